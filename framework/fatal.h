@@ -1,0 +1,37 @@
+// Fatal-error, warning and message-buffer routines.
+//
+// `fatalerr` writes the full report to the output unit, shows the message
+// box text on standard error, and throws `Termination`, which only main()
+// (and tests) catch. Nothing else throws across modules.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace xal {
+
+// The one termination type: the program ends with `status`.
+struct Termination {
+  int status;
+  std::string text;  // the run-time stop text, empty for none
+};
+
+[[noreturn]] void fatalerr(int errnum, std::string_view routine, std::string_view msg, int n1 = 0,
+                           int n2 = 0);
+void warnmsg(std::string_view heading, std::string_view msg, int n1 = 0, int n2 = 0);
+[[noreturn]] void errstop(int code);
+[[noreturn]] void errstopi(int nbytes, int namelen, std::string_view name);
+
+// The unit through which fatalerr and warnmsg write (0 until job start-up).
+int err_output_unit();
+void set_err_output_unit(int unit);
+
+// Message buffer (10000 characters, lines separated by '\n').
+constexpr int kMsgBufLen = 10000;
+void msgclear();
+void msgadd(std::string_view text);
+void msgwrite(int unit, std::string_view heading);
+void msgfile(int unit, std::string_view title);
+void msgshow(int ignored, std::string_view title);
+std::string msgcontent();  // up to the last non-blank character
+
+}  // namespace xal

@@ -1,0 +1,41 @@
+// List-directed (free-format) reading of one record: blanks and commas
+// separate values, "/" ends the record, D or E exponents, n*value repeats,
+// a lone comma between commas is a null value (the variable keeps its value).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace xal {
+
+class ListReader {
+ public:
+  explicit ListReader(std::string_view record);
+  // Each returns 0 on success, -1 when the record has no further value
+  // (end or "/"), 1 when the next value cannot be read as the type asked.
+  // A null value returns 0 and leaves `v` unchanged.
+  int next_int(int& v);
+  int next_int64(std::int64_t& v);
+  int next_real(double& v);
+  // Undelimited strings end at a blank, comma or "/"; quoted strings take
+  // ' or " with doubled quotes inside.
+  int next_string(std::string& v);
+  bool at_end();
+  std::size_t position() const { return pos_; }
+
+ private:
+  bool next_token(std::string& tok, bool& null);
+  std::string_view rec_;
+  std::size_t pos_ = 0;
+  int repeat_left_ = 0;
+  std::string repeat_tok_;
+  bool repeat_null_ = false;
+  bool ended_ = false;
+};
+
+// Parses a whole text as one number (free form, D/E exponents, surrounding
+// blanks allowed). Return true when the text is exactly one number.
+bool parse_int(std::string_view s, int& v);
+bool parse_real(std::string_view s, double& v);
+
+}  // namespace xal

@@ -1,0 +1,92 @@
+// Unit table: Fortran-style numbered units on top of POSIX files.
+//
+// Formatted sequential units hold text records (lines). BACKSPACE steps back
+// one record (no-op on the first), REWIND goes to the start, and a write
+// after a read or BACKSPACE truncates the file after the record written.
+// Unformatted sequential records carry a 64-bit byte count before and after
+// the data, so they can be skipped both ways. Direct-access units have a
+// fixed record length; record r (from 1) lives at offset (r-1)*reclen.
+//
+// Every call returns an iostat: 0 success, -1 end of file, >0 error.
+// Nothing here calls fatalerr: callers decide what a failure means.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace xal::io {
+
+enum class Status { Old, New, Unknown, Scratch, Replace };
+enum class Access { Sequential, Direct };
+enum class Form { Formatted, Unformatted };
+
+constexpr int kEof = -1;
+
+struct OpenSpec {
+  Status status = Status::Unknown;
+  Form form = Form::Formatted;
+  Access access = Access::Sequential;
+  std::int64_t reclen = 0;  // bytes, direct access only
+  bool append = false;      // position at the end after opening
+};
+
+// Opens `unit` on `path` (ignored for Status::Scratch, which makes an
+// anonymous file removed on close). Opening a unit that is open is an error
+// (iostat 2). Status::New fails when the file exists, Old when it does not.
+int open(int unit, const std::string& path, const OpenSpec& spec = {});
+// Connects a unit to the process's standard stream (0 stderr, 5 stdin,
+// 6 stdout) without a file name.
+int open_std(int unit, int fd);
+// Closes the unit; `del` removes the file. Closing a unit that is not open
+// does nothing and returns 0.
+int close(int unit, bool del = false);
+void close_all();  // flushes and closes every unit (keep)
+
+bool is_open(int unit);
+bool file_exists(const std::string& path);
+std::string unit_path(int unit);  // empty for scratch and standard streams
+
+// Formatted sequential.
+int read_line(int unit, std::string& line);  // line without its newline
+int write_line(int unit, std::string_view text);
+// Writes text that may hold '\n': one record per line.
+int write_lines(int unit, std::string_view text);
+int backspace(int unit);
+int rewind(int unit);
+int endfile(int unit);  // truncate at the current position
+int flush(int unit);
+
+// Unformatted sequential: one record made of consecutive items.
+int write_record(int unit, std::initializer_list<std::span<const std::byte>> items);
+// Reads the next record into consecutive items; asking for more bytes than
+// the record holds is an error (iostat 3); fewer leaves the rest unread.
+int read_record(int unit, std::initializer_list<std::span<std::byte>> items);
+int skip_record(int unit);
+// Byte length of the next record without consuming it.
+int peek_record_length(int unit, std::int64_t& bytes);
+
+// Direct access, record numbers from 1.
+int write_direct(int unit, std::int64_t rec, std::span<const std::byte> data);
+int read_direct(int unit, std::int64_t rec, std::span<std::byte> data);
+
+template <class T>
+std::span<const std::byte> bytes_of(const T& v) {
+  return std::as_bytes(std::span<const T>(&v, 1));
+}
+template <class T>
+std::span<std::byte> bytes_of_mut(T& v) {
+  return std::as_writable_bytes(std::span<T>(&v, 1));
+}
+template <class T>
+std::span<const std::byte> bytes_of(const T* p, std::size_t n) {
+  return std::as_bytes(std::span<const T>(p, n));
+}
+template <class T>
+std::span<std::byte> bytes_of_mut(T* p, std::size_t n) {
+  return std::as_writable_bytes(std::span<T>(p, n));
+}
+
+}  // namespace xal::io

@@ -1,0 +1,81 @@
+#include "tests/support/xaltest.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+#include "framework/depot.h"
+#include "framework/pool.h"
+#include "framework/units.h"
+
+namespace xaltest {
+
+void reset_program_state() {
+  xal::io::close_all();
+  xal::msgclear();
+  xal::depot_reset_for_run();
+  xal::depotclr();
+  int st = 0;
+  xal::freework(st);
+  xal::meminit(0);
+  xal::set_err_output_unit(0);
+}
+
+std::filesystem::path make_temp_dir(const std::string& tag) {
+  static std::atomic<int> counter{0};
+  auto base = std::filesystem::temp_directory_path() /
+              ("xaltest-" + std::to_string(::getpid()) + "-" + tag + "-" +
+               std::to_string(counter++));
+  std::filesystem::remove_all(base);
+  std::filesystem::create_directories(base);
+  return base;
+}
+
+void FreshJob::SetUp() {
+  reset_program_state();
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  dir = make_temp_dir(std::string(info->test_suite_name()) + "." + info->name());
+  old_cwd_ = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  xal::setival("accu", 15);
+  xal::depotini();
+  xal::physcon();
+  xal::setival("iout", 6);
+  xal::setival("icond", 8);
+  xal::io::OpenSpec spec;
+  xal::io::open(6, (dir / "out.txt").string(), spec);
+  xal::set_err_output_unit(6);
+}
+
+void FreshJob::TearDown() {
+  xal::io::close_all();
+  std::filesystem::current_path(old_cwd_);
+  std::error_code ec;
+  if (!HasFailure()) std::filesystem::remove_all(dir, ec);
+}
+
+std::string FreshJob::read_file(const std::string& name) const {
+  std::ifstream f(dir / name, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::string FreshJob::output() const {
+  xal::io::flush(6);
+  return read_file("out.txt");
+}
+
+xal::Termination expect_termination(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const xal::Termination& t) {
+    return t;
+  }
+  ADD_FAILURE() << "expected the job to stop";
+  return {-1, {}};
+}
+
+}  // namespace xaltest

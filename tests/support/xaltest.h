@@ -1,0 +1,38 @@
+// Shared test support: a clean job state per test and fatal-error checks.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "framework/fatal.h"
+
+namespace xaltest {
+
+// Each test starts from a fresh store, pool, unit table and message buffer,
+// in its own temporary directory (the current directory during the test).
+// The store holds the start-up constants and "iout" = 6, with unit 6 open on
+// "out.txt" in that directory.
+class FreshJob : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::filesystem::path dir;      // the test's temporary directory
+  std::string read_file(const std::string& name) const;
+  std::string output() const;     // what unit 6 holds so far (flushed)
+
+ private:
+  std::filesystem::path old_cwd_;
+};
+
+// Runs fn, expects a Termination; returns what was thrown.
+xal::Termination expect_termination(const std::function<void()>& fn);
+
+// Resets every global store of the program to its load-time state.
+void reset_program_state();
+
+// A new empty temporary directory.
+std::filesystem::path make_temp_dir(const std::string& tag);
+
+}  // namespace xaltest
