@@ -13,7 +13,8 @@ class ListReader {
   explicit ListReader(std::string_view record);
   // Each returns 0 on success, -1 when the record has no further value
   // (end or "/"), 1 when the next value cannot be read as the type asked.
-  // A null value returns 0 and leaves `v` unchanged.
+  // A null value returns 0 and leaves `v` unchanged. A value that cannot be
+  // read is consumed all the same.
   int next_int(int& v);
   int next_int64(std::int64_t& v);
   int next_real(double& v);
@@ -24,12 +25,17 @@ class ListReader {
   std::size_t position() const { return pos_; }
 
  private:
+  // Next value text; false at the end of the record. `null` for a null
+  // value, `quoted_` when the value was a quoted string.
   bool next_token(std::string& tok, bool& null);
+  bool scan_token(std::string& tok, bool& null, bool& quoted);
   std::string_view rec_;
   std::size_t pos_ = 0;
   int repeat_left_ = 0;
   std::string repeat_tok_;
   bool repeat_null_ = false;
+  bool repeat_quoted_ = false;
+  bool quoted_ = false;
   bool ended_ = false;
 };
 

@@ -12,8 +12,13 @@ int lastnb(std::string_view s, int n);
 int nblen(std::string_view s, int n);
 void leftjust(std::string& s, int n, int& len);
 void blankfill(std::string& s, int n);
+// Blanks what follows the last "/" among the first n characters (all n
+// when there is none).
 void cutbslash(std::string& s, int n);
-// Path without its extension, directory kept; stops on an empty base name.
+// Path without its extension, directory kept ("/" separates directories):
+// `name` gets the path without leading and trailing blanks and without the
+// extension, `len` its length. Stops (fatalerr "Basename") when the path is
+// blank or ends in "/".
 void Basename(std::string_view path, int ignored, std::string& name, int& len);
 
 // Conveniences used across the code.

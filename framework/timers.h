@@ -12,10 +12,15 @@ double wallsecs();
 void wallsecs(double& t);
 // The 24-character date text of the current local time.
 std::string datetxt();
+// Writes that text over the first 24 characters of `text` (extended to 24
+// when shorter); later characters stay unchanged.
+void datetxt(std::string& text);
 // The date text of a given local time (tests and the routine itself).
 std::string datetxt_of(int year, int month, int day, int hour, int minute, int second);
 bool leapyr(int year);
 std::string dayname(int month, int day, int year);
+// The host name from gethostname(), blank-padded to 80 characters (blank
+// when it cannot be read).
 void hostshell(std::string& text);
 
 // The system clock behind wallsecs: count, rate and maximum count.

@@ -9,6 +9,28 @@
 //
 // Every call returns an iostat: 0 success, -1 end of file, >0 error.
 // Nothing here calls fatalerr: callers decide what a failure means.
+//
+// Details (checked against gfortran, see tests/units_ref.inc):
+// - End of file: a read at the end returns kEof and leaves the unit after
+//   the end-of-file mark. One BACKSPACE then undoes that read (the next read
+//   meets the end again); a second one steps before the last record.
+// - Text records: a final line without newline is a record; records of any
+//   length come back whole, with every byte but the newline (a "\r" of a
+//   CRLF line stays: rdline drops it). A write after an unterminated last
+//   line starts a new line.
+// - BACKSPACE costs the length of the record stepped over (a backward scan
+//   through the buffer), not the size of the file.
+// - Unformatted reads: asking more bytes than the record holds gives
+//   kErrShortRecord with the unit after the record; asking fewer skips the
+//   rest of it.
+// - Direct access: a record never written inside the file reads as zeros, a
+//   record beyond the end of the file is kErrBadRecord; a shorter write is
+//   padded with zeros to the record length.
+// - Scratch files are created in $TMPDIR (else /tmp) without a name
+//   (O_TMPFILE, else created and unlinked at once): nothing is left behind.
+// - Standard streams (open_std) are buffered; flush, close and close_all
+//   write the buffer out but never close the descriptor.
+// - The same file may be open on two units; their buffers are independent.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +46,17 @@ enum class Access { Sequential, Direct };
 enum class Form { Formatted, Unformatted };
 
 constexpr int kEof = -1;
+// Error iostats.
+constexpr int kErrSystem = 1;       // the operating system refused the operation
+constexpr int kErrUnitOpen = 2;     // OPEN of a unit that is open
+constexpr int kErrShortRecord = 3;  // read asks more bytes than the record holds
+constexpr int kErrNotOpen = 4;      // the unit is not open
+constexpr int kErrBadRecord = 5;    // direct access: record number < 1, record
+                                    // beyond the end of file, or data longer
+                                    // than the record length
+constexpr int kErrWrongKind = 6;    // operation does not fit the unit's form/access
+constexpr int kErrNotFound = 7;     // Status::Old and the file does not exist
+constexpr int kErrExists = 8;       // Status::New and the file exists
 
 struct OpenSpec {
   Status status = Status::Unknown;
@@ -43,7 +76,8 @@ int open_std(int unit, int fd);
 // Closes the unit; `del` removes the file. Closing a unit that is not open
 // does nothing and returns 0.
 int close(int unit, bool del = false);
-void close_all();  // flushes and closes every unit (keep)
+void close_all();  // flushes and closes every unit (keep), scratch files vanish
+void flush_all();  // flushes every unit (before starting a child process)
 
 bool is_open(int unit);
 bool file_exists(const std::string& path);
@@ -55,6 +89,9 @@ int write_line(int unit, std::string_view text);
 // Writes text that may hold '\n': one record per line.
 int write_lines(int unit, std::string_view text);
 int backspace(int unit);
+// True when the unit stands before its first record (BACKSPACE would do
+// nothing); backward card searches stop there.
+bool at_start(int unit);
 int rewind(int unit);
 int endfile(int unit);  // truncate at the current position
 int flush(int unit);

@@ -1,0 +1,124 @@
+#include "framework/basfun.h"
+
+#include <cblas.h>
+
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "framework/depot.h"
+#include "framework/optread.h"
+#include "framework/pool.h"
+
+namespace xal {
+
+namespace {
+
+// Basis functions per shell type 1..13 (s, p, sp, d, d6, f, f10, g15, h21,
+// i28, g, h, i).
+constexpr int kFunctionsPerType[13] = {1, 3, 4, 5, 6, 7, 10, 15, 21, 28, 9, 11, 13};
+
+// D (packed) := f * C^T C, C nocc x n.
+void density(int n, int nocc, const double* C, double f, double* D) {
+  if (n < 1) return;
+  std::vector<double> full(std::size_t(n) * n, 0.0);
+  if (nocc > 0)
+    cblas_dsyrk(CblasColMajor, CblasUpper, CblasTrans, n, nocc, f, C, nocc, 0.0, full.data(), n);
+  std::size_t pos = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) D[pos++] = full[j + std::size_t(i) * n];
+}
+
+}  // namespace
+
+void nfunat(int natoms, int nshells, const int* shells, int* counts) {
+  zeroi(std::span<int>(counts, natoms > 0 ? natoms : 0), natoms);
+  for (int s = 0; s < nshells; ++s) {
+    const int type = shells[4 * s];
+    const int atom = shells[4 * s + 2];
+    const int ngc = shells[4 * s + 3];
+    counts[atom - 1] += (ngc + 1) * kFunctionsPerType[type - 1];
+  }
+}
+
+void densrhf(int n, int nocc, const double* C, double* D) { density(n, nocc, C, 2.0, D); }
+
+void densuhf(int n, int nalpha, int nbeta, const double* Ca, const double* Cb, double* Da,
+             double* Db) {
+  density(n, nalpha, Ca, 1.0, Da);
+  density(n, nbeta, Cb, 1.0, Db);
+}
+
+void mocolmap(int n, int m, const int* map, const double* source, double* target) {
+  for (int i = 1; i <= n; ++i) {
+    const int col = map[i - 1];
+    for (int k = 1; k <= m; ++k)
+      target[(k - 1) + std::size_t(col - 1) * m] = source[(i - 1) + std::size_t(k - 1) * n];
+  }
+}
+
+void symfmap(int nf, int nimg, const int* perm, const int* images, int* target) {
+  for (int i = 1; i <= nf; ++i)
+    for (int j = 1; j <= nimg; ++j) {
+      const int v = images[(j - 1) + 7 * (i - 1)];
+      const int w = std::abs(perm[std::abs(v) - 1]);
+      target[(j - 1) + 7 * (perm[i - 1] - 1)] = v < 0 ? -w : w;
+    }
+}
+
+int ifirstgt(int n, const double* list, double x) {
+  if (n < 1) return 0;
+  for (int i = 0; i < n; ++i)
+    if (list[i] > x) return i;
+  return n;
+}
+
+void symimg(bool reuse) {
+  const int ncs = getivalf("ncs");
+  const int ncf = getivalf("ncf");
+  const int nsh = getivalf("nsh");
+  const int inuc = getivalf("inuc");
+  const int ibas = getivalf("ibas");
+  const int ictr = getivalf("ictr");
+  const int iout = getivalf("iout");
+  int ifp = 0, isp = 0;
+  int have = 0;
+  if (reuse) ivalex("SymFunPr", have);
+  if (reuse && have) {
+    getival("SymFunPr", ifp);
+    getival("SymShPr", isp);
+    const int na = getivalf("na");
+    symimg_getcoord(na, ncs, bl(ictr), bl(inuc), bl(ibas));
+  } else {
+    getmem4(7 * ncf, ifp);
+    getmem4(7 * ncs, isp);
+    setival("SymFunPr", ifp);
+    setival("SymShPr", isp);
+  }
+  double* shtab = bl(isp);
+  for (int k = 1; k <= 7 * ncs; ++k) iputat(shtab, k, 0);
+  double acc = 0.0;
+  getrval("acc", acc);
+  const double tol = 1000.0 * acc;
+  int iw = 0;
+  getmem(13 * nsh, iw);
+  int nops = 0;
+  const int* ops = symblock_ops(nops);
+  symimg_overlap(ncs, nsh, ncf, nops, ops, bl(inuc), bl(ibas), bl(iw), bl(ictr), bl(ifp), shtab,
+                 tol, iout);
+  relmem(1);
+}
+
+void symoff() {
+  setival("nsymC", getivalf("nsym"));
+  symcopies_set(0, 1.0);
+  setival("nsym", 0);
+}
+
+void symon() {
+  const int n = getivalf("nsymC");
+  symcopies_set(n, 1.0 / (n + 1));
+  setival("nsym", n);
+}
+
+}  // namespace xal

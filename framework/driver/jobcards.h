@@ -1,0 +1,27 @@
+// Job-control cards (FILE, CALC, CPU, CLEAN, JUMP), deck positioning and
+// the check-file copy. Card readers take the deck unit, positioned on the
+// card's own line.
+//
+// The positioning routines take the card word from columns 1-4 of a line
+// (lower-cased), unlike the driver: an indented loop card is not found.
+#pragma once
+#include <string_view>
+
+namespace xal {
+
+void readfnam(int inp);           // FILE
+void chkcopy(std::string_view name);
+void jobparam(int inp);           // CALC
+void intdefs();                   // integral-storage defaults
+void rdcpucard(int inp);          // CPU
+void jumpcard(int inp);           // JUMP: back to the loop card
+void seekjump(int inp);           // just after the JUMP closing this loop
+// Before the nearest earlier card (not the one just handled) whose columns
+// 1-4, lower-cased, equal key.
+void seekcard(int inp, std::string_view key, int len = 4);
+void cleanfil(int inp, int& ncycle);  // CLEAN
+
+// Loop words of JUMP and seekjump, in order.
+inline constexpr std::string_view kLoopWords[] = {"opti", "numh", "dyna", "scan", "path", "nump"};
+
+}  // namespace xal

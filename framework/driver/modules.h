@@ -1,0 +1,98 @@
+// Module entries that the job driver calls, one per card action.
+//
+// Conventions for every entry below:
+// - `inp` is the deck unit (the working deck, unit 30). The driver has
+//   stepped the deck back over the card, so an entry that reads its card
+//   reads the card's own line first, then its continuation or data lines,
+//   and leaves the deck on the first line that is not its own.
+// - `nfree` is the number of free pool words from `work` on (the driver's
+//   memory request minus the first free word index); `work` points at the
+//   first free word of the work pool.
+// - "done" and "go-back" flags are outputs; counters are the driver's loop
+//   counters, passed by reference where the callee may update them.
+// - Entries called without the deck unit that handle a card (FrcDrive,
+//   hessmain, polarmain, newtransloc, nmrshift, cosmo_init, dynamain) take
+//   it from the named value "inp" and consume their card's line.
+//
+// Until a module is built, its entries are placeholders (placeholders.cpp)
+// that consume the card and stop the job. A module that lands defines its
+// entries with these signatures and deletes its placeholders.
+#pragma once
+#include <string_view>
+
+namespace xal {
+
+// Geometry input.
+// Reads the "geom"/"nucl" card and the molecule (read_card true), or takes
+// the geometry from the job's files (false, after a QM/MM step).
+void nuclrea(int inp, bool read_card);
+// Prepares the geometry; returns the number of centres and dummy centres.
+void geomprep(int nfree, double* work, int& natom, int& ndummy);
+// Reads the job's symmetry file; three scratch work areas.
+void symload(int natom, int nreal, double* work1, double* work2, double* work3);
+
+// Basis sets.
+void basmain(int inp);
+
+// One-electron integrals: the "inte" card.
+void intecard(int inp);
+
+// SCF: reads the "scf " card and runs the SCF; sets jobstat[0].
+void scfentry(int inp);
+
+// Initial guess: reads the "gues" card (read_card true) or keeps the
+// default options (false); guessmain produces the starting orbitals.
+void guessinp(int inp, bool read_card);
+void guessmain(int nfree, double* work, int natom);
+
+// Analytic gradient: the "forc" card.
+void FrcDrive();
+
+// Geometry optimizer and job types (loop modules, one step per pass).
+void optcard(int inp, int ncycle, int nreal);
+void OPTGEOM(int nfree, double* work, bool& done);
+void dynamain(int& nstep, bool& done, int nreal);
+void scancard(int inp, int& nstep);
+void SCANSET(int nfree, double* work, bool& done, int nreal);
+void pathcard(int inp, int& nstep);
+void PATHSET(int nfree, double* work, bool& goback, bool& done);
+
+// Frequencies and finite-difference properties.
+void freqcard(int inp);
+void FREQ(int nfree, double* work);
+void numhcard(int inp);
+void HESSNUM(int nfree, double* work, bool& done);
+void numpcard(int inp);
+void POLNUM(int nfree, double* work, bool& done);
+void polarmain();
+
+// Analytic Hessian.
+void hessmain();
+
+// Local MP2 set-up.
+void newtransloc();
+
+// NMR shielding (also the "mass" card).
+void nmrshift();
+
+// COSMO solvation: the job name, its length and the text length (256).
+void cosmo_init(std::string_view jobname, int len, int maxlen);
+
+// Force fields and QM/MM.
+void rdffld(int inp, int& ffstate);
+void FFIELD(int& ffstate, int nfree, double* work);
+void rdqmmm(int inp, int& npass);
+void qmmmdrv(int nfree, double* work, int& result);
+
+// Properties and population analysis.
+void rdpop(int inp);
+void POPML(int nfree, double* work);
+void rdprop(int inp);
+void PROPERTY(int nfree, double* work);
+void nborun(int inp);
+
+// Semi-empirical methods ("semi" and "anfc").
+void rdsemi(int inp);
+void SEMIEMP(int inp, int nfree, double* work, int nreal);
+
+}  // namespace xal

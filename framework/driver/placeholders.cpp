@@ -1,0 +1,179 @@
+// Placeholders for module entries not built yet.
+//
+// Each stops the job through fatalerr ("card <word> is not available in
+// this build", routine word "DRIVER"). An entry that reads its card first
+// consumes the card's own line and the lines after it up to the next line
+// that begins with a card word (skip_card), so the deck is left where the
+// real entry would leave it. A module that lands deletes its functions here.
+#include <string>
+
+#include "framework/depot.h"
+#include "framework/driver/deckio.h"
+#include "framework/driver/driver.h"
+#include "framework/driver/modules.h"
+#include "framework/fatal.h"
+#include "framework/textutil.h"
+
+namespace xal {
+
+void skip_card(int inp) {
+  std::string line;
+  if (drv::read_cols(inp, line, 80) != 0) return;  // the card's own line
+  while (drv::read_cols(inp, line, 80) == 0) {
+    if (card_number(card_word(line)) != 0) {
+      io::backspace(inp);
+      return;
+    }
+  }
+}
+
+void card_not_available() {
+  fatalerr(1, "DRIVER", "card " + rtrim(driver_state().step) + " is not available in this build");
+}
+
+namespace {
+// An entry that reads its own card from the deck unit of the store.
+void skip_own_card() { skip_card(getivalf("inp")); }
+}  // namespace
+
+// Geometry input
+void nuclrea(int inp, bool read_card) {
+  if (read_card) skip_card(inp);
+  card_not_available();
+}
+void geomprep(int, double*, int&, int&) { card_not_available(); }
+void symload(int, int, double*, double*, double*) { card_not_available(); }
+
+// Basis sets
+void basmain(int inp) {
+  skip_card(inp);
+  card_not_available();
+}
+
+// One-electron integrals
+void intecard(int inp) {
+  skip_card(inp);
+  card_not_available();
+}
+
+// SCF
+void scfentry(int inp) {
+  skip_card(inp);
+  card_not_available();
+}
+
+// Initial guess
+void guessinp(int inp, bool read_card) {
+  if (read_card) skip_card(inp);
+  card_not_available();
+}
+void guessmain(int, double*, int) { card_not_available(); }
+
+// Analytic gradient
+void FrcDrive() {
+  skip_own_card();
+  card_not_available();
+}
+
+// Geometry optimizer and job types
+void optcard(int inp, int, int) {
+  skip_card(inp);
+  card_not_available();
+}
+void OPTGEOM(int, double*, bool&) { card_not_available(); }
+void dynamain(int&, bool&, int) {
+  skip_own_card();
+  card_not_available();
+}
+void scancard(int inp, int&) {
+  skip_card(inp);
+  card_not_available();
+}
+void SCANSET(int, double*, bool&, int) { card_not_available(); }
+void pathcard(int inp, int&) {
+  skip_card(inp);
+  card_not_available();
+}
+void PATHSET(int, double*, bool&, bool&) { card_not_available(); }
+
+// Frequencies and finite-difference properties
+void freqcard(int inp) {
+  skip_card(inp);
+  card_not_available();
+}
+void FREQ(int, double*) { card_not_available(); }
+void numhcard(int inp) {
+  skip_card(inp);
+  card_not_available();
+}
+void HESSNUM(int, double*, bool&) { card_not_available(); }
+void numpcard(int inp) {
+  skip_card(inp);
+  card_not_available();
+}
+void POLNUM(int, double*, bool&) { card_not_available(); }
+void polarmain() {
+  skip_own_card();
+  card_not_available();
+}
+
+// Analytic Hessian
+void hessmain() {
+  skip_own_card();
+  card_not_available();
+}
+
+// Local MP2 set-up
+void newtransloc() {
+  skip_own_card();
+  card_not_available();
+}
+
+// NMR shielding
+void nmrshift() {
+  skip_own_card();
+  card_not_available();
+}
+
+// COSMO solvation
+void cosmo_init(std::string_view, int, int) {
+  skip_own_card();
+  card_not_available();
+}
+
+// Force fields and QM/MM
+void rdffld(int inp, int&) {
+  skip_card(inp);
+  card_not_available();
+}
+void FFIELD(int&, int, double*) { card_not_available(); }
+void rdqmmm(int inp, int&) {
+  skip_card(inp);
+  card_not_available();
+}
+void qmmmdrv(int, double*, int&) { card_not_available(); }
+
+// Properties and population analysis
+void rdpop(int inp) {
+  skip_card(inp);
+  card_not_available();
+}
+void POPML(int, double*) { card_not_available(); }
+void rdprop(int inp) {
+  skip_card(inp);
+  card_not_available();
+}
+void PROPERTY(int, double*) { card_not_available(); }
+void nborun(int inp) {
+  skip_card(inp);
+  card_not_available();
+}
+
+// Semi-empirical methods
+void rdsemi(int inp) {
+  skip_card(inp);
+  card_not_available();
+}
+void SEMIEMP(int, int, double*, int) { card_not_available(); }
+
+}  // namespace xal

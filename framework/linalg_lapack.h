@@ -1,0 +1,17 @@
+// Fortran LAPACK entry points (OpenBLAS), with the hidden character lengths
+// that gfortran passes after the arguments.
+#pragma once
+#include <cstddef>
+
+extern "C" {
+void dsyev_(const char* jobz, const char* uplo, const int* n, double* a, const int* lda, double* w,
+            double* work, const int* lwork, int* info, std::size_t, std::size_t);
+void dspevx_(const char* jobz, const char* range, const char* uplo, const int* n, double* ap,
+             const double* vl, const double* vu, const int* il, const int* iu,
+             const double* abstol, int* m, double* w, double* z, const int* ldz, double* work,
+             int* iwork, int* ifail, int* info, std::size_t, std::size_t, std::size_t);
+double dlamch_(const char* cmach, std::size_t);
+void dgetrf_(const int* m, const int* n, double* a, const int* lda, int* ipiv, int* info);
+void dgetri_(const int* n, double* a, const int* lda, const int* ipiv, double* work,
+             const int* lwork, int* info);
+}

@@ -1,0 +1,258 @@
+// Deck copy, the option-card readers and the word readers.
+//
+// Positions inside a line are 1-based (as the card readers pass them);
+// option numbers m run 1..nopt and are stored 0-based in the spans.
+#include "framework/optread.h"
+
+#include <algorithm>
+#include <string>
+#include <type_traits>
+
+#include "framework/fatal.h"
+#include "framework/listread.h"
+#include "framework/textutil.h"
+#include "framework/units.h"
+
+namespace xal {
+namespace {
+
+constexpr int kLineLen = 300;   // deck line width
+constexpr int kTextLen = 256;   // value and text width
+constexpr int kWordLen = 4;     // option word width
+
+bool is_quote(char c) { return c == '"' || c == '\'' || c == '`'; }
+
+// Next record of `unit` as a kLineLen-character line; false at the end or
+// on a read error.
+bool read_deck_line(int unit, std::string& line) {
+  std::string rec;
+  if (io::read_line(unit, rec) != 0) return false;
+  line = pad(rec, kLineLen);
+  return true;
+}
+
+// Rdword and Rdword1 differ only in the characters that end a word.
+void read_word(std::string_view line, int& pos, int linelen, std::string& word, int wordlen,
+               int& nchar, int& eqflag, bool wide, std::string_view routine) {
+  // The line counts as `linelen` characters, blank beyond its text.
+  const int len = linelen;
+  auto at = [&](int p) {
+    return std::size_t(p - 1) < line.size() ? line[std::size_t(p - 1)] : ' ';
+  };
+  auto ends_word = [&](char c) {
+    return c == ' ' || c == '=' || (!wide && (c == '(' || c == ')'));
+  };
+  eqflag = 0;
+  nchar = 0;
+  word.assign(std::size_t(std::max(wordlen, 0)), ' ');
+  if (pos < 1) pos = 1;
+  const int start = pos;
+  auto unmatched = [&]() {
+    std::string text;
+    for (int k = start; k <= std::min(pos, len); ++k) text += at(k);
+    fatalerr(1, routine, "Unmatched quote in" + text, 0, 0);
+  };
+
+  while (pos <= len) {
+    const char c = at(pos);
+    if (c != ' ' && c != '=' && c != '(' && c != ')' && c != ',') break;
+    ++pos;
+  }
+  if (pos > len) return;
+
+  bool inq = false;
+  char q = 0;
+  while (true) {
+    while (pos <= len && is_quote(at(pos))) {
+      if (!inq) {
+        inq = true;
+        q = at(pos);
+      } else if (at(pos) == q) {
+        inq = false;
+      } else {
+        break;  // another quote character inside quotes is ordinary
+      }
+      ++pos;
+    }
+    if (pos > len) {
+      if (inq) unmatched();
+      break;
+    }
+    const char c = at(pos);
+    if (nchar < wordlen) {
+      if (!inq && ends_word(c)) break;
+      word[std::size_t(nchar++)] = c;
+      ++pos;
+    } else {
+      if (inq) unmatched();
+      if (ends_word(c)) break;
+      ++pos;  // the word is full: the rest of it is read and dropped
+    }
+  }
+  if (pos <= len && at(pos) == '=') eqflag = 1;
+}
+
+// Reads up to k numbers of the value text into out[0..k-1] (already 0).
+// Returns false when the text ran out before k numbers were read.
+// Parentheses are separators here, so (1,2,3) read by Rdword1 as "1,2,3)"
+// gives its three numbers.
+template <class T>
+bool read_numbers(const std::string& value, int k, T* out) {
+  std::string text = value;
+  std::replace(text.begin(), text.end(), '(', ' ');
+  std::replace(text.begin(), text.end(), ')', ' ');
+  ListReader rd(text);
+  for (int i = 0; i < k; ++i) {
+    T v = out[i];
+    int st;
+    if constexpr (std::is_same_v<T, int>)
+      st = rd.next_int(v);
+    else
+      st = rd.next_real(v);
+    if (st < 0) return false;
+    if (st > 0) return true;  // unreadable: the rest stays 0
+    out[i] = v;
+  }
+  return true;
+}
+
+std::string table_word(std::string_view words, int m) {
+  const std::size_t at = std::size_t(kWordLen) * std::size_t(m - 1);
+  return pad(at < words.size() ? words.substr(at, kWordLen) : std::string_view{}, kWordLen);
+}
+
+int find_option(std::string_view words, int nopt, const std::string& w) {
+  for (int m = 1; m <= nopt; ++m)
+    if (table_word(words, m) == w) return m;
+  return 0;
+}
+
+// The common body of readopt (first = false) and readop1 (first = true).
+void read_options(int unit, int nopt, std::string_view words, std::span<const int> types,
+                  std::span<int> ivals, std::span<double> rvals, std::span<std::string> cvals,
+                  std::span<int> found, bool first) {
+  const std::string_view routine = first ? "readop1" : "readopt";
+  zeroi(found, nopt);
+  std::string line;
+  std::string word(kWordLen, ' ');
+  auto wrong_keyword = [&]() { fatalerr(1, routine, "wrong keyword= " + word, 0, 0); };
+  if (!read_deck_line(unit, line)) wrong_keyword();
+
+  int pos = 1, nc = 0, eq = 0;
+  if (!first) {
+    std::string keyword;
+    Rdword(line, pos, kLineLen, keyword, kTextLen, nc, eq);
+  }
+  bool cont = false;  // the line is a following line not yet shown to continue the card
+  while (true) {
+    Rdword(line, pos, kLineLen, word, kWordLen, nc, eq);
+    lowcase(word, kWordLen);
+    if (nc == 0) {
+      // At the end of the deck the unit already stands where the next read
+      // meets the end again, which is what stepping back over the end gives.
+      if (!read_deck_line(unit, line)) return;
+      cont = true;
+      pos = 1;
+      continue;
+    }
+    const int m = nopt >= 1 ? find_option(words, nopt, word) : 0;
+    if (m == 0) {
+      if (cont) {
+        io::backspace(unit);  // the line belongs to the next card
+        return;
+      }
+      wrong_keyword();
+    }
+    const std::size_t i = std::size_t(m - 1);
+    const int type = types[i];
+    found[i] = 1;
+    if (type < 10) {
+      std::fill_n(ivals.begin() + std::ptrdiff_t(3 * i), 3, 0);
+      if (type == 0) ivals[3 * i] = 1;
+    } else if (type < 20) {
+      std::fill_n(rvals.begin() + std::ptrdiff_t(3 * i), 3, 0.0);
+    } else if (type == 21) {
+      cvals[i].assign(kTextLen, ' ');
+    }
+
+    std::string value(kTextLen, ' ');
+    int vn = 0;
+    if (eq) {
+      int veq = 0;
+      if (first)
+        Rdword1(line, pos, kLineLen, value, kTextLen, vn, veq);
+      else
+        Rdword(line, pos, kLineLen, value, kTextLen, vn, veq);
+    }
+    bool ran_out = false;
+    if ((!eq || vn == 0) && type > 1) {
+      if (!first) warnmsg("readopt", "option value is missing,zero assumed", m, 0);
+    } else if (type >= 1 && type <= 3) {
+      ran_out = !read_numbers(value, type, ivals.data() + 3 * i);
+    } else if (type >= 11 && type <= 13) {
+      ran_out = !read_numbers(value, type - 10, rvals.data() + 3 * i);
+    } else if (type == 21) {
+      cvals[i] = value;
+    } else if (type != 0) {
+      fatalerr(1, routine, "Wrong ioptyp", type, 0);
+    }
+    if (!ran_out) cont = false;
+  }
+}
+
+}  // namespace
+
+void deckcopy(int in_unit, int out_unit) {
+  std::string line;
+  while (read_deck_line(in_unit, line)) {
+    if (line[0] == '!' || line[0] == '?') continue;
+    const int last = lastnb(line, kLineLen);
+    std::string out;
+    char q = 0;
+    for (int k = 0; k < last; ++k) {
+      const char c = line[std::size_t(k)];
+      if (q == 0 && c == '!') break;
+      if (q == 0 && is_quote(c))
+        q = c;
+      else if (q != 0 && c == q)
+        q = 0;
+      out.push_back(c);
+    }
+    io::write_line(out_unit, rtrim(out));
+  }
+}
+
+void readopt(int unit, int nopt, std::string_view words, std::span<const int> types,
+             std::span<int> ivals, std::span<double> rvals, std::span<std::string> cvals,
+             std::span<int> found) {
+  read_options(unit, nopt, words, types, ivals, rvals, cvals, found, false);
+}
+
+void readop1(int unit, int nopt, std::string_view words, std::span<const int> types,
+             std::span<int> ivals, std::span<double> rvals, std::span<std::string> cvals,
+             std::span<int> found) {
+  read_options(unit, nopt, words, types, ivals, rvals, cvals, found, true);
+}
+
+void Rdword(std::string_view line, int& pos, int linelen, std::string& word, int wordlen,
+            int& nchar, int& eqflag) {
+  read_word(line, pos, linelen, word, wordlen, nchar, eqflag, false, "Rdword");
+}
+
+void Rdword1(std::string_view line, int& pos, int linelen, std::string& word, int wordlen,
+             int& nchar, int& eqflag) {
+  read_word(line, pos, linelen, word, wordlen, nchar, eqflag, true, "Rdword1");
+}
+
+void zeroi(std::span<int> v, int n) {
+  const std::size_t k = std::min<std::size_t>(v.size(), n > 0 ? std::size_t(n) : 0);
+  std::fill_n(v.begin(), k, 0);
+}
+
+void prhelp(int unit) {
+  io::write_line(unit, "");
+  io::write_line(unit, " USAGE: xal.x [-v,-h] [-i] molecule-name");
+  io::write_line(unit, "");
+}
+
+}  // namespace xal

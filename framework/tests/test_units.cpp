@@ -1,0 +1,413 @@
+// Unit table tests.
+//  GfortranScenarios  read/write/BACKSPACE/REWIND/ENDFILE sequences against
+//                     gfortran's transcript and final file bytes (units_ref.inc),
+//                     formatted and unformatted.
+//  Open               OPEN status table, a second OPEN of a unit, CLOSE
+//                     keep/delete, scratch files vanish, operations on the
+//                     wrong kind of unit.
+//  Formatted          records without final newline, long and CRLF lines,
+//                     BACKSPACE through a large deck in reverse.
+//  Unformatted        several items per record, short records, peeking,
+//                     skipping both ways, records larger than the buffer.
+//  Direct             record placement, holes, records past the end, > 2 GB
+//                     offsets.
+//  StdStreams         units on a pipe: buffered writes reach it on flush /
+//                     close_all; reading lines from it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/units.h"
+#include "tests/support/xaltest.h"
+
+namespace {
+
+using namespace xal;
+namespace fs = std::filesystem;
+
+class Units : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    io::close_all();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = xaltest::make_temp_dir(std::string("units-") + info->name());
+  }
+  void TearDown() override {
+    io::close_all();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string slurp(const std::string& name) const {
+    std::ifstream f(dir_ / name, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+  void put_file(const std::string& name, const std::string& text) const {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+  }
+  fs::path dir_;
+};
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  if (s.empty()) return out;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t p = s.find(sep, start);
+    out.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
+    if (p == std::string::npos) return out;
+    start = p + 1;
+  }
+}
+
+std::string hex(const std::string& s) {
+  static const char* d = "0123456789abcdef";
+  std::string h;
+  for (unsigned char c : s) {
+    h.push_back(d[c >> 4]);
+    h.push_back(d[c & 15]);
+  }
+  return h;
+}
+
+struct Scenario {
+  bool formatted;
+  const char* ops;
+  const char* transcript;
+  const char* file_hex;
+};
+
+constexpr Scenario kScenarios[] = {
+#include "units_ref.inc"
+};
+
+TEST_F(Units, GfortranScenarios) {
+  int n = 0;
+  for (const Scenario& sc : kScenarios) {
+    const std::string name = "s" + std::to_string(n++) + ".dat";
+    io::OpenSpec spec;
+    spec.status = io::Status::Replace;
+    spec.form = sc.formatted ? io::Form::Formatted : io::Form::Unformatted;
+    ASSERT_EQ(io::open(40, path(name), spec), 0);
+    std::vector<std::string> trans;
+    for (const std::string& op : split(sc.ops, '|')) {
+      switch (op[0]) {
+        case 'w':
+          if (sc.formatted) {
+            ASSERT_EQ(io::write_line(40, op.substr(1)), 0);
+          } else {
+            const int k = std::stoi(op.substr(1));
+            std::vector<std::int64_t> v(static_cast<std::size_t>(k));
+            for (int i = 0; i < k; ++i) v[std::size_t(i)] = 100 * k + i + 1;
+            ASSERT_EQ(io::write_record(40, {io::bytes_of(v.data(), v.size())}), 0);
+          }
+          break;
+        case 'r': {
+          int rc;
+          std::string text;
+          if (sc.formatted) {
+            rc = io::read_line(40, text);
+          } else {
+            std::int64_t v = 0;
+            rc = io::read_record(40, {io::bytes_of_mut(v)});
+            text = std::to_string(v);
+          }
+          trans.push_back(rc < 0 ? "eof" : rc > 0 ? "err" : "ok:" + text);
+          break;
+        }
+        case 'b':
+          ASSERT_EQ(io::backspace(40), 0);
+          break;
+        case 'R':
+          ASSERT_EQ(io::rewind(40), 0);
+          break;
+        case 'E':
+          ASSERT_EQ(io::endfile(40), 0);
+          break;
+      }
+    }
+    ASSERT_EQ(io::close(40), 0);
+    EXPECT_EQ(split(sc.transcript, '|'), trans) << sc.ops;
+    EXPECT_EQ(hex(slurp(name)), sc.file_hex) << sc.ops;
+  }
+}
+
+TEST_F(Units, OpenStatusTable) {
+  struct Case {
+    io::Status status;
+    bool exists;
+    int rc;
+    const char* after;  // file content afterwards, nullptr: no file
+  } cases[] = {
+      {io::Status::Old, false, io::kErrNotFound, nullptr},
+      {io::Status::Old, true, 0, "old\n"},
+      {io::Status::New, true, io::kErrExists, "old\n"},
+      {io::Status::New, false, 0, ""},
+      {io::Status::Unknown, true, 0, "old\n"},
+      {io::Status::Unknown, false, 0, ""},
+      {io::Status::Replace, true, 0, ""},
+      {io::Status::Replace, false, 0, ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "f" + std::to_string(n++);
+    if (c.exists) put_file(name, "old\n");
+    io::OpenSpec spec;
+    spec.status = c.status;
+    EXPECT_EQ(io::open(41, path(name), spec), c.rc) << "case " << n;
+    EXPECT_EQ(io::is_open(41), c.rc == 0);
+    io::close(41);
+    EXPECT_EQ(io::file_exists(path(name)), c.after != nullptr) << "case " << n;
+    if (c.after) EXPECT_EQ(slurp(name), c.after) << "case " << n;
+  }
+}
+
+TEST_F(Units, SecondOpenCloseAndPaths) {
+  ASSERT_EQ(io::open(42, path("a")), 0);
+  EXPECT_EQ(io::open(42, path("b")), io::kErrUnitOpen);
+  EXPECT_FALSE(io::file_exists(path("b")));
+  EXPECT_EQ(io::unit_path(42), path("a"));
+  io::write_line(42, "kept");
+  EXPECT_EQ(io::close(42), 0);
+  EXPECT_EQ(slurp("a"), "kept\n");
+  EXPECT_EQ(io::close(42), 0) << "closing a closed unit is harmless";
+  ASSERT_EQ(io::open(42, path("a")), 0);
+  EXPECT_EQ(io::close(42, true), 0);
+  EXPECT_FALSE(io::file_exists(path("a")));
+  EXPECT_EQ(io::open(42, dir_.string()), io::kErrSystem) << "a directory is no file";
+  EXPECT_FALSE(io::is_open(42));
+}
+
+TEST_F(Units, ScratchFilesAreAnonymousAndVanish) {
+  const char* old = std::getenv("TMPDIR");
+  std::string saved = old ? old : "";
+  setenv("TMPDIR", dir_.c_str(), 1);
+  io::OpenSpec spec;
+  spec.status = io::Status::Scratch;
+  ASSERT_EQ(io::open(43, "ignored", spec), 0);
+  spec.form = io::Form::Unformatted;
+  ASSERT_EQ(io::open(44, "", spec), 0);
+  if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+  EXPECT_EQ(io::unit_path(43), "");
+  EXPECT_FALSE(io::file_exists(path("ignored")));
+  ASSERT_EQ(io::write_line(43, "deck line"), 0);
+  ASSERT_EQ(io::rewind(43), 0);
+  std::string l;
+  ASSERT_EQ(io::read_line(43, l), 0);
+  EXPECT_EQ(l, "deck line");
+  io::close_all();
+  EXPECT_FALSE(io::is_open(43));
+  EXPECT_TRUE(fs::is_empty(dir_)) << "no scratch file is left behind";
+}
+
+TEST_F(Units, WrongKindAndUnopenedUnit) {
+  io::OpenSpec unf;
+  unf.form = io::Form::Unformatted;
+  ASSERT_EQ(io::open(45, path("u"), unf), 0);
+  ASSERT_EQ(io::open(46, path("f")), 0);
+  std::string l;
+  std::int64_t v = 0;
+  EXPECT_EQ(io::read_line(45, l), io::kErrWrongKind);
+  EXPECT_EQ(io::write_line(45, "x"), io::kErrWrongKind);
+  EXPECT_EQ(io::write_record(46, {io::bytes_of(v)}), io::kErrWrongKind);
+  EXPECT_EQ(io::read_direct(46, 1, io::bytes_of_mut(v)), io::kErrWrongKind);
+  EXPECT_EQ(io::read_line(47, l), io::kErrNotOpen);
+  EXPECT_EQ(io::backspace(47), io::kErrNotOpen);
+  EXPECT_EQ(io::flush(47), io::kErrNotOpen);
+  if (geteuid() != 0) {  // root writes anywhere
+    put_file("ro", "line\n");
+    fs::permissions(dir_ / "ro", fs::perms::owner_read);
+    io::OpenSpec old;
+    old.status = io::Status::Old;
+    ASSERT_EQ(io::open(47, path("ro"), old), 0) << "a read-only file opens for reading";
+    EXPECT_EQ(io::read_line(47, l), 0);
+    EXPECT_EQ(io::write_line(47, "x"), io::kErrSystem);
+  }
+}
+
+TEST_F(Units, FormattedRecords) {
+  const std::string big(200000, 'x');
+  put_file("d", "first\r\n\nlast line " + big + "\nno newline");
+  io::OpenSpec spec;
+  spec.status = io::Status::Old;
+  ASSERT_EQ(io::open(48, path("d"), spec), 0);
+  std::vector<std::string> got;
+  std::string l;
+  while (io::read_line(48, l) == 0) got.push_back(l);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0], "first\r") << "the carriage return is data";
+  EXPECT_EQ(got[1], "");
+  EXPECT_EQ(got[2], "last line " + big) << "long records are returned whole";
+  EXPECT_EQ(got[3], "no newline") << "a final line without newline is a record";
+  // BACKSPACE after EOF, then over the unterminated last record.
+  ASSERT_EQ(io::backspace(48), 0);
+  ASSERT_EQ(io::backspace(48), 0);
+  ASSERT_EQ(io::read_line(48, l), 0);
+  EXPECT_EQ(l, "no newline");
+  ASSERT_EQ(io::backspace(48), 0);
+  ASSERT_EQ(io::backspace(48), 0);
+  ASSERT_EQ(io::read_line(48, l), 0);
+  EXPECT_EQ(l.size(), big.size() + 10);
+  // write_lines splits at '\n'; appending keeps the file.
+  io::close(48);
+  spec.status = io::Status::Unknown;
+  spec.append = true;
+  ASSERT_EQ(io::open(48, path("d"), spec), 0);
+  ASSERT_EQ(io::write_lines(48, "p\nq"), 0);
+  io::close(48);
+  const std::string all = slurp("d");
+  EXPECT_EQ(all.substr(all.size() - 15), "no newline\np\nq\n")
+      << "a new record starts after an unterminated last line";
+}
+
+TEST_F(Units, BackspaceWalksALargeDeckInReverse) {
+  constexpr int kLines = 20000;
+  ASSERT_EQ(io::open(49, path("deck")), 0);
+  for (int i = 1; i <= kLines; ++i) io::write_line(49, "card " + std::to_string(i));
+  io::rewind(49);
+  std::string l;
+  while (io::read_line(49, l) == 0) {
+  }
+  io::backspace(49);  // undo the end-of-file read
+  // Read, step back twice: the driver's backward card search.
+  for (int i = kLines; i >= 1; --i) {
+    ASSERT_EQ(io::backspace(49), 0);
+    ASSERT_EQ(io::read_line(49, l), 0);
+    ASSERT_EQ(l, "card " + std::to_string(i));
+    ASSERT_EQ(io::backspace(49), 0);
+  }
+  EXPECT_TRUE(io::at_start(49));
+  ASSERT_EQ(io::backspace(49), 0) << "no-op on the first record";
+  ASSERT_EQ(io::read_line(49, l), 0);
+  EXPECT_EQ(l, "card 1");
+  EXPECT_FALSE(io::at_start(49));
+}
+
+TEST_F(Units, UnformattedRecords) {
+  io::OpenSpec spec;
+  spec.form = io::Form::Unformatted;
+  ASSERT_EQ(io::open(50, path("tape"), spec), 0);
+  const char name[8] = {'s', ' ', 'm', 'a', 't', 'r', 'i', 'x'};
+  std::int32_t len = 3;
+  const double a[3] = {1.5, -2.0, 3.25};
+  std::vector<double> big(20000);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = double(i) * 0.5;
+  ASSERT_EQ(io::write_record(50, {io::bytes_of(name, 8), io::bytes_of(len), io::bytes_of(len),
+                                  io::bytes_of(a, 3)}),
+            0);
+  ASSERT_EQ(io::write_record(50, {io::bytes_of(big.data(), big.size())}), 0);
+  ASSERT_EQ(io::write_record(50, {io::bytes_of(len)}), 0);
+  ASSERT_EQ(io::rewind(50), 0);
+
+  std::int64_t bytes = 0;
+  ASSERT_EQ(io::peek_record_length(50, bytes), 0);
+  EXPECT_EQ(bytes, 8 + 4 + 4 + 24);
+  char nm[8];
+  std::int32_t l1 = 0, l2 = 0;
+  double b[3] = {};
+  ASSERT_EQ(io::read_record(50, {io::bytes_of_mut(nm, 8), io::bytes_of_mut(l1)}), 0)
+      << "reading the head leaves the rest of the record";
+  EXPECT_EQ(std::string(nm, 8), "s matrix");
+  EXPECT_EQ(l1, 3);
+  ASSERT_EQ(io::peek_record_length(50, bytes), 0);
+  EXPECT_EQ(bytes, 8 * 20000) << "the read moved past the whole record";
+  ASSERT_EQ(io::backspace(50), 0);
+  ASSERT_EQ(io::read_record(50, {io::bytes_of_mut(nm, 8), io::bytes_of_mut(l1),
+                                 io::bytes_of_mut(l2), io::bytes_of_mut(b, 3)}),
+            0);
+  EXPECT_EQ(b[2], 3.25);
+  std::vector<double> back(20000);
+  ASSERT_EQ(io::read_record(50, {io::bytes_of_mut(back.data(), back.size())}), 0);
+  EXPECT_EQ(back, big);
+  // Asking more than the record holds: error, positioned after the record.
+  double four[4];
+  ASSERT_EQ(io::backspace(50), 0);
+  ASSERT_EQ(io::backspace(50), 0);
+  EXPECT_EQ(io::read_record(50, {io::bytes_of_mut(nm, 8), io::bytes_of_mut(l1),
+                                 io::bytes_of_mut(l2), io::bytes_of_mut(four, 4)}),
+            io::kErrShortRecord);
+  ASSERT_EQ(io::skip_record(50), 0);
+  std::int32_t last = 0;
+  ASSERT_EQ(io::read_record(50, {io::bytes_of_mut(last)}), 0);
+  EXPECT_EQ(last, 3);
+  EXPECT_EQ(io::skip_record(50), io::kEof);
+  EXPECT_EQ(io::peek_record_length(50, bytes), io::kEof);
+  EXPECT_EQ(io::read_record(50, {io::bytes_of_mut(last)}), io::kEof);
+}
+
+TEST_F(Units, DirectAccess) {
+  io::OpenSpec spec;
+  spec.form = io::Form::Unformatted;
+  spec.access = io::Access::Direct;
+  spec.reclen = 16;
+  ASSERT_EQ(io::open(51, path("da"), spec), 0);
+  const double r3[2] = {3.0, 33.0};
+  const double r1[1] = {1.0};
+  ASSERT_EQ(io::write_direct(51, 3, io::bytes_of(r3, 2)), 0);
+  ASSERT_EQ(io::write_direct(51, 1, io::bytes_of(r1, 1)), 0) << "short record, zero padded";
+  double got[2] = {-1, -1};
+  ASSERT_EQ(io::read_direct(51, 3, io::bytes_of_mut(got, 2)), 0);
+  EXPECT_EQ(got[1], 33.0);
+  ASSERT_EQ(io::read_direct(51, 1, io::bytes_of_mut(got, 2)), 0);
+  EXPECT_EQ(got[0], 1.0);
+  EXPECT_EQ(got[1], 0.0);
+  ASSERT_EQ(io::read_direct(51, 2, io::bytes_of_mut(got, 2)), 0) << "a hole reads as zeros";
+  EXPECT_EQ(got[0], 0.0);
+  EXPECT_EQ(io::read_direct(51, 4, io::bytes_of_mut(got, 2)), io::kErrBadRecord);
+  EXPECT_EQ(io::read_direct(51, 0, io::bytes_of_mut(got, 2)), io::kErrBadRecord);
+  const double three[3] = {};
+  EXPECT_EQ(io::write_direct(51, 1, io::bytes_of(three, 3)), io::kErrBadRecord);
+  // Past 2 GB (sparse file).
+  const std::int64_t far = (std::int64_t(1) << 32) / 16 + 7;
+  ASSERT_EQ(io::write_direct(51, far, io::bytes_of(r3, 2)), 0);
+  ASSERT_EQ(io::read_direct(51, far, io::bytes_of_mut(got, 2)), 0);
+  EXPECT_EQ(got[0], 3.0);
+  io::close(51);
+  EXPECT_EQ(fs::file_size(dir_ / "da"), std::uintmax_t(far * 16));
+  EXPECT_EQ(io::open(51, path("x"), [] {
+              io::OpenSpec s;
+              s.access = io::Access::Direct;
+              return s;
+            }()),
+            io::kErrBadRecord)
+      << "direct access needs a record length";
+}
+
+TEST_F(Units, StdStreamsOnPipes) {
+  int out[2], in[2];
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(io::open_std(52, out[1]), 0);
+  EXPECT_EQ(io::open_std(52, out[1]), io::kErrUnitOpen);
+  io::write_line(52, " JOB FINISHED");
+  io::close_all();  // must flush, and must not close the descriptor
+  ASSERT_EQ(write(out[1], "!", 1), 1);
+  char buf[64] = {};
+  ASSERT_EQ(read(out[0], buf, sizeof buf), 15);
+  EXPECT_EQ(std::string(buf), " JOB FINISHED\n!");
+
+  ASSERT_EQ(write(in[1], "a\nb", 3), 3);
+  close(in[1]);
+  ASSERT_EQ(io::open_std(53, in[0]), 0);
+  std::string l;
+  EXPECT_EQ(io::read_line(53, l), 0);
+  EXPECT_EQ(l, "a");
+  EXPECT_EQ(io::read_line(53, l), 0);
+  EXPECT_EQ(l, "b");
+  EXPECT_EQ(io::read_line(53, l), io::kEof);
+  EXPECT_EQ(io::backspace(53), io::kErrWrongKind);
+  io::close_all();
+  for (int fd : {out[0], out[1], in[0]}) close(fd);
+}
+
+}  // namespace

@@ -1,0 +1,605 @@
+// Unit table on POSIX file descriptors with our own buffering.
+//
+// Each unit keeps a logical position `pos` (byte offset of the next record),
+// the file size `size` (including bytes still in the write buffer), one read
+// window and one pending write buffer that always ends at `size`.
+#include "framework/units.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace xal::io {
+namespace {
+
+constexpr std::size_t kBlock = 1 << 16;
+
+struct Unit {
+  int fd = -1;
+  std::string path;
+  bool scratch = false;
+  bool stdstream = false;  // connected by open_std: never closed, no seeks
+  bool readonly = false;   // opened without write permission
+  Form form = Form::Formatted;
+  Access access = Access::Sequential;
+  std::int64_t reclen = 0;
+  std::int64_t pos = 0;
+  std::int64_t size = 0;
+  bool at_eof = false;  // the last read hit the end of file
+  bool tail_open = false;  // formatted file whose last byte is not '\n'
+  // Read window: file bytes [roff, roff + rbuf.size()).
+  std::string rbuf;
+  std::int64_t roff = 0;
+  // Pending writes: bytes [size - wbuf.size(), size).
+  std::string wbuf;
+};
+
+std::map<int, std::unique_ptr<Unit>>& table() {
+  static std::map<int, std::unique_ptr<Unit>> t;
+  return t;
+}
+
+Unit* find(int unit) {
+  auto& t = table();
+  auto it = t.find(unit);
+  return it == t.end() ? nullptr : it->second.get();
+}
+
+bool write_all(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    ssize_t k = ::write(fd, p, n);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += k;
+    n -= std::size_t(k);
+  }
+  return true;
+}
+
+bool pwrite_all(int fd, const char* p, std::size_t n, std::int64_t off) {
+  while (n > 0) {
+    ssize_t k = ::pwrite(fd, p, n, off);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += k;
+    n -= std::size_t(k);
+    off += k;
+  }
+  return true;
+}
+
+// Reads up to n bytes at off; returns the count read or -1.
+std::int64_t pread_some(int fd, char* p, std::size_t n, std::int64_t off) {
+  std::size_t got = 0;
+  while (got < n) {
+    ssize_t k = ::pread(fd, p + got, n - got, off + std::int64_t(got));
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (k == 0) break;
+    got += std::size_t(k);
+  }
+  return std::int64_t(got);
+}
+
+int flush_unit(Unit& u) {
+  if (u.wbuf.empty()) return 0;
+  bool ok;
+  if (u.stdstream) {
+    ok = write_all(u.fd, u.wbuf.data(), u.wbuf.size());
+  } else {
+    ok = pwrite_all(u.fd, u.wbuf.data(), u.wbuf.size(), u.size - std::int64_t(u.wbuf.size()));
+  }
+  u.wbuf.clear();
+  return ok ? 0 : 1;
+}
+
+// Drops the file beyond `at` (a sequential write makes its record the last).
+int truncate_at(Unit& u, std::int64_t at) {
+  if (at >= u.size) return 0;
+  if (int rc = flush_unit(u)) return rc;
+  if (::ftruncate(u.fd, at) != 0) return 1;
+  u.size = at;
+  u.tail_open = false;  // cut at a record start
+  if (u.roff + std::int64_t(u.rbuf.size()) > at) {
+    if (u.roff >= at) {
+      u.rbuf.clear();
+      u.roff = 0;
+    } else {
+      u.rbuf.resize(std::size_t(at - u.roff));
+    }
+  }
+  return 0;
+}
+
+// Appends bytes at u.pos (== u.size after truncation) through the buffer.
+int put(Unit& u, const char* p, std::size_t n) {
+  if (u.readonly) return kErrSystem;
+  if (u.stdstream) {
+    u.wbuf.append(p, n);
+    if (u.wbuf.size() >= kBlock) return flush_unit(u);
+    return 0;
+  }
+  if (u.pos != u.size) {
+    if (int rc = truncate_at(u, u.pos)) return rc;
+  }
+  if (n >= kBlock) {
+    if (int rc = flush_unit(u)) return rc;
+    if (!pwrite_all(u.fd, p, n, u.size)) return 1;
+  } else {
+    u.wbuf.append(p, n);
+  }
+  u.size += std::int64_t(n);
+  u.pos = u.size;
+  if (u.wbuf.size() >= kBlock) return flush_unit(u);
+  return 0;
+}
+
+// Makes the read window hold byte `off` (if the file has it). Returns false
+// at end of file.
+bool window_at(Unit& u, std::int64_t off) {
+  if (off >= u.roff && off < u.roff + std::int64_t(u.rbuf.size())) return true;
+  if (off >= u.size) return false;
+  if (!u.wbuf.empty() && flush_unit(u) != 0) return false;
+  u.rbuf.resize(kBlock);
+  std::int64_t got = pread_some(u.fd, u.rbuf.data(), kBlock, off);
+  if (got <= 0) {
+    u.rbuf.clear();
+    return false;
+  }
+  u.rbuf.resize(std::size_t(got));
+  u.roff = off;
+  return true;
+}
+
+// Copies n bytes at off into p (via the window for small reads). Returns the
+// count copied.
+std::int64_t get(Unit& u, std::int64_t off, char* p, std::int64_t n) {
+  if (n <= 0) return 0;
+  if (off + n > u.size) n = std::max<std::int64_t>(0, u.size - off);
+  if (n >= std::int64_t(kBlock)) {
+    if (flush_unit(u)) return -1;
+    return pread_some(u.fd, p, std::size_t(n), off);
+  }
+  std::int64_t done = 0;
+  while (done < n) {
+    if (!window_at(u, off + done)) break;
+    std::int64_t in = off + done - u.roff;
+    std::int64_t k = std::min<std::int64_t>(n - done, std::int64_t(u.rbuf.size()) - in);
+    std::memcpy(p + done, u.rbuf.data() + in, std::size_t(k));
+    done += k;
+  }
+  return done;
+}
+
+// Loads the read window so that it ends at `end` (for backward scans).
+bool window_before(Unit& u, std::int64_t end) {
+  if (end > u.roff && end <= u.roff + std::int64_t(u.rbuf.size())) return true;
+  if (!u.wbuf.empty() && flush_unit(u) != 0) return false;
+  std::int64_t off = std::max<std::int64_t>(0, end - std::int64_t(kBlock));
+  u.rbuf.resize(std::size_t(end - off));
+  std::int64_t got = pread_some(u.fd, u.rbuf.data(), u.rbuf.size(), off);
+  if (got != end - off) {
+    u.rbuf.clear();
+    return false;
+  }
+  u.roff = off;
+  return true;
+}
+
+// Start of the text record that ends just before `end` (end > 0). Scans
+// backwards through the window: the cost is the record's length.
+std::int64_t prev_line_start(Unit& u, std::int64_t end) {
+  // The byte at end-1 is the previous record's newline (or its last character
+  // when the file has no final newline); search before it.
+  std::int64_t hi = end - 1;
+  while (hi > 0) {
+    if (!window_before(u, hi)) return 0;
+    const char* b = u.rbuf.data();
+    for (std::int64_t i = hi - u.roff; i-- > 0;)
+      if (b[i] == '\n') return u.roff + i + 1;
+    hi = u.roff;
+  }
+  return 0;
+}
+
+bool is_seq_form(const Unit* u, Form f) {
+  return u && u->access == Access::Sequential && u->form == f;
+}
+
+int open_fd_tmp() {
+  std::string dir = "/tmp";
+  if (const char* t = std::getenv("TMPDIR"); t && *t) dir = t;
+#ifdef O_TMPFILE
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+#endif
+  std::string tmpl = dir + "/xalscrXXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  int fd2 = ::mkstemp(name.data());
+  if (fd2 >= 0) ::unlink(name.data());
+  return fd2;
+}
+
+}  // namespace
+
+int open(int unit, const std::string& path, const OpenSpec& spec) {
+  if (find(unit)) return kErrUnitOpen;
+  if (spec.access == Access::Direct && spec.reclen <= 0) return kErrBadRecord;
+  int fd = -1;
+  switch (spec.status) {
+    case Status::Scratch:
+      fd = open_fd_tmp();
+      if (fd < 0) return kErrSystem;
+      break;
+    case Status::Old:
+      fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+      if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return errno == ENOENT ? kErrNotFound : kErrSystem;
+      break;
+    case Status::New:
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd < 0) return errno == EEXIST ? kErrExists : kErrSystem;
+      break;
+    case Status::Unknown:
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+      if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return kErrSystem;
+      break;
+    case Status::Replace:
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0) return kErrSystem;
+      break;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return kErrSystem;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return kErrSystem;
+  }
+  auto u = std::make_unique<Unit>();
+  u->fd = fd;
+  u->readonly = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
+  u->scratch = spec.status == Status::Scratch;
+  if (!u->scratch) u->path = path;
+  u->form = spec.form;
+  u->access = spec.access;
+  u->reclen = spec.reclen;
+  u->size = st.st_size;
+  u->pos = spec.append ? u->size : 0;
+  if (u->form == Form::Formatted && u->size > 0) {
+    char last = '\n';
+    if (pread_some(fd, &last, 1, u->size - 1) == 1) u->tail_open = last != '\n';
+  }
+  table()[unit] = std::move(u);
+  return 0;
+}
+
+int open_std(int unit, int fd) {
+  if (find(unit)) return kErrUnitOpen;
+  auto u = std::make_unique<Unit>();
+  u->fd = fd;
+  u->stdstream = true;
+  table()[unit] = std::move(u);
+  return 0;
+}
+
+int close(int unit, bool del) {
+  auto& t = table();
+  auto it = t.find(unit);
+  if (it == t.end()) return 0;
+  Unit& u = *it->second;
+  int rc = flush_unit(u);
+  if (!u.stdstream) {
+    if (::close(u.fd) != 0 && rc == 0) rc = kErrSystem;
+    if (del && !u.path.empty()) ::unlink(u.path.c_str());
+  }
+  t.erase(it);
+  return rc;
+}
+
+void close_all() {
+  auto& t = table();
+  while (!t.empty()) close(t.begin()->first);
+}
+
+void flush_all() {
+  for (auto& [n, u] : table()) flush_unit(*u);
+}
+
+bool is_open(int unit) { return find(unit) != nullptr; }
+
+bool file_exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string unit_path(int unit) {
+  Unit* u = find(unit);
+  return u ? u->path : std::string();
+}
+
+int read_line(int unit, std::string& line) {
+  Unit* u = find(unit);
+  line.clear();
+  if (!u) return kErrNotOpen;
+  if (u->form != Form::Formatted || u->access != Access::Sequential) return kErrWrongKind;
+  if (u->stdstream) {
+    // Standard input: byte-wise buffered reads, no positioning.
+    for (;;) {
+      if (u->roff >= std::int64_t(u->rbuf.size())) {
+        u->rbuf.resize(kBlock);
+        ssize_t k;
+        do k = ::read(u->fd, u->rbuf.data(), kBlock);
+        while (k < 0 && errno == EINTR);
+        if (k <= 0) {
+          u->rbuf.clear();
+          u->roff = 0;
+          if (line.empty()) return kEof;
+          break;  // last line without newline
+        }
+        u->rbuf.resize(std::size_t(k));
+        u->roff = 0;
+      }
+      const char* b = u->rbuf.data() + u->roff;
+      std::size_t avail = u->rbuf.size() - std::size_t(u->roff);
+      const void* nl = std::memchr(b, '\n', avail);
+      if (nl) {
+        std::size_t n = std::size_t(static_cast<const char*>(nl) - b);
+        line.append(b, n);
+        u->roff += std::int64_t(n + 1);
+        break;
+      }
+      line.append(b, avail);
+      u->roff = std::int64_t(u->rbuf.size());
+    }
+      return 0;
+  }
+  if (u->pos >= u->size) {
+    u->at_eof = true;
+    return kEof;
+  }
+  std::int64_t p = u->pos;
+  for (;;) {
+    if (!window_at(*u, p)) break;  // final record without newline
+    std::int64_t in = p - u->roff;
+    const char* b = u->rbuf.data() + in;
+    std::size_t avail = u->rbuf.size() - std::size_t(in);
+    const void* nl = std::memchr(b, '\n', avail);
+    if (nl) {
+      std::size_t n = std::size_t(static_cast<const char*>(nl) - b);
+      line.append(b, n);
+      p += std::int64_t(n + 1);
+      break;
+    }
+    line.append(b, avail);
+    p += std::int64_t(avail);
+  }
+  u->pos = p;
+  return 0;
+}
+
+int write_line(int unit, std::string_view text) {
+  Unit* u = find(unit);
+  if (!u) return kErrNotOpen;
+  if (u->form != Form::Formatted || u->access != Access::Sequential) return kErrWrongKind;
+  u->at_eof = false;
+  if (u->readonly) return kErrSystem;
+  if (u->stdstream) {
+    u->wbuf.append(text);
+    u->wbuf.push_back('\n');
+    if (u->wbuf.size() >= kBlock) return flush_unit(*u);
+    return 0;
+  }
+  if (u->pos != u->size) {
+    if (int rc = truncate_at(*u, u->pos)) return rc;
+  }
+  if (u->tail_open) {
+    // The file ends in a record without newline: end it before the new one.
+    u->tail_open = false;
+    u->wbuf.push_back('\n');
+    u->size += 1;
+    u->pos = u->size;
+  }
+  if (text.size() + 1 >= kBlock) {
+    if (int rc = put(*u, text.data(), text.size())) return rc;
+    return put(*u, "\n", 1);
+  }
+  u->wbuf.append(text);
+  u->wbuf.push_back('\n');
+  u->size += std::int64_t(text.size() + 1);
+  u->pos = u->size;
+  if (u->wbuf.size() >= kBlock) return flush_unit(*u);
+  return 0;
+}
+
+int write_lines(int unit, std::string_view text) {
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) {
+      return write_line(unit, text.substr(start));
+    }
+    if (int rc = write_line(unit, text.substr(start, nl - start))) return rc;
+    start = nl + 1;
+  }
+}
+
+int backspace(int unit) {
+  Unit* u = find(unit);
+  if (!u) return kErrNotOpen;
+  if (u->stdstream || u->access != Access::Sequential) return kErrWrongKind;
+  if (u->at_eof) {
+    // After an end-of-file read the unit sits past the end-of-file mark;
+    // one BACKSPACE goes back before the mark, i.e. after the last record.
+    u->at_eof = false;
+    u->pos = u->size;
+    return 0;
+  }
+  if (u->pos <= 0) return 0;
+  if (u->form == Form::Formatted) {
+    u->pos = prev_line_start(*u, u->pos);
+    return 0;
+  }
+  std::int64_t len = 0;
+  if (u->pos < 16 || get(*u, u->pos - 8, reinterpret_cast<char*>(&len), 8) != 8) return kErrSystem;
+  if (len < 0 || len + 16 > u->pos) return kErrSystem;
+  u->pos -= len + 16;
+  return 0;
+}
+
+bool at_start(int unit) {
+  Unit* u = find(unit);
+  return u && !u->stdstream && u->pos == 0 && !u->at_eof;
+}
+
+int rewind(int unit) {
+  Unit* u = find(unit);
+  if (!u) return kErrNotOpen;
+  if (u->stdstream) return 0;
+  u->at_eof = false;
+  u->pos = 0;
+  return flush_unit(*u);
+}
+
+int endfile(int unit) {
+  Unit* u = find(unit);
+  if (!u) return kErrNotOpen;
+  if (u->stdstream) return 0;
+  u->at_eof = false;
+  return truncate_at(*u, u->pos);
+}
+
+int flush(int unit) {
+  Unit* u = find(unit);
+  if (!u) return kErrNotOpen;
+  return flush_unit(*u) ? kErrSystem : 0;
+}
+
+int write_record(int unit, std::initializer_list<std::span<const std::byte>> items) {
+  Unit* u = find(unit);
+  if (!is_seq_form(u, Form::Unformatted)) return u ? kErrWrongKind : kErrNotOpen;
+  if (u->stdstream) return kErrWrongKind;
+  u->at_eof = false;
+  std::int64_t len = 0;
+  for (auto& s : items) len += std::int64_t(s.size());
+  const char* lp = reinterpret_cast<const char*>(&len);
+  if (put(*u, lp, 8)) return kErrSystem;
+  for (auto& s : items)
+    if (!s.empty() && put(*u, reinterpret_cast<const char*>(s.data()), s.size())) return kErrSystem;
+  if (put(*u, lp, 8)) return kErrSystem;
+  return 0;
+}
+
+namespace {
+int record_length_at(Unit& u, std::int64_t& len) {
+  if (u.pos >= u.size) return kEof;
+  if (get(u, u.pos, reinterpret_cast<char*>(&len), 8) != 8) return kErrSystem;
+  if (len < 0 || u.pos + len + 16 > u.size) return kErrSystem;
+  return 0;
+}
+}  // namespace
+
+int read_record(int unit, std::initializer_list<std::span<std::byte>> items) {
+  Unit* u = find(unit);
+  if (!is_seq_form(u, Form::Unformatted)) return u ? kErrWrongKind : kErrNotOpen;
+  std::int64_t len = 0;
+  if (int rc = record_length_at(*u, len)) {
+    if (rc == kEof) u->at_eof = true;
+    return rc;
+  }
+  std::int64_t off = u->pos + 8, left = len;
+  int rc = 0;
+  for (auto& s : items) {
+    std::int64_t want = std::int64_t(s.size());
+    std::int64_t take = std::min(want, left);
+    if (take > 0 && get(*u, off, reinterpret_cast<char*>(s.data()), take) != take) {
+      rc = kErrSystem;
+      break;
+    }
+    off += take;
+    left -= take;
+    if (take < want) {
+      rc = kErrShortRecord;
+      break;
+    }
+  }
+  u->pos += len + 16;
+  return rc;
+}
+
+int skip_record(int unit) {
+  Unit* u = find(unit);
+  if (!u) return kErrNotOpen;
+  if (u->access != Access::Sequential || u->stdstream) return kErrWrongKind;
+  if (u->form == Form::Formatted) {
+    std::string dummy;
+    return read_line(unit, dummy);
+  }
+  std::int64_t len = 0;
+  if (int rc = record_length_at(*u, len)) {
+    if (rc == kEof) u->at_eof = true;
+    return rc;
+  }
+  u->pos += len + 16;
+  return 0;
+}
+
+int peek_record_length(int unit, std::int64_t& bytes) {
+  Unit* u = find(unit);
+  if (!is_seq_form(u, Form::Unformatted)) return u ? kErrWrongKind : kErrNotOpen;
+  return record_length_at(*u, bytes);
+}
+
+int write_direct(int unit, std::int64_t rec, std::span<const std::byte> data) {
+  Unit* u = find(unit);
+  if (!u) return kErrNotOpen;
+  if (u->access != Access::Direct) return kErrWrongKind;
+  if (rec < 1 || std::int64_t(data.size()) > u->reclen) return kErrBadRecord;
+  if (u->readonly || flush_unit(*u)) return kErrSystem;
+  std::int64_t off = (rec - 1) * u->reclen;
+  // A short record is padded with zeros to the record length.
+  std::vector<char> pad;
+  const char* p = reinterpret_cast<const char*>(data.data());
+  if (std::int64_t(data.size()) < u->reclen) {
+    pad.assign(std::size_t(u->reclen), '\0');
+    if (!data.empty()) std::memcpy(pad.data(), p, data.size());
+    p = pad.data();
+  }
+  if (!pwrite_all(u->fd, p, std::size_t(u->reclen), off)) return kErrSystem;
+  u->size = std::max(u->size, off + u->reclen);
+  // Keep the read window coherent.
+  if (off < u->roff + std::int64_t(u->rbuf.size()) && off + u->reclen > u->roff) u->rbuf.clear();
+  return 0;
+}
+
+int read_direct(int unit, std::int64_t rec, std::span<std::byte> data) {
+  Unit* u = find(unit);
+  if (!u) return kErrNotOpen;
+  if (u->access != Access::Direct) return kErrWrongKind;
+  if (rec < 1 || std::int64_t(data.size()) > u->reclen) return kErrBadRecord;
+  std::int64_t off = (rec - 1) * u->reclen;
+  if (off + u->reclen > u->size) return kErrBadRecord;
+  std::int64_t n = std::int64_t(data.size());
+  if (n > 0 && pread_some(u->fd, reinterpret_cast<char*>(data.data()), std::size_t(n), off) != n)
+    return kErrSystem;
+  return 0;
+}
+
+}  // namespace xal::io

@@ -1,0 +1,25 @@
+#include "integrals/settings.h"
+
+namespace xal {
+
+TwoDefs twodefs;
+IntDefs intdefs_block;
+IntThresholds intthr;
+int twotask_nsym = 0;
+
+void intthres(double thr) {
+  constexpr double kPi = 3.141592653589793;
+  intthr.thresh = thr;
+  intthr.rthresh = 1.0 / thr;
+  intthr.r8thresh = 8.0 / thr;
+  intthr.thrsq = thr * thr * kPi / 256.0;
+}
+
+void integral_settings_reset() {
+  twodefs = TwoDefs{};
+  intdefs_block = IntDefs{};
+  intthr = IntThresholds{};
+  twotask_nsym = 0;
+}
+
+}  // namespace xal

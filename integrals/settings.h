@@ -1,0 +1,56 @@
+// Shared settings of the two-electron integral package.
+//
+// Written by the job framework at start-up (depotini, intdefs, the CPU
+// card) and by the integral set-up and the INTE card; read by the integral
+// blocking, storage planning and Fock-build routines.
+#pragma once
+
+namespace xal {
+
+// The integral package's settings block. Defaults are the start-up values
+// that depotini writes (and stores as the integers of the same names).
+struct TwoDefs {
+  int ncache = 1;        // cache factor
+  int maxprice = 1;      // block price limit
+  int iprn = 0;          // print level
+  int istat = 91;        // statistics unit
+  int limxmem = 300000;  // block memory limit (words)
+  int limblks = 0;       // block count limit (0: none)
+  int limpair = 150;     // pair limit per block
+  int iroute = 0;        // routing word
+};
+extern TwoDefs twodefs;
+
+// The four-integer settings block that intdefs and the CPU card set, in
+// this order: integer packing word, accuracy, cache size, integral memory
+// limit (named values "ints", "accu", "cach", "memr"). Defaults are the
+// start-up values.
+struct IntDefs {
+  int ints = 2;
+  int accu = 15;
+  int cach = 16384;
+  int memr = 32000000;
+};
+extern IntDefs intdefs_block;
+
+// Neglect threshold of the two-electron integrals and the screening
+// constants derived from it.
+struct IntThresholds {
+  double thresh = 0.0;    // thr
+  double rthresh = 0.0;   // 1/thr
+  double r8thresh = 0.0;  // 8/thr
+  double thrsq = 0.0;     // thr*thr*pi/256
+};
+extern IntThresholds intthr;
+
+// Makes thr the neglect threshold and sets the screening constants.
+void intthres(double thr);
+
+// The integral task's copy of the symmetry operation count (symoff sets it
+// to 0, symon back to "nsymC").
+extern int twotask_nsym;
+
+// Every block above back to its defaults (a fresh program run; tests).
+void integral_settings_reset();
+
+}  // namespace xal

@@ -1,0 +1,348 @@
+#include "jobfiles/basfiles.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "basis/pspdata.h"
+#include "framework/atoms.h"
+#include "framework/depot.h"
+#include "framework/fatal.h"
+#include "framework/fortfmt.h"
+#include "framework/listread.h"
+#include "framework/pool.h"
+#include "framework/textutil.h"
+#include "jobfiles/control.h"
+#include "jobfiles/coordfile.h"
+#include "jobfiles/fileio.h"
+#include "molecule/geometry.h"
+#include "scf/setinx.h"
+
+namespace xal {
+namespace {
+
+constexpr std::string_view kWr = "File IO routine <WrBasCtl>";
+constexpr std::string_view kRd = "File IO routine <RdBASIS>";
+constexpr std::string_view kCrd = "File IO routine <RdBasCrd>";
+constexpr std::string_view kPsp = "File IO routine <RdBasPsp>";
+
+constexpr int kLine = 136;       // columns of a basis-file line
+constexpr int kMaxContr = 9;     // coefficients a line can hold
+constexpr int kL = 3;            // the sp shell type
+constexpr std::array<std::string_view, 13> kTypeWords = {
+    "s  ", "p  ", "l  ", "d  ", "d6 ", "f  ", "f10", "g15", "h21", "i28", "g  ", "h  ", "i  "};
+
+// Labels of the real atoms from the $coordinates section of the open unit.
+std::vector<std::string> coord_labels(int unit, int nreal, int nmol) {
+  int iv = 0;
+  double rv = 0;
+  std::string cv, line;
+  rdcntrl(unit, 12, "$coordinates", 0, iv, rv, cv);
+  std::vector<std::string> labels;
+  if (nmol == 1) {
+    for (int i = 0; i < nreal; ++i) {
+      jfio::read_fixed_or_fail(unit, line, 80, kWr, "the centre labels of the <coord> file");
+      labels.push_back(line.substr(0, 8));
+    }
+    return labels;
+  }
+  for (;;) {
+    jfio::read_fixed_or_fail(unit, line, 80, kWr, "the centre labels of the <coord> file");
+    if (line.compare(0, 4, "$end") == 0) break;
+    if (line[0] == '$') continue;
+    labels.push_back(line.substr(0, 8));
+  }
+  if (int(labels.size()) < nreal)
+    jfio::io_fail(kWr, unit, "The <coord> file holds fewer centres than the <control> file");
+  return labels;
+}
+
+std::string prim_line(bool first, int type, const double* row, int ncoef) {
+  std::string s = first ? std::string(kTypeWords[std::size_t(type - 1)]) + "   " : "      ";
+  s += fmt::F(row[0], 20, 7);
+  for (int c = 0; c < ncoef; ++c) s += "  " + fmt::F(row[1 + c], 10, 7);
+  return s;
+}
+
+// The $basis section reader: fills shells (4 per shell) and basdat (13 per
+// primitive) and returns the counts.
+void read_basis(int iunit, int natoms, std::span<const std::string> labels, const double* coords,
+                std::span<int> atomlist, std::span<int> shells, std::span<double> basdat,
+                int& nshell, int& nrow) {
+  std::vector<std::string> clean(std::size_t(std::max(natoms, 0)));
+  cleanlab(natoms, labels, clean);
+  int iv = 0;
+  double rv = 0;
+  std::string cv;
+  rdcntrl(iunit, 6, "$basis", 0, iv, rv, cv);
+
+  nshell = 0;
+  nrow = 0;
+  int natl = 0;  // atoms in atomlist
+  // The shell being read.
+  int type = 0, nprim = 0, first_row = 0, ngc = 0;
+
+  auto row_ptr = [&](int r) -> double* {
+    if (std::size_t(13) * std::size_t(r + 1) > basdat.size())
+      fatalerr(2, kRd, "More primitives on the basis file than the basis arrays hold", r + 1,
+               int(basdat.size() / 13));
+    return basdat.data() + 13 * std::size_t(r);
+  };
+  auto add_shell = [&](int atom) {
+    if (std::size_t(4) * std::size_t(nshell + 1) > shells.size())
+      fatalerr(3, kRd, "More shells on the basis file than the shell list holds", nshell + 1,
+               int(shells.size() / 4));
+    int* s = shells.data() + 4 * nshell++;
+    s[0] = type;
+    s[1] = nprim;
+    s[2] = atom;
+    s[3] = ngc;
+  };
+  auto close_shell = [&] {
+    if (nprim > 0 && natl > 0) {
+      add_shell(atomlist[0]);
+      const int keep = std::max(ngc + 2, 3);
+      for (int a = 1; a < natl; ++a) {
+        const double* xyz = coords + 3 * (atomlist[std::size_t(a)] - 1);
+        for (int p = 0; p < nprim; ++p) {
+          double* to = row_ptr(nrow);
+          const double* from = basdat.data() + 13 * std::size_t(first_row + p);
+          std::fill_n(to, 13, 0.0);
+          std::copy_n(from, keep, to);
+          std::copy_n(xyz, 3, to + 10);
+          ++nrow;
+        }
+        add_shell(atomlist[std::size_t(a)]);
+      }
+    }
+    nprim = 0;
+    type = 0;
+  };
+  auto bad = [&](const std::string& line) {
+    jfio::io_fail(kRd, iunit, "Unreadable basis line \"" + rtrim(line) + "\"");
+  };
+  auto primitive = [&](const std::string& line) {
+    double v[1 + kMaxContr] = {};
+    int count = 0;
+    if (type == kL) {
+      ListReader r(std::string_view(line).substr(4, 76));
+      for (int m = 0; m < 3; ++m)
+        if (r.next_real(v[m]) != 0) bad(line);
+    } else {
+      ListReader r(std::string_view(line).substr(4, 34));
+      if (r.next_real(v[0]) != 0 || r.next_real(v[1]) != 0) bad(line);
+      // Further coefficients, one per 12-column field up to the first
+      // empty or unreadable one (a coefficient of 0 counts).
+      for (int m = 0; m < kMaxContr - 1; ++m) {
+        ListReader f(std::string_view(line).substr(38 + 12 * std::size_t(m), 12));
+        if (f.next_real(v[2 + m]) != 0) break;
+        ++count;
+      }
+      ngc = count;
+    }
+    if (natl == 0) return;  // a block no atom of the molecule carries
+    if (nprim == 0) first_row = nrow;
+    double* row = row_ptr(nrow++);
+    std::fill_n(row, 13, 0.0);
+    std::copy_n(v, 1 + kMaxContr, row);
+    std::copy_n(coords + 3 * (atomlist[0] - 1), 3, row + 10);
+    ++nprim;
+  };
+
+  std::string line;
+  bool in_shell = false;
+  for (;;) {
+    jfio::read_fixed_or_fail(iunit, line, kLine, kRd, "the $basis section");
+    if (line.compare(0, 3, "for") == 0) {
+      close_shell();
+      in_shell = false;
+      const std::string want = line.substr(10, 4);
+      natl = 0;
+      for (int a = 0; a < natoms; ++a)
+        if (clean[std::size_t(a)].compare(0, 4, want) == 0) {
+          if (std::size_t(natl) >= atomlist.size())
+            fatalerr(4, kRd, "Atom list too short", natl + 1, int(atomlist.size()));
+          atomlist[std::size_t(natl++)] = a + 1;
+        }
+    } else if (line[0] == '$') {
+      close_shell();
+      return;
+    } else if (line[0] == ' ') {
+      if (!in_shell) bad(line);
+      primitive(line);
+    } else {
+      close_shell();
+      const std::string word = line.substr(0, 3);
+      int t = 0;
+      for (std::size_t k = 0; k < kTypeWords.size(); ++k)
+        if (word == kTypeWords[k]) t = int(k) + 1;
+      if (t == 0) fatalerr(1, kRd, "Unknown basis function type: " + word);
+      type = t;
+      ngc = 0;
+      in_shell = true;
+      primitive(line);
+    }
+  }
+}
+
+}  // namespace
+
+void WrBasCtl(int nbf, int ncs, int nprim, int npsp, std::span<int> iwork, const int* inx,
+              const double* basdat, std::string_view basname, int ipsp) {
+  constexpr int u = 1;
+  int natoms = 0, nmol = 0, nd1 = 0, nd2 = 0, iv = 0;
+  double rv = 0;
+  std::string cv;
+  jfio::open_or_fail(u, jfio::job_file(".control"), io::Status::Old, kWr);
+  rdcntrl(u, 7, "$natoms", 1, natoms, rv, cv);
+  cntrl_ndummy(u, nd1, nd2);
+  rdcntrl(u, 5, "$nmol", 1, nmol, rv, cv);
+  wrcntrl(u, 6, "$basis", 3, iv, rv, basname.substr(0, std::min<std::size_t>(20, basname.size())));
+  jfio::close(u);
+  const int nreal = natoms - nd1 - nd2;
+
+  jfio::open_or_fail(u, jfio::job_file(".coord"), io::Status::Old, kWr);
+  const std::vector<std::string> raw = coord_labels(u, nreal, nmol);
+  jfio::close(u);
+  std::vector<std::string> clean(std::size_t(std::max(nreal, 0)));
+  cleanlab(nreal, raw, clean);
+
+  // Representative (first) atom of each distinct cleaned label, in order.
+  if (iwork.size() < std::size_t(std::max(nreal, 0)))
+    fatalerr(5, kWr, "Work list shorter than the number of atoms", int(iwork.size()), nreal);
+  std::vector<int> group(std::size_t(std::max(nreal, 0)), 0);
+  int ngroups = 0;
+  for (int i = 0; i < nreal; ++i) {
+    if (group[std::size_t(i)] != 0) continue;
+    group[std::size_t(i)] = ++ngroups;
+    iwork[std::size_t(ngroups - 1)] = i + 1;
+    for (int j = i + 1; j < nreal; ++j)
+      if (clean[std::size_t(j)] == clean[std::size_t(i)]) group[std::size_t(j)] = ngroups;
+  }
+
+  const std::string basis = jfio::job_file(".basis");
+  if (io::file_exists(basis)) CopyTxt(basis, jfio::job_file(".basis2"));
+
+  jfio::open_or_fail(u, basis, io::Status::Replace, kWr);
+  jfio::write(u, "$nbasis " + jfio::iwide(nbf, 6), kWr);
+  jfio::write(u, "$nshell " + jfio::iwide(ncs, 6), kWr);
+  jfio::write(u, "$nprim  " + jfio::iwide(nprim, 6), kWr);
+  if (npsp > 0) {
+    io::rewind(ipsp);
+    std::string line;
+    for (int k = 0; k < 3; ++k)
+      jfio::read_fixed_or_fail(ipsp, line, 256, kWr, "the pseudopotential table");
+    jfio::write(u, "$npseud " + jfio::iwide(npsp, 6), kWr);
+    for (int n = 0; n < npsp; ++n) {
+      jfio::read_fixed_or_fail(ipsp, line, 256, kWr, "the pseudopotential table");
+      ListReader r(line);
+      int lmax = 0, core = 0, centre = 0;
+      if (r.next_int(lmax) != 0 || r.next_int(core) != 0 || r.next_int(centre) != 0)
+        jfio::io_fail(kWr, ipsp, "Unreadable pseudopotential row \"" + rtrim(line) + "\"");
+      jfio::write(u, " " + fmt::I(centre, 4) + " " + fmt::I(core, 4), kWr);
+    }
+  }
+  jfio::write(u, "$basis", kWr);
+  for (int k = 0; k < ngroups; ++k) {
+    const int rep = iwork[std::size_t(k)];
+    bool header = false;
+    for (int s = 0; s < ncs; ++s) {
+      const int* e = inx + 12 * s;
+      if (e[1] != rep) continue;
+      if (!header) {
+        jfio::write(u, "for       " + jfio::padto(clean[std::size_t(rep - 1)], 8), kWr);
+        header = true;
+      }
+      const int type = e[11];
+      const int ncoef = type == kL ? 2 : std::min(e[3] + 1, kMaxContr);
+      for (int p = e[0] + 1; p <= e[4]; ++p)
+        jfio::write(u, prim_line(p == e[0] + 1, type, basdat + 13 * (p - 1), ncoef), kWr);
+    }
+  }
+  jfio::write(u, "$end", kWr);
+  jfio::close(u);
+}
+
+void RdBasCrd(int natoms, int ncs, int nprim, int* inx, double* basdat) {
+  constexpr int u = 1;
+  const std::size_t n = std::size_t(std::max(natoms, 0));
+  std::vector<std::string> labels(n);
+  std::vector<double> xyz(3 * n);
+  std::vector<int> atomlist(n), shells(4 * std::size_t(std::max(ncs, 0)));
+  int b0[1];
+  jfio::open_or_fail(u, jfio::job_file(".coord"), io::Status::Old, kCrd);
+  RdCoord(u, natoms, labels, xyz.data(), -1, b0);
+  jfio::close(u);
+  jfio::open_or_fail(u, jfio::job_file(".basis"), io::Status::Old, kCrd);
+  int nshell = 0, nrow = 0;
+  read_basis(u, natoms, labels, xyz.data(), atomlist, shells,
+             std::span<double>(basdat, 13 * std::size_t(std::max(nprim, 0))), nshell, nrow);
+  jfio::close(u);
+  if (nshell != ncs)
+    fatalerr(6, kCrd, "Number of shells on <basis> file differs from the basis", nshell, ncs);
+  setinx(natoms, ncs, shells.data(), inx);
+}
+
+void RdBASIS(int iunit, int natoms, std::span<const std::string> labels, const double* coords,
+             std::span<int> atomlist, std::span<int> shells, std::span<double> basdat) {
+  int nshell = 0, nrow = 0;
+  read_basis(iunit, natoms, labels, coords, atomlist, shells, basdat, nshell, nrow);
+}
+
+void pspzeff(int icentre, const double* ecpdat, int maxlpsp, int npsp, double* atoms) {
+  int core = 0;
+  for (int n = 0; n < npsp; ++n) {
+    int centre = 0;
+    igetat(ecpdat, n * (maxlpsp + 6) + 3, centre);
+    if (centre == icentre) igetat(ecpdat, n * (maxlpsp + 6) + 2, core);
+  }
+  double* rec = atoms + 5 * (icentre - 1);
+  std::string sym = atom_label(rec).substr(0, 2);
+  int z = -1;
+  symtoz(sym, z);
+  rec[0] = double(z - core);
+}
+
+void RdBasPsp(int iunit, double* atoms, int natoms) {
+  if (!ivalexf("npsp")) setival("npsp", 0);
+  const int npsp = getivalf("npsp");
+  const double* table = nullptr;
+  int maxl = 0;
+  auto centre_ok = [&](int c) {
+    if (c < 1 || c > natoms)
+      fatalerr(1, kPsp, "Pseudopotential centre outside the molecule", c, natoms);
+  };
+  if (npsp != 0) {
+    table = bl(getivalf("iiecpdat"));
+    maxl = getivalf("maxlpsp");
+    for (int n = 1; n <= npsp; ++n) {
+      int c = 0;
+      get_psp_centre(table, maxl, npsp, n, c);
+      centre_ok(c);
+      pspzeff(c, table, maxl, npsp, atoms);
+    }
+  }
+  for (const char* ext : {".basis", ".basis2"}) {
+    const std::string path = jfio::job_file(ext);
+    if (!io::file_exists(path) || !jfio::try_open(iunit, path, io::Status::Old)) continue;
+    if (cntrl_has(iunit, 7, "$npseud")) {
+      int cnt = 0, iv = 0;
+      double rv = 0;
+      std::string cv, line;
+      rdcntrl(iunit, 7, "$npseud", 1, cnt, rv, cv);
+      for (int k = 0; k < cnt; ++k) {
+        jfio::read_fixed_or_fail(iunit, line, 80, kPsp, "the $npseud lines");
+        ListReader r(line);
+        if (r.next_int(iv) != 0)
+          jfio::io_fail(kPsp, iunit, "Unreadable $npseud line \"" + rtrim(line) + "\"");
+        centre_ok(iv);
+        pspzeff(iv, table, maxl, npsp, atoms);
+      }
+    }
+    jfio::close(iunit);
+  }
+  if (ivalexf("ndum") && ivalexf("mass"))
+    nucparam(natoms - getivalf("ndum"), atoms, bl(getivalf("mass")));
+}
+
+}  // namespace xal

@@ -1,0 +1,53 @@
+// Basis files <job>.basis and <job>.basis2 (the previous basis).
+//
+// Layout: "$nbasis" 1X I6, "$nshell" 1X I6, "$nprim" 2X I6; with
+// pseudopotentials "$npseud" 1X I6 and one line 2(1X,I4) (centre, core
+// electrons) each; "$basis"; per distinct cleaned atom label, in order of
+// first appearance, "for" + 7 blanks + the label, then the shells of the
+// label's first atom: first primitive (A3,3X,F20.7,9(2X,F10.7)) with the
+// type word, further primitives (6X,F20.7,9(2X,F10.7)); "$end".
+//
+// Arrays (1-based in the words named here):
+//   inx     12 integers per shell: 1 first primitive - 1, 2 atom, 3 functions
+//           of the type, 4 additional general contractions, 5 last
+//           primitive, 10 last function, 11 first function - 1, 12 type;
+//   basdat  13 doubles per primitive: 1 exponent, 2-10 coefficients (an L
+//           shell: 2 s, 3 p), 11-13 the centre;
+//   shells  4 integers per shell: type, primitives, atom, additional
+//           contractions;
+//   atoms   five words per atom: charge, x, y, z, label;
+//   ecpdat  the pseudopotential table in the pool: rows of maxlpsp + 6 four-byte
+//           integers (igetat), word 2 the core electrons, word 3 the centre.
+// Shell types 1..13: s p l d d6 f f10 g15 h21 i28 g h i.
+#pragma once
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace xal {
+
+// Records $basis in .control, keeps an existing .basis as .basis2 and
+// writes .basis. iwork holds at least one integer per atom. ipsp is the
+// open pseudopotential table file (the BASIS module uses unit 55): three
+// header lines, then one row per pseudopotential (Lmax, core electrons,
+// centre, ...).
+void WrBasCtl(int nbf, int ncs, int nprim, int npsp, std::span<int> iwork, const int* inx,
+              const double* basdat, std::string_view basname, int ipsp);
+// Reads <job>.coord and <job>.basis and rebuilds inx and basdat for every
+// atom; nprim is not used. The file must give exactly ncs shells.
+void RdBasCrd(int natoms, int ncs, int nprim, int* inx, double* basdat);
+// Reads the $basis section of the open unit for the atoms' labels and
+// coordinates (xyz(3, natoms)); atomlist is natoms integers of scratch.
+// shells and basdat must have room for the shells and primitives of all
+// atoms (the call stops when they do not).
+void RdBASIS(int iunit, int natoms, std::span<const std::string> labels, const double* coords,
+             std::span<int> atomlist, std::span<int> shells, std::span<double> basdat);
+// Effective nuclear charges of pseudopotential centres, from the table in
+// the pool and from the $npseud sections of .basis and .basis2 (opened on
+// iunit); then the nuclear totals when "ndum" and "mass" exist.
+void RdBasPsp(int iunit, double* atoms, int natoms);
+// Charge of atom icentre = its atomic number less the core electrons of
+// the last pseudopotential on that centre (none: the atomic number).
+void pspzeff(int icentre, const double* ecpdat, int maxlpsp, int npsp, double* atoms);
+
+}  // namespace xal

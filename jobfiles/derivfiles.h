@@ -1,0 +1,37 @@
+// Derivative files of the job (unit 40): <job>.grad, the Hessian file,
+// <job>.deriv and <job>.aat. Data lines of .grad, .deriv and .aat are
+// (10X,3F20.14); each file ends with "$end".
+//
+// Arrays by columns: g(3, natoms); H(n, n); d(n, 3) and p(n, 6) with
+// element (i, c) at [(c-1)*n + (i-1)]; the axial tensors are written as
+// nine values per atom in the caller's order (lines of three) and read
+// back as an n x 3 array, line i giving row i.
+#pragma once
+#include <string_view>
+
+namespace xal {
+
+// "$gradient", one line per atom, "$end".
+void WrGRAD(int natoms, const double* g);
+// Reads <job>.grad; disp "save" or "keep" keeps the file, any other word
+// deletes it. Fatal 6, 7, 8 "File IO routine <RdGRAD>" for a missing file,
+// no $gradient section and no "$end" after the data.
+void RdGRAD(int natoms, double* g, std::string_view disp);
+// Writes the Hessian file: the header of kind 0 "$hessian", 1 "$hessian
+// approximate", 2 "$hessint", 3 "$hessprim", 4 "$hessian forcefield";
+// "Dimension  " I5; the lower triangle by rows in free format (a row
+// continues over lines of at most 80 columns); "$end". namelen is not used.
+// Another kind: fatal 42 "OPTIMIZE module".
+void WrHESS(std::string_view filename, int namelen, int kind, int n, const double* H);
+// Sections "$dipole derivatives" (n lines) and "$polarizability
+// derivatives" (two lines per coordinate) by flag, then "$end".
+void WrDERIV(int n, const double* d, const double* p, bool havedip, bool havepol);
+// Reads <job>.deriv; the flags tell which sections were read (none
+// without the file; the polarizability section only after the dipole one).
+void RdDERIV(int n, double* d, double* p, bool& gotdip, bool& gotpol);
+// "$aa tensors", three lines of three values per atom, "$end".
+void WrAAT(int natoms, const double* a);
+// Reads <job>.aat into a(n, 3); gotaat false without the file or section.
+void RdAAT(int n, double* a, bool& gotaat);
+
+}  // namespace xal

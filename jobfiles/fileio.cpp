@@ -1,0 +1,153 @@
+#include "jobfiles/fileio.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "framework/depot.h"
+#include "framework/fatal.h"
+#include "framework/fortfmt.h"
+#include "framework/listread.h"
+#include "framework/textutil.h"
+
+namespace xal::jfio {
+
+std::string job_file(std::string_view ext) {
+  return getchtrim("jobname") + std::string(ext);
+}
+
+std::string padto(std::string_view s, std::size_t n) {
+  std::string r(s.substr(0, std::min(n, s.size())));
+  r.resize(n, ' ');
+  return r;
+}
+
+bool key_matches(std::string_view line, int L, std::string_view key) {
+  const std::size_t l = L > 0 ? std::size_t(L) : 0;
+  const std::size_t n = std::max(l, key.size());
+  return padto(line.substr(0, std::min(l, line.size())), n) == padto(key, n);
+}
+
+int read_fixed(int unit, std::string& line, int width) {
+  const int rc = io::read_line(unit, line);
+  if (rc != 0) {
+    line.assign(std::size_t(width), ' ');
+    return rc;
+  }
+  line.resize(std::size_t(width), ' ');
+  return 0;
+}
+
+[[noreturn]] void io_fail(std::string_view routine, int unit, std::string_view what) {
+  std::string msg(what);
+  const std::string path = io::unit_path(unit);
+  if (!path.empty()) msg += " (file " + path + ")";
+  fatalerr(0, routine, msg);
+}
+
+void read_fixed_or_fail(int unit, std::string& line, int width, std::string_view routine,
+                        std::string_view what) {
+  const int rc = read_fixed(unit, line, width);
+  if (rc == io::kEof) io_fail(routine, unit, "End of file while reading " + std::string(what));
+  if (rc != 0) io_fail(routine, unit, "Read error while reading " + std::string(what));
+}
+
+void write(int unit, std::string_view text, std::string_view routine) {
+  if (io::write_line(unit, text) != 0) io_fail(routine, unit, "Write error");
+}
+
+void write_trimmed(int unit, std::string_view text, std::string_view routine) {
+  write(unit, rtrim(text), routine);
+}
+
+bool try_open(int unit, const std::string& path, io::Status status) {
+  io::OpenSpec spec;
+  spec.status = status;
+  return io::open(unit, path, spec) == 0;
+}
+
+void open_or_fail(int unit, const std::string& path, io::Status status,
+                  std::string_view routine) {
+  if (!try_open(unit, path, status))
+    fatalerr(0, routine, "Unable to open file " + path + " on unit " + std::to_string(unit));
+}
+
+void close(int unit, bool del) { io::close(unit, del); }
+
+std::string FieldReader::field(int w) {
+  std::string f;
+  if (pos_ < rec_.size()) f = std::string(rec_.substr(pos_, std::size_t(w)));
+  pos_ += std::size_t(w);
+  return f;
+}
+
+std::string FieldReader::a(int w) { return padto(field(w), std::size_t(w)); }
+
+namespace {
+std::string squeeze(std::string_view f) {
+  std::string s;
+  for (char c : f)
+    if (c != ' ') s += c;
+  return s;
+}
+}  // namespace
+
+bool FieldReader::i(int w, int& v) {
+  const std::string s = squeeze(field(w));
+  if (s.empty()) {
+    v = 0;
+    return true;
+  }
+  std::size_t k = 0;
+  if (s[0] == '+' || s[0] == '-') k = 1;
+  if (k == s.size()) return false;
+  for (std::size_t j = k; j < s.size(); ++j)
+    if (s[j] < '0' || s[j] > '9') return false;
+  const long long x = std::strtoll(s.c_str(), nullptr, 10);
+  if (x < -2147483648LL || x > 2147483647LL) return false;
+  v = int(x);
+  return true;
+}
+
+bool FieldReader::f(int w, int d, double& v) {
+  const std::string s = squeeze(field(w));
+  if (s.empty()) {
+    v = 0.0;
+    return true;
+  }
+  if (s.find('.') != std::string::npos) return parse_real(s, v);
+  // No decimal point: the last d digits of the mantissa are decimals.
+  std::size_t e = s.find_first_of("EeDd");
+  if (e == std::string::npos) {
+    e = s.find_first_of("+-", 1);  // "123-4" is 123E-4
+  }
+  const std::string mant = s.substr(0, e);
+  int m = 0;
+  FieldReader mr(mant);
+  if (mant.empty() || !mr.i(int(mant.size()), m)) return false;
+  int ex = 0;
+  if (e != std::string::npos) {
+    std::string es = s.substr(e);
+    if (es[0] != '+' && es[0] != '-') es = es.substr(1);
+    FieldReader er(es);
+    if (es.empty() || !er.i(int(es.size()), ex)) return false;
+  }
+  v = double(m) * std::pow(10.0, ex - d);
+  return true;
+}
+
+std::string iwide(long long v, int w) {
+  std::string s = fmt::I(v, w);
+  if (s.find('*') == std::string::npos) return s;
+  const std::string digits = std::to_string(v);
+  return fmt::I(v, int(digits.size()));
+}
+
+std::string fwide(double v, int w, int d, int maxw) {
+  std::string s = fmt::F(v, w, d);
+  for (int ww = w + 1; s.find('*') != std::string::npos && ww <= maxw; ++ww) s = fmt::F(v, ww, d);
+  if (s.find('*') == std::string::npos) return s;
+  // Too wide for a fixed-point field: exponent form, still free-format readable.
+  return fmt::E(v, d + 10, d + 1, 3);
+}
+
+}  // namespace xal::jfio

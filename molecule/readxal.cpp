@@ -1,0 +1,125 @@
+// The native geometry style: "symbol x y z [charge [mass]]" lines.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "framework/atoms.h"
+#include "framework/fatal.h"
+#include "framework/listread.h"
+#include "framework/textutil.h"
+#include "framework/units.h"
+#include "molecule/elements.h"
+#include "molecule/geometry.h"
+#include "molecule/readers.h"
+
+namespace xal {
+namespace {
+
+// Card words of the job driver: a line beginning with one ends the geometry.
+constexpr std::string_view kCardWords[] = {
+    "titl", "file", "cpu ", "text", "calc", "geom", "basi", "inte", "gues", "scf ", "forc",
+    "intc", "freq", "nbo ", "pop ", "pop=", "semi", "opti", "mass", "nmr ", "lmp2", "numh",
+    "rest", "nucl", "mp2 ", "mem=", "%mem", "jump", "clea", "stop", "hess", "dyna", "anfc",
+    "corr", "ffld", "prop", "scan", "path", "qmmm", "nump", "pola", "cosm"};
+static_assert(std::size(kCardWords) == 42);
+
+enum class LineKind { End, Skip, Molecule, Centre };
+
+LineKind classify(const std::string& line) {
+  const std::string w = lower(line.substr(0, 4));
+  if (w == "    ") return LineKind::End;
+  if (std::find(std::begin(kCardWords), std::end(kCardWords), w) != std::end(kCardWords))
+    return LineKind::End;
+  if (line.compare(0, 6, "$coord") == 0 || line.compare(0, 4, "$end") == 0) return LineKind::Skip;
+  if (line[0] == '$') return LineKind::Molecule;
+  return LineKind::Centre;
+}
+
+}  // namespace
+
+void ReadXAL(int inp, int iprint, std::span<double> xnuc, int& nat, std::span<double> xmass,
+             int& nmol, std::span<int> nmolend) {
+  const int room = int(std::min(xnuc.size() / 5, xmass.size()));
+  const int molroom = int(nmolend.size()) - 1;
+  nat = 0;
+  nmol = 0;
+  if (molroom >= 0) nmolend[0] = 0;
+  auto close_molecule = [&]() {
+    if (nmol + 1 > molroom)
+      fatalerr(4, "GEOMETRY module", "Too many molecules in geometry input, room for", molroom);
+    ++nmol;
+    nmolend[std::size_t(nmol)] = nat;
+  };
+
+  std::string raw;
+  bool at_end = false;
+  for (;;) {
+    if (io::read_line(inp, raw) != 0) {
+      at_end = true;
+      break;
+    }
+    // 80 columns, moved left, the 80th taken as a blank.
+    std::string line = pad(raw, 80);
+    int len = 0;
+    leftjust(line, 80, len);
+    line[79] = ' ';
+    const LineKind kind = classify(line);
+    if (kind == LineKind::End) break;
+    if (kind == LineKind::Skip) continue;
+    if (kind == LineKind::Molecule) {
+      close_molecule();
+      continue;
+    }
+
+    const int n = nat + 1;
+    reader_room_check("ReadXAL", n, room);
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string::npos || blank >= 9)
+      fatalerr(1, "GEOMETRY module", "Atomic Symbol Too Long for input atom", n);
+    std::string sym = lower(line.substr(0, blank));
+    const std::string rest = line.substr(blank);
+
+    int nw = 0;
+    nwords(rest, int(rest.size()), nw);
+    if (nw < 3 || nw > 5) fatalerr(2, "GEOMETRY module", "Problems reading geometry - check your input");
+    double v[5] = {};
+    ListReader lr(rest);
+    for (int k = 0; k < nw; ++k)
+      if (lr.next_real(v[k]) != 0)
+        fatalerr(2, "GEOMETRY module", "Problems reading geometry - check your input");
+
+    double q = 0.0, m = 0.0;
+    if (nw == 3) {
+      int z = 0;
+      if (sym[0] >= '0' && sym[0] <= '9') {
+        // Numeric symbol: its first two characters are the atomic number.
+        if (!parse_int(pad(sym, 2).substr(0, 2), z) || z < 0 || z > 99)
+          fatalerr(1, "ReadXAL", "Numerical atomic symbol is incomprehensible, atom=", n);
+        sym = pad(sym, 8);
+        sym.replace(0, 2, element_symbol2(z));
+      } else {
+        std::vector<std::string> lab{pad(sym, 8)};
+        GetAtNo(1, lab, &z);
+      }
+      q = z;
+      amass(z, m);
+    } else {
+      q = v[3];
+      if (nw == 5) m = v[4];
+    }
+    double* rec = xnuc.data() + 5 * std::size_t(nat);
+    rec[0] = q;
+    rec[1] = v[0];
+    rec[2] = v[1];
+    rec[3] = v[2];
+    set_atom_label(rec, pad(sym, 8));
+    xmass[std::size_t(nat)] = m;
+    nat = n;
+  }
+  close_molecule();
+  // The line that ended the geometry is the driver's next card. (After the
+  // end of the input the unit already meets the end again.)
+  if (!at_end) io::backspace(inp);
+}
+
+}  // namespace xal
