@@ -284,7 +284,7 @@ bool run_card(int n, DriverState& s, int inp) {
       break;
     case 26:  // mem=
     case 27:  // %mem
-      if (true) {
+      if (!s.sized) {
         rdmemcard(inp, s.memreq, s.incore, s.indisk);
       } else {
         // The pool is allocated once: a later memory card must not let

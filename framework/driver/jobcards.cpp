@@ -226,7 +226,10 @@ void seekjump(int inp) {
   for (;;) {
     if (read_word(inp, w) != 0)
       fatalerr(2, "Problem in main DRIVER", "Unable to find matching JUMP line in input deck!");
-
+    if (w == "path" && !path_passed) {
+      path_passed = true;
+      continue;
+    }
     if (is_loop_word(w)) ++nest;
     if (w == "jump" && --nest <= 0) {
       setival("isumscf", 0);
