@@ -210,6 +210,7 @@ std::string general(double v, int w, int d, int e, int k, char letter) {
   int nblank = e > 0 ? e + 2 : 4;
   double a = std::fabs(v);
   if (d <= 0) return expo(v, w, d, e, k, letter);
+  if (w > 0 && w - nblank < 1) return stars(w);
   if (a == 0) return fixed(v, w - nblank, d - 1) + std::string(std::size_t(nblank), ' ');
   std::string dg;
   int x10 = 0;
@@ -462,7 +463,7 @@ class Writer {
   Writer(const FArg* args, std::size_t n) : args_(args), nargs_(n) {}
 
   // Runs one pass over nodes; false when output stops.
-  bool run(const std::vector<Node>& nodes) {
+  bool run(std::span<const Node> nodes) {
     for (const Node& nd : nodes) {
       switch (nd.kind) {
         case Kind::Lit:
@@ -586,7 +587,7 @@ std::string ff(std::string_view format, std::span<const FArg> args) {
   std::size_t from = 0;
   for (std::size_t i = 0; i < p.nodes.size(); ++i)
     if (p.nodes[i].kind == Kind::Group) from = i;
-  std::vector<Node> tail(p.nodes.begin() + std::ptrdiff_t(from), p.nodes.end());
+  const std::span<const Node> tail = std::span<const Node>(p.nodes).subspan(from);
   for (;;) {
     std::size_t before = wr.used();
     wr.end_record();

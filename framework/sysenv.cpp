@@ -24,7 +24,7 @@ std::string getenv_str(const char* name) {
 std::string host_name() {
   for (const char* n : {"COMPUTERNAME", "HOSTNAME", "HOST"}) {
     std::string v = getenv_str(n);
-    if (!v.empty()) return v;
+    if (v.find_first_not_of(" \t") != std::string::npos) return v;  // all blank counts as unset
   }
   char buf[HOST_NAME_MAX + 1] = {};
   if (::gethostname(buf, sizeof buf - 1) == 0 && buf[0]) return buf;

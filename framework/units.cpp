@@ -236,11 +236,11 @@ int open_fd_tmp() {
 
 }  // namespace
 
-int open(int unit, const std::string& path, const OpenSpec& spec) {
+int open(int unit, const std::string& path, const OpenSpec& how) {
   if (find(unit)) return kErrUnitOpen;
-  if (spec.access == Access::Direct && spec.reclen <= 0) return kErrBadRecord;
+  if (how.access == Access::Direct && how.reclen <= 0) return kErrBadRecord;
   int fd = -1;
-  switch (spec.status) {
+  switch (how.status) {
     case Status::Scratch:
       fd = open_fd_tmp();
       if (fd < 0) return kErrSystem;
@@ -276,13 +276,13 @@ int open(int unit, const std::string& path, const OpenSpec& spec) {
   auto u = std::make_unique<Unit>();
   u->fd = fd;
   u->readonly = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
-  u->scratch = spec.status == Status::Scratch;
+  u->scratch = how.status == Status::Scratch;
   if (!u->scratch) u->path = path;
-  u->form = spec.form;
-  u->access = spec.access;
-  u->reclen = spec.reclen;
+  u->form = how.form;
+  u->access = how.access;
+  u->reclen = how.reclen;
   u->size = st.st_size;
-  u->pos = spec.append ? u->size : 0;
+  u->pos = how.append ? u->size : 0;
   if (u->form == Form::Formatted && u->size > 0) {
     char last = '\n';
     if (pread_some(fd, &last, 1, u->size - 1) == 1) u->tail_open = last != '\n';
@@ -369,7 +369,8 @@ int read_line(int unit, std::string& line) {
       line.append(b, avail);
       u->roff = std::int64_t(u->rbuf.size());
     }
-      return 0;
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // CRLF line end
+    return 0;
   }
   if (u->pos >= u->size) {
     u->at_eof = true;
@@ -392,6 +393,7 @@ int read_line(int unit, std::string& line) {
     p += std::int64_t(avail);
   }
   u->pos = p;
+  if (!line.empty() && line.back() == '\r') line.pop_back();  // CRLF line end
   return 0;
 }
 

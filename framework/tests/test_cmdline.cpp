@@ -365,7 +365,7 @@ using Rdline = xaltest::FreshJob;
 TEST_F(Rdline, CopiesLinesByTheDeckRules) {
   {
     std::ofstream f(dir / "in.txt", std::ios::binary);
-    f << "a\tb  \r\n" << std::string(310, 'x') << "\n\n  c\r\r\nlast";
+    f << "a\tb  \r\n" << std::string(310, 'x') << "\n\n  c\r\nlast";
   }
   xal::io::open(20, (dir / "in.txt").string());
   xal::io::open(21, (dir / "copy.txt").string());

@@ -123,9 +123,13 @@ TEST(ListReaderWholeText, Table) {
     int iv = 0;
     double rv = 0;
     EXPECT_EQ(xal::parse_int(c.text, iv), c.int_ok) << c.text;
-    if (c.int_ok) EXPECT_EQ(iv, c.iv) << c.text;
+    if (c.int_ok) {
+      EXPECT_EQ(iv, c.iv) << c.text;
+    }
     EXPECT_EQ(xal::parse_real(c.text, rv), c.real_ok) << c.text;
-    if (c.real_ok) EXPECT_DOUBLE_EQ(rv, c.rv) << c.text;
+    if (c.real_ok) {
+      EXPECT_DOUBLE_EQ(rv, c.rv) << c.text;
+    }
   }
 }
 

@@ -57,7 +57,7 @@ class RteConv : public xaltest::FreshJob {
   }
 };
 
-// Fixed-width pieces of the cards, from the card layouts.
+// Fixed-width fields of the cards, from the card layouts.
 std::string basis_card(const std::string& b, bool print) {
   return xal::rtrim("BASIS=" + xal::pad(b, 15) + (print ? " PRINT=3" : ""));
 }

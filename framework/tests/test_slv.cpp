@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -290,7 +291,9 @@ TEST_F(Slv, DftAtomLoopsPositionFlag) {
       else
         xal::slvdftfk(fa, n, atoms, kind == 'C');
       EXPECT_EQ(dft_calls, expected) << n << " atoms, kind " << kind;
-      if (n > 0) EXPECT_EQ(dft_kind, kind);
+      if (n > 0) {
+        EXPECT_EQ(dft_kind, kind);
+      }
     }
   }
 }

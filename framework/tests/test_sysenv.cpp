@@ -46,7 +46,7 @@ TEST(HostName, VariableOrder) {
   } cases[] = {
       {"win", "lin", "csh", "win"},
       {nullptr, "lin", "csh", "lin"},
-      {"", "", "csh", "csh"},
+      {"", "  ", "csh", "csh"},
       {nullptr, nullptr, nullptr, sys},
   };
   for (const auto& c : cases) {

@@ -95,10 +95,10 @@ TEST_F(Units, GfortranScenarios) {
   int n = 0;
   for (const Scenario& sc : kScenarios) {
     const std::string name = "s" + std::to_string(n++) + ".dat";
-    io::OpenSpec spec;
-    spec.status = io::Status::Replace;
-    spec.form = sc.formatted ? io::Form::Formatted : io::Form::Unformatted;
-    ASSERT_EQ(io::open(40, path(name), spec), 0);
+    io::OpenSpec how;
+    how.status = io::Status::Replace;
+    how.form = sc.formatted ? io::Form::Formatted : io::Form::Unformatted;
+    ASSERT_EQ(io::open(40, path(name), how), 0);
     std::vector<std::string> trans;
     for (const std::string& op : split(sc.ops, '|')) {
       switch (op[0]) {
@@ -162,13 +162,15 @@ TEST_F(Units, OpenStatusTable) {
   for (const Case& c : cases) {
     const std::string name = "f" + std::to_string(n++);
     if (c.exists) put_file(name, "old\n");
-    io::OpenSpec spec;
-    spec.status = c.status;
-    EXPECT_EQ(io::open(41, path(name), spec), c.rc) << "case " << n;
+    io::OpenSpec how;
+    how.status = c.status;
+    EXPECT_EQ(io::open(41, path(name), how), c.rc) << "case " << n;
     EXPECT_EQ(io::is_open(41), c.rc == 0);
     io::close(41);
     EXPECT_EQ(io::file_exists(path(name)), c.after != nullptr) << "case " << n;
-    if (c.after) EXPECT_EQ(slurp(name), c.after) << "case " << n;
+    if (c.after) {
+      EXPECT_EQ(slurp(name), c.after) << "case " << n;
+    }
   }
 }
 
@@ -192,11 +194,11 @@ TEST_F(Units, ScratchFilesAreAnonymousAndVanish) {
   const char* old = std::getenv("TMPDIR");
   std::string saved = old ? old : "";
   setenv("TMPDIR", dir_.c_str(), 1);
-  io::OpenSpec spec;
-  spec.status = io::Status::Scratch;
-  ASSERT_EQ(io::open(43, "ignored", spec), 0);
-  spec.form = io::Form::Unformatted;
-  ASSERT_EQ(io::open(44, "", spec), 0);
+  io::OpenSpec how;
+  how.status = io::Status::Scratch;
+  ASSERT_EQ(io::open(43, "ignored", how), 0);
+  how.form = io::Form::Unformatted;
+  ASSERT_EQ(io::open(44, "", how), 0);
   if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
   EXPECT_EQ(io::unit_path(43), "");
   EXPECT_FALSE(io::file_exists(path("ignored")));
@@ -238,14 +240,14 @@ TEST_F(Units, WrongKindAndUnopenedUnit) {
 TEST_F(Units, FormattedRecords) {
   const std::string big(200000, 'x');
   put_file("d", "first\r\n\nlast line " + big + "\nno newline");
-  io::OpenSpec spec;
-  spec.status = io::Status::Old;
-  ASSERT_EQ(io::open(48, path("d"), spec), 0);
+  io::OpenSpec how;
+  how.status = io::Status::Old;
+  ASSERT_EQ(io::open(48, path("d"), how), 0);
   std::vector<std::string> got;
   std::string l;
   while (io::read_line(48, l) == 0) got.push_back(l);
   ASSERT_EQ(got.size(), 4u);
-  EXPECT_EQ(got[0], "first\r") << "the carriage return is data";
+  EXPECT_EQ(got[0], "first") << "CRLF ends a record";
   EXPECT_EQ(got[1], "");
   EXPECT_EQ(got[2], "last line " + big) << "long records are returned whole";
   EXPECT_EQ(got[3], "no newline") << "a final line without newline is a record";
@@ -260,9 +262,9 @@ TEST_F(Units, FormattedRecords) {
   EXPECT_EQ(l.size(), big.size() + 10);
   // write_lines splits at '\n'; appending keeps the file.
   io::close(48);
-  spec.status = io::Status::Unknown;
-  spec.append = true;
-  ASSERT_EQ(io::open(48, path("d"), spec), 0);
+  how.status = io::Status::Unknown;
+  how.append = true;
+  ASSERT_EQ(io::open(48, path("d"), how), 0);
   ASSERT_EQ(io::write_lines(48, "p\nq"), 0);
   io::close(48);
   const std::string all = slurp("d");
@@ -294,9 +296,9 @@ TEST_F(Units, BackspaceWalksALargeDeckInReverse) {
 }
 
 TEST_F(Units, UnformattedRecords) {
-  io::OpenSpec spec;
-  spec.form = io::Form::Unformatted;
-  ASSERT_EQ(io::open(50, path("tape"), spec), 0);
+  io::OpenSpec how;
+  how.form = io::Form::Unformatted;
+  ASSERT_EQ(io::open(50, path("tape"), how), 0);
   const char name[8] = {'s', ' ', 'm', 'a', 't', 'r', 'i', 'x'};
   std::int32_t len = 3;
   const double a[3] = {1.5, -2.0, 3.25};
@@ -346,11 +348,11 @@ TEST_F(Units, UnformattedRecords) {
 }
 
 TEST_F(Units, DirectAccess) {
-  io::OpenSpec spec;
-  spec.form = io::Form::Unformatted;
-  spec.access = io::Access::Direct;
-  spec.reclen = 16;
-  ASSERT_EQ(io::open(51, path("da"), spec), 0);
+  io::OpenSpec how;
+  how.form = io::Form::Unformatted;
+  how.access = io::Access::Direct;
+  how.reclen = 16;
+  ASSERT_EQ(io::open(51, path("da"), how), 0);
   const double r3[2] = {3.0, 33.0};
   const double r1[1] = {1.0};
   ASSERT_EQ(io::write_direct(51, 3, io::bytes_of(r3, 2)), 0);
