@@ -9,6 +9,9 @@
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "framework/units.h"
+#include "integrals/settings.h"
+#include "jobfiles/matstore.h"
+#include "jobfiles/tapes.h"
 
 namespace xaltest {
 
@@ -21,6 +24,9 @@ void reset_program_state() {
   xal::freework(st);
   xal::meminit(0);
   xal::set_err_output_unit(0);
+  xal::matreset();
+  xal::tapeinit();
+  xal::integral_settings_reset();
 }
 
 std::filesystem::path make_temp_dir(const std::string& tag) {
