@@ -10,6 +10,7 @@
 #include "framework/pool.h"
 #include "framework/units.h"
 #include "integrals/settings.h"
+#include "jobfiles/jobsumm.h"
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
 
@@ -26,6 +27,7 @@ void reset_program_state() {
   xal::set_err_output_unit(0);
   xal::matreset();
   xal::tapeinit();
+  xal::jobsumm_reset();
   xal::integral_settings_reset();
 }
 
