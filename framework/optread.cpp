@@ -97,8 +97,8 @@ void read_word(std::string_view line, int& pos, int linelen, std::string& word, 
 // Parentheses are separators here, so (1,2,3) read by Rdword1 as "1,2,3)"
 // gives its three numbers.
 template <class T>
-bool read_numbers(const std::string& value, int k, T* out) {
-  std::string text = value;
+bool read_numbers(std::string_view value, int k, T* out) {
+  std::string text(value);
   std::replace(text.begin(), text.end(), '(', ' ');
   std::replace(text.begin(), text.end(), ')', ' ');
   ListReader rd(text);
@@ -253,6 +253,14 @@ void prhelp(int unit) {
   io::write_line(unit, "");
   io::write_line(unit, " USAGE: xal.x [-v,-h] [-i] molecule-name");
   io::write_line(unit, "");
+}
+
+bool read_option_numbers(std::string_view value, int k, int* out) {
+  return read_numbers(value, k, out);
+}
+
+bool read_option_numbers(std::string_view value, int k, double* out) {
+  return read_numbers(value, k, out);
 }
 
 }  // namespace xal

@@ -25,6 +25,13 @@ void Rdword(std::string_view line, int& pos, int linelen, std::string& word, int
             int& nchar, int& eqflag);
 void Rdword1(std::string_view line, int& pos, int linelen, std::string& word, int wordlen,
              int& nchar, int& eqflag);
+// Reads up to k numbers of an option value text into out[0..k-1], which the
+// caller has zeroed; "(" and ")" count as separators, so "(1,2,3)" gives its
+// three numbers. Unreadable numbers leave the rest 0. Returns false when the
+// text ran out before k numbers were read.
+bool read_option_numbers(std::string_view value, int k, int* out);
+bool read_option_numbers(std::string_view value, int k, double* out);
+
 void zeroi(std::span<int> v, int n);
 void prhelp(int unit);
 

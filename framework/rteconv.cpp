@@ -54,24 +54,6 @@ bool read80(int unit, std::string& line) {
 bool starts(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
-// Reads up to k numbers of a value text into out[0..k-1] (already 0);
-// parentheses count as separators so "(1,2,3)" gives its numbers.
-template <class T>
-void read_numbers(std::string text, int k, T* out) {
-  std::replace(text.begin(), text.end(), '(', ' ');
-  std::replace(text.begin(), text.end(), ')', ' ');
-  ListReader rd(text);
-  for (int i = 0; i < k; ++i) {
-    T v = out[i];
-    int st;
-    if constexpr (std::is_same_v<T, int>)
-      st = rd.next_int(v);
-    else
-      st = rd.next_real(v);
-    if (st != 0) return;
-    out[i] = v;
-  }
-}
 
 // The union of the options of all route lines.
 struct RouteOptions {
@@ -179,9 +161,9 @@ void readop2(int unit, int nopt, std::string_view words, std::span<const int> ty
     Rdword1(line, pos, kLine, value, kText, vn, veq);
     if (vn == 0) continue;
     if (kind >= 1 && kind <= 3)
-      read_numbers(value, kind, ivals.data() + 3 * i);
+      read_option_numbers(value, kind, ivals.data() + 3 * i);
     else if (kind >= 11 && kind <= 13)
-      read_numbers(value, kind - 10, rvals.data() + 3 * i);
+      read_option_numbers(value, kind - 10, rvals.data() + 3 * i);
     else if (kind == 21)
       cvals[i] = value;
     else if (kind != 0)

@@ -65,7 +65,7 @@ void header() {
     int n = 0;
     rdcntrl(kCtl, 6, "$basis", 3, iv, rv, basis);
     rmblank(int(basis.size()), basis, n);
-    out("  Basis set: " + basis);
+    out(rtrim("  Basis set: " + basis));
     if (ivalexf("ncf"))
       out("  Number of contracted basis functions: " + fmt::I(getivalf("ncf"), 5));
     if (basis.compare(0, 11, "nonstandard") == 0) {
@@ -158,6 +158,8 @@ void properties() {
 }
 
 }  // namespace
+
+void jobsumm_reset() { g_wavefunc.assign(20, ' '); }
 
 void JobSumm(int code) {
   if (!jfio::try_open(kCtl, jfio::job_file(".control"), io::Status::Old)) return;

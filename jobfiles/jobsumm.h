@@ -13,4 +13,7 @@ namespace xal {
 // did not write ($wavefunc, $basis, $energy) are left out.
 void JobSumm(int code);
 
+// Forgets the kept $wavefunc value (a new run of the program; tests).
+void jobsumm_reset();
+
 }  // namespace xal

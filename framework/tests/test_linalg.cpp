@@ -167,12 +167,7 @@ class LinalgPool : public xaltest::FreshJob {
  protected:
   void SetUp() override {
     FreshJob::SetUp();
-    int st = 0;
-    xal::allocwork(200000, st);
-    ASSERT_EQ(st, 0);
-    xal::meminit(0);
-    int first = 0;
-    xal::getmem(0, first);  // the start-up request, as the job has it
+    xaltest::alloc_pool(200000);
   }
   int pool_requests() const {
     int nreq, nmark, lastw, avail, highw, basem1;
@@ -379,7 +374,9 @@ TEST_P(IdxsortSizes, SortsAPermutation) {
   for (int i = 1; i < n; ++i) {
     const double a = v[idx[i - 1] - 1], b = v[idx[i] - 1];
     ASSERT_LE(a, b) << "i=" << i;
-    if (n < 50 && a == b) EXPECT_LT(idx[i - 1], idx[i]) << "insertion keeps equal values in order";
+    if (n < 50 && a == b) {
+      EXPECT_LT(idx[i - 1], idx[i]) << "insertion keeps equal values in order";
+    }
   }
 }
 

@@ -105,12 +105,7 @@ class MamuJob : public xaltest::FreshJob {
  protected:
   void SetUp() override {
     FreshJob::SetUp();
-    int st = 0;
-    xal::allocwork(10000, st);
-    ASSERT_EQ(st, 0);
-    xal::meminit(0);
-    int first = 0;
-    xal::getmem(0, first);
+    xaltest::alloc_pool(10000);
   }
   int requests() const {
     int nreq, nmark, lastw, avail, highw, basem1;

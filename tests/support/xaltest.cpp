@@ -31,6 +31,15 @@ void reset_program_state() {
   xal::integral_settings_reset();
 }
 
+void alloc_pool(int words) {
+  int st = 0;
+  xal::allocwork(words, st);
+  ASSERT_EQ(st, 0);
+  xal::meminit(0);
+  int first = 0;
+  xal::getmem(0, first);
+}
+
 std::filesystem::path make_temp_dir(const std::string& tag) {
   static std::atomic<int> counter{0};
   auto base = std::filesystem::temp_directory_path() /

@@ -29,6 +29,10 @@ class FreshJob : public ::testing::Test {
 // Runs fn, expects a Termination; returns what was thrown.
 xal::Termination expect_termination(const std::function<void()>& fn);
 
+// Allocates a work pool of `words` words and places the start-up request
+// of 0 words, as the job's memory set-up does.
+void alloc_pool(int words);
+
 // Resets every global store of the program to its load-time state.
 void reset_program_state();
 

@@ -1,0 +1,192 @@
+// Basis files.
+//  RoundTrip: WrBasCtl on a hand-made basis (general contraction with a 0
+//    coefficient, an L shell, two hydrogens whose labels differ in digits
+//    only, a dummy centre), the bytes of .basis, the $basis key, .basis2,
+//    and RdBasCrd rebuilding the same tables.
+//  Charges: pspzeff and RdBasPsp restoring charges from $npseud.
+//  Errors: an unknown shell type.
+#include "framework/atoms.h"
+#include "framework/pool.h"
+#include "jobfiles/basfiles.h"
+#include "jobfiles/tests/jftest.h"
+#include "scf/setinx.h"
+
+namespace {
+
+using namespace xal;
+
+const char* const kCoord =
+    "$coordinates\n"
+    "o             0.00000000000000    0.00000000000000    0.20000000000000"
+    "    8.00000000000000   15.99491000000000\n"
+    "h1            1.40000000000000    0.00000000000000   -0.90000000000000"
+    "    1.00000000000000    1.00782500000000\n"
+    "h23          -1.40000000000000    0.00000000000000   -0.90000000000000"
+    "    1.00000000000000    1.00782500000000\n"
+    "x             0.00000000000000    0.00000000000000    5.00000000000000"
+    "    0.00000000000000    0.00000000000000\n"
+    "$end\n";
+
+const char* const kBasisBody =
+    "$basis\n"
+    "for       o       \n"
+    "s             5484.6717000   0.0018311   0.5000000\n"
+    "               825.2349500   0.0139501  -0.2500000\n"
+    "               188.0469600   0.0684451   0.0000000\n"
+    "l               16.8975700  -0.1107775   0.0708743\n"
+    "                 3.9300000  -0.1480263   0.3397528\n"
+    "d                0.8000000   1.0000000\n"
+    "for       h       \n"
+    "s               18.7311370   0.0334946\n"
+    "                 2.8253944   0.2347269\n"
+    "p                1.1000000   1.0000000\n"
+    "$end\n";
+
+class BasisFixture : public jftest::JobDir {
+ protected:
+  // Shells: type, primitives, atom, additional contractions.
+  std::vector<int> shells = {1, 3, 1, 1, 3, 2, 1, 0, 4, 1, 1, 0, 1, 2, 2, 0,
+                             1, 2, 3, 0, 2, 1, 2, 0, 2, 1, 3, 0};
+  std::vector<int> inx = std::vector<int>(12 * 7);
+  std::vector<double> basdat = std::vector<double>(13 * 12, 0.0);
+  void SetUp() override {
+    JobDir::SetUp();
+    put("job.control", "$natoms      4\n$ndummy     0     1\n$nmol      1\n$end\n");
+    put("job.coord", kCoord);
+    std::vector<int> sh = shells;
+    setinx(4, 7, sh.data(), inx.data());
+    const double xyz[3][3] = {{0, 0, 0.2}, {1.4, 0, -0.9}, {-1.4, 0, -0.9}};
+    const std::vector<std::vector<double>> rows = {
+        {5484.6717, 0.0018311, 0.5}, {825.23495, 0.0139501, -0.25}, {188.04696, 0.0684451, 0.0},
+        {16.89757, -0.1107775, 0.0708743}, {3.93, -0.1480263, 0.3397528}, {0.8, 1.0},
+        {18.731137, 0.0334946}, {2.8253944, 0.2347269}, {18.731137, 0.0334946},
+        {2.8253944, 0.2347269}, {1.1, 1.0}, {1.1, 1.0}};
+    const int atom_of_row[12] = {0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 1, 2};
+    for (int r = 0; r < 12; ++r) {
+      std::copy(rows[r].begin(), rows[r].end(), basdat.begin() + 13 * r);
+      std::copy_n(xyz[atom_of_row[r]], 3, basdat.begin() + 13 * r + 10);
+    }
+  }
+};
+
+using RoundTrip = BasisFixture;
+
+std::string trim_lines(const std::string& text) {
+  std::string out, line;
+  for (char c : text) {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    out += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+    line.clear();
+  }
+  return out;
+}
+
+TEST_F(RoundTrip, ShellIndexTable) {
+  // Words 1-12 of each shell: first primitive - 1, atom, functions of the
+  // type, contractions - 1, last primitive, 0 0 0 0, last function, first
+  // function - 1, type.
+  const std::vector<int> want = {
+      0,  1, 1, 1, 3,  0, 0, 0, 0, 2,  0,  1,  //
+      3,  1, 4, 0, 5,  0, 0, 0, 0, 6,  2,  3,  //
+      5,  1, 5, 0, 6,  0, 0, 0, 0, 11, 6,  4,  //
+      6,  2, 1, 0, 8,  0, 0, 0, 0, 12, 11, 1,  //
+      8,  3, 1, 0, 10, 0, 0, 0, 0, 13, 12, 1,  //
+      10, 2, 3, 0, 11, 0, 0, 0, 0, 16, 13, 2,  //
+      11, 3, 3, 0, 12, 0, 0, 0, 0, 19, 16, 2};
+  EXPECT_EQ(inx, want);
+}
+
+TEST_F(RoundTrip, WriteThenRead) {
+  put("job.psp", "\n   Lmax  Izcore  Center   Local\n\n      2      2      1      1\n");
+  open_old(55, "job.psp");
+  std::vector<int> iwork(4);
+  WrBasCtl(19, 7, 12, 1, iwork, inx.data(), basdat.data(), "first", 55);
+  io::close(55);
+  const std::string first = read_file("job.basis");
+  EXPECT_EQ(first, std::string("$nbasis     19\n$nshell      7\n$nprim      12\n$npseud      1\n"
+                               "    1    2\n") +
+                       kBasisBody);
+  EXPECT_EQ(read_file("job.control"),
+            "$natoms      4\n$ndummy     0     1\n$nmol      1\n$basis  first\n$end\n");
+
+  std::vector<int> inx2(12 * 7, -1);
+  std::vector<double> bas2(13 * 12, -1.0);
+  RdBasCrd(4, 7, 12, inx2.data(), bas2.data());
+  EXPECT_EQ(inx2, inx) << "same shells, same order, both hydrogens served by one block";
+  for (int w = 0; w < 13 * 12; ++w)
+    EXPECT_DOUBLE_EQ(bas2[w], basdat[w]) << "primitive " << w / 13 + 1 << " word " << w % 13 + 1;
+
+  // A second basis: the first is kept in .basis2 (trailing blanks cut).
+  WrBasCtl(19, 7, 12, 0, iwork, inx.data(), basdat.data(), "second", 55);
+  EXPECT_EQ(read_file("job.basis2"), trim_lines(first));
+  EXPECT_EQ(read_file("job.basis"),
+            std::string("$nbasis     19\n$nshell      7\n$nprim      12\n") + kBasisBody);
+  EXPECT_EQ(read_file("job.control"),
+            "$natoms      4\n$ndummy     0     1\n$nmol      1\n$basis  second\n$end\n");
+}
+
+TEST_F(RoundTrip, UnknownShellType) {
+  put("job.basis", "$nbasis 1\n$basis\nfor       o\nq9      1.0  1.0\n$end\n");
+  std::vector<int> inx2(12 * 7);
+  std::vector<double> bas2(13 * 12);
+  EXPECT_EQ(fatal_of([&] { RdBasCrd(4, 7, 12, inx2.data(), bas2.data()); }),
+            "** Error no. 1 in File IO routine <RdBASIS> **| Unknown basis function type: q9");
+}
+
+using Charges = BasisFixture;
+
+TEST_F(Charges, PspzeffTakesTheLastRowOfTheCentre) {
+  // Three rows of maxlpsp + 6 = 12 four-byte integers: (core, centre).
+  double table[18] = {};
+  const int rows[3][2] = {{2, 1}, {0, 3}, {4, 1}};
+  for (int r = 0; r < 3; ++r) {
+    iputat(table, 12 * r + 2, rows[r][0]);
+    iputat(table, 12 * r + 3, rows[r][1]);
+  }
+  double atoms[15] = {};
+  set_atom_label(atoms, "O1");
+  set_atom_label(atoms + 5, "h2");
+  set_atom_label(atoms + 10, "Fe");
+  pspzeff(1, table, 6, 3, atoms);
+  pspzeff(2, table, 6, 3, atoms);
+  pspzeff(3, table, 6, 3, atoms);
+  EXPECT_DOUBLE_EQ(atoms[0], 4.0);
+  EXPECT_DOUBLE_EQ(atoms[5], 1.0) << "no pseudopotential: the atomic number";
+  EXPECT_DOUBLE_EQ(atoms[10], 26.0);
+}
+
+TEST_F(Charges, RdBasPspRestoresFullCharges) {
+  put("job.basis", "$nbasis  1\n$npseud      2\n    1    2\n    3   10\n$basis\n$end\n");
+  double atoms[20] = {};
+  set_atom_label(atoms, "o");
+  set_atom_label(atoms + 5, "h1");
+  set_atom_label(atoms + 10, "cl1");
+  set_atom_label(atoms + 15, "h2");
+  atoms[0] = 6.0;
+  atoms[10] = 7.0;
+  RdBasPsp(62, atoms, 4);
+  EXPECT_EQ(getivalf("npsp"), 0);
+  EXPECT_DOUBLE_EQ(atoms[0], 8.0);
+  EXPECT_DOUBLE_EQ(atoms[10], 17.0);
+  EXPECT_FALSE(io::is_open(62));
+  // A pseudopotential of the job itself (pool table): core 2 on centre 1.
+  int st = 0, itab = 0;
+  allocwork(100, st);
+  meminit(0);
+  getmem(6, itab);
+  iputat(bl(itab), 2, 2);
+  iputat(bl(itab), 3, 1);
+  setival("npsp", 1);
+  setival("iiecpdat", itab);
+  setival("maxlpsp", 6);
+  put("job.basis", "$nbasis  1\n$basis\n$end\n");
+  RdBasPsp(62, atoms, 4);
+  EXPECT_DOUBLE_EQ(atoms[0], 6.0);
+  put("job.basis2", "$npseud      1\n    9    2\n$end\n");
+  EXPECT_NE(fatal_of([&] { RdBasPsp(62, atoms, 4); }).find("centre outside"), std::string::npos);
+}
+
+}  // namespace
