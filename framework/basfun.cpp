@@ -9,6 +9,7 @@
 #include "framework/depot.h"
 #include "framework/optread.h"
 #include "framework/pool.h"
+#include "jobfiles/coordfile.h"
 
 namespace xal {
 
@@ -88,7 +89,8 @@ void symimg(bool reuse) {
     getival("SymFunPr", ifp);
     getival("SymShPr", isp);
     const int na = getivalf("na");
-    symimg_getcoord(na, ncs, bl(ictr), bl(inuc), bl(ibas));
+    // The shell table holds 4-byte integers in its pool words.
+    GetCoord(na, 0, ncs, reinterpret_cast<const int*>(bl(ictr)), bl(inuc), bl(ibas));
   } else {
     getmem4(7 * ncf, ifp);
     getmem4(7 * ncs, isp);

@@ -44,14 +44,13 @@ void symoff();
 void symon();
 
 // ---- seams ------------------------------------------------------------------
-// Services of other subsystems that symimg, symoff and symon need. The
-// bodies in basfun_seams.cpp are stand-ins, to be completed by the owners:
-//   symcopies_set/get  - integral block machinery (count, weight) and the
-//                        geometry symmetry block (count); the integral task
-//                        copy is integrals/settings.h twotask_nsym, set here.
-//   symblock_ops       - geometry symmetry block (operation list).
-//   symimg_overlap     - one-electron integrals (symfunov).
-//   symimg_getcoord    - coordinate file (GetCoord).
+// Services of other subsystems that symimg, symoff and symon need
+// (basfun_seams.cpp). The integral task copy (integrals/settings.h
+// twotask_nsym) and the geometry symmetry block (molecule/symload.h
+// symblock) are set directly; the parts marked SEAM are stand-ins for
+// their owners to complete:
+//   symcopies_set/get  - integral block machinery (count, weight): SEAM.
+//   symimg_overlap     - one-electron integrals (symfunov): SEAM.
 
 // The copies of the operation count kept outside the named-value store.
 struct SymCountCopies {
@@ -60,19 +59,16 @@ struct SymCountCopies {
   double weight = 1.0;  // block machinery weight 1/(nsym + 1)
   int symblock = 0;     // geometry symmetry block
 };
-// SEAM: stores nsym in every copy and the weight.
+// Stores nsym in every copy and the weight (block machinery part: SEAM).
 void symcopies_set(int nsym, double weight);
-// SEAM: the copies as they stand.
+// The copies as they stand.
 SymCountCopies symcopies_get();
-// SEAM (geometry): the symmetry block's operation count and its list of
-// operations (nops ints), nullptr when there is none.
+// The symmetry block's operation count and its list of operations.
 const int* symblock_ops(int& nops);
 // SEAM (one-electron integrals): symfunov with the arguments symimg passes.
 // The tables are pool words holding 4-byte integers (iputat convention).
 void symimg_overlap(int ncs, int nsh, int ncf, int nops, const int* ops, double* nuc,
                     double* bas, double* work, double* ctr, double* funtab, double* shtab,
                     double tol, int iout);
-// SEAM (coordinate file): GetCoord on the atom records and basis data.
-void symimg_getcoord(int na, int ncs, double* ctr, double* nuc, double* bas);
 
 }  // namespace xal

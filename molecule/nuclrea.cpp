@@ -20,13 +20,9 @@
 #include "jobfiles/coordfile.h"
 #include "molecule/geometry.h"
 #include "molecule/readers.h"
+#include "molecule/symd2h.h"
 
 namespace xal {
-
-// Seam: the Abelian finder of the "d2hs" option is built with the symmetry
-// routines; until it is linked in, "d2hs" stops the job.
-void SymD2h(int natoms, double* xnuc, int iprint, double thresh, int& nsym, int* codes)
-    __attribute__((weak));
 
 double extfield[11] = {};
 
@@ -188,11 +184,11 @@ void nuclrea(int inp, bool read_card) {
   }
 
   // Working arrays for the bound found; the molecule end list holds
-  // entries 0..room.
+  // entries 0..room+1 (every "$" line of the bound, plus the last molecule).
   int inuc0 = 0, imass0 = 0;
   getmem(5 * room, inuc0);
   getmem(room, imass0);
-  std::vector<int> nmolend(std::size_t(room) + 1, 0);
+  std::vector<int> nmolend(std::size_t(room) + 2, 0);
   std::span<double> xwork(bl(inuc0), std::size_t(5) * std::size_t(room));
   std::span<double> mwork(bl(imass0), std::size_t(room));
 
@@ -254,7 +250,6 @@ void nuclrea(int inp, bool read_card) {
   empform(nreal, xnuc, iprint);
   if (found[kAxes]) inertfrm(nat, xnuc, xmass);
   if (found[kD2hs]) {
-    if (!SymD2h) fatalerr(4, kModule, "d2hs: the Abelian symmetry finder is not available in this build");
     int nsym = 0, codes[7] = {};
     SymD2h(nat, xnuc, iprint, symthr, nsym, codes);
   }

@@ -35,7 +35,7 @@ ModuleTable real_entries() {
   t.nuclrea = nuclrea;
   t.geomprep = geomprep;
   t.symload = symload;
-  t.basmain = basmain;
+  t.basmain = basrea;
   t.intecard = intecard;
   t.scfentry = scfentry;
   t.guessinp = guessinp;

@@ -31,8 +31,8 @@ void geomprep(int nfree, double* work, int& natom, int& ndummy);
 // Reads the job's symmetry file; three scratch work areas.
 void symload(int natom, int nreal, double* work1, double* work2, double* work3);
 
-// Basis sets.
-void basmain(int inp);
+// Basis sets (basis/basis.h).
+void basrea(int inp);
 
 // One-electron integrals: the "inte" card.
 void intecard(int inp);

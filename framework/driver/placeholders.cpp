@@ -36,20 +36,6 @@ namespace {
 void skip_own_card() { skip_card(getivalf("inp")); }
 }  // namespace
 
-// Geometry input
-void nuclrea(int inp, bool read_card) {
-  if (read_card) skip_card(inp);
-  card_not_available();
-}
-void geomprep(int, double*, int&, int&) { card_not_available(); }
-void symload(int, int, double*, double*, double*) { card_not_available(); }
-
-// Basis sets
-void basmain(int inp) {
-  skip_card(inp);
-  card_not_available();
-}
-
 // One-electron integrals
 void intecard(int inp) {
   skip_card(inp);

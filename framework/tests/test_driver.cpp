@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,9 @@ TEST(CardWord, FromFirstNonBlankLowerCased) {
   for (const auto& c : cases) {
     const std::string w = xal::card_word(c.line);
     EXPECT_EQ(w, c.word) << "line '" << c.line << "'";
-    if (!w.empty()) EXPECT_EQ(xal::card_number(w), c.number) << c.line;
+    if (!w.empty()) {
+      EXPECT_EQ(xal::card_number(w), c.number) << c.line;
+    }
   }
 }
 
@@ -137,6 +140,12 @@ struct Script {
   int goback_at = 0;                    // PATHSET call that asks to go back
   int scf_status = 0;                   // jobstat[0] after each SCF
   int qmmm_result = 2;
+
+  Script& atoms(int n) { natom = n; return *this; }
+  Script& done(const std::string& module, int call) { done_at[module] = call; return *this; }
+  Script& goback(int call) { goback_at = call; return *this; }
+  Script& scf(int status) { scf_status = status; return *this; }
+  Script& qmmm(int result) { qmmm_result = result; return *this; }
 };
 Script g_script;
 std::vector<std::string> g_calls;
@@ -223,6 +232,8 @@ struct SequenceCase {
   std::vector<std::string> calls;
 };
 
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+
 const SequenceCase kSequences[] = {
     {"GuessBeforeEachScf",
      "gues\nscf\nscf\n",
@@ -234,16 +245,16 @@ const SequenceCase kSequences[] = {
      {"basi", "symimg:reuse", "basi", "geom", "basi", "summ:-2", "summ:0"}},
     {"NestedLoops",
      "geom\nopti\nprop a\nnumh\nprop b\njump\nprop c\njump\nprop d\n",
-     {.done_at = {{"opti", 2}, {"numh", 2}}},
+     Script().done("opti", 2).done("numh", 2),
      {"geom", "opti#0", "a", "numh", "b", "numh", "c", "opti#1", "summ:-2", "summ:2", "d", "summ:-2",
       "summ:0"}},
     {"JumpThreeCardsBack",
      "prop x\nnumh\nprop a\nprop b\njump 3\nprop c\n",
-     {.done_at = {{"numh", 2}}},
+     Script().done("numh", 2),
      {"x", "numh", "a", "b", "numh", "c", "summ:-2", "summ:0"}},
     {"OneAtomOptimisationRunsOnce",
      "geom\nopti\nscf\nforc\njump\nprop end\n",
-     {.natom = 1},
+     Script().atoms(1),
      {"geom", "guess:default", "guessmain", "scf", "forc", "end", "summ:-2", "summ:0"}},
     {"UnfinishedOptimisationHasNoSummary",
      "geom\nopti\nprop a\n",
@@ -251,27 +262,27 @@ const SequenceCase kSequences[] = {
      {"geom", "opti#0", "a"}},
     {"ScanCountsItsSteps",
      "scan\nprop a\njump\nprop end\n",
-     {.done_at = {{"scan", 3}}},
+     Script().done("scan", 3),
      {"scan#0", "a", "scan#1", "a", "scan#2", "end", "summ:-2", "summ:0"}},
     {"PathGoesBackToTheEarlierPathCard",
      "path one\npath two\nprop a\njump\nprop end\n",
-     {.done_at = {{"path", 3}}, .goback_at = 2},
+     Script().done("path", 3).goback(2),
      {"path:one#0", "path:two#1", "path:one#2", "end", "summ:-2", "summ:0"}},
     {"PathLoopPassesItsFirstPathCard",
      "path one\npath two\nprop a\njump\nprop end\n",
-     {.done_at = {{"path", 3}}},
+     Script().done("path", 3),
      {"path:one#0", "path:two#1", "a", "path:one#2", "end", "summ:-2", "summ:0"}},
     {"DynamicsCountsTimesteps",
      "dyna\nprop a\njump\nprop end\n",
-     {.done_at = {{"dyna", 3}}},
+     Script().done("dyna", 3),
      {"dyna#0", "a", "dyna#1", "a", "dyna#2", "end", "summ:-2", "summ:0"}},
     {"QmmmRerunsTheGeometryFromFiles",
      "qmmm\nprop a\n",
-     {.qmmm_result = 1},
+     Script().qmmm(1),
      {"qmmm#0", "geom:files", "a", "summ:-2", "summ:0"}},
     {"UnconvergedScfGivesSummaryCodeMinusOne",
      "scf\n",
-     {.scf_status = 1},
+     Script().scf(1),
      {"guess:default", "guessmain", "scf", "summ:-2", "summ:-1"}},
 };
 
@@ -292,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(Decks, Sequence, ::testing::ValuesIn(kSequences),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DriverRun, OneAtomOptimisationWarnsOnce) {
-  install_test_modules({.natom = 1});
+  install_test_modules(Script().atoms(1));
   run("geom\nopti\nscf\njump\n");
   const std::string o = out();
   const std::string warn = "WARNING: there is only one atom in the system!\nSkipping the geometry optimization step\n";
@@ -302,7 +313,7 @@ TEST_F(DriverRun, OneAtomOptimisationWarnsOnce) {
 }
 
 TEST_F(DriverRun, DynamicsReportsItsLength) {
-  install_test_modules({.done_at = {{"dyna", 3}}});
+  install_test_modules(Script().done("dyna", 3));
   run("dyna\njump\n");
   const std::string line = "Molecular dynamics run finished after       3 timesteps\n";
   EXPECT_NE(out().find(line), std::string::npos);
@@ -319,14 +330,16 @@ struct FaultCase {
   const char* line2;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 const FaultCase kFaults[] = {
     {"JumpWithoutLoopCard", "prop a\njump\n", {}, "** Error no. 1 in Problem in main DRIVER **",
      " Jump card has no associated jump target parameters:10001 1"},
     {"IndentedLoopCardIsNotATarget", "geom\n opti\njump\n", {}, "** Error no. 1 in Problem in main DRIVER **",
      " Jump card has no associated jump target parameters:10001 1"},
-    {"LoopWithoutJump", "geom\nopti\nprop a\n", {.done_at = {{"opti", 1}}},
+    {"LoopWithoutJump", "geom\nopti\nprop a\n", Script().done("opti", 1),
      "** Error no. 2 in Problem in main DRIVER **", " Unable to find matching JUMP line in input deck!"},
-    {"GoBackWithoutEarlierPath", "path one\njump\n", {.goback_at = 1},
+    {"GoBackWithoutEarlierPath", "path one\njump\n", Script().goback(1),
      "** Error no. 3 in Problem in main DRIVER **", " Unable to find matching keyword in input deck!"},
 };
 
@@ -349,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(Decks, DeckFaults, ::testing::ValuesIn(kFaults),
 // ---------------------------------------------------------------- force
 
 TEST_F(DriverRun, ForceAfterUnconvergedScfEndsTheJob) {
-  install_test_modules({.scf_status = 1});
+  install_test_modules(Script().scf(1));
   const auto t = run("scf\nforc\nprop never\nstop\n");
   EXPECT_EQ(t.status, 2);
   EXPECT_EQ(t.text, " JOB FINISHED");
@@ -379,6 +392,8 @@ struct MemoryCase {
   int first_free;  // first word modules are given
   bool warned;
 };
+
+void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
 
 const MemoryCase kMemory[] = {
     {"DefaultPool", "prop a\n", 2000000, 0, 1, false},
@@ -413,6 +428,8 @@ struct TimingCase {
   bool printed;  // over 0.03 minutes (1.8 s)
 };
 
+void PrintTo(const TimingCase& c, std::ostream* os) { *os << c.step_ms << " ms"; }
+
 class StepTiming : public DriverRun, public ::testing::WithParamInterface<TimingCase> {};
 
 TEST_P(StepTiming, PrintedOnlyAboveThreshold) {
@@ -442,7 +459,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, StepTiming,
 // ---------------------------------------------------------------- placeholders
 
 const char* const kUnbuiltCards[] = {
-    "geom", "nucl", "basi", "inte", "gues", "scf", "forc", "intc", "freq", "nbo", "pop", "pop=",
+    "inte", "gues", "scf", "forc", "intc", "freq", "nbo", "pop", "pop=",
     "semi", "mass", "nmr",  "lmp2", "numh", "hess", "dyna", "anfc", "corr", "ffld", "prop",
     "scan", "path", "qmmm", "nump", "pola", "cosm"};
 

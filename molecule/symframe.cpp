@@ -1,0 +1,315 @@
+// Symmetry frame of the set-up, atom images, degrees of freedom and unique
+// atoms. Centre and operation numbers in tables and messages are 1-based;
+// loops below run 0-based (centre i at xyz[3*i], entry (i, k) at
+// neqv[i + ld*k]).
+#include "molecule/symframe.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "framework/atoms.h"
+#include "framework/depot.h"
+#include "framework/fatal.h"
+#include "framework/fortfmt.h"
+#include "framework/geomutil.h"
+#include "framework/linalg.h"
+#include "framework/textutil.h"
+#include "framework/units.h"
+#include "molecule/pointgroup.h"
+
+namespace xal {
+namespace {
+
+constexpr const char* kModule = "GEOMETRY module";
+constexpr double kRotThresh = 0.00001;  // thresholds up to this get a rotation matrix
+constexpr double kSymcartZero = 1e-8;   // symmetrised coordinates below this become 0
+
+void put(int unit, std::string_view text) { io::write_line(unit, text); }
+
+void set_unit_matrix(double* m) {
+  for (int k = 0; k < 9; ++k) m[k] = (k % 4 == 0) ? 1.0 : 0.0;
+}
+
+// Images 1..n of the identity in column 1.
+void identity_column(int n, int* neqv) {
+  for (int i = 0; i < n; ++i) neqv[i] = i + 1;
+}
+
+std::string upper_name(std::string_view group) {
+  std::string g = pad(group, 4);
+  upcase(g, 4);
+  return g;
+}
+
+// Integer lines of 20 I4 fields.
+void put_ints(int unit, const int* v, int n, std::ptrdiff_t stride) {
+  for (int s = 0; s < n; s += 20) {
+    std::string line;
+    for (int m = s; m < std::min(n, s + 20); ++m) line += fmt::I(v[std::ptrdiff_t(m) * stride], 4);
+    put(unit, line);
+  }
+}
+
+int zeros_of(const double* x) { return (x[0] == 0.0) + (x[1] == 0.0) + (x[2] == 0.0); }
+
+}  // namespace
+
+void symsnap(int ntrans, double* ops, double thresh) {
+  static constexpr double kValues[] = {1.0, 0.5, 0.86602540378444, 0.80901699437495,
+                                       0.30901699437495};
+  for (int e = 0; e < 9 * ntrans; ++e) {
+    const double a = std::abs(ops[e]);
+    const double sign = ops[e] >= 0.0 ? 1.0 : -1.0;
+    if (a < thresh) {
+      ops[e] = 0.0;
+      continue;
+    }
+    for (const double v : kValues)
+      if (std::abs(a - v) < thresh) {
+        ops[e] = sign * v;
+        break;
+      }
+  }
+}
+
+void atimages(int n, const double* xyz, int ntrans, const double* ops, double thresh, int* neqv,
+              int& ierr) {
+  identity_column(n, neqv);
+  ierr = 0;
+  if (ntrans == 1) return;
+  ierr = -1;
+  const std::size_t ld = std::size_t(n);
+  for (int h = 0; h < n; ++h) {
+    for (int k = 1; k < ntrans; ++k) {
+      int& img = neqv[std::size_t(h) + ld * std::size_t(k)];
+      img = 0;
+      double v[3];
+      matxvec(3, ops + 9 * k, xyz + 3 * h, v);
+      for (int j = 0; j < n; ++j) {
+        const double* x = xyz + 3 * j;
+        if (std::abs(x[0] - v[0]) <= thresh && std::abs(x[1] - v[1]) <= thresh &&
+            std::abs(x[2] - v[2]) <= thresh) {
+          img = j + 1;
+          break;
+        }
+      }
+      if (img == 0) return;
+    }
+  }
+  ierr = 0;
+}
+
+void prsymops(int n, std::string_view group, int ntrans, const double* ops, const int* neqv) {
+  const int iout = getivalf("iout");
+  put(iout, "");
+  put(iout, " Point group: " + upper_name(group) + "  Number of symmetry operations: " +
+                fmt::I(ntrans, 3));
+  for (int k = 0; k < ntrans; ++k) {
+    put(iout, "");
+    put(iout, " Symmetry operation: " + fmt::I(k + 1, 3));
+    prmat6(3, 3, 3, ops + 9 * k);
+  }
+  put(iout, "");
+  put(iout, " Equivalent atoms array");
+  for (int i = 0; i < n; ++i) put_ints(iout, neqv + i, ntrans, n);
+}
+
+void GetROT(int n, int iprint, const double* xold, const double* xnew, double thresh, double* rot,
+            int& ierr) {
+  ierr = -1;
+  const int iout = getivalf("iout");
+  double A[9], B[9];
+  int st = 0;
+  GSortho(n, xold, A, st);
+  if (st == 4) {
+    put(iout, "");
+    put(iout, "  ***ERROR*** Unable to construct Orientation Matrix for Old Coordinates in <GetROT>");
+    put(iout, "");
+    return;
+  }
+  GSortho(n, xnew, B, st);
+  if (st == 4) {
+    put(iout, "");
+    put(iout, "  ***ERROR*** Unable to construct Orientation Matrix for New Coordinates in <GetROT>");
+    put(iout, "");
+    return;
+  }
+  if (iprint >= 6) {
+    put(iout, "");
+    put(iout, " Orientation Matrix for old Coordinates is:");
+    prmat6(3, 3, 3, A);
+    put(iout, "");
+    put(iout, " Orientation Matrix for new Coordinates is:");
+    prmat6(3, 3, 3, B);
+  }
+  // R = B A^T (the frames hold their axes as columns).
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      double s = 0.0;
+      for (int k = 0; k < 3; ++k) s += B[i + 3 * k] * A[j + 3 * k];
+      rot[i + 3 * j] = s;
+    }
+  for (int c = 0; c < n; ++c) {
+    double v[3];
+    matxvec(3, rot, xold + 3 * c, v);
+    if (!veccmp(3, v, xnew + 3 * c, thresh)) {
+      put(iout, "");
+      put(iout, "  ***ERROR*** Coordinates do not transform within specified threshold of" +
+                    fmt::E(thresh, 10, 5) +
+                    "     Either increase symmetry threshold or turn off symmetry");
+      return;
+    }
+  }
+  for (int e = 0; e < 9; ++e)
+    if (std::abs(rot[e]) < thresh) rot[e] = 0.0;
+  if (iprint >= 6) {
+    put(iout, "");
+    put(iout, " Rotation Matrix is:");
+    prmat6(3, 3, 3, rot);
+  }
+  ierr = 0;
+}
+
+void SYMTRY(int n, std::span<const std::string> labels, double* xin, double thresh, int& orient,
+            int iprint, long long lwork, double* work, double* xout, double* rot,
+            std::string& group, int& ntrans, double* ops, int* neqv) {
+  const int iout = getivalf("iout");
+  double cx = 0.0, cy = 0.0, cz = 0.0;
+  geocent(n, cx, cy, cz, xin);
+  memneed(lwork, 9LL * n + 840, 6, "SYMTRY");
+  cpyd(3 * n, xin, xout);
+  set_unit_matrix(rot);
+
+  const int limit = ntrans;
+  int ierr = 0;
+  FindGRP(xout, labels, n, ops, limit, thresh, orient, group, ntrans, ierr);
+  if (ierr == 0 && group != "c1  " && (orient & 1) != 0) {
+    orient &= ~1;
+    FindGRP(xout, labels, n, ops, limit, thresh, orient, group, ntrans, ierr);
+  }
+  if (ierr != 0) {
+    put(iout, "**WARNING** Error determining Point Group - Switching off Symmetry");
+    group = "c1  ";
+    ntrans = 1;
+    set_unit_matrix(ops);
+  }
+  symsnap(ntrans, ops, thresh);
+
+  atimages(n, xout, ntrans, ops, thresh, neqv, ierr);
+  if (ierr != 0) {
+    put(iout, "**WARNING** Error determining Equivalent Atoms - Switching off Symmetry");
+    group = "c1  ";
+    ntrans = 1;
+    set_unit_matrix(ops);
+    identity_column(n, neqv);
+    cpyd(3 * n, xin, xout);
+  }
+  if (iprint >= 4) prsymops(n, group, ntrans, ops, neqv);
+
+  symcart(n, ntrans, neqv, ops, work, kSymcartZero, xout);
+
+  if (thresh <= kRotThresh) {
+    GetROT(n, iprint, xin, xout, thresh, rot, ierr);
+    if (ierr != 0) fatalerr(3, kModule, "Problems with Rotation Matrix in <GetROT>");
+  }
+}
+
+void chksymq(int iout, int ld, int ncheck, int ntrans, const int* neqv, const double* charges) {
+  bool bad = false;
+  for (int h = 0; h < ncheck; ++h)
+    for (int k = 1; k < ntrans; ++k) {
+      const int v = neqv[std::size_t(h) + std::size_t(ld) * std::size_t(k)];
+      if (v < 1 || charges[v - 1] == charges[h]) continue;
+      put(iout, " Atoms " + fmt::I(h + 1, 4) + fmt::I(v, 4) +
+                    " Should have the same charge for this symmetry");
+      put(iout, " Either make charges equal, change atomic symbol or switch off symmetry");
+      bad = true;
+    }
+  if (bad) fatalerr(8, "GEOMETRY MODULE", "Atomic Charges Break Symmetry");
+}
+
+void eqvtrim(int ld, int nkeep, int ncol, const int* src, int* dst) {
+  // Forward copy: dst may be src (nkeep <= ld).
+  for (int k = 0; k < ncol; ++k)
+    for (int i = 0; i < nkeep; ++i)
+      dst[std::size_t(i) + std::size_t(nkeep) * std::size_t(k)] =
+          src[std::size_t(i) + std::size_t(ld) * std::size_t(k)];
+}
+
+void linsym(int nreal, int ntrans, const double* ops, std::string_view group, const int* neqv,
+            int& ndeg) {
+  ndeg = 0;
+  if (nreal <= 1) return;
+  const std::string g = pad(group, 4);
+  if (g == "c*v ") {
+    ndeg = nreal - 1;
+    return;
+  }
+  if (g == "d*h ") {
+    ndeg = nreal / 2;
+    return;
+  }
+  double st = 0.0, ss = 0.0, sf = 0.0;
+  for (int k = 0; k < ntrans; ++k) {
+    const double* R = ops + 9 * k;
+    const double t = R[0] + R[4] + R[8];
+    int fixed = 0;
+    for (int i = 0; i < nreal; ++i)
+      if (neqv[std::size_t(i) + std::size_t(nreal) * std::size_t(k)] == i + 1) ++fixed;
+    st += t;
+    ss += (Det3(R) > 0.0 ? t : -t);
+    sf += t * fixed;
+  }
+  const auto avg = [ntrans](double s) { return int(std::lround(s / ntrans)); };
+  ndeg = avg(sf) - avg(st) - avg(ss);
+}
+
+void uniqatom(int n, int ntrans, const double* xyz, const int* neqv, int& nuniq, int* list,
+              int* scratch) {
+  std::fill(scratch, scratch + n, 0);
+  nuniq = 0;
+  for (int j = 0; j < n; ++j) {
+    if (scratch[j] != 0) continue;
+    scratch[j] = 1;
+    const int zj = zeros_of(xyz + 3 * j);
+    int rep = j;
+    for (int k = 0; k < ntrans; ++k) {
+      const int f = neqv[std::size_t(j) + std::size_t(n) * std::size_t(k)] - 1;
+      if (f < 0 || f >= n || scratch[f] != 0) continue;
+      scratch[f] = 1;
+      if (zeros_of(xyz + 3 * f) > zj) rep = f;
+    }
+    list[nuniq++] = rep + 1;
+  }
+  std::fill(scratch, scratch + n, 0);
+  for (int m = 0; m < nuniq; ++m) scratch[list[m] - 1] = 1;
+  int m = 0;
+  for (int i = 0; i < n; ++i)
+    if (scratch[i] != 0) list[m++] = i + 1;
+}
+
+void orbsize(int n, int ntrans, const int* neqv, int* scratch, int* sizes) {
+  std::fill(scratch, scratch + n, 0);
+  for (int i = 0; i < n; ++i) {
+    int count = 0;
+    scratch[i] = 1;
+    ++count;
+    for (int k = 0; k < ntrans; ++k) {
+      const int f = neqv[std::size_t(i) + std::size_t(n) * std::size_t(k)] - 1;
+      if (f >= 0 && f < n && scratch[f] == 0) {
+        scratch[f] = 1;
+        ++count;
+      }
+    }
+    sizes[i] = count;
+    scratch[i] = 0;
+    for (int k = 0; k < ntrans; ++k) {
+      const int f = neqv[std::size_t(i) + std::size_t(n) * std::size_t(k)] - 1;
+      if (f >= 0 && f < n) scratch[f] = 0;
+    }
+  }
+}
+
+}  // namespace xal

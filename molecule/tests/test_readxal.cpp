@@ -1,0 +1,154 @@
+// The native geometry style.
+//   ReadxalCases   centre lines, symbols, charges and masses, molecules, the
+//                  line left for the driver
+//   ReadxalErrors  the refused lines, each with its message
+//   ReadxalRoom    a geometry longer than its room stops instead of
+//                  writing past it
+#include <string>
+#include <vector>
+
+#include "framework/atoms.h"
+#include "framework/fatal.h"
+#include "molecule/geometry.h"
+#include "molecule/tests/geomjob.h"
+
+namespace {
+
+using geomtest::GeomJob;
+
+struct Expect {
+  std::string sym;  // stored symbol, 8 characters
+  double q, x, y, z, m;
+};
+
+struct XalCase {
+  const char* why;
+  const char* deck;
+  std::vector<Expect> centres;
+  std::vector<int> molend;  // 0, then the last centre of each molecule
+  const char* next;         // the line the driver reads next
+};
+void PrintTo(const XalCase& c, std::ostream* os) { *os << c.why; }
+
+// "h 1 2 3", a 9 in column 80 and a 7 in column 81.
+const char* col80_deck() {
+  static const std::string d = "h 1 2 3" + std::string(72, ' ') + "97\n\n";
+  return d.c_str();
+}
+
+class ReadxalCases : public GeomJob, public ::testing::WithParamInterface<XalCase> {};
+
+TEST_P(ReadxalCases, Reads) {
+  const XalCase& c = GetParam();
+  deck(c.deck);
+  std::vector<double> xnuc(5 * 10, -7.0), xmass(10, -7.0);
+  std::vector<int> molend(11, -7);
+  int nat = -1, nmol = -1;
+  xal::ReadXAL(geomtest::kDeck, 2, xnuc, nat, xmass, nmol, molend);
+  ASSERT_EQ(nat, int(c.centres.size())) << c.why;
+  for (std::size_t i = 0; i < c.centres.size(); ++i) {
+    const Expect& e = c.centres[i];
+    const double* r = xnuc.data() + 5 * i;
+    EXPECT_EQ(xal::atom_label(r), e.sym) << c.why << ", centre " << i + 1;
+    EXPECT_EQ(r[0], e.q) << c.why << ", centre " << i + 1;
+    EXPECT_EQ(r[1], e.x) << c.why;
+    EXPECT_EQ(r[2], e.y) << c.why;
+    EXPECT_EQ(r[3], e.z) << c.why;
+    EXPECT_EQ(xmass[i], e.m) << c.why << ", centre " << i + 1;
+  }
+  ASSERT_EQ(nmol + 1, int(c.molend.size())) << c.why;
+  for (std::size_t k = 0; k < c.molend.size(); ++k) EXPECT_EQ(molend[k], c.molend[k]) << c.why;
+  EXPECT_EQ(next_line(), c.next) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadxalCases,
+    ::testing::Values(
+        XalCase{"empty line ends the geometry and is read next",
+                "O 0 0 0.1173\nh1 0 0.7572 -0.4692\n\nbasis=3-21g\n",
+                {{"o       ", 8, 0, 0, 0.1173, 15.9994}, {"h1      ", 1, 0, 0.7572, -0.4692, 1.00794}},
+                {0, 2}, ""},
+        XalCase{"leading blanks and a capital symbol; ca1 is calcium",
+                "   C  1 2 3\nCa1 -1 -2 -3\nbasis\n",
+                {{"c       ", 6, 1, 2, 3, 12.01115}, {"ca1     ", 20, -1, -2, -3, 40.078}},
+                {0, 2}, "basis"},
+        XalCase{"numeric symbols: 6 is carbon, 0 an uncharged dummy, 19 takes the native K mass",
+                "6 0 0 0\n0 0 0 1\n19a 0 0 2\nscf\n",
+                {{"c       ", 6, 0, 0, 0, 12.01115}, {"x       ", 0, 0, 0, 1, 0.0},
+                 {"k a     ", 19, 0, 0, 2, 39.0983}},
+                {0, 3}, "scf"},
+        XalCase{"four numbers: the charge, mass 0; five: charge and mass",
+                "x 0 0 5 0.5\no 0 0 0 8.0 17.999\nQ9 1 1 1 -2.0\nfreq\n",
+                {{"x       ", 0.5, 0, 0, 5, 0.0}, {"o       ", 8, 0, 0, 0, 17.999},
+                 {"q9      ", -2, 1, 1, 1, 0.0}},
+                {0, 3}, "freq"},
+        XalCase{"an eight-character symbol is read",
+                "hydrogen 0 0 0\nbasi\n", {{"hydrogen", 1, 0, 0, 0, 1.00794}}, {0, 1}, "basi"},
+        XalCase{"$coord and $end are skipped, other $ lines split molecules",
+                "$coordinates\nh 0 0 0\nh 0 0 0.74\n$molecule\nhe 5 0 0\n$end\n\n",
+                {{"h       ", 1, 0, 0, 0, 1.00794}, {"h       ", 1, 0, 0, 0.74, 1.00794},
+                 {"he      ", 2, 5, 0, 0, 4.0026}},
+                {0, 2, 3}, ""},
+        XalCase{"hess, prop, path, qmmm, nump, pola and cosm end the geometry too",
+                "h 0 0 0\nHESS\n", {{"h       ", 1, 0, 0, 0, 1.00794}}, {0, 1}, "HESS"},
+        XalCase{"cosm", "h 0 0 0\ncosmo\n", {{"h       ", 1, 0, 0, 0, 1.00794}}, {0, 1}, "cosmo"},
+        XalCase{"end of the input ends the geometry like an empty line",
+                "h 0 0 0\nh 0 0 1.5", {{"h       ", 1, 0, 0, 0, 1.00794}, {"h       ", 1, 0, 0, 1.5, 1.00794}},
+                {0, 2}, "<eof>"},
+        XalCase{"column 80 is taken as a blank, column 81 on is cut", col80_deck(),
+                {{"h       ", 1, 1, 2, 3, 1.00794}}, {0, 1}, ""}));
+
+struct ErrCase {
+  const char* why;
+  const char* deck;
+  const char* message;  // as the report writes it
+  const char* routine;
+};
+void PrintTo(const ErrCase& c, std::ostream* os) { *os << c.why; }
+
+class ReadxalErrors : public GeomJob, public ::testing::WithParamInterface<ErrCase> {};
+
+TEST_P(ReadxalErrors, Stops) {
+  const ErrCase& c = GetParam();
+  deck(c.deck);
+  std::vector<double> xnuc(5 * 10), xmass(10);
+  std::vector<int> molend(11);
+  int nat = 0, nmol = 0;
+  xaltest::expect_termination(
+      [&] { xal::ReadXAL(geomtest::kDeck, 2, xnuc, nat, xmass, nmol, molend); });
+  EXPECT_EQ(fatal_message(), c.message) << c.why;
+  EXPECT_NE(fatal_routine().find(c.routine), std::string::npos) << fatal_routine();
+}
+
+const char* kProblems = "Problems reading geometry - check your input";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadxalErrors,
+    ::testing::Values(
+        ErrCase{"two numbers", "h 0 0\n\n", kProblems, "GEOMETRY module"},
+        ErrCase{"six numbers", "h 0 0 0 1 1 1\n\n", kProblems, "GEOMETRY module"},
+        ErrCase{"a word that is no number", "h 0 zero 0\n\n", kProblems, "GEOMETRY module"},
+        ErrCase{"nine-character symbol on the second centre", "h 0 0 0\nhydrogens 0 0 0\n\n",
+                "Atomic Symbol Too Long for input atom parameters:2 0", "GEOMETRY module"},
+        ErrCase{"numeric symbol that is no integer", "h 0 0 0\n6. 0 0 0\n\n",
+                "Numerical atomic symbol is incomprehensible, atom= parameters:2 0", "ReadXAL"},
+        ErrCase{"unknown symbol", "zz 0 0 0\n\n", " Unidentified Atomic Symbol", "GetAtNo"}));
+
+TEST_F(GeomJob, ReadxalRoomIsNeverOverrun) {
+  deck("h 0 0 0\nh 0 0 1\nh 0 0 2\n\n");
+  std::vector<double> xnuc(5 * 2), xmass(2);
+  std::vector<int> molend(3);
+  int nat = 0, nmol = 0;
+  xaltest::expect_termination(
+      [&] { xal::ReadXAL(geomtest::kDeck, 2, xnuc, nat, xmass, nmol, molend); });
+  EXPECT_EQ(fatal_message(), "Too many centres in geometry input, room for parameters:2 0");
+
+  // Molecule separators have a room too.
+  deck("$m\n$m\n$m\nh 0 0 0\n\n");
+  std::vector<double> x5(5 * 5), m5(5);
+  std::vector<int> end2(3);
+  xaltest::expect_termination([&] { xal::ReadXAL(geomtest::kDeck, 2, x5, nat, m5, nmol, end2); });
+  EXPECT_EQ(fatal_message(), "Too many molecules in geometry input, room for parameters:2 0");
+}
+
+}  // namespace
