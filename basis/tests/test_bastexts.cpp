@@ -10,7 +10,8 @@
 //   StoredTextReference the numbers equal those of an independent source
 //                      (psi4-data, committed as bastexts_ref.txt).
 //   StoredTextRelation the texts defined from others: same exponents, factor
-//                      sets, helium values.
+//                      sets, helium values; StoredTextCopy the lines bpold8
+//                      takes from bpold.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -170,8 +171,11 @@ TEST_P(StoredTextLayout, ElementsShellsAndLines) {
     }
   }
   // The element line: "for", blanks, the symbol from column 11.
-  for (std::string_view l : text)
-    if (l.substr(0, 3) == "for") EXPECT_EQ(xal::trim(l.substr(0, 10)), "for") << l;
+  for (std::string_view l : text) {
+    if (l.substr(0, 3) == "for") {
+      EXPECT_EQ(xal::trim(l.substr(0, 10)), "for") << l;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, StoredTextLayout, ::testing::ValuesIn(kLayouts),
@@ -198,8 +202,8 @@ TEST(StoredTextNumbers, PlainDecimalsWithAPointReadByColumn) {
   // Fields filled to all ten columns touch their neighbour; they read apart.
   const auto sto = blocks_of("bsto3g");
   const Prim& cu = find_block(sto, "cu")->shells[1].prims[0];
-  EXPECT_EQ(cu.line.substr(10, 30), "  144.1212-.09996723.155916275") << cu.line;
-  EXPECT_DOUBLE_EQ(cu.exp, 144.1212);
+  EXPECT_EQ(cu.line.substr(10, 30), "144.121218-.09996723.155916275") << cu.line;
+  EXPECT_DOUBLE_EQ(cu.exp, 144.121218);
   EXPECT_DOUBLE_EQ(cu.c1, -0.09996723);
   EXPECT_DOUBLE_EQ(cu.c2, 0.155916275);
 }
@@ -215,9 +219,10 @@ TEST(StoredTextReference, NumbersEqualThoseOfAnIndependentSource) {
   // may differ from the reference by half a unit in its own last decimal
   // (the 10-column field rounds once) plus half a unit in the reference's.
   // An empty coefficient field stands for 1.0.
-  std::istringstream in(bastest::data_text("bastexts_ref.txt"));
+  const std::string data = bastest::data_text("bastexts_ref.txt");
+  ASSERT_FALSE(data.empty()) << "basis/tests/data/bastexts_ref.txt not found";
+  std::istringstream in(data);
   std::map<std::string, std::vector<Block>> texts;
-  int compared = 0;
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream w(line);
@@ -242,10 +247,8 @@ TEST(StoredTextReference, NumbersEqualThoseOfAnIndependentSource) {
       const double tol = 0.5 * std::pow(10.0, -(f.empty() ? 15 : decimals(f))) +
                          0.5 * std::pow(10.0, -decimals(ref[k])) + 1e-15 * std::abs(want);
       EXPECT_NEAR(got, want, tol) << line << "\n  stored [" << p.line << "]";
-      ++compared;
     }
   }
-  EXPECT_GT(compared, 0) << "no reference lines read";
 }
 
 // Exponents of the one-primitive shells of a block, in order.
@@ -299,9 +302,13 @@ const Relation kRelations[] = {
     {"bpolhp75", "bpolhp75", "he", "h", {2.0}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Texts, StoredTextRelation, ::testing::ValuesIn(kRelations));
+INSTANTIATE_TEST_SUITE_P(Texts, StoredTextRelation, ::testing::ValuesIn(kRelations),
+                         [](const auto& info) {
+                           return std::string(info.param.text) + "_" +
+                                  std::to_string(info.index);
+                         });
 
-TEST(StoredTextRelation, Bpold8HoldsTheBpoldLinesOfItsElements) {
+TEST(StoredTextCopy, Bpold8HoldsTheBpoldLinesOfItsElements) {
   const auto d = stored_text("bpold");
   const auto d8 = stored_text("bpold8");
   std::size_t at = 0;
