@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -171,7 +172,7 @@ void readop2(int unit, int nopt, std::string_view words, std::span<const int> ty
   }
 }
 
-void rteconv(int inp) {
+void rteconv(int inp, const std::string& input_path) {
   // The working deck, each line as its first 80 columns.
   io::rewind(inp);
   std::vector<std::string> deck;
@@ -399,18 +400,26 @@ void rteconv(int inp) {
   // 8. Installation: the .xal file and the working deck get the same cards,
   // each cut to 80 columns, left-justified and trimmed.
   const std::string xalname = getchtrim("jobname") + ".xal";
-  io::OpenSpec spec;
-  spec.status = io::Status::Replace;
-  if (io::open(kScratch, xalname, spec) != 0)
-    fatalerr(1, "rteconv", "cannot open " + xalname, kScratch, 0);
+  std::error_code ec;
+  const bool xal_is_input = !input_path.empty() && std::filesystem::exists(xalname, ec) &&
+                            std::filesystem::equivalent(input_path, xalname, ec);
+  if (xal_is_input) {
+    warnmsg("rteconv", "  WARNING: the converted deck is not written to " + xalname +
+                           ": it is the input deck");
+  } else {
+    io::OpenSpec spec;
+    spec.status = io::Status::Replace;
+    if (io::open(kScratch, xalname, spec) != 0)
+      fatalerr(1, "rteconv", "cannot open " + xalname, kScratch, 0);
+  }
   io::rewind(inp);
   for (const std::string& c : cards) {
     const std::string line = rtrim(ltrim(pad(c, kLine)));
-    io::write_line(kScratch, line);
+    if (!xal_is_input) io::write_line(kScratch, line);
     io::write_line(inp, line);
   }
   io::endfile(inp);
-  io::close(kScratch);
+  if (!xal_is_input) io::close(kScratch);
   io::rewind(inp);
   if (!stop) return;
   const int iout = getivalf("iout");

@@ -20,8 +20,11 @@ namespace xal {
 // conversion on the output unit and stops with status 0 instead.
 // Reads "jobname" and "iout". Uses unit 1 (scratch, then the .xal file).
 // Stops through fatalerr on a bad "%mem=" value and on a deck that ends
-// before its charge and multiplicity.
-void rteconv(int inp);
+// before its charge and multiplicity. `input_path`, when given, is the deck
+// file the job was started on: a .xal file that is that deck is not
+// overwritten (the user's deck would be lost); the working deck is still
+// converted and a warning says so.
+void rteconv(int inp, const std::string& input_path = {});
 
 // Option reader of the route lines. Reads 80-column lines from `unit` and
 // matches each word (first four characters, lower-cased) against the nopt

@@ -369,7 +369,7 @@ void jobstart(const std::string& inpname) {
     io::open(0, job + ".err", unknown);
   }
 
-  rteconv(inp);
+  rteconv(inp, from == inp ? rtrim(inpname) : std::string());
 
   write_banner(6, false);
   write_banner(8, true);

@@ -2,6 +2,8 @@
 // and the faults of bad decks.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <array>
 #include <string>
 #include <vector>
@@ -93,12 +95,29 @@ TEST_F(RteConv, OptimisationDeckWithStopWord) {
        "SCF LOCA=PIPEK PRINT=3", "FORCE", "JUMP", "GEOM GEOP"});
   EXPECT_EQ(joined(xal_file()), joined(expected));
   EXPECT_EQ(joined(working_deck()), joined(expected));
-  const std::string out = output();
-  EXPECT_NE(out.find("Tamsel style input converter found CONV keyword\n"
-                     "Only input conversion was done, XAL input is in " +
-                     (dir / "job.xal").string() + "\n"),
-            std::string::npos)
-      << out;
+  // The two messages are all that the output gets.
+  EXPECT_EQ(output(), "Tamsel style input converter found CONV keyword\n"
+                      "Only input conversion was done, XAL input is in " +
+                          (dir / "job.xal").string() + "\n");
+}
+
+// A job started on its own .xal file keeps that file: the working deck is
+// converted, the deck the user wrote is not overwritten.
+TEST_F(RteConv, InputDeckThatIsTheXalFileIsKept) {
+  const Lines deck = deck_of({"#p hf/sto-3g", "", "H atom", "", "0 2"}, {"H"});
+  {
+    std::ofstream f(dir / "job.xal");
+    f << joined(deck);
+  }
+  load(deck);
+  xal::rteconv(30, (dir / "job.xal").string());
+  EXPECT_EQ(read_file("job.xal"), joined(deck));
+  const Lines work = working_deck();
+  ASSERT_FALSE(work.empty());
+  EXPECT_EQ(work.front().substr(0, 6), "TITLE=");
+  EXPECT_NE(output().find("the converted deck is not written to " + (dir / "job.xal").string() +
+                          ": it is the input deck"),
+            std::string::npos);
 }
 
 TEST_F(RteConv, NativeDeckUntouched) {
@@ -193,6 +212,13 @@ const ConvCase kConvCases[] = {
      cards_of({"TITLE=t", kGeomZ}, kH2Cards,
               {"BASIS=3-21G", "SCF ITER=6", basis_card("6-31g*", true), "SCF LOCA=PIPEK",
                "MP2 MAXD=20         PRINT=3"})},
+    {"CheckAndScratchNamesLaterRouteValueWins",
+     deck_of({"%chk=Run1", "%rwf=Scr1", "# hf/sto-3g scfc=10 pop=mulliken", "scfc=20 gues=Huckel",
+              "", "t", "", "0 1"},
+             kH2),
+     cards_of({"FILE SAVE=Run1 CHK=Run1 SCR=Scr1", "TITLE=t", kGeomZ}, kH2Cards,
+              {basis_card("sto-3g", false), "GUESS=huck", "INTE THRE=7,9",
+               "SCF LOCA=PIPEK ITER=20  THRE=4", "POP=mull"})},
     {"UnknownRouteWordSkipsRestOfLine",
      deck_of({"# hf/sto-3g bogus=1 forc", "", "t", "", "0 1"}, kH2),
      cards_of({"TITLE=t", kGeomZ}, kH2Cards,
