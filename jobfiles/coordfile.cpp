@@ -63,6 +63,12 @@ int read_centres(int unit, int natoms, int mode, std::span<int> b, int width,
   if (mode == 1) {
     for (int c = 1; c <= natoms; ++c) {
       jfio::read_fixed_or_fail(unit, line, width, routine, "the centre lines");
+      // A separator here is not a centre at the origin: the file has fewer
+      // centres (or more molecules) than the caller reads.
+      if (line[0] == '$')
+        jfio::io_fail(routine, unit,
+                      "Centre line " + std::to_string(c) + " expected, found \"" + rtrim(line) +
+                          "\"");
       put(c, line);
     }
     if (b.size() < 2) jfio::io_fail(routine, unit, "No room for the molecule bounds");

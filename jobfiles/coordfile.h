@@ -10,9 +10,9 @@
 // label); molecule bounds b(0..nmol) in b[0..nmol], b(0) = 0 and b(k) the
 // number of centres in molecules 1..k.
 //
-// Read modes: 1 exactly natoms centre lines, b(1) = natoms; 0 (any other
-// value >= 0) up to "$end", recording b at every "$" line; negative as 0
-// without recording b(1) and later.
+// Read modes: 1 exactly natoms centre lines (a "$" line among them stops
+// the job), b(1) = natoms; 0 (any other value >= 0) up to "$end", recording
+// b at every "$" line; negative as 0 without recording b(1) and later.
 #pragma once
 #include <span>
 #include <string>

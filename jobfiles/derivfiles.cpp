@@ -16,9 +16,13 @@ std::string data_line(double a, double b, double c) {
   return std::string(10, ' ') + fmt::F(a, 20, 14) + fmt::F(b, 20, 14) + fmt::F(c, 20, 14);
 }
 
+// One data line; a header or "$end" where a data line should stand means
+// the section is shorter than the caller's count (not a row of zeros).
 void read_data(std::string_view routine, double& a, double& b, double& c) {
   std::string line;
   jfio::read_fixed_or_fail(kUnit, line, 80, routine, "the data lines");
+  if (line[0] == '$')
+    jfio::io_fail(routine, kUnit, "Fewer data lines than expected before \"" + rtrim(line) + "\"");
   jfio::FieldReader r(line);
   r.skip(10);
   if (!(r.f(20, 14, a) && r.f(20, 14, b) && r.f(20, 14, c)))

@@ -6,6 +6,7 @@
 // element (i, c) at [(c-1)*n + (i-1)]; the axial tensors are written as
 // nine values per atom in the caller's order (lines of three) and read
 // back as an n x 3 array, line i giving row i.
+// Readers stop the job when a section has fewer data lines than asked for.
 #pragma once
 #include <string_view>
 

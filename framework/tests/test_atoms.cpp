@@ -63,15 +63,34 @@ TEST_F(Atoms, Atsymchk) {
   const std::vector<std::string> want = {"n       ", "Du      ", "cl      ", "cx      ",
                                          "Du      ", "c       ", "fe      "};
   EXPECT_EQ(sym, want);
-  for (const char* bad : {"Mx", "D"}) {
-    const std::vector<std::string> l = {"H", bad};
-    std::vector<std::string> s(2);
-    const Termination t = xaltest::expect_termination([&] { atsymchk(2, l, s); });
-    EXPECT_EQ(t.status, 9) << bad;
-  }
-  EXPECT_NE(output().find("\n  ***ERROR*** Unknown Atomic Symbol in Line     2 of Z-Matrix\n"),
-            std::string::npos);
 }
+
+// Unrecognised labels stop with code 9 after naming their line.
+struct BadSymbol {
+  const char* name;
+  std::vector<std::string> labels;
+  const char* message;
+};
+
+class AtsymchkStops : public xaltest::FreshJob, public ::testing::WithParamInterface<BadSymbol> {};
+
+TEST_P(AtsymchkStops, MessageAndCode) {
+  const BadSymbol& c = GetParam();
+  std::vector<std::string> sym(c.labels.size());
+  const Termination t =
+      xaltest::expect_termination([&] { atsymchk(int(c.labels.size()), c.labels, sym); });
+  EXPECT_EQ(t.status, 9);
+  EXPECT_EQ(output(), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AtsymchkStops,
+    ::testing::Values(
+        BadSymbol{"mx_tries_m", {"H", "Mx"},
+                  "\n  ***ERROR*** Unknown Atomic Symbol in Line     2 of Z-Matrix\n"},
+        BadSymbol{"d_alone", {"H", "O", "D"},
+                  "\n  ***ERROR*** Unknown Atomic Symbol in Line     3 of Z-Matrix\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Atoms, Labels) {
   struct {

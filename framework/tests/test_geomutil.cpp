@@ -47,18 +47,26 @@ void expect_rows(const double* b, const std::vector<double>& want, const char* w
     EXPECT_NEAR(b[m], want[m], kTol) << what << ": atom " << m / 3 + 1 << " component " << m % 3;
 }
 
-// Torsion i-j-k-l from atan2, positive when u1.(u2 x u3) > 0.
+// Torsion i-j-k-l from atan2, positive when u1.(u2 x u3) > 0; its own
+// vector algebra, independent of the routines under test.
 double torsion_ref(const double* x, int i, int j, int k, int l) {
-  double u1[3], u2[3], u3[3], a[3], b[3], c[3];
+  auto cross = [](const double* a, const double* b, double* c) {
+    c[0] = a[1] * b[2] - a[2] * b[1];
+    c[1] = a[2] * b[0] - a[0] * b[2];
+    c[2] = a[0] * b[1] - a[1] * b[0];
+  };
+  auto dot = [](const double* a, const double* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  };
+  double u1[3], u2[3], u3[3], a[3], b[3];
   for (int m = 0; m < 3; ++m) {
     u1[m] = x[3 * (j - 1) + m] - x[3 * (i - 1) + m];
     u2[m] = x[3 * (k - 1) + m] - x[3 * (j - 1) + m];
     u3[m] = x[3 * (l - 1) + m] - x[3 * (k - 1) + m];
   }
-  vcross(u1, u2, a);
-  vcross(u2, u3, b);
-  vcross(a, b, c);
-  return std::atan2(vdot(3, c, u2) / std::sqrt(vdot(3, u2, u2)), vdot(3, a, b));
+  cross(u1, u2, a);
+  cross(u2, u3, b);
+  return std::atan2(std::sqrt(dot(u2, u2)) * dot(u1, b), dot(a, b));
 }
 
 TEST_F(Geom, BondRows) {
@@ -151,6 +159,14 @@ TEST_F(Geom, TorsionSpecialArrangements) {
       for (double v : b) EXPECT_NEAR(v, 0.0, 1e-12) << r.name << ": rows vanish at 0 and pi";
     }
   }
+  // A small positive torsion whose w3.u2 (= sin(eps) here) is below 1e-6
+  // comes out negative.
+  const double eps = 5e-7;
+  const double small[12] = {1, 0, 0, 0, 0, 0, 0, 0, 1, std::cos(eps), std::sin(eps), 1};
+  double ts = 9;
+  dihedr(4, 1, 2, 3, 4, small, ts, false, nullptr);
+  EXPECT_NEAR(ts, -eps, 1e-9) << "sign flipped below the threshold";
+  EXPECT_GT(torsion_ref(small, 1, 2, 3, 4), 0.0);
   const double lin[12] = {0, 0, -1, 0, 0, 0, 0, 0, 1, 1, 0, 1};
   double tau = 9, b[12] = {3};
   dihedr(4, 1, 2, 3, 4, lin, tau, true, b);

@@ -4,6 +4,7 @@
 //    only, a dummy centre), the bytes of .basis, the $basis key, .basis2,
 //    and RdBasCrd rebuilding the same tables.
 //  Charges: pspzeff and RdBasPsp restoring charges from $npseud.
+//  CoefficientCount: contraction counts read back from shell lines.
 //  Errors: an unknown shell type.
 #include "framework/atoms.h"
 #include "framework/pool.h"
@@ -135,6 +136,53 @@ TEST_F(RoundTrip, UnknownShellType) {
   EXPECT_EQ(fatal_of([&] { RdBasCrd(4, 7, 12, inx2.data(), bas2.data()); }),
             "** Error no. 1 in File IO routine <RdBASIS> **| Unknown basis function type: q9");
 }
+
+// Contraction counts read back from shell lines: every coefficient field
+// up to the first empty one counts (a coefficient of 0 included), and the
+// count of the shell's last primitive stands.
+struct CountCase {
+  const char* name;
+  const char* shell;  // the lines of one shell
+  int type, nprim, extra;
+  double last_coef;   // the last coefficient read on the last line
+};
+
+const CountCase kCountCases[] = {
+    {"zero_in_a_middle_field",
+     "d                0.8000000   1.0000000   0.0000000   0.3000000\n", 4, 1, 2, 0.3},
+    {"empty_middle_field_ends_the_count",
+     "d                0.8000000   1.0000000               0.3000000\n", 4, 1, 0, 1.0},
+    {"nine_contractions",
+     "f                0.8000000   0.1000000   0.2000000   0.3000000   0.4000000   0.5000000"
+     "   0.6000000   0.7000000   0.8000000   0.9000000\n",
+     6, 1, 8, 0.9},
+    {"last_primitive_decides",
+     "s                2.0000000   0.5000000   0.2500000\n"
+     "                 1.0000000   0.5000000\n",
+     1, 2, 0, 0.5},
+    {"l_shell_has_none", "l                1.5000000   0.4000000   0.6000000   0.7000000\n", 3, 1,
+     0, 0.6},
+};
+
+class CoefficientCount : public jftest::JobDir, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(CoefficientCount, ShellRecord) {
+  const CountCase& c = GetParam();
+  put("job.basis", std::string("$basis\nfor       c       \n") + c.shell + "$end\n");
+  open_old(1, "job.basis");
+  const std::vector<std::string> lab = {"c12"};
+  const double xyz[3] = {0.5, -1.0, 2.0};
+  std::vector<int> atomlist(1), shells(4, -1);
+  std::vector<double> bas(13 * 2, -1.0);
+  RdBASIS(1, 1, lab, xyz, atomlist, shells, bas);
+  EXPECT_EQ(shells, (std::vector<int>{c.type, c.nprim, 1, c.extra}));
+  const double* row = bas.data() + 13 * (c.nprim - 1);
+  EXPECT_DOUBLE_EQ(row[1 + (c.type == 3 ? 1 : c.extra)], c.last_coef);
+  EXPECT_DOUBLE_EQ(row[12], 2.0) << "the atom's coordinates";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CoefficientCount, ::testing::ValuesIn(kCountCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 using Charges = BasisFixture;
 

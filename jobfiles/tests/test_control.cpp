@@ -45,6 +45,15 @@ const WrCase kWrCases[] = {
      "$a 1   \n$end\n$x   \n"},
     {"key_after_end_is_added_before_end_and_tail_kept", "$a 1\n$end\n$natoms      5\n", 7,
      "$natoms", 1, 6, 0, "", "$a 1\n$natoms      6\n$end\n$natoms      5\n"},
+    // A 90-column line after the key comes back with its first 80 columns.
+    {"later_lines_cut_to_80_columns",
+     "$natoms      9\n"
+     "$title abcdefghijabcdefghijabcdefghijabcdefghij"
+     "abcdefghijabcdefghijabcdefghijabcdefghijXYZ\n$end\n",
+     7, "$natoms", 1, 12, 0, "",
+     "$natoms     12\n"
+     "$title abcdefghijabcdefghijabcdefghijabcdefghij"
+     "abcdefghijabcdefghijabcdefghijabc\n$end\n"},
     {"first_occurrence_replaced", "$print  1\n$print  2\n$end\n", 6, "$print", 1, 3, 0, "",
      "$print      3\n$print  2\n$end\n"},
     {"data_line_matching_key_counts", "$scfx\n$end\n", 4, "$scf", 1, 1, 0, "",
@@ -146,6 +155,13 @@ TEST_F(Rdcntrl, FatalMessages) {
             }),
             "** Error no. 2 in File IO routine <rdcntrl> **| Unable to find Keyword $nmolx in "
             "<control> file");
+  EXPECT_EQ(fatal_of([&] {
+              open_old(1, "job.control");
+              rdcntrl(1, 4, "$nmolx", 1, iv, rv, cv);
+            }),
+            "** Error no. 2 in File IO routine <rdcntrl> **| Unable to find Keyword $nmolx in "
+            "<control> fi")
+      << "the message is cut to L + 41 characters";
   const std::string noend =
       "** Error no. 3 in File IO routine <fdcntrl> **| Unable to find $end marker in <control> "
       "file";

@@ -106,18 +106,34 @@ TEST_F(WrGeom, UpdateFlagsFieldAndThreshold) {
   // $pol line keeps the $field line when no field is given.
   WrGEOM(3, 0, 2, w.atoms, 1, w.b, w.masses, 0.0, 1, 5, 5, 0, 0.0, 0.0, false, false, false,
          nullptr);
-  std::string c = read_file("job.control");
-  EXPECT_EQ(c.find("$dist_print_thresh"), std::string::npos);
-  EXPECT_NE(c.find("$field    0.001000  0.000000  0.000000\n"), std::string::npos);
-  EXPECT_NE(c.find("$ndummy     0     2\n"), std::string::npos);
-  EXPECT_NE(c.find("$noorient\n$nocms\n"), std::string::npos);
-  EXPECT_EQ(c.substr(c.size() - 12), "$end\n$after\n") << "lines after $end are kept";
-  // With a field it is written in place.
+  const std::string keys =
+      "$nmol      1\n"
+      "$charge         0.0000000000\n"
+      "$multiplicity      1\n"
+      "$nalpha      5\n"
+      "$nbeta       5\n"
+      "$sym_threshold         0.0000000000\n"
+      "$noorient\n"
+      "$nocms\n"
+      "$print      0\n"
+      "$nbits      0\n"
+      "$intsize      0\n"
+      "$end\n"
+      "$after\n";  // lines after $end are kept
+  EXPECT_EQ(read_file("job.control"),
+            "$field    0.001000  0.000000  0.000000\n"
+            "$pol   field=  0.005000  type= 1\n"
+            "$natoms      3\n"
+            "$ndummy     0     2\n" +
+                keys);
+  // With a field it is written in place; no dummies remove $ndummy.
   WrGEOM(3, 0, 0, w.atoms, 1, w.b, w.masses, 0.0, 1, 5, 5, 0, 0.0, 0.0, false, false, true,
          field);
-  c = read_file("job.control");
-  EXPECT_NE(c.find("$field    0.000000  0.000000  0.010000\n$pol"), std::string::npos) << c;
-  EXPECT_EQ(c.find("$ndummy"), std::string::npos);
+  EXPECT_EQ(read_file("job.control"),
+            "$field    0.000000  0.000000  0.010000\n"
+            "$pol   field=  0.005000  type= 1\n"
+            "$natoms      3\n" +
+                keys);
 }
 
 const char* const kTwoMolecules =
@@ -250,6 +266,15 @@ TEST_F(ReadCoord, FatalMessages) {
             }),
             "** Error no. 4 in File IO routine <RdCoord> **| No End-Of-File marker ($end) found "
             "on <coord> file");
+  // Mode 1 reads natoms centre lines; a separator among them stops the job.
+  put("job.coord", kTwoMolecules);
+  const std::string sep = fatal_of([&] {
+    open_old(1, "job.coord");
+    RdCoord(1, 4, lab, xyz.data(), 1, b);
+  });
+  EXPECT_NE(sep.find("Centre line 4 expected, found \"$molecule\" (file job.coord)"),
+            std::string::npos)
+      << sep;
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 //  Gradient: bytes, round trip, disposal, and the three stops.
 //  Hessian: bytes by kind, the lower triangle only, long rows over several
 //    lines read back exactly, the unknown kind.
-//  DerivAat: .deriv sections by flag and .aat as written versus as read.
+//  DerivAat: .deriv sections by flag, .aat as written versus as read, and
+//    sections shorter than the caller's count.
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "framework/listread.h"
@@ -156,6 +158,32 @@ TEST_F(DerivAat, AatWrittenPerAtomReadByRows) {
   std::filesystem::remove(dir / "job.aat");
   RdAAT(6, A, got);
   EXPECT_FALSE(got);
+}
+
+// A section with fewer data lines than the caller asks for stops the job
+// instead of reading "$end" (or the next header) as a row of zeros.
+TEST_F(DerivAat, ShortSectionsStop) {
+  const std::string line = std::string(10, ' ') + "    1.00000000000000    2.00000000000000"
+                                                   "    3.00000000000000\n";
+  double buf[18];
+  bool f1 = false, f2 = false;
+  struct {
+    const char* file;
+    std::string text;
+    std::function<void()> read;
+  } const rows[] = {
+      {"job.grad", "$gradient\n" + line + "$end\n$extra\n", [&] { RdGRAD(2, buf, "save"); }},
+      {"job.aat", "$aa tensors\n" + line + line + "$end\n", [&] { RdAAT(3, buf, f1); }},
+      {"job.deriv",
+       "$dipole derivatives\n" + line + "$polarizability derivatives\n" + line + line + "$end\n",
+       [&] { RdDERIV(2, buf, buf + 6, f1, f2); }},
+  };
+  for (const auto& r : rows) {
+    put(r.file, r.text);
+    const std::string msg = fatal_of(r.read);
+    EXPECT_NE(msg.find("Fewer data lines than expected"), std::string::npos) << msg;
+    EXPECT_NE(msg.find(r.file), std::string::npos) << msg;
+  }
 }
 
 }  // namespace
