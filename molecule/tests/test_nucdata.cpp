@@ -225,6 +225,16 @@ TEST_F(GeomJob, InertfrmWaterRotationalConstants) {
   EXPECT_NEAR(dist(rec, 0, 1), dist(ref0, 0, 1), 1e-12);
   EXPECT_NEAR(dist(rec, 1, 2), dist(ref0, 1, 2), 1e-12);
   EXPECT_EQ(xal::atom_label(rec.data()), "o       ");
+  // Water's principal axes are the coordinate axes (moments about y, z, x
+  // in ascending order): whatever order and signs the diagonaliser gives
+  // them, the frame fix turns them back into x, y, z with positive leading
+  // components, so the molecule only moves to its centre of mass.
+  const double zc = (m[0] * 0.1173 + (m[1] + m[2]) * -0.4692) * kAngs / (m[0] + m[1] + m[2]);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(rec[5 * i + 1], ref0[5 * i + 1], 1e-12) << "x of centre " << i + 1;
+    EXPECT_NEAR(rec[5 * i + 2], ref0[5 * i + 2], 1e-12) << "y of centre " << i + 1;
+    EXPECT_NEAR(rec[5 * i + 3], ref0[5 * i + 3] - zc, 1e-12) << "z of centre " << i + 1;
+  }
 }
 
 TEST_F(GeomJob, InertfrmLinearMoleculeAndAxisSigns) {

@@ -184,6 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"styl= replaces a good style by one without a reader", std::string("geom=xal styl=game\n") + kWater,
                  kZero, "GEOMETRY module"},
         StopCase{"a style without a reader", std::string("geom=gaus\n") + kWater, kZero, "GEOMETRY module"},
+        StopCase{"xray has no reader", std::string("geom=xray\n") + kWater, kZero, "GEOMETRY module"},
+        StopCase{"turb has no reader", std::string("nucl=turb\n") + kWater, kZero, "GEOMETRY module"},
+        StopCase{"cadp has no reader", std::string("geom=xal styl=cadp\n") + kWater, kZero, "GEOMETRY module"},
         StopCase{"zmat and bohr", "geom=zmat bohr\no\nh 1 r\n\nbasis\n",
                  "Z-Matrix input MUST be in angstroms and degrees", "GEOMETRY module"},
         StopCase{"geometry before freq and no closing card", "geom=xal\nh 0 0 0\nh 0 0 1\nfreq\n",
@@ -262,6 +265,29 @@ TEST_F(CardJob, NuclreaSortsDummiesAndKeepsThemOutOfTheMolecule) {
   EXPECT_NE(output().find(" Empirical Formula: H2OXe"), std::string::npos);
   // 54 electrons of xenon plus water's 10; the point charge adds none.
   EXPECT_EQ(xal::getivalf("NAlpha"), 32);
+}
+
+TEST_F(CardJob, NuclreaD2hsRunsTheAbelianFinderAtOnce) {
+  // Water 1 angstrom up the z axis. Without the option nothing moves and no
+  // subgroup is named; with it the finder moves the molecule back to its
+  // centre of charge (the input geometry minus 1 in z) and finds C2v.
+  const std::string atoms = "O 0 0 1.1173\nH 0 0.7572 0.5308\nH 0 -0.7572 0.5308\n\nbasis\n";
+  run("geom=xal\n" + atoms);
+  int have = 1;
+  xal::chvalex("Ptgroup", have);
+  EXPECT_EQ(have, 0);
+  EXPECT_NEAR(coord()[0].v[2], 1.1173 * kAngs, 1e-12);
+
+  run("geom=xal d2hs\n" + atoms);
+  EXPECT_EQ(xal::getchtrim("Ptgroup"), "c2v");
+  EXPECT_EQ(xal::getivalf("nsym"), 3);
+  EXPECT_NE(output().find("Largest Abelian subgroup of the mol. point group is C2V"), std::string::npos)
+      << output();
+  const auto c = coord();
+  ASSERT_EQ(c.size(), 3u);
+  EXPECT_NEAR(c[0].v[2], 0.1173 * kAngs, 1e-12);
+  EXPECT_NEAR(c[1].v[2], -0.4692 * kAngs, 1e-12);
+  EXPECT_NEAR(c[2].v[1], -0.7572 * kAngs, 1e-12);
 }
 
 TEST_F(CardJob, NuclreaFieldIsRecordedOnce) {

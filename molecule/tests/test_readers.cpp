@@ -194,8 +194,8 @@ TEST_F(SameMoleculeJob, CoordRecordsAgreeForEveryStyle) {
   const Job jobs[] = {{"geom=xal", nullptr, true},
                       {"geom=read", nullptr, true},
                       {"geom=rv90", "formyl_rv90.deck", true},
-                      {"geom=pdb file=g.pdb", "formyl.pdb", false},
-                      {"geom=mopa file=g.mop", "formyl.mop", false},
+                      {"geom=PDB file=g.pdb", "formyl.pdb", false},  // PDB matches pdb
+                      {"geom=mopac file=g.mop", "formyl.mop", false},  // mopac matches mopa
                       {"geom=car", "formyl_car.deck", true},
                       {"geom=car file=g.car", "formyl.car", false},
                       {"geom=zmat", "formyl_zmat.deck", true},

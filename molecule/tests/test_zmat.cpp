@@ -224,6 +224,17 @@ TEST_F(Zmat, ZmatReadNegatedFirstUseFixture) {
   EXPECT_EQ(xal::rtrim(t.zvname[8]), "d1");
 }
 
+TEST_F(Zmat, ZmatReadNameWithoutValueIgnoresTheOldWorkTable) {
+  // The work table of a first read holds "0.74" as the value text of r; a
+  // second file naming r without a value reads it as 0.0 all the same.
+  xal::ZmatTables t = read("$zmatrix\nh\nh 1 r\n\nr 0.74\n$end\n");
+  EXPECT_DOUBLE_EQ(t.zval[1], 0.74);
+  write_zmat("$zmatrix\nh\nh 1 r\n\nr\n$end\n");
+  xal::RdZMAT(2, t.zsym, t.ztok, t.zpar, t.parval, t.zval, t.iz, t.ivar, t.zvname, t.zsign, t.nvar);
+  EXPECT_DOUBLE_EQ(t.zval[1], 0.0);
+  EXPECT_EQ(t.ivar[0], 0);
+}
+
 struct StopCase {
   const char* why;
   const char* text;
