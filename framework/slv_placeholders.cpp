@@ -2,6 +2,8 @@
 // deletes its function here when the real one lands.
 #include <string>
 
+#include "framework/depot.h"
+#include "framework/driver/driver.h"
 #include "framework/fatal.h"
 #include "framework/slv_targets.h"
 #include "framework/units.h"
@@ -30,7 +32,12 @@ void giao2e(Giao2eArgs&, int, int) { not_built("giao2e"); }
 void cph2drv(Cph2drvArgs&) { not_built("cph2drv"); }
 void nmrorbcon(NmrOrbconArgs&) { not_built("nmrorbcon"); }
 void PROPMAIN(PropmainArgs&) { not_built("PROPMAIN"); }
-void cmp2() { not_built("cmp2"); }
+// The MP2 module reads its own card: the stand-in consumes it and names
+// the card, as the driver's placeholders do.
+void cmp2() {
+  skip_card(getivalf("inp"));
+  card_not_available();
+}
 void trixyzmm(int, int, const double*, const double*, const double*, double*) {
   not_built("trixyzmm");
 }

@@ -9,12 +9,15 @@
 //  ForceAfterScf "forc" after an unconverged SCF ends the job with status 2
 //  Memory        pool sizing: "file" and "mem=" do not size it, later memory
 //                cards cannot enlarge what modules are given
-//  StepTiming    the "Program step" lines follow the elapsed-time threshold
+//  StepTiming    the "Program step" block follows the elapsed-time threshold
+//  Parstat       the parallel step statistics lines and their threshold
+//  Restart       "rest" rebuilds tapes 1 and 4 from the files of the last run
 //  Placeholders  cards of modules not built stop the job naming the card
 #include <gtest/gtest.h>
 
 #include <map>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,8 @@
 #include "framework/tests/driver_fixture.h"
 #include "framework/timers.h"
 #include "framework/units.h"
+#include "jobfiles/tapes.h"
+#include "tests/support/xaltest.h"
 
 namespace {
 
@@ -320,6 +325,50 @@ TEST_F(DriverRun, DynamicsReportsItsLength) {
   EXPECT_NE(file("job.log").find(line), std::string::npos);
 }
 
+// ---------------------------------------------------------------- restart
+
+// The first job's module writes records on tapes 1 and 4; a second job in
+// the same folders finds them through "rest", and only through it.
+TEST_F(DriverRun, RestartCardRebuildsTapesOneAndFourFromTheLastRun) {
+  const std::vector<double> smat = {1.5, -2.25, 3.0}, evec = {4.0, 5.5};
+  install_test_modules({});
+  xal::module_table().PROPERTY = [&](int, double*) {
+    xal::WRI(smat.data(), 3, 1, 0, "s matrix");
+    xal::WRI(evec.data(), 2, 4, 0, "evec_rhf");
+    xal::WRI(smat.data(), 1, 2, 0, "on tape2");
+  };
+  ASSERT_EQ(run("prop write\n").status, 0) << out();
+
+  struct Case {
+    const char* deck;
+    int status;
+  };
+  for (const Case c : {Case{"rest\nprop read\n", 0}, Case{"prop read\n", 1}}) {
+    xaltest::reset_program_state();
+    install_test_modules({});
+    std::vector<double> s(3, 0.0), e(2, 0.0);
+    int entries = -1;
+    xal::module_table().PROPERTY = [&](int, double*) {
+      entries = xal::tape_dir_count();
+      xal::REA(s.data(), 0, 1, "s matrix");
+      xal::REA(e.data(), 0, 4, "evec_rhf");
+    };
+    ::testing::internal::CaptureStderr();
+    const auto t = run(c.deck);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(t.status, c.status) << c.deck << out();
+    if (c.status == 0) {
+      EXPECT_EQ(entries, 2) << "tapes 1 and 4 only";
+      EXPECT_EQ(s, smat);
+      EXPECT_EQ(e, evec);
+    } else {
+      EXPECT_EQ(entries, 0);
+      EXPECT_NE(out().find(xal::pad(" data not found, code=s matrix parameters:1 0", 256)), std::string::npos)
+          << out();
+    }
+  }
+}
+
 // ---------------------------------------------------------------- deck faults
 
 struct FaultCase {
@@ -424,8 +473,8 @@ INSTANTIATE_TEST_SUITE_P(Decks, Memory, ::testing::ValuesIn(kMemory),
 std::int64_t g_now_ms = 0;
 
 struct TimingCase {
-  int step_ms;   // elapsed time of the "prop" step
-  bool printed;  // over 0.03 minutes (1.8 s)
+  int step_ms;          // elapsed time of the "prop" step
+  const char* elapsed;  // its F9.2 minutes; nullptr: no step lines (0.03 min = 1.8 s or less)
 };
 
 void PrintTo(const TimingCase& c, std::ostream* os) { *os << c.step_ms << " ms"; }
@@ -441,11 +490,13 @@ TEST_P(StepTiming, PrintedOnlyAboveThreshold) {
   run("prop a\ntitl\nstop\n");
   const std::string o = out();
   const bool found = o.find("\nProgram step = prop Master CPU time = ") != std::string::npos;
-  EXPECT_EQ(found, c.printed) << o;
-  if (c.printed) {
-    const auto p = o.find(" Elapsed time = ");
-    ASSERT_NE(p, std::string::npos);
-    EXPECT_EQ(o.substr(p + 16, 9), xal::fmt::F(c.step_ms / 60000.0, 9, 2));
+  EXPECT_EQ(found, c.elapsed != nullptr) << o;
+  if (c.elapsed) {
+    // An empty line and a rule, the step line, a rule and an empty line.
+    const std::string rule(72, '=');
+    const std::regex block("\n\n" + rule + "\nProgram step = prop Master CPU time = [ \\d]{5}\\d\\.\\d\\d" +
+                           " Elapsed time = " + c.elapsed + "\n" + rule + "\n\n");
+    EXPECT_TRUE(std::regex_search(o, block)) << o;
   }
   // The other steps took no elapsed time.
   EXPECT_EQ(o.find("Program step = titl"), std::string::npos);
@@ -453,13 +504,56 @@ TEST_P(StepTiming, PrintedOnlyAboveThreshold) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, StepTiming,
-                         ::testing::Values(TimingCase{1700, false}, TimingCase{1900, true},
-                                           TimingCase{600000, true}));
+                         ::testing::Values(TimingCase{1700, nullptr}, TimingCase{1800, nullptr},
+                                           TimingCase{1900, "     0.03"},
+                                           TimingCase{600000, "    10.00"}));
+
+// ---------------------------------------------------------------- parstat
+
+struct ParstatCase {
+  const char* why;
+  int nslv;
+  double cpus, imbal, reduce, bcast;  // the slaves' step statistics (seconds; cpus in minutes)
+  double cpumin, elapmin;             // the master's step times
+  const char* want;                   // what the unit gets
+};
+
+class Parstat : public xaltest::FreshJob, public ::testing::WithParamInterface<ParstatCase> {};
+
+TEST_P(Parstat, LinesAndReset) {
+  const ParstatCase& c = GetParam();
+  xal::setival("nslv", c.nslv);
+  xal::setrval("cpus", c.cpus);
+  xal::setrval("imbal", c.imbal);
+  xal::setrval("reduce", c.reduce);
+  xal::setrval("bcast", c.bcast);
+  xal::parstat(6, c.cpumin, c.elapmin);
+  EXPECT_EQ(output(), c.want) << c.why;
+  if (c.nslv != 0 && c.cpus != 0.0) {
+    for (const char* k : {"cpus", "imbal", "reduce", "bcast"}) EXPECT_EQ(xal::getrvalf(k), 0.0) << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Parstat,
+    ::testing::Values(
+        ParstatCase{"serial run: nothing", 0, 3.0, 120.0, 60.0, 30.0, 1.0, 2.0, ""},
+        ParstatCase{"no slave time: nothing", 2, 0.0, 120.0, 60.0, 30.0, 1.0, 2.0, ""},
+        ParstatCase{"efficiency and time lost", 2, 3.0, 120.0, 60.0, 30.0, 1.0, 2.0,
+                    "Total CPU time =      4.00        Efficiency =   2.000 on   2 processors\n"
+                    "Time lost due to imbalance =    1.00 Broadcast =    0.50 Reduce =   1.00\n"},
+        ParstatCase{"time lost exactly 1 s (the smaller of 1 and 0.6 cpus) is shown", 4, 2.0, 0.5,
+                    0.25, 0.25, 1.0, 1.5,
+                    "Total CPU time =      3.00        Efficiency =   2.000 on   4 processors\n"
+                    "Time lost due to imbalance =    0.00 Broadcast =    0.00 Reduce =   0.00\n"},
+        ParstatCase{"time lost below 0.6 cpus when that is under 1 s", 3, 1.0, 0.25, 0.25, 0.0,
+                    0.5, 0.5,
+                    "Total CPU time =      1.50        Efficiency =   3.000 on   3 processors\n"}));
 
 // ---------------------------------------------------------------- placeholders
 
 const char* const kUnbuiltCards[] = {
-    "inte", "gues", "scf", "forc", "intc", "freq", "nbo", "pop", "pop=",
+    "inte", "gues", "scf", "forc", "mp2", "intc", "freq", "nbo", "pop", "pop=",
     "semi", "mass", "nmr",  "lmp2", "numh", "hess", "dyna", "anfc", "corr", "ffld", "prop",
     "scan", "path", "qmmm", "nump", "pola", "cosm"};
 
