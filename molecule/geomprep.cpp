@@ -22,7 +22,6 @@
 #include "jobfiles/resultsec.h"
 #include "jobfiles/symfile.h"
 #include "molecule/geomprint.h"
-#include "molecule/pointgroup.h"
 #include "molecule/symframe.h"
 #include "optimizer/optimizer.h"
 #include "vibrations/vibrations.h"
@@ -83,24 +82,31 @@ void field_centres(const double* f, std::vector<std::string>& lab, std::vector<d
   }
 }
 
-// Rotation that carries the centred searched centres into the final frame,
-// for the uncharged dummies when no rotation matrix was determined: from
-// the orthonormal frames of both sets (the unit matrix when none exists).
+// Proper rotation R (by columns) that carries the centred searched centres
+// xold best onto xnew in the least-squares sense: the unit quaternion is the
+// eigenvector of the largest eigenvalue of Horn's 4 x 4 matrix. It turns the
+// uncharged dummies as the frame turned; frames built from the centres
+// alone come out mirrored for some planar molecules and unsteady when a
+// loose threshold snaps a centre onto the origin.
 void frame_rotation(int n, const double* xold, const double* xnew, double* R) {
-  double A[9], B[9];
-  int sa = 0, sb = 0;
-  GSortho(n, xold, A, sa);
-  GSortho(n, xnew, B, sb);
-  if (sa == 4 || sb == 4) {
-    unitmat(3, 1.0, R);
-    return;
-  }
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      double s = 0.0;
-      for (int k = 0; k < 3; ++k) s += B[i + 3 * k] * A[j + 3 * k];
-      R[i + 3 * j] = s;
-    }
+  double S[3][3] = {};
+  for (int i = 0; i < n; ++i)
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; b < 3; ++b) S[a][b] += xold[3 * i + a] * xnew[3 * i + b];
+  const double K[16] = {S[0][0] + S[1][1] + S[2][2], S[1][2] - S[2][1], S[2][0] - S[0][2],
+                        S[0][1] - S[1][0],           S[1][2] - S[2][1], S[0][0] - S[1][1] - S[2][2],
+                        S[0][1] + S[1][0],           S[2][0] + S[0][2], S[2][0] - S[0][2],
+                        S[0][1] + S[1][0],           S[1][1] - S[0][0] - S[2][2], S[1][2] + S[2][1],
+                        S[0][1] - S[1][0],           S[2][0] + S[0][2], S[1][2] + S[2][1],
+                        S[2][2] - S[0][0] - S[1][1]};
+  double E[4], V[16];
+  eigql(4, 4, K, E, V);
+  const double* q = V + 12;  // eigenvector of the largest eigenvalue
+  const double w = q[0], x = q[1], y = q[2], z = q[3];
+  const double r[9] = {w * w + x * x - y * y - z * z, 2 * (x * y + w * z), 2 * (x * z - w * y),
+                       2 * (x * y - w * z), w * w - x * x + y * y - z * z, 2 * (y * z + w * x),
+                       2 * (x * z + w * y), 2 * (y * z - w * x), w * w - x * x - y * y + z * z};
+  std::copy(r, r + 9, R);
 }
 
 }  // namespace
@@ -214,9 +220,15 @@ void geomset(int& natoms, int& ntrans, double* xin, double* xout, int nmol, int*
       std::vector<std::string> flab;
       std::vector<double> fxyz;
       field_centres(field, flab, fxyz);
+      // A uniform field has no place: its axes run through the centroid of
+      // the searched centres, so that where the molecule sits in the input
+      // frame does not change its symmetry.
+      double c[3] = {0.0, 0.0, 0.0};
+      for (int i = 0; i < nch; ++i)
+        for (int a = 0; a < 3; ++a) c[a] += xin[3 * i + a] / nch;
       for (int f = 0; f < nfield; ++f) {
         clean[std::size_t(nch + f)] = flab[std::size_t(f)];
-        std::copy(fxyz.begin() + 3 * f, fxyz.begin() + 3 * f + 3, xin + 3 * (nch + f));
+        for (int a = 0; a < 3; ++a) xin[3 * (nch + f) + a] = fxyz[std::size_t(3 * f + a)] + c[a];
       }
     }
     nsearch = nch + nfield;
@@ -232,10 +244,7 @@ void geomset(int& natoms, int& ntrans, double* xin, double* xout, int nmol, int*
     if (ndum2 > 0) {
       const double c[3] = {shift[0] - xin[0], shift[1] - xin[1], shift[2] - xin[2]};
       double R[9];
-      if (thresh <= kHessRotTol)
-        std::copy(rot, rot + 9, R);
-      else
-        frame_rotation(nsearch, xin, xout, R);
+      frame_rotation(nsearch, xin, xout, R);
       for (int i = nch; i < natoms; ++i) {
         const double* x = xin + 3 * (i + nfield);
         const double d[3] = {x[0] - c[0], x[1] - c[1], x[2] - c[2]};

@@ -201,6 +201,19 @@ inline Mol difluoroethylene() {
   return m;
 }
 
+// Planar B(OH)3: the hydrogens turned off the B-O lines, all one way round.
+inline Mol boric() {
+  Mol m{"B(OH)3"};
+  m.add("b", 5, 0, 0, 0);
+  for (int k = 0; k < 3; ++k) {
+    const double a = 2 * kPi * k / 3;
+    m.add("o", 8, 2.6 * std::cos(a), 2.6 * std::sin(a), 0);
+    m.add("h", 1, 2.6 * std::cos(a) + 1.2 * std::cos(a + 1.2),
+          2.6 * std::sin(a) + 1.2 * std::sin(a + 1.2), 0);
+  }
+  return m;
+}
+
 inline Mol hocl() {
   Mol m{"HOCl"};
   m.add("o", 8, 0, 0, 0);

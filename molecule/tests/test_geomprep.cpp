@@ -6,11 +6,14 @@
 //                 Hessian evaluated in the new frame); left alone with a
 //                 .zmat or an unchanged frame
 //   Dummies       uncharged dummies keep their place relative to the molecule
-//   Field*        field pseudo-centres: the group they leave, nothing written
+//   Field*        field pseudo-centres: the group they leave, the diagonal
+//                 labels, nothing written or printed, dummies after the atoms
+//   NoReorient*   centred only, the warning
 //   Stops, Block* centring off with symmetry, the set-up block too large
 //   Masses        zero masses of real atoms filled and written back
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +120,15 @@ class Setup : public GeomJob {
     for (int a = 0; a < 3; ++a) s += std::pow(x[std::size_t(3 * i + a)] - x[std::size_t(3 * j + a)], 2);
     return std::sqrt(s);
   }
+  // Signed volume of centres 2, 3 and 4 seen from centre 1.
+  static double volume(const std::vector<double>& x) {
+    double u[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int a = 0; a < 3; ++a) u[i][a] = x[std::size_t(3 * (i + 1) + a)] - x[std::size_t(a)];
+    return u[0][0] * (u[1][1] * u[2][2] - u[1][2] * u[2][1]) -
+           u[0][1] * (u[1][0] * u[2][2] - u[1][2] * u[2][0]) +
+           u[0][2] * (u[1][0] * u[2][1] - u[1][1] * u[2][0]);
+  }
   int natom = 0, ndummy = 0;
 };
 
@@ -160,6 +172,7 @@ TEST_F(Setup, Counts) {
       {"c1 triatomic (symmetry off)", {{"o", 8, 0.1, 0.2, 0.3}, {"h", 1, 1.9, 0.1, -0.4}, {"f", 9, -1.1, 1.5, 0.2}}, 0.0, "c1  ", 3},
       {"d*h triatomic", {{"o", 8, 0.3, 0.1, 2.4}, {"c", 6, 0.3, 0.1, 0.2}, {"o", 8, 0.3, 0.1, -2.0}}, 1e-5, "d*h ", 1},
       {"diatomic, symmetry off", {{"h", 1, 0, 0, 0}, {"f", 9, 0, 0, 1.7}}, 0.0, "c1  ", 1},
+      {"diatomic", {{"h", 1, 0, 0, 0}, {"f", 9, 0.3, 0.4, 1.7}}, 1e-5, "c*v ", 1},
       {"single atom", {{"ne", 10, 1.0, 2.0, 3.0}}, 1e-5, "c1  ", 0},
   };
   for (const auto& c : cases) {
@@ -253,28 +266,52 @@ TEST_F(Setup, HessianLeftAlone) {
 }
 
 TEST_F(Setup, UnchargedDummiesFollowTheMolecule) {
-  // Shifted and turned like every other centre, with the rotation matrix
-  // (tight threshold) and without one (0.001), so their distances to the
-  // atoms stay as read.
-  for (const double thr : {0.00001, 0.001}) {
-    Job j;
-    j.centres = water(0.8);
-    j.centres.push_back({"x", 0, 1.0, 2.0, 3.0});
-    j.ndum2 = 1;
-    std::vector<double> x;
-    for (const auto& c : j.centres) x.insert(x.end(), {c.x, c.y, c.z});
-    j.thresh = thr;
-    run(j);
-    EXPECT_EQ(ndummy, 1);
-    const Coord k = coord();
-    ASSERT_EQ(k.labels.size(), 4u);
-    EXPECT_EQ(k.labels[3], "x");
-    for (int a = 0; a < 3; ++a)
-      EXPECT_NEAR(dist(k.xyz, 3, a), dist(x, 3, a), 1e-6) << thr;
-    EXPECT_EQ(sym_group(), "$group  c2v ");
-    EXPECT_EQ(sym_int("$natoms"), 3);
-    std::filesystem::remove("job.control");
-  }
+  // Shifted and turned like every other centre, also with a threshold of
+  // 0.001, where no rotation matrix is determined (they do not keep their
+  // input coordinates), so their distances to the atoms stay as read; they
+  // are turned, not mirrored in the molecular plane (with the tilt of 1.6
+  // frames built from the plane alone have opposite hands).
+  for (const double tilt : {0.8, 1.6})
+    for (const double thr : {0.00001, 0.001}) {
+      Job j;
+      j.centres = water(tilt);
+      j.centres.push_back({"x", 0, 1.0, 2.0, 3.0});
+      j.ndum2 = 1;
+      std::vector<double> x;
+      for (const auto& c : j.centres) x.insert(x.end(), {c.x, c.y, c.z});
+      j.thresh = thr;
+      run(j);
+      EXPECT_EQ(ndummy, 1);
+      const Coord k = coord();
+      ASSERT_EQ(k.labels.size(), 4u);
+      EXPECT_EQ(k.labels[3], "x");
+      for (int a = 0; a < 3; ++a)
+        EXPECT_NEAR(dist(k.xyz, 3, a), dist(x, 3, a), 1e-6)
+            << "tilt " << tilt << ", threshold " << thr;
+      EXPECT_NEAR(volume(k.xyz), volume(x), 1e-6) << "tilt " << tilt << ", threshold " << thr;
+      EXPECT_EQ(sym_group(), "$group  c2v ");
+      EXPECT_EQ(sym_int("$natoms"), 3);
+      std::filesystem::remove("job.control");
+    }
+}
+
+TEST_F(Setup, UnchargedDummyFollowsAnInexactMolecule) {
+  // Methane with its carbon 3e-4 bohr off the centre and a threshold of
+  // 0.001: the set-up snaps the carbon onto the centre, so the frame of the
+  // turn must not rest on the carbon's direction.
+  Job j;
+  const double d = 1.19;
+  j.centres = {{"c", 6, 2e-4, -1e-4, 1.5e-4}, {"h", 1, d, d, d}, {"h", 1, -d, -d, d},
+               {"h", 1, -d, d, -d}, {"h", 1, d, -d, -d}, {"x", 0, 3.0, 0.5, -1.0}};
+  j.ndum2 = 1;
+  j.thresh = 0.001;
+  std::vector<double> x;
+  for (const auto& c : j.centres) x.insert(x.end(), {c.x, c.y, c.z});
+  run(j);
+  EXPECT_EQ(sym_group(), "$group  td  ");
+  const Coord k = coord();
+  ASSERT_EQ(k.labels.size(), 6u);
+  for (int a = 0; a < 5; ++a) EXPECT_NEAR(dist(k.xyz, 5, a), dist(x, 5, a), 1e-3) << a;
 }
 
 TEST_F(Setup, FieldCentresLeaveTheGroupOfTheField) {
@@ -292,6 +329,97 @@ TEST_F(Setup, FieldCentresLeaveTheGroupOfTheField) {
     EXPECT_EQ(sym_group(), std::string("$group  ") + c.group);
     EXPECT_EQ(coord().labels.size(), 3u);
     std::filesystem::remove("job.control");
+  }
+}
+
+TEST_F(Setup, FieldCentresAlongDiagonals) {
+  // CO on z: a field along (1, 1, 0) labels the y pair like the x pair, so
+  // the plane through z and the field survives; along (1, -1, 0) the y pair
+  // is swapped and the plane through z and (1, -1, 0) survives; along
+  // (1, 0.5, 0) no plane does. The plane becomes xy: its normal in the
+  // input frame is the third row of the rotation matrix.
+  const double r = 1 / std::sqrt(2.0);
+  const struct {
+    std::vector<double> field;
+    const char* group;
+    double nx, ny;  // normal of the surviving plane, up to sign
+  } cases[] = {{{0.01, 0.01, 0}, "cs  ", r, -r}, {{0.01, -0.01, 0}, "cs  ", r, r},
+               {{0.01, 0.005, 0}, "c1  ", 0, 0}};
+  for (const auto& c : cases) {
+    Job j;
+    j.centres = {{"c", 6, 0, 0, -1.2}, {"o", 8, 0, 0, 0.9}};
+    j.field = c.field;
+    run(j);
+    std::filesystem::remove("job.control");
+    EXPECT_EQ(sym_group(), std::string("$group  ") + c.group);
+    if (c.nx == 0) continue;
+    const std::string t = read_file("job.sym");
+    std::istringstream is(t.substr(t.find("$rotation_matrix:")));
+    std::string head;
+    std::getline(is, head);
+    double R[3][3];
+    for (auto& row : R) is >> row[0] >> row[1] >> row[2];
+    EXPECT_NEAR(std::fabs(R[2][0] * c.nx + R[2][1] * c.ny), 1.0, 1e-10) << c.field[1];
+    EXPECT_NEAR(R[2][2], 0.0, 1e-10);
+  }
+}
+
+TEST_F(Setup, FieldWithDummies) {
+  // Water, a charged dummy on the axis, an uncharged dummy and a field along
+  // z, the molecule's axis 0.36 bohr off the z axis of the input frame: the
+  // field keeps c2v wherever the molecule sits. The dummies stand in .coord
+  // after the atoms with their own labels, no field centre is written or
+  // printed; the uncharged dummy is in the coordinate table and the distance
+  // list but not in the bonds.
+  Job j;
+  j.centres = water();
+  j.centres.push_back({"q", 0.5, 0.3, -0.2, 2.0});
+  j.centres.push_back({"x", 0, 1.0, 2.0, 3.0});
+  j.ndum1 = 1;
+  j.ndum2 = 1;
+  j.field = {0, 0, 0.01};
+  j.iprint = 3;
+  j.dist = 10.0;
+  std::vector<double> x;
+  for (const auto& c : j.centres) x.insert(x.end(), {c.x, c.y, c.z});
+  run(j);
+  EXPECT_EQ(natom, 5);
+  EXPECT_EQ(ndummy, 2);
+  EXPECT_EQ(sym_group(), "$group  c2v ");
+  const Coord k = coord();
+  EXPECT_EQ(k.labels, (std::vector<std::string>{"o", "h", "h", "q", "x"}));
+  for (int a = 0; a < 4; ++a) EXPECT_NEAR(dist(k.xyz, 4, a), dist(x, 4, a), 1e-6) << a;
+  EXPECT_EQ(k.q[3], 0.5);
+  const std::string out = output();
+  const std::size_t t0 = out.find("     ATOM"), t1 = out.find("   Point Group:");
+  ASSERT_LT(t0, t1);
+  const std::string table = out.substr(t0, t1 - t0);
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 6) << table;  // heading and 5 centres
+  EXPECT_NE(table.find("    5  x "), std::string::npos) << table;
+  const std::size_t g0 = out.find(" ---- MOLECULAR GEOMETRY");
+  const std::size_t d0 = out.find(" InterAtomic Distances");
+  ASSERT_LT(g0, d0);
+  EXPECT_EQ(out.find("x5", g0), out.find("x5", d0)) << "no x5 in the bonds";
+  EXPECT_NE(out.find("  x5-o1  ", d0), std::string::npos) << out.substr(d0);
+}
+
+TEST_F(Setup, NoReorientationKeepsTheAxes) {
+  // Water tilted, axes kept: the set-up only centres it (on the plain
+  // average) and still finds c2v.
+  Job j;
+  j.centres = water(0.8);
+  j.orient = false;
+  std::vector<double> x;
+  for (const auto& c : j.centres) x.insert(x.end(), {c.x, c.y, c.z});
+  run(j);
+  EXPECT_NE(output().find(" WARNING - coordinate axes will NOT be reoriented\n"),
+            std::string::npos);
+  EXPECT_EQ(sym_group(), "$group  c2v ");
+  const Coord k = coord();
+  for (int a = 0; a < 3; ++a) {
+    const double c = (x[std::size_t(a)] + x[std::size_t(3 + a)] + x[std::size_t(6 + a)]) / 3;
+    for (std::size_t i = 0; i < 3; ++i)
+      EXPECT_NEAR(k.xyz[3 * i + std::size_t(a)], x[3 * i + std::size_t(a)] - c, 1e-9);
   }
 }
 

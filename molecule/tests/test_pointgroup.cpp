@@ -108,6 +108,7 @@ std::vector<GroupCase> group_cases() {
       {eclipsed, "d3h ", 12, {rotz(2 * kPi / 3, 1), diag(1, -1, -1), diag(1, 1, -1)}},
       {pgmol::peroxide, "c2  ", 2, {rotz(kPi, 1)}},
       {pgmol::difluoroethylene, "c2h ", 4, {rotz(kPi, 1), diag(1, 1, -1)}},
+      {pgmol::boric, "c3h ", 6, {rotz(2 * kPi / 3, 1), diag(1, 1, -1)}},
       {pgmol::hocl, "cs  ", 2, {diag(1, 1, -1)}},
       {pgmol::chfclbr, "c1  ", 1, {}},
       {pgmol::hcn, "c*v ", 4, {diag(-1, -1, 1)}},

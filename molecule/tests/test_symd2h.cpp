@@ -245,6 +245,39 @@ TEST_F(D2hEdges, ClosureCodesGetTheirImages) {
     }
 }
 
+// Two quartets of a C2h layout (C2 along z), the first off by e = 0.7 t
+// along x at centres 1 and 4: C2(z) and the inversion each map the centres
+// within t, the plane xy only within 2t. The closure adds the plane after
+// the axis and the inversion; that set is named c2h, and the plane's
+// image-table entries are filled.
+TEST_F(D2hEdges, TwoFoldAxisWithInversionIsC2h) {
+  const double t = 1e-5, e = 0.7 * t;
+  Mol m{"c2h quartets"};
+  const double a = 0.5, b = 0.3, c = 0.4, p = 0.2, q = -0.6, r = 0.3;
+  m.add("h", 1, a + e, b, c);
+  m.add("he", 2, -a, -b, c);
+  m.add("h", 1, -a, -b, -c);
+  m.add("he", 2, a - e, b, -c);
+  m.add("li", 3, p, q, r);
+  m.add("be", 4, -p, -q, r);
+  m.add("li", 3, -p, -q, -r);
+  m.add("be", 4, p, q, -r);
+  std::vector<double> x = records(m);
+  int nsym = 0, codes[7];
+  xal::SymD2h(m.n(), x.data(), 0, t, nsym, codes);
+  ASSERT_EQ(nsym, 3);
+  EXPECT_EQ(std::vector<int>(codes, codes + 3), std::vector<int>({4, 7, 3}));
+  EXPECT_EQ(xal::getchtrim("Ptgroup"), "c2h");
+  EXPECT_EQ(xal::getivalf("ngener"), 2);
+  EXPECT_NE(output().find(" approximate symmetry z "), std::string::npos) << output();
+  const int img[3][8] = {{2, 1, 4, 3, 6, 5, 8, 7},   // C2(z)
+                         {3, 4, 1, 2, 7, 8, 5, 6},   // inversion
+                         {4, 3, 2, 1, 8, 7, 6, 5}};  // plane xy
+  for (int k = 1; k <= 3; ++k)
+    for (int i = 1; i <= 8; ++i)
+      EXPECT_EQ(table("SymNuPr", (k - 1) * 8 + i), img[k - 1][i - 1]) << "code " << codes[k - 1];
+}
+
 // ---- symmetrisation -------------------------------------------------------------
 
 // Six functions of a water-like molecule in the xz plane: O s, px, py, pz,
@@ -393,14 +426,15 @@ TEST_F(OrbitalLabels, WaterListing) {
   set(6, 2, r), set(6, 3, r);
   std::vector<double> S = pack(std::vector<double>(n * n, 0.0), n);
   for (int i = 1; i <= n; ++i) S[i * (i + 1) / 2 - 1] = 1.0;
-  const double e[6] = {-20.5, -1.3, -0.7, -0.55, -0.5, 0.2};
+  // Orbitals 4 and 5 within 1e-5: no mark in an Abelian full group.
+  const double e[6] = {-20.5, -1.3, -0.7, -0.500001, -0.5, 0.2};
   const std::size_t before = output().size();
   xal::orbsymm(3, n, 5, 10, C.data(), S.data(), t.data(), 1, e);
   const std::string expect =
       "   orbital symmetries and energies\n"
       "   occupied orbitals\n"
       "   1   A1           A1           B1           A1           B2      \n"
-      "    -20.50000     -1.30000     -0.70000     -0.55000     -0.50000\n"
+      "    -20.50000     -1.30000     -0.70000     -0.50000     -0.50000\n"
       "   virtual orbitals\n"
       "   6    ?      \n"
       "      0.20000\n"

@@ -189,6 +189,25 @@ TEST_F(Load, ReloadReusesOrGrowsTables) {
   EXPECT_NE(xal::getivalf("SymNuPr"), second);
   EXPECT_EQ(table("SymNuPr", 35), expected_images(ch4, 5));
   EXPECT_EQ(xal::getivalf("SymNuPr1"), xal::getivalf("SymNuPr"));
+
+  // As many centres, fewer real atoms: SymNuPr kept, a real-atom table of
+  // its own; then more real atoms than that table holds: a new one.
+  const int third = xal::getivalf("SymNuPr");
+  write(water.mol, water.group, water.ops, 2);
+  xal::symload(5, 3, nullptr, nullptr, nullptr);
+  EXPECT_EQ(xal::getivalf("SymNuPr"), third);
+  const int real3 = xal::getivalf("SymNuPr1");
+  EXPECT_NE(real3, third);
+  EXPECT_EQ(table("SymNuPr", 35), expected_images(water, 5));
+  EXPECT_EQ(table("SymNuPr1", 21), expected_images(water, 3));
+  const Case& nh3 = all[2];
+  write(nh3.mol, nh3.group, nh3.ops, 1);
+  xal::symload(5, 4, nullptr, nullptr, nullptr);
+  EXPECT_EQ(xal::getivalf("SymNuPr"), third);
+  EXPECT_NE(xal::getivalf("SymNuPr1"), real3);
+  EXPECT_NE(xal::getivalf("SymNuPr1"), third);
+  EXPECT_EQ(table("SymNuPr", 35), expected_images(nh3, 5));
+  EXPECT_EQ(table("SymNuPr1", 28), expected_images(nh3, 4));
 }
 
 TEST_F(Load, Stops) {

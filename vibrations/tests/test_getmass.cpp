@@ -24,7 +24,8 @@ TEST_F(Mass, OutsideTableStops) {
     double m[2] = {};
     xaltest::expect_termination([&] { xal::GetMASS(2, z, m); });
     EXPECT_EQ(xal::getchtrim("errm1"), "** Error no. 2 in GEOMETRY/FREQUENCY module **");
-    EXPECT_NE(output().find("Unknown Atom  Cannot assign atomic mass"), std::string::npos);
+    // The position of the offending entry (the second) is the integer reported.
+    EXPECT_EQ(xal::getchtrim("errm2"), " Unknown Atom  Cannot assign atomic mass parameters:2 0");
   }
 }
 
