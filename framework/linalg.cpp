@@ -194,11 +194,18 @@ void dspevx_call(const char* routine, char range, double* P, double* Z, double* 
   // The integer work areas are pool words handed to LAPACK only.
   int* iwork = reinterpret_cast<int*>(bl(iiw));
   int* ifail = reinterpret_cast<int*>(bl(ifl));
+  // DSPEVX may write all n words of its eigenvalue array (it keeps
+  // eigenvalues it discards later there); for m < n they go to the pool and
+  // only the m wanted are copied into E.
+  int iev = 0;
+  if (m < n) getmem(n, iev);
+  double* w = m < n ? bl(iev) : E;
   const char jobz = 'V', uplo = 'U';
   int found = 0, info = 0;
-  dspevx_(&jobz, &range, &uplo, &n, P, &vl, &vu, &il, &iu, &abstol, &found, E, Z, &n, bl(iw),
+  dspevx_(&jobz, &range, &uplo, &n, P, &vl, &vu, &il, &iu, &abstol, &found, w, Z, &n, bl(iw),
           iwork, ifail, &info, 1, 1, 1);
-  relmem(3);
+  if (m < n) std::memcpy(E, w, sizeof(double) * std::size_t(m));
+  relmem(m < n ? 4 : 3);
   if (info != 0)
     fatalerr(1, routine, "DSPEVX failed: info, eigenvalues found", info, found);
   if (found != m)

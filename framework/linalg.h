@@ -32,8 +32,10 @@ void eigsym(double* A, int n, double* W, double* spare, double* E, int& info);
 // The m lowest eigenpairs of the packed symmetric matrix P (order n) through
 // LAPACK DSPEVX: E(1..m) ascending, Z (n x m, leading dimension n). P is
 // destroyed (DSPEVX overwrites it). Work from the pool: 8n, 5n and n words,
-// released after the call. Stops ("eigselpk") when DSPEVX reports an error
-// or finds fewer than m eigenvalues. Nothing for n < 1 or m < 1.
+// and for m < n another n for DSPEVX's eigenvalue array (it may fill all n
+// words), released after the call; only E(1..m) is written. Stops
+// ("eigselpk") when DSPEVX reports an error or finds fewer than m
+// eigenvalues. Nothing for n < 1 or m < 1.
 void eigselpk(double* P, double* Z, double* E, int n, int m);
 // As eigselpk for all n eigenpairs (RANGE "A"); stops ("eigallpk") likewise.
 void eigallpk(double* P, double* Z, double* E, int n);

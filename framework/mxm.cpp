@@ -3,6 +3,7 @@
 #include <cblas.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -16,85 +17,36 @@ namespace {
 
 constexpr int kBlk = 60;
 
-// Block of A (row-major, link index fastest), block of B (column-major,
-// link index fastest) and the product block (column-major, ld kBlk).
+// Block of A (nr x nk), block of B (nk x nc) and the product block
+// (nr x nc), each by columns with leading dimension kBlk.
 alignas(64) double buf_a[kBlk * kBlk];
 alignas(64) double buf_b[kBlk * kBlk];
 alignas(64) double buf_r[kBlk * kBlk];
 
-// Two lanes of the link-index sum at a time (SSE2 is the x86-64 baseline).
-typedef double v2d __attribute__((vector_size(16)));
-
-inline v2d load2(const double* p) {
-  v2d v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline double hsum(v2d v) { return v[0] + v[1]; }
-
-// buf_r(nr x nc) += buf_a(nr x nk) * buf_b(nk x nc): 3 x 3 tiles of results,
-// the innermost loop running along the link index.
+// buf_r(nr x nc) += buf_a(nr x nk) * buf_b(nk x nc) by DGEMM on the
+// buffered blocks. A's block is held with its row index fastest, the form
+// in which DGEMM takes it fastest (about 1.4 times faster per block than
+// the link index fastest, read transposed).
 void block_product(int nr, int nk, int nc) {
-  const int nk2 = nk & ~1;
-  int j = 0;
-  for (; j + 3 <= nc; j += 3) {
-    const double* b0 = buf_b + (j + 0) * kBlk;
-    const double* b1 = buf_b + (j + 1) * kBlk;
-    const double* b2 = buf_b + (j + 2) * kBlk;
-    int i = 0;
-    for (; i + 3 <= nr; i += 3) {
-      const double* a0 = buf_a + (i + 0) * kBlk;
-      const double* a1 = buf_a + (i + 1) * kBlk;
-      const double* a2 = buf_a + (i + 2) * kBlk;
-      v2d s00{0, 0}, s01{0, 0}, s02{0, 0}, s10{0, 0}, s11{0, 0}, s12{0, 0}, s20{0, 0},
-          s21{0, 0}, s22{0, 0};
-      for (int k = 0; k < nk2; k += 2) {
-        const v2d x0 = load2(a0 + k), x1 = load2(a1 + k), x2 = load2(a2 + k);
-        const v2d y0 = load2(b0 + k), y1 = load2(b1 + k), y2 = load2(b2 + k);
-        s00 += x0 * y0;
-        s01 += x0 * y1;
-        s02 += x0 * y2;
-        s10 += x1 * y0;
-        s11 += x1 * y1;
-        s12 += x1 * y2;
-        s20 += x2 * y0;
-        s21 += x2 * y1;
-        s22 += x2 * y2;
-      }
-      double t[3][3] = {{hsum(s00), hsum(s01), hsum(s02)},
-                        {hsum(s10), hsum(s11), hsum(s12)},
-                        {hsum(s20), hsum(s21), hsum(s22)}};
-      if (nk2 < nk) {
-        const int k = nk2;
-        const double x[3] = {a0[k], a1[k], a2[k]}, y[3] = {b0[k], b1[k], b2[k]};
-        for (int p = 0; p < 3; ++p)
-          for (int q = 0; q < 3; ++q) t[p][q] += x[p] * y[q];
-      }
-      for (int q = 0; q < 3; ++q)
-        for (int p = 0; p < 3; ++p) buf_r[(i + p) + (j + q) * kBlk] += t[p][q];
+  cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nr, nc, nk, 1.0, buf_a, kBlk, buf_b, kBlk,
+              1.0, buf_r, kBlk);
+}
+
+// buf(p, q) := x(p, q) for p < np, q < nq, buf with leading dimension kBlk
+// and x(p, q) at x[p*sp + q*sq]; the loops run so that the source is read
+// along its smaller spacing.
+void fill_block(double* buf, const double* x, int sp, int sq, int np, int nq) {
+  if (std::abs(sp) <= std::abs(sq)) {
+    for (int q = 0; q < nq; ++q) {
+      const double* src = x + std::ptrdiff_t(q) * sq;
+      double* dst = buf + q * kBlk;
+      for (int p = 0; p < np; ++p) dst[p] = src[std::ptrdiff_t(p) * sp];
     }
-    // Rows left over.
-    for (; i < nr; ++i) {
-      const double* a0 = buf_a + i * kBlk;
-      double t0 = 0, t1 = 0, t2 = 0;
-      for (int k = 0; k < nk; ++k) {
-        t0 += a0[k] * b0[k];
-        t1 += a0[k] * b1[k];
-        t2 += a0[k] * b2[k];
-      }
-      buf_r[i + (j + 0) * kBlk] += t0;
-      buf_r[i + (j + 1) * kBlk] += t1;
-      buf_r[i + (j + 2) * kBlk] += t2;
-    }
-  }
-  // Columns left over.
-  for (; j < nc; ++j) {
-    const double* b0 = buf_b + j * kBlk;
-    for (int i = 0; i < nr; ++i) {
-      const double* a0 = buf_a + i * kBlk;
-      double t0 = 0;
-      for (int k = 0; k < nk; ++k) t0 += a0[k] * b0[k];
-      buf_r[i + j * kBlk] += t0;
+  } else {
+    for (int p = 0; p < np; ++p) {
+      const double* src = x + std::ptrdiff_t(p) * sp;
+      double* dst = buf + p;
+      for (int q = 0; q < nq; ++q) dst[q * kBlk] = src[std::ptrdiff_t(q) * sq];
     }
   }
 }
@@ -108,16 +60,10 @@ void mxm_blocked(const double* A, int mca, int mra, const double* B, int mcb, in
       for (int q = 0; q < nc; ++q) std::memset(buf_r + q * kBlk, 0, sizeof(double) * nr);
       for (int k0 = 0; k0 < nlink; k0 += kBlk) {
         const int nk = std::min(kBlk, nlink - k0);
-        for (int i = 0; i < nr; ++i) {
-          const double* src = A + std::ptrdiff_t(r0 + i) * mca + std::ptrdiff_t(k0) * mra;
-          double* dst = buf_a + i * kBlk;
-          for (int k = 0; k < nk; ++k) dst[k] = src[std::ptrdiff_t(k) * mra];
-        }
-        for (int j = 0; j < nc; ++j) {
-          const double* src = B + std::ptrdiff_t(k0) * mcb + std::ptrdiff_t(c0 + j) * mrb;
-          double* dst = buf_b + j * kBlk;
-          for (int k = 0; k < nk; ++k) dst[k] = src[std::ptrdiff_t(k) * mcb];
-        }
+        fill_block(buf_a, A + std::ptrdiff_t(r0) * mca + std::ptrdiff_t(k0) * mra, mca, mra, nr,
+                   nk);
+        fill_block(buf_b, B + std::ptrdiff_t(k0) * mcb + std::ptrdiff_t(c0) * mrb, mcb, mrb, nk,
+                   nc);
         block_product(nr, nk, nc);
       }
       for (int j = 0; j < nc; ++j) {

@@ -173,14 +173,15 @@ void vnorm3(double* v) {
 double dot3(const double* x, const double* y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; }
 
 void ijpair(int n, int& i, int& j) {
-  const int a = static_cast<int>(std::sqrt(2.0 * n));
-  const int c = n - a * (a - 1) / 2;
+  // a(a+1)/2 in 64 bits: a(a+1) passes 2^31 for positions above about 1.07e9.
+  const long long a = static_cast<long long>(std::sqrt(2.0 * n));
+  const long long c = n - a * (a - 1) / 2;
   if (a < c) {
-    i = a + 1;
-    j = n - a * (a + 1) / 2;
+    i = int(a + 1);
+    j = int(n - a * (a + 1) / 2);
   } else {
-    i = a;
-    j = c;
+    i = int(a);
+    j = int(c);
   }
 }
 

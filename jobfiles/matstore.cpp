@@ -77,10 +77,21 @@ void matmark() {
 void matremark() {
   if (matstore::nmark < 1)
     fatalerr(0, "matremark", "no preceding matrix marker", matstore::nmark, kMatMarkMax);
-  // Entries removed below the marker stay removed.
+  // Removals below a marker have lowered it (drop_last), so entries removed
+  // before it stay removed and every entry made after it goes.
   matstore::nmat = std::min(matstore::nmat, matstore::matmarks[matstore::nmark]);
   --matstore::nmark;
 }
+
+namespace {
+// Removes the last entry; an open marker above the new count comes down to
+// it, so that matremark never revives a removed entry.
+void drop_last() {
+  --matstore::nmat;
+  for (int k = 1; k <= matstore::nmark; ++k)
+    matstore::matmarks[k] = std::min(matstore::matmarks[k], matstore::nmat);
+}
+}  // namespace
 
 void matindx(std::string_view name, int& index) {
   const Name8 n = pad8(name);
@@ -234,7 +245,7 @@ void matrem(std::string_view name) {
   if (e.owner < i) {
     if (i < matstore::nmat)
       fatalerr(3, "matrem", "only the last matrix can be removed", matstore::nmat, i);
-    --matstore::nmat;
+    drop_last();
     return;
   }
   int nreq, nmk, lastw, avail, highw, basem1;
@@ -243,14 +254,14 @@ void matrem(std::string_view name) {
   if (last != lastw || i < matstore::nmat)
     fatalerr(2, "matrem", "there was a memory allocation later", last, lastw);
   relmem(1);
-  --matstore::nmat;
+  drop_last();
 }
 
 void matdisc(std::string_view name) {
   const int i = matchec(name);
   if (i < matstore::nmat)
     fatalerr(3, "matrem", "only the last matrix can be removed", matstore::nmat, i);
-  --matstore::nmat;
+  drop_last();
 }
 
 void matinfo(std::string_view name, int& shape, int& n, int& m, int& address, int& length) {

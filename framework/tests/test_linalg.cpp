@@ -4,7 +4,9 @@
 //  Eigql.*         order 1, a diagonal input with ties, the lower triangle
 //                  only, NaN input ends the iterations.
 //  EigselpkCases   lowest m eigenpairs of a packed matrix (and all of them)
-//                  against DSYEV; the pool level; the stop on DSPEVX failure.
+//                  against DSYEV, nothing written beyond E(m) (also with
+//                  degenerate eigenvalues); the pool level; the stop on
+//                  DSPEVX failure.
 //  Eigsym.*        the fixed work array below order 4, W of n*n from 4 on,
 //                  INFO passed back.
 //  InvluRandom     invlu against DGETRF/DGETRI.
@@ -101,7 +103,7 @@ TEST_P(EigqlRandom, AgreesWithDsyev) {
   EXPECT_TRUE(std::is_sorted(e.begin(), e.end()));
   double res, orth;
   residuals(a, v, e, n, res, orth);
-  EXPECT_LE(res, 1e-11 * scale);
+  EXPECT_LE(res, 1e-11 * norm);
   EXPECT_LE(orth, 1e-12);
 
   // V the same array as A gives the same result.
@@ -179,19 +181,24 @@ class LinalgPool : public xaltest::FreshJob {
 struct SelCase {
   int n, m;
   bool all;
+  bool diagonal = false;  // diag(0, 1, 2, 0, 1, 2, ...): triple eigenvalues
 };
 
 class EigselpkCases : public LinalgPool, public ::testing::WithParamInterface<SelCase> {};
 
 TEST_P(EigselpkCases, AgreesWithDsyev) {
-  const auto [n, m, all] = GetParam();
-  const Mat a = random_symmetric(n, 50 + n);
+  const auto [n, m, all, diagonal] = GetParam();
+  Mat a = random_symmetric(n, 50 + n);
+  if (diagonal) {
+    std::fill(a.begin(), a.end(), 0.0);
+    for (int i = 0; i < n; ++i) a[i + i * n] = i % 3;
+  }
   std::vector<double> packed;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= i; ++j) packed.push_back(a[i + j * n]);
   const std::vector<double> ref = dsyev_values(a, n);
   const int want = all ? n : m;
-  std::vector<double> e(want);
+  std::vector<double> e(want + 1, 99.0);  // one guard word behind E(want)
   Mat z(std::size_t(n) * want);
   const int before = pool_requests();
   if (all)
@@ -199,6 +206,7 @@ TEST_P(EigselpkCases, AgreesWithDsyev) {
   else
     xal::eigselpk(packed.data(), z.data(), e.data(), n, m);
   EXPECT_EQ(pool_requests(), before);
+  EXPECT_EQ(e[want], 99.0) << "written beyond the eigenvalues asked for";
   for (int k = 0; k < want; ++k) {
     EXPECT_NEAR(e[k], ref[k], 1e-12 * std::max(1.0, max_abs(ref)));
     // A z_k = e_k z_k and |z_k| = 1.
@@ -216,7 +224,8 @@ TEST_P(EigselpkCases, AgreesWithDsyev) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, EigselpkCases,
                          ::testing::Values(SelCase{1, 1, false}, SelCase{7, 3, false},
-                                           SelCase{40, 40, false}, SelCase{9, 0, true}));
+                                           SelCase{40, 40, false}, SelCase{9, 0, true},
+                                           SelCase{8, 7, false, true}));
 
 TEST_F(LinalgPool, EigselpkStopsWhenDspevxFails) {
   // Asking for more eigenvalues than the order is an illegal argument.

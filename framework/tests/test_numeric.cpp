@@ -87,13 +87,26 @@ TEST(Numeric, GjinvdetPivotBelowThresholdGivesZero) {
 }
 
 TEST(Numeric, IjpairAndLastblk) {
-  const int n[] = {1, 2, 3, 4, 6, 7, 5050};
-  const int wi[] = {1, 2, 2, 3, 3, 4, 100}, wj[] = {1, 1, 2, 1, 3, 1, 100};
-  for (int k = 0; k < 7; ++k) {
+  // Positions near the top of the int range: i(i-1)/2 + j with i = 65535
+  // and 65536 (their products pass 2^31).
+  struct Pair {
+    int n, i, j;
+  };
+  const Pair pairs[] = {{1, 1, 1},
+                        {2, 2, 1},
+                        {3, 2, 2},
+                        {4, 3, 1},
+                        {6, 3, 3},
+                        {7, 4, 1},
+                        {5050, 100, 100},
+                        {2147385346, 65535, 1},
+                        {2147450880, 65535, 65535},
+                        {2147450881, 65536, 1}};
+  for (const Pair& p : pairs) {
     int i = 0, j = 0;
-    xal::ijpair(n[k], i, j);
-    EXPECT_EQ(i, wi[k]) << n[k];
-    EXPECT_EQ(j, wj[k]) << n[k];
+    xal::ijpair(p.n, i, j);
+    EXPECT_EQ(i, p.i) << p.n;
+    EXPECT_EQ(j, p.j) << p.n;
   }
   // Every packed position up to order 300 maps back to itself.
   for (int p = 1; p <= 300 * 301 / 2; ++p) {
@@ -184,8 +197,8 @@ TEST_F(Prntsq, LayoutOfRowsAndLargeOrders) {
   EXPECT_EQ(lines[13].size(), 7u + 120);
   EXPECT_EQ(lines[14], "         38.5000000  39.0000000");
   EXPECT_EQ(lines[15], std::string(30, ' ') + "***big     ***");
-  EXPECT_NE(lines[16].find("it is not printed out for NCF="), std::string::npos);
-  EXPECT_NE(lines[16].find("201"), std::string::npos);
+  // Free format: the leading blank, then the text, the order and the text.
+  EXPECT_EQ(lines[16], "  it is not printed out for NCF= 201 > 200 ");
 }
 
 }  // namespace

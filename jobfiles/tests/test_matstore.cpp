@@ -66,6 +66,12 @@ class MatStore : public xaltest::FreshJob {
     xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
     return {nreq, lastw};
   }
+  // The pool's high-water mark.
+  int high_water() const {
+    int nreq, nmark, lastw, avail, highw, basem1;
+    xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
+    return highw;
+  }
   // Expects fn to stop with this report.
   void expect_stop(const std::function<void()>& fn, int errnum, const std::string& routine,
                    const std::string& msg, int n1 = 0, int n2 = 0) {
@@ -241,6 +247,18 @@ TEST_F(MatTable, RemarkNeverBringsRemovedEntriesBack) {
   xal::matremark();
   EXPECT_EQ(xal::matstore::count(), 0);
   EXPECT_EQ(xal::mataddr("b"), -1);
+
+  // Removed below the marker, then a new entry: the new one goes with the
+  // marker, the one before it stays.
+  xal::matdef("a", 'v', 2, 1);
+  xal::matdef("b", 'v', 2, 1);
+  xal::matmark();
+  xal::matrem("b");
+  xal::matdef("c", 'v', 2, 1);
+  xal::matremark();
+  EXPECT_EQ(xal::matstore::count(), 1);
+  EXPECT_EQ(xal::mataddr("c"), -1);
+  EXPECT_NE(xal::mataddr("a"), -1);
 }
 
 TEST_F(MatTable, RedefineInPlace) {
@@ -256,6 +274,10 @@ TEST_F(MatTable, RedefineInPlace) {
               "null matrix defined");
   expect_stop([] { xal::matredef("smat", "big", 'x', 4, 4); }, 1, "matredef",
               "matrix shape not v,q,s,a,r");
+  // Shrunk, it can grow back within its request.
+  xal::matredef("smat", "qmat", 'q', 4, 4);
+  EXPECT_EQ(info("qmat").length, 16);
+  xal::matredef("qmat", "smat", 's', 4, 4);
   // Shrunk, it still gives back its whole request.
   const auto before = pool();
   xal::matrem("smat");
@@ -651,10 +673,12 @@ TEST_F(MatProducts, ScalingInPlace) {
   put("d", {2, 10});
   put("x", {1, 2, 3, 4});
   const auto p0 = pool();
+  const int high0 = high_water();
   xal::matmmul2("x", "d", "x", 'n', 'n', 'n');  // columns
   EXPECT_EQ(contents("x"), (Vec{2, 4, 30, 40}));
   xal::matmmul2("d", "x", "x", 'n', 'n', 'n');  // rows
   EXPECT_EQ(contents("x"), (Vec{4, 40, 60, 400}));
+  EXPECT_EQ(high_water(), high0) << "untransposed scaling takes no temporary";
   // Transposed in place: x := x^T d, formed without overwriting x early.
   put("x", {1, 2, 3, 4});
   xal::matmmul2("x", "d", "x", 't', 'n', 'n');
