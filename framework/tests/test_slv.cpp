@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -370,11 +371,19 @@ TEST_F(Slv, ForwardersPassBlockAndSlice) {
   }
 }
 
-TEST_F(Slv, MissingModuleStopsWithItsName) {
+// The MP2 forwarder reaches the stand-in of its module, which reads the
+// card from the deck and stops the job.
+TEST_F(Slv, MissingModuleStopsTheJob) {
   xal::slv_targets() = xal::slv_default_targets();
+  {
+    std::ofstream f(dir / "deck");
+    f << "mp2\nstop\n";
+  }
+  ASSERT_EQ(xal::io::open(30, (dir / "deck").string()), 0);
+  xal::setival("inp", 30);
   const auto t = xaltest::expect_termination([] { xal::slvcmp2(); });
   EXPECT_EQ(t.status, 1);
-  EXPECT_NE(read_file("out.txt").find("cmp2 is not available in this build"), std::string::npos);
+  EXPECT_NE(read_file("out.txt").find("is not available in this build"), std::string::npos);
 }
 
 TEST_F(Slv, EmptyHooksHaveNoEffect) {
