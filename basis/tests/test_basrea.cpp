@@ -312,6 +312,15 @@ TEST_F(Errors, DriverMessages) {
   }
 }
 
+TEST_F(Errors, StoredTextsThatCannotBeWrittenAreReported) {
+  // Unit 99, which carries the stored texts, is taken by another file.
+  io::OpenSpec spec;
+  spec.status = io::Status::Scratch;
+  ASSERT_EQ(io::open(99, "", spec), 0);
+  EXPECT_EQ(fatal_of([&] { run("basis basi=sto-3g\n"); }),
+            "basrea|cannot open the scratch file for the stored basis texts");
+}
+
 TEST_F(Errors, PathTooLong) {
   const std::string d = "/" + std::string(248, 'd') + "/";
   setchval("BASDIR", d);

@@ -12,17 +12,27 @@
 //   StoredTextRelation the texts defined from others: same exponents, factor
 //                      sets, helium values; StoredTextCopy the lines bpold8
 //                      takes from bpold.
+//   StoredBasisFile    every text run through the BASIS module (by a basis
+//                      name, or as a library file for the texts no name
+//                      reaches): the numbers of .basis equal the reference.
+//   StoredBasisCount   the functions of the internal basis names equal
+//                      Psi4's for the same sets (psi4_nbf.txt).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "basis/basis.h"
 #include "basis/basis_internal.h"
 #include "basis/bastexts.h"
 #include "bastest.h"
+#include "framework/atoms.h"
+#include "framework/depot.h"
 
 namespace {
 
@@ -214,32 +224,49 @@ int decimals(const std::string& s) {
   return p == std::string::npos ? 0 : int(s.size() - p - 1);
 }
 
+// One line of bastexts_ref.txt: a primitive of shell ish (1-based within
+// the element's block of the text) with its numbers as printed.
+struct RefRow {
+  std::string line, routine, element, word;
+  int ish = 0, ip = 0;
+  std::vector<std::string> numbers;  // exponent, coefficient [, p coefficient]
+};
+
+std::vector<RefRow> reference_rows() {
+  std::vector<RefRow> rows;
+  std::istringstream in(bastest::data_text("bastexts_ref.txt"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    RefRow r;
+    r.line = line;
+    std::istringstream w(line);
+    w >> r.routine >> r.element >> r.ish >> r.word >> r.ip;
+    for (std::string x; w >> x;) r.numbers.push_back(x);
+    rows.push_back(r);
+  }
+  return rows;
+}
+
 TEST(StoredTextReference, NumbersEqualThoseOfAnIndependentSource) {
   // Both sources print roundings of the published numbers: a stored number
   // may differ from the reference by half a unit in its own last decimal
   // (the 10-column field rounds once) plus half a unit in the reference's.
   // An empty coefficient field stands for 1.0.
-  const std::string data = bastest::data_text("bastexts_ref.txt");
-  ASSERT_FALSE(data.empty()) << "basis/tests/data/bastexts_ref.txt not found";
-  std::istringstream in(data);
+  const std::vector<RefRow> rows = reference_rows();
+  ASSERT_FALSE(rows.empty()) << "basis/tests/data/bastexts_ref.txt not found";
   std::map<std::string, std::vector<Block>> texts;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream w(line);
-    std::string routine, el, word;
-    int ish = 0, ip = 0;
-    w >> routine >> el >> ish >> word >> ip;
-    std::vector<std::string> ref;
-    for (std::string x; w >> x;) ref.push_back(x);
-    if (!texts.count(routine)) texts[routine] = blocks_of(routine);
-    const Block* b = find_block(texts[routine], el);
+  for (const RefRow& r : rows) {
+    const std::string& line = r.line;
+    if (!texts.count(r.routine)) texts[r.routine] = blocks_of(r.routine);
+    const Block* b = find_block(texts[r.routine], r.element);
     ASSERT_NE(b, nullptr) << line;
-    ASSERT_LE(ish, int(b->shells.size())) << line;
-    const Shell& sh = b->shells[std::size_t(ish - 1)];
-    EXPECT_EQ(sh.word, word) << line;
-    ASSERT_LE(ip, int(sh.prims.size())) << line;
-    const Prim& p = sh.prims[std::size_t(ip - 1)];
-    ASSERT_EQ(ref.size(), word == "l" ? 3u : 2u) << line;
+    ASSERT_LE(r.ish, int(b->shells.size())) << line;
+    const Shell& sh = b->shells[std::size_t(r.ish - 1)];
+    EXPECT_EQ(sh.word, r.word) << line;
+    ASSERT_LE(r.ip, int(sh.prims.size())) << line;
+    const Prim& p = sh.prims[std::size_t(r.ip - 1)];
+    const std::vector<std::string>& ref = r.numbers;
+    ASSERT_EQ(ref.size(), r.word == "l" ? 3u : 2u) << line;
     for (std::size_t k = 0; k < ref.size(); ++k) {
       const std::string f = xal::trim(p.line.substr(10 * (k + 1), 10));
       const double got = f.empty() ? 1.0 : std::strtod(f.c_str(), nullptr);
@@ -326,5 +353,215 @@ TEST(StoredTextLookup, UnknownNameHasNoText) {
   // Two calls give the same lines.
   EXPECT_EQ(stored_text("b631g").data(), stored_text("b631g").data());
 }
+
+// A molecule of the given element symbols, 2.8 bohr apart on z, each with
+// its atomic number; the BASIS module is then run on it.
+class StoredBasis : public bastest::BasisJob {
+ protected:
+  void atoms(const std::vector<std::string>& symbols) {
+    names_ = symbols;
+    std::vector<bastest::Centre> c;
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      std::string s = names_[i];
+      int z = 0;
+      xal::symtoz(s, z);
+      EXPECT_GT(z, 0) << names_[i];
+      c.push_back({names_[i].c_str(), double(z), 0.0, 0.0, 2.8 * double(i)});
+    }
+    molecule(c);
+  }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+// Shells of the "$basis" section of a basis file by label: type word and,
+// per primitive, the exponent (columns 7-26) and the coefficients (10
+// columns each from column 29, two blanks between).
+struct FileShell {
+  std::string word;
+  std::vector<std::vector<double>> prims;
+};
+std::map<std::string, std::vector<FileShell>> basis_file_blocks(const std::string& text) {
+  std::map<std::string, std::vector<FileShell>> out;
+  std::istringstream in(text);
+  std::string label;
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!inside) {
+      inside = xal::rtrim(line) == "$basis";
+      continue;
+    }
+    if (line.empty() || line[0] == '$') break;
+    if (line.compare(0, 3, "for") == 0) {
+      label = xal::trim(line.substr(10));
+      out[label];
+      continue;
+    }
+    std::vector<double> v = {std::strtod(line.substr(6, 20).c_str(), nullptr)};
+    for (std::size_t c = 28; c + 10 <= line.size(); c += 12)
+      v.push_back(std::strtod(line.substr(c, 10).c_str(), nullptr));
+    if (line[0] != ' ') out[label].push_back({xal::trim(line.substr(0, 3)), {}});
+    if (out[label].empty()) {
+      ADD_FAILURE() << "primitive before the first shell: [" << line << "]";
+      continue;
+    }
+    out[label].back().prims.push_back(v);
+  }
+  return out;
+}
+
+// A way to put stored texts through the module: a basis name and the texts
+// it combines, or (library) one text written as the library file of its
+// routine name, for the texts no basis name reaches.
+struct BasisFileCase {
+  const char* name;
+  std::vector<const char*> texts;
+  bool library;
+};
+const BasisFileCase kBasisFileCases[] = {
+    {"sto-3g", {"bsto3g"}, false},
+    {"3-21g(*)", {"b321g", "bpold8"}, false},
+    {"6-31g**", {"b631g", "bpold6", "bpolhp"}, false},
+    {"6-311gdp", {"b6311g", "bpol6311", "bpolhp75"}, false},
+    {"6-311g2d", {"b6311g", "bpol2d"}, false},
+    {"bpold", {"bpold"}, true},
+    {"bpolhdf", {"bpolhdf"}, true},
+    {"bpol3p3d", {"bpol3p3d"}, true},
+    {"bpolh2p", {"bpolh2p"}, true},
+    {"bdifsp", {"bdifsp"}, true},
+    {"bdifs", {"bdifs"}, true},
+};
+void PrintTo(const BasisFileCase& c, std::ostream* os) { *os << c.name; }
+
+// A test name from a basis name: "*" becomes "s", other signs "_".
+std::string test_name(const std::string& s) {
+  std::string n = s;
+  for (char& ch : n)
+    if (ch == '*')
+      ch = 's';
+    else if (!std::isalnum(static_cast<unsigned char>(ch)))
+      ch = '_';
+  return n;
+}
+
+class StoredBasisFile : public StoredBasis,
+                        public ::testing::WithParamInterface<BasisFileCase> {};
+
+TEST_P(StoredBasisFile, NumbersOfTheBasisFileEqualTheReference) {
+  const BasisFileCase& c = GetParam();
+  // Every element of the texts, in order of first appearance; the shells
+  // each element gets from each text.
+  std::vector<std::string> elements;
+  std::map<std::string, std::map<std::string, int>> nshells;  // text -> element -> shells
+  for (const char* t : c.texts)
+    for (const Block& b : blocks_of(t)) {
+      if (std::find(elements.begin(), elements.end(), b.element) == elements.end())
+        elements.push_back(b.element);
+      nshells[t][b.element] = int(b.shells.size());
+    }
+  ASSERT_FALSE(elements.empty()) << c.name;
+  atoms(elements);
+  if (c.library) {
+    std::string text;
+    for (std::string_view l : stored_text(c.texts[0])) text += std::string(l) + "\n";
+    library(c.name, text);
+  }
+  run(std::string("basis basi=") + c.name + "\n");
+  xal::io::flush(6);
+  EXPECT_TRUE(has_line(c.library ? " Basis set " + std::string(c.name) + " from library"
+                                 : " Internally stored basis " + std::string(c.name)))
+      << c.name;
+
+  const auto blocks = basis_file_blocks(read_file("job.basis"));
+  for (const std::string& e : elements) {
+    int want = 0;
+    for (const char* t : c.texts) want += nshells[t].count(e) ? nshells[t][e] : 0;
+    ASSERT_TRUE(blocks.count(e)) << c.name << ": no block for " << e;
+    EXPECT_EQ(int(blocks.at(e).size()), want) << c.name << " " << e;
+  }
+
+  // .basis prints 7 decimals (F20.7, F10.7) of the 10-column numbers of the
+  // texts; each of the two rounds once. A 10-column field holds fewer
+  // decimals as the number grows (an exponent above 100 keeps six), so the
+  // bound of 1e-7 is taken relative to numbers above 1 in size.
+  int compared = 0;
+  for (const RefRow& r : reference_rows()) {
+    const auto at = std::find_if(c.texts.begin(), c.texts.end(),
+                                 [&](const char* t) { return r.routine == t; });
+    if (at == c.texts.end()) continue;
+    int ish = r.ish;
+    for (auto t = c.texts.begin(); t != at; ++t)
+      ish += nshells[*t].count(r.element) ? nshells[*t][r.element] : 0;
+    ASSERT_TRUE(blocks.count(r.element)) << r.line;
+    const auto& shells = blocks.at(r.element);
+    ASSERT_LE(ish, int(shells.size())) << r.line;
+    const FileShell& sh = shells[std::size_t(ish - 1)];
+    EXPECT_EQ(sh.word, r.word) << r.line;
+    ASSERT_LE(r.ip, int(sh.prims.size())) << r.line;
+    const std::vector<double>& got = sh.prims[std::size_t(r.ip - 1)];
+    ASSERT_EQ(got.size(), r.numbers.size()) << r.line;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      const double want = std::strtod(r.numbers[k].c_str(), nullptr);
+      EXPECT_NEAR(got[k], want, 1e-7 * std::max(1.0, std::abs(want)))
+          << c.name << ": " << r.line << " (number " << k + 1 << ")";
+    }
+    ++compared;
+  }
+  EXPECT_GT(compared, 0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, StoredBasisFile, ::testing::ValuesIn(kBasisFileCases),
+                         [](const auto& info) { return test_name(info.param.name); });
+
+TEST(StoredBasisFileCases, ReachEveryTextOfTheReference) {
+  for (const RefRow& r : reference_rows()) {
+    bool found = false;
+    for (const BasisFileCase& c : kBasisFileCases)
+      for (const char* t : c.texts) found = found || r.routine == t;
+    EXPECT_TRUE(found) << r.routine;
+  }
+}
+
+// One line of psi4_nbf.txt: a basis name, Psi4's name of the same set, the
+// molecule and the contracted functions Psi4 builds for it.
+struct CountRow {
+  std::string name, theirs, molecule;
+  int nbf = 0;
+  std::vector<std::string> symbols;
+};
+
+std::vector<CountRow> psi4_rows() {
+  std::vector<CountRow> rows;
+  std::istringstream in(bastest::data_text("psi4_nbf.txt"));
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    CountRow r;
+    std::istringstream w(line);
+    w >> r.name >> r.theirs >> r.molecule >> r.nbf;
+    for (std::string s; w >> s;) r.symbols.push_back(s);
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+void PrintTo(const CountRow& r, std::ostream* os) { *os << r.name << " on " << r.molecule; }
+
+class StoredBasisCount : public StoredBasis, public ::testing::WithParamInterface<CountRow> {};
+
+TEST_P(StoredBasisCount, FunctionsEqualPsi4s) {
+  const CountRow& c = GetParam();
+  atoms(c.symbols);
+  run("basis basi=" + c.name + "\n");
+  xal::io::flush(6);
+  EXPECT_TRUE(has_line(" Internally stored basis " + c.name)) << c.name;
+  EXPECT_EQ(xal::getivalf("ncf"), c.nbf) << c.name << " (Psi4 " << c.theirs << ") on "
+                                         << c.molecule;
+}
+
+INSTANTIATE_TEST_SUITE_P(Psi4, StoredBasisCount, ::testing::ValuesIn(psi4_rows()),
+                         [](const auto& info) {
+                           return test_name(info.param.name + "_" + info.param.molecule);
+                         });
 
 }  // namespace
