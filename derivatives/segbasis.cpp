@@ -20,6 +20,28 @@ namespace {
 
 int* ints_at(int index) { return reinterpret_cast<int*>(bl(index)); }
 
+// A basis as the store names it: shell count, primitive table, primitive
+// count, shell table; under the current keys or those it is kept under.
+struct BasisKeys {
+  const char *ncs, *ibas, *nsh, *ictr;
+};
+constexpr BasisKeys kCurrent{"ncs", "ibas", "nsh", "ictr"};
+constexpr BasisKeys kKeptLsh{"ncs_lsh", "ibas_lsh", "nsh_lsh", "ictr_lsh"};
+constexpr BasisKeys kKeptGcsh{"ncs_gcsh", "ibas_gcs", "nsh_gcsh", "ictr_gcs"};
+
+struct BasisTables {
+  int ncs, ibas, nsh, ictr;
+};
+BasisTables get_tables(const BasisKeys& k) {
+  return {getivalf(k.ncs), getivalf(k.ibas), getivalf(k.nsh), getivalf(k.ictr)};
+}
+void set_tables(const BasisKeys& k, const BasisTables& t) {
+  setival(k.ncs, t.ncs);
+  setival(k.ibas, t.ibas);
+  setival(k.nsh, t.nsh);
+  setival(k.ictr, t.ictr);
+}
+
 // Reorders the new shell table into the standard order; map (ncf
 // entries) receives the new position of every function.
 void standard_order(int ncs, int* inx, int* map) {
@@ -84,10 +106,7 @@ void new_tables(int ncs, int nsh, int& ibas, int& ictr) {
 void SegLsh(bool rhf, double* work, const int* inx, int& ictr, int& nflag,
             std::string_view caller) {
   const int ncf = getivalf("ncf");
-  const int ncs = getivalf("ncs");
-  const int ibas = getivalf("ibas");
-  const int nsh = getivalf("nsh");
-  const int ictr0 = getivalf("ictr");
+  const auto [ncs, ibas, nsh, ictr0] = get_tables(kCurrent);
   int nl = 0, extra = 0;
   for (int s = 0; s < ncs; ++s) {
     if (inx[12 * s + 11] != 3) continue;
@@ -145,14 +164,8 @@ void SegLsh(bool rhf, double* work, const int* inx, int& ictr, int& nflag,
   getmem4(ncf, imap);
   standard_order(ncs2, t, ints_at(imap));
 
-  setival("ncs_lsh", ncs);
-  setival("ibas_lsh", ibas);
-  setival("nsh_lsh", nsh);
-  setival("ictr_lsh", ictr0);
-  setival("ncs", ncs2);
-  setival("ibas", nb);
-  setival("nsh", nsh2);
-  setival("ictr", ni);
+  set_tables(kKeptLsh, {ncs, ibas, nsh, ictr0});
+  set_tables(kCurrent, {ncs2, nb, nsh2, ni});
   ictr = ni;
   if (caller == "basiss") return;
 
@@ -165,10 +178,7 @@ void SegLsh(bool rhf, double* work, const int* inx, int& ictr, int& nflag,
 void SegGcsh(bool rhf, double* work, const int* inx, int& ictr, int& nflag,
              std::string_view caller) {
   const int ncf = getivalf("ncf");
-  const int ncs = getivalf("ncs");
-  const int ibas = getivalf("ibas");
-  const int nsh = getivalf("nsh");
-  const int ictr0 = getivalf("ictr");
+  const auto [ncs, ibas, nsh, ictr0] = get_tables(kCurrent);
   int ncs2 = 0, nsh2 = 0, ngc = 0;
   for (int s = 0; s < ncs; ++s) {
     const int kc = inx[12 * s + 3] + 1;
@@ -220,14 +230,8 @@ void SegGcsh(bool rhf, double* work, const int* inx, int& ictr, int& nflag,
   map1 = ints_at(imap1);
   for (int i = 0; i < ncf; ++i) map1[i] = map2[map1[i] - 1];
 
-  setival("ncs_gcsh", ncs);
-  setival("ibas_gcs", ibas);
-  setival("nsh_gcsh", nsh);
-  setival("ictr_gcs", ictr0);
-  setival("ncs", ncs2);
-  setival("ibas", nb);
-  setival("nsh", nsh2);
-  setival("ictr", ni);
+  set_tables(kKeptGcsh, {ncs, ibas, nsh, ictr0});
+  set_tables(kCurrent, {ncs2, nb, nsh2, ni});
   ictr = ni;
   symimg(false);
   if (caller == "basiss") return;
@@ -236,11 +240,9 @@ void SegGcsh(bool rhf, double* work, const int* inx, int& ictr, int& nflag,
 
 void RestLsh(double* work, int& ictr, int nflag) {
   if (nflag == 0) return;
-  setival("ncs", getivalf("ncs_lsh"));
-  setival("ibas", getivalf("ibas_lsh"));
-  setival("nsh", getivalf("nsh_lsh"));
-  ictr = getivalf("ictr_lsh");
-  setival("ictr", ictr);
+  const BasisTables kept = get_tables(kKeptLsh);
+  set_tables(kCurrent, kept);
+  ictr = kept.ictr;
   setival("SymFunPr", getivalf("sfpr_sp"));
   setival("SymShPr", getivalf("sspr_sp"));
   relmem(1);
@@ -248,11 +250,9 @@ void RestLsh(double* work, int& ictr, int nflag) {
 
 void RestGcsh(double* work, int& ictr, int nflag) {
   if (nflag == 0) return;
-  setival("ncs", getivalf("ncs_gcsh"));
-  setival("ibas", getivalf("ibas_gcs"));
-  setival("nsh", getivalf("nsh_gcsh"));
-  ictr = getivalf("ictr_gcs");
-  setival("ictr", ictr);
+  const BasisTables kept = get_tables(kKeptGcsh);
+  set_tables(kCurrent, kept);
+  ictr = kept.ictr;
   symimg(true);
   relmem(1);
 }

@@ -131,22 +131,15 @@ struct Frame {
   }
 
   // Right-handed turns of every position (and of the vector nv) about z or x.
-  void turn_z(double a, double* nv) {
+  void turn_z(double a, double* nv) { turn_plane(0, 1, a, nv); }
+  void turn_x(double a, double* nv) { turn_plane(1, 2, a, nv); }
+  // The same in the plane of coordinates u, w (0-based), from u towards w.
+  void turn_plane(int u, int w, double a, double* nv) {
     const double c = std::cos(a), s = std::sin(a);
     auto f = [&](double* p) {
-      const double x = p[0], y = p[1];
-      p[0] = x * c - y * s;
-      p[1] = x * s + y * c;
-    };
-    for (int i = 0; i < n; ++i) f(at(i));
-    if (nv) f(nv);
-  }
-  void turn_x(double a, double* nv) {
-    const double c = std::cos(a), s = std::sin(a);
-    auto f = [&](double* p) {
-      const double y = p[1], z = p[2];
-      p[1] = y * c - z * s;
-      p[2] = y * s + z * c;
+      const double x = p[u], y = p[w];
+      p[u] = x * c - y * s;
+      p[w] = x * s + y * c;
     };
     for (int i = 0; i < n; ++i) f(at(i));
     if (nv) f(nv);

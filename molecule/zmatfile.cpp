@@ -47,6 +47,18 @@ int read80(std::string& line) {
   return rc;
 }
 
+// Reads the open file up to its "$zmat" line (left in line); a file
+// without one stops the job.
+void find_section(std::string& line) {
+  for (;;) {
+    if (read80(line) != 0) {
+      io::close(kUnit);
+      fatalerr(3, "Z-Matrix Read", "No $zmatrix section found on <zmat> file!");
+    }
+    if (line.compare(0, 5, "$zmat") == 0) return;
+  }
+}
+
 bool blank_or_tab(char c) { return c == ' ' || c == '\t'; }
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -122,13 +134,7 @@ void ChkZMAT(int& natoms, int& ierr) {
   ierr = -1;
   if (!open_old(zmat_path())) return;
   std::string line;
-  for (;;) {
-    if (read80(line) != 0) {
-      io::close(kUnit);
-      fatalerr(3, "Z-Matrix Read", "No $zmatrix section found on <zmat> file!");
-    }
-    if (line.compare(0, 5, "$zmat") == 0) break;
-  }
+  find_section(line);
   for (;;) {
     if (read80(line) != 0) {
       io::close(kUnit);
@@ -151,13 +157,7 @@ void RdZMAT(int natoms, std::span<std::string> zsym, std::span<std::string> ztok
   if (!open_old(path))
     fatalerr(2, "Z-Matrix Read", "Z-Matrix Read Requested but no <zmat> file found!");
   std::string line;
-  for (;;) {
-    if (read80(line) != 0) {
-      io::close(kUnit);
-      fatalerr(3, "Z-Matrix Read", "No $zmatrix section found on <zmat> file!");
-    }
-    if (line.compare(0, 5, "$zmat") == 0) break;
-  }
+  find_section(line);
   for (std::size_t k = 0; k < 7 * nn; ++k) ztok[k] = kBlank8;
   for (std::size_t k = 0; k < 4 * nn; ++k) iz[k] = 0;
   for (std::size_t k = 0; k < 3 * nn; ++k) {
