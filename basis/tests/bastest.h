@@ -2,7 +2,6 @@
 // molecule in the nuclear-data block and in .control/.coord, a basis
 // directory lib/ ("BASDIR") and the deck on unit 30.
 #pragma once
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -141,10 +140,7 @@ class BasisJob : public xaltest::FreshJob {
 
 // Contents of a file of basis/tests/data.
 inline std::string data_text(const std::string& name) {
-  const char* src = std::getenv("XAL_SOURCE_DIR");
-  const std::filesystem::path base = src ? std::filesystem::path(src) / "basis/tests"
-                                         : std::filesystem::path(__FILE__).parent_path();
-  std::ifstream f(base / "data" / name, std::ios::binary);
+  std::ifstream f(xaltest::source_path("basis/tests/data") / name, std::ios::binary);
   std::stringstream ss;
   ss << f.rdbuf();
   return ss.str();

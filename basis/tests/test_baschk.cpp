@@ -38,6 +38,19 @@ std::vector<int> table(const std::vector<ShellSpec>& spec) {
   return inx;
 }
 
+// Primitive records built in a test: exponent in word 1, two
+// coefficients in words 2 and 3, the other words 0.
+std::vector<double> records(const std::vector<double>& a, const std::vector<double>& w2,
+                            const std::vector<double>& w3) {
+  std::vector<double> bas(13 * a.size(), 0.0);
+  for (std::size_t p = 0; p < a.size(); ++p) {
+    bas[13 * p] = a[p];
+    bas[13 * p + 1] = w2[p];
+    bas[13 * p + 2] = w3[p];
+  }
+  return bas;
+}
+
 class Basnorm : public bastest::BasisJob {};
 
 TEST_F(Basnorm, WorkedExamples) {
@@ -109,12 +122,7 @@ TEST_F(Basnorm, UnitSelfOverlapForEveryType) {
   const double pi = 3.14159265358979323846;
   for (const TypeCase& t : types) {
     std::vector<int> inx = table({{t.type, 1, 6, 1}});
-    std::vector<double> bas(13 * 6, 0.0);
-    for (std::size_t p = 0; p < 6; ++p) {
-      bas[13 * p] = a[p];
-      bas[13 * p + 1] = c1[p];
-      bas[13 * p + 2] = c2[p];
-    }
+    std::vector<double> bas = records(a, c1, c2);
     basnorm(1, inx.data(), bas.data());
     // Overlap of x^i y^j z^k e^(-a r^2) with the same of exponent b:
     // (2i-1)!!(2j-1)!!(2k-1)!! pi^(3/2) / (2^l (a+b)^(l+3/2)); for the types
@@ -144,12 +152,7 @@ TEST_F(Basnorm, LShellBothParts) {
   const std::vector<double> cs = {-0.1107775, -0.1480263, 1.1307670};
   const std::vector<double> cp = {0.0708743, 0.3397528, 0.7271586};
   std::vector<int> inx = table({{3, 1, 3, 0}});
-  std::vector<double> bas(13 * 3, 0.0);
-  for (std::size_t p = 0; p < 3; ++p) {
-    bas[13 * p] = a[p];
-    bas[13 * p + 1] = cs[p];
-    bas[13 * p + 2] = cp[p];
-  }
+  std::vector<double> bas = records(a, cs, cp);
   basnorm(1, inx.data(), bas.data());
   const double pi = 3.14159265358979323846;
   for (int w = 1; w <= 2; ++w) {

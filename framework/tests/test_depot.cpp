@@ -8,7 +8,6 @@
 //  DepotAppendw   appendw writes a word at the first blank
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -230,12 +229,7 @@ TEST_F(DepotText, CutAndPaddedToCallersLength) {
 using DepotConst = xaltest::FreshJob;
 
 TEST_F(DepotConst, UnitFactorsAgreeWithHighPrecision) {
-  // From ctest XAL_SOURCE_DIR names the tree; run directly, this file does.
-  const char* src = std::getenv("XAL_SOURCE_DIR");
-  const std::filesystem::path data =
-      src ? std::filesystem::path(src) / "framework/tests/data"
-          : std::filesystem::path(__FILE__).parent_path() / "data";
-  std::ifstream f(data / "physconst_ref.txt");
+  std::ifstream f(xaltest::source_path("framework/tests/data") / "physconst_ref.txt");
   ASSERT_TRUE(f) << "fixture physconst_ref.txt";
   std::string line;
   int checked = 0;

@@ -12,6 +12,7 @@
 #include "framework/depot.h"
 #include "framework/geomutil.h"
 #include "framework/units.h"
+#include "tests/support/refgeom.h"
 #include "tests/support/xaltest.h"
 
 namespace {
@@ -47,26 +48,10 @@ void expect_rows(const double* b, const std::vector<double>& want, const char* w
     EXPECT_NEAR(b[m], want[m], kTol) << what << ": atom " << m / 3 + 1 << " component " << m % 3;
 }
 
-// Torsion i-j-k-l from atan2, positive when u1.(u2 x u3) > 0; its own
-// vector algebra, independent of the routines under test.
+// Torsion i-j-k-l (atoms 1-based) from the reference atan2 formula,
+// positive when u1.(u2 x u3) > 0.
 double torsion_ref(const double* x, int i, int j, int k, int l) {
-  auto cross = [](const double* a, const double* b, double* c) {
-    c[0] = a[1] * b[2] - a[2] * b[1];
-    c[1] = a[2] * b[0] - a[0] * b[2];
-    c[2] = a[0] * b[1] - a[1] * b[0];
-  };
-  auto dot = [](const double* a, const double* b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-  };
-  double u1[3], u2[3], u3[3], a[3], b[3];
-  for (int m = 0; m < 3; ++m) {
-    u1[m] = x[3 * (j - 1) + m] - x[3 * (i - 1) + m];
-    u2[m] = x[3 * (k - 1) + m] - x[3 * (j - 1) + m];
-    u3[m] = x[3 * (l - 1) + m] - x[3 * (k - 1) + m];
-  }
-  cross(u1, u2, a);
-  cross(u2, u3, b);
-  return std::atan2(std::sqrt(dot(u2, u2)) * dot(u1, b), dot(a, b));
+  return xaltest::torsion(x + 3 * (i - 1), x + 3 * (j - 1), x + 3 * (k - 1), x + 3 * (l - 1));
 }
 
 TEST_F(Geom, BondRows) {

@@ -1,6 +1,9 @@
 // Test fixture of the geometry tests: a fresh job with a work pool, the job
-// name "job" and a deck on unit 30 (named value "inp").
+// name "job" and a deck on unit 30 (named value "inp"); the .coord centre
+// lines; the files of molecule/tests/data.
 #pragma once
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,7 +71,37 @@ class GeomJob : public xaltest::FreshJob {
     return m.empty() ? m : m.substr(1);
   }
   static std::string fatal_routine() { return xal::getchtrim("errm1"); }
+
+  // Centre lines of .coord: the label and the five numbers (x, y, z,
+  // charge, mass).
+  struct CoordLine {
+    std::string label;
+    double v[5];
+  };
+  std::vector<CoordLine> coord_lines() const {
+    std::vector<CoordLine> out;
+    std::istringstream is(read_file("job.coord"));
+    std::string l;
+    while (std::getline(is, l)) {
+      if (l.empty() || l[0] == '$') continue;
+      CoordLine c;
+      std::istringstream ls(l);
+      ls >> c.label;
+      for (double& x : c.v) ls >> x;
+      out.push_back(c);
+    }
+    return out;
+  }
 };
+
+// Contents of a file of molecule/tests/data.
+inline std::string fixture(const std::string& name) {
+  std::ifstream f(xaltest::source_path("molecule/tests/data") / name, std::ios::binary);
+  EXPECT_TRUE(f) << name;
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
 
 // Nuclear-data records built in a test: five words a centre.
 struct Centre {

@@ -35,20 +35,11 @@
 namespace {
 
 using geomtest::Centre;
+using geomtest::fixture;
 using geomtest::GeomJob;
 
 constexpr double kAngs = 1.8897259912491984;  // bohr per angstrom
 constexpr int kPool = 200000;
-
-std::string data_file(const std::string& name) {
-  const char* src = std::getenv("XAL_SOURCE_DIR");
-  const std::filesystem::path dir = src ? std::filesystem::path(src) / "molecule/tests/data"
-                                        : std::filesystem::path(__FILE__).parent_path() / "data";
-  std::ifstream f(dir / name);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 struct Job {
   std::vector<Centre> centres;
@@ -96,18 +87,11 @@ class Setup : public GeomJob {
   };
   Coord coord() const {
     Coord c;
-    std::istringstream is(read_file("job.coord"));
-    std::string l;
-    while (std::getline(is, l)) {
-      if (l.empty() || l[0] == '$') continue;
-      std::istringstream ls(l);
-      std::string lab;
-      double v[5];
-      ls >> lab >> v[0] >> v[1] >> v[2] >> v[3] >> v[4];
-      c.labels.push_back(lab);
-      c.xyz.insert(c.xyz.end(), v, v + 3);
-      c.q.push_back(v[3]);
-      c.m.push_back(v[4]);
+    for (const CoordLine& l : coord_lines()) {
+      c.labels.push_back(l.label);
+      c.xyz.insert(c.xyz.end(), l.v, l.v + 3);
+      c.q.push_back(l.v[3]);
+      c.m.push_back(l.v[4]);
     }
     return c;
   }
@@ -152,9 +136,9 @@ TEST_F(Setup, WaterGoldenFiles) {
   run(j);
   EXPECT_EQ(natom, 3);
   EXPECT_EQ(ndummy, 0);
-  EXPECT_EQ(read_file("job.sym"), data_file("water_c2v.sym"));
+  EXPECT_EQ(read_file("job.sym"), fixture("water_c2v.sym"));
   const std::string out = output();
-  EXPECT_NE(out.find(data_file("water_stdorient.txt")), std::string::npos) << out;
+  EXPECT_NE(out.find(fixture("water_stdorient.txt")), std::string::npos) << out;
   EXPECT_NE(out.find("\n   Point Group: C2V   Number of degrees of freedom:   2\n"),
             std::string::npos);
   // The log gets the block at print level 2 and above only.

@@ -46,25 +46,6 @@ class CardJob : public GeomJob {
     const auto v = control(key);
     return std::size_t(k) < v.size() ? std::stod(v[std::size_t(k)]) : NAN;
   }
-  // Centre lines of .coord: label and the five numbers.
-  struct CoordLine {
-    std::string label;
-    double v[5];
-  };
-  std::vector<CoordLine> coord() const {
-    std::vector<CoordLine> out;
-    std::istringstream is(read_file("job.coord"));
-    std::string l;
-    while (std::getline(is, l)) {
-      if (l.empty() || l[0] == '$') continue;
-      CoordLine c;
-      std::istringstream ls(l);
-      ls >> c.label;
-      for (double& x : c.v) ls >> x;
-      out.push_back(c);
-    }
-    return out;
-  }
   // The value printed on the repulsion line, NAN when there is none.
   double printed_enuc() const {
     const std::string out = output();
@@ -212,7 +193,7 @@ TEST_F(CardJob, NuclreaWaterRepulsionInAngstrom) {
   // 9.1895344112 au: 30-digit mpmath sum with 1.8897259912491984 bohr/A.
   run(std::string("geom=xal\n") + kWater);
   EXPECT_NEAR(printed_enuc(), 9.1895344112, 1e-9);
-  const auto c = coord();
+  const auto c = coord_lines();
   ASSERT_EQ(c.size(), 3u);
   EXPECT_NEAR(c[0].v[2], 0.1173 * kAngs, 1e-12);
   EXPECT_NEAR(c[1].v[1], 0.7572 * kAngs, 1e-12);
@@ -243,7 +224,7 @@ TEST_F(CardJob, NuclreaWaterRepulsionInBohrMatchesPsi4) {
   }
   run(deckt + "\nbasis\n");
   EXPECT_NEAR(printed_enuc(), ref, 1e-9);
-  const auto c = coord();
+  const auto c = coord_lines();
   ASSERT_EQ(c.size(), 3u);
   EXPECT_NEAR(c[1].v[1], 1.4309005205738929, 1e-13);  // bohr: not converted
 }
@@ -251,7 +232,7 @@ TEST_F(CardJob, NuclreaWaterRepulsionInBohrMatchesPsi4) {
 TEST_F(CardJob, NuclreaSortsDummiesAndKeepsThemOutOfTheMolecule) {
   run("geom=xal\nx 0 0 5 0.5\nO 0 0 0.1173\nq 0 0 3 0\nH 0 0.7572 -0.4692\nxe 0 0 9\n"
       "H 0 -0.7572 -0.4692\ndu 0 0 7\n\nbasis\n");
-  const auto c = coord();
+  const auto c = coord_lines();
   ASSERT_EQ(c.size(), 7u);
   const char* order[] = {"o", "h", "xe", "h", "x", "q", "du"};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(c[std::size_t(i)].label, order[i]) << i;
@@ -276,14 +257,14 @@ TEST_F(CardJob, NuclreaD2hsRunsTheAbelianFinderAtOnce) {
   int have = 1;
   xal::chvalex("Ptgroup", have);
   EXPECT_EQ(have, 0);
-  EXPECT_NEAR(coord()[0].v[2], 1.1173 * kAngs, 1e-12);
+  EXPECT_NEAR(coord_lines()[0].v[2], 1.1173 * kAngs, 1e-12);
 
   run("geom=xal d2hs\n" + atoms);
   EXPECT_EQ(xal::getchtrim("Ptgroup"), "c2v");
   EXPECT_EQ(xal::getivalf("nsym"), 3);
   EXPECT_NE(output().find("Largest Abelian subgroup of the mol. point group is C2V"), std::string::npos)
       << output();
-  const auto c = coord();
+  const auto c = coord_lines();
   ASSERT_EQ(c.size(), 3u);
   EXPECT_NEAR(c[0].v[2], 0.1173 * kAngs, 1e-12);
   EXPECT_NEAR(c[1].v[2], -0.4692 * kAngs, 1e-12);

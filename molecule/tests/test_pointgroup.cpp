@@ -17,23 +17,14 @@
 #include "molecule/pointgroup.h"
 #include "molecule/pointgroup_search.h"
 #include "molecule/tests/symmols.h"
+#include "molecule/tests/symtest.h"
 #include "tests/support/xaltest.h"
 
 namespace {
 
 using pgmol::Mol;
-
-void mul3(const double* a, const double* b, double* c) {
-  for (int j = 0; j < 3; ++j)
-    for (int i = 0; i < 3; ++i)
-      c[i + 3 * j] = a[i] * b[3 * j] + a[i + 3] * b[3 * j + 1] + a[i + 6] * b[3 * j + 2];
-}
-
-double maxdiff(const double* a, const double* b) {
-  double d = 0;
-  for (int k = 0; k < 9; ++k) d = std::max(d, std::fabs(a[k] - b[k]));
-  return d;
-}
+using symtest::maxdiff;
+using symtest::mul3;
 
 // Index (0-based) of the listed operation within tol of m, -1 when none.
 int find_op(const std::vector<double>& ops, int nops, const double* m, double tol) {

@@ -22,9 +22,11 @@
 #include "molecule/readers.h"
 #include "molecule/readforeign.h"
 #include "molecule/tests/geomjob.h"
+#include "tests/support/refgeom.h"
 
 namespace {
 
+using geomtest::fixture;
 using geomtest::GeomJob;
 using geomtest::kDeck;
 
@@ -32,19 +34,6 @@ constexpr int kFile = 34;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kAngs = 1.8897259912491984;  // bohr per angstrom
 constexpr double kZmatBohr = 1.8897259912;    // the Z-matrix style's own factor
-
-std::filesystem::path data_dir() {
-  const char* src = std::getenv("XAL_SOURCE_DIR");
-  return src ? std::filesystem::path(src) / "molecule/tests/data"
-             : std::filesystem::path(__FILE__).parent_path() / "data";
-}
-std::string fixture(const std::string& name) {
-  std::ifstream f(data_dir() / name, std::ios::binary);
-  EXPECT_TRUE(f) << name;
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 enum class Style { Rv90, Pdb, Mopa, Car, Zmat, Hin, Mol, Xlb };
 
@@ -163,27 +152,7 @@ TEST_P(SameMolecule, RecordsAgree) {
 INSTANTIATE_TEST_SUITE_P(Styles, SameMolecule, ::testing::ValuesIn(kStyles));
 
 // Through the geometry card: every style's .coord holds the same molecule.
-class SameMoleculeJob : public GeomJob {
- protected:
-  struct CoordLine {
-    std::string label;
-    double x, y, z, q;
-  };
-  std::vector<CoordLine> coord() const {
-    std::vector<CoordLine> out;
-    std::istringstream is(read_file("job.coord"));
-    std::string l;
-    while (std::getline(is, l)) {
-      if (l.empty() || l[0] == '$') continue;
-      std::istringstream ls(l);
-      CoordLine c;
-      double mass = 0;
-      ls >> c.label >> c.x >> c.y >> c.z >> c.q >> mass;
-      out.push_back(c);
-    }
-    return out;
-  }
-};
+using SameMoleculeJob = GeomJob;
 
 TEST_F(SameMoleculeJob, CoordRecordsAgreeForEveryStyle) {
   struct Job {
@@ -217,13 +186,13 @@ TEST_F(SameMoleculeJob, CoordRecordsAgreeForEveryStyle) {
     }
     deck(text);
     xal::nuclrea(kDeck, true);
-    const auto c = coord();
+    const auto c = coord_lines();
     ASSERT_EQ(c.size(), kFormyl.size()) << j.card;
     for (std::size_t i = 0; i < c.size(); ++i) {
-      EXPECT_EQ(c[i].q, kFormyl[i].q) << j.card;
-      EXPECT_NEAR(c[i].x / kAngs, kFormyl[i].x, 1e-6) << j.card << " centre " << i + 1;
-      EXPECT_NEAR(c[i].y / kAngs, kFormyl[i].y, 1e-6) << j.card << " centre " << i + 1;
-      EXPECT_NEAR(c[i].z / kAngs, kFormyl[i].z, 1e-6) << j.card << " centre " << i + 1;
+      EXPECT_EQ(c[i].v[3], kFormyl[i].q) << j.card;
+      EXPECT_NEAR(c[i].v[0] / kAngs, kFormyl[i].x, 1e-6) << j.card << " centre " << i + 1;
+      EXPECT_NEAR(c[i].v[1] / kAngs, kFormyl[i].y, 1e-6) << j.card << " centre " << i + 1;
+      EXPECT_NEAR(c[i].v[2] / kAngs, kFormyl[i].z, 1e-6) << j.card << " centre " << i + 1;
     }
     EXPECT_EQ(next_line(), "basis=3-21g") << j.card;
   }
@@ -497,24 +466,7 @@ class InternalCoords : public Readers,
 
 // IUPAC torsion p0-p1-p2-p3 in degrees.
 double torsion(const double* p0, const double* p1, const double* p2, const double* p3) {
-  double b1[3], b2[3], b3[3];
-  for (int k = 0; k < 3; ++k) {
-    b1[k] = p1[k] - p0[k];
-    b2[k] = p2[k] - p1[k];
-    b3[k] = p3[k] - p2[k];
-  }
-  auto cross = [](const double* a, const double* b, double* c) {
-    c[0] = a[1] * b[2] - a[2] * b[1];
-    c[1] = a[2] * b[0] - a[0] * b[2];
-    c[2] = a[0] * b[1] - a[1] * b[0];
-  };
-  auto dot = [](const double* a, const double* b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-  };
-  double n1[3], n2[3];
-  cross(b1, b2, n1);
-  cross(b2, b3, n2);
-  return std::atan2(std::sqrt(dot(b2, b2)) * dot(b1, n2), dot(n1, n2)) * 180.0 / kPi;
+  return xaltest::torsion(p0, p1, p2, p3) * 180.0 / kPi;
 }
 
 TEST_P(InternalCoords, FourthCentreDihedral) {

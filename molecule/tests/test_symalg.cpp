@@ -14,9 +14,13 @@
 #include <vector>
 
 #include "molecule/symalgebra.h"
+#include "molecule/tests/symtest.h"
 #include "tests/support/xaltest.h"
 
 namespace {
+
+using symtest::maxdiff;
+using symtest::mul3;
 
 constexpr double kPi = std::numbers::pi;
 
@@ -42,18 +46,6 @@ TEST(GroupSymbols, Parse) {
     EXPECT_EQ(n, c.order) << c.sym;
     EXPECT_EQ(m, c.modifier) << c.sym;
   }
-}
-
-void mul3(const double* a, const double* b, double* c) {
-  for (int j = 0; j < 3; ++j)
-    for (int i = 0; i < 3; ++i)
-      c[i + 3 * j] = a[i] * b[3 * j] + a[i + 3] * b[3 * j + 1] + a[i + 6] * b[3 * j + 2];
-}
-
-double dist9(const double* a, const double* b) {
-  double s = 0;
-  for (int k = 0; k < 9; ++k) s = std::max(s, std::fabs(a[k] - b[k]));
-  return s;
 }
 
 // The whole chain for one symbol, as the frequency module runs it.
@@ -91,7 +83,7 @@ struct Chain {
   // Element (1-based) equal to m, 0 when none.
   int element(const double* m) const {
     for (int g = 1; g <= h; ++g)
-      if (dist9(&elems[9 * (g - 1)], m) < 1e-9) return g;
+      if (maxdiff(&elems[9 * (g - 1)], m) < 1e-9) return g;
     return 0;
   }
   // Matrix of element g in representation r (from grpchar's work area).
@@ -122,7 +114,7 @@ TEST_F(GroupAlgebra, ClosureOrdersRecordsAndInverses) {
     EXPECT_EQ(ch.err_clos, 0) << c.sym;
     ASSERT_EQ(ch.h, c.h) << c.sym;
     const double* E = ch.elems.data();
-    EXPECT_LT(dist9(E, kI), 1e-15);
+    EXPECT_LT(maxdiff(E, kI), 1e-15);
     EXPECT_EQ(ch.ra[0], 0);
     EXPECT_EQ(ch.rb[0], 0);
     for (int g = 1; g <= ch.h; ++g) {
@@ -132,21 +124,21 @@ TEST_F(GroupAlgebra, ClosureOrdersRecordsAndInverses) {
       for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) t[i + 3 * j] = m[j + 3 * i];
       mul3(t, m, p);
-      EXPECT_LT(dist9(p, kI), 1e-12) << c.sym << " element " << g;
+      EXPECT_LT(maxdiff(p, kI), 1e-12) << c.sym << " element " << g;
       // The record: a generator, or the product of two earlier elements.
       if (g > 1 && ch.rb[g - 1] == 0) {
         const int k = -ch.ra[g - 1];
         ASSERT_TRUE(k >= 1 && k <= ch.ngen) << c.sym << " element " << g;
-        EXPECT_LT(dist9(m, &ch.gens[9 * (k - 1)]), 1e-15);
+        EXPECT_LT(maxdiff(m, &ch.gens[9 * (k - 1)]), 1e-15);
       } else if (g > 1) {
         const int a = ch.ra[g - 1], b = ch.rb[g - 1];
         ASSERT_TRUE(a >= 1 && a < g && b >= 1 && b < g) << c.sym << " element " << g;
         mul3(E + 9 * (a - 1), E + 9 * (b - 1), p);
-        EXPECT_LT(dist9(p, m), 1e-12) << c.sym << " element " << g;
+        EXPECT_LT(maxdiff(p, m), 1e-12) << c.sym << " element " << g;
       }
       // Inverse.
       mul3(m, E + 9 * (ch.inv[g - 1] - 1), p);
-      EXPECT_LT(dist9(p, kI), 1e-12) << c.sym << " inverse of " << g;
+      EXPECT_LT(maxdiff(p, kI), 1e-12) << c.sym << " inverse of " << g;
       // Closure under products with every element.
       for (int b = 1; b <= ch.h; ++b) {
         mul3(m, E + 9 * (b - 1), p);

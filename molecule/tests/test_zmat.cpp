@@ -16,29 +16,19 @@
 #include "molecule/tests/geomjob.h"
 #include "molecule/zmatconv.h"
 #include "molecule/zmatfile.h"
+#include "tests/support/refgeom.h"
 
 namespace {
 
+using geomtest::fixture;
 using geomtest::GeomJob;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kBohr = 1.8897259912491984;
 const std::string kTetra = "109.4712206344907";
 
-std::filesystem::path data_dir() {
-  const char* src = std::getenv("XAL_SOURCE_DIR");
-  return src ? std::filesystem::path(src) / "molecule/tests/data"
-             : std::filesystem::path(__FILE__).parent_path() / "data";
-}
-std::string fixture(const std::string& name) {
-  std::ifstream f(data_dir() / name, std::ios::binary);
-  EXPECT_TRUE(f) << name;
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-// Independent geometry: vectors, distance, angle and the IUPAC torsion.
+// Independent geometry: vectors, distance, angle; the IUPAC torsion from
+// test support.
 struct V {
   double x, y, z;
 };
@@ -58,10 +48,9 @@ double angle_deg(V i, V a, V b) {
 }
 // Torsion p0-p1-p2-p3, degrees in (-180, 180].
 double torsion_deg(V p0, V p1, V p2, V p3) {
-  const V b1 = sub(p1, p0), b2 = sub(p2, p1), b3 = sub(p3, p2);
-  const double y = std::sqrt(dot(b2, b2)) * dot(b1, cross(b2, b3));
-  const double x = dot(cross(b1, b2), cross(b2, b3));
-  return std::atan2(y, x) * 180.0 / kPi;
+  const double a[3] = {p0.x, p0.y, p0.z}, b[3] = {p1.x, p1.y, p1.z}, c[3] = {p2.x, p2.y, p2.z},
+               d[3] = {p3.x, p3.y, p3.z};
+  return xaltest::torsion(a, b, c, d) * 180.0 / kPi;
 }
 // Difference of two angles in degrees, wrapped into [-180, 180).
 double angdiff(double a, double b) { return std::remainder(a - b, 360.0); }

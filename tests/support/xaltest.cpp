@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -48,6 +49,14 @@ std::filesystem::path make_temp_dir(const std::string& tag) {
   std::filesystem::remove_all(base);
   std::filesystem::create_directories(base);
   return base;
+}
+
+std::filesystem::path source_path(const std::string& rel) {
+  const char* src = std::getenv("XAL_SOURCE_DIR");
+  const std::filesystem::path top =
+      src ? std::filesystem::path(src)
+          : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  return top / rel;
 }
 
 void FreshJob::SetUp() {

@@ -39,4 +39,8 @@ void reset_program_state();
 // A new empty temporary directory.
 std::filesystem::path make_temp_dir(const std::string& tag);
 
+// Path of rel (e.g. "molecule/tests/data") in the source tree: under
+// XAL_SOURCE_DIR, which ctest sets; run directly, the tree this file is in.
+std::filesystem::path source_path(const std::string& rel);
+
 }  // namespace xaltest
