@@ -44,9 +44,12 @@ struct Table {
   std::array<T, Cap> values{};
   std::array<Key, Cap> keys{};
 
-  // Entry index from 0, -1 when absent.
+  // Entry index from 0, -1 when absent. A refused store has raised the
+  // count past the capacity before the job stops; the search stays inside
+  // the table (the fatal report itself stores its texts).
   int find(Key k) const {
-    for (int i = 0; i < count; ++i)
+    const int n = count < Cap ? count : Cap;
+    for (int i = 0; i < n; ++i)
       if (keys[i] == k) return i;
     return -1;
   }
