@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test. With
+# XAL_SANITIZE=1 (the default under CI) the suite runs a second time in a
+# build with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/tools/setup.sh"
 
@@ -7,3 +9,14 @@ xal_install_packages
 xal_configure
 xal_build
 ctest --test-dir "$XAL_BUILD_DIR" -j "$(nproc)" --output-on-failure
+
+if [[ "${XAL_SANITIZE:-${CI:+1}}" == 1 ]]; then
+  san_dir="${XAL_BUILD_DIR}-sanitize"
+  if [[ ! -f "$san_dir/build.ninja" ]]; then
+    cmake -S "$XAL_SRC_DIR" -B "$san_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+  fi
+  ninja -C "$san_dir" -j "$(nproc)"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$san_dir" -j "$(nproc)" --output-on-failure
+fi
