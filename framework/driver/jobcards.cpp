@@ -54,20 +54,6 @@ int read_word(int inp, std::string& word) {
   return st;
 }
 
-// Number of records before the current position of a sequential unit.
-// (The unit table has no record-position query; count from both ends.)
-long records_before(int unit) {
-  std::string line;
-  long after = 0, total = 0;
-  while (io::read_line(unit, line) == 0) ++after;
-  io::rewind(unit);
-  while (io::read_line(unit, line) == 0) ++total;
-  io::rewind(unit);
-  const long before = total - after;
-  for (long i = 0; i < before; ++i) io::read_line(unit, line);
-  return before;
-}
-
 }  // namespace
 
 void readfnam(int inp) {
@@ -241,16 +227,12 @@ void seekjump(int inp) {
 void seekcard(int inp, std::string_view key_in, int len) {
   std::string key = pad(key_in.substr(0, std::size_t(len)), 4);
   lowcase(key, 4);
-  long pos = records_before(inp);  // records before the current position
-  if (pos > 0) {
-    io::backspace(inp);  // over the card just handled
-    --pos;
-  }
+  if (!io::at_start(inp)) io::backspace(inp);  // over the card just handled
   std::string w;
   for (;;) {
-    if (pos == 0) fatalerr(3, "Problem in main DRIVER", "Unable to find matching keyword in input deck!");
+    if (io::at_start(inp))
+      fatalerr(3, "Problem in main DRIVER", "Unable to find matching keyword in input deck!");
     io::backspace(inp);
-    --pos;
     if (read_word(inp, w) != 0)
       fatalerr(3, "Problem in main DRIVER", "Unable to find matching keyword in input deck!");
     io::backspace(inp);
