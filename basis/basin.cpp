@@ -24,47 +24,7 @@ namespace xal {
 
 namespace basis_detail {
 
-bool read_field(std::string_view field, double& v) {
-  std::string t;
-  for (char c : field)
-    if (c != ' ') t.push_back(c);
-  v = 0.0;
-  if (t.empty()) return true;
-  std::size_t i = 0;
-  std::string sign;
-  if (t[i] == '+' || t[i] == '-') sign = t[i++] == '-' ? "-" : "";
-  std::string intpart, frac;
-  bool point = false;
-  while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) intpart += t[i++];
-  if (i < t.size() && t[i] == '.') {
-    point = true;
-    ++i;
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) frac += t[i++];
-  }
-  if (intpart.empty() && frac.empty()) return false;
-  std::string expo;
-  if (i < t.size()) {
-    const char c = char(std::tolower(static_cast<unsigned char>(t[i])));
-    if (c == 'e' || c == 'd') ++i;
-    else if (c != '+' && c != '-') return false;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) expo += t[i++];
-    const std::size_t d0 = i;
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) expo += t[i++];
-    if (i == d0 || i != t.size()) return false;
-  }
-  std::string num;
-  if (point) {
-    num = sign + (intpart.empty() ? "0" : intpart) + "." + frac;
-  } else {
-    // Six implied decimals: the last six digits follow the point.
-    std::string d = intpart;
-    if (d.size() < 7) d.insert(0, 7 - d.size(), '0');
-    num = sign + d.substr(0, d.size() - 6) + "." + d.substr(d.size() - 6);
-  }
-  if (!expo.empty()) num += "e" + expo;
-  v = std::strtod(num.c_str(), nullptr);
-  return true;
-}
+bool read_field(std::string_view field, double& v) { return fmt::read_F(field, 6, v); }
 
 }  // namespace basis_detail
 

@@ -8,6 +8,7 @@
 #include "framework/fortfmt.h"
 
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -659,5 +660,51 @@ std::string ld(std::span<const FArg> items, int digits) {
 }
 
 std::string ldreal(double v, int digits) { return ldnum(v, digits); }
+
+bool read_F(std::string_view field, int d, double& v) {
+  std::string t;
+  for (char c : field)
+    if (c != ' ') t.push_back(c);
+  v = 0.0;
+  if (t.empty()) return true;
+  const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  std::size_t i = 0;
+  std::string sign;
+  if (t[i] == '+' || t[i] == '-') sign = t[i++] == '-' ? "-" : "";
+  std::string intpart, frac;
+  bool point = false;
+  while (i < t.size() && digit(t[i])) intpart += t[i++];
+  if (i < t.size() && t[i] == '.') {
+    point = true;
+    ++i;
+    while (i < t.size() && digit(t[i])) frac += t[i++];
+  }
+  if (intpart.empty() && frac.empty()) return false;
+  std::string expo;
+  if (i < t.size()) {
+    const char c = char(std::tolower(static_cast<unsigned char>(t[i])));
+    if (c == 'e' || c == 'd')
+      ++i;
+    else if (c != '+' && c != '-')
+      return false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) expo += t[i++];
+    const std::size_t d0 = i;
+    while (i < t.size() && digit(t[i])) expo += t[i++];
+    if (i == d0 || i != t.size()) return false;
+  }
+  std::string num;
+  if (point) {
+    num = sign + (intpart.empty() ? "0" : intpart) + "." + frac;
+  } else {
+    // The last d digits follow the implied point.
+    const std::size_t nd = d > 0 ? std::size_t(d) : 0;
+    std::string dg = intpart;
+    if (dg.size() < nd + 1) dg.insert(0, nd + 1 - dg.size(), '0');
+    num = sign + dg.substr(0, dg.size() - nd) + "." + dg.substr(dg.size() - nd);
+  }
+  if (!expo.empty()) num += "e" + expo;
+  v = std::strtod(num.c_str(), nullptr);
+  return true;
+}
 
 }  // namespace xal::fmt

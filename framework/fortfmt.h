@@ -94,4 +94,11 @@ std::string ld(std::span<const FArg> items, int digits = 8);
 // back to the same double.
 std::string ldreal(double v, int digits = 17);
 
+// Fw.d input of one field: blanks are ignored and an all-blank field reads
+// 0; a decimal point overrides d, otherwise the last d digits of the
+// mantissa are decimals; an exponent follows with E or D, or as a signed
+// number ("1.5-3"). The value is the correctly rounded double of the
+// decimal text. False when the field is not a number (v is then 0).
+bool read_F(std::string_view field, int d, double& v);
+
 }  // namespace xal::fmt

@@ -27,14 +27,7 @@ void ld_line(int unit, std::string_view text) { io::write_line(unit, fmt::ld({te
 // The charge field (columns 9-28) as an F20.6 input field: blanks alone
 // read as zero, and digits without a point carry six implied decimals.
 bool read_charge(const std::string& line, double& q) {
-  const std::string field = trim(pad(line.size() > 8 ? line.substr(8) : "", 20));
-  if (field.empty()) {
-    q = 0.0;
-    return true;
-  }
-  if (!parse_real(field, q)) return false;
-  if (field.find_first_of(".eEdD") == std::string::npos) q *= 1.0e-6;
-  return true;
+  return fmt::read_F(pad(line.size() > 8 ? line.substr(8) : "", 20), 6, q);
 }
 
 // Prints the charges of the result file; false when it ends too early or

@@ -108,32 +108,7 @@ bool FieldReader::i(int w, int& v) {
   return true;
 }
 
-bool FieldReader::f(int w, int d, double& v) {
-  const std::string s = squeeze(field(w));
-  if (s.empty()) {
-    v = 0.0;
-    return true;
-  }
-  if (s.find('.') != std::string::npos) return parse_real(s, v);
-  // No decimal point: the last d digits of the mantissa are decimals.
-  std::size_t e = s.find_first_of("EeDd");
-  if (e == std::string::npos) {
-    e = s.find_first_of("+-", 1);  // "123-4" is 123E-4
-  }
-  const std::string mant = s.substr(0, e);
-  int m = 0;
-  FieldReader mr(mant);
-  if (mant.empty() || !mr.i(int(mant.size()), m)) return false;
-  int ex = 0;
-  if (e != std::string::npos) {
-    std::string es = s.substr(e);
-    if (es[0] != '+' && es[0] != '-') es = es.substr(1);
-    FieldReader er(es);
-    if (es.empty() || !er.i(int(es.size()), ex)) return false;
-  }
-  v = double(m) * std::pow(10.0, ex - d);
-  return true;
-}
+bool FieldReader::f(int w, int d, double& v) { return fmt::read_F(field(w), d, v); }
 
 std::string iwide(long long v, int w) {
   std::string s = fmt::I(v, w);

@@ -12,6 +12,7 @@
 #include "framework/depot.h"
 #include "framework/driver/driver.h"
 #include "framework/fatal.h"
+#include "framework/fortfmt.h"
 #include "framework/listread.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
@@ -31,39 +32,12 @@ int reader_symz(std::string_view sym2) {
 }
 
 bool fixed_real(std::string_view rec, int col, int w, int d, double& v) {
-  std::string s;
+  std::string f;
   for (int c = col; c < col + w; ++c) {
     const std::size_t k = std::size_t(c - 1);
-    if (k < rec.size() && rec[k] != ' ' && rec[k] != '\t') s += rec[k];
+    f += k < rec.size() && rec[k] != '\t' ? rec[k] : ' ';
   }
-  if (s.empty()) {
-    v = 0.0;
-    return true;
-  }
-  if (s.find('.') != std::string::npos) return parse_real(s, v);
-  // No point: the last d digits of the mantissa are decimals.
-  std::size_t e = s.find_first_of("EeDd");
-  if (e == std::string::npos) e = s.find_first_of("+-", 1);  // "123-4" is 123E-4
-  const std::string mant = s.substr(0, e);
-  double m = 0.0;
-  std::size_t i = 0;
-  bool neg = false;
-  if (i < mant.size() && (mant[i] == '+' || mant[i] == '-')) neg = mant[i++] == '-';
-  if (i == mant.size()) return false;
-  for (; i < mant.size(); ++i) {
-    if (mant[i] < '0' || mant[i] > '9') return false;
-    m = 10.0 * m + (mant[i] - '0');
-  }
-  int ex = 0;
-  if (e != std::string::npos) {
-    std::string es = s.substr(e);
-    if (es[0] != '+' && es[0] != '-') es.erase(0, 1);
-    if (!parse_int(es, ex)) return false;
-  }
-  const int p10 = d - ex;  // divide by an exact power of ten
-  const double val = p10 >= 0 ? m / std::pow(10.0, p10) : m * std::pow(10.0, -p10);
-  v = neg ? -val : val;
-  return true;
+  return fmt::read_F(f, d, v);
 }
 
 ReaderInput::ReaderInput(int unit) : unit_(unit) {

@@ -136,3 +136,35 @@ TEST(ListDirected, RealsRoundTripAt17Digits) {
 }
 
 }  // namespace
+
+// Fw.d input of one field, as the readers of fixed-column files use it.
+TEST(ReadF, FieldsAsFormattedInputReadsThem) {
+  struct Case {
+    const char* field;
+    int d;
+    bool ok;
+    double value;
+  };
+  const Case cases[] = {
+      {"", 3, true, 0.0},                         // all blank reads 0
+      {"     ", 3, true, 0.0},
+      {"  123", 2, true, 1.23},                   // implied decimals
+      {"1 2 3", 2, true, 1.23},                   // blanks are ignored
+      {"7", 6, true, 7e-6},                       // fewer digits than decimals
+      {"12345678901", 10, true, 1.2345678901},    // mantissa beyond 32 bits
+      {"  1.5", 6, true, 1.5},                    // a point overrides d
+      {"-.5", 2, true, -0.5},
+      {"1.5-3", 6, true, 1.5e-3},                 // signed exponent without letter
+      {"1.5D+02", 1, true, 150.0},
+      {"12e1", 1, true, 12.0},                    // 1.2 times 10
+      {"+", 2, false, 0.0},
+      {"1x", 2, false, 0.0},
+      {"1.5e", 2, false, 0.0},
+      {"1.5e+3x", 2, false, 0.0},
+  };
+  for (const Case& c : cases) {
+    double v = -1.0;
+    EXPECT_EQ(xal::fmt::read_F(c.field, c.d, v), c.ok) << '"' << c.field << '"';
+    if (c.ok) EXPECT_DOUBLE_EQ(v, c.value) << '"' << c.field << "\" d=" << c.d;
+  }
+}
