@@ -40,13 +40,9 @@ constexpr int kFields = 11;         // 10-column fields in columns 11-120
 // file (the unit then stays where the next read meets the end again) or
 // on a read error.
 bool read_cols(int unit, std::string& line, std::size_t n) {
-  const int rc = io::read_line(unit, line);
-  if (rc != 0) {
-    if (rc == io::kEof) io::backspace(unit);
-    return false;
-  }
-  line = pad(line, n);
-  return true;
+  const int rc = io::read_cols(unit, line, n);
+  if (rc == io::kEof) io::backspace(unit);
+  return rc == 0;
 }
 
 // Shell-type code of a lower-cased four-column type word, 0 for none.

@@ -24,12 +24,7 @@ bool is_quote(char c) { return c == '"' || c == '\'' || c == '`'; }
 
 // Next record of `unit` as a kLineLen-character line; false at the end or
 // on a read error.
-bool read_deck_line(int unit, std::string& line) {
-  std::string rec;
-  if (io::read_line(unit, rec) != 0) return false;
-  line = pad(rec, kLineLen);
-  return true;
-}
+bool read_deck_line(int unit, std::string& line) { return io::read_cols(unit, line, kLineLen) == 0; }
 
 // Rdword and Rdword1 differ only in the characters that end a word.
 void read_word(std::string_view line, int& pos, int linelen, std::string& word, int wordlen,

@@ -45,12 +45,7 @@ enum RouteOpt {
 };
 static_assert(kRouteWords.size() == std::size_t(kWord * kNopt));
 
-bool read80(int unit, std::string& line) {
-  std::string rec;
-  if (io::read_line(unit, rec) != 0) return false;
-  line = pad(rec, kLine);
-  return true;
-}
+bool read80(int unit, std::string& line) { return io::read_cols(unit, line, kLine) == 0; }
 
 bool starts(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }

@@ -397,6 +397,13 @@ int read_line(int unit, std::string& line) {
   return 0;
 }
 
+int read_cols(int unit, std::string& line, std::size_t ncol) {
+  const int st = read_line(unit, line);
+  if (st != 0) line.clear();
+  line.resize(ncol, ' ');
+  return st;
+}
+
 int write_line(int unit, std::string_view text) {
   Unit* u = find(unit);
   if (!u) return kErrNotOpen;

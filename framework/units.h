@@ -86,6 +86,9 @@ std::string unit_path(int unit);  // empty for scratch and standard streams
 
 // Formatted sequential.
 int read_line(int unit, std::string& line);  // line without its newline
+// The next record as its first `ncol` columns, blank-padded to ncol (a
+// fixed-width read); the line is all blanks when the read fails.
+int read_cols(int unit, std::string& line, std::size_t ncol);
 int write_line(int unit, std::string_view text);
 // Writes text that may hold '\n': one record per line.
 int write_lines(int unit, std::string_view text);

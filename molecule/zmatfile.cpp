@@ -41,11 +41,7 @@ bool open_old(const std::string& path) {
 }
 
 // Next record as 80 columns; the iostat.
-int read80(std::string& line) {
-  const int rc = io::read_line(kUnit, line);
-  if (rc == 0) line = pad(line, 80);
-  return rc;
-}
+int read80(std::string& line) { return io::read_cols(kUnit, line, 80); }
 
 // Reads the open file up to its "$zmat" line (left in line); a file
 // without one stops the job.

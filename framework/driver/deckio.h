@@ -7,20 +7,6 @@
 
 namespace xal::drv {
 
-// Reads the next record of `unit` as its first `ncol` columns, blank-padded
-// to ncol; returns the iostat (0, -1 at the end, >0 error).
-inline int read_cols(int unit, std::string& line, std::size_t ncol) {
-  std::string raw;
-  const int st = io::read_line(unit, raw);
-  if (st != 0) {
-    line.assign(ncol, ' ');
-    return st;
-  }
-  raw.resize(ncol, ' ');
-  line = std::move(raw);
-  return 0;
-}
-
 // A line of n copies of c.
 inline std::string rule(int n, char c = '=') { return std::string(std::size_t(n), c); }
 

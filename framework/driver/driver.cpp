@@ -173,7 +173,7 @@ bool run_card(int n, DriverState& s, int inp) {
   std::string line;
   switch (n) {
     case 1:  // titl
-      drv::read_cols(inp, line, 80);
+      io::read_cols(inp, line, 80);
       setchval("titl", line);
       break;
     case 2:  // file
@@ -184,7 +184,7 @@ bool run_card(int n, DriverState& s, int inp) {
       rdcpucard(inp);
       break;
     case 4:  // text
-      if (drv::read_cols(inp, line, 80) == 0) warnmsg("", line);
+      if (io::read_cols(inp, line, 80) == 0) warnmsg("", line);
       break;
     case 5:  // calc
       jobparam(inp);
@@ -501,7 +501,7 @@ void DRIVER() {
   const int inp = getivalf("inp");
   std::string line;
   for (;;) {
-    if (drv::read_cols(inp, line, 80) != 0) break;
+    if (io::read_cols(inp, line, 80) != 0) break;
     const std::string word = card_word(line);
     if (word.empty()) continue;  // a blank line has no card word
     const int n = card_number(word);

@@ -49,7 +49,7 @@ bool is_loop_word(std::string_view w) {
 
 // Columns 1-4 of the next record, lower-cased; the iostat of the read.
 int read_word(int inp, std::string& word) {
-  const int st = drv::read_cols(inp, word, 4);
+  const int st = io::read_cols(inp, word, 4);
   lowcase(word, 4);
   return st;
 }
@@ -177,7 +177,7 @@ void rdcpucard(int inp) {
 
 void jumpcard(int inp) {
   std::string line;
-  drv::read_cols(inp, line, 80);
+  io::read_cols(inp, line, 80);
   int n = 0;
   ListReader rd(std::string_view(line).substr(5));
   if (rd.next_int(n) == 0 && n >= 1) {
@@ -246,7 +246,7 @@ void cleanfil(int inp, int& ncycle) {
   fs::remove(job + ".opt", ec);
   fs::remove(job + ".optchk", ec);
   std::string line;
-  drv::read_cols(inp, line, 9);
+  io::read_cols(inp, line, 9);
   lowcase(line, 9);
   if (line.substr(6, 3) == "all") fs::remove(job + ".hess", ec);
   ncycle = 0;

@@ -18,8 +18,8 @@ namespace xal {
 
 void skip_card(int inp) {
   std::string line;
-  if (drv::read_cols(inp, line, 80) != 0) return;  // the card's own line
-  while (drv::read_cols(inp, line, 80) == 0) {
+  if (io::read_cols(inp, line, 80) != 0) return;  // the card's own line
+  while (io::read_cols(inp, line, 80) == 0) {
     if (card_number(card_word(line)) != 0) {
       io::backspace(inp);
       return;
