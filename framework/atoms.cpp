@@ -9,16 +9,13 @@
 #include "framework/pool.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
+#include "molecule/elements.h"
 
 namespace xal {
 namespace {
 
-// Elements 1..94, two lower-case characters each.
-constexpr std::string_view kElements =
-    "h helibeb c n o f nenamgalsip s clark casctiv crmnfeconicuzngageassebrkrrbsry zrnbmotcr"
-    "urhpdagcdinsnsbtei xecsbalaceprndpmsmeugdtbdyhoertmybluhftaw reosirptauhgtlpbbipoatrnfrr"
-    "aacthpau nppu";
-static_assert(kElements.size() == 188);
+// The symbol table of these helpers ends at plutonium.
+constexpr int kLastElement = 94;
 
 // Mark characters a label may carry after its element.
 constexpr std::string_view kMarks = "~!@#$%^&*+=<>?\"";
@@ -59,9 +56,10 @@ void symtoz(std::string& sym, int& z) {
   for (int i = 0; i < 2; ++i)
     if (sym[i] >= 'A' && sym[i] <= 'Z') sym[i] = char(sym[i] - 'A' + 'a');
   z = -1;
-  for (int e = 0; e < 94; ++e) {
-    if (kElements[2 * e] == sym[0] && kElements[2 * e + 1] == sym[1]) {
-      z = e + 1;
+  for (int e = 1; e <= kLastElement; ++e) {
+    const std::string_view el = element_symbol2(e);
+    if (el[0] == sym[0] && el[1] == sym[1]) {
+      z = e;
       return;
     }
   }
