@@ -19,8 +19,6 @@ constexpr int kLog = 8;
 constexpr int kCtl = 1;
 constexpr int kAux = 40;
 constexpr std::string_view kJs = "File IO routine <JobSumm>";
-// Atomic units of dipole per debye.
-constexpr double kAuPerDebye = 0.39342658;
 
 // Functional names by the number of the $dft line.
 constexpr std::array<std::string_view, 27> kXcNames = {
@@ -144,7 +142,8 @@ void properties() {
   bool found = false;
   RdDIPOLE(kCtl, d, found);
   if (found) {
-    for (double& v : d) v /= kAuPerDebye;
+    const double au_per_debye = getrvalf("deby");
+    for (double& v : d) v /= au_per_debye;
     const double tot = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     out("  dipole/D =   " + fmt::F(d[0], 10, 6) + fmt::F(d[1], 10, 6) + fmt::F(d[2], 10, 6) +
         "  total=" + fmt::F(tot, 10, 6));
