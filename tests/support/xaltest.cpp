@@ -11,6 +11,7 @@
 #include "framework/pool.h"
 #include "framework/units.h"
 #include "integrals/datlog.h"
+#include "integrals/qrtclass.h"
 #include "integrals/settings.h"
 #include "jobfiles/jobsumm.h"
 #include "jobfiles/matstore.h"
@@ -32,6 +33,7 @@ void reset_program_state() {
   xal::jobsumm_reset();
   xal::integral_settings_reset();
   xal::datlog_reset();
+  xal::qrtclass_reset();
 }
 
 void alloc_pool(int words) {
