@@ -108,6 +108,16 @@ TEST_F(LogicTables, NamedFunctions) {
   EXPECT_EQ(T.idlow[8][3], 0);
   EXPECT_EQ(T.idup[2][1], 5);
   EXPECT_EQ(T.idup[2][2], 8);
+  // xx is built from x along x, and x lowered again along x is s; xy is
+  // built from x along y, and x has no y exponent.
+  EXPECT_EQ(T.dirlst[5], 1);
+  EXPECT_EQ(T.lowlst[5], 2);
+  EXPECT_EQ(T.idlow[2][1], 1);
+  EXPECT_EQ(T.dirlst[8], 2);
+  EXPECT_EQ(T.lowlst[8], 2);
+  EXPECT_EQ(T.idlow[2][2], 0);
+  EXPECT_EQ(T.dirfst[10], 2);
+  EXPECT_EQ(T.lowfst[10], 4);
 }
 
 TEST_F(LogicTables, SmallAndFullSizes) {
