@@ -8,6 +8,7 @@
 //  LogicTables.CodeTooLarge           the warnings and the stop, tables kept
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -57,10 +58,13 @@ TEST_F(LogicTables, MatchSlowConstruction) {
       ASSERT_EQ(triple(n), ref[std::size_t(n)]) << "function " << n;
       for (int u = 1; u <= 3; ++u) EXPECT_EQ(T.xnxyz[n][u], 0.5 * ref[std::size_t(n)][std::size_t(u) - 1]);
     }
-    // Neighbours by comparing every pair of triples.
+    // Neighbours by comparing every pair of triples of adjacent groups.
     for (int n = 1; n <= nfun; ++n) {
       std::array<int, 4> low{}, up{};
-      for (int m = 1; m <= nfun; ++m) {
+      const int l = ref[std::size_t(n)][0] + ref[std::size_t(n)][1] + ref[std::size_t(n)][2];
+      const int mfirst = l == 0 ? 1 : (l - 1) * l * (l + 1) / 6 + 1;
+      const int mlast = std::min(nfun, (l + 2) * (l + 3) * (l + 4) / 6);
+      for (int m = mfirst; m <= mlast; ++m) {
         for (int u = 0; u < 3; ++u) {
           Triple a = ref[std::size_t(n)];
           a[std::size_t(u)] -= 1;
