@@ -17,6 +17,7 @@
 #include "framework/textutil.h"
 #include "framework/timers.h"
 #include "framework/units.h"
+#include "integrals/settings.h"
 #include "integrals/symimg.h"
 #include "jobfiles/jobsumm.h"
 #include "jobfiles/matstore.h"
@@ -535,6 +536,7 @@ void slvmain() { DRIVER(); }
   matreset();
   intdefs();
   depotini();
+  integral_defaults();
   physcon();
   setchval("version", "3.3");
   setchval("revision", "19");
