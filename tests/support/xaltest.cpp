@@ -10,6 +10,7 @@
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "framework/units.h"
+#include "integrals/boys.h"
 #include "integrals/rys.h"
 #include "integrals/settings.h"
 #include "jobfiles/jobsumm.h"
@@ -32,6 +33,7 @@ void reset_program_state() {
   xal::jobsumm_reset();
   xal::integral_settings_reset();
   xal::rys_reset();
+  xal::boys_reset();
 }
 
 void alloc_pool(int words) {
