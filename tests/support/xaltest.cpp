@@ -10,6 +10,7 @@
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "framework/units.h"
+#include "integrals/boys.h"
 #include "integrals/datlog.h"
 #include "integrals/qrtclass.h"
 #include "integrals/rys.h"
@@ -36,6 +37,7 @@ void reset_program_state() {
   xal::datlog_reset();
   xal::qrtclass_reset();
   xal::rys_reset();
+  xal::boys_reset();
 }
 
 void alloc_pool(int words) {
