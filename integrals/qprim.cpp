@@ -63,8 +63,9 @@ int walk(const BlockPairs& bp, const QprimIn& in, int ijp, int klp, QuartetList&
   double last_sum = 0.0, r = 0.0, last_r = 1.0, sr = 1.0;
   int count = 0, m = 0;
   idx k = 0;
-  // Low classes: X of quartet n at qc2[3n..3n+2] during the walk (the
-  // count is not known yet), spread to (count, 3) after it.
+  // Low classes with a non-s shell: X of quartet n at qc2[3n..3n+2] during
+  // the walk (the count is not known yet), spread to (count, 3) after it
+  // through qc4, which then receives the offsets. (ss|ss) needs neither.
   double* xs = ql.qc2;
   for (idx i = 1; i <= nij; ++i) {
     const idx inner = in.diag == 0 ? i : nkl;
@@ -131,13 +132,13 @@ int walk(const BlockPairs& bp, const QprimIn& in, int ijp, int klp, QuartetList&
       if (in.diag == 0 && j == i) pref *= 0.5;
       if (sym) pref *= in.symfac[k - 1];
       ql.qw6[n] = pref;
-      if (kLow) {
+      if (kLow && (bra_p || ket_p)) {
         const double f = kRoute1 ? rho : xs2;
         for (int u = 0; u < 3; ++u) xs[3 * n + u] = f * pq[u];
       }
     }
   }
-  if (kLow && count > 0) {
+  if (kLow && (bra_p || ket_p) && count > 0) {
     const idx nn = count;
     for (idx n = 0; n < 3 * nn; ++n) ql.qc4[n] = xs[n];
     for (idx n = 0; n < nn; ++n)

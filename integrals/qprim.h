@@ -31,8 +31,8 @@ struct QprimIn {
 
 // Each returns the count of kept quartets; ql receives qi5 and, general
 // route 1, qw1, qw3, qw4 per quartet (route 2: one value each), qw6, qw7;
-// low classes qw6, qw7, qc2 (scaled P - Q) and qc4 (offset of the non-s
-// pair; read ql.qi3 / ql.qi4).
+// low classes qw6, qw7 and, with a non-s shell, qc2 (scaled P - Q) and qc4
+// (offset of the non-s pair; read ql.qi3 / ql.qi4).
 int qprim_g1(const BlockPairs& bp, const QprimIn& in, int ijp, int klp, QuartetList& ql);
 int qprim_g2(const BlockPairs& bp, const QprimIn& in, int ijp, int klp, QuartetList& ql);
 int qprim_s1(const BlockPairs& bp, const QprimIn& in, int ijp, int klp, QuartetList& ql);

@@ -198,7 +198,9 @@ TEST_F(Twelblk, MatchesLibint) {
         b.blk.word = c.word;
         b.blk.path = path;
         const Errors e = check_block(b);
-        if (path == HPath::natural) EXPECT_EQ(xal::twel_natural_case().icase, c.icase);
+        if (path == HPath::natural) {
+          EXPECT_EQ(xal::twel_natural_case().icase, c.icase);
+        }
         EXPECT_GT(e.checked, 0);
         EXPECT_LE(e.err, 1e-11 * e.big) << "largest " << e.big;
       }
