@@ -12,6 +12,7 @@
 #include "framework/units.h"
 #include "integrals/datlog.h"
 #include "integrals/qrtclass.h"
+#include "integrals/blkwork.h"
 #include "integrals/settings.h"
 #include "jobfiles/jobsumm.h"
 #include "jobfiles/matstore.h"
@@ -34,6 +35,7 @@ void reset_program_state() {
   xal::integral_settings_reset();
   xal::datlog_reset();
   xal::qrtclass_reset();
+  xal::blkwork_reset();
 }
 
 void alloc_pool(int words) {
