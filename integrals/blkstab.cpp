@@ -10,8 +10,6 @@
 
 namespace xal {
 
-TrfPathStats trfpaths;
-
 namespace {
 
 using idx = std::ptrdiff_t;
@@ -24,7 +22,7 @@ int derivative_order(std::string_view word) {
 
 // Digits the threshold leaves: trunc(log10(thr) + base), at least 0.
 int allowance(int base) {
-  const int a = int(std::trunc(std::log10(intthr.thresh) + base));
+  const int a = int(std::trunc(std::log10(twelcom.thrint) + base));
   return std::max(a, 0);
 }
 
@@ -96,7 +94,7 @@ void invert_ratio(int count, const BlockPairs& bp, int ijp, int klp, QuartetList
 
 template <bool kRoute1>
 void qest(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
-  trfpaths.natural += count;
+  twelcom.nqnatural += count;
   double mk, mb;
   fill<kRoute1>(count, bp, ijp, klp, ql, mk, mb);
   if (qrtclass.LIJ < qrtclass.LKL) invert_ratio<kRoute1>(count, bp, ijp, klp, ql);
@@ -112,19 +110,19 @@ TwelCase qstab(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& q
   const int nmin = std::min(c.LIJ, c.LKL) - 1 - derivative_order(word);
   if (c.LIJ >= c.LKL) {
     if (stabdig(getrvalf("boa_max"), mk, nmin) <= A) {
-      trfpaths.natural += count;
+      twelcom.nqnatural += count;
       return bra_built();
     }
     invert_ratio<kRoute1>(count, bp, ijp, klp, ql);
-    trfpaths.switched += count;
+    twelcom.nqswitched += count;
     return ket_built();
   }
   if (stabdig(getrvalf("doc_max"), mb, nmin) <= A) {
     invert_ratio<kRoute1>(count, bp, ijp, klp, ql);
-    trfpaths.natural += count;
+    twelcom.nqnatural += count;
     return ket_built();
   }
-  trfpaths.switched += count;
+  twelcom.nqswitched += count;
   return bra_built();
 }
 
@@ -168,7 +166,5 @@ TwelCase qstab_g2(int count, const BlockPairs& bp, int ijp, int klp, QuartetList
                   std::string_view word) {
   return qstab<false>(count, bp, ijp, klp, ql, word);
 }
-
-void blkstab_reset() { trfpaths = TrfPathStats{}; }
 
 }  // namespace xal

@@ -5,21 +5,14 @@
 //
 // Depot reals read: "boamax", "rapbmax", "docmax", "rcpdmax" (blkstab),
 // "boa_max", "doc_max" (qstab_g1, qstab_g2); depot integer "stab". The class
-// limits come from qrtclass, thr from intthr.
+// limits come from qrtclass, thr from twelcom, which also counts the
+// primitive quartets of each path (nqnatural, nqswitched).
 #pragma once
 #include <string_view>
 
 #include "integrals/quartet.h"
 
 namespace xal {
-
-// Primitive quartets computed on the natural and on the switched transfer
-// path.
-struct TrfPathStats {
-  long long natural = 0;
-  long long switched = 0;
-};
-extern TrfPathStats trfpaths;
 
 // Depths d, e and case of the engine for one primitive pair combination.
 struct TwelCase {
@@ -50,8 +43,5 @@ TwelCase qstab_g1(int count, const BlockPairs& bp, int ijp, int klp, QuartetList
                   std::string_view word);
 TwelCase qstab_g2(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql,
                   std::string_view word);
-
-// Counters back to zero (tests).
-void blkstab_reset();
 
 }  // namespace xal

@@ -31,8 +31,8 @@ void low_side(int count, const double* rz, idx zo, const double* off, idx o3, in
 
 template <bool kRoute1, bool kLow>
 int walk(const BlockPairs& bp, const QprimIn& in, int ijp, int klp, QuartetList& ql) {
-  const double c = intthr.thrsq;
-  const double s8 = in.diag == 0 ? intthr.rthresh * 8.0 : 1.0;
+  const double c = twelcom.thrpi;
+  const double s8 = in.diag == 0 ? twelcom.thrinv * 8.0 : 1.0;
   const idx nij = bp.nij, nkl = bp.nkl;
   const idx b1 = nij * (ijp - 1), k1 = nkl * (klp - 1);          // (pairs, npp)
   const idx b3 = nij * 3 * (ijp - 1), k3 = nkl * 3 * (klp - 1);  // (pairs, 3, npp)

@@ -1,6 +1,6 @@
 // Primitive-quartet set-up: for one bra and one ket primitive pair (ijp,
 // klp) of a block, walks the block's contracted quartets, drops those whose
-// estimate does not exceed the screening constant intthr.thrsq, and writes
+// estimate does not exceed the screening constant twelcom.thrpi, and writes
 // the list of kept quartets with the quantities their evaluation needs.
 //
 // Quartets k of a block run over bra pairs i = 1..nij (outer) and ket pairs

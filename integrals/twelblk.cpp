@@ -6,6 +6,7 @@
 #include "integrals/boys.h"
 #include "integrals/datlog.h"
 #include "integrals/qrtclass.h"
+#include "integrals/settings.h"
 #include "integrals/trfbk.h"
 
 namespace xal {
@@ -126,8 +127,10 @@ void trfprep(const double* recm, double* recsum, int n, int lt, int L) {
 }
 
 void twelblk(const QuartetList& ql, const TwelWork& w, int n, int lt, int nfw, int tsize, int d,
-             int e, int icase, int route, std::string_view word) {
+             int e, int icase) {
   const QrtClass& q = qrtclass;
+  const std::string_view word = twelcom.taskwd;
+  const int route = twelcom.iroute;
   (void)nfw;
   int L = q.LT, dv = d, ev = e;
   if (word == "shif") {
@@ -179,13 +182,11 @@ void twelblk(const QuartetList& ql, const TwelWork& w, int n, int lt, int nfw, i
   if (icase <= 2) {
     if (q.LKL > 1) {
       trfprep(w.recm, w.recsum, n, lt, L);
-      (r1 ? trfbk1 : trfbk2)(w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm,
-                             word);
+      (r1 ? trfbk1 : trfbk2)(w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm);
     }
   } else if (q.LIJ > 1) {
     trfprep(w.recm, w.recsum, n, lt, L);
-    (r1 ? trfkb1 : trfkb2)(w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm,
-                           word);
+    (r1 ? trfkb1 : trfkb2)(w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm);
   }
 }
 

@@ -16,8 +16,6 @@
 // lt, nfw, tsize: the sizes the arrays were laid out for; lt >= the Boys
 // orders of the class, nfw >= c3(LT).
 #pragma once
-#include <string_view>
-
 #include "integrals/quartet.h"
 
 namespace xal {
@@ -30,11 +28,11 @@ struct TwelWork {
 
 // d, e: recursion depths of the bra and the ket; icase 1..4 (1, 2 bra built
 // and transfer to the ket, 1 with the ket's s parts for sp shells; 3, 4 the
-// mirror); route 1 per-quartet exponent factors, any other route shared;
-// word the block's task word. Reads qw3, qw4, qw5, qw6, qw7, qm1, qm2,
-// qc1..qc5, qcm of ql.
+// mirror). twelcom.iroute 1: per-quartet exponent factors, any other route
+// shared; twelcom.taskwd the block's task word. Reads qw3, qw4, qw5, qw6,
+// qw7, qm1, qm2, qc1..qc5, qcm of ql.
 void twelblk(const QuartetList& ql, const TwelWork& w, int n, int lt, int nfw, int tsize, int d,
-             int e, int icase, int route, std::string_view word);
+             int e, int icase);
 
 // Steps of twelblk, each over the n quartets innermost.
 // recfund: recm(., m, 1) = qw6 G_(m-1)(qw7), m = 1..L.

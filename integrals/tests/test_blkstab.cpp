@@ -159,9 +159,9 @@ TEST_F(Blkstab, Quantities) {
         xal::qrtlims(4, 2, 2, 1, "fock");
       }
       List l(route);
-      xal::blkstab_reset();
-      (route == 1 ? xal::qest_g1 : xal::qest_g2)(2, l.bp, 1, 1, l.ql);
-      EXPECT_EQ(xal::trfpaths.natural, 2);
+      xal::twelcom.nqnatural = xal::twelcom.nqswitched = 0;
+          (route == 1 ? xal::qest_g1 : xal::qest_g2)(2, l.bp, 1, 1, l.ql);
+      EXPECT_EQ(xal::twelcom.nqnatural, 2);
       for (int n = 0; n < 2; ++n) {
         const int p = l.qi3[size_t(l.qi5[size_t(n)] - 1)] - 1, q = l.qi4[size_t(l.qi5[size_t(n)] - 1)] - 1;
         const double ze = route == 1 ? l.zeta[size_t(p)] : l.zeta[0];
@@ -203,17 +203,17 @@ TEST_F(Blkstab, Switch) {
       SCOPED_TRACE(std::string(c.why) + ", route " + std::to_string(route));
       xal::qrtlims(c.codes[0], c.codes[1], c.codes[2], c.codes[3], "fock");
       List l(route);
+      xal::twelcom.nqnatural = xal::twelcom.nqswitched = 0;
       const double mk = route == 1 ? 1.0 / 1.5 : l.reta[0];  // largest 1/eta of the list
       const double mb = route == 1 ? 1.0 / 2.0 : l.rzeta[0];
       xal::setrval("boa_max", c.growth / mk);
       xal::setrval("doc_max", c.growth / mb);
-      xal::blkstab_reset();
-      const xal::TwelCase tc = (route == 1 ? xal::qstab_g1 : xal::qstab_g2)(2, l.bp, 1, 1, l.ql, "fock");
+          const xal::TwelCase tc = (route == 1 ? xal::qstab_g1 : xal::qstab_g2)(2, l.bp, 1, 1, l.ql, "fock");
       EXPECT_EQ(tc.icase, c.icase);
       EXPECT_EQ(tc.d, c.d);
       EXPECT_EQ(tc.e, c.e);
-      EXPECT_EQ(xal::trfpaths.switched, c.switched ? 2 : 0);
-      EXPECT_EQ(xal::trfpaths.natural, c.switched ? 0 : 2);
+      EXPECT_EQ(xal::twelcom.nqswitched, c.switched ? 2 : 0);
+      EXPECT_EQ(xal::twelcom.nqnatural, c.switched ? 0 : 2);
       // The ratio matches the case: zeta/eta for 1, 2, eta/zeta for 3, 4.
       const int p = l.qi3[size_t(l.qi5[0] - 1)] - 1, q = l.qi4[size_t(l.qi5[0] - 1)] - 1;
       const double ze = route == 1 ? l.zeta[size_t(p)] : l.zeta[0];

@@ -96,7 +96,7 @@ TEST_F(Qprim, Walk) {
   };
   const double thr = 1e-3;
   xal::intthres(thr);
-  const double c = xal::intthr.thrsq;
+  const double c = xal::twelcom.thrpi;
   // Estimates: route 1 bound_i bound_j r dens; route 2 bound_i r2 bound_j dens.
   std::vector<Case> cases = {
       {"diagonal block: 6 quartets, 1 + 2 + 3", true, 1, {}, {}, {1, 1, 1}, {}, {1, 2, 3, 4, 5, 6},

@@ -126,7 +126,7 @@ std::pair<double, double> compare(const LowBlock& b) {
                   ncomb == 1 ? buf[size_t(p + npos * c)]
                              : buf[size_t(u + ncomb * (p + npos * c))];
               const double w = want[size_t(c)] * half;
-              err = std::max(err, std::abs(got * xal::intthr.thresh - w));
+              err = std::max(err, std::abs(got * xal::twelcom.thrint - w));
               big = std::max(big, std::abs(w));
             }
           }

@@ -140,7 +140,7 @@ Errors check_block(const Block& b) {
           const double ref = it->second[size_t(ie * ((gf + 1) * (gf + 2) / 2) + jf)];
           const double got =
               recef[size_t(i) + size_t(n) * (size_t(e - 1) + size_t(q.NIJ) * size_t(f - 1))] *
-              xal::intthr.thresh;
+              xal::twelcom.thrint;
           out.err = std::max(out.err, std::abs(got - ref));
           out.big = std::max(out.big, std::abs(ref));
           ++out.checked;
@@ -264,12 +264,12 @@ TEST_F(Twelblk, TightDiffuse) {
       B.coefs = {{1.0, 1.0}};
     }
     b.blk.route = route;
-    xal::blkstab_reset();
+    xal::twelcom.nqnatural = xal::twelcom.nqswitched = 0;
     b.blk.path = HPath::automatic;
     const Errors sw = check_block(b);
     EXPECT_FALSE(xal::blkstab("fock"));
-    EXPECT_EQ(xal::trfpaths.switched, 4);
-    EXPECT_EQ(xal::trfpaths.natural, 4);
+    EXPECT_EQ(xal::twelcom.nqswitched, 4);
+    EXPECT_EQ(xal::twelcom.nqnatural, 4);
     b.blk.path = HPath::natural;
     const Errors nat = check_block(b);
     EXPECT_EQ(sw.checked, nat.checked);

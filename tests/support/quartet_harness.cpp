@@ -144,7 +144,7 @@ void set_up(const HBlock& blk, Setup& s, bool general) {
   s.diag = blk.ket.empty();
   s.bra = make_side(blk.bra, q.LA, q.LB, q.LT, gen, 1.0, blk.route);
   s.ket = s.diag ? s.bra
-                 : make_side(blk.ket, q.LC, q.LD, q.LT, gen, xal::intthr.r8thresh, blk.route);
+                 : make_side(blk.ket, q.LC, q.LD, q.LT, gen, xal::twelcom.thr8, blk.route);
   s.nij = s.bra.n;
   s.nkl = s.ket.n;
   xal::BlockPairs& bp = s.bp;
@@ -231,6 +231,8 @@ HPositions run_general_block(
     const std::function<void(int, int, int, const int*, const double*, const xal::TwelCase&)>& fn) {
   Setup s;
   set_up(blk, s, true);
+  xal::twelcom.taskwd = blk.word;
+  xal::twelcom.iroute = blk.route;
   const xal::QrtClass& q = xal::qrtclass;
   const bool r1 = blk.route == 1;
   const int L = xal::twel_order_count(blk.word, q.LT);
@@ -305,7 +307,7 @@ HPositions run_general_block(
               cm[size_t(u - 1) + 3 * size_t(g - 1)] = T.xnxyz[size_t(g)][size_t(u)] * re;
         }
       }
-      xal::twelblk(ql, w, n, lt, nfw, tsize, tc.d, tc.e, tc.icase, blk.route, blk.word);
+      xal::twelblk(ql, w, n, lt, nfw, tsize, tc.d, tc.e, tc.icase);
       fn(ijp, klp, n, qi5.data(), recef.data(), tc);
     }
   }

@@ -10,7 +10,7 @@
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "framework/units.h"
-#include "integrals/blkstab.h"
+#include "integrals/blkwork.h"
 #include "integrals/boys.h"
 #include "integrals/datlog.h"
 #include "integrals/qrtclass.h"
@@ -39,7 +39,7 @@ void reset_program_state() {
   xal::qrtclass_reset();
   xal::rys_reset();
   xal::boys_reset();
-  xal::blkstab_reset();
+  xal::blkwork_reset();
 }
 
 void alloc_pool(int words) {
