@@ -20,6 +20,30 @@ inline double* col(double* recm, idx n, idx lt, int m, int g) {
   return recm + n * ((m - 1) + lt * (g - 1));
 }
 
+// recvstep followed by recvlow1 (route 1) or recvlow2 on the same target,
+// in one pass: out = (X b_m + Y b_m+1) + c (a_m - r a_m+1), orders n apart.
+template <bool kRoute1>
+inline void step_low(double* __restrict out, const double* __restrict b,
+                     const double* __restrict a, const double* __restrict X,
+                     const double* __restrict Y, const double* __restrict c,
+                     const double* __restrict r1, double r2, idx nn, int M) {
+  for (int m = 0; m < M; ++m) {
+    double* o = out + nn * m;
+    const double* b0 = b + nn * m;
+    const double* b1 = b0 + nn;
+    const double* a0 = a + nn * m;
+    const double* a1 = a0 + nn;
+    if (kRoute1) {
+      for (idx i = 0; i < nn; ++i)
+        o[i] = (X[i] * b0[i] + Y[i] * b1[i]) + c[i] * (a0[i] - r1[i] * a1[i]);
+    } else {
+      const double cc = c[0];
+      for (idx i = 0; i < nn; ++i)
+        o[i] = (X[i] * b0[i] + Y[i] * b1[i]) + cc * (a0[i] - r2 * a1[i]);
+    }
+  }
+}
+
 // Vertical recursion on one side. Each function of group lambda + 1 is
 // built once from the function one lower along its last direction.
 template <bool kRoute1>
@@ -38,16 +62,14 @@ void vrr(double* recm, int n, int lt, int L, int v, const double* X, const doubl
       for (int i = t.dirlst[a]; i <= 3; ++i) {
         const int b = t.idup[a][i];
         const double* vb = col(recm, nn, lt, 1, b);
-        for (int j = i; j <= 3; ++j)
+        // Direction i carries the lowered term: one pass for both.
+        const int k = t.nxyz[b][i];
+        step_low<kRoute1>(col(recm, nn, lt, 1, t.idup[b][i]), vb, va, X + nn * (i - 1),
+                          Y + nn * (i - 1), kRoute1 ? c + nn * (k - 1) : c + (k - 1), r1, r2, nn,
+                          M);
+        for (int j = i + 1; j <= 3; ++j)
           recvstep(col(recm, nn, lt, 1, t.idup[b][j]), vb, X + nn * (j - 1), Y + nn * (j - 1), n,
                    int(s), M);
-        const int k = t.nxyz[b][i];
-        double* vt = col(recm, nn, lt, 1, t.idup[b][i]);
-        if (kRoute1) {
-          recvlow1(vt, va, c + nn * (k - 1), r1, n, int(s), M);
-        } else {
-          recvlow2(vt, va, c[k - 1], r2, n, int(s), M);
-        }
       }
     }
   }
@@ -55,32 +77,13 @@ void vrr(double* recm, int n, int lt, int L, int v, const double* X, const doubl
 
 }  // namespace
 
-void recvstep(double* out, const double* src, const double* X, const double* Y, int n, int s,
-              int M) {
+void recvstep(double* __restrict out, const double* __restrict src, const double* __restrict X,
+              const double* __restrict Y, int n, int s, int M) {
   for (int m = 0; m < M; ++m) {
     double* o = out + idx(s) * m;
     const double* a = src + idx(s) * m;
     const double* b = a + s;
     for (int i = 0; i < n; ++i) o[i] = X[i] * a[i] + Y[i] * b[i];
-  }
-}
-
-void recvlow1(double* out, const double* src, const double* c, const double* r, int n, int s,
-              int M) {
-  for (int m = 0; m < M; ++m) {
-    double* o = out + idx(s) * m;
-    const double* a = src + idx(s) * m;
-    const double* b = a + s;
-    for (int i = 0; i < n; ++i) o[i] += c[i] * (a[i] - r[i] * b[i]);
-  }
-}
-
-void recvlow2(double* out, const double* src, double c, double r, int n, int s, int M) {
-  for (int m = 0; m < M; ++m) {
-    double* o = out + idx(s) * m;
-    const double* a = src + idx(s) * m;
-    const double* b = a + s;
-    for (int i = 0; i < n; ++i) o[i] += c * (a[i] - r * b[i]);
   }
 }
 

@@ -38,7 +38,9 @@ void twelblk(const QuartetList& ql, const TwelWork& w, int n, int lt, int nfw, i
 // recfund: recm(., m, 1) = qw6 G_(m-1)(qw7), m = 1..L.
 void recfund(const QuartetList& ql, double* recm, int n, int lt, int L);
 // Vertical recursion on one side to depth v with L orders: X, Y (n, 3),
-// c the k/(2 zeta) table and r = rho/zeta (per quartet on route 1).
+// c the k/(2 zeta) table and r = rho/zeta (per quartet on route 1). The
+// lowered term c(k) (src(m) - r src(m + 1)) of direction i is added in the
+// same pass as that direction's step.
 void recvrr1(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
              const double* c, const double* r);
 void recvrr2(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
@@ -47,11 +49,6 @@ void recvrr2(double* recm, int n, int lt, int L, int v, const double* X, const d
 // by stride s).
 void recvstep(double* out, const double* src, const double* X, const double* Y, int n, int s,
               int M);
-// out(i, m) += c(i) (src(i, m) - r(i) src(i, m + 1)) (route 1) and with
-// single c, r (route 2).
-void recvlow1(double* out, const double* src, const double* c, const double* r, int n, int s,
-              int M);
-void recvlow2(double* out, const double* src, double c, double r, int n, int s, int M);
 // Order 0 into recef: mode 1 bra functions 2..NIJ, mode 2 ket 2..NKL.
 void recopy0(const double* recm, double* recef, int n, int lt, int mode);
 // First transfer level: recsum(., g) = recm(., 1, g), g = 1..c3(L).
