@@ -4,6 +4,9 @@
 //                             routes, natural and switched direction,
 //                             derivative words
 //  Twelblk.RoutesAgree        route 1 against route 2 on shared exponents
+//  Twelblk.Cases              natural case and depths per class and word
+//  Twelblk.HighClass          (ii|ii) "hess" (27 Boys orders) against a
+//                             long-double Obara-Saika reference
 //  Twelblk.TightDiffuse       the stability test switches the tight
 //                             primitive pair of a (dd|dd) block and the
 //                             switched path is no worse
@@ -23,6 +26,7 @@
 #include "integrals/settings.h"
 #include "integrals/trfbk.h"
 #include "tests/support/libint_ref.h"
+#include "tests/support/osref.h"
 #include "tests/support/quartet_harness.h"
 #include "tests/support/xaltest.h"
 
@@ -278,6 +282,92 @@ TEST_F(Twelblk, TightDiffuse) {
     std::printf("tight/diffuse route %d: natural %.3e switched %.3e (largest %.3e)\n", route,
                 nat.err, sw.err, sw.big);
   }
+}
+
+TEST_F(Twelblk, Cases) {
+  struct Case {
+    std::array<int, 4> codes;
+    const char* word;
+    int LT, icase, d, e;
+  } cases[] = {
+      {{2, 2, 1, 1}, "fock", 3, 2, 1, -1},  // (pp|ss)
+      {{1, 1, 2, 2}, "fock", 3, 4, -1, 1},  // (ss|pp)
+      {{2, 1, 2, 1}, "fock", 3, 2, 1, 0},   // (ps|ps)
+      {{3, 1, 2, 1}, "fock", 3, 1, 1, 0},   // (sp s|p s)
+      {{1, 1, 2, 2}, "shif", 5, 4, 0, 3},   // raised (ss|pp)
+      {{2, 2, 2, 2}, "forc", 7, 2, 5, 2},
+      {{2, 2, 2, 2}, "hess", 9, 2, 7, 3},
+      {{8, 8, 8, 8}, "hess", 29, 2, 27, 13},
+  };
+  for (const Case& c : cases) {
+    xal::datlog(8);
+    xal::qrtlims(c.codes[0], c.codes[1], c.codes[2], c.codes[3], c.word);
+    const xal::TwelCase tc = xal::twel_natural_case();
+    EXPECT_EQ(xal::qrtclass.LT, c.LT) << c.word;
+    EXPECT_EQ(tc.icase, c.icase) << c.word;
+    EXPECT_EQ(tc.d, c.d) << c.word;
+    EXPECT_EQ(tc.e, c.e) << c.word;
+  }
+}
+
+// (ii|ii) with "hess": orders 0 to 26 (the Boys function's reference
+// evaluator above order 20), the bra recursion to group 26; entries of the
+// top bra group, transferred entries at high ket groups and the
+// fundamental against the long-double recursion of both electrons.
+TEST_F(Twelblk, HighClass) {
+  Block b = make_block({8, 8, 8, 8}, true, 1, 1, {0.8, 0.5, 0.6, 0.3});
+  b.blk.word = "hess";
+  b.blk.route = 2;
+  const HPair& bp = b.blk.bra[0];
+  const HPair& kp = b.blk.ket[0];
+  xaltest::Quartet q;
+  for (int u = 0; u < 3; ++u) {
+    q.A[u] = bp.a->c[u];
+    q.B[u] = bp.b->c[u];
+    q.C[u] = kp.a->c[u];
+    q.D[u] = kp.b->c[u];
+  }
+  q.alpha = bp.a->exps[0];
+  q.beta = bp.b->exps[0];
+  q.gamma = kp.a->exps[0];
+  q.delta = kp.b->exps[0];
+  xaltest::Reference ref(q);
+  long double norm = 1;
+  for (double x : {q.alpha, q.beta, q.gamma, q.delta}) norm *= std::pow(2 * x / M_PI, 0.75L);
+  auto triple = [](int g) { return xaltest::Triple{T.nxyz[g][1], T.nxyz[g][2], T.nxyz[g][3]}; };
+  auto number = [](int x, int y, int z) {
+    for (int g = 1;; ++g)
+      if (T.nxyz[g][1] == x && T.nxyz[g][2] == y && T.nxyz[g][3] == z) return g;
+  };
+  int calls = 0;
+  xaltest::run_general_block(b.blk, [&](int, int, int n, const int*, const double* recef,
+                                        const xal::TwelCase& tc) {
+    ++calls;
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(tc.icase, 2);
+    const xal::QrtClass& c = xal::qrtclass;
+    const std::vector<std::array<int, 2>> entries = {
+        {1, 1},
+        {number(14, 0, 0), 1},
+        {number(3, 5, 6), 1},
+        {number(4, 0, 0), number(0, 6, 6)},
+        {number(1, 2, 1), number(12, 0, 0)},
+        {number(2, 1, 3), number(3, 4, 3)},
+    };
+    std::vector<double> want;
+    double big = 0;
+    for (const auto& en : entries) {
+      want.push_back(double(ref(triple(en[0]), triple(en[1])) * norm));
+      big = std::max(big, std::abs(want.back()));
+    }
+    for (size_t k = 0; k < entries.size(); ++k) {
+      const auto& en = entries[k];
+      const double got = recef[size_t(en[0] - 1) + size_t(c.NIJ) * size_t(en[1] - 1)] *
+                         xal::twelcom.thrint;
+      EXPECT_NEAR(got, want[k], 1e-11 * big) << en[0] << " " << en[1];
+    }
+  });
+  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace
