@@ -76,4 +76,8 @@ void prtnuca(int natoms, const double* xnuc);
 // gradient weights (xx, xy, yy, xz, yz, zz). The geometry card sets 1-5.
 extern double extfield[11];
 
+// The module's program-wide blocks (extfield and the symmetry block
+// symblock of symload.h) back to their load-time zeros (tests).
+void geometry_reset();
+
 }  // namespace xal

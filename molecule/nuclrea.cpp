@@ -21,10 +21,16 @@
 #include "molecule/geometry.h"
 #include "molecule/readers.h"
 #include "molecule/symd2h.h"
+#include "molecule/symload.h"
 
 namespace xal {
 
 double extfield[11] = {};
+
+void geometry_reset() {
+  std::fill(std::begin(extfield), std::end(extfield), 0.0);
+  std::fill(std::begin(symblock), std::end(symblock), 0);
+}
 
 namespace {
 

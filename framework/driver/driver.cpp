@@ -538,6 +538,7 @@ void slvmain() { DRIVER(); }
   depotini();
   integral_defaults();
   physcon();
+  slv_install(slv_default_targets());
   setchval("version", "3.3");
   setchval("revision", "19");
   setchval("archit", "linux64");

@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "framework/slv_targets.h"
+
 namespace xal {
 
 [[noreturn]] void progmain();
@@ -27,6 +29,9 @@ void slvmain();
 void DRIVER();
 // Parallel step statistics (writes nothing in a serial run: 'nslv' = 0).
 void parstat(int unit, double cpumin, double elapmin);
+// The task layer's targets: the module routines and their stand-ins
+// (slv_placeholders.cpp); progmain installs them.
+const SlvTargets& slv_default_targets();
 
 constexpr int kNumCards = 42;
 // Card words in table order; a card's number is its position from 1.
