@@ -4,7 +4,6 @@
 #include <array>
 #include <vector>
 
-#include "basis/pspdata.h"
 #include "framework/atoms.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
@@ -15,8 +14,6 @@
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
 #include "jobfiles/fileio.h"
-#include "molecule/geometry.h"
-#include "scf/setinx.h"
 
 namespace xal {
 namespace {
@@ -263,12 +260,12 @@ void WrBasCtl(int nbf, int ncs, int nprim, int npsp, std::span<int> iwork, const
   jfio::close(u);
 }
 
-void RdBasCrd(int natoms, int ncs, int nprim, int* inx, double* basdat) {
+void RdBasCrd(int natoms, int ncs, int nprim, std::span<int> shells, double* basdat) {
   constexpr int u = 1;
   const std::size_t n = std::size_t(std::max(natoms, 0));
   std::vector<std::string> labels(n);
   std::vector<double> xyz(3 * n);
-  std::vector<int> atomlist(n), shells(4 * std::size_t(std::max(ncs, 0)));
+  std::vector<int> atomlist(n);
   int b0[1];
   jfio::open_or_fail(u, jfio::job_file(".coord"), io::Status::Old, kCrd);
   RdCoord(u, natoms, labels, xyz.data(), -1, b0);
@@ -280,13 +277,17 @@ void RdBasCrd(int natoms, int ncs, int nprim, int* inx, double* basdat) {
   jfio::close(u);
   if (nshell != ncs)
     fatalerr(6, kCrd, "Number of shells on <basis> file differs from the basis", nshell, ncs);
-  setinx(natoms, ncs, shells.data(), inx);
 }
 
 void RdBASIS(int iunit, int natoms, std::span<const std::string> labels, const double* coords,
              std::span<int> atomlist, std::span<int> shells, std::span<double> basdat) {
   int nshell = 0, nrow = 0;
   read_basis(iunit, natoms, labels, coords, atomlist, shells, basdat, nshell, nrow);
+}
+
+void get_psp_centre(const double* table, int maxlpsp, int npsp, int n, int& centre) {
+  if (n < 1 || n > npsp) fatalerr(1, "get_psp_centre", "n is out of range", n, npsp);
+  igetat(table, (n - 1) * (maxlpsp + 6) + 3, centre);
 }
 
 void pspzeff(int icentre, const double* ecpdat, int maxlpsp, int npsp, double* atoms) {
@@ -341,8 +342,6 @@ void RdBasPsp(int iunit, double* atoms, int natoms) {
     }
     jfio::close(iunit);
   }
-  if (ivalexf("ndum") && ivalexf("mass"))
-    nucparam(natoms - getivalf("ndum"), atoms, bl(getivalf("mass")));
 }
 
 }  // namespace xal

@@ -202,6 +202,7 @@ void nuclrea(int inp, bool read_card) {
   if (style == 0) {
     nmol = 0;
     RdGEOM(nat, ndum1, ndum2, xwork, mwork, nmol, nmolend, charge, mult);
+    nucparam_read(nat, xwork.data());
   } else {
     readstyle(style, unit, bohr, iprint, xwork, mwork, nat, nmol, nmolend);
     // Only the native and car styles deliver molecules.
