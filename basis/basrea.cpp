@@ -13,7 +13,7 @@
 #include "basis/basis_internal.h"
 #include "basis/bastexts.h"
 #include "basis/psp.h"
-#include "derivatives/segbasis.h"
+#include "basis/segbasis.h"
 #include "framework/atoms.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
