@@ -10,6 +10,7 @@
 #include "framework/fortfmt.h"
 #include "framework/listread.h"
 #include "framework/pool.h"
+#include "framework/shelltypes.h"
 #include "framework/textutil.h"
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
@@ -25,9 +26,6 @@ constexpr std::string_view kPsp = "File IO routine <RdBasPsp>";
 
 constexpr int kLine = 136;       // columns of a basis-file line
 constexpr int kMaxContr = 9;     // coefficients a line can hold
-constexpr int kL = 3;            // the sp shell type
-constexpr std::array<std::string_view, 13> kTypeWords = {
-    "s  ", "p  ", "l  ", "d  ", "d6 ", "f  ", "f10", "g15", "h21", "i28", "g  ", "h  ", "i  "};
 
 // Labels of the real atoms from the $coordinates section of the open unit.
 std::vector<std::string> coord_labels(int unit, int nreal, int nmol) {
@@ -55,7 +53,7 @@ std::vector<std::string> coord_labels(int unit, int nreal, int nmol) {
 }
 
 std::string prim_line(bool first, int type, const double* row, int ncoef) {
-  std::string s = first ? std::string(kTypeWords[std::size_t(type - 1)]) + "   " : "      ";
+  std::string s = first ? pad(kShellTypeWord[std::size_t(type - 1)], 3) + "   " : "      ";
   s += fmt::F(row[0], 20, 7);
   for (int c = 0; c < ncoef; ++c) s += "  " + fmt::F(row[1 + c], 10, 7);
   return s;
@@ -121,7 +119,7 @@ void read_basis(int iunit, int natoms, std::span<const std::string> labels, cons
   auto primitive = [&](const std::string& line) {
     double v[1 + kMaxContr] = {};
     int count = 0;
-    if (type == kL) {
+    if (type == kShellSP) {
       ListReader r(std::string_view(line).substr(4, 76));
       for (int m = 0; m < 3; ++m)
         if (r.next_real(v[m]) != 0) bad(line);
@@ -170,9 +168,7 @@ void read_basis(int iunit, int natoms, std::span<const std::string> labels, cons
     } else {
       close_shell();
       const std::string word = line.substr(0, 3);
-      int t = 0;
-      for (std::size_t k = 0; k < kTypeWords.size(); ++k)
-        if (word == kTypeWords[k]) t = int(k) + 1;
+      const int t = shell_type_of(word);
       if (t == 0) fatalerr(1, kRd, "Unknown basis function type: " + word);
       type = t;
       ngc = 0;
@@ -251,7 +247,7 @@ void WrBasCtl(int nbf, int ncs, int nprim, int npsp, std::span<int> iwork, const
         header = true;
       }
       const int type = e[11];
-      const int ncoef = type == kL ? 2 : std::min(e[3] + 1, kMaxContr);
+      const int ncoef = type == kShellSP ? 2 : std::min(e[3] + 1, kMaxContr);
       for (int p = e[0] + 1; p <= e[4]; ++p)
         jfio::write(u, prim_line(p == e[0] + 1, type, basdat + 13 * (p - 1), ncoef), kWr);
     }
