@@ -163,6 +163,18 @@ TEST_F(Rys, ZeroArgumentGivesGaussLegendreSquares) {
   }
 }
 
+TEST_F(Rys, NegativeArgumentOfTheGeneralEvaluatorIsZero) {
+  for (int n = 1; n <= 9; ++n) {
+    general(0.0, n);
+    const xal::RysCom zero = xal::ryscom;
+    general(-1e-14, n);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(xal::ryscom.U[i], zero.U[i]) << n << " " << i;
+      EXPECT_EQ(xal::ryscom.W[i], zero.W[i]) << n << " " << i;
+    }
+  }
+}
+
 TEST_F(Rys, LargeArgumentSumsToAsymptoticBoys) {
   for (double x : {60.0, 200.0, 1e3, 1e5}) {
     for (int n = 1; n <= 9; ++n) {
