@@ -83,55 +83,6 @@ void rysorth(int n1) {
   }
 }
 
-void dnode_polish(const quad* a, quad* rt, int k, bool quad_polish);
-
-void evaluate(int nroots) {
-  if (nroots > 9) fatalerr(1, "rysgen", "more than 9 Rys roots requested, n=", nroots);
-  const int n = std::max(nroots, 2);
-  // A negative argument (round-off of a zero distance) is taken as 0.
-  const quad x = ryscom.X > 0 ? ryscom.X : 0.0;
-  rysmom(x, 2 * n);
-  for (int i = 0; i <= n; ++i)
-    for (int j = 0; j <= n; ++j) rw.s[i][j] = rw.mom[i + j];
-  rysorth(n + 1);
-  rw.rt[0][0] = rw.mom[1] / rw.mom[0];
-  {
-    const quad b = rw.c[2][0], c = rw.c[2][1], d = rw.c[2][2];
-    const quad e = sqrtq(c * c - 4 * b * d);
-    rw.rt[1][0] = (-c - e) / (2 * d);
-    rw.rt[1][1] = (e - c) / (2 * d);
-  }
-  for (int k = 3; k <= n; ++k) {
-    quad* rt = rw.rt[k - 1];
-    for (int i = 0; i < k - 1; ++i) rt[i] = rw.rt[k - 2][i];
-    rt[k - 1] = 1;
-    dnode_polish(rw.c[k], rt, k, k == n);
-  }
-  if (nroots < 1) return;
-  if (nroots == 1) {
-    const quad r = rw.rt[0][0];
-    ryscom.U[0] = static_cast<double>(r / (1 - r));
-    ryscom.W[0] = static_cast<double>(rw.mom[0]);
-    return;
-  }
-  const quad* rt = rw.rt[nroots - 1];
-  const quad p00 = 1 / rw.mom[0];
-  for (int j = 0; j < nroots; ++j) {
-    quad sum = p00;
-    for (int k = 1; k < nroots; ++k) {
-      const quad p = horner(rw.c[k], k, rt[j]);
-      sum += p * p;
-    }
-    rw.wt[j] = 1 / sum;
-    ryscom.U[j] = static_cast<double>(rt[j] / (1 - rt[j]));
-    ryscom.W[j] = static_cast<double>(rw.wt[j]);
-  }
-}
-
-}  // namespace
-
-namespace {
-
 // Newton iteration on the polynomial a[0] + .. + a[k] x^k from x until the
 // step is below tol |x|, or stops shrinking near the round-off level.
 template <class T>
@@ -208,6 +159,49 @@ void dnode_polish(const quad* a, quad* rt, int k, bool quad_polish) {
   for (int j = 0; j < k; ++j) {
     const long double xl = newton(al, k, static_cast<long double>(rt[j]), 1e-18L, j + 1);
     rt[j] = quad_polish ? newton(a, k, quad(xl), quad(1e-26), j + 1) : quad(xl);
+  }
+}
+
+void evaluate(int nroots) {
+  if (nroots > 9) fatalerr(1, "rysgen", "more than 9 Rys roots requested, n=", nroots);
+  const int n = std::max(nroots, 2);
+  // A negative argument (round-off of a zero distance) is taken as 0.
+  const quad x = ryscom.X > 0 ? ryscom.X : 0.0;
+  rysmom(x, 2 * n);
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; j <= n; ++j) rw.s[i][j] = rw.mom[i + j];
+  rysorth(n + 1);
+  rw.rt[0][0] = rw.mom[1] / rw.mom[0];
+  {
+    const quad b = rw.c[2][0], c = rw.c[2][1], d = rw.c[2][2];
+    const quad e = sqrtq(c * c - 4 * b * d);
+    rw.rt[1][0] = (-c - e) / (2 * d);
+    rw.rt[1][1] = (e - c) / (2 * d);
+  }
+  for (int k = 3; k <= n; ++k) {
+    quad* rt = rw.rt[k - 1];
+    for (int i = 0; i < k - 1; ++i) rt[i] = rw.rt[k - 2][i];
+    rt[k - 1] = 1;
+    dnode_polish(rw.c[k], rt, k, k == n);
+  }
+  if (nroots < 1) return;
+  if (nroots == 1) {
+    const quad r = rw.rt[0][0];
+    ryscom.U[0] = static_cast<double>(r / (1 - r));
+    ryscom.W[0] = static_cast<double>(rw.mom[0]);
+    return;
+  }
+  const quad* rt = rw.rt[nroots - 1];
+  const quad p00 = 1 / rw.mom[0];
+  for (int j = 0; j < nroots; ++j) {
+    quad sum = p00;
+    for (int k = 1; k < nroots; ++k) {
+      const quad p = horner(rw.c[k], k, rt[j]);
+      sum += p * p;
+    }
+    rw.wt[j] = 1 / sum;
+    ryscom.U[j] = static_cast<double>(rt[j] / (1 - rt[j]));
+    ryscom.W[j] = static_cast<double>(rw.wt[j]);
   }
 }
 
