@@ -12,9 +12,11 @@
 #include "framework/pool.h"
 #include "framework/slv.h"
 #include "framework/units.h"
+#include "integrals/boys.h"
 #include "integrals/datlog.h"
 #include "integrals/blkwork.h"
 #include "integrals/qrtclass.h"
+#include "integrals/rys.h"
 #include "integrals/settings.h"
 #include "jobfiles/jobsumm.h"
 #include "jobfiles/matstore.h"
@@ -46,6 +48,8 @@ const ModuleReset kResets[] = {
     {"integrals logic tables", xal::datlog_reset},
     {"integrals quartet class", xal::qrtclass_reset},
     {"integrals block work memory", xal::blkwork_reset},
+    {"integrals Boys tables", xal::boys_reset},
+    {"integrals Rys record", xal::rys_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
 };
 
