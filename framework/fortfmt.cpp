@@ -704,7 +704,9 @@ bool read_F(std::string_view field, int d, double& v) {
   }
   if (!expo.empty()) num += "e" + expo;
   v = std::strtod(num.c_str(), nullptr);
-  return true;
+  if (std::isfinite(v)) return true;
+  v = 0.0;  // beyond the range of a double: not a number here
+  return false;
 }
 
 }  // namespace xal::fmt

@@ -2,6 +2,7 @@
 #include "framework/listread.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -59,7 +60,7 @@ bool real_text(std::string_view s, double& v) {
   }
   char* end = nullptr;
   double x = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size()) return false;
+  if (end != t.c_str() + t.size() || !std::isfinite(x)) return false;  // 1e309 is no number
   v = x;
   return true;
 }

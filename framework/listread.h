@@ -1,6 +1,7 @@
 // List-directed (free-format) reading of one record: blanks and commas
 // separate values, "/" ends the record, D or E exponents, n*value repeats,
 // a lone comma between commas is a null value (the variable keeps its value).
+// A real beyond the range of a double (1e309) cannot be read, like "nan".
 #pragma once
 #include <cstdint>
 #include <string>
