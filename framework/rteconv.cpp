@@ -163,6 +163,13 @@ void rteconv(int inp, const std::string& input_path) {
       if (rd.next_int64(v) != 0 || v < 0)
         fatalerr(1, "rteconv", "%mem= value is not a non-negative integer: " + trim(rest));
       mem = v > 2000 ? v / 1000000 + 1 : v;
+      // The memory card reads at most 2000 (million words); a larger count
+      // would be taken as words and give a tiny pool.
+      if (mem > 2000)
+        fatalerr(1, "rteconv",
+                 "%mem= value " + std::to_string(v) +
+                     " words is more than the largest work pool a memory card asks for "
+                     "(2000 million words)");
       has_mem = true;
     } else if (starts(l, "%chk=")) {
       chk = trim(o.substr(5));
