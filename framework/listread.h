@@ -45,4 +45,10 @@ class ListReader {
 bool parse_int(std::string_view s, int& v);
 bool parse_real(std::string_view s, double& v);
 
+// A Fortran quoted string starting at s[pos] (its quote character, ' or
+// "): appends its text to `text`, a doubled quote read as one quote, and
+// moves pos past the closing quote (to the end when there is none). False
+// when the string is not closed.
+bool scan_quoted(std::string_view s, std::size_t& pos, std::string& text);
+
 }  // namespace xal

@@ -136,3 +136,26 @@ TEST(ListReaderWholeText, Table) {
 }
 
 }  // namespace
+
+// The one quoted-string scanner of the reader and the formatter.
+TEST(ScanQuoted, DoubledQuotesAndOpenStrings) {
+  struct Case {
+    std::string_view s;
+    bool closed;
+    std::string text;
+    std::size_t after;
+  } const cases[] = {
+      {"'it''s' x", true, "it's", 7},
+      {"\"a'b\",1", true, "a'b", 5},
+      {"''", true, "", 2},
+      {"'open", false, "open", 5},
+      {"\"ends in a doubled quote\"\"", false, "ends in a doubled quote\"", 26},
+  };
+  for (const Case& c : cases) {
+    std::size_t pos = 0;
+    std::string text;
+    EXPECT_EQ(xal::scan_quoted(c.s, pos, text), c.closed) << c.s;
+    EXPECT_EQ(text, c.text) << c.s;
+    EXPECT_EQ(pos, c.after) << c.s;
+  }
+}
