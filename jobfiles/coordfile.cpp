@@ -199,7 +199,7 @@ void WrGEOM(int natoms, int ndum1, int ndum2, const double* atoms, int nmol,
   if (!jfio::try_open(u, control, io::Status::Old)) {
     // New file: the molecule keys in their own layouts. Keys read back
     // free-format get a wider field when the value needs one.
-    jfio::open_or_fail(u, control, io::Status::New, kWrGeom);
+    if (io::file_exists(control)) fatalerr(0, kWrGeom, "Unable to read " + control);
     std::vector<std::string> l;
     l.push_back("$natoms  " + jfio::iwide(natoms, 4));
     if (ndum1 + ndum2 > 0) l.push_back(ndummy);
@@ -219,7 +219,7 @@ void WrGEOM(int natoms, int ndum1, int ndum2, const double* atoms, int nmol,
     l.push_back("$nbits  " + jfio::iwide(nbits, 4));
     l.push_back("$intsize  " + jfio::iwide(ints, 4));
     l.push_back("$end");
-    for (const auto& s : l) jfio::write(u, s, kWrGeom);
+    jfio::replace_file(control, l, kWrGeom);
   } else {
     cntrl_has(u, 4, "$end");  // no "$end": the stop comes before any change
     const double r0 = 0.0;
