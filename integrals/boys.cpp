@@ -74,7 +74,7 @@ void boystab() {
 void boysint(double t, int m, double* g) {
   if (m < 0) return;
   if (!(t > 0)) {
-    for (int i = 0; i <= m; ++i) g[i] = i <= 20 ? kScale * tab.rinv[i] : kScale / (2 * i + 1);
+    for (int i = 0; i <= m; ++i) g[i] = kScale / (2 * i + 1);
     return;
   }
   if (t >= 44 && m <= 26) {

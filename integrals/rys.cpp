@@ -83,10 +83,90 @@ void rysorth(int n1) {
   }
 }
 
+// Newton iteration on the polynomial a[0] + .. + a[k] x^k from x until the
+// step is below tol |x|, or stops shrinking near the round-off level.
+template <class T>
+T newton(const T* a, int k, T x, T tol, int root) {
+  T prev = 0;
+  for (int it = 1;; ++it) {
+    if (it > 60) fatalerr(3, "dnode", "Newton polishing does not converge, root, cycle=", root, it);
+    T p = a[k], d = 0;
+    for (int l = k - 1; l >= 0; --l) {
+      d = d * x + p;
+      p = p * x + a[l];
+    }
+    const T step = p / d;
+    x -= step;
+    const T as = step < 0 ? -step : step, ax = x < 0 ? -x : x;
+    if (as <= tol * ax) break;
+    if (it > 1 && as >= prev && as <= T(1e-8) * ax) break;
+    prev = as;
+  }
+  return x;
+}
+
+// dnode with the quad stage of the polishing optional (the roots of the
+// lower orders only bracket those of the next).
+void dnode_polish(const quad* a, quad* rt, int k, bool quad_polish) {
+  // Bracketed regula falsi with bracket contraction, in long double (the
+  // polishing below restores quad precision). The brackets are the
+  // interlacing roots of the order below, as given on entry.
+  long double al[10];
+  for (int l = 0; l <= k; ++l) al[l] = static_cast<long double>(a[l]);
+  const auto pol = [&](long double x) {
+    long double p = al[k];
+    for (int l = k - 1; l >= 0; --l) p = p * x + al[l];
+    return p;
+  };
+  long double lower[9], upper[9];
+  for (int i = 0; i < k; ++i) {
+    lower[i] = i == 0 ? 0.0L : static_cast<long double>(rt[i - 1]);
+    upper[i] = static_cast<long double>(rt[i]);
+  }
+  int iter = 0;
+  for (int i = 0; i < k; ++i) {
+    long double r1 = lower[i], r2 = upper[i];
+    long double p1 = pol(r1), p2 = pol(r2);
+    if (p1 * p2 >= 0) fatalerr(1, "dnode", " was unable to find root no. ", i + 1, k);
+    for (;;) {
+      const long double r3 = (r1 * p2 - r2 * p1) / (p2 - p1);
+      if (std::abs(r2 - r1) < 1e-9L) {
+        rt[i] = r3;
+        break;
+      }
+      const long double o1 = r1, o2 = r2, op1 = p1;
+      const long double cc = (r2 - r1) / 16;
+      r1 = std::max(r1, r3 - cc);
+      r2 = std::min(r2, r3 + cc);
+      p1 = pol(r1);
+      p2 = pol(r2);
+      for (;;) {
+        if (++iter > 500) fatalerr(2, "dnode", "maximum iterations reached, root, cycle=", i + 1, iter);
+        // A sign change (or an end on the root) keeps the bracket.
+        if ((p1 <= 0 && p2 >= 0) || (p1 >= 0 && p2 <= 0)) break;
+        if (op1 * p1 > 0) {
+          r2 = 0.75L * r2 + 0.25L * o2;
+          p2 = pol(r2);
+        } else {
+          r1 = 0.75L * r1 + 0.25L * o1;
+          p1 = pol(r1);
+        }
+      }
+    }
+  }
+  // Newton polishing, every step applied: in long double, then (for the
+  // rule itself) in quad precision.
+  for (int j = 0; j < k; ++j) {
+    const long double xl = newton(al, k, static_cast<long double>(rt[j]), 1e-18L, j + 1);
+    rt[j] = quad_polish ? newton(a, k, quad(xl), quad(1e-26), j + 1) : quad(xl);
+  }
+}
+
 void evaluate(int nroots) {
   if (nroots > 9) fatalerr(1, "rysgen", "more than 9 Rys roots requested, n=", nroots);
   const int n = std::max(nroots, 2);
-  const quad x = ryscom.X;
+  // A negative argument (round-off of a zero distance) is taken as 0.
+  const quad x = ryscom.X > 0 ? ryscom.X : 0.0;
   rysmom(x, 2 * n);
   for (int i = 0; i <= n; ++i)
     for (int j = 0; j <= n; ++j) rw.s[i][j] = rw.mom[i + j];
@@ -102,7 +182,7 @@ void evaluate(int nroots) {
     quad* rt = rw.rt[k - 1];
     for (int i = 0; i < k - 1; ++i) rt[i] = rw.rt[k - 2][i];
     rt[k - 1] = 1;
-    dnode(rw.c[k], rt, k);
+    dnode_polish(rw.c[k], rt, k, k == n);
   }
   if (nroots < 1) return;
   if (nroots == 1) {
@@ -127,65 +207,7 @@ void evaluate(int nroots) {
 
 }  // namespace
 
-void dnode(const quad* a, quad* rt, int k) {
-  // Bracketed regula falsi with bracket contraction. The brackets are the
-  // interlacing roots of the order below, as given on entry.
-  quad lower[9], upper[9];
-  for (int i = 0; i < k; ++i) {
-    lower[i] = i == 0 ? quad(0) : rt[i - 1];
-    upper[i] = rt[i];
-  }
-  int iter = 0;
-  for (int i = 0; i < k; ++i) {
-    quad r1 = lower[i], r2 = upper[i];
-    quad p1 = horner(a, k, r1), p2 = horner(a, k, r2);
-    if (p1 * p2 >= 0) fatalerr(1, "dnode", " was unable to find root no. ", i + 1, k);
-    for (;;) {
-      const quad r3 = (r1 * p2 - r2 * p1) / (p2 - p1);
-      if (fabsq(r2 - r1) < 1e-9) {
-        rt[i] = r3;
-        break;
-      }
-      const quad o1 = r1, o2 = r2, op1 = p1;
-      const quad cc = (r2 - r1) / 16;
-      r1 = std::max(r1, r3 - cc);
-      r2 = std::min(r2, r3 + cc);
-      p1 = horner(a, k, r1);
-      p2 = horner(a, k, r2);
-      for (;;) {
-        if (++iter > 500) fatalerr(2, "dnode", "maximum iterations reached, root, cycle=", i + 1, iter);
-        // A sign change (or an end on the root) keeps the bracket.
-        if ((p1 <= 0 && p2 >= 0) || (p1 >= 0 && p2 <= 0)) break;
-        if (op1 * p1 > 0) {
-          r2 = 0.75 * r2 + 0.25 * o2;
-          p2 = horner(a, k, r2);
-        } else {
-          r1 = 0.75 * r1 + 0.25 * o1;
-          p1 = horner(a, k, r1);
-        }
-      }
-    }
-  }
-  // Newton polishing to quad precision, every step applied.
-  for (int j = 0; j < k; ++j) {
-    quad x = rt[j], prev = 0;
-    for (int it = 1;; ++it) {
-      if (it > 60) fatalerr(3, "dnode", "Newton polishing does not converge, root, cycle=", j + 1, it);
-      quad p = a[k], d = 0;
-      for (int l = k - 1; l >= 0; --l) {
-        d = d * x + p;
-        p = p * x + a[l];
-      }
-      const quad step = p / d;
-      x -= step;
-      if (fabsq(step) <= 1e-26 * fabsq(x)) break;
-      // No more progress at the round-off level of the polynomial.
-      if (it > 1 && fabsq(step) >= prev && fabsq(step) <= 1e-17 * fabsq(x)) break;
-      prev = fabsq(step);
-    }
-    rt[j] = x;
-  }
-}
+void dnode(const quad* a, quad* rt, int k) { dnode_polish(a, rt, k, true); }
 
 void rysgen() { evaluate(ryscom.NROOTS); }
 

@@ -4,13 +4,15 @@
 // being the record xnuc[5*(i-1) .. 5*(i-1)+4].
 #include "molecule/readforeign.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "framework/atoms.h"
+#include "framework/cards.h"
 #include "framework/depot.h"
-#include "framework/driver/driver.h"
 #include "framework/elements.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
@@ -52,6 +54,7 @@ int ReaderInput::get(std::string& line, int width) {
     return rc;
   }
   ++nread_;
+  std::replace(line.begin(), line.end(), '\t', ' ');  // a tab is a blank in every reader
   if (width > 0) line.resize(std::size_t(width), ' ');
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/atoms.h"
+#include "framework/cards.h"
 #include "framework/elements.h"
 #include "framework/fatal.h"
 #include "framework/listread.h"
@@ -11,25 +12,17 @@
 #include "framework/units.h"
 #include "molecule/geometry.h"
 #include "molecule/readers.h"
+#include "molecule/readforeign.h"
 
 namespace xal {
 namespace {
-
-// Card words of the job driver: a line beginning with one ends the geometry.
-constexpr std::string_view kCardWords[] = {
-    "titl", "file", "cpu ", "text", "calc", "geom", "basi", "inte", "gues", "scf ", "forc",
-    "intc", "freq", "nbo ", "pop ", "pop=", "semi", "opti", "mass", "nmr ", "lmp2", "numh",
-    "rest", "nucl", "mp2 ", "mem=", "%mem", "jump", "clea", "stop", "hess", "dyna", "anfc",
-    "corr", "ffld", "prop", "scan", "path", "qmmm", "nump", "pola", "cosm"};
-static_assert(std::size(kCardWords) == 42);
 
 enum class LineKind { End, Skip, Molecule, Centre };
 
 LineKind classify(const std::string& line) {
   const std::string w = lower(line.substr(0, 4));
   if (w == "    ") return LineKind::End;
-  if (std::find(std::begin(kCardWords), std::end(kCardWords), w) != std::end(kCardWords))
-    return LineKind::End;
+  if (card_number(w) != 0) return LineKind::End;  // a card word ends the geometry
   if (line.compare(0, 6, "$coord") == 0 || line.compare(0, 4, "$end") == 0) return LineKind::Skip;
   if (line[0] == '$') return LineKind::Molecule;
   return LineKind::Centre;
@@ -51,10 +44,15 @@ void ReadXAL(int inp, int iprint, std::span<double> xnuc, int& nat, std::span<do
     nmolend[std::size_t(nmol)] = nat;
   };
 
+  ReaderInput in(inp);
+  auto problems = [&]() {
+    fatalerr(2, "GEOMETRY module",
+             "Problems reading geometry - check your input (" + in.where() + ")");
+  };
   std::string raw;
   bool at_end = false;
   for (;;) {
-    if (io::read_line(inp, raw) != 0) {
+    if (in.get(raw, 0) != 0) {
       at_end = true;
       break;
     }
@@ -75,18 +73,18 @@ void ReadXAL(int inp, int iprint, std::span<double> xnuc, int& nat, std::span<do
     reader_room_check("ReadXAL", n, room);
     const std::size_t blank = line.find(' ');
     if (blank == std::string::npos || blank >= 9)
-      fatalerr(1, "GEOMETRY module", "Atomic Symbol Too Long for input atom", n);
+      fatalerr(1, "GEOMETRY module",
+               "Atomic Symbol Too Long for input atom (" + in.where() + ")", n);
     std::string sym = lower(line.substr(0, blank));
     const std::string rest = line.substr(blank);
 
     int nw = 0;
     nwords(rest, int(rest.size()), nw);
-    if (nw < 3 || nw > 5) fatalerr(2, "GEOMETRY module", "Problems reading geometry - check your input");
+    if (nw < 3 || nw > 5) problems();
     double v[5] = {};
     ListReader lr(rest);
     for (int k = 0; k < nw; ++k)
-      if (lr.next_real(v[k]) != 0)
-        fatalerr(2, "GEOMETRY module", "Problems reading geometry - check your input");
+      if (lr.next_real(v[k]) != 0) problems();  // 1e309 and NaN included
 
     double q = 0.0, m = 0.0;
     if (nw == 3) {
@@ -119,7 +117,7 @@ void ReadXAL(int inp, int iprint, std::span<double> xnuc, int& nat, std::span<do
   close_molecule();
   // The line that ended the geometry is the driver's next card. (After the
   // end of the input the unit already meets the end again.)
-  if (!at_end) io::backspace(inp);
+  if (!at_end) in.back();
 }
 
 }  // namespace xal

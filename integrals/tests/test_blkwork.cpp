@@ -156,6 +156,11 @@ TEST_F(BlockMemory, QuartetArraysInOrder) {
   int before = requests();
   xal::memqrt2(6, 4, 2, 3, 20 * 12, 20);
   EXPECT_EQ(requests() - before, 27);
+  // Route 2 leaves the words only route 1 reserves.
+  const int qm1 = xal::blkwork.qm1, qcm = xal::blkwork.qcm;
+  xal::memqrt(6, 4, 2, 3, 20);
+  EXPECT_EQ(xal::blkwork.qm1, qm1);
+  EXPECT_EQ(xal::blkwork.qcm, qcm);
 }
 
 TEST_F(BlockMemory, RecursionBuffers) {

@@ -151,11 +151,32 @@ TEST_F(Boys, CommonEntryFillsTheRysRecord) {
   }
 }
 
-TEST_F(Boys, ResetEmptiesTheTables) {
-  xal::boys_reset();
+TEST_F(Boys, ProgramResetClearsTablesAndRysRecord) {
+  xal::ryscom.X = 2.0;
+  xal::rysroots(2.0, 3);
+  xaltest::reset_program_state();
   double g[1];
   xal::boysint(1.0, 0, g);
   EXPECT_EQ(g[0], 0.0);
+  EXPECT_EQ(xal::ryscom.X, 0.0);
+  EXPECT_EQ(xal::ryscom.NROOTS, 0);
+  EXPECT_EQ(xal::ryscom.U[0], 0.0);
+  EXPECT_EQ(xal::ryscom.F1, 0.0);
+}
+
+// The table path reads zeros before boystab; the closed forms need no tables.
+TEST_F(Boys, ResetEmptiesOnlyTheTables) {
+  xal::boys_reset();
+  double g[27];
+  xal::boysint(1.0, 0, g);
+  EXPECT_EQ(g[0], 0.0);
+  xal::boysint(0.0, 3, g);
+  EXPECT_DOUBLE_EQ(g[3], 1.1283791670955126 / 7);
+  for (const auto& b : ref()) {
+    if (b.t < 44) continue;
+    xal::boysint(b.t, 26, g);
+    for (int i = 0; i <= 26; ++i) EXPECT_LE(rel(g[i], b.g[i]), 1e-12) << b.t << " " << i;
+  }
 }
 
 }  // namespace

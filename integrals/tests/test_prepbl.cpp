@@ -54,9 +54,9 @@ TEST_F(PairBlockData, Prefactors) {
     for (const auto& c : cases) {
       xaltest::alloc_pool(100000);
       xal::twelcom.iroute = route;
-      auto bb = xaltest::make_block_basis({c.A, c.B}, {{1, c.ca, {c.a}, {{1.0}}},
-                                                        {1, c.cb, {c.b}, {{1.0}}}});
-      const int p = bb.add_pair(1, 2);
+      auto bb = xaltest::make_block_basis({c.A, c.B}, {{1, c.cb, {c.b}, {{1.0}}},
+                                                        {1, c.ca, {c.a}, {{1.0}}}});
+      const int p = bb.add_pair(2, 1);
       auto blocks = xaltest::make_pair_blocks({{p}});
       xal::prepblij(1, bb.inx.data(), blocks.npairs.data(), blocks.ldb, bb.ishell.data(),
                     bb.jshell.data(), blocks.table.data());
@@ -79,9 +79,8 @@ TEST_F(PairBlockData, Prefactors) {
   }
 }
 
-// Shell 1: 3 primitives, shell 2: 2 primitives on another centre, shell 3:
-// 1 primitive. Block 1: pairs (1,2) and (1,3) on route 1 is npp = 6 for the
-// first pair; route 2 takes the first pair's exponents for the block.
+// Shell 3: 3 primitives; shells 1 and 2: 2 primitives each on two other
+// centres. Block 1: pairs (3,1) and (3,2), npp = 6.
 TEST_F(PairBlockData, LayoutByRoute) {
   const std::vector<std::array<double, 3>> centres{{0, 0, 0}, {0, 0, 1.2}, {0.5, 0.5, 0}};
   const std::vector<double> ei{4.0, 1.0, 0.25}, ej{2.0, 0.5};
@@ -89,8 +88,8 @@ TEST_F(PairBlockData, LayoutByRoute) {
     xaltest::alloc_pool(100000);
     xal::twelcom.iroute = route;
     auto bb = xaltest::make_block_basis(
-        centres, {{1, 1, ei, {{1, 1, 1}}}, {1, 2, ej, {{1, 1}}}, {1, 3, ej, {{1, 1}}}});
-    const int p12 = bb.add_pair(1, 2), p13 = bb.add_pair(1, 3);
+        centres, {{1, 2, ej, {{1, 1}}}, {1, 3, ej, {{1, 1}}}, {1, 1, ei, {{1, 1, 1}}}});
+    const int p12 = bb.add_pair(3, 1), p13 = bb.add_pair(3, 2);
     auto blocks = xaltest::make_pair_blocks({{p12, p13}});
     xal::prepblij(1, bb.inx.data(), blocks.npairs.data(), blocks.ldb, bb.ishell.data(),
                   bb.jshell.data(), blocks.table.data());

@@ -125,6 +125,34 @@ TEST_F(Rys, RoutedEvaluatorsMatchReference) {
   for (int n = 1; n <= 9; ++n) check_reference(n, n <= 5 ? 1e-13 : 1e-12, "routed", xal::rysroots);
 }
 
+// The fits against the general evaluator (itself checked above) on a dense
+// grid, with every range boundary on both sides.
+TEST_F(Rys, FitsAgreeWithGeneralEvaluatorOnADenseGrid) {
+  std::vector<double> xs;
+  for (int k = 0; k < 8000; ++k) xs.push_back(0.00873 * k + 1e-9);
+  for (double b : {3e-7, 1.0, 3.0, 5.0, 10.0, 15.0, 20.0, 25.0, 33.0, 35.0, 40.0, 47.0, 53.0, 59.0}) {
+    xs.push_back(b);
+    xs.push_back(std::nextafter(b, 100.0));
+    xs.push_back(b * (1 - 1e-9));
+    xs.push_back(b * (1 + 1e-9));
+  }
+  for (int n = 1; n <= 5; ++n) {
+    double e = 0;
+    for (double x : xs) {
+      general(x, n);
+      const xal::RysCom want = xal::ryscom;
+      xal::rysroots(x, n);
+      for (int i = 0; i < n; ++i) {
+        const double eu = rel(xal::ryscom.U[i], want.U[i]), ew = rel(xal::ryscom.W[i], want.W[i]);
+        EXPECT_LE(eu, 1e-13) << "n=" << n << " X=" << x << " U" << i + 1;
+        EXPECT_LE(ew, 1e-13) << "n=" << n << " X=" << x << " W" << i + 1;
+        e = std::max(e, std::max(eu, ew));
+      }
+    }
+    std::printf("fits n=%d against rysgen: %.2e\n", n, e);
+  }
+}
+
 // Positive nodes and weights of the m-point Gauss-Legendre rule (m even),
 // ascending, by Newton on the Legendre recurrence.
 void gauss_legendre(int m, std::vector<long double>& t, std::vector<long double>& w) {
@@ -159,6 +187,18 @@ TEST_F(Rys, ZeroArgumentGivesGaussLegendreSquares) {
       const long double x2 = t[i] * t[i];
       EXPECT_LE(rel(xal::ryscom.U[i], double(x2 / (1 - x2))), 1e-13) << n << " " << i;
       EXPECT_LE(rel(xal::ryscom.W[i], double(w[i])), 1e-13) << n << " " << i;
+    }
+  }
+}
+
+TEST_F(Rys, NegativeArgumentOfTheGeneralEvaluatorIsZero) {
+  for (int n = 1; n <= 9; ++n) {
+    general(0.0, n);
+    const xal::RysCom zero = xal::ryscom;
+    general(-1e-14, n);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(xal::ryscom.U[i], zero.U[i]) << n << " " << i;
+      EXPECT_EQ(xal::ryscom.W[i], zero.W[i]) << n << " " << i;
     }
   }
 }

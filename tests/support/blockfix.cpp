@@ -8,9 +8,14 @@
 namespace xaltest {
 
 int BlockBasis::add_pair(int i, int j) {
-  ishell.push_back(i);
-  jshell.push_back(j);
-  return int(ishell.size()) - 1;
+  const int n = i * (i - 1) / 2 + j;
+  if (int(ishell.size()) <= n) {
+    ishell.resize(n + 1, 0);
+    jshell.resize(n + 1, 0);
+  }
+  ishell[n] = i;
+  jshell[n] = j;
+  return n;
 }
 
 BlockBasis make_block_basis(const std::vector<std::array<double, 3>>& centres,

@@ -20,7 +20,8 @@ struct BlockBasis {
   int ibas = 0, inuc = 0;   // pool positions (also stored in twelcom)
   // Pair lists indexed by pair number (element 0 unused).
   std::vector<int> ishell{0}, jshell{0};
-  // Adds pair (i, j) and returns its number.
+  // Adds pair (i, j), i >= j, under its packed number i(i-1)/2 + j and
+  // returns that number.
   int add_pair(int i, int j);
 };
 
