@@ -2,6 +2,7 @@
 
 #include <cblas.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <span>
 #include <vector>
@@ -19,15 +20,24 @@ namespace {
 // i28, g, h, i).
 constexpr int kFunctionsPerType[13] = {1, 3, 4, 5, 6, 7, 10, 15, 21, 28, 9, 11, 13};
 
-// D (packed) := f * C^T C, C nocc x n.
+// D (packed) := f * C^T C, C nocc x n; the n x n product goes to n^2
+// pool words, released before the return.
 void density(int n, int nocc, const double* C, double f, double* D) {
   if (n < 1) return;
-  std::vector<double> full(std::size_t(n) * n, 0.0);
-  if (nocc > 0)
-    cblas_dsyrk(CblasColMajor, CblasUpper, CblasTrans, n, nocc, f, C, nocc, 0.0, full.data(), n);
+  const std::size_t ntri = std::size_t(n) * (n + 1) / 2;
+  if (nocc < 1) {
+    std::fill(D, D + ntri, 0.0);
+    return;
+  }
+  PoolWord iw = 0;
+  getmem(PoolWord(n) * n, iw);
+  const std::span<double> full = pool_doubles(iw, PoolWord(n) * n);
+  // Only the upper triangle is written (and read); beta = 0 ignores the rest.
+  cblas_dsyrk(CblasColMajor, CblasUpper, CblasTrans, n, nocc, f, C, nocc, 0.0, full.data(), n);
   std::size_t pos = 0;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= i; ++j) D[pos++] = full[j + std::size_t(i) * n];
+  relmem(1);
 }
 
 }  // namespace
@@ -90,7 +100,7 @@ void symimg(bool reuse) {
     getival("SymShPr", isp);
     const int na = getivalf("na");
     // The shell table holds 4-byte integers in its pool words.
-    GetCoord(na, 0, ncs, reinterpret_cast<const int*>(bl(ictr)), bl(inuc), bl(ibas));
+    GetCoord(na, 0, ncs, pool_ints(ictr, 12 * PoolWord(ncs)).data(), bl(inuc), bl(ibas));
   } else {
     getmem4(7 * ncf, ifp);
     getmem4(7 * ncs, isp);

@@ -191,9 +191,9 @@ void dspevx_call(const char* routine, char range, double* P, double* Z, double* 
   getmem(8 * n, iw);
   getmem(5 * n, iiw);
   getmem(n, ifl);
-  // The integer work areas are pool words handed to LAPACK only.
-  int* iwork = reinterpret_cast<int*>(bl(iiw));
-  int* ifail = reinterpret_cast<int*>(bl(ifl));
+  // The integer work areas are word requests that hold integer arrays.
+  int* iwork = pool_start_ints(iiw, 5 * PoolWord(n)).data();
+  int* ifail = pool_start_ints(ifl, n).data();
   // DSPEVX may write all n words of its eigenvalue array (it keeps
   // eigenvalues it discards later there); for m < n they go to the pool and
   // only the m wanted are copied into E.

@@ -39,7 +39,17 @@ std::vector<double> ref_density(const std::vector<double>& c, int nocc, int n, d
   return p;
 }
 
-TEST(Basfun, DensitiesAgainstDgemm) {
+class Densities : public xaltest::FreshJob {
+ protected:
+  void SetUp() override {
+    FreshJob::SetUp();
+    xaltest::alloc_pool(1000);
+  }
+  static int requests() { return xaltest::pool_requests(); }
+};
+
+TEST_F(Densities, AgainstDgemm) {
+  const int nreq0 = requests();
   struct Case {
     int n, nocc;
   };
@@ -65,6 +75,15 @@ TEST(Basfun, DensitiesAgainstDgemm) {
     EXPECT_NEAR(da[k], wa[k], 1e-15);
     EXPECT_NEAR(db[k], wb[k], 1e-15);
   }
+  EXPECT_EQ(requests(), nreq0) << "the scratch words are released";
+}
+
+TEST_F(Densities, ScratchBeyondThePoolStops) {
+  // 32 x 32 words do not fit the pool of 1000.
+  std::vector<double> C(32, 0.5), d(32 * 33 / 2);
+  const auto t = xaltest::expect_termination([&] { xal::densrhf(32, 1, C.data(), d.data()); });
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(output().find(" memory overflow request no., amount needed"), std::string::npos);
 }
 
 TEST(Basfun, MocolmapAndSymfmap) {
@@ -136,12 +155,14 @@ TEST_F(SymSwitch, SymimgTakesNewTablesWhenNoneExist) {
                         {"inuc", inuc}, {"ibas", ibas}, {"nsym", 0}})
     xal::setival(key, v);
   xal::symcopies_set(0, 1.0);
-  int nreq0, nmark, lastw0, avail, highw, basem1;
+  int nreq0, nmark;
+  xal::PoolWord lastw0, avail, highw, basem1;
   xal::memstat(nreq0, nmark, lastw0, avail, highw, basem1);
   // Fill the place the shell table will take with garbage.
   for (int w = lastw0 + 1; w <= lastw0 + 40; ++w) *xal::bl(w) = -1.0;
   xal::symimg(true);  // reuse asked, but there are no tables yet
-  int nreq, lastw;
+  int nreq;
+  xal::PoolWord lastw;
   xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
   EXPECT_EQ(nreq, nreq0 + 2);
   const int ifp = xal::getivalf("SymFunPr"), isp = xal::getivalf("SymShPr");

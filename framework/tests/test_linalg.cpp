@@ -171,11 +171,7 @@ class LinalgPool : public xaltest::FreshJob {
     FreshJob::SetUp();
     xaltest::alloc_pool(200000);
   }
-  int pool_requests() const {
-    int nreq, nmark, lastw, avail, highw, basem1;
-    xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
-    return nreq;
-  }
+  static int pool_requests() { return xaltest::pool_requests(); }
 };
 
 struct SelCase {

@@ -107,11 +107,7 @@ class MamuJob : public xaltest::FreshJob {
     FreshJob::SetUp();
     xaltest::alloc_pool(10000);
   }
-  int requests() const {
-    int nreq, nmark, lastw, avail, highw, basem1;
-    xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
-    return nreq;
-  }
+  static int requests() { return xaltest::pool_requests(); }
 };
 
 // Dense 3 x 3 helpers.

@@ -41,6 +41,13 @@ void alloc_pool(int words) {
   xal::getmem(0, first);
 }
 
+int pool_requests() {
+  int nreq, nmark;
+  xal::PoolWord lastw, avail, highw, basem1;
+  xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
+  return nreq;
+}
+
 std::filesystem::path make_temp_dir(const std::string& tag) {
   static std::atomic<int> counter{0};
   auto base = std::filesystem::temp_directory_path() /
