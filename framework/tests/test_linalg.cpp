@@ -474,6 +474,17 @@ TEST(LinalgFamily, ProductsAgainstPlainLoops) {
   }
 }
 
+TEST(LinalgFamily, ProductsWithoutLinkOrOrder) {
+  // k = 0: A^T B is the zero matrix; order 0 writes nothing.
+  std::vector<double> C(6, std::numeric_limits<double>::quiet_NaN());
+  const double none[1] = {0.0};
+  xal::atbdot(none, none, C.data(), 2, 3, 0);
+  EXPECT_EQ(C, std::vector<double>(6, 0.0));
+  std::vector<double> y(1, 7.0);
+  xal::pkmatvec(none, none, y.data(), 0);
+  EXPECT_EQ(y[0], 7.0);
+}
+
 TEST(LinalgFamily, TridiagonalSolverAndSort) {
   const int n = 12;
   const Mat s = random_symmetric(n, 21);
