@@ -282,6 +282,7 @@ TEST_F(Directories, ScratchFromXalScrdir) {
   env.set("XAL_SCRDIR", "/some/dir");
   xal::setscrdir();
   EXPECT_EQ(xal::getchtrim("scrdir"), "/some/dir/");
+  EXPECT_EQ(xal::io::scratch_folder(), "/some/dir/") << "anonymous scratch files go there too";
 }
 
 TEST_F(Directories, DefaultScratchIsAPrivateFolder) {

@@ -19,6 +19,7 @@ namespace xaltest {
 
 void reset_program_state() {
   xal::io::close_all();
+  xal::io::set_scratch_folder("");
   xal::msgclear();
   xal::depot_reset_for_run();
   xal::depotclr();
@@ -84,6 +85,7 @@ void FreshJob::SetUp() {
 
 void FreshJob::TearDown() {
   xal::io::close_all();
+  xal::io::set_scratch_folder("");
   std::filesystem::current_path(old_cwd_);
   std::error_code ec;
   if (!HasFailure()) std::filesystem::remove_all(dir, ec);
