@@ -96,7 +96,8 @@ void permute_caller(std::string_view caller, bool rhf, const int* map, int ncf, 
 void new_tables(int ncs, int nsh, int& ibas, int& ictr) {
   getmem(13 * nsh, ibas);
   getmem4(12 * ncs, ictr);
-  std::fill(bl(ibas), bl(ibas) + 13 * std::size_t(nsh), 0.0);
+  const auto prims = pool_doubles(ibas, 13 * PoolWord(nsh));
+  std::fill(prims.begin(), prims.end(), 0.0);
   const auto shells = pool_ints(ictr, 12 * PoolWord(ncs));
   std::fill(shells.begin(), shells.end(), 0);
 }

@@ -53,7 +53,7 @@ PoolWord take(PoolWord n, PoolWord start) {
   if (nreq > kMaxRequests - 1) fatalerr(1, "getmem", "number of requests exceeds maximum", nreq, kMaxRequests);
   const int k = nreq;
   if (n < 0) fatalerr(1, "getmem", " negative request size, request no., size", k, n);
-  // Both terms are below 2^62 (sizes are checked one by one), so e does not overflow.
+  // start + n must not overflow: a size beyond any pool stops here.
   if (n > std::numeric_limits<PoolWord>::max() / 2 - start)
     fatalerr(1, "getmem", " memory overflow request no., amount needed", k, n);
   const PoolWord e = start + n;

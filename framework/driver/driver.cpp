@@ -88,7 +88,7 @@ FreePool free_pool(const DriverState& s) {
   int ioff = 0;
   getmem(0, ioff);
   relmem(1);
-  return {s.lcore - ioff, bl(1) + (ioff - 1)};
+  return {s.lcore - ioff, bl(ioff)};
 }
 
 int real_atoms(const DriverState& s) { return s.natom - s.ndummy; }
