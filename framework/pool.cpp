@@ -224,11 +224,12 @@ double* bl(PoolWord index) {
 PoolWord pool_words() { return avail; }
 
 namespace {
-// Start of words addr.. holding `bytes` bytes; stops when they pass the array.
+// Start of word addr for n elements of elem_bytes; stops when they pass the array.
 void* view_start(PoolWord addr, PoolWord n, int elem_bytes, const char* routine) {
-  const PoolWord words = n < 0 ? -1 : (n * elem_bytes + 7) / 8;
-  if (!work || n < 0 || addr < 1 || n > work_len * 2 || words > work_len - (addr - 1))
-    fatalerr(1, routine, "pool view outside the work array", addr, n);
+  // n is bounded before it is scaled, so the byte count cannot overflow.
+  const bool inside = work && n >= 0 && addr >= 1 && addr <= work_len + 1 && n <= work_len * 2 &&
+                      (n * elem_bytes + 7) / 8 <= work_len - (addr - 1);
+  if (!inside) fatalerr(1, routine, "pool view outside the work array", addr, n);
   return work.get() + (addr - 1);
 }
 }  // namespace
