@@ -13,9 +13,8 @@
 #include "basis/basis_internal.h"
 #include "basis/bastexts.h"
 #include "basis/psp.h"
-#include "derivatives/segbasis.h"
+#include "basis/segbasis.h"
 #include "framework/atoms.h"
-#include "framework/basfun.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
@@ -23,7 +22,9 @@
 #include "framework/pool.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
+#include "integrals/symimg.h"
 #include "jobfiles/basfiles.h"
+#include "scf/setinx.h"
 
 namespace xal {
 
@@ -316,31 +317,31 @@ void basrea(int inp) {
   setival("ncf", ncf);
   setival("nsh", nsh);
   // The current shell table (ictr and ncs change when shells are segmented).
-  const auto shells = [&] { return pool_ints(ictr, 12 * PoolWord(ncs)).data(); };
+  const auto shell_table = [&] { return pool_ints(ictr, 12 * PoolWord(ncs)).data(); };
 
   // 7. Every real atom must have shells.
   if (!found[kDumm]) {
     std::vector<int> work(std::size_t(std::max(na, 1)));
-    chkbasis(na, work.data(), ncs, shells(), bl(inuc));
+    chkbasis(na, work.data(), ncs, shell_table(), bl(inuc));
   }
 
   // 8. Segmentation of "l" shells and general contractions.
   int nl = 0, ngc = 0, maxtype = 0, maxgc = 0;
-  baslim(ncs, shells(), nl, ngc, maxtype, maxgc);
+  baslim(ncs, shell_table(), nl, ngc, maxtype, maxgc);
   int flag = 0;
   if (nl > 0 && ngc > 0) {
     caution(iout, nl, ngc);
-    SegLsh(true, bl(), shells(), ictr, flag, "basiss");
+    SegLsh(true, bl(), shell_table(), ictr, flag, "basiss");
     refetch(ncs, ibas, nsh, ictr);
   }
   if (found[kSegm]) {
     if (ngc > 0) {
-      SegGcsh(true, bl(), shells(), ictr, flag, "basiss");
+      SegGcsh(true, bl(), shell_table(), ictr, flag, "basiss");
       refetch(ncs, ibas, nsh, ictr);
       io::write_line(iout, "");
       say(iout, {"   General Contracted shells have been segmented"});
     } else if (nl > 0) {
-      SegLsh(true, bl(), shells(), ictr, flag, "basiss");
+      SegLsh(true, bl(), shell_table(), ictr, flag, "basiss");
       refetch(ncs, ibas, nsh, ictr);
       io::write_line(iout, "");
       say(iout, {"   L-shells have been segmented into S,P-shells"});
@@ -362,21 +363,25 @@ void basrea(int inp) {
   if (found[kFile] || found[kNext]) kept = "nonstandard";
   {
     std::vector<int> iwork(std::size_t(std::max(na, 1)));
-    WrBasCtl(ncf, ncs, nsh, r.npsp, iwork, shells(), bl(ibas), pad(kept, 256), kUnitPsp);
+    WrBasCtl(ncf, ncs, nsh, r.npsp, iwork, shell_table(), bl(ibas), pad(kept, 256), kUnitPsp);
   }
-  RdBasCrd(na, ncs, nsh, shells(), bl(ibas));
-  basnorm(ncs, shells(), bl(ibas));
+  {
+    std::vector<int> shells(4 * std::size_t(std::max(ncs, 1)));
+    RdBasCrd(na, ncs, nsh, shells, bl(ibas));
+    setinx(na, ncs, shells.data(), shell_table());
+  }
+  basnorm(ncs, shell_table(), bl(ibas));
   {
     std::vector<double> xyz(3 * std::size_t(std::max(na, 1)));
     std::vector<int> iz(std::size_t(std::max(na, 1)));
     nucxyzz(na, xyz.data(), iz.data());
     std::vector<int> iw1(std::size_t(std::max(ncs, 1))), iw2(12 * std::size_t(std::max(ncs, 1)));
-    reorder(ncs, shells(), pool_ints(reor, ncf).data(), iw1.data(), iw2.data(), iz.data());
+    reorder(ncs, shell_table(), pool_ints(reor, ncf).data(), iw1.data(), iw2.data(), iz.data());
   }
 
   // 11. Numerical stability.
   int verdict = 1;
-  chkstab(na, ncs, shells(), bl(ibas), bl(inuc), verdict);
+  chkstab(na, ncs, shell_table(), bl(ibas), bl(inuc), verdict);
   if (verdict == 0) {
     say(iout, {"Basis might be numerically unstable", " - check results carefully"});
     verdict = 1;
