@@ -161,6 +161,28 @@ TEST_F(PoolJob, NegativeReleaseStops) {
   EXPECT_EQ(nreq(), 1);
 }
 
+TEST_F(PoolJob, AnAddressBeyondAnIntIndexStopsItsIntCaller) {
+  // 2^31 + 16 words of address space, never touched; skipped where the
+  // machine cannot reserve them.
+  int st = -1;
+  xal::allocwork((xal::PoolWord(1) << 31) + 16, st);
+  if (st != 0) GTEST_SKIP() << "no 16 GiB of address space here";
+  xal::meminit(0);
+  xal::PoolWord big = 0, wide = 0;
+  xal::getmem(xal::PoolWord(1) << 31, big);
+  xal::getmem(0, wide);
+  EXPECT_EQ(wide, (xal::PoolWord(1) << 31) + 1) << "a 64-bit index is returned whole";
+  const auto t = xaltest::expect_termination([] {
+    int idx = 0;
+    xal::getmem(1, idx);
+  });
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(output().find(" pool address beyond a 32-bit index, request no., address parameters:3 2147483649"),
+            std::string::npos)
+      << output();
+  xal::freework(st);
+}
+
 // ---------------------------------------------------------------- alignment
 
 std::uintptr_t address_of(xal::PoolWord word) {
