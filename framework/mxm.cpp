@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "framework/depot.h"
+#include "framework/fatal.h"
 #include "framework/pool.h"
 #include "framework/units.h"
 
@@ -138,6 +140,9 @@ void mamu(const double* A, const double* B, double* C, int fa, int fb, int fc, i
       io::write_line(out, msg);
     return;
   }
+  // The copies below count elements in 32 bits: a larger order stops.
+  if (PoolWord(n) * n > std::numeric_limits<int>::max())
+    fatalerr(1, "mamu", "matrix order too large for one call", n, 0);
   const int nn = n * n;
   int iwb, iwp;
   getmem(nn, iwb);

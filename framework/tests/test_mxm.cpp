@@ -176,4 +176,16 @@ TEST_F(MamuJob, MisuseReport) {
             "mamu\nincorrect use of mamu: integer arguments must be 1 or 0 2 0\n");
 }
 
+TEST_F(MamuJob, AnOrderWhoseSquarePassesIntStops) {
+  // 46341^2 > 2^31 - 1: stopped before any pool request or operand access.
+  const double none[1] = {0.0};
+  double c[1] = {0.0};
+  const int nreq = requests();
+  const auto t = xaltest::expect_termination([&] { xal::mamu(none, none, c, 1, 1, 1, 46341); });
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(output().find(" matrix order too large for one call parameters:46341 0"), std::string::npos)
+      << output();
+  EXPECT_EQ(requests(), nreq);
+}
+
 }  // namespace
