@@ -215,6 +215,7 @@ void setscrdir() {
     make_user_scratch(dir);
   }
   setchval("scrdir", with_slash(dir));
+  io::set_scratch_folder(with_slash(dir));
 }
 
 void hostenv(std::string& host, int len) {
