@@ -78,6 +78,14 @@ std::filesystem::path source_path(const std::string& rel) {
   return top / rel;
 }
 
+std::string source_text(const std::string& rel) {
+  std::ifstream f(source_path(rel), std::ios::binary);
+  EXPECT_TRUE(f) << rel;
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
 void FreshJob::SetUp() {
   reset_program_state();
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
