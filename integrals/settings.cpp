@@ -1,6 +1,7 @@
 #include "integrals/settings.h"
 
 #include "framework/depot.h"
+#include "framework/keys.h"
 
 namespace xal {
 
@@ -20,17 +21,17 @@ void intthres(double thr) {
 void integral_defaults() {
   intthres(1.0e-10);
   twodefs = TwoDefs{};
-  setival("maxprice", twodefs.maxprice);
-  setival("ncache", twodefs.ncache);
-  setival("iroute", twodefs.iroute);
-  setival("chec", 0);
-  setival("iprn", twodefs.iprn);
-  setival("istat", twodefs.istat);
-  setival("gran", 20);
-  setival("limxmem", twodefs.limxmem);
-  setival("limblks", twodefs.limblks);
-  setival("limpair", twodefs.limpair);
-  setival("stab", 1);
+  setival(key::maxprice, twodefs.maxprice);
+  setival(key::ncache, twodefs.ncache);
+  setival(key::iroute, twodefs.iroute);
+  setival(key::chec, 0);
+  setival(key::iprn, twodefs.iprn);
+  setival(key::istat, twodefs.istat);
+  setival(key::gran, 20);
+  setival(key::limxmem, twodefs.limxmem);
+  setival(key::limblks, twodefs.limblks);
+  setival(key::limpair, twodefs.limpair);
+  setival(key::stab, 1);
 }
 
 void integral_settings_reset() {

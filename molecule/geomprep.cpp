@@ -13,6 +13,7 @@
 #include "framework/atoms.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/keys.h"
 #include "framework/linalg.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
@@ -34,7 +35,7 @@ constexpr const char* kModule = "GEOMETRY module";
 constexpr double kFieldPos = 57.0;       // bohr, field pseudo-centres on each axis
 constexpr double kHessRotTol = 0.00001;  // frame change that rotates .hess
 
-std::string job_file(std::string_view ext) { return getchtrim("jobname") + std::string(ext); }
+std::string job_file(std::string_view ext) { return getchtrim(key::jobname) + std::string(ext); }
 
 void open_old(const std::string& path) {
   io::OpenSpec spec;
@@ -157,8 +158,8 @@ void geomprep(int nfree, double* work, int& natom, int& ndummy) {
 void geomset(int& natoms, int& ntrans, double* xin, double* xout, int nmol, int* molend,
              double* charges, double* masses, int* uniq, double* ops, int* neqv, int nfield,
              const double* field, int& ndum, long long lwork, double* work) {
-  const int iout = getivalf("iout");
-  const int icond = getivalf("icond");
+  const int iout = getivalf(key::iout);
+  const int icond = getivalf(key::icond);
   physcon();
 
   // Settings.
