@@ -122,12 +122,13 @@ void inertfrm(int n, double* xnuc, const double* xmass) {
   // Rotational constants: hbar 1e14 angs^2 / (4 pi amu) / I gives MHz for
   // I in amu bohr^2; a moment at or below 1e-8 stands for itself.
   const double angs = getrvalf(key::angs);
-  const double factor =
-      getrvalf(key::hbar) * 1.0e14 * angs * angs / (getrvalf(key::four) * getrvalf(key::pi) * getrvalf(key::amu));
+  const double factor = getrvalf(key::hbar) * 1.0e14 * angs * angs /
+                        (getrvalf(key::four) * getrvalf(key::pi) * getrvalf(key::amu));
+  const double c = getrvalf(key::c);
   double rot[3], wav[3];
   for (int k = 0; k < 3; ++k) {
     rot[k] = mom[k] > 1.0e-8 ? factor / mom[k] : mom[k];
-    wav[k] = rot[k] * 1.0e4 / getrvalf(key::c);
+    wav[k] = rot[k] * 1.0e4 / c;
   }
   io::write_lines(iout, fmt::ff("(' rotational constants in MHz  ',3f15.2)", {rot[0], rot[1], rot[2]}));
   io::write_lines(iout, fmt::ff("(' rotational constants in cm-1 ',3f15.7)", {wav[0], wav[1], wav[2]}));
