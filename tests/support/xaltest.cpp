@@ -12,6 +12,8 @@
 #include "framework/pool.h"
 #include "framework/slv.h"
 #include "framework/units.h"
+#include "integrals/datlog.h"
+#include "integrals/qrtclass.h"
 #include "integrals/settings.h"
 #include "integrals/symimg.h"
 #include "jobfiles/jobsumm.h"
@@ -42,6 +44,8 @@ const ModuleReset kResets[] = {
     {"molecule", xal::geometry_reset},
     {"integrals settings", xal::integral_settings_reset},
     {"integrals symmetry copies", xal::symcopies_reset},
+    {"integrals logic tables", xal::datlog_reset},
+    {"integrals quartet class", xal::qrtclass_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
 };
 
