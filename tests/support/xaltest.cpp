@@ -9,6 +9,7 @@
 
 #include "framework/depot.h"
 #include "framework/driver/driver.h"
+#include "framework/driver/jobstat.h"
 #include "framework/pool.h"
 #include "framework/slv.h"
 #include "framework/units.h"
@@ -47,6 +48,8 @@ const ModuleReset kResets[] = {
     {"integrals logic tables", xal::datlog_reset},
     {"integrals quartet class", xal::qrtclass_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
+    {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
+    {"driver module table", xal::reset_module_table},
 };
 
 }  // namespace
