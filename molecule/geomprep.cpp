@@ -134,7 +134,7 @@ void geomprep(int nfree, double* work, int& natom, int& ndummy) {
     fatalerr(2, kModule, "Bad centre or molecule count in <control> file", natoms, nmol);
   if (block > nfree) {
     const long long bytes = 8 * block;
-    const long long lcore = ivalexf("lcore") ? getivalf("lcore") : nfree;
+    const long long lcore = ivalexf(key::lcore) ? getivalf(key::lcore) : nfree;
     errstopi(int(std::min<long long>(bytes, std::numeric_limits<int>::max())), 8, "GEOMETRY",
              memory_card_hint(lcore - nfree + block));
   }
