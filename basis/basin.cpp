@@ -15,6 +15,7 @@
 #include "basis/psp.h"
 #include "framework/atoms.h"
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/textutil.h"
@@ -125,8 +126,8 @@ std::string match_symbol(const double* rec) {
 void basin(int unit, std::string_view filter, int iprint, const double* xnuc, int& nbf, int& nsh,
            int& ncf, int& ncs, std::vector<double>& basdat, std::vector<int>& inx, int& npsp,
            int& nradp, int& nelpsp, int maxl, int iunpsp, int iunradp) {
-  int iout = getivalf("iout");
-  const int na = getivalf("na");
+  int iout = getivalf(key::iout);
+  const int na = getivalf(key::na);
   const std::string filt = pad(filter, 8);
   const bool filtered = trim(filt).size() > 0;
   if (iprint >= 1) {
@@ -315,7 +316,7 @@ void rdbaslib(int inp, int iout, std::string& label, std::string& path, int& len
       return;
     }
     if (low.compare(i, 5, "basis") == 0) {
-      const std::string dir = getchtrim("BASDIR");
+      const std::string dir = getchtrim(key::BASDIR);
       std::string name = lower(rtrim(line.substr(i + 6)));
       name = ltrim(name);
       const int nl = basname(name, int(name.size()));

@@ -10,6 +10,7 @@
 #include "basis/basis.h"
 #include "framework/atoms.h"
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/pool.h"
 #include "integrals/symimg.h"
 #include "jobfiles/matstore.h"
@@ -43,7 +44,7 @@ void set_tables(const BasisKeys& k, const BasisTables& t) {
 // Reorders the new shell table into the standard order; map (ncf
 // entries) receives the new position of every function.
 void standard_order(int ncs, int* inx, int* map) {
-  const int na = getivalf("na");
+  const int na = getivalf(key::na);
   int iw1 = 0, iw2 = 0, ixyz = 0, iiz = 0;
   getmem4(ncs, iw1);
   getmem4(12 * ncs, iw2);
@@ -72,24 +73,24 @@ void perm_square(int index, const int* map, int ncf) {
 // The caller's matrices over basis functions, in the new function order.
 void permute_caller(std::string_view caller, bool rhf, const int* map, int ncf, bool lsh) {
   if (caller == "nmrshift") {
-    perm_triangle(getivalf("lden"), map, ncf);
-    perm_square(getivalf("lvec"), map, ncf);
+    perm_triangle(getivalf(key::lden), map, ncf);
+    perm_square(getivalf(key::lvec), map, ncf);
   } else if (caller == "mp2grad") {
     if (!lsh) return;
     for (const char* name : {"den0", "fock", "ovla"}) perm_triangle(mataddr(name), map, ncf);
     perm_square(mataddr("cano"), map, ncf);
   } else if (caller == "hessian") {
-    perm_triangle(getivalf("ldensi"), map, ncf);
-    if (!rhf) perm_triangle(getivalf("ldensB"), map, ncf);
-    if (lsh && ivalexf("lsmat")) perm_triangle(getivalf("lsmat"), map, ncf);
-    perm_triangle(getivalf("lfock0"), map, ncf);
-    if (!rhf) perm_triangle(getivalf("lfock0B"), map, ncf);
-    perm_triangle(getivalf("ldewsi"), map, ncf);
-    perm_square(getivalf("lvec"), map, ncf);
-    if (!rhf) perm_square(getivalf("lvecB"), map, ncf);
+    perm_triangle(getivalf(key::ldensi), map, ncf);
+    if (!rhf) perm_triangle(getivalf(key::ldensB), map, ncf);
+    if (lsh && ivalexf(key::lsmat)) perm_triangle(getivalf(key::lsmat), map, ncf);
+    perm_triangle(getivalf(key::lfock0), map, ncf);
+    if (!rhf) perm_triangle(getivalf(key::lfock0B), map, ncf);
+    perm_triangle(getivalf(key::ldewsi), map, ncf);
+    perm_square(getivalf(key::lvec), map, ncf);
+    if (!rhf) perm_square(getivalf(key::lvecB), map, ncf);
   } else {
-    perm_triangle(getivalf("ldensi"), map, ncf);
-    if (!rhf) perm_triangle(getivalf("ldensB"), map, ncf);
+    perm_triangle(getivalf(key::ldensi), map, ncf);
+    if (!rhf) perm_triangle(getivalf(key::ldensB), map, ncf);
   }
 }
 
@@ -106,7 +107,7 @@ void new_tables(int ncs, int nsh, int& ibas, int& ictr) {
 
 void SegLsh(bool rhf, double* work, const int* inx, int& ictr, int& nflag,
             std::string_view caller) {
-  const int ncf = getivalf("ncf");
+  const int ncf = getivalf(key::ncf);
   const auto [ncs, ibas, nsh, ictr0] = get_tables(kCurrent);
   int nl = 0, extra = 0;
   for (int s = 0; s < ncs; ++s) {
@@ -171,15 +172,15 @@ void SegLsh(bool rhf, double* work, const int* inx, int& ictr, int& nflag,
   ictr = ni;
   if (caller == "basiss") return;
 
-  setival("sfpr_sp", getivalf("SymFunPr"));
-  setival("sspr_sp", getivalf("SymShPr"));
+  setival(key::sfpr_sp, getivalf(key::SymFunPr));
+  setival(key::sspr_sp, getivalf(key::SymShPr));
   symimg(false);
   permute_caller(caller, rhf, map, ncf, true);
 }
 
 void SegGcsh(bool rhf, double* work, const int* inx, int& ictr, int& nflag,
              std::string_view caller) {
-  const int ncf = getivalf("ncf");
+  const int ncf = getivalf(key::ncf);
   const auto [ncs, ibas, nsh, ictr0] = get_tables(kCurrent);
   int ncs2 = 0, nsh2 = 0, ngc = 0;
   for (int s = 0; s < ncs; ++s) {
@@ -244,8 +245,8 @@ void RestLsh(double* work, int& ictr, int nflag) {
   const BasisTables kept = get_tables(kKeptLsh);
   set_tables(kCurrent, kept);
   ictr = kept.ictr;
-  setival("SymFunPr", getivalf("sfpr_sp"));
-  setival("SymShPr", getivalf("sspr_sp"));
+  setival(key::SymFunPr, getivalf(key::sfpr_sp));
+  setival(key::SymShPr, getivalf(key::sspr_sp));
   relmem(1);
 }
 

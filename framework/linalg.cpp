@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/fatal.h"
 #include "framework/linalg_lapack.h"
 #include "framework/pool.h"
@@ -183,7 +184,7 @@ namespace {
 void dspevx_call(const char* routine, char range, double* P, double* Z, double* E, int n,
                  int m) {
   double vl = 0.0;
-  getrval("zero", vl);
+  getrval(key::zero, vl);
   double vu = vl;
   const int il = 1, iu = m;
   const double abstol = range == 'I' ? 2.0 * dlamch_("S", 1) : 0.0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/fatal.h"
 #include "framework/pool.h"
 #include "framework/units.h"
@@ -131,7 +132,7 @@ void mxmspcadd(const double* A, int mca, int mra, const double* B, int mcb, int 
 void mamu(const double* A, const double* B, double* C, int fa, int fb, int fc, int n) {
   auto bad = [](int f) { return f != 0 && f != 1; };
   if (bad(fa) || bad(fb) || bad(fc)) {
-    const int out = getivalf("iout");
+    const int out = getivalf(key::iout);
     const std::string msg = "incorrect use of mamu: integer arguments must be 1 or 0";
     io::write_line(out, "mamu");
     if (fa != 0 || fb != 0)

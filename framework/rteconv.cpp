@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/listread.h"
@@ -349,7 +350,7 @@ void rteconv(int inp, const std::string& input_path) {
 
   // 8. Installation: the .xal file and the working deck get the same cards,
   // each cut to 80 columns, left-justified and trimmed.
-  const std::string xalname = getchtrim("jobname") + ".xal";
+  const std::string xalname = getchtrim(key::jobname) + ".xal";
   std::error_code ec;
   const bool xal_is_input = !input_path.empty() && std::filesystem::exists(xalname, ec) &&
                             std::filesystem::equivalent(input_path, xalname, ec);
@@ -372,7 +373,7 @@ void rteconv(int inp, const std::string& input_path) {
   if (!xal_is_input) io::close(kScratch);
   io::rewind(inp);
   if (!stop) return;
-  const int iout = getivalf("iout");
+  const int iout = getivalf(key::iout);
   io::write_line(iout, "Tamsel style input converter found CONV keyword");
   io::write_line(iout, "Only input conversion was done, XAL input is in " + xalname);
   io::flush(iout);

@@ -13,6 +13,7 @@
 #include "framework/atoms.h"
 #include "framework/cards.h"
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/elements.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
@@ -43,7 +44,7 @@ bool fixed_real(std::string_view rec, int col, int w, int d, double& v) {
 }
 
 ReaderInput::ReaderInput(int unit) : unit_(unit) {
-  deck_ = ivalexf("inp") && getivalf("inp") == unit;
+  deck_ = ivalexf(key::inp) && getivalf(key::inp) == unit;
 }
 
 int ReaderInput::get(std::string& line, int width) {
@@ -211,7 +212,7 @@ void readhyper(int inp, std::span<double> xnuc, int& nat) {
 
 void rdcar(int inp, std::span<double> xnuc, int& nat, int& nmol, std::span<int> nmolend) {
   ReaderInput in(inp);
-  const bool deck = ivalexf("inp") && getivalf("inp") == inp;
+  const bool deck = ivalexf(key::inp) && getivalf(key::inp) == inp;
   nat = 0;
   nmol = 0;
   nmolend[0] = 0;
@@ -318,7 +319,7 @@ void rdrv90(int inp, std::span<double> xnuc, int& nat) {
 void rdzmatin(int inp, int iprint, std::span<double> xnuc, int limit, int& nat) {
   ReaderInput in(inp);
   nat = 0;
-  const std::string path = getchtrim("jobname") + ".zmat";
+  const std::string path = getchtrim(key::jobname) + ".zmat";
   io::OpenSpec spec;
   spec.status = io::Status::Unknown;
   if (io::open(1, path, spec) != 0) fatalerr(3, "GEOMETRY module", "Unable to open " + path);
@@ -352,7 +353,7 @@ void rdzmatin(int inp, int iprint, std::span<double> xnuc, int limit, int& nat) 
              natoms);
   ZmatTables t(natoms);
   RdZMAT(natoms, t.zsym, t.ztok, t.zpar, t.parval, t.zval, t.iz, t.ivar, t.zvname, t.zsign, t.nvar);
-  const int iout = getivalf("iout");
+  const int iout = getivalf(key::iout);
   if (iprint >= 3) PrnZMAT(iout, natoms, t.zsym, t.zval, t.iz);
 
   // Angstrom and degrees to bohr and radians (this style's own bohr factor).

@@ -6,6 +6,7 @@
 
 #include "framework/atoms.h"
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/geomutil.h"
@@ -32,7 +33,7 @@ constexpr int kUnit = 1;
 constexpr double kTetrahedral = 109.4712206344907;
 const std::string kBlank8(8, ' ');
 
-std::string zmat_path() { return getchtrim("jobname") + ".zmat"; }
+std::string zmat_path() { return getchtrim(key::jobname) + ".zmat"; }
 
 bool open_old(const std::string& path) {
   io::OpenSpec spec;
@@ -77,7 +78,7 @@ int split_fields(const std::string& line, int maxf, bool eq, std::string* out) {
 }
 
 void error_line(std::string_view text) {
-  errstop_text(getivalf("iout"), "\n  " + std::string(text));
+  errstop_text(getivalf(key::iout), "\n  " + std::string(text));
 }
 
 [[noreturn]] void integer_expected(std::string_view part) {
@@ -408,7 +409,7 @@ void WrZMAT(int natoms, std::span<const double> zval, std::span<const int> ivar,
   if (delcoord) {
     io::OpenSpec spec;
     spec.status = io::Status::Unknown;
-    if (io::open(kUnit, getchtrim("jobname") + ".coord", spec) == 0) io::close(kUnit, true);
+    if (io::open(kUnit, getchtrim(key::jobname) + ".coord", spec) == 0) io::close(kUnit, true);
   }
 }
 
