@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -164,6 +165,23 @@ void eigql(int ld, int n, const double* A, double* E, double* Vp) {
 }
 
 // ---- LAPACK solvers --------------------------------------------------------
+
+// LAPACK's handler for an illegal argument. The reference library's own
+// ends the process with status 0; this one writes a warning and returns,
+// so that the routine returns its negative INFO to the caller (as with
+// OpenBLAS) and the caller decides.
+extern "C" void xerbla_(const char* srname, const int* info, std::size_t len) {
+  std::string name(srname, len);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  const std::string msg =
+      " illegal value of argument " + std::to_string(*info) + " of LAPACK routine " + name;
+  if (ivalexf(key::iout)) {
+    warnmsg(" LAPACK warning", msg);
+  } else {
+    std::fputs((msg + "\n").c_str(), stderr);
+    std::fflush(stderr);
+  }
+}
 
 void eigsym(double* A, int n, double* W, double* /*spare*/, double* E, int& info) {
   const char jobz = 'V', uplo = 'U';

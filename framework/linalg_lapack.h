@@ -4,6 +4,8 @@
 #include <cstddef>
 
 extern "C" {
+// Defined in framework/linalg.cpp: warns and returns (never ends the process).
+void xerbla_(const char* srname, const int* info, std::size_t);
 void dsyev_(const char* jobz, const char* uplo, const int* n, double* a, const int* lda, double* w,
             double* work, const int* lwork, int* info, std::size_t, std::size_t);
 void dspevx_(const char* jobz, const char* range, const char* uplo, const int* n, double* ap,

@@ -8,7 +8,8 @@
 //                  degenerate eigenvalues); the pool level; the stop on
 //                  DSPEVX failure.
 //  Eigsym.*        the fixed work array below order 4, W of n*n from 4 on,
-//                  INFO passed back.
+//                  INFO passed back through the program's own LAPACK
+//                  error handler (which warns and returns under any LAPACK).
 //  InvluRandom     invlu against DGETRF/DGETRI.
 //  Invlu.*         zero row, two equal rows (the 1e-20 pivot), lusolve with
 //                  leading zeros in the right-hand side.
@@ -231,6 +232,10 @@ TEST_F(LinalgPool, EigselpkStopsWhenDspevxFails) {
       [&] { xal::eigselpk(p.data(), z.data(), e.data(), 3, 5); });
   EXPECT_EQ(t.status, 1);
   EXPECT_NE(output().find("eigselpk"), std::string::npos);
+  // The program's own LAPACK error handler warned and returned (the
+  // reference library's would have ended the process with status 0).
+  EXPECT_NE(output().find("illegal value of argument 9 of LAPACK routine DSPEVX"), std::string::npos)
+      << output();
 }
 
 // ---- eigsym ------------------------------------------------------------------
@@ -267,8 +272,20 @@ TEST(Eigsym, OrderFourWorksInSixteenWords) {
 TEST(Eigsym, PassesInfoBack) {
   double a = 1, w = 0, e = 0;
   int info = 0;
+  ::testing::internal::CaptureStderr();
   xal::eigsym(&a, -1, &w, nullptr, &e, info);  // illegal order
-  EXPECT_LT(info, 0);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(info, -3);
+  EXPECT_NE(err.find("illegal value of argument 3 of LAPACK routine DSYEV"), std::string::npos) << err;
+}
+
+// LAPACK's error handler is the program's: it warns on the output unit
+// (standard error before the job's units exist) and returns.
+TEST_F(LinalgPool, LapackErrorHandlerWarnsAndReturns) {
+  const int info = 4;
+  xerbla_("DGETRF", &info, 6);
+  EXPECT_NE(output().find(" LAPACK warning"), std::string::npos) << output();
+  EXPECT_NE(output().find("illegal value of argument 4 of LAPACK routine DGETRF"), std::string::npos);
 }
 
 // ---- invlu -----------------------------------------------------------------------
