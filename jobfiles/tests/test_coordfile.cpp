@@ -1,6 +1,7 @@
 // Coordinate file and molecule keys.
 //  WrGeom: the bytes of a new control file and of .coord; the update of an
-//    existing control file (only its own keys change).
+//    existing control file (only its own keys change); no centre or no
+//    molecule stops before either file changes.
 //  ReadCoord: RdCoord/RdCoordF modes, the two-molecule file, RdGEOM and
 //    GetCoord, and the fatal messages.
 #include "framework/atoms.h"
@@ -134,6 +135,28 @@ TEST_F(WrGeom, UpdateFlagsFieldAndThreshold) {
             "$pol   field=  0.005000  type= 1\n"
             "$natoms      3\n" +
                 keys);
+}
+
+TEST_F(WrGeom, NoCentreOrMoleculeStopsBeforeAnyChange) {
+  Water w;
+  const std::string control = "$natoms     3\n$nmol    1\n$end\n";
+  put("job.control", control);
+  put("job.coord", kWaterCoord);
+  struct Case {
+    int natoms, nmol;
+  };
+  for (const Case c : {Case{3, 0}, Case{3, -1}, Case{0, 1}}) {
+    const std::string msg = fatal_of([&] {
+      WrGEOM(c.natoms, 0, 0, w.atoms, c.nmol, w.b, w.masses, 0.0, 1, 5, 5, 0, 0.0, 0.0, false,
+             false, false, nullptr);
+    });
+    EXPECT_EQ(msg, "** Error no. 12 in File IO routine <WrGEOM> **| No molecule to write: centres "
+                   "and molecules parameters:" +
+                       std::to_string(c.natoms) + " " + std::to_string(c.nmol))
+        << c.natoms << " " << c.nmol;
+    EXPECT_EQ(read_file("job.control"), control);
+    EXPECT_EQ(read_file("job.coord"), kWaterCoord);
+  }
 }
 
 const char* const kTwoMolecules =

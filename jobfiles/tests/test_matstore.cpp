@@ -176,6 +176,10 @@ TEST_F(MatTable, DefinitionStops) {
               "name multiply defined fock");
   expect_stop([] { xal::matdef("e", 'q', 0, 3); }, 0, "matdef", "matrix dimension less than 1", 0,
               3);
+  expect_stop([] { xal::matdef("e", 'r', 3, -2); }, 0, "matdef", "matrix dimension less than 1", 3,
+              -2);
+  expect_stop([] { xal::matdef("e", 's', -40000, 1); }, 0, "matdef", "matrix dimension less than 1",
+              -40000, 1);
   expect_stop([] { xal::matdef("e", 'x', 2, 3); }, 1, "matdef", "matrix shape not v,q,s,a,r,d", 2,
               3);
 }
