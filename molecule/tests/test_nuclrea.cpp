@@ -173,7 +173,20 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"geometry before freq and no closing card", "geom=xal\nh 0 0 0\nh 0 0 1\nfreq\n",
                  "Problems determining number of atoms - check your input", "GEOMETRY module"},
         StopCase{"closing card right after the card", "geom=xal\nbasis=3-21g\n", kZero, "GEOMETRY module"},
-        StopCase{"two atoms at one place", "geom=xal\nh 0 0 0\nh 0 0 0\n\nbasis\n", "Error", "nucparam"}));
+        StopCase{"two atoms at one place", "geom=xal\nh 0 0 0\nh 0 0 0\n\nbasis\n", "Error", "nucparam"},
+        // Values given that are not finite numbers are refused where the card is read.
+        StopCase{"a NaN symmetry threshold", std::string("geom=xal symm=nan\n") + kWater,
+                 "Card geom, option symm: \"nan\" is not a finite number", "readop1"},
+        StopCase{"a negative symmetry threshold", std::string("geom=xal symm=-0.1\n") + kWater,
+                 "Card geom, option symm: the symmetry threshold -0.1 is negative", "GEOMETRY module"},
+        StopCase{"a NaN charge", std::string("geom=xal char=NaN\n") + kWater,
+                 "Card geom, option char: \"NaN\" is not a finite number", "readop1"},
+        StopCase{"a NaN field component", std::string("geom=xal fiel=nan,0,0\n") + kWater,
+                 "Card geom, option fiel: \"nan,0,0\" is not a finite number", "readop1"},
+        StopCase{"a field component beyond F10.6", std::string("geom=xal fiel=(0,1e12,0)\n") + kWater,
+                 "Card geom, option fiel: the component 1.0E+12 is more than the $field line "
+                 "of the control file holds (F10.6)",
+                 "GEOMETRY module"}));
 
 TEST_F(CardJob, CardStopsOnUnknownOption) {
   xaltest::expect_termination([&] { run(std::string("geom=xal spin=2\n") + kWater); });
