@@ -14,6 +14,8 @@
 //  BlockPairData.BraReuse            the second block of a super-block with
 //                                    the same bra range reuses the bra arrays
 //                                    at the same pool positions
+//  BlockPairData.LongestContractions route 2 holds two shells of 30
+//                                    primitives; 31 stop
 //  BlockPairData.ZeroPCoefficient    an sp primitive with c_p = 0 stops
 #include <gtest/gtest.h>
 
@@ -483,6 +485,30 @@ TEST_F(BlockPairData, BraReuse) {
     EXPECT_NE(boamax, 0.0);
     EXPECT_NE(rap, 0.0);
     xal::relmark();
+  }
+}
+
+// Route 2's coefficient scratch holds two shells of the reader's longest
+// contraction (30 primitives); a longer one, possible only in tables not
+// read by it, stops.
+TEST_F(BlockPairData, LongestContractions) {
+  for (int n : {30, 31}) {
+    std::vector<double> e(n), cf(n, 1.0);
+    for (int u = 0; u < n; ++u) e[u] = 0.1 * (u + 1);
+    const BlockCase c{"(s s | s s), longest contractions", {{1, 1, e, {cf}}, {1, 2, e, {cf}}},
+                      {{2, 1}}, {{2, 1}}};
+    xaltest::alloc_pool(400000);
+    if (n == 30) {
+      run(c, 2);
+      EXPECT_EQ(xal::bl(bra_words().p1a)[n - 1], e[n - 1]);
+      EXPECT_EQ(xal::bl(ket_words().p1b)[n - 1], e[n - 1]);
+    } else {
+      // Without the pair-block data, whose own limit would stop first.
+      const auto t = xaltest::expect_termination([&] { run(c, 2, false); });
+      EXPECT_NE(output().find("more primitive pairs than the basis reader allows"),
+                std::string::npos)
+          << output();
+    }
   }
 }
 
