@@ -215,9 +215,6 @@ void read_options(int unit, int nopt, std::string_view words, std::span<const in
   }
 }
 
-namespace {
-}  // namespace
-
 void deckcopy(int in_unit, int out_unit) {
   std::string line;
   while (read_deck_line(in_unit, line)) {
