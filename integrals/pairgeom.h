@@ -3,7 +3,13 @@
 #pragma once
 #include <array>
 
+#include "basis/basis.h"
+
 namespace xal {
+
+// Primitive pairs of two shells of the basis reader's longest contraction:
+// the size of the pair-data routines' per-pair scratch.
+constexpr int kMaxPrimPairs = kMaxPrimitives * kMaxPrimitives;
 
 struct PairShells {
   int si = 0, sj = 0;          // shell numbers (1-based)

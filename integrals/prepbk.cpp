@@ -22,10 +22,6 @@ namespace {
 
 using Idx = std::ptrdiff_t;
 
-// Route-2 coefficient scratch: two shells of the reader's longest
-// contraction.
-constexpr int kMaxPrimPairs = kMaxPrimitives * kMaxPrimitives;
-
 // The position words of one side.
 struct SideWords {
   int &p1a, &p1b, &p2a, &p2b, &cen, &pp1, &pp2, &pp3, &pps, &pp4, &pp5, &pp6, &ppm;

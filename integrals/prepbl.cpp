@@ -15,10 +15,6 @@ namespace xal {
 
 namespace {
 
-// Route-2 scratch of the first pair: as many primitive pairs as the basis
-// reader accepts for two shells.
-constexpr int kMaxPrimPairs = kMaxPrimitives * kMaxPrimitives;
-
 struct Side {
   int &pos, &nprim, &npair;
 };
