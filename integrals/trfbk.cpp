@@ -144,6 +144,23 @@ void level_route2(const TrfLevel& lv, const double* C, const double* R, const do
   copy_level<kKetToBra>(lv, recef, NIJ, NKL, true);
 }
 
+// One entry of a route-1 level over the n quartets, the terms in the order
+// raised, own exponent (kLow), transferred exponent (kS2); ket to bra
+// scaled by R.
+template <bool kKetToBra, bool kLow, bool kS2>
+inline void route1_entry(double* __restrict oe, const double* __restrict cu,
+                         const double* __restrict a, const double* __restrict up,
+                         const double* __restrict R, const double* __restrict ke,
+                         const double* __restrict lo, const double* __restrict kt,
+                         const double* __restrict c, std::ptrdiff_t nn) {
+  for (std::ptrdiff_t i = 0; i < nn; ++i) {
+    double v = kKetToBra ? cu[i] * a[i] - up[i] : cu[i] * a[i] - R[i] * up[i];
+    if (kLow) v += ke[i] * lo[i];
+    if (kS2) v += kt[i] * c[i];
+    oe[i] = kKetToBra ? v * R[i] : v;
+  }
+}
+
 // Route 1: R(n) and kappa(n, 3, g) per quartet; one pass per built-side
 // function, terms in the order raised, own exponent, transferred exponent.
 template <bool kKetToBra>
@@ -165,22 +182,21 @@ void level_route1(const TrfLevel& lv, const double* C, const double* R, const do
       const double* a = s1 + nn * (e - 1);
       const double* up = s1 + nn * (t.idup[e][u] - 1);
       double* oe = o + nn * (e - 1);
-      if (kKetToBra) {
-        for (std::ptrdiff_t i = 0; i < nn; ++i) oe[i] = cu[i] * a[i] - up[i];
+      const bool low = t.nxyz[e][u] > 0;
+      const double* ke = low ? kap(u, e) : nullptr;
+      const double* lo = low ? s1 + nn * (t.idlow[e][u] - 1) : nullptr;
+      const double* c = s2 ? s2 + nn * (e - 1) : nullptr;
+      if (low) {
+        if (s2) {
+          route1_entry<kKetToBra, true, true>(oe, cu, a, up, R, ke, lo, kt, c, nn);
+        } else {
+          route1_entry<kKetToBra, true, false>(oe, cu, a, up, R, ke, lo, kt, c, nn);
+        }
+      } else if (s2) {
+        route1_entry<kKetToBra, false, true>(oe, cu, a, up, R, ke, lo, kt, c, nn);
       } else {
-        for (std::ptrdiff_t i = 0; i < nn; ++i) oe[i] = cu[i] * a[i] - R[i] * up[i];
+        route1_entry<kKetToBra, false, false>(oe, cu, a, up, R, ke, lo, kt, c, nn);
       }
-      if (t.nxyz[e][u] > 0) {
-        const double* ke = kap(u, e);
-        const double* lo = s1 + nn * (t.idlow[e][u] - 1);
-        for (std::ptrdiff_t i = 0; i < nn; ++i) oe[i] += ke[i] * lo[i];
-      }
-      if (s2) {
-        const double* c = s2 + nn * (e - 1);
-        for (std::ptrdiff_t i = 0; i < nn; ++i) oe[i] += kt[i] * c[i];
-      }
-      if (kKetToBra)
-        for (std::ptrdiff_t i = 0; i < nn; ++i) oe[i] *= R[i];
     }
   }
   copy_level<kKetToBra>(lv, recef, NIJ, NKL, false);
