@@ -6,6 +6,7 @@
 //                         contraction with 2 and 4 parts; the pool stands as
 //                         before every block
 //  Blkpost.Pieces         posmap, pairexp and hrrstep edge cases
+//  Blkpost.CopyWithSpShells  the s parts of sp shells in the copy path
 //  Classes/BlkpostRefusal  lower shell first in a recurrence pair, sp shells
 #include <gtest/gtest.h>
 
@@ -253,6 +254,49 @@ TEST_F(Blkpost, Pieces) {
         EXPECT_DOUBLE_EQ(X[size_t(v + 2 * ((k - 1) + 20 * (i - 1)))],
                          AB[v + 2 * (i - 2)] * X0[size_t(v + 2 * (k - 1))] +
                              X0[size_t(v + 2 * (T.idup[k][i - 1] - 1))]);
+}
+
+// fincopy's order of writes for sp shells with s partners: the main copy,
+// the ket's s column, the bra's s row, then the place of both s functions.
+TEST_F(Blkpost, CopyWithSpShells) {
+  struct Case {
+    std::array<int, 4> codes;
+  };
+  for (const Case& c : {Case{{3, 1, 3, 1}}, Case{{1, 3, 1, 1}}, Case{{2, 1, 3, 1}}, Case{{1, 3, 1, 3}}}) {
+    SCOPED_TRACE(std::to_string(c.codes[0]) + std::to_string(c.codes[1]) +
+                 std::to_string(c.codes[2]) + std::to_string(c.codes[3]));
+    xal::datlog(3);
+    xal::qrtlims(c.codes[0], c.codes[1], c.codes[2], c.codes[3], "fock");
+    const xal::QrtClass& q = xal::qrtclass;
+    const int nv = 2, nfij = q.NIJ, nfkl = q.NKL, nfbm = xal::c3(q.MIJ);
+    std::vector<double> in(size_t(nv * nfij * nfkl)), spbra(size_t(nv * nfbm * nfkl)),
+        spket(size_t(nv * nfij));
+    std::vector<double> sppair = {300.0, 301.0};
+    for (size_t i = 0; i < in.size(); ++i) in[i] = 1.0 + double(i);
+    for (size_t i = 0; i < spbra.size(); ++i) spbra[i] = 100.0 + double(i);
+    for (size_t i = 0; i < spket.size(); ++i) spket[i] = 200.0 + double(i);
+    std::vector<int> qpos(size_t(q.NQ));
+    std::vector<double> out(size_t(nv * q.NQ), -1.0), want = out;
+    // ab, cd: the pair function of the shell that is not s (both 1-based).
+    auto at = [&](int ab, int cd) { return size_t(nv) * size_t(cd - 1 + q.NC * q.ND * (ab - 1)); };
+    for (int f = q.ISTKL; f <= nfkl; ++f)
+      for (int e = q.ISTIJ; e <= nfij; ++e)
+        for (int v = 0; v < nv; ++v)
+          want[at(e - q.ISTIJ + 1, f - q.ISTKL + 1) + size_t(v)] =
+              in[size_t(v + nv * (e - 1 + nfij * (f - 1)))];
+    if (q.SPKL == 1 || q.SPKL == 2)
+      for (int e = q.ISTIJ; e <= nfij; ++e)
+        for (int v = 0; v < nv; ++v) want[at(e - q.ISTIJ + 1, 1) + size_t(v)] = spket[size_t(v + nv * (e - 1))];
+    if (q.SPIJ == 1 || q.SPIJ == 2)
+      for (int f = q.ISTKL; f <= nfkl; ++f)
+        for (int v = 0; v < nv; ++v)
+          want[at(1, f - q.ISTKL + 1) + size_t(v)] = spbra[size_t(v + nv * nfbm * (f - 1))];
+    if (q.NSP == 2)
+      for (int v = 0; v < nv; ++v) want[size_t(v)] = sppair[size_t(v)];
+    xal::fincopy(nfij, nfkl, nv, out.data(), in.data(), spbra.data(), spket.data(), sppair.data(),
+                 nfbm, qpos.data());
+    EXPECT_EQ(out, want);
+  }
 }
 
 struct PostRefusal {
