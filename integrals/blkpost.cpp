@@ -11,6 +11,7 @@
 #include "integrals/datlog.h"
 #include "integrals/digest.h"
 #include "integrals/qrtclass.h"
+#include "integrals/spdig.h"
 
 namespace xal {
 
@@ -159,12 +160,11 @@ void finfock(double* out, const double* in, int nfij, int nfkl, double* w1, int 
 void blkpost(int nbls, int nfij, int nfkl, int nij, int nkl, int ngcon) {
   digword_check("blkpost");
   const QrtClass& c = qrtclass;
-  if (c.NSP != 0) {
-    if (ngcon > 1)
-      fatalerr(1, "blkpost", "a class with sp shells and general contraction is not supported");
-    fatalerr(1, "blkpost", "sp-shell finishing is not available in this build");
-  }
+  if (c.NSP != 0 && ngcon > 1)
+    fatalerr(1, "blkpost", "a class with sp shells and general contraction is not supported");
   const bool copy = c.MIJ == c.LIJ && c.MKL == c.LKL;
+  if (!copy && c.NSP != 0)
+    fatalerr(1, "blkpost", "sp-shell finishing by recurrence is not available in this build");
   if (!copy && (c.LA < c.LB || c.LC < c.LD))
     fatalerr(1, "blkpost", "a shell pair of the class has its lower angular momentum first");
   const int maxnf = std::max(nfij, nfkl), maxnt = std::max(c3(c.LB), c3(c.LD));
@@ -177,8 +177,17 @@ void blkpost(int nbls, int nfij, int nfkl, int nij, int nkl, int ngcon) {
   double* bufq = bl(blkwork.blkbuf);
   const Idx inpart = Idx(nfij) * nfkl * nvec, outpart = Idx(c.NQ) * nvec;
   if (copy) {
+    // The sp-shell accumulators of the class; for the pair, the last set
+    // flag wins.
+    const SpTargets t = sptargets();
+    const double* spbra = c.SPIJ == 2 ? t.s[2] : t.s[1];
+    const double* spket = c.SPKL == 2 ? t.s[4] : t.s[3];
+    const double* sppair = t.s[7];
+    if (c.SPAD) sppair = t.s[8];
+    if (c.SPBC) sppair = t.s[9];
+    if (c.SPBD) sppair = t.s[10];
     for (int k = 0; k < ngcon; ++k)
-      fincopy(nfij, nfkl, nvec, bufq + outpart * k, bufc + inpart * k, nullptr, nullptr, nullptr,
+      fincopy(nfij, nfkl, nvec, bufq + outpart * k, bufc + inpart * k, spbra, spket, sppair,
               c3(c.MIJ), qpos);
     relmem(1);
     return;

@@ -55,8 +55,11 @@ void finfock(double* out, const double* in, int nfij, int nfkl, double* w1, int 
 // blkwork.gcm1/gcm2, pair vectors at blkwork.cenij/cenkl, pair numbers per
 // quartet at blkwork.qi3/qi4. Parts k = 1..ngcon follow one another. Every
 // pool request it takes is released before it returns. "fock" only; the
-// other digestion words, sp shells and unknown words stop the job, and so
-// does a recurrence class whose pair has its lower shell first.
+// other digestion words and unknown words stop the job, and so do a
+// recurrence class whose pair has its lower shell first, a recurrence class
+// with sp shells (not built) and sp shells with general contraction. The
+// copy path takes the s parts of sp shells from the sp-shell targets
+// (integrals/spdig.h).
 void blkpost(int nbls, int nfij, int nfkl, int nij, int nkl, int ngcon);
 
 }  // namespace xal

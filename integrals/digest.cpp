@@ -9,6 +9,7 @@
 #include "integrals/datlog.h"
 #include "integrals/qrtclass.h"
 #include "integrals/settings.h"
+#include "integrals/spdig.h"
 
 namespace xal {
 
@@ -28,12 +29,6 @@ void sweep(int nlist, const double* bufp, Idx ldp, Idx ldpe, double* bufc, Idx l
       else
         for (int m = 0; m < nlist; ++m) c[qlist[m]] += p[m];
     }
-}
-
-// The class has sp shells: the sp-shell step is not built.
-void no_sp(const char* routine) {
-  if (qrtclass.NSP != 0)
-    fatalerr(1, routine, "sp-shell digestion is not available in this build");
 }
 
 }  // namespace
@@ -71,12 +66,17 @@ void digfock(int& flag, int nbls, int nlist, const double* bufp, int nfij, int n
 
 void intdig1(int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int ib, int ic,
              int id, int ijord, int klord, int nij, int nkl) {
-  (void)ia, (void)ib, (void)ic, (void)id, (void)ijord, (void)klord, (void)nij, (void)nkl;
   digword_check("intdig1");
-  no_sp("intdig1");
   int f = ifirst;
-  int* qlist = reinterpret_cast<int*>(bl(blkwork.qi5));
+  const int* qlist = reinterpret_cast<const int*>(bl(blkwork.qi5));
   digfock(f, nbls, nlist, bl(blkwork.recef), nfij, nfkl, bl(blkwork.blkbuf2), qlist);
+  if (qrtclass.NSP != 0) {
+    f = ifirst;
+    if (twelcom.iroute == 1)
+      spdig1(f, nbls, nlist, nfij, nfkl, ia, ib, ic, id, ijord, klord, nij, nkl);
+    else
+      spdig2(f, nbls, nlist, nfij, nfkl, ia, ib, ic, id, ijord, klord);
+  }
   ifirst = f;
 }
 

@@ -21,8 +21,10 @@ void digfock(int& flag, int nbls, int nlist, const double* bufp, int nfij, int n
              const int* qlist);
 
 // Segmented entry: bufp at blkwork.recef, qlist at blkwork.qi5, bufc at
-// blkwork.blkbuf2; task word twelcom.taskwd. "fock" digests; "shif",
-// "forc", "hess", a class with sp shells and any other word stop the job.
+// blkwork.blkbuf2; task word twelcom.taskwd. "fock" digests, and a class
+// with sp shells runs the sp-shell step of its route after the kernel
+// (integrals/spdig.h); "shif", "forc", "hess" and any other word stop the
+// job.
 void intdig1(int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int ib, int ic,
              int id, int ijord, int klord, int nij, int nkl);
 

@@ -24,6 +24,7 @@
 #include "integrals/digest.h"
 #include "integrals/qrtclass.h"
 #include "integrals/settings.h"
+#include "integrals/spdig.h"
 #include "tests/support/libint_ref.h"
 #include "tests/support/quartet_harness.h"
 #include "tests/support/xaltest.h"
@@ -53,6 +54,7 @@ HShell shell(int code, int site, int id, int ngen) {
   s.code = code;
   s.exps = {1.7 / (1 + 0.2 * code), 0.42};
   s.coefs = {{0.6, 0.5}};
+  if (code == 3) s.coefs.push_back({0.45, 0.8});  // the p row of an sp shell
   if (ngen >= 2) s.coefs.push_back({-0.3, 0.9});
   s.c = {0.31 * std::cos(1.3 * site), 0.5 - 0.23 * site, 0.2 * std::sin(double(site))};
   s.id = id;
@@ -83,6 +85,68 @@ Block make(std::array<int, 4> codes, std::vector<int> gen, int route, int nb = 2
   return b;
 }
 
+// The sp-shell targets of a block and the s/p ratios of its primitives:
+// route 1 per pair (pair fastest; every pair has the same primitives),
+// route 2 once for the block.
+struct SpData {
+  std::vector<double> tg[16];
+  std::vector<double> f[5], f12, f34;
+  std::vector<int> qpij, qpkl;
+};
+
+double ratio(const HShell& s, int u) { return s.code == 3 ? s.coefs[0][size_t(u)] / s.coefs[1][size_t(u)] : 0.0; }
+
+void sp_step(const Block& b, int ijp, int klp, int n, const int* list, const double* recef,
+             int nbls, int& flag, SpData& sp) {
+  const xal::QrtClass& q = xal::qrtclass;
+  const int nij = int(b.blk.bra.size()), nkl = int(b.blk.ket.size());
+  const HPair& bp = b.blk.bra[0];
+  const HPair& kp = b.blk.ket[0];
+  const HShell* sh[4] = {bp.a, bp.b, kp.a, kp.b};
+  const int np[4] = {int(sh[0]->exps.size()), int(sh[1]->exps.size()), int(sh[2]->exps.size()),
+                     int(sh[3]->exps.size())};
+  const bool r1 = b.blk.route == 1;
+  const int mij = r1 ? nij : 1, mkl = r1 ? nkl : 1;
+  if (sp.tg[1].empty()) {
+    const size_t big = size_t(nbls) * size_t(q.NIJ) * size_t(q.NKL);
+    for (int k = 1; k < 16; ++k) sp.tg[k].assign(big, 0.0);
+    for (int k = 1; k <= 4; ++k) {
+      const int npair = k <= 2 ? mij : mkl;
+      sp.f[k].resize(size_t(npair * np[k - 1]));
+      for (int t = 0; t < npair; ++t)
+        for (int u = 0; u < np[k - 1]; ++u) sp.f[k][size_t(t + npair * u)] = ratio(*sh[k - 1], u);
+    }
+    sp.f12.resize(size_t(mij * np[0] * np[1]));
+    sp.f34.resize(size_t(mkl * np[2] * np[3]));
+    for (int t = 0; t < mij; ++t)
+      for (int u = 0; u < np[0] * np[1]; ++u)
+        sp.f12[size_t(t + mij * u)] = ratio(*sh[0], u / np[1]) * ratio(*sh[1], u % np[1]);
+    for (int t = 0; t < mkl; ++t)
+      for (int u = 0; u < np[2] * np[3]; ++u)
+        sp.f34[size_t(t + mkl * u)] = ratio(*sh[2], u / np[3]) * ratio(*sh[3], u % np[3]);
+    for (int p = 0; p < nbls; ++p) {
+      sp.qpij.push_back(p / nkl + 1);
+      sp.qpkl.push_back(p % nkl + 1);
+    }
+  }
+  xal::SpTargets t;
+  for (int k = 1; k < 16; ++k) t.s[k] = sp.tg[k].data();
+  xal::SpFactors f;
+  f.f1 = sp.f[1].data();
+  f.f2 = sp.f[2].data();
+  f.f3 = sp.f[3].data();
+  f.f4 = sp.f[4].data();
+  f.f12 = sp.f12.data();
+  f.f34 = sp.f34.data();
+  f.nij = mij;
+  f.nkl = mkl;
+  f.qpij = sp.qpij.data();
+  f.qpkl = sp.qpkl.data();
+  const int ia = (ijp - 1) / np[1] + 1, ib = (ijp - 1) % np[1] + 1;
+  const int ic = (klp - 1) / np[3] + 1, id = (klp - 1) % np[3] + 1;
+  xal::spdig(b.blk.route, flag, nbls, n, recef, q.NIJ, q.NKL, list, ia, ib, ic, id, ijp, klp, t, f);
+}
+
 // Digests every primitive batch of the block, finishes it with blkpost
 // through the pool and returns bufq (nbls, nszq, ngcon) with the positions.
 std::vector<double> finish(const Block& b, xaltest::HPositions& pos) {
@@ -90,6 +154,7 @@ std::vector<double> finish(const Block& b, xaltest::HPositions& pos) {
   std::vector<double> bufg;
   int nbls = 0, G = 1, nfij = 0, nfkl = 0, flag = -1;
   std::vector<double> qc;
+  SpData sp;
   pos = xaltest::run_general_block(b.blk, [&](int ijp, int klp, int n, const int* list,
                                               const double* recef, const xal::TwelCase&) {
     if (bufg.empty()) {
@@ -101,7 +166,12 @@ std::vector<double> finish(const Block& b, xaltest::HPositions& pos) {
       qc.assign(size_t(G) * nbls, 0.0);
     }
     if (G == 1) {
+      const int f0 = flag;
       xal::digfock(flag, nbls, n, recef, nfij, nfkl, bufg.data(), list);
+      if (q.NSP != 0) {
+        flag = f0;
+        sp_step(b, ijp, klp, n, list, recef, nbls, flag, sp);
+      }
       return;
     }
     // Coefficient products of the current primitives, shell 4 fastest.
@@ -148,6 +218,16 @@ std::vector<double> finish(const Block& b, xaltest::HPositions& pos) {
     for (int k = 0; k < nkl; ++k)
       xal::bl(w.cenkl)[k + nkl * u] = b.blk.ket[size_t(k)].a->c[size_t(u)] - b.blk.ket[size_t(k)].b->c[size_t(u)];
   }
+  int nsp = 0;
+  if (q.NSP != 0) {
+    int* posw[16] = {nullptr, &w.spk1, &w.spk2, &w.spb1, &w.spb2, &w.spfk, &w.spfb, &w.spbk1,
+                     &w.spbk2, &w.spbk3, &w.spbk4, &w.spm1, &w.spm2, &w.spm3, &w.spm4, &w.sp4};
+    for (int k = 1; k < 16; ++k) {
+      xal::getmem(int(sp.tg[k].size()), *posw[k]);
+      std::copy(sp.tg[k].begin(), sp.tg[k].end(), xal::bl(*posw[k]));
+      ++nsp;
+    }
+  }
   int nreq = 0;
   xal::memgcon(nbls, nreq);
   int n0, nm, lw, av, hw, bm, n1;
@@ -157,11 +237,50 @@ std::vector<double> finish(const Block& b, xaltest::HPositions& pos) {
   EXPECT_EQ(n1, n0) << "pool requests after blkpost";
   const double* bq = xal::bl(w.blkbuf);
   std::vector<double> out(bq, bq + size_t(q.NQ) * nbls * G);
-  xal::relmem(nreq + 6);
+  xal::relmem(nreq + nsp + 6);
   return out;
 }
 
+// Contractions of a shell (an sp shell's two rows are one contraction).
+size_t ngen(const HShell& s) { return s.code == 3 ? 1 : s.coefs.size(); }
+
 xaltest::RefShell ref(const HShell& s, int g) { return {lof(s.code), s.exps, s.coefs[size_t(g)], s.c}; }
+
+// (ab|cd) of one combination in the program's order, shell 4 fastest; an
+// sp shell as s (its s row) then x, y, z (its p row).
+std::vector<double> ref_quartet(const HShell* const sh[4], const int g[4]) {
+  int n[4];
+  for (int k = 0; k < 4; ++k) n[k] = sh[k]->code == 3 ? 4 : (lof(sh[k]->code) + 1) * (lof(sh[k]->code) + 2) / 2;
+  std::vector<double> out(size_t(n[0] * n[1] * n[2] * n[3]), 0.0);
+  // Every choice of s or p part for the sp shells.
+  for (int mask = 0; mask < 16; ++mask) {
+    xaltest::RefShell r[4];
+    int first[4], cnt[4];
+    bool skip = false;
+    for (int k = 0; k < 4; ++k) {
+      const bool bit = mask >> k & 1;
+      if (sh[k]->code == 3) {
+        r[k] = {bit ? 1 : 0, sh[k]->exps, sh[k]->coefs[bit ? 1 : 0], sh[k]->c};
+        first[k] = bit ? 1 : 0;
+        cnt[k] = bit ? 3 : 1;
+      } else {
+        if (bit) skip = true;
+        r[k] = ref(*sh[k], g[k]);
+        first[k] = 0;
+        cnt[k] = n[k];
+      }
+    }
+    if (skip) continue;
+    const std::vector<double> v = xaltest::ref_eri(r[0], r[1], r[2], r[3]);
+    for (int a = 0; a < cnt[0]; ++a)
+      for (int b = 0; b < cnt[1]; ++b)
+        for (int c = 0; c < cnt[2]; ++c)
+          for (int d = 0; d < cnt[3]; ++d)
+            out[size_t(((first[0] + a) * n[1] + first[1] + b) * n[2] + first[2] + c) * size_t(n[3]) +
+                size_t(first[3] + d)] = v[size_t(((a * cnt[1] + b) * cnt[2] + c) * cnt[3] + d)];
+  }
+  return out;
+}
 
 // Largest |bufq * thr - libint2| over the block and the largest reference.
 std::pair<double, double> compare(const Block& b) {
@@ -175,13 +294,12 @@ std::pair<double, double> compare(const Block& b) {
     const HPair& kp = b.blk.ket[size_t(pos.ket[size_t(p)] - 1)];
     const HShell* sh[4] = {bp.a, bp.b, kp.a, kp.b};
     int t = 0;
-    for (size_t g1 = 0; g1 < sh[0]->coefs.size(); ++g1)
-      for (size_t g2 = 0; g2 < sh[1]->coefs.size(); ++g2)
-        for (size_t g3 = 0; g3 < sh[2]->coefs.size(); ++g3)
-          for (size_t g4 = 0; g4 < sh[3]->coefs.size(); ++g4, ++t) {
-            const std::vector<double> want =
-                xaltest::ref_eri(ref(*sh[0], int(g1)), ref(*sh[1], int(g2)), ref(*sh[2], int(g3)),
-                                 ref(*sh[3], int(g4)));
+    for (size_t g1 = 0; g1 < ngen(*sh[0]); ++g1)
+      for (size_t g2 = 0; g2 < ngen(*sh[1]); ++g2)
+        for (size_t g3 = 0; g3 < ngen(*sh[2]); ++g3)
+          for (size_t g4 = 0; g4 < ngen(*sh[3]); ++g4, ++t) {
+            const int g[4] = {int(g1), int(g2), int(g3), int(g4)};
+            const std::vector<double> want = ref_quartet(sh, g);
             EXPECT_EQ(int(want.size()), nq);
             for (int x = 0; x < nq; ++x) {
               const double got = bq[size_t(p) + size_t(nbls) * (size_t(x) + size_t(nq) * size_t(t))] *
@@ -207,6 +325,8 @@ TEST_F(Blkpost, MatchesLibint) {
       {{5, 5, 4, 4}, {}, 1},  {{6, 6, 6, 1}, {}, 2},  {{7, 1, 2, 1}, {}, 1},
       {{7, 2, 4, 1}, {}, 2},  {{2, 2, 1, 1}, {0}, 1}, {{4, 2, 2, 2}, {0, 2}, 2},
       {{4, 1, 2, 1}, {1, 3}, 1},
+      {{3, 1, 3, 1}, {}, 1},  {{3, 1, 3, 1}, {}, 2},  {{1, 3, 2, 1}, {}, 1},
+      {{4, 1, 1, 3}, {}, 2},  {{1, 3, 1, 3}, {}, 1},  {{3, 1, 1, 4}, {}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.codes[0]) + std::to_string(c.codes[1]) +
@@ -322,7 +442,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PostRefusal{{2, 4, 1, 1}, 1, "a shell pair of the class has its lower angular momentum first"},
         PostRefusal{{1, 4, 2, 2}, 1, "a shell pair of the class has its lower angular momentum first"},
-        PostRefusal{{3, 1, 1, 1}, 1, "sp-shell finishing is not available in this build"},
+        PostRefusal{{3, 2, 1, 1}, 1, "sp-shell finishing by recurrence is not available in this build"},
         PostRefusal{{3, 2, 1, 1}, 2, "a class with sp shells and general contraction is not supported"}));
 
 }  // namespace

@@ -203,7 +203,6 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"hess", {2, 1, 1, 1}, true, "\"hess\" digestion is not available in this build"},
         Refusal{"shif", {2, 1, 1, 1}, false, "\"shif\" digestion is not available in this build"},
         Refusal{"sch1", {2, 1, 1, 1}, false, "unknown task word \"sch1\""},
-        Refusal{"fock", {3, 1, 1, 1}, false, "sp-shell digestion is not available in this build"},
         Refusal{"fock", {3, 2, 1, 1}, true,
                 "a class with sp shells and general contraction is not supported"}));
 
