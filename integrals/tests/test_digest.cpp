@@ -4,6 +4,7 @@
 //                       class's ranges untouched ("fock" and "shif",
 //                       segmented and general contraction, zero integrals)
 //  Digest.EntryPool     intdig1 / intdigg through the pool positions
+//  Digest.SpStep        the sp-shell step's targets, ranges and factors
 //  Words/DigestRefusal  derivative and unknown words, sp shells, sp with
 //                       general contraction stop the job
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "integrals/digest.h"
 #include "integrals/qrtclass.h"
 #include "integrals/settings.h"
+#include "integrals/spdig.h"
 #include "tests/support/xaltest.h"
 
 namespace {
@@ -169,6 +171,67 @@ TEST_F(Digest, EntryPool) {
   EXPECT_EQ(xal::bl(w.blkbuf2)[nb * (e - 1) + 1], kSentinel);
   EXPECT_EQ(xal::bl(w.blkbuf2)[nb * (e - 2) + 2], kSentinel);  // p component: not digested
   EXPECT_EQ(xal::bl(gbuf)[G * (nb * (e - 1) + 2) + 1], 2 * p);
+}
+
+// The sp-shell step of (sp sp|s s): bufs1 and bufs2 over bra components
+// 1..4 (the bra needs the recurrence) and the ket's s, bufs12 over bra
+// component 1; first batch stores, the second adds, unlisted quartets keep
+// their values; route 1 takes each quartet's own pair ratio.
+TEST_F(Digest, SpStep) {
+  xaltest::alloc_pool(10000);
+  xal::datlog(3);
+  xal::qrtlims(3, 3, 1, 1, "fock");
+  const xal::QrtClass& q = xal::qrtclass;
+  const int nb = 3, nfij = q.NIJ, nfkl = q.NKL, nsij = xal::c3(q.MIJ);
+  for (int route : {1, 2}) {
+    SCOPED_TRACE(route);
+    std::vector<double> tg[16];
+    xal::SpTargets t;
+    for (int k = 1; k < 16; ++k) {
+      tg[k].assign(size_t(nb * nsij * nfkl), kSentinel);
+      t.s[k] = tg[k].data();
+    }
+    // Two bra pairs (route 1), two primitives a shell.
+    const std::vector<double> f1 = {0.5, 0.25, 2.0, 4.0}, f2 = {3.0, 5.0, 7.0, 11.0},
+                              f12 = {13, 17, 19, 23, 29, 31, 37, 41};
+    const std::vector<int> qpij = {1, 2, 2}, qpkl = {1, 1, 1};
+    xal::SpFactors f;
+    f.f1 = f1.data();
+    f.f2 = f2.data();
+    f.f12 = f12.data();
+    f.nij = route == 1 ? 2 : 1;
+    f.qpij = qpij.data();
+    f.qpkl = qpkl.data();
+    std::vector<double> want1 = tg[1], want2 = tg[2], want5 = tg[5];
+    const std::vector<std::vector<int>> lists = {{1, 3}, {2, 3}};
+    const int ia = 2, ib = 1, ijord = 3;
+    int flag = -1;
+    for (size_t b = 0; b < lists.size(); ++b) {
+      const std::vector<int>& ql = lists[b];
+      const int nl = int(ql.size());
+      std::vector<double> bufp(size_t(nl * nfij * nfkl));
+      for (size_t i = 0; i < bufp.size(); ++i) bufp[i] = 1.0 + double(i) + 10.0 * double(b);
+      for (int m = 0; m < nl; ++m) {
+        const int qq = ql[size_t(m)], pr = route == 1 ? qpij[size_t(qq - 1)] - 1 : 0;
+        const double w1 = f1[size_t(pr + f.nij * (ia - 1))], w2 = f2[size_t(pr + f.nij * (ib - 1))],
+                     w12 = f12[size_t(pr + f.nij * (ijord - 1))];
+        for (int e = 1; e <= 4; ++e) {
+          const double p = bufp[size_t(m + nl * (e - 1))];  // f = 1
+          const size_t at = size_t(qq - 1 + nb * (e - 1));
+          want1[at] = b == 0 ? w1 * p : want1[at] + w1 * p;
+          want2[at] = b == 0 ? w2 * p : want2[at] + w2 * p;
+          if (e == 1) want5[at] = b == 0 ? w12 * p : want5[at] + w12 * p;
+        }
+      }
+      xal::spdig(route, flag, nb, nl, bufp.data(), nfij, nfkl, ql.data(), ia, ib, 1, 1, ijord, 1, t, f);
+      EXPECT_EQ(flag, 0);
+    }
+    EXPECT_EQ(tg[1], want1);
+    EXPECT_EQ(tg[2], want2);
+    EXPECT_EQ(tg[5], want5);
+    for (int k = 3; k < 16; ++k)
+      if (k != 5) EXPECT_EQ(tg[k], std::vector<double>(tg[k].size(), kSentinel)) << "target " << k;
+  }
 }
 
 struct Refusal {
