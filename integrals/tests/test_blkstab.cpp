@@ -175,8 +175,9 @@ TEST_F(Blkstab, Quantities) {
           // The coefficients keep 1/eta whatever the direction.
           EXPECT_NEAR(l.c5[size_t(n + 2 * u)], (l.Vb[size_t(p + 2 * u)] + l.Vk[size_t(q + 2 * u)]) / et, 1e-15);
         }
-        if (route == 1 || n == 0)
+        if (route == 1 || n == 0) {
           EXPECT_NEAR(l.w5[size_t(n)], heavier_ket ? et / ze : ze / et, 1e-15);
+        }
       }
     }
   }

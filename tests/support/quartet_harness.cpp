@@ -5,13 +5,19 @@
 #include <cstddef>
 
 #include "framework/depot.h"
+#include "framework/pool.h"
+#include "integrals/blkwork.h"
 #include "integrals/datlog.h"
+#include "integrals/prepbk.h"
+#include "integrals/prepbl.h"
 #include "integrals/qprim.h"
 #include "integrals/qrtclass.h"
 #include "integrals/settings.h"
 #include "integrals/ssint.h"
 #include "integrals/trfbk.h"
 #include "integrals/twelblk.h"
+#include "tests/support/blockfix.h"
+#include "tests/support/xaltest.h"
 
 namespace xaltest {
 
@@ -19,157 +25,153 @@ namespace {
 
 using std::size_t;
 
-// One side's pair data, as the pair-data set-up lays them out.
+// Exponent data of one side that the block routine reads from the shells:
+// primitive counts and 2 beta / max(1, alpha) per pair and primitive pair.
 struct Side {
   int n = 0, npA = 0, npB = 0, npp = 0;
-  std::vector<double> pdp, pdr;  // route 1 (n, npp), route 2 (npp)
-  std::vector<double> rp;        // (n, npp)
-  std::vector<double> p1, p2, p3, p6;  // (n, 3, npp)
-  std::vector<double> p4, p5;          // (n, npp)
-  std::vector<double> ratioA, ratioB;  // sp s/p ratios: route 1 (n, np), route 2 (np)
-  std::vector<double> twob;            // 2 beta / max(1, alpha) (n, npp)
+  std::vector<double> twob;  // (n, npp)
 };
 
-Side make_side(const std::vector<HPair>& pairs, int La, int Lb, int cls, bool general, double s8,
-               int route) {
+Side exponent_side(const std::vector<HPair>& pairs) {
   Side s;
   s.n = int(pairs.size());
   s.npA = int(pairs[0].a->exps.size());
   s.npB = int(pairs[0].b->exps.size());
   s.npp = s.npA * s.npB;
-  const size_t n = size_t(s.n), npp = size_t(s.npp);
-  s.pdp.assign(n * npp, 0.0);
-  s.pdr.assign(n * npp, 0.0);
-  s.rp.assign(n * npp, 0.0);
-  for (auto* v : {&s.p1, &s.p2, &s.p3, &s.p6}) v->assign(n * 3 * npp, 0.0);
-  s.p4.assign(n * npp, 0.0);
-  s.p5.assign(n * npp, 0.0);
-  s.twob.assign(n * npp, 0.0);
-  s.ratioA.assign(n * size_t(s.npA), 0.0);
-  s.ratioB.assign(n * size_t(s.npB), 0.0);
-  for (size_t t = 0; t < n; ++t) {
-    const HShell& a = *pairs[t].a;
-    const HShell& b = *pairs[t].b;
-    const double f = a.id == b.id ? 0.5 : 1.0;
-    double r2 = 0.0;
-    for (int u = 0; u < 3; ++u) r2 += (a.c[u] - b.c[u]) * (a.c[u] - b.c[u]);
-    auto cw = [](const HShell& x, int u) { return x.code == 3 ? x.coefs[1][u] : x.coefs[0][u]; };
-    auto cm = [](const HShell& x, int u) {
-      double w = std::abs(x.coefs[0][u]);
-      if (x.code == 3) w = std::max(w, std::abs(x.coefs[1][u]));
-      return w;
-    };
+  s.twob.assign(size_t(s.n) * size_t(s.npp), 0.0);
+  for (int t = 0; t < s.n; ++t)
     for (int u = 0; u < s.npA; ++u)
-      if (a.code == 3) s.ratioA[t + n * u] = a.coefs[0][u] / a.coefs[1][u];
-    for (int v = 0; v < s.npB; ++v)
-      if (b.code == 3) s.ratioB[t + n * v] = b.coefs[0][v] / b.coefs[1][v];
-    for (int u = 0; u < s.npA; ++u)
-      for (int v = 0; v < s.npB; ++v) {
-        const size_t pp = size_t(u * s.npB + v);
-        const double al = a.exps[u], be = b.exps[v];
-        const double p = al + be, rp = 1.0 / p;
-        const double x = al * be * rp * r2;
-        const double K = x > 32.0 ? 0.0 : std::pow(std::sqrt(std::sqrt(al * be)), 3) * rp * std::exp(-x);
-        s.pdp[t + n * pp] = p;
-        s.pdr[t + n * pp] = rp;
-        s.rp[t + n * pp] = rp;
-        s.twob[t + n * pp] = 2.0 * be / std::max(1.0, al);
-        double m = 1.0;
-        for (int c = 0; c < 3; ++c) {
-          const size_t at = t + n * (size_t(c) + 3 * pp);
-          const double P = (al * a.c[c] + be * b.c[c]) * rp;
-          const double R = La < Lb ? b.c[c] : a.c[c];
-          s.p1[at] = P;
-          s.p2[at] = (al <= 0 || be <= 0) ? 0.0 : P - R;
-          m = std::max(m, std::abs(P - R));
-          s.p3[at] = al * a.c[c] + be * b.c[c];
-          double off = La < Lb ? al * (a.c[c] - b.c[c]) : -be * (a.c[c] - b.c[c]);
-          if ((La < Lb ? al : be) <= 0) off = 0.0;
-          if (cls == 2 && (a.code > 1 || b.code > 1)) off *= rp;
-          s.p6[at] = off;
-        }
-        const double w = general ? f : cm(a, u) * cm(b, v);
-        s.p4[t + n * pp] = general ? f * s8 * K : f * cw(a, u) * cw(b, v) * s8 * K;
-        s.p5[t + n * pp] = (w * K * m) * (w * K * m);
-      }
-  }
-  if (route != 1) {
-    // One exponent set per primitive pair (the first pair's).
-    std::vector<double> p(npp), r(npp), ra(size_t(s.npA)), rb(size_t(s.npB));
-    for (size_t pp = 0; pp < npp; ++pp) {
-      p[pp] = s.pdp[n * pp];
-      r[pp] = s.pdr[n * pp];
-    }
-    for (int u = 0; u < s.npA; ++u) ra[size_t(u)] = s.ratioA[n * size_t(u)];
-    for (int v = 0; v < s.npB; ++v) rb[size_t(v)] = s.ratioB[n * size_t(v)];
-    s.pdp = p;
-    s.pdr = r;
-    s.ratioA = ra;
-    s.ratioB = rb;
-  }
+      for (int v = 0; v < s.npB; ++v)
+        s.twob[size_t(t + s.n * (u * s.npB + v))] =
+            2.0 * pairs[size_t(t)].b->exps[size_t(v)] /
+            std::max(1.0, pairs[size_t(t)].a->exps[size_t(u)]);
   return s;
+}
+
+// Shell type of an angular code (Cartesian for d and up).
+int type_of(int code) {
+  static constexpr int kType[9] = {0, 1, 2, 3, 5, 7, 8, 9, 10};
+  return kType[code];
 }
 
 struct Setup {
   bool diag = false;
-  int nij = 0, nkl = 0, nq = 0, npos = 0;
+  int nij = 0, nkl = 0, nq = 0, npos = 0, nm = 0, nt = 0;
   Side bra, ket;
   xal::BlockPairs bp;
   xal::QprimIn in;
   std::vector<int> mask, qi1;
   std::vector<double> dens, ketmax;
   HPositions pos;
+  BlockBasis bb;
+  PairBlocks blocks;
 };
 
-void set_up(const HBlock& blk, Setup& s, bool general) {
-  const HPair& b0 = blk.bra[0];
-  const HPair& k0 = blk.ket.empty() ? blk.bra[0] : blk.ket[0];
-  const int codes[4] = {b0.a->code, b0.b->code, k0.a->code, k0.b->code};
-  xal::datlog(std::max({codes[0], codes[1], codes[2], codes[3]}));
-  xal::qrtlims(codes[0], codes[1], codes[2], codes[3], blk.word);
-  xal::QrtClass& q = xal::qrtclass;
-  const HShell* sh[4] = {b0.a, b0.b, k0.a, k0.b};
-  q.NGCQ = 1;
-  for (int k = 0; k < 4; ++k) {
-    q.ICODE[size_t(k)] = codes[k];
-    q.NGC[size_t(k)] = int(sh[k]->coefs.size()) - (codes[k] == 3 ? 1 : 0);
-    q.NGCM[size_t(k)] = q.NGC[size_t(k)] - 1;
-    q.NGCQ *= q.NGC[size_t(k)];
-    q.NPRIM[size_t(k)] = int(sh[k]->exps.size());
+// The block as the driver leaves it before the primitive loops: basis and
+// pair blocks in the pool, the class record, the pair-block data, the
+// block's arrays and its pair data (prepbk1 / prepbk2).
+void set_up(const HBlock& blk, Setup& s) {
+  s.diag = blk.ket.empty();
+  const auto& kets = s.diag ? blk.bra : blk.ket;
+  // Shells numbered in first-seen order, one centre each.
+  std::vector<const HShell*> shells;
+  std::vector<std::array<double, 3>> centres;
+  std::vector<ShellSpec> specs;
+  auto number = [&](const HShell* x) {
+    for (size_t i = 0; i < shells.size(); ++i)
+      if (shells[i]->id == x->id) return int(i) + 1;
+    shells.push_back(x);
+    centres.push_back(x->c);
+    specs.push_back({type_of(x->code), int(centres.size()), x->exps, x->coefs});
+    return int(shells.size());
+  };
+  // A pair number is the packed index of its shells, the first the larger:
+  // the second shell of a pair is numbered first.
+  std::vector<std::array<int, 2>> bra, ket;
+  for (const HPair& p : blk.bra) {
+    const int b = number(p.b);
+    bra.push_back({number(p.a), b});
   }
+  for (const HPair& p : blk.ket) {
+    const int b = number(p.b);
+    ket.push_back({number(p.a), b});
+  }
+  alloc_pool(4000000);
+  xal::twelcom.iroute = blk.route;
+  xal::twelcom.taskwd = blk.word;
+  xal::twelcom.prevreq = {};
+  s.bb = make_block_basis(centres, specs);
+  std::vector<int> brow, krow;
+  for (auto p : bra) brow.push_back(s.bb.add_pair(p[0], p[1]));
+  for (auto p : ket) krow.push_back(s.bb.add_pair(p[0], p[1]));
+  s.blocks = s.diag ? make_pair_blocks({brow}) : make_pair_blocks({brow, krow});
+  int maxcode = 1;
+  for (const HShell* x : shells) maxcode = std::max(maxcode, x->code);
+  xal::datlog(maxcode);
+  xal::qrttype(s.bb.inx.data(), s.bb.ishell.data(), s.bb.jshell.data(), brow[0],
+               s.diag ? brow[0] : krow[0]);
+  xal::QrtClass& q = xal::qrtclass;
+  xal::qrtlims(q.ICODE[0], q.ICODE[1], q.ICODE[2], q.ICODE[3], blk.word);
+  const PairBlocks& pb = s.blocks;
+  xal::prepblij(1, s.bb.inx.data(), pb.npairs.data(), pb.ldb, s.bb.ishell.data(),
+                s.bb.jshell.data(), pb.table.data());
+  if (!s.diag)
+    xal::prepblkl(2, s.bb.inx.data(), pb.npairs.data(), pb.ldb, s.bb.ishell.data(),
+                  s.bb.jshell.data(), pb.table.data());
+  s.bra = exponent_side(blk.bra);
+  s.ket = exponent_side(kets);
+  s.nij = s.bra.n;
+  s.nkl = s.ket.n;
+  s.nm = std::max(q.LT - 1, 1);
+  s.nt = xal::c3(q.LT - 1);
+  const int kb = s.diag ? 1 : 2, kr = s.diag ? 0 : s.nkl;
+  const int nq = s.nij * s.nkl, nqq = s.nkl * q.NPCD;
+  if (blk.route == 1) {
+    xal::memprij2(s.nij, s.nm);
+    xal::memprkl2(s.nkl, s.nm);
+    xal::memqrt2(nq, s.nm, s.nij, s.nkl, s.nt * nqq, s.nt);
+    xal::prepbk1(q.LT, s.nm, s.nkl, s.nt, pb.ldb, s.bb.inx.data(), s.bb.ishell.data(),
+                 s.bb.jshell.data(), pb.table.data(), 1, 1, s.nij, s.nij, kb, 1, s.nkl, s.nkl,
+                 kr);
+  } else {
+    xal::memprij(s.nij, s.nm);
+    xal::memprkl(s.nkl, s.nm);
+    xal::memqrt(nq, s.nm, s.nij, s.nkl, s.nt);
+    xal::prepbk2(q.LT, s.nm, s.nt, pb.ldb, s.bb.inx.data(), s.bb.ishell.data(),
+                 s.bb.jshell.data(), pb.table.data(), 1, 1, s.nij, s.nij, kb, 1, s.nkl, s.nkl,
+                 kr);
+  }
+  // The block routine lowers the classes's lowest groups for derivatives.
   const int drop = blk.word == "forc" ? 1 : blk.word == "hess" ? 2 : 0;
   q.MIJ = std::max(q.MIJ - drop, 1);
   q.MKL = std::max(q.MKL - drop, 1);
-  const bool gen = q.NGCQ > 1;
-  s.diag = blk.ket.empty();
-  s.bra = make_side(blk.bra, q.LA, q.LB, q.LT, gen, 1.0, blk.route);
-  s.ket = s.diag ? s.bra
-                 : make_side(blk.ket, q.LC, q.LD, q.LT, gen, xal::twelcom.thr8, blk.route);
-  s.nij = s.bra.n;
-  s.nkl = s.ket.n;
+  const xal::BlkWork& w = xal::blkwork;
+  const xal::TwelCom& t = xal::twelcom;
   xal::BlockPairs& bp = s.bp;
   bp.nij = s.nij;
   bp.nkl = s.nkl;
   bp.npij = s.bra.npp;
   bp.npkl = s.ket.npp;
-  bp.bnpij = s.nij;
-  bp.bnpkl = s.nkl;
-  bp.pdpij = s.bra.pdp.data();
-  bp.pdrij = s.bra.pdr.data();
-  bp.pdpkl = s.ket.pdp.data();
-  bp.pdrkl = s.ket.pdr.data();
-  bp.ppij1 = s.bra.p1.data();
-  bp.ppij2 = s.bra.p2.data();
-  bp.ppij3 = s.bra.p3.data();
-  bp.ppij4 = s.bra.p4.data();
-  bp.ppij5 = s.bra.p5.data();
-  bp.ppij6 = s.bra.p6.data();
-  bp.ppkl1 = s.ket.p1.data();
-  bp.ppkl2 = s.ket.p2.data();
-  bp.ppkl3 = s.ket.p3.data();
-  bp.ppkl4 = s.ket.p4.data();
-  bp.ppkl5 = s.ket.p5.data();
-  bp.ppkl6 = s.ket.p6.data();
+  bp.bnpij = t.bnpij;
+  bp.bnpkl = t.bnpkl;
+  bp.offij = t.offij;
+  bp.offkl = t.offkl;
+  bp.pdpij = xal::bl(t.pdpij);
+  bp.pdrij = xal::bl(t.pdrij);
+  bp.pdpkl = xal::bl(t.pdpkl);
+  bp.pdrkl = xal::bl(t.pdrkl);
+  bp.ppij1 = xal::bl(w.ppij1);
+  bp.ppij2 = xal::bl(w.ppij2);
+  bp.ppij3 = xal::bl(w.ppij3);
+  bp.ppij4 = xal::bl(w.ppij4);
+  bp.ppij5 = xal::bl(w.ppij5);
+  bp.ppij6 = xal::bl(w.ppij6);
+  bp.ppkl1 = xal::bl(w.ppkl1);
+  bp.ppkl2 = xal::bl(w.ppkl2);
+  bp.ppkl3 = xal::bl(w.ppkl3);
+  bp.ppkl4 = xal::bl(w.ppkl4);
+  bp.ppkl5 = xal::bl(w.ppkl5);
+  bp.ppkl6 = xal::bl(w.ppkl6);
   // Quartets, mask, positions.
   s.nq = 0;
   for (int i = 1; i <= s.nij; ++i) s.nq += s.diag ? i : s.nkl;
@@ -188,20 +190,13 @@ void set_up(const HBlock& blk, Setup& s, bool general) {
   s.ketmax.assign(size_t(s.ket.npp), 0.0);
   for (int pp = 0; pp < s.ket.npp; ++pp)
     for (int j = 0; j < s.nkl; ++j)
-      s.ketmax[size_t(pp)] = std::max(s.ketmax[size_t(pp)], s.ket.p5[size_t(j + s.nkl * pp)]);
+      s.ketmax[size_t(pp)] = std::max(s.ketmax[size_t(pp)], bp.ppkl5[size_t(j + s.nkl * pp)]);
   xal::QprimIn& in = s.in;
   in.diag = s.diag ? 0 : 1;
   in.mask = s.mask.data();
   in.dens = s.dens.data();
   in.qi1 = s.qi1.data();
   in.ketmax = s.ketmax.data();
-  // Stability maxima of the block.
-  auto mx = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
-  xal::setrval("boamax", mx(s.bra.twob));
-  xal::setrval("rapbmax", mx(s.bra.rp));
-  xal::setrval("docmax", mx(s.ket.twob));
-  xal::setrval("rcpdmax", mx(s.ket.rp));
-  (void)general;
 }
 
 // Per-quartet arrays of one list, nq quartets, nm orders, NT functions.
@@ -230,13 +225,14 @@ HPositions run_general_block(
     const HBlock& blk,
     const std::function<void(int, int, int, const int*, const double*, const xal::TwelCase&)>& fn) {
   Setup s;
-  set_up(blk, s, true);
-  xal::twelcom.taskwd = blk.word;
-  xal::twelcom.iroute = blk.route;
+  set_up(blk, s);
   const xal::QrtClass& q = xal::qrtclass;
   const bool r1 = blk.route == 1;
   const int L = xal::twel_order_count(blk.word, q.LT);
-  const int NT = xal::c3(L + 1), nm = q.LT;
+  const int NT = s.nt, nm = s.nm;
+  const double* pmij = xal::bl(xal::blkwork.ppmij);
+  const double* pmkl = xal::bl(xal::blkwork.ppmkl);
+  const double* qpr = xal::bl(xal::blkwork.qpr);
   const int lt = q.LT, nfw = xal::c3(q.LT);
   auto side = [&](int from) {
     int t = 0;
@@ -284,27 +280,26 @@ HPositions run_general_block(
         const int pos = qi5[i];
         const size_t p = size_t(s.pos.bra[size_t(pos - 1)] - 1), qq = size_t(s.pos.ket[size_t(pos - 1)] - 1);
         for (size_t u = 0; u < 3; ++u) {
-          c1[i + nn * u] = s.bra.p2[p + size_t(s.nij) * (u + 3 * size_t(ijp - 1))];
-          c3v[i + nn * u] = s.ket.p2[qq + size_t(s.nkl) * (u + 3 * size_t(klp - 1))];
+          c1[i + nn * u] = s.bp.ppij2[p + size_t(s.nij) * (u + 3 * size_t(ijp - 1))];
+          c3v[i + nn * u] = s.bp.ppkl2[qq + size_t(s.nkl) * (u + 3 * size_t(klp - 1))];
         }
-        const double rz = s.bra.rp[p + size_t(s.nij) * size_t(ijp - 1)];
-        const double re = s.ket.rp[qq + size_t(s.nkl) * size_t(klp - 1)];
         if (r1) {
-          for (int k = 1; k <= nm; ++k) {
-            m1[i + nn * size_t(k - 1)] = k * rz / 2;
-            m2[i + nn * size_t(k - 1)] = k * re / 2;
+          for (size_t k = 0; k < size_t(nm); ++k) {
+            m1[i + nn * k] = pmij[p + size_t(s.nij) * (k + size_t(nm) * size_t(ijp - 1))];
+            m2[i + nn * k] = pmkl[qq + size_t(s.nkl) * (k + size_t(nm) * size_t(klp - 1))];
           }
-          for (int g = 1; g <= NT; ++g)
-            for (int u = 1; u <= 3; ++u)
-              cm[i + nn * (size_t(u - 1) + 3 * size_t(g - 1))] = T.xnxyz[size_t(g)][size_t(u)] * re;
+          for (size_t g = 0; g < size_t(NT); ++g)
+            for (size_t u = 0; u < 3; ++u)
+              cm[i + nn * (u + 3 * g)] =
+                  qpr[qq + size_t(s.nkl) * (u + 3 * (g + size_t(NT) * size_t(klp - 1)))];
         } else if (i == 0) {
-          for (int k = 1; k <= nm; ++k) {
-            m1[size_t(k - 1)] = k * rz / 2;
-            m2[size_t(k - 1)] = k * re / 2;
+          for (size_t k = 0; k < size_t(nm); ++k) {
+            m1[k] = pmij[k + size_t(nm) * size_t(ijp - 1)];
+            m2[k] = pmkl[k + size_t(nm) * size_t(klp - 1)];
           }
-          for (int g = 1; g <= NT; ++g)
-            for (int u = 1; u <= 3; ++u)
-              cm[size_t(u - 1) + 3 * size_t(g - 1)] = T.xnxyz[size_t(g)][size_t(u)] * re;
+          for (size_t g = 0; g < size_t(NT); ++g)
+            for (size_t u = 0; u < 3; ++u)
+              cm[u + 3 * g] = qpr[u + 3 * (g + size_t(NT) * size_t(klp - 1))];
         }
       }
       xal::twelblk(ql, w, n, lt, nfw, tsize, tc.d, tc.e, tc.icase);
@@ -316,7 +311,7 @@ HPositions run_general_block(
 
 std::vector<double> run_low_block(const HBlock& blk, HPositions& pos) {
   Setup s;
-  set_up(blk, s, false);
+  set_up(blk, s);
   pos = s.pos;
   const xal::QrtClass& q = xal::qrtclass;
   const bool r1 = blk.route == 1;
@@ -352,8 +347,9 @@ std::vector<double> run_low_block(const HBlock& blk, HPositions& pos) {
       in.nij = s.nij;
       in.nkl = s.nkl;
       in.prim = {prim[0], prim[1], prim[2], prim[3]};
-      in.ratio = {s.bra.ratioA.data(), s.bra.ratioB.data(), s.ket.ratioA.data(),
-                  s.ket.ratioB.data()};
+      const xal::BlkWork& bw = xal::blkwork;
+      in.ratio = {xal::bl(bw.primb2a), xal::bl(bw.primb2b), xal::bl(bw.primk2c),
+                  xal::bl(bw.primk2d)};
       if (!gen) {
         (r1 ? xal::ssint_s1 : xal::ssint_s2)(first, s.npos, in, buf.data());
         continue;
