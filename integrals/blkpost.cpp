@@ -171,7 +171,7 @@ void blkpost(int nbls, int nfij, int nfkl, int nij, int nkl, int ngcon) {
   const int ncomp = 1, nvec = ncomp * nbls;
   int qp = 0;
   getmem4(c.NQ, qp);
-  int* qpos = reinterpret_cast<int*>(bl(qp));
+  int* qpos = pool_ints(qp, c.NQ).data();
   posmap(qpos, c.NA, c.NB, c.NC, c.ND);
   const double* bufc = bl(blkwork.blkbuf2);
   double* bufq = bl(blkwork.blkbuf);
@@ -193,9 +193,8 @@ void blkpost(int nbls, int nfij, int nfkl, int nij, int nkl, int ngcon) {
     return;
   }
   int ab = 0, cd = 0;
-  pairexp(ncomp, nbls, nij, nkl, reinterpret_cast<const int*>(bl(blkwork.qi3)),
-          reinterpret_cast<const int*>(bl(blkwork.qi4)), bl(blkwork.cenij), bl(blkwork.cenkl), ab,
-          cd);
+  pairexp(ncomp, nbls, nij, nkl, pool_ints(blkwork.qi3, nbls).data(),
+          pool_ints(blkwork.qi4, nbls).data(), bl(blkwork.cenij), bl(blkwork.cenkl), ab, cd);
   for (int k = 0; k < ngcon; ++k)
     finfock(bufq + outpart * k, bufc + inpart * k, nfij, nfkl, bl(blkwork.gcm1), maxnf, maxnt,
             bl(blkwork.gcm2), c3(c.LA), c3(c.MIJ), nvec, bl(ab), bl(cd), qpos, c.NA, c.NB, c.NC,

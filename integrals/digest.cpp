@@ -68,7 +68,7 @@ void intdig1(int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int i
              int id, int ijord, int klord, int nij, int nkl) {
   digword_check("intdig1");
   int f = ifirst;
-  const int* qlist = reinterpret_cast<const int*>(bl(blkwork.qi5));
+  const int* qlist = pool_ints(blkwork.qi5, nlist).data();
   digfock(f, nbls, nlist, bl(blkwork.recef), nfij, nfkl, bl(blkwork.blkbuf2), qlist);
   if (qrtclass.NSP != 0) {
     f = ifirst;
@@ -115,7 +115,7 @@ void intdigg(int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int i
   digword_check("intdigg");
   if (qrtclass.NSP != 0)
     fatalerr(1, "intdigg", "a class with sp shells and general contraction is not supported");
-  const int* qlist = reinterpret_cast<const int*>(bl(blkwork.qi5));
+  const int* qlist = pool_ints(blkwork.qi5, nlist).data();
   gdigfock(ifirst, bl(blkwork.recef), nfij, nfkl, nbls, bl(gbuf), qlist, nlist, ngcon,
            bl(blkwork.qgv));
 }

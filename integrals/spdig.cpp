@@ -120,7 +120,7 @@ SpTargets sptargets() {
   return t;
 }
 
-SpFactors spfactors(int nij, int nkl) {
+SpFactors spfactors(int nbls, int nij, int nkl) {
   const BlkWork& b = blkwork;
   SpFactors f;
   f.f1 = bl(b.primb2a);
@@ -131,23 +131,23 @@ SpFactors spfactors(int nij, int nkl) {
   f.f34 = bl(b.ppskl);
   f.nij = nij;
   f.nkl = nkl;
-  f.qpij = reinterpret_cast<const int*>(bl(b.qi3));
-  f.qpkl = reinterpret_cast<const int*>(bl(b.qi4));
+  f.qpij = pool_ints(b.qi3, nbls).data();
+  f.qpkl = pool_ints(b.qi4, nbls).data();
   return f;
 }
 
 void spdig2(int& flag, int nbls, int nlist, int nfij, int nfkl, int ia, int ib, int ic, int id,
             int ijord, int klord) {
   spdig(2, flag, nbls, nlist, bl(blkwork.recef), nfij, nfkl,
-        reinterpret_cast<const int*>(bl(blkwork.qi5)), ia, ib, ic, id, ijord, klord, sptargets(),
-        spfactors(1, 1));
+        pool_ints(blkwork.qi5, nlist).data(), ia, ib, ic, id, ijord, klord, sptargets(),
+        spfactors(nbls, 1, 1));
 }
 
 void spdig1(int& flag, int nbls, int nlist, int nfij, int nfkl, int ia, int ib, int ic, int id,
             int ijord, int klord, int nij, int nkl) {
   spdig(1, flag, nbls, nlist, bl(blkwork.recef), nfij, nfkl,
-        reinterpret_cast<const int*>(bl(blkwork.qi5)), ia, ib, ic, id, ijord, klord, sptargets(),
-        spfactors(nij, nkl));
+        pool_ints(blkwork.qi5, nlist).data(), ia, ib, ic, id, ijord, klord, sptargets(),
+        spfactors(nbls, nij, nkl));
 }
 
 }  // namespace xal

@@ -51,6 +51,6 @@ void spdig1(int& flag, int nbls, int nlist, int nfij, int nfkl, int ia, int ib, 
 
 // The targets and factors at the blkwork positions.
 SpTargets sptargets();
-SpFactors spfactors(int nij, int nkl);
+SpFactors spfactors(int nbls, int nij, int nkl);
 
 }  // namespace xal

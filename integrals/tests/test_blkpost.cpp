@@ -206,8 +206,8 @@ std::vector<double> finish(const Block& b, xaltest::HPositions& pos) {
   // The block routine's transposition: (t, q, e, f) -> (q, e, f, t).
   for (size_t x = 0; x < part; ++x)
     for (int t = 0; t < G; ++t) bufc[x + part * size_t(t)] = bufg[size_t(t) + size_t(G) * x];
-  int* qi3 = reinterpret_cast<int*>(xal::bl(w.qi3));
-  int* qi4 = reinterpret_cast<int*>(xal::bl(w.qi4));
+  int* qi3 = xal::pool_ints(w.qi3, nbls).data();
+  int* qi4 = xal::pool_ints(w.qi4, nbls).data();
   for (int p = 0; p < nbls; ++p) {
     qi3[p] = pos.bra[size_t(p)];
     qi4[p] = pos.ket[size_t(p)];
@@ -230,7 +230,8 @@ std::vector<double> finish(const Block& b, xaltest::HPositions& pos) {
   }
   int nreq = 0;
   xal::memgcon(nbls, nreq);
-  int n0, nm, lw, av, hw, bm, n1;
+  int n0, nm, n1;
+  xal::PoolWord lw, av, hw, bm;
   xal::memstat(n0, nm, lw, av, hw, bm);
   xal::blkpost(nbls, nfij, nfkl, nij, nkl, G);
   xal::memstat(n1, nm, lw, av, hw, bm);

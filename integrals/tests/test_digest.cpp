@@ -147,13 +147,14 @@ TEST_F(Digest, EntryPool) {
   xal::getmem(nb * G, w.qgv);
   int gbuf = 0;
   xal::getmem(G * nb * nfij * nfkl, gbuf);
-  int* ql = reinterpret_cast<int*>(xal::bl(w.qi5));
+  int* ql = xal::pool_ints(w.qi5, nb).data();
   ql[0] = 1;
   ql[1] = 3;
   for (int i = 0; i < nl * nfij * nfkl; ++i) xal::bl(w.recef)[i] = 1.0 + i;
   for (int i = 0; i < nb * G; ++i) xal::bl(w.qgv)[i] = 2.0;
   for (int i = 0; i < nb * nfij * nfkl; ++i) xal::bl(w.blkbuf2)[i] = kSentinel;
-  int nreq0, nm, lw, av, hw, bm;
+  int nreq0, nm;
+  xal::PoolWord lw, av, hw, bm;
   xal::memstat(nreq0, nm, lw, av, hw, bm);
   int first = -1;
   xal::intdig1(first, nb, nl, nfij, nfkl, 1, 1, 1, 1, 1, 1, 1, 1);
