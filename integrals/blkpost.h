@@ -56,10 +56,37 @@ void finfock(double* out, const double* in, int nfij, int nfkl, double* w1, int 
 // quartet at blkwork.qi3/qi4. Parts k = 1..ngcon follow one another. Every
 // pool request it takes is released before it returns. "fock" only; the
 // other digestion words and unknown words stop the job, and so do a
-// recurrence class whose pair has its lower shell first, a recurrence class
-// with sp shells (not built) and sp shells with general contraction. The
-// copy path takes the s parts of sp shells from the sp-shell targets
-// (integrals/spdig.h).
+// recurrence class whose pairs are out of order (see finsp) and sp shells
+// with general contraction. The copy path takes the s parts of sp shells
+// from the sp-shell targets (integrals/spdig.h); a recurrence class with sp
+// shells goes through finsp.
 void blkpost(int nbls, int nfij, int nfkl, int nij, int nkl, int ngcon);
+
+}  // namespace xal
+
+namespace xal {
+
+// The work arrays of the sp-shell finishing (blkwork: hrrw1..hrrw7 = gcm1,
+// gcm2, gcs1, gct1, gcs2, gct2, gcs3; hrrx13..hrrx24 = gcbk1..gcbk4;
+// hrrx123, hrrx124 = gck1, gck2; hrrx134, hrrx234 = gcb1, gcb2).
+struct SpWork {
+  double* w[8] = {};    // hrrw1..hrrw7 at [1..7]
+  double* x2[5] = {};   // hrrx13, hrrx14, hrrx23, hrrx24 at [1..4]
+  double* x3[5] = {};   // hrrx123, hrrx124, hrrx134, hrrx234 at [1..4]
+};
+
+// out_i(v) = s(v) R(v, i) + in_i(v), i = 1..3; R (n, 3).
+void spxfer(int n, const double* R, double* out1, double* out2, double* out3, const double* in1,
+            const double* in2, const double* in3, const double* s);
+
+// The sp-shell finishing of a recurrence class with nlsh = 1..4 sp shells
+// (finsp1..finsp4 in one routine): every finished integral whose sp shells
+// in the subset T carry their s function comes from T's coefficient set
+// (bufc for the empty set, the sp targets of integrals/spdig.h otherwise),
+// transferred by the recurrence, one spxfer step or a copy. Pair order:
+// an sp shell first only before an s, p or sp shell, second only after an
+// sp shell or a d or higher shell.
+void finsp(double* out, const double* bufc, const double* const bufs[16], int nv,
+           const double* abvec, const double* cdvec, const int* qpos, const SpWork& w);
 
 }  // namespace xal

@@ -328,6 +328,11 @@ TEST_F(Blkpost, MatchesLibint) {
       {{4, 1, 2, 1}, {1, 3}, 1},
       {{3, 1, 3, 1}, {}, 1},  {{3, 1, 3, 1}, {}, 2},  {{1, 3, 2, 1}, {}, 1},
       {{4, 1, 1, 3}, {}, 2},  {{1, 3, 1, 3}, {}, 1},  {{3, 1, 1, 4}, {}, 2},
+      {{3, 2, 1, 1}, {}, 1},  {{4, 3, 1, 1}, {}, 2},  {{2, 2, 3, 1}, {}, 1},
+      {{1, 1, 3, 2}, {}, 2},  {{3, 3, 1, 1}, {}, 1},  {{3, 1, 3, 2}, {}, 2},
+      {{4, 3, 3, 1}, {}, 1},  {{3, 3, 3, 1}, {}, 2},  {{3, 2, 4, 3}, {}, 1},
+      {{4, 4, 3, 3}, {}, 2},  {{3, 3, 3, 3}, {}, 1},  {{3, 3, 3, 3}, {}, 2},
+      {{3, 3, 4, 3}, {}, 1},  {{4, 3, 3, 3}, {}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.codes[0]) + std::to_string(c.codes[1]) +
@@ -443,7 +448,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PostRefusal{{2, 4, 1, 1}, 1, "a shell pair of the class has its lower angular momentum first"},
         PostRefusal{{1, 4, 2, 2}, 1, "a shell pair of the class has its lower angular momentum first"},
-        PostRefusal{{3, 2, 1, 1}, 1, "sp-shell finishing by recurrence is not available in this build"},
+        PostRefusal{{2, 3, 1, 1}, 1, "a shell pair of the class has its lower angular momentum first"},
         PostRefusal{{3, 2, 1, 1}, 2, "a class with sp shells and general contraction is not supported"}));
 
 }  // namespace
