@@ -67,7 +67,8 @@ const double* ghweights(int n) { return kGhWeight + n * (n - 1) / 2; }
 void ghquad(int maxA, int maxB, int g, double a, double b, double A, double B, double* out) {
   if (maxA < 0 || maxB < 0) return;
   const int n = (maxA + maxB + g) / 2 + 1;
-  if (n > kGhMaxPoints) fatalerr(1, "ghquad", "Gauss-Hermite rule too large, points=", n, kGhMaxPoints);
+  if (n > kGhMaxPoints)
+    fatalerr(1, "ghquad", "Gauss-Hermite rule too large, points=", n, kGhMaxPoints);
   if (maxA > kGhMaxPow || maxB > kGhMaxPow)
     fatalerr(2, "ghquad", "one-dimensional table too small, powers=", maxA, maxB);
   const double p = a + b, P = (a * A + b * B) / p, s = 1.0 / std::sqrt(p);
@@ -176,8 +177,10 @@ void incons(int Li, int Lj, int code, int centre, int dir1, int dir2, double a, 
       return;
     }
     case 5:
-      if (dir1 < 1 || dir1 > 3) fatalerr(2, "incons", "Cartesian directions are wrong, <1 or >3", dir1);
-      if (dir2 < 1 || dir2 > 3) fatalerr(2, "incons", "Cartesian directions are wrong, <1 or >3", dir2);
+      if (dir1 < 1 || dir1 > 3)
+        fatalerr(2, "incons", "Cartesian directions are wrong, <1 or >3", dir1);
+      if (dir2 < 1 || dir2 > 3)
+        fatalerr(2, "incons", "Cartesian directions are wrong, <1 or >3", dir2);
       op[dir1 - 1] += 1;
       op[dir2 - 1] += 1;
       break;
