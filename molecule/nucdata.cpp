@@ -11,11 +11,12 @@
 
 #include "framework/atoms.h"
 #include "framework/depot.h"
+#include "framework/elements.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/pool.h"
 #include "framework/units.h"
 #include "jobfiles/matstore.h"
-#include "molecule/elements.h"
 #include "molecule/geometry.h"
 
 namespace xal {
@@ -153,6 +154,11 @@ void inertfrm(int n, double* xnuc, const double* xmass) {
   matrem("frame");
   matrem("princmom");
   matrem("inertia");
+}
+
+void nucparam_read(int natoms, const double* xnuc) {
+  if (ivalexf("ndum") && ivalexf("mass"))
+    nucparam(natoms - getivalf("ndum"), xnuc, bl(getivalf("mass")));
 }
 
 void nucparam(int n, const double* xnuc, const double* xmass) {

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "framework/atoms.h"
+#include "framework/cards.h"
 #include "framework/depot.h"
-#include "framework/driver/driver.h"
+#include "framework/elements.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/listread.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
-#include "molecule/elements.h"
 #include "molecule/readers.h"
 #include "molecule/zmatconv.h"
 #include "molecule/zmatfile.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <libint2.hpp>
 
-#include "basis/basis.h"
+#include "framework/shelltypes.h"
 #include "integrals/sphtr.h"
 
 namespace xaltest {

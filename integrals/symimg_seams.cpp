@@ -1,7 +1,8 @@
 // Services of other subsystems that symimg, symoff and symon use. The
 // bodies marked SEAM are stand-ins: their owners (integral block driver,
 // one-electron integrals) replace them with their own blocks and routines.
-#include "framework/basfun.h"
+#include "integrals/symimg.h"
+
 #include "framework/fatal.h"
 #include "integrals/settings.h"
 #include "molecule/symload.h"
@@ -20,6 +21,11 @@ void symcopies_set(int nsym, double weight) {
   oneblock_nsym = nsym;     // SEAM: integral block driver
   oneblock_weight = weight; // SEAM: integral block driver
   symblock[0] = nsym;       // geometry symmetry block
+}
+
+void symcopies_reset() {
+  oneblock_nsym = 0;     // SEAM: integral block driver
+  oneblock_weight = 1.0; // SEAM: integral block driver
 }
 
 SymCountCopies symcopies_get() {
