@@ -55,10 +55,6 @@ void digits(int v, int& t, int& u) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 inline void check_code(int L) {
   if (L < 1 || L > kMaxAngCode) fatalerr(1, "onepair", "angular code outside 1..8, code=", L);
 }
