@@ -103,12 +103,29 @@ void errstop(int code) {
   throw Termination{code, ""};
 }
 
-void errstopi(int nbytes, int namelen, std::string_view name) {
+void errstop_text(int unit, std::string_view text) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t nl = text.find('\n', start);
+    const std::string_view line = text.substr(start, nl == std::string_view::npos ? nl : nl - start);
+    emit(unit, line);
+    if (!rtrim(line).empty()) {
+      std::fwrite(line.data(), 1, line.size(), stderr);
+      std::fputc('\n', stderr);
+    }
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+  }
+  std::fflush(stderr);
+}
+
+void errstopi(int nbytes, int namelen, std::string_view name, std::string_view hint) {
   std::string nm(name.substr(0, namelen > 0 ? std::size_t(namelen) : 0));
   if (namelen > 0) nm.resize(std::size_t(namelen), ' ');
-  emit(6, "");
-  emit(6, "  ***ERROR*** Unable to allocate " + fmt::I(nbytes, 12) + " bytes " + " in Subroutine " +
-              fmt::A(nm, 12));
+  std::string text = "\n  ***ERROR*** Unable to allocate " + fmt::I(nbytes, 12) + " bytes " +
+                     " in Subroutine " + fmt::A(nm, 12);
+  if (!hint.empty()) text += "\n" + std::string(hint);
+  errstop_text(6, text);
   errstop(9);
 }
 

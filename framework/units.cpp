@@ -33,7 +33,8 @@ struct Unit {
   std::int64_t pos = 0;
   std::int64_t size = 0;
   bool at_eof = false;  // the last read hit the end of file
-  bool tail_open = false;  // formatted file whose last byte is not '\n'
+  bool tail_open = false;  // formatted file whose last byte is no line end
+  bool skip_lf = false;    // standard input: the last record ended with a CR
   // Read window: file bytes [roff, roff + rbuf.size()).
   std::string rbuf;
   std::int64_t roff = 0;
@@ -199,17 +200,32 @@ bool window_before(Unit& u, std::int64_t end) {
   return true;
 }
 
+// Length of the text before the first line end (LF or CR) among n bytes;
+// n when there is none.
+std::size_t line_end(const char* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (b[i] == '\n' || b[i] == '\r') return i;
+  return n;
+}
+
+char byte_at(Unit& u, std::int64_t off) {
+  char c = 0;
+  return get(u, off, &c, 1) == 1 ? c : '\0';
+}
+
 // Start of the text record that ends just before `end` (end > 0). Scans
-// backwards through the window: the cost is the record's length.
+// backwards through the window: the cost is the record's length. A record
+// ends at LF, CRLF or a lone CR.
 std::int64_t prev_line_start(Unit& u, std::int64_t end) {
-  // The byte at end-1 is the previous record's newline (or its last character
-  // when the file has no final newline); search before it.
+  // The bytes before `end` are the previous record's line end (or its last
+  // character when the file has no final line end); search before them.
   std::int64_t hi = end - 1;
+  if (hi > 0 && byte_at(u, hi) == '\n' && byte_at(u, hi - 1) == '\r') --hi;
   while (hi > 0) {
     if (!window_before(u, hi)) return 0;
     const char* b = u.rbuf.data();
     for (std::int64_t i = hi - u.roff; i-- > 0;)
-      if (b[i] == '\n') return u.roff + i + 1;
+      if (b[i] == '\n' || b[i] == '\r') return u.roff + i + 1;
     hi = u.roff;
   }
   return 0;
@@ -285,7 +301,7 @@ int open(int unit, const std::string& path, const OpenSpec& how) {
   u->pos = how.append ? u->size : 0;
   if (u->form == Form::Formatted && u->size > 0) {
     char last = '\n';
-    if (pread_some(fd, &last, 1, u->size - 1) == 1) u->tail_open = last != '\n';
+    if (pread_some(fd, &last, 1, u->size - 1) == 1) u->tail_open = last != '\n' && last != '\r';
   }
   table()[unit] = std::move(u);
   return 0;
@@ -341,7 +357,8 @@ int read_line(int unit, std::string& line) {
   if (!u) return kErrNotOpen;
   if (u->form != Form::Formatted || u->access != Access::Sequential) return kErrWrongKind;
   if (u->stdstream) {
-    // Standard input: byte-wise buffered reads, no positioning.
+    // Standard input: buffered reads, no positioning. A CR that ended the
+    // last record may be the first half of a CRLF.
     for (;;) {
       if (u->roff >= std::int64_t(u->rbuf.size())) {
         u->rbuf.resize(kBlock);
@@ -351,25 +368,31 @@ int read_line(int unit, std::string& line) {
         if (k <= 0) {
           u->rbuf.clear();
           u->roff = 0;
+          u->skip_lf = false;
           if (line.empty()) return kEof;
-          break;  // last line without newline
+          break;  // last line without a line end
         }
         u->rbuf.resize(std::size_t(k));
         u->roff = 0;
       }
       const char* b = u->rbuf.data() + u->roff;
       std::size_t avail = u->rbuf.size() - std::size_t(u->roff);
-      const void* nl = std::memchr(b, '\n', avail);
-      if (nl) {
-        std::size_t n = std::size_t(static_cast<const char*>(nl) - b);
-        line.append(b, n);
+      if (u->skip_lf) {
+        u->skip_lf = false;
+        if (b[0] == '\n') {
+          ++u->roff;
+          continue;
+        }
+      }
+      const std::size_t n = line_end(b, avail);
+      line.append(b, n);
+      if (n < avail) {
+        u->skip_lf = b[n] == '\r';
         u->roff += std::int64_t(n + 1);
         break;
       }
-      line.append(b, avail);
       u->roff = std::int64_t(u->rbuf.size());
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();  // CRLF line end
     return 0;
   }
   if (u->pos >= u->size) {
@@ -378,22 +401,22 @@ int read_line(int unit, std::string& line) {
   }
   std::int64_t p = u->pos;
   for (;;) {
-    if (!window_at(*u, p)) break;  // final record without newline
+    if (!window_at(*u, p)) break;  // final record without a line end
     std::int64_t in = p - u->roff;
     const char* b = u->rbuf.data() + in;
     std::size_t avail = u->rbuf.size() - std::size_t(in);
-    const void* nl = std::memchr(b, '\n', avail);
-    if (nl) {
-      std::size_t n = std::size_t(static_cast<const char*>(nl) - b);
-      line.append(b, n);
-      p += std::int64_t(n + 1);
+    const std::size_t n = line_end(b, avail);
+    line.append(b, n);
+    p += std::int64_t(n);
+    if (n < avail) {
+      const bool cr = b[n] == '\r';
+      ++p;
+      // CRLF: the LF belongs to the same line end.
+      if (cr && window_at(*u, p) && u->rbuf[std::size_t(p - u->roff)] == '\n') ++p;
       break;
     }
-    line.append(b, avail);
-    p += std::int64_t(avail);
   }
   u->pos = p;
-  if (!line.empty() && line.back() == '\r') line.pop_back();  // CRLF line end
   return 0;
 }
 

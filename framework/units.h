@@ -14,9 +14,8 @@
 // - End of file: a read at the end returns kEof and leaves the unit after
 //   the end-of-file mark. One BACKSPACE then undoes that read (the next read
 //   meets the end again); a second one steps before the last record.
-// - Text records: a final line without newline is a record; a CRLF line end
-//   counts as a line end (one "\r" before the newline, or before the end
-//   of the file, is dropped, as the Windows run-time reads such files);
+// - Text records: a final line without a line end is a record; LF, CRLF
+//   and a lone CR each end a line (so files from any system read alike);
 //   records of any length come back whole. A write after an unterminated
 //   last line starts a new line.
 // - BACKSPACE costs the length of the record stepped over (a backward scan

@@ -2,7 +2,9 @@
 
 #include "framework/depot.h"
 #include "framework/pool.h"
+#include "integrals/settings.h"
 #include "jobfiles/coordfile.h"
+#include "molecule/symload.h"
 
 namespace xal {
 
@@ -43,15 +45,24 @@ void symimg(bool reuse) {
   relmem(1);
 }
 
+namespace {
+// The copies of the operation count outside the store.
+void set_count(int n) {
+  twelcom.nsymx = n;
+  twelcom.symfac = 1.0 / (n + 1);
+  symblock[0] = n;
+}
+}  // namespace
+
 void symoff() {
   setival("nsymC", getivalf("nsym"));
-  symcopies_set(0, 1.0);
+  set_count(0);
   setival("nsym", 0);
 }
 
 void symon() {
   const int n = getivalf("nsymC");
-  symcopies_set(n, 1.0 / (n + 1));
+  set_count(n);
   setival("nsym", n);
 }
 

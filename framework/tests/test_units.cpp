@@ -272,6 +272,40 @@ TEST_F(Units, FormattedRecords) {
       << "a new record starts after an unterminated last line";
 }
 
+// Every line-end style gives the same records, read forwards and stepped
+// back over.
+TEST_F(Units, LineEndStyles) {
+  struct Case {
+    const char* text;
+    const char* why;
+  } const cases[] = {
+      {"one\n\nthree\n", "LF"},
+      {"one\r\n\r\nthree\r\n", "CRLF"},
+      {"one\r\rthree\r", "lone CR"},
+      {"one\r\rthree", "lone CR, last line without a line end"},
+      {"one\r\n\rthree\n", "mixed"},
+  };
+  for (const Case& c : cases) {
+    put_file("ends", c.text);
+    io::OpenSpec how;
+    how.status = io::Status::Old;
+    ASSERT_EQ(io::open(50, path("ends"), how), 0);
+    std::vector<std::string> got;
+    std::string l;
+    while (io::read_line(50, l) == 0) got.push_back(l);
+    EXPECT_EQ(got, (std::vector<std::string>{"one", "", "three"})) << c.why;
+    io::backspace(50);  // undo the end-of-file read
+    for (int k = 2; k >= 0; --k) {
+      ASSERT_EQ(io::backspace(50), 0);
+      ASSERT_EQ(io::read_line(50, l), 0);
+      EXPECT_EQ(l, got[std::size_t(k)]) << c.why << ", stepping back to record " << k + 1;
+      ASSERT_EQ(io::backspace(50), 0);
+    }
+    EXPECT_TRUE(io::at_start(50)) << c.why;
+    io::close(50);
+  }
+}
+
 TEST_F(Units, BackspaceWalksALargeDeckInReverse) {
   constexpr int kLines = 20000;
   ASSERT_EQ(io::open(49, path("deck")), 0);
@@ -398,14 +432,14 @@ TEST_F(Units, StdStreamsOnPipes) {
   ASSERT_EQ(read(out[0], buf, sizeof buf), 15);
   EXPECT_EQ(std::string(buf), " JOB FINISHED\n!");
 
-  ASSERT_EQ(write(in[1], "a\nb", 3), 3);
+  ASSERT_EQ(write(in[1], "a\nb\rc\r\nd", 8), 8);
   close(in[1]);
   ASSERT_EQ(io::open_std(53, in[0]), 0);
   std::string l;
-  EXPECT_EQ(io::read_line(53, l), 0);
-  EXPECT_EQ(l, "a");
-  EXPECT_EQ(io::read_line(53, l), 0);
-  EXPECT_EQ(l, "b");
+  for (const char* want : {"a", "b", "c", "d"}) {
+    EXPECT_EQ(io::read_line(53, l), 0);
+    EXPECT_EQ(l, want) << "LF, CR and CRLF end lines on a stream too";
+  }
   EXPECT_EQ(io::read_line(53, l), io::kEof);
   EXPECT_EQ(io::backspace(53), io::kErrWrongKind);
   io::close_all();

@@ -14,10 +14,10 @@
 #include "framework/units.h"
 #include "integrals/boys.h"
 #include "integrals/datlog.h"
+#include "integrals/blkwork.h"
 #include "integrals/qrtclass.h"
 #include "integrals/rys.h"
 #include "integrals/settings.h"
-#include "integrals/symimg.h"
 #include "jobfiles/jobsumm.h"
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
@@ -45,9 +45,9 @@ const ModuleReset kResets[] = {
     {"jobfiles summary", xal::jobsumm_reset},
     {"molecule", xal::geometry_reset},
     {"integrals settings", xal::integral_settings_reset},
-    {"integrals symmetry copies", xal::symcopies_reset},
     {"integrals logic tables", xal::datlog_reset},
     {"integrals quartet class", xal::qrtclass_reset},
+    {"integrals block work memory", xal::blkwork_reset},
     {"integrals Boys tables", xal::boys_reset},
     {"integrals Rys record", xal::rys_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
