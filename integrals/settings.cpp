@@ -6,6 +6,7 @@ TwoDefs twodefs;
 IntDefs intdefs_block;
 IntThresholds intthr;
 int twotask_nsym = 0;
+double onethr = 0.0;
 
 void intthres(double thr) {
   constexpr double kPi = 3.141592653589793;
@@ -20,6 +21,7 @@ void integral_settings_reset() {
   intdefs_block = IntDefs{};
   intthr = IntThresholds{};
   twotask_nsym = 0;
+  onethr = 0.0;
 }
 
 }  // namespace xal

@@ -46,6 +46,11 @@ extern IntThresholds intthr;
 // Makes thr the neglect threshold and sets the screening constants.
 void intthres(double thr);
 
+// Screening threshold of nuclear-attraction primitive pairs in the
+// one-electron integrals: 0.01 times the named real "ithr", set by the INTE
+// card and by every one-electron matrix build.
+extern double onethr;
+
 // The integral task's copy of the symmetry operation count (symoff sets it
 // to 0, symon back to "nsymC").
 extern int twotask_nsym;

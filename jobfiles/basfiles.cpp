@@ -29,6 +29,7 @@ constexpr std::string_view kPsp = "File IO routine <RdBasPsp>";
 constexpr int kLine = 136;       // columns of a basis-file line
 constexpr int kMaxContr = 9;     // coefficients a line can hold
 constexpr int kL = 3;            // the sp shell type
+constexpr int kSphericalI = 13;  // spherical i: no transformation exists
 constexpr std::array<std::string_view, 13> kTypeWords = {
     "s  ", "p  ", "l  ", "d  ", "d6 ", "f  ", "f10", "g15", "h21", "i28", "g  ", "h  ", "i  "};
 
@@ -177,6 +178,10 @@ void read_basis(int iunit, int natoms, std::span<const std::string> labels, cons
       for (std::size_t k = 0; k < kTypeWords.size(); ++k)
         if (word == kTypeWords[k]) t = int(k) + 1;
       if (t == 0) fatalerr(1, kRd, "Unknown basis function type: " + word);
+      if (t == kSphericalI)
+        fatalerr(7, kRd,
+                 "spherical i functions (type i) are not supported: they have no spherical "
+                 "transformation; use i28");
       type = t;
       ngc = 0;
       in_shell = true;

@@ -34,7 +34,7 @@ void symload(int natom, int nreal, double* work1, double* work2, double* work3);
 // Basis sets (basis/basis.h).
 void basrea(int inp);
 
-// One-electron integrals: the "inte" card.
+// One-electron integrals: the "inte" card (integrals/intecard.h).
 void intecard(int inp);
 
 // SCF: reads the "scf " card and runs the SCF; sets jobstat[0].

@@ -36,12 +36,6 @@ namespace {
 void skip_own_card() { skip_card(getivalf("inp")); }
 }  // namespace
 
-// One-electron integrals
-void intecard(int inp) {
-  skip_card(inp);
-  card_not_available();
-}
-
 // SCF
 void scfentry(int inp) {
   skip_card(inp);
