@@ -15,7 +15,6 @@
 #include "basis/psp.h"
 #include "derivatives/segbasis.h"
 #include "framework/atoms.h"
-#include "framework/basfun.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
@@ -23,6 +22,7 @@
 #include "framework/pool.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
+#include "integrals/symimg.h"
 #include "jobfiles/basfiles.h"
 
 namespace xal {

@@ -9,9 +9,9 @@
 
 #include "basis/basis.h"
 #include "framework/atoms.h"
-#include "framework/basfun.h"
 #include "framework/depot.h"
 #include "framework/pool.h"
+#include "integrals/symimg.h"
 #include "jobfiles/matstore.h"
 
 namespace xal {

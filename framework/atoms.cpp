@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "framework/depot.h"
+#include "framework/elements.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/pool.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
-#include "molecule/elements.h"
 
 namespace xal {
 namespace {

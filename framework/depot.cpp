@@ -10,8 +10,6 @@
 #include <cstring>
 
 #include "framework/fatal.h"
-#include "framework/slv.h"
-#include "integrals/settings.h"
 
 namespace xal {
 
@@ -226,20 +224,6 @@ void depotini() {
       {"Hertz", 2.0L * kPi * kHbar / eh},
   };
   for (const auto& u : units) setrval(u.key, static_cast<double>(u.v));
-
-  intthres(1.0e-10);
-  twodefs = TwoDefs{};
-  setival("maxprice", twodefs.maxprice);
-  setival("ncache", twodefs.ncache);
-  setival("iroute", twodefs.iroute);
-  setival("chec", 0);
-  setival("iprn", twodefs.iprn);
-  setival("istat", twodefs.istat);
-  setival("gran", 20);
-  setival("limxmem", twodefs.limxmem);
-  setival("limblks", twodefs.limblks);
-  setival("limpair", twodefs.limpair);
-  setival("stab", 1);
 }
 
 void physcon() {
@@ -259,21 +243,6 @@ void physcon() {
                         4184.0,
                         8.3144126};
   for (int i = 0; i < 13; ++i) physconst[i] = v[i];
-}
-
-void twelopts(TwelOpts& a) {
-  getival("lcore", a.lcore);
-  getival("nsym", a.nsym);
-  getival("maxprice", a.maxprice);
-  getival("ncache", a.ncache);
-  getival("iroute", a.iroute);
-  getival("chec", a.chec);
-  getival("iprn", a.iprn);
-  getival("istat", a.istat);
-  // TODO(integral engine): the integral-task set-up twoinits joins here with
-  // the gathered settings, a.thresh, a copy of a.task and the pass-through
-  // arguments; it fills a.mode, a.nblocks, a.result2 and a.result3.
-  slvtwel();
 }
 
 void appendw(std::string& text, std::string_view word) {

@@ -1,6 +1,6 @@
 // Shared settings of the two-electron integral package.
 //
-// Written by the job framework at start-up (depotini, intdefs, the CPU
+// Written at start-up (integral_defaults, the driver's intdefs, the CPU
 // card) and by the integral set-up and the INTE card; read by the integral
 // blocking, storage planning and Fock-build routines.
 #pragma once
@@ -8,7 +8,8 @@
 namespace xal {
 
 // The integral package's settings block. Defaults are the start-up values
-// that depotini writes (and stores as the integers of the same names).
+// that integral_defaults writes (and stores as the integers of the same
+// names).
 struct TwoDefs {
   int ncache = 1;        // cache factor
   int maxprice = 1;      // block price limit
@@ -54,6 +55,13 @@ extern double onethr;
 // The integral task's copy of the symmetry operation count (symoff sets it
 // to 0, symon back to "nsymC").
 extern int twotask_nsym;
+
+// The start-up defaults of the integral package, run by the driver right
+// after depotini: the threshold 1e-10 (intthres), twodefs, and the named
+// integers "maxprice", "ncache", "iroute", "chec", "iprn", "istat", "gran",
+// "limxmem", "limblks", "limpair", "stab" (chec 0, gran 20, stab 1 go to the
+// store only).
+void integral_defaults();
 
 // Every block above back to its defaults (a fresh program run; tests).
 void integral_settings_reset();

@@ -11,11 +11,11 @@
 
 #include "framework/atoms.h"
 #include "framework/depot.h"
+#include "framework/elements.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/units.h"
 #include "jobfiles/matstore.h"
-#include "molecule/elements.h"
 #include "molecule/geometry.h"
 
 namespace xal {

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "framework/atoms.h"
+#include "framework/elements.h"
 #include "framework/fatal.h"
 #include "framework/listread.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
-#include "molecule/elements.h"
 #include "molecule/geometry.h"
 #include "molecule/readers.h"
 

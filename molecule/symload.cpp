@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "framework/basfun.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/listread.h"
 #include "framework/pool.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
+#include "integrals/symimg.h"
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
 #include "molecule/symframe.h"

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/basfun.h"
 #include "framework/depot.h"
 #include "framework/driver/deckio.h"
 #include "framework/driver/jobcards.h"
@@ -18,6 +17,8 @@
 #include "framework/textutil.h"
 #include "framework/timers.h"
 #include "framework/units.h"
+#include "integrals/settings.h"
+#include "integrals/symimg.h"
 #include "jobfiles/jobsumm.h"
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
@@ -535,6 +536,7 @@ void slvmain() { DRIVER(); }
   matreset();
   intdefs();
   depotini();
+  integral_defaults();
   physcon();
   setchval("version", "3.3");
   setchval("revision", "19");

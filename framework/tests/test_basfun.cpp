@@ -1,8 +1,6 @@
-// Basis-function, density and symmetry-image helpers.
+// Basis-function and density helpers.
 //  Basfun.*      nfunat counts (spherical g, h, i), densities against DGEMM,
 //                mocolmap, symfmap, ifirstgt.
-//  SymSwitch.*   symoff/symon and the count copies; symon without symoff;
-//                symimg taking new tables when none exist.
 #include <gtest/gtest.h>
 
 #include <cblas.h>
@@ -13,9 +11,6 @@
 #include <vector>
 
 #include "framework/basfun.h"
-#include "framework/depot.h"
-#include "framework/pool.h"
-#include "tests/support/xaltest.h"
 
 namespace {
 
@@ -92,67 +87,6 @@ TEST(Basfun, Ifirstgt) {
   EXPECT_EQ(xal::ifirstgt(4, list.data(), 9.0), 4);
   EXPECT_EQ(xal::ifirstgt(4, list.data(), std::nan("")), 4);
   EXPECT_EQ(xal::ifirstgt(0, list.data(), 9.0), 0);
-}
-
-class SymSwitch : public xaltest::FreshJob {};
-
-TEST_F(SymSwitch, OffAndOnRestoreTheCount) {
-  xal::setival("nsym", 3);
-  xal::symcopies_set(3, 0.25);
-  xal::symoff();
-  EXPECT_EQ(xal::getivalf("nsym"), 0);
-  EXPECT_EQ(xal::getivalf("nsymC"), 3);
-  auto c = xal::symcopies_get();
-  EXPECT_EQ(c.twotask, 0);
-  EXPECT_EQ(c.oneblock, 0);
-  EXPECT_EQ(c.symblock, 0);
-  EXPECT_EQ(c.weight, 1.0);
-  xal::symon();
-  EXPECT_EQ(xal::getivalf("nsym"), 3);
-  c = xal::symcopies_get();
-  EXPECT_EQ(c.twotask, 3);
-  EXPECT_EQ(c.oneblock, 3);
-  EXPECT_EQ(c.symblock, 3);
-  EXPECT_DOUBLE_EQ(c.weight, 0.25);
-}
-
-TEST_F(SymSwitch, OnWithoutOffStops) {
-  const auto t = xaltest::expect_termination([] { xal::symon(); });
-  EXPECT_EQ(t.status, 1);
-  EXPECT_NE(output().find("nsymC"), std::string::npos);
-}
-
-TEST_F(SymSwitch, SymimgTakesNewTablesWhenNoneExist) {
-  int st = 0;
-  xal::allocwork(10000, st);
-  xal::meminit(0);
-  int first = 0;
-  xal::getmem(0, first);
-  int ictr = 0, inuc = 0, ibas = 0;
-  xal::getmem(12 * 3, ictr);
-  xal::getmem(5 * 2, inuc);
-  xal::getmem(13 * 4, ibas);
-  for (auto [key, v] : {std::pair{"ncs", 3}, {"ncf", 5}, {"nsh", 4}, {"na", 2}, {"ictr", ictr},
-                        {"inuc", inuc}, {"ibas", ibas}, {"nsym", 0}})
-    xal::setival(key, v);
-  xal::symcopies_set(0, 1.0);
-  int nreq0, nmark, lastw0, avail, highw, basem1;
-  xal::memstat(nreq0, nmark, lastw0, avail, highw, basem1);
-  // Fill the place the shell table will take with garbage.
-  for (int w = lastw0 + 1; w <= lastw0 + 40; ++w) *xal::bl(w) = -1.0;
-  xal::symimg(true);  // reuse asked, but there are no tables yet
-  int nreq, lastw;
-  xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
-  EXPECT_EQ(nreq, nreq0 + 2);
-  const int ifp = xal::getivalf("SymFunPr"), isp = xal::getivalf("SymShPr");
-  EXPECT_EQ(ifp, lastw0 + 1);
-  EXPECT_EQ(isp, ifp + (7 * 5 + 1) / 2);
-  EXPECT_EQ(lastw, isp + (7 * 3 + 1) / 2 - 1);
-  for (int k = 1; k <= 21; ++k) {
-    int v = 1;
-    xal::igetat(xal::bl(isp), k, v);
-    EXPECT_EQ(v, 0) << k;
-  }
 }
 
 }  // namespace

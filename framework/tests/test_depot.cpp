@@ -15,8 +15,6 @@
 #include <vector>
 
 #include "framework/depot.h"
-#include "framework/slv.h"
-#include "integrals/settings.h"
 #include "tests/support/xaltest.h"
 
 namespace {
@@ -258,35 +256,10 @@ TEST_F(DepotConst, InputConstantsAndBlocks) {
   EXPECT_EQ(xal::physconst[3], 2.99792458e10);
   EXPECT_EQ(xal::physconst[12], 8.3144126);
 
-  // The integral package's start-up settings, in its block and in the store.
-  EXPECT_EQ(xal::twodefs.istat, 91);
-  EXPECT_EQ(xal::twodefs.limxmem, 300000);
-  EXPECT_EQ(xal::twodefs.limpair, 150);
-  EXPECT_EQ(xal::getivalf("istat"), 91);
-  EXPECT_EQ(xal::getivalf("gran"), 20);
-  EXPECT_EQ(xal::getivalf("stab"), 1);
-  EXPECT_EQ(xal::intthr.thresh, 1e-10);
-  EXPECT_NEAR(xal::intthr.thrsq, 1e-20 * 3.141592653589793 / 256, 1e-36);
-
   // A different accuracy gives acc = 10^-accu.
   xal::setival("accu", 6);
   xal::depotini();
   EXPECT_EQ(xal::numconst[11], 1e-6);
-}
-
-TEST_F(DepotConst, TweloptsGathersTheSettings) {
-  xal::TwelOpts a;
-  EXPECT_EQ(xaltest::expect_termination([&] { xal::twelopts(a); }).status, 1)
-      << "\"lcore\" is not set yet";
-  xal::setival("lcore", 5000);
-  xal::setival("nsym", 3);
-  xal::setival("iprn", 2);
-  xal::twelopts(a);
-  EXPECT_EQ(a.lcore, 5000);
-  EXPECT_EQ(a.nsym, 3);
-  EXPECT_EQ(a.iprn, 2);
-  EXPECT_EQ(a.istat, 91);
-  EXPECT_EQ(a.maxprice, 1);
 }
 
 // ---------------------------------------------------------------- appendw

@@ -79,7 +79,7 @@ TEST_F(InteCard, OptionsAndMessages) {
   };
   for (const Case& c : cases) {
     xal::integral_settings_reset();
-    xal::depotini();
+    xal::integral_defaults();
     basis_values();
     xal::setival("iprn", 7);  // the card resets it without "prin"
     const std::string printed = run({c.card, "next card"});

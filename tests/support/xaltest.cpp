@@ -67,6 +67,7 @@ void FreshJob::SetUp() {
   std::filesystem::current_path(dir);
   xal::setival("accu", 15);
   xal::depotini();
+  xal::integral_defaults();
   xal::physcon();
   xal::setival("iout", 6);
   xal::setival("icond", 8);

@@ -1,4 +1,4 @@
-#include "molecule/elements.h"
+#include "framework/elements.h"
 
 namespace xal {
 namespace {

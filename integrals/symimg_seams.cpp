@@ -1,7 +1,8 @@
 // Services of other subsystems that symimg, symoff and symon use. The
 // bodies marked SEAM are stand-ins: their owners (integral block driver,
 // one-electron integrals) replace them with their own blocks and routines.
-#include "framework/basfun.h"
+#include "integrals/symimg.h"
+
 #include "framework/fatal.h"
 #include "integrals/settings.h"
 #include "molecule/symload.h"
