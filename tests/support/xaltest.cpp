@@ -10,6 +10,7 @@
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "framework/units.h"
+#include "integrals/rys.h"
 #include "integrals/settings.h"
 #include "jobfiles/jobsumm.h"
 #include "jobfiles/matstore.h"
@@ -30,6 +31,7 @@ void reset_program_state() {
   xal::tapeinit();
   xal::jobsumm_reset();
   xal::integral_settings_reset();
+  xal::rys_reset();
 }
 
 void alloc_pool(int words) {
