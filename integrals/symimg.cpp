@@ -2,6 +2,7 @@
 
 #include "framework/depot.h"
 #include "framework/pool.h"
+#include "integrals/symovl.h"
 #include "jobfiles/coordfile.h"
 
 namespace xal {
@@ -13,7 +14,6 @@ void symimg(bool reuse) {
   const int inuc = getivalf("inuc");
   const int ibas = getivalf("ibas");
   const int ictr = getivalf("ictr");
-  const int iout = getivalf("iout");
   int ifp = 0, isp = 0;
   int have = 0;
   if (reuse) ivalex("SymFunPr", have);
@@ -38,8 +38,10 @@ void symimg(bool reuse) {
   getmem(13 * nsh, iw);
   int nops = 0;
   const int* ops = symblock_ops(nops);
-  symimg_overlap(ncs, nsh, ncf, nops, ops, bl(inuc), bl(ibas), bl(iw), bl(ictr), bl(ifp), shtab,
-                 tol, iout);
+  // The shell and image tables hold 4-byte integers in their pool words.
+  symfunov(ncs, nsh, ncf, nops, ops, bl(inuc), bl(ibas), bl(iw),
+           reinterpret_cast<const int*>(bl(ictr)), reinterpret_cast<int*>(bl(ifp)),
+           reinterpret_cast<int*>(shtab), tol);
   relmem(1);
 }
 

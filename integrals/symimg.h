@@ -11,8 +11,9 @@ namespace xal {
 // "SymFunPr", "SymShPr": pool addresses of 7*ncf and 7*ncs four-byte
 // integers). With reuse and existing tables, refreshes the coordinates from
 // the coordinate file and rebuilds the tables in place; otherwise takes new
-// tables from the pool. Reads "ncs", "ncf", "nsh", "inuc", "ibas", "ictr",
-// "iout", "acc".
+// tables from the pool; the images come from symfunov (symovl.h) with the
+// matching threshold 1000 "acc". Reads "ncs", "ncf", "nsh", "inuc", "ibas",
+// "ictr", "acc".
 void symimg(bool reuse);
 // Symmetry off for a step: "nsymC" := "nsym"; the count copies := 0, the
 // weight := 1; "nsym" := 0.
@@ -28,7 +29,6 @@ void symon();
 // symblock) are set directly; the parts marked SEAM are stand-ins for
 // their owners to complete:
 //   symcopies_set/get  - integral block machinery (count, weight): SEAM.
-//   symimg_overlap     - one-electron integrals (symfunov): SEAM.
 
 // The copies of the operation count kept outside the named-value store.
 struct SymCountCopies {
@@ -43,10 +43,5 @@ void symcopies_set(int nsym, double weight);
 SymCountCopies symcopies_get();
 // The symmetry block's operation count and its list of operations.
 const int* symblock_ops(int& nops);
-// SEAM (one-electron integrals): symfunov with the arguments symimg passes.
-// The tables are pool words holding 4-byte integers (iputat convention).
-void symimg_overlap(int ncs, int nsh, int ncf, int nops, const int* ops, double* nuc,
-                    double* bas, double* work, double* ctr, double* funtab, double* shtab,
-                    double tol, int iout);
 
 }  // namespace xal

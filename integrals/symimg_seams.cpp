@@ -1,9 +1,8 @@
 // Services of other subsystems that symimg, symoff and symon use. The
-// bodies marked SEAM are stand-ins: their owners (integral block driver,
-// one-electron integrals) replace them with their own blocks and routines.
+// bodies marked SEAM are stand-ins: their owner (the integral block driver)
+// replaces them with its own blocks.
 #include "integrals/symimg.h"
 
-#include "framework/fatal.h"
 #include "integrals/settings.h"
 #include "molecule/symload.h"
 
@@ -30,16 +29,6 @@ SymCountCopies symcopies_get() {
 const int* symblock_ops(int& nops) {
   nops = symblock[0];
   return &symblock[1];
-}
-
-void symimg_overlap(int ncs, int nsh, int ncf, int nops, const int* ops, double* nuc,
-                    double* bas, double* work, double* ctr, double* funtab, double* shtab,
-                    double tol, int iout) {
-  // SEAM (one-electron integrals): symfunov. Without symmetry operations
-  // there is nothing to fill; with them the images cannot be built here.
-  if (nops > 0)
-    fatalerr(1, "symfunov", "symmetry images of the basis are not available in this build",
-             nops, ncf);
 }
 
 }  // namespace xal

@@ -18,6 +18,7 @@
 #include "framework/pool.h"
 #include "framework/slv.h"
 #include "integrals/inton.h"
+#include "integrals/tests/onel_data.h"
 #include "integrals/settings.h"
 #include "integrals/sphtr.h"
 #include "tests/support/gauss_ref.h"
@@ -41,12 +42,6 @@ std::vector<double> unpack(const std::vector<double>& tri, int n) {
 // A basis that the basis card read from a file of integrals/tests/data.
 class OnelJob : public bastest::BasisJob {
  protected:
-  static std::string text_of(const std::string& name) {
-    std::ifstream f(xaltest::source_path("integrals/tests/data") / name, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  }
   // The packed triangle of inton as a full matrix; an element inton did
   // not write stays NaN.
   std::vector<double> matrix(int kind, int n, int dir1 = 0, int dir2 = 0) {
@@ -106,7 +101,7 @@ class OnelMatrices : public OnelJob, public ::testing::WithParamInterface<OnelSe
     OnelJob::SetUp();
     const OnelSet& s = GetParam();
     molecule(s.water ? bastest::water() : formaldehyde());
-    library(s.library, text_of(s.data));
+    library(s.library, oneltest::data_text(s.data));
     run(std::string("basis basi=") + s.basis + "\n");
     ncs = xal::getivalf("ncs");
     ncf = xal::getivalf("ncf");
