@@ -41,6 +41,8 @@ struct SymCountCopies {
 void symcopies_set(int nsym, double weight);
 // The copies as they stand.
 SymCountCopies symcopies_get();
+// The block machinery's copies back to their load-time values (tests).
+void symcopies_reset();
 // The symmetry block's operation count and its list of operations.
 const int* symblock_ops(int& nops);
 

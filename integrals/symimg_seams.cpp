@@ -22,6 +22,11 @@ void symcopies_set(int nsym, double weight) {
   symblock[0] = nsym;       // geometry symmetry block
 }
 
+void symcopies_reset() {
+  oneblock_nsym = 0;     // SEAM: integral block driver
+  oneblock_weight = 1.0; // SEAM: integral block driver
+}
+
 SymCountCopies symcopies_get() {
   return {twotask_nsym, oneblock_nsym, oneblock_weight, symblock[0]};
 }

@@ -1,6 +1,7 @@
 // Symmetry images of the basis and the symmetry switch.
 //  SymSwitch.*   symoff/symon and the count copies; symon without symoff;
-//                symimg taking new tables when none exist.
+//                symimg taking new tables when none exist; the per-test
+//                reset clears every copy and the geometry blocks.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,8 @@
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "integrals/symimg.h"
+#include "molecule/geometry.h"
+#include "molecule/symload.h"
 #include "tests/support/xaltest.h"
 
 namespace {
@@ -72,6 +75,22 @@ TEST_F(SymSwitch, SymimgTakesNewTablesWhenNoneExist) {
     xal::igetat(xal::bl(isp), k, v);
     EXPECT_EQ(v, 0) << k;
   }
+}
+
+TEST_F(SymSwitch, ProgramResetClearsCopiesAndGeometryBlocks) {
+  xal::symcopies_set(3, 0.25);
+  xal::symblock[1] = 5;
+  xal::extfield[0] = 1.1;
+  xal::extfield[10] = 2.0;
+  xaltest::reset_program_state();
+  const auto c = xal::symcopies_get();
+  EXPECT_EQ(c.twotask, 0);
+  EXPECT_EQ(c.oneblock, 0);
+  EXPECT_EQ(c.symblock, 0);
+  EXPECT_EQ(c.weight, 1.0);
+  EXPECT_EQ(xal::symblock[1], 0);
+  EXPECT_EQ(xal::extfield[0], 0.0);
+  EXPECT_EQ(xal::extfield[10], 0.0);
 }
 
 }  // namespace

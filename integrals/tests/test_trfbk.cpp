@@ -1,0 +1,305 @@
+// Electron-transfer recursion.
+//  Transfer.MatchesReference  every transferred entry of a class against a
+//                             two-electron Obara-Saika recursion in long
+//                             double (no transfer step), per direction and
+//                             route; the entries the transfer does not own
+//                             stay untouched
+//  Transfer.RoutesAgree       route 1 and route 2 on quartets that share
+//                             their exponents
+//  Transfer.OrderCount        Boys orders per task word
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "integrals/datlog.h"
+#include "integrals/qrtclass.h"
+#include "integrals/trfbk.h"
+#include "tests/support/xaltest.h"
+
+namespace {
+
+using Triple = std::array<int, 3>;
+using ld = long double;
+
+// Boys function F_m(T) by its series e^-T sum (2T)^k / ((2m+1)(2m+3)..(2m+2k+1)).
+ld boys(int m, ld T) {
+  ld term = 1.0L / (2 * m + 1), sum = term;
+  for (int k = 1; k < 500 && term > 1e-24L * sum; ++k) {
+    term *= 2 * T / (2 * m + 2 * k + 1);
+    sum += term;
+  }
+  return std::exp(-T) * sum;
+}
+
+// One primitive quartet (e s|f s): e on A, s on B, f on C, s on D.
+struct Quartet {
+  std::array<ld, 3> A, B, C, D;
+  ld alpha, beta, gamma, delta;
+};
+
+// [a0|c0]^(m) by the vertical recursions of both electrons, with the
+// coupling term between them: no electron-transfer step.
+class Reference {
+ public:
+  explicit Reference(const Quartet& q) {
+    zeta_ = q.alpha + q.beta;
+    eta_ = q.gamma + q.delta;
+    rho_ = zeta_ * eta_ / (zeta_ + eta_);
+    ld ab2 = 0, cd2 = 0, pq2 = 0;
+    for (int u = 0; u < 3; ++u) {
+      const ld P = (q.alpha * q.A[u] + q.beta * q.B[u]) / zeta_;
+      const ld Q = (q.gamma * q.C[u] + q.delta * q.D[u]) / eta_;
+      const ld W = (zeta_ * P + eta_ * Q) / (zeta_ + eta_);
+      pa_[u] = P - q.A[u];
+      wp_[u] = W - P;
+      qc_[u] = Q - q.C[u];
+      wq_[u] = W - Q;
+      ab2 += (q.A[u] - q.B[u]) * (q.A[u] - q.B[u]);
+      cd2 += (q.C[u] - q.D[u]) * (q.C[u] - q.D[u]);
+      pq2 += (P - Q) * (P - Q);
+    }
+    const ld pi = 3.141592653589793238462643383279502884L;
+    pref_ = 2 * std::pow(pi, 2.5L) / (zeta_ * eta_ * std::sqrt(zeta_ + eta_)) *
+            std::exp(-q.alpha * q.beta / zeta_ * ab2 - q.gamma * q.delta / eta_ * cd2);
+    T_ = rho_ * pq2;
+  }
+
+  ld operator()(Triple a, Triple c, int m = 0) {
+    const long key = (((((a[0] * 64L + a[1]) * 64 + a[2]) * 64 + c[0]) * 64 + c[1]) * 64 + c[2]) * 64 + m;
+    const auto it = memo_.find(key);
+    if (it != memo_.end()) return it->second;
+    ld r;
+    const int ic = first_nonzero(c), ia = first_nonzero(a);
+    if (ic >= 0) {
+      Triple c1 = c;
+      --c1[ic];
+      r = qc_[ic] * (*this)(a, c1, m) + wq_[ic] * (*this)(a, c1, m + 1);
+      if (c1[ic] > 0) {
+        Triple c2 = c1;
+        --c2[ic];
+        r += c1[ic] / (2 * eta_) * ((*this)(a, c2, m) - rho_ / eta_ * (*this)(a, c2, m + 1));
+      }
+      if (a[ic] > 0) {
+        Triple a1 = a;
+        --a1[ic];
+        r += a[ic] / (2 * (zeta_ + eta_)) * (*this)(a1, c1, m + 1);
+      }
+    } else if (ia >= 0) {
+      Triple a1 = a;
+      --a1[ia];
+      r = pa_[ia] * (*this)(a1, c, m) + wp_[ia] * (*this)(a1, c, m + 1);
+      if (a1[ia] > 0) {
+        Triple a2 = a1;
+        --a2[ia];
+        r += a1[ia] / (2 * zeta_) * ((*this)(a2, c, m) - rho_ / zeta_ * (*this)(a2, c, m + 1));
+      }
+    } else {
+      r = pref_ * boys(m, T_);
+    }
+    memo_[key] = r;
+    return r;
+  }
+
+ private:
+  static int first_nonzero(const Triple& t) {
+    for (int u = 0; u < 3; ++u)
+      if (t[u] > 0) return u;
+    return -1;
+  }
+  ld zeta_, eta_, rho_, pref_, T_;
+  std::array<ld, 3> pa_, wp_, qc_, wq_;
+  std::map<long, ld> memo_;
+};
+
+const xal::LogicTables& T = xal::logtab;
+Triple fn(int g) { return {T.nxyz[g][1], T.nxyz[g][2], T.nxyz[g][3]}; }
+int group(int g) { return T.nxyz[g][1] + T.nxyz[g][2] + T.nxyz[g][3]; }
+
+// n quartets at different geometries; with shared exponents all share the
+// first quartet's exponents (as on route 2).
+std::vector<Quartet> quartets(int n, bool shared) {
+  std::vector<Quartet> qs;
+  for (int i = 0; i < n; ++i) {
+    const ld s = 0.37L * i;
+    Quartet q{{0.1L + s, -0.2L, 0.3L},
+              {-0.5L, 0.6L - s, 0.2L},
+              {0.4L, 0.9L, -0.7L + 0.5L * s},
+              {1.1L, -0.3L + s, -0.2L},
+              1.3L, 0.7L, 0.9L, 0.45L};
+    if (!shared) {
+      q.alpha += 0.4L * i;
+      q.beta *= 1 + 0.3L * i;
+      q.gamma += 0.25L * i;
+      q.delta *= 1 + 0.5L * i;
+    }
+    qs.push_back(q);
+  }
+  return qs;
+}
+
+struct TransferRun {
+  std::vector<double> recef, ref;
+  std::vector<bool> owned;  // entries the transfer writes
+};
+
+// Sets up the class, fills level 1 and the coefficients from the reference,
+// runs the transfer and returns recef with the reference values of the
+// entries that the transfer owns.
+TransferRun run_transfer(std::array<int, 4> codes, const char* word, bool ket_to_bra, int route,
+                 const std::vector<Quartet>& qs) {
+  xal::qrtlims(codes[0], codes[1], codes[2], codes[3], word);
+  xal::QrtClass& q = xal::qrtclass;
+  const int drop = std::string(word) == "forc" ? 1 : std::string(word) == "hess" ? 2 : 0;
+  q.MIJ = std::max(q.MIJ - drop, 1);  // as the block routines do
+  q.MKL = std::max(q.MKL - drop, 1);
+  const int L = xal::twel_order_count(word, q.LT);
+  const int n = int(qs.size());
+  const int NIJ = q.NIJ, NKL = q.NKL;
+  // Transfer size of the block layout: the larger of the two sums.
+  auto side = [&](int from) {
+    int s = 0;
+    for (int m = from; m <= q.LT; ++m) s += xal::c3(m) * xal::c3(q.LT + 1 - m);
+    return s;
+  };
+  const int tsize = std::max(side(q.LIJ), side(q.LKL));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> recsum(std::size_t(n) * tsize, nan);
+  TransferRun out;
+  out.recef.assign(std::size_t(n) * NIJ * NKL, nan);
+  out.ref.assign(out.recef.size(), 0.0);
+  out.owned.assign(out.recef.size(), false);
+  const int nk = xal::c3(L + 1);
+  std::vector<double> C(std::size_t(n) * 3), R(std::size_t(n) + 0),
+      kap1(std::size_t(n) * 3 * nk), kap2(3 * std::size_t(nk));
+  for (int i = 0; i < n; ++i) {
+    const Quartet& x = qs[std::size_t(i)];
+    Reference ref(x);
+    const ld zeta = x.alpha + x.beta, eta = x.gamma + x.delta;
+    for (int g = 1; g <= xal::c3(L); ++g)
+      recsum[std::size_t(i) + std::size_t(n) * (g - 1)] =
+          double(ket_to_bra ? ref({0, 0, 0}, fn(g)) : ref(fn(g), {0, 0, 0}));
+    for (int u = 0; u < 3; ++u)
+      C[std::size_t(i) + std::size_t(n) * u] =
+          double(-(x.beta * (x.A[u] - x.B[u]) + x.delta * (x.C[u] - x.D[u])) / eta);
+    R[std::size_t(i)] = double(ket_to_bra ? eta / zeta : zeta / eta);
+    for (int g = 1; g <= nk; ++g)
+      for (int u = 1; u <= 3; ++u) {
+        const double k = double(T.nxyz[g][u] / (2 * eta));
+        kap1[std::size_t(i) + std::size_t(n) * ((u - 1) + 3 * std::size_t(g - 1))] = k;
+        if (i == 0) kap2[(u - 1) + 3 * std::size_t(g - 1)] = k;
+      }
+    // Owned entries: at transferred-side group gt = 1..S-1 from the class's
+    // lowest needed group, built-side functions from the lowest needed group
+    // with total angular momentum below L.
+    const int S = ket_to_bra ? q.LIJ : q.LKL;
+    const int xlow = ket_to_bra ? q.MIJ : q.MKL, blow = ket_to_bra ? q.MKL : q.MIJ;
+    for (int e = 1; e <= NIJ; ++e)
+      for (int f = 1; f <= NKL; ++f) {
+        const int gt = ket_to_bra ? group(e) : group(f);
+        const int b = ket_to_bra ? f : e;
+        if (S < 2 || gt < std::max(xlow - 1, 1) || b <= xal::c3(blow - 1) ||
+            group(e) + group(f) > L - 1)
+          continue;
+        const std::size_t at = std::size_t(i) + std::size_t(n) * ((e - 1) + std::size_t(NIJ) * (f - 1));
+        out.owned[at] = true;
+        out.ref[at] = double(ref(fn(e), fn(f)));
+      }
+  }
+  const double* kap = route == 1 ? kap1.data() : kap2.data();
+  if (ket_to_bra) {
+    (route == 1 ? xal::trfkb1 : xal::trfkb2)(out.recef.data(), NIJ, NKL, n, recsum.data(), tsize,
+                                             C.data(), R.data(), kap, word);
+  } else {
+    (route == 1 ? xal::trfbk1 : xal::trfbk2)(out.recef.data(), NIJ, NKL, n, recsum.data(), tsize,
+                                             C.data(), R.data(), kap, word);
+  }
+  return out;
+}
+
+class Transfer : public xaltest::FreshJob {
+ protected:
+  void SetUp() override {
+    FreshJob::SetUp();
+    xal::datlog(xal::kMaxAngCode);
+  }
+};
+
+TEST_F(Transfer, MatchesReference) {
+  // Codes: 1 s, 2 p, 4 d, 5 f.
+  struct Case {
+    const char* why;
+    std::array<int, 4> codes;
+    const char* word;
+    bool ket_to_bra;
+    int owned;  // entries of one quartet the transfer writes
+  } cases[] = {
+      {"(ps|ps): one level, p targets", {2, 1, 2, 1}, "fock", false, 9},
+      {"(pp|pp): d targets with and without the f_u term", {2, 2, 2, 2}, "fock", false, 81},
+      {"(pp|ss): no ket levels", {2, 2, 1, 1}, "fock", false, 0},
+      {"(ss|pp) ket to bra: no bra levels", {1, 1, 2, 2}, "fock", true, 0},
+      {"(ps|pp) ket to bra: one level over the bra p", {2, 1, 2, 2}, "fock", true, 3 * 9},
+      {"(dd|dd) bra to ket", {4, 4, 4, 4}, "fock", false, -1},
+      {"(dd|dd) ket to bra", {4, 4, 4, 4}, "fock", true, -1},
+      {"(fd|dp) bra to ket", {5, 4, 4, 2}, "fock", false, -1},
+      {"(ps|fd) ket to bra", {2, 1, 5, 4}, "fock", true, -1},
+      {"(dp|sd) first derivatives", {4, 2, 1, 4}, "forc", false, -1},
+      {"(pp|pp) second derivatives, ket to bra", {2, 2, 2, 2}, "hess", true, -1},
+      {"(sd|pp) field derivatives, ket to bra", {1, 4, 2, 2}, "shif", true, -1},
+      {"(dd|pp) field derivatives", {4, 4, 2, 2}, "shif", false, -1},
+  };
+  for (const Case& c : cases) {
+    for (int route : {1, 2}) {
+      SCOPED_TRACE(std::string(c.why) + ", route " + std::to_string(route));
+      const auto qs = quartets(3, route == 2);
+      const TransferRun r = run_transfer(c.codes, c.word, c.ket_to_bra, route, qs);
+      double big = 0;
+      int owned = 0;
+      for (std::size_t k = 0; k < r.ref.size(); ++k) big = std::max(big, std::abs(r.ref[k]));
+      for (std::size_t k = 0; k < r.recef.size(); ++k) {
+        if (r.owned[k]) {
+          ++owned;
+          ASSERT_NEAR(r.recef[k], r.ref[k], 1e-13 * big) << "entry " << k;
+        } else {
+          ASSERT_TRUE(std::isnan(r.recef[k])) << "entry " << k << " written";
+        }
+      }
+      if (c.owned >= 0) {
+        EXPECT_EQ(owned, 3 * c.owned);
+      } else {
+        EXPECT_GT(owned, 0);
+      }
+    }
+  }
+}
+
+TEST_F(Transfer, RoutesAgree) {
+  for (bool ket_to_bra : {false, true}) {
+    SCOPED_TRACE(ket_to_bra ? "ket to bra" : "bra to ket");
+    const auto qs = quartets(4, true);
+    const std::array<int, 4> codes = {5, 5, 5, 5};
+    const TransferRun r1 = run_transfer(codes, "fock", ket_to_bra, 1, qs);
+    const TransferRun r2 = run_transfer(codes, "fock", ket_to_bra, 2, qs);
+    double big = 0;
+    for (double v : r2.ref) big = std::max(big, std::abs(v));
+    for (std::size_t k = 0; k < r1.recef.size(); ++k) {
+      if (!r1.owned[k]) continue;
+      ASSERT_NEAR(r1.recef[k], r2.recef[k], 1e-14 * big) << k;
+    }
+  }
+}
+
+TEST_F(Transfer, OrderCount) {
+  EXPECT_EQ(xal::twel_order_count("fock", 7), 7);
+  EXPECT_EQ(xal::twel_order_count("scre", 7), 7);
+  EXPECT_EQ(xal::twel_order_count("shif", 7), 6);
+  EXPECT_EQ(xal::twel_order_count("forc", 7), 6);
+  EXPECT_EQ(xal::twel_order_count("hess", 9), 7);
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+#include "integrals/trfbk.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+
+#include "framework/linalg.h"
+#include "integrals/datlog.h"
+#include "integrals/qrtclass.h"
+
+namespace xal {
+
+int twel_order_count(std::string_view word, int LT) {
+  if (word == "shif" || word == "forc") return LT - 1;
+  if (word == "hess") return LT - 2;
+  return LT;
+}
+
+namespace {
+
+using Kernel = void (*)(const TrfLevel&, const double*, const double*, const double*, double*,
+                        int, int);
+
+// Levels 2..S of one direction. Level 1 is one row of c3(LT) entries at the
+// start of recsum; level K follows level K-1 with c3(K) rows of
+// c3(L-K+1) entries (only the rows of group K-1 are used).
+void transfer(Kernel kernel, bool ket_to_bra, double* recef, int NIJ, int NKL, int n,
+              double* recsum, int tsize, const double* C, const double* R, const double* kappa,
+              std::string_view word) {
+  const QrtClass& q = qrtclass;
+  const int L = twel_order_count(word, q.LT);
+  const int S = ket_to_bra ? q.LIJ : q.LKL;   // top level of the transferred side
+  const int M0 = ket_to_bra ? q.MKL : q.MIJ;  // lowest needed built-side group + 1
+  if (S < 2) return;
+  const std::ptrdiff_t nn = n;
+  TrfLevel lv{n, 1, nullptr, 0, recsum, c3(q.LT), nullptr, 0, 0, 0};
+  double* next = recsum + nn * lv.len1;
+  for (int K = 2; K <= S; ++K) {
+    lv.level = K;
+    lv.out = next;
+    lv.len = c3(L - K + 1);
+    lv.lmin = std::max(M0 - S + K, 1);
+    lv.lmax = L - K + 1;
+    next += nn * c3(K) * lv.len;
+    assert(next - recsum <= nn * tsize);
+    kernel(lv, C, R, kappa, recef, NIJ, NKL);
+    lv.s2 = lv.s1;
+    lv.len2 = lv.len1;
+    lv.s1 = lv.out;
+    lv.len1 = lv.len;
+  }
+}
+
+// Copies the level's results into recef once the level reaches the lowest
+// transferred-side group the class needs: built-side functions from the
+// class's lowest group up to c3(lmax) (at most the class's count).
+template <bool kKetToBra>
+void copy_level(const TrfLevel& lv, double* recef, int NIJ, int NKL, bool block_copy) {
+  const QrtClass& q = qrtclass;
+  const LogicTables& t = logtab;
+  const int xlow = kKetToBra ? q.MIJ : q.MKL;
+  if (lv.level < xlow) return;
+  const int blow = kKetToBra ? q.MKL : q.MIJ;
+  const int g0 = c3(blow - 1) + 1;
+  const int g1 = std::min(kKetToBra ? NKL : NIJ, c3(lv.lmax));
+  if (g1 < g0) return;
+  const std::ptrdiff_t nn = lv.n;
+  for (int l = t.c3prev[lv.level] + 1; l <= t.c3tab[lv.level]; ++l) {
+    const double* o = lv.out + nn * (std::ptrdiff_t(l - 1) * lv.len + g0 - 1);
+    if (!kKetToBra) {
+      // recef(., e, l) for e = g0..g1 is one contiguous run.
+      double* dst = recef + nn * ((g0 - 1) + std::ptrdiff_t(NIJ) * (l - 1));
+      if (block_copy) {
+        cpyd(int(nn * (g1 - g0 + 1)), o, dst);
+      } else {
+        for (std::ptrdiff_t i = 0; i < nn * (g1 - g0 + 1); ++i) dst[i] = o[i];
+      }
+    } else {
+      for (int f = g0; f <= g1; ++f) {
+        double* dst = recef + nn * ((l - 1) + std::ptrdiff_t(NIJ) * (f - 1));
+        const double* src = o + nn * (f - g0);
+        if (block_copy) {
+          cpyd(lv.n, src, dst);
+        } else {
+          for (std::ptrdiff_t i = 0; i < nn; ++i) dst[i] = src[i];
+        }
+      }
+    }
+  }
+}
+
+// Route 2: exponent factors shared by the list (R one value, kappa(3, g)).
+// Targets l of the transferred side's group K-1, each built from t = l - 1_u
+// along its last direction u; the term of the built side's own exponent goes
+// in a second pass over the functions one below, so the first pass needs no
+// test. Ket to bra: the raised term enters with 1 and the row is scaled by
+// R afterwards.
+template <bool kKetToBra>
+void level_route2(const TrfLevel& lv, const double* C, const double* R, const double* kappa,
+                  double* recef, int NIJ, int NKL) {
+  const LogicTables& t = logtab;
+  const std::ptrdiff_t nn = lv.n;
+  const double r = *R;
+  const double b = kKetToBra ? 1.0 : r;
+  const int e0 = t.c3prev[lv.lmin] + 1, e1 = t.c3tab[lv.lmax];
+  const int p0 = lv.lmin == 1 ? 1 : t.c3prev[lv.lmin - 1] + 1, p1 = t.c3prev[lv.lmax];
+  for (int l = t.c3prev[lv.level] + 1; l <= t.c3tab[lv.level]; ++l) {
+    const int u = t.dirlst[l], tl = t.lowlst[l], t2 = t.idlow[tl][u];
+    const double* cu = C + nn * (u - 1);
+    const double* s1 = lv.s1 + nn * std::ptrdiff_t(tl - 1) * lv.len1;
+    double* o = lv.out + nn * std::ptrdiff_t(l - 1) * lv.len;
+    if (t2 > 0) {
+      const double kt = kappa[3 * (tl - 1) + u - 1];
+      const double* s2 = lv.s2 + nn * std::ptrdiff_t(t2 - 1) * lv.len2;
+      for (int e = e0; e <= e1; ++e) {
+        const double* a = s1 + nn * (e - 1);
+        const double* up = s1 + nn * (t.idup[e][u] - 1);
+        const double* c = s2 + nn * (e - 1);
+        double* oe = o + nn * (e - 1);
+        for (std::ptrdiff_t i = 0; i < nn; ++i) oe[i] = (cu[i] * a[i] + kt * c[i]) - b * up[i];
+      }
+    } else {
+      for (int e = e0; e <= e1; ++e) {
+        const double* a = s1 + nn * (e - 1);
+        const double* up = s1 + nn * (t.idup[e][u] - 1);
+        double* oe = o + nn * (e - 1);
+        for (std::ptrdiff_t i = 0; i < nn; ++i) oe[i] = cu[i] * a[i] - b * up[i];
+      }
+    }
+    for (int ep = p0; ep <= p1; ++ep) {
+      const int e = t.idup[ep][u];
+      const double ke = kappa[3 * (e - 1) + u - 1];
+      const double* a = s1 + nn * (ep - 1);
+      double* oe = o + nn * (e - 1);
+      for (std::ptrdiff_t i = 0; i < nn; ++i) oe[i] += ke * a[i];
+    }
+    if (kKetToBra) {
+      double* oe = o + nn * (e0 - 1);
+      for (std::ptrdiff_t i = 0; i < nn * (e1 - e0 + 1); ++i) oe[i] *= r;
+    }
+  }
+  copy_level<kKetToBra>(lv, recef, NIJ, NKL, true);
+}
+
+// Route 1: R(n) and kappa(n, 3, g) per quartet; one pass per built-side
+// function, terms in the order raised, own exponent, transferred exponent.
+template <bool kKetToBra>
+void level_route1(const TrfLevel& lv, const double* C, const double* R, const double* kappa,
+                  double* recef, int NIJ, int NKL) {
+  const LogicTables& t = logtab;
+  const std::ptrdiff_t nn = lv.n;
+  const int e0 = t.c3prev[lv.lmin] + 1, e1 = t.c3tab[lv.lmax];
+  auto kap = [&](int u, int g) { return kappa + nn * ((u - 1) + 3 * std::ptrdiff_t(g - 1)); };
+  for (int l = t.c3prev[lv.level] + 1; l <= t.c3tab[lv.level]; ++l) {
+    const int u = t.dirlst[l], tl = t.lowlst[l], t2 = t.idlow[tl][u];
+    const double* cu = C + nn * (u - 1);
+    const double* s1 = lv.s1 + nn * std::ptrdiff_t(tl - 1) * lv.len1;
+    const double* s2 = t2 > 0 ? lv.s2 + nn * std::ptrdiff_t(t2 - 1) * lv.len2 : nullptr;
+    const double* kt = kap(u, tl);
+    double* o = lv.out + nn * std::ptrdiff_t(l - 1) * lv.len;
+    for (int e = e0; e <= e1; ++e) {
+      const double* a = s1 + nn * (e - 1);
+      const double* up = s1 + nn * (t.idup[e][u] - 1);
+      double* oe = o + nn * (e - 1);
+      if (kKetToBra) {
+        for (std::ptrdiff_t i = 0; i < nn; ++i) oe[i] = cu[i] * a[i] - up[i];
+      } else {
+        for (std::ptrdiff_t i = 0; i < nn; ++i) oe[i] = cu[i] * a[i] - R[i] * up[i];
+      }
+      if (t.nxyz[e][u] > 0) {
+        const double* ke = kap(u, e);
+        const double* lo = s1 + nn * (t.idlow[e][u] - 1);
+        for (std::ptrdiff_t i = 0; i < nn; ++i) oe[i] += ke[i] * lo[i];
+      }
+      if (s2) {
+        const double* c = s2 + nn * (e - 1);
+        for (std::ptrdiff_t i = 0; i < nn; ++i) oe[i] += kt[i] * c[i];
+      }
+      if (kKetToBra)
+        for (std::ptrdiff_t i = 0; i < nn; ++i) oe[i] *= R[i];
+    }
+  }
+  copy_level<kKetToBra>(lv, recef, NIJ, NKL, false);
+}
+
+}  // namespace
+
+void trfbk2k(const TrfLevel& lv, const double* C, const double* R, const double* kappa,
+             double* recef, int NIJ, int NKL) {
+  level_route2<false>(lv, C, R, kappa, recef, NIJ, NKL);
+}
+void trfbk1k(const TrfLevel& lv, const double* C, const double* R, const double* kappa,
+             double* recef, int NIJ, int NKL) {
+  level_route1<false>(lv, C, R, kappa, recef, NIJ, NKL);
+}
+void trfkb2k(const TrfLevel& lv, const double* C, const double* R, const double* kappa,
+             double* recef, int NIJ, int NKL) {
+  level_route2<true>(lv, C, R, kappa, recef, NIJ, NKL);
+}
+void trfkb1k(const TrfLevel& lv, const double* C, const double* R, const double* kappa,
+             double* recef, int NIJ, int NKL) {
+  level_route1<true>(lv, C, R, kappa, recef, NIJ, NKL);
+}
+
+void trfbk2(double* recef, int NIJ, int NKL, int n, double* recsum, int tsize, const double* C,
+            const double* R, const double* kappa, std::string_view word) {
+  transfer(trfbk2k, false, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa, word);
+}
+void trfbk1(double* recef, int NIJ, int NKL, int n, double* recsum, int tsize, const double* C,
+            const double* R, const double* kappa, std::string_view word) {
+  transfer(trfbk1k, false, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa, word);
+}
+void trfkb2(double* recef, int NIJ, int NKL, int n, double* recsum, int tsize, const double* C,
+            const double* R, const double* kappa, std::string_view word) {
+  transfer(trfkb2k, true, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa, word);
+}
+void trfkb1(double* recef, int NIJ, int NKL, int n, double* recsum, int tsize, const double* C,
+            const double* R, const double* kappa, std::string_view word) {
+  transfer(trfkb1k, true, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa, word);
+}
+
+}  // namespace xal
