@@ -32,9 +32,9 @@ void rysroots(double x, int n);
 // Routes ryscom.NROOTS at ryscom.X as rysroots does.
 void rysroute();
 
-// General evaluator for NROOTS = 1..9 (moments, Gram-Schmidt, root
-// bracketing and Newton polishing in quad precision). Slow path.
-// NROOTS > 9 stops the job.
+// General evaluator for NROOTS = 1..9: moments, Gram-Schmidt and weights
+// in quad precision, roots by dnode. Slow path (tens of microseconds).
+// NROOTS > 9 stops the job; X < 0 is taken as 0.
 void rysgen();
 
 // Piecewise fits: rysfit13 one (NROOTS < 2), two or three (NROOTS >= 3)
@@ -43,10 +43,11 @@ void rysfit13();
 void rysfit4();
 void rysfit5();
 
-// The K roots in (0, 1) of A[0] + A[1] x + ... + A[K] x^K (quad precision).
-// On entry rt[0..K-2] hold the interlacing roots of order K-1 and
-// rt[K-1] = 1; on return rt[0..K-1] hold the roots, ascending. Stops the job
-// when a bracket holds no sign change or the iterations run out.
+// The K roots in (0, 1) of A[0] + A[1] x + ... + A[K] x^K: regula falsi in
+// long double, Newton polishing to quad precision. On entry rt[0..K-2] hold
+// the interlacing roots of order K-1 and rt[K-1] = 1; on return rt[0..K-1]
+// hold the roots, ascending. Stops the job when a bracket holds no sign
+// change, after 500 bracketing steps, or after 60 Newton steps on a root.
 void dnode(const __float128* a, __float128* rt, int k);
 
 // ryscom and the working tables back to zero (tests).

@@ -125,6 +125,34 @@ TEST_F(Rys, RoutedEvaluatorsMatchReference) {
   for (int n = 1; n <= 9; ++n) check_reference(n, n <= 5 ? 1e-13 : 1e-12, "routed", xal::rysroots);
 }
 
+// The fits against the general evaluator (itself checked above) on a dense
+// grid, with every range boundary on both sides.
+TEST_F(Rys, FitsAgreeWithGeneralEvaluatorOnADenseGrid) {
+  std::vector<double> xs;
+  for (int k = 0; k < 8000; ++k) xs.push_back(0.00873 * k + 1e-9);
+  for (double b : {3e-7, 1.0, 3.0, 5.0, 10.0, 15.0, 20.0, 25.0, 33.0, 35.0, 40.0, 47.0, 53.0, 59.0}) {
+    xs.push_back(b);
+    xs.push_back(std::nextafter(b, 100.0));
+    xs.push_back(b * (1 - 1e-9));
+    xs.push_back(b * (1 + 1e-9));
+  }
+  for (int n = 1; n <= 5; ++n) {
+    double e = 0;
+    for (double x : xs) {
+      general(x, n);
+      const xal::RysCom want = xal::ryscom;
+      xal::rysroots(x, n);
+      for (int i = 0; i < n; ++i) {
+        const double eu = rel(xal::ryscom.U[i], want.U[i]), ew = rel(xal::ryscom.W[i], want.W[i]);
+        EXPECT_LE(eu, 1e-13) << "n=" << n << " X=" << x << " U" << i + 1;
+        EXPECT_LE(ew, 1e-13) << "n=" << n << " X=" << x << " W" << i + 1;
+        e = std::max(e, std::max(eu, ew));
+      }
+    }
+    std::printf("fits n=%d against rysgen: %.2e\n", n, e);
+  }
+}
+
 // Positive nodes and weights of the m-point Gauss-Legendre rule (m even),
 // ascending, by Newton on the Legendre recurrence.
 void gauss_legendre(int m, std::vector<long double>& t, std::vector<long double>& w) {
@@ -163,6 +191,18 @@ TEST_F(Rys, ZeroArgumentGivesGaussLegendreSquares) {
   }
 }
 
+TEST_F(Rys, NegativeArgumentOfTheGeneralEvaluatorIsZero) {
+  for (int n = 1; n <= 9; ++n) {
+    general(0.0, n);
+    const xal::RysCom zero = xal::ryscom;
+    general(-1e-14, n);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(xal::ryscom.U[i], zero.U[i]) << n << " " << i;
+      EXPECT_EQ(xal::ryscom.W[i], zero.W[i]) << n << " " << i;
+    }
+  }
+}
+
 TEST_F(Rys, LargeArgumentSumsToAsymptoticBoys) {
   for (double x : {60.0, 200.0, 1e3, 1e5}) {
     for (int n = 1; n <= 9; ++n) {
@@ -189,16 +229,40 @@ TEST_F(Rys, AsymptoticConstants) {
       {0.234479815323517, 0.0192704402415764, 0.000225229076750736},
       {0.270967405960535, 0.0382231610015404, 0.00151614186862443, 8.62130526143657e-6}};
   const double x = 1e4, c = std::sqrt(M_PI / (4 * x));
-  for (int n = 1; n <= 5; ++n) {
-    xal::ryscom.X = x;
-    xal::ryscom.NROOTS = n;
-    xal::rysgen();
-    for (int i = 0; i < n; ++i) {
+  for (int n = 1; n <= 10; ++n) {
+    // The fits, then the general evaluator.
+    if (n <= 5) {
+      xal::rysroots(x, n);
+    } else {
+      general(x, n - 5);
+    }
+    const int k = n <= 5 ? n : n - 5;
+    for (int i = 0; i < k; ++i) {
       const double u = xal::ryscom.U[i];
-      EXPECT_LE(rel(u * x / (1 + u), r[n - 1][i]), 2e-14) << n << " " << i;
+      EXPECT_LE(rel(u * x / (1 + u), r[k - 1][i]), 2e-14) << n << " " << i;
       if (i > 0) {
-        EXPECT_LE(rel(xal::ryscom.W[i] / c, w[n - 1][i - 1]), 2e-14) << n << " " << i;
+        EXPECT_LE(rel(xal::ryscom.W[i] / c, w[k - 1][i - 1]), 2e-14) << n << " " << i;
       }
+    }
+  }
+}
+
+// The printed small-X forms of one and two roots: values at 0 and slopes.
+TEST_F(Rys, SmallArgumentForms) {
+  const double a[3][2] = {{0.5, 0}, {0.130693606237085, 2.86930639376291}};
+  const double b[3][2] = {{0.2, 0}, {0.0290430236082028, 0.637623643058102}};
+  const double p[3][2] = {{1, 0}, {0.652145154862545, 0.347854845137453}};
+  const double q[3][2] = {{1.0 / 3, 0}, {0.122713621927067, 0.210619711404725}};
+  const double h = 2e-7;
+  for (int n = 1; n <= 2; ++n) {
+    xal::rysroots(0.0, n);
+    const xal::RysCom at0 = xal::ryscom;
+    xal::rysroots(h, n);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_LE(rel(at0.U[i], a[n - 1][i]), 1e-14) << n << " " << i;
+      EXPECT_LE(rel(at0.W[i], p[n - 1][i]), 1e-14) << n << " " << i;
+      EXPECT_LE(rel((at0.U[i] - xal::ryscom.U[i]) / h, b[n - 1][i]), 1e-8) << n << " " << i;
+      EXPECT_LE(rel((at0.W[i] - xal::ryscom.W[i]) / h, q[n - 1][i]), 1e-8) << n << " " << i;
     }
   }
 }

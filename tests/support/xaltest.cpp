@@ -12,6 +12,7 @@
 #include "framework/pool.h"
 #include "framework/slv.h"
 #include "framework/units.h"
+#include "integrals/boys.h"
 #include "integrals/datlog.h"
 #include "integrals/qrtclass.h"
 #include "integrals/rys.h"
@@ -47,7 +48,8 @@ const ModuleReset kResets[] = {
     {"integrals symmetry copies", xal::symcopies_reset},
     {"integrals logic tables", xal::datlog_reset},
     {"integrals quartet class", xal::qrtclass_reset},
-    {"integrals Rys quadrature", xal::rys_reset},
+    {"integrals Boys tables", xal::boys_reset},
+    {"integrals Rys record", xal::rys_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
 };
 
