@@ -9,6 +9,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/shelltypes.h"
 #include "framework/pool.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr int kMaxCart = kMaxCartComp;
 constexpr int kMaxContr = 9;
-constexpr int kSphericalI = 13;
 
 // One operator term of a pair block: kernel code, centre of code 6, factor,
 // and the screening weight of code 6 (below 0: no screening).
@@ -57,7 +57,7 @@ void pair_block(const int* inxA, const double* basA, int i, const int* inxB, con
   const int* eA = inxA + 12 * (i - 1);
   const int* eB = inxB + 12 * (j - 1);
   const int ti = eA[11], tj = eB[11];
-  if (ti == kSphericalI || tj == kSphericalI)
+  if (ti == kShellSphericalI || tj == kShellSphericalI)
     fatalerr(1, "intonsp", "spherical i shells (type 13) have no spherical transformation", i, j);
   const int li = shlang(inxA, i), lj = shlang(inxB, j);
   const int nci = ncomp(li), ncj = ncomp(lj);
@@ -168,9 +168,9 @@ void print_matrix(int iout, const double* result) {
 
 }  // namespace
 
-void onel_check_types(const int* inx, int ncs, const char* routine) {
+void refuse_spherical_i(const int* inx, int ncs, std::string_view routine) {
   for (int s = 1; s <= ncs; ++s)
-    if (inx[12 * (s - 1) + 11] == kSphericalI)
+    if (inx[12 * (s - 1) + 11] == kShellSphericalI)
       fatalerr(1, routine,
                "spherical i shells (type 13) are not supported: they have no spherical "
                "transformation",
@@ -182,7 +182,7 @@ void inton(int kind, int n, double* result, const int* inx, int dir1, int dir2,
   const int iprn = getivalf("iprn");
   const int iout = getivalf("iout");
   onethr = 0.01 * getrvalf("ithr");
-  onel_check_types(inx, ncs, "inton");
+  refuse_spherical_i(inx, ncs, "inton");
   if (kind == 0 || kind == 1 || kind == 2 || kind == 4 || kind == 6) dir1 = 0;
   const int code = kernel_code(kind);
   if (iprn == 1) print_heading(iout, kind, n, dir1, dir2);

@@ -15,6 +15,7 @@
 // digits of dir1 (two digits) and dir2 (one or two). Moments are about the
 // coordinate origin.
 #pragma once
+#include <string_view>
 
 namespace xal {
 
@@ -63,6 +64,6 @@ constexpr int kOnelBlock = 63504;
 
 // Stops the job when a shell of the table is a spherical i shell (type 13),
 // which has no spherical transformation; `routine` names the caller.
-void onel_check_types(const int* inx, int ncs, const char* routine);
+void refuse_spherical_i(const int* inx, int ncs, std::string_view routine);
 
 }  // namespace xal

@@ -2,7 +2,9 @@
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/pool.h"
 #include "framework/slv.h"
+#include "integrals/inton.h"
 
 namespace xal {
 
@@ -22,6 +24,10 @@ void twelopts(TwelOpts& a) {
   getival("chec", a.chec);
   getival("iprn", a.iprn);
   getival("istat", a.istat);
+  // The integral code has no transformation for spherical i shells.
+  if (ivalexf("ictr") && ivalexf("ncs"))
+    refuse_spherical_i(reinterpret_cast<const int*>(bl(getivalf("ictr"))), getivalf("ncs"),
+                       "twelopts");
   // TODO(integral engine): the integral-task set-up twoinits joins here with
   // the gathered settings, a.thresh, a copy of a.task and the pass-through
   // arguments; it fills a.mode, a.nblocks, a.result2 and a.result3. Until

@@ -1,12 +1,14 @@
 // Start-up settings of the integral package and the set-up request.
 //  IntDefaults.*  integral_defaults: the block, the threshold and the store
 //  Twelopts.*     twelopts gathers the settings and stops at the missing
-//                 set-up; a missing setting stops first
+//                 set-up; a missing setting stops first; spherical i shells
+//                 stop before the set-up
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "framework/depot.h"
+#include "framework/pool.h"
 #include "integrals/settings.h"
 #include "integrals/twelopts.h"
 #include "tests/support/xaltest.h"
@@ -47,6 +49,24 @@ TEST_F(Twelopts, MissingSettingStops) {
   const auto t = xaltest::expect_termination([&] { xal::twelopts(a); });
   EXPECT_EQ(t.status, 1);
   EXPECT_NE(output().find("lcore"), std::string::npos) << "\"lcore\" is not set yet";
+}
+
+TEST_F(Twelopts, SphericalIShellsStop) {
+  xaltest::alloc_pool(1000);
+  int ictr = 0;
+  xal::getmem4(24, ictr);
+  int* inx = reinterpret_cast<int*>(xal::bl(ictr));
+  for (int w = 0; w < 24; ++w) inx[w] = 0;
+  inx[11] = 1;
+  inx[23] = 13;
+  xal::setival("ictr", ictr);
+  xal::setival("ncs", 2);
+  xal::setival("lcore", 5000);
+  xal::setival("nsym", 0);
+  xal::TwelOpts a;
+  xaltest::expect_termination([&] { xal::twelopts(a); });
+  EXPECT_NE(output().find("spherical i shells (type 13) are not supported"), std::string::npos);
+  EXPECT_EQ(output().find("twoinits is not available"), std::string::npos);
 }
 
 TEST_F(Twelopts, GathersThenStopsAtTheMissingSetUp) {
