@@ -22,9 +22,9 @@
 namespace xal {
 
 constexpr int kMaxAngCode = 8;
-constexpr int kMaxCartComp = 28;   // components of an i shell
-constexpr int kGhMaxPoints = 9;    // Gauss-Hermite rules 1..9 points
-constexpr int kGhMaxPow = 10;      // powers per side of a 1-D table
+constexpr int kMaxCartComp = 28;  // components of an i shell
+constexpr int kGhMaxPoints = 9;   // Gauss-Hermite rules 1..9 points
+constexpr int kGhMaxPow = 10;     // powers per side of a 1-D table
 constexpr int kGhTabLen = (kGhMaxPow + 1) * (kGhMaxPow + 1);
 
 // l, component count and the powers of the components of angular code L.
