@@ -9,8 +9,8 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
-#include "framework/shelltypes.h"
 #include "framework/pool.h"
+#include "framework/shelltypes.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
 #include "integrals/onepair.h"
@@ -23,7 +23,7 @@ namespace xal {
 namespace {
 
 constexpr int kMaxCart = kMaxCartComp;
-constexpr int kMaxContr = 9;
+constexpr int kMaxContr = 9;  // contractions of one shell (words 2..10)
 
 // One operator term of a pair block: kernel code, centre of code 6, factor,
 // and the screening weight of code 6 (below 0: no screening).
@@ -37,7 +37,7 @@ struct Term {
 // Per-component contraction coefficients of primitive p of a shell of
 // `type` with g+1 contractions and nc Cartesian components: out[c*nc + k].
 void prim_coefs(const double* row, int type, int g, int nc, double* out) {
-  if (type == 3) {
+  if (type == kShellSP) {
     out[0] = row[1];
     for (int k = 1; k < nc; ++k) out[k] = row[2];
     return;
