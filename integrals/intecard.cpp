@@ -48,15 +48,15 @@ void intecard(int inp) {
   if (found[kOnel]) setival("onel", 1);
   setival("iprn", found[kPrin] ? ival(kPrin) : 0);
   if (found[kLim]) {
-    twodefs.limxmem = limit_value(rval(kLim, 0), 1);
-    twodefs.limblks = limit_value(rval(kLim, 1), 2);
-    twodefs.limpair = limit_value(rval(kLim, 2), 3);
+    twelcom.limxmem = limit_value(rval(kLim, 0), 1);
+    twelcom.limblks = limit_value(rval(kLim, 1), 2);
+    twelcom.limpair = limit_value(rval(kLim, 2), 3);
     io::write_line(iout, fmt::ff("(a,i8,i5,i5)", {"Integral limits redefined, mem, blks, pairs=",
-                                                   twodefs.limxmem, twodefs.limblks,
-                                                   twodefs.limpair}));
+                                                   twelcom.limxmem, twelcom.limblks,
+                                                   twelcom.limpair}));
   }
   if (found[kRout]) {
-    twodefs.iroute = ival(kRout);
+    twelcom.iroute = ival(kRout);
     setival("iroute", ival(kRout));
   }
   if (found[kStab]) {

@@ -8,7 +8,7 @@ namespace xal {
 // records the values: named reals "ithr" (thre x: 10^-x) and "ith1" (thre
 // x y with y > 5: 10^-y); named integers "onel", "iprn" (0 when "prin" is
 // absent), "iroute", "stab", "ncache"; the package's limits and route in
-// twodefs; then onethr from "ithr".
+// twelcom; then onethr from "ithr".
 void intecard(int inp);
 
 }  // namespace xal

@@ -187,11 +187,11 @@ void inton(int kind, int n, double* result, const int* inx, int dir1, int dir2,
   const int code = kernel_code(kind);
   if (iprn == 1) print_heading(iout, kind, n, dir1, dir2);
 
-  int ipair = 0, icart = 0;
+  PoolWord ipair = 0, icart = 0;
   getmem(kOnelBlock, ipair);
   getmem(kOnelBlock, icart);
-  double* pairblk = bl(ipair);
-  double* cart = bl(icart);
+  double* pairblk = pool_doubles(ipair, kOnelBlock).data();
+  double* cart = pool_doubles(icart, kOnelBlock).data();
 
   // The operator terms: kind 1 all centres, kind 9 the pair's atoms (filled
   // per pair), kind 6 its centre; attraction weighted by -Z under 1 and 9.
@@ -255,9 +255,10 @@ void intonsp(int i, int j, int nj, int ni, int gj, int gi, const double* basis,
              const double* nuclei, double* block, const int* inx, int code, int centre, int dir1,
              int dir2) {
   const Term t{code, centre, 1.0, code == 6 ? std::abs(nuclei[5 * (centre - 1)]) : -1.0};
-  int icart = 0;
+  PoolWord icart = 0;
   getmem(kOnelBlock, icart);
-  pair_block(inx, basis, i, inx, basis, j, nuclei, &t, 1, dir1, dir2, block, bl(icart));
+  pair_block(inx, basis, i, inx, basis, j, nuclei, &t, 1, dir1, dir2, block,
+             pool_doubles(icart, kOnelBlock).data());
   relmem(1);
 }
 
@@ -265,9 +266,10 @@ void ovl2bsp(int i, int j, int nj, int ni, int gj, int gi, const double* basis1,
              const double* basis2, const double* nuclei, double* block, const int* inx1,
              const int* inx2, int code, int centre, int dir1, int dir2) {
   const Term t{code, centre, 1.0, -1.0};
-  int icart = 0;
+  PoolWord icart = 0;
   getmem(kOnelBlock, icart);
-  pair_block(inx1, basis1, i, inx2, basis2, j, nuclei, &t, 1, dir1, dir2, block, bl(icart));
+  pair_block(inx1, basis1, i, inx2, basis2, j, nuclei, &t, 1, dir1, dir2, block,
+             pool_doubles(icart, kOnelBlock).data());
   relmem(1);
 }
 

@@ -1,44 +1,73 @@
 #include "integrals/settings.h"
 
+#include <cstring>
+#include <string>
+
 #include "framework/depot.h"
+#include "framework/pool.h"
 
 namespace xal {
 
-TwoDefs twodefs;
-IntDefs intdefs_block;
-IntThresholds intthr;
-int twotask_nsym = 0;
+TwelCom twelcom;
 double onethr = 0.0;
 
 void intthres(double thr) {
-  constexpr double kPi = 3.141592653589793;
-  intthr.thresh = thr;
-  intthr.rthresh = 1.0 / thr;
-  intthr.r8thresh = 8.0 / thr;
-  intthr.thrsq = thr * thr * kPi / 256.0;
+  twelcom.thrint = thr;
+  twelcom.thrinv = 1.0 / thr;
+  twelcom.thr8 = 8.0 / thr;
+  twelcom.thrpi = thr * thr * 0.012271846;
+}
+
+void basis4(int inx) {
+  const TwelSettings& s = twelcom;
+  const double* shells = bl(inx);
+  const double* bas = bl(s.ibas);
+  for (int n = 1; n <= 4; ++n) {
+    const std::string k = std::to_string(n);
+    int list = 0, tab = 0, rows = 0;
+    getmem4(s.ncs, list);
+    for (int i = 1; i <= s.ncs; ++i) iputat(bl(list), i, i);
+    getmem4(12 * s.ncs, tab);
+    std::memcpy(bl(tab), shells, sizeof(int) * 12 * std::size_t(s.ncs));
+    getmem(13 * s.nsh, rows);
+    std::memcpy(bl(rows), bas, sizeof(double) * 13 * std::size_t(s.nsh));
+    setival("list_" + k, list);
+    setival("inx_" + k, tab);
+    setival("ibas_" + k, rows);
+    setival("ncs_" + k, s.ncs);
+    setival("ncf_" + k, s.ncf);
+    setival("nsh_" + k, s.nsh);
+    setival("nbf_" + k, s.nbf);
+  }
 }
 
 void integral_defaults() {
   intthres(1.0e-10);
-  twodefs = TwoDefs{};
-  setival("maxprice", twodefs.maxprice);
-  setival("ncache", twodefs.ncache);
-  setival("iroute", twodefs.iroute);
+  TwelSettings& s = twelcom;
+  s = TwelSettings{};
+  setival("maxprice", s.maxprice);
+  setival("ncache", s.ncache);
+  setival("iroute", s.iroute);
   setival("chec", 0);
-  setival("iprn", twodefs.iprn);
-  setival("istat", twodefs.istat);
+  setival("iprn", s.iprn);
+  setival("istat", s.istat);
   setival("gran", 20);
-  setival("limxmem", twodefs.limxmem);
-  setival("limblks", twodefs.limblks);
-  setival("limpair", twodefs.limpair);
+  setival("limxmem", s.limxmem);
+  setival("limblks", s.limblks);
+  setival("limpair", s.limpair);
   setival("stab", 1);
 }
 
+void intdefs_record() {
+  const TwelTask d;
+  twelcom.intsperw = d.intsperw;
+  twelcom.accu = d.accu;
+  twelcom.cach = d.cach;
+  twelcom.memr = d.memr;
+}
+
 void integral_settings_reset() {
-  twodefs = TwoDefs{};
-  intdefs_block = IntDefs{};
-  intthr = IntThresholds{};
-  twotask_nsym = 0;
+  twelcom = TwelCom{};
   onethr = 0.0;
 }
 

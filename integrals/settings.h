@@ -1,69 +1,174 @@
-// Shared settings of the two-electron integral package.
+// The integral task record `twelcom`: one process-wide record of the
+// two-electron integral package, overwritten by every task set-up.
 //
-// Written at start-up (integral_defaults, the driver's intdefs, the CPU
-// card) and by the integral set-up and the INTE card; read by the integral
-// blocking, storage planning and Fock-build routines.
+// It holds the settings the set-up copies from the named-value store and
+// the CPU card, the task code and route, the threshold with its derived
+// constants, copies of the basis counts, the results of the blocking (as
+// work-pool positions), the block machinery's symmetry count and weight,
+// the cells the pair-data routines leave for the block routines, and the
+// package's timers and counters.
+//
+// Conventions: a position is the 1-based index of an 8-byte word of the work
+// pool (framework/pool.h); arrays of 4-byte integers start at such a word
+// and pack two per word. Words (task word, storage mode) are blank-padded
+// texts of fixed length. Program start: every field zero except the CPU
+// card defaults of group 1 and the package settings of group 2, which carry
+// their start-up values below.
 #pragma once
+#include <array>
+#include <cstdint>
+#include <string>
 
 namespace xal {
 
-// The integral package's settings block. Defaults are the start-up values
-// that integral_defaults writes (and stores as the integers of the same
-// names).
-struct TwoDefs {
+// Group 1: task settings.
+struct TwelTask {
+  int chec = 0;         // check run when positive: pair-data routines do nothing
+  int iprint = 0;       // print level of the package
+  int intsperw = 2;     // integer labels per 8-byte word (CPU card "ints")
+  int accu = 15;        // CPU card "accu"
+  int cach = 16384;     // cache limit in words (CPU card "cach", times ncache at set-up)
+  int memr = 32000000;  // CPU card "memr"
+  int maxblkfig = 0;    // largest block figure of the block sizing
+  int maxblksb = 0;     // the super-block where it occurs
+  int iforwhat = 0;     // task code
+  int maxbuf = 0;       // largest block-quartet work size times the Cartesian-size products
+  int maxsize = 0;      // largest block-quartet work size in words
+  int nbl2 = 0;         // pair blocks
+  int nbl4 = 0;         // super-blocks, nbl2(nbl2+1)/2
+};
+
+// Group 2: package settings (the named integers of the same names).
+struct TwelSettings {
   int ncache = 1;        // cache factor
-  int maxprice = 1;      // block price limit
-  int iprn = 0;          // print level
-  int istat = 91;        // statistics unit
-  int limxmem = 300000;  // block memory limit (words)
-  int limblks = 0;       // block count limit (0: none)
-  int limpair = 150;     // pair limit per block
-  int iroute = 0;        // routing word
+  int maxprice = 1;      // named integer "maxprice"
+  int iprn = 0;          // print option of the INTE card
+  int istat = 91;        // unit of the package's statistics
+  int limxmem = 300000;  // memory limit per block, words
+  int limblks = 0;       // quartets per super-block (0: adjusted)
+  int limpair = 150;     // shell pairs per pair block
+  int iroute = 0;        // integral route (0: automatic; 1 or 2 after the set-up)
+  int lcore = 0;         // words of the work pool for the job
+  int inuc = 0;          // position: nuclear data, 5 reals per atom
+  int ibas = 0;          // position: basis data, 13 reals per primitive row
+  int na = 0;            // atoms
+  int nbf = 0;           // named integer "nbf"
+  int nsh = 0;           // rows of the basis data
+  int ncf = 0;           // contracted functions
+  int ncs = 0;           // contracted shells
+  int nsym = 0;          // symmetry operations (0: off)
 };
-extern TwoDefs twodefs;
 
-// The four-integer settings block that intdefs and the CPU card set, in
-// this order: integer packing word, accuracy, cache size, integral memory
-// limit (named values "ints", "accu", "cach", "memr"). Defaults are the
-// start-up values.
-struct IntDefs {
-  int ints = 2;
-  int accu = 15;
-  int cach = 16384;
-  int memr = 32000000;
+// Group 3: basis of the task (copies made by the set-up).
+struct TwelBasis {
+  int inucx = 0, ibasx = 0, nax = 0, nbfx = 0, nshx = 0, ncfx = 0, ncsx = 0;
 };
-extern IntDefs intdefs_block;
 
-// Neglect threshold of the two-electron integrals and the screening
-// constants derived from it.
-struct IntThresholds {
-  double thresh = 0.0;    // thr
-  double rthresh = 0.0;   // 1/thr
-  double r8thresh = 0.0;  // 8/thr
-  double thrsq = 0.0;     // thr*thr*pi/256
+// Group 4: words and shared tables.
+struct TwelWords {
+  std::string intmode;  // storage mode, 11 characters ("full-direct", ...)
+  std::string taskwd;   // task word of the current driver call, 4 characters
+  std::string scrwd;    // screening word of the consumer, 4 characters
+  int itrioff = 0;      // position: triangular offsets i(i-1)/2, 4-byte integers
 };
-extern IntThresholds intthr;
 
-// Makes thr the neglect threshold and sets the screening constants.
+// Group 5: symmetry and blocking results.
+struct TwelBlocking {
+  int nsymx = 0;        // symmetry operations in use
+  double symfac = 0.0;  // 1/(nsymx + 1), weight of a symmetry-unique quartet
+  int iis = 0;          // position: row shell of every shell pair (packed order)
+  int jjs = 0;          // position: column shell of every shell pair
+  int ipairs = 0;       // position: pair lists of the pair blocks
+  int inpairs = 0;      // position: pair count of every pair block
+  int isympr = 0;       // position: symmetry images of all shell pairs
+  int isbnpc = 0;       // position: small blocks of every super-block
+  int isbdat = 0;       // position: quartet limit of every super-block
+  int isbflag = 0;      // position: prices, then storage marks, of the super-blocks
+};
+
+// Group 6: thresholds (intthres).
+struct TwelThresholds {
+  double thrint = 0.0;  // thr, the integral threshold
+  double thrinv = 0.0;  // 1/thr
+  double thrpi = 0.0;   // thr*thr*0.012271846, the primitive screening constant
+  double thr8 = 0.0;    // 8/thr
+};
+
+// Group 7: timers and counters. The quartet counters are 64-bit: summed over
+// primitive combinations they pass 2^31 on ordinary tasks.
+struct TwelCounters {
+  double tprep = 0.0;    // CPU seconds of the whole set-up
+  double tstart1 = 0.0;  // CPU clock when "fock" was last started
+  double tstart2 = 0.0;  // CPU clock when any other task word was last started
+  double tblk = 0.0;     // CPU seconds of task print and blocking
+  double tpairs = 0.0;   // CPU seconds making primitive-pair data
+  std::int64_t nqall = 0;       // shell quartets of all small blocks
+  std::int64_t nqsel = 0;       // of them selected for computation
+  std::int64_t nqtot = 0;       // quartets offered to the primitive screening
+  std::int64_t nqcomp = 0;      // of them kept
+  std::int64_t nqnatural = 0;   // primitive quartets on the natural transfer path
+  std::int64_t nqswitched = 0;  // primitive quartets on the switched transfer path
+};
+
+// Cells the block set-up leaves for the block routines.
+struct TwelBlockCells {
+  // Primitive-pair data of the super-block's pair blocks (prepblij,
+  // prepblkl): position of the side's array, its primitive pairs (all pairs
+  // together), its pairs.
+  int bpdij = 0, bnppij = 0, bnpij = 0;
+  int bpdkl = 0, bnppkl = 0, bnpkl = 0;
+  // Super-block pair data (prepbk1, prepbk2): first positions of the bra
+  // and ket ranges in their pair blocks; positions of the exponent sums,
+  // their reciprocals and the prefactors of each side.
+  int offij = 0, offkl = 0;
+  int pdpij = 0, pdrij = 0, pdkij = 0;
+  int pdpkl = 0, pdrkl = 0, pdkkl = 0;
+  // The previous request of the pair data: bra block, first and last bra
+  // pair number, p flag, class, contraction code. Cleared per super-block.
+  std::array<int, 6> prevreq{};
+  // Level of the electron-transfer recursion that its kernel works on.
+  int trflev = 0;
+};
+
+struct TwelCom : TwelTask,
+                 TwelSettings,
+                 TwelBasis,
+                 TwelWords,
+                 TwelBlocking,
+                 TwelThresholds,
+                 TwelCounters,
+                 TwelBlockCells {};
+extern TwelCom twelcom;
+
+// thrint := thr, thrinv := 1/thr, thr8 := 8/thr, thrpi := thr*thr*0.012271846.
+// Does not test thr.
 void intthres(double thr);
+
+// The four index basis sets of a task (i, j, k, l) in the named-value
+// store: for n = 1..4, "list_n" (shell list 1..ncs, 4-byte integers),
+// "inx_n" (copy of the shell table, 12 integers per shell), "ibas_n" (copy
+// of the basis data, 13 reals per row), "ncs_n", "ncf_n", "nsh_n", "nbf_n".
+// Takes the counts and the basis data position from group 2 and the shell
+// table from position inx; makes 12 pool requests.
+void basis4(int inx);
+
+// The start-up defaults of the integral package, run by the driver right
+// after depotini: the threshold 1e-10 (intthres), group 2 to its start-up
+// values, and the named integers "maxprice", "ncache", "iroute", "chec",
+// "iprn", "istat", "gran", "limxmem", "limblks", "limpair", "stab" (chec 0,
+// gran 20, stab 1 go to the store only).
+void integral_defaults();
+
+// The CPU card defaults of group 1 ("ints", "accu", "cach", "memr").
+void intdefs_record();
 
 // Screening threshold of nuclear-attraction primitive pairs in the
 // one-electron integrals: 0.01 times the named real "ithr", set by the INTE
 // card and by every one-electron matrix build.
 extern double onethr;
 
-// The integral task's copy of the symmetry operation count (symoff sets it
-// to 0, symon back to "nsymC").
-extern int twotask_nsym;
-
-// The start-up defaults of the integral package, run by the driver right
-// after depotini: the threshold 1e-10 (intthres), twodefs, and the named
-// integers "maxprice", "ncache", "iroute", "chec", "iprn", "istat", "gran",
-// "limxmem", "limblks", "limpair", "stab" (chec 0, gran 20, stab 1 go to the
-// store only).
-void integral_defaults();
-
-// Every block above back to its defaults (a fresh program run; tests).
+// The record and onethr back to their program-start state (a fresh
+// program run; tests).
 void integral_settings_reset();
 
 }  // namespace xal

@@ -2,8 +2,10 @@
 
 #include "framework/depot.h"
 #include "framework/pool.h"
+#include "integrals/settings.h"
 #include "integrals/symovl.h"
 #include "jobfiles/coordfile.h"
+#include "molecule/symload.h"
 
 namespace xal {
 
@@ -14,15 +16,15 @@ void symimg(bool reuse) {
   const int inuc = getivalf("inuc");
   const int ibas = getivalf("ibas");
   const int ictr = getivalf("ictr");
+  const int na = getivalf("na");
   int ifp = 0, isp = 0;
   int have = 0;
   if (reuse) ivalex("SymFunPr", have);
   if (reuse && have) {
     getival("SymFunPr", ifp);
     getival("SymShPr", isp);
-    const int na = getivalf("na");
     // The shell table holds 4-byte integers in its pool words.
-    GetCoord(na, 0, ncs, reinterpret_cast<const int*>(bl(ictr)), bl(inuc), bl(ibas));
+    GetCoord(na, 0, ncs, pool_ints(ictr, 12 * PoolWord(ncs)).data(), bl(inuc), bl(ibas));
   } else {
     getmem4(7 * ncf, ifp);
     getmem4(7 * ncs, isp);
@@ -38,22 +40,31 @@ void symimg(bool reuse) {
   getmem(13 * nsh, iw);
   int nops = 0;
   const int* ops = symblock_ops(nops);
-  // The shell and image tables hold 4-byte integers in their pool words.
-  symfunov(ncs, nsh, ncf, nops, ops, bl(inuc), bl(ibas), bl(iw),
-           reinterpret_cast<const int*>(bl(ictr)), reinterpret_cast<int*>(bl(ifp)),
-           reinterpret_cast<int*>(shtab), tol);
+  symfunov(ncs, nsh, ncf, nops, ops, pool_doubles(inuc, 5 * PoolWord(na)).data(),
+           pool_doubles(ibas, 13 * PoolWord(nsh)).data(), pool_doubles(iw, 13 * PoolWord(nsh)).data(),
+           pool_ints(ictr, 12 * PoolWord(ncs)).data(), pool_ints(ifp, 7 * PoolWord(ncf)).data(),
+           pool_ints(isp, 7 * PoolWord(ncs)).data(), tol);
   relmem(1);
 }
 
+namespace {
+// The copies of the operation count outside the store.
+void set_count(int n) {
+  twelcom.nsymx = n;
+  twelcom.symfac = 1.0 / (n + 1);
+  symblock[0] = n;
+}
+}  // namespace
+
 void symoff() {
   setival("nsymC", getivalf("nsym"));
-  symcopies_set(0, 1.0);
+  set_count(0);
   setival("nsym", 0);
 }
 
 void symon() {
   const int n = getivalf("nsymC");
-  symcopies_set(n, 1.0 / (n + 1));
+  set_count(n);
   setival("nsym", n);
 }
 

@@ -99,11 +99,11 @@ void symfunov(int ncs, int nprim, int ncf, int nop, const int* ops, const double
               const double* basis, double* moved, const int* inx, int* funimg, int* shimg,
               double thr) {
   if (nop <= 0) return;
-  int iy = 0, ix = 0;
+  PoolWord iy = 0, ix = 0;
   getmem(kOnelBlock, iy);
   getmem(kOnelBlock, ix);
-  double* yblk = bl(iy);
-  double* xblk = bl(ix);
+  double* yblk = pool_doubles(iy, kOnelBlock).data();
+  double* xblk = pool_doubles(ix, kOnelBlock).data();
   const double tol = 4.0 * thr;
   for (int k = 1; k <= nop; ++k) {
     int sx = 0, sy = 0, sz = 0;

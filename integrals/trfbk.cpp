@@ -7,6 +7,7 @@
 #include "framework/linalg.h"
 #include "integrals/datlog.h"
 #include "integrals/qrtclass.h"
+#include "integrals/settings.h"
 
 namespace xal {
 
@@ -25,18 +26,17 @@ using Kernel = void (*)(const TrfLevel&, const double*, const double*, const dou
 // start of recsum; level K follows level K-1 with c3(K) rows of
 // c3(L-K+1) entries (only the rows of group K-1 are used).
 void transfer(Kernel kernel, bool ket_to_bra, double* recef, int NIJ, int NKL, int n,
-              double* recsum, int tsize, const double* C, const double* R, const double* kappa,
-              std::string_view word) {
+              double* recsum, int tsize, const double* C, const double* R, const double* kappa) {
   const QrtClass& q = qrtclass;
-  const int L = twel_order_count(word, q.LT);
+  const int L = twel_order_count(twelcom.taskwd, q.LT);
   const int S = ket_to_bra ? q.LIJ : q.LKL;   // top level of the transferred side
   const int M0 = ket_to_bra ? q.MKL : q.MIJ;  // lowest needed built-side group + 1
   if (S < 2) return;
   const std::ptrdiff_t nn = n;
-  TrfLevel lv{n, 1, nullptr, 0, recsum, c3(q.LT), nullptr, 0, 0, 0};
+  TrfLevel lv{n, nullptr, 0, recsum, c3(q.LT), nullptr, 0, 0, 0};
   double* next = recsum + nn * lv.len1;
   for (int K = 2; K <= S; ++K) {
-    lv.level = K;
+    twelcom.trflev = K;
     lv.out = next;
     lv.len = c3(L - K + 1);
     lv.lmin = std::max(M0 - S + K, 1);
@@ -59,13 +59,14 @@ void copy_level(const TrfLevel& lv, double* recef, int NIJ, int NKL, bool block_
   const QrtClass& q = qrtclass;
   const LogicTables& t = logtab;
   const int xlow = kKetToBra ? q.MIJ : q.MKL;
-  if (lv.level < xlow) return;
+  const int K = twelcom.trflev;
+  if (K < xlow) return;
   const int blow = kKetToBra ? q.MKL : q.MIJ;
   const int g0 = c3(blow - 1) + 1;
   const int g1 = std::min(kKetToBra ? NKL : NIJ, c3(lv.lmax));
   if (g1 < g0) return;
   const std::ptrdiff_t nn = lv.n;
-  for (int l = t.c3prev[lv.level] + 1; l <= t.c3tab[lv.level]; ++l) {
+  for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
     const double* o = lv.out + nn * (std::ptrdiff_t(l - 1) * lv.len + g0 - 1);
     if (!kKetToBra) {
       // recef(., e, l) for e = g0..g1 is one contiguous run.
@@ -99,12 +100,13 @@ template <bool kKetToBra>
 void level_route2(const TrfLevel& lv, const double* C, const double* R, const double* kappa,
                   double* recef, int NIJ, int NKL) {
   const LogicTables& t = logtab;
+  const int K = twelcom.trflev;
   const std::ptrdiff_t nn = lv.n;
   const double r = *R;
   const double b = kKetToBra ? 1.0 : r;
   const int e0 = t.c3prev[lv.lmin] + 1, e1 = t.c3tab[lv.lmax];
   const int p0 = lv.lmin == 1 ? 1 : t.c3prev[lv.lmin - 1] + 1, p1 = t.c3prev[lv.lmax];
-  for (int l = t.c3prev[lv.level] + 1; l <= t.c3tab[lv.level]; ++l) {
+  for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
     const int u = t.dirlst[l], tl = t.lowlst[l], t2 = t.idlow[tl][u];
     const double* cu = C + nn * (u - 1);
     const double* s1 = lv.s1 + nn * std::ptrdiff_t(tl - 1) * lv.len1;
@@ -148,10 +150,11 @@ template <bool kKetToBra>
 void level_route1(const TrfLevel& lv, const double* C, const double* R, const double* kappa,
                   double* recef, int NIJ, int NKL) {
   const LogicTables& t = logtab;
+  const int K = twelcom.trflev;
   const std::ptrdiff_t nn = lv.n;
   const int e0 = t.c3prev[lv.lmin] + 1, e1 = t.c3tab[lv.lmax];
   auto kap = [&](int u, int g) { return kappa + nn * ((u - 1) + 3 * std::ptrdiff_t(g - 1)); };
-  for (int l = t.c3prev[lv.level] + 1; l <= t.c3tab[lv.level]; ++l) {
+  for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
     const int u = t.dirlst[l], tl = t.lowlst[l], t2 = t.idlow[tl][u];
     const double* cu = C + nn * (u - 1);
     const double* s1 = lv.s1 + nn * std::ptrdiff_t(tl - 1) * lv.len1;
@@ -203,20 +206,20 @@ void trfkb1k(const TrfLevel& lv, const double* C, const double* R, const double*
 }
 
 void trfbk2(double* recef, int NIJ, int NKL, int n, double* recsum, int tsize, const double* C,
-            const double* R, const double* kappa, std::string_view word) {
-  transfer(trfbk2k, false, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa, word);
+            const double* R, const double* kappa) {
+  transfer(trfbk2k, false, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
 }
 void trfbk1(double* recef, int NIJ, int NKL, int n, double* recsum, int tsize, const double* C,
-            const double* R, const double* kappa, std::string_view word) {
-  transfer(trfbk1k, false, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa, word);
+            const double* R, const double* kappa) {
+  transfer(trfbk1k, false, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
 }
 void trfkb2(double* recef, int NIJ, int NKL, int n, double* recsum, int tsize, const double* C,
-            const double* R, const double* kappa, std::string_view word) {
-  transfer(trfkb2k, true, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa, word);
+            const double* R, const double* kappa) {
+  transfer(trfkb2k, true, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
 }
 void trfkb1(double* recef, int NIJ, int NKL, int n, double* recsum, int tsize, const double* C,
-            const double* R, const double* kappa, std::string_view word) {
-  transfer(trfkb1k, true, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa, word);
+            const double* R, const double* kappa) {
+  transfer(trfkb1k, true, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
 }
 
 }  // namespace xal

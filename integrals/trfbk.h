@@ -23,7 +23,8 @@
 //   kappa               g_u/(2 eta) for function g: route 1 (n, 3, functions),
 //                       route 2 (3, functions)
 // The class limits (LIJ, LKL, LT, MIJ, MKL) come from qrtclass as the block
-// routine set them; word is the block's 4-character task word.
+// routine set them; the task word from twelcom.taskwd. The drivers keep the
+// current level in twelcom.trflev, which the kernels read.
 #pragma once
 #include <string_view>
 
@@ -36,20 +37,20 @@ int twel_order_count(std::string_view word, int LT);
 // Drivers: bra to ket (cases with the bra built; nothing when LKL < 2) and
 // ket to bra (nothing when LIJ < 2), route 2 and route 1.
 void trfbk2(double* recef, int NIJ, int NKL, int n, double* recsum, int tsize, const double* C,
-            const double* R, const double* kappa, std::string_view word);
+            const double* R, const double* kappa);
 void trfbk1(double* recef, int NIJ, int NKL, int n, double* recsum, int tsize, const double* C,
-            const double* R, const double* kappa, std::string_view word);
+            const double* R, const double* kappa);
 void trfkb2(double* recef, int NIJ, int NKL, int n, double* recsum, int tsize, const double* C,
-            const double* R, const double* kappa, std::string_view word);
+            const double* R, const double* kappa);
 void trfkb1(double* recef, int NIJ, int NKL, int n, double* recsum, int tsize, const double* C,
-            const double* R, const double* kappa, std::string_view word);
+            const double* R, const double* kappa);
 
-// One level K of a transfer: the buffers of levels K-2 (s2; not read for
-// K = 2), K-1 (s1) and K (out), each with one row of len values per
-// transferred-side function (n values per entry), and the built-side group
-// range lmin-1 .. lmax-1.
+// One level K = twelcom.trflev of a transfer: the buffers of levels K-2 (s2;
+// not read for K = 2), K-1 (s1) and K (out), each with one row of len values
+// per transferred-side function (n values per entry), and the built-side
+// group range lmin-1 .. lmax-1.
 struct TrfLevel {
-  int n, level;
+  int n;
   const double* s2;
   int len2;
   const double* s1;

@@ -26,8 +26,8 @@ void twelopts(TwelOpts& a) {
   getival("istat", a.istat);
   // The integral code has no transformation for spherical i shells.
   if (ivalexf("ictr") && ivalexf("ncs"))
-    refuse_spherical_i(reinterpret_cast<const int*>(bl(getivalf("ictr"))), getivalf("ncs"),
-                       "twelopts");
+    refuse_spherical_i(pool_ints(getivalf("ictr"), 12 * PoolWord(getivalf("ncs"))).data(),
+                       getivalf("ncs"), "twelopts");
   // TODO(integral engine): the integral-task set-up twoinits joins here with
   // the gathered settings, a.thresh, a copy of a.task and the pass-through
   // arguments; it fills a.mode, a.nblocks, a.result2 and a.result3. Until

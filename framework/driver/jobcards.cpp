@@ -73,6 +73,7 @@ void readfnam(int inp) {
   if (o.given(3)) {
     const std::string dir = with_slash(o.text(3));
     setchval("scrdir", dir);
+    io::set_scratch_folder(dir);
     drv::put(iout, fmt::ld({"Scratch directory redefined by user as: ", dir}));
     std::string job = getchtrim("jobname");
     const auto p = job.rfind('/');
@@ -138,7 +139,7 @@ void jobparam(int inp) {
 }
 
 void intdefs() {
-  intdefs_block = {2, 15, 16384, 32000000};
+  intdefs_record();
   setival("ints", 2);
   setival("double", 8);
   setival("accu", 15);
@@ -156,7 +157,7 @@ void rdcpucard(int inp) {
   if (o.given(2)) setival("accu", o.ival(2));
   if (o.given(3)) {
     setival("cach", o.ival(3));
-    intdefs_block.cach = o.ival(3);
+    twelcom.cach = o.ival(3);
   }
   if (o.given(4)) {
     std::int64_t v = o.ival(4);
@@ -169,9 +170,9 @@ void rdcpucard(int inp) {
   if (o.given(1)) {
     // The packing word is bytes per integral over bytes per index.
     if (o.ival(1) <= 0) fatalerr(1, "rdcpucard", "ints must be a positive number of bytes", o.ival(1));
-    intdefs_block.ints = (o.given(5) ? o.ival(5) : 8) / o.ival(1);
+    twelcom.intsperw = (o.given(5) ? o.ival(5) : 8) / o.ival(1);
   } else if (o.given(5)) {
-    intdefs_block.ints = o.ival(5) / 4;
+    twelcom.intsperw = o.ival(5) / 4;
   }
 }
 

@@ -90,15 +90,15 @@ TEST_F(InteCard, OptionsAndMessages) {
     EXPECT_EQ(xal::getivalf("iprn"), c.iprn) << c.card;
     EXPECT_EQ(xal::getivalf("stab"), c.stab) << c.card;
     EXPECT_EQ(xal::getivalf("iroute"), c.iroute) << c.card;
-    EXPECT_EQ(xal::twodefs.iroute, c.iroute) << c.card;
+    EXPECT_EQ(xal::twelcom.iroute, c.iroute) << c.card;
     EXPECT_EQ(xal::getivalf("ncache"), c.ncache) << c.card;
-    EXPECT_EQ(xal::twodefs.limxmem, c.limxmem) << c.card;
-    EXPECT_EQ(xal::twodefs.limblks, c.limblks) << c.card;
-    EXPECT_EQ(xal::twodefs.limpair, c.limpair) << c.card;
+    EXPECT_EQ(xal::twelcom.limxmem, c.limxmem) << c.card;
+    EXPECT_EQ(xal::twelcom.limblks, c.limblks) << c.card;
+    EXPECT_EQ(xal::twelcom.limpair, c.limpair) << c.card;
     // The store's copies of the limits keep their start values.
     EXPECT_EQ(xal::getivalf("limxmem"), 300000) << c.card;
     EXPECT_EQ(xal::getivalf("limpair"), 150) << c.card;
-    EXPECT_EQ(xal::twodefs.ncache, 1) << c.card;
+    EXPECT_EQ(xal::twelcom.ncache, 1) << c.card;
     EXPECT_EQ(xal::ivalexf("onel"), false) << c.card;
     EXPECT_EQ(next_line(), "next card") << c.card;
     xal::io::close(30);

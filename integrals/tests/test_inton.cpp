@@ -377,10 +377,12 @@ TEST_F(IntonDriver, SphericalIShellsStop) {
 }
 
 TEST_F(IntonDriver, PoolIsReturned) {
-  int nreq0 = 0, nmark = 0, lastw0 = 0, avail = 0, highw = 0, base = 0;
+  int nreq0 = 0, nmark = 0;
+  xal::PoolWord lastw0 = 0, avail = 0, highw = 0, base = 0;
   xal::memstat(nreq0, nmark, lastw0, avail, highw, base);
   matrix(1, 2);
-  int nreq = 0, lastw = 0;
+  int nreq = 0;
+  xal::PoolWord lastw = 0;
   xal::memstat(nreq, nmark, lastw, avail, highw, base);
   EXPECT_EQ(nreq, nreq0);
   EXPECT_EQ(lastw, lastw0);

@@ -1,7 +1,8 @@
 // Symmetry images of the basis and the symmetry switch.
-//  SymSwitch.*   symoff/symon and the count copies; symon without symoff;
-//                symimg taking new tables when none exist; the per-test
-//                reset clears every copy and the geometry blocks.
+//  SymSwitch.*   symoff/symon and the record's count and weight; symon
+//                without symoff; symimg taking new tables when none exist;
+//                the per-test reset clears the record's copies and the
+//                geometry blocks.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "framework/depot.h"
 #include "framework/pool.h"
+#include "integrals/settings.h"
 #include "integrals/symimg.h"
 #include "molecule/geometry.h"
 #include "molecule/symload.h"
@@ -20,22 +22,20 @@ class SymSwitch : public xaltest::FreshJob {};
 
 TEST_F(SymSwitch, OffAndOnRestoreTheCount) {
   xal::setival("nsym", 3);
-  xal::symcopies_set(3, 0.25);
+  xal::twelcom.nsymx = 3;
+  xal::twelcom.symfac = 0.25;
+  xal::symblock[0] = 3;
   xal::symoff();
   EXPECT_EQ(xal::getivalf("nsym"), 0);
   EXPECT_EQ(xal::getivalf("nsymC"), 3);
-  auto c = xal::symcopies_get();
-  EXPECT_EQ(c.twotask, 0);
-  EXPECT_EQ(c.oneblock, 0);
-  EXPECT_EQ(c.symblock, 0);
-  EXPECT_EQ(c.weight, 1.0);
+  EXPECT_EQ(xal::twelcom.nsymx, 0);
+  EXPECT_EQ(xal::twelcom.symfac, 1.0);
+  EXPECT_EQ(xal::symblock[0], 0);
   xal::symon();
   EXPECT_EQ(xal::getivalf("nsym"), 3);
-  c = xal::symcopies_get();
-  EXPECT_EQ(c.twotask, 3);
-  EXPECT_EQ(c.oneblock, 3);
-  EXPECT_EQ(c.symblock, 3);
-  EXPECT_DOUBLE_EQ(c.weight, 0.25);
+  EXPECT_EQ(xal::twelcom.nsymx, 3);
+  EXPECT_EQ(xal::twelcom.symfac, 0.25);
+  EXPECT_EQ(xal::symblock[0], 3);
 }
 
 TEST_F(SymSwitch, OnWithoutOffStops) {
@@ -57,13 +57,15 @@ TEST_F(SymSwitch, SymimgTakesNewTablesWhenNoneExist) {
   for (auto [key, v] : {std::pair{"ncs", 3}, {"ncf", 5}, {"nsh", 4}, {"na", 2}, {"ictr", ictr},
                         {"inuc", inuc}, {"ibas", ibas}, {"nsym", 0}})
     xal::setival(key, v);
-  xal::symcopies_set(0, 1.0);
-  int nreq0, nmark, lastw0, avail, highw, basem1;
+  xal::twelcom.nsymx = 0;
+  int nreq0, nmark;
+  xal::PoolWord lastw0, avail, highw, basem1;
   xal::memstat(nreq0, nmark, lastw0, avail, highw, basem1);
   // Fill the place the shell table will take with garbage.
   for (int w = lastw0 + 1; w <= lastw0 + 40; ++w) *xal::bl(w) = -1.0;
   xal::symimg(true);  // reuse asked, but there are no tables yet
-  int nreq, lastw;
+  int nreq;
+  xal::PoolWord lastw;
   xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
   EXPECT_EQ(nreq, nreq0 + 2);
   const int ifp = xal::getivalf("SymFunPr"), isp = xal::getivalf("SymShPr");
@@ -78,16 +80,16 @@ TEST_F(SymSwitch, SymimgTakesNewTablesWhenNoneExist) {
 }
 
 TEST_F(SymSwitch, ProgramResetClearsCopiesAndGeometryBlocks) {
-  xal::symcopies_set(3, 0.25);
+  xal::twelcom.nsymx = 3;
+  xal::twelcom.symfac = 0.25;
+  xal::symblock[0] = 3;
   xal::symblock[1] = 5;
   xal::extfield[0] = 1.1;
   xal::extfield[10] = 2.0;
   xaltest::reset_program_state();
-  const auto c = xal::symcopies_get();
-  EXPECT_EQ(c.twotask, 0);
-  EXPECT_EQ(c.oneblock, 0);
-  EXPECT_EQ(c.symblock, 0);
-  EXPECT_EQ(c.weight, 1.0);
+  EXPECT_EQ(xal::twelcom.nsymx, 0);
+  EXPECT_EQ(xal::twelcom.symfac, 0.0);
+  EXPECT_EQ(xal::symblock[0], 0);
   EXPECT_EQ(xal::symblock[1], 0);
   EXPECT_EQ(xal::extfield[0], 0.0);
   EXPECT_EQ(xal::extfield[10], 0.0);

@@ -207,10 +207,12 @@ TEST_F(Symfunov, EthyleneD2h) {
 
 TEST_F(Symfunov, NoOperationsTakesNothing) {
   const Basis b = load_631gs();
-  int nreq0, nmark, lastw0, avail, highw0, basem1;
+  int nreq0 = 0, nmark = 0;
+  xal::PoolWord lastw0 = 0, avail = 0, highw0 = 0, basem1 = 0;
   xal::memstat(nreq0, nmark, lastw0, avail, highw0, basem1);
   const Images im = images(b, nuc(), {});
-  int nreq, lastw, highw;
+  int nreq = 0;
+  xal::PoolWord lastw = 0, highw = 0;
   xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
   EXPECT_EQ(highw, highw0);
   EXPECT_EQ(nreq, nreq0);
@@ -245,8 +247,8 @@ TEST_F(SymimgBasis, BasisCardFillsTheTables) {
   xal::symblock[2] = 2;
   xal::symblock[3] = 4;
   const Basis b = load_631gs();
-  const int* fp = reinterpret_cast<const int*>(xal::bl(xal::getivalf("SymFunPr")));
-  const int* sp = reinterpret_cast<const int*>(xal::bl(xal::getivalf("SymShPr")));
+  const int* fp = xal::pool_ints(xal::getivalf("SymFunPr"), 7 * b.ncf).data();
+  const int* sp = xal::pool_ints(xal::getivalf("SymShPr"), 7 * b.ncs).data();
   const Images im = images(b, nuc(), {1, 2, 4}, 1000.0 * xal::getrvalf("acc"));
   for (int f = 0; f < b.ncf; ++f)
     for (int k = 0; k < 3; ++k) EXPECT_EQ(fp[7 * f + k], im.fun[std::size_t(7 * f + k)]);

@@ -19,6 +19,7 @@
 
 #include "integrals/datlog.h"
 #include "integrals/qrtclass.h"
+#include "integrals/settings.h"
 #include "integrals/trfbk.h"
 #include "tests/support/xaltest.h"
 
@@ -212,12 +213,13 @@ TransferRun run_transfer(std::array<int, 4> codes, const char* word, bool ket_to
       }
   }
   const double* kap = route == 1 ? kap1.data() : kap2.data();
+  xal::twelcom.taskwd = word;
   if (ket_to_bra) {
     (route == 1 ? xal::trfkb1 : xal::trfkb2)(out.recef.data(), NIJ, NKL, n, recsum.data(), tsize,
-                                             C.data(), R.data(), kap, word);
+                                             C.data(), R.data(), kap);
   } else {
     (route == 1 ? xal::trfbk1 : xal::trfbk2)(out.recef.data(), NIJ, NKL, n, recsum.data(), tsize,
-                                             C.data(), R.data(), kap, word);
+                                             C.data(), R.data(), kap);
   }
   return out;
 }

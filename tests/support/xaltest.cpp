@@ -14,10 +14,10 @@
 #include "framework/units.h"
 #include "integrals/boys.h"
 #include "integrals/datlog.h"
+#include "integrals/blkwork.h"
 #include "integrals/qrtclass.h"
 #include "integrals/rys.h"
 #include "integrals/settings.h"
-#include "integrals/symimg.h"
 #include "jobfiles/jobsumm.h"
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
@@ -35,7 +35,7 @@ struct ModuleReset {
   void (*reset)();
 };
 const ModuleReset kResets[] = {
-    {"framework units", [] { xal::io::close_all(); }},
+    {"framework units", [] { xal::io::close_all(); xal::io::set_scratch_folder(""); }},
     {"framework messages", [] { xal::msgclear(); }},
     {"framework store", [] { xal::depot_reset_for_run(); xal::depotclr(); }},
     {"framework pool", [] { int st = 0; xal::freework(st); xal::meminit(0); }},
@@ -45,9 +45,9 @@ const ModuleReset kResets[] = {
     {"jobfiles summary", xal::jobsumm_reset},
     {"molecule", xal::geometry_reset},
     {"integrals settings", xal::integral_settings_reset},
-    {"integrals symmetry copies", xal::symcopies_reset},
     {"integrals logic tables", xal::datlog_reset},
     {"integrals quartet class", xal::qrtclass_reset},
+    {"integrals block work memory", xal::blkwork_reset},
     {"integrals Boys tables", xal::boys_reset},
     {"integrals Rys record", xal::rys_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
@@ -66,6 +66,13 @@ void alloc_pool(int words) {
   xal::meminit(0);
   int first = 0;
   xal::getmem(0, first);
+}
+
+int pool_requests() {
+  int nreq, nmark;
+  xal::PoolWord lastw, avail, highw, basem1;
+  xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
+  return nreq;
 }
 
 std::filesystem::path make_temp_dir(const std::string& tag) {
@@ -105,6 +112,7 @@ void FreshJob::SetUp() {
 
 void FreshJob::TearDown() {
   xal::io::close_all();
+  xal::io::set_scratch_folder("");
   std::filesystem::current_path(old_cwd_);
   std::error_code ec;
   if (!HasFailure()) std::filesystem::remove_all(dir, ec);

@@ -83,7 +83,7 @@ class CardJob : public xaltest::FreshJob {
 
 struct CpuCase {
   const char* card;
-  int packing;  // intdefs_block.ints afterwards
+  int packing;  // twelcom.intsperw afterwards
   int cach;
   int memr;
 };
@@ -105,17 +105,17 @@ TEST_F(CpuCard, ValuesAndPackingWord) {
     xal::intdefs();
     deck({c.card, "stop"});
     xal::rdcpucard(30);
-    EXPECT_EQ(xal::intdefs_block.ints, c.packing) << c.card;
-    EXPECT_EQ(xal::intdefs_block.cach, c.cach) << c.card;
+    EXPECT_EQ(xal::twelcom.intsperw, c.packing) << c.card;
+    EXPECT_EQ(xal::twelcom.cach, c.cach) << c.card;
     EXPECT_EQ(xal::getivalf("cach"), c.cach) << c.card;
     EXPECT_EQ(xal::getivalf("memr"), c.memr) << c.card;
-    EXPECT_EQ(xal::intdefs_block.memr, 32000000) << c.card;
+    EXPECT_EQ(xal::twelcom.memr, 32000000) << c.card;
     EXPECT_EQ(next_line(), "stop") << c.card;
   }
   deck({"cpu accu=12"});
   xal::rdcpucard(30);
   EXPECT_EQ(xal::getivalf("accu"), 12);
-  EXPECT_EQ(xal::intdefs_block.accu, 15);
+  EXPECT_EQ(xal::twelcom.accu, 15);
 }
 
 TEST_F(CpuCard, ZeroIntsStops) {
@@ -329,6 +329,7 @@ TEST_F(FileCard, SaveNameAndDirectories) {
   EXPECT_EQ(xal::getchtrim("savf"), "SavedJob");
   EXPECT_EQ(xal::getchtrim("jobname"), "SavedJob");
   EXPECT_EQ(xal::getchtrim("scrdir"), (dir / "s2").string() + "/");
+  EXPECT_EQ(xal::io::scratch_folder(), (dir / "s2").string() + "/");
   EXPECT_EQ(xal::getchtrim("scrf"), (dir / "s2" / "xal_scr_SavedJob").string());
   EXPECT_EQ(xal::getchtrim("BASDIR"), "/opt/Basis/");
   EXPECT_EQ(xal::getivalf("keep"), 1);

@@ -1,0 +1,79 @@
+#include "tests/support/blockfix.h"
+
+#include <algorithm>
+
+#include "framework/pool.h"
+#include "integrals/settings.h"
+
+namespace xaltest {
+
+int BlockBasis::add_pair(int i, int j) {
+  const int n = i * (i - 1) / 2 + j;
+  if (int(ishell.size()) <= n) {
+    ishell.resize(n + 1, 0);
+    jshell.resize(n + 1, 0);
+  }
+  ishell[n] = i;
+  jshell[n] = j;
+  return n;
+}
+
+BlockBasis make_block_basis(const std::vector<std::array<double, 3>>& centres,
+                            const std::vector<ShellSpec>& shells) {
+  static const int kFuncs[] = {0, 1, 3, 4, 5, 6, 7, 10, 15, 21, 28, 9, 11, 13};
+  BlockBasis b;
+  int nsh = 0;
+  for (const auto& s : shells) nsh += int(s.exps.size());
+  xal::getmem(13 * nsh, b.ibas);
+  xal::getmem(5 * int(std::max<std::size_t>(centres.size(), 1)), b.inuc);
+  double* nuc = xal::bl(b.inuc);
+  for (std::size_t c = 0; c < centres.size(); ++c) {
+    nuc[5 * c] = 1.0;
+    for (int u = 0; u < 3; ++u) nuc[5 * c + 1 + u] = centres[c][u];
+    nuc[5 * c + 4] = 0.0;
+  }
+  double* bas = xal::bl(b.ibas);
+  int row = 0, fun = 0;
+  for (const auto& s : shells) {
+    const int np = int(s.exps.size());
+    const int ngc = s.type == 3 ? 1 : int(s.coef.size());
+    b.inx.insert(b.inx.end(), 12, 0);
+    int* w = &b.inx[b.inx.size() - 12];
+    w[0] = row;
+    w[1] = s.centre;
+    w[2] = kFuncs[s.type];
+    w[3] = ngc - 1;
+    w[4] = row + np;
+    w[10] = fun;
+    fun += kFuncs[s.type] * ngc;
+    w[9] = fun;
+    w[11] = s.type;
+    for (int u = 0; u < np; ++u, ++row) {
+      double* r = bas + 13 * row;
+      std::fill(r, r + 13, 0.0);
+      r[0] = s.exps[u];
+      for (std::size_t g = 0; g < s.coef.size(); ++g) r[1 + g] = s.coef[g][u];
+      if (s.centre > 0)
+        for (int k = 0; k < 3; ++k) r[10 + k] = centres[s.centre - 1][k];
+    }
+  }
+  xal::twelcom.ibas = b.ibas;
+  xal::twelcom.inuc = b.inuc;
+  return b;
+}
+
+PairBlocks make_pair_blocks(const std::vector<std::vector<int>>& rows) {
+  PairBlocks p;
+  p.ldb = int(rows.size());
+  std::size_t width = 1;
+  for (const auto& r : rows) width = std::max(width, r.size());
+  p.table.assign(p.ldb * width, 0);
+  p.npairs.assign(rows.size() + 1, 0);
+  for (int b = 0; b < p.ldb; ++b) {
+    p.npairs[b + 1] = int(rows[b].size());
+    for (std::size_t k = 0; k < rows[b].size(); ++k) p.table[b + p.ldb * k] = rows[b][k];
+  }
+  return p;
+}
+
+}  // namespace xaltest

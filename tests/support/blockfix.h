@@ -1,0 +1,42 @@
+// Test support for the integral block routines: a small basis laid out as
+// the basis module leaves it (shell table, basis data and nuclear data in
+// the work pool, their positions in twelcom), and the pair lists and pair
+// blocks of a block as the blocking leaves them.
+#pragma once
+#include <array>
+#include <vector>
+
+namespace xaltest {
+
+struct ShellSpec {
+  int type = 1;                           // shell type code (1 s, 2 p, 3 sp, 4 d, ...)
+  int centre = 1;                         // centre number, 0 for none
+  std::vector<double> exps;               // primitive exponents
+  std::vector<std::vector<double>> coef;  // coef[g][u]: contraction g (sp: s then p)
+};
+
+struct BlockBasis {
+  std::vector<int> inx;     // shell table, 12 integers per shell
+  int ibas = 0, inuc = 0;   // pool positions (also stored in twelcom)
+  // Pair lists indexed by pair number (element 0 unused).
+  std::vector<int> ishell{0}, jshell{0};
+  // Adds pair (i, j), i >= j, under its packed number i(i-1)/2 + j and
+  // returns that number.
+  int add_pair(int i, int j);
+};
+
+// Lays out shells on centres (x, y, z each) in the pool (which must exist)
+// and sets twelcom.ibas, twelcom.inuc.
+BlockBasis make_block_basis(const std::vector<std::array<double, 3>>& centres,
+                            const std::vector<ShellSpec>& shells);
+
+// Block table of leading dimension ldb with the given rows of pair numbers,
+// and the pair counts indexed by block number (element 0 unused).
+struct PairBlocks {
+  int ldb = 0;
+  std::vector<int> table;   // column-major ldb x maxpair
+  std::vector<int> npairs;  // [b]
+};
+PairBlocks make_pair_blocks(const std::vector<std::vector<int>>& rows);
+
+}  // namespace xaltest
