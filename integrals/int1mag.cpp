@@ -1,6 +1,5 @@
 #include "integrals/int1mag.h"
 
-#include "framework/fatal.h"
 #include "integrals/onepair.h"
 #include "integrals/rysnuc.h"
 
@@ -57,11 +56,6 @@ void int1ghC(int La, int Lb, double a, double b, double, double, double pref, co
 void int1rys(int La, int Lb, double a, double b, double pref, double Ax, double Ay, double Az,
              double Bx, double By, double Bz, double Cx, double Cy, double Cz, const int* sa,
              const int* sb, int, double* out) {
-  for (int d = 0; d < 3; ++d) {
-    if (sa[d] < -1 || sa[d] > 2 || sb[d] < -1 || sb[d] > 2 || sa[d] + sb[d] > 2)
-      fatalerr(1, "int1rys", "power shifts outside -1..2 or above 2 together, bra, ket=", sa[d],
-               sb[d]);
-  }
   const double A[3] = {Ax, Ay, Az}, B[3] = {Bx, By, Bz}, C[3] = {Cx, Cy, Cz};
   const double p = a + b;
   double P[3];

@@ -33,7 +33,7 @@ void int1ghC(int La, int Lb, double a, double b, double, double, double pref, co
 // roots and weights that the caller left in ryscom for X = (a+b)|P - C|^2:
 // exact with floor((la + lb + t)/2) + 1 roots, t the sum of all six shift
 // entries (so floor((la + lb + 4)/2) roots cover t <= 2). Shifts outside
-// their limits stop the job ("int1rys"). The int after sb is not read.
+// their limits stop the job ("rys1dint" 2). The int after sb is not read.
 void int1rys(int La, int Lb, double a, double b, double pref, double Ax, double Ay, double Az,
              double Bx, double By, double Bz, double Cx, double Cy, double Cz, const int* sa,
              const int* sb, int, double* out);

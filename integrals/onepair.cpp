@@ -55,11 +55,24 @@ void digits(int v, int& t, int& u) {
   }
 }
 
+inline void check_code(int L) {
+  if (L < 1 || L > kMaxAngCode) fatalerr(1, "onepair", "angular code outside 1..8, code=", L);
+}
+
 }  // namespace
 
-int angl(int L) { return kLofCode[L]; }
-int ncomp(int L) { return kNofCode[L]; }
-const std::array<int, 3>* comppow(int L) { return kComp.pow + kComp.start[L]; }
+int angl(int L) {
+  check_code(L);
+  return kLofCode[L];
+}
+int ncomp(int L) {
+  check_code(L);
+  return kNofCode[L];
+}
+const std::array<int, 3>* comppow(int L) {
+  check_code(L);
+  return kComp.pow + kComp.start[L];
+}
 
 const double* ghnodes(int n) { return kGhNode + n * (n - 1) / 2; }
 const double* ghweights(int n) { return kGhWeight + n * (n - 1) / 2; }

@@ -41,6 +41,11 @@ void rys1dshift(int Li, int Lj, double pref, double p, const double* P, const do
                 const double* B, const double* C, const int* sa, const int* sb, int extra) {
   const int li = angl(Li), lj = angl(Lj), nr = ryscom.NROOTS;
   if (nr > kRysTabRoots) fatalerr(1, "rys1dint", "too many Rys roots, n=", nr, kRysTabRoots);
+  for (int d = 0; d < 3; ++d) {
+    if (sa[d] < -1 || sa[d] > 2 || sb[d] < -1 || sb[d] > 2 || sa[d] + sb[d] > 2 * extra - 2)
+      fatalerr(2, "rys1dint", "power shifts outside -1..2 or above 2 together, bra, ket=", sa[d],
+               sb[d]);
+  }
   const double F = 2.0 * std::sqrt(p / M_PI) * pref;
   // Nodes of the rules 1..nmax points, one rule after another.
   const int nmax = (li + lj) / 2 + extra, nnode = nmax * (nmax + 1) / 2;

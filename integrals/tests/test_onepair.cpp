@@ -242,6 +242,22 @@ TEST_F(InconsFatal, GaussHermiteLimits) {
   EXPECT_NEAR(out[0], 0.0, 1e-15);  // odd integrand about the origin
 }
 
+TEST_F(InconsFatal, AngularCodeAboveI) {
+  EXPECT_EQ(xal::ncomp(8), 28);
+  EXPECT_EQ(xal::angl(3), 1);
+  xaltest::expect_termination([] { xal::ncomp(9); });
+  EXPECT_NE(output().find("angular code outside 1..8, code= parameters:9"), std::string::npos)
+      << output();
+}
+
+TEST_F(InconsFatal, AngularCodeZero) {
+  double blk[1];
+  const double A[3] = {0, 0, 0};
+  xaltest::expect_termination(
+      [&] { xal::incons(0, 1, 1, 0, 0, 0, 1.0, 1.0, 1.0, A, A, blk, nullptr); });
+  EXPECT_NE(output().find("angular code outside 1..8"), std::string::npos);
+}
+
 TEST_F(InconsFatal, TableLimit) {
   std::vector<double> out(xal::kGhTabLen * 2);
   xaltest::expect_termination([&] { xal::ghquad(11, 0, 0, 1, 1, 0, 0, out.data()); });
