@@ -8,6 +8,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/optread.h"
 #include "framework/units.h"
 #include "integrals/settings.h"
@@ -37,16 +38,16 @@ void intecard(int inp) {
   std::string cvals[kNopt];
   int found[kNopt] = {};
   readopt(inp, kNopt, kWords, kTypes, ivals, rvals, cvals, found);
-  const int iout = getivalf("iout");
+  const int iout = getivalf(key::iout);
   auto ival = [&](int k) { return ivals[3 * k]; };
   auto rval = [&](int k, int m) { return rvals[3 * k + m]; };
 
   if (found[kThre]) {
-    setrval("ithr", std::pow(10.0, -rval(kThre, 0)));
-    if (rval(kThre, 1) > 5.0) setrval("ith1", std::pow(10.0, -rval(kThre, 1)));
+    setrval(key::ithr, std::pow(10.0, -rval(kThre, 0)));
+    if (rval(kThre, 1) > 5.0) setrval(key::ith1, std::pow(10.0, -rval(kThre, 1)));
   }
-  if (found[kOnel]) setival("onel", 1);
-  setival("iprn", found[kPrin] ? ival(kPrin) : 0);
+  if (found[kOnel]) setival(key::onel, 1);
+  setival(key::iprn, found[kPrin] ? ival(kPrin) : 0);
   if (found[kLim]) {
     twelcom.limxmem = limit_value(rval(kLim, 0), 1);
     twelcom.limblks = limit_value(rval(kLim, 1), 2);
@@ -57,16 +58,16 @@ void intecard(int inp) {
   }
   if (found[kRout]) {
     twelcom.iroute = ival(kRout);
-    setival("iroute", ival(kRout));
+    setival(key::iroute, ival(kRout));
   }
   if (found[kStab]) {
-    setival("stab", ival(kStab));
+    setival(key::stab, ival(kStab));
     io::write_line(iout, fmt::ld({ival(kStab) >= 0
                                       ? "instability overwritten : consider as stable"
                                       : "instability overwritten : consider as unstable"}));
   }
-  if (found[kNcac]) setival("ncache", ival(kNcac));
-  onethr = 0.01 * getrvalf("ithr");
+  if (found[kNcac]) setival(key::ncache, ival(kNcac));
+  onethr = 0.01 * getrvalf(key::ithr);
 }
 
 }  // namespace xal

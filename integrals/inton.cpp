@@ -9,6 +9,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/shelltypes.h"
 #include "framework/textutil.h"
@@ -155,7 +156,7 @@ void print_heading(int iout, int kind, int n, int dir1, int dir2) {
 }
 
 void print_matrix(int iout, const double* result) {
-  const int ncf = getivalf("ncf");
+  const int ncf = getivalf(key::ncf);
   io::write_line(iout, " Matrix  from inton");
   std::vector<fmt::FArg> row;
   for (int mu = 1; mu <= ncf; ++mu) {
@@ -179,9 +180,9 @@ void refuse_spherical_i(const int* inx, int ncs, std::string_view routine) {
 
 void inton(int kind, int n, double* result, const int* inx, int dir1, int dir2,
            const double* basis, const double* nuclei, int ncs) {
-  const int iprn = getivalf("iprn");
-  const int iout = getivalf("iout");
-  onethr = 0.01 * getrvalf("ithr");
+  const int iprn = getivalf(key::iprn);
+  const int iout = getivalf(key::iout);
+  onethr = 0.01 * getrvalf(key::ithr);
   refuse_spherical_i(inx, ncs, "inton");
   if (kind == 0 || kind == 1 || kind == 2 || kind == 4 || kind == 6) dir1 = 0;
   const int code = kernel_code(kind);

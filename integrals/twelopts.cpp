@@ -2,6 +2,7 @@
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/slv.h"
 #include "integrals/inton.h"
@@ -16,18 +17,18 @@ namespace {
 }  // namespace
 
 void twelopts(TwelOpts& a) {
-  getival("lcore", a.lcore);
-  getival("nsym", a.nsym);
-  getival("maxprice", a.maxprice);
-  getival("ncache", a.ncache);
-  getival("iroute", a.iroute);
-  getival("chec", a.chec);
-  getival("iprn", a.iprn);
-  getival("istat", a.istat);
+  getival(key::lcore, a.lcore);
+  getival(key::nsym, a.nsym);
+  getival(key::maxprice, a.maxprice);
+  getival(key::ncache, a.ncache);
+  getival(key::iroute, a.iroute);
+  getival(key::chec, a.chec);
+  getival(key::iprn, a.iprn);
+  getival(key::istat, a.istat);
   // The integral code has no transformation for spherical i shells.
-  if (ivalexf("ictr") && ivalexf("ncs"))
-    refuse_spherical_i(pool_ints(getivalf("ictr"), 12 * PoolWord(getivalf("ncs"))).data(),
-                       getivalf("ncs"), "twelopts");
+  if (ivalexf(key::ictr) && ivalexf(key::ncs))
+    refuse_spherical_i(pool_ints(getivalf(key::ictr), 12 * PoolWord(getivalf(key::ncs))).data(),
+                       getivalf(key::ncs), "twelopts");
   // TODO(integral engine): the integral-task set-up twoinits joins here with
   // the gathered settings, a.thresh, a copy of a.task and the pass-through
   // arguments; it fills a.mode, a.nblocks, a.result2 and a.result3. Until
