@@ -71,7 +71,9 @@ TEST_F(IntDefaults, ResetClearsEveryGroup) {
   xal::twelcom.nqtot = 5;
   xal::twelcom.prevreq[5] = 1111;
   xal::intthres(1e-8);
+  xal::onethr = 1e-10;
   xal::integral_settings_reset();
+  EXPECT_EQ(xal::onethr, 0.0);
   const xal::TwelCom& r = xal::twelcom;
   EXPECT_EQ(r.iforwhat, 0);
   EXPECT_TRUE(r.taskwd.empty());
