@@ -214,6 +214,50 @@ std::vector<double> ref_prim_block(const RefOperator& op, int la, double a, cons
   return out;
 }
 
+std::vector<double> ref_eri(const RefShell& a, const RefShell& b, const RefShell& c,
+                            const RefShell& d) {
+  ensure_libint();
+  const RefShell* s[4] = {&a, &b, &c, &d};
+  int n[4], maxl = 0;
+  std::size_t maxp = 1, size = 1;
+  std::vector<libint2::Shell> sh;
+  for (int k = 0; k < 4; ++k) {
+    n[k] = ncart(s[k]->l);
+    size *= std::size_t(n[k]);
+    maxl = std::max(maxl, s[k]->l);
+    maxp = std::max(maxp, s[k]->exps.size());
+  }
+  if (maxl > LIBINT_MAX_AM) {
+    ADD_FAILURE() << "libint_ref: l above " << LIBINT_MAX_AM;
+    return std::vector<double>(size, 0.0);
+  }
+  for (const RefShell* x : s) {
+    std::vector<double> cf(x->exps.size());
+    for (std::size_t i = 0; i < cf.size(); ++i)
+      cf[i] = x->coefs[i] * std::pow(2.0 * x->exps[i] / M_PI, 0.75);
+    sh.emplace_back(libint2::svector<double>(x->exps.begin(), x->exps.end()),
+                    libint2::svector<libint2::Shell::Contraction>{
+                        {x->l, false, libint2::svector<double>(cf.begin(), cf.end())}},
+                    std::array<double, 3>{x->c[0], x->c[1], x->c[2]}, false);
+  }
+  libint2::Engine e(libint2::Operator::coulomb, int(maxp), maxl, 0);
+  e.set_precision(0.0);
+  e.compute(sh[0], sh[1], sh[2], sh[3]);
+  std::vector<double> out(size, 0.0);
+  const double* r = e.results()[0];
+  if (r == nullptr) return out;
+  for (int i = 0; i < n[0]; ++i)
+    for (int j = 0; j < n[1]; ++j)
+      for (int k = 0; k < n[2]; ++k)
+        for (int l = 0; l < n[3]; ++l) {
+          const std::size_t li =
+              ((std::size_t(lib_index(a.l, i)) * n[1] + lib_index(b.l, j)) * n[2] +
+               lib_index(c.l, k)) * n[3] + lib_index(d.l, l);
+          out[((std::size_t(i) * n[1] + j) * n[2] + k) * n[3] + l] = r[li];
+        }
+  return out;
+}
+
 namespace {
 
 std::vector<double> two_basis_matrix(const RefOperator& op, int ncs1, const int* inx1,

@@ -50,6 +50,19 @@ std::vector<double> ref_basis_matrix(const RefOperator& op, int ncs, const int* 
 std::vector<double> ref_cross_overlap(int ncs1, const int* inx1, const double* bas1, int ncs2,
                                       const int* inx2, const double* bas2);
 
+// Two-electron repulsion integrals (ab|cd) over one shell on each of four
+// centres, Cartesian, in the program's component order, a slowest and d
+// fastest; l <= 5 each. A shell is a contraction of primitives with the
+// given exponents and table coefficients (times (2a/pi)^(3/4) each, as
+// above). One primitive with coefficient 1 gives the primitive quartet.
+struct RefShell {
+  int l = 0;
+  std::vector<double> exps, coefs;
+  Vec3 c{};
+};
+std::vector<double> ref_eri(const RefShell& a, const RefShell& b, const RefShell& c,
+                            const RefShell& d);
+
 // Largest |x[i] - y[i]| (sizes must agree).
 double max_abs_diff(const std::vector<double>& x, const std::vector<double>& y);
 
