@@ -132,6 +132,7 @@ inline constexpr std::string_view limxmem = "limxmem";
 inline constexpr std::string_view maxprice = "maxprice";
 inline constexpr std::string_view ncache = "ncache";
 inline constexpr std::string_view nsymC = "nsymC";
+inline constexpr std::string_view onel = "onel";
 
 // Written by modules not built yet (derivative callers, parallel statistics, vibrations); read here.
 inline constexpr std::string_view bcast = "bcast";

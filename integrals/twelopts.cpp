@@ -3,7 +3,9 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/keys.h"
+#include "framework/pool.h"
 #include "framework/slv.h"
+#include "integrals/inton.h"
 
 namespace xal {
 
@@ -23,6 +25,10 @@ void twelopts(TwelOpts& a) {
   getival(key::chec, a.chec);
   getival(key::iprn, a.iprn);
   getival(key::istat, a.istat);
+  // The integral code has no transformation for spherical i shells.
+  if (ivalexf(key::ictr) && ivalexf(key::ncs))
+    refuse_spherical_i(pool_ints(getivalf(key::ictr), 12 * PoolWord(getivalf(key::ncs))).data(),
+                       getivalf(key::ncs), "twelopts");
   // TODO(integral engine): the integral-task set-up twoinits joins here with
   // the gathered settings, a.thresh, a copy of a.task and the pass-through
   // arguments; it fills a.mode, a.nblocks, a.result2 and a.result3. Until
