@@ -108,6 +108,10 @@ struct TwelCounters {
   std::int64_t nqcomp = 0;      // of them kept
   std::int64_t nqnatural = 0;   // primitive quartets on the natural transfer path
   std::int64_t nqswitched = 0;  // primitive quartets on the switched transfer path
+  std::int64_t nqstable = 0;    // quartets through the stability test found stable
+  std::int64_t nqunstable = 0;  // and found unstable
+  double tfock = 0.0;  // Fock-time counter, cleared when "fock" is started
+  double tint = 0.0;   // integral-time counter, cleared when any other word is started
 };
 
 // Cells the block set-up leaves for the block routines.
@@ -128,6 +132,8 @@ struct TwelBlockCells {
   std::array<int, 6> prevreq{};
   // Level of the electron-transfer recursion that its kernel works on.
   int trflev = 0;
+  // Square of the largest density magnitude of the consumer (shdenmax).
+  double denmax = 0.0;
 };
 
 struct TwelCom : TwelTask,
