@@ -15,8 +15,7 @@
 //     11-13 x, y, z of the shell's atom (bohr).
 //   nuclear-data block "inuc": five words per centre (charge, x, y, z,
 //     8-character symbol), see molecule/geometry.h.
-// Shell-type codes: 1 s, 2 p, 3 l (s and p sharing exponents), 4 d (5),
-// 5 d6, 6 f (7), 7 f10, 8 g15, 9 h21, 10 i28, 11 g (9), 12 h (11), 13 i (13).
+// Shell-type codes, their words and function counts: framework/shelltypes.h.
 #pragma once
 #include <array>
 #include <span>
@@ -24,17 +23,10 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/shelltypes.h"
+
 namespace xal {
 
-constexpr int kShellTypes = 13;
-// Type words of codes 1..13 (index code-1).
-constexpr std::array<std::string_view, kShellTypes> kShellTypeWord = {
-    "s", "p", "l", "d", "d6", "f", "f10", "g15", "h21", "i28", "g", "h", "i"};
-// Functions per contraction of codes 1..13.
-constexpr std::array<int, kShellTypes> kShellFuncs = {1, 3, 4, 5, 6, 7, 10, 15, 21, 28, 9, 11, 13};
-// Angular momentum l of codes 1..13 (an "l" shell counts as 1 here; its s
-// part has l = 0).
-constexpr std::array<int, kShellTypes> kShellL = {0, 1, 1, 2, 2, 3, 3, 4, 5, 6, 4, 5, 6};
 constexpr int kMaxPrimitives = 30;   // primitives of one shell
 constexpr int kMaxContractions = 9;  // contractions of one shell (words 2..10)
 

@@ -13,7 +13,7 @@
 #include "basis/basis_internal.h"
 #include "basis/bastexts.h"
 #include "basis/psp.h"
-#include "derivatives/segbasis.h"
+#include "basis/segbasis.h"
 #include "framework/atoms.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
@@ -24,6 +24,7 @@
 #include "framework/units.h"
 #include "integrals/symimg.h"
 #include "jobfiles/basfiles.h"
+#include "scf/setinx.h"
 
 namespace xal {
 
@@ -363,7 +364,11 @@ void basrea(int inp) {
     std::vector<int> iwork(std::size_t(std::max(na, 1)));
     WrBasCtl(ncf, ncs, nsh, r.npsp, iwork, pool_ints(ictr), bl(ibas), pad(kept, 256), kUnitPsp);
   }
-  RdBasCrd(na, ncs, nsh, pool_ints(ictr), bl(ibas));
+  {
+    std::vector<int> shells(4 * std::size_t(std::max(ncs, 1)));
+    RdBasCrd(na, ncs, nsh, shells, bl(ibas));
+    setinx(na, ncs, shells.data(), pool_ints(ictr));
+  }
   basnorm(ncs, pool_ints(ictr), bl(ibas));
   {
     std::vector<double> xyz(3 * std::size_t(std::max(na, 1)));

@@ -53,11 +53,6 @@ void open_job_file(int unit, const std::string& path) {
 
 }  // namespace
 
-void get_psp_centre(const double* table, int maxlpsp, int npsp, int n, int& centre) {
-  if (n < 1 || n > npsp) fatalerr(1, "get_psp_centre", "n is out of range", n, npsp);
-  igetat(table, (n - 1) * (maxlpsp + 6) + 3, centre);
-}
-
 void Psptmpread(int iunpsp, int iunradp, int npsp, int nradp, int nelpsp, double* table,
                 double* powers, double* exponents, double* coefficients, int maxl) {
   io::rewind(iunpsp);

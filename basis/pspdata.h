@@ -1,7 +1,8 @@
 // Pseudopotential data of the job and its scratch files.
 //
 // The table (pool index "iiecpdat", "npsp" rows) holds maxlpsp + 6 four-byte
-// integers per row, row after row, read with igetat: column 1 Lmax, 2 core
+// integers per row, row after row, read with igetat (jobfiles/basfiles.h
+// get_psp_centre reads the centre): column 1 Lmax, 2 core
 // electrons, 3 centre (1-based), 4 first local term, 5.. channel starts
 // (l = 0..maxlpsp, 0 above Lmax), maxlpsp + 6 last term. Term indices are
 // 1-based positions in the term arrays: powers ("inrrad", four-byte
@@ -14,10 +15,6 @@
 #pragma once
 
 namespace xal {
-
-// centre = column 3 of row n (1-based). n outside 1..npsp: fatal
-// "get_psp_centre", "n is out of range" with n and npsp.
-void get_psp_centre(const double* table, int maxlpsp, int npsp, int n, int& centre);
 
 // Reads both scratch files back (rewound, three lines skipped): npsp rows of
 // maxl + 6 integers into table and nradp terms into powers (four-byte

@@ -7,14 +7,11 @@
 #include <vector>
 
 #include "framework/optread.h"
+#include "framework/shelltypes.h"
 
 namespace xal {
 
 namespace {
-
-// Basis functions per shell type 1..13 (s, p, sp, d, d6, f, f10, g15, h21,
-// i28, g, h, i).
-constexpr int kFunctionsPerType[13] = {1, 3, 4, 5, 6, 7, 10, 15, 21, 28, 9, 11, 13};
 
 // D (packed) := f * C^T C, C nocc x n.
 void density(int n, int nocc, const double* C, double f, double* D) {
@@ -35,7 +32,7 @@ void nfunat(int natoms, int nshells, const int* shells, int* counts) {
     const int type = shells[4 * s];
     const int atom = shells[4 * s + 2];
     const int ngc = shells[4 * s + 3];
-    counts[atom - 1] += (ngc + 1) * kFunctionsPerType[type - 1];
+    counts[atom - 1] += (ngc + 1) * shell_functions(type);
   }
 }
 

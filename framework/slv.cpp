@@ -232,18 +232,20 @@ void slvdftnmr(DFTNMRCArgs& a, int natoms, std::span<const int> atoms) {
 }
 
 // ---- the target table -----------------------------------------------------
-const SlvTargets& slv_default_targets() {
-  static const SlvTargets table{
-      inton,        int_store, int_fock,  fockdrv, ftc_coulomb, ftc_sharpsetup, ftc_splitbas,
-      ftc_gradsetup, Force2e,  ftc_gradient, DerFockG1, hes2eD0G2, giao2e, cph2drv,
-      nmrorbcon,    PROPMAIN,  cmp2,      trixyzmm, Den1Upd3S, sandxyz, DFTFockC,
-      DFTFockU,     DFTNMRC,   rddirec,   wrdirec};
-  return table;
+namespace {
+SlvTargets live_targets{};
+bool targets_installed = false;
+}  // namespace
+
+void slv_install(const SlvTargets& table) {
+  live_targets = table;
+  targets_installed = true;
 }
 
 SlvTargets& slv_targets() {
-  static SlvTargets live = slv_default_targets();
-  return live;
+  if (!targets_installed)
+    fatalerr(1, "slv_targets", "the task layer has no target table installed");
+  return live_targets;
 }
 
 }  // namespace xal

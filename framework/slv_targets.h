@@ -7,7 +7,7 @@
 // on by reference without looking inside.
 //
 // Until a module lands, its routines here are placeholders (in
-// framework/slv_placeholders.cpp) that stop the job with
+// framework/driver/slv_placeholders.cpp) that stop the job with
 // "<routine> is not available in this build". The owner deletes the
 // placeholder when the real routine arrives, keeping the signature or
 // changing it together with the forwarder and the table below.
@@ -119,7 +119,10 @@ struct SlvTargets {
   void (*wrdirec)(int, int, int, const double*);
 };
 
-SlvTargets& slv_targets();                // the live table
-const SlvTargets& slv_default_targets();  // the routines above
+// The live table: the driver installs the routines above at program start
+// (tests may replace entries). Using it before any table was installed
+// stops the job.
+void slv_install(const SlvTargets& table);
+SlvTargets& slv_targets();
 
 }  // namespace xal

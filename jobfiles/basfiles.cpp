@@ -4,19 +4,17 @@
 #include <array>
 #include <vector>
 
-#include "basis/pspdata.h"
 #include "framework/atoms.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/listread.h"
 #include "framework/pool.h"
+#include "framework/shelltypes.h"
 #include "framework/textutil.h"
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
 #include "jobfiles/fileio.h"
-#include "molecule/geometry.h"
-#include "scf/setinx.h"
 
 namespace xal {
 namespace {
@@ -28,9 +26,6 @@ constexpr std::string_view kPsp = "File IO routine <RdBasPsp>";
 
 constexpr int kLine = 136;       // columns of a basis-file line
 constexpr int kMaxContr = 9;     // coefficients a line can hold
-constexpr int kL = 3;            // the sp shell type
-constexpr std::array<std::string_view, 13> kTypeWords = {
-    "s  ", "p  ", "l  ", "d  ", "d6 ", "f  ", "f10", "g15", "h21", "i28", "g  ", "h  ", "i  "};
 
 // Labels of the real atoms from the $coordinates section of the open unit.
 std::vector<std::string> coord_labels(int unit, int nreal, int nmol) {
@@ -58,7 +53,7 @@ std::vector<std::string> coord_labels(int unit, int nreal, int nmol) {
 }
 
 std::string prim_line(bool first, int type, const double* row, int ncoef) {
-  std::string s = first ? std::string(kTypeWords[std::size_t(type - 1)]) + "   " : "      ";
+  std::string s = first ? pad(kShellTypeWord[std::size_t(type - 1)], 3) + "   " : "      ";
   s += fmt::F(row[0], 20, 7);
   for (int c = 0; c < ncoef; ++c) s += "  " + fmt::F(row[1 + c], 10, 7);
   return s;
@@ -124,7 +119,7 @@ void read_basis(int iunit, int natoms, std::span<const std::string> labels, cons
   auto primitive = [&](const std::string& line) {
     double v[1 + kMaxContr] = {};
     int count = 0;
-    if (type == kL) {
+    if (type == kShellSP) {
       ListReader r(std::string_view(line).substr(4, 76));
       for (int m = 0; m < 3; ++m)
         if (r.next_real(v[m]) != 0) bad(line);
@@ -173,9 +168,7 @@ void read_basis(int iunit, int natoms, std::span<const std::string> labels, cons
     } else {
       close_shell();
       const std::string word = line.substr(0, 3);
-      int t = 0;
-      for (std::size_t k = 0; k < kTypeWords.size(); ++k)
-        if (word == kTypeWords[k]) t = int(k) + 1;
+      const int t = shell_type_of(word);
       if (t == 0) fatalerr(1, kRd, "Unknown basis function type: " + word);
       type = t;
       ngc = 0;
@@ -254,7 +247,7 @@ void WrBasCtl(int nbf, int ncs, int nprim, int npsp, std::span<int> iwork, const
         header = true;
       }
       const int type = e[11];
-      const int ncoef = type == kL ? 2 : std::min(e[3] + 1, kMaxContr);
+      const int ncoef = type == kShellSP ? 2 : std::min(e[3] + 1, kMaxContr);
       for (int p = e[0] + 1; p <= e[4]; ++p)
         jfio::write(u, prim_line(p == e[0] + 1, type, basdat + 13 * (p - 1), ncoef), kWr);
     }
@@ -263,12 +256,12 @@ void WrBasCtl(int nbf, int ncs, int nprim, int npsp, std::span<int> iwork, const
   jfio::close(u);
 }
 
-void RdBasCrd(int natoms, int ncs, int nprim, int* inx, double* basdat) {
+void RdBasCrd(int natoms, int ncs, int nprim, std::span<int> shells, double* basdat) {
   constexpr int u = 1;
   const std::size_t n = std::size_t(std::max(natoms, 0));
   std::vector<std::string> labels(n);
   std::vector<double> xyz(3 * n);
-  std::vector<int> atomlist(n), shells(4 * std::size_t(std::max(ncs, 0)));
+  std::vector<int> atomlist(n);
   int b0[1];
   jfio::open_or_fail(u, jfio::job_file(".coord"), io::Status::Old, kCrd);
   RdCoord(u, natoms, labels, xyz.data(), -1, b0);
@@ -280,13 +273,17 @@ void RdBasCrd(int natoms, int ncs, int nprim, int* inx, double* basdat) {
   jfio::close(u);
   if (nshell != ncs)
     fatalerr(6, kCrd, "Number of shells on <basis> file differs from the basis", nshell, ncs);
-  setinx(natoms, ncs, shells.data(), inx);
 }
 
 void RdBASIS(int iunit, int natoms, std::span<const std::string> labels, const double* coords,
              std::span<int> atomlist, std::span<int> shells, std::span<double> basdat) {
   int nshell = 0, nrow = 0;
   read_basis(iunit, natoms, labels, coords, atomlist, shells, basdat, nshell, nrow);
+}
+
+void get_psp_centre(const double* table, int maxlpsp, int npsp, int n, int& centre) {
+  if (n < 1 || n > npsp) fatalerr(1, "get_psp_centre", "n is out of range", n, npsp);
+  igetat(table, (n - 1) * (maxlpsp + 6) + 3, centre);
 }
 
 void pspzeff(int icentre, const double* ecpdat, int maxlpsp, int npsp, double* atoms) {
@@ -341,8 +338,6 @@ void RdBasPsp(int iunit, double* atoms, int natoms) {
     }
     jfio::close(iunit);
   }
-  if (ivalexf("ndum") && ivalexf("mass"))
-    nucparam(natoms - getivalf("ndum"), atoms, bl(getivalf("mass")));
 }
 
 }  // namespace xal

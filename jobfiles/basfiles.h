@@ -33,9 +33,10 @@ namespace xal {
 // centre, ...).
 void WrBasCtl(int nbf, int ncs, int nprim, int npsp, std::span<int> iwork, const int* inx,
               const double* basdat, std::string_view basname, int ipsp);
-// Reads <job>.coord and <job>.basis and rebuilds inx and basdat for every
-// atom; nprim is not used. The file must give exactly ncs shells.
-void RdBasCrd(int natoms, int ncs, int nprim, int* inx, double* basdat);
+// Reads <job>.coord and <job>.basis and rebuilds shells (room for ncs
+// shells) and basdat for every atom; nprim is not used. The file must give
+// exactly ncs shells. The caller builds inx from shells (setinx).
+void RdBasCrd(int natoms, int ncs, int nprim, std::span<int> shells, double* basdat);
 // Reads the $basis section of the open unit for the atoms' labels and
 // coordinates (xyz(3, natoms)); atomlist is natoms integers of scratch.
 // shells and basdat must have room for the shells and primitives of all
@@ -44,8 +45,11 @@ void RdBASIS(int iunit, int natoms, std::span<const std::string> labels, const d
              std::span<int> atomlist, std::span<int> shells, std::span<double> basdat);
 // Effective nuclear charges of pseudopotential centres, from the table in
 // the pool and from the $npseud sections of .basis and .basis2 (opened on
-// iunit); then the nuclear totals when "ndum" and "mass" exist.
+// iunit).
 void RdBasPsp(int iunit, double* atoms, int natoms);
+// centre = column 3 of row n (1-based) of ecpdat. n outside 1..npsp: fatal
+// "get_psp_centre", "n is out of range" with n and npsp.
+void get_psp_centre(const double* table, int maxlpsp, int npsp, int n, int& centre);
 // Charge of atom icentre = its atomic number less the core electrons of
 // the last pseudopotential on that centre (none: the atomic number).
 void pspzeff(int icentre, const double* ecpdat, int maxlpsp, int npsp, double* atoms);

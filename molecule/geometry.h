@@ -60,6 +60,10 @@ void empform(int n, const double* xnuc, int iprint);
 void inertfrm(int n, double* xnuc, const double* xmass);
 // Records "qtot", "weig" and "eapr"; stops when two nuclei coincide.
 void nucparam(int n, const double* xnuc, const double* xmass);
+// nucparam over the real centres of a geometry read back by RdGEOM (natoms
+// records, "ndum" dummies last) with the pool's mass list "mass"; nothing
+// when "ndum" or "mass" does not exist yet.
+void nucparam_read(int natoms, const double* xnuc);
 // Nuclear repulsion energy (hartree) of the first n records.
 void calcenuc(int n, const double* xnuc, double& enuc);
 // Electron counts for a total charge and multiplicity; stops on a
@@ -75,5 +79,9 @@ void prtnuca(int natoms, const double* xnuc);
 // the field-gradient switch, words 3-5 Fx, Fy, Fz, words 6-11 the field-
 // gradient weights (xx, xy, yy, xz, yz, zz). The geometry card sets 1-5.
 extern double extfield[11];
+
+// The module's program-wide blocks (extfield and the symmetry block
+// symblock of symload.h) back to their load-time zeros (tests).
+void geometry_reset();
 
 }  // namespace xal

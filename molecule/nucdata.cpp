@@ -14,6 +14,7 @@
 #include "framework/elements.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/pool.h"
 #include "framework/units.h"
 #include "jobfiles/matstore.h"
 #include "molecule/geometry.h"
@@ -153,6 +154,11 @@ void inertfrm(int n, double* xnuc, const double* xmass) {
   matrem("frame");
   matrem("princmom");
   matrem("inertia");
+}
+
+void nucparam_read(int natoms, const double* xnuc) {
+  if (ivalexf("ndum") && ivalexf("mass"))
+    nucparam(natoms - getivalf("ndum"), xnuc, bl(getivalf("mass")));
 }
 
 void nucparam(int n, const double* xnuc, const double* xmass) {

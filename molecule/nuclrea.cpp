@@ -21,10 +21,16 @@
 #include "molecule/geometry.h"
 #include "molecule/readers.h"
 #include "molecule/symd2h.h"
+#include "molecule/symload.h"
 
 namespace xal {
 
 double extfield[11] = {};
+
+void geometry_reset() {
+  std::fill(std::begin(extfield), std::end(extfield), 0.0);
+  std::fill(std::begin(symblock), std::end(symblock), 0);
+}
 
 namespace {
 
@@ -196,6 +202,7 @@ void nuclrea(int inp, bool read_card) {
   if (style == 0) {
     nmol = 0;
     RdGEOM(nat, ndum1, ndum2, xwork, mwork, nmol, nmolend, charge, mult);
+    nucparam_read(nat, xwork.data());
   } else {
     readstyle(style, unit, bohr, iprint, xwork, mwork, nat, nmol, nmolend);
     // Only the native and car styles deliver molecules.

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "framework/atoms.h"
+#include "framework/cards.h"
 #include "framework/depot.h"
-#include "framework/driver/driver.h"
 #include "framework/elements.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"

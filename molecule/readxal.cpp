@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/atoms.h"
+#include "framework/cards.h"
 #include "framework/elements.h"
 #include "framework/fatal.h"
 #include "framework/listread.h"
@@ -15,21 +16,12 @@
 namespace xal {
 namespace {
 
-// Card words of the job driver: a line beginning with one ends the geometry.
-constexpr std::string_view kCardWords[] = {
-    "titl", "file", "cpu ", "text", "calc", "geom", "basi", "inte", "gues", "scf ", "forc",
-    "intc", "freq", "nbo ", "pop ", "pop=", "semi", "opti", "mass", "nmr ", "lmp2", "numh",
-    "rest", "nucl", "mp2 ", "mem=", "%mem", "jump", "clea", "stop", "hess", "dyna", "anfc",
-    "corr", "ffld", "prop", "scan", "path", "qmmm", "nump", "pola", "cosm"};
-static_assert(std::size(kCardWords) == 42);
-
 enum class LineKind { End, Skip, Molecule, Centre };
 
 LineKind classify(const std::string& line) {
   const std::string w = lower(line.substr(0, 4));
   if (w == "    ") return LineKind::End;
-  if (std::find(std::begin(kCardWords), std::end(kCardWords), w) != std::end(kCardWords))
-    return LineKind::End;
+  if (card_number(w) != 0) return LineKind::End;  // a card word ends the geometry
   if (line.compare(0, 6, "$coord") == 0 || line.compare(0, 4, "$end") == 0) return LineKind::Skip;
   if (line[0] == '$') return LineKind::Molecule;
   return LineKind::Centre;

@@ -18,6 +18,7 @@
 #include "integrals/symimg.h"
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
+#include "molecule/geometry.h"
 #include "molecule/symframe.h"
 
 namespace xal {
@@ -99,6 +100,7 @@ void symload(int natoms, int nreal, double* /*work1*/, double* /*work2*/, double
     std::vector<int> b(std::size_t(natoms) + 2, 0);
     RdGEOM(na, nd1, nd2, std::span<double>(bl(inuc), 5 * std::size_t(natoms)), masses, nmol, b,
            charge, mult);
+    nucparam_read(na, bl(inuc));
   }
 
   SymReader rd{job + ".sym"};

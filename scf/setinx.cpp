@@ -1,11 +1,8 @@
 #include "scf/setinx.h"
 
-namespace xal {
+#include "framework/shelltypes.h"
 
-namespace {
-// Functions of shell types 1..13 (s, p, l, d, d6, f, f10, g15, h21, i28, g, h, i).
-constexpr int kTypeFunctions[13] = {1, 3, 4, 5, 6, 7, 10, 15, 21, 28, 9, 11, 13};
-}  // namespace
+namespace xal {
 
 void setinx(int n, int ncs, int* shells, int* inx) {
   for (int w = 0; w < 12 * ncs; ++w) inx[w] = 0;
@@ -16,7 +13,7 @@ void setinx(int n, int ncs, int* shells, int* inx) {
     const int type = sh[0];
     e[0] = s > 0 ? shells[4 * (s - 1) + 1] : 0;
     e[1] = sh[2];
-    e[2] = type >= 1 && type <= 13 ? kTypeFunctions[type - 1] : 0;
+    e[2] = shell_functions(type);
     e[3] = sh[3];
     e[4] = sh[1];
     e[10] = s > 0 ? inx[12 * (s - 1) + 9] : 0;

@@ -23,6 +23,7 @@
 
 #include "basis/psp.h"
 #include "basis/pspdata.h"
+#include "jobfiles/basfiles.h"
 #include "basis/rdwords.h"
 #include "bastest.h"
 #include "framework/listread.h"

@@ -435,21 +435,6 @@ void end_of_job(DriverState& s) {
 
 }  // namespace
 
-int card_number(std::string_view word) {
-  for (int i = 0; i < kNumCards; ++i)
-    if (cardtab[std::size_t(i)] == word) return i + 1;
-  return 0;
-}
-
-std::string card_word(std::string_view line) {
-  const std::string_view cols = line.substr(0, std::min<std::size_t>(line.size(), 80));
-  const auto p = cols.find_first_not_of(' ');
-  if (p == std::string_view::npos) return {};
-  std::string w = pad(line.substr(p, 4), 4);
-  lowcase(w, 4);
-  return w;
-}
-
 const DriverState& driver_state() { return g_state; }
 ModuleTable& module_table() { return g_modules; }
 void reset_module_table() { g_modules = real_entries(); }
@@ -538,6 +523,7 @@ void slvmain() { DRIVER(); }
   depotini();
   integral_defaults();
   physcon();
+  slv_install(slv_default_targets());
   setchval("version", "3.3");
   setchval("revision", "19");
   setchval("archit", "linux64");

@@ -18,6 +18,9 @@
 #include <string>
 #include <string_view>
 
+#include "framework/cards.h"
+#include "framework/slv_targets.h"
+
 namespace xal {
 
 [[noreturn]] void progmain();
@@ -27,20 +30,9 @@ void slvmain();
 void DRIVER();
 // Parallel step statistics (writes nothing in a serial run: 'nslv' = 0).
 void parstat(int unit, double cpumin, double elapmin);
-
-constexpr int kNumCards = 42;
-// Card words in table order; a card's number is its position from 1.
-inline constexpr std::array<std::string_view, kNumCards> cardtab = {
-    "titl", "file", "cpu ", "text", "calc", "geom", "basi", "inte", "gues", "scf ", "forc",
-    "intc", "freq", "nbo ", "pop ", "pop=", "semi", "opti", "mass", "nmr ", "lmp2", "numh",
-    "rest", "nucl", "mp2 ", "mem=", "%mem", "jump", "clea", "stop", "hess", "dyna", "anfc",
-    "corr", "ffld", "prop", "scan", "path", "qmmm", "nump", "pola", "cosm"};
-
-// Number (1..42) of a four-character card word; 0 when it is not a card.
-int card_number(std::string_view word);
-// Card word of a deck line (first 80 columns): four characters from the
-// first non-blank one, lower-cased, blank-padded; empty for a blank line.
-std::string card_word(std::string_view line);
+// The task layer's targets: the module routines and their stand-ins
+// (slv_placeholders.cpp); progmain installs them.
+const SlvTargets& slv_default_targets();
 
 // Loop counters that survive from one pass through a loop card to the next.
 struct LoopCounters {

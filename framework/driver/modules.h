@@ -14,25 +14,21 @@
 //   hessmain, polarmain, newtransloc, nmrshift, cosmo_init, dynamain) take
 //   it from the named value "inp" and consume their card's line.
 //
-// Until a module is built, its entries are placeholders (placeholders.cpp)
-// that consume the card and stop the job. A module that lands defines its
-// entries with these signatures and deletes its placeholders.
+// The entries of the modules that are built come from the modules' own
+// headers. Until a module is built, its entries are declared below and
+// defined as placeholders (placeholders.cpp) that consume the card and stop
+// the job. A module that lands declares its entries in its own header with
+// these signatures, includes that header here and deletes its declarations
+// and placeholders.
 #pragma once
 #include <string_view>
 
+#include "basis/basis.h"        // basrea
+#include "molecule/geometry.h"  // nuclrea
+#include "molecule/geomprep.h"  // geomprep
+#include "molecule/symload.h"   // symload
+
 namespace xal {
-
-// Geometry input.
-// Reads the "geom"/"nucl" card and the molecule (read_card true), or takes
-// the geometry from the job's files (false, after a QM/MM step).
-void nuclrea(int inp, bool read_card);
-// Prepares the geometry; returns the number of centres and dummy centres.
-void geomprep(int nfree, double* work, int& natom, int& ndummy);
-// Reads the job's symmetry file; three scratch work areas.
-void symload(int natom, int nreal, double* work1, double* work2, double* work3);
-
-// Basis sets (basis/basis.h).
-void basrea(int inp);
 
 // One-electron integrals: the "inte" card.
 void intecard(int inp);

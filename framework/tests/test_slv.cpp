@@ -374,7 +374,7 @@ TEST_F(Slv, ForwardersPassBlockAndSlice) {
 // The MP2 forwarder reaches the stand-in of its module, which reads the
 // card from the deck and stops the job.
 TEST_F(Slv, MissingModuleStopsTheJob) {
-  xal::slv_targets() = xal::slv_default_targets();
+  xal::slv_targets() = saved_;  // the table the program installs
   {
     std::ofstream f(dir / "deck");
     f << "mp2\nstop\n";
@@ -416,7 +416,7 @@ TEST_F(Slv, EmptyHooksHaveNoEffect) {
 
 // The record I/O the loops use by default, on a real direct-access file.
 TEST_F(Slv, DirectRecordsRoundTripAndErrors) {
-  xal::slv_targets() = xal::slv_default_targets();
+  xal::slv_targets() = saved_;  // the table the program installs
   xal::io::OpenSpec spec;
   spec.status = xal::io::Status::Replace;
   spec.form = xal::io::Form::Unformatted;

@@ -5,6 +5,8 @@
 //                                    shells paired with themselves, a shell
 //                                    without centre, an exponent of 0,
 //                                    LT = 2 scaling, LT >= 3 tables)
+//  BlockPairData.SameShellHalving   weights and bounds of a shell with
+//                                    itself, by route and contraction
 //  BlockPairData.DiagonalSuperBlock  ket words are the bra words, no 8/thr
 //  BlockPairData.ForcDoublesExponents  "forc" on route 2
 //  BlockPairData.EmptyRange          nothing written, maxima 0
@@ -193,15 +195,24 @@ void check_side(const BlockCase& c, int route, bool ket, const std::vector<std::
     for (int u = 0; u < npa; ++u) {
       const int at = route == 1 ? t + n * u : u;
       EXPECT_EQ(xal::bl(w.p1a)[at], sa.exps[u]) << tag;
-      if (seg) EXPECT_DOUBLE_EQ(xal::bl(w.p2a)[at], word(ka, u)) << tag;
-      if (!seg && route == 1)
-        for (std::size_t g = 0; g < sa.coef.size(); ++g)
-          EXPECT_EQ(xal::bl(w.gca)[t + n * (int(g) + int(sa.coef.size()) * u)], sa.coef[g][u]) << tag;
+      if (seg) {
+        EXPECT_DOUBLE_EQ(xal::bl(w.p2a)[at], word(ka, u)) << tag;
+      } else if (route == 1) {
+        const int g = int(sa.coef.size());
+        for (int h = 0; h < g; ++h)
+          EXPECT_EQ(xal::bl(w.gca)[t + n * (h + g * u)], sa.coef[h][u]) << tag;
+      }
     }
     for (int v = 0; v < npb; ++v) {
       const int at = route == 1 ? t + n * v : v;
       EXPECT_EQ(xal::bl(w.p1b)[at], sb.exps[v]) << tag;
-      if (seg) EXPECT_DOUBLE_EQ(xal::bl(w.p2b)[at], word(kb, v)) << tag;
+      if (seg) {
+        EXPECT_DOUBLE_EQ(xal::bl(w.p2b)[at], word(kb, v)) << tag;
+      } else if (route == 1) {
+        const int g = int(sb.coef.size());
+        for (int h = 0; h < g; ++h)
+          EXPECT_EQ(xal::bl(w.gcb)[t + n * (h + g * v)], sb.coef[h][v]) << tag;
+      }
     }
     for (int u = 0; u < npa; ++u)
       for (int v = 0; v < npb; ++v) {
@@ -236,8 +247,10 @@ void check_side(const BlockCase& c, int route, bool ket, const std::vector<std::
         const double bound = std::pow(wb * K * std::max(1.0, mpr), 2);
         EXPECT_NEAR(xal::bl(w.pp4)[t + n * pp], weight, 1e-14 * std::abs(s8)) << tag << " pp " << pp;
         EXPECT_NEAR(xal::bl(w.pp5)[t + n * pp], bound, 1e-13 * std::max(bound, 1.0)) << tag;
-        if (seg && sa.type == 3 && sb.type == 3)
-          EXPECT_DOUBLE_EQ(xal::bl(w.pps)[route == 1 ? t + n * pp : pp], word(ka, u) * word(kb, v)) << tag;
+        if (seg && sa.type == 3 && sb.type == 3) {
+          EXPECT_DOUBLE_EQ(xal::bl(w.pps)[route == 1 ? t + n * pp : pp], word(ka, u) * word(kb, v))
+              << tag;
+        }
         if (!seg && route == 2) {
           const int ga = int(sa0.coef.size()), gb = int(sb0.coef.size());
           for (int h = 0; h < gb; ++h)
@@ -327,6 +340,39 @@ TEST_F(BlockPairData, MatchesDefinitions) {
           }
         check_qpr(route, route == 1 ? int(c.ket.size()) : 1, r.nt, rq);
       }
+    }
+  }
+}
+
+// A shell paired with itself against a copy of it paired with the shell:
+// the weights halve on both routes; the bound is halved (a quarter when
+// squared) only on route 1 in a general class.
+TEST_F(BlockPairData, SameShellHalving) {
+  const ShellSpec s3 = shells()[2];
+  const ShellSpec g6 = shells()[5];
+  const struct {
+    const char* what;
+    ShellSpec shell;
+    int route;
+    double bound_ratio;
+  } cases[] = {
+      {"segmented, route 1", s3, 1, 1.0},
+      {"segmented, route 2", s3, 2, 1.0},
+      {"general, route 1", g6, 1, 0.25},
+      {"general, route 2", g6, 2, 1.0},
+  };
+  for (const auto& c : cases) {
+    xaltest::alloc_pool(400000);
+    // Shells 1 and 2 are the same data on one centre; pairs (1,1) and (2,1).
+    const BlockCase b{c.what, {c.shell, c.shell, shells()[7]}, {{1, 1}, {2, 1}}, {{3, 3}}};
+    run(b, c.route);
+    const Words w = bra_words();
+    const int npp = int(c.shell.exps.size() * c.shell.exps.size());
+    for (int pp = 0; pp < npp; ++pp) {
+      const double* p4 = xal::bl(w.pp4) + 2 * pp;
+      const double* p5 = xal::bl(w.pp5) + 2 * pp;
+      EXPECT_DOUBLE_EQ(p4[0], 0.5 * p4[1]) << c.what << " pp " << pp;
+      EXPECT_DOUBLE_EQ(p5[0], c.bound_ratio * p5[1]) << c.what << " pp " << pp;
     }
   }
 }

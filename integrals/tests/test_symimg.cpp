@@ -1,6 +1,8 @@
 // Symmetry images of the basis and the symmetry switch.
-//  SymSwitch.*   symoff/symon and the record's count and weight; symon without symoff;
-//                symimg taking new tables when none exist.
+//  SymSwitch.*   symoff/symon and the record's count and weight; symon
+//                without symoff; symimg taking new tables when none exist;
+//                the per-test reset clears the record's copies and the
+//                geometry blocks.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +12,7 @@
 #include "framework/pool.h"
 #include "integrals/settings.h"
 #include "integrals/symimg.h"
+#include "molecule/geometry.h"
 #include "molecule/symload.h"
 #include "tests/support/xaltest.h"
 
@@ -72,6 +75,22 @@ TEST_F(SymSwitch, SymimgTakesNewTablesWhenNoneExist) {
     xal::igetat(xal::bl(isp), k, v);
     EXPECT_EQ(v, 0) << k;
   }
+}
+
+TEST_F(SymSwitch, ProgramResetClearsCopiesAndGeometryBlocks) {
+  xal::twelcom.nsymx = 3;
+  xal::twelcom.symfac = 0.25;
+  xal::symblock[0] = 3;
+  xal::symblock[1] = 5;
+  xal::extfield[0] = 1.1;
+  xal::extfield[10] = 2.0;
+  xaltest::reset_program_state();
+  EXPECT_EQ(xal::twelcom.nsymx, 0);
+  EXPECT_EQ(xal::twelcom.symfac, 0.0);
+  EXPECT_EQ(xal::symblock[0], 0);
+  EXPECT_EQ(xal::symblock[1], 0);
+  EXPECT_EQ(xal::extfield[0], 0.0);
+  EXPECT_EQ(xal::extfield[10], 0.0);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 //  RoundTrip: WrBasCtl on a hand-made basis (general contraction with a 0
 //    coefficient, an L shell, two hydrogens whose labels differ in digits
 //    only, a dummy centre), the bytes of .basis, the $basis key, .basis2,
-//    and RdBasCrd rebuilding the same tables.
+//    and RdBasCrd reading the same shells and primitives back.
 //  Charges: pspzeff and RdBasPsp restoring charges from $npseud.
 //  CoefficientCount: contraction counts read back from shell lines.
 //  Errors: an unknown shell type.
@@ -10,7 +10,7 @@
 #include "framework/pool.h"
 #include "jobfiles/basfiles.h"
 #include "jobfiles/tests/jftest.h"
-#include "scf/setinx.h"
+#include "tests/support/shelltables.h"
 
 namespace {
 
@@ -45,17 +45,13 @@ const char* const kBasisBody =
 
 class BasisFixture : public jftest::JobDir {
  protected:
-  // Shells: type, primitives, atom, additional contractions.
-  std::vector<int> shells = {1, 3, 1, 1, 3, 2, 1, 0, 4, 1, 1, 0, 1, 2, 2, 0,
-                             1, 2, 3, 0, 2, 1, 2, 0, 2, 1, 3, 0};
-  std::vector<int> inx = std::vector<int>(12 * 7);
+  std::vector<int> shells{xaltest::kHandShells.begin(), xaltest::kHandShells.end()};
+  const std::vector<int> inx{xaltest::kHandInx.begin(), xaltest::kHandInx.end()};
   std::vector<double> basdat = std::vector<double>(13 * 12, 0.0);
   void SetUp() override {
     JobDir::SetUp();
     put("job.control", "$natoms      4\n$ndummy     0     1\n$nmol      1\n$end\n");
     put("job.coord", kCoord);
-    std::vector<int> sh = shells;
-    setinx(4, 7, sh.data(), inx.data());
     const double xyz[3][3] = {{0, 0, 0.2}, {1.4, 0, -0.9}, {-1.4, 0, -0.9}};
     const std::vector<std::vector<double>> rows = {
         {5484.6717, 0.0018311, 0.5}, {825.23495, 0.0139501, -0.25}, {188.04696, 0.0684451, 0.0},
@@ -85,21 +81,6 @@ std::string trim_lines(const std::string& text) {
   return out;
 }
 
-TEST_F(RoundTrip, ShellIndexTable) {
-  // Words 1-12 of each shell: first primitive - 1, atom, functions of the
-  // type, contractions - 1, last primitive, 0 0 0 0, last function, first
-  // function - 1, type.
-  const std::vector<int> want = {
-      0,  1, 1, 1, 3,  0, 0, 0, 0, 2,  0,  1,  //
-      3,  1, 4, 0, 5,  0, 0, 0, 0, 6,  2,  3,  //
-      5,  1, 5, 0, 6,  0, 0, 0, 0, 11, 6,  4,  //
-      6,  2, 1, 0, 8,  0, 0, 0, 0, 12, 11, 1,  //
-      8,  3, 1, 0, 10, 0, 0, 0, 0, 13, 12, 1,  //
-      10, 2, 3, 0, 11, 0, 0, 0, 0, 16, 13, 2,  //
-      11, 3, 3, 0, 12, 0, 0, 0, 0, 19, 16, 2};
-  EXPECT_EQ(inx, want);
-}
-
 TEST_F(RoundTrip, WriteThenRead) {
   put("job.psp", "\n   Lmax  Izcore  Center   Local\n\n      2      2      1      1\n");
   open_old(55, "job.psp");
@@ -113,10 +94,10 @@ TEST_F(RoundTrip, WriteThenRead) {
   EXPECT_EQ(read_file("job.control"),
             "$natoms      4\n$ndummy     0     1\n$nmol      1\n$basis  first\n$end\n");
 
-  std::vector<int> inx2(12 * 7, -1);
+  std::vector<int> shells2(4 * 7, -1);
   std::vector<double> bas2(13 * 12, -1.0);
-  RdBasCrd(4, 7, 12, inx2.data(), bas2.data());
-  EXPECT_EQ(inx2, inx) << "same shells, same order, both hydrogens served by one block";
+  RdBasCrd(4, 7, 12, shells2, bas2.data());
+  EXPECT_EQ(shells2, shells) << "same shells, same order, both hydrogens served by one block";
   for (int w = 0; w < 13 * 12; ++w)
     EXPECT_DOUBLE_EQ(bas2[w], basdat[w]) << "primitive " << w / 13 + 1 << " word " << w % 13 + 1;
 
@@ -131,9 +112,9 @@ TEST_F(RoundTrip, WriteThenRead) {
 
 TEST_F(RoundTrip, UnknownShellType) {
   put("job.basis", "$nbasis 1\n$basis\nfor       o\nq9      1.0  1.0\n$end\n");
-  std::vector<int> inx2(12 * 7);
+  std::vector<int> shells2(4 * 7);
   std::vector<double> bas2(13 * 12);
-  EXPECT_EQ(fatal_of([&] { RdBasCrd(4, 7, 12, inx2.data(), bas2.data()); }),
+  EXPECT_EQ(fatal_of([&] { RdBasCrd(4, 7, 12, shells2, bas2.data()); }),
             "** Error no. 1 in File IO routine <RdBASIS> **| Unknown basis function type: q9");
 }
 

@@ -8,34 +8,51 @@
 #include <sstream>
 
 #include "framework/depot.h"
+#include "framework/driver/driver.h"
 #include "framework/pool.h"
+#include "framework/slv.h"
 #include "framework/units.h"
 #include "integrals/datlog.h"
-#include "integrals/qrtclass.h"
 #include "integrals/blkwork.h"
+#include "integrals/qrtclass.h"
 #include "integrals/settings.h"
 #include "jobfiles/jobsumm.h"
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
+#include "molecule/geometry.h"
 
 namespace xaltest {
 
+namespace {
+
+// The reset of every layer and module that keeps program-wide state, in
+// layer order: each brings its blocks back to their load-time values. A
+// module that adds such state gives it one reset function and joins here.
+struct ModuleReset {
+  const char* owner;
+  void (*reset)();
+};
+const ModuleReset kResets[] = {
+    {"framework units", [] { xal::io::close_all(); }},
+    {"framework messages", [] { xal::msgclear(); }},
+    {"framework store", [] { xal::depot_reset_for_run(); xal::depotclr(); }},
+    {"framework pool", [] { int st = 0; xal::freework(st); xal::meminit(0); }},
+    {"framework fatal", [] { xal::set_err_output_unit(0); }},
+    {"jobfiles matrices", xal::matreset},
+    {"jobfiles tapes", xal::tapeinit},
+    {"jobfiles summary", xal::jobsumm_reset},
+    {"molecule", xal::geometry_reset},
+    {"integrals settings", xal::integral_settings_reset},
+    {"integrals logic tables", xal::datlog_reset},
+    {"integrals quartet class", xal::qrtclass_reset},
+    {"integrals block work memory", xal::blkwork_reset},
+    {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
+};
+
+}  // namespace
+
 void reset_program_state() {
-  xal::io::close_all();
-  xal::msgclear();
-  xal::depot_reset_for_run();
-  xal::depotclr();
-  int st = 0;
-  xal::freework(st);
-  xal::meminit(0);
-  xal::set_err_output_unit(0);
-  xal::matreset();
-  xal::tapeinit();
-  xal::jobsumm_reset();
-  xal::integral_settings_reset();
-  xal::datlog_reset();
-  xal::qrtclass_reset();
-  xal::blkwork_reset();
+  for (const auto& r : kResets) r.reset();
 }
 
 void alloc_pool(int words) {

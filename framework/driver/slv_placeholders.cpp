@@ -1,5 +1,6 @@
-// Stand-ins for the working routines of modules not built yet. Each owner
-// deletes its function here when the real one lands.
+// The task layer's target table and the stand-ins for the working routines
+// of modules not built yet. Each owner deletes its function here when the
+// real one lands.
 #include <string>
 
 #include "framework/depot.h"
@@ -71,5 +72,15 @@ void wrdirec(int unit, int rec, int n, const double* a) {
              "cannot write record " + std::to_string(rec) + " of unit " + std::to_string(unit),
              unit, rec);
 }
+
+const SlvTargets& slv_default_targets() {
+  static const SlvTargets table{
+      inton,        int_store, int_fock,  fockdrv, ftc_coulomb, ftc_sharpsetup, ftc_splitbas,
+      ftc_gradsetup, Force2e,  ftc_gradient, DerFockG1, hes2eD0G2, giao2e, cph2drv,
+      nmrorbcon,    PROPMAIN,  cmp2,      trixyzmm, Den1Upd3S, sandxyz, DFTFockC,
+      DFTFockU,     DFTNMRC,   rddirec,   wrdirec};
+  return table;
+}
+
 
 }  // namespace xal

@@ -1,5 +1,4 @@
 // Job driver: whole program runs with test modules in place of the real ones.
-//  CardWord      card words of deck lines and their table numbers
 //  WholeJob      a job of control cards: output, log, error and tape files;
 //                a fatal card stops with status 1 and the report
 //  Sequence      the order of module calls: guess before SCF, basis reuse,
@@ -26,7 +25,7 @@
 #include "framework/driver/driver.h"
 #include "framework/driver/jobstat.h"
 #include "framework/textutil.h"
-#include "framework/tests/driver_fixture.h"
+#include "framework/driver/tests/driver_fixture.h"
 #include "framework/timers.h"
 #include "framework/units.h"
 #include "jobfiles/tapes.h"
@@ -36,38 +35,6 @@ namespace {
 
 using drvtest::DriverRun;
 using drvtest::lines_of;
-
-// ---------------------------------------------------------------- card words
-
-struct CardWordCase {
-  std::string line;
-  std::string word;
-  int number;
-};
-
-TEST(CardWord, FromFirstNonBlankLowerCased) {
-  const CardWordCase cases[] = {
-      {"titl", "titl", 1},
-      {"  SCF iter=30", "scf ", 10},
-      {"mp2", "mp2 ", 25},
-      {"Pop=nbo", "pop=", 16},
-      {"MEM=100", "mem=", 26},
-      {"%Mem=4", "%mem", 27},
-      {"geometry", "geom", 6},
-      {"cosmo", "cosm", 42},
-      {"xyzw foo", "xyzw", 0},
-      {std::string(78, ' ') + "sc", "sc  ", 0},       // word runs past column 80
-      {std::string(80, ' ') + "stop", "", 0},        // nothing within the line
-      {"", "", 0},
-  };
-  for (const auto& c : cases) {
-    const std::string w = xal::card_word(c.line);
-    EXPECT_EQ(w, c.word) << "line '" << c.line << "'";
-    if (!w.empty()) {
-      EXPECT_EQ(xal::card_number(w), c.number) << c.line;
-    }
-  }
-}
 
 // ---------------------------------------------------------------- whole job
 

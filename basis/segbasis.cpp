@@ -1,7 +1,7 @@
 // Basis segmentation: SegLsh, SegGcsh, RestLsh, RestGcsh, PermTri,
 // PermRows. Shell s (0-based here) is inx[12*s ...], primitive p (0-based)
 // basdat[13*p ...]; values stored in the tables and maps are 1-based.
-#include "derivatives/segbasis.h"
+#include "basis/segbasis.h"
 
 #include <algorithm>
 #include <string>

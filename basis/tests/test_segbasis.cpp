@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "basis/basis.h"
-#include "derivatives/segbasis.h"
+#include "basis/segbasis.h"
 #include "framework/atoms.h"
 #include "framework/depot.h"
 #include "framework/pool.h"

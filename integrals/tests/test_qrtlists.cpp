@@ -1,0 +1,196 @@
+// Quartet lists, buffer clearing and labels.
+//  QuartetLists.CanonicalOrder   qrtorder
+//  QuartetLists.Complement       idxcompl
+//  QuartetBuffers.ZeroDropped    zeroqrt on low and general classes, one and
+//                                two contraction combinations, sp buffers
+//  QuartetBuffers.DigestionBuffer digscat
+//  QuartetBuffers.Labels*        derpairs: diagonal numbering as the
+//                                block's quartet walk, general contraction
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "framework/pool.h"
+#include "integrals/blkwork.h"
+#include "integrals/datlog.h"
+#include "integrals/prepbl.h"
+#include "integrals/qrtclass.h"
+#include "integrals/qrtlists.h"
+#include "integrals/settings.h"
+#include "tests/support/blockfix.h"
+#include "tests/support/xaltest.h"
+
+namespace {
+
+int c3(int n) { return n * (n + 1) * (n + 2) / 6; }
+
+TEST(QuartetLists, CanonicalOrder) {
+  const struct {
+    std::array<int, 4> in, out;
+  } cases[] = {
+      {{1, 2, 3, 4}, {4, 3, 2, 1}}, {{3, 4, 4, 1}, {4, 3, 4, 1}}, {{2, 1, 2, 1}, {2, 1, 2, 1}},
+      {{4, 1, 4, 2}, {4, 2, 4, 1}}, {{1, 1, 1, 2}, {2, 1, 1, 1}}, {{5, 5, 2, 7}, {7, 2, 5, 5}},
+  };
+  for (const auto& c : cases) {
+    int out[4];
+    xal::qrtorder(c.in[0], c.in[1], c.in[2], c.in[3], out);
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(out[s], c.out[s]) << c.in[0] << c.in[1] << c.in[2] << c.in[3];
+  }
+}
+
+TEST(QuartetLists, Complement) {
+  const struct {
+    int n;
+    std::vector<int> list, out;
+  } cases[] = {
+      {5, {2, 5}, {1, 3, 4}}, {3, {}, {1, 2, 3}}, {3, {3, 1, 2}, {}}, {4, {4, 4}, {1, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    std::vector<int> out(c.n + 1, -1), flags(c.n, 9);
+    const int k = xal::idxcompl(c.n, int(c.list.size()), c.list.data(), out.data(), flags.data());
+    ASSERT_EQ(k, int(c.out.size()));
+    for (int e = 0; e < k; ++e) EXPECT_EQ(out[e], c.out[e]);
+    EXPECT_EQ(out[k], -1);
+  }
+}
+
+class QuartetBuffers : public xaltest::FreshJob {
+ protected:
+  void SetUp() override {
+    FreshJob::SetUp();
+    xaltest::alloc_pool(200000);
+    xal::datlog(4);
+    xal::twelcom.taskwd = "fock";
+  }
+  static void set_class(std::array<int, 4> codes, int ngcq) {
+    xal::qrtlims(codes[0], codes[1], codes[2], codes[3], "fock");
+    xal::qrtclass.NGCQ = ngcq;
+  }
+};
+
+TEST_F(QuartetBuffers, ZeroDropped) {
+  const struct {
+    const char* what;
+    std::array<int, 4> codes;
+    int ncomb;
+  } cases[] = {
+      {"(ps|ss) low class", {2, 1, 1, 1}, 1},
+      {"(ss|ss) low class, two combinations", {1, 1, 1, 1}, 2},
+      {"(pp|ss) general", {2, 2, 1, 1}, 1},
+      {"(dp|ps) general, two combinations", {4, 2, 2, 1}, 2},
+      {"(sp s|ps) general with an sp shell", {3, 1, 2, 1}, 1},
+  };
+  const int nq = 5;
+  const std::vector<int> kept{1, 3, 4};
+  const std::vector<bool> dropped{false, true, false, false, true};
+  for (const auto& c : cases) {
+    xaltest::alloc_pool(200000);
+    set_class(c.codes, c.ncomb);
+    const xal::QrtClass& q = xal::qrtclass;
+    int lt, c3lt, ts, nreq;
+    xal::memrecur(nq, lt, c3lt, ts, nreq);
+    const bool low = q.LT <= 2;
+    const int ncomp = low ? q.NQ : q.NIJ * q.NKL;
+    int gc = 1;
+    if (c.ncomb > 1) xal::getmem(c.ncomb * nq * ncomp, gc);
+    const int target = c.ncomb > 1 ? gc : low ? xal::blkwork.blkbuf : xal::blkwork.blkbuf2;
+    double* buf = xal::bl(target);
+    std::fill(buf, buf + c.ncomb * nq * ncomp, 1.0);
+    double* spk = xal::bl(xal::blkwork.spk1);
+    const int spk_n = q.NSP > 0 ? nq * q.NKL * c3(q.MIJ) : 0;
+    std::fill(spk, spk + spk_n, 1.0);
+    if (q.NSP > 0) {
+      EXPECT_EQ(xal::blkwork.spb1, xal::blkwork.spb2) << c.what;
+    }
+    xal::zeroqrt(nq, 3, 2, q.NIJ, q.NKL, kept.data(), c.ncomb, gc);
+    const int fa = c3(q.MIJ - 1) + 1, fb = c3(q.MKL - 1) + 1;
+    for (int comp = 0; comp < ncomp; ++comp) {
+      const int a = comp % q.NIJ + 1, b = comp / q.NIJ + 1;
+      const bool filled = low || (a >= fa && b >= fb);
+      for (int p = 0; p < nq; ++p)
+        for (int u = 0; u < c.ncomb; ++u)
+          EXPECT_EQ(buf[u + c.ncomb * (p + nq * comp)], filled && dropped[p] ? 0.0 : 1.0)
+              << c.what << ": component " << comp + 1 << ", position " << p + 1;
+    }
+    for (int e = 0; e < spk_n; ++e)
+      EXPECT_EQ(spk[e], dropped[e % nq] ? 0.0 : 1.0) << c.what << ": spk1 word " << e;
+  }
+}
+
+TEST_F(QuartetBuffers, DigestionBuffer) {
+  set_class({2, 2, 2, 1}, 1);  // (pp|ps): Fa = 2, Fb = 2, NIJ = 10, NKL = 4
+  const xal::QrtClass& q = xal::qrtclass;
+  const int ea = 2, eb = 2, nq = 3;
+  std::vector<double> buf(ea * eb * nq * q.NIJ * q.NKL, 1.0);
+  const int drop[] = {2};
+  xal::digscat(buf.data(), ea, eb, nq, q.NIJ, drop, 1);
+  for (int b = 1; b <= q.NKL; ++b)
+    for (int a = 1; a <= q.NIJ; ++a)
+      for (int p = 1; p <= nq; ++p)
+        for (int e = 0; e < ea * eb; ++e) {
+          const bool zero = p == 2 && a >= 2 && b >= 2;
+          EXPECT_EQ(buf[e + 4 * ((p - 1) + nq * ((a - 1) + q.NIJ * (b - 1)))], zero ? 0.0 : 1.0)
+              << a << " " << b << " " << p;
+        }
+}
+
+// A diagonal block of three bra pairs: the labels follow prselect's
+// numbering of the triangle.
+TEST_F(QuartetBuffers, LabelsOfADiagonalBlock) {
+  auto bb = xaltest::make_block_basis(
+      {{0, 0, 0}, {1, 0, 0}},
+      {{1, 1, {1.0}, {{1.0}}}, {2, 2, {1.0}, {{1.0}}}, {2, 1, {0.5}, {{1.0}}},
+       {2, 2, {0.3}, {{1.0}}}});
+  const int first[] = {0, 0, 1, 4, 7};  // shell table word 11 of shells 1..4
+  const int p1 = bb.add_pair(2, 1), p2 = bb.add_pair(3, 1), p3 = bb.add_pair(4, 1);
+  auto blocks = xaltest::make_pair_blocks({{p1, p2, p3}});
+  xal::qrttype(bb.inx.data(), bb.ishell.data(), bb.jshell.data(), p1, p1);
+  // Triangle (1,1) (2,1) (2,2) (3,1) (3,2) (3,3).
+  const std::vector<int> mask{1, 0, 1, 1, 0, 1};
+  std::vector<int> rows(6), cols(6), kept(6), map(6);
+  const int nq = xal::prselect(0, 1, 3, 1, 0, rows.data(), cols.data(), mask.data(), kept.data(),
+                               map.data());
+  ASSERT_EQ(nq, 4);
+  std::vector<int> labels(4 * nq, -1), counts(nq, -1), sizes(4, -1);
+  xal::derpairs(1, 1, blocks.table.data(), blocks.ldb, 1, 3, 1, 0, mask.data(), bb.ishell.data(),
+                bb.jshell.data(), bb.inx.data(), 1, map.data(), labels.data(), sizes.data(),
+                counts.data());
+  for (int e = 0; e < nq; ++e) {
+    const int pos = map[kept[e] - 1];
+    const int* l = &labels[4 * (pos - 1)];
+    EXPECT_EQ(counts[pos - 1], 1);
+    EXPECT_EQ(l[0], first[rows[e] + 1]) << "quartet " << kept[e];
+    EXPECT_EQ(l[1], 0);
+    EXPECT_EQ(l[2], first[cols[e] + 1]) << "quartet " << kept[e];
+    EXPECT_EQ(l[3], 0);
+  }
+  const std::array<int, 4> want{3, 1, 3, 1};
+  for (int s2 = 0; s2 < 4; ++s2) EXPECT_EQ(sizes[s2], want[s2]);
+}
+
+// First shell with two contractions, the others with one: two label sets
+// per quartet, the second shifted by the first shell's size.
+TEST_F(QuartetBuffers, LabelsWithGeneralContraction) {
+  auto bb = xaltest::make_block_basis(
+      {{0, 0, 0}, {1, 0, 0}},
+      {{1, 1, {1.0}, {{1.0}}}, {2, 2, {1.0}, {{1.0}}}, {2, 2, {0.5}, {{1.0}, {0.4}}},
+       {2, 1, {0.3}, {{1.0}}}});
+  const int bra = bb.add_pair(3, 1), k1 = bb.add_pair(2, 1), k2 = bb.add_pair(4, 1);
+  auto blocks = xaltest::make_pair_blocks({{bra}, {k1, k2}});
+  xal::qrttype(bb.inx.data(), bb.ishell.data(), bb.jshell.data(), bra, k1);
+  ASSERT_EQ(xal::qrtclass.NGCQ, 2);
+  const std::vector<int> mask{1, 1}, position{2, 1};
+  std::vector<int> labels(16, -1), counts(2, -1), sizes(4, -1);
+  xal::derpairs(1, 2, blocks.table.data(), blocks.ldb, 1, 1, 1, 2, mask.data(), bb.ishell.data(),
+                bb.jshell.data(), bb.inx.data(), 2, position.data(), labels.data(), sizes.data(),
+                counts.data());
+  // Word 11: shell 1 0, shell 2 1, shell 3 4 (two parts of 3), shell 4 10.
+  const std::vector<int> want{4, 0, 10, 0, 7, 0, 10, 0,   // position 1: ket pair 2
+                              4, 0, 1, 0, 7, 0, 1, 0};    // position 2: ket pair 1
+  for (int e = 0; e < 16; ++e) EXPECT_EQ(labels[e], want[e]) << e;
+  EXPECT_EQ(counts[0], 2);
+  EXPECT_EQ(counts[1], 2);
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+// A job-file header that uses the platform layer, as it may.
+#pragma once
+#include "framework/fatal.h"
