@@ -157,6 +157,11 @@ void intthres(double thr);
 // Takes the counts and the basis data position from group 2 and the shell
 // table from position inx; makes 12 pool requests.
 void basis4(int inx);
+// The same with the basis data position and counts given.
+void putbas4(int inx, int ibas, int ncs, int ncf, int nsh, int nbf);
+// For n = 1..4 the values under "inx_n", "ibas_n", "ncs_n", "ncf_n",
+// "nsh_n", "nbf_n", in this order (a missing key stops).
+std::array<int, 24> getbas4();
 
 // The start-up defaults of the integral package, run by the driver right
 // after depotini: the threshold 1e-10 (intthres), group 2 to its start-up
