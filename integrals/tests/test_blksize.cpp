@@ -20,6 +20,7 @@
 #include "integrals/blkprice.h"
 #include "integrals/blksize.h"
 #include "integrals/settings.h"
+#include "tests/support/blockfix.h"
 #include "tests/support/xaltest.h"
 
 namespace {
@@ -81,19 +82,13 @@ struct OneBlock {
   }
 };
 
-class BlockMemLimit : public xaltest::FreshJob {
+class BlockMemLimit : public xaltest::StatJob {
  protected:
   void SetUp() override {
-    FreshJob::SetUp();
-    xaltest::alloc_pool(10000);
-    xal::io::open(91, "stat.txt");
-    xal::twelcom.istat = 91;
+    pool_words = 10000;
+    StatJob::SetUp();
     xal::twelcom.iforwhat = 1;
     xal::setival("ioffset", 0);
-  }
-  std::string stat() {
-    xal::io::flush(91);
-    return read_file("stat.txt");
   }
   OneBlock b;
   void run(int lcore) {

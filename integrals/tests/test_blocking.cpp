@@ -26,24 +26,9 @@ namespace {
 
 using xaltest::ShellSpec;
 
-class Blocking : public xaltest::FreshJob {
+class Blocking : public xaltest::StatJob {
  protected:
-  void SetUp() override {
-    FreshJob::SetUp();
-    xaltest::alloc_pool(100000);
-    xal::io::open(91, "stat.txt");
-    xal::twelcom.istat = 91;
-  }
-  std::string stat() {
-    xal::io::flush(91);
-    return read_file("stat.txt");
-  }
-  // Nuclear data with the given charges (5 reals per atom).
-  std::vector<double> nuclei(const std::vector<double>& z) {
-    std::vector<double> x(5 * z.size(), 0.0);
-    for (std::size_t a = 0; a < z.size(); ++a) x[5 * a] = z[a];
-    return x;
-  }
+  static std::vector<double> nuclei(const std::vector<double>& z) { return xaltest::charge_rows(z); }
 };
 
 using ShellBlocks = Blocking;

@@ -1,0 +1,268 @@
+// The integral task set-up.
+//  RouteChoice.*   routesel on the listed molecules and the guarded cases
+//  TaskBanner.*    banner lines, "adjusted" or the number, the previous name
+//  TaskSetUp.*     the unit-91 text of a two-shell fixture with an injected
+//                  Schwarz matrix, written from the rules with hand-worked
+//                  values; the returned results and store keys; twoinits and
+//                  twoinit cache handling; task codes 5, 11, 13; the plane-
+//                  wave count; falling angular codes; the missing Schwarz step
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/depot.h"
+#include "framework/pool.h"
+#include "framework/units.h"
+#include "integrals/settings.h"
+#include "integrals/twelopts.h"
+#include "integrals/twotask.h"
+#include "tests/support/blockfix.h"
+#include "tests/support/xaltest.h"
+
+namespace {
+
+std::vector<double> atoms(const std::vector<double>& z) { return xaltest::charge_rows(z); }
+
+TEST(RouteChoice, Molecules) {
+  struct Case {
+    const char* what;
+    std::vector<double> z;
+    int route;
+  };
+  const std::vector<Case> cases = {
+      {"water", {8, 1, 1}, 1},
+      {"CH4", {6, 1, 1, 1, 1}, 1},
+      {"HBr", {1, 35}, 1},
+      {"SiCl4", {14, 17, 17, 17, 17}, 2},
+      {"C2H4", {6, 6, 1, 1, 1, 1}, 1},
+      {"one atom", {26}, 1},
+      {"15 atoms", std::vector<double>(15, 1.0), 2},
+      {"six atoms of one element", std::vector<double>(6, 6.0), 2},
+      {"diatomic of one element", {7, 7}, 2},
+      {"no positive charge", {0, 0, -1}, 1},
+      {"charge above the table", {1, 130.2}, 1},
+      {"charge rounded half away", {0.5, 0.5}, 2},
+  };
+  for (const auto& c : cases) {
+    const std::vector<double> x = atoms(c.z);
+    EXPECT_EQ(xal::routesel(x.data(), int(c.z.size())), c.route) << c.what;
+  }
+}
+
+class SetUpJob : public xaltest::StatJob {
+ protected:
+  void SetUp() override {
+    pool_words = 400000;
+    StatJob::SetUp();
+    xal::setival("ioffset", 0);
+    xal::twelcom.lcore = 400000;
+  }
+  static std::string rj(const std::string& s, std::size_t w) {
+    return std::string(w > s.size() ? w - s.size() : 0, ' ') + s;
+  }
+  // A 48-character label with an integer right-justified in w columns.
+  static std::string row(const std::string& label, const std::string& v, std::size_t w) {
+    return label + rj(v, w) + "\n";
+  }
+  // Two s shells of one primitive on two hydrogen atoms, exponents 1 and
+  // 0.5; the store keys of the basis as the basis module leaves them.
+  void two_shells() {
+    xaltest::BlockBasis b = xaltest::make_block_basis(
+        {{0, 0, 0}, {0, 0, 1.4}}, {{1, 1, {1.0}, {{1.0}}}, {1, 2, {0.5}, {{1.0}}}});
+    int ictr = 0;
+    xal::getmem4(12 * 2, ictr);
+    std::memcpy(xal::bl(ictr), b.inx.data(), sizeof(int) * b.inx.size());
+    xal::setival("na", 2);
+    xal::setival("ncf", 2);
+    xal::setival("ncs", 2);
+    xal::setival("nbf", 2);
+    xal::setival("nsh", 2);
+    xal::setival("ibas", b.ibas);
+    xal::setival("inuc", b.inuc);
+    xal::setival("ictr", ictr);
+  }
+  // Schwarz values (1,1) = 1, (2,2) = 0.25 and the pair (2,1) below thr^2.
+  static void schwarz_fixture(double* s, int ncs, int /*work*/) {
+    ASSERT_EQ(ncs, 2);
+    s[0] = 1.0;
+    s[3] = 0.25;
+    s[1] = s[2] = 1.0e-22;
+  }
+  xal::TaskResult setup(int task, int storage = 0, int ncache = 1) {
+    return xal::twoinits(400000, 0, 1, ncache, 0, 0, 0, 1.0e-10, 91, task, storage);
+  }
+};
+
+using TaskBanner = SetUpJob;
+
+TEST_F(TaskBanner, LimitsAndNames) {
+  const std::string rule(49, '=');
+  const std::vector<double> x = atoms({8, 1, 1});
+  int route = 0;
+  xal::twelcom.istat = 91;
+  xal::twelcom.limblks = 40;
+  xal::taskprt(3, 3, x.data(), route);
+  EXPECT_EQ(route, 1);
+  route = 2;
+  xal::taskprt(7, 3, x.data(), route);  // no name of its own: the previous one
+  EXPECT_EQ(stat(), rule + "\nBlocking procedure for GRAD integrals : route= 1\n" + rule +
+                        "\n     Maximum sizes of blocks upon restrictions :\n"
+                        "          cache memory limit : 16384\n"
+                        "          pairs/block2 limit : 150\n"
+                        "          quart/block4 limit : 40\n"
+                        "          memory       limit : 300000\n" +
+                        rule + "\n" + rule + "\nBlocking procedure for GRAD integrals : route= 2\n" +
+                        rule +
+                        "\n     Maximum sizes of blocks upon restrictions :\n"
+                        "          cache memory limit : 16384\n"
+                        "          pairs/block2 limit : 150\n"
+                        "          quart/block4 limit : 40\n"
+                        "          memory       limit : 300000\n" +
+                        rule + "\n");
+}
+
+using TaskSetUp = SetUpJob;
+
+TEST_F(TaskSetUp, StatisticsOfTwoShells) {
+  two_shells();
+  xal::set_schwarz_step(schwarz_fixture);
+  xal::twelcom.limxmem = 84;  // the need of an off-diagonal (ss|ss) pair of blocks
+  const xal::TaskResult r = setup(1);
+  const std::string rule(49, '=');
+  const std::string L1 = " Number of Blocks of Contracted Shells         =";
+  const std::string L2 = " total number of contracted shells             =";
+  const std::string L3 = " maximum number of shells/block                =";
+  const std::string P1 = " Number of Blocks of Contracted Shell Pairs    =";
+  const std::string P2 = " total number of contracted shell pairs        =";
+  const std::string P3 = " number of contracted shell pairs retained     =";
+  const std::string P5 = " maximum number of shell-pairs/block           =";
+  auto sizes = [&](int sb, int small, int avg, const char* total, const char* kept, int avgq,
+                   int maxq) {
+    return " \n" + row(" Number of Super-Blocks of Contracted Quartets =", std::to_string(sb), 20) +
+           row(" number of Small-Blocks of Contracted Quartets =", std::to_string(small), 20) +
+           row("           small-blocks/super-block on average =", std::to_string(avg), 20) +
+           row(" Total number of Contracted Shells    Quartets =", total, 20) +
+           row(" number of Contracted Shells Quartets retained =", kept, 20) +
+           row("    average small-block size (in quartets)     =", std::to_string(avgq), 20) +
+           row("    maximum small-block size (in quartets)     =", std::to_string(maxq), 20) + rule +
+           "\n";
+  };
+  const std::string want =
+      rule + "\nBlocking procedure for SCF  integrals : route= 2\n" + rule +
+      "\n     Maximum sizes of blocks upon restrictions :\n"
+      "          cache memory limit : 16384\n"
+      "          pairs/block2 limit : 150\n"
+      "          quart/block4 limit : adjusted\n"
+      "          memory       limit : 84\n" +
+      rule + "\n" + row(L1, "2", 7) + row(L2, "2", 7) + row(L3, "1", 7) + "\n" + row(P1, "3", 7) +
+      row(P2, "3", 7) + row(P5, "1", 7) + "   limxmem redefined:  old= 84  new= 96\n" +
+      sizes(6, 6, 1, "6.", "6.", 1, 1) + std::string(17, ' ') + "\n Second Blocking Procedure \n" +
+      row(P1, "2", 7) + row(P2, "3", 7) + row(P3, "2", 7) +
+      " (those with (ij|ij) >= eps**2, where eps = 1.0000E-10)\n" + row(P5, "1", 7) +
+      sizes(3, 3, 1, "6.", "3.", 1, 1);
+  const std::string got = stat();
+  ASSERT_GE(got.size(), want.size());
+  EXPECT_EQ(got.substr(0, want.size()), want);
+  EXPECT_EQ(got.substr(want.size()), "  cpu time for preparation of 2-el. step :  0.00 min\n");
+  EXPECT_EQ(r.intmode, "full-direct");
+  EXPECT_EQ(r.nblocks, 3);
+  EXPECT_EQ(r.maxbuf, 1);
+  EXPECT_EQ(r.maxlabels, 9);
+  EXPECT_EQ(xal::twelcom.limxmem, 96) << "a raised limit stays";
+  EXPECT_EQ(xal::getivalf("iroute"), 2);
+  EXPECT_EQ(xal::getivalf("ncspairs"), 2);
+  EXPECT_EQ(xal::getivalf("ftc0"), 0) << "created as 0";
+  EXPECT_EQ(xal::twelcom.nbl2, 2);
+  EXPECT_EQ(xal::twelcom.nbl4, 3);
+  EXPECT_EQ(xal::twelcom.thrpi, 1.0e-10 * 1.0e-10 * 0.012271846);
+  EXPECT_EQ(xal::twelcom.symfac, 1.0);
+  // The final blocks hold the retained pairs (1,1) and (2,2).
+  const int* ip = reinterpret_cast<const int*>(xal::bl(xal::twelcom.ipairs));
+  EXPECT_EQ(ip[0], 1);
+  EXPECT_EQ(ip[1], 3);
+}
+
+TEST_F(TaskSetUp, CacheAndTaskCodes) {
+  two_shells();
+  xal::set_schwarz_step(schwarz_fixture);
+  xal::TaskResult r = setup(5, 1, 4);
+  EXPECT_EQ(xal::twelcom.cach, 16384) << "twoinits restores the cache size";
+  std::string s = stat();
+  EXPECT_NE(s.find("          cache memory limit : 65536\n"), std::string::npos);
+  EXPECT_NE(s.find("Blocking procedure for LMP2 integrals"), std::string::npos);
+  EXPECT_NE(s.find("  this is going to be a special integral task\n"
+                   "        iforwhat= 5\n"
+                   "      blocking will be done on a request\n"
+                   "  cpu time for preparation of 2-el. step :"),
+            std::string::npos);
+  EXPECT_EQ(r.intmode, "full-direct");
+  for (int task : {11, 13}) {
+    r = setup(task, 1);
+    EXPECT_EQ(r.intmode, "full-direct") << task;
+  }
+  // twoinit leaves the cache size multiplied.
+  r = xal::twoinit(xal::getivalf("ictr"), 2, 0, 1.0e-10, 1, 0);
+  EXPECT_EQ(xal::twelcom.cach, 32768);
+  EXPECT_EQ(r.nblocks, 3);
+}
+
+TEST_F(TaskSetUp, PlaneWaveCount) {
+  two_shells();
+  xal::set_schwarz_step(schwarz_fixture);
+  int flags = 0;
+  xal::getmem4(2, flags);
+  int* f = reinterpret_cast<int*>(xal::bl(flags));
+  f[0] = 1;
+  f[1] = 1;  // blocks (1,1) and (2,2): values 2 and 2
+  xal::setival("ftc0", flags);
+  xal::setival("ccdd", 0);
+  const xal::TaskResult r = setup(11);
+  EXPECT_EQ(r.nblocks, 3);
+  EXPECT_EQ(xal::getivalf("nbl4ftc"), 3);
+  EXPECT_NE(stat().find(" Number of blocks : Total=         3  for FTC=         3\n"), std::string::npos);
+}
+
+TEST_F(TaskSetUp, TwelOptsUsesTheTighterThreshold) {
+  two_shells();
+  // (2,1) = 1e-14 fails the starting 1e-6 (1e-12) but passes the final
+  // 1e-10 (1e-20): set up with the start, the pair would be lost for good.
+  xal::set_schwarz_step([](double* s, int, int) {
+    s[0] = 1.0;
+    s[3] = 1.0;
+    s[1] = s[2] = 1.0e-14;
+  });
+  xal::setival("lcore", 400000);
+  xal::setival("nsym", 0);
+  xal::TwelOpts a;
+  a.thresh = 1.0e-6;
+  a.thresh_final = 1.0e-10;
+  a.task = 1;
+  xal::twelopts(a);
+  EXPECT_EQ(xal::getivalf("ncspairs"), 3);
+  EXPECT_EQ(a.nblocks, 6);
+  EXPECT_EQ(xal::twelcom.thrint, 1.0e-10);
+  EXPECT_EQ(a.mode, "full-direct");
+  EXPECT_EQ(a.task, 1);
+}
+
+TEST_F(TaskSetUp, FallingAngularCodesStop) {
+  xaltest::BlockBasis b = xaltest::make_block_basis(
+      {{0, 0, 0}}, {{9, 1, {1.0}, {{1.0}}}, {11, 1, {1.0}, {{1.0}}}});  // Cartesian h, spherical g
+  int ictr = 0;
+  xal::getmem4(24, ictr);
+  std::memcpy(xal::bl(ictr), b.inx.data(), sizeof(int) * b.inx.size());
+  std::string mode;
+  xaltest::expect_termination(
+      [&] { xal::twotask(1e-10, b.inuc, b.ibas, 1, 30, 2, 30, 2, ictr, 200000, 0, 0, mode); });
+  EXPECT_NE(xal::getchtrim("errm2").find("angular codes of the shells fall"), std::string::npos);
+}
+
+TEST_F(TaskSetUp, MissingSchwarzStepStops) {
+  two_shells();
+  xaltest::expect_termination([&] { setup(1); });
+  EXPECT_EQ(xal::getchtrim("errm1"), "** Error no. 1 in schwint **");
+}
+
+}  // namespace
