@@ -15,6 +15,7 @@
 #include "integrals/blksize.h"
 #include "integrals/blocking.h"
 #include "integrals/datlog.h"
+#include "integrals/intplan.h"
 #include "integrals/settings.h"
 #include "integrals/shlang.h"
 
@@ -182,11 +183,6 @@ PriceRange blkschw(int lcore, int iprint, int ncs, const int* inx, int nbl1, int
 }
 
 void set_schwarz_step(SchwarzStep step) { schwarz_step = step ? std::move(step) : no_schwarz; }
-
-void intplan(const PriceRange& /*prices*/, int /*option*/, std::string& intmode, int sparsity_only) {
-  if (sparsity_only == 1) return;
-  intmode = "full-direct";
-}
 
 void twotask(double thr, int inuc, int ibas, int na, int nbf, int nsh, int ncf, int ncs, int inx,
              int lcore, int nsym, int option, std::string& intmode) {

@@ -37,10 +37,6 @@ PriceRange blkschw(int lcore, int iprint, int ncs, const int* inx, int nbl1, int
 using SchwarzStep = std::function<void(double* schwarz, int ncs, int work)>;
 void set_schwarz_step(SchwarzStep step);
 
-// The storage plan (flag 1: sparsity only). Until the planner lands every
-// plan is "full-direct": nothing is stored, every pass recomputes.
-void intplan(const PriceRange& prices, int option, std::string& intmode, int sparsity_only);
-
 // The set-up proper. inx: pool position of the shell table. option: the
 // storage flag handed to the planner. intmode: the storage-mode word out.
 void twotask(double thr, int inuc, int ibas, int na, int nbf, int nsh, int ncf, int ncs, int inx,

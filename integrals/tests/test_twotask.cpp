@@ -149,6 +149,11 @@ TEST_F(TaskSetUp, StatisticsOfTwoShells) {
            row("    maximum small-block size (in quartets)     =", std::to_string(maxq), 20) + rule +
            "\n";
   };
+  // The overlap estimates 0.180, 0.180 and 0.086 all pass sqrt(thr):
+  // sparsity min(1.8, 1). Three (ss|ss) block pairs of one integral each at
+  // the price 39 per integral and per block pair.
+  const std::string sparsity = "\n estimated sparsity of integrals = 1.00\n\n";
+  const std::string dots(72, '.');
   const std::string want =
       rule + "\nBlocking procedure for SCF  integrals : route= 2\n" + rule +
       "\n     Maximum sizes of blocks upon restrictions :\n"
@@ -158,10 +163,15 @@ TEST_F(TaskSetUp, StatisticsOfTwoShells) {
       "          memory       limit : 84\n" +
       rule + "\n" + row(L1, "2", 7) + row(L2, "2", 7) + row(L3, "1", 7) + "\n" + row(P1, "3", 7) +
       row(P2, "3", 7) + row(P5, "1", 7) + "   limxmem redefined:  old= 84  new= 96\n" +
-      sizes(6, 6, 1, "6.", "6.", 1, 1) + std::string(17, ' ') + "\n Second Blocking Procedure \n" +
+      sizes(6, 6, 1, "6.", "6.", 1, 1) + sparsity + std::string(17, ' ') +
+      "\n Second Blocking Procedure \n" +
       row(P1, "2", 7) + row(P2, "3", 7) + row(P3, "2", 7) +
       " (those with (ij|ij) >= eps**2, where eps = 1.0000E-10)\n" + row(P5, "1", 7) +
-      sizes(3, 3, 1, "6.", "3.", 1, 1);
+      sizes(3, 3, 1, "6.", "3.", 1, 1) + sparsity + dots + "\n Integral statistics\n\n" +
+      "  total number of integrals to calc.=" + rj("3.", 18) + "\n" +
+      "  computational cost/integral : min.= 39 , max=    39\n" +
+      "  computational cost/big-block: min.=" + rj("39.", 15) + " max=" + rj("39.", 15) + "\n" +
+      dots + "\n";
   const std::string got = stat();
   ASSERT_GE(got.size(), want.size());
   EXPECT_EQ(got.substr(0, want.size()), want);

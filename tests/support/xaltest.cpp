@@ -14,6 +14,7 @@
 #include "framework/units.h"
 #include "integrals/datlog.h"
 #include "integrals/blkwork.h"
+#include "integrals/intplan.h"
 #include "integrals/twotask.h"
 #include "integrals/qrtclass.h"
 #include "integrals/settings.h"
