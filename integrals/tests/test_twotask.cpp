@@ -15,6 +15,7 @@
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "framework/units.h"
+#include "integrals/intplan.h"
 #include "integrals/settings.h"
 #include "integrals/twelopts.h"
 #include "integrals/twotask.h"
@@ -273,6 +274,129 @@ TEST_F(TaskSetUp, MissingSchwarzStepStops) {
   two_shells();
   xaltest::expect_termination([&] { setup(1); });
   EXPECT_EQ(xal::getchtrim("errm1"), "** Error no. 1 in schwint **");
+}
+
+}  // namespace
+
+namespace {
+
+// The storage plan of the two-shell fixture: three (ss|ss) block pairs of
+// one integral and one quartet each, price 39, sparsity 1, one small block
+// each. Levels of 39: 0 x 7, 1, 1, 2, 3, 5, 9, 19, 29; every count is 3.
+class StoragePlan : public SetUpJob {
+ protected:
+  void SetUp() override {
+    SetUpJob::SetUp();
+    two_shells();
+    xal::set_schwarz_step(schwarz_fixture);
+    xal::setival("incorex", 5000);
+    xal::setival("nslv", 0);
+  }
+  std::string plan_text() {
+    const std::string s = stat();
+    const auto a = s.find("  number of integ. more expensive than");
+    const auto b = s.find("  cpu time for preparation");
+    return a == std::string::npos ? "" : s.substr(a, b - a);
+  }
+  static std::string levels() {
+    std::string t;
+    for (const char* l : {"0.", "0.", "0.", "0.", "0.", "0.", "0.", "1.", "1.", "2.", "3.", "5.",
+                          "9.", "19.", "29."})
+      t += "  number of integ. more expensive than " + rj(l, 8) + " " + rj("3.", 15) + "\n";
+    return t;
+  }
+  static std::string prediction(const char* word) {
+    auto i = [](int v) { return rj(std::to_string(v), 15); };
+    auto f = [](const char* v) { return rj(v, 15); };
+    return "\n   Prediction for integral storage \n\n Total number of big blocks =" + i(3) +
+           "\n  " + word + " stored big blocks =" + i(3) + "\n    recalculated big blocks =" + i(0) +
+           "\n Total number of small blks =" + i(3) + "\n          stored small blks =" + i(3) +
+           "\n    recalculated small blks =" + i(0) + "\n Total number of integrals  =" + f("3.") +
+           "\n          stored integrals  =" + f("3.") + "\n    recalculated integrals  =" + f("0.") +
+           "\n Total number of quartests  =" + f("3.") + "\n          stored quartests  =" + f("3.") +
+           "\n    recalculated quartests  =" + f("0.") + "\n";
+  }
+};
+
+TEST_F(StoragePlan, NothingFitsBelowTheBoundaries) {
+  xal::setival("incore", 1999999);
+  xal::setival("indisk", 99);
+  const xal::TaskResult r = setup(1, 1);
+  EXPECT_EQ(r.intmode, "full-direct");
+  EXPECT_EQ(plan_text(), "");
+  EXPECT_FALSE(xal::ivalexf("integbl")) << "no tables reserved";
+}
+
+TEST_F(StoragePlan, InCoreAtTheBoundary) {
+  xal::setival("incore", 2000000);
+  xal::setival("indisk", 100);  // both possible: only the in-core plan
+  const xal::TaskResult r = setup(1, 1);
+  EXPECT_EQ(r.intmode, "semi-direct");
+  const std::string dash(48, '-');
+  EXPECT_EQ(plan_text(), levels() + " " + dash + "\n store in-core more expensive than : 0\n" +
+                             " store on-disk more expensive than : 0\n " + dash + "\n" +
+                             prediction("in_core"));
+  // q = trunc(1 + 1 + 3) = 5, k = 1.
+  EXPECT_EQ(xal::storcom.inclab1, 5000);
+  EXPECT_EQ(xal::storcom.inclab4, 5006);
+  EXPECT_EQ(xal::storcom.incint, 5008);
+  EXPECT_EQ(xal::getivalf("intmem"), 2000000 - 12);
+  const int* cost = reinterpret_cast<const int*>(xal::bl(xal::twelcom.isbflag));
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(cost[k], -39) << "stored block pairs are marked";
+}
+
+TEST_F(StoragePlan, OnDiskAtTheBoundary) {
+  xal::setival("incore", 0);
+  xal::setival("indisk", 100);
+  const xal::TaskResult r = setup(2, 1);
+  EXPECT_EQ(r.intmode, "semi-direct");
+  const std::string dash(48, '-');
+  EXPECT_EQ(plan_text(), levels() + " " + dash + "\n store in-core more expensive than : 39\n" +
+                             " store on-disk more expensive than : 0\n " + dash + "\n" +
+                             prediction("on_disk"));
+  EXPECT_EQ(xal::getivalf("intmem"), 90);
+  EXPECT_EQ(xal::storcom.incint, 0);
+}
+
+TEST_F(StoragePlan, StorageOnlyForTasksOneTwoEleven) {
+  xal::setival("incore", 2000000);
+  xal::setival("indisk", 100);
+  EXPECT_EQ(setup(3, 1).intmode, "full-direct");
+  EXPECT_EQ(setup(1, 0).intmode, "full-direct");
+}
+
+TEST_F(StoragePlan, ReplanForThePlaneWaveRest) {
+  xal::setival("incore", 2000000);
+  xal::setival("indisk", 0);
+  setup(1, 1);
+  std::string mode;
+  // No "ftc0": every shell flagged, the same plan again from unmarked costs.
+  xal::intreplan(1, mode);
+  EXPECT_EQ(mode, "semi-direct");
+  EXPECT_EQ(xal::twelcom.intmode, "semi-direct");
+  EXPECT_EQ(xal::getivalf("ftc0"), 0);
+  const int* cost = reinterpret_cast<const int*>(xal::bl(xal::twelcom.isbflag));
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(cost[k], -39);
+  EXPECT_NE(stat().find("Prediction for non-FTC integral storage \n\n Total number of big blocks ="),
+            std::string::npos);
+  // Flags 0 everywhere: nothing is left to the package, zero integrals, all marked.
+  int flags = 0;
+  xal::getmem4(2, flags);
+  reinterpret_cast<int*>(xal::bl(flags))[0] = 0;
+  reinterpret_cast<int*>(xal::bl(flags))[1] = 0;
+  xal::setival("ftc0", flags);
+  xal::intreplan(1, mode);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(cost[k], -39);
+  const std::string s = stat();
+  const std::string tail = s.substr(s.rfind("Prediction for non-FTC"));
+  // Only block pairs with quartets left enter the block counts.
+  EXPECT_NE(tail.find("  in_core stored big blocks =" + rj("0", 15)), std::string::npos) << tail;
+  EXPECT_NE(tail.find("    recalculated big blocks =" + rj("0", 15)), std::string::npos);
+  EXPECT_NE(tail.find(" Total number of integrals  =" + rj("0.", 15)), std::string::npos);
+  // Storage flag 0: full-direct in the package too.
+  xal::intreplan(0, mode);
+  EXPECT_EQ(mode, "full-direct");
+  EXPECT_EQ(xal::twelcom.intmode, "full-direct");
 }
 
 }  // namespace
