@@ -65,15 +65,22 @@ struct Prim {
 int read_prim(int unit, const std::string& line, bool lshell, int ncs, int iprim, Prim& p) {
   double f[kFields + 1] = {};
   const int nread = lshell ? 3 : kFields;
+  const std::string where = " of basis line \"" + rtrim(line) + "\" in " +
+                            (io::unit_path(unit).empty() ? "unit " + std::to_string(unit)
+                                                         : io::unit_path(unit));
   for (int k = 1; k <= nread; ++k) {
     if (!read_field(std::string_view(line).substr(std::size_t(10 * k), 10), f[k]))
       fatalerr(6, kBasin,
                "unreadable number in columns " + std::to_string(10 * k + 1) + "-" +
-                   std::to_string(10 * k + 10) + " of basis line \"" + rtrim(line) + "\" in " +
-                   (io::unit_path(unit).empty() ? "unit " + std::to_string(unit)
-                                                : io::unit_path(unit)),
+                   std::to_string(10 * k + 10) + where,
                ncs, iprim);
   }
+  // The exponent goes into the basis file as F20.7.
+  if (fmt::F(f[1], 20, 7).find('*') != std::string::npos)
+    fatalerr(7, kBasin,
+             "exponent " + fmt::ld({f[1]}).substr(1) + " in columns 11-20" + where +
+                 " is more than the basis file can hold (F20.7)",
+             ncs, iprim);
   if (!lshell && f[kFields] != 0.0)
     fatalerr(5, kBasin,
              "more than 9 contractions in a shell (a coefficient in columns 111-120) are not "

@@ -28,7 +28,6 @@
 
 namespace xal {
 
-using basis_detail::pool_ints;
 
 namespace {
 
@@ -309,7 +308,7 @@ void basrea(int inp) {
   getmem4(12 * r.ncs, ictr);
   setival("ibas", ibas);
   setival("ictr", ictr);
-  rdbastmp(pool_ints(ictr), bl(ibas), r.ncs, r.nsh, kUnitTables);
+  rdbastmp(pool_ints(ictr, 12 * PoolWord(r.ncs)).data(), bl(ibas), r.ncs, r.nsh, kUnitTables);
   io::close(kUnitTables, true);
   int ncs = r.ncs, nsh = r.nsh;
   const int ncf = r.ncf, nbf = r.nbf;
@@ -317,30 +316,32 @@ void basrea(int inp) {
   setival("nbf", nbf);
   setival("ncf", ncf);
   setival("nsh", nsh);
+  // The current shell table (ictr and ncs change when shells are segmented).
+  const auto shell_table = [&] { return pool_ints(ictr, 12 * PoolWord(ncs)).data(); };
 
   // 7. Every real atom must have shells.
   if (!found[kDumm]) {
     std::vector<int> work(std::size_t(std::max(na, 1)));
-    chkbasis(na, work.data(), ncs, pool_ints(ictr), bl(inuc));
+    chkbasis(na, work.data(), ncs, shell_table(), bl(inuc));
   }
 
   // 8. Segmentation of "l" shells and general contractions.
   int nl = 0, ngc = 0, maxtype = 0, maxgc = 0;
-  baslim(ncs, pool_ints(ictr), nl, ngc, maxtype, maxgc);
+  baslim(ncs, shell_table(), nl, ngc, maxtype, maxgc);
   int flag = 0;
   if (nl > 0 && ngc > 0) {
     caution(iout, nl, ngc);
-    SegLsh(true, bl(), pool_ints(ictr), ictr, flag, "basiss");
+    SegLsh(true, bl(), shell_table(), ictr, flag, "basiss");
     refetch(ncs, ibas, nsh, ictr);
   }
   if (found[kSegm]) {
     if (ngc > 0) {
-      SegGcsh(true, bl(), pool_ints(ictr), ictr, flag, "basiss");
+      SegGcsh(true, bl(), shell_table(), ictr, flag, "basiss");
       refetch(ncs, ibas, nsh, ictr);
       io::write_line(iout, "");
       say(iout, {"   General Contracted shells have been segmented"});
     } else if (nl > 0) {
-      SegLsh(true, bl(), pool_ints(ictr), ictr, flag, "basiss");
+      SegLsh(true, bl(), shell_table(), ictr, flag, "basiss");
       refetch(ncs, ibas, nsh, ictr);
       io::write_line(iout, "");
       say(iout, {"   L-shells have been segmented into S,P-shells"});
@@ -362,25 +363,25 @@ void basrea(int inp) {
   if (found[kFile] || found[kNext]) kept = "nonstandard";
   {
     std::vector<int> iwork(std::size_t(std::max(na, 1)));
-    WrBasCtl(ncf, ncs, nsh, r.npsp, iwork, pool_ints(ictr), bl(ibas), pad(kept, 256), kUnitPsp);
+    WrBasCtl(ncf, ncs, nsh, r.npsp, iwork, shell_table(), bl(ibas), pad(kept, 256), kUnitPsp);
   }
   {
     std::vector<int> shells(4 * std::size_t(std::max(ncs, 1)));
     RdBasCrd(na, ncs, nsh, shells, bl(ibas));
-    setinx(na, ncs, shells.data(), pool_ints(ictr));
+    setinx(na, ncs, shells.data(), shell_table());
   }
-  basnorm(ncs, pool_ints(ictr), bl(ibas));
+  basnorm(ncs, shell_table(), bl(ibas));
   {
     std::vector<double> xyz(3 * std::size_t(std::max(na, 1)));
     std::vector<int> iz(std::size_t(std::max(na, 1)));
     nucxyzz(na, xyz.data(), iz.data());
     std::vector<int> iw1(std::size_t(std::max(ncs, 1))), iw2(12 * std::size_t(std::max(ncs, 1)));
-    reorder(ncs, pool_ints(ictr), pool_ints(reor), iw1.data(), iw2.data(), iz.data());
+    reorder(ncs, shell_table(), pool_ints(reor, ncf).data(), iw1.data(), iw2.data(), iz.data());
   }
 
   // 11. Numerical stability.
   int verdict = 1;
-  chkstab(na, ncs, pool_ints(ictr), bl(ibas), bl(inuc), verdict);
+  chkstab(na, ncs, shell_table(), bl(ibas), bl(inuc), verdict);
   if (verdict == 0) {
     say(iout, {"Basis might be numerically unstable", " - check results carefully"});
     verdict = 1;

@@ -118,8 +118,8 @@ void atsymchk(int n, std::span<const std::string> lab, std::span<std::string> sy
       symtoz(t, z);
       if (z == 0) t = "Du";
       if (z == -1) {
-        io::write_lines(getivalf("iout"),
-                        fmt::ff("(/,2X,'***ERROR*** Unknown Atomic Symbol in Line ',I5,"
+        errstop_text(getivalf("iout"),
+                     fmt::ff("(/,2X,'***ERROR*** Unknown Atomic Symbol in Line ',I5,"
                                 "' of Z-Matrix')",
                                 {i}));
         errstop(9);
@@ -251,12 +251,24 @@ double atan2q(double p, double q) {
   return p > 0 ? a : a + kPi;
 }
 
+std::string memory_card_hint(long long words) {
+  constexpr long long kMillion = 1000000, kLargestCard = 2000;
+  const long long n = std::max(1LL, (words + kMillion - 1) / kMillion);
+  if (n > kLargestCard)
+    return "  The job needs " + std::to_string(words) +
+           " words of memory, more than the largest memory card gives (mem=2000)";
+  return "  A memory card mem=" + std::to_string(n) + " (" + std::to_string(n) +
+         " million words) would be enough";
+}
+
 void memneed(long long avail, long long need, int len, std::string_view name) {
   if (need <= avail) return;
   const std::size_t l = len < 0 ? 0 : std::min<std::size_t>(std::size_t(len), name.size());
-  io::write_lines(6, fmt::ff("(/,2X,'***ERROR*** Insufficient Scratch Memory in',"
-                             "' Subroutine ',A12,/,'     Available: ',I12,'   Requested: ',I12)",
-                             {name.substr(0, l), avail, need}));
+  const long long lcore = ivalexf("lcore") ? getivalf("lcore") : 0;
+  errstop_text(6, fmt::ff("(/,2X,'***ERROR*** Insufficient Scratch Memory in',"
+                          "' Subroutine ',A12,/,'     Available: ',I12,'   Requested: ',I12)",
+                          {name.substr(0, l), avail, need}) +
+                      "\n" + memory_card_hint(lcore + need - avail));
   errstop(9);
 }
 

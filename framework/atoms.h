@@ -67,8 +67,12 @@ void symcart(int nat, int nops, const int* img, const double* R, double* w, doub
 // Angle from its two components: pi/2 when |p| < 1e-11, else atan(q/p),
 // plus pi when p < 0. In (-pi/2, 3pi/2).
 double atan2q(double p, double q);
-// need > avail: message on unit 6 naming the routine, then errstop(9).
+// need > avail: message on unit 6 (and standard error) naming the routine
+// and the memory card that would be enough, then errstop(9).
 void memneed(long long avail, long long need, int len, std::string_view name);
+// The line that names the memory card giving a work pool of `words`: mem=N
+// with N million words, or that no card reaches so far.
+std::string memory_card_hint(long long words);
 // Integer named value of key.
 int getiv(std::string_view key);
 // True when |a(i) - b(i)| <= tol for all i = 1..n (true for n <= 0).

@@ -38,7 +38,8 @@ void emit(int unit, std::string_view line) {
 int err_output_unit() { return out_unit; }
 void set_err_output_unit(int unit) { out_unit = unit; }
 
-void fatalerr(int errnum, std::string_view routine, std::string_view msg, int n1, int n2) {
+void fatalerr(int errnum, std::string_view routine, std::string_view msg, std::int64_t n1,
+              std::int64_t n2) {
   // A fatal error while a report is being written ends the program at once.
   static bool reporting = false;
   if (reporting) throw Termination{1, kStopText};
@@ -57,7 +58,8 @@ void fatalerr(int errnum, std::string_view routine, std::string_view msg, int n1
   trysetchval("errm2", t2);
 
   const std::string date = datetxt();
-  int nreq, nmark, lastw, avail, highw, basem1;
+  int nreq, nmark;
+  PoolWord lastw, avail, highw, basem1;
   memstat(nreq, nmark, lastw, avail, highw, basem1);
   const double cpu = cpusecs();
   const double wall = wallsecs();
@@ -75,7 +77,7 @@ void fatalerr(int errnum, std::string_view routine, std::string_view msg, int n1
   emit(u, "");
   emit(u, "Memory status:");
   emit(u, " request number=" + fmt::I(nreq, 4) + " memory marks=" + fmt::I(nmark, 3) +
-              " last used address=" + fmt::I(std::int64_t(lastw) - basem1, 9));
+              " last used address=" + fmt::I(lastw - basem1, 9));
   emit(u, " high water=" + fmt::I(highw, 9) + " total available memory=" + fmt::I(avail, 9));
   emit(u, "");
   emit(u, "Total CPU and elapsed time =" + fmt::F(cpu / 60.0, 10, 2) + fmt::F(wall / 60.0, 10, 2) +
@@ -103,12 +105,29 @@ void errstop(int code) {
   throw Termination{code, ""};
 }
 
-void errstopi(int nbytes, int namelen, std::string_view name) {
+void errstop_text(int unit, std::string_view text) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t nl = text.find('\n', start);
+    const std::string_view line = text.substr(start, nl == std::string_view::npos ? nl : nl - start);
+    emit(unit, line);
+    if (!rtrim(line).empty()) {
+      std::fwrite(line.data(), 1, line.size(), stderr);
+      std::fputc('\n', stderr);
+    }
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+  }
+  std::fflush(stderr);
+}
+
+void errstopi(int nbytes, int namelen, std::string_view name, std::string_view hint) {
   std::string nm(name.substr(0, namelen > 0 ? std::size_t(namelen) : 0));
   if (namelen > 0) nm.resize(std::size_t(namelen), ' ');
-  emit(6, "");
-  emit(6, "  ***ERROR*** Unable to allocate " + fmt::I(nbytes, 12) + " bytes " + " in Subroutine " +
-              fmt::A(nm, 12));
+  std::string text = "\n  ***ERROR*** Unable to allocate " + fmt::I(nbytes, 12) + " bytes " +
+                     " in Subroutine " + fmt::A(nm, 12);
+  if (!hint.empty()) text += "\n" + std::string(hint);
+  errstop_text(6, text);
   errstop(9);
 }
 

@@ -4,6 +4,7 @@
 // box text on standard error, and throws `Termination`, which only main()
 // (and tests) catch. Nothing else throws across modules.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,11 +16,19 @@ struct Termination {
   std::string text;  // the run-time stop text, empty for none
 };
 
-[[noreturn]] void fatalerr(int errnum, std::string_view routine, std::string_view msg, int n1 = 0,
-                           int n2 = 0);
+// n1 and n2 are 64-bit so that pool sizes and addresses are reported whole.
+[[noreturn]] void fatalerr(int errnum, std::string_view routine, std::string_view msg,
+                           std::int64_t n1 = 0, std::int64_t n2 = 0);
 void warnmsg(std::string_view heading, std::string_view msg, int n1 = 0, int n2 = 0);
 [[noreturn]] void errstop(int code);
-[[noreturn]] void errstopi(int nbytes, int namelen, std::string_view name);
+// The allocation-failure line on unit 6 (and standard error), then the
+// optional `hint` lines, then errstop(9).
+[[noreturn]] void errstopi(int nbytes, int namelen, std::string_view name,
+                           std::string_view hint = {});
+// The report of a stop through errstop: the lines of `text` ('\n' between
+// lines) on `unit` and, as the fatal path shows its message, on standard
+// error (so a stop with status 9 never leaves standard error empty).
+void errstop_text(int unit, std::string_view text);
 
 // The unit through which fatalerr and warnmsg write (0 until job start-up).
 int err_output_unit();

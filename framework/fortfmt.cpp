@@ -7,6 +7,8 @@
 // nearest, so 2.675 (stored as 2.67499999...) gives 2.67.
 #include "framework/fortfmt.h"
 
+#include "framework/listread.h"
+
 #include <bit>
 #include <cctype>
 #include <cmath>
@@ -338,22 +340,8 @@ class Parser {
     }
     Node nd;
     if (c == '\'' || c == '"') {
-      char q = c;
-      ++i_;
       std::string t;
-      for (;;) {
-        if (i_ >= f_.size()) return false;
-        if (f_[i_] == q) {
-          if (i_ + 1 < f_.size() && f_[i_ + 1] == q) {
-            t.push_back(q);
-            i_ += 2;
-            continue;
-          }
-          ++i_;
-          break;
-        }
-        t.push_back(f_[i_++]);
-      }
+      if (!scan_quoted(f_, i_, t)) return false;
       nd.kind = Kind::Lit;
       nd.text = t;
       out.push_back(nd);
@@ -704,7 +692,9 @@ bool read_F(std::string_view field, int d, double& v) {
   }
   if (!expo.empty()) num += "e" + expo;
   v = std::strtod(num.c_str(), nullptr);
-  return true;
+  if (std::isfinite(v)) return true;
+  v = 0.0;  // beyond the range of a double: not a number here
+  return false;
 }
 
 }  // namespace xal::fmt

@@ -98,7 +98,8 @@ std::string ldreal(double v, int digits = 17);
 // 0; a decimal point overrides d, otherwise the last d digits of the
 // mantissa are decimals; an exponent follows with E or D, or as a signed
 // number ("1.5-3"). The value is the correctly rounded double of the
-// decimal text. False when the field is not a number (v is then 0).
+// decimal text. False when the field is not a number, or one beyond the
+// range of a double such as 1e309 (v is then 0).
 bool read_F(std::string_view field, int d, double& v);
 
 }  // namespace xal::fmt

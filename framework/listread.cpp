@@ -2,6 +2,7 @@
 #include "framework/listread.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -59,7 +60,7 @@ bool real_text(std::string_view s, double& v) {
   }
   char* end = nullptr;
   double x = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size()) return false;
+  if (end != t.c_str() + t.size() || !std::isfinite(x)) return false;  // 1e309 is no number
   v = x;
   return true;
 }
@@ -98,20 +99,8 @@ bool ListReader::scan_token(std::string& tok, bool& null, bool& quoted) {
   if (rep > 0 && sep(pos_)) {
     null = true;  // r* : r null values
   } else if (pos_ < rec_.size() && (rec_[pos_] == '\'' || rec_[pos_] == '"')) {
-    const char q = rec_[pos_++];
     quoted = true;
-    while (pos_ < rec_.size()) {
-      if (rec_[pos_] == q) {
-        if (pos_ + 1 < rec_.size() && rec_[pos_ + 1] == q) {
-          tok.push_back(q);
-          pos_ += 2;
-          continue;
-        }
-        ++pos_;
-        break;
-      }
-      tok.push_back(rec_[pos_++]);
-    }
+    scan_quoted(rec_, pos_, tok);  // an open string runs to the end of the record
   } else {
     while (!sep(pos_)) tok.push_back(rec_[pos_++]);
   }
@@ -196,5 +185,21 @@ bool parse_int(std::string_view s, int& v) {
 }
 
 bool parse_real(std::string_view s, double& v) { return real_text(trim(s), v); }
+
+bool scan_quoted(std::string_view s, std::size_t& pos, std::string& text) {
+  const char q = s[pos++];
+  while (pos < s.size()) {
+    if (s[pos] != q) {
+      text.push_back(s[pos++]);
+    } else if (pos + 1 < s.size() && s[pos + 1] == q) {
+      text.push_back(q);
+      pos += 2;
+    } else {
+      ++pos;
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace xal

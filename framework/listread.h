@@ -1,6 +1,7 @@
 // List-directed (free-format) reading of one record: blanks and commas
 // separate values, "/" ends the record, D or E exponents, n*value repeats,
 // a lone comma between commas is a null value (the variable keeps its value).
+// A real beyond the range of a double (1e309) cannot be read, like "nan".
 #pragma once
 #include <cstdint>
 #include <string>
@@ -43,5 +44,11 @@ class ListReader {
 // blanks allowed). Return true when the text is exactly one number.
 bool parse_int(std::string_view s, int& v);
 bool parse_real(std::string_view s, double& v);
+
+// A Fortran quoted string starting at s[pos] (its quote character, ' or
+// "): appends its text to `text`, a doubled quote read as one quote, and
+// moves pos past the closing quote (to the end when there is none). False
+// when the string is not closed.
+bool scan_quoted(std::string_view s, std::size_t& pos, std::string& text);
 
 }  // namespace xal

@@ -88,11 +88,10 @@ void read_word(std::string_view line, int& pos, int linelen, std::string& word, 
 }
 
 // Reads up to k numbers of the value text into out[0..k-1] (already 0).
-// Returns false when the text ran out before k numbers were read.
 // Parentheses are separators here, so (1,2,3) read by Rdword1 as "1,2,3)"
 // gives its three numbers.
 template <class T>
-bool read_numbers(std::string_view value, int k, T* out) {
+NumbersRead read_numbers(std::string_view value, int k, T* out) {
   std::string text(value);
   std::replace(text.begin(), text.end(), '(', ' ');
   std::replace(text.begin(), text.end(), ')', ' ');
@@ -104,11 +103,11 @@ bool read_numbers(std::string_view value, int k, T* out) {
       st = rd.next_int(v);
     else
       st = rd.next_real(v);
-    if (st < 0) return false;
-    if (st > 0) return true;  // unreadable: the rest stays 0
+    if (st < 0) return NumbersRead::RanOut;
+    if (st > 0) return NumbersRead::NotANumber;
     out[i] = v;
   }
-  return true;
+  return NumbersRead::All;
 }
 
 std::string table_word(std::string_view words, int m) {
@@ -122,30 +121,45 @@ int find_option(std::string_view words, int nopt, const std::string& w) {
   return 0;
 }
 
-// The common body of readopt (first = false) and readop1 (first = true).
+}  // namespace
+
 void read_options(int unit, int nopt, std::string_view words, std::span<const int> types,
                   std::span<int> ivals, std::span<double> rvals, std::span<std::string> cvals,
-                  std::span<int> found, bool first) {
-  const std::string_view routine = first ? "readop1" : "readopt";
+                  std::span<int> found, const OptionPolicy& how) {
+  const std::string_view routine = how.routine;
+  const int len = how.line_len;
   zeroi(found, nopt);
   std::string line;
   std::string word(kWordLen, ' ');
-  auto wrong_keyword = [&]() { fatalerr(1, routine, "wrong keyword= " + word, 0, 0); };
-  if (!read_deck_line(unit, line)) wrong_keyword();
+  // False: the card ends here (an unknown word that is only a warning).
+  auto wrong_keyword = [&]() {
+    if (how.unknown_fatal) fatalerr(1, routine, "wrong keyword= " + word, 0, 0);
+    warnmsg(routine, "wrong keyword= " + word);
+  };
+  if (io::read_cols(unit, line, std::size_t(len)) != 0) {
+    wrong_keyword();
+    return;
+  }
 
   int pos = 1, nc = 0, eq = 0;
-  if (!first) {
+  std::string card(how.card);
+  if (card.empty()) {
+    int p = 1;
+    Rdword(line, p, len, card, kTextLen, nc, eq);
+    card = lower(rtrim(card));
+  }
+  if (how.skip_keyword) {
     std::string keyword;
-    Rdword(line, pos, kLineLen, keyword, kTextLen, nc, eq);
+    Rdword(line, pos, len, keyword, kTextLen, nc, eq);
   }
   bool cont = false;  // the line is a following line not yet shown to continue the card
   while (true) {
-    Rdword(line, pos, kLineLen, word, kWordLen, nc, eq);
+    Rdword(line, pos, len, word, kWordLen, nc, eq);
     lowcase(word, kWordLen);
     if (nc == 0) {
       // At the end of the deck the unit already stands where the next read
       // meets the end again, which is what stepping back over the end gives.
-      if (!read_deck_line(unit, line)) return;
+      if (io::read_cols(unit, line, std::size_t(len)) != 0) return;
       cont = true;
       pos = 1;
       continue;
@@ -157,6 +171,7 @@ void read_options(int unit, int nopt, std::string_view words, std::span<const in
         return;
       }
       wrong_keyword();
+      return;
     }
     const std::size_t i = std::size_t(m - 1);
     const int type = types[i];
@@ -174,27 +189,33 @@ void read_options(int unit, int nopt, std::string_view words, std::span<const in
     int vn = 0;
     if (eq) {
       int veq = 0;
-      if (first)
-        Rdword1(line, pos, kLineLen, value, kTextLen, vn, veq);
+      if (how.wide_values)
+        Rdword1(line, pos, len, value, kTextLen, vn, veq);
       else
-        Rdword(line, pos, kLineLen, value, kTextLen, vn, veq);
+        Rdword(line, pos, len, value, kTextLen, vn, veq);
     }
-    bool ran_out = false;
+    NumbersRead got = NumbersRead::All;
     if ((!eq || vn == 0) && type > 1) {
-      if (!first) warnmsg("readopt", "option value is missing,zero assumed", m, 0);
+      if (how.warn_missing) warnmsg(routine, "option value is missing,zero assumed", m, 0);
     } else if (type >= 1 && type <= 3) {
-      ran_out = !read_numbers(value, type, ivals.data() + 3 * i);
+      got = read_numbers(value, type, ivals.data() + 3 * i);
     } else if (type >= 11 && type <= 13) {
-      ran_out = !read_numbers(value, type - 10, rvals.data() + 3 * i);
+      got = read_numbers(value, type - 10, rvals.data() + 3 * i);
     } else if (type == 21) {
       cvals[i] = value;
     } else if (type != 0) {
       fatalerr(1, routine, "Wrong ioptyp", type, 0);
     }
-    if (!ran_out) cont = false;
+    // A number not given stays 0; a word that is no number is refused.
+    if (got == NumbersRead::NotANumber)
+      fatalerr(1, routine,
+               "Card " + card + ", option " + rtrim(word) + ": \"" + rtrim(value) + "\" is not " +
+                   (type < 10 ? "an integer" : "a finite number"));
+    if (got == NumbersRead::All || !how.short_keeps_cont) cont = false;
   }
 }
 
+namespace {
 }  // namespace
 
 void deckcopy(int in_unit, int out_unit) {
@@ -220,13 +241,20 @@ void deckcopy(int in_unit, int out_unit) {
 void readopt(int unit, int nopt, std::string_view words, std::span<const int> types,
              std::span<int> ivals, std::span<double> rvals, std::span<std::string> cvals,
              std::span<int> found) {
-  read_options(unit, nopt, words, types, ivals, rvals, cvals, found, false);
+  OptionPolicy how;
+  how.routine = "readopt";
+  how.skip_keyword = true;
+  how.warn_missing = true;
+  how.wide_values = false;
+  read_options(unit, nopt, words, types, ivals, rvals, cvals, found, how);
 }
 
 void readop1(int unit, int nopt, std::string_view words, std::span<const int> types,
              std::span<int> ivals, std::span<double> rvals, std::span<std::string> cvals,
              std::span<int> found) {
-  read_options(unit, nopt, words, types, ivals, rvals, cvals, found, true);
+  OptionPolicy how;
+  how.routine = "readop1";
+  read_options(unit, nopt, words, types, ivals, rvals, cvals, found, how);
 }
 
 void Rdword(std::string_view line, int& pos, int linelen, std::string& word, int wordlen,
@@ -250,11 +278,11 @@ void prhelp(int unit) {
   io::write_line(unit, "");
 }
 
-bool read_option_numbers(std::string_view value, int k, int* out) {
+NumbersRead read_option_numbers(std::string_view value, int k, int* out) {
   return read_numbers(value, k, out);
 }
 
-bool read_option_numbers(std::string_view value, int k, double* out) {
+NumbersRead read_option_numbers(std::string_view value, int k, double* out) {
   return read_numbers(value, k, out);
 }
 

@@ -12,6 +12,25 @@
 namespace xal {
 
 void deckcopy(int in_unit, int out_unit);
+
+// What sets the option readers apart: readopt and readop1 on deck cards,
+// readop2 on route lines (framework/rteconv.h).
+struct OptionPolicy {
+  std::string_view routine;      // routine word of the messages
+  std::string_view card;         // card named in messages; empty: the card's first word
+  int line_len = 300;            // columns read from each line
+  bool skip_keyword = false;     // the first word is the card keyword, not an option
+  bool warn_missing = false;     // warn "option value is missing,zero assumed"
+  bool wide_values = true;       // values read by Rdword1 (else Rdword)
+  bool unknown_fatal = true;     // an unknown word stops the job (else a warning ends the card)
+  bool short_keeps_cont = true;  // a value short of numbers keeps a following line open
+};
+// The one body of the option readers. A value word that is not a finite
+// number (or not an integer, for integer options) stops the job naming the
+// card, the option and the word; numbers not given stay 0.
+void read_options(int unit, int nopt, std::string_view words, std::span<const int> types,
+                  std::span<int> ivals, std::span<double> rvals, std::span<std::string> cvals,
+                  std::span<int> found, const OptionPolicy& how);
 void readopt(int unit, int nopt, std::string_view words, std::span<const int> types,
              std::span<int> ivals, std::span<double> rvals, std::span<std::string> cvals,
              std::span<int> found);
@@ -27,10 +46,12 @@ void Rdword1(std::string_view line, int& pos, int linelen, std::string& word, in
              int& nchar, int& eqflag);
 // Reads up to k numbers of an option value text into out[0..k-1], which the
 // caller has zeroed; "(" and ")" count as separators, so "(1,2,3)" gives its
-// three numbers. Unreadable numbers leave the rest 0. Returns false when the
-// text ran out before k numbers were read.
-bool read_option_numbers(std::string_view value, int k, int* out);
-bool read_option_numbers(std::string_view value, int k, double* out);
+// three numbers. Numbers not given stay 0 (RanOut); a word that is not a
+// number (2x, nan, 1e309, an integer beyond 32 bits) ends the reading with
+// NotANumber.
+enum class NumbersRead { All, RanOut, NotANumber };
+NumbersRead read_option_numbers(std::string_view value, int k, int* out);
+NumbersRead read_option_numbers(std::string_view value, int k, double* out);
 
 void zeroi(std::span<int> v, int n);
 void prhelp(int unit);

@@ -106,65 +106,13 @@ std::string trim1(std::string_view s) {
 void readop2(int unit, int nopt, std::string_view words, std::span<const int> types,
              std::span<int> ivals, std::span<double> rvals, std::span<std::string> cvals,
              std::span<int> found) {
-  zeroi(found, nopt);
-  std::string line;
-  std::string word(kWord, ' ');
-  auto wrong_keyword = [&]() { warnmsg("readop2", "wrong keyword= " + word); };
-  if (!read80(unit, line)) {
-    wrong_keyword();
-    return;
-  }
-  int pos = 1;
-  bool following = false;  // the next word is the first of a line read after the first
-  while (true) {
-    int nc = 0, eq = 0;
-    Rdword(line, pos, kLine, word, kWord, nc, eq);
-    lowerc(word, kWord);
-    if (nc == 0) {
-      // At the end of the file the unit already stands where the next read
-      // meets the end again, which is what stepping back over it gives.
-      if (!read80(unit, line)) return;
-      pos = 1;
-      following = true;
-      continue;
-    }
-    int m = 0;
-    for (int k = 1; k <= nopt && m == 0; ++k)
-      if (words.substr(std::size_t(kWord * (k - 1)), kWord) == word) m = k;
-    if (m == 0) {
-      if (following) {
-        io::backspace(unit);  // the line belongs to the next card
-        return;
-      }
-      wrong_keyword();
-      return;
-    }
-    following = false;
-    const std::size_t i = std::size_t(m - 1);
-    const int kind = types[i];
-    found[i] = 1;
-    if (kind < 10) {
-      std::fill_n(ivals.begin() + std::ptrdiff_t(3 * i), 3, 0);
-      if (kind == 0) ivals[3 * i] = 1;
-    } else if (kind < 20) {
-      std::fill_n(rvals.begin() + std::ptrdiff_t(3 * i), 3, 0.0);
-    } else if (kind == 21) {
-      cvals[i].assign(kText, ' ');
-    }
-    if (!eq) continue;
-    std::string value;
-    int vn = 0, veq = 0;
-    Rdword1(line, pos, kLine, value, kText, vn, veq);
-    if (vn == 0) continue;
-    if (kind >= 1 && kind <= 3)
-      read_option_numbers(value, kind, ivals.data() + 3 * i);
-    else if (kind >= 11 && kind <= 13)
-      read_option_numbers(value, kind - 10, rvals.data() + 3 * i);
-    else if (kind == 21)
-      cvals[i] = value;
-    else if (kind != 0)
-      fatalerr(1, "readop2", "Wrong ioptyp", kind, 0);
-  }
+  OptionPolicy how;
+  how.routine = "readop2";
+  how.card = "route line";
+  how.line_len = kLine;
+  how.unknown_fatal = false;
+  how.short_keeps_cont = false;
+  read_options(unit, nopt, words, types, ivals, rvals, cvals, found, how);
 }
 
 void rteconv(int inp, const std::string& input_path) {
@@ -215,6 +163,13 @@ void rteconv(int inp, const std::string& input_path) {
       if (rd.next_int64(v) != 0 || v < 0)
         fatalerr(1, "rteconv", "%mem= value is not a non-negative integer: " + trim(rest));
       mem = v > 2000 ? v / 1000000 + 1 : v;
+      // The memory card reads at most 2000 (million words); a larger count
+      // would be taken as words and give a tiny pool.
+      if (mem > 2000)
+        fatalerr(1, "rteconv",
+                 "%mem= value " + std::to_string(v) +
+                     " words is more than the largest work pool a memory card asks for "
+                     "(2000 million words)");
       has_mem = true;
     } else if (starts(l, "%chk=")) {
       chk = trim(o.substr(5));

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,7 +22,15 @@ namespace {
 
 constexpr std::size_t kBlock = 1 << 16;
 
+// Zeros that pad short direct-access records (no allocation per record).
+alignas(64) constexpr char kZeros[kBlock] = {};
+
+std::string scratch_dir;          // folder of anonymous scratch files
+std::uint64_t last_open_id = 0;   // serial of the most recent open
+std::int64_t read_calls = 0;      // pread calls issued
+
 struct Unit {
+  std::uint64_t id = 0;  // serial of the open that connected it
   int fd = -1;
   std::string path;
   bool scratch = false;
@@ -33,7 +42,8 @@ struct Unit {
   std::int64_t pos = 0;
   std::int64_t size = 0;
   bool at_eof = false;  // the last read hit the end of file
-  bool tail_open = false;  // formatted file whose last byte is not '\n'
+  bool tail_open = false;  // formatted file whose last byte is no line end
+  bool skip_lf = false;    // standard input: the last record ended with a CR
   // Read window: file bytes [roff, roff + rbuf.size()).
   std::string rbuf;
   std::int64_t roff = 0;
@@ -83,6 +93,7 @@ bool pwrite_all(int fd, const char* p, std::size_t n, std::int64_t off) {
 std::int64_t pread_some(int fd, char* p, std::size_t n, std::int64_t off) {
   std::size_t got = 0;
   while (got < n) {
+    ++read_calls;
     ssize_t k = ::pread(fd, p + got, n - got, off + std::int64_t(got));
     if (k < 0) {
       if (errno == EINTR) continue;
@@ -199,17 +210,32 @@ bool window_before(Unit& u, std::int64_t end) {
   return true;
 }
 
+// Length of the text before the first line end (LF or CR) among n bytes;
+// n when there is none.
+std::size_t line_end(const char* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (b[i] == '\n' || b[i] == '\r') return i;
+  return n;
+}
+
+char byte_at(Unit& u, std::int64_t off) {
+  char c = 0;
+  return get(u, off, &c, 1) == 1 ? c : '\0';
+}
+
 // Start of the text record that ends just before `end` (end > 0). Scans
-// backwards through the window: the cost is the record's length.
+// backwards through the window: the cost is the record's length. A record
+// ends at LF, CRLF or a lone CR.
 std::int64_t prev_line_start(Unit& u, std::int64_t end) {
-  // The byte at end-1 is the previous record's newline (or its last character
-  // when the file has no final newline); search before it.
+  // The bytes before `end` are the previous record's line end (or its last
+  // character when the file has no final line end); search before them.
   std::int64_t hi = end - 1;
+  if (hi > 0 && byte_at(u, hi) == '\n' && byte_at(u, hi - 1) == '\r') --hi;
   while (hi > 0) {
     if (!window_before(u, hi)) return 0;
     const char* b = u.rbuf.data();
     for (std::int64_t i = hi - u.roff; i-- > 0;)
-      if (b[i] == '\n') return u.roff + i + 1;
+      if (b[i] == '\n' || b[i] == '\r') return u.roff + i + 1;
     hi = u.roff;
   }
   return 0;
@@ -220,8 +246,11 @@ bool is_seq_form(const Unit* u, Form f) {
 }
 
 int open_fd_tmp() {
-  std::string dir = "/tmp";
-  if (const char* t = std::getenv("TMPDIR"); t && *t) dir = t;
+  std::string dir = scratch_dir;
+  if (dir.empty()) {
+    dir = "/tmp";
+    if (const char* t = std::getenv("TMPDIR"); t && *t) dir = t;
+  }
 #ifdef O_TMPFILE
   int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return fd;
@@ -274,6 +303,7 @@ int open(int unit, const std::string& path, const OpenSpec& how) {
     return kErrSystem;
   }
   auto u = std::make_unique<Unit>();
+  u->id = ++last_open_id;
   u->fd = fd;
   u->readonly = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
   u->scratch = how.status == Status::Scratch;
@@ -285,7 +315,7 @@ int open(int unit, const std::string& path, const OpenSpec& how) {
   u->pos = how.append ? u->size : 0;
   if (u->form == Form::Formatted && u->size > 0) {
     char last = '\n';
-    if (pread_some(fd, &last, 1, u->size - 1) == 1) u->tail_open = last != '\n';
+    if (pread_some(fd, &last, 1, u->size - 1) == 1) u->tail_open = last != '\n' && last != '\r';
   }
   table()[unit] = std::move(u);
   return 0;
@@ -294,6 +324,7 @@ int open(int unit, const std::string& path, const OpenSpec& how) {
 int open_std(int unit, int fd) {
   if (find(unit)) return kErrUnitOpen;
   auto u = std::make_unique<Unit>();
+  u->id = ++last_open_id;
   u->fd = fd;
   u->stdstream = true;
   table()[unit] = std::move(u);
@@ -341,7 +372,8 @@ int read_line(int unit, std::string& line) {
   if (!u) return kErrNotOpen;
   if (u->form != Form::Formatted || u->access != Access::Sequential) return kErrWrongKind;
   if (u->stdstream) {
-    // Standard input: byte-wise buffered reads, no positioning.
+    // Standard input: buffered reads, no positioning. A CR that ended the
+    // last record may be the first half of a CRLF.
     for (;;) {
       if (u->roff >= std::int64_t(u->rbuf.size())) {
         u->rbuf.resize(kBlock);
@@ -351,25 +383,31 @@ int read_line(int unit, std::string& line) {
         if (k <= 0) {
           u->rbuf.clear();
           u->roff = 0;
+          u->skip_lf = false;
           if (line.empty()) return kEof;
-          break;  // last line without newline
+          break;  // last line without a line end
         }
         u->rbuf.resize(std::size_t(k));
         u->roff = 0;
       }
       const char* b = u->rbuf.data() + u->roff;
       std::size_t avail = u->rbuf.size() - std::size_t(u->roff);
-      const void* nl = std::memchr(b, '\n', avail);
-      if (nl) {
-        std::size_t n = std::size_t(static_cast<const char*>(nl) - b);
-        line.append(b, n);
+      if (u->skip_lf) {
+        u->skip_lf = false;
+        if (b[0] == '\n') {
+          ++u->roff;
+          continue;
+        }
+      }
+      const std::size_t n = line_end(b, avail);
+      line.append(b, n);
+      if (n < avail) {
+        u->skip_lf = b[n] == '\r';
         u->roff += std::int64_t(n + 1);
         break;
       }
-      line.append(b, avail);
       u->roff = std::int64_t(u->rbuf.size());
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();  // CRLF line end
     return 0;
   }
   if (u->pos >= u->size) {
@@ -378,22 +416,22 @@ int read_line(int unit, std::string& line) {
   }
   std::int64_t p = u->pos;
   for (;;) {
-    if (!window_at(*u, p)) break;  // final record without newline
+    if (!window_at(*u, p)) break;  // final record without a line end
     std::int64_t in = p - u->roff;
     const char* b = u->rbuf.data() + in;
     std::size_t avail = u->rbuf.size() - std::size_t(in);
-    const void* nl = std::memchr(b, '\n', avail);
-    if (nl) {
-      std::size_t n = std::size_t(static_cast<const char*>(nl) - b);
-      line.append(b, n);
-      p += std::int64_t(n + 1);
+    const std::size_t n = line_end(b, avail);
+    line.append(b, n);
+    p += std::int64_t(n);
+    if (n < avail) {
+      const bool cr = b[n] == '\r';
+      ++p;
+      // CRLF: the LF belongs to the same line end.
+      if (cr && window_at(*u, p) && u->rbuf[std::size_t(p - u->roff)] == '\n') ++p;
       break;
     }
-    line.append(b, avail);
-    p += std::int64_t(avail);
   }
   u->pos = p;
-  if (!line.empty() && line.back() == '\r') line.pop_back();  // CRLF line end
   return 0;
 }
 
@@ -582,16 +620,29 @@ int write_direct(int unit, std::int64_t rec, std::span<const std::byte> data) {
   if (u->access != Access::Direct) return kErrWrongKind;
   if (rec < 1 || std::int64_t(data.size()) > u->reclen) return kErrBadRecord;
   if (u->readonly || flush_unit(*u)) return kErrSystem;
-  std::int64_t off = (rec - 1) * u->reclen;
-  // A short record is padded with zeros to the record length.
-  std::vector<char> pad;
+  const std::int64_t off = (rec - 1) * u->reclen;
+  // A short record is padded with zeros to the record length, from the
+  // static zero block: data and padding in one call when the pad fits it.
   const char* p = reinterpret_cast<const char*>(data.data());
-  if (std::int64_t(data.size()) < u->reclen) {
-    pad.assign(std::size_t(u->reclen), '\0');
-    if (!data.empty()) std::memcpy(pad.data(), p, data.size());
-    p = pad.data();
+  const std::size_t n = data.size(), pad = std::size_t(u->reclen) - n;
+  std::size_t done = 0;
+  if (pad > 0 && pad <= kBlock) {
+    iovec iov[2] = {{const_cast<char*>(p), n}, {const_cast<char*>(kZeros), pad}};
+    ssize_t k;
+    do {
+      k = ::pwritev(u->fd, iov, 2, off);
+    } while (k < 0 && errno == EINTR);
+    if (k < 0) return kErrSystem;
+    done = std::size_t(k);
   }
-  if (!pwrite_all(u->fd, p, std::size_t(u->reclen), off)) return kErrSystem;
+  // What one call did not write (a long pad, or a partial write).
+  if (done < n && !pwrite_all(u->fd, p + done, n - done, off + std::int64_t(done)))
+    return kErrSystem;
+  for (std::size_t at = std::max(done, n); at < n + pad;) {
+    const std::size_t k = std::min(kBlock, n + pad - at);
+    if (!pwrite_all(u->fd, kZeros, k, off + std::int64_t(at))) return kErrSystem;
+    at += k;
+  }
   u->size = std::max(u->size, off + u->reclen);
   // Keep the read window coherent.
   if (off < u->roff + std::int64_t(u->rbuf.size()) && off + u->reclen > u->roff) u->rbuf.clear();
@@ -610,5 +661,33 @@ int read_direct(int unit, std::int64_t rec, std::span<std::byte> data) {
     return kErrSystem;
   return 0;
 }
+
+int seek(int unit, std::int64_t offset) {
+  Unit* u = find(unit);
+  if (!is_seq_form(u, Form::Unformatted)) return u ? kErrWrongKind : kErrNotOpen;
+  if (u->stdstream) return kErrWrongKind;
+  if (offset < 0 || offset > u->size) return kErrBadRecord;
+  u->at_eof = false;
+  u->pos = offset;
+  return 0;
+}
+
+int tell(int unit, std::int64_t& offset) {
+  Unit* u = find(unit);
+  if (!is_seq_form(u, Form::Unformatted)) return u ? kErrWrongKind : kErrNotOpen;
+  if (u->stdstream) return kErrWrongKind;
+  offset = u->pos;
+  return 0;
+}
+
+std::uint64_t open_id(int unit) {
+  const Unit* u = find(unit);
+  return u ? u->id : 0;
+}
+
+void set_scratch_folder(std::string_view dir) { scratch_dir.assign(dir); }
+const std::string& scratch_folder() { return scratch_dir; }
+
+std::int64_t system_reads() { return read_calls; }
 
 }  // namespace xal::io

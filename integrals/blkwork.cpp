@@ -97,7 +97,7 @@ void quartets(bool route1, I64 q, I64 nm, I64 qprwords, I64 nt) {
   BlkWork& b = blkwork;
   const I64 G = qrtclass.NGCQ;
   const I64 r1 = route1 ? q : 1;
-  b.qm1 = b.qm2 = b.qcm = b.qgq = b.qgv = 1;
+  b.qgq = b.qgv = 1;  // the other route's words stay as they are
   for (int* w : {&b.qi1, &b.qi2, &b.qi3, &b.qi4, &b.qi5}) ints(q, *w);
   words(r1, b.qw1);
   words(q, b.qw2);

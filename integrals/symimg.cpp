@@ -24,7 +24,7 @@ void symimg(bool reuse) {
     getival("SymShPr", isp);
     const int na = getivalf("na");
     // The shell table holds 4-byte integers in its pool words.
-    GetCoord(na, 0, ncs, reinterpret_cast<const int*>(bl(ictr)), bl(inuc), bl(ibas));
+    GetCoord(na, 0, ncs, pool_ints(ictr, 12 * PoolWord(ncs)).data(), bl(inuc), bl(ibas));
   } else {
     getmem4(7 * ncf, ifp);
     getmem4(7 * ncs, isp);

@@ -12,7 +12,6 @@ namespace xal {
 namespace {
 
 constexpr int kWidth = 80;      // columns of a keyword-file line
-constexpr int kScratch = 41;    // unit of the scratch copy
 constexpr std::string_view kFd = "File IO routine <fdcntrl>";
 constexpr std::string_view kNoEnd = "Unable to find $end marker in <control> file";
 
@@ -36,53 +35,53 @@ bool search(int unit, int L, std::string_view key) {
   return search(unit, L, key, line);
 }
 
-// The scratch copy <job>.tempppxx; a copy left over from a crashed run is
-// removed before the new one is made.
-void open_scratch() {
-  const std::string path = jfio::job_file(".tempppxx");
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-  jfio::open_or_fail(kScratch, path, io::Status::New, kFd);
-}
-
-// Copies the rest of `unit` to the scratch copy; false (and no scratch
-// file) when nothing follows.
-bool save_rest(int unit) {
+// Every line of the file, whole.
+std::vector<std::string> all_lines(int unit) {
+  io::rewind(unit);
+  std::vector<std::string> v;
   std::string line;
-  bool opened = false;
   for (;;) {
-    const int rc = jfio::read_fixed(unit, line, kWidth);
-    if (rc == io::kEof) break;
+    const int rc = io::read_line(unit, line);
+    if (rc == io::kEof) return v;
     if (rc != 0) jfio::io_fail(kFd, unit, "Read error while copying the control file");
-    if (!opened) {
-      open_scratch();
-      opened = true;
-    }
-    jfio::write(kScratch, line, kFd);
+    v.push_back(line);
   }
-  return opened;
 }
 
-void restore_rest(int unit) {
-  io::rewind(kScratch);
-  std::string line;
-  for (;;) {
-    const int rc = jfio::read_fixed(kScratch, line, kWidth);
-    if (rc == io::kEof) break;
-    if (rc != 0) jfio::io_fail(kFd, kScratch, "Read error in the scratch copy");
-    jfio::write_trimmed(unit, line, kFd);
+// Index of the first line of the key before "$end" (true), or of "$end"
+// (false), searched as fdcntrl does. Neither: fatal 3.
+bool locate(const std::vector<std::string>& v, int L, std::string_view key, std::size_t& at) {
+  for (at = 0; at < v.size(); ++at) {
+    const std::string line = jfio::padto(v[at], kWidth);
+    if (!key.empty() && jfio::key_matches(line, L, key)) return true;
+    if (is_end(line)) return false;
   }
-  jfio::close(kScratch, true);
+  fatalerr(3, kFd, kNoEnd);
 }
 
-// Positions the unit before the record just read and cuts the file there.
-void cut_before_last(int unit) {
-  io::backspace(unit);
-  io::endfile(unit);
-}
-
-void write_all(int unit, const std::vector<std::string>& lines) {
-  for (const auto& l : lines) jfio::write(unit, l, kFd);
+// The file of `unit` becomes: its first `keep` lines as they are, then
+// `middle`, then its lines from `from` on, trailing blanks cut. The file
+// is replaced all or nothing; the unit stands at its end afterwards.
+void rewrite(int unit, const std::vector<std::string>& v, std::size_t keep,
+             const std::vector<std::string>& middle, std::size_t from) {
+  std::vector<std::string> out(v.begin(), v.begin() + std::ptrdiff_t(keep));
+  out.insert(out.end(), middle.begin(), middle.end());
+  for (std::size_t i = from; i < v.size(); ++i) out.push_back(rtrim(v[i]));
+  const std::string path = io::unit_path(unit);
+  if (path.empty()) {
+    // A scratch unit has no file to put beside: rewritten in place.
+    io::rewind(unit);
+    for (const auto& l : out) jfio::write(unit, l, kFd);
+    io::endfile(unit);
+    return;
+  }
+  jfio::replace_file(path, out, kFd);
+  io::close(unit);
+  io::OpenSpec spec;
+  spec.status = io::Status::Old;
+  spec.append = true;
+  if (io::open(unit, path, spec) != 0)
+    fatalerr(0, kFd, "Unable to open file " + path + " again after its update");
 }
 
 }  // namespace
@@ -90,17 +89,11 @@ void write_all(int unit, const std::vector<std::string>& lines) {
 void rdcntrl(int unit, int L, std::string_view key, int type, int& ival, double& rval,
              std::string& cval) {
   constexpr std::string_view kRd = "File IO routine <rdcntrl>";
-  io::rewind(unit);
   std::string line;
-  for (;;) {
-    const int rc = jfio::read_fixed(unit, line, kWidth);
-    if (rc == io::kEof) {
-      std::string msg = "Unable to find Keyword " + std::string(key) + " in <control> file";
-      msg.resize(std::min(msg.size(), std::size_t(std::max(L, 0) + 41)));
-      fatalerr(2, kRd, msg);
-    }
-    if (rc != 0) jfio::io_fail(kRd, unit, "Read error in the keyword search");
-    if (jfio::key_matches(line, L, key)) break;
+  if (cntrl_key_line(unit, L, key, line) == 0) {
+    std::string msg = "Unable to find Keyword " + std::string(key) + " in <control> file";
+    msg.resize(std::min(msg.size(), std::size_t(std::max(L, 0) + 41)));
+    fatalerr(2, kRd, msg);
   }
   const std::size_t from = std::size_t(std::clamp(L, 0, kWidth));
   const std::string_view rest = std::string_view(line).substr(from);
@@ -118,6 +111,16 @@ void rdcntrl(int unit, int L, std::string_view key, int type, int& ival, double&
   }
   cval = jfio::padto(rest, 20);
   rmblank(20, cval, ival);
+}
+
+int cntrl_key_line(int unit, int L, std::string_view key, std::string& line) {
+  io::rewind(unit);
+  for (int n = 1;; ++n) {
+    const int rc = jfio::read_fixed(unit, line, kWidth);
+    if (rc == io::kEof) return 0;
+    if (rc != 0) jfio::io_fail("File IO routine <rdcntrl>", unit, "Read error in the keyword search");
+    if (jfio::key_matches(line, L, key)) return n;
+  }
 }
 
 void fdcntrl(int unit, int L, std::string_view key, int& flag) {
@@ -154,27 +157,21 @@ bool cntrl_has_anywhere(int unit, int L, std::string_view key) {
 }
 
 void cntrl_insert_before_end(int unit, const std::vector<std::string>& lines) {
-  search(unit, 0, {});
-  const bool tail = save_rest(unit);
-  search(unit, 0, {});
-  cut_before_last(unit);
-  write_all(unit, lines);
-  jfio::write(unit, "$end", kFd);
-  if (tail) restore_rest(unit);
+  const std::vector<std::string> v = all_lines(unit);
+  std::size_t end = 0;
+  locate(v, 0, {}, end);
+  rewrite(unit, v, end, lines, end);
 }
 
 void cntrl_replace(int unit, int L, std::string_view key, const std::vector<std::string>& entry,
                    bool del) {
-  if (!search(unit, L, key)) {
-    if (!del) cntrl_insert_before_end(unit, entry);
-    return;
+  const std::vector<std::string> v = all_lines(unit);
+  std::size_t at = 0;
+  if (locate(v, L, key, at)) {
+    rewrite(unit, v, at, del ? std::vector<std::string>{} : entry, at + 1);
+  } else if (!del) {
+    rewrite(unit, v, at, entry, at);
   }
-  // The key line stands before "$end", so at least "$end" follows it.
-  const bool saved = save_rest(unit);
-  search(unit, L, key);
-  cut_before_last(unit);
-  if (!del) write_all(unit, entry);
-  if (saved) restore_rest(unit);
 }
 
 void wrcntrl(int unit, int L, std::string_view key, int type, int ival, double rval,

@@ -37,7 +37,8 @@ void fdcntrl(int unit, int L, std::string_view key, int& flag);
 // An integer or real too wide for I6 / F20.10 gets a field just wide
 // enough. A key line is replaced in place; a new one goes before "$end";
 // lines that stand after "$end" are kept after the new "$end".
-// Deleting an absent key leaves the file unchanged.
+// Deleting an absent key leaves the file unchanged. Every change replaces
+// the file all or nothing (cntrl_replace).
 void wrcntrl(int unit, int L, std::string_view key, int type, int ival, double rval,
              std::string_view cval);
 
@@ -62,13 +63,19 @@ void uniqnam(int n, std::span<const std::string> names, int& ngroups, std::span<
 // The in-place replacement used by the section writers of the control file:
 // replaces the first line of `key` before "$end" by the `entry` lines (none
 // with del), or, when the key is absent, writes them before "$end" (nothing
-// with del). Lines after the replaced line come back through the scratch
-// copy <job>.tempppxx (unit 41), trailing blanks cut, 80 columns.
+// with del). Lines after the replaced line follow whole, trailing blanks
+// cut. The whole file is checked first and then replaced all or nothing
+// through the scratch copy <job>.tempppxx (jfio::replace_file): a stop
+// leaves it byte for byte as it was. The unit stands at the end afterwards.
 void cntrl_replace(int unit, int L, std::string_view key, const std::vector<std::string>& entry,
                    bool del);
 // Writes the lines just before the first "$end" of the file (keeping what
-// stands after "$end"). No "$end": fatal 3 of fdcntrl.
+// stands after "$end"), all or nothing. No "$end": fatal 3 of fdcntrl.
 void cntrl_insert_before_end(int unit, const std::vector<std::string>& lines);
+// The 1-based number of the first line of the file beginning with the key
+// (lines after "$end" included), the unit standing after it and `line`
+// holding it (80 columns); 0 when no line has the key.
+int cntrl_key_line(int unit, int L, std::string_view key, std::string& line);
 // Search as fdcntrl: true when the key comes before "$end".
 bool cntrl_has(int unit, int L, std::string_view key);
 // True when any line of the file begins with the key ("$end" not counted).

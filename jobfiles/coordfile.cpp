@@ -26,40 +26,50 @@ std::string centre_line(std::string_view label, const double* v5) {
   return s;
 }
 
-// Writes the .coord layout on an open unit; centre i gives its label and
-// its five values through get(i, label, v5).
+// Writes <job>.coord all or nothing; centre i gives its label and its five
+// values through get(i, label, v5).
 template <class Get>
-void write_coord(int unit, int natoms, int nmol, std::span<const int> b, Get get,
-                 std::string_view routine) {
-  jfio::write(unit, "$coordinates", routine);
+void write_coord(int natoms, int nmol, std::span<const int> b, Get get, std::string_view routine) {
+  std::vector<std::string> lines{"$coordinates"};
   std::string label;
   double v[5];
   auto centre = [&](int i) {
     get(i, label, v);
-    jfio::write(unit, centre_line(label, v), routine);
+    lines.push_back(centre_line(label, v));
   };
   if (nmol == 1) {
     for (int i = 1; i <= natoms; ++i) centre(i);
   } else if (nmol > 1) {
     for (int k = 1; k <= nmol; ++k) {
       for (int i = b[std::size_t(k - 1)] + 1; i <= b[std::size_t(k)]; ++i) centre(i);
-      if (b[std::size_t(k)] < natoms) jfio::write(unit, "$molecule", routine);
+      if (b[std::size_t(k)] < natoms) lines.push_back("$molecule");
     }
   }
-  jfio::write(unit, "$end", routine);
+  lines.push_back("$end");
+  jfio::replace_file(jfio::job_file(".coord"), lines, routine);
 }
 
 // Reads the centre lines after "$coordinates" in the given mode; put(c,
 // line) takes centre c (1-based). Returns the number of "$" lines read.
+// A list that ends before natoms centres stops the job; so does one with
+// more when `exact` (otherwise the rest is not read).
 template <class Put>
 int read_centres(int unit, int natoms, int mode, std::span<int> b, int width,
-                 std::string_view routine, Put put) {
-  int iv = 0;
-  double rv = 0;
-  std::string cv;
-  rdcntrl(unit, 12, "$coordinates", 0, iv, rv, cv);
-  if (!b.empty()) b[0] = 0;
+                 std::string_view routine, Put put, bool exact = false) {
   std::string line;
+  int n = cntrl_key_line(unit, 12, "$coordinates", line);
+  if (n == 0) {
+    int iv = 0;
+    double rv = 0;
+    rdcntrl(unit, 12, "$coordinates", 0, iv, rv, line);  // stops naming the key
+  }
+  auto count_fail = [&](std::string_view what, int c) {
+    jfio::io_fail(routine, unit,
+                  "The centre list " + std::string(what) + " at line " + std::to_string(n) +
+                      " after " + std::to_string(c) + " centres, but $natoms gives " +
+                      std::to_string(natoms));
+  };
+  if (!b.empty()) b[0] = 0;
   if (mode == 1) {
     for (int c = 1; c <= natoms; ++c) {
       jfio::read_fixed_or_fail(unit, line, width, routine, "the centre lines");
@@ -78,19 +88,25 @@ int read_centres(int unit, int natoms, int mode, std::span<int> b, int width,
   int c = 0, k = 0;
   for (;;) {
     const int rc = jfio::read_fixed(unit, line, width);
+    ++n;
     if (rc == io::kEof) fatalerr(4, routine, "No End-Of-File marker ($end) found on <coord> file");
     if (rc != 0) jfio::io_fail(routine, unit, "Read error in the centre lines");
     if (line[0] == '$') {
+      const bool end = line.compare(1, 3, "end") == 0;
+      if (end && c < natoms) count_fail("ends", c);
       ++k;
       if (mode >= 0) {
         if (std::size_t(k) >= b.size())
           jfio::io_fail(routine, unit, "More molecules than the molecule bounds can hold");
         b[std::size_t(k)] = c;
       }
-      if (line.compare(1, 3, "end") == 0) return k;
+      if (end) return k;
       continue;
     }
-    if (++c > natoms) return k;
+    if (++c > natoms) {
+      if (exact) count_fail("has one more centre", natoms);
+      return k;
+    }
     put(c, line);
   }
 }
@@ -126,9 +142,8 @@ void read_coord(int unit, int natoms, std::span<std::string> labels, double* xyz
 void WrCoord(int natoms, std::span<const std::string> labels, const double* xyz, int nmol,
              std::span<const int> b, const double* charges, const double* masses) {
   constexpr std::string_view kWr = "File IO routine <WrCoord>";
-  jfio::open_or_fail(40, jfio::job_file(".coord"), io::Status::Replace, kWr);
   write_coord(
-      40, natoms, nmol, b,
+      natoms, nmol, b,
       [&](int i, std::string& label, double* v) {
         label = labels[std::size_t(i - 1)];
         for (int m = 0; m < 3; ++m) v[m] = xyz[3 * (i - 1) + m];
@@ -136,7 +151,6 @@ void WrCoord(int natoms, std::span<const std::string> labels, const double* xyz,
         v[4] = masses[i - 1];
       },
       kWr);
-  jfio::close(40);
 }
 
 void RdCoord(int unit, int natoms, std::span<std::string> labels, double* xyz, int mode,
@@ -175,11 +189,17 @@ void WrGEOM(int natoms, int ndum1, int ndum2, const double* atoms, int nmol,
   const int nbits = ivalexf("nbits") ? getivalf("nbits") : 0;
   const int ints = ivalexf("ints") ? getivalf("ints") : 0;
   const std::string ndummy = "$ndummy  " + fmt::I(ndum1, 4) + "  " + fmt::I(ndum2, 4);
+  // Everything is checked before the first change: a stop leaves the
+  // earlier files as they were.
+  if (nmol < 1 || natoms < 1)
+    fatalerr(12, kWrGeom, "No molecule to write: centres and molecules", natoms, nmol);
+  jfio::check_replaceable(control, kWrGeom);
+  jfio::check_replaceable(jfio::job_file(".coord"), kWrGeom);
   constexpr int u = 1;
   if (!jfio::try_open(u, control, io::Status::Old)) {
     // New file: the molecule keys in their own layouts. Keys read back
     // free-format get a wider field when the value needs one.
-    jfio::open_or_fail(u, control, io::Status::New, kWrGeom);
+    if (io::file_exists(control)) fatalerr(0, kWrGeom, "Unable to read " + control);
     std::vector<std::string> l;
     l.push_back("$natoms  " + jfio::iwide(natoms, 4));
     if (ndum1 + ndum2 > 0) l.push_back(ndummy);
@@ -199,8 +219,9 @@ void WrGEOM(int natoms, int ndum1, int ndum2, const double* atoms, int nmol,
     l.push_back("$nbits  " + jfio::iwide(nbits, 4));
     l.push_back("$intsize  " + jfio::iwide(ints, 4));
     l.push_back("$end");
-    for (const auto& s : l) jfio::write(u, s, kWrGeom);
+    jfio::replace_file(control, l, kWrGeom);
   } else {
+    cntrl_has(u, 4, "$end");  // no "$end": the stop comes before any change
     const double r0 = 0.0;
     auto wi = [&](int L, const char* key, int v) { wrcntrl(u, L, key, 1, v, r0, ""); };
     auto wr = [&](int L, const char* key, double v) { wrcntrl(u, L, key, 2, 0, v, ""); };
@@ -230,9 +251,8 @@ void WrGEOM(int natoms, int ndum1, int ndum2, const double* atoms, int nmol,
   }
   jfio::close(u);
 
-  jfio::open_or_fail(u, jfio::job_file(".coord"), io::Status::Replace, kWrGeom);
   write_coord(
-      u, natoms, nmol, b,
+      natoms, nmol, b,
       [&](int i, std::string& label, double* v) {
         const double* rec = atoms + 5 * (i - 1);
         label = atom_label(rec);
@@ -241,7 +261,6 @@ void WrGEOM(int natoms, int ndum1, int ndum2, const double* atoms, int nmol,
         v[4] = masses[i - 1];
       },
       kWrGeom);
-  jfio::close(u);
 }
 
 void RdGEOM(int& natoms, int& ndum1, int& ndum2, std::span<double> atoms,
@@ -274,7 +293,8 @@ void RdGEOM(int& natoms, int& ndum1, int& ndum2, std::span<double> atoms,
                                for (int m = 0; m < 3; ++m) rec[1 + m] = v[m];
                                set_atom_label(rec, label);
                                masses[std::size_t(c - 1)] = v[4];
-                             });
+                             },
+                             true);
   jfio::close(u);
   if (nmol != -1) nmol = k;
   RdBasPsp(u, atoms.data(), natoms);

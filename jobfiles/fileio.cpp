@@ -1,7 +1,12 @@
 #include "jobfiles/fileio.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
@@ -72,6 +77,41 @@ void open_or_fail(int unit, const std::string& path, io::Status status,
 }
 
 void close(int unit, bool del) { io::close(unit, del); }
+
+void check_replaceable(const std::string& path, std::string_view routine) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return;
+  if (!S_ISREG(st.st_mode))
+    fatalerr(0, routine, path + " is not a regular file and cannot be replaced");
+  if (::access(path.c_str(), W_OK) != 0)
+    fatalerr(0, routine, path + " is not writable and cannot be replaced");
+}
+
+void replace_file(const std::string& path, const std::vector<std::string>& lines,
+                  std::string_view routine) {
+  check_replaceable(path, routine);
+  namespace fs = std::filesystem;
+  const std::string beside =
+      (fs::path(path).parent_path() / fs::path(job_file(".tempppxx")).filename()).string();
+  struct stat st {};
+  if (::lstat(beside.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+      fatalerr(0, routine,
+               beside + (S_ISDIR(st.st_mode) ? " is a folder" : " is not a file of this job") +
+                   " where the scratch copy goes: remove it");
+    ::unlink(beside.c_str());
+  }
+  constexpr int kScratch = 41;
+  open_or_fail(kScratch, beside, io::Status::New, routine);
+  bool ok = true;
+  for (const auto& l : lines) ok = ok && io::write_line(kScratch, l) == 0;
+  ok = io::close(kScratch) == 0 && ok;
+  if (::stat(path.c_str(), &st) == 0) ::chmod(beside.c_str(), st.st_mode & 07777);
+  if (!ok || std::rename(beside.c_str(), path.c_str()) != 0) {
+    ::unlink(beside.c_str());
+    fatalerr(0, routine, "Unable to replace " + path + (ok ? "" : ": write error"));
+  }
+}
 
 std::string FieldReader::field(int w) {
   std::string f;

@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/units.h"
 
@@ -31,6 +32,17 @@ bool try_open(int unit, const std::string& path, io::Status status);
 void open_or_fail(int unit, const std::string& path, io::Status status,
                   std::string_view routine);
 void close(int unit, bool del = false);
+
+// Stops the job unless `path` is absent or a regular file that can be
+// written, so that a later replacement cannot fail half way.
+void check_replaceable(const std::string& path, std::string_view routine);
+// Replaces the file at `path` all or nothing: the lines go to the scratch
+// copy <job>.tempppxx in the same folder, which is then renamed over the
+// file (keeping its permission bits). A stop before the rename leaves the
+// file as it was. A leftover scratch copy is removed when it is a regular
+// file of this user; anything else standing there stops the job.
+void replace_file(const std::string& path, const std::vector<std::string>& lines,
+                  std::string_view routine);
 
 // Stops the job for a failure of the file layer: routine word `routine`,
 // the message names the file behind `unit` (when known) and `what`.

@@ -133,7 +133,9 @@ void geomprep(int nfree, double* work, int& natom, int& ndummy) {
     fatalerr(2, kModule, "Bad centre or molecule count in <control> file", natoms, nmol);
   if (block > nfree) {
     const long long bytes = 8 * block;
-    errstopi(int(std::min<long long>(bytes, std::numeric_limits<int>::max())), 8, "GEOMETRY");
+    const long long lcore = ivalexf("lcore") ? getivalf("lcore") : nfree;
+    errstopi(int(std::min<long long>(bytes, std::numeric_limits<int>::max())), 8, "GEOMETRY",
+             memory_card_hint(lcore - nfree + block));
   }
   std::fill(work, work + block, 0.0);
 

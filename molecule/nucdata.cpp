@@ -170,7 +170,8 @@ void nucparam(int n, const double* xnuc, const double* xmass) {
     qtot += z;
     eapr -= z * (z - 0.6) * (0.038 * z + one);
   }
-  bool close = false;
+  constexpr long long kPairsShown = 100;  // the rest are counted, not listed
+  long long nclose = 0;
   const int iout = getivalf("iout");
   for (int j = 1; j < n; ++j) {
     for (int i = 0; i < j; ++i) {
@@ -178,13 +179,14 @@ void nucparam(int n, const double* xnuc, const double* xmass) {
       const double* b = xnuc + 5 * j + 1;
       const double d = std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
                                  (a[2] - b[2]) * (a[2] - b[2]));
-      if (d < tiny) {
+      if (d < tiny && ++nclose <= kPairsShown)
         io::write_lines(iout, fmt::ff("(' nuclei i and j are too close ',2i4)", {i + 1, j + 1}));
-        close = true;
-      }
     }
   }
-  if (close) fatalerr(1, "nucparam", "Error");
+  if (nclose > kPairsShown)
+    io::write_line(iout, " and " + std::to_string(nclose - kPairsShown) +
+                             " more pairs of nuclei too close");
+  if (nclose > 0) fatalerr(1, "nucparam", "Error");
   setrval("qtot", qtot);
   setrval("weig", weig);
   setrval("eapr", eapr);

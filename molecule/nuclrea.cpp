@@ -20,6 +20,7 @@
 #include "jobfiles/coordfile.h"
 #include "molecule/geometry.h"
 #include "molecule/readers.h"
+#include "molecule/readforeign.h"
 #include "molecule/symd2h.h"
 #include "molecule/symload.h"
 
@@ -88,6 +89,20 @@ void readstyle(int style, int unit, bool bohr, int iprint, std::span<double> xnu
   if (style != 1) atmasses(nat, xnuc.data(), xmass.data());
   for (int i = 0; i < nat; ++i)
     for (int k = 1; k <= 3; ++k) xnuc[std::size_t(5 * i + k)] *= factor;
+  // Every value goes into the coordinate file (F20.14): one that field
+  // cannot hold is refused here, before any job file is written.
+  for (int i = 0; i < nat; ++i) {
+    const double* rec = xnuc.data() + 5 * i;
+    const double v[5] = {rec[1], rec[2], rec[3], rec[0], xmass[std::size_t(i)]};
+    static constexpr const char* kWhat[5] = {"x", "y", "z", "charge", "mass"};
+    for (int k = 0; k < 5; ++k)
+      if (fmt::F(v[k], 20, 14).find('*') != std::string::npos)
+        fatalerr(6, kModule,
+                 std::string(kWhat[k]) + (k < 3 ? " (bohr)" : "") + " of centre " +
+                     std::to_string(i + 1) + " of the geometry in the " +
+                     ReaderInput(unit).source() + " is " + fmt::ld({v[k]}).substr(1) +
+                     ", more than the coordinate file can hold (F20.14)");
+  }
 }
 
 }  // namespace
@@ -172,6 +187,15 @@ void nuclrea(int inp, bool read_card) {
   const bool bohr = found[kBohr] != 0;
   if (bohr && style == 11) fatalerr(2, kModule, "Z-Matrix input MUST be in angstroms and degrees");
   if (found[kSymm]) symthr = rvals[3 * kSymm];
+  if (symthr < 0.0)
+    fatalerr(7, kModule, "Card geom, option symm: the symmetry threshold " +
+                             fmt::ld({symthr}).substr(1) + " is negative");
+  // The field goes into the $field line of the control file (3F10.6).
+  for (int k = 0; k < 3 && found[kFiel]; ++k)
+    if (fmt::F(rvals[3 * kFiel + k], 10, 6).find('*') != std::string::npos)
+      fatalerr(8, kModule, "Card geom, option fiel: the component " +
+                               fmt::ld({rvals[3 * kFiel + k]}).substr(1) +
+                               " is more than the $field line of the control file holds (F10.6)");
   if (found[kPrin]) iprint = ivals[3 * kPrin];
 
   int unit = inp;

@@ -4,6 +4,8 @@
 // being the record xnuc[5*(i-1) .. 5*(i-1)+4].
 #include "molecule/readforeign.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -52,6 +54,7 @@ int ReaderInput::get(std::string& line, int width) {
     return rc;
   }
   ++nread_;
+  std::replace(line.begin(), line.end(), '\t', ' ');  // a tab is a blank in every reader
   if (width > 0) line.resize(std::size_t(width), ' ');
   return 0;
 }

@@ -26,7 +26,8 @@ bool fixed_real(std::string_view rec, int col, int w, int d, double& v);
 class ReaderInput {
  public:
   explicit ReaderInput(int unit);
-  // Next line, blank-padded or cut to `width` columns (width 0: as read).
+  // Next line, blank-padded or cut to `width` columns (width 0: as read),
+  // every tab turned into a blank.
   // Returns the iostat (0, -1 at the end of the input, > 0 on error).
   int get(std::string& line, int width = 80);
   // Steps back over the last line read.

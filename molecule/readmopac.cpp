@@ -1,8 +1,12 @@
 // MOPAC internal coordinates: three header lines, then one line a centre
 // "sym r fr a fa d fd na nb nc" (centre numbers 1-based). Centre 1 at the
-// origin, centre 2 on +z, centre 3 in the xz plane.
+// origin, centre 2 on +z, centre 3 in the xz plane. A line that is not a
+// centre line ends the geometry; one shaped like a centre line whose symbol
+// is not in the table stops the job, naming the line.
 #include "molecule/readmopac.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -105,7 +109,19 @@ void readmopac(int inp, std::span<double> xnuc, int& nat) {
     line = pad(ltrim(line), 80);
     const std::string sym = lower(line.substr(0, 2));
     const int z = reader_symz(sym);
-    if (z < 0) return;  // an empty line or a line of zeros ends the geometry
+    if (z < 0) {
+      // A line shaped like a centre line (a word, then a number) with a
+      // symbol not in the table is a mistake; any other line (an empty one,
+      // a line of zeros) ends the geometry.
+      const std::size_t b = line.find(' ');
+      double first = 0.0;
+      ListReader after(std::string_view(line).substr(std::min(b, line.size())));
+      const bool word = std::isalpha(static_cast<unsigned char>(line[0])) != 0;
+      if (word && after.next_real(first) == 0)
+        reader_fail(5, "readmopac",
+                    "Unknown atomic symbol \"" + line.substr(0, b) + "\" on a MOPAC centre line", in);
+      return;
+    }
     const int i = nat + 1;
     reader_room_check("readmopac", i, room);
     double* rec = xnuc.data() + 5 * (i - 1);

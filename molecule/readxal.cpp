@@ -12,6 +12,7 @@
 #include "framework/units.h"
 #include "molecule/geometry.h"
 #include "molecule/readers.h"
+#include "molecule/readforeign.h"
 
 namespace xal {
 namespace {
@@ -43,10 +44,15 @@ void ReadXAL(int inp, int iprint, std::span<double> xnuc, int& nat, std::span<do
     nmolend[std::size_t(nmol)] = nat;
   };
 
+  ReaderInput in(inp);
+  auto problems = [&]() {
+    fatalerr(2, "GEOMETRY module",
+             "Problems reading geometry - check your input (" + in.where() + ")");
+  };
   std::string raw;
   bool at_end = false;
   for (;;) {
-    if (io::read_line(inp, raw) != 0) {
+    if (in.get(raw, 0) != 0) {
       at_end = true;
       break;
     }
@@ -67,18 +73,18 @@ void ReadXAL(int inp, int iprint, std::span<double> xnuc, int& nat, std::span<do
     reader_room_check("ReadXAL", n, room);
     const std::size_t blank = line.find(' ');
     if (blank == std::string::npos || blank >= 9)
-      fatalerr(1, "GEOMETRY module", "Atomic Symbol Too Long for input atom", n);
+      fatalerr(1, "GEOMETRY module",
+               "Atomic Symbol Too Long for input atom (" + in.where() + ")", n);
     std::string sym = lower(line.substr(0, blank));
     const std::string rest = line.substr(blank);
 
     int nw = 0;
     nwords(rest, int(rest.size()), nw);
-    if (nw < 3 || nw > 5) fatalerr(2, "GEOMETRY module", "Problems reading geometry - check your input");
+    if (nw < 3 || nw > 5) problems();
     double v[5] = {};
     ListReader lr(rest);
     for (int k = 0; k < nw; ++k)
-      if (lr.next_real(v[k]) != 0)
-        fatalerr(2, "GEOMETRY module", "Problems reading geometry - check your input");
+      if (lr.next_real(v[k]) != 0) problems();  // 1e309 and NaN included
 
     double q = 0.0, m = 0.0;
     if (nw == 3) {
@@ -111,7 +117,7 @@ void ReadXAL(int inp, int iprint, std::span<double> xnuc, int& nat, std::span<do
   close_molecule();
   // The line that ended the geometry is the driver's next card. (After the
   // end of the input the unit already meets the end again.)
-  if (!at_end) io::backspace(inp);
+  if (!at_end) in.back();
 }
 
 }  // namespace xal

@@ -16,9 +16,7 @@ namespace xal {
 namespace {
 
 void error_line(std::string_view text) {
-  const int iout = getiv("iout");
-  io::write_line(iout, "");
-  io::write_line(iout, "  " + std::string(text));
+  errstop_text(getiv("iout"), "\n  " + std::string(text));
 }
 
 // Centre i at distance r from A, angle theta i-A-B, torsion phi i-A-B-C.
@@ -132,7 +130,8 @@ void zmatcart(int natoms, std::span<const double> zval, std::span<const int> iz,
       if (w >= 0.0) {
         v = std::sqrt(w);
       } else if (-w >= 1e-4) {
-        error_line("***ERROR*** Bad Bend Pair at atom " + fmt::I(a, 6));
+        // Reported, not a stop: the output only.
+        io::write_lines(getiv("iout"), "\n  ***ERROR*** Bad Bend Pair at atom " + fmt::I(a, 6));
         v = -std::sqrt(-w);
       }
       for (int k = 0; k < 3; ++k) e[k] = t * u1[k] + u * u2[k] + v * u3[k];

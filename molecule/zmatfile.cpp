@@ -77,9 +77,7 @@ int split_fields(const std::string& line, int maxf, bool eq, std::string* out) {
 }
 
 void error_line(std::string_view text) {
-  const int iout = getivalf("iout");
-  io::write_line(iout, "");
-  io::write_line(iout, "  " + std::string(text));
+  errstop_text(getivalf("iout"), "\n  " + std::string(text));
 }
 
 [[noreturn]] void integer_expected(std::string_view part) {

@@ -134,7 +134,9 @@ class BasisJob : public xaltest::FreshJob {
   }
 
   // Shell table and primitive table in the pool.
-  const int* inx() const { return reinterpret_cast<const int*>(xal::bl(xal::getivalf("ictr"))); }
+  const int* inx() const {
+    return xal::pool_ints(xal::getivalf("ictr"), 12 * xal::PoolWord(xal::getivalf("ncs"))).data();
+  }
   const double* bas() const { return xal::bl(xal::getivalf("ibas")); }
 };
 

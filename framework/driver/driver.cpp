@@ -89,7 +89,7 @@ FreePool free_pool(const DriverState& s) {
   int ioff = 0;
   getmem(0, ioff);
   relmem(1);
-  return {s.lcore - ioff, bl(1) + (ioff - 1)};
+  return {s.lcore - ioff, bl(ioff)};
 }
 
 int real_atoms(const DriverState& s) { return s.natom - s.ndummy; }
@@ -105,7 +105,7 @@ void size_pool(DriverState& s) {
   if (s.incore < 0) fatalerr(1, "DRIVER", "negative in-core integral memory", int(s.incore));
   if (s.incore != 0) {
     int idx = 0;
-    getmem(int(s.incore), idx);
+    getmem(s.incore, idx);
     setival("incorex", idx);
   }
   s.sized = true;
@@ -409,7 +409,8 @@ void end_of_job(DriverState& s) {
   const double elapsed = (wallsecs() - s.wall_start) / 60.0;
   const double cpu = cpusecs() / 60.0;
   const std::string date = pad(datetxt(), 24);
-  int nreq = 0, nmark = 0, lastw = 0, avail = 0, highw = 0, basem1 = 0;
+  int nreq = 0, nmark = 0;
+  PoolWord lastw = 0, avail = 0, highw = 0, basem1 = 0;
   memstat(nreq, nmark, lastw, avail, highw, basem1);
   const int iout = getivalf("iout"), ilog = getivalf("icond");
   for (int u : {iout, ilog}) drv::put(u, drv::rule(72));

@@ -73,6 +73,7 @@ void readfnam(int inp) {
   if (o.given(3)) {
     const std::string dir = with_slash(o.text(3));
     setchval("scrdir", dir);
+    io::set_scratch_folder(dir);
     drv::put(iout, fmt::ld({"Scratch directory redefined by user as: ", dir}));
     std::string job = getchtrim("jobname");
     const auto p = job.rfind('/');

@@ -109,6 +109,17 @@ void make_user_scratch(const std::string& dir) {
   if ((st.st_mode & 0777) != 0700) ::chmod(dir.c_str(), 0700);
 }
 
+// Opens a job file the job writes (status "unknown"); a file that cannot
+// be opened for writing stops the job at once, naming it.
+void open_job_file(int unit, const std::string& path, int errnum, std::string_view routine,
+                   std::string_view what) {
+  io::OpenSpec spec;
+  spec.status = io::Status::Unknown;
+  if (io::open(unit, path, spec) == 0 && ::access(path.c_str(), W_OK) == 0) return;
+  io::close(unit);
+  fatalerr(errnum, routine, "Unable to open the " + std::string(what) + " " + path + " for writing");
+}
+
 }  // namespace
 
 namespace drv {
@@ -204,6 +215,7 @@ void setscrdir() {
     make_user_scratch(dir);
   }
   setchval("scrdir", with_slash(dir));
+  io::set_scratch_folder(with_slash(dir));
 }
 
 void hostenv(std::string& host, int len) {
@@ -216,12 +228,10 @@ void set_xal_env() {
 }
 
 void opentim() {
-  io::OpenSpec spec;
-  spec.status = io::Status::Unknown;
   if (ivalexf("tim") && getivalf("tim") != 0)
-    io::open(91, getchtrim("jobname") + ".tim", spec);
+    open_job_file(91, getchtrim("jobname") + ".tim", 1, "opentim", "timing file");
   else
-    io::open(91, "/dev/null", spec);
+    open_job_file(91, "/dev/null", 2, "opentim", "null device");
 }
 
 void CheckScratch() {
@@ -354,19 +364,16 @@ void jobstart(const std::string& inpname) {
   setival("iarc", 9);
   setival("inp", inp);
 
-  io::OpenSpec unknown;
-  unknown.status = io::Status::Unknown;
   if (job == "xaljob") {
     io::open_std(6, 1);
-    io::open(8, "xaljob.log", unknown);
   } else {
-    io::open(6, job + ".out", unknown);
-    io::open(8, job + ".log", unknown);
+    open_job_file(6, job + ".out", 1, "jobstart", "output file");
   }
   set_err_output_unit(6);
+  open_job_file(8, job + ".log", 2, "jobstart", "log file");
   if (ivalexf("stderr") && getivalf("stderr") != 0) {
     io::close(0);
-    io::open(0, job + ".err", unknown);
+    open_job_file(0, job + ".err", 3, "jobstart", "error file");
   }
 
   rteconv(inp, from == inp ? rtrim(inpname) : std::string());

@@ -238,11 +238,19 @@ TEST_F(Atoms, SmallHelpers) {
   EXPECT_EQ(y[1], 2 - 3 + 10);
   EXPECT_EQ(y[2], 4 - 5 + 12);
   memneed(10, 10, 4, "TEST");
+  ::testing::internal::CaptureStderr();
   const Termination t = xaltest::expect_termination([] { memneed(10, 11, 4, "TESTNAME"); });
+  const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(t.status, 9);
-  EXPECT_EQ(output(),
-            "\n  ***ERROR*** Insufficient Scratch Memory in Subroutine         TEST\n"
-            "     Available:           10   Requested:           11\n");
+  const std::string report =
+      "  ***ERROR*** Insufficient Scratch Memory in Subroutine         TEST\n"
+      "     Available:           10   Requested:           11\n"
+      "  A memory card mem=1 (1 million words) would be enough\n";
+  EXPECT_EQ(output(), "\n" + report);
+  EXPECT_EQ(err, report) << "the report of a status-9 stop is on standard error too";
+  EXPECT_EQ(memory_card_hint(2000000001),
+            "  The job needs 2000000001 words of memory, more than the largest memory card gives "
+            "(mem=2000)");
 }
 
 }  // namespace

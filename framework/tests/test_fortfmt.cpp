@@ -161,6 +161,8 @@ TEST(ReadF, FieldsAsFormattedInputReadsThem) {
       {"1x", 2, false, 0.0},
       {"1.5e", 2, false, 0.0},
       {"1.5e+3x", 2, false, 0.0},
+      {"1.0e309", 2, false, 0.0},                 // beyond a double: no number
+      {"-1d400", 2, false, 0.0},
   };
   for (const Case& c : cases) {
     double v = -1.0;

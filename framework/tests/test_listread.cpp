@@ -46,6 +46,8 @@ TEST(ListReaderRecords, Table) {
        {"0:0.0015", "0:200", "0:-0.5", "0:4", "0:1000", "0:7"}, "exponent letters, signs, bare point"},
       {"1.5-3", "r", {"1:-99"}, "exponent without letter is not accepted"},
       {"1.5q3 e5 . 1e", "rrrr", {"1:-99", "1:-99", "1:-99", "1:-99"}, "malformed reals"},
+      {"1e309 -1d400 nan inf 1e-400", "rrrrr", {"1:-99", "1:-99", "1:-99", "1:-99", "0:0"},
+       "beyond the range of a double, NaN and Infinity are no numbers; underflow is 0"},
       {"2.0 x 9", "iii", {"1:-99", "1:-99", "0:9"}, "unreadable integers are consumed"},
       {"2147483648 -2147483648", "ii", {"1:-99", "0:-2147483648"}, "int range"},
       {"9223372036854775807 9223372036854775808", "ll",
@@ -134,3 +136,26 @@ TEST(ListReaderWholeText, Table) {
 }
 
 }  // namespace
+
+// The one quoted-string scanner of the reader and the formatter.
+TEST(ScanQuoted, DoubledQuotesAndOpenStrings) {
+  struct Case {
+    std::string_view s;
+    bool closed;
+    std::string text;
+    std::size_t after;
+  } const cases[] = {
+      {"'it''s' x", true, "it's", 7},
+      {"\"a'b\",1", true, "a'b", 5},
+      {"''", true, "", 2},
+      {"'open", false, "open", 5},
+      {"\"ends in a doubled quote\"\"", false, "ends in a doubled quote\"", 26},
+  };
+  for (const Case& c : cases) {
+    std::size_t pos = 0;
+    std::string text;
+    EXPECT_EQ(xal::scan_quoted(c.s, pos, text), c.closed) << c.s;
+    EXPECT_EQ(text, c.text) << c.s;
+    EXPECT_EQ(pos, c.after) << c.s;
+  }
+}

@@ -272,9 +272,9 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"the next card's line is read again even after options",
                  {"scf iter=1 prin", "text hello"}, false,
                  {{2, {1}, {}, ""}, {5, {1}, {}, ""}}, "text hello", ""},
-        CardCase{"numbers that cannot be read stay 0, silently",
-                 {"scf thre=ab rthr=x1"}, false,
-                 {{1, {0, 0}, {}, ""}, {7, {}, {0.0}, ""}}, std::nullopt, ""},
+        CardCase{"numbers not given stay 0, silently",
+                 {"scf thre=5 conv=2.5"}, false,
+                 {{1, {5, 0}, {}, ""}, {4, {}, {2.5, 0.0}, ""}}, std::nullopt, ""},
         CardCase{"a missing text value warns with the option number",
                  {"scf dft"}, false, {{3, {}, {}, ""}}, std::nullopt,
                  "option value is missing,zero assumed 3 0"},
@@ -355,7 +355,18 @@ INSTANTIATE_TEST_SUITE_P(
         CardError{"readop1: the keyword must be in the table", {"memory=100"}, true, "readop1",
                   " wrong keyword= memo", ""},
         CardError{"open quote in a value", {"scf dft='b3lyp"}, false, "Rdword",
-                  " Unmatched quote in='b3lyp", ""}),
+                  " Unmatched quote in='b3lyp", ""},
+        // A value given that is not a number is refused, not read as 0.
+        CardError{"a word for an integer option", {"scf thre=ab"}, false, "readopt",
+                  " Card scf, option thre: \"ab\" is not an integer", ""},
+        CardError{"digits followed by a letter", {"mem=2x"}, true, "readop1",
+                  " Card mem, option mem: \"2x\" is not an integer", ""},
+        CardError{"NaN for a real option", {"scf rthr=NaN"}, false, "readopt",
+                  " Card scf, option rthr: \"NaN\" is not a finite number", ""},
+        CardError{"a second number beyond a double", {"scf conv=1,1e309"}, false, "readopt",
+                  " Card scf, option conv: \"1,1e309\" is not a finite number", ""},
+        CardError{"an integer beyond 32 bits", {"scf iter=3000000000"}, false, "readopt",
+                  " Card scf, option iter: \"3000000000\" is not an integer", ""}),
     case_name<CardError>);
 
 // ------------------------------------------------------------ deck copy

@@ -277,6 +277,9 @@ const BadDeck kBadDecks[] = {
     {"MemNotANumber", {"%mem=lots", "# hf/sto-3g", "", "t", "", "0 1", "h"},
      "%mem= value is not a non-negative integer: lots"},
     {"MemNegative", {"%mem=-5", "# hf/sto-3g", "", "t", "", "0 1", "h"}, "%mem= value"},
+    {"MemBeyondThePool", {"%mem=9000000000", "# hf/sto-3g", "", "t", "", "0 1", "h"},
+     "%mem= value 9000000000 words is more than the largest work pool a memory card asks for "
+     "(2000 million words)"},
     {"RouteSectionUnclosed", {"# hf/sto-3g", "opt"}, "route section not closed"},
     {"NoChargeLine", {"# hf/sto-3g", "", "title only"}, "ends before the charge and multiplicity"},
     {"MultiplicityMissing", {"# hf/sto-3g", "", "t", "", "0"},

@@ -10,7 +10,9 @@
 //  Unformatted        several items per record, short records, peeking,
 //                     skipping both ways, records larger than the buffer.
 //  Direct             record placement, holes, records past the end, > 2 GB
-//                     offsets.
+//                     offsets, records longer than the zero block.
+//  Seek/scratch       byte-offset positioning of unformatted units, open
+//                     serials, scratch files in the scratch folder.
 //  StdStreams         units on a pipe: buffered writes reach it on flush /
 //                     close_all; reading lines from it.
 #include <fcntl.h>
@@ -272,6 +274,40 @@ TEST_F(Units, FormattedRecords) {
       << "a new record starts after an unterminated last line";
 }
 
+// Every line-end style gives the same records, read forwards and stepped
+// back over.
+TEST_F(Units, LineEndStyles) {
+  struct Case {
+    const char* text;
+    const char* why;
+  } const cases[] = {
+      {"one\n\nthree\n", "LF"},
+      {"one\r\n\r\nthree\r\n", "CRLF"},
+      {"one\r\rthree\r", "lone CR"},
+      {"one\r\rthree", "lone CR, last line without a line end"},
+      {"one\r\n\rthree\n", "mixed"},
+  };
+  for (const Case& c : cases) {
+    put_file("ends", c.text);
+    io::OpenSpec how;
+    how.status = io::Status::Old;
+    ASSERT_EQ(io::open(50, path("ends"), how), 0);
+    std::vector<std::string> got;
+    std::string l;
+    while (io::read_line(50, l) == 0) got.push_back(l);
+    EXPECT_EQ(got, (std::vector<std::string>{"one", "", "three"})) << c.why;
+    io::backspace(50);  // undo the end-of-file read
+    for (int k = 2; k >= 0; --k) {
+      ASSERT_EQ(io::backspace(50), 0);
+      ASSERT_EQ(io::read_line(50, l), 0);
+      EXPECT_EQ(l, got[std::size_t(k)]) << c.why << ", stepping back to record " << k + 1;
+      ASSERT_EQ(io::backspace(50), 0);
+    }
+    EXPECT_TRUE(io::at_start(50)) << c.why;
+    io::close(50);
+  }
+}
+
 TEST_F(Units, BackspaceWalksALargeDeckInReverse) {
   constexpr int kLines = 20000;
   ASSERT_EQ(io::open(49, path("deck")), 0);
@@ -385,6 +421,103 @@ TEST_F(Units, DirectAccess) {
       << "direct access needs a record length";
 }
 
+TEST_F(Units, DirectAccessLongRecords) {
+  // Records longer than the 64 KiB zero block: short writes are padded in
+  // pieces, full ones written whole; each reads back with zeros after its data.
+  struct {
+    std::int64_t reclen;
+    std::size_t words;  // written
+  } cases[] = {{8, 1}, {8 * 9000, 1}, {8 * 9000, 8999}, {3 << 20, 5}, {3 << 20, (3 << 20) / 8}};
+  for (const auto& c : cases) {
+    io::OpenSpec how;
+    how.form = io::Form::Unformatted;
+    how.access = io::Access::Direct;
+    how.reclen = c.reclen;
+    ASSERT_EQ(io::open(53, path("long"), how), 0);
+    const std::size_t all = std::size_t(c.reclen) / 8;
+    std::vector<double> full(all, -3.5), mine(c.words);
+    for (std::size_t k = 0; k < c.words; ++k) mine[k] = 1.0 + double(k);
+    ASSERT_EQ(io::write_direct(53, 2, io::bytes_of(full.data(), all)), 0);
+    ASSERT_EQ(io::write_direct(53, 2, io::bytes_of(mine.data(), c.words)), 0);
+    std::vector<double> got(all, -1.0);
+    ASSERT_EQ(io::read_direct(53, 2, io::bytes_of_mut(got.data(), all)), 0);
+    for (std::size_t k = 0; k < all; ++k)
+      ASSERT_EQ(got[k], k < c.words ? 1.0 + double(k) : 0.0) << c.reclen << " word " << k;
+    io::close(53, true);
+  }
+}
+
+TEST_F(Units, SeekAndTellByByteOffset) {
+  io::OpenSpec how;
+  how.form = io::Form::Unformatted;
+  ASSERT_EQ(io::open(54, path("seq"), how), 0);
+  std::vector<std::int64_t> at;
+  for (std::int32_t k = 1; k <= 4; ++k) {
+    std::int64_t off = -1;
+    ASSERT_EQ(io::tell(54, off), 0);
+    at.push_back(off);
+    const std::vector<double> body(std::size_t(k) * 5000, k);
+    ASSERT_EQ(io::write_record(54, {io::bytes_of(k), io::bytes_of(body.data(), body.size())}), 0);
+  }
+  EXPECT_EQ(at[1], 16 + 4 + 8 * 5000) << "a record costs its data and two lengths";
+  for (int k : {3, 1, 2, 4}) {  // the last read leaves the unit at the end
+    ASSERT_EQ(io::seek(54, at[std::size_t(k - 1)]), 0);
+    std::int32_t got = 0;
+    ASSERT_EQ(io::read_record(54, {io::bytes_of_mut(got)}), 0);
+    EXPECT_EQ(got, k);
+  }
+  std::int64_t end = 0;
+  ASSERT_EQ(io::tell(54, end), 0);
+  EXPECT_EQ(io::read_record(54, {}), io::kEof);
+  ASSERT_EQ(io::seek(54, at[0]), 0) << "a seek also leaves the end of file";
+  EXPECT_EQ(io::skip_record(54), 0);
+  EXPECT_EQ(io::seek(54, end + 1), io::kErrBadRecord);
+  EXPECT_EQ(io::seek(54, -1), io::kErrBadRecord);
+  ASSERT_EQ(io::open(55, path("text")), 0);
+  EXPECT_EQ(io::seek(55, 0), io::kErrWrongKind);
+  EXPECT_EQ(io::seek(56, 0), io::kErrNotOpen);
+  // A unit opened again has a new serial.
+  const std::uint64_t first = io::open_id(54);
+  EXPECT_NE(first, 0u);
+  io::close(54);
+  EXPECT_EQ(io::open_id(54), 0u);
+  ASSERT_EQ(io::open(54, path("seq"), how), 0);
+  EXPECT_NE(io::open_id(54), first);
+}
+
+// Descriptors of this process whose file lies in `folder`.
+int open_files_in(const fs::path& folder) {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = fs::read_symlink(e.path(), ec).string();
+    if (!ec && target.rfind(folder.string() + "/", 0) == 0) ++n;
+  }
+  return n;
+}
+
+TEST_F(Units, ScratchFilesGoToTheScratchFolder) {
+  const fs::path scr = dir_ / "scr";
+  fs::create_directory(scr);
+  io::OpenSpec how;
+  how.status = io::Status::Scratch;
+  how.form = io::Form::Unformatted;
+  io::set_scratch_folder(scr.string() + "/");
+  EXPECT_EQ(io::scratch_folder(), scr.string() + "/");
+  ASSERT_EQ(io::open(57, "", how), 0);
+  EXPECT_EQ(open_files_in(scr), 1);
+  EXPECT_TRUE(fs::is_empty(scr)) << "the scratch file has no name";
+  io::close(57);
+  EXPECT_EQ(open_files_in(scr), 0);
+  // A missing folder is an error, not a silent move elsewhere.
+  io::set_scratch_folder((dir_ / "none").string());
+  EXPECT_EQ(io::open(57, "", how), io::kErrSystem);
+  io::set_scratch_folder("");
+  ASSERT_EQ(io::open(57, "", how), 0) << "no folder set: $TMPDIR or /tmp";
+  EXPECT_EQ(open_files_in(scr), 0);
+  io::close(57);
+}
+
 TEST_F(Units, StdStreamsOnPipes) {
   int out[2], in[2];
   ASSERT_EQ(pipe(out), 0);
@@ -398,14 +531,14 @@ TEST_F(Units, StdStreamsOnPipes) {
   ASSERT_EQ(read(out[0], buf, sizeof buf), 15);
   EXPECT_EQ(std::string(buf), " JOB FINISHED\n!");
 
-  ASSERT_EQ(write(in[1], "a\nb", 3), 3);
+  ASSERT_EQ(write(in[1], "a\nb\rc\r\nd", 8), 8);
   close(in[1]);
   ASSERT_EQ(io::open_std(53, in[0]), 0);
   std::string l;
-  EXPECT_EQ(io::read_line(53, l), 0);
-  EXPECT_EQ(l, "a");
-  EXPECT_EQ(io::read_line(53, l), 0);
-  EXPECT_EQ(l, "b");
+  for (const char* want : {"a", "b", "c", "d"}) {
+    EXPECT_EQ(io::read_line(53, l), 0);
+    EXPECT_EQ(l, want) << "LF, CR and CRLF end lines on a stream too";
+  }
   EXPECT_EQ(io::read_line(53, l), io::kEof);
   EXPECT_EQ(io::backspace(53), io::kErrWrongKind);
   io::close_all();

@@ -45,12 +45,14 @@ class BlockMemory : public xaltest::FreshJob {
     q.NPCD = nprim[2] * nprim[3];
   }
   static int next_free() {
-    int nreq, nmark, lastw, avail, highw, basem1;
+    int nreq, nmark;
+    xal::PoolWord lastw, avail, highw, basem1;
     xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
-    return lastw + 1;
+    return static_cast<int>(lastw + 1);
   }
   static int requests() {
-    int nreq, nmark, lastw, avail, highw, basem1;
+    int nreq, nmark;
+    xal::PoolWord lastw, avail, highw, basem1;
     xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
     return nreq;
   }
@@ -156,6 +158,11 @@ TEST_F(BlockMemory, QuartetArraysInOrder) {
   int before = requests();
   xal::memqrt2(6, 4, 2, 3, 20 * 12, 20);
   EXPECT_EQ(requests() - before, 27);
+  // Route 2 leaves the words only route 1 reserves.
+  const int qm1 = xal::blkwork.qm1, qcm = xal::blkwork.qcm;
+  xal::memqrt(6, 4, 2, 3, 20);
+  EXPECT_EQ(xal::blkwork.qm1, qm1);
+  EXPECT_EQ(xal::blkwork.qcm, qcm);
 }
 
 TEST_F(BlockMemory, RecursionBuffers) {

@@ -7,7 +7,8 @@
 //                                    LT = 2 scaling, LT >= 3 tables)
 //  BlockPairData.SameShellHalving   weights and bounds of a shell with
 //                                    itself, by route and contraction
-//  BlockPairData.DiagonalSuperBlock  ket words are the bra words, no 8/thr
+//  BlockPairData.DiagonalSuperBlock  ket words are the bra words, no 8/thr;
+//                                    an off-diagonal block of it
 //  BlockPairData.ForcDoublesExponents  "forc" on route 2
 //  BlockPairData.EmptyRange          nothing written, maxima 0
 //  BlockPairData.BraReuse            the second block of a super-block with
@@ -399,6 +400,14 @@ TEST_F(BlockPairData, DiagonalSuperBlock) {
     check_side(c, route, false, c.bra, r.cls, r.nm, 1.0);
     EXPECT_EQ(xal::getrvalf("docmax"), xal::getrvalf("boamax"));
     EXPECT_EQ(xal::getrvalf("rcpdmax"), xal::getrvalf("rapbmax"));
+    // An off-diagonal block of the same super-block (bra pair 2, ket pair
+    // 1): the ket side of its own, from the bra's pair-block data, with 8/thr.
+    r.kr = 1;
+    layout_and_prepare(r, route, 2, 2, 1, 1, 1);
+    EXPECT_NE(ket_words().pp4, bra_words().pp4);
+    EXPECT_EQ(xal::twelcom.bpdkl, xal::twelcom.bpdij);
+    check_side(c, route, false, {c.bra[1]}, r.cls, r.nm, 1.0);
+    check_side(c, route, true, {c.bra[0]}, r.cls, r.nm, xal::twelcom.thr8);
   }
 }
 

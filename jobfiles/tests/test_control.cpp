@@ -45,15 +45,18 @@ const WrCase kWrCases[] = {
      "$a 1   \n$end\n$x   \n"},
     {"key_after_end_is_added_before_end_and_tail_kept", "$a 1\n$end\n$natoms      5\n", 7,
      "$natoms", 1, 6, 0, "", "$a 1\n$natoms      6\n$end\n$natoms      5\n"},
-    // A 90-column line after the key comes back with its first 80 columns.
-    {"later_lines_cut_to_80_columns",
+    // Lines after the key, "$end" and what follows it, come back whole
+    // (only trailing blanks go), however long.
+    {"later_lines_kept_whole",
      "$natoms      9\n"
      "$title abcdefghijabcdefghijabcdefghijabcdefghij"
-     "abcdefghijabcdefghijabcdefghijabcdefghijXYZ\n$end\n",
+     "abcdefghijabcdefghijabcdefghijabcdefghijXYZ  \n$end of the keys, then a long note "
+     "abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijXYZ\n",
      7, "$natoms", 1, 12, 0, "",
      "$natoms     12\n"
      "$title abcdefghijabcdefghijabcdefghijabcdefghij"
-     "abcdefghijabcdefghijabcdefghijabc\n$end\n"},
+     "abcdefghijabcdefghijabcdefghijabcdefghijXYZ\n$end of the keys, then a long note "
+     "abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijXYZ\n"},
     {"first_occurrence_replaced", "$print  1\n$print  2\n$end\n", 6, "$print", 1, 3, 0, "",
      "$print      3\n$print  2\n$end\n"},
     {"data_line_matching_key_counts", "$scfx\n$end\n", 4, "$scf", 1, 1, 0, "",

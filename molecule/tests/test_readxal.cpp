@@ -92,6 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         XalCase{"hess, prop, path, qmmm, nump, pola and cosm end the geometry too",
                 "h 0 0 0\nHESS\n", {{"h       ", 1, 0, 0, 0, 1.00794}}, {0, 1}, "HESS"},
         XalCase{"cosm", "h 0 0 0\ncosmo\n", {{"h       ", 1, 0, 0, 0, 1.00794}}, {0, 1}, "cosmo"},
+        XalCase{"a tab is a blank, after the symbol too", "H\t0\t0 0.74\n\n",
+                {{"h       ", 1, 0, 0, 0.74, 1.00794}}, {0, 1}, ""},
         XalCase{"end of the input ends the geometry like an empty line",
                 "h 0 0 0\nh 0 0 1.5", {{"h       ", 1, 0, 0, 0, 1.00794}, {"h       ", 1, 0, 0, 1.5, 1.00794}},
                 {0, 2}, "<eof>"},
@@ -120,7 +122,8 @@ TEST_P(ReadxalErrors, Stops) {
   EXPECT_NE(fatal_routine().find(c.routine), std::string::npos) << fatal_routine();
 }
 
-const char* kProblems = "Problems reading geometry - check your input";
+const char* kProblems =
+    "Problems reading geometry - check your input (deck line 1 after the geometry card)";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadxalErrors,
@@ -128,8 +131,15 @@ INSTANTIATE_TEST_SUITE_P(
         ErrCase{"two numbers", "h 0 0\n\n", kProblems, "GEOMETRY module"},
         ErrCase{"six numbers", "h 0 0 0 1 1 1\n\n", kProblems, "GEOMETRY module"},
         ErrCase{"a word that is no number", "h 0 zero 0\n\n", kProblems, "GEOMETRY module"},
+        ErrCase{"a number beyond a double", "h 0 1e309 0\n\n", kProblems, "GEOMETRY module"},
+        ErrCase{"NaN on the second centre", "h 0 0 0\nh 0 0 nan\n\n",
+                "Problems reading geometry - check your input (deck line 2 after the geometry "
+                "card)",
+                "GEOMETRY module"},
         ErrCase{"nine-character symbol on the second centre", "h 0 0 0\nhydrogens 0 0 0\n\n",
-                "Atomic Symbol Too Long for input atom parameters:2 0", "GEOMETRY module"},
+                "Atomic Symbol Too Long for input atom (deck line 2 after the geometry card) "
+                "parameters:2 0",
+                "GEOMETRY module"},
         ErrCase{"numeric symbol that is no integer", "h 0 0 0\n6. 0 0 0\n\n",
                 "Numerical atomic symbol is incomprehensible, atom= parameters:2 0", "ReadXAL"},
         ErrCase{"unknown symbol", "zz 0 0 0\n\n", " Unidentified Atomic Symbol", "GetAtNo"}));

@@ -184,7 +184,8 @@ enum class Kind {
   Missing,
   Number,
   Golden,
-  DeckHash
+  DeckHash,
+  Unchanged
 };
 
 struct BlockLine {
@@ -213,6 +214,7 @@ struct Case {
   std::vector<std::string> args;
   std::vector<std::pair<std::string, std::optional<std::string>>> env;  // nullopt: unset
   std::vector<std::string> masks;
+  std::vector<std::string> folders;  // made in the run folder before the job
   std::vector<Check> checks;
 };
 
@@ -261,6 +263,10 @@ bool parse_expect(const fs::path& path, Case& c, std::string& err) {
         if (eq == std::string::npos || eq == 0) return fail("env NAME=VALUE or env -NAME");
         c.env.emplace_back(e.substr(0, eq), e.substr(eq + 1));
       }
+      continue;
+    } else if (d == "folder") {
+      if (!need(1)) return fail("folder NAME");
+      c.folders.push_back(tok[1].text);
       continue;
     } else if (d == "mask") {
       if (!need(1)) return fail("mask \"REGEX\"");
@@ -328,6 +334,10 @@ bool parse_expect(const fs::path& path, Case& c, std::string& err) {
     } else if (d == "exists" || d == "missing") {
       if (!need(1)) return fail(d + " FILE");
       ck.kind = d == "exists" ? Kind::Exists : Kind::Missing;
+      ck.file = tok[1].text;
+    } else if (d == "unchanged") {
+      if (!need(1)) return fail("unchanged FILE");
+      ck.kind = Kind::Unchanged;
       ck.file = tok[1].text;
     } else if (d == "golden") {
       if (!need(2)) return fail("golden FILE GOLDEN-FILE");
@@ -670,6 +680,23 @@ class Checker {
                    (there ? " not to exist, got a file" : " to exist, got none"));
         break;
       }
+      case Kind::Unchanged: {
+        // The run folder's file is byte for byte the case's copy of it.
+        const fs::path p = file_path(f);
+        const std::string what = "unchanged " + f;
+        const auto before = slurp(c_.dir / p.filename());
+        const auto after = slurp(p);
+        if (!before)
+          fail(what + ": the case folder has no " + p.filename().string());
+        else if (!after)
+          fail(what + ": expected the file, got none (removed)");
+        else if (*before != *after)
+          fail(what + ": expected " + std::to_string(before->size()) + " bytes as given, got " +
+               std::to_string(after->size()) + " bytes that differ");
+        else
+          pass(what);
+        break;
+      }
       case Kind::Number:
         number(ck);
         break;
@@ -916,6 +943,8 @@ int main(int argc, char** argv) {
     if (fn == "expect.txt" || fn == "README.md") continue;
     fs::copy_file(e.path(), p.run / fn, fs::copy_options::overwrite_existing, ec);
   }
+
+  for (const auto& f : c.folders) fs::create_directories(p.run / substitute(f, c, p), ec);
 
   std::cout << "job " << c.name << " in " << p.run.string() << "\n";
   const RunResult rr = run_job(c, p);

@@ -12,11 +12,13 @@
 #include "framework/pool.h"
 #include "framework/slv.h"
 #include "framework/units.h"
+#include "integrals/boys.h"
 #include "integrals/datlog.h"
 #include "integrals/blkwork.h"
 #include "integrals/intplan.h"
 #include "integrals/twotask.h"
 #include "integrals/qrtclass.h"
+#include "integrals/rys.h"
 #include "integrals/settings.h"
 #include "jobfiles/jobsumm.h"
 #include "jobfiles/matstore.h"
@@ -35,7 +37,7 @@ struct ModuleReset {
   void (*reset)();
 };
 const ModuleReset kResets[] = {
-    {"framework units", [] { xal::io::close_all(); }},
+    {"framework units", [] { xal::io::close_all(); xal::io::set_scratch_folder(""); }},
     {"framework messages", [] { xal::msgclear(); }},
     {"framework store", [] { xal::depot_reset_for_run(); xal::depotclr(); }},
     {"framework pool", [] { int st = 0; xal::freework(st); xal::meminit(0); }},
@@ -48,6 +50,8 @@ const ModuleReset kResets[] = {
     {"integrals logic tables", xal::datlog_reset},
     {"integrals quartet class", xal::qrtclass_reset},
     {"integrals block work memory", xal::blkwork_reset},
+    {"integrals Boys tables", xal::boys_reset},
+    {"integrals Rys record", xal::rys_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
 };
 
@@ -64,6 +68,13 @@ void alloc_pool(int words) {
   xal::meminit(0);
   int first = 0;
   xal::getmem(0, first);
+}
+
+int pool_requests() {
+  int nreq, nmark;
+  xal::PoolWord lastw, avail, highw, basem1;
+  xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
+  return nreq;
 }
 
 std::filesystem::path make_temp_dir(const std::string& tag) {
@@ -103,6 +114,7 @@ void FreshJob::SetUp() {
 
 void FreshJob::TearDown() {
   xal::io::close_all();
+  xal::io::set_scratch_folder("");
   std::filesystem::current_path(old_cwd_);
   std::error_code ec;
   if (!HasFailure()) std::filesystem::remove_all(dir, ec);

@@ -33,6 +33,9 @@ xal::Termination expect_termination(const std::function<void()>& fn);
 // of 0 words, as the job's memory set-up does.
 void alloc_pool(int words);
 
+// Open requests of the work pool (memstat's first value).
+int pool_requests();
+
 // Resets every global store of the program to its load-time state.
 void reset_program_state();
 

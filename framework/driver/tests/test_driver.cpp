@@ -103,6 +103,38 @@ TEST_F(WholeJob, FatalCardStopsWithStatusOne) {
   EXPECT_NE(err.find("XAL Fatal Error:"), std::string::npos);
 }
 
+// A job file of the start-up that cannot be written stops the job at once,
+// naming the file on standard error.
+struct BlockedFile {
+  const char* name;
+  const char* arg;  // extra command-line argument, or ""
+  const char* message;
+};
+constexpr BlockedFile kBlockedFiles[] = {
+    {"job.out", "", "Unable to open the output file job.out for writing"},
+    {"job.log", "", "Unable to open the log file job.log for writing"},
+    {"job.err", "", "Unable to open the error file job.err for writing"},
+    {"job.tim", "-tim", "Unable to open the timing file job.tim for writing"},
+};
+class StartupFiles : public drvtest::DriverRun, public ::testing::WithParamInterface<BlockedFile> {};
+TEST_P(StartupFiles, UnwritableFileStopsAtOnce) {
+  const BlockedFile& c = GetParam();
+  std::filesystem::create_directory(dir / c.name);
+  std::vector<std::string> args = {"XALv33", "job.inp"};
+  if (*c.arg) args.push_back(c.arg);
+  ::testing::internal::CaptureStderr();
+  const auto t = run("text never\n", args);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(t.status, 1) << c.name;
+  EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
+  EXPECT_EQ(t.text, "*** XAL Error Termination ***") << c.name;
+}
+INSTANTIATE_TEST_SUITE_P(Files, StartupFiles, ::testing::ValuesIn(kBlockedFiles),
+                         [](const auto& i) {
+                           std::string n = i.param.name;
+                           return n.substr(n.find('.') + 1);
+                         });
+
 // ---------------------------------------------------------------- test modules
 
 // What the test modules do, and what they saw.

@@ -1,0 +1,182 @@
+// Boys function against committed high-precision values
+// (tools/make_boys_ref.py) and its edge cases.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "integrals/boys.h"
+#include "integrals/rys.h"
+#include "tests/support/xaltest.h"
+
+namespace {
+
+struct BoysRef {
+  double t;
+  std::vector<double> g;  // G_0..G_26
+};
+
+const std::vector<BoysRef>& ref() {
+  static const std::vector<BoysRef> r = [] {
+    std::vector<BoysRef> out;
+    std::ifstream in(xaltest::source_path("integrals/tests/data/boys_ref.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream ls(line);
+      BoysRef b;
+      ls >> b.t;
+      double v;
+      while (ls >> v) b.g.push_back(v);
+      out.push_back(b);
+    }
+    return out;
+  }();
+  return r;
+}
+
+double rel(double got, double want) { return std::abs(got - want) / std::abs(want); }
+
+class Boys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    xal::boys_reset();
+    xal::boystab();
+  }
+};
+
+TEST_F(Boys, ReferenceFileIsComplete) {
+  ASSERT_GT(ref().size(), 300u);
+  for (const auto& b : ref()) ASSERT_EQ(b.g.size(), 27u) << b.t;
+}
+
+// Every top order m = 0..26 at every reference argument, all orders 0..m.
+TEST_F(Boys, FastEvaluatorMatchesReference) {
+  double worst_tab = 0, worst_other = 0;
+  for (const auto& b : ref()) {
+    for (int m = 0; m <= 26; ++m) {
+      double g[27];
+      xal::boysint(b.t, m, g);
+      const bool table = b.t > 0 && b.t < 44 && m <= 20;
+      for (int i = 0; i <= m; ++i) {
+        const double e = rel(g[i], b.g[i]);
+        EXPECT_LE(e, table ? 2e-12 : 1e-12) << "T=" << b.t << " m=" << m << " i=" << i;
+        (table ? worst_tab : worst_other) = std::max(table ? worst_tab : worst_other, e);
+      }
+    }
+  }
+  std::printf("boysint: table path %.2e, elsewhere %.2e\n", worst_tab, worst_other);
+}
+
+TEST_F(Boys, ReferenceEvaluatorMatchesReference) {
+  double worst = 0;
+  for (const auto& b : ref()) {
+    for (int m : {0, 1, 4, 8, 12, 16, 20, 24, 26}) {
+      double g[27];
+      xal::boysexact(b.t, m, g);
+      for (int i = 0; i <= m; ++i) {
+        const double e = rel(g[i], b.g[i]);
+        EXPECT_LE(e, 1e-12) << "T=" << b.t << " m=" << m << " i=" << i;
+        worst = std::max(worst, e);
+      }
+    }
+  }
+  std::printf("boysexact: %.2e\n", worst);
+}
+
+TEST_F(Boys, ZeroArgumentAtEveryOrder) {
+  const double s = 1.1283791670955126;
+  std::vector<double> g(41);
+  for (double t : {0.0, -2.5}) {
+    xal::boysint(t, 40, g.data());
+    for (int i = 0; i <= 40; ++i) EXPECT_DOUBLE_EQ(g[i], s / (2 * i + 1)) << t << " " << i;
+  }
+}
+
+TEST_F(Boys, WritesOnlyTheRequestedOrders) {
+  for (double t : {0.0, 0.3, 7.0, 43.0, 50.0, 120.0}) {
+    for (int m : {-1, 0, 3, 20, 21}) {
+      double g[23];
+      for (double& v : g) v = -1.0;
+      xal::boysint(t, m, g);
+      for (int i = 0; i < 23; ++i) EXPECT_EQ(g[i] == -1.0, i > m) << t << " " << m << " " << i;
+    }
+  }
+}
+
+TEST_F(Boys, TablePathAgreesWithReferenceEvaluatorAtOrder21) {
+  for (double t : {0.004, 2.5, 5.0, 17.3, 43.99}) {
+    double a[22], b[22];
+    xal::boysint(t, 20, a);
+    xal::boysint(t, 21, b);
+    for (int i = 0; i <= 20; ++i) EXPECT_LE(rel(a[i], b[i]), 2e-12) << t << " " << i;
+  }
+}
+
+TEST_F(Boys, MonotoneInOrderAndArgument) {
+  double prev[27];
+  xal::boysint(1e-3, 26, prev);
+  for (double t = 0.05; t < 120; t += 0.0731) {
+    double g[27];
+    xal::boysint(t, 26, g);
+    for (int i = 0; i <= 26; ++i) {
+      if (i > 0) {
+        EXPECT_LT(g[i], g[i - 1]) << t << " " << i;
+      }
+      EXPECT_LT(g[i], prev[i]) << t << " " << i;
+      prev[i] = g[i];
+    }
+  }
+}
+
+TEST_F(Boys, CommonEntryFillsTheRysRecord) {
+  for (double t : {0.0, 0.37, 12.5, 60.0}) {
+    double g[2];
+    xal::boysint(t, 1, g);
+    xal::ryscom.X = t;
+    xal::boyscmn();
+    EXPECT_EQ(xal::ryscom.F0, g[0]);
+    EXPECT_EQ(xal::ryscom.F1, g[1]);
+    double g0, g1;
+    xal::boysint2(t, g0, g1);
+    EXPECT_EQ(g0, g[0]);
+    EXPECT_EQ(g1, g[1]);
+    double h[6], v[6];
+    xal::boysint(t, 5, h);
+    xal::boysint6(t, v[0], v[1], v[2], v[3], v[4], v[5]);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(v[i], h[i]);
+  }
+}
+
+TEST_F(Boys, ProgramResetClearsTablesAndRysRecord) {
+  xal::ryscom.X = 2.0;
+  xal::rysroots(2.0, 3);
+  xaltest::reset_program_state();
+  double g[1];
+  xal::boysint(1.0, 0, g);
+  EXPECT_EQ(g[0], 0.0);
+  EXPECT_EQ(xal::ryscom.X, 0.0);
+  EXPECT_EQ(xal::ryscom.NROOTS, 0);
+  EXPECT_EQ(xal::ryscom.U[0], 0.0);
+  EXPECT_EQ(xal::ryscom.F1, 0.0);
+}
+
+// The table path reads zeros before boystab; the closed forms need no tables.
+TEST_F(Boys, ResetEmptiesOnlyTheTables) {
+  xal::boys_reset();
+  double g[27];
+  xal::boysint(1.0, 0, g);
+  EXPECT_EQ(g[0], 0.0);
+  xal::boysint(0.0, 3, g);
+  EXPECT_DOUBLE_EQ(g[3], 1.1283791670955126 / 7);
+  for (const auto& b : ref()) {
+    if (b.t < 44) continue;
+    xal::boysint(b.t, 26, g);
+    for (int i = 0; i <= 26; ++i) EXPECT_LE(rel(g[i], b.g[i]), 1e-12) << b.t << " " << i;
+  }
+}
+
+}  // namespace
