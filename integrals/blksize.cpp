@@ -226,7 +226,7 @@ int blksizen(int k, int a, int b, int expected, int* const t[7], const int* inpa
 void blksizew(int k, int a, int b, int expected, int J, const int* inpairs) {
   blktabs(expected);
   int* t[7];
-  for (int w = 0; w < 7; ++w) t[w] = reinterpret_cast<int*>(bl(blkwork.blktab[w + 1]));
+  for (int w = 0; w < 7; ++w) t[w] = pool_ints(blkwork.blktab[w + 1], expected).data();
   const int big = blksizen(k, a, b, expected, t, inpairs, J);
   blkqtabs(big);
 }
@@ -242,7 +242,7 @@ void blksizer(int* isbnpc, int nbl, const int* ipairs, const int* inpairs, const
   const i64 npair = i64(ncs) * (ncs + 1) / 2;
   const i64 w = (nbl4 + nsym * npair) / std::max(r.intsperw, 1);
   const i64 avail = i64(lcore) - f - w - 1;
-  const double* basdat = bl(getivalf("ibas"));
+  const double* basdat = pool_doubles(getivalf("ibas"), 13 * std::int64_t(r.nshx)).data();
   const int stab = getivalf("stab");
   r.maxbuf = 0;
   r.maxsize = 0;

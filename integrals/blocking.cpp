@@ -89,7 +89,7 @@ int blocking1(int ncs, const int* inx, const double* xnuc, const double* basdat)
   int pos = 0;
   getmem4(ncs + 1, pos);
   setival("nblock1", pos);
-  return shlblock(ncs, inx, twelcom.iroute, xnuc, basdat, reinterpret_cast<int*>(bl(pos)));
+  return shlblock(ncs, inx, twelcom.iroute, xnuc, basdat, pool_ints(pos, ncs + 1).data());
 }
 
 void pairijs(int ncs, int* iis, int* jjs) {

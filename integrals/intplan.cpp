@@ -18,7 +18,11 @@ namespace xal {
 StorCom storcom;
 
 namespace {
-int* ints_at(int pos) { return reinterpret_cast<int*>(bl(pos)); }
+int* ints_at(int pos, std::int64_t n) { return pool_ints(pos, n).data(); }
+
+std::int64_t npairs() { return std::int64_t(twelcom.ncsx) * (twelcom.ncsx + 1) / 2; }
+std::int64_t nblock4() { return std::int64_t(twelcom.nbl2) * (twelcom.nbl2 + 1) / 2; }
+std::int64_t ipairs_size() { return std::int64_t(twelcom.nbl2) * twelcom.maxpair; }
 
 constexpr std::array<double, 15> kLevels = {0,    0.001, 0.003, 0.005, 0.007, 0.01, 0.015, 0.03,
                                             0.05, 0.075, 0.1,   0.15,  0.25,  0.5,  0.75};
@@ -33,10 +37,10 @@ struct PairFigures {
 // Q = G nq and N = F Q of block pair (a, b), nq from `combos` quartets.
 PairFigures figures(int a, int b, double combos) {
   const TwelCom& r = twelcom;
-  const int* ip = ints_at(r.ipairs);
-  const int* iis = ints_at(r.iis);
-  const int* jjs = ints_at(r.jjs);
-  const int* inx = ints_at(getivalf("inx_1"));
+  const int* ip = ints_at(r.ipairs, ipairs_size());
+  const int* iis = ints_at(r.iis, npairs());
+  const int* jjs = ints_at(r.jjs, npairs());
+  const int* inx = ints_at(getivalf("inx_1"), 12 * std::int64_t(r.ncsx));
   const int pa = ip[a - 1], pb = ip[b - 1];
   const int sh[4] = {iis[pa - 1], jjs[pa - 1], iis[pb - 1], jjs[pb - 1]};
   double G = 1;
@@ -49,7 +53,7 @@ PairFigures figures(int a, int b, double combos) {
 }
 
 double all_combos(int a, int b) {
-  const int* np = ints_at(twelcom.inpairs);
+  const int* np = ints_at(twelcom.inpairs, twelcom.nbl2);
   const double na = np[a - 1], nb = np[b - 1];
   return a == b ? na * (na + 1) / 2 : na * nb;
 }
@@ -65,7 +69,7 @@ CostStat coststat(double s, Combos combos) {
   CostStat c;
   for (int t = 0; t < 15; ++t) c.level[t] = double(int(kLevels[t] * storcom.maxcost));
   const int nbl = twelcom.nbl2;
-  const int* cost = ints_at(storcom.kbprice);
+  const int* cost = ints_at(storcom.kbprice, nblock4());
   double n256 = 0, q256 = 0, n16 = 0, q16 = 0;
   int k = 0;
   for (int a = 1; a <= nbl; ++a)
@@ -155,10 +159,10 @@ template <class Fig, class Need, class Counts>
 Selection select(int thr, double C, Fig fig, Need need, Counts counts) {
   Selection sel;
   const int nbl = twelcom.nbl2;
-  int* cost = ints_at(storcom.kbprice);
-  const int* small = ints_at(storcom.kbsmall);
-  double* integ = bl(getivalf("integbl"));
-  double* qrts = bl(getivalf("iqrtsbl"));
+  int* cost = ints_at(storcom.kbprice, nblock4());
+  const int* small = ints_at(storcom.kbsmall, nblock4());
+  double* integ = pool_doubles(getivalf("integbl"), nblock4()).data();
+  double* qrts = pool_doubles(getivalf("iqrtsbl"), nblock4()).data();
   std::vector<PairFigures> f;
   std::vector<double> s;
   for (int a = 1; a <= nbl; ++a)
@@ -288,11 +292,11 @@ bool storable(int storage) {
 double sparsest() {
   const TwelCom& r = twelcom;
   const int ncs = r.ncsx, ncf = r.ncfx;
-  const int* inx = ints_at(getivalf("inx_1"));
-  const double* bas = bl(getivalf("ibas_1"));
+  const int* inx = ints_at(getivalf("inx_1"), 12 * std::int64_t(ncs));
+  const double* bas = pool_doubles(getivalf("ibas_1"), 13 * std::int64_t(r.nshx)).data();
   int tri = 0;
   getmem(ncf * (ncf + 1) / 2, tri);
-  double* S = bl(tri);
+  double* S = pool_doubles(tri, std::int64_t(ncf) * (ncf + 1) / 2).data();
   std::fill(S, S + std::size_t(ncf) * (ncf + 1) / 2, 0.0);
   auto at = [&](int f, int g) -> double& {
     const int hi = std::max(f, g), lo = std::min(f, g);
@@ -388,17 +392,17 @@ void intreplan(int storage, std::string& intmode) {
   StorCom& st = storcom;
   TwelCom& r = twelcom;
   const int nbl = r.nbl2, nbl4 = nbl * (nbl + 1) / 2;
-  int* cost = ints_at(st.kbprice);
+  int* cost = ints_at(st.kbprice, nbl4);
   for (int k = 0; k < nbl4; ++k) cost[k] = std::abs(cost[k]);
   int have = 0;
   ivalex("ftc0", have);
   if (!have) setival("ftc0", 0);
   const int ftc0 = getivalf("ftc0");
-  const int* flags = ftc0 != 0 ? ints_at(ftc0) : nullptr;
-  const int* ip = ints_at(r.ipairs);
-  const int* np = ints_at(r.inpairs);
-  const int* iis = ints_at(r.iis);
-  const int* jjs = ints_at(r.jjs);
+  const int* flags = ftc0 != 0 ? ints_at(ftc0, r.ncsx) : nullptr;
+  const int* ip = ints_at(r.ipairs, ipairs_size());
+  const int* np = ints_at(r.inpairs, nbl);
+  const int* iis = ints_at(r.iis, npairs());
+  const int* jjs = ints_at(r.jjs, npairs());
   auto flag = [&](int s) { return flags ? flags[s - 1] : 1; };
   // Pair combinations of block pair (a, b) that pass the flag test.
   std::vector<double> cnt(nbl4, 0.0);

@@ -80,6 +80,7 @@ struct TwelBlocking {
   int jjs = 0;          // position: column shell of every shell pair
   int ipairs = 0;       // position: pair lists of the pair blocks
   int inpairs = 0;      // position: pair count of every pair block
+  int maxpair = 0;      // largest pair block (columns of ipairs)
   int isympr = 0;       // position: symmetry images of all shell pairs
   int isbnpc = 0;       // position: small blocks of every super-block
   int isbdat = 0;       // position: quartet limit of every super-block

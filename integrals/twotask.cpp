@@ -14,6 +14,7 @@
 #include "integrals/blkmem.h"
 #include "integrals/blksize.h"
 #include "integrals/blocking.h"
+#include "integrals/boys.h"
 #include "integrals/datlog.h"
 #include "integrals/intplan.h"
 #include "integrals/settings.h"
@@ -22,7 +23,7 @@
 namespace xal {
 
 namespace {
-int* ints_at(int pos) { return reinterpret_cast<int*>(bl(pos)); }
+int* ints_at(int pos, std::int64_t n) { return pool_ints(pos, n).data(); }
 
 // Name of the last named task; four zero characters before the first.
 std::string last_task_name(4, '\0');
@@ -50,21 +51,23 @@ std::string task_name(int iforwhat) {
 // Schwarz order (final) and the block sizing. Returns nbl2.
 int pair_blocks(int ncs, const int* inx, int nbl1, int lcore, int nsym, const double* S) {
   TwelCom& r = twelcom;
-  const int* nblock1 = ints_at(getivalf("nblock1"));
+  const int* nblock1 = ints_at(getivalf("nblock1"), ncs + 1);
   const PairCount c = S ? pblcount(nbl1, nblock1, ncs, S) : pblcnts(nbl1, nblock1, ncs);
   const int nbl2 = c.nbl2, nbl4 = nbl2 * (nbl2 + 1) / 2;
+  const std::int64_t npair = std::int64_t(ncs) * (ncs + 1) / 2;
+  r.maxpair = c.maxpair;
   getmem4(nbl2, r.inpairs);
   getmem4(nbl2 * c.maxpair, r.ipairs);
   getmem4(nbl4, r.isbdat);
-  int* inpairs = ints_at(r.inpairs);
-  int* ipairs = ints_at(r.ipairs);
+  int* inpairs = ints_at(r.inpairs, nbl2);
+  int* ipairs = ints_at(r.ipairs, std::int64_t(nbl2) * c.maxpair);
   pairwalk(nbl1, nblock1, ncs, S, r.thrint, inpairs, ipairs, nbl2);
   if (S) pblsort(ncs, S, nbl2, inpairs, ipairs);
   getmem4(nbl4, r.isbnpc);
-  const int* iis = ints_at(r.iis);
-  const int* jjs = ints_at(r.jjs);
+  const int* iis = ints_at(r.iis, npair);
+  const int* jjs = ints_at(r.jjs, npair);
   if (!S) blkmemor(nbl2, ipairs, inpairs, iis, jjs, inx, lcore, r.iroute);
-  blksizer(ints_at(r.isbnpc), nbl2, ipairs, inpairs, iis, jjs, inx, ints_at(r.isbdat), lcore, nsym,
+  blksizer(ints_at(r.isbnpc, nbl4), nbl2, ipairs, inpairs, iis, jjs, inx, ints_at(r.isbdat, nbl4), lcore, nsym,
            ncs, r.iroute);
   r.nbl2 = nbl2;
   return nbl2;
@@ -77,8 +80,8 @@ PriceRange blocking_with(int lcore, int iprint, int ncs, const int* inx, int nbl
   const int npair = ncs * (ncs + 1) / 2;
   getmem4(npair, r.iis);
   getmem4(npair, r.jjs);
-  pairijs(ncs, ints_at(r.iis), ints_at(r.jjs));
-  const double* S = schwarz ? bl(getivalf("schwarz")) : nullptr;
+  pairijs(ncs, ints_at(r.iis, npair), ints_at(r.jjs, npair));
+  const double* S = schwarz ? pool_doubles(getivalf("schwarz"), std::int64_t(ncs) * ncs).data() : nullptr;
   nbl2 = pair_blocks(ncs, inx, nbl1, lcore, nsym, S);
   const int nbl4 = nbl2 * (nbl2 + 1) / 2;
   if (schwarz) {
@@ -90,7 +93,8 @@ PriceRange blocking_with(int lcore, int iprint, int ncs, const int* inx, int nbl
       const int ccdd = getivalf("ccdd");
       int list = 0;
       getmem4(nbl4, list);
-      const int count = ftcsel(nbl2, ints_at(r.ipairs), ints_at(ftc0), ccdd, ints_at(list));
+      const int count = ftcsel(nbl2, ints_at(r.ipairs, std::int64_t(nbl2) * r.maxpair), ints_at(ftc0, ncs), ccdd,
+                                 ints_at(list, nbl4));
       relmem(1);
       getmem4(count, list);
       setival("nftcbl4", list);
@@ -99,12 +103,14 @@ PriceRange blocking_with(int lcore, int iprint, int ncs, const int* inx, int nbl
   }
   if (nsym > 0) {
     getmem4(nsym * npair, r.isympr);
-    pairimg(ncs, ints_at(getivalf("SymShPr")), ints_at(r.iis), ints_at(r.jjs), ints_at(r.isympr),
-            nsym);
+    pairimg(ncs, ints_at(getivalf("SymShPr"), 7 * ncs), ints_at(r.iis, npair),
+            ints_at(r.jjs, npair), ints_at(r.isympr, std::int64_t(nsym) * npair), nsym);
   }
   getmem(2 * nbl4, r.isbflag);
-  return blkprice(inx, ints_at(r.iis), ints_at(r.jjs), ints_at(r.ipairs), ints_at(r.inpairs),
-                  ints_at(r.isbnpc), nbl2, iprint, ints_at(r.isbflag), bl(r.isbflag + nbl4));
+  int* dprice = pool_start_ints(r.isbflag, nbl4).data();
+  return blkprice(inx, ints_at(r.iis, npair), ints_at(r.jjs, npair),
+                  ints_at(r.ipairs, std::int64_t(nbl2) * r.maxpair), ints_at(r.inpairs, nbl2),
+                  ints_at(r.isbnpc, nbl4), nbl2, iprint, dprice, pool_doubles(r.isbflag + nbl4, nbl4).data());
 }
 }  // namespace
 
@@ -190,6 +196,7 @@ void twotask(double thr, int inuc, int ibas, int na, int nbf, int nsh, int ncf, 
   const double t0 = cpusecs();
   intthres(thr);
   r.tprep = r.tstart1 = r.tstart2 = 0.0;
+  boystab();
   putbas4(inx, ibas, ncs, ncf, nsh, nbf);
   const std::array<int, 24> sets = getbas4();
   r.inucx = inuc;
@@ -205,7 +212,7 @@ void twotask(double thr, int inuc, int ibas, int na, int nbf, int nsh, int ncf, 
   // needs them in rising order.
   int lmax = 0, nmax = 0;
   for (int n = 0; n < 4; ++n) {
-    const int* tab = ints_at(sets[6 * n]);
+    const int* tab = ints_at(sets[6 * n], 12 * std::int64_t(sets[6 * n + 2]));
     const int count = sets[6 * n + 2];
     for (int s = 1; s <= count; ++s) {
       const int c = shlang(tab, s);
@@ -218,13 +225,13 @@ void twotask(double thr, int inuc, int ibas, int na, int nbf, int nsh, int ncf, 
   }
   datlog(lmax);
   getmem(nmax, r.itrioff);
-  trioff(ints_at(r.itrioff), nmax);
+  trioff(pool_start_ints(r.itrioff, nmax).data(), nmax);
   const double t1 = cpusecs();
-  const double* xnuc = bl(inuc);
+  const double* xnuc = pool_doubles(inuc, 5 * std::int64_t(na)).data();
   taskprt(r.iforwhat, na, xnuc, r.iroute);
   setival("iroute", r.iroute);
-  const int* shells = ints_at(inx);
-  const int nbl1 = blocking1(ncs, shells, xnuc, bl(ibas));
+  const int* shells = ints_at(inx, 12 * std::int64_t(ncs));
+  const int nbl1 = blocking1(ncs, shells, xnuc, pool_doubles(ibas, 13 * std::int64_t(nsh)).data());
   int schwarz = 0;
   getmem(ncs * ncs, schwarz);
   setival("schwarz", schwarz);
@@ -237,7 +244,7 @@ void twotask(double thr, int inuc, int ibas, int na, int nbf, int nsh, int ncf, 
     intplan(first, option, intmode, 1);
     int work = 0;
     getmem(r.maxsize, work);
-    schwarz_step(bl(schwarz), ncs, work);
+    schwarz_step(pool_doubles(schwarz, std::int64_t(ncs) * ncs).data(), ncs, work);
     relmem(1);
   }
   intthres(thr);

@@ -78,7 +78,7 @@ TEST_F(ShellBlocks, OneShellAndPrintedLines) {
   xal::twelcom.iroute = 2;
   const int nbl1 = xal::blocking1(1, b.inx.data(), x.data(), xal::bl(b.ibas));
   EXPECT_EQ(nbl1, 1);
-  const int* ends = reinterpret_cast<const int*>(xal::bl(xal::getivalf("nblock1")));
+  const int* ends = xal::pool_ints(xal::getivalf("nblock1"), 2).data();
   EXPECT_EQ(ends[0], 0);
   EXPECT_EQ(ends[1], 1);
   EXPECT_EQ(stat(),

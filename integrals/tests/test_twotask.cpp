@@ -8,7 +8,7 @@
 //                  wave count; falling angular codes; the missing Schwarz step
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -74,7 +74,7 @@ class SetUpJob : public xaltest::StatJob {
         {{0, 0, 0}, {0, 0, 1.4}}, {{1, 1, {1.0}, {{1.0}}}, {1, 2, {0.5}, {{1.0}}}});
     int ictr = 0;
     xal::getmem4(12 * 2, ictr);
-    std::memcpy(xal::bl(ictr), b.inx.data(), sizeof(int) * b.inx.size());
+    std::copy(b.inx.begin(), b.inx.end(), xal::pool_ints(ictr, 24).begin());
     xal::setival("na", 2);
     xal::setival("ncf", 2);
     xal::setival("ncs", 2);
@@ -190,7 +190,7 @@ TEST_F(TaskSetUp, StatisticsOfTwoShells) {
   EXPECT_EQ(xal::twelcom.thrpi, 1.0e-10 * 1.0e-10 * 0.012271846);
   EXPECT_EQ(xal::twelcom.symfac, 1.0);
   // The final blocks hold the retained pairs (1,1) and (2,2).
-  const int* ip = reinterpret_cast<const int*>(xal::bl(xal::twelcom.ipairs));
+  const int* ip = xal::pool_ints(xal::twelcom.ipairs, 2).data();
   EXPECT_EQ(ip[0], 1);
   EXPECT_EQ(ip[1], 3);
 }
@@ -224,7 +224,7 @@ TEST_F(TaskSetUp, PlaneWaveCount) {
   xal::set_schwarz_step(schwarz_fixture);
   int flags = 0;
   xal::getmem4(2, flags);
-  int* f = reinterpret_cast<int*>(xal::bl(flags));
+  int* f = xal::pool_ints(flags, 2).data();
   f[0] = 1;
   f[1] = 1;  // blocks (1,1) and (2,2): values 2 and 2
   xal::setival("ftc0", flags);
@@ -263,7 +263,7 @@ TEST_F(TaskSetUp, FallingAngularCodesStop) {
       {{0, 0, 0}}, {{9, 1, {1.0}, {{1.0}}}, {11, 1, {1.0}, {{1.0}}}});  // Cartesian h, spherical g
   int ictr = 0;
   xal::getmem4(24, ictr);
-  std::memcpy(xal::bl(ictr), b.inx.data(), sizeof(int) * b.inx.size());
+  std::copy(b.inx.begin(), b.inx.end(), xal::pool_ints(ictr, 24).begin());
   std::string mode;
   xaltest::expect_termination(
       [&] { xal::twotask(1e-10, b.inuc, b.ibas, 1, 30, 2, 30, 2, ictr, 200000, 0, 0, mode); });
@@ -341,7 +341,7 @@ TEST_F(StoragePlan, InCoreAtTheBoundary) {
   EXPECT_EQ(xal::storcom.inclab4, 5006);
   EXPECT_EQ(xal::storcom.incint, 5008);
   EXPECT_EQ(xal::getivalf("intmem"), 2000000 - 12);
-  const int* cost = reinterpret_cast<const int*>(xal::bl(xal::twelcom.isbflag));
+  const int* cost = xal::pool_ints(xal::twelcom.isbflag, 3).data();
   for (int k = 0; k < 3; ++k) EXPECT_EQ(cost[k], -39) << "stored block pairs are marked";
 }
 
@@ -375,15 +375,15 @@ TEST_F(StoragePlan, ReplanForThePlaneWaveRest) {
   EXPECT_EQ(mode, "semi-direct");
   EXPECT_EQ(xal::twelcom.intmode, "semi-direct");
   EXPECT_EQ(xal::getivalf("ftc0"), 0);
-  const int* cost = reinterpret_cast<const int*>(xal::bl(xal::twelcom.isbflag));
+  const int* cost = xal::pool_ints(xal::twelcom.isbflag, 3).data();
   for (int k = 0; k < 3; ++k) EXPECT_EQ(cost[k], -39);
   EXPECT_NE(stat().find("Prediction for non-FTC integral storage \n\n Total number of big blocks ="),
             std::string::npos);
   // Flags 0 everywhere: nothing is left to the package, zero integrals, all marked.
   int flags = 0;
   xal::getmem4(2, flags);
-  reinterpret_cast<int*>(xal::bl(flags))[0] = 0;
-  reinterpret_cast<int*>(xal::bl(flags))[1] = 0;
+  xal::pool_ints(flags, 2)[0] = 0;
+  xal::pool_ints(flags, 2)[1] = 0;
   xal::setival("ftc0", flags);
   xal::intreplan(1, mode);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(cost[k], -39);
