@@ -267,3 +267,53 @@ TEST(BlockPrice, HandWorkedClasses) {
 }
 
 }  // namespace
+
+namespace {
+
+// One pair block of the pair (2,1) of two Cartesian d shells: shell 2
+// (the row shell) with exponent 0.01, shell 1 with 1e4 and 0.01.
+class StabilityLimit : public BlockSizer {
+ protected:
+  void SetUp() override {
+    BlockSizer::SetUp();
+    basis = xaltest::make_block_basis({{0, 0, 0}},
+                                      {{5, 1, {1e4, 0.01}, {{1.0, 1.0}}}, {5, 1, {0.01}, {{1.0}}}});
+    xal::setival("ibas", basis.ibas);
+    xal::twelcom.nshx = 3;
+  }
+  int limit(int route, int stab) {
+    xal::setival("stab", stab);
+    std::vector<int> ipairs{2}, inpairs{1}, iis{1, 2, 2}, jjs{1, 1, 2}, isbnpc(1), isbdat(1);
+    xal::blksizer(isbnpc.data(), 1, ipairs.data(), inpairs.data(), iis.data(), jjs.data(),
+                  basis.inx.data(), isbdat.data(), 100000000, 0, 2, route);
+    return isbdat[0];
+  }
+  xaltest::BlockBasis basis;
+};
+
+TEST_F(StabilityLimit, UnstableRouteOneBlockTakesOneQuartet) {
+  // (dd|dd): c = 9, sums 5 and 5, n = 4; P = (2e4 / 1) * (1 / 0.02) = 1e6
+  // loses 24 digits of the 5 that thr = 1e-10 allows.
+  xal::twelcom.limxmem = 200000;
+  EXPECT_EQ(limit(1, -1), 1);
+  EXPECT_EQ(limit(1, 1), 12) << "the table limit without the test";
+  EXPECT_EQ(limit(2, -1), 12) << "route 2 has no such test";
+}
+
+using PriceTable = BlockMemLimit;
+
+TEST_F(PriceTable, DebugLines) {
+  std::vector<int> isbnpc{2};
+  std::vector<int> d(1);
+  std::vector<double> e(1);
+  xal::blkprice(b.inx.data(), b.iis.data(), b.jjs.data(), b.ipairs.data(), b.inpairs.data(),
+                isbnpc.data(), 1, 4, d.data(), e.data());
+  EXPECT_NE(output().find(" Block  MMAX   type     contr    nfun/q      Nqrt   Nfunc  Price/i    Price/blk\n"
+                          "    \n"
+                          "     1   1   1 1 1 1   1 1 1 1       1         1        1       39           39.\n"
+                          "      this super-block is split into     2 blocks\n"),
+            std::string::npos)
+      << output();
+}
+
+}  // namespace

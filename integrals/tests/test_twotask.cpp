@@ -187,7 +187,7 @@ TEST_F(TaskSetUp, StatisticsOfTwoShells) {
   EXPECT_EQ(xal::getivalf("ftc0"), 0) << "created as 0";
   EXPECT_EQ(xal::twelcom.nbl2, 2);
   EXPECT_EQ(xal::twelcom.nbl4, 3);
-  EXPECT_EQ(xal::twelcom.thrpi, 1.0e-10 * 1.0e-10 * 0.012271846);
+  EXPECT_DOUBLE_EQ(xal::twelcom.thrpi, 1.2271846e-22);
   EXPECT_EQ(xal::twelcom.symfac, 1.0);
   // The final blocks hold the retained pairs (1,1) and (2,2).
   const int* ip = xal::pool_ints(xal::twelcom.ipairs, 2).data();
@@ -256,6 +256,24 @@ TEST_F(TaskSetUp, TwelOptsUsesTheTighterThreshold) {
   EXPECT_EQ(xal::twelcom.thrint, 1.0e-10);
   EXPECT_EQ(a.mode, "full-direct");
   EXPECT_EQ(a.task, 1);
+}
+
+TEST_F(TaskSetUp, PairImagesWithSymmetry) {
+  two_shells();
+  xal::set_schwarz_step([](double* s, int, int) { std::fill(s, s + 4, 1.0); });
+  // One operation swapping the two shells.
+  int img = 0;
+  xal::getmem4(14, img);
+  auto t = xal::pool_ints(img, 14);
+  std::fill(t.begin(), t.end(), 0);
+  t[0] = 2;
+  t[7] = 1;
+  xal::setival("SymShPr", img);
+  const xal::TaskResult r = xal::twoinits(400000, 1, 1, 1, 0, 0, 0, 1.0e-10, 91, 1, 0);
+  EXPECT_EQ(r.nblocks, 6);
+  EXPECT_EQ(xal::twelcom.symfac, 0.5);
+  const auto p = xal::pool_ints(xal::twelcom.isympr, 3);
+  EXPECT_EQ(std::vector<int>(p.begin(), p.end()), (std::vector<int>{3, 2, 1}));
 }
 
 TEST_F(TaskSetUp, FallingAngularCodesStop) {
