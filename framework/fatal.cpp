@@ -7,6 +7,7 @@
 
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/slv.h"
 #include "framework/textutil.h"
@@ -54,8 +55,8 @@ void fatalerr(int errnum, std::string_view routine, std::string_view msg, std::i
   t1 = pad(t1, kErrLineLen);
   t2 = pad(t2, kErrLineLen);
   // With the character table full the texts are not kept; the report goes on.
-  trysetchval("errm1", t1);
-  trysetchval("errm2", t2);
+  trysetchval(key::errm1, t1);
+  trysetchval(key::errm2, t2);
 
   const std::string date = datetxt();
   int nreq, nmark;
@@ -93,7 +94,7 @@ void fatalerr(int errnum, std::string_view routine, std::string_view msg, std::i
 }
 
 void warnmsg(std::string_view heading, std::string_view msg, int n1, int n2) {
-  out_unit = getivalf("iout");
+  out_unit = getivalf(key::iout);
   emit(out_unit, rtrim(heading));
   std::string line = rtrim(msg);
   if (n1 != 0 || n2 != 0) line += " " + std::to_string(n1) + " " + std::to_string(n2);

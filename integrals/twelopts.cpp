@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/slv.h"
 #include "integrals/twotask.h"
 
@@ -14,14 +15,14 @@ double twelopts_threshold(const TwelOpts& a) {
 }
 
 void twelopts(TwelOpts& a) {
-  getival("lcore", a.lcore);
-  getival("nsym", a.nsym);
-  getival("maxprice", a.maxprice);
-  getival("ncache", a.ncache);
-  getival("iroute", a.iroute);
-  getival("chec", a.chec);
-  getival("iprn", a.iprn);
-  getival("istat", a.istat);
+  getival(key::lcore, a.lcore);
+  getival(key::nsym, a.nsym);
+  getival(key::maxprice, a.maxprice);
+  getival(key::ncache, a.ncache);
+  getival(key::iroute, a.iroute);
+  getival(key::chec, a.chec);
+  getival(key::iprn, a.iprn);
+  getival(key::istat, a.istat);
   // Pairs the Schwarz blocking drops are gone for the whole task: set up
   // with the tightest threshold the caller will use.
   const int task = a.task;

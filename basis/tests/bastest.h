@@ -142,10 +142,7 @@ class BasisJob : public xaltest::FreshJob {
 
 // Contents of a file of basis/tests/data.
 inline std::string data_text(const std::string& name) {
-  std::ifstream f(xaltest::source_path("basis/tests/data") / name, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
+  return xaltest::source_text("basis/tests/data/" + name);
 }
 
 // Text with the trailing blanks of every line cut.

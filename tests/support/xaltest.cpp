@@ -9,6 +9,7 @@
 
 #include "framework/depot.h"
 #include "framework/driver/driver.h"
+#include "framework/driver/jobstat.h"
 #include "framework/pool.h"
 #include "framework/slv.h"
 #include "framework/units.h"
@@ -55,6 +56,8 @@ const ModuleReset kResets[] = {
     {"integrals Boys tables", xal::boys_reset},
     {"integrals Rys record", xal::rys_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
+    {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
+    {"driver module table", xal::reset_module_table},
 };
 
 }  // namespace
@@ -95,6 +98,14 @@ std::filesystem::path source_path(const std::string& rel) {
       src ? std::filesystem::path(src)
           : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
   return top / rel;
+}
+
+std::string source_text(const std::string& rel) {
+  std::ifstream f(source_path(rel), std::ios::binary);
+  EXPECT_TRUE(f) << rel;
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
 }
 
 void FreshJob::SetUp() {
