@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/units.h"
@@ -218,7 +219,7 @@ QuartetShape block_shape(int a, int b, int nbl, const int* ipairs, const int* in
 
 void blkmemor(int nbl, const int* ipairs, const int* inpairs, const int* iis, const int* jjs,
               const int* inx, int lcore, int iroute) {
-  const int avail = lcore - getivalf("ioffset");
+  const int avail = lcore - getivalf(key::ioffset);
   int& limxmem = twelcom.limxmem;
   if (avail < limxmem) fatalerr(911, "blkmemor", "lcore smaller than limxmem:", avail, limxmem);
   if (nbl < 1) return;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/fortfmt.h"
 #include "framework/units.h"
 #include "integrals/blkmem.h"
@@ -62,7 +63,7 @@ PriceRange blkprice(const int* inx, const int* iis, const int* jjs, const int* i
                     double* eprice) {
   PriceRange pr;
   const bool table = iprint > 3;
-  const int out = table ? getivalf("iout") : 0;
+  const int out = table ? getivalf(key::iout) : 0;
   if (table)
     io::write_line(out, " Block  MMAX   type     contr    nfun/q      Nqrt   Nfunc  Price/i    Price/blk");
   int prevLt = -1, s = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/pool.h"
@@ -242,8 +243,8 @@ void blksizer(int* isbnpc, int nbl, const int* ipairs, const int* inpairs, const
   const i64 npair = i64(ncs) * (ncs + 1) / 2;
   const i64 w = (nbl4 + nsym * npair) / std::max(r.intsperw, 1);
   const i64 avail = i64(lcore) - f - w - 1;
-  const double* basdat = pool_doubles(getivalf("ibas"), 13 * std::int64_t(r.nshx)).data();
-  const int stab = getivalf("stab");
+  const double* basdat = pool_doubles(getivalf(key::ibas), 13 * std::int64_t(r.nshx)).data();
+  const int stab = getivalf(key::stab);
   r.maxbuf = 0;
   r.maxsize = 0;
   r.maxblkfig = 0;
@@ -300,7 +301,7 @@ void blksizer(int* isbnpc, int nbl, const int* ipairs, const int* inpairs, const
   r.maxsize = int(std::min<i64>(maxsize, 2147483647));
   const int u = r.istat;
   const i64 P = npair;
-  const i64 Qr = getivalf("ncspairs");
+  const i64 Qr = getivalf(key::ncspairs);
   auto row = [&](std::string_view text, std::string value) {
     io::write_line(u, std::string(text) + value);
   };
@@ -315,7 +316,7 @@ void blksizer(int* isbnpc, int nbl, const int* ipairs, const int* inpairs, const
   row("    maximum small-block size (in quartets)     =", fmt::I(qbig, 20));
   io::write_line(u, std::string(49, '='));
   if (biggest >= avail) {
-    const int ioff = getivalf("ioffset");
+    const int ioff = getivalf(key::ioffset);
     fatalerr(925, "blksizer", " Memory problem ",
              int(std::min<i64>(biggest + f + w + 1 - ioff, 2147483647)), lcore - ioff);
   }

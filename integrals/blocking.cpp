@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/numeric.h"
@@ -88,7 +89,7 @@ int shlblock(int ncs, const int* inx, int iroute, const double* xnuc, const doub
 int blocking1(int ncs, const int* inx, const double* xnuc, const double* basdat) {
   int pos = 0;
   getmem4(ncs + 1, pos);
-  setival("nblock1", pos);
+  setival(key::nblock1, pos);
   return shlblock(ncs, inx, twelcom.iroute, xnuc, basdat, pool_ints(pos, ncs + 1).data());
 }
 
@@ -145,7 +146,7 @@ PairCount pairwalk(int nbl1, const int* nblock1, int ncs, const double* S, doubl
 
 PairCount pblcnts(int nbl1, const int* nblock1, int ncs) {
   const PairCount c = pairwalk(nbl1, nblock1, ncs, nullptr, 0.0, nullptr, nullptr, 0);
-  setival("ncspairs", c.retained);
+  setival(key::ncspairs, c.retained);
   line7(" Number of Blocks of Contracted Shell Pairs    =", c.nbl2);
   line7(" total number of contracted shell pairs        =", c.total);
   line7(" maximum number of shell-pairs/block           =", c.maxpair);
@@ -155,7 +156,7 @@ PairCount pblcnts(int nbl1, const int* nblock1, int ncs) {
 PairCount pblcount(int nbl1, const int* nblock1, int ncs, const double* S) {
   const double thr = twelcom.thrint;
   const PairCount c = pairwalk(nbl1, nblock1, ncs, S, thr, nullptr, nullptr, 0);
-  setival("ncspairs", c.retained);
+  setival(key::ncspairs, c.retained);
   const int u = twelcom.istat;
   io::write_line(u, fmt::ld({std::string(16, ' ')}));
   io::write_line(u, fmt::ld({"Second Blocking Procedure "}));

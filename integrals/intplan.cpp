@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/fortfmt.h"
 #include "framework/pool.h"
 #include "framework/units.h"
@@ -23,6 +24,8 @@ int* ints_at(int pos, std::int64_t n) { return pool_ints(pos, n).data(); }
 std::int64_t npairs() { return std::int64_t(twelcom.ncsx) * (twelcom.ncsx + 1) / 2; }
 std::int64_t nblock4() { return std::int64_t(twelcom.nbl2) * (twelcom.nbl2 + 1) / 2; }
 std::int64_t ipairs_size() { return std::int64_t(twelcom.nbl2) * twelcom.maxpair; }
+// Shell table of index set 1.
+const int* set1_shells() { return ints_at(getbas4()[0], 12 * std::int64_t(twelcom.ncsx)); }
 
 constexpr std::array<double, 15> kLevels = {0,    0.001, 0.003, 0.005, 0.007, 0.01, 0.015, 0.03,
                                             0.05, 0.075, 0.1,   0.15,  0.25,  0.5,  0.75};
@@ -35,12 +38,11 @@ struct PairFigures {
 };
 
 // Q = G nq and N = F Q of block pair (a, b), nq from `combos` quartets.
-PairFigures figures(int a, int b, double combos) {
+PairFigures figures(const int* inx, int a, int b, double combos) {
   const TwelCom& r = twelcom;
   const int* ip = ints_at(r.ipairs, ipairs_size());
   const int* iis = ints_at(r.iis, npairs());
   const int* jjs = ints_at(r.jjs, npairs());
-  const int* inx = ints_at(getivalf("inx_1"), 12 * std::int64_t(r.ncsx));
   const int pa = ip[a - 1], pb = ip[b - 1];
   const int sh[4] = {iis[pa - 1], jjs[pa - 1], iis[pb - 1], jjs[pb - 1]};
   double G = 1;
@@ -65,7 +67,7 @@ struct CostStat {
   double m = 1.0;
 };
 template <class Combos>
-CostStat coststat(double s, Combos combos) {
+CostStat coststat(const int* inx, double s, Combos combos) {
   CostStat c;
   for (int t = 0; t < 15; ++t) c.level[t] = double(int(kLevels[t] * storcom.maxcost));
   const int nbl = twelcom.nbl2;
@@ -74,7 +76,7 @@ CostStat coststat(double s, Combos combos) {
   int k = 0;
   for (int a = 1; a <= nbl; ++a)
     for (int b = 1; b <= a; ++b, ++k) {
-      const PairFigures f = figures(a, b, combos(a, b));
+      const PairFigures f = figures(inx, a, b, combos(a, b));
       for (int t = 0; t < 15; ++t)
         if (cost[k] > c.level[t]) c.count[t] += f.N * s;
       if (f.F <= 256) {
@@ -100,11 +102,11 @@ struct Capacity {
 };
 Capacity storcap(double m) {
   Capacity c;
-  const int incore = getivalf("incore"), indisk = getivalf("indisk");
+  const int incore = getivalf(key::incore), indisk = getivalf(key::indisk);
   c.core = incore >= 2000000;
   c.disk = indisk >= 100;
   if (c.core || c.disk) {
-    const int nslv = std::max(getivalf("nslv"), 1);
+    const int nslv = std::max(getivalf(key::nslv), 1);
     c.cin = m / (m + 1) * incore * nslv;
     c.cdisk = double(nslv) * indisk * 1.0e6;
   }
@@ -161,8 +163,8 @@ Selection select(int thr, double C, Fig fig, Need need, Counts counts) {
   const int nbl = twelcom.nbl2;
   int* cost = ints_at(storcom.kbprice, nblock4());
   const int* small = ints_at(storcom.kbsmall, nblock4());
-  double* integ = pool_doubles(getivalf("integbl"), nblock4()).data();
-  double* qrts = pool_doubles(getivalf("iqrtsbl"), nblock4()).data();
+  double* integ = pool_doubles(getivalf(key::integbl), nblock4()).data();
+  double* qrts = pool_doubles(getivalf(key::iqrtsbl), nblock4()).data();
   std::vector<PairFigures> f;
   std::vector<double> s;
   for (int a = 1; a <= nbl; ++a)
@@ -235,8 +237,8 @@ void prediction(const std::string& title, const std::string& word, const Selecti
 
 void incolay(double stored_q, int B) {
   StorCom& s = storcom;
-  const int incore = getivalf("incore"), incorex = getivalf("incorex");
-  const int nslv = std::max(getivalf("nslv"), 1);
+  const int incore = getivalf(key::incore), incorex = getivalf(key::incorex);
+  const int nslv = std::max(getivalf(key::nslv), 1);
   const int q = int(nslv + 1 + stored_q / nslv);
   const int k = q / 4;
   s.inclab1 = incorex;
@@ -246,7 +248,7 @@ void incolay(double stored_q, int B) {
   s.incint = s.inclab4 + k + 1;
   for (int* p : {&s.incpk1, &s.incpk2, &s.incpk3, &s.incpk4}) getmem2(B, *p);
   getmem4(B, s.incblk);
-  setival("intmem", incore - (4 * k + 8));
+  setival(key::intmem, incore - (4 * k + 8));
 }
 
 // Steps shared by the plan and the re-plan once storing is allowed: the
@@ -262,16 +264,16 @@ void plan_storage(const CostStat& c, std::string& intmode, const std::string& ti
   int t1 = 0, t2 = 0;
   getmem(nbl4, t1);
   getmem(nbl4, t2);
-  setival("integbl", t1);
-  setival("iqrtsbl", t2);
+  setival(key::integbl, t1);
+  setival(key::iqrtsbl, t2);
   int tin = 0, tdisk = 0;
   storthr(c, cap, tin, tdisk);
   const std::string word = cap.core ? "in_core" : "on_disk";
   double C;
   if (cap.core)
-    C = double(getivalf("incore") - 4) * std::max(getivalf("nslv"), 1);
+    C = double(getivalf(key::incore) - 4) * std::max(getivalf(key::nslv), 1);
   else
-    C = getivalf("indisk") * 1.0e6 * 0.125;
+    C = getivalf(key::indisk) * 1.0e6 * 0.125;
   const Selection s = select(cap.core ? tin : tdisk, C, fig, need, counts);
   const int figure = int(15.0 * s.stored_count / 10.0);
   const int B = std::min(figure, bounded ? s.counted : nbl4);
@@ -279,7 +281,7 @@ void plan_storage(const CostStat& c, std::string& intmode, const std::string& ti
   if (cap.core)
     incolay(s.stored.Q, B);
   else
-    setival("intmem", int(0.9 * getivalf("indisk")));
+    setival(key::intmem, int(0.9 * getivalf(key::indisk)));
 }
 
 int task_code() { return twelcom.iforwhat; }
@@ -292,8 +294,9 @@ bool storable(int storage) {
 double sparsest() {
   const TwelCom& r = twelcom;
   const int ncs = r.ncsx, ncf = r.ncfx;
-  const int* inx = ints_at(getivalf("inx_1"), 12 * std::int64_t(ncs));
-  const double* bas = pool_doubles(getivalf("ibas_1"), 13 * std::int64_t(r.nshx)).data();
+  const std::array<int, 24> sets = getbas4();
+  const int* inx = ints_at(sets[0], 12 * std::int64_t(ncs));
+  const double* bas = pool_doubles(sets[1], 13 * std::int64_t(r.nshx)).data();
   int tri = 0;
   getmem(ncf * (ncf + 1) / 2, tri);
   double* S = pool_doubles(tri, std::int64_t(ncf) * (ncf + 1) / 2).data();
@@ -361,7 +364,8 @@ void intplan(const PriceRange& prices, int storage, std::string& intmode, int sp
   st.kbprice = r.isbflag;
   st.kbsmall = r.isbnpc;
   const double s = st.sparse;
-  const CostStat c = coststat(s, all_combos);
+  const int* inx = set1_shells();
+  const CostStat c = coststat(inx, s, all_combos);
   const int u = r.istat;
   const std::string dots(72, '.');
   io::write_line(u, dots);
@@ -383,7 +387,7 @@ void intplan(const PriceRange& prices, int storage, std::string& intmode, int sp
   if (double(ncf) / ncs <= 2.5 && ncf <= 100) f = 1.0;
   plan_storage(
       c, intmode, "   Prediction for integral storage ",
-      [](int a, int b) { return figures(a, b, all_combos(a, b)); },
+      [inx](int a, int b) { return figures(inx, a, b, all_combos(a, b)); },
       [s, f](const PairFigures& p) { return std::make_pair(p.N * s, p.Q * f); },
       [](int, int) { return true; }, false);
 }
@@ -395,9 +399,9 @@ void intreplan(int storage, std::string& intmode) {
   int* cost = ints_at(st.kbprice, nbl4);
   for (int k = 0; k < nbl4; ++k) cost[k] = std::abs(cost[k]);
   int have = 0;
-  ivalex("ftc0", have);
-  if (!have) setival("ftc0", 0);
-  const int ftc0 = getivalf("ftc0");
+  ivalex(key::ftc0, have);
+  if (!have) setival(key::ftc0, 0);
+  const int ftc0 = getivalf(key::ftc0);
   const int* flags = ftc0 != 0 ? ints_at(ftc0, r.ncsx) : nullptr;
   const int* ip = ints_at(r.ipairs, ipairs_size());
   const int* np = ints_at(r.inpairs, nbl);
@@ -417,7 +421,8 @@ void intreplan(int storage, std::string& intmode) {
         }
       }
   auto combos = [&](int a, int b) { return cnt[std::size_t(a) * (a - 1) / 2 + b - 1]; };
-  const CostStat c = coststat(st.sparse, combos);
+  const int* inx = set1_shells();
+  const CostStat c = coststat(inx, st.sparse, combos);
   if (!storable(storage)) {
     intmode = "full-direct";
     r.intmode = intmode;
@@ -426,7 +431,7 @@ void intreplan(int storage, std::string& intmode) {
   }
   plan_storage(
       c, intmode, "Prediction for non-FTC integral storage ",
-      [&](int a, int b) { return figures(a, b, combos(a, b)); },
+      [&](int a, int b) { return figures(inx, a, b, combos(a, b)); },
       [](const PairFigures& p) { return std::make_pair(p.N, p.Q); },
       [&](int a, int b) { return combos(a, b) > 0; }, true);
   r.intmode = intmode;

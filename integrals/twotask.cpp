@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/pool.h"
@@ -51,7 +52,7 @@ std::string task_name(int iforwhat) {
 // Schwarz order (final) and the block sizing. Returns nbl2.
 int pair_blocks(int ncs, const int* inx, int nbl1, int lcore, int nsym, const double* S) {
   TwelCom& r = twelcom;
-  const int* nblock1 = ints_at(getivalf("nblock1"), ncs + 1);
+  const int* nblock1 = ints_at(getivalf(key::nblock1), ncs + 1);
   const PairCount c = S ? pblcount(nbl1, nblock1, ncs, S) : pblcnts(nbl1, nblock1, ncs);
   const int nbl2 = c.nbl2, nbl4 = nbl2 * (nbl2 + 1) / 2;
   const std::int64_t npair = std::int64_t(ncs) * (ncs + 1) / 2;
@@ -81,29 +82,29 @@ PriceRange blocking_with(int lcore, int iprint, int ncs, const int* inx, int nbl
   getmem4(npair, r.iis);
   getmem4(npair, r.jjs);
   pairijs(ncs, ints_at(r.iis, npair), ints_at(r.jjs, npair));
-  const double* S = schwarz ? pool_doubles(getivalf("schwarz"), std::int64_t(ncs) * ncs).data() : nullptr;
+  const double* S = schwarz ? pool_doubles(getivalf(key::schwarz), std::int64_t(ncs) * ncs).data() : nullptr;
   nbl2 = pair_blocks(ncs, inx, nbl1, lcore, nsym, S);
   const int nbl4 = nbl2 * (nbl2 + 1) / 2;
   if (schwarz) {
     int have = 0;
-    ivalex("ftc0", have);
-    if (!have) setival("ftc0", 0);
-    const int ftc0 = getivalf("ftc0");
+    ivalex(key::ftc0, have);
+    if (!have) setival(key::ftc0, 0);
+    const int ftc0 = getivalf(key::ftc0);
     if (ftc0 != 0) {
-      const int ccdd = getivalf("ccdd");
+      const int ccdd = getivalf(key::ccdd);
       int list = 0;
       getmem4(nbl4, list);
       const int count = ftcsel(nbl2, ints_at(r.ipairs, std::int64_t(nbl2) * r.maxpair), ints_at(ftc0, ncs), ccdd,
                                  ints_at(list, nbl4));
       relmem(1);
       getmem4(count, list);
-      setival("nftcbl4", list);
-      setival("nbl4ftc", count);
+      setival(key::nftcbl4, list);
+      setival(key::nbl4ftc, count);
     }
   }
   if (nsym > 0) {
     getmem4(nsym * npair, r.isympr);
-    pairimg(ncs, ints_at(getivalf("SymShPr"), 7 * ncs), ints_at(r.iis, npair),
+    pairimg(ncs, ints_at(getivalf(key::SymShPr), 7 * ncs), ints_at(r.iis, npair),
             ints_at(r.jjs, npair), ints_at(r.isympr, std::int64_t(nsym) * npair), nsym);
   }
   getmem(2 * nbl4, r.isbflag);
@@ -229,12 +230,12 @@ void twotask(double thr, int inuc, int ibas, int na, int nbf, int nsh, int ncf, 
   const double t1 = cpusecs();
   const double* xnuc = pool_doubles(inuc, 5 * std::int64_t(na)).data();
   taskprt(r.iforwhat, na, xnuc, r.iroute);
-  setival("iroute", r.iroute);
+  setival(key::iroute, r.iroute);
   const int* shells = ints_at(inx, 12 * std::int64_t(ncs));
   const int nbl1 = blocking1(ncs, shells, xnuc, pool_doubles(ibas, 13 * std::int64_t(nsh)).data());
   int schwarz = 0;
   getmem(ncs * ncs, schwarz);
-  setival("schwarz", schwarz);
+  setival(key::schwarz, schwarz);
   {
     PoolMark mark;
     int nbl2 = 0;
@@ -270,11 +271,11 @@ namespace {
 // The returned block count: nbl4, or the plane-wave list length.
 int block_count() {
   int have = 0;
-  ivalex("ftc0", have);
-  if (!have) setival("ftc0", 0);
-  if (getivalf("ftc0") != 0) {
-    getivalf("nftcbl4");
-    return getivalf("nbl4ftc");
+  ivalex(key::ftc0, have);
+  if (!have) setival(key::ftc0, 0);
+  if (getivalf(key::ftc0) != 0) {
+    getivalf(key::nftcbl4);
+    return getivalf(key::nbl4ftc);
   }
   return twelcom.nbl2 * (twelcom.nbl2 + 1) / 2;
 }
@@ -292,9 +293,9 @@ TaskResult task_result(const std::string& mode) {
 TaskResult twoinits(int lcore, int nsym, int maxprice, int ncache, int iroute, int chec, int iprn,
                     double thr, int istat, int iforwhat, int storage) {
   TwelCom& r = twelcom;
-  const int na = getivalf("na"), ncf = getivalf("ncf"), ncs = getivalf("ncs");
-  const int ibas = getivalf("ibas"), inuc = getivalf("inuc"), nbf = getivalf("nbf");
-  const int nsh = getivalf("nsh"), ictr = getivalf("ictr");
+  const int na = getivalf(key::na), ncf = getivalf(key::ncf), ncs = getivalf(key::ncs);
+  const int ibas = getivalf(key::ibas), inuc = getivalf(key::inuc), nbf = getivalf(key::nbf);
+  const int nsh = getivalf(key::nsh), ictr = getivalf(key::ictr);
   r.lcore = lcore;
   r.nsym = nsym;
   r.maxprice = maxprice;
