@@ -7,14 +7,17 @@
 #include "framework/keys.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/shelltypes.h"
 #include "framework/units.h"
 #include "integrals/settings.h"
 
 namespace xal {
 
 int angcode(int type) {
-  static constexpr int kCode[13] = {1, 2, 3, 4, 4, 5, 5, 6, 7, 8, 6, 7, 8};
-  return type >= 1 && type <= 13 ? kCode[type - 1] : 0;
+  if (type < 1 || type > kShellTypes) return 0;
+  if (type == kShellSP) return 3;
+  const int l = kShellL[std::size_t(type - 1)];
+  return l <= 1 ? l + 1 : l + 2;
 }
 
 void angcodes(int type1, int type2, int& code1, int& code2) {
