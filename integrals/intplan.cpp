@@ -298,7 +298,7 @@ double sparsest() {
   const int* inx = ints_at(sets[0], 12 * std::int64_t(ncs));
   const double* bas = pool_doubles(sets[1], 13 * std::int64_t(r.nshx)).data();
   int tri = 0;
-  getmem(ncf * (ncf + 1) / 2, tri);
+  getmem(std::int64_t(ncf) * (ncf + 1) / 2, tri);
   double* S = pool_doubles(tri, std::int64_t(ncf) * (ncf + 1) / 2).data();
   std::fill(S, S + std::size_t(ncf) * (ncf + 1) / 2, 0.0);
   auto at = [&](int f, int g) -> double& {

@@ -58,7 +58,7 @@ int pair_blocks(int ncs, const int* inx, int nbl1, int lcore, int nsym, const do
   const std::int64_t npair = std::int64_t(ncs) * (ncs + 1) / 2;
   r.maxpair = c.maxpair;
   getmem4(nbl2, r.inpairs);
-  getmem4(nbl2 * c.maxpair, r.ipairs);
+  getmem4(std::int64_t(nbl2) * c.maxpair, r.ipairs);
   getmem4(nbl4, r.isbdat);
   int* inpairs = ints_at(r.inpairs, nbl2);
   int* ipairs = ints_at(r.ipairs, std::int64_t(nbl2) * c.maxpair);
@@ -103,11 +103,11 @@ PriceRange blocking_with(int lcore, int iprint, int ncs, const int* inx, int nbl
     }
   }
   if (nsym > 0) {
-    getmem4(nsym * npair, r.isympr);
+    getmem4(std::int64_t(nsym) * npair, r.isympr);
     pairimg(ncs, ints_at(getivalf(key::SymShPr), 7 * ncs), ints_at(r.iis, npair),
             ints_at(r.jjs, npair), ints_at(r.isympr, std::int64_t(nsym) * npair), nsym);
   }
-  getmem(2 * nbl4, r.isbflag);
+  getmem(2 * std::int64_t(nbl4), r.isbflag);
   int* dprice = pool_start_ints(r.isbflag, nbl4).data();
   return blkprice(inx, ints_at(r.iis, npair), ints_at(r.jjs, npair),
                   ints_at(r.ipairs, std::int64_t(nbl2) * r.maxpair), ints_at(r.inpairs, nbl2),
@@ -234,7 +234,7 @@ void twotask(double thr, int inuc, int ibas, int na, int nbf, int nsh, int ncf, 
   const int* shells = ints_at(inx, 12 * std::int64_t(ncs));
   const int nbl1 = blocking1(ncs, shells, xnuc, pool_doubles(ibas, 13 * std::int64_t(nsh)).data());
   int schwarz = 0;
-  getmem(ncs * ncs, schwarz);
+  getmem(std::int64_t(ncs) * ncs, schwarz);
   setival(key::schwarz, schwarz);
   {
     PoolMark mark;

@@ -19,6 +19,7 @@
 #include "integrals/blkmem.h"
 #include "integrals/blkprice.h"
 #include "integrals/blksize.h"
+#include "integrals/blkwork.h"
 #include "integrals/settings.h"
 #include "tests/support/blockfix.h"
 #include "tests/support/xaltest.h"
@@ -200,6 +201,21 @@ TEST_F(SmallBlocksRun, WrongNumberOfBlocks) {
   EXPECT_EQ(xal::blksizen(1, 1, 1, 1, t, inpairs.data(), 6), 6);
   xaltest::expect_termination([&] { xal::blksizen(4, 1, 1, 2, t, inpairs.data(), 6); });
   EXPECT_EQ(report(), "** Error no. 4 in blksizer **|  wrong number of blocks parameters:1 2");
+}
+
+TEST_F(BlockMemLimit, RunTimeListInThePool) {
+  // Diagonal super-block of 3 pairs under J = 2: e = 1, three triangles and
+  // three squares of one quartet; the quartet tables for the largest (1).
+  std::vector<int> inpairs = {3};
+  int before = 0;
+  xal::getmem(0, before);
+  xal::relmem(1);
+  xal::blksizew(1, 1, 1, 6, 2, inpairs.data());
+  const auto nq = xal::pool_ints(xal::blkwork.blktab[1], 6);
+  const auto kl2 = xal::pool_ints(xal::blkwork.blktab[7], 6);
+  EXPECT_EQ(std::vector<int>(nq.begin(), nq.end()), (std::vector<int>{1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(std::vector<int>(kl2.begin(), kl2.end()), (std::vector<int>{0, 0, 0, 1, 1, 2}));
+  EXPECT_GT(xal::blkwork.qrtword, before) << "the quartet tables follow the seven lists";
 }
 
 class BlockSizer : public BlockMemLimit {

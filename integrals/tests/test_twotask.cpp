@@ -213,6 +213,12 @@ TEST_F(TaskSetUp, CacheAndTaskCodes) {
     r = setup(task, 1);
     EXPECT_EQ(r.intmode, "full-direct") << task;
   }
+  // Code 12 forces "full-direct" and prints the previous name.
+  r = setup(12, 1);
+  EXPECT_EQ(r.intmode, "full-direct");
+  s = stat();
+  const std::string ftcg = "Blocking procedure for FTCG integrals";
+  EXPECT_NE(s.find(ftcg), s.rfind(ftcg)) << "code 13, then code 12 with the name of 13";
   // twoinit leaves the cache size multiplied.
   r = xal::twoinit(xal::getivalf("ictr"), 2, 0, 1.0e-10, 1, 0);
   EXPECT_EQ(xal::twelcom.cach, 32768);
