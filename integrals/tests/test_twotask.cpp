@@ -264,6 +264,24 @@ TEST_F(TaskSetUp, TwelOptsUsesTheTighterThreshold) {
   EXPECT_EQ(a.task, 1);
 }
 
+TEST_F(TaskSetUp, NoPairRetained) {
+  two_shells();
+  xal::set_schwarz_step([](double* s, int, int) { std::fill(s, s + 4, 0.0); });
+  const xal::TaskResult r = setup(1);
+  EXPECT_EQ(r.nblocks, 0);
+  EXPECT_EQ(xal::getivalf("ncspairs"), 0);
+  const std::string s = stat();
+  const std::string last = s.substr(s.rfind(" Number of Super-Blocks"));
+  EXPECT_EQ(last.substr(0, last.find("=====")),
+            row(" Number of Super-Blocks of Contracted Quartets =", "0", 20) +
+                row(" number of Small-Blocks of Contracted Quartets =", "0", 20) +
+                row("           small-blocks/super-block on average =", "0", 20) +
+                row(" Total number of Contracted Shells    Quartets =", "6.", 20) +
+                row(" number of Contracted Shells Quartets retained =", "0.", 20) +
+                row("    average small-block size (in quartets)     =", "0", 20) +
+                row("    maximum small-block size (in quartets)     =", "0", 20));
+}
+
 TEST_F(TaskSetUp, PairImagesWithSymmetry) {
   two_shells();
   xal::set_schwarz_step([](double* s, int, int) { std::fill(s, s + 4, 1.0); });
