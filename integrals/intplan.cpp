@@ -10,9 +10,11 @@
 #include "framework/keys.h"
 #include "framework/fortfmt.h"
 #include "framework/pool.h"
+#include "framework/shelltypes.h"
 #include "framework/units.h"
 #include "integrals/blkmem.h"
 #include "integrals/settings.h"
+#include "integrals/sphtr.h"
 
 namespace xal {
 
@@ -305,17 +307,20 @@ double sparsest() {
     const int hi = std::max(f, g), lo = std::min(f, g);
     return S[std::size_t(hi) * (hi - 1) / 2 + lo - 1];
   };
+  // Cartesian block of a shell pair (second shell fastest), reduced to the
+  // spherical functions; type 13 has no kernel: its leading components.
+  std::vector<double> blk(28 * 28), work(28 * 28);
   for (int A = 1; A <= ncs; ++A)
     for (int B = 1; B <= A; ++B) {
       const int* wa = inx + 12 * (A - 1);
       const int* wb = inx + 12 * (B - 1);
-      // Components kept per shell: the function count (spherical shells
-      // are estimated on their leading Cartesian components).
+      const int ta = wa[11], tb = wb[11];
+      const int ca = angn(angcode(ta)), cb = angn(angcode(tb));
       const int na = wa[2], nb = wb[2];
       const int ga = wa[3] + 1, gb = wb[3] + 1;
-      for (int ca = 0; ca < ga; ++ca)
-        for (int cb = 0; cb < gb; ++cb) {
-          std::vector<double> blk(std::size_t(na) * nb, 0.0);
+      for (int ka = 0; ka < ga; ++ka)
+        for (int kb = 0; kb < gb; ++kb) {
+          std::fill(blk.begin(), blk.begin() + ca * cb, 0.0);
           for (int p = wa[0]; p < wa[4]; ++p)
             for (int q = wb[0]; q < wb[4]; ++q) {
               const double* x = bas + 13 * p;
@@ -323,19 +328,22 @@ double sparsest() {
               const double a = x[0], b = y[0], mu = a * b / (a + b);
               double R2 = 0;
               for (int u = 10; u < 13; ++u) R2 += (x[u] - y[u]) * (x[u] - y[u]);
-              const double e = std::pow(0.6366197723675 * mu / std::sqrt(a * b), 1.5) * std::exp(-mu * R2);
-              for (int i = 0; i < na; ++i)
-                for (int j = 0; j < nb; ++j) {
-                  const double cx = wa[11] == 3 && i > 0 ? x[2] : x[1 + ca];
-                  const double cy = wb[11] == 3 && j > 0 ? y[2] : y[1 + cb];
-                  blk[std::size_t(i) * nb + j] += cx * cy * e;
+              const double e =
+                  std::pow(0.6366197723675 * mu / std::sqrt(a * b), 1.5) * std::exp(-mu * R2);
+              for (int i = 0; i < ca; ++i)
+                for (int j = 0; j < cb; ++j) {
+                  const double cx = ta == kShellSP && i > 0 ? x[2] : x[1 + ka];
+                  const double cy = tb == kShellSP && j > 0 ? y[2] : y[1 + kb];
+                  blk[std::size_t(i) * cb + j] += cx * cy * e;
                 }
             }
-          for (int i = 0; i < na; ++i)
-            for (int j = 0; j < nb; ++j) {
-              const int f = wa[10] + ca * na + i + 1, g = wb[10] + cb * nb + j + 1;
+          const int ra = sphtr_slow(ta, work.data(), blk.data(), cb) ? sphcounts(ta).nsph : ca;
+          const int rb = sphtr_fast(tb, work.data(), blk.data(), ra) ? sphcounts(tb).nsph : cb;
+          for (int i = 0; i < std::min(na, ra); ++i)
+            for (int j = 0; j < std::min(nb, rb); ++j) {
+              const int f = wa[10] + ka * na + i + 1, g = wb[10] + kb * nb + j + 1;
               if (A == B && g > f) continue;
-              at(f, g) = blk[std::size_t(i) * nb + j];
+              at(f, g) = blk[std::size_t(i) * rb + j];
             }
         }
     }

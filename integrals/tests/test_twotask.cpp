@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -442,3 +443,35 @@ TEST_F(StoragePlan, ReplanForThePlaneWaveRest) {
 }
 
 }  // namespace
+
+namespace {
+
+using Sparsity = SetUpJob;
+
+TEST_F(Sparsity, SphericalShellsAreReduced) {
+  // One spherical d shell: the estimate puts one value on every Cartesian
+  // pair, so only the three harmonics whose coefficients do not sum to 0
+  // (xy, xz, yz) keep it: 6 of the 15 elements, s = 1.8 (6/15)^2 = 0.288.
+  // A Cartesian d shell keeps all 21 of 21: s = 1.
+  for (const auto& [type, want, text] :
+       {std::tuple{4, 0.288, " 0.29"}, std::tuple{5, 1.0, " 1.00"}}) {
+    xaltest::BlockBasis b = xaltest::make_block_basis({{0, 0, 0}}, {{type, 1, {1.0}, {{1.0}}}});
+    int ictr = 0;
+    xal::getmem4(12, ictr);
+    std::copy(b.inx.begin(), b.inx.end(), xal::pool_ints(ictr, 12).begin());
+    const int nf = type == 4 ? 5 : 6;
+    xal::putbas4(ictr, b.ibas, 1, nf, 1, nf);
+    xal::TwelCom& r = xal::twelcom;
+    r.ncsx = 1;
+    r.ncfx = nf;
+    r.nshx = 1;
+    r.nsymx = 0;
+    xal::intthres(1e-10);
+    EXPECT_NEAR(xal::sparsest(), want, 1e-12) << type;
+    EXPECT_NE(stat().rfind(std::string(" estimated sparsity of integrals =") + text + "\n"),
+              std::string::npos);
+  }
+}
+
+}  // namespace
+
