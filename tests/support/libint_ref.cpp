@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <libint2.hpp>
 
-#include "basis/basis.h"
+#include "framework/shelltypes.h"
 #include "integrals/sphtr.h"
 
 namespace xaltest {
@@ -43,14 +43,21 @@ libint2::Engine make_engine(const RefOperator& op, int maxnprim, int maxl) {
   using libint2::Operator;
   Operator o = Operator::overlap;
   switch (op.op) {
-    case RefOp::overlap: o = Operator::overlap; break;
-    case RefOp::kinetic: o = Operator::kinetic; break;
-    case RefOp::potential: o = Operator::nuclear; break;
+    case RefOp::overlap:
+      o = Operator::overlap;
+      break;
+    case RefOp::kinetic:
+      o = Operator::kinetic;
+      break;
+    case RefOp::potential:
+      o = Operator::nuclear;
+      break;
     case RefOp::moment: {
       const int n = op.pow[0] + op.pow[1] + op.pow[2];
-      o = n == 0 ? Operator::overlap
-                 : n == 1 ? Operator::emultipole1
-                          : n == 2 ? Operator::emultipole2 : Operator::emultipole3;
+      o = n == 0   ? Operator::overlap
+          : n == 1 ? Operator::emultipole1
+          : n == 2 ? Operator::emultipole2
+                   : Operator::emultipole3;
       break;
     }
   }
@@ -269,8 +276,8 @@ std::vector<double> two_basis_matrix(const RefOperator& op, int ncs1, const int*
   }
   std::vector<double> m(std::size_t(nf1) * std::size_t(nf2), 0.0);
   if (u1.empty() || u2.empty()) return m;
-  libint2::Engine e = make_engine(op, std::max(max_nprim(sh1), max_nprim(sh2)),
-                                  std::max(max_l(sh1), max_l(sh2)));
+  libint2::Engine e =
+      make_engine(op, std::max(max_nprim(sh1), max_nprim(sh2)), std::max(max_l(sh1), max_l(sh2)));
   fill_matrix(e, result_index(op), sh1, u1, sh2, u2, nf2, m);
   return m;
 }
