@@ -55,11 +55,24 @@ void digits(int v, int& t, int& u) {
   }
 }
 
+inline void check_code(int L) {
+  if (L < 1 || L > kMaxAngCode) fatalerr(1, "onepair", "angular code outside 1..8, code=", L);
+}
+
 }  // namespace
 
-int angl(int L) { return kLofCode[L]; }
-int ncomp(int L) { return kNofCode[L]; }
-const std::array<int, 3>* comppow(int L) { return kComp.pow + kComp.start[L]; }
+int angl(int L) {
+  check_code(L);
+  return kLofCode[L];
+}
+int ncomp(int L) {
+  check_code(L);
+  return kNofCode[L];
+}
+const std::array<int, 3>* comppow(int L) {
+  check_code(L);
+  return kComp.pow + kComp.start[L];
+}
 
 const double* ghnodes(int n) { return kGhNode + n * (n - 1) / 2; }
 const double* ghweights(int n) { return kGhWeight + n * (n - 1) / 2; }
@@ -67,7 +80,8 @@ const double* ghweights(int n) { return kGhWeight + n * (n - 1) / 2; }
 void ghquad(int maxA, int maxB, int g, double a, double b, double A, double B, double* out) {
   if (maxA < 0 || maxB < 0) return;
   const int n = (maxA + maxB + g) / 2 + 1;
-  if (n > kGhMaxPoints) fatalerr(1, "ghquad", "Gauss-Hermite rule too large, points=", n, kGhMaxPoints);
+  if (n > kGhMaxPoints)
+    fatalerr(1, "ghquad", "Gauss-Hermite rule too large, points=", n, kGhMaxPoints);
   if (maxA > kGhMaxPow || maxB > kGhMaxPow)
     fatalerr(2, "ghquad", "one-dimensional table too small, powers=", maxA, maxB);
   const double p = a + b, P = (a * A + b * B) / p, s = 1.0 / std::sqrt(p);
@@ -134,29 +148,27 @@ void incons(int Li, int Lj, int code, int centre, int dir1, int dir2, double a, 
   const int ni = ncomp(Li), nj = ncomp(Lj), nij = ni * nj;
   switch (code) {
     case 2: {  // kinetic energy
+      // (2l+3) b S - 2b^2 sum_d S(ket +2 in d) - sum_d l_d(l_d-1)/2 S(ket -2
+      // in d), l the ket component's powers; one table per direction with
+      // ket powers up to l+2 serves all the terms.
+      const int la = angl(Li), lb = angl(Lj), nb = lb + 3;
+      for (int d = 0; d < 3; ++d) ghquad(la, lb + 2, 0, a, b, A[d], B[d], g_tab[d]);
+      const std::array<int, 3>* bp = comppow(Li);
       const std::array<int, 3>* kp = comppow(Lj);
-      ghpairint(Li, Lj, a, b, pref, A, B, bs, ks, op, g_scratch);
-      for (int i = 0; i < ni; ++i)
+      const double b2 = 2.0 * b * b;
+      for (int i = 0; i < ni; ++i) {
+        const double* tx = g_tab[0] + bp[i][0] * nb;
+        const double* ty = g_tab[1] + bp[i][1] * nb;
+        const double* tz = g_tab[2] + bp[i][2] * nb;
         for (int j = 0; j < nj; ++j) {
-          const int l = kp[j][0] + kp[j][1] + kp[j][2];
-          block[i * nj + j] = (2 * l + 3) * b * g_scratch[i * nj + j];
-        }
-      for (int d = 0; d < 3; ++d) {
-        ks[0] = ks[1] = ks[2] = 0;
-        ks[d] = 2;
-        ghpairint(Li, Lj, a, b, pref, A, B, bs, ks, op, g_scratch);
-        for (int k = 0; k < nij; ++k) block[k] += -2.0 * b * b * g_scratch[k];
-      }
-      if (Lj >= 4) {
-        for (int d = 0; d < 3; ++d) {
-          ks[0] = ks[1] = ks[2] = 0;
-          ks[d] = -2;
-          ghpairint(Li, Lj, a, b, pref, A, B, bs, ks, op, g_scratch);
-          for (int i = 0; i < ni; ++i)
-            for (int j = 0; j < nj; ++j) {
-              const int ld = kp[j][std::size_t(d)];
-              block[i * nj + j] -= 0.5 * ld * (ld - 1) * g_scratch[i * nj + j];
-            }
+          const int qx = kp[j][0], qy = kp[j][1], qz = kp[j][2];
+          const double sx = tx[qx], sy = ty[qy], sz = tz[qz];
+          double t = (2 * (qx + qy + qz) + 3) * b * sx * sy * sz -
+                     b2 * (tx[qx + 2] * sy * sz + sx * ty[qy + 2] * sz + sx * sy * tz[qz + 2]);
+          if (qx >= 2) t -= 0.5 * qx * (qx - 1) * tx[qx - 2] * sy * sz;
+          if (qy >= 2) t -= 0.5 * qy * (qy - 1) * sx * ty[qy - 2] * sz;
+          if (qz >= 2) t -= 0.5 * qz * (qz - 1) * sx * sy * tz[qz - 2];
+          block[i * nj + j] = pref * t;
         }
       }
       return;
@@ -176,8 +188,10 @@ void incons(int Li, int Lj, int code, int centre, int dir1, int dir2, double a, 
       return;
     }
     case 5:
-      if (dir1 < 1 || dir1 > 3) fatalerr(2, "incons", "Cartesian directions are wrong, <1 or >3", dir1);
-      if (dir2 < 1 || dir2 > 3) fatalerr(2, "incons", "Cartesian directions are wrong, <1 or >3", dir2);
+      if (dir1 < 1 || dir1 > 3)
+        fatalerr(2, "incons", "Cartesian directions are wrong, <1 or >3", dir1);
+      if (dir2 < 1 || dir2 > 3)
+        fatalerr(2, "incons", "Cartesian directions are wrong, <1 or >3", dir2);
       op[dir1 - 1] += 1;
       op[dir2 - 1] += 1;
       break;

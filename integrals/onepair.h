@@ -22,12 +22,14 @@
 namespace xal {
 
 constexpr int kMaxAngCode = 8;
-constexpr int kMaxCartComp = 28;   // components of an i shell
-constexpr int kGhMaxPoints = 9;    // Gauss-Hermite rules 1..9 points
-constexpr int kGhMaxPow = 10;      // powers per side of a 1-D table
+constexpr int kMaxCartComp = 28;  // components of an i shell
+constexpr int kGhMaxPoints = 9;   // Gauss-Hermite rules 1..9 points
+constexpr int kGhMaxPow = 10;     // powers per side of a 1-D table
 constexpr int kGhTabLen = (kGhMaxPow + 1) * (kGhMaxPow + 1);
 
-// l, component count and the powers of the components of angular code L.
+// l, component count and the powers of the components of angular code L
+// (a code outside 1..8 stops the job, "onepair"; every kernel takes its
+// counts from these).
 int angl(int L);
 int ncomp(int L);
 const std::array<int, 3>* comppow(int L);

@@ -34,6 +34,14 @@ void rysnucpr(int Li, int Lj, double a, double b, double pref, double Ax, double
 void rys1dint(int Li, int Lj, double pref, double p, const double* P, const double* A,
               const double* B, const double* C);
 
+// The same with the powers of every bra (ket) factor raised by sa[d]
+// (sb[d]) per direction, entries -1..2 (a negative power gives 0), and
+// floor((k + l)/2) + extra points for bra power k and ket power l:
+// exact while the two shifts of a direction add up to at most 2 * extra - 2;
+// other shifts stop the job ("rys1dint" 2).
+void rys1dshift(int Li, int Lj, double pref, double p, const double* P, const double* A,
+                const double* B, const double* C, const int* sa, const int* sb, int extra);
+
 // out(bra, ket) = sum over the ryscom.NROOTS roots of Ix Iy Iz at the
 // components' powers. More roots than the tables hold stop the job.
 void rysassem(int Li, int Lj, double* out);

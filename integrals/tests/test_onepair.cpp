@@ -23,15 +23,6 @@ using xaltest::Vec3;
 
 constexpr int kLofCode[9] = {0, 0, 1, 1, 2, 3, 4, 5, 6};
 
-// The shell-pair routine's prefactor.
-double pairpref(double a, double b, const Vec3& A, const Vec3& B) {
-  const double mu = a * b / (a + b);
-  double r2 = 0;
-  for (int d = 0; d < 3; ++d) r2 += (A[d] - B[d]) * (A[d] - B[d]);
-  const double s = std::sqrt((2 / M_PI) * mu / (std::sqrt(a) * std::sqrt(b)));
-  return s * s * s * std::exp(-mu * r2);
-}
-
 // Reference block over the components of angular codes Li, Lj (an sp code
 // as its s and p parts): libint2 where it reaches, else the closed form.
 std::vector<double> reference(const RefOperator& op, int Li, int Lj, double a, const Vec3& A,
@@ -106,7 +97,7 @@ TEST(Incons, EveryAngularPairAgainstReferences) {
     for (const Geometry& g : kGeoms)
       for (int Li = 1; Li <= 8; ++Li)
         for (int Lj = 1; Lj <= 8; ++Lj) {
-          const double pref = pairpref(g.a, g.b, g.A, g.B);
+          const double pref = xaltest::pair_prefactor(g.a, g.b, g.A, g.B);
           xal::incons(Li, Lj, k.code, 2, k.dir1, k.dir2, g.a, g.b, pref, g.A.data(), g.B.data(),
                       blk.data(), kNuclei);
           bool lib = false;
@@ -114,16 +105,47 @@ TEST(Incons, EveryAngularPairAgainstReferences) {
           const std::vector<double> got(blk.begin(), blk.begin() + std::ptrdiff_t(ref.size()));
           const double d = xaltest::max_abs_diff(got, ref);
           worst[c] = std::max(worst[c], d);
-          EXPECT_LE(d, k.tol) << k.name << " L " << Li << " " << Lj << (lib ? " libint2" : " exact");
+          EXPECT_LE(d, k.tol) << k.name << " L " << Li << " " << Lj
+                              << (lib ? " libint2" : " exact");
         }
   }
   for (std::size_t c = 0; c < std::size(cases); ++c)
     std::printf("  %-18s max |diff| %.2e\n", cases[c].name, worst[c]);
 }
 
+TEST(Rysnucpr, PotentialOverTheRangeOfX) {
+  // The point moves away from the pair: X = p |P - C|^2 from 0 to about 120.
+  const double a = 1.6, b = 0.9;
+  const Vec3 A = {0.1, 0.0, -0.2}, B = {-0.2, 0.3, 0.1};
+  const double p = a + b;
+  Vec3 P;
+  for (int d = 0; d < 3; ++d)
+    P[std::size_t(d)] = (a * A[std::size_t(d)] + b * B[std::size_t(d)]) / p;
+  const double pref = xaltest::pair_prefactor(a, b, A, B);
+  std::vector<double> blk(28 * 28);
+  double worst = 0;
+  for (double X : {0.0, 1e-6, 0.4, 2.9, 3.1, 9.0, 15.5, 24.0, 33.0, 41.0, 55.0, 80.0, 120.0}) {
+    const double r = std::sqrt(X / p);
+    const Vec3 C = {P[0] + 0.6 * r, P[1] - 0.48 * r, P[2] + 0.64 * r};
+    const RefOperator op{RefOp::potential, {{1.0, C}}, {}};
+    for (int Li = 1; Li <= 8; ++Li)
+      for (int Lj = 1; Lj <= Li; ++Lj) {
+        xal::rysnucpr(Li, Lj, a, b, pref, A[0], A[1], A[2], B[0], B[1], B[2], C[0], C[1], C[2],
+                      blk.data());
+        bool lib = false;
+        const auto ref = reference(op, Li, Lj, a, A, b, B, lib);
+        const std::vector<double> got(blk.begin(), blk.begin() + std::ptrdiff_t(ref.size()));
+        const double d = xaltest::max_abs_diff(got, ref);
+        worst = std::max(worst, d);
+        EXPECT_LE(d, 1e-11) << "X " << X << " L " << Li << " " << Lj;
+      }
+  }
+  std::printf("  potential over X   max |diff| %.2e\n", worst);
+}
+
 TEST(Incons, SecondMomentsSumToRSquared) {
   const Geometry& g = kGeoms[0];
-  const double pref = pairpref(g.a, g.b, g.A, g.B);
+  const double pref = xaltest::pair_prefactor(g.a, g.b, g.A, g.B);
   for (int Li = 1; Li <= 8; ++Li)
     for (int Lj = 1; Lj <= 8; ++Lj) {
       const int n = xal::ncomp(Li) * xal::ncomp(Lj);
@@ -143,7 +165,7 @@ TEST(Incons, SpecialValuesAndRootCounts) {
   // is 2 sqrt(2a/pi).
   const double a = 0.8;
   const double A[3] = {0.3, 0.1, -0.5};
-  const double pref = pairpref(a, a, {A[0], A[1], A[2]}, {A[0], A[1], A[2]});
+  const double pref = xaltest::pair_prefactor(a, a, {A[0], A[1], A[2]}, {A[0], A[1], A[2]});
   double v = 0;
   xal::incons(1, 1, 1, 0, 0, 0, a, a, pref, A, A, &v, nullptr);
   EXPECT_NEAR(v, 1.0, 1e-15);
@@ -152,7 +174,7 @@ TEST(Incons, SpecialValuesAndRootCounts) {
   // x^3 through code 10 with 11 and 1 is the moment (3,0,0); codes outside
   // 1..10 give the overlap; codes 7, 8, 9 a zero block.
   const Geometry& g = kGeoms[0];
-  const double p2 = pairpref(g.a, g.b, g.A, g.B);
+  const double p2 = xaltest::pair_prefactor(g.a, g.b, g.A, g.B);
   std::vector<double> blk(36, 5.0), ref;
   bool lib = false;
   xal::incons(4, 4, 10, 0, 11, 1, g.a, g.b, p2, g.A.data(), g.B.data(), blk.data(), nullptr);
@@ -218,6 +240,22 @@ TEST_F(InconsFatal, GaussHermiteLimits) {
   // bra shift), first power 1.
   xal::ghquad(7, 8, 1, 1.0, 1.0, 0.0, 0.0, out.data());
   EXPECT_NEAR(out[0], 0.0, 1e-15);  // odd integrand about the origin
+}
+
+TEST_F(InconsFatal, AngularCodeAboveI) {
+  EXPECT_EQ(xal::ncomp(8), 28);
+  EXPECT_EQ(xal::angl(3), 1);
+  xaltest::expect_termination([] { xal::ncomp(9); });
+  EXPECT_NE(output().find("angular code outside 1..8, code= parameters:9"), std::string::npos)
+      << output();
+}
+
+TEST_F(InconsFatal, AngularCodeZero) {
+  double blk[1];
+  const double A[3] = {0, 0, 0};
+  xaltest::expect_termination(
+      [&] { xal::incons(0, 1, 1, 0, 0, 0, 1.0, 1.0, 1.0, A, A, blk, nullptr); });
+  EXPECT_NE(output().find("angular code outside 1..8"), std::string::npos);
 }
 
 TEST_F(InconsFatal, TableLimit) {

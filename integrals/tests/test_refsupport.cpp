@@ -40,6 +40,49 @@ TEST(RefSupport, LibintMatchesClosedForms) {
       }
 }
 
+// <a| x^gx y^gy z^gz |b> from libint2 overlaps with the ket raised:
+// x^g = sum_k C(g,k) Bx^(g-k) (x - Bx)^k per direction.
+std::vector<double> raised_overlap_moment(int la, double a, const xaltest::Vec3& A, int lb,
+                                          double b, const xaltest::Vec3& B,
+                                          std::array<int, 3> g) {
+  const auto pa = xaltest::cart_powers(la), pb = xaltest::cart_powers(lb);
+  std::vector<double> out(pa.size() * pb.size(), 0.0);
+  auto binom = [](int n, int k) {
+    double r = 1;
+    for (int i = 1; i <= k; ++i) r = r * (n - k + i) / i;
+    return r;
+  };
+  for (int kx = 0; kx <= g[0]; ++kx)
+    for (int ky = 0; ky <= g[1]; ++ky)
+      for (int kz = 0; kz <= g[2]; ++kz) {
+        const int lr = lb + kx + ky + kz;
+        const auto pr = xaltest::cart_powers(lr);
+        const auto s = xaltest::ref_prim_block({}, la, a, A, lr, b, B);
+        const double f = binom(g[0], kx) * std::pow(B[0], g[0] - kx) * binom(g[1], ky) *
+                         std::pow(B[1], g[1] - ky) * binom(g[2], kz) * std::pow(B[2], g[2] - kz);
+        for (std::size_t j = 0; j < pb.size(); ++j) {
+          const std::array<int, 3> want = {pb[j][0] + kx, pb[j][1] + ky, pb[j][2] + kz};
+          std::size_t r = 0;
+          while (pr[r] != want) ++r;
+          for (std::size_t i = 0; i < pa.size(); ++i)
+            out[i * pb.size() + j] += f * s[i * pr.size() + r];
+        }
+      }
+  return out;
+}
+
+TEST(RefSupport, FourthMomentsAgainstRaisedOverlaps) {
+  const std::array<int, 3> moments[] = {{4, 0, 0}, {2, 0, 2}, {1, 1, 2}, {0, 3, 1}};
+  for (const auto& g : moments)
+    for (int la = 0; la <= 5; ++la)
+      for (int lb = 0; lb <= 1; ++lb) {
+        const auto ex =
+            xaltest::exact_prim_block({RefOp::moment, {}, g}, la, 0.9, kA, lb, 1.3, kB);
+        const auto ro = raised_overlap_moment(la, 0.9, kA, lb, 1.3, kB, g);
+        EXPECT_LE(xaltest::max_abs_diff(ex, ro), 1e-13) << la << " " << lb;
+      }
+}
+
 TEST(RefSupport, SpecialValues) {
   // <s|s> of equal exponents on one centre is 1; <s|1/r|s> there 2 sqrt(2a/pi).
   const double a = 0.7;

@@ -34,16 +34,18 @@ LD s1d(int i, int j, int g, LD a, LD A, LD b, LD B) {
         const int n = r + s + t;
         if (n % 2) continue;
         const LD m = std::tgamma(LD(n + 1) / 2) / std::pow(p, LD(n + 1) / 2);
-        sum += binom(i, r) * ipow(P - A, i - r) * binom(j, s) * ipow(P - B, j - s) *
-               binom(g, t) * ipow(P, g - t) * m;
+        sum += binom(i, r) * ipow(P - A, i - r) * binom(j, s) * ipow(P - B, j - s) * binom(g, t) *
+               ipow(P, g - t) * m;
       }
   return std::exp(-a * b / p * (A - B) * (A - B)) * sum;
 }
 
 // <d/dx a | d/dx b> in one direction.
 LD d1d(int i, int j, LD a, LD A, LD b, LD B) {
-  return LD(i) * j * s1d(i - 1, j - 1, 0, a, A, b, B) - 2 * a * j * s1d(i + 1, j - 1, 0, a, A, b, B) -
-         2 * b * i * s1d(i - 1, j + 1, 0, a, A, b, B) + 4 * a * b * s1d(i + 1, j + 1, 0, a, A, b, B);
+  return LD(i) * j * s1d(i - 1, j - 1, 0, a, A, b, B) -
+         2 * a * j * s1d(i + 1, j - 1, 0, a, A, b, B) -
+         2 * b * i * s1d(i - 1, j + 1, 0, a, A, b, B) +
+         4 * a * b * s1d(i + 1, j + 1, 0, a, A, b, B);
 }
 
 // Hermite expansion coefficients E(i, j, t) of one direction, i <= ni,
@@ -110,6 +112,13 @@ struct Rtab {
 
 }  // namespace
 
+double pair_prefactor(double a, double b, const Vec3& A, const Vec3& B) {
+  double r2 = 0;
+  for (std::size_t d = 0; d < 3; ++d) r2 += (A[d] - B[d]) * (A[d] - B[d]);
+  return std::pow(2 * a / M_PI, 0.75) * std::pow(2 * b / M_PI, 0.75) * std::pow(a + b, -1.5) *
+         std::exp(-a * b / (a + b) * r2);
+}
+
 long double boys_series(int m, long double T) {
   LD term = 1.0L / (2 * m + 1), sum = term;
   for (int k = 1; k < 100000; ++k) {
@@ -128,9 +137,9 @@ std::vector<std::array<int, 3>> cart_powers(int l) {
   return v;
 }
 
-std::vector<double> exact_prim_block(const RefOperator& op, int la, double a, const Vec3& A,
-                                     int lb, double b, const Vec3& B,
-                                     std::array<int, 3> brashift, std::array<int, 3> ketshift) {
+std::vector<double> exact_prim_block(const RefOperator& op, int la, double a, const Vec3& A, int lb,
+                                     double b, const Vec3& B, std::array<int, 3> brashift,
+                                     std::array<int, 3> ketshift) {
   const auto pa = cart_powers(la), pb = cart_powers(lb);
   std::vector<double> out(pa.size() * pb.size(), 0.0);
   const LD norm = std::pow(LD(2) * a / kPi, 0.75L) * std::pow(LD(2) * b / kPi, 0.75L);

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <libint2.hpp>
 
-#include "basis/basis.h"
+#include "framework/shelltypes.h"
 #include "integrals/sphtr.h"
 
 namespace xaltest {
@@ -43,14 +43,21 @@ libint2::Engine make_engine(const RefOperator& op, int maxnprim, int maxl) {
   using libint2::Operator;
   Operator o = Operator::overlap;
   switch (op.op) {
-    case RefOp::overlap: o = Operator::overlap; break;
-    case RefOp::kinetic: o = Operator::kinetic; break;
-    case RefOp::potential: o = Operator::nuclear; break;
+    case RefOp::overlap:
+      o = Operator::overlap;
+      break;
+    case RefOp::kinetic:
+      o = Operator::kinetic;
+      break;
+    case RefOp::potential:
+      o = Operator::nuclear;
+      break;
     case RefOp::moment: {
       const int n = op.pow[0] + op.pow[1] + op.pow[2];
-      o = n == 0 ? Operator::overlap
-                 : n == 1 ? Operator::emultipole1
-                          : n == 2 ? Operator::emultipole2 : Operator::emultipole3;
+      o = n == 0   ? Operator::overlap
+          : n == 1 ? Operator::emultipole1
+          : n == 2 ? Operator::emultipole2
+                   : Operator::emultipole3;
       break;
     }
   }
@@ -215,7 +222,7 @@ std::vector<double> ref_eri(const RefShell& a, const RefShell& b, const RefShell
   std::size_t maxp = 1, size = 1;
   std::vector<libint2::Shell> sh;
   for (int k = 0; k < 4; ++k) {
-    n[k] = ncart(s[k]->l);
+    n[k] = s[k]->pure ? 2 * s[k]->l + 1 : ncart(s[k]->l);
     size *= std::size_t(n[k]);
     maxl = std::max(maxl, s[k]->l);
     maxp = std::max(maxp, s[k]->exps.size());
@@ -230,7 +237,7 @@ std::vector<double> ref_eri(const RefShell& a, const RefShell& b, const RefShell
       cf[i] = x->coefs[i] * std::pow(2.0 * x->exps[i] / M_PI, 0.75);
     sh.emplace_back(libint2::svector<double>(x->exps.begin(), x->exps.end()),
                     libint2::svector<libint2::Shell::Contraction>{
-                        {x->l, false, libint2::svector<double>(cf.begin(), cf.end())}},
+                        {x->l, x->pure, libint2::svector<double>(cf.begin(), cf.end())}},
                     std::array<double, 3>{x->c[0], x->c[1], x->c[2]}, false);
   }
   libint2::Engine e(libint2::Operator::coulomb, int(maxp), maxl, 0);
@@ -243,9 +250,10 @@ std::vector<double> ref_eri(const RefShell& a, const RefShell& b, const RefShell
     for (int j = 0; j < n[1]; ++j)
       for (int k = 0; k < n[2]; ++k)
         for (int l = 0; l < n[3]; ++l) {
+          auto li_of = [](const RefShell& x, int m) { return x.pure ? m : lib_index(x.l, m); };
           const std::size_t li =
-              ((std::size_t(lib_index(a.l, i)) * n[1] + lib_index(b.l, j)) * n[2] +
-               lib_index(c.l, k)) * n[3] + lib_index(d.l, l);
+              ((std::size_t(li_of(a, i)) * n[1] + li_of(b, j)) * n[2] + li_of(c, k)) * n[3] +
+              li_of(d, l);
           out[((std::size_t(i) * n[1] + j) * n[2] + k) * n[3] + l] = r[li];
         }
   return out;
@@ -269,8 +277,8 @@ std::vector<double> two_basis_matrix(const RefOperator& op, int ncs1, const int*
   }
   std::vector<double> m(std::size_t(nf1) * std::size_t(nf2), 0.0);
   if (u1.empty() || u2.empty()) return m;
-  libint2::Engine e = make_engine(op, std::max(max_nprim(sh1), max_nprim(sh2)),
-                                  std::max(max_l(sh1), max_l(sh2)));
+  libint2::Engine e =
+      make_engine(op, std::max(max_nprim(sh1), max_nprim(sh2)), std::max(max_l(sh1), max_l(sh2)));
   fill_matrix(e, result_index(op), sh1, u1, sh2, u2, nf2, m);
   return m;
 }
