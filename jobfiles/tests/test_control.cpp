@@ -145,6 +145,41 @@ TEST_F(Rdcntrl, LeftoverScratchCopyIsReplaced) {
   EXPECT_FALSE(std::filesystem::exists(dir / "job.tempppxx"));
 }
 
+// Only a regular file of the job is removed from the scratch copy's
+// place: a folder or a symbolic link there stops the update, and the
+// control file and whatever the link names stay as they were.
+TEST_F(Rdcntrl, ScratchCopyPlaceHoldingNoFileOfTheJobStops) {
+  const std::string control = "$natoms      1\n$end\n";
+  struct Case {
+    const char* why;
+    void (*make)(const std::filesystem::path& at, const std::filesystem::path& target);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a folder", [](const auto& at, const auto&) { std::filesystem::create_directory(at); },
+       " is a folder where the scratch copy goes: remove it"},
+      {"a symbolic link", [](const auto& at, const auto& target) {
+         std::filesystem::create_symlink(target, at);
+       }, " is not a file of this job where the scratch copy goes: remove it"},
+  };
+  for (const Case& c : cases) {
+    put("job.control", control);
+    put("kept.txt", "someone else's file\n");
+    c.make(dir / "job.tempppxx", dir / "kept.txt");
+    const std::string msg = fatal_of([&] {
+      open_old(1, "job.control");
+      wrcntrl(1, 7, "$natoms", 1, 2, 0, "");
+    });
+    EXPECT_NE(msg.find("job.tempppxx" + std::string(c.message)), std::string::npos)
+        << c.why << ": " << msg;
+    EXPECT_EQ(read_file("job.control"), control) << c.why;
+    EXPECT_EQ(read_file("kept.txt"), "someone else's file\n") << c.why;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(dir / "job.tempppxx")))
+        << c.why << ": left in place";
+    std::filesystem::remove(dir / "job.tempppxx");
+  }
+}
+
 TEST_F(Rdcntrl, FatalMessages) {
   put("job.control", "$natoms      1\n$end\n");
   put("noend.control", "$natoms      1\n");
