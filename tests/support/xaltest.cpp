@@ -22,6 +22,7 @@
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
 #include "molecule/geometry.h"
+#include "scf/diis.h"
 
 namespace xaltest {
 
@@ -50,6 +51,7 @@ const ModuleReset kResets[] = {
     {"integrals block work memory", xal::blkwork_reset},
     {"integrals Boys tables", xal::boys_reset},
     {"integrals Rys record", xal::rys_reset},
+    {"scf DIIS subspace", xal::diis_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
 };
 
