@@ -14,6 +14,14 @@ namespace xal {
 
 constexpr int kMosUnit = 40;
 
+// Columns an SCF writes after each iteration: min(ncf, nocc + 20). A
+// diagonalisation before such a write computes at least this many
+// (diagfock's nvec), so no written column holds intermediate values.
+constexpr int kMosExtraColumns = 20;
+constexpr int mos_columns(int ncf, int nocc) {
+  return ncf < nocc + kMosExtraColumns ? ncf : nocc + kMosExtraColumns;
+}
+
 // Writes the file `name` (its first lenname characters) anew: beside it,
 // then renamed over it, so a failed write leaves an older file whole.
 // Failures are warnings ("**WARNING from routine <WriteMOS>"), never stops.

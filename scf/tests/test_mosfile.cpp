@@ -109,6 +109,12 @@ TEST_F(MosFile, BadFilesStop) {
   }
 }
 
+TEST(MosColumns, PerIterationWrite) {
+  static_assert(xal::mos_columns(10, 3) == 10);
+  static_assert(xal::mos_columns(100, 5) == 25);
+  static_assert(xal::mos_columns(25, 5) == 25);
+}
+
 TEST_F(MosFile, WriteFailureWarns) {
   // A folder where the file should go cannot be replaced: a warning, no stop.
   std::filesystem::create_directories(dir / "dir.mos" / "x");
