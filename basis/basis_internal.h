@@ -2,8 +2,6 @@
 #pragma once
 #include <string_view>
 
-#include "framework/pool.h"
-
 namespace xal::basis_detail {
 
 // A 10-column field of a basis text: six implied decimals unless a decimal
@@ -11,8 +9,5 @@ namespace xal::basis_detail {
 // digits), blanks ignored, an all-blank field 0. False when the field holds
 // anything else.
 bool read_field(std::string_view field, double& v);
-
-// Four-byte integers of a pool request made with getmem4 (index = its word).
-inline int* pool_ints(int index) { return reinterpret_cast<int*>(bl(index)); }
 
 }  // namespace xal::basis_detail

@@ -9,6 +9,7 @@
 #include "basis/basis.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/keys.h"
 
 namespace xal {
 
@@ -55,7 +56,7 @@ double self_overlap(const double* basdat, int p0, int p1, int w, int l) {
 
 void basnorm(int ncs, const int* inx, double* basdat) {
   double acc = 0.0;
-  getrval("acc", acc);
+  getrval(key::acc, acc);
   for (int s = 0; s < ncs; ++s) {
     const int* row = inx + 12 * s;
     const int p0 = row[0], p1 = row[4], type = row[11];

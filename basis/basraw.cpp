@@ -10,6 +10,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
 
@@ -62,7 +63,7 @@ void wrbasraw(int ncs, const int* inx, int unused, const double* basdat) {
   }
   io::OpenSpec spec;
   spec.status = io::Status::Replace;
-  const std::string path = getchtrim("jobname") + ".raw";
+  const std::string path = getchtrim(key::jobname) + ".raw";
   if (io::open(kUnitRaw, path, spec) != 0)
     fatalerr(2, "wrbasraw", "cannot open the raw basis file " + path);
   io::write_line(kUnitRaw,

@@ -18,6 +18,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/optread.h"
 #include "framework/pool.h"
 #include "framework/textutil.h"
@@ -28,7 +29,6 @@
 
 namespace xal {
 
-using basis_detail::pool_ints;
 
 namespace {
 
@@ -106,7 +106,7 @@ bool open_old(int unit, const std::string& path) {
 // Library file or stored texts of the named basis. Returns the name kept
 // for the "$basis" key.
 std::string named_basis(Reading& r, const std::string& value, int na, int iout) {
-  const std::string dir = getchtrim("BASDIR");
+  const std::string dir = getchtrim(key::BASDIR);
   std::string name = lower(rtrim(value));
   const int nl = basname(name, int(name.size()));
   name.resize(std::size_t(nl));
@@ -176,10 +176,10 @@ void caution(int iout, int nl, int ngc) {
 }
 
 void refetch(int& ncs, int& ibas, int& nsh, int& ictr) {
-  ncs = getivalf("ncs");
-  ibas = getivalf("ibas");
-  nsh = getivalf("nsh");
-  ictr = getivalf("ictr");
+  ncs = getivalf(key::ncs);
+  ibas = getivalf(key::ibas);
+  nsh = getivalf(key::nsh);
+  ictr = getivalf(key::ictr);
 }
 
 }  // namespace
@@ -231,13 +231,13 @@ void rdbastmp(int* inx, double* basdat, int ncs, int nsh, int unit) {
 
 void basrea(int inp) {
   // 1. Start.
-  const int iout = getivalf("iout");
-  setival("stab", 1);
-  setrval("ithr", 1e-10);
-  setrval("ith1", 1e-7);
-  setival("iprn", 0);
-  const int inuc = getivalf("inuc");
-  const int na = getivalf("na");
+  const int iout = getivalf(key::iout);
+  setival(key::stab, 1);
+  setrval(key::ithr, 1e-10);
+  setrval(key::ith1, 1e-7);
+  setival(key::iprn, 0);
+  const int inuc = getivalf(key::inuc);
+  const int na = getivalf(key::na);
 
   Reading r;
   r.xnuc = bl(inuc);
@@ -307,40 +307,42 @@ void basrea(int inp) {
   int ibas = 0, ictr = 0;
   getmem(13 * r.nsh, ibas);
   getmem4(12 * r.ncs, ictr);
-  setival("ibas", ibas);
-  setival("ictr", ictr);
-  rdbastmp(pool_ints(ictr), bl(ibas), r.ncs, r.nsh, kUnitTables);
+  setival(key::ibas, ibas);
+  setival(key::ictr, ictr);
+  rdbastmp(pool_ints(ictr, 12 * PoolWord(r.ncs)).data(), bl(ibas), r.ncs, r.nsh, kUnitTables);
   io::close(kUnitTables, true);
   int ncs = r.ncs, nsh = r.nsh;
   const int ncf = r.ncf, nbf = r.nbf;
-  setival("ncs", ncs);
-  setival("nbf", nbf);
-  setival("ncf", ncf);
-  setival("nsh", nsh);
+  setival(key::ncs, ncs);
+  setival(key::nbf, nbf);
+  setival(key::ncf, ncf);
+  setival(key::nsh, nsh);
+  // The current shell table (ictr and ncs change when shells are segmented).
+  const auto shell_table = [&] { return pool_ints(ictr, 12 * PoolWord(ncs)).data(); };
 
   // 7. Every real atom must have shells.
   if (!found[kDumm]) {
     std::vector<int> work(std::size_t(std::max(na, 1)));
-    chkbasis(na, work.data(), ncs, pool_ints(ictr), bl(inuc));
+    chkbasis(na, work.data(), ncs, shell_table(), bl(inuc));
   }
 
   // 8. Segmentation of "l" shells and general contractions.
   int nl = 0, ngc = 0, maxtype = 0, maxgc = 0;
-  baslim(ncs, pool_ints(ictr), nl, ngc, maxtype, maxgc);
+  baslim(ncs, shell_table(), nl, ngc, maxtype, maxgc);
   int flag = 0;
   if (nl > 0 && ngc > 0) {
     caution(iout, nl, ngc);
-    SegLsh(true, bl(), pool_ints(ictr), ictr, flag, "basiss");
+    SegLsh(true, bl(), shell_table(), ictr, flag, "basiss");
     refetch(ncs, ibas, nsh, ictr);
   }
   if (found[kSegm]) {
     if (ngc > 0) {
-      SegGcsh(true, bl(), pool_ints(ictr), ictr, flag, "basiss");
+      SegGcsh(true, bl(), shell_table(), ictr, flag, "basiss");
       refetch(ncs, ibas, nsh, ictr);
       io::write_line(iout, "");
       say(iout, {"   General Contracted shells have been segmented"});
     } else if (nl > 0) {
-      SegLsh(true, bl(), pool_ints(ictr), ictr, flag, "basiss");
+      SegLsh(true, bl(), shell_table(), ictr, flag, "basiss");
       refetch(ncs, ibas, nsh, ictr);
       io::write_line(iout, "");
       say(iout, {"   L-shells have been segmented into S,P-shells"});
@@ -358,36 +360,36 @@ void basrea(int inp) {
   // 10. Basis file, read back, normalisation and standard order.
   int reor = 0;
   getmem4(ncf, reor);
-  setival("reor", reor);
+  setival(key::reor, reor);
   if (found[kFile] || found[kNext]) kept = "nonstandard";
   {
     std::vector<int> iwork(std::size_t(std::max(na, 1)));
-    WrBasCtl(ncf, ncs, nsh, r.npsp, iwork, pool_ints(ictr), bl(ibas), pad(kept, 256), kUnitPsp);
+    WrBasCtl(ncf, ncs, nsh, r.npsp, iwork, shell_table(), bl(ibas), pad(kept, 256), kUnitPsp);
   }
   {
     std::vector<int> shells(4 * std::size_t(std::max(ncs, 1)));
     RdBasCrd(na, ncs, nsh, shells, bl(ibas));
-    setinx(na, ncs, shells.data(), pool_ints(ictr));
+    setinx(na, ncs, shells.data(), shell_table());
   }
-  basnorm(ncs, pool_ints(ictr), bl(ibas));
+  basnorm(ncs, shell_table(), bl(ibas));
   {
     std::vector<double> xyz(3 * std::size_t(std::max(na, 1)));
     std::vector<int> iz(std::size_t(std::max(na, 1)));
     nucxyzz(na, xyz.data(), iz.data());
     std::vector<int> iw1(std::size_t(std::max(ncs, 1))), iw2(12 * std::size_t(std::max(ncs, 1)));
-    reorder(ncs, pool_ints(ictr), pool_ints(reor), iw1.data(), iw2.data(), iz.data());
+    reorder(ncs, shell_table(), pool_ints(reor, ncf).data(), iw1.data(), iw2.data(), iz.data());
   }
 
   // 11. Numerical stability.
   int verdict = 1;
-  chkstab(na, ncs, pool_ints(ictr), bl(ibas), bl(inuc), verdict);
+  chkstab(na, ncs, shell_table(), bl(ibas), bl(inuc), verdict);
   if (verdict == 0) {
     say(iout, {"Basis might be numerically unstable", " - check results carefully"});
     verdict = 1;
   } else if (verdict == -1) {
     say(iout, {"Basis may be numerically unstable", " - integral stability switched on"});
   }
-  setival("stab", verdict);
+  setival(key::stab, verdict);
 
   // 12. Symmetry images of shells and functions.
   symimg(false);
@@ -396,7 +398,7 @@ void basrea(int inp) {
   if (r.npsp != 0) PspFinish(kUnitPsp, kUnitRadp, r.npsp, r.nradp, r.nelpsp);
   io::close(kUnitPsp, true);
   io::close(kUnitRadp, true);
-  setival("npsp", r.npsp);
+  setival(key::npsp, r.npsp);
 }
 
 }  // namespace xal

@@ -18,6 +18,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/listread.h"
 #include "framework/pool.h"
 #include "framework/textutil.h"
@@ -188,7 +189,7 @@ std::string centre_name(int i, int natoms) {
 }  // namespace
 
 void WrPSP(int iunpsp, int iunradp, int maxl) {
-  const std::string scrf = getchtrim("scrf");
+  const std::string scrf = getchtrim(key::scrf);
   io::OpenSpec spec;
   spec.status = io::Status::Unknown;
   for (const auto& [unit, ext] : {std::pair{iunpsp, ".psp"}, std::pair{iunradp, ".radp"}})
@@ -210,7 +211,7 @@ void WrPSP(int iunpsp, int iunradp, int maxl) {
 void Rpspinp(int iunit, int iunpsp, int iunradp, std::string_view label, int natoms, int& npsp,
              int& nradp, int& nelpsp, int maxl, int iprint, int& iout) {
   if (maxl > kMaxlLimit) fatalerr(1, "Rpspinp", "Inconsistency in dimensioning", maxl, kMaxlLimit);
-  iout = getivalf("iout");
+  iout = getivalf(key::iout);
   const Reader& r = kBlock;
   Words w;
   w.read(iunit);
@@ -232,7 +233,7 @@ void Rpspinp(int iunit, int iunpsp, int iunradp, std::string_view label, int nat
 void Rpsplib(int iunit, int iunpsp, int iunradp, std::string_view label, int natoms, int& npsp,
              int& nradp, int& nelpsp, int maxl, int iprint, int& iout) {
   if (maxl > kMaxlLimit) fatalerr(1, "Rpsplib", "Inconsistency in dimensioning", maxl, kMaxlLimit);
-  iout = getivalf("iout");
+  iout = getivalf(key::iout);
   const Reader& r = kLibrary;
   const std::string lab = pad(label, 8);
   const bool filtered = lab != std::string(8, ' ');
@@ -284,20 +285,20 @@ void Rpsplib(int iunit, int iunpsp, int iunradp, std::string_view label, int nat
 
 void PspFinish(int iunpsp, int iunradp, int npsp, int nradp, int nelpsp) {
   constexpr int kMaxl = 6;
-  const int iout = getivalf("iout");
+  const int iout = getivalf(key::iout);
   int itab = 0, ipow = 0, iexp = 0, icoef = 0;
   getmem4((kMaxl + 6) * npsp, itab);
   getmem4(nradp, ipow);
   getmem(nradp, iexp);
   getmem(nradp, icoef);
   Psptmpread(iunpsp, iunradp, npsp, nradp, nelpsp, bl(itab), bl(ipow), bl(iexp), bl(icoef), kMaxl);
-  setival("npsp", npsp);
-  setival("iiecpdat", itab);
-  setival("maxlpsp", kMaxl);
+  setival(key::npsp, npsp);
+  setival(key::iiecpdat, itab);
+  setival(key::maxlpsp, kMaxl);
 
   // Effective charges of the pseudopotential centres.
-  const int na = getivalf("na");
-  double* xnuc = bl(getivalf("inuc"));
+  const int na = getivalf(key::na);
+  double* xnuc = bl(getivalf(key::inuc));
   for (int n = 1; n <= npsp; ++n) {
     int centre = 0;
     get_psp_centre(bl(itab), kMaxl, npsp, n, centre);
@@ -305,8 +306,8 @@ void PspFinish(int iunpsp, int iunradp, int npsp, int nradp, int nelpsp) {
   }
   Pspupdatech(na, xnuc);
 
-  const int nreal = na - getivalf("ndum");
-  nucparam(nreal, xnuc, bl(getivalf("mass")));
+  const int nreal = na - getivalf(key::ndum);
+  nucparam(nreal, xnuc, bl(getivalf(key::mass)));
   double enuc = 0;
   calcenuc(nreal, xnuc, enuc);
   io::write_line(iout, "");
@@ -320,15 +321,15 @@ void PspFinish(int iunpsp, int iunradp, int npsp, int nradp, int nelpsp) {
   io::write_line(iout, "");
 
   int nalpha = 0, nbeta = 0;
-  chkmult(nreal, xnuc, getrvalf("charge"), getivalf("Multip"), nalpha, nbeta);
+  chkmult(nreal, xnuc, getrvalf(key::charge), getivalf(key::Multip), nalpha, nbeta);
   Pspupdateab(nalpha, nbeta);
-  setival("NAlpha", nalpha);
-  setival("NBeta", nbeta);
-  setival("nelpsp", nelpsp);
-  setival("nradp", nradp);
-  setival("inrrad", ipow);
-  setival("iarad", iexp);
-  setival("icrad", icoef);
+  setival(key::NAlpha, nalpha);
+  setival(key::NBeta, nbeta);
+  setival(key::nelpsp, nelpsp);
+  setival(key::nradp, nradp);
+  setival(key::inrrad, ipow);
+  setival(key::iarad, iexp);
+  setival(key::icrad, icoef);
 }
 
 }  // namespace xal

@@ -5,6 +5,7 @@
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/keys.h"
 #include "framework/listread.h"
 #include "framework/pool.h"
 #include "framework/textutil.h"
@@ -87,14 +88,14 @@ void Psptmpread(int iunpsp, int iunradp, int npsp, int nradp, int nelpsp, double
 
 void Pspupdatech(int natoms, const double* xnuc) {
   if (natoms > kMaxCentres) fatalerr(1, "Pspupdatech", "Too many atoms!", natoms, kMaxCentres);
-  const int nmol = getivalf("NMol");
+  const int nmol = getivalf(key::NMol);
   const std::size_t n = std::size_t(std::max(natoms, 1));
   std::vector<std::string> labels(n);
   std::vector<double> xyz(3 * n), charges(n), masses(n);
   std::vector<int> bounds(std::size_t(std::max(natoms, nmol)) + 2);
   const int unit = free_unit();
   if (unit == 0) fatalerr(2, "Pspupdatech", "Cannot find a free channel");
-  const std::string path = getchtrim("jobname") + ".coord";
+  const std::string path = getchtrim(key::jobname) + ".coord";
   open_job_file(unit, path);
   RdCoordF(unit, natoms, labels, xyz.data(), nmol, bounds, charges.data(), masses.data());
   io::close(unit);
@@ -105,7 +106,7 @@ void Pspupdatech(int natoms, const double* xnuc) {
 void Pspupdateab(int nalpha, int nbeta) {
   const int unit = free_unit();
   if (unit == 0) fatalerr(1, "Pspupdateab", "Cannot find a free channel");
-  const std::string path = getchtrim("jobname") + ".control";
+  const std::string path = getchtrim(key::jobname) + ".control";
   io::OpenSpec spec;
   spec.status = io::Status::Old;
   if (io::open(unit, path, spec) != 0) fatalerr(2, "Pspupdateab", "cannot open " + path);

@@ -18,8 +18,6 @@ namespace xal {
 
 namespace {
 
-int* ints_at(int index) { return reinterpret_cast<int*>(bl(index)); }
-
 // A basis as the store names it: shell count, primitive table, primitive
 // count, shell table; under the current keys or those it is kept under.
 struct BasisKeys {
@@ -51,8 +49,9 @@ void standard_order(int ncs, int* inx, int* map) {
   getmem4(12 * ncs, iw2);
   getmem(3 * na, ixyz);
   getmem4(na, iiz);
-  nucxyzz(na, bl(ixyz), ints_at(iiz));
-  reorder(ncs, inx, map, ints_at(iw1), ints_at(iw2), ints_at(iiz));
+  int* iz = pool_ints(iiz, na).data();
+  nucxyzz(na, bl(ixyz), iz);
+  reorder(ncs, inx, map, pool_ints(iw1, ncs).data(), pool_ints(iw2, 12 * ncs).data(), iz);
   relmem(4);
 }
 
@@ -97,8 +96,10 @@ void permute_caller(std::string_view caller, bool rhf, const int* map, int ncf, 
 void new_tables(int ncs, int nsh, int& ibas, int& ictr) {
   getmem(13 * nsh, ibas);
   getmem4(12 * ncs, ictr);
-  std::fill(bl(ibas), bl(ibas) + 13 * std::size_t(nsh), 0.0);
-  std::fill(ints_at(ictr), ints_at(ictr) + 12 * std::size_t(ncs), 0);
+  const auto prims = pool_doubles(ibas, 13 * PoolWord(nsh));
+  std::fill(prims.begin(), prims.end(), 0.0);
+  const auto shells = pool_ints(ictr, 12 * PoolWord(ncs));
+  std::fill(shells.begin(), shells.end(), 0);
 }
 
 }  // namespace
@@ -120,7 +121,7 @@ void SegLsh(bool rhf, double* work, const int* inx, int& ictr, int& nflag,
   new_tables(ncs2, nsh2, nb, ni);
   const double* ob = bl(ibas);
   double* b = bl(nb);
-  int* t = ints_at(ni);
+  int* t = pool_ints(ni, 12 * PoolWord(ncs2)).data();
   std::copy(ob, ob + 13 * std::size_t(nsh), b);
 
   int k = 0, next = nsh;
@@ -162,7 +163,8 @@ void SegLsh(bool rhf, double* work, const int* inx, int& ictr, int& nflag,
 
   int imap = 0;
   getmem4(ncf, imap);
-  standard_order(ncs2, t, ints_at(imap));
+  int* map = pool_ints(imap, ncf).data();
+  standard_order(ncs2, t, map);
 
   set_tables(kKeptLsh, {ncs, ibas, nsh, ictr0});
   set_tables(kCurrent, {ncs2, nb, nsh2, ni});
@@ -172,7 +174,7 @@ void SegLsh(bool rhf, double* work, const int* inx, int& ictr, int& nflag,
   setival("sfpr_sp", getivalf("SymFunPr"));
   setival("sspr_sp", getivalf("SymShPr"));
   symimg(false);
-  permute_caller(caller, rhf, ints_at(imap), ncf, true);
+  permute_caller(caller, rhf, map, ncf, true);
 }
 
 void SegGcsh(bool rhf, double* work, const int* inx, int& ictr, int& nflag,
@@ -192,10 +194,10 @@ void SegGcsh(bool rhf, double* work, const int* inx, int& ictr, int& nflag,
   new_tables(ncs2, nsh2, nb, ni);
   const double* ob = bl(ibas);
   double* b = bl(nb);
-  int* t = ints_at(ni);
+  int* t = pool_ints(ni, 12 * PoolWord(ncs2)).data();
   int imap1 = 0;
   getmem4(ncf, imap1);
-  int* map1 = ints_at(imap1);
+  int* map1 = pool_ints(imap1, ncf).data();
 
   // One shell for contraction c of old shell s; functions numbered afresh.
   int k = 0, prim = 0, fun = 0;
@@ -225,9 +227,8 @@ void SegGcsh(bool rhf, double* work, const int* inx, int& ictr, int& nflag,
 
   int imap2 = 0;
   getmem4(ncf, imap2);
-  int* map2 = ints_at(imap2);
+  int* map2 = pool_ints(imap2, ncf).data();
   standard_order(ncs2, t, map2);
-  map1 = ints_at(imap1);
   for (int i = 0; i < ncf; ++i) map1[i] = map2[map1[i] - 1];
 
   set_tables(kKeptGcsh, {ncs, ibas, nsh, ictr0});

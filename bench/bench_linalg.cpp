@@ -1,6 +1,9 @@
 // Dense linear algebra timings: eigql against eigsym (LAPACK DSYEV) at
-// orders 100, 300 and 1000, and mxmspc against BLAS DGEMM at order 500
-// (DGEMM with the library's default threads and with one thread).
+// orders 100, 300 and 1000; mxmspc against BLAS DGEMM at orders 100, 300
+// and 1000 on one OpenBLAS thread (set inside each benchmark through
+// openblas_set_num_threads(1)): mxmspc on unit-stride operands (one DGEMM)
+// and on operands with every spacing doubled (the 60 x 60 buffers), and
+// DGEMM also with the library's default threads.
 #include <benchmark/benchmark.h>
 #include <cblas.h>
 
@@ -9,6 +12,13 @@
 
 #include "framework/linalg.h"
 #include "framework/mxm.h"
+
+// OpenBLAS's thread controls, bound weakly: with another BLAS (one thread
+// anyway) they are absent and the benchmarks leave the threads alone.
+extern "C" {
+void openblas_set_num_threads(int) __attribute__((weak));
+int openblas_get_num_threads() __attribute__((weak));
+}
 
 namespace {
 
@@ -56,39 +66,61 @@ struct Operands {
   }
 };
 
-void BM_mxmspc(benchmark::State& st) {
-  Operands m(int(st.range(0)));
-  const int n = m.n;
-  for (auto _ : st) {
-    xal::mxmspc(m.a.data(), 1, n, m.b.data(), 1, n, m.c.data(), 1, n, n, n, n);
-    benchmark::DoNotOptimize(m.c.data());
+// Sets the OpenBLAS threads for one benchmark (0 keeps the default).
+class BlasThreads {
+ public:
+  explicit BlasThreads(int n) {
+    if (openblas_get_num_threads == nullptr || openblas_set_num_threads == nullptr) return;
+    saved_ = openblas_get_num_threads();
+    if (n > 0) openblas_set_num_threads(n);
   }
+  ~BlasThreads() {
+    if (saved_ > 0) openblas_set_num_threads(saved_);
+  }
+  BlasThreads(const BlasThreads&) = delete;
+  BlasThreads& operator=(const BlasThreads&) = delete;
+
+ private:
+  int saved_ = 0;
+};
+
+void flop_rate(benchmark::State& st, int n) {
   st.counters["GFLOPS"] = benchmark::Counter(2.0 * n * n * n, benchmark::Counter::kIsIterationInvariantRate,
                                              benchmark::Counter::kIs1000);
 }
 
+// Second argument: spacing gap (1 unit stride, 2 every spacing doubled).
+void BM_mxmspc(benchmark::State& st) {
+  const int n = int(st.range(0)), g = int(st.range(1));
+  Operands m(n * g);  // room for the spread operands
+  const BlasThreads one(1);
+  for (auto _ : st) {
+    xal::mxmspc(m.a.data(), g, n * g, m.b.data(), g, n * g, m.c.data(), g, n * g, n, n, n);
+    benchmark::DoNotOptimize(m.c.data());
+  }
+  flop_rate(st, n);
+}
+
+// Second argument: OpenBLAS threads (0: the library's default).
 void BM_dgemm(benchmark::State& st) {
   Operands m(int(st.range(0)));
   const int n = m.n;
-  const int threads = int(st.range(1));
-  const int saved = openblas_get_num_threads();
-  if (threads > 0) openblas_set_num_threads(threads);
+  const BlasThreads threads(int(st.range(1)));
   for (auto _ : st) {
     cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, n, n, n, 1.0, m.a.data(), n,
                 m.b.data(), n, 0.0, m.c.data(), n);
     benchmark::DoNotOptimize(m.c.data());
   }
-  openblas_set_num_threads(saved);
-  st.counters["GFLOPS"] = benchmark::Counter(2.0 * n * n * n, benchmark::Counter::kIsIterationInvariantRate,
-                                             benchmark::Counter::kIs1000);
+  flop_rate(st, n);
 }
 
 }  // namespace
 
 BENCHMARK(BM_eigql)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_eigsym)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_mxmspc)->Arg(500)->Unit(benchmark::kMillisecond);
-// Second argument: OpenBLAS threads (0: the library's default).
-BENCHMARK(BM_dgemm)->Args({500, 0})->Args({500, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_mxmspc)
+    ->ArgsProduct({{100, 300, 1000}, {1, 2}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_dgemm)->ArgsProduct({{100, 300, 1000}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

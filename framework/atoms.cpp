@@ -7,6 +7,7 @@
 #include "framework/elements.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
@@ -118,7 +119,7 @@ void atsymchk(int n, std::span<const std::string> lab, std::span<std::string> sy
       symtoz(t, z);
       if (z == 0) t = "Du";
       if (z == -1) {
-        errstop_text(getivalf("iout"),
+        errstop_text(getivalf(key::iout),
                      fmt::ff("(/,2X,'***ERROR*** Unknown Atomic Symbol in Line ',I5,"
                                 "' of Z-Matrix')",
                                 {i}));
@@ -165,7 +166,7 @@ void nwords(std::string_view text, int len, int& count) {
 }
 
 void nucxyzz(int n, double* xyz, int* iz) {
-  const double* rec = bl(getivalf("inuc"));
+  const double* rec = bl(getivalf(key::inuc));
   for (int i = 0; i < n; ++i, rec += 5) {
     xyz[3 * i] = rec[1];
     xyz[3 * i + 1] = rec[2];
@@ -176,7 +177,7 @@ void nucxyzz(int n, double* xyz, int* iz) {
 }
 
 void nucchrg(int n, double* q) {
-  const double* rec = bl(getivalf("inuc"));
+  const double* rec = bl(getivalf(key::inuc));
   for (int i = 0; i < n; ++i) q[i] = rec[5 * i];
 }
 
@@ -264,7 +265,7 @@ std::string memory_card_hint(long long words) {
 void memneed(long long avail, long long need, int len, std::string_view name) {
   if (need <= avail) return;
   const std::size_t l = len < 0 ? 0 : std::min<std::size_t>(std::size_t(len), name.size());
-  const long long lcore = ivalexf("lcore") ? getivalf("lcore") : 0;
+  const long long lcore = ivalexf(key::lcore) ? getivalf(key::lcore) : 0;
   errstop_text(6, fmt::ff("(/,2X,'***ERROR*** Insufficient Scratch Memory in',"
                           "' Subroutine ',A12,/,'     Available: ',I12,'   Requested: ',I12)",
                           {name.substr(0, l), avail, need}) +

@@ -2,26 +2,37 @@
 
 #include <cblas.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <span>
 #include <vector>
 
 #include "framework/optread.h"
+#include "framework/pool.h"
 #include "framework/shelltypes.h"
 
 namespace xal {
 
 namespace {
 
-// D (packed) := f * C^T C, C nocc x n.
+// D (packed) := f * C^T C, C nocc x n; the n x n product goes to n^2
+// pool words, released before the return.
 void density(int n, int nocc, const double* C, double f, double* D) {
   if (n < 1) return;
-  std::vector<double> full(std::size_t(n) * n, 0.0);
-  if (nocc > 0)
-    cblas_dsyrk(CblasColMajor, CblasUpper, CblasTrans, n, nocc, f, C, nocc, 0.0, full.data(), n);
+  const std::size_t ntri = std::size_t(n) * (n + 1) / 2;
+  if (nocc < 1) {
+    std::fill(D, D + ntri, 0.0);
+    return;
+  }
+  PoolWord iw = 0;
+  getmem(PoolWord(n) * n, iw);
+  const std::span<double> full = pool_doubles(iw, PoolWord(n) * n);
+  // Only the upper triangle is written (and read); beta = 0 ignores the rest.
+  cblas_dsyrk(CblasColMajor, CblasUpper, CblasTrans, n, nocc, f, C, nocc, 0.0, full.data(), n);
   std::size_t pos = 0;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= i; ++j) D[pos++] = full[j + std::size_t(i) * n];
+  relmem(1);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace xal {
 // ints per shell: type (1..13), unused, atom, general contractions - 1.
 void nfunat(int natoms, int nshells, const int* shells, int* counts);
 // D (packed, order n) := 2 C^T C for the transposed coefficients C (nocc x n).
+// Both take n^2 pool words for the product and release them.
 void densrhf(int n, int nocc, const double* C, double* D);
 // Da := Ca^T Ca, Db := Cb^T Cb (Ca nalpha x n, Cb nbeta x n).
 void densuhf(int n, int nalpha, int nbeta, const double* Ca, const double* Cb, double* Da,

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "framework/fatal.h"
+#include "framework/keys.h"
 
 namespace xal {
 
@@ -192,7 +193,7 @@ void depotini() {
     setrval(kNum[i].key, kNum[i].v);
   }
   int accu;
-  getival("accu", accu);
+  getival(key::accu, accu);
   numconst[11] = ten_to_minus(accu);
   setrval("acc", numconst[11]);
   setrval("time", 1.0e7);

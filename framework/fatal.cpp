@@ -7,6 +7,7 @@
 
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/slv.h"
 #include "framework/textutil.h"
@@ -38,7 +39,8 @@ void emit(int unit, std::string_view line) {
 int err_output_unit() { return out_unit; }
 void set_err_output_unit(int unit) { out_unit = unit; }
 
-void fatalerr(int errnum, std::string_view routine, std::string_view msg, int n1, int n2) {
+void fatalerr(int errnum, std::string_view routine, std::string_view msg, std::int64_t n1,
+              std::int64_t n2) {
   // A fatal error while a report is being written ends the program at once.
   static bool reporting = false;
   if (reporting) throw Termination{1, kStopText};
@@ -53,11 +55,12 @@ void fatalerr(int errnum, std::string_view routine, std::string_view msg, int n1
   t1 = pad(t1, kErrLineLen);
   t2 = pad(t2, kErrLineLen);
   // With the character table full the texts are not kept; the report goes on.
-  trysetchval("errm1", t1);
-  trysetchval("errm2", t2);
+  trysetchval(key::errm1, t1);
+  trysetchval(key::errm2, t2);
 
   const std::string date = datetxt();
-  int nreq, nmark, lastw, avail, highw, basem1;
+  int nreq, nmark;
+  PoolWord lastw, avail, highw, basem1;
   memstat(nreq, nmark, lastw, avail, highw, basem1);
   const double cpu = cpusecs();
   const double wall = wallsecs();
@@ -75,7 +78,7 @@ void fatalerr(int errnum, std::string_view routine, std::string_view msg, int n1
   emit(u, "");
   emit(u, "Memory status:");
   emit(u, " request number=" + fmt::I(nreq, 4) + " memory marks=" + fmt::I(nmark, 3) +
-              " last used address=" + fmt::I(std::int64_t(lastw) - basem1, 9));
+              " last used address=" + fmt::I(lastw - basem1, 9));
   emit(u, " high water=" + fmt::I(highw, 9) + " total available memory=" + fmt::I(avail, 9));
   emit(u, "");
   emit(u, "Total CPU and elapsed time =" + fmt::F(cpu / 60.0, 10, 2) + fmt::F(wall / 60.0, 10, 2) +
@@ -91,7 +94,7 @@ void fatalerr(int errnum, std::string_view routine, std::string_view msg, int n1
 }
 
 void warnmsg(std::string_view heading, std::string_view msg, int n1, int n2) {
-  out_unit = getivalf("iout");
+  out_unit = getivalf(key::iout);
   emit(out_unit, rtrim(heading));
   std::string line = rtrim(msg);
   if (n1 != 0 || n2 != 0) line += " " + std::to_string(n1) + " " + std::to_string(n2);

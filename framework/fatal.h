@@ -4,6 +4,7 @@
 // box text on standard error, and throws `Termination`, which only main()
 // (and tests) catch. Nothing else throws across modules.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,8 +16,9 @@ struct Termination {
   std::string text;  // the run-time stop text, empty for none
 };
 
-[[noreturn]] void fatalerr(int errnum, std::string_view routine, std::string_view msg, int n1 = 0,
-                           int n2 = 0);
+// n1 and n2 are 64-bit so that pool sizes and addresses are reported whole.
+[[noreturn]] void fatalerr(int errnum, std::string_view routine, std::string_view msg,
+                           std::int64_t n1 = 0, std::int64_t n2 = 0);
 void warnmsg(std::string_view heading, std::string_view msg, int n1 = 0, int n2 = 0);
 [[noreturn]] void errstop(int code);
 // The allocation-failure line on unit 6 (and standard error), then the

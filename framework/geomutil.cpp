@@ -7,6 +7,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
 
@@ -204,7 +205,7 @@ void wrarr(int unit, int n, const double* a) {
 
 void wrextfil(int n, std::string_view ext, const double* a) {
   const std::string path =
-      getchtrim("jobname") + "." + rtrim(ext.substr(0, std::min<std::size_t>(4, ext.size())));
+      getchtrim(key::jobname) + "." + rtrim(ext.substr(0, std::min<std::size_t>(4, ext.size())));
   io::OpenSpec spec;
   spec.status = io::Status::Replace;
   spec.form = io::Form::Unformatted;

@@ -191,9 +191,9 @@ void dspevx_call(const char* routine, char range, double* P, double* Z, double* 
   getmem(8 * n, iw);
   getmem(5 * n, iiw);
   getmem(n, ifl);
-  // The integer work areas are pool words handed to LAPACK only.
-  int* iwork = reinterpret_cast<int*>(bl(iiw));
-  int* ifail = reinterpret_cast<int*>(bl(ifl));
+  // The integer work areas are word requests that hold integer arrays.
+  int* iwork = pool_start_ints(iiw, 5 * PoolWord(n)).data();
+  int* ifail = pool_start_ints(ifl, n).data();
   // DSPEVX may write all n words of its eigenvalue array (it keeps
   // eigenvalues it discards later there); for m < n they go to the pool and
   // only the m wanted are copied into E.
@@ -577,28 +577,17 @@ void trprodpk(const double* P, const double* Q, int n, double& t) {
 
 void atbdot(const double* A, const double* B, double* C, int m, int nc, int k) {
   if (m < 1 || nc < 1) return;
-  constexpr int kBlk = 16;
-  for (int j0 = 0; j0 < nc; j0 += kBlk) {
-    const int j1 = std::min(nc, j0 + kBlk);
-    for (int i0 = 0; i0 < m; i0 += kBlk) {
-      const int i1 = std::min(m, i0 + kBlk);
-      for (int j = j0; j < j1; ++j)
-        for (int i = i0; i < i1; ++i)
-          C[i + std::size_t(j) * m] =
-              k > 0 ? cblas_ddot(k, A + std::size_t(i) * k, 1, B + std::size_t(j) * k, 1) : 0.0;
-    }
+  if (k < 1) {
+    std::fill(C, C + std::size_t(m) * nc, 0.0);
+    return;
   }
+  cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, m, nc, k, 1.0, A, k, B, k, 0.0, C, m);
 }
 
+// The packed lower triangle by rows is the upper triangle by columns.
 void pkmatvec(const double* P, const double* x, double* y, int n) {
-  for (int i = 1; i <= n; ++i) {
-    double s = 0.0;
-    for (int j = 1; j <= n; ++j) {
-      const std::size_t pos = j <= i ? std::size_t(i) * (i - 1) / 2 + j : std::size_t(j) * (j - 1) / 2 + i;
-      s += P[pos - 1] * x[j - 1];
-    }
-    y[i - 1] = s;
-  }
+  if (n < 1) return;
+  cblas_dspmv(CblasColMajor, CblasUpper, n, 1.0, P, x, 1, 0.0, y, 1);
 }
 
 void atxrows(const double* A, int i0, int m, const double* x, double* y, int k) {

@@ -90,9 +90,9 @@ void transq(double* A, int n);                                  // A := A^T in p
 void tri2sq(const double* P, double* A, double f, int n);
 // t := trace(P Q) for two packed symmetric matrices of order n.
 void trprodpk(const double* P, const double* Q, int n, double& t);
-// C (m x nc, ld m) := A^T B, A k x m and B k x nc (ld k), in 16 x 16 blocks.
+// C (m x nc, ld m) := A^T B, A k x m and B k x nc (ld k), by one DGEMM.
 void atbdot(const double* A, const double* B, double* C, int m, int nc, int k);
-// y := S x for the packed symmetric S of order n.
+// y := S x for the packed symmetric S of order n (DSPMV).
 void pkmatvec(const double* P, const double* x, double* y, int n);
 // y(i) := sum_j A(j, i) x(j), i = i0 .. i0+m-1 (y indexed from i0 too:
 // y(i) is y[i-1]); A with leading dimension k.

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "framework/depot.h"
+#include "framework/fatal.h"
 #include "framework/pool.h"
 #include "framework/units.h"
 
@@ -75,6 +77,38 @@ void mxm_blocked(const double* A, int mca, int mra, const double* B, int mcb, in
   }
 }
 
+// An operand of mxmspc as DGEMM takes it: spacing (1, ld) is a column-
+// major matrix, (ld, 1) the transpose of one; other spacings are not.
+struct Dense {
+  bool ok;
+  CBLAS_TRANSPOSE op;
+  int ld;
+};
+Dense dense(int mc, int mr, int rows, int cols) {
+  if (mc == 1 && mr >= std::max(1, rows)) return {true, CblasNoTrans, mr};
+  if (mr == 1 && mc >= std::max(1, cols)) return {true, CblasTrans, mc};
+  return {false, CblasNoTrans, 0};
+}
+CBLAS_TRANSPOSE flip(CBLAS_TRANSPOSE t) { return t == CblasNoTrans ? CblasTrans : CblasNoTrans; }
+
+// R := beta R + A B by one DGEMM when every operand has unit stride in
+// one direction (R^T = B^T A^T when R is stored by rows); false otherwise.
+bool mxm_direct(const double* A, int mca, int mra, const double* B, int mcb, int mrb, double* R,
+                int mcr, int mrr, int nrow, int nlink, int ncol, double beta) {
+  const Dense a = dense(mca, mra, nrow, nlink), b = dense(mcb, mrb, nlink, ncol);
+  if (!a.ok || !b.ok) return false;
+  if (mcr == 1 && mrr >= std::max(1, nrow)) {
+    cblas_dgemm(CblasColMajor, a.op, b.op, nrow, ncol, nlink, 1.0, A, a.ld, B, b.ld, beta, R, mrr);
+    return true;
+  }
+  if (mrr == 1 && mcr >= std::max(1, ncol)) {
+    cblas_dgemm(CblasColMajor, flip(b.op), flip(a.op), ncol, nrow, nlink, 1.0, B, b.ld, A, a.ld,
+                beta, R, mcr);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void mxmspc(const double* A, int mca, int mra, const double* B, int mcb, int mrb, double* R,
@@ -83,12 +117,14 @@ void mxmspc(const double* A, int mca, int mra, const double* B, int mcb, int mrb
   for (int j = 0; j < ncol; ++j)
     for (int i = 0; i < nrow; ++i) R[std::ptrdiff_t(i) * mcr + std::ptrdiff_t(j) * mrr] = 0.0;
   if (nlink < 1) return;
+  if (mxm_direct(A, mca, mra, B, mcb, mrb, R, mcr, mrr, nrow, nlink, ncol, 0.0)) return;
   mxm_blocked(A, mca, mra, B, mcb, mrb, R, mcr, mrr, nrow, nlink, ncol);
 }
 
 void mxmspcadd(const double* A, int mca, int mra, const double* B, int mcb, int mrb, double* R,
                int mcr, int mrr, int nrow, int nlink, int ncol) {
   if (nrow < 1 || ncol < 1 || nlink < 1) return;
+  if (mxm_direct(A, mca, mra, B, mcb, mrb, R, mcr, mrr, nrow, nlink, ncol, 1.0)) return;
   mxm_blocked(A, mca, mra, B, mcb, mrb, R, mcr, mrr, nrow, nlink, ncol);
 }
 
@@ -104,6 +140,9 @@ void mamu(const double* A, const double* B, double* C, int fa, int fb, int fc, i
       io::write_line(out, msg);
     return;
   }
+  // The copies below count elements in 32 bits: a larger order stops.
+  if (PoolWord(n) * n > std::numeric_limits<int>::max())
+    fatalerr(1, "mamu", "matrix order too large for one call", n, 0);
   const int nn = n * n;
   int iwb, iwp;
   getmem(nn, iwb);

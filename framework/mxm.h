@@ -11,8 +11,10 @@
 namespace xal {
 
 // R (nrow x ncol) := A (nrow x nlink) * B (nlink x ncol). R is cleared
-// first; nothing is written for nrow < 1 or ncol < 1. 60 x 60 blocks in
-// static buffers: not reentrant.
+// first; nothing is written for nrow < 1 or ncol < 1. When every operand
+// has unit spacing in one direction (and the other spacing at least its
+// extent) the product is one DGEMM; otherwise it goes through 60 x 60
+// blocks in static buffers: not reentrant. R must not overlap A or B.
 void mxmspc(const double* A, int mca, int mra, const double* B, int mcb, int mrb, double* R,
             int mcr, int mrr, int nrow, int nlink, int ncol);
 // As mxmspc, but R := R + A*B. Shares mxmspc's buffers.

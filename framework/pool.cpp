@@ -6,7 +6,7 @@
 #include "framework/pool.h"
 
 #include <array>
-#include <cassert>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,36 +23,81 @@ namespace xal {
 
 namespace {
 
-std::unique_ptr<double[]> work;  // the work array, word i at work[i - 1]
-std::int64_t work_len = 0;       // words allocated
-int avail = 0;                   // words available
-int nreq = 0;                    // open requests
+// Frees the 64-byte aligned storage of the work array.
+struct AlignedDelete {
+  void operator()(double* p) const { ::operator delete[](p, std::align_val_t{kPoolAlign}); }
+};
+
+std::unique_ptr<double[], AlignedDelete> work;  // the work array, word i at work[i - 1]
+PoolWord work_len = 0;                          // words allocated
+PoolWord avail = 0;                             // words available
+int nreq = 0;                                   // open requests
 int nmark = 0;
-int highw = 0;                   // high-water mark
-std::array<int, kMaxRequests + 1> ends{};  // ends[1] = base, ends[k + 1] = last word of request k
-std::array<int, kMaxMarks + 2> marks{};    // marks[1..nmark]
+PoolWord highw = 0;                             // high-water mark
+std::array<PoolWord, kMaxRequests + 1> ends{};  // ends[1] = base, ends[k + 1] = last word of request k
+std::array<int, kMaxMarks + 2> marks{};         // marks[1..nmark]
+
+constexpr PoolWord kWordsPerLine = kPoolAlign / sizeof(double);
+
+// Starts the lifetime of doubles over words first..last (no code runs:
+// the values are those the words held, indeterminate for the language).
+void start_doubles(PoolWord first, PoolWord last) {
+  if (!work || first > last || first < 1 || last > work_len) return;
+  ::new (static_cast<void*>(work.get() + (first - 1))) double[std::size_t(last - first + 1)];
+}
+
+// One request of n words from word `start + 1` on; the request's words
+// are ends[k] + 1 .. start + n. Returns start + 1.
+PoolWord take(PoolWord n, PoolWord start) {
+  ++nreq;
+  if (nreq > kMaxRequests - 1) fatalerr(1, "getmem", "number of requests exceeds maximum", nreq, kMaxRequests);
+  const int k = nreq;
+  if (n < 0) fatalerr(1, "getmem", " negative request size, request no., size", k, n);
+  // start + n must not overflow: a size beyond any pool stops here.
+  if (n > std::numeric_limits<PoolWord>::max() / 2 - start)
+    fatalerr(1, "getmem", " memory overflow request no., amount needed", k, n);
+  const PoolWord e = start + n;
+  if (e > avail) fatalerr(1, "getmem", " memory overflow request no., amount needed", k, e - ends[1]);
+  ends[k + 1] = e;
+  if (e > highw) highw = e;
+  return start + 1;
+}
+
+// Words for n elements when `per_word` of them fit in one word, rounded
+// up; a negative n stays negative so that the request stops.
+PoolWord words_for(PoolWord n, int per_word) {
+  return n < 0 ? n : n / per_word + (n % per_word != 0);
+}
+
+// The index in a 32-bit place; stops when it does not fit.
+int narrow(PoolWord index) {
+  if (index > std::numeric_limits<int>::max())
+    fatalerr(1, "getmem", " pool address beyond a 32-bit index, request no., address", nreq, index);
+  return static_cast<int>(index);
+}
 
 }  // namespace
 
-void allocwork(std::int64_t nwords, int& status) {
+void allocwork(PoolWord nwords, int& status) {
   work.reset();
   work_len = 0;
   avail = 0;
-  // Word indices are 32-bit: a larger pool could not be addressed.
-  if (nwords > std::numeric_limits<int>::max()) {
+  // Bytes of the array must fit a size_t and a ptrdiff_t.
+  if (nwords > PTRDIFF_MAX / PoolWord(sizeof(double)) - kWordsPerLine) {
     status = -1;
     return;
   }
   if (nwords >= 1) {
-    try {
-      work = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(nwords));
-    } catch (const std::bad_alloc&) {
+    void* raw = ::operator new[](std::size_t(nwords) * sizeof(double), std::align_val_t{kPoolAlign},
+                                 std::nothrow);
+    if (raw == nullptr) {
       status = -1;
       return;
     }
+    work.reset(::new (raw) double[std::size_t(nwords)]);
     work_len = nwords;
   }
-  avail = nwords >= 1 ? static_cast<int>(nwords) : 0;
+  avail = nwords >= 1 ? nwords : 0;
   status = 0;
 }
 
@@ -63,49 +108,68 @@ void freework(int& status) {
   status = 0;
 }
 
-void meminit(int base) {
+void meminit(PoolWord base) {
   nreq = 0;
   ends[1] = base;
   highw = 0;
   nmark = 0;
 }
 
-void getmem(int n, int& index) {
-  assert(n >= 0);
-  ++nreq;
-  if (nreq > kMaxRequests - 1) fatalerr(1, "getmem", "number of requests exceeds maximum", nreq, kMaxRequests);
-  const int k = nreq;
-  index = ends[k] + 1;
-  const std::int64_t e = std::int64_t(ends[k]) + n;
-  if (e > avail) {
-    const std::int64_t need = e - ends[1];
-    fatalerr(1, "getmem", " memory overflow request no., amount needed", k,
-             need > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(need));
-  }
-  ends[k + 1] = static_cast<int>(e);
-  if (e > highw) highw = static_cast<int>(e);
+void getmem(PoolWord n, PoolWord& index) { index = take(n, ends[nreq + 1]); }
+void getmem(PoolWord n, int& index) {
+  PoolWord i = 0;
+  getmem(n, i);
+  index = narrow(i);
 }
 
-// Words for n elements when `per_word` of them fit in one word, rounded up.
-static int words_for(int n, int per_word) {
-  return static_cast<int>((std::int64_t(n) + per_word - 1) / per_word);
+void getmem_aligned(PoolWord n, PoolWord& index) {
+  // Word w lies on a 64-byte boundary when w - 1 is a multiple of 8 (the
+  // base is aligned); the request starts on the first such word.
+  const PoolWord free_end = ends[nreq + 1];
+  const PoolWord start = (free_end + kWordsPerLine - 1) / kWordsPerLine * kWordsPerLine;
+  index = take(n, start);
+}
+void getmem_aligned(PoolWord n, int& index) {
+  PoolWord i = 0;
+  getmem_aligned(n, i);
+  index = narrow(i);
 }
 
-void getmem1(int n, int& index) { getmem(words_for(n, 8), index); }
-void getmem1b(int n, int& index) { getmem(words_for(n, 8), index); }
-void getmem2(int n, int& index) { getmem(words_for(n, 4), index); }
-void getmem4(int n, int& index) { getmem(words_for(n, 2), index); }
-void getmem4b(int n, int& index) { getmem(words_for(n, 2), index); }
-void getmem8(int n, int& index) {
-  const int words = n;
+void getmem1(PoolWord n, PoolWord& index) { getmem(words_for(n, 8), index); }
+void getmem1(PoolWord n, int& index) { getmem(words_for(n, 8), index); }
+void getmem1b(PoolWord n, PoolWord& index) { getmem(words_for(n, 8), index); }
+void getmem1b(PoolWord n, int& index) { getmem(words_for(n, 8), index); }
+void getmem2(PoolWord n, PoolWord& index) { getmem(words_for(n, 4), index); }
+void getmem2(PoolWord n, int& index) { getmem(words_for(n, 4), index); }
+void getmem4(PoolWord n, PoolWord& index) {
+  const PoolWord words = words_for(n, 2);
+  getmem(words, index);
+  pool_start_ints(index, 2 * words);
+}
+void getmem4(PoolWord n, int& index) {
+  PoolWord i = 0;
+  getmem4(n, i);
+  index = narrow(i);
+}
+void getmem4b(PoolWord n, PoolWord& index) { getmem4(n, index); }
+void getmem4b(PoolWord n, int& index) { getmem4(n, index); }
+void getmem8(PoolWord n, PoolWord& index) {
+  const PoolWord words = n;
+  getmem(words, index);
+}
+void getmem8(PoolWord n, int& index) {
+  const PoolWord words = n;
   getmem(words, index);
 }
 
 void relmem(int n) {
-  assert(n >= 0);
+  if (n < 0) fatalerr(1, "relmem", " negative release count, requests open and count", nreq, n);
   // Never below one request; a pool without requests stays without.
   const int floor = nreq < 1 ? nreq : 1;
-  nreq = nreq - n < floor ? floor : nreq - n;
+  const int left = nreq - n < floor ? floor : nreq - n;
+  // The withdrawn words hold doubles again (integer requests end here).
+  if (left < nreq) start_doubles(ends[left + 1] + 1, std::min(ends[nreq + 1], work_len));
+  nreq = left;
 }
 
 void mmark() {
@@ -121,8 +185,8 @@ void relmark() {
   --nmark;
 }
 
-void memstat(int& nreq_out, int& nmark_out, int& lastw, int& avail_out, int& highw_out,
-             int& basem1) {
+void memstat(int& nreq_out, int& nmark_out, PoolWord& lastw, PoolWord& avail_out,
+             PoolWord& highw_out, PoolWord& basem1) {
   nreq_out = nreq;
   nmark_out = nmark;
   lastw = nreq + 1 <= kMaxRequests ? ends[nreq + 1] : highw;
@@ -151,12 +215,42 @@ int allocwarn() {
 
 void systext(std::string& text) {}
 
-double* bl(int index) {
+double* bl(PoolWord index) {
   // Pointer arithmetic only inside the array (and one past it).
   if (!work || index < 1 || index > work_len + 1) return nullptr;
   return work.get() + (index - 1);
 }
 
-int pool_words() { return avail; }
+PoolWord pool_words() { return avail; }
+
+namespace {
+// Start of word addr for n elements of elem_bytes; stops when they pass the array.
+void* view_start(PoolWord addr, PoolWord n, int elem_bytes, const char* routine) {
+  // n is bounded before it is scaled, so the byte count cannot overflow.
+  const bool inside = work && n >= 0 && addr >= 1 && addr <= work_len + 1 && n <= work_len * 2 &&
+                      (n * elem_bytes + 7) / 8 <= work_len - (addr - 1);
+  if (!inside) fatalerr(1, routine, "pool view outside the work array", addr, n);
+  return work.get() + (addr - 1);
+}
+}  // namespace
+
+std::span<double> pool_doubles(PoolWord addr, PoolWord n) {
+  return {static_cast<double*>(view_start(addr, n, 8, "pool_doubles")), std::size_t(n)};
+}
+
+// The int array whose lifetime pool_start_ints began lives at these bytes;
+// std::launder yields a pointer to it from the word's address.
+std::span<int> pool_ints(PoolWord addr, PoolWord n) {
+  return {std::launder(reinterpret_cast<int*>(view_start(addr, n, 4, "pool_ints"))), std::size_t(n)};
+}
+
+// Placement new of an int array reuses the words' storage for integers
+// (C++20 has no start_lifetime_as_array); for a trivial type it emits no
+// code, so the pool stays constant-time per request.
+std::span<int> pool_start_ints(PoolWord addr, PoolWord n) {
+  void* p = view_start(addr, n, 4, "pool_ints");
+  if (n == 0) return {};
+  return {::new (p) int[std::size_t(n)], std::size_t(n)};
+}
 
 }  // namespace xal

@@ -6,6 +6,7 @@
 
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/listread.h"
 #include "framework/sysenv.h"
 #include "framework/textutil.h"
@@ -60,7 +61,7 @@ void runchelp(std::string_view jobname, int jlen, int natoms, std::span<const st
   both(iout, ilog, " ---- CHELP charges ----");
   both(iout, ilog, "");
 
-  std::string root = getchtrim("xal_root");
+  std::string root = getchtrim(key::xal_root);
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   std::string exe = root + "/UTILS/xalpoint";
   if (!io::file_exists(exe)) exe = root + "/xalpoint";

@@ -7,6 +7,7 @@
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/keys.h"
 #include "framework/linalg.h"
 #include "framework/pool.h"
 
@@ -101,7 +102,7 @@ void slvcphfa(int, int first, int last, std::span<const int> atoms, int n, int n
   const SlvTargets& t = slv_targets();
   const int t3 = 3 * ntri;
   const int npc = 3 * n * nocc;
-  const int vcd = ivalexf("vcd") ? 1 : 0;
+  const int vcd = ivalexf(key::vcd) ? 1 : 0;
   int iblk = 0;
   if (vcd) getmem(npc, iblk);
   double* blk = vcd ? bl(iblk) : nullptr;

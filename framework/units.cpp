@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,7 +22,15 @@ namespace {
 
 constexpr std::size_t kBlock = 1 << 16;
 
+// Zeros that pad short direct-access records (no allocation per record).
+alignas(64) constexpr char kZeros[kBlock] = {};
+
+std::string scratch_dir;          // folder of anonymous scratch files
+std::uint64_t last_open_id = 0;   // serial of the most recent open
+std::int64_t read_calls = 0;      // pread calls issued
+
 struct Unit {
+  std::uint64_t id = 0;  // serial of the open that connected it
   int fd = -1;
   std::string path;
   bool scratch = false;
@@ -84,6 +93,7 @@ bool pwrite_all(int fd, const char* p, std::size_t n, std::int64_t off) {
 std::int64_t pread_some(int fd, char* p, std::size_t n, std::int64_t off) {
   std::size_t got = 0;
   while (got < n) {
+    ++read_calls;
     ssize_t k = ::pread(fd, p + got, n - got, off + std::int64_t(got));
     if (k < 0) {
       if (errno == EINTR) continue;
@@ -236,8 +246,11 @@ bool is_seq_form(const Unit* u, Form f) {
 }
 
 int open_fd_tmp() {
-  std::string dir = "/tmp";
-  if (const char* t = std::getenv("TMPDIR"); t && *t) dir = t;
+  std::string dir = scratch_dir;
+  if (dir.empty()) {
+    dir = "/tmp";
+    if (const char* t = std::getenv("TMPDIR"); t && *t) dir = t;
+  }
 #ifdef O_TMPFILE
   int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return fd;
@@ -290,6 +303,7 @@ int open(int unit, const std::string& path, const OpenSpec& how) {
     return kErrSystem;
   }
   auto u = std::make_unique<Unit>();
+  u->id = ++last_open_id;
   u->fd = fd;
   u->readonly = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
   u->scratch = how.status == Status::Scratch;
@@ -310,6 +324,7 @@ int open(int unit, const std::string& path, const OpenSpec& how) {
 int open_std(int unit, int fd) {
   if (find(unit)) return kErrUnitOpen;
   auto u = std::make_unique<Unit>();
+  u->id = ++last_open_id;
   u->fd = fd;
   u->stdstream = true;
   table()[unit] = std::move(u);
@@ -605,16 +620,29 @@ int write_direct(int unit, std::int64_t rec, std::span<const std::byte> data) {
   if (u->access != Access::Direct) return kErrWrongKind;
   if (rec < 1 || std::int64_t(data.size()) > u->reclen) return kErrBadRecord;
   if (u->readonly || flush_unit(*u)) return kErrSystem;
-  std::int64_t off = (rec - 1) * u->reclen;
-  // A short record is padded with zeros to the record length.
-  std::vector<char> pad;
+  const std::int64_t off = (rec - 1) * u->reclen;
+  // A short record is padded with zeros to the record length, from the
+  // static zero block: data and padding in one call when the pad fits it.
   const char* p = reinterpret_cast<const char*>(data.data());
-  if (std::int64_t(data.size()) < u->reclen) {
-    pad.assign(std::size_t(u->reclen), '\0');
-    if (!data.empty()) std::memcpy(pad.data(), p, data.size());
-    p = pad.data();
+  const std::size_t n = data.size(), pad = std::size_t(u->reclen) - n;
+  std::size_t done = 0;
+  if (pad > 0 && pad <= kBlock) {
+    iovec iov[2] = {{const_cast<char*>(p), n}, {const_cast<char*>(kZeros), pad}};
+    ssize_t k;
+    do {
+      k = ::pwritev(u->fd, iov, 2, off);
+    } while (k < 0 && errno == EINTR);
+    if (k < 0) return kErrSystem;
+    done = std::size_t(k);
   }
-  if (!pwrite_all(u->fd, p, std::size_t(u->reclen), off)) return kErrSystem;
+  // What one call did not write (a long pad, or a partial write).
+  if (done < n && !pwrite_all(u->fd, p + done, n - done, off + std::int64_t(done)))
+    return kErrSystem;
+  for (std::size_t at = std::max(done, n); at < n + pad;) {
+    const std::size_t k = std::min(kBlock, n + pad - at);
+    if (!pwrite_all(u->fd, kZeros, k, off + std::int64_t(at))) return kErrSystem;
+    at += k;
+  }
   u->size = std::max(u->size, off + u->reclen);
   // Keep the read window coherent.
   if (off < u->roff + std::int64_t(u->rbuf.size()) && off + u->reclen > u->roff) u->rbuf.clear();
@@ -633,5 +661,33 @@ int read_direct(int unit, std::int64_t rec, std::span<std::byte> data) {
     return kErrSystem;
   return 0;
 }
+
+int seek(int unit, std::int64_t offset) {
+  Unit* u = find(unit);
+  if (!is_seq_form(u, Form::Unformatted)) return u ? kErrWrongKind : kErrNotOpen;
+  if (u->stdstream) return kErrWrongKind;
+  if (offset < 0 || offset > u->size) return kErrBadRecord;
+  u->at_eof = false;
+  u->pos = offset;
+  return 0;
+}
+
+int tell(int unit, std::int64_t& offset) {
+  Unit* u = find(unit);
+  if (!is_seq_form(u, Form::Unformatted)) return u ? kErrWrongKind : kErrNotOpen;
+  if (u->stdstream) return kErrWrongKind;
+  offset = u->pos;
+  return 0;
+}
+
+std::uint64_t open_id(int unit) {
+  const Unit* u = find(unit);
+  return u ? u->id : 0;
+}
+
+void set_scratch_folder(std::string_view dir) { scratch_dir.assign(dir); }
+const std::string& scratch_folder() { return scratch_dir; }
+
+std::int64_t system_reads() { return read_calls; }
 
 }  // namespace xal::io

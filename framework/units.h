@@ -26,8 +26,12 @@
 // - Direct access: a record never written inside the file reads as zeros, a
 //   record beyond the end of the file is kErrBadRecord; a shorter write is
 //   padded with zeros to the record length.
-// - Scratch files are created in $TMPDIR (else /tmp) without a name
-//   (O_TMPFILE, else created and unlinked at once): nothing is left behind.
+// - Scratch files are created in the scratch folder (set_scratch_folder;
+//   the job sets its scratch directory there), else $TMPDIR, else /tmp,
+//   without a name (O_TMPFILE, else created and unlinked at once): nothing
+//   is left behind.
+// - Direct access: short records are padded from a static zero block (no
+//   allocation); records may be of any length.
 // - Standard streams (open_std) are buffered; flush, close and close_all
 //   write the buffer out but never close the descriptor.
 // - The same file may be open on two units; their buffers are independent.
@@ -107,6 +111,23 @@ int read_record(int unit, std::initializer_list<std::span<std::byte>> items);
 int skip_record(int unit);
 // Byte length of the next record without consuming it.
 int peek_record_length(int unit, std::int64_t& bytes);
+
+// Unformatted sequential positioning by byte offset (from 0): tell gives
+// the offset of the next record, seek goes to an offset that tell gave
+// (a record boundary); an offset outside 0..size is kErrBadRecord.
+int seek(int unit, std::int64_t offset);
+int tell(int unit, std::int64_t& offset);
+// A serial number of the open that connected the unit (0 when not open):
+// it changes whenever the unit is closed and opened again.
+std::uint64_t open_id(int unit);
+
+// Folder for Status::Scratch files (empty: $TMPDIR, else /tmp).
+void set_scratch_folder(std::string_view dir);
+const std::string& scratch_folder();
+
+// Reads issued to the operating system since the program started (for
+// tests and benchmarks that count them).
+std::int64_t system_reads();
 
 // Direct access, record numbers from 1.
 int write_direct(int unit, std::int64_t rec, std::span<const std::byte> data);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/pool.h"
 
 namespace xal {
@@ -44,17 +45,17 @@ void integral_defaults() {
   intthres(1.0e-10);
   TwelSettings& s = twelcom;
   s = TwelSettings{};
-  setival("maxprice", s.maxprice);
-  setival("ncache", s.ncache);
-  setival("iroute", s.iroute);
-  setival("chec", 0);
-  setival("iprn", s.iprn);
-  setival("istat", s.istat);
-  setival("gran", 20);
-  setival("limxmem", s.limxmem);
-  setival("limblks", s.limblks);
-  setival("limpair", s.limpair);
-  setival("stab", 1);
+  setival(key::maxprice, s.maxprice);
+  setival(key::ncache, s.ncache);
+  setival(key::iroute, s.iroute);
+  setival(key::chec, 0);
+  setival(key::iprn, s.iprn);
+  setival(key::istat, s.istat);
+  setival(key::gran, 20);
+  setival(key::limxmem, s.limxmem);
+  setival(key::limblks, s.limblks);
+  setival(key::limpair, s.limpair);
+  setival(key::stab, 1);
 }
 
 void intdefs_record() {

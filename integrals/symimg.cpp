@@ -1,6 +1,7 @@
 #include "integrals/symimg.h"
 
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/pool.h"
 #include "integrals/settings.h"
 #include "jobfiles/coordfile.h"
@@ -9,32 +10,32 @@
 namespace xal {
 
 void symimg(bool reuse) {
-  const int ncs = getivalf("ncs");
-  const int ncf = getivalf("ncf");
-  const int nsh = getivalf("nsh");
-  const int inuc = getivalf("inuc");
-  const int ibas = getivalf("ibas");
-  const int ictr = getivalf("ictr");
-  const int iout = getivalf("iout");
+  const int ncs = getivalf(key::ncs);
+  const int ncf = getivalf(key::ncf);
+  const int nsh = getivalf(key::nsh);
+  const int inuc = getivalf(key::inuc);
+  const int ibas = getivalf(key::ibas);
+  const int ictr = getivalf(key::ictr);
+  const int iout = getivalf(key::iout);
   int ifp = 0, isp = 0;
   int have = 0;
-  if (reuse) ivalex("SymFunPr", have);
+  if (reuse) ivalex(key::SymFunPr, have);
   if (reuse && have) {
-    getival("SymFunPr", ifp);
-    getival("SymShPr", isp);
-    const int na = getivalf("na");
+    getival(key::SymFunPr, ifp);
+    getival(key::SymShPr, isp);
+    const int na = getivalf(key::na);
     // The shell table holds 4-byte integers in its pool words.
-    GetCoord(na, 0, ncs, reinterpret_cast<const int*>(bl(ictr)), bl(inuc), bl(ibas));
+    GetCoord(na, 0, ncs, pool_ints(ictr, 12 * PoolWord(ncs)).data(), bl(inuc), bl(ibas));
   } else {
     getmem4(7 * ncf, ifp);
     getmem4(7 * ncs, isp);
-    setival("SymFunPr", ifp);
-    setival("SymShPr", isp);
+    setival(key::SymFunPr, ifp);
+    setival(key::SymShPr, isp);
   }
   double* shtab = bl(isp);
   for (int k = 1; k <= 7 * ncs; ++k) iputat(shtab, k, 0);
   double acc = 0.0;
-  getrval("acc", acc);
+  getrval(key::acc, acc);
   const double tol = 1000.0 * acc;
   int iw = 0;
   getmem(13 * nsh, iw);
@@ -55,15 +56,15 @@ void set_count(int n) {
 }  // namespace
 
 void symoff() {
-  setival("nsymC", getivalf("nsym"));
+  setival(key::nsymC, getivalf(key::nsym));
   set_count(0);
-  setival("nsym", 0);
+  setival(key::nsym, 0);
 }
 
 void symon() {
-  const int n = getivalf("nsymC");
+  const int n = getivalf(key::nsymC);
   set_count(n);
-  setival("nsym", n);
+  setival(key::nsym, n);
 }
 
 }  // namespace xal

@@ -2,6 +2,7 @@
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/keys.h"
 #include "framework/slv.h"
 
 namespace xal {
@@ -14,14 +15,14 @@ namespace {
 }  // namespace
 
 void twelopts(TwelOpts& a) {
-  getival("lcore", a.lcore);
-  getival("nsym", a.nsym);
-  getival("maxprice", a.maxprice);
-  getival("ncache", a.ncache);
-  getival("iroute", a.iroute);
-  getival("chec", a.chec);
-  getival("iprn", a.iprn);
-  getival("istat", a.istat);
+  getival(key::lcore, a.lcore);
+  getival(key::nsym, a.nsym);
+  getival(key::maxprice, a.maxprice);
+  getival(key::ncache, a.ncache);
+  getival(key::iroute, a.iroute);
+  getival(key::chec, a.chec);
+  getival(key::iprn, a.iprn);
+  getival(key::istat, a.istat);
   // TODO(integral engine): the integral-task set-up twoinits joins here with
   // the gathered settings, a.thresh, a copy of a.task and the pass-through
   // arguments; it fills a.mode, a.nblocks, a.result2 and a.result3. Until

@@ -8,6 +8,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/listread.h"
 #include "framework/pool.h"
 #include "framework/shelltypes.h"
@@ -301,8 +302,8 @@ void pspzeff(int icentre, const double* ecpdat, int maxlpsp, int npsp, double* a
 }
 
 void RdBasPsp(int iunit, double* atoms, int natoms) {
-  if (!ivalexf("npsp")) setival("npsp", 0);
-  const int npsp = getivalf("npsp");
+  if (!ivalexf(key::npsp)) setival(key::npsp, 0);
+  const int npsp = getivalf(key::npsp);
   const double* table = nullptr;
   int maxl = 0;
   auto centre_ok = [&](int c) {
@@ -310,8 +311,8 @@ void RdBasPsp(int iunit, double* atoms, int natoms) {
       fatalerr(1, kPsp, "Pseudopotential centre outside the molecule", c, natoms);
   };
   if (npsp != 0) {
-    table = bl(getivalf("iiecpdat"));
-    maxl = getivalf("maxlpsp");
+    table = bl(getivalf(key::iiecpdat));
+    maxl = getivalf(key::maxlpsp);
     for (int n = 1; n <= npsp; ++n) {
       int c = 0;
       get_psp_centre(table, maxl, npsp, n, c);

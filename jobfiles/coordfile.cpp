@@ -6,6 +6,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/textutil.h"
 #include "jobfiles/basfiles.h"
 #include "jobfiles/control.h"
@@ -186,8 +187,8 @@ void WrGEOM(int natoms, int ndum1, int ndum2, const double* atoms, int nmol,
             int nalpha, int nbeta, int iprint, double distthr, double symthr, bool orient,
             bool cms, bool field, const double* fieldv) {
   const std::string control = jfio::job_file(".control");
-  const int nbits = ivalexf("nbits") ? getivalf("nbits") : 0;
-  const int ints = ivalexf("ints") ? getivalf("ints") : 0;
+  const int nbits = ivalexf(key::nbits) ? getivalf(key::nbits) : 0;
+  const int ints = ivalexf(key::ints) ? getivalf(key::ints) : 0;
   const std::string ndummy = "$ndummy  " + fmt::I(ndum1, 4) + "  " + fmt::I(ndum2, 4);
   // Everything is checked before the first change: a stop leaves the
   // earlier files as they were.

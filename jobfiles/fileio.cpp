@@ -11,13 +11,14 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/listread.h"
 #include "framework/textutil.h"
 
 namespace xal::jfio {
 
 std::string job_file(std::string_view ext) {
-  return getchtrim("jobname") + std::string(ext);
+  return getchtrim(key::jobname) + std::string(ext);
 }
 
 std::string padto(std::string_view s, std::size_t n) {

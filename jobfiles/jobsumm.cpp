@@ -7,6 +7,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/textutil.h"
 #include "jobfiles/control.h"
 #include "jobfiles/fileio.h"
@@ -64,8 +65,8 @@ void header() {
     rdcntrl(kCtl, 6, "$basis", 3, iv, rv, basis);
     rmblank(int(basis.size()), basis, n);
     out(rtrim("  Basis set: " + basis));
-    if (ivalexf("ncf"))
-      out("  Number of contracted basis functions: " + fmt::I(getivalf("ncf"), 5));
+    if (ivalexf(key::ncf))
+      out("  Number of contracted basis functions: " + fmt::I(getivalf(key::ncf), 5));
     if (basis.compare(0, 11, "nonstandard") == 0) {
       jfio::open_or_fail(kAux, jfio::job_file(".basis"), io::Status::Old, kJs);
       rdcntrl(kAux, 6, "$basis", 0, iv, rv, cv);
@@ -142,7 +143,7 @@ void properties() {
   bool found = false;
   RdDIPOLE(kCtl, d, found);
   if (found) {
-    const double au_per_debye = getrvalf("deby");
+    const double au_per_debye = getrvalf(key::deby);
     for (double& v : d) v /= au_per_debye;
     const double tot = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     out("  dipole/D =   " + fmt::F(d[0], 10, 6) + fmt::F(d[1], 10, 6) + fmt::F(d[2], 10, 6) +

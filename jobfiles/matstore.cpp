@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "framework/fatal.h"
 #include "framework/mxm.h"
@@ -53,9 +54,15 @@ int append(const Entry& e, std::string_view routine) {
 
 double* data(const Entry& e) { return bl(e.address); }
 
+int length32(const Entry& e, std::string_view routine) {
+  if (e.length > std::numeric_limits<int>::max())
+    fatalerr(1, routine, "matrix too long for one call " + name_text(e.name), e.length, 0);
+  return static_cast<int>(e.length);
+}
+
 bool overlaps(const Entry& a, const Entry& b) {
-  const long a0 = a.address, a1 = long(a.address) + std::max(a.storage, a.length) - 1;
-  const long b0 = b.address, b1 = long(b.address) + std::max(b.storage, b.length) - 1;
+  const PoolWord a0 = a.address, a1 = a.address + std::max(a.storage, a.length) - 1;
+  const PoolWord b0 = b.address, b1 = b.address + std::max(b.storage, b.length) - 1;
   return a0 <= b1 && b0 <= a1;
 }
 
@@ -107,18 +114,19 @@ int matchec(std::string_view name) {
   return i;
 }
 
-int mataddr(std::string_view name) {
+PoolWord mataddr(std::string_view name) {
   int i = 0;
   matindx(name, i);
   return i == 0 ? -1 : matstore::table[i].address;
 }
 
-void matlen(int shape, int n, int& m, int& length) {
+void matlen(int shape, int n, int& m, PoolWord& length) {
+  const PoolWord n64 = n;
   switch (shape) {
-    case kQ: length = n * n; m = n; break;
+    case kQ: length = n64 * n64; m = n; break;
     case kS:
-    case kA: length = n * (n + 1) / 2; m = n; break;
-    case kR: length = n * m; break;
+    case kA: length = n64 * (n64 + 1) / 2; m = n; break;
+    case kR: length = n64 * m; break;
     case kD: length = n; m = n; break;
     default: length = n; m = 1; break;
   }
@@ -141,14 +149,14 @@ void matdef(std::string_view name, char shape, int n, int m) {
   matlen(code, n, e.cols, e.length);
   e.storage = e.length;
   const int i = append(e, "matdef");
-  int address = 0;
+  PoolWord address = 0;
   getmem(e.length, address);
   matstore::table[i].address = address;
   matstore::table[i].owner = i;
   matstore::table[i].width = 8;
 }
 
-void matconn(std::string_view name, char shape, int n, int m, int address) {
+void matconn(std::string_view name, char shape, int n, int m, PoolWord address) {
   const int code = shape_code(shape);
   if (code == 0) fatalerr(1, "matconn", "matrix shape not v,q,s,a,r,d", n, m);
   int idx = 0;
@@ -164,7 +172,7 @@ void matconn(std::string_view name, char shape, int n, int m, int address) {
   e.cols = m;
   int mm = m;
   matlen(code, n, mm, e.length);
-  e.length = std::max(e.length, 0);
+  e.length = std::max<PoolWord>(e.length, 0);
   e.storage = e.length;
   e.address = address;
   e.owner = 0;
@@ -201,7 +209,7 @@ void matsub(std::string_view newname, std::string_view oldname, int icol1, int i
       break;
     case kQ:
     case kR:
-      e.address = par.address + (icol1 - 1) * par.rows;
+      e.address = par.address + PoolWord(icol1 - 1) * par.rows;
       e.rows = par.rows;
       e.cols = icol2 - icol1 + 1;
       e.shape = e.rows == e.cols ? kQ : kR;
@@ -227,7 +235,8 @@ void matredef(std::string_view oldname, std::string_view newname, char shape, in
   if (code == 0) fatalerr(1, "matredef", "matrix shape not v,q,s,a,r", n, m);
   const int i = matchec(oldname);
   if (n < 1) fatalerr(3, "matredef", "null matrix defined", n, m);
-  int mm = m, len = 0;
+  int mm = m;
+  PoolWord len = 0;
   matlen(code, n, mm, len);
   Entry& e = matstore::table[i];
   // The entry's memory (what matrem frees) bounds the new size.
@@ -248,9 +257,10 @@ void matrem(std::string_view name) {
     drop_last();
     return;
   }
-  int nreq, nmk, lastw, avail, highw, basem1;
+  int nreq, nmk;
+  PoolWord lastw, avail, highw, basem1;
   memstat(nreq, nmk, lastw, avail, highw, basem1);
-  const int last = e.address + e.storage - 1;
+  const PoolWord last = e.address + e.storage - 1;
   if (last != lastw || i < matstore::nmat)
     fatalerr(2, "matrem", "there was a memory allocation later", last, lastw);
   relmem(1);
@@ -264,7 +274,13 @@ void matdisc(std::string_view name) {
   drop_last();
 }
 
-void matinfo(std::string_view name, int& shape, int& n, int& m, int& address, int& length) {
+std::span<double> matview(std::string_view name) {
+  const Entry& e = matstore::table[matchec(name)];
+  return pool_doubles(e.address, e.length);
+}
+
+void matinfo(std::string_view name, int& shape, int& n, int& m, PoolWord& address,
+             PoolWord& length) {
   const Entry& e = matstore::table[matchec(name)];
   shape = e.shape;
   n = e.rows;
@@ -273,13 +289,13 @@ void matinfo(std::string_view name, int& shape, int& n, int& m, int& address, in
   length = e.length;
 }
 
-void matfrom(std::string_view name, const double* array, int count) {
+void matfrom(std::string_view name, const double* array, PoolWord count) {
   const Entry& e = matstore::table[matchec(name)];
   if (count != e.length) fatalerr(1, "matfrom", "matrix lengths should agree", count, e.length);
   vcopy(array, data(e), count);
 }
 
-void matout(std::string_view name, double* array, int count) {
+void matout(std::string_view name, double* array, PoolWord count) {
   const Entry& e = matstore::table[matchec(name)];
   if (count != e.length) fatalerr(1, "matfrom", "matrix lengths should agree", count, e.length);
   vcopy(data(e), array, count);

@@ -19,6 +19,8 @@
 // "QZ24tmpX", "QZ24tmpY", "QZ37tmpY", "MxQ27XZb", "MX97sqWH", "XYZqg975",
 // "XW7862&z".
 #pragma once
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace xal {
@@ -40,7 +42,7 @@ void matremark();
 void matdef(std::string_view name, char shape, int n, int m);
 // Defines a name over pool words the caller holds (address 1-based); n and
 // m are kept as given.
-void matconn(std::string_view name, char shape, int n, int m, int address);
+void matconn(std::string_view name, char shape, int n, int m, std::int64_t address);
 // A submatrix of `oldname` over its memory: columns icol1..icol2 of q/r,
 // elements icol1..icol2 of v/d, the leading icol2 block of s/a; icol1 = 0
 // takes the whole range.
@@ -58,15 +60,20 @@ void matindx(std::string_view name, int& index);
 // The same lookup, stopping ("matchec") when the name is not defined.
 int matchec(std::string_view name);
 // Pool address of the matrix, -1 when the name is not defined.
-int mataddr(std::string_view name);
+std::int64_t mataddr(std::string_view name);
+// The matrix's storage (its length in words); stops ("matchec") when the
+// name is not defined.
+std::span<double> matview(std::string_view name);
 // Shape code, rows, columns, pool address and length in words.
-void matinfo(std::string_view name, int& shape, int& n, int& m, int& address, int& length);
+void matinfo(std::string_view name, int& shape, int& n, int& m, std::int64_t& address,
+             std::int64_t& length);
 // Length of a matrix of shape code `shape`; rewrites m as the table keeps
 // it (v: 1; q, s, a, d: n; r: unchanged). A code outside 1..6 counts as v.
-void matlen(int shape, int n, int& m, int& length);
+// The length is formed in 64 bits.
+void matlen(int shape, int n, int& m, std::int64_t& length);
 // Copies count values (count = the matrix's length) into / out of it.
-void matfrom(std::string_view name, const double* array, int count);
-void matout(std::string_view name, double* array, int count);
+void matfrom(std::string_view name, const double* array, std::int64_t count);
+void matout(std::string_view name, double* array, std::int64_t count);
 
 // ---- element-wise ------------------------------------------------------------
 

@@ -31,12 +31,12 @@ void matzero(std::string_view name) {
   matindx(name, i);
   if (i == 0) fatalerr(1, "matzero", "no such matrix " + name_text(pad8(name)), 0, 0);
   const Entry& e = entry(i);
-  rzero(data(e), e.length);
+  rzero(data(e), length32(e, "matzero"));
 }
 
 void matscal(std::string_view name, double factor) {
   const Entry& e = entry(matchec(name));
-  if (e.length > 0) cblas_dscal(e.length, factor, data(e), 1);
+  if (e.length > 0) cblas_dscal(length32(e, "matscal"), factor, data(e), 1);
 }
 
 void matcopy(std::string_view a, std::string_view b) { matmanip(a, b, 1, 0.0); }
@@ -51,9 +51,9 @@ void matmanip(std::string_view an, std::string_view bn, int op, double factor) {
   if (a.shape == b.shape) {
     if (a.shape == kR && a.cols != b.cols)
       fatalerr(2, "matmanip", "matrix columns do not match", a.cols, b.cols);
-    const int n = a.length;
-    if (n > b.length)
-      fatalerr(9, "matmanip", "source matrix is longer than the target", n, b.length);
+    if (a.length > b.length)
+      fatalerr(9, "matmanip", "source matrix is longer than the target", a.length, b.length);
+    const int n = length32(a, "matmanip");
     const double* x = data(a);
     double* y = data(b);
     switch (op) {
@@ -138,7 +138,7 @@ void matpose(std::string_view name) {
   const Entry& e = entry(matchec(name));
   switch (e.shape) {
     case kQ: transq(data(e), e.rows); break;
-    case kA: if (e.length > 0) cblas_dscal(e.length, -1.0, data(e), 1); break;
+    case kA: if (e.length > 0) cblas_dscal(length32(e, "matpose"), -1.0, data(e), 1); break;
     case kR:
       fatalerr(2, "matpose", "rectangular matrix cannot be transposed in situ", e.rows, e.cols);
     default: break;
@@ -166,7 +166,7 @@ void matpose2(std::string_view an, std::string_view bn, char mode) {
       } else {
         matmanip(an, bn, 1, 0.0);
         const Entry& t = entry(matchec(bn));
-        if (t.length > 0) cblas_dscal(t.length, -1.0, data(t), 1);
+        if (t.length > 0) cblas_dscal(length32(t, "matpose2"), -1.0, data(t), 1);
       }
       return;
     case kR: {
@@ -174,7 +174,7 @@ void matpose2(std::string_view an, std::string_view bn, char mode) {
         fatalerr(1, "matpose2", "dimensions do not match", a.rows, b.cols);
       const int n = a.rows, m = a.cols;
       // The transpose is an m x n matrix by columns: only v, q and r hold it.
-      if ((b.shape != kV && b.shape != kQ && b.shape != kR) || b.length < n * m)
+      if ((b.shape != kV && b.shape != kQ && b.shape != kR) || b.length < std::int64_t(n) * m)
         fatalerr(2, "matpose2", "transpose of R fits only a V, Q or R matrix", b.rows, b.cols);
       const double* x = data(a);
       std::vector<double> copy;

@@ -14,21 +14,23 @@ namespace {
 
 // Storage position (1-based) of element (i, j), and whether the stored
 // value is the element's negation; stops under `routine` outside the matrix.
-int element_position(const Entry& e, int i, int j, bool& negate, std::string_view routine) {
+std::int64_t element_position(const Entry& e, int i, int j, bool& negate,
+                              std::string_view routine) {
   negate = false;
   const bool linear = e.shape == kV || e.shape == kD || e.shape < 1 || e.shape > 6;
   bool inside = i >= 1 && i <= e.rows && (linear || (j >= 1 && j <= e.cols));
-  int pos = 0;
+  std::int64_t pos = 0;
   if (inside) {
+    const std::int64_t i64 = i, j64 = j;
     switch (e.shape) {
       case kQ:
-      case kR: pos = (j - 1) * e.rows + i; break;
+      case kR: pos = (j64 - 1) * e.rows + i64; break;
       case kS:
       case kA:
         if (i >= j) {
-          pos = i * (i - 1) / 2 + j;
+          pos = i64 * (i64 - 1) / 2 + j64;
         } else {
-          pos = j * (j - 1) / 2 + i;
+          pos = j64 * (j64 - 1) / 2 + i64;
           negate = e.shape == kA;
         }
         break;
@@ -44,18 +46,18 @@ int element_position(const Entry& e, int i, int j, bool& negate, std::string_vie
 
 void matread(std::string_view name, int tape, std::string_view record) {
   const Entry& e = entry(matchec(name));
-  REA(data(e), e.length, tape, record);
+  REA(data(e), length32(e, "matread"), tape, record);
 }
 
 void matwrite(std::string_view name, int tape, int code, std::string_view record) {
   const Entry& e = entry(matchec(name));
-  WRI(data(e), e.length, tape, code, record);
+  WRI(data(e), length32(e, "matwrite"), tape, code, record);
 }
 
 void matgetel(std::string_view name, int i, int j, double& value) {
   const Entry& e = entry(matchec(name));
   bool neg = false;
-  const int pos = element_position(e, i, j, neg, "matgetel");
+  const std::int64_t pos = element_position(e, i, j, neg, "matgetel");
   value = data(e)[pos - 1];
   if (neg) value = -value;
 }
@@ -63,7 +65,7 @@ void matgetel(std::string_view name, int i, int j, double& value) {
 void matputel(std::string_view name, int i, int j, double value) {
   const Entry& e = entry(matchec(name));
   bool neg = false;
-  const int pos = element_position(e, i, j, neg, "matputel");
+  const std::int64_t pos = element_position(e, i, j, neg, "matputel");
   data(e)[pos - 1] = neg ? -value : value;
 }
 

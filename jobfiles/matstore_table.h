@@ -1,6 +1,7 @@
 // Internal to the matrix store: the table entries and shared helpers.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,10 +17,10 @@ struct Entry {
   int owner = 0;    // own index (matdef), parent (matsub), 0 (matconn)
   int rows = 0;
   int cols = 0;
-  int address = 0;  // 1-based pool word
-  int length = 0;   // words of the matrix in its current shape
+  std::int64_t address = 0;  // 1-based pool word
+  std::int64_t length = 0;   // words of the matrix in its current shape
   int width = 8;
-  int storage = 0;  // words the entry describes (matdef: its pool request)
+  std::int64_t storage = 0;  // words the entry describes (matdef: its pool request)
 };
 
 Name8 pad8(std::string_view name);
@@ -32,6 +33,9 @@ int shape_code(char letter);
 int append(const Entry& e, std::string_view routine);
 // Pointer to the first element.
 double* data(const Entry& e);
+// The length as a count for a 32-bit BLAS or tape call; stops under
+// `routine` ("matrix too long for one call") beyond it.
+int length32(const Entry& e, std::string_view routine);
 // True when the storage of the two entries shares a word.
 bool overlaps(const Entry& a, const Entry& b);
 

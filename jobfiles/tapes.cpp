@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
@@ -30,6 +31,10 @@ struct Tape {
   int position = 1;
   int end = 1;
   int last_code = 0;
+  // Byte offset of the start of record r at start[r - 1] (-1: not seen),
+  // for the open of the unit whose serial is `opened`.
+  std::vector<std::int64_t> start{0};
+  std::uint64_t opened = 0;
 };
 
 struct DirEntry {
@@ -82,6 +87,22 @@ void ensure_open(int t, std::string_view routine) {
   tp.position = 1;
 }
 
+// Drops the offsets when the unit was opened again since they were taken.
+void sync_offsets(Tape& tp) {
+  const std::uint64_t id = io::open_id(tp.unit);
+  if (id == tp.opened) return;
+  tp.opened = id;
+  tp.start.assign(1, 0);
+}
+
+// Records the unit's offset as the start of record `rec`.
+void note_start(Tape& tp, int rec, std::string_view routine) {
+  std::int64_t off = 0;
+  if (int rc = io::tell(tp.unit, off)) io_error(routine, tp.unit, rc);
+  if (tp.start.size() < std::size_t(rec)) tp.start.resize(std::size_t(rec), -1);
+  tp.start[std::size_t(rec - 1)] = off;
+}
+
 void check_tape(int t, int given, std::string_view routine) {
   if (t < 1 || t > kNumTapes) fatalerr(1, routine, "tape no. out of range", given, kNumTapes);
 }
@@ -110,13 +131,17 @@ std::int64_t words_in_next_record(int unit, std::string_view routine) {
   return (bytes - kHeaderBytes) / 8;
 }
 
-// Reads name and stored length of the next record, leaving the unit before it.
+// Reads name and stored length of the next record, leaving the unit before
+// it (by its offset: no read of the record's end).
 int peek_header(int unit, std::string& name, std::string_view routine) {
   char nm[8];
   std::int32_t len = 0;
-  int rc = io::read_record(unit, {io::bytes_of_mut(nm, 8), io::bytes_of_mut(len)});
+  std::int64_t at = 0;
+  int rc = io::tell(unit, at);
   if (rc) io_error(routine, unit, rc);
-  if ((rc = io::backspace(unit))) io_error(routine, unit, rc);
+  rc = io::read_record(unit, {io::bytes_of_mut(nm, 8), io::bytes_of_mut(len)});
+  if (rc) io_error(routine, unit, rc);
+  if ((rc = io::seek(unit, at))) io_error(routine, unit, rc);
   name.assign(nm, 8);
   return len;
 }
@@ -146,17 +171,26 @@ void stop_wrong_record(std::string_view want, const std::string& found, int unit
   fatalerr(1, "rea", "tape dir. wrong," + name8(want) + "," + found, unit, pos);
 }
 
+// Positions the tape before record `rec`: a seek to the nearest record at
+// or before it whose offset is known (or from where the unit stands, when
+// that is nearer), then skips forward, noting the offsets it passes.
 void tapeskip_checked(int t, int rec, std::string_view routine) {
   ensure_open(t, routine);
   Tape& tp = tape_ref(t);
+  sync_offsets(tp);
   rec = std::max(rec, 1);
-  int skips = rec - tp.position;
-  if (rec < tp.position) {
-    if (int rc = io::rewind(tp.unit)) io_error(routine, tp.unit, rc);
-    skips = rec - 1;
+  if (rec == tp.position) return;
+  int r = std::min(rec, int(tp.start.size()));
+  while (r > 1 && tp.start[std::size_t(r - 1)] < 0) --r;
+  if (tp.position < rec && tp.position > r) {
+    r = tp.position;
+  } else if (int rc = io::seek(tp.unit, tp.start[std::size_t(r - 1)])) {
+    io_error(routine, tp.unit, rc);
   }
-  for (int i = 0; i < skips; ++i)
+  for (; r < rec; ++r) {
     if (int rc = io::skip_record(tp.unit)) io_error(routine, tp.unit, rc);
+    note_start(tp, r + 1, routine);
+  }
   tp.position = rec;
 }
 
@@ -164,7 +198,7 @@ void tapeskip_checked(int t, int rec, std::string_view routine) {
 
 void tapeinit() {
   TapeStore& s = store();
-  for (int t = 1; t <= kNumTapes; ++t) s.tapes[t - 1] = Tape{kFirstTapeUnit + t - 1, 1, 1, 0};
+  for (int t = 1; t <= kNumTapes; ++t) s.tapes[t - 1] = Tape{kFirstTapeUnit + t - 1, 1, 1, 0, {0}, 0};
   for (DirEntry& e : s.dir) e = DirEntry{};
   s.count = 0;
 }
@@ -210,6 +244,8 @@ void WRI(const double* a, int len, int tape, int code, std::string_view name) {
     write_body(tp.unit, a, len, kBlankName);
     tp.position += 1;
     tp.end += 1;
+    tp.start.resize(std::size_t(w));  // the file ends after the record
+    note_start(tp, w + 1, "wri");
     return;
   }
 
@@ -231,6 +267,8 @@ void WRI(const double* a, int len, int tape, int code, std::string_view name) {
   tp.last_code = c;
   tp.position = w + 1;
   tp.end = w + 1;
+  tp.start.resize(std::size_t(w));  // the file ends after the record
+  note_start(tp, w + 1, "wri");
 
   if (place >= kTapeDirMax) fatalerr(2, "wri", "table overflow, wanted & max.", place + 1, kTapeDirMax);
   s.dir[place] = DirEntry{nm, w, c, t};
@@ -253,6 +291,8 @@ void REA(double* a, int len, int tape, std::string_view name) {
     }
     read_body(tp.unit, a, n, found, "name=" + name8(name), "rea");
     tp.position += 1;
+    sync_offsets(tp);
+    note_start(tp, tp.position, "rea");
     if (found != name8(name)) stop_wrong_record(name, found, tp.unit, pos);
     return;
   }
@@ -272,6 +312,7 @@ void REA(double* a, int len, int tape, std::string_view name) {
   }
   read_body(tp.unit, a, n, found, "name=" + name8(name), "rea");
   tp.position = pos + 1;
+  note_start(tp, tp.position, "rea");
   if (found != name8(name)) stop_wrong_record(name, found, tp.unit, pos);
 }
 
@@ -284,7 +325,9 @@ void tapescan(int tape, int limit) {
   tp.position = 1;
   tp.end = 1;
   tp.last_code = 0;
+  sync_offsets(tp);
   for (int nrec = 0; limit <= 0 || nrec < limit; ++nrec) {
+    note_start(tp, tp.position, "tapescan");
     char nm[8];
     const int rc = io::read_record(tp.unit, {io::bytes_of_mut(nm, 8)});
     if (rc == io::kEof) {
@@ -307,7 +350,12 @@ void tapescan(int tape, int limit) {
 void tapehead(int unit, std::string& name, double* a, int n) {
   read_body(unit, a, std::max(n, 0), name, "unit=" + std::to_string(unit), "tapehead");
   const int t = unit - kFirstTapeUnit + 1;
-  if (t >= 1 && t <= kNumTapes) tape_ref(t).position += 1;
+  if (t >= 1 && t <= kNumTapes) {
+    Tape& tp = tape_ref(t);
+    tp.position += 1;
+    sync_offsets(tp);
+    note_start(tp, tp.position, "tapehead");
+  }
 }
 
 TapeState tape_state(int tape) {

@@ -10,6 +10,7 @@
 #include "framework/atoms.h"
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/units.h"
 #include "molecule/geometry.h"
@@ -243,20 +244,20 @@ void bondsurv(int natoms, const double* xnuc) {
   double* y = x + natoms;
   double* z = y + natoms;
   double* q = bl(iq);
-  const double angs = getrvalf("angs");
+  const double angs = getrvalf(key::angs);
   for (int i = 0; i < natoms; ++i) {
     x[i] = xnuc[5 * i + 1] * (1.0 / angs);
     y[i] = xnuc[5 * i + 2] * (1.0 / angs);
     z[i] = xnuc[5 * i + 3] * (1.0 / angs);
     q[i] = xnuc[5 * i];
   }
-  Survey(natoms, x, y, z, q, angs, getivalf("iout")).run();
+  Survey(natoms, x, y, z, q, angs, getivalf(key::iout)).run();
   relmem(2);
 }
 
 void prtnuca(int natoms, const double* xnuc) {
-  const int iout = getivalf("iout");
-  const double angs = getrvalf("angs");
+  const int iout = getivalf(key::iout);
+  const double angs = getrvalf(key::angs);
   io::write_line(iout, " nuclear coordinates in Angstrom");
   for (int i = 0; i < natoms; ++i) {
     const double* r = xnuc + 5 * i;

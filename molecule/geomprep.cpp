@@ -13,6 +13,7 @@
 #include "framework/atoms.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/keys.h"
 #include "framework/linalg.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
@@ -34,7 +35,7 @@ constexpr const char* kModule = "GEOMETRY module";
 constexpr double kFieldPos = 57.0;       // bohr, field pseudo-centres on each axis
 constexpr double kHessRotTol = 0.00001;  // frame change that rotates .hess
 
-std::string job_file(std::string_view ext) { return getchtrim("jobname") + std::string(ext); }
+std::string job_file(std::string_view ext) { return getchtrim(key::jobname) + std::string(ext); }
 
 void open_old(const std::string& path) {
   io::OpenSpec spec;
@@ -133,7 +134,7 @@ void geomprep(int nfree, double* work, int& natom, int& ndummy) {
     fatalerr(2, kModule, "Bad centre or molecule count in <control> file", natoms, nmol);
   if (block > nfree) {
     const long long bytes = 8 * block;
-    const long long lcore = ivalexf("lcore") ? getivalf("lcore") : nfree;
+    const long long lcore = ivalexf(key::lcore) ? getivalf(key::lcore) : nfree;
     errstopi(int(std::min<long long>(bytes, std::numeric_limits<int>::max())), 8, "GEOMETRY",
              memory_card_hint(lcore - nfree + block));
   }
@@ -159,8 +160,8 @@ void geomprep(int nfree, double* work, int& natom, int& ndummy) {
 void geomset(int& natoms, int& ntrans, double* xin, double* xout, int nmol, int* molend,
              double* charges, double* masses, int* uniq, double* ops, int* neqv, int nfield,
              const double* field, int& ndum, long long lwork, double* work) {
-  const int iout = getivalf("iout");
-  const int icond = getivalf("icond");
+  const int iout = getivalf(key::iout);
+  const int icond = getivalf(key::icond);
   physcon();
 
   // Settings.

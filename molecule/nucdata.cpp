@@ -14,6 +14,7 @@
 #include "framework/elements.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/units.h"
 #include "jobfiles/matstore.h"
@@ -83,12 +84,12 @@ void empform(int n, const double* xnuc, int iprint) {
     if (c >= 2) formula += std::to_string(c);
   }
   const std::string text = fmt::ff("(/,' Empirical Formula:',1x,a)", {formula});
-  if (iprint >= 1) io::write_lines(getivalf("iout"), text);
-  if (iprint >= 2) io::write_lines(getivalf("icond"), text);
+  if (iprint >= 1) io::write_lines(getivalf(key::iout), text);
+  if (iprint >= 2) io::write_lines(getivalf(key::icond), text);
 }
 
 void inertfrm(int n, double* xnuc, const double* xmass) {
-  const int iout = getivalf("iout");
+  const int iout = getivalf(key::iout);
   double tot = 0.0, rc[3] = {0.0, 0.0, 0.0};
   for (int i = 0; i < n; ++i) {
     tot += xmass[i];
@@ -120,13 +121,14 @@ void inertfrm(int n, double* xnuc, const double* xmass) {
 
   // Rotational constants: hbar 1e14 angs^2 / (4 pi amu) / I gives MHz for
   // I in amu bohr^2; a moment at or below 1e-8 stands for itself.
-  const double angs = getrvalf("angs");
-  const double factor =
-      getrvalf("hbar") * 1.0e14 * angs * angs / (getrvalf("four") * getrvalf("pi") * getrvalf("amu"));
+  const double angs = getrvalf(key::angs);
+  const double factor = getrvalf(key::hbar) * 1.0e14 * angs * angs /
+                        (getrvalf(key::four) * getrvalf(key::pi) * getrvalf(key::amu));
+  const double c = getrvalf(key::c);
   double rot[3], wav[3];
   for (int k = 0; k < 3; ++k) {
     rot[k] = mom[k] > 1.0e-8 ? factor / mom[k] : mom[k];
-    wav[k] = rot[k] * 1.0e4 / getrvalf("c");
+    wav[k] = rot[k] * 1.0e4 / c;
   }
   io::write_lines(iout, fmt::ff("(' rotational constants in MHz  ',3f15.2)", {rot[0], rot[1], rot[2]}));
   io::write_lines(iout, fmt::ff("(' rotational constants in cm-1 ',3f15.7)", {wav[0], wav[1], wav[2]}));
@@ -157,13 +159,13 @@ void inertfrm(int n, double* xnuc, const double* xmass) {
 }
 
 void nucparam_read(int natoms, const double* xnuc) {
-  if (ivalexf("ndum") && ivalexf("mass"))
-    nucparam(natoms - getivalf("ndum"), xnuc, bl(getivalf("mass")));
+  if (ivalexf(key::ndum) && ivalexf(key::mass))
+    nucparam(natoms - getivalf(key::ndum), xnuc, bl(getivalf(key::mass)));
 }
 
 void nucparam(int n, const double* xnuc, const double* xmass) {
-  const double one = getrvalf("one"), tiny = getrvalf("10-8");
-  double qtot = getrvalf("zero"), weig = qtot, eapr = qtot;
+  const double one = getrvalf(key::one), tiny = getrvalf(key::ten_m8);
+  double qtot = getrvalf(key::zero), weig = qtot, eapr = qtot;
   for (int i = 0; i < n; ++i) {
     const double z = xnuc[5 * i];
     weig += xmass[i];
@@ -172,7 +174,7 @@ void nucparam(int n, const double* xnuc, const double* xmass) {
   }
   constexpr long long kPairsShown = 100;  // the rest are counted, not listed
   long long nclose = 0;
-  const int iout = getivalf("iout");
+  const int iout = getivalf(key::iout);
   for (int j = 1; j < n; ++j) {
     for (int i = 0; i < j; ++i) {
       const double* a = xnuc + 5 * i + 1;
@@ -187,9 +189,9 @@ void nucparam(int n, const double* xnuc, const double* xmass) {
     io::write_line(iout, " and " + std::to_string(nclose - kPairsShown) +
                              " more pairs of nuclei too close");
   if (nclose > 0) fatalerr(1, "nucparam", "Error");
-  setrval("qtot", qtot);
-  setrval("weig", weig);
-  setrval("eapr", eapr);
+  setrval(key::qtot, qtot);
+  setrval(key::weig, weig);
+  setrval(key::eapr, eapr);
 }
 
 void calcenuc(int n, const double* xnuc, double& enuc) {

@@ -13,6 +13,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/optread.h"
 #include "framework/pool.h"
 #include "framework/textutil.h"
@@ -69,7 +70,7 @@ bool is_dummy(const double* rec) {
 // back in bohr and every style but the native one gets its masses here.
 void readstyle(int style, int unit, bool bohr, int iprint, std::span<double> xnuc,
                std::span<double> xmass, int& nat, int& nmol, std::span<int> nmolend) {
-  const double factor = (bohr || style == 11) ? 1.0 : getrvalf("angs");
+  const double factor = (bohr || style == 11) ? 1.0 : getrvalf(key::angs);
   nat = 0;
   switch (style) {
     case 1: ReadXAL(unit, iprint, xnuc, nat, xmass, nmol, nmolend); break;
@@ -163,7 +164,7 @@ void sortdum(int nat, double* xnuc, double* xmass, double* xscr, double* mscr, d
 }
 
 void nuclrea(int inp, bool read_card) {
-  const int iout = getivalf("iout");
+  const int iout = getivalf(key::iout);
   double symthr = 0.00001, charge = 0.0;
   int iprint = 2, mult = 1, nmol = 1, room = kDefaultRoom;
 
@@ -255,12 +256,12 @@ void nuclrea(int inp, bool read_card) {
   // same count is copied over the recorded block, and one with another
   // count gets a new block of its own size (the old one stays reserved).
   int have = 0;
-  ivalex("inuc", have);
+  ivalex(key::inuc, have);
   int inuc = 0, imass = 0;
-  const bool same_size = have && getivalf("na") == nat;
+  const bool same_size = have && getivalf(key::na) == nat;
   if (same_size) {
-    inuc = getivalf("inuc");
-    imass = getivalf("mass");
+    inuc = getivalf(key::inuc);
+    imass = getivalf(key::mass);
     std::memmove(bl(inuc), bl(inuc0), sizeof(double) * 5 * std::size_t(nat));
     std::memmove(bl(imass), bl(imass0), sizeof(double) * std::size_t(nat));
   } else {
@@ -268,9 +269,9 @@ void nuclrea(int inp, bool read_card) {
     getmem(nat, imass);
     if (inuc != inuc0) std::memmove(bl(inuc), bl(inuc0), sizeof(double) * 5 * std::size_t(nat));
     std::memmove(bl(imass), bl(imass0), sizeof(double) * std::size_t(nat));
-    setival("na", nat);
-    setival("inuc", inuc);
-    setival("mass", imass);
+    setival(key::na, nat);
+    setival(key::inuc, inuc);
+    setival(key::mass, imass);
   }
   double* xnuc = bl(inuc);
   double* xmass = bl(imass);
@@ -302,21 +303,21 @@ void nuclrea(int inp, bool read_card) {
   WrGEOM(nat, ndum1, ndum2, xnuc, nmol, std::span<const int>(nmolend.data(), std::size_t(nmol) + 1),
          xmass, charge, mult, nalpha, nbeta, iprint, dist, symthr, orient, cms, field, fieldv);
 
-  setival("NAlpha", nalpha);
-  setival("NBeta", nbeta);
-  setrval("charge", charge);
-  setival("Multip", mult);
-  setival("ndum1", ndum1);
-  setival("ndum2", ndum2);
-  setival("ndum", ndum);
-  setival("NMol", nmol);
+  setival(key::NAlpha, nalpha);
+  setival(key::NBeta, nbeta);
+  setrval(key::charge, charge);
+  setival(key::Multip, mult);
+  setival(key::ndum1, ndum1);
+  setival(key::ndum2, ndum2);
+  setival(key::ndum, ndum);
+  setival(key::NMol, nmol);
   int fexists = 0;
-  ivalex("field", fexists);
-  if (!fexists) setival("field", field ? 1 : 0);
+  ivalex(key::field, fexists);
+  if (!fexists) setival(key::field, field ? 1 : 0);
   if (field) {
-    setrval("fieldX", fieldv[0]);
-    setrval("fieldY", fieldv[1]);
-    setrval("fieldZ", fieldv[2]);
+    setrval(key::fieldX, fieldv[0]);
+    setrval(key::fieldY, fieldv[1]);
+    setrval(key::fieldZ, fieldv[2]);
     extfield[0] = 1.1;
     extfield[1] = 0.0;
     for (int k = 0; k < 3; ++k) extfield[2 + k] = fieldv[k];

@@ -9,6 +9,7 @@
 
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
@@ -124,9 +125,9 @@ void orbsymm(int nsym, int ncf, int nocc, int nvirt, const double* C, const doub
   relmem(1);
 
   std::string sflies, abel;
-  getchval("Sflies", sflies, 4);
-  getchval("Abelian", abel, 3);
-  const int iout = getivalf("iout");
+  getchval(key::Sflies, sflies, 4);
+  getchval(key::Abelian, abel, 3);
+  const int iout = getivalf(key::iout);
   const std::string sf = lower(sflies);
   static constexpr const char* kAbelianFull[] = {"c1  ", "ci  ", "cs  ", "c2  ",
                                                  "c2v ", "c2h ", "d2  ", "d2h "};

@@ -4,6 +4,7 @@
 
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/units.h"
 #include "molecule/pointgroup.h"
 #include "molecule/symalgebra.h"
@@ -28,7 +29,7 @@ void rows(double* m, double a11, double a12, double a13, double a21, double a22,
   for (int k = 0; k < 9; ++k) m[k] = r[k];
 }
 
-void say(std::string_view line) { io::write_line(getivalf("iout"), line); }
+void say(std::string_view line) { io::write_line(getivalf(key::iout), line); }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
 #include "molecule/symalgebra.h"
@@ -17,7 +18,7 @@ namespace xal {
 
 namespace {
 
-void say(std::string_view line) { io::write_line(getivalf("iout"), line); }
+void say(std::string_view line) { io::write_line(getivalf(key::iout), line); }
 
 int dim_of(char first) {
   switch (first) {

@@ -9,6 +9,7 @@
 
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
@@ -215,7 +216,7 @@ void orient(Frame& f) {
 }  // namespace
 
 void SymD2h(int natoms, double* xnuc, int iprint, double thresh, int& nsym, int* codes) {
-  const int iout = getivalf("iout");
+  const int iout = getivalf(key::iout);
   const int n = natoms;
   const double t = thresh;
   nsym = 0;
@@ -280,8 +281,8 @@ void SymD2h(int natoms, double* xnuc, int iprint, double thresh, int& nsym, int*
     getmem4(nsym * n, itab);
     double* tab = bl(itab);
     for (int q = 1; q <= nsym * n; ++q) iputat(tab, q, 0);
-    setival("SymNuPr", itab);
-    setival("SymNuPr1", itab);
+    setival(key::SymNuPr, itab);
+    setival(key::SymNuPr1, itab);
     std::vector<int> img(std::size_t(std::max(nsym, 1)));
     for (int m = 0; m < n; ++m) {
       double* rm = xnuc + 5 * m + 1;
@@ -342,7 +343,7 @@ void SymD2h(int natoms, double* xnuc, int iprint, double thresh, int& nsym, int*
     }
   }
 
-  setival("nsym", nsym);
+  setival(key::nsym, nsym);
   int icodes = 0;
   getmem4(7, icodes);
   double* ct = bl(icodes);
@@ -351,8 +352,8 @@ void SymD2h(int natoms, double* xnuc, int iprint, double thresh, int& nsym, int*
     iputat(ct, k + 1, list[k]);
     codes[k] = list[k];
   }
-  setival("nsyo", icodes);
-  setival("ngener", nsym == 3 ? 2 : nsym == 7 ? 3 : nsym);
+  setival(key::nsyo, icodes);
+  setival(key::ngener, nsym == 3 ? 2 : nsym == 7 ? 3 : nsym);
 
   std::string name = "c1 ";
   if (nsym > 0) {
@@ -375,7 +376,7 @@ void SymD2h(int natoms, double* xnuc, int iprint, double thresh, int& nsym, int*
   }
   if (iprint >= 1)
     io::write_line(iout, "Largest Abelian subgroup of the mol. point group is " + upper(name));
-  setchval("Ptgroup", name);
+  setchval(key::Ptgroup, name);
 }
 
 }  // namespace xal

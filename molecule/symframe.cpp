@@ -14,6 +14,7 @@
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/geomutil.h"
+#include "framework/keys.h"
 #include "framework/linalg.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
@@ -102,7 +103,7 @@ void atimages(int n, const double* xyz, int ntrans, const double* ops, double th
 }
 
 void prsymops(int n, std::string_view group, int ntrans, const double* ops, const int* neqv) {
-  const int iout = getivalf("iout");
+  const int iout = getivalf(key::iout);
   put(iout, "");
   put(iout, " Point group: " + upper_name(group) + "  Number of symmetry operations: " +
                 fmt::I(ntrans, 3));
@@ -119,7 +120,7 @@ void prsymops(int n, std::string_view group, int ntrans, const double* ops, cons
 void GetROT(int n, int iprint, const double* xold, const double* xnew, double thresh, double* rot,
             int& ierr) {
   ierr = -1;
-  const int iout = getivalf("iout");
+  const int iout = getivalf(key::iout);
   double A[9], B[9];
   int st = 0;
   GSortho(n, xold, A, st);
@@ -175,7 +176,7 @@ void GetROT(int n, int iprint, const double* xold, const double* xnew, double th
 void SYMTRY(int n, std::span<const std::string> labels, double* xin, double thresh, int& orient,
             int iprint, long long lwork, double* work, double* xout, double* rot,
             std::string& group, int& ntrans, double* ops, int* neqv) {
-  const int iout = getivalf("iout");
+  const int iout = getivalf(key::iout);
   double cx = 0.0, cy = 0.0, cz = 0.0;
   geocent(n, cx, cy, cz, xin);
   memneed(lwork, 9LL * n + 840, 6, "SYMTRY");

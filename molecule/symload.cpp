@@ -11,6 +11,7 @@
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/keys.h"
 #include "framework/listread.h"
 #include "framework/pool.h"
 #include "framework/textutil.h"
@@ -89,8 +90,8 @@ std::string abelian_name(int nsym, const int* codes) {
 }
 
 void symload(int natoms, int nreal, double* /*work1*/, double* /*work2*/, double* /*work3*/) {
-  const std::string job = getchtrim("jobname");
-  const int inuc = getivalf("inuc");
+  const std::string job = getchtrim(key::jobname);
+  const int inuc = getivalf(key::inuc);
 
   // The final geometry into the nuclear-data block.
   {
@@ -171,24 +172,24 @@ void symload(int natoms, int nreal, double* /*work1*/, double* /*work2*/, double
   const std::string abel = abelian_name(nsym, slot.data());
   std::string up = abel;
   upcase(up, 3);
-  io::write_line(getivalf("iout"),
+  io::write_line(getivalf(key::iout),
                  "   Largest Abelian subgroup of the molecular point group is " + up);
-  setchval("Sflies", sflies);
-  setchval("Abelian", abel);
+  setchval(key::Sflies, sflies);
+  setchval(key::Abelian, abel);
   const int ngener = nsym == 3 ? 2 : nsym == 7 ? 3 : nsym;
 
   // Tables kept to the end of the job: those of an earlier load while they
   // are large enough, else new ones of this geometry's size.
   const bool separate = nreal < natoms;
-  const bool have = ivalexf("nsyo") && ivalexf(kIndexKey) && ivalexf("SymNuPr") &&
-                    getivalf("SymNuPr") == getivalf(kIndexKey) && getivalf(kRowsKey) >= natoms;
+  const bool have = ivalexf(key::nsyo) && ivalexf(kIndexKey) && ivalexf(key::SymNuPr) &&
+                    getivalf(key::SymNuPr) == getivalf(kIndexKey) && getivalf(kRowsKey) >= natoms;
   int inu = 0, inu1 = 0, isyo = 0;
   if (have) {
-    inu = getivalf("SymNuPr");
-    isyo = getivalf("nsyo");
+    inu = getivalf(key::SymNuPr);
+    isyo = getivalf(key::nsyo);
     inu1 = inu;
     if (separate) {
-      const int old1 = ivalexf("SymNuPr1") ? getivalf("SymNuPr1") : inu;
+      const int old1 = ivalexf(key::SymNuPr1) ? getivalf(key::SymNuPr1) : inu;
       if (old1 != inu && getivalf(kRows1Key) >= nreal) {
         inu1 = old1;
       } else {
@@ -217,13 +218,13 @@ void symload(int natoms, int nreal, double* /*work1*/, double* /*work2*/, double
   clear_table(isyo, 7);
   for (int k = 0; k < nsym; ++k) iputat(bl(isyo), k + 1, slot[std::size_t(k)]);
 
-  setival("nsym", nsym);
-  setival("ngener", ngener);
-  setival("SymNuPr", inu);
-  setival("SymNuPr1", inu1);
-  setival("nsyo", isyo);
+  setival(key::nsym, nsym);
+  setival(key::ngener, ngener);
+  setival(key::SymNuPr, inu);
+  setival(key::SymNuPr1, inu1);
+  setival(key::nsyo, isyo);
 
-  if (ivalexf("ncs")) symimg(true);
+  if (ivalexf(key::ncs)) symimg(true);
 }
 
 }  // namespace xal

@@ -4,6 +4,7 @@
 
 #include "framework/depot.h"
 #include "framework/geomutil.h"
+#include "framework/keys.h"
 #include "framework/units.h"
 #include "optimizer/optimizer.h"
 
@@ -41,7 +42,7 @@ void RotHESS(int n, const double* R, double* W, double* H) {
 
 void ChkROT(const double* R, int iprnt, double tol, bool& rotated) {
   if (iprnt >= 7) {
-    const int iout = getivalf("iout");
+    const int iout = getivalf(key::iout);
     io::write_line(iout, "");
     io::write_line(iout, " Rotation Matrix is:");
     prmat6(3, 3, 3, R);

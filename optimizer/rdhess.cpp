@@ -4,6 +4,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/listread.h"
 #include "framework/units.h"
 #include "optimizer/optimizer.h"
@@ -67,7 +68,7 @@ void RdHESS(std::string_view fname, int nlen, int n, int iprnt, double* H, int& 
   if (next() != 0 || line.compare(0, 4, "$end") != 0)
     fail(44, "No End-of-File $end found on Hessian file" + name);
   istat = 0;
-  if (iprnt >= 2) io::write_line(getivalf("iout"), fmt::ld({"Hessian read from file ", name}));
+  if (iprnt >= 2) io::write_line(getivalf(key::iout), fmt::ld({"Hessian read from file ", name}));
   io::close(kUnit);
 }
 

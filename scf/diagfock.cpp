@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/keys.h"
 #include "framework/fortfmt.h"
 #include "framework/linalg.h"
 #include "framework/linalg_lapack.h"
@@ -21,7 +23,7 @@ namespace xal {
 
 namespace {
 
-double* mat(std::string_view name) { return bl(mataddr(name)); }
+double* mat(std::string_view name) { return matview(name).data(); }
 
 // Defines target as an n x n square when absent; otherwise it must be one.
 void square_target(std::string_view routine, std::string_view target, int n,
@@ -32,7 +34,8 @@ void square_target(std::string_view routine, std::string_view target, int n,
     matdef(target, 'q', n, n);
     return;
   }
-  int shape = 0, rows = 0, cols = 0, addr = 0, len = 0;
+  int shape = 0, rows = 0, cols = 0;
+  std::int64_t addr = 0, len = 0;
   matinfo(target, shape, rows, cols, addr, len);
   if (shape != 2) fatalerr(1, routine, "Target matrix is not square", shape, 0);
   if (len != n * n) fatalerr(2, routine, wrong_size, len, n * n);
@@ -60,16 +63,17 @@ void Cholesky(std::string_view source, std::string_view target, int n, double& x
   double* t = mat("temp");
   cpyd(ntri, mat(source), t);
   // Only the lowest eigenvalue; its vector goes to a pool scratch column.
-  int iz = 0, ie = 0;
+  PoolWord iz = 0, ie = 0;
   getmem(n, iz);
   getmem(1, ie);
-  eigselpk(t, bl(iz), bl(ie), n, 1);
-  xlow = *bl(ie);
+  double* e = pool_doubles(ie, 1).data();
+  eigselpk(t, pool_doubles(iz, n).data(), e, n, 1);
+  xlow = *e;
   relmem(2);
   cpyd(ntri, mat(source), t);
   int info = 0;
   dpptrf_("U", &n, t, &info, 1);
-  io::write_line(getivalf("iout"), " Lowest eigenvalue of the overlap matrix" + fmt::E(xlow, 14, 6));
+  io::write_line(getivalf(key::iout), " Lowest eigenvalue of the overlap matrix" + fmt::E(xlow, 14, 6));
   if (info < 0) fatalerr(3, "Cholesky", "Invalid argument in lapack routine dpptrf : number ", info, 0);
   if (info > 0) fatalerr(4, "Cholesky", "Matrix is notpositive definite", info, 0);
   unpktri(t, mat(target), n);
@@ -90,7 +94,7 @@ void U_inverse(std::string_view source, std::string_view target, int n) {
 
 void diagfock(std::string_view F, std::string_view P, std::string_view X, std::string_view eps,
               std::string_view C, std::string_view D, double sigma, int nvec, char letter) {
-  const int n = getivalf("ncf");
+  const int n = getivalf(key::ncf);
   matdef("temp", 's', n, n);
   matcopy(F, C);
   double* c = mat(C);
@@ -98,7 +102,7 @@ void diagfock(std::string_view F, std::string_view P, std::string_view X, std::s
   trmm(true, letter, true, n, x, c);    // C := X^T F
   trmm(false, letter, false, n, x, c);  // C := X^T F X
   matcopy(C, "temp");
-  if (sigma != getrvalf("zero")) {
+  if (sigma != getrvalf(key::zero)) {
     const double* p = mat(P);
     matcopy(D, C);
     trmm(true, letter, false, n, p, c);  // P D
@@ -115,7 +119,7 @@ void diagfock(std::string_view F, std::string_view P, std::string_view X, std::s
 
 void orthcomm(std::string_view P, std::string_view X, std::string_view A, std::string_view B,
               std::string_view R, double& m, double& s) {
-  const int n = getivalf("ncf");
+  const int n = getivalf(key::ncf);
   matdef("imed", 'q', n, n);
   matzero("imed");
   matmmul2(A, B, "imed", 'n', 'n', 'n');

@@ -10,6 +10,7 @@
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/keys.h"
 #include "framework/fortfmt.h"
 #include "framework/numeric.h"
 #include "framework/textutil.h"
@@ -102,7 +103,7 @@ void diissolve(double& det) {
 }
 
 void print_solve(double det) {
-  const int iout = getivalf("iout");
+  const int iout = getivalf(key::iout);
   io::write_line(iout, "det=" + fmt::E(det, 12, 4) + " coefs=");
   std::string line;
   for (int i = 1; i <= st.count; ++i) {
@@ -130,7 +131,7 @@ void diis(int mode, double* ea, double* eb, double* fa, double* fb, double* da, 
   }
   if (mode != 0) {
     st.ntri = ntri;
-    const std::string prefix = rtrim(getchvalf("scrf"));
+    const std::string prefix = rtrim(getchvalf(key::scrf));
     st.dii = prefix + ".dii";
     st.uii = prefix + ".uii";
     close_files();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/fortfmt.h"
 #include "framework/units.h"
 #include "jobfiles/matstore.h"
@@ -32,8 +33,8 @@ void diagadd(std::string_view name, int n, double value) {
 }
 
 void prthresh(double smin, double& thrini, double& thrfin, int iout) {
-  thrfin = getrvalf("ithr");
-  const double t = std::max(getrvalf("ith1"), thrfin);
+  thrfin = getrvalf(key::ithr);
+  const double t = std::max(getrvalf(key::ith1), thrfin);
   thrini = t / smin <= 0.001 ? t : 0.001 * smin;
   int k = 0;
   while (thrfin / smin > 1.0e-4) {

@@ -8,6 +8,7 @@
 
 #include "framework/atoms.h"
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/fortfmt.h"
 #include "framework/pool.h"
 #include "framework/units.h"
@@ -109,10 +110,11 @@ void prtmos(int ncf, const double* eps, const double* C, int nvirt, int nocc, in
 }
 
 void prtmosm(const double* eps, std::string_view coef, int nvirt, int nocc, int iout) {
-  const int ncf = getivalf("ncf"), ncs = getivalf("ncs");
-  const double* nuc = bl(getivalf("inuc"));
-  const int* inx = reinterpret_cast<const int*>(bl(getivalf("ictr")));
-  prtmos(ncf, eps, bl(mataddr(coef)), nvirt, nocc, iout, ncs, nuc, inx);
+  const int ncf = getivalf(key::ncf), ncs = getivalf(key::ncs);
+  const int natoms = getivalf(key::na);
+  const double* nuc = pool_doubles(getivalf(key::inuc), 5 * PoolWord(natoms)).data();
+  const int* inx = pool_ints(getivalf(key::ictr), 12 * PoolWord(ncs)).data();
+  prtmos(ncf, eps, matview(coef).data(), nvirt, nocc, iout, ncs, nuc, inx);
 }
 
 }  // namespace xal

@@ -62,9 +62,9 @@ void pseudiag(std::string_view F, std::string_view C, std::string_view eps, int 
   matsub("virt", C, nocc + 1, n);
   matdef("FOV", 'r', nocc, nvirt);
   matdef("temp", 'r', nocc, n);
-  double* fov = bl(mataddr("FOV"));
-  double* c = bl(mataddr(C));
-  const double* e = bl(mataddr(eps));
+  double* fov = matview("FOV").data();
+  double* c = matview(C).data();
+  const double* e = matview(eps).data();
   const int passes = std::abs(sigma) < 0.001 ? 2 : 1;
   fov_block(F);
   for (int pass = 1; pass <= passes; ++pass) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/fortfmt.h"
 #include "framework/pool.h"
 #include "framework/units.h"
@@ -90,7 +91,7 @@ void nucoct(int natoms, double* oct, const double* nuc) {
 
 void momshift(int natoms, const double* nuc, const double* dip, const double* quad,
               const double* oct, double* cdip, double* cquad, double* coct) {
-  const double q = getrvalf("charge");
+  const double q = getrvalf(key::charge);
   double zsum = 0.0, C[3] = {0.0, 0.0, 0.0};
   for (int a = 0; a < natoms; ++a) {
     const double* r = centre(nuc, a);
@@ -119,7 +120,7 @@ void momshift(int natoms, const double* nuc, const double* dip, const double* qu
 void prmoment(double etot, double e1, double e2, double ekin, double enuc, const double* dip,
               const double* quad, const double* oct, const double* cdip, const double* cquad,
               const double* coct, int iout) {
-  const double one = getrvalf("one"), deby = getrvalf("deby"), angs = getrvalf("angs");
+  const double one = getrvalf(key::one), deby = getrvalf(key::deby), angs = getrvalf(key::angs);
   const double sd = one / deby, sq = one / (deby * angs), so = one / (deby * angs * angs);
   const double tot = std::sqrt(dip[0] * dip[0] + dip[1] * dip[1] + dip[2] * dip[2]);
   const std::string bar = "======================= SCF RESULTS =========================";
@@ -142,10 +143,10 @@ void prmoment(double etot, double e1, double e2, double ekin, double enuc, const
   w("-------------------------------------------------------------");
   w("    Total Energy in different units :");
   w("");
-  w(fmt::F(etot / getrvalf("ajou"), 16, 6) + "aJ" + fmt::F(etot / getrvalf("kJ/mol"), 16, 3) +
-    "kJ/mol" + fmt::F(etot / getrvalf("kcal/mol"), 16, 3) + "kcal/mol");
-  w(fmt::F(etot / getrvalf("evol"), 16, 5) + "eV" + fmt::F(etot / getrvalf("dkel"), 16, 2) + "K " +
-    fmt::E(etot / getrvalf("Hertz"), 16, 9) + "Hz ");
+  w(fmt::F(etot / getrvalf(key::ajou), 16, 6) + "aJ" + fmt::F(etot / getrvalf(key::kJ_mol), 16, 3) +
+    "kJ/mol" + fmt::F(etot / getrvalf(key::kcal_mol), 16, 3) + "kcal/mol");
+  w(fmt::F(etot / getrvalf(key::evol), 16, 5) + "eV" + fmt::F(etot / getrvalf(key::dkel), 16, 2) + "K " +
+    fmt::E(etot / getrvalf(key::Hertz), 16, 9) + "Hz ");
   w("");
   w(bar);
   w(" Electric moments relative to the centroid of nuclear charge (if different)");
@@ -161,9 +162,9 @@ void scfprop(int nocc, int nbeta, int ncf, int ncs, int natoms, double etot, dou
              double enuc, int iout, int nvirt, const int* inx, const double* symfunpr, int ibas,
              int iprint, double* dipole) {
   if (nbeta > 0) matadd("densB", "dens");
-  const double* nuc = bl(getivalf("inuc"));
+  const double* nuc = pool_doubles(getivalf(key::inuc), 5 * PoolWord(natoms)).data();
   matdef("dipp", 's', ncf, ncf);
-  double* dp = bl(mataddr("dipp"));
+  double* dp = matview("dipp").data();
   matconn("tmatrix", 's', ncf, ncf, mataddr("dipp"));
   scf_onel(2, 0, 0, dp, natoms, inx, ibas, ncs);
   double ekin = 0.0;
@@ -195,19 +196,19 @@ void scfprop(int nocc, int nbeta, int ncf, int ncs, int natoms, double etot, dou
   momshift(natoms, nuc, dip, quad, oct, cdip, cquad, coct);
   prmoment(etot, e1, e2, ekin, enuc, dip, quad, oct, cdip, cquad, coct, iout);
   if (iprint >= 3) {
-    prtmos(ncf, bl(mataddr("diag")), bl(mataddr("coef")), nvirt, nocc, iout, ncs, nuc, inx);
+    prtmos(ncf, matview("diag").data(), matview("coef").data(), nvirt, nocc, iout, ncs, nuc, inx);
     if (nbeta > 0)
-      prtmos(ncf, bl(mataddr("diagB")), bl(mataddr("coefB")), nvirt, nbeta, iout, ncs, nuc, inx);
+      prtmos(ncf, matview("diagB").data(), matview("coefB").data(), nvirt, nbeta, iout, ncs, nuc, inx);
   }
   matdef("smat", 's', ncf, ncf);
   matread("smat", 1, "s matrix");
-  const int nsym = getivalf("nsym");
+  const int nsym = getivalf(key::nsym);
   auto spin = [&](const char* title, const char* coef, const char* diag, int n,
                   const char* warn) {
     io::write_line(iout, "");
     io::write_line(iout, title);
-    const double* C = bl(mataddr(coef));
-    orbsymm(nsym, ncf, n, nvirt, C, bl(mataddr("smat")), symfunpr, 1, bl(mataddr(diag)));
+    const double* C = matview(coef).data();
+    orbsymm(nsym, ncf, n, nvirt, C, matview("smat").data(), symfunpr, 1, matview(diag).data());
     double cmax = 0.0;
     for (std::size_t k = 0; k < std::size_t(n) * ncf; ++k) cmax = std::max(cmax, std::abs(C[k]));
     if (cmax > 5.0) io::write_line(iout, warn + fmt::F(cmax, 12, 5));

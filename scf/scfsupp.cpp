@@ -6,6 +6,7 @@
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/keys.h"
 #include "framework/fortfmt.h"
 #include "framework/pool.h"
 #include "framework/textutil.h"
@@ -21,14 +22,14 @@ constexpr int kControlUnit = 1;
 }
 
 void optthres() {
-  const std::string opt = rtrim(getchvalf("jobname")) + ".opt";
+  const std::string opt = rtrim(getchvalf(key::jobname)) + ".opt";
   if (!io::file_exists(opt)) return;
-  if (!rvalexf("rmsg")) return;
-  if (getrvalf("rmsg") < 0.005) setrval("ith1", getrvalf("ithr"));
+  if (!rvalexf(key::rmsg)) return;
+  if (getrvalf(key::rmsg) < 0.005) setrval(key::ith1, getrvalf(key::ithr));
 }
 
 void fermshft(std::string_view eps, int n, double s, double mu, double T) {
-  double* e = bl(mataddr(eps));
+  double* e = matview(eps).data();
   for (int k = 0; k < n; ++k) {
     double f = 0.0;
     if (e[k] >= mu) {
@@ -42,12 +43,12 @@ void fermshft(std::string_view eps, int n, double s, double mu, double T) {
 }
 
 void wrsmlbas(const double* basdat, const int* shells, int ncs, int ncf, int nsh, int nbf) {
-  setival("ncs_sm", ncs);
-  setival("ncf_sm", ncf);
-  setival("nsh_sm", nsh);
-  setival("nbf_sm", nbf);
+  setival(key::ncs_sm, ncs);
+  setival(key::ncf_sm, ncf);
+  setival(key::nsh_sm, nsh);
+  setival(key::nbf_sm, nbf);
   matdef("inx_sm", 'r', 12, ncs);
-  double* x = bl(mataddr("inx_sm"));
+  double* x = matview("inx_sm").data();
   for (int k = 0; k < 12 * ncs; ++k) x[k] = shells[k];
   WRI(basdat, 13 * nsh, 4, 0, "smallbas");
   matwrite("inx_sm", 4, 0, "smallinx");
@@ -55,8 +56,8 @@ void wrsmlbas(const double* basdat, const int* shells, int ncs, int ncf, int nsh
 }
 
 void rdbasnam(double E, int niter) {
-  const int icond = getivalf("icond");
-  const std::string path = rtrim(getchvalf("jobname")) + ".control";
+  const int icond = getivalf(key::icond);
+  const std::string path = rtrim(getchvalf(key::jobname)) + ".control";
   io::OpenSpec spec;
   spec.status = io::Status::Old;
   if (int rc = io::open(kControlUnit, path, spec))

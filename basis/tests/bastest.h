@@ -134,16 +134,15 @@ class BasisJob : public xaltest::FreshJob {
   }
 
   // Shell table and primitive table in the pool.
-  const int* inx() const { return reinterpret_cast<const int*>(xal::bl(xal::getivalf("ictr"))); }
+  const int* inx() const {
+    return xal::pool_ints(xal::getivalf("ictr"), 12 * xal::PoolWord(xal::getivalf("ncs"))).data();
+  }
   const double* bas() const { return xal::bl(xal::getivalf("ibas")); }
 };
 
 // Contents of a file of basis/tests/data.
 inline std::string data_text(const std::string& name) {
-  std::ifstream f(xaltest::source_path("basis/tests/data") / name, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
+  return xaltest::source_text("basis/tests/data/" + name);
 }
 
 // Text with the trailing blanks of every line cut.

@@ -97,6 +97,9 @@ TEST_F(Sources, WaterSummaries) {
 }
 
 
+// The .basis of water 6-31G* that the job case basis_water_library keeps.
+const char* const kWaterGolden = "tests/jobs/basis_water_library/golden/basis_water_library.basis";
+
 // The "$basis" line of .control.
 std::string basis_key(const std::string& control) {
   std::istringstream in(control);
@@ -112,7 +115,7 @@ TEST_F(Sources, GoldenBasisFileAndSecondCard) {
   EXPECT_TRUE(has_line(" 36 gaussians 19 shells 19 contr. gaussians 8 contr. shells"));
   EXPECT_TRUE(has_line(" 18145 integrals (less symmetry or neglect)"));
   EXPECT_EQ(bastest::rtrim_lines(read_file("job.basis")),
-            bastest::rtrim_lines(bastest::data_text("water-6-31g-d.basis")));
+            bastest::rtrim_lines(xaltest::source_text(kWaterGolden)));
   EXPECT_EQ(basis_key(read_file("job.control")), "6-31g-d");
   EXPECT_EQ(getivalf("ncs"), 8);
   EXPECT_EQ(getivalf("nsh"), 19);
@@ -131,7 +134,7 @@ TEST_F(Sources, GoldenBasisFileAndSecondCard) {
   library("sto-3g", sto3g());
   run("basis basi=sto-3g\n");
   EXPECT_EQ(bastest::rtrim_lines(read_file("job.basis2")),
-            bastest::rtrim_lines(bastest::data_text("water-6-31g-d.basis")));
+            bastest::rtrim_lines(xaltest::source_text(kWaterGolden)));
   EXPECT_NE(read_file("job.basis").find("$nbasis      7"), std::string::npos);
   EXPECT_EQ(basis_key(read_file("job.control")), "sto-3g");
   EXPECT_EQ(getivalf("ncs"), 4);

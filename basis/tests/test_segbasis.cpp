@@ -54,7 +54,7 @@ class Seg : public xaltest::FreshJob {
     int ibas = 0, ictr = 0;
     getmem(13 * nsh, ibas);
     getmem4(12 * int(spec.size()), ictr);
-    int* inx = ints(ictr);
+    int* inx = pool_ints(ictr, 12 * PoolWord(spec.size())).data();
     double* b = bl(ibas);
     std::fill(b, b + 13 * nsh, 0.0);
     int p = 0, f = 0;
@@ -83,7 +83,8 @@ class Seg : public xaltest::FreshJob {
     setival("ncf", ncf);
     setival("nbf", nbf);
   }
-  static int* ints(int index) { return reinterpret_cast<int*>(bl(index)); }
+  // The shell table at `index` as the store's shell count describes it.
+  static int* ints(int index) { return pool_ints(index, 12 * PoolWord(getivalf("ncs"))).data(); }
   int word(int s, int w) const { return ints(getivalf("ictr"))[12 * (s - 1) + w - 1]; }
   double prim(int p, int w) const { return bl(getivalf("ibas"))[13 * (p - 1) + w - 1]; }
 };

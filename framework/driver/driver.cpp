@@ -12,6 +12,7 @@
 #include "framework/driver/modules.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/slv.h"
 #include "framework/textutil.h"
@@ -89,7 +90,7 @@ FreePool free_pool(const DriverState& s) {
   int ioff = 0;
   getmem(0, ioff);
   relmem(1);
-  return {s.lcore - ioff, bl(1) + (ioff - 1)};
+  return {s.lcore - ioff, bl(ioff)};
 }
 
 int real_atoms(const DriverState& s) { return s.natom - s.ndummy; }
@@ -98,15 +99,15 @@ void size_pool(DriverState& s) {
   slvmem(s.memreq + s.incore, s.incore, s.indisk);
   allocmem(s.memreq, s.ioffset);
   s.lcore = int(s.memreq);  // allocmem checked the range
-  setival("lcore", s.lcore);
-  setival("incore", int(s.incore));
-  setival("indisk", int(s.indisk));
-  setival("ioffset", s.ioffset);
+  setival(key::lcore, s.lcore);
+  setival(key::incore, int(s.incore));
+  setival(key::indisk, int(s.indisk));
+  setival(key::ioffset, s.ioffset);
   if (s.incore < 0) fatalerr(1, "DRIVER", "negative in-core integral memory", int(s.incore));
   if (s.incore != 0) {
     int idx = 0;
-    getmem(int(s.incore), idx);
-    setival("incorex", idx);
+    getmem(s.incore, idx);
+    setival(key::incorex, idx);
   }
   s.sized = true;
 }
@@ -118,7 +119,7 @@ void step_timing(DriverState& s) {
   s.cpu_prev = cpu;
   s.wall_prev = wall;
   if (!(emin > 0.03)) return;
-  const int iout = getivalf("iout");
+  const int iout = getivalf(key::iout);
   drv::put(iout, "");
   drv::put(iout, drv::rule(72));
   drv::put(iout, fmt::ff("(a,a4,a,f9.2,a,f9.2)", {"Program step = ", s.step, " Master CPU time = ", cmin,
@@ -175,7 +176,7 @@ bool run_card(int n, DriverState& s, int inp) {
   switch (n) {
     case 1:  // titl
       io::read_cols(inp, line, 80);
-      setchval("titl", line);
+      setchval(key::titl, line);
       break;
     case 2:  // file
       readfnam(inp);
@@ -316,8 +317,8 @@ bool run_card(int n, DriverState& s, int inp) {
       if (done) {
         const std::string msg =
             fmt::ff("(a,i8,a)", {"Molecular dynamics run finished after", c.ndyn, " timesteps"});
-        drv::put(getivalf("iout"), msg);
-        drv::put(getivalf("icond"), msg);
+        drv::put(getivalf(key::iout), msg);
+        drv::put(getivalf(key::icond), msg);
         c.ndyn = 0;
         seekjump(inp);
       }
@@ -390,7 +391,7 @@ bool run_card(int n, DriverState& s, int inp) {
       break;
     }
     case 42: {  // cosm
-      const std::string job = getchtrim("jobname");
+      const std::string job = getchtrim(key::jobname);
       m.cosmo_init(job, int(job.size()), 256);
       break;
     }
@@ -409,9 +410,10 @@ void end_of_job(DriverState& s) {
   const double elapsed = (wallsecs() - s.wall_start) / 60.0;
   const double cpu = cpusecs() / 60.0;
   const std::string date = pad(datetxt(), 24);
-  int nreq = 0, nmark = 0, lastw = 0, avail = 0, highw = 0, basem1 = 0;
+  int nreq = 0, nmark = 0;
+  PoolWord lastw = 0, avail = 0, highw = 0, basem1 = 0;
   memstat(nreq, nmark, lastw, avail, highw, basem1);
-  const int iout = getivalf("iout"), ilog = getivalf("icond");
+  const int iout = getivalf(key::iout), ilog = getivalf(key::icond);
   for (int u : {iout, ilog}) drv::put(u, drv::rule(72));
   drv::put(iout, "Memory status:");
   drv::put(iout, fmt::ff("(a,i4,a,i3)", {"request number=", nreq, " memory marks=", nmark}));
@@ -419,9 +421,9 @@ void end_of_job(DriverState& s) {
   const std::string total =
       fmt::ff("(a,f9.2,a,f9.2,a)", {"Total master CPU time = ", cpu, " Elapsed = ", elapsed, " min"});
   for (int u : {iout, ilog}) drv::put(u, total);
-  const int nslv = getivalf("nslv");
+  const int nslv = getivalf(key::nslv);
   if (nslv >= 1) {
-    const double all = cpu + getrvalf("cpuscum");
+    const double all = cpu + getrvalf(key::cpuscum);
     const double eff = elapsed > 0 ? all / elapsed : 0.0;
     drv::put(iout, fmt::ff("(a,f9.2,a,f7.3,a,i3,a)", {"       Total CPU time = ", all, " Efficiency = ", eff,
                                                        " on ", nslv, " processors"}));
@@ -440,16 +442,16 @@ ModuleTable& module_table() { return g_modules; }
 void reset_module_table() { g_modules = real_entries(); }
 
 void parstat(int unit, double cpumin, double elapmin) {
-  const int nslv = getivalf("nslv");
-  const double cpus = rvalexf("cpus") ? getrvalf("cpus") : 0.0;
+  const int nslv = getivalf(key::nslv);
+  const double cpus = rvalexf(key::cpus) ? getrvalf(key::cpus) : 0.0;
   if (nslv == 0 || cpus == 0.0) return;
   const double total = cpus + cpumin;
   const double eff = elapmin > 0 ? total / elapmin : 0.0;
   drv::put(unit, fmt::ff("(a,f9.2,a,f7.3,a,i3,a)", {"Total CPU time = ", total, "        Efficiency = ", eff,
                                                      " on ", nslv, " processors"}));
-  const double imbal = rvalexf("imbal") ? getrvalf("imbal") : 0.0;
-  const double reduce = rvalexf("reduce") ? getrvalf("reduce") : 0.0;
-  const double bcast = rvalexf("bcast") ? getrvalf("bcast") : 0.0;
+  const double imbal = rvalexf(key::imbal) ? getrvalf(key::imbal) : 0.0;
+  const double reduce = rvalexf(key::reduce) ? getrvalf(key::reduce) : 0.0;
+  const double bcast = rvalexf(key::bcast) ? getrvalf(key::bcast) : 0.0;
   if (imbal + reduce + bcast >= std::min(1.0, 0.6 * cpus))
     drv::put(unit, fmt::ff("(a,f7.2,a,f7.2,a,f6.2)", {"Time lost due to imbalance = ", imbal / (nslv * 60.0),
                                                        " Broadcast = ", bcast / 60.0, " Reduce = ", reduce / 60.0}));
@@ -463,7 +465,7 @@ void DRIVER() {
 
   std::string progname, inpname;
   cmdline(progname, inpname);
-  setchval("progname", progname);
+  setchval(key::progname, progname);
   int len = 0;
   leftjust(inpname, int(inpname.size()), len);
   inpname = rtrim(inpname.substr(0, std::size_t(len)));
@@ -473,18 +475,18 @@ void DRIVER() {
   Basename(inpname, 0, job, jlen);
   job = job.substr(0, std::size_t(jlen));
   if (len == jlen) inpname = inpname.substr(0, std::size_t(std::min(len, 252))) + ".inp";
-  setchval("jobname", job);
+  setchval(key::jobname, job);
   std::string host(256, ' ');
   hostenv(host, 256);
-  setchval("hostname", rtrim(host));
+  setchval(key::hostname, rtrim(host));
 
   jobstart(inpname);
   tapeinit();
   s.wall_start = wallsecs();
   s.step = "INIT";
-  setival("isumscf", 0);
+  setival(key::isumscf, 0);
 
-  const int inp = getivalf("inp");
+  const int inp = getivalf(key::inp);
   std::string line;
   for (;;) {
     if (io::read_cols(inp, line, 80) != 0) break;
@@ -524,14 +526,14 @@ void slvmain() { DRIVER(); }
   integral_defaults();
   physcon();
   slv_install(slv_default_targets());
-  setchval("version", "3.3");
-  setchval("revision", "19");
-  setchval("archit", "linux64");
-  setival("stderr", 1);
+  setchval(key::version, "3.3");
+  setchval(key::revision, "19");
+  setchval(key::archit, "linux64");
+  setival(key::stderr, 1);
   io::OpenSpec scratch;
   scratch.status = io::Status::Scratch;
   io::open(0, "xal.err", scratch);
-  setival("ncpus", nprocenv());
+  setival(key::ncpus, nprocenv());
   slvmain();
   io::close_all();
   throw Termination{g_state.exit_status, " JOB FINISHED"};

@@ -10,6 +10,7 @@
 #include "framework/driver/deckio.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/listread.h"
 #include "framework/optread.h"
 #include "framework/textutil.h"
@@ -61,39 +62,40 @@ void readfnam(int inp) {
   const int types[nopt] = {21, 21, 21, 0, 21};
   Options<nopt> o;
   readopt(inp, nopt, "savechk scr keepbasd", types, o.ivals, o.rvals, o.cvals, o.found);
-  const int iout = getivalf("iout");
+  const int iout = getivalf(key::iout);
 
   if (o.given(1)) {
     const std::string save = o.text(1);
-    setchval("savf", save);
-    setchval("jobname", save);
+    setchval(key::savf, save);
+    setchval(key::jobname, save);
     drv::put(iout, fmt::ld({"Temporary files redefined by user and saved under ", save}));
   }
   if (o.given(2)) chkcopy(o.text(2));
   if (o.given(3)) {
     const std::string dir = with_slash(o.text(3));
-    setchval("scrdir", dir);
+    setchval(key::scrdir, dir);
+    io::set_scratch_folder(dir);
     drv::put(iout, fmt::ld({"Scratch directory redefined by user as: ", dir}));
-    std::string job = getchtrim("jobname");
+    std::string job = getchtrim(key::jobname);
     const auto p = job.rfind('/');
     if (p != std::string::npos) job = job.substr(p + 1);
-    setchval("scrf", dir + "xal_scr_" + job);
+    setchval(key::scrf, dir + "xal_scr_" + job);
   }
-  const std::string scrf = getchtrim("scrf");
+  const std::string scrf = getchtrim(key::scrf);
   if (!drv::probe(scrf + ".z4S"))
     fatalerr(1, "readfnam",
-             "The scratch directory assumed or explicitly specified:" + getchtrim("scrdir") +
+             "The scratch directory assumed or explicitly specified:" + getchtrim(key::scrdir) +
                  " does not exist");
   drv::open_tapes(scrf);
-  if (o.given(4)) setival("keep", 1);
-  if (o.given(5)) setchval("BASDIR", with_slash(o.text(5)));
+  if (o.given(4)) setival(key::keep, 1);
+  if (o.given(5)) setchval(key::BASDIR, with_slash(o.text(5)));
 }
 
 void chkcopy(std::string_view name_in) {
   const std::string name = rtrim(name_in);
-  const int iout = getivalf("iout");
+  const int iout = getivalf(key::iout);
   drv::put(iout, fmt::ld({"Check file used=", name}));
-  const std::string job = getchtrim("jobname");
+  const std::string job = getchtrim(key::jobname);
   if (!io::file_exists(name + ".coord")) {
     drv::put(iout, fmt::ld({"Could not locate checkpoint files ", name}));
     return;
@@ -114,22 +116,22 @@ void chkcopy(std::string_view name_in) {
 }
 
 void jobparam(int inp) {
-  setchval("meth", "abin");
+  setchval(key::meth, "abin");
   constexpr int nopt = 5;
   const int types[nopt] = {11, 0, 21, 1, 1};
   Options<nopt> o;
   readopt(inp, nopt, "timechecmethprecdire", types, o.ivals, o.rvals, o.cvals, o.found);
-  if (o.given(1)) setrval("time", o.rval(1));
-  if (o.given(2)) setival("chec", 1);
-  if (o.given(4)) setival("prec", o.ival(4));
-  if (o.given(5)) setival("dire", o.ival(5));
+  if (o.given(1)) setrval(key::time, o.rval(1));
+  if (o.given(2)) setival(key::chec, 1);
+  if (o.given(4)) setival(key::prec, o.ival(4));
+  if (o.given(5)) setival(key::dire, o.ival(5));
   if (o.given(3)) {
     std::string w = pad(o.cvals[2], 4);
     lowcase(w, 4);
     static constexpr std::string_view kMethods[] = {"abin", "molm", "semi", "dft "};
     for (std::string_view m : kMethods) {
       if (w == m) {
-        setchval("meth", m);
+        setchval(key::meth, m);
         return;
       }
     }
@@ -139,12 +141,12 @@ void jobparam(int inp) {
 
 void intdefs() {
   intdefs_record();
-  setival("ints", 2);
-  setival("double", 8);
-  setival("accu", 15);
-  setival("cach", 16384);
-  setival("memr", 32000000);
-  setival("nslv", 0);
+  setival(key::ints, 2);
+  setival(key::double_, 8);
+  setival(key::accu, 15);
+  setival(key::cach, 16384);
+  setival(key::memr, 32000000);
+  setival(key::nslv, 0);
 }
 
 void rdcpucard(int inp) {
@@ -152,10 +154,10 @@ void rdcpucard(int inp) {
   const int types[nopt] = {1, 1, 1, 1, 1};
   Options<nopt> o;
   readopt(inp, nopt, "intsaccucachmemrdoub", types, o.ivals, o.rvals, o.cvals, o.found);
-  if (o.given(1)) setival("ints", o.ival(1));
-  if (o.given(2)) setival("accu", o.ival(2));
+  if (o.given(1)) setival(key::ints, o.ival(1));
+  if (o.given(2)) setival(key::accu, o.ival(2));
   if (o.given(3)) {
-    setival("cach", o.ival(3));
+    setival(key::cach, o.ival(3));
     twelcom.cach = o.ival(3);
   }
   if (o.given(4)) {
@@ -163,9 +165,9 @@ void rdcpucard(int inp) {
     if (v < 2000) v *= 1000000;
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
       fatalerr(2, "rdcpucard", "memr value out of range", o.ival(4));
-    setival("memr", int(v));
+    setival(key::memr, int(v));
   }
-  if (o.given(5)) setival("double", o.ival(5));
+  if (o.given(5)) setival(key::double_, o.ival(5));
   if (o.given(1)) {
     // The packing word is bytes per integral over bytes per index.
     if (o.ival(1) <= 0) fatalerr(1, "rdcpucard", "ints must be a positive number of bytes", o.ival(1));
@@ -218,7 +220,7 @@ void seekjump(int inp) {
     }
     if (is_loop_word(w)) ++nest;
     if (w == "jump" && --nest <= 0) {
-      setival("isumscf", 0);
+      setival(key::isumscf, 0);
       return;
     }
   }
@@ -241,7 +243,7 @@ void seekcard(int inp, std::string_view key_in, int len) {
 }
 
 void cleanfil(int inp, int& ncycle) {
-  const std::string job = getchtrim("jobname");
+  const std::string job = getchtrim(key::jobname);
   std::error_code ec;
   fs::remove(job + ".opt", ec);
   fs::remove(job + ".optchk", ec);

@@ -15,6 +15,7 @@
 #include "framework/driver/deckio.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/listread.h"
 #include "framework/optread.h"
 #include "framework/pool.h"
@@ -56,8 +57,8 @@ std::string base_of(const std::string& job) {
 }
 
 void write_banner(int unit, bool log) {
-  const std::string host = getchtrim("hostname");
-  const std::string prog = getchtrim("progname");
+  const std::string host = getchtrim(key::hostname);
+  const std::string prog = getchtrim(key::progname);
   std::string sys(256, ' ');
   systext(sys);
   drv::put(unit, drv::rule(72));
@@ -167,9 +168,9 @@ void cmdline(std::string& progname, std::string& inpname) {
       inpname = g_args[++i];
       taken = true;
     } else if (w == "-err") {
-      setival("stderr", 1);
+      setival(key::stderr, 1);
     } else if (w == "-tim") {
-      setival("tim", 1);
+      setival(key::tim, 1);
     } else if (!w.starts_with("-") && !taken) {
       inpname = g_args[i];
       taken = true;
@@ -185,8 +186,8 @@ void cmdline(std::string& progname, std::string& inpname) {
 }
 
 void versbanner(int unit) {
-  drv::put(unit, fmt::ld({"XAL Version: ", getchtrim("version"), " - ", getchtrim("revision"), " - ",
-                          getchtrim("archit")}));
+  drv::put(unit, fmt::ld({"XAL Version: ", getchtrim(key::version), " - ", getchtrim(key::revision), " - ",
+                          getchtrim(key::archit)}));
 }
 
 void set_xal_root() {
@@ -202,7 +203,7 @@ void set_xal_root() {
     else
       fatalerr(1, "set_xal_root", "XAL_ROOT could not be located");
   }
-  setchval("xal_root", rtrim(root));
+  setchval(key::xal_root, rtrim(root));
 }
 
 void setscrdir() {
@@ -214,7 +215,8 @@ void setscrdir() {
     dir = base + "/xal-" + user_name();
     make_user_scratch(dir);
   }
-  setchval("scrdir", with_slash(dir));
+  setchval(key::scrdir, with_slash(dir));
+  io::set_scratch_folder(with_slash(dir));
 }
 
 void hostenv(std::string& host, int len) {
@@ -222,20 +224,20 @@ void hostenv(std::string& host, int len) {
 }
 
 void set_xal_env() {
-  const std::string root = getchtrim("xal_root");
+  const std::string root = getchtrim(key::xal_root);
   if (::setenv("XAL_ROOT", root.c_str(), 1) != 0) warnmsg("set_xal_env", "WARNING: cannot set XAL_ROOT");
 }
 
 void opentim() {
-  if (ivalexf("tim") && getivalf("tim") != 0)
-    open_job_file(91, getchtrim("jobname") + ".tim", 1, "opentim", "timing file");
+  if (ivalexf(key::tim) && getivalf(key::tim) != 0)
+    open_job_file(91, getchtrim(key::jobname) + ".tim", 1, "opentim", "timing file");
   else
     open_job_file(91, "/dev/null", 2, "opentim", "null device");
 }
 
 void CheckScratch() {
-  const std::string dir = getchtrim("scrdir");
-  const std::string scrf = getchtrim("scrf");
+  const std::string dir = getchtrim(key::scrdir);
+  const std::string scrf = getchtrim(key::scrf);
   if (drv::probe(scrf + ".z4S")) return;
   io::write_line(6, fmt::ld({"Scratch directory", dir, " does not exist"}));
   fatalerr(2, "CheckScratch", "Please create a scratch directory with write permission");
@@ -282,7 +284,7 @@ void rdmemcard(int inp, std::int64_t& mem, std::int64_t& incore, std::int64_t& d
 }
 
 void savfile() {
-  if (!chvalexf("savf") || !io::is_open(8)) return;
+  if (!chvalexf(key::savf) || !io::is_open(8)) return;
   io::OpenSpec scratch;
   scratch.status = io::Status::Scratch;
   io::open(40, "", scratch);
@@ -291,7 +293,7 @@ void savfile() {
   io::close(8, true);
   io::OpenSpec spec;
   spec.status = io::Status::Unknown;
-  io::open(8, getchtrim("savf") + ".log", spec);
+  io::open(8, getchtrim(key::savf) + ".log", spec);
   io::rewind(40);
   rdline(40, 8);
   io::close(40);
@@ -319,23 +321,23 @@ void rndseed(int& seed) {
 
 void intsize(std::string_view name, int unit, int len) {
   drv::put(unit, fmt::ff("(a,i2)", {" Intsize    : ", 2}));
-  setival("nbits", 2);
+  setival(key::nbits, 2);
 }
 
 void flushu(int unit) { io::flush(unit); }
 
 void jobstart(const std::string& inpname) {
   set_xal_root();
-  const std::string root = getchtrim("xal_root");
+  const std::string root = getchtrim(key::xal_root);
   std::string basdir = env_value("XAL_BASDIR");
   if (basdir.empty()) basdir = with_slash(root) + "basis";
-  setchval("BASDIR", with_slash(basdir));
+  setchval(key::BASDIR, with_slash(basdir));
 
   setscrdir();
-  const std::string scrdir = getchtrim("scrdir");
-  const std::string job = getchtrim("jobname");
-  setchval("scrf", scrdir + "xal_scr_" + base_of(job));
-  const std::string scrf = getchtrim("scrf");
+  const std::string scrdir = getchtrim(key::scrdir);
+  const std::string job = getchtrim(key::jobname);
+  setchval(key::scrf, scrdir + "xal_scr_" + base_of(job));
+  const std::string scrf = getchtrim(key::scrf);
 
   // Deck: unit 31 keeps the deck as read, unit 30 the working deck.
   const int inp = 30;
@@ -356,12 +358,12 @@ void jobstart(const std::string& inpname) {
   deckcopy(31, inp);
   io::rewind(inp);
 
-  setival("icond", 8);
-  setival("icon", 8);
-  setival("ipun", 7);
-  setival("iout", 6);
-  setival("iarc", 9);
-  setival("inp", inp);
+  setival(key::icond, 8);
+  setival(key::icon, 8);
+  setival(key::ipun, 7);
+  setival(key::iout, 6);
+  setival(key::iarc, 9);
+  setival(key::inp, inp);
 
   if (job == "xaljob") {
     io::open_std(6, 1);
@@ -370,7 +372,7 @@ void jobstart(const std::string& inpname) {
   }
   set_err_output_unit(6);
   open_job_file(8, job + ".log", 2, "jobstart", "log file");
-  if (ivalexf("stderr") && getivalf("stderr") != 0) {
+  if (ivalexf(key::stderr) && getivalf(key::stderr) != 0) {
     io::close(0);
     open_job_file(0, job + ".err", 3, "jobstart", "error file");
   }
@@ -389,7 +391,7 @@ void jobstart(const std::string& inpname) {
   drv::put(6, "");
   msgwrite(6, "Parallel startup:");
 
-  const int nslv = ivalexf("nslv") ? getivalf("nslv") : 0;
+  const int nslv = ivalexf(key::nslv) ? getivalf(key::nslv) : 0;
   if (nslv >= 1) drv::put(8, fmt::ff("(i4,a)", {nslv, " slaves working on your job"}));
 
   io::rewind(31);

@@ -12,6 +12,7 @@
 #include "framework/driver/driver.h"
 #include "framework/driver/modules.h"
 #include "framework/fatal.h"
+#include "framework/keys.h"
 #include "framework/textutil.h"
 
 namespace xal {
@@ -33,7 +34,7 @@ void card_not_available() {
 
 namespace {
 // An entry that reads its own card from the deck unit of the store.
-void skip_own_card() { skip_card(getivalf("inp")); }
+void skip_own_card() { skip_card(getivalf(key::inp)); }
 }  // namespace
 
 // One-electron integrals

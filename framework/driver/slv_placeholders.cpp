@@ -6,6 +6,7 @@
 #include "framework/depot.h"
 #include "framework/driver/driver.h"
 #include "framework/fatal.h"
+#include "framework/keys.h"
 #include "framework/slv_targets.h"
 #include "framework/units.h"
 
@@ -36,7 +37,7 @@ void PROPMAIN(PropmainArgs&) { not_built("PROPMAIN"); }
 // The MP2 module reads its own card: the stand-in consumes it and names
 // the card, as the driver's placeholders do.
 void cmp2() {
-  skip_card(getivalf("inp"));
+  skip_card(getivalf(key::inp));
   card_not_available();
 }
 void trixyzmm(int, int, const double*, const double*, const double*, double*) {

@@ -1,6 +1,7 @@
 // Basis-function and density helpers.
-//  Basfun.*      nfunat counts (spherical g, h, i), densities against DGEMM,
-//                mocolmap, symfmap, ifirstgt.
+//  Basfun.*      nfunat counts (spherical g, h, i), mocolmap, symfmap,
+//                ifirstgt.
+//  Densities.*   densities against DGEMM, their pool words, a pool too small.
 #include <gtest/gtest.h>
 
 #include <cblas.h>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "framework/basfun.h"
+#include "framework/pool.h"
+#include "tests/support/xaltest.h"
 
 namespace {
 
@@ -34,7 +37,17 @@ std::vector<double> ref_density(const std::vector<double>& c, int nocc, int n, d
   return p;
 }
 
-TEST(Basfun, DensitiesAgainstDgemm) {
+class Densities : public xaltest::FreshJob {
+ protected:
+  void SetUp() override {
+    FreshJob::SetUp();
+    xaltest::alloc_pool(1000);
+  }
+  static int requests() { return xaltest::pool_requests(); }
+};
+
+TEST_F(Densities, AgainstDgemm) {
+  const int nreq0 = requests();
   struct Case {
     int n, nocc;
   };
@@ -60,6 +73,15 @@ TEST(Basfun, DensitiesAgainstDgemm) {
     EXPECT_NEAR(da[k], wa[k], 1e-15);
     EXPECT_NEAR(db[k], wb[k], 1e-15);
   }
+  EXPECT_EQ(requests(), nreq0) << "the scratch words are released";
+}
+
+TEST_F(Densities, ScratchBeyondThePoolStops) {
+  // 32 x 32 words do not fit the pool of 1000.
+  std::vector<double> C(32, 0.5), d(32 * 33 / 2);
+  const auto t = xaltest::expect_termination([&] { xal::densrhf(32, 1, C.data(), d.data()); });
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(output().find(" memory overflow request no., amount needed"), std::string::npos);
 }
 
 TEST(Basfun, MocolmapAndSymfmap) {

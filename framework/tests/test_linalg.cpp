@@ -171,11 +171,7 @@ class LinalgPool : public xaltest::FreshJob {
     FreshJob::SetUp();
     xaltest::alloc_pool(200000);
   }
-  int pool_requests() const {
-    int nreq, nmark, lastw, avail, highw, basem1;
-    xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
-    return nreq;
-  }
+  static int pool_requests() { return xaltest::pool_requests(); }
 };
 
 struct SelCase {
@@ -476,6 +472,17 @@ TEST(LinalgFamily, ProductsAgainstPlainLoops) {
     for (int j = 0; j < n; ++j) t += s[i + j * n] * xv[j];
     EXPECT_NEAR(yv[i], t, 1e-14);
   }
+}
+
+TEST(LinalgFamily, ProductsWithoutLinkOrOrder) {
+  // k = 0: A^T B is the zero matrix; order 0 writes nothing.
+  std::vector<double> C(6, std::numeric_limits<double>::quiet_NaN());
+  const double none[1] = {0.0};
+  xal::atbdot(none, none, C.data(), 2, 3, 0);
+  EXPECT_EQ(C, std::vector<double>(6, 0.0));
+  std::vector<double> y(1, 7.0);
+  xal::pkmatvec(none, none, y.data(), 0);
+  EXPECT_EQ(y[0], 7.0);
 }
 
 TEST(LinalgFamily, TridiagonalSolverAndSort) {

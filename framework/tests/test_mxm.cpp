@@ -1,5 +1,6 @@
 // Matrix-multiply driver.
 //  MxmspcShapes    mxmspc (and mxmspcadd) against a long-double triple loop
+//                  (one DGEMM for unit-stride operands, the buffers otherwise)
 //                  for every combination of the sizes 1, 59, 60, 61, 121,
 //                  with each operand read or written transposed and with
 //                  leading dimensions larger than the matrix.
@@ -21,29 +22,32 @@
 namespace {
 
 // An operand stored by columns with leading dimension rows + 3, or its
-// transpose (read through the spacings (ld, 1)).
+// transpose (read through the spacings (ld, 1)); with gap 2 every spacing
+// doubles, so no direction has unit stride (the buffered path).
 struct Operand {
   int rows, cols;  // of the matrix as used
   bool trans;
+  int gap;
   int ld;
   std::vector<double> w;
-  Operand(int r, int c, bool t, unsigned seed) : rows(r), cols(c), trans(t) {
+  Operand(int r, int c, bool t, unsigned seed, int g = 1) : rows(r), cols(c), trans(t), gap(g) {
     const int sr = t ? c : r, sc = t ? r : c;  // stored shape
     ld = sr + 3;
-    w.assign(std::size_t(ld) * sc, std::numeric_limits<double>::quiet_NaN());
+    w.assign(std::size_t(ld) * sc * gap, std::numeric_limits<double>::quiet_NaN());
     std::mt19937 gen(seed);
     std::uniform_real_distribution<double> u(-1, 1);
     for (int j = 0; j < sc; ++j)
-      for (int i = 0; i < sr; ++i) w[i + std::size_t(j) * ld] = u(gen);
+      for (int i = 0; i < sr; ++i) w[(i + std::size_t(j) * ld) * gap] = u(gen);
   }
-  int mc() const { return trans ? ld : 1; }
-  int mr() const { return trans ? 1 : ld; }
+  int mc() const { return (trans ? ld : 1) * gap; }
+  int mr() const { return (trans ? 1 : ld) * gap; }
   double at(int i, int j) const { return w[std::size_t(i) * mc() + std::size_t(j) * mr()]; }
 };
 
 struct MxmCase {
   int nrow, nlink, ncol;
   bool ta, tb, tr;
+  int ga = 1, gb = 1, gr = 1;  // spacing gaps of A, B, R
 };
 
 std::vector<MxmCase> all_cases() {
@@ -59,6 +63,14 @@ std::vector<MxmCase> all_cases() {
         v.push_back({a, b, c, bool(t & 1), bool(t & 2), bool(t & 4)});
       }
   for (int t = 0; t < 8; ++t) v.push_back({121, 121, 121, bool(t & 1), bool(t & 2), bool(t & 4)});
+  // One operand without a unit stride sends the product through the buffers.
+  for (int t = 0; t < 8; ++t) {
+    const bool ta = t & 1, tb = t & 2, tr = t & 4;
+    v.push_back({61, 121, 59, ta, tb, tr, 2, 1, 1});
+    v.push_back({121, 60, 61, ta, tb, tr, 1, 2, 1});
+    v.push_back({59, 61, 121, ta, tb, tr, 1, 1, 2});
+    v.push_back({121, 121, 121, ta, tb, tr, 2, 2, 2});
+  }
   return v;
 }
 
@@ -66,11 +78,11 @@ class MxmspcShapes : public ::testing::TestWithParam<MxmCase> {};
 
 TEST_P(MxmspcShapes, AgreesWithTripleLoop) {
   const MxmCase c = GetParam();
-  const Operand A(c.nrow, c.nlink, c.ta, 1), B(c.nlink, c.ncol, c.tb, 2);
-  Operand R(c.nrow, c.ncol, c.tr, 3);
+  const Operand A(c.nrow, c.nlink, c.ta, 1, c.ga), B(c.nlink, c.ncol, c.tb, 2, c.gb);
+  Operand R(c.nrow, c.ncol, c.tr, 3, c.gr);
   xal::mxmspc(A.w.data(), A.mc(), A.mr(), B.w.data(), B.mc(), B.mr(), R.w.data(), R.mc(), R.mr(),
               c.nrow, c.nlink, c.ncol);
-  Operand R2(c.nrow, c.ncol, c.tr, 4);  // mxmspcadd onto known values
+  Operand R2(c.nrow, c.ncol, c.tr, 4, c.gr);  // mxmspcadd onto known values
   const Operand R2old = R2;
   xal::mxmspcadd(A.w.data(), A.mc(), A.mr(), B.w.data(), B.mc(), B.mr(), R2.w.data(), R2.mc(),
                  R2.mr(), c.nrow, c.nlink, c.ncol);
@@ -107,11 +119,7 @@ class MamuJob : public xaltest::FreshJob {
     FreshJob::SetUp();
     xaltest::alloc_pool(10000);
   }
-  int requests() const {
-    int nreq, nmark, lastw, avail, highw, basem1;
-    xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
-    return nreq;
-  }
+  static int requests() { return xaltest::pool_requests(); }
 };
 
 // Dense 3 x 3 helpers.
@@ -166,6 +174,18 @@ TEST_F(MamuJob, MisuseReport) {
   EXPECT_EQ(output(),
             "mamu\nincorrect use of mamu: integer arguments must be 1 or 0\n"
             "mamu\nincorrect use of mamu: integer arguments must be 1 or 0 2 0\n");
+}
+
+TEST_F(MamuJob, AnOrderWhoseSquarePassesIntStops) {
+  // 46341^2 > 2^31 - 1: stopped before any pool request or operand access.
+  const double none[1] = {0.0};
+  double c[1] = {0.0};
+  const int nreq = requests();
+  const auto t = xaltest::expect_termination([&] { xal::mamu(none, none, c, 1, 1, 1, 46341); });
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(output().find(" matrix order too large for one call parameters:46341 0"), std::string::npos)
+      << output();
+  EXPECT_EQ(requests(), nreq);
 }
 
 }  // namespace

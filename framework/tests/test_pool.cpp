@@ -1,5 +1,6 @@
 // Work pool.
 //  PoolRequests   request sequences: indices, overflow at the pool's end
+//  PoolSizes      negative and oversized requests stop
 //  PoolElements   byte-size variants round up to whole words
 //  PoolRelease    relmem floor, marks and their nesting
 //  PoolLimits     the 100th/101st mark, the 19999th/20000th request
@@ -9,7 +10,9 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -27,11 +30,7 @@ class PoolJob : public xaltest::FreshJob {
     ASSERT_EQ(st, 0);
     xal::meminit(0);
   }
-  int nreq() const {
-    int n, m, l, a, h, b;
-    xal::memstat(n, m, l, a, h, b);
-    return n;
-  }
+  static int nreq() { return xaltest::pool_requests(); }
 };
 
 // ---------------------------------------------------------------- requests
@@ -92,11 +91,205 @@ TEST_F(PoolJob, OverflowReportShowsTheRaisedCount) {
             std::string::npos);
 }
 
+// ---------------------------------------------------------------- sizes
+
+struct SizeCase {
+  const char* why;
+  void (*fn)(xal::PoolWord, xal::PoolWord&);
+  std::vector<xal::PoolWord> sizes;  // the last one stops
+  const char* stop;                  // expected second report line
+};
+
+class PoolSizes : public PoolJob, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(PoolSizes, StopThroughTheFatalPath) {
+  const SizeCase& c = GetParam();
+  make_pool(1000);
+  std::vector<xal::PoolWord> got;
+  const auto t = xaltest::expect_termination([&] {
+    for (xal::PoolWord n : c.sizes) {
+      xal::PoolWord idx = -1;
+      c.fn(n, idx);
+      got.push_back(idx);
+    }
+  });
+  EXPECT_EQ(t.status, 1);
+  EXPECT_EQ(got.size(), c.sizes.size() - 1) << c.why << ": nothing returned from the stop";
+  EXPECT_NE(output().find(c.stop), std::string::npos) << c.why << "\n" << output();
+}
+
+constexpr xal::PoolWord kMaxWord = std::numeric_limits<xal::PoolWord>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PoolSizes,
+    ::testing::Values(
+        SizeCase{"a negative size inside a sequence", xal::getmem, {100, -50},
+                 " negative request size, request no., size parameters:2 -50"},
+        SizeCase{"negative elements are not rounded to zero words", xal::getmem4, {-1},
+                 " negative request size, request no., size parameters:1 -1"},
+        SizeCase{"negative bytes", xal::getmem1, {-9},
+                 " negative request size, request no., size parameters:1 -9"},
+        SizeCase{"a size past 32 bits", xal::getmem, {10, xal::PoolWord(1) << 40},
+                 " memory overflow request no., amount needed parameters:2 1099511627786"},
+        SizeCase{"a size whose end would overflow 64 bits", xal::getmem, {10, kMaxWord},
+                 " memory overflow request no., amount needed parameters:2 9223372036854775807"},
+        SizeCase{"elements past 32 bits", xal::getmem4, {xal::PoolWord(1) << 33},
+                 " memory overflow request no., amount needed parameters:1 4294967296"},
+        SizeCase{"an aligned request past the end", xal::getmem_aligned, {3, 995},
+                 " memory overflow request no., amount needed parameters:2 1003"}));
+
+TEST_F(PoolJob, ZeroSizesAreRequests) {
+  make_pool(10);
+  xal::PoolWord a = 0, b = 0, c = 0;
+  xal::getmem(0, a);
+  xal::getmem4(0, b);
+  xal::getmem_aligned(0, c);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 1);
+  EXPECT_EQ(c, 1);
+  EXPECT_EQ(nreq(), 3);
+  EXPECT_TRUE(xal::pool_ints(b, 0).empty());
+}
+
+TEST_F(PoolJob, NegativeReleaseStops) {
+  make_pool(10);
+  int idx;
+  xal::getmem(1, idx);
+  const auto t = xaltest::expect_termination([] { xal::relmem(-1); });
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(output().find("** Error no. 1 in relmem **"), std::string::npos) << output();
+  EXPECT_EQ(nreq(), 1);
+}
+
+TEST_F(PoolJob, AnAddressBeyondAnIntIndexStopsItsIntCaller) {
+  // 2^31 + 16 words of address space, never touched; skipped where the
+  // machine cannot reserve them.
+  int st = -1;
+  xal::allocwork((xal::PoolWord(1) << 31) + 16, st);
+  if (st != 0) GTEST_SKIP() << "no 16 GiB of address space here";
+  xal::meminit(0);
+  xal::PoolWord big = 0, wide = 0;
+  xal::getmem(xal::PoolWord(1) << 31, big);
+  xal::getmem(0, wide);
+  EXPECT_EQ(wide, (xal::PoolWord(1) << 31) + 1) << "a 64-bit index is returned whole";
+  const auto t = xaltest::expect_termination([] {
+    int idx = 0;
+    xal::getmem(1, idx);
+  });
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(output().find(" pool address beyond a 32-bit index, request no., address parameters:3 2147483649"),
+            std::string::npos)
+      << output();
+  xal::freework(st);
+}
+
+// ---------------------------------------------------------------- alignment
+
+std::uintptr_t address_of(xal::PoolWord word) {
+  return reinterpret_cast<std::uintptr_t>(xal::bl(word));
+}
+
+TEST_F(PoolJob, BaseAndAlignedRequestsOnSixtyFourBytes) {
+  for (int words : {1, 7, 1000, 100003}) {
+    make_pool(words);
+    EXPECT_EQ(address_of(1) % 64, 0u) << words << " words";
+  }
+  make_pool(100);
+  // From each free word, the aligned request starts on the next multiple
+  // of eight words (plus one) and ends n words on.
+  struct {
+    xal::PoolWord before, n, want;
+  } cases[] = {{0, 5, 1}, {3, 10, 9}, {8, 1, 9}, {9, 0, 17}, {15, 2, 17}};
+  for (const auto& c : cases) {
+    xal::meminit(0);
+    xal::PoolWord idx = 0, next = 0;
+    xal::getmem(c.before, idx);
+    xal::getmem_aligned(c.n, idx);
+    EXPECT_EQ(idx, c.want) << c.before;
+    EXPECT_EQ(address_of(idx) % 64, 0u) << c.before;
+    xal::getmem(0, next);
+    EXPECT_EQ(next, c.want + c.n) << "the block ends n words after its start";
+    xal::relmem(2);
+    xal::getmem(0, next);
+    EXPECT_EQ(next, c.before + 1) << "padding and block go with one release";
+  }
+}
+
+// ---------------------------------------------------------------- views
+
+TEST_F(PoolJob, TypedViewsReadBackWhatWasWritten) {
+  make_pool(200);
+  // An integer request between two double requests, each written through
+  // its own view and read back through fresh views.
+  xal::PoolWord id1 = 0, ii = 0, id2 = 0;
+  xal::getmem(7, id1);
+  xal::getmem4(13, ii);  // 7 words
+  xal::getmem(5, id2);
+  auto d1 = xal::pool_doubles(id1, 7);
+  auto iv = xal::pool_ints(ii, 13);
+  auto d2 = xal::pool_doubles(id2, 5);
+  ASSERT_EQ(iv.size(), 13u);
+  for (std::size_t k = 0; k < d1.size(); ++k) d1[k] = 0.5 + double(k);
+  for (std::size_t k = 0; k < iv.size(); ++k) iv[k] = -7 * int(k) + (1 << 30);
+  for (std::size_t k = 0; k < d2.size(); ++k) d2[k] = -1e300 * double(k);
+  const auto r1 = xal::pool_doubles(id1, 7);
+  const auto ri = xal::pool_ints(ii, 13);
+  const auto r2 = xal::pool_doubles(id2, 5);
+  for (std::size_t k = 0; k < r1.size(); ++k) EXPECT_EQ(r1[k], 0.5 + double(k));
+  for (std::size_t k = 0; k < ri.size(); ++k) EXPECT_EQ(ri[k], -7 * int(k) + (1 << 30));
+  for (std::size_t k = 0; k < r2.size(); ++k) EXPECT_EQ(r2[k], -1e300 * double(k));
+  // The integers lie two to a word from the request's first byte, as the
+  // mixed-record accessors read them.
+  int v = 0;
+  xal::igetat(xal::bl(ii), 13, v);
+  EXPECT_EQ(v, -7 * 12 + (1 << 30));
+  EXPECT_EQ(static_cast<void*>(xal::pool_doubles(id2, 5).data()), static_cast<void*>(xal::bl(id2)));
+}
+
+TEST_F(PoolJob, IntegerLifetimeStartedOverAWordRequest) {
+  make_pool(20);
+  xal::PoolWord w = 0;
+  xal::getmem(4, w);
+  const auto d = xal::pool_doubles(w, 4);
+  for (double& x : d) x = 3.25;
+  const auto iv = xal::pool_start_ints(w, 8);
+  for (int k = 0; k < 8; ++k) iv[std::size_t(k)] = k * k;
+  EXPECT_EQ(xal::pool_ints(w, 8)[7], 49);
+  // After the release the words hold doubles again.
+  xal::relmem(1);
+  xal::getmem(4, w);
+  const auto d2 = xal::pool_doubles(w, 4);
+  for (double& x : d2) x = -2.0;
+  EXPECT_EQ(xal::pool_doubles(w, 4)[3], -2.0);
+}
+
+TEST_F(PoolJob, ViewsOutsideTheArrayStop) {
+  make_pool(10);
+  struct {
+    bool ints;
+    xal::PoolWord addr, n;
+  } cases[] = {{false, 0, 1}, {false, 10, 2}, {false, 1, -1}, {true, 10, 3}, {true, 1, 21},
+               {false, 1, kMaxWord}, {true, 12, 0}};
+  for (const auto& c : cases) {
+    const auto t = xaltest::expect_termination([&] {
+      if (c.ints)
+        (void)xal::pool_ints(c.addr, c.n);
+      else
+        (void)xal::pool_doubles(c.addr, c.n);
+    });
+    EXPECT_EQ(t.status, 1);
+    EXPECT_NE(output().find(" pool view outside the work array"), std::string::npos)
+        << c.addr << " " << c.n;
+  }
+  EXPECT_EQ(xal::pool_doubles(10, 1).size(), 1u) << "the last word is inside";
+  EXPECT_EQ(xal::pool_ints(10, 2).size(), 2u);
+}
+
 // ---------------------------------------------------------------- elements
 
 struct ElemCase {
   const char* name;
-  void (*fn)(int, int&);
+  void (*fn)(xal::PoolWord, int&);
   int n;
   int words;
 };
@@ -159,7 +352,8 @@ TEST_F(PoolJob, MarksRestoreAndNest) {
   EXPECT_EQ(nreq(), 4) << "the inner mark releases only its own request";
   xal::relmark();
   EXPECT_EQ(nreq(), 1);
-  int n, m, l, a, h, b;
+  int n, m;
+  xal::PoolWord l, a, h, b;
   xal::memstat(n, m, l, a, h, b);
   EXPECT_EQ(m, 0);
   EXPECT_EQ(l, 0);   // last word of request 1 (zero length at base 0)
@@ -208,8 +402,8 @@ TEST_F(PoolJob, AllocationSizes) {
       {0, 0, 0},
       {-5, 0, 0},
       {1000, 0, 1000},
-      {std::int64_t(1) << 31, -1, 0},  // beyond 32-bit word indices
-      {std::int64_t(3000) * 1000000, -1, 0},
+      {std::int64_t(1) << 60, -1, 0},  // 8 EiB: the allocation fails
+      {std::numeric_limits<std::int64_t>::max(), -1, 0},  // bytes beyond a size_t
   };
   for (const auto& c : cases) {
     int st = 99;

@@ -55,7 +55,8 @@ std::vector<Den1Call> den1_calls;
 // D1(j) = F1(j) - S1(j); with keep the block gets 7 + F1(1).
 void fake_den1(bool closed, int n, int ntri, int nocc, const xal::Den1Upd3SData& orb,
                const double* F1, const double* S1, double* D1, int keep, double* blk) {
-  int nreq, nmark, lastw, avail, highw, basem1;
+  int nreq, nmark;
+    xal::PoolWord lastw, avail, highw, basem1;
   xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
   den1_calls.push_back({closed, nocc, keep, blk != nullptr, nreq, &orb});
   for (int j = 0; j < 3 * ntri; ++j) D1[j] = F1[j] - S1[j];
@@ -132,7 +133,8 @@ TEST_F(Slv, EmptyRangeTouchesNothing) {
   EXPECT_TRUE(fake_.log.empty());
   EXPECT_TRUE(den1_calls.empty());
   EXPECT_TRUE(sand_mats.empty());
-  int nreq, nmark, lastw, avail, highw, basem1;
+  int nreq, nmark;
+    xal::PoolWord lastw, avail, highw, basem1;
   xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
   EXPECT_EQ(nreq, 0);
 }
@@ -183,7 +185,8 @@ TEST_F(Slv, ClosedShellRightHandSides) {
       }
     }
     EXPECT_EQ(writes_to(79), vcd ? 2 : 0);
-    int nreq, nmark, lastw, avail, highw, basem1;
+    int nreq, nmark;
+    xal::PoolWord lastw, avail, highw, basem1;
     xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
     EXPECT_EQ(nreq, 1);  // the block is released
   }

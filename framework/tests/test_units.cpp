@@ -10,7 +10,9 @@
 //  Unformatted        several items per record, short records, peeking,
 //                     skipping both ways, records larger than the buffer.
 //  Direct             record placement, holes, records past the end, > 2 GB
-//                     offsets.
+//                     offsets, records longer than the zero block.
+//  Seek/scratch       byte-offset positioning of unformatted units, open
+//                     serials, scratch files in the scratch folder.
 //  StdStreams         units on a pipe: buffered writes reach it on flush /
 //                     close_all; reading lines from it.
 #include <fcntl.h>
@@ -417,6 +419,103 @@ TEST_F(Units, DirectAccess) {
             }()),
             io::kErrBadRecord)
       << "direct access needs a record length";
+}
+
+TEST_F(Units, DirectAccessLongRecords) {
+  // Records longer than the 64 KiB zero block: short writes are padded in
+  // pieces, full ones written whole; each reads back with zeros after its data.
+  struct {
+    std::int64_t reclen;
+    std::size_t words;  // written
+  } cases[] = {{8, 1}, {8 * 9000, 1}, {8 * 9000, 8999}, {3 << 20, 5}, {3 << 20, (3 << 20) / 8}};
+  for (const auto& c : cases) {
+    io::OpenSpec how;
+    how.form = io::Form::Unformatted;
+    how.access = io::Access::Direct;
+    how.reclen = c.reclen;
+    ASSERT_EQ(io::open(53, path("long"), how), 0);
+    const std::size_t all = std::size_t(c.reclen) / 8;
+    std::vector<double> full(all, -3.5), mine(c.words);
+    for (std::size_t k = 0; k < c.words; ++k) mine[k] = 1.0 + double(k);
+    ASSERT_EQ(io::write_direct(53, 2, io::bytes_of(full.data(), all)), 0);
+    ASSERT_EQ(io::write_direct(53, 2, io::bytes_of(mine.data(), c.words)), 0);
+    std::vector<double> got(all, -1.0);
+    ASSERT_EQ(io::read_direct(53, 2, io::bytes_of_mut(got.data(), all)), 0);
+    for (std::size_t k = 0; k < all; ++k)
+      ASSERT_EQ(got[k], k < c.words ? 1.0 + double(k) : 0.0) << c.reclen << " word " << k;
+    io::close(53, true);
+  }
+}
+
+TEST_F(Units, SeekAndTellByByteOffset) {
+  io::OpenSpec how;
+  how.form = io::Form::Unformatted;
+  ASSERT_EQ(io::open(54, path("seq"), how), 0);
+  std::vector<std::int64_t> at;
+  for (std::int32_t k = 1; k <= 4; ++k) {
+    std::int64_t off = -1;
+    ASSERT_EQ(io::tell(54, off), 0);
+    at.push_back(off);
+    const std::vector<double> body(std::size_t(k) * 5000, k);
+    ASSERT_EQ(io::write_record(54, {io::bytes_of(k), io::bytes_of(body.data(), body.size())}), 0);
+  }
+  EXPECT_EQ(at[1], 16 + 4 + 8 * 5000) << "a record costs its data and two lengths";
+  for (int k : {3, 1, 2, 4}) {  // the last read leaves the unit at the end
+    ASSERT_EQ(io::seek(54, at[std::size_t(k - 1)]), 0);
+    std::int32_t got = 0;
+    ASSERT_EQ(io::read_record(54, {io::bytes_of_mut(got)}), 0);
+    EXPECT_EQ(got, k);
+  }
+  std::int64_t end = 0;
+  ASSERT_EQ(io::tell(54, end), 0);
+  EXPECT_EQ(io::read_record(54, {}), io::kEof);
+  ASSERT_EQ(io::seek(54, at[0]), 0) << "a seek also leaves the end of file";
+  EXPECT_EQ(io::skip_record(54), 0);
+  EXPECT_EQ(io::seek(54, end + 1), io::kErrBadRecord);
+  EXPECT_EQ(io::seek(54, -1), io::kErrBadRecord);
+  ASSERT_EQ(io::open(55, path("text")), 0);
+  EXPECT_EQ(io::seek(55, 0), io::kErrWrongKind);
+  EXPECT_EQ(io::seek(56, 0), io::kErrNotOpen);
+  // A unit opened again has a new serial.
+  const std::uint64_t first = io::open_id(54);
+  EXPECT_NE(first, 0u);
+  io::close(54);
+  EXPECT_EQ(io::open_id(54), 0u);
+  ASSERT_EQ(io::open(54, path("seq"), how), 0);
+  EXPECT_NE(io::open_id(54), first);
+}
+
+// Descriptors of this process whose file lies in `folder`.
+int open_files_in(const fs::path& folder) {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = fs::read_symlink(e.path(), ec).string();
+    if (!ec && target.rfind(folder.string() + "/", 0) == 0) ++n;
+  }
+  return n;
+}
+
+TEST_F(Units, ScratchFilesGoToTheScratchFolder) {
+  const fs::path scr = dir_ / "scr";
+  fs::create_directory(scr);
+  io::OpenSpec how;
+  how.status = io::Status::Scratch;
+  how.form = io::Form::Unformatted;
+  io::set_scratch_folder(scr.string() + "/");
+  EXPECT_EQ(io::scratch_folder(), scr.string() + "/");
+  ASSERT_EQ(io::open(57, "", how), 0);
+  EXPECT_EQ(open_files_in(scr), 1);
+  EXPECT_TRUE(fs::is_empty(scr)) << "the scratch file has no name";
+  io::close(57);
+  EXPECT_EQ(open_files_in(scr), 0);
+  // A missing folder is an error, not a silent move elsewhere.
+  io::set_scratch_folder((dir_ / "none").string());
+  EXPECT_EQ(io::open(57, "", how), io::kErrSystem);
+  io::set_scratch_folder("");
+  ASSERT_EQ(io::open(57, "", how), 0) << "no folder set: $TMPDIR or /tmp";
+  EXPECT_EQ(open_files_in(scr), 0);
+  io::close(57);
 }
 
 TEST_F(Units, StdStreamsOnPipes) {

@@ -45,12 +45,14 @@ class BlockMemory : public xaltest::FreshJob {
     q.NPCD = nprim[2] * nprim[3];
   }
   static int next_free() {
-    int nreq, nmark, lastw, avail, highw, basem1;
+    int nreq, nmark;
+    xal::PoolWord lastw, avail, highw, basem1;
     xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
-    return lastw + 1;
+    return static_cast<int>(lastw + 1);
   }
   static int requests() {
-    int nreq, nmark, lastw, avail, highw, basem1;
+    int nreq, nmark;
+    xal::PoolWord lastw, avail, highw, basem1;
     xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
     return nreq;
   }

@@ -136,11 +136,13 @@ TEST_F(PairBlockData, CheckRun) {
   r.bnppij = 78;
   r.bnpij = 79;
   r.tpairs = 1.5;
-  int nreq0, nmark, last0, avail, highw, basem1;
+  int nreq0, nmark;
+  xal::PoolWord last0, avail, highw, basem1;
   xal::memstat(nreq0, nmark, last0, avail, highw, basem1);
   xal::prepblij(1, bb.inx.data(), blocks.npairs.data(), blocks.ldb, bb.ishell.data(),
                 bb.jshell.data(), blocks.table.data());
-  int nreq, last;
+  int nreq;
+  xal::PoolWord last;
   xal::memstat(nreq, nmark, last, avail, highw, basem1);
   EXPECT_EQ(nreq, nreq0 + 1);
   EXPECT_EQ(last, last0);

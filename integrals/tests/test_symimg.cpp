@@ -58,12 +58,14 @@ TEST_F(SymSwitch, SymimgTakesNewTablesWhenNoneExist) {
                         {"inuc", inuc}, {"ibas", ibas}, {"nsym", 0}})
     xal::setival(key, v);
   xal::twelcom.nsymx = 0;
-  int nreq0, nmark, lastw0, avail, highw, basem1;
+  int nreq0, nmark;
+  xal::PoolWord lastw0, avail, highw, basem1;
   xal::memstat(nreq0, nmark, lastw0, avail, highw, basem1);
   // Fill the place the shell table will take with garbage.
   for (int w = lastw0 + 1; w <= lastw0 + 40; ++w) *xal::bl(w) = -1.0;
   xal::symimg(true);  // reuse asked, but there are no tables yet
-  int nreq, lastw;
+  int nreq;
+  xal::PoolWord lastw;
   xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
   EXPECT_EQ(nreq, nreq0 + 2);
   const int ifp = xal::getivalf("SymFunPr"), isp = xal::getivalf("SymShPr");

@@ -33,7 +33,8 @@ namespace {
 using Vec = std::vector<double>;
 
 struct Info {
-  int shape, rows, cols, address, length;
+  int shape, rows, cols;
+  std::int64_t address, length;
 };
 
 Info info(const std::string& name) {
@@ -62,19 +63,21 @@ class MatStore : public xaltest::FreshJob {
   }
   // Requests and last word of the pool.
   std::pair<int, int> pool() const {
-    int nreq, nmark, lastw, avail, highw, basem1;
+    int nreq, nmark;
+    xal::PoolWord lastw, avail, highw, basem1;
     xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
     return {nreq, lastw};
   }
   // The pool's high-water mark.
   int high_water() const {
-    int nreq, nmark, lastw, avail, highw, basem1;
+    int nreq, nmark;
+    xal::PoolWord lastw, avail, highw, basem1;
     xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
     return highw;
   }
   // Expects fn to stop with this report.
   void expect_stop(const std::function<void()>& fn, int errnum, const std::string& routine,
-                   const std::string& msg, int n1 = 0, int n2 = 0) {
+                   const std::string& msg, std::int64_t n1 = 0, std::int64_t n2 = 0) {
     const std::string before = output();
     const auto t = xaltest::expect_termination(fn);
     EXPECT_EQ(t.status, 1);
@@ -121,6 +124,30 @@ TEST_F(MatTable, DefinitionsAreRecoded) {
     EXPECT_EQ(i.address, next) << c.name;
     EXPECT_EQ(xal::mataddr(c.name), next);
     next += c.length;
+  }
+}
+
+TEST_F(MatTable, SizesBeyondThePoolStop) {
+  // Lengths past 32 bits are formed whole and reach the pool's overflow stop.
+  struct Case {
+    char shape;
+    int code, n, m;
+    std::int64_t length;
+  };
+  const Case cases[] = {{'q', 2, 50000, 50000, 2500000000},
+                        {'s', 3, 70000, 1, std::int64_t(70000) * 70001 / 2},
+                        {'r', 5, 65536, 65537, std::int64_t(65536) * 65537},
+                        {'q', 2, 640, 640, 409600}};  // just past this pool of 400000 words
+  for (const Case& c : cases) {
+    int m = c.m;
+    std::int64_t len = 0;
+    xal::matlen(c.code, c.n, m, len);
+    EXPECT_EQ(len, c.length) << c.shape << c.n;
+    const auto [nreq, lastw] = pool();
+    expect_stop([&] { xal::matdef("big", c.shape, c.n, c.m); }, 1, "getmem",
+                " memory overflow request no., amount needed", nreq + 1, lastw + c.length);
+    xal::matreset();
+    xaltest::alloc_pool(400000);
   }
 }
 

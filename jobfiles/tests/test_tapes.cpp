@@ -6,7 +6,8 @@
 //                record-length message) with and without the directory.
 //  Tapes.*       wrong-tape message, tape-order positioning, tapes without a
 //                start-up file, rebuilding tapes 1 and 4 from an earlier
-//                run's files, the 2001st directory entry.
+//                run's files, the 2001st directory entry; reads seek to
+//                their record (a constant number of system reads).
 //  TapeStops     the fatal stops and their messages.
 #include <algorithm>
 #include <cstdio>
@@ -244,6 +245,55 @@ TEST_F(Tapes, PositionFollowsTheUnit) {
   WRI(d.data(), 1, 1, 0, "D");
   EXPECT_EQ(find(1, "D"), 4);
   EXPECT_EQ(records_on_file(11), 4);
+}
+
+TEST_F(Tapes, ReadsSeekToTheirRecord) {
+  // 200 records longer than the unit's 64 KiB read window: every read,
+  // forward, backward or of the last record, costs the same few reads.
+  constexpr int kLen = 9000;
+  const auto name = [](int k) { return "r" + std::to_string(1000 + k); };
+  for (int k = 1; k <= 200; ++k) {
+    const auto d = payload(k, kLen);
+    WRI(d.data(), kLen, 3, 0, name(k));
+  }
+  std::vector<double> a(kLen);
+  const auto reads_for = [&](int k, int len) {
+    std::fill(a.begin(), a.end(), -1.0);
+    const std::int64_t before = xal::io::system_reads();
+    REA(a.data(), len, 3, name(k));
+    const std::int64_t n = xal::io::system_reads() - before;
+    EXPECT_EQ(a, payload(k, kLen)) << name(k);
+    return n;
+  };
+  for (int k : {1, 200, 2, 150, 200, 1}) EXPECT_LE(reads_for(k, kLen), 3) << name(k);
+  EXPECT_LE(reads_for(200, 0), 3) << "the stored length, read from the header";
+  // After a rebuild from the file the offsets are those the scan passed.
+  xal::tapeinit();
+  xal::tapescan(3, 0);
+  for (int k : {200, 1, 100}) EXPECT_LE(reads_for(k, kLen), 3) << "rescanned " << name(k);
+}
+
+TEST_F(Tapes, AReopenedUnitForgetsItsOffsets) {
+  // Tape 2 holds two longer records and then "C"; tape 1 three short ones,
+  // the third also "C". Unit 11 reopened on tape 2's file must find the
+  // third record of that file, not an offset inside it.
+  for (int k = 0; k < 2; ++k) {
+    const auto d = payload(10 + k, 5);
+    WRI(d.data(), 5, 2, 0, std::string(1, char('X' + k)));
+  }
+  const auto c2 = payload(20, 2);
+  WRI(c2.data(), 2, 2, 0, "C");
+  for (int k = 0; k < 3; ++k) {
+    const auto d = payload(k, 2);
+    WRI(d.data(), 2, 1, 0, std::string(1, char('A' + k)));
+  }
+  EXPECT_EQ(read("C", 1, 2), payload(2, 2)) << "tape 1 before the reopen";
+  xal::io::close(11);
+  xal::io::flush(12);
+  xal::io::OpenSpec spec;
+  spec.form = xal::io::Form::Unformatted;
+  ASSERT_EQ(xal::io::open(11, tape_path(12), spec), 0);
+  EXPECT_EQ(read("C", 1, 2), c2);
 }
 
 TEST_F(Tapes, TapesWithoutStartupFileUseScratch) {

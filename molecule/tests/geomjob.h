@@ -96,11 +96,7 @@ class GeomJob : public xaltest::FreshJob {
 
 // Contents of a file of molecule/tests/data.
 inline std::string fixture(const std::string& name) {
-  std::ifstream f(xaltest::source_path("molecule/tests/data") / name, std::ios::binary);
-  EXPECT_TRUE(f) << name;
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
+  return xaltest::source_text("molecule/tests/data/" + name);
 }
 
 // Nuclear-data records built in a test: five words a centre.

@@ -69,7 +69,8 @@ class Bondsurv : public GeomJob {
  protected:
   std::vector<std::string> survey(const std::vector<Centre>& c) {
     const auto rec = molecule(c);
-    int nreq0, nm, lw, av, hw, b0;
+    int nreq0, nm;
+    xal::PoolWord lw, av, hw, b0;
     xal::memstat(nreq0, nm, lw, av, hw, b0);
     xal::bondsurv(int(c.size()), rec.data());
     int nreq1;

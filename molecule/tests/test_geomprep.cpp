@@ -136,7 +136,9 @@ TEST_F(Setup, WaterGoldenFiles) {
   run(j);
   EXPECT_EQ(natom, 3);
   EXPECT_EQ(ndummy, 0);
-  EXPECT_EQ(read_file("job.sym"), fixture("water_c2v.sym"));
+  // The same bytes as the golden .sym of the job case geom_water.
+  EXPECT_EQ(read_file("job.sym"),
+            xaltest::source_text("tests/jobs/geom_water/golden/geom_water.sym"));
   const std::string out = output();
   EXPECT_NE(out.find(fixture("water_stdorient.txt")), std::string::npos) << out;
   EXPECT_NE(out.find("\n   Point Group: C2V   Number of degrees of freedom:   2\n"),

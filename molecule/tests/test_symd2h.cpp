@@ -441,7 +441,8 @@ TEST_F(OrbitalLabels, WaterListing) {
       " Summary occupancy  A1    B1    B2\n"
       "                     3     1     1\n";
   EXPECT_EQ(output().substr(before), expect);
-  int nreq = 0, nmark = 0, lastw = 0, avail = 0, highw = 0, basem1 = 0;
+  int nreq = 0, nmark = 0;
+  xal::PoolWord lastw = 0, avail = 0, highw = 0, basem1 = 0;
   xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
   EXPECT_EQ(nreq, 1) << "the work blocks are released";
 }

@@ -34,7 +34,7 @@ namespace {
 
 using Mat = std::vector<double>;  // n x n by columns
 
-double* M(std::string_view name) { return xal::bl(xal::mataddr(name)); }
+double* M(std::string_view name) { return xal::matview(name).data(); }
 
 Mat random_sym(int n, std::mt19937& g, double diag) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);

@@ -33,7 +33,7 @@ TEST_F(Dens, DensityFromOccupiedColumns) {
   xal::matdef("dens", 's', n, n);
   for (bool closed : {true, false}) {
     xal::mkdens("coef", "dens", 2, closed);
-    const double* d = xal::bl(xal::mataddr("dens"));
+    const double* d = xal::matview("dens").data();
     for (int i = 1; i <= n; ++i)
       for (int j = 1; j <= i; ++j) {
         const double ref = (closed ? 2.0 : 1.0) * (C[i - 1] * C[j - 1] + C[i + 2] * C[j + 2]);
@@ -43,24 +43,25 @@ TEST_F(Dens, DensityFromOccupiedColumns) {
     xal::matindx("occu", idx);
     EXPECT_EQ(idx, 0);
   }
-  int before = 0, after = 0, nm, a, b, c, e;
+  int before = 0, after = 0, nm = 0;
+  xal::PoolWord a, b, c, e;
   xal::memstat(before, nm, a, b, c, e);
   xal::mkdens("coef", "dens", 0, true);
   xal::memstat(after, nm, a, b, c, e);
   EXPECT_EQ(before, after);
-  for (int k = 0; k < 6; ++k) EXPECT_EQ(xal::bl(xal::mataddr("dens"))[k], 0.0);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(xal::matview("dens").data()[k], 0.0);
 }
 
 TEST_F(Dens, DiagaddAnyShape) {
   xal::matdef("diag", 'd', 3, 3);
   xal::matfrom("diag", std::vector<double>{1, 2, 3}.data(), 3);
   xal::diagadd("diag", 2, 0.5);
-  EXPECT_EQ(std::vector<double>(xal::bl(xal::mataddr("diag")), xal::bl(xal::mataddr("diag")) + 3),
+  EXPECT_EQ(std::vector<double>(xal::matview("diag").data(), xal::matview("diag").data() + 3),
             (std::vector<double>{1.5, 2.5, 3}));
   xal::matdef("f", 's', 2, 2);
   xal::matfrom("f", std::vector<double>{1, 2, 3}.data(), 3);
   xal::diagadd("f", 2, -1.0);
-  const double* f = xal::bl(xal::mataddr("f"));
+  const double* f = xal::matview("f").data();
   EXPECT_EQ(f[0], 0.0);
   EXPECT_EQ(f[1], 2.0);
   EXPECT_EQ(f[2], 2.0);

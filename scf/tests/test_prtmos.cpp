@@ -78,9 +78,10 @@ TEST_F(Prtmos, MoreOrbitalsThanFunctionsAndNamedMatrix) {
   std::vector<double> eps(kNcf, 0.0);
   int inuc = 0, ictr = 0;
   xal::getmem(10, inuc);
-  xal::getmem(18, ictr);
-  std::copy(nuc.begin(), nuc.end(), xal::bl(inuc));
-  std::memcpy(xal::bl(ictr), inx.data(), sizeof(int) * inx.size());
+  xal::getmem4(36, ictr);
+  std::copy(nuc.begin(), nuc.end(), xal::pool_doubles(inuc, 10).begin());
+  std::copy(inx.begin(), inx.end(), xal::pool_ints(ictr, 36).begin());
+  xal::setival("na", 2);
   xal::setival("ncf", kNcf);
   xal::setival("ncs", 3);
   xal::setival("inuc", inuc);

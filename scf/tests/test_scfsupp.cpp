@@ -57,7 +57,7 @@ TEST_F(ScfSupp, Fermshft) {
   const std::vector<double> e0 = {-50.0, 0.1, 50.0};
   xal::matfrom("eps", e0.data(), 3);
   xal::fermshft("eps", 3, 0.0, 0.1, 0.01);
-  const double* e = xal::bl(xal::mataddr("eps"));
+  const double* e = xal::matview("eps").data();
   for (int k = 0; k < 3; ++k) EXPECT_EQ(e[k], e0[k]);
   xal::fermshft("eps", 3, 0.4, 0.1, 0.01);
   EXPECT_DOUBLE_EQ(e[0], -50.0 + 0.4);  // occupation 1

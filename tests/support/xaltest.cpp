@@ -9,6 +9,7 @@
 
 #include "framework/depot.h"
 #include "framework/driver/driver.h"
+#include "framework/driver/jobstat.h"
 #include "framework/pool.h"
 #include "framework/slv.h"
 #include "framework/units.h"
@@ -36,7 +37,7 @@ struct ModuleReset {
   void (*reset)();
 };
 const ModuleReset kResets[] = {
-    {"framework units", [] { xal::io::close_all(); }},
+    {"framework units", [] { xal::io::close_all(); xal::io::set_scratch_folder(""); }},
     {"framework messages", [] { xal::msgclear(); }},
     {"framework store", [] { xal::depot_reset_for_run(); xal::depotclr(); }},
     {"framework pool", [] { int st = 0; xal::freework(st); xal::meminit(0); }},
@@ -53,6 +54,8 @@ const ModuleReset kResets[] = {
     {"integrals Rys record", xal::rys_reset},
     {"scf DIIS subspace", xal::diis_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
+    {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
+    {"driver module table", xal::reset_module_table},
 };
 
 }  // namespace
@@ -68,6 +71,13 @@ void alloc_pool(int words) {
   xal::meminit(0);
   int first = 0;
   xal::getmem(0, first);
+}
+
+int pool_requests() {
+  int nreq, nmark;
+  xal::PoolWord lastw, avail, highw, basem1;
+  xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
+  return nreq;
 }
 
 std::filesystem::path make_temp_dir(const std::string& tag) {
@@ -86,6 +96,14 @@ std::filesystem::path source_path(const std::string& rel) {
       src ? std::filesystem::path(src)
           : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
   return top / rel;
+}
+
+std::string source_text(const std::string& rel) {
+  std::ifstream f(source_path(rel), std::ios::binary);
+  EXPECT_TRUE(f) << rel;
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
 }
 
 void FreshJob::SetUp() {
@@ -107,6 +125,7 @@ void FreshJob::SetUp() {
 
 void FreshJob::TearDown() {
   xal::io::close_all();
+  xal::io::set_scratch_folder("");
   std::filesystem::current_path(old_cwd_);
   std::error_code ec;
   if (!HasFailure()) std::filesystem::remove_all(dir, ec);

@@ -33,6 +33,9 @@ xal::Termination expect_termination(const std::function<void()>& fn);
 // of 0 words, as the job's memory set-up does.
 void alloc_pool(int words);
 
+// Open requests of the work pool (memstat's first value).
+int pool_requests();
+
 // Resets every global store of the program to its load-time state.
 void reset_program_state();
 
@@ -42,5 +45,8 @@ std::filesystem::path make_temp_dir(const std::string& tag);
 // Path of rel (e.g. "molecule/tests/data") in the source tree: under
 // XAL_SOURCE_DIR, which ctest sets; run directly, the tree this file is in.
 std::filesystem::path source_path(const std::string& rel);
+// Contents of the file rel of the source tree (a failed expectation and ""
+// when it cannot be read).
+std::string source_text(const std::string& rel);
 
 }  // namespace xaltest

@@ -175,7 +175,8 @@ TEST_F(MemoryCard, AllocmemPlacesTheFirstRequest) {
   int ioff = -1;
   xal::allocmem(words, ioff);
   EXPECT_EQ(ioff, 0);
-  int nreq, nmark, lastw, avail, highw, basem1;
+  int nreq, nmark;
+    xal::PoolWord lastw, avail, highw, basem1;
   xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
   EXPECT_EQ(nreq, 1);
   EXPECT_EQ(avail, 100);
@@ -281,6 +282,7 @@ TEST_F(Directories, ScratchFromXalScrdir) {
   env.set("XAL_SCRDIR", "/some/dir");
   xal::setscrdir();
   EXPECT_EQ(xal::getchtrim("scrdir"), "/some/dir/");
+  EXPECT_EQ(xal::io::scratch_folder(), "/some/dir/") << "anonymous scratch files go there too";
 }
 
 TEST_F(Directories, DefaultScratchIsAPrivateFolder) {

@@ -329,6 +329,7 @@ TEST_F(FileCard, SaveNameAndDirectories) {
   EXPECT_EQ(xal::getchtrim("savf"), "SavedJob");
   EXPECT_EQ(xal::getchtrim("jobname"), "SavedJob");
   EXPECT_EQ(xal::getchtrim("scrdir"), (dir / "s2").string() + "/");
+  EXPECT_EQ(xal::io::scratch_folder(), (dir / "s2").string() + "/");
   EXPECT_EQ(xal::getchtrim("scrf"), (dir / "s2" / "xal_scr_SavedJob").string());
   EXPECT_EQ(xal::getchtrim("BASDIR"), "/opt/Basis/");
   EXPECT_EQ(xal::getivalf("keep"), 1);

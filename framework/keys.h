@@ -1,0 +1,166 @@
+// Keys of the named-value store (framework/depot.h) that the code uses,
+// one constant each: call sites write key::ncs instead of "ncs", so a key
+// is spelled once. Keys are case-sensitive and at most 8 characters.
+// Grouped by the part of the program that writes them.
+//
+// The store scans its tables on every look-up: code that runs in loops
+// reads the values it needs into locals or a settings record first.
+#pragma once
+#include <string_view>
+
+namespace xal::key {
+
+// Start-up constants and unit factors (depotini).
+inline constexpr std::string_view ten_m8 = "10-8";
+inline constexpr std::string_view acc = "acc";
+inline constexpr std::string_view ajou = "ajou";
+inline constexpr std::string_view amu = "amu";
+inline constexpr std::string_view angs = "angs";
+inline constexpr std::string_view c = "c";
+inline constexpr std::string_view deby = "deby";
+inline constexpr std::string_view dkel = "dkel";
+inline constexpr std::string_view evol = "evol";
+inline constexpr std::string_view four = "four";
+inline constexpr std::string_view hbar = "hbar";
+inline constexpr std::string_view Hertz = "Hertz";
+inline constexpr std::string_view kcal_mol = "kcal/mol";
+inline constexpr std::string_view kJ_mol = "kJ/mol";
+inline constexpr std::string_view one = "one";
+inline constexpr std::string_view pi = "pi";
+inline constexpr std::string_view time = "time";
+inline constexpr std::string_view zero = "zero";
+
+// Platform layer: fatal-error texts.
+inline constexpr std::string_view errm1 = "errm1";
+inline constexpr std::string_view errm2 = "errm2";
+
+// Job driver: job, files, memory, CPU card and run settings.
+inline constexpr std::string_view accu = "accu";
+inline constexpr std::string_view archit = "archit";
+inline constexpr std::string_view BASDIR = "BASDIR";
+inline constexpr std::string_view cach = "cach";
+inline constexpr std::string_view chec = "chec";
+inline constexpr std::string_view dire = "dire";
+inline constexpr std::string_view double_ = "double";
+inline constexpr std::string_view hostname = "hostname";
+inline constexpr std::string_view iarc = "iarc";
+inline constexpr std::string_view icon = "icon";
+inline constexpr std::string_view icond = "icond";
+inline constexpr std::string_view incore = "incore";
+inline constexpr std::string_view incorex = "incorex";
+inline constexpr std::string_view indisk = "indisk";
+inline constexpr std::string_view inp = "inp";
+inline constexpr std::string_view ints = "ints";
+inline constexpr std::string_view ioffset = "ioffset";
+inline constexpr std::string_view iout = "iout";
+inline constexpr std::string_view ipun = "ipun";
+inline constexpr std::string_view isumscf = "isumscf";
+inline constexpr std::string_view jobname = "jobname";
+inline constexpr std::string_view keep = "keep";
+inline constexpr std::string_view lcore = "lcore";
+inline constexpr std::string_view memr = "memr";
+inline constexpr std::string_view meth = "meth";
+inline constexpr std::string_view nbits = "nbits";
+inline constexpr std::string_view ncpus = "ncpus";
+inline constexpr std::string_view nslv = "nslv";
+inline constexpr std::string_view prec = "prec";
+inline constexpr std::string_view progname = "progname";
+inline constexpr std::string_view revision = "revision";
+inline constexpr std::string_view savf = "savf";
+inline constexpr std::string_view scrdir = "scrdir";
+inline constexpr std::string_view scrf = "scrf";
+inline constexpr std::string_view stderr = "stderr";
+inline constexpr std::string_view tim = "tim";
+inline constexpr std::string_view titl = "titl";
+inline constexpr std::string_view version = "version";
+inline constexpr std::string_view xal_root = "xal_root";
+
+// Geometry and symmetry (molecule/).
+inline constexpr std::string_view Abelian = "Abelian";
+inline constexpr std::string_view charge = "charge";
+inline constexpr std::string_view eapr = "eapr";
+inline constexpr std::string_view field = "field";
+inline constexpr std::string_view fieldX = "fieldX";
+inline constexpr std::string_view fieldY = "fieldY";
+inline constexpr std::string_view fieldZ = "fieldZ";
+inline constexpr std::string_view inuc = "inuc";
+inline constexpr std::string_view mass = "mass";
+inline constexpr std::string_view Multip = "Multip";
+inline constexpr std::string_view na = "na";
+inline constexpr std::string_view NAlpha = "NAlpha";
+inline constexpr std::string_view NBeta = "NBeta";
+inline constexpr std::string_view ndum = "ndum";
+inline constexpr std::string_view ndum1 = "ndum1";
+inline constexpr std::string_view ndum2 = "ndum2";
+inline constexpr std::string_view ngener = "ngener";
+inline constexpr std::string_view NMol = "NMol";
+inline constexpr std::string_view nsym = "nsym";
+inline constexpr std::string_view nsyo = "nsyo";
+inline constexpr std::string_view Ptgroup = "Ptgroup";
+inline constexpr std::string_view qtot = "qtot";
+inline constexpr std::string_view Sflies = "Sflies";
+inline constexpr std::string_view SymNuPr = "SymNuPr";
+inline constexpr std::string_view SymNuPr1 = "SymNuPr1";
+inline constexpr std::string_view weig = "weig";
+
+// Basis set and pseudopotentials (basis/).
+inline constexpr std::string_view iarad = "iarad";
+inline constexpr std::string_view ibas = "ibas";
+inline constexpr std::string_view icrad = "icrad";
+inline constexpr std::string_view ictr = "ictr";
+inline constexpr std::string_view iiecpdat = "iiecpdat";
+inline constexpr std::string_view inrrad = "inrrad";
+inline constexpr std::string_view iprn = "iprn";
+inline constexpr std::string_view ith1 = "ith1";
+inline constexpr std::string_view ithr = "ithr";
+inline constexpr std::string_view maxlpsp = "maxlpsp";
+inline constexpr std::string_view nbf = "nbf";
+inline constexpr std::string_view ncf = "ncf";
+inline constexpr std::string_view ncs = "ncs";
+inline constexpr std::string_view nelpsp = "nelpsp";
+inline constexpr std::string_view npsp = "npsp";
+inline constexpr std::string_view nradp = "nradp";
+inline constexpr std::string_view nsh = "nsh";
+inline constexpr std::string_view reor = "reor";
+inline constexpr std::string_view sfpr_sp = "sfpr_sp";
+inline constexpr std::string_view sspr_sp = "sspr_sp";
+inline constexpr std::string_view stab = "stab";
+inline constexpr std::string_view SymFunPr = "SymFunPr";
+inline constexpr std::string_view SymShPr = "SymShPr";
+
+// Integral settings and symmetry images (integrals/).
+inline constexpr std::string_view gran = "gran";
+inline constexpr std::string_view iroute = "iroute";
+inline constexpr std::string_view istat = "istat";
+inline constexpr std::string_view limblks = "limblks";
+inline constexpr std::string_view limpair = "limpair";
+inline constexpr std::string_view limxmem = "limxmem";
+inline constexpr std::string_view maxprice = "maxprice";
+inline constexpr std::string_view ncache = "ncache";
+inline constexpr std::string_view nsymC = "nsymC";
+
+// SCF (scf/): the small basis of a later dual-basis step.
+inline constexpr std::string_view nbf_sm = "nbf_sm";
+inline constexpr std::string_view ncf_sm = "ncf_sm";
+inline constexpr std::string_view ncs_sm = "ncs_sm";
+inline constexpr std::string_view nsh_sm = "nsh_sm";
+
+// Written by modules not built yet (derivative callers, parallel statistics, vibrations); read here.
+inline constexpr std::string_view bcast = "bcast";
+inline constexpr std::string_view cpus = "cpus";
+inline constexpr std::string_view cpuscum = "cpuscum";
+inline constexpr std::string_view imbal = "imbal";
+inline constexpr std::string_view lden = "lden";
+inline constexpr std::string_view ldensB = "ldensB";
+inline constexpr std::string_view ldensi = "ldensi";
+inline constexpr std::string_view ldewsi = "ldewsi";
+inline constexpr std::string_view lfock0 = "lfock0";
+inline constexpr std::string_view lfock0B = "lfock0B";
+inline constexpr std::string_view lsmat = "lsmat";
+inline constexpr std::string_view lvec = "lvec";
+inline constexpr std::string_view lvecB = "lvecB";
+inline constexpr std::string_view reduce = "reduce";
+inline constexpr std::string_view rmsg = "rmsg";
+inline constexpr std::string_view vcd = "vcd";
+
+}  // namespace xal::key
