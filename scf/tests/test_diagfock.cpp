@@ -231,6 +231,25 @@ TEST_F(Orthog, DiagfockAgainstGeneralisedEigenproblem) {
     EXPECT_NEAR(M("diag")[k] + (k < nocc ? 2 * sigma : 0.0), ref[k], 1e-10) << k;
 }
 
+TEST_F(Orthog, DiagfockStopsWhenTheEigenSolverFails) {
+  const int n = 3;
+  set_ncf(n);
+  Mat I(n * n, 0.0), F(n * n, 0.0);
+  for (int k = 0; k < n; ++k) I[k * (n + 1)] = F[k * (n + 1)] = 1.0;
+  F[1] = F[n] = std::nan("");
+  put_packed("s", I, n);
+  put_packed("fock", F, n);
+  double xlow = 0.0;
+  xal::Cholesky("s", "u", n, xlow);
+  xal::U_inverse("u", "uinv", n);
+  xal::matdef("diag", 'd', n, n);
+  xal::matdef("coef", 'q', n, n);
+  xal::matdef("dens", 's', n, n);
+  const std::string rep = scftest::stop_report(
+      dir, [&] { xal::diagfock("fock", "u", "uinv", "diag", "coef", "dens", 0.0, 2, 'U'); });
+  EXPECT_NE(rep.find("in eigselpk **"), std::string::npos) << rep;
+}
+
 TEST_F(Orthog, OrthcommAgainstPlainProducts) {
   std::mt19937 g(5);
   const int n = 6;
