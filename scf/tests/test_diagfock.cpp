@@ -231,6 +231,40 @@ TEST_F(Orthog, DiagfockAgainstGeneralisedEigenproblem) {
     EXPECT_NEAR(M("diag")[k] + (k < nocc ? 2 * sigma : 0.0), ref[k], 1e-10) << k;
 }
 
+TEST_F(Orthog, DiagfockLowerTriangle) {
+  // X = (U^-1)^T, lower: F' = X^T F X, C = X C' solve F C = M C eps with
+  // M = (X X^T)^-1 = U U^T.
+  std::mt19937 g(23);
+  const int n = 5;
+  set_ncf(n);
+  const Mat S = random_spd(n, g), F = random_sym(n, g, 0.0);
+  put_packed("s", S, n);
+  put_packed("fock", F, n);
+  double xlow = 0.0;
+  xal::Cholesky("s", "u", n, xlow);
+  xal::U_inverse("u", "uinv", n);
+  const Mat U(M("u"), M("u") + n * n);
+  Mat Ut(n * n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) Ut[i + j * n] = U[j + i * n];
+  const Mat Mm = mul(U, Ut, n);
+  xal::matdef("xl", 'q', n, n);
+  xal::matcopy("uinv", "xl");
+  xal::matpose("xl");
+  xal::matdef("diag", 'd', n, n);
+  xal::matdef("coef", 'q', n, n);
+  xal::matdef("dens", 's', n, n);
+  xal::matzero("dens");
+  xal::diagfock("fock", "u", "xl", "diag", "coef", "dens", 0.0, 0, 'L');
+  std::vector<double> ref(n), work(64 * n);
+  Mat A = F, B = Mm;
+  int itype = 1, lw = 64 * n, info = 0;
+  dsygv_(&itype, "N", "U", &n, A.data(), &n, B.data(), &n, ref.data(), work.data(), &lw, &info, 1,
+         1);
+  ASSERT_EQ(info, 0);
+  check_generalised(F, Mm, M("coef"), M("diag"), ref, n, n, 0.0, 0);
+}
+
 TEST_F(Orthog, DiagfockStopsWhenTheEigenSolverFails) {
   const int n = 3;
   set_ncf(n);
