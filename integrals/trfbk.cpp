@@ -90,12 +90,25 @@ void copy_level(const TrfLevel& lv, double* recef, int NIJ, int NKL, bool block_
   }
 }
 
+// One entry of a route-2 level over the n quartets: (C S1 + kt S2) - b up,
+// then + ke S1(e - 1_u) (kLow), ket to bra scaled by r.
+template <bool kKetToBra, bool kLow, bool kS2>
+inline void route2_entry(double* __restrict oe, const double* __restrict cu,
+                         const double* __restrict a, const double* __restrict up, double b,
+                         double r, double ke, const double* __restrict lo, double kt,
+                         const double* __restrict c, std::ptrdiff_t nn) {
+  for (std::ptrdiff_t i = 0; i < nn; ++i) {
+    double v = kS2 ? (cu[i] * a[i] + kt * c[i]) - b * up[i] : cu[i] * a[i] - b * up[i];
+    if (kLow) v += ke * lo[i];
+    oe[i] = kKetToBra ? v * r : v;
+  }
+}
+
 // Route 2: exponent factors shared by the list (R one value, kappa(3, g)).
 // Targets l of the transferred side's group K-1, each built from t = l - 1_u
-// along its last direction u; the term of the built side's own exponent goes
-// in a second pass over the functions one below, so the first pass needs no
-// test. Ket to bra: the raised term enters with 1 and the row is scaled by
-// R afterwards.
+// along its last direction u; the term of the built side's own exponent is
+// chosen per entry outside the quartet loop. Ket to bra: the raised term
+// enters with 1 and the entry is scaled by R.
 template <bool kKetToBra>
 void level_route2(const TrfLevel& lv, const double* C, const double* R, const double* kappa,
                   double* recef, int NIJ, int NKL) {
@@ -105,43 +118,54 @@ void level_route2(const TrfLevel& lv, const double* C, const double* R, const do
   const double r = *R;
   const double b = kKetToBra ? 1.0 : r;
   const int e0 = t.c3prev[lv.lmin] + 1, e1 = t.c3tab[lv.lmax];
-  const int p0 = lv.lmin == 1 ? 1 : t.c3prev[lv.lmin - 1] + 1, p1 = t.c3prev[lv.lmax];
   for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
     const int u = t.dirlst[l], tl = t.lowlst[l], t2 = t.idlow[tl][u];
     const double* cu = C + nn * (u - 1);
     const double* s1 = lv.s1 + nn * std::ptrdiff_t(tl - 1) * lv.len1;
     double* o = lv.out + nn * std::ptrdiff_t(l - 1) * lv.len;
-    if (t2 > 0) {
-      const double kt = kappa[3 * (tl - 1) + u - 1];
-      const double* s2 = lv.s2 + nn * std::ptrdiff_t(t2 - 1) * lv.len2;
-      for (int e = e0; e <= e1; ++e) {
-        const double* a = s1 + nn * (e - 1);
-        const double* up = s1 + nn * (t.idup[e][u] - 1);
-        const double* c = s2 + nn * (e - 1);
-        double* oe = o + nn * (e - 1);
-        for (std::ptrdiff_t i = 0; i < nn; ++i) oe[i] = (cu[i] * a[i] + kt * c[i]) - b * up[i];
-      }
-    } else {
-      for (int e = e0; e <= e1; ++e) {
-        const double* a = s1 + nn * (e - 1);
-        const double* up = s1 + nn * (t.idup[e][u] - 1);
-        double* oe = o + nn * (e - 1);
-        for (std::ptrdiff_t i = 0; i < nn; ++i) oe[i] = cu[i] * a[i] - b * up[i];
-      }
-    }
-    for (int ep = p0; ep <= p1; ++ep) {
-      const int e = t.idup[ep][u];
-      const double ke = kappa[3 * (e - 1) + u - 1];
-      const double* a = s1 + nn * (ep - 1);
+    // The e_u term (built-side exponent) is decided per entry outside the
+    // quartet loop; one pass per entry.
+    const double kt = t2 > 0 ? kappa[3 * (tl - 1) + u - 1] : 0.0;
+    const double* s2 = t2 > 0 ? lv.s2 + nn * std::ptrdiff_t(t2 - 1) * lv.len2 : nullptr;
+    for (int e = e0; e <= e1; ++e) {
+      const double* a = s1 + nn * (e - 1);
+      const double* up = s1 + nn * (t.idup[e][u] - 1);
+      const double* c = s2 ? s2 + nn * (e - 1) : nullptr;
       double* oe = o + nn * (e - 1);
-      for (std::ptrdiff_t i = 0; i < nn; ++i) oe[i] += ke * a[i];
-    }
-    if (kKetToBra) {
-      double* oe = o + nn * (e0 - 1);
-      for (std::ptrdiff_t i = 0; i < nn * (e1 - e0 + 1); ++i) oe[i] *= r;
+      const bool low = t.nxyz[e][u] > 0;
+      const double ke = low ? kappa[3 * (e - 1) + u - 1] : 0.0;
+      const double* lo = low ? s1 + nn * (t.idlow[e][u] - 1) : nullptr;
+      if (low) {
+        if (s2) {
+          route2_entry<kKetToBra, true, true>(oe, cu, a, up, b, r, ke, lo, kt, c, nn);
+        } else {
+          route2_entry<kKetToBra, true, false>(oe, cu, a, up, b, r, ke, lo, kt, c, nn);
+        }
+      } else if (s2) {
+        route2_entry<kKetToBra, false, true>(oe, cu, a, up, b, r, ke, lo, kt, c, nn);
+      } else {
+        route2_entry<kKetToBra, false, false>(oe, cu, a, up, b, r, ke, lo, kt, c, nn);
+      }
     }
   }
   copy_level<kKetToBra>(lv, recef, NIJ, NKL, true);
+}
+
+// One entry of a route-1 level over the n quartets, the terms in the order
+// raised, own exponent (kLow), transferred exponent (kS2); ket to bra
+// scaled by R.
+template <bool kKetToBra, bool kLow, bool kS2>
+inline void route1_entry(double* __restrict oe, const double* __restrict cu,
+                         const double* __restrict a, const double* __restrict up,
+                         const double* __restrict R, const double* __restrict ke,
+                         const double* __restrict lo, const double* __restrict kt,
+                         const double* __restrict c, std::ptrdiff_t nn) {
+  for (std::ptrdiff_t i = 0; i < nn; ++i) {
+    double v = kKetToBra ? cu[i] * a[i] - up[i] : cu[i] * a[i] - R[i] * up[i];
+    if (kLow) v += ke[i] * lo[i];
+    if (kS2) v += kt[i] * c[i];
+    oe[i] = kKetToBra ? v * R[i] : v;
+  }
 }
 
 // Route 1: R(n) and kappa(n, 3, g) per quartet; one pass per built-side
@@ -165,22 +189,21 @@ void level_route1(const TrfLevel& lv, const double* C, const double* R, const do
       const double* a = s1 + nn * (e - 1);
       const double* up = s1 + nn * (t.idup[e][u] - 1);
       double* oe = o + nn * (e - 1);
-      if (kKetToBra) {
-        for (std::ptrdiff_t i = 0; i < nn; ++i) oe[i] = cu[i] * a[i] - up[i];
+      const bool low = t.nxyz[e][u] > 0;
+      const double* ke = low ? kap(u, e) : nullptr;
+      const double* lo = low ? s1 + nn * (t.idlow[e][u] - 1) : nullptr;
+      const double* c = s2 ? s2 + nn * (e - 1) : nullptr;
+      if (low) {
+        if (s2) {
+          route1_entry<kKetToBra, true, true>(oe, cu, a, up, R, ke, lo, kt, c, nn);
+        } else {
+          route1_entry<kKetToBra, true, false>(oe, cu, a, up, R, ke, lo, kt, c, nn);
+        }
+      } else if (s2) {
+        route1_entry<kKetToBra, false, true>(oe, cu, a, up, R, ke, lo, kt, c, nn);
       } else {
-        for (std::ptrdiff_t i = 0; i < nn; ++i) oe[i] = cu[i] * a[i] - R[i] * up[i];
+        route1_entry<kKetToBra, false, false>(oe, cu, a, up, R, ke, lo, kt, c, nn);
       }
-      if (t.nxyz[e][u] > 0) {
-        const double* ke = kap(u, e);
-        const double* lo = s1 + nn * (t.idlow[e][u] - 1);
-        for (std::ptrdiff_t i = 0; i < nn; ++i) oe[i] += ke[i] * lo[i];
-      }
-      if (s2) {
-        const double* c = s2 + nn * (e - 1);
-        for (std::ptrdiff_t i = 0; i < nn; ++i) oe[i] += kt[i] * c[i];
-      }
-      if (kKetToBra)
-        for (std::ptrdiff_t i = 0; i < nn; ++i) oe[i] *= R[i];
     }
   }
   copy_level<kKetToBra>(lv, recef, NIJ, NKL, false);

@@ -1,0 +1,226 @@
+// Recursion data and the choice of the transfer direction.
+//  Blkstab.Stabdig         digits lost per growth factor and step count
+//  Blkstab.BlockDecision   allowance per threshold and task word, the
+//                          class limits that settle a block at once, bra
+//                          or ket maxima
+//  Blkstab.Quantities      W - P, W - Q, C and the ratio of both routes on
+//                          a hand-built list; eta/zeta for a heavier ket
+//  Blkstab.Switch          qstab's choice and counters around the allowance
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "framework/depot.h"
+#include "integrals/blkstab.h"
+#include "integrals/datlog.h"
+#include "integrals/qrtclass.h"
+#include "integrals/settings.h"
+#include "tests/support/xaltest.h"
+
+namespace {
+
+class Blkstab : public xaltest::FreshJob {
+ protected:
+  void SetUp() override {
+    FreshJob::SetUp();
+    xal::datlog(xal::kMaxAngCode);
+  }
+};
+
+TEST_F(Blkstab, Stabdig) {
+  struct {
+    double a, b;
+    int n, digits;
+  } cases[] = {
+      {10.0, 1.0, 5, 0},      // growth of exactly 10: no loss
+      {5.0, 2.0, 3, 0},
+      {1000.0, 1.0, 2, 6},    // 2 * 3
+      {100.0, 10.0, 2, 6},
+      {20.0, 1.0, 3, 4},      // 3 * 1.301 = 3.9
+      {std::sqrt(1000.0), 1.0, 1, 2},  // 1.5 rounds away from zero
+      {1e4, 2.0, 4, 17},      // 4 * 4.301 = 17.2
+  };
+  for (const auto& c : cases) EXPECT_EQ(xal::stabdig(c.a, c.b, c.n), c.digits) << c.a * c.b;
+}
+
+TEST_F(Blkstab, BlockDecision) {
+  // boamax * rapbmax gives the bra growth, docmax * rcpdmax the ket's.
+  struct Case {
+    const char* why;
+    int stab;
+    std::array<int, 4> codes;
+    const char* word;
+    double thr, bra, ket;  // growth factors written as boamax (rapbmax 1)
+    bool stable;
+  } cases[] = {
+      {"stab 1: always stable", 1, {4, 4, 4, 4}, "fock", 1e-10, 1e6, 1e6, true},
+      {"(dd|dd) thr 1e-10, 4 * 1.3 = 5 digits: allowance 5", -1, {4, 4, 4, 4}, "fock", 1e-10, 20, 1, true},
+      {"(dd|dd) 4 * 1.48 = 6 digits > 5", -1, {4, 4, 4, 4}, "fock", 1e-10, 30, 1, false},
+      {"stab 0 tests as well", 0, {4, 4, 4, 4}, "fock", 1e-10, 30, 1, false},
+      {"thr 1e-16: allowance 0", -1, {4, 4, 4, 4}, "fock", 1e-16, 11, 1, false},
+      {"growth 10: no loss even at allowance 0", -1, {4, 4, 4, 4}, "fock", 1e-16, 10, 1, true},
+      {"LT = 4 is settled without the maxima", -1, {2, 2, 2, 1}, "fock", 1e-16, 1e9, 1e9, true},
+      {"no d shell", -1, {2, 2, 2, 2}, "fock", 1e-16, 1e9, 1e9, true},
+      {"lower side too small: (ds|ds), nmin 2", -1, {4, 1, 4, 1}, "fock", 1e-16, 1e9, 1, false},
+      {"(ps|dd): nmin 1", -1, {2, 1, 4, 4}, "fock", 1e-16, 1e9, 1e9, true},
+      {"equal sides take the bra maxima", -1, {4, 4, 4, 4}, "fock", 1e-10, 1, 1e9, true},
+      {"heavier ket takes the ket maxima", -1, {2, 2, 4, 4}, "fock", 1e-10, 1, 1e9, false},
+      {"heavier ket, bra growth ignored", -1, {2, 2, 4, 4}, "fock", 1e-10, 1e9, 1, true},
+      // (dd|dd) forc: nmin 4, allowance 4 at 1e-10: 4 * 1.11 = 4 keeps,
+      // 4 * 1.20 = 5 does not.
+      {"forc allowance 4", -1, {4, 4, 4, 4}, "forc", 1e-10, 13, 1, true},
+      {"forc allowance 4 exceeded", -1, {4, 4, 4, 4}, "forc", 1e-10, 16, 1, false},
+      // hess: nmin 4, allowance 3 at 1e-10 and 4 at 1e-9.
+      {"hess allowance 3 exceeded", -1, {4, 4, 4, 4}, "hess", 1e-10, 13, 1, false},
+      {"hess allowance 4", -1, {4, 4, 4, 4}, "hess", 1e-9, 13, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    xal::setival("stab", c.stab);
+    xal::intthres(c.thr);
+    xal::qrtlims(c.codes[0], c.codes[1], c.codes[2], c.codes[3], c.word);
+    xal::setrval("boamax", c.bra);
+    xal::setrval("rapbmax", 1.0);
+    xal::setrval("docmax", c.ket);
+    xal::setrval("rcpdmax", 1.0);
+    EXPECT_EQ(xal::blkstab(c.word), c.stable);
+  }
+}
+
+// Two bra pairs and two ket pairs, one primitive pair each; the list holds
+// the quartets (2,1) and (1,2) (positions 3 and 2 of four).
+struct List {
+  std::vector<double> zeta{2.0, 3.0}, rzeta{0.5, 1.0 / 3.0}, eta{1.5, 4.0}, reta{1.0 / 1.5, 0.25};
+  std::vector<double> P{0.1, 0.2, -0.3, 0.4, 0.5, 0.6}, Q{1.0, 1.1, 1.2, -1.3, 1.4, 1.5};
+  std::vector<double> zP, eQ, Vb{0.7, -0.8, 0.9, 1.0, 1.1, -1.2}, Vk{0.3, 0.2, 0.1, -0.4, 0.5, 0.6};
+  std::vector<int> qi5{3, 2}, qi3{1, 1, 2, 2}, qi4{1, 2, 1, 2};
+  std::vector<double> w1, w5, c2, c4, c5;
+  xal::BlockPairs bp;
+  xal::QuartetList ql;
+  explicit List(int route) {
+    zP.resize(6);
+    eQ.resize(6);
+    for (int u = 0; u < 3; ++u)
+      for (int t = 0; t < 2; ++t) {
+        zP[size_t(t + 2 * u)] = zeta[size_t(t)] * P[size_t(t + 2 * u)];
+        eQ[size_t(t + 2 * u)] = eta[size_t(t)] * Q[size_t(t + 2 * u)];
+      }
+    w1 = {1.0 / (3.0 + 1.5), 1.0 / (2.0 + 4.0)};
+    if (route == 2) {
+      // Route 2: one exponent set (the first pairs'), so W uses it for both.
+      zeta = {2.0};
+      rzeta = {0.5};
+      eta = {1.5};
+      reta = {1.0 / 1.5};
+      w1 = {1.0 / 3.5};
+      for (int u = 0; u < 3; ++u)
+        for (int t = 0; t < 2; ++t) {
+          zP[size_t(t + 2 * u)] = 2.0 * P[size_t(t + 2 * u)];
+          eQ[size_t(t + 2 * u)] = 1.5 * Q[size_t(t + 2 * u)];
+        }
+    }
+    w5.assign(2, 0.0);
+    c2.assign(6, 0.0);
+    c4.assign(6, 0.0);
+    c5.assign(6, 0.0);
+    bp.nij = bp.nkl = 2;
+    bp.npij = bp.npkl = 1;
+    bp.bnpij = bp.bnpkl = 2;
+    bp.pdpij = zeta.data();
+    bp.pdrij = rzeta.data();
+    bp.pdpkl = eta.data();
+    bp.pdrkl = reta.data();
+    bp.ppij1 = P.data();
+    bp.ppkl1 = Q.data();
+    bp.ppij3 = zP.data();
+    bp.ppkl3 = eQ.data();
+    bp.ppij6 = Vb.data();
+    bp.ppkl6 = Vk.data();
+    ql.qi5 = qi5.data();
+    ql.qi3 = qi3.data();
+    ql.qi4 = qi4.data();
+    ql.qw1 = w1.data();
+    ql.qw5 = w5.data();
+    ql.qc2 = c2.data();
+    ql.qc4 = c4.data();
+    ql.qc5 = c5.data();
+  }
+};
+
+TEST_F(Blkstab, Quantities) {
+  for (int route : {1, 2}) {
+    for (bool heavier_ket : {false, true}) {
+      SCOPED_TRACE("route " + std::to_string(route) + (heavier_ket ? ", heavier ket" : ""));
+      if (heavier_ket) {
+        xal::qrtlims(2, 1, 4, 2, "fock");
+      } else {
+        xal::qrtlims(4, 2, 2, 1, "fock");
+      }
+      List l(route);
+      xal::twelcom.nqnatural = xal::twelcom.nqswitched = 0;
+          (route == 1 ? xal::qest_g1 : xal::qest_g2)(2, l.bp, 1, 1, l.ql);
+      EXPECT_EQ(xal::twelcom.nqnatural, 2);
+      for (int n = 0; n < 2; ++n) {
+        const int p = l.qi3[size_t(l.qi5[size_t(n)] - 1)] - 1, q = l.qi4[size_t(l.qi5[size_t(n)] - 1)] - 1;
+        const double ze = route == 1 ? l.zeta[size_t(p)] : l.zeta[0];
+        const double et = route == 1 ? l.eta[size_t(q)] : l.eta[0];
+        const double r = 1.0 / (ze + et);
+        for (int u = 0; u < 3; ++u) {
+          const double Pu = l.P[size_t(p + 2 * u)], Qu = l.Q[size_t(q + 2 * u)];
+          const double W = (ze * Pu + et * Qu) * r;
+          EXPECT_NEAR(l.c2[size_t(n + 2 * u)], W - Pu, 1e-15);
+          EXPECT_NEAR(l.c4[size_t(n + 2 * u)], W - Qu, 1e-15);
+          // The coefficients keep 1/eta whatever the direction.
+          EXPECT_NEAR(l.c5[size_t(n + 2 * u)], (l.Vb[size_t(p + 2 * u)] + l.Vk[size_t(q + 2 * u)]) / et, 1e-15);
+        }
+        if (route == 1 || n == 0) {
+          EXPECT_NEAR(l.w5[size_t(n)], heavier_ket ? et / ze : ze / et, 1e-15);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Blkstab, Switch) {
+  xal::intthres(1e-10);  // allowance 5
+  // (dd|dd): nmin 4; growth boa_max * (largest 1/eta = 1/1.5).
+  struct Case {
+    const char* why;
+    std::array<int, 4> codes;
+    double growth;
+    bool switched;
+    int icase, d, e;
+  } cases[] = {
+      {"loss 5 keeps the natural bra", {4, 4, 4, 4}, 19.0, false, 2, 7, 3},
+      {"loss 6 switches to the ket", {4, 4, 4, 4}, 30.0, true, 4, 3, 7},
+      {"heavier ket: doc_max with 1/zeta, natural", {4, 2, 4, 4}, 19.0, false, 4, 2, 6},
+      {"heavier ket switched to the bra", {4, 2, 4, 4}, 100.0, true, 2, 6, 3},
+      {"sp bra switched back: case 1", {3, 4, 5, 4}, 1e6, true, 1, 7, 4},
+  };
+  for (int route : {1, 2})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.why) + ", route " + std::to_string(route));
+      xal::qrtlims(c.codes[0], c.codes[1], c.codes[2], c.codes[3], "fock");
+      List l(route);
+      xal::twelcom.nqnatural = xal::twelcom.nqswitched = 0;
+      const double mk = route == 1 ? 1.0 / 1.5 : l.reta[0];  // largest 1/eta of the list
+      const double mb = route == 1 ? 1.0 / 2.0 : l.rzeta[0];
+      xal::setrval("boa_max", c.growth / mk);
+      xal::setrval("doc_max", c.growth / mb);
+          const xal::TwelCase tc = (route == 1 ? xal::qstab_g1 : xal::qstab_g2)(2, l.bp, 1, 1, l.ql, "fock");
+      EXPECT_EQ(tc.icase, c.icase);
+      EXPECT_EQ(tc.d, c.d);
+      EXPECT_EQ(tc.e, c.e);
+      EXPECT_EQ(xal::twelcom.nqswitched, c.switched ? 2 : 0);
+      EXPECT_EQ(xal::twelcom.nqnatural, c.switched ? 0 : 2);
+      // The ratio matches the case: zeta/eta for 1, 2, eta/zeta for 3, 4.
+      const int p = l.qi3[size_t(l.qi5[0] - 1)] - 1, q = l.qi4[size_t(l.qi5[0] - 1)] - 1;
+      const double ze = route == 1 ? l.zeta[size_t(p)] : l.zeta[0];
+      const double et = route == 1 ? l.eta[size_t(q)] : l.eta[0];
+      EXPECT_NEAR(l.w5[0], tc.icase <= 2 ? ze / et : et / ze, 1e-15);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,373 @@
+// Quartet-class engine with its recursion data and direction choice.
+//  Twelblk.MatchesLibint      [e0|f0] of every written entry against
+//                             libint2 primitive (e s|f s), every case, both
+//                             routes, natural and switched direction,
+//                             derivative words
+//  Twelblk.RoutesAgree        route 1 against route 2 on shared exponents
+//  Twelblk.Cases              natural case and depths per class and word
+//  Twelblk.HighClass          (ii|ii) "hess" (27 Boys orders) against a
+//                             long-double Obara-Saika reference
+//  Twelblk.TightDiffuse       the stability test switches the tight
+//                             primitive pair of a (dd|dd) block and the
+//                             switched path is no worse
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/depot.h"
+#include "integrals/blkstab.h"
+#include "integrals/boys.h"
+#include "integrals/datlog.h"
+#include "integrals/qrtclass.h"
+#include "integrals/settings.h"
+#include "integrals/trfbk.h"
+#include "tests/support/libint_ref.h"
+#include "tests/support/osref.h"
+#include "tests/support/quartet_harness.h"
+#include "tests/support/xaltest.h"
+
+namespace {
+
+using xaltest::HBlock;
+using xaltest::HPair;
+using xaltest::HPath;
+using xaltest::HShell;
+
+const xal::LogicTables& T = xal::logtab;
+int group(int g) { return T.nxyz[g][1] + T.nxyz[g][2] + T.nxyz[g][3]; }
+
+HShell shell(int code, double a, std::array<double, 3> c, int id) {
+  HShell s;
+  s.code = code;
+  s.exps = {a};
+  s.coefs = {{1.0}};
+  if (code == 3) s.coefs.push_back({1.0});
+  s.c = c;
+  s.id = id;
+  return s;
+}
+
+// A block of nb bra and nk ket pairs of one class, one primitive a shell,
+// each pair at its own geometry; shared: every pair of a side has the same
+// exponents (as route 2 needs).
+struct Block {
+  std::vector<HShell> shells;
+  HBlock blk;
+};
+
+Block make_block(std::array<int, 4> codes, bool shared, int nb = 2, int nk = 2,
+                 std::array<double, 4> ex = {1.3, 0.7, 0.9, 0.45}) {
+  Block b;
+  b.shells.reserve(size_t(2 * (nb + nk)));
+  int id = 0;
+  for (int t = 0; t < nb + nk; ++t) {
+    const bool bra = t < nb;
+    const double s = 0.31 * t;
+    const double f1 = shared ? 1.0 : 1.0 + 0.35 * t, f2 = shared ? 1.0 : 1.0 + 0.2 * t;
+    const int c1 = bra ? codes[0] : codes[2], c2 = bra ? codes[1] : codes[3];
+    const double e1 = (bra ? ex[0] : ex[2]) * f1, e2 = (bra ? ex[1] : ex[3]) * f2;
+    b.shells.push_back(shell(c1, e1, {0.1 + s, -0.2 + 0.5 * s, 0.3}, id++));
+    b.shells.push_back(shell(c2, e2, {-0.5, 0.6 - s, 0.2 + 0.4 * s}, id++));
+  }
+  for (int t = 0; t < nb + nk; ++t) {
+    const HPair p{&b.shells[size_t(2 * t)], &b.shells[size_t(2 * t + 1)]};
+    (t < nb ? b.blk.bra : b.blk.ket).push_back(p);
+  }
+  return b;
+}
+
+// Entries of recef that the case writes and the class needs.
+bool written(int e, int f, int icase, int L) {
+  const xal::QrtClass& q = xal::qrtclass;
+  const int ge = group(e), gf = group(f);
+  if (ge + gf > L - 1) return false;
+  if (e == 1 && f == 1) return true;
+  if (f == 1 && icase != 4) return true;
+  if (e == 1 && icase != 2) return true;
+  if (icase <= 2)
+    return q.LKL > 1 && e > xal::c3(q.MIJ - 1) && gf >= std::max(q.MKL - 1, 1);
+  return q.LIJ > 1 && f > xal::c3(q.MKL - 1) && ge >= std::max(q.MIJ - 1, 1);
+}
+
+struct Errors {
+  double err = 0, big = 0;
+  int checked = 0;
+};
+
+// Runs the block and compares every written entry of every quartet with
+// libint2 (e on the recursion centre, s on the other centre of each pair).
+Errors check_block(const Block& b) {
+  Errors out;
+  const HBlock& blk = b.blk;
+  std::map<std::tuple<int, int, int, int>, std::vector<double>> cache;
+  xaltest::HPositions pos;
+  pos = xaltest::run_general_block(blk, [&](int ijp, int klp, int n, const int* list, const double* recef,
+                                            const xal::TwelCase& tc) {
+    const xal::QrtClass& q = xal::qrtclass;
+    const int L = xal::twel_order_count(blk.word, q.LT);
+    for (int i = 0; i < n; ++i) {
+      const int p = list[i];
+      const auto& bra_pairs = blk.bra;
+      const auto& ket_pairs = blk.ket.empty() ? blk.bra : blk.ket;
+      // Pair numbers of position p: the harness numbers positions in the
+      // quartet order with all quartets computed.
+      const int nk = int(ket_pairs.size());
+      const int ib = blk.ket.empty() ? 0 : (p - 1) / nk, jk = blk.ket.empty() ? 0 : (p - 1) % nk;
+      const HPair& bp = bra_pairs[size_t(ib)];
+      const HPair& kp = ket_pairs[size_t(jk)];
+      const bool rb = q.LA >= q.LB, rk = q.LC >= q.LD;
+      const HShell& Rb = rb ? *bp.a : *bp.b;
+      const HShell& Sb = rb ? *bp.b : *bp.a;
+      const HShell& Rk = rk ? *kp.a : *kp.b;
+      const HShell& Sk = rk ? *kp.b : *kp.a;
+      // Primitives of the combination: ijp = (u - 1) npB + v.
+      const int nbB = int(bp.b->exps.size()), nkD = int(kp.b->exps.size());
+      const double xa = bp.a->exps[size_t((ijp - 1) / nbB)], xb = bp.b->exps[size_t((ijp - 1) % nbB)];
+      const double xc = kp.a->exps[size_t((klp - 1) / nkD)], xd = kp.b->exps[size_t((klp - 1) % nkD)];
+      const double eRb = rb ? xa : xb, eSb = rb ? xb : xa, eRk = rk ? xc : xd, eSk = rk ? xd : xc;
+      for (int f = 1; f <= q.NKL; ++f)
+        for (int e = 1; e <= q.NIJ; ++e) {
+          if (!written(e, f, tc.icase, L)) continue;
+          const int ge = group(e), gf = group(f);
+          auto key = std::make_tuple(p, ge, gf, (ijp - 1) * 64 + klp);
+          auto it = cache.find(key);
+          if (it == cache.end()) {
+            xaltest::RefShell a{ge, {eRb}, {1.0}, Rb.c}, s1{0, {eSb}, {1.0}, Sb.c},
+                c{gf, {eRk}, {1.0}, Rk.c}, s2{0, {eSk}, {1.0}, Sk.c};
+            it = cache.emplace(key, xaltest::ref_eri(a, s1, c, s2)).first;
+          }
+          const int ie = e - xal::c3(ge) - 1, jf = f - xal::c3(gf) - 1;
+          const double ref = it->second[size_t(ie * ((gf + 1) * (gf + 2) / 2) + jf)];
+          const double got =
+              recef[size_t(i) + size_t(n) * (size_t(e - 1) + size_t(q.NIJ) * size_t(f - 1))] *
+              xal::twelcom.thrint;
+          out.err = std::max(out.err, std::abs(got - ref));
+          out.big = std::max(out.big, std::abs(ref));
+          ++out.checked;
+        }
+    }
+  });
+  return out;
+}
+
+class Twelblk : public xaltest::FreshJob {
+ protected:
+  void SetUp() override {
+    FreshJob::SetUp();
+    xal::boystab();
+    xal::intthres(1e-10);
+  }
+};
+
+TEST_F(Twelblk, MatchesLibint) {
+  struct Case {
+    const char* why;
+    std::array<int, 4> codes;  // 1 s, 2 p, 3 sp, 4 d, 5 f, 6 g, 7 h
+    const char* word;
+    int icase;  // natural case
+  } cases[] = {
+      {"(pp|ss): bra only", {2, 2, 1, 1}, "fock", 2},
+      {"(ss|pp): ket only", {1, 1, 2, 2}, "fock", 4},
+      {"(ps|ps): one transfer level", {2, 1, 2, 1}, "fock", 2},
+      {"(sp s|p s): ket p step for the s part", {3, 1, 2, 1}, "fock", 1},
+      {"(p s|sp s)", {2, 1, 3, 1}, "fock", 2},
+      {"(s s|sp p): ket built with an sp shell", {1, 1, 3, 2}, "fock", 3},
+      {"(s p|d sp)", {1, 2, 4, 3}, "fock", 3},
+      {"(sp d|p p)", {3, 4, 2, 2}, "fock", 1},
+      {"(pp|pp)", {2, 2, 2, 2}, "fock", 2},
+      {"(dd|dd)", {4, 4, 4, 4}, "fock", 2},
+      {"(dp|pd)", {4, 2, 2, 4}, "fock", 2},
+      {"(fd|dp)", {5, 4, 4, 2}, "fock", 2},
+      {"(pd|fd): ket heavier", {2, 4, 5, 4}, "fock", 4},
+      {"(hs|ps)", {7, 1, 2, 1}, "fock", 2},
+      {"(ss|gp)", {1, 1, 6, 2}, "fock", 4},
+      {"(dp|sd) first derivatives", {4, 2, 1, 4}, "forc", 2},
+      {"(pp|pp) second derivatives", {2, 2, 2, 2}, "hess", 2},
+      {"(sd|pp) field derivatives", {1, 4, 2, 2}, "shif", 2},
+      {"(ss|pp) field derivatives", {1, 1, 2, 2}, "shif", 4},
+      {"(dd|pp) field derivatives", {4, 4, 2, 2}, "shif", 2},
+      {"(pp|dd) first derivatives", {2, 2, 4, 4}, "forc", 4},
+  };
+  for (const Case& c : cases) {
+    for (int route : {1, 2}) {
+      for (HPath path : {HPath::natural, HPath::switched}) {
+        SCOPED_TRACE(std::string(c.why) + ", route " + std::to_string(route) +
+                     (path == HPath::natural ? ", natural" : ", switched"));
+        Block b = make_block(c.codes, route == 2);
+        b.blk.route = route;
+        b.blk.word = c.word;
+        b.blk.path = path;
+        const Errors e = check_block(b);
+        if (path == HPath::natural) {
+          EXPECT_EQ(xal::twel_natural_case().icase, c.icase);
+        }
+        EXPECT_GT(e.checked, 0);
+        EXPECT_LE(e.err, 1e-11 * e.big) << "largest " << e.big;
+      }
+    }
+  }
+}
+
+// Every written entry of both routes on blocks whose pairs share their
+// exponents; blkstab judges these blocks stable.
+TEST_F(Twelblk, RoutesAgree) {
+  const std::array<int, 4> classes[] = {{4, 4, 4, 4}, {5, 2, 4, 1}, {2, 1, 5, 4}, {3, 4, 2, 2}};
+  xal::setival("stab", -1);
+  for (const auto& codes : classes) {
+    for (const char* word : {"fock", "forc"}) {
+      SCOPED_TRACE(std::to_string(codes[0]) + std::to_string(codes[1]) + std::to_string(codes[2]) +
+                   std::to_string(codes[3]) + " " + word);
+      if (codes[0] == 3 && std::string(word) != "fock") continue;
+      std::vector<double> got[2];
+      double big = 0;
+      for (int route : {1, 2}) {
+        Block b = make_block(codes, true);
+        b.blk.route = route;
+        b.blk.word = word;
+        xaltest::run_general_block(b.blk, [&](int, int, int n, const int*, const double* recef,
+                                              const xal::TwelCase& tc) {
+          const xal::QrtClass& q = xal::qrtclass;
+          const int L = xal::twel_order_count(word, q.LT);
+          for (int f = 1; f <= q.NKL; ++f)
+            for (int e = 1; e <= q.NIJ; ++e) {
+              if (!written(e, f, tc.icase, L)) continue;
+              for (int i = 0; i < n; ++i) {
+                const double v = recef[size_t(i) + size_t(n) * (size_t(e - 1) + size_t(q.NIJ) * size_t(f - 1))];
+                got[route - 1].push_back(v);
+                big = std::max(big, std::abs(v));
+              }
+            }
+        });
+        EXPECT_TRUE(xal::blkstab(word));
+      }
+      ASSERT_EQ(got[0].size(), got[1].size());
+      ASSERT_FALSE(got[0].empty());
+      for (size_t k = 0; k < got[0].size(); ++k)
+        ASSERT_NEAR(got[0][k], got[1][k], 1e-13 * big) << k;
+    }
+  }
+}
+
+// (dd|dd) whose bra shell B has a tight and a diffuse primitive (4000 and
+// 0.3, shell A 0.3: exponent ratio above 1e4) against a diffuse ket. With
+// stab -1 the block is not stable; the tight primitive pair switches to
+// building the ket (its counter rises), the diffuse one stays natural; the
+// switched results are no worse than the natural path's against libint2.
+TEST_F(Twelblk, TightDiffuse) {
+  xal::setival("stab", -1);
+  for (int route : {1, 2}) {
+    SCOPED_TRACE("route " + std::to_string(route));
+    Block b = make_block({4, 4, 4, 4}, route == 2, 2, 2, {0.3, 4000.0, 0.25, 0.2});
+    for (const HPair& p : b.blk.bra) {
+      HShell& B = const_cast<HShell&>(*p.b);
+      B.exps = {B.exps[0], 0.3 * B.exps[0] / 4000.0};
+      B.coefs = {{1.0, 1.0}};
+    }
+    b.blk.route = route;
+    xal::twelcom.nqnatural = xal::twelcom.nqswitched = 0;
+    b.blk.path = HPath::automatic;
+    const Errors sw = check_block(b);
+    EXPECT_FALSE(xal::blkstab("fock"));
+    EXPECT_EQ(xal::twelcom.nqswitched, 4);
+    EXPECT_EQ(xal::twelcom.nqnatural, 4);
+    b.blk.path = HPath::natural;
+    const Errors nat = check_block(b);
+    EXPECT_EQ(sw.checked, nat.checked);
+    EXPECT_LE(sw.err, nat.err);
+    EXPECT_LE(sw.err, 1e-11 * sw.big);
+    std::printf("tight/diffuse route %d: natural %.3e switched %.3e (largest %.3e)\n", route,
+                nat.err, sw.err, sw.big);
+  }
+}
+
+TEST_F(Twelblk, Cases) {
+  struct Case {
+    std::array<int, 4> codes;
+    const char* word;
+    int LT, icase, d, e;
+  } cases[] = {
+      {{2, 2, 1, 1}, "fock", 3, 2, 1, -1},  // (pp|ss)
+      {{1, 1, 2, 2}, "fock", 3, 4, -1, 1},  // (ss|pp)
+      {{2, 1, 2, 1}, "fock", 3, 2, 1, 0},   // (ps|ps)
+      {{3, 1, 2, 1}, "fock", 3, 1, 1, 0},   // (sp s|p s)
+      {{1, 1, 2, 2}, "shif", 5, 4, 0, 3},   // raised (ss|pp)
+      {{2, 2, 2, 2}, "forc", 7, 2, 5, 2},
+      {{2, 2, 2, 2}, "hess", 9, 2, 7, 3},
+      {{8, 8, 8, 8}, "hess", 29, 2, 27, 13},
+  };
+  for (const Case& c : cases) {
+    xal::datlog(8);
+    xal::qrtlims(c.codes[0], c.codes[1], c.codes[2], c.codes[3], c.word);
+    const xal::TwelCase tc = xal::twel_natural_case();
+    EXPECT_EQ(xal::qrtclass.LT, c.LT) << c.word;
+    EXPECT_EQ(tc.icase, c.icase) << c.word;
+    EXPECT_EQ(tc.d, c.d) << c.word;
+    EXPECT_EQ(tc.e, c.e) << c.word;
+  }
+}
+
+// (ii|ii) with "hess": orders 0 to 26 (the Boys function's reference
+// evaluator above order 20), the bra recursion to group 26; entries of the
+// top bra group, transferred entries at high ket groups and the
+// fundamental against the long-double recursion of both electrons.
+TEST_F(Twelblk, HighClass) {
+  Block b = make_block({8, 8, 8, 8}, true, 1, 1, {0.8, 0.5, 0.6, 0.3});
+  b.blk.word = "hess";
+  b.blk.route = 2;
+  const HPair& bp = b.blk.bra[0];
+  const HPair& kp = b.blk.ket[0];
+  xaltest::Quartet q;
+  for (int u = 0; u < 3; ++u) {
+    q.A[u] = bp.a->c[u];
+    q.B[u] = bp.b->c[u];
+    q.C[u] = kp.a->c[u];
+    q.D[u] = kp.b->c[u];
+  }
+  q.alpha = bp.a->exps[0];
+  q.beta = bp.b->exps[0];
+  q.gamma = kp.a->exps[0];
+  q.delta = kp.b->exps[0];
+  xaltest::Reference ref(q);
+  long double norm = 1;
+  for (double x : {q.alpha, q.beta, q.gamma, q.delta}) norm *= std::pow(2 * x / M_PI, 0.75L);
+  auto triple = [](int g) { return xaltest::Triple{T.nxyz[g][1], T.nxyz[g][2], T.nxyz[g][3]}; };
+  auto number = [](int x, int y, int z) {
+    for (int g = 1;; ++g)
+      if (T.nxyz[g][1] == x && T.nxyz[g][2] == y && T.nxyz[g][3] == z) return g;
+  };
+  int calls = 0;
+  xaltest::run_general_block(b.blk, [&](int, int, int n, const int*, const double* recef,
+                                        const xal::TwelCase& tc) {
+    ++calls;
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(tc.icase, 2);
+    const xal::QrtClass& c = xal::qrtclass;
+    const std::vector<std::array<int, 2>> entries = {
+        {1, 1},
+        {number(14, 0, 0), 1},
+        {number(3, 5, 6), 1},
+        {number(4, 0, 0), number(0, 6, 6)},
+        {number(1, 2, 1), number(12, 0, 0)},
+        {number(2, 1, 3), number(3, 4, 3)},
+    };
+    std::vector<double> want;
+    double big = 0;
+    for (const auto& en : entries) {
+      want.push_back(double(ref(triple(en[0]), triple(en[1])) * norm));
+      big = std::max(big, std::abs(want.back()));
+    }
+    for (size_t k = 0; k < entries.size(); ++k) {
+      const auto& en = entries[k];
+      const double got = recef[size_t(en[0] - 1) + size_t(c.NIJ) * size_t(en[1] - 1)] *
+                         xal::twelcom.thrint;
+      EXPECT_NEAR(got, want[k], 1e-11 * big) << en[0] << " " << en[1];
+    }
+  });
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace

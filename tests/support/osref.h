@@ -1,0 +1,34 @@
+// Two-electron reference in long double: [a0|c0]^(m) of one primitive
+// quartet (a on A, s on B | c on C, s on D) by the vertical recursions of
+// both electrons with their coupling term, no electron-transfer step; the
+// Boys function by the series of gauss_ref.h. Any angular momentum (memoised recursion).
+// Values carry the pair prefactors 2 pi^(5/2) / (zeta eta sqrt(zeta + eta))
+// and the two Gaussian-product exponentials, unnormalised primitives.
+#pragma once
+#include <array>
+#include <map>
+
+namespace xaltest {
+
+using Triple = std::array<int, 3>;
+
+// One primitive quartet (e s|f s): e on A, s on B, f on C, s on D.
+struct Quartet {
+  std::array<long double, 3> A, B, C, D;
+  long double alpha, beta, gamma, delta;
+};
+
+class Reference {
+ public:
+  explicit Reference(const Quartet& q);
+  // [a0|c0]^(m) for the exponent triples a and c.
+  long double operator()(Triple a, Triple c, int m = 0);
+
+ private:
+  static int first_nonzero(const Triple& t);
+  long double zeta_, eta_, rho_, pref_, T_;
+  std::array<long double, 3> pa_, wp_, qc_, wq_;
+  std::map<long, long double> memo_;
+};
+
+}  // namespace xaltest
