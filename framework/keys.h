@@ -138,6 +138,19 @@ inline constexpr std::string_view limxmem = "limxmem";
 inline constexpr std::string_view maxprice = "maxprice";
 inline constexpr std::string_view ncache = "ncache";
 inline constexpr std::string_view nsymC = "nsymC";
+inline constexpr std::string_view onel = "onel";
+
+// Integral task set-up and storage plan (integrals/).
+inline constexpr std::string_view ccdd = "ccdd";  // written by the SCF
+inline constexpr std::string_view ftc0 = "ftc0";
+inline constexpr std::string_view integbl = "integbl";
+inline constexpr std::string_view intmem = "intmem";
+inline constexpr std::string_view iqrtsbl = "iqrtsbl";
+inline constexpr std::string_view nbl4ftc = "nbl4ftc";
+inline constexpr std::string_view nblock1 = "nblock1";
+inline constexpr std::string_view ncspairs = "ncspairs";
+inline constexpr std::string_view nftcbl4 = "nftcbl4";
+inline constexpr std::string_view schwarz = "schwarz";
 
 // SCF (scf/): the small basis of a later dual-basis step.
 inline constexpr std::string_view nbf_sm = "nbf_sm";

@@ -33,8 +33,9 @@ void prmoment(double etot, double e1, double e2, double ekin, double enuc, const
               const double* coct, int iout);
 
 // One-electron matrix of `kind` (2 kinetic, 3 dipole dir1, 5 second moment
-// dir1 dir2, 10 Cartesian product) into the packed target: the single
-// place where the SCF reaches the one-electron integral driver.
+// dir1 dir2, 10 Cartesian product) into the packed target, through the task
+// layer's `slvinton`: basis data at pool word ibas ("nsh" primitives), the
+// first natoms nuclear records at "inuc".
 void scf_onel(int kind, int dir1, int dir2, double* target, int natoms, const int* inx, int ibas,
               int ncs);
 

@@ -12,6 +12,12 @@
 
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
+#include "framework/keys.h"
+#include "framework/pool.h"
+#include "framework/slv.h"
+#include "integrals/inton.h"
+#include "jobfiles/matstore.h"
+#include "jobfiles/tapes.h"
 #include "scf/scfprop.h"
 #include "tests/support/xaltest.h"
 
@@ -152,6 +158,80 @@ TEST_F(ScfProp, ResultsBlock) {
   EXPECT_EQ(L[30], "");
   EXPECT_EQ(L[31].substr(0, 20), " octupole/      XXX=");
   EXPECT_EQ(L[34].substr(0, 20), "                ZZZ=");
+}
+
+// A stand-in integral driver: element p (0-based, packed) of the matrix of
+// (kind, dir1, dir2) is kind + dir1/10 + dir2/100 + p/1000.
+double fake_element(int kind, int d1, int d2, int p) {
+  return kind + 0.1 * d1 + 0.01 * d2 + 0.001 * p;
+}
+void fake_inton(xal::IntonArgs& a) {
+  for (int p = 0; p < 3; ++p) a.result[p] = fake_element(a.kind, a.dir1, a.dir2, p);
+}
+
+TEST_F(ScfProp, TracesRecordsAndPrintout) {
+  // Two s functions on two protons; density and orbitals given.
+  xaltest::alloc_pool(20000);
+  xal::slv_targets().inton = fake_inton;
+  const int ncf = 2, natoms = 2;
+  int inuc = 0, ictr = 0, ibas = 0;
+  xal::getmem(10, inuc);
+  xal::getmem4(24, ictr);
+  xal::getmem(26, ibas);
+  const std::vector<double> nuc = {1, 0.0, 0.0, -0.7, 0, 1, 0.0, 0.0, 0.9, 0};
+  std::copy(nuc.begin(), nuc.end(), xal::pool_doubles(inuc, 10).begin());
+  auto inx = xal::pool_ints(ictr, 24);
+  std::fill(inx.begin(), inx.end(), 0);
+  for (int s = 0; s < 2; ++s) {
+    inx[12 * s + 1] = s + 1;
+    inx[12 * s + 11] = 1;
+  }
+  xal::setival(xal::key::inuc, inuc);
+  xal::setival(xal::key::nsh, 2);
+  xal::setival(xal::key::nsym, 0);
+  xal::setchval(xal::key::Sflies, "c1");
+  xal::setchval(xal::key::Abelian, "c1");
+  xal::setrval(xal::key::charge, 0.0);
+  const std::vector<double> D = {0.6, 0.3, 0.6};
+  xal::matdef("dens", 's', ncf, ncf);
+  xal::matfrom("dens", D.data(), 3);
+  xal::matdef("coef", 'q', ncf, ncf);
+  xal::matfrom("coef", std::vector<double>{0.7, 0.7, 0.7, -0.7}.data(), 4);
+  xal::matdef("diag", 'd', ncf, ncf);
+  xal::matfrom("diag", std::vector<double>{-0.5, 0.4}.data(), 2);
+  const std::vector<double> S = {1.0, 0.5, 1.0};
+  xal::WRI(S.data(), 3, 1, 0, "s matrix");
+  // tr(D X) of the stand-in matrix (off-diagonal pairs twice).
+  auto trace = [&](int kind, int d1, int d2) {
+    return D[0] * fake_element(kind, d1, d2, 0) + 2 * D[1] * fake_element(kind, d1, d2, 1) +
+           D[2] * fake_element(kind, d1, d2, 2);
+  };
+  double dipole[3] = {};
+  xal::scfprop(1, 0, ncf, 2, natoms, -1.1, -2.5, 0.6, 0.8, 6, 1, inx.data(), nullptr, ibas, 3,
+               dipole);
+  const double nz[3] = {0.0, 0.0, -0.7 + 0.9};
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(dipole[c], nz[c] - trace(3, c + 1, 0), 1e-13) << c;
+  const char* rec[3] = {"aoX", "aoY", "aoZ"};
+  for (int c = 0; c < 3; ++c) {
+    std::vector<double> x(3);
+    xal::REA(x.data(), 3, 1, rec[c]);
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(x[p], fake_element(3, c + 1, 0, p));
+  }
+  const std::string out = output();
+  EXPECT_NE(out.find(" kinetic ener.=" + xal::fmt::F(trace(2, 0, 0), 19, 9)), std::string::npos)
+      << out;
+  // Orbital printout at print level 3, then the symmetry listing.
+  const auto p1 = out.find(" atom   type             no.");
+  const auto p2 = out.find("  Alpha spin");
+  EXPECT_NE(p1, std::string::npos);
+  EXPECT_LT(p1, p2);
+  EXPECT_EQ(out.find("Warning: largest alpha"), std::string::npos);
+  // Every temporary is gone.
+  int idx = 0;
+  for (const char* name : {"dipp", "tmatrix", "smat"}) {
+    xal::matindx(name, idx);
+    EXPECT_EQ(idx, 0) << name;
+  }
 }
 
 }  // namespace
