@@ -133,6 +133,18 @@ inline constexpr std::string_view maxprice = "maxprice";
 inline constexpr std::string_view ncache = "ncache";
 inline constexpr std::string_view nsymC = "nsymC";
 
+// Integral task set-up and storage plan (integrals/).
+inline constexpr std::string_view ccdd = "ccdd";  // written by the SCF
+inline constexpr std::string_view ftc0 = "ftc0";
+inline constexpr std::string_view integbl = "integbl";
+inline constexpr std::string_view intmem = "intmem";
+inline constexpr std::string_view iqrtsbl = "iqrtsbl";
+inline constexpr std::string_view nbl4ftc = "nbl4ftc";
+inline constexpr std::string_view nblock1 = "nblock1";
+inline constexpr std::string_view ncspairs = "ncspairs";
+inline constexpr std::string_view nftcbl4 = "nftcbl4";
+inline constexpr std::string_view schwarz = "schwarz";
+
 // Written by modules not built yet (derivative callers, parallel statistics, vibrations); read here.
 inline constexpr std::string_view bcast = "bcast";
 inline constexpr std::string_view cpus = "cpus";

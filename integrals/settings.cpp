@@ -18,27 +18,39 @@ void intthres(double thr) {
   twelcom.thrpi = thr * thr * 0.012271846;
 }
 
-void basis4(int inx) {
-  const TwelSettings& s = twelcom;
+void putbas4(int inx, int ibas, int ncs, int ncf, int nsh, int nbf) {
   const double* shells = bl(inx);
-  const double* bas = bl(s.ibas);
+  const double* bas = bl(ibas);
   for (int n = 1; n <= 4; ++n) {
     const std::string k = std::to_string(n);
     int list = 0, tab = 0, rows = 0;
-    getmem4(s.ncs, list);
-    for (int i = 1; i <= s.ncs; ++i) iputat(bl(list), i, i);
-    getmem4(12 * s.ncs, tab);
-    std::memcpy(bl(tab), shells, sizeof(int) * 12 * std::size_t(s.ncs));
-    getmem(13 * s.nsh, rows);
-    std::memcpy(bl(rows), bas, sizeof(double) * 13 * std::size_t(s.nsh));
+    getmem4(ncs, list);
+    for (int i = 1; i <= ncs; ++i) iputat(bl(list), i, i);
+    getmem4(12 * ncs, tab);
+    std::memcpy(bl(tab), shells, sizeof(int) * 12 * std::size_t(ncs));
+    getmem(13 * nsh, rows);
+    std::memcpy(bl(rows), bas, sizeof(double) * 13 * std::size_t(nsh));
     setival("list_" + k, list);
     setival("inx_" + k, tab);
     setival("ibas_" + k, rows);
-    setival("ncs_" + k, s.ncs);
-    setival("ncf_" + k, s.ncf);
-    setival("nsh_" + k, s.nsh);
-    setival("nbf_" + k, s.nbf);
+    setival("ncs_" + k, ncs);
+    setival("ncf_" + k, ncf);
+    setival("nsh_" + k, nsh);
+    setival("nbf_" + k, nbf);
   }
+}
+
+void basis4(int inx) {
+  const TwelSettings& s = twelcom;
+  putbas4(inx, s.ibas, s.ncs, s.ncf, s.nsh, s.nbf);
+}
+
+std::array<int, 24> getbas4() {
+  std::array<int, 24> v{};
+  static constexpr const char* kKeys[6] = {"inx_", "ibas_", "ncs_", "ncf_", "nsh_", "nbf_"};
+  for (int n = 1; n <= 4; ++n)
+    for (int w = 0; w < 6; ++w) v[6 * (n - 1) + w] = getivalf(kKeys[w] + std::to_string(n));
+  return v;
 }
 
 void integral_defaults() {

@@ -80,6 +80,7 @@ struct TwelBlocking {
   int jjs = 0;          // position: column shell of every shell pair
   int ipairs = 0;       // position: pair lists of the pair blocks
   int inpairs = 0;      // position: pair count of every pair block
+  int maxpair = 0;      // largest pair block (columns of ipairs)
   int isympr = 0;       // position: symmetry images of all shell pairs
   int isbnpc = 0;       // position: small blocks of every super-block
   int isbdat = 0;       // position: quartet limit of every super-block
@@ -108,6 +109,10 @@ struct TwelCounters {
   std::int64_t nqcomp = 0;      // of them kept
   std::int64_t nqnatural = 0;   // primitive quartets on the natural transfer path
   std::int64_t nqswitched = 0;  // primitive quartets on the switched transfer path
+  std::int64_t nqstable = 0;    // quartets through the stability test found stable
+  std::int64_t nqunstable = 0;  // and found unstable
+  double tfock = 0.0;  // Fock-time counter, cleared when "fock" is started
+  double tint = 0.0;   // integral-time counter, cleared when any other word is started
 };
 
 // Cells the block set-up leaves for the block routines.
@@ -128,6 +133,8 @@ struct TwelBlockCells {
   std::array<int, 6> prevreq{};
   // Level of the electron-transfer recursion that its kernel works on.
   int trflev = 0;
+  // Square of the largest density magnitude of the consumer (shdenmax).
+  double denmax = 0.0;
 };
 
 struct TwelCom : TwelTask,
@@ -151,6 +158,11 @@ void intthres(double thr);
 // Takes the counts and the basis data position from group 2 and the shell
 // table from position inx; makes 12 pool requests.
 void basis4(int inx);
+// The same with the basis data position and counts given.
+void putbas4(int inx, int ibas, int ncs, int ncf, int nsh, int nbf);
+// For n = 1..4 the values under "inx_n", "ibas_n", "ncs_n", "ncf_n",
+// "nsh_n", "nbf_n", in this order (a missing key stops).
+std::array<int, 24> getbas4();
 
 // The start-up defaults of the integral package, run by the driver right
 // after depotini: the threshold 1e-10 (intthres), group 2 to its start-up

@@ -1,18 +1,18 @@
 #include "integrals/twelopts.h"
 
+#include <algorithm>
+
 #include "framework/depot.h"
-#include "framework/fatal.h"
 #include "framework/keys.h"
 #include "framework/slv.h"
+#include "integrals/twotask.h"
 
 namespace xal {
 
-namespace {
-// Stand-in for the integral-task set-up.
-[[noreturn]] void twoinits_not_built() {
-  fatalerr(1, "twoinits", "twoinits is not available in this build");
+double twelopts_threshold(const TwelOpts& a) {
+  if (a.thresh_final > 0.0 && (a.thresh <= 0.0 || a.thresh_final < a.thresh)) return a.thresh_final;
+  return a.thresh;
 }
-}  // namespace
 
 void twelopts(TwelOpts& a) {
   getival(key::lcore, a.lcore);
@@ -23,11 +23,15 @@ void twelopts(TwelOpts& a) {
   getival(key::chec, a.chec);
   getival(key::iprn, a.iprn);
   getival(key::istat, a.istat);
-  // TODO(integral engine): the integral-task set-up twoinits joins here with
-  // the gathered settings, a.thresh, a copy of a.task and the pass-through
-  // arguments; it fills a.mode, a.nblocks, a.result2 and a.result3. Until
-  // then the request stops instead of returning untouched results.
-  twoinits_not_built();
+  // Pairs the Schwarz blocking drops are gone for the whole task: set up
+  // with the tightest threshold the caller will use.
+  const int task = a.task;
+  const TaskResult r = twoinits(a.lcore, a.nsym, a.maxprice, a.ncache, a.iroute, a.chec, a.iprn,
+                                twelopts_threshold(a), a.istat, task, a.storage_flag);
+  a.mode = r.intmode;
+  a.nblocks = r.nblocks;
+  a.maxbuf = r.maxbuf;
+  a.maxlabels = r.maxlabels;
   slvtwel();
 }
 

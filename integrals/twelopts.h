@@ -7,22 +7,25 @@ namespace xal {
 // Integral set-up request of the SCF and MP2 modules. The caller fills the
 // inputs; twelopts reads the settings below from the store ("lcore", "nsym",
 // "maxprice", "ncache", "iroute", "chec", "iprn", "istat"), runs the
-// integral-task set-up and returns its results. Until the set-up exists it
-// stops after gathering, with "twoinits is not available in this build". Argument positions of the
-// set-up call are noted per field.
+// integral-task set-up twoinits and returns its results.
 struct TwelOpts {
   // In.
-  double thresh = 0.0;  // integral threshold of the task
-  int task = 0;         // integral task code (1 Fock build, 11 plane-wave Coulomb)
-  int setup_arg11 = 0;  // handed to the set-up unchanged (its argument 11)
-  int setup_arg16 = 0;  // handed to the set-up unchanged (its argument 16)
+  double thresh = 0.0;        // starting integral threshold of the caller
+  double thresh_final = 0.0;  // final threshold (0: none); the set-up takes the tighter
+  int task = 0;               // integral task code (1 Fock build, 11 plane-wave Coulomb)
+  int storage_flag = 0;       // 0: integrals are never stored; else the planner may store
+  int caller_arg16 = 0;       // the callers' argument 16: the set-up has no counterpart
   // Settings gathered from the store.
   int lcore = 0, nsym = 0, maxprice = 0, ncache = 0, iroute = 0, chec = 0, iprn = 0, istat = 0;
   // Out.
-  std::string mode;  // storage-mode word, 11 characters
-  int nblocks = 0;   // super-block pairs (or the FTC block count)
-  int result2 = 0, result3 = 0;
+  std::string mode;   // storage-mode word, 11 characters
+  int nblocks = 0;    // super-blocks of the task (or the plane-wave list length)
+  int maxbuf = 0;     // largest integral buffer of one driver call, words
+  int maxlabels = 0;  // largest label array of one driver call, ints
 };
 void twelopts(TwelOpts& args);
+
+// The threshold the set-up receives: the tighter of the two given (> 0).
+double twelopts_threshold(const TwelOpts& args);
 
 }  // namespace xal

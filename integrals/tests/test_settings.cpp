@@ -3,7 +3,8 @@
 //                 intthres; the reset
 //  Basis4.*       the four index basis sets
 //  Twelopts.*     twelopts gathers the settings and stops at the missing
-//                 set-up; a missing setting stops first
+//                 basis; a missing setting stops first; the set-up takes the
+//                 tighter of two thresholds
 #include <gtest/gtest.h>
 
 #include <string>
@@ -134,20 +135,32 @@ TEST_F(Twelopts, MissingSettingStops) {
   EXPECT_NE(output().find("lcore"), std::string::npos) << "\"lcore\" is not set yet";
 }
 
-TEST_F(Twelopts, GathersThenStopsAtTheMissingSetUp) {
+TEST_F(Twelopts, GathersThenStopsWithoutBasis) {
   xal::setival("lcore", 5000);
   xal::setival("nsym", 3);
   xal::setival("iprn", 2);
   xal::TwelOpts a;
-  const auto t = xaltest::expect_termination([&] { xal::twelopts(a); });
-  EXPECT_EQ(t.status, 1);
-  EXPECT_NE(output().find("twoinits is not available in this build"), std::string::npos);
+  xaltest::expect_termination([&] { xal::twelopts(a); });
+  EXPECT_EQ(xal::getchtrim("errm2").rfind(" no such value exists na ", 0), 0u) << "the set-up reads the basis";
   EXPECT_EQ(a.lcore, 5000);
   EXPECT_EQ(a.nsym, 3);
   EXPECT_EQ(a.iprn, 2);
   EXPECT_EQ(a.istat, 91);
   EXPECT_EQ(a.maxprice, 1);
   EXPECT_TRUE(a.mode.empty()) << "no storage mode is reported";
+}
+
+TEST(TweloptsThreshold, TheTighterOfTwo) {
+  struct Case {
+    double start, final, want;
+  };
+  for (const Case c : {Case{1e-6, 1e-10, 1e-10}, Case{1e-10, 1e-6, 1e-10}, Case{1e-8, 0.0, 1e-8},
+                       Case{0.0, 1e-9, 1e-9}}) {
+    xal::TwelOpts a;
+    a.thresh = c.start;
+    a.thresh_final = c.final;
+    EXPECT_EQ(xal::twelopts_threshold(a), c.want) << c.start << " " << c.final;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/pool.h"
+#include "framework/units.h"
 #include "integrals/settings.h"
 
 namespace xaltest {
@@ -74,6 +75,24 @@ PairBlocks make_pair_blocks(const std::vector<std::vector<int>>& rows) {
     for (std::size_t k = 0; k < rows[b].size(); ++k) p.table[b + p.ldb * k] = rows[b][k];
   }
   return p;
+}
+
+std::vector<double> charge_rows(const std::vector<double>& z) {
+  std::vector<double> x(5 * z.size(), 0.0);
+  for (std::size_t a = 0; a < z.size(); ++a) x[5 * a] = z[a];
+  return x;
+}
+
+void StatJob::SetUp() {
+  FreshJob::SetUp();
+  alloc_pool(pool_words);
+  xal::io::open(91, "stat.txt");
+  xal::twelcom.istat = 91;
+}
+
+std::string StatJob::stat() const {
+  xal::io::flush(91);
+  return read_file("stat.txt");
 }
 
 }  // namespace xaltest

@@ -4,7 +4,10 @@
 // blocks of a block as the blocking leaves them.
 #pragma once
 #include <array>
+#include <string>
 #include <vector>
+
+#include "tests/support/xaltest.h"
 
 namespace xaltest {
 
@@ -38,5 +41,17 @@ struct PairBlocks {
   std::vector<int> npairs;  // [b]
 };
 PairBlocks make_pair_blocks(const std::vector<std::vector<int>>& rows);
+
+// Nuclear data of atoms with the given charges (5 reals per atom, the rest 0).
+std::vector<double> charge_rows(const std::vector<double>& z);
+
+// A fresh job with a work pool of `words` words and the statistics unit 91
+// open on "stat.txt" (twelcom.istat = 91).
+class StatJob : public FreshJob {
+ protected:
+  void SetUp() override;
+  std::string stat() const;  // what unit 91 holds so far
+  int pool_words = 100000;
+};
 
 }  // namespace xaltest

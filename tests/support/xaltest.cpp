@@ -16,6 +16,8 @@
 #include "integrals/boys.h"
 #include "integrals/datlog.h"
 #include "integrals/blkwork.h"
+#include "integrals/intplan.h"
+#include "integrals/twotask.h"
 #include "integrals/qrtclass.h"
 #include "integrals/rys.h"
 #include "integrals/settings.h"
@@ -49,6 +51,8 @@ const ModuleReset kResets[] = {
     {"integrals logic tables", xal::datlog_reset},
     {"integrals quartet class", xal::qrtclass_reset},
     {"integrals block work memory", xal::blkwork_reset},
+    {"integrals task set-up", xal::twotask_reset},
+    {"integrals storage plan", xal::storcom_reset},
     {"integrals Boys tables", xal::boys_reset},
     {"integrals Rys record", xal::rys_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
