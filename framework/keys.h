@@ -145,6 +145,10 @@ inline constexpr std::string_view ncspairs = "ncspairs";
 inline constexpr std::string_view nftcbl4 = "nftcbl4";
 inline constexpr std::string_view schwarz = "schwarz";
 
+// Integral block set-up and screening (integrals/).
+inline constexpr std::string_view dmx_over = "dmx_over";
+inline constexpr std::string_view x_kl_kl = "x_kl_kl";
+
 // Written by modules not built yet (derivative callers, parallel statistics, vibrations); read here.
 inline constexpr std::string_view bcast = "bcast";
 inline constexpr std::string_view cpus = "cpus";
