@@ -132,6 +132,7 @@ inline constexpr std::string_view limxmem = "limxmem";
 inline constexpr std::string_view maxprice = "maxprice";
 inline constexpr std::string_view ncache = "ncache";
 inline constexpr std::string_view nsymC = "nsymC";
+inline constexpr std::string_view onel = "onel";
 
 // Integral task set-up and storage plan (integrals/).
 inline constexpr std::string_view ccdd = "ccdd";  // written by the SCF

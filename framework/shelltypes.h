@@ -20,6 +20,7 @@ constexpr std::array<int, kShellTypes> kShellFuncs = {1, 3, 4, 5, 6, 7, 10, 15, 
 // part has l = 0).
 constexpr std::array<int, kShellTypes> kShellL = {0, 1, 1, 2, 2, 3, 3, 4, 5, 6, 4, 5, 6};
 constexpr int kShellSP = 3;  // the code of the "l" (sp) shell
+constexpr int kShellSphericalI = 13;  // spherical i: no spherical transformation exists
 
 // Functions per contraction of a code, 0 outside 1..13.
 constexpr int shell_functions(int type) {

@@ -25,7 +25,7 @@ i64 transfer_sum(int h1, int h2, int L) {
 }
 }  // namespace
 
-i64 blkwork_price(const QuartetShape& q, const int types[4]) {
+i64 quartet_work(const QuartetShape& q, const int types[4]) {
   const int hI = angh(q.c[0]), hJ = angh(q.c[1]), hK = angh(q.c[2]), hL = angh(q.c[3]);
   const i64 P = i64(q.n[0]) * q.n[1] * q.n[2] * q.n[3];
   const int Lb = hI + hJ - 1, Lk = hK + hL - 1, Lt = Lb + Lk - 1;
@@ -55,7 +55,7 @@ int blkprice_quartet(const QuartetShape& q, const int types[4]) {
   const i64 g = i64(q.g[0] + 1) * (q.g[1] + 1) * (q.g[2] + 1) * (q.g[3] + 1);
   const i64 gd = i64(q.g[0] + 2) * (q.g[1] + 2) * (q.g[2] + 2) * (q.g[3] + 2);
   const i64 nq = i64(angn(q.c[0])) * angn(q.c[1]) * angn(q.c[2]) * angn(q.c[3]);
-  return int(((16 * g / gd) * (blkwork_price(q, types) / nq)) / g);
+  return int(((16 * g / gd) * (quartet_work(q, types) / nq)) / g);
 }
 
 PriceRange blkprice(const int* inx, const int* iis, const int* jjs, const int* ipairs,

@@ -1,6 +1,7 @@
 // Prices of the super-blocks for the storage planner: an operation count
 // per contracted quartet (D) and per super-block (E).
 #pragma once
+#include "integrals/blkmem.h"
 
 namespace xal {
 
@@ -9,10 +10,9 @@ struct PriceRange {
   double emin = 1.0e20, emax = 0.0;
 };
 
-// Work of one contracted quartet of the shape of super-block (a, b) and its
-// price D per quartet (shape from blkmem.h, types from the shell table).
-struct QuartetShape;
-long long blkwork_price(const QuartetShape& q, const int types[4]);
+// Work W of one contracted quartet of a shape and its price D per quartet
+// (types: the four shell-type codes).
+long long quartet_work(const QuartetShape& q, const int types[4]);
 int blkprice_quartet(const QuartetShape& q, const int types[4]);
 
 // Prices every super-block (a = 1..nbl2, b = 1..a): D(s) into dprice[s-1],

@@ -10,6 +10,7 @@
 namespace xal {
 
 TwelCom twelcom;
+double onethr = 0.0;
 
 void intthres(double thr) {
   twelcom.thrint = thr;
@@ -78,6 +79,9 @@ void intdefs_record() {
   twelcom.memr = d.memr;
 }
 
-void integral_settings_reset() { twelcom = TwelCom{}; }
+void integral_settings_reset() {
+  twelcom = TwelCom{};
+  onethr = 0.0;
+}
 
 }  // namespace xal

@@ -174,7 +174,13 @@ void integral_defaults();
 // The CPU card defaults of group 1 ("ints", "accu", "cach", "memr").
 void intdefs_record();
 
-// The record back to its program-start state (a fresh program run; tests).
+// Screening threshold of nuclear-attraction primitive pairs in the
+// one-electron integrals: 0.01 times the named real "ithr", set by the INTE
+// card and by every one-electron matrix build.
+extern double onethr;
+
+// The record and onethr back to their program-start state (a fresh
+// program run; tests).
 void integral_settings_reset();
 
 }  // namespace xal

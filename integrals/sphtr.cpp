@@ -1,5 +1,7 @@
 #include "integrals/sphtr.h"
 
+#include <algorithm>
+
 #include "framework/mxm.h"
 
 namespace xal {
@@ -59,18 +61,30 @@ constexpr Row kH[11] = {
     {kHu, {4, 11, 13}, {1, 1, -2}},
 };
 
-// in(c, j) at in[c*cs + j*js]; out(k, j) at out[k*ks + j*jt].
-template <int NS>
-inline void reduce(const Row (&rows)[NS], const double* in, long cs, long js, double* out,
-                   long ks, long jt, int n) {
-  for (int k = 0; k < NS; ++k) {
-    const Row& r = rows[k];
-    double* o = out + k * ks;
-    for (int j = 0; j < n; ++j) {
-      const double* x = in + j * js;
-      double s = 0.0;
-      for (int t = 0; t < 6 && r.coef[t] != 0.0; ++t) s += r.coef[t] * x[r.idx[t] * cs];
-      o[j * jt] = r.scale * s;
+// One pass over a(inner, NC, outer) into work(inner, NS, outer): each output
+// run of inner values from its two or three inputs.
+template <int NC, int NS>
+void mid(const Row (&rows)[NS], double* work, const double* a, long inner, long outer) {
+  for (long m = 0; m < outer; ++m) {
+    const double* x = a + inner * NC * m;
+    for (int k = 0; k < NS; ++k) {
+      const Row& r = rows[k];
+      double* o = work + inner * (k + NS * m);
+      const double* x0 = x + inner * r.idx[0];
+      const double c0 = r.scale * r.coef[0];
+      if (r.coef[1] == 0.0) {
+        for (long j = 0; j < inner; ++j) o[j] = c0 * x0[j];
+        continue;
+      }
+      const double* x1 = x + inner * r.idx[1];
+      const double c1 = r.scale * r.coef[1];
+      if (r.coef[2] == 0.0) {
+        for (long j = 0; j < inner; ++j) o[j] = c0 * x0[j] + c1 * x1[j];
+        continue;
+      }
+      const double* x2 = x + inner * r.idx[2];
+      const double c2 = r.scale * r.coef[2];
+      for (long j = 0; j < inner; ++j) o[j] = c0 * x0[j] + c1 * x1[j] + c2 * x2[j];
     }
   }
 }
@@ -78,16 +92,16 @@ inline void reduce(const Row (&rows)[NS], const double* in, long cs, long js, do
 template <int NC, int NS>
 void slow(const Row (&rows)[NS], double* work, double* a, int n) {
   if (n <= 0) return;
-  // a(n, NC): element (j, c) at a[j + n*c]; work(n, NS).
-  reduce(rows, a, n, 1, work, n, 1, n);
+  // a(n, NC) -> work(n, NS).
+  mid<NC>(rows, work, a, n, 1);
   vcopy(work, a, n * NS);
 }
 
 template <int NC, int NS>
 void fast(const Row (&rows)[NS], double* work, double* a, int n) {
   if (n <= 0) return;
-  // a(NC, n): element (c, j) at a[c + NC*j]; work(NS, n).
-  reduce(rows, a, 1, NC, work, 1, NS, n);
+  // a(NC, n) -> work(NS, n).
+  mid<NC>(rows, work, a, 1, n);
   vcopy(work, a, n * NS);
 }
 
@@ -130,6 +144,44 @@ bool sphtr_fast(int type, double* work, double* a, int n) {
     case 12: sphtrh2(work, a, n); return true;
     default: return false;
   }
+}
+
+bool sphtr_mid(int type, double* work, double* a, long inner, long outer) {
+  if (inner <= 0 || outer <= 0) return sphcounts(type).ncart != 0;
+  long n = 0;
+  switch (type) {
+    case 4: mid<6>(kD, work, a, inner, outer); n = 5; break;
+    case 6: mid<10>(kF, work, a, inner, outer); n = 7; break;
+    case 11: mid<15>(kG, work, a, inner, outer); n = 9; break;
+    case 12: mid<21>(kH, work, a, inner, outer); n = 11; break;
+    default: return false;
+  }
+  const long total = inner * n * outer;
+  for (long off = 0; off < total; off += 1L << 30)
+    vcopy(work + off, a + off, int(std::min(total - off, 1L << 30)));
+  return true;
+}
+
+void sphtrd_lead(double* work, double* a, long n) {
+  if (n <= 0) return;
+  // The two combined functions into work, the single components moved down.
+  const Row& z = kD[0];
+  const Row& x = kD[1];
+  const double* z0 = a + n * z.idx[0];
+  const double* z1 = a + n * z.idx[1];
+  const double* z2 = a + n * z.idx[2];
+  const double* x0 = a + n * x.idx[0];
+  const double* x1 = a + n * x.idx[1];
+  const double c0 = z.scale * z.coef[0], c1 = z.scale * z.coef[1], c2 = z.scale * z.coef[2];
+  const double d0 = x.scale * x.coef[0], d1 = x.scale * x.coef[1];
+  for (long j = 0; j < n; ++j) {
+    work[j] = c0 * z0[j] + c1 * z1[j] + c2 * z2[j];
+    work[n + j] = d0 * x0[j] + d1 * x1[j];
+  }
+  vcopy(work, a, int(2 * n));
+  vcopy(a + 3 * n, a + 2 * n, int(n));
+  vcopy(a + 4 * n, a + 3 * n, int(n));
+  vcopy(a + 5 * n, a + 4 * n, int(n));
 }
 
 }  // namespace xal

@@ -40,4 +40,15 @@ SphCounts sphcounts(int type);
 bool sphtr_slow(int type, double* work, double* a, int n);
 bool sphtr_fast(int type, double* work, double* a, int n);
 
+// One index anywhere in a block: a(inner, ncart, outer) becomes
+// a(inner, nsph, outer) at the start of a, each output formed in work
+// (inner*nsph*outer reals) and copied back in one block. Types without a
+// kernel leave a untouched and return false.
+bool sphtr_mid(int type, double* work, double* a, long inner, long outer);
+
+// d on the slowest index of a(n, 6): the two combined functions through
+// work (2n reals), xy, xz, yz moved down by block copies; a[5n .. 6n)
+// keeps its values.
+void sphtrd_lead(double* work, double* a, long n);
+
 }  // namespace xal

@@ -4,6 +4,7 @@
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "integrals/settings.h"
+#include "integrals/symovl.h"
 #include "jobfiles/coordfile.h"
 #include "molecule/symload.h"
 
@@ -16,14 +17,13 @@ void symimg(bool reuse) {
   const int inuc = getivalf(key::inuc);
   const int ibas = getivalf(key::ibas);
   const int ictr = getivalf(key::ictr);
-  const int iout = getivalf(key::iout);
+  const int na = getivalf(key::na);
   int ifp = 0, isp = 0;
   int have = 0;
   if (reuse) ivalex(key::SymFunPr, have);
   if (reuse && have) {
     getival(key::SymFunPr, ifp);
     getival(key::SymShPr, isp);
-    const int na = getivalf(key::na);
     // The shell table holds 4-byte integers in its pool words.
     GetCoord(na, 0, ncs, pool_ints(ictr, 12 * PoolWord(ncs)).data(), bl(inuc), bl(ibas));
   } else {
@@ -41,8 +41,10 @@ void symimg(bool reuse) {
   getmem(13 * nsh, iw);
   int nops = 0;
   const int* ops = symblock_ops(nops);
-  symimg_overlap(ncs, nsh, ncf, nops, ops, bl(inuc), bl(ibas), bl(iw), bl(ictr), bl(ifp), shtab,
-                 tol, iout);
+  symfunov(ncs, nsh, ncf, nops, ops, pool_doubles(inuc, 5 * PoolWord(na)).data(),
+           pool_doubles(ibas, 13 * PoolWord(nsh)).data(), pool_doubles(iw, 13 * PoolWord(nsh)).data(),
+           pool_ints(ictr, 12 * PoolWord(ncs)).data(), pool_ints(ifp, 7 * PoolWord(ncf)).data(),
+           pool_ints(isp, 7 * PoolWord(ncs)).data(), tol);
   relmem(1);
 }
 

@@ -11,8 +11,9 @@ namespace xal {
 // "SymFunPr", "SymShPr": pool addresses of 7*ncf and 7*ncs four-byte
 // integers). With reuse and existing tables, refreshes the coordinates from
 // the coordinate file and rebuilds the tables in place; otherwise takes new
-// tables from the pool. Reads "ncs", "ncf", "nsh", "inuc", "ibas", "ictr",
-// "iout", "acc".
+// tables from the pool; the images come from symfunov (symovl.h) with the
+// matching threshold 1000 "acc". Reads "ncs", "ncf", "nsh", "na", "inuc",
+// "ibas", "ictr", "acc".
 void symimg(bool reuse);
 // Symmetry off for a step: "nsymC" := "nsym"; the task record's nsymx and
 // the geometry symmetry block's count := 0, symfac := 1; "nsym" := 0.
@@ -23,16 +24,9 @@ void symoff();
 void symon();
 
 // ---- seams ------------------------------------------------------------------
-// Services of other subsystems that symimg needs (symimg_seams.cpp). The
-// part marked SEAM is a stand-in for its owner to complete:
-//   symimg_overlap     - one-electron integrals (symfunov): SEAM.
+// Services of other subsystems that symimg needs (symimg_seams.cpp).
 
 // The symmetry block's operation count and its list of operations.
 const int* symblock_ops(int& nops);
-// SEAM (one-electron integrals): symfunov with the arguments symimg passes.
-// The tables are pool words holding 4-byte integers (iputat convention).
-void symimg_overlap(int ncs, int nsh, int ncf, int nops, const int* ops, double* nuc,
-                    double* bas, double* work, double* ctr, double* funtab, double* shtab,
-                    double tol, int iout);
 
 }  // namespace xal

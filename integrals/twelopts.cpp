@@ -4,7 +4,9 @@
 
 #include "framework/depot.h"
 #include "framework/keys.h"
+#include "framework/pool.h"
 #include "framework/slv.h"
+#include "integrals/inton.h"
 #include "integrals/twotask.h"
 
 namespace xal {
@@ -23,6 +25,10 @@ void twelopts(TwelOpts& a) {
   getival(key::chec, a.chec);
   getival(key::iprn, a.iprn);
   getival(key::istat, a.istat);
+  // The integral code has no transformation for spherical i shells.
+  if (ivalexf(key::ictr) && ivalexf(key::ncs))
+    refuse_spherical_i(pool_ints(getivalf(key::ictr), 12 * PoolWord(getivalf(key::ncs))).data(),
+                       getivalf(key::ncs), "twelopts");
   // Pairs the Schwarz blocking drops are gone for the whole task: set up
   // with the tightest threshold the caller will use.
   const int task = a.task;

@@ -171,6 +171,10 @@ void read_basis(int iunit, int natoms, std::span<const std::string> labels, cons
       const std::string word = line.substr(0, 3);
       const int t = shell_type_of(word);
       if (t == 0) fatalerr(1, kRd, "Unknown basis function type: " + word);
+      if (t == kShellSphericalI)
+        fatalerr(7, kRd,
+                 "spherical i functions (type i) are not supported: they have no spherical "
+                 "transformation; use i28");
       type = t;
       ngc = 0;
       in_shell = true;

@@ -24,14 +24,12 @@
 #include <string_view>
 
 #include "basis/basis.h"        // basrea
+#include "integrals/intecard.h" // intecard
 #include "molecule/geometry.h"  // nuclrea
 #include "molecule/geomprep.h"  // geomprep
 #include "molecule/symload.h"   // symload
 
 namespace xal {
-
-// One-electron integrals: the "inte" card.
-void intecard(int inp);
 
 // SCF: reads the "scf " card and runs the SCF; sets jobstat[0].
 void scfentry(int inp);

@@ -18,7 +18,6 @@ namespace {
 }
 }  // namespace
 
-void inton(IntonArgs&) { not_built("inton"); }
 void int_store(IntStoreArgs&) { not_built("int_store"); }
 void int_fock(IntFockArgs&) { not_built("int_fock"); }
 void fockdrv(FockdrvArgs&, int, int) { not_built("fockdrv"); }

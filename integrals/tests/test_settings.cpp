@@ -3,8 +3,9 @@
 //                 intthres; the reset
 //  Basis4.*       the four index basis sets
 //  Twelopts.*     twelopts gathers the settings and stops at the missing
-//                 basis; a missing setting stops first; the set-up takes the
-//                 tighter of two thresholds
+//                 basis; a missing setting stops first; spherical i shells
+//                 stop before the set-up; the set-up takes the tighter of
+//                 two thresholds
 #include <gtest/gtest.h>
 
 #include <string>
@@ -71,7 +72,9 @@ TEST_F(IntDefaults, ResetClearsEveryGroup) {
   xal::twelcom.nqtot = 5;
   xal::twelcom.prevreq[5] = 1111;
   xal::intthres(1e-8);
+  xal::onethr = 1e-10;
   xal::integral_settings_reset();
+  EXPECT_EQ(xal::onethr, 0.0);
   const xal::TwelCom& r = xal::twelcom;
   EXPECT_EQ(r.iforwhat, 0);
   EXPECT_TRUE(r.taskwd.empty());
@@ -133,6 +136,24 @@ TEST_F(Twelopts, MissingSettingStops) {
   const auto t = xaltest::expect_termination([&] { xal::twelopts(a); });
   EXPECT_EQ(t.status, 1);
   EXPECT_NE(output().find("lcore"), std::string::npos) << "\"lcore\" is not set yet";
+}
+
+TEST_F(Twelopts, SphericalIShellsStop) {
+  xaltest::alloc_pool(1000);
+  int ictr = 0;
+  xal::getmem4(24, ictr);
+  int* inx = xal::pool_ints(ictr, 24).data();
+  for (int w = 0; w < 24; ++w) inx[w] = 0;
+  inx[11] = 1;
+  inx[23] = 13;
+  xal::setival("ictr", ictr);
+  xal::setival("ncs", 2);
+  xal::setival("lcore", 5000);
+  xal::setival("nsym", 0);
+  xal::TwelOpts a;
+  xaltest::expect_termination([&] { xal::twelopts(a); });
+  EXPECT_NE(output().find("spherical i shells (type 13) are not supported"), std::string::npos);
+  EXPECT_EQ(output().find("twoinits is not available"), std::string::npos);
 }
 
 TEST_F(Twelopts, GathersThenStopsWithoutBasis) {

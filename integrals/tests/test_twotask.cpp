@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -299,6 +301,31 @@ TEST_F(TaskSetUp, PairImagesWithSymmetry) {
   EXPECT_EQ(xal::twelcom.symfac, 0.5);
   const auto p = xal::pool_ints(xal::twelcom.isympr, 3);
   EXPECT_EQ(std::vector<int>(p.begin(), p.end()), (std::vector<int>{3, 2, 1}));
+}
+
+TEST_F(TaskSetUp, RandomThresholdPairsKeepTheTighter) {
+  two_shells();
+  xal::setival("lcore", 400000);
+  xal::setival("nsym", 0);
+  std::mt19937 rng(7);
+  for (int trial = 0; trial < 30; ++trial) {
+    double v[3];
+    for (double& x : v) x = std::pow(10.0, -double(rng() % 26));
+    xal::set_schwarz_step([v](double* s, int, int) {
+      s[0] = v[0];
+      s[3] = v[2];
+      s[1] = s[2] = v[1];
+    });
+    xal::TwelOpts a;
+    a.thresh = std::pow(10.0, -double(3 + rng() % 10));
+    a.thresh_final = std::pow(10.0, -double(3 + rng() % 10));
+    a.task = 1;
+    xal::twelopts(a);
+    const double t = std::min(a.thresh, a.thresh_final);
+    int want = 0;
+    for (double x : v) want += x >= t * t;
+    EXPECT_EQ(xal::getivalf("ncspairs"), want) << a.thresh << " " << a.thresh_final;
+  }
 }
 
 TEST_F(TaskSetUp, FallingAngularCodesStop) {

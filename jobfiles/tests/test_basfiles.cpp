@@ -118,6 +118,24 @@ TEST_F(RoundTrip, UnknownShellType) {
             "** Error no. 1 in File IO routine <RdBASIS> **| Unknown basis function type: q9");
 }
 
+TEST_F(RoundTrip, SphericalIShellsRefused) {
+  const std::string text = "$basis\nfor       o\ni        1.0000000   1.0000000\n$end\n";
+  const std::string want =
+      "** Error no. 7 in File IO routine <RdBASIS> **| spherical i functions (type i) are not "
+      "supported: they have no spherical transformation; use i28";
+  put("job.basis", "$nbasis 1\n" + text);
+  std::vector<int> shells2(4 * 7);
+  std::vector<double> bas2(13 * 12);
+  EXPECT_EQ(fatal_of([&] { RdBasCrd(4, 7, 12, shells2, bas2.data()); }), want);
+  put("one.basis", text);
+  open_old(1, "one.basis");
+  const std::vector<std::string> lab = {"o"};
+  const double xyz[3] = {};
+  std::vector<int> atomlist(1), shells(4);
+  std::vector<double> bas(13);
+  EXPECT_EQ(fatal_of([&] { RdBASIS(1, 1, lab, xyz, atomlist, shells, bas); }), want);
+}
+
 // Contraction counts read back from shell lines: every coefficient field
 // up to the first empty one counts (a coefficient of 0 included), and the
 // count of the shell's last primitive stands.

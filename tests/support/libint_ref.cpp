@@ -222,7 +222,7 @@ std::vector<double> ref_eri(const RefShell& a, const RefShell& b, const RefShell
   std::size_t maxp = 1, size = 1;
   std::vector<libint2::Shell> sh;
   for (int k = 0; k < 4; ++k) {
-    n[k] = ncart(s[k]->l);
+    n[k] = s[k]->pure ? 2 * s[k]->l + 1 : ncart(s[k]->l);
     size *= std::size_t(n[k]);
     maxl = std::max(maxl, s[k]->l);
     maxp = std::max(maxp, s[k]->exps.size());
@@ -237,7 +237,7 @@ std::vector<double> ref_eri(const RefShell& a, const RefShell& b, const RefShell
       cf[i] = x->coefs[i] * std::pow(2.0 * x->exps[i] / M_PI, 0.75);
     sh.emplace_back(libint2::svector<double>(x->exps.begin(), x->exps.end()),
                     libint2::svector<libint2::Shell::Contraction>{
-                        {x->l, false, libint2::svector<double>(cf.begin(), cf.end())}},
+                        {x->l, x->pure, libint2::svector<double>(cf.begin(), cf.end())}},
                     std::array<double, 3>{x->c[0], x->c[1], x->c[2]}, false);
   }
   libint2::Engine e(libint2::Operator::coulomb, int(maxp), maxl, 0);
@@ -250,9 +250,10 @@ std::vector<double> ref_eri(const RefShell& a, const RefShell& b, const RefShell
     for (int j = 0; j < n[1]; ++j)
       for (int k = 0; k < n[2]; ++k)
         for (int l = 0; l < n[3]; ++l) {
+          auto li_of = [](const RefShell& x, int m) { return x.pure ? m : lib_index(x.l, m); };
           const std::size_t li =
-              ((std::size_t(lib_index(a.l, i)) * n[1] + lib_index(b.l, j)) * n[2] +
-               lib_index(c.l, k)) * n[3] + lib_index(d.l, l);
+              ((std::size_t(li_of(a, i)) * n[1] + li_of(b, j)) * n[2] + li_of(c, k)) * n[3] +
+              li_of(d, l);
           out[((std::size_t(i) * n[1] + j) * n[2] + k) * n[3] + l] = r[li];
         }
   return out;

@@ -55,10 +55,13 @@ std::vector<double> ref_cross_overlap(int ncs1, const int* inx1, const double* b
 // fastest; l <= 5 each. A shell is a contraction of primitives with the
 // given exponents and table coefficients (times (2a/pi)^(3/4) each, as
 // above). One primitive with coefficient 1 gives the primitive quartet.
+// A shell with pure set is libint2's spherical shell (2l + 1 functions in
+// libint2's order m = -l .. l, normalised as x^l is).
 struct RefShell {
   int l = 0;
   std::vector<double> exps, coefs;
   Vec3 c{};
+  bool pure = false;
 };
 std::vector<double> ref_eri(const RefShell& a, const RefShell& b, const RefShell& c,
                             const RefShell& d);

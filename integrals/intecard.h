@@ -1,0 +1,14 @@
+// The "inte" card: integral thresholds, print level, blocking limits,
+// route, stability mode and cache factor.
+#pragma once
+
+namespace xal {
+
+// Reads the card (its own line and continuation lines) from unit inp and
+// records the values: named reals "ithr" (thre x: 10^-x) and "ith1" (thre
+// x y with y > 5: 10^-y); named integers "onel", "iprn" (0 when "prin" is
+// absent), "iroute", "stab", "ncache"; the package's limits and route in
+// twelcom; then onethr from "ithr".
+void intecard(int inp);
+
+}  // namespace xal

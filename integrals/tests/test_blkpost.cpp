@@ -1,0 +1,454 @@
+// Block finishing: the horizontal recurrence and the copy path, through the
+// block harness's primitive loop and the digestion, against libint2
+// contracted (ab|cd) (threshold 1e-20, so no primitive quartet drops).
+//  Blkpost.MatchesLibint  copy and recurrence classes up to (ff|dd),
+//                         Cartesian (gg|gs) and h, both routes, general
+//                         contraction with 2 and 4 parts; the pool stands as
+//                         before every block
+//  Blkpost.Pieces         posmap, pairexp and hrrstep edge cases
+//  Blkpost.CopyWithSpShells  the s parts of sp shells in the copy path
+//  Classes/BlkpostRefusal  lower shell first in a recurrence pair, sp shells
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "framework/pool.h"
+#include "integrals/blkpost.h"
+#include "integrals/blkwork.h"
+#include "integrals/boys.h"
+#include "integrals/datlog.h"
+#include "integrals/digest.h"
+#include "integrals/qrtclass.h"
+#include "integrals/settings.h"
+#include "integrals/spdig.h"
+#include "tests/support/libint_ref.h"
+#include "tests/support/quartet_harness.h"
+#include "tests/support/xaltest.h"
+
+namespace {
+
+using xaltest::HBlock;
+using xaltest::HPair;
+using xaltest::HShell;
+
+class Blkpost : public xaltest::FreshJob {
+ protected:
+  void SetUp() override {
+    FreshJob::SetUp();
+    xal::boystab();
+    xal::intthres(1e-20);
+    xaltest::alloc_pool(4000000);
+  }
+};
+
+int lof(int code) { return code <= 2 ? code - 1 : code - 2; }
+
+// Shell of angular code `code` with two primitives (shared by every shell
+// of the same code, as route 2 needs) and ngen contractions.
+HShell shell(int code, int site, int id, int ngen) {
+  HShell s;
+  s.code = code;
+  s.exps = {1.7 / (1 + 0.2 * code), 0.42};
+  s.coefs = {{0.6, 0.5}};
+  if (code == 3) s.coefs.push_back({0.45, 0.8});  // the p row of an sp shell
+  if (ngen >= 2) s.coefs.push_back({-0.3, 0.9});
+  s.c = {0.31 * std::cos(1.3 * site), 0.5 - 0.23 * site, 0.2 * std::sin(double(site))};
+  s.id = id;
+  return s;
+}
+
+struct Block {
+  std::vector<HShell> shells;
+  HBlock blk;
+};
+
+// nb bra and nk ket pairs of the class; shells whose index is in gen have
+// two contractions.
+Block make(std::array<int, 4> codes, std::vector<int> gen, int route, int nb = 2, int nk = 2) {
+  Block b;
+  b.shells.reserve(size_t(2 * (nb + nk)));
+  int id = 0;
+  for (int t = 0; t < nb + nk; ++t)
+    for (int h = 0; h < 2; ++h) {
+      const int k = (t < nb ? 0 : 2) + h;
+      const bool g = std::find(gen.begin(), gen.end(), k) != gen.end();
+      b.shells.push_back(shell(codes[size_t(k)], 2 * t + h, id++, g ? 2 : 1));
+    }
+  for (int t = 0; t < nb + nk; ++t)
+    (t < nb ? b.blk.bra : b.blk.ket)
+        .push_back(HPair{&b.shells[size_t(2 * t)], &b.shells[size_t(2 * t + 1)]});
+  b.blk.route = route;
+  return b;
+}
+
+// The sp-shell targets of a block and the s/p ratios of its primitives:
+// route 1 per pair (pair fastest; every pair has the same primitives),
+// route 2 once for the block.
+struct SpData {
+  std::vector<double> tg[16];
+  std::vector<double> f[5], f12, f34;
+  std::vector<int> qpij, qpkl;
+};
+
+double ratio(const HShell& s, int u) { return s.code == 3 ? s.coefs[0][size_t(u)] / s.coefs[1][size_t(u)] : 0.0; }
+
+void sp_step(const Block& b, int ijp, int klp, int n, const int* list, const double* recef,
+             int nbls, int& flag, SpData& sp) {
+  const xal::QrtClass& q = xal::qrtclass;
+  const int nij = int(b.blk.bra.size()), nkl = int(b.blk.ket.size());
+  const HPair& bp = b.blk.bra[0];
+  const HPair& kp = b.blk.ket[0];
+  const HShell* sh[4] = {bp.a, bp.b, kp.a, kp.b};
+  const int np[4] = {int(sh[0]->exps.size()), int(sh[1]->exps.size()), int(sh[2]->exps.size()),
+                     int(sh[3]->exps.size())};
+  const bool r1 = b.blk.route == 1;
+  const int mij = r1 ? nij : 1, mkl = r1 ? nkl : 1;
+  if (sp.tg[1].empty()) {
+    const size_t big = size_t(nbls) * size_t(q.NIJ) * size_t(q.NKL);
+    for (int k = 1; k < 16; ++k) sp.tg[k].assign(big, 0.0);
+    for (int k = 1; k <= 4; ++k) {
+      const int npair = k <= 2 ? mij : mkl;
+      sp.f[k].resize(size_t(npair * np[k - 1]));
+      for (int t = 0; t < npair; ++t)
+        for (int u = 0; u < np[k - 1]; ++u) sp.f[k][size_t(t + npair * u)] = ratio(*sh[k - 1], u);
+    }
+    sp.f12.resize(size_t(mij * np[0] * np[1]));
+    sp.f34.resize(size_t(mkl * np[2] * np[3]));
+    for (int t = 0; t < mij; ++t)
+      for (int u = 0; u < np[0] * np[1]; ++u)
+        sp.f12[size_t(t + mij * u)] = ratio(*sh[0], u / np[1]) * ratio(*sh[1], u % np[1]);
+    for (int t = 0; t < mkl; ++t)
+      for (int u = 0; u < np[2] * np[3]; ++u)
+        sp.f34[size_t(t + mkl * u)] = ratio(*sh[2], u / np[3]) * ratio(*sh[3], u % np[3]);
+    for (int p = 0; p < nbls; ++p) {
+      sp.qpij.push_back(p / nkl + 1);
+      sp.qpkl.push_back(p % nkl + 1);
+    }
+  }
+  xal::SpTargets t;
+  for (int k = 1; k < 16; ++k) t.s[k] = sp.tg[k].data();
+  xal::SpFactors f;
+  f.f1 = sp.f[1].data();
+  f.f2 = sp.f[2].data();
+  f.f3 = sp.f[3].data();
+  f.f4 = sp.f[4].data();
+  f.f12 = sp.f12.data();
+  f.f34 = sp.f34.data();
+  f.nij = mij;
+  f.nkl = mkl;
+  f.qpij = sp.qpij.data();
+  f.qpkl = sp.qpkl.data();
+  const int ia = (ijp - 1) / np[1] + 1, ib = (ijp - 1) % np[1] + 1;
+  const int ic = (klp - 1) / np[3] + 1, id = (klp - 1) % np[3] + 1;
+  xal::spdig(b.blk.route, flag, nbls, n, recef, q.NIJ, q.NKL, list, ia, ib, ic, id, ijp, klp, t, f);
+}
+
+// Digests every primitive batch of the block, finishes it with blkpost
+// through the pool and returns bufq (nbls, nszq, ngcon) with the positions.
+std::vector<double> finish(const Block& b, xaltest::HPositions& pos) {
+  const xal::QrtClass& q = xal::qrtclass;
+  std::vector<double> bufg;
+  int nbls = 0, G = 1, nfij = 0, nfkl = 0, flag = -1;
+  std::vector<double> qc;
+  SpData sp;
+  pos = xaltest::run_general_block(b.blk, [&](int ijp, int klp, int n, const int* list,
+                                              const double* recef, const xal::TwelCase&) {
+    if (bufg.empty()) {
+      G = q.NGCQ;
+      nfij = q.NIJ;
+      nfkl = q.NKL;
+      nbls = int(b.blk.bra.size() * b.blk.ket.size());
+      bufg.assign(size_t(G) * nbls * nfij * nfkl, 0.0);
+      qc.assign(size_t(G) * nbls, 0.0);
+    }
+    if (G == 1) {
+      const int f0 = flag;
+      xal::digfock(flag, nbls, n, recef, nfij, nfkl, bufg.data(), list);
+      if (q.NSP != 0) {
+        flag = f0;
+        sp_step(b, ijp, klp, n, list, recef, nbls, flag, sp);
+      }
+      return;
+    }
+    // Coefficient products of the current primitives, shell 4 fastest.
+    const HPair& bp = b.blk.bra[0];
+    const HPair& kp = b.blk.ket[0];
+    const int nB = int(bp.b->exps.size()), nD = int(kp.b->exps.size());
+    const int pr[4] = {(ijp - 1) / nB, (ijp - 1) % nB, (klp - 1) / nD, (klp - 1) % nD};
+    const HShell* sh[4] = {bp.a, bp.b, kp.a, kp.b};
+    for (int m = 0; m < n; ++m) {
+      int t = 0;
+      for (size_t g1 = 0; g1 < sh[0]->coefs.size(); ++g1)
+        for (size_t g2 = 0; g2 < sh[1]->coefs.size(); ++g2)
+          for (size_t g3 = 0; g3 < sh[2]->coefs.size(); ++g3)
+            for (size_t g4 = 0; g4 < sh[3]->coefs.size(); ++g4, ++t)
+              qc[size_t(t + G * (list[m] - 1))] =
+                  sh[0]->coefs[g1][size_t(pr[0])] * sh[1]->coefs[g2][size_t(pr[1])] *
+                  sh[2]->coefs[g3][size_t(pr[2])] * sh[3]->coefs[g4][size_t(pr[3])];
+    }
+    xal::gdigfock(flag, recef, nfij, nfkl, nbls, bufg.data(), list, n, G, qc.data());
+  });
+  xal::twelcom.taskwd = b.blk.word;
+  xal::BlkWork& w = xal::blkwork;
+  const int nij = int(b.blk.bra.size()), nkl = int(b.blk.ket.size());
+  const size_t part = size_t(nbls) * nfij * nfkl;
+  xal::getmem(int(part * G), w.blkbuf2);
+  xal::getmem(q.NQ * nbls * G, w.blkbuf);
+  xal::getmem4(nbls, w.qi3);
+  xal::getmem4(nbls, w.qi4);
+  xal::getmem(3 * nij, w.cenij);
+  xal::getmem(3 * nkl, w.cenkl);
+  double* bufc = xal::bl(w.blkbuf2);
+  // The block routine's transposition: (t, q, e, f) -> (q, e, f, t).
+  for (size_t x = 0; x < part; ++x)
+    for (int t = 0; t < G; ++t) bufc[x + part * size_t(t)] = bufg[size_t(t) + size_t(G) * x];
+  int* qi3 = xal::pool_ints(w.qi3, nbls).data();
+  int* qi4 = xal::pool_ints(w.qi4, nbls).data();
+  for (int p = 0; p < nbls; ++p) {
+    qi3[p] = pos.bra[size_t(p)];
+    qi4[p] = pos.ket[size_t(p)];
+  }
+  for (int u = 0; u < 3; ++u) {
+    for (int i = 0; i < nij; ++i)
+      xal::bl(w.cenij)[i + nij * u] = b.blk.bra[size_t(i)].a->c[size_t(u)] - b.blk.bra[size_t(i)].b->c[size_t(u)];
+    for (int k = 0; k < nkl; ++k)
+      xal::bl(w.cenkl)[k + nkl * u] = b.blk.ket[size_t(k)].a->c[size_t(u)] - b.blk.ket[size_t(k)].b->c[size_t(u)];
+  }
+  int nsp = 0;
+  if (q.NSP != 0) {
+    int* posw[16] = {nullptr, &w.spk1, &w.spk2, &w.spb1, &w.spb2, &w.spfk, &w.spfb, &w.spbk1,
+                     &w.spbk2, &w.spbk3, &w.spbk4, &w.spm1, &w.spm2, &w.spm3, &w.spm4, &w.sp4};
+    for (int k = 1; k < 16; ++k) {
+      xal::getmem(int(sp.tg[k].size()), *posw[k]);
+      std::copy(sp.tg[k].begin(), sp.tg[k].end(), xal::bl(*posw[k]));
+      ++nsp;
+    }
+  }
+  int nreq = 0;
+  xal::memgcon(nbls, nreq);
+  int n0, nm, n1;
+  xal::PoolWord lw, av, hw, bm;
+  xal::memstat(n0, nm, lw, av, hw, bm);
+  xal::blkpost(nbls, nfij, nfkl, nij, nkl, G);
+  xal::memstat(n1, nm, lw, av, hw, bm);
+  EXPECT_EQ(n1, n0) << "pool requests after blkpost";
+  const double* bq = xal::bl(w.blkbuf);
+  std::vector<double> out(bq, bq + size_t(q.NQ) * nbls * G);
+  xal::relmem(nreq + nsp + 6);
+  return out;
+}
+
+// Contractions of a shell (an sp shell's two rows are one contraction).
+size_t ngen(const HShell& s) { return s.code == 3 ? 1 : s.coefs.size(); }
+
+xaltest::RefShell ref(const HShell& s, int g) { return {lof(s.code), s.exps, s.coefs[size_t(g)], s.c}; }
+
+// (ab|cd) of one combination in the program's order, shell 4 fastest; an
+// sp shell as s (its s row) then x, y, z (its p row).
+std::vector<double> ref_quartet(const HShell* const sh[4], const int g[4]) {
+  int n[4];
+  for (int k = 0; k < 4; ++k) n[k] = sh[k]->code == 3 ? 4 : (lof(sh[k]->code) + 1) * (lof(sh[k]->code) + 2) / 2;
+  std::vector<double> out(size_t(n[0] * n[1] * n[2] * n[3]), 0.0);
+  // Every choice of s or p part for the sp shells.
+  for (int mask = 0; mask < 16; ++mask) {
+    xaltest::RefShell r[4];
+    int first[4], cnt[4];
+    bool skip = false;
+    for (int k = 0; k < 4; ++k) {
+      const bool bit = mask >> k & 1;
+      if (sh[k]->code == 3) {
+        r[k] = {bit ? 1 : 0, sh[k]->exps, sh[k]->coefs[bit ? 1 : 0], sh[k]->c};
+        first[k] = bit ? 1 : 0;
+        cnt[k] = bit ? 3 : 1;
+      } else {
+        if (bit) skip = true;
+        r[k] = ref(*sh[k], g[k]);
+        first[k] = 0;
+        cnt[k] = n[k];
+      }
+    }
+    if (skip) continue;
+    const std::vector<double> v = xaltest::ref_eri(r[0], r[1], r[2], r[3]);
+    for (int a = 0; a < cnt[0]; ++a)
+      for (int b = 0; b < cnt[1]; ++b)
+        for (int c = 0; c < cnt[2]; ++c)
+          for (int d = 0; d < cnt[3]; ++d)
+            out[size_t(((first[0] + a) * n[1] + first[1] + b) * n[2] + first[2] + c) * size_t(n[3]) +
+                size_t(first[3] + d)] = v[size_t(((a * cnt[1] + b) * cnt[2] + c) * cnt[3] + d)];
+  }
+  return out;
+}
+
+// Largest |bufq * thr - libint2| over the block and the largest reference.
+std::pair<double, double> compare(const Block& b) {
+  xaltest::HPositions pos;
+  const std::vector<double> bq = finish(b, pos);
+  const xal::QrtClass& q = xal::qrtclass;
+  const int nbls = int(pos.bra.size()), nq = q.NQ;
+  double err = 0, big = 0;
+  for (int p = 0; p < nbls; ++p) {
+    const HPair& bp = b.blk.bra[size_t(pos.bra[size_t(p)] - 1)];
+    const HPair& kp = b.blk.ket[size_t(pos.ket[size_t(p)] - 1)];
+    const HShell* sh[4] = {bp.a, bp.b, kp.a, kp.b};
+    int t = 0;
+    for (size_t g1 = 0; g1 < ngen(*sh[0]); ++g1)
+      for (size_t g2 = 0; g2 < ngen(*sh[1]); ++g2)
+        for (size_t g3 = 0; g3 < ngen(*sh[2]); ++g3)
+          for (size_t g4 = 0; g4 < ngen(*sh[3]); ++g4, ++t) {
+            const int g[4] = {int(g1), int(g2), int(g3), int(g4)};
+            const std::vector<double> want = ref_quartet(sh, g);
+            EXPECT_EQ(int(want.size()), nq);
+            for (int x = 0; x < nq; ++x) {
+              const double got = bq[size_t(p) + size_t(nbls) * (size_t(x) + size_t(nq) * size_t(t))] *
+                                 xal::twelcom.thrint;
+              err = std::max(err, std::abs(got - want[size_t(x)]));
+              big = std::max(big, std::abs(want[size_t(x)]));
+            }
+          }
+  }
+  return {err, big};
+}
+
+TEST_F(Blkpost, MatchesLibint) {
+  struct Case {
+    std::array<int, 4> codes;
+    std::vector<int> gen;
+    int route;
+  };
+  const std::vector<Case> cases = {
+      {{2, 1, 2, 1}, {}, 1},  {{1, 4, 1, 2}, {}, 1},  {{4, 1, 2, 1}, {}, 2},
+      {{2, 2, 1, 1}, {}, 1},  {{2, 1, 2, 2}, {}, 2},  {{4, 4, 1, 1}, {}, 1},
+      {{4, 2, 4, 2}, {}, 1},  {{4, 2, 4, 2}, {}, 2},  {{5, 4, 2, 2}, {}, 2},
+      {{5, 5, 4, 4}, {}, 1},  {{6, 6, 6, 1}, {}, 2},  {{7, 1, 2, 1}, {}, 1},
+      {{7, 2, 4, 1}, {}, 2},  {{2, 2, 1, 1}, {0}, 1}, {{4, 2, 2, 2}, {0, 2}, 2},
+      {{4, 1, 2, 1}, {1, 3}, 1},
+      {{3, 1, 3, 1}, {}, 1},  {{3, 1, 3, 1}, {}, 2},  {{1, 3, 2, 1}, {}, 1},
+      {{4, 1, 1, 3}, {}, 2},  {{1, 3, 1, 3}, {}, 1},  {{3, 1, 1, 4}, {}, 2},
+      {{3, 2, 1, 1}, {}, 1},  {{4, 3, 1, 1}, {}, 2},  {{2, 2, 3, 1}, {}, 1},
+      {{1, 1, 3, 2}, {}, 2},  {{3, 3, 1, 1}, {}, 1},  {{3, 1, 3, 2}, {}, 2},
+      {{4, 3, 3, 1}, {}, 1},  {{3, 3, 3, 1}, {}, 2},  {{3, 2, 4, 3}, {}, 1},
+      {{4, 4, 3, 3}, {}, 2},  {{3, 3, 3, 3}, {}, 1},  {{3, 3, 3, 3}, {}, 2},
+      {{3, 3, 4, 3}, {}, 1},  {{4, 3, 3, 3}, {}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.codes[0]) + std::to_string(c.codes[1]) +
+                 std::to_string(c.codes[2]) + std::to_string(c.codes[3]) + " route " +
+                 std::to_string(c.route) + " gen " + std::to_string(c.gen.size()));
+    const int n = c.codes[0] >= 6 ? 1 : 2;
+    const Block b = make(c.codes, c.gen, c.route, n, n);
+    const auto [err, big] = compare(b);
+    EXPECT_GT(big, 0.0);
+    EXPECT_LE(err, 1e-12 * big) << "err " << err << " big " << big;
+  }
+}
+
+TEST_F(Blkpost, Pieces) {
+  xal::datlog(4);
+  std::vector<int> qp(18);
+  xal::posmap(qp.data(), 3, 1, 6, 1);  // (ps|ds)
+  for (int a = 1; a <= 3; ++a)
+    for (int c = 1; c <= 6; ++c) EXPECT_EQ(qp[size_t(a - 1 + 3 * (c - 1))], (a - 1) * 6 + c);
+  xal::posmap(qp.data(), 1, 1, 1, 1);
+  EXPECT_EQ(qp[0], 1);
+  // pairexp with 9 components: rows 1..9 quartet 1, 10..18 quartet 2.
+  int ab = 0, cd = 0;
+  const int qpij[2] = {2, 1}, qpkl[2] = {1, 1};
+  const double abp[6] = {1, 2, 3, 4, 5, 6}, cdp[3] = {7, 8, 9};
+  xal::pairexp(9, 2, 2, 1, qpij, qpkl, abp, cdp, ab, cd);
+  for (int v = 0; v < 18; ++v)
+    for (int u = 0; u < 3; ++u) {
+      EXPECT_EQ(xal::bl(ab)[v + 18 * u], abp[(v < 9 ? 1 : 0) + 2 * u]);
+      EXPECT_EQ(xal::bl(cd)[v + 18 * u], cdp[u]);
+    }
+  xal::relmem(2);
+  // hrrstep with lb1 = 1 leaves X alone; (pp| one level from d components.
+  std::vector<double> X(2 * 20 * 4);
+  for (size_t i = 0; i < X.size(); ++i) X[i] = 0.5 + double(i % 17);
+  const std::vector<double> X0 = X;
+  const double AB[6] = {0.3, -0.2, 0.7, 1.1, 0.4, -0.5};
+  xal::hrrstep(X.data(), 20, AB, 2, 2, 1, 3);
+  EXPECT_EQ(X, X0);
+  xal::hrrstep(X.data(), 20, AB, 2, 2, 2, 4);
+  const xal::LogicTables& T = xal::logtab;
+  for (int i = 2; i <= 4; ++i)
+    for (int k = 2; k <= 4; ++k)
+      for (int v = 0; v < 2; ++v)
+        EXPECT_DOUBLE_EQ(X[size_t(v + 2 * ((k - 1) + 20 * (i - 1)))],
+                         AB[v + 2 * (i - 2)] * X0[size_t(v + 2 * (k - 1))] +
+                             X0[size_t(v + 2 * (T.idup[k][i - 1] - 1))]);
+}
+
+// fincopy's order of writes for sp shells with s partners: the main copy,
+// the ket's s column, the bra's s row, then the place of both s functions.
+TEST_F(Blkpost, CopyWithSpShells) {
+  struct Case {
+    std::array<int, 4> codes;
+  };
+  for (const Case& c : {Case{{3, 1, 3, 1}}, Case{{1, 3, 1, 1}}, Case{{2, 1, 3, 1}}, Case{{1, 3, 1, 3}}}) {
+    SCOPED_TRACE(std::to_string(c.codes[0]) + std::to_string(c.codes[1]) +
+                 std::to_string(c.codes[2]) + std::to_string(c.codes[3]));
+    xal::datlog(3);
+    xal::qrtlims(c.codes[0], c.codes[1], c.codes[2], c.codes[3], "fock");
+    const xal::QrtClass& q = xal::qrtclass;
+    const int nv = 2, nfij = q.NIJ, nfkl = q.NKL, nfbm = xal::c3(q.MIJ);
+    std::vector<double> in(size_t(nv * nfij * nfkl)), spbra(size_t(nv * nfbm * nfkl)),
+        spket(size_t(nv * nfij));
+    std::vector<double> sppair = {300.0, 301.0};
+    for (size_t i = 0; i < in.size(); ++i) in[i] = 1.0 + double(i);
+    for (size_t i = 0; i < spbra.size(); ++i) spbra[i] = 100.0 + double(i);
+    for (size_t i = 0; i < spket.size(); ++i) spket[i] = 200.0 + double(i);
+    std::vector<int> qpos(size_t(q.NQ));
+    std::vector<double> out(size_t(nv * q.NQ), -1.0), want = out;
+    // ab, cd: the pair function of the shell that is not s (both 1-based).
+    auto at = [&](int ab, int cd) { return size_t(nv) * size_t(cd - 1 + q.NC * q.ND * (ab - 1)); };
+    for (int f = q.ISTKL; f <= nfkl; ++f)
+      for (int e = q.ISTIJ; e <= nfij; ++e)
+        for (int v = 0; v < nv; ++v)
+          want[at(e - q.ISTIJ + 1, f - q.ISTKL + 1) + size_t(v)] =
+              in[size_t(v + nv * (e - 1 + nfij * (f - 1)))];
+    if (q.SPKL == 1 || q.SPKL == 2)
+      for (int e = q.ISTIJ; e <= nfij; ++e)
+        for (int v = 0; v < nv; ++v) want[at(e - q.ISTIJ + 1, 1) + size_t(v)] = spket[size_t(v + nv * (e - 1))];
+    if (q.SPIJ == 1 || q.SPIJ == 2)
+      for (int f = q.ISTKL; f <= nfkl; ++f)
+        for (int v = 0; v < nv; ++v)
+          want[at(1, f - q.ISTKL + 1) + size_t(v)] = spbra[size_t(v + nv * nfbm * (f - 1))];
+    if (q.NSP == 2)
+      for (int v = 0; v < nv; ++v) want[size_t(v)] = sppair[size_t(v)];
+    xal::fincopy(nfij, nfkl, nv, out.data(), in.data(), spbra.data(), spket.data(), sppair.data(),
+                 nfbm, qpos.data());
+    EXPECT_EQ(out, want);
+  }
+}
+
+struct PostRefusal {
+  std::array<int, 4> codes;
+  int ngcon;
+  const char* text;
+};
+
+class BlkpostRefusal : public xaltest::FreshJob, public ::testing::WithParamInterface<PostRefusal> {};
+
+TEST_P(BlkpostRefusal, Stops) {
+  const PostRefusal& r = GetParam();
+  xal::datlog(4);
+  xal::qrtlims(r.codes[0], r.codes[1], r.codes[2], r.codes[3], "fock");
+  xal::twelcom.taskwd = "fock";
+  const auto t = xaltest::expect_termination([&] { xal::blkpost(1, 1, 1, 1, 1, r.ngcon); });
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(output().find(r.text), std::string::npos) << output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, BlkpostRefusal,
+    ::testing::Values(
+        PostRefusal{{2, 4, 1, 1}, 1, "a shell pair of the class has its lower angular momentum first"},
+        PostRefusal{{1, 4, 2, 2}, 1, "a shell pair of the class has its lower angular momentum first"},
+        PostRefusal{{2, 3, 1, 1}, 1, "a shell pair of the class has its lower angular momentum first"},
+        PostRefusal{{3, 2, 1, 1}, 2, "a class with sp shells and general contraction is not supported"}));
+
+}  // namespace
