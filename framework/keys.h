@@ -152,6 +152,10 @@ inline constexpr std::string_view ncspairs = "ncspairs";
 inline constexpr std::string_view nftcbl4 = "nftcbl4";
 inline constexpr std::string_view schwarz = "schwarz";
 
+// Integral block set-up and screening (integrals/).
+inline constexpr std::string_view dmx_over = "dmx_over";
+inline constexpr std::string_view x_kl_kl = "x_kl_kl";
+
 // SCF (scf/): the small basis of a later dual-basis step.
 inline constexpr std::string_view nbf_sm = "nbf_sm";
 inline constexpr std::string_view ncf_sm = "ncf_sm";

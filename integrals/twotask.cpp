@@ -215,13 +215,15 @@ void twotask(double thr, int inuc, int ibas, int na, int nbf, int nsh, int ncf, 
   for (int n = 0; n < 4; ++n) {
     const int* tab = ints_at(sets[6 * n], 12 * std::int64_t(sets[6 * n + 2]));
     const int count = sets[6 * n + 2];
+    int prev = 0;  // each set rises on its own
     for (int s = 1; s <= count; ++s) {
       const int c = shlang(tab, s);
-      if (c < lmax)
+      if (c < prev)
         fatalerr(1, "twotask", "the angular codes of the shells fall along the shell order at shell",
                  s, c);
-      lmax = c;
+      prev = c;
     }
+    lmax = std::max(lmax, prev);
     nmax = std::max(nmax, sets[6 * n + 3]);
   }
   datlog(lmax);
