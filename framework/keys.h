@@ -13,12 +13,18 @@ namespace xal::key {
 // Start-up constants and unit factors (depotini).
 inline constexpr std::string_view ten_m8 = "10-8";
 inline constexpr std::string_view acc = "acc";
+inline constexpr std::string_view ajou = "ajou";
 inline constexpr std::string_view amu = "amu";
 inline constexpr std::string_view angs = "angs";
 inline constexpr std::string_view c = "c";
 inline constexpr std::string_view deby = "deby";
+inline constexpr std::string_view dkel = "dkel";
+inline constexpr std::string_view evol = "evol";
 inline constexpr std::string_view four = "four";
 inline constexpr std::string_view hbar = "hbar";
+inline constexpr std::string_view Hertz = "Hertz";
+inline constexpr std::string_view kcal_mol = "kcal/mol";
+inline constexpr std::string_view kJ_mol = "kJ/mol";
 inline constexpr std::string_view one = "one";
 inline constexpr std::string_view pi = "pi";
 inline constexpr std::string_view time = "time";
@@ -146,6 +152,16 @@ inline constexpr std::string_view ncspairs = "ncspairs";
 inline constexpr std::string_view nftcbl4 = "nftcbl4";
 inline constexpr std::string_view schwarz = "schwarz";
 
+// Integral block set-up and screening (integrals/).
+inline constexpr std::string_view dmx_over = "dmx_over";
+inline constexpr std::string_view x_kl_kl = "x_kl_kl";
+
+// SCF (scf/): the small basis of a later dual-basis step.
+inline constexpr std::string_view nbf_sm = "nbf_sm";
+inline constexpr std::string_view ncf_sm = "ncf_sm";
+inline constexpr std::string_view ncs_sm = "ncs_sm";
+inline constexpr std::string_view nsh_sm = "nsh_sm";
+
 // Written by modules not built yet (derivative callers, parallel statistics, vibrations); read here.
 inline constexpr std::string_view bcast = "bcast";
 inline constexpr std::string_view cpus = "cpus";
@@ -161,6 +177,7 @@ inline constexpr std::string_view lsmat = "lsmat";
 inline constexpr std::string_view lvec = "lvec";
 inline constexpr std::string_view lvecB = "lvecB";
 inline constexpr std::string_view reduce = "reduce";
+inline constexpr std::string_view rmsg = "rmsg";
 inline constexpr std::string_view vcd = "vcd";
 
 }  // namespace xal::key

@@ -14,6 +14,9 @@ void dspevx_(const char* jobz, const char* range, const char* uplo, const int* n
              int* iwork, int* ifail, int* info, std::size_t, std::size_t, std::size_t);
 double dlamch_(const char* cmach, std::size_t);
 void dgetrf_(const int* m, const int* n, double* a, const int* lda, int* ipiv, int* info);
+void dpptrf_(const char* uplo, const int* n, double* ap, int* info, std::size_t);
+void dtptri_(const char* uplo, const char* diag, const int* n, double* ap, int* info, std::size_t,
+             std::size_t);
 void dgetri_(const int* n, double* a, const int* lda, const int* ipiv, double* work,
              const int* lwork, int* info);
 }

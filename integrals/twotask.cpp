@@ -189,6 +189,24 @@ PriceRange blkschw(int lcore, int iprint, int ncs, const int* inx, int nbl1, int
   return blocking_with(lcore, iprint, ncs, inx, nbl1, nbl2, twelcom.nsymx, true);
 }
 
+int sets_lmax(const std::array<int, 24>& sets) {
+  int lmax = 0;
+  for (int n = 0; n < 4; ++n) {
+    const int count = sets[6 * n + 2];
+    const int* tab = ints_at(sets[6 * n], 12 * std::int64_t(count));
+    int prev = 0;  // each set rises on its own
+    for (int s = 1; s <= count; ++s) {
+      const int c = shlang(tab, s);
+      if (c < prev)
+        fatalerr(1, "twotask", "the angular codes of the shells fall along the shell order at shell",
+                 s, c);
+      prev = c;
+    }
+    lmax = std::max(lmax, prev);
+  }
+  return lmax;
+}
+
 void set_schwarz_step(SchwarzStep step) { schwarz_step = step ? std::move(step) : no_schwarz; }
 
 void twotask(double thr, int inuc, int ibas, int na, int nbf, int nsh, int ncf, int ncs, int inx,
@@ -209,22 +227,9 @@ void twotask(double thr, int inuc, int ibas, int na, int nbf, int nsh, int ncf, 
   r.ncsx = ncs;
   r.nsymx = nsym;
   r.symfac = 1.0 / (1.0 + nsym);
-  // Highest angular code over every shell of the four sets; the blocking
-  // needs them in rising order.
-  int lmax = 0, nmax = 0;
-  for (int n = 0; n < 4; ++n) {
-    const int* tab = ints_at(sets[6 * n], 12 * std::int64_t(sets[6 * n + 2]));
-    const int count = sets[6 * n + 2];
-    for (int s = 1; s <= count; ++s) {
-      const int c = shlang(tab, s);
-      if (c < lmax)
-        fatalerr(1, "twotask", "the angular codes of the shells fall along the shell order at shell",
-                 s, c);
-      lmax = c;
-    }
-    nmax = std::max(nmax, sets[6 * n + 3]);
-  }
-  datlog(lmax);
+  int nmax = 0;
+  for (int n = 0; n < 4; ++n) nmax = std::max(nmax, sets[6 * n + 3]);
+  datlog(sets_lmax(sets));
   getmem(nmax, r.itrioff);
   trioff(pool_start_ints(r.itrioff, nmax).data(), nmax);
   const double t1 = cpusecs();

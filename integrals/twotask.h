@@ -3,6 +3,7 @@
 // ends for the SCF and MP2 (twoinits) and the derivative and response
 // modules (twoinit).
 #pragma once
+#include <array>
 #include <functional>
 #include <string>
 
@@ -36,6 +37,12 @@ PriceRange blkschw(int lcore, int iprint, int ncs, const int* inx, int nbl1, int
 // tests install a fixture.
 using SchwarzStep = std::function<void(double* schwarz, int ncs, int work)>;
 void set_schwarz_step(SchwarzStep step);
+
+// Highest angular code over the four index sets of getbas4 (table position
+// and shell count at 6n and 6n + 2). The blocking needs each set's codes in
+// rising shell order; a set whose codes fall stops (fatal error 1,
+// "twotask"). Sets are checked one by one: a set may start low again.
+int sets_lmax(const std::array<int, 24>& sets);
 
 // The set-up proper. inx: pool position of the shell table. option: the
 // storage flag handed to the planner. intmode: the storage-mode word out.

@@ -274,6 +274,11 @@ void matdisc(std::string_view name) {
   drop_last();
 }
 
+std::span<double> matview(std::string_view name) {
+  const Entry& e = matstore::table[matchec(name)];
+  return pool_doubles(e.address, e.length);
+}
+
 void matinfo(std::string_view name, int& shape, int& n, int& m, PoolWord& address,
              PoolWord& length) {
   const Entry& e = matstore::table[matchec(name)];

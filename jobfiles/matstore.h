@@ -20,6 +20,7 @@
 // "XW7862&z".
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace xal {
@@ -60,6 +61,9 @@ void matindx(std::string_view name, int& index);
 int matchec(std::string_view name);
 // Pool address of the matrix, -1 when the name is not defined.
 std::int64_t mataddr(std::string_view name);
+// The matrix's storage (its length in words); stops ("matchec") when the
+// name is not defined.
+std::span<double> matview(std::string_view name);
 // Shape code, rows, columns, pool address and length in words.
 void matinfo(std::string_view name, int& shape, int& n, int& m, std::int64_t& address,
              std::int64_t& length);

@@ -5,10 +5,12 @@
 //                  Schwarz matrix, written from the rules with hand-worked
 //                  values; the returned results and store keys; twoinits and
 //                  twoinit cache handling; task codes 5, 11, 13; the plane-
-//                  wave count; falling angular codes; the missing Schwarz step
+//                  wave count; falling angular codes (each index set on its
+//                  own); the missing Schwarz step
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <tuple>
@@ -338,6 +340,49 @@ TEST_F(TaskSetUp, FallingAngularCodesStop) {
   xaltest::expect_termination(
       [&] { xal::twotask(1e-10, b.inuc, b.ibas, 1, 30, 2, 30, 2, ictr, 200000, 0, 0, mode); });
   EXPECT_NE(xal::getchtrim("errm2").find("angular codes of the shells fall"), std::string::npos);
+}
+
+// Each index set's angular codes must rise along its shells; a set may
+// start again at s, and lmax is the highest code over the four sets.
+TEST_F(TaskSetUp, AngularCodesRiseWithinEachSet) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<int>> types;  // shell type codes of sets 1..4
+    int lmax;                             // 0: refused
+    const char* stop;                     // "parameters:" shell and code of the fall
+  };
+  // Types 1 s, 2 p, 4 d, 6 f (code 5), 9 Cartesian h (code 7).
+  const std::vector<Case> cases = {
+      {"rising through all four sets", {{1}, {1, 2}, {2, 4}, {4, 6}}, 5, ""},
+      {"highest in set 1, every set from s", {{1, 2, 6}, {1}, {1, 4}, {2}}, 5, ""},
+      {"equal codes, a fall only between sets 3 and 4", {{1, 1, 2}, {2, 2}, {4, 4}, {1, 2}}, 4, ""},
+      {"set 3 falls", {{1, 2}, {1, 2}, {4, 1}, {1, 2}}, 0, "2 1"},
+      {"set 1 falls", {{9, 6}, {1}, {1}, {1}}, 0, "2 5"},
+      {"set 4 falls at its last shell", {{1}, {1}, {1}, {1, 4, 2}}, 0, "3 2"},
+  };
+  for (const Case& c : cases) {
+    std::array<int, 24> sets{};
+    for (int n = 0; n < 4; ++n) {
+      const auto& t = c.types[std::size_t(n)];
+      const int count = int(t.size());
+      int pos = 0;
+      xal::getmem4(12 * count, pos);
+      auto tab = xal::pool_ints(pos, 12 * count);
+      std::fill(tab.begin(), tab.end(), 0);
+      for (int k = 0; k < count; ++k) tab[std::size_t(12 * k + 11)] = t[std::size_t(k)];
+      sets[std::size_t(6 * n)] = pos;
+      sets[std::size_t(6 * n + 2)] = count;
+    }
+    if (c.lmax > 0) {
+      EXPECT_EQ(xal::sets_lmax(sets), c.lmax) << c.what;
+    } else {
+      xaltest::expect_termination([&] { xal::sets_lmax(sets); });
+      EXPECT_EQ(xal::getchtrim("errm2"),
+                std::string(" the angular codes of the shells fall along the shell order at shell "
+                            "parameters:") + c.stop)
+          << c.what;
+    }
+  }
 }
 
 TEST_F(TaskSetUp, MissingSchwarzStepStops) {

@@ -8,8 +8,10 @@
 //   ReaderStops      bad inputs: message and routine, never a crash
 //   InternalCoords   Z-matrix and MOPAC decks place a fourth centre at
 //                    dihedrals 0, 60, -60, 180 (independent torsion)
-//   Zmatin*          the deck Z-matrix copied to .zmat, and its refusals
+//   Zmatin*          the deck Z-matrix copied to .zmat, its centre labels
+//                    and its refusals
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -551,6 +553,42 @@ TEST_F(Readers, ZmatinRefusesAnEmptyDihedralReference) {
             std::string::npos)
       << output();
 }
+
+// Centre labels: only the deck's end, an empty line or a card word ends
+// the Z-matrix. A label whose symbol (or first letter) is unknown stops
+// with its line; a first letter x or q is a dummy, and the lines after it
+// are still read.
+struct LabelCase {
+  const char* what;
+  const char* deck;
+  int stop_line;  // 0: read
+};
+class ZmatinLabels : public Readers, public ::testing::WithParamInterface<LabelCase> {};
+
+TEST_P(ZmatinLabels, StopOrRead) {
+  const LabelCase& c = GetParam();
+  if (c.stop_line > 0) {
+    const auto t = xaltest::expect_termination([&] { run(Style::Zmat, c.deck, true); });
+    EXPECT_EQ(t.status, 9);
+    char want[64];
+    std::snprintf(want, sizeof want, "***ERROR*** Unknown Atomic Symbol in Line %5d of Z-Matrix",
+                  c.stop_line);
+    EXPECT_NE(output().find(want), std::string::npos) << output();
+  } else {
+    const Read r = run(Style::Zmat, c.deck, true);
+    expect_centres(r, {{"c", 6, 0, 0, 0}, {"h", 1, 1.1, 0, 0}}, kZmatBohr, c.what);
+    EXPECT_EQ(next_line(), "") << "the empty line that ended the Z-matrix";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ZmatinLabels,
+    ::testing::Values(
+        LabelCase{"zz_in_line_3",
+                  "c\no 1 1.2\nzz 1 1.1 2 90.0\nh 1 1.1 2 90.0 3 180.0\n\nbasis\n", 3},
+        LabelCase{"jj_with_a_parameter_name", "c\njj 1 r\nvariables\nr=1.1\n\nbasis\n", 2},
+        LabelCase{"qq_is_a_dummy", "c\nqq 1 1.0\nh 1 1.1 2 90.0\n\nbasis\n", 0}),
+    [](const ::testing::TestParamInfo<LabelCase>& i) { return std::string(i.param.what); });
 
 TEST_F(Readers, ZmatinStopsBeyondItsRoom) {
   put_text(kDeck, "deck.txt", "o\nh 1 0.96\nh 1 0.96 2 104.5\nf 1 1.4 2 100.0 3 0.0\n\nbasis\n");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/depot.h"
 #include "framework/pool.h"
 #include "framework/units.h"
 #include "integrals/settings.h"
@@ -88,6 +89,13 @@ void StatJob::SetUp() {
   alloc_pool(pool_words);
   xal::io::open(91, "stat.txt");
   xal::twelcom.istat = 91;
+}
+
+void TaskJob::SetUp() {
+  pool_words = 400000;
+  StatJob::SetUp();
+  xal::setival("ioffset", 0);
+  xal::twelcom.lcore = pool_words;
 }
 
 std::string StatJob::stat() const {

@@ -54,4 +54,11 @@ class StatJob : public FreshJob {
   int pool_words = 100000;
 };
 
+// A StatJob ready for the integral task set-up: 400000 words of pool, the
+// same as twelcom.lcore, and "ioffset" 0.
+class TaskJob : public StatJob {
+ protected:
+  void SetUp() override;
+};
+
 }  // namespace xaltest

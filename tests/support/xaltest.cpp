@@ -25,6 +25,7 @@
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
 #include "molecule/geometry.h"
+#include "scf/diis.h"
 
 namespace xaltest {
 
@@ -55,6 +56,7 @@ const ModuleReset kResets[] = {
     {"integrals storage plan", xal::storcom_reset},
     {"integrals Boys tables", xal::boys_reset},
     {"integrals Rys record", xal::rys_reset},
+    {"scf DIIS subspace", xal::diis_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
     {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
     {"driver module table", xal::reset_module_table},

@@ -1,0 +1,107 @@
+#include "scf/mosfile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "framework/fatal.h"
+#include "framework/units.h"
+
+namespace xal {
+
+namespace {
+
+constexpr std::string_view kWarnTitle = "**WARNING from routine <WriteMOS>";
+constexpr std::string_view kReadRoutine = "File IO routine <ReadMOS>";
+
+std::string cut_name(int lenname, std::string_view name) {
+  const std::size_t n = lenname < 0 ? 0 : std::size_t(lenname);
+  return std::string(name.substr(0, std::min(n, name.size())));
+}
+
+[[noreturn]] void read_error(const std::string& path) {
+  io::close(kMosUnit);
+  fatalerr(13, kReadRoutine, "Error Reading Binary MOs file <" + path + ">");
+}
+
+// The next record must hold exactly `bytes` bytes.
+void expect_record(const std::string& path, std::int64_t bytes) {
+  std::int64_t have = -1;
+  if (io::peek_record_length(kMosUnit, have) != 0 || have != bytes) read_error(path);
+}
+
+}  // namespace
+
+void WriteMOS(int ncf, int nmo, const double* C, const double* eps, bool energies, int lenname,
+              std::string_view name, int kind) {
+  const std::string path = cut_name(lenname, name);
+  const std::string temp = path + ".tmpmos";
+  io::OpenSpec spec;
+  spec.status = io::Status::Replace;
+  spec.form = io::Form::Unformatted;
+  if (io::open(kMosUnit, temp, spec) != 0) {
+    warnmsg(kWarnTitle, "  Unable to open MO coefficients file, unit =", kMosUnit);
+    return;
+  }
+  auto fail = [&](std::string_view msg) {
+    io::close(kMosUnit, true);
+    warnmsg(kWarnTitle, msg, kMosUnit);
+  };
+  const std::int32_t head[2] = {nmo, kind};
+  const std::size_t nc = std::size_t(ncf) * std::size_t(nmo > 0 ? nmo : 0);
+  if (io::write_record(kMosUnit, {io::bytes_of(head, 2)}) != 0 ||
+      io::write_record(kMosUnit, {io::bytes_of(C, nc)}) != 0)
+    return fail("  Unable to write to MOS file, unit =");
+  if (energies && io::write_record(kMosUnit, {io::bytes_of(eps, std::size_t(nmo > 0 ? nmo : 0))}) != 0)
+    return fail("  Unable to write orbital energies to MOS file, unit =");
+  if (io::close(kMosUnit) != 0) {
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    return warnmsg(kWarnTitle, "  Unable to write to MOS file, unit =", kMosUnit);
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    warnmsg(kWarnTitle, "  Unable to open MO coefficients file, unit =", kMosUnit);
+  }
+}
+
+void ReadMOS(int ncf, double* C, double* eps, bool energies, int lenname, std::string_view name,
+             int& kind, int& status) {
+  status = -1;
+  const std::string path = cut_name(lenname, name);
+  io::OpenSpec spec;
+  spec.status = io::Status::Old;
+  spec.form = io::Form::Unformatted;
+  if (path.empty() || !std::filesystem::is_regular_file(path) || io::open(kMosUnit, path, spec) != 0)
+    return;
+  std::int32_t head[2] = {0, 0};
+  expect_record(path, sizeof head);
+  if (io::read_record(kMosUnit, {io::bytes_of_mut(head, 2)}) != 0) read_error(path);
+  const int nmo = head[0], found = head[1];
+  if (kind > 0 && found != kind) {
+    io::close(kMosUnit);
+    return;
+  }
+  if (nmo < 0) read_error(path);
+  if (nmo > ncf) {
+    io::close(kMosUnit);
+    fatalerr(13, kReadRoutine, "Too many MOs on file for current system");
+  }
+  const std::size_t nc = std::size_t(ncf) * std::size_t(nmo);
+  expect_record(path, std::int64_t(nc * sizeof(double)));
+  if (io::read_record(kMosUnit, {io::bytes_of_mut(C, nc)}) != 0) read_error(path);
+  if (energies) {
+    expect_record(path, std::int64_t(nmo) * std::int64_t(sizeof(double)));
+    if (io::read_record(kMosUnit, {io::bytes_of_mut(eps, std::size_t(nmo))}) != 0)
+      read_error(path);
+  }
+  status = 0;
+  kind = found;
+  io::close(kMosUnit);
+}
+
+}  // namespace xal

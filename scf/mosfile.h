@@ -1,0 +1,42 @@
+// MO coefficient files (.mos, .mob, .nos, .los, .lob): unformatted
+// sequential on unit 40, records framed as the unit layer frames them
+// (framework/units.h):
+//   1  nmo, kind (two 4-byte integers)
+//   2  ncf x nmo 8-byte reals, column k = orbital k
+//   3  (optional) nmo 8-byte reals, the orbital energies
+// Kinds: 1 SCF or projected orbitals, 2 semi-empirical, 3 atomic-density
+// guess (record 2 an ncf x ncf density). ncf is not stored: the reader
+// checks record 2 against its own ncf.
+#pragma once
+#include <string_view>
+
+namespace xal {
+
+constexpr int kMosUnit = 40;
+
+// Columns an SCF writes after each iteration: min(ncf, nocc + 20). A
+// diagonalisation before such a write computes at least this many
+// (diagfock's nvec), so no written column holds intermediate values.
+constexpr int kMosExtraColumns = 20;
+constexpr int mos_columns(int ncf, int nocc) {
+  return ncf < nocc + kMosExtraColumns ? ncf : nocc + kMosExtraColumns;
+}
+
+// Writes the file `name` (its first lenname characters) anew: beside it,
+// then renamed over it, so a failed write leaves an older file whole.
+// Failures are warnings ("**WARNING from routine <WriteMOS>"), never stops.
+void WriteMOS(int ncf, int nmo, const double* C, const double* eps, bool energies, int lenname,
+              std::string_view name, int kind);
+
+// Reads columns 1..nmo of the file into C (ncf rows; later columns
+// untouched) and, when `energies`, nmo energies into eps. kind in: the
+// kind wanted (<= 0 any), out: the kind found (on success). status 0
+// success, -1 file not opened or of another kind (nothing read).
+// Fatal 13 ("File IO routine <ReadMOS>"): "Too many MOs on file for
+// current system" (nmo > ncf); "Error Reading Binary MOs file <name>" for
+// an empty file or any record not of its expected length (record 1 two
+// integers, record 2 ncf nmo reals, record 3 nmo reals).
+void ReadMOS(int ncf, double* C, double* eps, bool energies, int lenname, std::string_view name,
+             int& kind, int& status);
+
+}  // namespace xal

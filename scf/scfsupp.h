@@ -1,0 +1,26 @@
+// Small routines around the SCF iterations.
+#pragma once
+#include <string_view>
+
+namespace xal {
+
+// With <jobname>.opt present and the named value "rmsg" below 0.005:
+// "ith1" := "ithr" (tight integrals from the first iteration).
+void optthres();
+
+// eps(k) += s f(eps(k)) for the Fermi occupation f at level mu and width
+// T, k = 1..n, over the named vector eps (evaluated without overflow).
+void fermshft(std::string_view eps, int n, double s, double mu, double T);
+
+// Keeps the SCF basis as the small basis: "ncs_sm", "ncf_sm", "nsh_sm",
+// "nbf_sm", and the tape 4 records "smallbas" (13 nsh reals of basdat)
+// and "smallinx" (the 12 ncs integers of shells as reals, through the
+// temporary matrix "inx_sm").
+void wrsmlbas(const double* basdat, const int* shells, int ncs, int ncf, int nsh, int nbf);
+
+// The one-line SCF summary on "icond": an empty line, then " SCF Energy: "
+// F16.9, "   iterations: " I3, "   basis: " and the "$basis" value of
+// <jobname>.control without blanks in A16 (unit 1 opened and closed).
+void rdbasnam(double E, int niter);
+
+}  // namespace xal

@@ -1,0 +1,110 @@
+// SCF support routines: optthres (file, value, bound), fermshft (zero
+// shift, far below and far above the level), wrsmlbas (values and records,
+// the second call wins), rdbasnam (the log line, blanks squeezed, name
+// right-justified).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "framework/depot.h"
+#include "framework/pool.h"
+#include "framework/units.h"
+#include "jobfiles/matstore.h"
+#include "jobfiles/tapes.h"
+#include "scf/scfsupp.h"
+#include "tests/support/xaltest.h"
+
+namespace {
+
+class ScfSupp : public xaltest::FreshJob {
+ protected:
+  void SetUp() override {
+    FreshJob::SetUp();
+    xaltest::alloc_pool(10000);
+    xal::setchval("jobname", "job");
+  }
+};
+
+TEST_F(ScfSupp, Optthres) {
+  xal::setrval("ithr", 1e-10);
+  auto run = [](double ith1) {
+    xal::setrval("ith1", ith1);
+    xal::optthres();
+    return xal::getrvalf("ith1");
+  };
+  xal::setrval("rmsg", 0.001);
+  EXPECT_EQ(run(1e-8), 1e-8);  // no .opt file
+  std::ofstream("job.opt").close();
+  xal::setrval("rmsg", 0.005);
+  EXPECT_EQ(run(1e-8), 1e-8);  // not below the bound
+  xal::setrval("rmsg", 0.004);
+  EXPECT_EQ(run(1e-8), 1e-10);
+}
+
+TEST_F(ScfSupp, OptthresWithoutGradient) {
+  std::ofstream("job.opt").close();
+  xal::setrval("ithr", 1e-10);
+  xal::setrval("ith1", 1e-8);
+  xal::optthres();
+  EXPECT_EQ(xal::getrvalf("ith1"), 1e-8);
+}
+
+TEST_F(ScfSupp, Fermshft) {
+  xal::matdef("eps", 'd', 3, 3);
+  const std::vector<double> e0 = {-50.0, 0.1, 50.0};
+  xal::matfrom("eps", e0.data(), 3);
+  xal::fermshft("eps", 3, 0.0, 0.1, 0.01);
+  const double* e = xal::matview("eps").data();
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(e[k], e0[k]);
+  xal::fermshft("eps", 3, 0.4, 0.1, 0.01);
+  EXPECT_DOUBLE_EQ(e[0], -50.0 + 0.4);  // occupation 1
+  EXPECT_DOUBLE_EQ(e[1], 0.1 + 0.2);    // at the level: one half
+  EXPECT_DOUBLE_EQ(e[2], 50.0);         // occupation exp(-4990)
+}
+
+TEST_F(ScfSupp, Wrsmlbas) {
+  for (int pass = 1; pass <= 2; ++pass) {
+    std::vector<double> bas(13 * 2, double(pass));
+    std::vector<int> inx(12 * 3);
+    for (int k = 0; k < 36; ++k) inx[k] = 10 * pass + k;
+    xal::wrsmlbas(bas.data(), inx.data(), 3, 7 * pass, 2, 8 * pass);
+    EXPECT_EQ(xal::getivalf("ncs_sm"), 3);
+    EXPECT_EQ(xal::getivalf("ncf_sm"), 7 * pass);
+    EXPECT_EQ(xal::getivalf("nsh_sm"), 2);
+    EXPECT_EQ(xal::getivalf("nbf_sm"), 8 * pass);
+    int idx = 0;
+    xal::matindx("inx_sm", idx);
+    EXPECT_EQ(idx, 0);
+    std::vector<double> back(36), bb(26);
+    xal::REA(back.data(), 36, 4, "smallinx");
+    xal::REA(bb.data(), 26, 4, "smallbas");
+    for (int k = 0; k < 36; ++k) EXPECT_EQ(back[k], 10.0 * pass + k);
+    EXPECT_EQ(bb, bas);
+  }
+}
+
+TEST_F(ScfSupp, Rdbasnam) {
+  struct Case {
+    const char* value;
+    const char* field;
+  };
+  for (const Case c : {Case{"6-31g*", "          6-31g*"}, Case{"6-31 g **", "         6-31g**"},
+                       Case{"aug-cc-pvtz-plus-more", "aug-cc-pvtz-plus"}}) {
+    std::ofstream("job.control") << "$natoms 3\n$basis  " << c.value << "\n$end\n";
+    xal::io::close(8);
+    xal::io::OpenSpec spec;
+    xal::io::open(8, "job.log", spec);
+    xal::rdbasnam(-76.0107465, 9);
+    xal::io::close(8);
+    EXPECT_EQ(read_file("job.log"),
+              std::string("\n SCF Energy:    -76.010746500   iterations:   9   basis: ") + c.field +
+                  "\n")
+        << c.value;
+    EXPECT_FALSE(xal::io::is_open(1));
+  }
+}
+
+}  // namespace
