@@ -1,0 +1,220 @@
+// The block driver end to end: a task set up from a small C1 molecule
+// (the Schwarz matrix by schwint), every super-block through calcint2, each
+// unique (ij|kl) rebuilt from batches and labels and compared with libint2;
+// the Schwarz matrix against max |(ab|ab)| from libint2; the entry's edge
+// cases.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "framework/depot.h"
+#include "framework/pool.h"
+#include "integrals/blkdrv.h"
+#include "integrals/settings.h"
+#include "integrals/twotask.h"
+#include "tests/support/blockfix.h"
+#include "tests/support/libint_ref.h"
+#include "tests/support/xaltest.h"
+
+namespace {
+
+using xaltest::ShellSpec;
+using Centres = std::vector<std::array<double, 3>>;
+
+struct Molecule {
+  Centres centres;
+  std::vector<ShellSpec> shells;
+};
+
+// Water, STO-3G exponents and coefficients (the oxygen 2sp as one sp shell).
+Molecule water_sto3g() {
+  const std::vector<double> o1 = {130.70932, 23.808861, 6.4436083};
+  const std::vector<double> o2 = {5.0331513, 1.1695961, 0.380389};
+  const std::vector<double> h = {3.4252509, 0.62391373, 0.1688554};
+  const std::vector<double> c1 = {0.15432897, 0.53532814, 0.44463454};
+  return {{{0.0, 0.0, 0.2217}, {0.0, 1.4309, -0.8867}, {0.0, -1.4309, -0.8867}},
+          {{1, 1, o1, {c1}},
+           {1, 2, h, {c1}},
+           {1, 3, h, {c1}},
+           {3, 1, o2, {{-0.09996723, 0.39951283, 0.70011547}, {0.15591627, 0.60768372, 0.39195739}}}}};
+}
+
+// Water with segmented s, p and Cartesian d shells (no sp), C1.
+Molecule water_spd() {
+  return {{{0.0, 0.05, 0.2217}, {0.1, 1.4309, -0.8867}, {0.0, -1.4309, -0.9}},
+          {{1, 1, {130.7, 23.8, 6.44}, {{0.154, 0.535, 0.445}}},
+           {1, 1, {5.03, 1.17}, {{-0.1, 0.4}}},
+           {1, 2, {3.42, 0.62}, {{0.154, 0.535}}},
+           {1, 3, {3.42, 0.62}, {{0.154, 0.535}}},
+           {1, 3, {0.17}, {{1.0}}},
+           {2, 1, {5.03, 1.17, 0.38}, {{0.156, 0.608, 0.392}}},
+           {2, 2, {0.75}, {{1.0}}},
+           {5, 1, {0.8}, {{1.0}}}}};
+}
+
+int lof(int type) { return type == 1 ? 0 : type <= 3 ? 1 : type == 5 ? 2 : 3; }
+
+// (ab|cd) over four shells in the program's order (shell 4 fastest); sp
+// shells as s then x, y, z.
+std::vector<double> ref_quartet(const Molecule& m, const int sh[4]) {
+  xaltest::RefSpShell r[4];
+  for (int k = 0; k < 4; ++k) {
+    const ShellSpec& s = m.shells[size_t(sh[k] - 1)];
+    const bool sp = s.type == 3;
+    r[k] = {{lof(s.type), s.exps, s.coef[0], m.centres[size_t(s.centre - 1)]},
+            sp,
+            sp ? s.coef[1] : std::vector<double>{}};
+  }
+  return xaltest::ref_eri_sp(r);
+}
+
+xal::PoolWord first_free() {
+  xal::PoolWord f = 0;
+  xal::getmem(1, f);
+  xal::relmem(1);
+  return f;
+}
+
+class BlockDriver : public xaltest::TaskJob {
+ public:
+  Molecule mol;
+  std::vector<int> inx;
+  int ictr = 0;
+
+  void lay_out(const Molecule& m) {
+    mol = m;
+    xaltest::BlockBasis b = xaltest::make_block_basis(m.centres, m.shells);
+    inx = b.inx;
+    ictr = xaltest::store_task_basis(b, int(m.centres.size()));
+  }
+  void task(int route) { xal::twoinits(400000, 0, 1, 1, route, 0, 0, 1.0e-20, 91, 1, 0); }
+  int shell_of_offset(int off) const {
+    for (size_t i = 0; i < inx.size() / 12; ++i)
+      if (inx[12 * i + 10] == off) return int(i) + 1;
+    ADD_FAILURE() << "no shell at offset " << off;
+    return 1;
+  }
+};
+
+// Every super-block of the task through calcint2: each unique (ij|kl) once,
+// equal to libint2 to 1e-12 of the largest element of its class; the pool
+// balanced after every super-block.
+void check_all(BlockDriver& t, const Molecule& m, int route) {
+  SCOPED_TRACE("route " + std::to_string(route));
+  const xal::TwelCom& r = xal::twelcom;
+  const int ncs = int(m.shells.size());
+  std::vector<double> dens(size_t(ncs * ncs), 1.0);
+  xal::twelcom.scrwd = "fock";
+  xal::twelcom.denmax = 1.0;
+  std::vector<int> labels(200000);
+  const double thr = 1.0e-20;
+  std::set<std::array<int, 4>> seen;
+  std::map<std::array<int, 4>, std::pair<double, double>> cls;  // class: (err, max)
+  for (int isbl = 1; isbl <= r.nbl4; ++isbl) {
+    const xal::PoolWord f0 = first_free();
+    bool more = false;
+    do {
+      int intpos = 0, nq = 0, qsize = 0, G = 0, iend = 0;
+      xal::calcint2(isbl, t.inx.data(), thr, dens.data(), "fock", labels.data(), intpos, nq, qsize,
+                    G, more, iend);
+      ASSERT_EQ(iend, 0);
+      if (qsize == 0) continue;
+      ASSERT_EQ(G, 1);
+      const double* v = xal::bl(intpos);
+      for (int e = 0; e < nq; ++e) {
+        int sh[4];
+        for (int k = 0; k < 4; ++k) sh[k] = t.shell_of_offset(labels[size_t(4 * e + k)]);
+        // Each pair with its larger shell first; the quartet under its
+        // larger pair first.
+        const int ij = sh[0] * (sh[0] - 1) / 2 + sh[1], kl = sh[2] * (sh[2] - 1) / 2 + sh[3];
+        EXPECT_GE(sh[0], sh[1]);
+        EXPECT_GE(sh[2], sh[3]);
+        const std::array<int, 4> key = ij >= kl ? std::array<int, 4>{sh[0], sh[1], sh[2], sh[3]}
+                                                : std::array<int, 4>{sh[2], sh[3], sh[0], sh[1]};
+        EXPECT_TRUE(seen.insert(key).second) << "quartet twice";
+        double w = thr;
+        if (sh[0] == sh[1]) w *= 2.0;
+        if (sh[2] == sh[3]) w *= 2.0;
+        if (ij == kl) w *= 2.0;
+        const std::vector<double> want = ref_quartet(m, sh);
+        ASSERT_EQ(int(want.size()), qsize);
+        std::array<int, 4> c{};
+        for (int k = 0; k < 4; ++k) c[size_t(k)] = m.shells[size_t(sh[k] - 1)].type;
+        auto& [err, big] = cls[c];
+        for (int x = 0; x < qsize; ++x) {
+          const double got = v[size_t(e) + size_t(nq) * size_t(x)] * w;
+          err = std::max(err, std::abs(got - want[size_t(x)]));
+          big = std::max(big, std::abs(want[size_t(x)]));
+        }
+      }
+    } while (more);
+    EXPECT_EQ(first_free(), f0) << "super-block " << isbl;
+  }
+  const int npair = ncs * (ncs + 1) / 2;
+  EXPECT_EQ(int(seen.size()), npair * (npair + 1) / 2);
+  for (const auto& [c, e] : cls)
+    EXPECT_LE(e.first, 1.0e-12 * e.second)
+        << "class " << c[0] << c[1] << c[2] << c[3] << " max " << e.second;
+}
+
+TEST_F(BlockDriver, WaterSto3gRoute1MatchesLibint) {
+  lay_out(water_sto3g());
+  task(1);
+  check_all(*this, mol, 1);
+}
+
+TEST_F(BlockDriver, WaterSto3gRoute2MatchesLibint) {
+  lay_out(water_sto3g());
+  task(2);
+  check_all(*this, mol, 2);
+}
+
+TEST_F(BlockDriver, WaterSpdRoute1MatchesLibint) {
+  lay_out(water_spd());
+  task(1);
+  check_all(*this, mol, 1);
+}
+
+TEST_F(BlockDriver, WaterSpdRoute2MatchesLibint) {
+  lay_out(water_spd());
+  task(2);
+  check_all(*this, mol, 2);
+}
+
+// The default Schwarz step of the set-up: S(i, j) = max |(ab|cd)| over a, c
+// of shell i and b, d of shell j.
+void check_schwarz(const BlockDriver& t, const Molecule& m) {
+  const int ncs = int(m.shells.size());
+  const double* S = xal::pool_doubles(xal::getivalf("schwarz"), ncs * ncs).data();
+  for (int i = 1; i <= ncs; ++i)
+    for (int j = 1; j <= i; ++j) {
+      const int sh[4] = {i, j, i, j};
+      double want = 0.0;
+      for (double x : ref_quartet(m, sh)) want = std::max(want, std::abs(x));
+      const double got = S[size_t(i - 1) + size_t(ncs) * size_t(j - 1)];
+      EXPECT_NEAR(got, want, 1.0e-12 * std::max(want, 1.0e-3)) << i << " " << j;
+      EXPECT_EQ(got, S[size_t(j - 1) + size_t(ncs) * size_t(i - 1)]);
+    }
+  (void)t;
+}
+
+TEST_F(BlockDriver, SchwarzMatrixMatchesLibint) {
+  lay_out(water_spd());
+  task(2);
+  check_schwarz(*this, mol);
+}
+
+TEST_F(BlockDriver, SchwarzMatrixWithSpShellsMatchesLibint) {
+  lay_out(water_sto3g());
+  task(1);
+  check_schwarz(*this, mol);
+}
+
+}  // namespace
