@@ -119,12 +119,16 @@ void check_all(BlockDriver& t, const Molecule& m, int route) {
   std::map<std::array<int, 4>, std::pair<double, double>> cls;  // class: (err, max)
   for (int isbl = 1; isbl <= r.nbl4; ++isbl) {
     const xal::PoolWord f0 = first_free();
+    const int nsb = xal::pool_ints(r.isbnpc, r.nbl4)[size_t(isbl - 1)];
+    int calls = 0;
     bool more = false;
     do {
+      ++calls;
       int intpos = 0, nq = 0, qsize = 0, G = 0, iend = 0;
       xal::calcint2(isbl, t.inx.data(), thr, dens.data(), "fock", labels.data(), intpos, nq, qsize,
                     G, more, iend);
       ASSERT_EQ(iend, 0);
+      EXPECT_EQ(more, calls < nsb) << "super-block " << isbl << " call " << calls;
       if (qsize == 0) continue;
       ASSERT_EQ(G, 1);
       const double* v = xal::bl(intpos);
@@ -155,6 +159,7 @@ void check_all(BlockDriver& t, const Molecule& m, int route) {
         }
       }
     } while (more);
+    EXPECT_EQ(calls, nsb);
     EXPECT_EQ(first_free(), f0) << "super-block " << isbl;
   }
   const int npair = ncs * (ncs + 1) / 2;
@@ -186,6 +191,89 @@ TEST_F(BlockDriver, WaterSpdRoute2MatchesLibint) {
   lay_out(water_spd());
   task(2);
   check_all(*this, mol, 2);
+}
+
+TEST_F(BlockDriver, ManySmallBlocksMatchLibint) {
+  for (int route : {1, 2}) {
+    SCOPED_TRACE(route);
+    lay_out(water_spd());
+    xal::twelcom.limblks = 3;
+    task(route);
+    int most = 0;
+    for (int k = 0; k < xal::twelcom.nbl4; ++k)
+      most = std::max(most, xal::pool_ints(xal::twelcom.isbnpc, xal::twelcom.nbl4)[size_t(k)]);
+    EXPECT_GE(most, 3);
+    check_all(*this, mol, route);
+  }
+}
+
+// One call of the entry for super-block isbl and word w.
+struct Call {
+  int intpos = -5, nq = -5, qsize = -5, G = -5, iend = -5;
+  bool more = false;
+};
+void call(BlockDriver& t, int isbl, const char* w, Call& c) {
+  std::vector<double> dens(t.inx.size() * t.inx.size() / 144, 1.0);
+  std::vector<int> labels(20000);
+  xal::calcint2(isbl, t.inx.data(), 1.0e-20, dens.data(), w, labels.data(), c.intpos, c.nq,
+                c.qsize, c.G, c.more, c.iend);
+}
+
+TEST_F(BlockDriver, EntryEdgeCases) {
+  lay_out(water_sto3g());
+  task(2);
+  xal::twelcom.scrwd = "fock";
+  xal::twelcom.denmax = 1.0;
+  const int nbl4 = xal::twelcom.nbl4;
+  // Past the last super-block: end flag -1, outputs and more flag as they were.
+  Call c;
+  c.more = true;
+  call(*this, nbl4 + 1, "fock", c);
+  EXPECT_EQ(c.iend, -1);
+  EXPECT_TRUE(c.more);
+  EXPECT_EQ(c.intpos, -5);
+  EXPECT_EQ(c.qsize, -5);
+  EXPECT_EQ(xal::twelcom.qsize, 0);
+  // A word that asks for nothing: no batch, the super-block closed at once.
+  const xal::PoolWord f0 = first_free();
+  Call u;
+  call(*this, 1, "none", u);
+  EXPECT_EQ(u.qsize, 0);
+  EXPECT_FALSE(u.more);
+  EXPECT_EQ(u.iend, 0);
+  EXPECT_EQ(first_free(), f0);
+  // A check run returns no batch and keeps the pool.
+  xal::twelcom.chec = 1;
+  Call k;
+  call(*this, 1, "fock", k);
+  EXPECT_EQ(k.qsize, 0);
+  EXPECT_EQ(first_free(), f0);
+  xal::twelcom.chec = 0;
+  // "sch3" works as "forc"; the derivative and shift words stop.
+  for (const char* w : {"forc", "shif", "hess", "sch2", "sch3", "sch4"}) {
+    SCOPED_TRACE(w);
+    xaltest::expect_termination([&] {
+      Call d;
+      call(*this, 1, w, d);
+    });
+    EXPECT_EQ(xal::getchtrim("errm1"), "** Error no. 1 in blocint1 **");
+  }
+}
+
+TEST_F(BlockDriver, NegativeBlockNumberStops) {
+  lay_out(water_sto3g());
+  task(1);
+  const std::vector<std::pair<int, std::string>> cases = {
+      {0, "  negative block number; can not do it"},
+      {-3, "  negative block number; can not do it parameters:-3 0"}};
+  for (const auto& [isbl, text] : cases) {
+    xaltest::expect_termination([&] {
+      Call c;
+      call(*this, isbl, "fock", c);
+    });
+    EXPECT_EQ(xal::getchtrim("errm1"), "** Error no. 1 in calcint2 **");
+    EXPECT_EQ(xal::getchtrim("errm2"), text);
+  }
 }
 
 // The default Schwarz step of the set-up: S(i, j) = max |(ab|cd)| over a, c
