@@ -63,12 +63,13 @@ int lof(int type) { return type == 1 ? 0 : type <= 3 ? 1 : type == 5 ? 2 : 3; }
 
 // (ab|cd) over four shells in the program's order (shell 4 fastest); sp
 // shells as s then x, y, z.
-std::vector<double> ref_quartet(const Molecule& m, const int sh[4]) {
+// part: the contraction of each shell (0 for all when absent).
+std::vector<double> ref_quartet(const Molecule& m, const int sh[4], const int* part = nullptr) {
   xaltest::RefSpShell r[4];
   for (int k = 0; k < 4; ++k) {
     const ShellSpec& s = m.shells[size_t(sh[k] - 1)];
     const bool sp = s.type == 3;
-    r[k] = {{lof(s.type), s.exps, s.coef[0], m.centres[size_t(s.centre - 1)]},
+    r[k] = {{lof(s.type), s.exps, s.coef[part ? size_t(part[k]) : 0], m.centres[size_t(s.centre - 1)]},
             sp,
             sp ? s.coef[1] : std::vector<double>{}};
   }
@@ -95,11 +96,14 @@ class BlockDriver : public xaltest::TaskJob {
     ictr = xaltest::store_task_basis(b, int(m.centres.size()));
   }
   void task(int route) { xal::twoinits(400000, 0, 1, 1, route, 0, 0, 1.0e-20, 91, 1, 0); }
-  int shell_of_offset(int off) const {
+  // The shell whose functions start past offset off, and the contraction
+  // part that starts there.
+  std::pair<int, int> shell_of_offset(int off) const {
     for (size_t i = 0; i < inx.size() / 12; ++i)
-      if (inx[12 * i + 10] == off) return int(i) + 1;
+      if (off >= inx[12 * i + 10] && off < inx[12 * i + 9])
+        return {int(i) + 1, (off - inx[12 * i + 10]) / inx[12 * i + 2]};
     ADD_FAILURE() << "no shell at offset " << off;
-    return 1;
+    return {1, 0};
   }
 };
 
@@ -130,11 +134,10 @@ void check_all(BlockDriver& t, const Molecule& m, int route) {
       ASSERT_EQ(iend, 0);
       EXPECT_EQ(more, calls < nsb) << "super-block " << isbl << " call " << calls;
       if (qsize == 0) continue;
-      ASSERT_EQ(G, 1);
       const double* v = xal::bl(intpos);
       for (int e = 0; e < nq; ++e) {
         int sh[4];
-        for (int k = 0; k < 4; ++k) sh[k] = t.shell_of_offset(labels[size_t(4 * e + k)]);
+        for (int k = 0; k < 4; ++k) sh[k] = t.shell_of_offset(labels[size_t(4 * G * e + k)]).first;
         // Each pair with its larger shell first; the quartet under its
         // larger pair first.
         const int ij = sh[0] * (sh[0] - 1) / 2 + sh[1], kl = sh[2] * (sh[2] - 1) / 2 + sh[3];
@@ -147,15 +150,21 @@ void check_all(BlockDriver& t, const Molecule& m, int route) {
         if (sh[0] == sh[1]) w *= 2.0;
         if (sh[2] == sh[3]) w *= 2.0;
         if (ij == kl) w *= 2.0;
-        const std::vector<double> want = ref_quartet(m, sh);
-        ASSERT_EQ(int(want.size()), qsize);
         std::array<int, 4> c{};
         for (int k = 0; k < 4; ++k) c[size_t(k)] = m.shells[size_t(sh[k] - 1)].type;
         auto& [err, big] = cls[c];
-        for (int x = 0; x < qsize; ++x) {
-          const double got = v[size_t(e) + size_t(nq) * size_t(x)] * w;
-          err = std::max(err, std::abs(got - want[size_t(x)]));
-          big = std::max(big, std::abs(want[size_t(x)]));
+        for (int g = 0; g < G; ++g) {
+          int part[4], shg[4];
+          for (int k = 0; k < 4; ++k)
+            std::tie(shg[k], part[k]) = t.shell_of_offset(labels[size_t(4 * (G * e + g) + k)]);
+          for (int k = 0; k < 4; ++k) EXPECT_EQ(shg[k], sh[k]);
+          const std::vector<double> want = ref_quartet(m, sh, part);
+          ASSERT_EQ(int(want.size()), qsize);
+          for (int x = 0; x < qsize; ++x) {
+            const double got = v[size_t(e) + size_t(nq) * (size_t(x) + size_t(qsize) * size_t(g))] * w;
+            err = std::max(err, std::abs(got - want[size_t(x)]));
+            big = std::max(big, std::abs(want[size_t(x)]));
+          }
         }
       }
     } while (more);
@@ -191,6 +200,26 @@ TEST_F(BlockDriver, WaterSpdRoute2MatchesLibint) {
   lay_out(water_spd());
   task(2);
   check_all(*this, mol, 2);
+}
+
+// Water with generally contracted s and p shells (two and two
+// contractions: four combinations in a class), C1.
+Molecule water_general() {
+  return {{{0.0, 0.05, 0.2217}, {0.1, 1.4309, -0.8867}, {0.0, -1.4309, -0.9}},
+          {{1, 1, {130.7, 23.8, 6.44, 1.2}, {{0.154, 0.535, 0.445, 0.02}, {-0.03, -0.1, 0.3, 0.8}}},
+           {1, 2, {3.42, 0.62}, {{0.154, 0.535}}},
+           {1, 3, {3.42, 0.62, 0.17}, {{0.154, 0.535, 0.4}, {0.0, 0.2, 0.9}}},
+           {2, 1, {5.03, 1.17, 0.38}, {{0.156, 0.608, 0.392}, {0.01, 0.3, 0.7}}},
+           {5, 2, {0.9}, {{1.0}}}}};
+}
+
+TEST_F(BlockDriver, GeneralContractionMatchesLibint) {
+  for (int route : {1, 2}) {
+    SCOPED_TRACE(route);
+    lay_out(water_general());
+    task(route);
+    check_all(*this, mol, route);
+  }
 }
 
 TEST_F(BlockDriver, ManySmallBlocksMatchLibint) {
