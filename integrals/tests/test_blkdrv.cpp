@@ -59,7 +59,35 @@ Molecule water_spd() {
            {5, 1, {0.8}, {{1.0}}}}};
 }
 
-int lof(int type) { return type == 1 ? 0 : type <= 3 ? 1 : type == 5 ? 2 : 3; }
+int lof(int type) { return type == 1 ? 0 : type <= 3 ? 1 : type <= 5 ? 2 : 3; }
+
+// Spherical d (type 4) on every index that holds one: rows
+// d(2zz - xx - yy), (xx - yy)/2, xy, xz, yz, d = 1/(2 sqrt 3), over the
+// Cartesian xx, yy, zz, xy, xz, yz. X: Cartesian sizes n, index 4
+// fastest; the result has the final sizes.
+std::vector<double> spherical_d(std::vector<double> X, const int type[4], int n[4]) {
+  const double d = 0.5 / std::sqrt(3.0);
+  const double T[5][6] = {{-d, -d, 2 * d, 0, 0, 0},
+                          {0.5, -0.5, 0, 0, 0, 0},
+                          {0, 0, 0, 1, 0, 0},
+                          {0, 0, 0, 0, 1, 0},
+                          {0, 0, 0, 0, 0, 1}};
+  for (int t = 0; t < 4; ++t) {
+    if (type[t] != 4) continue;
+    size_t left = 1, right = 1;
+    for (int k = 0; k < t; ++k) left *= size_t(n[k]);
+    for (int k = t + 1; k < 4; ++k) right *= size_t(n[k]);
+    std::vector<double> Y(left * 5 * right, 0.0);
+    for (size_t a = 0; a < left; ++a)
+      for (size_t r = 0; r < 5; ++r)
+        for (size_t c = 0; c < 6; ++c)
+          for (size_t b = 0; b < right; ++b)
+            Y[(a * 5 + r) * right + b] += T[r][c] * X[(a * 6 + c) * right + b];
+    X = Y;
+    n[t] = 5;
+  }
+  return X;
+}
 
 // (ab|cd) over four shells in the program's order (shell 4 fastest); sp
 // shells as s then x, y, z.
@@ -158,9 +186,13 @@ void check_all(BlockDriver& t, const Molecule& m, int route) {
           for (int k = 0; k < 4; ++k)
             std::tie(shg[k], part[k]) = t.shell_of_offset(labels[size_t(4 * (G * e + g) + k)]);
           for (int k = 0; k < 4; ++k) EXPECT_EQ(shg[k], sh[k]);
-          const std::vector<double> want = ref_quartet(m, sh, part);
+          std::vector<double> want = ref_quartet(m, sh, part);
           ASSERT_EQ(int(want.size()), qsize);
-          for (int x = 0; x < qsize; ++x) {
+          int nf[4];
+          for (int k = 0; k < 4; ++k) nf[k] = c[size_t(k)] == 3 ? 4 : (lof(c[size_t(k)]) + 1) * (lof(c[size_t(k)]) + 2) / 2;
+          want = spherical_d(want, c.data(), nf);
+          for (int k = 0; k < 4; ++k) EXPECT_EQ(labels[size_t(4 * nq * G + k)], nf[k]);
+          for (int x = 0; x < int(want.size()); ++x) {
             const double got = v[size_t(e) + size_t(nq) * (size_t(x) + size_t(qsize) * size_t(g))] * w;
             err = std::max(err, std::abs(got - want[size_t(x)]));
             big = std::max(big, std::abs(want[size_t(x)]));
@@ -178,30 +210,6 @@ void check_all(BlockDriver& t, const Molecule& m, int route) {
         << "class " << c[0] << c[1] << c[2] << c[3] << " max " << e.second;
 }
 
-TEST_F(BlockDriver, WaterSto3gRoute1MatchesLibint) {
-  lay_out(water_sto3g());
-  task(1);
-  check_all(*this, mol, 1);
-}
-
-TEST_F(BlockDriver, WaterSto3gRoute2MatchesLibint) {
-  lay_out(water_sto3g());
-  task(2);
-  check_all(*this, mol, 2);
-}
-
-TEST_F(BlockDriver, WaterSpdRoute1MatchesLibint) {
-  lay_out(water_spd());
-  task(1);
-  check_all(*this, mol, 1);
-}
-
-TEST_F(BlockDriver, WaterSpdRoute2MatchesLibint) {
-  lay_out(water_spd());
-  task(2);
-  check_all(*this, mol, 2);
-}
-
 // Water with generally contracted s and p shells (two and two
 // contractions: four combinations in a class), C1.
 Molecule water_general() {
@@ -213,13 +221,32 @@ Molecule water_general() {
            {5, 2, {0.9}, {{1.0}}}}};
 }
 
-TEST_F(BlockDriver, GeneralContractionMatchesLibint) {
-  for (int route : {1, 2}) {
-    SCOPED_TRACE(route);
-    lay_out(water_general());
-    task(route);
-    check_all(*this, mol, route);
-  }
+// Water with spherical d shells on oxygen and hydrogen, C1.
+Molecule water_spherical() {
+  return {{{0.0, 0.05, 0.2217}, {0.1, 1.4309, -0.8867}, {0.0, -1.4309, -0.9}},
+          {{1, 1, {130.7, 23.8, 6.44}, {{0.154, 0.535, 0.445}}},
+           {1, 2, {3.42, 0.62}, {{0.154, 0.535}}},
+           {1, 3, {0.17}, {{1.0}}},
+           {2, 2, {0.75}, {{1.0}}},
+           {3, 1, {5.03, 1.17, 0.38}, {{-0.1, 0.4, 0.7}, {0.156, 0.608, 0.392}}},
+           {4, 1, {0.8, 2.1}, {{0.6, 0.4}}},
+           {4, 3, {1.1}, {{1.0}}}}};
+}
+
+// Every molecule on both routes, one task after the other.
+TEST_F(BlockDriver, MoleculesMatchLibint) {
+  const std::vector<std::pair<const char*, Molecule (*)()>> cases = {
+      {"sto-3g", water_sto3g},
+      {"s p d", water_spd},
+      {"general", water_general},
+      {"spherical d", water_spherical}};
+  for (const auto& [name, make] : cases)
+    for (int route : {1, 2}) {
+      SCOPED_TRACE(std::string(name) + " route " + std::to_string(route));
+      lay_out(make());
+      task(route);
+      check_all(*this, mol, route);
+    }
 }
 
 TEST_F(BlockDriver, ManySmallBlocksMatchLibint) {
@@ -313,8 +340,21 @@ void check_schwarz(const BlockDriver& t, const Molecule& m) {
   for (int i = 1; i <= ncs; ++i)
     for (int j = 1; j <= i; ++j) {
       const int sh[4] = {i, j, i, j};
+      int type[4], ng[4];
+      for (int k = 0; k < 4; ++k) {
+        const ShellSpec& sk = m.shells[size_t(sh[k] - 1)];
+        type[k] = sk.type;
+        ng[k] = sk.type == 3 ? 1 : int(sk.coef.size());
+      }
       double want = 0.0;
-      for (double x : ref_quartet(m, sh)) want = std::max(want, std::abs(x));
+      for (int u = 0; u < ng[0] * ng[1] * ng[2] * ng[3]; ++u) {
+        const int part[4] = {u / (ng[1] * ng[2] * ng[3]), u / (ng[2] * ng[3]) % ng[1],
+                             u / ng[3] % ng[2], u % ng[3]};
+        int nf[4];
+        for (int k = 0; k < 4; ++k) nf[k] = type[k] == 3 ? 4 : (lof(type[k]) + 1) * (lof(type[k]) + 2) / 2;
+        for (double x : spherical_d(ref_quartet(m, sh, part), type, nf))
+          want = std::max(want, std::abs(x));
+      }
       const double got = S[size_t(i - 1) + size_t(ncs) * size_t(j - 1)];
       EXPECT_NEAR(got, want, 1.0e-12 * std::max(want, 1.0e-3)) << i << " " << j;
       EXPECT_EQ(got, S[size_t(j - 1) + size_t(ncs) * size_t(i - 1)]);
@@ -323,15 +363,14 @@ void check_schwarz(const BlockDriver& t, const Molecule& m) {
 }
 
 TEST_F(BlockDriver, SchwarzMatrixMatchesLibint) {
-  lay_out(water_spd());
-  task(2);
-  check_schwarz(*this, mol);
-}
-
-TEST_F(BlockDriver, SchwarzMatrixWithSpShellsMatchesLibint) {
-  lay_out(water_sto3g());
-  task(1);
-  check_schwarz(*this, mol);
+  const std::vector<std::pair<Molecule (*)(), int>> cases = {
+      {water_spd, 2}, {water_sto3g, 1}, {water_general, 1}, {water_spherical, 2}};
+  for (const auto& [make, route] : cases) {
+    SCOPED_TRACE(route);
+    lay_out(make());
+    task(route);
+    check_schwarz(*this, mol);
+  }
 }
 
 }  // namespace
