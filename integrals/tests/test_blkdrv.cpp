@@ -138,12 +138,12 @@ class BlockDriver : public xaltest::TaskJob {
 // Every super-block of the task through calcint2: each unique (ij|kl) once,
 // equal to libint2 to 1e-12 of the largest element of its class; the pool
 // balanced after every super-block.
-void check_all(BlockDriver& t, const Molecule& m, int route) {
+void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd = "fock") {
   SCOPED_TRACE("route " + std::to_string(route));
   const xal::TwelCom& r = xal::twelcom;
   const int ncs = int(m.shells.size());
   std::vector<double> dens(size_t(ncs * ncs), 1.0);
-  xal::twelcom.scrwd = "fock";
+  xal::twelcom.scrwd = scrwd;
   xal::twelcom.denmax = 1.0;
   std::vector<int> labels(200000);
   const double thr = 1.0e-20;
@@ -259,7 +259,7 @@ TEST_F(BlockDriver, ManySmallBlocksMatchLibint) {
     for (int k = 0; k < xal::twelcom.nbl4; ++k)
       most = std::max(most, xal::pool_ints(xal::twelcom.isbnpc, xal::twelcom.nbl4)[size_t(k)]);
     EXPECT_GE(most, 3);
-    check_all(*this, mol, route);
+    check_all(*this, mol, route, route == 1 ? "fock" : "coul");
   }
 }
 
