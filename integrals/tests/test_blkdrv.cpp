@@ -18,6 +18,7 @@
 #include "framework/pool.h"
 #include "integrals/blkdrv.h"
 #include "integrals/settings.h"
+#include "integrals/symimg.h"
 #include "integrals/twotask.h"
 #include "tests/support/blockfix.h"
 #include "tests/support/libint_ref.h"
@@ -273,6 +274,66 @@ void call(BlockDriver& t, int isbl, const char* w, Call& c) {
   std::vector<int> labels(20000);
   xal::calcint2(isbl, t.inx.data(), 1.0e-20, dens.data(), w, labels.data(), c.intpos, c.nq,
                 c.qsize, c.G, c.more, c.iend);
+}
+
+// With symmetry (the mirror plane swapping the hydrogens of water) the
+// driver delivers one quartet of each set, weighted mult / (nsym + 1):
+// the multiplicities add up to every unique quartet. Switched off, every
+// quartet comes at weight 1.
+TEST_F(BlockDriver, SymmetryUniqueQuartets) {
+  lay_out(water_sto3g());
+  int img = 0;
+  xal::getmem4(7 * 4, img);
+  auto im = xal::pool_ints(img, 28);
+  std::fill(im.begin(), im.end(), 0);
+  const int to[4] = {1, 3, 2, 4};
+  for (int i = 0; i < 4; ++i) im[size_t(7 * i)] = to[i];
+  xal::setival("SymShPr", img);
+  xal::twoinits(400000, 1, 1, 1, 2, 0, 0, 1.0e-20, 91, 1, 0);
+  ASSERT_EQ(xal::twelcom.nsymx, 1);
+  const xal::TwelCom& r = xal::twelcom;
+  std::vector<double> dens(16, 1.0);
+  std::vector<int> labels(20000);
+  xal::twelcom.scrwd = "fock";
+  xal::twelcom.denmax = 1.0;
+  double total = 0.0;
+  for (int isbl = 1; isbl <= r.nbl4; ++isbl) {
+    bool more = false;
+    do {
+      Call c;
+      xal::calcint2(isbl, inx.data(), 1.0e-20, dens.data(), "fock", labels.data(), c.intpos, c.nq,
+                    c.qsize, c.G, more, c.iend);
+      if (c.qsize == 0) continue;
+      const double* v = xal::bl(c.intpos);
+      for (int e = 0; e < c.nq; ++e) {
+        int sh[4];
+        for (int k = 0; k < 4; ++k) sh[k] = shell_of_offset(labels[size_t(4 * e + k)]).first;
+        const int ij = sh[0] * (sh[0] - 1) / 2 + sh[1], kl = sh[2] * (sh[2] - 1) / 2 + sh[3];
+        double w = 1.0e-20;
+        if (sh[0] == sh[1]) w *= 2.0;
+        if (sh[2] == sh[3]) w *= 2.0;
+        if (ij == kl) w *= 2.0;
+        const std::vector<double> want = ref_quartet(mol, sh);
+        size_t top = 0;
+        for (size_t x = 0; x < want.size(); ++x)
+          if (std::abs(want[x]) > std::abs(want[top])) top = x;
+        const double ratio = v[size_t(e) + size_t(c.nq) * top] * w / want[top];
+        const double mult = ratio / r.symfac;
+        EXPECT_NEAR(mult, std::round(mult), 1.0e-10);
+        total += std::round(mult);
+        for (size_t x = 0; x < want.size(); ++x)
+          EXPECT_NEAR(v[size_t(e) + size_t(c.nq) * x] * w, ratio * want[x],
+                      1.0e-12 * std::abs(want[top]));
+      }
+    } while (more);
+  }
+  EXPECT_EQ(total, 55.0);
+  xal::setival("nsym", 1);  // the molecule's operation count
+  xal::symoff();
+  EXPECT_EQ(xal::twelcom.nsymx, 0);
+  check_all(*this, mol, 2);
+  xal::symon();
+  EXPECT_EQ(xal::twelcom.nsymx, 1);
 }
 
 TEST_F(BlockDriver, EntryEdgeCases) {
