@@ -234,13 +234,23 @@ Molecule water_spherical() {
            {4, 3, {1.1}, {{1.0}}}}};
 }
 
+// A Cartesian f shell beside s, p and d on two centres.
+Molecule pair_spdf() {
+  return {{{0.0, 0.1, 0.0}, {0.2, -0.3, 1.9}},
+          {{1, 1, {4.1, 0.9}, {{0.4, 0.7}}},
+           {2, 2, {1.3, 0.35}, {{0.5, 0.6}}},
+           {5, 1, {0.9}, {{1.0}}},
+           {7, 2, {1.4, 0.6}, {{0.3, 0.8}}}}};
+}
+
 // Every molecule on both routes, one task after the other.
 TEST_F(BlockDriver, MoleculesMatchLibint) {
   const std::vector<std::pair<const char*, Molecule (*)()>> cases = {
       {"sto-3g", water_sto3g},
       {"s p d", water_spd},
       {"general", water_general},
-      {"spherical d", water_spherical}};
+      {"spherical d", water_spherical},
+      {"s p d f", pair_spdf}};
   for (const auto& [name, make] : cases)
     for (int route : {1, 2}) {
       SCOPED_TRACE(std::string(name) + " route " + std::to_string(route));
