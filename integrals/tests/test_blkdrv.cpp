@@ -260,6 +260,18 @@ TEST_F(BlockDriver, MoleculesMatchLibint) {
     }
 }
 
+// Every block treated as unstable gives the same integrals: (ff|ff) and
+// (ff|fd) then take the per-combination direction choice.
+TEST_F(BlockDriver, UnstableBlocksMatchLibint) {
+  for (int route : {1, 2}) {
+    SCOPED_TRACE(route);
+    lay_out(pair_spdf());
+    xal::setival("stab", -1);
+    task(route);
+    check_all(*this, mol, route);
+  }
+}
+
 TEST_F(BlockDriver, ManySmallBlocksMatchLibint) {
   for (int route : {1, 2}) {
     SCOPED_TRACE(route);
