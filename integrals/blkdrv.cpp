@@ -334,7 +334,6 @@ void blk_g(bool route1, bool& none, int nq, int nij, int nklx, int nkl, int iden
   memgcon(nq, ngc);
   blkpost(nq, q.NIJ, q.NKL, nij, nklx, G);
   relmem(nreq - 3 + ngc);
-  (void)pmkl;
 }
 
 }  // namespace

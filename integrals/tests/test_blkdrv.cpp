@@ -1,7 +1,9 @@
-// The block driver end to end: a task set up from a small C1 molecule
-// (the Schwarz matrix by schwint), every super-block through calcint2, each
-// unique (ij|kl) rebuilt from batches and labels and compared with libint2;
-// the Schwarz matrix against max |(ab|ab)| from libint2; the entry's edge
+// The block driver end to end: a task set up from a small molecule (the
+// Schwarz matrix by schwint), every super-block through calcint2, each
+// unique (ij|kl) rebuilt from batches and labels and compared with libint2
+// (sp shells, general contraction, spherical d, Cartesian f, unstable
+// blocks, many small blocks); symmetry-unique quartets and their weights;
+// the Schwarz matrix against max |(ab|cd)| from libint2; the entry's edge
 // cases.
 #include <gtest/gtest.h>
 
