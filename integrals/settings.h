@@ -137,6 +137,20 @@ struct TwelBlockCells {
   double denmax = 0.0;
 };
 
+// Group 9: the block driver's call (calcint2, blocint1).
+struct TwelDriver {
+  std::string callwd;   // the caller's word of the current driver call
+  int intpos = 0;       // position of the batch's first value
+  int nquart = 0;       // quartets of the batch
+  int qsize = 0;        // Cartesian integrals per quartet; 0: no batch
+  int ncomb = 0;        // contraction combinations of the batch
+  int ibatch = 0;       // position of the block routine's batch buffer
+  std::int64_t ifree0 = 0;  // first free pool word when the super-block opened
+  int ibq = 0;          // current small block of the open super-block
+  int pqlist = 1;       // position: quartet flags of the small block (ints)
+  int pdmxkl = 1;       // position: ket density bounds per ket primitive pair
+};
+
 struct TwelCom : TwelTask,
                  TwelSettings,
                  TwelBasis,
@@ -144,7 +158,8 @@ struct TwelCom : TwelTask,
                  TwelBlocking,
                  TwelThresholds,
                  TwelCounters,
-                 TwelBlockCells {};
+                 TwelBlockCells,
+                 TwelDriver {};
 extern TwelCom twelcom;
 
 // thrint := thr, thrinv := 1/thr, thr8 := 8/thr, thrpi := thr*thr*0.012271846.

@@ -1,5 +1,7 @@
 #include "integrals/twotask.h"
 
+#include "integrals/blkdrv.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -29,10 +31,7 @@ int* ints_at(int pos, std::int64_t n) { return pool_ints(pos, n).data(); }
 // Name of the last named task; four zero characters before the first.
 std::string last_task_name(4, '\0');
 
-[[noreturn]] void no_schwarz(double*, int, int) {
-  fatalerr(1, "schwint", "schwint is not available in this build");
-}
-SchwarzStep schwarz_step = no_schwarz;
+SchwarzStep schwarz_step;  // empty: schwint
 
 std::string task_name(int iforwhat) {
   switch (iforwhat) {
@@ -207,7 +206,7 @@ int sets_lmax(const std::array<int, 24>& sets) {
   return lmax;
 }
 
-void set_schwarz_step(SchwarzStep step) { schwarz_step = step ? std::move(step) : no_schwarz; }
+void set_schwarz_step(SchwarzStep step) { schwarz_step = std::move(step); }
 
 void twotask(double thr, int inuc, int ibas, int na, int nbf, int nsh, int ncf, int ncs, int inx,
              int lcore, int nsym, int option, std::string& intmode) {
@@ -249,8 +248,12 @@ void twotask(double thr, int inuc, int ibas, int na, int nbf, int nsh, int ncf, 
     r.nbl4 = nbl2 * (nbl2 + 1) / 2;
     intplan(first, option, intmode, 1);
     int work = 0;
-    getmem(r.maxsize, work);
-    schwarz_step(pool_doubles(schwarz, std::int64_t(ncs) * ncs).data(), ncs, work);
+    getmem(std::max(r.maxsize, 1), work);
+    double* S = pool_doubles(schwarz, std::int64_t(ncs) * ncs).data();
+    if (schwarz_step)
+      schwarz_step(S, ncs, work);
+    else
+      schwint(shells, S, pool_start_ints(work, 2 * std::max(r.maxsize, 1)).data(), "sch1");
     relmem(1);
   }
   intthres(thr);
@@ -340,7 +343,7 @@ TaskResult twoinit(int inx, int ncache, int iprint, double thr, int iforwhat, in
 
 void twotask_reset() {
   last_task_name.assign(4, '\0');
-  schwarz_step = no_schwarz;
+  schwarz_step = {};
 }
 
 }  // namespace xal

@@ -33,8 +33,8 @@ PriceRange blkschw(int lcore, int iprint, int ncs, const int* inx, int nbl1, int
 
 // The Schwarz step of the set-up: fills the ncs x ncs matrix (column-major)
 // over the provisional blocking with a work area of twelcom.maxsize words
-// at pool position work. Until the block driver lands the default stops;
-// tests install a fixture.
+// at pool position work. The default (an empty step) is schwint over the
+// block driver; tests may install a fixture.
 using SchwarzStep = std::function<void(double* schwarz, int ncs, int work)>;
 void set_schwarz_step(SchwarzStep step);
 

@@ -250,37 +250,12 @@ xaltest::RefShell ref(const HShell& s, int g) { return {lof(s.code), s.exps, s.c
 // (ab|cd) of one combination in the program's order, shell 4 fastest; an
 // sp shell as s (its s row) then x, y, z (its p row).
 std::vector<double> ref_quartet(const HShell* const sh[4], const int g[4]) {
-  int n[4];
-  for (int k = 0; k < 4; ++k) n[k] = sh[k]->code == 3 ? 4 : (lof(sh[k]->code) + 1) * (lof(sh[k]->code) + 2) / 2;
-  std::vector<double> out(size_t(n[0] * n[1] * n[2] * n[3]), 0.0);
-  // Every choice of s or p part for the sp shells.
-  for (int mask = 0; mask < 16; ++mask) {
-    xaltest::RefShell r[4];
-    int first[4], cnt[4];
-    bool skip = false;
-    for (int k = 0; k < 4; ++k) {
-      const bool bit = mask >> k & 1;
-      if (sh[k]->code == 3) {
-        r[k] = {bit ? 1 : 0, sh[k]->exps, sh[k]->coefs[bit ? 1 : 0], sh[k]->c};
-        first[k] = bit ? 1 : 0;
-        cnt[k] = bit ? 3 : 1;
-      } else {
-        if (bit) skip = true;
-        r[k] = ref(*sh[k], g[k]);
-        first[k] = 0;
-        cnt[k] = n[k];
-      }
-    }
-    if (skip) continue;
-    const std::vector<double> v = xaltest::ref_eri(r[0], r[1], r[2], r[3]);
-    for (int a = 0; a < cnt[0]; ++a)
-      for (int b = 0; b < cnt[1]; ++b)
-        for (int c = 0; c < cnt[2]; ++c)
-          for (int d = 0; d < cnt[3]; ++d)
-            out[size_t(((first[0] + a) * n[1] + first[1] + b) * n[2] + first[2] + c) * size_t(n[3]) +
-                size_t(first[3] + d)] = v[size_t(((a * cnt[1] + b) * cnt[2] + c) * cnt[3] + d)];
+  xaltest::RefSpShell r[4];
+  for (int k = 0; k < 4; ++k) {
+    const bool sp = sh[k]->code == 3;
+    r[k] = {ref(*sh[k], sp ? 0 : g[k]), sp, sp ? sh[k]->coefs[1] : std::vector<double>{}};
   }
-  return out;
+  return xaltest::ref_eri_sp(r);
 }
 
 // Largest |bufq * thr - libint2| over the block and the largest reference.

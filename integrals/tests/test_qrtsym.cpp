@@ -146,20 +146,7 @@ TEST_F(WaterC2v, MultiplicitiesCoverAllQuartets) {
   const int ncs = int(shells.size());
   xaltest::BlockBasis b = xaltest::make_block_basis(
       {{0, 0, 0.22}, {0, 1.43, -0.89}, {0, -1.43, -0.89}}, shells);
-  int ictr = 0;
-  xal::getmem4(12 * ncs, ictr);
-  std::copy(b.inx.begin(), b.inx.end(), xal::pool_ints(ictr, 12 * ncs).begin());
-  int nsh = 0, ncf = 0;
-  for (const auto& s : shells) nsh += int(s.exps.size());
-  for (int s = 0; s < ncs; ++s) ncf = std::max(ncf, b.inx[12 * s + 9]);
-  xal::setival("na", 3);
-  xal::setival("ncf", ncf);
-  xal::setival("ncs", ncs);
-  xal::setival("nbf", ncf);
-  xal::setival("nsh", nsh);
-  xal::setival("ibas", b.ibas);
-  xal::setival("inuc", b.inuc);
-  xal::setival("ictr", ictr);
+  xaltest::store_task_basis(b, 3);
   // C2 and sigma(xz) exchange the hydrogens, sigma(yz) fixes every shell.
   const std::vector<int> swap = {0, 1, 2, 4, 3, 6, 5, 7, 9, 8, 10};
   std::vector<int> ident(ncs + 1);

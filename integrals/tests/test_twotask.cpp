@@ -385,12 +385,6 @@ TEST_F(TaskSetUp, AngularCodesRiseWithinEachSet) {
   }
 }
 
-TEST_F(TaskSetUp, MissingSchwarzStepStops) {
-  two_shells();
-  xaltest::expect_termination([&] { setup(1); });
-  EXPECT_EQ(xal::getchtrim("errm1"), "** Error no. 1 in schwint **");
-}
-
 }  // namespace
 
 namespace {

@@ -64,6 +64,24 @@ BlockBasis make_block_basis(const std::vector<std::array<double, 3>>& centres,
   return b;
 }
 
+int store_task_basis(const BlockBasis& b, int na) {
+  const int ncs = int(b.inx.size() / 12);
+  int ictr = 0;
+  xal::getmem4(12 * ncs, ictr);
+  std::copy(b.inx.begin(), b.inx.end(), xal::pool_ints(ictr, 12 * ncs).begin());
+  int ncf = 0;
+  for (int s = 0; s < ncs; ++s) ncf = std::max(ncf, b.inx[size_t(12 * s + 9)]);
+  xal::setival("na", na);
+  xal::setival("ncf", ncf);
+  xal::setival("ncs", ncs);
+  xal::setival("nbf", ncf);
+  xal::setival("nsh", ncs > 0 ? b.inx[size_t(12 * (ncs - 1) + 4)] : 0);
+  xal::setival("ibas", b.ibas);
+  xal::setival("inuc", b.inuc);
+  xal::setival("ictr", ictr);
+  return ictr;
+}
+
 PairBlocks make_pair_blocks(const std::vector<std::vector<int>>& rows) {
   PairBlocks p;
   p.ldb = int(rows.size());

@@ -33,6 +33,10 @@ struct BlockBasis {
 BlockBasis make_block_basis(const std::vector<std::array<double, 3>>& centres,
                             const std::vector<ShellSpec>& shells);
 
+// The basis as the basis module leaves it for a task set-up: a pool copy
+// of the shell table at "ictr" and the store keys "na", "ncf", "ncs",
+// "nbf", "nsh", "ibas", "inuc". Returns the shell table's position.
+int store_task_basis(const BlockBasis& b, int na);
 // Block table of leading dimension ldb with the given rows of pair numbers,
 // and the pair counts indexed by block number (element 0 unused).
 struct PairBlocks {

@@ -307,4 +307,42 @@ double max_abs_diff(const std::vector<double>& x, const std::vector<double>& y) 
   return d;
 }
 
+std::vector<double> ref_eri_sp(const RefSpShell sh[4]) {
+  int n[4];
+  for (int k = 0; k < 4; ++k)
+    n[k] = sh[k].sp ? 4 : (sh[k].shell.l + 1) * (sh[k].shell.l + 2) / 2;
+  std::vector<double> out(std::size_t(n[0] * n[1] * n[2] * n[3]), 0.0);
+  // Every choice of s or p part for the sp shells.
+  for (int mask = 0; mask < 16; ++mask) {
+    RefShell r[4];
+    int first[4], cnt[4];
+    bool skip = false;
+    for (int k = 0; k < 4; ++k) {
+      const bool bit = (mask >> k & 1) != 0;
+      r[k] = sh[k].shell;
+      first[k] = 0;
+      cnt[k] = n[k];
+      if (sh[k].sp) {
+        r[k].l = bit ? 1 : 0;
+        if (bit) r[k].coefs = sh[k].pcoefs;
+        first[k] = bit ? 1 : 0;
+        cnt[k] = bit ? 3 : 1;
+      } else if (bit) {
+        skip = true;
+      }
+    }
+    if (skip) continue;
+    const std::vector<double> v = ref_eri(r[0], r[1], r[2], r[3]);
+    for (int a = 0; a < cnt[0]; ++a)
+      for (int b = 0; b < cnt[1]; ++b)
+        for (int c = 0; c < cnt[2]; ++c)
+          for (int d = 0; d < cnt[3]; ++d)
+            out[std::size_t(((first[0] + a) * n[1] + first[1] + b) * n[2] + first[2] + c) *
+                    std::size_t(n[3]) +
+                std::size_t(first[3] + d)] =
+                v[std::size_t(((a * cnt[1] + b) * cnt[2] + c) * cnt[3] + d)];
+  }
+  return out;
+}
+
 }  // namespace xaltest

@@ -66,6 +66,15 @@ struct RefShell {
 std::vector<double> ref_eri(const RefShell& a, const RefShell& b, const RefShell& c,
                             const RefShell& d);
 
+// (ab|cd) as ref_eri where a shell may be an sp shell: its functions s,
+// x, y, z, the s part from coefs and the p part from pcoefs.
+struct RefSpShell {
+  RefShell shell;  // l is ignored for an sp shell
+  bool sp = false;
+  std::vector<double> pcoefs;
+};
+std::vector<double> ref_eri_sp(const RefSpShell sh[4]);
+
 // Largest |x[i] - y[i]| (sizes must agree).
 double max_abs_diff(const std::vector<double>& x, const std::vector<double>& y);
 

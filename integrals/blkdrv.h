@@ -1,0 +1,72 @@
+// The generic integral block driver: one call hands the consumer one batch
+// of one super-block (an ordered pair of pair blocks of the task's
+// blocking), small block after small block.
+//
+// Batch at pool word intpos: for each contraction combination c one
+// section of qsize * nquart values, quartet fastest, then the functions of
+// the four shells (fourth fastest); values in the delivery scale (integral
+// / thr, halved for a pair of a shell with itself and for a diagonal
+// quartet, times the symmetry weight). The batch lies in released pool
+// space: fold it in before the next pool request.
+//
+// Labels: part 1 (4 * nquart * ncomb offsets), part 2 (the four function
+// counts), part 3 (the entries of each quartet).
+//
+// Words: "fock" and "sch1" (Schwarz mode: diagonal quartets of diagonal
+// small blocks, no density screening) are built; "coul" is a screening
+// word. "shif", "forc", "hess", "sch2".."sch4" stop as not available; any
+// other word gives no batch.
+#pragma once
+#include <string_view>
+
+namespace xal {
+
+// isbl: super-block 1..nbl4 (above: iend = -1; below 1: fatal); inx the
+// shell table (shell 1 word 1 at inx[0]); dens the ncs x ncs shell-pair
+// density maxima; labels: room for the largest batch's labels.
+void calcint2(int isbl, const int* inx, double thr, const double* dens, std::string_view word,
+              int* labels, int& intpos, int& nquart, int& qsize, int& ncomb, bool& more,
+              int& iend);
+
+// The super-block layer: pair-block data and small-block list at the first
+// call, one small block per call, everything released after the last.
+void blocint1(int isbl, const int* inx, const double* dens, int* labels, bool& more);
+
+// One small block p of super-block isbl into one batch (twelcom intpos,
+// nquart, qsize, ncomb; qsize 0 for none); releases all it reserved.
+void oneblock(int isbl, int p, const int* inx, const double* dens, int* labels);
+
+// Block routines of the current small block: low classes (LT <= 2) and
+// general classes, route 1 / route 2. none: true when no primitive quartet
+// kept a quartet. They leave the batch buffer (twelcom.ibatch) reserved.
+void blk_s1(bool& none, int nq, int nij, int nklx, int nkl, int idens);
+void blk_s2(bool& none, int nq, int nij, int nklx, int nkl, int idens);
+void blk_g1(bool& none, int nq, int nij, int nklx, int nkl, int idens, bool stable);
+void blk_g2(bool& none, int nq, int nij, int nklx, int nkl, int idens, bool stable);
+
+// Small routines of the block set-up.
+// skip := true when denmax * S(ij) * S(kl) < thr^2; stores "x_kl_kl".
+void schwtest(const double* S, int ncs, int pij, int pkl, const int* iis, const int* jjs,
+              bool& skip);
+// Clears, over the triangle of pairs ij1..ij2 of block ib, the flags of
+// quartets whose two pairs are not the same two shells.
+void diagqrt(const int* iis, const int* jjs, int ib, const int* ipairs, int nbl2, int ij1,
+             int ij2, int* flags);
+// a(1..n) := 1e6, "dmx_over" := 1e6.
+void dmxfill(double* a, int n);
+// res(m) := dmx_over * max(0, max_r table(r, m)).
+void dmxcol(int nklx, int nppkl, const double* table, double* res);
+// res(e) := -1 when bra pair e has no flagged quartet, else 0 (all 0 under
+// "sch1").
+void pairstat(const int* flags, int nij, int nklx, int nkl, int* res);
+// res := flag * factor for flagged quartets (1 under "sch1").
+void qrtfac(const int* flags, int nij, int nklx, int nkl, double factor, double* res);
+
+// The Schwarz matrix S (ncs x ncs) of the task: max |(ij|ij)| per shell
+// pair over the diagonal super-blocks, word "sch1" (the others stop);
+// labels: room for the largest batch's labels.
+void schwint(const int* inx, double* S, int* labels, std::string_view word);
+// m(1..n, 1..n) := 1, twelcom.denmax := 1.
+void dmxunit(int n, double* m);
+
+}  // namespace xal

@@ -1,0 +1,461 @@
+// The block driver end to end: a task set up from a small molecule (the
+// Schwarz matrix by schwint), every super-block through calcint2, each
+// unique (ij|kl) rebuilt from batches and labels and compared with libint2
+// (sp shells, general contraction, spherical d, Cartesian f, unstable
+// blocks, many small blocks); symmetry-unique quartets and their weights;
+// the Schwarz matrix against max |(ab|cd)| from libint2; the entry's edge
+// cases.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "framework/depot.h"
+#include "framework/pool.h"
+#include "integrals/blkdrv.h"
+#include "integrals/settings.h"
+#include "integrals/symimg.h"
+#include "integrals/twotask.h"
+#include "tests/support/blockfix.h"
+#include "tests/support/libint_ref.h"
+#include "tests/support/xaltest.h"
+
+namespace {
+
+using xaltest::ShellSpec;
+using Centres = std::vector<std::array<double, 3>>;
+
+struct Molecule {
+  Centres centres;
+  std::vector<ShellSpec> shells;
+};
+
+// Water, STO-3G exponents and coefficients (the oxygen 2sp as one sp shell).
+Molecule water_sto3g() {
+  const std::vector<double> o1 = {130.70932, 23.808861, 6.4436083};
+  const std::vector<double> o2 = {5.0331513, 1.1695961, 0.380389};
+  const std::vector<double> h = {3.4252509, 0.62391373, 0.1688554};
+  const std::vector<double> c1 = {0.15432897, 0.53532814, 0.44463454};
+  return {{{0.0, 0.0, 0.2217}, {0.0, 1.4309, -0.8867}, {0.0, -1.4309, -0.8867}},
+          {{1, 1, o1, {c1}},
+           {1, 2, h, {c1}},
+           {1, 3, h, {c1}},
+           {3, 1, o2, {{-0.09996723, 0.39951283, 0.70011547}, {0.15591627, 0.60768372, 0.39195739}}}}};
+}
+
+// Water with segmented s, p and Cartesian d shells (no sp), C1.
+Molecule water_spd() {
+  return {{{0.0, 0.05, 0.2217}, {0.1, 1.4309, -0.8867}, {0.0, -1.4309, -0.9}},
+          {{1, 1, {130.7, 23.8, 6.44}, {{0.154, 0.535, 0.445}}},
+           {1, 1, {5.03, 1.17}, {{-0.1, 0.4}}},
+           {1, 2, {3.42, 0.62}, {{0.154, 0.535}}},
+           {1, 3, {3.42, 0.62}, {{0.154, 0.535}}},
+           {1, 3, {0.17}, {{1.0}}},
+           {2, 1, {5.03, 1.17, 0.38}, {{0.156, 0.608, 0.392}}},
+           {2, 2, {0.75}, {{1.0}}},
+           {5, 1, {0.8}, {{1.0}}}}};
+}
+
+int lof(int type) { return type == 1 ? 0 : type <= 3 ? 1 : type <= 5 ? 2 : 3; }
+
+// Spherical d (type 4) on every index that holds one: rows
+// d(2zz - xx - yy), (xx - yy)/2, xy, xz, yz, d = 1/(2 sqrt 3), over the
+// Cartesian xx, yy, zz, xy, xz, yz. X: Cartesian sizes n, index 4
+// fastest; the result has the final sizes.
+std::vector<double> spherical_d(std::vector<double> X, const int type[4], int n[4]) {
+  const double d = 0.5 / std::sqrt(3.0);
+  const double T[5][6] = {{-d, -d, 2 * d, 0, 0, 0},
+                          {0.5, -0.5, 0, 0, 0, 0},
+                          {0, 0, 0, 1, 0, 0},
+                          {0, 0, 0, 0, 1, 0},
+                          {0, 0, 0, 0, 0, 1}};
+  for (int t = 0; t < 4; ++t) {
+    if (type[t] != 4) continue;
+    size_t left = 1, right = 1;
+    for (int k = 0; k < t; ++k) left *= size_t(n[k]);
+    for (int k = t + 1; k < 4; ++k) right *= size_t(n[k]);
+    std::vector<double> Y(left * 5 * right, 0.0);
+    for (size_t a = 0; a < left; ++a)
+      for (size_t r = 0; r < 5; ++r)
+        for (size_t c = 0; c < 6; ++c)
+          for (size_t b = 0; b < right; ++b)
+            Y[(a * 5 + r) * right + b] += T[r][c] * X[(a * 6 + c) * right + b];
+    X = Y;
+    n[t] = 5;
+  }
+  return X;
+}
+
+// (ab|cd) over four shells in the program's order (shell 4 fastest); sp
+// shells as s then x, y, z.
+// part: the contraction of each shell (0 for all when absent).
+std::vector<double> ref_quartet(const Molecule& m, const int sh[4], const int* part = nullptr) {
+  xaltest::RefSpShell r[4];
+  for (int k = 0; k < 4; ++k) {
+    const ShellSpec& s = m.shells[size_t(sh[k] - 1)];
+    const bool sp = s.type == 3;
+    r[k] = {{lof(s.type), s.exps, s.coef[part ? size_t(part[k]) : 0], m.centres[size_t(s.centre - 1)]},
+            sp,
+            sp ? s.coef[1] : std::vector<double>{}};
+  }
+  return xaltest::ref_eri_sp(r);
+}
+
+xal::PoolWord first_free() {
+  xal::PoolWord f = 0;
+  xal::getmem(1, f);
+  xal::relmem(1);
+  return f;
+}
+
+class BlockDriver : public xaltest::TaskJob {
+ public:
+  Molecule mol;
+  std::vector<int> inx;
+  int ictr = 0;
+
+  void lay_out(const Molecule& m) {
+    mol = m;
+    xaltest::BlockBasis b = xaltest::make_block_basis(m.centres, m.shells);
+    inx = b.inx;
+    ictr = xaltest::store_task_basis(b, int(m.centres.size()));
+  }
+  void task(int route) { xal::twoinits(400000, 0, 1, 1, route, 0, 0, 1.0e-20, 91, 1, 0); }
+  // The shell whose functions start past offset off, and the contraction
+  // part that starts there.
+  std::pair<int, int> shell_of_offset(int off) const {
+    for (size_t i = 0; i < inx.size() / 12; ++i)
+      if (off >= inx[12 * i + 10] && off < inx[12 * i + 9])
+        return {int(i) + 1, (off - inx[12 * i + 10]) / inx[12 * i + 2]};
+    ADD_FAILURE() << "no shell at offset " << off;
+    return {1, 0};
+  }
+};
+
+// Every super-block of the task through calcint2: each unique (ij|kl) once,
+// equal to libint2 to 1e-12 of the largest element of its class; the pool
+// balanced after every super-block.
+void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd = "fock") {
+  SCOPED_TRACE("route " + std::to_string(route));
+  const xal::TwelCom& r = xal::twelcom;
+  const int ncs = int(m.shells.size());
+  std::vector<double> dens(size_t(ncs * ncs), 1.0);
+  xal::twelcom.scrwd = scrwd;
+  xal::twelcom.denmax = 1.0;
+  std::vector<int> labels(200000);
+  const double thr = 1.0e-20;
+  std::set<std::array<int, 4>> seen;
+  std::map<std::array<int, 4>, std::pair<double, double>> cls;  // class: (err, max)
+  for (int isbl = 1; isbl <= r.nbl4; ++isbl) {
+    const xal::PoolWord f0 = first_free();
+    const int nsb = xal::pool_ints(r.isbnpc, r.nbl4)[size_t(isbl - 1)];
+    int calls = 0;
+    bool more = false;
+    do {
+      ++calls;
+      int intpos = 0, nq = 0, qsize = 0, G = 0, iend = 0;
+      xal::calcint2(isbl, t.inx.data(), thr, dens.data(), "fock", labels.data(), intpos, nq, qsize,
+                    G, more, iend);
+      ASSERT_EQ(iend, 0);
+      EXPECT_EQ(more, calls < nsb) << "super-block " << isbl << " call " << calls;
+      if (qsize == 0) continue;
+      const double* v = xal::bl(intpos);
+      for (int e = 0; e < nq; ++e) {
+        int sh[4];
+        for (int k = 0; k < 4; ++k) sh[k] = t.shell_of_offset(labels[size_t(4 * G * e + k)]).first;
+        // Each pair with its larger shell first; the quartet under its
+        // larger pair first.
+        const int ij = sh[0] * (sh[0] - 1) / 2 + sh[1], kl = sh[2] * (sh[2] - 1) / 2 + sh[3];
+        EXPECT_GE(sh[0], sh[1]);
+        EXPECT_GE(sh[2], sh[3]);
+        const std::array<int, 4> key = ij >= kl ? std::array<int, 4>{sh[0], sh[1], sh[2], sh[3]}
+                                                : std::array<int, 4>{sh[2], sh[3], sh[0], sh[1]};
+        EXPECT_TRUE(seen.insert(key).second) << "quartet twice";
+        double w = thr;
+        if (sh[0] == sh[1]) w *= 2.0;
+        if (sh[2] == sh[3]) w *= 2.0;
+        if (ij == kl) w *= 2.0;
+        std::array<int, 4> c{};
+        for (int k = 0; k < 4; ++k) c[size_t(k)] = m.shells[size_t(sh[k] - 1)].type;
+        auto& [err, big] = cls[c];
+        for (int g = 0; g < G; ++g) {
+          int part[4], shg[4];
+          for (int k = 0; k < 4; ++k)
+            std::tie(shg[k], part[k]) = t.shell_of_offset(labels[size_t(4 * (G * e + g) + k)]);
+          for (int k = 0; k < 4; ++k) EXPECT_EQ(shg[k], sh[k]);
+          std::vector<double> want = ref_quartet(m, sh, part);
+          ASSERT_EQ(int(want.size()), qsize);
+          int nf[4];
+          for (int k = 0; k < 4; ++k) nf[k] = c[size_t(k)] == 3 ? 4 : (lof(c[size_t(k)]) + 1) * (lof(c[size_t(k)]) + 2) / 2;
+          want = spherical_d(want, c.data(), nf);
+          for (int k = 0; k < 4; ++k) EXPECT_EQ(labels[size_t(4 * nq * G + k)], nf[k]);
+          for (int x = 0; x < int(want.size()); ++x) {
+            const double got = v[size_t(e) + size_t(nq) * (size_t(x) + size_t(qsize) * size_t(g))] * w;
+            err = std::max(err, std::abs(got - want[size_t(x)]));
+            big = std::max(big, std::abs(want[size_t(x)]));
+          }
+        }
+      }
+    } while (more);
+    EXPECT_EQ(calls, nsb);
+    EXPECT_EQ(first_free(), f0) << "super-block " << isbl;
+  }
+  const int npair = ncs * (ncs + 1) / 2;
+  EXPECT_EQ(int(seen.size()), npair * (npair + 1) / 2);
+  for (const auto& [c, e] : cls)
+    EXPECT_LE(e.first, 1.0e-12 * e.second)
+        << "class " << c[0] << c[1] << c[2] << c[3] << " max " << e.second;
+}
+
+// Water with generally contracted s and p shells (two and two
+// contractions: four combinations in a class), C1.
+Molecule water_general() {
+  return {{{0.0, 0.05, 0.2217}, {0.1, 1.4309, -0.8867}, {0.0, -1.4309, -0.9}},
+          {{1, 1, {130.7, 23.8, 6.44, 1.2}, {{0.154, 0.535, 0.445, 0.02}, {-0.03, -0.1, 0.3, 0.8}}},
+           {1, 2, {3.42, 0.62}, {{0.154, 0.535}}},
+           {1, 3, {3.42, 0.62, 0.17}, {{0.154, 0.535, 0.4}, {0.0, 0.2, 0.9}}},
+           {2, 1, {5.03, 1.17, 0.38}, {{0.156, 0.608, 0.392}, {0.01, 0.3, 0.7}}},
+           {5, 2, {0.9}, {{1.0}}}}};
+}
+
+// Water with spherical d shells on oxygen and hydrogen, C1.
+Molecule water_spherical() {
+  return {{{0.0, 0.05, 0.2217}, {0.1, 1.4309, -0.8867}, {0.0, -1.4309, -0.9}},
+          {{1, 1, {130.7, 23.8, 6.44}, {{0.154, 0.535, 0.445}}},
+           {1, 2, {3.42, 0.62}, {{0.154, 0.535}}},
+           {1, 3, {0.17}, {{1.0}}},
+           {2, 2, {0.75}, {{1.0}}},
+           {3, 1, {5.03, 1.17, 0.38}, {{-0.1, 0.4, 0.7}, {0.156, 0.608, 0.392}}},
+           {4, 1, {0.8, 2.1}, {{0.6, 0.4}}},
+           {4, 3, {1.1}, {{1.0}}}}};
+}
+
+// A Cartesian f shell beside s, p and d on two centres.
+Molecule pair_spdf() {
+  return {{{0.0, 0.1, 0.0}, {0.2, -0.3, 1.9}},
+          {{1, 1, {4.1, 0.9}, {{0.4, 0.7}}},
+           {2, 2, {1.3, 0.35}, {{0.5, 0.6}}},
+           {5, 1, {0.9}, {{1.0}}},
+           {7, 2, {1.4, 0.6}, {{0.3, 0.8}}}}};
+}
+
+// Every molecule on both routes, one task after the other.
+TEST_F(BlockDriver, MoleculesMatchLibint) {
+  const std::vector<std::pair<const char*, Molecule (*)()>> cases = {
+      {"sto-3g", water_sto3g},
+      {"s p d", water_spd},
+      {"general", water_general},
+      {"spherical d", water_spherical},
+      {"s p d f", pair_spdf}};
+  for (const auto& [name, make] : cases)
+    for (int route : {1, 2}) {
+      SCOPED_TRACE(std::string(name) + " route " + std::to_string(route));
+      lay_out(make());
+      task(route);
+      check_all(*this, mol, route);
+    }
+}
+
+// Every block treated as unstable gives the same integrals: (ff|ff) and
+// (ff|fd) then take the per-combination direction choice.
+TEST_F(BlockDriver, UnstableBlocksMatchLibint) {
+  for (int route : {1, 2}) {
+    SCOPED_TRACE(route);
+    lay_out(pair_spdf());
+    xal::setival("stab", -1);
+    task(route);
+    check_all(*this, mol, route);
+  }
+}
+
+TEST_F(BlockDriver, ManySmallBlocksMatchLibint) {
+  for (int route : {1, 2}) {
+    SCOPED_TRACE(route);
+    lay_out(water_spd());
+    xal::twelcom.limblks = 3;
+    task(route);
+    int most = 0;
+    for (int k = 0; k < xal::twelcom.nbl4; ++k)
+      most = std::max(most, xal::pool_ints(xal::twelcom.isbnpc, xal::twelcom.nbl4)[size_t(k)]);
+    EXPECT_GE(most, 3);
+    check_all(*this, mol, route, route == 1 ? "fock" : "coul");
+  }
+}
+
+// One call of the entry for super-block isbl and word w.
+struct Call {
+  int intpos = -5, nq = -5, qsize = -5, G = -5, iend = -5;
+  bool more = false;
+};
+void call(BlockDriver& t, int isbl, const char* w, Call& c) {
+  std::vector<double> dens(t.inx.size() * t.inx.size() / 144, 1.0);
+  std::vector<int> labels(20000);
+  xal::calcint2(isbl, t.inx.data(), 1.0e-20, dens.data(), w, labels.data(), c.intpos, c.nq,
+                c.qsize, c.G, c.more, c.iend);
+}
+
+// With symmetry (the mirror plane swapping the hydrogens of water) the
+// driver delivers one quartet of each set, weighted mult / (nsym + 1):
+// the multiplicities add up to every unique quartet. Switched off, every
+// quartet comes at weight 1.
+TEST_F(BlockDriver, SymmetryUniqueQuartets) {
+  lay_out(water_sto3g());
+  int img = 0;
+  xal::getmem4(7 * 4, img);
+  auto im = xal::pool_ints(img, 28);
+  std::fill(im.begin(), im.end(), 0);
+  const int to[4] = {1, 3, 2, 4};
+  for (int i = 0; i < 4; ++i) im[size_t(7 * i)] = to[i];
+  xal::setival("SymShPr", img);
+  xal::twoinits(400000, 1, 1, 1, 2, 0, 0, 1.0e-20, 91, 1, 0);
+  ASSERT_EQ(xal::twelcom.nsymx, 1);
+  const xal::TwelCom& r = xal::twelcom;
+  std::vector<double> dens(16, 1.0);
+  std::vector<int> labels(20000);
+  xal::twelcom.scrwd = "fock";
+  xal::twelcom.denmax = 1.0;
+  double total = 0.0;
+  for (int isbl = 1; isbl <= r.nbl4; ++isbl) {
+    bool more = false;
+    do {
+      Call c;
+      xal::calcint2(isbl, inx.data(), 1.0e-20, dens.data(), "fock", labels.data(), c.intpos, c.nq,
+                    c.qsize, c.G, more, c.iend);
+      if (c.qsize == 0) continue;
+      const double* v = xal::bl(c.intpos);
+      for (int e = 0; e < c.nq; ++e) {
+        int sh[4];
+        for (int k = 0; k < 4; ++k) sh[k] = shell_of_offset(labels[size_t(4 * e + k)]).first;
+        const int ij = sh[0] * (sh[0] - 1) / 2 + sh[1], kl = sh[2] * (sh[2] - 1) / 2 + sh[3];
+        double w = 1.0e-20;
+        if (sh[0] == sh[1]) w *= 2.0;
+        if (sh[2] == sh[3]) w *= 2.0;
+        if (ij == kl) w *= 2.0;
+        const std::vector<double> want = ref_quartet(mol, sh);
+        size_t top = 0;
+        for (size_t x = 0; x < want.size(); ++x)
+          if (std::abs(want[x]) > std::abs(want[top])) top = x;
+        const double ratio = v[size_t(e) + size_t(c.nq) * top] * w / want[top];
+        const double mult = ratio / r.symfac;
+        EXPECT_NEAR(mult, std::round(mult), 1.0e-10);
+        total += std::round(mult);
+        for (size_t x = 0; x < want.size(); ++x)
+          EXPECT_NEAR(v[size_t(e) + size_t(c.nq) * x] * w, ratio * want[x],
+                      1.0e-12 * std::abs(want[top]));
+      }
+    } while (more);
+  }
+  EXPECT_EQ(total, 55.0);
+  xal::setival("nsym", 1);  // the molecule's operation count
+  xal::symoff();
+  EXPECT_EQ(xal::twelcom.nsymx, 0);
+  check_all(*this, mol, 2);
+  xal::symon();
+  EXPECT_EQ(xal::twelcom.nsymx, 1);
+}
+
+TEST_F(BlockDriver, EntryEdgeCases) {
+  lay_out(water_sto3g());
+  task(2);
+  xal::twelcom.scrwd = "fock";
+  xal::twelcom.denmax = 1.0;
+  const int nbl4 = xal::twelcom.nbl4;
+  // Past the last super-block: end flag -1, outputs and more flag as they were.
+  Call c;
+  c.more = true;
+  call(*this, nbl4 + 1, "fock", c);
+  EXPECT_EQ(c.iend, -1);
+  EXPECT_TRUE(c.more);
+  EXPECT_EQ(c.intpos, -5);
+  EXPECT_EQ(c.qsize, -5);
+  EXPECT_EQ(xal::twelcom.qsize, 0);
+  // A word that asks for nothing: no batch, the super-block closed at once.
+  const xal::PoolWord f0 = first_free();
+  Call u;
+  call(*this, 1, "none", u);
+  EXPECT_EQ(u.qsize, 0);
+  EXPECT_FALSE(u.more);
+  EXPECT_EQ(u.iend, 0);
+  EXPECT_EQ(first_free(), f0);
+  // A check run returns no batch and keeps the pool.
+  xal::twelcom.chec = 1;
+  Call k;
+  call(*this, 1, "fock", k);
+  EXPECT_EQ(k.qsize, 0);
+  EXPECT_EQ(first_free(), f0);
+  xal::twelcom.chec = 0;
+  // "sch3" works as "forc"; the derivative and shift words stop.
+  for (const char* w : {"forc", "shif", "hess", "sch2", "sch3", "sch4"}) {
+    SCOPED_TRACE(w);
+    xaltest::expect_termination([&] {
+      Call d;
+      call(*this, 1, w, d);
+    });
+    EXPECT_EQ(xal::getchtrim("errm1"), "** Error no. 1 in blocint1 **");
+  }
+}
+
+TEST_F(BlockDriver, NegativeBlockNumberStops) {
+  lay_out(water_sto3g());
+  task(1);
+  const std::vector<std::pair<int, std::string>> cases = {
+      {0, "  negative block number; can not do it"},
+      {-3, "  negative block number; can not do it parameters:-3 0"}};
+  for (const auto& [isbl, text] : cases) {
+    xaltest::expect_termination([&] {
+      Call c;
+      call(*this, isbl, "fock", c);
+    });
+    EXPECT_EQ(xal::getchtrim("errm1"), "** Error no. 1 in calcint2 **");
+    EXPECT_EQ(xal::getchtrim("errm2"), text);
+  }
+}
+
+// The default Schwarz step of the set-up: S(i, j) = max |(ab|cd)| over a, c
+// of shell i and b, d of shell j.
+void check_schwarz(const BlockDriver& t, const Molecule& m) {
+  const int ncs = int(m.shells.size());
+  const double* S = xal::pool_doubles(xal::getivalf("schwarz"), ncs * ncs).data();
+  for (int i = 1; i <= ncs; ++i)
+    for (int j = 1; j <= i; ++j) {
+      const int sh[4] = {i, j, i, j};
+      int type[4], ng[4];
+      for (int k = 0; k < 4; ++k) {
+        const ShellSpec& sk = m.shells[size_t(sh[k] - 1)];
+        type[k] = sk.type;
+        ng[k] = sk.type == 3 ? 1 : int(sk.coef.size());
+      }
+      double want = 0.0;
+      for (int u = 0; u < ng[0] * ng[1] * ng[2] * ng[3]; ++u) {
+        const int part[4] = {u / (ng[1] * ng[2] * ng[3]), u / (ng[2] * ng[3]) % ng[1],
+                             u / ng[3] % ng[2], u % ng[3]};
+        int nf[4];
+        for (int k = 0; k < 4; ++k) nf[k] = type[k] == 3 ? 4 : (lof(type[k]) + 1) * (lof(type[k]) + 2) / 2;
+        for (double x : spherical_d(ref_quartet(m, sh, part), type, nf))
+          want = std::max(want, std::abs(x));
+      }
+      const double got = S[size_t(i - 1) + size_t(ncs) * size_t(j - 1)];
+      EXPECT_NEAR(got, want, 1.0e-12 * std::max(want, 1.0e-3)) << i << " " << j;
+      EXPECT_EQ(got, S[size_t(j - 1) + size_t(ncs) * size_t(i - 1)]);
+    }
+  (void)t;
+}
+
+TEST_F(BlockDriver, SchwarzMatrixMatchesLibint) {
+  const std::vector<std::pair<Molecule (*)(), int>> cases = {
+      {water_spd, 2}, {water_sto3g, 1}, {water_general, 1}, {water_spherical, 2}};
+  for (const auto& [make, route] : cases) {
+    SCOPED_TRACE(route);
+    lay_out(make());
+    task(route);
+    check_schwarz(*this, mol);
+  }
+}
+
+}  // namespace
