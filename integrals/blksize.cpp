@@ -124,6 +124,17 @@ int blkqlim(const QuartetShape& q, int t) {
   return x <= 1.0 ? 1 : int(std::min(x, 2147483647.0));
 }
 
+i64 blklist_words(const SplitCount& sc, int ipw) {
+  return ipw == 1 ? 7 * i64(sc.s) + 3 * sc.qmax
+                  : 7 * (sc.s / ipw) + sc.qmax + 2 * (sc.qmax / ipw) + 9;
+}
+
+i64 blkneed(const QuartetShape& q, int t, int iroute, bool diagonal, int J, int ipw) {
+  const MemEstimate m = iroute == 1 ? memest1(q, t) : memest2(q, t);
+  const SplitCount sc = blksplit(q.nij, q.nkl, diagonal, J, m.B, m.C, m.D);
+  return sc.words + m.A + blklist_words(sc, ipw);
+}
+
 SplitCount blksplit(int nij, int nkl, bool diagonal, int J, i64 B, i64 C, i64 D) {
   SplitCount sc;
   if (!diagonal) {
@@ -268,9 +279,7 @@ void blksizer(int* isbnpc, int nbl, const int* ipairs, const int* inpairs, const
       for (int tries = 0;; ++tries) {
         isbdat[k - 1] = J;
         sc = blksplit(q.nij, q.nkl, a == b, J, m.B, m.C, m.D);
-        const int ipw = r.intsperw;
-        const i64 L = ipw == 1 ? 7 * i64(sc.s) + 3 * sc.qmax
-                               : 7 * (sc.s / ipw) + sc.qmax + 2 * (sc.qmax / ipw) + 9;
+        const i64 L = blklist_words(sc, r.intsperw);
         M = sc.words + m.A + L;
         if (M < r.limxmem) break;
         if (tries == 0) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cmath>
 #include <map>
 #include <set>
@@ -18,6 +19,9 @@
 
 #include "framework/depot.h"
 #include "framework/pool.h"
+#include "framework/shelltypes.h"
+#include "integrals/blkmem.h"
+#include "integrals/blksize.h"
 #include "integrals/blkdrv.h"
 #include "integrals/settings.h"
 #include "integrals/symimg.h"
@@ -62,7 +66,7 @@ Molecule water_spd() {
            {5, 1, {0.8}, {{1.0}}}}};
 }
 
-int lof(int type) { return type == 1 ? 0 : type <= 3 ? 1 : type <= 5 ? 2 : 3; }
+int lof(int type) { return xal::kShellL[size_t(type - 1)]; }
 
 // Spherical d (type 4) on every index that holds one: rows
 // d(2zz - xx - yy), (xx - yy)/2, xy, xz, yz, d = 1/(2 sqrt 3), over the
@@ -107,6 +111,13 @@ std::vector<double> ref_quartet(const Molecule& m, const int sh[4], const int* p
   return xaltest::ref_eri_sp(r);
 }
 
+xal::PoolWord high_water() {
+  int nreq = 0, nmark = 0;
+  xal::PoolWord lastw, avail, highw, basem1;
+  xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
+  return highw;
+}
+
 xal::PoolWord first_free() {
   xal::PoolWord f = 0;
   xal::getmem(1, f);
@@ -138,10 +149,29 @@ class BlockDriver : public xaltest::TaskJob {
   }
 };
 
+// Rebuilt integrals by labelled shells and contraction parts.
+using Rebuilt = std::map<std::array<int, 8>, std::vector<double>>;
+
+// The set-up's figure for super-block k (bra block a, ket block b).
+std::int64_t setup_need(int k, int a, int b, const int* inx) {
+  const xal::TwelCom& r = xal::twelcom;
+  const int npair = r.ncsx * (r.ncsx + 1) / 2;
+  const xal::QuartetShape q = xal::block_shape(
+      a, b, r.nbl2, xal::pool_ints(r.ipairs, r.nbl2 * r.maxpair).data(),
+      xal::pool_ints(r.inpairs, r.nbl2).data(), xal::pool_ints(r.iis, npair).data(),
+      xal::pool_ints(r.jjs, npair).data(), inx);
+  return xal::blkneed(q, xal::estimate_task(r.iforwhat), r.iroute, a == b,
+                      xal::pool_ints(r.isbdat, r.nbl4)[size_t(k - 1)], r.intsperw);
+}
+
 // Every super-block of the task through calcint2: each unique (ij|kl) once,
 // equal to libint2 to 1e-12 of the largest element of its class; the pool
-// balanced after every super-block.
-void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd = "fock") {
+// balanced after every super-block; under memory, the words the
+// super-block takes from the pool (high-water mark over the first free
+// word) within the set-up's figure; the rebuilt values into out when
+// given, each quartet under its larger pair first.
+void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd = "fock",
+               Rebuilt* out = nullptr, bool memory = false) {
   SCOPED_TRACE("route " + std::to_string(route));
   const xal::TwelCom& r = xal::twelcom;
   const int ncs = int(m.shells.size());
@@ -152,8 +182,12 @@ void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd =
   const double thr = 1.0e-20;
   std::set<std::array<int, 4>> seen;
   std::map<std::array<int, 4>, std::pair<double, double>> cls;  // class: (err, max)
+  int bra = 1, ket = 0;
   for (int isbl = 1; isbl <= r.nbl4; ++isbl) {
+    if (++ket > bra) ++bra, ket = 1;
     const xal::PoolWord f0 = first_free();
+    const std::int64_t need = setup_need(isbl, bra, ket, t.inx.data());
+    xal::memhwreset();
     const int nsb = xal::pool_ints(r.isbnpc, r.nbl4)[size_t(isbl - 1)];
     int calls = 0;
     bool more = false;
@@ -195,8 +229,17 @@ void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd =
           for (int k = 0; k < 4; ++k) nf[k] = c[size_t(k)] == 3 ? 4 : (lof(c[size_t(k)]) + 1) * (lof(c[size_t(k)]) + 2) / 2;
           want = spherical_d(want, c.data(), nf);
           for (int k = 0; k < 4; ++k) EXPECT_EQ(labels[size_t(4 * nq * G + k)], nf[k]);
+          std::vector<double>* keep = nullptr;
+          const bool swap = ij < kl;
+          const size_t nab = size_t(nf[0] * nf[1]), ncd = size_t(nf[2] * nf[3]);
+          if (out) {
+            keep = swap ? &(*out)[{sh[2], sh[3], sh[0], sh[1], part[2], part[3], part[0], part[1]}]
+                        : &(*out)[{sh[0], sh[1], sh[2], sh[3], part[0], part[1], part[2], part[3]}];
+            keep->assign(want.size(), 0.0);
+          }
           for (int x = 0; x < int(want.size()); ++x) {
             const double got = v[size_t(e) + size_t(nq) * (size_t(x) + size_t(qsize) * size_t(g))] * w;
+            if (keep) (*keep)[swap ? size_t(x) % ncd * nab + size_t(x) / ncd : size_t(x)] = got;
             err = std::max(err, std::abs(got - want[size_t(x)]));
             big = std::max(big, std::abs(want[size_t(x)]));
           }
@@ -204,6 +247,10 @@ void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd =
       }
     } while (more);
     EXPECT_EQ(calls, nsb);
+    if (memory) {
+      EXPECT_LE(high_water() - (f0 - 1), need)
+          << "super-block " << isbl << " (" << bra << "|" << ket << ")";
+    }
     EXPECT_EQ(first_free(), f0) << "super-block " << isbl;
   }
   const int npair = ncs * (ncs + 1) / 2;
@@ -245,7 +292,8 @@ Molecule pair_spdf() {
            {7, 2, {1.4, 0.6}, {{0.3, 0.8}}}}};
 }
 
-// Every molecule on both routes, one task after the other.
+// Every molecule on both routes, one task after the other; the two
+// routes' rebuilt integrals agree to 1e-13 of the largest element.
 TEST_F(BlockDriver, MoleculesMatchLibint) {
   const std::vector<std::pair<const char*, Molecule (*)()>> cases = {
       {"sto-3g", water_sto3g},
@@ -253,13 +301,32 @@ TEST_F(BlockDriver, MoleculesMatchLibint) {
       {"general", water_general},
       {"spherical d", water_spherical},
       {"s p d f", pair_spdf}};
-  for (const auto& [name, make] : cases)
+  for (const auto& [name, make] : cases) {
+    Rebuilt by_route[2];
     for (int route : {1, 2}) {
       SCOPED_TRACE(std::string(name) + " route " + std::to_string(route));
       lay_out(make());
       task(route);
-      check_all(*this, mol, route);
+      check_all(*this, mol, route, "fock", &by_route[route - 1]);
     }
+    SCOPED_TRACE(name);
+    double big = 0.0, err = 0.0;
+    EXPECT_EQ(by_route[0].size(), by_route[1].size());
+    for (const auto& [key, v1] : by_route[0]) {
+      const auto it = by_route[1].find(key);
+      if (it == by_route[1].end()) {
+        ADD_FAILURE() << "route 2 lacks " << key[0] << key[1] << key[2] << key[3];
+        continue;
+      }
+      ASSERT_EQ(v1.size(), it->second.size());
+      for (size_t x = 0; x < v1.size(); ++x) {
+        big = std::max(big, std::abs(v1[x]));
+        err = std::max(err, std::abs(v1[x] - it->second[x]));
+      }
+    }
+    EXPECT_LE(err, 1.0e-13 * big) << "largest " << big;
+    std::printf("%s: routes differ by %.3g of the largest element\n", name, err / big);
+  }
 }
 
 // Every block treated as unstable gives the same integrals: (ff|ff) and
