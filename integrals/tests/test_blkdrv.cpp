@@ -137,7 +137,7 @@ class BlockDriver : public xaltest::TaskJob {
     inx = b.inx;
     ictr = xaltest::store_task_basis(b, int(m.centres.size()));
   }
-  void task(int route) { xal::twoinits(400000, 0, 1, 1, route, 0, 0, 1.0e-20, 91, 1, 0); }
+  void task(int route, int lcore = 400000) { xal::twoinits(lcore, 0, 1, 1, route, 0, 0, 1.0e-20, 91, 1, 0); }
   // The shell whose functions start past offset off, and the contraction
   // part that starts there.
   std::pair<int, int> shell_of_offset(int off) const {
@@ -292,6 +292,14 @@ Molecule pair_spdf() {
            {7, 2, {1.4, 0.6}, {{0.3, 0.8}}}}};
 }
 
+// A Cartesian h shell beside s and p (every class nonzero).
+Molecule pair_sph() {
+  return {{{0.0, 0.1, 0.0}, {0.2, -0.3, 1.7}},
+          {{1, 1, {2.3}, {{1.0}}},
+           {2, 2, {0.7}, {{1.0}}},
+           {9, 2, {0.9}, {{1.0}}}}};
+}
+
 // Every molecule on both routes, one task after the other; the two
 // routes' rebuilt integrals agree to 1e-13 of the largest element.
 TEST_F(BlockDriver, MoleculesMatchLibint) {
@@ -300,13 +308,15 @@ TEST_F(BlockDriver, MoleculesMatchLibint) {
       {"s p d", water_spd},
       {"general", water_general},
       {"spherical d", water_spherical},
-      {"s p d f", pair_spdf}};
+      {"s p d f", pair_spdf},
+      {"s p h", pair_sph}};
   for (const auto& [name, make] : cases) {
     Rebuilt by_route[2];
     for (int route : {1, 2}) {
       SCOPED_TRACE(std::string(name) + " route " + std::to_string(route));
+      if (make == pair_sph) xaltest::alloc_pool(3200000);  // (hh|hh) needs 1.4M words
       lay_out(make());
-      task(route);
+      task(route, make == pair_sph ? 3000000 : 400000);
       check_all(*this, mol, route, "fock", &by_route[route - 1]);
     }
     SCOPED_TRACE(name);
