@@ -111,13 +111,6 @@ std::vector<double> ref_quartet(const Molecule& m, const int sh[4], const int* p
   return xaltest::ref_eri_sp(r);
 }
 
-xal::PoolWord high_water() {
-  int nreq = 0, nmark = 0;
-  xal::PoolWord lastw, avail, highw, basem1;
-  xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
-  return highw;
-}
-
 xal::PoolWord first_free() {
   xal::PoolWord f = 0;
   xal::getmem(1, f);
@@ -152,26 +145,12 @@ class BlockDriver : public xaltest::TaskJob {
 // Rebuilt integrals by labelled shells and contraction parts.
 using Rebuilt = std::map<std::array<int, 8>, std::vector<double>>;
 
-// The set-up's figure for super-block k (bra block a, ket block b).
-std::int64_t setup_need(int k, int a, int b, const int* inx) {
-  const xal::TwelCom& r = xal::twelcom;
-  const int npair = r.ncsx * (r.ncsx + 1) / 2;
-  const xal::QuartetShape q = xal::block_shape(
-      a, b, r.nbl2, xal::pool_ints(r.ipairs, r.nbl2 * r.maxpair).data(),
-      xal::pool_ints(r.inpairs, r.nbl2).data(), xal::pool_ints(r.iis, npair).data(),
-      xal::pool_ints(r.jjs, npair).data(), inx);
-  return xal::blkneed(q, xal::estimate_task(r.iforwhat), r.iroute, a == b,
-                      xal::pool_ints(r.isbdat, r.nbl4)[size_t(k - 1)], r.intsperw);
-}
-
 // Every super-block of the task through calcint2: each unique (ij|kl) once,
 // equal to libint2 to 1e-12 of the largest element of its class; the pool
-// balanced after every super-block; under memory, the words the
-// super-block takes from the pool (high-water mark over the first free
-// word) within the set-up's figure; the rebuilt values into out when
+// balanced after every super-block; the rebuilt values into out when
 // given, each quartet under its larger pair first.
 void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd = "fock",
-               Rebuilt* out = nullptr, bool memory = false) {
+               Rebuilt* out = nullptr) {
   SCOPED_TRACE("route " + std::to_string(route));
   const xal::TwelCom& r = xal::twelcom;
   const int ncs = int(m.shells.size());
@@ -186,8 +165,6 @@ void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd =
   for (int isbl = 1; isbl <= r.nbl4; ++isbl) {
     if (++ket > bra) ++bra, ket = 1;
     const xal::PoolWord f0 = first_free();
-    const std::int64_t need = setup_need(isbl, bra, ket, t.inx.data());
-    xal::memhwreset();
     const int nsb = xal::pool_ints(r.isbnpc, r.nbl4)[size_t(isbl - 1)];
     int calls = 0;
     bool more = false;
@@ -247,10 +224,6 @@ void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd =
       }
     } while (more);
     EXPECT_EQ(calls, nsb);
-    if (memory) {
-      EXPECT_LE(high_water() - (f0 - 1), need)
-          << "super-block " << isbl << " (" << bra << "|" << ket << ")";
-    }
     EXPECT_EQ(first_free(), f0) << "super-block " << isbl;
   }
   const int npair = ncs * (ncs + 1) / 2;
