@@ -167,6 +167,19 @@ TEST_F(Orthog, InverseAndPacking) {
 }
 
 // F C = S C eps and C^T S C = 1 for the first m columns; eps against DSYGV.
+// S and F into the store as "s" and "fock", the orthogonaliser "u" and its
+// inverse "uinv", and the targets "diag", "coef", "dens" of diagfock.
+void diagfock_inputs(const Mat& S, const Mat& F, int n) {
+  put_packed("s", S, n);
+  put_packed("fock", F, n);
+  double xlow = 0.0;
+  xal::Cholesky("s", "u", n, xlow);
+  xal::U_inverse("u", "uinv", n);
+  xal::matdef("diag", 'd', n, n);
+  xal::matdef("coef", 'q', n, n);
+  xal::matdef("dens", 's', n, n);
+}
+
 void check_generalised(const Mat& F, const Mat& S, const double* C, const double* eps,
                        const std::vector<double>& ref, int n, int m, double shift_occ, int nocc) {
   for (int k = 0; k < m; ++k) {
@@ -203,15 +216,8 @@ TEST_F(Orthog, DiagfockAgainstGeneralisedEigenproblem) {
            1, 1);
     ASSERT_EQ(info, 0);
   }
-  put_packed("s", S, n);
-  put_packed("fock", F, n);
-  double xlow = 0.0;
-  xal::Cholesky("s", "u", n, xlow);
-  xal::U_inverse("u", "uinv", n);
-  xal::matdef("diag", 'd', n, n);
-  xal::matdef("coef", 'q', n, n);
+  diagfock_inputs(S, F, n);
 
-  xal::matdef("dens", 's', n, n);
   xal::matzero("dens");
   for (int nvec : {0, nocc + 1}) {
     xal::diagfock("fock", "u", "uinv", "diag", "coef", "dens", 0.0, nvec, 'U');
@@ -271,14 +277,7 @@ TEST_F(Orthog, DiagfockStopsWhenTheEigenSolverFails) {
   Mat I(n * n, 0.0), F(n * n, 0.0);
   for (int k = 0; k < n; ++k) I[k * (n + 1)] = F[k * (n + 1)] = 1.0;
   F[1] = F[n] = std::nan("");
-  put_packed("s", I, n);
-  put_packed("fock", F, n);
-  double xlow = 0.0;
-  xal::Cholesky("s", "u", n, xlow);
-  xal::U_inverse("u", "uinv", n);
-  xal::matdef("diag", 'd', n, n);
-  xal::matdef("coef", 'q', n, n);
-  xal::matdef("dens", 's', n, n);
+  diagfock_inputs(I, F, n);
   const std::string rep = scftest::stop_report(
       dir, [&] { xal::diagfock("fock", "u", "uinv", "diag", "coef", "dens", 0.0, 2, 'U'); });
   EXPECT_NE(rep.find("in eigselpk **"), std::string::npos) << rep;
