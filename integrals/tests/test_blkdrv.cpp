@@ -637,6 +637,13 @@ TEST_F(BlockDriver, SmallBlockCases) {
   EXPECT_EQ(r.nqsel, nqsel);
 }
 
+// A spherical i shell has no transformation: the task set-up refuses it.
+TEST_F(BlockDriver, SphericalIStopsTheSetUp) {
+  lay_out({{{0.0, 0.0, 0.0}}, {{1, 1, {1.0}, {{1.0}}}, {13, 1, {0.9}, {{1.0}}}}});
+  xaltest::expect_termination([&] { task(2); });
+  EXPECT_EQ(xal::getchtrim("errm1"), "** Error no. 1 in twotask **");
+}
+
 TEST_F(BlockDriver, NegativeBlockNumberStops) {
   lay_out(water_sto3g());
   task(1);
