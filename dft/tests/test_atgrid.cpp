@@ -79,6 +79,19 @@ TEST(AtomGrid, RadialCountFromGridFactor) {
   EXPECT_EQ(a.grid(1, 0, 0, 0.0), 0);
 }
 
+// Scheme 0 keeps the shells with i^2/(M-i)^2 <= 20, whatever the atom.
+TEST(AtomGrid, ShellsWithinTwentyRadiiDependOnlyOnTheCount) {
+  for (int n : {10, 30, 75, 237, 400}) {
+    int kept = 0;
+    for (int i = 1; i <= n; ++i)
+      if (static_cast<double>(i) * i <= 20.0 * (n + 1.0 - i) * (n + 1.0 - i)) kept = i;
+    for (int z : {1, 8, 54, 96}) {
+      Molecule m({0, 0, 0}, {z});
+      EXPECT_EQ(m.grid(1, n, 1, 1.0), 14 * kept) << n << " " << z;
+    }
+  }
+}
+
 TEST(AtomGrid, LevelAboveSevenIsWrittenBack) {
   Molecule h({0, 0, 0}, {1});
   EXPECT_EQ(h.grid(1, 0, 9, 1.0), 25 * 434);
