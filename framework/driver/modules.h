@@ -28,11 +28,9 @@
 #include "molecule/geometry.h"  // nuclrea
 #include "molecule/geomprep.h"  // geomprep
 #include "molecule/symload.h"   // symload
+#include "scf/scfentry.h"       // scfentry
 
 namespace xal {
-
-// SCF: reads the "scf " card and runs the SCF; sets jobstat[0].
-void scfentry(int inp);
 
 // Initial guess: reads the "gues" card (read_card true) or keeps the
 // default options (false); guessmain produces the starting orbitals.
