@@ -17,6 +17,7 @@
 #include "framework/textutil.h"
 #include "framework/timers.h"
 #include "framework/units.h"
+#include "integrals/intfock.h"
 #include "integrals/inton.h"
 #include "integrals/twelopts.h"
 #include "jobfiles/control.h"
@@ -37,11 +38,6 @@
 #include "scf/scfsupp.h"
 
 namespace xal {
-
-// The SCF Fock build of the integral package (arguments in its order).
-void fockbld(int functional, double xfac, int nsupbl, int nfock, bool closed, int ncf, double* pool,
-             const int* inx, double thr, int code, double* Dt, double* F, double* Fb, double* D,
-             double* Db, int* labels, int task);
 
 namespace {
 
@@ -238,6 +234,16 @@ void rhfmain(int inp, std::string_view guess) {
   tw.thresh_final = tfin;
   tw.task = task;
   tw.storage_flag = 1;
+  tw.functional = o.nfun;
+  tw.xfac = o.xfac;
+  tw.grid_sizes = {400, 434};
+  tw.lrad = ms.lrad;
+  tw.lang = ms.lang;
+  tw.nbat = o.nbat;
+  tw.closed = -1;
+  tw.nalpha = nocc;
+  tw.nbeta = 0;
+  tw.semi = o.semi ? -1 : 0;
   twelopts(tw);
   if (rtrim(tw.mode) != "full-direct") {
     put(iout, "Integral calculation is " + rtrim(tw.mode) +
@@ -290,6 +296,9 @@ void rhfmain(int inp, std::string_view guess) {
       matcopy("coef", "dens");  // the square density read, packed
     } else {
       mkdens("coef", "dens", nocc, true);
+      // Orbitals read are better than the loose threshold can tell apart:
+      // start at the final one.
+      tnow = tfin;
     }
     c = 1;
   }
@@ -340,8 +349,19 @@ void rhfmain(int inp, std::string_view guess) {
   char letter = 'D';
   const auto build = [&] {
     mmark();
-    fockbld(o.nfun, o.xfac, tw.nblocks, 1, true, ncf, bl(), inx, tnow, 0, dbuf, fock, nullptr, dens,
-            nullptr, labels, task);
+    IntFockArgs fa{.functional = o.nfun,
+                   .xfac = o.xfac,
+                   .nsupbl = tw.nblocks,
+                   .nfock = 1,
+                   .closed = true,
+                   .ncf = ncf,
+                   .inx = inx,
+                   .thr = tnow,
+                   .dt = dbuf,
+                   .f = fock,
+                   .d = dens,
+                   .labels = labels};
+    fockbld(fa, task);
     relmark();
   };
 
