@@ -95,3 +95,7 @@ psi4_time=$(echo "$t1 - $t0" | bc -l)
 psi4_energy=$(awk '/Total Energy =/ {e = $4} END {print e}' "$work/psi4/output.dat")
 printf 'psi4    %8.2f s  E = %s\n' "$psi4_time" "$psi4_energy"
 printf 'ratio XALv33 / psi4 = %.2f\n' "$(echo "$xal_time / $psi4_time" | bc -l)"
+diff=$(echo "$xal_energy - ($psi4_energy)" | bc -l | tr -d -)
+if [[ -z "$xal_energy" ]] || (( $(echo "$diff > 0.00001" | bc -l) )); then
+  echo "WARNING: the energies differ by more than 1e-5 Eh; the times compare different work" >&2
+fi

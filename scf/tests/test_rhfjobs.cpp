@@ -213,6 +213,19 @@ TEST(RhfSymmetry, SameEnergyWithAndWithoutSymmetry) {
   }
 }
 
+// Pseudo-diagonalisation once the Brillouin measure is below pseu, no shift
+// and no DIIS in the first aufb passes: the same energy.
+TEST(RhfOptions, PseudoDiagonalisationAufbauAndShift) {
+  const Ref& r = ref_of("water", "6-31g*");
+  Job job(r, "pseu", "", " pseu=0.01 aufb=2 lvsh=0.5");
+  job.run();
+  EXPECT_NEAR(job.key("$energy")[0], r.etot, 1e-6);
+  EXPECT_NE(job.out.find(" aufbau occupancy enforced for first  2 iterations"), std::string::npos);
+  EXPECT_NE(job.out.find(" initial level shift             =   0.500"), std::string::npos);
+  EXPECT_NE(job.out.find(" minimum level shift             =   0.150"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(job.out, std::regex(R"(\n +\d+ +-\d+\.\d{9} .* P\n)")));
+}
+
 // A second job on the MO file of the first: the same energy in at most
 // three passes.
 TEST(RhfRestart, ConvergesFromTheWrittenMoFile) {
@@ -222,6 +235,8 @@ TEST(RhfRestart, ConvergesFromTheWrittenMoFile) {
   const double e1 = job.key("$energy")[0];
   job.run();
   EXPECT_NE(job.control.find("$guess  read"), std::string::npos);
+  // Hartree-Fock from orbitals read, no lvsh: no level shift.
+  EXPECT_NE(job.out.find(" initial level shift             =   0.000"), std::string::npos);
   EXPECT_NEAR(job.key("$energy")[0], e1, 1e-8);
   EXPECT_LE(job.iteration_lines(), 3);
   EXPECT_GE(job.iteration_lines(), 1);
