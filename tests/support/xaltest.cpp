@@ -27,6 +27,7 @@
 #include "jobfiles/tapes.h"
 #include "molecule/geometry.h"
 #include "scf/diis.h"
+#include "scf/scfopts.h"
 
 namespace xaltest {
 
@@ -58,6 +59,7 @@ const ModuleReset kResets[] = {
     {"integrals Boys tables", xal::boys_reset},
     {"integrals Rys record", xal::rys_reset},
     {"scf DIIS subspace", xal::diis_reset},
+    {"scf card arrays", xal::scf_module_reset},
     {"dft memory table", xal::dftmem_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
     {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
