@@ -12,6 +12,8 @@
 
 namespace xal::xcd {
 
+struct NoInit {};
+
 template <int N, int O>
 struct Dual {
   static_assert(N >= 1 && (O == 1 || O == 2));
@@ -19,6 +21,9 @@ struct Dual {
   double v = 0;
   double g[N] = {};
   double h[kH] = {};
+  Dual() = default;
+  // Left unset: for results whose every element is written next.
+  explicit Dual(NoInit) {}
 };
 
 // Packed index of Hessian element (i, j), 0-based, either order.
@@ -43,7 +48,7 @@ inline Dual<N, O> cst(double x) {
 // f(a) from f, f' and f'' at a.v.
 template <int N, int O>
 inline Dual<N, O> chain(const Dual<N, O>& a, double f0, double f1, double f2) {
-  Dual<N, O> r;
+  Dual<N, O> r{NoInit{}};
   r.v = f0;
   for (int i = 0; i < N; ++i) r.g[i] = f1 * a.g[i];
   if constexpr (O == 2) {
@@ -54,9 +59,26 @@ inline Dual<N, O> chain(const Dual<N, O>& a, double f0, double f1, double f2) {
   return r;
 }
 
+// f(a, b) from f and its derivatives in its own two variables (a Dual<2, O>).
+template <int N, int O>
+inline Dual<N, O> chain2(const Dual<N, O>& a, const Dual<N, O>& b, const Dual<2, O>& f) {
+  Dual<N, O> r{NoInit{}};
+  r.v = f.v;
+  for (int i = 0; i < N; ++i) r.g[i] = f.g[0] * a.g[i] + f.g[1] * b.g[i];
+  if constexpr (O == 2) {
+    const double faa = f.h[0], fab = f.h[1], fbb = f.h[2];
+    int k = 0;
+    for (int i = 0; i < N; ++i)
+      for (int j = 0; j <= i; ++j, ++k)
+        r.h[k] = f.g[0] * a.h[k] + f.g[1] * b.h[k] + faa * a.g[i] * a.g[j] + fbb * b.g[i] * b.g[j] +
+                 fab * (a.g[i] * b.g[j] + b.g[i] * a.g[j]);
+  }
+  return r;
+}
+
 template <int N, int O>
 inline Dual<N, O> operator+(const Dual<N, O>& a, const Dual<N, O>& b) {
-  Dual<N, O> r;
+  Dual<N, O> r{NoInit{}};
   r.v = a.v + b.v;
   for (int i = 0; i < N; ++i) r.g[i] = a.g[i] + b.g[i];
   if constexpr (O == 2)
@@ -66,7 +88,7 @@ inline Dual<N, O> operator+(const Dual<N, O>& a, const Dual<N, O>& b) {
 
 template <int N, int O>
 inline Dual<N, O> operator-(const Dual<N, O>& a, const Dual<N, O>& b) {
-  Dual<N, O> r;
+  Dual<N, O> r{NoInit{}};
   r.v = a.v - b.v;
   for (int i = 0; i < N; ++i) r.g[i] = a.g[i] - b.g[i];
   if constexpr (O == 2)
@@ -76,7 +98,7 @@ inline Dual<N, O> operator-(const Dual<N, O>& a, const Dual<N, O>& b) {
 
 template <int N, int O>
 inline Dual<N, O> operator-(const Dual<N, O>& a) {
-  Dual<N, O> r;
+  Dual<N, O> r{NoInit{}};
   r.v = -a.v;
   for (int i = 0; i < N; ++i) r.g[i] = -a.g[i];
   if constexpr (O == 2)
@@ -86,7 +108,7 @@ inline Dual<N, O> operator-(const Dual<N, O>& a) {
 
 template <int N, int O>
 inline Dual<N, O> operator*(const Dual<N, O>& a, const Dual<N, O>& b) {
-  Dual<N, O> r;
+  Dual<N, O> r{NoInit{}};
   r.v = a.v * b.v;
   for (int i = 0; i < N; ++i) r.g[i] = a.g[i] * b.v + a.v * b.g[i];
   if constexpr (O == 2) {
@@ -100,7 +122,7 @@ inline Dual<N, O> operator*(const Dual<N, O>& a, const Dual<N, O>& b) {
 
 template <int N, int O>
 inline Dual<N, O> operator*(const Dual<N, O>& a, double s) {
-  Dual<N, O> r;
+  Dual<N, O> r{NoInit{}};
   r.v = a.v * s;
   for (int i = 0; i < N; ++i) r.g[i] = a.g[i] * s;
   if constexpr (O == 2)
@@ -115,7 +137,7 @@ inline Dual<N, O> operator*(double s, const Dual<N, O>& a) {
 
 template <int N, int O>
 inline Dual<N, O> operator/(const Dual<N, O>& a, double s) {
-  Dual<N, O> r;
+  Dual<N, O> r{NoInit{}};
   r.v = a.v / s;
   for (int i = 0; i < N; ++i) r.g[i] = a.g[i] / s;
   if constexpr (O == 2)
@@ -187,7 +209,9 @@ inline Dual<N, O> log(const Dual<N, O>& a) {
 template <int N, int O>
 inline Dual<N, O> log1p(const Dual<N, O>& a) {
   const double f1 = 1 / (1 + a.v);
-  return chain(a, std::log1p(a.v), f1, -f1 * f1);
+  // log1p only where log(1 + a) would lose digits (it is several times slower).
+  const double f0 = std::abs(a.v) < 0.25 ? std::log1p(a.v) : std::log(1 + a.v);
+  return chain(a, f0, f1, -f1 * f1);
 }
 
 // a.v replaced by an exactly rounded value computed apart (the derivatives stay).

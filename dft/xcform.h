@@ -142,6 +142,22 @@ inline Dual<N, O> pw92(const Dual<N, O>& ra, const Dual<N, O>& rb, const Pw92Set
   return ep - mac * f * (1 - z4) / c.fzz0 + (ef - ep) * f * z4;
 }
 
+// pw92 of (ra, rb) evaluated in two variables of its own and chained in; the
+// same values and derivatives, less work where ra, rb carry many variables.
+template <int N, int O>
+inline Dual<N, O> pw92_in(const Dual<N, O>& ra, const Dual<N, O>& rb, const Pw92Set& c = kPw92) {
+  const Dual<2, O> a = xcd::var<2, O>(ra.v, 0), b = xcd::var<2, O>(rb.v, 1);
+  return xcd::chain2(ra, rb, pw92(a, b, c));
+}
+
+// rho eps_c(rho, 0) of a fully polarised gas, as a function of rho alone.
+template <int N, int O>
+inline Dual<N, O> pw92_polarised_energy(const Dual<N, O>& r, const Pw92Set& c = kPw92) {
+  const Dual<1, 2> x = xcd::var<1, 2>(r.v, 0);
+  const Dual<1, 2> e = x * pw92(x, Dual<1, 2>{}, c);
+  return xcd::chain(r, e.v, e.g[0], e.h[0]);
+}
+
 // ---------------------------------------------------------------- PZ81
 
 struct PzFit {
@@ -258,11 +274,16 @@ inline Dual<N, O> p86_grad(const Dual<N, O>& ra, const Dual<N, O>& rb, const Dua
 
 // ---------------------------------------------------------------- LYP
 
-// Energy per volume of (ra, rb, saa, sbb, sab); r83a, r83b = ra^(8/3), rb^(8/3).
+// LYP is linear in the squared gradients: E = A + Baa saa + Bbb sbb + Bab sab,
+// each term a function of (ra, rb) alone. r83a, r83b = ra^(8/3), rb^(8/3).
 template <int N, int O>
-inline Dual<N, O> lyp(const Dual<N, O>& ra, const Dual<N, O>& rb, const Dual<N, O>& saa,
-                      const Dual<N, O>& sbb, const Dual<N, O>& sab, const Dual<N, O>& r83a,
-                      const Dual<N, O>& r83b) {
+struct LypTerms {
+  Dual<N, O> a, baa, bbb, bab;
+};
+
+template <int N, int O>
+inline LypTerms<N, O> lyp(const Dual<N, O>& ra, const Dual<N, O>& rb, const Dual<N, O>& r83a,
+                          const Dual<N, O>& r83b) {
   constexpr double a = 0.04918, b = 0.132, c = 0.2533, d = 0.349;
   const double cf = 0.3 * std::pow(3 * pi * pi, 2.0 / 3.0);
   const double c113 = std::pow(2.0, 11.0 / 3.0) * cf;
@@ -270,17 +291,20 @@ inline Dual<N, O> lyp(const Dual<N, O>& ra, const Dual<N, O>& rb, const Dual<N, 
   const double rm13 = 1 / std::cbrt(rho.v);
   const Dual<N, O> rm = power(rho, -1.0 / 3.0, rm13);
   const Dual<N, O> den = 1 + d * rm;
-  const Dual<N, O> omega = exp(-c * rm) * power(rho, -11.0 / 3.0, std::pow(rm13, 11)) / den;
+  const Dual<N, O> w = (-a * b) * exp(-c * rm) * power(rho, -11.0 / 3.0, std::pow(rm13, 11)) / den;
   const Dual<N, O> delta = c * rm + d * rm / den;
-  const Dual<N, O> sig = saa + sbb + 2 * sab;
-  const Dual<N, O> rho2 = sq(rho);
-  const Dual<N, O> inner = c113 * (r83a + r83b) + (47.0 / 18.0 - 7.0 / 18.0 * delta) * sig -
-                           (2.5 - delta / 18.0) * (saa + sbb) -
-                           ((delta - 11) / 9.0) * (ra * saa + rb * sbb) / rho;
-  const Dual<N, O> brace = ra * rb * inner - (2.0 / 3.0) * rho2 * sig +
-                           ((2.0 / 3.0) * rho2 - sq(ra)) * sbb +
-                           ((2.0 / 3.0) * rho2 - sq(rb)) * saa;
-  return -4 * a * ra * rb / (rho * den) - a * b * omega * brace;
+  const Dual<N, O> p = ra * rb;
+  // brace = p [c113 (ra^(8/3) + rb^(8/3)) + k1 sigma - k2 (saa + sbb) - k3 (ra saa + rb sbb)/rho]
+  //         - (2/3) rho^2 sigma + ((2/3) rho^2 - ra^2) sbb + ((2/3) rho^2 - rb^2) saa
+  const Dual<N, O> k1 = 47.0 / 18.0 - (7.0 / 18.0) * delta;
+  const Dual<N, O> k12 = k1 - (2.5 - delta / 18.0);
+  const Dual<N, O> k3r = ((delta - 11) / 9.0) / rho;
+  LypTerms<N, O> t;
+  t.a = -4 * a * p / (rho * den) + w * p * c113 * (r83a + r83b);
+  t.baa = w * (p * (k12 - k3r * ra) - sq(rb));
+  t.bbb = w * (p * (k12 - k3r * rb) - sq(ra));
+  t.bab = w * (2 * p * k1 - (4.0 / 3.0) * sq(rho));
+  return t;
 }
 
 // ---------------------------------------------------------------- PW91c, PBEc
@@ -394,22 +418,21 @@ inline Dual<N, O> b97(const Dual<N, O>& ra, const Dual<N, O>& rb, const Dual<N, 
                       const Dual<N, O>& sbb, bool pa, bool pb, const B97Set& c,
                       const Pw92Set& pw = kPw92) {
   constexpr double gx = 0.004, gss = 0.2, gab = 0.006;
-  const Dual<N, O> zero;
   Dual<N, O> e, eaa, ebb, s2a, s2b;
   if (pa) {
     const Dual<N, O> r43 = power(ra, 4.0 / 3.0, ra.v * std::cbrt(ra.v));
     s2a = saa / sq(r43);
-    eaa = ra * pw92(ra, zero, pw);
+    eaa = pw92_polarised_energy(ra, pw);
     e = e - kCx * r43 * b97_g(s2a, gx, c.x) + eaa * b97_g(s2a, gss, c.ss);
   }
   if (pb) {
     const Dual<N, O> r43 = power(rb, 4.0 / 3.0, rb.v * std::cbrt(rb.v));
     s2b = sbb / sq(r43);
-    ebb = rb * pw92(rb, zero, pw);
+    ebb = pw92_polarised_energy(rb, pw);
     e = e - kCx * r43 * b97_g(s2b, gx, c.x) + ebb * b97_g(s2b, gss, c.ss);
   }
   if (pa && pb) {
-    const Dual<N, O> eab = (ra + rb) * pw92(ra, rb, pw) - eaa - ebb;
+    const Dual<N, O> eab = (ra + rb) * pw92_in(ra, rb, pw) - eaa - ebb;
     e = e + eab * b97_g(0.5 * (s2a + s2b), gab, c.ab);
   }
   return e;
@@ -477,16 +500,6 @@ inline void layout21_sigma(const Dual<3, 2>& e, double* o) {
   o[15] = o[16] = o[18] = ss;
   o[17] = 4 * ss;
   o[19] = o[20] = 2 * ss;
-}
-
-// (ra, rb, saa, sbb, sab) -> the first 15 (or 21) values.
-inline void layout21_full(const Dual<5, 2>& e, double* o, int n) {
-  using xcd::hx;
-  static constexpr int kPair[15][2] = {{0, 0}, {1, 1}, {1, 0}, {2, 0}, {3, 0},
-                                       {4, 0}, {2, 1}, {3, 1}, {4, 1}, {2, 2},
-                                       {3, 3}, {4, 4}, {3, 2}, {4, 2}, {4, 3}};
-  for (int i = 0; i < 5; ++i) o[1 + i] = e.g[i];
-  for (int k = 0; k + 6 < n; ++k) o[6 + k] = e.h[hx(kPair[k][0], kPair[k][1])];
 }
 
 }  // namespace xal::xcf

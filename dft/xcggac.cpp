@@ -6,19 +6,32 @@ namespace xal {
 
 namespace {
 
-using D5 = xcd::Dual<5, 2>;
 using D3 = xcd::Dual<3, 2>;
 
-// LYP at (ra, rb, saa, sbb, sab): eps in o[0], derivatives in the 21-value layout.
+// LYP at (ra, rb, saa, sbb, sab): eps in o[0], the first 15 of the 21-value layout.
 void lyp_point(double ra, double rb, double saa, double sbb, double sab, double ra83, double rb83,
                double* o) {
-  const D5 a = xcd::var<5, 2>(ra, 0), b = xcd::var<5, 2>(rb, 1);
-  const D5 r83a = ra > 0 ? xcf::power(a, 8.0 / 3.0, ra83) : D5{};
-  const D5 r83b = rb > 0 ? xcf::power(b, 8.0 / 3.0, rb83) : D5{};
-  const D5 e = xcf::lyp(a, b, xcd::var<5, 2>(saa, 2), xcd::var<5, 2>(sbb, 3),
-                        xcd::var<5, 2>(sab, 4), r83a, r83b);
+  using D2 = xcd::Dual<2, 2>;
+  using xcd::hx;
+  const D2 a = xcd::var<2, 2>(ra, 0), b = xcd::var<2, 2>(rb, 1);
+  const D2 r83a = ra > 0 ? xcf::power(a, 8.0 / 3.0, ra83) : D2{};
+  const D2 r83b = rb > 0 ? xcf::power(b, 8.0 / 3.0, rb83) : D2{};
+  const xcf::LypTerms<2, 2> t = xcf::lyp(a, b, r83a, r83b);
+  const D2 e = t.a + saa * t.baa + sbb * t.bbb + sab * t.bab;
   o[0] = e.v / (ra + rb);
-  xcf::layout21_full(e, o, 15);
+  o[1] = e.g[0];
+  o[2] = e.g[1];
+  o[3] = t.baa.v;
+  o[4] = t.bbb.v;
+  o[5] = t.bab.v;
+  o[6] = e.h[hx(0, 0)];
+  o[7] = e.h[hx(1, 1)];
+  o[8] = e.h[hx(1, 0)];
+  const D2* bs[3] = {&t.baa, &t.bbb, &t.bab};
+  for (int k = 0; k < 3; ++k) {
+    o[9 + k] = bs[k]->g[0];
+    o[12 + k] = bs[k]->g[1];
+  }
 }
 
 // PW92 + gradient part H, in (ra, rb, sigma): cl and cnl weight the local and
@@ -27,7 +40,7 @@ template <class H>
 void pw92_plus(H hpart, double ra, double rb, double sig, double cl, double cnl, double* o) {
   const D3 a = xcd::var<3, 2>(ra, 0), b = xcd::var<3, 2>(rb, 1), s = xcd::var<3, 2>(sig, 2);
   const D3 rho = a + b;
-  const D3 ec = xcf::pw92(a, b);
+  const D3 ec = xcf::pw92_in(a, b);
   D3 e = cl * (rho * ec);
   o[0] = cl * ec.v;
   if (sig >= 1e-15 && cnl != 0) {

@@ -84,6 +84,10 @@ inline Full from_b97(const double* x, const double* o, bool second) {
   return f;
 }
 
+#define XC_REF21                                                                                \
+  double&, double&, double&, double&, double&, double&, double&, double&, double&, double&,     \
+      double&, double&, double&, double&, double&, double&, double&, double&, double&, double&, \
+      double&
 #define XC_O6(o) o[0], o[1], o[2], o[3], o[4], o[5]
 #define XC_O11(o) o[0], o[1], o[2], o[3], o[4], o[5], o[6], o[7], o[8], o[9], o[10]
 #define XC_O15(o) \
