@@ -176,8 +176,10 @@ inline constexpr std::string_view lfock0B = "lfock0B";
 inline constexpr std::string_view lsmat = "lsmat";
 inline constexpr std::string_view lvec = "lvec";
 inline constexpr std::string_view lvecB = "lvecB";
+inline constexpr std::string_view nmo = "nmo";
 inline constexpr std::string_view reduce = "reduce";
 inline constexpr std::string_view rmsg = "rmsg";
 inline constexpr std::string_view vcd = "vcd";
+inline constexpr std::string_view wghtd = "wghtd";
 
 }  // namespace xal::key

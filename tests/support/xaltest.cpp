@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "dft/dftmem.h"
 #include "framework/depot.h"
 #include "framework/driver/driver.h"
 #include "framework/driver/jobstat.h"
@@ -57,6 +58,7 @@ const ModuleReset kResets[] = {
     {"integrals Boys tables", xal::boys_reset},
     {"integrals Rys record", xal::rys_reset},
     {"scf DIIS subspace", xal::diis_reset},
+    {"dft memory table", xal::dftmem_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
     {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
     {"driver module table", xal::reset_module_table},
