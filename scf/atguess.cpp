@@ -320,13 +320,20 @@ void ATOM_Den(int natoms, int nbasis, int nshell, int nprim, int npseud, int nbe
   const std::string mos = job + ".mos", mob = job + ".mob";
   setchval(key::mos_file, mos);
   setchval(key::mob_file, mob);
-  if (nbeta >= 1) {
+  // WriteMOS only warns when it cannot write: read each file back, so a
+  // failed write is reported to the caller instead of an older file being
+  // taken as the guess.
+  auto write = [&](const std::string& name) {
+    WriteMOS(nbasis, nbasis, D, nullptr, false, int(name.size()), name, 3);
+    int kind = 3, st = 0;
+    ReadMOS(nbasis, P, nullptr, false, int(name.size()), name, kind, st);
+    return st == 0 && std::equal(D, D + n2, P);
+  };
+  if (nbeta >= 1)
     for (std::int64_t k = 0; k < n2; ++k) D[k] *= 0.5;
-    WriteMOS(nbasis, nbasis, D, nullptr, false, int(mob.size()), mob, 3);
-  }
-  WriteMOS(nbasis, nbasis, D, nullptr, false, int(mos.size()), mos, 3);
+  const bool written = (nbeta < 1 || write(mob)) && write(mos);
   relmem(1);
-  status = 0;
+  status = written ? 0 : 1;
 }
 
 }  // namespace xal

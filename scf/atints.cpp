@@ -143,49 +143,67 @@ void orbexpd(const AtomRecord& r, double* Cp, const double* Cc, int L) {
 
 void coulexd(AtomRecord& r, double* Pf, double* Qf, const double* V, const double* T,
              const double* Dt, const double* Do) {
-  // Pairs in packed order: symmetry, both primitives (global), the product
-  // of their normalisations.
+  int npair = 0;
+  for (int g = 0; g < r.nsymat; ++g) npair += r.nprimat[std::size_t(g)] * (r.nprimat[std::size_t(g)] + 1) / 2;
+  const long long ncomb = (long long)npair * (npair + 1) / 2;
+  const bool stored = !r.psup.empty() && (long long)r.psup.size() == ncomb;
+  const bool store = !stored && ncomb <= kAtSuperMax;
+
+  // Pairs in packed order: symmetry, both exponents, the product of the
+  // two primitives' normalisations.
   struct Pair {
-    int lam, p, q;
+    int lam;
     double zp, zq, nn;
   };
-  std::vector<double> norm(r.zeta.size());
   std::vector<Pair> pairs;
-  int off = 0;
-  for (int g = 0; g < r.nsymat; ++g) {
-    const int n = r.nprimat[std::size_t(g)];
-    for (int p = off; p < off + n; ++p) norm[std::size_t(p)] = radial_norm(g, r.zeta[std::size_t(p)]);
-    for (int p = off; p < off + n; ++p)
-      for (int q = off; q <= p; ++q)
-        pairs.push_back({g, p, q, r.zeta[std::size_t(p)], r.zeta[std::size_t(q)],
-                         norm[std::size_t(p)] * norm[std::size_t(q)]});
-    off += n;
+  if (!stored) {
+    pairs.reserve(std::size_t(npair));
+    int off = 0;
+    for (int g = 0; g < r.nsymat; ++g) {
+      const int n = r.nprimat[std::size_t(g)];
+      for (int p = off; p < off + n; ++p)
+        for (int q = off; q <= p; ++q) {
+          const double zp = r.zeta[std::size_t(p)], zq = r.zeta[std::size_t(q)];
+          pairs.push_back({g, zp, zq, radial_norm(g, zp) * radial_norm(g, zq)});
+        }
+      off += n;
+    }
   }
-  const int npair = int(pairs.size());
+  if (store) {
+    r.psup.assign(std::size_t(ncomb), 0.0);
+    r.qsup.assign(std::size_t(ncomb), 0.0);
+  }
   for (int l = 0; l < npair; ++l) Pf[l] = Qf[l] = 0.0;
 
   double e2 = 0.0, ekin = 0.0, enuc = 0.0;
+  std::size_t c = 0;  // combination (l, m) in packed order
   for (int l = 0; l < npair; ++l) {
-    const Pair& pl = pairs[std::size_t(l)];
-    const int lam = pl.lam;
-    const bool open = r.nopen[std::size_t(lam)] != 0;
-    const double ap = pl.zp + pl.zq;
-    for (int m = 0; m <= l; ++m) {
-      const Pair& pm = pairs[std::size_t(m)];
-      const int mu = pm.lam;
-      const double nn = pl.nn * pm.nn;
-      const double J = nn * slater_rk(2 * lam, 2 * mu, ap, pm.zp + pm.zq, 0);
-      double P = J, Q = 0.0;
-      const int base = kPairBase[std::size_t(lam)][std::size_t(mu)];
-      for (int t = 0; t <= mu; ++t) {
-        const int k = lam - mu + 2 * t;
-        const int nx = lam + mu;
-        const double X =
-            0.5 * nn *
-            (slater_rk(nx, nx, pl.zp + pm.zp, pl.zq + pm.zq, k) +
-             slater_rk(nx, nx, pl.zp + pm.zq, pl.zq + pm.zp, k));
-        P -= kExch[std::size_t(base + t)] * X;
-        if (open && mu == lam) Q -= r.coup[std::size_t(base + t)] * X;
+    for (int m = 0; m <= l; ++m, ++c) {
+      double P, Q;
+      if (stored) {
+        P = r.psup[c];
+        Q = r.qsup[c];
+      } else {
+        const Pair& pl = pairs[std::size_t(l)];
+        const Pair& pm = pairs[std::size_t(m)];
+        const int lam = pl.lam, mu = pm.lam;
+        const bool open = mu == lam && r.nopen[std::size_t(lam)] != 0;
+        const double nn = pl.nn * pm.nn;
+        P = nn * slater_rk(2 * lam, 2 * mu, pl.zp + pl.zq, pm.zp + pm.zq, 0);
+        Q = 0.0;
+        const int base = kPairBase[std::size_t(lam)][std::size_t(mu)], nx = lam + mu;
+        for (int t = 0; t <= mu; ++t) {
+          const int k = lam - mu + 2 * t;
+          const double X = 0.5 * nn *
+                           (slater_rk(nx, nx, pl.zp + pm.zp, pl.zq + pm.zq, k) +
+                            slater_rk(nx, nx, pl.zp + pm.zq, pl.zq + pm.zp, k));
+          P -= kExch[std::size_t(base + t)] * X;
+          if (open) Q -= r.coup[std::size_t(base + t)] * X;
+        }
+        if (store) {
+          r.psup[c] = P;
+          r.qsup[c] = Q;
+        }
       }
       const double w = m == l ? 0.5 : 1.0;
       Pf[l] += P * Dt[m];

@@ -165,6 +165,8 @@ void atomd(AtomRecord& r, AtomWork& w, int& status, int iout, double zc, int lma
     return;
   }
   const double z = r.zn;
+  r.psup.clear();
+  r.qsup.clear();
   atcond(z, r.nclosed, r.nopen, r.nelopen, r.coup, r.nsymat, zc);
   r.zn = zc;
 

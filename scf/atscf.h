@@ -39,7 +39,12 @@ struct AtomRecord {
   std::vector<double> zeta, ccoef;   // per primitive
   std::vector<int> ifirst;           // first primitive of each contracted function, end entry
   std::array<std::vector<int>, kAtSym> nprsh;  // primitives of each contracted function
+  // The supermatrices P and Q of the atom, pair combinations (l, m <= l)
+  // in packed order, kept after the first coulexd of an atom when they
+  // hold at most kAtSuperMax combinations (atomd clears them per atom).
+  std::vector<double> psup, qsup;
 };
+constexpr long long kAtSuperMax = 2000000;
 
 // Working matrices of atomd, kept between atoms so their storage is reused.
 struct AtomWork {

@@ -250,6 +250,16 @@ TEST(PrimBas, PositionsAndCoefficients) {
   EXPECT_EQ(c, std::vector<double>({1, 2, 3, 4, 1, 1, 1, 1}));
 }
 
+TEST_F(AtGuess, FailedWriteIsReported) {
+  write_job({{"h", 0, 0, 0, 1}}, {kH});
+  std::filesystem::create_directory(dir / "job.mos");  // WriteMOS cannot replace it
+  std::vector<std::string> symbols(1, std::string(8, ' '));
+  int status = 0;
+  ATOM_Den(1, nbasis, nshell, nprim, 0, 0, symbols, int(pool_words()) - 10, bl(1), status);
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(xaltest::pool_requests(), 1);  // the block is given back
+}
+
 TEST_F(AtGuess, MissingFilesStopNamingThem) {
   write_job({{"h", 0, 0, 0, 1}}, {kH});
   std::filesystem::remove(dir / "job.coord");

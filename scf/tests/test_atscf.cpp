@@ -306,6 +306,25 @@ TEST_F(AtScf, AtomsAgainstPsi4) {
   }
 }
 
+TEST_F(AtScf, NotConvergedWarns) {
+  const auto refs = read_refs();
+  const RefAtom& ar = refs[4];
+  ASSERT_EQ(ar.symbol, "Ar");
+  const AtomInput in = lists_of(ar);
+  xal::AtomRecord r;
+  xal::AtomWork w;
+  std::vector<double> result(2000, 0.0);
+  int status = 0;
+  xal::atsetd(r, w, status, 6, ar.z, ar.z, in.lmax, in.nprsh.data(), in.nprl, in.nshl,
+              in.ex.data(), in.co.data(), result.data(), -1.0);
+  EXPECT_EQ(r.iter, 100);
+  const std::string out = output();
+  EXPECT_EQ(out.find(" it.  79"), std::string::npos);
+  EXPECT_NE(out.find(" it.  80  energy"), std::string::npos) << out;
+  EXPECT_NE(out.find(" it. 100"), std::string::npos);
+  EXPECT_NE(out.find("Atomic SCF not converged; nuclear charge and iterations 18 100"), std::string::npos);
+}
+
 TEST_F(AtScf, GhostAndTooSmallBasis) {
   xal::AtomRecord r;
   xal::AtomWork w;
