@@ -130,6 +130,53 @@ TEST_F(GuessRoutes, ReadProjects) {
   for (int k = 0; k < kN * kNg; ++k) EXPECT_NEAR(C[k], first[k], 1e-12) << k;
 }
 
+TEST_F(GuessRoutes, ReadFromAnotherJob) {
+  // FILE=prev: the orbitals and basis of job "prev"; the job's own files are new.
+  put("prev.basis", guessref::proj_sto3g);
+  write_mos("prev.mos", kNg, 5, guessref::proj_C1);
+  guess("gues=read file=prev");
+  Vec C;
+  EXPECT_EQ(read_mos("job.mos", C), kNg);
+  for (int k = 0; k < kN * 5; ++k) EXPECT_NEAR(C[k], guessref::proj_C2[k], 1e-8) << k;
+  EXPECT_EQ(read_file("job.basis2"), trimmed(read_file("job.basis")));
+  EXPECT_EQ(xal::getchtrim("mosfname"), "prev");
+}
+
+TEST_F(GuessRoutes, GhostsAndPseudopotentials) {
+  // A ghost hydrogen keeps its basis functions but has no minimal-basis function.
+  const double xyz[9] = {guessref::proj_xyz[0], guessref::proj_xyz[1], guessref::proj_xyz[2],
+                         guessref::proj_xyz[3], guessref::proj_xyz[4], guessref::proj_xyz[5],
+                         guessref::proj_xyz[6], guessref::proj_xyz[7], guessref::proj_xyz[8]};
+  coord({"o", "h", "h"}, {8, 1, 0}, xyz);
+  guess("gues=huck");
+  Vec C;
+  EXPECT_EQ(read_mos("job.mos", C), 6);
+  expect_orthonormal(C, 5, 1e-12);
+
+  // HBr with a 28-electron pseudopotential on Br: Br keeps 4s and 4p.
+  const std::string basis =
+      "$nbasis      9\n$nshell      5\n$nprim       5\n$npseud      1\n    1   28\n$basis\n"
+      "for       br      \ns                0.4000000   1.0000000\n"
+      "s                0.1000000   1.0000000\n"
+      "p                0.3000000   1.0000000\n"
+      "p                0.0800000   1.0000000\n"
+      "for       h       \ns                0.5000000   1.0000000\n$end\n";
+  const double hbr[6] = {0, 0, 0, 0, 0, 2.7};
+  put("job.control", "$natoms     2\n$charge     0.000000\n$nalpha 4\n$nbeta 0\n$end\n");
+  put("job.basis", basis);
+  coord({"br", "h"}, {7, 1}, hbr);
+  xal::setival("ncf", 9);
+  guess("gues");
+  EXPECT_NE(output().find(" Extended Huckel Guess"), std::string::npos);
+  C.assign(81, std::nan(""));
+  int kind = 1, status = -1;
+  xal::ReadMOS(9, C.data(), nullptr, false, 7, "job.mos", kind, status);
+  EXPECT_EQ(status, 0);
+  // 5 columns: min(nalpha + 20, 4 + 1 guess functions, 9)
+  EXPECT_FALSE(std::isnan(C[9 * 5 - 1]));
+  EXPECT_TRUE(std::isnan(C[9 * 5]));
+}
+
 TEST_F(GuessRoutes, OpenShellRead) {
   control(5, 4, "");
   put("job.basis2", guessref::proj_sto3g);
