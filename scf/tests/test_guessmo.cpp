@@ -73,6 +73,16 @@ class GuessRoutes : public xaltest::FreshJob {
     while (std::getline(is, line)) out += xal::rtrim(line) + "\n";
     return out;
   }
+  // A diatomic job: the atom A on the origin, a hydrogen at z = r bohr.
+  void diatomic(const std::string& a, double za, double r, int nalpha, int ncf,
+                const std::string& basis) {
+    const double xyz[6] = {0, 0, 0, 0, 0, r};
+    put("job.control", "$natoms     2\n$charge     0.000000\n$nalpha " + std::to_string(nalpha) +
+                           "\n$nbeta 0\n$end\n");
+    put("job.basis", basis);
+    coord({a, "h"}, {za, 1}, xyz);
+    xal::setival("ncf", ncf);
+  }
   void write_mos(const std::string& name, int ncf, int nmo, const double* C) {
     ASSERT_EQ(xal::WriteMOS(ncf, nmo, C, nullptr, false, int(name.size()), name, 1), 0);
   }
@@ -161,11 +171,7 @@ TEST_F(GuessRoutes, GhostsAndPseudopotentials) {
       "p                0.3000000   1.0000000\n"
       "p                0.0800000   1.0000000\n"
       "for       h       \ns                0.5000000   1.0000000\n$end\n";
-  const double hbr[6] = {0, 0, 0, 0, 0, 2.7};
-  put("job.control", "$natoms     2\n$charge     0.000000\n$nalpha 4\n$nbeta 0\n$end\n");
-  put("job.basis", basis);
-  coord({"br", "h"}, {7, 1}, hbr);
-  xal::setival("ncf", 9);
+  diatomic("br", 7, 2.7, 4, 9, basis);
   guess("gues");
   EXPECT_NE(output().find(" Extended Huckel Guess"), std::string::npos);
   C.assign(81, std::nan(""));
@@ -268,15 +274,11 @@ TEST_F(GuessRoutes, Refusals) {
       "$nbasis      2\n$nshell      2\n$nprim       2\n$basis\nfor       rb      \n"
       "s                0.5000000   1.0000000\nfor       h       \n"
       "s                0.5000000   1.0000000\n$end\n";
-  const double xyz[6] = {0, 0, 0, 0, 0, 3.5};
-  put("job.control", "$natoms     2\n$charge     0.000000\n$nalpha 19\n$nbeta 0\n$end\n");
-  put("job.basis", sbasis);
-  coord({"rb", "h"}, {37, 1}, xyz);
-  xal::setival("ncf", 2);
+  diatomic("rb", 37, 3.5, 19, 2, sbasis);
   guess("gues=huck");
   EXPECT_NE(output().find(" Huckel Guess not Possible for this System"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "job.mos"));
-  coord({"cs", "h"}, {55, 1}, xyz);
+  diatomic("cs", 55, 3.5, 19, 2, sbasis);
   EXPECT_NE(stop("gues").find("Sorry! No Guess Available for atoms above Xe"), std::string::npos);
 }
 
