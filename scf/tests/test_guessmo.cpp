@@ -3,13 +3,16 @@
 //                                an independent projection; C2^T S22 C2 = 1; the
 //                                columns the short file lacked stay zero; the same
 //                                basis again returns the orbitals; .basis2 = .basis
+//   GuessRoutes.ReadFromAnotherJob  FILE=prev: that job's orbitals and basis
+//   GuessRoutes.GhostsAndPseudopotentials  a ghost centre; HBr with an ECP core
 //   GuessRoutes.OpenShellRead    beta from the closed-shell file with the warning;
 //                                .mob, $nbeta; mix and swaps used up
 //   GuessRoutes.DefaultIsHuckel  refusal and Hueckel lines, .mos kind 1 with
 //                                min(nalpha + 20, Ng) columns, orthonormal as
 //                                far as projected; UHF singlet
 //   GuessRoutes.Refusals         pm3 writes nothing; Rb; Cs; UHF singlet checks;
-//                                a missing .mos; a failed orbital write
+//                                too little memory; a missing .mos; a failed
+//                                orbital write
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -268,6 +271,12 @@ TEST_F(GuessRoutes, Refusals) {
   EXPECT_EQ(read_file("job.basis2"), "earlier\n");
   EXPECT_FALSE(fs::exists(dir / "job.mos"));
   fs::remove(dir / "job.mos.guess");
+
+  // Fewer free words than the block needs: the allocation stop names the guess.
+  xal::guessinp(30, false);
+  const std::string mem = scftest::stop_report(dir, [] { xal::guessmain(100000, nullptr, 3); });
+  EXPECT_NE(mem.find("***ERROR*** Unable to allocate"), std::string::npos) << mem;
+  EXPECT_NE(mem.find("in Subroutine        GUESS"), std::string::npos) << mem;
 
   // RbH: no Hueckel parameters; CsH: no guess above Xe.
   const std::string sbasis =
