@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "derivatives/forcopt.h"
 #include "dft/dftmem.h"
 #include "framework/depot.h"
 #include "framework/driver/driver.h"
@@ -59,6 +60,7 @@ const ModuleReset kResets[] = {
     {"integrals Rys record", xal::rys_reset},
     {"scf DIIS subspace", xal::diis_reset},
     {"dft memory table", xal::dftmem_reset},
+    {"derivatives settings record", xal::forcopt_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
     {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
     {"driver module table", xal::reset_module_table},
