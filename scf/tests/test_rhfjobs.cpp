@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include "tests/support/xaltest.h"
 
 namespace {
@@ -117,14 +119,14 @@ struct Job {
   }
   ~Job() { fs::remove_all(dir); }
 
-  void run() {
+  void run(int expect = 0) {
     const std::string cmd = "cd '" + dir.string() + "' && env -u XAL_ROOT -u XAL_BASDIR XAL_SCRDIR='" +
                             (dir / "scratch").string() + "' XAL_SEED=12345 '" XALV33_EXE
                             "' job.inp > stdout.txt 2> stderr.txt";
     status = std::system(cmd.c_str());
     out = slurp(dir / "job.out");
     control = slurp(dir / "job.control");
-    ASSERT_EQ(status, 0) << slurp(dir / "stderr.txt");
+    ASSERT_EQ(WEXITSTATUS(status), expect) << slurp(dir / "stderr.txt");
   }
 
   // The first number after a key line of .control.
@@ -175,9 +177,6 @@ class RhfPsi4 : public ::testing::TestWithParam<int> {};
 
 TEST_P(RhfPsi4, EnergyOrbitalEnergiesAndDipole) {
   const Ref& r = refs().at(std::size_t(GetParam()));
-  if (r.molecule == "methane" && r.basis == "6-31g**")
-    GTEST_SKIP() << "the Fock build of this case is wrong (G off by up to 3e-2 against libint2's "
-                    "J - K/2 in the first pass, with and without symmetry)";
   Job job(r, r.molecule);
   job.run();
   EXPECT_NEAR(job.key("$energy")[0], r.etot, 1e-6) << r.molecule << " " << r.basis;
@@ -224,6 +223,30 @@ TEST(RhfOptions, PseudoDiagonalisationAufbauAndShift) {
   EXPECT_NE(job.out.find(" initial level shift             =   0.500"), std::string::npos);
   EXPECT_NE(job.out.find(" minimum level shift             =   0.150"), std::string::npos);
   EXPECT_TRUE(std::regex_search(job.out, std::regex(R"(\n +\d+ +-\d+\.\d{9} .* P\n)")));
+}
+
+// What this build cannot do yet stops before the iterations, naming it.
+TEST(RhfNotBuilt, StopsNamingTheMissingPart) {
+  struct Case {
+    const char* tag;
+    const char* molecule;
+    const char* basis;
+    const char* geomopts;
+    const char* scfopts;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"field", "water", "sto-3g", " fiel=(0.0,0.0,0.01)", "",
+       "An external electric field is not available in this build"},
+      {"loca", "water", "sto-3g", "", " loca=boys", "Orbital localisation is not available in this build"},
+      {"dft", "water", "sto-3g", "", " dft=b3lyp", "DFT (exchange-correlation) SCF is not available in this build"},
+  };
+  for (const Case& c : cases) {
+    Job job(ref_of(c.molecule, c.basis), std::string("nb-") + c.tag, c.geomopts, c.scfopts);
+    job.run(1);
+    EXPECT_NE(job.out.find(c.message), std::string::npos) << c.tag;
+    EXPECT_EQ(job.out.find("SCFiter"), std::string::npos) << c.tag;
+  }
 }
 
 // A second job on the MO file of the first: the same energy in at most
