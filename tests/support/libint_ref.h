@@ -81,6 +81,12 @@ struct RefSpShell {
 };
 std::vector<double> ref_eri_sp(const RefSpShell sh[4]);
 
+// Every (ab|cd) over the contracted functions of a shell table and
+// primitive table (as ref_basis_matrix: all contractions, sp shells split,
+// spherical shells reduced): ncf^4 values, (a, b, c, d) 0-based at
+// ((a ncf + b) ncf + c) ncf + d. ncf is returned.
+std::vector<double> ref_basis_eri(int ncs, const int* inx, const double* basdat, int& ncf);
+
 // Largest |x[i] - y[i]| (sizes must agree).
 double max_abs_diff(const std::vector<double>& x, const std::vector<double>& y);
 
