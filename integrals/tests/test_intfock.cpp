@@ -449,6 +449,20 @@ TEST_F(FockBuild, EqualsLibintWithAndWithoutSymmetry) {
   }
 }
 
+// A check run computes no batch: the two-electron part stays zero and the
+// build says so.
+TEST_F(FockBuild, CheckRunSkipsTheTwoElectronPart) {
+  at_scf(water_deck("sto-3g"), [&] {
+    const JobBasis b = job_basis();
+    const Vec P = core_density(b);
+    xal::setival("chec", 1);
+    const Vec F = build(b, P, 1e-10);
+    EXPECT_EQ(max_abs(F), 0.0);
+    xal::setival("chec", 0);
+  });
+  EXPECT_NE(out().find("the two-electron part of the Fock matrix is skipped"), std::string::npos);
+}
+
 // Task code 11 leaves threshold units and no symmetrisation: fockhalf of
 // the symmetry-off raw matrix is the task-1 matrix.
 TEST_F(FockBuild, TaskElevenLeavesThresholdUnits) {
