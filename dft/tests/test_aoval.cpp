@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <numbers>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -268,6 +269,15 @@ TEST_F(AoVal, EdgeCases) {
                        b.inx.data(), kCut, b.expmin.data(), out.data(), out.data(), out.data(),
                        out.data());
            for (double x : out) EXPECT_TRUE(std::isnan(x));
+         }
+       }},
+      {"primitive factors are the s factor whatever the type",
+       [&] {
+         for (int type : {1, 3, 5, 7}) {
+           const Basis b = aofix::make_basis({{type, 1, {1.0, 16.0}, {{1.0, 1.0}, {1.0, 1.0}}}},
+                                             {0, 0, 0}, false);
+           EXPECT_NEAR(b.prinorm[0], std::pow(2.0 / std::numbers::pi, 0.75), 1e-15) << type;
+           EXPECT_NEAR(b.prinorm[1], std::pow(32.0 / std::numbers::pi, 0.75), 1e-14) << type;
          }
        }},
       {"a skipped shell (contractions - 1 below 0) writes nothing",
