@@ -35,6 +35,12 @@ std::vector<double>& recbuf(std::ptrdiff_t n) {
 
 const char* driver(bool closed) { return closed ? "DFTFockC" : "DFTFockU"; }
 
+// The file on a unit, or the unit itself when none is open there.
+std::string unit_file(int unit) {
+  const std::string path = io::unit_path(unit);
+  return path.empty() ? "on unit " + std::to_string(unit) : path;
+}
+
 std::string routine_text(const char* name) { return std::string("File IO routine <") + name + ">"; }
 
 void put_rec(int unit, int rec, int npts, const char* name, std::initializer_list<Part> parts) {
@@ -49,7 +55,7 @@ void put_rec(int unit, int rec, int npts, const char* name, std::initializer_lis
     at += q.n;
   }
   const int st = io::write_direct(unit, rec, io::bytes_of(buf.data(), std::size_t(n + 1)));
-  if (st != 0) fatalerr(13, routine_text(name), "Error Writing Batch file " + io::unit_path(unit), rec, st);
+  if (st != 0) fatalerr(13, routine_text(name), "Error Writing Batch file " + unit_file(unit), rec, st);
 }
 
 void get_rec(int unit, int rec, int npts, const char* name, std::initializer_list<Part> parts) {
@@ -60,7 +66,7 @@ void get_rec(int unit, int rec, int npts, const char* name, std::initializer_lis
   std::int32_t head[2] = {0, 0};
   if (st == 0) std::memcpy(head, buf.data(), sizeof head);
   if (st != 0 || head[0] != kRecTag || head[1] != npts)
-    fatalerr(13, routine_text(name), "Error Reading Batch file " + io::unit_path(unit), rec, st);
+    fatalerr(13, routine_text(name), "Error Reading Batch file " + unit_file(unit), rec, st);
   const double* at = buf.data() + 1;
   for (const Part& q : parts) {
     if (q.n > 0) std::memcpy(q.p, at, std::size_t(q.n) * sizeof(double));
@@ -214,7 +220,7 @@ void open_batch_files(int atom, int ifun, bool closed, int maxbatch, int incr) {
 
 void close_batch_files(bool closed) {
   for (int unit : {kPotsUnit, kDensUnit}) {
-    const std::string name = io::unit_path(unit);
+    const std::string name = unit_file(unit);
     const int st = io::close(unit);
     if (st != 0) fatalerr(13, routine_text(driver(closed)), "Error Closing Batch file " + name, 0, st);
   }

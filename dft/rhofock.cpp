@@ -57,18 +57,23 @@ void drho_batch(int npts, double thrsh, const int* ipt, const double* const* d,
         const int m = idx[i];
         const double v = val[i];
         if (screened_out<Screen>(v, dmmax, m, Screen ? vmax[k] : 0.0, thrsh)) continue;
-        const std::ptrdiff_t rm = row(m) - 1;
-        for (int l = e0; l < e1; ++l) {
-          const int n = idx[l];
-          const std::ptrdiff_t p = n <= m ? rm + n : row(n) - 1 + m;
+        // sum_l D(m, idx(l)) grad phi_l: entries up to i lie in row m,
+        // the later ones (larger function numbers) in their own rows.
+        double h[NS][3] = {};
+        auto add = [&](std::ptrdiff_t p, int l) {
           const double* gl = grd + 3 * std::ptrdiff_t(l);
           for (int s = 0; s < NS; ++s) {
-            const double c = v * d[s][p];
-            g[s][0] += c * gl[0];
-            g[s][1] += c * gl[1];
-            g[s][2] += c * gl[2];
+            const double dv = d[s][p];
+            h[s][0] += dv * gl[0];
+            h[s][1] += dv * gl[1];
+            h[s][2] += dv * gl[2];
           }
-        }
+        };
+        const std::ptrdiff_t rm = row(m) - 1;
+        for (int l = e0; l <= i; ++l) add(rm + idx[l], l);
+        for (int l = i + 1; l < e1; ++l) add(row(idx[l]) - 1 + m, l);
+        for (int s = 0; s < NS; ++s)
+          for (int c = 0; c < 3; ++c) g[s][c] += v * h[s][c];
       }
     }
     for (int s = 0; s < NS; ++s)

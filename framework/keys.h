@@ -162,6 +162,13 @@ inline constexpr std::string_view ncf_sm = "ncf_sm";
 inline constexpr std::string_view ncs_sm = "ncs_sm";
 inline constexpr std::string_view nsh_sm = "nsh_sm";
 
+// Initial guess (scf/): the guess word, the base name of the orbital files
+// a read guess takes, and the orbital files the SCF starts from.
+inline constexpr std::string_view guess = "guess";
+inline constexpr std::string_view mob_file = "mob-file";
+inline constexpr std::string_view mos_file = "mos-file";
+inline constexpr std::string_view mosfname = "mosfname";
+
 // Written by modules not built yet (derivative callers, parallel statistics, vibrations); read here.
 inline constexpr std::string_view bcast = "bcast";
 inline constexpr std::string_view cpus = "cpus";

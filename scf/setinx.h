@@ -14,4 +14,12 @@ namespace xal {
 // running totals in place. n (the number of atoms) is not used.
 void setinx(int n, int ncs, int* shells, int* inx);
 
+// Groups the shells of inx by atom (word 2) with exchange passes that keep
+// the order of shells of one atom, and renumbers their functions.
+// inx0 (12 ncs) receives inx as it came; perm[k-1] = old number of the
+// shell now at place k; fmap[j-1] = new number of old function j.
+// Function ranges of old and new places that differ: fatal "Call from
+// <SortBAS2>" "Shell Size Wrong When Reordering Per Atom".
+void SortBAS2(int ncs, int* inx0, int* perm, int* fmap, int* inx);
+
 }  // namespace xal

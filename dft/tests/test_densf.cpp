@@ -354,7 +354,7 @@ TEST_F(IncrementalBuild, FileFaultsAreFatal) {
     xal::DensFC(1, 1, 3, 1, r.data(), nullptr, t.data(), nullptr);
   });
   EXPECT_NE(rep.find("** Error no. 13 in File IO routine <DensFC> **"), std::string::npos) << rep;
-  EXPECT_NE(rep.find("Error Writing Batch file"), std::string::npos) << rep;
+  EXPECT_NE(rep.find("Error Writing Batch file on unit 43"), std::string::npos) << rep;
 }
 
 // A later cycle needs the files of the first: missing ones stop the job;

@@ -28,16 +28,10 @@
 #include "molecule/geometry.h"  // nuclrea
 #include "molecule/geomprep.h"  // geomprep
 #include "molecule/symload.h"   // symload
+#include "scf/guess.h"          // guessinp, guessmain
+#include "scf/scfentry.h"       // scfentry
 
 namespace xal {
-
-// SCF: reads the "scf " card and runs the SCF; sets jobstat[0].
-void scfentry(int inp);
-
-// Initial guess: reads the "gues" card (read_card true) or keeps the
-// default options (false); guessmain produces the starting orbitals.
-void guessinp(int inp, bool read_card);
-void guessmain(int nfree, double* work, int natom);
 
 // Analytic gradient: the "forc" card.
 void FrcDrive();

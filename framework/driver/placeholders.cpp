@@ -37,19 +37,6 @@ namespace {
 void skip_own_card() { skip_card(getivalf(key::inp)); }
 }  // namespace
 
-// SCF
-void scfentry(int inp) {
-  skip_card(inp);
-  card_not_available();
-}
-
-// Initial guess
-void guessinp(int inp, bool read_card) {
-  if (read_card) skip_card(inp);
-  card_not_available();
-}
-void guessmain(int, double*, int) { card_not_available(); }
-
 // Analytic gradient
 void FrcDrive() {
   skip_own_card();

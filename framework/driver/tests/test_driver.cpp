@@ -25,7 +25,7 @@
 #include "framework/driver/driver.h"
 #include "framework/driver/jobstat.h"
 #include "framework/textutil.h"
-#include "framework/driver/tests/driver_fixture.h"
+#include "tests/support/driver_run.h"
 #include "framework/timers.h"
 #include "framework/units.h"
 #include "jobfiles/tapes.h"
@@ -552,7 +552,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------- placeholders
 
 const char* const kUnbuiltCards[] = {
-    "gues", "scf", "forc", "mp2", "intc", "freq", "nbo", "pop", "pop=",
+    "forc", "mp2", "intc", "freq", "nbo", "pop", "pop=",
     "semi", "mass", "nmr",  "lmp2", "numh", "hess", "dyna", "anfc", "corr", "ffld", "prop",
     "scan", "path", "qmmm", "nump", "pola", "cosm"};
 
@@ -577,6 +577,18 @@ INSTANTIATE_TEST_SUITE_P(Cards, Placeholders, ::testing::ValuesIn(kUnbuiltCards)
                              if (ch == '=') ch = 'Q';
                            return n;
                          });
+
+// The guess runs for "gues" and before an "scf" card; without a basis it stops.
+TEST_F(DriverRun, GuessNeedsABasis) {
+  for (const char* card : {"gues\n", "scf\n"}) {
+    ::testing::internal::CaptureStderr();
+    const auto t = run(card);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(t.status, 1);
+    EXPECT_NE(out().find("No Basis Set has been Defined - Check your Input"), std::string::npos)
+        << card;
+  }
+}
 
 struct SkipCase {
   const char* deck;

@@ -1,0 +1,42 @@
+// GUESS module: the "gues" card, the module driver and the orbital driver.
+//
+// The guess hands its result to the SCF through files only: <job>.mos and
+// <job>.mob (kind 1 orbitals, or kind 3 for the atomic-density guess), the
+// named values "mos-file" and "mob-file", "$guess" and "$nbeta" in
+// <job>.control, and <job>.basis2, the basis the orbitals are expressed in.
+//
+// Stops carry the module word "GUESS module".
+#pragma once
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace xal {
+
+// Words of the GUESS card, in the order of its option table (1-based
+// option numbers m: values at ivals[3(m-1)..]).
+namespace guessopt {
+inline constexpr int kNopt = 14;
+inline constexpr std::string_view kWords = "guesswapswabmix angluhfsfileprinswa1swa2swa3swb1swb2swb3";
+inline constexpr int kTypes[kNopt] = {21, 2, 2, 2, 11, 0, 21, 1, 2, 2, 2, 2, 2, 2};
+enum : int { Gues = 1, Swap, Swab, Mix, Angl, Uhfs, File, Prin, Swa1, Swa2, Swa3, Swb1, Swb2, Swb3 };
+}  // namespace guessopt
+
+// Reads the "gues" card from the deck unit inp (read_card) or takes the
+// default options (the guess before an "scf" card): stores "guess" and
+// "mosfname", writes $print and the guess section of <job>.control and
+// prepares <job>.basis2.
+void guessinp(int inp, bool read_card);
+
+// The module: reads the counts from .control and .basis, picks the route
+// from $guess and makes the starting orbitals. work: nfree pool words.
+void guessmain(int nfree, double* work, int natom);
+
+// Functions, shells and primitives of the minimal guess basis of the atoms
+// iz[0..n-1]; an atom above Xe stops the job.
+void guesschk(int n, const int* iz, int& nfun, int& nshell, int& nprim);
+
+// -1 at the first atom whose core counts differ, else 0.
+int ecpmatch(int n, const int* core1, const int* core2);
+
+}  // namespace xal

@@ -1,0 +1,134 @@
+// The job files of the GUESS module: counts from .control and the basis
+// files, the molecule from .coord, and the size of the work block.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "framework/atoms.h"
+#include "framework/fatal.h"
+#include "framework/textutil.h"
+#include "framework/units.h"
+#include "jobfiles/control.h"
+#include "jobfiles/coordfile.h"
+#include "scf/guessint.h"
+
+namespace xal {
+
+namespace {
+
+// Opens an existing file on unit 1; a missing one stops naming it.
+void open_old(const std::string& path, std::string_view what) {
+  if (!io::file_exists(path))
+    fatalerr(8, kGuessModule, "The " + std::string(what) + " file " + path + " does not exist");
+  if (io::open(1, path, {io::Status::Old}) != 0)
+    fatalerr(8, kGuessModule, "Unable to open the " + std::string(what) + " file " + path);
+}
+
+struct Unit1 {
+  ~Unit1() { io::close(1); }
+};
+
+int read_int(std::string_view key) {
+  int iv = 0;
+  double rv = 0;
+  std::string cv;
+  rdcntrl(1, int(key.size()), key, 1, iv, rv, cv);
+  return iv;
+}
+
+}  // namespace
+
+void read_guess_control(const std::string& path, GuessCounts& c) {
+  open_old(path, "control");
+  Unit1 closer;
+  int iv = 0;
+  double rv = 0;
+  std::string cv;
+  c.natoms = read_int("$natoms");
+  cntrl_ndummy(1, c.ndum1, c.ndum2);
+  rdcntrl(1, 6, "$guess", 3, iv, rv, cv);
+  c.guess = lower(rtrim(cv));
+  c.nalpha = read_int("$nalpha");
+  c.nbeta = read_int("$nbeta");
+  c.wavefunc = "ab initio";
+  if (cntrl_has(1, 9, "$wavefunc")) {
+    rdcntrl(1, 9, "$wavefunc", 3, iv, rv, cv);
+    c.wavefunc = cv;
+  }
+  c.method.clear();
+  if (c.wavefunc.compare(0, 7, "Semiemp") == 0)
+    c.method = pad(c.wavefunc.size() > 8 ? c.wavefunc.substr(8, 5) : "", 20);
+  c.uhf_singlet = cntrl_has(1, 12, "$uhf_singlet");
+}
+
+void read_basis_counts(const std::string& path, GuessSizes& s) {
+  open_old(path, "basis");
+  Unit1 closer;
+  s.ncf = read_int("$nbasis");
+  s.ncs = read_int("$nshell");
+  s.nprim = read_int("$nprim");
+  s.npseud = cntrl_has(1, 7, "$npseud") ? read_int("$npseud") : 0;
+}
+
+void read_guess_molecule(const std::string& path, int n, GuessMolecule& mol) {
+  mol.n = n;
+  mol.labels.assign(std::size_t(n), std::string(8, ' '));
+  mol.xyz.assign(std::size_t(3 * n), 0.0);
+  mol.charges.assign(std::size_t(n), 0.0);
+  mol.masses.assign(std::size_t(n), 0.0);
+  mol.iz.assign(std::size_t(n), 0);
+  open_old(path, "coordinate");
+  {
+    Unit1 closer;
+    int b0[1] = {0};
+    RdCoordF(1, n, mol.labels, mol.xyz.data(), -1, b0, mol.charges.data(), mol.masses.data());
+  }
+  std::vector<std::string> lab = mol.labels;  // GetAtNo lower-cases its labels
+  GetAtNo(n, lab, mol.iz.data());
+}
+
+void write_guess_nbeta(const std::string& path, int nbeta) {
+  open_old(path, "control");
+  Unit1 closer;
+  wrcntrl(1, 6, "$nbeta", 1, nbeta, 0.0, "");
+}
+
+GuessLayout guess_layout(int n, const GuessSizes& job, const GuessSizes& guess,
+                         const GuessModel& model, bool beta, bool read) {
+  using W = std::int64_t;
+  const W N = job.ncf, Ng = guess.ncf, S = job.ncs, Sg = guess.ncs, P = job.nprim,
+          Pg = guess.nprim;
+  const W u = beta ? 1 : 0;
+  const W m = model.m, t = model.t, p = model.p;
+  constexpr W kMinScratch = 127008;
+  const W semi = 3 * W(n) + 4 * m + t + m * m + 7 * p + 49 + u * (m + 3 * p + m * m + 49);
+  const W scratch = read ? std::max(3 * N * N + 3 * N, kMinScratch)
+                         : std::max({semi, Ng + 2 * Ng * Ng, Ng * Ng + N * N + Ng + Ng * N,
+                                     kMinScratch});
+  GuessLayout L;
+  L.scratch_len = scratch;
+  L.total = 9 * W(n) + 12 * (S + Sg) + 13 * (P + Pg) + Ng * N + 2 * N * N + Ng + Ng * Ng +
+            scratch + 5 + u * (N * N + Ng + Ng * Ng);
+  // Real arrays in the order of the block; the integer tables (atomic
+  // numbers, shell tables, core counts) are counted in the total only.
+  W at = 0;
+  auto take = [&](W words) {
+    const W here = at;
+    at += words;
+    return here;
+  };
+  L.bas1 = take(13 * P);
+  L.bas2 = take(13 * Pg);
+  L.s22 = take(N * N);
+  L.s21 = take(N * Ng + 5);
+  L.ca = take(N * N);
+  L.cag = take(Ng * Ng);
+  L.ea = take(Ng);
+  L.cb = take(u * N * N);
+  L.cbg = take(u * Ng * Ng);
+  L.eb = take(u * Ng);
+  L.scratch = take(scratch);
+  return L;
+}
+
+}  // namespace xal

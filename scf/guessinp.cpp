@@ -1,0 +1,113 @@
+// guessinp: the options of the GUESS card, or the defaults of the guess
+// that precedes an SCF card.
+#include <filesystem>
+#include <string>
+
+#include "framework/depot.h"
+#include "framework/fatal.h"
+#include "framework/keys.h"
+#include "framework/optread.h"
+#include "framework/textutil.h"
+#include "framework/units.h"
+#include "jobfiles/control.h"
+#include "jobfiles/resultsec.h"
+#include "scf/guess.h"
+#include "scf/guessint.h"
+
+namespace xal {
+
+namespace {
+
+using namespace guessopt;
+
+// Longest FILE base name: the name with ".basis" must fit in a 256-character text.
+constexpr std::size_t kMaxBaseName = kChvalLen - 6;
+
+}  // namespace
+
+void guessinp(int inp, bool read_card) {
+  int have_ncf = 0;
+  ivalex(key::ncf, have_ncf);
+  if (have_ncf == 0 || getivalf(key::ncf) < 1)
+    fatalerr(1, kGuessModule, "No Basis Set has been Defined - Check your Input");
+
+  int ivals[3 * kNopt] = {};
+  double rvals[3 * kNopt] = {};
+  std::string cvals[kNopt];
+  int found[kNopt] = {};
+  auto given = [&](int m) { return found[m - 1] != 0; };
+  auto iv = [&](int m, int k) -> int& { return ivals[3 * (m - 1) + k]; };
+
+  const std::string job = rtrim(getchvalf(key::jobname));
+  if (read_card) {
+    readop1(inp, kNopt, kWords, kTypes, ivals, rvals, cvals, found);
+  } else {
+    found[Gues - 1] = 1;
+    cvals[Gues - 1] = io::file_exists(job + ".mos") ? "read" : " ";
+  }
+
+  std::string word = cvals[Gues - 1];
+  if (word.empty() || word[0] == ' ') word = "default";
+  word = rtrim(word);
+  // Refuse a word no route knows before any file is touched.
+  const std::string route = guess_text(word);
+  if (guess_route(route) == GuessRoute::Unknown)
+    fatalerr(2, kGuessModule,
+             "Unknown guess word \"" + word +
+                 "\": use read, default, huck, pm3, am1, mndo, mindo, atom, core or use");
+  setchval(key::guess, word);
+
+  const double angle = given(Angl) ? rvals[3 * (Angl - 1)] : 30.0;
+  const int iprint = given(Prin) ? iv(Prin, 0) : 1;
+  for (int m : {Swap, Swab, Mix})
+    if (given(m) && iv(m, 0) == 0) iv(m, 0) = -1;
+  for (int m = Swa1; m <= Swb3; ++m)
+    if (given(m) && !(iv(m, 1) >= 1 && iv(m, 0) < iv(m, 1)))
+      fatalerr(3, kGuessModule, "Orbitals Wrong for Swap - Check your Input");
+
+  const std::string control = job + ".control";
+  if (!io::file_exists(control))
+    fatalerr(4, kGuessModule, "The control file " + control + " does not exist");
+
+  // Beta swaps and the mix touch beta orbitals, which a closed-shell job has not.
+  const bool uhfs = given(Uhfs);
+  bool beta_opts = (given(Swab) && iv(Swab, 0) != 0) || (given(Mix) && iv(Mix, 0) != 0);
+  for (int m = Swb1; m <= Swb3; ++m) beta_opts = beta_opts || (given(m) && iv(m, 0) > 0);
+  if (beta_opts && !uhfs && guess_nbeta(control) == 0)
+    fatalerr(5, kGuessModule,
+             "Beta swap and mix need beta orbitals: this job is closed-shell (give UHFS or an "
+             "open-shell multiplicity)");
+
+  std::string base;
+  if (given(File)) {
+    base = trim(cvals[File - 1]);
+    if (base.empty()) fatalerr(6, kGuessModule, "FILE option given without a base name");
+    if (base.size() > kMaxBaseName)
+      fatalerr(6, kGuessModule,
+               "FILE base name longer than " + std::to_string(kMaxBaseName) + " characters: " +
+                   base.substr(0, 40) + "...");
+    if (!io::file_exists(base + ".basis"))
+      fatalerr(7, kGuessModule, "FILE option: the basis file " + base + ".basis does not exist");
+    setchval(key::mosfname, base);
+  } else {
+    setchval(key::mosfname, job);
+  }
+
+  if (io::open(1, control, {io::Status::Old}) != 0)
+    fatalerr(4, kGuessModule, "Unable to open the control file " + control);
+  wrcntrl(1, 6, "$print", 1, iprint, 0.0, "");
+  std::string text = word;
+  const int uhf = uhfs ? 1 : 0;
+  // Written before WrGUESS's refusals of core with swaps, which stop after writing.
+  struct CloseOnExit {
+    ~CloseOnExit() { io::close(1); }
+  } closer;
+  WrGUESS(1, text, uhf, ivals, angle);
+  io::close(1);
+
+  if (given(File)) CopyTxt(base + ".basis", job + ".basis2");
+  if (text.compare(0, 12, "$guess  read") == 0 && !io::file_exists(job + ".basis2"))
+    CopyTxt(job + ".basis", job + ".basis2");
+}
+
+}  // namespace xal

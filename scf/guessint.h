@@ -1,0 +1,77 @@
+// Internal helpers of the GUESS module (scf/guess*.cpp).
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xal {
+
+inline constexpr std::string_view kGuessModule = "GUESS module";
+
+// Routes of a guess word (lower case, blanks removed), by its leading letters.
+enum class GuessRoute { Read, Atom, Core, Use, Semiempirical, Huckel, Unknown };
+
+// The guess word as $guess holds it: lower case, every blank removed.
+std::string guess_text(std::string_view word);
+GuessRoute guess_route(std::string_view text);
+
+// $nbeta of the control file at `path` (0 when the key is absent).
+int guess_nbeta(const std::string& path);
+
+// What the module reads from .control.
+struct GuessCounts {
+  int natoms = 0, ndum1 = 0, ndum2 = 0, nalpha = 0, nbeta = 0;
+  std::string guess;                 // $guess, lower case
+  std::string wavefunc = "ab initio";
+  std::string method;                // characters 9-13 of a "Semiemp" $wavefunc
+  bool uhf_singlet = false;
+};
+void read_guess_control(const std::string& path, GuessCounts& c);
+
+// $nbasis, $nshell, $nprim and $npseud (0 when absent) of a basis file.
+struct GuessSizes {
+  int ncf = 0, ncs = 0, nprim = 0, npseud = 0;
+};
+void read_basis_counts(const std::string& path, GuessSizes& s);
+
+// Sizes of the semi-empirical model: valence functions, two-centre integrals, m(m+1)/2.
+struct GuessModel {
+  std::int64_t m = 0, t = 0, p = 0;
+};
+
+// The molecule of <job>.coord (n centres): labels, coordinates (3 per
+// centre, bohr), nuclear charges, masses and atomic numbers.
+struct GuessMolecule {
+  int n = 0;
+  std::vector<std::string> labels;
+  std::vector<double> xyz, charges, masses;
+  std::vector<int> iz;
+};
+void read_guess_molecule(const std::string& path, int n, GuessMolecule& mol);
+// What the basis reader needs of the molecule.
+struct GuessMoleculeView {
+  int n = 0;
+  std::span<const std::string> labels;
+  const double* xyz = nullptr;
+};
+
+// Writes $nbeta into the control file.
+void write_guess_nbeta(const std::string& path, int nbeta);
+
+// The work block of the guess: total words (the integer tables counted as
+// words too) and the offsets (0-based words) of its real arrays.
+struct GuessLayout {
+  std::int64_t total = 0, scratch_len = 0;
+  std::int64_t bas1 = 0, bas2 = 0, s22 = 0, s21 = 0, ca = 0, cag = 0, ea = 0, cb = 0, cbg = 0,
+               eb = 0, scratch = 0;
+};
+GuessLayout guess_layout(int n, const GuessSizes& job, const GuessSizes& guess,
+                         const GuessModel& model, bool beta, bool read);
+
+// The orbital driver: every route but atom, core and use.
+void guessmo(GuessCounts& c, int n, const GuessSizes& job, GuessSizes& guess,
+             const GuessModel& model, const GuessLayout& lay, double* block);
+
+}  // namespace xal
