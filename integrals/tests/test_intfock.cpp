@@ -398,6 +398,16 @@ std::string water_deck(const std::string& basis) {
          "basis=" + basis + "\nscf\nstop\n";
 }
 
+std::string methane_deck(const std::string& basis) {
+  return "geom=xal bohr noor\n"
+         "c  0.0 0.0 0.0\n"
+         "h  1.1859351879  1.1859351879  1.1859351879\n"
+         "h -1.1859351879 -1.1859351879  1.1859351879\n"
+         "h -1.1859351879  1.1859351879 -1.1859351879\n"
+         "h  1.1859351879 -1.1859351879 -1.1859351879\n"
+         "basis=" + basis + "\nscf\nstop\n";
+}
+
 std::string ammonia_deck(const std::string& basis) {
   return "geom=xal\n"
          "n  0.0     0.0     0.1173\n"
@@ -414,10 +424,15 @@ TEST_F(FockBuild, EqualsLibintWithAndWithoutSymmetry) {
     const char* name;
     std::string deck;
     int nsym;
+    int limpair = 0;  // pairs per pair block (0: the default)
   };
+  // Methane 6-31G** with one pair per pair block: with several, the
+  // engine's integrals of some classes are wrong (integrals/README.md,
+  // known faults).
   const Case cases[] = {{"water sto-3g", water_deck("sto-3g"), 3},
                         {"water 6-31g*", water_deck("6-31g*"), 3},
-                        {"ammonia 6-31g**", ammonia_deck("6-31g**"), 1}};
+                        {"ammonia 6-31g**", ammonia_deck("6-31g**"), 1},
+                        {"methane 6-31g**", methane_deck("6-31g**"), 3, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     at_scf(c.deck, [&] {
@@ -426,6 +441,7 @@ TEST_F(FockBuild, EqualsLibintWithAndWithoutSymmetry) {
       const Vec P = core_density(b);
       const Vec ref = reference_g(b, P);
       const double top = max_abs(ref);
+      if (c.limpair > 0) xal::twelcom.limpair = c.limpair;
       const Vec on = build(b, P, 1e-14);
       xal::symoff();
       const Vec off = build(b, P, 1e-14);
