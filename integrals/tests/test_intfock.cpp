@@ -398,6 +398,16 @@ std::string water_deck(const std::string& basis) {
          "basis=" + basis + "\nscf\nstop\n";
 }
 
+std::string methane_deck(const std::string& basis) {
+  return "geom=xal bohr noor\n"
+         "c  0.0 0.0 0.0\n"
+         "h  1.1859351879  1.1859351879  1.1859351879\n"
+         "h -1.1859351879 -1.1859351879  1.1859351879\n"
+         "h -1.1859351879  1.1859351879 -1.1859351879\n"
+         "h  1.1859351879 -1.1859351879 -1.1859351879\n"
+         "basis=" + basis + "\nscf\nstop\n";
+}
+
 std::string ammonia_deck(const std::string& basis) {
   return "geom=xal\n"
          "n  0.0     0.0     0.1173\n"
@@ -419,15 +429,7 @@ TEST_F(FockBuild, EqualsLibintWithAndWithoutSymmetry) {
                         {"water 6-31g*", water_deck("6-31g*"), 3},
                         {"ammonia 6-31g**", ammonia_deck("6-31g**"), 1},
                         // super-blocks split into several calls
-                        {"methane 6-31g**",
-                         "geom=xal bohr noor\n"
-                         "c  0.0     0.0     0.0\n"
-                         "h  1.1859  1.1859  1.1859\n"
-                         "h -1.1859 -1.1859  1.1859\n"
-                         "h -1.1859  1.1859 -1.1859\n"
-                         "h  1.1859 -1.1859 -1.1859\n"
-                         "basis=6-31g**\nscf\nstop\n",
-                         3}};
+                        {"methane 6-31g**", methane_deck("6-31g**"), 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     at_scf(c.deck, [&] {
