@@ -151,6 +151,17 @@ struct TwelDriver {
   int pdmxkl = 1;       // position: ket density bounds per ket primitive pair
 };
 
+// Group 10: the storage state that the Fock builders and the storer share,
+// and the Fock build's timers, which run for the whole job.
+struct TwelFock {
+  int newden = 0;          // new-density flag: raised before a build, lowered by it
+  int storpass = 0;        // storage pass flag (the storer)
+  int laststored = 0;      // last stored super-block (the storer)
+  double thrsto = 0.0;     // threshold the stored integrals were made with
+  // CPU and elapsed seconds: stored pass, inside calcint2, recalculated pass.
+  std::array<double, 2> tstored{}, tcalc{}, trecalc{};
+};
+
 struct TwelCom : TwelTask,
                  TwelSettings,
                  TwelBasis,
@@ -159,7 +170,8 @@ struct TwelCom : TwelTask,
                  TwelThresholds,
                  TwelCounters,
                  TwelBlockCells,
-                 TwelDriver {};
+                 TwelDriver,
+                 TwelFock {};
 extern TwelCom twelcom;
 
 // thrint := thr, thrinv := 1/thr, thr8 := 8/thr, thrpi := thr*thr*0.012271846.

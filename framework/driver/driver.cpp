@@ -26,8 +26,6 @@
 
 namespace xal {
 
-int jobstat[kJobstatLen] = {};
-
 namespace {
 
 DriverState g_state;

@@ -1,13 +1,4 @@
-// Job status words shared between the job driver and the modules.
+// The job status words live in the framework layer, where the modules that
+// set them can reach them.
 #pragma once
-
-namespace xal {
-
-// Ten integers, cleared by progmain. Element 0 (the first) is the
-// SCF-incomplete flag: the SCF sets it to 1 after an SCF that did not
-// converge and to 0 after one that did; the driver reads it before "forc"
-// and for the end-of-job summary.
-constexpr int kJobstatLen = 10;
-extern int jobstat[kJobstatLen];
-
-}  // namespace xal
+#include "framework/jobstat.h"

@@ -28,12 +28,10 @@
 #include "molecule/geometry.h"  // nuclrea
 #include "molecule/geomprep.h"  // geomprep
 #include "molecule/symload.h"   // symload
-#include "scf/guess.h"           // guessinp, guessmain
+#include "scf/guess.h"          // guessinp, guessmain
+#include "scf/scfentry.h"       // scfentry
 
 namespace xal {
-
-// SCF: reads the "scf " card and runs the SCF; sets jobstat[0].
-void scfentry(int inp);
 
 // Analytic gradient: the "forc" card.
 void FrcDrive();

@@ -37,12 +37,6 @@ namespace {
 void skip_own_card() { skip_card(getivalf(key::inp)); }
 }  // namespace
 
-// SCF
-void scfentry(int inp) {
-  skip_card(inp);
-  card_not_available();
-}
-
 // Analytic gradient
 void FrcDrive() {
   skip_own_card();

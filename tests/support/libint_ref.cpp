@@ -297,6 +297,88 @@ std::vector<double> ref_cross_overlap(int ncs1, const int* inx1, const double* b
   return two_basis_matrix(RefOperator{}, ncs1, inx1, bas1, ncs2, inx2, bas2, nf1, nf2);
 }
 
+std::vector<double> ref_basis_eri(int ncs, const int* inx, const double* basdat, int& ncf) {
+  ensure_libint();
+  std::vector<libint2::Shell> sh;
+  std::vector<Unit> units;
+  add_units(ncs, inx, basdat, sh, units, ncf);
+  const std::size_t n = std::size_t(ncf);
+  std::vector<double> eri(n * n * n * n, 0.0);
+  if (units.empty()) return eri;
+  libint2::Engine e(libint2::Operator::coulomb, max_nprim(sh), max_l(sh), 0);
+  e.set_precision(0.0);
+  std::vector<double> blk, next, work;
+  for (const Unit& u0 : units)
+    for (const Unit& u1 : units)
+      for (const Unit& u2 : units)
+        for (const Unit& u3 : units) {
+          const Unit* u[4] = {&u0, &u1, &u2, &u3};
+          int nc[4];
+          for (int k = 0; k < 4; ++k) nc[k] = u[k]->ncomp;
+          blk.assign(std::size_t(nc[0] * nc[1] * nc[2] * nc[3]), 0.0);
+          // Cartesian block from every combination of pieces.
+          for (const auto& [i0, c0] : u0.pieces)
+            for (const auto& [i1, c1] : u1.pieces)
+              for (const auto& [i2, c2] : u2.pieces)
+                for (const auto& [i3, c3] : u3.pieces) {
+                  const libint2::Shell* s[4] = {&sh[std::size_t(i0)], &sh[std::size_t(i1)],
+                                                &sh[std::size_t(i2)], &sh[std::size_t(i3)]};
+                  const int first[4] = {c0, c1, c2, c3};
+                  int l[4], m[4];
+                  for (int k = 0; k < 4; ++k) l[k] = s[k]->contr[0].l, m[k] = ncart(l[k]);
+                  e.compute(*s[0], *s[1], *s[2], *s[3]);
+                  const double* r = e.results()[0];
+                  if (r == nullptr) continue;
+                  for (int a = 0; a < m[0]; ++a)
+                    for (int b = 0; b < m[1]; ++b)
+                      for (int c = 0; c < m[2]; ++c)
+                        for (int d = 0; d < m[3]; ++d) {
+                          const int li = ((lib_index(l[0], a) * m[1] + lib_index(l[1], b)) * m[2] +
+                                          lib_index(l[2], c)) * m[3] + lib_index(l[3], d);
+                          blk[std::size_t(
+                              (((first[0] + a) * nc[1] + first[1] + b) * nc[2] + first[2] + c) *
+                                  nc[3] + first[3] + d)] = r[li];
+                        }
+                }
+          // Spherical reduction, one index after the other.
+          for (int k = 0; k < 4; ++k) {
+            std::size_t left = 1, right = 1;
+            for (int q = 0; q < k; ++q) left *= std::size_t(nc[q]);
+            for (int q = k + 1; q < 4; ++q) right *= std::size_t(nc[q]);
+            const std::size_t slice = std::size_t(nc[k]) * right;
+            work.assign(slice, 0.0);
+            next.assign(left * std::size_t(u[k]->nfun) * right, 0.0);
+            bool reduced = false;
+            for (std::size_t a = 0; a < left; ++a) {
+              std::vector<double> piece(blk.begin() + std::ptrdiff_t(a * slice),
+                                        blk.begin() + std::ptrdiff_t((a + 1) * slice));
+              reduced = xal::sphtr_slow(u[k]->type, work.data(), piece.data(), int(right));
+              if (!reduced) break;
+              std::copy(piece.begin(), piece.begin() + std::ptrdiff_t(u[k]->nfun * right),
+                        next.begin() + std::ptrdiff_t(a * std::size_t(u[k]->nfun) * right));
+            }
+            if (!reduced) continue;
+            blk.swap(next);
+            nc[k] = u[k]->nfun;
+          }
+          for (int a = 0; a < nc[0]; ++a)
+            for (int b = 0; b < nc[1]; ++b)
+              for (int c = 0; c < nc[2]; ++c)
+                for (int d = 0; d < nc[3]; ++d)
+                  eri[((std::size_t(u0.first + a) * n + std::size_t(u1.first + b)) * n +
+                       std::size_t(u2.first + c)) * n + std::size_t(u3.first + d)] =
+                      blk[std::size_t(((a * nc[1] + b) * nc[2] + c) * nc[3] + d)];
+        }
+  return eri;
+}
+
+std::vector<double> ref_cross_matrix(const RefOperator& op, int ncs1, const int* inx1,
+                                     const double* bas1, int ncs2, const int* inx2,
+                                     const double* bas2) {
+  int nf1 = 0, nf2 = 0;
+  return two_basis_matrix(op, ncs1, inx1, bas1, ncs2, inx2, bas2, nf1, nf2);
+}
+
 double max_abs_diff(const std::vector<double>& x, const std::vector<double>& y) {
   if (x.size() != y.size()) {
     ADD_FAILURE() << "max_abs_diff: sizes " << x.size() << " and " << y.size();

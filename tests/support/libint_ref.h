@@ -50,6 +50,12 @@ std::vector<double> ref_basis_matrix(const RefOperator& op, int ncs, const int* 
 std::vector<double> ref_cross_overlap(int ncs1, const int* inx1, const double* bas1, int ncs2,
                                       const int* inx2, const double* bas2);
 
+// The ncf1 x ncf2 matrix of any operator between two bases (row: function
+// of basis 1, element (mu, nu) at [(mu-1)*ncf2 + nu-1]).
+std::vector<double> ref_cross_matrix(const RefOperator& op, int ncs1, const int* inx1,
+                                     const double* bas1, int ncs2, const int* inx2,
+                                     const double* bas2);
+
 // Two-electron repulsion integrals (ab|cd) over one shell on each of four
 // centres, Cartesian, in the program's component order, a slowest and d
 // fastest; l <= 5 each. A shell is a contraction of primitives with the
@@ -74,6 +80,12 @@ struct RefSpShell {
   std::vector<double> pcoefs;
 };
 std::vector<double> ref_eri_sp(const RefSpShell sh[4]);
+
+// Every (ab|cd) over the contracted functions of a shell table and
+// primitive table (as ref_basis_matrix: all contractions, sp shells split,
+// spherical shells reduced): ncf^4 values, (a, b, c, d) 0-based at
+// ((a ncf + b) ncf + c) ncf + d. ncf is returned.
+std::vector<double> ref_basis_eri(int ncs, const int* inx, const double* basdat, int& ncf);
 
 // Largest |x[i] - y[i]| (sizes must agree).
 double max_abs_diff(const std::vector<double>& x, const std::vector<double>& y);

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "derivatives/forcopt.h"
 #include "dft/dftmem.h"
+#include "dft/xcfunset.h"
 #include "framework/depot.h"
 #include "framework/driver/driver.h"
 #include "framework/driver/jobstat.h"
@@ -27,6 +29,7 @@
 #include "jobfiles/tapes.h"
 #include "molecule/geometry.h"
 #include "scf/diis.h"
+#include "scf/scfopts.h"
 
 namespace xaltest {
 
@@ -58,7 +61,10 @@ const ModuleReset kResets[] = {
     {"integrals Boys tables", xal::boys_reset},
     {"integrals Rys record", xal::rys_reset},
     {"scf DIIS subspace", xal::diis_reset},
+    {"scf card arrays", xal::scf_module_reset},
     {"dft memory table", xal::dftmem_reset},
+    {"dft functional weights", xal::xccoef_reset},
+    {"derivatives settings record", xal::forcopt_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
     {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
     {"driver module table", xal::reset_module_table},

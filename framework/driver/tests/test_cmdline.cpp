@@ -19,7 +19,7 @@
 #include "framework/driver/jobenv.h"
 #include "framework/fatal.h"
 #include "framework/pool.h"
-#include "framework/driver/tests/driver_fixture.h"
+#include "tests/support/driver_run.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
 #include "tests/support/xaltest.h"

@@ -25,7 +25,7 @@
 #include "framework/driver/driver.h"
 #include "framework/driver/jobstat.h"
 #include "framework/textutil.h"
-#include "framework/driver/tests/driver_fixture.h"
+#include "tests/support/driver_run.h"
 #include "framework/timers.h"
 #include "framework/units.h"
 #include "jobfiles/tapes.h"

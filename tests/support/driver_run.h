@@ -1,10 +1,11 @@
-// A whole program run in a temporary directory, for the driver's tests.
+// A whole program run in a temporary directory (driver and module tests).
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -107,6 +108,30 @@ class DriverRun : public ::testing::Test {
 
  private:
   std::filesystem::path old_cwd_;
+};
+
+// A DriverRun whose "scf " card runs a check on the job's state instead of
+// the SCF (the guess steps before it do nothing). Each run starts from the
+// program's load-time state.
+class ScfCardRun : public DriverRun {
+ protected:
+  void at_scf(const std::string& deck, const std::function<void()>& check,
+              std::vector<std::string> args = {"XALv33", "job.inp"}) {
+    xaltest::reset_program_state();  // a fresh program for every run
+    xal::reset_module_table();
+    auto& m = xal::module_table();
+    m.guessinp = [](int, bool) {};
+    m.guessmain = [](int, double*, int) {};
+    bool ran = false;
+    m.scfentry = [&](int inp) {
+      xal::skip_card(inp);
+      ran = true;
+      check();
+    };
+    const auto t = run(deck, std::move(args));
+    EXPECT_EQ(t.status, 0) << out();
+    EXPECT_TRUE(ran);
+  }
 };
 
 }  // namespace drvtest

@@ -1,0 +1,7 @@
+#include "framework/jobstat.h"
+
+namespace xal {
+
+int jobstat[kJobstatLen] = {};
+
+}  // namespace xal

@@ -1,0 +1,180 @@
+#include "integrals/intfock.h"
+
+#include <array>
+#include <string>
+
+#include "framework/depot.h"
+#include "framework/fatal.h"
+#include "framework/fortfmt.h"
+#include "framework/keys.h"
+#include "framework/pool.h"
+#include "framework/slv.h"
+#include "framework/timers.h"
+#include "framework/units.h"
+#include "integrals/blkdrv.h"
+#include "integrals/fockkern.h"
+#include "integrals/fockscal.h"
+#include "integrals/intbook.h"
+#include "integrals/settings.h"
+#include "molecule/symmetrise.h"
+
+namespace xal {
+
+namespace {
+
+constexpr int kTimUnit = 91;
+
+[[noreturn]] void not_built(const std::string& what) {
+  fatalerr(1, "int_fock", what + " is not available in this build");
+}
+
+void tim(std::string_view text) { io::write_line(kTimUnit, text); }
+
+std::string dashes() { return fmt::ld({std::string(53, '-')}); }
+
+// "  Timie for <what>: cpu=" F10.2 " elapsed=" F10.2 " min", seconds in.
+void timie(std::string_view what, const std::array<double, 2>& t) {
+  tim("  Timie for " + std::string(what) + ": cpu=" + fmt::F(t[0] / 60.0, 10, 2) +
+      " elapsed=" + fmt::F(t[1] / 60.0, 10, 2) + " min");
+}
+
+enum class Method { hf, pure, hybrid };
+
+using KernelMany = void (*)(int, int, const double*, double*, const double*, const int*, int, int,
+                            int, const int*, const int*, const int*);
+using KernelOne = void (*)(int, const double*, double*, const double*, const int*, int, int, int,
+                           const int*, const int*, const int*);
+
+// The kernels of one method: quartets above the table size, a fourth
+// shell of one function (one matrix: s1, if there is one), the others.
+struct KernelSet {
+  KernelMany big, sm;
+  KernelOne s1;
+  KernelOne n1;
+  KernelMany nm;
+};
+constexpr KernelSet kHartreeFock{fock_big, fock_sm, fock_s1, fock_n1, fock_nm};
+constexpr KernelSet kCoulomb{coul_big, coul_sm, nullptr, coul_n1, coul_nm};
+
+// The kernel of one computed batch (closed shell).
+void closed_batch(Method m, int nfock, int ncf, const double* X, double* F, const double* D,
+                  const int* map, int nq, int ncomb, int slot, const int* labels,
+                  const int* sizes, const int* counts) {
+  const long q = long(sizes[0]) * sizes[1] * sizes[2] * sizes[3];
+  const bool big = q > kFockTableMax, one = sizes[3] <= 1;
+  if (m == Method::hybrid)
+    not_built(big ? "fockx_big" : one ? "fockx_sm" : nfock == 1 ? "fockx_n1" : "fockx_nm");
+  const KernelSet& k = m == Method::hf ? kHartreeFock : kCoulomb;
+  KernelOne single = nullptr;
+  KernelMany many = nullptr;
+  if (big)
+    many = k.big;
+  else if (one && nfock <= 1 && k.s1)
+    single = k.s1;
+  else if (one)
+    many = k.sm;
+  else if (nfock == 1)
+    single = k.n1;
+  else
+    many = k.nm;
+  if (single)
+    single(ncf, X, F, D, map, nq, ncomb, slot, labels, sizes, counts);
+  else
+    many(nfock, ncf, X, F, D, map, nq, ncomb, slot, labels, sizes, counts);
+}
+
+}  // namespace
+
+void int_fock(IntFockArgs& a) {
+  TwelCom& r = twelcom;
+  const double cpu0 = cpusecs();
+  intreset("    ");
+  tim(dashes());
+  tim(fmt::ld({" In the int_fock routine : scf type is ", r.intmode}));
+  tim(fmt::ld({"   "}));
+  const bool direct = r.intmode == "full-direct";
+  if (direct) r.laststored = r.storpass = 0;
+
+  // Density data of this build, left reserved for the caller's mark.
+  const int ncf = a.ncf, ncs = r.ncs;
+  r.newden = 0;
+  int imap = 0, imax = 0, iwork = 0;
+  getmem4(PoolWord(ncf) * ncf, imap);
+  int* map = pool_ints(imap, PoolWord(ncf) * ncf).data();
+  trimap(ncf, map);
+  getmem(PoolWord(ncs) * ncs, imax);
+  double* maxima = pool_doubles(imax, PoolWord(ncs) * ncs).data();
+  getmem4(ncf, iwork);
+  int* work = pool_ints(iwork, ncf).data();
+  if (!a.closed) not_built("the open-shell Fock build");
+  shdenmax(a.inx, ncf, ncs, a.dt, maxima, work);
+  if (!direct) not_built("the Fock build over stored integrals (\"" + r.intmode + "\")");
+
+  if (a.first < 0) return;
+  const Method method = a.functional == 0 ? Method::hf
+                        : a.xfac == 0.0   ? Method::pure
+                                          : Method::hybrid;
+  mmark();
+  const double cpu1 = cpusecs(), wall1 = wallsecs();
+  r.taskwd = "fock";
+  r.scrwd = method == Method::pure ? "coul" : "fock";
+  intreset(r.taskwd);
+  if (!ivalexf(key::ftc0)) setival(key::ftc0, 0);
+  const int ftc0 = getivalf(key::ftc0);
+  const int* order = nullptr;
+  if (ftc0 != 0) {
+    const int n = a.first == 0 ? a.nsupbl : a.first + a.count - 1;
+    order = pool_ints(getivalf(key::nftcbl4), n).data();
+  }
+  const int p0 = a.first == 0 ? 1 : a.first;
+  const int p1 = a.first == 0 ? a.nsupbl : a.first + a.count - 1;
+  int nrecalc = 0;
+  for (int p = p0; p <= p1; ++p) {
+    int b = p;
+    if (order) getblkno(p, order, b);
+    // Full-direct: every super-block of the range is computed.
+    ++nrecalc;
+    bool more = false;
+    do {
+      const double c0 = cpusecs(), w0 = wallsecs();
+      int intpos = 0, nq = 0, slot = 0, ncomb = 0, iend = 0;
+      calcint2(b, a.inx, a.thr, maxima, r.taskwd, a.labels, intpos, nq, slot, ncomb, more, iend);
+      r.tcalc[0] += cpusecs() - c0;
+      r.tcalc[1] += wallsecs() - w0;
+      if (iend == -1 || slot <= 0) continue;
+      int l1 = 0, l2 = 0, l3 = 0;
+      intlabpt(nq, ncomb, l1, l2, l3);
+      const double* X = pool_doubles(intpos, PoolWord(nq) * slot * ncomb).data();
+      closed_batch(method, a.nfock, ncf, X, a.f, a.d, map, nq, ncomb, slot, a.labels + (l1 - 1),
+                   a.labels + (l2 - 1), a.labels + (l3 - 1));
+    } while (more);
+  }
+  relmark();
+  const double pass_cpu = cpusecs() - cpu1;
+  r.trecalc[0] += pass_cpu;
+  r.trecalc[1] += wallsecs() - wall1;
+  intstats(a.thr, pass_cpu, cpu1 - cpu0, r.taskwd);
+  timie("rec.int+Fock builder", r.trecalc);
+  timie("recalculating inetg.", r.tcalc);
+  tim(fmt::ld({" no of recalculated blocks=", nrecalc}));
+  tim(dashes());
+}
+
+void fockbld(IntFockArgs& a, int task) {
+  twelcom.newden = 1;
+  a.first = 0;
+  a.count = getivalf(key::gran);
+  slvintf(a, 0);
+  if (task == 11) return;
+  if (a.closed)
+    fockhalf(a.ncf, a.nfock, a.f, a.thr);
+  else
+    fockscalu(a.ncf, a.f, a.fb, a.thr);
+  if (getivalf(key::nsym) == 0) return;
+  const int ngener = getivalf(key::ngener);
+  const double* table = bl(getivalf(key::SymFunPr));
+  focksymm_scf(ngener, a.ncf, a.nfock, a.f, table);
+  if (!a.closed) focksymm_scf(ngener, a.ncf, a.nfock, a.fb, table);
+}
+
+}  // namespace xal

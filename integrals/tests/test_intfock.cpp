@@ -1,0 +1,519 @@
+// The closed-shell Fock build over computed batches.
+//  FockKernels  the kernels' edge cases: the 0.5 threshold, one function
+//               four times, rows and columns beyond the counts, the 1296
+//               table limit and its guard, several matrices against one,
+//               fock_big/coul_big against the table kernels and the named
+//               values "four" and "half"
+//  FockBuild    whole builds on the molecule and basis of a real job (the
+//               "scf" card replaced by the check): fockbld equals
+//               J(P) - K(P)/2 from libint2's integrals for P = 2 C_occ C_occ^T
+//               of the core Hamiltonian, symmetry on and off; task code 11;
+//               the timing-file lines; a basis without sp shells and with
+//               spherical d laid out by hand
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "framework/depot.h"
+#include "framework/keys.h"
+#include "framework/pool.h"
+#include "integrals/fockkern.h"
+#include "integrals/inton.h"
+#include "integrals/intbook.h"
+#include "integrals/intfock.h"
+#include "integrals/settings.h"
+#include "integrals/symimg.h"
+#include "integrals/twelopts.h"
+#include "integrals/twotask.h"
+#include "tests/support/blockfix.h"
+#include "tests/support/driver_run.h"
+#include "tests/support/libint_ref.h"
+#include "tests/support/xaltest.h"
+
+extern "C" {
+void dsygv_(const int*, const char*, const char*, const int*, double*, const int*, double*,
+            const int*, double*, double*, const int*, int*, std::size_t, std::size_t);
+}
+
+namespace {
+
+using Vec = std::vector<double>;
+
+// ------------------------------------------------------------------ kernels
+
+// One batch of nij rows and nkl columns over ncf functions.
+struct Batch {
+  int ncf = 4, nij = 1, nkl = 1;
+  int sizes[4] = {1, 1, 1, 1};
+  std::vector<int> labels, counts;  // labels (4, nkl, nij)
+  Vec X;                            // X(nij, slot, nkl)
+  int slot() const { return sizes[0] * sizes[1] * sizes[2] * sizes[3]; }
+  Batch(int n, int rows, int cols, std::array<int, 4> s) : ncf(n), nij(rows), nkl(cols) {
+    std::copy(s.begin(), s.end(), sizes);
+    labels.assign(size_t(4 * rows * cols), 0);
+    counts.assign(size_t(rows), cols);
+    X.assign(size_t(rows * slot() * cols), 0.0);
+  }
+  double& x(int i, int n, int j) { return X[size_t(i + nij * (n + slot() * j))]; }
+  void offsets(int i, int j, std::array<int, 4> o) {
+    for (int k = 0; k < 4; ++k) labels[size_t(4 * (j + nkl * i) + k)] = o[size_t(k)];
+  }
+};
+
+enum class K { fock_big, fock_nm, fock_n1, fock_sm, fock_s1, coul_big, coul_nm, coul_n1, coul_sm };
+constexpr const char* kName[] = {"fock_big", "fock_nm", "fock_n1", "fock_sm", "fock_s1",
+                                 "coul_big", "coul_nm", "coul_n1", "coul_sm"};
+constexpr K kAll[] = {K::fock_big, K::fock_nm, K::fock_n1, K::fock_sm, K::fock_s1,
+                      K::coul_big, K::coul_nm, K::coul_n1, K::coul_sm};
+bool exchange(K k) { return int(k) <= int(K::fock_s1); }
+bool fourth_one(K k) { return k == K::fock_sm || k == K::fock_s1 || k == K::coul_sm; }
+
+// Runs kernel k on the batch with nfock interleaved matrices.
+void run(K k, Batch& b, int nfock, Vec& F, const Vec& D) {
+  std::vector<int> map(size_t(b.ncf * b.ncf));
+  xal::trimap(b.ncf, map.data());
+  const int* L = b.labels.data();
+  const int* S = b.sizes;
+  const int* C = b.counts.data();
+  const double* X = b.X.data();
+  const int n = b.ncf, r = b.nij, c = b.nkl, s = b.slot();
+  switch (k) {
+    case K::fock_big: return xal::fock_big(nfock, n, X, F.data(), D.data(), map.data(), r, c, s, L, S, C);
+    case K::fock_nm: return xal::fock_nm(nfock, n, X, F.data(), D.data(), map.data(), r, c, s, L, S, C);
+    case K::fock_sm: return xal::fock_sm(nfock, n, X, F.data(), D.data(), map.data(), r, c, s, L, S, C);
+    case K::coul_big: return xal::coul_big(nfock, n, X, F.data(), D.data(), map.data(), r, c, s, L, S, C);
+    case K::coul_nm: return xal::coul_nm(nfock, n, X, F.data(), D.data(), map.data(), r, c, s, L, S, C);
+    case K::coul_sm: return xal::coul_sm(nfock, n, X, F.data(), D.data(), map.data(), r, c, s, L, S, C);
+    case K::fock_n1: return xal::fock_n1(n, X, F.data(), D.data(), map.data(), r, c, s, L, S, C);
+    case K::fock_s1: return xal::fock_s1(n, X, F.data(), D.data(), map.data(), r, c, s, L, S, C);
+    case K::coul_n1: return xal::coul_n1(n, X, F.data(), D.data(), map.data(), r, c, s, L, S, C);
+  }
+}
+
+int tri(int i, int j) { return i >= j ? i * (i - 1) / 2 + j - 1 : j * (j - 1) / 2 + i - 1; }
+
+Vec density(int ncf, int nfock, double scale = 1.0) {
+  Vec D(size_t(nfock * ncf * (ncf + 1) / 2));
+  for (size_t p = 0; p < D.size(); ++p) D[p] = scale * (0.3 + 0.1 * double(p % 7) - 0.05 * double(p % 3));
+  return D;
+}
+
+class FockKernels : public xaltest::FreshJob {};
+
+// A value of exactly 0.5 adds nothing; just above 0.5 or below -0.5 it adds;
+// the quartet (aa|aa) gives +4x D(aa) with exchange, +8x D(aa) without.
+TEST_F(FockKernels, ThresholdAndOneFunctionFourTimes) {
+  struct Case {
+    double x;
+    double hf, coul;  // F(aa) / D(aa) / x
+  };
+  const double up = std::nextafter(0.5, 1.0);
+  const Case cases[] = {{0.5, 0, 0}, {-0.5, 0, 0}, {up, 4, 8}, {-up, 4, 8}, {3.0, 4, 8}};
+  for (K k : kAll) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kName[int(k)]) + " x " + std::to_string(c.x));
+      Batch b(3, 1, 1, {1, 1, 1, 1});
+      b.offsets(0, 0, {1, 1, 1, 1});  // function 2 four times
+      b.x(0, 0, 0) = c.x;
+      const Vec D = density(3, 1);
+      Vec F(D.size(), 0.0);
+      run(k, b, 1, F, D);
+      const int aa = tri(2, 2);
+      const double want = (exchange(k) ? c.hf : c.coul) * c.x * D[size_t(aa)];
+      for (size_t p = 0; p < F.size(); ++p)
+        EXPECT_DOUBLE_EQ(F[p], p == size_t(aa) ? want : 0.0) << p;
+    }
+  }
+}
+
+// Rows with count 0 and columns beyond a row's count are never read (NaN
+// there); the quartet (ab|cd) of distinct functions adds its six terms.
+TEST_F(FockKernels, CountsLimitTheQuartetsRead) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (K k : kAll) {
+    SCOPED_TRACE(kName[int(k)]);
+    Batch b(5, 3, 2, {1, 1, 1, 1});
+    b.counts = {1, 0, 2};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 2; ++j) b.x(i, 0, j) = nan;
+    b.offsets(0, 0, {4, 3, 1, 0});  // (54|21)
+    b.x(0, 0, 0) = 2.0;
+    b.offsets(2, 0, {3, 2, 3, 2});  // (43|43)
+    b.x(2, 0, 0) = 1.0;
+    b.offsets(2, 1, {4, 4, 4, 4});  // (55|55)
+    b.x(2, 0, 1) = -1.0;
+    const Vec D = density(5, 1);
+    Vec F(D.size(), 0.0), want(D.size(), 0.0);
+    auto add = [&](int a, int bb, int c, int d, double x) {
+      want[size_t(tri(a, bb))] += 4 * x * D[size_t(tri(c, d))];
+      want[size_t(tri(c, d))] += 4 * x * D[size_t(tri(a, bb))];
+      if (!exchange(k)) return;
+      want[size_t(tri(a, c))] -= x * D[size_t(tri(bb, d))];
+      want[size_t(tri(bb, d))] -= x * D[size_t(tri(a, c))];
+      want[size_t(tri(a, d))] -= x * D[size_t(tri(bb, c))];
+      want[size_t(tri(bb, c))] -= x * D[size_t(tri(a, d))];
+    };
+    add(5, 4, 2, 1, 2.0);
+    add(4, 3, 4, 3, 1.0);
+    add(5, 5, 5, 5, -1.0);
+    run(k, b, 1, F, D);
+    for (size_t p = 0; p < F.size(); ++p) EXPECT_NEAR(F[p], want[p], 1e-14) << p;
+  }
+}
+
+// Random batch of shells (3, 2, 2, s4) with several rows and columns.
+Batch random_batch(int s4, unsigned seed) {
+  Batch b(9, 3, 2, {3, 2, 2, s4});
+  unsigned v = seed;
+  auto next = [&] {
+    v = v * 1103515245u + 12345u;
+    return double((v >> 8) % 2000) / 1000.0 - 1.0;
+  };
+  const std::array<int, 4> offs[3][2] = {{{{0, 3, 5, 7}}, {{6, 0, 3, 8}}},
+                                         {{{3, 7, 0, 5}}, {{6, 6, 6, 6}}},
+                                         {{{0, 0, 7, 3}}, {{2, 5, 1, 0}}}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 2; ++j) {
+      std::array<int, 4> o = offs[i][j];
+      for (int q = 0; q < 4; ++q) o[size_t(q)] = std::min(o[size_t(q)], 9 - b.sizes[q]);
+      b.offsets(i, j, o);
+      for (int n = 0; n < b.slot(); ++n) b.x(i, n, j) = 3.0 * next();
+    }
+  return b;
+}
+
+// For two interleaved matrices, matrix m equals the one-matrix kernel on
+// density m; fock_big and coul_big equal the table kernels with the
+// start-up "four" and "half", and follow changed values.
+TEST_F(FockKernels, SeveralMatricesAndTheNestedWalk) {
+  struct Pair {
+    K many, one;
+    int s4;
+  };
+  const Pair pairs[] = {{K::fock_nm, K::fock_n1, 2}, {K::fock_sm, K::fock_s1, 1},
+                        {K::coul_nm, K::coul_n1, 2}, {K::coul_sm, K::coul_n1, 1},
+                        {K::fock_big, K::fock_n1, 2}, {K::coul_big, K::coul_n1, 2},
+                        {K::fock_big, K::fock_s1, 1}};
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(std::string(kName[int(p.many)]) + " / " + kName[int(p.one)]);
+    Batch b = random_batch(p.s4, 7u + unsigned(p.s4));
+    const int ntri = 9 * 10 / 2;
+    const Vec D2 = density(9, 2);
+    Vec F2(D2.size(), 0.0);
+    run(p.many, b, 2, F2, D2);
+    for (int m = 0; m < 2; ++m) {
+      Vec D(static_cast<size_t>(ntri)), F(static_cast<size_t>(ntri), 0.0);
+      for (int q = 0; q < ntri; ++q) D[size_t(q)] = D2[size_t(2 * q + m)];
+      run(p.one, b, 1, F, D);
+      double top = 0.0;
+      for (int q = 0; q < ntri; ++q) {
+        top = std::max(top, std::abs(F[size_t(q)]));
+        EXPECT_NEAR(F2[size_t(2 * q + m)], F[size_t(q)], 1e-13) << m << " " << q;
+      }
+      EXPECT_GT(top, 1.0);
+    }
+  }
+  // Named values: "four" doubled doubles the Coulomb-only result; "half"
+  // above every value leaves the matrix alone.
+  Batch b = random_batch(2, 3u);
+  const Vec D = density(9, 1);
+  Vec F0(D.size(), 0.0), F1(D.size(), 0.0), F2(D.size(), 0.0);
+  run(K::coul_big, b, 1, F0, D);
+  xal::setrval("four", 8.0);
+  run(K::coul_big, b, 1, F1, D);
+  for (size_t q = 0; q < D.size(); ++q) EXPECT_NEAR(F1[q], 2.0 * F0[q], 1e-13);
+  xal::setrval("half", 10.0);
+  run(K::fock_big, b, 1, F2, D);
+  for (double v : F2) EXPECT_EQ(v, 0.0);
+}
+
+// Quartets of 1296 positions go through the table kernels; 1297 and more
+// stop with the guard's text as an internal error, the matrices untouched
+// up to the stop.
+TEST_F(FockKernels, TableLimitAndGuard) {
+  struct Case {
+    K k;
+    std::array<int, 4> sizes;
+    bool fits;
+  };
+  const Case cases[] = {
+      {K::fock_nm, {6, 6, 6, 6}, true},   {K::fock_n1, {6, 6, 6, 6}, true},
+      {K::coul_nm, {6, 6, 6, 6}, true},   {K::coul_n1, {6, 6, 6, 6}, true},
+      {K::fock_sm, {6, 6, 36, 1}, true},  {K::fock_s1, {6, 6, 36, 1}, true},
+      {K::coul_sm, {6, 6, 36, 1}, true},  {K::fock_big, {10, 6, 6, 6}, true},
+      {K::coul_big, {10, 6, 6, 6}, true}, {K::fock_nm, {10, 6, 6, 6}, false},
+      {K::fock_n1, {10, 6, 6, 6}, false}, {K::coul_nm, {10, 6, 6, 6}, false},
+      {K::coul_n1, {10, 6, 6, 6}, false}, {K::fock_sm, {37, 6, 6, 1}, false},
+      {K::fock_s1, {37, 6, 6, 1}, false}, {K::coul_sm, {37, 6, 6, 1}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(kName[int(c.k)]) + " " + std::to_string(c.sizes[0]) + "," +
+                 std::to_string(c.sizes[1]) + "," + std::to_string(c.sizes[2]) + "," +
+                 std::to_string(c.sizes[3]));
+    Batch b(40, 1, 1, c.sizes);
+    b.offsets(0, 0, {0, 0, 0, 0});
+    for (int n = 0; n < b.slot(); ++n) b.x(0, n, 0) = 1.0 + 1e-3 * n;
+    const Vec D = density(40, 1);
+    Vec F(D.size(), 0.0);
+    if (c.fits) {
+      run(c.k, b, 1, F, D);
+      EXPECT_NE(*std::max_element(F.begin(), F.end()), 0.0);
+      continue;
+    }
+    const auto t = xaltest::expect_termination([&] { run(c.k, b, 1, F, D); });
+    EXPECT_EQ(t.status, 1);
+    EXPECT_NE(output().find("The program should not have gotten here!!!"), std::string::npos);
+    for (double v : F) EXPECT_EQ(v, 0.0);
+  }
+}
+
+// -------------------------------------------------------------- whole builds
+
+// What a build needs from the basis of the job: shell table, primitive
+// table, nuclei.
+struct JobBasis {
+  int ncs = 0, ncf = 0, na = 0;
+  const int* inx = nullptr;
+  const double* bas = nullptr;
+  const double* nuc = nullptr;
+};
+
+JobBasis job_basis() {
+  JobBasis b;
+  b.ncs = xal::getivalf("ncs");
+  b.ncf = xal::getivalf("ncf");
+  b.na = xal::getivalf("na");
+  b.inx = xal::pool_ints(xal::getivalf("ictr"), 12 * xal::PoolWord(b.ncs)).data();
+  b.bas = xal::bl(xal::getivalf("ibas"));
+  b.nuc = xal::bl(xal::getivalf("inuc"));
+  return b;
+}
+
+// Packed one-electron matrix of a kind, unpacked to ncf x ncf.
+Vec one_electron(const JobBasis& b, int kind) {
+  Vec p(size_t(b.ncf * (b.ncf + 1) / 2), 0.0), m(size_t(b.ncf * b.ncf));
+  xal::inton(kind, b.na, p.data(), b.inx, 0, 0, b.bas, b.nuc, b.ncs);
+  for (int i = 1; i <= b.ncf; ++i)
+    for (int j = 1; j <= b.ncf; ++j) m[size_t((i - 1) * b.ncf + j - 1)] = p[size_t(tri(i, j))];
+  return m;
+}
+
+// P = 2 C_occ C_occ^T (packed) from the core-Hamiltonian eigenvectors,
+// nocc = half the nuclear charge (rounded).
+Vec core_density(const JobBasis& b) {
+  Vec H = one_electron(b, 1), S = one_electron(b, 0);
+  double z = 0.0;
+  for (int a = 0; a < b.na; ++a) z += b.nuc[5 * a];
+  const int nocc = int(std::lround(z / 2.0)), n = b.ncf, itype = 1;
+  Vec e(static_cast<size_t>(n)), work(static_cast<size_t>(64 * n));
+  const int lw = int(work.size());
+  int info = 0;
+  dsygv_(&itype, "V", "U", &n, H.data(), &n, S.data(), &n, e.data(), work.data(), &lw, &info, 1, 1);
+  EXPECT_EQ(info, 0);
+  Vec P(size_t(n * (n + 1) / 2), 0.0);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= i; ++j) {
+      double s = 0.0;
+      for (int k = 0; k < nocc; ++k) s += H[size_t(k * n + i - 1)] * H[size_t(k * n + j - 1)];
+      P[size_t(tri(i, j))] = 2.0 * s;
+    }
+  return P;
+}
+
+// J(P) - K(P)/2, packed, from libint2's integrals over the job's basis.
+Vec reference_g(const JobBasis& b, const Vec& P) {
+  int n = 0;
+  const Vec eri = xaltest::ref_basis_eri(b.ncs, b.inx, b.bas, n);
+  EXPECT_EQ(n, b.ncf);
+  const size_t N = size_t(n);
+  auto g = [&](size_t a, size_t bb, size_t c, size_t d) { return eri[((a * N + bb) * N + c) * N + d]; };
+  Vec G(P.size(), 0.0);
+  for (size_t a = 0; a < N; ++a)
+    for (size_t bb = 0; bb <= a; ++bb) {
+      double s = 0.0;
+      for (size_t c = 0; c < N; ++c)
+        for (size_t d = 0; d < N; ++d) {
+          const double p = P[size_t(tri(int(c + 1), int(d + 1)))];
+          s += p * (g(a, bb, c, d) - 0.5 * g(a, c, bb, d));
+        }
+      G[size_t(tri(int(a + 1), int(bb + 1)))] = s;
+    }
+  return G;
+}
+
+// One Fock build of the job's basis at threshold thr for integral task code
+// `task` (the task set up by twelopts, released afterwards).
+Vec build(const JobBasis& b, const Vec& P, double thr, int task = 1) {
+  xal::mmark();
+  xal::TwelOpts o;
+  o.thresh = thr;
+  o.task = 1;
+  xal::twelopts(o);
+  EXPECT_EQ(o.mode, "full-direct");
+  std::vector<int> labels(size_t(std::max(o.maxlabels, 1)));
+  Vec F(P.size(), 0.0);
+  xal::IntFockArgs a;
+  a.nsupbl = o.nblocks;
+  a.ncf = b.ncf;
+  a.inx = b.inx;
+  a.thr = thr;
+  a.dt = P.data();
+  a.d = P.data();
+  a.f = F.data();
+  a.labels = labels.data();
+  xal::fockbld(a, task);
+  xal::relmark();
+  return F;
+}
+
+double max_abs(const Vec& v) {
+  double m = 0.0;
+  for (double x : v) m = std::max(m, std::abs(x));
+  return m;
+}
+
+using FockBuild = drvtest::ScfCardRun;
+
+std::string water_deck(const std::string& basis) {
+  return "geom=xal\n"
+         "o  0.0  0.0    0.0\n"
+         "h  0.0  0.757  0.587\n"
+         "h  0.0 -0.757  0.587\n"
+         "basis=" + basis + "\nscf\nstop\n";
+}
+
+std::string ammonia_deck(const std::string& basis) {
+  return "geom=xal\n"
+         "n  0.0     0.0     0.1173\n"
+         "h  0.9377  0.0    -0.2737\n"
+         "h -0.4689  0.8121 -0.2737\n"
+         "h -0.4689 -0.8121 -0.2737\n"
+         "basis=" + basis + "\nscf\nstop\n";
+}
+
+// fockbld against libint2 to 1e-12 of max |G|, with the molecule's symmetry
+// and with symmetry switched off.
+TEST_F(FockBuild, EqualsLibintWithAndWithoutSymmetry) {
+  struct Case {
+    const char* name;
+    std::string deck;
+    int nsym;
+  };
+  const Case cases[] = {{"water sto-3g", water_deck("sto-3g"), 3},
+                        {"water 6-31g*", water_deck("6-31g*"), 3},
+                        {"ammonia 6-31g**", ammonia_deck("6-31g**"), 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    at_scf(c.deck, [&] {
+      EXPECT_EQ(xal::getivalf("nsym"), c.nsym);
+      const JobBasis b = job_basis();
+      const Vec P = core_density(b);
+      const Vec ref = reference_g(b, P);
+      const double top = max_abs(ref);
+      const Vec on = build(b, P, 1e-14);
+      xal::symoff();
+      const Vec off = build(b, P, 1e-14);
+      xal::symon();
+      const double e_on = xaltest::max_abs_diff(on, ref), e_off = xaltest::max_abs_diff(off, ref);
+      EXPECT_LE(e_on, 1e-12 * top);
+      EXPECT_LE(e_off, 1e-12 * top);
+      std::printf("%s: ncf %d, max |G| %.3f, error %.2e (symmetry), %.2e (none)\n", c.name,
+                  b.ncf, top, e_on / top, e_off / top);
+    });
+  }
+}
+
+// Task code 11 leaves threshold units and no symmetrisation: fockhalf of
+// the symmetry-off raw matrix is the task-1 matrix.
+TEST_F(FockBuild, TaskElevenLeavesThresholdUnits) {
+  at_scf(water_deck("sto-3g"), [&] {
+    const JobBasis b = job_basis();
+    const Vec P = core_density(b);
+    xal::symoff();
+    const double thr = 1e-11;
+    const Vec full = build(b, P, thr, 1);
+    Vec raw = build(b, P, thr, 11);
+    xal::symon();
+    int ncf = b.ncf;
+    for (int i = 1, p = 0; i <= ncf; ++i)
+      for (int j = 1; j <= i; ++j, ++p) raw[size_t(p)] *= i == j ? thr : thr / 2;
+    EXPECT_LE(xaltest::max_abs_diff(raw, full), 1e-14 * max_abs(full));
+  });
+}
+
+// With "-tim" the timing file gets the build's lines.
+TEST_F(FockBuild, TimingFileLines) {
+  at_scf(water_deck("sto-3g"), [&] {
+    const JobBasis b = job_basis();
+    build(b, core_density(b), 1e-10);
+  }, {"XALv33", "job.inp", "-tim"});
+  const auto lines = drvtest::lines_of(file("job.tim"));
+  auto has = [&](const std::string& start) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(start); });
+  };
+  EXPECT_TRUE(has("  In the int_fock routine : scf type is full-direct"));
+  EXPECT_TRUE(has(" " + std::string(53, '-')));
+  EXPECT_TRUE(has("screening of shell quartets with threshold=     1.0000E-10"));
+  EXPECT_TRUE(has("  contracted level :  total="));
+  EXPECT_TRUE(has("  Timie for rec.int+Fock builder: cpu="));
+  EXPECT_TRUE(has("  Timie for recalculating inetg.: cpu="));
+  EXPECT_TRUE(has("  no of recalculated blocks="));
+}
+
+// Bases laid out by hand (no symmetry): segmented s and p with spherical d
+// and a general contraction, no sp shell; a Cartesian f shell, whose
+// (ff|ff) and (ff|fd) quartets go through fock_big.
+class HandBasisBuild : public xaltest::TaskJob {};
+
+TEST_F(HandBasisBuild, EqualsLibint) {
+  using xaltest::ShellSpec;
+  using Centres = std::vector<std::array<double, 3>>;
+  struct Case {
+    const char* name;
+    Centres centres;
+    std::vector<ShellSpec> shells;
+  };
+  const Case cases[] = {
+      {"s p spherical d, general s",
+       {{0.0, 0.05, 0.2217}, {0.1, 1.4309, -0.8867}, {0.0, -1.4309, -0.9}},
+       {{1, 1, {130.7, 23.8, 6.44, 1.2}, {{0.154, 0.535, 0.445, 0.02}, {-0.03, -0.1, 0.3, 0.8}}},
+        {1, 2, {3.42, 0.62}, {{0.154, 0.535}}},
+        {1, 3, {3.42, 0.62, 0.17}, {{0.154, 0.535, 0.4}}},
+        {2, 1, {5.03, 1.17, 0.38}, {{0.156, 0.608, 0.392}}},
+        {2, 2, {0.75}, {{1.0}}},
+        {4, 1, {0.8, 2.1}, {{0.6, 0.4}}},
+        {4, 3, {1.1}, {{1.0}}}}},
+      {"s p d6 f10",
+       {{0.0, 0.1, 0.0}, {0.2, -0.3, 1.9}},
+       {{1, 1, {4.1, 0.9}, {{0.4, 0.7}}},
+        {2, 2, {1.3, 0.35}, {{0.5, 0.6}}},
+        {5, 1, {0.9}, {{1.0}}},
+        {7, 2, {1.4, 0.6}, {{0.3, 0.8}}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    xal::mmark();
+    xaltest::BlockBasis bb = xaltest::make_block_basis(c.centres, c.shells);
+    const int ictr = xaltest::store_task_basis(bb, int(c.centres.size()));
+    xal::setival("lcore", 400000);
+    xal::setival("nsym", 0);
+    xal::setrval("ithr", 1e-12);  // the one-electron screening of the core Hamiltonian
+    const JobBasis b = job_basis();
+    EXPECT_EQ(b.inx, xal::pool_ints(ictr, 1).data());
+    const Vec P = core_density(b);
+    const Vec ref = reference_g(b, P);
+    const Vec G = build(b, P, 1e-14);
+    const double top = max_abs(ref), err = xaltest::max_abs_diff(G, ref);
+    EXPECT_LE(err, 1e-12 * top);
+    std::printf("%s: ncf %d, max |G| %.3f, error %.2e\n", c.name, b.ncf, top, err / top);
+    xal::relmark();
+  }
+}
+
+}  // namespace

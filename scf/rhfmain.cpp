@@ -1,0 +1,577 @@
+// Closed-shell Hartree-Fock driver: set-up, iterations, end steps.
+//
+// Packed symmetric matrices (shape s) hold the upper triangle by columns;
+// indices printed or written to files are 1-based.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "framework/depot.h"
+#include "framework/fatal.h"
+#include "framework/fortfmt.h"
+#include "framework/jobstat.h"
+#include "framework/keys.h"
+#include "framework/pool.h"
+#include "framework/slv.h"
+#include "framework/textutil.h"
+#include "framework/timers.h"
+#include "framework/units.h"
+#include "integrals/intfock.h"
+#include "integrals/inton.h"
+#include "integrals/twelopts.h"
+#include "jobfiles/control.h"
+#include "jobfiles/coordfile.h"
+#include "jobfiles/fileio.h"
+#include "jobfiles/matstore.h"
+#include "jobfiles/resultsec.h"
+#include "jobfiles/tapes.h"
+#include "molecule/geometry.h"
+#include "molecule/symmetrise.h"
+#include "scf/diagfock.h"
+#include "scf/diis.h"
+#include "scf/mkdens.h"
+#include "scf/mosfile.h"
+#include "scf/scfentry.h"
+#include "scf/scfopts.h"
+#include "scf/scfprop.h"
+#include "scf/scfsupp.h"
+
+namespace xal {
+
+namespace {
+
+constexpr std::string_view kMod = "SCF Module";
+
+// Elapsed-time accounts of the timing summary.
+enum Account { kOneEl, kTwoEl, kDft, kFtc, kCosmo, kDiag, kDiis, kAccounts };
+
+struct Clock {
+  double wall0 = wallsecs(), cpu0 = cpusecs();
+  double acc[kAccounts] = {};
+  double mark = 0.0;
+  void start() { mark = wallsecs(); }
+  void stop(Account a) { acc[a] += wallsecs() - mark; }
+  double wall_min() const { return (wallsecs() - wall0) / 60.0; }
+  double cpu_min() const { return (cpusecs() - cpu0) / 60.0; }
+};
+
+void put(int unit, const std::string& s) { io::write_line(unit, s); }
+
+void not_built(std::string_view what) {
+  fatalerr(1, kMod, std::string(what) + " is not available in this build");
+}
+
+double* mat(std::string_view name) { return matview(name).data(); }
+
+// Options of one card after the defaults of the closed-shell driver.
+struct Settings {
+  double gapm = 0.3, sthr = 6.0, thre = 5.0, diis = 2.0, lvsh = 1.0, pseu = 0.0, grid = 1.25;
+  double core = -3.0;
+  int nodd = 30, prin = 0, iter = 50, virt = 5, gran = 20, nbat = 50, aufb = 0;
+  bool lvsh_given = false, semi = false, pwav = false, loca = false;
+  int nfun = 0;  // functional number, 0 Hartree-Fock
+  double xfac = 0.0;
+};
+
+// The value of word w when it is on the card.
+void take(const ScfCard& c, ScfOpt w, double& v) {
+  if (c.given(w)) v = c.r(w);
+}
+void take(const ScfCard& c, ScfOpt w, int& v) {
+  if (c.given(w)) v = c.i(w);
+}
+
+// Words whose value goes straight into the settings.
+constexpr std::pair<ScfOpt, double Settings::*> kRealWords[] = {
+    {kOptGapm, &Settings::gapm}, {kOptSthr, &Settings::sthr}, {kOptThre, &Settings::thre},
+    {kOptDiis, &Settings::diis}, {kOptLvsh, &Settings::lvsh}, {kOptPseu, &Settings::pseu},
+    {kOptGrid, &Settings::grid}, {kOptCore, &Settings::core}};
+constexpr std::pair<ScfOpt, int Settings::*> kIntWords[] = {
+    {kOptNodd, &Settings::nodd}, {kOptPrin, &Settings::prin}, {kOptIter, &Settings::iter},
+    {kOptVirt, &Settings::virt}, {kOptGran, &Settings::gran}, {kOptNbat, &Settings::nbat}};
+
+Settings apply_card(const ScfCard& c, int ncf, int iout, std::string& method) {
+  Settings s;
+  if (ncf > 250) s.pseu = 0.002;
+  for (const auto& [w, m] : kRealWords) take(c, w, s.*m);
+  for (const auto& [w, m] : kIntWords) take(c, w, s.*m);
+  take(c, kOptFact, s.grid);  // wins over grid
+  s.lvsh_given = c.given(kOptLvsh);
+  ScfModuleState& m = scf_module_state();
+  s.loca = c.given(kOptLoca);
+  if (s.loca) m.locmeth = lower(pad(c.cval[kOptLoca], 5));
+  s.semi = c.given(kOptSemi);
+  if (c.given(kOptAufb)) s.aufb = std::max(1, c.i(kOptAufb));
+  s.pwav = c.given(kOptPwav);
+  take(c, kOptLrad, m.lrad);
+  take(c, kOptLang, m.lang);
+  setival(key::gran, s.gran);
+  setrval("core", s.core);
+  // Functional: "dft" wins over "dftp".
+  std::string name;
+  if (c.given(kOptDftp)) name = c.cval[kOptDftp].substr(0, 6);
+  if (c.given(kOptDft)) name = c.cval[kOptDft].substr(0, 6);
+  method = "RHF";
+  if (!name.empty()) {
+    method = "RDFT";
+    s.nfun = dft_number(name);
+    if (s.nfun == 0) fatalerr(9, "scfmain", "undefined dft XC potential", 28, 28);
+    put(iout, fmt::ld({"DFT exchange-correlation potential=", std::string(dft_name(s.nfun))}));
+    setival("dft", s.nfun);
+    not_built("DFT (exchange-correlation) SCF");
+  }
+  return s;
+}
+
+// Looks at the next deck line: a "forc" card takes the plane-wave
+// hand-over values. Returns true when no FORCE card follows.
+bool look_ahead_force(int inp) {
+  std::string line;
+  if (io::read_cols(inp, line, 4) != 0) return true;
+  io::backspace(inp);
+  if (lower(pad(line, 4)) != "forc") return true;
+  setival("expl", 6);
+  setival("irange", 7);
+  setrval("griddf", 3.75);
+  return false;
+}
+
+// The symmetry table of the basis functions, or null without symmetry.
+const double* symfun_table() {
+  return ivalexf(key::SymFunPr) ? bl(getivalf(key::SymFunPr)) : nullptr;
+}
+
+void symmetrise(std::string_view name, int ngener, int ncf, double& change) {
+  change = 0.0;
+  if (ngener > 0) symmpack(ngener, ncf, mat(name), symfun_table(), change);
+}
+
+std::string e_form(double v, int w, int d) { return fmt::E(v, w, d); }
+
+}  // namespace
+
+void rhfmain(int inp, std::string_view guess) {
+  Clock clk;
+  mmark();
+  std::string method = "RHF";
+
+  const int iout = getivalf(key::iout);
+  const int ncf = getivalf(key::ncf), ncs = getivalf(key::ncs), nsh = getivalf(key::nsh);
+  const int ibas = getivalf(key::ibas), inuc = getivalf(key::inuc), ictr = getivalf(key::ictr);
+  const int na = getivalf(key::na);
+  const int nsym = ivalexf(key::nsym) ? getivalf(key::nsym) : 0;
+  const int ngener = nsym > 0 && ivalexf(key::ngener) ? getivalf(key::ngener) : 0;
+  const int npsp = ivalexf(key::npsp) ? getivalf(key::npsp) : 0;
+  const double qtot = getrvalf(key::qtot);
+  const int* inx = pool_ints(ictr, 12 * PoolWord(ncs)).data();
+  GetCoord(na, 0, ncs, inx, bl(inuc), bl(ibas));
+  optthres();
+  const double charge = getrvalf(key::charge);
+
+  // The card and its options.
+  ScfModuleState& ms = scf_module_state();
+  read_scf_card(inp, ms.card);
+  const Settings o = apply_card(ms.card, ncf, iout, method);
+  setival(key::ftc0, 0);
+  if (o.pwav) fatalerr(10, "scfmain", "Cannot use FTC algorithm with this functional");
+  put(6, "Using traditional integral algorithm");
+  const bool noforce = look_ahead_force(inp);
+
+  if (ivalexf(key::field) && getivalf(key::field) != 0) not_built("An external electric field");
+  if (ivalexf("cosmo") && getivalf("cosmo") != 0) not_built("COSMO solvation");
+  if (!ivalexf("cosmo")) setival("cosmo", 0);
+  if (npsp != 0) not_built("An SCF with pseudopotentials");
+  if (o.loca) not_built("Orbital localisation");
+
+  double enuc = 0.0;
+  calcenuc(na, bl(inuc), enuc);
+  setrval("enuc", enuc);
+
+  const int nel = int(qtot + 0.0001 - charge);
+  const int nocc = nel / 2;
+  setival("nmo", nocc);
+  const int nlow = std::min(ncf, nocc + 1);
+  const int nwrite = mos_columns(ncf, nocc);
+  const double tconv = std::pow(10.0, -o.thre);
+  const double tlin = std::pow(10.0, -o.sthr);
+  const long long ntri = (long long)ncf * (ncf + 1) / 2;
+
+  for (const char* n : {"hmat", "diag", "coef", "dens", "fock", "oldfock", "olddens", "u", "uinv",
+                        "commut"}) {
+    const std::string_view name = n;
+    const char shape = name == "diag" ? 'd'
+                       : name == "coef" || name == "u" || name == "uinv" ? 'q'
+                       : name == "commut"                                 ? 'a'
+                                                                          : 's';
+    matdef(name, shape, ncf, ncf);
+  }
+  PoolWord ibuf = 0;
+  getmem(std::max<long long>((long long)ncf * nocc, 3 * ntri), ibuf);
+  double* dbuf = bl(ibuf);
+
+  // Overlap, orthogonaliser, thresholds.
+  clk.start();
+  matredef("olddens", "smat", 's', ncf, ncf);
+  scf_onel(0, 0, 0, mat("smat"), na, inx, ibas, ncs);
+  matwrite("smat", 1, 0, "s matrix");
+  double xlows = 0.0;
+  Cholesky("smat", "u", ncf, xlows);
+  setrval("xlows", xlows);
+  U_inverse("u", "uinv", ncf);
+  matredef("smat", "olddens", 's', ncf, ncf);
+  matwrite("olddens", 4, 0, "ovlap");
+  double tnow = 0.0, tfin = 0.0;
+  prthresh(std::max(xlows, tlin), tnow, tfin, iout);
+  clk.stop(kOneEl);
+
+  // Integral package.
+  clk.start();
+  mmark();
+  const int task = 1;
+  TwelOpts tw;
+  tw.thresh = tnow;
+  tw.thresh_final = tfin;
+  tw.task = task;
+  tw.storage_flag = 1;
+  tw.functional = o.nfun;
+  tw.xfac = o.xfac;
+  tw.grid_sizes = {400, 434};
+  tw.lrad = ms.lrad;
+  tw.lang = ms.lang;
+  tw.nbat = o.nbat;
+  tw.closed = -1;
+  tw.nalpha = nocc;
+  tw.nbeta = 0;
+  tw.semi = o.semi ? -1 : 0;
+  twelopts(tw);
+  if (rtrim(tw.mode) != "full-direct") {
+    put(iout, "Integral calculation is " + rtrim(tw.mode) +
+                  (ivalexf(key::incore) && getivalf(key::incore) >= 1 ? " with core storage"
+                                                                       : " with disk storage"));
+    not_built("Integral storage (mode " + rtrim(tw.mode) + ")");
+  }
+  clk.stop(kTwoEl);
+
+  // One-electron Hamiltonian; h0-str in fock for the fallback guess.
+  clk.start();
+  scf_onel(9, 0, 0, mat("fock"), na, inx, ibas, ncs);
+  IntonArgs h0{.kind = 1,
+               .n = na,
+               .result = mat("hmat"),
+               .inx = inx,
+               .dir1 = 0,
+               .dir2 = 0,
+               .basis = pool_doubles(ibas, 13 * PoolWord(nsh)).data(),
+               .nuclei = pool_doubles(inuc, 5 * PoolWord(na)).data(),
+               .ncs = ncs};
+  slvinton(h0);
+  if (xlows < tlin) not_built("The penalty function for a nearly singular overlap");
+  matwrite("hmat", 1, 0, "h0-mtx ");
+  matzero("oldfock");
+  matzero("olddens");
+  clk.stop(kOneEl);
+
+  // Starting orbitals.
+  const std::string mosname =
+      chvalexf("mos-file") ? getchtrim("mos-file") : getchtrim(key::jobname) + ".mos";
+  int kind = lower(std::string(guess.substr(0, std::min<std::size_t>(4, guess.size())))) == "atom"
+                 ? 3
+                 : 1;
+  const int readmode = kind;
+  int status = -1;
+  matzero("coef");
+  ReadMOS(ncf, mat("coef"), nullptr, false, int(mosname.size()), mosname, kind, status);
+  double shift = o.lvsh;
+  int c = 0;  // build counter
+  double dchange = 0.0;
+  if (status != 0) {
+    clk.start();
+    diagfock("fock", "u", "uinv", "diag", "coef", "dens", 0.0, nocc, 'U');
+    clk.stop(kDiag);
+    mkdens("coef", "dens", nocc, true);
+  } else {
+    if (o.nfun == 0 && !o.lvsh_given) shift = 0.0;
+    if (readmode == 3) {
+      matcopy("coef", "dens");  // the square density read, packed
+    } else {
+      mkdens("coef", "dens", nocc, true);
+      // Orbitals read are better than the loose threshold can tell apart:
+      // start at the final one.
+      tnow = tfin;
+    }
+    c = 1;
+  }
+  symmetrise("dens", ngener, ncf, dchange);
+  const double smin = 0.3 * shift;
+
+  // Parameter block.
+  put(iout, " SCF parameters:");
+  put(iout, " wave function type              =  rhf");
+  put(iout, " charge                          =" + fmt::F(charge, 8, 3));
+  put(iout, " number of electrons             =" + fmt::I(nel, 5));
+  put(iout, " print level                     =" + fmt::I(o.prin, 5));
+  put(iout, " threshold for linear dependency =" + e_form(tlin, 10, 3));
+  put(iout, " SCF threshold                   =" + e_form(tconv, 10, 3));
+  put(iout, " diis switch-on                  =" + fmt::F(o.diis, 10, 5));
+  put(iout, " initial level shift             =" + fmt::F(shift, 8, 3));
+  put(iout, " minimum level shift             =" + fmt::F(smin, 8, 3));
+  put(iout, " Elapsed time before SCF (min)   =" + fmt::F(clk.wall_min(), 10, 2));
+  if (o.aufb >= 1)
+    put(iout, " aufbau occupancy enforced for first " + fmt::I(o.aufb, 2) + " iterations");
+
+  // Fock-build workspace and the iteration state.
+  PoolWord ilab = 0;
+  getmem4(std::max(1, tw.maxlabels), ilab);
+  int* labels = pool_ints(ilab, std::max(1, tw.maxlabels)).data();
+  put(iout, std::string(67, ' ') + "timing/min");
+  put(iout, "SCFiter    etot           e2     Brillouin  Delta-dens  Errsq     cpu   elapsed");
+
+  double errest = 0.0;
+  int ndiis = 0;
+  clk.start();
+  diis(1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, int(ntri), false, true,
+       o.prin, errest, ndiis);
+  clk.stop(kDiis);
+  double* dens = mat("dens");
+  double* fock = mat("fock");
+  double* oldfock = mat("oldfock");
+  double* olddens = mat("olddens");
+  double* hmat = mat("hmat");
+  std::copy(dens, dens + ntri, dbuf);
+  double ddens = 0.0;
+  for (long long k = 0; k < ntri; ++k) ddens = std::max(ddens, std::abs(dens[k]));
+
+  int k = 0, r = tnow <= tfin ? 1 : 0, state = 1;
+  double B = 10000.0, errsq = 0.0, gap = 0.0, e1 = 0.0, e2 = 0.0, etot = 0.0;
+  double lastshift = 0.0;
+  bool converged = false, closing = false, limit = false, allvec = false;
+  char letter = 'D';
+  const auto build = [&] {
+    mmark();
+    IntFockArgs fa{.functional = o.nfun,
+                   .xfac = o.xfac,
+                   .nsupbl = tw.nblocks,
+                   .nfock = 1,
+                   .closed = true,
+                   .ncf = ncf,
+                   .inx = inx,
+                   .thr = tnow,
+                   .dt = dbuf,
+                   .f = fock,
+                   .d = dens,
+                   .labels = labels};
+    fockbld(fa, task);
+    relmark();
+  };
+
+  for (;;) {
+    io::flush(iout);
+    std::fill(fock, fock + ntri, 0.0);
+    clk.start();
+    build();
+    clk.stop(kTwoEl);
+    ++c;
+    if (r >= 1) ++r;
+    for (long long q = 0; q < ntri; ++q) fock[q] += oldfock[q];
+    for (long long q = 0; q < ntri; ++q) dens[q] += olddens[q];
+    std::copy(dens, dens + ntri, oldfock);
+    matprodtr("fock", "dens", e2);
+    matprodtr("hmat", "dens", e1);
+    e2 *= 0.5;
+    etot = e2 + e1 + enuc;
+    for (long long q = 0; q < ntri; ++q) fock[q] += hmat[q];
+
+    clk.start();
+    orthcomm("u", "uinv", "dens", "fock", "commut", B, errsq);
+    clk.stop(kDiag);
+    converged = B < tconv;
+    letter = (B > o.pseu || closing || limit || c < 3) ? 'D' : 'P';
+    ++k;
+    put(iout, fmt::I(k, 3) + fmt::F(etot, 16, 9) + fmt::F(e2, 13, 6) + e_form(B, 10, 3) +
+                  fmt::F(ddens, 9, 5) + e_form(errsq, 10, 3) + fmt::F(clk.cpu_min(), 8, 2) +
+                  fmt::F(clk.wall_min(), 8, 2) + " " + letter);
+    // The closing pass keeps its Fock matrix unextrapolated.
+    if (!converged && !limit && !closing) {
+      for (long long q = 0; q < ntri; ++q) oldfock[q] = fock[q] - hmat[q];
+      std::copy(dens, dens + ntri, olddens);
+      if (B < o.diis && c >= 2 && k > o.aufb) {
+        clk.start();
+        diis(0, mat("commut"), nullptr, fock, nullptr, dens, nullptr, dbuf, int(ntri), true, true,
+             o.prin, errest, ndiis);
+        clk.stop(kDiis);
+      }
+    }
+    if (limit || closing) break;
+    slvflag(state);
+    if (converged) closing = true;
+
+    bool sw = false;
+    if ((tnow > tfin && (B < 0.001 || c >= 11)) || (r >= 1 && r % 10 == 0 && B > 2.0 * tconv) ||
+        c > o.nodd || converged) {
+      state = 2;
+      put(iout, " Switching to Full Fock Evaluation  Integral Threshold: " + fmt::D(tfin, 12, 4));
+      if (tnow > tfin) {
+        clk.start();
+        diis(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, int(ntri), false,
+             true, o.prin, errest, ndiis);
+        clk.stop(kDiis);
+        ndiis = 0;
+        tnow = tfin;
+      }
+      r = 1;
+      sw = true;
+    }
+    if (c == 1)
+      for (long long q = 0; q < ntri; ++q) fock[q] = 0.9 * fock[q] + 0.1 * hmat[q];
+    const double sigma = k > o.aufb ? 0.5 * shift : 0.0;
+    lastshift = sigma;
+    clk.start();
+    if (B > o.pseu || c < 3 || !allvec) {
+      int nvec = nlow;
+      if (B <= o.pseu || allvec) {
+        nvec = 0;
+        allvec = true;
+      }
+      // Every column written to the MO file is a finished orbital.
+      if (nvec != 0) nvec = std::max(nvec, nwrite);
+      diagfock("fock", "u", "uinv", "diag", "coef", "dens", sigma, nvec, 'U');
+      if (sigma != 0.0) diagadd("diag", nocc, 2.0 * sigma);
+      const double* eps = mat("diag");
+      gap = eps[nlow - 1] - eps[nocc - 1];
+    } else {
+      pseudiag("fock", "coef", "diag", nocc, ncf, 0.001, sigma);
+    }
+    clk.stop(kDiag);
+    WriteMOS(ncf, nwrite, mat("coef"), nullptr, false, int(mosname.size()), mosname, 1);
+    if (k >= o.iter - 1) limit = true;
+
+    mkdens("coef", "dens", nocc, true);
+    symmetrise("dens", ngener, ncf, dchange);
+    if (dchange > tconv)
+      warnmsg("**WARNING** from SCF module",
+              "  Density matrix breaks symmetry - maximum deviation: " + std::string(5, ' ') +
+                  fmt::D(dchange, 10, 4));
+    if (!sw && (!converged || r < 2))
+      for (long long q = 0; q < ntri; ++q) dens[q] -= olddens[q];
+    std::copy(dens, dens + ntri, dbuf);
+    ddens = 0.0;
+    for (long long q = 0; q < ntri; ++q) ddens = std::max(ddens, std::abs(dens[q]));
+    if (sw || (closing && r >= 2)) {
+      std::fill(oldfock, oldfock + ntri, 0.0);
+      std::fill(olddens, olddens + ntri, 0.0);
+    }
+    if (smin != 0.0) {
+      if (gap <= o.gapm)
+        shift = std::max(o.gapm - gap, smin);
+      else
+        shift = o.lvsh_given ? smin : 0.0;
+      if (o.prin >= 2) put(iout, fmt::ld({" level shift is ", shift}));
+    }
+    if (o.prin >= 4)
+      for (const char* n : {"fock", "diag", "coef", "dens"}) matprint(n, iout);
+  }
+
+  // Final canonical orbitals.
+  state = 5;
+  slvflag(state);
+  const double fshift = closing ? 5.0 : lastshift;
+  clk.start();
+  diagfock("fock", "u", "uinv", "diag", "coef", "dens", fshift, 0, 'U');
+  if (fshift != 0.0) diagadd("diag", nocc, 2.0 * fshift);
+  clk.stop(kDiag);
+  {
+    const double* C = mat("coef");
+    double cmax = 0.0;
+    for (long long q = 0; q < (long long)ncf * nocc; ++q) cmax = std::max(cmax, std::abs(C[q]));
+    if (cmax > 5.0) put(iout, fmt::ld({"** Warning - largest MO coefficient is ", cmax}));
+  }
+  WriteMOS(ncf, ncf, mat("coef"), mat("diag"), true, int(mosname.size()), mosname, 1);
+  if (!closing) {
+    put(iout, "Attention: NO CONVERGENCE");
+    put(iout, " No convergence in " + fmt::I(k, 4) + " steps, Energy= " + fmt::F(etot, 18, 9) +
+                  " Eh");
+    put(iout, "    Brillouin=" + e_form(B, 12, 5));
+  }
+
+  clk.start();
+  scf_onel(2, 0, 0, hmat, na, inx, ibas, ncs);
+  matwrite("hmat", 1, 0, "kinetic ");
+  clk.stop(kOneEl);
+  const double rec[2] = {double(nocc), etot};
+  WRI(rec, 2, 4, 0, "nocc_rhf");
+  matwrite("dens", 4, 0, "den0_rhf");
+  matwrite("fock", 4, 0, "fock_rhf");
+  matwrite("coef", 4, 0, "evec_rhf");
+  matwrite("diag", 4, 0, "eval_rhf");
+  relmark();  // integral package
+  diis(3, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, int(ntri), false, true,
+       o.prin, errest, ndiis);
+  relmem(1);  // the density-difference buffer
+  for (const char* n : {"commut", "uinv", "u", "olddens", "oldfock"}) matrem(n);
+
+  clk.start();
+  double dipole[3] = {0.0, 0.0, 0.0};
+  scfprop(nocc, 0, ncf, ncs, na, etot, e1, e2, enuc, iout, o.virt, inx, symfun_table(), ibas, o.prin,
+          dipole);
+  clk.stop(kOneEl);
+  setrval("erhf", etot);
+  setival("loca_done", 0);
+  wrsmlbas(pool_doubles(ibas, 13 * PoolWord(nsh)).data(), inx, ncs, ncf, nsh, getivalf(key::nbf));
+  matreset();
+  relmark();  // the SCF's first mark
+  if (noforce) setival(key::ftc0, 0);
+  setival("nomultipole", 1);
+  if (getivalf(key::isumscf) == 0) rdbasnam(etot, k);
+
+  {
+    constexpr int kUnit = 1;
+    io::OpenSpec spec;
+    spec.status = io::Status::Old;
+    const std::string path = jfio::job_file(".control");
+    if (io::open(kUnit, path, spec) != 0) fatalerr(1, kMod, "Unable to open file " + path);
+    wrcntrl(kUnit, 4, "$dft", 1, o.nfun, 0.0, "");
+    wrcntrl(kUnit, 9, "$wavefunc", 3, 0, 0.0, pad(method, 20));
+    wrcntrl(kUnit, 7, "$energy", 2, 0, etot, "");
+    wrcntrl(kUnit, 5, "$escf", 2, 0, etot, "");
+    wrcntrl(kUnit, 5, "$xlow", 2, 0, xlows, "");
+    WrDIPOLE(kUnit, dipole);
+    io::close(kUnit);
+  }
+
+  // Timing summary and memory status.
+  const double total = clk.wall_min();
+  const auto mins = [&](Account a) { return clk.acc[a] / 60.0; };
+  double misc = total;
+  for (int a = 0; a < kAccounts; ++a) misc -= mins(Account(a));
+  put(iout, "");
+  put(iout, std::string(61, '='));
+  put(iout, "                    JOB INFORMATION                          ");
+  put(iout, "");
+  put(iout, " Time for SCF and total time=" + fmt::F(clk.cpu_min(), 10, 2) +
+                fmt::F(cpusecs() / 60.0, 10, 2) + " min");
+  put(iout, " Total SCF elapsed timings in minutes:");
+  put(iout, " 1-el=   " + fmt::F(mins(kOneEl), 10, 2) + "  2-el=   " + fmt::F(mins(kTwoEl), 10, 2) +
+                "  DFT=    " + fmt::F(mins(kDft), 10, 2));
+  put(iout, " ftc=    " + fmt::F(mins(kFtc), 10, 2) + "  cosmo=  " + fmt::F(mins(kCosmo), 10, 2) +
+                "  diag=   " + fmt::F(mins(kDiag), 10, 2));
+  put(iout, " diis=   " + fmt::F(mins(kDiis), 10, 2) + "  misc=   " + fmt::F(misc, 10, 2) +
+                "  total=  " + fmt::F(total, 10, 2));
+  int nreq = 0, nmark = 0;
+  PoolWord lastw = 0, avail = 0, highw = 0, basem1 = 0;
+  memstat(nreq, nmark, lastw, avail, highw, basem1);
+  put(iout, "");
+  put(iout, " Memory status:");
+  put(iout, " request number=" + fmt::I(nreq, 4) + " memory marks=" + fmt::I(nmark, 3) +
+                " last used address=" + fmt::I(lastw - basem1, 9));
+  put(iout, " high water=" + fmt::I(highw, 9) + " total available memory=" + fmt::I(avail, 9));
+
+  if (closing) {
+    jobstat[0] = 0;
+  } else {
+    warnmsg("SCFMAIN", "**WARNING** Incomplete SCF convergence ");
+    jobstat[0] = 1;
+  }
+}
+
+}  // namespace xal

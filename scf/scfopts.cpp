@@ -1,0 +1,44 @@
+#include "scf/scfopts.h"
+
+#include "framework/optread.h"
+#include "framework/textutil.h"
+
+namespace xal {
+
+namespace {
+
+constexpr std::string_view kWords =
+    "gapmnoddprinsthrthrediisipolpunciterlvshvirtpseunfoclocastargrandftpgridcoredft "
+    "nbatsemiaufbpwavpwgdrangrestlradlangnompexpcdmulccddfact";
+
+constexpr std::array<int, kScfOptCount> kKinds = {11, 1, 1, 11, 11, 11, 11, 1, 1, 11, 1, 11,
+                                                  1,  21, 1, 1, 21, 11, 11, 21, 1, 0, 1, 0,
+                                                  12, 2,  0, 1, 1,  0,  1,  11, 0, 11};
+
+constexpr std::array<std::string_view, 27> kDftFuncTab = {
+    "hfs   ", "svwn  ", "svwn5 ", "hfb   ", "bvwn  ", "bvwn5 ", "bp86  ", "bpw91 ", "blyp  ",
+    "bvp86 ", "optx  ", "ovwn  ", "ovwn5 ", "op86  ", "opw91 ", "olyp  ", "pw91  ", "pbe   ",
+    "o3lyp ", "b3lyp ", "b3pw91", "wah   ", "user  ", "b97   ", "b97-1 ", "b97-2 ", "hcth  "};
+
+ScfModuleState g_state;
+
+}  // namespace
+
+ScfModuleState& scf_module_state() { return g_state; }
+void scf_module_reset() { g_state = ScfModuleState{}; }
+
+void read_scf_card(int inp, ScfCard& c) {
+  static_assert(kWords.size() == 4 * kScfOptCount);
+  readopt(inp, kScfOptCount, kWords, kKinds, c.ival, c.rval, c.cval, c.found);
+}
+
+int dft_number(std::string_view name) {
+  const std::string key = pad(lower(name.substr(0, std::min<std::size_t>(6, name.size()))), 6);
+  for (std::size_t k = 0; k < kDftFuncTab.size(); ++k)
+    if (kDftFuncTab[k] == key) return int(k) + 1;
+  return 0;
+}
+
+std::string_view dft_name(int n) { return kDftFuncTab[std::size_t(n - 1)]; }
+
+}  // namespace xal
