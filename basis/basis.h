@@ -75,6 +75,11 @@ void baslim(int ncs, const int* inx, int& nl, int& ngc, int& maxtype, int& maxgc
 // per-type factor g(a); the factor (2/pi)^(3/4) a^((2l+3)/4) of each
 // primitive is left to the integral code. Reads "acc".
 void basnorm(int ncs, const int* inx, double* basdat);
+// The per-type factor g(a) that basnorm puts on a primitive of exponent a
+// (types 1..13; 1 for an "l" shell, whose p part takes the factor of type 2):
+// a coefficient after basnorm divided by it is the coefficient of the
+// normalised primitive.
+double type_factor(int type, double a);
 // Puts the shells into the standard order (type, falling primitive count,
 // falling atomic number, else file order) and fills map (ncf entries: map[i-1]
 // = new number of old function i). iw1: ncs, iw2: 12*ncs integers of

@@ -15,27 +15,6 @@ namespace xal {
 
 namespace {
 
-// Primitive factor g(a) of each type on top of the contraction
-// normalisation; with (2/pi)^(3/4) a^(3/4) it gives the primitive norm the
-// integral code works with. Index: type code - 1 ("l" is handled apart).
-double type_factor(int type, double a) {
-  switch (type) {
-    case 1: return 1.0;
-    case 2: return 2.0 * std::sqrt(a);
-    case 4:
-    case 5: return 4.0 * a;
-    case 6: return 1.2649110640673518 * a * std::sqrt(a);  // sqrt(8/5)
-    case 7: return 1.6329931618554518 * a * std::sqrt(a);  // sqrt(8/3)
-    case 8: return 4.1311822359545785 * a * a;             // 16/sqrt(15)
-    case 9: return 3.1228802334353065 * a * a * std::sqrt(a);  // 32/sqrt(105)
-    case 10: return 2.0819201556235374 * a * a * a;            // 64/sqrt(945)
-    case 11: return a * a;
-    case 12: return a * a * std::sqrt(a);
-    case 13: return a * a * a;
-    default: return 1.0;
-  }
-}
-
 // Self-overlap of the contraction in word w (0-based offset in a primitive
 // row) over primitives p0..p1-1 of normalised primitives of momentum l:
 // S = sum_pq c_p c_q (2 sqrt(a_p a_q) / (a_p + a_q))^(l + 3/2).
@@ -53,6 +32,24 @@ double self_overlap(const double* basdat, int p0, int p1, int w, int l) {
 }
 
 }  // namespace
+
+double type_factor(int type, double a) {
+  switch (type) {
+    case 1: return 1.0;
+    case 2: return 2.0 * std::sqrt(a);
+    case 4:
+    case 5: return 4.0 * a;
+    case 6: return 1.2649110640673518 * a * std::sqrt(a);  // sqrt(8/5)
+    case 7: return 1.6329931618554518 * a * std::sqrt(a);  // sqrt(8/3)
+    case 8: return 4.1311822359545785 * a * a;             // 16/sqrt(15)
+    case 9: return 3.1228802334353065 * a * a * std::sqrt(a);  // 32/sqrt(105)
+    case 10: return 2.0819201556235374 * a * a * a;            // 64/sqrt(945)
+    case 11: return a * a;
+    case 12: return a * a * std::sqrt(a);
+    case 13: return a * a * a;
+    default: return 1.0;
+  }
+}
 
 void basnorm(int ncs, const int* inx, double* basdat) {
   double acc = 0.0;

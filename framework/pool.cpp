@@ -185,6 +185,7 @@ void relmark() {
   --nmark;
 }
 
+void memhwreset() { highw = ends[nreq + 1]; }
 
 void memstat(int& nreq_out, int& nmark_out, PoolWord& lastw, PoolWord& avail_out,
              PoolWord& highw_out, PoolWord& basem1) {

@@ -59,6 +59,8 @@ void relmark();
 // available; high-water mark; base minus one.
 void memstat(int& nreq, int& nmark, PoolWord& lastw, PoolWord& avail, PoolWord& highw,
              PoolWord& basem1);
+// Lowers the high-water mark to the last word of the last request.
+void memhwreset();
 int nprocenv();
 int allocwarn();
 void systext(std::string& text);

@@ -263,7 +263,6 @@ void blk_g(bool route1, bool& none, int nq, int nij, int nklx, int nkl, int iden
   const QprimIn in = qprim_in(nq, nkl, idens);
   QuartetList ql = quartet_list(nq);
   const TwelWork tw{bl(w.recm), bl(w.recef), bl(w.recsum)};
-  const TwelCase nat = twel_natural_case();
   const int nm = std::max(q.LT - 1, 1), NT = c3(q.LT - 1);
   const double* pmij = bl(w.ppmij);
   const double* pmkl = bl(w.ppmkl);
@@ -283,9 +282,9 @@ void blk_g(bool route1, bool& none, int nq, int nij, int nklx, int nkl, int iden
       r.nqcomp += n;
       if (n == 0) continue;
       if ((flag & 1) != 0 && n < nq) zeroqrt(nq, n, nq - n, q.NIJ, q.NKL, ql.qi5, G, gbuf);
-      const TwelCase tc = stable ? ((route1 ? qest_g1 : qest_g2)(n, bp, ijp, klp, ql), nat)
-                        : route1 ? qstab_g1(n, bp, ijp, klp, ql, word)
-                                 : qstab_g2(n, bp, ijp, klp, ql, word);
+      const TwelCase tc = stable ? (route1 ? qbest_g1 : qbest_g2)(n, bp, ijp, klp, ql)
+                          : route1 ? qstab_g1(n, bp, ijp, klp, ql, word)
+                                   : qstab_g2(n, bp, ijp, klp, ql, word);
       const size_t nn = size_t(n);
       const bool bra = n != nq || prev != nq;
       for (size_t i = 0; i < nn; ++i) {

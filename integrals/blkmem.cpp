@@ -9,6 +9,7 @@
 #include "framework/fortfmt.h"
 #include "framework/shelltypes.h"
 #include "framework/units.h"
+#include "integrals/blksph.h"
 #include "integrals/settings.h"
 
 namespace xal {
@@ -202,6 +203,53 @@ MemEstimate memest1(const QuartetShape& q, int t) {
   return m;
 }
 
+MemEstimate memdrv(const QuartetShape& q, int t, int iroute, bool sym) {
+  const Cls k = classify(q, t);
+  MemEstimate m;
+  // Per block: the ket density bounds, the output map of the finishing
+  // (4-byte), the rounding of about 16 arrays of 4-byte integers; route 2
+  // keeps the per-primitive words of both sides.
+  m.A = k.pkl + k.nq / 2 + 16;
+  if (iroute != 1) m.A += q.n[0] + q.n[1] + q.n[2] + q.n[3];
+  if (iroute == 1) m.A += 4 * k.g;  // the four combination rows
+  // Per pair: one more primitive-pair array per side (two on the route-2
+  // ket side); route 1 keeps the ket table of the transfer on the ket
+  // side whichever side the transfer starts from.
+  m.B = k.pij;
+  m.C = (iroute == 1 ? 1 : 2) * k.pkl;
+  if (iroute == 1 && k.Lb < k.Lk) m.C += 3 * tri3(int(k.Lt - 1)) * k.pkl;
+  if (sym) m.B += 1;  // pair-skip flags
+  // Per quartet: flags and the half word of the quartet lists, density
+  // factors, the route-1 sp list; with symmetry the factors of a
+  // triangle of pairs (at most two a quartet).
+  m.D = 2 + (iroute == 1 && k.s > 0 ? 1 : 0) + (sym ? 2 : 0);
+  if (k.Lt > 2) {
+    // The transfer sums are sized for either direction of the transfer
+    // (the per-combination choice of unstable blocks), from the lower of
+    // the bra and ket sums on.
+    i64 r1, r2, extra = 0;
+    buffers(k, r1, r2);
+    for (i64 j = std::min(k.Lb, k.Lk); j < std::max(k.Lb, k.Lk); ++j)
+      extra += tri3(int(j)) * tri3(int(k.Lt + 1 - j));
+    const i64 fin = transfer_words(k) + 6 * k.F;
+    const i64 slot = std::max(r2 + extra, fin);
+    m.D += slot - std::max(r2, fin);
+    // The spherical scratch lies above the batch, where the block routine
+    // had its buffer, recursion and finishing arrays.
+    int ncart[4];
+    for (int u = 0; u < 4; ++u) ncart[u] = angn(q.c[u]);
+    const i64 sph = i64(sphscratch(1, q.type, ncart)) * k.g;
+    m.D += std::max<i64>(0, sph - (r1 - k.g * k.nq + slot));
+  }
+  return m;
+}
+
+MemEstimate blkest(const QuartetShape& q, int t, int iroute, bool sym) {
+  const MemEstimate a = iroute == 1 ? memest1(q, t) : memest2(q, t);
+  const MemEstimate b = memdrv(q, t, iroute, sym);
+  return {a.A + b.A, a.B + b.B, a.C + b.C, a.D + b.D};
+}
+
 QuartetShape block_shape(int a, int b, int nbl, const int* ipairs, const int* inpairs,
                          const int* iis, const int* jjs, const int* inx) {
   QuartetShape q;
@@ -209,6 +257,7 @@ QuartetShape block_shape(int a, int b, int nbl, const int* ipairs, const int* in
   const int sh[4] = {iis[pa - 1], jjs[pa - 1], iis[pb - 1], jjs[pb - 1]};
   for (int u = 0; u < 4; ++u) {
     const int* w = inx + 12 * (sh[u] - 1);
+    q.type[u] = w[11];
     q.c[u] = angcode(w[11]);
     q.n[u] = w[4] - w[0];
     q.g[u] = w[3];
@@ -233,7 +282,7 @@ void blkmemor(int nbl, const int* ipairs, const int* inpairs, const int* iis, co
     for (int a = 1; a <= nbl && !raised; ++a)
       for (int b = 1; b <= a && !raised; ++b) {
         const QuartetShape q = block_shape(a, b, nbl, ipairs, inpairs, iis, jjs, inx);
-        const std::int64_t need = (iroute == 1 ? memest1(q, t) : memest2(q, t)).sum();
+        const std::int64_t need = blkest(q, t, iroute, twelcom.nsymx > 0).sum();
         if (need >= limit) {
           limit = std::int64_t(1.15 * double(need));
           raised = true;

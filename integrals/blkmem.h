@@ -24,6 +24,7 @@ struct QuartetShape {
   int c[4] = {1, 1, 1, 1};
   int n[4] = {1, 1, 1, 1};
   int g[4] = {0, 0, 0, 0};
+  int type[4] = {1, 1, 1, 1};  // shell types (spherical or Cartesian)
   int nij = 1, nkl = 1;
   bool same_block = false;  // bra and ket block numbers equal
 };
@@ -37,6 +38,13 @@ struct MemEstimate {
 // Route 2 (memest2) and route 1 (memest1) estimates for task code t (1..4).
 MemEstimate memest2(const QuartetShape& q, int t);
 MemEstimate memest1(const QuartetShape& q, int t);
+// The words the driver's own layout takes beyond memest1/memest2 (the
+// quartet flags and density factors, the ket density bounds, the
+// symmetry arrays when sym, the longer pair arrays, the output map, the
+// spherical scratch above the batch, the rounding of 4-byte arrays).
+MemEstimate memdrv(const QuartetShape& q, int t, int iroute, bool sym);
+// The blocking's estimate: memest1 (route 1) or memest2 plus memdrv.
+MemEstimate blkest(const QuartetShape& q, int t, int iroute, bool sym);
 // Buffer words R1 and recursion words R2 of the class for task code t.
 void memestr(const QuartetShape& q, int t, std::int64_t& r1, std::int64_t& r2);
 

@@ -129,8 +129,8 @@ i64 blklist_words(const SplitCount& sc, int ipw) {
                   : 7 * (sc.s / ipw) + sc.qmax + 2 * (sc.qmax / ipw) + 9;
 }
 
-i64 blkneed(const QuartetShape& q, int t, int iroute, bool diagonal, int J, int ipw) {
-  const MemEstimate m = iroute == 1 ? memest1(q, t) : memest2(q, t);
+i64 blkneed(const QuartetShape& q, int t, int iroute, bool sym, bool diagonal, int J, int ipw) {
+  const MemEstimate m = blkest(q, t, iroute, sym);
   const SplitCount sc = blksplit(q.nij, q.nkl, diagonal, J, m.B, m.C, m.D);
   return sc.words + m.A + blklist_words(sc, ipw);
 }
@@ -149,9 +149,12 @@ SplitCount blksplit(int nij, int nkl, bool diagonal, int J, i64 B, i64 C, i64 D)
     }
     return sc;
   }
+  // The pieces count each side's pairs with its own factor (a triangle of
+  // e pairs lays out e bra and e ket pairs).
+  auto words = [&](i64 x, i64 y, i64 nq) { return x * B + y * C + nq * D; };
   const int n = nij;
   const i64 all = i64(n) * (n + 1) / 2;
-  if (all <= J) return {1, all, n * B + n * C + D * all};
+  if (all <= J) return {1, all, words(n, n, all)};
   const int e = int(std::sqrt(double(J)));
   const int m = n / e, r = n - m * e;
   auto take = [&](int count, i64 q, i64 w) {
@@ -160,20 +163,22 @@ SplitCount blksplit(int nij, int nkl, bool diagonal, int J, i64 B, i64 C, i64 D)
     sc.qmax = std::max(sc.qmax, q);
     sc.words = std::max(sc.words, w);
   };
-  take(m, i64(e) * (e + 1) / 2, B * ((3 * e + 1) / 2) + D * (i64(e) * (e + 1) / 2));
-  take(m * (m - 1) / 2, i64(e) * e, 2 * e * B + D * e * e);
+  const i64 tri = i64(e) * (e + 1) / 2;
+  take(m, tri, words(e, e, tri));
+  take(m * (m - 1) / 2, i64(e) * e, words(e, e, i64(e) * e));
   if (r > 0) {
     const std::vector<int> starts = strip_starts(m, e, r, J);
     for (std::size_t u = 0; u < starts.size(); ++u) {
       const int first = starts[u], last = u + 1 < starts.size() ? starts[u + 1] - 1 : m;
-      take(1, i64(e) * r, (r + e) * B + i64(e) * r * D);
+      take(1, i64(e) * r, words(r, e, i64(e) * r));
       for (int j = first + 1; j <= last; ++j) {
-        const i64 v = i64(j - first + 1) * e * r;
+        const i64 y = i64(j - first + 1) * e, v = y * r;
         sc.qmax = std::max(sc.qmax, v);
-        sc.words = std::max(sc.words, B * (r + i64(j) * e) + D * v);
+        sc.words = std::max(sc.words, words(r, y, v));
       }
     }
-    take(1, i64(r) * (r + 1) / 2, B * ((3 * r + 1) / 2) + D * (i64(r) * (r + 1) / 2));
+    const i64 rt = i64(r) * (r + 1) / 2;
+    take(1, rt, words(r, r, rt));
   }
   return sc;
 }
@@ -267,7 +272,7 @@ void blksizer(int* isbnpc, int nbl, const int* ipairs, const int* inpairs, const
     for (int b = 1; b <= a; ++b) {
       ++k;
       const QuartetShape q = block_shape(a, b, nbl, ipairs, inpairs, iis, jjs, inx);
-      const MemEstimate m = iroute == 1 ? memest1(q, t) : memest2(q, t);
+      const MemEstimate m = blkest(q, t, iroute, r.nsymx > 0);
       int J = blkqlim(q, t);
       if (iroute == 1 && stab < 0) {
         const Exps eb = blkexps(a, nbl, ipairs, inpairs, iis, jjs, inx, basdat);

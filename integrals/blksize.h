@@ -25,8 +25,9 @@ SplitCount blksplit(int nij, int nkl, bool diagonal, int J, std::int64_t B, std:
 // Words of the small-block list of a split (ipw integers a word).
 std::int64_t blklist_words(const SplitCount& sc, int ipw);
 // The words a super-block of shape q needs under quartet limit J (the
-// figure blksizer holds below limxmem): split, estimate and list.
-std::int64_t blkneed(const QuartetShape& q, int t, int iroute, bool diagonal, int J, int ipw);
+// figure blksizer holds below limxmem): split, estimate (blkest) and list.
+std::int64_t blkneed(const QuartetShape& q, int t, int iroute, bool sym, bool diagonal, int J,
+                     int ipw);
 
 // One small block: quartets, bra and ket block, first/last bra pair,
 // first/last ket pair (last ket 0: triangle up to the bra pair).

@@ -100,6 +100,34 @@ void qest(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
   if (qrtclass.LIJ < qrtclass.LKL) invert_ratio<kRoute1>(count, bp, ijp, klp, ql);
 }
 
+// The natural direction unless its transfer grows by more than a factor
+// 10 over its levels and the other direction's grows less (the transfer
+// multiplies by zeta/eta at every level of a bra-built class, by eta/zeta
+// of a ket-built one).
+template <bool kRoute1>
+TwelCase qbest(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
+  const QrtClass& c = qrtclass;
+  qest<kRoute1>(count, bp, ijp, klp, ql);
+  const bool bra = c.LIJ >= c.LKL;
+  double hi = 0.0, lo = 0.0;  // largest zeta/eta and eta/zeta over the list
+  for (idx n = 0; n < (kRoute1 ? idx(count) : 1); ++n) {
+    const double r = bra ? ql.qw5[n] : 1.0 / ql.qw5[n];
+    hi = std::max(hi, r);
+    lo = std::max(lo, 1.0 / r);
+  }
+  const double from_bra = (c.LKL - 1) * std::log10(hi), from_ket = (c.LIJ - 1) * std::log10(lo);
+  const double natural = bra ? from_bra : from_ket, other = bra ? from_ket : from_bra;
+  if (!(natural > 1.0 && other < natural)) return twel_natural_case();
+  if (bra) {
+    invert_ratio<kRoute1>(count, bp, ijp, klp, ql);
+  } else {
+    for (idx n = 0; n < (kRoute1 ? idx(count) : 1); ++n) ql.qw5[n] = 1.0 / ql.qw5[n];
+  }
+  twelcom.nqnatural -= count;
+  twelcom.nqswitched += count;
+  return bra ? ket_built() : bra_built();
+}
+
 template <bool kRoute1>
 TwelCase qstab(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql,
                std::string_view word) {
@@ -157,6 +185,12 @@ void qest_g1(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql)
 }
 void qest_g2(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
   qest<false>(count, bp, ijp, klp, ql);
+}
+TwelCase qbest_g1(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
+  return qbest<true>(count, bp, ijp, klp, ql);
+}
+TwelCase qbest_g2(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
+  return qbest<false>(count, bp, ijp, klp, ql);
 }
 TwelCase qstab_g1(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql,
                   std::string_view word) {

@@ -37,6 +37,13 @@ bool blkstab(std::string_view word);
 void qest_g1(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql);
 void qest_g2(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql);
 
+// A stable block's direction for one combination: as qest_g1 / qest_g2,
+// then the other direction when the natural transfer would grow by more
+// than a factor 10 over its levels and the other grows less (the ratio
+// qw5 inverted then).
+TwelCase qbest_g1(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql);
+TwelCase qbest_g2(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql);
+
 // The same for a block that blkstab did not accept; returns the direction
 // chosen for this combination (and inverts qw5 where it is eta/zeta).
 TwelCase qstab_g1(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql,

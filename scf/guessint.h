@@ -1,6 +1,7 @@
 // Internal helpers of the GUESS module (scf/guess*.cpp).
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,12 @@ struct GuessMolecule {
   std::vector<int> iz;
 };
 void read_guess_molecule(const std::string& path, int n, GuessMolecule& mol);
+// What the basis reader needs of the molecule.
+struct GuessMoleculeView {
+  int n = 0;
+  std::span<const std::string> labels;
+  const double* xyz = nullptr;
+};
 
 // Writes $nbeta into the control file.
 void write_guess_nbeta(const std::string& path, int nbeta);

@@ -1,76 +1,240 @@
 // guessmo: the guess orbital driver (every route but atom, core and use).
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/fortfmt.h"
 #include "framework/keys.h"
+#include "framework/listread.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
+#include "jobfiles/basfiles.h"
 #include "jobfiles/control.h"
+#include "scf/guess.h"
 #include "scf/guessint.h"
+#include "scf/guessym.h"
+#include "scf/mosfile.h"
+#include "scf/scfguess.h"
+#include "scf/setinx.h"
 
 namespace xal {
 
 namespace {
 
-// Text lines of a file with trailing blanks cut, as CopyTxt writes them.
-bool same_text(const std::string& a, const std::string& b) {
-  if (!io::file_exists(a) || !io::file_exists(b)) return false;
-  if (io::open(40, a, {io::Status::Old}) != 0) return false;
-  if (io::open(41, b, {io::Status::Old}) != 0) {
-    io::close(40);
-    return false;
-  }
-  bool same = true;
-  std::string la, lb;
-  for (;;) {
-    const int ra = io::read_line(40, la), rb = io::read_line(41, lb);
-    if (ra != rb) {
-      same = false;
-      break;
-    }
-    if (ra != 0) break;
-    if (rtrim(la) != rtrim(lb)) {
-      same = false;
-      break;
-    }
-  }
-  io::close(40);
-  io::close(41);
-  return same;
+struct Unit1 {
+  ~Unit1() { io::close(1); }
+};
+
+void open_unit1(const std::string& path, std::string_view what) {
+  if (!io::file_exists(path) || io::open(1, path, {io::Status::Old}) != 0)
+    fatalerr(8, kGuessModule, "Unable to open the " + std::string(what) + " file " + path);
 }
 
-// One-shot options are used up; the open-shell beta count goes to the SCF.
-void finish_control(const std::string& control, int nbeta) {
-  if (io::open(1, control, {io::Status::Old}) != 0)
-    fatalerr(8, kGuessModule, "Unable to open the control file " + control);
-  struct Closer {
-    ~Closer() { io::close(1); }
-  } closer;
-  for (const auto& [k, len] : {std::pair{"$swap", 5}, {"$beta_swap", 10}, {"$mix", 4}})
-    wrcntrl(1, len, k, -1, 0, 0.0, "");
-  if (nbeta > 0) wrcntrl(1, 6, "$nbeta", 1, nbeta, 0.0, "");
+// Iw at 0-based column `col` of a fixed-format line: blanks ignored, all blank 0.
+int field_int(const std::string& line, std::size_t col, std::size_t w, const std::string& key) {
+  std::string f;
+  for (std::size_t k = col; k < col + w && k < line.size(); ++k)
+    if (line[k] != ' ') f += line[k];
+  if (f.empty()) return 0;
+  int v = 0;
+  ListReader r(f);
+  if (r.next_int(v) != 0 || !r.at_end())
+    fatalerr(8, kGuessModule, "Unreadable " + key + " line in the control file: " + rtrim(line));
+  return v;
+}
+
+// The pair of a swap line: I4, 1X, I4 after `skip` columns.
+void pair_line(const std::string& key, std::size_t skip, int* pair, double* angle = nullptr) {
+  std::string line;
+  pair[0] = pair[1] = 0;
+  if (!cntrl_find_line(1, int(key.size()), key, line)) return;
+  pair[0] = field_int(line, skip, 4, key);
+  pair[1] = field_int(line, skip + 5, 4, key);
+  if (angle != nullptr) {
+    const std::string f = line.size() > skip + 11 ? line.substr(skip + 11, 8) : "";
+    if (!fmt::read_F(f, 4, *angle))
+      fatalerr(8, kGuessModule, "Unreadable " + key + " line in the control file: " + rtrim(line));
+  }
+}
+
+// The basis of a basis file at the present geometry: shells, primitives, core counts, inx.
+void read_basis(const std::string& path, const GuessSizes& size, const GuessMoleculeView& mol,
+                double* basdat, std::vector<int>& inx, std::vector<int>& core) {
+  open_unit1(path, "basis");
+  Unit1 closer;
+  std::vector<int> atomlist(std::size_t(mol.n)), shells(std::size_t(4 * size.ncs));
+  RdBASIS(1, mol.n, mol.labels, mol.xyz, atomlist, shells,
+          std::span<double>(basdat, std::size_t(13 * size.nprim)));
+  core.assign(std::size_t(mol.n), 0);
+  if (size.npseud > 0) {
+    int cnt = 0;
+    double rv = 0;
+    std::string cv, line;
+    rdcntrl(1, 7, "$npseud", 1, cnt, rv, cv);
+    for (int k = 0; k < cnt; ++k) {
+      int atom = 0, electrons = 0;
+      if (io::read_line(1, line) != 0) fatalerr(8, kGuessModule, "Missing $npseud lines in " + path);
+      ListReader r(line);
+      if (r.next_int(atom) != 0 || r.next_int(electrons) != 0 || atom < 1 || atom > mol.n)
+        fatalerr(8, kGuessModule, "Unreadable $npseud line in " + path + ": " + rtrim(line));
+      core[std::size_t(atom - 1)] = electrons;
+    }
+  }
+  inx.assign(std::size_t(12 * size.ncs), 0);
+  setinx(mol.n, size.ncs, shells.data(), inx.data());
+}
+
+// The last column of C (nrows x ncols) that is not all zero (0 when none).
+int filled_columns(const double* C, int nrows, int ncols) {
+  for (int j = ncols; j >= 1; --j)
+    for (int i = 0; i < nrows; ++i)
+      if (C[std::size_t(i) + std::size_t(nrows) * std::size_t(j - 1)] != 0.0) return j;
+  return 0;
+}
+
+// Writes an orbital file beside its final name; false when the write failed.
+bool write_beside(const std::string& path, int N, int ncols, const double* C) {
+  const std::string beside = path + ".guess";
+  return WriteMOS(N, ncols, C, nullptr, false, int(beside.size()), beside, 1) == 0;
+}
+
+void rename_over(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  std::filesystem::rename(from, to, ec);
+  if (ec) fatalerr(14, kGuessModule, "Unable to replace the orbital file " + to);
 }
 
 }  // namespace
 
-void guessmo(GuessCounts& c, int /*n*/, const GuessSizes& /*job*/, GuessSizes& /*guess*/,
-             const GuessModel& /*model*/, const GuessLayout& /*lay*/, double* /*block*/) {
+void guessmo(GuessCounts& c, int n, const GuessSizes& jobsize, GuessSizes& guesssize,
+             const GuessModel& model, const GuessLayout& lay, double* block) {
   const std::string job = rtrim(getchvalf(key::jobname));
   const std::string base = chvalexf(key::mosfname) ? rtrim(getchvalf(key::mosfname)) : job;
+  const std::string amos = base + ".mos", bmos = base + ".mob";
   const GuessRoute route = guess_route(c.guess);
+  const bool read = route == GuessRoute::Read;
+  const bool beta = c.nbeta > 0;
 
+  // Options from the control file.
+  GuessRun run;
+  run.word = c.guess;
+  run.nalpha = c.nalpha;
+  run.nbeta = c.nbeta;
+  run.m = model.m;
+  run.t = model.t;
+  run.wavefunc = c.wavefunc;
+  GuessSwaps sw;
+  {
+    open_unit1(job + ".control", "control");
+    Unit1 closer;
+    int iv = 0;
+    std::string cv;
+    rdcntrl(1, 7, "$charge", 2, iv, run.charge, cv);
+    double rv = 0;
+    rdcntrl(1, 6, "$print", 1, run.iprint, rv, cv);
+    pair_line("$swap", 7, sw.swap);
+    pair_line("$beta_swap", 12, sw.swab);
+    pair_line("$mix", 7, sw.mix, &sw.angle);
+    const char* keys[6] = {"$swp1", "$swp2", "$swp3", "$beta_swp1", "$beta_swp2", "$beta_swp3"};
+    for (int k = 0; k < 6; ++k) pair_line(keys[k], k < 3 ? 7 : 12, sw.pairs + 2 * k);
+  }
+
+  // The molecule and the job's basis.
+  GuessMolecule mol;
+  read_guess_molecule(job + ".coord", n, mol);
+  const GuessMoleculeView view{n, mol.labels, mol.xyz.data()};
+  std::vector<int> job_inx, job_core, guess_inx(std::size_t(12 * std::max(guesssize.ncs, 1)), 0),
+      guess_core(std::size_t(n), 0);
+  double* job_basdat = block + lay.bas1;
+  double* guess_basdat = block + lay.bas2;
+  read_basis(job + ".basis", jobsize, view, job_basdat, job_inx, job_core);
+
+  const int N = jobsize.ncf;
+  GuessOrbitals orb;
+  orb.ca = block + lay.ca;
+  orb.cag = block + lay.cag;
+  orb.ea = block + lay.ea;
+  if (beta) {
+    orb.cb = block + lay.cb;
+    orb.cbg = block + lay.cbg;
+    orb.eb = block + lay.eb;
+  }
+
+  if (read) {
+    if (c.wavefunc.compare(0, 7, "Semiemp") == 0)
+      fatalerr(13, kGuessModule,
+               "Orbitals of a semi-empirical job cannot be read in this build");
+    read_basis(job + ".basis2", guesssize, view, guess_basdat, guess_inx, guess_core);
+    if (guesssize.npseud > 0 && ecpmatch(n, job_core.data(), guess_core.data()) != 0)
+      fatalerr(6, "GUESS nodule", "Mismatch in number of ECPs in current and guess basis");
+    const int Ng = guesssize.ncf;
+    int kind = 0, status = -1;
+    ReadMOS(Ng, orb.cag, nullptr, false, int(amos.size()), amos, kind, status);
+    if (status != 0)
+      fatalerr(9, kGuessModule, "GUESS=READ Specified and old MOS File Does Not Exist");
+    run.read_columns = filled_columns(orb.cag, Ng, Ng);
+    if (beta) {
+      int bkind = kind, bstatus = -1;
+      ReadMOS(Ng, orb.cbg, nullptr, false, int(bmos.size()), bmos, bkind, bstatus);
+      if (bstatus != 0) {
+        ReadMOS(Ng, orb.cbg, nullptr, false, int(amos.size()), amos, bkind, bstatus);
+        if (bstatus != 0)
+          fatalerr(9, kGuessModule, "GUESS=READ Specified and old MOS File Does Not Exist");
+        warnmsg("**WARNING** in GUESS module", "  Reading Closed-Shell MOs as Beta");
+      }
+      run.read_columns = std::max(run.read_columns, filled_columns(orb.cbg, Ng, Ng));
+    }
+  }
+
+  GuessAtoms atoms{n, mol.labels, mol.iz.data(), mol.xyz.data(), mol.charges.data()};
+  GuessBasis jb{N, jobsize.ncs, jobsize.npseud, job_basdat, job_inx.data(), job_core.data()};
+  GuessBasis gb{guesssize.ncf, guesssize.ncs, guesssize.npseud, guess_basdat, guess_inx.data(),
+                guess_core.data()};
+  int result = 0;
+  SCFGUESS(atoms, run, jb, gb, block + lay.s22, block + lay.s21, orb, sw, lay.scratch_len,
+           block + lay.scratch, result);
+  if (result != 0) return;
+  guesssize.ncf = gb.ncf;
+  guesssize.ncs = gb.ncs;
+  const int Ng = gb.ncf;
+
+  // The new orbitals, both files before either replaces an earlier one.
   setchval(key::mos_file, job + ".mos");
   setchval(key::mob_file, job + ".mob");
-  if (route == GuessRoute::Read) {
-    if (!io::file_exists(base + ".mos"))
-      fatalerr(9, kGuessModule, "GUESS=READ Specified and old MOS File Does Not Exist");
-    if (base != job || !same_text(job + ".basis", job + ".basis2"))
-      fatalerr(10, kGuessModule, "GUESS=READ onto another basis is not available in this build");
-    const int iout = getivalf(key::iout);
-    io::write_line(iout, " SCF Guess from Previous Calculation");
+  const int ncols = std::min({c.nalpha + kMosExtraColumns, Ng, N});
+  const std::string jmos = job + ".mos", jmob = job + ".mob";
+  if (!write_beside(jmos, N, ncols, orb.ca) || (beta && !write_beside(jmob, N, ncols, orb.cb))) {
+    std::error_code ec;
+    std::filesystem::remove(jmos + ".guess", ec);
+    fatalerr(14, kGuessModule, "Unable to write the guess orbitals to " + (beta ? jmob : jmos) +
+                                   ": earlier orbital files are unchanged");
   }
-  finish_control(job + ".control", c.nbeta);
+  rename_over(jmos + ".guess", jmos);
+  if (beta) rename_over(jmob + ".guess", jmob);
+
+  {
+    open_unit1(job + ".control", "control");
+    Unit1 closer;
+    if (sw.swap[0] != 0) wrcntrl(1, 5, "$swap", -1, 0, 0.0, "");
+    if (sw.swab[0] != 0) wrcntrl(1, 10, "$beta_swap", -1, 0, 0.0, "");
+    if (sw.mix[0] != 0) wrcntrl(1, 4, "$mix", -1, 0, 0.0, "");
+    if (beta) wrcntrl(1, 6, "$nbeta", 1, c.nbeta, 0.0, "");
+  }
+  CopyTxt(job + ".basis", job + ".basis2");
+
+  const bool semi_wave = c.wavefunc.compare(0, 7, "Semiemp") == 0;
+  int nvirt = -1;
+  if (run.iprint >= 2)
+    nvirt = std::min(int((semi_wave ? model.m : Ng) - c.nalpha), 10);
+  else if (run.iprint == 1 && !read)
+    nvirt = 0;
+  if (nvirt >= 0)
+    guessym(N, c.nalpha, c.nbeta, std::max(nvirt, 0), read ? 0 : -1, sw.swap, sw.swab, orb.ea,
+            orb.ca, orb.eb, orb.cb, block + lay.s22, block + lay.scratch);
 }
 
 }  // namespace xal

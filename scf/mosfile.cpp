@@ -34,7 +34,7 @@ void expect_record(const std::string& path, std::int64_t bytes) {
 
 }  // namespace
 
-void WriteMOS(int ncf, int nmo, const double* C, const double* eps, bool energies, int lenname,
+int WriteMOS(int ncf, int nmo, const double* C, const double* eps, bool energies, int lenname,
               std::string_view name, int kind) {
   const std::string path = cut_name(lenname, name);
   const std::string temp = path + ".tmpmos";
@@ -43,11 +43,12 @@ void WriteMOS(int ncf, int nmo, const double* C, const double* eps, bool energie
   spec.form = io::Form::Unformatted;
   if (io::open(kMosUnit, temp, spec) != 0) {
     warnmsg(kWarnTitle, "  Unable to open MO coefficients file, unit =", kMosUnit);
-    return;
+    return -1;
   }
   auto fail = [&](std::string_view msg) {
     io::close(kMosUnit, true);
     warnmsg(kWarnTitle, msg, kMosUnit);
+    return -1;
   };
   const std::int32_t head[2] = {nmo, kind};
   const std::size_t nc = std::size_t(ncf) * std::size_t(nmo > 0 ? nmo : 0);
@@ -59,14 +60,17 @@ void WriteMOS(int ncf, int nmo, const double* C, const double* eps, bool energie
   if (io::close(kMosUnit) != 0) {
     std::error_code ec;
     std::filesystem::remove(temp, ec);
-    return warnmsg(kWarnTitle, "  Unable to write to MOS file, unit =", kMosUnit);
+    warnmsg(kWarnTitle, "  Unable to write to MOS file, unit =", kMosUnit);
+    return -1;
   }
   std::error_code ec;
   std::filesystem::rename(temp, path, ec);
   if (ec) {
     std::filesystem::remove(temp, ec);
     warnmsg(kWarnTitle, "  Unable to open MO coefficients file, unit =", kMosUnit);
+    return -1;
   }
+  return 0;
 }
 
 void ReadMOS(int ncf, double* C, double* eps, bool energies, int lenname, std::string_view name,

@@ -24,8 +24,9 @@ constexpr int mos_columns(int ncf, int nocc) {
 
 // Writes the file `name` (its first lenname characters) anew: beside it,
 // then renamed over it, so a failed write leaves an older file whole.
-// Failures are warnings ("**WARNING from routine <WriteMOS>"), never stops.
-void WriteMOS(int ncf, int nmo, const double* C, const double* eps, bool energies, int lenname,
+// Failures are warnings ("**WARNING from routine <WriteMOS>"), never stops;
+// the result is 0 when the file was written, -1 after a failure.
+int WriteMOS(int ncf, int nmo, const double* C, const double* eps, bool energies, int lenname,
               std::string_view name, int kind);
 
 // Reads columns 1..nmo of the file into C (ncf rows; later columns

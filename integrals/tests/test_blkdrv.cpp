@@ -3,8 +3,8 @@
 // unique (ij|kl) rebuilt from batches and labels and compared with libint2
 // (sp shells, general contraction, spherical d, Cartesian f, unstable
 // blocks, many small blocks); symmetry-unique quartets and their weights;
-// the Schwarz matrix against max |(ab|cd)| from libint2; the entry's edge
-// cases.
+// the Schwarz matrix against max |(ab|cd)| from libint2; the pool use of
+// every super-block within the set-up's figure; the entry's edge cases.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,6 +111,13 @@ std::vector<double> ref_quartet(const Molecule& m, const int sh[4], const int* p
   return xaltest::ref_eri_sp(r);
 }
 
+xal::PoolWord high_water() {
+  int nreq = 0, nmark = 0;
+  xal::PoolWord lastw, avail, highw, basem1;
+  xal::memstat(nreq, nmark, lastw, avail, highw, basem1);
+  return highw;
+}
+
 xal::PoolWord first_free() {
   xal::PoolWord f = 0;
   xal::getmem(1, f);
@@ -145,12 +152,47 @@ class BlockDriver : public xaltest::TaskJob {
 // Rebuilt integrals by labelled shells and contraction parts.
 using Rebuilt = std::map<std::array<int, 8>, std::vector<double>>;
 
+// The set-up's figure for super-block k (bra block a, ket block b).
+std::int64_t setup_need(int k, int a, int b, const int* inx) {
+  const xal::TwelCom& r = xal::twelcom;
+  const int npair = r.ncsx * (r.ncsx + 1) / 2;
+  const xal::QuartetShape q = xal::block_shape(
+      a, b, r.nbl2, xal::pool_ints(r.ipairs, r.nbl2 * r.maxpair).data(),
+      xal::pool_ints(r.inpairs, r.nbl2).data(), xal::pool_ints(r.iis, npair).data(),
+      xal::pool_ints(r.jjs, npair).data(), inx);
+  return xal::blkneed(q, xal::estimate_task(r.iforwhat), r.iroute, r.nsymx > 0, a == b,
+                      xal::pool_ints(r.isbdat, r.nbl4)[size_t(k - 1)], r.intsperw);
+}
+
+// One super-block's pool use: the words it takes (high-water mark over
+// the first free word before its first call) within the set-up's figure,
+// and the first free word unchanged after its last call.
+struct PoolWatch {
+  int isbl, bra, ket;
+  xal::PoolWord f0;
+  std::int64_t need;
+  PoolWatch(int k, int a, int b, const int* inx)
+      : isbl(k), bra(a), ket(b), f0(first_free()), need(setup_need(k, a, b, inx)) {
+    xal::memhwreset();
+  }
+  void check() const {
+    EXPECT_LE(high_water() - (f0 - 1), need)
+        << "super-block " << isbl << " (" << bra << "|" << ket << ")";
+    EXPECT_EQ(first_free(), f0) << "super-block " << isbl;
+  }
+};
+
 // Every super-block of the task through calcint2: each unique (ij|kl) once,
 // equal to libint2 to 1e-12 of the largest element of its class; the pool
-// balanced after every super-block; the rebuilt values into out when
-// given, each quartet under its larger pair first.
+// balanced after every super-block; the words the super-block takes from
+// the pool (high-water mark over the first free word) within the set-up's
+// figure; the rebuilt values into out when given, each quartet under its
+// larger pair first.
+// Limits other than 1e-12 by class (shell types in batch order).
+using ClassLimits = std::map<std::array<int, 4>, double>;
+
 void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd = "fock",
-               Rebuilt* out = nullptr) {
+               Rebuilt* out = nullptr, const ClassLimits& limits = {}) {
   SCOPED_TRACE("route " + std::to_string(route));
   const xal::TwelCom& r = xal::twelcom;
   const int ncs = int(m.shells.size());
@@ -164,7 +206,7 @@ void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd =
   int bra = 1, ket = 0;
   for (int isbl = 1; isbl <= r.nbl4; ++isbl) {
     if (++ket > bra) ++bra, ket = 1;
-    const xal::PoolWord f0 = first_free();
+    const PoolWatch watch(isbl, bra, ket, t.inx.data());
     const int nsb = xal::pool_ints(r.isbnpc, r.nbl4)[size_t(isbl - 1)];
     int calls = 0;
     bool more = false;
@@ -224,12 +266,12 @@ void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd =
       }
     } while (more);
     EXPECT_EQ(calls, nsb);
-    EXPECT_EQ(first_free(), f0) << "super-block " << isbl;
+    watch.check();
   }
   const int npair = ncs * (ncs + 1) / 2;
   EXPECT_EQ(int(seen.size()), npair * (npair + 1) / 2);
   for (const auto& [c, e] : cls)
-    EXPECT_LE(e.first, 1.0e-12 * e.second)
+    EXPECT_LE(e.first, (limits.count(c) ? limits.at(c) : 1.0e-12) * e.second)
         << "class " << c[0] << c[1] << c[2] << c[3] << " max " << e.second;
 }
 
@@ -273,6 +315,38 @@ Molecule pair_sph() {
            {9, 2, {0.9}, {{1.0}}}}};
 }
 
+// A Cartesian g shell beside s and p on two centres.
+Molecule pair_spg() {
+  return {{{0.0, 0.1, 0.0}, {0.2, -0.3, 1.7}},
+          {{1, 1, {2.3}, {{1.0}}},
+           {2, 2, {0.7}, {{1.0}}},
+           {8, 1, {1.3, 0.4}, {{0.6, 0.5}}}}};
+}
+
+// Two Cartesian g shells 1.8 bohr apart, one of them contracted.
+Molecule pair_gg() {
+  Molecule m = pair_spg();
+  m.shells = {{1, 1, {2.3}, {{1.0}}},
+              {2, 2, {0.7}, {{1.0}}},
+              {8, 1, {0.9}, {{1.0}}},
+              {8, 2, {1.3, 0.4}, {{0.6, 0.5}}}};
+  return m;
+}
+
+// Combinations whose natural transfer grows (zeta/eta up to 1.7 over 8
+// levels) take the other direction: (gg|gg) within 1e-12 of libint2
+// (4.5e-13; 1.6e-12 on the natural direction throughout). (gg|gp) keeps
+// 1.2e-11 of its largest from the horizontal recurrence over the 1.8 bohr
+// (libint2 agrees with a long-double recursion to 2e-14 there).
+TEST_F(BlockDriver, TwoGCentresMatchLibint) {
+  for (int route : {1, 2}) {
+    SCOPED_TRACE(route);
+    lay_out(pair_gg());
+    task(route, 1200000);
+    check_all(*this, mol, route, "fock", nullptr, {{{8, 8, 8, 2}, 2.0e-11}});
+  }
+}
+
 // Every molecule on both routes, one task after the other; the two
 // routes' rebuilt integrals agree to 1e-13 of the largest element.
 TEST_F(BlockDriver, MoleculesMatchLibint) {
@@ -282,6 +356,7 @@ TEST_F(BlockDriver, MoleculesMatchLibint) {
       {"general", water_general},
       {"spherical d", water_spherical},
       {"s p d f", pair_spdf},
+      {"s p g", pair_spg},
       {"s p h", pair_sph}};
   for (const auto& [name, make] : cases) {
     Rebuilt by_route[2];
@@ -371,7 +446,10 @@ TEST_F(BlockDriver, SymmetryUniqueQuartets) {
   xal::twelcom.scrwd = "fock";
   xal::twelcom.denmax = 1.0;
   double total = 0.0;
+  int bra = 1, ket = 0;
   for (int isbl = 1; isbl <= r.nbl4; ++isbl) {
+    if (++ket > bra) ++bra, ket = 1;
+    const PoolWatch watch(isbl, bra, ket, inx.data());
     bool more = false;
     do {
       Call c;
@@ -400,6 +478,7 @@ TEST_F(BlockDriver, SymmetryUniqueQuartets) {
                       1.0e-12 * std::abs(want[top]));
       }
     } while (more);
+    watch.check();
   }
   EXPECT_EQ(total, 55.0);
   xal::setival("nsym", 1);  // the molecule's operation count
@@ -530,6 +609,19 @@ TEST_F(BlockDriver, SchwarzMatrixMatchesLibint) {
     lay_out(make());
     task(route);
     check_schwarz(*this, mol);
+    // The Schwarz step again, watched: its own unit maxima and shell map
+    // beside the largest figure of the diagonal super-blocks.
+    const xal::TwelCom& r = xal::twelcom;
+    std::int64_t need = 0;
+    for (int b = 1; b <= r.nbl2; ++b) need = std::max(need, setup_need(b * (b + 1) / 2, b, b, inx.data()));
+    need += std::int64_t(r.ncsx) * r.ncsx + r.ncfx / 2 + 1;
+    std::vector<double> S(size_t(r.ncsx * r.ncsx));
+    std::vector<int> labels(20000);
+    const xal::PoolWord f0 = first_free();
+    xal::memhwreset();
+    xal::schwint(inx.data(), S.data(), labels.data(), "sch1");
+    EXPECT_LE(high_water() - (f0 - 1), need);
+    EXPECT_EQ(first_free(), f0);
   }
 }
 

@@ -99,16 +99,18 @@ class BlockMemLimit : public xaltest::StatJob {
 };
 
 TEST_F(BlockMemLimit, RaiseAtEqualNeed) {
-  xal::twelcom.limxmem = 81;  // the need of (ss|ss) on route 2
+  // The need of (ss|ss) on route 2: 81 by memest2, 26 for the driver's
+  // own arrays (memdrv).
+  xal::twelcom.limxmem = 107;
   run(1000);
-  EXPECT_EQ(xal::twelcom.limxmem, 93);
-  EXPECT_EQ(stat(), "   limxmem redefined:  old= 81  new= 93\n");
+  EXPECT_EQ(xal::twelcom.limxmem, 123);
+  EXPECT_EQ(stat(), "   limxmem redefined:  old= 107  new= 123\n");
 }
 
 TEST_F(BlockMemLimit, NoRaiseLeavesUnitAlone) {
-  xal::twelcom.limxmem = 82;
+  xal::twelcom.limxmem = 108;
   run(1000);
-  EXPECT_EQ(xal::twelcom.limxmem, 82);
+  EXPECT_EQ(xal::twelcom.limxmem, 108);
   EXPECT_EQ(stat(), "");
 }
 
@@ -117,7 +119,7 @@ TEST_F(BlockMemLimit, FatalPaths) {
   xaltest::expect_termination([&] { run(50); });
   EXPECT_EQ(report(), "** Error no. 911 in blkmemor **| lcore smaller than limxmem: parameters:50 81");
   xaltest::expect_termination([&] { run(90); });
-  EXPECT_EQ(report(), "** Error no. 912 in redefmem **| lcore too samll for new limxmem: parameters:90 93");
+  EXPECT_EQ(report(), "** Error no. 912 in redefmem **| lcore too samll for new limxmem: parameters:90 123");
 }
 
 TEST(QuartetLimit, Table) {
@@ -235,8 +237,9 @@ TEST_F(BlockSizer, NoLimitFits) {
                   b.inx.data(), isbdat.data(), 9000, 0, 1, 2);
   });
   EXPECT_NE(output().find("  Memory problem: limxmem too small 50\n"), std::string::npos);
-  // The need of the one-quartet block: 64 words, A = 17, labels 10.
-  EXPECT_EQ(report(), "** Error no. 970 in blksizer **|  Memory problem parameters:91 50");
+  // The need of the one-quartet block: 64 words, A = 17, labels 10, and
+  // 26 for the driver's own arrays.
+  EXPECT_EQ(report(), "** Error no. 970 in blksizer **|  Memory problem parameters:117 50");
 }
 
 TEST_F(BlockSizer, PoolTooSmall) {
@@ -244,13 +247,13 @@ TEST_F(BlockSizer, PoolTooSmall) {
   int f = 0;
   xal::getmem(0, f);
   xal::relmem(1);
-  // Need 91, allowance 0: lcore = f + 50 leaves 49 words.
+  // Need 117, allowance 0: lcore = f + 50 leaves 49 words.
   xaltest::expect_termination([&] {
     xal::blksizer(isbnpc.data(), 1, b.ipairs.data(), b.inpairs.data(), b.iis.data(), b.jjs.data(),
                   b.inx.data(), isbdat.data(), f + 50, 0, 1, 2);
   });
   EXPECT_EQ(report(), "** Error no. 925 in blksizer **|  Memory problem parameters:" +
-                          std::to_string(91 + f + 1) + " " + std::to_string(f + 50));
+                          std::to_string(117 + f + 1) + " " + std::to_string(f + 50));
 }
 
 TEST(BlockPrice, HandWorkedClasses) {

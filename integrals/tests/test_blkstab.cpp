@@ -6,6 +6,8 @@
 //  Blkstab.Quantities      W - P, W - Q, C and the ratio of both routes on
 //                          a hand-built list; eta/zeta for a heavier ket
 //  Blkstab.Switch          qstab's choice and counters around the allowance
+//  Blkstab.StableBlockDirection  qbest: the other direction when the
+//                          natural transfer grows by more than 10
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -221,6 +223,54 @@ TEST_F(Blkstab, Switch) {
       const double et = route == 1 ? l.eta[size_t(q)] : l.eta[0];
       EXPECT_NEAR(l.w5[0], tc.icase <= 2 ? ze / et : et / ze, 1e-15);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A stable block keeps the natural direction unless its transfer grows by
+// more than 10 over its levels and the other direction grows less.
+TEST_F(Blkstab, StableBlockDirection) {
+  struct Case {
+    const char* why;
+    int route;
+    std::array<int, 4> codes;
+    double zeta, eta;  // route 2: the list's exponent sums
+    bool switched;
+    int icase, d, e;
+  } cases[] = {
+      {"(gg|gg) zeta/eta 2: 8 levels lose 2.4 digits", 2, {6, 6, 6, 6}, 3.0, 1.5, true, 4, 7, 15},
+      {"(gg|gg) zeta/eta 1.3: 0.9 digits", 2, {6, 6, 6, 6}, 1.95, 1.5, false, 2, 15, 7},
+      {"(gg|gg) zeta/eta 0.5: the natural transfer shrinks", 2, {6, 6, 6, 6}, 2.0, 4.0, false, 2, 15, 7},
+      {"(gg|gs) 4 levels at 2", 2, {6, 6, 6, 1}, 3.0, 1.5, true, 4, 7, 11},
+      {"(pp|gg) eta/zeta 20 over 2 levels", 2, {2, 2, 6, 6}, 0.2, 4.0, true, 2, 9, 7},
+      {"route 1: both directions grow by 2 a level", 1, {6, 6, 6, 6}, 0, 0, false, 2, 15, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    xal::qrtlims(c.codes[0], c.codes[1], c.codes[2], c.codes[3], "fock");
+    List l(c.route);
+    if (c.route == 2) {
+      l.zeta[0] = c.zeta;
+      l.rzeta[0] = 1.0 / c.zeta;
+      l.eta[0] = c.eta;
+      l.reta[0] = 1.0 / c.eta;
+    }
+    xal::twelcom.nqnatural = xal::twelcom.nqswitched = 0;
+    const xal::TwelCase tc = (c.route == 1 ? xal::qbest_g1 : xal::qbest_g2)(2, l.bp, 1, 1, l.ql);
+    EXPECT_EQ(tc.icase, c.icase);
+    EXPECT_EQ(tc.d, c.d);
+    EXPECT_EQ(tc.e, c.e);
+    EXPECT_EQ(xal::twelcom.nqswitched, c.switched ? 2 : 0);
+    EXPECT_EQ(xal::twelcom.nqnatural, c.switched ? 0 : 2);
+    for (int n = 0; n < (c.route == 1 ? 2 : 1); ++n) {
+      const int p = l.qi3[size_t(l.qi5[size_t(n)] - 1)] - 1, q = l.qi4[size_t(l.qi5[size_t(n)] - 1)] - 1;
+      const double ze = c.route == 1 ? l.zeta[size_t(p)] : l.zeta[0];
+      const double et = c.route == 1 ? l.eta[size_t(q)] : l.eta[0];
+      EXPECT_NEAR(l.w5[size_t(n)], tc.icase <= 2 ? ze / et : et / ze, 1e-15);
+    }
+  }
 }
 
 }  // namespace

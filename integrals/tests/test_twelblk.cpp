@@ -318,6 +318,7 @@ TEST_F(Twelblk, HighClass) {
   Block b = make_block({8, 8, 8, 8}, true, 1, 1, {0.8, 0.5, 0.6, 0.3});
   b.blk.word = "hess";
   b.blk.route = 2;
+  b.blk.path = HPath::natural;  // the bra recursion to its top group
   const HPair& bp = b.blk.bra[0];
   const HPair& kp = b.blk.ket[0];
   xaltest::Quartet q;

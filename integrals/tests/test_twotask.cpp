@@ -134,7 +134,9 @@ using TaskSetUp = SetUpJob;
 TEST_F(TaskSetUp, StatisticsOfTwoShells) {
   two_shells();
   xal::set_schwarz_step(schwarz_fixture);
-  xal::twelcom.limxmem = 84;  // the need of an off-diagonal (ss|ss) pair of blocks
+  // The need of an off-diagonal (ss|ss) pair of blocks: 84 by memest2 and
+  // 26 for the driver's own arrays.
+  xal::twelcom.limxmem = 110;
   const xal::TaskResult r = setup(1);
   const std::string rule(49, '=');
   const std::string L1 = " Number of Blocks of Contracted Shells         =";
@@ -166,9 +168,9 @@ TEST_F(TaskSetUp, StatisticsOfTwoShells) {
       "          cache memory limit : 16384\n"
       "          pairs/block2 limit : 150\n"
       "          quart/block4 limit : adjusted\n"
-      "          memory       limit : 84\n" +
+      "          memory       limit : 110\n" +
       rule + "\n" + row(L1, "2", 7) + row(L2, "2", 7) + row(L3, "1", 7) + "\n" + row(P1, "3", 7) +
-      row(P2, "3", 7) + row(P5, "1", 7) + "   limxmem redefined:  old= 84  new= 96\n" +
+      row(P2, "3", 7) + row(P5, "1", 7) + "   limxmem redefined:  old= 110  new= 126\n" +
       sizes(6, 6, 1, "6.", "6.", 1, 1) + sparsity + std::string(17, ' ') +
       "\n Second Blocking Procedure \n" +
       row(P1, "2", 7) + row(P2, "3", 7) + row(P3, "2", 7) +
@@ -186,7 +188,7 @@ TEST_F(TaskSetUp, StatisticsOfTwoShells) {
   EXPECT_EQ(r.nblocks, 3);
   EXPECT_EQ(r.maxbuf, 1);
   EXPECT_EQ(r.maxlabels, 9);
-  EXPECT_EQ(xal::twelcom.limxmem, 96) << "a raised limit stays";
+  EXPECT_EQ(xal::twelcom.limxmem, 126) << "a raised limit stays";
   EXPECT_EQ(xal::getivalf("iroute"), 2);
   EXPECT_EQ(xal::getivalf("ncspairs"), 2);
   EXPECT_EQ(xal::getivalf("ftc0"), 0) << "created as 0";

@@ -265,6 +265,8 @@ HPositions run_general_block(
       if (blk.path == HPath::automatic && !stable) {
         tc = r1 ? xal::qstab_g1(n, s.bp, ijp, klp, ql, blk.word)
                 : xal::qstab_g2(n, s.bp, ijp, klp, ql, blk.word);
+      } else if (blk.path == HPath::automatic) {
+        tc = r1 ? xal::qbest_g1(n, s.bp, ijp, klp, ql) : xal::qbest_g2(n, s.bp, ijp, klp, ql);
       } else {
         (r1 ? xal::qest_g1 : xal::qest_g2)(n, s.bp, ijp, klp, ql);
         if (blk.path == HPath::switched) {

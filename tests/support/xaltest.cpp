@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "dft/dftmem.h"
+#include "dft/xcfunset.h"
 #include "framework/depot.h"
 #include "framework/driver/driver.h"
 #include "framework/driver/jobstat.h"
@@ -61,6 +62,7 @@ const ModuleReset kResets[] = {
     {"scf DIIS subspace", xal::diis_reset},
     {"scf card arrays", xal::scf_module_reset},
     {"dft memory table", xal::dftmem_reset},
+    {"dft functional weights", xal::xccoef_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
     {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
     {"driver module table", xal::reset_module_table},
