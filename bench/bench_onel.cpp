@@ -13,6 +13,7 @@
 #include <libint2.hpp>
 
 #include "basis/basis.h"
+#include "bench/libint_shells.h"
 #include "framework/atoms.h"
 #include "framework/depot.h"
 #include "framework/pool.h"
@@ -86,39 +87,10 @@ void BM_inton_S_H(benchmark::State& st) {
   st.counters["ncf"] = m.ncf;
 }
 
-// The shells of the tables for libint2: sp shells split, Cartesian d; the
-// first function of each.
-struct LibintBasis {
-  std::vector<libint2::Shell> shells;
-  std::vector<int> first;
-};
-
+// The shells of the tables for libint2: sp shells split, Cartesian d.
+using benchlib::LibintBasis;
 LibintBasis libint_basis(const Molecule& m) {
-  LibintBasis b;
-  for (int s = 0; s < m.ncs; ++s) {
-    const int* w = &m.inx[std::size_t(12 * s)];
-    const int type = w[11];
-    const int l = xal::kShellL[std::size_t(type - 1)];
-    auto add = [&](int lp, int word, int first) {
-      libint2::svector<double> alpha, coef;
-      for (int p = w[0]; p < w[4]; ++p) {
-        const double* row = &m.bas[std::size_t(13 * p)];
-        alpha.push_back(row[0]);
-        coef.push_back(row[word]);
-      }
-      const double* row = &m.bas[std::size_t(13 * w[0])];
-      b.shells.emplace_back(alpha, libint2::svector<libint2::Shell::Contraction>{{lp, false, coef}},
-                            std::array<double, 3>{row[10], row[11], row[12]});
-      b.first.push_back(first);
-    };
-    if (type == 3) {
-      add(0, 1, w[10]);
-      add(1, 2, w[10] + 1);
-    } else {
-      add(l, 1, w[10]);
-    }
-  }
-  return b;
+  return benchlib::libint_basis(m.ncs, m.inx.data(), m.bas.data(), false);
 }
 
 void BM_libint_S_T_V(benchmark::State& st) {

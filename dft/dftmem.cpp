@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dft/aoval.h"
 #include "dft/becke.h"
 #include "dft/lebedev.h"
 #include "dft/xcfock.h"
@@ -67,6 +68,7 @@ void DFTMem(int ifun, int task, int count, int maxrad, int maxang, int maxbatch,
             slot(2, natoms * natoms), slot(4, 3 * kLebTotal), slot(5, kLebTotal));
   const double* basdat = pool_doubles(ibas, 13 * PoolWord(nsh)).data();
   const int* inx = pool_ints(ictr, 12 * PoolWord(ncs)).data();
+  DFTBasChk(ncs, inx, "DFTMem");
   AtMinExp(0, ncs, basdat, inx, slot(7, ncs));
   PrimNorm(ncs, basdat, inx, slot(6, nsh));
 }

@@ -38,13 +38,6 @@ inline Dual<N, O> var(double x, int i) {
   return r;
 }
 
-template <int N, int O>
-inline Dual<N, O> cst(double x) {
-  Dual<N, O> r;
-  r.v = x;
-  return r;
-}
-
 // f(a) from f, f' and f'' at a.v.
 template <int N, int O>
 inline Dual<N, O> chain(const Dual<N, O>& a, double f0, double f1, double f2) {
@@ -205,7 +198,6 @@ inline Dual<N, O> log(const Dual<N, O>& a) {
   return chain(a, std::log(a.v), f1, -f1 * f1);
 }
 
-// a^p for a > 0 (a = 0 only where p > 2).
 template <int N, int O>
 inline Dual<N, O> log1p(const Dual<N, O>& a) {
   const double f1 = 1 / (1 + a.v);
@@ -219,11 +211,6 @@ template <int N, int O>
 inline Dual<N, O> revalue(Dual<N, O> a, double v) {
   a.v = v;
   return a;
-}
-
-template <int N, int O>
-inline Dual<N, O> pow(const Dual<N, O>& a, double p) {
-  return chain(a, std::pow(a.v, p), p * std::pow(a.v, p - 1), p * (p - 1) * std::pow(a.v, p - 2));
 }
 
 template <int N, int O>

@@ -150,12 +150,10 @@ inline Dual<N, O> pw92_in(const Dual<N, O>& ra, const Dual<N, O>& rb, const Pw92
   return xcd::chain2(ra, rb, pw92(a, b, c));
 }
 
-// rho eps_c(rho, 0) of a fully polarised gas, as a function of rho alone.
-template <int N, int O>
-inline Dual<N, O> pw92_polarised_energy(const Dual<N, O>& r, const Pw92Set& c = kPw92) {
-  const Dual<1, 2> x = xcd::var<1, 2>(r.v, 0);
-  const Dual<1, 2> e = x * pw92(x, Dual<1, 2>{}, c);
-  return xcd::chain(r, e.v, e.g[0], e.h[0]);
+// rho eps_c(rho, 0) of a fully polarised gas and its derivatives in rho.
+inline Dual<1, 2> pw92_polarised_energy(double r, const Pw92Set& c = kPw92) {
+  const Dual<1, 2> x = xcd::var<1, 2>(r, 0);
+  return x * pw92(x, Dual<1, 2>{}, c);
 }
 
 // ---------------------------------------------------------------- PZ81
@@ -419,16 +417,20 @@ inline Dual<N, O> b97(const Dual<N, O>& ra, const Dual<N, O>& rb, const Dual<N, 
                       const Pw92Set& pw = kPw92) {
   constexpr double gx = 0.004, gss = 0.2, gab = 0.006;
   Dual<N, O> e, eaa, ebb, s2a, s2b;
+  // The polarised correlation of a spin, evaluated once when both densities are equal.
+  const Dual<1, 2> fa = pa ? pw92_polarised_energy(ra.v, pw) : Dual<1, 2>{};
+  const Dual<1, 2> fb =
+      pb ? (pa && rb.v == ra.v ? fa : pw92_polarised_energy(rb.v, pw)) : Dual<1, 2>{};
   if (pa) {
     const Dual<N, O> r43 = power(ra, 4.0 / 3.0, ra.v * std::cbrt(ra.v));
     s2a = saa / sq(r43);
-    eaa = pw92_polarised_energy(ra, pw);
+    eaa = xcd::chain(ra, fa.v, fa.g[0], fa.h[0]);
     e = e - kCx * r43 * b97_g(s2a, gx, c.x) + eaa * b97_g(s2a, gss, c.ss);
   }
   if (pb) {
     const Dual<N, O> r43 = power(rb, 4.0 / 3.0, rb.v * std::cbrt(rb.v));
     s2b = sbb / sq(r43);
-    ebb = pw92_polarised_energy(rb, pw);
+    ebb = xcd::chain(rb, fb.v, fb.g[0], fb.h[0]);
     e = e - kCx * r43 * b97_g(s2b, gx, c.x) + ebb * b97_g(s2b, gss, c.ss);
   }
   if (pa && pb) {

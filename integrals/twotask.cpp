@@ -19,6 +19,7 @@
 #include "integrals/blocking.h"
 #include "integrals/boys.h"
 #include "integrals/datlog.h"
+#include "integrals/inton.h"
 #include "integrals/intplan.h"
 #include "integrals/settings.h"
 #include "integrals/shlang.h"
@@ -215,6 +216,7 @@ void twotask(double thr, int inuc, int ibas, int na, int nbf, int nsh, int ncf, 
   intthres(thr);
   r.tprep = r.tstart1 = r.tstart2 = 0.0;
   boystab();
+  refuse_spherical_i(pool_ints(inx, 12 * std::int64_t(ncs)).data(), ncs, "twotask");
   putbas4(inx, ibas, ncs, ncf, nsh, nbf);
   const std::array<int, 24> sets = getbas4();
   r.inucx = inuc;

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "dft/tests/xcwrap.h"
@@ -63,6 +65,23 @@ TEST(XcKernelRules, CentralDifferences) {
       }
     }
   }
+}
+
+// A first-derivative routine gives the leading outputs of its second-derivative twin.
+TEST(XcKernelRules, FirstOrderRoutinesMatchSecondOrder) {
+  const std::pair<const char*, const char*> twins[] = {
+      {"xcPW92U", "xc2PW92"}, {"xcPZ81U", "xc2PZ81"}, {"xcP86U", "xc2P86"}};
+  auto find = [](const char* n) {
+    for (const auto& k : xcwrap::kernels())
+      if (std::string(n) == k.name) return k.fn;
+    return xcwrap::Fn{};
+  };
+  for (const auto& [one, two] : twins)
+    for (const FdPoint& p : fd_points()) {
+      const Full a = find(one)(p.x), b = find(two)(p.x);
+      EXPECT_NEAR(a.eps, b.eps, 1e-15 * std::abs(b.eps)) << one;
+      for (int i = 0; i < 5; ++i) EXPECT_NEAR(a.g[i], b.g[i], 1e-15 * std::abs(b.g[i])) << one;
+    }
 }
 
 // Open shell at ra = rb, saa = sbb = sab reproduces each closed-shell routine.

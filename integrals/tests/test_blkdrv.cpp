@@ -28,6 +28,7 @@
 #include "integrals/twotask.h"
 #include "tests/support/blockfix.h"
 #include "tests/support/libint_ref.h"
+#include "tests/support/sphref.h"
 #include "tests/support/xaltest.h"
 
 namespace {
@@ -67,34 +68,6 @@ Molecule water_spd() {
 }
 
 int lof(int type) { return xal::kShellL[size_t(type - 1)]; }
-
-// Spherical d (type 4) on every index that holds one: rows
-// d(2zz - xx - yy), (xx - yy)/2, xy, xz, yz, d = 1/(2 sqrt 3), over the
-// Cartesian xx, yy, zz, xy, xz, yz. X: Cartesian sizes n, index 4
-// fastest; the result has the final sizes.
-std::vector<double> spherical_d(std::vector<double> X, const int type[4], int n[4]) {
-  const double d = 0.5 / std::sqrt(3.0);
-  const double T[5][6] = {{-d, -d, 2 * d, 0, 0, 0},
-                          {0.5, -0.5, 0, 0, 0, 0},
-                          {0, 0, 0, 1, 0, 0},
-                          {0, 0, 0, 0, 1, 0},
-                          {0, 0, 0, 0, 0, 1}};
-  for (int t = 0; t < 4; ++t) {
-    if (type[t] != 4) continue;
-    size_t left = 1, right = 1;
-    for (int k = 0; k < t; ++k) left *= size_t(n[k]);
-    for (int k = t + 1; k < 4; ++k) right *= size_t(n[k]);
-    std::vector<double> Y(left * 5 * right, 0.0);
-    for (size_t a = 0; a < left; ++a)
-      for (size_t r = 0; r < 5; ++r)
-        for (size_t c = 0; c < 6; ++c)
-          for (size_t b = 0; b < right; ++b)
-            Y[(a * 5 + r) * right + b] += T[r][c] * X[(a * 6 + c) * right + b];
-    X = Y;
-    n[t] = 5;
-  }
-  return X;
-}
 
 // (ab|cd) over four shells in the program's order (shell 4 fastest); sp
 // shells as s then x, y, z.
@@ -183,7 +156,8 @@ struct PoolWatch {
 };
 
 // Every super-block of the task through calcint2: each unique (ij|kl) once,
-// equal to libint2 to 1e-12 of the largest element of its class; the pool
+// equal to libint2 to 1e-12 of the largest element of its class (spherical
+// shells through the written-out tables of sphref.h); the pool
 // balanced after every super-block; the words the super-block takes from
 // the pool (high-water mark over the first free word) within the set-up's
 // figure; the rebuilt values into out when given, each quartet under its
@@ -192,7 +166,7 @@ struct PoolWatch {
 using ClassLimits = std::map<std::array<int, 4>, double>;
 
 void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd = "fock",
-               Rebuilt* out = nullptr, const ClassLimits& limits = {}) {
+               Rebuilt* out = nullptr, const ClassLimits& limits = {}, double base = 1.0e-12) {
   SCOPED_TRACE("route " + std::to_string(route));
   const xal::TwelCom& r = xal::twelcom;
   const int ncs = int(m.shells.size());
@@ -219,6 +193,7 @@ void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd =
       EXPECT_EQ(more, calls < nsb) << "super-block " << isbl << " call " << calls;
       if (qsize == 0) continue;
       const double* v = xal::bl(intpos);
+      for (int e = 0; e < nq; ++e) EXPECT_EQ(labels[size_t(4 * nq * G + 4 + e)], G) << "part 3";
       for (int e = 0; e < nq; ++e) {
         int sh[4];
         for (int k = 0; k < 4; ++k) sh[k] = t.shell_of_offset(labels[size_t(4 * G * e + k)]).first;
@@ -246,7 +221,7 @@ void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd =
           ASSERT_EQ(int(want.size()), qsize);
           int nf[4];
           for (int k = 0; k < 4; ++k) nf[k] = c[size_t(k)] == 3 ? 4 : (lof(c[size_t(k)]) + 1) * (lof(c[size_t(k)]) + 2) / 2;
-          want = spherical_d(want, c.data(), nf);
+          want = xaltest::sph_apply(want, c.data(), nf);
           for (int k = 0; k < 4; ++k) EXPECT_EQ(labels[size_t(4 * nq * G + k)], nf[k]);
           std::vector<double>* keep = nullptr;
           const bool swap = ij < kl;
@@ -270,9 +245,15 @@ void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd =
   }
   const int npair = ncs * (ncs + 1) / 2;
   EXPECT_EQ(int(seen.size()), npair * (npair + 1) / 2);
-  for (const auto& [c, e] : cls)
-    EXPECT_LE(e.first, (limits.count(c) ? limits.at(c) : 1.0e-12) * e.second)
-        << "class " << c[0] << c[1] << c[2] << c[3] << " max " << e.second;
+  // A class that vanishes by symmetry (one centre, odd total angular
+  // momentum) against an absolute 1e-15.
+  double worst = 0.0;
+  for (const auto& [c, e] : cls) {
+    EXPECT_LE(e.first, (limits.count(c) ? limits.at(c) : base) * std::max(e.second, 1.0e-3))
+        << "class " << c[0] << " " << c[1] << " " << c[2] << " " << c[3] << " max " << e.second;
+    worst = std::max(worst, e.first / std::max(e.second, 1.0e-3));
+  }
+  std::printf("route %d: largest class error %.3g of the class's largest\n", route, worst);
 }
 
 // Water with generally contracted s and p shells (two and two
@@ -323,6 +304,66 @@ Molecule pair_spg() {
            {8, 1, {1.3, 0.4}, {{0.6, 0.5}}}}};
 }
 
+// Spherical f, g and h on one centre, s and p on another.
+Molecule pair_sph_fgh() {
+  return {{{0.0, 0.1, 0.0}, {0.2, -0.3, 1.7}},
+          {{1, 2, {2.3}, {{1.0}}},
+           {2, 2, {0.7}, {{1.0}}},
+           {6, 1, {1.1, 0.5}, {{0.6, 0.5}}},
+           {11, 1, {0.9}, {{1.0}}},
+           {12, 1, {0.8}, {{1.0}}}}};
+}
+
+// The same with Cartesian f, g and h.
+Molecule pair_cart_fgh() {
+  Molecule m = pair_sph_fgh();
+  m.shells[2].type = 7;
+  m.shells[3].type = 8;
+  m.shells[4].type = 9;
+  return m;
+}
+
+// Spherical f, g and h through the driver: the batches equal the
+// written-out tables applied to the Cartesian batches of the same
+// molecule (1e-13 of each class's largest; measured 1.9e-14), and the
+// tables applied to libint2's Cartesian integrals within 3e-11: the
+// Cartesian classes agree with libint2 to 5.5e-13 of their largest, and
+// the h combinations, with coefficients up to 10 times their norm, cancel
+// to values some 20 times smaller (measured 2.4e-11 on (hh|hf)).
+TEST_F(BlockDriver, SphericalFghMatchTables) {
+  xaltest::alloc_pool(3200000);
+  for (int route : {1, 2}) {
+    SCOPED_TRACE(route);
+    Rebuilt sph, cart;
+    lay_out(pair_sph_fgh());
+    task(route, 3000000);
+    check_all(*this, mol, route, "fock", &sph, {}, 3.0e-11);
+    lay_out(pair_cart_fgh());
+    task(route, 3000000);
+    check_all(*this, mol, route, "fock", &cart);
+    const Molecule ms = pair_sph_fgh();
+    std::map<std::array<int, 4>, std::pair<double, double>> cls;
+    ASSERT_EQ(sph.size(), cart.size());
+    for (const auto& [key, v] : sph) {
+      int type[4], nf[4];
+      for (int k = 0; k < 4; ++k) {
+        type[k] = ms.shells[size_t(key[size_t(k)] - 1)].type;
+        nf[k] = (lof(type[k]) + 1) * (lof(type[k]) + 2) / 2;
+      }
+      const std::vector<double> want = xaltest::sph_apply(cart.at(key), type, nf);
+      ASSERT_EQ(want.size(), v.size());
+      auto& [err, big] = cls[{type[0], type[1], type[2], type[3]}];
+      for (size_t x = 0; x < v.size(); ++x) {
+        err = std::max(err, std::abs(want[x] - v[x]));
+        big = std::max(big, std::abs(want[x]));
+      }
+    }
+    for (const auto& [c, e] : cls)
+      EXPECT_LE(e.first, 1.0e-13 * std::max(e.second, 1.0e-3))
+          << "class " << c[0] << " " << c[1] << " " << c[2] << " " << c[3];
+  }
+}
+
 // Two Cartesian g shells 1.8 bohr apart, one of them contracted.
 Molecule pair_gg() {
   Molecule m = pair_spg();
@@ -357,14 +398,16 @@ TEST_F(BlockDriver, MoleculesMatchLibint) {
       {"spherical d", water_spherical},
       {"s p d f", pair_spdf},
       {"s p g", pair_spg},
-      {"s p h", pair_sph}};
+      {"s p h", pair_sph},
+      {"Cartesian f g h", pair_cart_fgh}};
   for (const auto& [name, make] : cases) {
     Rebuilt by_route[2];
     for (int route : {1, 2}) {
       SCOPED_TRACE(std::string(name) + " route " + std::to_string(route));
-      if (make == pair_sph) xaltest::alloc_pool(3200000);  // (hh|hh) needs 1.4M words
+      const bool big = make == pair_sph || make == pair_cart_fgh;
+      if (big) xaltest::alloc_pool(3200000);  // (hh|hh) needs 1.4M words
       lay_out(make());
-      task(route, make == pair_sph ? 3000000 : 400000);
+      task(route, big ? 3000000 : 400000);
       check_all(*this, mol, route, "fock", &by_route[route - 1]);
     }
     SCOPED_TRACE(name);
@@ -530,6 +573,77 @@ TEST_F(BlockDriver, EntryEdgeCases) {
   }
 }
 
+// The small-block cases of the set-up on a diagonal super-block of four
+// or more pairs cut into triangles and squares of two pairs.
+TEST_F(BlockDriver, SmallBlockCases) {
+  const std::vector<double> e = {3.42, 0.62}, c = {0.154, 0.535};
+  lay_out({{{0.0, 0.0, 0.0}, {1.4, 0.0, 0.0}, {0.0, 1.5, 0.1}, {1.3, 1.6, -0.2}},
+           {{1, 1, e, {c}}, {1, 2, e, {c}}, {1, 3, e, {c}}, {1, 4, e, {c}}}});
+  xal::twelcom.limblks = 4;
+  task(2);
+  xal::TwelCom& r = xal::twelcom;
+  r.scrwd = "fock";
+  r.denmax = 1.0;
+  int b = 1;
+  while (b <= r.nbl2 && xal::pool_ints(r.inpairs, r.nbl2)[size_t(b - 1)] < 4) ++b;
+  ASSERT_LE(b, r.nbl2);
+  const int isbl = b * (b + 1) / 2, npairs = xal::pool_ints(r.inpairs, r.nbl2)[size_t(b - 1)];
+  ASSERT_GT(xal::pool_ints(r.isbnpc, r.nbl4)[size_t(isbl - 1)], 2);
+  const int ncs = int(mol.shells.size());
+  std::vector<int> labels(20000);
+  // Quartets per word over the super-block; empty batches; pool.
+  auto run = [&](const char* w, const std::vector<double>& dens, int& empty) {
+    std::set<std::array<int, 4>> got;
+    empty = 0;
+    const xal::PoolWord f0 = first_free();
+    bool more = false;
+    do {
+      int intpos = 0, nq = 0, qsize = 0, G = 0, iend = 0;
+      xal::calcint2(isbl, inx.data(), 1.0e-20, dens.data(), w, labels.data(), intpos, nq, qsize,
+                    G, more, iend);
+      if (qsize == 0) ++empty;
+      for (int e = 0; qsize > 0 && e < nq; ++e) {
+        std::array<int, 4> sh;
+        for (int k = 0; k < 4; ++k) sh[size_t(k)] = shell_of_offset(labels[size_t(4 * e + k)]).first;
+        got.insert(sh);
+      }
+    } while (more);
+    EXPECT_EQ(first_free(), f0) << w;
+    return got;
+  };
+  const std::vector<double> unit(size_t(ncs * ncs), 1.0), none(size_t(ncs * ncs), 0.0);
+  // "sch1": only the quartets (ij|ij), the squares give no batch, x_kl_kl
+  // untouched, dmx_over 1e6; "fock" gives every quartet of the triangle.
+  xal::setrval("x_kl_kl", -7.0);
+  int empty = 0;
+  const auto sch = run("sch1", unit, empty);
+  EXPECT_EQ(int(sch.size()), npairs);
+  for (const auto& q : sch) EXPECT_TRUE(q[0] == q[2] && q[1] == q[3]);
+  EXPECT_GE(empty, 1);
+  EXPECT_EQ(xal::getrvalf("x_kl_kl"), -7.0);
+  EXPECT_EQ(xal::getrvalf("dmx_over"), 1.0e6);
+  const auto all = run("fock", unit, empty);
+  EXPECT_EQ(int(all.size()), npairs * (npairs + 1) / 2);
+  EXPECT_EQ(empty, 0);
+  // Without symmetry the block routines read jump = isymfac = 1.
+  EXPECT_EQ(xal::getivalf("jump"), 1);
+  EXPECT_EQ(xal::getivalf("isymfac"), 1);
+  // Zero density maxima: the screening keeps nothing; every quartet
+  // counted as handed over, none as selected.
+  const std::int64_t nqall = r.nqall, nqsel = r.nqsel;
+  EXPECT_TRUE(run("fock", none, empty).empty());
+  EXPECT_EQ(empty, xal::pool_ints(r.isbnpc, r.nbl4)[size_t(isbl - 1)]);
+  EXPECT_EQ(r.nqall - nqall, npairs * (npairs + 1) / 2);
+  EXPECT_EQ(r.nqsel, nqsel);
+}
+
+// A spherical i shell has no transformation: the task set-up refuses it.
+TEST_F(BlockDriver, SphericalIStopsTheSetUp) {
+  lay_out({{{0.0, 0.0, 0.0}}, {{1, 1, {1.0}, {{1.0}}}, {13, 1, {0.9}, {{1.0}}}}});
+  xaltest::expect_termination([&] { task(2); });
+  EXPECT_EQ(xal::getchtrim("errm1"), "** Error no. 1 in twotask **");
+}
+
 TEST_F(BlockDriver, NegativeBlockNumberStops) {
   lay_out(water_sto3g());
   task(1);
@@ -566,7 +680,7 @@ void check_schwarz(const BlockDriver& t, const Molecule& m) {
                              u / ng[3] % ng[2], u % ng[3]};
         int nf[4];
         for (int k = 0; k < 4; ++k) nf[k] = type[k] == 3 ? 4 : (lof(type[k]) + 1) * (lof(type[k]) + 2) / 2;
-        for (double x : spherical_d(ref_quartet(m, sh, part), type, nf))
+        for (double x : xaltest::sph_apply(ref_quartet(m, sh, part), type, nf))
           want = std::max(want, std::abs(x));
       }
       const double got = S[size_t(i - 1) + size_t(ncs) * size_t(j - 1)];

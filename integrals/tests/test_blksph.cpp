@@ -18,6 +18,7 @@
 #include "framework/pool.h"
 #include "integrals/blksph.h"
 #include "tests/support/libint_ref.h"
+#include "tests/support/sphref.h"
 #include "tests/support/xaltest.h"
 
 namespace {
@@ -30,106 +31,16 @@ class Blksph : public xaltest::FreshJob {
   }
 };
 
-using Pow = std::array<int, 3>;
-
-// The program's Cartesian order: d xx yy zz xy xz yz; otherwise falling x,
-// then falling y.
-std::vector<Pow> cart_order(int l) {
-  if (l == 2) return {{2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {1, 1, 0}, {1, 0, 1}, {0, 1, 1}};
-  std::vector<Pow> v;
-  for (int x = l; x >= 0; --x)
-    for (int y = l - x; y >= 0; --y) v.push_back({x, y, l - x - y});
-  return v;
-}
-
-struct Term {
-  double c;
-  Pow p;
-};
-using Fn = std::vector<Term>;
-
-// The spherical functions as polynomials, in output order.
-std::vector<Fn> table(int type) {
-  const double s3 = 0.288675134594813, c1 = 1.15470053837925, c2 = 3.2659863237109;
-  const double ca = 0.730296743340221, cb = 2.3094010767585, cc = 9.23760430703401,
-               cd = 5.333333333333333;
-  switch (type) {
-    case 4:
-      return {{{2 * s3, {0, 0, 2}}, {-s3, {2, 0, 0}}, {-s3, {0, 2, 0}}},
-              {{0.5, {2, 0, 0}}, {-0.5, {0, 2, 0}}},
-              {{1, {1, 1, 0}}},
-              {{1, {1, 0, 1}}},
-              {{1, {0, 1, 1}}}};
-    case 6:
-      return {{{4, {2, 1, 0}}, {-1, {0, 3, 0}}, {-1, {0, 1, 2}}},
-              {{4, {2, 0, 1}}, {-1, {0, 2, 1}}, {-1, {0, 0, 3}}},
-              {{4, {1, 2, 0}}, {-1, {3, 0, 0}}, {-1, {1, 0, 2}}},
-              {{4, {0, 2, 1}}, {-1, {2, 0, 1}}, {-1, {0, 0, 3}}},
-              {{4, {1, 0, 2}}, {-1, {3, 0, 0}}, {-1, {1, 2, 0}}},
-              {{4, {0, 1, 2}}, {-1, {2, 1, 0}}, {-1, {0, 3, 0}}},
-              {{6.32455532033676, {1, 1, 1}}}};
-    case 11:
-      return {{{c1, {4, 0, 0}}, {-6 * c1, {2, 2, 0}}, {c1, {0, 4, 0}}},
-              {{c1, {4, 0, 0}}, {-6 * c1, {2, 0, 2}}, {c1, {0, 0, 4}}},
-              {{c1, {0, 4, 0}}, {-6 * c1, {0, 2, 2}}, {c1, {0, 0, 4}}},
-              {{c2, {3, 1, 0}}, {-3 * c2, {1, 1, 2}}},
-              {{c2, {1, 3, 0}}, {-3 * c2, {1, 1, 2}}},
-              {{c2, {3, 0, 1}}, {-3 * c2, {1, 2, 1}}},
-              {{c2, {1, 0, 3}}, {-3 * c2, {1, 2, 1}}},
-              {{c2, {0, 3, 1}}, {-3 * c2, {2, 1, 1}}},
-              {{c2, {0, 1, 3}}, {-3 * c2, {2, 1, 1}}}};
-    case 12:
-      return {{{ca, {5, 0, 0}}, {-10 * ca, {3, 2, 0}}, {5 * ca, {1, 4, 0}}},
-              {{ca, {5, 0, 0}}, {-10 * ca, {3, 0, 2}}, {5 * ca, {1, 0, 4}}},
-              {{5 * ca, {4, 1, 0}}, {-10 * ca, {2, 3, 0}}, {ca, {0, 5, 0}}},
-              {{ca, {0, 5, 0}}, {-10 * ca, {0, 3, 2}}, {5 * ca, {0, 1, 4}}},
-              {{5 * ca, {4, 0, 1}}, {-10 * ca, {2, 0, 3}}, {ca, {0, 0, 5}}},
-              {{5 * ca, {0, 4, 1}}, {-10 * ca, {0, 2, 3}}, {ca, {0, 0, 5}}},
-              {{cb, {4, 0, 1}}, {-6 * cb, {2, 2, 1}}, {cb, {0, 4, 1}}},
-              {{cb, {4, 1, 0}}, {-6 * cb, {2, 1, 2}}, {cb, {0, 1, 4}}},
-              {{cb, {1, 4, 0}}, {-6 * cb, {1, 2, 2}}, {cb, {1, 0, 4}}},
-              {{cc, {3, 1, 1}}, {-cc, {1, 3, 1}}},
-              {{cd, {3, 1, 1}}, {-2 * cd, {1, 1, 3}}, {cd, {1, 3, 1}}}};
-    default:
-      return {};
-  }
-}
-
-int lof(int type) {
-  switch (type) {
-    case 1: return 0;
-    case 2: return 1;
-    case 4: case 5: return 2;
-    case 6: case 7: return 3;
-    case 11: case 8: return 4;
-    case 12: case 9: return 5;
-    default: return -1;
-  }
-}
-bool sph(int type) { return type == 4 || type == 6 || type == 11 || type == 12; }
-int ncart(int l) { return (l + 1) * (l + 2) / 2; }
-int nfun(int type) { return sph(type) ? 2 * lof(type) + 1 : ncart(lof(type)); }
-
-// Matrix of one index: row k' (output), column c (Cartesian).
-std::vector<std::vector<double>> matrix(int type) {
-  const int l = lof(type);
-  const std::vector<Pow> ord = cart_order(l);
-  std::vector<std::vector<double>> m;
-  if (!sph(type)) {
-    for (size_t k = 0; k < ord.size(); ++k) {
-      m.emplace_back(ord.size(), 0.0);
-      m.back()[k] = 1.0;
-    }
-    return m;
-  }
-  for (const Fn& f : table(type)) {
-    m.emplace_back(ord.size(), 0.0);
-    for (const Term& t : f)
-      for (size_t k = 0; k < ord.size(); ++k)
-        if (ord[k] == t.p) m.back()[k] += t.c;
-  }
-  return m;
-}
+using xaltest::cart_order;
+using xaltest::Fn;
+using xaltest::Pow;
+using xaltest::Term;
+using xaltest::ncart;
+using xaltest::nfun;
+using xaltest::sph;
+using xaltest::sph_l;
+using xaltest::sph_rows;
+using xaltest::sph_table;
 
 double dfact(int n) { return n <= 0 ? 1.0 : n * dfact(n - 2); }
 double cart_overlap(const Pow& a, const Pow& b) {
@@ -151,7 +62,7 @@ std::vector<double> run(int nq, const std::array<int, 4>& type, const std::vecto
   xal::getmem(n, is);
   std::copy(in.begin(), in.end(), xal::bl(ib));
   int nc[4], nf[4];
-  for (int k = 0; k < 4; ++k) nc[k] = ncart(lof(type[size_t(k)])), nf[k] = nfun(type[size_t(k)]);
+  for (int k = 0; k < 4; ++k) nc[k] = ncart(sph_l(type[size_t(k)])), nf[k] = nfun(type[size_t(k)]);
   xal::blksph(nq, ib, is, type[0], type[1], type[2], type[3], nf[0], nf[1], nf[2], 999, nc[0],
               nc[1], nc[2], nc[3]);
   std::vector<double> out(xal::bl(ib), xal::bl(ib) + keep);
@@ -161,7 +72,7 @@ std::vector<double> run(int nq, const std::array<int, 4>& type, const std::vecto
 
 TEST_F(Blksph, Rule) {
   for (int type : {4, 6, 11, 12}) {
-    const int l = lof(type), nc = ncart(l), ns = 2 * l + 1;
+    const int l = sph_l(type), nc = ncart(l), ns = 2 * l + 1;
     const std::vector<Pow> ord = cart_order(l);
     for (int index = 0; index < 4; ++index) {
       SCOPED_TRACE("type " + std::to_string(type) + " index " + std::to_string(index + 1));
@@ -169,7 +80,7 @@ TEST_F(Blksph, Rule) {
       t[size_t(index)] = type;
       const int nq = 2;
       int sz[4], fz[4];
-      for (int k = 0; k < 4; ++k) sz[k] = ncart(lof(t[size_t(k)])), fz[k] = nfun(t[size_t(k)]);
+      for (int k = 0; k < 4; ++k) sz[k] = ncart(sph_l(t[size_t(k)])), fz[k] = nfun(t[size_t(k)]);
       const int total = nq * sz[0] * sz[1] * sz[2] * sz[3];
       // Read the kernel's matrix off unit inputs at row 1 and the p position 2.
       std::vector<std::vector<double>> M(size_t(ns), std::vector<double>(size_t(nc), 0.0));
@@ -249,8 +160,8 @@ xaltest::RefShell rshell(int l, int site, bool pure = false) {
 std::vector<double> cart_batch(int nq, const std::array<int, 4>& type) {
   std::vector<std::vector<double>> rows;
   for (int q = 0; q < nq; ++q)
-    rows.push_back(xaltest::ref_eri(rshell(lof(type[0]), 0 + q), rshell(lof(type[1]), 1),
-                                    rshell(lof(type[2]), 2 + 2 * q), rshell(lof(type[3]), 3)));
+    rows.push_back(xaltest::ref_eri(rshell(sph_l(type[0]), 0 + q), rshell(sph_l(type[1]), 1),
+                                    rshell(sph_l(type[2]), 2 + 2 * q), rshell(sph_l(type[3]), 3)));
   std::vector<double> b(rows[0].size() * size_t(nq));
   for (size_t x = 0; x < rows[0].size(); ++x)
     for (int q = 0; q < nq; ++q) b[size_t(q) + size_t(nq) * x] = rows[size_t(q)][x];
@@ -289,9 +200,9 @@ TEST_F(Blksph, Tables) {
     int nc[4], nf[4];
     std::vector<std::vector<double>> M[4];
     for (int k = 0; k < 4; ++k) {
-      nc[k] = ncart(lof(type[size_t(k)]));
+      nc[k] = ncart(sph_l(type[size_t(k)]));
       nf[k] = nfun(type[size_t(k)]);
-      M[k] = matrix(type[size_t(k)]);
+      M[k] = sph_rows(type[size_t(k)]);
     }
     const size_t nout = size_t(nq) * nf[0] * nf[1] * nf[2] * nf[3];
     const std::vector<double> got = run(nq, type, in, in.size());

@@ -326,8 +326,8 @@ Vec core_density(const JobBasis& b) {
   return P;
 }
 
-// J(P) - K(P)/2, packed, from libint2's integrals over the job's basis.
-Vec reference_g(const JobBasis& b, const Vec& P) {
+// J(P) - kx K(P)/2, packed, from libint2's integrals over the job's basis.
+Vec reference_g(const JobBasis& b, const Vec& P, double kx = 1.0) {
   int n = 0;
   const Vec eri = xaltest::ref_basis_eri(b.ncs, b.inx, b.bas, n);
   EXPECT_EQ(n, b.ncf);
@@ -340,16 +340,23 @@ Vec reference_g(const JobBasis& b, const Vec& P) {
       for (size_t c = 0; c < N; ++c)
         for (size_t d = 0; d < N; ++d) {
           const double p = P[size_t(tri(int(c + 1), int(d + 1)))];
-          s += p * (g(a, bb, c, d) - 0.5 * g(a, c, bb, d));
+          s += p * (g(a, bb, c, d) - 0.5 * kx * g(a, c, bb, d));
         }
       G[size_t(tri(int(a + 1), int(bb + 1)))] = s;
     }
   return G;
 }
 
+// The method of a build: functional number, exact-exchange fraction, shell.
+struct Method {
+  int functional = 0;
+  double xfac = 0.0;
+  bool closed = true;
+};
+
 // One Fock build of the job's basis at threshold thr for integral task code
 // `task` (the task set up by twelopts, released afterwards).
-Vec build(const JobBasis& b, const Vec& P, double thr, int task = 1) {
+Vec build(const JobBasis& b, const Vec& P, double thr, int task = 1, Method m = {}) {
   xal::mmark();
   xal::TwelOpts o;
   o.thresh = thr;
@@ -359,6 +366,9 @@ Vec build(const JobBasis& b, const Vec& P, double thr, int task = 1) {
   std::vector<int> labels(size_t(std::max(o.maxlabels, 1)));
   Vec F(P.size(), 0.0);
   xal::IntFockArgs a;
+  a.functional = m.functional;
+  a.xfac = m.xfac;
+  a.closed = m.closed;
   a.nsupbl = o.nblocks;
   a.ncf = b.ncf;
   a.inx = b.inx;
@@ -447,6 +457,34 @@ TEST_F(FockBuild, TaskElevenLeavesThresholdUnits) {
   });
 }
 
+// A functional without exact exchange builds J(P) alone (Coulomb kernels,
+// screening word "coul"); exchange scaled by a hybrid's fraction and the
+// open-shell build stop as not available.
+TEST_F(FockBuild, CoulombOnlyAndTheBuildsNotAvailable) {
+  at_scf(water_deck("6-31g*"), [&] {
+    const JobBasis b = job_basis();
+    const Vec P = core_density(b);
+    const Vec ref = reference_g(b, P, 0.0);
+    const Vec J = build(b, P, 1e-14, 1, {1, 0.0, true});
+    EXPECT_EQ(xal::twelcom.scrwd, "coul");
+    EXPECT_LE(xaltest::max_abs_diff(J, ref), 1e-12 * max_abs(ref));
+  });
+  struct Stop {
+    Method m;
+    const char* text;
+  };
+  const Stop stops[] = {{{1, 0.2, true}, " fockx_sm is not available in this build"},
+                        {{0, 0.0, false}, " the open-shell Fock build is not available in this build"}};
+  for (const Stop& st : stops) {
+    SCOPED_TRACE(st.text);
+    at_scf(water_deck("sto-3g"), [&] {
+      const JobBasis b = job_basis();
+      build(b, core_density(b), 1e-10, 1, st.m);
+    }, {"XALv33", "job.inp"}, 1);
+    EXPECT_NE(out().find(st.text), std::string::npos);
+  }
+}
+
 // With "-tim" the timing file gets the build's lines.
 TEST_F(FockBuild, TimingFileLines) {
   at_scf(water_deck("sto-3g"), [&] {
@@ -489,6 +527,10 @@ TEST_F(HandBasisBuild, EqualsLibint) {
         {2, 2, {0.75}, {{1.0}}},
         {4, 1, {0.8, 2.1}, {{0.6, 0.4}}},
         {4, 3, {1.1}, {{1.0}}}}},
+      {"sp shells of two elements",
+       {{0.0, 0.0, 0.0}, {0.0, 0.0, 2.3}},
+       {{3, 1, {5.03, 1.17, 0.38}, {{-0.1, 0.4, 0.7}, {0.156, 0.608, 0.392}}},
+        {3, 2, {3.78, 0.88, 0.29}, {{-0.12, 0.45, 0.68}, {0.15, 0.59, 0.41}}}}},
       {"s p d6 f10",
        {{0.0, 0.1, 0.0}, {0.2, -0.3, 1.9}},
        {{1, 1, {4.1, 0.9}, {{0.4, 0.7}}},

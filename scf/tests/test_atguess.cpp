@@ -66,7 +66,10 @@ class AtGuess : public xaltest::FreshJob {
       for (const Element& e : elements)
         if (std::string(e.label) == std::string(c.label).substr(0, std::strlen(e.label)))
           for (const Shell& s : e.shells) {
-            nbasis += funcs_of(s.type);
+            // A shell with several coefficient columns is generally contracted
+            // (an l shell's two columns are its s and p parts).
+            const int ncontr = std::string(s.type) == "l" ? 1 : int(s.prims[0].size()) - 1;
+            nbasis += funcs_of(s.type) * ncontr;
             ++nshell;
             nprim += int(s.prims.size());
           }
@@ -171,6 +174,17 @@ TEST_F(AtGuess, TraceGhostsAndSymmetry) {
     }
   // O d (5); H p, d (8 each on three centres); the ghost's two s functions.
   EXPECT_EQ(zero_rows, 5 + 3 * 8 + 2);
+}
+
+TEST_F(AtGuess, GeneralContraction) {
+  // Neon with one s shell of two contractions over the same primitives.
+  const Element ne = {"ne",
+                      {{"s", {{99.68, 0.15, 0.0}, {18.16, 0.55, -0.2}, {4.9, 0.45, 0.3}, {0.6, 0.0, 0.8}}},
+                       {"p", {{7.2, 0.4}, {1.6, 0.6}}},
+                       {"p", {{0.35, 1.0}}}}};
+  write_job({{"ne", 0, 0, 0, 10}}, {ne});
+  EXPECT_EQ(nbasis, 8);
+  EXPECT_NEAR(trace(run(0), overlap()), 10.0, 1e-8);
 }
 
 TEST_F(AtGuess, PseudopotentialCoreAndOpenShell) {

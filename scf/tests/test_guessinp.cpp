@@ -77,6 +77,9 @@ TEST_F(GuessCard, DeckCases) {
       {"gues=core swa1=(1,2)", "$nbeta     0\n", "$print      1\n$guess  core\n$swp1     1    2\n"},
       {"gues=atom", "$nbeta     0\n", "$print      1\n$guess  atom\n"},
       {"gues=core", "$nbeta     0\n", "$print      1\n$guess  core\n"},
+      // A continuation line carries on the card.
+      {"gues=huck prin=2\n    swap=(5,6)", "$nbeta     0\n",
+       "$print      2\n$guess  huck\n$swap     5    6\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.card);

@@ -3,13 +3,16 @@
 //                                an independent projection; C2^T S22 C2 = 1; the
 //                                columns the short file lacked stay zero; the same
 //                                basis again returns the orbitals; .basis2 = .basis
+//   GuessRoutes.ReadFromAnotherJob  FILE=prev: that job's orbitals and basis
+//   GuessRoutes.GhostsAndPseudopotentials  a ghost centre; HBr with an ECP core
 //   GuessRoutes.OpenShellRead    beta from the closed-shell file with the warning;
 //                                .mob, $nbeta; mix and swaps used up
 //   GuessRoutes.DefaultIsHuckel  refusal and Hueckel lines, .mos kind 1 with
 //                                min(nalpha + 20, Ng) columns, orthonormal as
 //                                far as projected; UHF singlet
 //   GuessRoutes.Refusals         pm3 writes nothing; Rb; Cs; UHF singlet checks;
-//                                a missing .mos; a failed orbital write
+//                                too little memory; a missing .mos; a failed
+//                                orbital write
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,6 +76,16 @@ class GuessRoutes : public xaltest::FreshJob {
     while (std::getline(is, line)) out += xal::rtrim(line) + "\n";
     return out;
   }
+  // A diatomic job: the atom A on the origin, a hydrogen at z = r bohr.
+  void diatomic(const std::string& a, double za, double r, int nalpha, int ncf,
+                const std::string& basis) {
+    const double xyz[6] = {0, 0, 0, 0, 0, r};
+    put("job.control", "$natoms     2\n$charge     0.000000\n$nalpha " + std::to_string(nalpha) +
+                           "\n$nbeta 0\n$end\n");
+    put("job.basis", basis);
+    coord({a, "h"}, {za, 1}, xyz);
+    xal::setival("ncf", ncf);
+  }
   void write_mos(const std::string& name, int ncf, int nmo, const double* C) {
     ASSERT_EQ(xal::WriteMOS(ncf, nmo, C, nullptr, false, int(name.size()), name, 1), 0);
   }
@@ -128,6 +141,49 @@ TEST_F(GuessRoutes, ReadProjects) {
   guess();
   read_mos("job.mos", C);
   for (int k = 0; k < kN * kNg; ++k) EXPECT_NEAR(C[k], first[k], 1e-12) << k;
+}
+
+TEST_F(GuessRoutes, ReadFromAnotherJob) {
+  // FILE=prev: the orbitals and basis of job "prev"; the job's own files are new.
+  put("prev.basis", guessref::proj_sto3g);
+  write_mos("prev.mos", kNg, 5, guessref::proj_C1);
+  guess("gues=read file=prev");
+  Vec C;
+  EXPECT_EQ(read_mos("job.mos", C), kNg);
+  for (int k = 0; k < kN * 5; ++k) EXPECT_NEAR(C[k], guessref::proj_C2[k], 1e-8) << k;
+  EXPECT_EQ(read_file("job.basis2"), trimmed(read_file("job.basis")));
+  EXPECT_EQ(xal::getchtrim("mosfname"), "prev");
+}
+
+TEST_F(GuessRoutes, GhostsAndPseudopotentials) {
+  // A ghost hydrogen keeps its basis functions but has no minimal-basis function.
+  const double xyz[9] = {guessref::proj_xyz[0], guessref::proj_xyz[1], guessref::proj_xyz[2],
+                         guessref::proj_xyz[3], guessref::proj_xyz[4], guessref::proj_xyz[5],
+                         guessref::proj_xyz[6], guessref::proj_xyz[7], guessref::proj_xyz[8]};
+  coord({"o", "h", "h"}, {8, 1, 0}, xyz);
+  guess("gues=huck");
+  Vec C;
+  EXPECT_EQ(read_mos("job.mos", C), 6);
+  expect_orthonormal(C, 5, 1e-12);
+
+  // HBr with a 28-electron pseudopotential on Br: Br keeps 4s and 4p.
+  const std::string basis =
+      "$nbasis      9\n$nshell      5\n$nprim       5\n$npseud      1\n    1   28\n$basis\n"
+      "for       br      \ns                0.4000000   1.0000000\n"
+      "s                0.1000000   1.0000000\n"
+      "p                0.3000000   1.0000000\n"
+      "p                0.0800000   1.0000000\n"
+      "for       h       \ns                0.5000000   1.0000000\n$end\n";
+  diatomic("br", 7, 2.7, 4, 9, basis);
+  guess("gues");
+  EXPECT_NE(output().find(" Extended Huckel Guess"), std::string::npos);
+  C.assign(81, std::nan(""));
+  int kind = 1, status = -1;
+  xal::ReadMOS(9, C.data(), nullptr, false, 7, "job.mos", kind, status);
+  EXPECT_EQ(status, 0);
+  // 5 columns: min(nalpha + 20, 4 + 1 guess functions, 9)
+  EXPECT_FALSE(std::isnan(C[9 * 5 - 1]));
+  EXPECT_TRUE(std::isnan(C[9 * 5]));
 }
 
 TEST_F(GuessRoutes, OpenShellRead) {
@@ -216,20 +272,22 @@ TEST_F(GuessRoutes, Refusals) {
   EXPECT_FALSE(fs::exists(dir / "job.mos"));
   fs::remove(dir / "job.mos.guess");
 
+  // Fewer free words than the block needs: the allocation stop names the guess.
+  xal::guessinp(30, false);
+  const std::string mem = scftest::stop_report(dir, [] { xal::guessmain(100000, nullptr, 3); });
+  EXPECT_NE(mem.find("***ERROR*** Unable to allocate"), std::string::npos) << mem;
+  EXPECT_NE(mem.find("in Subroutine        GUESS"), std::string::npos) << mem;
+
   // RbH: no Hueckel parameters; CsH: no guess above Xe.
   const std::string sbasis =
       "$nbasis      2\n$nshell      2\n$nprim       2\n$basis\nfor       rb      \n"
       "s                0.5000000   1.0000000\nfor       h       \n"
       "s                0.5000000   1.0000000\n$end\n";
-  const double xyz[6] = {0, 0, 0, 0, 0, 3.5};
-  put("job.control", "$natoms     2\n$charge     0.000000\n$nalpha 19\n$nbeta 0\n$end\n");
-  put("job.basis", sbasis);
-  coord({"rb", "h"}, {37, 1}, xyz);
-  xal::setival("ncf", 2);
+  diatomic("rb", 37, 3.5, 19, 2, sbasis);
   guess("gues=huck");
   EXPECT_NE(output().find(" Huckel Guess not Possible for this System"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "job.mos"));
-  coord({"cs", "h"}, {55, 1}, xyz);
+  diatomic("cs", 55, 3.5, 19, 2, sbasis);
   EXPECT_NE(stop("gues").find("Sorry! No Guess Available for atoms above Xe"), std::string::npos);
 }
 

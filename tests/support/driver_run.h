@@ -115,8 +115,9 @@ class DriverRun : public ::testing::Test {
 // program's load-time state.
 class ScfCardRun : public DriverRun {
  protected:
+  // status: the exit status the run must end with (1 when check stops it).
   void at_scf(const std::string& deck, const std::function<void()>& check,
-              std::vector<std::string> args = {"XALv33", "job.inp"}) {
+              std::vector<std::string> args = {"XALv33", "job.inp"}, int status = 0) {
     xaltest::reset_program_state();  // a fresh program for every run
     xal::reset_module_table();
     auto& m = xal::module_table();
@@ -129,7 +130,7 @@ class ScfCardRun : public DriverRun {
       check();
     };
     const auto t = run(deck, std::move(args));
-    EXPECT_EQ(t.status, 0) << out();
+    EXPECT_EQ(t.status, status) << out();
     EXPECT_TRUE(ran);
   }
 };

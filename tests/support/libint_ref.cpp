@@ -372,6 +372,13 @@ std::vector<double> ref_basis_eri(int ncs, const int* inx, const double* basdat,
   return eri;
 }
 
+std::vector<double> ref_cross_matrix(const RefOperator& op, int ncs1, const int* inx1,
+                                     const double* bas1, int ncs2, const int* inx2,
+                                     const double* bas2) {
+  int nf1 = 0, nf2 = 0;
+  return two_basis_matrix(op, ncs1, inx1, bas1, ncs2, inx2, bas2, nf1, nf2);
+}
+
 double max_abs_diff(const std::vector<double>& x, const std::vector<double>& y) {
   if (x.size() != y.size()) {
     ADD_FAILURE() << "max_abs_diff: sizes " << x.size() << " and " << y.size();

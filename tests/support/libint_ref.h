@@ -50,6 +50,12 @@ std::vector<double> ref_basis_matrix(const RefOperator& op, int ncs, const int* 
 std::vector<double> ref_cross_overlap(int ncs1, const int* inx1, const double* bas1, int ncs2,
                                       const int* inx2, const double* bas2);
 
+// The ncf1 x ncf2 matrix of any operator between two bases (row: function
+// of basis 1, element (mu, nu) at [(mu-1)*ncf2 + nu-1]).
+std::vector<double> ref_cross_matrix(const RefOperator& op, int ncs1, const int* inx1,
+                                     const double* bas1, int ncs2, const int* inx2,
+                                     const double* bas2);
+
 // Two-electron repulsion integrals (ab|cd) over one shell on each of four
 // centres, Cartesian, in the program's component order, a slowest and d
 // fastest; l <= 5 each. A shell is a contraction of primitives with the

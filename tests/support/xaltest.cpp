@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "derivatives/forcopt.h"
 #include "dft/dftmem.h"
 #include "dft/xcfunset.h"
 #include "framework/depot.h"
@@ -63,6 +64,7 @@ const ModuleReset kResets[] = {
     {"scf card arrays", xal::scf_module_reset},
     {"dft memory table", xal::dftmem_reset},
     {"dft functional weights", xal::xccoef_reset},
+    {"derivatives settings record", xal::forcopt_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
     {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
     {"driver module table", xal::reset_module_table},

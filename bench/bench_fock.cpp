@@ -1,0 +1,413 @@
+// One full-direct closed-shell Fock build of caffeine (24 atoms, bohr) in
+// 6-31G* (Cartesian d, 230 functions) at the SCF's final threshold 1e-10:
+// fockbld over every super-block (symmetry off), and the same J(P) - K(P)/2
+// from libint2 (Debian libint2-dev 2.7.2) by the plain loop over unique
+// shell quartets with density-weighted Schwarz screening at the same
+// threshold, one thread. The density is P = 2 C_occ C_occ^T of the core
+// Hamiltonian's orbitals. After the
+// timings: the best time of each, the ratio XAL / libint2, the largest
+// difference of the two matrices, and the split of XAL's time between
+// calcint2 and the rest of the build (kernels, maps, bookkeeping).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <libint2.hpp>
+#include <string>
+#include <vector>
+
+#include "basis/basis.h"
+#include "basis/bastexts.h"
+#include "bench/libint_shells.h"
+#include "framework/atoms.h"
+#include "framework/depot.h"
+#include "framework/pool.h"
+#include "framework/shelltypes.h"
+#include "framework/slv_targets.h"
+#include "framework/units.h"
+#include "integrals/intfock.h"
+#include "integrals/inton.h"
+#include "integrals/settings.h"
+#include "integrals/twelopts.h"
+
+extern "C" {
+void dsygv_(const int*, const char*, const char*, const int*, double*, const int*, double*,
+            const int*, double*, double*, const int*, int*, std::size_t, std::size_t);
+}
+
+namespace {
+
+using Vec = std::vector<double>;
+constexpr double kThr = 1e-10;
+
+struct Atom {
+  const char* sym;
+  double q, x, y, z;
+};
+
+// Caffeine, planar heavy-atom frame, bohr.
+constexpr Atom kCaffeine[] = {
+    {"o", 8, -1.35796495, -4.55968346, 0.0}, {"o", 8, 6.00359465, 0.0, 0.0},
+    {"n", 7, -4.34699530, 0.40790868, 0.0},  {"n", 7, -2.02147868, 4.34704366, 0.0},
+    {"n", 7, 2.40166495, 2.29891253, 0.0},   {"n", 7, 2.38963107, -2.32861610, 0.0},
+    {"c", 6, -1.73514100, 0.00806819, 0.0},  {"c", 6, -0.39656652, 2.28913440, 0.0},
+    {"c", 6, -4.28628286, 3.03178701, 0.0},  {"c", 6, -0.23380597, -2.51268919, 0.0},
+    {"c", 6, 3.66630626, -0.01011647, 0.0},  {"c", 6, 3.91233427, -4.71649369, 0.0},
+    {"c", 6, 3.86899427, 4.70507045, 0.0},   {"c", 6, -6.50871497, -1.38799138, 0.0},
+    {"h", 1, -6.04146873, 4.08346573, 0.0},  {"h", 1, 5.15026261, -4.82916673, 1.68145730},
+    {"h", 1, 5.15026261, -4.82916673, -1.68145730}, {"h", 1, 2.75182289, -6.45823288, 0.0},
+    {"h", 1, 5.10374160, 4.83609896, 1.68332379},   {"h", 1, 5.10374160, 4.83609896, -1.68332379},
+    {"h", 1, 2.65878836, 6.40983420, 0.0},   {"h", 1, -8.34003564, -0.38023773, 0.0},
+    {"h", 1, -6.44634525, -2.62051420, 1.68782779}, {"h", 1, -6.44634525, -2.62051420, -1.68782779}};
+
+// The element blocks of a stored text, by lower-case symbol.
+std::vector<std::string> element_block(std::string_view text, std::string_view sym) {
+  std::vector<std::string> out;
+  bool in = false;
+  for (std::string_view l : xal::stored_text(text)) {
+    if (l.starts_with("for")) {
+      std::string_view s = l.substr(10);
+      s = s.substr(0, s.find(' '));
+      in = s == sym;
+      continue;
+    }
+    if (in) out.emplace_back(l);
+  }
+  return out;
+}
+
+struct Job {
+  int na = 0, ncs = 0, ncf = 0, nocc = 0, nblocks = 0, maxlabels = 0;
+  const int* inx = nullptr;
+  const double* bas = nullptr;
+  const double* nuc = nullptr;
+  Vec P;  // packed total density
+};
+
+int tri(int i, int j) { return i >= j ? i * (i - 1) / 2 + j - 1 : j * (j - 1) / 2 + i - 1; }
+
+Vec fock_xal(const Job& j, const Vec& P) {
+  xal::mmark();
+  std::vector<int> labels(std::size_t(std::max(j.maxlabels, 1)));
+  Vec F(P.size(), 0.0);
+  xal::IntFockArgs a;
+  a.nsupbl = j.nblocks;
+  a.ncf = j.ncf;
+  a.inx = j.inx;
+  a.thr = kThr;
+  a.dt = P.data();
+  a.d = P.data();
+  a.f = F.data();
+  a.labels = labels.data();
+  xal::fockbld(a, 1);
+  xal::relmark();
+  return F;
+}
+
+// P = 2 C_occ C_occ^T of the lowest nocc solutions of F C = S C e, packed.
+Vec roothaan_density(const Job& j, const Vec& Fp, const Vec& Sp) {
+  const int n = j.ncf, itype = 1;
+  Vec A(std::size_t(n) * n), B(A.size()), e(static_cast<std::size_t>(n)),
+      w(static_cast<std::size_t>(64 * n));
+  for (int r = 1; r <= n; ++r)
+    for (int c = 1; c <= n; ++c) {
+      A[std::size_t((r - 1) * n + c - 1)] = Fp[std::size_t(tri(r, c))];
+      B[std::size_t((r - 1) * n + c - 1)] = Sp[std::size_t(tri(r, c))];
+    }
+  const int lw = int(w.size());
+  int info = 0;
+  dsygv_(&itype, "V", "U", &n, A.data(), &n, B.data(), &n, e.data(), w.data(), &lw, &info, 1, 1);
+  if (info != 0) std::fprintf(stderr, "dsygv info %d\n", info);
+  Vec P(Sp.size(), 0.0);
+  for (int r = 1; r <= n; ++r)
+    for (int c = 1; c <= r; ++c) {
+      double s = 0.0;
+      for (int k = 0; k < j.nocc; ++k)
+        s += A[std::size_t(k * n + r - 1)] * A[std::size_t(k * n + c - 1)];
+      P[std::size_t(tri(r, c))] = 2.0 * s;
+    }
+  return P;
+}
+
+const Job& job() {
+  static Job j = [] {
+    Job j;
+    xal::setival("accu", 15);
+    xal::depotini();
+    xal::integral_defaults();
+    xal::physcon();
+    xal::io::OpenSpec null;
+    xal::io::open(6, "/dev/null", null);
+    xal::setival("iout", 6);
+    xal::setrval("ithr", kThr);
+    xal::setival("iprn", 0);
+    static xal::SlvTargets targets{};  // the task layer's Fock target only
+    targets.int_fock = xal::int_fock;
+    xal::slv_install(targets);
+    int st = 0;
+    const int lcore = 20000000;
+    xal::allocwork(lcore, st);
+    xal::meminit(0);
+    int first = 0;
+    xal::getmem(0, first);
+    // The basis file: 6-31G with the Cartesian d of 6-31G* on C, N, O.
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "bench_fock_631gs.bas";
+    {
+      std::ofstream f(file);
+      for (const char* e : {"h", "c", "n", "o"}) {
+        f << "for       " << e << "\n";
+        for (const auto& l : element_block("b631g", e)) f << l << "\n";
+        if (std::string_view(e) != "h")
+          for (const auto& l : element_block("bpold6", e)) f << l << "\n";
+      }
+    }
+    Vec nuc;
+    double z = 0.0;
+    const int nat = int(std::size(kCaffeine));
+    for (const Atom& a : kCaffeine) {
+      double r[5] = {a.q, a.x, a.y, a.z, 0.0};
+      xal::set_atom_label(r, a.sym);
+      nuc.insert(nuc.end(), r, r + 5);
+      z += a.q;
+    }
+    j.na = nat;
+    j.nocc = int(z / 2);
+    xal::setival("na", j.na);
+    xal::io::OpenSpec old;
+    old.status = xal::io::Status::Old;
+    xal::io::open(45, file.string(), old);
+    int nbf = 0, nsh = 0, npsp = 0, nradp = 0, nelpsp = 0;
+    std::vector<double> bas;
+    std::vector<int> inx;
+    xal::basin(45, "", 0, nuc.data(), nbf, nsh, j.ncf, j.ncs, bas, inx, npsp, nradp, nelpsp, 6,
+               55, 56);
+    xal::io::close(45);
+    std::filesystem::remove(file);
+    xal::basnorm(j.ncs, inx.data(), bas.data());
+    {  // the integral code's shell order
+      std::vector<int> map(std::size_t(j.ncf)), iw1(std::size_t(j.ncs)), iw2(12 * std::size_t(j.ncs)), iz;
+      for (int k = 0; k < nat; ++k) iz.push_back(int(kCaffeine[k].q));
+      xal::reorder(j.ncs, inx.data(), map.data(), iw1.data(), iw2.data(), iz.data());
+    }
+    int verdict = 1;  // as the basis step decides the engine's stability switch
+    xal::chkstab(j.na, j.ncs, inx.data(), bas.data(), nuc.data(), verdict);
+    xal::setival("stab", verdict == 0 ? 1 : verdict);
+    // The basis in the pool, where the task set-up reads it.
+    int ictr = 0, ibas = 0, inuc = 0;
+    xal::getmem4(12 * j.ncs, ictr);
+    std::copy(inx.begin(), inx.end(), xal::pool_ints(ictr, 12 * j.ncs).begin());
+    xal::getmem(13 * nsh, ibas);
+    std::copy(bas.begin(), bas.begin() + 13 * nsh, xal::bl(ibas));
+    xal::getmem(5 * j.na, inuc);
+    std::copy(nuc.begin(), nuc.end(), xal::bl(inuc));
+    for (auto [k, v] : {std::pair<const char*, int>{"ncf", j.ncf}, {"ncs", j.ncs}, {"nbf", nbf},
+                        {"nsh", nsh}, {"ibas", ibas}, {"inuc", inuc}, {"ictr", ictr},
+                        {"nsym", 0}, {"lcore", lcore}, {"ioffset", 0}})
+      xal::setival(k, v);
+    j.inx = xal::pool_ints(ictr, 12 * j.ncs).data();
+    j.bas = xal::bl(ibas);
+    j.nuc = xal::bl(inuc);
+    xal::TwelOpts o;
+    o.thresh = kThr;
+    o.task = 1;
+    xal::twelopts(o);
+    j.nblocks = o.nblocks;
+    j.maxlabels = o.maxlabels;
+    // Density: the lowest nocc orbitals of the core Hamiltonian.
+    const std::size_t ntri = std::size_t(j.ncf) * (j.ncf + 1) / 2;
+    Vec S(ntri), H(ntri);
+    xal::inton(0, 0, S.data(), j.inx, 0, 0, j.bas, j.nuc, j.ncs);
+    xal::inton(1, j.na, H.data(), j.inx, 0, 0, j.bas, j.nuc, j.ncs);
+    j.P = roothaan_density(j, H, S);
+    return j;
+  }();
+  return j;
+}
+
+// ---------------------------------------------------------------- libint2
+
+struct LibintFock {
+  std::vector<libint2::Shell> shells;
+  std::vector<int> first;  // first function (0-based) of each shell
+  Vec Q;                   // Schwarz factors sqrt max |(ab|ab)| per shell pair
+  int n = 0;
+};
+
+const LibintFock& libint_setup() {
+  static LibintFock b = [] {
+    const Job& j = job();
+    libint2::initialize();
+    LibintFock b;
+    b.n = j.ncf;
+    const benchlib::LibintBasis lb = benchlib::libint_basis(j.ncs, j.inx, j.bas, true);
+    b.shells = lb.shells;
+    b.first = lb.first;
+    const std::size_t ns = b.shells.size();
+    std::size_t maxp = 1;
+    int maxl = 0;
+    for (const auto& s : b.shells) maxp = std::max(maxp, s.nprim()), maxl = std::max(maxl, s.contr[0].l);
+    libint2::Engine e(libint2::Operator::coulomb, int(maxp), maxl, 0);
+    e.set_precision(0.0);
+    b.Q.assign(ns * ns, 0.0);
+    for (std::size_t s1 = 0; s1 < ns; ++s1)
+      for (std::size_t s2 = 0; s2 <= s1; ++s2) {
+        e.compute(b.shells[s1], b.shells[s2], b.shells[s1], b.shells[s2]);
+        const double* r = e.results()[0];
+        double m = 0.0;
+        const std::size_t n = b.shells[s1].size() * b.shells[s2].size();
+        for (std::size_t k = 0; r && k < n * n; ++k) m = std::max(m, std::abs(r[k]));
+        b.Q[s1 * ns + s2] = b.Q[s2 * ns + s1] = std::sqrt(m);
+      }
+    return b;
+  }();
+  return b;
+}
+
+// Program Cartesian component k of a shell of l -> libint2's.
+int lib_index(int l, int k) {
+  static constexpr int kD[6] = {0, 3, 5, 1, 2, 4};
+  return l == 2 ? kD[k] : k;
+}
+
+// G = J(P) - K(P)/2, square (row-major), the loop of libint2's Hartree-Fock
+// example: unique quartets, degeneracy factors, symmetrised at the end.
+Vec fock_libint(const LibintFock& b, const Vec& Psq) {
+  const std::size_t ns = b.shells.size(), n = std::size_t(b.n);
+  std::size_t maxp = 1;
+  int maxl = 0;
+  for (const auto& s : b.shells) maxp = std::max(maxp, s.nprim()), maxl = std::max(maxl, s.contr[0].l);
+  libint2::Engine e(libint2::Operator::coulomb, int(maxp), maxl, 0);
+  e.set_precision(kThr);
+  // Shell-pair density maxima.
+  Vec Dm(ns * ns, 0.0);
+  for (std::size_t s1 = 0; s1 < ns; ++s1)
+    for (std::size_t s2 = 0; s2 < ns; ++s2) {
+      double m = 0.0;
+      for (std::size_t f1 = 0; f1 < b.shells[s1].size(); ++f1)
+        for (std::size_t f2 = 0; f2 < b.shells[s2].size(); ++f2)
+          m = std::max(m, std::abs(Psq[(std::size_t(b.first[s1]) + f1) * n + std::size_t(b.first[s2]) + f2]));
+      Dm[s1 * ns + s2] = m;
+    }
+  Vec G(n * n, 0.0);
+  for (std::size_t s1 = 0; s1 < ns; ++s1) {
+    const std::size_t o1 = std::size_t(b.first[s1]), n1 = b.shells[s1].size();
+    const int l1 = b.shells[s1].contr[0].l;
+    for (std::size_t s2 = 0; s2 <= s1; ++s2) {
+      const std::size_t o2 = std::size_t(b.first[s2]), n2 = b.shells[s2].size();
+      const int l2 = b.shells[s2].contr[0].l;
+      const double q12 = b.Q[s1 * ns + s2];
+      for (std::size_t s3 = 0; s3 <= s1; ++s3) {
+        const std::size_t o3 = std::size_t(b.first[s3]), n3 = b.shells[s3].size();
+        const int l3 = b.shells[s3].contr[0].l;
+        const std::size_t s4max = s1 == s3 ? s2 : s3;
+        for (std::size_t s4 = 0; s4 <= s4max; ++s4) {
+          const double dmax = std::max(
+              {4 * Dm[s1 * ns + s2], 4 * Dm[s3 * ns + s4], Dm[s1 * ns + s3], Dm[s1 * ns + s4],
+               Dm[s2 * ns + s3], Dm[s2 * ns + s4]});
+          if (q12 * b.Q[s3 * ns + s4] * dmax < kThr) continue;
+          const std::size_t o4 = std::size_t(b.first[s4]), n4 = b.shells[s4].size();
+          const int l4 = b.shells[s4].contr[0].l;
+          const double deg = (s1 == s2 ? 1.0 : 2.0) * (s3 == s4 ? 1.0 : 2.0) *
+                             (s1 == s3 ? (s2 == s4 ? 1.0 : 2.0) : 2.0);
+          e.compute(b.shells[s1], b.shells[s2], b.shells[s3], b.shells[s4]);
+          const double* r = e.results()[0];
+          if (r == nullptr) continue;
+          for (std::size_t a = 0; a < n1; ++a)
+            for (std::size_t bb = 0; bb < n2; ++bb)
+              for (std::size_t c = 0; c < n3; ++c)
+                for (std::size_t d = 0; d < n4; ++d) {
+                  const double v =
+                      deg * r[((std::size_t(lib_index(l1, int(a))) * n2 + std::size_t(lib_index(l2, int(bb)))) * n3 +
+                               std::size_t(lib_index(l3, int(c)))) * n4 + std::size_t(lib_index(l4, int(d)))];
+                  const std::size_t i = o1 + a, j = o2 + bb, k = o3 + c, l = o4 + d;
+                  G[i * n + j] += 0.5 * Psq[k * n + l] * v;
+                  G[k * n + l] += 0.5 * Psq[i * n + j] * v;
+                  G[i * n + k] -= 0.125 * Psq[j * n + l] * v;
+                  G[j * n + l] -= 0.125 * Psq[i * n + k] * v;
+                  G[i * n + l] -= 0.125 * Psq[j * n + k] * v;
+                  G[j * n + k] -= 0.125 * Psq[i * n + l] * v;
+                }
+        }
+      }
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < i; ++j) G[i * n + j] = G[j * n + i] = 0.5 * (G[i * n + j] + G[j * n + i]);
+  return G;
+}
+
+Vec square(const Job& j, const Vec& P) {
+  const std::size_t n = std::size_t(j.ncf);
+  Vec S(n * n);
+  for (int r = 1; r <= j.ncf; ++r)
+    for (int c = 1; c <= j.ncf; ++c) S[std::size_t(r - 1) * n + std::size_t(c - 1)] = P[std::size_t(tri(r, c))];
+  return S;
+}
+
+double g_best_xal = 1e30, g_best_libint = 1e30;
+double g_calc_share = 0.0;
+Vec g_xal, g_libint;
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_fock_xal(benchmark::State& st) {
+  const Job& j = job();
+  for (auto _ : st) {
+    const double calc0 = xal::twelcom.tcalc[1], rec0 = xal::twelcom.trecalc[1];
+    const auto t0 = std::chrono::steady_clock::now();
+    g_xal = fock_xal(j, j.P);
+    const double t = seconds_since(t0);
+    if (t < g_best_xal) {
+      g_best_xal = t;
+      g_calc_share = (xal::twelcom.tcalc[1] - calc0) / (xal::twelcom.trecalc[1] - rec0);
+    }
+    benchmark::DoNotOptimize(g_xal.data());
+  }
+  st.counters["ncf"] = j.ncf;
+  st.counters["super-blocks"] = j.nblocks;
+}
+
+void BM_fock_libint(benchmark::State& st) {
+  const Job& j = job();
+  const LibintFock& b = libint_setup();
+  const Vec Psq = square(j, j.P);
+  for (auto _ : st) {
+    const auto t0 = std::chrono::steady_clock::now();
+    g_libint = fock_libint(b, Psq);
+    g_best_libint = std::min(g_best_libint, seconds_since(t0));
+    benchmark::DoNotOptimize(g_libint.data());
+  }
+  st.counters["shells"] = double(b.shells.size());
+}
+
+BENCHMARK(BM_fock_xal)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_fock_libint)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  if (!g_xal.empty() && !g_libint.empty()) {
+    const Job& j = job();
+    double diff = 0.0, top = 0.0;
+    for (int r = 1; r <= j.ncf; ++r)
+      for (int c = 1; c <= r; ++c) {
+        const double a = g_xal[std::size_t(tri(r, c))], b = g_libint[std::size_t((r - 1) * j.ncf + c - 1)];
+        diff = std::max(diff, std::abs(a - b));
+        top = std::max(top, std::abs(b));
+      }
+    std::printf("best Fock build: XAL %.3f s, libint2 %.3f s, ratio XAL/libint2 %.2f\n",
+                g_best_xal, g_best_libint, g_best_xal / g_best_libint);
+    std::printf("max |G_XAL - G_libint2| = %.2e (max |G| %.2f)\n", diff, top);
+    std::printf("XAL: %.0f%% of the build inside calcint2\n", 100.0 * g_calc_share);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,50 @@
+// libint2 shells over the program's shell and primitive tables (timing
+// programs): sp shells split into s and p, every shell with the index of
+// its first function (0-based).
+#pragma once
+#include <array>
+#include <cmath>
+#include <libint2.hpp>
+#include <vector>
+
+#include "framework/shelltypes.h"
+
+namespace benchlib {
+
+struct LibintBasis {
+  std::vector<libint2::Shell> shells;
+  std::vector<int> first;
+};
+
+// raw: each primitive as the integral code takes it, table coefficient
+// times (2a/pi)^(3/4), no renormalisation (the program's own numbers);
+// otherwise libint2 normalises the table coefficients itself.
+inline LibintBasis libint_basis(int ncs, const int* inx, const double* bas, bool raw) {
+  LibintBasis b;
+  for (int s = 0; s < ncs; ++s) {
+    const int* w = inx + 12 * s;
+    const int type = w[11];
+    const int l = xal::kShellL[std::size_t(type - 1)];
+    auto add = [&](int lp, int word, int first) {
+      libint2::svector<double> alpha, coef;
+      for (int p = w[0]; p < w[4]; ++p) {
+        const double* row = bas + 13 * p;
+        alpha.push_back(row[0]);
+        coef.push_back(row[word] * (raw ? std::pow(2.0 * row[0] / M_PI, 0.75) : 1.0));
+      }
+      const double* row = bas + 13 * w[0];
+      b.shells.emplace_back(alpha, libint2::svector<libint2::Shell::Contraction>{{lp, false, coef}},
+                            std::array<double, 3>{row[10], row[11], row[12]}, !raw);
+      b.first.push_back(first);
+    };
+    if (type == 3) {
+      add(0, 1, w[10]);
+      add(1, 2, w[10] + 1);
+    } else {
+      add(l, 1, w[10]);
+    }
+  }
+  return b;
+}
+
+}  // namespace benchlib

@@ -1,0 +1,9 @@
+#include "derivatives/forcopt.h"
+
+namespace xal {
+
+ForcOpt FORCOPT;
+
+void forcopt_reset() { FORCOPT = ForcOpt{}; }
+
+}  // namespace xal
