@@ -438,6 +438,9 @@ void oneblock(int isbl, int p, const int* inx, const double* dens, int* labels) 
   const int nm = std::max(q.LT - 1, 1), nt = c3(q.LT - 1);
   const bool route1 = r.iroute == 1;
   const int kl2x = nkl == 0 ? ij2 : kl2;
+  // The bra data live in this call's pool requests, released at its end and
+  // overwritten by the next call's: no bra side survives to be reused.
+  r.prevreq = {};
   if (route1) {
     memprij2(nij, nm);
     memprkl2(nklx, nm);

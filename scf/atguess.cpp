@@ -222,8 +222,10 @@ void ATOM_Den(int natoms, int nbasis, int nshell, int nprim, int npseud, int nbe
   int* perm = ints(nbasis);
   int* spos = ints(nbasis);
   int* ppos = ints(nbasis);
-  int* dcomp = ints(nshell);
-  int* fcomp = ints(nshell);
+  take(2 * std::int64_t(nshell));  // d and f component counts: one per contraction, below
+  std::vector<int> dcv(std::size_t(std::max(nbasis, 1))), fcv(std::size_t(std::max(nbasis, 1)));
+  int* dcomp = dcv.data();
+  int* fcomp = fcv.data();
   int* nprsh = ints(6 * std::int64_t(nbasis));
   take(4 * std::int64_t(nprim));  // exponents and coefficients: grown with the atom (general contractions)
   int* nprl = ints(6);

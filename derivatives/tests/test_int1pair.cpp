@@ -7,6 +7,7 @@
 //  Int1PairRules  invariants: kind 10 = kind 1 overlap, antisymmetry under
 //                 exchange, translation of the multipoles, an s shell with
 //                 itself, zero kinds, the s-s closed form, layout, fatals
+// i shells are checked against a long-double closed form instead.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "derivatives/int1pair.h"
 #include "derivatives/tests/d1test.h"
 #include "framework/depot.h"
+#include "tests/support/gauss_ref.h"
 #include "tests/support/xaltest.h"
 
 namespace {
@@ -136,6 +138,52 @@ TEST_F(Int1PairFd, EveryTypeAgainstLibint) { check_ops(every_type(), "every type
 TEST_F(Int1PairFd, Water631gsAgainstLibint) {
   check_ops(water_631gs(5), "water 6-31G* d6");
   check_ops(water_631gs(4), "water 6-31G* d5");
+}
+
+// i shells (beyond libint2): one primitive each with coefficient 1 against five-point differences
+// (h = 1e-4) of the long-double closed form.
+TEST_F(Int1PairFd, IShellsAgainstClosedForm) {
+  struct Case {
+    int ta, tb;  // shell types: 10 i, 2 p
+    double a, b;
+    int nops;  // the first nops operators below (the i-i reference is slow)
+  };
+  const Case cases[] = {{10, 10, 0.9, 0.4, 2}, {10, 2, 1.3, 0.6, 4}};
+  const d1test::Vec3 A{0.1, -0.2, 0.3}, B{1.0, 0.4, -0.8};
+  struct Op {
+    int kind, comp;
+    RefOperator op;
+  };
+  const Op ops[] = {{2, 0, {RefOp::kinetic, {}, {}}},
+                    {1, 0, {}},
+                    {1, 9, moment(0, 0, 2)},
+                    {1, 5, moment(1, 1, 0)}};
+  double worst = 0.0;
+  for (const Case& c : cases) {
+    TBasis bs;
+    bs.add(c.ta, 1, A, {c.a}, {{1.0}});
+    bs.add(c.tb, 2, B, {c.b}, {{1.0}});
+    const int la = xal::kShellL[std::size_t(c.ta - 1)], lb = xal::kShellL[std::size_t(c.tb - 1)];
+    const int n = bs.word(1, 3) * bs.word(2, 3);
+    for (int k = 0; k < c.nops; ++k) {
+      const Op& o = ops[k];
+      const auto res = int1pair(bs, {1, 2, 0, 0}, o.kind, o.comp);
+      for (int d = 0; d < 3; ++d) {
+        const auto fd = d1test::five_point_err(
+            [&](double h) {
+              d1test::Vec3 a = A;
+              a[std::size_t(d)] += h;
+              return xaltest::exact_prim_block(o.op, la, c.a, a, lb, c.b, B);
+            },
+            1e-4);
+        const auto dd = d1test::block_diff(comp_of(res, d, n), fd.d, fd.err);
+        worst = std::max(worst, dd.rel);
+        EXPECT_LE(dd.rel, kTolFd) << "types " << c.ta << "," << c.tb << " kind " << o.kind
+                                  << " comp " << o.comp << " d " << d;
+      }
+    }
+  }
+  std::printf("i shells: worst %.2e of the block maximum\n", worst);
 }
 
 // ---------------------------------------------------------------- cross products

@@ -456,6 +456,31 @@ TEST_F(BlockDriver, ManySmallBlocksMatchLibint) {
   }
 }
 
+
+// Four hydrogens in 6-31G**: pair blocks of many centre pairs, super-blocks
+// split into several calls.
+Molecule h4_pol() {
+  const std::vector<double> e3 = {18.731137, 2.8253937, 0.6401217};
+  const std::vector<double> c3 = {0.0334946, 0.23472695, 0.81375733};
+  const std::vector<std::array<double, 3>> at = {{0, 0, 0}, {1.4, 0, 0}, {0, 3.0, 0.3}, {1.4, 3.0, 0.5}};
+  Molecule m;
+  for (auto a : at) m.centres.push_back({a[0], a[1], a[2]});
+  for (int k = 1; k <= 4; ++k) m.shells.push_back({1, k, e3, {c3}});
+  for (int k = 1; k <= 4; ++k) m.shells.push_back({1, k, {0.1612778}, {{1.0}}});
+  for (int k = 1; k <= 4; ++k) m.shells.push_back({2, k, {1.1}, {{1.0}}});
+  return m;
+}
+TEST_F(BlockDriver, SplitSuperBlocksMatchLibint) {
+  for (int limblks : {0, 10, 50, 100000})
+    for (int route : {1, 2}) {
+      SCOPED_TRACE("route " + std::to_string(route) + " limblks " + std::to_string(limblks));
+      lay_out(h4_pol());
+      xal::twelcom.limblks = limblks;
+      task(route);
+      check_all(*this, mol, route);
+    }
+}
+
 // One call of the entry for super-block isbl and word w.
 struct Call {
   int intpos = -5, nq = -5, qsize = -5, G = -5, iend = -5;

@@ -417,7 +417,17 @@ TEST_F(FockBuild, EqualsLibintWithAndWithoutSymmetry) {
   };
   const Case cases[] = {{"water sto-3g", water_deck("sto-3g"), 3},
                         {"water 6-31g*", water_deck("6-31g*"), 3},
-                        {"ammonia 6-31g**", ammonia_deck("6-31g**"), 1}};
+                        {"ammonia 6-31g**", ammonia_deck("6-31g**"), 1},
+                        // super-blocks split into several calls
+                        {"methane 6-31g**",
+                         "geom=xal bohr noor\n"
+                         "c  0.0     0.0     0.0\n"
+                         "h  1.1859  1.1859  1.1859\n"
+                         "h -1.1859 -1.1859  1.1859\n"
+                         "h -1.1859  1.1859 -1.1859\n"
+                         "h  1.1859 -1.1859 -1.1859\n"
+                         "basis=6-31g**\nscf\nstop\n",
+                         3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     at_scf(c.deck, [&] {

@@ -177,9 +177,6 @@ class RhfPsi4 : public ::testing::TestWithParam<int> {};
 
 TEST_P(RhfPsi4, EnergyOrbitalEnergiesAndDipole) {
   const Ref& r = refs().at(std::size_t(GetParam()));
-  if (r.molecule == "methane" && r.basis == "6-31g**")
-    GTEST_SKIP() << "the integral engine's pair-block fault (integrals/README.md, Known faults) "
-                    "puts G off by up to 3e-2; with one pair per block the energy is psi4's";
   Job job(r, r.molecule);
   job.run();
   EXPECT_NEAR(job.key("$energy")[0], r.etot, 1e-6) << r.molecule << " " << r.basis;
