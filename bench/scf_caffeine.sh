@@ -45,17 +45,12 @@ H  -6.44634525 -2.62051420 -1.68782779'
 now() { date +%s.%N; }
 
 mkdir -p "$work/xal/scratch"
-# One shell pair per pair block (limits, third value 1): with the default
-# blocking the integral engine gets the sp classes of pair blocks wrong for
-# this molecule (integrals/README.md, "Known faults"); the smaller blocks
-# need a larger work pool.
 cat > "$work/xal/caffeine.inp" <<EOF
 mem=20
 titl caffeine HF/6-31G*
 geom=xal bohr noor
 $geometry
 basis=6-31g*
-inte limi=(300000,0,1)
 scf thre=6
 stop
 EOF
