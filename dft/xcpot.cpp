@@ -13,27 +13,19 @@ namespace xal {
 namespace {
 
 constexpr int kB97First = 24;
-constexpr double kCbrtHalf = 0.7937005259840998; // 2^(-1/3)
+constexpr double kCbrtHalf = 0.7937005259840998;  // 2^(-1/3)
 constexpr int kClosed = 1, kOpen = 0;
 
-using B97C = void (*)(const double &, const double &, double &, double &,
-                      double &);
-using B97U = void (*)(const double &, const double &, const double &,
-                      const double &, double &, double &, double &, double &,
-                      double &);
+using B97C = void (*)(const double &, const double &, double &, double &, double &);
+using B97U = void (*)(const double &, const double &, const double &, const double &, double &,
+                      double &, double &, double &, double &);
 
 // 24 B97, 25 B97-1, 26 B97-2, 27 and above HCTH/407.
 B97C b97_closed(int ifun) {
-  return ifun == 24   ? xcB97C
-         : ifun == 25 ? xcB971C
-         : ifun == 26 ? xcB972C
-                      : xcHCTHC;
+  return ifun == 24 ? xcB97C : ifun == 25 ? xcB971C : ifun == 26 ? xcB972C : xcHCTHC;
 }
 B97U b97_open(int ifun) {
-  return ifun == 24   ? xcB97U
-         : ifun == 25 ? xcB971U
-         : ifun == 26 ? xcB972U
-                      : xcHCTHU;
+  return ifun == 24 ? xcB97U : ifun == 25 ? xcB971U : ifun == 26 ? xcB972U : xcHCTHU;
 }
 
 inline double dot3(const double *a, const double *b) {
@@ -42,14 +34,13 @@ inline double dot3(const double *a, const double *b) {
 
 // Closed shell, one point of total density r and alpha gradient gr: eps, v
 // and the gradient coefficient f.
-void closed_point(int ifun, const XCCoefRec &c, double r, const double *gr,
-                  double &eps, double &v, double &f) {
+void closed_point(int ifun, const XCCoefRec &c, double r, const double *gr, double &eps, double &v,
+                  double &f) {
   const double r13 = std::cbrt(r);
   eps = c.slater * c.cx * r13;
   v = c.slater * c.cxv * r13;
   f = 0;
-  if (ifun == 1)
-    return;
+  if (ifun == 1) return;
   double e, vk, d, d2, d3;
   if (c.vwn != 0) {
     xcVWN(r, r, kClosed, e, vk, d);
@@ -60,8 +51,7 @@ void closed_point(int ifun, const XCCoefRec &c, double r, const double *gr,
     eps += c.vwn5 * e;
     v += c.vwn5 * vk;
   }
-  if (!xc_gga(ifun))
-    return;
+  if (!xc_gga(ifun)) return;
   const double ra = 0.5 * r, ra13 = kCbrtHalf * r13, ra43 = ra * ra13;
   const double saa = dot3(gr, gr), ga = std::sqrt(saa);
   auto add = [&](double w, double fk) {
@@ -111,16 +101,15 @@ struct OpenOut {
   double eps, va, vb, faa, fbb, fab;
 };
 
-void open_point(int ifun, const XCCoefRec &c, double ra, double rb,
-                const double *gra, const double *grb, OpenOut &o) {
+void open_point(int ifun, const XCCoefRec &c, double ra, double rb, const double *gra,
+                const double *grb, OpenOut &o) {
   const double ra13 = std::cbrt(ra), rb13 = std::cbrt(rb);
   const double ra43 = ra * ra13, rb43 = rb * rb13;
   o.eps = c.slater * c.sx * (ra43 + rb43) / (ra + rb);
   o.va = c.slater * c.sxv * ra13;
   o.vb = c.slater * c.sxv * rb13;
   o.faa = o.fbb = o.fab = 0;
-  if (ifun == 1)
-    return;
+  if (ifun == 1) return;
   double e, vka, vkb;
   auto add = [&](double w) {
     o.eps += w * e;
@@ -134,8 +123,7 @@ void open_point(int ifun, const XCCoefRec &c, double ra, double rb,
     xcVWN5(ra, rb, kOpen, e, vka, vkb);
     add(c.vwn5);
   }
-  if (!xc_gga(ifun))
-    return;
+  if (!xc_gga(ifun)) return;
   const double saa = dot3(gra, gra), sbb = dot3(grb, grb), sab = dot3(gra, grb);
   const double ga = std::sqrt(saa), gb = std::sqrt(sbb);
   double da, db, dab;
@@ -166,8 +154,7 @@ void open_point(int ifun, const XCCoefRec &c, double ra, double rb,
     grad(2 * c.pw91x, 2 * c.pw91x, 0.0);
   }
   if (c.pw91l != 0 || c.pw91nl != 0) {
-    xcPW91cU(ra, rb, saa, sbb, sab, c.pw91l, c.pw91nl, e, vka, vkb, da, db,
-             dab);
+    xcPW91cU(ra, rb, saa, sbb, sab, c.pw91l, c.pw91nl, e, vka, vkb, da, db, dab);
     add(1.0);
     grad(2.0, 2.0, 1.0);
   }
@@ -188,11 +175,10 @@ void open_point(int ifun, const XCCoefRec &c, double ra, double rb,
   }
 }
 
-} // namespace
+}  // namespace
 
-void XCPotC(int ifun, int npts, double thrsh, int mode, const double *rho,
-            const double *grd, const double *w, double *v, double *g,
-            double &exc, double &nel, double *edens) {
+void XCPotC(int ifun, int npts, double thrsh, int mode, const double *rho, const double *grd,
+            const double *w, double *v, double *g, double &exc, double &nel, double *edens) {
   const bool gga = xc_gga(ifun);
   const bool b97 = ifun >= kB97First;
   const B97C kb97 = b97_closed(ifun);
@@ -201,12 +187,10 @@ void XCPotC(int ifun, int npts, double thrsh, int mode, const double *rho,
     const double r = rho[k];
     if (!(r >= thrsh)) {
       v[k] = 0;
-      if (gga)
-        g[3 * k] = g[3 * k + 1] = g[3 * k + 2] = 0;
+      if (gga) g[3 * k] = g[3 * k + 1] = g[3 * k + 2] = 0;
       continue;
     }
-    const double gr[3] = {gga ? grd[3 * k] : 0, gga ? grd[3 * k + 1] : 0,
-                          gga ? grd[3 * k + 2] : 0};
+    const double gr[3] = {gga ? grd[3 * k] : 0, gga ? grd[3 * k + 1] : 0, gga ? grd[3 * k + 2] : 0};
     double eps, vk, f;
     if (b97) {
       double d;
@@ -216,8 +200,7 @@ void XCPotC(int ifun, int npts, double thrsh, int mode, const double *rho,
       closed_point(ifun, c, r, gr, eps, vk, f);
     }
     if (gga)
-      for (int i = 0; i < 3; ++i)
-        g[3 * k + i] = f * gr[i];
+      for (int i = 0; i < 3; ++i) g[3 * k + i] = f * gr[i];
     exc += w[k] * eps * r;
     nel += w[k] * r;
     v[k] = vk;
@@ -225,10 +208,9 @@ void XCPotC(int ifun, int npts, double thrsh, int mode, const double *rho,
   }
 }
 
-void XCPotU(int ifun, int npts, double thrsh, const double *rhoa,
-            const double *rhob, const double *grda, const double *grdb,
-            const double *w, double *va, double *vb, double *ga, double *gb,
-            double &exc, double &nel, double *edens) {
+void XCPotU(int ifun, int npts, double thrsh, const double *rhoa, const double *rhob,
+            const double *grda, const double *grdb, const double *w, double *va, double *vb,
+            double *ga, double *gb, double &exc, double &nel, double *edens) {
   const bool gga = xc_gga(ifun);
   const bool b97 = ifun >= kB97First;
   const B97U kb97 = b97_open(ifun);
@@ -238,8 +220,7 @@ void XCPotU(int ifun, int npts, double thrsh, const double *rhoa,
     if (!(r >= thrsh)) {
       va[k] = vb[k] = 0;
       if (gga)
-        for (int i = 0; i < 3; ++i)
-          ga[3 * k + i] = gb[3 * k + i] = 0;
+        for (int i = 0; i < 3; ++i) ga[3 * k + i] = gb[3 * k + i] = 0;
       continue;
     }
     double a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
@@ -271,4 +252,4 @@ void XCPotU(int ifun, int npts, double thrsh, const double *rhoa,
   }
 }
 
-} // namespace xal
+}  // namespace xal

@@ -15,16 +15,14 @@ namespace xal {
 // Closed shell: rho is the total density, grd the gradient of the alpha
 // density (half the total gradient); g = f grad rho_alpha with f =
 // 2 dE/d saa + dE/d sab. edens[k] = eps, or eps rho when mode is 1.
-void XCPotC(int ifun, int npts, double thrsh, int mode, const double *rho,
-            const double *grd, const double *w, double *v, double *g,
-            double &exc, double &nel, double *edens);
+void XCPotC(int ifun, int npts, double thrsh, int mode, const double *rho, const double *grd,
+            const double *w, double *v, double *g, double &exc, double &nel, double *edens);
 
 // Open shell: alpha and beta densities and gradients; ga = faa grad ra +
 // fab grad rb, gb = fbb grad rb + fab grad ra (faa = 2 dE/d saa, fab =
 // dE/d sab); the test is on ra + rb; edens[k] = eps (ra + rb).
-void XCPotU(int ifun, int npts, double thrsh, const double *rhoa,
-            const double *rhob, const double *grda, const double *grdb,
-            const double *w, double *va, double *vb, double *ga, double *gb,
-            double &exc, double &nel, double *edens);
+void XCPotU(int ifun, int npts, double thrsh, const double *rhoa, const double *rhob,
+            const double *grda, const double *grdb, const double *w, double *va, double *vb,
+            double *ga, double *gb, double &exc, double &nel, double *edens);
 
-} // namespace xal
+}  // namespace xal

@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kDeck = 30;
 constexpr double kBig = 1e300;
-constexpr double kGga = 1e6; // largest s^2 = saa/ra^(8/3) of the kernel tests
+constexpr double kGga = 1e6;  // largest s^2 = saa/ra^(8/3) of the kernel tests
 constexpr double kB97 = 1e4;
 constexpr double kPbeMu = 0.804 * 0.2730304119662883;
 
@@ -67,9 +67,7 @@ Row pw91_row(int id, std::vector<Term> t) {
   r.min_sigma = 1e-3;
   return r;
 }
-Row pbe_row(int id, std::vector<Term> t) {
-  return Row{id, std::move(t), 5e-8, 1e-7};
-}
+Row pbe_row(int id, std::vector<Term> t) { return Row{id, std::move(t), 5e-8, 1e-7}; }
 Row b97_row(int id, const char *f, double tol_eps = 1e-5) {
   Row r{id, {{f, 1, {}}}, tol_eps, 5e-3};
   r.max_s2 = kB97;
@@ -95,8 +93,7 @@ const std::vector<Row> &rows() {
       pw91_row(15, {kOptx, kPw91c}),
       {16, {kOptx, kLyp}},
       pw91_row(17, {{"gga_x_pw91", 1, {}}, kPw91c}),
-      pbe_row(18, {{"gga_x_pbe", 1, {{"_mu", kPbeMu}}},
-                   {"gga_c_pbe", 1, {{"_beta", 0.066725}}}}),
+      pbe_row(18, {{"gga_x_pbe", 1, {{"_mu", kPbeMu}}}, {"gga_c_pbe", 1, {{"_beta", 0.066725}}}}),
       vwn5_row(19, {{"hyb_gga_xc_o3lyp", 1, {}}}),
       {20, {{"hyb_gga_xc_b3lyp", 1, {}}}},
       // libxc's local part is lda_c_pw, PW92 with the amplitudes of 1992.
@@ -107,8 +104,8 @@ const std::vector<Row> &rows() {
                     {"gga_c_lyp", 0.81, {}}}),
       // "$user ax=0.25 xs=0.75 xpbex=0.75 xpbec=1.0": Slater 0.75 - 0.75 = 0
       // beside PBE.
-      pbe_row(23, {{"gga_x_pbe", 0.75, {{"_mu", kPbeMu}}},
-                   {"gga_c_pbe", 1, {{"_beta", 0.066725}}}}),
+      pbe_row(23,
+              {{"gga_x_pbe", 0.75, {{"_mu", kPbeMu}}}, {"gga_c_pbe", 1, {{"_beta", 0.066725}}}}),
       b97_row(24, "hyb_gga_xc_b97"),
       b97_row(25, "hyb_gga_xc_b97_1"),
       b97_row(26, "hyb_gga_xc_b97_2"),
@@ -123,9 +120,7 @@ struct Pt {
   double ra, rb, ga[3], gb[3];
 };
 
-double dot(const double *a, const double *b) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
+double dot(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // libxc's sum at a point: eps, va, vb and the two gradient terms, and the
 // sums of their components' magnitudes (a mixture's components counted
@@ -172,8 +167,7 @@ Ref libxc_ref(const Row &row, const Pt &p) {
     const int id = xc_functional_get_number(t.functional);
     EXPECT_GT(id, 0) << t.functional;
     EXPECT_EQ(xc_func_init(&f, id, XC_POLARIZED), 0) << t.functional;
-    for (const Param &q : t.params)
-      xc_func_set_ext_params_name(&f, q.name, q.value);
+    for (const Param &q : t.params) xc_func_set_ext_params_name(&f, q.name, q.value);
     add_functional(f, t.coef, p, ref);
     xc_func_end(&f);
   }
@@ -186,19 +180,16 @@ Ref libxc_ref(const Row &row, const Pt &p) {
 std::vector<Pt> points() {
   const double rs[] = {1e-6, 1e-3, 0.05, 0.7, 10};
   const double ss[] = {1e-8, 1e-3, 0.3, 10};
-  const double u[3] = {0.48, 0.6, 0.64}, n[3] = {0.8, 0.0, -0.6}; // orthonormal
+  const double u[3] = {0.48, 0.6, 0.64}, n[3] = {0.8, 0.0, -0.6};  // orthonormal
   std::vector<Pt> p;
   for (double a : rs)
     for (double b : rs) {
-      if (std::abs(a - b) / (a + b) > 0.99)
-        continue;
+      if (std::abs(a - b) / (a + b) > 0.99) continue;
       for (double sa : ss)
         for (double sb : ss)
           for (double c : {-0.5, 0.7, 1.0}) {
-            if (c == 1.0 && !(a == b && sa == sb))
-              continue;
-            const double s = std::sqrt(1 - c * c), ga = std::sqrt(sa),
-                         gb = std::sqrt(sb);
+            if (c == 1.0 && !(a == b && sa == sb)) continue;
+            const double s = std::sqrt(1 - c * c), ga = std::sqrt(sa), gb = std::sqrt(sb);
             Pt q{a, b, {}, {}};
             for (int i = 0; i < 3; ++i) {
               q.ga[i] = ga * u[i];
@@ -210,8 +201,7 @@ std::vector<Pt> points() {
   for (double a : {1e-3, 0.05, 0.7, 10.0})
     for (double sa : ss) {
       Pt q{a, 0, {}, {}};
-      for (int i = 0; i < 3; ++i)
-        q.ga[i] = std::sqrt(sa) * u[i];
+      for (int i = 0; i < 3; ++i) q.ga[i] = std::sqrt(sa) * u[i];
       p.push_back(q);
       p.push_back(Pt{0, a, {}, {q.ga[0], q.ga[1], q.ga[2]}});
     }
@@ -219,7 +209,7 @@ std::vector<Pt> points() {
 }
 
 class XcPot : public xaltest::FreshJob {
-protected:
+ protected:
   // Selects functional id (23: the Part's example line).
   void select(int id) {
     std::ofstream("deck.inp") << "$user ax=0.25 xs=0.75 xpbex=0.75 xpbec=1.0\n";
@@ -243,12 +233,10 @@ TEST_F(XcPot, EveryIdAgainstLibxc) {
     int used = 0;
     for (const Pt &p : pts) {
       const double saa = dot(p.ga, p.ga), sbb = dot(p.gb, p.gb);
-      const double s2 =
-          std::max(p.ra > 0 ? saa / std::pow(p.ra, 8.0 / 3.0) : 0,
-                   p.rb > 0 ? sbb / std::pow(p.rb, 8.0 / 3.0) : 0);
+      const double s2 = std::max(p.ra > 0 ? saa / std::pow(p.ra, 8.0 / 3.0) : 0,
+                                 p.rb > 0 ? sbb / std::pow(p.rb, 8.0 / 3.0) : 0);
       const double sigma = saa + sbb + 2 * dot(p.ga, p.gb);
-      if (s2 > row.max_s2 || sigma < row.min_sigma)
-        continue;
+      if (s2 > row.max_s2 || sigma < row.min_sigma) continue;
       ++used;
       const Ref ref = libxc_ref(row, p);
       const bool pol = p.ra != p.rb;
@@ -259,41 +247,36 @@ TEST_F(XcPot, EveryIdAgainstLibxc) {
         te = std::max(te, kTolEmpty);
         td = std::max(td, kTolEmpty);
       }
-      auto check = [&](double got, double want, double scale, double tol,
-                       int kind, const char *what, const char *shell) {
+      auto check = [&](double got, double want, double scale, double tol, int kind,
+                       const char *what, const char *shell) {
         const double d = rel(got, want, scale, tol);
         double &wk = empty ? worst_empty : worst[kind];
         wk = std::max(wk, d);
-        EXPECT_LE(d, tol) << "id " << row.id << " " << shell << " " << what
-                          << " at (" << p.ra << ", " << p.rb << ", " << saa
-                          << ", " << sbb << "): " << got << " vs " << want;
+        EXPECT_LE(d, tol) << "id " << row.id << " " << shell << " " << what << " at (" << p.ra
+                          << ", " << p.rb << ", " << saa << ", " << sbb << "): " << got << " vs "
+                          << want;
       };
-      auto vec = [&](const double *got, const double *want, double scale,
-                     const char *what, const char *shell) {
-        for (int i = 0; i < 3; ++i)
-          check(got[i], want[i], scale, td, 1, what, shell);
+      auto vec = [&](const double *got, const double *want, double scale, const char *what,
+                     const char *shell) {
+        for (int i = 0; i < 3; ++i) check(got[i], want[i], scale, td, 1, what, shell);
       };
       const double w = 0.5;
       // Open shell.
       double va, vb, ga[3], gb[3], exc = 0, nel = 0, ed;
-      xal::XCPotU(row.id, 1, 1e-14, &p.ra, &p.rb, p.ga, p.gb, &w, &va, &vb, ga,
-                  gb, exc, nel, &ed);
+      xal::XCPotU(row.id, 1, 1e-14, &p.ra, &p.rb, p.ga, p.gb, &w, &va, &vb, ga, gb, exc, nel, &ed);
       const double r = p.ra + p.rb;
       check(ed / r, ref.eps, ref.s_eps, te, 0, "eps", "open");
       check(exc, w * ref.eps * r, w * ref.s_eps * r, te, 0, "exc", "open");
       EXPECT_EQ(nel, w * r);
       if (p.ra > 0) {
         check(va, ref.va, ref.s_va, td, 1, "va", "open");
-        if (row.id > 3)
-          vec(ga, ref.ga, ref.s_ga, "ga", "open");
+        if (row.id > 3) vec(ga, ref.ga, ref.s_ga, "ga", "open");
       }
       if (p.rb > 0) {
         check(vb, ref.vb, ref.s_vb, td, 1, "vb", "open");
-        if (row.id > 3)
-          vec(gb, ref.gb, ref.s_gb, "gb", "open");
+        if (row.id > 3) vec(gb, ref.gb, ref.s_gb, "gb", "open");
       }
-      if (pol || !std::equal(p.ga, p.ga + 3, p.gb))
-        continue;
+      if (pol || !std::equal(p.ga, p.ga + 3, p.gb)) continue;
       // Closed shell at equal spins: total density, alpha gradient.
       double v, g[3], eps;
       exc = nel = 0;
@@ -302,14 +285,14 @@ TEST_F(XcPot, EveryIdAgainstLibxc) {
       check(exc, w * ref.eps * r, w * ref.s_eps * r, te, 0, "exc", "closed");
       EXPECT_EQ(nel, w * r);
       check(v, ref.va, ref.s_va, td, 1, "v", "closed");
-      if (row.id > 3)
-        vec(g, ref.ga, ref.s_ga, "g", "closed");
+      if (row.id > 3) vec(g, ref.ga, ref.s_ga, "g", "closed");
     }
-    std::printf("id %2d: %4d points, worst relative deviation: eps %.2e, "
-                "potentials %.2e, empty spin "
-                "%.2e\n",
-                row.id, used, worst[0], worst[1], worst_empty);
+    std::printf(
+        "id %2d: %4d points, worst relative deviation: eps %.2e, "
+        "potentials %.2e, empty spin "
+        "%.2e\n",
+        row.id, used, worst[0], worst[1], worst_empty);
   }
 }
 
-} // namespace
+}  // namespace
