@@ -13,6 +13,8 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "dft/tests/xcwrap.h"
@@ -292,6 +294,198 @@ TEST_F(XcPot, EveryIdAgainstLibxc) {
         "potentials %.2e, empty spin "
         "%.2e\n",
         row.id, used, worst[0], worst[1], worst_empty);
+  }
+}
+
+// Batch rules, one row each: a two-point batch (alpha gradients grd) is run
+// and its outputs checked.
+struct Batch {
+  double rho[2], grd[6], w[2] = {0.3, 0.7};
+  double v[2] = {-1, -1}, g[6] = {-2, -2, -2, -2, -2, -2}, ed[2] = {-3, -3};
+  double exc = 0, nel = 0;
+  void run(int id, double thrsh, int mode = 0) {
+    xal::XCPotC(id, 2, thrsh, mode, rho, grd, w, v, g, exc, nel, ed);
+  }
+};
+
+TEST_F(XcPot, BatchEdgeRows) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double gr[6] = {0.1, -0.2, 0.05, 0.3, 0.1, -0.1};
+  auto batch = [&](double r0, double r1) {
+    Batch b{{r0, r1}, {}};
+    std::copy(gr, gr + 6, b.grd);
+    return b;
+  };
+  {  // rho equal to thrsh is evaluated; below it and NaN are skipped
+    for (double low : {0.999e-10, nan}) {
+      select(20);
+      Batch b = batch(1e-10, low);
+      b.run(20, 1e-10);
+      EXPECT_NE(b.v[0], 0.0);
+      EXPECT_EQ(b.v[1], 0.0);
+      for (int i = 3; i < 6; ++i) EXPECT_EQ(b.g[i], 0.0);
+      EXPECT_EQ(b.ed[1], -3.0);  // left as it was
+      EXPECT_EQ(b.nel, 0.3 * 1e-10);
+      EXPECT_EQ(b.exc, 0.3 * b.ed[0] * 1e-10);
+    }
+  }
+  {  // ids 1 to 3 neither read nor write the gradient arrays
+    for (int id : {1, 2, 3}) {
+      select(id);
+      Batch b = batch(0.4, 1e-20);
+      std::fill(b.grd, b.grd + 6, nan);
+      b.run(id, 1e-10);
+      for (double x : b.g) EXPECT_EQ(x, -2.0) << id;
+      EXPECT_TRUE(std::isfinite(b.v[0])) << id;
+      EXPECT_EQ(b.v[1], 0.0) << id;
+      double va, vb, e = 0, n = 0, ed;
+      const double ra = 0.2, rb = 0.1;
+      double ga[3] = {-2, -2, -2}, gb[3] = {-2, -2, -2};
+      xal::XCPotU(id, 1, 1e-10, &ra, &rb, b.grd, b.grd, b.w, &va, &vb, ga, gb, e, n, &ed);
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(ga[i] + gb[i], -4.0) << id;
+    }
+  }
+  {  // mode 1: eps rho; the electron count takes every evaluated point's density
+    select(9);
+    Batch a = batch(0.4, 2.0), b = batch(0.4, 2.0);
+    a.run(9, 1e-10, 0);
+    b.run(9, 1e-10, 1);
+    for (int k = 0; k < 2; ++k) EXPECT_DOUBLE_EQ(b.ed[k], a.ed[k] * a.rho[k]);
+    EXPECT_DOUBLE_EQ(a.nel, 0.3 * 0.4 + 0.7 * 2.0);
+    EXPECT_DOUBLE_EQ(a.exc, 0.3 * a.ed[0] * 0.4 + 0.7 * a.ed[1] * 2.0);
+  }
+  {  // v and g may share the density's and the gradient's storage
+    select(18);
+    Batch a = batch(0.4, 0.02), b = batch(0.4, 0.02);
+    a.run(18, 1e-10);
+    xal::XCPotC(18, 2, 1e-10, 0, b.rho, b.grd, b.w, b.rho, b.grd, b.exc, b.nel, b.ed);
+    for (int k = 0; k < 2; ++k) EXPECT_EQ(b.rho[k], a.v[k]);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(b.grd[i], a.g[i]);
+    EXPECT_EQ(b.exc, a.exc);
+  }
+  {  // a user functional with local weights only: g = 0; VWN wins over VWN5
+    select(2);
+    Batch ref = batch(0.4, 0.02);
+    ref.run(2, 1e-10);
+    xal::XCCoef.vwn5 = 0.5;
+    Batch b = batch(0.4, 0.02);
+    b.run(23, 1e-10);
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(b.v[k], ref.v[k]);
+      EXPECT_EQ(b.ed[k], ref.ed[k]);
+    }
+    for (double x : b.g) EXPECT_EQ(x, 0.0);
+  }
+}
+
+// Open shell at equal spins and gradients gives the closed-shell values, every id.
+TEST_F(XcPot, OpenEqualsClosedEveryId) {
+  const double r = 0.3, gr[3] = {0.05, -0.1, 0.2}, w = 1;
+  for (int id = 1; id <= xal::kNumFunctionals; ++id) {
+    select(id);
+    const double ra = r / 2;
+    double v, g[3], ec = 0, nc = 0, eps, va, vb, ga[3], gb[3], eu = 0, nu = 0, ed;
+    xal::XCPotC(id, 1, 1e-12, 0, &r, gr, &w, &v, g, ec, nc, &eps);
+    xal::XCPotU(id, 1, 1e-12, &ra, &ra, gr, gr, &w, &va, &vb, ga, gb, eu, nu, &ed);
+    auto near = [&](double a, double b, const char *what) {
+      EXPECT_NEAR(a, b, 1e-13 * std::max(1.0, std::abs(b))) << "id " << id << " " << what;
+    };
+    near(ed / r, eps, "eps");
+    near(eu, ec, "exc");
+    near(va, v, "va");
+    near(vb, v, "vb");
+    if (id > 3)
+      for (int i = 0; i < 3; ++i) {
+        near(ga[i], g[i], "ga");
+        near(gb[i], g[i], "gb");
+      }
+  }
+}
+
+// Kernel edge rows: zero gradients, one empty spin, gradient-free correlation,
+// full polarisation, large reduced gradients, the LYP density cut.
+TEST(XcKernelEdges, Rows) {
+  const double ra = 0.3, r13 = std::cbrt(ra), r43 = ra * r13;
+  {  // a zero gradient: exchange corrections give nothing
+    double o[5];
+    xal::xcB88C(r43, r13, 0.0, o[0], o[1], o[2]);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(o[i], 0.0) << "B88C " << i;
+    xal::xcOPTXC(r43, r13, 0.0, o[0], o[1], o[2]);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(o[i], 0.0) << "OPTXC " << i;
+    xal::xcPW91xC(ra, 0.0, o[0], o[1], o[2]);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(o[i], 0.0, 1e-16) << "PW91xC " << i;
+    xal::xcPBEx(ra, ra, 0.0, 0.0, o[0], o[1], o[2], o[3], o[4]);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(o[i], 0.0) << "PBEx " << i;
+  }
+  {  // an empty beta spin: the alpha part alone, eps over ra
+    double a[3], o[5];
+    const double g = std::sqrt(0.05);
+    xal::xcB88C(r43, r13, g, a[0], a[1], a[2]);
+    xal::xcB88U(ra, r13, r43, g, 0.0, 0.0, 0.0, 0.0, o[0], o[1], o[2], o[3], o[4]);
+    EXPECT_NEAR(o[0], a[0], 1e-15);
+    EXPECT_EQ(o[1], a[1]);
+    EXPECT_EQ(o[2], a[2]);
+    EXPECT_EQ(o[3], 0.0);
+    EXPECT_EQ(o[4], 0.0);
+    xal::xcPBEx(ra, ra, 0.05, 0.05, o[0], o[1], o[2], o[3], o[4]);  // equal spins
+    EXPECT_EQ(o[1], o[2]);
+    EXPECT_EQ(o[3], o[4]);
+  }
+  {  // PBE exchange enhancement tends to 1.804; B88 stays finite
+    double o[5], b[3];
+    const double s = 1e12;  // s^2 ~ 1e10
+    xal::xcPBEx(ra, ra, s, s, o[0], o[1], o[2], o[3], o[4]);
+    const double slater = -0.9305257363491 * r43 / ra;
+    EXPECT_NEAR(o[0] / slater, 0.804, 1e-8);
+    xal::xcB88C(r43, r13, std::sqrt(s), b[0], b[1], b[2]);
+    for (double x : b) EXPECT_TRUE(std::isfinite(x));
+  }
+  {  // no gradient: PW91 and PBE correlation are the weighted PW92 values
+    double p[3], c[3], u[6], o[6];
+    xal::xcPW92U(0.3, 0.2, p[0], p[1], p[2]);
+    xal::xcPW91cU(0.3, 0.2, 0.0, 0.0, 0.0, 0.7, 1.0, o[0], o[1], o[2], o[3], o[4], o[5]);
+    xal::xcPBEc(0.3, 0.2, 5e-16, 0.0, 0.0, u[0], u[1], u[2], u[3], u[4], u[5]);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(o[i], 0.7 * p[i], 1e-17);
+      EXPECT_EQ(u[i], p[i]);
+      EXPECT_EQ(o[3 + i], 0.0);
+      EXPECT_EQ(u[3 + i], 0.0);
+    }
+    xal::xcPW92C(0.6, c[0], c[1]);
+    xal::xcPW91cC(0.3, 1e-16, 1.0, 1.0, o[0], o[1], o[2]);
+    EXPECT_EQ(o[0], c[0]);
+    EXPECT_NEAR(o[1], c[1], 1e-15);
+    EXPECT_EQ(o[2], 0.0);
+  }
+  {  // full polarisation: eps is the ferromagnetic fit's (libxc's fully polarised values)
+    const double rho[2] = {0.3, 0.0};
+    double e5, e, pw, d[6];
+    xal::xcVWN5(0.3, 0.0, 0, e5, d[0], d[1]);
+    xal::xcVWN(0.3, 0.0, 0, e, d[0], d[1]);
+    xal::xcPW92U(0.3, 0.0, pw, d[0], d[1]);
+    double pb;
+    xal::xcPBEc(0.3, 0.0, 0.0, 0.0, 0.0, pb, d[0], d[1], d[2], d[3], d[4]);
+    EXPECT_EQ(pb, pw);
+    for (auto [got, name, tol] : {std::tuple{e5, "lda_c_vwn", 1e-12},
+                                  {e, "lda_c_vwn_rpa", 1e-12},
+                                  {pw, "lda_c_pw_mod", 1e-12}}) {
+      xc_func_type f;
+      ASSERT_EQ(xc_func_init(&f, xc_functional_get_number(name), XC_POLARIZED), 0);
+      double zk = 0;
+      xc_lda_exc(&f, 1, rho, &zk);
+      xc_func_end(&f);
+      EXPECT_NEAR(got, zk, tol * std::abs(zk)) << name;
+    }
+    EXPECT_NE(e5, e);  // two different fits
+  }
+  {  // LYP at a density far below its cut: all outputs 0
+    double o[6];
+    xal::xcLYPU(1e-9, 1e-9, 1e-12, 1e-12, 1e-12, o[0], o[1], o[2], o[3], o[4], o[5]);
+    for (double x : o) EXPECT_EQ(x, 0.0);
+    xal::xcLYPU(1e-3, 1e-13, 1e-6, 1e-20, 1e-13, o[0], o[1], o[2], o[3], o[4], o[5]);
+    EXPECT_EQ(o[3], 0.0);  // beta at 1e-13 <= 1e-12
+    EXPECT_EQ(o[4], 0.0);
+    EXPECT_NE(o[1], 0.0);
   }
 }
 

@@ -208,8 +208,8 @@ template <class F>
 inline Full b88_like1(F fn, const double* x) {
   double o[5];
   const double ra13 = std::cbrt(x[0]), rb13 = std::cbrt(x[1]);
-  fn(x[0], ra13, x[0] * ra13, std::sqrt(x[2]), x[1], rb13, x[1] * rb13, std::sqrt(x[3]), o[0],
-     o[1], o[2], o[3], o[4]);
+  fn(x[0], ra13, x[0] * ra13, std::sqrt(x[2]), x[1], rb13, x[1] * rb13, std::sqrt(x[3]), o[0], o[1],
+     o[2], o[3], o[4]);
   Full f = start(x, o[0]);
   f.g[0] = o[1];
   f.g[1] = o[3];
