@@ -463,6 +463,19 @@ inline void local_pair(double ra, double rb, Form form, double& eps, double& va,
   }
 }
 
+// Closed shell in the total density rho: fit(rho) -> eps_P; eps, v = d(rho eps)/d rho
+// and, for O = 2, dv = d v/d rho.
+template <int O, class Fit>
+inline void closed_total(double rho, Fit fit, double& eps, double& v, double& dv) {
+  using D = xcd::Dual<1, O>;
+  const D r = xcd::var<1, O>(rho, 0);
+  const D ec = fit(r);
+  const D e = r * ec;
+  eps = ec.v;
+  v = e.g[0];
+  if constexpr (O == 2) dv = e.h[0];
+}
+
 // local_pair at second order with the three second derivatives apart.
 template <class Form>
 inline void local_second(double ra, double rb, Form form, double& eps, double& va, double& vb,

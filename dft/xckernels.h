@@ -23,6 +23,8 @@ namespace xal {
 // ---- Perdew-Wang 1992 local correlation (f''(0) = 1.709921, zeta clamped).
 // eps, va = d(rho eps)/d ra, vb = d(rho eps)/d rb.
 void xcPW92U(const double& ra, const double& rb, double& eps, double& va, double& vb);
+// Closed shell in the TOTAL density: eps and v = d(rho eps)/d rho.
+void xcPW92C(const double& rho, double& eps, double& v);
 // ... and faa, fbb, fab: the second derivatives of rho eps.
 void xc2PW92(const double& ra, const double& rb, double& eps, double& va, double& vb, double& faa,
              double& fbb, double& fab);
@@ -53,13 +55,44 @@ void xc2P86(const double& ra, const double& rb, const double& saa, const double&
             double& frbsbb, double& frbsab, double& fsaasaa, double& fsbbsbb, double& fsabsab,
             double& fsaasbb, double& fsaasab, double& fsbbsab);
 
-// ---- VWN5 and VWN (RPA fit). closed true: ra is the TOTAL density, rb is not
+// ---- VWN5 and VWN (RPA fit), first derivatives. closed true: ra is the TOTAL
+// density, rb and vb are not touched; eps_P and va = d(rho eps_P)/d rho.
+// closed false: eps, va, vb.
+void xcVWN5(const double& ra, const double& rb, const int& closed, double& eps, double& va,
+            double& vb);
+void xcVWN(const double& ra, const double& rb, const int& closed, double& eps, double& va,
+           double& vb);
+// ---- VWN5 and VWN (RPA fit), second derivatives. closed true: ra is the TOTAL density, rb is not
 // read; eps_P, va = d(rho eps_P)/d rho, faa = 2 d2(rho eps_P)/d rho2; vb, fbb
 // and fab are left as they are. closed false: eps, va, vb, faa, fbb, fab.
 void xc2VWN5(const double& ra, const double& rb, const int& closed, double& eps, double& va,
              double& vb, double& faa, double& fbb, double& fab);
 void xc2VWN(const double& ra, const double& rb, const int& closed, double& eps, double& va,
             double& vb, double& faa, double& fbb, double& fab);
+
+// ---- Gradient corrections of exchange (no Slater part), first derivatives.
+// B88 and OPTX: c is the coefficient of grad rho in dE/d grad rho (2 E_s), 0
+// where |grad rho|/rho^(4/3) < 1e-12. Closed shell from the alpha spin's
+// rho^(4/3), rho^(1/3), |grad rho| (eps = E_a/ra, v = E_ra); open shell: a
+// spin with rho <= 1e-12 is absent (its e, v, c 0).
+void xcB88C(const double& ra43, const double& ra13, const double& ga, double& eps, double& v,
+            double& c);
+void xcB88U(const double& ra, const double& ra13, const double& ra43, const double& ga,
+            const double& rb, const double& rb13, const double& rb43, const double& gb,
+            double& eps, double& va, double& ca, double& vb, double& cb);
+void xcOPTXC(const double& ra43, const double& ra13, const double& ga, double& eps, double& v,
+             double& c);
+void xcOPTXU(const double& ra, const double& ra13, const double& ra43, const double& ga,
+             const double& rb, const double& rb13, const double& rb43, const double& gb,
+             double& eps, double& va, double& ca, double& vb, double& cb);
+// PW91 and PBE: E_saa is 0 where saa <= 1e-15; open shell: a spin with rho
+// <= 1e-15 is absent. Closed shell (PW91): alpha spin, eps = E_a/ra. PBE
+// serves both: a closed shell passes ra twice and saa twice.
+void xcPW91xC(const double& ra, const double& saa, double& eps, double& v, double& dsaa);
+void xcPW91xU(const double& ra, const double& rb, const double& saa, const double& sbb,
+              double& eps, double& va, double& vb, double& dsaa, double& dsbb);
+void xcPBEx(const double& ra, const double& rb, const double& saa, const double& sbb,
+            double& eps, double& va, double& vb, double& dsaa, double& dsbb);
 
 // ---- Gradient corrections of exchange (no Slater part), second derivatives.
 // B88 and OPTX: per spin rho, rho^(1/3), rho^(4/3), |grad rho| and sigma from
@@ -87,6 +120,30 @@ void xc2PW91xU(const double& ra, const double& rb, const double& saa, const doub
 void xc2PBEx(const double& ra, const double& rb, const double& saa, const double& sbb, double& eps,
              double& dra, double& drb, double& dsaa, double& dsbb, double& frara, double& frbrb,
              double& frasaa, double& frbsbb, double& fsaasaa, double& fsbbsbb);
+
+// ---- Gradient-corrected correlation, first derivatives.
+// LYP open shell: eps, E_ra, 2 E_saa, E_rb, 2 E_sbb, E_sab; all 0 where
+// omega = exp(-c rho^(-1/3)) rho^(-11/3)/(1 + d rho^(-1/3)) <= 1e-20; the
+// alpha outputs 0 for ra <= 1e-12, the beta ones for rb <= 1e-12.
+void xcLYPU(const double& ra, const double& rb, const double& saa, const double& sbb,
+            const double& sab, double& eps, double& va, double& daa2, double& vb, double& dbb2,
+            double& dab);
+// LYP closed shell (alpha spin): eps, E_ra and dl = 2 E_saa + E_sab (the
+// energy density is A + dl saa); all 0 for ra < 1e-15.
+void xcLYPC(const double& ra, const double& ra13, const double& saa, double& eps, double& v,
+            double& dl);
+// PW91 correlation cl * PW92 + cnl * (H0 + H1), sigma < 1e-15 (or cnl = 0)
+// leaving the local part. Closed shell (alpha spin, sigma = 4 saa): eps,
+// E_ra and dsig = dE/d sigma. Open shell: E_saa = E_sbb = dE/d sigma, E_sab
+// twice it. PBE correlation (PW92 + H) likewise.
+void xcPW91cC(const double& ra, const double& saa, const double& cl, const double& cnl,
+              double& eps, double& v, double& dsig);
+void xcPW91cU(const double& ra, const double& rb, const double& saa, const double& sbb,
+              const double& sab, const double& cl, const double& cnl, double& eps, double& va,
+              double& vb, double& dsaa, double& dsbb, double& dsab);
+void xcPBEc(const double& ra, const double& rb, const double& saa, const double& sbb,
+            const double& sab, double& eps, double& va, double& vb, double& dsaa, double& dsbb,
+            double& dsab);
 
 // ---- Gradient-corrected correlation, second derivatives.
 // LYP open shell: the first 15 of the 21-value layout (no cut-off).

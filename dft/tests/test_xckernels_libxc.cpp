@@ -21,17 +21,8 @@ namespace {
 
 using xcwrap::Full;
 
-struct Param {
-  const char* name;
-  double value;
-};
-
-struct Term {
-  const char* functional;
-  double coef;
-  std::vector<Param> params;  // by name
-  std::vector<double> all;    // or the whole parameter list
-};
+using xcwrap::Param;
+using xcwrap::Term;
 
 struct LibxcCase {
   const char* kernel;  // name in xcwrap::kernels(), or what fn evaluates

@@ -70,7 +70,10 @@ TEST(XcKernelRules, CentralDifferences) {
 // A first-derivative routine gives the leading outputs of its second-derivative twin.
 TEST(XcKernelRules, FirstOrderRoutinesMatchSecondOrder) {
   const std::pair<const char*, const char*> twins[] = {
-      {"xcPW92U", "xc2PW92"}, {"xcPZ81U", "xc2PZ81"}, {"xcP86U", "xc2P86"}};
+      {"xcPW92U", "xc2PW92"}, {"xcPZ81U", "xc2PZ81"},    {"xcP86U", "xc2P86"},
+      {"xcVWN5", "xc2VWN5"},  {"xcVWN", "xc2VWN"},       {"xcPW91cU", "xc2PW91c"},
+      {"xcPBEc", "xc2PBEc"},  {"xcLYPU", "xc2LYPU"},     {"xcB88U", "xc2B88"},
+      {"xcOPTXU", "xc2OPTX"}, {"xcPW91xU", "xc2PW91xU"}, {"xcPBEx", "xc2PBEx"}};
   auto find = [](const char* n) {
     for (const auto& k : xcwrap::kernels())
       if (std::string(n) == k.name) return k.fn;
@@ -80,7 +83,11 @@ TEST(XcKernelRules, FirstOrderRoutinesMatchSecondOrder) {
     for (const FdPoint& p : fd_points()) {
       const Full a = find(one)(p.x), b = find(two)(p.x);
       EXPECT_NEAR(a.eps, b.eps, 1e-15 * std::abs(b.eps)) << one;
-      for (int i = 0; i < 5; ++i) EXPECT_NEAR(a.g[i], b.g[i], 1e-15 * std::abs(b.g[i])) << one;
+      // xcLYPU leaves an empty spin's potential and gradient output 0.
+      const bool cut = std::string(one) == "xcLYPU" && p.x[1] == 0;
+      for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(a.g[i], cut && (i == 1 || i == 3) ? 0.0 : b.g[i], 1e-15 * std::abs(b.g[i]))
+            << one << " " << i;
     }
 }
 
@@ -150,6 +157,40 @@ TEST(XcKernelRules, ClosedShellEqualsOpenShell) {
     const double want[9] = {u.eps,     u.g[0],    u.g[2],    u.g[4],   u.h[0][0],
                             u.h[0][1], u.h[0][2], u.h[0][3], u.h[0][4]};
     for (int i = 0; i < 9; ++i) near(o[i], want[i], "LYPC");
+  }
+}
+
+// First-derivative closed-shell routines against the open-shell ones at ra = rb:
+// eps, v and the gradient output (B88, OPTX c = 2 E_saa; PW91x E_saa; LYP
+// 2 E_saa + E_sab; PW91c dE/d sigma = E_saa). PW92 and VWN take the total density.
+TEST(XcKernelRules, FirstOrderClosedEqualsOpen) {
+  const double ra = 0.3, s = 0.05, x[5] = {ra, ra, s, s, s};
+  const double r13 = std::cbrt(ra), g = std::sqrt(s), r2 = 2 * ra;
+  double o[9][3] = {};
+  xal::xcB88C(ra * r13, r13, g, o[0][0], o[0][1], o[0][2]);
+  xal::xcOPTXC(ra * r13, r13, g, o[1][0], o[1][1], o[1][2]);
+  xal::xcPW91xC(ra, s, o[2][0], o[2][1], o[2][2]);
+  xal::xcLYPC(ra, r13, s, o[3][0], o[3][1], o[3][2]);
+  xal::xcPW91cC(ra, s, 1.0, 1.0, o[4][0], o[4][1], o[4][2]);
+  xal::xcPW92C(r2, o[5][0], o[5][1]);
+  double untouched = -7;
+  xal::xcVWN5(r2, 123.0, 1, o[6][0], o[6][1], untouched);
+  xal::xcVWN(r2, 123.0, 1, o[7][0], o[7][1], untouched);
+  EXPECT_EQ(untouched, -7);
+  const struct {
+    const char* name;
+    xcwrap::Fn open;
+    double cs, cx;  // gradient output = cs E_saa + cx E_sab; none when both 0
+  } rows[8] = {{"B88C", xcwrap::b88_1, 2, 0},         {"OPTXC", xcwrap::optx_1, 2, 0},
+               {"PW91xC", xcwrap::pw91x_1, 1, 0},     {"LYPC", xcwrap::lyp_1, 2, 1},
+               {"PW91cC", xcwrap::pw91c_1, 1, 0},     {"PW92C", xcwrap::pw92_1, 0, 0},
+               {"VWN5 closed", xcwrap::vwn5_1, 0, 0}, {"VWN closed", xcwrap::vwn_1, 0, 0}};
+  for (int k = 0; k < 8; ++k) {
+    const Full u = rows[k].open(x);
+    const double want[3] = {u.eps, u.g[0], rows[k].cs * u.g[2] + rows[k].cx * u.g[4]};
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(o[k][i], want[i], 1e-13 * std::max(1.0, std::abs(want[i])))
+          << rows[k].name << " output " << i;
   }
 }
 

@@ -9,6 +9,20 @@
 
 namespace xcwrap {
 
+// One libxc functional of a reference sum: name, weight and parameters set
+// by name or as the whole list.
+struct Param {
+  const char* name;
+  double value;
+};
+
+struct Term {
+  const char* functional;
+  double coef;
+  std::vector<Param> params = {};  // by name
+  std::vector<double> all = {};    // or the whole parameter list
+};
+
 struct Full {
   double eps = 0;
   double e = 0;
@@ -116,6 +130,16 @@ inline Full pz81_2(const double* x) {
   xal::xc2PZ81(x[0], x[1], XC_O6(o));
   return from_local(x, o, true);
 }
+inline Full vwn5_1(const double* x) {
+  double o[6] = {};
+  xal::xcVWN5(x[0], x[1], 0, o[0], o[1], o[2]);
+  return from_local(x, o, false);
+}
+inline Full vwn_1(const double* x) {
+  double o[6] = {};
+  xal::xcVWN(x[0], x[1], 0, o[0], o[1], o[2]);
+  return from_local(x, o, false);
+}
 inline Full vwn5_2(const double* x) {
   double o[6];
   xal::xc2VWN5(x[0], x[1], 0, XC_O6(o));
@@ -135,6 +159,23 @@ inline Full p86_2(const double* x) {
   double o[21];
   xal::xc2P86(x[0], x[1], x[2], x[3], x[4], 1.0, 1.0, XC_O21(o));
   return from21(x, o, 21);
+}
+inline Full pw91c_1(const double* x) {
+  double o[21] = {};
+  xal::xcPW91cU(x[0], x[1], x[2], x[3], x[4], 1.0, 1.0, XC_O6(o));
+  return from21(x, o, 6);
+}
+inline Full pbec_1(const double* x) {
+  double o[21] = {};
+  xal::xcPBEc(x[0], x[1], x[2], x[3], x[4], XC_O6(o));
+  return from21(x, o, 6);
+}
+// xcLYPU's outputs eps, va, 2 E_saa, vb, 2 E_sbb, E_sab in the 21-value order.
+inline Full lyp_1(const double* x) {
+  double o[6];
+  xal::xcLYPU(x[0], x[1], x[2], x[3], x[4], XC_O6(o));
+  const double p[21] = {o[0], o[1], o[3], o[2] / 2, o[4] / 2, o[5]};
+  return from21(x, p, 6);
 }
 inline Full pw91c_2(const double* x) {
   double o[21];
@@ -162,7 +203,33 @@ inline Full b88_like(F fn, const double* x) {
   return from_x11(x, p);
 }
 inline Full b88_2(const double* x) { return b88_like(xal::xc2B88, x); }
+// First-derivative B88 and OPTX: c = 2 E_s per spin.
+template <class F>
+inline Full b88_like1(F fn, const double* x) {
+  double o[5];
+  const double ra13 = std::cbrt(x[0]), rb13 = std::cbrt(x[1]);
+  fn(x[0], ra13, x[0] * ra13, std::sqrt(x[2]), x[1], rb13, x[1] * rb13, std::sqrt(x[3]), o[0], o[1],
+     o[2], o[3], o[4]);
+  Full f = start(x, o[0]);
+  f.g[0] = o[1];
+  f.g[1] = o[3];
+  f.g[2] = o[2] / 2;
+  f.g[3] = o[4] / 2;
+  return f;
+}
+inline Full b88_1(const double* x) { return b88_like1(xal::xcB88U, x); }
+inline Full optx_1(const double* x) { return b88_like1(xal::xcOPTXU, x); }
 inline Full optx_2(const double* x) { return b88_like(xal::xc2OPTX, x); }
+inline Full pw91x_1(const double* x) {
+  double o[11] = {};
+  xal::xcPW91xU(x[0], x[1], x[2], x[3], o[0], o[1], o[2], o[3], o[4]);
+  return from_x11(x, o);
+}
+inline Full pbex_1(const double* x) {
+  double o[11] = {};
+  xal::xcPBEx(x[0], x[1], x[2], x[3], o[0], o[1], o[2], o[3], o[4]);
+  return from_x11(x, o);
+}
 inline Full pw91x_2(const double* x) {
   double o[11];
   xal::xc2PW91xU(x[0], x[1], x[2], x[3], XC_O11(o));
@@ -251,16 +318,25 @@ inline const std::vector<Kernel>& kernels() {
       {"xc2PW92", pw92_2, 2},
       {"xcPZ81U", pz81_1, 1},
       {"xc2PZ81", pz81_2, 2},
+      {"xcVWN5", vwn5_1, 1},
       {"xc2VWN5", vwn5_2, 2},
+      {"xcVWN", vwn_1, 1},
       {"xc2VWN", vwn_2, 2},
       {"xcP86U", p86_1, 1},
       {"xc2P86", p86_2, 2},
+      {"xcPW91cU", pw91c_1, 1},
       {"xc2PW91c", pw91c_2, 2},
+      {"xcPBEc", pbec_1, 1},
       {"xc2PBEc", pbec_2, 2},
+      {"xcLYPU", lyp_1, 1},
       {"xc2LYPU", lyp_2, 2},
+      {"xcB88U", b88_1, 1},
       {"xc2B88", b88_2, 2},
+      {"xcOPTXU", optx_1, 1},
       {"xc2OPTX", optx_2, 2},
+      {"xcPW91xU", pw91x_1, 1},
       {"xc2PW91xU", pw91x_2, 2},
+      {"xcPBEx", pbex_1, 1},
       {"xc2PBEx", pbex_2, 2},
       {"xcB97U", b97_B97_1, 1},
       {"xc2B97U", b97_B97_2, 2},
