@@ -12,9 +12,12 @@
 #include "framework/timers.h"
 #include "framework/units.h"
 #include "integrals/blkdrv.h"
+#include "integrals/fockcore.h"
 #include "integrals/fockkern.h"
 #include "integrals/fockscal.h"
 #include "integrals/intbook.h"
+#include "integrals/intplan.h"
+#include "integrals/intstore.h"
 #include "integrals/settings.h"
 #include "molecule/symmetrise.h"
 
@@ -83,6 +86,44 @@ void closed_batch(Method m, int nfock, int ncf, const double* X, double* F, cons
     many(nfock, ncf, X, F, D, map, nq, ncomb, slot, labels, sizes, counts);
 }
 
+// Whether the recalculated pass computes super-block b at range position p.
+// State 0 is never stored, so it is always computed.
+bool recompute(int p, int b) {
+  const TwelCom& r = twelcom;
+  const int nbl4 = r.nbl2 * (r.nbl2 + 1) / 2;
+  int s = 0;
+  getblkst(pool_ints(r.isbflag, nbl4).data(), b, s);
+  if (s == 0) return true;
+  if (s > 0) return !(r.storpass == 1 && p <= r.laststored);
+  return p > r.laststored && r.storpass != 1;
+}
+
+// The stored integrals into the Fock matrix (before any computed block).
+void stored_pass(const IntFockArgs& a, Method m, double cpu0) {
+  TwelCom& r = twelcom;
+  const double thrsto = r.thrsto;
+  const double wall0 = wallsecs();
+  if (storcom.incint == 0) not_built("the Fock build over integrals stored on disk");
+  if (!a.closed) not_built(m == Method::hf ? "fock_core" : m == Method::pure ? "coul_coreU" : "fockx_coreU");
+  const int* tri = pool_ints(r.itrioff, std::max(r.ncf, 1)).data();
+  const CoreStore st = core_store();
+  if (m == Method::hf)
+    fock_corex(st, intstore.nvalues, intstore.nblocks, thrsto, a.thr, tri, a.dt, a.f);
+  else if (m == Method::pure)
+    coul_core(st, intstore.nblocks, thrsto, a.thr, tri, a.dt, a.f);
+  else
+    not_built("fockx_core");
+  if (r.intmode == "non -direct") {
+    intstats(a.thr, cpusecs() - cpu0, 0.0, "    ");
+    return;
+  }
+  r.tstored[0] += cpusecs() - cpu0;
+  r.tstored[1] += wallsecs() - wall0;
+  timie("in-core Fock builder", r.tstored);
+  tim(fmt::ld({" no of stored       blocks=", intstore.nblocks}));
+  tim(dashes());
+}
+
 }  // namespace
 
 void int_fock(IntFockArgs& a) {
@@ -108,12 +149,13 @@ void int_fock(IntFockArgs& a) {
   int* work = pool_ints(iwork, ncf).data();
   if (!a.closed) not_built("the open-shell Fock build");
   shdenmax(a.inx, ncf, ncs, a.dt, maxima, work);
-  if (!direct) not_built("the Fock build over stored integrals (\"" + r.intmode + "\")");
-
-  if (a.first < 0) return;
   const Method method = a.functional == 0 ? Method::hf
                         : a.xfac == 0.0   ? Method::pure
                                           : Method::hybrid;
+  if (!direct) stored_pass(a, method, cpu0);
+  if (!direct && r.intmode == "non -direct") return;
+
+  if (a.first < 0) return;
   mmark();
   const double cpu1 = cpusecs(), wall1 = wallsecs();
   r.taskwd = "fock";
@@ -132,7 +174,7 @@ void int_fock(IntFockArgs& a) {
   for (int p = p0; p <= p1; ++p) {
     int b = p;
     if (order) getblkno(p, order, b);
-    // Full-direct: every super-block of the range is computed.
+    if (!direct && !recompute(p, b)) continue;
     ++nrecalc;
     bool more = false;
     do {

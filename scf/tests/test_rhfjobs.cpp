@@ -105,10 +105,11 @@ struct Job {
   int status = -1;
 
   Job(const Ref& r, const std::string& tag, const std::string& geomopts = "",
-      const std::string& scfopts = "") {
+      const std::string& scfopts = "", const std::string& memcard = "") {
     dir = xaltest::make_temp_dir("rhf-" + tag);
     fs::create_directories(dir / "scratch");
     std::ofstream d(dir / "job.inp");
+    if (!memcard.empty()) d << memcard << "\n";
     d << "titl " << r.molecule << "\n";
     d << "geom=xal bohr noor" << geomopts << "\n";
     d.precision(10);
@@ -223,6 +224,25 @@ TEST(RhfOptions, PseudoDiagonalisationAufbauAndShift) {
   EXPECT_NE(job.out.find(" initial level shift             =   0.500"), std::string::npos);
   EXPECT_NE(job.out.find(" minimum level shift             =   0.150"), std::string::npos);
   EXPECT_TRUE(std::regex_search(job.out, std::regex(R"(\n +\d+ +-\d+\.\d{9} .* P\n)")));
+}
+
+// Integrals stored in memory (the memory card's "core" of 3,000,000 words)
+// give the full-direct energy.
+TEST(RhfStorage, InCoreEqualsFullDirect) {
+  for (const char* mol : {"water", "ammonia"}) {
+    const Ref& r = ref_of(mol, "6-31g*");
+    Job direct(r, std::string(mol) + "-direct"), core(r, std::string(mol) + "-core", "", "", "%mem=8 core=3");
+    direct.run();
+    core.run();
+    EXPECT_EQ(direct.out.find("semi-direct"), std::string::npos) << mol;
+    for (const char* line : {"Integral calculation is semi-direct with core storage",
+                             " in-core stored integrals=", "                 quartets=",
+                             "             super-blocks=", " in-core memory used     =",
+                             "  in-core stored integrals calculated in :", "  Slave code:         0"})
+      EXPECT_NE(core.out.find(line), std::string::npos) << mol << ": " << line;
+    EXPECT_NEAR(core.key("$energy")[0], direct.key("$energy")[0], 1e-8) << mol;
+    EXPECT_NEAR(core.key("$energy")[0], r.etot, 1e-6) << mol;
+  }
 }
 
 // What this build cannot do yet stops before the iterations, naming it.
