@@ -1,9 +1,11 @@
 #include "integrals/fockcore.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "framework/fatal.h"
 #include "framework/pool.h"
+#include "integrals/intdisk.h"
 #include "integrals/intplan.h"
 #include "integrals/intstore.h"
 #include "integrals/qrtlists.h"
@@ -96,6 +98,67 @@ CoreStore core_store() {
   }
   c.counts = pool_ints(s.incblk, std::max(s.incnblk, 1)).data();
   return c;
+}
+
+}  // namespace xal
+
+namespace xal {
+
+void fock_disk(const DiskGroup& g, double A, double B, const int* tri, const double* D, double* F,
+               bool coulomb_only) {
+  const double m = std::min(4.0 * std::sqrt(twelcom.denmax), 1.0);
+  const bool read72 = B < 1.0e-7 * m, read62 = B < 1.0e-6 * m;
+  const double cut = 0.5 * B / A;
+  rdi2arr(161, g.sizes, 4 * std::int64_t(g.nblk));
+  rdi2arr(162, g.qcounts, g.nblk);
+  rdi2arr(163, g.labels, 4 * std::int64_t(g.nquart));
+  auto T = [tri](int i) { return std::int64_t(tri[i - 1]); };
+  std::int64_t q = 0;
+  for (int grp = 0; grp < g.ngrp; ++grp) {
+    const int* N = g.counts + 5 * grp;
+    if (read72 && N[kC72] > 0) rdi2arr(166, g.b16[0], N[kC72]);
+    if (read62 && N[kC62] > 0) rdi2arr(167, g.b16[1], N[kC62]);
+    if (N[kCI2] > 0) rdi2arr(164, g.b16[2], N[kCI2]);
+    if (N[kCI4] > 0) rdi4arr(164, g.b4, N[kCI4]);
+    if (N[kCR8] > 0) rdr8arr(164, g.b8, N[kCR8]);
+    std::int64_t pos[5] = {};
+    for (int b = g.pairs[2 * grp]; b <= g.pairs[2 * grp + 1]; ++b) {
+      const std::int16_t* sz = g.sizes + 4 * std::size_t(b - 1);
+      const int nq = g.qcounts[b - 1];
+      for (int n = 0; n < nq; ++n, ++q) {
+        int l[4] = {g.labels[4 * q], g.labels[4 * q + 1], g.labels[4 * q + 2], g.labels[4 * q + 3]};
+        int cls = kC72;
+        if (N[kCR8] > 0 && l[0] < 0) cls = kCR8, l[0] = -l[0];
+        else if (N[kCI4] > 0 && l[1] < 0) cls = kCI4, l[1] = -l[1];
+        else if (N[kCI2] > 0 && l[2] < 0) cls = kCI2, l[2] = -l[2];
+        else if (N[kC62] > 0 && l[3] < 0) cls = kC62, l[3] = -l[3];
+        if (pos[cls] >= N[cls] || (cls == kC62 && !read62) || (cls == kC72 && !read72)) continue;
+        for (int a = l[0]; a < l[0] + sz[0]; ++a)
+          for (int bb = l[1]; bb < l[1] + sz[1]; ++bb)
+            for (int c = l[2]; c < l[2] + sz[2]; ++c)
+              for (int d = l[3]; d < l[3] + sz[3]; ++d) {
+                const std::int64_t k = pos[cls]++;
+                const double t = cls == kCR8 ? g.b8[k] : cls == kCI4 ? double(g.b4[k]) : double(g.b16[cls < 3 ? cls : 2][k]);
+                if (std::abs(t) <= cut) continue;
+                int o[4];
+                qrtorder(a, bb, c, d, o);
+                const int i = o[0], j = o[1], kk = o[2], ll = o[3];
+                const std::int64_t ij = T(i) + j - 1, kl = T(kk) + ll - 1;
+                F[ij] += 4.0 * t * D[kl];
+                F[kl] += 4.0 * t * D[ij];
+                if (coulomb_only) continue;
+                const std::int64_t ik = T(i) + kk - 1, il = T(i) + ll - 1;
+                const std::int64_t jk = j >= kk ? T(j) + kk - 1 : T(kk) + j - 1;
+                const std::int64_t jl = j >= ll ? T(j) + ll - 1 : T(ll) + j - 1;
+                F[ik] -= t * D[jl];
+                F[jl] -= t * D[ik];
+                F[jk] -= t * D[il];
+                F[il] -= t * D[jk];
+              }
+      }
+    }
+  }
+  if (g.last) convert(A, B, F);
 }
 
 }  // namespace xal

@@ -37,3 +37,30 @@ void coul_core(const CoreStore& st, int nblocks, double A, double B, const int* 
 CoreStore core_store();
 
 }  // namespace xal
+
+namespace xal {
+
+// One record group of the stored-integral files as the on-disk kernels
+// read it: the header and value-group table (read by the caller), the
+// class buffers (the longest record of each class), the last-group flag.
+struct DiskGroup {
+  int nblk = 0, nquart = 0, ngrp = 0;
+  const int* pairs = nullptr;   // first, last block of each value group
+  const int* counts = nullptr;  // five class counts of each value group
+  bool last = false;
+  std::int16_t* b16[3] = {};    // classes 72, 62, I2
+  std::int32_t* b4 = nullptr;
+  double* b8 = nullptr;
+  std::int16_t* sizes = nullptr;   // 4 nblk
+  std::int16_t* qcounts = nullptr; // nblk
+  std::int16_t* labels = nullptr;  // 4 nquart
+};
+
+// Reads the group's block tables and values from units 161..167 and adds
+// every value with |t| > 0.5 B/A; ".int72" and ".int62" are read only when
+// B < 1e-7 m and B < 1e-6 m, m = min(4 dmax, 1) (twelcom.denmax = dmax^2).
+// The last group scales F by A/B when A != B. coulomb_only: no exchange.
+void fock_disk(const DiskGroup& g, double A, double B, const int* tri, const double* D, double* F,
+               bool coulomb_only);
+
+}  // namespace xal

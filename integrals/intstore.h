@@ -8,6 +8,7 @@
 // fastest), four 16-bit size arrays and a 32-bit quartet count per block.
 // A quartet is kept when its largest |value| exceeds 0.5.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -30,7 +31,12 @@ struct IntStoreRec {
   int nblocks = 0;           // blocks stored (memory and disk)
   int passes = 0;            // storage passes on disk
   std::int64_t total = 0;    // values stored on disk
+  // Per value class (intdisk.h order): records written, values written.
+  std::array<int, 5> records{};
+  std::array<std::int64_t, 5> written{};
 };
+// Longest record of each value class in the run (not reset by pstore).
+extern std::array<int, 5> intbufmax;
 extern IntStoreRec intstore;
 
 // Stores the integrals of the task (nsb super-blocks) with threshold A.

@@ -18,6 +18,7 @@
 #include "framework/timers.h"
 #include "framework/units.h"
 #include "integrals/intfock.h"
+#include "integrals/intdisk.h"
 #include "integrals/intstore.h"
 #include "integrals/inton.h"
 #include "integrals/twelopts.h"
@@ -508,6 +509,7 @@ void rhfmain(int inp, std::string_view guess) {
   matwrite("coef", 4, 0, "evec_rhf");
   matwrite("diag", 4, 0, "eval_rhf");
   relmark();  // integral package
+  if (rtrim(tw.mode) != "full-direct" && getivalf(key::indisk) >= 1) intfdel();
   diis(3, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, int(ntri), false, true,
        o.prin, errest, ndiis);
   relmem(1);  // the density-difference buffer
