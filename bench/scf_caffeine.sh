@@ -46,6 +46,7 @@ now() { date +%s.%N; }
 
 mkdir -p "$work/xal/scratch"
 cat > "$work/xal/caffeine.inp" <<EOF
+mem=20
 titl caffeine HF/6-31G*
 geom=xal bohr noor
 $geometry

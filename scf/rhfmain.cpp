@@ -280,6 +280,7 @@ void rhfmain(int inp, std::string_view guess) {
                  ? 3
                  : 1;
   const int readmode = kind;
+  const bool restart = lower(rtrim(guess)) == "read";
   int status = -1;
   matzero("coef");
   ReadMOS(ncf, mat("coef"), nullptr, false, int(mosname.size()), mosname, kind, status);
@@ -297,9 +298,9 @@ void rhfmain(int inp, std::string_view guess) {
       matcopy("coef", "dens");  // the square density read, packed
     } else {
       mkdens("coef", "dens", nocc, true);
-      // Orbitals read are better than the loose threshold can tell apart:
-      // start at the final one.
-      tnow = tfin;
+      // The orbitals of an earlier SCF ("read") are better than the loose
+      // threshold can tell apart: start at the final one.
+      if (restart) tnow = tfin;
     }
     c = 1;
   }
