@@ -314,8 +314,8 @@ void pstore(int nsb, const int* inx, double A, int* labels) {
   const int intmem = getivalf(key::intmem);
   const int nslv = getivalf(key::nslv);
   if (nsb < nslv) fatalerr(1, "pstore ", "too many slaves for too few blocks", nslv, nsb);
-  if (r.ncf > kMax16 + 1)
-    fatalerr(1, "pstore ", "too many basis functions for stored integrals", r.ncf, kMax16 + 1);
+  if (r.ncf > kMax16)
+    fatalerr(1, "pstore ", "too many basis functions for stored integrals", r.ncf, kMax16);
   int turns = nslv == 0 ? 1 : nslv;
   const int nper = nslv != 0 ? nsb / nslv : nsb;
   const int* order = order_list(nsb);

@@ -72,6 +72,15 @@ TEST_F(StoredIntegrals, RecordReaders) {
   xal::io::close(u);
 }
 
+// An integral file that cannot be opened stops the job naming it.
+TEST_F(StoredIntegrals, FailedOpenStops) {
+  xal::setchval("scrf", (dir / "no-such-folder" / "job").string());
+  const auto t = xaltest::expect_termination([] { xal::intfopen(); });
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(output().find("cannot open stored-integral file"), std::string::npos);
+  EXPECT_NE(output().find("job.numbq"), std::string::npos);
+}
+
 // One block of four one-function shells, quartet (5, 1, 4, 3): the six
 // positions of the canonical order, and the conversion by A/B.
 TEST_F(StoredIntegrals, InMemoryKernelPositionsConversionAndCount) {
