@@ -151,6 +151,16 @@ inline constexpr std::string_view nblock1 = "nblock1";
 inline constexpr std::string_view ncspairs = "ncspairs";
 inline constexpr std::string_view nftcbl4 = "nftcbl4";
 inline constexpr std::string_view schwarz = "schwarz";
+// Integral storage (integrals/intstore).
+inline constexpr std::string_view maxsint = "maxsint";
+inline constexpr std::string_view intpack = "intpack";
+inline constexpr std::string_view qrtpack = "qrtpack";
+inline constexpr std::string_view blkpack = "blkpack";
+inline constexpr std::string_view intbu72 = "intbu72";
+inline constexpr std::string_view intbu62 = "intbu62";
+inline constexpr std::string_view intbuf2 = "intbuf2";
+inline constexpr std::string_view intbuf4 = "intbuf4";
+inline constexpr std::string_view intbuf8 = "intbuf8";
 
 // Integral block set-up and screening (integrals/).
 inline constexpr std::string_view dmx_over = "dmx_over";

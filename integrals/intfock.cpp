@@ -1,6 +1,9 @@
 #include "integrals/intfock.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <vector>
 #include <string>
 
 #include "framework/depot.h"
@@ -12,9 +15,13 @@
 #include "framework/timers.h"
 #include "framework/units.h"
 #include "integrals/blkdrv.h"
+#include "integrals/fockcore.h"
 #include "integrals/fockkern.h"
 #include "integrals/fockscal.h"
 #include "integrals/intbook.h"
+#include "integrals/intdisk.h"
+#include "integrals/intplan.h"
+#include "integrals/intstore.h"
 #include "integrals/settings.h"
 #include "molecule/symmetrise.h"
 
@@ -83,6 +90,90 @@ void closed_batch(Method m, int nfock, int ncf, const double* X, double* F, cons
     many(nfock, ncf, X, F, D, map, nq, ncomb, slot, labels, sizes, counts);
 }
 
+// Whether the recalculated pass computes super-block b at range position p.
+// State 0 is never stored, so it is always computed.
+bool recompute(int p, int b) {
+  const TwelCom& r = twelcom;
+  const int nbl4 = r.nbl2 * (r.nbl2 + 1) / 2;
+  int s = 0;
+  getblkst(pool_ints(r.isbflag, nbl4).data(), b, s);
+  if (s == 0) return true;
+  if (s > 0) return !(r.storpass == 1 && p <= r.laststored);
+  return p > r.laststored && r.storpass != 1;
+}
+
+// The integrals stored on disk, one record group after the other; rt gets
+// read timers 1 and 2 (cpu, elapsed). False when a header holds no block.
+bool disk_pass(const IntFockArgs& a, Method m, double thrsto, const int* tri,
+               std::array<double, 4>& rt) {
+  intfrewind();
+  int total = 0;
+  bool last = false;
+  while (!last) {
+    double c0 = cpusecs(), w0 = wallsecs();
+    DiskGroup g;
+    rdblkhdr(160, g.nblk, g.nquart, g.ngrp);
+    if (g.nblk == 0) return false;
+    rt[0] += cpusecs() - c0, rt[1] += wallsecs() - w0;
+    c0 = cpusecs(), w0 = wallsecs();
+    std::vector<int> pairs(2 * std::size_t(g.ngrp)), counts(5 * std::size_t(g.ngrp));
+    rdqrtrec(165, pairs.data(), counts.data(), g.ngrp);
+    rt[2] += cpusecs() - c0, rt[3] += wallsecs() - w0;
+    total += g.nblk;
+    last = g.last = total == intstore.nblocks;
+    std::vector<std::int16_t> sizes(4 * std::size_t(g.nblk)), qc(std::size_t(g.nblk)),
+        labs(4 * std::size_t(g.nquart));
+    std::vector<std::int16_t> b72(std::size_t(std::max(getivalf(key::intbu72), 1))),
+        b62(std::size_t(std::max(getivalf(key::intbu62), 1))),
+        b2(std::size_t(std::max(getivalf(key::intbuf2), 1)));
+    std::vector<std::int32_t> b4(std::size_t(std::max(getivalf(key::intbuf4), 1)));
+    std::vector<double> b8(std::size_t(std::max(getivalf(key::intbuf8), 1)));
+    g.pairs = pairs.data(), g.counts = counts.data();
+    g.b16[0] = b72.data(), g.b16[1] = b62.data(), g.b16[2] = b2.data();
+    g.b4 = b4.data(), g.b8 = b8.data();
+    g.sizes = sizes.data(), g.qcounts = qc.data(), g.labels = labs.data();
+    fock_disk(g, thrsto, a.thr, tri, a.dt, a.f, m == Method::pure);
+  }
+  return true;
+}
+
+// The stored integrals into the Fock matrix (before any computed block).
+void stored_pass(const IntFockArgs& a, Method m, double cpu0) {
+  TwelCom& r = twelcom;
+  const double thrsto = r.thrsto;
+  const double wall0 = wallsecs();
+  const bool core = storcom.incint != 0;
+  if (!a.closed)
+    not_built(core ? (m == Method::hf ? "fock_core" : m == Method::pure ? "coul_coreU" : "fockx_coreU")
+                   : (m == Method::hf ? "fock_diskU" : m == Method::pure ? "coul_diskU" : "fockx_diskU"));
+  if (m == Method::hybrid) not_built(core ? "fockx_core" : "fockx_disk");
+  const int* tri = pool_ints(r.itrioff, std::max(r.ncf, 1)).data();
+  std::array<double, 4> rt{};
+  if (!core) {
+    if (!disk_pass(a, m, thrsto, tri, rt)) return;
+  } else if (m == Method::hf) {
+    fock_corex(core_store(), intstore.nvalues, intstore.nblocks, thrsto, a.thr, tri, a.dt, a.f);
+  } else {
+    coul_core(core_store(), intstore.nblocks, thrsto, a.thr, tri, a.dt, a.f);
+  }
+  if (r.intmode == "non -direct") {
+    intstats(a.thr, cpusecs() - cpu0, 0.0, "    ");
+    return;
+  }
+  r.tstored[0] += cpusecs() - cpu0;
+  r.tstored[1] += wallsecs() - wall0;
+  timie(core ? "in-core Fock builder" : "on-disk Fock builder", r.tstored);
+  for (int k = 0; k < 4 && !core; ++k) {
+    const std::string head = k == 0 ? "  Timie for reading fromdisk   " : std::string(31, ' ');
+    const double c = k < 2 ? rt[std::size_t(2 * k)] : 0.0, w = k < 2 ? rt[std::size_t(2 * k + 1)] : 0.0;
+    tim(head + std::to_string(k + 1) + "  : cpu=" + fmt::F(c / 60.0, 10, 2) + " elapsed=" +
+        fmt::F(w / 60.0, 10, 2) + " min");
+    if (k == 3) tim("");
+  }
+  tim(fmt::ld({" no of stored       blocks=", intstore.nblocks}));
+  tim(dashes());
+}
+
 }  // namespace
 
 void int_fock(IntFockArgs& a) {
@@ -108,12 +199,13 @@ void int_fock(IntFockArgs& a) {
   int* work = pool_ints(iwork, ncf).data();
   if (!a.closed) not_built("the open-shell Fock build");
   shdenmax(a.inx, ncf, ncs, a.dt, maxima, work);
-  if (!direct) not_built("the Fock build over stored integrals (\"" + r.intmode + "\")");
-
-  if (a.first < 0) return;
   const Method method = a.functional == 0 ? Method::hf
                         : a.xfac == 0.0   ? Method::pure
                                           : Method::hybrid;
+  if (!direct) stored_pass(a, method, cpu0);
+  if (!direct && r.intmode == "non -direct") return;
+
+  if (a.first < 0) return;
   mmark();
   const double cpu1 = cpusecs(), wall1 = wallsecs();
   r.taskwd = "fock";
@@ -132,7 +224,7 @@ void int_fock(IntFockArgs& a) {
   for (int p = p0; p <= p1; ++p) {
     int b = p;
     if (order) getblkno(p, order, b);
-    // Full-direct: every super-block of the range is computed.
+    if (!direct && !recompute(p, b)) continue;
     ++nrecalc;
     bool more = false;
     do {

@@ -119,6 +119,7 @@ void clear_incore() {
   StorCom& s = storcom;
   s.incint = s.inclab1 = s.inclab2 = s.inclab3 = s.inclab4 = 0;
   s.incpk1 = s.incpk2 = s.incpk3 = s.incpk4 = 0;
+  s.incnblk = 0;
 }
 
 // Prints the level table and returns the in-core and on-disk thresholds.
@@ -250,6 +251,7 @@ void incolay(double stored_q, int B) {
   s.incint = s.inclab4 + k + 1;
   for (int* p : {&s.incpk1, &s.incpk2, &s.incpk3, &s.incpk4}) getmem2(B, *p);
   getmem4(B, s.incblk);
+  s.incnblk = B;
   setival(key::intmem, incore - (4 * k + 8));
 }
 

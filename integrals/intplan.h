@@ -19,6 +19,7 @@ struct StorCom {
   int inclab1 = 0, inclab2 = 0, inclab3 = 0, inclab4 = 0;  // in-core label regions
   int incpk1 = 0, incpk2 = 0, incpk3 = 0, incpk4 = 0;      // 2-byte tables per stored pair
   int incblk = 0;                // 4-byte table per stored block pair
+  int incnblk = 0;               // entries of the per-block tables
 };
 extern StorCom storcom;
 

@@ -18,6 +18,8 @@
 #include "framework/timers.h"
 #include "framework/units.h"
 #include "integrals/intfock.h"
+#include "integrals/intdisk.h"
+#include "integrals/intstore.h"
 #include "integrals/inton.h"
 #include "integrals/twelopts.h"
 #include "jobfiles/control.h"
@@ -249,7 +251,6 @@ void rhfmain(int inp, std::string_view guess) {
     put(iout, "Integral calculation is " + rtrim(tw.mode) +
                   (ivalexf(key::incore) && getivalf(key::incore) >= 1 ? " with core storage"
                                                                        : " with disk storage"));
-    not_built("Integral storage (mode " + rtrim(tw.mode) + ")");
   }
   clk.stop(kTwoEl);
 
@@ -342,6 +343,9 @@ void rhfmain(int inp, std::string_view guess) {
   std::copy(dens, dens + ntri, dbuf);
   double ddens = 0.0;
   for (long long k = 0; k < ntri; ++k) ddens = std::max(ddens, std::abs(dens[k]));
+
+  // Stored with the final threshold, so every build finds them valid.
+  if (rtrim(tw.mode) != "full-direct") pstore(tw.nblocks, inx, tfin, labels);
 
   int k = 0, r = tnow <= tfin ? 1 : 0, state = 1;
   double B = 10000.0, errsq = 0.0, gap = 0.0, e1 = 0.0, e2 = 0.0, etot = 0.0;
@@ -506,6 +510,7 @@ void rhfmain(int inp, std::string_view guess) {
   matwrite("coef", 4, 0, "evec_rhf");
   matwrite("diag", 4, 0, "eval_rhf");
   relmark();  // integral package
+  if (rtrim(tw.mode) != "full-direct" && getivalf(key::indisk) >= 1) intfdel();
   diis(3, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, int(ntri), false, true,
        o.prin, errest, ndiis);
   relmem(1);  // the density-difference buffer

@@ -18,7 +18,6 @@ namespace {
 }
 }  // namespace
 
-void int_store(IntStoreArgs&) { not_built("int_store"); }
 void fockdrv(FockdrvArgs&, int, int) { not_built("fockdrv"); }
 void ftc_coulomb(FtcCoulombArgs&) { not_built("ftc_coulomb"); }
 void ftc_sharpsetup(FtcSharpSetupArgs&) { not_built("ftc_sharpsetup"); }

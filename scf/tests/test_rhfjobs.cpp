@@ -105,15 +105,18 @@ struct Job {
   int status = -1;
 
   Job(const Ref& r, const std::string& tag, const std::string& geomopts = "",
-      const std::string& scfopts = "") {
+      const std::string& scfopts = "", const std::string& memcard = "",
+      const std::string& intecard = "") {
     dir = xaltest::make_temp_dir("rhf-" + tag);
     fs::create_directories(dir / "scratch");
     std::ofstream d(dir / "job.inp");
+    if (!memcard.empty()) d << memcard << "\n";
     d << "titl " << r.molecule << "\n";
     d << "geom=xal bohr noor" << geomopts << "\n";
     d.precision(10);
     for (const Atom& a : r.atoms) d << std::fixed << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
     d << "basis=" << r.basis << "\n";
+    if (!intecard.empty()) d << intecard << "\n";
     d << "scf thre=8" << scfopts << "\n";
     d << "stop\n";
   }
@@ -223,6 +226,52 @@ TEST(RhfOptions, PseudoDiagonalisationAufbauAndShift) {
   EXPECT_NE(job.out.find(" initial level shift             =   0.500"), std::string::npos);
   EXPECT_NE(job.out.find(" minimum level shift             =   0.150"), std::string::npos);
   EXPECT_TRUE(std::regex_search(job.out, std::regex(R"(\n +\d+ +-\d+\.\d{9} .* P\n)")));
+}
+
+// Integrals stored in memory (the memory card's "core" of 3,000,000 words)
+// give the full-direct energy.
+TEST(RhfStorage, InCoreEqualsFullDirect) {
+  for (const char* mol : {"water", "ammonia"}) {
+    const Ref& r = ref_of(mol, "6-31g*");
+    Job direct(r, std::string(mol) + "-direct"), core(r, std::string(mol) + "-core", "", "", "%mem=8 core=3");
+    direct.run();
+    core.run();
+    EXPECT_EQ(direct.out.find("semi-direct"), std::string::npos) << mol;
+    for (const char* line : {"Integral calculation is semi-direct with core storage",
+                             " in-core stored integrals=", "                 quartets=",
+                             "             super-blocks=", " in-core memory used     =",
+                             "  in-core stored integrals calculated in :", "  Slave code:         0"})
+      EXPECT_NE(core.out.find(line), std::string::npos) << mol << ": " << line;
+    EXPECT_NEAR(core.key("$energy")[0], direct.key("$energy")[0], 1e-8) << mol;
+    EXPECT_NEAR(core.key("$energy")[0], r.etot, 1e-6) << mol;
+  }
+}
+
+// Integrals stored on disk (the memory card's "disk" of 200 MB): the
+// integer classes truncate in units of the storage threshold, so the
+// energy moves a little, less with a tighter threshold; the eight files
+// are gone at the end.
+TEST(RhfStorage, OnDiskNearFullDirectAndFilesRemoved) {
+  for (const char* mol : {"water", "ammonia"}) {
+    const Ref& r = ref_of(mol, "6-31g*");
+    std::vector<double> diff;
+    for (const char* inte : {"inte thre=7", "inte thre=9", ""}) {
+      const std::string tag = std::string(mol) + (*inte ? inte + 10 : "10");
+      Job direct(r, tag + "-direct", "", "", "", inte), disk(r, tag + "-disk", "", "", "%mem=8 disk=200", inte);
+      direct.run();
+      disk.run();
+      for (const char* line : {"Integral calculation is semi-direct with disk storage",
+                               " on-disk stored integrals=", " on-disk memory used   =",
+                               "  on-disk stored integrals calculated in :"})
+        EXPECT_NE(disk.out.find(line), std::string::npos) << tag << ": " << line;
+      diff.push_back(std::abs(disk.key("$energy")[0] - direct.key("$energy")[0]));
+      for (const auto& e : fs::directory_iterator(disk.dir / "scratch"))
+        for (const char* ext : {".numbq", ".sizes", ".quart", ".label", ".integ", ".split", ".int72", ".int62"})
+          EXPECT_NE(e.path().extension(), ext) << e.path();
+    }
+    EXPECT_LT(diff[2], 1e-6) << mol;
+    EXPECT_LT(diff[1], diff[0]) << mol;
+  }
 }
 
 // What this build cannot do yet stops before the iterations, naming it.

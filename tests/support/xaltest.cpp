@@ -20,6 +20,7 @@
 #include "integrals/datlog.h"
 #include "integrals/blkwork.h"
 #include "integrals/intplan.h"
+#include "integrals/intstore.h"
 #include "integrals/twotask.h"
 #include "integrals/qrtclass.h"
 #include "integrals/rys.h"
@@ -58,6 +59,7 @@ const ModuleReset kResets[] = {
     {"integrals block work memory", xal::blkwork_reset},
     {"integrals task set-up", xal::twotask_reset},
     {"integrals storage plan", xal::storcom_reset},
+    {"integrals stored-integral record", xal::intstore_reset},
     {"integrals Boys tables", xal::boys_reset},
     {"integrals Rys record", xal::rys_reset},
     {"scf DIIS subspace", xal::diis_reset},

@@ -1,0 +1,164 @@
+#include "integrals/fockcore.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/fatal.h"
+#include "framework/pool.h"
+#include "integrals/intdisk.h"
+#include "integrals/intplan.h"
+#include "integrals/intstore.h"
+#include "integrals/qrtlists.h"
+#include "integrals/settings.h"
+
+namespace xal {
+
+namespace {
+
+// Walks every stored value; add(x, ij, kl, ik, jl, jk, il) with 0-based
+// packed positions. Returns the number of values taken.
+template <class Add>
+std::int64_t walk_core(const CoreStore& st, int nblocks, const int* tri, Add add) {
+  std::int64_t v = 0, q = 0;
+  auto T = [tri](int i) { return std::int64_t(tri[i - 1]); };
+  for (int b = 0; b < nblocks; ++b) {
+    const int s1 = get16(st.size[0], b), s2 = get16(st.size[1], b);
+    const int s3 = get16(st.size[2], b), s4 = get16(st.size[3], b);
+    const int nq = st.counts[b];
+    for (int n = 0; n < nq; ++n, ++q) {
+      const int fa = get16(st.off[0], q), fb = get16(st.off[1], q);
+      const int fc = get16(st.off[2], q), fd = get16(st.off[3], q);
+      for (int a = fa + 1; a <= fa + s1; ++a)
+        for (int bb = fb + 1; bb <= fb + s2; ++bb)
+          for (int c = fc + 1; c <= fc + s3; ++c)
+            for (int d = fd + 1; d <= fd + s4; ++d) {
+              const double x = st.values[v++];
+              int o[4];
+              qrtorder(a, bb, c, d, o);
+              const int i = o[0], j = o[1], k = o[2], l = o[3];
+              const std::int64_t ij = T(i) + j - 1, kl = T(k) + l - 1, ik = T(i) + k - 1,
+                                 il = T(i) + l - 1;
+              const std::int64_t jk = j >= k ? T(j) + k - 1 : T(k) + j - 1;
+              const std::int64_t jl = j >= l ? T(j) + l - 1 : T(l) + j - 1;
+              add(x, ij, kl, ik, jl, jk, il);
+            }
+    }
+  }
+  return v;
+}
+
+void convert(double A, double B, double* F) {
+  if (A == B) return;
+  const std::int64_t n = std::int64_t(twelcom.ncf) * (twelcom.ncf + 1) / 2;
+  const double f = A / B;
+  for (std::int64_t k = 0; k < n; ++k) F[k] *= f;
+}
+
+}  // namespace
+
+void fock_corex(const CoreStore& st, std::int64_t intx, int nblocks, double A, double B,
+                const int* tri, const double* D, double* F) {
+  const std::int64_t taken =
+      walk_core(st, nblocks, tri,
+                [D, F](double x, std::int64_t ij, std::int64_t kl, std::int64_t ik,
+                       std::int64_t jl, std::int64_t jk, std::int64_t il) {
+                  const double x4 = 4.0 * x;
+                  F[ij] += x4 * D[kl];
+                  F[kl] += x4 * D[ij];
+                  F[ik] -= x * D[jl];
+                  F[jl] -= x * D[ik];
+                  F[jk] -= x * D[il];
+                  F[il] -= x * D[jk];
+                });
+  convert(A, B, F);
+  if (taken != intx) fatalerr(1, "fock_core", "integrals .ne. intx", intx, taken);
+}
+
+void coul_core(const CoreStore& st, int nblocks, double A, double B, const int* tri,
+               const double* D, double* F) {
+  walk_core(st, nblocks, tri,
+            [D, F](double x, std::int64_t ij, std::int64_t kl, std::int64_t, std::int64_t,
+                   std::int64_t, std::int64_t) {
+              const double x4 = 4.0 * x;
+              F[ij] += x4 * D[kl];
+              F[kl] += x4 * D[ij];
+            });
+  convert(A, B, F);
+}
+
+CoreStore core_store() {
+  const StorCom& s = storcom;
+  CoreStore c;
+  c.values = bl(s.incint);
+  const int lab[4] = {s.inclab1, s.inclab2, s.inclab3, s.inclab4};
+  const int pk[4] = {s.incpk1, s.incpk2, s.incpk3, s.incpk4};
+  for (int i = 0; i < 4; ++i) {
+    c.off[i] = bl(lab[i]);
+    c.size[i] = bl(pk[i]);
+  }
+  c.counts = pool_ints(s.incblk, std::max(s.incnblk, 1)).data();
+  return c;
+}
+
+}  // namespace xal
+
+namespace xal {
+
+void fock_disk(const DiskGroup& g, double A, double B, const int* tri, const double* D, double* F,
+               bool coulomb_only) {
+  const double m = std::min(4.0 * std::sqrt(twelcom.denmax), 1.0);
+  const bool read72 = B < 1.0e-7 * m, read62 = B < 1.0e-6 * m;
+  const double cut = 0.5 * B / A;
+  rdi2arr(161, g.sizes, 4 * std::int64_t(g.nblk));
+  rdi2arr(162, g.qcounts, g.nblk);
+  rdi2arr(163, g.labels, 4 * std::int64_t(g.nquart));
+  auto T = [tri](int i) { return std::int64_t(tri[i - 1]); };
+  std::int64_t q = 0;
+  for (int grp = 0; grp < g.ngrp; ++grp) {
+    const int* N = g.counts + 5 * grp;
+    if (read72 && N[kC72] > 0) rdi2arr(166, g.b16[0], N[kC72]);
+    if (read62 && N[kC62] > 0) rdi2arr(167, g.b16[1], N[kC62]);
+    if (N[kCI2] > 0) rdi2arr(164, g.b16[2], N[kCI2]);
+    if (N[kCI4] > 0) rdi4arr(164, g.b4, N[kCI4]);
+    if (N[kCR8] > 0) rdr8arr(164, g.b8, N[kCR8]);
+    std::int64_t pos[5] = {};
+    for (int b = g.pairs[2 * grp]; b <= g.pairs[2 * grp + 1]; ++b) {
+      const std::int16_t* sz = g.sizes + 4 * std::size_t(b - 1);
+      const int nq = g.qcounts[b - 1];
+      for (int n = 0; n < nq; ++n, ++q) {
+        int l[4] = {g.labels[4 * q], g.labels[4 * q + 1], g.labels[4 * q + 2], g.labels[4 * q + 3]};
+        int cls = kC72;
+        if (N[kCR8] > 0 && l[0] < 0) cls = kCR8, l[0] = -l[0];
+        else if (N[kCI4] > 0 && l[1] < 0) cls = kCI4, l[1] = -l[1];
+        else if (N[kCI2] > 0 && l[2] < 0) cls = kCI2, l[2] = -l[2];
+        else if (N[kC62] > 0 && l[3] < 0) cls = kC62, l[3] = -l[3];
+        if (pos[cls] >= N[cls] || (cls == kC62 && !read62) || (cls == kC72 && !read72)) continue;
+        for (int a = l[0]; a < l[0] + sz[0]; ++a)
+          for (int bb = l[1]; bb < l[1] + sz[1]; ++bb)
+            for (int c = l[2]; c < l[2] + sz[2]; ++c)
+              for (int d = l[3]; d < l[3] + sz[3]; ++d) {
+                const std::int64_t k = pos[cls]++;
+                const double t = cls == kCR8 ? g.b8[k] : cls == kCI4 ? double(g.b4[k]) : double(g.b16[cls < 3 ? cls : 2][k]);
+                if (std::abs(t) <= cut) continue;
+                int o[4];
+                qrtorder(a, bb, c, d, o);
+                const int i = o[0], j = o[1], kk = o[2], ll = o[3];
+                const std::int64_t ij = T(i) + j - 1, kl = T(kk) + ll - 1;
+                F[ij] += 4.0 * t * D[kl];
+                F[kl] += 4.0 * t * D[ij];
+                if (coulomb_only) continue;
+                const std::int64_t ik = T(i) + kk - 1, il = T(i) + ll - 1;
+                const std::int64_t jk = j >= kk ? T(j) + kk - 1 : T(kk) + j - 1;
+                const std::int64_t jl = j >= ll ? T(j) + ll - 1 : T(ll) + j - 1;
+                F[ik] -= t * D[jl];
+                F[jl] -= t * D[ik];
+                F[jk] -= t * D[il];
+                F[il] -= t * D[jk];
+              }
+      }
+    }
+  }
+  if (g.last) convert(A, B, F);
+}
+
+}  // namespace xal

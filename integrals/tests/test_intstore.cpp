@@ -1,0 +1,129 @@
+// Stored integrals: value classes and truncation, the record readers, the
+// in-memory Fock kernel (canonical order, unit conversion, count check).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/depot.h"
+#include "framework/pool.h"
+#include "framework/units.h"
+#include "integrals/fockcore.h"
+#include "integrals/intdisk.h"
+#include "integrals/intstore.h"
+#include "integrals/settings.h"
+#include "tests/support/xaltest.h"
+
+namespace {
+
+using StoredIntegrals = xaltest::FreshJob;
+
+TEST_F(StoredIntegrals, ValueClassesAndTruncation) {
+  const double A = 1.0e-10;  // 5e-7/A = 5000, 5e-8/A = 500
+  struct Case {
+    double M;
+    int cls;
+  } cases[] = {{0.5, -1},          {0.5000001, xal::kC72}, {499.9, xal::kC72},
+               {500.0, xal::kC62}, {4999.9, xal::kC62},    {5000.0, xal::kCI2},
+               {32766.9, xal::kCI2}, {32767.0, xal::kCI4}, {21474835.9, xal::kCI4},
+               {21474836.0, xal::kCR8}};
+  for (const Case& c : cases) EXPECT_EQ(xal::valclass(c.M, A), c.cls) << c.M;
+  struct Trunc {
+    double x;
+    int v;
+  } tr[] = {{-0.7, 0}, {40000.9, 40000}, {3.9, 3}, {-3.9, -3}, {0.5000001, 0}};
+  for (const Trunc& t : tr) EXPECT_EQ(xal::valtrunc(t.x), t.v) << t.x;
+}
+
+// Count 0 passes over one record; a longer record is read in part and the
+// next read starts at the following record; a short record stops the job.
+TEST_F(StoredIntegrals, RecordReaders) {
+  xal::io::OpenSpec spec;
+  spec.status = xal::io::Status::Scratch;
+  spec.form = xal::io::Form::Unformatted;
+  const int u = 166;
+  ASSERT_EQ(xal::io::open(u, "", spec), 0);
+  const std::int16_t i2[5] = {1, -2, 3, -4, 5};
+  const std::int32_t i4[3] = {70000, -70000, 7};
+  const double r8[2] = {1.5, -2.5};
+  xal::wri2arr(u, i2, 5);
+  xal::wri4arr(u, i4, 3);
+  xal::wrr8arr(u, r8, 2);
+  xal::wrblkhdr(u, 4, 9, 2);
+  ASSERT_EQ(xal::io::rewind(u), 0);
+  std::int16_t a2[5] = {};
+  xal::rdi2arr(u, a2, 0);
+  for (std::int16_t v : a2) EXPECT_EQ(v, 0);
+  std::int32_t a4[2] = {};
+  xal::rdi4arr(u, a4, 2);
+  EXPECT_EQ(a4[0], 70000);
+  EXPECT_EQ(a4[1], -70000);
+  double a8[2] = {};
+  xal::rdr8arr(u, a8, 2);
+  EXPECT_EQ(a8[1], -2.5);
+  int h[3] = {};
+  xal::rdblkhdr(u, h[0], h[1], h[2]);
+  EXPECT_EQ(h[1], 9);
+  ASSERT_EQ(xal::io::rewind(u), 0);
+  std::int16_t big[6] = {};
+  const auto t = xaltest::expect_termination([&] { xal::rdi2arr(u, big, 6); });
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(output().find("cannot read stored-integral unit 166"), std::string::npos);
+  xal::io::close(u);
+}
+
+// An integral file that cannot be opened stops the job naming it.
+TEST_F(StoredIntegrals, FailedOpenStops) {
+  xal::setchval("scrf", (dir / "no-such-folder" / "job").string());
+  const auto t = xaltest::expect_termination([] { xal::intfopen(); });
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(output().find("cannot open stored-integral file"), std::string::npos);
+  EXPECT_NE(output().find("job.numbq"), std::string::npos);
+}
+
+// One block of four one-function shells, quartet (5, 1, 4, 3): the six
+// positions of the canonical order, and the conversion by A/B.
+TEST_F(StoredIntegrals, InMemoryKernelPositionsConversionAndCount) {
+  xaltest::alloc_pool(4000);
+  const int ncf = 5, ntri = ncf * (ncf + 1) / 2;
+  xal::twelcom.ncf = ncf;
+  std::vector<int> tri(ncf);
+  for (int i = 1; i <= ncf; ++i) tri[std::size_t(i - 1)] = i * (i - 1) / 2;
+  int pv = 0, pl[4] = {}, ps[4] = {}, pc = 0;
+  xal::getmem(4, pv);
+  for (int k = 0; k < 4; ++k) xal::getmem2(4, pl[k]), xal::getmem2(4, ps[k]);
+  xal::getmem4(2, pc);
+  xal::CoreStore st;
+  st.values = xal::bl(pv);
+  const int off[4] = {4, 0, 3, 2};
+  for (int k = 0; k < 4; ++k) {
+    xal::put16(xal::bl(pl[k]), 0, off[k]);
+    xal::put16(xal::bl(ps[k]), 0, 1);
+    st.off[k] = xal::bl(pl[k]);
+    st.size[k] = xal::bl(ps[k]);
+  }
+  int* counts = xal::pool_start_ints(pc, 2).data();
+  counts[0] = 1;
+  counts[1] = 0;  // a block without quartets takes nothing
+  st.counts = counts;
+  xal::bl(pv)[0] = 0.3;  // added in full: no threshold
+  std::vector<double> D(ntri);
+  for (int k = 0; k < ntri; ++k) D[std::size_t(k)] = 1.0 + k;
+  auto at = [](int i, int j) { return i * (i - 1) / 2 + j - 1; };  // i >= j, 1-based
+  const int ij = at(5, 1), kl = at(4, 3), ik = at(5, 4), il = at(5, 3), jk = at(4, 1), jl = at(3, 1);
+  for (double scale : {1.0, 2.0}) {
+    std::vector<double> F(ntri, 0.0), ref(ntri, 0.0);
+    const double x = 0.3;
+    ref[ij] += 4 * x * D[kl], ref[kl] += 4 * x * D[ij];
+    ref[ik] -= x * D[jl], ref[jl] -= x * D[ik], ref[jk] -= x * D[il], ref[il] -= x * D[jk];
+    xal::fock_corex(st, 1, 2, 2.0e-10 * scale / 2.0, 1.0e-10, tri.data(), D.data(), F.data());
+    for (int k = 0; k < ntri; ++k) EXPECT_NEAR(F[std::size_t(k)], scale * ref[std::size_t(k)], 1e-14) << k;
+  }
+  std::vector<double> F(ntri, 0.0);
+  const auto t = xaltest::expect_termination(
+      [&] { xal::fock_corex(st, 2, 2, 1.0, 1.0, tri.data(), D.data(), F.data()); });
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(output().find("integrals .ne. intx"), std::string::npos);
+}
+
+}  // namespace
