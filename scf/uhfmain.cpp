@@ -33,6 +33,7 @@
 #include "scf/diis.h"
 #include "scf/mkdens.h"
 #include "scf/mosfile.h"
+#include "scf/scfdrv.h"
 #include "scf/scfentry.h"
 #include "scf/scfopts.h"
 #include "scf/scfprop.h"
@@ -44,18 +45,6 @@ namespace xal {
 namespace {
 
 constexpr std::string_view kMod = "SCF Module";
-
-enum Account { kOneEl, kTwoEl, kDft, kCosmo, kDiag, kDiis, kAccounts };
-
-struct Clock {
-  double wall0 = wallsecs(), cpu0 = cpusecs();
-  double acc[kAccounts] = {};
-  double mark = 0.0;
-  void start() { mark = wallsecs(); }
-  void stop(Account a) { acc[a] += wallsecs() - mark; }
-  double wall_min() const { return (wallsecs() - wall0) / 60.0; }
-  double cpu_min() const { return (cpusecs() - cpu0) / 60.0; }
-};
 
 void put(int unit, const std::string& s) { io::write_line(unit, s); }
 
@@ -141,8 +130,6 @@ void symmetrise(std::string_view name, std::string_view spin, int ngener, int nc
   }
 }
 
-std::string e_form(double v, int w, int d) { return fmt::E(v, w, d); }
-
 double max_abs(const double* v, long long n) {
   double m = 0.0;
   for (long long q = 0; q < n; ++q) m = std::max(m, std::abs(v[q]));
@@ -152,7 +139,7 @@ double max_abs(const double* v, long long n) {
 }  // namespace
 
 void scfmain(int inp, std::string_view guess) {
-  Clock clk;
+  ScfClock clk;
   mmark();
   std::string method = "UHF";
 
@@ -328,21 +315,12 @@ void scfmain(int inp, std::string_view guess) {
   put(iout, " number of electrons             =" + fmt::I(nel, 5));
   put(iout, " number of alpha electrons       =" + fmt::I(nalpha, 5));
   put(iout, " number of beta electrons        =" + fmt::I(nbeta, 5));
-  put(iout, " print level                     =" + fmt::I(o.prin, 5));
-  put(iout, " threshold for linear dependency =" + e_form(tlin, 10, 3));
-  put(iout, " SCF threshold                   =" + e_form(tconv, 10, 3));
-  put(iout, " diis switch-on                  =" + fmt::F(o.diis, 10, 5));
-  put(iout, " initial level shift             =" + fmt::F(shift, 8, 3));
-  put(iout, " minimum level shift             =" + fmt::F(smin, 8, 3));
-  put(iout, " Elapsed time before SCF (min)   =" + fmt::F(clk.wall_min(), 10, 2));
-  if (o.aufb >= 1)
-    put(iout, " aufbau occupancy enforced for first " + fmt::I(o.aufb, 2) + " iterations");
+  scf_param_tail(iout, o.prin, tlin, tconv, o.diis, shift, smin, clk.wall_min(), o.aufb);
 
   PoolWord ilab = 0;
   getmem4(std::max(1, tw.maxlabels), ilab);
   int* labels = pool_ints(ilab, std::max(1, tw.maxlabels)).data();
-  put(iout, std::string(67, ' ') + "timing/min");
-  put(iout, "SCFiter    etot           e2     Brillouin  Delta-dens  Errsq     cpu   elapsed");
+  scf_iter_header(iout);
 
   double errest = 0.0;
   int ndiis = 0;
@@ -419,9 +397,7 @@ void scfmain(int inp, std::string_view guess) {
     converged = B < tconv;
     letter = (B > o.pseu || closing || limit || c < 3) ? 'D' : 'P';
     ++k;
-    put(iout, fmt::I(k, 3) + fmt::F(etot, 16, 9) + fmt::F(e2, 13, 6) + e_form(B, 10, 3) +
-                  fmt::F(ddens, 9, 5) + e_form(errsq, 10, 3) + fmt::F(clk.cpu_min(), 8, 2) +
-                  fmt::F(clk.wall_min(), 8, 2) + " " + letter);
+    put(iout, scf_iter_line(k, etot, e2, B, ddens, errsq, clk, letter));
     if (!converged && !limit) {
       for (long long q = 0; q < ntri; ++q) {
         oldfA[q] = fock[q] - hmat[q];
@@ -541,10 +517,7 @@ void scfmain(int inp, std::string_view guess) {
   WriteMOS(ncf, ncf, mat("coef"), mat("diag"), true, int(mosname.size()), mosname, 1);
   WriteMOS(ncf, ncf, mat("coefB"), mat("diagB"), true, int(mobname.size()), mobname, 1);
   if (!done) {
-    put(iout, "Attention: NO CONVERGENCE");
-    put(iout, " No convergence in " + fmt::I(k, 4) + " steps, Energy= " + fmt::F(etot, 18, 9) +
-                  " Eh");
-    put(iout, "    Brillouin=" + e_form(B, 12, 5));
+    scf_no_convergence(iout, k, etot, B);
   }
 
   clk.start();
@@ -588,53 +561,21 @@ void scfmain(int inp, std::string_view guess) {
   relmark();  // the SCF's first mark
   if (getivalf(key::isumscf) == 0) rdbasnam(etot, k);
 
-  {
-    constexpr int kUnit = 1;
-    io::OpenSpec spec;
-    spec.status = io::Status::Old;
-    const std::string path = jfio::job_file(".control");
-    if (io::open(kUnit, path, spec) != 0) fatalerr(1, kMod, "Unable to open file " + path);
-    wrcntrl(kUnit, 4, "$dft", 1, o.nfun, 0.0, "");
-    wrcntrl(kUnit, 9, "$wavefunc", 3, 0, 0.0, pad(method, 20));
-    wrcntrl(kUnit, 7, "$energy", 2, 0, etot, "");
-    wrcntrl(kUnit, 5, "$escf", 2, 0, etot, "");
-    wrcntrl(kUnit, 5, "$xlow", 2, 0, xlows, "");
-    WrDIPOLE(kUnit, dipole);
-    WrS2(kUnit, s2, mult);
-    io::close(kUnit);
-  }
+  const double s2mult[2] = {s2, mult};
+  scf_write_control(o.nfun, method, etot, xlows, dipole, s2mult);
 
   const double total = clk.wall_min();
-  const auto mins = [&](Account a) { return clk.acc[a] / 60.0; };
-  double misc = total;
-  for (int a = 0; a < kAccounts; ++a) misc -= mins(Account(a));
-  put(iout, "");
-  put(iout, std::string(61, '='));
-  put(iout, "                    JOB INFORMATION                          ");
-  put(iout, "");
-  put(iout, " Time for SCF and total time=" + fmt::F(clk.cpu_min(), 10, 2) +
-                fmt::F(cpusecs() / 60.0, 10, 2) + " min");
-  put(iout, " Total SCF elapsed timings in minutes:");
+  const auto mins = [&](ScfAccount a) { return clk.mins(a); };
+  const double misc = clk.misc_min();
+  scf_job_information(iout, clk);
   put(iout, " 1-el=   " + fmt::F(mins(kOneEl), 10, 2) + "  2-el=   " + fmt::F(mins(kTwoEl), 10, 2) +
                 "  DFT=    " + fmt::F(mins(kDft), 10, 2));
   put(iout, " cosmo=  " + fmt::F(mins(kCosmo), 10, 2) + "  diag=   " + fmt::F(mins(kDiag), 10, 2) +
                 "  diis=   " + fmt::F(mins(kDiis), 10, 2));
   put(iout, " misc=   " + fmt::F(misc, 10, 2) + "  total=  " + fmt::F(total, 10, 2));
-  int nreq = 0, nmark = 0;
-  PoolWord lastw = 0, avail = 0, highw = 0, basem1 = 0;
-  memstat(nreq, nmark, lastw, avail, highw, basem1);
-  put(iout, "");
-  put(iout, " Memory status:");
-  put(iout, " request number=" + fmt::I(nreq, 4) + " memory marks=" + fmt::I(nmark, 3) +
-                " last used address=" + fmt::I(lastw - basem1, 9));
-  put(iout, " high water=" + fmt::I(highw, 9) + " total available memory=" + fmt::I(avail, 9));
+  scf_memory_status(iout);
 
-  if (done) {
-    jobstat[0] = 0;
-  } else {
-    warnmsg("SCFMAIN", "**WARNING** Incomplete SCF convergence");
-    jobstat[0] = 1;
-  }
+  scf_convergence_flag(done, false);
 }
 
 }  // namespace xal
