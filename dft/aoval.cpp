@@ -108,6 +108,23 @@ void cartesian(int c0, int n, const double pw[3][4], const double* g, double* bu
                int slot) {
   constexpr int nc = kNComp[N];
   double m[20];
+  if constexpr (N <= 1) {  // the SCF's orders, written out
+    for (int c = 0; c < n; ++c) {
+      const int* e = kMono[c0 + c];
+      const double px = pw[0][e[0]], py = pw[1][e[1]], pz = pw[2][e[2]];
+      const double mv = px * py * pz;
+      buf[slot + c] = mv * g[0];
+      if constexpr (N == 1) {
+        const double mx = e[0] ? e[0] * pw[0][e[0] - 1] * py * pz : 0.0;
+        const double my = e[1] ? e[1] * px * pw[1][e[1] - 1] * pz : 0.0;
+        const double mz = e[2] ? e[2] * px * py * pw[2][e[2] - 1] : 0.0;
+        buf[ncart + slot + c] = mx * g[0] + mv * g[1];
+        buf[2 * ncart + slot + c] = my * g[0] + mv * g[2];
+        buf[3 * ncart + slot + c] = mz * g[0] + mv * g[3];
+      }
+    }
+    return;
+  }
   for (int c = 0; c < n; ++c) {
     const int* e = kMono[c0 + c];
     for (int b = 0; b < nc; ++b) {

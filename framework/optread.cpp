@@ -165,6 +165,10 @@ void read_options(int unit, int nopt, std::string_view words, std::span<const in
       continue;
     }
     const int m = nopt >= 1 ? find_option(words, nopt, word) : 0;
+    if (cont && m == 1 && how.first_is_card) {
+      io::backspace(unit);  // a second card of the same kind
+      return;
+    }
     if (m == 0) {
       if (cont) {
         io::backspace(unit);  // the line belongs to the next card
@@ -251,6 +255,7 @@ void readop1(int unit, int nopt, std::string_view words, std::span<const int> ty
              std::span<int> found) {
   OptionPolicy how;
   how.routine = "readop1";
+  how.first_is_card = true;
   read_options(unit, nopt, words, types, ivals, rvals, cvals, found, how);
 }
 

@@ -24,6 +24,8 @@ struct OptionPolicy {
   bool wide_values = true;       // values read by Rdword1 (else Rdword)
   bool unknown_fatal = true;     // an unknown word stops the job (else a warning ends the card)
   bool short_keeps_cont = true;  // a value short of numbers keeps a following line open
+  bool first_is_card = false;    // option 1 is the card's own word: a following line
+                                 // that begins with it is the next card (readop1)
 };
 // The one body of the option readers. A value word that is not a finite
 // number (or not an integer, for integer options) stops the job naming the

@@ -183,6 +183,9 @@ void int_fock(IntFockArgs& a) {
 }
 
 void fockbld(IntFockArgs& a, int task) {
+  // A check run ("chec") computes no integral batch.
+  if (twelcom.chec > 0)
+    warnmsg("fockbld", "integral check run: the two-electron part of the Fock matrix is skipped");
   twelcom.newden = 1;
   a.first = 0;
   a.count = getivalf(key::gran);

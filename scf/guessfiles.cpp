@@ -16,18 +16,6 @@ namespace xal {
 
 namespace {
 
-// Opens an existing file on unit 1; a missing one stops naming it.
-void open_old(const std::string& path, std::string_view what) {
-  if (!io::file_exists(path))
-    fatalerr(8, kGuessModule, "The " + std::string(what) + " file " + path + " does not exist");
-  if (io::open(1, path, {io::Status::Old}) != 0)
-    fatalerr(8, kGuessModule, "Unable to open the " + std::string(what) + " file " + path);
-}
-
-struct Unit1 {
-  ~Unit1() { io::close(1); }
-};
-
 int read_int(std::string_view key) {
   int iv = 0;
   double rv = 0;
@@ -38,9 +26,17 @@ int read_int(std::string_view key) {
 
 }  // namespace
 
+GuessFile::GuessFile(const std::string& path, std::string_view what) {
+  if (!io::file_exists(path))
+    fatalerr(8, kGuessModule, "The " + std::string(what) + " file " + path + " does not exist");
+  if (io::open(1, path, {io::Status::Old}) != 0)
+    fatalerr(8, kGuessModule, "Unable to open the " + std::string(what) + " file " + path);
+}
+
+GuessFile::~GuessFile() { io::close(1); }
+
 void read_guess_control(const std::string& path, GuessCounts& c) {
-  open_old(path, "control");
-  Unit1 closer;
+  GuessFile file(path, "control");
   int iv = 0;
   double rv = 0;
   std::string cv;
@@ -62,8 +58,7 @@ void read_guess_control(const std::string& path, GuessCounts& c) {
 }
 
 void read_basis_counts(const std::string& path, GuessSizes& s) {
-  open_old(path, "basis");
-  Unit1 closer;
+  GuessFile file(path, "basis");
   s.ncf = read_int("$nbasis");
   s.ncs = read_int("$nshell");
   s.nprim = read_int("$nprim");
@@ -77,9 +72,8 @@ void read_guess_molecule(const std::string& path, int n, GuessMolecule& mol) {
   mol.charges.assign(std::size_t(n), 0.0);
   mol.masses.assign(std::size_t(n), 0.0);
   mol.iz.assign(std::size_t(n), 0);
-  open_old(path, "coordinate");
   {
-    Unit1 closer;
+    GuessFile file(path, "coordinate");
     int b0[1] = {0};
     RdCoordF(1, n, mol.labels, mol.xyz.data(), -1, b0, mol.charges.data(), mol.masses.data());
   }
@@ -88,8 +82,7 @@ void read_guess_molecule(const std::string& path, int n, GuessMolecule& mol) {
 }
 
 void write_guess_nbeta(const std::string& path, int nbeta) {
-  open_old(path, "control");
-  Unit1 closer;
+  GuessFile file(path, "control");
   wrcntrl(1, 6, "$nbeta", 1, nbeta, 0.0, "");
 }
 

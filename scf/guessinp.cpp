@@ -67,7 +67,7 @@ void guessinp(int inp, bool read_card) {
 
   const std::string control = job + ".control";
   if (!io::file_exists(control))
-    fatalerr(4, kGuessModule, "The control file " + control + " does not exist");
+    fatalerr(8, kGuessModule, "The control file " + control + " does not exist");
 
   // Beta swaps and the mix touch beta orbitals, which a closed-shell job has not.
   const bool uhfs = given(Uhfs);
@@ -93,17 +93,13 @@ void guessinp(int inp, bool read_card) {
     setchval(key::mosfname, job);
   }
 
-  if (io::open(1, control, {io::Status::Old}) != 0)
-    fatalerr(4, kGuessModule, "Unable to open the control file " + control);
-  wrcntrl(1, 6, "$print", 1, iprint, 0.0, "");
   std::string text = word;
-  const int uhf = uhfs ? 1 : 0;
-  // Written before WrGUESS's refusals of core with swaps, which stop after writing.
-  struct CloseOnExit {
-    ~CloseOnExit() { io::close(1); }
-  } closer;
-  WrGUESS(1, text, uhf, ivals, angle);
-  io::close(1);
+  {
+    GuessFile file(control, "control");
+    wrcntrl(1, 6, "$print", 1, iprint, 0.0, "");
+    // WrGUESS refuses core with swaps or a mix after writing the lines.
+    WrGUESS(1, text, uhfs ? 1 : 0, ivals, angle);
+  }
 
   if (given(File)) CopyTxt(base + ".basis", job + ".basis2");
   if (text.compare(0, 12, "$guess  read") == 0 && !io::file_exists(job + ".basis2"))

@@ -17,7 +17,17 @@ enum class GuessRoute { Read, Atom, Core, Use, Semiempirical, Huckel, Unknown };
 std::string guess_text(std::string_view word);
 GuessRoute guess_route(std::string_view text);
 
-// $nbeta of the control file at `path` (0 when the key is absent).
+// An existing job file open on unit 1 for the life of the object; a
+// missing or unopenable file stops naming it ("The <what> file ...").
+class GuessFile {
+ public:
+  GuessFile(const std::string& path, std::string_view what);
+  ~GuessFile();
+  GuessFile(const GuessFile&) = delete;
+  GuessFile& operator=(const GuessFile&) = delete;
+};
+
+// $nbeta of the existing control file at `path` (0 when the key is absent).
 int guess_nbeta(const std::string& path);
 
 // What the module reads from .control.

@@ -52,14 +52,13 @@ GuessRoute guess_route(std::string_view t) {
 }
 
 int guess_nbeta(const std::string& path) {
-  if (io::open(1, path, {io::Status::Old}) != 0) return 0;
+  GuessFile file(path, "control");
   int nb = 0;
   if (cntrl_has(1, 6, "$nbeta")) {
     double rv = 0;
     std::string cv;
     rdcntrl(1, 6, "$nbeta", 1, nb, rv, cv);
   }
-  io::close(1);
   return nb;
 }
 

@@ -25,15 +25,6 @@ namespace xal {
 
 namespace {
 
-struct Unit1 {
-  ~Unit1() { io::close(1); }
-};
-
-void open_unit1(const std::string& path, std::string_view what) {
-  if (!io::file_exists(path) || io::open(1, path, {io::Status::Old}) != 0)
-    fatalerr(8, kGuessModule, "Unable to open the " + std::string(what) + " file " + path);
-}
-
 // Iw at 0-based column `col` of a fixed-format line: blanks ignored, all blank 0.
 int field_int(const std::string& line, std::size_t col, std::size_t w, const std::string& key) {
   std::string f;
@@ -64,8 +55,7 @@ void pair_line(const std::string& key, std::size_t skip, int* pair, double* angl
 // The basis of a basis file at the present geometry: shells, primitives, core counts, inx.
 void read_basis(const std::string& path, const GuessSizes& size, const GuessMoleculeView& mol,
                 double* basdat, std::vector<int>& inx, std::vector<int>& core) {
-  open_unit1(path, "basis");
-  Unit1 closer;
+  GuessFile file(path, "basis");
   std::vector<int> atomlist(std::size_t(mol.n)), shells(std::size_t(4 * size.ncs));
   RdBASIS(1, mol.n, mol.labels, mol.xyz, atomlist, shells,
           std::span<double>(basdat, std::size_t(13 * size.nprim)));
@@ -129,8 +119,7 @@ void guessmo(GuessCounts& c, int n, const GuessSizes& jobsize, GuessSizes& guess
   run.wavefunc = c.wavefunc;
   GuessSwaps sw;
   {
-    open_unit1(job + ".control", "control");
-    Unit1 closer;
+    GuessFile file(job + ".control", "control");
     int iv = 0;
     std::string cv;
     rdcntrl(1, 7, "$charge", 2, iv, run.charge, cv);
@@ -217,8 +206,7 @@ void guessmo(GuessCounts& c, int n, const GuessSizes& jobsize, GuessSizes& guess
   if (beta) rename_over(jmob + ".guess", jmob);
 
   {
-    open_unit1(job + ".control", "control");
-    Unit1 closer;
+    GuessFile file(job + ".control", "control");
     if (sw.swap[0] != 0) wrcntrl(1, 5, "$swap", -1, 0, 0.0, "");
     if (sw.swab[0] != 0) wrcntrl(1, 10, "$beta_swap", -1, 0, 0.0, "");
     if (sw.mix[0] != 0) wrcntrl(1, 4, "$mix", -1, 0, 0.0, "");

@@ -138,14 +138,12 @@ void projcoef(int m, int N, int K, double* S22, const double* S21, const double*
     fatalerr(11, kGuessModule,
              "Projected guess orbitals are linearly dependent in the new basis (lowest overlap "
              "eigenvalue " + fmt::E(e[0], 12, 4) + "): give fewer orbitals to carry over");
-  for (int k = 0; k < m; ++k) e[k] = 1.0 / std::sqrt(e[k]);
-  for (int i = 0; i < m; ++i)
-    for (int j = 0; j <= i; ++j) {
-      double r = 0.0;
-      for (int k = 0; k < m; ++k) r += M[sz(i) + sz(m) * sz(k)] * M[sz(j) + sz(m) * sz(k)] * e[k];
-      R[sz(i) + sz(m) * sz(j)] = r;
-      R[sz(j) + sz(m) * sz(i)] = r;
-    }
+  // R = V diag(1/sqrt(lambda)) V^T, with W = V diag(1/sqrt(lambda)).
+  for (int k = 0; k < m; ++k) {
+    const double f = 1.0 / std::sqrt(e[k]);
+    for (int i = 0; i < m; ++i) W[sz(i) + sz(m) * sz(k)] = M[sz(i) + sz(m) * sz(k)] * f;
+  }
+  cblas_dgemm(CblasColMajor, CblasNoTrans, CblasTrans, m, m, m, 1.0, W, m, M, m, 0.0, R, m);
   std::copy_n(C2, nm, X);
   cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, N, m, m, 1.0, X, N, R, m, 0.0, C2, N);
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <numbers>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -133,6 +134,18 @@ TEST_F(AoVal, EachOrderIsTheCentralDifferenceOfTheOneBelow) {
   RecordProperty("worst_relative_difference", sci(worst));
 }
 
+// s(mu, nu) += sum over the last grid of mol of w phi_mu phi_nu.
+void add_overlap(const Basis& b, const gridfix::Molecule& mol, int npts, std::vector<double>& s) {
+  const std::vector<double> xg(mol.xg.begin(), mol.xg.begin() + 3 * npts);
+  const Vals v = eval(b, 0, xg);
+  const int m = b.ncf;
+  for (int p = 0; p < npts; ++p) {
+    const double* phi = v.v.data() + std::size_t(p) * m;
+    for (int i = 0; i < m; ++i)
+      for (int j = 0; j < m; ++j) s[std::size_t(i * m + j)] += mol.wg[std::size_t(p)] * phi[i] * phi[j];
+  }
+}
+
 // Sum over a grid of w phi_mu phi_nu: the overlap matrix, compared with the
 // analytic one for s, p, sp, d5, d6, f7, f10 and general contractions.
 TEST_F(AoVal, OverlapOnAOneAtomGridIsAnalytic) {
@@ -140,15 +153,9 @@ TEST_F(AoVal, OverlapOnAOneAtomGridIsAnalytic) {
   gridfix::Molecule mol({0, 0, 0}, {6});
   const int npts = mol.grid(1, kRad, 7, 1.0);
   ASSERT_GT(npts, 0);
-  std::vector<double> xg(mol.xg.begin(), mol.xg.begin() + 3 * npts);
-  const Vals v = eval(b, 0, xg);
+  std::vector<double> s(std::size_t(b.ncf * b.ncf), 0.0);
+  add_overlap(b, mol, npts, s);
   const int m = b.ncf;
-  std::vector<double> s(std::size_t(m * m), 0.0);
-  for (int p = 0; p < npts; ++p) {
-    const double* phi = v.v.data() + std::size_t(p) * m;
-    for (int i = 0; i < m; ++i)
-      for (int j = 0; j < m; ++j) s[std::size_t(i * m + j)] += mol.wg[std::size_t(p)] * phi[i] * phi[j];
-  }
   const auto ref = xaltest::ref_basis_matrix({}, b.ncs, b.inx.data(), b.bas.data());
   ASSERT_EQ(ref.size(), s.size());
   const double diff = xaltest::max_abs_diff(s, ref);
@@ -157,6 +164,21 @@ TEST_F(AoVal, OverlapOnAOneAtomGridIsAnalytic) {
   double diag = 0.0;
   for (int i = 0; i < m; ++i) diag = std::max(diag, std::abs(ref[std::size_t(i * m + i)]));
   EXPECT_GT(diag, 0.5);  // a normalised basis, not a vanishing one
+}
+
+// The same on the partitioned grid of two atoms 1.6 bohr apart: every
+// shell is measured from its own centre. The Becke cell boundary limits
+// the quadrature to a few 1e-8 (measured 3.4e-8 at 150 and at 300 shells).
+TEST_F(AoVal, TwoCentreOverlapOnAMolecularGrid) {
+  const std::vector<double> xc = {0, 0, 0, 0.3, -0.5, 1.5};
+  const Basis b = aofix::make_basis(aofix::every_type(), xc);
+  gridfix::Molecule mol(xc, {6, 7});
+  std::vector<double> s(std::size_t(b.ncf * b.ncf), 0.0);
+  for (int atom = 1; atom <= 2; ++atom) add_overlap(b, mol, mol.grid(atom, 150, 7, 1.0), s);
+  const auto ref = xaltest::ref_basis_matrix({}, b.ncs, b.inx.data(), b.bas.data());
+  const double diff = xaltest::max_abs_diff(s, ref);
+  EXPECT_LT(diff, 1e-7);
+  RecordProperty("max_overlap_difference", sci(diff));
 }
 
 // Edge cases of evaluation and cut-off, one row each.
@@ -268,6 +290,15 @@ TEST_F(AoVal, EdgeCases) {
                        b.inx.data(), kCut, b.expmin.data(), out.data(), out.data(), out.data(),
                        out.data());
            for (double x : out) EXPECT_TRUE(std::isnan(x));
+         }
+       }},
+      {"primitive factors are the s factor whatever the type",
+       [&] {
+         for (int type : {1, 3, 5, 7}) {
+           const Basis b = aofix::make_basis({{type, 1, {1.0, 16.0}, {{1.0, 1.0}, {1.0, 1.0}}}},
+                                             {0, 0, 0}, false);
+           EXPECT_NEAR(b.prinorm[0], std::pow(2.0 / std::numbers::pi, 0.75), 1e-15) << type;
+           EXPECT_NEAR(b.prinorm[1], std::pow(32.0 / std::numbers::pi, 0.75), 1e-14) << type;
          }
        }},
       {"a skipped shell (contractions - 1 below 0) writes nothing",

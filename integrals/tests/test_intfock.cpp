@@ -502,6 +502,16 @@ std::string water_deck(const std::string& basis) {
          "basis=" + basis + "\nscf\nstop\n";
 }
 
+std::string methane_deck(const std::string& basis) {
+  return "geom=xal bohr noor\n"
+         "c  0.0 0.0 0.0\n"
+         "h  1.1859351879  1.1859351879  1.1859351879\n"
+         "h -1.1859351879 -1.1859351879  1.1859351879\n"
+         "h -1.1859351879  1.1859351879 -1.1859351879\n"
+         "h  1.1859351879 -1.1859351879 -1.1859351879\n"
+         "basis=" + basis + "\nscf\nstop\n";
+}
+
 std::string ammonia_deck(const std::string& basis) {
   return "geom=xal\n"
          "n  0.0     0.0     0.1173\n"
@@ -523,15 +533,7 @@ TEST_F(FockBuild, EqualsLibintWithAndWithoutSymmetry) {
                         {"water 6-31g*", water_deck("6-31g*"), 3},
                         {"ammonia 6-31g**", ammonia_deck("6-31g**"), 1},
                         // super-blocks split into several calls
-                        {"methane 6-31g**",
-                         "geom=xal bohr noor\n"
-                         "c  0.0     0.0     0.0\n"
-                         "h  1.1859  1.1859  1.1859\n"
-                         "h -1.1859 -1.1859  1.1859\n"
-                         "h -1.1859  1.1859 -1.1859\n"
-                         "h  1.1859 -1.1859 -1.1859\n"
-                         "basis=6-31g**\nscf\nstop\n",
-                         3}};
+                        {"methane 6-31g**", methane_deck("6-31g**"), 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     at_scf(c.deck, [&] {
@@ -551,6 +553,20 @@ TEST_F(FockBuild, EqualsLibintWithAndWithoutSymmetry) {
                   b.ncf, top, e_on / top, e_off / top);
     });
   }
+}
+
+// A check run computes no batch: the two-electron part stays zero and the
+// build says so.
+TEST_F(FockBuild, CheckRunSkipsTheTwoElectronPart) {
+  at_scf(water_deck("sto-3g"), [&] {
+    const JobBasis b = job_basis();
+    const Vec P = core_density(b);
+    xal::setival("chec", 1);
+    const Vec F = build(b, P, 1e-10);
+    EXPECT_EQ(max_abs(F), 0.0);
+    xal::setival("chec", 0);
+  });
+  EXPECT_NE(out().find("the two-electron part of the Fock matrix is skipped"), std::string::npos);
 }
 
 // Task code 11 leaves threshold units and no symmetrisation: fockhalf of
