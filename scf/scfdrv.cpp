@@ -1,5 +1,7 @@
 #include "scf/scfdrv.h"
 
+#include <algorithm>
+
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/jobstat.h"
@@ -9,6 +11,7 @@
 #include "jobfiles/control.h"
 #include "jobfiles/fileio.h"
 #include "jobfiles/resultsec.h"
+#include "scf/diis.h"
 
 namespace xal {
 
@@ -45,6 +48,37 @@ std::string scf_iter_line(int k, double etot, double e2, double B, double ddens,
   return fmt::I(k, 3) + fmt::F(etot, 16, 9) + fmt::F(e2, 13, 6) + fmt::E(B, 10, 3) +
          fmt::F(ddens, 9, 5) + fmt::E(errsq, 10, 3) + fmt::F(clk.cpu_min(), 8, 2) +
          fmt::F(clk.wall_min(), 8, 2) + " " + letter;
+}
+
+bool scf_switch(int iout, double B, double tconv, int c, int nodd, bool converged, double& tnow,
+                double tfin, int& r, int& state, bool closed, int prin, int ntri, int& ndiis,
+                ScfClock& clk) {
+  if (!((tnow > tfin && (B < 0.001 || c >= 11)) || (r >= 1 && r % 10 == 0 && B > 2.0 * tconv) ||
+        c > nodd || converged))
+    return false;
+  state = 2;
+  put(iout, " Switching to Full Fock Evaluation  Integral Threshold: " + fmt::D(tfin, 12, 4));
+  if (tnow > tfin) {
+    double errest = 0.0;
+    clk.start();
+    diis(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, ntri, false, closed,
+         prin, errest, ndiis);
+    clk.stop(kDiis);
+    ndiis = 0;
+    tnow = tfin;
+  }
+  r = 1;
+  return true;
+}
+
+void scf_shift_control(int iout, double gap, double gapm, double smin, bool lvsh_given, int prin,
+                       double& shift) {
+  if (smin == 0.0) return;
+  if (gap <= gapm)
+    shift = std::max(gapm - gap, smin);
+  else
+    shift = lvsh_given ? smin : 0.0;
+  if (prin >= 2) put(iout, fmt::ld({" level shift is ", shift}));
 }
 
 void scf_no_convergence(int iout, int k, double etot, double B) {

@@ -32,6 +32,18 @@ void scf_iter_header(int iout);
 // One iteration line.
 std::string scf_iter_line(int k, double etot, double e2, double B, double ddens, double errsq,
                           const ScfClock& clk, char letter);
+// The switch to full Fock builds at the final threshold: after the loose
+// phase (B < 0.001 or 11 builds), every tenth tight pass while B > 2 tconv,
+// after nodd builds, or when converged. On a switch: the line, the DIIS
+// subspace dropped when the threshold tightens, tnow := tfin, r := 1,
+// state := 2; returns true.
+bool scf_switch(int iout, double B, double tconv, int c, int nodd, bool converged, double& tnow,
+                double tfin, int& r, int& state, bool closed, int prin, int ntri, int& ndiis,
+                ScfClock& clk);
+// Level-shift control from the gap: gap <= gapm gives max(gapm - gap,
+// smin), else smin when "lvsh" was given, 0 otherwise (nothing when smin is 0).
+void scf_shift_control(int iout, double gap, double gapm, double smin, bool lvsh_given, int prin,
+                       double& shift);
 // "Attention: NO CONVERGENCE" and the two lines after it.
 void scf_no_convergence(int iout, int k, double etot, double B);
 // $dft, $wavefunc, $energy, $escf, $xlow and the dipole into .control;

@@ -416,22 +416,8 @@ void scfmain(int inp, std::string_view guess) {
     slvflag(state);
     if (converged) closing = true;
 
-    bool sw = false;
-    if ((tnow > tfin && (B < 0.001 || c >= 11)) || (r >= 1 && r % 10 == 0 && B > 2.0 * tconv) ||
-        c > o.nodd || converged) {
-      state = 2;
-      put(iout, " Switching to Full Fock Evaluation  Integral Threshold: " + fmt::D(tfin, 12, 4));
-      if (tnow > tfin) {
-        clk.start();
-        diis(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, int(ntri), false,
-             false, o.prin, errest, ndiis);
-        clk.stop(kDiis);
-        ndiis = 0;
-        tnow = tfin;
-      }
-      r = 1;
-      sw = true;
-    }
+    const bool sw = scf_switch(iout, B, tconv, c, o.nodd, converged, tnow, tfin, r, state, false,
+                               o.prin, int(ntri), ndiis, clk);
     if (c == 1)
       for (long long q = 0; q < ntri; ++q) {
         fock[q] = 0.9 * fock[q] + 0.1 * hmat[q];
@@ -489,13 +475,7 @@ void scfmain(int inp, std::string_view guess) {
     ddens = total_change();
     if (sw || (converged && r >= 2))
       for (double* m : {oldfA, olddA, oldfB, olddB}) std::fill(m, m + ntri, 0.0);
-    if (smin != 0.0) {
-      if (gap <= o.gapm)
-        shift = std::max(o.gapm - gap, smin);
-      else
-        shift = o.lvsh_given ? smin : 0.0;
-      if (o.prin >= 2) put(iout, fmt::ld({" level shift is ", shift}));
-    }
+    scf_shift_control(iout, gap, o.gapm, smin, o.lvsh_given, o.prin, shift);
     if (o.prin >= 4)
       for (const char* n : {"oldfA", "diag", "coef", "dens", "oldfB", "diagB", "coefB", "densB"})
         matprint(n, iout);
