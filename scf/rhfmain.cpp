@@ -46,10 +46,6 @@ constexpr std::string_view kMod = "SCF Module";
 
 void put(int unit, const std::string& s) { io::write_line(unit, s); }
 
-void not_built(std::string_view what) {
-  fatalerr(1, kMod, std::string(what) + " is not available in this build");
-}
-
 double* mat(std::string_view name) { return matview(name).data(); }
 
 // Options of one card after the defaults of the closed-shell driver.
@@ -107,7 +103,7 @@ Settings apply_card(const ScfCard& c, int ncf, int iout, std::string& method) {
     if (s.nfun == 0) fatalerr(9, "scfmain", "undefined dft XC potential", 28, 28);
     put(iout, fmt::ld({"DFT exchange-correlation potential=", std::string(dft_name(s.nfun))}));
     setival("dft", s.nfun);
-    not_built("DFT (exchange-correlation) SCF");
+    scf_not_built("DFT (exchange-correlation) SCF");
   }
   return s;
 }
@@ -125,14 +121,9 @@ bool look_ahead_force(int inp) {
   return false;
 }
 
-// The symmetry table of the basis functions, or null without symmetry.
-const double* symfun_table() {
-  return ivalexf(key::SymFunPr) ? bl(getivalf(key::SymFunPr)) : nullptr;
-}
-
 void symmetrise(std::string_view name, int ngener, int ncf, double& change) {
   change = 0.0;
-  if (ngener > 0) symmpack(ngener, ncf, mat(name), symfun_table(), change);
+  if (ngener > 0) symmpack(ngener, ncf, mat(name), scf_symfun_table(), change);
 }
 
 }  // namespace
@@ -164,11 +155,11 @@ void rhfmain(int inp, std::string_view guess) {
   put(6, "Using traditional integral algorithm");
   const bool noforce = look_ahead_force(inp);
 
-  if (ivalexf(key::field) && getivalf(key::field) != 0) not_built("An external electric field");
-  if (ivalexf("cosmo") && getivalf("cosmo") != 0) not_built("COSMO solvation");
+  if (ivalexf(key::field) && getivalf(key::field) != 0) scf_not_built("An external electric field");
+  if (ivalexf("cosmo") && getivalf("cosmo") != 0) scf_not_built("COSMO solvation");
   if (!ivalexf("cosmo")) setival("cosmo", 0);
-  if (npsp != 0) not_built("An SCF with pseudopotentials");
-  if (o.loca) not_built("Orbital localisation");
+  if (npsp != 0) scf_not_built("An SCF with pseudopotentials");
+  if (o.loca) scf_not_built("Orbital localisation");
 
   double enuc = 0.0;
   calcenuc(na, bl(inuc), enuc);
@@ -235,7 +226,7 @@ void rhfmain(int inp, std::string_view guess) {
     put(iout, "Integral calculation is " + rtrim(tw.mode) +
                   (ivalexf(key::incore) && getivalf(key::incore) >= 1 ? " with core storage"
                                                                        : " with disk storage"));
-    not_built("Integral storage (mode " + rtrim(tw.mode) + ")");
+    scf_not_built("Integral storage (mode " + rtrim(tw.mode) + ")");
   }
   clk.stop(kTwoEl);
 
@@ -252,7 +243,7 @@ void rhfmain(int inp, std::string_view guess) {
                .nuclei = pool_doubles(inuc, 5 * PoolWord(na)).data(),
                .ncs = ncs};
   slvinton(h0);
-  if (xlows < tlin) not_built("The penalty function for a nearly singular overlap");
+  if (xlows < tlin) scf_not_built("The penalty function for a nearly singular overlap");
   matwrite("hmat", 1, 0, "h0-mtx ");
   matzero("oldfock");
   matzero("olddens");
@@ -464,7 +455,7 @@ void rhfmain(int inp, std::string_view guess) {
 
   clk.start();
   double dipole[3] = {0.0, 0.0, 0.0};
-  scfprop(nocc, 0, ncf, ncs, na, etot, e1, e2, enuc, iout, o.virt, inx, symfun_table(), ibas, o.prin,
+  scfprop(nocc, 0, ncf, ncs, na, etot, e1, e2, enuc, iout, o.virt, inx, scf_symfun_table(), ibas, o.prin,
           dipole);
   clk.stop(kOneEl);
   setrval("erhf", etot);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/keys.h"
 #include "framework/fortfmt.h"
 #include "framework/jobstat.h"
 #include "framework/pool.h"
@@ -18,6 +20,14 @@ namespace xal {
 namespace {
 void put(int unit, const std::string& s) { io::write_line(unit, s); }
 }  // namespace
+
+void scf_not_built(std::string_view what) {
+  fatalerr(1, "SCF Module", std::string(what) + " is not available in this build");
+}
+
+const double* scf_symfun_table() {
+  return ivalexf(key::SymFunPr) ? bl(getivalf(key::SymFunPr)) : nullptr;
+}
 
 double ScfClock::misc_min() const {
   double misc = wall_min();

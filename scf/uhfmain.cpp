@@ -48,10 +48,6 @@ constexpr std::string_view kMod = "SCF Module";
 
 void put(int unit, const std::string& s) { io::write_line(unit, s); }
 
-void not_built(std::string_view what) {
-  fatalerr(1, kMod, std::string(what) + " is not available in this build");
-}
-
 double* mat(std::string_view name) { return matview(name).data(); }
 
 struct Settings {
@@ -105,7 +101,7 @@ Settings apply_card(const UhfCard& c, int iout, std::string& method) {
     if (s.nfun == 0) fatalerr(9, "scfmain", "undefined dft XC potential", 28, 28);
     put(iout, fmt::ld({"DFT exchange-correlation potential=", std::string(dft_name(s.nfun))}));
     setival("dft", s.nfun);
-    not_built("DFT (exchange-correlation) SCF");
+    scf_not_built("DFT (exchange-correlation) SCF");
   }
   take(c, kUoGrid, s.grid);
   take(c, kUoFact, s.grid);
@@ -114,15 +110,11 @@ Settings apply_card(const UhfCard& c, int iout, std::string& method) {
   return s;
 }
 
-const double* symfun_table() {
-  return ivalexf(key::SymFunPr) ? bl(getivalf(key::SymFunPr)) : nullptr;
-}
-
 // Symmetrises a density; a deviation above tconv is warned about.
 void symmetrise(std::string_view name, std::string_view spin, int ngener, int ncf, double tconv) {
   if (ngener <= 0) return;
   double change = 0.0;
-  symmpack(ngener, ncf, mat(name), symfun_table(), change);
+  symmpack(ngener, ncf, mat(name), scf_symfun_table(), change);
   if (change > tconv) {
     std::string text = "  " + std::string(spin) + " Density breaks symmetry - maximum deviation: ";
     text.resize(59, ' ');
@@ -173,11 +165,11 @@ void scfmain(int inp, std::string_view guess) {
   const Settings o = apply_card(card, iout, method);
   setival(key::ftc0, 0);
 
-  if (ivalexf(key::field) && getivalf(key::field) != 0) not_built("An external electric field");
-  if (ivalexf("cosmo") && getivalf("cosmo") != 0) not_built("COSMO solvation");
+  if (ivalexf(key::field) && getivalf(key::field) != 0) scf_not_built("An external electric field");
+  if (ivalexf("cosmo") && getivalf("cosmo") != 0) scf_not_built("COSMO solvation");
   if (!ivalexf("cosmo")) setival("cosmo", 0);
-  if (npsp != 0) not_built("An SCF with pseudopotentials");
-  if (o.loca) not_built("Orbital localisation");
+  if (npsp != 0) scf_not_built("An SCF with pseudopotentials");
+  if (o.loca) scf_not_built("Orbital localisation");
 
   double enuc = 0.0;
   calcenuc(na, bl(inuc), enuc);
@@ -242,7 +234,7 @@ void scfmain(int inp, std::string_view guess) {
     put(iout, "Integral calculation is " + rtrim(tw.mode) +
                   (ivalexf(key::incore) && getivalf(key::incore) >= 1 ? " with core storage"
                                                                        : " with disk storage"));
-    not_built("Integral storage (mode " + rtrim(tw.mode) + ")");
+    scf_not_built("Integral storage (mode " + rtrim(tw.mode) + ")");
   }
   clk.stop(kTwoEl);
 
@@ -532,7 +524,7 @@ void scfmain(int inp, std::string_view guess) {
 
   clk.start();
   double dipole[3] = {0.0, 0.0, 0.0};
-  scfprop(nalpha, nbeta, ncf, ncs, na, etot, e1, e2, enuc, iout, o.virt, inx, symfun_table(), ibas,
+  scfprop(nalpha, nbeta, ncf, ncs, na, etot, e1, e2, enuc, iout, o.virt, inx, scf_symfun_table(), ibas,
           o.prin, dipole);
   clk.stop(kOneEl);
   setival("loca_done", 0);
