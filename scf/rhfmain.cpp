@@ -42,8 +42,6 @@ namespace xal {
 
 namespace {
 
-constexpr std::string_view kMod = "SCF Module";
-
 void put(int unit, const std::string& s) { io::write_line(unit, s); }
 
 double* mat(std::string_view name) { return matview(name).data(); }
