@@ -338,6 +338,16 @@ TEST(UhfAnneal, EndsAtTheUhfEnergy) {
   EXPECT_EQ(job.out.find("NO CONVERGENCE"), std::string::npos);
 }
 
+// Pseudo-diagonalisation of both spins once B is below pseu, and aufbau
+// passes: the same energy.
+TEST(UhfOptions, PseudoDiagonalisationAndAufbau) {
+  const Ref& r = uhf_refs().at(0);
+  Job job(r, "uhf-pseu", " mult=2", " pseu=0.01 aufb=2");
+  job.run();
+  EXPECT_NEAR(job.key("$energy")[0], r.etot, 1e-6);
+  EXPECT_TRUE(std::regex_search(job.out, std::regex(R"(\n +\d+ +-\d+\.\d{9} .* P\n)")));
+}
+
 // The iteration limit: the NO CONVERGENCE lines, the warning.
 TEST(UhfLimit, ReportedAsNotConverged) {
   const Ref& r = uhf_refs().at(2);
