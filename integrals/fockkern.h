@@ -49,4 +49,38 @@ void fock_s1(int ncf, const double* X, double* F, const double* D, const int* ma
 void coul_n1(int ncf, const double* X, double* F, const double* D, const int* map, int nij,
              int nkl, int slot, const int* labels, const int* sizes, const int* counts);
 
+// Open shell, one pair of matrices: Fa, Fb alpha and beta Fock matrices;
+// Da, Db the spin densities, Dt = Da + Db. For |x| > 0.5:
+//   Fa(ab) += 2x Dt(cd), Fa(cd) += 2x Dt(ab), the same into Fb   (Coulomb)
+//   Fa(ac) -= y Da(bd), Fa(bd) -= y Da(ac),
+//   Fa(bc) -= y Da(ad), Fa(ad) -= y Da(bc), the same with Db into Fb
+// with y = x (fock_*U) or xfac x (fockx_*U); coul_*U add Coulomb only.
+// *_bigU any quartet; *_nU at most 1296 positions; *_sU a fourth shell of
+// one function and s1 s2 s3 at most 1296. The raw sums go to fockscalu.
+void fock_bigU(int ncf, const double* X, double* Fa, double* Fb, const double* Da,
+               const double* Db, const double* Dt, const int* map, int nij, int nkl, int slot,
+               const int* labels, const int* sizes, const int* counts);
+void fock_nU(int ncf, const double* X, double* Fa, double* Fb, const double* Da, const double* Db,
+             const double* Dt, const int* map, int nij, int nkl, int slot, const int* labels,
+             const int* sizes, const int* counts);
+void fock_sU(int ncf, const double* X, double* Fa, double* Fb, const double* Da, const double* Db,
+             const double* Dt, const int* map, int nij, int nkl, int slot, const int* labels,
+             const int* sizes, const int* counts);
+void fockx_bigU(double xfac, int ncf, const double* X, double* Fa, double* Fb, const double* Da,
+                const double* Db, const double* Dt, const int* map, int nij, int nkl, int slot,
+                const int* labels, const int* sizes, const int* counts);
+void fockx_nU(double xfac, int ncf, const double* X, double* Fa, double* Fb, const double* Da,
+              const double* Db, const double* Dt, const int* map, int nij, int nkl, int slot,
+              const int* labels, const int* sizes, const int* counts);
+void fockx_sU(double xfac, int ncf, const double* X, double* Fa, double* Fb, const double* Da,
+              const double* Db, const double* Dt, const int* map, int nij, int nkl, int slot,
+              const int* labels, const int* sizes, const int* counts);
+void coul_bigU(int ncf, const double* X, double* Fa, double* Fb, const double* Dt, const int* map,
+               int nij, int nkl, int slot, const int* labels, const int* sizes,
+               const int* counts);
+void coul_nU(int ncf, const double* X, double* Fa, double* Fb, const double* Dt, const int* map,
+             int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts);
+void coul_sU(int ncf, const double* X, double* Fa, double* Fb, const double* Dt, const int* map,
+             int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts);
+
 }  // namespace xal

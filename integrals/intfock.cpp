@@ -174,6 +174,25 @@ void stored_pass(const IntFockArgs& a, Method m, double cpu0) {
   tim(dashes());
 }
 
+// The kernel of one computed batch (open shell): the set of the method,
+// the walk by the batch's shape.
+void open_batch(Method m, double xfac, int ncf, const double* X, double* Fa, double* Fb,
+                const double* Da, const double* Db, const double* Dt, const int* map, int nq,
+                int ncomb, int slot, const int* labels, const int* sizes, const int* counts) {
+  const long q = long(sizes[0]) * sizes[1] * sizes[2] * sizes[3];
+  const int w = q > kFockTableMax ? 0 : sizes[3] <= 1 ? 1 : 2;
+  if (m == Method::pure) {
+    auto k = w == 0 ? coul_bigU : w == 1 ? coul_sU : coul_nU;
+    k(ncf, X, Fa, Fb, Dt, map, nq, ncomb, slot, labels, sizes, counts);
+  } else if (m == Method::hybrid) {
+    auto k = w == 0 ? fockx_bigU : w == 1 ? fockx_sU : fockx_nU;
+    k(xfac, ncf, X, Fa, Fb, Da, Db, Dt, map, nq, ncomb, slot, labels, sizes, counts);
+  } else {
+    auto k = w == 0 ? fock_bigU : w == 1 ? fock_sU : fock_nU;
+    k(ncf, X, Fa, Fb, Da, Db, Dt, map, nq, ncomb, slot, labels, sizes, counts);
+  }
+}
+
 }  // namespace
 
 void int_fock(IntFockArgs& a) {
@@ -197,7 +216,6 @@ void int_fock(IntFockArgs& a) {
   double* maxima = pool_doubles(imax, PoolWord(ncs) * ncs).data();
   getmem4(ncf, iwork);
   int* work = pool_ints(iwork, ncf).data();
-  if (!a.closed) not_built("the open-shell Fock build");
   shdenmax(a.inx, ncf, ncs, a.dt, maxima, work);
   const Method method = a.functional == 0 ? Method::hf
                         : a.xfac == 0.0   ? Method::pure
@@ -237,8 +255,12 @@ void int_fock(IntFockArgs& a) {
       int l1 = 0, l2 = 0, l3 = 0;
       intlabpt(nq, ncomb, l1, l2, l3);
       const double* X = pool_doubles(intpos, PoolWord(nq) * slot * ncomb).data();
-      closed_batch(method, a.nfock, ncf, X, a.f, a.d, map, nq, ncomb, slot, a.labels + (l1 - 1),
-                   a.labels + (l2 - 1), a.labels + (l3 - 1));
+      const int *lab = a.labels + (l1 - 1), *sz = a.labels + (l2 - 1), *cnt = a.labels + (l3 - 1);
+      if (a.closed)
+        closed_batch(method, a.nfock, ncf, X, a.f, a.d, map, nq, ncomb, slot, lab, sz, cnt);
+      else
+        open_batch(method, a.xfac, ncf, X, a.f, a.fb, a.d, a.db, a.dt, map, nq, ncomb, slot, lab,
+                   sz, cnt);
     } while (more);
   }
   relmark();

@@ -31,7 +31,8 @@ struct IntFockArgs {
 // Adds the two-electron contributions in threshold units (called through the
 // task layer). Reserves on the pool, and leaves reserved, the ncf x ncf
 // position map, the ncs x ncs shell-pair density maxima and ncf ints.
-// Stored integrals, open shell and exchange-scaled functionals stop as not
+// Open shell (closed false): f, fb from d (alpha), db (beta), dt = d + db.
+// Stored integrals and closed-shell exchange-scaled functionals stop as not
 // available in this build.
 void int_fock(IntFockArgs& a);
 

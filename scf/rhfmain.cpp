@@ -34,6 +34,7 @@
 #include "scf/diis.h"
 #include "scf/mkdens.h"
 #include "scf/mosfile.h"
+#include "scf/scfdrv.h"
 #include "scf/scfentry.h"
 #include "scf/scfopts.h"
 #include "scf/scfprop.h"
@@ -43,26 +44,7 @@ namespace xal {
 
 namespace {
 
-constexpr std::string_view kMod = "SCF Module";
-
-// Elapsed-time accounts of the timing summary.
-enum Account { kOneEl, kTwoEl, kDft, kFtc, kCosmo, kDiag, kDiis, kAccounts };
-
-struct Clock {
-  double wall0 = wallsecs(), cpu0 = cpusecs();
-  double acc[kAccounts] = {};
-  double mark = 0.0;
-  void start() { mark = wallsecs(); }
-  void stop(Account a) { acc[a] += wallsecs() - mark; }
-  double wall_min() const { return (wallsecs() - wall0) / 60.0; }
-  double cpu_min() const { return (cpusecs() - cpu0) / 60.0; }
-};
-
 void put(int unit, const std::string& s) { io::write_line(unit, s); }
-
-void not_built(std::string_view what) {
-  fatalerr(1, kMod, std::string(what) + " is not available in this build");
-}
 
 double* mat(std::string_view name) { return matview(name).data(); }
 
@@ -121,7 +103,7 @@ Settings apply_card(const ScfCard& c, int ncf, int iout, std::string& method) {
     if (s.nfun == 0) fatalerr(9, "scfmain", "undefined dft XC potential", 28, 28);
     put(iout, fmt::ld({"DFT exchange-correlation potential=", std::string(dft_name(s.nfun))}));
     setival("dft", s.nfun);
-    not_built("DFT (exchange-correlation) SCF");
+    scf_not_built("DFT (exchange-correlation) SCF");
   }
   return s;
 }
@@ -139,22 +121,15 @@ bool look_ahead_force(int inp) {
   return false;
 }
 
-// The symmetry table of the basis functions, or null without symmetry.
-const double* symfun_table() {
-  return ivalexf(key::SymFunPr) ? bl(getivalf(key::SymFunPr)) : nullptr;
-}
-
 void symmetrise(std::string_view name, int ngener, int ncf, double& change) {
   change = 0.0;
-  if (ngener > 0) symmpack(ngener, ncf, mat(name), symfun_table(), change);
+  if (ngener > 0) symmpack(ngener, ncf, mat(name), scf_symfun_table(), change);
 }
-
-std::string e_form(double v, int w, int d) { return fmt::E(v, w, d); }
 
 }  // namespace
 
 void rhfmain(int inp, std::string_view guess) {
-  Clock clk;
+  ScfClock clk;
   mmark();
   std::string method = "RHF";
 
@@ -180,11 +155,11 @@ void rhfmain(int inp, std::string_view guess) {
   put(6, "Using traditional integral algorithm");
   const bool noforce = look_ahead_force(inp);
 
-  if (ivalexf(key::field) && getivalf(key::field) != 0) not_built("An external electric field");
-  if (ivalexf("cosmo") && getivalf("cosmo") != 0) not_built("COSMO solvation");
+  if (ivalexf(key::field) && getivalf(key::field) != 0) scf_not_built("An external electric field");
+  if (ivalexf("cosmo") && getivalf("cosmo") != 0) scf_not_built("COSMO solvation");
   if (!ivalexf("cosmo")) setival("cosmo", 0);
-  if (npsp != 0) not_built("An SCF with pseudopotentials");
-  if (o.loca) not_built("Orbital localisation");
+  if (npsp != 0) scf_not_built("An SCF with pseudopotentials");
+  if (o.loca) scf_not_built("Orbital localisation");
 
   double enuc = 0.0;
   calcenuc(na, bl(inuc), enuc);
@@ -267,7 +242,7 @@ void rhfmain(int inp, std::string_view guess) {
                .nuclei = pool_doubles(inuc, 5 * PoolWord(na)).data(),
                .ncs = ncs};
   slvinton(h0);
-  if (xlows < tlin) not_built("The penalty function for a nearly singular overlap");
+  if (xlows < tlin) scf_not_built("The penalty function for a nearly singular overlap");
   matwrite("hmat", 1, 0, "h0-mtx ");
   matzero("oldfock");
   matzero("olddens");
@@ -312,22 +287,13 @@ void rhfmain(int inp, std::string_view guess) {
   put(iout, " wave function type              =  rhf");
   put(iout, " charge                          =" + fmt::F(charge, 8, 3));
   put(iout, " number of electrons             =" + fmt::I(nel, 5));
-  put(iout, " print level                     =" + fmt::I(o.prin, 5));
-  put(iout, " threshold for linear dependency =" + e_form(tlin, 10, 3));
-  put(iout, " SCF threshold                   =" + e_form(tconv, 10, 3));
-  put(iout, " diis switch-on                  =" + fmt::F(o.diis, 10, 5));
-  put(iout, " initial level shift             =" + fmt::F(shift, 8, 3));
-  put(iout, " minimum level shift             =" + fmt::F(smin, 8, 3));
-  put(iout, " Elapsed time before SCF (min)   =" + fmt::F(clk.wall_min(), 10, 2));
-  if (o.aufb >= 1)
-    put(iout, " aufbau occupancy enforced for first " + fmt::I(o.aufb, 2) + " iterations");
+  scf_param_tail(iout, o.prin, tlin, tconv, o.diis, shift, smin, clk.wall_min(), o.aufb);
 
   // Fock-build workspace and the iteration state.
   PoolWord ilab = 0;
   getmem4(std::max(1, tw.maxlabels), ilab);
   int* labels = pool_ints(ilab, std::max(1, tw.maxlabels)).data();
-  put(iout, std::string(67, ' ') + "timing/min");
-  put(iout, "SCFiter    etot           e2     Brillouin  Delta-dens  Errsq     cpu   elapsed");
+  scf_iter_header(iout);
 
   double errest = 0.0;
   int ndiis = 0;
@@ -393,9 +359,7 @@ void rhfmain(int inp, std::string_view guess) {
     converged = B < tconv;
     letter = (B > o.pseu || closing || limit || c < 3) ? 'D' : 'P';
     ++k;
-    put(iout, fmt::I(k, 3) + fmt::F(etot, 16, 9) + fmt::F(e2, 13, 6) + e_form(B, 10, 3) +
-                  fmt::F(ddens, 9, 5) + e_form(errsq, 10, 3) + fmt::F(clk.cpu_min(), 8, 2) +
-                  fmt::F(clk.wall_min(), 8, 2) + " " + letter);
+    put(iout, scf_iter_line(k, etot, e2, B, ddens, errsq, clk, letter));
     // The closing pass keeps its Fock matrix unextrapolated.
     if (!converged && !limit && !closing) {
       for (long long q = 0; q < ntri; ++q) oldfock[q] = fock[q] - hmat[q];
@@ -411,22 +375,8 @@ void rhfmain(int inp, std::string_view guess) {
     slvflag(state);
     if (converged) closing = true;
 
-    bool sw = false;
-    if ((tnow > tfin && (B < 0.001 || c >= 11)) || (r >= 1 && r % 10 == 0 && B > 2.0 * tconv) ||
-        c > o.nodd || converged) {
-      state = 2;
-      put(iout, " Switching to Full Fock Evaluation  Integral Threshold: " + fmt::D(tfin, 12, 4));
-      if (tnow > tfin) {
-        clk.start();
-        diis(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, int(ntri), false,
-             true, o.prin, errest, ndiis);
-        clk.stop(kDiis);
-        ndiis = 0;
-        tnow = tfin;
-      }
-      r = 1;
-      sw = true;
-    }
+    const bool sw = scf_switch(iout, B, tconv, c, o.nodd, converged, tnow, tfin, r, state, true,
+                               o.prin, int(ntri), ndiis, clk);
     if (c == 1)
       for (long long q = 0; q < ntri; ++q) fock[q] = 0.9 * fock[q] + 0.1 * hmat[q];
     const double sigma = k > o.aufb ? 0.5 * shift : 0.0;
@@ -466,13 +416,7 @@ void rhfmain(int inp, std::string_view guess) {
       std::fill(oldfock, oldfock + ntri, 0.0);
       std::fill(olddens, olddens + ntri, 0.0);
     }
-    if (smin != 0.0) {
-      if (gap <= o.gapm)
-        shift = std::max(o.gapm - gap, smin);
-      else
-        shift = o.lvsh_given ? smin : 0.0;
-      if (o.prin >= 2) put(iout, fmt::ld({" level shift is ", shift}));
-    }
+    scf_shift_control(iout, gap, o.gapm, smin, o.lvsh_given, o.prin, shift);
     if (o.prin >= 4)
       for (const char* n : {"fock", "diag", "coef", "dens"}) matprint(n, iout);
   }
@@ -493,10 +437,7 @@ void rhfmain(int inp, std::string_view guess) {
   }
   WriteMOS(ncf, ncf, mat("coef"), mat("diag"), true, int(mosname.size()), mosname, 1);
   if (!closing) {
-    put(iout, "Attention: NO CONVERGENCE");
-    put(iout, " No convergence in " + fmt::I(k, 4) + " steps, Energy= " + fmt::F(etot, 18, 9) +
-                  " Eh");
-    put(iout, "    Brillouin=" + e_form(B, 12, 5));
+    scf_no_convergence(iout, k, etot, B);
   }
 
   clk.start();
@@ -518,7 +459,7 @@ void rhfmain(int inp, std::string_view guess) {
 
   clk.start();
   double dipole[3] = {0.0, 0.0, 0.0};
-  scfprop(nocc, 0, ncf, ncs, na, etot, e1, e2, enuc, iout, o.virt, inx, symfun_table(), ibas, o.prin,
+  scfprop(nocc, 0, ncf, ncs, na, etot, e1, e2, enuc, iout, o.virt, inx, scf_symfun_table(), ibas, o.prin,
           dipole);
   clk.stop(kOneEl);
   setrval("erhf", etot);
@@ -530,54 +471,22 @@ void rhfmain(int inp, std::string_view guess) {
   setival("nomultipole", 1);
   if (getivalf(key::isumscf) == 0) rdbasnam(etot, k);
 
-  {
-    constexpr int kUnit = 1;
-    io::OpenSpec spec;
-    spec.status = io::Status::Old;
-    const std::string path = jfio::job_file(".control");
-    if (io::open(kUnit, path, spec) != 0) fatalerr(1, kMod, "Unable to open file " + path);
-    wrcntrl(kUnit, 4, "$dft", 1, o.nfun, 0.0, "");
-    wrcntrl(kUnit, 9, "$wavefunc", 3, 0, 0.0, pad(method, 20));
-    wrcntrl(kUnit, 7, "$energy", 2, 0, etot, "");
-    wrcntrl(kUnit, 5, "$escf", 2, 0, etot, "");
-    wrcntrl(kUnit, 5, "$xlow", 2, 0, xlows, "");
-    WrDIPOLE(kUnit, dipole);
-    io::close(kUnit);
-  }
+  scf_write_control(o.nfun, method, etot, xlows, dipole);
 
   // Timing summary and memory status.
   const double total = clk.wall_min();
-  const auto mins = [&](Account a) { return clk.acc[a] / 60.0; };
-  double misc = total;
-  for (int a = 0; a < kAccounts; ++a) misc -= mins(Account(a));
-  put(iout, "");
-  put(iout, std::string(61, '='));
-  put(iout, "                    JOB INFORMATION                          ");
-  put(iout, "");
-  put(iout, " Time for SCF and total time=" + fmt::F(clk.cpu_min(), 10, 2) +
-                fmt::F(cpusecs() / 60.0, 10, 2) + " min");
-  put(iout, " Total SCF elapsed timings in minutes:");
+  const auto mins = [&](ScfAccount a) { return clk.mins(a); };
+  const double misc = clk.misc_min();
+  scf_job_information(iout, clk);
   put(iout, " 1-el=   " + fmt::F(mins(kOneEl), 10, 2) + "  2-el=   " + fmt::F(mins(kTwoEl), 10, 2) +
                 "  DFT=    " + fmt::F(mins(kDft), 10, 2));
   put(iout, " ftc=    " + fmt::F(mins(kFtc), 10, 2) + "  cosmo=  " + fmt::F(mins(kCosmo), 10, 2) +
                 "  diag=   " + fmt::F(mins(kDiag), 10, 2));
   put(iout, " diis=   " + fmt::F(mins(kDiis), 10, 2) + "  misc=   " + fmt::F(misc, 10, 2) +
                 "  total=  " + fmt::F(total, 10, 2));
-  int nreq = 0, nmark = 0;
-  PoolWord lastw = 0, avail = 0, highw = 0, basem1 = 0;
-  memstat(nreq, nmark, lastw, avail, highw, basem1);
-  put(iout, "");
-  put(iout, " Memory status:");
-  put(iout, " request number=" + fmt::I(nreq, 4) + " memory marks=" + fmt::I(nmark, 3) +
-                " last used address=" + fmt::I(lastw - basem1, 9));
-  put(iout, " high water=" + fmt::I(highw, 9) + " total available memory=" + fmt::I(avail, 9));
+  scf_memory_status(iout);
 
-  if (closing) {
-    jobstat[0] = 0;
-  } else {
-    warnmsg("SCFMAIN", "**WARNING** Incomplete SCF convergence ");
-    jobstat[0] = 1;
-  }
+  scf_convergence_flag(closing, true);
 }
 
 }  // namespace xal

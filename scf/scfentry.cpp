@@ -33,8 +33,4 @@ void scfentry(int inp) {
     scfmain(inp, guess);
 }
 
-void scfmain(int, std::string_view) {
-  fatalerr(1, "SCF Module", "open-shell SCF (UHF) is not available in this build");
-}
-
 }  // namespace xal

@@ -15,6 +15,13 @@ constexpr std::array<int, kScfOptCount> kKinds = {11, 1, 1, 11, 11, 11, 11, 1, 1
                                                   1,  21, 1, 1, 21, 11, 11, 21, 1, 0, 1, 0,
                                                   12, 2,  0, 1, 1,  0,  1,  11, 0, 11};
 
+constexpr std::string_view kUhfWords =
+    "gapmnoddprinsthrthrediisipolpunciterlvshvirtpseunfoclocastargrandftpgridcoredft "
+    "nbatsemiaufbannefact";
+constexpr std::array<int, kUhfOptCount> kUhfKinds = {11, 1, 1, 11, 11, 11, 11, 1,  1,
+                                                     11, 1, 11, 1, 21, 1, 1,  21, 11,
+                                                     11, 21, 1, 0, 1, 11, 11};
+
 constexpr std::array<std::string_view, 27> kDftFuncTab = {
     "hfs   ", "svwn  ", "svwn5 ", "hfb   ", "bvwn  ", "bvwn5 ", "bp86  ", "bpw91 ", "blyp  ",
     "bvp86 ", "optx  ", "ovwn  ", "ovwn5 ", "op86  ", "opw91 ", "olyp  ", "pw91  ", "pbe   ",
@@ -30,6 +37,11 @@ void scf_module_reset() { g_state = ScfModuleState{}; }
 void read_scf_card(int inp, ScfCard& c) {
   static_assert(kWords.size() == 4 * kScfOptCount);
   readopt(inp, kScfOptCount, kWords, kKinds, c.ival, c.rval, c.cval, c.found);
+}
+
+void read_scf_card(int inp, UhfCard& c) {
+  static_assert(kUhfWords.size() == 4 * kUhfOptCount);
+  readopt(inp, kUhfOptCount, kUhfWords, kUhfKinds, c.ival, c.rval, c.cval, c.found);
 }
 
 int dft_number(std::string_view name) {

@@ -1,4 +1,4 @@
-// The "scf" card options of the closed-shell driver and the functional
+// The "scf" card options of the closed- and open-shell drivers and the functional
 // table. The value arrays outlive the card: readopt clears the presence
 // flags for each card and fills only the words given.
 #pragma once
@@ -16,19 +16,29 @@ enum ScfOpt : int {
   kOptLrad, kOptLang, kOptNomp, kOptExpc, kOptDmul, kOptCcdd, kOptFact, kScfOptCount
 };
 
-// Option arrays of the closed-shell card (three integers and three reals
-// per word, one string).
-struct ScfCard {
-  std::array<int, 3 * kScfOptCount> ival{};
-  std::array<double, 3 * kScfOptCount> rval{};
-  std::array<std::string, kScfOptCount> cval{};
-  std::array<int, kScfOptCount> found{};
-  bool given(ScfOpt w) const { return found[w] > 0; }
-  int i(ScfOpt w) const { return ival[3 * w]; }
-  int i2(ScfOpt w) const { return ival[3 * w + 1]; }
-  double r(ScfOpt w) const { return rval[3 * w]; }
-  double r2(ScfOpt w) const { return rval[3 * w + 1]; }
+// Word positions in the open-shell table (0-based).
+enum UhfOpt : int {
+  kUoGapm, kUoNodd, kUoPrin, kUoSthr, kUoThre, kUoDiis, kUoIpol, kUoPunc, kUoIter, kUoLvsh,
+  kUoVirt, kUoPseu, kUoNfoc, kUoLoca, kUoStar, kUoGran, kUoDftp, kUoGrid, kUoCore, kUoDft,
+  kUoNbat, kUoSemi, kUoAufb, kUoAnne, kUoFact, kUhfOptCount
 };
+
+// Option arrays of one card (three integers and three reals per word, one
+// string), word positions of table E.
+template <class E, int N>
+struct OptCard {
+  std::array<int, 3 * N> ival{};
+  std::array<double, 3 * N> rval{};
+  std::array<std::string, N> cval{};
+  std::array<int, N> found{};
+  bool given(E w) const { return found[w] > 0; }
+  int i(E w) const { return ival[3 * w]; }
+  int i2(E w) const { return ival[3 * w + 1]; }
+  double r(E w) const { return rval[3 * w]; }
+  double r2(E w) const { return rval[3 * w + 1]; }
+};
+using ScfCard = OptCard<ScfOpt, kScfOptCount>;
+using UhfCard = OptCard<UhfOpt, kUhfOptCount>;
 
 // Module-level arrays of the closed-shell driver and the grid settings that
 // keep their last value for later cards of the job.
@@ -40,8 +50,10 @@ struct ScfModuleState {
 ScfModuleState& scf_module_state();
 void scf_module_reset();
 
-// Reads the card through readopt into the module arrays.
+// Reads the card through readopt into the module arrays (the closed-shell
+// table, or the open-shell one of 25 words).
 void read_scf_card(int inp, ScfCard& card);
+void read_scf_card(int inp, UhfCard& card);
 
 // Functional number (1-based position in the 27-entry table) of a name's
 // first 6 characters, lower-cased; 0 when no entry is equal.

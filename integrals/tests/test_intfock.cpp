@@ -3,11 +3,13 @@
 //               four times, rows and columns beyond the counts, the 1296
 //               table limit and its guard, several matrices against one,
 //               fock_big/coul_big against the table kernels and the named
-//               values "four" and "half"
+//               values "four" and "half"; the open-shell sets against the
+//               closed-shell walks and their guards
 //  FockBuild    whole builds on the molecule and basis of a real job (the
 //               "scf" card replaced by the check): fockbld equals
 //               J(P) - K(P)/2 from libint2's integrals for P = 2 C_occ C_occ^T
 //               of the core Hamiltonian, symmetry on and off; task code 11;
+//               the open-shell build against J(Da+Db) - K(Da), - K(Db);
 //               the timing-file lines; a basis without sp shells and with
 //               spherical d laid out by hand
 #include <gtest/gtest.h>
@@ -273,6 +275,93 @@ TEST_F(FockKernels, TableLimitAndGuard) {
   }
 }
 
+// The open-shell sets on one batch: each walk (nested, four tables, three
+// tables) against the closed-shell kernel of the same walk. With Da = Db =
+// D/2 and Dt = D, Fa = Fb = F(D)/2; xfac 1 gives the Hartree-Fock set,
+// xfac 0 the Coulomb-only set; a table kernel above its limit stops with
+// the guard's text, the matrices untouched.
+enum class U { big, n, s };
+void run_u(U w, int set, double xfac, Batch& b, Vec& Fa, Vec& Fb, const Vec& Da, const Vec& Db,
+           const Vec& Dt) {
+  std::vector<int> map(size_t(b.ncf * b.ncf));
+  xal::trimap(b.ncf, map.data());
+  const int *L = b.labels.data(), *S = b.sizes, *C = b.counts.data();
+  const double* X = b.X.data();
+  const int n = b.ncf, r = b.nij, c = b.nkl, s = b.slot();
+  double *fa = Fa.data(), *fb = Fb.data();
+  const double *da = Da.data(), *db = Db.data(), *dt = Dt.data();
+  const int* m = map.data();
+  if (set == 0) {
+    auto k = w == U::big ? xal::fock_bigU : w == U::n ? xal::fock_nU : xal::fock_sU;
+    k(n, X, fa, fb, da, db, dt, m, r, c, s, L, S, C);
+  } else if (set == 1) {
+    auto k = w == U::big ? xal::fockx_bigU : w == U::n ? xal::fockx_nU : xal::fockx_sU;
+    k(xfac, n, X, fa, fb, da, db, dt, m, r, c, s, L, S, C);
+  } else {
+    auto k = w == U::big ? xal::coul_bigU : w == U::n ? xal::coul_nU : xal::coul_sU;
+    k(n, X, fa, fb, dt, m, r, c, s, L, S, C);
+  }
+}
+
+TEST_F(FockKernels, OpenShellSets) {
+  struct Walk {
+    U u;
+    K hf, coul;
+    int s4;
+  };
+  const Walk walks[] = {{U::big, K::fock_big, K::coul_big, 2},
+                        {U::n, K::fock_n1, K::coul_n1, 2},
+                        {U::s, K::fock_s1, K::coul_sm, 1}};
+  for (const Walk& w : walks) {
+    SCOPED_TRACE(kName[int(w.hf)]);
+    Batch b = random_batch(w.s4, 11u + unsigned(w.s4));
+    const Vec D = density(9, 1), Dh = density(9, 1, 0.5), Db = density(9, 1, 0.2);
+    Vec Fhf(D.size(), 0.0), Fj(D.size(), 0.0);
+    run(w.hf, b, 1, Fhf, D);
+    run(w.coul, b, 1, Fj, D);
+    Vec Fa(D.size(), 0.0), Fb(D.size(), 0.0);
+    run_u(w.u, 0, 1.0, b, Fa, Fb, Dh, Dh, D);
+    for (size_t q = 0; q < D.size(); ++q) {
+      EXPECT_NEAR(Fa[q], 0.5 * Fhf[q], 1e-13);
+      EXPECT_EQ(Fa[q], Fb[q]);
+    }
+    Fa.assign(D.size(), 0.0);
+    Fb.assign(D.size(), 0.0);
+    run_u(w.u, 2, 0.0, b, Fa, Fb, Dh, Dh, D);
+    for (size_t q = 0; q < D.size(); ++q) {
+      EXPECT_NEAR(Fa[q], 0.5 * Fj[q], 1e-13);
+      EXPECT_EQ(Fa[q], Fb[q]);
+    }
+    // Different spin densities: xfac 1 and 0 against the other two sets.
+    Vec Ha(D.size(), 0.0), Hb(D.size(), 0.0), Xa(D.size(), 0.0), Xb(D.size(), 0.0);
+    run_u(w.u, 0, 1.0, b, Ha, Hb, Dh, Db, D);
+    run_u(w.u, 1, 1.0, b, Xa, Xb, Dh, Db, D);
+    EXPECT_EQ(Ha, Xa);
+    EXPECT_EQ(Hb, Xb);
+    EXPECT_GT(xaltest::max_abs_diff(Ha, Hb), 1e-3);
+    Vec Ja(D.size(), 0.0), Jb(D.size(), 0.0);
+    Xa.assign(D.size(), 0.0);
+    Xb.assign(D.size(), 0.0);
+    run_u(w.u, 2, 0.0, b, Ja, Jb, Dh, Db, D);
+    run_u(w.u, 1, 0.0, b, Xa, Xb, Dh, Db, D);
+    EXPECT_EQ(Ja, Xa);
+    EXPECT_EQ(Jb, Xb);
+  }
+  // Guards of the six table kernels.
+  for (U w : {U::n, U::s})
+    for (int set = 0; set < 3; ++set) {
+      SCOPED_TRACE(std::to_string(int(w)) + " " + std::to_string(set));
+      Batch b(40, 1, 1, w == U::n ? std::array<int, 4>{10, 6, 6, 6} : std::array<int, 4>{37, 6, 6, 1});
+      for (int n = 0; n < b.slot(); ++n) b.x(0, n, 0) = 1.0;
+      const Vec D = density(40, 1);
+      Vec Fa(D.size(), 0.0), Fb(D.size(), 0.0);
+      const auto t = xaltest::expect_termination([&] { run_u(w, set, 1.0, b, Fa, Fb, D, D, D); });
+      EXPECT_EQ(t.status, 1);
+      EXPECT_NE(output().find("The program should not have gotten here!!!"), std::string::npos);
+      for (size_t q = 0; q < D.size(); ++q) EXPECT_EQ(Fa[q] + Fb[q], 0.0);
+    }
+}
+
 // -------------------------------------------------------------- whole builds
 
 // What a build needs from the basis of the job: shell table, primitive
@@ -304,13 +393,13 @@ Vec one_electron(const JobBasis& b, int kind) {
   return m;
 }
 
-// P = 2 C_occ C_occ^T (packed) from the core-Hamiltonian eigenvectors,
-// nocc = half the nuclear charge (rounded).
-Vec core_density(const JobBasis& b) {
+// P = w C_occ C_occ^T (packed) from the core-Hamiltonian eigenvectors over
+// nocc orbitals, half the nuclear charge (rounded) plus `extra`.
+Vec core_density(const JobBasis& b, int extra = 0, double w = 2.0) {
   Vec H = one_electron(b, 1), S = one_electron(b, 0);
   double z = 0.0;
   for (int a = 0; a < b.na; ++a) z += b.nuc[5 * a];
-  const int nocc = int(std::lround(z / 2.0)), n = b.ncf, itype = 1;
+  const int nocc = int(std::lround(z / 2.0)) + extra, n = b.ncf, itype = 1;
   Vec e(static_cast<size_t>(n)), work(static_cast<size_t>(64 * n));
   const int lw = int(work.size());
   int info = 0;
@@ -321,30 +410,35 @@ Vec core_density(const JobBasis& b) {
     for (int j = 1; j <= i; ++j) {
       double s = 0.0;
       for (int k = 0; k < nocc; ++k) s += H[size_t(k * n + i - 1)] * H[size_t(k * n + j - 1)];
-      P[size_t(tri(i, j))] = 2.0 * s;
+      P[size_t(tri(i, j))] = w * s;
     }
   return P;
 }
 
-// J(P) - kx K(P)/2, packed, from libint2's integrals over the job's basis.
-Vec reference_g(const JobBasis& b, const Vec& P, double kx = 1.0) {
+// J(Pt) - kx K(Ps), packed, from libint2's integrals over the job's basis.
+Vec reference_gu(const JobBasis& b, const Vec& Pt, const Vec& Ps, double kx) {
   int n = 0;
   const Vec eri = xaltest::ref_basis_eri(b.ncs, b.inx, b.bas, n);
   EXPECT_EQ(n, b.ncf);
   const size_t N = size_t(n);
   auto g = [&](size_t a, size_t bb, size_t c, size_t d) { return eri[((a * N + bb) * N + c) * N + d]; };
-  Vec G(P.size(), 0.0);
+  Vec G(Pt.size(), 0.0);
   for (size_t a = 0; a < N; ++a)
     for (size_t bb = 0; bb <= a; ++bb) {
       double s = 0.0;
       for (size_t c = 0; c < N; ++c)
         for (size_t d = 0; d < N; ++d) {
-          const double p = P[size_t(tri(int(c + 1), int(d + 1)))];
-          s += p * (g(a, bb, c, d) - 0.5 * kx * g(a, c, bb, d));
+          const size_t cd = size_t(tri(int(c + 1), int(d + 1)));
+          s += Pt[cd] * g(a, bb, c, d) - kx * Ps[cd] * g(a, c, bb, d);
         }
       G[size_t(tri(int(a + 1), int(bb + 1)))] = s;
     }
   return G;
+}
+
+// J(P) - kx K(P)/2.
+Vec reference_g(const JobBasis& b, const Vec& P, double kx = 1.0) {
+  return reference_gu(b, P, P, 0.5 * kx);
 }
 
 // The method of a build: functional number, exact-exchange fraction, shell.
@@ -355,8 +449,10 @@ struct Method {
 };
 
 // One Fock build of the job's basis at threshold thr for integral task code
-// `task` (the task set up by twelopts, released afterwards).
-Vec build(const JobBasis& b, const Vec& P, double thr, int task = 1, Method m = {}) {
+// `task` (the task set up by twelopts, released afterwards). Open shell: P
+// the alpha density, Pb the beta one, the beta matrix into Fb.
+Vec build(const JobBasis& b, const Vec& P, double thr, int task = 1, Method m = {},
+          const Vec* Pb = nullptr, Vec* Fb = nullptr) {
   xal::mmark();
   xal::TwelOpts o;
   o.thresh = thr;
@@ -373,9 +469,17 @@ Vec build(const JobBasis& b, const Vec& P, double thr, int task = 1, Method m = 
   a.ncf = b.ncf;
   a.inx = b.inx;
   a.thr = thr;
+  Vec Pt = P;
   a.dt = P.data();
   a.d = P.data();
   a.f = F.data();
+  if (!m.closed) {
+    for (size_t p = 0; p < Pt.size(); ++p) Pt[p] += (*Pb)[p];
+    Fb->assign(P.size(), 0.0);
+    a.dt = Pt.data();
+    a.db = Pb->data();
+    a.fb = Fb->data();
+  }
   a.labels = labels.data();
   xal::fockbld(a, task);
   xal::relmark();
@@ -484,8 +588,8 @@ TEST_F(FockBuild, TaskElevenLeavesThresholdUnits) {
 }
 
 // A functional without exact exchange builds J(P) alone (Coulomb kernels,
-// screening word "coul"); exchange scaled by a hybrid's fraction and the
-// open-shell build stop as not available.
+// screening word "coul"); closed-shell exchange scaled by a hybrid's
+// fraction stops as not available.
 TEST_F(FockBuild, CoulombOnlyAndTheBuildsNotAvailable) {
   at_scf(water_deck("6-31g*"), [&] {
     const JobBasis b = job_basis();
@@ -499,8 +603,7 @@ TEST_F(FockBuild, CoulombOnlyAndTheBuildsNotAvailable) {
     Method m;
     const char* text;
   };
-  const Stop stops[] = {{{1, 0.2, true}, " fockx_sm is not available in this build"},
-                        {{0, 0.0, false}, " the open-shell Fock build is not available in this build"}};
+  const Stop stops[] = {{{1, 0.2, true}, " fockx_sm is not available in this build"}};
   for (const Stop& st : stops) {
     SCOPED_TRACE(st.text);
     at_scf(water_deck("sto-3g"), [&] {
@@ -508,6 +611,46 @@ TEST_F(FockBuild, CoulombOnlyAndTheBuildsNotAvailable) {
       build(b, core_density(b), 1e-10, 1, st.m);
     }, {"XALv33", "job.inp"}, 1);
     EXPECT_NE(out().find(st.text), std::string::npos);
+  }
+}
+
+// Open shell: Fa = J(Da + Db) - K(Da), Fb = J(Da + Db) - K(Db) against
+// libint2 to 1e-12 of max |G|, with symmetry and without; the hybrid set
+// scales exchange by xfac, the pure set leaves it out. Da over one orbital
+// more than Db, so both exchange parts differ (for ammonia Db takes one of
+// a degenerate pair, no longer symmetric: no symmetry there).
+TEST_F(FockBuild, OpenShellEqualsLibint) {
+  struct Case {
+    const char* name;
+    std::string deck;
+    Method m;
+    double kx;
+    bool symmetric;
+  };
+  const Case cases[] = {
+      {"water 6-31g* uhf", water_deck("6-31g*"), {0, 0.0, false}, 1.0, true},
+      {"ammonia 6-31g** uhf", ammonia_deck("6-31g**"), {0, 0.0, false}, 1.0, false},
+      {"water 6-31g* hybrid 0.25", water_deck("6-31g*"), {1, 0.25, false}, 0.25, true},
+      {"water 6-31g* coulomb only", water_deck("6-31g*"), {1, 0.0, false}, 0.0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    at_scf(c.deck, [&] {
+      const JobBasis b = job_basis();
+      const Vec Pa = core_density(b, 1, 1.0), Pb = core_density(b, -1, 1.0);
+      Vec Pt = Pa;
+      for (size_t p = 0; p < Pt.size(); ++p) Pt[p] += Pb[p];
+      const Vec ra = reference_gu(b, Pt, Pa, c.kx), rb = reference_gu(b, Pt, Pb, c.kx);
+      const double top = std::max(max_abs(ra), max_abs(rb));
+      for (bool sym : {true, false}) {
+        if (sym && !c.symmetric) continue;
+        if (!sym) xal::symoff();
+        Vec Fb;
+        const Vec Fa = build(b, Pa, 1e-14, 1, c.m, &Pb, &Fb);
+        if (!sym) xal::symon();
+        EXPECT_LE(xaltest::max_abs_diff(Fa, ra), 1e-12 * top) << "symmetry " << sym;
+        EXPECT_LE(xaltest::max_abs_diff(Fb, rb), 1e-12 * top) << "symmetry " << sym;
+      }
+    });
   }
 }
 

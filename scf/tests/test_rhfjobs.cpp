@@ -2,6 +2,10 @@
 // tools/make_rhf_fixtures.py): total energies, all orbital energies (from
 // the MO file) and the dipole (from .control, input frame); the same
 // energy with and without molecular symmetry; a restart from the MO file.
+// Open-shell jobs against psi4 UHF (data/uhf_psi4.txt,
+// tools/make_uhf_fixtures.py): energies and <S**2>, the MO and natural
+// orbital files; a singlet through the open-shell driver equals RHF; Fermi
+// annealing ends at the plain UHF energy; an unconverged run.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,14 +36,14 @@ struct Atom {
 struct Ref {
   std::string molecule, basis;
   std::vector<Atom> atoms;
-  int nbf = 0, nocc = 0;
-  double etot = 0.0;
+  int nbf = 0, nocc = 0, nalpha = 0, nbeta = 0;
+  double etot = 0.0, s2 = 0.0;
   double dip[3] = {};
   std::vector<double> eps;
 };
 
-std::vector<Ref> load_refs() {
-  std::ifstream f(xaltest::source_path("scf/tests/data/rhf_psi4.txt"));
+std::vector<Ref> load_refs(const char* file = "scf/tests/data/rhf_psi4.txt") {
+  std::ifstream f(xaltest::source_path(file));
   std::vector<Ref> out;
   std::string w;
   while (f >> w) {
@@ -60,6 +64,12 @@ std::vector<Ref> load_refs() {
         f >> r.nbf;
       } else if (w == "nocc") {
         f >> r.nocc;
+      } else if (w == "nalpha") {
+        f >> r.nalpha;
+      } else if (w == "nbeta") {
+        f >> r.nbeta;
+      } else if (w == "s2") {
+        f >> r.s2;
       } else if (w == "etot") {
         f >> r.etot;
       } else if (w == "dipole") {
@@ -106,7 +116,7 @@ struct Job {
 
   Job(const Ref& r, const std::string& tag, const std::string& geomopts = "",
       const std::string& scfopts = "", const std::string& memcard = "",
-      const std::string& intecard = "") {
+      const std::string& after_basis = "") {
     dir = xaltest::make_temp_dir("rhf-" + tag);
     fs::create_directories(dir / "scratch");
     std::ofstream d(dir / "job.inp");
@@ -116,7 +126,7 @@ struct Job {
     d.precision(10);
     for (const Atom& a : r.atoms) d << std::fixed << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
     d << "basis=" << r.basis << "\n";
-    if (!intecard.empty()) d << intecard << "\n";
+    if (!after_basis.empty()) d << after_basis << "\n";
     d << "scf thre=8" << scfopts << "\n";
     d << "stop\n";
   }
@@ -148,23 +158,25 @@ struct Job {
     return {0.0, 0.0, 0.0};
   }
 
-  // Orbital energies of the MO file (records framed by 64-bit lengths).
-  std::vector<double> mo_energies() const {
-    std::ifstream f(dir / "job.mos", std::ios::binary);
-    std::vector<double> eps;
+  // Record rec (2 coefficients, 3 orbital energies) of an MO file (records
+  // framed by 64-bit lengths).
+  std::vector<double> mo_record(const std::string& file, int want) const {
+    std::ifstream f(dir / file, std::ios::binary);
+    std::vector<double> v;
     for (int rec = 1; rec <= 3; ++rec) {
       std::int64_t len = 0;
       if (!f.read(reinterpret_cast<char*>(&len), 8)) break;
       std::vector<char> buf(static_cast<std::size_t>(len));
       f.read(buf.data(), len);
       f.read(reinterpret_cast<char*>(&len), 8);
-      if (rec == 3) {
-        eps.resize(buf.size() / 8);
-        std::memcpy(eps.data(), buf.data(), buf.size());
+      if (rec == want) {
+        v.resize(buf.size() / 8);
+        std::memcpy(v.data(), buf.data(), buf.size());
       }
     }
-    return eps;
+    return v;
   }
+  std::vector<double> mo_energies() const { return mo_record("job.mos", 3); }
 
   int iteration_lines() const {
     static const std::regex line(R"(^ *\d+ +-?\d+\.\d{9} )");
@@ -312,6 +324,88 @@ TEST(RhfRestart, ConvergesFromTheWrittenMoFile) {
   EXPECT_NEAR(job.key("$energy")[0], e1, 1e-8);
   EXPECT_LE(job.iteration_lines(), 3);
   EXPECT_GE(job.iteration_lines(), 1);
+}
+
+// ------------------------------------------------------------ open shell
+
+const std::vector<Ref>& uhf_refs() {
+  static const std::vector<Ref> r = load_refs("scf/tests/data/uhf_psi4.txt");
+  return r;
+}
+
+// OH (doublet), CH2 and O2 (triplets) in 6-31G*: energy within 1e-6 Eh and
+// <S**2> within 1e-4 of psi4; both MO files and the natural orbitals
+// written, the natural occupations summing to the electron count.
+TEST(UhfPsi4, EnergyAndSpin) {
+  ASSERT_EQ(uhf_refs().size(), 3u);
+  for (const Ref& r : uhf_refs()) {
+    SCOPED_TRACE(r.molecule);
+    Job job(r, "uhf-" + r.molecule, " mult=" + std::to_string(r.nalpha - r.nbeta + 1));
+    job.run();
+    EXPECT_NE(job.out.find(" wave function type              =  uhf"), std::string::npos);
+    EXPECT_NE(job.out.find(" number of alpha electrons       =" + std::string(4 - (r.nalpha > 9), ' ') +
+                           std::to_string(r.nalpha)),
+              std::string::npos);
+    EXPECT_NEAR(job.key("$energy")[0], r.etot, 1e-6);
+    const std::vector<double> s2 = job.key("$<s2>");
+    ASSERT_EQ(s2.size(), 2u);
+    EXPECT_NEAR(s2[0], r.s2, 1e-4);
+    EXPECT_NEAR(s2[1], std::sqrt(4.0 * s2[0] + 1.0), 1e-5);
+    EXPECT_EQ(job.out.find("NO CONVERGENCE"), std::string::npos);
+    for (const char* f : {"job.mos", "job.mob"})
+      EXPECT_EQ(job.mo_record(f, 3).size(), std::size_t(r.nbf)) << f;
+    const std::vector<double> occ = job.mo_record("job.nos", 3);
+    ASSERT_EQ(occ.size(), std::size_t(r.nbf));
+    double sum = 0.0;
+    for (double n : occ) sum += n;
+    EXPECT_NEAR(sum, r.nalpha + r.nbeta, 1e-8);
+    for (std::size_t k = 1; k < occ.size(); ++k) EXPECT_GE(occ[k - 1], occ[k] - 1e-12);
+  }
+}
+
+// Water with $nbeta = $nalpha (the UHF singlet of the guess) through the
+// open-shell driver: the RHF energy of psi4 to 1e-8, <S**2> 0.
+TEST(UhfSinglet, EqualsRhf) {
+  const Ref& r = ref_of("water", "6-31g*");
+  Job job(r, "uhf-singlet", "", "", "", "guess=huckel uhfs");
+  job.run();
+  EXPECT_NE(job.out.find(" wave function type              =  uhf"), std::string::npos);
+  EXPECT_NEAR(job.key("$energy")[0], r.etot, 1e-8);
+  EXPECT_NEAR(job.key("$<s2>")[0], 0.0, 1e-8);
+  EXPECT_EQ(job.mo_record("job.mob", 3), job.mo_record("job.mos", 3));
+}
+
+// Fermi annealing on a molecule with a gap in both spins (CH2 triplet; the
+// beta pi pair of OH is degenerate) ends at the plain UHF energy. The width
+// falls only in shifted passes: after the guess's MO files a Hartree-Fock
+// run drops the shift unless "lvsh" is given.
+TEST(UhfAnneal, EndsAtTheUhfEnergy) {
+  const Ref& r = uhf_refs().at(1);
+  Job job(r, "uhf-anne", " mult=3", " anne=0.05 lvsh=0.5");
+  job.run();
+  EXPECT_NEAR(job.key("$energy")[0], r.etot, 1e-6);
+  EXPECT_EQ(job.out.find("NO CONVERGENCE"), std::string::npos);
+}
+
+// Pseudo-diagonalisation of both spins once B is below pseu, and aufbau
+// passes: the same energy.
+TEST(UhfOptions, PseudoDiagonalisationAndAufbau) {
+  const Ref& r = uhf_refs().at(0);
+  Job job(r, "uhf-pseu", " mult=2", " pseu=0.01 aufb=2");
+  job.run();
+  EXPECT_NEAR(job.key("$energy")[0], r.etot, 1e-6);
+  EXPECT_TRUE(std::regex_search(job.out, std::regex(R"(\n +\d+ +-\d+\.\d{9} .* P\n)")));
+}
+
+// The iteration limit: the NO CONVERGENCE lines, the warning.
+TEST(UhfLimit, ReportedAsNotConverged) {
+  const Ref& r = uhf_refs().at(2);
+  Job job(r, "uhf-limit", " mult=3", " iter=4");
+  job.run();
+  EXPECT_NE(job.out.find("Attention: NO CONVERGENCE"), std::string::npos);
+  EXPECT_NE(job.out.find(" No convergence in "), std::string::npos);
+  EXPECT_TRUE(slurp(job.dir / "job.err").find("Incomplete SCF convergence") != std::string::npos ||
+              job.out.find("Incomplete SCF convergence") != std::string::npos);
 }
 
 }  // namespace
