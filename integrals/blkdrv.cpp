@@ -542,7 +542,6 @@ void blocint1(int isbl, const int* inx, const double* dens, int* labels, bool& m
       if (k != b) prepblkl(k, inx, tp.inpairs - 1, r.nbl2, tp.iis - 1, tp.jjs - 1, tp.ipairs);
       mmark();
       blksizew(isbl, b, k, nsb, ints(r.isbdat, r.nbl4)[isbl - 1], tp.inpairs);
-      r.prevreq = {};
     }
     oneblock(isbl, r.ibq, inx, dens, labels);
     if (r.ibq >= nsb) {
