@@ -18,7 +18,9 @@
 #include "framework/textutil.h"
 #include "framework/timers.h"
 #include "framework/units.h"
+#include "integrals/intdisk.h"
 #include "integrals/intfock.h"
+#include "integrals/intstore.h"
 #include "integrals/inton.h"
 #include "integrals/twelopts.h"
 #include "jobfiles/control.h"
@@ -234,7 +236,6 @@ void scfmain(int inp, std::string_view guess) {
     put(iout, "Integral calculation is " + rtrim(tw.mode) +
                   (ivalexf(key::incore) && getivalf(key::incore) >= 1 ? " with core storage"
                                                                        : " with disk storage"));
-    scf_not_built("Integral storage (mode " + rtrim(tw.mode) + ")");
   }
   clk.stop(kTwoEl);
 
@@ -328,6 +329,9 @@ void scfmain(int inp, std::string_view guess) {
     return max_abs(dbuf, ntri);
   };
   double ddens = total_change();
+
+  // Stored with the final threshold, so every build finds them valid.
+  if (rtrim(tw.mode) != "full-direct") pstore(tw.nblocks, inx, tfin, labels);
 
   int k = 0, r = tnow <= tfin ? 1 : 0, state = 1;
   double B = 10000.0, errsq = 0.0, gap = 0.0, e1 = 0.0, e2 = 0.0, etot = 0.0;
@@ -516,6 +520,7 @@ void scfmain(int inp, std::string_view guess) {
   matread("diag", 4, "evaa_uhf");
 
   relmark();  // integral package
+  if (rtrim(tw.mode) != "full-direct" && getivalf(key::indisk) >= 1) intfdel();
   diis(3, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, int(ntri), false, false,
        o.prin, errest, ndiis);
   relmem(1);  // the density-difference buffer

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -116,7 +117,7 @@ struct Job {
 
   Job(const Ref& r, const std::string& tag, const std::string& geomopts = "",
       const std::string& scfopts = "", const std::string& memcard = "",
-      const std::string& after_basis = "") {
+      const std::string& after_basis = "", const std::string& after_scf = "") {
     dir = xaltest::make_temp_dir("rhf-" + tag);
     fs::create_directories(dir / "scratch");
     std::ofstream d(dir / "job.inp");
@@ -128,6 +129,7 @@ struct Job {
     d << "basis=" << r.basis << "\n";
     if (!after_basis.empty()) d << after_basis << "\n";
     d << "scf thre=8" << scfopts << "\n";
+    if (!after_scf.empty()) d << after_scf << "\n";
     d << "stop\n";
   }
   ~Job() { fs::remove_all(dir); }
@@ -177,6 +179,17 @@ struct Job {
     return v;
   }
   std::vector<double> mo_energies() const { return mo_record("job.mos", 3); }
+
+  // The Brillouin column of the iteration lines, pass by pass.
+  std::vector<double> brillouin() const {
+    static const std::regex line(R"(^ *\d+ +-?\d+\.\d{9} +\S+ +(\S+) )");
+    std::istringstream is(out);
+    std::vector<double> b;
+    std::smatch m;
+    for (std::string l; std::getline(is, l);)
+      if (std::regex_search(l, m, line)) b.push_back(std::stod(m[1].str()));
+    return b;
+  }
 
   int iteration_lines() const {
     static const std::regex line(R"(^ *\d+ +-?\d+\.\d{9} )");
@@ -240,12 +253,27 @@ TEST(RhfOptions, PseudoDiagonalisationAufbauAndShift) {
   EXPECT_TRUE(std::regex_search(job.out, std::regex(R"(\n +\d+ +-\d+\.\d{9} .* P\n)")));
 }
 
+const std::vector<Ref>& uhf_refs();
+
+// The molecules of the storage runs: closed shell, and open shell through
+// the open-shell driver (OH doublet, CH2 triplet).
+struct StoredCase {
+  const Ref& r;
+  std::string geomopts;
+};
+std::vector<StoredCase> stored_cases() {
+  return {{ref_of("water", "6-31g*"), ""},
+          {ref_of("ammonia", "6-31g*"), ""},
+          {uhf_refs().at(0), " mult=2"},
+          {uhf_refs().at(1), " mult=3"}};
+}
+
 // Integrals stored in memory (the memory card's "core" of 3,000,000 words)
 // give the full-direct energy.
 TEST(RhfStorage, InCoreEqualsFullDirect) {
-  for (const char* mol : {"water", "ammonia"}) {
-    const Ref& r = ref_of(mol, "6-31g*");
-    Job direct(r, std::string(mol) + "-direct"), core(r, std::string(mol) + "-core", "", "", "%mem=8 core=3");
+  for (const StoredCase& c : stored_cases()) {
+    const std::string mol = c.r.molecule;
+    Job direct(c.r, mol + "-direct", c.geomopts), core(c.r, mol + "-core", c.geomopts, "", "%mem=8 core=3");
     direct.run();
     core.run();
     EXPECT_EQ(direct.out.find("semi-direct"), std::string::npos) << mol;
@@ -255,7 +283,7 @@ TEST(RhfStorage, InCoreEqualsFullDirect) {
                              "  in-core stored integrals calculated in :", "  Slave code:         0"})
       EXPECT_NE(core.out.find(line), std::string::npos) << mol << ": " << line;
     EXPECT_NEAR(core.key("$energy")[0], direct.key("$energy")[0], 1e-8) << mol;
-    EXPECT_NEAR(core.key("$energy")[0], r.etot, 1e-6) << mol;
+    EXPECT_NEAR(core.key("$energy")[0], c.r.etot, 1e-6) << mol;
   }
 }
 
@@ -264,12 +292,13 @@ TEST(RhfStorage, InCoreEqualsFullDirect) {
 // energy moves a little, less with a tighter threshold; the eight files
 // are gone at the end.
 TEST(RhfStorage, OnDiskNearFullDirectAndFilesRemoved) {
-  for (const char* mol : {"water", "ammonia"}) {
-    const Ref& r = ref_of(mol, "6-31g*");
+  for (const StoredCase& c : stored_cases()) {
+    const std::string mol = c.r.molecule;
     std::vector<double> diff;
     for (const char* inte : {"inte thre=7", "inte thre=9", ""}) {
-      const std::string tag = std::string(mol) + (*inte ? inte + 10 : "10");
-      Job direct(r, tag + "-direct", "", "", "", inte), disk(r, tag + "-disk", "", "", "%mem=8 disk=200", inte);
+      const std::string tag = mol + (*inte ? inte + 10 : "10");
+      Job direct(c.r, tag + "-direct", c.geomopts, "", "", inte),
+          disk(c.r, tag + "-disk", c.geomopts, "", "%mem=8 disk=200", inte);
       direct.run();
       disk.run();
       for (const char* line : {"Integral calculation is semi-direct with disk storage",
@@ -283,6 +312,8 @@ TEST(RhfStorage, OnDiskNearFullDirectAndFilesRemoved) {
     }
     EXPECT_LT(diff[2], 1e-6) << mol;
     EXPECT_LT(diff[1], diff[0]) << mol;
+    std::printf("%s on disk - full-direct: %.2e (thre=7) %.2e (thre=9) %.2e (default)\n", mol.c_str(),
+                diff[0], diff[1], diff[2]);
   }
 }
 
@@ -406,6 +437,37 @@ TEST(UhfLimit, ReportedAsNotConverged) {
   EXPECT_NE(job.out.find(" No convergence in "), std::string::npos);
   EXPECT_TRUE(slurp(job.dir / "job.err").find("Incomplete SCF convergence") != std::string::npos ||
               job.out.find("Incomplete SCF convergence") != std::string::npos);
+}
+
+// A run that converged once and then reached the iteration limit without
+// converging again is not converged: the NO CONVERGENCE lines, the warning,
+// and a following "forc" refused. The limit comes from a free run whose
+// pass after the first converged one does not converge (that run goes on
+// to a converged pass).
+TEST(UhfLimit, ConvergedOnceThenLimitIsNotConverged) {
+  const Ref& r = uhf_refs().at(0);
+  for (const std::string thre : {"9.5", "9.3", "9.7", "9.9"}) {
+    const double tconv = std::pow(10.0, -std::stod(thre));
+    Job free(r, "uhf-free" + thre, " mult=2", " thre=" + thre + " iter=60");
+    free.run();
+    const std::vector<double> B = free.brillouin();
+    std::size_t j = 0;  // first converged pass j + 1
+    while (j < B.size() && B[j] >= tconv) ++j;
+    if (j + 1 >= B.size() || B[j + 1] < tconv) continue;
+    EXPECT_EQ(free.out.find("NO CONVERGENCE"), std::string::npos);
+    const int iter = int(j) + 2;  // the limit is raised in the first converged pass
+    Job job(r, "uhf-once" + thre, " mult=2", " thre=" + thre + " iter=" + std::to_string(iter), "", "",
+            "forc");
+    job.run(2);
+    EXPECT_EQ(job.brillouin().size(), std::size_t(iter));
+    EXPECT_NE(job.out.find("Attention: NO CONVERGENCE"), std::string::npos);
+    EXPECT_NE(job.out.find(" No convergence in " + std::string(iter < 10 ? 3 : 2, ' ') + std::to_string(iter) + " steps"),
+              std::string::npos);
+    EXPECT_NE(job.out.find("**WARNING** Incomplete SCF convergence"), std::string::npos);
+    EXPECT_NE(job.out.find("incomplete SCF convergence in the preceding SCF step"), std::string::npos);
+    return;
+  }
+  GTEST_SKIP() << "no free run whose pass after the first converged one does not converge";
 }
 
 }  // namespace
