@@ -133,6 +133,13 @@ struct Job {
       const std::string& after_basis = "") {
     dir = xaltest::make_temp_dir("rhf-" + tag);
     fs::create_directories(dir / "scratch");
+    deck(r, geomopts, scfopts, memcard, after_basis);
+  }
+  ~Job() { fs::remove_all(dir); }
+
+  // (Re)writes the deck.
+  void deck(const Ref& r, const std::string& geomopts, const std::string& scfopts,
+            const std::string& memcard = "", const std::string& after_basis = "") {
     std::ofstream d(dir / "job.inp");
     if (!memcard.empty()) d << memcard << "\n";
     d << "titl " << r.molecule << "\n";
@@ -144,7 +151,6 @@ struct Job {
     d << "scf thre=8" << scfopts << "\n";
     d << "stop\n";
   }
-  ~Job() { fs::remove_all(dir); }
 
   void run(int expect = 0) {
     const std::string cmd = "cd '" + dir.string() + "' && env -u XAL_ROOT -u XAL_BASDIR XAL_SCRDIR='" +
@@ -482,7 +488,7 @@ TEST(FieldDipole, CentralDifferenceMatchesDipole) {
   struct Case {
     int ref, axis;
   };
-  for (const Case c : {Case{0, 2}, Case{0, 1}, Case{2, 2}}) {
+  for (const Case c : {Case{0, 2}, Case{0, 1}, Case{0, 0}, Case{2, 2}}) {
     const Ref& r = field_refs().at(std::size_t(c.ref));
     SCOPED_TRACE(r.molecule + " axis " + std::to_string(c.axis + 1));
     Job zero(r, "dip0-" + r.molecule, mult_of(r));
@@ -500,45 +506,72 @@ TEST(FieldDipole, CentralDifferenceMatchesDipole) {
   }
 }
 
-// A field switched on with small or zero components: the lines are
-// printed, components of at most 1e-6 add nothing, neither integrals nor
-// the nuclear term (water's -mu.F is 8.8e-8 Eh for 1e-7 au along z; its
-// nuclear dipole about the centre of mass, -5.2 au, alone would give
-// 5.2e-7 Eh).
-TEST(FieldEdges, SmallAndZeroComponents) {
-  const Ref& r = ref_of("water", "sto-3g");
-  Job plain(r, "fe-plain");
-  plain.run();
-  const double e0 = plain.key("$energy")[0];
+// The edge cases and messages of the field and the penalty, one deck
+// each. Field rows: the component lines, and components of at most 1e-6
+// add nothing, neither integrals nor the nuclear term (water's -mu.F is
+// 8.8e-8 Eh for 1e-7 au along z; its nuclear dipole about the centre of
+// mass, -5.2 au, alone would give 5.2e-7 Eh). Penalty rows: water 6-31G*
+// with a second outer s shell on each hydrogen (0.1615 next to
+// 0.1612777588), lowest overlap eigenvalue 1.07e-7: alpha = tlin^2 1e-8
+// below tlin = 10^-sthr, nothing at or above it, "penalty=" only from print
+// level 1, none in the open-shell driver.
+const std::string kNearDuplicateS = "for       h\ns         0.1615";
+
+TEST(ScfAdditions, EdgeCasesAndMessages) {
+  const std::string penalty_line =
+      "\n Penalty function is used to remove redundant basis function linear combinations\n";
   struct Case {
     const char* tag;
+    bool near_dependent;  // else water STO-3G
     double F[3];
+    bool field;
+    const char* scfopts;
+    const char* guess;
+    std::vector<std::string> present, absent;
+    bool same_energy;  // as without a field
   };
-  for (const Case& c : {Case{"tiny", {0.0, 0.0, 1.0e-7}}, Case{"zero", {0.0, 0.0, 0.0}}}) {
-    Job job(r, std::string("fe-") + c.tag, fiel(c.F));
+  const Case cases[] = {
+      {"tiny", false, {0.0, 0.0, 1.0e-7}, true, "", "", {}, {}, true},
+      {"zero", false, {0.0, 0.0, 0.0}, true, "", "", {}, {}, true},
+      {"none", false, {}, false, "", "", {}, {"component of electric field", " electric field "}, true},
+      {"pen", true, {}, false, "", "", {penalty_line + " alpha= 1.0E-20\n"}, {"penalty="}, false},
+      {"pen-prin", true, {}, false, " prin=1", "", {penalty_line, "\n penalty= "}, {}, false},
+      {"pen-sthr4", true, {}, false, " sthr=4", "", {penalty_line + " alpha= 1.0E-16\n"}, {}, false},
+      {"pen-sthr8", true, {}, false, " sthr=8 prin=1", "", {}, {"Penalty function", "alpha=", "penalty="}, false},
+      {"pen-uhf", true, {}, false, " prin=1", "\nguess=huckel uhfs",
+       {" wave function type              =  uhf"}, {"Penalty function", "alpha=", "penalty="}, false},
+  };
+  const Ref& sto = ref_of("water", "sto-3g");
+  Job plain(sto, "edge-plain");
+  plain.run();
+  const double e0 = plain.key("$energy")[0];
+  Ref near = ref_of("water", "6-31g*");
+  near.basis = "6-31g* next";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    Job job(c.near_dependent ? near : sto, std::string("edge-") + c.tag, c.field ? fiel(c.F) : "",
+            c.scfopts, "", c.near_dependent ? kNearDuplicateS + c.guess : std::string(c.guess));
     job.run();
-    expect_field_lines(job, c.F);
-    EXPECT_NEAR(job.key("$energy")[0], e0, 1e-9) << c.tag;
+    if (c.field) expect_field_lines(job, c.F);
+    for (const std::string& t : c.present) EXPECT_NE(job.out.find(t), std::string::npos) << t;
+    for (const std::string& t : c.absent) EXPECT_EQ(job.out.find(t), std::string::npos) << t;
+    if (c.same_energy) EXPECT_NEAR(job.key("$energy")[0], e0, 1e-9);
+    EXPECT_EQ(job.out.find("NO CONVERGENCE"), std::string::npos);
   }
 }
 
 // ------------------------------------------------------------ penalty
 
-// Water 6-31G* with a second outer s shell on each hydrogen (0.1615 next to
-// 0.1612777588): the lowest overlap eigenvalue falls below 1e-6, the
-// penalty lines and alpha are printed and the penalty energy each pass.
+// The near-dependent basis above: a "penalty=" line each pass.
 // The reported energy excludes it: a second job on the final orbitals,
 // with sthr low enough for no penalty, finds the same energy in its first
-// pass. The open-shell driver has no penalty.
+// pass.
 TEST(PenaltyJob, LinesAndEnergyWithoutThePenaltyTerm) {
   Ref r = ref_of("water", "6-31g*");
   r.basis = "6-31g* next";
-  const std::string extra = "for       h\ns         0.1615";
+  const std::string extra = kNearDuplicateS;
   Job job(r, "penalty", "", " prin=1", "", extra);
   job.run();
-  EXPECT_NE(job.out.find("\n Penalty function is used to remove redundant basis function linear "
-                         "combinations\n alpha= 1.0E-20\n"),
-            std::string::npos);
   EXPECT_EQ(job.out.find("NO CONVERGENCE"), std::string::npos);
   const std::regex pen(R"(\n penalty= (\S+))");
   double p = 0.0;
@@ -551,25 +584,13 @@ TEST(PenaltyJob, LinesAndEnergyWithoutThePenaltyTerm) {
   const double e1 = job.key("$energy")[0];
   EXPECT_LT(job.key("$xlow")[0], 1e-6);
 
-  {
-    std::ofstream d(job.dir / "job.inp");
-    d << "titl again\ngeom=xal bohr noor\n";
-    d.precision(10);
-    for (const Atom& a : r.atoms) d << std::fixed << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
-    d << "basis=" << r.basis << "\n" << extra << "\nscf thre=8 sthr=8 iter=1 prin=1\nstop\n";
-  }
+  job.deck(r, "", " sthr=8 iter=1 prin=1", "", extra);
   job.run();
   EXPECT_EQ(job.out.find("Penalty function"), std::string::npos);
   EXPECT_EQ(job.out.find("penalty="), std::string::npos);
   std::smatch m;
   ASSERT_TRUE(std::regex_search(job.out, m, std::regex(R"(\n +1 +(-\d+\.\d{9}) )")));
   EXPECT_NEAR(std::stod(m[1]), e1, 1e-8);
-
-  Job open(r, "penalty-uhf", "", " prin=1", "", extra + "\nguess=huckel uhfs");
-  open.run();
-  EXPECT_NE(open.out.find(" wave function type              =  uhf"), std::string::npos);
-  EXPECT_EQ(open.out.find("Penalty function"), std::string::npos);
-  EXPECT_EQ(open.out.find("penalty="), std::string::npos);
 }
 
 }  // namespace
