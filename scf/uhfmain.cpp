@@ -35,6 +35,7 @@
 #include "scf/diis.h"
 #include "scf/mkdens.h"
 #include "scf/mosfile.h"
+#include "scf/scfadd.h"
 #include "scf/scfdrv.h"
 #include "scf/scfentry.h"
 #include "scf/scfopts.h"
@@ -167,7 +168,7 @@ void scfmain(int inp, std::string_view guess) {
   const Settings o = apply_card(card, iout, method);
   setival(key::ftc0, 0);
 
-  if (ivalexf(key::field) && getivalf(key::field) != 0) scf_not_built("An external electric field");
+  const ScfField fld = scf_field(na, bl(inuc));
   if (ivalexf("cosmo") && getivalf("cosmo") != 0) scf_not_built("COSMO solvation");
   if (!ivalexf("cosmo")) setival("cosmo", 0);
   if (npsp != 0) scf_not_built("An SCF with pseudopotentials");
@@ -253,6 +254,7 @@ void scfmain(int inp, std::string_view guess) {
                .nuclei = pool_doubles(inuc, 5 * PoolWord(na)).data(),
                .ncs = ncs};
   slvinton(h0);
+  scf_field_terms(fld, mat("hmat"), ncf, na, inx, ibas, ncs, iout);
   matwrite("hmat", 1, 0, "h0-mtx ");
   for (const char* n : {"oldfA", "olddA", "oldfB", "olddB"}) matzero(n);
   clk.stop(kOneEl);
@@ -309,6 +311,7 @@ void scfmain(int inp, std::string_view guess) {
   put(iout, " number of alpha electrons       =" + fmt::I(nalpha, 5));
   put(iout, " number of beta electrons        =" + fmt::I(nbeta, 5));
   scf_param_tail(iout, o.prin, tlin, tconv, o.diis, shift, smin, clk.wall_min(), o.aufb);
+  scf_field_line(fld, iout);
 
   PoolWord ilab = 0;
   getmem4(std::max(1, tw.maxlabels), ilab);
@@ -377,7 +380,7 @@ void scfmain(int inp, std::string_view guess) {
     matprodtr("densB", "hmat", hb);
     e2 = 0.5 * (ta + tb);
     e1 = ha + hb;
-    etot = e2 + e1 + enuc;
+    etot = e2 + e1 + enuc + fld.enf;
     for (long long q = 0; q < ntri; ++q) {
       fock[q] += hmat[q];
       fockB[q] += hmat[q];
