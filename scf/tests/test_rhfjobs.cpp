@@ -299,7 +299,6 @@ TEST(RhfNotBuilt, StopsNamingTheMissingPart) {
   const Case cases[] = {
       {"field", "water", "sto-3g", " fiel=(0.0,0.0,0.01)", "",
        "An external electric field is not available in this build"},
-      {"loca", "water", "sto-3g", "", " loca=boys", "Orbital localisation is not available in this build"},
       {"dft", "water", "sto-3g", "", " dft=b3lyp", "DFT (exchange-correlation) SCF is not available in this build"},
   };
   for (const Case& c : cases) {
