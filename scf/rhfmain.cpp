@@ -32,6 +32,7 @@
 #include "molecule/symmetrise.h"
 #include "scf/diagfock.h"
 #include "scf/diis.h"
+#include "scf/localize.h"
 #include "scf/mkdens.h"
 #include "scf/mosfile.h"
 #include "scf/scfadd.h"
@@ -160,7 +161,6 @@ void rhfmain(int inp, std::string_view guess) {
   if (ivalexf("cosmo") && getivalf("cosmo") != 0) scf_not_built("COSMO solvation");
   if (!ivalexf("cosmo")) setival("cosmo", 0);
   if (npsp != 0) scf_not_built("An SCF with pseudopotentials");
-  if (o.loca) scf_not_built("Orbital localisation");
 
   double enuc = 0.0;
   calcenuc(na, bl(inuc), enuc);
@@ -467,7 +467,14 @@ void rhfmain(int inp, std::string_view guess) {
           dipole);
   clk.stop(kOneEl);
   setrval("erhf", etot);
-  setival("loca_done", 0);
+  bool localised = false;
+  if (o.loca) {
+    loc_dipoles_define();
+    localised = localise_set(nocc, ms.locmeth, o.prin, o.core, "coef", "fock", "diag",
+                             getchtrim(key::jobname) + ".los");
+    loc_dipoles_remove();
+  }
+  setival("loca_done", localised ? 1 : 0);
   wrsmlbas(pool_doubles(ibas, 13 * PoolWord(nsh)).data(), inx, ncs, ncf, nsh, getivalf(key::nbf));
   matreset();
   relmark();  // the SCF's first mark

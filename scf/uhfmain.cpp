@@ -33,6 +33,7 @@
 #include "molecule/symmetrise.h"
 #include "scf/diagfock.h"
 #include "scf/diis.h"
+#include "scf/localize.h"
 #include "scf/mkdens.h"
 #include "scf/mosfile.h"
 #include "scf/scfadd.h"
@@ -172,7 +173,6 @@ void scfmain(int inp, std::string_view guess) {
   if (ivalexf("cosmo") && getivalf("cosmo") != 0) scf_not_built("COSMO solvation");
   if (!ivalexf("cosmo")) setival("cosmo", 0);
   if (npsp != 0) scf_not_built("An SCF with pseudopotentials");
-  if (o.loca) scf_not_built("Orbital localisation");
 
   double enuc = 0.0;
   calcenuc(na, bl(inuc), enuc);
@@ -535,7 +535,18 @@ void scfmain(int inp, std::string_view guess) {
   scfprop(nalpha, nbeta, ncf, ncs, na, etot, e1, e2, enuc, iout, o.virt, inx, scf_symfun_table(), ibas,
           o.prin, dipole);
   clk.stop(kOneEl);
-  setival("loca_done", 0);
+  bool localised = false;
+  if (o.loca) {
+    // Both sets must be localised for the records to be read.
+    std::string& meth = scf_module_state().locmeth;
+    const std::string job = getchtrim(key::jobname);
+    loc_dipoles_define();
+    const bool a = localise_set(nalpha, meth, o.prin, -3.0, "coef", "fock", "diag", job + ".los");
+    const bool b = localise_set(nbeta, meth, o.prin, -3.0, "coefB", "fockB", "diagB", job + ".lob");
+    loc_dipoles_remove();
+    localised = a && b;
+  }
+  setival("loca_done", localised ? 1 : 0);
   wrsmlbas(pool_doubles(ibas, 13 * PoolWord(nsh)).data(), inx, ncs, ncf, nsh, getivalf(key::nbf));
   matreset();
   relmark();  // the SCF's first mark

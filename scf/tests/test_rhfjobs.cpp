@@ -11,6 +11,7 @@
 // penalty for a nearly singular overlap.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -348,7 +349,6 @@ TEST(RhfNotBuilt, StopsNamingTheMissingPart) {
     const char* message;
   };
   const Case cases[] = {
-      {"loca", "water", "sto-3g", "", " loca=boys", "Orbital localisation is not available in this build"},
       {"dft", "water", "sto-3g", "", " dft=b3lyp", "DFT (exchange-correlation) SCF is not available in this build"},
   };
   for (const Case& c : cases) {
@@ -653,6 +653,155 @@ TEST(PenaltyJob, LinesAndEnergyWithoutThePenaltyTerm) {
   std::smatch m;
   ASSERT_TRUE(std::regex_search(job.out, m, std::regex(R"(\n +1 +(-\d+\.\d{9}) )")));
   EXPECT_NEAR(std::stod(m[1]), e1, 1e-8);
+}
+
+// ------------------------------------------------------------ localisation
+
+// The localised file against the canonical one: all ncf columns; the
+// ncore core and the virtual columns and energies as canonical; the nocc
+// occupied columns span the canonical occupied space; valence energies
+// ascending, with the canonical sum (the trace of F over the space).
+void expect_localised_file(const Job& job, const char* los, const char* mos, int ncf, int nocc,
+                           int ncore) {
+  SCOPED_TRACE(los);
+  const std::vector<double> L = job.mo_record(los, 2), C = job.mo_record(mos, 2);
+  const std::vector<double> el = job.mo_record(los, 3), ec = job.mo_record(mos, 3);
+  ASSERT_EQ(L.size(), std::size_t(ncf) * ncf);
+  ASSERT_EQ(C.size(), L.size());
+  ASSERT_EQ(el.size(), std::size_t(ncf));
+  ASSERT_EQ(ec.size(), el.size());
+  const auto col = [ncf](int k) { return std::size_t(k) * ncf; };
+  for (int k = 0; k < ncf; ++k) {
+    if (k >= ncore && k < nocc) continue;
+    EXPECT_NEAR(el[std::size_t(k)], ec[std::size_t(k)], k < ncore ? 1e-8 : 0.0) << "orbital " << k + 1;
+    for (int mu = 0; mu < ncf; ++mu) EXPECT_EQ(L[col(k) + mu], C[col(k) + mu]) << "orbital " << k + 1;
+  }
+  double sl = 0.0, sc = 0.0;
+  for (int k = ncore; k < nocc; ++k) {
+    sl += el[std::size_t(k)];
+    sc += ec[std::size_t(k)];
+    if (k > ncore) EXPECT_LE(el[std::size_t(k - 1)], el[std::size_t(k)]) << "orbital " << k + 1;
+  }
+  EXPECT_NEAR(sl, sc, 1e-8);
+  double pd = 0.0;
+  for (int i = 0; i < ncf; ++i)
+    for (int j = 0; j < ncf; ++j) {
+      double p = 0.0;
+      for (int k = 0; k < nocc; ++k) p += L[col(k) + i] * L[col(k) + j] - C[col(k) + i] * C[col(k) + j];
+      pd = std::max(pd, std::abs(p));
+    }
+  EXPECT_LT(pd, 1e-10);
+}
+
+// The rows of the n-th table of localised orbitals: energy, x, y, z, radius.
+std::vector<std::array<double, 5>> loc_table(const std::string& out, int nth = 1) {
+  std::size_t p = 0;
+  for (int k = 0; k < nth; ++k) {
+    p = out.find("localized orbitals after", p + (k ? 1 : 0));
+    if (p == std::string::npos) return {};
+  }
+  p = out.find("Radius (Ang)", p);
+  std::istringstream is(out.substr(out.find('\n', p) + 1));
+  std::string line;
+  std::getline(is, line);  // empty
+  std::vector<std::array<double, 5>> rows;
+  while (std::getline(is, line)) {
+    std::istringstream ls(line);
+    int k = 0;
+    std::array<double, 5> r{};
+    if (!(ls >> k >> r[0] >> r[1] >> r[2] >> r[3] >> r[4])) break;
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+// Water: both methods write .los with all columns; the Boys table's valence
+// centroids give the spread sum that the independent localisation of the
+// psi4 orbitals maximises (centred, since this program moves the
+// molecule; printed to 1e-7 Angstrom, hence 1e-5).
+TEST(RhfLocalise, FileAndTableOfBothMethods) {
+  Ref r = ref_of("water", "6-31g*");
+  r.basis = "6-31g";
+  for (const char* method : {"boys", "pipek"}) {
+    Job job(r, std::string("loc-") + method, "", std::string(" loca=") + method);
+    job.run();
+    const std::string title = std::string(" The ") + char(std::toupper(method[0])) + (method + 1) +
+                              (method[4] ? "" : " ") + " localized orbitals after ";
+    EXPECT_NE(job.out.find(title), std::string::npos) << method;
+    EXPECT_TRUE(std::regex_search(job.out, std::regex(R"( localized orbitals after \d+ rotations:\n\n {8}Energy \(Eh\) {15}Centroid \(Ang\) {13}Radius \(Ang\)\n\n)")));
+    const auto rows = loc_table(job.out);
+    ASSERT_EQ(rows.size(), 5u) << method;
+    expect_localised_file(job, "job.los", "job.mos", 13, 5, 1);
+    if (method[0] == 'b') {
+      // sum over valence of |r_k - mean r|^2 (bohr^2): free of the origin
+      double boys = 0.0, mean[3] = {};
+      for (std::size_t k = 1; k < rows.size(); ++k)
+        for (int c = 1; c <= 3; ++c) {
+          const double x = rows[k][std::size_t(c)] / 0.529177210903;
+          boys += x * x;
+          mean[c - 1] += x;
+        }
+      for (double m : mean) boys -= m * m / double(rows.size() - 1);
+      std::ifstream f(xaltest::source_path("scf/tests/data/loc_ref.txt"));
+      std::string w;
+      double ref = 0.0;
+      while (f >> w && w != "water") {}
+      while (f >> w && w != "boys_centred") {}
+      f >> ref;
+      EXPECT_NEAR(boys, ref, 1e-5);
+    }
+  }
+}
+
+// The edge cases of the localisation step: what is printed and written.
+TEST(RhfLocalise, EdgeCases) {
+  const Ref water = ref_of("water", "sto-3g");
+  Ref h2 = water, lih = water;
+  h2.molecule = "h2";
+  h2.atoms = {{"H", 0.0, 0.0, -0.7}, {"H", 0.0, 0.0, 0.7}};
+  lih.molecule = "lih";
+  lih.atoms = {{"Li", 0.0, 0.0, 0.0}, {"H", 0.0, 0.0, 3.015}};
+  struct Case {
+    const char* tag;
+    const Ref* mol;
+    const char* scfopts;
+    const char* title;  // nullptr: no table and no .los
+    std::size_t rows;
+  };
+  const Case cases[] = {
+      {"all core", &water, " loca=boys core=0.0", nullptr, 0},
+      {"unknown method", &water, " loca=xyzw", nullptr, 0},
+      {"one valence orbital", &h2, " loca=boys", " The Boys  localized orbitals after 0 rotations:", 1},
+      {"two valence orbitals", &lih, " loca=pipe", " The Pipe  localized orbitals after ", 2},
+      {"word given in capitals", &water, " loca=BOYSX", " The Boysx localized orbitals after ", 5},
+      {"no core below the bound", &water, " loca=pipek core=-30", " The Pipek localized orbitals after ", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    Job job(*c.mol, std::string("loc-edge-") + c.mol->molecule, "", c.scfopts);
+    job.run();
+    EXPECT_EQ(fs::exists(job.dir / "job.los"), c.title != nullptr);
+    if (!c.title) {
+      EXPECT_EQ(job.out.find("localized orbitals"), std::string::npos);
+      continue;
+    }
+    EXPECT_NE(job.out.find(c.title), std::string::npos);
+    EXPECT_EQ(loc_table(job.out).size(), c.rows);
+    EXPECT_EQ(job.mo_record("job.los", 3).size(), job.mo_energies().size());
+  }
+}
+
+// Open shell: .los from the alpha and .lob from the beta orbitals, each
+// with the energies of its own Fock matrix; the beta table follows the
+// alpha one.
+TEST(UhfLocalise, BothSetsWithTheirOwnFockMatrix) {
+  const Ref& r = uhf_refs().at(1);  // CH2 triplet: 5 alpha, 3 beta
+  Job job(r, "uhf-loc", " mult=3", " loca=boys");
+  job.run();
+  EXPECT_EQ(loc_table(job.out, 1).size(), std::size_t(r.nalpha));
+  EXPECT_EQ(loc_table(job.out, 2).size(), std::size_t(r.nbeta));
+  expect_localised_file(job, "job.los", "job.mos", r.nbf, r.nalpha, 1);
+  expect_localised_file(job, "job.lob", "job.mob", r.nbf, r.nbeta, 1);
 }
 
 }  // namespace
