@@ -590,6 +590,79 @@ TEST_F(BlockDriver, MoleculesMatchLibint) {
   }
 }
 
+// Spherical d on two centres beside split s and p shells.
+Molecule water_spherical_split() {
+  return {{{0.0, 0.05, 0.2217}, {0.1, 1.4309, -0.8867}, {0.0, -1.4309, -0.9}},
+          {{1, 1, {130.7, 23.8, 6.44}, {{0.154, 0.535, 0.445}}},
+           {1, 2, {3.42, 0.62}, {{0.154, 0.535}}},
+           {1, 1, {5.03, 1.17, 0.38}, {{-0.1, 0.4, 0.7}}},
+           {2, 1, {5.03, 1.17, 0.38}, {{0.156, 0.608, 0.392}}},
+           {2, 3, {0.75}, {{1.0}}},
+           {4, 1, {0.8, 2.1}, {{0.6, 0.4}}},
+           {4, 3, {1.1}, {{1.0}}}}};
+}
+
+// Cartesian f on two centres on a line parallel to z (x and y of every
+// two-centre pair vector vanish), with s, p and d: (ff|ff) across centres.
+Molecule axis_ff() {
+  return {{{0.3, -0.2, 0.0}, {0.3, -0.2, 1.8}},
+          {{1, 1, {2.1, 0.5}, {{0.5, 0.6}}},
+           {2, 2, {0.9}, {{1.0}}},
+           {5, 1, {1.2}, {{1.0}}},
+           {7, 1, {0.8, 2.0}, {{0.7, 0.4}}},
+           {7, 2, {1.1}, {{1.0}}}}};
+}
+
+// A Cartesian g shell beside s and p on another centre: classes up to
+// (gg|gp).
+Molecule pair_gs() {
+  return {{{0.0, 0.1, 0.0}, {0.2, -0.3, 1.7}},
+          {{1, 2, {1.9}, {{1.0}}}, {2, 2, {0.8}, {{1.0}}}, {8, 1, {1.3, 0.4}, {{0.6, 0.5}}}}};
+}
+
+// Spherical f and g on one centre beside s, p and spherical d on another
+// (libint2's Cartesian derivatives through the written-out tables).
+Molecule pair_sph_fg() {
+  return {{{0.0, 0.1, 0.0}, {0.2, -0.3, 1.7}},
+          {{1, 2, {2.3}, {{1.0}}},
+           {2, 2, {0.7}, {{1.0}}},
+           {4, 2, {0.9}, {{1.0}}},
+           {6, 1, {1.1, 0.5}, {{0.6, 0.5}}},
+           {11, 1, {0.9}, {{1.0}}}}};
+}
+
+// Every molecule on both routes: libint2's derivatives within 1e-11 of
+// each class's largest, route 1 = route 2 to 1e-13, "sch3" = "forc".
+// Measured: general contraction (2, 4, 8 and 16 combinations) 2.8e-13,
+// spherical d 3.5e-13, (gg|gp) 3.1e-13, spherical f g 3.2e-12. The
+// axis-parallel (ff|fd), whose largest is 0.015, differs from libint2 by
+// 2.7e-13 (1.8e-11 of it) on (zzz zzz|zzz zz): libint2 differs from a
+// Richardson five-point difference of its own integrals by as much there
+// (2.8e-13 to 5.8e-13), so that class gets 3e-11 and its routes 1.5e-13.
+TEST_F(BlockDriver, ForcMoleculesMatchLibint) {
+  const std::vector<std::pair<const char*, Molecule (*)()>> cases = {
+      {"general", water_general},           {"spherical d", water_spherical_split},
+      {"axis-parallel f", axis_ff},         {"g s", pair_gs},
+      {"spherical f g", pair_sph_fg}};
+  for (const auto& [name, make] : cases) {
+    RebuiltD by_route[2];
+    for (int route : {1, 2}) {
+      SCOPED_TRACE(std::string(name) + " route " + std::to_string(route));
+      xaltest::alloc_pool(5200000);  // (gg|gg) forc takes 4.1M words of the blocking's limit
+      lay_out(make());
+      task(route, 5000000, 3);
+      check_forc(*this, mol, "forc", &by_route[route - 1],
+                 make == axis_ff ? 3.0e-11 : 1.0e-11);
+      if (make != water_general) continue;
+      RebuiltD sch3;
+      check_forc(*this, mol, "sch3", &sch3);
+      EXPECT_EQ(rebuilt_diff(sch3, by_route[route - 1]), 0.0);
+    }
+    SCOPED_TRACE(name);
+    EXPECT_LE(rebuilt_diff(by_route[0], by_route[1]), make == axis_ff ? 1.5e-13 : 1.0e-13);
+  }
+}
+
 // Every block treated as unstable gives the same integrals: (ff|ff) and
 // (ff|fd) then take the per-combination direction choice.
 TEST_F(BlockDriver, UnstableBlocksMatchLibint) {
