@@ -18,7 +18,9 @@
 #include "framework/slv.h"
 #include "integrals/intbook.h"
 #include "integrals/settings.h"
+#include "integrals/symimg.h"
 #include "integrals/twotask.h"
+#include "molecule/symload.h"
 #include "tests/support/blockfix.h"
 #include "tests/support/libint_deriv.h"
 
@@ -107,22 +109,33 @@ const Case kCases[] = {{"RHF", true, 0, 0.6, 1.0},          {"UHF", false, 0, 0.
                        {"hybrid", true, 3, 0.2, 0.2},       {"J", true, 3, 0.0, 0.0},
                        {"UDFT hybrid", false, 3, 0.2, 0.2}, {"UDFT J", false, 3, 0.0, 0.0}};
 
-class TwoElectronDerivatives : public xaltest::TaskJob {
+// The basis of water at the given centres laid out for a derivative task.
+class WaterTask : public xaltest::TaskJob {
  protected:
   std::vector<int> inx, labels;
   int nblocks = 0;
   const double thr = 1.0e-13;
 
-  void SetUp() override {
-    TaskJob::SetUp();
-    const xaltest::BlockBasis b = xaltest::make_block_basis(kWater, water_631gs());
+  void lay_out(const std::vector<std::array<double, 3>>& centres) {
+    const xaltest::BlockBasis b = xaltest::make_block_basis(centres, water_631gs());
     inx = b.inx;
     xaltest::store_task_basis(b, kAtoms);
-    const TaskResult t = twoinits(pool_words, 0, 1, 1, 0, 0, 0, thr, 91, 3, 0);
+  }
+  void task(int nsym) {
+    const TaskResult t = twoinits(pool_words, nsym, 1, 1, 0, 0, 0, thr, 91, 3, 0);
     nblocks = t.nblocks;
     labels.assign(std::size_t(std::max(t.maxlabels, 1)), 0);
-    setival(key::nsym, 0);
     setival(key::printh, 0);
+  }
+};
+
+class TwoElectronDerivatives : public WaterTask {
+ protected:
+  void SetUp() override {
+    TaskJob::SetUp();
+    lay_out(kWater);
+    task(0);
+    setival(key::nsym, 0);
     ASSERT_EQ(twelcom.ncf, kNcf);
   }
 };
@@ -255,6 +268,177 @@ TEST_F(TwoElectronDerivatives, DerivativeFockMatricesAgainstLibint) {
   }
   EXPECT_EQ(twelcom.taskwd, "forc");
   EXPECT_EQ(twelcom.scrwd, "2pde");
+}
+
+// Loop positions: the FTC list, slices, an empty slice; the open-shell
+// screening density.
+TEST_F(TwoElectronDerivatives, LoopPositionsAndScreeningDensity) {
+  std::vector<double> pa, pb;
+  density(7, pa), density(8, pb);
+  auto run = [&](std::vector<double>& f, int first, int count, bool closed = true) {
+    Force2eArgs a{0,   0.0,       closed,    nblocks,  inx.data(),   kNtri,
+                  thr, pa.data(), pb.data(), f.data(), labels.data()};
+    Force2e(a, first, count);
+  };
+  std::vector<double> all(3 * kAtoms, 0.0);
+  run(all, 0, 0);
+  double big = 0.0;
+  for (double v : all) big = std::max(big, std::abs(v));
+  // Two slices add up; an empty one adds nothing.
+  std::vector<double> sl(3 * kAtoms, 0.0);
+  run(sl, 1, 3);
+  run(sl, 4, nblocks - 3);
+  run(sl, 2, 0);
+  for (std::size_t n = 0; n < sl.size(); ++n) EXPECT_NEAR(sl[n], all[n], 1e-13 * big);
+  // With "ftc0" on, the positions index the list at "nftcbl4" (here every
+  // super-block, backwards).
+  int list = 0;
+  getmem4(nblocks, list);
+  std::span<int> l = pool_start_ints(list, nblocks);
+  for (int k = 0; k < nblocks; ++k) l[std::size_t(k)] = nblocks - k;
+  setival(key::ftc0, 1);
+  setival(key::nftcbl4, list);
+  std::vector<double> ftc(3 * kAtoms, 0.0);
+  run(ftc, 0, 0);
+  for (std::size_t n = 0; n < ftc.size(); ++n) EXPECT_NEAR(ftc[n], all[n], 1e-13 * big);
+  // Only the first listed position: the last super-block alone.
+  std::vector<double> last(3 * kAtoms, 0.0), direct(3 * kAtoms, 0.0);
+  run(last, 1, 1);
+  setival(key::ftc0, 0);
+  run(direct, nblocks, 1);
+  EXPECT_EQ(last, direct);
+  // Open shell: the maxima are those of 0.5 (|Da| + |Db|).
+  std::vector<double> f(3 * kAtoms, 0.0);
+  run(f, 1, 0, false);
+  double m = 0.0;
+  for (int e = 0; e < kNtri; ++e)
+    m = std::max(m, 0.5 * (std::abs(pa[std::size_t(e)]) + std::abs(pb[std::size_t(e)])));
+  EXPECT_DOUBLE_EQ(twelcom.denmax, m * m);
+}
+
+class GetCenter : public xaltest::FreshJob {};
+
+TEST_F(GetCenter, AtomsOfTheFunctionsAndTheCountCheck) {
+  // s on atom 2, a skipped shell, p with two contractions on atom 1, d6 on 3.
+  std::vector<int> inx(48, 0);
+  const int words[4][3] = {{2, 1, 0}, {1, 3, -1}, {1, 3, 1}, {3, 6, 0}};
+  for (int s = 0; s < 4; ++s)
+    for (int w = 0; w < 3; ++w) inx[std::size_t(12 * s + 1 + w)] = words[s][w];
+  std::vector<int> list(13, -1);
+  get_center(4, 13, inx.data(), list.data());
+  EXPECT_EQ(list, (std::vector<int>{2, 1, 1, 1, 1, 1, 1, 3, 3, 3, 3, 3, 3}));
+  // A table of another count stops; the list is never written past ncf.
+  for (const int ncf : {12, 14}) {
+    std::vector<int> l(15, -1);
+    xaltest::expect_termination([&] { get_center(4, ncf, inx.data(), l.data()); });
+    EXPECT_EQ(getchtrim(key::errm1), "** Error no. 1 in get_center **");
+    EXPECT_EQ(getchtrim(key::errm2), " icff .ne. ncf parameters:13 " + std::to_string(ncf));
+    EXPECT_EQ(l[std::size_t(ncf)], -1);
+  }
+}
+
+// Water in C2v: C2(z), sigma(yz), sigma(xz), the hydrogens exchanged by
+// the rotation and sigma(xz).
+const std::vector<std::array<double, 3>> kC2vWater{
+    {0.0, 0.0, 0.2217}, {0.0, 1.4309, -0.8867}, {0.0, -1.4309, -0.8867}};
+
+class SymmetricWater : public WaterTask {
+ protected:
+  void SetUp() override {
+    TaskJob::SetUp();
+    lay_out(kC2vWater);
+    const int codes[3] = {4, 1, 2}, image[9] = {1, 3, 2, 1, 2, 3, 1, 3, 2};
+    symblock[0] = 3;
+    for (int k = 0; k < 3; ++k) symblock[k + 1] = codes[k];
+    int isyo = 0, inu = 0;
+    getmem4(7, isyo);
+    std::span<int> o = pool_start_ints(isyo, 7);
+    std::fill(o.begin(), o.end(), 0);
+    for (int k = 0; k < 3; ++k) o[std::size_t(k)] = codes[k];
+    getmem4(7 * kAtoms, inu);
+    std::span<int> t = pool_start_ints(inu, 7 * kAtoms);
+    for (int k = 0; k < 9; ++k) t[std::size_t(k)] = image[k];
+    setival(key::nsym, 3);
+    setival(key::nsyo, isyo);
+    setival(key::SymNuPr, inu);
+    setival(key::SymNuPr1, inu);
+    symimg(false);
+    task(3);
+    ASSERT_EQ(twelcom.nsymx, 3);
+  }
+
+  // A totally symmetric density: the group average of a random one, the
+  // function images with their signs from "SymFunPr".
+  std::vector<double> symmetric_density(unsigned seed) {
+    std::vector<double> p;
+    const Sq d = density(seed, p);
+    const std::span<int> f = pool_ints(getivalf(key::SymFunPr), 7 * kNcf);
+    Sq avg;
+    for (int a = 0; a < kNcf; ++a)
+      for (int b = 0; b < kNcf; ++b) {
+        avg.m[std::size_t(a * kNcf + b)] += 0.25 * d(a, b);
+        for (int op = 0; op < 3; ++op) {
+          const int ia = f[std::size_t(op + 7 * a)], ib = f[std::size_t(op + 7 * b)];
+          const double sg = (ia < 0) == (ib < 0) ? 1.0 : -1.0;
+          avg.m[std::size_t((std::abs(ia) - 1) * kNcf + std::abs(ib) - 1)] += 0.25 * sg * d(a, b);
+        }
+      }
+    for (int a = 0; a < kNcf; ++a)
+      for (int b = 0; b <= a; ++b) p[std::size_t(a * (a + 1) / 2 + b)] = avg(a, b);
+    return p;
+  }
+};
+
+// The symmetric pass (unique quartets and their images) against the same
+// pass with symmetry off: forces of every atom, the unique atoms' derivative
+// Fock matrices of DerFockSymC against DerFockHFC.
+TEST_F(SymmetricWater, ImagesCompleteTheUniqueQuartets) {
+  const std::vector<double> da = symmetric_density(5), db = symmetric_density(6);
+  const int ncs = int(inx.size() / 12);
+  std::vector<int> fnc(kNcf), work(kNcf);
+  get_center(ncs, kNcf, inx.data(), fnc.data());
+  std::vector<double> dsmax(std::size_t(2 * ncs * ncs), 1.0);
+  shdenmax(inx.data(), kNcf, ncs, da.data(), dsmax.data(), work.data());
+  const std::vector<int> listrea{1, 2, 0};
+  auto forces = [&](bool closed) {
+    std::vector<double> f(3 * kAtoms, 0.0);
+    Force2eArgs a{0,   0.0,       closed,    nblocks,  inx.data(),   kNtri,
+                  thr, da.data(), db.data(), f.data(), labels.data()};
+    slvftcf(a);
+    return f;
+  };
+  auto derfock = [&](bool allat, int npass) {
+    std::vector<double> f(std::size_t(3 * npass * kNtri), 0.0);
+    DerFockG1Args a;
+    a.nsuper = nblocks, a.inx = inx.data(), a.ntri = kNtri, a.thrint = thr;
+    a.iat1 = 1, a.iat2 = npass, a.listrea = listrea.data(), a.allat = allat;
+    a.dsmax = dsmax.data(), a.fncenter = fnc.data(), a.den = da.data(), a.fder = f.data();
+    a.labels = labels.data();
+    slvdfock(a);
+    return f;
+  };
+  const auto fc = forces(true), fo = forces(false);
+  const auto unique = derfock(false, 2);
+  symoff();
+  const auto fc1 = forces(true), fo1 = forces(false);
+  const auto all = derfock(true, kAtoms);
+  symon();
+  for (const auto& [sym, c1] : {std::pair{&fc, &fc1}, {&fo, &fo1}}) {
+    double big = 0.0;
+    for (double v : *c1) big = std::max(big, std::abs(v));
+    for (std::size_t n = 0; n < c1->size(); ++n) EXPECT_NEAR((*sym)[n], (*c1)[n], 1e-10 * big) << n;
+  }
+  double big = 0.0, err = 0.0;
+  for (int e = 0; e < kNtri; ++e)
+    for (int p = 0; p < 2; ++p)
+      for (int ax = 0; ax < 3; ++ax) {
+        const double want = all[std::size_t((e * kAtoms + p) * 3 + ax)];
+        big = std::max(big, std::abs(want));
+        err = std::max(err, std::abs(unique[std::size_t((e * 2 + p) * 3 + ax)] - want));
+      }
+  EXPECT_LE(err, 1e-10 * big) << "largest " << big;
+  std::printf("DerFockSymC under C2v against DerFockHFC in C1: %.2g of %.3g\n", err * thr,
+              big * thr);
 }
 
 }  // namespace
