@@ -32,8 +32,8 @@ struct IntFockArgs {
 // task layer). Reserves on the pool, and leaves reserved, the ncf x ncf
 // position map, the ncs x ncs shell-pair density maxima and ncf ints.
 // Open shell (closed false): f, fb from d (alpha), db (beta), dt = d + db.
-// Stored integrals and closed-shell exchange-scaled functionals stop as not
-// available in this build.
+// A functional with xfac 0 adds Coulomb only (screening word "coul"), a
+// hybrid the exchange times xfac.
 void int_fock(IntFockArgs& a);
 
 // The whole build: raises the new-density flag, runs int_fock over every
