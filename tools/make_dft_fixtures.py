@@ -93,7 +93,7 @@ set {{
 e, wfn = energy({func}, return_wfn=True)
 q = wfn.V_potential().quadrature_values()
 with open("result.json", "w") as f:
-    json.dump({{"etot": e, "nelec": q["RHO_A"] + q["RHO_B"]}}, f)
+    json.dump({{"etot": e, "rho_a": q["RHO_A"], "rho_b": q["RHO_B"]}}, f)
 """
 
 
@@ -121,7 +121,9 @@ def main():
         lines += ["%s %.10f %.10f %.10f" % a for a in atoms]
         lines.append("mult %d" % mult)
         lines.append("etot %.12f" % res["etot"])
-        lines.append("nelec %.10f" % res["nelec"])
+        # psi4's restricted quadrature holds the total density in RHO_A
+        nelec = res["rho_a"] if ref == "rks" else res["rho_a"] + res["rho_b"]
+        lines.append("nelec %.10f" % nelec)
         lines.append("end")
         with open(path, "w") as f:
             f.write("\n".join(lines) + "\n")
