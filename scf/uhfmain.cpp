@@ -245,6 +245,7 @@ void scfmain(int inp, std::string_view guess) {
   tw.task = task;
   tw.storage_flag = 1;
   tw.functional = o.nfun;
+  tw.xfac = o.xfac;
   tw.lrad = 0;
   tw.lang = 0;
   tw.nbat = o.nbat;

@@ -196,8 +196,8 @@ TEST(DftOptions, SemiEqualsFullBuild) {
   EXPECT_NEAR(usemi.key("$energy")[0], ufull.key("$energy")[0], 1e-7);
 }
 
-// Print level 2: the block after every build, with the electron count and
-// the exchange-correlation energy.
+// Print level 2: the build's summary and the block after every build, with
+// the electron count and the exchange-correlation energy.
 TEST(DftOptions, PrintLevelTwoBlock) {
   const DftRef& d = dft_ref("water_blyp");
   Job job(d.r, "prin2", "", " dft=blyp prin=2 grid=1.0");
@@ -208,6 +208,11 @@ TEST(DftOptions, PrintLevelTwoBlock) {
   const auto n = std::distance(std::sregex_iterator(job.out.begin(), job.out.end(), block),
                                std::sregex_iterator());
   EXPECT_EQ(n, job.iteration_lines());
+  // the build's own summary of every pass
+  const std::regex summary(R"(\n Total number of grid points: +\d+\n Number of contributing points: +\d+\n)");
+  EXPECT_EQ(std::distance(std::sregex_iterator(job.out.begin(), job.out.end(), summary),
+                          std::sregex_iterator()),
+            n);
   EXPECT_NEAR(grid_electrons(job.out), 10.0, 1e-3);
   EXPECT_EQ(job.key("$factor")[0], 1.0);
 }
