@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -181,13 +182,18 @@ TEST(DftOptions, SymmetryOnAndOff) {
 }
 
 // The incremental exchange-correlation build converges to the full one,
-// closed and open shell.
+// closed and open shell; no grid or batch file stays behind.
 TEST(DftOptions, SemiEqualsFullBuild) {
   const DftRef& w = dft_ref("water_b3lyp");
   Job full(w.r, "semi-off", "", " dft=b3lyp"), semi(w.r, "semi-on", "", " dft=b3lyp semi");
   full.run();
   semi.run();
   EXPECT_NEAR(semi.key("$energy")[0], full.key("$energy")[0], 1e-7);
+  // the grid and batch files are gone at the end
+  for (const Job* j : {&full, &semi})
+    for (const auto& e : std::filesystem::directory_iterator(j->dir / "scratch"))
+      for (const char* kind : {".grid.", ".pots.", ".dens."})
+        EXPECT_EQ(e.path().filename().string().find(kind), std::string::npos) << e.path();
   const DftRef& oh = dft_ref("oh_b3lyp");
   Job ufull(oh.r, "usemi-off", geom_mult(oh), " dft=b3lyp"),
       usemi(oh.r, "usemi-on", geom_mult(oh), " dft=b3lyp semi");
