@@ -18,6 +18,7 @@
 #include "dft/xcfock.h"
 #include "dft/xcpot.h"
 #include "framework/atoms.h"
+#include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/timers.h"
 #include "framework/units.h"
@@ -277,6 +278,7 @@ void dftfock(DFTFockArgs& a, int atom, int& flag, bool closed) {
 
   const bool gga = xc_gga(a.ifun);
   const int ifun = a.ifun, ncf = a.ncf, p = a.nbatch;
+  if (p < 1) fatalerr(1, tag, "DFT batch size must be at least 1", p);
   const PoolWord need = std::max(dftfock_words(ifun, closed, ncf, p), 3 * PoolWord(a.natoms));
   memneed(a.nwork, need, 8, tag);
 
