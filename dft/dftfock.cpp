@@ -6,19 +6,19 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <vector>
 
-#include "dft/aosort.h"
+#include <cblas.h>
+
 #include "dft/aoval.h"
 #include "dft/atgrid.h"
 #include "dft/densf.h"
 #include "dft/gridfile.h"
-#include "dft/rhofock.h"
 #include "dft/symgrid.h"
 #include "dft/xcfock.h"
 #include "dft/xcpot.h"
 #include "framework/atoms.h"
 #include "framework/fortfmt.h"
-#include "framework/linalg.h"
 #include "framework/timers.h"
 #include "framework/units.h"
 
@@ -35,9 +35,11 @@ struct PassSums {
 PassSums sums_c, sums_u;
 
 // The work area carved in the documented order; unused arrays stay null.
+// The slots of the sparse lists (IAO, IEND) are kept in the layout but not
+// used: the batch products run over the batch's significant functions.
 struct Work {
   double *vao = nullptr, *grd = nullptr;
-  int *iao = nullptr, *iend = nullptr, *keep = nullptr;
+  int* keep = nullptr;
   double *tota = nullptr, *totb = nullptr, *rhoa = nullptr, *rhob = nullptr, *vmax = nullptr;
   double *dtota = nullptr, *dtotb = nullptr, *drhoa = nullptr, *drhob = nullptr;
 };
@@ -50,19 +52,14 @@ Work carve(PoolWord at, bool closed, bool gga, PoolWord ncf, PoolWord p) {
     at += n;
     return x;
   };
-  auto ints = [&at](PoolWord words, PoolWord n) {
-    int* x = pool_start_ints(at, n).data();
-    at += words;
-    return x;
-  };
   w.vao = dbl(r);
-  w.iao = ints(r, r);
-  w.iend = ints(p + 1, p + 1);
+  at += r + p + 1;  // IAO, IEND
   w.tota = dbl(p);
   if (!closed) w.totb = dbl(p);
   w.rhoa = dbl(p);
   if (!closed) w.rhob = dbl(p);
-  w.keep = ints(p, p);
+  w.keep = pool_start_ints(at, p).data();
+  at += p;
   w.vmax = dbl(p);
   if (gga) {
     w.grd = dbl(3 * r);
@@ -72,6 +69,136 @@ Work carve(PoolWord at, bool closed, bool gga, PoolWord ncf, PoolWord p) {
     if (!closed) w.drhob = dbl(3 * p);
   }
   return w;
+}
+
+// Scratch of one call for the BLAS products of a batch over its m
+// significant functions fn[0..m-1] (0-based, ascending): per spin the
+// density-weighted values X = D(fn, fn) Phi (m x n) and the Fock factors
+// Y (m x nkeep), the gathered density and the batch's Fock block (m x m).
+struct Dense {
+  std::vector<int> fn;
+  std::vector<double> fmax, x[2], y[2], dsub, fsub;
+  Dense(int ncf, int p, bool closed)
+      : fn(std::size_t(ncf)), fmax(std::size_t(ncf)), dsub(std::size_t(ncf) * ncf),
+        fsub(std::size_t(ncf) * ncf) {
+    for (int s = 0; s < (closed ? 1 : 2); ++s) {
+      x[s].resize(std::size_t(ncf) * p);
+      y[s].resize(std::size_t(ncf) * p);
+    }
+  }
+};
+
+// Packed lower triangle, 0-based i >= j.
+inline std::size_t ptri(int i, int j) { return std::size_t(i) * std::size_t(i + 1) / 2 + std::size_t(j); }
+
+// Keeps the functions whose value (gga: or a first derivative) exceeds thr
+// at some point of the batch and compacts vao (ncf, n) to (m, n) and grd
+// (3, ncf, n) to (3, m, n) in place (a destination never lies after its
+// source). Returns m.
+int select_functions(int n, int ncf, double thr, bool gga, double* vao, double* grd, Dense& z) {
+  std::fill(z.fmax.begin(), z.fmax.end(), 0.0);
+  double* fm = z.fmax.data();
+  for (int k = 0; k < n; ++k) {
+    const double* v = vao + std::ptrdiff_t(k) * ncf;
+    for (int mu = 0; mu < ncf; ++mu) fm[mu] = std::max(fm[mu], std::abs(v[mu]));
+    if (gga) {
+      const double* g = grd + 3 * std::ptrdiff_t(k) * ncf;
+      for (int mu = 0; mu < ncf; ++mu)
+        fm[mu] = std::max({fm[mu], std::abs(g[3 * mu]), std::abs(g[3 * mu + 1]), std::abs(g[3 * mu + 2])});
+    }
+  }
+  int m = 0;
+  for (int mu = 0; mu < ncf; ++mu)
+    if (fm[mu] > thr) z.fn[std::size_t(m++)] = mu;
+  const int* fn = z.fn.data();
+  for (int k = 0; k < n; ++k) {
+    const double* v = vao + std::ptrdiff_t(k) * ncf;
+    double* o = vao + std::ptrdiff_t(k) * m;
+    for (int j = 0; j < m; ++j) o[j] = v[fn[j]];
+    if (gga) {
+      const double* g = grd + 3 * std::ptrdiff_t(k) * ncf;
+      double* og = grd + 3 * std::ptrdiff_t(k) * m;
+      for (int j = 0; j < m; ++j)
+        for (int c = 0; c < 3; ++c) og[3 * j + c] = g[3 * fn[j] + c];
+    }
+  }
+  return m;
+}
+
+// One spin's density rho(k) = sum phi D phi at the n points; leaves
+// X = D(fn, fn) Phi in the spin's scratch.
+void spin_density(int n, int m, const double* d, const double* phi, Dense& z, int s, double* rho) {
+  if (m == 0) {
+    std::fill(rho, rho + n, 0.0);
+    return;
+  }
+  const int* fn = z.fn.data();
+  double* ds = z.dsub.data();
+  for (int b = 0; b < m; ++b) {
+    double* col = ds + std::ptrdiff_t(b) * m;
+    const std::size_t rb = ptri(fn[b], 0);
+    for (int a = 0; a < b; ++a) col[a] = d[rb + std::size_t(fn[a])];
+    for (int a = b; a < m; ++a) col[a] = d[ptri(fn[a], fn[b])];
+  }
+  double* x = z.x[s].data();
+  cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, m, n, m, 1.0, ds, m, phi, m, 0.0, x, m);
+  for (int k = 0; k < n; ++k) {
+    const double* p = phi + std::ptrdiff_t(k) * m;
+    const double* xk = x + std::ptrdiff_t(k) * m;
+    double r = 0.0;
+    for (int j = 0; j < m; ++j) r += p[j] * xk[j];
+    rho[k] = r;
+  }
+}
+
+// Its gradient gscale sum grad(phi) X (3 per point) from the X of
+// spin_density.
+void spin_gradient(int n, int m, const double* gphi, double gscale, const Dense& z, int s,
+                   double* drho) {
+  const double* x = z.x[s].data();
+  for (int k = 0; k < n; ++k) {
+    const double* g = gphi + 3 * std::ptrdiff_t(k) * m;
+    const double* xk = x + std::ptrdiff_t(k) * m;
+    double gx = 0.0, gy = 0.0, gz = 0.0;
+    for (int j = 0; j < m; ++j) {
+      gx += g[3 * j] * xk[j];
+      gy += g[3 * j + 1] * xk[j];
+      gz += g[3 * j + 2] * xk[j];
+    }
+    drho[3 * k] = gscale * gx;
+    drho[3 * k + 1] = gscale * gy;
+    drho[3 * k + 2] = gscale * gz;
+  }
+}
+
+// Y(:, i) = w (v/2 phi + vg . grad phi) at the kept points keep[i] (from 1),
+// v and vg compacted to the kept points.
+void fock_factors(int nkeep, int m, const int* keep, const double* w, const double* v,
+                  const double* vg, const double* phi, const double* gphi, double* y) {
+  for (int i = 0; i < nkeep; ++i) {
+    const int k = keep[i] - 1;
+    const double* p = phi + std::ptrdiff_t(k) * m;
+    double* yi = y + std::ptrdiff_t(i) * m;
+    const double hv = 0.5 * w[k] * v[i];
+    if (vg) {
+      const double* g = gphi + 3 * std::ptrdiff_t(k) * m;
+      const double ax = w[k] * vg[3 * i], ay = w[k] * vg[3 * i + 1], az = w[k] * vg[3 * i + 2];
+      for (int j = 0; j < m; ++j) yi[j] = hv * p[j] + ax * g[3 * j] + ay * g[3 * j + 1] + az * g[3 * j + 2];
+    } else {
+      for (int j = 0; j < m; ++j) yi[j] = hv * p[j];
+    }
+  }
+}
+
+// F(fn, fn) += M + M^T with M = Phi_kept Y^T (lower triangle).
+void add_fock(int nkeep, int m, const double* phik, const double* y, Dense& z, double* f) {
+  double* fs = z.fsub.data();
+  cblas_dgemm(CblasColMajor, CblasNoTrans, CblasTrans, m, m, nkeep, 1.0, phik, m, y, m, 0.0, fs, m);
+  const int* fn = z.fn.data();
+  for (int b = 0; b < m; ++b) {
+    const double* col = fs + std::ptrdiff_t(b) * m;
+    for (int a = b; a < m; ++a) f[ptri(fn[a], fn[b])] += col[a] + fs[b + std::ptrdiff_t(a) * m];
+  }
 }
 
 void summary(const PassSums& s) {
@@ -85,7 +212,31 @@ void summary(const PassSums& s) {
   io::write_line(6, fmt::ff("(A36,I8)", {" Number of contributing points:     ", s.kept}));
 }
 
-// Grid of the atom: made (reduced by symmetry, written) or read back.
+// Orders the points of an atom's grid by cell of direction about the
+// nucleus c (octant and largest component, 24 cells), keeping the shell
+// order within a cell, so that consecutive points, and so the batches, lie
+// close together.
+void compact_order(int npts, const double* c, double* xg, double* wg) {
+  std::vector<int> cell(static_cast<std::size_t>(npts)), start(25, 0);
+  for (int k = 0; k < npts; ++k) {
+    const double d[3] = {xg[3 * k] - c[0], xg[3 * k + 1] - c[1], xg[3 * k + 2] - c[2]};
+    const int oct = (d[0] < 0.0 ? 1 : 0) + (d[1] < 0.0 ? 2 : 0) + (d[2] < 0.0 ? 4 : 0);
+    const double ax = std::abs(d[0]), ay = std::abs(d[1]), az = std::abs(d[2]);
+    const int big = ax >= ay && ax >= az ? 0 : (ay >= az ? 1 : 2);
+    cell[std::size_t(k)] = 3 * oct + big;
+    ++start[std::size_t(cell[std::size_t(k)] + 1)];
+  }
+  for (int i = 1; i <= 24; ++i) start[std::size_t(i)] += start[std::size_t(i - 1)];
+  const std::vector<double> x(xg, xg + 3 * std::ptrdiff_t(npts)), w(wg, wg + npts);
+  for (int k = 0; k < npts; ++k) {
+    const int to = start[std::size_t(cell[std::size_t(k)])]++;
+    std::copy_n(&x[3 * std::size_t(k)], 3, xg + 3 * std::ptrdiff_t(to));
+    wg[to] = w[std::size_t(k)];
+  }
+}
+
+// Grid of the atom: made (reduced by symmetry, ordered, written) or read
+// back.
 int atom_grid(DFTFockArgs& a, int atom, PoolWord work) {
   int npts = 0;
   const std::string name = AtomFileName("grid", atom);
@@ -95,11 +246,12 @@ int atom_grid(DFTFockArgs& a, int atom, PoolWord work) {
     int* list = pool_start_ints(work + 2 * PoolWord(a.natoms), a.natoms).data();
     MkAtGrid(a.natoms, a.xnuc, a.ian, atom, a.nrad, a.lang, a.factor, a.iradq, a.rdist, a.aij,
              a.xleb, a.wleb, dist, prod, list, npts, a.xgrid, a.wgrid);
+    const double* c = a.xnuc + 3 * std::ptrdiff_t(atom - 1);
     if (a.nsym > 0) {
-      const double* c = a.xnuc + 3 * std::ptrdiff_t(atom - 1);
       SymGrid(a.natoms, atom, c[0], c[1], c[2], a.nsym, a.ngener, a.nsyo, a.nupr, npts, a.xgrid,
               a.wgrid);
     }
+    compact_order(npts, c, a.xgrid, a.wgrid);
     WrGRID(name, npts, a.xgrid, a.wgrid);
   } else {
     RdGRID(name, npts, {a.xgrid, std::size_t(3) * kMaxGridPts}, {a.wgrid, std::size_t(kMaxGridPts)});
@@ -135,6 +287,14 @@ void dftfock(DFTFockArgs& a, int atom, int& flag, bool closed) {
   s.points += npts;
 
   const Work w = carve(a.work, closed, gga, ncf, p);
+  Dense z(ncf, p, closed);
+  const int nspin = closed ? 1 : 2;
+  const double* dens[2] = {a.d, a.db};
+  double* fock[2] = {a.f, a.fb};
+  double* rho[2] = {w.rhoa, w.rhob};
+  double* drho[2] = {w.drhoa, w.drhob};
+  // Closed shell: the alpha gradient (half the total); open: full spins.
+  const double gscale = closed ? 1.0 : 2.0;
   for (int k = 0, b = 1; k < npts; k += p, ++b) {
     const int n = std::min(npts - k, p);
     const double* xg = a.xgrid + 3 * std::ptrdiff_t(k);
@@ -145,42 +305,26 @@ void dftfock(DFTFockArgs& a, int atom, int& flag, bool closed) {
     if (gga) {
       std::memset(w.grd, 0, 3 * r * sizeof(double));
       AOGrad(n, a.ncs, ncf, xg, a.xnuc, a.prinorm, a.basdat, a.inx, cut, a.expmin, w.vao, w.grd);
-      AOSortG(n, ncf, thint, w.vao, w.grd, w.iend, w.iao, w.vao, w.grd, w.vmax);
     } else {
       AOVal(n, a.ncs, ncf, xg, a.xnuc, a.prinorm, a.basdat, a.inx, cut, a.expmin, w.vao);
-      AOSortV(n, ncf, thint, w.vao, w.iend, w.iao, w.vao, w.vmax);
     }
+    const int m = select_functions(n, ncf, thint, gga, w.vao, w.grd, z);
     t1 = cpusecs();
     s.t[PassSums::kAO] += t1 - t0;
+    for (int sp = 0; sp < nspin; ++sp) spin_density(n, m, dens[sp], w.vao, z, sp, rho[sp]);
+    t0 = cpusecs();
+    s.t[PassSums::kRho] += t0 - t1;
+    if (gga)
+      for (int sp = 0; sp < nspin; ++sp) spin_gradient(n, m, w.grd, gscale, z, sp, drho[sp]);
+    t1 = cpusecs();
+    s.t[PassSums::kDRho] += t1 - t0;
     int nkeep = 0;
     if (closed) {
-      RhoFockC(n, ncf, thrsh, w.iend, a.d, a.dmmax, w.vao, w.iao, w.vmax, w.rhoa);
-      t0 = cpusecs();
-      s.t[PassSums::kRho] += t0 - t1;
-      if (gga)
-        DRhoFockC(n, ncf, thrsh, w.iend, a.d, a.dmmax, w.vao, w.grd, w.iao, w.vmax, w.rhoa,
-                  w.drhoa);
-      t1 = cpusecs();
-      s.t[PassSums::kDRho] += t1 - t0;
       DensFC(ifun, a.incr, n, b, w.rhoa, w.drhoa, w.tota, w.dtota);
       t0 = cpusecs();
       XCPotC(ifun, n, thrsh, 0, w.tota, w.dtota, wt, w.rhoa, w.drhoa, a.exc, a.nel, w.vmax);
       XCPotFC(ifun, a.incr, n, thint, b, w.tota, w.dtota, w.rhoa, w.drhoa, w.keep, nkeep);
-      t1 = cpusecs();
-      s.t[PassSums::kPot] += t1 - t0;
-      XCFockC(ifun, nkeep, ncf, w.iend, thrsh, wt, w.rhoa, w.drhoa, w.vao, w.grd, w.iao, w.keep,
-              a.f);
     } else {
-      RhoFockU(n, ncf, thrsh, w.iend, a.d, a.db, a.dmmax, w.vao, w.iao, w.vmax, w.rhoa, w.rhob);
-      t0 = cpusecs();
-      s.t[PassSums::kRho] += t0 - t1;
-      if (gga) {
-        vecadd3(n, w.rhoa, w.rhob, w.tota);
-        DRhoFockU(n, ncf, thrsh, w.iend, a.d, a.db, a.dmmax, w.vao, w.grd, w.iao, w.vmax, w.tota,
-                  w.drhoa, w.drhob);
-      }
-      t1 = cpusecs();
-      s.t[PassSums::kDRho] += t1 - t0;
       DensFU(ifun, a.incr, n, b, w.rhoa, w.rhob, w.drhoa, w.drhob, w.tota, w.totb, w.dtota,
              w.dtotb);
       t0 = cpusecs();
@@ -188,12 +332,19 @@ void dftfock(DFTFockArgs& a, int atom, int& flag, bool closed) {
              w.drhob, a.exc, a.nel, w.vmax);
       XCPotFU(ifun, a.incr, n, thint, b, w.tota, w.totb, w.dtota, w.dtotb, w.rhoa, w.rhob,
               w.drhoa, w.drhob, w.keep, nkeep);
-      t1 = cpusecs();
-      s.t[PassSums::kPot] += t1 - t0;
-      XCFockU(ifun, nkeep, ncf, w.iend, thrsh, wt, w.rhoa, w.rhob, w.drhoa, w.drhob, w.vao, w.grd,
-              w.iao, w.keep, a.f, a.fb);
     }
+    t1 = cpusecs();
+    s.t[PassSums::kPot] += t1 - t0;
     s.kept += nkeep;
+    if (nkeep > 0 && m > 0) {
+      for (int sp = 0; sp < nspin; ++sp)
+        fock_factors(nkeep, m, w.keep, wt, rho[sp], gga ? drho[sp] : nullptr, w.vao, w.grd,
+                     z.y[sp].data());
+      for (int i = 0; i < nkeep; ++i)  // the kept points' values, in place
+        std::memmove(w.vao + std::ptrdiff_t(i) * m, w.vao + std::ptrdiff_t(w.keep[i] - 1) * m,
+                     std::size_t(m) * sizeof(double));
+      for (int sp = 0; sp < nspin; ++sp) add_fock(nkeep, m, w.vao, z.y[sp].data(), z, fock[sp]);
+    }
     t0 = cpusecs();
     s.t[PassSums::kFock] += t0 - t1;
   }

@@ -13,7 +13,7 @@
 // corrected; the weights come from XCFunSet (dft/xcfunset.h).
 //
 // Work area (pool words from position `work`, `nwork` available), P the
-// batch size, R = P ncf: VAO R, IAO R, IEND P+1, full density P (open: and
+// batch size, R = P ncf: VAO R, IAO R, IEND P+1 (these two unused), full density P (open: and
 // beta P), batch density P (open: and beta P), point list P, VMAX P; for a
 // gradient-corrected functional also the AO gradients 3R, full gradient 3P
 // (open 6P) and batch gradient 3P (open 6P). In all 2R+5P+1 (closed local),
@@ -61,7 +61,7 @@ struct DFTFockArgs {
   const double* expmin = nullptr;   // smallest exponent per shell (AtMinExp)
   const double* d = nullptr;        // density (open: alpha); incremental: its change
   const double* db = nullptr;       // beta density (open shell)
-  const double* dmmax = nullptr;    // largest density element per function
+  const double* dmmax = nullptr;    // largest density element per function (not read)
   PoolWord nwork = 0;               // words available from `work`
   PoolWord work = 0;                // pool position (from 1) of the work area
   double* f = nullptr;              // Fock matrix (open: alpha), added to

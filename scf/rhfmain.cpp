@@ -33,8 +33,10 @@
 #include "molecule/symmetrise.h"
 #include "scf/diagfock.h"
 #include "scf/diis.h"
+#include "scf/localize.h"
 #include "scf/mkdens.h"
 #include "scf/mosfile.h"
+#include "scf/scfadd.h"
 #include "scf/scfdrv.h"
 #include "scf/scfdft.h"
 #include "scf/scfentry.h"
@@ -163,11 +165,10 @@ void rhfmain(int inp, std::string_view guess) {
   put(6, "Using traditional integral algorithm");
   const bool noforce = look_ahead_force(inp);
 
-  if (ivalexf(key::field) && getivalf(key::field) != 0) scf_not_built("An external electric field");
+  const ScfField fld = scf_field(na, bl(inuc));
   if (ivalexf("cosmo") && getivalf("cosmo") != 0) scf_not_built("COSMO solvation");
   if (!ivalexf("cosmo")) setival("cosmo", 0);
   if (npsp != 0) scf_not_built("An SCF with pseudopotentials");
-  if (o.loca) scf_not_built("Orbital localisation");
 
   double enuc = 0.0;
   calcenuc(na, bl(inuc), enuc);
@@ -267,7 +268,8 @@ void rhfmain(int inp, std::string_view guess) {
                .nuclei = pool_doubles(inuc, 5 * PoolWord(na)).data(),
                .ncs = ncs};
   slvinton(h0);
-  if (xlows < tlin) scf_not_built("The penalty function for a nearly singular overlap");
+  scf_field_terms(fld, mat("hmat"), ncf, na, inx, ibas, ncs, iout);
+  const double alpha = scf_penalty_setup(xlows, tlin, ncf, iout);
   matwrite("hmat", 1, 0, "h0-mtx ");
   matzero("oldfock");
   matzero("olddens");
@@ -313,6 +315,7 @@ void rhfmain(int inp, std::string_view guess) {
   put(iout, " charge                          =" + fmt::F(charge, 8, 3));
   put(iout, " number of electrons             =" + fmt::I(nel, 5));
   scf_param_tail(iout, o.prin, tlin, tconv, o.diis, shift, smin, clk.wall_min(), o.aufb);
+  scf_field_line(fld, iout);
 
   // Fock-build workspace and the iteration state.
   PoolWord ilab = 0;
@@ -377,8 +380,9 @@ void rhfmain(int inp, std::string_view guess) {
     if (semi != 1 && semi != 2) std::copy(dens, dens + ntri, oldfock);
     matprodtr("fock", "dens", e2);
     matprodtr("hmat", "dens", e1);
+    if (alpha > 0.0) e1 -= scf_penalty_energy("dens", "commut", ncf, o.prin);
     e2 *= 0.5;
-    etot = e2 + e1 + enuc;
+    etot = e2 + e1 + enuc + fld.enf;
     for (long long q = 0; q < ntri; ++q) fock[q] += hmat[q];
     if (dft) {
       // Vxc in the olddens storage.
@@ -514,7 +518,14 @@ void rhfmain(int inp, std::string_view guess) {
           dipole);
   clk.stop(kOneEl);
   setrval("erhf", etot);
-  setival("loca_done", 0);
+  bool localised = false;
+  if (o.loca) {
+    loc_dipoles_define();
+    localised = localise_set(nocc, ms.locmeth, o.prin, o.core, "coef", "fock", "diag",
+                             getchtrim(key::jobname) + ".los");
+    loc_dipoles_remove();
+  }
+  setival("loca_done", localised ? 1 : 0);
   wrsmlbas(pool_doubles(ibas, 13 * PoolWord(nsh)).data(), inx, ncs, ncf, nsh, getivalf(key::nbf));
   if (dft) scf_dft_files_delete(xc, o.semi);
   matreset();

@@ -21,6 +21,8 @@
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/slv.h"
+#include "framework/units.h"
+#include "dft/densf.h"
 #include "tests/support/libint_ref.h"
 #include "tests/support/xaltest.h"
 
@@ -107,6 +109,12 @@ double max_rel(const Vec& a, const Vec& b) {
     s = std::max(s, std::abs(b[i]));
   }
   return m / s;
+}
+
+std::string sci(double x) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.2e", x);
+  return b;
 }
 
 struct Result {
@@ -231,7 +239,7 @@ TEST_F(DftFock, VxcIsTheCentralDifferenceOfExc) {
       if (!closed) an += full_dot(ncf(), r0.fb, xb);
       EXPECT_NEAR(an, fd, 1e-7 * std::abs(fd));
       RecordProperty("rel_" + std::to_string(id) + (closed ? "C" : "U"),
-                     std::to_string(std::abs(an - fd) / std::abs(fd)));
+                     sci(std::abs(an - fd) / std::abs(fd)));
       EXPECT_LT(r0.exc, 0.0);
     }
 }
@@ -270,7 +278,244 @@ TEST_F(DftFock, ElectronCountIsTraceOfDS) {
     for (int j = 0; j < ncf(); ++j) trds += d[std::size_t(tri(i, j))] * s[std::size_t(i * ncf() + j)];
   const Result r = pass(2, true, d);
   EXPECT_NEAR(r.nel, trds, 1e-7);
-  RecordProperty("nel_minus_trds", std::to_string(r.nel - trds));
+  RecordProperty("nel_minus_trds", sci(r.nel - trds));
+}
+
+// A series D0, D1, D2 in incremental mode (1, then changes in mode 2): the
+// summed matrices are the full build at D2 up to the points whose potential
+// change stays below thint (1e-8 here; measured 1.5e-12); energy and count come from the
+// stored totals, so they are the full ones.
+TEST_F(DftFock, IncrementalSeriesReproducesTheFullBuild) {
+  molecule(kWater, {8, 1, 1}, water_shells());
+  std::mt19937 gen(21);
+  for (bool closed : {true, false})
+    for (int id : {2, 20, 26}) {
+      SCOPED_TRACE("id " + std::to_string(id) + (closed ? " closed" : " open"));
+      const DensityPair a = density_and_change(gen, ncf(), 4, closed ? 2.0 : 1.0);
+      const DensityPair b = density_and_change(gen, ncf(), 3, 1.0);
+      std::vector<Vec> da = {a.d}, db = {b.d};
+      for (double step : {0.05, -0.02}) {
+        da.push_back(axpy(da.back(), step, a.x));
+        db.push_back(axpy(db.back(), step, b.x));
+      }
+      Vec fa(da_size(), 0.0), fb(da_size(), 0.0);
+      Result last;
+      for (std::size_t c = 0; c < da.size(); ++c) {
+        const Vec ca = c == 0 ? da[0] : axpy(da[c], -1.0, da[c - 1]);
+        const Vec cb = c == 0 ? db[0] : axpy(db[c], -1.0, db[c - 1]);
+        last = pass(id, closed, ca, cb, c == 0 ? 1 : 2, c == 0 ? -1 : 0);
+        fa = axpy(fa, 1.0, last.fa);
+        if (!closed) fb = axpy(fb, 1.0, last.fb);
+      }
+      const Result full = pass(id, closed, da.back(), db.back(), 0, 0);
+      EXPECT_LT(max_rel(fa, full.fa), 1e-10);
+      if (!closed) EXPECT_LT(max_rel(fb, full.fb), 1e-10);
+      EXPECT_NEAR(last.exc, full.exc, 1e-11 * std::abs(full.exc));
+      EXPECT_NEAR(last.nel, full.nel, 1e-11 * full.nel);
+      RecordProperty(std::string("incr_rel_") + std::to_string(id) + (closed ? "C" : "U"),
+                     sci(max_rel(fa, full.fa)));
+      for (int atom = 1; atom <= 3; ++atom)
+        for (const char* kind : {"grid", "pots", "dens"})
+          EXPECT_TRUE(std::filesystem::exists(xal::AtomFileName(kind, atom))) << kind << atom;
+    }
+}
+
+// One atom, batch sizes that divide the point count, match it, exceed it
+// and leave a short last batch: one result, and as many records as batches.
+TEST_F(DftFock, BatchSizesOfOneAtom) {
+  const std::vector<aofix::Shell> all = water_shells();
+  molecule({0.0, 0.0, 0.0}, {8}, {all.begin(), all.begin() + 4});
+  std::mt19937 gen(8);
+  const Vec d = random_density(gen, ncf(), 4, 2.0);
+  gridfix::Molecule m({0.0, 0.0, 0.0}, {8});
+  const int npts = m.grid(1, nrad, lang, 1.0);
+  int divisor = 0;
+  for (int p = 40; p > 1 && divisor == 0; --p)
+    if (npts % p == 0) divisor = p;
+  ASSERT_GT(divisor, 1);
+  Result ref;
+  for (int p : {divisor, npts, npts + 9, 37}) {
+    SCOPED_TRACE("P " + std::to_string(p));
+    nbatch = p;
+    const Result r = pass(9, true, d, {}, 1);
+    const auto size = std::filesystem::file_size(xal::AtomFileName("pots", 1));
+    const auto rec = std::uintmax_t(xal::incf_reclen(9, true, p));
+    const std::uintmax_t batches = std::uintmax_t((npts + p - 1) / p);
+    EXPECT_GT(size, (batches - 1) * rec);
+    EXPECT_LE(size, batches * rec);
+    if (ref.fa.empty()) {
+      ref = r;
+      continue;
+    }
+    EXPECT_LT(max_rel(r.fa, ref.fa), 1e-13);
+    EXPECT_NEAR(r.exc, ref.exc, 1e-13 * std::abs(ref.exc));
+  }
+}
+
+// The pass flag: a pass of one atom prints no summary; the last atom of a
+// longer pass prints it at print level 2 with the point counts, and the
+// thresholds line comes at print level 3.
+TEST_F(DftFock, PassFlagAndSummary) {
+  molecule(kWater, {8, 1, 1}, water_shells());
+  std::mt19937 gen(4);
+  const Vec d = random_density(gen, ncf(), 4, 2.0);
+  xal::DFTFockArgs a = args(20, true, d, {});
+  Vec f(da_size(), 0.0);
+  a.f = f.data();
+  a.iprint = 3;
+  a.exc = 5.0;  // cleared at the first atom
+  int flag = 1;
+  xal::DFTFockC(a, 2, flag);
+  EXPECT_EQ(flag, 0);
+  EXPECT_LT(a.exc, 0.0);
+  std::string out = output();
+  EXPECT_EQ(out.find("Total number of grid points"), std::string::npos);
+  EXPECT_NE(out.find(" ** DFT thresholds  thrsh: 1.0E-14 thint: 1.0E-08"), std::string::npos) << out;
+
+  a.iprint = 2;
+  std::vector<int> atoms = {1, 2, 3};
+  xal::slvdftfk(a, 3, atoms, true);
+  int total = 0;
+  for (int atom = 1; atom <= 3; ++atom) {
+    int n = 0;
+    xal::RdGRID(xal::AtomFileName("grid", atom), n, xgrid_, wgrid_);
+    total += n;
+  }
+  out = output();
+  const std::size_t at = out.find("\n\n Time taken to calculate grid:      ");
+  ASSERT_NE(at, std::string::npos) << out;
+  const std::vector<std::string> labels = {
+      " Time to calculate & sort AOs:      ", " Time to calculate density:         ",
+      " Time to calculate den.derivs:      ", " Time to evaluate & sort potential: ",
+      " Time numerical integration:        "};
+  for (const auto& l : labels) EXPECT_NE(out.find("\n" + l, at), std::string::npos) << l;
+  char line[80];
+  std::snprintf(line, sizeof line, "\n Total number of grid points:       %8d\n", total);
+  EXPECT_NE(out.find(line, at), std::string::npos) << out.substr(at);
+  EXPECT_NE(out.find("\n Number of contributing points:     ", at), std::string::npos);
+  EXPECT_EQ(out.find("Total number of grid points", out.find(line, at) + 10), std::string::npos);
+}
+
+// The work space: the documented count is enough, one word less stops the
+// job with the driver's tag.
+TEST_F(DftFock, WorkSpaceOneWordShort) {
+  molecule(kWater, {8, 1, 1}, water_shells());
+  std::mt19937 gen(2);
+  const Vec d = random_density(gen, ncf(), 4, 1.0);
+  struct Row {
+    int id;
+    bool closed;
+    long long r, p;  // words: r R + p P + 1
+  };
+  const Row rows[] = {{2, true, 2, 5}, {9, true, 5, 11}, {2, false, 2, 7}, {9, false, 5, 19}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE("id " + std::to_string(row.id) + (row.closed ? " closed" : " open"));
+    const long long need = row.r * nbatch * ncf() + row.p * nbatch + 1;
+    xal::DFTFockArgs a = args(row.id, row.closed, d, d);
+    a.nwork = need;
+    run(a, row.closed);
+    a.nwork = need - 1;
+    const std::size_t before = output().size();
+    xaltest::expect_termination([&] { run(a, row.closed); });
+    const std::string out = output().substr(before);
+    const std::string tag = row.closed ? "DFTFockC" : "DFTFockU";
+    EXPECT_NE(out.find("Insufficient Scratch Memory in Subroutine     " + tag), std::string::npos) << out;
+    EXPECT_NE(out.find(std::to_string(need - 1)), std::string::npos);
+    xal::io::OpenSpec spec;
+    spec.append = true;
+    ASSERT_EQ(xal::io::open(6, (dir / "out.txt").string(), spec), 0);
+  }
+}
+
+// A g shell stops the first atom before any grid is made, wherever it is.
+TEST_F(DftFock, GShellStopsAtTheSetUp) {
+  std::vector<aofix::Shell> shells = water_shells();
+  shells.push_back({8, 3, {0.5}, {{1.0}}});
+  molecule(kWater, {8, 1, 1}, shells);
+  const Vec d(da_size(), 0.0);
+  for (bool closed : {true, false}) {
+    xal::DFTFockArgs a = args(2, closed, d, d);
+    const std::size_t before = output().size();
+    xaltest::expect_termination([&] { run(a, closed); });
+    EXPECT_NE(output().find("g-functions and above not yet coded in DFT", before), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(xal::AtomFileName("grid", 1)));
+    xal::io::OpenSpec spec;
+    spec.append = true;
+    ASSERT_EQ(xal::io::open(6, (dir / "out.txt").string(), spec), 0);
+  }
+}
+
+// Grid atoms from the nuclear-data block: the element of the symbol, not
+// the charge (an oxygen whose pseudopotential leaves 6, a ghost hydrogen of
+// charge 0), and no grid for a dummy centre.
+TEST_F(DftFock, GridAtomsComeFromElementSymbols) {
+  struct Centre {
+    double q;
+    const char* label;
+  };
+  const Centre centres[] = {{6.0, "o"}, {0.0, "h"}, {0.0, "x"}};
+  xal::PoolWord inuc = 0;
+  xal::getmem(15, inuc);
+  double* rec = xal::pool_doubles(inuc, 15).data();
+  for (int i = 0; i < 3; ++i) {
+    rec[5 * i] = centres[i].q;
+    for (int c = 0; c < 3; ++c) rec[5 * i + 1 + c] = kWater[std::size_t(3 * i + c)];
+    xal::set_atom_label(rec + 5 * i, centres[i].label);
+  }
+  xal::setival(xal::key::inuc, int(inuc));
+  Vec xc(9);
+  std::vector<int> ian(3, -5);
+  xal::dft_grid_atoms(3, xc.data(), ian.data());
+  EXPECT_EQ(ian, (std::vector<int>{8, 1, 0}));
+  EXPECT_EQ(xc, kWater);
+
+  molecule(xc, ian, water_shells());
+  std::mt19937 gen(6);
+  const Vec d = random_density(gen, ncf(), 3, 2.0);
+  const Result r = pass(9, true, d);
+  EXPECT_LT(r.exc, 0.0);
+  std::vector<int> npts(3);
+  for (int atom = 1; atom <= 3; ++atom)
+    xal::RdGRID(xal::AtomFileName("grid", atom), npts[std::size_t(atom - 1)], xgrid_, wgrid_);
+  gridfix::Molecule hh(xc, {8, 1, 0});
+  EXPECT_EQ(npts[0], hh.grid(1, nrad, lang, 1.0));
+  EXPECT_EQ(npts[1], hh.grid(2, nrad, lang, 1.0));
+  EXPECT_GT(npts[1], 0);
+  EXPECT_EQ(npts[2], 0);
+}
+
+// The mirror plane x = 0 of water halves every atom's grid (the caller's
+// symmetrisation restores the rest); with s functions only every integrand
+// is symmetric, so matrix, energy and count are exactly halved.
+TEST_F(DftFock, SymmetryReducedGrid) {
+  std::vector<aofix::Shell> shells;
+  for (const aofix::Shell& sh : water_shells())
+    if (sh.type == 1) shells.push_back(sh);
+  molecule(kWater, {8, 1, 1}, shells);
+  std::mt19937 gen(9);
+  const Vec d = random_density(gen, ncf(), 3, 2.0);
+  const Result full = pass(20, true, d);
+  int total = 0;
+  for (int atom = 1; atom <= 3; ++atom) total += mol_->grid(atom, nrad, lang, 1.0);
+  xal::DFTFockArgs a = args(20, true, d, {});
+  const int codes[] = {1}, images[] = {1, 2, 3};
+  a.nsym = 1;
+  a.ngener = 1;
+  a.nsyo = codes;
+  a.nupr = images;
+  const Result half = run(a, true);
+  int reduced = 0;
+  for (int atom = 1; atom <= 3; ++atom) {
+    int n = 0;
+    xal::RdGRID(xal::AtomFileName("grid", atom), n, xgrid_, wgrid_);
+    reduced += n;
+  }
+  EXPECT_LT(reduced, total * 3 / 5);
+  Vec twice = half.fa;
+  for (double& x : twice) x *= 2.0;
+  EXPECT_LT(max_rel(twice, full.fa), 1e-12);
+  EXPECT_NEAR(2.0 * half.exc, full.exc, 1e-12 * std::abs(full.exc));
+  EXPECT_NEAR(2.0 * half.nel, full.nel, 1e-12 * full.nel);
 }
 
 }  // namespace

@@ -110,7 +110,9 @@ class BlockDriver : public xaltest::TaskJob {
     inx = b.inx;
     ictr = xaltest::store_task_basis(b, int(m.centres.size()));
   }
-  void task(int route, int lcore = 400000) { xal::twoinits(lcore, 0, 1, 1, route, 0, 0, 1.0e-20, 91, 1, 0); }
+  void task(int route, int lcore = 400000, int what = 1) {
+    xal::twoinits(lcore, 0, 1, 1, route, 0, 0, 1.0e-20, 91, what, 0);
+  }
   // The shell whose functions start past offset off, and the contraction
   // part that starts there.
   std::pair<int, int> shell_of_offset(int off) const {
@@ -254,6 +256,204 @@ void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd =
     worst = std::max(worst, e.first / std::max(e.second, 1.0e-3));
   }
   std::printf("route %d: largest class error %.3g of the class's largest\n", route, worst);
+}
+
+// ---- First-derivative ("forc") batches --------------------------------
+
+// The libint2 shells of a quartet (contraction part of each), their types
+// and Cartesian counts.
+void ref_shells(const Molecule& m, const int sh[4], const int part[4], xaltest::RefShell r[4],
+                int type[4], int nf[4]) {
+  for (int k = 0; k < 4; ++k) {
+    const ShellSpec& s = m.shells[size_t(sh[k] - 1)];
+    type[k] = s.type;
+    nf[k] = (lof(s.type) + 1) * (lof(s.type) + 2) / 2;
+    r[k] = {lof(s.type), s.exps, s.coef[size_t(part[k])], m.centres[size_t(s.centre - 1)]};
+  }
+}
+
+// The twelve derivatives (Ax Ay Az Bx .. Dz) of (ab|cd) over four shells,
+// each in batch order (shell 4 fastest), spherical shells through the
+// written-out tables; part: the contraction of each shell.
+std::vector<std::vector<double>> ref_forc(const Molecule& m, const int sh[4], const int part[4]) {
+  xaltest::RefShell r[4];
+  int type[4], nf[4];
+  ref_shells(m, sh, part, r, type, nf);
+  std::vector<std::vector<double>> d = xaltest::ref_eri_d1(r[0], r[1], r[2], r[3]);
+  for (auto& x : d) {
+    int n[4] = {nf[0], nf[1], nf[2], nf[3]};
+    x = xaltest::sph_apply(x, type, n);
+  }
+  return d;
+}
+
+// The same by Richardson-extrapolated five-point differences of libint2's
+// (ab|cd) with one shell's centre moved (steps 2e-3 and 1e-3 bohr): for h
+// shells, whose derivatives Debian's libint2 does not build.
+std::vector<std::vector<double>> ref_forc_fd(const Molecule& m, const int sh[4], const int part[4]) {
+  xaltest::RefShell r[4];
+  int type[4], nf[4];
+  ref_shells(m, sh, part, r, type, nf);
+  std::vector<std::vector<double>> d;
+  for (int cen = 0; cen < 4; ++cen)
+    for (int u = 0; u < 3; ++u) {
+      std::vector<double> five[2];
+      for (int hs = 0; hs < 2; ++hs) {
+        const double h = hs == 0 ? 1.0e-3 : 2.0e-3;
+        static constexpr double kW[4] = {1.0, -8.0, 8.0, -1.0};
+        static constexpr int kStep[4] = {-2, -1, 1, 2};
+        for (int p = 0; p < 4; ++p) {
+          xaltest::RefShell rr[4] = {r[0], r[1], r[2], r[3]};
+          rr[cen].c[size_t(u)] += kStep[p] * h;
+          const std::vector<double> v = xaltest::ref_eri(rr[0], rr[1], rr[2], rr[3]);
+          if (five[hs].empty()) five[hs].assign(v.size(), 0.0);
+          for (size_t x = 0; x < v.size(); ++x) five[hs][x] += kW[p] * v[x] / (12.0 * h);
+        }
+      }
+      std::vector<double> x(five[0].size());
+      for (size_t i = 0; i < x.size(); ++i) x[i] = (16.0 * five[0][i] - five[1][i]) / 15.0;
+      int n[4] = {nf[0], nf[1], nf[2], nf[3]};
+      d.push_back(xaltest::sph_apply(x, type, n));
+    }
+  return d;
+}
+
+// Rebuilt derivatives by labelled shells and parts (each quartet under its
+// larger pair first): the twelve derivatives, function fastest.
+using RebuiltD = std::map<std::array<int, 8>, std::vector<double>>;
+
+// Every super-block of the task through calcint2 with word w ("forc" or
+// "sch3", screening word "forc", unit density maxima): each unique
+// multi-centre (ij|kl) once, its nine delivered derivatives and D =
+// -(A + B + C) equal to libint2's within lim of the largest element of
+// the class; no quartet on one atom; the pool balanced and the words a
+// super-block takes within the set-up's figure.
+using ForcRef = std::vector<std::vector<double>> (*)(const Molecule&, const int*, const int*);
+
+void check_forc(BlockDriver& t, const Molecule& m, const char* w, RebuiltD* out = nullptr,
+                double lim = 1.0e-11, ForcRef ref = ref_forc) {
+  const xal::TwelCom& r = xal::twelcom;
+  const int ncs = int(m.shells.size());
+  std::vector<double> dens(size_t(ncs * ncs), 1.0);
+  xal::twelcom.scrwd = "forc";
+  xal::twelcom.denmax = 1.0;
+  std::vector<int> labels(200000);
+  const double thr = 1.0e-20;
+  std::set<std::array<int, 4>> seen;
+  std::map<std::array<int, 4>, std::pair<double, double>> cls;
+  auto atom = [&](int s) { return m.shells[size_t(s - 1)].centre; };
+  int bra = 1, ket = 0;
+  for (int isbl = 1; isbl <= r.nbl4; ++isbl) {
+    if (++ket > bra) ++bra, ket = 1;
+    const PoolWatch watch(isbl, bra, ket, t.inx.data());
+    bool more = false;
+    do {
+      int intpos = 0, nq = 0, qsize = 0, G = 0, iend = 0;
+      xal::calcint2(isbl, t.inx.data(), thr, dens.data(), w, labels.data(), intpos, nq, qsize, G,
+                    more, iend);
+      ASSERT_EQ(iend, 0);
+      if (qsize == 0) continue;
+      const double* v = xal::bl(intpos);
+      for (int e = 0; e < nq; ++e) {
+        int sh[4];
+        for (int k = 0; k < 4; ++k) sh[k] = t.shell_of_offset(labels[size_t(4 * G * e + k)]).first;
+        EXPECT_FALSE(atom(sh[0]) == atom(sh[1]) && atom(sh[1]) == atom(sh[2]) &&
+                     atom(sh[2]) == atom(sh[3]))
+            << "one-atom quartet " << sh[0] << sh[1] << sh[2] << sh[3];
+        const int ij = sh[0] * (sh[0] - 1) / 2 + sh[1], kl = sh[2] * (sh[2] - 1) / 2 + sh[3];
+        const bool swap = ij < kl;
+        const std::array<int, 4> key = swap ? std::array<int, 4>{sh[2], sh[3], sh[0], sh[1]}
+                                            : std::array<int, 4>{sh[0], sh[1], sh[2], sh[3]};
+        EXPECT_TRUE(seen.insert(key).second) << "quartet twice";
+        double wt = thr;
+        if (sh[0] == sh[1]) wt *= 2.0;
+        if (sh[2] == sh[3]) wt *= 2.0;
+        if (ij == kl) wt *= 2.0;
+        std::array<int, 4> c{};
+        int nf[4];
+        for (int k = 0; k < 4; ++k) {
+          c[size_t(k)] = m.shells[size_t(sh[k] - 1)].type;
+          nf[k] = xaltest::nfun(c[size_t(k)]);
+        }
+        auto& [err, big] = cls[c];
+        const size_t nab = size_t(nf[0] * nf[1]), ncd = size_t(nf[2] * nf[3]), nx = nab * ncd;
+        for (int g = 0; g < G; ++g) {
+          int part[4], shg[4];
+          for (int k = 0; k < 4; ++k)
+            std::tie(shg[k], part[k]) = t.shell_of_offset(labels[size_t(4 * (G * e + g) + k)]);
+          const auto want = ref(m, sh, part);
+          ASSERT_EQ(want[0].size(), nx);
+          std::vector<double>* keep = nullptr;
+          if (out)
+            keep = &(*out)[swap ? std::array<int, 8>{sh[2], sh[3], sh[0], sh[1], part[2], part[3],
+                                                     part[0], part[1]}
+                                : std::array<int, 8>{sh[0], sh[1], sh[2], sh[3], part[0], part[1],
+                                                     part[2], part[3]}];
+          if (keep) keep->assign(12 * nx, 0.0);
+          for (size_t x = 0; x < nx; ++x) {
+            // Component j = 3 u + centre (A, B, C) of quartet e, function x.
+            const double* got = v + 9 * (size_t(e) + size_t(nq) * (x + size_t(qsize) * size_t(g)));
+            for (int u = 0; u < 3; ++u) {
+              double sum = 0.0;
+              for (int cen = 0; cen < 4; ++cen) {
+                const double y = cen < 3 ? got[3 * u + cen] * wt : -sum;
+                if (cen < 3) sum += y;
+                const double ref = want[size_t(3 * cen + u)][x];
+                err = std::max(err, std::abs(y - ref));
+                big = std::max(big, std::abs(ref));
+                if (keep) {
+                  // Under the swapped key the centres read C D A B.
+                  const int kc = swap ? (cen + 2) % 4 : cen;
+                  const size_t kx = swap ? x % ncd * nab + x / ncd : x;
+                  (*keep)[size_t(3 * kc + u) * nx + kx] = y;
+                }
+              }
+            }
+          }
+        }
+      }
+    } while (more);
+    watch.check();
+  }
+  for (const auto& [c, e] : cls)
+    EXPECT_LE(e.first, lim * std::max(e.second, 1.0e-3))
+        << "class " << c[0] << " " << c[1] << " " << c[2] << " " << c[3] << " max " << e.second;
+  double worst = 0.0;
+  for (const auto& [c, e] : cls) worst = std::max(worst, e.first / std::max(e.second, 1.0e-3));
+  std::printf("%s route %d: largest class error %.3g of the class's largest\n", w, r.iroute,
+              worst);
+}
+
+// Largest |x - y| over two rebuilt sets (the same quartets) over the
+// largest element.
+double rebuilt_diff(const RebuiltD& a, const RebuiltD& b) {
+  EXPECT_EQ(a.size(), b.size());
+  double big = 0.0, err = 0.0;
+  for (const auto& [key, v] : a) {
+    const auto it = b.find(key);
+    if (it == b.end()) {
+      ADD_FAILURE() << "quartet missing: " << key[0] << key[1] << key[2] << key[3];
+      continue;
+    }
+    for (size_t x = 0; x < v.size(); ++x) {
+      big = std::max(big, std::abs(v[x]));
+      err = std::max(err, std::abs(v[x] - it->second[x]));
+    }
+  }
+  return big > 0.0 ? err / big : err;
+}
+
+// Water with segmented s, p and Cartesian d shells: the first working
+// derivative classes, both routes, route 1 = route 2.
+TEST_F(BlockDriver, ForcLowClassesMatchLibint) {
+  RebuiltD by_route[2];
+  for (int route : {1, 2}) {
+    SCOPED_TRACE(route);
+    lay_out(water_spd());
+    task(route, 400000, 3);
+    check_forc(*this, mol, "forc", &by_route[route - 1]);
+  }
+  EXPECT_LE(rebuilt_diff(by_route[0], by_route[1]), 1.0e-13);
 }
 
 // Water with generally contracted s and p shells (two and two
@@ -430,6 +630,120 @@ TEST_F(BlockDriver, MoleculesMatchLibint) {
   }
 }
 
+// Spherical d on two centres beside split s and p shells.
+Molecule water_spherical_split() {
+  return {{{0.0, 0.05, 0.2217}, {0.1, 1.4309, -0.8867}, {0.0, -1.4309, -0.9}},
+          {{1, 1, {130.7, 23.8, 6.44}, {{0.154, 0.535, 0.445}}},
+           {1, 2, {3.42, 0.62}, {{0.154, 0.535}}},
+           {1, 1, {5.03, 1.17, 0.38}, {{-0.1, 0.4, 0.7}}},
+           {2, 1, {5.03, 1.17, 0.38}, {{0.156, 0.608, 0.392}}},
+           {2, 3, {0.75}, {{1.0}}},
+           {4, 1, {0.8, 2.1}, {{0.6, 0.4}}},
+           {4, 3, {1.1}, {{1.0}}}}};
+}
+
+// Cartesian f on two centres on a line parallel to z (x and y of every
+// two-centre pair vector vanish), with s, p and d: (ff|ff) across centres.
+Molecule axis_ff() {
+  return {{{0.3, -0.2, 0.0}, {0.3, -0.2, 1.8}},
+          {{1, 1, {2.1, 0.5}, {{0.5, 0.6}}},
+           {2, 2, {0.9}, {{1.0}}},
+           {5, 1, {1.2}, {{1.0}}},
+           {7, 1, {0.8, 2.0}, {{0.7, 0.4}}},
+           {7, 2, {1.1}, {{1.0}}}}};
+}
+
+// A Cartesian g shell beside s and p on another centre: classes up to
+// (gg|gp).
+Molecule pair_gs() {
+  return {{{0.0, 0.1, 0.0}, {0.2, -0.3, 1.7}},
+          {{1, 2, {1.9}, {{1.0}}}, {2, 2, {0.8}, {{1.0}}}, {8, 1, {1.3, 0.4}, {{0.6, 0.5}}}}};
+}
+
+// Spherical f and g on one centre beside s, p and spherical d on another
+// (libint2's Cartesian derivatives through the written-out tables).
+Molecule pair_sph_fg() {
+  return {{{0.0, 0.1, 0.0}, {0.2, -0.3, 1.7}},
+          {{1, 2, {2.3}, {{1.0}}},
+           {2, 2, {0.7}, {{1.0}}},
+           {4, 2, {0.9}, {{1.0}}},
+           {6, 1, {1.1, 0.5}, {{0.6, 0.5}}},
+           {11, 1, {0.9}, {{1.0}}}}};
+}
+
+// Every molecule on both routes: libint2's derivatives within 1e-11 of
+// each class's largest, route 1 = route 2 to 1e-13, "sch3" = "forc".
+// Measured: general contraction (2, 4, 8 and 16 combinations) 2.8e-13,
+// spherical d 3.5e-13, (gg|gp) 3.1e-13, spherical f g 3.2e-12. The
+// axis-parallel (ff|fd), whose largest is 0.015, differs from libint2 by
+// 2.7e-13 (1.8e-11 of it) on (zzz zzz|zzz zz): libint2 differs from a
+// Richardson five-point difference of its own integrals by as much there
+// (2.8e-13 to 5.8e-13), so that class gets 3e-11 and its routes 1.5e-13.
+TEST_F(BlockDriver, ForcMoleculesMatchLibint) {
+  const std::vector<std::pair<const char*, Molecule (*)()>> cases = {
+      {"general", water_general},           {"spherical d", water_spherical_split},
+      {"axis-parallel f", axis_ff},         {"g s", pair_gs},
+      {"spherical f g", pair_sph_fg}};
+  for (const auto& [name, make] : cases) {
+    RebuiltD by_route[2];
+    for (int route : {1, 2}) {
+      SCOPED_TRACE(std::string(name) + " route " + std::to_string(route));
+      xaltest::alloc_pool(5200000);  // (gg|gg) forc takes 4.1M words of the blocking's limit
+      lay_out(make());
+      task(route, 5000000, 3);
+      check_forc(*this, mol, "forc", &by_route[route - 1],
+                 make == axis_ff ? 3.0e-11 : 1.0e-11);
+      if (make != water_general) continue;
+      RebuiltD sch3;
+      check_forc(*this, mol, "sch3", &sch3);
+      EXPECT_EQ(rebuilt_diff(sch3, by_route[route - 1]), 0.0);
+    }
+    SCOPED_TRACE(name);
+    EXPECT_LE(rebuilt_diff(by_route[0], by_route[1]), make == axis_ff ? 1.5e-13 : 1.0e-13);
+  }
+}
+
+// h shells (Cartesian and spherical) against differences of libint2's
+// integrals within 2e-11 of each class's largest (measured 6.6e-12 and
+// 3.9e-12), and the spherical batches equal to the written-out tables
+// applied to the Cartesian batches of the same molecule (1e-13).
+TEST_F(BlockDriver, ForcHShells) {
+  // The blocking sizes the one-atom (hh|hh) super-block too: 16.4M words.
+  xaltest::alloc_pool(17200000);
+  Molecule cart = pair_sph();
+  Molecule sph = cart;
+  sph.shells[2].type = 12;
+  RebuiltD rc, rs;
+  lay_out(cart);
+  task(2, 17000000, 3);
+  check_forc(*this, mol, "forc", &rc, 2.0e-11, ref_forc_fd);
+  lay_out(sph);
+  task(2, 17000000, 3);
+  check_forc(*this, mol, "forc", &rs, 2.0e-11, ref_forc_fd);
+  ASSERT_EQ(rc.size(), rs.size());
+  double err = 0.0, big = 0.0;
+  for (const auto& [key, v] : rs) {
+    const std::vector<double>& c = rc.at(key);
+    int type[4], nc[4];
+    for (int k = 0; k < 4; ++k) {
+      type[k] = sph.shells[size_t(key[size_t(k)] - 1)].type;
+      nc[k] = xaltest::ncart(lof(type[k]));
+    }
+    const size_t ncx = c.size() / 12, nsx = v.size() / 12;
+    for (int j = 0; j < 12; ++j) {
+      int n[4] = {nc[0], nc[1], nc[2], nc[3]};
+      const std::vector<double> want = xaltest::sph_apply(
+          std::vector<double>(c.begin() + long(j * ncx), c.begin() + long((j + 1) * ncx)), type, n);
+      ASSERT_EQ(want.size(), nsx);
+      for (size_t x = 0; x < nsx; ++x) {
+        err = std::max(err, std::abs(want[x] - v[size_t(j) * nsx + x]));
+        big = std::max(big, std::abs(want[x]));
+      }
+    }
+  }
+  EXPECT_LE(err, 1.0e-13 * big);
+}
+
 // Every block treated as unstable gives the same integrals: (ff|ff) and
 // (ff|fd) then take the per-combination direction choice.
 TEST_F(BlockDriver, UnstableBlocksMatchLibint) {
@@ -587,8 +901,8 @@ TEST_F(BlockDriver, EntryEdgeCases) {
   EXPECT_EQ(k.qsize, 0);
   EXPECT_EQ(first_free(), f0);
   xal::twelcom.chec = 0;
-  // "sch3" works as "forc"; the derivative and shift words stop.
-  for (const char* w : {"forc", "shif", "hess", "sch2", "sch3", "sch4"}) {
+  // The shift and second-derivative words stop.
+  for (const char* w : {"shif", "hess", "sch2", "sch4"}) {
     SCOPED_TRACE(w);
     xaltest::expect_termination([&] {
       Call d;

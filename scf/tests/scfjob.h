@@ -1,6 +1,6 @@
 // SCF jobs run by the program in a fresh folder: psi4 reference cases of
 // the fixture files in data/, the deck of one molecule, the keys of
-// .control and the MO file records.
+// .control, the MO file records and the iteration lines.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,11 +35,14 @@ struct Ref {
   double etot = 0.0, s2 = 0.0;
   double dip[3] = {};
   std::vector<double> eps;
+  int mult = 1;
+  double field[3] = {}, e0 = 0.0, de = 0.0;  // field cases
 };
 
 // For each "case" record of a fixture file (lines from "#" skipped):
-// head(f) reads the rest of the case line, then word(f, w, atoms) each
-// word up to "end" ("natoms" and its atom lines read into atoms).
+// head(f) reads the rest of the case line and names the case's atoms, then
+// word(f, w) reads each word up to "end" ("natoms" and its atom lines are
+// read into the atoms).
 template <class Head, class Word>
 void for_each_case(const char* file, Head&& head, Word&& word) {
   std::ifstream f(xaltest::source_path(file));
@@ -86,6 +89,14 @@ inline std::vector<Ref> load_refs(const char* file = "scf/tests/data/rhf_psi4.tx
       f >> r.s2;
     } else if (w == "etot") {
       f >> r.etot;
+    } else if (w == "mult") {
+      f >> r.mult;
+    } else if (w == "field") {
+      f >> r.field[0] >> r.field[1] >> r.field[2];
+    } else if (w == "e0") {
+      f >> r.e0;
+    } else if (w == "de") {
+      f >> r.de;
     } else if (w == "dipole") {
       f >> r.dip[0] >> r.dip[1] >> r.dip[2];
     } else if (w == "eps") {
@@ -132,6 +143,14 @@ struct Job {
       const std::string& after_basis = "", const std::string& after_scf = "") {
     dir = xaltest::make_temp_dir("rhf-" + tag);
     fs::create_directories(dir / "scratch");
+    deck(r, geomopts, scfopts, memcard, after_basis, after_scf);
+  }
+  ~Job() { fs::remove_all(dir); }
+
+  // (Re)writes the deck.
+  void deck(const Ref& r, const std::string& geomopts, const std::string& scfopts,
+            const std::string& memcard = "", const std::string& after_basis = "",
+            const std::string& after_scf = "") {
     std::ofstream d(dir / "job.inp");
     if (!memcard.empty()) d << memcard << "\n";
     d << "titl " << r.molecule << "\n";
@@ -144,7 +163,6 @@ struct Job {
     if (!after_scf.empty()) d << after_scf << "\n";
     d << "stop\n";
   }
-  ~Job() { fs::remove_all(dir); }
 
   void run(int expect = 0) {
     const std::string cmd = "cd '" + dir.string() + "' && env -u XAL_ROOT -u XAL_BASDIR XAL_SCRDIR='" +
@@ -191,6 +209,17 @@ struct Job {
     return v;
   }
   std::vector<double> mo_energies() const { return mo_record("job.mos", 3); }
+
+  // The Brillouin column of the iteration lines, pass by pass.
+  std::vector<double> brillouin() const {
+    static const std::regex line(R"(^ *\d+ +-?\d+\.\d{9} +\S+ +(\S+) )");
+    std::istringstream is(out);
+    std::vector<double> b;
+    std::smatch m;
+    for (std::string l; std::getline(is, l);)
+      if (std::regex_search(l, m, line)) b.push_back(std::stod(m[1].str()));
+    return b;
+  }
 
   int iteration_lines() const {
     static const std::regex line(R"(^ *\d+ +-?\d+\.\d{9} )");
