@@ -3,6 +3,8 @@
 // real one lands.
 #include <string>
 
+#include "derivatives/derfockg1.h"
+#include "derivatives/force2e.h"
 #include "framework/depot.h"
 #include "framework/driver/driver.h"
 #include "framework/fatal.h"
@@ -23,9 +25,7 @@ void ftc_coulomb(FtcCoulombArgs&) { not_built("ftc_coulomb"); }
 void ftc_sharpsetup(FtcSharpSetupArgs&) { not_built("ftc_sharpsetup"); }
 void ftc_splitbas(FtcSplitbasArgs&) { not_built("ftc_splitbas"); }
 void ftc_gradsetup(FtcGradSetupArgs&) { not_built("ftc_gradsetup"); }
-void Force2e(Force2eArgs&, int, int) { not_built("Force2e"); }
 void ftc_gradient(FtcGradientArgs&) { not_built("ftc_gradient"); }
-void DerFockG1(DerFockG1Args&, int, int) { not_built("DerFockG1"); }
 void hes2eD0G2(Hes2eD0G2Args&, int, int) { not_built("hes2eD0G2"); }
 void giao2e(Giao2eArgs&, int, int) { not_built("giao2e"); }
 void cph2drv(Cph2drvArgs&) { not_built("cph2drv"); }
@@ -47,8 +47,6 @@ void Den1Upd3S(bool, int, int, int, const Den1Upd3SData&, const double*, const d
 void sandxyz(bool, const SandxyzData&, const double*, const double*, double*, double*) {
   not_built("sandxyz");
 }
-void DFTFockC(DFTFockArgs&, int, int&) { not_built("DFTFockC"); }
-void DFTFockU(DFTFockArgs&, int, int&) { not_built("DFTFockU"); }
 void DFTNMRC(DFTNMRCArgs&, int, int&) { not_built("DFTNMRC"); }
 
 // Interim record I/O on the unit table until the Hessian module's own

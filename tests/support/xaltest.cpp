@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "derivatives/forcopt.h"
+#include "derivatives/symops.h"
+#include "dft/dftfock.h"
 #include "dft/dftmem.h"
 #include "dft/xcfunset.h"
 #include "framework/depot.h"
@@ -65,8 +67,10 @@ const ModuleReset kResets[] = {
     {"scf DIIS subspace", xal::diis_reset},
     {"scf card arrays", xal::scf_module_reset},
     {"dft memory table", xal::dftmem_reset},
+    {"dft Fock pass sums", xal::dftfock_reset},
     {"dft functional weights", xal::xccoef_reset},
     {"derivatives settings record", xal::forcopt_reset},
+    {"derivatives operation signs", xal::opsigns_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
     {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
     {"driver module table", xal::reset_module_table},
@@ -108,7 +112,7 @@ std::filesystem::path source_path(const std::string& rel) {
   const char* src = std::getenv("XAL_SOURCE_DIR");
   const std::filesystem::path top =
       src ? std::filesystem::path(src)
-          : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+          : std::filesystem::path(XAL_TREE);
   return top / rel;
 }
 
