@@ -186,7 +186,7 @@ void gregion(const double* bufp, int nfij, int nbls, double* bufg, const int* ql
       double* g = bufg + lq * nbls * pe;
       for (int m = 0; m < nlist; ++m) {
         const double x = p[m];
-        if (!(x > 0.0 || x < 0.0)) continue;
+        if (x == 0.0) continue;
         const Idx q0 = qlist[m] - 1;
         double* gq = g + lq * q0;
         const Idx c0 = G * q0;
@@ -217,7 +217,7 @@ void gdigforc(int& ifirst, const double* bufp, int nfij, int nfkl, int nbls, dou
           const double x = p[m];
           const Idx q0 = qlist[m] - 1, c0 = G * q0;
           double* gq = g + lq * q0;
-          if (x > 0.0 || x < 0.0) {
+          if (x != 0.0) {
             for (Idx t = 0; t < G; ++t) {
               gq[t] = x * qcoef[c0 + t];
               gq[G + t] = x * wgta[c0 + t];
