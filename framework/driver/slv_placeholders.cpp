@@ -3,6 +3,7 @@
 // real one lands.
 #include <string>
 
+#include "derivatives/frcsvc.h"
 #include "framework/depot.h"
 #include "framework/driver/driver.h"
 #include "framework/fatal.h"
@@ -22,7 +23,11 @@ void fockdrv(FockdrvArgs&, int, int) { not_built("fockdrv"); }
 void ftc_coulomb(FtcCoulombArgs&) { not_built("ftc_coulomb"); }
 void ftc_sharpsetup(FtcSharpSetupArgs&) { not_built("ftc_sharpsetup"); }
 void ftc_splitbas(FtcSplitbasArgs&) { not_built("ftc_splitbas"); }
-void ftc_gradsetup(FtcGradSetupArgs&) { not_built("ftc_gradsetup"); }
+// The FORCE module's plane-wave road: no gradient without the term is
+// left in .grad.
+void ftc_gradsetup(FtcGradSetupArgs&) {
+  force_standin_stop("ftc_gradsetup", "The FTC (plane-wave Coulomb) gradient");
+}
 void Force2e(Force2eArgs&, int, int) { not_built("Force2e"); }
 void ftc_gradient(FtcGradientArgs&) { not_built("ftc_gradient"); }
 void DerFockG1(DerFockG1Args&, int, int) { not_built("DerFockG1"); }
