@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test. With
 # XAL_SANITIZE=1 (the default under CI) the suite runs a second time in a
-# build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# build whose libraries and XALv33 carry AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/tools/setup.sh"
 
@@ -12,10 +13,8 @@ ctest --test-dir "$XAL_BUILD_DIR" -j "$(nproc)" --output-on-failure
 
 if [[ "${XAL_SANITIZE:-${CI:+1}}" == 1 ]]; then
   san_dir="${XAL_BUILD_DIR}-sanitize"
-  if [[ ! -f "$san_dir/build.ninja" ]]; then
-    cmake -S "$XAL_SRC_DIR" -B "$san_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-  fi
+  cmake -S "$XAL_SRC_DIR" -B "$san_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS="" -DXAL_SANITIZE=ON $(xal_launcher) >/dev/null
   ninja -C "$san_dir" -j "$(nproc)"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$san_dir" -j "$(nproc)" --output-on-failure

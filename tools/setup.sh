@@ -2,7 +2,7 @@
 # configuration and build of the tree in XAL_BUILD_DIR (default build/).
 
 XAL_PACKAGES=(build-essential cmake ninja-build libgtest-dev googletest libbenchmark-dev
-  libopenblas-dev liblapacke-dev python3-numpy python3-mpmath libint2-dev libeigen3-dev libboost-dev libxc-dev)
+  libopenblas-dev liblapacke-dev python3-numpy python3-mpmath libint2-dev libeigen3-dev libboost-dev libxc-dev ccache)
 XAL_SRC_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 XAL_BUILD_DIR="${XAL_BUILD_DIR:-$XAL_SRC_DIR/build}"
 
@@ -41,7 +41,16 @@ xal_configure() {
      grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$XAL_BUILD_DIR/CMakeCache.txt" 2>/dev/null; then
     return 0
   fi
-  cmake -S "$XAL_SRC_DIR" -B "$XAL_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
+  cmake -S "$XAL_SRC_DIR" -B "$XAL_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    $(xal_launcher) "$@"
+}
+
+# The compiler cache, when installed: the sanitizer build then takes the test
+# objects of the plain build from it.
+xal_launcher() {
+  if command -v ccache >/dev/null 2>&1; then
+    echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+  fi
 }
 
 # xal_build [targets...]: builds with all cores.

@@ -118,7 +118,7 @@ std::filesystem::path source_path(const std::string& rel) {
   const char* src = std::getenv("XAL_SOURCE_DIR");
   const std::filesystem::path top =
       src ? std::filesystem::path(src)
-          : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+          : std::filesystem::path(XAL_TREE);
   return top / rel;
 }
 
