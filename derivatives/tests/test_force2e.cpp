@@ -162,9 +162,8 @@ TEST_F(TwoElectronDerivatives, ForcesAgainstLibint) {
               ref[std::size_t(X)] -= f * g(X, a, b, cc, d);
             }
     std::vector<double> force(3 * kAtoms, 0.0);
-    Force2eArgs a{c.idft,       c.xfac,       c.closed,
-                  nblocks,      inx.data(),   kNtri,
-                  thr,          pa.data(),    c.closed ? nullptr : pb.data(),
+    Force2eArgs a{c.idft,       c.xfac,       c.closed, nblocks,   bl(),
+                  inx.data(),   kNtri,        thr,      pa.data(), c.closed ? nullptr : pb.data(),
                   force.data(), labels.data()};
     slvftcf(a);
     double big = 0.0, err = 0.0, sum[3] = {};
@@ -276,8 +275,8 @@ TEST_F(TwoElectronDerivatives, LoopPositionsAndScreeningDensity) {
   std::vector<double> pa, pb;
   density(7, pa), density(8, pb);
   auto run = [&](std::vector<double>& f, int first, int count, bool closed = true) {
-    Force2eArgs a{0,   0.0,       closed,    nblocks,  inx.data(),   kNtri,
-                  thr, pa.data(), pb.data(), f.data(), labels.data()};
+    Force2eArgs a{0,     0.0, closed,    nblocks,   bl(),     inx.data(),
+                  kNtri, thr, pa.data(), pb.data(), f.data(), labels.data()};
     Force2e(a, first, count);
   };
   std::vector<double> all(3 * kAtoms, 0.0);
@@ -402,8 +401,8 @@ TEST_F(SymmetricWater, ImagesCompleteTheUniqueQuartets) {
   const std::vector<int> listrea{1, 2, 0};
   auto forces = [&](bool closed) {
     std::vector<double> f(3 * kAtoms, 0.0);
-    Force2eArgs a{0,   0.0,       closed,    nblocks,  inx.data(),   kNtri,
-                  thr, da.data(), db.data(), f.data(), labels.data()};
+    Force2eArgs a{0,     0.0, closed,    nblocks,   bl(),     inx.data(),
+                  kNtri, thr, da.data(), db.data(), f.data(), labels.data()};
     slvftcf(a);
     return f;
   };
