@@ -5,11 +5,13 @@
 
 #include "derivatives/batchwalk.h"
 #include "derivatives/derfock.h"
+#include "derivatives/prmemav.h"
 #include "derivatives/symops.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/timers.h"
+#include "framework/units.h"
 #include "integrals/blkdrv.h"
 #include "integrals/intbook.h"
 #include "integrals/settings.h"
@@ -106,6 +108,19 @@ void DerFockG1(DerFockG1Args& a, int first, int count) {
     t.symnu = pool_ints(getivalf(key::SymNuPr1), PoolWord(natoms) * std::max(nsym, 1)).data();
     op_sign_triples(nsym, t.oplist, t.signs.data());
     derfock_pass(a, b0, b1, printh, natoms, nsym, &t);
+  }
+  if (printh >= 3) {
+    const int npass = a.iat2 - a.iat1 + 1;
+    const int out = getivalf(key::iout);
+    if (a.rhf) {
+      io::write_line(out, " Derivative Fock after G(D0,g1)          ");
+      PrFDER(a.fder, npass, a.ntri, a.thrint);
+    } else {
+      io::write_line(out, " Alpha derivative Fock after G(D0,g1)          ");
+      PrFDER(a.fder, npass, a.ntri, a.thrint);
+      io::write_line(out, " Beta derivative Fock after G(D0,g1)          ");
+      PrFDER(a.fderB, npass, a.ntri, a.thrint);
+    }
   }
   intstats(a.thrint, cpusecs() - cpu0, 0.0, "forc");
 }

@@ -269,6 +269,40 @@ TEST_F(TwoElectronDerivatives, DerivativeFockMatricesAgainstLibint) {
   EXPECT_EQ(twelcom.scrwd, "2pde");
 }
 
+// Print level 3: the pass's matrices after the loop (open shell: alpha,
+// then beta) in plain units.
+TEST_F(TwoElectronDerivatives, PrintLevelThreeShowsTheMatrices) {
+  std::vector<double> pa, pb;
+  density(9, pa), density(10, pb);
+  const int ncs = int(inx.size() / 12);
+  std::vector<int> fnc(kNcf);
+  get_center(ncs, kNcf, inx.data(), fnc.data());
+  std::vector<double> dsmax(std::size_t(2 * ncs * ncs), 1.0);
+  setival(key::printh, 3);
+  for (const bool rhf : {true, false}) {
+    std::vector<double> fa(std::size_t(3 * kNtri), 0.0), fb = fa;
+    DerFockG1Args a;
+    a.rhf = rhf, a.nsuper = nblocks, a.inx = inx.data(), a.ntri = kNtri, a.thrint = thr;
+    a.iat1 = a.iat2 = 2, a.dsmax = dsmax.data(), a.fncenter = fnc.data();
+    a.den = pa.data(), a.denB = pb.data(), a.fder = fa.data(), a.fderB = fb.data();
+    a.labels = labels.data();
+    slvdfock(a);
+    const std::string out = output();
+    const std::string head = rhf ? " Derivative Fock after G(D0,g1)          \n"
+                                 : " Alpha derivative Fock after G(D0,g1)          \n";
+    const std::size_t at = out.rfind(head);
+    ASSERT_NE(at, std::string::npos);
+    if (!rhf)
+      EXPECT_NE(out.find(" Beta derivative Fock after G(D0,g1)          \n", at),
+                std::string::npos);
+    // The first element's line: ij=  1 and the x, y, z values times thr.
+    char line[80];
+    std::snprintf(line, sizeof line, "ij=  1  %12.6f %12.6f %12.6f", fa[0] * thr, fa[1] * thr,
+                  fa[2] * thr);
+    EXPECT_NE(out.find(line, at), std::string::npos) << line;
+  }
+}
+
 // Loop positions: the FTC list, slices, an empty slice; the open-shell
 // screening density.
 TEST_F(TwoElectronDerivatives, LoopPositionsAndScreeningDensity) {
