@@ -8,6 +8,7 @@
 #include "derivatives/prmemav.h"
 #include "derivatives/symops.h"
 #include "framework/depot.h"
+#include "framework/fatal.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/timers.h"
@@ -55,10 +56,9 @@ void derfock_pass(const DerFockG1Args& a, int b0, int b1, int printh, int natoms
       if (a.idft == 0 && printh >= 5)
         PrtDInt1(g, tri, a.ntri, nq, npart, nint, fnc, lab1, lab2, lab3, natoms, nsym);
       if (unique) {
-        if (a.idft == 0)
-          DerFockSymC(g, a.den, a.fder, tri, a.ntri, nq, npart, nint, fnc, lab1, lab2, lab3, natoms,
-                      a.iat1, a.iat2, a.listrea, unique->oplist, unique->symfun, unique->symnu,
-                      nsym, unique->signs.data());
+        DerFockSymC(g, a.den, a.fder, tri, a.ntri, nq, npart, nint, fnc, lab1, lab2, lab3, natoms,
+                    a.iat1, a.iat2, a.listrea, unique->oplist, unique->symfun, unique->symnu, nsym,
+                    unique->signs.data());
         continue;
       }
       if (a.rhf) {
@@ -101,6 +101,11 @@ void DerFockG1(DerFockG1Args& a, int first, int count) {
   if (!a.rhf || a.allat) {
     derfock_pass(a, b0, b1, printh, natoms, nsym, nullptr);
   } else {
+    // The symmetry kernel is Hartree-Fock's: a functional would get nothing.
+    if (a.idft != 0)
+      fatalerr(1, "DerFockG1",
+               "the unique-atom derivative Fock pass serves closed-shell Hartree-Fock only",
+               a.idft);
     UniqueTables t;
     const int ncf = twelcom.ncf;
     t.symfun = pool_ints(getivalf(key::SymFunPr), 7 * PoolWord(ncf)).data();
