@@ -14,6 +14,7 @@
 #include "framework/pool.h"
 #include "integrals/symimg.h"
 #include "jobfiles/matstore.h"
+#include "properties/ldcommon.h"
 
 namespace xal {
 
@@ -39,6 +40,8 @@ void set_tables(const BasisKeys& k, const BasisTables& t) {
   setival(k.ibas, t.ibas);
   setival(k.nsh, t.nsh);
   setival(k.ictr, t.ictr);
+  // The current description also goes into the module record.
+  if (&k == &kCurrent) ldcommon_basis(t.ncs, t.ibas, t.nsh);
 }
 
 // Reorders the new shell table into the standard order; map (ncf

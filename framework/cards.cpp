@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/textutil.h"
+#include "framework/units.h"
 
 namespace xal {
 
@@ -19,6 +20,17 @@ std::string card_word(std::string_view line) {
   std::string w = pad(line.substr(p, 4), 4);
   lowcase(w, 4);
   return w;
+}
+
+void skip_card(int inp) {
+  std::string line;
+  if (io::read_cols(inp, line, 80) != 0) return;  // the card's own line
+  while (io::read_cols(inp, line, 80) == 0) {
+    if (card_number(card_word(line)) != 0) {
+      io::backspace(inp);
+      return;
+    }
+  }
 }
 
 }  // namespace xal

@@ -19,5 +19,9 @@ int card_number(std::string_view word);
 // Card word of a deck line (first 80 columns): four characters from the
 // first non-blank one, lower-cased, blank-padded; empty for a blank line.
 std::string card_word(std::string_view line);
+// Reads a card's own line on the deck unit and the lines after it up to the
+// next line that begins with a card word (or the end of the deck), leaving
+// the deck on that line.
+void skip_card(int inp);
 
 }  // namespace xal

@@ -200,4 +200,20 @@ inline constexpr std::string_view rmsg = "rmsg";
 inline constexpr std::string_view vcd = "vcd";
 inline constexpr std::string_view wghtd = "wghtd";
 
+// FORCE module (derivatives/): print level, thresholds, the pool positions
+// of its force arrays; COSMO values it reads; set after a plane-wave run.
+inline constexpr std::string_view lforc1 = "lforc1";
+inline constexpr std::string_view lforc2 = "lforc2";
+inline constexpr std::string_view lforc3 = "lforc3";
+inline constexpr std::string_view nprint = "nprint";
+inline constexpr std::string_view thr1 = "thr1";
+inline constexpr std::string_view thr2 = "thr2";
+inline constexpr std::string_view cosmo = "cosmo";
+inline constexpr std::string_view c_nratom = "c_nratom";
+inline constexpr std::string_view c_nps = "c_nps";
+inline constexpr std::string_view c_nip = "c_nip";
+inline constexpr std::string_view c_lcavit = "c_lcavit";
+inline constexpr std::string_view c_fepsi = "c_fepsi";
+inline constexpr std::string_view nomultipole = "nomultipole";
+
 }  // namespace xal::key

@@ -108,10 +108,7 @@ ModuleTable& module_table();
 // Restores the real entries.
 void reset_module_table();
 
-// Placeholder support: reads the card's own line and the lines after it up
-// to the next line that begins with a card word (or the end of the deck),
-// leaving the deck on that line.
-void skip_card(int inp);
+// Placeholder support: skip_card (framework/cards.h) consumes a card.
 // Stops the job: card <current step> is not available in this build.
 [[noreturn]] void card_not_available();
 

@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "basis/basis.h"        // basrea
+#include "derivatives/frcdrive.h"  // FrcDrive
 #include "integrals/intecard.h" // intecard
 #include "molecule/geometry.h"  // nuclrea
 #include "molecule/geomprep.h"  // geomprep
@@ -32,9 +33,6 @@
 #include "scf/scfentry.h"       // scfentry
 
 namespace xal {
-
-// Analytic gradient: the "forc" card.
-void FrcDrive();
 
 // Geometry optimizer and job types (loop modules, one step per pass).
 void optcard(int inp, int ncycle, int nreal);

@@ -17,17 +17,6 @@
 
 namespace xal {
 
-void skip_card(int inp) {
-  std::string line;
-  if (io::read_cols(inp, line, 80) != 0) return;  // the card's own line
-  while (io::read_cols(inp, line, 80) == 0) {
-    if (card_number(card_word(line)) != 0) {
-      io::backspace(inp);
-      return;
-    }
-  }
-}
-
 void card_not_available() {
   fatalerr(1, "DRIVER", "card " + rtrim(driver_state().step) + " is not available in this build");
 }
@@ -36,12 +25,6 @@ namespace {
 // An entry that reads its own card from the deck unit of the store.
 void skip_own_card() { skip_card(getivalf(key::inp)); }
 }  // namespace
-
-// Analytic gradient
-void FrcDrive() {
-  skip_own_card();
-  card_not_available();
-}
 
 // Geometry optimizer and job types
 void optcard(int inp, int, int) {

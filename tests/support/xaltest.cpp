@@ -8,6 +8,9 @@
 #include <sstream>
 
 #include "derivatives/forcopt.h"
+#include "derivatives/frcdrive.h"
+#include "derivatives/frconee.h"
+#include "derivatives/frcsvc.h"
 #include "derivatives/symops.h"
 #include "dft/dftfock.h"
 #include "dft/dftmem.h"
@@ -30,6 +33,7 @@
 #include "jobfiles/jobsumm.h"
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
+#include "properties/ldcommon.h"
 #include "molecule/geometry.h"
 #include "scf/diis.h"
 #include "scf/scfopts.h"
@@ -71,6 +75,12 @@ const ModuleReset kResets[] = {
     {"dft functional weights", xal::xccoef_reset},
     {"derivatives settings record", xal::forcopt_reset},
     {"derivatives operation signs", xal::opsigns_reset},
+    {"derivatives FORCE module", [] {
+       xal::frcdrive_reset();
+       xal::frcsvc_reset();
+       xal::set_force_term_hook(nullptr);
+     }},
+    {"properties module record", xal::ldcommon_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
     {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
     {"driver module table", xal::reset_module_table},

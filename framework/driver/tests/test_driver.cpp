@@ -552,7 +552,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------- placeholders
 
 const char* const kUnbuiltCards[] = {
-    "forc", "mp2", "intc", "freq", "nbo", "pop", "pop=",
+    "mp2", "intc", "freq", "nbo", "pop", "pop=",
     "semi", "mass", "nmr",  "lmp2", "numh", "hess", "dyna", "anfc", "corr", "ffld", "prop",
     "scan", "path", "qmmm", "nump", "pola", "cosm"};
 

@@ -1,0 +1,53 @@
+#include "derivatives/frcsvc.h"
+
+#include <filesystem>
+
+#include "framework/fatal.h"
+#include "jobfiles/fileio.h"
+
+namespace xal {
+namespace {
+
+void pspforcd_standin(int, int, int, int, const int*, const double*, const double*, const double*,
+                      double, double*) {
+  force_standin_stop("pspforcd", "The pseudopotential gradient");
+}
+void cosmo_rdata_standin(double*, double*, double*, double*, int*, int*, int, int) {
+  force_standin_stop("cosmo_rdata", "The COSMO gradient");
+}
+void reasude_standin(int, double*, int*, int&, std::string&) {
+  force_standin_stop("reasude", "The COSMO gradient");
+}
+void cosmo_dsurf_standin(int, const double*, int, const double*, const int*, const double*,
+                         const double*, int, const double*, const int*, int, double*, const int*) {
+  force_standin_stop("cosmo_dsurf", "The COSMO gradient");
+}
+void cosmo_dpot_standin(const double*, double*, const double*, const double*, const int*,
+                        const double*, const int*, int, int, int, int) {
+  force_standin_stop("cosmo_dpot", "The COSMO gradient");
+}
+void ftc_forces_standin(int, int, const double*) {
+  force_standin_stop("ftc_forces", "The FTC (plane-wave Coulomb) gradient");
+}
+void graddft_standin(long long, double*) {
+  force_standin_stop("GRADDFT", "The DFT (exchange-correlation) gradient");
+}
+void mp2grad_standin(int, int, bool, int) { force_standin_stop("mp2grad", "The MP2 gradient"); }
+
+constexpr ForceServices kStandins{pspforcd_standin,   cosmo_rdata_standin, reasude_standin,
+                                  cosmo_dsurf_standin, cosmo_dpot_standin, ftc_forces_standin,
+                                  graddft_standin,     mp2grad_standin};
+ForceServices table = kStandins;
+
+}  // namespace
+
+ForceServices& frcsvc() { return table; }
+
+void force_standin_stop(const char* routine, const char* what) {
+  std::error_code ec;
+  std::filesystem::remove(jfio::job_file(".grad"), ec);
+  fatalerr(1, routine, std::string(what) + " is not available in this build");
+}
+void frcsvc_reset() { table = kStandins; }
+
+}  // namespace xal

@@ -1,0 +1,56 @@
+// Services of other subsystems that the FORCE module calls: pseudopotential
+// derivatives, COSMO, the plane-wave Coulomb gradient, the exchange-
+// correlation gradient and the MP2 gradient. The module calls them through
+// the table frcsvc(), which tests may redirect. Until a subsystem lands its
+// entries are stand-ins that delete the job's .grad (no gradient without
+// the term is left for a later step to read) and stop naming the
+// subsystem. Arrays are 1-based in meaning, passed as pointers; force
+// arrays hold three reals per centre.
+#pragma once
+#include <array>
+#include <string>
+
+namespace xal {
+
+// Argument block of the plane-wave gradient set-up (task layer slvsharp ->
+// ftc_gradsetup): the 33 set-up values it returns; values 1..29 go on to
+// ftc_forces.
+struct FtcGradSetupArgs {
+  std::array<double, 33> values{};
+};
+
+struct ForceServices {
+  // Pseudopotential term of the density D (packed) added to F (forces).
+  void (*pspforcd)(int na, int npsp, int ncf, int ncs, const int* inx, const double* xnuc,
+                   const double* basdat, const double* D, double thres, double* F);
+  // COSMO data file: atom coordinates (3 nratom), segment coordinates
+  // (3 nps), areas, charges (nps), segment atoms (nps), atom integers.
+  void (*cosmo_rdata)(double* acoord, double* scoord, double* sarea, double* scharge, int* satom,
+                      int* aint, int nratom, int nps);
+  // Segment-pair file: 4 nip reals and integers; ierr not 0 with msg on failure.
+  void (*reasude)(int nip, double* preal, int* pint, int& ierr, std::string& msg);
+  // Adds the surface-surface and surface-nucleus energy gradient to res.
+  void (*cosmo_dsurf)(int nratom, const double* acoord, int nps, const double* scoord,
+                      const int* satom, const double* scharge, const double* sarea, int nip,
+                      const double* preal, const int* pint, int lcavit, double* res,
+                      const int* aint);
+  // Adds the segment charges' interaction with the density to res (forces).
+  void (*cosmo_dpot)(const double* D, double* res, const double* scharge, const double* scoord,
+                     const int* inx, const double* basdat, const int* satom, int nps, int ncs,
+                     int ncf, int ntri);
+  // Adds the plane-wave part to the two-electron forces ("lforc2").
+  void (*ftc_forces)(int nreal, int ictr, const double* setup29);
+  // Adds the exchange-correlation forces to .grad (nfree words from work).
+  void (*GRADDFT)(long long nfree, double* work);
+  // The MP2 gradient after a canonical MP2 step.
+  void (*mp2grad)(int natoms, int nreal, bool rhf, int ictr);
+};
+
+ForceServices& frcsvc();
+// What every stand-in does: deletes .grad and stops ("<what> is not
+// available in this build", routine word `routine`).
+[[noreturn]] void force_standin_stop(const char* routine, const char* what);
+// The table back to the stand-ins (tests).
+void frcsvc_reset();
+
+}  // namespace xal

@@ -1,0 +1,422 @@
+// The FORCE module on whole jobs run in the process (geometry, basis, SCF,
+// forc), against psi4 1.3.2 (data/grad_psi4.txt, tools/make_grad_fixtures.py)
+// and against identities.
+//  Psi4Terms   energy; the nuclear term = -psi4's nuclear gradient and the
+//              cumulative one-electron array "ele-nuc" = -(core Hamiltonian
+//              + overlap) gradient, 2e-7; with the two-electron pass built,
+//              the two-electron array = -(Coulomb + exchange), .grad =
+//              -gradient within 1e-6, force sum below 1e-9 per axis, no
+//              torque warning; without it the pass stops and no .grad is left
+//  Roads       the other roads through doubles of the services: COSMO frame
+//              (signs, scaling, error flag, timing), the stand-ins of the
+//              DFT, MP2, pseudopotential and FTC terms (message, no .grad),
+//              the semi-empirical road, field on a neutral atom, dummy atoms
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <chrono>
+#include <thread>
+
+#include "derivatives/frconee.h"
+#include "derivatives/frcsvc.h"
+#include "derivatives/force2e.h"
+#include "framework/depot.h"
+#include "framework/units.h"
+#include "jobfiles/control.h"
+#include "framework/slv.h"
+#include "framework/slv_targets.h"
+#include "molecule/geometry.h"
+#include "tests/support/driver_run.h"
+#include "tests/support/xaltest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Atom {
+  std::string sym;
+  double x, y, z;
+};
+
+struct GradRef {
+  std::string molecule, basis, kind, ref;
+  std::vector<Atom> atoms;
+  int mult = 1;
+  double etot = 0.0;
+  std::map<std::string, std::vector<double>> terms;  // energy gradients, 3 per atom
+};
+
+std::vector<GradRef> load_refs() {
+  std::ifstream f(xaltest::source_path("derivatives/tests/data/grad_psi4.txt"));
+  std::vector<GradRef> out;
+  std::string w;
+  while (f >> w) {
+    if (w[0] == '#') {
+      std::getline(f, w);
+      continue;
+    }
+    if (w != "case") continue;
+    GradRef r;
+    f >> r.molecule >> r.basis >> r.kind >> r.ref;
+    while (f >> w && w != "end") {
+      if (w == "natoms") {
+        int n = 0;
+        f >> n;
+        r.atoms.resize(std::size_t(n));
+        for (Atom& a : r.atoms) f >> a.sym >> a.x >> a.y >> a.z;
+      } else if (w == "mult") {
+        f >> r.mult;
+      } else if (w == "etot") {
+        f >> r.etot;
+      } else {
+        std::vector<double>& t = r.terms[w];
+        t.resize(3 * r.atoms.size());
+        for (double& v : t) f >> v;
+      }
+    }
+    out.push_back(r);
+  }
+  return out;
+}
+
+const std::vector<GradRef>& refs() {
+  static const std::vector<GradRef> r = load_refs();
+  return r;
+}
+
+const GradRef& ref_of(const std::string& mol, const std::string& basis) {
+  for (const GradRef& r : refs())
+    if (r.molecule == mol && r.basis == basis && r.kind == "cart") return r;
+  static const GradRef none;
+  ADD_FAILURE() << "no reference for " << mol << " " << basis;
+  return none;
+}
+
+// Term arrays the module showed, by title (the last one of each title).
+std::map<std::string, std::vector<double>> g_terms;
+void keep_term(std::string_view title, const double* F, int na) {
+  g_terms[std::string(title)].assign(F, F + 3 * na);
+}
+
+std::string deck_of(const GradRef& r, const std::string& geomopts, const std::string& extra_atoms,
+                    const std::string& forc) {
+  std::ostringstream d;
+  d.precision(10);
+  d << "titl\n" << r.molecule << "\n";
+  d << "geom=xal bohr noor nocm symm=0" << geomopts;
+  if (r.mult != 1) d << " mult=" << r.mult;
+  d << "\n";
+  for (const Atom& a : r.atoms) d << std::fixed << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
+  d << extra_atoms;
+  d << "basis=" << r.basis << "\n";
+  d << "scf thre=9\n";
+  d << forc << "\n";
+  d << "stop\n";
+  return d.str();
+}
+
+std::vector<double> grad_file(const fs::path& p, std::size_t n) {
+  std::ifstream f(p);
+  std::string line;
+  std::vector<double> g;
+  std::getline(f, line);
+  EXPECT_EQ(line, "$gradient");
+  for (std::size_t i = 0; i < n && std::getline(f, line); ++i) {
+    std::istringstream is(line);
+    double x, y, z;
+    is >> x >> y >> z;
+    g.insert(g.end(), {x, y, z});
+  }
+  std::getline(f, line);
+  EXPECT_EQ(line, "$end");
+  return g;
+}
+
+double control_value(const std::string& control, const std::string& key) {
+  const auto p = control.find("\n" + key);
+  if (p == std::string::npos) return NAN;
+  return std::stod(control.substr(p + key.size() + 1, 40));
+}
+
+class ForceJob : public drvtest::DriverRun {
+ protected:
+  void SetUp() override {
+    DriverRun::SetUp();
+    g_terms.clear();
+  }
+  // Runs the deck with the term hook on; extra runs after the real SCF.
+  xal::Termination run_job(const std::string& deck, const std::function<void()>& after_scf = {}) {
+    xal::set_force_term_hook(keep_term);
+    if (after_scf) {
+      auto& m = xal::module_table();
+      auto scf = m.scfentry;
+      m.scfentry = [scf, after_scf](int inp) {
+        scf(inp);
+        after_scf();
+      };
+    }
+    ::testing::internal::CaptureStderr();
+    const auto t = run(deck);
+    ::testing::internal::GetCapturedStderr();
+    return t;
+  }
+  // A new program in an emptied folder (one job after another).
+  void fresh_folder() {
+    xaltest::reset_program_state();
+    xal::reset_module_table();
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    fs::create_directory(dir / "scr");
+    g_terms.clear();
+  }
+  bool two_electron_built() const {
+    return out().find("Force2e is not available in this build") == std::string::npos;
+  }
+};
+
+// Expects a == -b (n values) within tol; names the worst entry.
+void expect_minus(const std::vector<double>& a, const std::vector<double>& b, double tol,
+                  const std::string& what) {
+  ASSERT_EQ(a.size(), b.size()) << what;
+  double worst = 0.0;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::abs(a[i] + b[i]) > worst) worst = std::abs(a[i] + b[i]), at = i;
+  EXPECT_LE(worst, tol) << what << ": atom " << at / 3 + 1 << " component " << at % 3 + 1;
+}
+
+std::vector<double> sum_of(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> s(a);
+  for (std::size_t i = 0; i < s.size(); ++i) s[i] += b[i];
+  return s;
+}
+
+// ---------------------------------------------------------------- psi4
+
+TEST_F(ForceJob, Psi4Terms) {
+  ASSERT_GE(refs().size(), 8u);
+  for (const GradRef& r : refs()) {
+    if (r.kind != "cart") continue;
+    const std::string name = r.molecule + " " + r.basis;
+    SCOPED_TRACE(name);
+    fresh_folder();
+    const auto t = run_job(deck_of(r, "", "", "forc"));
+    const std::string control = file("job.control");
+    EXPECT_NEAR(control_value(control, "$energy"), r.etot, 1e-6);
+    // psi4 prints 12 decimals of gradients near 1: the terms agree to 2e-7.
+    expect_minus(g_terms["nucrep"], r.terms.at("nuclear"), 2e-7, "nucrep");
+    expect_minus(g_terms["ele-nuc"], sum_of(r.terms.at("core"), r.terms.at("overlap")), 2e-7,
+                 "ele-nuc");
+    if (!two_electron_built()) {
+      EXPECT_EQ(t.status, 1);
+      EXPECT_FALSE(fs::exists(dir / "job.grad"));
+      continue;
+    }
+    ASSERT_EQ(t.status, 0) << out();
+    expect_minus(g_terms["Classical integral contribution"],
+                 sum_of(r.terms.at("coulomb"), r.terms.at("exchange")), 2e-7, "two-electron");
+    const std::vector<double> g = grad_file(dir / "job.grad", r.atoms.size());
+    expect_minus(g, r.terms.at("total"), 1e-6, ".grad");
+    for (int c = 0; c < 3; ++c) {
+      double s = 0.0;
+      for (std::size_t i = 0; i < r.atoms.size(); ++i) s += g[3 * i + c];
+      EXPECT_LT(std::abs(s), 1e-9) << "axis " << c + 1;
+    }
+    EXPECT_EQ(out().find("does not vanish"), std::string::npos);
+  }
+}
+
+// ---------------------------------------------------------------- roads
+
+// The two-electron pass stood in by nothing: the run ends with the
+// one-electron and nuclear terms in .grad.
+void no_two_electron(xal::Force2eArgs&, int, int) {}
+
+// Rewrites a key of the job's .control (integer or text).
+void set_control(const std::string& key, int type, int ival, const std::string& text = "") {
+  const std::string path = std::string("job.control");
+  ASSERT_EQ(xal::io::open(1, path), 0);
+  xal::wrcntrl(1, int(key.size()), key, type, ival, 0.0, text);
+  xal::io::close(1);
+}
+
+// COSMO doubles: the surface term adds kSurf (an energy gradient), the
+// density term kPot (forces).
+constexpr double kSurf[9] = {0.1, 0.2, 0.3, -0.4, 0.5, 0.6, 0.3, -0.7, -0.9};
+constexpr double kPot[9] = {0.01, -0.02, 0.03, 0.04, 0.05, -0.06, 0.07, 0.08, 0.09};
+int g_cosmo_err = 0;
+void cosmo_rdata_double(double*, double*, double*, double*, int*, int*, int, int) {}
+void reasude_double(int, double*, int*, int& ierr, std::string& msg) {
+  ierr = g_cosmo_err;
+  msg = ierr ? "COSMO: reasude  cannot open file sude" : "";
+}
+void cosmo_dsurf_double(int, const double*, int, const double*, const int*, const double*,
+                        const double*, int, const double*, const int*, int, double* res,
+                        const int*) {
+  for (int k = 0; k < 9; ++k) res[k] += kSurf[k];
+}
+void cosmo_dpot_double(const double*, double* res, const double*, const double*, const int*,
+                       const double*, const int*, int, int, int, int) {
+  for (int k = 0; k < 9; ++k) res[k] += kPot[k];
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));  // 0.02 min elapsed
+}
+void cosmo_on() {
+  xal::setival("cosmo", 1);
+  xal::setival("c_nratom", 3);
+  xal::setival("c_nps", 4);
+  xal::setival("c_nip", 2);
+  xal::setival("c_lcavit", 0);
+  xal::setrval("c_fepsi", 0.5);
+  xal::ForceServices& s = xal::frcsvc();
+  s.cosmo_rdata = cosmo_rdata_double;
+  s.reasude = reasude_double;
+  s.cosmo_dsurf = cosmo_dsurf_double;
+  s.cosmo_dpot = cosmo_dpot_double;
+}
+
+struct RoadCase {
+  const char* name;
+  std::function<void()> after_scf;  // run after the real SCF (Force2e is a no-op)
+  int status;
+  std::vector<std::string> in_out;  // lines the output holds
+  bool grad_left;                   // .grad on disk at the end (a stop before the
+                                    // sum leaves the earlier file; a stand-in deletes it)
+  const char* absent = nullptr;     // text the output must not hold
+};
+
+TEST_F(ForceJob, Roads) {
+  const GradRef& r = ref_of("water", "sto-3g");
+  const RoadCase cases[] = {
+      {"scf road", [] {}, 0, {"                            RHF              "}, true},
+      {"no electrons", [] { set_control("$nalpha", 1, 0); }, 1, {" There Are No Electrons!"}, true},
+      {"dft", [] { set_control("$dft", 1, 20); }, 1,
+       {" The DFT (exchange-correlation) gradient is not available in this build"}, false},
+      {"mp2", [] { set_control("$wavefunc", 3, 0, "RMP2"); }, 1,
+       {"                          RHF/MP2            ", " The MP2 gradient is not available in this build"},
+       false},
+      {"pseudopotential", [] { xal::setival("npsp", 1); }, 1,
+       {" The pseudopotential gradient is not available in this build"}, false},
+      {"ftc", [] { xal::setival("ftc0", 1); }, 1,
+       {" Calculating non-FTC Classical integral derivatives",
+        " The FTC (plane-wave Coulomb) gradient is not available in this build"},
+       false},
+      {"cosmo", cosmo_on, 0, {}, true},
+      {"cosmo error",
+       [] {
+         cosmo_on();
+         g_cosmo_err = -1;
+       },
+       1, {"COSMO: reasude  cannot open file sude", " Error in COSMO Forces"}, true},
+      {"semi-empirical", [] { set_control("$wavefunc", 3, 0, "Semiemp-AM1"); }, 0,
+       {"text after the card"}, true, "Analytical Forces"},
+  };
+  for (const RoadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_folder();
+    g_cosmo_err = 0;
+    std::ofstream(dir / "job.grad") << "$gradient\n$end\n";  // an earlier run's file
+    auto after = c.after_scf;
+    const auto t = run_job(deck_of(r, "", "", "forc prin=2\n  thr2=12\ntext after the card"), [after] {
+      xal::slv_targets().Force2e = no_two_electron;
+      after();
+    });
+    EXPECT_EQ(t.status, c.status) << out();
+    const std::string o = out();
+    for (const std::string& l : c.in_out)
+      EXPECT_NE(o.find("\n" + l), std::string::npos) << l;
+    if (c.absent) EXPECT_EQ(o.find(c.absent), std::string::npos);
+    EXPECT_EQ(fs::exists(dir / "job.grad"), c.grad_left);
+  }
+}
+
+// The COSMO frame: the surface term turned into forces, the density term
+// added, the sum scaled by c_fepsi into the one-electron forces; its time
+// stays out of the 1e line.
+TEST_F(ForceJob, CosmoFrame) {
+  const GradRef& r = ref_of("water", "sto-3g");
+  g_cosmo_err = 0;
+  const auto t = run_job(deck_of(r, "", "", "forc"), [] {
+    xal::slv_targets().Force2e = no_two_electron;
+    cosmo_on();
+  });
+  ASSERT_EQ(t.status, 0) << out();
+  std::vector<double> surf(9), pot(9), total(9);
+  for (int k = 0; k < 9; ++k) {
+    surf[k] = -kSurf[k];
+    pot[k] = -kSurf[k] + kPot[k];
+    total[k] = 0.5 * pot[k];
+  }
+  auto minus = [](std::vector<double> v) {
+    for (double& x : v) x = -x;
+    return v;
+  };
+  expect_minus(g_terms["COSMO surface + nuclear (unscaled)"], minus(surf), 1e-15, "surface");
+  expect_minus(g_terms["COSMO  + potential (unscaled)"], minus(pot), 1e-15, "potential");
+  expect_minus(g_terms["COSMO total (scaled)"], minus(total), 1e-15, "scaled");
+  const std::vector<double> g = grad_file(dir / "job.grad", 3);
+  std::vector<double> want(9);
+  for (int k = 0; k < 9; ++k) want[k] = g_terms["nucrep"][k] + g_terms["ele-nuc"][k] + total[k];
+  expect_minus(g, minus(want), 1e-13, ".grad");
+  const std::string o = out();
+  EXPECT_NE(o.find("Master CPU time for COSMO      gradient =    0.00 Elapsed =     0.02 min"),
+            std::string::npos);
+  EXPECT_NE(o.find("Master CPU time for 1e part of gradient =    0.00 Elapsed =     0.00 min"),
+            std::string::npos);
+}
+
+// Dummy centres stay out of .grad; a second card in the job gives the same
+// forces, the field print only once, and leaves the pool as it found it.
+TEST_F(ForceJob, DummyAtomsAndSecondCard) {
+  const GradRef& r = ref_of("water", "sto-3g");
+  std::string deck = deck_of(r, "", "x 0.0 0.0 3.0\n", "forc\nforc");
+  int calls = 0;
+  std::vector<int> before, after;
+  const auto t = run_job(deck, [&] {
+    xal::slv_targets().Force2e = no_two_electron;
+    auto& m = xal::module_table();
+    auto frc = m.FrcDrive;
+    m.FrcDrive = [frc, &calls, &before, &after] {
+      ++calls;
+      before.push_back(xaltest::pool_requests());
+      frc();
+      after.push_back(xaltest::pool_requests());
+    };
+  });
+  ASSERT_EQ(t.status, 0) << out();
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(before, after);
+  const std::vector<double> g = grad_file(dir / "job.grad", 3);
+  ASSERT_EQ(g_terms["nucrep"].size(), 12u);  // the dummy centre has its entries
+  std::vector<double> want(9);
+  for (int k = 0; k < 9; ++k) want[k] = -(g_terms["nucrep"][k] + g_terms["ele-nuc"][k]);
+  expect_minus(g, want, 1e-13, ".grad");
+}
+
+// A neutral atom in a uniform field: the nucleus gains Z E, the electrons
+// -N E; nothing is left.
+TEST_F(ForceJob, NeutralAtomInAFieldFeelsNoForce) {
+  GradRef neon;
+  neon.molecule = "neon";
+  neon.basis = "6-31g*";
+  neon.atoms = {{"Ne", 0.3, -0.2, 0.1}};
+  const auto t = run_job(deck_of(neon, "", "", "forc"), [] {
+    xal::slv_targets().Force2e = no_two_electron;
+    xal::extfield[0] = 1.1;
+    xal::extfield[2] = 0.01;
+    xal::extfield[3] = -0.02;
+    xal::extfield[4] = 0.03;
+  });
+  ASSERT_EQ(t.status, 0) << out();
+  for (double f : grad_file(dir / "job.grad", 1)) EXPECT_NEAR(f, 0.0, 1e-10);
+  EXPECT_NE(out().find("               external electric field is                 \n"
+                       "            fx=0.0100   fy=-.0200   fz=0.0300             \n"),
+            std::string::npos);
+}
+
+}  // namespace
