@@ -194,6 +194,7 @@ inline constexpr std::string_view lsmat = "lsmat";
 inline constexpr std::string_view lvec = "lvec";
 inline constexpr std::string_view lvecB = "lvecB";
 inline constexpr std::string_view nmo = "nmo";
+inline constexpr std::string_view printh = "printh";
 inline constexpr std::string_view reduce = "reduce";
 inline constexpr std::string_view rmsg = "rmsg";
 inline constexpr std::string_view vcd = "vcd";

@@ -15,6 +15,7 @@
 #include "integrals/blkwork.h"
 #include "integrals/datlog.h"
 #include "integrals/digest.h"
+#include "integrals/forcasm.h"
 #include "integrals/prepbk.h"
 #include "integrals/prepbl.h"
 #include "integrals/qprim.h"
@@ -235,6 +236,13 @@ void blk_s(bool route1, bool& none, int nq, int nij, int nklx, int nkl, int iden
   relmem(nreq);
 }
 
+// out(i) := 2 E(pair(list(i)), p) for i = 1..n; E (M, primitives), pair
+// numbers 1-based by quartet position.
+void dens2x(int n, int M, int p, const int* pair, const int* list, const double* E, double* out) {
+  const double* col = E + size_t(M) * size_t(p - 1);
+  for (int i = 0; i < n; ++i) out[i] = 2.0 * col[pair[list[i] - 1] - 1];
+}
+
 // 2 b(q) / max(1, a(p)), the largest over n pairs on route 1.
 double dscmax(const double* a, const double* b, int n, int p, int s, bool route1) {
   if (!route1) return 2.0 * b[s - 1] / std::max(1.0, a[p - 1]);
@@ -256,9 +264,25 @@ void blk_g(bool route1, bool& none, int nq, int nij, int nklx, int nkl, int iden
   none = true;
   int flag = 1;
   const int G = q.NGCQ;
+  const std::string& word = r.taskwd;
+  const bool forc = word == "forc";
+  // "forc": four sections, and the batch holds one level below each pair's
+  // range for the lowering terms of the assembling.
+  const int ncomp = forc ? 4 : 1;
+  const int mij = q.MIJ, mkl = q.MKL;
+  if (forc) {
+    qrtclass.MIJ = std::max(mij - 1, 1);
+    qrtclass.MKL = std::max(mkl - 1, 1);
+  }
   const i64 part = i64(nq) * q.NIJ * q.NKL;
   int gbuf = 1;
-  if (G > 1) getmem(part * G, gbuf);
+  if (G > 1) getmem(part * G * ncomp, gbuf);
+  const bool qex = route1 && forc;
+  if (qex) {
+    getmem(nq, w.qexa);
+    getmem(nq, w.qexb);
+    getmem(nq, w.qexc);
+  }
   const BlockPairs bp = block_pairs(nij, nklx);
   const QprimIn in = qprim_in(nq, nkl, idens);
   QuartetList ql = quartet_list(nq);
@@ -268,7 +292,6 @@ void blk_g(bool route1, bool& none, int nq, int nij, int nklx, int nkl, int iden
   const double* pmkl = bl(w.ppmkl);
   const double* qpr = bl(w.qpr);
   const int nB = q.NPRIM[1], nD = q.NPRIM[3];
-  const std::string& word = r.taskwd;
   const size_t sij = size_t(nij), skl = size_t(nklx);
   for (int ijp = 1; ijp <= q.NPAB; ++ijp) {
     const int ia = (ijp - 1) / nB + 1, ib = (ijp - 1) % nB + 1;
@@ -304,6 +327,13 @@ void blk_g(bool route1, bool& none, int nq, int nij, int nklx, int nkl, int iden
             ql.qcm[i + nn * (u + 3 * g)] =
                 qpr[s + skl * (u + 3 * (g + size_t(NT) * size_t(klp - 1)))];
       }
+      if (qex) {
+        if (bra) {
+          dens2x(n, nij, ia, ql.qi3, ql.qi5, bl(w.primb1a), bl(w.qexa));
+          dens2x(n, nij, ib, ql.qi3, ql.qi5, bl(w.primb1b), bl(w.qexb));
+        }
+        dens2x(n, nklx, ic, ql.qi4, ql.qi5, bl(w.primk1c), bl(w.qexc));
+      }
       if (!route1) {
         ql.qm1 = bl(w.ppmij + nm * (ijp - 1));
         ql.qm2 = bl(w.ppmkl + nm * (klp - 1));
@@ -320,8 +350,11 @@ void blk_g(bool route1, bool& none, int nq, int nij, int nklx, int nkl, int iden
     }
   }
   none = (flag & 1) != 0;
+  qrtclass.MIJ = mij;
+  qrtclass.MKL = mkl;
+  if (qex) relmem(3);
   if (G > 1) {
-    if (!none) blkcopy_t(bl(gbuf), bl(w.blkbuf2), size_t(part), G);
+    if (!none) blkcopy_t(bl(gbuf), bl(forc ? w.blkbuf : w.blkbuf2), size_t(part), G * ncomp);
     relmem(1);
   }
   if (none) {
@@ -331,6 +364,11 @@ void blk_g(bool route1, bool& none, int nq, int nij, int nklx, int nkl, int iden
   relmem(3);  // recef, recm, recsum
   int ngc = 0;
   memgcon(nq, ngc);
+  if (forc) {
+    const int nfab1 = q.NIJ, nfcd1 = q.NKL;
+    angdrop(1, 1);
+    forcasm(nq, nfab1, nfcd1, nij, G);
+  }
   blkpost(nq, q.NIJ, q.NKL, nij, nklx, G);
   relmem(nreq - 3 + ngc);
 }
@@ -458,6 +496,17 @@ void oneblock(int isbl, int p, const int* inx, const double* dens, int* labels) 
   getmem(nq, idens);
   double* factors = bl(idens);
   auto finish = [&] { relmem(requests() - n0); };
+  const bool forc = r.taskwd == "forc";
+  if (forc) {
+    if (q.NSP != 0)
+      fatalerr(1, "oneblock", "\"forc\" integrals over sp shells are not available: split them");
+    int ibc = 0, ikc = 0;
+    getmem4(nij, ibc);
+    getmem4(nklx, ikc);
+    prtypes(tp.iis, tp.jjs, inx, nij, nklx, nkl, ib, kb, tp.ipairs, nbl2, ij1, ij2, kl1, kl2,
+            flags, pool_start_ints(ibc, nij).data(), pool_start_ints(ikc, nklx).data());
+    relmem(2);
+  }
   if (sch1) {
     if (ib != kb) fatalerr(1, "oneblock", " off-diagonal block", 0, 0);
     diagqrt(tp.iis, tp.jjs, ib, tp.ipairs, nbl2, ij1, ij2, flags);
@@ -504,11 +553,13 @@ void oneblock(int isbl, int p, const int* inx, const double* dens, int* labels) 
   if (nfs != ncc) {
     const int type[4] = {q.ITYPE[0], q.ITYPE[1], q.ITYPE[2], q.ITYPE[3]};
     const int nc[4] = {q.NCSH[0], q.NCSH[1], q.NCSH[2], q.NCSH[3]};
+    // "forc": the nine derivatives of a quartet ride along as sets.
+    const int nset = forc ? 9 * nq : nq;
     int iscr = 0;
-    getmem(std::max<long>(sphscratch(nq, type, nc), 1), iscr);
+    getmem(std::max<long>(sphscratch(nset, type, nc), 1), iscr);
     for (int c = 0; c < G; ++c)
-      blksph(nq, r.ibatch + c * q.NQ * nq, iscr, type[0], type[1], type[2], type[3], q.NFSH[0],
-             q.NFSH[1], q.NFSH[2], q.NFSH[3], nc[0], nc[1], nc[2], nc[3]);
+      blksph(nset, r.ibatch + c * q.NQ * nset, iscr, type[0], type[1], type[2], type[3],
+             q.NFSH[0], q.NFSH[1], q.NFSH[2], q.NFSH[3], nc[0], nc[1], nc[2], nc[3]);
   }
   derpairs(ib, kb, tp.ipairs, nbl2, ij1, ij2, kl1, kl2, flags, tp.iis - 1, tp.jjs - 1, inx, G,
            ints(w.qi1, 1), labels, labels + 4 * nq * G, labels + 4 * nq * G + 4);
@@ -534,7 +585,7 @@ void blocint1(int isbl, const int* inx, const double* dens, int* labels, bool& m
   const int k = isbl - b * (b - 1) / 2;
   const std::string& w = r.taskwd;
   if (w == "fock" || w == "shif" || w == "forc" || w == "hess") {
-    if (w != "fock")
+    if (w != "fock" && w != "forc")
       fatalerr(1, "blocint1", "\"" + w + "\" integrals are not available in this build");
     const TaskPairs tp = task_pairs();
     if (r.ibq == 1) {

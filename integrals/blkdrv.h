@@ -12,10 +12,15 @@
 // Labels: part 1 (4 * nquart * ncomb offsets), part 2 (the four function
 // counts), part 3 (the entries of each quartet).
 //
-// Words: "fock" and "sch1" (Schwarz mode: diagonal quartets of diagonal
-// small blocks, no density screening) are built; "coul" is a screening
-// word. "shif", "forc", "hess", "sch2".."sch4" stop as not available; any
-// other word gives no batch.
+// "forc" ("sch3" alike): per contraction combination c a section of
+// 9 * qsize * nquart values, the nine derivatives Ax Bx Cx Ay By Cy Az Bz Cz
+// fastest, then the quartet, then the functions; D is -(A + B + C). No
+// quartet whose four shells sit on one atom; sp shells stop.
+//
+// Words: "fock", "forc", "sch1" (Schwarz mode: diagonal quartets of
+// diagonal small blocks, no density screening) and "sch3" are built;
+// "coul" is a screening word. "shif", "hess", "sch2", "sch4" stop as not
+// available; any other word gives no batch.
 #pragma once
 #include <string_view>
 

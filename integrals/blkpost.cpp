@@ -10,7 +10,9 @@
 #include "integrals/blkwork.h"
 #include "integrals/datlog.h"
 #include "integrals/digest.h"
+#include "integrals/hrrforc.h"
 #include "integrals/qrtclass.h"
+#include "integrals/settings.h"
 #include "integrals/spdig.h"
 
 namespace xal {
@@ -321,7 +323,10 @@ void blkpost(int nbls, int nfij, int nfkl, int nij, int nkl, int ngcon) {
   if (!copy && (c.LA < c.LB || c.LC < c.LD || (sp2 && !sp1 && c.LA < 3) || (sp4 && !sp3 && c.LC < 3)))
     fatalerr(1, "blkpost", "a shell pair of the class has its lower angular momentum first");
   const int maxnf = std::max(nfij, nfkl), maxnt = std::max(c3(c.LB), c3(c.LD));
-  const int ncomp = 1, nvec = ncomp * nbls;
+  const bool forc = twelcom.taskwd == "forc";
+  if (forc && c.NSP != 0)
+    fatalerr(1, "blkpost", "\"forc\" integrals over sp shells are not available: split them");
+  const int ncomp = forc ? 9 : 1, nvec = ncomp * nbls;
   int qp = 0;
   getmem4(c.NQ, qp);
   int* qpos = pool_ints(qp, c.NQ).data();
@@ -346,6 +351,27 @@ void blkpost(int nbls, int nfij, int nfkl, int nij, int nkl, int ngcon) {
     return;
   }
   int ab = 0, cd = 0;
+  if (forc) {
+    int lz[4];  // the zero and non-zero lists; their counts live in z
+    for (int k = 0; k < 4; ++k) getmem4(3 * nbls, lz[k]);
+    PairZeros z;
+    z.abzero = pool_start_ints(lz[0], 3 * nbls).data();
+    z.abnz = pool_start_ints(lz[1], 3 * nbls).data();
+    z.cdzero = pool_start_ints(lz[2], 3 * nbls).data();
+    z.cdnz = pool_start_ints(lz[3], 3 * nbls).data();
+    pairexpz(ncomp, nbls, nij, nkl, pool_ints(blkwork.qi3, nbls).data(),
+             pool_ints(blkwork.qi4, nbls).data(), bl(blkwork.cenij), bl(blkwork.cenkl), ab, cd, z);
+    const Idx pl = Idx(nfij) * nfkl * nbls;
+    const Idx w1 = Idx(9) * nbls * maxnf * maxnt, w2 = Idx(9) * nbls * c3(c.LA) * c3(c.MIJ) * nfkl;
+    double* g1 = bl(blkwork.gcm1);
+    double* g2 = bl(blkwork.gcm2);
+    for (int k = 0; k < ngcon; ++k)
+      hrrforc(bufq + outpart * k, bufc + inpart * k, bl(blkwork.dbat0) + pl * k, nfij, nfkl, g1,
+              g1 + w1, maxnf, maxnt, g2, g2 + w2, c3(c.LA), c3(c.MIJ), nbls, bl(ab), bl(cd), qpos,
+              z);
+    relmem(7);
+    return;
+  }
   pairexp(ncomp, nbls, nij, nkl, pool_ints(blkwork.qi3, nbls).data(),
           pool_ints(blkwork.qi4, nbls).data(), bl(blkwork.cenij), bl(blkwork.cenkl), ab, cd);
   if (c.NSP != 0) {

@@ -1,13 +1,16 @@
 #include "integrals/digest.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "framework/fatal.h"
 #include "framework/pool.h"
 #include "integrals/blkwork.h"
 #include "integrals/datlog.h"
+#include "integrals/digforc.h"
 #include "integrals/qrtclass.h"
+#include "integrals/qrtlists.h"
 #include "integrals/settings.h"
 #include "integrals/spdig.h"
 
@@ -31,12 +34,24 @@ void sweep(int nlist, const double* bufp, Idx ldp, Idx ldpe, double* bufc, Idx l
     }
 }
 
+// The positions 1..nbls not in qlist, ascending, in a pool request of
+// nbls ints left for the caller to release (the marks are released).
+const int* complement(int nbls, int nlist, const int* qlist) {
+  int ic = 0, im = 0;
+  getmem4(nbls, ic);
+  getmem4(nbls, im);
+  int* out = pool_start_ints(ic, nbls).data();
+  idxcompl(nbls, nlist, qlist, out, pool_start_ints(im, nbls).data());
+  relmem(1);
+  return out;
+}
+
 }  // namespace
 
 void digword_check(const char* routine) {
   const std::string& w = twelcom.taskwd;
-  if (w == "fock") return;
-  if (w == "shif" || w == "forc" || w == "hess")
+  if (w == "fock" || w == "forc") return;
+  if (w == "shif" || w == "hess")
     fatalerr(1, routine, "\"" + w + "\" digestion is not available in this build");
   fatalerr(1, routine, "unknown task word \"" + w + "\"");
 }
@@ -68,8 +83,40 @@ void intdig1(int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int i
              int id, int ijord, int klord, int nij, int nkl) {
   digword_check("intdig1");
   int f = ifirst;
-  const int* qlist = pool_ints(blkwork.qi5, nlist).data();
-  digfock(f, nbls, nlist, bl(blkwork.recef), nfij, nfkl, bl(blkwork.blkbuf2), qlist);
+  const BlkWork& w = blkwork;
+  const int* qlist = pool_ints(w.qi5, nlist).data();
+  const double* bufp = bl(w.recef);
+  if (twelcom.taskwd == "forc") {
+    double* bufq = bl(w.blkbuf);
+    const bool route1 = twelcom.iroute == 1, all = nlist == nbls;
+    if (route1 && all) {
+      digforc1c(f, nbls, nlist, bufp, nfij, nfkl, bufq, qlist, bl(w.qexa), bl(w.qexb),
+                bl(w.qexc));
+    } else if (all) {
+      ((f & 1) != 0 ? digforc2cs : digforc2ca)(nbls, nlist, bufp, nfij, nfkl, bufq,
+                                                bl(w.primb1a), ia, bl(w.primb1b), ib,
+                                                bl(w.primk1c), ic);
+      f = 0;
+    } else if ((f & 1) != 0) {
+      const int* qcompl = complement(nbls, nlist, qlist);
+      const int nd = nbls - nlist;
+      if (route1)
+        digforc1ls(nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, nd, qlist, bl(w.qexa),
+                   bl(w.qexb), bl(w.qexc));
+      else
+        digforc2ls(nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, nd, qlist, bl(w.primb1a), ia,
+                   bl(w.primb1b), ib, bl(w.primk1c), ic);
+      relmem(1);
+      f = 0;
+    } else if (route1) {
+      digforc1la(nbls, nlist, bufp, nfij, nfkl, bufq, qlist, bl(w.qexa), bl(w.qexb), bl(w.qexc));
+    } else {
+      digforc2la(nbls, nlist, bufp, nfij, nfkl, bufq, qlist, bl(w.primb1a), ia, bl(w.primb1b),
+                 ib, bl(w.primk1c), ic);
+    }
+  } else {
+    digfock(f, nbls, nlist, bufp, nfij, nfkl, bl(w.blkbuf2), qlist);
+  }
   if (qrtclass.NSP != 0) {
     f = ifirst;
     if (twelcom.iroute == 1)
@@ -115,9 +162,32 @@ void intdigg(int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int i
   digword_check("intdigg");
   if (qrtclass.NSP != 0)
     fatalerr(1, "intdigg", "a class with sp shells and general contraction is not supported");
-  const int* qlist = pool_ints(blkwork.qi5, nlist).data();
-  gdigfock(ifirst, bl(blkwork.recef), nfij, nfkl, nbls, bl(gbuf), qlist, nlist, ngcon,
-           bl(blkwork.qgv));
+  const BlkWork& w = blkwork;
+  const int* qlist = pool_ints(w.qi5, nlist).data();
+  const double* bufp = bl(w.recef);
+  double* bufg = bl(gbuf);
+  const double* qcoef = bl(w.qgv);
+  if (twelcom.taskwd != "forc")
+    return gdigfock(ifirst, bufp, nfij, nfkl, nbls, bufg, qlist, nlist, ngcon, qcoef);
+  const std::int64_t nw = std::int64_t(nbls) * ngcon;
+  int wa = 0, wb = 0, wc = 0;
+  getmem(nw, wa);
+  getmem(nw, wb);
+  getmem(nw, wc);
+  if (twelcom.iroute == 1)
+    gwtforc1(nlist, qlist, ngcon, qcoef, bl(w.qexa), bl(w.qexb), bl(w.qexc), bl(wa), bl(wb),
+             bl(wc));
+  else
+    gwtforc2(nlist, qlist, ngcon, qcoef, bl(w.primb1a), bl(w.primb1b), bl(w.primk1c), ia, ib, ic,
+             bl(wa), bl(wb), bl(wc));
+  if (nbls > nlist && (ifirst & 1) != 0) {
+    const int* qcompl = complement(nbls, nlist, qlist);
+    digscat(bufg, ngcon, 4, nbls, nfij, qcompl, nbls - nlist);
+    relmem(1);
+  }
+  gdigforc(ifirst, bufp, nfij, nfkl, nbls, bufg, qlist, nlist, ngcon, qcoef, bl(wa), bl(wb),
+           bl(wc));
+  relmem(3);
 }
 
 }  // namespace xal

@@ -23,8 +23,10 @@ void digfock(int& flag, int nbls, int nlist, const double* bufp, int nfij, int n
 // Segmented entry: bufp at blkwork.recef, qlist at blkwork.qi5, bufc at
 // blkwork.blkbuf2; task word twelcom.taskwd. "fock" digests, and a class
 // with sp shells runs the sp-shell step of its route after the kernel
-// (integrals/spdig.h); "shif", "forc", "hess" and any other word stop the
-// job.
+// (integrals/spdig.h); "forc" takes a kernel of integrals/digforc.h by
+// route, complete batch and first batch into bufq at blkwork.blkbuf
+// (factors: route 2 primb1a, primb1b, primk1c; route 1 blkwork.qexa..qexc);
+// "shif", "hess" and any other word stop the job.
 void intdig1(int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int ib, int ic,
              int id, int ijord, int klord, int nij, int nkl);
 
@@ -36,15 +38,17 @@ void gdigfock(int& ifirst, const double* bufp, int nfij, int nfkl, int nbls, dou
               const int* qlist, int nlist, int ngcon, const double* qcoef);
 
 // General entry: qcoef at blkwork.qgv, bufg at pool word gbuf. "fock"
-// digests; "shif", "forc", "hess", a class with sp shells and any other
-// word stop the job.
+// digests; "forc" forms the weights and, on a first batch that lists
+// fewer than nbls, clears the others (4 ngcon values each) before
+// gdigforc; "shif", "hess", a class with sp shells and any other word stop
+// the job.
 void intdigg(int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int ib, int ic, int id,
              int ngcon, int gbuf);
 
 // Stops the job unless the task word is one of the four digestion words;
 // stops with "<word> digestion is not available in this build" for the
-// words whose path is not built (all but "fock"). Returns normally for
-// "fock".
+// words whose path is not built ("shif", "hess"). Returns normally for
+// "fock" and "forc".
 void digword_check(const char* routine);
 
 }  // namespace xal

@@ -149,9 +149,10 @@ void schwtask(int T, int n, int nbra, int nket, int m, int p1, int q1, int L, in
               const int* ipairs, const int* iis, const int* jjs, const double* D, int* flags,
               double* factors, int& kept) {
   const std::string& word = twelcom.scrwd;
-  const bool fock = word == "fock", coul = word == "coul";
-  if (!fock && !coul) {
-    static const char* const kLater[] = {"forc", "shif", "giao", "cphf", "cph2", "2pde", "2pd1"};
+  const bool fock = word == "fock", coul = word == "coul", forc = word == "forc",
+             pde = word == "2pde";
+  if (!fock && !coul && !forc && !pde) {
+    static const char* const kLater[] = {"shif", "giao", "cphf", "cph2", "2pd1"};
     for (const char* w : kLater)
       if (word == w)
         fatalerr(1, "schwtask", "screening word " + word + " is not available in this build");
@@ -165,6 +166,21 @@ void schwtask(int T, int n, int nbra, int nket, int m, int p1, int q1, int L, in
   if (fock) {
     kept = schwloop(a, [&](int i, int j, int k, int l, double dij) {
       const double f = std::max({4.0 * dij, 4.0 * d(k, l), d(i, k), d(i, l), d(j, k), d(j, l)});
+      return f * f;
+    });
+  } else if (forc) {
+    kept = schwloop(a, [&](int i, int j, int k, int l, double dij) {
+      const double f = 4.0 * dij * d(k, l) + d(i, k) * d(j, l) + d(i, l) * d(j, k);
+      return f * f;
+    });
+  } else if (pde) {
+    // Two densities: A, then B n*n words later.
+    const double* B = D + nn * nn;
+    auto b = [B, nn](int x, int y) { return B[(x - 1) + nn * (y - 1)]; };
+    kept = schwloop(a, [&](int i, int j, int k, int l, double dij) {
+      const double f1 = 4.0 * dij * b(k, l) + d(i, k) * b(j, l) + d(i, l) * b(j, k);
+      const double f2 = 4.0 * d(k, l) * b(i, j) + d(j, l) * b(i, k) + d(j, k) * b(i, l);
+      const double f = std::max(f1, f2);
       return f * f;
     });
   } else {

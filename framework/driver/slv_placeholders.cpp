@@ -3,6 +3,8 @@
 // real one lands.
 #include <string>
 
+#include "derivatives/derfockg1.h"
+#include "derivatives/force2e.h"
 #include "derivatives/frcsvc.h"
 #include "framework/depot.h"
 #include "framework/driver/driver.h"
@@ -28,9 +30,7 @@ void ftc_splitbas(FtcSplitbasArgs&) { not_built("ftc_splitbas"); }
 void ftc_gradsetup(FtcGradSetupArgs&) {
   force_standin_stop("ftc_gradsetup", "The FTC (plane-wave Coulomb) gradient");
 }
-void Force2e(Force2eArgs&, int, int) { not_built("Force2e"); }
 void ftc_gradient(FtcGradientArgs&) { not_built("ftc_gradient"); }
-void DerFockG1(DerFockG1Args&, int, int) { not_built("DerFockG1"); }
 void hes2eD0G2(Hes2eD0G2Args&, int, int) { not_built("hes2eD0G2"); }
 void giao2e(Giao2eArgs&, int, int) { not_built("giao2e"); }
 void cph2drv(Cph2drvArgs&) { not_built("cph2drv"); }

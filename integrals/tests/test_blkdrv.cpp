@@ -110,7 +110,9 @@ class BlockDriver : public xaltest::TaskJob {
     inx = b.inx;
     ictr = xaltest::store_task_basis(b, int(m.centres.size()));
   }
-  void task(int route, int lcore = 400000) { xal::twoinits(lcore, 0, 1, 1, route, 0, 0, 1.0e-20, 91, 1, 0); }
+  void task(int route, int lcore = 400000, int what = 1) {
+    xal::twoinits(lcore, 0, 1, 1, route, 0, 0, 1.0e-20, 91, what, 0);
+  }
   // The shell whose functions start past offset off, and the contraction
   // part that starts there.
   std::pair<int, int> shell_of_offset(int off) const {
@@ -254,6 +256,164 @@ void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd =
     worst = std::max(worst, e.first / std::max(e.second, 1.0e-3));
   }
   std::printf("route %d: largest class error %.3g of the class's largest\n", route, worst);
+}
+
+// ---- First-derivative ("forc") batches --------------------------------
+
+// The twelve derivatives (Ax Ay Az Bx .. Dz) of (ab|cd) over four shells,
+// each in batch order (shell 4 fastest), spherical shells through the
+// written-out tables; part: the contraction of each shell.
+std::vector<std::vector<double>> ref_forc(const Molecule& m, const int sh[4], const int part[4]) {
+  xaltest::RefShell r[4];
+  int type[4], nf[4];
+  for (int k = 0; k < 4; ++k) {
+    const ShellSpec& s = m.shells[size_t(sh[k] - 1)];
+    type[k] = s.type;
+    nf[k] = (lof(s.type) + 1) * (lof(s.type) + 2) / 2;
+    r[k] = {lof(s.type), s.exps, s.coef[size_t(part[k])], m.centres[size_t(s.centre - 1)]};
+  }
+  std::vector<std::vector<double>> d = xaltest::ref_eri_d1(r[0], r[1], r[2], r[3]);
+  for (auto& x : d) {
+    int n[4] = {nf[0], nf[1], nf[2], nf[3]};
+    x = xaltest::sph_apply(x, type, n);
+  }
+  return d;
+}
+
+// Rebuilt derivatives by labelled shells and parts (each quartet under its
+// larger pair first): the twelve derivatives, function fastest.
+using RebuiltD = std::map<std::array<int, 8>, std::vector<double>>;
+
+// Every super-block of the task through calcint2 with word w ("forc" or
+// "sch3", screening word "forc", unit density maxima): each unique
+// multi-centre (ij|kl) once, its nine delivered derivatives and D =
+// -(A + B + C) equal to libint2's within lim of the largest element of
+// the class; no quartet on one atom; the pool balanced and the words a
+// super-block takes within the set-up's figure.
+void check_forc(BlockDriver& t, const Molecule& m, const char* w, RebuiltD* out = nullptr,
+                double lim = 1.0e-11) {
+  const xal::TwelCom& r = xal::twelcom;
+  const int ncs = int(m.shells.size());
+  std::vector<double> dens(size_t(ncs * ncs), 1.0);
+  xal::twelcom.scrwd = "forc";
+  xal::twelcom.denmax = 1.0;
+  std::vector<int> labels(200000);
+  const double thr = 1.0e-20;
+  std::set<std::array<int, 4>> seen;
+  std::map<std::array<int, 4>, std::pair<double, double>> cls;
+  auto atom = [&](int s) { return m.shells[size_t(s - 1)].centre; };
+  int bra = 1, ket = 0;
+  for (int isbl = 1; isbl <= r.nbl4; ++isbl) {
+    if (++ket > bra) ++bra, ket = 1;
+    const PoolWatch watch(isbl, bra, ket, t.inx.data());
+    bool more = false;
+    do {
+      int intpos = 0, nq = 0, qsize = 0, G = 0, iend = 0;
+      xal::calcint2(isbl, t.inx.data(), thr, dens.data(), w, labels.data(), intpos, nq, qsize, G,
+                    more, iend);
+      ASSERT_EQ(iend, 0);
+      if (qsize == 0) continue;
+      const double* v = xal::bl(intpos);
+      for (int e = 0; e < nq; ++e) {
+        int sh[4];
+        for (int k = 0; k < 4; ++k) sh[k] = t.shell_of_offset(labels[size_t(4 * G * e + k)]).first;
+        EXPECT_FALSE(atom(sh[0]) == atom(sh[1]) && atom(sh[1]) == atom(sh[2]) &&
+                     atom(sh[2]) == atom(sh[3]))
+            << "one-atom quartet " << sh[0] << sh[1] << sh[2] << sh[3];
+        const int ij = sh[0] * (sh[0] - 1) / 2 + sh[1], kl = sh[2] * (sh[2] - 1) / 2 + sh[3];
+        const bool swap = ij < kl;
+        const std::array<int, 4> key = swap ? std::array<int, 4>{sh[2], sh[3], sh[0], sh[1]}
+                                            : std::array<int, 4>{sh[0], sh[1], sh[2], sh[3]};
+        EXPECT_TRUE(seen.insert(key).second) << "quartet twice";
+        double wt = thr;
+        if (sh[0] == sh[1]) wt *= 2.0;
+        if (sh[2] == sh[3]) wt *= 2.0;
+        if (ij == kl) wt *= 2.0;
+        std::array<int, 4> c{};
+        int nf[4];
+        for (int k = 0; k < 4; ++k) {
+          c[size_t(k)] = m.shells[size_t(sh[k] - 1)].type;
+          nf[k] = xaltest::nfun(c[size_t(k)]);
+        }
+        auto& [err, big] = cls[c];
+        const size_t nab = size_t(nf[0] * nf[1]), ncd = size_t(nf[2] * nf[3]), nx = nab * ncd;
+        for (int g = 0; g < G; ++g) {
+          int part[4], shg[4];
+          for (int k = 0; k < 4; ++k)
+            std::tie(shg[k], part[k]) = t.shell_of_offset(labels[size_t(4 * (G * e + g) + k)]);
+          const auto want = ref_forc(m, sh, part);
+          ASSERT_EQ(want[0].size(), nx);
+          std::vector<double>* keep = nullptr;
+          if (out)
+            keep = &(*out)[swap ? std::array<int, 8>{sh[2], sh[3], sh[0], sh[1], part[2], part[3],
+                                                     part[0], part[1]}
+                                : std::array<int, 8>{sh[0], sh[1], sh[2], sh[3], part[0], part[1],
+                                                     part[2], part[3]}];
+          if (keep) keep->assign(12 * nx, 0.0);
+          for (size_t x = 0; x < nx; ++x) {
+            // Component j = 3 u + centre (A, B, C) of quartet e, function x.
+            const double* got = v + 9 * (size_t(e) + size_t(nq) * (x + size_t(qsize) * size_t(g)));
+            for (int u = 0; u < 3; ++u) {
+              double sum = 0.0;
+              for (int cen = 0; cen < 4; ++cen) {
+                const double y = cen < 3 ? got[3 * u + cen] * wt : -sum;
+                if (cen < 3) sum += y;
+                const double ref = want[size_t(3 * cen + u)][x];
+                err = std::max(err, std::abs(y - ref));
+                big = std::max(big, std::abs(ref));
+                if (keep) {
+                  // Under the swapped key the centres read C D A B.
+                  const int kc = swap ? (cen + 2) % 4 : cen;
+                  const size_t kx = swap ? x % ncd * nab + x / ncd : x;
+                  (*keep)[size_t(3 * kc + u) * nx + kx] = y;
+                }
+              }
+            }
+          }
+        }
+      }
+    } while (more);
+    watch.check();
+  }
+  for (const auto& [c, e] : cls)
+    EXPECT_LE(e.first, lim * std::max(e.second, 1.0e-3))
+        << "class " << c[0] << " " << c[1] << " " << c[2] << " " << c[3] << " max " << e.second;
+  double worst = 0.0;
+  for (const auto& [c, e] : cls) worst = std::max(worst, e.first / std::max(e.second, 1.0e-3));
+  std::printf("%s route %d: largest class error %.3g of the class's largest\n", w, r.iroute,
+              worst);
+}
+
+// Largest |x - y| over two rebuilt sets (the same quartets) over the
+// largest element.
+double rebuilt_diff(const RebuiltD& a, const RebuiltD& b) {
+  EXPECT_EQ(a.size(), b.size());
+  double big = 0.0, err = 0.0;
+  for (const auto& [key, v] : a) {
+    const auto it = b.find(key);
+    if (it == b.end()) {
+      ADD_FAILURE() << "quartet missing: " << key[0] << key[1] << key[2] << key[3];
+      continue;
+    }
+    for (size_t x = 0; x < v.size(); ++x) {
+      big = std::max(big, std::abs(v[x]));
+      err = std::max(err, std::abs(v[x] - it->second[x]));
+    }
+  }
+  return big > 0.0 ? err / big : err;
+}
+
+// Water with segmented s, p and Cartesian d shells: the first working
+// derivative classes, both routes, route 1 = route 2.
+TEST_F(BlockDriver, ForcLowClassesMatchLibint) {
+  RebuiltD by_route[2];
+  for (int route : {1, 2}) {
+    SCOPED_TRACE(route);
+    lay_out(water_spd());
+    task(route, 400000, 3);
+    check_forc(*this, mol, "forc", &by_route[route - 1]);
+  }
+  EXPECT_LE(rebuilt_diff(by_route[0], by_route[1]), 1.0e-13);
 }
 
 // Water with generally contracted s and p shells (two and two
@@ -587,8 +747,8 @@ TEST_F(BlockDriver, EntryEdgeCases) {
   EXPECT_EQ(k.qsize, 0);
   EXPECT_EQ(first_free(), f0);
   xal::twelcom.chec = 0;
-  // "sch3" works as "forc"; the derivative and shift words stop.
-  for (const char* w : {"forc", "shif", "hess", "sch2", "sch3", "sch4"}) {
+  // The shift and second-derivative words stop.
+  for (const char* w : {"shif", "hess", "sch2", "sch4"}) {
     SCOPED_TRACE(w);
     xaltest::expect_termination([&] {
       Call d;

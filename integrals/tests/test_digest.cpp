@@ -263,7 +263,6 @@ TEST_P(DigestRefusal, Stops) {
 INSTANTIATE_TEST_SUITE_P(
     Words, DigestRefusal,
     ::testing::Values(
-        Refusal{"forc", {2, 1, 1, 1}, false, "\"forc\" digestion is not available in this build"},
         Refusal{"hess", {2, 1, 1, 1}, true, "\"hess\" digestion is not available in this build"},
         Refusal{"shif", {2, 1, 1, 1}, false, "\"shif\" digestion is not available in this build"},
         Refusal{"sch1", {2, 1, 1, 1}, false, "unknown task word \"sch1\""},

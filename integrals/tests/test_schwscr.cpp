@@ -102,7 +102,7 @@ class Screening : public xaltest::FreshJob {
     xal::setival("schwarz", spos);
     S = xal::pool_doubles(spos, kShells * kShells).data();
     std::fill(S, S + kShells * kShells, 1.0);
-    D.assign(kShells * kShells, 0.0);
+    D.assign(2 * kShells * kShells, 0.0);  // "2pde" reads a second array B
     xal::twelcom.scrwd = "fock";
     xal::twelcom.denmax = 1.0;
   }
@@ -112,6 +112,7 @@ class Screening : public xaltest::FreshJob {
   }
   double s(int p) const { return S[(ps.iis[p - 1] - 1) + kShells * (ps.jjs[p - 1] - 1)]; }
   double d(int a, int b) const { return D[(a - 1) + kShells * (b - 1)]; }
+  double db(int a, int b) const { return D[kShells * kShells + (a - 1) + kShells * (b - 1)]; }
   // Runs schwtask over bra pairs against ket pairs (ket empty: triangle).
   int run(const std::vector<int>& bra, const std::vector<int>& ket, std::vector<int>& flags,
           std::vector<double>& fac) {
@@ -131,9 +132,13 @@ class Screening : public xaltest::FreshJob {
   // W of the word for pairs p, q, formed from its table.
   double weight(const std::string& w, int p, int q) const {
     const int i = ps.iis[p - 1], j = ps.jjs[p - 1], k = ps.iis[q - 1], l = ps.jjs[q - 1];
-    const double f = w == "fock" ? std::max({4 * d(i, j), 4 * d(k, l), d(i, k), d(i, l),
-                                             d(j, k), d(j, l)})
-                                 : 4 * std::max(d(i, j), d(k, l));
+    double f = 4 * std::max(d(i, j), d(k, l));
+    if (w == "fock")
+      f = std::max({4 * d(i, j), 4 * d(k, l), d(i, k), d(i, l), d(j, k), d(j, l)});
+    if (w == "forc") f = 4 * d(i, j) * d(k, l) + d(i, k) * d(j, l) + d(i, l) * d(j, k);
+    if (w == "2pde")
+      f = std::max(4 * d(i, j) * db(k, l) + d(i, k) * db(j, l) + d(i, l) * db(j, k),
+                   4 * d(k, l) * db(i, j) + d(j, l) * db(i, k) + d(j, k) * db(i, l));
     return f * f;
   }
   PairShells ps;
@@ -195,8 +200,11 @@ TEST_F(Screening, FactorsOfTheWordsAndTheLargest) {
   xal::twelcom.thrint = 1e-10;
   xal::twelcom.denmax = 0.5;
   for (int a = 1; a <= kShells; ++a)
-    for (int b = 1; b <= kShells; ++b) D[(a - 1) + kShells * (b - 1)] = 0.1 * (a + b) + 0.01 * a * b;
-  for (const std::string w : {"fock", "coul"}) {
+    for (int b = 1; b <= kShells; ++b) {
+      D[(a - 1) + kShells * (b - 1)] = 0.1 * (a + b) + 0.01 * a * b;
+      D[kShells * kShells + (a - 1) + kShells * (b - 1)] = 0.3 * a + 0.05 * b * b;
+    }
+  for (const std::string w : {"fock", "coul", "forc", "2pde"}) {
     xal::twelcom.scrwd = w;
     std::vector<int> flags(6, 1);
     std::vector<double> fac;
@@ -218,12 +226,15 @@ TEST_F(Screening, RandomBlocksAgainstTheRuleOfEachQuartet) {
   xal::twelcom.thrint = 1e-4;
   const double tau = 1e-8;
   for (int trial = 0; trial < 60; ++trial) {
-    xal::twelcom.scrwd = trial % 2 ? "coul" : "fock";
+    static const char* const kWords[] = {"fock", "coul", "forc", "2pde"};
+    xal::twelcom.scrwd = kWords[trial % 4];
     xal::twelcom.denmax = std::pow(10.0, dx(rng) + 3);
     for (int p = 1; p <= kPairs; ++p) setS(p, std::pow(10.0, ex(rng) / 2));
     for (int a = 1; a <= kShells; ++a)
       for (int b = a; b <= kShells; ++b)
-        D[(a - 1) + kShells * (b - 1)] = D[(b - 1) + kShells * (a - 1)] = std::pow(10.0, dx(rng));
+        for (int h = 0; h < 2; ++h)
+          D[h * kShells * kShells + (a - 1) + kShells * (b - 1)] =
+              D[h * kShells * kShells + (b - 1) + kShells * (a - 1)] = std::pow(10.0, dx(rng));
     std::vector<int> bra, ket;
     for (int p = 1; p <= kPairs; ++p) {
       if (u(rng) < 0.4) bra.push_back(p);
@@ -265,9 +276,9 @@ TEST_F(Screening, WordsThatStop) {
     const char* word;
     const char* text;
   } cases[] = {
-      {"forc", "screening word forc is not available"}, {"shif", "screening word shif is not"},
+      {"shif", "screening word shif is not"},
       {"giao", "screening word giao is not"},           {"cphf", "screening word cphf is not"},
-      {"cph2", "screening word cph2 is not"},           {"2pde", "screening word 2pde is not"},
+      {"cph2", "screening word cph2 is not"},
       {"2pd1", "screening word 2pd1 is not"},           {"sch1", "unknown screening word: \"sch1\""},
       {"FOCK", "unknown screening word: \"FOCK\""},     {"fock ", "unknown screening word: \"fock \""},
       {"", "unknown screening word: \"\""},

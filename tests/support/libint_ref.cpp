@@ -14,15 +14,6 @@ namespace xaltest {
 
 namespace {
 
-void ensure_libint() {
-  static const bool done = [] {
-    libint2::initialize();
-    std::atexit([] { libint2::finalize(); });
-    return true;
-  }();
-  (void)done;
-}
-
 int ncart(int l) { return (l + 1) * (l + 2) / 2; }
 
 // Program component k of a shell of l -> libint2 component.
@@ -211,51 +202,6 @@ std::vector<double> ref_prim_block(const RefOperator& op, int la, double a, cons
   libint2::Engine e = make_engine(op, 1, std::max(la, lb));
   std::vector<double> out;
   pair_block(e, result_index(op), prim_shell(la, a, 1.0, A), prim_shell(lb, b, 1.0, B), out);
-  return out;
-}
-
-std::vector<double> ref_eri(const RefShell& a, const RefShell& b, const RefShell& c,
-                            const RefShell& d) {
-  ensure_libint();
-  const RefShell* s[4] = {&a, &b, &c, &d};
-  int n[4], maxl = 0;
-  std::size_t maxp = 1, size = 1;
-  std::vector<libint2::Shell> sh;
-  for (int k = 0; k < 4; ++k) {
-    n[k] = s[k]->pure ? 2 * s[k]->l + 1 : ncart(s[k]->l);
-    size *= std::size_t(n[k]);
-    maxl = std::max(maxl, s[k]->l);
-    maxp = std::max(maxp, s[k]->exps.size());
-  }
-  if (maxl > LIBINT_MAX_AM) {
-    ADD_FAILURE() << "libint_ref: l above " << LIBINT_MAX_AM;
-    return std::vector<double>(size, 0.0);
-  }
-  for (const RefShell* x : s) {
-    std::vector<double> cf(x->exps.size());
-    for (std::size_t i = 0; i < cf.size(); ++i)
-      cf[i] = x->coefs[i] * std::pow(2.0 * x->exps[i] / M_PI, 0.75);
-    sh.emplace_back(libint2::svector<double>(x->exps.begin(), x->exps.end()),
-                    libint2::svector<libint2::Shell::Contraction>{
-                        {x->l, x->pure, libint2::svector<double>(cf.begin(), cf.end())}},
-                    std::array<double, 3>{x->c[0], x->c[1], x->c[2]}, false);
-  }
-  libint2::Engine e(libint2::Operator::coulomb, int(maxp), maxl, 0);
-  e.set_precision(0.0);
-  e.compute(sh[0], sh[1], sh[2], sh[3]);
-  std::vector<double> out(size, 0.0);
-  const double* r = e.results()[0];
-  if (r == nullptr) return out;
-  for (int i = 0; i < n[0]; ++i)
-    for (int j = 0; j < n[1]; ++j)
-      for (int k = 0; k < n[2]; ++k)
-        for (int l = 0; l < n[3]; ++l) {
-          auto li_of = [](const RefShell& x, int m) { return x.pure ? m : lib_index(x.l, m); };
-          const std::size_t li =
-              ((std::size_t(li_of(a, i)) * n[1] + li_of(b, j)) * n[2] + li_of(c, k)) * n[3] +
-              li_of(d, l);
-          out[((std::size_t(i) * n[1] + j) * n[2] + k) * n[3] + l] = r[li];
-        }
   return out;
 }
 

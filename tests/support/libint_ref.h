@@ -72,6 +72,13 @@ struct RefShell {
 std::vector<double> ref_eri(const RefShell& a, const RefShell& b, const RefShell& c,
                             const RefShell& d);
 
+// First derivatives of ref_eri's (ab|cd) with respect to the centres:
+// twelve arrays in the order Ax Ay Az Bx .. Dz, each as ref_eri lays it
+// out; l <= 4 each (Debian's libint2 builds first-derivative ERIs to g).
+// A quartet of four shells on one centre gives zeros.
+std::vector<std::vector<double>> ref_eri_d1(const RefShell& a, const RefShell& b,
+                                            const RefShell& c, const RefShell& d);
+
 // (ab|cd) as ref_eri where a shell may be an sp shell: its functions s,
 // x, y, z, the s part from coefs and the p part from pcoefs.
 struct RefSpShell {
@@ -86,6 +93,9 @@ std::vector<double> ref_eri_sp(const RefSpShell sh[4]);
 // spherical shells reduced): ncf^4 values, (a, b, c, d) 0-based at
 // ((a ncf + b) ncf + c) ncf + d. ncf is returned.
 std::vector<double> ref_basis_eri(int ncs, const int* inx, const double* basdat, int& ncf);
+
+// libint2::initialize once per process (finalize at exit).
+void ensure_libint();
 
 // Largest |x[i] - y[i]| (sizes must agree).
 double max_abs_diff(const std::vector<double>& x, const std::vector<double>& y);

@@ -11,6 +11,7 @@
 #include "derivatives/frcdrive.h"
 #include "derivatives/frconee.h"
 #include "derivatives/frcsvc.h"
+#include "derivatives/symops.h"
 #include "dft/dftmem.h"
 #include "dft/xcfunset.h"
 #include "framework/depot.h"
@@ -77,6 +78,7 @@ const ModuleReset kResets[] = {
        xal::set_force_term_hook(nullptr);
      }},
     {"properties module record", xal::ldcommon_reset},
+    {"derivatives operation signs", xal::opsigns_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
     {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
     {"driver module table", xal::reset_module_table},

@@ -1,0 +1,113 @@
+#include "derivatives/derfockg1.h"
+
+#include <algorithm>
+#include <array>
+
+#include "derivatives/batchwalk.h"
+#include "derivatives/derfock.h"
+#include "derivatives/symops.h"
+#include "framework/depot.h"
+#include "framework/keys.h"
+#include "framework/pool.h"
+#include "framework/timers.h"
+#include "integrals/blkdrv.h"
+#include "integrals/intbook.h"
+#include "integrals/settings.h"
+
+namespace xal {
+
+namespace {
+
+// Symmetry tables of the unique-atom path.
+struct UniqueTables {
+  const int* symfun = nullptr;
+  const int* symnu = nullptr;
+  const int* oplist = nullptr;
+  std::array<int, 21> signs{};
+};
+
+// The super-block loop shared by both workers; `unique` selects the
+// symmetry kernel.
+void derfock_pass(const DerFockG1Args& a, int b0, int b1, int printh, int natoms, int nsym,
+                  const UniqueTables* unique) {
+  TwelCom& r = twelcom;
+  r.taskwd = "forc";
+  r.scrwd = "2pde";
+  const int ncf = r.ncf;
+  const int* tri = pool_ints(r.itrioff, ncf).data();
+  const ExchKind kind = exch_kind(a.idft, a.xfac);
+  for (int b = b0; b <= b1; ++b) {
+    bool more = false;
+    do {
+      int intpos = 0, nq = 0, nint = 0, npart = 0, iend = 0;
+      calcint2(b, a.inx, a.thrint, a.dsmax, r.taskwd, a.labels, intpos, nq, nint, npart, more,
+               iend);
+      if (iend == -1) break;
+      if (nint <= 0) continue;
+      int l1 = 0, l2 = 0, l3 = 0;
+      intlabpt(nq, npart, l1, l2, l3);
+      const double* g = pool_doubles(intpos, 9 * PoolWord(nq) * nint * npart).data();
+      const int *lab1 = a.labels + (l1 - 1), *lab2 = a.labels + (l2 - 1),
+                *lab3 = a.labels + (l3 - 1);
+      const int* fnc = a.fncenter;
+      if (a.idft == 0 && printh >= 5)
+        PrtDInt1(g, tri, a.ntri, nq, npart, nint, fnc, lab1, lab2, lab3, natoms, nsym);
+      if (unique) {
+        if (a.idft == 0)
+          DerFockSymC(g, a.den, a.fder, tri, a.ntri, nq, npart, nint, fnc, lab1, lab2, lab3, natoms,
+                      a.iat1, a.iat2, a.listrea, unique->oplist, unique->symfun, unique->symnu,
+                      nsym, unique->signs.data());
+        continue;
+      }
+      if (a.rhf) {
+        if (kind == ExchKind::hf)
+          DerFockHFC(g, a.den, a.fder, tri, a.ntri, nq, npart, nint, fnc, lab1, lab2, lab3, natoms,
+                     nsym, a.iat1, a.iat2);
+        else if (kind == ExchKind::hybrid)
+          DerFockJKC(g, a.den, a.fder, tri, a.ntri, nq, npart, nint, fnc, lab1, lab2, lab3, natoms,
+                     0, a.xfac, a.iat1, a.iat2);
+        else
+          DerFockJC(g, a.den, a.fder, tri, a.ntri, nq, npart, nint, fnc, lab1, lab2, lab3, natoms,
+                    nsym, a.iat1, a.iat2);
+      } else {
+        if (kind == ExchKind::hf)
+          DerFockHFU(g, a.den, a.denB, a.fder, a.fderB, tri, a.ntri, nq, npart, nint, fnc, lab1,
+                     lab2, lab3, natoms, nsym, a.iat1, a.iat2);
+        else if (kind == ExchKind::hybrid)
+          DerFockJKU(g, a.den, a.denB, a.fder, a.fderB, tri, a.ntri, nq, npart, nint, fnc, lab1,
+                     lab2, lab3, natoms, 0, a.xfac, a.iat1, a.iat2);
+        else
+          DerFockJU(g, a.den, a.denB, a.fder, a.fderB, tri, a.ntri, nq, npart, nint, fnc, lab1,
+                    lab2, lab3, natoms, nsym, a.iat1, a.iat2);
+      }
+    } while (more);
+  }
+}
+
+}  // namespace
+
+void DerFockG1(DerFockG1Args& a, int first, int count) {
+  const double cpu0 = cpusecs();
+  const int printh = getivalf(key::printh);
+  const int nsym = getivalf(key::nsym);
+  twelcom.nsym = nsym;
+  twelcom.taskwd = "forc";
+  intreset("forc");
+  const int b0 = first == 0 ? 1 : first;
+  const int b1 = first == 0 ? a.nsuper : first + count - 1;
+  const int natoms = getivalf(key::na);
+  if (!a.rhf || a.allat) {
+    derfock_pass(a, b0, b1, printh, natoms, nsym, nullptr);
+  } else {
+    UniqueTables t;
+    const int ncf = twelcom.ncf;
+    t.symfun = pool_ints(getivalf(key::SymFunPr), 7 * PoolWord(ncf)).data();
+    t.oplist = pool_ints(getivalf(key::nsyo), std::max(nsym, 1)).data();
+    t.symnu = pool_ints(getivalf(key::SymNuPr1), PoolWord(natoms) * std::max(nsym, 1)).data();
+    op_sign_triples(nsym, t.oplist, t.signs.data());
+    derfock_pass(a, b0, b1, printh, natoms, nsym, &t);
+  }
+  intstats(a.thrint, cpusecs() - cpu0, 0.0, "forc");
+}
+
+}  // namespace xal

@@ -1,0 +1,58 @@
+// First-derivative ("forc") digestion: per primitive quartet, the batch
+// summed into four components, plain and weighted by the doubled primitive
+// exponents of shells A, B and C (fA, fB, fC; none for D).
+//
+// Ranges (class record, MIJ/MKL as lowered during the primitive loops;
+// positions 1-based): E0 = c3(MIJ-1)+1 .. c3(LIJ-1), E1 = c3(LIJ-1)+1 ..
+// nfij (the raised top), F0 / F1 the same on the ket. Component regions:
+// 1 E0xF0; 2, 3 (E0+E1)xF0; 4 E0x(F0+F1). Nothing else is written.
+//
+// Segmented target bufq: D(k, e, f, c) (nbls, nfij, nfkl, 4), quartet
+// fastest. bufp (nlist, nfij, nfkl): row n is quartet qlist(n) (n itself
+// for the complete-batch kernels). Route 2: one factor set for the batch
+// (expa[ia-1], ...); route 1: qexa(n), ... per batch row.
+// Store kernels assign and, when listed, zero the regions of qcompl; add
+// kernels accumulate into the listed rows.
+#pragma once
+
+namespace xal {
+
+void digforc2cs(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
+                const double* expa, int ia, const double* expb, int ib, const double* expc,
+                int ic);
+void digforc2ca(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
+                const double* expa, int ia, const double* expb, int ib, const double* expc,
+                int ic);
+void digforc2ls(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
+                const int* qcompl, int ndrop, const int* qlist, const double* expa, int ia,
+                const double* expb, int ib, const double* expc, int ic);
+void digforc2la(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
+                const int* qlist, const double* expa, int ia, const double* expb, int ib,
+                const double* expc, int ic);
+// Assigns when ifirst is odd (then sets it to 0), adds otherwise; qlist is
+// not read.
+void digforc1c(int& ifirst, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+               double* bufq, const int* qlist, const double* qexa, const double* qexb,
+               const double* qexc);
+void digforc1ls(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
+                const int* qcompl, int ndrop, const int* qlist, const double* qexa,
+                const double* qexb, const double* qexc);
+void digforc1la(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
+                const int* qlist, const double* qexa, const double* qexb, const double* qexc);
+
+// General contraction. Weights (ngcon, nbls) of the listed quartets:
+// wgta(t, q) = a qcoef(t, q), a = expa[ia-1] (route 2) or qexa(m) (route 1,
+// by list position); likewise b, c.
+void gwtforc2(int nlist, const int* qlist, int ngcon, const double* qcoef, const double* expa,
+              const double* expb, const double* expc, int ia, int ib, int ic, double* wgta,
+              double* wgtb, double* wgtc);
+void gwtforc1(int nlist, const int* qlist, int ngcon, const double* qcoef, const double* qexa,
+              const double* qexb, const double* qexc, double* wgta, double* wgtb, double* wgtc);
+// bufg (ngcon, 4, nbls, nfij, nfkl). First call (ifirst odd): every
+// component over (E0+E1)x(F0+F1), zeros for a zero integral; ifirst := 0.
+// Later calls add over the component regions, skipping zero integrals.
+void gdigforc(int& ifirst, const double* bufp, int nfij, int nfkl, int nbls, double* bufg,
+              const int* qlist, int nlist, int ngcon, const double* qcoef, const double* wgta,
+              const double* wgtb, const double* wgtc);
+
+}  // namespace xal
