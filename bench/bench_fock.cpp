@@ -8,6 +8,11 @@
 // timings: the best time of each, the ratio XAL / libint2, the largest
 // difference of the two matrices, and the split of XAL's time between
 // calcint2 and the rest of the build (kernels, maps, bookkeeping).
+// Then one B3LYP exchange-correlation build of the same density over every
+// grid atom (DFTFockC through the task layer, the SCF's default grid: grid
+// factor 1.25, radial and angular points by element, batches of 50,
+// threshold 1e-12, grids read back from their files as in later SCF
+// iterations): its best time and the point count.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,11 +27,18 @@
 
 #include "basis/basis.h"
 #include "basis/bastexts.h"
+#include "dft/becke.h"
+#include "dft/dftfock.h"
+#include "dft/dftmem.h"
+#include "dft/gridfile.h"
+#include "dft/lebedev.h"
+#include "dft/xcfunset.h"
 #include "bench/libint_shells.h"
 #include "framework/atoms.h"
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "framework/shelltypes.h"
+#include "framework/slv.h"
 #include "framework/slv_targets.h"
 #include "framework/units.h"
 #include "integrals/intfock.h"
@@ -147,6 +159,7 @@ const Job& job() {
     xal::setival("iprn", 0);
     static xal::SlvTargets targets{};  // the task layer's Fock target only
     targets.int_fock = xal::int_fock;
+    targets.DFTFockC = xal::DFTFockC;
     xal::slv_install(targets);
     int st = 0;
     const int lcore = 20000000;
@@ -386,7 +399,90 @@ void BM_fock_libint(benchmark::State& st) {
   st.counters["shells"] = double(b.shells.size());
 }
 
+// ---------------------------------------------------------------- DFT
+
+double g_best_xc = 1e30;
+double g_xc_points = 0.0, g_xc_exc = 0.0, g_xc_nel = 0.0;
+
+void BM_xc_b3lyp(benchmark::State& st) {
+  const Job& j = job();
+  const int n = j.na;
+  const std::size_t na = std::size_t(n), ncf = std::size_t(j.ncf);
+  Vec xc(3 * na), rmin(na), rdist(na * na), aij(na * na), xleb(3 * xal::kLebTotal),
+      wleb(xal::kLebTotal);
+  std::vector<int> ian(na), atoms(na);
+  xal::dft_grid_atoms(n, xc.data(), ian.data());
+  for (int a = 0; a < n; ++a) atoms[std::size_t(a)] = a + 1;
+  xal::GridSetup(n, xc.data(), ian.data(), rmin.data(), rdist.data(), aij.data(), xleb.data(),
+                 wleb.data());
+  int nprim = 0;
+  for (int s = 0; s < j.ncs; ++s) nprim = std::max(nprim, j.inx[12 * s + 4]);
+  const std::size_t np = std::size_t(nprim), ncs = std::size_t(j.ncs);
+  Vec prinorm(np), expmin(ncs), dmmax(ncf, 0.0);
+  xal::PrimNorm(j.ncs, j.bas, j.inx, prinorm.data());
+  xal::AtMinExp(0, j.ncs, j.bas, j.inx, expmin.data());
+  for (int r = 1; r <= j.ncf; ++r)
+    for (int c = 1; c <= j.ncf; ++c)
+      dmmax[std::size_t(r - 1)] = std::max(dmmax[std::size_t(r - 1)], std::abs(j.P[std::size_t(tri(r, c))]));
+  const std::size_t room = xal::kMaxGridPts;
+  Vec xg(3 * room), wg(room), F(j.P.size());
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench_fock_dft";
+  std::filesystem::create_directories(dir);
+  xal::setchval("scrf", (dir / "caf").string());
+  double xfac = 0.0;
+  xal::XCFunSet(0, 6, 20, xfac);
+  xal::mmark();
+  xal::DFTFockArgs a;
+  a.ifun = 20;
+  a.natoms = n;
+  a.xnuc = xc.data();
+  a.ian = ian.data();
+  a.factor = 1.25;
+  a.nbatch = 50;
+  a.rdist = rdist.data();
+  a.aij = aij.data();
+  a.xleb = xleb.data();
+  a.wleb = wleb.data();
+  a.xgrid = xg.data();
+  a.wgrid = wg.data();
+  a.thrsh = 1e-12;
+  a.ncf = j.ncf;
+  a.ncs = j.ncs;
+  a.basdat = j.bas;
+  a.inx = j.inx;
+  a.prinorm = prinorm.data();
+  a.expmin = expmin.data();
+  a.d = j.P.data();
+  a.dmmax = dmmax.data();
+  a.nwork = xal::dftfock_words(20, true, j.ncf, 50);
+  xal::getmem(a.nwork, a.work);
+  a.f = F.data();
+  a.mkgrid = -1;  // the first pass makes the grids
+  xal::slvdftfk(a, n, atoms, true);
+  a.mkgrid = 0;
+  for (auto _ : st) {
+    std::fill(F.begin(), F.end(), 0.0);
+    const auto t0 = std::chrono::steady_clock::now();
+    xal::slvdftfk(a, n, atoms, true);
+    g_best_xc = std::min(g_best_xc, seconds_since(t0));
+    benchmark::DoNotOptimize(F.data());
+  }
+  double points = 0.0;
+  for (int atom = 1; atom <= n; ++atom) {
+    int np = 0;
+    xal::RdGRID(xal::AtomFileName("grid", atom), np, xg, wg);
+    points += np;
+  }
+  g_xc_points = points;
+  g_xc_exc = a.exc;
+  g_xc_nel = a.nel;
+  st.counters["points"] = points;
+  xal::relmark();
+  std::filesystem::remove_all(dir);
+}
+
 BENCHMARK(BM_fock_xal)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_xc_b3lyp)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_fock_libint)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
@@ -408,6 +504,9 @@ int main(int argc, char** argv) {
     std::printf("max |G_XAL - G_libint2| = %.2e (max |G| %.2f)\n", diff, top);
     std::printf("XAL: %.0f%% of the build inside calcint2\n", 100.0 * g_calc_share);
   }
+  if (g_xc_points > 0.0)
+    std::printf("best B3LYP XC build: %.3f s over %.0f points (Exc %.6f, electrons %.6f)\n",
+                g_best_xc, g_xc_points, g_xc_exc, g_xc_nel);
   benchmark::Shutdown();
   return 0;
 }

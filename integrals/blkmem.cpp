@@ -212,6 +212,7 @@ MemEstimate memdrv(const QuartetShape& q, int t, int iroute, bool sym) {
   m.A = k.pkl + k.nq / 2 + 16;
   if (iroute != 1) m.A += q.n[0] + q.n[1] + q.n[2] + q.n[3];
   if (iroute == 1) m.A += 4 * k.g;  // the four combination rows
+  if (t == 3) m.A += 2 * (k.lb + k.lk);  // the six function lists of the assembling
   // Per pair: one more primitive-pair array per side (two on the route-2
   // ket side); route 1 keeps the ket table of the transfer on the ket
   // side whichever side the transfer starts from.
@@ -223,6 +224,13 @@ MemEstimate memdrv(const QuartetShape& q, int t, int iroute, bool sym) {
   // factors, the route-1 sp list; with symmetry the factors of a
   // triangle of pairs (at most two a quartet).
   m.D = 2 + (iroute == 1 && k.s > 0 ? 1 : 0) + (sym ? 2 : 0);
+  if (t == 3) {
+    // First derivatives: the derivative and plain area of every
+    // contraction combination, four sections in the combination
+    // accumulator, and the finishing's zero lists of the pair vectors.
+    m.D += (k.g - 1) * 10 * k.tb * k.tk + 6;
+    if (k.g > 1) m.D += 3 * k.lb * k.lk * k.g;
+  }
   if (k.Lt > 2) {
     // The transfer sums are sized for either direction of the transfer
     // (the per-combination choice of unstable blocks), from the lower of
@@ -238,8 +246,9 @@ MemEstimate memdrv(const QuartetShape& q, int t, int iroute, bool sym) {
     // had its buffer, recursion and finishing arrays.
     int ncart[4];
     for (int u = 0; u < 4; ++u) ncart[u] = angn(q.c[u]);
-    const i64 sph = i64(sphscratch(1, q.type, ncart)) * k.g;
-    m.D += std::max<i64>(0, sph - (r1 - k.g * k.nq + slot));
+    const i64 sph = i64(sphscratch(t == 3 ? 9 : 1, q.type, ncart)) * k.g;
+    const i64 batch = k.g * (t == 3 ? std::max(9 * k.nq, 4 * k.lb * k.lk) : k.nq);
+    m.D += std::max<i64>(0, sph - (r1 - batch + slot));
   }
   return m;
 }

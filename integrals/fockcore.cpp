@@ -5,6 +5,8 @@
 
 #include "framework/fatal.h"
 #include "framework/pool.h"
+#include "framework/timers.h"
+#include "integrals/fockupd.h"
 #include "integrals/intdisk.h"
 #include "integrals/intplan.h"
 #include "integrals/intstore.h"
@@ -15,12 +17,26 @@ namespace xal {
 
 namespace {
 
-// Walks every stored value; add(x, ij, kl, ik, jl, jk, il) with 0-based
-// packed positions. Returns the number of values taken.
+using Pos = std::int64_t;
+
+// The six 0-based packed positions of (a, b, c, d) in canonical order,
+// handed to add(x, ij, kl, ik, jl, jk, il) (fockupd.h order).
+template <class Add>
+inline void add_value(double x, int a, int b, int c, int d, const int* tri, Add& add) {
+  auto T = [tri](int i) { return Pos(tri[i - 1]); };
+  int o[4];
+  qrtorder(a, b, c, d, o);
+  const int i = o[0], j = o[1], k = o[2], l = o[3];
+  const Pos ij = T(i) + j - 1, kl = T(k) + l - 1, ik = T(i) + k - 1, il = T(i) + l - 1;
+  const Pos jk = j >= k ? T(j) + k - 1 : T(k) + j - 1;
+  const Pos jl = j >= l ? T(j) + l - 1 : T(l) + j - 1;
+  add(x, ij, kl, ik, jl, jk, il);
+}
+
+// Walks every stored value in memory. Returns the number of values taken.
 template <class Add>
 std::int64_t walk_core(const CoreStore& st, int nblocks, const int* tri, Add add) {
   std::int64_t v = 0, q = 0;
-  auto T = [tri](int i) { return std::int64_t(tri[i - 1]); };
   for (int b = 0; b < nblocks; ++b) {
     const int s1 = get16(st.size[0], b), s2 = get16(st.size[1], b);
     const int s3 = get16(st.size[2], b), s4 = get16(st.size[3], b);
@@ -31,17 +47,7 @@ std::int64_t walk_core(const CoreStore& st, int nblocks, const int* tri, Add add
       for (int a = fa + 1; a <= fa + s1; ++a)
         for (int bb = fb + 1; bb <= fb + s2; ++bb)
           for (int c = fc + 1; c <= fc + s3; ++c)
-            for (int d = fd + 1; d <= fd + s4; ++d) {
-              const double x = st.values[v++];
-              int o[4];
-              qrtorder(a, bb, c, d, o);
-              const int i = o[0], j = o[1], k = o[2], l = o[3];
-              const std::int64_t ij = T(i) + j - 1, kl = T(k) + l - 1, ik = T(i) + k - 1,
-                                 il = T(i) + l - 1;
-              const std::int64_t jk = j >= k ? T(j) + k - 1 : T(k) + j - 1;
-              const std::int64_t jl = j >= l ? T(j) + l - 1 : T(l) + j - 1;
-              add(x, ij, kl, ik, jl, jk, il);
-            }
+            for (int d = fd + 1; d <= fd + s4; ++d) add_value(st.values[v++], a, bb, c, d, tri, add);
     }
   }
   return v;
@@ -58,32 +64,46 @@ void convert(double A, double B, double* F) {
 
 void fock_corex(const CoreStore& st, std::int64_t intx, int nblocks, double A, double B,
                 const int* tri, const double* D, double* F) {
-  const std::int64_t taken =
-      walk_core(st, nblocks, tri,
-                [D, F](double x, std::int64_t ij, std::int64_t kl, std::int64_t ik,
-                       std::int64_t jl, std::int64_t jk, std::int64_t il) {
-                  const double x4 = 4.0 * x;
-                  F[ij] += x4 * D[kl];
-                  F[kl] += x4 * D[ij];
-                  F[ik] -= x * D[jl];
-                  F[jl] -= x * D[ik];
-                  F[jk] -= x * D[il];
-                  F[il] -= x * D[jk];
-                });
+  const std::int64_t taken = walk_core(st, nblocks, tri, ClosedAdd<true>{D, F, 1.0});
   convert(A, B, F);
   if (taken != intx) fatalerr(1, "fock_core", "integrals .ne. intx", intx, taken);
 }
 
 void coul_core(const CoreStore& st, int nblocks, double A, double B, const int* tri,
                const double* D, double* F) {
-  walk_core(st, nblocks, tri,
-            [D, F](double x, std::int64_t ij, std::int64_t kl, std::int64_t, std::int64_t,
-                   std::int64_t, std::int64_t) {
-              const double x4 = 4.0 * x;
-              F[ij] += x4 * D[kl];
-              F[kl] += x4 * D[ij];
-            });
+  walk_core(st, nblocks, tri, ClosedAdd<false>{D, F, 0.0});
   convert(A, B, F);
+}
+
+void fockx_core(double xfac, const CoreStore& st, int nblocks, double A, double B, const int* tri,
+                const double* D, double* F) {
+  walk_core(st, nblocks, tri, ClosedAdd<true>{D, F, xfac});
+  convert(A, B, F);
+}
+
+void fock_core(const CoreStore& st, std::int64_t intx, int nblocks, double A, double B,
+               const int* tri, const double* Da, const double* Db, const double* Dt, double* Fa,
+               double* Fb) {
+  const std::int64_t taken =
+      walk_core(st, nblocks, tri, OpenAdd<true>{Da, Db, Dt, Fa, Fb, 1.0});
+  convert(A, B, Fa);
+  convert(A, B, Fb);
+  if (taken != intx) fatalerr(1, "fock_core", "integrals NE intx", intx, taken);
+}
+
+void coul_coreU(const CoreStore& st, int nblocks, double A, double B, const int* tri,
+                const double* Dt, double* Fa, double* Fb) {
+  walk_core(st, nblocks, tri, OpenAdd<false>{nullptr, nullptr, Dt, Fa, Fb, 0.0});
+  convert(A, B, Fa);
+  convert(A, B, Fb);
+}
+
+void fockx_coreU(double xfac, const CoreStore& st, int nblocks, double A, double B,
+                 const int* tri, const double* Da, const double* Db, const double* Dt, double* Fa,
+                 double* Fb) {
+  walk_core(st, nblocks, tri, OpenAdd<true>{Da, Db, Dt, Fa, Fb, xfac});
+  convert(A, B, Fa);
+  convert(A, B, Fb);
 }
 
 CoreStore core_store() {
@@ -100,27 +120,38 @@ CoreStore core_store() {
   return c;
 }
 
-}  // namespace xal
+namespace {
 
-namespace xal {
+// Adds the cpu and elapsed seconds since (c0, w0) to t (none when null).
+void lap(double* t, double c0, double w0) {
+  if (!t) return;
+  t[0] += cpusecs() - c0;
+  t[1] += wallsecs() - w0;
+}
 
-void fock_disk(const DiskGroup& g, double A, double B, const int* tri, const double* D, double* F,
-               bool coulomb_only) {
+// Reads one record group and walks its values above the cut-off 0.5 B/A;
+// the last group scales the matrices F[0..nf-1] by A/B.
+template <class Add>
+void walk_disk(const DiskGroup& g, double A, double B, const int* tri, Add add,
+               std::initializer_list<double*> F) {
   const double m = std::min(4.0 * std::sqrt(twelcom.denmax), 1.0);
   const bool read72 = B < 1.0e-7 * m, read62 = B < 1.0e-6 * m;
   const double cut = 0.5 * B / A;
+  double c0 = cpusecs(), w0 = wallsecs();
   rdi2arr(161, g.sizes, 4 * std::int64_t(g.nblk));
   rdi2arr(162, g.qcounts, g.nblk);
   rdi2arr(163, g.labels, 4 * std::int64_t(g.nquart));
-  auto T = [tri](int i) { return std::int64_t(tri[i - 1]); };
+  lap(g.table_time, c0, w0);
   std::int64_t q = 0;
   for (int grp = 0; grp < g.ngrp; ++grp) {
     const int* N = g.counts + 5 * grp;
+    c0 = cpusecs(), w0 = wallsecs();
     if (read72 && N[kC72] > 0) rdi2arr(166, g.b16[0], N[kC72]);
     if (read62 && N[kC62] > 0) rdi2arr(167, g.b16[1], N[kC62]);
     if (N[kCI2] > 0) rdi2arr(164, g.b16[2], N[kCI2]);
     if (N[kCI4] > 0) rdi4arr(164, g.b4, N[kCI4]);
     if (N[kCR8] > 0) rdr8arr(164, g.b8, N[kCR8]);
+    lap(g.value_time, c0, w0);
     std::int64_t pos[5] = {};
     for (int b = g.pairs[2 * grp]; b <= g.pairs[2 * grp + 1]; ++b) {
       const std::int16_t* sz = g.sizes + 4 * std::size_t(b - 1);
@@ -133,32 +164,57 @@ void fock_disk(const DiskGroup& g, double A, double B, const int* tri, const dou
         else if (N[kCI2] > 0 && l[2] < 0) cls = kCI2, l[2] = -l[2];
         else if (N[kC62] > 0 && l[3] < 0) cls = kC62, l[3] = -l[3];
         if (pos[cls] >= N[cls] || (cls == kC62 && !read62) || (cls == kC72 && !read72)) continue;
-        for (int a = l[0]; a < l[0] + sz[0]; ++a)
-          for (int bb = l[1]; bb < l[1] + sz[1]; ++bb)
-            for (int c = l[2]; c < l[2] + sz[2]; ++c)
-              for (int d = l[3]; d < l[3] + sz[3]; ++d) {
-                const std::int64_t k = pos[cls]++;
-                const double t = cls == kCR8 ? g.b8[k] : cls == kCI4 ? double(g.b4[k]) : double(g.b16[cls < 3 ? cls : 2][k]);
-                if (std::abs(t) <= cut) continue;
-                int o[4];
-                qrtorder(a, bb, c, d, o);
-                const int i = o[0], j = o[1], kk = o[2], ll = o[3];
-                const std::int64_t ij = T(i) + j - 1, kl = T(kk) + ll - 1;
-                F[ij] += 4.0 * t * D[kl];
-                F[kl] += 4.0 * t * D[ij];
-                if (coulomb_only) continue;
-                const std::int64_t ik = T(i) + kk - 1, il = T(i) + ll - 1;
-                const std::int64_t jk = j >= kk ? T(j) + kk - 1 : T(kk) + j - 1;
-                const std::int64_t jl = j >= ll ? T(j) + ll - 1 : T(ll) + j - 1;
-                F[ik] -= t * D[jl];
-                F[jl] -= t * D[ik];
-                F[jk] -= t * D[il];
-                F[il] -= t * D[jk];
-              }
+        std::int64_t& k = pos[cls];
+        auto each = [&](auto value) {
+          for (int a = l[0]; a < l[0] + sz[0]; ++a)
+            for (int bb = l[1]; bb < l[1] + sz[1]; ++bb)
+              for (int c = l[2]; c < l[2] + sz[2]; ++c)
+                for (int d = l[3]; d < l[3] + sz[3]; ++d) {
+                  const double t = value(k++);
+                  if (std::abs(t) > cut) add_value(t, a, bb, c, d, tri, add);
+                }
+        };
+        if (cls == kCR8)
+          each([&g](std::int64_t i) { return g.b8[i]; });
+        else if (cls == kCI4)
+          each([&g](std::int64_t i) { return double(g.b4[i]); });
+        else
+          each([&g, cls](std::int64_t i) { return double(g.b16[cls][i]); });
       }
     }
   }
-  if (g.last) convert(A, B, F);
+  if (g.last)
+    for (double* f : F) convert(A, B, f);
+}
+
+}  // namespace
+
+void fock_disk(const DiskGroup& g, double A, double B, const int* tri, const double* D, double* F,
+               bool coulomb_only) {
+  if (coulomb_only)
+    walk_disk(g, A, B, tri, ClosedAdd<false>{D, F, 0.0}, {F});
+  else
+    walk_disk(g, A, B, tri, ClosedAdd<true>{D, F, 1.0}, {F});
+}
+
+void fockx_disk(double xfac, const DiskGroup& g, double A, double B, const int* tri,
+                const double* D, double* F) {
+  walk_disk(g, A, B, tri, ClosedAdd<true>{D, F, xfac}, {F});
+}
+
+void fock_diskU(const DiskGroup& g, double A, double B, const int* tri, const double* Da,
+                const double* Db, const double* Dt, double* Fa, double* Fb) {
+  walk_disk(g, A, B, tri, OpenAdd<true>{Da, Db, Dt, Fa, Fb, 1.0}, {Fa, Fb});
+}
+
+void fockx_diskU(double xfac, const DiskGroup& g, double A, double B, const int* tri,
+                 const double* Da, const double* Db, const double* Dt, double* Fa, double* Fb) {
+  walk_disk(g, A, B, tri, OpenAdd<true>{Da, Db, Dt, Fa, Fb, xfac}, {Fa, Fb});
+}
+
+void coul_diskU(const DiskGroup& g, double A, double B, const int* tri, const double* Dt,
+                double* Fa, double* Fb) {
+  walk_disk(g, A, B, tri, OpenAdd<false>{nullptr, nullptr, Dt, Fa, Fb, 0.0}, {Fa, Fb});
 }
 
 }  // namespace xal

@@ -1,4 +1,4 @@
-// Closed-shell Fock kernels over the integrals stored in memory.
+// Fock kernels over the stored integrals, in memory and on disk.
 //
 // The store (integrals/intstore.h): values in units of the storage
 // threshold A; per quartet four 16-bit function offsets (first function of
@@ -6,13 +6,17 @@
 // count. Matrices are packed lower triangles, (i, j), i >= j, at T(i) + j
 // (1-based), T(i) = i(i-1)/2 the task's triangular offsets (tri[i-1]).
 //
-// Every stored value x is added (no threshold), the indices put in
-// canonical order (qrtorder):
-//   F(ij) += 4x D(kl), F(kl) += 4x D(ij)                   (Coulomb)
-//   F(ik) -= x D(jl), F(jl) -= x D(ik),
-//   F(jk) -= x D(il), F(il) -= x D(jk)                     (fock_corex)
-// then, when A != B (the current threshold), F is scaled by A/B over its
-// twelcom.ncf (ncf+1)/2 elements.
+// For each value x, the indices in canonical order (qrtorder), y = xfac x
+// (y = x for Hartree-Fock):
+//   closed shell  F(ij) += 4x D(kl), F(kl) += 4x D(ij)
+//                 F(ik) -= y D(jl), F(jl) -= y D(ik),
+//                 F(jk) -= y D(il), F(il) -= y D(jk)
+//   open shell    Fa, Fb (ij) += 2x Dt(kl), (kl) += 2x Dt(ij)
+//                 Fa exchange as above with Da, Fb with Db
+// Coulomb-only kernels (coul_*) leave out the exchange. In memory every
+// value is added; on disk only |x| > 0.5 B/A. At the end (on disk: the
+// last record group) the matrices are scaled by A/B when A != B (B the
+// current threshold) over their twelcom.ncf (ncf+1)/2 elements.
 #pragma once
 #include <cstdint>
 
@@ -32,6 +36,19 @@ void fock_corex(const CoreStore& st, std::int64_t intx, int nblocks, double A, d
                 const int* tri, const double* D, double* F);
 void coul_core(const CoreStore& st, int nblocks, double A, double B, const int* tri,
                const double* D, double* F);
+void fockx_core(double xfac, const CoreStore& st, int nblocks, double A, double B, const int* tri,
+                const double* D, double* F);
+
+// Open shell: Da, Db the alpha and beta densities, Dt = Da + Db.
+// Fatal "integrals NE intx" when the values taken differ from intx.
+void fock_core(const CoreStore& st, std::int64_t intx, int nblocks, double A, double B,
+               const int* tri, const double* Da, const double* Db, const double* Dt, double* Fa,
+               double* Fb);
+void coul_coreU(const CoreStore& st, int nblocks, double A, double B, const int* tri,
+                const double* Dt, double* Fa, double* Fb);
+void fockx_coreU(double xfac, const CoreStore& st, int nblocks, double A, double B,
+                 const int* tri, const double* Da, const double* Db, const double* Dt, double* Fa,
+                 double* Fb);
 
 // The store described by storcom (the planner's regions) and intstore.
 CoreStore core_store();
@@ -54,13 +71,27 @@ struct DiskGroup {
   std::int16_t* sizes = nullptr;   // 4 nblk
   std::int16_t* qcounts = nullptr; // nblk
   std::int16_t* labels = nullptr;  // 4 nquart
+  // Read timers 3 (block tables) and 4 (values): cpu, elapsed seconds;
+  // none when null.
+  double* table_time = nullptr;
+  double* value_time = nullptr;
 };
 
-// Reads the group's block tables and values from units 161..167 and adds
-// every value with |t| > 0.5 B/A; ".int72" and ".int62" are read only when
-// B < 1e-7 m and B < 1e-6 m, m = min(4 dmax, 1) (twelcom.denmax = dmax^2).
-// The last group scales F by A/B when A != B. coulomb_only: no exchange.
+// Each reads the group's block tables and values from units 161..167 and
+// adds every value with |t| > 0.5 B/A; ".int72" and ".int62" are read only
+// when B < 1e-7 m and B < 1e-6 m, m = min(4 dmax, 1) (twelcom.denmax =
+// dmax^2). The last group scales the matrices by A/B when A != B; the
+// reading times are added to g's timers when it has them.
+// coulomb_only: no exchange (coul_disk).
 void fock_disk(const DiskGroup& g, double A, double B, const int* tri, const double* D, double* F,
                bool coulomb_only);
+void fockx_disk(double xfac, const DiskGroup& g, double A, double B, const int* tri,
+                const double* D, double* F);
+void fock_diskU(const DiskGroup& g, double A, double B, const int* tri, const double* Da,
+                const double* Db, const double* Dt, double* Fa, double* Fb);
+void fockx_diskU(double xfac, const DiskGroup& g, double A, double B, const int* tri,
+                 const double* Da, const double* Db, const double* Dt, double* Fa, double* Fb);
+void coul_diskU(const DiskGroup& g, double A, double B, const int* tri, const double* Dt,
+                double* Fa, double* Fb);
 
 }  // namespace xal

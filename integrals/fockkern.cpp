@@ -6,6 +6,7 @@
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
+#include "integrals/fockupd.h"
 
 namespace xal {
 
@@ -118,25 +119,8 @@ void walk_u(double xfac, int ncf, const double* X, double* Fa, double* Fb, const
   auto pos = [&](int r, int s) { return size_t(map[size_t(r) + ld * size_t(s)] - 1); };
   for_each_value<W>(X, nij, nkl, slot, labels, sizes, counts, 0.5, name,
                     [&](int a, int b, int c, int d, double x) {
-                      const size_t ab = pos(a, b), cd = pos(c, d);
-                      const double x2 = x + x, jab = x2 * Dt[cd], jcd = x2 * Dt[ab];
-                      Fa[ab] += jab;
-                      Fa[cd] += jcd;
-                      Fb[ab] += jab;
-                      Fb[cd] += jcd;
-                      if constexpr (kExch) {
-                        const size_t ac = pos(a, c), bd = pos(b, d), ad = pos(a, d),
-                                     bc = pos(b, c);
-                        const double y = xfac * x;
-                        Fa[ac] -= y * Da[bd];
-                        Fa[bd] -= y * Da[ac];
-                        Fa[bc] -= y * Da[ad];
-                        Fa[ad] -= y * Da[bc];
-                        Fb[ac] -= y * Db[bd];
-                        Fb[bd] -= y * Db[ac];
-                        Fb[bc] -= y * Db[ad];
-                        Fb[ad] -= y * Db[bc];
-                      }
+                      OpenAdd<kExch>{Da, Db, Dt, Fa, Fb, xfac}(x, pos(a, b), pos(c, d), pos(a, c),
+                                                               pos(b, d), pos(b, c), pos(a, d));
                     });
 }
 

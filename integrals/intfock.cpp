@@ -9,11 +9,13 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/geomutil.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/slv.h"
 #include "framework/timers.h"
 #include "framework/units.h"
+#include "derivatives/denabs.h"
 #include "integrals/blkdrv.h"
 #include "integrals/fockcore.h"
 #include "integrals/fockkern.h"
@@ -102,10 +104,47 @@ bool recompute(int p, int b) {
   return p > r.laststored && r.storpass != 1;
 }
 
+// The in-memory kernel of the method and shell.
+void core_pass(const IntFockArgs& a, Method m, double A, const int* tri) {
+  const CoreStore st = core_store();
+  const int nb = intstore.nblocks;
+  if (a.closed) {
+    if (m == Method::hf)
+      fock_corex(st, intstore.nvalues, nb, A, a.thr, tri, a.dt, a.f);
+    else if (m == Method::pure)
+      coul_core(st, nb, A, a.thr, tri, a.dt, a.f);
+    else
+      fockx_core(a.xfac, st, nb, A, a.thr, tri, a.dt, a.f);
+  } else if (m == Method::hf) {
+    fock_core(st, intstore.nvalues, nb, A, a.thr, tri, a.d, a.db, a.dt, a.f, a.fb);
+  } else if (m == Method::pure) {
+    coul_coreU(st, nb, A, a.thr, tri, a.dt, a.f, a.fb);
+  } else {
+    fockx_coreU(a.xfac, st, nb, A, a.thr, tri, a.d, a.db, a.dt, a.f, a.fb);
+  }
+}
+
+// The on-disk kernel of the method and shell for one record group.
+void disk_group(const IntFockArgs& a, Method m, const DiskGroup& g, double A, const int* tri) {
+  if (a.closed) {
+    if (m == Method::hybrid)
+      fockx_disk(a.xfac, g, A, a.thr, tri, a.dt, a.f);
+    else
+      fock_disk(g, A, a.thr, tri, a.dt, a.f, m == Method::pure);
+  } else if (m == Method::hf) {
+    fock_diskU(g, A, a.thr, tri, a.d, a.db, a.dt, a.f, a.fb);
+  } else if (m == Method::pure) {
+    coul_diskU(g, A, a.thr, tri, a.dt, a.f, a.fb);
+  } else {
+    fockx_diskU(a.xfac, g, A, a.thr, tri, a.d, a.db, a.dt, a.f, a.fb);
+  }
+}
+
 // The integrals stored on disk, one record group after the other; rt gets
-// read timers 1 and 2 (cpu, elapsed). False when a header holds no block.
+// the four read timers (cpu, elapsed each). False when a header holds no
+// block.
 bool disk_pass(const IntFockArgs& a, Method m, double thrsto, const int* tri,
-               std::array<double, 4>& rt) {
+               std::array<double, 8>& rt) {
   intfrewind();
   int total = 0;
   bool last = false;
@@ -132,29 +171,24 @@ bool disk_pass(const IntFockArgs& a, Method m, double thrsto, const int* tri,
     g.b16[0] = b72.data(), g.b16[1] = b62.data(), g.b16[2] = b2.data();
     g.b4 = b4.data(), g.b8 = b8.data();
     g.sizes = sizes.data(), g.qcounts = qc.data(), g.labels = labs.data();
-    fock_disk(g, thrsto, a.thr, tri, a.dt, a.f, m == Method::pure);
+    g.table_time = &rt[4], g.value_time = &rt[6];
+    disk_group(a, m, g, thrsto, tri);
   }
   return true;
 }
 
-// The stored integrals into the Fock matrix (before any computed block).
+// The stored integrals into the Fock matrices (before any computed block).
 void stored_pass(const IntFockArgs& a, Method m, double cpu0) {
   TwelCom& r = twelcom;
   const double thrsto = r.thrsto;
   const double wall0 = wallsecs();
   const bool core = storcom.incint != 0;
-  if (!a.closed)
-    not_built(core ? (m == Method::hf ? "fock_core" : m == Method::pure ? "coul_coreU" : "fockx_coreU")
-                   : (m == Method::hf ? "fock_diskU" : m == Method::pure ? "coul_diskU" : "fockx_diskU"));
-  if (m == Method::hybrid) not_built(core ? "fockx_core" : "fockx_disk");
   const int* tri = pool_ints(r.itrioff, std::max(r.ncf, 1)).data();
-  std::array<double, 4> rt{};
+  std::array<double, 8> rt{};
   if (!core) {
     if (!disk_pass(a, m, thrsto, tri, rt)) return;
-  } else if (m == Method::hf) {
-    fock_corex(core_store(), intstore.nvalues, intstore.nblocks, thrsto, a.thr, tri, a.dt, a.f);
   } else {
-    coul_core(core_store(), intstore.nblocks, thrsto, a.thr, tri, a.dt, a.f);
+    core_pass(a, m, thrsto, tri);
   }
   if (r.intmode == "non -direct") {
     intstats(a.thr, cpusecs() - cpu0, 0.0, "    ");
@@ -165,7 +199,7 @@ void stored_pass(const IntFockArgs& a, Method m, double cpu0) {
   timie(core ? "in-core Fock builder" : "on-disk Fock builder", r.tstored);
   for (int k = 0; k < 4 && !core; ++k) {
     const std::string head = k == 0 ? "  Timie for reading fromdisk   " : std::string(31, ' ');
-    const double c = k < 2 ? rt[std::size_t(2 * k)] : 0.0, w = k < 2 ? rt[std::size_t(2 * k + 1)] : 0.0;
+    const double c = rt[std::size_t(2 * k)], w = rt[std::size_t(2 * k + 1)];
     tim(head + std::to_string(k + 1) + "  : cpu=" + fmt::F(c / 60.0, 10, 2) + " elapsed=" +
         fmt::F(w / 60.0, 10, 2) + " min");
     if (k == 3) tim("");
@@ -216,7 +250,19 @@ void int_fock(IntFockArgs& a) {
   double* maxima = pool_doubles(imax, PoolWord(ncs) * ncs).data();
   getmem4(ncf, iwork);
   int* work = pool_ints(iwork, ncf).data();
-  shdenmax(a.inx, ncf, ncs, a.dt, maxima, work);
+  if (a.closed) {
+    shdenmax(a.inx, ncf, ncs, a.dt, maxima, work);
+  } else {
+    // Open shell: screening on (|Da| + |Db|) / 2.
+    const PoolWord ntri = PoolWord(ncf) * (ncf + 1) / 2;
+    int is = 0;
+    getmem(ntri, is);
+    double* S = pool_doubles(is, ntri).data();
+    DenAbsSum(int(ntri), a.d, a.db, S);
+    vscale(int(ntri), 0.5, S);
+    shdenmax(a.inx, ncf, ncs, S, maxima, work);
+    relmem(1);
+  }
   const Method method = a.functional == 0 ? Method::hf
                         : a.xfac == 0.0   ? Method::pure
                                           : Method::hybrid;

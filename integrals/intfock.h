@@ -1,5 +1,5 @@
 // The SCF Fock build: the two-electron part of the Fock matrices from the
-// integral batches of the task set up by twelopts (mode "full-direct").
+// stored integrals and the integral batches of the task set up by twelopts.
 //
 // Matrices are packed lower triangles, (r, s), r >= s, at r(r-1)/2 + s
 // (1-based), ncf(ncf+1)/2 reals; nfock matrices interleaved, matrix index
@@ -31,9 +31,11 @@ struct IntFockArgs {
 // Adds the two-electron contributions in threshold units (called through the
 // task layer). Reserves on the pool, and leaves reserved, the ncf x ncf
 // position map, the ncs x ncs shell-pair density maxima and ncf ints.
-// Open shell (closed false): f, fb from d (alpha), db (beta), dt = d + db.
-// Stored integrals and closed-shell exchange-scaled functionals stop as not
-// available in this build.
+// Open shell (closed false): f, fb from d (alpha), db (beta), dt = d + db;
+// the screening maxima are those of (|d| + |db|) / 2. Unless the mode is
+// "full-direct" the stored integrals (in memory or on disk) are added
+// first. Closed-shell exchange-scaled functionals over computed batches
+// stop as not available in this build.
 void int_fock(IntFockArgs& a);
 
 // The whole build: raises the new-density flag, runs int_fock over every

@@ -32,8 +32,10 @@
 #include "molecule/symmetrise.h"
 #include "scf/diagfock.h"
 #include "scf/diis.h"
+#include "scf/localize.h"
 #include "scf/mkdens.h"
 #include "scf/mosfile.h"
+#include "scf/scfadd.h"
 #include "scf/scfdrv.h"
 #include "scf/scfentry.h"
 #include "scf/scfopts.h"
@@ -155,11 +157,10 @@ void rhfmain(int inp, std::string_view guess) {
   put(6, "Using traditional integral algorithm");
   const bool noforce = look_ahead_force(inp);
 
-  if (ivalexf(key::field) && getivalf(key::field) != 0) scf_not_built("An external electric field");
+  const ScfField fld = scf_field(na, bl(inuc));
   if (ivalexf("cosmo") && getivalf("cosmo") != 0) scf_not_built("COSMO solvation");
   if (!ivalexf("cosmo")) setival("cosmo", 0);
   if (npsp != 0) scf_not_built("An SCF with pseudopotentials");
-  if (o.loca) scf_not_built("Orbital localisation");
 
   double enuc = 0.0;
   calcenuc(na, bl(inuc), enuc);
@@ -242,7 +243,8 @@ void rhfmain(int inp, std::string_view guess) {
                .nuclei = pool_doubles(inuc, 5 * PoolWord(na)).data(),
                .ncs = ncs};
   slvinton(h0);
-  if (xlows < tlin) scf_not_built("The penalty function for a nearly singular overlap");
+  scf_field_terms(fld, mat("hmat"), ncf, na, inx, ibas, ncs, iout);
+  const double alpha = scf_penalty_setup(xlows, tlin, ncf, iout);
   matwrite("hmat", 1, 0, "h0-mtx ");
   matzero("oldfock");
   matzero("olddens");
@@ -288,6 +290,7 @@ void rhfmain(int inp, std::string_view guess) {
   put(iout, " charge                          =" + fmt::F(charge, 8, 3));
   put(iout, " number of electrons             =" + fmt::I(nel, 5));
   scf_param_tail(iout, o.prin, tlin, tconv, o.diis, shift, smin, clk.wall_min(), o.aufb);
+  scf_field_line(fld, iout);
 
   // Fock-build workspace and the iteration state.
   PoolWord ilab = 0;
@@ -349,8 +352,9 @@ void rhfmain(int inp, std::string_view guess) {
     std::copy(dens, dens + ntri, oldfock);
     matprodtr("fock", "dens", e2);
     matprodtr("hmat", "dens", e1);
+    if (alpha > 0.0) e1 -= scf_penalty_energy("dens", "commut", ncf, o.prin);
     e2 *= 0.5;
-    etot = e2 + e1 + enuc;
+    etot = e2 + e1 + enuc + fld.enf;
     for (long long q = 0; q < ntri; ++q) fock[q] += hmat[q];
 
     clk.start();
@@ -463,7 +467,14 @@ void rhfmain(int inp, std::string_view guess) {
           dipole);
   clk.stop(kOneEl);
   setrval("erhf", etot);
-  setival("loca_done", 0);
+  bool localised = false;
+  if (o.loca) {
+    loc_dipoles_define();
+    localised = localise_set(nocc, ms.locmeth, o.prin, o.core, "coef", "fock", "diag",
+                             getchtrim(key::jobname) + ".los");
+    loc_dipoles_remove();
+  }
+  setival("loca_done", localised ? 1 : 0);
   wrsmlbas(pool_doubles(ibas, 13 * PoolWord(nsh)).data(), inx, ncs, ncf, nsh, getivalf(key::nbf));
   matreset();
   relmark();  // the SCF's first mark

@@ -18,7 +18,9 @@
 #include "framework/textutil.h"
 #include "framework/timers.h"
 #include "framework/units.h"
+#include "integrals/intdisk.h"
 #include "integrals/intfock.h"
+#include "integrals/intstore.h"
 #include "integrals/inton.h"
 #include "integrals/twelopts.h"
 #include "jobfiles/control.h"
@@ -31,8 +33,10 @@
 #include "molecule/symmetrise.h"
 #include "scf/diagfock.h"
 #include "scf/diis.h"
+#include "scf/localize.h"
 #include "scf/mkdens.h"
 #include "scf/mosfile.h"
+#include "scf/scfadd.h"
 #include "scf/scfdrv.h"
 #include "scf/scfentry.h"
 #include "scf/scfopts.h"
@@ -165,11 +169,10 @@ void scfmain(int inp, std::string_view guess) {
   const Settings o = apply_card(card, iout, method);
   setival(key::ftc0, 0);
 
-  if (ivalexf(key::field) && getivalf(key::field) != 0) scf_not_built("An external electric field");
+  const ScfField fld = scf_field(na, bl(inuc));
   if (ivalexf("cosmo") && getivalf("cosmo") != 0) scf_not_built("COSMO solvation");
   if (!ivalexf("cosmo")) setival("cosmo", 0);
   if (npsp != 0) scf_not_built("An SCF with pseudopotentials");
-  if (o.loca) scf_not_built("Orbital localisation");
 
   double enuc = 0.0;
   calcenuc(na, bl(inuc), enuc);
@@ -234,7 +237,6 @@ void scfmain(int inp, std::string_view guess) {
     put(iout, "Integral calculation is " + rtrim(tw.mode) +
                   (ivalexf(key::incore) && getivalf(key::incore) >= 1 ? " with core storage"
                                                                        : " with disk storage"));
-    scf_not_built("Integral storage (mode " + rtrim(tw.mode) + ")");
   }
   clk.stop(kTwoEl);
 
@@ -252,6 +254,7 @@ void scfmain(int inp, std::string_view guess) {
                .nuclei = pool_doubles(inuc, 5 * PoolWord(na)).data(),
                .ncs = ncs};
   slvinton(h0);
+  scf_field_terms(fld, mat("hmat"), ncf, na, inx, ibas, ncs, iout);
   matwrite("hmat", 1, 0, "h0-mtx ");
   for (const char* n : {"oldfA", "olddA", "oldfB", "olddB"}) matzero(n);
   clk.stop(kOneEl);
@@ -308,6 +311,7 @@ void scfmain(int inp, std::string_view guess) {
   put(iout, " number of alpha electrons       =" + fmt::I(nalpha, 5));
   put(iout, " number of beta electrons        =" + fmt::I(nbeta, 5));
   scf_param_tail(iout, o.prin, tlin, tconv, o.diis, shift, smin, clk.wall_min(), o.aufb);
+  scf_field_line(fld, iout);
 
   PoolWord ilab = 0;
   getmem4(std::max(1, tw.maxlabels), ilab);
@@ -328,6 +332,9 @@ void scfmain(int inp, std::string_view guess) {
     return max_abs(dbuf, ntri);
   };
   double ddens = total_change();
+
+  // Stored with the final threshold, so every build finds them valid.
+  if (rtrim(tw.mode) != "full-direct") pstore(tw.nblocks, inx, tfin, labels);
 
   int k = 0, r = tnow <= tfin ? 1 : 0, state = 1;
   double B = 10000.0, errsq = 0.0, gap = 0.0, e1 = 0.0, e2 = 0.0, etot = 0.0;
@@ -373,7 +380,7 @@ void scfmain(int inp, std::string_view guess) {
     matprodtr("densB", "hmat", hb);
     e2 = 0.5 * (ta + tb);
     e1 = ha + hb;
-    etot = e2 + e1 + enuc;
+    etot = e2 + e1 + enuc + fld.enf;
     for (long long q = 0; q < ntri; ++q) {
       fock[q] += hmat[q];
       fockB[q] += hmat[q];
@@ -516,6 +523,7 @@ void scfmain(int inp, std::string_view guess) {
   matread("diag", 4, "evaa_uhf");
 
   relmark();  // integral package
+  if (rtrim(tw.mode) != "full-direct" && getivalf(key::indisk) >= 1) intfdel();
   diis(3, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, int(ntri), false, false,
        o.prin, errest, ndiis);
   relmem(1);  // the density-difference buffer
@@ -527,7 +535,18 @@ void scfmain(int inp, std::string_view guess) {
   scfprop(nalpha, nbeta, ncf, ncs, na, etot, e1, e2, enuc, iout, o.virt, inx, scf_symfun_table(), ibas,
           o.prin, dipole);
   clk.stop(kOneEl);
-  setival("loca_done", 0);
+  bool localised = false;
+  if (o.loca) {
+    // Both sets must be localised for the records to be read.
+    std::string& meth = scf_module_state().locmeth;
+    const std::string job = getchtrim(key::jobname);
+    loc_dipoles_define();
+    const bool a = localise_set(nalpha, meth, o.prin, -3.0, "coef", "fock", "diag", job + ".los");
+    const bool b = localise_set(nbeta, meth, o.prin, -3.0, "coefB", "fockB", "diagB", job + ".lob");
+    loc_dipoles_remove();
+    localised = a && b;
+  }
+  setival("loca_done", localised ? 1 : 0);
   wrsmlbas(pool_doubles(ibas, 13 * PoolWord(nsh)).data(), inx, ncs, ncf, nsh, getivalf(key::nbf));
   matreset();
   relmark();  // the SCF's first mark

@@ -29,6 +29,8 @@ import subprocess
 import sys
 import tempfile
 
+from psi4job import psi4_input, run_psi4
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
 
@@ -60,31 +62,12 @@ MOLECULES = {
 # psi4 basis name, psi4 basis file.
 BASES = [("sto-3g", "sto-3g"), ("6-31g*", "6-31gs"), ("6-31g**", "6-31gss")]
 
-PSI4_INPUT = """\
-memory 500 mb
-molecule {{
-0 1
-{atoms}
-units bohr
-no_com
-no_reorient
-symmetry c1
-}}
-set {{
-  basis {basis}
-  puream {puream}
-  scf_type pk
-  reference rhf
-  e_convergence 1e-10
-  d_convergence 1e-10
-  ints_tolerance 0.0
-  guess core
-}}
+BODY = """\
 e, wfn = energy('scf', return_wfn=True)
 oeprop(wfn, 'DIPOLE')
 import json
 mol = wfn.molecule()
-out = {{
+out = {
   "etot": e,
   "enuc": mol.nuclear_repulsion_energy(),
   "nbf": wfn.nso(),
@@ -92,7 +75,7 @@ out = {{
   "eps": list(wfn.epsilon_a().to_array()),
   "dipole_debye": [variable("SCF DIPOLE X"), variable("SCF DIPOLE Y"),
                    variable("SCF DIPOLE Z")],
-}}
+}
 # dipole in au from the AO dipole integrals and the total density
 mints = core.MintsHelper(wfn.basisset())
 Dt = wfn.Da().to_array() + wfn.Db().to_array()
@@ -206,18 +189,12 @@ def compare_bases():
     return notes
 
 
-def run_case(mol, basis, workdir):
-    atoms = "\n".join("%s %.10f %.10f %.10f" % a for a in MOLECULES[mol])
-    puream = "true" if basis == "sto-3g" else "false"
-    d = os.path.join(workdir, "%s_%s" % (mol, basis.replace("*", "s")))
-    os.makedirs(d)
-    with open(os.path.join(d, "input.dat"), "w") as f:
-        f.write(PSI4_INPUT.format(atoms=atoms, basis=basis, puream=puream))
-    env = dict(os.environ, OMP_NUM_THREADS="1")
-    subprocess.run(["psi4", "-n", "1", "input.dat", "output.dat"], cwd=d, env=env,
-                   check=True, stdout=subprocess.DEVNULL)
-    with open(os.path.join(d, "result.json")) as f:
-        return json.load(f)
+def run_case(mol, basis):
+    settings = [("basis", basis), ("puream", "true" if basis == "sto-3g" else "false"),
+                ("scf_type", "pk"), ("reference", "rhf"), ("e_convergence", "1e-10"),
+                ("d_convergence", "1e-10"), ("ints_tolerance", "0.0"), ("guess", "core")]
+    result, = run_psi4(psi4_input(MOLECULES[mol], settings, BODY), files=("result.json",))
+    return json.loads(result)
 
 
 def main():
@@ -231,27 +208,26 @@ def main():
              "# RHF, scf_type pk, e/d_convergence 1e-10, c1, no_com, no_reorient,"
              " units bohr; Cartesian d for 6-31G*/6-31G**",
              "# dipole in au (electronic + nuclear), input frame"] + notes
-    with tempfile.TemporaryDirectory() as tmp:
-        for mol in MOLECULES:
-            for basis, _ in BASES:
-                r = run_case(mol, basis, tmp)
-                lines.append("case %s %s" % (mol, basis))
-                lines.append("natoms %d" % len(MOLECULES[mol]))
-                for a in MOLECULES[mol]:
-                    lines.append("%s %.10f %.10f %.10f" % a)
-                lines.append("nbf %d  nocc %d" % (r["nbf"], r["nocc"]))
-                lines.append("enuc %.12f" % r["enuc"])
-                lines.append("etot %.12f" % r["etot"])
-                mu = r["dipole"]
-                check = [x / DEBYE_PER_AU for x in r["dipole_debye"]]
-                if max(abs(a - b) for a, b in zip(mu, check)) > 1e-7:
-                    raise SystemExit("%s %s: dipoles differ %s %s" % (mol, basis, mu, check))
-                lines.append("dipole %.10f %.10f %.10f" % tuple(round(x, 10) + 0.0 for x in mu))
-                eps = r["eps"]
-                lines.append("eps %d" % len(eps))
-                for k in range(0, len(eps), 5):
-                    lines.append(" ".join("%.10f" % e for e in eps[k:k + 5]))
-                lines.append("end")
+    for mol in MOLECULES:
+        for basis, _ in BASES:
+            r = run_case(mol, basis)
+            lines.append("case %s %s" % (mol, basis))
+            lines.append("natoms %d" % len(MOLECULES[mol]))
+            for a in MOLECULES[mol]:
+                lines.append("%s %.10f %.10f %.10f" % a)
+            lines.append("nbf %d  nocc %d" % (r["nbf"], r["nocc"]))
+            lines.append("enuc %.12f" % r["enuc"])
+            lines.append("etot %.12f" % r["etot"])
+            mu = r["dipole"]
+            check = [x / DEBYE_PER_AU for x in r["dipole_debye"]]
+            if max(abs(a - b) for a, b in zip(mu, check)) > 1e-7:
+                raise SystemExit("%s %s: dipoles differ %s %s" % (mol, basis, mu, check))
+            lines.append("dipole %.10f %.10f %.10f" % tuple(round(x, 10) + 0.0 for x in mu))
+            eps = r["eps"]
+            lines.append("eps %d" % len(eps))
+            for k in range(0, len(eps), 5):
+                lines.append(" ".join("%.10f" % e for e in eps[k:k + 5]))
+            lines.append("end")
     os.makedirs(os.path.dirname(out), exist_ok=True)
     with open(out, "w") as f:
         f.write("\n".join(lines) + "\n")

@@ -19,9 +19,9 @@ integrals and tight convergence. For each case OUT gets
 """
 import os
 import re
-import subprocess
 import sys
-import tempfile
+
+from psi4job import psi4_input, run_psi4
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
@@ -38,26 +38,11 @@ MOLECULES = {
     "o2": (3, [("O", 0.0, 0.0, -1.14095), ("O", 0.0, 0.0, 1.14095)]),
 }
 
-PSI4_INPUT = """\
-memory 500 mb
-molecule {{
-0 {mult}
-{atoms}
-units bohr
-no_com
-no_reorient
-symmetry c1
-}}
-set {{
-  basis 6-31g*
-  puream false
-  scf_type pk
-  reference uhf
-  e_convergence 1e-11
-  d_convergence 1e-10
-  ints_tolerance 0.0
-  maxiter 200
-}}
+SETTINGS = [("basis", "6-31g*"), ("puream", "false"), ("scf_type", "pk"), ("reference", "uhf"),
+            ("e_convergence", "1e-11"), ("d_convergence", "1e-10"), ("ints_tolerance", "0.0"),
+            ("maxiter", "200")]
+
+BODY = """\
 e = energy('scf')
 print_out("FIX enuc %.12f\\n" % psi4.core.get_active_molecule().nuclear_repulsion_energy())
 print_out("FIX etot %.12f\\n" % e)
@@ -65,13 +50,7 @@ print_out("FIX etot %.12f\\n" % e)
 
 
 def run(name, mult, atoms):
-    text = "\n".join("%s %.10f %.10f %.10f" % a for a in atoms)
-    with tempfile.TemporaryDirectory() as tmp:
-        inp = os.path.join(tmp, "input.dat")
-        with open(inp, "w") as f:
-            f.write(PSI4_INPUT.format(mult=mult, atoms=text))
-        subprocess.run(["psi4", "input.dat", "output.dat"], cwd=tmp, check=True)
-        out = open(os.path.join(tmp, "output.dat")).read()
+    out, = run_psi4(psi4_input(atoms, SETTINGS, BODY, mult))
     fix = dict(re.findall(r"^FIX (\w+) (\S+)$", out, re.M))
     m = re.search(r"@S\^2 Observed:\s+(\S+)", out)
     nbf = int(re.search(r"Number of basis functions:\s+(\d+)", out).group(1))

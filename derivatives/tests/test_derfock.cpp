@@ -6,6 +6,8 @@
 
 #include "derivatives/derfock.h"
 #include "derivatives/tests/handbatch.h"
+#include "integrals/settings.h"
+#include "tests/support/xaltest.h"
 
 namespace xal {
 namespace {
@@ -252,6 +254,24 @@ TEST(DerFockSymC, UniqueAtomsAndImages) {
   hfc(img, ref3, 3, 3);
   symc({1, 2, 3}, 1, got3, 3, 3);
   for (std::size_t e = 0; e < got3.size(); ++e) EXPECT_NEAR(got3[e], ref3[e], 1e-13 * m) << e;
+}
+
+class PrtDInt1Print : public xaltest::FreshJob {};
+
+TEST_F(PrtDInt1Print, HeaderAndOneRecordPerQuadruple) {
+  // One quadruple, functions 1, 8, 2 and 9; components 1..9.
+  Batch b = make_batch(9, 1, 1, {1, 1, 1, 1}, {0, 7, 1, 8}, 1);
+  for (int c = 0; c < 9; ++c) b.at(c, 0, 0, 0) = c + 1;
+  twelcom.thrint = 0.5;
+  PrtDInt1(b.g.data(), nullptr, 0, 1, 1, b.nint, nullptr, b.lab1.data(), b.sizes, nullptr, 0, 0);
+  EXPECT_EQ(output(),
+            "    --------------------------------------\n"
+            "    First  derivatives of 2-el. integrals \n"
+            "    --------------------------------------\n"
+            "                  d/dA          d/dB         d/dC         d/dD\n"
+            " 1  8  2  9      0.500000     1.000000     1.500000    -3.000000   d/dx\n"
+            "                 2.000000     2.500000     3.000000    -7.500000   d/dy\n"
+            "                 3.500000     4.000000     4.500000   -12.000000   d/dz\n");
 }
 
 }  // namespace

@@ -52,8 +52,6 @@ void Den1Upd3S(bool, int, int, int, const Den1Upd3SData&, const double*, const d
 void sandxyz(bool, const SandxyzData&, const double*, const double*, double*, double*) {
   not_built("sandxyz");
 }
-void DFTFockC(DFTFockArgs&, int, int&) { not_built("DFTFockC"); }
-void DFTFockU(DFTFockArgs&, int, int&) { not_built("DFTFockU"); }
 void DFTNMRC(DFTNMRCArgs&, int, int&) { not_built("DFTNMRC"); }
 
 // Interim record I/O on the unit table until the Hessian module's own

@@ -260,23 +260,61 @@ void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd =
 
 // ---- First-derivative ("forc") batches --------------------------------
 
-// The twelve derivatives (Ax Ay Az Bx .. Dz) of (ab|cd) over four shells,
-// each in batch order (shell 4 fastest), spherical shells through the
-// written-out tables; part: the contraction of each shell.
-std::vector<std::vector<double>> ref_forc(const Molecule& m, const int sh[4], const int part[4]) {
-  xaltest::RefShell r[4];
-  int type[4], nf[4];
+// The libint2 shells of a quartet (contraction part of each), their types
+// and Cartesian counts.
+void ref_shells(const Molecule& m, const int sh[4], const int part[4], xaltest::RefShell r[4],
+                int type[4], int nf[4]) {
   for (int k = 0; k < 4; ++k) {
     const ShellSpec& s = m.shells[size_t(sh[k] - 1)];
     type[k] = s.type;
     nf[k] = (lof(s.type) + 1) * (lof(s.type) + 2) / 2;
     r[k] = {lof(s.type), s.exps, s.coef[size_t(part[k])], m.centres[size_t(s.centre - 1)]};
   }
+}
+
+// The twelve derivatives (Ax Ay Az Bx .. Dz) of (ab|cd) over four shells,
+// each in batch order (shell 4 fastest), spherical shells through the
+// written-out tables; part: the contraction of each shell.
+std::vector<std::vector<double>> ref_forc(const Molecule& m, const int sh[4], const int part[4]) {
+  xaltest::RefShell r[4];
+  int type[4], nf[4];
+  ref_shells(m, sh, part, r, type, nf);
   std::vector<std::vector<double>> d = xaltest::ref_eri_d1(r[0], r[1], r[2], r[3]);
   for (auto& x : d) {
     int n[4] = {nf[0], nf[1], nf[2], nf[3]};
     x = xaltest::sph_apply(x, type, n);
   }
+  return d;
+}
+
+// The same by Richardson-extrapolated five-point differences of libint2's
+// (ab|cd) with one shell's centre moved (steps 2e-3 and 1e-3 bohr): for h
+// shells, whose derivatives Debian's libint2 does not build.
+std::vector<std::vector<double>> ref_forc_fd(const Molecule& m, const int sh[4], const int part[4]) {
+  xaltest::RefShell r[4];
+  int type[4], nf[4];
+  ref_shells(m, sh, part, r, type, nf);
+  std::vector<std::vector<double>> d;
+  for (int cen = 0; cen < 4; ++cen)
+    for (int u = 0; u < 3; ++u) {
+      std::vector<double> five[2];
+      for (int hs = 0; hs < 2; ++hs) {
+        const double h = hs == 0 ? 1.0e-3 : 2.0e-3;
+        static constexpr double kW[4] = {1.0, -8.0, 8.0, -1.0};
+        static constexpr int kStep[4] = {-2, -1, 1, 2};
+        for (int p = 0; p < 4; ++p) {
+          xaltest::RefShell rr[4] = {r[0], r[1], r[2], r[3]};
+          rr[cen].c[size_t(u)] += kStep[p] * h;
+          const std::vector<double> v = xaltest::ref_eri(rr[0], rr[1], rr[2], rr[3]);
+          if (five[hs].empty()) five[hs].assign(v.size(), 0.0);
+          for (size_t x = 0; x < v.size(); ++x) five[hs][x] += kW[p] * v[x] / (12.0 * h);
+        }
+      }
+      std::vector<double> x(five[0].size());
+      for (size_t i = 0; i < x.size(); ++i) x[i] = (16.0 * five[0][i] - five[1][i]) / 15.0;
+      int n[4] = {nf[0], nf[1], nf[2], nf[3]};
+      d.push_back(xaltest::sph_apply(x, type, n));
+    }
   return d;
 }
 
@@ -290,8 +328,10 @@ using RebuiltD = std::map<std::array<int, 8>, std::vector<double>>;
 // -(A + B + C) equal to libint2's within lim of the largest element of
 // the class; no quartet on one atom; the pool balanced and the words a
 // super-block takes within the set-up's figure.
+using ForcRef = std::vector<std::vector<double>> (*)(const Molecule&, const int*, const int*);
+
 void check_forc(BlockDriver& t, const Molecule& m, const char* w, RebuiltD* out = nullptr,
-                double lim = 1.0e-11) {
+                double lim = 1.0e-11, ForcRef ref = ref_forc) {
   const xal::TwelCom& r = xal::twelcom;
   const int ncs = int(m.shells.size());
   std::vector<double> dens(size_t(ncs * ncs), 1.0);
@@ -341,7 +381,7 @@ void check_forc(BlockDriver& t, const Molecule& m, const char* w, RebuiltD* out 
           int part[4], shg[4];
           for (int k = 0; k < 4; ++k)
             std::tie(shg[k], part[k]) = t.shell_of_offset(labels[size_t(4 * (G * e + g) + k)]);
-          const auto want = ref_forc(m, sh, part);
+          const auto want = ref(m, sh, part);
           ASSERT_EQ(want[0].size(), nx);
           std::vector<double>* keep = nullptr;
           if (out)
@@ -588,6 +628,120 @@ TEST_F(BlockDriver, MoleculesMatchLibint) {
     EXPECT_LE(err, 1.0e-13 * big) << "largest " << big;
     std::printf("%s: routes differ by %.3g of the largest element\n", name, err / big);
   }
+}
+
+// Spherical d on two centres beside split s and p shells.
+Molecule water_spherical_split() {
+  return {{{0.0, 0.05, 0.2217}, {0.1, 1.4309, -0.8867}, {0.0, -1.4309, -0.9}},
+          {{1, 1, {130.7, 23.8, 6.44}, {{0.154, 0.535, 0.445}}},
+           {1, 2, {3.42, 0.62}, {{0.154, 0.535}}},
+           {1, 1, {5.03, 1.17, 0.38}, {{-0.1, 0.4, 0.7}}},
+           {2, 1, {5.03, 1.17, 0.38}, {{0.156, 0.608, 0.392}}},
+           {2, 3, {0.75}, {{1.0}}},
+           {4, 1, {0.8, 2.1}, {{0.6, 0.4}}},
+           {4, 3, {1.1}, {{1.0}}}}};
+}
+
+// Cartesian f on two centres on a line parallel to z (x and y of every
+// two-centre pair vector vanish), with s, p and d: (ff|ff) across centres.
+Molecule axis_ff() {
+  return {{{0.3, -0.2, 0.0}, {0.3, -0.2, 1.8}},
+          {{1, 1, {2.1, 0.5}, {{0.5, 0.6}}},
+           {2, 2, {0.9}, {{1.0}}},
+           {5, 1, {1.2}, {{1.0}}},
+           {7, 1, {0.8, 2.0}, {{0.7, 0.4}}},
+           {7, 2, {1.1}, {{1.0}}}}};
+}
+
+// A Cartesian g shell beside s and p on another centre: classes up to
+// (gg|gp).
+Molecule pair_gs() {
+  return {{{0.0, 0.1, 0.0}, {0.2, -0.3, 1.7}},
+          {{1, 2, {1.9}, {{1.0}}}, {2, 2, {0.8}, {{1.0}}}, {8, 1, {1.3, 0.4}, {{0.6, 0.5}}}}};
+}
+
+// Spherical f and g on one centre beside s, p and spherical d on another
+// (libint2's Cartesian derivatives through the written-out tables).
+Molecule pair_sph_fg() {
+  return {{{0.0, 0.1, 0.0}, {0.2, -0.3, 1.7}},
+          {{1, 2, {2.3}, {{1.0}}},
+           {2, 2, {0.7}, {{1.0}}},
+           {4, 2, {0.9}, {{1.0}}},
+           {6, 1, {1.1, 0.5}, {{0.6, 0.5}}},
+           {11, 1, {0.9}, {{1.0}}}}};
+}
+
+// Every molecule on both routes: libint2's derivatives within 1e-11 of
+// each class's largest, route 1 = route 2 to 1e-13, "sch3" = "forc".
+// Measured: general contraction (2, 4, 8 and 16 combinations) 2.8e-13,
+// spherical d 3.5e-13, (gg|gp) 3.1e-13, spherical f g 3.2e-12. The
+// axis-parallel (ff|fd), whose largest is 0.015, differs from libint2 by
+// 2.7e-13 (1.8e-11 of it) on (zzz zzz|zzz zz): libint2 differs from a
+// Richardson five-point difference of its own integrals by as much there
+// (2.8e-13 to 5.8e-13), so that class gets 3e-11 and its routes 1.5e-13.
+TEST_F(BlockDriver, ForcMoleculesMatchLibint) {
+  const std::vector<std::pair<const char*, Molecule (*)()>> cases = {
+      {"general", water_general},           {"spherical d", water_spherical_split},
+      {"axis-parallel f", axis_ff},         {"g s", pair_gs},
+      {"spherical f g", pair_sph_fg}};
+  for (const auto& [name, make] : cases) {
+    RebuiltD by_route[2];
+    for (int route : {1, 2}) {
+      SCOPED_TRACE(std::string(name) + " route " + std::to_string(route));
+      xaltest::alloc_pool(5200000);  // (gg|gg) forc takes 4.1M words of the blocking's limit
+      lay_out(make());
+      task(route, 5000000, 3);
+      check_forc(*this, mol, "forc", &by_route[route - 1],
+                 make == axis_ff ? 3.0e-11 : 1.0e-11);
+      if (make != water_general) continue;
+      RebuiltD sch3;
+      check_forc(*this, mol, "sch3", &sch3);
+      EXPECT_EQ(rebuilt_diff(sch3, by_route[route - 1]), 0.0);
+    }
+    SCOPED_TRACE(name);
+    EXPECT_LE(rebuilt_diff(by_route[0], by_route[1]), make == axis_ff ? 1.5e-13 : 1.0e-13);
+  }
+}
+
+// h shells (Cartesian and spherical) against differences of libint2's
+// integrals within 2e-11 of each class's largest (measured 6.6e-12 and
+// 3.9e-12), and the spherical batches equal to the written-out tables
+// applied to the Cartesian batches of the same molecule (1e-13).
+TEST_F(BlockDriver, ForcHShells) {
+  // The blocking sizes the one-atom (hh|hh) super-block too: 16.4M words.
+  xaltest::alloc_pool(17200000);
+  Molecule cart = pair_sph();
+  Molecule sph = cart;
+  sph.shells[2].type = 12;
+  RebuiltD rc, rs;
+  lay_out(cart);
+  task(2, 17000000, 3);
+  check_forc(*this, mol, "forc", &rc, 2.0e-11, ref_forc_fd);
+  lay_out(sph);
+  task(2, 17000000, 3);
+  check_forc(*this, mol, "forc", &rs, 2.0e-11, ref_forc_fd);
+  ASSERT_EQ(rc.size(), rs.size());
+  double err = 0.0, big = 0.0;
+  for (const auto& [key, v] : rs) {
+    const std::vector<double>& c = rc.at(key);
+    int type[4], nc[4];
+    for (int k = 0; k < 4; ++k) {
+      type[k] = sph.shells[size_t(key[size_t(k)] - 1)].type;
+      nc[k] = xaltest::ncart(lof(type[k]));
+    }
+    const size_t ncx = c.size() / 12, nsx = v.size() / 12;
+    for (int j = 0; j < 12; ++j) {
+      int n[4] = {nc[0], nc[1], nc[2], nc[3]};
+      const std::vector<double> want = xaltest::sph_apply(
+          std::vector<double>(c.begin() + long(j * ncx), c.begin() + long((j + 1) * ncx)), type, n);
+      ASSERT_EQ(want.size(), nsx);
+      for (size_t x = 0; x < nsx; ++x) {
+        err = std::max(err, std::abs(want[x] - v[size_t(j) * nsx + x]));
+        big = std::max(big, std::abs(want[x]));
+      }
+    }
+  }
+  EXPECT_LE(err, 1.0e-13 * big);
 }
 
 // Every block treated as unstable gives the same integrals: (ff|ff) and

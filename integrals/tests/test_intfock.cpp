@@ -28,7 +28,9 @@
 #include "integrals/fockkern.h"
 #include "integrals/inton.h"
 #include "integrals/intbook.h"
+#include "integrals/intdisk.h"
 #include "integrals/intfock.h"
+#include "integrals/intstore.h"
 #include "integrals/settings.h"
 #include "integrals/symimg.h"
 #include "integrals/twelopts.h"
@@ -451,15 +453,19 @@ struct Method {
 // One Fock build of the job's basis at threshold thr for integral task code
 // `task` (the task set up by twelopts, released afterwards). Open shell: P
 // the alpha density, Pb the beta one, the beta matrix into Fb.
+// With a storage threshold `store` > 0 the integrals are stored first (the
+// deck's memory card says where) and the stored files removed afterwards.
 Vec build(const JobBasis& b, const Vec& P, double thr, int task = 1, Method m = {},
-          const Vec* Pb = nullptr, Vec* Fb = nullptr) {
+          const Vec* Pb = nullptr, Vec* Fb = nullptr, double store = 0.0) {
   xal::mmark();
   xal::TwelOpts o;
   o.thresh = thr;
   o.task = 1;
+  o.storage_flag = store > 0.0 ? 1 : 0;
   xal::twelopts(o);
-  EXPECT_EQ(o.mode, "full-direct");
+  EXPECT_EQ(o.mode, store > 0.0 ? "semi-direct" : "full-direct");
   std::vector<int> labels(size_t(std::max(o.maxlabels, 1)));
+  if (store > 0.0) xal::pstore(o.nblocks, b.inx, store, labels.data());
   Vec F(P.size(), 0.0);
   xal::IntFockArgs a;
   a.functional = m.functional;
@@ -482,6 +488,7 @@ Vec build(const JobBasis& b, const Vec& P, double thr, int task = 1, Method m = 
   }
   a.labels = labels.data();
   xal::fockbld(a, task);
+  if (store > 0.0 && xal::getivalf("indisk") >= 1) xal::intfdel();
   xal::relmark();
   return F;
 }
@@ -651,6 +658,60 @@ TEST_F(FockBuild, OpenShellEqualsLibint) {
         EXPECT_LE(xaltest::max_abs_diff(Fb, rb), 1e-12 * top) << "symmetry " << sym;
       }
     });
+  }
+}
+
+// Stored integrals (in memory, where part of the blocks is stored, and on
+// disk) and the computed rest against libint2 to 1e-12 of max |G|: open
+// shell Hartree-Fock, hybrid 0.25 and Coulomb only, the closed-shell
+// hybrid on disk (every block stored), built at the storage threshold and
+// at ten times it (the conversion by A/B). The open-shell screening
+// maximum is that of (|Da| + |Db|) / 2.
+TEST_F(FockBuild, StoredEqualsLibint) {
+  struct Case {
+    const char* name;
+    const char* mem;
+    Method m;
+    double kx;
+  };
+  const Case cases[] = {
+      {"in-core uhf", "%mem=8 core=3", {0, 0.0, false}, 1.0},
+      {"in-core hybrid 0.25", "%mem=8 core=3", {1, 0.25, false}, 0.25},
+      {"in-core coulomb only", "%mem=8 core=3", {1, 0.0, false}, 0.0},
+      {"on-disk uhf", "%mem=8 disk=200", {0, 0.0, false}, 1.0},
+      {"on-disk hybrid 0.25", "%mem=8 disk=200", {1, 0.25, false}, 0.25},
+      {"on-disk coulomb only", "%mem=8 disk=200", {1, 0.0, false}, 0.0},
+      {"on-disk closed hybrid 0.25", "%mem=8 disk=200", {1, 0.25, true}, 0.25}};
+  const double A = 1e-13;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    at_scf(std::string(c.mem) + "\n" + water_deck("6-31g*"), [&] {
+      const JobBasis b = job_basis();
+      const Vec Pa = core_density(b, 1, 1.0), Pb = core_density(b, -1, 1.0);
+      Vec Pt = Pa;
+      for (size_t p = 0; p < Pt.size(); ++p) Pt[p] += Pb[p];
+      const Vec P = core_density(b);
+      const Vec ra = c.m.closed ? reference_g(b, P, c.kx) : reference_gu(b, Pt, Pa, c.kx);
+      const Vec rb = c.m.closed ? ra : reference_gu(b, Pt, Pb, c.kx);
+      const double top = std::max(max_abs(ra), max_abs(rb));
+      for (double thr : {A, 10 * A}) {
+        Vec Fb;
+        const Vec Fa = c.m.closed ? build(b, P, thr, 1, c.m, nullptr, nullptr, A)
+                                  : build(b, Pa, thr, 1, c.m, &Pb, &Fb, A);
+        EXPECT_GT(xal::intstore.nblocks, 0);
+        EXPECT_LE(xaltest::max_abs_diff(Fa, ra), 1e-12 * top) << "threshold " << thr;
+        if (!c.m.closed) EXPECT_LE(xaltest::max_abs_diff(Fb, rb), 1e-12 * top) << "threshold " << thr;
+        std::printf("%s, threshold %.0e: %d blocks stored, error %.2e\n", c.name, thr,
+                    xal::intstore.nblocks, xaltest::max_abs_diff(Fa, ra) / top);
+      }
+      if (!c.m.closed) {
+        double s = 0.0;
+        for (size_t p = 0; p < Pa.size(); ++p) s = std::max(s, 0.5 * (std::abs(Pa[p]) + std::abs(Pb[p])));
+        EXPECT_NEAR(xal::twelcom.denmax, s * s, 1e-14 * s * s);
+      }
+    });
+    EXPECT_NE(out().find(c.mem[7] == 'c' ? " in-core stored integrals=" : " on-disk stored integrals="),
+              std::string::npos);
   }
 }
 

@@ -1,8 +1,10 @@
 // Stored integrals: value classes and truncation, the record readers, the
-// in-memory Fock kernel (canonical order, unit conversion, count check).
+// in-memory Fock kernels (canonical order, closed and open shell, exchange
+// factors, unit conversion, count check).
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "framework/depot.h"
@@ -81,49 +83,108 @@ TEST_F(StoredIntegrals, FailedOpenStops) {
   EXPECT_NE(output().find("job.numbq"), std::string::npos);
 }
 
-// One block of four one-function shells, quartet (5, 1, 4, 3): the six
-// positions of the canonical order, and the conversion by A/B.
-TEST_F(StoredIntegrals, InMemoryKernelPositionsConversionAndCount) {
-  xaltest::alloc_pool(4000);
-  const int ncf = 5, ntri = ncf * (ncf + 1) / 2;
-  xal::twelcom.ncf = ncf;
-  std::vector<int> tri(ncf);
-  for (int i = 1; i <= ncf; ++i) tri[std::size_t(i - 1)] = i * (i - 1) / 2;
-  int pv = 0, pl[4] = {}, ps[4] = {}, pc = 0;
-  xal::getmem(4, pv);
-  for (int k = 0; k < 4; ++k) xal::getmem2(4, pl[k]), xal::getmem2(4, ps[k]);
-  xal::getmem4(2, pc);
+// One block of four one-function shells, quartet (5, 1, 4, 3) of value
+// 0.3, and a block without quartets; densities over five functions.
+class InMemoryStore : public xaltest::FreshJob {
+ protected:
+  using V = std::vector<double>;
+  static constexpr int ncf = 5, ntri = ncf * (ncf + 1) / 2;
+  static constexpr double x = 0.3;
   xal::CoreStore st;
-  st.values = xal::bl(pv);
-  const int off[4] = {4, 0, 3, 2};
-  for (int k = 0; k < 4; ++k) {
-    xal::put16(xal::bl(pl[k]), 0, off[k]);
-    xal::put16(xal::bl(ps[k]), 0, 1);
-    st.off[k] = xal::bl(pl[k]);
-    st.size[k] = xal::bl(ps[k]);
+  std::vector<int> tri = std::vector<int>(ncf);
+  V Da = V(ntri), Db = V(ntri), Dt = V(ntri);
+
+  void SetUp() override {
+    xaltest::FreshJob::SetUp();
+    xaltest::alloc_pool(4000);
+    xal::twelcom.ncf = ncf;
+    for (int i = 1; i <= ncf; ++i) tri[std::size_t(i - 1)] = i * (i - 1) / 2;
+    int pv = 0, pl[4] = {}, ps[4] = {}, pc = 0;
+    xal::getmem(4, pv);
+    for (int k = 0; k < 4; ++k) xal::getmem2(4, pl[k]), xal::getmem2(4, ps[k]);
+    xal::getmem4(2, pc);
+    st.values = xal::bl(pv);
+    const int off[4] = {4, 0, 3, 2};
+    for (int k = 0; k < 4; ++k) {
+      xal::put16(xal::bl(pl[k]), 0, off[k]);
+      xal::put16(xal::bl(ps[k]), 0, 1);
+      st.off[k] = xal::bl(pl[k]);
+      st.size[k] = xal::bl(ps[k]);
+    }
+    int* counts = xal::pool_start_ints(pc, 2).data();
+    counts[0] = 1;
+    counts[1] = 0;  // a block without quartets takes nothing
+    st.counts = counts;
+    xal::bl(pv)[0] = x;  // added in full: no threshold
+    for (int k = 0; k < ntri; ++k) {
+      Da[std::size_t(k)] = 1.0 + k;
+      Db[std::size_t(k)] = 0.5 - 0.3 * k;
+      Dt[std::size_t(k)] = Da[std::size_t(k)] + Db[std::size_t(k)];
+    }
   }
-  int* counts = xal::pool_start_ints(pc, 2).data();
-  counts[0] = 1;
-  counts[1] = 0;  // a block without quartets takes nothing
-  st.counts = counts;
-  xal::bl(pv)[0] = 0.3;  // added in full: no threshold
-  std::vector<double> D(ntri);
-  for (int k = 0; k < ntri; ++k) D[std::size_t(k)] = 1.0 + k;
+};
+
+// The six positions of the canonical order, the Coulomb and exchange
+// factors of every in-memory kernel, and the conversion by A/B.
+TEST_F(InMemoryStore, PositionsFactorsAndConversion) {
   auto at = [](int i, int j) { return i * (i - 1) / 2 + j - 1; };  // i >= j, 1-based
   const int ij = at(5, 1), kl = at(4, 3), ik = at(5, 4), il = at(5, 3), jk = at(4, 1), jl = at(3, 1);
-  for (double scale : {1.0, 2.0}) {
-    std::vector<double> F(ntri, 0.0), ref(ntri, 0.0);
-    const double x = 0.3;
-    ref[ij] += 4 * x * D[kl], ref[kl] += 4 * x * D[ij];
-    ref[ik] -= x * D[jl], ref[jl] -= x * D[ik], ref[jk] -= x * D[il], ref[il] -= x * D[jk];
-    xal::fock_corex(st, 1, 2, 2.0e-10 * scale / 2.0, 1.0e-10, tri.data(), D.data(), F.data());
-    for (int k = 0; k < ntri; ++k) EXPECT_NEAR(F[std::size_t(k)], scale * ref[std::size_t(k)], 1e-14) << k;
+  // c Coulomb factor with density C, y exchange factor with density X.
+  auto expected = [&](double c, const V& C, double y, const V& X) {
+    V r(ntri, 0.0);
+    r[ij] += c * x * C[kl], r[kl] += c * x * C[ij];
+    r[ik] -= y * x * X[jl], r[jl] -= y * x * X[ik], r[jk] -= y * x * X[il], r[il] -= y * x * X[jk];
+    return r;
+  };
+  const int* T = tri.data();
+  using Run = std::function<void(double A, double B, V& Fa, V& Fb)>;
+  struct Case {
+    const char* name;
+    bool open;
+    double kx;
+    Run run;
+  };
+  const Case cases[] = {
+      {"fock_corex", false, 1.0, [&](double A, double B, V& F, V&) { xal::fock_corex(st, 1, 2, A, B, T, Dt.data(), F.data()); }},
+      {"coul_core", false, 0.0, [&](double A, double B, V& F, V&) { xal::coul_core(st, 2, A, B, T, Dt.data(), F.data()); }},
+      {"fockx_core 0.25", false, 0.25, [&](double A, double B, V& F, V&) { xal::fockx_core(0.25, st, 2, A, B, T, Dt.data(), F.data()); }},
+      {"fockx_core 1", false, 1.0, [&](double A, double B, V& F, V&) { xal::fockx_core(1.0, st, 2, A, B, T, Dt.data(), F.data()); }},
+      {"fock_core", true, 1.0, [&](double A, double B, V& Fa, V& Fb) { xal::fock_core(st, 1, 2, A, B, T, Da.data(), Db.data(), Dt.data(), Fa.data(), Fb.data()); }},
+      {"coul_coreU", true, 0.0, [&](double A, double B, V& Fa, V& Fb) { xal::coul_coreU(st, 2, A, B, T, Dt.data(), Fa.data(), Fb.data()); }},
+      {"fockx_coreU 0.25", true, 0.25, [&](double A, double B, V& Fa, V& Fb) { xal::fockx_coreU(0.25, st, 2, A, B, T, Da.data(), Db.data(), Dt.data(), Fa.data(), Fb.data()); }},
+      {"fockx_coreU 1", true, 1.0, [&](double A, double B, V& Fa, V& Fb) { xal::fockx_coreU(1.0, st, 2, A, B, T, Da.data(), Db.data(), Dt.data(), Fa.data(), Fb.data()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const V ra = c.open ? expected(2.0, Dt, c.kx, Da) : expected(4.0, Dt, c.kx, Dt);
+    const V rb = expected(2.0, Dt, c.kx, Db);
+    for (double scale : {1.0, 2.0}) {
+      V Fa(ntri, 0.0), Fb(ntri, 0.0);
+      c.run(2.0e-10 * scale / 2.0, 1.0e-10, Fa, Fb);
+      for (int k = 0; k < ntri; ++k) {
+        EXPECT_NEAR(Fa[std::size_t(k)], scale * ra[std::size_t(k)], 1e-14) << k;
+        EXPECT_NEAR(Fb[std::size_t(k)], c.open ? scale * rb[std::size_t(k)] : 0.0, 1e-14) << k;
+      }
+    }
   }
-  std::vector<double> F(ntri, 0.0);
-  const auto t = xaltest::expect_termination(
-      [&] { xal::fock_corex(st, 2, 2, 1.0, 1.0, tri.data(), D.data(), F.data()); });
-  EXPECT_EQ(t.status, 1);
-  EXPECT_NE(output().find("integrals .ne. intx"), std::string::npos);
 }
+
+// The Hartree-Fock kernels stop when the values taken differ from intx.
+class InMemoryCount : public InMemoryStore, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(InMemoryCount, StopsWhenTheValuesTakenDifferFromIntx) {
+  V Fa(ntri, 0.0), Fb(ntri, 0.0);
+  const bool open = GetParam();
+  const auto t = xaltest::expect_termination([&] {
+    if (open)
+      xal::fock_core(st, 2, 2, 1.0, 1.0, tri.data(), Da.data(), Db.data(), Dt.data(), Fa.data(), Fb.data());
+    else
+      xal::fock_corex(st, 2, 2, 1.0, 1.0, tri.data(), Dt.data(), Fa.data());
+  });
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(output().find(open ? "integrals NE intx" : "integrals .ne. intx"), std::string::npos);
+}
+INSTANTIATE_TEST_SUITE_P(Shells, InMemoryCount, ::testing::Values(false, true),
+                         [](const auto& i) { return i.param ? "open" : "closed"; });
 
 }  // namespace

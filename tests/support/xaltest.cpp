@@ -12,6 +12,7 @@
 #include "derivatives/frconee.h"
 #include "derivatives/frcsvc.h"
 #include "derivatives/symops.h"
+#include "dft/dftfock.h"
 #include "dft/dftmem.h"
 #include "dft/xcfunset.h"
 #include "framework/depot.h"
@@ -70,6 +71,7 @@ const ModuleReset kResets[] = {
     {"scf DIIS subspace", xal::diis_reset},
     {"scf card arrays", xal::scf_module_reset},
     {"dft memory table", xal::dftmem_reset},
+    {"dft Fock pass sums", xal::dftfock_reset},
     {"dft functional weights", xal::xccoef_reset},
     {"derivatives settings record", xal::forcopt_reset},
     {"derivatives FORCE module", [] {

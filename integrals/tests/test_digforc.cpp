@@ -1,0 +1,237 @@
+// First-derivative ("forc") digestion through its entries intdig1 and
+// intdigg, and the zero lists of the finishing's pair vectors, as one
+// table of cases: each batch's four sums over their regions against the
+// rule written out, the clearing of the quartets a first batch leaves
+// out, NaN sentinels where nothing may be written (everywhere outside the
+// regions for the segmented kernels; for the general kernel, whose first
+// call writes the whole rectangle, the places later calls must leave).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "framework/pool.h"
+#include "integrals/blkwork.h"
+#include "integrals/datlog.h"
+#include "integrals/digest.h"
+#include "integrals/digforc.h"
+#include "integrals/hrrforc.h"
+#include "integrals/qrtclass.h"
+#include "integrals/settings.h"
+#include "tests/support/xaltest.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct Case {
+  const char* what;
+  int codes[4];
+  int route;
+  int ngcon;
+  int nbls;
+  int first;                              // the block's first-batch flag
+  std::vector<std::vector<int>> batches;  // qlist of each batch
+};
+
+// Primitive integral of batch b, row m, functions (e, f); some exact zeros.
+double pval(int b, int m, int e, int f) {
+  if ((3 * m + e + 2 * f + b) % 11 == 0) return 0.0;
+  return 0.25 + m + 0.1 * e - 0.01 * f + 3.0 * b;
+}
+// The factors: shell s (0 A, 1 B, 2 C) of batch b and quartet q.
+double fac(int s, int b, int q, bool route1) { return 1.5 + s + 0.5 * b + (route1 ? 0.125 * q : 0.0); }
+double coef(int t, int q, int b) { return 1.0 + 0.25 * t - 0.125 * q + 0.5 * b; }
+
+class ForcDigest : public xaltest::FreshJob {};
+
+TEST_F(ForcDigest, RegionsSumsAndClearing) {
+  const std::vector<Case> cases = {
+      {"(ss|ss) route 2, complete first batch", {1, 1, 1, 1}, 2, 1, 3, -1, {{1, 2, 3}, {2}, {1, 3}}},
+      {"(ps|ss) route 2, listed first batch", {2, 1, 1, 1}, 2, 1, 4, -1, {{2, 4}, {1, 2, 3, 4}, {3}}},
+      {"(pp|ds) route 0 as route 2, flag 1", {2, 2, 4, 1}, 0, 1, 3, 1, {{1, 3}, {2}}},
+      {"(ds|pp) route 1, complete first batch", {4, 1, 2, 2}, 1, 1, 3, 3, {{1, 2, 3}, {1, 3}}},
+      {"(pd|sp) route 1, listed first batch", {2, 4, 1, 2}, 1, 1, 4, -1, {{3}, {1, 2, 3, 4}, {2, 4}}},
+      {"(ss|ps) general route 2", {1, 1, 2, 1}, 2, 2, 3, -1, {{1, 3}, {1, 2, 3}, {2}}},
+      {"(ps|pp) general route 1", {2, 1, 2, 2}, 1, 4, 3, -1, {{2}, {1, 3}, {1, 2, 3}}},
+      {"(dd|ss) general route 2, complete first", {4, 4, 1, 1}, 2, 2, 2, -1, {{1, 2}, {1}}},
+  };
+  xaltest::alloc_pool(200000);
+  xal::datlog(8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    xal::qrtlims(c.codes[0], c.codes[1], c.codes[2], c.codes[3], "forc");
+    xal::twelcom.taskwd = "forc";
+    xal::twelcom.iroute = c.route;
+    xal::QrtClass& q = xal::qrtclass;
+    q.MIJ = std::max(q.MIJ - 1, 1);  // as the block routine holds them
+    q.MKL = std::max(q.MKL - 1, 1);
+    const int nfij = q.NIJ, nfkl = q.NKL, G = c.ngcon, nb = c.nbls;
+    const bool route1 = c.route == 1, general = G > 1;
+    // Ranges: E0 = [e0, e1), E1 = [e1, nfij], F likewise.
+    const int e0 = xal::c3(q.MIJ - 1) + 1, e1 = xal::c3(q.LIJ - 1) + 1;
+    const int f0 = xal::c3(q.MKL - 1) + 1, f1 = xal::c3(q.LKL - 1) + 1;
+    auto in_region = [&](int comp, int e, int f) {
+      const bool E0 = e >= e0 && e < e1, E1 = e >= e1 && e <= nfij;
+      const bool F0 = f >= f0 && f < f1, F1 = f >= f1 && f <= nfkl;
+      if (comp == 0) return E0 && F0;
+      if (comp <= 2) return (E0 || E1) && F0;
+      return E0 && (F0 || F1);
+    };
+    const size_t nel = size_t(4) * G * nb * nfij * nfkl;
+    // Element (t, comp, quartet, e, f): general (G, 4, nb, nfij, nfkl);
+    // segmented (nb, nfij, nfkl, 4).
+    auto at = [&](int t, int comp, int qq, int e, int f) {
+      const size_t ef = size_t(e - 1 + nfij * (f - 1));
+      return general ? size_t(t + G * (comp + 4 * (qq - 1 + nb * ef)))
+                     : size_t(qq - 1 + nb * (ef + size_t(nfij) * nfkl * comp));
+    };
+    std::vector<double> want(nel, kNaN);
+    int pbuf = 0, pq = 0, pexp = 0, pqex = 0, pcoef = 0, pgbuf = 0;
+    xal::getmem(std::int64_t(nb) * nfij * nfkl, pbuf);
+    xal::getmem4(nb, pq);
+    int* qlist = xal::pool_start_ints(pq, nb).data();
+    xal::getmem(9, pexp);
+    xal::getmem(3 * nb, pqex);
+    xal::getmem(std::int64_t(G) * nb, pcoef);
+    xal::getmem(std::int64_t(nel), pgbuf);
+    xal::BlkWork& w = xal::blkwork;
+    w.recef = pbuf;
+    w.qi5 = pq;
+    w.primb1a = pexp;  // one primitive each at index 2 (ia = ib = ic = 2)
+    w.primb1b = pexp + 3;
+    w.primk1c = pexp + 6;
+    w.qexa = pqex;
+    w.qexb = pqex + nb;
+    w.qexc = pqex + 2 * nb;
+    w.qgv = pcoef;
+    if (!general) w.blkbuf = pgbuf;
+    double* target = xal::bl(pgbuf);
+    std::fill(target, target + nel, kNaN);
+    int flag = c.first;
+    for (size_t b = 0; b < c.batches.size(); ++b) {
+      const std::vector<int>& ql = c.batches[b];
+      const int nl = int(ql.size()), bb = int(b);
+      std::copy(ql.begin(), ql.end(), qlist);
+      double* bufp = xal::bl(pbuf);
+      for (int f = 1; f <= nfkl; ++f)
+        for (int e = 1; e <= nfij; ++e)
+          for (int m = 1; m <= nl; ++m) bufp[m - 1 + nl * (e - 1 + nfij * (f - 1))] = pval(bb, m, e, f);
+      for (int s = 0; s < 3; ++s) {
+        xal::bl(pexp)[3 * s + 1] = fac(s, bb, 0, false);
+        for (int m = 0; m < nl; ++m) xal::bl(pqex)[s * nb + m] = fac(s, bb, ql[size_t(m)], true);
+      }
+      for (int m = 0; m < nl; ++m)
+        for (int t = 0; t < G; ++t) xal::bl(pcoef)[t + G * (ql[size_t(m)] - 1)] = coef(t, ql[size_t(m)], bb);
+      // The rule, written out.
+      const bool firstb = (flag & 1) != 0;
+      for (int qq = 1; qq <= nb; ++qq) {
+        int m = 0;
+        while (m < nl && ql[size_t(m)] != qq) ++m;
+        const bool listed = m < nl;
+        if (!listed && !firstb) continue;
+        for (int f = 1; f <= nfkl; ++f)
+          for (int e = 1; e <= nfij; ++e)
+            for (int comp = 0; comp < 4; ++comp) {
+              const bool rect = e >= e0 && f >= f0;
+              const bool reg = in_region(comp, e, f);
+              if (!(general && firstb ? rect : reg)) continue;
+              const double x = listed ? pval(bb, m + 1, e, f) : 0.0;
+              const double wt = comp == 0 ? 1.0 : fac(comp - 1, bb, qq, route1);
+              for (int t = 0; t < G; ++t) {
+                const double cf = general ? coef(t, qq, bb) : 1.0;
+                double& y = want[at(t, comp, qq, e, f)];
+                if (firstb)
+                  y = x == 0.0 ? 0.0 : x * (general ? cf * wt : wt);
+                else if (x != 0.0 || !general)
+                  y += x * (general ? cf * wt : wt);
+              }
+            }
+      }
+      if (general)
+        xal::intdigg(flag, nb, nl, nfij, nfkl, 2, 2, 2, 1, G, pgbuf);
+      else
+        xal::intdig1(flag, nb, nl, nfij, nfkl, 2, 2, 2, 1, 1, 1, 1, 1);
+      EXPECT_EQ(flag, 0) << "batch " << b;
+      // The general kernel's later calls may not touch the places outside
+      // their regions: sentinels after the first call.
+      if (general && b == 0)
+        for (size_t i = 0; i < nel; ++i)
+          if (!std::isnan(want[i])) {
+            const size_t ef = i / (size_t(4) * G * nb), e = ef % size_t(nfij) + 1, f = ef / size_t(nfij) + 1;
+            const int comp = int(i / size_t(G) % 4);
+            if (!in_region(comp, int(e), int(f))) target[i] = want[i] = kNaN;
+          }
+    }
+    for (size_t i = 0; i < nel; ++i) {
+      if (std::isnan(want[i]))
+        ASSERT_TRUE(std::isnan(target[i])) << "element " << i << " written";
+      else
+        ASSERT_DOUBLE_EQ(target[i], want[i]) << "element " << i;
+    }
+    xal::relmem(6);
+  }
+}
+
+// digforc1c reads no list: a complete batch with a scrambled one goes to
+// the rows in order.
+TEST_F(ForcDigest, CompleteRouteOneIgnoresList) {
+  xal::datlog(2);
+  xal::qrtlims(1, 1, 1, 1, "forc");
+  std::vector<double> bufp(2 * 4 * 4);  // (2, 4, 4)
+  for (size_t i = 0; i < bufp.size(); ++i) bufp[i] = 1.0 + double(i);
+  std::vector<double> d(2 * 4 * 4 * 4, kNaN);
+  const std::vector<int> ql = {2, 1};
+  const double a[2] = {2.0, 4.0}, b[2] = {3.0, 5.0}, c[2] = {7.0, 9.0};
+  int flag = -1;
+  xal::digforc1c(flag, 2, 2, bufp.data(), 4, 4, d.data(), ql.data(), a, b, c);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(d[0], 1.0);              // plain, row 1 at quartet 1
+  EXPECT_EQ(d[1], 2.0);              // row 2 at quartet 2
+  EXPECT_EQ(d[32 + 1], 4.0 * 2.0);   // fA of row 2
+  EXPECT_EQ(d[96 + 0], 7.0 * 1.0);   // fC of row 1
+  EXPECT_TRUE(std::isnan(d[2 * 1]));  // plain at a raised bra function
+}
+
+// pairexpz: ncomp rows per quartet; a pair on one centre is in every zero
+// list, an axis-parallel pair in the x and y lists, others in none.
+TEST_F(ForcDigest, PairZeroLists) {
+  xaltest::alloc_pool(1000);
+  const std::vector<double> ab = {0.0, 0.0, 1.0, 0.0, 0.0, -0.5, 0.0, 2.0, 0.0};  // (3 pairs, 3)
+  const std::vector<double> cd = {0.3, 0.0, 0.0, 0.0, 1.0, 0.0};                   // (2 pairs, 3)
+  const std::vector<int> qpij = {1, 2, 3, 1}, qpkl = {2, 1, 1, 2};
+  int l[4];
+  for (int& p : l) xal::getmem4(12, p);
+  xal::PairZeros z;
+  z.abzero = xal::pool_start_ints(l[0], 12).data();
+  z.abnz = xal::pool_start_ints(l[1], 12).data();
+  z.cdzero = xal::pool_start_ints(l[2], 12).data();
+  z.cdnz = xal::pool_start_ints(l[3], 12).data();
+  int av = 0, cv = 0;
+  xal::pairexpz(9, 4, 3, 2, qpij.data(), qpkl.data(), ab.data(), cd.data(), av, cv, z);
+  // Bra pairs (0, 0, 0) on one centre, (0, 0, 2) along z, (1, -0.5, 0);
+  // ket pairs (0.3, 0, 1) and (0, 0, 0).
+  const int nab0[3] = {3, 3, 3}, ncd0[3] = {2, 4, 2};
+  for (int u = 0; u < 3; ++u) {
+    EXPECT_EQ(z.nabzero[u], nab0[u]) << u;
+    EXPECT_EQ(z.nabnz[u], 4 - nab0[u]) << u;
+    EXPECT_EQ(z.ncdzero[u], ncd0[u]) << u;
+    EXPECT_EQ(z.ncdnz[u], 4 - ncd0[u]) << u;
+  }
+  EXPECT_EQ(z.abzero[0], 1);  // x: quartets 1, 2, 4 ascending
+  EXPECT_EQ(z.abzero[3], 2);
+  EXPECT_EQ(z.abzero[6], 4);
+  EXPECT_EQ(z.abnz[0], 3);
+  EXPECT_EQ(z.abzero[2 + 3 * 1], 3);  // z: quartets 1, 3, 4
+  EXPECT_EQ(z.abnz[2], 2);
+  const double* v = xal::bl(av);
+  for (int j = 0; j < 9; ++j) {
+    EXPECT_EQ(v[9 + j + 36 * 2], 2.0);  // quartet 2, z
+    EXPECT_EQ(v[18 + j], 1.0);          // quartet 3, x
+  }
+  xal::relmem(6);
+}
+
+}  // namespace
