@@ -8,41 +8,8 @@
 set -euo pipefail
 
 src="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$src/build}"
-exe="$build/XALv33"
-[[ -x "$exe" ]] || { echo "no $exe: build the program first" >&2; exit 1; }
-
-export OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=1 MKL_NUM_THREADS=1
-work="$(mktemp -d "${TMPDIR:-/tmp}/scf_caffeine.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-
-# Caffeine, planar heavy-atom frame (z = 0 mirror plane), bohr.
-geometry='O  -1.35796495 -4.55968346  0.00000000
-O   6.00359465  0.00000000  0.00000000
-N  -4.34699530  0.40790868  0.00000000
-N  -2.02147868  4.34704366  0.00000000
-N   2.40166495  2.29891253  0.00000000
-N   2.38963107 -2.32861610  0.00000000
-C  -1.73514100  0.00806819  0.00000000
-C  -0.39656652  2.28913440  0.00000000
-C  -4.28628286  3.03178701  0.00000000
-C  -0.23380597 -2.51268919  0.00000000
-C   3.66630626 -0.01011647  0.00000000
-C   3.91233427 -4.71649369  0.00000000
-C   3.86899427  4.70507045  0.00000000
-C  -6.50871497 -1.38799138  0.00000000
-H  -6.04146873  4.08346573  0.00000000
-H   5.15026261 -4.82916673  1.68145730
-H   5.15026261 -4.82916673 -1.68145730
-H   2.75182289 -6.45823288  0.00000000
-H   5.10374160  4.83609896  1.68332379
-H   5.10374160  4.83609896 -1.68332379
-H   2.65878836  6.40983420  0.00000000
-H  -8.34003564 -0.38023773  0.00000000
-H  -6.44634525 -2.62051420  1.68782779
-H  -6.44634525 -2.62051420 -1.68782779'
-
-now() { date +%s.%N; }
+# shellcheck source=bench/caffeine_common.sh
+. "$src/bench/caffeine_common.sh" scf_caffeine "${1:-}"
 
 mkdir -p "$work/xal/scratch"
 cat > "$work/xal/caffeine.inp" <<EOF
@@ -70,22 +37,7 @@ if ! command -v psi4 > /dev/null; then
 fi
 mkdir -p "$work/psi4"
 cat > "$work/psi4/input.dat" <<EOF
-memory 2 gb
-molecule {
-0 1
-$geometry
-units bohr
-no_com
-no_reorient
-}
-set {
-  basis 6-31g*
-  puream false
-  scf_type direct
-  df_scf_guess false
-  e_convergence 1e-8
-  d_convergence 1e-6
-}
+$(psi4_input 1e-8 1e-6)
 energy('scf')
 EOF
 t0=$(now)

@@ -396,13 +396,13 @@ TEST_F(ForceJob, DummyAtomsAndSecondCard) {
 }
 
 // A neutral atom in a uniform field: the nucleus gains Z E, the electrons
-// -N E; nothing is left.
+// -N E; nothing is left. Two cards: the field is printed once.
 TEST_F(ForceJob, NeutralAtomInAFieldFeelsNoForce) {
   GradRef neon;
   neon.molecule = "neon";
   neon.basis = "6-31g*";
   neon.atoms = {{"Ne", 0.3, -0.2, 0.1}};
-  const auto t = run_job(deck_of(neon, "", "", "forc"), [] {
+  const auto t = run_job(deck_of(neon, "", "", "forc\nforc"), [] {
     xal::slv_targets().Force2e = no_two_electron;
     xal::extfield[0] = 1.1;
     xal::extfield[2] = 0.01;
@@ -411,9 +411,14 @@ TEST_F(ForceJob, NeutralAtomInAFieldFeelsNoForce) {
   });
   ASSERT_EQ(t.status, 0) << out();
   for (double f : grad_file(dir / "job.grad", 1)) EXPECT_NEAR(f, 0.0, 1e-10);
-  EXPECT_NE(out().find("               external electric field is                 \n"
-                       "            fx=0.0100   fy=-.0200   fz=0.0300             \n"),
-            std::string::npos);
+  // Printed by the first card of the job only.
+  const std::string field_lines =
+      "               external electric field is                 \n"
+      "            fx=0.0100   fy=-.0200   fz=0.0300             \n";
+  const std::string o = out();
+  const auto first = o.find(field_lines);
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_EQ(o.find(field_lines, first + 1), std::string::npos);
 }
 
 // ---------------------------------------------------------------- invariants
