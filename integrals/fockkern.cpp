@@ -78,12 +78,12 @@ void for_each_value(const double* X, int nij, int nkl, int slot, const int* labe
   }
 }
 
-// The closed-shell kernels. kExch: exchange terms; kNf: matrices (0: nfock
-// at run time); W: nested loops or the index tables.
+// The closed-shell kernels. kExch: exchange terms (times xfac); kNf:
+// matrices (0: nfock at run time); W: nested loops or the index tables.
 template <bool kExch, int kNf, Walk W>
-void walk(int nfock, int ncf, const double* X, double* F, const double* D, const int* map, int nij,
-          int nkl, int slot, const int* labels, const int* sizes, const int* counts, double half,
-          double four, const char* name) {
+void walk(double xfac, int nfock, int ncf, const double* X, double* F, const double* D,
+          const int* map, int nij, int nkl, int slot, const int* labels, const int* sizes,
+          const int* counts, double half, double four, const char* name) {
   const size_t nf = kNf > 0 ? size_t(kNf) : size_t(nfock > 0 ? nfock : 0);
   const size_t ld = size_t(ncf);
   auto pos = [&](int r, int s) { return size_t(map[size_t(r) + ld * size_t(s)] - 1) * nf; };
@@ -96,11 +96,12 @@ void walk(int nfock, int ncf, const double* X, double* F, const double* D, const
     }
     if constexpr (kExch) {
       const size_t ac = pos(a, c), bd = pos(b, d), ad = pos(a, d), bc = pos(b, c);
+      const double y = xfac * x;
       for (size_t m = 0; m < nf; ++m) {
-        F[ac + m] -= x * D[bd + m];
-        F[bd + m] -= x * D[ac + m];
-        F[ad + m] -= x * D[bc + m];
-        F[bc + m] -= x * D[ad + m];
+        F[ac + m] -= y * D[bd + m];
+        F[bd + m] -= y * D[ac + m];
+        F[ad + m] -= y * D[bc + m];
+        F[bc + m] -= y * D[ad + m];
       }
     }
   };
@@ -128,48 +129,72 @@ void walk_u(double xfac, int ncf, const double* X, double* Fa, double* Fb, const
 
 void fock_big(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
               int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
-  walk<true, 0, Walk::nested>(nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
+  walk<true, 0, Walk::nested>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
                               getrvalf("half"), getrvalf("four"), "fock_big");
 }
 void fock_nm(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
              int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
-  walk<true, 0, Walk::table4>(nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
+  walk<true, 0, Walk::table4>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
                               0.5, 4.0, "fock_nm");
 }
 void fock_sm(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
              int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
-  walk<true, 0, Walk::table3>(nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
+  walk<true, 0, Walk::table3>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
                               0.5, 4.0, "fock_sm");
 }
 void coul_big(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
               int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
-  walk<false, 0, Walk::nested>(nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
+  walk<false, 0, Walk::nested>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
                                getrvalf("half"), getrvalf("four"), "coul_big");
 }
 void coul_nm(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
              int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
-  walk<false, 0, Walk::table4>(nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
+  walk<false, 0, Walk::table4>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
                                0.5, 4.0, "coul_nm");
 }
 void coul_sm(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
              int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
-  walk<false, 0, Walk::table3>(nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
+  walk<false, 0, Walk::table3>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
                                0.5, 4.0, "coul_sm");
 }
 void fock_n1(int ncf, const double* X, double* F, const double* D, const int* map, int nij,
              int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
-  walk<true, 1, Walk::table4>(1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts, 0.5,
+  walk<true, 1, Walk::table4>(1.0, 1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts, 0.5,
                               4.0, "fock_n1");
 }
 void fock_s1(int ncf, const double* X, double* F, const double* D, const int* map, int nij,
              int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
-  walk<true, 1, Walk::table3>(1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts, 0.5,
+  walk<true, 1, Walk::table3>(1.0, 1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts, 0.5,
                               4.0, "fock_s1");
 }
 void coul_n1(int ncf, const double* X, double* F, const double* D, const int* map, int nij,
              int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
-  walk<false, 1, Walk::table4>(1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts, 0.5,
-                               4.0, "coul_n1");
+  walk<false, 1, Walk::table4>(1.0, 1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
+                               0.5, 4.0, "coul_n1");
+}
+
+void fockx_big(double xfac, int nfock, int ncf, const double* X, double* F, const double* D,
+               const int* map, int nij, int nkl, int slot, const int* labels, const int* sizes,
+               const int* counts) {
+  walk<true, 0, Walk::nested>(xfac, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes,
+                              counts, getrvalf("half"), getrvalf("four"), "fockx_big");
+}
+void fockx_nm(double xfac, int nfock, int ncf, const double* X, double* F, const double* D,
+              const int* map, int nij, int nkl, int slot, const int* labels, const int* sizes,
+              const int* counts) {
+  walk<true, 0, Walk::table4>(xfac, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes,
+                              counts, 0.5, 4.0, "fockx_nm");
+}
+void fockx_sm(double xfac, int nfock, int ncf, const double* X, double* F, const double* D,
+              const int* map, int nij, int nkl, int slot, const int* labels, const int* sizes,
+              const int* counts) {
+  walk<true, 0, Walk::table3>(xfac, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes,
+                              counts, 0.5, 4.0, "fockx_sm");
+}
+void fockx_n1(double xfac, int ncf, const double* X, double* F, const double* D, const int* map,
+              int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
+  walk<true, 1, Walk::nested>(xfac, 1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
+                              0.5, 4.0, "fockx_n1");
 }
 
 #define XAL_FOCK_U(name, W)                                                                      \

@@ -49,6 +49,21 @@ void fock_s1(int ncf, const double* X, double* F, const double* D, const int* ma
 void coul_n1(int ncf, const double* X, double* F, const double* D, const int* map, int nij,
              int nkl, int slot, const int* labels, const int* sizes, const int* counts);
 
+// Exchange terms times xfac (the hybrid functionals): F(ac) -= xfac x D(bd)
+// and so on; Coulomb as above. fockx_n1 walks nested loops and takes any
+// quartet size; fockx_big reads "four" and "half".
+void fockx_big(double xfac, int nfock, int ncf, const double* X, double* F, const double* D,
+               const int* map, int nij, int nkl, int slot, const int* labels, const int* sizes,
+               const int* counts);
+void fockx_nm(double xfac, int nfock, int ncf, const double* X, double* F, const double* D,
+              const int* map, int nij, int nkl, int slot, const int* labels, const int* sizes,
+              const int* counts);
+void fockx_sm(double xfac, int nfock, int ncf, const double* X, double* F, const double* D,
+              const int* map, int nij, int nkl, int slot, const int* labels, const int* sizes,
+              const int* counts);
+void fockx_n1(double xfac, int ncf, const double* X, double* F, const double* D, const int* map,
+              int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts);
+
 // Open shell, one pair of matrices: Fa, Fb alpha and beta Fock matrices;
 // Da, Db the spin densities, Dt = Da + Db. For |x| > 0.5:
 //   Fa(ab) += 2x Dt(cd), Fa(cd) += 2x Dt(ab), the same into Fb   (Coulomb)

@@ -66,13 +66,19 @@ constexpr KernelSet kHartreeFock{fock_big, fock_sm, fock_s1, fock_n1, fock_nm};
 constexpr KernelSet kCoulomb{coul_big, coul_sm, nullptr, coul_n1, coul_nm};
 
 // The kernel of one computed batch (closed shell).
-void closed_batch(Method m, int nfock, int ncf, const double* X, double* F, const double* D,
-                  const int* map, int nq, int ncomb, int slot, const int* labels,
+void closed_batch(Method m, double xfac, int nfock, int ncf, const double* X, double* F,
+                  const double* D, const int* map, int nq, int ncomb, int slot, const int* labels,
                   const int* sizes, const int* counts) {
   const long q = long(sizes[0]) * sizes[1] * sizes[2] * sizes[3];
   const bool big = q > kFockTableMax, one = sizes[3] <= 1;
-  if (m == Method::hybrid)
-    not_built(big ? "fockx_big" : one ? "fockx_sm" : nfock == 1 ? "fockx_n1" : "fockx_nm");
+  if (m == Method::hybrid) {
+    if (!big && !one && nfock == 1)
+      fockx_n1(xfac, ncf, X, F, D, map, nq, ncomb, slot, labels, sizes, counts);
+    else
+      (big ? fockx_big : one ? fockx_sm : fockx_nm)(xfac, nfock, ncf, X, F, D, map, nq, ncomb,
+                                                   slot, labels, sizes, counts);
+    return;
+  }
   const KernelSet& k = m == Method::hf ? kHartreeFock : kCoulomb;
   KernelOne single = nullptr;
   KernelMany many = nullptr;
@@ -303,7 +309,8 @@ void int_fock(IntFockArgs& a) {
       const double* X = pool_doubles(intpos, PoolWord(nq) * slot * ncomb).data();
       const int *lab = a.labels + (l1 - 1), *sz = a.labels + (l2 - 1), *cnt = a.labels + (l3 - 1);
       if (a.closed)
-        closed_batch(method, a.nfock, ncf, X, a.f, a.d, map, nq, ncomb, slot, lab, sz, cnt);
+        closed_batch(method, a.xfac, a.nfock, ncf, X, a.f, a.d, map, nq, ncomb, slot, lab, sz,
+                     cnt);
       else
         open_batch(method, a.xfac, ncf, X, a.f, a.fb, a.d, a.db, a.dt, map, nq, ncomb, slot, lab,
                    sz, cnt);

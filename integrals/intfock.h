@@ -34,8 +34,8 @@ struct IntFockArgs {
 // Open shell (closed false): f, fb from d (alpha), db (beta), dt = d + db;
 // the screening maxima are those of (|d| + |db|) / 2. Unless the mode is
 // "full-direct" the stored integrals (in memory or on disk) are added
-// first. Closed-shell exchange-scaled functionals over computed batches
-// stop as not available in this build.
+// first. A functional with xfac 0 adds Coulomb only (screening word
+// "coul"), a hybrid the exchange times xfac.
 void int_fock(IntFockArgs& a);
 
 // The whole build: raises the new-density flag, runs int_fock over every

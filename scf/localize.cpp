@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "framework/depot.h"
@@ -291,7 +292,8 @@ bool localise_set(int nocc, std::string& method, int prin, double core, std::str
                   std::string_view fock, std::string_view diag, const std::string& name) {
   if (!locorb(nocc, method, prin, core, coef, fock, diag)) return false;
   const int ncf = getivalf(key::ncf);
-  std::vector<double> eps(matview(diag).begin(), matview(diag).begin() + ncf);
+  const std::span<double> canon = matview(diag);
+  std::vector<double> eps(canon.begin(), canon.begin() + ncf);
   REA(eps.data(), nocc, 4, rtrim(std::string(coef)) == "coefB" ? "eloc_uhf" : "eloc_rhf");
   WriteMOS(ncf, ncf, matview(coef).data(), eps.data(), true, int(name.size()), name, 1);
   return true;

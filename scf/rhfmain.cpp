@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dft/xcfunset.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
@@ -37,6 +38,7 @@
 #include "scf/mosfile.h"
 #include "scf/scfadd.h"
 #include "scf/scfdrv.h"
+#include "scf/scfdft.h"
 #include "scf/scfentry.h"
 #include "scf/scfopts.h"
 #include "scf/scfprop.h"
@@ -77,7 +79,7 @@ constexpr std::pair<ScfOpt, int Settings::*> kIntWords[] = {
     {kOptNodd, &Settings::nodd}, {kOptPrin, &Settings::prin}, {kOptIter, &Settings::iter},
     {kOptVirt, &Settings::virt}, {kOptGran, &Settings::gran}, {kOptNbat, &Settings::nbat}};
 
-Settings apply_card(const ScfCard& c, int ncf, int iout, std::string& method) {
+Settings apply_card(const ScfCard& c, int inp, int ncf, int iout, std::string& method) {
   Settings s;
   if (ncf > 250) s.pseu = 0.002;
   for (const auto& [w, m] : kRealWords) take(c, w, s.*m);
@@ -105,7 +107,8 @@ Settings apply_card(const ScfCard& c, int ncf, int iout, std::string& method) {
     if (s.nfun == 0) fatalerr(9, "scfmain", "undefined dft XC potential", 28, 28);
     put(iout, fmt::ld({"DFT exchange-correlation potential=", std::string(dft_name(s.nfun))}));
     setival("dft", s.nfun);
-    scf_not_built("DFT (exchange-correlation) SCF");
+    XCFunSet(inp, iout, s.nfun, s.xfac);
+    scf_dft_card_check(s.grid, c.given(kOptLrad), c.given(kOptLrad) ? c.i(kOptLrad) : 0);
   }
   return s;
 }
@@ -151,9 +154,14 @@ void rhfmain(int inp, std::string_view guess) {
   // The card and its options.
   ScfModuleState& ms = scf_module_state();
   read_scf_card(inp, ms.card);
-  const Settings o = apply_card(ms.card, ncf, iout, method);
+  const Settings o = apply_card(ms.card, inp, ncf, iout, method);
   setival(key::ftc0, 0);
-  if (o.pwav) fatalerr(10, "scfmain", "Cannot use FTC algorithm with this functional");
+  if (o.pwav) {
+    if (o.nfun == 0 || o.xfac != 0.0)
+      fatalerr(10, "scfmain", "Cannot use FTC algorithm with this functional");
+    put(6, "Using FTC plane wave algorithm");
+    scf_not_built("The plane-wave (FTC) Coulomb method");
+  }
   put(6, "Using traditional integral algorithm");
   const bool noforce = look_ahead_force(inp);
 
@@ -184,8 +192,25 @@ void rhfmain(int inp, std::string_view guess) {
                                                                           : 's';
     matdef(name, shape, ncf, ncf);
   }
+  const bool dft = o.nfun >= 1;
+  ScfDft xc;
+  if (dft) {
+    clk.start();
+    if (o.semi) matdef("oldxc", 's', ncf, ncf);
+    mmark();  // DFT
+    xc.nfun = o.nfun;
+    xc.xfac = o.xfac;
+    xc.iprint = o.prin;
+    xc.lrad = ms.lrad;
+    xc.lang = ms.lang;
+    xc.grid = o.grid;
+    xc.nbat = o.nbat;
+    scf_dft_setup(xc, ncf);
+    clk.stop(kDft);
+  }
   PoolWord ibuf = 0;
-  getmem(std::max<long long>((long long)ncf * nocc, 3 * ntri), ibuf);
+  const PoolWord nbuf = std::max<long long>((long long)ncf * nocc + xc.extra, 3 * ntri);
+  getmem(nbuf, ibuf);
   double* dbuf = bl(ibuf);
 
   // Overlap, orthogonaliser, thresholds.
@@ -317,6 +342,7 @@ void rhfmain(int inp, std::string_view guess) {
   if (rtrim(tw.mode) != "full-direct") pstore(tw.nblocks, inx, tfin, labels);
 
   int k = 0, r = tnow <= tfin ? 1 : 0, state = 1;
+  int semi = o.semi ? (tnow <= tfin ? 1 : -1) : 0;
   double B = 10000.0, errsq = 0.0, gap = 0.0, e1 = 0.0, e2 = 0.0, etot = 0.0;
   double lastshift = 0.0;
   bool converged = false, closing = false, limit = false, allvec = false;
@@ -348,14 +374,29 @@ void rhfmain(int inp, std::string_view guess) {
     ++c;
     if (r >= 1) ++r;
     for (long long q = 0; q < ntri; ++q) fock[q] += oldfock[q];
+    // oldfock: the density the exchange-correlation build screens with.
+    if (semi == 1 || semi == 2) std::copy(dens, dens + ntri, oldfock);
     for (long long q = 0; q < ntri; ++q) dens[q] += olddens[q];
-    std::copy(dens, dens + ntri, oldfock);
+    if (semi != 1 && semi != 2) std::copy(dens, dens + ntri, oldfock);
     matprodtr("fock", "dens", e2);
     matprodtr("hmat", "dens", e1);
     if (alpha > 0.0) e1 -= scf_penalty_energy("dens", "commut", ncf, o.prin);
     e2 *= 0.5;
     etot = e2 + e1 + enuc + fld.enf;
     for (long long q = 0; q < ntri; ++q) fock[q] += hmat[q];
+    if (dft) {
+      // Vxc in the olddens storage.
+      clk.start();
+      double exc = 0.0, nel = 0.0;
+      scf_dft_build(xc, ncf, tnow, tfin, semi, oldfock, nullptr, olddens, nullptr, ibuf, nbuf, exc,
+                    nel);
+      scf_dft_semi(semi, ntri, olddens, o.semi ? mat("oldxc") : nullptr);
+      for (long long q = 0; q < ntri; ++q) fock[q] += olddens[q];
+      if (o.prin >= 2) scf_dft_block(iout, nel, exc);
+      e2 += exc;
+      etot += exc;
+      clk.stop(kDft);
+    }
 
     clk.start();
     orthcomm("u", "uinv", "dens", "fock", "commut", B, errsq);
@@ -367,6 +408,8 @@ void rhfmain(int inp, std::string_view guess) {
     // The closing pass keeps its Fock matrix unextrapolated.
     if (!converged && !limit && !closing) {
       for (long long q = 0; q < ntri; ++q) oldfock[q] = fock[q] - hmat[q];
+      if (dft)
+        for (long long q = 0; q < ntri; ++q) oldfock[q] -= olddens[q];
       std::copy(dens, dens + ntri, olddens);
       if (B < o.diis && c >= 2 && k > o.aufb) {
         clk.start();
@@ -379,8 +422,11 @@ void rhfmain(int inp, std::string_view guess) {
     slvflag(state);
     if (converged) closing = true;
 
+    const bool loose = tnow > tfin;
     const bool sw = scf_switch(iout, B, tconv, c, o.nodd, converged, tnow, tfin, r, state, true,
                                o.prin, int(ntri), ndiis, clk);
+    if (sw && loose) xc.mgrid = -1;
+    if (sw && semi != 0) semi = 1;
     if (c == 1)
       for (long long q = 0; q < ntri; ++q) fock[q] = 0.9 * fock[q] + 0.1 * hmat[q];
     const double sigma = k > o.aufb ? 0.5 * shift : 0.0;
@@ -419,6 +465,7 @@ void rhfmain(int inp, std::string_view guess) {
     if (sw || (closing && r >= 2)) {
       std::fill(oldfock, oldfock + ntri, 0.0);
       std::fill(olddens, olddens + ntri, 0.0);
+      if (closing && semi >= 1) semi = 3;
     }
     scf_shift_control(iout, gap, o.gapm, smin, o.lvsh_given, o.prin, shift);
     if (o.prin >= 4)
@@ -459,6 +506,10 @@ void rhfmain(int inp, std::string_view guess) {
   diis(3, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, int(ntri), false, true,
        o.prin, errest, ndiis);
   relmem(1);  // the density-difference buffer
+  if (dft) {
+    relmark();  // DFT
+    if (o.semi) matrem("oldxc");
+  }
   for (const char* n : {"commut", "uinv", "u", "olddens", "oldfock"}) matrem(n);
 
   clk.start();
@@ -476,13 +527,14 @@ void rhfmain(int inp, std::string_view guess) {
   }
   setival("loca_done", localised ? 1 : 0);
   wrsmlbas(pool_doubles(ibas, 13 * PoolWord(nsh)).data(), inx, ncs, ncf, nsh, getivalf(key::nbf));
+  if (dft) scf_dft_files_delete(xc, o.semi);
   matreset();
   relmark();  // the SCF's first mark
   if (noforce) setival(key::ftc0, 0);
   setival("nomultipole", 1);
   if (getivalf(key::isumscf) == 0) rdbasnam(etot, k);
 
-  scf_write_control(o.nfun, method, etot, xlows, dipole);
+  scf_write_control(o.nfun, method, etot, xlows, dipole, nullptr, xc.factor);
 
   // Timing summary and memory status.
   const double total = clk.wall_min();

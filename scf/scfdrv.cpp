@@ -99,13 +99,14 @@ void scf_no_convergence(int iout, int k, double etot, double B) {
 }
 
 void scf_write_control(int nfun, std::string_view method, double etot, double xlows,
-                       const double* dipole, const double* s2mult) {
+                       const double* dipole, const double* s2mult, double factor) {
   constexpr int kUnit = 1;
   io::OpenSpec spec;
   spec.status = io::Status::Old;
   const std::string path = jfio::job_file(".control");
   if (io::open(kUnit, path, spec) != 0) fatalerr(1, "SCF Module", "Unable to open file " + path);
   wrcntrl(kUnit, 4, "$dft", 1, nfun, 0.0, "");
+  if (nfun >= 1) wrcntrl(kUnit, 7, "$factor", 2, 0, factor, "");
   wrcntrl(kUnit, 9, "$wavefunc", 3, 0, 0.0, pad(std::string(method), 20));
   wrcntrl(kUnit, 7, "$energy", 2, 0, etot, "");
   wrcntrl(kUnit, 5, "$escf", 2, 0, etot, "");

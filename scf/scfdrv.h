@@ -52,9 +52,11 @@ void scf_shift_control(int iout, double gap, double gapm, double smin, bool lvsh
 // "Attention: NO CONVERGENCE" and the two lines after it.
 void scf_no_convergence(int iout, int k, double etot, double B);
 // $dft, $wavefunc, $energy, $escf, $xlow and the dipole into .control;
-// with s2 also $<s2>.
+// with s2 also $<s2>; with a functional (nfun >= 1) $factor, the grid
+// factor of the last exchange-correlation build.
 void scf_write_control(int nfun, std::string_view method, double etot, double xlows,
-                       const double* dipole, const double* s2mult = nullptr);
+                       const double* dipole, const double* s2mult = nullptr,
+                       double factor = 0.0);
 // The JOB INFORMATION heading and the time line.
 void scf_job_information(int iout, const ScfClock& clk);
 // " Memory status:" and its two lines.

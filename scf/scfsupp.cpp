@@ -1,6 +1,8 @@
 #include "scf/scfsupp.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,28 @@ namespace xal {
 
 namespace {
 constexpr int kControlUnit = 1;
+
+// r(i) = max_j sum over the matrices of |M(i, j)|, one pass over the
+// packed columns.
+template <class Elem>
+void rowmax_walk(int n, double* r, Elem elem) {
+  std::fill(r, r + std::max(n, 0), 0.0);
+  std::size_t p = 0;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i <= j; ++i, ++p) {
+      const double v = elem(p);
+      r[i] = std::max(r[i], v);
+      r[j] = std::max(r[j], v);
+    }
+}
+}  // namespace
+
+void pkrowmax(int n, const double* A, double* r) {
+  rowmax_walk(n, r, [&](std::size_t p) { return std::abs(A[p]); });
+}
+
+void pkrowmx2(int n, const double* A, const double* B, double* r) {
+  rowmax_walk(n, r, [&](std::size_t p) { return std::abs(A[p]) + std::abs(B[p]); });
 }
 
 void optthres() {

@@ -8,6 +8,12 @@ namespace xal {
 // "ith1" := "ithr" (tight integrals from the first iteration).
 void optthres();
 
+// Row maxima of packed symmetric n x n matrices (element (i, j), i <= j,
+// at i + j(j-1)/2, 1-based): r(i) = max_j |A(i, j)|, 0 for a zero row;
+// pkrowmx2 max_j |A(i, j)| + |B(i, j)|. r[0..n-1].
+void pkrowmax(int n, const double* A, double* r);
+void pkrowmx2(int n, const double* A, const double* B, double* r);
+
 // eps(k) += s f(eps(k)) for the Fermi occupation f at level mu and width
 // T, k = 1..n, over the named vector eps (evaluated without overflow).
 void fermshft(std::string_view eps, int n, double s, double mu, double T);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "dft/xcfunset.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
@@ -37,6 +38,7 @@
 #include "scf/mkdens.h"
 #include "scf/mosfile.h"
 #include "scf/scfadd.h"
+#include "scf/scfdft.h"
 #include "scf/scfdrv.h"
 #include "scf/scfentry.h"
 #include "scf/scfopts.h"
@@ -60,6 +62,7 @@ struct Settings {
   int nodd = 30, prin = 0, iter = 50, virt = 5, gran = 20, nbat = 50, aufb = 0;
   bool lvsh_given = false, semi = false, loca = false, anneal = false;
   int nfun = 0;
+  double xfac = 0.0;
 };
 
 template <class T>
@@ -71,7 +74,7 @@ void take(const UhfCard& c, UhfOpt w, T& v) {
     v = c.r(w);
 }
 
-Settings apply_card(const UhfCard& c, int iout, std::string& method) {
+Settings apply_card(const UhfCard& c, int inp, int iout, std::string& method) {
   Settings s;
   s.anneal = c.given(kUoAnne);
   if (s.anneal) {
@@ -105,10 +108,11 @@ Settings apply_card(const UhfCard& c, int iout, std::string& method) {
     if (s.nfun == 0) fatalerr(9, "scfmain", "undefined dft XC potential", 28, 28);
     put(iout, fmt::ld({"DFT exchange-correlation potential=", std::string(dft_name(s.nfun))}));
     setival("dft", s.nfun);
-    scf_not_built("DFT (exchange-correlation) SCF");
+    XCFunSet(inp, iout, s.nfun, s.xfac);
   }
   take(c, kUoGrid, s.grid);
   take(c, kUoFact, s.grid);
+  if (s.nfun >= 1) scf_dft_card_check(s.grid, false, 0);
   take(c, kUoNbat, s.nbat);
   if (c.given(kUoAufb)) s.aufb = std::max(1, c.i(kUoAufb));
   return s;
@@ -166,7 +170,7 @@ void scfmain(int inp, std::string_view guess) {
 
   UhfCard card;
   read_scf_card(inp, card);
-  const Settings o = apply_card(card, iout, method);
+  const Settings o = apply_card(card, inp, iout, method);
   setival(key::ftc0, 0);
 
   const ScfField fld = scf_field(na, bl(inuc));
@@ -198,8 +202,27 @@ void scfmain(int inp, std::string_view guess) {
                                                             : 's';
     matdef(name, shape, ncf, ncf);
   }
+  const bool dft = o.nfun >= 1;
+  ScfDft xc;
+  if (dft) {
+    clk.start();
+    if (o.semi) {
+      matdef("oldxcA", 's', ncf, ncf);
+      matdef("oldxcB", 's', ncf, ncf);
+    }
+    mmark();  // DFT
+    xc.nfun = o.nfun;
+    xc.xfac = o.xfac;
+    xc.closed = false;
+    xc.iprint = o.prin;
+    xc.grid = o.grid;
+    xc.nbat = o.nbat;
+    scf_dft_setup(xc, ncf);
+    clk.stop(kDft);
+  }
   PoolWord ibuf = 0;
-  getmem(3 * ntri, ibuf);
+  const PoolWord nbuf = std::max<PoolWord>(xc.extra, 3 * ntri);
+  getmem(nbuf, ibuf);
   double* dbuf = bl(ibuf);
 
   // Overlap, orthogonaliser, thresholds.
@@ -225,6 +248,7 @@ void scfmain(int inp, std::string_view guess) {
   tw.task = task;
   tw.storage_flag = 1;
   tw.functional = o.nfun;
+  tw.xfac = o.xfac;
   tw.lrad = 0;
   tw.lang = 0;
   tw.nbat = o.nbat;
@@ -337,6 +361,7 @@ void scfmain(int inp, std::string_view guess) {
   if (rtrim(tw.mode) != "full-direct") pstore(tw.nblocks, inx, tfin, labels);
 
   int k = 0, r = tnow <= tfin ? 1 : 0, state = 1;
+  int semi = o.semi ? (tnow <= tfin ? 1 : -1) : 0;
   double B = 10000.0, errsq = 0.0, gap = 0.0, e1 = 0.0, e2 = 0.0, etot = 0.0;
   double T = o.anne, mua = 0.0, mub = 0.0;
   bool converged = false, closing = false, limit = false, allvec = false, fermi = false;
@@ -349,7 +374,7 @@ void scfmain(int inp, std::string_view guess) {
     std::fill(fockB, fockB + ntri, 0.0);
     clk.start();
     IntFockArgs fa{.functional = o.nfun,
-                   .xfac = 0.0,
+                   .xfac = o.xfac,
                    .nsupbl = tw.nblocks,
                    .nfock = 1,
                    .closed = false,
@@ -370,9 +395,19 @@ void scfmain(int inp, std::string_view guess) {
     for (long long q = 0; q < ntri; ++q) {
       fock[q] += oldfA[q];
       fockB[q] += oldfB[q];
+    }
+    // oldfA, oldfB: the densities the exchange-correlation build screens with.
+    const bool incr = semi == 1 || semi == 2;
+    const auto screening = [&] {
+      std::copy(dens, dens + ntri, oldfA);
+      std::copy(densB, densB + ntri, oldfB);
+    };
+    if (dft && incr) screening();
+    for (long long q = 0; q < ntri; ++q) {
       dens[q] += olddA[q];
       densB[q] += olddB[q];
     }
+    if (dft && !incr) screening();
     double ta = 0.0, tb = 0.0, ha = 0.0, hb = 0.0;
     matprodtr("dens", "fock", ta);
     matprodtr("densB", "fockB", tb);
@@ -384,6 +419,22 @@ void scfmain(int inp, std::string_view guess) {
     for (long long q = 0; q < ntri; ++q) {
       fock[q] += hmat[q];
       fockB[q] += hmat[q];
+    }
+    if (dft) {
+      // Va, Vb in the olddA, olddB storage.
+      clk.start();
+      double exc = 0.0, nel = 0.0;
+      scf_dft_build(xc, ncf, tnow, tfin, semi, oldfA, oldfB, olddA, olddB, ibuf, nbuf, exc, nel);
+      scf_dft_semi(semi, ntri, olddA, o.semi ? mat("oldxcA") : nullptr, olddB,
+                   o.semi ? mat("oldxcB") : nullptr);
+      for (long long q = 0; q < ntri; ++q) {
+        fock[q] += olddA[q];
+        fockB[q] += olddB[q];
+      }
+      if (o.prin >= 2) scf_dft_block(iout, nel, exc);
+      e2 += exc;
+      etot += exc;
+      clk.stop(kDft);
     }
 
     clk.start();
@@ -402,6 +453,11 @@ void scfmain(int inp, std::string_view guess) {
         oldfA[q] = fock[q] - hmat[q];
         oldfB[q] = fockB[q] - hmat[q];
       }
+      if (dft)
+        for (long long q = 0; q < ntri; ++q) {
+          oldfA[q] -= olddA[q];
+          oldfB[q] -= olddB[q];
+        }
       std::copy(dens, dens + ntri, olddA);
       std::copy(densB, densB + ntri, olddB);
       if (B < o.diis && c >= 2 && k > o.aufb) {
@@ -415,8 +471,11 @@ void scfmain(int inp, std::string_view guess) {
     slvflag(state);
     if (converged) closing = true;
 
+    const bool loose = tnow > tfin;
     const bool sw = scf_switch(iout, B, tconv, c, o.nodd, converged, tnow, tfin, r, state, false,
                                o.prin, int(ntri), ndiis, clk);
+    if (sw && loose) xc.mgrid = -1;
+    if (sw && semi != 0) semi = 1;
     if (c == 1)
       for (long long q = 0; q < ntri; ++q) {
         fock[q] = 0.9 * fock[q] + 0.1 * hmat[q];
@@ -472,8 +531,10 @@ void scfmain(int inp, std::string_view guess) {
         densB[q] -= olddB[q];
       }
     ddens = total_change();
-    if (sw || (converged && r >= 2))
+    if (sw || (converged && r >= 2)) {
       for (double* m : {oldfA, olddA, oldfB, olddB}) std::fill(m, m + ntri, 0.0);
+      if (closing && semi >= 1) semi = 3;
+    }
     scf_shift_control(iout, gap, o.gapm, smin, o.lvsh_given, o.prin, shift);
     if (o.prin >= 4)
       for (const char* n : {"oldfA", "diag", "coef", "dens", "oldfB", "diagB", "coefB", "densB"})
@@ -527,6 +588,11 @@ void scfmain(int inp, std::string_view guess) {
   diis(3, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, int(ntri), false, false,
        o.prin, errest, ndiis);
   relmem(1);  // the density-difference buffer
+  if (dft) {
+    relmark();  // DFT
+    if (o.semi)
+      for (const char* n : {"oldxcB", "oldxcA"}) matrem(n);
+  }
   for (const char* n : {"commB", "commA", "uinv", "u", "olddB", "olddA", "oldfB", "oldfA"})
     matrem(n);
 
@@ -548,12 +614,13 @@ void scfmain(int inp, std::string_view guess) {
   }
   setival("loca_done", localised ? 1 : 0);
   wrsmlbas(pool_doubles(ibas, 13 * PoolWord(nsh)).data(), inx, ncs, ncf, nsh, getivalf(key::nbf));
+  if (dft) scf_dft_files_delete(xc, o.semi);
   matreset();
   relmark();  // the SCF's first mark
   if (getivalf(key::isumscf) == 0) rdbasnam(etot, k);
 
   const double s2mult[2] = {s2, mult};
-  scf_write_control(o.nfun, method, etot, xlows, dipole, s2mult);
+  scf_write_control(o.nfun, method, etot, xlows, dipole, s2mult, xc.factor);
 
   const double total = clk.wall_min();
   const auto mins = [&](ScfAccount a) { return clk.mins(a); };

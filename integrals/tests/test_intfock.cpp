@@ -3,13 +3,15 @@
 //               four times, rows and columns beyond the counts, the 1296
 //               table limit and its guard, several matrices against one,
 //               fock_big/coul_big against the table kernels and the named
-//               values "four" and "half"; the open-shell sets against the
+//               values "four" and "half"; the scaled-exchange kernels
+//               against J + xfac (HF - J); the open-shell sets against the
 //               closed-shell walks and their guards
 //  FockBuild    whole builds on the molecule and basis of a real job (the
 //               "scf" card replaced by the check): fockbld equals
 //               J(P) - K(P)/2 from libint2's integrals for P = 2 C_occ C_occ^T
 //               of the core Hamiltonian, symmetry on and off; task code 11;
 //               the open-shell build against J(Da+Db) - K(Da), - K(Db);
+//               Coulomb-only and hybrid closed-shell builds;
 //               the timing-file lines; a basis without sp shells and with
 //               spherical d laid out by hand
 #include <gtest/gtest.h>
@@ -109,6 +111,12 @@ Vec density(int ncf, int nfock, double scale = 1.0) {
 }
 
 class FockKernels : public xaltest::FreshJob {};
+
+double max_abs_v(const Vec& v) {
+  double m = 0.0;
+  for (double x : v) m = std::max(m, std::abs(x));
+  return m;
+}
 
 // A value of exactly 0.5 adds nothing; just above 0.5 or below -0.5 it adds;
 // the quartet (aa|aa) gives +4x D(aa) with exchange, +8x D(aa) without.
@@ -271,6 +279,91 @@ TEST_F(FockKernels, TableLimitAndGuard) {
       continue;
     }
     const auto t = xaltest::expect_termination([&] { run(c.k, b, 1, F, D); });
+    EXPECT_EQ(t.status, 1);
+    EXPECT_NE(output().find("The program should not have gotten here!!!"), std::string::npos);
+    for (double v : F) EXPECT_EQ(v, 0.0);
+  }
+}
+
+// The scaled-exchange kernels. Kx(xfac) = J + xfac (HF - J) on random
+// batches of each walk, xfac 1 the Hartree-Fock kernel exactly; (aa|aa)
+// gives 8x D(aa) - 4 xfac x D(aa); fockx_n1 takes a quartet of 2160
+// positions like fockx_big, fockx_nm and fockx_sm stop at the guard.
+enum class X { big, nm, n1, sm };
+constexpr const char* kXName[] = {"fockx_big", "fockx_nm", "fockx_n1", "fockx_sm"};
+void run_x(X k, double xfac, Batch& b, int nfock, Vec& F, const Vec& D) {
+  std::vector<int> map(size_t(b.ncf * b.ncf));
+  xal::trimap(b.ncf, map.data());
+  const int *L = b.labels.data(), *S = b.sizes, *C = b.counts.data(), *m = map.data();
+  const double* X = b.X.data();
+  const int n = b.ncf, r = b.nij, c = b.nkl, s = b.slot();
+  switch (k) {
+    case X::big: return xal::fockx_big(xfac, nfock, n, X, F.data(), D.data(), m, r, c, s, L, S, C);
+    case X::nm: return xal::fockx_nm(xfac, nfock, n, X, F.data(), D.data(), m, r, c, s, L, S, C);
+    case X::sm: return xal::fockx_sm(xfac, nfock, n, X, F.data(), D.data(), m, r, c, s, L, S, C);
+    case X::n1: return xal::fockx_n1(xfac, n, X, F.data(), D.data(), m, r, c, s, L, S, C);
+  }
+}
+
+TEST_F(FockKernels, ScaledExchange) {
+  struct Case {
+    X k;
+    K hf, coul;
+    int s4, nfock;
+  };
+  const Case cases[] = {{X::big, K::fock_big, K::coul_big, 2, 2}, {X::big, K::fock_big, K::coul_big, 1, 1},
+                        {X::nm, K::fock_nm, K::coul_nm, 2, 2},    {X::nm, K::fock_nm, K::coul_nm, 2, 1},
+                        {X::sm, K::fock_sm, K::coul_sm, 1, 2},    {X::sm, K::fock_sm, K::coul_sm, 1, 1},
+                        {X::n1, K::fock_n1, K::coul_n1, 2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(kXName[int(c.k)]) + " nfock " + std::to_string(c.nfock));
+    Batch b = random_batch(c.s4, 5u + unsigned(c.s4));
+    const Vec D = density(9, c.nfock);
+    Vec Fhf(D.size(), 0.0), Fj(D.size(), 0.0), F1(D.size(), 0.0);
+    run(c.hf, b, c.nfock, Fhf, D);
+    run(c.coul, b, c.nfock, Fj, D);
+    run_x(c.k, 1.0, b, c.nfock, F1, D);
+    EXPECT_EQ(F1, Fhf);
+    for (double xfac : {0.0, 0.2, 0.7}) {
+      Vec F(D.size(), 0.0);
+      run_x(c.k, xfac, b, c.nfock, F, D);
+      for (size_t q = 0; q < D.size(); ++q)
+        EXPECT_NEAR(F[q], Fj[q] + xfac * (Fhf[q] - Fj[q]), 1e-13) << xfac << " " << q;
+    }
+  }
+  const double up = std::nextafter(0.5, 1.0);
+  for (X k : {X::big, X::nm, X::n1, X::sm})
+    for (double x : {0.5, -0.5, up, -2.0}) {
+      SCOPED_TRACE(std::string(kXName[int(k)]) + " x " + std::to_string(x));
+      Batch b(3, 1, 1, {1, 1, 1, 1});
+      b.offsets(0, 0, {2, 2, 2, 2});
+      b.x(0, 0, 0) = x;
+      const Vec D = density(3, 1);
+      Vec F(D.size(), 0.0);
+      run_x(k, 0.25, b, 1, F, D);
+      const size_t aa = size_t(tri(3, 3));
+      const double want = std::abs(x) > 0.5 ? (8.0 - 4.0 * 0.25) * x * D[aa] : 0.0;
+      for (size_t p = 0; p < F.size(); ++p) EXPECT_DOUBLE_EQ(F[p], p == aa ? want : 0.0) << p;
+    }
+  Batch big(40, 1, 1, {10, 6, 6, 6});
+  big.offsets(0, 0, {0, 3, 7, 11});
+  for (int n = 0; n < big.slot(); ++n) big.x(0, n, 0) = 1.0 + 1e-3 * n;
+  const Vec D = density(40, 1);
+  Vec Fn1(D.size(), 0.0), Fbig(D.size(), 0.0);
+  run_x(X::n1, 0.3, big, 1, Fn1, D);
+  run_x(X::big, 0.3, big, 1, Fbig, D);
+  EXPECT_EQ(Fn1, Fbig);
+  EXPECT_GT(max_abs_v(Fn1), 1.0);
+  struct Guard {
+    X k;
+    std::array<int, 4> sizes;
+  };
+  for (const Guard& g : {Guard{X::nm, {10, 6, 6, 6}}, Guard{X::sm, {37, 6, 6, 1}}}) {
+    SCOPED_TRACE(kXName[int(g.k)]);
+    Batch b(40, 1, 1, g.sizes);
+    for (int n = 0; n < b.slot(); ++n) b.x(0, n, 0) = 1.0;
+    Vec F(D.size(), 0.0);
+    const auto t = xaltest::expect_termination([&] { run_x(g.k, 0.3, b, 1, F, D); });
     EXPECT_EQ(t.status, 1);
     EXPECT_NE(output().find("The program should not have gotten here!!!"), std::string::npos);
     for (double v : F) EXPECT_EQ(v, 0.0);
@@ -595,29 +688,34 @@ TEST_F(FockBuild, TaskElevenLeavesThresholdUnits) {
 }
 
 // A functional without exact exchange builds J(P) alone (Coulomb kernels,
-// screening word "coul"); closed-shell exchange scaled by a hybrid's
-// fraction stops as not available.
-TEST_F(FockBuild, CoulombOnlyAndTheBuildsNotAvailable) {
-  at_scf(water_deck("6-31g*"), [&] {
-    const JobBasis b = job_basis();
-    const Vec P = core_density(b);
-    const Vec ref = reference_g(b, P, 0.0);
-    const Vec J = build(b, P, 1e-14, 1, {1, 0.0, true});
-    EXPECT_EQ(xal::twelcom.scrwd, "coul");
-    EXPECT_LE(xaltest::max_abs_diff(J, ref), 1e-12 * max_abs(ref));
-  });
-  struct Stop {
+// screening word "coul"); a hybrid J(P) - xfac K(P)/2 (screening "fock"),
+// both to 1e-12 of max |G| against libint2, with symmetry and without.
+TEST_F(FockBuild, CoulombOnlyAndScaledExchange) {
+  struct Case {
+    const char* name;
+    std::string deck;
     Method m;
-    const char* text;
+    const char* scrwd;
   };
-  const Stop stops[] = {{{1, 0.2, true}, " fockx_sm is not available in this build"}};
-  for (const Stop& st : stops) {
-    SCOPED_TRACE(st.text);
-    at_scf(water_deck("sto-3g"), [&] {
+  const Case cases[] = {{"water 6-31g* coulomb", water_deck("6-31g*"), {1, 0.0, true}, "coul"},
+                        {"water 6-31g* xfac 0.2", water_deck("6-31g*"), {20, 0.2, true}, "fock"},
+                        {"methane 6-31g** xfac 0.27", methane_deck("6-31g**"), {21, 0.27, true},
+                         "fock"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    at_scf(c.deck, [&] {
       const JobBasis b = job_basis();
-      build(b, core_density(b), 1e-10, 1, st.m);
-    }, {"XALv33", "job.inp"}, 1);
-    EXPECT_NE(out().find(st.text), std::string::npos);
+      const Vec P = core_density(b);
+      const Vec ref = reference_g(b, P, c.m.xfac);
+      const double top = max_abs(ref);
+      for (bool sym : {true, false}) {
+        if (!sym) xal::symoff();
+        const Vec G = build(b, P, 1e-14, 1, c.m);
+        if (!sym) xal::symon();
+        EXPECT_EQ(xal::twelcom.scrwd, c.scrwd);
+        EXPECT_LE(xaltest::max_abs_diff(G, ref), 1e-12 * top) << "symmetry " << sym;
+      }
+    });
   }
 }
 

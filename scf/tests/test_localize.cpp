@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "framework/depot.h"
+#include "jobfiles/tapes.h"
 #include "scf/localize.h"
 #include "tests/support/driver_run.h"
 #include "tests/support/xaltest.h"
@@ -265,6 +267,55 @@ TEST_F(LocaDone, OneOnlyWhenEverySetWasLocalised) {
     EXPECT_EQ(xal::getivalf("loca_done"), c.done);
     EXPECT_EQ(std::filesystem::exists(dir / "job.los"), c.los);
     EXPECT_EQ(std::filesystem::exists(dir / "job.lob"), c.lob);
+  }
+}
+
+// The records a later step reads: the beta call's "loca_uhf" and
+// "eloc_uhf" are the .lob columns and energies, and its centroids replace
+// the alpha ones in "xcor_loc", "ycor_loc", "zcor_loc".
+TEST_F(LocaDone, RecordsOfBothSpinsForTheNextStep) {
+  constexpr int ncf = 7, na = 5, nb = 3;  // CH2 triplet, STO-3G
+  std::vector<double> loca(ncf * ncf), elocb(nb), eloca(na), ycor(nb);
+  auto& m = xal::module_table();
+  m.rdprop = [](int inp) { xal::skip_card(inp); };
+  m.PROPERTY = [&](int, double*) {
+    xal::REA(loca.data(), ncf * ncf, 4, "loca_uhf");
+    xal::REA(elocb.data(), nb, 4, "eloc_uhf");
+    xal::REA(eloca.data(), na, 4, "eloc_rhf");
+    xal::REA(ycor.data(), nb, 4, "ycor_loc");
+  };
+  const xal::Termination t = run(
+      "titl t\ngeom=xal bohr noor mult=3\nC 0.0 0.0 0.0\nH 0.0 1.8756839836 -0.7952353434\n"
+      "H 0.0 -1.8756839836 -0.7952353434\nbasis=sto-3g\nscf loca=boys\nprop\nstop\n");
+  ASSERT_EQ(t.status, 0) << out();
+  const auto record = [&](const char* name, int rec) {
+    std::ifstream f(dir / name, std::ios::binary);
+    std::vector<double> v;
+    for (int r = 1; r <= rec; ++r) {
+      std::int64_t len = 0;
+      f.read(reinterpret_cast<char*>(&len), 8);
+      v.resize(std::size_t(len) / 8);
+      f.read(reinterpret_cast<char*>(v.data()), len);
+      f.read(reinterpret_cast<char*>(&len), 8);
+    }
+    return v;
+  };
+  EXPECT_EQ(record("job.lob", 2), loca);
+  const std::vector<double> eb = record("job.lob", 3), ea = record("job.los", 3);
+  for (int k = 0; k < nb; ++k) EXPECT_EQ(eb[std::size_t(k)], elocb[std::size_t(k)]) << k;
+  for (int k = 0; k < na; ++k) EXPECT_EQ(ea[std::size_t(k)], eloca[std::size_t(k)]) << k;
+  // the y centroids of the second (beta) table, printed in Angstrom
+  const std::string o = out();
+  std::istringstream is(o.substr(o.find("Radius (Ang)", o.rfind("localized orbitals after"))));
+  std::string line;
+  std::getline(is, line);
+  std::getline(is, line);
+  for (int k = 0; k < nb; ++k) {
+    int n = 0;
+    double e = 0, x = 0, y = 0;
+    is >> n >> e >> x >> y;
+    std::getline(is, line);
+    EXPECT_NEAR(y, ycor[std::size_t(k)] * 0.529177210903, 1e-6) << k;
   }
 }
 

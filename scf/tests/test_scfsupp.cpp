@@ -1,9 +1,12 @@
-// SCF support routines: optthres (file, value, bound), fermshft (zero
+// SCF support routines: optthres (file, value, bound), pkrowmax and
+// pkrowmx2 (against dense row maxima; an element below the diagonal
+// counts for both rows; zero rows; n 0 and 1), fermshft (zero
 // shift, far below and far above the level), wrsmlbas (values and records,
 // the second call wins), rdbasnam (the log line, blanks squeezed, name
 // right-justified).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -50,6 +53,48 @@ TEST_F(ScfSupp, OptthresWithoutGradient) {
   xal::setrval("ith1", 1e-8);
   xal::optthres();
   EXPECT_EQ(xal::getrvalf("ith1"), 1e-8);
+}
+
+// Row maxima against the dense symmetric matrix built from the packed one.
+TEST_F(ScfSupp, PackedRowMaxima) {
+  struct Case {
+    int n;
+    std::vector<double> a, b;  // packed, (i, j) i <= j at i + j(j-1)/2
+  };
+  const Case cases[] = {
+      {0, {}, {}},
+      {1, {-2.5}, {1.0}},
+      // (1,3) = -7 is the largest of rows 1 and 3; row 2 is zero
+      {3, {1.0, 0.0, 0.0, -7.0, 0.0, 2.0}, {0.5, 0.0, 0.0, 1.0, 0.0, -6.5}},
+      {4, {0.1, -0.2, 0.3, 0.4, -0.5, 0.6, -0.7, 0.8, -0.9, 1.0},
+       {-1.0, 0.9, -0.8, 0.7, -0.6, 0.5, -0.4, 0.3, -0.2, 0.1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    const auto at = [&](const std::vector<double>& m, int i, int j) {
+      const int lo = std::min(i, j), hi = std::max(i, j);
+      return m[std::size_t(lo + hi * (hi - 1) / 2 - 1)];
+    };
+    std::vector<double> r1(std::size_t(c.n) + 1, -1.0), r2(std::size_t(c.n) + 1, -1.0);
+    xal::pkrowmax(c.n, c.a.data(), r1.data());
+    xal::pkrowmx2(c.n, c.a.data(), c.b.data(), r2.data());
+    for (int i = 1; i <= c.n; ++i) {
+      double w1 = 0.0, w2 = 0.0;
+      for (int j = 1; j <= c.n; ++j) {
+        w1 = std::max(w1, std::abs(at(c.a, i, j)));
+        w2 = std::max(w2, std::abs(at(c.a, i, j)) + std::abs(at(c.b, i, j)));
+      }
+      EXPECT_EQ(r1[std::size_t(i - 1)], w1) << i;
+      EXPECT_EQ(r2[std::size_t(i - 1)], w2) << i;
+    }
+    EXPECT_EQ(r1[std::size_t(c.n)], -1.0);  // nothing beyond n
+    if (c.n == 3) {
+      EXPECT_EQ(r1[0], 7.0);
+      EXPECT_EQ(r1[1], 0.0);
+      EXPECT_EQ(r1[2], 7.0);
+      EXPECT_EQ(r2[2], 8.5);  // |2| + |-6.5| on the diagonal
+    }
+  }
 }
 
 TEST_F(ScfSupp, Fermshft) {

@@ -1,0 +1,63 @@
+# Shared by the caffeine timings (sourced): the build folder from the first
+# argument, one thread, a work folder removed at exit, the geometry, and
+#   run_xal "<scf card>" "<title>"   -> $xal_time, $xal_energy, $work/xal/caffeine.out
+#   run_psi4 "<scf_type>" "<method>" [call] -> $psi4_time, $psi4_energy, $work/psi4
+#                                    (call: energy, the default, or gradient)
+set -euo pipefail
+
+src="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$src/build}"
+exe="$build/XALv33"
+[[ -x "$exe" ]] || { echo "no $exe: build the program first" >&2; exit 1; }
+
+export OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=1 MKL_NUM_THREADS=1
+work="$(mktemp -d "${TMPDIR:-/tmp}/caffeine.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+# Caffeine, planar heavy-atom frame (z = 0 mirror plane), bohr.
+geometry="$(cat "$src/bench/caffeine_bohr.txt")"
+
+now() { date +%s.%N; }
+
+run_xal() {
+  mkdir -p "$work/xal/scratch"
+  printf 'mem=20\ntitl caffeine %s\ngeom=xal bohr noor\n%s\nbasis=6-31g*\n%s\nstop\n' \
+    "$2" "$geometry" "$1" > "$work/xal/caffeine.inp"
+  local t0 t1
+  t0=$(now)
+  (cd "$work/xal" && XAL_SCRDIR="$work/xal/scratch" "$exe" caffeine.inp > stdout.txt 2> stderr.txt) ||
+    { echo "XALv33 failed:" >&2; cat "$work/xal/stderr.txt" >&2; exit 1; }
+  t1=$(now)
+  xal_time=$(echo "$t1 - $t0" | bc -l)
+  xal_energy=$(awk '$1 == "$energy" {print $2}' "$work/xal/caffeine.control")
+}
+
+run_psi4() {
+  mkdir -p "$work/psi4"
+  cat > "$work/psi4/input.dat" <<EOF
+memory 2 gb
+molecule {
+0 1
+$geometry
+units bohr
+no_com
+no_reorient
+}
+set {
+  basis 6-31g*
+  puream false
+  scf_type $1
+  df_scf_guess false
+  e_convergence 1e-8
+  d_convergence 1e-6
+}
+${3:-energy}('$2')
+EOF
+  local t0 t1
+  t0=$(now)
+  (cd "$work/psi4" && psi4 -n 1 input.dat output.dat > /dev/null 2>&1) ||
+    { echo "psi4 failed" >&2; exit 1; }
+  t1=$(now)
+  psi4_time=$(echo "$t1 - $t0" | bc -l)
+  psi4_energy=$(awk '/Total Energy =/ {e = $4} END {print e}' "$work/psi4/output.dat")
+}
