@@ -1,7 +1,8 @@
 # Shared by the caffeine timings (sourced): the build folder from the first
 # argument, one thread, a work folder removed at exit, the geometry, and
 #   run_xal "<scf card>" "<title>"   -> $xal_time, $xal_energy, $work/xal/caffeine.out
-#   run_psi4 "<scf_type>" "<method>" -> $psi4_time, $psi4_energy, $work/psi4
+#   run_psi4 "<scf_type>" "<method>" [call] -> $psi4_time, $psi4_energy, $work/psi4
+#                                    (call: energy, the default, or gradient)
 set -euo pipefail
 
 src="$(cd "$(dirname "$0")/.." && pwd)"
@@ -50,7 +51,7 @@ set {
   e_convergence 1e-8
   d_convergence 1e-6
 }
-energy('$2')
+${3:-energy}('$2')
 EOF
   local t0 t1
   t0=$(now)

@@ -78,7 +78,6 @@ void FrcTerms(int idft, int natoms, int nreal, bool rhf, int& ictr) {
     a.xfac = XCCoef.hf;
     a.rhf = rhf;
     a.nblocks = tr.nblocks;
-    a.work = bl();
     a.inx = shells(ictr);
     a.ntri = twelcom.ncf * (twelcom.ncf + 1) / 2;
     a.thres = thrloc;

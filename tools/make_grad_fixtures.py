@@ -20,57 +20,25 @@ For each case OUT gets
 """
 import os
 import re
-import subprocess
 import sys
-import tempfile
+
+from psi4job import MOLECULES, psi4_input, run_psi4
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
 
-# Bohr geometries (those of the SCF fixtures).
-MOLECULES = {
-    "water": (1, [("O", 0.0, 0.0, -0.2214257965),
-                  ("H", 0.0, 1.4303925532, 0.8857031859),
-                  ("H", 0.0, -1.4303925532, 0.8857031859)]),
-    "ammonia": (1, [("N", 0.0, 0.0, 0.2162658241),
-                    ("H", 1.7713263446, 0.0, -0.5046202563),
-                    ("H", -0.8856631723, 1.5340136128, -0.5046202563),
-                    ("H", -0.8856631723, -1.5340136128, -0.5046202563)]),
-    "methane": (1, [("C", 0.0, 0.0, 0.0),
-                    ("H", 1.1859351879, 1.1859351879, 1.1859351879),
-                    ("H", -1.1859351879, -1.1859351879, 1.1859351879),
-                    ("H", -1.1859351879, 1.1859351879, -1.1859351879),
-                    ("H", 1.1859351879, -1.1859351879, -1.1859351879)]),
-    "ch2": (3, [("C", 0.0, 0.0, 0.0),
-                ("H", 0.0, 1.8756839836, -0.7952353434),
-                ("H", 0.0, -1.8756839836, -0.7952353434)]),
-}
-
 CASES = [(m, b, "cart") for m in ("water", "ammonia", "methane", "ch2")
          for b in ("sto-3g", "6-31g*")] + [("water", "6-31g*", "pure")]
 
-PSI4_INPUT = """\
-memory 500 mb
-molecule {{
-0 {mult}
-{atoms}
-units bohr
-no_com
-no_reorient
-symmetry c1
-}}
-set {{
-  basis {basis}
-  puream {puream}
-  scf_type pk
-  reference {ref}
-  e_convergence 1e-10
-  d_convergence 1e-10
-  ints_tolerance 0.0
-  maxiter 200
-  print 2
-}}
-g = gradient('scf')
+
+def settings(basis, kind, ref):
+    return [("basis", basis), ("puream", "true" if kind == "pure" else "false"),
+            ("scf_type", "pk"), ("reference", ref), ("e_convergence", "1e-10"),
+            ("d_convergence", "1e-10"), ("ints_tolerance", "0.0"), ("maxiter", "200"),
+            ("print", "2")]
+
+
+BODY = """g = gradient('scf')
 print_out("FIX etot %.12f\\n" % psi4.variable('CURRENT ENERGY'))
 """
 
@@ -89,15 +57,9 @@ def block(out, title, n):
 
 def run(mol, basis, kind):
     mult, atoms = MOLECULES[mol]
-    text = "\n".join("%s %.10f %.10f %.10f" % a for a in atoms)
     ref = "rhf" if mult == 1 else "uhf"
-    with tempfile.TemporaryDirectory(dir=os.environ.get("PSI4_TMP")) as tmp:
-        with open(os.path.join(tmp, "input.dat"), "w") as f:
-            f.write(PSI4_INPUT.format(mult=mult, atoms=text, basis=basis, ref=ref,
-                                      puream="true" if kind == "pure" else "false"))
-        subprocess.run(["psi4", "-n", "1", "input.dat", "output.dat"], cwd=tmp, check=True,
-                       stdout=subprocess.DEVNULL)
-        out = open(os.path.join(tmp, "output.dat")).read()
+    out, = run_psi4(psi4_input(atoms, settings(basis, kind, ref), BODY, mult=mult),
+                    work=os.environ.get("PSI4_TMP"))
     etot = re.search(r"^FIX etot (\S+)$", out, re.M).group(1)
     lines = ["case %s %s %s %s" % (mol, basis, kind, ref), "natoms %d" % len(atoms)]
     lines += ["%s %.10f %.10f %.10f" % a for a in atoms]

@@ -35,22 +35,13 @@ import tempfile
 
 import numpy as np
 
+from psi4job import MOLECULES
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
 
 # name, multiplicity, atoms (bohr)
-CASES = {
-    "water": (1, [("O", 0.0, 0.0, -0.2214257965),
-                  ("H", 0.0, 1.4303925532, 0.8857031859),
-                  ("H", 0.0, -1.4303925532, 0.8857031859)]),
-    "ammonia": (1, [("N", 0.0, 0.0, 0.2162658241),
-                    ("H", 1.7713263446, 0.0, -0.5046202563),
-                    ("H", -0.8856631723, 1.5340136128, -0.5046202563),
-                    ("H", -0.8856631723, -1.5340136128, -0.5046202563)]),
-    "ch2": (3, [("C", 0.0, 0.0, 0.0),
-                ("H", 0.0, 1.8756839836, -0.7952353434),
-                ("H", 0.0, -1.8756839836, -0.7952353434)]),
-}
+CASES = {name: MOLECULES[name] for name in ("water", "ammonia", "ch2")}
 
 PSI4_INPUT = """
 import json

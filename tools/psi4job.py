@@ -3,6 +3,30 @@ import os
 import subprocess
 import tempfile
 
+# The small molecules of the generators: name -> (multiplicity, atoms with
+# bohr coordinates in symmetric frames). water R(OH) 1.8088, HOH 104.52 deg,
+# C2 axis z, plane yz; ammonia R(NH) 1.9124, HNH 106.67 deg, C3 axis z;
+# methane R(CH) 2.0541, tetrahedral; OH R 1.8324 along z; CH2 R(CH) 2.0372,
+# HCH 133.93 deg, C2 axis z, plane yz.
+MOLECULES = {
+    "water": (1, [("O", 0.0, 0.0, -0.2214257965),
+                  ("H", 0.0, 1.4303925532, 0.8857031859),
+                  ("H", 0.0, -1.4303925532, 0.8857031859)]),
+    "ammonia": (1, [("N", 0.0, 0.0, 0.2162658241),
+                    ("H", 1.7713263446, 0.0, -0.5046202563),
+                    ("H", -0.8856631723, 1.5340136128, -0.5046202563),
+                    ("H", -0.8856631723, -1.5340136128, -0.5046202563)]),
+    "methane": (1, [("C", 0.0, 0.0, 0.0),
+                    ("H", 1.1859351879, 1.1859351879, 1.1859351879),
+                    ("H", -1.1859351879, -1.1859351879, 1.1859351879),
+                    ("H", -1.1859351879, 1.1859351879, -1.1859351879),
+                    ("H", 1.1859351879, -1.1859351879, -1.1859351879)]),
+    "oh": (2, [("O", 0.0, 0.0, 0.0), ("H", 0.0, 0.0, 1.8324)]),
+    "ch2": (3, [("C", 0.0, 0.0, 0.0),
+                ("H", 0.0, 1.8756839836, -0.7952353434),
+                ("H", 0.0, -1.8756839836, -0.7952353434)]),
+}
+
 
 def psi4_input(atoms, settings, body, mult=1, charge=0):
     """A psi4 input: the molecule in bohr as given (no centre-of-mass shift,

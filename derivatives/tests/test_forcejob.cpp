@@ -1,16 +1,19 @@
 // The FORCE module on whole jobs run in the process (geometry, basis, SCF,
 // forc), against psi4 1.3.2 (data/grad_psi4.txt, tools/make_grad_fixtures.py)
 // and against identities.
-//  Psi4Terms   energy; the nuclear term = -psi4's nuclear gradient and the
+//  Psi4Terms   energy; the nuclear term = -psi4's nuclear gradient, the
 //              cumulative one-electron array "ele-nuc" = -(core Hamiltonian
-//              + overlap) gradient, 2e-7; with the two-electron pass built,
-//              the two-electron array = -(Coulomb + exchange), .grad =
-//              -gradient within 1e-6, force sum below 1e-9 per axis, no
-//              torque warning; without it the pass stops and no .grad is left
+//              + overlap) gradient and the two-electron array = -(Coulomb +
+//              exchange), 2e-7; .grad = -gradient within 1e-6, force sum
+//              below 1e-9 per axis, no torque warning; water 6-31G* also
+//              with spherical d
 //  Roads       the other roads through doubles of the services: COSMO frame
 //              (signs, scaling, error flag, timing), the stand-ins of the
 //              DFT, MP2, pseudopotential and FTC terms (message, no .grad),
-//              the semi-empirical road, field on a neutral atom, dummy atoms
+//              the semi-empirical road, field on a neutral atom, dummy
+//              atoms, a second card
+//  Invariants  symmetry on and off in one frame, UHF singlet = RHF, forces
+//              in a field = differences of the SCF energies
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -115,7 +118,10 @@ std::string deck_of(const GradRef& r, const std::string& geomopts, const std::st
   d << "\n";
   for (const Atom& a : r.atoms) d << std::fixed << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
   d << extra_atoms;
-  d << "basis=" << r.basis << "\n";
+  if (r.kind == "pure")  // 6-31G* of water with spherical d: the O d shell added to 6-31G
+    d << "basis basi=6-31g next\nfor       o\nd         0.8\n";
+  else
+    d << "basis=" << r.basis << "\n";
   d << "scf thre=9\n";
   d << forc << "\n";
   d << "stop\n";
@@ -175,9 +181,6 @@ class ForceJob : public drvtest::DriverRun {
     fs::create_directory(dir / "scr");
     g_terms.clear();
   }
-  bool two_electron_built() const {
-    return out().find("Force2e is not available in this build") == std::string::npos;
-  }
 };
 
 // Expects a == -b (n values) within tol; names the worst entry.
@@ -202,8 +205,7 @@ std::vector<double> sum_of(const std::vector<double>& a, const std::vector<doubl
 TEST_F(ForceJob, Psi4Terms) {
   ASSERT_GE(refs().size(), 8u);
   for (const GradRef& r : refs()) {
-    if (r.kind != "cart") continue;
-    const std::string name = r.molecule + " " + r.basis;
+    const std::string name = r.molecule + " " + r.basis + " " + r.kind;
     SCOPED_TRACE(name);
     fresh_folder();
     const auto t = run_job(deck_of(r, "", "", "forc"));
@@ -213,11 +215,6 @@ TEST_F(ForceJob, Psi4Terms) {
     expect_minus(g_terms["nucrep"], r.terms.at("nuclear"), 2e-7, "nucrep");
     expect_minus(g_terms["ele-nuc"], sum_of(r.terms.at("core"), r.terms.at("overlap")), 2e-7,
                  "ele-nuc");
-    if (!two_electron_built()) {
-      EXPECT_EQ(t.status, 1);
-      EXPECT_FALSE(fs::exists(dir / "job.grad"));
-      continue;
-    }
     ASSERT_EQ(t.status, 0) << out();
     expect_minus(g_terms["Classical integral contribution"],
                  sum_of(r.terms.at("coulomb"), r.terms.at("exchange")), 2e-7, "two-electron");
@@ -399,13 +396,13 @@ TEST_F(ForceJob, DummyAtomsAndSecondCard) {
 }
 
 // A neutral atom in a uniform field: the nucleus gains Z E, the electrons
-// -N E; nothing is left.
+// -N E; nothing is left. Two cards: the field is printed once.
 TEST_F(ForceJob, NeutralAtomInAFieldFeelsNoForce) {
   GradRef neon;
   neon.molecule = "neon";
   neon.basis = "6-31g*";
   neon.atoms = {{"Ne", 0.3, -0.2, 0.1}};
-  const auto t = run_job(deck_of(neon, "", "", "forc"), [] {
+  const auto t = run_job(deck_of(neon, "", "", "forc\nforc"), [] {
     xal::slv_targets().Force2e = no_two_electron;
     xal::extfield[0] = 1.1;
     xal::extfield[2] = 0.01;
@@ -414,9 +411,125 @@ TEST_F(ForceJob, NeutralAtomInAFieldFeelsNoForce) {
   });
   ASSERT_EQ(t.status, 0) << out();
   for (double f : grad_file(dir / "job.grad", 1)) EXPECT_NEAR(f, 0.0, 1e-10);
-  EXPECT_NE(out().find("               external electric field is                 \n"
-                       "            fx=0.0100   fy=-.0200   fz=0.0300             \n"),
-            std::string::npos);
+  // Printed by the first card of the job only.
+  const std::string field_lines =
+      "               external electric field is                 \n"
+      "            fx=0.0100   fy=-.0200   fz=0.0300             \n";
+  const std::string o = out();
+  const auto first = o.find(field_lines);
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_EQ(o.find(field_lines, first + 1), std::string::npos);
+}
+
+// ---------------------------------------------------------------- invariants
+
+// A deck of atoms (bohr) with geometry options, basis and cards after the SCF.
+std::string deck_for(const std::vector<Atom>& atoms, const std::string& geomopts,
+                     const std::string& basis, const std::string& middle, const std::string& scf,
+                     const std::string& forc) {
+  std::ostringstream d;
+  d.precision(12);
+  d << "titl gradient\ngeom=xal bohr" << geomopts << "\n";
+  for (const Atom& a : atoms) d << std::fixed << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
+  d << "basis=" << basis << "\n" << middle << scf << "\n" << forc << "\nstop\n";
+  return d.str();
+}
+
+// The atoms of the job's .coord (bohr, the frame the job ended in).
+std::vector<Atom> coord_atoms(const fs::path& p) {
+  std::ifstream f(p);
+  std::string line;
+  std::getline(f, line);
+  std::vector<Atom> v;
+  while (std::getline(f, line) && line[0] != '$') {
+    std::istringstream is(line);
+    Atom a;
+    is >> a.sym >> a.x >> a.y >> a.z;
+    v.push_back(a);
+  }
+  return v;
+}
+
+struct JobResult {
+  double energy = NAN;
+  std::vector<double> grad;
+  std::vector<Atom> coord;
+};
+
+class ForceInvariants : public ForceJob {
+ protected:
+  JobResult job(const std::string& deck, bool with_forces = true) {
+    fresh_folder();
+    const auto t = run_job(deck);
+    EXPECT_EQ(t.status, 0) << out();
+    JobResult r;
+    r.energy = control_value(file("job.control"), "$energy");
+    r.coord = coord_atoms(dir / "job.coord");
+    if (with_forces) r.grad = grad_file(dir / "job.grad", r.coord.size());
+    return r;
+  }
+};
+
+void expect_equal(const std::vector<double>& a, const std::vector<double>& b, double tol,
+                  const std::string& what) {
+  std::vector<double> mb(b);
+  for (double& x : mb) x = -x;
+  expect_minus(a, mb, tol, what);
+}
+
+// With the molecule's symmetry (and orientation) and without it, in the
+// frame the symmetric run ended in: the same forces.
+TEST_F(ForceInvariants, SymmetryOnAndOff) {
+  const std::vector<Atom> ethylene = {{"C", 0, 0, 1.2652}, {"C", 0, 0, -1.2652},
+                                      {"H", 0, 1.7434, 2.3309}, {"H", 0, -1.7434, 2.3309},
+                                      {"H", 0, 1.7434, -2.3309}, {"H", 0, -1.7434, -2.3309}};
+  const struct {
+    const char* name;
+    std::vector<Atom> atoms;
+    const char* basis;
+  } cases[] = {
+      {"water", ref_of("water", "6-31g*").atoms, "6-31g*"},
+      {"methane", ref_of("methane", "sto-3g").atoms, "sto-3g"},
+      {"ethylene", ethylene, "sto-3g"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const JobResult sym = job(deck_for(c.atoms, "", c.basis, "", "scf thre=10", "forc thr2=12"));
+    EXPECT_NE(out().find("point group"), std::string::npos);
+    const JobResult off = job(deck_for(sym.coord, " noor nocm symm=0", c.basis, "", "scf thre=10", "forc thr2=12"));
+    expect_equal(sym.grad, off.grad, 1e-8, "symmetry on/off");
+  }
+}
+
+// The UHF singlet of water (alpha = beta) gives the RHF forces.
+TEST_F(ForceInvariants, UhfSingletIsRhf) {
+  const std::vector<Atom>& w = ref_of("water", "6-31g*").atoms;
+  const JobResult rhf = job(deck_for(w, " noor nocm symm=0", "6-31g*", "", "scf thre=10", "forc thr2=12"));
+  const JobResult uhf =
+      job(deck_for(w, " noor nocm symm=0", "6-31g*", "guess=huckel uhfs\n", "scf thre=10", "forc thr2=12"));
+  EXPECT_NE(out().find("UHF              "), std::string::npos);
+  EXPECT_NEAR(uhf.energy, rhf.energy, 1e-9);
+  expect_equal(uhf.grad, rhf.grad, 1e-8, "UHF singlet");
+}
+
+// Water in a uniform field of about 1e-3 au: the forces are -dE/dR of the
+// SCF energies in the same field (central differences, h = 1e-3 bohr).
+TEST_F(ForceInvariants, FieldForcesAreEnergyDifferences) {
+  const std::vector<Atom> w = ref_of("water", "sto-3g").atoms;
+  const std::string opts = " noor nocm symm=0 fiel=(0.0007,-0.0005,0.0005)";
+  const JobResult at = job(deck_for(w, opts, "sto-3g", "", "scf thre=10", "forc thr2=12"));
+  ASSERT_EQ(at.grad.size(), 9u);
+  constexpr double h = 1e-3;
+  for (int k = 0; k < 9; ++k) {
+    double e[2];
+    for (int s = 0; s < 2; ++s) {
+      std::vector<Atom> m = w;
+      double* x = &m[std::size_t(k / 3)].x + k % 3;
+      *x += s == 0 ? h : -h;
+      e[s] = job(deck_for(m, opts, "sto-3g", "", "scf thre=10", "stop"), false).energy;
+    }
+    EXPECT_NEAR(at.grad[std::size_t(k)], -(e[0] - e[1]) / (2 * h), 2e-6) << "coordinate " << k + 1;
+  }
 }
 
 }  // namespace
