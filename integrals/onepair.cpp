@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "framework/fatal.h"
+#include "framework/fortfmt.h"
 #include "integrals/rysnuc.h"
 
 namespace xal {
@@ -56,7 +57,9 @@ void digits(int v, int& t, int& u) {
 }
 
 inline void check_code(int L) {
-  if (L < 1 || L > kMaxAngCode) fatalerr(1, "onepair", "angular code outside 1..8, code=", L);
+  // The code goes into the text: fatalerr prints no numbers when both are 0.
+  if (L < 1 || L > kMaxAngCode)
+    fatalerr(1, "onepair", "angular code outside 1..8, code=" + fmt::I(L, 0));
 }
 
 }  // namespace

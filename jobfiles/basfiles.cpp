@@ -61,10 +61,11 @@ std::string prim_line(bool first, int type, const double* row, int ncoef) {
 }
 
 // The $basis section reader: fills shells (4 per shell) and basdat (13 per
-// primitive) and returns the counts.
+// primitive) and returns the counts in fit. With count_only nothing is
+// stored (shells, basdat and coords are not used).
 void read_basis(int iunit, int natoms, std::span<const std::string> labels, const double* coords,
                 std::span<int> atomlist, std::span<int> shells, std::span<double> basdat,
-                int& nshell, int& nrow) {
+                BasisFit& fit, bool count_only = false) {
   std::vector<std::string> clean(std::size_t(std::max(natoms, 0)));
   cleanlab(natoms, labels, clean);
   int iv = 0;
@@ -72,19 +73,28 @@ void read_basis(int iunit, int natoms, std::span<const std::string> labels, cons
   std::string cv;
   rdcntrl(iunit, 6, "$basis", 0, iv, rv, cv);
 
-  nshell = 0;
-  nrow = 0;
+  fit = BasisFit{};
+  int& nshell = fit.nshell;
+  int& nrow = fit.nprim;
+  std::vector<char> covered(clean.size(), 0);
+  double spare_row[13];
   int natl = 0;  // atoms in atomlist
   // The shell being read.
   int type = 0, nprim = 0, first_row = 0, ngc = 0;
 
   auto row_ptr = [&](int r) -> double* {
+    if (count_only) return spare_row;
     if (std::size_t(13) * std::size_t(r + 1) > basdat.size())
       fatalerr(2, kRd, "More primitives on the basis file than the basis arrays hold", r + 1,
                int(basdat.size() / 13));
     return basdat.data() + 13 * std::size_t(r);
   };
   auto add_shell = [&](int atom) {
+    covered[std::size_t(atom - 1)] = 1;
+    if (count_only) {
+      ++nshell;
+      return;
+    }
     if (std::size_t(4) * std::size_t(nshell + 1) > shells.size())
       fatalerr(3, kRd, "More shells on the basis file than the shell list holds", nshell + 1,
                int(shells.size() / 4));
@@ -99,6 +109,11 @@ void read_basis(int iunit, int natoms, std::span<const std::string> labels, cons
       add_shell(atomlist[0]);
       const int keep = std::max(ngc + 2, 3);
       for (int a = 1; a < natl; ++a) {
+        if (count_only) {
+          nrow += nprim;
+          add_shell(atomlist[std::size_t(a)]);
+          continue;
+        }
         const double* xyz = coords + 3 * (atomlist[std::size_t(a)] - 1);
         for (int p = 0; p < nprim; ++p) {
           double* to = row_ptr(nrow);
@@ -141,7 +156,7 @@ void read_basis(int iunit, int natoms, std::span<const std::string> labels, cons
     double* row = row_ptr(nrow++);
     std::fill_n(row, 13, 0.0);
     std::copy_n(v, 1 + kMaxContr, row);
-    std::copy_n(coords + 3 * (atomlist[0] - 1), 3, row + 10);
+    if (!count_only) std::copy_n(coords + 3 * (atomlist[0] - 1), 3, row + 10);
     ++nprim;
   };
 
@@ -160,8 +175,11 @@ void read_basis(int iunit, int natoms, std::span<const std::string> labels, cons
             fatalerr(4, kRd, "Atom list too short", natl + 1, int(atomlist.size()));
           atomlist[std::size_t(natl++)] = a + 1;
         }
+      if (natl == 0 && fit.stray_label.empty()) fit.stray_label = rtrim(line.substr(10, 8));
     } else if (line[0] == '$') {
       close_shell();
+      for (std::size_t a = 0; a < covered.size() && fit.bare_atom == 0; ++a)
+        if (covered[a] == 0) fit.bare_atom = int(a) + 1;
       return;
     } else if (line[0] == ' ') {
       if (!in_shell) bad(line);
@@ -272,18 +290,25 @@ void RdBasCrd(int natoms, int ncs, int nprim, std::span<int> shells, double* bas
   RdCoord(u, natoms, labels, xyz.data(), -1, b0);
   jfio::close(u);
   jfio::open_or_fail(u, jfio::job_file(".basis"), io::Status::Old, kCrd);
-  int nshell = 0, nrow = 0;
+  BasisFit fit;
   read_basis(u, natoms, labels, xyz.data(), atomlist, shells,
-             std::span<double>(basdat, 13 * std::size_t(std::max(nprim, 0))), nshell, nrow);
+             std::span<double>(basdat, 13 * std::size_t(std::max(nprim, 0))), fit);
   jfio::close(u);
-  if (nshell != ncs)
-    fatalerr(6, kCrd, "Number of shells on <basis> file differs from the basis", nshell, ncs);
+  if (fit.nshell != ncs)
+    fatalerr(6, kCrd, "Number of shells on <basis> file differs from the basis", fit.nshell, ncs);
 }
 
 void RdBASIS(int iunit, int natoms, std::span<const std::string> labels, const double* coords,
              std::span<int> atomlist, std::span<int> shells, std::span<double> basdat) {
-  int nshell = 0, nrow = 0;
-  read_basis(iunit, natoms, labels, coords, atomlist, shells, basdat, nshell, nrow);
+  BasisFit fit;
+  read_basis(iunit, natoms, labels, coords, atomlist, shells, basdat, fit);
+}
+
+BasisFit basis_fit(int iunit, int natoms, std::span<const std::string> labels) {
+  std::vector<int> atomlist(std::size_t(std::max(natoms, 0)));
+  BasisFit fit;
+  read_basis(iunit, natoms, labels, nullptr, atomlist, {}, {}, fit, true);
+  return fit;
 }
 
 void get_psp_centre(const double* table, int maxlpsp, int npsp, int n, int& centre) {

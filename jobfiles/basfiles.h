@@ -43,6 +43,15 @@ void RdBasCrd(int natoms, int ncs, int nprim, std::span<int> shells, double* bas
 // atoms (the call stops when they do not).
 void RdBASIS(int iunit, int natoms, std::span<const std::string> labels, const double* coords,
              std::span<int> atomlist, std::span<int> shells, std::span<double> basdat);
+// What the $basis section of the open unit gives the atoms' labels, without
+// storing: shells and primitives over all atoms, the label of the first
+// block no atom carries (empty when none) and the first atom (1-based)
+// that gets no shell (0 when none).
+struct BasisFit {
+  int nshell = 0, nprim = 0, bare_atom = 0;
+  std::string stray_label;
+};
+BasisFit basis_fit(int iunit, int natoms, std::span<const std::string> labels);
 // Effective nuclear charges of pseudopotential centres, from the table in
 // the pool and from the $npseud sections of .basis and .basis2 (opened on
 // iunit).

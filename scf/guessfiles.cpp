@@ -6,8 +6,10 @@
 
 #include "framework/atoms.h"
 #include "framework/fatal.h"
+#include "framework/fortfmt.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
+#include "jobfiles/basfiles.h"
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
 #include "scf/guessint.h"
@@ -79,6 +81,31 @@ void read_guess_molecule(const std::string& path, int n, GuessMolecule& mol) {
   }
   std::vector<std::string> lab = mol.labels;  // GetAtNo lower-cases its labels
   GetAtNo(n, lab, mol.iz.data());
+}
+
+int guess_real_atoms(const std::string& path) {
+  GuessFile file(path, "control");
+  int nd1 = 0, nd2 = 0;
+  const int natoms = read_int("$natoms");
+  cntrl_ndummy(1, nd1, nd2);
+  return natoms - nd1 - nd2;
+}
+
+std::string guess_basis_misfit(const std::string& path, const GuessMolecule& mol,
+                               const GuessSizes& s) {
+  GuessFile file(path, "basis");
+  const BasisFit fit = basis_fit(1, mol.n, mol.labels);
+  if (!fit.stray_label.empty())
+    return "no atom of this molecule is labelled " + fit.stray_label;
+  if (fit.bare_atom != 0)
+    return "it has no basis functions for atom " + fmt::I(fit.bare_atom, 0) + " (" +
+           trim(mol.labels[std::size_t(fit.bare_atom - 1)]) + ")";
+  if (fit.nshell != s.ncs || fit.nprim != s.nprim)
+    return "it gives the " + fmt::I(mol.n, 0) + " atoms of this molecule " +
+           fmt::I(fit.nshell, 0) + " shells of " + fmt::I(fit.nprim, 0) +
+           " primitives where its header has " + fmt::I(s.ncs, 0) + " and " +
+           fmt::I(s.nprim, 0);
+  return {};
 }
 
 void write_guess_nbeta(const std::string& path, int nbeta) {

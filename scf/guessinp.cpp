@@ -23,6 +23,24 @@ using namespace guessopt;
 // Longest FILE base name: the name with ".basis" must fit in a 256-character text.
 constexpr std::size_t kMaxBaseName = kChvalLen - 6;
 
+// Whether the job's earlier orbitals can start a read guess: false, with a
+// warning, when their basis (.basis2) was made for another molecule, as
+// after a job of another molecule under the same name.
+bool earlier_orbitals_fit(const std::string& job) {
+  const std::string control = job + ".control", coord = job + ".coord", b2 = job + ".basis2";
+  if (!io::file_exists(control) || !io::file_exists(coord) || !io::file_exists(b2)) return true;
+  GuessMolecule mol;
+  read_guess_molecule(coord, guess_real_atoms(control), mol);
+  GuessSizes sizes;
+  read_basis_counts(b2, sizes);
+  const std::string why = guess_basis_misfit(b2, mol, sizes);
+  if (why.empty()) return true;
+  warnmsg("**WARNING** in GUESS module",
+          "  Orbitals of " + job + ".mos belong to another molecule (" + b2 + ": " + why +
+              "); default guess");
+  return false;
+}
+
 }  // namespace
 
 void guessinp(int inp, bool read_card) {
@@ -43,7 +61,7 @@ void guessinp(int inp, bool read_card) {
     readop1(inp, kNopt, kWords, kTypes, ivals, rvals, cvals, found);
   } else {
     found[Gues - 1] = 1;
-    cvals[Gues - 1] = io::file_exists(job + ".mos") ? "read" : " ";
+    cvals[Gues - 1] = io::file_exists(job + ".mos") && earlier_orbitals_fit(job) ? "read" : " ";
   }
 
   std::string word = cvals[Gues - 1];

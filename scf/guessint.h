@@ -67,6 +67,15 @@ struct GuessMoleculeView {
   const double* xyz = nullptr;
 };
 
+// $natoms less both $ndummy counts of the control file at `path`.
+int guess_real_atoms(const std::string& path);
+// Why the basis file at `path`, whose header gave `s`, cannot be the basis
+// of orbitals of `mol` (empty when it can): a block for a label no atom
+// has, an atom without shells, or shell and primitive totals that differ
+// from the header.
+std::string guess_basis_misfit(const std::string& path, const GuessMolecule& mol,
+                               const GuessSizes& s);
+
 // Writes $nbeta into the control file.
 void write_guess_nbeta(const std::string& path, int nbeta);
 

@@ -116,13 +116,21 @@ void guessmain(int nfree, double* /*work: the block is taken with getmem*/, int 
   const bool semi_wave = c.wavefunc.compare(0, 7, "Semiemp") == 0;
   GuessSizes guess_basis;
   GuessModel model;
+  GuessMolecule mol;
   if (route == GuessRoute::Read && !semi_wave) {
     const std::string b2 = job + ".basis2";
     if (!io::file_exists(b2))
       fatalerr(4, kGuessModule, "GUESS=READ Specified and old <basis> File Does Not Exist");
     read_basis_counts(b2, guess_basis);
+    read_guess_molecule(job + ".coord", n, mol);
+    const std::string why = guess_basis_misfit(b2, mol, guess_basis);
+    if (!why.empty()) {
+      const std::string base = chvalexf(key::mosfname) ? rtrim(getchvalf(key::mosfname)) : job;
+      fatalerr(15, kGuessModule,
+               "GUESS=READ: the orbitals of " + base + ".mos belong to another molecule (" + b2 +
+                   ": " + why + ")");
+    }
   } else {
-    GuessMolecule mol;
     read_guess_molecule(job + ".coord", n, mol);
     guesschk(n, mol.iz.data(), guess_basis.ncf, guess_basis.ncs, guess_basis.nprim);
     int nheavy = 0, ghost_heavy = 0, ghost_light = 0;

@@ -246,7 +246,8 @@ TEST_F(InconsFatal, AngularCodeAboveI) {
   EXPECT_EQ(xal::ncomp(8), 28);
   EXPECT_EQ(xal::angl(3), 1);
   xaltest::expect_termination([] { xal::ncomp(9); });
-  EXPECT_NE(output().find("angular code outside 1..8, code= parameters:9"), std::string::npos)
+  EXPECT_EQ(output().find("parameters:"), std::string::npos) << output();
+  EXPECT_NE(output().find(" angular code outside 1..8, code=9"), std::string::npos)
       << output();
 }
 
@@ -255,7 +256,8 @@ TEST_F(InconsFatal, AngularCodeZero) {
   const double A[3] = {0, 0, 0};
   xaltest::expect_termination(
       [&] { xal::incons(0, 1, 1, 0, 0, 0, 1.0, 1.0, 1.0, A, A, blk, nullptr); });
-  EXPECT_NE(output().find("angular code outside 1..8"), std::string::npos);
+  // The code is in the message even when it is 0.
+  EXPECT_NE(output().find(" angular code outside 1..8, code=0"), std::string::npos) << output();
 }
 
 TEST_F(InconsFatal, TableLimit) {

@@ -1,0 +1,56 @@
+// Whether an earlier basis file can hold orbitals of the present molecule
+// (guess_basis_misfit), for a file with an oxygen block of two s shells and
+// a hydrogen block of one: water fits; a molecule without oxygen, one with
+// an atom the file has no block for, and one with more hydrogens than the
+// header counts do not.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "framework/fortfmt.h"
+#include "scf/guessint.h"
+#include "tests/support/xaltest.h"
+
+namespace {
+
+std::string shell_line(double exponent) {
+  return "s     " + xal::fmt::F(exponent, 20, 7) + "  " + xal::fmt::F(1.0, 10, 7) + "\n";
+}
+
+class GuessFit : public xaltest::FreshJob {};
+
+TEST_F(GuessFit, EarlierBasisAgainstMolecule) {
+  const std::string path = (dir / "prev.basis").string();
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << "$nbasis      4\n$nshell      4\n$nprim       4\n$basis\n"
+      << "for       o       \n" << shell_line(130.70932) << shell_line(5.0331513)
+      << "for       h       \n" << shell_line(3.4252509) << "$end\n";
+  }
+  const xal::GuessSizes header{4, 4, 4, 0};  // o, h, h: 2 + 1 + 1 shells
+  struct Case {
+    const char* what;
+    std::vector<std::string> labels;
+    std::string why;  // empty: fits
+  };
+  const Case cases[] = {
+      {"water", {"o1", "h2", "h3"}, ""},
+      {"no oxygen", {"c", "h", "h"}, "no atom of this molecule is labelled o"},
+      {"an atom without a block", {"o", "h", "h", "n"},
+       "it has no basis functions for atom 4 (n)"},
+      {"more hydrogens", {"o", "h", "h", "h"},
+       "it gives the 4 atoms of this molecule 5 shells of 5 primitives where its header has 4 "
+       "and 4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    xal::GuessMolecule mol;
+    mol.n = int(c.labels.size());
+    for (const std::string& l : c.labels) mol.labels.push_back(l + std::string(8 - l.size(), ' '));
+    EXPECT_EQ(xal::guess_basis_misfit(path, mol, header), c.why);
+  }
+}
+
+}  // namespace
