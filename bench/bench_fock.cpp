@@ -33,6 +33,7 @@
 #include "dft/gridfile.h"
 #include "dft/lebedev.h"
 #include "dft/xcfunset.h"
+#include "bench/caffeine.h"
 #include "bench/libint_shells.h"
 #include "framework/atoms.h"
 #include "framework/depot.h"
@@ -55,42 +56,6 @@ namespace {
 
 using Vec = std::vector<double>;
 constexpr double kThr = 1e-10;
-
-struct Atom {
-  const char* sym;
-  double q, x, y, z;
-};
-
-// Caffeine, planar heavy-atom frame, bohr.
-constexpr Atom kCaffeine[] = {
-    {"o", 8, -1.35796495, -4.55968346, 0.0}, {"o", 8, 6.00359465, 0.0, 0.0},
-    {"n", 7, -4.34699530, 0.40790868, 0.0},  {"n", 7, -2.02147868, 4.34704366, 0.0},
-    {"n", 7, 2.40166495, 2.29891253, 0.0},   {"n", 7, 2.38963107, -2.32861610, 0.0},
-    {"c", 6, -1.73514100, 0.00806819, 0.0},  {"c", 6, -0.39656652, 2.28913440, 0.0},
-    {"c", 6, -4.28628286, 3.03178701, 0.0},  {"c", 6, -0.23380597, -2.51268919, 0.0},
-    {"c", 6, 3.66630626, -0.01011647, 0.0},  {"c", 6, 3.91233427, -4.71649369, 0.0},
-    {"c", 6, 3.86899427, 4.70507045, 0.0},   {"c", 6, -6.50871497, -1.38799138, 0.0},
-    {"h", 1, -6.04146873, 4.08346573, 0.0},  {"h", 1, 5.15026261, -4.82916673, 1.68145730},
-    {"h", 1, 5.15026261, -4.82916673, -1.68145730}, {"h", 1, 2.75182289, -6.45823288, 0.0},
-    {"h", 1, 5.10374160, 4.83609896, 1.68332379},   {"h", 1, 5.10374160, 4.83609896, -1.68332379},
-    {"h", 1, 2.65878836, 6.40983420, 0.0},   {"h", 1, -8.34003564, -0.38023773, 0.0},
-    {"h", 1, -6.44634525, -2.62051420, 1.68782779}, {"h", 1, -6.44634525, -2.62051420, -1.68782779}};
-
-// The element blocks of a stored text, by lower-case symbol.
-std::vector<std::string> element_block(std::string_view text, std::string_view sym) {
-  std::vector<std::string> out;
-  bool in = false;
-  for (std::string_view l : xal::stored_text(text)) {
-    if (l.starts_with("for")) {
-      std::string_view s = l.substr(10);
-      s = s.substr(0, s.find(' '));
-      in = s == sym;
-      continue;
-    }
-    if (in) out.emplace_back(l);
-  }
-  return out;
-}
 
 struct Job {
   int na = 0, ncs = 0, ncf = 0, nocc = 0, nblocks = 0, maxlabels = 0;
@@ -148,82 +113,20 @@ Vec roothaan_density(const Job& j, const Vec& Fp, const Vec& Sp) {
 const Job& job() {
   static Job j = [] {
     Job j;
-    xal::setival("accu", 15);
-    xal::depotini();
-    xal::integral_defaults();
-    xal::physcon();
-    xal::io::OpenSpec null;
-    xal::io::open(6, "/dev/null", null);
-    xal::setival("iout", 6);
-    xal::setrval("ithr", kThr);
-    xal::setival("iprn", 0);
+    const int lcore = 20000000;
+    benchlib::program_start(kThr, lcore);
     static xal::SlvTargets targets{};  // the task layer's Fock target only
     targets.int_fock = xal::int_fock;
     targets.DFTFockC = xal::DFTFockC;
     xal::slv_install(targets);
-    int st = 0;
-    const int lcore = 20000000;
-    xal::allocwork(lcore, st);
-    xal::meminit(0);
-    int first = 0;
-    xal::getmem(0, first);
-    // The basis file: 6-31G with the Cartesian d of 6-31G* on C, N, O.
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "bench_fock_631gs.bas";
-    {
-      std::ofstream f(file);
-      for (const char* e : {"h", "c", "n", "o"}) {
-        f << "for       " << e << "\n";
-        for (const auto& l : element_block("b631g", e)) f << l << "\n";
-        if (std::string_view(e) != "h")
-          for (const auto& l : element_block("bpold6", e)) f << l << "\n";
-      }
-    }
-    Vec nuc;
-    double z = 0.0;
-    const int nat = int(std::size(kCaffeine));
-    for (const Atom& a : kCaffeine) {
-      double r[5] = {a.q, a.x, a.y, a.z, 0.0};
-      xal::set_atom_label(r, a.sym);
-      nuc.insert(nuc.end(), r, r + 5);
-      z += a.q;
-    }
-    j.na = nat;
-    j.nocc = int(z / 2);
-    xal::setival("na", j.na);
-    xal::io::OpenSpec old;
-    old.status = xal::io::Status::Old;
-    xal::io::open(45, file.string(), old);
-    int nbf = 0, nsh = 0, npsp = 0, nradp = 0, nelpsp = 0;
-    std::vector<double> bas;
-    std::vector<int> inx;
-    xal::basin(45, "", 0, nuc.data(), nbf, nsh, j.ncf, j.ncs, bas, inx, npsp, nradp, nelpsp, 6,
-               55, 56);
-    xal::io::close(45);
-    std::filesystem::remove(file);
-    xal::basnorm(j.ncs, inx.data(), bas.data());
-    {  // the integral code's shell order
-      std::vector<int> map(std::size_t(j.ncf)), iw1(std::size_t(j.ncs)), iw2(12 * std::size_t(j.ncs)), iz;
-      for (int k = 0; k < nat; ++k) iz.push_back(int(kCaffeine[k].q));
-      xal::reorder(j.ncs, inx.data(), map.data(), iw1.data(), iw2.data(), iz.data());
-    }
-    int verdict = 1;  // as the basis step decides the engine's stability switch
-    xal::chkstab(j.na, j.ncs, inx.data(), bas.data(), nuc.data(), verdict);
-    xal::setival("stab", verdict == 0 ? 1 : verdict);
-    // The basis in the pool, where the task set-up reads it.
-    int ictr = 0, ibas = 0, inuc = 0;
-    xal::getmem4(12 * j.ncs, ictr);
-    std::copy(inx.begin(), inx.end(), xal::pool_ints(ictr, 12 * j.ncs).begin());
-    xal::getmem(13 * nsh, ibas);
-    std::copy(bas.begin(), bas.begin() + 13 * nsh, xal::bl(ibas));
-    xal::getmem(5 * j.na, inuc);
-    std::copy(nuc.begin(), nuc.end(), xal::bl(inuc));
-    for (auto [k, v] : {std::pair<const char*, int>{"ncf", j.ncf}, {"ncs", j.ncs}, {"nbf", nbf},
-                        {"nsh", nsh}, {"ibas", ibas}, {"inuc", inuc}, {"ictr", ictr},
-                        {"nsym", 0}, {"lcore", lcore}, {"ioffset", 0}})
-      xal::setival(k, v);
-    j.inx = xal::pool_ints(ictr, 12 * j.ncs).data();
-    j.bas = xal::bl(ibas);
-    j.nuc = xal::bl(inuc);
+    const benchlib::Caffeine c = benchlib::caffeine_631gs(lcore, false);
+    j.na = c.na;
+    j.ncs = c.ncs;
+    j.ncf = c.ncf;
+    j.nocc = c.nocc;
+    j.inx = c.inx;
+    j.bas = c.bas;
+    j.nuc = c.nuc;
     xal::TwelOpts o;
     o.thresh = kThr;
     o.task = 1;
@@ -259,22 +162,7 @@ const LibintFock& libint_setup() {
     const benchlib::LibintBasis lb = benchlib::libint_basis(j.ncs, j.inx, j.bas, true);
     b.shells = lb.shells;
     b.first = lb.first;
-    const std::size_t ns = b.shells.size();
-    std::size_t maxp = 1;
-    int maxl = 0;
-    for (const auto& s : b.shells) maxp = std::max(maxp, s.nprim()), maxl = std::max(maxl, s.contr[0].l);
-    libint2::Engine e(libint2::Operator::coulomb, int(maxp), maxl, 0);
-    e.set_precision(0.0);
-    b.Q.assign(ns * ns, 0.0);
-    for (std::size_t s1 = 0; s1 < ns; ++s1)
-      for (std::size_t s2 = 0; s2 <= s1; ++s2) {
-        e.compute(b.shells[s1], b.shells[s2], b.shells[s1], b.shells[s2]);
-        const double* r = e.results()[0];
-        double m = 0.0;
-        const std::size_t n = b.shells[s1].size() * b.shells[s2].size();
-        for (std::size_t k = 0; r && k < n * n; ++k) m = std::max(m, std::abs(r[k]));
-        b.Q[s1 * ns + s2] = b.Q[s2 * ns + s1] = std::sqrt(m);
-      }
+    b.Q = benchlib::schwarz_factors(b.shells);
     return b;
   }();
   return b;

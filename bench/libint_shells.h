@@ -2,6 +2,7 @@
 // programs): sp shells split into s and p, every shell with the index of
 // its first function (0-based).
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <libint2.hpp>
@@ -45,6 +46,34 @@ inline LibintBasis libint_basis(int ncs, const int* inx, const double* bas, bool
     }
   }
   return b;
+}
+
+// The largest primitive count and angular momentum of a shell list.
+inline void shell_limits(const std::vector<libint2::Shell>& sh, std::size_t& maxp, int& maxl) {
+  maxp = 1;
+  maxl = 0;
+  for (const auto& s : sh) maxp = std::max(maxp, s.nprim()), maxl = std::max(maxl, s.contr[0].l);
+}
+
+// Schwarz factors sqrt max |(ab|ab)| of every shell pair (ns x ns).
+inline std::vector<double> schwarz_factors(const std::vector<libint2::Shell>& sh) {
+  const std::size_t ns = sh.size();
+  std::size_t maxp = 1;
+  int maxl = 0;
+  shell_limits(sh, maxp, maxl);
+  libint2::Engine e(libint2::Operator::coulomb, int(maxp), maxl, 0);
+  e.set_precision(0.0);
+  std::vector<double> Q(ns * ns, 0.0);
+  for (std::size_t a = 0; a < ns; ++a)
+    for (std::size_t b = 0; b <= a; ++b) {
+      e.compute(sh[a], sh[b], sh[a], sh[b]);
+      const double* r = e.results()[0];
+      double m = 0.0;
+      const std::size_t n = sh[a].size() * sh[b].size();
+      for (std::size_t k = 0; r && k < n * n; ++k) m = std::max(m, std::abs(r[k]));
+      Q[a * ns + b] = Q[b * ns + a] = std::sqrt(m);
+    }
+  return Q;
 }
 
 }  // namespace benchlib

@@ -5,11 +5,14 @@
 
 #include "derivatives/batchwalk.h"
 #include "derivatives/derfock.h"
+#include "derivatives/prmemav.h"
 #include "derivatives/symops.h"
 #include "framework/depot.h"
+#include "framework/fatal.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/timers.h"
+#include "framework/units.h"
 #include "integrals/blkdrv.h"
 #include "integrals/intbook.h"
 #include "integrals/settings.h"
@@ -53,10 +56,9 @@ void derfock_pass(const DerFockG1Args& a, int b0, int b1, int printh, int natoms
       if (a.idft == 0 && printh >= 5)
         PrtDInt1(g, tri, a.ntri, nq, npart, nint, fnc, lab1, lab2, lab3, natoms, nsym);
       if (unique) {
-        if (a.idft == 0)
-          DerFockSymC(g, a.den, a.fder, tri, a.ntri, nq, npart, nint, fnc, lab1, lab2, lab3, natoms,
-                      a.iat1, a.iat2, a.listrea, unique->oplist, unique->symfun, unique->symnu,
-                      nsym, unique->signs.data());
+        DerFockSymC(g, a.den, a.fder, tri, a.ntri, nq, npart, nint, fnc, lab1, lab2, lab3, natoms,
+                    a.iat1, a.iat2, a.listrea, unique->oplist, unique->symfun, unique->symnu, nsym,
+                    unique->signs.data());
         continue;
       }
       if (a.rhf) {
@@ -99,6 +101,11 @@ void DerFockG1(DerFockG1Args& a, int first, int count) {
   if (!a.rhf || a.allat) {
     derfock_pass(a, b0, b1, printh, natoms, nsym, nullptr);
   } else {
+    // The symmetry kernel is Hartree-Fock's: a functional would get nothing.
+    if (a.idft != 0)
+      fatalerr(1, "DerFockG1",
+               "the unique-atom derivative Fock pass serves closed-shell Hartree-Fock only",
+               a.idft);
     UniqueTables t;
     const int ncf = twelcom.ncf;
     t.symfun = pool_ints(getivalf(key::SymFunPr), 7 * PoolWord(ncf)).data();
@@ -106,6 +113,19 @@ void DerFockG1(DerFockG1Args& a, int first, int count) {
     t.symnu = pool_ints(getivalf(key::SymNuPr1), PoolWord(natoms) * std::max(nsym, 1)).data();
     op_sign_triples(nsym, t.oplist, t.signs.data());
     derfock_pass(a, b0, b1, printh, natoms, nsym, &t);
+  }
+  if (printh >= 3) {
+    const int npass = a.iat2 - a.iat1 + 1;
+    const int out = getivalf(key::iout);
+    if (a.rhf) {
+      io::write_line(out, " Derivative Fock after G(D0,g1)          ");
+      PrFDER(a.fder, npass, a.ntri, a.thrint);
+    } else {
+      io::write_line(out, " Alpha derivative Fock after G(D0,g1)          ");
+      PrFDER(a.fder, npass, a.ntri, a.thrint);
+      io::write_line(out, " Beta derivative Fock after G(D0,g1)          ");
+      PrFDER(a.fderB, npass, a.ntri, a.thrint);
+    }
   }
   intstats(a.thrint, cpusecs() - cpu0, 0.0, "forc");
 }

@@ -30,7 +30,8 @@ struct DerFockG1Args {
 // symmetry kernel). Adds G(D0,g1) of super-blocks first..first + count - 1 (first 0: all) in
 // threshold units; open shell, or allat set: all atoms iat1..iat2;
 // otherwise the unique-atom places with the images of every quartet
-// ("SymFunPr", "SymNuPr1", "nsyo"). Reads "printh" and "nsym" ("na" for
+// ("SymFunPr", "SymNuPr1", "nsyo"), for Hartree-Fock only (a functional
+// there stops the job). Reads "printh" and "nsym" ("na" for
 // the image table); prints the task statistics.
 void DerFockG1(DerFockG1Args& a, int first, int count);
 

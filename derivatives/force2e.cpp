@@ -26,7 +26,7 @@ void Force2e(Force2eArgs& a, int first, int count) {
   if (!ivalexf(key::ftc0)) setival(key::ftc0, 0);
   const bool ftc = getivalf(key::ftc0) != 0;
   const int p0 = first == 0 ? 1 : first;
-  const int p1 = first == 0 ? a.nloop : first + count - 1;
+  const int p1 = first == 0 ? a.nblocks : first + count - 1;
   const int* order = ftc ? pool_ints(getivalf(key::nftcbl4), std::max(p1, 1)).data() : nullptr;
 
   const int ncf = r.ncf, ncs = r.ncs, natoms = r.na;
@@ -35,13 +35,13 @@ void Force2e(Force2eArgs& a, int first, int count) {
   double* maxima = pool_doubles(imax, PoolWord(ncs) * ncs).data();
   getmem4(ncf, imap);
   int* map = pool_ints(imap, ncf).data();
-  if (a.closed) {
-    shdenmax(a.inx, ncf, ncs, a.den, maxima, map);
+  if (a.rhf) {
+    shdenmax(a.inx, ncf, ncs, a.dens, maxima, map);
   } else {
     int is = 0;
     getmem(a.ntri, is);
     double* s = pool_doubles(is, a.ntri).data();
-    DenAbsSum(a.ntri, a.den, a.denB, s);
+    DenAbsSum(a.ntri, a.dens, a.densB, s);
     vscale(a.ntri, 0.5, s);
     shdenmax(a.inx, ncf, ncs, s, maxima, map);
     relmem(1);
@@ -60,33 +60,33 @@ void Force2e(Force2eArgs& a, int first, int count) {
     bool more = false;
     do {
       int intpos = 0, nq = 0, nint = 0, npart = 0, iend = 0;
-      calcint2(b, a.inx, a.thr, maxima, r.taskwd, a.labels, intpos, nq, nint, npart, more, iend);
+      calcint2(b, a.inx, a.thres, maxima, r.taskwd, a.labels, intpos, nq, nint, npart, more, iend);
       if (iend == -1) break;
       if (nint <= 0) continue;
       int l1 = 0, l2 = 0, l3 = 0;
       intlabpt(nq, npart, l1, l2, l3);
       const double* g = pool_doubles(intpos, 9 * PoolWord(nq) * nint * npart).data();
       const int *lab1 = a.labels + (l1 - 1), *lab2 = a.labels + (l2 - 1);
-      if (a.closed) {
+      if (a.rhf) {
         if (kind == ExchKind::hf)
-          Frc2eHFC(g, a.den, a.force, tri, nq, npart, nint, fnc, lab1, lab2, natoms, nsym);
+          Frc2eHFC(g, a.dens, a.forces, tri, nq, npart, nint, fnc, lab1, lab2, natoms, nsym);
         else if (kind == ExchKind::hybrid)
-          Frc2eHybC(a.xfac, g, a.den, a.force, tri, nq, npart, nint, fnc, lab1, lab2, natoms, nsym);
+          Frc2eHybC(a.xfac, g, a.dens, a.forces, tri, nq, npart, nint, fnc, lab1, lab2, natoms, nsym);
         else
-          Frc2eJC(g, a.den, a.force, tri, nq, npart, nint, fnc, lab1, lab2, natoms, nsym);
+          Frc2eJC(g, a.dens, a.forces, tri, nq, npart, nint, fnc, lab1, lab2, natoms, nsym);
       } else {
         if (kind == ExchKind::hf)
-          Frc2eHFU(g, a.den, a.denB, a.force, tri, nq, npart, nint, fnc, lab1, lab2, natoms, nsym);
+          Frc2eHFU(g, a.dens, a.densB, a.forces, tri, nq, npart, nint, fnc, lab1, lab2, natoms, nsym);
         else if (kind == ExchKind::hybrid)
-          Frc2eHybU(a.xfac, g, a.den, a.denB, a.force, tri, nq, npart, nint, fnc, lab1, lab2,
+          Frc2eHybU(a.xfac, g, a.dens, a.densB, a.forces, tri, nq, npart, nint, fnc, lab1, lab2,
                     natoms, nsym);
         else
-          Frc2eJU(g, a.den, a.denB, a.force, tri, nq, npart, nint, fnc, lab1, lab2, natoms, nsym);
+          Frc2eJU(g, a.dens, a.densB, a.forces, tri, nq, npart, nint, fnc, lab1, lab2, natoms, nsym);
       }
     } while (more);
   }
   relmem(2);
-  intstats(a.thr, cpusecs() - cpu0, 0.0, "forc");
+  intstats(a.thres, cpusecs() - cpu0, 0.0, "forc");
 }
 
 }  // namespace xal

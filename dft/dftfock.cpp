@@ -18,6 +18,7 @@
 #include "dft/xcfock.h"
 #include "dft/xcpot.h"
 #include "framework/atoms.h"
+#include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/timers.h"
 #include "framework/units.h"
@@ -79,7 +80,7 @@ struct Dense {
   std::vector<int> fn;
   std::vector<double> fmax, x[2], y[2], dsub, fsub;
   Dense(int ncf, int p, bool closed)
-      : fn(std::size_t(ncf)), fmax(std::size_t(ncf)), dsub(std::size_t(ncf) * ncf),
+      : fn(std::size_t(ncf)), fmax(4 * std::size_t(ncf)), dsub(std::size_t(ncf) * ncf),
         fsub(std::size_t(ncf) * ncf) {
     for (int s = 0; s < (closed ? 1 : 2); ++s) {
       x[s].resize(std::size_t(ncf) * p);
@@ -97,16 +98,18 @@ inline std::size_t ptri(int i, int j) { return std::size_t(i) * std::size_t(i + 
 // source). Returns m.
 int select_functions(int n, int ncf, double thr, bool gga, double* vao, double* grd, Dense& z) {
   std::fill(z.fmax.begin(), z.fmax.end(), 0.0);
-  double* fm = z.fmax.data();
+  double* fm = z.fmax.data();      // per function: largest |value|
+  double* fg = fm + ncf;           // per component: largest |derivative|
   for (int k = 0; k < n; ++k) {
     const double* v = vao + std::ptrdiff_t(k) * ncf;
     for (int mu = 0; mu < ncf; ++mu) fm[mu] = std::max(fm[mu], std::abs(v[mu]));
     if (gga) {
       const double* g = grd + 3 * std::ptrdiff_t(k) * ncf;
-      for (int mu = 0; mu < ncf; ++mu)
-        fm[mu] = std::max({fm[mu], std::abs(g[3 * mu]), std::abs(g[3 * mu + 1]), std::abs(g[3 * mu + 2])});
+      for (int e = 0; e < 3 * ncf; ++e) fg[e] = std::max(fg[e], std::abs(g[e]));
     }
   }
+  if (gga)
+    for (int mu = 0; mu < ncf; ++mu) fm[mu] = std::max({fm[mu], fg[3 * mu], fg[3 * mu + 1], fg[3 * mu + 2]});
   int m = 0;
   for (int mu = 0; mu < ncf; ++mu)
     if (fm[mu] > thr) z.fn[std::size_t(m++)] = mu;
@@ -134,11 +137,9 @@ void spin_density(int n, int m, const double* d, const double* phi, Dense& z, in
   }
   const int* fn = z.fn.data();
   double* ds = z.dsub.data();
-  for (int b = 0; b < m; ++b) {
-    double* col = ds + std::ptrdiff_t(b) * m;
-    const std::size_t rb = ptri(fn[b], 0);
-    for (int a = 0; a < b; ++a) col[a] = d[rb + std::size_t(fn[a])];
-    for (int a = b; a < m; ++a) col[a] = d[ptri(fn[a], fn[b])];
+  for (int a = 0; a < m; ++a) {  // by rows of the packed matrix
+    const double* row = d + ptri(fn[a], 0);
+    for (int b = 0; b <= a; ++b) ds[a + std::ptrdiff_t(b) * m] = ds[b + std::ptrdiff_t(a) * m] = row[fn[b]];
   }
   double* x = z.x[s].data();
   cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, m, n, m, 1.0, ds, m, phi, m, 0.0, x, m);
@@ -195,9 +196,10 @@ void add_fock(int nkeep, int m, const double* phik, const double* y, Dense& z, d
   double* fs = z.fsub.data();
   cblas_dgemm(CblasColMajor, CblasNoTrans, CblasTrans, m, m, nkeep, 1.0, phik, m, y, m, 0.0, fs, m);
   const int* fn = z.fn.data();
-  for (int b = 0; b < m; ++b) {
-    const double* col = fs + std::ptrdiff_t(b) * m;
-    for (int a = b; a < m; ++a) f[ptri(fn[a], fn[b])] += col[a] + fs[b + std::ptrdiff_t(a) * m];
+  for (int a = 0; a < m; ++a) {  // by rows of the packed matrix
+    double* row = f + ptri(fn[a], 0);
+    const double* ma = fs + std::ptrdiff_t(a) * m;
+    for (int b = 0; b <= a; ++b) row[fn[b]] += fs[a + std::ptrdiff_t(b) * m] + ma[b];
   }
 }
 
@@ -276,6 +278,7 @@ void dftfock(DFTFockArgs& a, int atom, int& flag, bool closed) {
 
   const bool gga = xc_gga(a.ifun);
   const int ifun = a.ifun, ncf = a.ncf, p = a.nbatch;
+  if (p < 1) fatalerr(1, tag, "DFT batch size must be at least 1", p);
   const PoolWord need = std::max(dftfock_words(ifun, closed, ncf, p), 3 * PoolWord(a.natoms));
   memneed(a.nwork, need, 8, tag);
 

@@ -24,6 +24,32 @@ Ranges ranges(int nfij, int nfkl) {
 // Component bits: 1 plain, 2 fA, 4 fB, 8 fC.
 constexpr int kAll = 15, kAB = 6, kC = 8;
 
+// The rows of one (e, f): the four component columns d1..d4 (disjoint
+// from the batch column p and the factors).
+template <bool R1, bool Listed, bool Store, int Mask>
+inline void rows(int nlist, const double* __restrict p, double* __restrict d1,
+                 double* __restrict d2, double* __restrict d3, double* __restrict d4,
+                 const int* __restrict qlist, const double* __restrict fa,
+                 const double* __restrict fb, const double* __restrict fc, double a0, double b0,
+                 double c0) {
+  for (int n = 0; n < nlist; ++n) {
+    const Idx k = Listed ? qlist[n] - 1 : n;
+    const double x = p[n];
+    const double wa = R1 ? fa[n] : a0, wb = R1 ? fb[n] : b0, wc = R1 ? fc[n] : c0;
+    if constexpr (Store) {
+      if constexpr ((Mask & 1) != 0) d1[k] = x;
+      if constexpr ((Mask & 2) != 0) d2[k] = wa * x;
+      if constexpr ((Mask & 4) != 0) d3[k] = wb * x;
+      if constexpr ((Mask & 8) != 0) d4[k] = wc * x;
+    } else {
+      if constexpr ((Mask & 1) != 0) d1[k] += x;
+      if constexpr ((Mask & 2) != 0) d2[k] += wa * x;
+      if constexpr ((Mask & 4) != 0) d3[k] += wb * x;
+      if constexpr ((Mask & 8) != 0) d4[k] += wc * x;
+    }
+  }
+}
+
 // One region e1..e2 x f1..f2 of the components in Mask. Route 2 (R1 false)
 // reads the factors fa[0], fb[0], fc[0]; route 1 per row.
 template <bool R1, bool Listed, bool Store, int Mask>
@@ -37,22 +63,7 @@ void region(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double*
       const double* p = bufp + Idx(nlist) * ((e - 1) + Idx(nfij) * (f - 1));
       double* d1 = bufq + Idx(nbls) * ((e - 1) + Idx(nfij) * (f - 1));
       double *d2 = d1 + cs, *d3 = d1 + 2 * cs, *d4 = d1 + 3 * cs;
-      for (int n = 0; n < nlist; ++n) {
-        const Idx k = Listed ? qlist[n] - 1 : n;
-        const double x = p[n];
-        const double wa = R1 ? fa[n] : a0, wb = R1 ? fb[n] : b0, wc = R1 ? fc[n] : c0;
-        if constexpr (Store) {
-          if constexpr ((Mask & 1) != 0) d1[k] = x;
-          if constexpr ((Mask & 2) != 0) d2[k] = wa * x;
-          if constexpr ((Mask & 4) != 0) d3[k] = wb * x;
-          if constexpr ((Mask & 8) != 0) d4[k] = wc * x;
-        } else {
-          if constexpr ((Mask & 1) != 0) d1[k] += x;
-          if constexpr ((Mask & 2) != 0) d2[k] += wa * x;
-          if constexpr ((Mask & 4) != 0) d3[k] += wb * x;
-          if constexpr ((Mask & 8) != 0) d4[k] += wc * x;
-        }
-      }
+      rows<R1, Listed, Store, Mask>(nlist, p, d1, d2, d3, d4, qlist, fa, fb, fc, a0, b0, c0);
       if constexpr (Listed && Store)
         for (int n = 0; n < ndrop; ++n) {
           const Idx k = qcompl[n] - 1;
@@ -175,7 +186,7 @@ void gregion(const double* bufp, int nfij, int nbls, double* bufg, const int* ql
       double* g = bufg + lq * nbls * pe;
       for (int m = 0; m < nlist; ++m) {
         const double x = p[m];
-        if (!(x > 0.0 || x < 0.0)) continue;
+        if (x == 0.0) continue;
         const Idx q0 = qlist[m] - 1;
         double* gq = g + lq * q0;
         const Idx c0 = G * q0;
@@ -206,7 +217,7 @@ void gdigforc(int& ifirst, const double* bufp, int nfij, int nfkl, int nbls, dou
           const double x = p[m];
           const Idx q0 = qlist[m] - 1, c0 = G * q0;
           double* gq = g + lq * q0;
-          if (x > 0.0 || x < 0.0) {
+          if (x != 0.0) {
             for (Idx t = 0; t < G; ++t) {
               gq[t] = x * qcoef[c0 + t];
               gq[G + t] = x * wgta[c0 + t];

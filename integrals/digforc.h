@@ -50,7 +50,8 @@ void gwtforc1(int nlist, const int* qlist, int ngcon, const double* qcoef, const
               const double* qexb, const double* qexc, double* wgta, double* wgtb, double* wgtc);
 // bufg (ngcon, 4, nbls, nfij, nfkl). First call (ifirst odd): every
 // component over (E0+E1)x(F0+F1), zeros for a zero integral; ifirst := 0.
-// Later calls add over the component regions, skipping zero integrals.
+// Later calls add over the component regions, skipping zero integrals. A
+// NaN is multiplied in, never dropped.
 void gdigforc(int& ifirst, const double* bufp, int nfij, int nfkl, int nbls, double* bufg,
               const int* qlist, int nlist, int ngcon, const double* qcoef, const double* wgta,
               const double* wgtb, const double* wgtc);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "framework/fatal.h"
 #include "framework/pool.h"
@@ -22,7 +23,8 @@ using Pos = std::int64_t;
 // The six 0-based packed positions of (a, b, c, d) in canonical order,
 // handed to add(x, ij, kl, ik, jl, jk, il) (fockupd.h order).
 template <class Add>
-inline void add_value(double x, int a, int b, int c, int d, const int* tri, Add& add) {
+[[gnu::always_inline]] inline void add_value(double x, int a, int b, int c, int d, const int* tri,
+                                            Add& add) {
   auto T = [tri](int i) { return Pos(tri[i - 1]); };
   int o[4];
   qrtorder(a, b, c, d, o);

@@ -1,7 +1,8 @@
 // The updates of one two-electron value x, shared by the Fock kernels of
 // computed batches and of stored integrals. Positions are 0-based packed
 // indices of the six pairs of (a, b, c, d): ab, cd (Coulomb), ac, bd, bc,
-// ad (exchange); y = xfac x (xfac 1: Hartree-Fock).
+// ad (exchange); y = xfac x (xfac 1: Hartree-Fock). Inlined into the walks,
+// which call them for every value.
 #pragma once
 
 namespace xal {
@@ -14,7 +15,7 @@ struct ClosedAdd {
   double* F;
   double xfac;
   template <class P>
-  void operator()(double x, P ab, P cd, P ac, P bd, P bc, P ad) const {
+  [[gnu::always_inline]] void operator()(double x, P ab, P cd, P ac, P bd, P bc, P ad) const {
     const double x4 = 4.0 * x;
     F[ab] += x4 * D[cd];
     F[cd] += x4 * D[ab];
@@ -36,7 +37,7 @@ struct OpenAdd {
   double *Fa, *Fb;
   double xfac;
   template <class P>
-  void operator()(double x, P ab, P cd, P ac, P bd, P bc, P ad) const {
+  [[gnu::always_inline]] void operator()(double x, P ab, P cd, P ac, P bd, P bc, P ad) const {
     const double x2 = x + x;
     const double jab = x2 * Dt[cd], jcd = x2 * Dt[ab];
     Fa[ab] += jab;

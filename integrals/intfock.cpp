@@ -33,10 +33,6 @@ namespace {
 
 constexpr int kTimUnit = 91;
 
-[[noreturn]] void not_built(const std::string& what) {
-  fatalerr(1, "int_fock", what + " is not available in this build");
-}
-
 void tim(std::string_view text) { io::write_line(kTimUnit, text); }
 
 std::string dashes() { return fmt::ld({std::string(53, '-')}); }

@@ -17,16 +17,6 @@ namespace {
 using Idx = std::ptrdiff_t;
 }  // namespace
 
-void qrtorder(int i, int j, int k, int l, int out[4]) {
-  const int a = std::max(i, j), a2 = std::min(i, j);
-  const int b = std::max(k, l), b2 = std::min(k, l);
-  const bool swap = a < b || (a == b && a2 < b2);
-  out[0] = swap ? b : a;
-  out[1] = swap ? b2 : a2;
-  out[2] = swap ? a : b;
-  out[3] = swap ? a2 : b2;
-}
-
 int idxcompl(int n, int m, const int* list, int* out, int* flags) {
   std::fill(flags, flags + n, 0);
   for (int e = 0; e < m; ++e) flags[list[e] - 1] = 1;

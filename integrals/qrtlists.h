@@ -10,13 +10,22 @@
 //                           b >= Fb = c3(MKL-1)+1 (qrtclass as the block
 //                           routine holds it in its quartet loop)
 #pragma once
+#include <algorithm>
 
 namespace xal {
 
 // Canonical order of a shell quartet: each pair larger index first, the
 // pair with the larger first index (then the larger second) first, equal
 // pairs in their given order.
-void qrtorder(int i, int j, int k, int l, int out[4]);
+inline void qrtorder(int i, int j, int k, int l, int out[4]) {
+  const int a = std::max(i, j), a2 = std::min(i, j);
+  const int b = std::max(k, l), b2 = std::min(k, l);
+  const bool swap = a < b || (a == b && a2 < b2);
+  out[0] = swap ? b : a;
+  out[1] = swap ? b2 : a2;
+  out[2] = swap ? a : b;
+  out[3] = swap ? a2 : b2;
+}
 
 // out := the numbers 1..n not in list(1..m), increasing; flags: n ints of
 // scratch. Returns their count.

@@ -162,9 +162,8 @@ TEST_F(TwoElectronDerivatives, ForcesAgainstLibint) {
               ref[std::size_t(X)] -= f * g(X, a, b, cc, d);
             }
     std::vector<double> force(3 * kAtoms, 0.0);
-    Force2eArgs a{c.idft,       c.xfac,       c.closed,
-                  nblocks,      inx.data(),   kNtri,
-                  thr,          pa.data(),    c.closed ? nullptr : pb.data(),
+    Force2eArgs a{c.idft,       c.xfac,       c.closed, nblocks,   bl(),
+                  inx.data(),   kNtri,        thr,      pa.data(), c.closed ? nullptr : pb.data(),
                   force.data(), labels.data()};
     slvftcf(a);
     double big = 0.0, err = 0.0, sum[3] = {};
@@ -270,14 +269,49 @@ TEST_F(TwoElectronDerivatives, DerivativeFockMatricesAgainstLibint) {
   EXPECT_EQ(twelcom.scrwd, "2pde");
 }
 
+// Print level 3: the pass's matrices after the loop (open shell: alpha,
+// then beta) in plain units.
+TEST_F(TwoElectronDerivatives, PrintLevelThreeShowsTheMatrices) {
+  std::vector<double> pa, pb;
+  density(9, pa), density(10, pb);
+  const int ncs = int(inx.size() / 12);
+  std::vector<int> fnc(kNcf);
+  get_center(ncs, kNcf, inx.data(), fnc.data());
+  std::vector<double> dsmax(std::size_t(2 * ncs * ncs), 1.0);
+  setival(key::printh, 3);
+  for (const bool rhf : {true, false}) {
+    std::vector<double> fa(std::size_t(3 * kNtri), 0.0), fb = fa;
+    DerFockG1Args a;
+    a.rhf = rhf, a.nsuper = nblocks, a.inx = inx.data(), a.ntri = kNtri, a.thrint = thr;
+    a.iat1 = a.iat2 = 2, a.dsmax = dsmax.data(), a.fncenter = fnc.data();
+    a.den = pa.data(), a.denB = pb.data(), a.fder = fa.data(), a.fderB = fb.data();
+    a.labels = labels.data();
+    slvdfock(a);
+    const std::string out = output();
+    const std::string head = rhf ? " Derivative Fock after G(D0,g1)          \n"
+                                 : " Alpha derivative Fock after G(D0,g1)          \n";
+    const std::size_t at = out.rfind(head);
+    ASSERT_NE(at, std::string::npos);
+    if (!rhf) {
+      EXPECT_NE(out.find(" Beta derivative Fock after G(D0,g1)          \n", at),
+                std::string::npos);
+    }
+    // The first element's line: ij=  1 and the x, y, z values times thr.
+    char line[80];
+    std::snprintf(line, sizeof line, "ij=  1  %12.6f %12.6f %12.6f", fa[0] * thr, fa[1] * thr,
+                  fa[2] * thr);
+    EXPECT_NE(out.find(line, at), std::string::npos) << line;
+  }
+}
+
 // Loop positions: the FTC list, slices, an empty slice; the open-shell
 // screening density.
 TEST_F(TwoElectronDerivatives, LoopPositionsAndScreeningDensity) {
   std::vector<double> pa, pb;
   density(7, pa), density(8, pb);
   auto run = [&](std::vector<double>& f, int first, int count, bool closed = true) {
-    Force2eArgs a{0,   0.0,       closed,    nblocks,  inx.data(),   kNtri,
-                  thr, pa.data(), pb.data(), f.data(), labels.data()};
+    Force2eArgs a{0,     0.0, closed,    nblocks,   bl(),     inx.data(),
+                  kNtri, thr, pa.data(), pb.data(), f.data(), labels.data()};
     Force2e(a, first, count);
   };
   std::vector<double> all(3 * kAtoms, 0.0);
@@ -335,6 +369,92 @@ TEST_F(GetCenter, AtomsOfTheFunctionsAndTheCountCheck) {
     EXPECT_EQ(getchtrim(key::errm2), " icff .ne. ncf parameters:13 " + std::to_string(ncf));
     EXPECT_EQ(l[std::size_t(ncf)], -1);
   }
+}
+
+// Generally contracted s and p, spherical d on oxygen and hydrogen: the
+// walks cover the label sizes, the parts step by the Cartesian quartet size.
+class MixedWater : public WaterTask {};
+
+TEST_F(MixedWater, GeneralContractionAndSphericalD) {
+  const std::vector<ShellSpec> shells = {
+      {1, 1, {130.7, 23.8, 6.44, 1.2}, {{0.154, 0.535, 0.445, 0.02}, {-0.03, -0.1, 0.3, 0.8}}},
+      {1, 2, {3.42, 0.62}, {{0.154, 0.535}}},
+      {1, 3, {3.42, 0.62, 0.17}, {{0.154, 0.535, 0.4}, {0.0, 0.2, 0.9}}},
+      {2, 1, {5.03, 1.17, 0.38}, {{0.156, 0.608, 0.392}, {0.01, 0.3, 0.7}}},
+      {4, 1, {0.8, 2.1}, {{0.6, 0.4}}},
+      {4, 2, {1.1}, {{1.0}}}};
+  const xaltest::BlockBasis bb = xaltest::make_block_basis(kWater, shells);
+  inx = bb.inx;
+  xaltest::store_task_basis(bb, kAtoms);
+  task(0);
+  setival(key::nsym, 0);
+  xaltest::DerivBasis ref;
+  for (const ShellSpec& s : shells)
+    for (const auto& c : s.coef) {
+      ref.shells.push_back({s.type == 1   ? 0
+                            : s.type == 2 ? 1
+                                          : 2,
+                            s.exps, c, kWater[std::size_t(s.centre - 1)]});
+      ref.atoms.push_back(s.centre);
+      ref.types.push_back(s.type);
+    }
+  const int n = ref.ncf(), ntri = n * (n + 1) / 2;
+  ASSERT_EQ(twelcom.ncf, n);
+  const std::vector<double> G = xaltest::ref_basis_eri_d1(ref, kAtoms);
+  auto g = [&](int X, int a, int b, int c, int d) {
+    return G[(((std::size_t(X) * n + a) * n + b) * n + c) * n + d];
+  };
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(-0.5, 0.5);
+  std::vector<double> D(std::size_t(n) * std::size_t(n), 0.0), packed(std::size_t(ntri), 0.0);
+  for (int a = 0; a < n; ++a)
+    for (int b = 0; b <= a; ++b)
+      D[std::size_t(a * n + b)] = D[std::size_t(b * n + a)] =
+          packed[std::size_t(a * (a + 1) / 2 + b)] = u(rng) + (a == b);
+  auto d = [&](int a, int b) { return D[std::size_t(a * n + b)]; };
+
+  std::vector<double> force(3 * kAtoms, 0.0);
+  Force2eArgs fa{0,    0.0, true,          nblocks, bl(),         inx.data(),
+                 ntri, thr, packed.data(), nullptr, force.data(), labels.data()};
+  slvftcf(fa);
+  const int ncs = int(shells.size());
+  std::vector<int> fnc(std::size_t(n), 0), work(std::size_t(n), 0);
+  get_center(ncs, n, inx.data(), fnc.data());
+  std::vector<double> dsmax(std::size_t(2 * ncs * ncs), 1.0);
+  shdenmax(inx.data(), n, ncs, packed.data(), dsmax.data(), work.data());
+  std::vector<double> fder(std::size_t(3 * kAtoms * ntri), 0.0);
+  DerFockG1Args da;
+  da.nsuper = nblocks, da.inx = inx.data(), da.ntri = ntri, da.thrint = thr, da.iat1 = 1;
+  da.iat2 = kAtoms, da.dsmax = dsmax.data(), da.fncenter = fnc.data(), da.den = packed.data();
+  da.fder = fder.data(), da.labels = labels.data();
+  slvdfock(da);
+
+  double fbig = 0.0, ferr = 0.0, gbig = 0.0, gerr = 0.0;
+  for (int X = 0; X < 3 * kAtoms; ++X) {
+    double want = 0.0;
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b < n; ++b)
+        for (int c = 0; c < n; ++c)
+          for (int e = 0; e < n; ++e)
+            want -= (0.5 * d(a, b) * d(c, e) - 0.25 * d(a, c) * d(b, e)) * g(X, a, b, c, e);
+    fbig = std::max(fbig, std::abs(want));
+    ferr = std::max(ferr, std::abs(force[std::size_t(X)] * thr - want));
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b <= a; ++b) {
+        double w = 0.0;
+        for (int c = 0; c < n; ++c)
+          for (int e = 0; e < n; ++e) w += d(c, e) * (g(X, a, b, c, e) - 0.5 * g(X, a, c, b, e));
+        const std::size_t el = std::size_t(a * (a + 1) / 2 + b);
+        const double got =
+            (a == b ? thr : 0.5 * thr) * fder[(el * kAtoms + std::size_t(X / 3)) * 3 + X % 3];
+        gbig = std::max(gbig, std::abs(w));
+        gerr = std::max(gerr, std::abs(got - w));
+      }
+  }
+  EXPECT_LE(ferr, 1e-9 * fbig) << fbig;
+  EXPECT_LE(gerr, 1e-9 * gbig) << gbig;
+  std::printf("general/spherical: Force2e %.2g of %.3g, DerFockG1 %.2g of %.3g\n", ferr, fbig, gerr,
+              gbig);
 }
 
 // Water in C2v: C2(z), sigma(yz), sigma(xz), the hydrogens exchanged by
@@ -402,8 +522,8 @@ TEST_F(SymmetricWater, ImagesCompleteTheUniqueQuartets) {
   const std::vector<int> listrea{1, 2, 0};
   auto forces = [&](bool closed) {
     std::vector<double> f(3 * kAtoms, 0.0);
-    Force2eArgs a{0,   0.0,       closed,    nblocks,  inx.data(),   kNtri,
-                  thr, da.data(), db.data(), f.data(), labels.data()};
+    Force2eArgs a{0,     0.0, closed,    nblocks,   bl(),     inx.data(),
+                  kNtri, thr, da.data(), db.data(), f.data(), labels.data()};
     slvftcf(a);
     return f;
   };
@@ -439,6 +559,11 @@ TEST_F(SymmetricWater, ImagesCompleteTheUniqueQuartets) {
   EXPECT_LE(err, 1e-10 * big) << "largest " << big;
   std::printf("DerFockSymC under C2v against DerFockHFC in C1: %.2g of %.3g\n", err * thr,
               big * thr);
+  // The unique-atom pass is Hartree-Fock's: a functional stops.
+  DerFockG1Args bad;
+  bad.idft = 3, bad.xfac = 0.2, bad.allat = false, bad.iat2 = 2, bad.listrea = listrea.data();
+  xaltest::expect_termination([&] { slvdfock(bad); });
+  EXPECT_NE(getchtrim(key::errm2).find("closed-shell Hartree-Fock only"), std::string::npos);
 }
 
 }  // namespace

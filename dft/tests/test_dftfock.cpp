@@ -309,7 +309,9 @@ TEST_F(DftFock, IncrementalSeriesReproducesTheFullBuild) {
       }
       const Result full = pass(id, closed, da.back(), db.back(), 0, 0);
       EXPECT_LT(max_rel(fa, full.fa), 1e-10);
-      if (!closed) EXPECT_LT(max_rel(fb, full.fb), 1e-10);
+      if (!closed) {
+        EXPECT_LT(max_rel(fb, full.fb), 1e-10);
+      }
       EXPECT_NEAR(last.exc, full.exc, 1e-11 * std::abs(full.exc));
       EXPECT_NEAR(last.nel, full.nel, 1e-11 * full.nel);
       RecordProperty(std::string("incr_rel_") + std::to_string(id) + (closed ? "C" : "U"),
@@ -321,7 +323,8 @@ TEST_F(DftFock, IncrementalSeriesReproducesTheFullBuild) {
 }
 
 // One atom, batch sizes that divide the point count, match it, exceed it
-// and leave a short last batch: one result, and as many records as batches.
+// and leave a short last batch: one result, and as many records as batches;
+// a batch size of 0 stops.
 TEST_F(DftFock, BatchSizesOfOneAtom) {
   const std::vector<aofix::Shell> all = water_shells();
   molecule({0.0, 0.0, 0.0}, {8}, {all.begin(), all.begin() + 4});
@@ -350,6 +353,10 @@ TEST_F(DftFock, BatchSizesOfOneAtom) {
     EXPECT_LT(max_rel(r.fa, ref.fa), 1e-13);
     EXPECT_NEAR(r.exc, ref.exc, 1e-13 * std::abs(ref.exc));
   }
+  nbatch = 0;  // no batch size: a stop, not an endless loop
+  const std::size_t before = output().size();
+  xaltest::expect_termination([&] { pass(9, true, d); });
+  EXPECT_NE(output().find("DFT batch size must be at least 1", before), std::string::npos);
 }
 
 // The pass flag: a pass of one atom prints no summary; the last atom of a

@@ -195,6 +195,29 @@ TEST_F(ForcDigest, CompleteRouteOneIgnoresList) {
   EXPECT_TRUE(std::isnan(d[2 * 1]));  // plain at a raised bra function
 }
 
+// A NaN primitive integral reaches the general sums (first and later
+// calls) instead of being taken for a zero.
+TEST_F(ForcDigest, GeneralNaNIsKept) {
+  xal::datlog(2);
+  xal::qrtlims(1, 1, 1, 1, "forc");
+  std::vector<double> bufp(16, 1.0), g(2 * 4 * 1 * 4 * 4, 5.0);  // ngcon 2, one quartet
+  const std::vector<double> qc = {1.0, 2.0}, wa = {3.0, 4.0}, wb = {5.0, 6.0}, wc = {7.0, 8.0};
+  const std::vector<int> ql = {1};
+  bufp[0] = kNaN;  // (s|s)
+  int flag = -1;
+  xal::gdigforc(flag, bufp.data(), 4, 4, 1, g.data(), ql.data(), 1, 2, qc.data(), wa.data(),
+                wb.data(), wc.data());
+  for (int k = 0; k < 8; ++k) EXPECT_TRUE(std::isnan(g[size_t(k)])) << k;
+  bufp[0] = 1.0;
+  bufp[1] = kNaN;  // (x|s): components 2 and 3 only on later calls
+  xal::gdigforc(flag, bufp.data(), 4, 4, 1, g.data(), ql.data(), 1, 2, qc.data(), wa.data(),
+                wb.data(), wc.data());
+  EXPECT_EQ(g[8], 1.0);  // plain (x|s) keeps the first call's value
+  EXPECT_TRUE(std::isnan(g[8 + 2]));
+  EXPECT_TRUE(std::isnan(g[8 + 5]));
+  EXPECT_EQ(g[8 + 6], 7.0);  // fC (x|s) is not summed after the first call
+}
+
 // pairexpz: ncomp rows per quartet; a pair on one centre is in every zero
 // list, an axis-parallel pair in the x and y lists, others in none.
 TEST_F(ForcDigest, PairZeroLists) {

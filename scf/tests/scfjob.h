@@ -1,6 +1,6 @@
 // SCF jobs run by the program in a fresh folder: psi4 reference cases of
 // the fixture files in data/, the deck of one molecule, the keys of
-// .control and the MO file records.
+// .control, the MO file records and the iteration lines.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -40,8 +40,9 @@ struct Ref {
 };
 
 // For each "case" record of a fixture file (lines from "#" skipped):
-// head(f) reads the rest of the case line, then word(f, w, atoms) each
-// word up to "end" ("natoms" and its atom lines read into atoms).
+// head(f) reads the rest of the case line and names the case's atoms, then
+// word(f, w) reads each word up to "end" ("natoms" and its atom lines are
+// read into the atoms).
 template <class Head, class Word>
 void for_each_case(const char* file, Head&& head, Word&& word) {
   std::ifstream f(xaltest::source_path(file));
@@ -88,8 +89,6 @@ inline std::vector<Ref> load_refs(const char* file = "scf/tests/data/rhf_psi4.tx
       f >> r.s2;
     } else if (w == "etot") {
       f >> r.etot;
-    } else if (w == "dipole") {
-      f >> r.dip[0] >> r.dip[1] >> r.dip[2];
     } else if (w == "mult") {
       f >> r.mult;
     } else if (w == "field") {
@@ -98,6 +97,8 @@ inline std::vector<Ref> load_refs(const char* file = "scf/tests/data/rhf_psi4.tx
       f >> r.e0;
     } else if (w == "de") {
       f >> r.de;
+    } else if (w == "dipole") {
+      f >> r.dip[0] >> r.dip[1] >> r.dip[2];
     } else if (w == "eps") {
       int n = 0;
       f >> n;

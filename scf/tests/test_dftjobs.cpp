@@ -5,7 +5,8 @@
 //                default grid within 1e-4; RKS water at grid factor 8 as
 //                the finest; UKS OH and CH2 at grid factor 8
 //  DftOptions    exact exchange alone ("user") equals RHF; symmetry on and
-//                off; the incremental build ("semi"); the .control keys;
+//                off; the incremental build ("semi"); stored integrals;
+//                the .control keys;
 //                the print-level-2 block; grid and plane-wave refusals
 #include <gtest/gtest.h>
 
@@ -200,6 +201,27 @@ TEST(DftOptions, SemiEqualsFullBuild) {
   ufull.run();
   usemi.run();
   EXPECT_NEAR(usemi.key("$energy")[0], ufull.key("$energy")[0], 1e-7);
+}
+
+// Integrals stored in memory or on disk under a hybrid functional (the
+// scaled-exchange stored kernels) give the full-direct energy, closed and
+// open shell.
+TEST(DftOptions, StoredIntegralsEqualFullDirect) {
+  const DftRef& w = dft_ref("water_b3lyp");
+  const DftRef& oh = dft_ref("oh_b3lyp");
+  struct Case {
+    const DftRef& d;
+    const char* mem;
+  };
+  for (const Case& c : {Case{w, "%mem=8 core=3"}, Case{w, "%mem=8 disk=200"}, Case{oh, "%mem=8 core=3"}}) {
+    SCOPED_TRACE(c.d.name + " " + c.mem);
+    Job direct(c.d.r, c.d.name + "-direct", geom_mult(c.d), " dft=b3lyp"),
+        stored(c.d.r, c.d.name + "-stored", geom_mult(c.d), " dft=b3lyp", c.mem);
+    direct.run();
+    stored.run();
+    EXPECT_NE(stored.out.find("Integral calculation is semi-direct"), std::string::npos);
+    EXPECT_NEAR(stored.key("$energy")[0], direct.key("$energy")[0], 1e-8);
+  }
 }
 
 // Print level 2: the build's summary and the block after every build, with

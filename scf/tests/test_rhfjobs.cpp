@@ -32,8 +32,9 @@
 
 namespace {
 
-using namespace scfjob;
 namespace fs = std::filesystem;
+
+using namespace scfjob;
 
 class RhfPsi4 : public ::testing::TestWithParam<int> {};
 

@@ -9,10 +9,14 @@
 namespace xaltest {
 
 // Shells in basis order with the atom (1-based) of each; one contraction
-// each, Cartesian, l <= 4.
+// each (a general contraction as consecutive entries), l <= 4. types: the
+// program's shell type of each entry (spherical d, f, g reduced with the
+// written-out tables of sphref.h); empty: Cartesian.
 struct DerivBasis {
   std::vector<RefShell> shells;
   std::vector<int> atoms;
+  std::vector<int> types;
+  int nfun(std::size_t shell) const;
   int ncf() const;
 };
 

@@ -74,13 +74,13 @@ const ModuleReset kResets[] = {
     {"dft Fock pass sums", xal::dftfock_reset},
     {"dft functional weights", xal::xccoef_reset},
     {"derivatives settings record", xal::forcopt_reset},
+    {"derivatives operation signs", xal::opsigns_reset},
     {"derivatives FORCE module", [] {
        xal::frcdrive_reset();
        xal::frcsvc_reset();
        xal::set_force_term_hook(nullptr);
      }},
     {"properties module record", xal::ldcommon_reset},
-    {"derivatives operation signs", xal::opsigns_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
     {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
     {"driver module table", xal::reset_module_table},
