@@ -360,11 +360,18 @@ TEST_F(ForceJob, CosmoFrame) {
   std::vector<double> want(9);
   for (int k = 0; k < 9; ++k) want[k] = g_terms["nucrep"][k] + g_terms["ele-nuc"][k] + total[k];
   expect_minus(g, minus(want), 1e-13, ".grad");
+  // The density double sleeps 1.3 s (0.02 min): the COSMO line shows it,
+  // the 1e line (whose other terms take milliseconds) does not.
   const std::string o = out();
-  EXPECT_NE(o.find("Master CPU time for COSMO      gradient =    0.00 Elapsed =     0.02 min"),
-            std::string::npos);
-  EXPECT_NE(o.find("Master CPU time for 1e part of gradient =    0.00 Elapsed =     0.00 min"),
-            std::string::npos);
+  auto elapsed = [&o](const std::string& head) {
+    const auto p = o.find(head);
+    if (p == std::string::npos) return -1.0;
+    return std::stod(o.substr(o.find(" Elapsed = ", p) + 11, 8));
+  };
+  EXPECT_GE(elapsed("Master CPU time for COSMO      gradient ="), 0.02);
+  const double e1 = elapsed("Master CPU time for 1e part of gradient =");
+  EXPECT_GE(e1, 0.0);
+  EXPECT_LT(e1, 0.02);
 }
 
 // Dummy centres stay out of .grad; a second card in the job gives the same
