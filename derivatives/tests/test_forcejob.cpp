@@ -13,9 +13,12 @@
 //              the semi-empirical road, field on a neutral atom, dummy
 //              atoms, a second card
 //  Invariants  symmetry on and off in one frame, UHF singlet = RHF, forces
-//              in a field = differences of the SCF energies
+//              in a field = differences of the SCF energies; generally
+//              contracted shells = the basis segmented at input; the basis
+//              description after the card = before it
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -30,12 +33,15 @@
 #include "derivatives/frconee.h"
 #include "derivatives/frcsvc.h"
 #include "derivatives/force2e.h"
+#include "basis/tests/bastest.h"
 #include "framework/depot.h"
+#include "framework/pool.h"
 #include "framework/units.h"
 #include "jobfiles/control.h"
 #include "framework/slv.h"
 #include "framework/slv_targets.h"
 #include "molecule/geometry.h"
+#include "properties/ldcommon.h"
 #include "tests/support/driver_run.h"
 #include "tests/support/xaltest.h"
 
@@ -537,6 +543,175 @@ TEST_F(ForceInvariants, FieldForcesAreEnergyDifferences) {
     }
     EXPECT_NEAR(at.grad[std::size_t(k)], -(e[0] - e[1]) / (2 * h), 2e-6) << "coordinate " << k + 1;
   }
+}
+
+using bastest::bline;
+
+// Water bases of the deck's "next" lines: O and H s shells of two
+// contractions, spherical d on O; `gc_p` gives the O p shell two
+// contractions too, `sp` replaces it by a one-primitive sp shell.
+std::string water_basis(bool gc_p, bool sp, bool segm) {
+  std::string b = std::string("basis") + (segm ? " segm" : "") + " next\n";
+  b += "for       o\n";
+  b += bline("s", {"130.70932", "0.154329", "-0.01"}) + bline("", {"23.808861", "0.535328", "-0.10"}) +
+       bline("", {"6.4436083", "0.444635", "-0.12"}) + bline("", {"0.5", "0.01", "1.0"});
+  if (sp)
+    b += bline("l", {"0.35", "1.0", "1.0"});
+  else if (gc_p)
+    b += bline("p", {"5.0331513", "0.155916", "0.0"}) + bline("", {"1.1695961", "0.607684", "0.2"}) +
+         bline("", {"0.3803890", "0.391957", "1.0"});
+  else
+    b += bline("p", {"5.0331513", "0.155916"}) + bline("", {"1.1695961", "0.607684"}) +
+         bline("", {"0.3803890", "0.391957"});
+  b += bline("d", {"0.8"});
+  b += "for       h\n";
+  b += bline("s", {"3.4252509", "0.154329", "0.0"}) + bline("", {"0.6239137", "0.535328", "0.3"}) +
+       bline("", {"0.1688554", "0.444635", "1.0"});
+  return b;
+}
+
+std::string water_deck(const std::string& basis, const std::string& cards) {
+  const std::vector<Atom>& w = ref_of("water", "6-31g*").atoms;
+  std::ostringstream d;
+  d.precision(12);
+  d << "titl water\ngeom=xal bohr noor nocm symm=0\n";
+  for (const Atom& a : w) d << std::fixed << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
+  d << basis << cards << "stop\n";
+  return d.str();
+}
+
+bool has_line(const std::string& out, const std::string& line) {
+  return out.find("\n" + line + "\n") != std::string::npos;
+}
+
+// Generally contracted s (and p) shells beside spherical d: the forces of
+// the basis as it is equal those of the basis segmented at input. The card
+// segments shells of two s contractions itself and says so.
+TEST_F(ForceInvariants, GeneralContractionsEqualTheSegmentedBasis) {
+  const std::string forc_lines[] = {"   General Contracted shells have been segmented for forces",
+                                    "   because there were only s-doubly gen.contracted orbitals"};
+  const std::string cards = "scf thre=10\nforc thr2=12\n";
+  for (const bool gc_p : {false, true}) {
+    SCOPED_TRACE(gc_p ? "s and p of two contractions" : "s of two contractions");
+    const JobResult gc = job(water_deck(water_basis(gc_p, false, false), cards));
+    const std::string o = out();
+    for (const std::string& l : forc_lines) EXPECT_EQ(has_line(o, l), !gc_p) << l;
+    EXPECT_FALSE(has_line(o, "    General Contracted shells have been segmented"));
+    const JobResult seg = job(water_deck(water_basis(gc_p, false, true), cards));
+    const std::string os = out();
+    EXPECT_TRUE(has_line(os, "    General Contracted shells have been segmented"));
+    for (const std::string& l : forc_lines) EXPECT_FALSE(has_line(os, l)) << l;
+    EXPECT_NEAR(gc.energy, seg.energy, 1e-9);
+    expect_equal(gc.grad, seg.grad, 1e-8, "segmented at input");
+  }
+}
+
+// The basis description in the store and its tables in the pool.
+struct BasisState {
+  std::map<std::string, int> keys;
+  std::vector<int> shells;
+  std::vector<double> prims;
+  bool operator==(const BasisState&) const = default;
+};
+BasisState basis_state() {
+  BasisState s;
+  for (const char* k : {"ncs", "ncf", "nsh", "ibas", "ictr", "SymFunPr", "SymShPr"})
+    s.keys[k] = xal::getivalf(k);
+  const auto t = xal::pool_ints(s.keys["ictr"], 12 * xal::PoolWord(s.keys["ncs"]));
+  s.shells.assign(t.begin(), t.end());
+  const double* b = xal::bl(s.keys["ibas"]);
+  s.prims.assign(b, b + 13 * std::size_t(s.keys["nsh"]));
+  return s;
+}
+
+// Merges the input's split of the basis's one sp shell back into an sp
+// shell: its s part is the last s shell and its p part the only p shell, so
+// the function order does not change.
+void merge_sp_shell() {
+  const int ncs = xal::getivalf("ncs"), nsh = xal::getivalf("nsh");
+  const auto old = xal::pool_ints(xal::getivalf("ictr"), 12 * xal::PoolWord(ncs));
+  const double* ob = xal::bl(xal::getivalf("ibas"));
+  int ls = -1, lp = -1;  // 0-based shells
+  for (int s = 0; s < ncs; ++s) {
+    if (old[12 * s + 11] == 1 && old[12 * s + 4] - old[12 * s] == 1) ls = s;
+    if (old[12 * s + 11] == 2) lp = s;
+  }
+  ASSERT_GE(ls, 0);
+  ASSERT_EQ(lp, ls + 1);
+  const int rec = old[12 * lp];  // the p part's primitive record
+  int ibas = 0, ictr = 0;
+  xal::getmem(13 * (nsh - 1), ibas);
+  xal::getmem4(12 * (ncs - 1), ictr);
+  double* b = xal::bl(ibas);
+  for (int p = 0, q = 0; p < nsh; ++p)
+    if (p != rec) std::copy(ob + 13 * p, ob + 13 * p + 13, b + 13 * q++);
+  double* srec = b + 13 * (old[12 * ls] - (old[12 * ls] > rec));
+  srec[2] = ob[13 * rec + 1];
+  const auto t = xal::pool_ints(ictr, 12 * xal::PoolWord(ncs - 1));
+  for (int s = 0, k = 0; s < ncs; ++s) {
+    if (s == lp) continue;
+    int* r = &t[12 * std::size_t(k++)];
+    std::copy(&old[12 * std::size_t(s)], &old[12 * std::size_t(s)] + 12, r);
+    if (r[0] > rec) --r[0];
+    if (r[4] > rec) --r[4];
+    if (s == ls) {
+      r[2] = 4;
+      r[9] = r[10] + 4;
+      r[11] = 3;
+    }
+  }
+  xal::setival("ncs", ncs - 1);
+  xal::setival("nsh", nsh - 1);
+  xal::setival("ibas", ibas);
+  xal::setival("ictr", ictr);
+  xal::ldcommon_basis(ncs - 1, ibas, nsh - 1);
+}
+
+// After the card the store and the basis tables are as before it: a second
+// SCF and card repeat the energy and .grad. With sp shells beside general
+// contractions the card splits both and must undo the later split first.
+TEST_F(ForceInvariants, BasisDescriptionRestoredAfterTheCard) {
+  struct Run {
+    std::vector<BasisState> before, after;
+    std::vector<double> energy;
+    std::vector<std::vector<double>> grad;
+  };
+  auto run_deck = [this](const std::string& deck, bool merge, Run& r) {
+    fresh_folder();
+    const auto t = run_job(deck, [&r, this, merge] {
+      r.energy.push_back(control_value(file("job.control"), "$energy"));
+      if (merge) merge_sp_shell();
+      if (r.energy.size() > 1) return;  // the card is wrapped once
+      auto& m = xal::module_table();
+      auto frc = m.FrcDrive;
+      m.FrcDrive = [frc, &r, this] {
+        r.before.push_back(basis_state());
+        frc();
+        r.after.push_back(basis_state());
+        r.grad.push_back(grad_file(dir / "job.grad", 3));
+      };
+    });
+    EXPECT_EQ(t.status, 0) << out();
+  };
+  const std::string once = "scf thre=10\nforc thr2=12\n";
+
+  // Both kinds at input (which splits the sp shells): twice in one deck.
+  Run twice;
+  run_deck(water_deck(water_basis(false, true, false), once + once), false, twice);
+  EXPECT_NE(out().find("both: L-shells and General Contracted shells"), std::string::npos);
+  ASSERT_EQ(twice.grad.size(), 2u);
+  EXPECT_EQ(twice.before, twice.after);
+  EXPECT_NEAR(twice.energy[1], twice.energy[0], 1e-10);
+  expect_equal(twice.grad[1], twice.grad[0], 1e-10, "second card");
+
+  // Both kinds at the card: the same forces, the sp shell restored.
+  Run merged;
+  run_deck(water_deck(water_basis(false, true, false), once), true, merged);
+  ASSERT_EQ(merged.grad.size(), 1u);
+  EXPECT_EQ(merged.before[0].keys["ncs"] + 1, twice.before[0].keys["ncs"]);
+  EXPECT_EQ(merged.before[0].keys, merged.after[0].keys);
+  EXPECT_TRUE(merged.before[0] == merged.after[0]);
+  expect_equal(merged.grad[0], twice.grad[0], 1e-8, "one sp shell");
 }
 
 }  // namespace
