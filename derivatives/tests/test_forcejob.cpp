@@ -43,16 +43,14 @@
 #include "molecule/geometry.h"
 #include "properties/ldcommon.h"
 #include "tests/support/driver_run.h"
+#include "tests/support/fixture_cases.h"
 #include "tests/support/xaltest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Atom {
-  std::string sym;
-  double x, y, z;
-};
+using Atom = xaltest::FixtureAtom;
 
 struct GradRef {
   std::string molecule, basis, kind, ref;
@@ -63,35 +61,25 @@ struct GradRef {
 };
 
 std::vector<GradRef> load_refs() {
-  std::ifstream f(xaltest::source_path("derivatives/tests/data/grad_psi4.txt"));
   std::vector<GradRef> out;
-  std::string w;
-  while (f >> w) {
-    if (w[0] == '#') {
-      std::getline(f, w);
-      continue;
-    }
-    if (w != "case") continue;
-    GradRef r;
+  const auto head = [&](std::istream& f) -> std::vector<Atom>& {
+    GradRef& r = out.emplace_back();
     f >> r.molecule >> r.basis >> r.kind >> r.ref;
-    while (f >> w && w != "end") {
-      if (w == "natoms") {
-        int n = 0;
-        f >> n;
-        r.atoms.resize(std::size_t(n));
-        for (Atom& a : r.atoms) f >> a.sym >> a.x >> a.y >> a.z;
-      } else if (w == "mult") {
-        f >> r.mult;
-      } else if (w == "etot") {
-        f >> r.etot;
-      } else {
-        std::vector<double>& t = r.terms[w];
-        t.resize(3 * r.atoms.size());
-        for (double& v : t) f >> v;
-      }
+    return r.atoms;
+  };
+  const auto word = [&](std::istream& f, const std::string& w) {
+    GradRef& r = out.back();
+    if (w == "mult") {
+      f >> r.mult;
+    } else if (w == "etot") {
+      f >> r.etot;
+    } else {
+      std::vector<double>& t = r.terms[w];
+      t.resize(3 * r.atoms.size());
+      for (double& v : t) f >> v;
     }
-    out.push_back(r);
-  }
+  };
+  xaltest::for_each_case("derivatives/tests/data/grad_psi4.txt", head, word);
   return out;
 }
 

@@ -17,16 +17,15 @@
 
 #include <sys/wait.h>
 
+#include "tests/support/fixture_cases.h"
 #include "tests/support/xaltest.h"
 
 namespace scfjob {
 
 namespace fs = std::filesystem;
 
-struct Atom {
-  std::string sym;
-  double x, y, z;
-};
+using Atom = xaltest::FixtureAtom;
+using xaltest::for_each_case;
 
 struct Ref {
   std::string molecule, basis;
@@ -38,34 +37,6 @@ struct Ref {
   int mult = 1;
   double field[3] = {}, e0 = 0.0, de = 0.0;  // field cases
 };
-
-// For each "case" record of a fixture file (lines from "#" skipped):
-// head(f) reads the rest of the case line and names the case's atoms, then
-// word(f, w) reads each word up to "end" ("natoms" and its atom lines are
-// read into the atoms).
-template <class Head, class Word>
-void for_each_case(const char* file, Head&& head, Word&& word) {
-  std::ifstream f(xaltest::source_path(file));
-  std::string w;
-  while (f >> w) {
-    if (w[0] == '#') {
-      std::getline(f, w);
-      continue;
-    }
-    if (w != "case") continue;
-    std::vector<Atom>& atoms = head(f);
-    while (f >> w && w != "end") {
-      if (w == "natoms") {
-        int n = 0;
-        f >> n;
-        atoms.resize(std::size_t(n));
-        for (Atom& a : atoms) f >> a.sym >> a.x >> a.y >> a.z;
-      } else {
-        word(f, w);
-      }
-    }
-  }
-}
 
 inline std::vector<Ref> load_refs(const char* file = "scf/tests/data/rhf_psi4.txt") {
   std::vector<Ref> out;
