@@ -1,7 +1,6 @@
 #include "derivatives/force2e.h"
 
 #include "derivatives/batchwalk.h"
-#include "derivatives/denabs.h"
 #include "derivatives/frc2e.h"
 #include "derivatives/symops.h"
 #include "framework/depot.h"
@@ -38,13 +37,7 @@ void Force2e(Force2eArgs& a, int first, int count) {
   if (a.rhf) {
     shdenmax(a.inx, ncf, ncs, a.dens, maxima, map);
   } else {
-    int is = 0;
-    getmem(a.ntri, is);
-    double* s = pool_doubles(is, a.ntri).data();
-    DenAbsSum(a.ntri, a.dens, a.densB, s);
-    vscale(a.ntri, 0.5, s);
-    shdenmax(a.inx, ncf, ncs, s, maxima, map);
-    relmem(1);
+    shdenmaxU(a.inx, ncf, ncs, a.dens, a.densB, maxima, map);
   }
   relmem(1);
   int ifnc = 0;

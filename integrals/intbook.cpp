@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "derivatives/denabs.h"
 #include "framework/fortfmt.h"
+#include "framework/geomutil.h"
+#include "framework/pool.h"
 #include "framework/timers.h"
 #include "framework/units.h"
 #include "integrals/settings.h"
@@ -107,6 +110,18 @@ void shdenmax(const int* inx, int ncf, int ncs, const double* d, double* maxima,
       }
     }
   twelcom.denmax = top * top;
+}
+
+void shdenmaxU(const int* inx, int ncf, int ncs, const double* da, const double* db,
+               double* maxima, int* work) {
+  const PoolWord ntri = PoolWord(ncf) * (ncf + 1) / 2;
+  int is = 0;
+  getmem(ntri, is);
+  double* s = pool_doubles(is, ntri).data();
+  DenAbsSum(int(ntri), da, db, s);
+  vscale(int(ntri), 0.5, s);
+  shdenmax(inx, ncf, ncs, s, maxima, work);
+  relmem(1);
 }
 
 void shmaxsq(const int* inx, int ncf, int ncs, const double* a, double* maxima, int* work) {

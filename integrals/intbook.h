@@ -35,6 +35,11 @@ void trimap(int n, int* map);
 // the overall maximum in twelcom.denmax.
 void shdenmax(const int* inx, int ncf, int ncs, const double* d, double* maxima, int* work);
 
+// Open shell: shdenmax on (|da| + |db|) / 2, formed in ncf(ncf+1)/2 pool
+// words that are given back.
+void shdenmaxU(const int* inx, int ncf, int ncs, const double* da, const double* db,
+               double* maxima, int* work);
+
 // The same over a square ncf x ncf matrix A, without absolute values and
 // without touching twelcom.denmax.
 void shmaxsq(const int* inx, int ncf, int ncs, const double* a, double* maxima, int* work);

@@ -15,7 +15,6 @@
 #include "framework/slv.h"
 #include "framework/timers.h"
 #include "framework/units.h"
-#include "derivatives/denabs.h"
 #include "integrals/blkdrv.h"
 #include "integrals/fockcore.h"
 #include "integrals/fockkern.h"
@@ -255,15 +254,7 @@ void int_fock(IntFockArgs& a) {
   if (a.closed) {
     shdenmax(a.inx, ncf, ncs, a.dt, maxima, work);
   } else {
-    // Open shell: screening on (|Da| + |Db|) / 2.
-    const PoolWord ntri = PoolWord(ncf) * (ncf + 1) / 2;
-    int is = 0;
-    getmem(ntri, is);
-    double* S = pool_doubles(is, ntri).data();
-    DenAbsSum(int(ntri), a.d, a.db, S);
-    vscale(int(ntri), 0.5, S);
-    shdenmax(a.inx, ncf, ncs, S, maxima, work);
-    relmem(1);
+    shdenmaxU(a.inx, ncf, ncs, a.d, a.db, maxima, work);
   }
   const Method method = a.functional == 0 ? Method::hf
                         : a.xfac == 0.0   ? Method::pure
