@@ -27,7 +27,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
 WORK = "/tmp/ks-psi4"
 
-from psi4job import MOLECULES  # noqa: E402  (multiplicity, bohr atoms)
+from psi4job import MOLECULES, atom_lines  # noqa: E402  (multiplicity, bohr atoms)
 
 BP86FT = ('{"name": "BP86FT", "x_functionals": {"GGA_X_B88": {}},'
           ' "c_functionals": {"GGA_C_P86_FT": {}}}')
@@ -100,8 +100,7 @@ def main():
         res = run(mol, func, ref)
         mult, atoms = MOLECULES[mol]
         lines.append("case %s_%s %s %s %s" % (mol, name, mol, name, ref))
-        lines.append("natoms %d" % len(atoms))
-        lines += ["%s %.10f %.10f %.10f" % a for a in atoms]
+        lines += atom_lines(atoms)
         lines.append("mult %d" % mult)
         lines.append("etot %.12f" % res["etot"])
         # psi4's restricted quadrature holds the total density in RHO_A

@@ -29,7 +29,7 @@ import argparse
 import os
 import re
 
-from psi4job import psi4_input, run_psi4
+from psi4job import atom_lines, psi4_input, run_psi4
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
@@ -92,8 +92,7 @@ def main():
         lines.append("case %s 6-31g*" % mol)
         lines.append("ref %s" % ref)
         lines.append("mult %d" % mult)
-        lines.append("natoms %d" % len(atoms))
-        lines += ["%s %.10f %.10f %.10f" % a for a in atoms]
+        lines += atom_lines(atoms)
         lines.append("field %.6f %.6f %.6f" % F)
         lines.append("e0 %.12f" % e0)
         lines.append("etot %.12f" % ef)

@@ -22,7 +22,7 @@ import os
 import re
 import sys
 
-from psi4job import MOLECULES, psi4_input, run_psi4
+from psi4job import MOLECULES, atom_lines, psi4_input, run_psi4
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
@@ -61,8 +61,7 @@ def run(mol, basis, kind):
     out, = run_psi4(psi4_input(atoms, settings(basis, kind, ref), BODY, mult=mult),
                     work=os.environ.get("PSI4_TMP"))
     etot = re.search(r"^FIX etot (\S+)$", out, re.M).group(1)
-    lines = ["case %s %s %s %s" % (mol, basis, kind, ref), "natoms %d" % len(atoms)]
-    lines += ["%s %.10f %.10f %.10f" % a for a in atoms]
+    lines = ["case %s %s %s %s" % (mol, basis, kind, ref)] + atom_lines(atoms)
     lines += ["mult %d" % mult, "etot %s" % etot]
     for key, title in TERMS:
         lines.append(key)

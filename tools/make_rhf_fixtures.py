@@ -29,7 +29,7 @@ import subprocess
 import sys
 import tempfile
 
-from psi4job import psi4_input, run_psi4
+from psi4job import atom_lines, psi4_input, run_psi4
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
@@ -212,9 +212,7 @@ def main():
         for basis, _ in BASES:
             r = run_case(mol, basis)
             lines.append("case %s %s" % (mol, basis))
-            lines.append("natoms %d" % len(MOLECULES[mol]))
-            for a in MOLECULES[mol]:
-                lines.append("%s %.10f %.10f %.10f" % a)
+            lines += atom_lines(MOLECULES[mol])
             lines.append("nbf %d  nocc %d" % (r["nbf"], r["nocc"]))
             lines.append("enuc %.12f" % r["enuc"])
             lines.append("etot %.12f" % r["etot"])

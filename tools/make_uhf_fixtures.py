@@ -21,7 +21,7 @@ import os
 import re
 import sys
 
-from psi4job import psi4_input, run_psi4
+from psi4job import atom_lines, psi4_input, run_psi4
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
@@ -70,8 +70,7 @@ def main():
         docc = [int(v) for k, v in occ if k == "DOCC"][-1:] or [nb]
         socc = [int(v) for k, v in occ if k == "SOCC"][-1:] or [na - nb]
         lines.append("case %s 6-31g*" % name)
-        lines.append("natoms %d" % len(atoms))
-        lines += ["%s %.10f %.10f %.10f" % a for a in atoms]
+        lines += atom_lines(atoms)
         lines.append("nbf %d  nalpha %d  nbeta %d" % (nbf, na, nb))
         lines.append("occ A %d %d" % (docc[0] + socc[0], docc[0]))
         lines.append("enuc %s" % fix["enuc"])

@@ -28,6 +28,11 @@ MOLECULES = {
 }
 
 
+def atom_lines(atoms):
+    """The "natoms" record of a fixture case with its atom lines (bohr)."""
+    return ["natoms %d" % len(atoms)] + ["%s %.10f %.10f %.10f" % a for a in atoms]
+
+
 def psi4_input(atoms, settings, body, mult=1, charge=0):
     """A psi4 input: the molecule in bohr as given (no centre-of-mass shift,
     no reorientation, no symmetry), a set block from (keyword, value)
