@@ -23,7 +23,7 @@
 #include "framework/pool.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
-#include "integrals/symimg.h"
+#include "integrals/onel/symimg.h"
 #include "jobfiles/basfiles.h"
 #include "scf/setinx.h"
 

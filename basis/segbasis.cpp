@@ -12,7 +12,7 @@
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
-#include "integrals/symimg.h"
+#include "integrals/onel/symimg.h"
 #include "jobfiles/matstore.h"
 #include "properties/ldcommon.h"
 

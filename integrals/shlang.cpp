@@ -1,6 +1,6 @@
 #include "integrals/shlang.h"
 
-#include "integrals/blkmem.h"
+#include "integrals/setup/blkmem.h"
 
 namespace xal {
 

@@ -16,7 +16,7 @@
 #include "framework/pool.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
-#include "integrals/symimg.h"
+#include "integrals/onel/symimg.h"
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
 #include "molecule/geometry.h"

@@ -3,7 +3,7 @@
 // ldcommon copies the job values those modules read on every step from the
 // named-value store into one place: the basis and pool settings of the
 // integral package's record (twelcom: lcore, inuc, ibas, na, nbf, nsh,
-// ncf, ncs, nsym; integrals/settings.h), which the integral set-up of the
+// ncf, ncs, nsym; integrals/setup/settings.h), which the integral set-up of the
 // derivative passes reads, plus the module's base offset and the output
 // units below. Positions are 1-based pool words.
 #pragma once

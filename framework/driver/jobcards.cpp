@@ -15,7 +15,7 @@
 #include "framework/optread.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
-#include "integrals/settings.h"
+#include "integrals/setup/settings.h"
 
 namespace xal {
 

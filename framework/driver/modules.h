@@ -25,7 +25,7 @@
 
 #include "basis/basis.h"        // basrea
 #include "derivatives/frcdrive.h"  // FrcDrive
-#include "integrals/intecard.h" // intecard
+#include "integrals/setup/intecard.h" // intecard
 #include "molecule/geometry.h"  // nuclrea
 #include "molecule/geomprep.h"  // geomprep
 #include "molecule/symload.h"   // symload

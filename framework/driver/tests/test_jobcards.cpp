@@ -20,7 +20,7 @@
 #include "framework/fatal.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
-#include "integrals/settings.h"
+#include "integrals/setup/settings.h"
 #include "tests/support/xaltest.h"
 
 namespace {
