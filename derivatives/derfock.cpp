@@ -190,14 +190,14 @@ void DerFockSymC(const double* batch, const double* den, double* fder, const int
   });
 }
 
-void PrtDInt1(const double* batch, const int*, int, int nq, int npart, int nint, const int*,
-              const int* lab1, const int* lab2, const int*, int, int) {
+void PrtDInt1(double thrint, const double* batch, const int*, int, int nq, int npart, int nint,
+              const int*, const int* lab1, const int* lab2, const int*, int, int) {
   const int out = getivalf(key::iout);
   io::write_line(out, "    --------------------------------------");
   io::write_line(out, "    First  derivatives of 2-el. integrals ");
   io::write_line(out, "    --------------------------------------");
   io::write_line(out, "                  d/dA          d/dB         d/dC         d/dD");
-  const double scale = twelcom.thrint;
+  const double scale = thrint;
   const std::size_t stride = 9 * std::size_t(nq);
   static const char* const kAxis[3] = {" d/dx", " d/dy", " d/dz"};
   for (int q = 0; q < nq; ++q)

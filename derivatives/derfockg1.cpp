@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "derivatives/batchwalk.h"
 #include "derivatives/derfock.h"
@@ -14,6 +15,7 @@
 #include "framework/timers.h"
 #include "framework/units.h"
 #include "integrals/engine/blkdrv.h"
+#include "integrals/engine/blkstate.h"
 #include "integrals/setup/intbook.h"
 #include "integrals/setup/settings.h"
 
@@ -29,13 +31,24 @@ struct UniqueTables {
   std::array<int, 21> signs{};
 };
 
+// The square of the largest entry of the first screening table (ncs x ncs):
+// the overall density maximum of the pass, as shdenmax gives it for the
+// table it fills.
+double table_max2(const double* t, int ncs) {
+  double m = 0.0;
+  for (PoolWord e = 0; e < PoolWord(ncs) * ncs; ++e) m = std::max(m, t[e]);
+  return m * m;
+}
+
 // The super-block loop shared by both workers; `unique` selects the
 // symmetry kernel.
 void derfock_pass(const DerFockG1Args& a, int b0, int b1, int printh, int natoms, int nsym,
                   const UniqueTables* unique) {
-  TwelCom& r = twelcom;
-  r.taskwd = "forc";
-  r.scrwd = "2pde";
+  const TwelCom& r = twelcom;
+  BlockState& st = shared_block_state();
+  const std::string word = "forc";
+  st.scrwd = "2pde";
+  st.denmax = table_max2(a.dsmax, r.ncs);
   const int ncf = r.ncf;
   const int* tri = pool_ints(r.itrioff, ncf).data();
   const ExchKind kind = exch_kind(a.idft, a.xfac);
@@ -43,7 +56,7 @@ void derfock_pass(const DerFockG1Args& a, int b0, int b1, int printh, int natoms
     bool more = false;
     do {
       int intpos = 0, nq = 0, nint = 0, npart = 0, iend = 0;
-      calcint2(b, a.inx, a.thrint, a.dsmax, r.taskwd, a.labels, intpos, nq, nint, npart, more,
+      calcint2(st, b, a.inx, a.thrint, a.dsmax, word, a.labels, intpos, nq, nint, npart, more,
                iend);
       if (iend == -1) break;
       if (nint <= 0) continue;
@@ -54,7 +67,7 @@ void derfock_pass(const DerFockG1Args& a, int b0, int b1, int printh, int natoms
                 *lab3 = a.labels + (l3 - 1);
       const int* fnc = a.fncenter;
       if (a.idft == 0 && printh >= 5)
-        PrtDInt1(g, tri, a.ntri, nq, npart, nint, fnc, lab1, lab2, lab3, natoms, nsym);
+        PrtDInt1(a.thrint, g, tri, a.ntri, nq, npart, nint, fnc, lab1, lab2, lab3, natoms, nsym);
       if (unique) {
         DerFockSymC(g, a.den, a.fder, tri, a.ntri, nq, npart, nint, fnc, lab1, lab2, lab3, natoms,
                     a.iat1, a.iat2, a.listrea, unique->oplist, unique->symfun, unique->symnu, nsym,
@@ -93,7 +106,6 @@ void DerFockG1(DerFockG1Args& a, int first, int count) {
   const int printh = getivalf(key::printh);
   const int nsym = getivalf(key::nsym);
   twelcom.nsym = nsym;
-  twelcom.taskwd = "forc";
   intreset("forc");
   const int b0 = first == 0 ? 1 : first;
   const int b1 = first == 0 ? a.nsuper : first + count - 1;

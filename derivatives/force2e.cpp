@@ -1,5 +1,7 @@
 #include "derivatives/force2e.h"
 
+#include <string>
+
 #include "derivatives/batchwalk.h"
 #include "derivatives/frc2e.h"
 #include "derivatives/symops.h"
@@ -9,6 +11,7 @@
 #include "framework/pool.h"
 #include "framework/timers.h"
 #include "integrals/engine/blkdrv.h"
+#include "integrals/engine/blkstate.h"
 #include "integrals/setup/intbook.h"
 #include "integrals/setup/settings.h"
 
@@ -17,7 +20,9 @@ namespace xal {
 void Force2e(Force2eArgs& a, int first, int count) {
   const double cpu0 = cpusecs();
   TwelCom& r = twelcom;
-  r.taskwd = r.scrwd = "forc";
+  BlockState& st = shared_block_state();
+  const std::string word = "forc";
+  st.scrwd = word;
   const int nsym = getivalf(key::nsym);
   r.nsym = nsym;
   if (nsym > 0) SetSymOps(nsym, pool_ints(getivalf(key::nsyo), nsym).data());
@@ -34,11 +39,8 @@ void Force2e(Force2eArgs& a, int first, int count) {
   double* maxima = pool_doubles(imax, PoolWord(ncs) * ncs).data();
   getmem4(ncf, imap);
   int* map = pool_ints(imap, ncf).data();
-  if (a.rhf) {
-    shdenmax(a.inx, ncf, ncs, a.dens, maxima, map);
-  } else {
-    shdenmaxU(a.inx, ncf, ncs, a.dens, a.densB, maxima, map);
-  }
+  st.denmax = a.rhf ? shdenmax(a.inx, ncf, ncs, a.dens, maxima, map)
+                    : shdenmaxU(a.inx, ncf, ncs, a.dens, a.densB, maxima, map);
   relmem(1);
   int ifnc = 0;
   getmem4(ncf, ifnc);
@@ -53,7 +55,7 @@ void Force2e(Force2eArgs& a, int first, int count) {
     bool more = false;
     do {
       int intpos = 0, nq = 0, nint = 0, npart = 0, iend = 0;
-      calcint2(b, a.inx, a.thres, maxima, r.taskwd, a.labels, intpos, nq, nint, npart, more, iend);
+      calcint2(st, b, a.inx, a.thres, maxima, word, a.labels, intpos, nq, nint, npart, more, iend);
       if (iend == -1) break;
       if (nint <= 0) continue;
       int l1 = 0, l2 = 0, l3 = 0;

@@ -89,7 +89,12 @@ def run(exe, outdir):
 
 
 TIME_WORDS = re.compile(r"cpu|elapsed|time|timie|sec\b|secs|min\b|wall", re.I)
+# The SCF's timing block (" 1-el=  ... total=") and the two time columns of
+# an iteration line.
+TIME_BLOCK = re.compile(r"^ (1-el|ftc|diis|cosmo|misc)=")
+ITER_LINE = re.compile(r"^(\s*\d+\s+-?\d+\.\d{9}\s.*\S)\s+\d+\.\d\d\s+\d+\.\d\d(\s+\S+)?$")
 MASKS = [
+    (re.compile(r"Executable : .*"), "Executable : <EXE>"),
     (re.compile(r"(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)"
                 r" [ \d]\d [ \d]\d:[ \d]\d:[ \d]\d \d{4}"), "<DATE>"),
     (re.compile(r"[ \d]\d:[ \d]\d:[ \d]\d"), "<TIME>"),
@@ -102,8 +107,9 @@ def masked(text, run_dir):
     for line in text.replace(run_dir, "<RUN>").splitlines():
         for rx, rep in MASKS:
             line = rx.sub(rep, line)
-        if TIME_WORDS.search(line):
+        if TIME_WORDS.search(line) or TIME_BLOCK.search(line):
             line = re.sub(r"\d+\.\d*|\.\d+|\d+", "<T>", line)
+        line = ITER_LINE.sub(r"\1 <T> <T>\2", line)
         lines.append(line.rstrip())
     return lines
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
@@ -16,6 +16,7 @@
 #include "framework/timers.h"
 #include "framework/units.h"
 #include "integrals/engine/blkdrv.h"
+#include "integrals/engine/blkstate.h"
 #include "integrals/fock/fockcore.h"
 #include "integrals/fock/fockkern.h"
 #include "integrals/fock/fockscal.h"
@@ -144,7 +145,7 @@ void disk_group(const IntFockArgs& a, Method m, const DiskGroup& g, double A, co
 // The integrals stored on disk, one record group after the other; rt gets
 // the four read timers (cpu, elapsed each). False when a header holds no
 // block.
-bool disk_pass(const IntFockArgs& a, Method m, double thrsto, const int* tri,
+bool disk_pass(const IntFockArgs& a, Method m, double thrsto, double denmax, const int* tri,
                std::array<double, 8>& rt) {
   intfrewind();
   int total = 0;
@@ -173,13 +174,14 @@ bool disk_pass(const IntFockArgs& a, Method m, double thrsto, const int* tri,
     g.b4 = b4.data(), g.b8 = b8.data();
     g.sizes = sizes.data(), g.qcounts = qc.data(), g.labels = labs.data();
     g.table_time = &rt[4], g.value_time = &rt[6];
+    g.denmax = denmax;
     disk_group(a, m, g, thrsto, tri);
   }
   return true;
 }
 
 // The stored integrals into the Fock matrices (before any computed block).
-void stored_pass(const IntFockArgs& a, Method m, double cpu0) {
+void stored_pass(const IntFockArgs& a, Method m, double denmax, double cpu0) {
   TwelCom& r = twelcom;
   const double thrsto = r.thrsto;
   const double wall0 = wallsecs();
@@ -187,7 +189,7 @@ void stored_pass(const IntFockArgs& a, Method m, double cpu0) {
   const int* tri = pool_ints(r.itrioff, std::max(r.ncf, 1)).data();
   std::array<double, 8> rt{};
   if (!core) {
-    if (!disk_pass(a, m, thrsto, tri, rt)) return;
+    if (!disk_pass(a, m, thrsto, denmax, tri, rt)) return;
   } else {
     core_pass(a, m, thrsto, tri);
   }
@@ -251,23 +253,21 @@ void int_fock(IntFockArgs& a) {
   double* maxima = pool_doubles(imax, PoolWord(ncs) * ncs).data();
   getmem4(ncf, iwork);
   int* work = pool_ints(iwork, ncf).data();
-  if (a.closed) {
-    shdenmax(a.inx, ncf, ncs, a.dt, maxima, work);
-  } else {
-    shdenmaxU(a.inx, ncf, ncs, a.d, a.db, maxima, work);
-  }
+  BlockState& st = shared_block_state();
+  st.denmax = a.closed ? shdenmax(a.inx, ncf, ncs, a.dt, maxima, work)
+                       : shdenmaxU(a.inx, ncf, ncs, a.d, a.db, maxima, work);
   const Method method = a.functional == 0 ? Method::hf
                         : a.xfac == 0.0   ? Method::pure
                                           : Method::hybrid;
-  if (!direct) stored_pass(a, method, cpu0);
+  if (!direct) stored_pass(a, method, st.denmax, cpu0);
   if (!direct && r.intmode == "non -direct") return;
 
   if (a.first < 0) return;
   mmark();
   const double cpu1 = cpusecs(), wall1 = wallsecs();
-  r.taskwd = "fock";
-  r.scrwd = method == Method::pure ? "coul" : "fock";
-  intreset(r.taskwd);
+  const std::string word = "fock";
+  st.scrwd = method == Method::pure ? "coul" : "fock";
+  intreset(word);
   if (!ivalexf(key::ftc0)) setival(key::ftc0, 0);
   const int ftc0 = getivalf(key::ftc0);
   const int* order = nullptr;
@@ -287,7 +287,7 @@ void int_fock(IntFockArgs& a) {
     do {
       const double c0 = cpusecs(), w0 = wallsecs();
       int intpos = 0, nq = 0, slot = 0, ncomb = 0, iend = 0;
-      calcint2(b, a.inx, a.thr, maxima, r.taskwd, a.labels, intpos, nq, slot, ncomb, more, iend);
+      calcint2(st, b, a.inx, a.thr, maxima, word, a.labels, intpos, nq, slot, ncomb, more, iend);
       r.tcalc[0] += cpusecs() - c0;
       r.tcalc[1] += wallsecs() - w0;
       if (iend == -1 || slot <= 0) continue;
@@ -307,7 +307,7 @@ void int_fock(IntFockArgs& a) {
   const double pass_cpu = cpusecs() - cpu1;
   r.trecalc[0] += pass_cpu;
   r.trecalc[1] += wallsecs() - wall1;
-  intstats(a.thr, pass_cpu, cpu1 - cpu0, r.taskwd);
+  intstats(a.thr, pass_cpu, cpu1 - cpu0, word);
   timie("rec.int+Fock builder", r.trecalc);
   timie("recalculating inetg.", r.tcalc);
   tim(fmt::ld({" no of recalculated blocks=", nrecalc}));

@@ -14,6 +14,7 @@
 #include "framework/timers.h"
 #include "framework/units.h"
 #include "integrals/engine/blkdrv.h"
+#include "integrals/engine/blkstate.h"
 #include "integrals/fock/intdisk.h"
 #include "integrals/setup/intbook.h"
 #include "integrals/setup/intplan.h"
@@ -205,7 +206,9 @@ void int_store(IntStoreArgs& a) {
   IntStoreRec& s = intstore;
   TwelCom& r = twelcom;
   const double cpu0 = cpusecs(), wall0 = wallsecs();
-  r.taskwd = r.scrwd = "fock";
+  BlockState& bs = shared_block_state();
+  const std::string word = "fock";
+  bs.scrwd = word;
   const int* order = order_list(a.last);
   const bool core = in_memory();
   DiskPass d;
@@ -246,7 +249,7 @@ void int_store(IntStoreArgs& a) {
       bool more = false;
       do {
         int intpos = 0, nq = 0, slot = 0, ncomb = 0, iend = 0;
-        calcint2(n, a.inx, a.thr, a.dens, r.taskwd, a.labels, intpos, nq, slot, ncomb, more, iend);
+        calcint2(bs, n, a.inx, a.thr, a.dens, word, a.labels, intpos, nq, slot, ncomb, more, iend);
         if (iend == -1) break;
         if (slot <= 0) continue;
         int l1 = 0, l2 = 0, l3 = 0;
@@ -323,7 +326,7 @@ void pstore(int nsb, const int* inx, double A, int* labels) {
   int idm = 0;
   getmem(PoolWord(ncs) * ncs, idm);
   double* dm = pool_doubles(idm, PoolWord(ncs) * ncs).data();
-  dmxunit(ncs, dm);
+  dmxunit(shared_block_state(), ncs, dm);
   const bool core = incore > 0;
   if (indisk > 0) intfopen();
   const std::int64_t I = indisk >= 1 ? std::int64_t(intmem) * 1000000 : 0;

@@ -94,7 +94,7 @@ void shell_of_function(const int* inx, int ncs, double* maxima, int* work) {
 }
 }  // namespace
 
-void shdenmax(const int* inx, int ncf, int ncs, const double* d, double* maxima, int* work) {
+double shdenmax(const int* inx, int ncf, int ncs, const double* d, double* maxima, int* work) {
   shell_of_function(inx, ncs, maxima, work);
   double top = 0.0;
   std::size_t ij = 0;
@@ -109,19 +109,20 @@ void shdenmax(const int* inx, int ncf, int ncs, const double* d, double* maxima,
         top = std::max(top, v);
       }
     }
-  twelcom.denmax = top * top;
+  return top * top;
 }
 
-void shdenmaxU(const int* inx, int ncf, int ncs, const double* da, const double* db,
-               double* maxima, int* work) {
+double shdenmaxU(const int* inx, int ncf, int ncs, const double* da, const double* db,
+                 double* maxima, int* work) {
   const PoolWord ntri = PoolWord(ncf) * (ncf + 1) / 2;
   int is = 0;
   getmem(ntri, is);
   double* s = pool_doubles(is, ntri).data();
   DenAbsSum(int(ntri), da, db, s);
   vscale(int(ntri), 0.5, s);
-  shdenmax(inx, ncf, ncs, s, maxima, work);
+  const double top2 = shdenmax(inx, ncf, ncs, s, maxima, work);
   relmem(1);
+  return top2;
 }
 
 void shmaxsq(const int* inx, int ncf, int ncs, const double* a, double* maxima, int* work) {

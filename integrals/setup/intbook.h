@@ -31,17 +31,17 @@ void getblkno(int n, const int* list, int& b);
 void trimap(int n, int* map);
 
 // Shell-pair maxima of |D| over a packed density D (ncf(ncf+1)/2), into
-// maxima (ncs x ncs, column-major); work holds ncf ints. Stores the square of
-// the overall maximum in twelcom.denmax.
-void shdenmax(const int* inx, int ncf, int ncs, const double* d, double* maxima, int* work);
+// maxima (ncs x ncs, column-major); work holds ncf ints. Returns the square
+// of the overall maximum (the block state's denmax).
+double shdenmax(const int* inx, int ncf, int ncs, const double* d, double* maxima, int* work);
 
 // Open shell: shdenmax on (|da| + |db|) / 2, formed in ncf(ncf+1)/2 pool
 // words that are given back.
-void shdenmaxU(const int* inx, int ncf, int ncs, const double* da, const double* db,
-               double* maxima, int* work);
+double shdenmaxU(const int* inx, int ncf, int ncs, const double* da, const double* db,
+                 double* maxima, int* work);
 
 // The same over a square ncf x ncf matrix A, without absolute values and
-// without touching twelcom.denmax.
+// without an overall maximum.
 void shmaxsq(const int* inx, int ncf, int ncs, const double* a, double* maxima, int* work);
 
 }  // namespace xal

@@ -175,17 +175,16 @@ struct TwelFock {
   std::array<double, 2> tstored{}, tcalc{}, trecalc{};
 };
 
-// The block state of the driver's calls: the cells the block set-up leaves
-// for the block routines and the driver's fields.
-struct TwelBlockState : TwelBlockCells, TwelDriver {};
-
-// One process-wide record of all of the above, for the callers that do not
-// yet hold their own plan, block state and statistics.
-struct TwelCom : TaskPlan, PassStats, TwelBlockState, TwelFock {};
+// One process-wide record of the plan, the statistics and the storage
+// state, for the callers that do not yet hold their own plan and
+// statistics. The block state is the block driver's (integrals/engine/
+// blkstate.h).
+struct TwelCom : TaskPlan, PassStats, TwelFock {};
 extern TwelCom twelcom;
 
-// thrint := thr, thrinv := 1/thr, thr8 := 8/thr, thrpi := thr*thr*0.012271846.
-// Does not test thr.
+// thrint := thr, thrinv := 1/thr, thr8 := 8/thr, thrpi := thr*thr*0.012271846,
+// of t (the second form: of twelcom). Does not test thr.
+void intthres(TwelThresholds& t, double thr);
 void intthres(double thr);
 
 // The four index basis sets of a task (i, j, k, l) in the named-value

@@ -242,6 +242,7 @@ void twotask(double thr, int inuc, int ibas, int na, int nbf, int nsh, int ncf, 
   int schwarz = 0;
   getmem(std::int64_t(ncs) * ncs, schwarz);
   setival(key::schwarz, schwarz);
+  r.schwarz = schwarz;
   {
     PoolMark mark;
     int nbl2 = 0;
@@ -255,7 +256,7 @@ void twotask(double thr, int inuc, int ibas, int na, int nbf, int nsh, int ncf, 
     if (schwarz_step)
       schwarz_step(S, ncs, work);
     else
-      schwint(shells, S, pool_start_ints(work, 2 * std::max(r.maxsize, 1)).data(), "sch1");
+      schwint(r, shells, S, pool_start_ints(work, 2 * std::max(r.maxsize, 1)).data(), "sch1");
     relmem(1);
   }
   intthres(thr);

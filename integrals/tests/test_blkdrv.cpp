@@ -173,8 +173,8 @@ void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd =
   const xal::TwelCom& r = xal::twelcom;
   const int ncs = int(m.shells.size());
   std::vector<double> dens(size_t(ncs * ncs), 1.0);
-  xal::twelcom.scrwd = scrwd;
-  xal::twelcom.denmax = 1.0;
+  t.st.scrwd = scrwd;
+  t.st.denmax = 1.0;
   std::vector<int> labels(200000);
   const double thr = 1.0e-20;
   std::set<std::array<int, 4>> seen;
@@ -189,8 +189,8 @@ void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd =
     do {
       ++calls;
       int intpos = 0, nq = 0, qsize = 0, G = 0, iend = 0;
-      xal::calcint2(isbl, t.inx.data(), thr, dens.data(), "fock", labels.data(), intpos, nq, qsize,
-                    G, more, iend);
+      xal::calcint2(t.st, isbl, t.inx.data(), thr, dens.data(), "fock", labels.data(), intpos, nq,
+                    qsize, G, more, iend);
       ASSERT_EQ(iend, 0);
       EXPECT_EQ(more, calls < nsb) << "super-block " << isbl << " call " << calls;
       if (qsize == 0) continue;
@@ -335,8 +335,8 @@ void check_forc(BlockDriver& t, const Molecule& m, const char* w, RebuiltD* out 
   const xal::TwelCom& r = xal::twelcom;
   const int ncs = int(m.shells.size());
   std::vector<double> dens(size_t(ncs * ncs), 1.0);
-  xal::twelcom.scrwd = "forc";
-  xal::twelcom.denmax = 1.0;
+  t.st.scrwd = "forc";
+  t.st.denmax = 1.0;
   std::vector<int> labels(200000);
   const double thr = 1.0e-20;
   std::set<std::array<int, 4>> seen;
@@ -349,8 +349,8 @@ void check_forc(BlockDriver& t, const Molecule& m, const char* w, RebuiltD* out 
     bool more = false;
     do {
       int intpos = 0, nq = 0, qsize = 0, G = 0, iend = 0;
-      xal::calcint2(isbl, t.inx.data(), thr, dens.data(), w, labels.data(), intpos, nq, qsize, G,
-                    more, iend);
+      xal::calcint2(t.st, isbl, t.inx.data(), thr, dens.data(), w, labels.data(), intpos, nq, qsize,
+                    G, more, iend);
       ASSERT_EQ(iend, 0);
       if (qsize == 0) continue;
       const double* v = xal::bl(intpos);
@@ -803,7 +803,7 @@ struct Call {
 void call(BlockDriver& t, int isbl, const char* w, Call& c) {
   std::vector<double> dens(t.inx.size() * t.inx.size() / 144, 1.0);
   std::vector<int> labels(20000);
-  xal::calcint2(isbl, t.inx.data(), 1.0e-20, dens.data(), w, labels.data(), c.intpos, c.nq,
+  xal::calcint2(t.st, isbl, t.inx.data(), 1.0e-20, dens.data(), w, labels.data(), c.intpos, c.nq,
                 c.qsize, c.G, c.more, c.iend);
 }
 
@@ -825,8 +825,8 @@ TEST_F(BlockDriver, SymmetryUniqueQuartets) {
   const xal::TwelCom& r = xal::twelcom;
   std::vector<double> dens(16, 1.0);
   std::vector<int> labels(20000);
-  xal::twelcom.scrwd = "fock";
-  xal::twelcom.denmax = 1.0;
+  st.scrwd = "fock";
+  st.denmax = 1.0;
   double total = 0.0;
   int bra = 1, ket = 0;
   for (int isbl = 1; isbl <= r.nbl4; ++isbl) {
@@ -835,8 +835,8 @@ TEST_F(BlockDriver, SymmetryUniqueQuartets) {
     bool more = false;
     do {
       Call c;
-      xal::calcint2(isbl, inx.data(), 1.0e-20, dens.data(), "fock", labels.data(), c.intpos, c.nq,
-                    c.qsize, c.G, more, c.iend);
+      xal::calcint2(st, isbl, inx.data(), 1.0e-20, dens.data(), "fock", labels.data(), c.intpos,
+                    c.nq, c.qsize, c.G, more, c.iend);
       if (c.qsize == 0) continue;
       const double* v = xal::bl(c.intpos);
       for (int e = 0; e < c.nq; ++e) {
@@ -874,8 +874,8 @@ TEST_F(BlockDriver, SymmetryUniqueQuartets) {
 TEST_F(BlockDriver, EntryEdgeCases) {
   lay_out(water_sto3g());
   task(2);
-  xal::twelcom.scrwd = "fock";
-  xal::twelcom.denmax = 1.0;
+  st.scrwd = "fock";
+  st.denmax = 1.0;
   const int nbl4 = xal::twelcom.nbl4;
   // Past the last super-block: end flag -1, outputs and more flag as they were.
   Call c;
@@ -885,7 +885,7 @@ TEST_F(BlockDriver, EntryEdgeCases) {
   EXPECT_TRUE(c.more);
   EXPECT_EQ(c.intpos, -5);
   EXPECT_EQ(c.qsize, -5);
-  EXPECT_EQ(xal::twelcom.qsize, 0);
+  EXPECT_EQ(st.qsize, 0);
   // A word that asks for nothing: no batch, the super-block closed at once.
   const xal::PoolWord f0 = first_free();
   Call u;
@@ -921,8 +921,8 @@ TEST_F(BlockDriver, SmallBlockCases) {
   xal::twelcom.limblks = 4;
   task(2);
   xal::TwelCom& r = xal::twelcom;
-  r.scrwd = "fock";
-  r.denmax = 1.0;
+  st.scrwd = "fock";
+  st.denmax = 1.0;
   int b = 1;
   while (b <= r.nbl2 && xal::pool_ints(r.inpairs, r.nbl2)[size_t(b - 1)] < 4) ++b;
   ASSERT_LE(b, r.nbl2);
@@ -938,7 +938,7 @@ TEST_F(BlockDriver, SmallBlockCases) {
     bool more = false;
     do {
       int intpos = 0, nq = 0, qsize = 0, G = 0, iend = 0;
-      xal::calcint2(isbl, inx.data(), 1.0e-20, dens.data(), w, labels.data(), intpos, nq, qsize,
+      xal::calcint2(st, isbl, inx.data(), 1.0e-20, dens.data(), w, labels.data(), intpos, nq, qsize,
                     G, more, iend);
       if (qsize == 0) ++empty;
       for (int e = 0; qsize > 0 && e < nq; ++e) {
@@ -969,11 +969,11 @@ TEST_F(BlockDriver, SmallBlockCases) {
   EXPECT_EQ(xal::getivalf("isymfac"), 1);
   // Zero density maxima: the screening keeps nothing; every quartet
   // counted as handed over, none as selected.
-  const std::int64_t nqall = r.nqall, nqsel = r.nqsel;
+  const std::int64_t nqall = stats.nqall, nqsel = stats.nqsel;
   EXPECT_TRUE(run("fock", none, empty).empty());
   EXPECT_EQ(empty, xal::pool_ints(r.isbnpc, r.nbl4)[size_t(isbl - 1)]);
-  EXPECT_EQ(r.nqall - nqall, npairs * (npairs + 1) / 2);
-  EXPECT_EQ(r.nqsel, nqsel);
+  EXPECT_EQ(stats.nqall - nqall, npairs * (npairs + 1) / 2);
+  EXPECT_EQ(stats.nqsel, nqsel);
 }
 
 // A spherical i shell has no transformation: the task set-up refuses it.
@@ -1072,7 +1072,7 @@ TEST_F(BlockDriver, SchwarzMatrixMatchesLibint) {
     std::vector<int> labels(20000);
     const xal::PoolWord f0 = first_free();
     xal::memhwreset();
-    xal::schwint(inx.data(), S.data(), labels.data(), "sch1");
+    xal::schwint(xal::twelcom, inx.data(), S.data(), labels.data(), "sch1");
     EXPECT_LE(high_water() - (f0 - 1), need);
     EXPECT_EQ(first_free(), f0);
   }

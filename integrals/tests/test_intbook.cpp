@@ -100,7 +100,7 @@ TEST(PassBookSmall, ShellMaxima) {
   for (double& x : a) x = u(rng);
   std::vector<double> m(ncs * ncs), m2(ncs * ncs);
   std::vector<int> work(ncf);
-  xal::shdenmax(inx.data(), ncf, ncs, d.data(), m.data(), work.data());
+  const double top2 = xal::shdenmax(inx.data(), ncf, ncs, d.data(), m.data(), work.data());
   xal::shmaxsq(inx.data(), ncf, ncs, a.data(), m2.data(), work.data());
   std::vector<double> want(ncs * ncs, 0.0), want2(ncs * ncs, 0.0);
   double top = 0.0;
@@ -118,12 +118,11 @@ TEST(PassBookSmall, ShellMaxima) {
     }
   EXPECT_EQ(m, want);
   EXPECT_EQ(m2, want2);
-  EXPECT_EQ(xal::twelcom.denmax, top * top);
+  EXPECT_EQ(top2, top * top);
   // Largest magnitude 0.5 stores 0.25.
   std::fill(d.begin(), d.end(), 0.1);
   d[3] = -0.5;
-  xal::shdenmax(inx.data(), ncf, ncs, d.data(), m.data(), work.data());
-  EXPECT_EQ(xal::twelcom.denmax, 0.25);
+  EXPECT_EQ(xal::shdenmax(inx.data(), ncf, ncs, d.data(), m.data(), work.data()), 0.25);
 }
 
 }  // namespace

@@ -27,6 +27,8 @@
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
+#include "integrals/engine/blkdrv.h"
+#include "integrals/engine/blkstate.h"
 #include "integrals/fock/fockkern.h"
 #include "integrals/fock/intdisk.h"
 #include "integrals/fock/intfock.h"
@@ -712,7 +714,7 @@ TEST_F(FockBuild, CoulombOnlyAndScaledExchange) {
         if (!sym) xal::symoff();
         const Vec G = build(b, P, 1e-14, 1, c.m);
         if (!sym) xal::symon();
-        EXPECT_EQ(xal::twelcom.scrwd, c.scrwd);
+        EXPECT_EQ(xal::shared_block_state().scrwd, c.scrwd);
         EXPECT_LE(xaltest::max_abs_diff(G, ref), 1e-12 * top) << "symmetry " << sym;
       }
     });
@@ -805,7 +807,7 @@ TEST_F(FockBuild, StoredEqualsLibint) {
       if (!c.m.closed) {
         double s = 0.0;
         for (size_t p = 0; p < Pa.size(); ++p) s = std::max(s, 0.5 * (std::abs(Pa[p]) + std::abs(Pb[p])));
-        EXPECT_NEAR(xal::twelcom.denmax, s * s, 1e-14 * s * s);
+        EXPECT_NEAR(xal::shared_block_state().denmax, s * s, 1e-14 * s * s);
       }
     });
     EXPECT_NE(out().find(c.mem[7] == 'c' ? " in-core stored integrals=" : " on-disk stored integrals="),

@@ -21,10 +21,9 @@
 #include "framework/pool.h"
 #include "framework/slv.h"
 #include "framework/units.h"
-#include "integrals/engine/blkwork.h"
+#include "integrals/engine/blkdrv.h"
 #include "integrals/engine/boys.h"
 #include "integrals/engine/datlog.h"
-#include "integrals/engine/qrtclass.h"
 #include "integrals/engine/rys.h"
 #include "integrals/fock/intstore.h"
 #include "integrals/setup/intplan.h"
@@ -50,10 +49,23 @@ struct ModuleReset {
   void (*reset)();
 };
 const ModuleReset kResets[] = {
-    {"framework units", [] { xal::io::close_all(); xal::io::set_scratch_folder(""); }},
+    {"framework units",
+     [] {
+       xal::io::close_all();
+       xal::io::set_scratch_folder("");
+     }},
     {"framework messages", [] { xal::msgclear(); }},
-    {"framework store", [] { xal::depot_reset_for_run(); xal::depotclr(); }},
-    {"framework pool", [] { int st = 0; xal::freework(st); xal::meminit(0); }},
+    {"framework store",
+     [] {
+       xal::depot_reset_for_run();
+       xal::depotclr();
+     }},
+    {"framework pool",
+     [] {
+       int st = 0;
+       xal::freework(st);
+       xal::meminit(0);
+     }},
     {"framework fatal", [] { xal::set_err_output_unit(0); }},
     {"jobfiles matrices", xal::matreset},
     {"jobfiles tapes", xal::tapeinit},
@@ -61,8 +73,7 @@ const ModuleReset kResets[] = {
     {"molecule", xal::geometry_reset},
     {"integrals settings", xal::integral_settings_reset},
     {"integrals logic tables", xal::datlog_reset},
-    {"integrals quartet class", xal::qrtclass_reset},
-    {"integrals block work memory", xal::blkwork_reset},
+    {"integrals driver block state", xal::shared_block_state_reset},
     {"integrals task set-up", xal::twotask_reset},
     {"integrals storage plan", xal::storcom_reset},
     {"integrals stored-integral record", xal::intstore_reset},
@@ -75,14 +86,18 @@ const ModuleReset kResets[] = {
     {"dft functional weights", xal::xccoef_reset},
     {"derivatives settings record", xal::forcopt_reset},
     {"derivatives operation signs", xal::opsigns_reset},
-    {"derivatives FORCE module", [] {
+    {"derivatives FORCE module",
+     [] {
        xal::frcdrive_reset();
        xal::frcsvc_reset();
        xal::set_force_term_hook(nullptr);
      }},
     {"properties module record", xal::ldcommon_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
-    {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
+    {"driver job status",
+     [] {
+       for (int& j : xal::jobstat) j = 0;
+     }},
     {"driver module table", xal::reset_module_table},
 };
 
