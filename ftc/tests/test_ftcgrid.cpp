@@ -17,6 +17,8 @@ namespace {
 
 using namespace xal;
 using ftctest::TestBasis;
+using ftctest::classify;
+using ftctest::lay_box;
 
 class FtcSetup : public xaltest::FreshJob {
  protected:
@@ -25,45 +27,6 @@ class FtcSetup : public xaltest::FreshJob {
     xaltest::alloc_pool(200000);
   }
 };
-
-// Classification and the sharp tables at accuracy level `level`.
-FtcGrid classify(const TestBasis& tb, int level) {
-  FtcGrid g;
-  g.ncs = tb.ncs;
-  g.expaccl = level;
-  g.ISHARPNESS.take(tb.ncs);
-  std::vector<double> limits(80);
-  ftc_sharptab(limits);
-  determine_sharpdim(tb.view(), limits, g);
-  g.PLBASDAT.take(6, g.ncfpl);
-  g.ICSPLSIZE.take(g.ncspl);
-  g.ICSPLTYPE.take(g.ncspl);
-  g.ICSSHARPS.take(g.ncspl);
-  g.ICSNOSHARP.take(tb.ncs - g.ncspl);
-  g.ICSPLFUNC.take(tb.ncs);
-  g.ISHARPFLAG.take(tb.ncs);
-  ftc_sharpbasis(tb.view(), g);
-  ftc_clsmap(g);
-  return g;
-}
-
-// Extents, box, ranges and the largest pair diameter.
-void lay_box(const TestBasis& tb, FtcGrid& g, double griddens, int level1, int level2) {
-  g.griddens = griddens;
-  g.irangeacc = level1;
-  g.irangeacc2 = level2;
-  g.SHELLEXT.take(tb.ncs);
-  g.SHELLEXT2.take(tb.ncs);
-  g.IGRIDRANGES.take(6, tb.ncs);
-  g.IGRIDRANGES2.take(6, tb.ncs);
-  std::vector<double> ext(32);
-  ftc_extent_tab(ext);
-  ftc_gridbox(tb.view(), ext, g);
-  ftc_maxdist(tb.view(), g);
-  g.Lxo = g.Lxmax - g.Lxmin;
-  g.Lyo = g.Lymax - g.Lymin;
-  g.Lzo = g.Lzmax - g.Lzmin;
-}
 
 // --------------------------------------------------------------- classes
 
