@@ -96,25 +96,26 @@ template <int IP, int S, class R>
 void zpass(const R& rows, Idx ido, Idx l1, const double* cc, double* ch, const double* wa) {
   const Idx ld = rows.ld;
   for (Idx k = 0; k < l1; ++k) {
-    for (Idx i = 0; i < ido; ++i) {
-      Idx in[IP], out[IP];
-      double wr[IP] = {}, wi[IP] = {};
-      for (int j = 0; j < IP; ++j) {
-        in[j] = (i + ido * (j + IP * k)) * ld;
-        out[j] = (i + ido * (k + l1 * j)) * ld;
+    const Idx in0 = ido * IP * k * ld, out0 = ido * k * ld, sin = ido * ld, sout = ido * l1 * ld;
+    rows.each([&](Idx m) {
+      Cx a[IP], y[IP];
+      for (int j = 0; j < IP; ++j) a[j] = load(cc, in0 + j * sin + m);
+      butterfly<IP, S>(a, y);
+      for (int j = 0; j < IP; ++j) store(ch, out0 + j * sout + m, y[j]);
+    });
+    for (Idx i = 1; i < ido; ++i) {
+      double wr[IP], wi[IP];
+      for (int j = 1; j < IP; ++j) {
+        wr[j] = wa[2 * ido * (j - 1) + 2 * i];
+        wi[j] = wa[2 * ido * (j - 1) + 2 * i + 1];
       }
-      const bool tw = i > 0;
-      if (tw)
-        for (int j = 1; j < IP; ++j) {
-          wr[j] = wa[2 * ido * (j - 1) + 2 * i];
-          wi[j] = wa[2 * ido * (j - 1) + 2 * i + 1];
-        }
+      const Idx in = in0 + i * ld, out = out0 + i * ld;
       rows.each([&](Idx m) {
         Cx a[IP], y[IP];
-        for (int j = 0; j < IP; ++j) a[j] = load(cc, in[j] + m);
+        for (int j = 0; j < IP; ++j) a[j] = load(cc, in + j * sin + m);
         butterfly<IP, S>(a, y);
-        store(ch, out[0] + m, y[0]);
-        for (int j = 1; j < IP; ++j) store(ch, out[j] + m, tw ? twiddle<S>(y[j], wr[j], wi[j]) : y[j]);
+        store(ch, out + m, y[0]);
+        for (int j = 1; j < IP; ++j) store(ch, out + j * sout + m, twiddle<S>(y[j], wr[j], wi[j]));
       });
     }
   }
