@@ -278,7 +278,7 @@ TEST_F(Fft, RealValuesAgainstDirectSumsAndFftw) {
       rfftonef(n, one, w);
       const double xmax = std::abs(*std::max_element(row.begin(), row.end(),
                                                      [](double a, double b) { return std::abs(a) < std::abs(b); }));
-      EXPECT_LE(max_diff(got, one), 1e-15 * std::sqrt(double(n)) * xmax * n) << "vrfftf against rfftonef n=" << n;
+      EXPECT_LE(max_diff(got, one), 1e-15 * std::sqrt(double(n)) * xmax) << "vrfftf against rfftonef n=" << n;
     }
     // Backward from a random spectrum.
     const auto s = random_values(std::size_t(n), std::uint32_t(7 * n + 3));

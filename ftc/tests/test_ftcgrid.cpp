@@ -94,6 +94,13 @@ TEST_F(FtcSetup, SharpBasisTables) {
       {9.0, 0.5, 1, 2, 3, 0}, {8.0, 0.7, -1, 0, 2, 0}, {12.0, 0.1, 0.5, 0.25, -1, 0.3}, {0.3, 0.2, 0.5, 0.25, -1, 0.4}};
   for (int p = 1; p <= 4; ++p)
     for (int r = 1; r <= 6; ++r) EXPECT_EQ(g.PLBASDAT(r, p), rows[std::size_t(p - 1)][std::size_t(r - 1)]) << p << " " << r;
+  // Sharp p, d and s shells start at sharp functions 1, 4 and 9.
+  TestBasis pds;
+  pds.add(2, 0, 0, 0, {9.0}).add(4, 0, 0, 0, {9.0}).add(1, 0, 0, 0, {9.0});
+  const FtcGrid h = classify(pds, 1);
+  EXPECT_EQ(h.ICSPLFUNC(1), 1);
+  EXPECT_EQ(h.ICSPLFUNC(2), 4);
+  EXPECT_EQ(h.ICSPLFUNC(3), 9);
 }
 
 TEST_F(FtcSetup, EmptyBasisAndRefusals) {
