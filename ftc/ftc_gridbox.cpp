@@ -80,6 +80,7 @@ void ftc_gridbox(const FtcBasis& b, std::span<const double> EXTENTTAB, FtcGrid& 
   for (int level : {g.irangeacc, g.irangeacc2})
     if (level < 1 || level > 8)
       fatalerr(2, "ftc_gridbox", " accuracy level outside the shell-extent table", level, 8);
+  if (!(g.griddens > 0)) fatalerr(2, "ftc_gridbox", " internal error: grid density not positive");
   for (auto* a : {&g.SHELLEXT, &g.SHELLEXT2}) ftc_require("ftc_gridbox", a->size(), b.ncs);
   for (auto* a : {&g.IGRIDRANGES, &g.IGRIDRANGES2}) ftc_require("ftc_gridbox", a->size(), 6 * PoolWord(b.ncs));
   ftc_require("ftc_gridbox", PoolWord(EXTENTTAB.size()), 32);

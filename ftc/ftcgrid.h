@@ -144,7 +144,7 @@ void ftc_clsmap(FtcGrid& g);
 void ftc_shellext(int type, double exponent, int level, std::span<const double> EXTENTTAB,
                   double& result);
 // Extents, grid box, both range sets and the counts (see the README for
-// the widening). Fatal (error 2): a level outside 1-8.
+// the widening). Fatal (error 2): a level outside 1-8, griddens not positive.
 void ftc_gridbox(const FtcBasis& b, std::span<const double> EXTENTTAB, FtcGrid& g);
 // Grid points over an edge lo..hi: trunc(griddens (hi - lo) - 0.01) + 1.
 int ftc_npoints(double lo, double hi, double griddens);

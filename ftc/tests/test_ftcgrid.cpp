@@ -128,6 +128,9 @@ TEST_F(FtcSetup, EmptyBasisAndRefusals) {
     EXPECT_EQ(getchtrim("errm2"),
               "  accuracy level outside the shell-extent table parameters:" + std::to_string(level) + " 8");
   }
+  FtcGrid flat;
+  xaltest::expect_termination([&] { lay_box(s, flat, 0.0, 7, 7); });
+  EXPECT_EQ(getchtrim("errm2"), "  internal error: grid density not positive");
 }
 
 // ----------------------------------------------------------- box and sizes
