@@ -3,12 +3,15 @@
 #pragma once
 #include <array>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "framework/depot.h"
 #include "framework/units.h"
+#include "tests/support/xaltest.h"
 #include "optimizer/optimizer.h"
 
 namespace intctest {
@@ -84,6 +87,24 @@ inline void reopen_output() {
   xal::io::OpenSpec spec;
   spec.append = true;
   xal::io::open(6, "out.txt", spec);
+}
+
+// Runs fn, which must end the job through the fatal-error routine with
+// error num, module word `module` and message `msg` (with its parameters
+// as the report writes them); the output unit is open again afterwards.
+inline void expect_fatal(const std::function<void()>& fn, int num, const std::string& module,
+                         const std::string& msg) {
+  const xal::Termination t = xaltest::expect_termination(fn);
+  EXPECT_EQ(t.status, 1) << msg;
+  EXPECT_EQ(xal::getchtrim("errm1"), "** Error no. " + std::to_string(num) + " in " + module + " **");
+  EXPECT_EQ(xal::getchtrim("errm2"), " " + msg);
+  reopen_output();
+}
+
+// The same for a stop with status 9.
+inline void expect_stop9(const std::function<void()>& fn) {
+  EXPECT_EQ(xaltest::expect_termination(fn).status, 9);
+  reopen_output();
 }
 
 }  // namespace intctest
