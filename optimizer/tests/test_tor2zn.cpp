@@ -175,6 +175,8 @@ TEST_F(Tor2Zn, Failures) {
        " Unable to find suitable torsion in <Tor2ZN>\n"},
       {"diatomic: no bend", {0, 0, 0, 0, 0, 2}, intctest::bonds(2, {{1, 2}}), {},
        " Unable to find suitable bend in <Tor2ZN>\n"},
+      {"linear chain of stretches: no bend", {0, 0, 0, 0, 0, 2, 0, 0, 4},
+       intctest::bonds(3, {{1, 2}, {2, 3}}), {}, nullptr},
       {"two molecules", [] {
          std::vector<double> y = kHOOH;
          for (int k = 0; k < 12; ++k) y.push_back(kHOOH[std::size_t(k)] + (k % 3 == 0 ? 8.0 : 0.0));
@@ -184,9 +186,17 @@ TEST_F(Tor2Zn, Failures) {
        " Unable to find suitable torsion in <Tor2ZN>\n"},
   };
   for (const auto& c : cases) {
-    const Zmat z = tor2zn(c.x, c.ic, 2, c.imol);
+    Zmat z;
+    if (c.printed) {
+      z = tor2zn(c.x, c.ic, 2, c.imol);
+    } else {  // the stretches of a chain, as the linear branch lists them
+      auto p = intctest::make_list({{1, {2, 1}}, {1, {3, 2}}});
+      std::vector<double> pv(2, 2.0), zv(9);
+      std::vector<int> placed(3), iz(15), iord(6), iprim(3);
+      xal::Tor2ZN(3, 2, p, pv.data(), c.x.data(), 0, placed, iz, zv, iord, iprim, z.iflag);
+    }
     EXPECT_EQ(z.iflag, -1) << c.why;
-    EXPECT_EQ(output(), c.printed) << c.why;
+    EXPECT_EQ(output(), c.printed ? c.printed : " Unable to find suitable bend in <Tor2ZN>\n") << c.why;
     intctest::fresh_output();
   }
 
