@@ -231,6 +231,12 @@ TEST_F(Surface, CutoffGrowsUntilAContact) {
       [&] { xal::SurfLINK(2, 2, imol, far.data(), kLin, cut, 0, ic, p, nf); });
   EXPECT_EQ(t.status, 9);
   EXPECT_EQ(output(), "\n  ***ERROR*** Adsorbate More Than  10.0000 Angstroms  From Surface - NO BONDING!\n");
+  // A geometry of one molecule has no adsorbate to link.
+  intctest::fresh_output();
+  const std::vector<int> one = {0, 2};
+  const auto t1 = xaltest::expect_termination(
+      [&] { xal::SurfLINK(2, 1, one, x.data(), kLin, cut, 0, ic, p, nf); });
+  EXPECT_EQ(t1.status, 9);
 }
 
 TEST_F(Surface, LinksOfATiltedDiatomic) {

@@ -410,6 +410,10 @@ TEST_F(Constraints, TargetsAndComposites) {
                                        3, 1, 2, 3, 4}));
   EXPECT_EQ(c.wcomp, (std::vector<double>{1.0, -1.0, 1.0, 0.5, 1.0}));
   EXPECT_EQ(ctype, -1);  // internal coordinates: set but never penalty functions
+  // An atom beyond the coordinates given (a dummy atom not placed yet) is
+  // not measured.
+  write("$optimize\n$constraint\nstre   1   5\n$endconstraint\n$end\n");
+  EXPECT_EQ(read(1, 0, 0).rcon, (std::vector<double>{0.0}));
 }
 
 TEST_F(Constraints, HandlingTypeForCartesianTorsions) {
