@@ -40,13 +40,4 @@ void each_part(int nq, int npart, const int* lab1, const int* fncenter, Fn fn) {
     }
 }
 
-// The two-electron contraction of a run: functional 0 Hartree-Fock; a
-// functional with a non-zero exact-exchange weight scaled exchange, with
-// weight exactly 0 Coulomb only.
-enum class ExchKind { hf, hybrid, coulomb };
-inline ExchKind exch_kind(int idft, double xfac) {
-  if (idft == 0) return ExchKind::hf;
-  return xfac == 0.0 ? ExchKind::coulomb : ExchKind::hybrid;
-}
-
 }  // namespace xal

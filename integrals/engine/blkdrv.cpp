@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
@@ -21,6 +22,7 @@
 #include "integrals/engine/qrtlists.h"
 #include "integrals/engine/qrtsym.h"
 #include "integrals/engine/quartet.h"
+#include "integrals/engine/sbwalk.h"
 #include "integrals/engine/ssint.h"
 #include "integrals/engine/twelblk.h"
 #include "integrals/setup/blksize.h"
@@ -610,51 +612,29 @@ void blocint1(BlockState& st, int isbl, const int* inx, const double* dens, int*
   }
 }
 
-void calcint2(BlockState& st, int isbl, const int* inx, double thr, const double* dens,
-              std::string_view word, int* labels, int& intpos, int& nquart, int& qsize, int& ncomb,
-              bool& more, int& iend) {
-  BlockState& r = st;
-  r.callwd = std::string(word);
+IntBatch calcint2(BlockState& st, int isbl, const int* inx, double thr, const double* dens,
+                  std::string_view word, int* labels, bool more) {
+  st.callwd = std::string(word);
   static constexpr const char* kMap[4][2] = {
       {"sch1", "fock"}, {"sch2", "shif"}, {"sch3", "forc"}, {"sch4", "hess"}};
-  r.taskwd = r.callwd;
+  st.taskwd = st.callwd;
   for (const auto& m : kMap)
-    if (word == m[0]) r.taskwd = m[1];
-  r.qsize = 0;
-  iend = 0;
+    if (word == m[0]) st.taskwd = m[1];
+  st.qsize = 0;
+  IntBatch out;
+  out.more = more;
   if (isbl < 1) fatalerr(1, "calcint2", " negative block number; can not do it", isbl, 0);
   if (isbl > st.plan.nbl4) {
-    iend = -1;
-    return;
+    out.iend = -1;
+    return out;
   }
   intthres(st, thr);
-  blocint1(st, isbl, inx, dens, labels, more);
-  intpos = r.intpos;
-  nquart = r.nquart;
-  qsize = r.qsize;
-  ncomb = r.ncomb;
-}
-
-void calcint2(int isbl, const int* inx, double thr, const double* dens, std::string_view word,
-              int* labels, int& intpos, int& nquart, int& qsize, int& ncomb, bool& more,
-              int& iend) {
-  calcint2(shared_block_state(), isbl, inx, thr, dens, word, labels, intpos, nquart, qsize, ncomb,
-           more, iend);
-}
-
-BlockState& shared_block_state() {
-  static BlockState st(twelcom, twelcom);
-  return st;
-}
-
-void shared_block_state_reset() {
-  BlockState& st = shared_block_state();
-  static_cast<TwelBlockCells&>(st) = TwelBlockCells{};
-  static_cast<TwelDriver&>(st) = TwelDriver{};
-  static_cast<TwelThresholds&>(st) = TwelThresholds{};
-  st.qrtclass = QrtClass{};
-  st.blkwork = BlkWork{};
-  st.ryscom = RysCom{};
+  blocint1(st, isbl, inx, dens, labels, out.more);
+  out.intpos = st.intpos;
+  out.nquart = st.nquart;
+  out.qsize = st.qsize;
+  out.ncomb = st.ncomb;
+  return out;
 }
 
 void dmxunit(BlockState& st, int n, double* m) {
@@ -678,30 +658,29 @@ void schwint(const TaskPlan& plan, const int* inx, double* S, int* labels, std::
   int* shell = pool_start_ints(ifs, std::max(ncf, 1)).data();
   for (int i = 1; i <= ncs; ++i)
     for (int f = inx[12 * (i - 1) + 10] + 1; f <= inx[12 * (i - 1) + 9]; ++f) shell[f - 1] = i;
+  // The diagonal super-blocks b(b + 1)/2.
+  std::vector<int> diagonal(size_t(std::max(plan.nbl2, 0)));
+  for (int b = 1; b <= plan.nbl2; ++b) diagonal[size_t(b - 1)] = b * (b + 1) / 2;
   const double t = 1.0e-20;
-  for (int b = 1; b <= plan.nbl2; ++b) {
-    const int isbl = b * (b + 1) / 2;
-    bool more = false;
-    do {
-      int intpos = 0, nq = 0, qsize = 0, G = 0, iend = 0;
-      calcint2(st, isbl, inx, t, bl(idm), word, labels, intpos, nq, qsize, G, more, iend);
-      if (iend == -1) break;
-      if (qsize <= 0) continue;
-      const int* sz = labels + 4 * nq * G;
-      const int nf = sz[0] * sz[1] * sz[2] * sz[3];
-      const double* v = bl(intpos);
-      for (int e = 0; e < nq; ++e) {
-        const int i = shell[labels[4 * G * e]], j = shell[labels[4 * G * e + 1]];
-        double x = 0.0;
-        for (int c = 0; c < G; ++c)
-          for (int f = 0; f < nf; ++f)
-            x = std::max(x, std::abs(v[size_t(e) + size_t(nq) * (size_t(f) + size_t(qsize) * size_t(c))]));
-        x *= i == j ? 8.0 : 2.0;
-        S[size_t(i - 1) + size_t(ncs) * size_t(j - 1)] = x;
-        S[size_t(j - 1) + size_t(ncs) * size_t(i - 1)] = x;
-      }
-    } while (more);
-  }
+  BatchWalk w(word, t, inx, bl(idm), labels, 1, plan.nbl2);
+  w.order = diagonal.data();
+  for_each_batch(st, w, [&](const BatchView& v) {
+    const int nq = v.b.nquart, G = v.b.ncomb, qsize = v.b.qsize;
+    const int* sz = v.sizes;
+    const int nf = sz[0] * sz[1] * sz[2] * sz[3];
+    for (int e = 0; e < nq; ++e) {
+      const int i = shell[v.offsets[4 * G * e]], j = shell[v.offsets[4 * G * e + 1]];
+      double x = 0.0;
+      for (int c = 0; c < G; ++c)
+        for (int f = 0; f < nf; ++f)
+          x = std::max(
+              x,
+              std::abs(v.values[size_t(e) + size_t(nq) * (size_t(f) + size_t(qsize) * size_t(c))]));
+      x *= i == j ? 8.0 : 2.0;
+      S[size_t(i - 1) + size_t(ncs) * size_t(j - 1)] = x;
+      S[size_t(j - 1) + size_t(ncs) * size_t(i - 1)] = x;
+    }
+  });
   for (size_t e = 0; e < size_t(ncs) * size_t(ncs); ++e) S[e] *= t;
   relmem(2);
 }

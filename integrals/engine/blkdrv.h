@@ -29,22 +29,30 @@ namespace xal {
 struct BlockState;
 struct TaskPlan;
 
-// isbl: super-block 1..nbl4 of the state's plan (above: iend = -1; below 1:
-// fatal); inx the shell table (shell 1 word 1 at inx[0]); dens the ncs x ncs
-// shell-pair density maxima; labels: room for the largest batch's labels.
-// The state carries the calls of one super-block (more true) to the next.
-void calcint2(BlockState& st, int isbl, const int* inx, double thr, const double* dens,
-              std::string_view word, int* labels, int& intpos, int& nquart, int& qsize, int& ncomb,
-              bool& more, int& iend);
-// The same on the driver's own state (shared_block_state), over twelcom.
-void calcint2(int isbl, const int* inx, double thr, const double* dens, std::string_view word,
-              int* labels, int& intpos, int& nquart, int& qsize, int& ncomb, bool& more,
-              int& iend);
-// The one block state of the callers that do not hold their own, over the
-// process-wide record twelcom; shared_block_state_reset brings it back to its
-// start (tests).
-BlockState& shared_block_state();
-void shared_block_state_reset();
+// What one call of calcint2 hands back: the batch (intpos, nquart, qsize,
+// ncomb as above; qsize 0: no batch), whether the super-block has more
+// calls, and the end flag (-1: isbl beyond the plan's super-blocks, more
+// then as given, no batch).
+struct IntBatch {
+  int intpos = 0;
+  int nquart = 0;
+  int qsize = 0;
+  int ncomb = 0;
+  bool more = false;
+  int iend = 0;
+};
+
+// One batch of super-block isbl of the state's plan (below 1: fatal). inx
+// the shell table (shell 1 word 1 at inx[0]); thr the threshold of the call
+// (the state's thrint and its constants); dens the ncs x ncs shell-pair
+// density maxima ("2pde": two tables); labels: room for the largest batch's
+// labels. more: false for the first call of a super-block, then the
+// previous batch's more. The caller owns the state and, between the first
+// and the last call of a super-block, the pool region the state holds
+// there: whatever it reserves between two calls it gives back before the
+// next (integrals/engine/sbwalk.h walks the calls).
+IntBatch calcint2(BlockState& st, int isbl, const int* inx, double thr, const double* dens,
+                  std::string_view word, int* labels, bool more);
 
 // The super-block layer: pair-block data and small-block list at the first
 // call, one small block per call, everything released after the last.

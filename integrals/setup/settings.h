@@ -175,11 +175,13 @@ struct TwelFock {
   std::array<double, 2> tstored{}, tcalc{}, trecalc{};
 };
 
-// One process-wide record of the plan, the statistics and the storage
-// state, for the callers that do not yet hold their own plan and
-// statistics. The block state is the block driver's (integrals/engine/
-// blkstate.h).
-struct TwelCom : TaskPlan, PassStats, TwelFock {};
+// The job's integral package record: the task plan of the current task
+// (the last set-up replaces it; the CPU and INTE cards and the modules'
+// option cards write its settings between tasks) and the storage state of
+// the stored integrals, both job-wide. A pass reads a plan (this one unless
+// it is handed another) and keeps its statistics and block states as its
+// own (integrals/engine/blkstate.h).
+struct TwelCom : TaskPlan, TwelFock {};
 extern TwelCom twelcom;
 
 // thrint := thr, thrinv := 1/thr, thr8 := 8/thr, thrpi := thr*thr*0.012271846,

@@ -214,7 +214,7 @@ void twotask(double thr, int inuc, int ibas, int na, int nbf, int nsh, int ncf, 
   TwelCom& r = twelcom;
   const double t0 = cpusecs();
   intthres(thr);
-  r.tprep = r.tstart1 = r.tstart2 = 0.0;
+  r.tprep = 0.0;
   boystab();
   refuse_spherical_i(pool_ints(inx, 12 * std::int64_t(ncs)).data(), ncs, "twotask");
   putbas4(inx, ibas, ncs, ncf, nsh, nbf);

@@ -188,9 +188,10 @@ void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd =
     bool more = false;
     do {
       ++calls;
-      int intpos = 0, nq = 0, qsize = 0, G = 0, iend = 0;
-      xal::calcint2(t.st, isbl, t.inx.data(), thr, dens.data(), "fock", labels.data(), intpos, nq,
-                    qsize, G, more, iend);
+      const xal::IntBatch b =
+          xal::calcint2(t.st, isbl, t.inx.data(), thr, dens.data(), "fock", labels.data(), more);
+      const int intpos = b.intpos, nq = b.nquart, qsize = b.qsize, G = b.ncomb, iend = b.iend;
+      more = b.more;
       ASSERT_EQ(iend, 0);
       EXPECT_EQ(more, calls < nsb) << "super-block " << isbl << " call " << calls;
       if (qsize == 0) continue;
@@ -348,9 +349,10 @@ void check_forc(BlockDriver& t, const Molecule& m, const char* w, RebuiltD* out 
     const PoolWatch watch(isbl, bra, ket, t.inx.data());
     bool more = false;
     do {
-      int intpos = 0, nq = 0, qsize = 0, G = 0, iend = 0;
-      xal::calcint2(t.st, isbl, t.inx.data(), thr, dens.data(), w, labels.data(), intpos, nq, qsize,
-                    G, more, iend);
+      const xal::IntBatch b =
+          xal::calcint2(t.st, isbl, t.inx.data(), thr, dens.data(), w, labels.data(), more);
+      const int intpos = b.intpos, nq = b.nquart, qsize = b.qsize, G = b.ncomb, iend = b.iend;
+      more = b.more;
       ASSERT_EQ(iend, 0);
       if (qsize == 0) continue;
       const double* v = xal::bl(intpos);
@@ -795,16 +797,11 @@ TEST_F(BlockDriver, SplitSuperBlocksMatchLibint) {
     }
 }
 
-// One call of the entry for super-block isbl and word w.
-struct Call {
-  int intpos = -5, nq = -5, qsize = -5, G = -5, iend = -5;
-  bool more = false;
-};
-void call(BlockDriver& t, int isbl, const char* w, Call& c) {
+// One call of the entry for super-block isbl and word w; c.more in and out.
+void call(BlockDriver& t, int isbl, const char* w, xal::IntBatch& c) {
   std::vector<double> dens(t.inx.size() * t.inx.size() / 144, 1.0);
   std::vector<int> labels(20000);
-  xal::calcint2(t.st, isbl, t.inx.data(), 1.0e-20, dens.data(), w, labels.data(), c.intpos, c.nq,
-                c.qsize, c.G, c.more, c.iend);
+  c = xal::calcint2(t.st, isbl, t.inx.data(), 1.0e-20, dens.data(), w, labels.data(), c.more);
 }
 
 // With symmetry (the mirror plane swapping the hydrogens of water) the
@@ -834,12 +831,12 @@ TEST_F(BlockDriver, SymmetryUniqueQuartets) {
     const PoolWatch watch(isbl, bra, ket, inx.data());
     bool more = false;
     do {
-      Call c;
-      xal::calcint2(st, isbl, inx.data(), 1.0e-20, dens.data(), "fock", labels.data(), c.intpos,
-                    c.nq, c.qsize, c.G, more, c.iend);
+      const xal::IntBatch c =
+          xal::calcint2(st, isbl, inx.data(), 1.0e-20, dens.data(), "fock", labels.data(), more);
+      more = c.more;
       if (c.qsize == 0) continue;
       const double* v = xal::bl(c.intpos);
-      for (int e = 0; e < c.nq; ++e) {
+      for (int e = 0; e < c.nquart; ++e) {
         int sh[4];
         for (int k = 0; k < 4; ++k) sh[k] = shell_of_offset(labels[size_t(4 * e + k)]).first;
         const int ij = sh[0] * (sh[0] - 1) / 2 + sh[1], kl = sh[2] * (sh[2] - 1) / 2 + sh[3];
@@ -851,12 +848,12 @@ TEST_F(BlockDriver, SymmetryUniqueQuartets) {
         size_t top = 0;
         for (size_t x = 0; x < want.size(); ++x)
           if (std::abs(want[x]) > std::abs(want[top])) top = x;
-        const double ratio = v[size_t(e) + size_t(c.nq) * top] * w / want[top];
+        const double ratio = v[size_t(e) + size_t(c.nquart) * top] * w / want[top];
         const double mult = ratio / r.symfac;
         EXPECT_NEAR(mult, std::round(mult), 1.0e-10);
         total += std::round(mult);
         for (size_t x = 0; x < want.size(); ++x)
-          EXPECT_NEAR(v[size_t(e) + size_t(c.nq) * x] * w, ratio * want[x],
+          EXPECT_NEAR(v[size_t(e) + size_t(c.nquart) * x] * w, ratio * want[x],
                       1.0e-12 * std::abs(want[top]));
       }
     } while (more);
@@ -877,18 +874,19 @@ TEST_F(BlockDriver, EntryEdgeCases) {
   st.scrwd = "fock";
   st.denmax = 1.0;
   const int nbl4 = xal::twelcom.nbl4;
-  // Past the last super-block: end flag -1, outputs and more flag as they were.
-  Call c;
+  // Past the last super-block: end flag -1, the more flag as it was, no
+  // batch.
+  xal::IntBatch c;
   c.more = true;
   call(*this, nbl4 + 1, "fock", c);
   EXPECT_EQ(c.iend, -1);
   EXPECT_TRUE(c.more);
-  EXPECT_EQ(c.intpos, -5);
-  EXPECT_EQ(c.qsize, -5);
+  EXPECT_EQ(c.intpos, 0);
+  EXPECT_EQ(c.qsize, 0);
   EXPECT_EQ(st.qsize, 0);
   // A word that asks for nothing: no batch, the super-block closed at once.
   const xal::PoolWord f0 = first_free();
-  Call u;
+  xal::IntBatch u;
   call(*this, 1, "none", u);
   EXPECT_EQ(u.qsize, 0);
   EXPECT_FALSE(u.more);
@@ -896,7 +894,7 @@ TEST_F(BlockDriver, EntryEdgeCases) {
   EXPECT_EQ(first_free(), f0);
   // A check run returns no batch and keeps the pool.
   xal::twelcom.chec = 1;
-  Call k;
+  xal::IntBatch k;
   call(*this, 1, "fock", k);
   EXPECT_EQ(k.qsize, 0);
   EXPECT_EQ(first_free(), f0);
@@ -905,7 +903,7 @@ TEST_F(BlockDriver, EntryEdgeCases) {
   for (const char* w : {"shif", "hess", "sch2", "sch4"}) {
     SCOPED_TRACE(w);
     xaltest::expect_termination([&] {
-      Call d;
+      xal::IntBatch d;
       call(*this, 1, w, d);
     });
     EXPECT_EQ(xal::getchtrim("errm1"), "** Error no. 1 in blocint1 **");
@@ -937,9 +935,10 @@ TEST_F(BlockDriver, SmallBlockCases) {
     const xal::PoolWord f0 = first_free();
     bool more = false;
     do {
-      int intpos = 0, nq = 0, qsize = 0, G = 0, iend = 0;
-      xal::calcint2(st, isbl, inx.data(), 1.0e-20, dens.data(), w, labels.data(), intpos, nq, qsize,
-                    G, more, iend);
+      const xal::IntBatch b =
+          xal::calcint2(st, isbl, inx.data(), 1.0e-20, dens.data(), w, labels.data(), more);
+      const int nq = b.nquart, qsize = b.qsize;
+      more = b.more;
       if (qsize == 0) ++empty;
       for (int e = 0; qsize > 0 && e < nq; ++e) {
         std::array<int, 4> sh;
@@ -991,7 +990,7 @@ TEST_F(BlockDriver, NegativeBlockNumberStops) {
       {-3, "  negative block number; can not do it parameters:-3 0"}};
   for (const auto& [isbl, text] : cases) {
     xaltest::expect_termination([&] {
-      Call c;
+      xal::IntBatch c;
       call(*this, isbl, "fock", c);
     });
     EXPECT_EQ(xal::getchtrim("errm1"), "** Error no. 1 in calcint2 **");

@@ -21,37 +21,37 @@ namespace {
 using PassBook = xaltest::StatJob;
 
 TEST_F(PassBook, Reset) {
-  xal::TwelCom& r = xal::twelcom;
+  xal::PassStats& r = stats;
   r.tpairs = r.tfock = r.tint = 5.0;
   r.nqall = r.nqsel = r.nqtot = r.nqcomp = r.nqnatural = r.nqswitched = 7;
   r.nqstable = r.nqunstable = 3;
-  xal::intreset("fock");
+  xal::intreset(r, "fock");
   EXPECT_EQ(r.tpairs, 0.0);
   EXPECT_EQ(r.tfock, 0.0);
   EXPECT_EQ(r.tint, 5.0);
   for (auto n : {r.nqall, r.nqsel, r.nqtot, r.nqcomp, r.nqnatural, r.nqswitched, r.nqstable,
                  r.nqunstable})
     EXPECT_EQ(n, 0);
-  xal::intreset("forc");
+  xal::intreset(r, "forc");
   EXPECT_EQ(r.tint, 0.0);
 }
 
 TEST_F(PassBook, Stats) {
-  xal::TwelCom& r = xal::twelcom;
-  r.tprep = 1.5;
+  xal::PassStats& r = stats;
+  xal::twelcom.tprep = 1.5;
   r.tint = 2.25;
-  xal::intstats(1e-10, 0.0, 10.0, "    ");
+  xal::intstats(xal::twelcom, r, 1e-10, 0.0, 10.0, "    ");
   const std::string rule(54, '=');
   EXPECT_EQ(stat(), rule + "\n Total time for two-electron integrals  =       3.75 sec\n"
                            " Total time for two-el.ineg. + fockmat  =      13.75 sec\n\n");
   const std::size_t before = stat().size();
-  xal::intstats(1e-10, 0.0, 0.0, "fock");  // nothing counted: nothing printed
+  xal::intstats(xal::twelcom, r, 1e-10, 0.0, 0.0, "fock");  // nothing counted: nothing printed
   EXPECT_EQ(stat().size(), before);
   r.nqall = 200;
   r.nqsel = 50;
   r.nqtot = 4000;
   r.nqcomp = 1000;
-  xal::intstats(1e-10, 0.0, 0.0, "fock");
+  xal::intstats(xal::twelcom, r, 1e-10, 0.0, 0.0, "fock");
   const std::string s = stat();
   EXPECT_NE(s.find(rule + "\nscreening of shell quartets with threshold=     1.0000E-10\n"
                           "  contracted level :  total=       200 retained=        50  25.0%\n"

@@ -68,7 +68,6 @@ TEST_F(IntDefaults, ThresholdConstants) {
 TEST_F(IntDefaults, ResetClearsEveryGroup) {
   xal::twelcom.iforwhat = 3;
   xal::twelcom.nsymx = 2;
-  xal::twelcom.nqtot = 5;
   xal::intthres(1e-8);
   xal::onethr = 1e-10;
   xal::integral_settings_reset();
@@ -76,7 +75,6 @@ TEST_F(IntDefaults, ResetClearsEveryGroup) {
   const xal::TwelCom& r = xal::twelcom;
   EXPECT_EQ(r.iforwhat, 0);
   EXPECT_EQ(r.nsymx, 0);
-  EXPECT_EQ(r.nqtot, 0);
   EXPECT_EQ(r.thrint, 0.0);
   EXPECT_EQ(r.limpair, 150);
   EXPECT_EQ(r.cach, 16384);

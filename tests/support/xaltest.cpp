@@ -21,7 +21,6 @@
 #include "framework/pool.h"
 #include "framework/slv.h"
 #include "framework/units.h"
-#include "integrals/engine/blkdrv.h"
 #include "integrals/engine/boys.h"
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/rys.h"
@@ -73,7 +72,6 @@ const ModuleReset kResets[] = {
     {"molecule", xal::geometry_reset},
     {"integrals settings", xal::integral_settings_reset},
     {"integrals logic tables", xal::datlog_reset},
-    {"integrals driver block state", xal::shared_block_state_reset},
     {"integrals task set-up", xal::twotask_reset},
     {"integrals storage plan", xal::storcom_reset},
     {"integrals stored-integral record", xal::intstore_reset},
