@@ -13,6 +13,7 @@
 #include "framework/slv.h"
 #include "framework/timers.h"
 #include "framework/units.h"
+#include "integrals/engine/batch.h"
 #include "integrals/engine/blkdrv.h"
 #include "integrals/engine/blkstate.h"
 #include "integrals/engine/sbwalk.h"
@@ -63,6 +64,23 @@ bool in_memory() { return storcom.incint != 0; }
 // Words of the in-memory regions.
 double* region(int pos) { return bl(pos); }
 
+// fn(x, stride, m, o) for every part of one calcint2 batch (X(r, m, c) at
+// X[r + nij (m + slot c)], 0-based; labels (4, nkl, nij)): x its first
+// value, its v values stride apart, m their largest magnitude, o its
+// offsets.
+template <class Fn>
+void each_stored_part(const double* X, int nij, int nkl, int slot, const int* offs,
+                      const int* sizes, const int* counts, int v, Fn fn) {
+  const BatchLayout l{1, nij, slot, nkl, offs, sizes, counts};
+  const std::size_t stride = l.stride();
+  for_each_part(l, [&](int r, int c, const int* o) {
+    const double* x = X + l.first(r, c);
+    double m = 0.0;
+    for (int k = 0; k < v; ++k) m = std::max(m, std::abs(x[stride * k]));
+    fn(x, stride, m, o);
+  });
+}
+
 // Appends the kept quartets of one calcint2 batch to the in-memory store.
 // X(r, m, c) at X[r + nij (m + slot c)] (0-based); labels (4, nkl, nij).
 void store_batch_core(const double* X, int nij, int nkl, int slot, const int* offs,
@@ -74,20 +92,16 @@ void store_batch_core(const double* X, int nij, int nkl, int slot, const int* of
   const std::int64_t vcap = getivalf(key::intmem);
   double* val = region(st.incint);
   double* lab[4] = {region(st.inclab1), region(st.inclab2), region(st.inclab3), region(st.inclab4)};
-  for (int r = 0; r < nij; ++r)
-    for (int c = 0; c < counts[r]; ++c) {
-      const double* x = X + r + std::size_t(nij) * std::size_t(slot) * std::size_t(c);
-      double m = 0.0;
-      for (int k = 0; k < v; ++k) m = std::max(m, std::abs(x[std::size_t(nij) * k]));
-      if (m <= 0.5) continue;
-      if (s.nquarts >= qcap || s.nvalues + v > vcap)
-        fatalerr(1, "int_store", "in-core integral storage overrun", s.nquarts, int(s.nvalues));
-      for (int k = 0; k < v; ++k) val[s.nvalues + k] = x[std::size_t(nij) * k];
-      s.nvalues += v;
-      const int* o = offs + 4 * (std::size_t(c) + std::size_t(nkl) * r);
-      for (int i = 0; i < 4; ++i) put16(lab[i], s.nquarts, o[i]);
-      ++s.nquarts;
-    }
+  each_stored_part(X, nij, nkl, slot, offs, sizes, counts, v,
+                   [&](const double* x, std::size_t stride, double m, const int* o) {
+    if (m <= 0.5) return;
+    if (s.nquarts >= qcap || s.nvalues + v > vcap)
+      fatalerr(1, "int_store", "in-core integral storage overrun", s.nquarts, int(s.nvalues));
+    for (int k = 0; k < v; ++k) val[s.nvalues + k] = x[stride * k];
+    s.nvalues += v;
+    for (int i = 0; i < 4; ++i) put16(lab[i], s.nquarts, o[i]);
+    ++s.nquarts;
+  });
   const int b = s.nblocks - 1;
   pool_ints(st.incblk, storcom.incnblk)[std::size_t(b)] = s.nquarts - q0;
   const int pk[4] = {st.incpk1, st.incpk2, st.incpk3, st.incpk4};
@@ -155,31 +169,27 @@ void store_batch_disk(DiskPass& d, const double* X, int nij, int nkl, int slot, 
                       const int* sizes, const int* counts, int q0, double A) {
   IntStoreRec& s = intstore;
   const int v = sizes[0] * sizes[1] * sizes[2] * sizes[3];
-  for (int r = 0; r < nij; ++r)
-    for (int c = 0; c < counts[r]; ++c) {
-      const double* x = X + r + std::size_t(nij) * std::size_t(slot) * std::size_t(c);
-      double m = 0.0;
-      for (int k = 0; k < v; ++k) m = std::max(m, std::abs(x[std::size_t(nij) * k]));
-      const int cls = valclass(m, A);
-      if (cls < 0) continue;
-      for (int k = 0; k < v; ++k) {
-        const double y = x[std::size_t(nij) * k];
-        if (cls < 3)
-          d.b16[cls].push_back(std::int16_t(valtrunc(y)));
-        else if (cls == kCI4)
-          d.b4.push_back(valtrunc(y));
-        else
-          d.b8.push_back(y);
-      }
-      ++s.nquarts;
-      ++d.nquart;
-      s.total += v;
-      const int* o = offs + 4 * (std::size_t(c) + std::size_t(nkl) * r);
-      for (int i = 0; i < 4; ++i) {
-        const int l = o[i] + 1;
-        d.labels.push_back(std::int16_t(i == cls_label(cls) ? -l : l));
-      }
+  each_stored_part(X, nij, nkl, slot, offs, sizes, counts, v,
+                   [&](const double* x, std::size_t stride, double m, const int* o) {
+    const int cls = valclass(m, A);
+    if (cls < 0) return;
+    for (int k = 0; k < v; ++k) {
+      const double y = x[stride * k];
+      if (cls < 3)
+        d.b16[cls].push_back(std::int16_t(valtrunc(y)));
+      else if (cls == kCI4)
+        d.b4.push_back(valtrunc(y));
+      else
+        d.b8.push_back(y);
     }
+    ++s.nquarts;
+    ++d.nquart;
+    s.total += v;
+    for (int i = 0; i < 4; ++i) {
+      const int lb = o[i] + 1;
+      d.labels.push_back(std::int16_t(i == cls_label(cls) ? -lb : lb));
+    }
+  });
   const int kept = s.nquarts - q0;
   if (kept > 0) {
     if (kept > kMax16)
