@@ -466,27 +466,30 @@ void oneblock(BlockState& st, int isbl, int p, const int* inx, const double* den
              skip);
     if (skip) return;
   }
-  const int n0 = requests();
-  // Quartet flags and density factors.
-  getmem4(std::max(nq, 1), r.pqlist);
-  int* flags = pool_start_ints(r.pqlist, std::max(nq, 1)).data();
-  std::fill(flags, flags + nq, 1);
   qrttype(q, inx, tp.iis - 1, tp.jjs - 1, pb, pk);
   qrtlims(q, q.ICODE[0], q.ICODE[1], q.ICODE[2], q.ICODE[3], r.taskwd);
   const int nm = std::max(q.LT - 1, 1), nt = c3(q.LT - 1);
   const bool route1 = plan.iroute == 1;
   const int kl2x = nkl == 0 ? ij2 : kl2;
-  // The bra data live in this call's pool requests, released at its end and
-  // overwritten by the next call's: no bra side survives to be reused.
-  r.prevreq = {};
+  // The bra arrays outlive the call: on top of the pool, under this call's
+  // requests, until a block needs another bra side.
+  if (!prepbk_reuses(st, q.LT, nbl2, tp.ipairs, ib, ij1, ij2)) {
+    relmem(st.brareq);
+    const int b0 = requests();
+    (route1 ? memprij2 : memprij)(st, nij, nm);
+    st.brareq = requests() - b0;
+  }
+  const int n0 = requests();
+  // Quartet flags and density factors.
+  getmem4(std::max(nq, 1), r.pqlist);
+  int* flags = pool_start_ints(r.pqlist, std::max(nq, 1)).data();
+  std::fill(flags, flags + nq, 1);
   if (route1) {
-    memprij2(st, nij, nm);
     memprkl2(st, nklx, nm);
     memqrt2(st, nq, nm, nij, nklx, nt * nklx * q.NPCD, nt);
     prepbk1(st, q.LT, nm, nklx, nt, nbl2, inx, tp.iis - 1, tp.jjs - 1, tp.ipairs, ib, ij1, ij2, nij,
             kb, kl1, kl2x, nklx, nkl);
   } else {
-    memprij(st, nij, nm);
     memprkl(st, nklx, nm);
     memqrt(st, nq, nm, nij, nklx, nt);
     prepbk2(st, q.LT, nm, nt, nbl2, inx, tp.iis - 1, tp.jjs - 1, tp.ipairs, ib, ij1, ij2, nij, kb,
@@ -591,6 +594,9 @@ void blocint1(BlockState& st, int isbl, const int* inx, const double* dens, int*
       fatalerr(1, "blocint1", "\"" + w + "\" integrals are not available in this build");
     const TaskPairs tp = task_pairs(plan);
     if (r.ibq == 1) {
+      // A new super-block: no bra side to reuse yet.
+      r.prevreq = {};
+      r.brareq = 0;
       prepblij(st, b, inx, tp.inpairs - 1, plan.nbl2, tp.iis - 1, tp.jjs - 1, tp.ipairs);
       if (k != b)
         prepblkl(st, k, inx, tp.inpairs - 1, plan.nbl2, tp.iis - 1, tp.jjs - 1, tp.ipairs);
@@ -599,7 +605,8 @@ void blocint1(BlockState& st, int isbl, const int* inx, const double* dens, int*
     }
     oneblock(st, isbl, r.ibq, inx, dens, labels);
     if (r.ibq >= nsb) {
-      relmark();
+      relmark();  // with the bra arrays of the last blocks
+      r.brareq = 0;
       relmem(k != b ? 2 : 1);
       more = false;
     } else {

@@ -43,6 +43,12 @@ struct BlockState : TwelBlockCells, TwelDriver, TwelThresholds {
   // The dropped quartets of a block and their flags (zeroqrt); they grow
   // to the largest block the state has seen.
   std::vector<int> drop, dropflags;
+
+  // Pool requests of the bra pair arrays that the small blocks of the open
+  // super-block share: reserved by the block that computes them, kept on
+  // top of the pool while the following blocks reuse them, given back when
+  // a block needs another bra side (or with the super-block's mark).
+  int brareq = 0;
 };
 
 }  // namespace xal

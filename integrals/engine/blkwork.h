@@ -19,8 +19,10 @@
 // npAB, npCD their pair products; nij, nkl pairs; npp = nij*npAB, nqq =
 // nkl*npCD; nm the order count max(LT-1, 1).
 //
-// Request order is part of the layout: the pair data of a block reuse the
-// bra arrays of the previous block at the same positions.
+// The bra arrays (memprij, memprij2) are the block driver's first requests
+// of a small block and outlive it: the following blocks of the super-block
+// with the same bra range read them where they are (the block state's
+// brareq counts them).
 #pragma once
 #include <array>
 

@@ -327,18 +327,28 @@ void sidecopy(BlockState& st, bool route1) {
   }
 }
 
-// True when the bra side of the previous request can stand; the record
-// then holds the current request.
-bool reusetest(BlockState& st, int cls, const Tables& tb, int ib, int ij1, int ij2) {
-  const QrtClass& q = st.qrtclass;
+// The previous-request record of the bra range ij1..ij2 of block ib.
+std::array<int, 6> bra_request(const QrtClass& q, int cls, const Tables& tb, int ib, int ij1,
+                               int ij2) {
   const int first = ij2 >= ij1 ? tb.pair_at(ib, ij1) : 0;
   const int last = ij2 >= ij1 ? tb.pair_at(ib, ij2) : 0;
   const int pflag = cls == 2 && (q.ICODE[0] > 1 || q.ICODE[1] > 1) ? 2 : 0;
   const int code = 1000 * q.NGC[0] + 100 * q.NGC[1] + 10 * q.NGC[2] + q.NGC[3];
-  std::array<int, 6>& rec = st.prevreq;
-  const bool same = rec[0] == ib && rec[1] == first && rec[2] == last && rec[5] == code &&
-                    (rec[4] == cls || rec[3] != 2 || pflag == 2);
-  rec = {ib, first, last, pflag, cls, code};
+  return {ib, first, last, pflag, cls, code};
+}
+
+// Whether the previous request rec lets the bra side stand for cur.
+bool same_bra(const std::array<int, 6>& rec, const std::array<int, 6>& cur) {
+  return rec[0] == cur[0] && rec[1] == cur[1] && rec[2] == cur[2] && rec[5] == cur[5] &&
+         (rec[4] == cur[4] || rec[3] != 2 || cur[3] == 2);
+}
+
+// True when the bra side of the previous request can stand; the record
+// then holds the current request.
+bool reusetest(BlockState& st, int cls, const Tables& tb, int ib, int ij1, int ij2) {
+  const std::array<int, 6> cur = bra_request(st.qrtclass, cls, tb, ib, ij1, ij2);
+  const bool same = same_bra(st.prevreq, cur);
+  st.prevreq = cur;
   return same;
 }
 
@@ -376,6 +386,12 @@ void prepbk(BlockState& st, bool route1, int cls, int nm, int nkq, int nt, const
 }
 
 }  // namespace
+
+bool prepbk_reuses(const BlockState& st, int cls, int ldb, const int* blocks, int ib, int ij1,
+                   int ij2) {
+  const Tables tb{ldb, nullptr, nullptr, nullptr, blocks};
+  return same_bra(st.prevreq, bra_request(st.qrtclass, cls, tb, ib, ij1, ij2));
+}
 
 void prepbk1(BlockState& st, int cls, int nm, int nkq, int nt, int ldb, const int* inx,
              const int* ishell, const int* jshell, const int* blocks, int ib, int ij1, int ij2,

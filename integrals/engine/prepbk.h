@@ -49,6 +49,12 @@ namespace xal {
 
 struct BlockState;
 
+// Whether prepbk1 / prepbk2 would reuse the bra side for the bra range
+// ij1..ij2 of block ib and class cls (the reuse test, without its update of
+// the record): the block driver keeps the bra arrays then.
+bool prepbk_reuses(const BlockState& st, int cls, int ldb, const int* blocks, int ib, int ij1,
+                   int ij2);
+
 void prepbk1(BlockState& st, int cls, int nm, int nkq, int nt, int ldb, const int* inx,
              const int* ishell, const int* jshell, const int* blocks, int ib, int ij1, int ij2,
              int nij, int kb, int kl1, int kl2, int nkl, int kr);

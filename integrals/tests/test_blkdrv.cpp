@@ -797,6 +797,50 @@ TEST_F(BlockDriver, SplitSuperBlocksMatchLibint) {
     }
 }
 
+// The small blocks of a split super-block that share their bra range with
+// the block before share one computation of the bra side: the driver keeps
+// the bra arrays between its calls. A bra side is computed when the pair
+// data write "boamax"; per super-block that happens once for each run of
+// blocks with one bra range (no block is screened out here).
+TEST_F(BlockDriver, SplitSuperBlocksShareTheBraSide) {
+  for (int route : {1, 2}) {
+    SCOPED_TRACE("route " + std::to_string(route));
+    lay_out(h4_pol());
+    xal::twelcom.limblks = 10;
+    task(route);
+    const xal::TwelCom& r = xal::twelcom;
+    const int ncs = int(mol.shells.size());
+    std::vector<double> dens(size_t(ncs * ncs), 1.0);
+    std::vector<int> labels(200000);
+    st.scrwd = "fock";
+    st.denmax = 1.0;
+    int blocks = 0, runs = 0, computed = 0;
+    for (int isbl = 1; isbl <= r.nbl4; ++isbl) {
+      const int nsb = xal::pool_ints(r.isbnpc, r.nbl4)[size_t(isbl - 1)];
+      bool more = false;
+      int call = 0;
+      do {
+        xal::setrval("boamax", -1.0);
+        const xal::IntBatch b =
+            xal::calcint2(st, isbl, inx.data(), 1.0e-20, dens.data(), "fock", labels.data(), more);
+        if (xal::getrvalf("boamax") != -1.0) ++computed;
+        if (++call == 1) {
+          auto tab = [&](int k) { return xal::pool_ints(st.blkwork.blktab[size_t(k)], nsb); };
+          for (int p = 0; p < nsb; ++p)
+            runs += p == 0 || tab(2)[size_t(p)] != tab(2)[size_t(p - 1)] ||
+                    tab(4)[size_t(p)] != tab(4)[size_t(p - 1)] ||
+                    tab(5)[size_t(p)] != tab(5)[size_t(p - 1)];
+          blocks += nsb;
+        }
+        more = b.more;
+      } while (more);
+    }
+    EXPECT_EQ(computed, runs);
+    EXPECT_LT(runs, blocks) << "no super-block has two blocks of one bra range";
+    std::printf("route %d: %d small blocks, %d bra sides computed\n", route, blocks, computed);
+  }
+}
+
 // One call of the entry for super-block isbl and word w; c.more in and out.
 void call(BlockDriver& t, int isbl, const char* w, xal::IntBatch& c) {
   std::vector<double> dens(t.inx.size() * t.inx.size() / 144, 1.0);
