@@ -158,7 +158,7 @@ void rdcpucard(int inp) {
   if (o.given(2)) setival(key::accu, o.ival(2));
   if (o.given(3)) {
     setival(key::cach, o.ival(3));
-    twelcom.cach = o.ival(3);
+    twelcom.cach = twelcom.cachcard = o.ival(3);
   }
   if (o.given(4)) {
     std::int64_t v = o.ival(4);

@@ -78,6 +78,7 @@ void intdefs_record() {
   twelcom.intsperw = d.intsperw;
   twelcom.accu = d.accu;
   twelcom.cach = d.cach;
+  twelcom.cachcard = d.cachcard;
   twelcom.memr = d.memr;
 }
 

@@ -27,7 +27,8 @@ struct TwelTask {
   int iprint = 0;       // print level of the package
   int intsperw = 2;     // integer labels per 8-byte word (CPU card "ints")
   int accu = 15;        // CPU card "accu"
-  int cach = 16384;     // cache limit in words (CPU card "cach", times ncache at set-up)
+  int cach = 16384;     // cache limit in words of the set-up (cachcard times ncache)
+  int cachcard = 16384;  // the CPU card's cache limit ("cach"), where every set-up starts
   int memr = 32000000;  // CPU card "memr"
   int maxblkfig = 0;    // largest block figure of the block sizing
   int maxblksb = 0;     // the super-block where it occurs

@@ -324,18 +324,17 @@ TaskResult twoinits(int lcore, int nsym, int maxprice, int ncache, int iroute, i
   r.nsh = nsh;
   r.ncf = ncf;
   r.ncs = ncs;
-  const int cach = r.cach;
-  r.cach = cach * ncache;
+  r.cach = r.cachcard * ncache;
   std::string mode(11, ' ');
   twotask(thr, inuc, ibas, na, nbf, nsh, ncf, ncs, ictr, lcore, nsym, storage, mode);
-  r.cach = cach;
+  r.cach = r.cachcard;
   return task_result(mode);
 }
 
 TaskResult twoinit(int inx, int ncache, int iprint, double thr, int iforwhat, int storage) {
   TwelCom& r = twelcom;
   r.ncache = ncache;
-  r.cach *= ncache;
+  r.cach = r.cachcard * ncache;
   r.iprint = iprint;
   r.iprn = iprint;
   std::string mode(11, ' ');

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -21,6 +21,7 @@
 #include "framework/pool.h"
 #include "framework/shelltypes.h"
 #include "integrals/engine/blkdrv.h"
+#include "integrals/engine/sbwalk.h"
 #include "integrals/onel/symimg.h"
 #include "integrals/setup/blkmem.h"
 #include "integrals/setup/blksize.h"
@@ -1119,6 +1120,78 @@ TEST_F(BlockDriver, SchwarzMatrixMatchesLibint) {
     EXPECT_LE(high_water() - (f0 - 1), need);
     EXPECT_EQ(first_free(), f0);
   }
+}
+
+// Two molecules' tasks, each with its plan and its block state, walked
+// super-block by super-block in turns (the first's, then the second's,
+// then the first's again): every batch, values and labels, is the batch the
+// task gives alone. The first task's batches alone come before the second
+// set-up; a state finishes a super-block before the other starts one (the
+// pool holds a super-block's requests between its calls).
+struct TaskBatch {
+  int isbl = 0;
+  std::vector<double> values;
+  std::vector<int> labels;
+  bool operator==(const TaskBatch&) const = default;
+};
+
+void walk_task(xal::BlockState& st, const std::vector<int>& inx, int first, int last,
+               std::vector<TaskBatch>& out) {
+  // Density maxima falling off away from the diagonal and a loose
+  // threshold: the screening drops quartets, so a task reading the other's
+  // screening data would show.
+  const int ncs = int(inx.size() / 12);
+  std::vector<double> dens(size_t(ncs * ncs));
+  for (int i = 0; i < ncs; ++i)
+    for (int j = 0; j < ncs; ++j) dens[size_t(i + ncs * j)] = std::pow(0.3, std::abs(i - j));
+  std::vector<int> labels(200000);
+  const xal::BatchWalk w("fock", 1.0e-5, inx.data(), dens.data(), labels.data(), first, last);
+  xal::for_each_batch(st, w, [&](const xal::BatchView& v) {
+    const int nq = v.b.nquart, G = v.b.ncomb;
+    TaskBatch b;
+    b.isbl = v.isbl;
+    b.values.assign(v.values, v.values + size_t(nq) * size_t(v.b.qsize) * size_t(G));
+    b.labels.assign(labels.begin(), labels.begin() + 4 * nq * G + 4 + nq);
+    out.push_back(std::move(b));
+  });
+}
+
+TEST_F(BlockDriver, TwoTasksInterleavedGiveTheirOwnBatches) {
+  lay_out(h4_pol());
+  task(1);
+  const xal::TaskPlan planA = xal::twelcom;
+  const std::vector<int> inxA = inx;
+  xal::PassStats statsA;
+  xal::BlockState stA(planA, statsA);
+  stA.scrwd = "fock";
+  stA.denmax = 1.0;
+  std::vector<TaskBatch> aloneA, aloneB, turnsA, turnsB;
+  walk_task(stA, inxA, 1, planA.nbl4, aloneA);
+
+  lay_out(formaldehyde_631gs());
+  task(2);
+  const xal::TaskPlan planB = xal::twelcom;
+  const std::vector<int> inxB = inx;
+  ASSERT_NE(planA.nbl4, planB.nbl4);
+  ASSERT_NE(planA.iroute, planB.iroute);
+  xal::PassStats statsB;
+  xal::BlockState stB(planB, statsB);
+  stB.scrwd = "fock";
+  stB.denmax = 1.0;
+  walk_task(stB, inxB, 1, planB.nbl4, aloneB);
+
+  const int halfA = planA.nbl4 / 2, halfB = planB.nbl4 / 2;
+  walk_task(stA, inxA, 1, halfA, turnsA);
+  walk_task(stB, inxB, 1, halfB, turnsB);
+  walk_task(stA, inxA, halfA + 1, planA.nbl4, turnsA);
+  walk_task(stB, inxB, halfB + 1, planB.nbl4, turnsB);
+  ASSERT_FALSE(aloneA.empty());
+  ASSERT_FALSE(aloneB.empty());
+  // The same computations on the same data: equal to the last bit.
+  EXPECT_TRUE(turnsA == aloneA);
+  EXPECT_TRUE(turnsB == aloneB);
+  EXPECT_EQ(turnsA.size(), aloneA.size());
+  EXPECT_EQ(turnsB.size(), aloneB.size());
 }
 
 }  // namespace
