@@ -108,7 +108,6 @@ Settings apply_card(const ScfCard& c, int inp, int ncf, int iout, std::string& m
     put(iout, fmt::ld({"DFT exchange-correlation potential=", std::string(dft_name(s.nfun))}));
     setival("dft", s.nfun);
     XCFunSet(inp, iout, s.nfun, s.xfac);
-    scf_dft_card_check(s.grid, c.given(kOptLrad), c.given(kOptLrad) ? c.i(kOptLrad) : 0);
   }
   return s;
 }

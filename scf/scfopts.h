@@ -51,7 +51,8 @@ ScfModuleState& scf_module_state();
 void scf_module_reset();
 
 // Reads the card through readopt into the module arrays (the closed-shell
-// table, or the open-shell one of 25 words).
+// table, or the open-shell one of 25 words) and refuses a value outside
+// its accepted range (thre, sthr, iter, grid, fact, lrad, anne).
 void read_scf_card(int inp, ScfCard& card);
 void read_scf_card(int inp, UhfCard& card);
 

@@ -112,7 +112,6 @@ Settings apply_card(const UhfCard& c, int inp, int iout, std::string& method) {
   }
   take(c, kUoGrid, s.grid);
   take(c, kUoFact, s.grid);
-  if (s.nfun >= 1) scf_dft_card_check(s.grid, false, 0);
   take(c, kUoNbat, s.nbat);
   if (c.given(kUoAufb)) s.aufb = std::max(1, c.i(kUoAufb));
   return s;

@@ -135,6 +135,7 @@ void geometry_step(DriverState& s, int inp) {
   m.geomprep(fp.nfree, fp.work, s.natom, s.ndummy);
   m.symload(s.natom, real_atoms(s), fp.work, fp.work + 9, fp.work + 9 + 7 * std::ptrdiff_t(s.natom));
   s.basis_read = false;
+  s.scf_done = false;
 }
 
 void optimisation_step(DriverState& s, int inp) {
@@ -200,6 +201,7 @@ bool run_card(int n, DriverState& s, int inp) {
       if (s.basis_read) m.symimg(true);
       m.basmain(inp);
       s.basis_read = true;
+      s.scf_done = false;
       break;
     case 8:  // inte
       m.intecard(inp);
@@ -219,6 +221,7 @@ bool run_card(int n, DriverState& s, int inp) {
       }
       m.scfentry(inp);
       s.guess_done = false;
+      s.scf_done = true;
       break;
     case 11:  // forc
       if (jobstat[0] > 0) {
@@ -226,6 +229,12 @@ bool run_card(int n, DriverState& s, int inp) {
         s.exit_status = 2;  // the job did not do what the deck asked
         return false;
       }
+      // The forces are those of the last SCF's density: one must have run
+      // on the present geometry and basis.
+      if (!s.scf_done)
+        fatalerr(1, "DRIVER",
+                 "No SCF has been run - the forc card needs an scf card after the last geometry "
+                 "and basis cards");
       m.FrcDrive();
       break;
     case 12:  // intc

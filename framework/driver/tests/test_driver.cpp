@@ -12,6 +12,8 @@
 //  Parstat       the parallel step statistics lines and their threshold
 //  Restart       "rest" rebuilds tapes 1 and 4 from the files of the last run
 //  Placeholders  cards of modules not built stop the job naming the card
+//  CardsNeed...  a card without the step it needs (gues, scf, basis, inte,
+//                forc) stops naming that step
 #include <gtest/gtest.h>
 
 #include <map>
@@ -578,15 +580,28 @@ INSTANTIATE_TEST_SUITE_P(Cards, Placeholders, ::testing::ValuesIn(kUnbuiltCards)
                            return n;
                          });
 
-// The guess runs for "gues" and before an "scf" card; without a basis it stops.
-TEST_F(DriverRun, GuessNeedsABasis) {
-  for (const char* card : {"gues\n", "scf\n"}) {
+// A card run without the step it needs stops naming that step (the guess
+// runs for "gues" and before an "scf" card), not with a store key.
+TEST_F(DriverRun, CardsNeedTheirEarlierSteps) {
+  const std::string water = "geom=xal\nO 0 0 0.1173\nH 0 0.7572 -0.4692\nH 0 -0.7572 -0.4692\n\n";
+  const struct {
+    std::string deck;
+    const char* message;
+  } cases[] = {
+      {"gues\n", "No Basis Set has been Defined - Check your Input"},
+      {"scf\n", "No Basis Set has been Defined - Check your Input"},
+      {"basis=sto-3g\n", "No Geometry has been Defined - the basis card needs a geometry card before it"},
+      {"inte prin=1\n", "No Basis Set has been Defined - the inte card needs a basis card before it"},
+      {"forc\n", "No SCF has been run - the forc card needs an scf card after the last geometry and basis cards"},
+      {water + "basis=sto-3g\nforc\n", "No SCF has been run"},
+  };
+  for (const auto& c : cases) {
     ::testing::internal::CaptureStderr();
-    const auto t = run(card);
+    const auto t = run(c.deck);
     ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(t.status, 1);
-    EXPECT_NE(out().find("No Basis Set has been Defined - Check your Input"), std::string::npos)
-        << card;
+    EXPECT_EQ(t.status, 1) << c.deck;
+    EXPECT_NE(out().find(c.message), std::string::npos) << c.deck << out();
+    EXPECT_EQ(out().find("no such value exists"), std::string::npos) << c.deck;
   }
 }
 
