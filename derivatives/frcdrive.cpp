@@ -208,6 +208,18 @@ void FrcDrive() {
     fatalerr(1, "FORCE Module", "There Are No Electrons!");
   }
   const bool rhf = nbeta == 0 && mult == 1;
+  // A term this build lacks is refused here, before any file is touched
+  // (an earlier job's .grad stays as it was).
+  ForceTermsNeeded need;
+  need.dft = idft >= 1;
+  need.psp = ivalexf(key::npsp) && getivalf(key::npsp) > 0;
+  need.cosmo = ivalexf(key::cosmo) && getivalf(key::cosmo) != 0;
+  need.ftc = ivalexf(key::ftc0) && getivalf(key::ftc0) != 0;
+  need.mp2 = mp2_road(wavefunc);
+  if (const std::string missing = force_term_missing(need); !missing.empty()) {
+    io::close(kControl);
+    fatalerr(1, "FORCE Module", missing + " is not available in this build");
+  }
   const int symfun = getivalf(key::SymFunPr), symsh = getivalf(key::SymShPr);
 
   int ictr = 0;
