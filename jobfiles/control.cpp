@@ -1,6 +1,7 @@
 #include "jobfiles/control.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 
 #include "framework/fatal.h"
@@ -143,6 +144,19 @@ void cntrl_ndummy(int unit, int& ndum1, int& ndum2) {
   r.skip(2);
   ok = r.i(4, ndum2) && ok;
   if (!ok) jfio::io_fail(kFd, unit, "Unreadable $ndummy line: \"" + rtrim(line) + "\"");
+  // Both counts are centres of $natoms: each at least 0, together at most all.
+  int natoms = 0;
+  std::string nline;
+  bool have_natoms = false;
+  if (search(unit, 7, "$natoms", nline)) {
+    ListReader r(std::string_view(nline).substr(7));
+    have_natoms = r.next_int(natoms) == 0;
+  }
+  if (ndum1 < 0 || ndum2 < 0 || (have_natoms && std::int64_t(ndum1) + ndum2 > natoms))
+    jfio::io_fail(kFd, unit,
+                  "The $ndummy counts " + std::to_string(ndum1) + " and " + std::to_string(ndum2) +
+                      " do not fit " + (have_natoms ? "$natoms " + std::to_string(natoms) : "the centres") +
+                      " (each at least 0, their sum at most $natoms)");
 }
 
 bool cntrl_has_anywhere(int unit, int L, std::string_view key) {
