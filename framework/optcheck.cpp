@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/fatal.h"
+#include "framework/textutil.h"
 
 namespace xal {
 
@@ -24,8 +25,7 @@ std::string option_value_text(double v) {
 
 void option_refused(std::string_view routine, std::string_view card, std::string_view word,
                     std::string_view why) {
-  fatalerr(1, routine,
-           "Card " + std::string(card) + ", option " + std::string(word) + ": " + std::string(why));
+  fatalerr(1, routine, "Card " + std::string(card) + ", option " + rtrim(word) + ": " + std::string(why));
 }
 
 void option_in_range(std::string_view routine, std::string_view card, const OptionRange& r,

@@ -6,6 +6,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/keys.h"
+#include "framework/optcheck.h"
 #include "framework/optread.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
@@ -41,6 +42,21 @@ bool earlier_orbitals_fit(const std::string& job) {
   return false;
 }
 
+// The orbital numbers go into the .control lines as I4, the angle as
+// F8.4: a value those fields cannot hold is refused at the card.
+constexpr std::string_view kPairWhat = "an orbital number, I4 in the control file";
+constexpr OptionRange kGuessRanges[] = {
+    {"swap", 0, -999, 9999, kPairWhat}, {"swap", 1, -999, 9999, kPairWhat},
+    {"swab", 0, -999, 9999, kPairWhat}, {"swab", 1, -999, 9999, kPairWhat},
+    {"mix ", 0, -999, 9999, kPairWhat}, {"mix ", 1, -999, 9999, kPairWhat},
+    {"swa1", 0, -999, 9999, kPairWhat}, {"swa1", 1, -999, 9999, kPairWhat},
+    {"swa2", 0, -999, 9999, kPairWhat}, {"swa2", 1, -999, 9999, kPairWhat},
+    {"swa3", 0, -999, 9999, kPairWhat}, {"swa3", 1, -999, 9999, kPairWhat},
+    {"swb1", 0, -999, 9999, kPairWhat}, {"swb1", 1, -999, 9999, kPairWhat},
+    {"swb2", 0, -999, 9999, kPairWhat}, {"swb2", 1, -999, 9999, kPairWhat},
+    {"swb3", 0, -999, 9999, kPairWhat}, {"swb3", 1, -999, 9999, kPairWhat},
+    {"angl", 0, -99.9999, 999.9999, "the mixing angle in degrees, F8.4 in the control file"}};
+
 }  // namespace
 
 void guessinp(int inp, bool read_card) {
@@ -59,6 +75,7 @@ void guessinp(int inp, bool read_card) {
   const std::string job = rtrim(getchvalf(key::jobname));
   if (read_card) {
     readop1(inp, kNopt, kWords, kTypes, ivals, rvals, cvals, found);
+    check_option_ranges(kGuessModule, "gues", kWords, kTypes, found, ivals, rvals, kGuessRanges);
   } else {
     found[Gues - 1] = 1;
     cvals[Gues - 1] = io::file_exists(job + ".mos") && earlier_orbitals_fit(job) ? "read" : " ";
