@@ -103,8 +103,7 @@ Settings apply_card(const ScfCard& c, int inp, int ncf, int iout, std::string& m
   method = "RHF";
   if (!name.empty()) {
     method = "RDFT";
-    s.nfun = dft_number(name);
-    if (s.nfun == 0) fatalerr(9, "scfmain", "undefined dft XC potential", 28, 28);
+    s.nfun = dft_number_of_card(name);
     put(iout, fmt::ld({"DFT exchange-correlation potential=", std::string(dft_name(s.nfun))}));
     setival("dft", s.nfun);
     XCFunSet(inp, iout, s.nfun, s.xfac);

@@ -1,5 +1,6 @@
 #include "scf/scfopts.h"
 
+#include "framework/fatal.h"
 #include "framework/optcheck.h"
 #include "framework/optread.h"
 #include "framework/textutil.h"
@@ -64,6 +65,15 @@ int dft_number(std::string_view name) {
   for (std::size_t k = 0; k < kDftFuncTab.size(); ++k)
     if (kDftFuncTab[k] == key) return int(k) + 1;
   return 0;
+}
+
+int dft_number_of_card(std::string_view name) {
+  const int n = dft_number(name);
+  if (n != 0) return n;
+  std::string known;
+  for (std::string_view e : kDftFuncTab) known += " " + rtrim(e);
+  fatalerr(9, "scfmain",
+           "undefined dft XC potential \"" + rtrim(name) + "\": the known names are" + known);
 }
 
 std::string_view dft_name(int n) { return kDftFuncTab[std::size_t(n - 1)]; }

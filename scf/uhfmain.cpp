@@ -104,8 +104,7 @@ Settings apply_card(const UhfCard& c, int inp, int iout, std::string& method) {
   method = "UHF";
   if (!name.empty()) {
     method = "UDFT";
-    s.nfun = dft_number(name);
-    if (s.nfun == 0) fatalerr(9, "scfmain", "undefined dft XC potential", 28, 28);
+    s.nfun = dft_number_of_card(name);
     put(iout, fmt::ld({"DFT exchange-correlation potential=", std::string(dft_name(s.nfun))}));
     setival("dft", s.nfun);
     XCFunSet(inp, iout, s.nfun, s.xfac);
