@@ -18,13 +18,25 @@ constexpr std::string_view kNoEnd = "Unable to find $end marker in <control> fil
 
 bool is_end(const std::string& line) { return line.compare(0, 4, "$end") == 0; }
 
+// Messages about a keyword file other than the control file (.basis,
+// .basis2, a FILE option's basis) name it; the control file's keep their
+// "<control> file".
+bool other_keyword_file(int unit) {
+  const std::string path = io::unit_path(unit);
+  return !path.empty() && !path.ends_with(".control");
+}
+std::string no_end_text(int unit) {
+  return other_keyword_file(unit) ? "Unable to find $end marker in file " + io::unit_path(unit)
+                                  : std::string(kNoEnd);
+}
+
 // Reads lines from the start until the key (true, after the key line) or
 // "$end" (false, after "$end"). With an empty key only "$end" is sought.
 bool search(int unit, int L, std::string_view key, std::string& line) {
   io::rewind(unit);
   for (;;) {
     const int rc = jfio::read_fixed(unit, line, kWidth);
-    if (rc == io::kEof) fatalerr(3, kFd, kNoEnd);
+    if (rc == io::kEof) fatalerr(3, kFd, no_end_text(unit));
     if (rc != 0) jfio::io_fail(kFd, unit, "Read error in the keyword search");
     if (!key.empty() && jfio::key_matches(line, L, key)) return true;
     if (is_end(line)) return false;
@@ -94,6 +106,8 @@ void rdcntrl(int unit, int L, std::string_view key, int type, int& ival, double&
   if (cntrl_key_line(unit, L, key, line) == 0) {
     std::string msg = "Unable to find Keyword " + std::string(key) + " in <control> file";
     msg.resize(std::min(msg.size(), std::size_t(std::max(L, 0) + 41)));
+    if (other_keyword_file(unit))
+      msg = "Unable to find Keyword " + std::string(key) + " in file " + io::unit_path(unit);
     fatalerr(2, kRd, msg);
   }
   const std::size_t from = std::size_t(std::clamp(L, 0, kWidth));

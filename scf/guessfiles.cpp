@@ -100,11 +100,11 @@ std::string guess_basis_misfit(const std::string& path, const GuessMolecule& mol
   if (fit.bare_atom != 0)
     return "it has no basis functions for atom " + fmt::I(fit.bare_atom, 0) + " (" +
            trim(mol.labels[std::size_t(fit.bare_atom - 1)]) + ")";
-  if (fit.nshell != s.ncs || fit.nprim != s.nprim)
+  if (fit.nshell != s.ncs || fit.nprim != s.nprim || fit.nfun != s.ncf)
     return "it gives the " + fmt::I(mol.n, 0) + " atoms of this molecule " +
-           fmt::I(fit.nshell, 0) + " shells of " + fmt::I(fit.nprim, 0) +
-           " primitives where its header has " + fmt::I(s.ncs, 0) + " and " +
-           fmt::I(s.nprim, 0);
+           std::to_string(fit.nfun) + " functions in " + fmt::I(fit.nshell, 0) + " shells of " +
+           fmt::I(fit.nprim, 0) + " primitives where its header has " + fmt::I(s.ncf, 0) + ", " +
+           fmt::I(s.ncs, 0) + " and " + fmt::I(s.nprim, 0);
   return {};
 }
 

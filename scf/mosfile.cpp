@@ -1,5 +1,6 @@
 #include "scf/mosfile.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -21,15 +22,10 @@ std::string cut_name(int lenname, std::string_view name) {
   return std::string(name.substr(0, std::min(n, name.size())));
 }
 
-[[noreturn]] void read_error(const std::string& path) {
-  io::close(kMosUnit);
-  fatalerr(13, kReadRoutine, "Error Reading Binary MOs file <" + path + ">");
-}
-
-// The next record must hold exactly `bytes` bytes.
-void expect_record(const std::string& path, std::int64_t bytes) {
+// Bytes of the next record, -1 when it cannot be framed.
+std::int64_t next_record_bytes() {
   std::int64_t have = -1;
-  if (io::peek_record_length(kMosUnit, have) != 0 || have != bytes) read_error(path);
+  return io::peek_record_length(kMosUnit, have) == 0 ? have : -1;
 }
 
 }  // namespace
@@ -73,39 +69,59 @@ int WriteMOS(int ncf, int nmo, const double* C, const double* eps, bool energies
   return 0;
 }
 
-void ReadMOS(int ncf, double* C, double* eps, bool energies, int lenname, std::string_view name,
-             int& kind, int& status) {
-  status = -1;
-  const std::string path = cut_name(lenname, name);
+MosRead read_mos_file(int ncf, double* C, double* eps, bool energies, const std::string& path,
+                      int& kind, int& nmo) {
+  nmo = 0;
   io::OpenSpec spec;
   spec.status = io::Status::Old;
   spec.form = io::Form::Unformatted;
   if (path.empty() || !std::filesystem::is_regular_file(path) || io::open(kMosUnit, path, spec) != 0)
-    return;
+    return MosRead::Missing;
+  struct Closer {
+    ~Closer() { io::close(kMosUnit); }
+  } closer;
   std::int32_t head[2] = {0, 0};
-  expect_record(path, sizeof head);
-  if (io::read_record(kMosUnit, {io::bytes_of_mut(head, 2)}) != 0) read_error(path);
-  const int nmo = head[0], found = head[1];
-  if (kind > 0 && found != kind) {
-    io::close(kMosUnit);
-    return;
-  }
-  if (nmo < 0) read_error(path);
-  if (nmo > ncf) {
-    io::close(kMosUnit);
-    fatalerr(13, kReadRoutine, "Too many MOs on file for current system");
-  }
+  if (next_record_bytes() != std::int64_t(sizeof head) ||
+      io::read_record(kMosUnit, {io::bytes_of_mut(head, 2)}) != 0)
+    return MosRead::Damaged;
+  nmo = head[0];
+  const int found = head[1];
+  if (kind > 0 && found != kind) return MosRead::OtherKind;
+  if (nmo < 0) return MosRead::Damaged;
+  if (nmo > ncf) return MosRead::TooMany;
   const std::size_t nc = std::size_t(ncf) * std::size_t(nmo);
-  expect_record(path, std::int64_t(nc * sizeof(double)));
-  if (io::read_record(kMosUnit, {io::bytes_of_mut(C, nc)}) != 0) read_error(path);
-  if (energies) {
-    expect_record(path, std::int64_t(nmo) * std::int64_t(sizeof(double)));
-    if (io::read_record(kMosUnit, {io::bytes_of_mut(eps, std::size_t(nmo))}) != 0)
-      read_error(path);
-  }
-  status = 0;
+  if (next_record_bytes() != std::int64_t(nc * sizeof(double)) ||
+      io::read_record(kMosUnit, {io::bytes_of_mut(C, nc)}) != 0)
+    return MosRead::Damaged;
+  if (energies && (next_record_bytes() != std::int64_t(nmo) * std::int64_t(sizeof(double)) ||
+                   io::read_record(kMosUnit, {io::bytes_of_mut(eps, std::size_t(nmo))}) != 0))
+    return MosRead::Damaged;
+  for (std::size_t k = 0; k < nc; ++k)
+    if (!std::isfinite(C[k])) return MosRead::NonFinite;
   kind = found;
-  io::close(kMosUnit);
+  return MosRead::Ok;
+}
+
+void ReadMOS(int ncf, double* C, double* eps, bool energies, int lenname, std::string_view name,
+             int& kind, int& status) {
+  status = -1;
+  const std::string path = cut_name(lenname, name);
+  int nmo = 0;
+  switch (read_mos_file(ncf, C, eps, energies, path, kind, nmo)) {
+    case MosRead::Ok:
+      status = 0;
+      return;
+    case MosRead::Missing:
+    case MosRead::OtherKind:
+      return;
+    case MosRead::TooMany:
+      fatalerr(13, kReadRoutine, "Too many MOs on file for current system");
+    case MosRead::NonFinite:
+      fatalerr(13, kReadRoutine, "A coefficient in the binary MOs file <" + path + "> is not a finite number");
+    case MosRead::Damaged:
+      break;
+  }
+  fatalerr(13, kReadRoutine, "Error Reading Binary MOs file <" + path + ">");
 }
 
 }  // namespace xal

@@ -8,6 +8,7 @@
 // guess (record 2 an ncf x ncf density). ncf is not stored: the reader
 // checks record 2 against its own ncf.
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace xal {
@@ -37,7 +38,15 @@ int WriteMOS(int ncf, int nmo, const double* C, const double* eps, bool energies
 // current system" (nmo > ncf); "Error Reading Binary MOs file <name>" for
 // an empty file or any record not of its expected length (record 1 two
 // integers, record 2 ncf nmo reals, record 3 nmo reals).
+// A non-finite coefficient stops the same way, naming the file.
 void ReadMOS(int ncf, double* C, double* eps, bool energies, int lenname, std::string_view name,
              int& kind, int& status);
+
+// The reading of ReadMOS without its stops: what was found. nmo gets the
+// orbital count of record 1 (0 when it was not read); kind as for ReadMOS
+// (set only on success).
+enum class MosRead { Ok, Missing, OtherKind, TooMany, Damaged, NonFinite };
+MosRead read_mos_file(int ncf, double* C, double* eps, bool energies, const std::string& path,
+                      int& kind, int& nmo);
 
 }  // namespace xal

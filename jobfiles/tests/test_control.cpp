@@ -200,6 +200,20 @@ TEST_F(Rdcntrl, FatalMessages) {
             "** Error no. 2 in File IO routine <rdcntrl> **| Unable to find Keyword $nmolx in "
             "<control> fi")
       << "the message is cut to L + 41 characters";
+  // Another keyword file (a basis file) is named.
+  put("job.basis2", "$nshell      4\n$basis\n");
+  EXPECT_EQ(fatal_of([&] {
+              open_old(1, "job.basis2");
+              rdcntrl(1, 7, "$nbasis", 1, iv, rv, cv);
+            }),
+            "** Error no. 2 in File IO routine <rdcntrl> **| Unable to find Keyword $nbasis in file "
+            "job.basis2");
+  EXPECT_EQ(fatal_of([&] {
+              open_old(1, "job.basis2");
+              fdcntrl(1, 7, "$npseud", flag);
+            }),
+            "** Error no. 3 in File IO routine <fdcntrl> **| Unable to find $end marker in file "
+            "job.basis2");
   const std::string noend =
       "** Error no. 3 in File IO routine <fdcntrl> **| Unable to find $end marker in <control> "
       "file";
