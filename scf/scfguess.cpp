@@ -31,7 +31,6 @@ namespace xal {
 
 namespace {
 
-constexpr std::int64_t kOvlWork = 2 * 63504;  // work of ovl2bas
 constexpr int kTmpUnit = 20;
 
 std::size_t sz(std::int64_t v) { return std::size_t(v); }
