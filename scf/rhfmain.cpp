@@ -487,6 +487,8 @@ void rhfmain(int inp, std::string_view guess) {
   WriteMOS(ncf, ncf, mat("coef"), mat("diag"), true, int(mosname.size()), mosname, 1);
   if (!closing) {
     scf_no_convergence(iout, k, etot, B);
+  } else {
+    scf_aufbau_check(mat("diag"), ncf, nocc, "");
   }
 
   clk.start();

@@ -98,6 +98,18 @@ void scf_no_convergence(int iout, int k, double etot, double B) {
   put(iout, "    Brillouin=" + fmt::E(B, 12, 5));
 }
 
+void scf_aufbau_check(const double* eps, int n, int nocc, std::string_view spin) {
+  if (nocc < 1 || nocc >= n) return;
+  const int homo = int(std::max_element(eps, eps + nocc) - eps);
+  const int lumo = int(std::min_element(eps + nocc, eps + n) - eps);
+  if (!(eps[lumo] < eps[homo])) return;
+  warnmsg("**WARNING** from SCF module",
+          "  The " + std::string(spin) + "virtual orbital " + std::to_string(lumo + 1) + " (" +
+              trim(fmt::F(eps[lumo], 12, 6)) + " Eh) lies below the occupied orbital " +
+              std::to_string(homo + 1) + " (" + trim(fmt::F(eps[homo], 12, 6)) +
+              " Eh): the SCF may have converged to an excited state");
+}
+
 void scf_write_control(int nfun, std::string_view method, double etot, double xlows,
                        const double* dipole, const double* s2mult, double factor) {
   constexpr int kUnit = 1;

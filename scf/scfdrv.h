@@ -51,6 +51,11 @@ void scf_shift_control(int iout, double gap, double gapm, double smin, bool lvsh
                        double& shift);
 // "Attention: NO CONVERGENCE" and the two lines after it.
 void scf_no_convergence(int iout, int k, double etot, double B);
+// After a converged SCF: a warning when the lowest virtual orbital of the
+// spin (eps[0..n-1], the first nocc occupied) lies below the highest
+// occupied one, a sign of a converged excited state. spin: "" (closed
+// shell), "alpha " or "beta ".
+void scf_aufbau_check(const double* eps, int n, int nocc, std::string_view spin);
 // $dft, $wavefunc, $energy, $escf, $xlow and the dipole into .control;
 // with s2 also $<s2>; with a functional (nfun >= 1) $factor, the grid
 // factor of the last exchange-correlation build.

@@ -556,6 +556,9 @@ void scfmain(int inp, std::string_view guess) {
   WriteMOS(ncf, ncf, mat("coefB"), mat("diagB"), true, int(mobname.size()), mobname, 1);
   if (!done) {
     scf_no_convergence(iout, k, etot, B);
+  } else if (!o.anneal) {
+    scf_aufbau_check(mat("diag"), ncf, nalpha, "alpha ");
+    scf_aufbau_check(mat("diagB"), ncf, nbeta, "beta ");
   }
 
   clk.start();
