@@ -14,6 +14,7 @@
 #include "framework/units.h"
 #include "jobfiles/basfiles.h"
 #include "jobfiles/control.h"
+#include "jobfiles/fileio.h"
 #include "scf/guess.h"
 #include "scf/guessint.h"
 #include "scf/guessym.h"
@@ -55,12 +56,6 @@ void pair_line(const std::string& key, std::size_t skip, int* pair, double* angl
 bool write_beside(const std::string& path, int N, int ncols, const double* C) {
   const std::string beside = path + ".guess";
   return WriteMOS(N, ncols, C, nullptr, false, int(beside.size()), beside, 1) == 0;
-}
-
-void rename_over(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  std::filesystem::rename(from, to, ec);
-  if (ec) fatalerr(14, kGuessModule, "Unable to replace the orbital file " + to);
 }
 
 }  // namespace
@@ -167,8 +162,14 @@ void guessmo(GuessCounts& c, int n, const GuessSizes& jobsize, GuessSizes& guess
     fatalerr(14, kGuessModule, "Unable to write the guess orbitals to " + (beta ? jmob : jmos) +
                                    ": earlier orbital files are unchanged");
   }
-  rename_over(jmos + ".guess", jmos);
-  if (beta) rename_over(jmob + ".guess", jmob);
+  std::vector<std::pair<std::string, std::string>> moves = {{jmos + ".guess", jmos}};
+  if (beta) moves.emplace_back(jmob + ".guess", jmob);
+  if (std::string failed; !jfio::rename_together(moves, failed)) {
+    std::error_code ec;
+    for (const auto& m : moves) std::filesystem::remove(m.first, ec);
+    fatalerr(14, kGuessModule,
+             "Unable to replace the orbital file " + failed + ": earlier orbital files are unchanged");
+  }
 
   {
     GuessFile file(job + ".control", "control");

@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "framework/fatal.h"
 #include "framework/units.h"
+#include "jobfiles/fileio.h"
 
 namespace xal {
 
@@ -30,21 +33,23 @@ std::int64_t next_record_bytes() {
 
 }  // namespace
 
-int WriteMOS(int ncf, int nmo, const double* C, const double* eps, bool energies, int lenname,
-              std::string_view name, int kind) {
-  const std::string path = cut_name(lenname, name);
-  const std::string temp = path + ".tmpmos";
+namespace {
+
+// The file's records written to `temp`; false (after the warning) when
+// that failed, with `temp` removed.
+bool write_mos_records(int ncf, int nmo, const double* C, const double* eps, bool energies,
+                       const std::string& temp, int kind) {
   io::OpenSpec spec;
   spec.status = io::Status::Replace;
   spec.form = io::Form::Unformatted;
   if (io::open(kMosUnit, temp, spec) != 0) {
     warnmsg(kWarnTitle, "  Unable to open MO coefficients file, unit =", kMosUnit);
-    return -1;
+    return false;
   }
   auto fail = [&](std::string_view msg) {
     io::close(kMosUnit, true);
     warnmsg(kWarnTitle, msg, kMosUnit);
-    return -1;
+    return false;
   };
   const std::int32_t head[2] = {nmo, kind};
   const std::size_t nc = std::size_t(ncf) * std::size_t(nmo > 0 ? nmo : 0);
@@ -57,16 +62,43 @@ int WriteMOS(int ncf, int nmo, const double* C, const double* eps, bool energies
     std::error_code ec;
     std::filesystem::remove(temp, ec);
     warnmsg(kWarnTitle, "  Unable to write to MOS file, unit =", kMosUnit);
-    return -1;
+    return false;
   }
+  return true;
+}
+
+// The files written beside their names renamed over them together; -1
+// (after the warning, the files beside removed) when one cannot be replaced.
+int replace_mos_files(const std::vector<std::pair<std::string, std::string>>& moves) {
+  std::string failed;
+  if (jfio::rename_together(moves, failed)) return 0;
   std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    warnmsg(kWarnTitle, "  Unable to open MO coefficients file, unit =", kMosUnit);
+  for (const auto& m : moves) std::filesystem::remove(m.first, ec);
+  warnmsg(kWarnTitle, "  Unable to open MO coefficients file, unit =", kMosUnit);
+  return -1;
+}
+
+}  // namespace
+
+int WriteMOS(int ncf, int nmo, const double* C, const double* eps, bool energies, int lenname,
+              std::string_view name, int kind) {
+  const std::string path = cut_name(lenname, name);
+  const std::string temp = path + ".tmpmos";
+  if (!write_mos_records(ncf, nmo, C, eps, energies, temp, kind)) return -1;
+  return replace_mos_files({{temp, path}});
+}
+
+int WriteMOSPair(int ncf, int nmo, const double* Ca, const double* ea, const double* Cb,
+                 const double* eb, bool energies, const std::string& namea,
+                 const std::string& nameb, int kind) {
+  const std::string ta = namea + ".tmpmos", tb = nameb + ".tmpmos";
+  if (!write_mos_records(ncf, nmo, Ca, ea, energies, ta, kind)) return -1;
+  if (!write_mos_records(ncf, nmo, Cb, eb, energies, tb, kind)) {
+    std::error_code ec;
+    std::filesystem::remove(ta, ec);
     return -1;
   }
-  return 0;
+  return replace_mos_files({{ta, namea}, {tb, nameb}});
 }
 
 MosRead read_mos_file(int ncf, double* C, double* eps, bool energies, const std::string& path,

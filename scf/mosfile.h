@@ -30,6 +30,14 @@ constexpr int mos_columns(int ncf, int nocc) {
 int WriteMOS(int ncf, int nmo, const double* C, const double* eps, bool energies, int lenname,
               std::string_view name, int kind);
 
+// The alpha and beta files (full names) written as a pair: both beside
+// their names, then renamed over them together, so that a failure leaves
+// both earlier files as they were (never a new .mos with an old .mob).
+// Failures warn as WriteMOS does; 0 when both were written, else -1.
+int WriteMOSPair(int ncf, int nmo, const double* Ca, const double* ea, const double* Cb,
+                 const double* eb, bool energies, const std::string& namea,
+                 const std::string& nameb, int kind);
+
 // Reads columns 1..nmo of the file into C (ncf rows; later columns
 // untouched) and, when `energies`, nmo energies into eps. kind in: the
 // kind wanted (<= 0 any), out: the kind found (on success). status 0

@@ -509,8 +509,7 @@ void scfmain(int inp, std::string_view guess) {
       pseudiag("fockB", "coefB", "diagB", nbeta, ncf, 0.001, shift);
     }
     clk.stop(kDiag);
-    WriteMOS(ncf, nwrite, mat("coef"), nullptr, false, int(mosname.size()), mosname, 1);
-    WriteMOS(ncf, nwrite, mat("coefB"), nullptr, false, int(mobname.size()), mobname, 1);
+    WriteMOSPair(ncf, nwrite, mat("coef"), nullptr, mat("coefB"), nullptr, false, mosname, mobname, 1);
     if (k >= o.iter - 1) limit = true;
 
     if (o.anneal) {
@@ -552,8 +551,7 @@ void scfmain(int inp, std::string_view guess) {
     diagadd("diagB", nbeta, shift);
   }
   clk.stop(kDiag);
-  WriteMOS(ncf, ncf, mat("coef"), mat("diag"), true, int(mosname.size()), mosname, 1);
-  WriteMOS(ncf, ncf, mat("coefB"), mat("diagB"), true, int(mobname.size()), mobname, 1);
+  WriteMOSPair(ncf, ncf, mat("coef"), mat("diag"), mat("coefB"), mat("diagB"), true, mosname, mobname, 1);
   if (!done) {
     scf_no_convergence(iout, k, etot, B);
   } else if (!o.anneal) {
