@@ -107,7 +107,7 @@ std::string deck_of(const GradRef& r, const std::string& geomopts, const std::st
                     const std::string& forc) {
   std::ostringstream d;
   d.precision(10);
-  d << "titl\n" << r.molecule << "\n";
+  d << "titl " << r.molecule << "\n";
   d << "geom=xal bohr noor nocm symm=0" << geomopts;
   if (r.mult != 1) d << " mult=" << r.mult;
   d << "\n";

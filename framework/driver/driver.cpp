@@ -2,6 +2,7 @@
 #include "framework/driver/driver.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "framework/depot.h"
@@ -108,6 +109,20 @@ void size_pool(DriverState& s) {
     setival(key::incorex, idx);
   }
   s.sized = true;
+}
+
+// A step the deck asked for does not run: the warning on the output (as
+// warnmsg writes it), its text on standard error and in the log, and the
+// job ends with status 2.
+void step_not_run(DriverState& s, std::string_view heading, std::string_view text) {
+  warnmsg(heading, text);
+  for (std::string_view l : {heading, text}) {
+    if (rtrim(l).empty()) continue;
+    drv::put(getivalf(key::icond), rtrim(l));
+    std::fprintf(stderr, "%s\n", rtrim(l).c_str());
+  }
+  std::fflush(stderr);
+  s.exit_status = 2;
 }
 
 // Times the step that ends now; prints it when it took over 0.03 minutes.
@@ -225,8 +240,7 @@ bool run_card(int n, DriverState& s, int inp) {
       break;
     case 11:  // forc
       if (jobstat[0] > 0) {
-        warnmsg("DRIVER calling FORCE Module", "incomplete SCF convergence in the preceding SCF step");
-        s.exit_status = 2;  // the job did not do what the deck asked
+        step_not_run(s, "DRIVER calling FORCE Module", "incomplete SCF convergence in the preceding SCF step");
         return false;
       }
       // The forces are those of the last SCF's density: one must have run
@@ -501,7 +515,8 @@ void DRIVER() {
     if (word.empty()) continue;  // a blank line has no card word
     const int n = card_number(word);
     if (n == 0) {
-      warnmsg("", "WARNING: unidentified input card: " + word);
+      // The job goes on, but ends with status 2: the step did not run.
+      step_not_run(s, "", "WARNING: unidentified input card: " + word);
       continue;
     }
     io::backspace(inp);
