@@ -25,8 +25,7 @@ import argparse
 import math
 import os
 
-from make_field_fixtures import psi4_energy
-from psi4job import atom_lines
+from make_field_fixtures import case_lines, psi4_energy
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
@@ -72,13 +71,7 @@ def main():
         e0, _ = psi4_energy(args.work, atoms, "rhf", 1, None)
         for F in FIELDS:
             ef, _ = psi4_energy(args.work, atoms, "rhf", 1, tuple(-f for f in F))
-            lines.append("case %s 6-31g*" % mol)
-            lines += atom_lines(atoms)
-            lines.append("field %.6f %.6f %.6f" % F)
-            lines.append("e0 %.12f" % e0)
-            lines.append("etot %.12f" % ef)
-            lines.append("de %.12f" % (ef - e0))
-            lines.append("end")
+            lines += case_lines(mol, atoms, F, e0, ef)
     with open(args.out, "w") as f:
         f.write("\n".join(lines) + "\n")
 
