@@ -372,6 +372,7 @@ void rhfmain(int inp, std::string_view guess) {
     ++c;
     if (r >= 1) ++r;
     for (long long q = 0; q < ntri; ++q) fock[q] += oldfock[q];
+    scf_finite_or_stop(fock, ntri, "two-electron part", k + 1);
     // oldfock: the density the exchange-correlation build screens with.
     if (semi == 1 || semi == 2) std::copy(dens, dens + ntri, oldfock);
     for (long long q = 0; q < ntri; ++q) dens[q] += olddens[q];
@@ -389,6 +390,7 @@ void rhfmain(int inp, std::string_view guess) {
       scf_dft_build(xc, ncf, tnow, tfin, semi, oldfock, nullptr, olddens, nullptr, ibuf, nbuf, exc,
                     nel);
       scf_dft_semi(semi, ntri, olddens, o.semi ? mat("oldxc") : nullptr);
+      scf_finite_or_stop(olddens, ntri, "exchange-correlation part", k + 1);
       for (long long q = 0; q < ntri; ++q) fock[q] += olddens[q];
       if (o.prin >= 2) scf_dft_block(iout, nel, exc);
       e2 += exc;

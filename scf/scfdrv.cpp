@@ -1,6 +1,7 @@
 #include "scf/scfdrv.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
@@ -96,6 +97,14 @@ void scf_no_convergence(int iout, int k, double etot, double B) {
   put(iout, " No convergence in " + fmt::I(k, 4) + " steps, Energy= " + fmt::F(etot, 18, 9) +
                 " Eh");
   put(iout, "    Brillouin=" + fmt::E(B, 12, 5));
+}
+
+void scf_finite_or_stop(const double* v, long long n, std::string_view part, int pass) {
+  for (long long q = 0; q < n; ++q)
+    if (!std::isfinite(v[q]))
+      fatalerr(1, "scfmain",
+               "The " + std::string(part) + " of the Fock matrix holds a value that is not a finite " +
+                   "number (SCF pass " + std::to_string(pass) + ")");
 }
 
 void scf_aufbau_check(const double* eps, int n, int nocc, std::string_view spin) {

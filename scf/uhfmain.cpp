@@ -394,6 +394,8 @@ void scfmain(int inp, std::string_view guess) {
       fock[q] += oldfA[q];
       fockB[q] += oldfB[q];
     }
+    scf_finite_or_stop(fock, ntri, "alpha two-electron part", k + 1);
+    scf_finite_or_stop(fockB, ntri, "beta two-electron part", k + 1);
     // oldfA, oldfB: the densities the exchange-correlation build screens with.
     const bool incr = semi == 1 || semi == 2;
     const auto screening = [&] {
@@ -425,6 +427,8 @@ void scfmain(int inp, std::string_view guess) {
       scf_dft_build(xc, ncf, tnow, tfin, semi, oldfA, oldfB, olddA, olddB, ibuf, nbuf, exc, nel);
       scf_dft_semi(semi, ntri, olddA, o.semi ? mat("oldxcA") : nullptr, olddB,
                    o.semi ? mat("oldxcB") : nullptr);
+      scf_finite_or_stop(olddA, ntri, "alpha exchange-correlation part", k + 1);
+      scf_finite_or_stop(olddB, ntri, "beta exchange-correlation part", k + 1);
       for (long long q = 0; q < ntri; ++q) {
         fock[q] += olddA[q];
         fockB[q] += olddB[q];

@@ -121,13 +121,9 @@ TEST_F(ForceCard, ValuesOutOfRange) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.card);
-    const std::size_t before = output().size();
     int wght = 0;
-    xaltest::expect_termination([&] { read(c.card, "RHF", 1.0, wght); });
-    EXPECT_NE(output().substr(before).find(c.message), std::string::npos) << output().substr(before);
-    xal::io::OpenSpec append;  // the stop closed every unit
-    append.append = true;
-    xal::io::open(6, (dir / "out.txt").string(), append);
+    const std::string report = stop_output([&] { read(c.card, "RHF", 1.0, wght); });
+    EXPECT_NE(report.find(c.message), std::string::npos) << report;
   }
   int wght = 0;
   read("forc thr1=20 thr2=5 ncac=1000", "RHF", 1.0, wght);

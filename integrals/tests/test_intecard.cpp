@@ -125,16 +125,10 @@ TEST_F(InteCard, ValuesOutOfRange) {
     xal::integral_settings_reset();
     xal::integral_defaults();
     basis_values();
-    const std::size_t before = output().size();
-    const auto t = xaltest::expect_termination([&] { run({c.card}); });
-    EXPECT_EQ(t.status, 1) << c.card;
-    const std::string report = output().substr(before);
+    const std::string report = stop_output([&] { run({c.card}); });
     EXPECT_NE(report.find(c.message), std::string::npos) << c.card << "\n" << report;
     EXPECT_DOUBLE_EQ(xal::getrvalf("ithr"), 1e-10) << c.card;
     EXPECT_EQ(xal::getivalf("ncache"), 1) << c.card;
-    xal::io::OpenSpec append;  // the stop closed every unit
-    append.append = true;
-    xal::io::open(6, (dir / "out.txt").string(), append);
   }
   // The limits of the range are accepted.
   basis_values();
