@@ -226,6 +226,8 @@ void FrcDrive() {
   const int nbase = ldcommon(ncall, ictr);
   int wght = 0;
   RdForcOpt(wavefunc, xlow, wght);
+  // The two-electron pass needs a block limit above the pool's offset.
+  pool_step_needs(PoolWord(getivalf(key::ioffset)) + twelcom.limxmem);
   const int nprint = getivalf(key::nprint);
   if (idft >= 1) wrcntrl(kControl, 7, "$weight", 1, wght, 0.0, "");
   wrcntrl(kControl, 6, "$print", 1, nprint, 0.0, "");

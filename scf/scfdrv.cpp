@@ -11,6 +11,7 @@
 #include "framework/pool.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
+#include "integrals/settings.h"
 #include "jobfiles/control.h"
 #include "jobfiles/fileio.h"
 #include "jobfiles/resultsec.h"
@@ -98,6 +99,8 @@ void scf_no_convergence(int iout, int k, double etot, double B) {
                 " Eh");
   put(iout, "    Brillouin=" + fmt::E(B, 12, 5));
 }
+
+void scf_pool_need() { pool_step_needs(pool_last_word() + twelcom.limxmem); }
 
 void scf_finite_or_stop(const double* v, long long n, std::string_view part, int pass) {
   for (long long q = 0; q < n; ++q)

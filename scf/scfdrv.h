@@ -49,6 +49,9 @@ bool scf_switch(int iout, double B, double tconv, int c, int nodd, bool converge
 // smin), else smin when "lvsh" was given, 0 otherwise (nothing when smin is 0).
 void scf_shift_control(int iout, double gap, double gapm, double smin, bool lvsh_given, int prin,
                        double& shift);
+// Declares the least pool the SCF step takes once its matrices stand: what
+// is in use and a block limit of the integral package on top.
+void scf_pool_need();
 // Stops when a part of the Fock matrix an SCF pass built (n values) holds
 // a value that is not a finite number, naming that part and the pass, so
 // that the eigen-solver never meets it.

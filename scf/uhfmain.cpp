@@ -200,6 +200,7 @@ void scfmain(int inp, std::string_view guess) {
                                                             : 's';
     matdef(name, shape, ncf, ncf);
   }
+  scf_pool_need();
   const bool dft = o.nfun >= 1;
   ScfDft xc;
   if (dft) {

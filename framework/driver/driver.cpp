@@ -526,6 +526,7 @@ void DRIVER() {
     }
     step_timing(s);
     s.step = word;
+    pool_step(word);
     if (n >= 6 && n != 26 && n != 27) CheckScratch();
     if (!run_card(n, s, inp)) break;
   }
