@@ -192,7 +192,9 @@ TEST(SmallBlocks, RandomShapesAgree) {
       for (int p = b.ij1; p <= b.ij2; ++p)
         for (int q = b.kl1; q <= (b.kl2 == 0 ? p : b.kl2); ++q, ++nq) ++hits[{p, q}];
       EXPECT_EQ(nq, b.nq);
-      if (sc.s > 1) EXPECT_LE(b.nq, J);
+      if (sc.s > 1) {
+        EXPECT_LE(b.nq, J);
+      }
       qmax = std::max<std::int64_t>(qmax, b.nq);
     }
     EXPECT_EQ(qmax, sc.qmax);

@@ -444,7 +444,9 @@ TEST(ScfAdditions, EdgeCasesAndMessages) {
     if (c.field) expect_field_lines(job, c.F);
     for (const std::string& t : c.present) EXPECT_NE(job.out.find(t), std::string::npos) << t;
     for (const std::string& t : c.absent) EXPECT_EQ(job.out.find(t), std::string::npos) << t;
-    if (c.same_energy) EXPECT_NEAR(job.key("$energy")[0], e0, 1e-9);
+    if (c.same_energy) {
+      EXPECT_NEAR(job.key("$energy")[0], e0, 1e-9);
+    }
     EXPECT_EQ(job.out.find("NO CONVERGENCE"), std::string::npos);
   }
 }
@@ -507,7 +509,9 @@ void expect_localised_file(const Job& job, const char* los, const char* mos, int
   for (int k = ncore; k < nocc; ++k) {
     sl += el[std::size_t(k)];
     sc += ec[std::size_t(k)];
-    if (k > ncore) EXPECT_LE(el[std::size_t(k - 1)], el[std::size_t(k)]) << "orbital " << k + 1;
+    if (k > ncore) {
+      EXPECT_LE(el[std::size_t(k - 1)], el[std::size_t(k)]) << "orbital " << k + 1;
+    }
   }
   EXPECT_NEAR(sl, sc, 1e-8);
   double pd = 0.0;
