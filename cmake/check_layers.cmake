@@ -1,11 +1,10 @@
 # Fails when a file includes a header of a higher layer.
 #   cmake -DXAL_TREE=<source tree> -P check_layers.cmake
 #
-# Layers, lowest first: framework/ (without driver/), jobfiles/, the
-# chemistry modules (every other top folder with a CMakeLists.txt, except
-# tests/, bench/, tools/ and cmake/; modules may include one another),
-# framework/driver/. A folder's tests/ belong to its layer and may also
-# include tests/support/. Only quoted includes naming a path from the tree
+# Layers, lowest first: framework/, jobfiles/, the chemistry modules
+# (every other top folder with a CMakeLists.txt, except tests/, bench/,
+# tools/ and cmake/; modules may include one another), driver/. A
+# folder's tests/ belong to its layer and may also include tests/support/. Only quoted includes naming a path from the tree
 # root are checked; a quoted include without a folder is a file beside the
 # includer.
 cmake_minimum_required(VERSION 3.25)
@@ -18,7 +17,7 @@ set(_outside tests bench tools cmake examples)
 # The layer (0..3) of a path relative to the tree, or -1 when it is in none.
 function(xal_layer_of path out)
   string(REGEX MATCH "^[^/]+" _top "${path}")
-  if(path MATCHES "^framework/driver/")
+  if(_top STREQUAL "driver" AND EXISTS "${XAL_TREE}/driver")
     set(${out} 3 PARENT_SCOPE)
   elseif(_top STREQUAL "framework" AND EXISTS "${XAL_TREE}/framework")
     set(${out} 0 PARENT_SCOPE)
@@ -32,7 +31,7 @@ function(xal_layer_of path out)
 endfunction()
 
 set(_names "platform services (framework/)" "job files (jobfiles/)" "chemistry modules"
-           "driver (framework/driver/)")
+           "driver (driver/)")
 
 # The folders of the layers: framework/, jobfiles/ and every other top
 # folder with a CMakeLists.txt.

@@ -7,7 +7,7 @@
 // on by reference without looking inside.
 //
 // Until a module lands, its routines here are placeholders (in
-// framework/driver/slv_placeholders.cpp) that stop the job with
+// driver/slv_placeholders.cpp) that stop the job with
 // "<routine> is not available in this build". The owner deletes the
 // placeholder when the real routine arrives, keeping the signature or
 // changing it together with the forwarder and the table below.

@@ -1,5 +1,5 @@
 // Command line, job start-up and job environment.
-#include "framework/driver/jobenv.h"
+#include "driver/jobenv.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 #include <limits>
 #include <utility>
 
+#include "driver/deckio.h"
 #include "framework/depot.h"
-#include "framework/driver/deckio.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"

@@ -1,15 +1,15 @@
 // Program main and job driver: the card loop and its dispatch.
-#include "framework/driver/driver.h"
+#include "driver/driver.h"
 
 #include <cstdint>
 #include <string>
 
+#include "driver/deckio.h"
+#include "driver/jobcards.h"
+#include "driver/jobenv.h"
+#include "driver/jobstat.h"
+#include "driver/modules.h"
 #include "framework/depot.h"
-#include "framework/driver/deckio.h"
-#include "framework/driver/jobcards.h"
-#include "framework/driver/jobenv.h"
-#include "framework/driver/jobstat.h"
-#include "framework/driver/modules.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"

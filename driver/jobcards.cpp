@@ -1,13 +1,13 @@
 // Job-control cards, deck positioning and the check-file copy.
-#include "framework/driver/jobcards.h"
+#include "driver/jobcards.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <string>
 
+#include "driver/deckio.h"
 #include "framework/depot.h"
-#include "framework/driver/deckio.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"

@@ -20,15 +20,15 @@
 #include <string>
 #include <vector>
 
+#include "driver/driver.h"
+#include "driver/jobstat.h"
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
-#include "framework/driver/driver.h"
-#include "framework/driver/jobstat.h"
 #include "framework/textutil.h"
-#include "tests/support/driver_run.h"
 #include "framework/timers.h"
 #include "framework/units.h"
 #include "jobfiles/tapes.h"
+#include "tests/support/driver_run.h"
 #include "tests/support/xaltest.h"
 
 namespace {

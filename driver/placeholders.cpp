@@ -7,10 +7,10 @@
 // real entry would leave it. A module that lands deletes its functions here.
 #include <string>
 
+#include "driver/deckio.h"
+#include "driver/driver.h"
+#include "driver/modules.h"
 #include "framework/depot.h"
-#include "framework/driver/deckio.h"
-#include "framework/driver/driver.h"
-#include "framework/driver/modules.h"
 #include "framework/fatal.h"
 #include "framework/keys.h"
 #include "framework/textutil.h"

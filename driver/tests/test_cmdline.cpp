@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "driver/jobenv.h"
 #include "framework/depot.h"
-#include "framework/driver/jobenv.h"
 #include "framework/fatal.h"
 #include "framework/pool.h"
-#include "tests/support/driver_run.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
+#include "tests/support/driver_run.h"
 #include "tests/support/xaltest.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/jobcards.h"
+#include "driver/jobenv.h"
 #include "framework/depot.h"
-#include "framework/driver/jobcards.h"
-#include "framework/driver/jobenv.h"
 #include "framework/fatal.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
