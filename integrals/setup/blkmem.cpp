@@ -14,13 +14,6 @@
 
 namespace xal {
 
-int angcode(int type) {
-  if (type < 1 || type > kShellTypes) return 0;
-  if (type == kShellSP) return 3;
-  const int l = kShellL[std::size_t(type - 1)];
-  return l <= 1 ? l + 1 : l + 2;
-}
-
 void angcodes(int type1, int type2, int& code1, int& code2) {
   code1 = angcode(type1);
   code2 = angcode(type2);

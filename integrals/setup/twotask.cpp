@@ -22,7 +22,7 @@
 #include "integrals/setup/blocking.h"
 #include "integrals/setup/intplan.h"
 #include "integrals/setup/settings.h"
-#include "integrals/shlang.h"
+#include "framework/shlang.h"
 
 namespace xal {
 

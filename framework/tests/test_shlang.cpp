@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "integrals/shlang.h"
+#include "framework/shlang.h"
 
 namespace {
 
