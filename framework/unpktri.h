@@ -1,4 +1,4 @@
-// Packed triangles of the SCF.
+// Packed upper triangle to a square matrix.
 #pragma once
 
 namespace xal {

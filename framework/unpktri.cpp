@@ -1,4 +1,4 @@
-#include "scf/unpktri.h"
+#include "framework/unpktri.h"
 
 #include <algorithm>
 #include <cstddef>

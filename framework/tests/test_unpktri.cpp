@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "scf/unpktri.h"
+#include "framework/unpktri.h"
 
 namespace {
 
