@@ -23,6 +23,7 @@
 #include "integrals/fock/intfock.h"
 #include "integrals/fock/intstore.h"
 #include "integrals/onel/inton.h"
+#include "integrals/setup/prthresh.h"
 #include "integrals/setup/twelopts.h"
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
