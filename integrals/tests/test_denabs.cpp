@@ -1,4 +1,4 @@
-#include "derivatives/denabs.h"
+#include "integrals/setup/denabs.h"
 
 #include <gtest/gtest.h>
 
