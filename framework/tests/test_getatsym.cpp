@@ -6,8 +6,8 @@
 
 #include "framework/atoms.h"
 #include "framework/depot.h"
+#include "framework/getatsym.h"
 #include "framework/pool.h"
-#include "properties/getatsym.h"
 #include "tests/support/xaltest.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "properties/getatsym.h"
+#include "framework/getatsym.h"
 
 #include "framework/atoms.h"
 #include "framework/depot.h"
