@@ -6,7 +6,7 @@
 #include "framework/geomutil.h"
 #include "framework/keys.h"
 #include "framework/units.h"
-#include "optimizer/optimizer.h"
+#include "framework/hessrot.h"
 
 namespace xal {
 

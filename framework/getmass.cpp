@@ -1,5 +1,6 @@
+#include "framework/getmass.h"
+
 #include "framework/fatal.h"
-#include "vibrations/vibrations.h"
 
 namespace xal {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "framework/geomutil.h"
-#include "optimizer/optimizer.h"
+#include "molecule/connmat.h"
 
 namespace xal {
 namespace {

@@ -7,7 +7,7 @@
 #include "framework/keys.h"
 #include "framework/listread.h"
 #include "framework/units.h"
-#include "optimizer/optimizer.h"
+#include "jobfiles/derivfiles.h"
 
 namespace xal {
 namespace {

@@ -1,5 +1,4 @@
-// Frequencies and finite-difference properties: the services used outside
-// the frequency module so far.
+// Default atomic masses of the geometry input and the frequency module.
 #pragma once
 
 namespace xal {

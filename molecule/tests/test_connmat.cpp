@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "optimizer/optimizer.h"
+#include "molecule/connmat.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/depot.h"
+#include "framework/getmass.h"
 #include "tests/support/xaltest.h"
-#include "vibrations/vibrations.h"
 
 namespace {
 
