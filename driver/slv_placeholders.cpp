@@ -79,7 +79,7 @@ const SlvTargets& slv_default_targets() {
       inton,        int_store, int_fock,  fockdrv, ftc_coulomb, ftc_sharpsetup, ftc_splitbas,
       ftc_gradsetup, Force2e,  ftc_gradient, DerFockG1, hes2eD0G2, giao2e, cph2drv,
       nmrorbcon,    PROPMAIN,  cmp2,      trixyzmm, Den1Upd3S, sandxyz, DFTFockC,
-      DFTFockU,     DFTNMRC,   rddirec,   wrdirec};
+      DFTFockU,     DFTNMRC,   rddirec,   wrdirec,   symimg,    ldcommon_basis};
   return table;
 }
 
