@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "basis/setinx.h"
 #include "framework/atoms.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
@@ -14,7 +15,6 @@
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
 #include "scf/guessint.h"
-#include "scf/setinx.h"
 
 namespace xal {
 

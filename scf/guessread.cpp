@@ -9,7 +9,7 @@
 #include "framework/mxm.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
-#include "integrals/symovl.h"
+#include "integrals/onel/symovl.h"
 #include "scf/guessint.h"
 #include "scf/mosfile.h"
 #include "scf/scfguess.h"
