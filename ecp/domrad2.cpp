@@ -17,6 +17,10 @@ struct Direct {
 };
 inline Direct direct_set(int n, int l) { return n == 0 ? Direct{l & 1, l} : Direct{l + n, l + n}; }
 
+// Above this E2 the prefactor exp(-E2) is folded into the Q-functions (a
+// pair far from the centre would otherwise give 0 * inf).
+constexpr double kE2Direct = 100.0;
+
 }  // namespace
 
 void DomRad2(int la, int lb, int l, const int* nr, double kA, double kB, double alpha_a,
@@ -53,7 +57,9 @@ void DomRad2(int la, int lb, int l, const int* nr, double kA, double kB, double 
     const double kk = bside ? kB : kA;
     const int lv = bside ? la : lb, lo = bside ? lb : la;
     auto el = [&](int N, int mu) -> double& { return bside ? at(N, 0, mu) : at(N, mu, 0); };
-    const double f0 = std::exp(-E2) * P2;
+    // exp(-E2) beyond the direct range goes into the Q-functions.
+    const double shift = E2 > kE2Direct ? E2 : 0.0;
+    const double f0 = shift != 0.0 ? P2 : std::exp(-E2) * P2;
     for (int no = 0; no <= lo; ++no)
       for (int nv = l & 1; nv <= lv; nv += 2) {
         const int N = nv + no;
@@ -61,7 +67,7 @@ void DomRad2(int la, int lb, int l, const int* nr, double kA, double kB, double 
         for (int mu = ds.first; mu <= ds.last; mu += 2)
           for (int t = 0; t < nterm; ++t) {
             if (!used(t)) continue;
-            DoQ12f(N + nr[t], mu, kk, p + zeta[t], q);
+            DoQ12f_scaled(N + nr[t], mu, kk, p + zeta[t], shift, q);
             el(N, mu) += f0 * d[t] * q;
           }
       }

@@ -1,6 +1,7 @@
 // The pseudopotential integral matrix over contracted shells.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "ecp/angular.h"
@@ -105,7 +106,7 @@ void pspshells(PspRun& r, int i, int j) {
     a.radwork = r.radwork;
     a.T = r.T;
     a.t = r.t;
-    a.E0max = 1e300;
+    a.E0max = std::numeric_limits<double>::infinity();  // see pspprim: no pair skipped by E0
     a.D = si.onfly && sj.onfly ? r.cont : r.prim;
     a.w = r.w;
     psppair(a);

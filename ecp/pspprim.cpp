@@ -13,6 +13,9 @@ namespace xal {
 namespace {
 
 constexpr double kTiny = 1e-12;
+// Pairs with E0 above this bound (exp(-E0) < 4e-44) are still computed when
+// their own estimates pass, with exp(-E0) taken into the Q-functions.
+constexpr double kE0Direct = 100.0;
 
 // Harmonics of v up to L: kind 1 (on the z axis, zonal values only) or 2.
 int harmonics(const double v[3], double len, int L, double* Y, YrlegWork& w) {
@@ -60,8 +63,10 @@ void pspprim(double alpha_a, double ca, double alpha_b, double cb, const PspCent
     for (int i = 0; i < c.nloc && !pass; ++i) pass = k2 / (p + c.zeta[i]) - E0 > lnt;
     if (pass) {
       flag = true;
-      const double P1 = std::exp(-E0) * 2.256758334191025 * ca * cb;
-      DomRad1(lab, c.nr, kl, p, c.zeta, c.d, c.nloc, P1, E0, lnt, lab, radwork);
+      // Beyond E0 = 100 exp(-E0) goes into the Q-functions instead of P1.
+      const bool far = E0 > kE0Direct;
+      const double P1 = far ? 2.256758334191025 * ca * cb : std::exp(-E0) * 2.256758334191025 * ca * cb;
+      DomRad1(lab, c.nr, kl, p, c.zeta, c.d, c.nloc, P1, E0, lnt, lab, radwork, far ? E0 : 0.0);
       if (kl == 0.0) {
         Sumar0(radwork, F, la, lb, Lt, T);
       } else {

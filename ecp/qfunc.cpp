@@ -44,7 +44,9 @@ double power_series(int n, int l, double T) {
 
 }  // namespace
 
-void DoQ12f(int n, int l, double k, double alpha, double& Q) {
+void DoQ12f(int n, int l, double k, double alpha, double& Q) { DoQ12f_scaled(n, l, k, alpha, 0.0, Q); }
+
+void DoQ12f_scaled(int n, int l, double k, double alpha, double shift, double& Q) {
   if (n > 30 || l > 30) fatalerr(1, "DoQ12f", "Maximum value of n or l exceeded", std::max(n, l), 30);
   const double T = k * k * 0.25 / alpha;
   if (k == 0.0 && l != 0) {
@@ -71,9 +73,10 @@ void DoQ12f(int n, int l, double k, double alpha, double& Q) {
           S += num / den * fac;
         }
       }
-      Q = F * std::exp(T) * S;
+      Q = F * std::exp(T - shift) * S;
     } else {
       Q = F * power_series(n, l, T);
+      if (shift != 0.0) Q *= std::exp(-shift);
     }
     return;
   }
@@ -96,6 +99,7 @@ void DoQ12f(int n, int l, double k, double alpha, double& Q) {
           // just above the crossover): the power series holds there.
           if (std::abs(term) >= 1e-13 * std::abs(S)) {
             Q = F * power_series(n, l, T);
+            if (shift != 0.0) Q *= std::exp(-shift);
             return;
           }
           break;
@@ -109,11 +113,11 @@ void DoQ12f(int n, int l, double k, double alpha, double& Q) {
       if (1.0 - a + double(j - 1) == 0.0) break;
     }
   }
-  Q = F * G * std::pow(T, a - b) * std::exp(T) * S;
+  Q = F * G * std::pow(T, a - b) * std::exp(T - shift) * S;
 }
 
 void DomRad1(int lmax, const int* nr, double k, double p, const double* zeta, const double* d,
-             int nterm, double P1, double E0, double lnt, int ldim, double* T1) {
+             int nterm, double P1, double E0, double lnt, int ldim, double* T1, double shift) {
   if (nterm < 1) fatalerr(1, "DomRad1", "Improper value of parameter len", nterm, 0);
   const long ld = ldim + 1;
   for (int lam = 0; lam <= lmax; ++lam)
@@ -127,17 +131,17 @@ void DomRad1(int lmax, const int* nr, double k, double p, const double* zeta, co
     double q = 0.0;
     if (k == 0.0) {
       for (int N = 0; N <= lmax; N += 2) {
-        DoQ12f(N + n, 0, 0.0, at, q);
+        DoQ12f_scaled(N + n, 0, 0.0, at, shift, q);
         T1[N] += f * q;
       }
       continue;
     }
     const int lc = std::min(lmax, 14);
     if (lc <= 1) {
-      DoQ12f(n, 0, k, at, q);
+      DoQ12f_scaled(n, 0, k, at, shift, q);
       T1[0] += f * q;
       if (lc == 1) {
-        DoQ12f(n + 1, 1, k, at, q);
+        DoQ12f_scaled(n + 1, 1, k, at, shift, q);
         T1[1 + ld] += f * q;
       }
     } else {
@@ -145,16 +149,16 @@ void DomRad1(int lmax, const int* nr, double k, double p, const double* zeta, co
       double D[15];
       const double Tt = k2 / (4.0 * at), a2 = 2.0 * at;
       if (Tt > 5.0) {
-        DoQ12f(n, 0, k, at, q);
+        DoQ12f_scaled(n, 0, k, at, shift, q);
         D[0] = f * q;
-        DoQ12f(n + 1, 1, k, at, q);
+        DoQ12f_scaled(n + 1, 1, k, at, shift, q);
         D[1] = f * q;
         for (int j = 2; j <= lc; ++j)
           D[j] = (double(n + 2 * j - 3) * D[j - 2] + (k - double(2 * j - 1) * a2 / k) * D[j - 1]) / a2;
       } else {
-        DoQ12f(n + lc, lc, k, at, q);
+        DoQ12f_scaled(n + lc, lc, k, at, shift, q);
         D[lc] = f * q;
-        DoQ12f(n + lc - 1, lc - 1, k, at, q);
+        DoQ12f_scaled(n + lc - 1, lc - 1, k, at, shift, q);
         D[lc - 1] = f * q;
         for (int j = lc; j >= 2; --j)
           D[j - 2] = (a2 * D[j] - (k - double(2 * j - 1) * a2 / k) * D[j - 1]) / double(n + 2 * j - 3);
@@ -162,7 +166,7 @@ void DomRad1(int lmax, const int* nr, double k, double p, const double* zeta, co
       for (int j = 0; j <= lc; ++j) T1[j + j * ld] += D[j];
     }
     for (int N = 15; N <= lmax; ++N) {
-      DoQ12f(n + N, N, k, at, q);
+      DoQ12f_scaled(n + N, N, k, at, shift, q);
       T1[N + N * ld] += f * q;
     }
   }

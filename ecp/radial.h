@@ -22,13 +22,19 @@ struct RadialWork {
 
 // One Q-function; n, l <= 30 ("DoQ12f" 1).
 void DoQ12f(int n, int l, double k, double alpha, double& Q);
+// Q exp(-shift), with the growth exp(k^2/4alpha) of large arguments taken
+// together with exp(-shift), so that a tiny Gaussian prefactor exp(-shift)
+// times a huge Q neither underflows nor overflows. shift = 0 is DoQ12f.
+void DoQ12f_scaled(int n, int l, double k, double alpha, double shift, double& Q);
 
 // Local radial integrals T1(N, lambda) = P1 sum_t d_t Q(N + n_t, lambda; k,
 // p + zeta_t) for lambda <= N <= lmax, N - lambda even, over the terms with
 // (k^2/4)/(p + zeta_t) - E0 > lnt; T1 at N + lambda (ldim + 1). Entries with
-// N - lambda odd are not results.
+// N - lambda odd are not results. With shift > 0 every Q is taken as Q
+// exp(-shift) (the caller leaves exp(-shift) out of P1).
 void DomRad1(int lmax, const int* nr, double k, double p, const double* zeta, const double* d,
-             int nterm, double P1, double E0, double lnt, int ldim, double* T1);
+             int nterm, double P1, double E0, double lnt, int ldim, double* T1,
+             double shift = 0.0);
 
 // Q(n, lambda; k, 1) of powers n + m for rows nfirst..nlast and orders
 // 0..lmax (n + lambda even), table Q(0..ndim, 0..lmax) with leading

@@ -28,7 +28,7 @@ ROOT = os.path.join(HERE, "..")
 GBS = "/usr/share/psi4/basis"
 JOBS = os.path.join(ROOT, "tests", "jobs")
 BASDIR = os.path.join(JOBS, "ecp_bases")
-RSC = "/usr/share/nwchem/libraries/rel-ecps/stuttgart_rsc_1997_ecp"
+RSC = "/usr/share/nwchem/libraries/stuttgart_rsc_1997_ecp"
 
 LETTERS = "spdfghi"
 
@@ -83,19 +83,22 @@ def gbs_element(basis, sym):
 def rsc_hg():
     """Hg of the Stuttgart RSC 1997 set: (L, ncore, blocks), local first."""
     text = open(RSC).read().splitlines()
-    rows = [l.split() for l in text if l.split() and l.split()[0].lower() == "hg"]
-    byl = {}
-    ncore = None
-    for r in rows:
-        if r[1].lower() == "nelec":
-            ncore = int(r[2])
+    i = next(k for k, l in enumerate(text) if l.startswith('ecp "Hg_Stuttgart'))
+    ncore, byl, key = None, {}, None
+    for line in text[i + 1:]:
+        w = line.split()
+        if not w or w[0] == "end":
+            break
+        if w[0].lower() == "hg":
+            if w[1].lower() == "nelec":
+                ncore = int(w[2])
+            else:
+                key = w[1].lower()
+                byl[key] = []
             continue
-        key = r[1].lower()
-        byl.setdefault(key, []).append((r[2], r[3], r[4]))
+        byl[key].append((w[0], w[1], w[2]))
     lmax = max(LETTERS.index(k) for k in byl if k != "ul")
-    local = byl.get("ul", [("2", "1.0", "0.0")])
-    blocks = [local] + [byl.get(LETTERS[l], []) for l in range(lmax + 1)]
-    return lmax + 1, ncore, blocks
+    return lmax + 1, ncore, [byl["ul"]] + [byl[LETTERS[l]] for l in range(lmax + 1)]
 
 
 def rounded(shells):
@@ -163,8 +166,15 @@ CASES = {
     "ecp_hgh2_svp": ("def2-svp", "def2-svp", [("Hg", 0.0, 0.0, 0.0), ("H", 0.0, 0.0, 3.08), ("H", 0.0, 0.0, -3.08)], 0, 1, False),
     "ecp_ag_uhf": ("def2-svp", "def2-svp", [("Ag", 0.0, 0.0, 0.0)], 0, 2, False),
     "ecp_hi_cation_uhf": ("def2-svp", "def2-svp", [("I", 0.0, 0.0, 0.0), ("H", 0.0, 0.0, A_HI)], 1, 2, False),
+    "ecp_hgh2_rsc": ("def2-svp-rsc", "def2-svp-rsc", [("Hg", 0.0, 0.0, 0.0), ("H", 0.0, 0.0, 3.08), ("H", 0.0, 0.0, -3.08)], 0, 1, False),
+    "ecp_sni4_svp": ("def2-svp", "def2-svp", [("Sn", 0.0, 0.0, 0.0)] + [("I", x * 2.9329596, y * 2.9329596, z * 2.9329596) for x, y, z in ((1, 1, 1), (-1, -1, 1), (-1, 1, -1), (1, -1, -1))], 0, 1, False),
     "ecp_xef2_svp": ("def2-svp", "def2-svp", [("Xe", 0.0, 0.0, 0.0), ("F", 0.0, 0.0, 3.7), ("F", 0.0, 0.0, -3.7)], 0, 1, False),
 }
+
+NOSYM = ("ecp_xef2_svp", "ecp_sni4_svp")
+ATOMGUESS = ("ecp_hi_svp",)
+# No default guess above Xe: HgH2 starts from the atomic densities.
+GUESS = {"ecp_hgh2_svp": "gues=atom\n", "ecp_hgh2_rsc": "gues=atom\n"}
 
 # Elements each library file holds.
 LIBRARY = {
@@ -172,6 +182,7 @@ LIBRARY = {
     "def2-tzvpp": ["H", "Ag", "I", "Sn"],
     "def2-qzvpp": ["H", "I"],
     "lanl2dz": ["H", "Na", "Cl"],
+    "def2-svp-rsc": ["H", "Hg"],
 }
 
 
@@ -180,7 +191,10 @@ def main():
     os.makedirs(BASDIR, exist_ok=True)
     libs = {}
     for basis, syms in LIBRARY.items():
-        libs[basis] = {s: gbs_element(basis, s) for s in syms}
+        src = "def2-svp" if basis == "def2-svp-rsc" else basis
+        libs[basis] = {s: gbs_element(src, s) for s in syms}
+        if basis == "def2-svp-rsc":
+            libs[basis]["Hg"] = (libs[basis]["Hg"][0], rsc_hg())
         cart = basis == "lanl2dz"
         with open(os.path.join(BASDIR, basis + ".bas"), "w") as f:
             f.write(bas_text("%s from psi4-data %s.gbs (exponents and coefficients rounded to "
@@ -210,8 +224,8 @@ with open("e.txt", "w") as f:
         geom = "\n".join("%s %.10f %.10f %.10f" % a for a in atoms)
         with open(os.path.join(folder, name + ".inp"), "w") as f:
             opts = (" char=%d" % charge if charge else "") + (" mult=%d" % mult if mult > 1 else "")
-            f.write("titl %s\ngeom=xal bohr noor%s\n%s\nbasis=%s\nscf thre=10\nstop\n"
-                    % (name, opts, geom, bname))
+            f.write("titl %s\ngeom=xal bohr noor%s\n%s\nbasis=%s\n%sscf thre=10\nstop\n"
+                    % (name, opts, geom, bname, GUESS.get(name, "")))
         with open(os.path.join(folder, "expect.txt"), "w") as f:
             f.write("# %s: SCF with the pseudopotentials of %s (library file tests/jobs/ecp_bases),\n"
                     "# the total energy against psi4 1.3.2 on the same numbers "
@@ -221,6 +235,23 @@ with open("e.txt", "w") as f:
             f.write('number label="total energy" file=out find="Total Energy =" field=1 value=%.10f '
                     'tol=1e-8 from="psi4 1.3.2 %s %s"\n' % (e, ref.upper(), basis))
         print(name, e)
+        # The same job without symmetry, and HgH2 from the atomic guess.
+        for suffix, gopt, guess in (("_nosym", " symm=0", ""), ("_atom", "", "gues=atom\n")):
+            if (suffix == "_nosym") != (name in NOSYM) or (suffix == "_atom") != (name in ATOMGUESS):
+                continue
+            other = name + suffix
+            folder = os.path.join(JOBS, other)
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, other + ".inp"), "w") as f:
+                f.write("titl %s\ngeom=xal bohr noor%s%s\n%s\nbasis=%s\n%sscf thre=10\nstop\n"
+                        % (other, opts, gopt, geom, bname, guess))
+            with open(os.path.join(folder, "expect.txt"), "w") as f:
+                f.write("# %s as %s, %s: the same energy.\n" % (other, name, "without symmetry"
+                        if suffix == "_nosym" else "from the atomic-density guess"))
+                f.write("labels scf long\ntimeout 600\nenv XAL_BASDIR=$SRC/tests/jobs/ecp_bases/\nexit 0\n")
+                f.write('line stdout " JOB FINISHED"\n')
+                f.write('number label="total energy" file=out find="Total Energy =" field=1 value=%.10f '
+                        'tol=1e-8 from="psi4 1.3.2 %s %s"\n' % (e, ref.upper(), basis))
 
 
 if __name__ == "__main__":
