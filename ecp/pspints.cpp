@@ -74,7 +74,9 @@ void pspshells(PspRun& r, int i, int j) {
     c.Lsl = wk[0];
     const double* C = r.xnuc + 5 * (wk[2] - 1) + 1;
     const int sL = wk[3];
-    c.nloc = wk[4] - wk[3];
+    // A potential without projectors (Lsl -1) has no projector start in
+    // word 5: its local part runs to the last term.
+    c.nloc = c.Lsl >= 0 ? wk[4] - wk[3] : wk[rec - 1] - wk[3] + 1;
     for (int l = 0; l < c.Lsl; ++l) r.nterm[l] = wk[5 + l] - wk[4 + l];
     if (c.Lsl >= 0) r.nterm[c.Lsl] = wk[rec - 1] - wk[4 + c.Lsl] + 1;
     c.nr = r.nr + sL - 1;

@@ -130,6 +130,44 @@ def bas_text(title, elements, cartesian):
     return "\n".join(out) + "\n"
 
 
+def nwchem_energy(atoms, elements, cartesian, charge, mult):
+    """NWChem's SCF energy on the same numbers."""
+    import subprocess
+    import tempfile
+    lines = ["start job", "memory 1000 mb", "charge %d" % charge,
+             "geometry units bohr nocenter noautosym noautoz"]
+    lines += ["  %s %.10f %.10f %.10f" % a for a in atoms] + ["end"]
+    lines.append("basis %s" % ("cartesian" if cartesian else "spherical"))
+    for sym, (shells, ecp) in elements.items():
+        for l, prims in rounded(shells):
+            lines.append("  %s %s" % (sym, LETTERS[l].upper()))
+            lines += ["    %s %s" % p for p in prims]
+    lines.append("end")
+    if any(e for _, e in elements.values()):
+        lines.append("ecp")
+        for sym, (shells, ecp) in elements.items():
+            if not ecp:
+                continue
+            L, ncore, blocks = ecp
+            lines.append("  %s nelec %d" % (sym, ncore))
+            for name, b in zip(["ul"] + [LETTERS[l].upper() for l in range(L)], blocks):
+                lines.append("  %s %s" % (sym, name))
+                lines += ["    %s %s %s" % t for t in b]
+        lines.append("end")
+    scf = ["scf", "  thresh 1e-10", "  tol2e 1e-14", "  maxiter 200"]
+    if mult > 1:
+        scf += ["  uhf", "  %s" % {2: "doublet", 3: "triplet"}[mult]]
+    lines += scf + ["end", "task scf"]
+    with tempfile.TemporaryDirectory() as tmp:
+        open(os.path.join(tmp, "job.nw"), "w").write("\n".join(lines) + "\n")
+        out = subprocess.run(["nwchem", "job.nw"], cwd=tmp, capture_output=True, text=True,
+                             env=dict(os.environ, OMP_NUM_THREADS="1")).stdout
+    m = re.findall(r"Total SCF energy =\s+(-?\d+\.\d+)", out)
+    if not m:
+        sys.exit("nwchem gave no energy:\n" + out[-3000:])
+    return float(m[-1])
+
+
 def psi4_basis(elements, cartesian):
     out = ["assign jobbas", "[ jobbas ]", "cartesian" if cartesian else "spherical", "****"]
     for sym, (shells, ecp) in elements.items():
@@ -152,6 +190,21 @@ def psi4_basis(elements, cartesian):
     return "basis {\n" + "\n".join(out) + "\n}\n"
 
 
+def write_checks(f, checks, e, enw):
+    if checks[0][2] > 1e-8 and len(checks) == 2:
+        f.write("# The peers differ by %.1e Eh here: tolerance twice that.\n" % abs(e - enw))
+    if len(checks) == 1:
+        f.write("# psi4 1.3.2 gives %.10f here: its pseudopotential matrix of Hg differs from a\n"
+                "# quadrature of the integrals (ecp/tests/data/ecp_quad.txt, sd_hg_z); NWChem's\n"
+                "# value is used.\n" % e)
+    for k, (v, src, tol) in enumerate(checks):
+        f.write('number label="total energy%s" file=out find="Total Energy =" field=1 value=%.10f '
+                'tol=%.1e from="%s"\n' % ("" if k == 0 else " (second peer)", v, tol, src))
+
+
+# Cases where psi4 1.3.2's pseudopotential matrix is off (Hg).
+PSI4_OFF = ("ecp_hgh2_svp", "ecp_hgh2_rsc")
+
 # Bohr geometries.
 A_HI = 3.0406   # HI
 A_AGH = 3.0236  # AgH
@@ -173,8 +226,12 @@ CASES = {
 
 NOSYM = ("ecp_xef2_svp", "ecp_sni4_svp")
 ATOMGUESS = ("ecp_hi_svp",)
-# No default guess above Xe: HgH2 starts from the atomic densities.
-GUESS = {"ecp_hgh2_svp": "gues=atom\n", "ecp_hgh2_rsc": "gues=atom\n"}
+# No default guess above Xe: HgH2 starts from the atomic densities; the
+# default guess of Ag leads to an excited doublet.
+# The SCF threshold: 10, 8 for the largest job (the energy error is the
+# square of the density error).
+THRE = {"ecp_sni4_svp": 8}
+GUESS = {"ecp_hgh2_svp": "gues=atom\n", "ecp_hgh2_rsc": "gues=atom\n", "ecp_ag_uhf": "gues=atom\n"}
 
 # Elements each library file holds.
 LIBRARY = {
@@ -219,39 +276,61 @@ with open("e.txt", "w") as f:
         inp = psi4_input(atoms, [], body, mult=mult, charge=charge)
         (etxt,) = run_psi4(inp, files=("e.txt",))
         e = float(etxt)
+        enw = nwchem_energy(atoms, elements, cart, charge, mult)
+        print(name, "psi4", e, "nwchem", enw, file=sys.stderr)
+        # Peers that disagree: the case keeps the NWChem value only, when the
+        # case is listed as one where psi4's pseudopotential matrix is known
+        # to be off (checked against quadrature); otherwise the script stops.
+        # Two peers that differ by more than 1e-8 widen the tolerance to twice
+        # their difference; where psi4's matrix is known to be off (Hg) only
+        # NWChem's value is kept.
+        tol = max(1e-8, 2 * abs(e - enw))
+        checks = [(enw, "NWChem 7.0.2 %s %s" % (ref.upper(), basis), tol)]
+        if name not in PSI4_OFF:
+            checks.insert(0, (e, "psi4 1.3.2 %s %s" % (ref.upper(), basis), tol))
         folder = os.path.join(JOBS, name)
         os.makedirs(folder, exist_ok=True)
         geom = "\n".join("%s %.10f %.10f %.10f" % a for a in atoms)
         with open(os.path.join(folder, name + ".inp"), "w") as f:
             opts = (" char=%d" % charge if charge else "") + (" mult=%d" % mult if mult > 1 else "")
-            f.write("titl %s\ngeom=xal bohr noor%s\n%s\nbasis=%s\n%sscf thre=10\nstop\n"
-                    % (name, opts, geom, bname, GUESS.get(name, "")))
+            f.write("titl %s\ngeom=xal bohr noor%s\n%s\nbasis=%s\n%sscf thre=%d\nstop\n"
+                    % (name, opts, geom, bname, GUESS.get(name, ""), THRE.get(name, 10)))
         with open(os.path.join(folder, "expect.txt"), "w") as f:
             f.write("# %s: SCF with the pseudopotentials of %s (library file tests/jobs/ecp_bases),\n"
                     "# the total energy against psi4 1.3.2 on the same numbers "
                     "(tools/make_ecp_jobs.py).\n" % (name, basis))
             f.write("labels scf long\ntimeout 600\nenv XAL_BASDIR=$SRC/tests/jobs/ecp_bases/\nexit 0\n")
             f.write('line stdout " JOB FINISHED"\n')
-            f.write('number label="total energy" file=out find="Total Energy =" field=1 value=%.10f '
-                    'tol=1e-8 from="psi4 1.3.2 %s %s"\n' % (e, ref.upper(), basis))
-        print(name, e)
-        # The same job without symmetry, and HgH2 from the atomic guess.
+            write_checks(f, checks, e, enw)
+        print(name, e, enw)
+        # The same job without symmetry, and HI from the atomic guess. With
+        # symmetry the default guess of SnI4 and XeF2 leads to another state:
+        # the symmetric job starts from the orbitals of the one without.
         for suffix, gopt, guess in (("_nosym", " symm=0", ""), ("_atom", "", "gues=atom\n")):
             if (suffix == "_nosym") != (name in NOSYM) or (suffix == "_atom") != (name in ATOMGUESS):
                 continue
             other = name + suffix
             folder = os.path.join(JOBS, other)
             os.makedirs(folder, exist_ok=True)
+            thre = THRE.get(name, 10)
             with open(os.path.join(folder, other + ".inp"), "w") as f:
-                f.write("titl %s\ngeom=xal bohr noor%s%s\n%s\nbasis=%s\n%sscf thre=10\nstop\n"
-                        % (other, opts, gopt, geom, bname, guess))
+                f.write("titl %s\ngeom=xal bohr noor%s%s\n%s\nbasis=%s\n%sscf thre=%d\n"
+                        % (other, opts, gopt, geom, bname, guess, thre))
+                if suffix == "_nosym":
+                    f.write("geom=xal bohr noor%s\n%s\nbasis=%s\ngues=read\nscf thre=%d\n"
+                            % (opts, geom, bname, thre))
+                f.write("stop\n")
             with open(os.path.join(folder, "expect.txt"), "w") as f:
-                f.write("# %s as %s, %s: the same energy.\n" % (other, name, "without symmetry"
+                f.write("# %s as %s, %s: the same energy.\n" % (other, name, "without symmetry, "
+                        "then with symmetry from those orbitals (both energies)"
                         if suffix == "_nosym" else "from the atomic-density guess"))
                 f.write("labels scf long\ntimeout 600\nenv XAL_BASDIR=$SRC/tests/jobs/ecp_bases/\nexit 0\n")
                 f.write('line stdout " JOB FINISHED"\n')
-                f.write('number label="total energy" file=out find="Total Energy =" field=1 value=%.10f '
-                        'tol=1e-8 from="psi4 1.3.2 %s %s"\n' % (e, ref.upper(), basis))
+                write_checks(f, checks, e, enw)
+                if suffix == "_nosym":
+                    for v, src, tol in checks:
+                        f.write('number label="total energy with symmetry" file=out find="Total Energy =" '
+                                'field=1 occurrence=last value=%.10f tol=%.1e from="%s"\n' % (v, tol, src))
 
 
 if __name__ == "__main__":

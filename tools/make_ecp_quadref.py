@@ -29,6 +29,8 @@ import sys
 
 import numpy as np
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
 
@@ -155,8 +157,16 @@ CASES = [
     ("ss_h_h_soft", 0, 1.962, (0.0, 0.0, 3.0406), 0, 0.4446, (0.0, 0.0, 3.0406), (0.0, 0.0, 0.0), DEF2_I),
     ("pp_gen", 1, 0.8, (0.3, -0.4, 1.1), 1, 1.3, (-0.7, 0.9, 0.2), (0.1, 0.2, -0.3), DEF2_I),
     ("fd_h_far", 3, 1.397, (1.51, 1.58, 2.33), 2, 2.062, (1.51, 1.58, 2.33), (0.31, -0.22, 0.17), DEF2_I),
+    ("sd_hg_z", 0, 0.4446, (0.0, 0.0, 3.08), 2, 1.2536, (0.0, 0.0, 0.0), (0.0, 0.0, 0.0), ("def2-svp", "Hg")),
+    ("ff_xe_far", 3, 0.49652793, (2.5, 4.1, 6.2), 3, 0.49652793, (2.5, 4.1, 6.2), (0.0, 0.0, 0.0), ("def2-svp", "Xe")),
     ("sd_on_c", 0, 2.0, (0.1, 0.2, -0.3), 2, 0.9, (1.2, -0.8, 1.5), (0.1, 0.2, -0.3), DEF2_I),
 ]
+
+
+def gbs_potential(basis, symbol):
+    from make_ecp_fixtures import gbs_ecp
+    L, ncore, blocks = gbs_ecp(basis, symbol)
+    return [[(int(n), float(z), float(d)) for n, z, d in b] for b in blocks]
 
 
 def main():
@@ -167,6 +177,8 @@ def main():
     for name, la, al, A, lb, be, B, C, pot in CASES:
         if names and name not in names:
             continue
+        if isinstance(pot, tuple):
+            pot = gbs_potential(*pot)
         v, change = converged((la, al, A, lb, be, B, C, pot))
         text.append("case %s la %d alpha %.17g A %.17g %.17g %.17g lb %d beta %.17g B %.17g %.17g %.17g "
                     "C %.17g %.17g %.17g" % ((name, la, al) + tuple(A) + (lb, be) + tuple(B) + tuple(C)))

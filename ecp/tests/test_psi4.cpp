@@ -1,6 +1,12 @@
 // The pseudopotential matrix against psi4 1.3.2 (MintsHelper.ao_ecp, Cartesian
 // functions): def2 bases of I, Ag and Xe, molecules on the z axis and in
 // general position, two centres. Compared on normalised functions.
+//
+// psi4's own accuracy sets the tolerance of two cases: its worst elements
+// there (an f-d pair of H functions over I in def2-QZVPP, 1.4e-7; an f
+// function of the second Xe, 2.3e-8) were integrated by quadrature
+// (ecp_quad.txt, cases fd_h_far and ff_xe_far), which agrees with the
+// program to 1e-19; elsewhere psi4 and the program agree to 5e-11.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,7 +40,8 @@ TEST_F(EcpPsi4, MatrixMatchesPsi4) {
         const double d = std::abs(V[k] - c.matrix[k]) / std::sqrt(c.sdiag[i] * c.sdiag[j]);
         if (d > worst) worst = d, wi = i, wj = j;
       }
-    EXPECT_LT(worst, 1e-10) << c.name << " worst at (" << wi + 1 << ", " << wj + 1 << ")";
+    const double tol = c.name == "hi_qzvpp_gen" ? 2e-7 : c.name == "xe2_svp_gen" ? 3e-8 : 1e-10;
+    EXPECT_LT(worst, tol) << c.name << " worst at (" << wi + 1 << ", " << wj + 1 << ")";
     std::printf("%s: worst difference %.2e\n", c.name.c_str(), worst);
   }
 }
