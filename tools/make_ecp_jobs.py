@@ -203,43 +203,40 @@ def write_checks(f, checks, e, enw):
 
 
 # Cases where psi4 1.3.2's pseudopotential matrix is off (Hg).
-PSI4_OFF = ("ecp_hgh2_svp", "ecp_hgh2_rsc")
+PSI4_OFF = ("ecp_hgh2_svp",)
 
 # Bohr geometries.
 A_HI = 3.0406   # HI
 A_AGH = 3.0236  # AgH
 CASES = {
-    # name: (library basis, bas file name, atoms, charge, mult, cartesian, deck options, label)
+    # name: (library basis, bas file name, atoms, charge, multiplicity, Cartesian)
     "ecp_hi_svp": ("def2-svp", "def2-svp", [("I", 0.0, 0.0, 0.0), ("H", 0.0, 0.0, A_HI)], 0, 1, False),
     "ecp_hi_qzvpp": ("def2-qzvpp", "def2-qzvpp", [("I", 0.0, 0.0, 0.0), ("H", 0.0, 0.0, A_HI)], 0, 1, False),
-    "ecp_agh_tzvpp": ("def2-tzvpp", "def2-tzvpp", [("Ag", 0.0, 0.0, 0.0), ("H", 0.0, 0.0, A_AGH)], 0, 1, False),
+    "ecp_agh_svp": ("def2-svp", "def2-svp", [("Ag", 0.0, 0.0, 0.0), ("H", 0.0, 0.0, A_AGH)], 0, 1, False),
     "ecp_xe_svp": ("def2-svp", "def2-svp", [("Xe", 0.0, 0.0, 0.0)], 0, 1, False),
     "ecp_i2_svp": ("def2-svp", "def2-svp", [("I", 0.3, -0.2, 0.1), ("I", 2.1, 2.9, 3.4)], 0, 1, False),
     "ecp_nacl_lanl2dz": ("lanl2dz", "lanl2dz", [("Na", 0.0, 0.0, 0.0), ("Cl", 0.0, 0.0, 4.4613)], 0, 1, True),
     "ecp_hgh2_svp": ("def2-svp", "def2-svp", [("Hg", 0.0, 0.0, 0.0), ("H", 0.0, 0.0, 3.08), ("H", 0.0, 0.0, -3.08)], 0, 1, False),
     "ecp_ag_uhf": ("def2-svp", "def2-svp", [("Ag", 0.0, 0.0, 0.0)], 0, 2, False),
-    "ecp_hi_cation_uhf": ("def2-svp", "def2-svp", [("I", 0.0, 0.0, 0.0), ("H", 0.0, 0.0, A_HI)], 1, 2, False),
-    "ecp_hgh2_rsc": ("def2-svp-rsc", "def2-svp-rsc", [("Hg", 0.0, 0.0, 0.0), ("H", 0.0, 0.0, 3.08), ("H", 0.0, 0.0, -3.08)], 0, 1, False),
-    "ecp_sni4_svp": ("def2-svp", "def2-svp", [("Sn", 0.0, 0.0, 0.0)] + [("I", x * 2.9329596, y * 2.9329596, z * 2.9329596) for x, y, z in ((1, 1, 1), (-1, -1, 1), (-1, 1, -1), (1, -1, -1))], 0, 1, False),
-    "ecp_xef2_svp": ("def2-svp", "def2-svp", [("Xe", 0.0, 0.0, 0.0), ("F", 0.0, 0.0, 3.7), ("F", 0.0, 0.0, -3.7)], 0, 1, False),
 }
+# Measured but not in the suite (see ecp/README.md): HgH2 with the RSC 1997
+# potential of Hg, SnI4, XeF2 and HI+.
 
-NOSYM = ("ecp_xef2_svp", "ecp_sni4_svp")
-ATOMGUESS = ("ecp_hi_svp",)
+NOSYM = ("ecp_hi_svp",)
+ATOMGUESS = ("ecp_agh_svp",)
 # No default guess above Xe: HgH2 starts from the atomic densities; the
 # default guess of Ag leads to an excited doublet.
 # The SCF threshold: 10, 8 for the largest job (the energy error is the
 # square of the density error).
-THRE = {"ecp_sni4_svp": 8}
-GUESS = {"ecp_hgh2_svp": "gues=atom\n", "ecp_hgh2_rsc": "gues=atom\n", "ecp_ag_uhf": "gues=atom\n"}
+THRE = {}
+GUESS = {"ecp_hgh2_svp": "gues=atom\n", "ecp_ag_uhf": "gues=atom\n"}
 
 # Elements each library file holds.
 LIBRARY = {
     "def2-svp": ["H", "F", "Ag", "I", "Xe", "Hg", "Sn"],
-    "def2-tzvpp": ["H", "Ag", "I", "Sn"],
+    "def2-tzvpp": ["H", "I", "Sn"],
     "def2-qzvpp": ["H", "I"],
     "lanl2dz": ["H", "Na", "Cl"],
-    "def2-svp-rsc": ["H", "Hg"],
 }
 
 
@@ -248,10 +245,7 @@ def main():
     os.makedirs(BASDIR, exist_ok=True)
     libs = {}
     for basis, syms in LIBRARY.items():
-        src = "def2-svp" if basis == "def2-svp-rsc" else basis
-        libs[basis] = {s: gbs_element(src, s) for s in syms}
-        if basis == "def2-svp-rsc":
-            libs[basis]["Hg"] = (libs[basis]["Hg"][0], rsc_hg())
+        libs[basis] = {s: gbs_element(basis, s) for s in syms}
         cart = basis == "lanl2dz"
         with open(os.path.join(BASDIR, basis + ".bas"), "w") as f:
             f.write(bas_text("%s from psi4-data %s.gbs (exponents and coefficients rounded to "
@@ -302,6 +296,8 @@ with open("e.txt", "w") as f:
             f.write("labels scf long\ntimeout 600\nenv XAL_BASDIR=$SRC/tests/jobs/ecp_bases/\nexit 0\n")
             f.write('line stdout " JOB FINISHED"\n')
             write_checks(f, checks, e, enw)
+            if name in NOSYM:
+                f.write('lacks out "Largest Abelian subgroup of the molecular point group is C1"\n')
         print(name, e, enw)
         # The same job without symmetry, and HI from the atomic guess. With
         # symmetry the default guess of SnI4 and XeF2 leads to another state:

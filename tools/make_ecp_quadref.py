@@ -159,13 +159,20 @@ CASES = [
     ("fd_h_far", 3, 1.397, (1.51, 1.58, 2.33), 2, 2.062, (1.51, 1.58, 2.33), (0.31, -0.22, 0.17), DEF2_I),
     ("sd_hg_z", 0, 0.4446, (0.0, 0.0, 3.08), 2, 1.2536, (0.0, 0.0, 0.0), (0.0, 0.0, 0.0), ("def2-svp", "Hg")),
     ("ff_xe_far", 3, 0.49652793, (2.5, 4.1, 6.2), 3, 0.49652793, (2.5, 4.1, 6.2), (0.0, 0.0, 0.0), ("def2-svp", "Xe")),
+    ("pf_hg_rsc", 1, 0.8, (0.0, 0.0, 3.08), 3, 0.79569, (0.0, 0.0, 0.0), (0.0, 0.0, 0.0), ("stuttgart-rsc-1997", "Hg")),
+    ("sp_hh_rsc", 0, 0.4446, (0.0, 0.0, 3.08), 1, 0.8, (0.0, 0.0, -3.08), (0.0, 0.0, 0.0), ("stuttgart-rsc-1997", "Hg")),
+    ("pp_h_rsc", 1, 0.8, (0.0, 0.0, 3.08), 1, 0.8, (0.0, 0.0, 3.08), (0.0, 0.0, 0.0), ("stuttgart-rsc-1997", "Hg")),
     ("sd_on_c", 0, 2.0, (0.1, 0.2, -0.3), 2, 0.9, (1.2, -0.8, 1.5), (0.1, 0.2, -0.3), DEF2_I),
 ]
 
 
 def gbs_potential(basis, symbol):
     from make_ecp_fixtures import gbs_ecp
-    L, ncore, blocks = gbs_ecp(basis, symbol)
+    if basis == "stuttgart-rsc-1997":
+        from make_ecp_jobs import rsc_hg
+        L, ncore, blocks = rsc_hg()
+    else:
+        L, ncore, blocks = gbs_ecp(basis, symbol)
     return [[(int(n), float(z), float(d)) for n, z, d in b] for b in blocks]
 
 
