@@ -211,7 +211,6 @@ A_AGH = 3.0236  # AgH
 CASES = {
     # name: (library basis, bas file name, atoms, charge, multiplicity, Cartesian)
     "ecp_hi_svp": ("def2-svp", "def2-svp", [("I", 0.0, 0.0, 0.0), ("H", 0.0, 0.0, A_HI)], 0, 1, False),
-    "ecp_hi_qzvpp": ("def2-qzvpp", "def2-qzvpp", [("I", 0.0, 0.0, 0.0), ("H", 0.0, 0.0, A_HI)], 0, 1, False),
     "ecp_agh_svp": ("def2-svp", "def2-svp", [("Ag", 0.0, 0.0, 0.0), ("H", 0.0, 0.0, A_AGH)], 0, 1, False),
     "ecp_xe_svp": ("def2-svp", "def2-svp", [("Xe", 0.0, 0.0, 0.0)], 0, 1, False),
     "ecp_i2_svp": ("def2-svp", "def2-svp", [("I", 0.3, -0.2, 0.1), ("I", 2.1, 2.9, 3.4)], 0, 1, False),
@@ -220,7 +219,8 @@ CASES = {
     "ecp_ag_uhf": ("def2-svp", "def2-svp", [("Ag", 0.0, 0.0, 0.0)], 0, 2, False),
 }
 # Measured but not in the suite (see ecp/README.md): HgH2 with the RSC 1997
-# potential of Hg, SnI4, XeF2 and HI+.
+# potential of Hg, SnI4, XeF2 and HI+; HI in def2-QZVPP (the SCF takes three
+# minutes; its matrix is in ecp/tests/data/ecp_psi4.txt).
 
 NOSYM = ("ecp_hi_svp",)
 ATOMGUESS = ("ecp_agh_svp",)
@@ -235,7 +235,6 @@ GUESS = {"ecp_hgh2_svp": "gues=atom\n", "ecp_ag_uhf": "gues=atom\n"}
 LIBRARY = {
     "def2-svp": ["H", "F", "Ag", "I", "Xe", "Hg", "Sn"],
     "def2-tzvpp": ["H", "I", "Sn"],
-    "def2-qzvpp": ["H", "I"],
     "lanl2dz": ["H", "Na", "Cl"],
 }
 
