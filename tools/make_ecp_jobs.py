@@ -229,6 +229,8 @@ ATOMGUESS = ("ecp_agh_svp",)
 # The SCF threshold: 10, 8 for the largest job (the energy error is the
 # square of the density error).
 THRE = {}
+# Print level 4 prints the pseudopotential matrix "hpsp".
+PRIN = {"ecp_nacl_lanl2dz": 4}
 GUESS = {"ecp_hgh2_svp": "gues=atom\n", "ecp_ag_uhf": "gues=atom\n"}
 
 # Elements each library file holds.
@@ -286,15 +288,18 @@ with open("e.txt", "w") as f:
         geom = "\n".join("%s %.10f %.10f %.10f" % a for a in atoms)
         with open(os.path.join(folder, name + ".inp"), "w") as f:
             opts = (" char=%d" % charge if charge else "") + (" mult=%d" % mult if mult > 1 else "")
-            f.write("titl %s\ngeom=xal bohr noor%s\n%s\nbasis=%s\n%sscf thre=%d\nstop\n"
-                    % (name, opts, geom, bname, GUESS.get(name, ""), THRE.get(name, 10)))
+            prin = " prin=%d" % PRIN[name] if name in PRIN else ""
+            f.write("titl %s\ngeom=xal bohr noor%s\n%s\nbasis=%s\n%sscf thre=%d%s\nstop\n"
+                    % (name, opts, geom, bname, GUESS.get(name, ""), THRE.get(name, 10), prin))
         with open(os.path.join(folder, "expect.txt"), "w") as f:
             f.write("# %s: SCF with the pseudopotentials of %s (library file tests/jobs/ecp_bases),\n"
-                    "# the total energy against psi4 1.3.2 on the same numbers "
+                    "# the total energy against psi4 1.3.2 and NWChem 7.0.2 on the same numbers "
                     "(tools/make_ecp_jobs.py).\n" % (name, basis))
             f.write("labels scf long\ntimeout 600\nenv XAL_BASDIR=$SRC/tests/jobs/ecp_bases/\nexit 0\n")
             f.write('line stdout " JOB FINISHED"\n')
             write_checks(f, checks, e, enw)
+            if name in PRIN:
+                f.write('line out " hpsp"\n')
             if name in NOSYM:
                 f.write('lacks out "Largest Abelian subgroup of the molecular point group is C1"\n')
         print(name, e, enw)
