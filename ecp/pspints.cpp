@@ -10,7 +10,7 @@
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
-#include "integrals/inton.h"
+#include "integrals/onel/inton.h"
 
 namespace xal {
 

@@ -7,7 +7,7 @@
 #include "ecp/ecptables.h"
 #include "ecp/pspprim.h"
 #include "framework/pool.h"
-#include "integrals/sphtr.h"
+#include "integrals/onel/sphtr.h"
 
 namespace xal {
 

@@ -10,7 +10,7 @@
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
-#include "integrals/settings.h"
+#include "integrals/setup/settings.h"
 #include "jobfiles/fileio.h"
 #include "jobfiles/matstore.h"
 #include "scf/scfprop.h"
