@@ -279,7 +279,7 @@ with open("e.txt", "w") as f:
         # Two peers that differ by more than 1e-8 widen the tolerance to twice
         # their difference; where psi4's matrix is known to be off (Hg) only
         # NWChem's value is kept.
-        tol = max(1e-8, 2 * abs(e - enw))
+        tol = 1e-8 if name in PSI4_OFF else max(1e-8, 2 * abs(e - enw))
         checks = [(enw, "NWChem 7.0.2 %s %s" % (ref.upper(), basis), tol)]
         if name not in PSI4_OFF:
             checks.insert(0, (e, "psi4 1.3.2 %s %s" % (ref.upper(), basis), tol))
