@@ -11,6 +11,7 @@
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "integrals/onel/inton.h"
+#include "jobfiles/basfiles.h"
 
 namespace xal {
 
@@ -23,6 +24,7 @@ struct PspRun {
   const double* xnuc;
   const double* basdat;
   const int* table;  // centre records, maxl + 6 integers each
+  const double* ecpdat;  // the same records as the pool words that hold them
   const int* nr;
   const double* zeta;
   const double* d;
@@ -72,7 +74,9 @@ void pspshells(PspRun& r, int i, int j) {
     const int* wk = r.table + rec * k;
     PspCentre c;
     c.Lsl = wk[0];
-    const double* C = r.xnuc + 5 * (wk[2] - 1) + 1;
+    int atom = 0;
+    get_psp_centre(r.ecpdat, r.maxl, r.npsp, k + 1, atom);
+    const double* C = r.xnuc + 5 * (atom - 1) + 1;
     const int sL = wk[3];
     // A potential without projectors (Lsl -1) has no projector start in
     // word 5: its local part runs to the last term.
@@ -152,6 +156,7 @@ void pspints(int npsp, int ncf, int ncs, const int* inx, const double* xnuc, con
   r.maxl = getivalf(key::maxlpsp);
   const int itab = getivalf(key::iiecpdat);
   r.table = pool_ints(itab, PoolWord(r.maxl + 6) * std::max(npsp, 0)).data();
+  r.ecpdat = bl(itab);
   r.nr = pool_ints(getivalf(key::inrrad), nradp).data();
   r.zeta = pool_doubles(getivalf(key::iarad), nradp).data();
   r.d = pool_doubles(getivalf(key::icrad), nradp).data();
