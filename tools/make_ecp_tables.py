@@ -13,7 +13,7 @@ with z^2 replaced by 1 - x^2 - y^2 until z appears at most once. Each term
 is held as s N(l,m) c with exact rational c and 4 pi N^2 (Python
 fractions), square roots at 50 digits (mpmath), rounded once to the
 nearest double; s = 4 pi for the angular kernels, s = 1 for the projector
-expansion. Where the written specification of a constant gives a literal,
+expansion. Where a constant has a tabulated literal of its own,
 that literal is used, after a check that it lies within 5 units in the last
 place (projector constants: 3) of the exact value. One C++ function per
 order: the zonal sums (orders 0..16), the general sums by parity class
@@ -149,7 +149,7 @@ def ulp(x):
     return math.ulp(float(x))
 
 
-# Literals of the written specification: (l, m, monomial) -> text.
+# The tabulated literals: (l, m, monomial) -> text.
 X, Y_, Z = (1, 0, 0), (0, 1, 0), (0, 0, 1)
 
 
