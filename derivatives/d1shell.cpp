@@ -7,7 +7,7 @@
 #include "framework/shelltypes.h"
 #include "integrals/onel/onepair.h"
 #include "integrals/onel/sphtr.h"
-#include "integrals/shlang.h"
+#include "framework/shlang.h"
 
 namespace xal {
 

@@ -29,7 +29,8 @@ extern ModRec modrec;
 int ldcommon(int mode, int& ictr);
 
 // The basis copies of the record after a rewrite of the basis description
-// (the segmentation routines).
+// (the segmentation routines of basis/, through the task layer's
+// slvldbasis).
 void ldcommon_basis(int ncs, int ibas, int nsh);
 
 // Program-start state: the saved base 0 and the record's defaults (tests).

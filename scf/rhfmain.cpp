@@ -22,6 +22,7 @@
 #include "integrals/fock/intfock.h"
 #include "integrals/fock/intstore.h"
 #include "integrals/onel/inton.h"
+#include "integrals/setup/prthresh.h"
 #include "integrals/setup/twelopts.h"
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
@@ -103,12 +104,10 @@ Settings apply_card(const ScfCard& c, int inp, int ncf, int iout, std::string& m
   method = "RHF";
   if (!name.empty()) {
     method = "RDFT";
-    s.nfun = dft_number(name);
-    if (s.nfun == 0) fatalerr(9, "scfmain", "undefined dft XC potential", 28, 28);
+    s.nfun = dft_number_of_card(name);
     put(iout, fmt::ld({"DFT exchange-correlation potential=", std::string(dft_name(s.nfun))}));
     setival("dft", s.nfun);
     XCFunSet(inp, iout, s.nfun, s.xfac);
-    scf_dft_card_check(s.grid, c.given(kOptLrad), c.given(kOptLrad) ? c.i(kOptLrad) : 0);
   }
   return s;
 }
@@ -168,7 +167,6 @@ void rhfmain(int inp, std::string_view guess) {
   const ScfField fld = scf_field(na, bl(inuc));
   if (ivalexf("cosmo") && getivalf("cosmo") != 0) scf_not_built("COSMO solvation");
   if (!ivalexf("cosmo")) setival("cosmo", 0);
-  if (npsp != 0) scf_not_built("An SCF with pseudopotentials");
 
   double enuc = 0.0;
   calcenuc(na, bl(inuc), enuc);
@@ -192,6 +190,7 @@ void rhfmain(int inp, std::string_view guess) {
                                                                           : 's';
     matdef(name, shape, ncf, ncf);
   }
+  scf_pool_need();
   const bool dft = o.nfun >= 1;
   ScfDft xc;
   if (dft) {
@@ -268,6 +267,7 @@ void rhfmain(int inp, std::string_view guess) {
                .nuclei = pool_doubles(inuc, 5 * PoolWord(na)).data(),
                .ncs = ncs};
   slvinton(h0);
+  scf_psp_terms(npsp, "oldfock", ncf, ncs, inx, ibas, nsh, inuc, na, o.prin);
   scf_field_terms(fld, mat("hmat"), ncf, na, inx, ibas, ncs, iout);
   const double alpha = scf_penalty_setup(xlows, tlin, ncf, iout);
   matwrite("hmat", 1, 0, "h0-mtx ");
@@ -374,6 +374,7 @@ void rhfmain(int inp, std::string_view guess) {
     ++c;
     if (r >= 1) ++r;
     for (long long q = 0; q < ntri; ++q) fock[q] += oldfock[q];
+    scf_finite_or_stop(fock, ntri, "two-electron part", k + 1);
     // oldfock: the density the exchange-correlation build screens with.
     if (semi == 1 || semi == 2) std::copy(dens, dens + ntri, oldfock);
     for (long long q = 0; q < ntri; ++q) dens[q] += olddens[q];
@@ -391,6 +392,7 @@ void rhfmain(int inp, std::string_view guess) {
       scf_dft_build(xc, ncf, tnow, tfin, semi, oldfock, nullptr, olddens, nullptr, ibuf, nbuf, exc,
                     nel);
       scf_dft_semi(semi, ntri, olddens, o.semi ? mat("oldxc") : nullptr);
+      scf_finite_or_stop(olddens, ntri, "exchange-correlation part", k + 1);
       for (long long q = 0; q < ntri; ++q) fock[q] += olddens[q];
       if (o.prin >= 2) scf_dft_block(iout, nel, exc);
       e2 += exc;
@@ -489,6 +491,8 @@ void rhfmain(int inp, std::string_view guess) {
   WriteMOS(ncf, ncf, mat("coef"), mat("diag"), true, int(mosname.size()), mosname, 1);
   if (!closing) {
     scf_no_convergence(iout, k, etot, B);
+  } else {
+    scf_aufbau_check(mat("diag"), ncf, nocc, "");
   }
 
   clk.start();

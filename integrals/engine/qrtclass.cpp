@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "integrals/engine/datlog.h"
-#include "integrals/shlang.h"
+#include "framework/shlang.h"
 
 namespace xal {
 

@@ -17,7 +17,7 @@
 #include "integrals/onel/onepair.h"
 #include "integrals/onel/sphtr.h"
 #include "integrals/setup/settings.h"
-#include "integrals/shlang.h"
+#include "framework/shlang.h"
 
 namespace xal {
 

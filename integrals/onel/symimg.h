@@ -2,7 +2,8 @@
 // symmetry switch.
 //
 // Conventions: tables are pool words holding 4-byte integers (iputat
-// convention); counts and indices 1-based.
+// convention); counts and indices 1-based. The geometry and basis modules,
+// below this one, call symimg through the task layer (slvsymimg).
 #pragma once
 
 namespace xal {

@@ -7,19 +7,13 @@
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
+#include "framework/pool.h"
 #include "framework/shelltypes.h"
 #include "framework/units.h"
 #include "integrals/engine/blksph.h"
 #include "integrals/setup/settings.h"
 
 namespace xal {
-
-int angcode(int type) {
-  if (type < 1 || type > kShellTypes) return 0;
-  if (type == kShellSP) return 3;
-  const int l = kShellL[std::size_t(type - 1)];
-  return l <= 1 ? l + 1 : l + 2;
-}
 
 void angcodes(int type1, int type2, int& code1, int& code2) {
   code1 = angcode(type1);
@@ -282,7 +276,8 @@ void blkmemor(int nbl, const int* ipairs, const int* inpairs, const int* iis, co
               const int* inx, int lcore, int iroute) {
   const int avail = lcore - getivalf(key::ioffset);
   int& limxmem = twelcom.limxmem;
-  if (avail < limxmem) fatalerr(911, "blkmemor", "lcore smaller than limxmem:", avail, limxmem);
+  // A pool that cannot hold one block's limit is the step's memory stop.
+  if (avail < limxmem) pool_memory_stop(PoolWord(getivalf(key::ioffset)) + limxmem);
   if (nbl < 1) return;
   const int t = estimate_task(twelcom.iforwhat);
   std::int64_t limit = limxmem;
@@ -305,7 +300,7 @@ void blkmemor(int nbl, const int* ipairs, const int* inpairs, const int* iis, co
 }
 
 void redefmem(int avail, int newlimit, int& limit) {
-  if (newlimit >= avail) fatalerr(912, "redefmem", "lcore too samll for new limxmem:", avail, newlimit);
+  if (newlimit >= avail) pool_memory_stop(PoolWord(getivalf(key::ioffset)) + newlimit + 1);
   io::write_line(twelcom.istat, fmt::ld({"  limxmem redefined:  old=", limit, "  new=", newlimit}));
   io::flush(6);
   limit = newlimit;

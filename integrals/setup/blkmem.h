@@ -3,10 +3,11 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/shlang.h"  // angcode
+
 namespace xal {
 
-// Angular code of a shell type: 1 s, 2 p, 3 sp, l + 2 from d on.
-int angcode(int type);
+// The angular codes (angcode) of two shell types.
 void angcodes(int type1, int type2, int& code1, int& code2);
 
 // One more than the highest angular momentum, and the Cartesian count.

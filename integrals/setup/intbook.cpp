@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "derivatives/denabs.h"
 #include "framework/fortfmt.h"
 #include "framework/geomutil.h"
 #include "framework/pool.h"
 #include "framework/timers.h"
 #include "framework/units.h"
 #include "integrals/engine/blkstate.h"
+#include "integrals/setup/denabs.h"
 #include "integrals/setup/settings.h"
 
 namespace xal {

@@ -19,7 +19,7 @@
 #include "framework/pool.h"
 #include "jobfiles/matstore.h"
 #include "scf/diagfock.h"
-#include "scf/unpktri.h"
+#include "framework/unpktri.h"
 #include "scf/tests/scf_stop.h"
 #include "tests/support/xaltest.h"
 
@@ -152,7 +152,9 @@ TEST_F(Orthog, InverseAndPacking) {
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
       EXPECT_NEAR(I[i + j * n], i == j ? 1.0 : 0.0, 1e-12);
-      if (i > j) EXPECT_EQ(Ui[i + j * n], 0.0);
+      if (i > j) {
+        EXPECT_EQ(Ui[i + j * n], 0.0);
+      }
     }
   std::vector<double> P(n * (n + 1) / 2), B(n * n);
   xal::pktri(U.data(), P.data(), n);

@@ -15,9 +15,9 @@
 #include "dft/dftfock.h"
 #include "dft/dftmem.h"
 #include "dft/xcfunset.h"
+#include "driver/driver.h"
+#include "driver/jobstat.h"
 #include "framework/depot.h"
-#include "framework/driver/driver.h"
-#include "framework/driver/jobstat.h"
 #include "framework/pool.h"
 #include "framework/slv.h"
 #include "framework/units.h"
@@ -41,7 +41,8 @@ namespace xaltest {
 namespace {
 
 // The reset of every layer and module that keeps program-wide state, in
-// layer order: each brings its blocks back to their load-time values. A
+// layer order (the chemistry folders as cmake/layers.cmake orders them):
+// each brings its blocks back to their load-time values. A
 // module that adds such state gives it one reset function and joins here.
 struct ModuleReset {
   const char* owner;
@@ -77,11 +78,12 @@ const ModuleReset kResets[] = {
     {"integrals stored-integral record", xal::intstore_reset},
     {"integrals Boys tables", xal::boys_reset},
     {"integrals Rys record", xal::rys_reset},
-    {"scf DIIS subspace", xal::diis_reset},
-    {"scf card arrays", xal::scf_module_reset},
     {"dft memory table", xal::dftmem_reset},
     {"dft Fock pass sums", xal::dftfock_reset},
     {"dft functional weights", xal::xccoef_reset},
+    {"properties module record", xal::ldcommon_reset},
+    {"scf DIIS subspace", xal::diis_reset},
+    {"scf card arrays", xal::scf_module_reset},
     {"derivatives settings record", xal::forcopt_reset},
     {"derivatives operation signs", xal::opsigns_reset},
     {"derivatives FORCE module",
@@ -90,7 +92,6 @@ const ModuleReset kResets[] = {
        xal::frcsvc_reset();
        xal::set_force_term_hook(nullptr);
      }},
-    {"properties module record", xal::ldcommon_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
     {"driver job status",
      [] {
@@ -182,6 +183,15 @@ std::string FreshJob::read_file(const std::string& name) const {
 std::string FreshJob::output() const {
   xal::io::flush(6);
   return read_file("out.txt");
+}
+
+std::string FreshJob::stop_output(const std::function<void()>& fn) {
+  const std::size_t before = output().size();
+  expect_termination(fn);
+  xal::io::OpenSpec spec;
+  spec.append = true;
+  xal::io::open(6, (dir / "out.txt").string(), spec);
+  return output().substr(before);
 }
 
 xal::Termination expect_termination(const std::function<void()>& fn) {
