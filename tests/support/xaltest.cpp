@@ -23,7 +23,6 @@
 #include "framework/units.h"
 #include "integrals/engine/boys.h"
 #include "integrals/engine/datlog.h"
-#include "integrals/engine/rys.h"
 #include "integrals/fock/intstore.h"
 #include "integrals/setup/intplan.h"
 #include "integrals/setup/settings.h"
@@ -77,7 +76,6 @@ const ModuleReset kResets[] = {
     {"integrals storage plan", xal::storcom_reset},
     {"integrals stored-integral record", xal::intstore_reset},
     {"integrals Boys tables", xal::boys_reset},
-    {"integrals Rys record", xal::rys_reset},
     {"dft memory table", xal::dftmem_reset},
     {"dft Fock pass sums", xal::dftfock_reset},
     {"dft functional weights", xal::xccoef_reset},
