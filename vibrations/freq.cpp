@@ -23,6 +23,7 @@
 #include "jobfiles/fileio.h"
 #include "jobfiles/symfile.h"
 #include "molecule/symframe.h"
+#include "vibrations/ckpt.h"
 #include "optimizer/optimizer.h"
 #include "vibrations/freqout.h"
 #include "vibrations/modesym.h"
@@ -48,16 +49,8 @@ double wavenumber(double lambda) {
 void open_job_file(const char* ext) {
   jfio::open_or_fail(kUnit, jfio::job_file(ext), io::Status::Old, kModule);
 }
-// The value of a .control key: type 1 integer, 2 real.
-double read_key(std::string_view key, int type) {
-  int iv = 0;
-  double rv = 0.0;
-  std::string cv;
-  rdcntrl(kUnit, int(key.size()), key, type, iv, rv, cv);
-  return type == 1 ? iv : rv;
-}
-double read_real(std::string_view key) { return read_key(key, 2); }
-int read_int(std::string_view key) { return int(read_key(key, 1)); }
+double read_real(std::string_view key) { return ctl_real(kUnit, key); }
+int read_int(std::string_view key) { return ctl_int(kUnit, key); }
 
 // The card word of the line the deck stands on (lower case, 4 characters).
 std::string card_word(int inp) {

@@ -32,6 +32,7 @@
 #include "scf/guess.h"          // guessinp, guessmain
 #include "scf/scfentry.h"       // scfentry
 #include "vibrations/freq.h"    // freqcard, FREQ
+#include "vibrations/numhess.h" // numhcard, HESSNUM
 
 namespace xal {
 
@@ -45,8 +46,6 @@ void pathcard(int inp, int& nstep);
 void PATHSET(int nfree, double* work, bool& goback, bool& done);
 
 // Frequencies and finite-difference properties.
-void numhcard(int inp);
-void HESSNUM(int nfree, double* work, bool& done);
 void numpcard(int inp);
 void POLNUM(int nfree, double* work, bool& done);
 void polarmain();

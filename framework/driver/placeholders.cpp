@@ -48,11 +48,6 @@ void pathcard(int inp, int&) {
 void PATHSET(int, double*, bool&, bool&) { card_not_available(); }
 
 // Frequencies and finite-difference properties
-void numhcard(int inp) {
-  skip_card(inp);
-  card_not_available();
-}
-void HESSNUM(int, double*, bool&) { card_not_available(); }
 void numpcard(int inp) {
   skip_card(inp);
   card_not_available();

@@ -65,8 +65,7 @@ class FreqJob : public drvtest::DriverRun {
   void fresh() {
     xaltest::reset_program_state();
     xal::reset_module_table();
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-      if (e.path().filename() != "scr") std::filesystem::remove_all(e.path());
+    vibfix::clear_dir(dir);
   }
   xal::Termination run_freq(const std::string& deck, const std::function<void()>& before) {
     xal::module_table().freqcard = [before](int inp) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,6 +127,12 @@ inline std::vector<std::string> words_after(const std::string& text, const std::
   for (const auto& row : fields_after(text, label))
     for (const std::string& w : row) v.push_back(w);
   return v;
+}
+
+// Empties a test's job folder for the next job, keeping its scratch folder.
+inline void clear_dir(const std::filesystem::path& dir) {
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().filename() != "scr") std::filesystem::remove_all(e.path());
 }
 
 }  // namespace vibfix
