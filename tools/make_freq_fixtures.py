@@ -35,7 +35,8 @@ that geometry psi4 gives
 
 numh_psi4.txt: water, ammonia and formaldehyde 6-31G* at the geometry of
 freq_psi4.txt: the Hessian (H + H^T)/2 of central differences of 6N psi4
-gradients at +-0.02 bohr ("hessfd", 3n lines); the transition states of
+gradients at +-0.02 bohr ("hessfd", 3n lines) and its harmonic_analysis
+frequencies ("freq"); the transition states of
 HCN <-> HNC and of the ammonia inversion (psi4 geometries, "ts" cases)
 with psi4's analytic frequencies ("freq", the imaginary one negative).
 
@@ -225,6 +226,14 @@ Hfd = 0.5 * (Hfd + Hfd.T)
 print_out("FIX hessfd\\n")
 for i in range(3 * n):
     print_out("FIX " + " ".join("%.12e" % v for v in Hfd[i]) + "\\n")
+mol.set_geometry(psi4.core.Matrix.from_array(x0))
+mol.update_geometry()
+m = np.asarray([mol.mass(i) for i in range(n)])
+wfn = psi4.core.Wavefunction.build(mol, psi4.core.get_global_option('BASIS'))
+vib, txt = qcdb.vib.harmonic_analysis(Hfd, x0, m, wfn.basisset(), mol.irrep_labels())
+vib = qcdb.vib.filter_nonvib(vib)
+om = qcdb.vib.filter_omega_to_real(vib['omega'].data)
+print_out("FIX freq " + " ".join("%.6f" % v for v in om) + "\\n")
 """
 
 

@@ -24,6 +24,7 @@
 #include "jobfiles/resultsec.h"
 #include "jobfiles/symfile.h"
 #include "molecule/symframe.h"
+#include "integrals/symimg.h"
 #include "optimizer/optimizer.h"
 #include "vibrations/ckpt.h"
 #include "vibrations/symgen.h"
@@ -368,11 +369,32 @@ void read_ckpt(CkptReader& r, HessPass& p, const std::vector<std::string>& symbo
     if (p.symbols[a].substr(0, 8) != symbols[a].substr(0, 8))
       r.refuse("belongs to another molecule (atom " + std::to_string(a + 1) + " is " +
                p.symbols[a] + ")");
-  // .coord must hold the geometry the last pass wrote (as the file holds it).
+  // .coord must hold the geometry the last pass wrote, up to a translation
+  // (a geometry card inside the loop moves the origin to the centroid).
+  const int N = p.N;
+  double c0[3] = {0, 0, 0}, c1[3] = {0, 0, 0};
+  for (int a = 0; a < N; ++a)
+    for (int k = 0; k < 3; ++k) {
+      c0[k] += p.disp[std::size_t(3 * a + k)] / N;
+      c1[k] += coord[std::size_t(3 * a + k)] / N;
+    }
   for (std::size_t i = 0; i < p.disp.size(); ++i)
-    if (std::abs(p.disp[i] - coord[i]) > 1e-9)
+    if (std::abs((p.disp[i] - c0[i % 3]) - (coord[i] - c1[i % 3])) > 1e-9)
       r.refuse("does not belong to the geometry in .coord (the geometry of the last pass was changed)");
 }
+
+}  // namespace
+
+void loop_symmetry(bool finished) {
+  const int nsym = ivalexf(key::nsym) ? getivalf(key::nsym) : 0;
+  if (!finished) {
+    if (nsym > 0) symoff();
+  } else if (nsym == 0 && ivalexf(key::nsymC) && getivalf(key::nsymC) > 0) {
+    symon();
+  }
+}
+
+namespace {
 
 bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
@@ -513,6 +535,7 @@ void NumHessPass(HessPass& p, bool& finished) {
     ckpt_write(kCkpt, chk, "numh", N, p.Nc, out);
   }
   WrCoord(p.Nc, p.symbols, p.disp.data(), p.nmol, p.bounds, p.charges.data(), p.masses.data());
+  loop_symmetry(finished);
   if (!finished) return;
 
   // 12. Results.

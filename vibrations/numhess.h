@@ -24,6 +24,12 @@ void numhcard(int inp);
 // $hessqual 1 and returns done. nfree pool words from work ("HESSNUM").
 void HESSNUM(int nfree, double* work, bool& done);
 
+// The job's symmetry during a finite-difference loop: the displaced
+// geometries (and applied fields) have less symmetry than the molecule, so
+// the cards inside the loop run without it (symoff); it is switched back on
+// (symon) when the loop has finished.
+void loop_symmetry(bool finished);
+
 // State and arrays of one call of the step routine.
 struct NumHessData {
   int N = 0, ntrans = 1, iprint = 0;

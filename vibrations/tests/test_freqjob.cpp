@@ -136,16 +136,9 @@ TEST_F(FreqJob, Psi4AnalyticHessians) {
     for (std::size_t k = 0; k < nu.size(); ++k) EXPECT_NEAR(nu[k], r.freq[k], 0.1) << "mode " << k + 1;
     EXPECT_EQ(vibfix::words_after(o, " Symmetry:"), kLabels.at(r.molecule));
     // IR intensities, summed over degenerate sets.
-    const std::vector<double> ir = vibfix::numbers_after(o, " IR Intens:");
-    ASSERT_EQ(ir.size(), r.ir.size());
-    for (std::size_t k = 0; k < ir.size();) {
-      std::size_t e = k + 1;
-      while (e < ir.size() && std::abs(r.freq[e] - r.freq[k]) < 0.01) ++e;
-      double ours = 0.0, theirs = 0.0;
-      for (std::size_t j = k; j < e; ++j) ours += ir[j], theirs += r.ir[j];
-      EXPECT_NEAR(ours, theirs, std::max(1e-3, 5e-4 * theirs)) << "mode " << k + 1;
-      k = e;
-    }
+    vibfix::ir_by_sets(vibfix::numbers_after(o, " IR Intens:"), r, [](std::size_t k, double a, double b) {
+      EXPECT_NEAR(a, b, std::max(1e-3, 5e-4 * b)) << "mode " << k + 1;
+    });
     // Thermochemistry as printed (3 decimals: the rounding adds 5e-4).
     ASSERT_EQ(r.thermo.size(), 6u);
     EXPECT_NEAR(value_after(o, "Zero point vibrational energy:"), r.thermo[0], 2e-3);

@@ -7,7 +7,8 @@
 //              gradient passes (6N without symmetry; mirror-plane and axis
 //              skips with it; 2 for a diatomic on z; 12 and f = 0.5 off z),
 //              .coord restored byte for byte, .hesschk gone, $hessqual 1,
-//              the reference $energy/$dipole back, $noorient deleted
+//              the reference $energy/$dipole back, $noorient deleted, the
+//              job's symmetry back on
 //   List*      a .hss atom list (3 1 0: two atoms, zero diagonals 1.0), the
 //              same through the "file" option, numbers outside 1..N
 //   Refused*   fdst 0, no gradient written by the loop body, a checkpoint
@@ -61,6 +62,7 @@ class NumhJob : public drvtest::DriverRun {
     m.numhcard = [this, N, ops, seed](int inp) {
       if (!built) {
         surface = modelsurf::make(modelsurf::read_coord(N), ops, seed);
+        coord_text = file("job.coord");
         built = true;
       }
       xal::numhcard(inp);
@@ -103,6 +105,7 @@ class NumhJob : public drvtest::DriverRun {
   std::string fatal() const { return xal::getchtrim("errm2"); }
 
   modelsurf::Surface surface;
+  std::string coord_text;  // .coord as the loop found it
   bool built = false, write_grad = true;
   int passes = 0;
 };
@@ -144,8 +147,7 @@ TEST_F(NumhJob, ModelAgainstTheAnalyticHessian) {
     else
       EXPECT_LT(max_diff(H, Hsym), 1e-8);
     // The geometry and the results of the reference are back.
-    const std::vector<double> x = modelsurf::read_coord(3);
-    EXPECT_EQ(x, surface.x0);
+    EXPECT_EQ(file("job.coord"), coord_text);
     const std::string control = file("job.control");
     EXPECT_NE(control.find("$hessqual      1\n"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir / "job.hesschk"));
@@ -157,6 +159,9 @@ TEST_F(NumhJob, ModelAgainstTheAnalyticHessian) {
               std::string::npos);
     if (c.passes == 9) {
       EXPECT_NE(o.find(" ** Step Down Equivalent to Step Up - Skipping **"), std::string::npos);
+      // The loop ran without the molecule's symmetry; it is back on.
+      EXPECT_EQ(xal::getivalf("nsym"), 3);
+      EXPECT_EQ(xal::getivalf("nsymC"), 3);
     }
   }
 }
@@ -198,7 +203,7 @@ TEST_F(NumhJob, ModelDiatomics) {
       EXPECT_LT(max_diff(H, H0), 1e-9);
       EXPECT_LT(max_diff(D, D0), 1e-9);
     }
-    EXPECT_EQ(modelsurf::read_coord(2), surface.x0);
+    EXPECT_EQ(file("job.coord"), coord_text);
     EXPECT_EQ(file("job.control").find("$noorient"), std::string::npos);
   }
 }

@@ -11,7 +11,32 @@
 
 #include "tests/support/fixture_cases.h"
 
+extern "C" {
+void openblas_set_num_threads(int) __attribute__((weak));
+int openblas_get_num_threads() __attribute__((weak));
+}
+
 namespace vibfix {
+
+// One BLAS thread while it lives (a job runs on one thread; the SCF tests
+// of the loops run several jobs each), the library's count back afterwards.
+class OneBlasThread {
+ public:
+  OneBlasThread() {
+    if (openblas_get_num_threads == nullptr || openblas_set_num_threads == nullptr) return;
+    saved_ = openblas_get_num_threads();
+    openblas_set_num_threads(1);
+  }
+  ~OneBlasThread() {
+    if (saved_ > 0) openblas_set_num_threads(saved_);
+  }
+  OneBlasThread(const OneBlasThread&) = delete;
+  OneBlasThread& operator=(const OneBlasThread&) = delete;
+
+ private:
+  int saved_ = 0;
+};
+
 
 using Atom = xaltest::FixtureAtom;
 
@@ -127,6 +152,23 @@ inline std::vector<std::string> words_after(const std::string& text, const std::
   for (const auto& row : fields_after(text, label))
     for (const std::string& w : row) v.push_back(w);
   return v;
+}
+
+// IR intensities of a run (`ours`, in mode order) against a reference with
+// its frequencies, summed over each set of degenerate modes (whose single
+// intensities depend on the mixing inside the set): f(first mode from 0,
+// our sum, the reference's sum) for every set.
+template <class F>
+void ir_by_sets(const std::vector<double>& ours, const Ref& ref, F&& f) {
+  ASSERT_EQ(ours.size(), ref.ir.size());
+  for (std::size_t k = 0; k < ours.size();) {
+    std::size_t e = k + 1;
+    while (e < ours.size() && std::abs(ref.freq[e] - ref.freq[k]) < 0.01) ++e;
+    double a = 0.0, b = 0.0;
+    for (std::size_t j = k; j < e; ++j) a += ours[j], b += ref.ir[j];
+    f(k, a, b);
+    k = e;
+  }
 }
 
 // Empties a test's job folder for the next job, keeping its scratch folder.
