@@ -8,6 +8,8 @@
 #include "framework/units.h"
 #include "jobfiles/control.h"
 #include "jobfiles/resultsec.h"
+#include "jobfiles/symfile.h"
+#include "molecule/symframe.h"
 
 namespace xal {
 
@@ -130,6 +132,17 @@ void restore_results(int unit, bool with_escf, const SavedResults& s) {
     WrS2(unit, s.s2[0], s.s2[1]);
   else
     wrcntrl(unit, 6, "$<s2>", -1, 0, 0.0, "");
+}
+
+void read_loop_sym(int nat, LoopSym& s, int& nuniq, std::vector<int>& uniq) {
+  s.ops.assign(9 * kMaxOps, 0.0);
+  s.images.assign(std::size_t(kMaxOps) * nat, 0);
+  uniq.assign(std::size_t(nat), 0);
+  int n = nat;
+  RdSYM(true, n, s.R, s.group, s.ntrans, s.ndeg, nuniq, uniq, s.ops, s.images);
+  if (s.ntrans > kMaxOps)
+    fatalerr(4, "FREQUENCY module", "The symmetry file holds more than 120 operations", s.ntrans);
+  s.group.resize(4, ' ');
 }
 
 namespace {

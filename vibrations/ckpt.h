@@ -103,6 +103,30 @@ void results_record(Io& r, SavedResults& s) {
   r.io(std::span<double>(s.dipole, 3));
 }
 
+// The symmetry of a loop's first pass, kept in its checkpoint: at most
+// kMaxOps operations (9 reals each), the images (nat per operation), the
+// count of independent coordinates, the orientation and the group name.
+struct LoopSym {
+  int ntrans = 1, ndeg = 0;
+  std::vector<double> ops;
+  std::vector<int> images;
+  double R[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  std::string group;
+};
+// Reads .sym into s (sized here for nat atoms); uniq receives the
+// symmetry-unique atoms, nuniq their count. More than kMaxOps operations
+// stop the job.
+void read_loop_sym(int nat, LoopSym& s, int& nuniq, std::vector<int>& uniq);
+template <class Io>
+void sym_record(Io& r, LoopSym& s) {
+  r.io(s.ntrans);
+  r.io(std::span<double>(s.ops));
+  r.io(std::span<int>(s.images));
+  r.io(s.ndeg);
+  r.io(std::span<double>(s.R, 9));
+  r.io(s.group, 4);
+}
+
 // Integer and real keys of the open control-style file on `unit` (fatal
 // of rdcntrl when missing).
 int ctl_int(int unit, std::string_view key);

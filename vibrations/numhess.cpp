@@ -308,11 +308,8 @@ struct HessPass {
   std::vector<double> disp, ref, charges, masses;
   std::vector<int> bounds, list, done;
   std::vector<std::string> symbols;
-  std::vector<double> ops;
-  std::vector<int> images;
-  int ntrans = 1, ndeg = 0, nlist = 0;
-  double R[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  std::string group;
+  LoopSym sym;
+  int nlist = 0;
   SavedResults saved;
   int k = 1, ic = 1, s = 1;
   std::vector<double> gup, grad, H, D, work;
@@ -342,12 +339,7 @@ void hess_records(Io& r, HessPass& p) {
   r.io(std::span<double>(p.gup));
   r.io(std::span<double>(p.D));
   r.io(std::span<double>(p.H));
-  r.io(p.ntrans);
-  r.io(std::span<double>(p.ops));
-  r.io(std::span<int>(p.images));
-  r.io(p.ndeg);
-  r.io(std::span<double>(p.R, 9));
-  r.io(p.group, 4);
+  sym_record(r, p.sym);
   r.record();
   r.io(std::span<double>(p.disp));
   r.io(p.has_lastgrad);
@@ -361,7 +353,7 @@ void read_ckpt(CkptReader& r, HessPass& p, const std::vector<std::string>& symbo
   hess_records(r, p);
   r.done();
   if (p.k < 1 || p.k > p.nlist || p.nlist > p.N || (p.ic < 1 || p.ic > 3) || (p.s != 1 && p.s != -1) ||
-      p.ntrans < 1 || p.ntrans > kMaxOps)
+      p.sym.ntrans < 1 || p.sym.ntrans > kMaxOps)
     r.refuse("holds counters outside this loop");
   for (int i = 0; i < p.nlist; ++i)
     if (p.list[std::size_t(i)] < 1 || p.list[std::size_t(i)] > p.N) r.refuse("holds an atom list outside 1..N");
@@ -407,14 +399,11 @@ void NumHessPass(HessPass& p, bool& finished) {
 
   // 1. Symmetry.
   {
-    int nat = N, nuniq = 0;
-    std::vector<int> uniq(static_cast<std::size_t>(N));
-    RdSYM(true, nat, p.R, p.group, p.ntrans, p.ndeg, nuniq, uniq, p.ops, p.images);
-    if (p.ntrans > kMaxOps)
-      fatalerr(4, kModule, "The symmetry file holds more than 120 operations", p.ntrans);
+    int nuniq = 0;
+    std::vector<int> uniq;
+    read_loop_sym(N, p.sym, nuniq, uniq);
     p.nlist = nuniq;
     std::copy(uniq.begin(), uniq.begin() + nuniq, p.list.begin());
-    p.group.resize(4, ' ');
   }
   // 2-4. .control.
   jfio::open_or_fail(kUnit, jfio::job_file(".control"), io::Status::Old, kModule);
@@ -515,9 +504,9 @@ void NumHessPass(HessPass& p, bool& finished) {
   d.H = p.H.data();
   d.D = p.D.data();
   d.work = p.work.data();
-  d.ops = p.ops.data();
-  d.images = p.images.data();
-  d.ntrans = p.ntrans;
+  d.ops = p.sym.ops.data();
+  d.images = p.sym.images.data();
+  d.ntrans = p.sym.ntrans;
   d.diatomic_z = on_z(p.ref);
   NumHessStep(d, first, finished);
   p.k = d.k;
@@ -581,8 +570,6 @@ void HESSNUM(int nfree, double* work, bool& done) {
   p.list.assign(std::size_t(N), 0);
   p.done.assign(std::size_t(N), 0);
   p.symbols.assign(std::size_t(Nc), std::string(8, ' '));
-  p.ops.assign(9 * kMaxOps, 0.0);
-  p.images.assign(std::size_t(kMaxOps) * N, 0);
   p.gup.assign(n, 0.0);
   p.grad.assign(n, 0.0);
   p.H.assign(n * n, 0.0);

@@ -25,4 +25,13 @@ void DipSymGen(int N, int ntrans, const int* done, const int* img, const double*
 void SymDIPD(int N, int ntrans, const int* img, const double* ops, double* W, double* work,
              double thresh, double* D);
 
+// alpha(3, 3) := the average of R alpha R^T over the operations, then
+// elements below thresh in magnitude 0. S1, S2: 9 reals of scratch.
+void SymPOL(int ntrans, const double* ops, double* S1, double* S2, double thresh, double* alpha);
+// P(3N, 6) := the group average of the polarizability derivatives (the
+// operation acts on the nuclear axis and on the packed tensor of each
+// row), then elements below thresh 0. W: 18 reals; acc: 18N reals.
+void SymPOLD(int N, int ntrans, const int* img, const double* ops, double* W, double* acc,
+             double thresh, double* P);
+
 }  // namespace xal

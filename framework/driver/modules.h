@@ -33,6 +33,7 @@
 #include "scf/scfentry.h"       // scfentry
 #include "vibrations/freq.h"    // freqcard, FREQ
 #include "vibrations/numhess.h" // numhcard, HESSNUM
+#include "vibrations/numpol.h"  // numpcard, POLNUM
 
 namespace xal {
 
@@ -46,8 +47,6 @@ void pathcard(int inp, int& nstep);
 void PATHSET(int nfree, double* work, bool& goback, bool& done);
 
 // Frequencies and finite-difference properties.
-void numpcard(int inp);
-void POLNUM(int nfree, double* work, bool& done);
 void polarmain();
 
 // Analytic Hessian.

@@ -21,6 +21,11 @@
 
 namespace modelsurf {
 
+// The diagonal operations of C2v (C2 on z, planes xz and yz) and of D2h.
+const std::vector<std::array<double, 3>> kC2v = {{1, 1, 1}, {-1, -1, 1}, {1, -1, 1}, {-1, 1, 1}};
+const std::vector<std::array<double, 3>> kD2h = {{1, 1, 1},    {-1, -1, 1}, {-1, 1, -1}, {1, -1, -1},
+                                                 {-1, -1, -1}, {1, 1, -1},  {1, -1, 1},  {-1, 1, 1}};
+
 struct Surface {
   int N = 0, n = 0;
   std::vector<double> x0;                   // reference geometry (3N)

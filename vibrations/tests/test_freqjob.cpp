@@ -63,9 +63,7 @@ class FreqJob : public drvtest::DriverRun {
   // Runs the deck; `before` runs just before the card is read.
   // A fresh program in an emptied folder (one job after another).
   void fresh() {
-    xaltest::reset_program_state();
-    xal::reset_module_table();
-    vibfix::clear_dir(dir);
+    vibfix::fresh_job(dir);
   }
   xal::Termination run_freq(const std::string& deck, const std::function<void()>& before) {
     xal::module_table().freqcard = [before](int inp) {

@@ -40,16 +40,13 @@ namespace {
 using vibfix::Atom;
 using Ops = std::vector<std::array<double, 3>>;
 
-const Ops kC2v = {{1, 1, 1}, {-1, -1, 1}, {1, -1, 1}, {-1, 1, 1}};
-const Ops kD2h = {{1, 1, 1},  {-1, -1, 1},  {-1, 1, -1}, {1, -1, -1},
-                  {-1, -1, -1}, {1, 1, -1}, {1, -1, 1},  {-1, 1, 1}};
+using modelsurf::kC2v;
+using modelsurf::kD2h;
 
 class NumhJob : public drvtest::DriverRun {
  protected:
   void fresh() {
-    xaltest::reset_program_state();
-    xal::reset_module_table();
-    vibfix::clear_dir(dir);
+    vibfix::fresh_job(dir);
     passes = 0;
   }
   // Runs the deck with its "scf " cards evaluating the surface built on the
@@ -272,21 +269,10 @@ TEST_F(NumhJob, Refused) {
   EXPECT_NE(fatal().find("is the one of the previous pass"), std::string::npos) << fatal();
   // A checkpoint of another molecule.
   fresh();
-  {
-    auto& m = xal::module_table();
-    (void)m;
-  }
   t = run_model(vibfix::deck(water, kLoop), 3, kC2v, 3, [this](int pass) {
     if (pass != 1) return;
     // Replace the checkpoint by that of a diatomic.
-    std::ofstream f("job.hesschk", std::ios::binary | std::ios::trunc);
-    const std::int64_t len = 16;
-    const int n = 2, nc = 2;
-    f.write(reinterpret_cast<const char*>(&len), 8);
-    f.write("numh    ", 8);
-    f.write(reinterpret_cast<const char*>(&n), 4);
-    f.write(reinterpret_cast<const char*>(&nc), 4);
-    f.write(reinterpret_cast<const char*>(&len), 8);
+    vibfix::write_fingerprint("job.hesschk", "numh", 2, 2);
   });
   EXPECT_EQ(t.status, 1);
   EXPECT_NE(fatal().find("belongs to a molecule of 2 atoms and 2 centres, not 3 and 3"), std::string::npos)

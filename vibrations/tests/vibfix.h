@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/driver_run.h"
 #include "tests/support/fixture_cases.h"
 
 extern "C" {
@@ -171,8 +174,25 @@ void ir_by_sets(const std::vector<double>& ours, const Ref& ref, F&& f) {
   }
 }
 
-// Empties a test's job folder for the next job, keeping its scratch folder.
-inline void clear_dir(const std::filesystem::path& dir) {
+// A checkpoint that holds only the fingerprint record of a loop (kind,
+// atoms, centres), as another molecule's file would begin.
+inline void write_fingerprint(const std::string& path, const char* kind, int natoms, int ncentres) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  const std::int64_t len = 16;
+  std::string k(kind);
+  k.resize(8, ' ');
+  f.write(reinterpret_cast<const char*>(&len), 8);
+  f.write(k.data(), 8);
+  f.write(reinterpret_cast<const char*>(&natoms), 4);
+  f.write(reinterpret_cast<const char*>(&ncentres), 4);
+  f.write(reinterpret_cast<const char*>(&len), 8);
+}
+
+// A fresh program (load-time state, the real module entries) in an
+// emptied job folder (its scratch folder kept), for the next job of a test.
+inline void fresh_job(const std::filesystem::path& dir) {
+  xaltest::reset_program_state();
+  xal::reset_module_table();
   for (const auto& e : std::filesystem::directory_iterator(dir))
     if (e.path().filename() != "scr") std::filesystem::remove_all(e.path());
 }
