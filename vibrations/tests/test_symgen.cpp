@@ -5,6 +5,11 @@
 //   DipSymGen  every atom computed: nothing changes; a mirror pair
 //   SymDIPD    one operation only cleans small elements; the group average
 //              of a mirror pair; the threshold edge
+//   SymPOL     the threshold edge (equal stays, below goes), a tensor with
+//              the symmetry unchanged, a mirror removing xz and yz
+//   SymPOLD    a mirror pair: the average of P and its image; a set that has
+//              the symmetry unchanged
+//   PrDipDer, PrPolDer  the table layouts, symbols cut to four characters
 //   StepDownSym  the mirror z = 0 maps the z step up of an atom in the
 //              plane onto its step down; an atom off the plane finds none
 #include <gtest/gtest.h>
@@ -14,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/xaltest.h"
+#include "vibrations/numpol.h"
 #include "vibrations/numhess.h"
 #include "vibrations/symgen.h"
 
@@ -125,6 +131,68 @@ TEST(SymGen, StepDownBySymmetry) {
   found = false;
   xal::StepDownSym(2, 2, 1, pos2, img, kOps, true, gup.data(), gdown.data(), dip, dipdown, found);
   EXPECT_FALSE(found);
+}
+
+TEST(SymGen, PolarizabilityTensor) {
+  double S1[9], S2[9];
+  // E only: the threshold edge.
+  double a[9] = {2.0, 1e-6, 5e-7, 1e-6, 3.0, 0.0, 5e-7, 0.0, 4.0};
+  xal::SymPOL(1, kOps, S1, S2, 1e-6, a);
+  const double want[9] = {2.0, 1e-6, 0.0, 1e-6, 3.0, 0.0, 0.0, 0.0, 4.0};
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(a[k], want[k]) << k;
+  // The mirror z = 0 removes xz and yz, keeps the rest.
+  double b[9] = {2.0, 0.3, 0.7, 0.3, 3.0, -0.2, 0.7, -0.2, 4.0};
+  xal::SymPOL(2, kOps, S1, S2, 1e-12, b);
+  const double wantb[9] = {2.0, 0.3, 0.0, 0.3, 3.0, 0.0, 0.0, 0.0, 4.0};
+  for (int k = 0; k < 9; ++k) EXPECT_NEAR(b[k], wantb[k], 1e-15) << k;
+  double c[9] = {2.0, 0.3, 0.0, 0.3, 3.0, 0.0, 0.0, 0.0, 4.0};
+  xal::SymPOL(2, kOps, S1, S2, 1e-12, c);
+  for (int k = 0; k < 9; ++k) EXPECT_NEAR(c[k], wantb[k], 1e-15) << k;
+}
+
+TEST(SymGen, PolarizabilityDerivatives) {
+  const int N = 2, n = 6;
+  const std::vector<double> P0 = randoms(36, 3);
+  std::vector<double> P = P0, acc(36);
+  double W[18];
+  xal::SymPOLD(N, 2, kImg, kOps, W, acc.data(), 1e-12, P.data());
+  // The mirror flips z: row (atom, c) of column (i, j) goes to the image
+  // atom with the sign s_c s_i s_j.
+  const double s[3] = {1, 1, -1};
+  static constexpr int kI[6] = {0, 0, 1, 0, 1, 2}, kJ[6] = {0, 1, 1, 2, 2, 2};
+  for (int q = 0; q < 6; ++q)
+    for (int a = 0; a < 2; ++a)
+      for (int c = 0; c < 3; ++c) {
+        const double image = s[c] * s[kI[q]] * s[kJ[q]] * P0[std::size_t(q * n + 3 * (1 - a) + c)];
+        EXPECT_NEAR(P[std::size_t(q * n + 3 * a + c)], 0.5 * (P0[std::size_t(q * n + 3 * a + c)] + image), 1e-15);
+      }
+  std::vector<double> Q = P;
+  xal::SymPOLD(N, 2, kImg, kOps, W, acc.data(), 1e-12, Q.data());
+  for (std::size_t k = 0; k < Q.size(); ++k) EXPECT_NEAR(Q[k], P[k], 1e-15);
+}
+
+class Tables : public xaltest::FreshJob {};
+
+TEST_F(Tables, DerivativeTables) {
+  const std::vector<std::string> sym = {"carbon12", "h       "};
+  std::vector<double> D(18), P(36);
+  for (std::size_t k = 0; k < D.size(); ++k) D[k] = 0.5 * double(k) - 3.0;
+  for (std::size_t k = 0; k < P.size(); ++k) P[k] = 0.25 * double(k);
+  xal::PrDipDer(6, 2, sym, D.data());
+  xal::PrPolDer(6, 2, sym, P.data());
+  const std::string o = output();
+  EXPECT_NE(o.find("\n <== DIPOLE MOMENT DERIVATIVES  (atomic units) ==>\n\n"
+                   "                    X          Y          Z\n"
+                   "   1 carb  X   -3.00000    0.00000    3.00000 \n"
+                   "           Y   -2.50000    0.50000    3.50000 \n"),
+            std::string::npos)
+      << o;
+  EXPECT_NE(o.find("   2 h     X   -1.50000    1.50000    4.50000 \n"), std::string::npos);
+  EXPECT_NE(o.find("\n <== POLARIZABILITY DERIVATIVES  (atomic units) ==>\n\n"
+                   "                   XX         XY         YY         XZ         YZ         ZZ\n"
+                   "   1 carb  X     0.0000     1.5000     3.0000     4.5000     6.0000     7.5000 \n"),
+            std::string::npos)
+      << o;
 }
 
 }  // namespace
