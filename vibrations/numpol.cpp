@@ -62,12 +62,15 @@ void next_field(PolFieldData& d, int c) {
                                               kLabels[2 * axes[k] + (sign > 0 ? 0 : 1)] + " Direction");
 }
 
-void print_tensor(int unit, const double* a) {
-  io::write_line(unit, "");
+}  // namespace
+
+void print_alpha(int unit, const double* a) {
   io::write_line(unit, "      XX          XY          YY          XZ          YZ          ZZ");
   io::write_line(unit, fmt::F(a[0], 12, 6) + fmt::F(a[1], 12, 6) + fmt::F(a[4], 12, 6) +
                            fmt::F(a[2], 12, 6) + fmt::F(a[5], 12, 6) + fmt::F(a[8], 12, 6));
 }
+
+namespace {
 
 void report(const PolFieldData& d) {
   const int iout = getivalf(key::iout), icon = getivalf(key::icon);
@@ -79,7 +82,10 @@ void report(const PolFieldData& d) {
     io::write_line(u, "");
     io::write_line(u, " <== POLARIZABILITY TENSOR  (atomic units) ==>");
   }
-  for (int u : {iout, icon}) print_tensor(u, d.alpha);
+  for (int u : {iout, icon}) {
+    io::write_line(u, "");
+    print_alpha(u, d.alpha);
+  }
   if (d.dipd)
     for (int u : {iout, icon}) PrDipDer(u, d.nat, d.symbols, d.Dder);
   if (d.pold)

@@ -61,7 +61,10 @@ void GradImage(const double* R, const int* img, int nat, double* scratch, double
 void PolDipFD(PolFieldData& d);
 void PolDerFD(PolFieldData& d);
 
-// Reports (20.116): the dipole and polarizability derivative tables.
+// The polarizability tensor line pair: the titles XX XY YY XZ YZ ZZ and
+// the six values (F12.6) of alpha (column order).
+void print_alpha(int unit, const double* alpha);
+// Reports: the dipole and polarizability derivative tables.
 void PrDipDer(int unit, int nat, std::span<const std::string> symbols, const double* D);
 void PrPolDer(int unit, int nat, std::span<const std::string> symbols, const double* P);
 

@@ -34,6 +34,7 @@
 #include "vibrations/freq.h"    // freqcard, FREQ
 #include "vibrations/numhess.h" // numhcard, HESSNUM
 #include "vibrations/numpol.h"  // numpcard, POLNUM
+#include "vibrations/polar.h"   // polarmain
 
 namespace xal {
 
@@ -47,7 +48,6 @@ void pathcard(int inp, int& nstep);
 void PATHSET(int nfree, double* work, bool& goback, bool& done);
 
 // Frequencies and finite-difference properties.
-void polarmain();
 
 // Analytic Hessian.
 void hessmain();

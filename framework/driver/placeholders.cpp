@@ -48,10 +48,6 @@ void pathcard(int inp, int&) {
 void PATHSET(int, double*, bool&, bool&) { card_not_available(); }
 
 // Frequencies and finite-difference properties
-void polarmain() {
-  skip_own_card();
-  card_not_available();
-}
 
 // Analytic Hessian
 void hessmain() {
