@@ -9,7 +9,7 @@
 #include "framework/slv.h"
 #include "framework/timers.h"
 #include "framework/units.h"
-#include "integrals/inton.h"
+#include "integrals/onel/inton.h"
 
 namespace xal {
 

@@ -17,8 +17,8 @@
 #include "framework/slv.h"
 #include "framework/slv_targets.h"
 #include "framework/units.h"
-#include "integrals/intbook.h"
-#include "integrals/settings.h"
+#include "integrals/setup/intbook.h"
+#include "integrals/setup/settings.h"
 #include "jobfiles/tapes.h"
 #include "properties/nmrfiles.h"
 

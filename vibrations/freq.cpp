@@ -12,6 +12,7 @@
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/geomutil.h"
+#include "framework/getmass.h"
 #include "framework/keys.h"
 #include "framework/linalg.h"
 #include "framework/optread.h"

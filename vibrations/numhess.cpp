@@ -24,7 +24,7 @@
 #include "jobfiles/resultsec.h"
 #include "jobfiles/symfile.h"
 #include "molecule/symframe.h"
-#include "integrals/symimg.h"
+#include "integrals/onel/symimg.h"
 #include "optimizer/optimizer.h"
 #include "vibrations/ckpt.h"
 #include "vibrations/symgen.h"

@@ -1,5 +1,5 @@
-// Frequencies and finite-difference properties: masses, mass weighting,
-// the projection of translations and rotations, and the intensities of one
+// Frequencies and finite-difference properties: mass weighting, the
+// projection of translations and rotations, and the intensities of one
 // normal mode.
 //
 // Conventions: atoms 1..N; a Cartesian vector holds x, y, z per atom, atom
@@ -10,12 +10,6 @@
 #pragma once
 
 namespace xal {
-
-// masses[i-1] = average isotopic mass (amu) of atomic number iz[i-1],
-// i = 1..n. A number outside 1..92 stops the job: fatal 2 "GEOMETRY/
-// FREQUENCY module", "Unknown Atom  Cannot assign atomic mass", with the
-// 1-based position i.
-void GetMASS(int n, const int* iz, double* masses);
 
 // flag 1: each atom's components times sqrt(mass) (Cartesian to mass-
 // weighted); -1: times 1/sqrt(mass); any other flag: nothing.
