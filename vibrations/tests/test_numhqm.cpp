@@ -39,9 +39,12 @@ const std::vector<Ref>& freq_refs() {
   return r;
 }
 
-// The loop; `inside` stands between numh and the gradient cards.
+// The loop; `inside` stands between numh and the gradient cards. The read
+// guess refuses the previous pass's orbitals at a displaced geometry (they
+// are not orthonormal in its basis), so every pass starts from the default
+// guess and may need more than the default 50 cycles for thre 10.
 std::string loop(const std::string& numh, const std::string& inside, const std::string& after) {
-  return "scf thre=10\nforc\n" + numh + "\n" + inside + "scf thre=10\nforc\njump\n" + after +
+  return "scf thre=10\nforc\n" + numh + "\n" + inside + "scf thre=10 iter=100\nforc\njump\n" + after +
          "freq temp=298.15\n";
 }
 // IR intensities of weak modes: the central differences of the dipole at
