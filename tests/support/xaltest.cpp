@@ -35,6 +35,7 @@
 #include "jobfiles/tapes.h"
 #include "properties/ldcommon.h"
 #include "molecule/geometry.h"
+#include "optimizer/transform.h"
 #include "scf/diis.h"
 #include "scf/scfopts.h"
 
@@ -80,6 +81,7 @@ const ModuleReset kResets[] = {
        xal::frcsvc_reset();
        xal::set_force_term_hook(nullptr);
      }},
+    {"optimizer run state", xal::intc_reset},
     {"properties module record", xal::ldcommon_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
     {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
