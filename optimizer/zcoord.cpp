@@ -317,8 +317,9 @@ void GetZINT(int N, int nreal, int nz, int nvar, int iprnt, int& ihess,
   double* Bz = gl + n3;
   ZBMAT(N, x, iz, iprnt, Bz);
   std::vector<int> indx(static_cast<std::size_t>(n3));
-  int rc = 0;
-  invlu(Bz, n3, vv, indx.data(), Binv, rc);
+  // A straight angle leaves B undefined (not finite): no inverse either.
+  int rc = std::all_of(Bz, Bz + mm, [](double b) { return std::isfinite(b); }) ? 0 : -1;
+  if (rc == 0) invlu(Bz, n3, vv, indx.data(), Binv, rc);
   if (rc != 0) {
     intc::out("\n  ***ERROR*** Problems Inverting B-Matrix in <GetZINT>");
     return;
