@@ -7,7 +7,7 @@
 
 #include "framework/geomutil.h"
 #include "framework/units.h"
-#include "optimizer/bondtab.h"
+#include "molecule/connmat.h"
 #include "optimizer/intcutil.h"
 #include "optimizer/transform.h"
 
