@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/depot.h"
-#include "framework/units.h"
+#include "bench/caffeine.h"
 #include "optimizer/optimizer.h"
 #include "optimizer/transform.h"
 
@@ -72,16 +71,12 @@ struct State {
   State() : mol(alkane()), n(mol.n()), nd(3 * n - 6) {}
 };
 
+// The program state of the timing programs (the optimizer uses no pool).
 void start() {
   static bool done = false;
   if (done) return;
   done = true;
-  xal::setival("accu", 15);
-  xal::depotini();
-  xal::physcon();
-  xal::io::OpenSpec null;
-  xal::io::open(6, "/dev/null", null);
-  xal::setival("iout", 6);
+  benchlib::program_start(1e-10, 1000);
 }
 
 void make_intc(State& s) {
