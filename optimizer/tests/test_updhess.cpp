@@ -153,6 +153,11 @@ TEST_F(ChkPrimSp, MapOfTheTails) {
     EXPECT_EQ(output(), c.changed ? " Change in Underlying Primitive Space\n" : " Underlying Primitive Space Unchanged\n")
         << c.what;
   }
+  // A map shorter than both tails together stops.
+  std::vector<int> small(3);
+  int nmap = 0;
+  bool changed = false;
+  intctest::expect_stop9([&] { xal::ChkPRIMSP(1, list(1, {{3, 1}, {4, 1}}), list(1, {{3, 2}}), changed, nmap, small); });
 }
 
 class RemapPrim : public xaltest::FreshJob {};

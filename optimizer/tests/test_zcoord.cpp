@@ -3,7 +3,7 @@
 //   ZBmat      parameter columns against central differences of the
 //              tests' own bonds, angles and dihedrals
 //   GetZint    gradient and Hessian over the variables (ties, negative
-//              ties, fixed values, a dummy line) against differences of a
+//              ties, fixed values, a dummy line, a diatomic) against differences of a
 //              model energy over the variables; default and unit Hessians;
 //              angstrom/degrees to bohr/radians and back; a straight angle
 //   Maps       RedTOPG, BackToZ and DefHESZ on a table of maps
@@ -226,7 +226,7 @@ TEST_F(ZCoord, BMatrixAgainstDifferences) {
 
 TEST_F(ZCoord, GradientAndHessianOverTheVariables) {
   const auto R = rotation();
-  for (const char* deck : {kMethane, kWaterDummy}) {
+  for (const char* deck : {kMethane, kWaterDummy, "h\nf 1 r\nvariables\nr 0.92\n\nscf\n"}) {
     const Zmat z = read_zmat(deck);
     const ZintOut o = getzint(z, 0, 1, R.data());
     ASSERT_EQ(o.ierr, 0) << deck;
@@ -247,9 +247,10 @@ TEST_F(ZCoord, GradientAndHessianOverTheVariables) {
     xal::RotCOOR(z.n, R.data(), x.data());
     EXPECT_LT(dlctest::max_diff(o.x.data(), x.data(), x.size()), 1e-13);
 
-    // Without the B-derivative term the Hessian is off by a visible amount.
+    // Without the B-derivative term the Hessian is off by a visible amount
+    // (not for a bond alone: its curvature lies across the bond).
     const ZintOut o0 = getzint(z, 0, 0, R.data());
-    EXPECT_GT(dlctest::max_diff(o0.Hvar.data(), H.data(), H.size()), 1e-3);
+    if (z.n > 2) EXPECT_GT(dlctest::max_diff(o0.Hvar.data(), H.data(), H.size()), 1e-3);
     EXPECT_EQ(o0.gvar, o.gvar);
   }
 }
