@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "derivatives/forcopt.h"
+#include "integrals/deriv/forcopt.h"
 #include "derivatives/frconee.h"
 #include "derivatives/frcsvc.h"
 #include "derivatives/prmemav.h"
