@@ -2,16 +2,13 @@
 
 #include <filesystem>
 
+#include "ecp/pspderiv.h"
 #include "framework/fatal.h"
 #include "jobfiles/fileio.h"
 
 namespace xal {
 namespace {
 
-void pspforcd_standin(int, int, int, int, const int*, const double*, const double*, const double*,
-                      double, double*) {
-  force_standin_stop("pspforcd", "The pseudopotential gradient");
-}
 void cosmo_rdata_standin(double*, double*, double*, double*, int*, int*, int, int) {
   force_standin_stop("cosmo_rdata", "The COSMO gradient");
 }
@@ -34,7 +31,7 @@ void graddft_standin(long long, double*) {
 }
 void mp2grad_standin(int, int, bool, int) { force_standin_stop("mp2grad", "The MP2 gradient"); }
 
-constexpr ForceServices kStandins{pspforcd_standin,   cosmo_rdata_standin, reasude_standin,
+constexpr ForceServices kStandins{pspforcd,            cosmo_rdata_standin, reasude_standin,
                                   cosmo_dsurf_standin, cosmo_dpot_standin, ftc_forces_standin,
                                   graddft_standin,     mp2grad_standin};
 ForceServices table = kStandins;

@@ -44,6 +44,7 @@
 #include "properties/ldcommon.h"
 #include "tests/support/driver_run.h"
 #include "tests/support/fixture_cases.h"
+#include "tests/support/psppot.h"
 #include "tests/support/xaltest.h"
 
 namespace {
@@ -279,7 +280,18 @@ struct RoadCase {
   bool grad_left;                   // .grad on disk at the end (a stop before the
                                     // sum leaves the earlier file; a stand-in deletes it)
   const char* absent = nullptr;     // text the output must not hold
+  std::function<void()> check = {};  // more checks after the run
 };
+
+// A pseudopotential on the oxygen of the water fixture (local part and an
+// s projector).
+void oxygen_potential() {
+  ecptest::Centre c;
+  c.atom = 1;
+  c.L = 1;
+  c.blocks = {{{2, 1.9, -3.0}, {1, 0.8, -0.7}}, {{2, 2.5, 6.0}}};
+  ecptest::install_potentials({c});
+}
 
 TEST_F(ForceJob, Roads) {
   const GradRef& r = ref_of("water", "sto-3g");
@@ -291,8 +303,19 @@ TEST_F(ForceJob, Roads) {
       {"mp2", [] { set_control("$wavefunc", 3, 0, "RMP2"); }, 1,
        {"                          RHF/MP2            ", " The MP2 gradient is not available in this build"},
        false},
-      {"pseudopotential", [] { xal::setival("npsp", 1); }, 1,
-       {" The pseudopotential gradient is not available in this build"}, false},
+      {"pseudopotential", oxygen_potential, 0, {" Pseudopotential contribution"}, true, nullptr,
+       [this] {
+         // The term reaches .grad: the nuclear and cumulative one-electron
+         // tables, the pseudopotential one added to the attraction's.
+         const std::vector<double> g = grad_file(dir / "job.grad", 3);
+         const std::vector<double>& psp = g_terms["Pseudopotential contribution"];
+         std::vector<double> want = sum_of(g_terms["nucrep"], psp);
+         for (double& x : want) x = -x;
+         expect_minus(g, want, 1e-13, ".grad");
+         double term = 0.0;
+         for (int k = 0; k < 9; ++k) term = std::max(term, std::abs(psp[k] - g_terms["ele-nuc"][k]));
+         EXPECT_GT(term, 1e-3);
+       }},
       {"ftc", [] { xal::setival("ftc0", 1); }, 1,
        {" Calculating non-FTC Classical integral derivatives",
         " The FTC (plane-wave Coulomb) gradient is not available in this build"},
@@ -323,6 +346,7 @@ TEST_F(ForceJob, Roads) {
       EXPECT_NE(o.find("\n" + l), std::string::npos) << l;
     if (c.absent) EXPECT_EQ(o.find(c.absent), std::string::npos);
     EXPECT_EQ(fs::exists(dir / "job.grad"), c.grad_left);
+    if (c.check) c.check();
   }
 }
 
