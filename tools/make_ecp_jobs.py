@@ -271,18 +271,19 @@ LIBRARY = {
     "def2-svp": ["H", "F", "Ag", "I", "Xe", "Hg", "Sn"],
     "def2-svp-rsc": ["H", "Hg"],
     "def2-tzvpp": ["H", "I", "Sn"],
-    "lanl2dz": ["H", "Na", "Cl"],
+    "lanl2dz": ["H", "F", "Na", "Cl", "Sn", "I", "Xe"],
 }
 
-# The gradient cases (--grad), in general position: name -> (library file,
-# bohr atoms, charge, multiplicity, Cartesian functions).
-HI_GEN = [("I", 0.31, -0.22, 0.17), ("H", 1.51, 1.58, 2.33)]
+# The gradient cases (--grad), in general position away from the minima:
+# name -> (library file, bohr atoms, charge, multiplicity, Cartesian
+# functions). Measured and left out, the peers disagreeing: I2 (I 0.3 -0.2
+# 0.1, I 2.1 2.9 3.4: 2.8e-7 Eh/bohr) and Xe2 (Xe at 0, Xe 1.5 2.5 4.0:
+# 3.7e-4).
+HI_GEN = [("I", 0.31, -0.22, 0.17), ("H", 1.41, 1.48, 2.13)]
 GRAD_CASES = {
     "hi": ("def2-svp", HI_GEN, 0, 1, False),
     "hi_cation": ("def2-svp", HI_GEN, 1, 2, False),
     "agh": ("def2-svp", [("Ag", -0.4, 0.3, 0.2), ("H", 1.2, 1.6, 2.1)], 0, 1, False),
-    "i2": ("def2-svp", [("I", 0.3, -0.2, 0.1), ("I", 2.1, 2.9, 3.4)], 0, 1, False),
-    "xe2": ("def2-svp", [("Xe", 0.0, 0.0, 0.0), ("Xe", 1.5, 2.5, 4.0)], 0, 1, False),
     "nacl": ("lanl2dz", [("Na", 0.1, -0.2, 0.0), ("Cl", 0.4, 0.5, 4.4)], 0, 1, True),
     "hgh2_rsc": ("def2-svp-rsc", [("Hg", 0.0, 0.0, 0.0), ("H", 0.2, 0.1, 3.08), ("H", -0.1, 0.3, -3.0)],
                  0, 1, False),
