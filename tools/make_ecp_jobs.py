@@ -153,6 +153,22 @@ def bas_text(title, elements, cartesian):
 def nwchem_run(atoms, elements, cartesian, charge, mult, gradient=False):
     """NWChem's SCF on the same numbers: the energy, or (energy, gradient)
     through the python task (all digits)."""
+    out = nwchem_output(atoms, elements, cartesian, charge, mult, gradient)
+    if gradient:
+        e = re.findall(r"^FIXE (\S+)$", out, re.M)
+        g = re.findall(r"^FIXG (.+)$", out, re.M)
+        if not e or not g:
+            sys.exit("nwchem gave no gradient:\n" + out[-3000:])
+        return float(e[-1]), [float(x) for x in g[-1].split()]
+    m = re.findall(r"Total SCF energy =\s+(-?\d+\.\d+)", out)
+    if not m:
+        sys.exit("nwchem gave no energy:\n" + out[-3000:])
+    return float(m[-1])
+
+
+def nwchem_output(atoms, elements, cartesian, charge, mult, gradient=False):
+    """The output of NWChem's SCF (one thread) on the numbers of elements,
+    with the gradient when asked."""
     import subprocess
     import tempfile
     lines = ["start job", "memory 1000 mb", "charge %d" % charge,
@@ -186,18 +202,8 @@ def nwchem_run(atoms, elements, cartesian, charge, mult, gradient=False):
         lines.append("task scf")
     with tempfile.TemporaryDirectory() as tmp:
         open(os.path.join(tmp, "job.nw"), "w").write("\n".join(lines) + "\n")
-        out = subprocess.run(["nwchem", "job.nw"], cwd=tmp, capture_output=True, text=True,
-                             env=dict(os.environ, OMP_NUM_THREADS="1")).stdout
-    if gradient:
-        e = re.findall(r"^FIXE (\S+)$", out, re.M)
-        g = re.findall(r"^FIXG (.+)$", out, re.M)
-        if not e or not g:
-            sys.exit("nwchem gave no gradient:\n" + out[-3000:])
-        return float(e[-1]), [float(x) for x in g[-1].split()]
-    m = re.findall(r"Total SCF energy =\s+(-?\d+\.\d+)", out)
-    if not m:
-        sys.exit("nwchem gave no energy:\n" + out[-3000:])
-    return float(m[-1])
+        return subprocess.run(["nwchem", "job.nw"], cwd=tmp, capture_output=True, text=True,
+                              env=dict(os.environ, OMP_NUM_THREADS="1")).stdout
 
 
 def psi4_basis(elements, cartesian):
