@@ -15,7 +15,8 @@
 //    exponent sum above 100), an L shell, general contractions.
 //  - Passes: a d and a p shell with centres on atoms 3, 2, 4, 3: one pass,
 //    three passes with the same result, the memory stop with its shortfall,
-//    for the forces, the derivative Fock matrices and the Hessian.
+//    for the forces, the derivative Fock matrices and the Hessian; the
+//    threshold of the three drivers is 0.01 FORCOPT.thr1.
 //  - Requests: the sizes and order of every driver's pool requests, Q, the
 //    angular bound, the pair order, the pool balance, no shells; a pool
 //    without room gives the worker's message; spherical i is refused.
@@ -331,6 +332,29 @@ TEST_F(EcpDerivDrivers, GiaoMatricesMatchQuadrature) {
         }
       }
     EXPECT_LT(worst, 1e-10);
+  }
+}
+
+// The three drivers whose caller gives no threshold take 0.01 FORCOPT.thr1:
+// a threshold above every contribution leaves their arrays as they were.
+TEST_F(EcpDerivDrivers, ThresholdOfTheDriversIsTheJobsThr1) {
+  ecptest::install_potentials(four_centres());
+  const Tables t = ecptest::tables(four_atoms());
+  const int ntri = t.ncf * (t.ncf + 1) / 2;
+  const std::vector<double> D = random_density(t.ncf, 2);
+  const int map[4] = {1, 2, 3, 4};
+  for (double thr1 : {1e40, 1e-13}) {
+    SCOPED_TRACE(thr1);
+    xal::FORCOPT.thr1 = thr1;
+    std::vector<double> fd(3 * 4 * std::size_t(ntri), 0.0), H(144, 0.0), G(3 * std::size_t(ntri), 0.0);
+    xal::pspfderd(true, 4, 1, 4, 4, t.ncf, t.ncs, t.inx.data(), t.xnuc.data(), t.basdat.data(), map,
+                  fd.data(), fd.data());
+    xal::psphessd(4, 4, t.ncf, t.ncs, t.inx.data(), t.xnuc.data(), t.basdat.data(), D.data(), H.data());
+    G = giao(t, 4, G);
+    const bool screened = thr1 > 1.0;
+    EXPECT_EQ(max_abs(fd) == 0.0, screened);
+    EXPECT_EQ(max_abs(H) == 0.0, screened);
+    EXPECT_EQ(max_abs(G) == 0.0, screened);
   }
 }
 
