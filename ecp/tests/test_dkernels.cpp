@@ -170,9 +170,9 @@ TEST_F(EcpDerivKernels, FirstDerivativesAreDifferencesOfTheIntegrals) {
               }
           }
         EXPECT_LT(worst, 1e-7 * std::max(1.0, big));
-        worst_all = std::max(worst_all, worst);
+        worst_all = std::max(worst_all, worst / std::max(1.0, big));
       }
-  std::printf("first derivatives against differences: worst %.2e\n", worst_all);
+  std::printf("first derivatives against differences: worst %.2e of the largest\n", worst_all);
 }
 
 // psphpair of shells (1, 2) over centre 1 into W(3q, 3q, npa, npb, na, nb)
@@ -239,9 +239,9 @@ TEST_F(EcpDerivKernels, SecondDerivativesAreDifferencesOfTheFirst) {
       EXPECT_LT(worst, 1e-7 * std::max(1.0, big));
       EXPECT_LT(asym, 1e-15 * std::max(1.0, big));
       EXPECT_LT(sums, 1e-12 * std::max(1.0, big));
-      worst_all = std::max(worst_all, worst);
+      worst_all = std::max(worst_all, worst / std::max(1.0, big));
     }
-  std::printf("second derivatives against differences: worst %.2e\n", worst_all);
+  std::printf("second derivatives against differences: worst %.2e of the largest\n", worst_all);
 }
 
 // s-s pairs: AA_tt = cA^2 I(2e_t) + cA I(0), AA_st = cA^2 I(e_s + e_t),
