@@ -6,9 +6,10 @@
 //                default guess (psi4's energy; a folder then stops the
 //                writing of the new orbitals)
 //  ExplicitRead  GUESS=READ on such a file stops naming it
-//  MovedGeometry the orbitals of water at a geometry moved by 0.02 and 0.3
-//                bohr start the next SCF: read, no warning, fewer cycles
-//                than a fresh job's at that geometry, the same energy
+//  MovedGeometry the orbitals of water (RHF) and OH (UHF, .mos and .mob)
+//                at a geometry moved by 0.02 and 0.3 bohr start the next
+//                SCF: read, no warning, fewer cycles than a fresh job's at
+//                that geometry, the same energy
 //  DamagedFile   a few coefficients tripled: orthonormalised with a
 //                warning at the read, with or without GUESS=READ, and the
 //                SCF reaches psi4's ground state with no occupied orbital
@@ -127,17 +128,25 @@ TEST(ReadGuess, ExplicitReadStops) {
   }
 }
 
-// The deck of water at the reference geometry and then with the oxygen
-// moved by dz bohr along z, an SCF at each; `second` alone: only the moved one.
-std::string moved_deck(double dz, bool second_only) {
+// A molecule (bohr) and the atom a step moves along z.
+struct Moved {
+  const char* tag;
+  const char* geom;  // the geometry card
+  std::vector<scfjob::Atom> atoms;
+  std::size_t atom;
+};
+
+// The deck of the molecule and then of it with the atom moved by dz, an
+// SCF at each; second_only: the moved molecule alone.
+std::string moved_deck(const Moved& m, double dz, bool second_only) {
   std::ostringstream d;
   d.precision(10);
-  d << std::fixed << "titl water\n";
+  d << std::fixed << "titl " << m.tag << "\n";
   for (int pass = second_only ? 1 : 0; pass < 2; ++pass) {
-    d << "geom=xal bohr noor\n";
-    for (std::size_t a = 0; a < water().atoms.size(); ++a) {
-      const auto& at = water().atoms[a];
-      d << at.sym << " " << at.x << " " << at.y << " " << at.z + (a == 0 && pass == 1 ? dz : 0.0) << "\n";
+    d << m.geom << "\n";
+    for (std::size_t a = 0; a < m.atoms.size(); ++a) {
+      const auto& at = m.atoms[a];
+      d << at.sym << " " << at.x << " " << at.y << " " << at.z + (a == m.atom && pass == 1 ? dz : 0.0) << "\n";
     }
     d << "basis=sto-3g\nscf thre=8\n";
   }
@@ -146,24 +155,28 @@ std::string moved_deck(double dz, bool second_only) {
 }
 
 TEST(ReadGuess, MovedGeometryReusesOrbitals) {
-  for (double dz : {0.02, 0.3}) {
-    SCOPED_TRACE(dz);
-    Job fresh(water(), "moved-fresh");
-    fresh.write_deck(moved_deck(dz, true));
-    fresh.run(0);
-    Job job(water(), "moved");
-    job.write_deck(moved_deck(dz, false));
-    job.run(0);
-    EXPECT_EQ(job.out.find("WARNING** in GUESS"), std::string::npos) << job.out;
-    const std::size_t first = job.out.find("SCF RESULTS");
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_NE(job.out.find(" SCF Guess from Previous Calculation", first), std::string::npos);
-    const std::vector<int> read = job.cycles(), start = fresh.cycles();
-    ASSERT_EQ(read.size(), 2u);
-    ASSERT_EQ(start.size(), 1u);
-    EXPECT_LT(read[1], start[0]);
-    EXPECT_NEAR(job.key("$energy")[0], fresh.key("$energy")[0], 1e-8);
-  }
+  const scfjob::Atom o{"O", 0.0, 0.0, 0.0}, h{"H", 0.0, 0.0, 1.8324};
+  const Moved molecules[] = {{"water", "geom=xal bohr noor", water().atoms, 0},
+                             {"OH", "geom=xal bohr noor mult=2", {o, h}, 1}};
+  for (const Moved& m : molecules)
+    for (double dz : {0.02, 0.3}) {
+      SCOPED_TRACE(std::string(m.tag) + " moved by " + std::to_string(dz));
+      Job fresh(water(), "moved-fresh");
+      fresh.write_deck(moved_deck(m, dz, true));
+      fresh.run(0);
+      Job job(water(), "moved");
+      job.write_deck(moved_deck(m, dz, false));
+      job.run(0);
+      EXPECT_EQ(job.out.find("WARNING** in GUESS"), std::string::npos) << job.out;
+      const std::size_t first = job.out.find("SCF RESULTS");
+      ASSERT_NE(first, std::string::npos);
+      EXPECT_NE(job.out.find(" SCF Guess from Previous Calculation", first), std::string::npos);
+      const std::vector<int> read = job.cycles(), start = fresh.cycles();
+      ASSERT_EQ(read.size(), 2u);
+      ASSERT_EQ(start.size(), 1u);
+      EXPECT_LT(read[1], start[0]);
+      EXPECT_NEAR(job.key("$energy")[0], fresh.key("$energy")[0], 1e-8);
+    }
 }
 
 TEST(ReadGuess, DamagedFileIsOrthonormalisedWithAWarning) {
