@@ -55,20 +55,8 @@ template <class Kern>
 void psp_prim_pairs(const PspPairArgs& a, int ei, int ej, Kern&& kern) {
   const PspShell &si = *a.si, &sj = *a.sj;
   const long nT = long(ei + 1) * (ei + 1) * (ei + 1) * (ej + 1) * (ej + 1) * (ej + 1);
-  PspKern k;
-  k.ci1 = si.nc;
-  k.cj1 = sj.nc;
-  k.exi = si.ex;
-  k.exj = sj.ex;
-  k.limA = a.limA;
-  k.limB = a.limB;
-  k.P = a.P;
-  k.ei = ei;
-  k.ej = ej;
-  k.T = a.T;
-  k.npi = si.np;
-  k.npj = sj.np;
-  k.nci = si.nc;
+  PspKern k{.ci1 = si.nc, .cj1 = sj.nc, .exi = si.ex, .exj = sj.ex, .limA = a.limA, .limB = a.limB,
+            .P = a.P, .ei = ei, .ej = ej, .T = a.T, .npi = si.np, .npj = sj.np, .nci = si.nc};
   for (int p = 1; p <= si.np; ++p) {
     k.alpha = a.basdat[13 * (si.p0 + p - 1)];
     for (int q = 1; q <= sj.np; ++q) {

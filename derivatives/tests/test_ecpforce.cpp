@@ -68,11 +68,6 @@ const std::vector<EcpRef>& refs() {
   return r;
 }
 
-std::vector<double> minus(std::vector<double> v) {
-  for (double& x : v) x = -x;
-  return v;
-}
-
 // Whole jobs with the library files of the pseudopotential job tests.
 class EcpForceJob : public ForceInvariants {
  protected:

@@ -178,8 +178,12 @@ TEST_F(EcpDerivDrivers, ForcesAreMinusTheEnergyDifferences) {
       for (std::size_t a = 0; a < F.size() / 3; ++a) s += F[3 * a + c];
       EXPECT_LT(std::abs(s), 1e-12 * big) << "axis " << c;
     }
-    if (t.xnuc.size() == 5) EXPECT_LT(max_abs(F), 1e-12);
-    if (std::string(row.name) == "far pair") EXPECT_GT(max_abs(F), 1e-6);
+    if (t.xnuc.size() == 5) {
+      EXPECT_LT(max_abs(F), 1e-12);
+    }
+    if (std::string(row.name) == "far pair") {
+      EXPECT_GT(max_abs(F), 1e-6);
+    }
     std::printf("%s: forces against differences, worst %.2e of %.2e\n", row.name, worst, big);
   }
 }
@@ -210,10 +214,14 @@ TEST_F(EcpDerivDrivers, DerivativeFockMatricesOverARangeOfPositions) {
           const double want = dU[3 * (atom - 1) + c][ij];
           worst = std::max(worst, std::abs(fa[e] - fa0[e] - want));
           big = std::max(big, std::abs(want));
-          if (!closed) EXPECT_NEAR(fb[e] - fb0[e], fa[e] - fa0[e], 1e-15);
+          if (!closed) {
+            EXPECT_NEAR(fb[e] - fb0[e], fa[e] - fa0[e], 1e-15);
+          }
         }
     EXPECT_LT(worst, 1e-7 * std::max(1.0, big));
-    if (closed) EXPECT_EQ(std::memcmp(fb.data(), fb0.data(), n * sizeof(double)), 0);
+    if (closed) {
+      EXPECT_EQ(std::memcmp(fb.data(), fb0.data(), n * sizeof(double)), 0);
+    }
     std::printf("derivative Fock matrices against differences: worst %.2e of %.2e\n", worst, big);
   }
 }
@@ -574,9 +582,11 @@ TEST_F(EcpDerivDrivers, RequestsOfEveryDriver) {
       }
       EXPECT_EQ(sizes(tr), want);
       // One request after the other.
-      for (std::size_t k = 1; k < tr.requests.size(); ++k)
-        if (tr.requests[k - 1].second > 0)
+      for (std::size_t k = 1; k < tr.requests.size(); ++k) {
+        if (tr.requests[k - 1].second > 0) {
           EXPECT_EQ(tr.requests[k].first, tr.requests[k - 1].first + tr.requests[k - 1].second) << k;
+        }
+      }
       EXPECT_EQ(tr.bound, shells ? c.bound : 4 * std::max(3, std::string(c.name) == "psphessd" ? 2 : 1));
       const std::vector<std::pair<int, int>> pairs =
           shells ? std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {2, 2}, {3, 1}, {3, 2}, {3, 3}}
