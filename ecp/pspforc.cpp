@@ -17,7 +17,7 @@ namespace xal {
 namespace {
 
 // The centre list and passes of one pair. entry(atom) is the list entry of
-// an atom, 0 when it is out of range. done(q, G2) gets each pass's
+// an atom, 0 when it is out of range. done(s, q, G2) gets each pass's
 // contracted (and spherical) derivatives with the list in g.icatom.
 template <class Entry, class Done>
 void psp_passes(const PspHead& h, int i, int j, const PspBig& g, double thr,
