@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "derivatives/d1shell.h"
-#include "derivatives/forcopt.h"
+#include "integrals/deriv/forcopt.h"
 #include "integrals/engine/rys.h"
 #include "integrals/onel/onepair.h"
 #include "integrals/onel/rysnuc.h"
