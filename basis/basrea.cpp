@@ -25,7 +25,7 @@
 #include "framework/units.h"
 #include "integrals/symimg.h"
 #include "jobfiles/basfiles.h"
-#include "scf/setinx.h"
+#include "basis/setinx.h"
 
 namespace xal {
 

@@ -1,4 +1,4 @@
-#include "scf/setinx.h"
+#include "basis/setinx.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "scf/setinx.h"
+#include "basis/setinx.h"
 #include "tests/support/shelltables.h"
 
 namespace {
