@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "dft/graddft.h"
+
 #include "framework/fatal.h"
 #include "jobfiles/fileio.h"
 
@@ -29,14 +31,11 @@ void cosmo_dpot_standin(const double*, double*, const double*, const double*, co
 void ftc_forces_standin(int, int, const double*) {
   force_standin_stop("ftc_forces", "The FTC (plane-wave Coulomb) gradient");
 }
-void graddft_standin(long long, double*) {
-  force_standin_stop("GRADDFT", "The DFT (exchange-correlation) gradient");
-}
 void mp2grad_standin(int, int, bool, int) { force_standin_stop("mp2grad", "The MP2 gradient"); }
 
 constexpr ForceServices kStandins{pspforcd_standin,   cosmo_rdata_standin, reasude_standin,
                                   cosmo_dsurf_standin, cosmo_dpot_standin, ftc_forces_standin,
-                                  graddft_standin,     mp2grad_standin};
+                                  GRADDFT,             mp2grad_standin};
 ForceServices table = kStandins;
 
 }  // namespace

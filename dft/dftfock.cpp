@@ -11,6 +11,7 @@
 #include <cblas.h>
 
 #include "dft/aoval.h"
+#include "dft/carve.h"
 #include "dft/atgrid.h"
 #include "dft/densf.h"
 #include "dft/gridfile.h"
@@ -48,26 +49,21 @@ struct Work {
 Work carve(PoolWord at, bool closed, bool gga, PoolWord ncf, PoolWord p) {
   const PoolWord r = p * ncf;
   Work w;
-  auto dbl = [&at](PoolWord n) {
-    double* x = pool_doubles(at, n).data();
-    at += n;
-    return x;
-  };
-  w.vao = dbl(r);
-  at += r + p + 1;  // IAO, IEND
-  w.tota = dbl(p);
-  if (!closed) w.totb = dbl(p);
-  w.rhoa = dbl(p);
-  if (!closed) w.rhob = dbl(p);
-  w.keep = pool_start_ints(at, p).data();
-  at += p;
-  w.vmax = dbl(p);
+  PoolCarve c(at);
+  w.vao = c.reals(r);
+  c.skip(r + p + 1);  // IAO, IEND
+  w.tota = c.reals(p);
+  if (!closed) w.totb = c.reals(p);
+  w.rhoa = c.reals(p);
+  if (!closed) w.rhob = c.reals(p);
+  w.keep = c.ints(p);
+  w.vmax = c.reals(p);
   if (gga) {
-    w.grd = dbl(3 * r);
-    w.dtota = dbl(3 * p);
-    if (!closed) w.dtotb = dbl(3 * p);
-    w.drhoa = dbl(3 * p);
-    if (!closed) w.drhob = dbl(3 * p);
+    w.grd = c.reals(3 * r);
+    w.dtota = c.reals(3 * p);
+    if (!closed) w.dtotb = c.reals(3 * p);
+    w.drhoa = c.reals(3 * p);
+    if (!closed) w.drhob = c.reals(3 * p);
   }
   return w;
 }

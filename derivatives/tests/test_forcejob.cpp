@@ -8,8 +8,9 @@
 //              below 1e-9 per axis, no torque warning; water 6-31G* also
 //              with spherical d
 //  Roads       the other roads through doubles of the services: COSMO frame
-//              (signs, scaling, error flag, timing), the stand-ins of the
-//              DFT, MP2, pseudopotential and FTC terms (message, no .grad),
+//              (signs, scaling, error flag, timing), a Kohn-Sham run (the
+//              exchange-correlation term after the others), the stand-ins
+//              of the MP2, pseudopotential and FTC terms (message, no .grad),
 //              the semi-empirical road, field on a neutral atom, dummy
 //              atoms, a second card
 //  Invariants  symmetry on and off in one frame, UHF singlet = RHF, forces
@@ -103,7 +104,7 @@ void keep_term(std::string_view title, const double* F, int na) {
 }
 
 std::string deck_of(const GradRef& r, const std::string& geomopts, const std::string& extra_atoms,
-                    const std::string& forc) {
+                    const std::string& forc, const std::string& scfopts = "") {
   std::ostringstream d;
   d.precision(10);
   d << "titl\n" << r.molecule << "\n";
@@ -116,7 +117,7 @@ std::string deck_of(const GradRef& r, const std::string& geomopts, const std::st
     d << "basis basi=6-31g next\nfor       o\nd         0.8\n";
   else
     d << "basis=" << r.basis << "\n";
-  d << "scf thre=9\n";
+  d << "scf thre=9" << scfopts << "\n";
   d << forc << "\n";
   d << "stop\n";
   return d.str();
@@ -279,6 +280,7 @@ struct RoadCase {
   bool grad_left;                   // .grad on disk at the end (a stop before the
                                     // sum leaves the earlier file; a stand-in deletes it)
   const char* absent = nullptr;     // text the output must not hold
+  const char* scf = "";             // options of the SCF card
 };
 
 TEST_F(ForceJob, Roads) {
@@ -286,8 +288,9 @@ TEST_F(ForceJob, Roads) {
   const RoadCase cases[] = {
       {"scf road", [] {}, 0, {"                            RHF              "}, true},
       {"no electrons", [] { set_control("$nalpha", 1, 0); }, 1, {" There Are No Electrons!"}, true},
-      {"dft", [] { set_control("$dft", 1, 20); }, 1,
-       {" The DFT (exchange-correlation) gradient is not available in this build"}, false},
+      {"dft", [] {}, 0,
+       {"                          RHF/DFT            ", "Master CPU time for XC part of gradient ="},
+       true, nullptr, " dft=b3lyp"},
       {"mp2", [] { set_control("$wavefunc", 3, 0, "RMP2"); }, 1,
        {"                          RHF/MP2            ", " The MP2 gradient is not available in this build"},
        false},
@@ -313,7 +316,7 @@ TEST_F(ForceJob, Roads) {
     g_cosmo_err = 0;
     std::ofstream(dir / "job.grad") << "$gradient\n$end\n";  // an earlier run's file
     auto after = c.after_scf;
-    const auto t = run_job(deck_of(r, "", "", "forc prin=2\n  thr2=12\ntext after the card"), [after] {
+    const auto t = run_job(deck_of(r, "", "", "forc prin=2\n  thr2=12\ntext after the card", c.scf), [after] {
       xal::slv_targets().Force2e = no_two_electron;
       after();
     });
