@@ -68,13 +68,6 @@ class JobFile {
   }
 };
 
-struct Sizes {
-  int ifun = 0, natoms = 0, mult = 1, nalpha = 0, nbeta = 0, weight = 0;
-  int ncf = 0, nshell = 0, nprim = 0;
-  bool closed = true;
-  long long block = 0;  // F + S
-};
-
 // R_s K(:, B) added to column s(B) of G for every operation s; G starts as
 // K (the collected contributions of the unique atoms).
 void group_images(int natoms, int nsym, const int* codes, const int* nupr, const double* K,
@@ -89,7 +82,9 @@ void group_images(int natoms, int nsym, const int* codes, const int* nupr, const
   }
 }
 
-void GRADMAIN(const Sizes& z, long long nscratch, PoolWord at) {
+}  // namespace
+
+void GRADMAIN(const GradDftJob& z, long long nscratch, PoolWord at) {
   const double c0 = cpusecs(), w0 = wallsecs();
   const int n = z.natoms, ncf = z.ncf, ncs = z.nshell, nprim = z.nprim;
   const bool closed = z.closed;
@@ -142,7 +137,11 @@ void GRADMAIN(const Sizes& z, long long nscratch, PoolWord at) {
     int b[2] = {0, 0};
     RdCoord(kUnit, n, symbols, xyz, 1, b);
   }
-  int* sint = pool_start_ints(scratch, std::max(PoolWord(n) + 4 * ncs, PoolWord(ncf) + 13 * ncs)).data();
+  // The basis reader's atom list and shell records, then reorder's and
+  // SortBAS2's tables, at the start of the driver scratch.
+  const PoolWord tables = std::max(PoolWord(n) + 4 * ncs, PoolWord(ncf) + 13 * ncs);
+  memneed(nscratch, tables, 8, "GRADMAIN");
+  int* sint = pool_start_ints(scratch, tables).data();
   int* shells = sint + n;
   {
     JobFile f(".basis");
@@ -154,7 +153,6 @@ void GRADMAIN(const Sizes& z, long long nscratch, PoolWord at) {
   nfunat(n, ncs, shells, nfa);
   GetAtNo(n, symbols, ian);
   nucchrg(n, charges);
-  memneed(nscratch, PoolWord(ncf) + 13 * ncs, 8, "GRADMAIN");
   int* fmap = sint;            // SortBAS2's function map, left in the scratch
   {
     int* iw1 = sint + ncf;     // reorder: map ncf, iw1 ncs, iw2 12 ncs
@@ -283,8 +281,6 @@ void GRADMAIN(const Sizes& z, long long nscratch, PoolWord at) {
   io::write_line(iout, fmt::ld({"Number of electrons over grid:   ", nel}));
 }
 
-}  // namespace
-
 GradDftSizes graddft_sizes(int ifun, bool closed, int natoms, int ncf, int nshell, int nprim,
                            int nalpha, int nbeta, int weight) {
   const long long n = natoms, nf = ncf, ntri = nf * (nf + 1) / 2, b = kBatch;
@@ -302,12 +298,12 @@ GradDftSizes graddft_sizes(int ifun, bool closed, int natoms, int ncf, int nshel
   return z;
 }
 
-void GRADDFT(long long nfree, double* work) {
-  Sizes z;
+GradDftJob graddft_job() {
+  GradDftJob z;
   {
     JobFile f(".control");
     RdDFT(kUnit, z.ifun);
-    if (z.ifun < 1) return;
+    if (z.ifun < 1) return z;
     int nd1 = 0, nd2 = 0;
     z.natoms = f.ival("$natoms");
     cntrl_ndummy(kUnit, nd1, nd2);
@@ -326,14 +322,21 @@ void GRADDFT(long long nfree, double* work) {
   z.closed = z.nbeta == 0 && z.mult == 1;
   const GradDftSizes s = graddft_sizes(z.ifun, z.closed, z.natoms, z.ncf, z.nshell, z.nprim,
                                        z.nalpha, z.nbeta, z.weight);
-  const long long block = z.block = s.f + s.s;
-  const long long need = block + (long long)z.ncf * z.ncf;  // and densrhf's product
+  z.scratch = s.s;
+  z.block = s.f + s.s;
+  return z;
+}
+
+void GRADDFT(long long nfree, double* work) {
+  (void)work;  // the block is reserved from the first free word
+  const GradDftJob z = graddft_job();
+  if (z.ifun < 1) return;
+  const long long need = z.block + (long long)z.ncf * z.ncf;  // and densrhf's product
   if (nfree < need) errstopi(int(std::min(8 * need, (long long)INT32_MAX)), 7, "GRADDFT");
   PoolWord base = 0;
-  getmem(block, base);
-  (void)work;  // the block is reserved from the first free word
-  std::fill_n(pool_doubles(base, block).data(), block, 0.0);
-  GRADMAIN(z, s.s, base);
+  getmem(z.block, base);
+  std::fill_n(pool_doubles(base, z.block).data(), z.block, 0.0);
+  GRADMAIN(z, z.scratch, base);
   relmem(1);
 }
 

@@ -28,10 +28,25 @@
 // The density product of densrhf/densuhf takes ncf^2 further words above
 // the block. Too few words stop the job (errstopi, "GRADDFT").
 #pragma once
+#include "framework/pool.h"
 
 namespace xal {
 
 void GRADDFT(long long nfree, double* work);
+
+// What GRADDFT reads from .control and .basis, and its block.
+struct GradDftJob {
+  int ifun = 0, natoms = 0, mult = 1, nalpha = 0, nbeta = 0, weight = 0;
+  int ncf = 0, nshell = 0, nprim = 0;
+  bool closed = true;
+  long long block = 0, scratch = 0;  // F + S, and S
+};
+GradDftJob graddft_job();
+// The work of GRADDFT on the block from pool word `at` (F + S words, zeroed)
+// whose driver scratch has nscratch words (S); stops (memneed "GRADMAIN")
+// when that is less than ncf + 13 nshell (or N + 4 nshell, the basis
+// reader's tables).
+void GRADMAIN(const GradDftJob& z, long long nscratch, PoolWord at);
 
 // The planned block and driver scratch in words.
 struct GradDftSizes {
