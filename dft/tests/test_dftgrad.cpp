@@ -34,14 +34,8 @@ namespace {
 
 using namespace dftfix;
 
-class DftGrad : public xaltest::FreshJob {
+class DftGrad : public xch::WaterJob {
  protected:
-  void SetUp() override {
-    FreshJob::SetUp();
-    xal::setchval(xal::key::scrf, (dir / "job").string());
-    xaltest::alloc_pool(3000000);
-    h.molecule(kWater, {8, 1, 1}, water_shells());
-  }
   // Densities: closed 2 C C^T over four orbitals; open four alpha and
   // three beta orbitals.
   void densities(bool closed, unsigned seed) {
@@ -49,7 +43,6 @@ class DftGrad : public xaltest::FreshJob {
     da = random_density(gen, h.ncf(), 4, closed ? 2.0 : 1.0);
     db = closed ? Vec{} : random_density(gen, h.ncf(), 3, 1.0);
   }
-  xch::XcHarness h;
   Vec da, db;
 };
 

@@ -12,6 +12,7 @@
 #include <numeric>
 #include <vector>
 
+#include "dft/dftcphf.h"
 #include "dft/dftfock.h"
 #include "dft/dftgrad.h"
 #include "dft/gridfile.h"
@@ -20,7 +21,10 @@
 #include "dft/tests/grid_fixture.h"
 #include "dft/xcfunset.h"
 #include "dft/xcgrad.h"
+#include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/pool.h"
+#include "tests/support/xaltest.h"
 
 namespace xch {
 
@@ -31,17 +35,11 @@ struct GridSettings {
   double thrsh = 1.0e-14, factor = 1.0;
 };
 
-// The fields that the arguments of the Fock and gradient drivers share:
-// functional, molecule (coordinates x, grid tables of m), grid settings,
-// grid buffers, basis and densities (db null for a closed shell).
+// The grid settings, tables and buffers and the basis, which the arguments
+// of the Fock, gradient and CPHF drivers name alike.
 template <class Args>
-void fill_common(Args& a, int ifun, const GridSettings& g, const gridfix::Molecule& m,
-                 const Vec& x, const aofix::Basis& b, Vec& xgrid, Vec& wgrid, const Vec& da,
-                 const Vec* db) {
-  a.ifun = ifun;
-  a.natoms = m.n;
-  a.xnuc = x.data();
-  a.ian = m.ian.data();
+void fill_grid_basis(Args& a, const GridSettings& g, const gridfix::Molecule& m,
+                     const aofix::Basis& b, Vec& xgrid, Vec& wgrid) {
   a.iprint = g.iprint;
   a.nrad = g.nrad;
   a.lang = g.lang;
@@ -60,6 +58,19 @@ void fill_common(Args& a, int ifun, const GridSettings& g, const gridfix::Molecu
   a.inx = b.inx.data();
   a.prinorm = b.prinorm.data();
   a.expmin = b.expmin.data();
+}
+
+// And the functional, molecule (coordinates x) and densities (db null for
+// a closed shell) of the Fock and gradient drivers.
+template <class Args>
+void fill_common(Args& a, int ifun, const GridSettings& g, const gridfix::Molecule& m,
+                 const Vec& x, const aofix::Basis& b, Vec& xgrid, Vec& wgrid, const Vec& da,
+                 const Vec* db) {
+  fill_grid_basis(a, g, m, b, xgrid, wgrid);
+  a.ifun = ifun;
+  a.natoms = m.n;
+  a.xnuc = x.data();
+  a.ian = m.ian.data();
   a.d = da.data();
   a.db = db ? db->data() : nullptr;
 }
@@ -185,6 +196,59 @@ class XcHarness : public GridSettings {
     return a;
   }
 
+  // DFTCphfC/U over all atoms: D1 (open: alpha, beta) of npass groups with
+  // nact active, F1 added to (sized by the caller); newgrid for the first
+  // atom's flag (the grid files are written, or read when clear).
+  struct Cphf {
+    int npass = 0, nact = 0, newgrid = 1;
+    const Vec *d1 = nullptr, *d1b = nullptr;
+    Vec *f1 = nullptr, *f1b = nullptr;
+  };
+  void cphf(int ifun, bool closed, const Vec& pa, const Vec& pb, const Cphf& c) {
+    double xfac = 0.0;
+    xal::XCFunSet(0, 6, ifun, xfac);
+    xal::DFTCphfArgs a;
+    a.ifun = ifun;
+    a.nat = natoms();
+    a.npass = c.npass;
+    a.nact = c.nact;
+    a.xbas = xc_.data();
+    a.xnuc = xc_.data();
+    a.ian = ian_.data();
+    fill_grid_basis(a, *this, *mol_, bas_, xgrid_, wgrid_);
+    a.rmin = mol_->rmin.data();
+    a.maxpts = xal::kMaxGridPts;
+    a.p = pa.data();
+    a.pb = closed ? nullptr : pb.data();
+    a.d1 = c.d1->data();
+    a.d1b = closed ? nullptr : c.d1b->data();
+    const int l = 3 * c.npass;
+    dhat_.assign(std::size_t(bas_.ncf), 0.0);
+    for (const Vec* d : {c.d1, closed ? nullptr : c.d1b}) {
+      if (!d) continue;
+      for (int i = 0; i < bas_.ncf; ++i)
+        for (int j = 0; j < bas_.ncf; ++j)
+          for (int k = 0; k < 3 * c.nact; ++k) {
+            const double v = std::abs((*d)[std::size_t(l * dftfix::tri(i, j) + k)]);
+            dhat_[std::size_t(i)] = std::max(dhat_[std::size_t(i)], v);
+          }
+    }
+    a.dhat = dhat_.data();
+    a.nwork = xal::dftcphf_words(ifun, closed, bas_.ncf, nbatch, c.npass) + 3 * natoms();
+    a.work = work();
+    a.f1 = c.f1->data();
+    a.f1b = closed ? nullptr : c.f1b->data();
+    a.newgrid = c.newgrid;
+    int flag = 1;
+    for (int atom = 1; atom <= natoms(); ++atom) {
+      if (atom > 1) flag = atom == natoms() ? -1 : 0;
+      if (closed)
+        xal::DFTCphfC(a, atom, flag);
+      else
+        xal::DFTCphfU(a, atom, flag);
+    }
+  }
+
   // The coordinates with atom `atom` (from 1) moved by h along c (0..2).
   Vec moved(int atom, int c, double h) const {
     Vec x = xc_;
@@ -204,8 +268,21 @@ class XcHarness : public GridSettings {
   std::vector<aofix::Shell> shells_;
   std::unique_ptr<gridfix::Molecule> mol_;
   aofix::Basis bas_;
-  Vec xgrid_, wgrid_, dmmax_, x_, y_, z_, xb_, yb_, zb_, wk_;
+  Vec xgrid_, wgrid_, dmmax_, dhat_, x_, y_, z_, xb_, yb_, zb_, wk_;
   xal::PoolWord work_ = 0;
+};
+
+// A fresh job with the scratch prefix, a pool and the harness on water in
+// the small basis of tests/dens_fixture.h.
+class WaterJob : public xaltest::FreshJob {
+ protected:
+  void SetUp() override {
+    FreshJob::SetUp();
+    xal::setchval(xal::key::scrf, (dir / "job").string());
+    xaltest::alloc_pool(3000000);
+    h.molecule(dftfix::kWater, {8, 1, 1}, dftfix::water_shells());
+  }
+  XcHarness h;
 };
 
 }  // namespace xch
