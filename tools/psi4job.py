@@ -1,4 +1,5 @@
 """Shared pieces of the psi4 reference generators of scf/tests."""
+import glob
 import os
 import re
 import subprocess
@@ -54,14 +55,21 @@ def psi4_input(atoms, settings, body, mult=1, charge=0):
 def run_psi4(text, work=None, files=("output.dat",)):
     """Runs psi4 (one thread) on the input text in a fresh folder under
     work (default the system temporary folder); returns the texts of the
-    files asked for."""
+    files asked for (a name with "*" is a pattern that must match one file,
+    for the files psi4 names after its process)."""
     with tempfile.TemporaryDirectory(dir=work) as tmp:
         with open(os.path.join(tmp, "input.dat"), "w") as f:
             f.write(text)
         env = dict(os.environ, OMP_NUM_THREADS="1")
         subprocess.run(["psi4", "-n", "1", "input.dat", "output.dat"], cwd=tmp, env=env,
                        check=True, stdout=subprocess.DEVNULL)
-        return [open(os.path.join(tmp, name)).read() for name in files]
+        paths = []
+        for name in files:
+            found = glob.glob(os.path.join(tmp, name)) if "*" in name else [os.path.join(tmp, name)]
+            if len(found) != 1:
+                raise RuntimeError("psi4 left %d files %s" % (len(found), name))
+            paths.append(found[0])
+        return [open(path).read() for path in paths]
 
 
 def run_case(mol, settings, body, head, refs=("rhf", "uhf")):

@@ -1,5 +1,5 @@
 // Hessian file reader, Hessian rotation and the rotation test.
-//   RdHESS*    layouts read alike, the first section wins, the stops 42-44,
+//   RdHESS*    layouts read alike, the first section wins, the stops 42-46,
 //              a missing file, symmetry of the result
 //   RotHESS*   against the explicit product (1 x R) H (1 x R)^T; the unit
 //              matrix only mirrors the lower block triangle
@@ -74,6 +74,12 @@ TEST_F(Hess, RdHESSStops) {
       {"$hessian\nDimension      1\n1\n2\n$end\n", 1, 44,
        "No End-of-File $end found on Hessian fileh.hess"},
       {"$hessian\nDimension      1\n1\n", 1, 44, "No End-of-File $end found on Hessian fileh.hess"},
+      {"$hessian\nDimension      2\n1\n2\n", 2, 45,
+       "Unexpected end of Hessian file h.hess in row parameters:2 0"},
+      {"$hessian\nDimension      2\n1\n2 x\n$end\n", 2, 46,
+       "Unreadable value on Hessian file h.hess line parameters:4 0"},
+      {"$hessian\nDimension\n1\n$end\n", 1, 42,
+       "Hessian dimension on file <h.hess> incompatible with current system"},
   };
   for (const auto& c : cases) {
     write(c.text);

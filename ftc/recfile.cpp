@@ -1,0 +1,44 @@
+#include "ftc/recfile.h"
+
+#include <cstdint>
+
+#include "framework/fatal.h"
+#include "framework/units.h"
+
+namespace xal {
+
+namespace {
+constexpr const char* kRoutine = "FtcRecordFile";
+}
+
+FtcRecordFile::FtcRecordFile(int unit, std::string path, Mode mode) : unit_(unit), path_(std::move(path)) {
+  io::OpenSpec spec;
+  spec.form = io::Form::Unformatted;
+  spec.status = mode == Mode::write ? io::Status::Replace : io::Status::Old;
+  const int st = io::open(unit_, path_, spec);
+  if (st != 0) fatalerr(1, kRoutine, " cannot open the record file " + path_, unit_, st);
+}
+
+FtcRecordFile::~FtcRecordFile() { io::close(unit_); }
+
+void FtcRecordFile::write(std::span<const int> values) {
+  const int st = io::write_record(unit_, {std::as_bytes(values)});
+  if (st != 0) fatalerr(1, kRoutine, " write error on the record file " + path_, unit_, st);
+}
+
+void FtcRecordFile::read(std::span<int> values, const char* routine) {
+  std::int64_t bytes = 0;
+  int st = io::peek_record_length(unit_, bytes);
+  if (st == io::kEof) fatalerr(1, routine, " end of the record file " + path_, std::int64_t(values.size()), 0);
+  if (st != 0) fatalerr(1, routine, " read error on the record file " + path_, unit_, st);
+  const std::int64_t want = std::int64_t(values.size_bytes());
+  if (bytes != want)
+    fatalerr(1, routine, " record of another length in " + path_ + ", words wanted and found",
+             std::int64_t(values.size()), bytes / 4);
+  st = io::read_record(unit_, {std::as_writable_bytes(values)});
+  if (st != 0) fatalerr(1, routine, " read error on the record file " + path_, unit_, st);
+}
+
+void FtcRecordFile::rewind() { io::rewind(unit_); }
+
+}  // namespace xal
