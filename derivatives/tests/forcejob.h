@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "derivatives/frconee.h"
-#include "framework/driver/driver.h"
 #include "tests/support/driver_run.h"
 #include "tests/support/fixture_cases.h"
 #include "tests/support/xaltest.h"
