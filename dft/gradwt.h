@@ -28,12 +28,20 @@ void GradWT(int nkept, const double* xgrid, const double* w, const int* keep, in
             const double* rdist, double* dist, double* cellp, double* tt, double* mu, double* K);
 
 // The Becke pair terms of one point shared by the weight-derivative
-// routines: for the atoms taking part in the grid atom's partition (dist
-// >= 0; the others get dist = -1), mu(i, j), T(i, j) = s'(nu_ij)/s_ij (0
-// where s_ij < 1e-14) and, when uu is given, U(i, j) = s''(nu_ij)/s_ij;
-// cellp(i) = P_i. Returns Z = sum P_i over the atoms taking part.
+// routines: for the atoms taking part in the grid atom's partition (their
+// distance from the point in dist[i ds]; the others get -1 there, cell
+// function 0 and T = U = 0 towards every atom), mu(i, j) (when mu is
+// given), T(i, j) = s'(nu_ij)/s_ij (0 where s_ij < 1e-14) and, when uu is
+// given, U(i, j) = s''(nu_ij)/s_ij; cellp(i) = P_i. Returns Z = sum P_i.
 double becke_pairs(const double* r, int iatom, int natoms, const double* xc, const double* aij,
-                   const double* rdist, double* dist, double* cellp, double* tt, double* mu,
-                   double* uu);
+                   const double* rdist, double* dist, int ds, double* cellp, double* tt,
+                   double* mu, double* uu);
+
+// out(:, B) += f d ln(w)/d R_B for every atom B but the grid atom, w the
+// weight of the point r of grid atom `iatom` (the points rigid on it);
+// the work of GradWT.
+void becke_dlnw(const double* r, int iatom, int natoms, const double* xc, const double* aij,
+                const double* rdist, double* dist, double* cellp, double* tt, double* mu, double f,
+                double* out);
 
 }  // namespace xal

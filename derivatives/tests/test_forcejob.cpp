@@ -252,7 +252,9 @@ TEST_F(ForceJob, Roads) {
     const std::string o = out();
     for (const std::string& l : c.in_out)
       EXPECT_NE(o.find("\n" + l), std::string::npos) << l;
-    if (c.absent) EXPECT_EQ(o.find(c.absent), std::string::npos);
+    if (c.absent) {
+      EXPECT_EQ(o.find(c.absent), std::string::npos);
+    }
     EXPECT_EQ(fs::exists(dir / "job.grad"), c.grad_left);
   }
 }
