@@ -1,4 +1,5 @@
-// Derivatives of the Becke weights of a grid atom's points (GradWT, NuDer1)
+// Derivatives of the Becke weights of a grid atom's points (GradWT, NuDer1,
+// and for the Hessian HessWT1 and HessWT2)
 // against five-point differences of the partition weight that the grid
 // uses (BeckeWt with the set-up of each displaced geometry), the points
 // rigid on the grid atom: every other atom's column, and the grid atom's own
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "dft/gradwt.h"
+#include "dft/hesswt.h"
 #include "dft/tests/grid_fixture.h"
 
 namespace {
@@ -178,3 +180,121 @@ TEST(GradWT, NuDer1IsMinusTheDerivativeOfNu) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- Hessian
+
+// WtD1 and WtD2 of HessWT2 (and HessWT1's WtD1) for the points pts of grid
+// atom `atom` at geometry xc; F is each point's energy density.
+struct HessWt {
+  Vec d1, d2, d1only;
+};
+HessWt hesswt(const Vec& xc, const std::vector<int>& z, int atom, const Points& pts) {
+  const int n = int(z.size()), np = int(pts.w.size());
+  gridfix::Molecule m(xc, z);
+  Vec w(static_cast<std::size_t>(np));
+  for (int p = 0; p < np; ++p) w[std::size_t(p)] = pts.w[std::size_t(p)] * m.weight(atom, &pts.xyz[3 * std::size_t(p)]);
+  HessWt r;
+  r.d1.assign(std::size_t(3 * n * np), 0.0);
+  r.d2.assign(std::size_t(9 * n * n * np), 0.0);
+  r.d1only.assign(r.d1.size(), 0.0);
+  Vec cell(n), tt(n * n), uu(n * n), t1(3 * n * n), t2(15 * n * n), dist(n), mu(n * n);
+  xal::HessWT2(int(pts.keep.size()), pts.xyz.data(), w.data(), pts.keep.data(), atom, n, xc.data(),
+               m.aij.data(), m.rdist.data(), cell.data(), tt.data(), uu.data(), t1.data(), t2.data(),
+               pts.e.data(), r.d1.data(), r.d2.data());
+  xal::HessWT1(int(pts.keep.size()), pts.xyz.data(), w.data(), pts.keep.data(), atom, n, xc.data(),
+               m.aij.data(), m.rdist.data(), dist.data(), cell.data(), tt.data(), mu.data(),
+               r.d1only.data());
+  return r;
+}
+
+// Five-point difference of f(x moved by s along coordinate c of atom b).
+template <class F>
+double five(const Vec& xc, int b, int c, double h, F&& f) {
+  const double st[4] = {-2, -1, 1, 2}, co[4] = {1, -8, 8, -1};
+  double s = 0.0;
+  for (int k = 0; k < 4; ++k) {
+    Vec x = xc;
+    x[std::size_t(3 * (b - 1) + c)] += st[k] * h;
+    s += co[k] * f(x);
+  }
+  return s / (12.0 * h);
+}
+
+TEST(HessWT, FirstAndSecondDerivativesOfTheBeckeWeights) {
+  const Vec four = {0.0, 0.0, -0.12, 0.0, 1.43, 0.98, 0.0, -1.43, 0.98, 1.7, 0.4, -1.9};
+  const std::vector<int> z = {8, 1, 1, 6};
+  const int n = 4;
+  for (int atom : {1, 4}) {
+    SCOPED_TRACE("grid atom " + std::to_string(atom));
+    Points pts = points_about(four, atom, 6, 0.15, {}, 11);
+    // A point far out whose weight is below 1e-14: its columns stay 0.
+    pts.xyz.insert(pts.xyz.end(), {four[3 * std::size_t(atom - 1)], 0.0, 40.0});
+    pts.w.push_back(1e-16);
+    pts.e.push_back(-1.0);
+    pts.keep.push_back(int(pts.w.size()));
+    const int np = int(pts.w.size());
+    const HessWt r = hesswt(four, z, atom, pts);
+    double s1 = 0.0, s2 = 0.0;
+    for (double v : r.d1) s1 = std::max(s1, std::abs(v));
+    for (std::size_t i = 0; i < r.d1.size(); ++i) EXPECT_NEAR(r.d1only[i], r.d1[i], 1e-14 * s1);
+    for (double v : r.d2) s2 = std::max(s2, std::abs(v));
+    ASSERT_GT(s1, 1e-6);
+    for (int p = 0; p < np; ++p) {
+      const double* x = &pts.xyz[3 * std::size_t(p)];
+      for (int i = 1; i <= n; ++i)
+        for (int a = 0; a < 3; ++a) {
+          const double got = r.d1[std::size_t(a + 3 * (i - 1) + 3 * n * p)];
+          if (i == atom || p == np - 1) {
+            EXPECT_EQ(got, 0.0);
+            continue;
+          }
+          const double fd = five(four, i, a, 1e-3, [&](const Vec& xx) {
+            return pts.w[std::size_t(p)] * share(xx, z, atom, x);
+          });
+          EXPECT_NEAR(got, fd, 1e-8 * s1) << "point " << p << " atom " << i << " c " << a;
+        }
+    }
+    // WtD2 / F: differences of WtD1, blocks i <= j of atoms other than A.
+    for (int j = 1; j <= n; ++j)
+      for (int b = 0; b < 3; ++b) {
+        if (j == atom) continue;
+        Vec moved_d1[4];
+        const double st[4] = {-2, -1, 1, 2};
+        for (int k = 0; k < 4; ++k) {
+          Vec x = four;
+          x[std::size_t(3 * (j - 1) + b)] += st[k] * 1e-3;
+          moved_d1[k] = hesswt(x, z, atom, pts).d1;
+        }
+        for (int p = 0; p < np - 1; ++p)
+          for (int i = 1; i <= j; ++i)
+            for (int a = 0; a < 3; ++a) {
+              if (i == atom) continue;
+              const std::size_t k1 = std::size_t(a + 3 * (i - 1) + 3 * n * p);
+              const double fd = (moved_d1[0][k1] - 8 * moved_d1[1][k1] + 8 * moved_d1[2][k1] - moved_d1[3][k1]) / 12e-3;
+              const double got = r.d2[std::size_t(3 * (i - 1) + a) + std::size_t(3 * n) * (std::size_t(3 * (j - 1) + b) + std::size_t(3 * n) * p)];
+              EXPECT_NEAR(got / pts.e[std::size_t(p)], fd, 1e-6 * s2) << "point " << p << " (" << i << a << ", " << j << b << ")";
+            }
+      }
+  }
+}
+
+// Two atoms: the other atom's WtD1 is minus the derivative for the grid
+// atom moved with its points; the grid atom's entries stay 0.
+TEST(HessWT, TwoAtoms) {
+  const Vec two = {0.1, -0.2, 0.0, 0.3, 0.5, 2.1};
+  const std::vector<int> z = {7, 1};
+  const Points pts = points_about(two, 2, 5, 0.2, {}, 5);
+  const HessWt r = hesswt(two, z, 2, pts);
+  for (std::size_t p = 0; p < pts.w.size(); ++p) {
+    const double* x = &pts.xyz[3 * p];
+    for (int a = 0; a < 3; ++a) {
+      EXPECT_EQ(r.d1[a + 3 + 6 * p], 0.0);
+      const double fd = five(two, 2, a, 1e-3, [&](const Vec& xx) {
+        double q[3] = {x[0], x[1], x[2]};
+        q[a] += xx[std::size_t(3 + a)] - two[std::size_t(3 + a)];
+        return pts.w[p] * share(xx, z, 2, q);
+      });
+      EXPECT_NEAR(r.d1[a + 6 * p], -fd, 1e-9);
+    }
+  }
+}
