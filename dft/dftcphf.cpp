@@ -1,4 +1,4 @@
-#include "dft/dftcphf.h"
+#include "dft/aosort.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,12 @@
 #include <span>
 #include <string>
 
-#include "dft/aosort.h"
 #include "dft/aoval.h"
-#include "dft/atgrid.h"
 #include "dft/carve.h"
 #include "dft/cphfxc.h"
+#include "dft/dftcphf.h"
 #include "dft/gridfile.h"
+#include "dft/gridmake.h"
 #include "dft/rhofock.h"
 #include "dft/xcfock.h"
 #include "dft/xckern.h"
@@ -82,12 +82,8 @@ void dftcphf(DFTCphfArgs& a, int atom, int& flag, bool closed) {
   const std::string name = AtomFileName("grid", atom);
   int npts = 0;
   if (a.newgrid & 1) {
-    double* dist = pool_doubles(idx_at, a.nat).data();
-    double* prod = pool_doubles(idx_at + a.nat, a.nat).data();
-    int* list = pool_start_ints(idx_at + 2 * PoolWord(a.nat), a.nat).data();
     int lang = a.lang;
-    MkAtGrid(a.nat, a.xnuc, a.ian, atom, a.nrad, lang, a.factor, a.iradq, a.rdist, a.aij, a.xleb,
-             a.wleb, dist, prod, list, npts, a.xgrid, a.wgrid);
+    npts = make_atom_grid<false>(a, a.nat, atom, lang, idx_at);
     WrGRID(name, npts, a.xgrid, a.wgrid);
   } else {
     const std::size_t room = std::size_t(a.maxpts);

@@ -1,18 +1,17 @@
-#include "dft/dftgrad.h"
+#include "dft/aosort.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 
-#include "dft/aosort.h"
 #include "dft/aoval.h"
 #include "dft/carve.h"
-#include "dft/atgrid.h"
 #include "dft/densf.h"
+#include "dft/dftgrad.h"
 #include "dft/gradwt.h"
+#include "dft/gridmake.h"
 #include "dft/rhofock.h"
-#include "dft/symgrid.h"
 #include "dft/xcfock.h"
 #include "dft/xcgrad.h"
 #include "dft/xcpot.h"
@@ -109,20 +108,8 @@ void dftgrad(DFTGradArgs& a, int atom, int& flag, bool closed) {
   std::array<double, kStages> t{};
   double t0 = cpusecs();
   const Work w = carve(a.work, closed, gga, a.weight, ncf, nb, n);
-  int npts = 0;
-  {
-    double* dist = pool_doubles(w.idx_at, n).data();
-    double* prod = pool_doubles(w.idx_at + n, n).data();
-    int* list = pool_start_ints(w.idx_at + 2 * PoolWord(n), n).data();
-    int lang = a.lang;
-    MkAtGrid(n, a.xnuc, a.ian, atom, a.nrad, lang, a.factor, a.iradq, a.rdist, a.aij, a.xleb,
-             a.wleb, dist, prod, list, npts, a.xgrid, a.wgrid);
-    if (a.nsym > 0) {
-      const double* c = a.xnuc + 3 * (atom - 1);
-      SymGrid(n, atom, c[0], c[1], c[2], a.nsym, a.ngener, a.nsyo, a.nupr, npts, a.xgrid,
-              a.wgrid);
-    }
-  }
+  int lang = a.lang;
+  const int npts = make_atom_grid<true>(a, n, atom, lang, w.idx_at);
   int* idx = pool_start_ints(w.idx_at, o).data();
   double t1 = cpusecs();
   t[kGrid] += t1 - t0;

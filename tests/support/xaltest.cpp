@@ -13,6 +13,7 @@
 #include "derivatives/frcsvc.h"
 #include "derivatives/symops.h"
 #include "dft/dftfock.h"
+#include "dft/dfthess.h"
 #include "dft/dftmem.h"
 #include "dft/xcfunset.h"
 #include "framework/depot.h"
@@ -72,6 +73,7 @@ const ModuleReset kResets[] = {
     {"scf card arrays", xal::scf_module_reset},
     {"dft memory table", xal::dftmem_reset},
     {"dft Fock pass sums", xal::dftfock_reset},
+    {"dft Hessian statistics and kernels", xal::dfthess_reset},
     {"dft functional weights", xal::xccoef_reset},
     {"derivatives settings record", xal::forcopt_reset},
     {"derivatives operation signs", xal::opsigns_reset},
