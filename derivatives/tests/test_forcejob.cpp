@@ -9,8 +9,10 @@
 //              with spherical d
 //  Roads       the other roads through doubles of the services: COSMO frame
 //              (signs, scaling, error flag, timing), a Kohn-Sham run (the
-//              exchange-correlation term after the others), the stand-ins
-//              of the MP2, pseudopotential and FTC terms (message, no .grad),
+//              exchange-correlation term after the others), the terms not
+//              built (MP2, FTC: refused before the module starts, the
+//              earlier .grad byte for byte), the pseudopotential term in
+//              .grad,
 //              the semi-empirical road, field on a neutral atom, dummy
 //              atoms, a second card
 //  Invariants  symmetry on and off in one frame, UHF singlet = RHF, forces
@@ -45,6 +47,7 @@
 #include "properties/ldcommon.h"
 #include "tests/support/driver_run.h"
 #include "tests/support/fixture_cases.h"
+#include "tests/support/psppot.h"
 #include "tests/support/xaltest.h"
 #include "derivatives/tests/forcejob.h"
 
@@ -101,7 +104,7 @@ std::string deck_of(const GradRef& r, const std::string& geomopts, const std::st
                     const std::string& forc, const std::string& scfopts = "") {
   std::ostringstream d;
   d.precision(10);
-  d << "titl\n" << r.molecule << "\n";
+  d << "titl " << r.molecule << "\n";
   d << "geom=xal bohr noor nocm symm=0" << geomopts;
   if (r.mult != 1) d << " mult=" << r.mult;
   d << "\n";
@@ -205,11 +208,22 @@ struct RoadCase {
   std::function<void()> after_scf;  // run after the real SCF (Force2e is a no-op)
   int status;
   std::vector<std::string> in_out;  // lines the output holds
-  bool grad_left;                   // .grad on disk at the end (a stop before the
-                                    // sum leaves the earlier file; a stand-in deletes it)
+  bool grad_left;                   // .grad on disk at the end (after a stop, the
+                                    // earlier file byte for byte)
   const char* absent = nullptr;     // text the output must not hold
-  const char* scf = "";             // options of the SCF card
+  std::function<void()> check = {};  // more checks after the run
+  const char* scf = "";              // options of the SCF card
 };
+
+// A pseudopotential on the oxygen of the water fixture (local part and an
+// s projector).
+void oxygen_potential() {
+  ecptest::Centre c;
+  c.atom = 1;
+  c.L = 1;
+  c.blocks = {{{2, 1.9, -3.0}, {1, 0.8, -0.7}}, {{2, 2.5, 6.0}}};
+  ecptest::install_potentials({c});
+}
 
 TEST_F(ForceJob, Roads) {
   const GradRef& r = ref_of("water", "sto-3g");
@@ -218,16 +232,25 @@ TEST_F(ForceJob, Roads) {
       {"no electrons", [] { set_control("$nalpha", 1, 0); }, 1, {" There Are No Electrons!"}, true},
       {"dft", [] {}, 0,
        {"                          RHF/DFT            ", "Master CPU time for XC part of gradient ="},
-       true, nullptr, " dft=b3lyp"},
+       true, nullptr, {}, " dft=b3lyp"},
       {"mp2", [] { set_control("$wavefunc", 3, 0, "RMP2"); }, 1,
-       {"                          RHF/MP2            ", " The MP2 gradient is not available in this build"},
-       false},
-      {"pseudopotential", [] { xal::setival("npsp", 1); }, 1,
-       {" The pseudopotential gradient is not available in this build"}, false},
+       {" The MP2 gradient is not available in this build"}, true, "Analytical Forces"},
+      {"pseudopotential", oxygen_potential, 0, {" Pseudopotential contribution"}, true, nullptr,
+       [this] {
+         // The term reaches .grad: the nuclear and cumulative one-electron
+         // tables, the pseudopotential one added to the attraction's.
+         const std::vector<double> g = grad_file(dir / "job.grad", 3);
+         const std::vector<double>& psp = g_terms["Pseudopotential contribution"];
+         std::vector<double> want = sum_of(g_terms["nucrep"], psp);
+         for (double& x : want) x = -x;
+         expect_minus(g, want, 1e-13, ".grad");
+         double term = 0.0;
+         for (int k = 0; k < 9; ++k) term = std::max(term, std::abs(psp[k] - g_terms["ele-nuc"][k]));
+         EXPECT_GT(term, 1e-3);
+       }},
       {"ftc", [] { xal::setival("ftc0", 1); }, 1,
-       {" Calculating non-FTC Classical integral derivatives",
-        " The FTC (plane-wave Coulomb) gradient is not available in this build"},
-       false},
+       {" The FTC (plane-wave Coulomb) gradient is not available in this build"}, true,
+       "Analytical Forces"},
       {"cosmo", cosmo_on, 0, {}, true},
       {"cosmo error",
        [] {
@@ -242,7 +265,8 @@ TEST_F(ForceJob, Roads) {
     SCOPED_TRACE(c.name);
     fresh_folder();
     g_cosmo_err = 0;
-    std::ofstream(dir / "job.grad") << "$gradient\n$end\n";  // an earlier run's file
+    const std::string earlier = "$gradient\n$end\n";
+    std::ofstream(dir / "job.grad") << earlier;  // an earlier run's file
     auto after = c.after_scf;
     const auto t = run_job(deck_of(r, "", "", "forc prin=2\n  thr2=12\ntext after the card", c.scf), [after] {
       xal::slv_targets().Force2e = no_two_electron;
@@ -256,6 +280,10 @@ TEST_F(ForceJob, Roads) {
       EXPECT_EQ(o.find(c.absent), std::string::npos);
     }
     EXPECT_EQ(fs::exists(dir / "job.grad"), c.grad_left);
+    if (c.status != 0) {
+      EXPECT_EQ(drvtest::slurp(dir / "job.grad"), earlier);
+    }
+    if (c.check) c.check();
   }
 }
 
