@@ -1,7 +1,17 @@
 #include "scf/scfopts.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "dft/xcfunset.h"
+#include "framework/depot.h"
+#include "framework/fatal.h"
+#include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/optread.h"
 #include "framework/textutil.h"
+#include "framework/units.h"
+#include "scf/scfdft.h"
 
 namespace xal {
 
@@ -29,6 +39,55 @@ constexpr std::array<std::string_view, 27> kDftFuncTab = {
 
 ScfModuleState g_state;
 
+// Words 1 to 23 stand at the same positions, with the same kinds, in both
+// tables.
+static_assert(int(kOptAufb) == int(kUoAufb) && int(kOptGrid) == int(kUoGrid));
+constexpr std::pair<int, double ScfSettings::*> kRealWords[] = {
+    {kOptGapm, &ScfSettings::gapm}, {kOptSthr, &ScfSettings::sthr}, {kOptThre, &ScfSettings::thre},
+    {kOptDiis, &ScfSettings::diis}, {kOptLvsh, &ScfSettings::lvsh}, {kOptPseu, &ScfSettings::pseu},
+    {kOptGrid, &ScfSettings::grid}};
+constexpr std::pair<int, int ScfSettings::*> kIntWords[] = {
+    {kOptNodd, &ScfSettings::nodd}, {kOptPrin, &ScfSettings::prin}, {kOptIter, &ScfSettings::iter},
+    {kOptVirt, &ScfSettings::virt}, {kOptGran, &ScfSettings::gran}, {kOptNbat, &ScfSettings::nbat}};
+
+template <class E, int N>
+void take(const OptCard<E, N>& c, int w, double& v) {
+  if (c.given(E(w))) v = c.r(E(w));
+}
+template <class E, int N>
+void take(const OptCard<E, N>& c, int w, int& v) {
+  if (c.given(E(w))) v = c.i(E(w));
+}
+
+// The words the two tables share; "aufb" given as 0 counts as 1.
+template <class E, int N>
+void take_shared(const OptCard<E, N>& c, ScfSettings& s) {
+  for (const auto& [w, p] : kRealWords) take(c, w, s.*p);
+  for (const auto& [w, p] : kIntWords) take(c, w, s.*p);
+  s.lvsh_given = c.given(E(kOptLvsh));
+  s.loca = c.given(E(kOptLoca));
+  if (s.loca) g_state.locmeth = lower(pad(c.cval[kOptLoca], 5));
+  s.semi = c.given(E(kOptSemi));
+  if (c.given(E(kOptAufb))) s.aufb = std::max(1, c.i(E(kOptAufb)));
+}
+
+// The functional of the card; the method word becomes <prefix>DFT.
+template <class E, int N>
+void take_functional(const OptCard<E, N>& c, int inp, int iout, std::string_view prefix,
+                     ScfSettings& s) {
+  std::string name;
+  if (c.given(E(kOptDftp))) name = c.cval[kOptDftp].substr(0, 6);
+  if (c.given(E(kOptDft))) name = c.cval[kOptDft].substr(0, 6);
+  if (name.empty()) return;
+  s.method = std::string(prefix) + "DFT";
+  s.nfun = dft_number(name);
+  if (s.nfun == 0) fatalerr(9, "scfmain", "undefined dft XC potential", 28, 28);
+  io::write_line(iout,
+                 fmt::ld({"DFT exchange-correlation potential=", std::string(dft_name(s.nfun))}));
+  setival("dft", s.nfun);
+  XCFunSet(inp, iout, s.nfun, s.xfac);
+}
+
 }  // namespace
 
 ScfModuleState& scf_module_state() { return g_state; }
@@ -42,6 +101,49 @@ void read_scf_card(int inp, ScfCard& c) {
 void read_scf_card(int inp, UhfCard& c) {
   static_assert(kUhfWords.size() == 4 * kUhfOptCount);
   readopt(inp, kUhfOptCount, kUhfWords, kUhfKinds, c.ival, c.rval, c.cval, c.found);
+}
+
+ScfSettings scf_closed_card(int inp, int ncf, int iout) {
+  ScfModuleState& m = g_state;
+  read_scf_card(inp, m.card);
+  const ScfCard& c = m.card;
+  ScfSettings s;
+  s.method = "RHF";
+  if (ncf > 250) s.pseu = 0.002;
+  take_shared(c, s);
+  take(c, kOptCore, s.core);
+  take(c, kOptFact, s.grid);  // wins over grid
+  s.pwav = c.given(kOptPwav);
+  take(c, kOptLrad, m.lrad);
+  take(c, kOptLang, m.lang);
+  s.lrad = m.lrad;
+  s.lang = m.lang;
+  setival(key::gran, s.gran);
+  setrval("core", s.core);
+  take_functional(c, inp, iout, "R", s);
+  if (s.nfun >= 1)
+    scf_dft_card_check(s.grid, c.given(kOptLrad), c.given(kOptLrad) ? c.i(kOptLrad) : 0);
+  return s;
+}
+
+ScfSettings scf_open_card(int inp, int /*ncf*/, int iout) {
+  UhfCard c;
+  read_scf_card(inp, c);
+  ScfSettings s;
+  s.method = "UHF";
+  s.sthr = 5.0;
+  s.anneal = c.given(kUoAnne);
+  if (s.anneal) {
+    s.anne = c.r(kUoAnne);
+    s.lvsh = 1.0;
+    s.pseu = -1.0;
+  }
+  take_shared(c, s);
+  setival(key::gran, s.gran);
+  take_functional(c, inp, iout, "U", s);
+  take(c, kUoFact, s.grid);  // wins over grid
+  if (s.nfun >= 1) scf_dft_card_check(s.grid, false, 0);
+  return s;
 }
 
 int dft_number(std::string_view name) {

@@ -55,6 +55,31 @@ void scf_module_reset();
 void read_scf_card(int inp, ScfCard& card);
 void read_scf_card(int inp, UhfCard& card);
 
+// The card's settings as the SCF run uses them (the defaults of the
+// driver's table applied).
+struct ScfSettings {
+  double gapm = 0.3, sthr = 6.0, thre = 5.0, diis = 2.0, lvsh = 1.0, pseu = 0.0, grid = 1.25;
+  double core = -3.0;  // core bound of the localisation
+  double anne = 0.0;   // starting smearing width (with `anneal`)
+  int nodd = 30, prin = 0, iter = 50, virt = 5, gran = 20, nbat = 50, aufb = 0;
+  int lrad = 0, lang = 0;  // radial and angular grid settings (closed shell)
+  bool lvsh_given = false, semi = false, loca = false, anneal = false, pwav = false;
+  int nfun = 0;        // functional number, 0 Hartree-Fock
+  double xfac = 0.0;   // exact-exchange fraction
+  std::string method;  // "RHF", "RDFT", "UHF" or "UDFT"
+};
+
+// Reads the closed-shell card into the module arrays and applies it: the
+// localisation method and lrad, lang are kept for later cards; `gran`,
+// `core`; with a functional ("dft" wins over "dftp") its line, `dft`,
+// XCFunSet (fatal 9 "scfmain" for a name not in the table) and the grid
+// check. "pseu" defaults to 0.002 above 250 functions.
+ScfSettings scf_closed_card(int inp, int ncf, int iout);
+// Reads the open-shell card (its own arrays) and applies it in the
+// driver's order: "anne" (level shift 1.0, no pseudo-diagonalisation)
+// before the words that may override it; `gran`; the functional as above.
+ScfSettings scf_open_card(int inp, int ncf, int iout);
+
 // Functional number (1-based position in the 27-entry table) of a name's
 // first 6 characters, lower-cased; 0 when no entry is equal.
 int dft_number(std::string_view name);
