@@ -82,6 +82,7 @@ void readfnam(int inp) {
     setchval(key::scrf, dir + "xal_scr_" + job);
   }
   const std::string scrf = getchtrim(key::scrf);
+  io::set_scratch_prefix(scrf);
   if (!drv::probe(scrf + ".z4S"))
     fatalerr(1, "readfnam",
              "The scratch directory assumed or explicitly specified:" + getchtrim(key::scrdir) +

@@ -139,7 +139,11 @@ void open_tapes(const std::string& scrf) {
     io::OpenSpec spec;
     spec.status = io::Status::Unknown;
     spec.form = io::Form::Unformatted;
-    io::open(u, scrf + "." + std::to_string(u), spec);
+    const std::string path = scrf + "." + std::to_string(u);
+    io::open(u, path, spec);
+    // Tapes 1 and 4 stay for the restart card of a later job; the other
+    // tapes go with the job's other scratch files.
+    if (u == 11 || u == 14) io::keep_after_job(path);
   }
 }
 
@@ -338,6 +342,7 @@ void jobstart(const std::string& inpname) {
   const std::string job = getchtrim(key::jobname);
   setchval(key::scrf, scrdir + "xal_scr_" + base_of(job));
   const std::string scrf = getchtrim(key::scrf);
+  io::set_scratch_prefix(scrf);
 
   // Deck: unit 31 keeps the deck as read, unit 30 the working deck.
   const int inp = 30;
