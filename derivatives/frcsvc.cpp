@@ -43,6 +43,18 @@ ForceServices table = kStandins;
 
 ForceServices& frcsvc() { return table; }
 
+std::string force_term_missing(const ForceTermsNeeded& need) {
+  const ForceServices& t = table;
+  if (need.dft && t.GRADDFT == kStandins.GRADDFT) return "The DFT (exchange-correlation) gradient";
+  if (need.psp && t.pspforcd == kStandins.pspforcd) return "The pseudopotential gradient";
+  if (need.cosmo && (t.cosmo_rdata == kStandins.cosmo_rdata || t.reasude == kStandins.reasude ||
+                     t.cosmo_dsurf == kStandins.cosmo_dsurf || t.cosmo_dpot == kStandins.cosmo_dpot))
+    return "The COSMO gradient";
+  if (need.ftc && t.ftc_forces == kStandins.ftc_forces) return "The FTC (plane-wave Coulomb) gradient";
+  if (need.mp2 && t.mp2grad == kStandins.mp2grad) return "The MP2 gradient";
+  return {};
+}
+
 void force_standin_stop(const char* routine, const char* what) {
   std::error_code ec;
   std::filesystem::remove(jfio::job_file(".grad"), ec);

@@ -50,6 +50,15 @@ ForceServices& frcsvc();
 // What every stand-in does: deletes .grad and stops ("<what> is not
 // available in this build", routine word `routine`).
 [[noreturn]] void force_standin_stop(const char* routine, const char* what);
+// The force terms a run needs: exchange-correlation, pseudopotential,
+// COSMO, plane-wave Coulomb, MP2.
+struct ForceTermsNeeded {
+  bool dft = false, psp = false, cosmo = false, ftc = false, mp2 = false;
+};
+// What the first needed term that the table still holds as a stand-in is
+// ("The DFT (exchange-correlation) gradient"); empty when every needed
+// term is there. The FORCE module asks before it touches any file.
+std::string force_term_missing(const ForceTermsNeeded& need);
 // The table back to the stand-ins (tests).
 void frcsvc_reset();
 

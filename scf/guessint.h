@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scf/mosfile.h"
+
 namespace xal {
 
 inline constexpr std::string_view kGuessModule = "GUESS module";
@@ -75,6 +77,29 @@ int guess_real_atoms(const std::string& path);
 // from the header.
 std::string guess_basis_misfit(const std::string& path, const GuessMolecule& mol,
                                const GuessSizes& s);
+
+// The basis of a basis file at the present geometry: primitive rows
+// (13 * s.nprim words at basdat), the shell table inx (12 per shell) and
+// the pseudopotential core electrons per atom.
+void read_basis(const std::string& path, const GuessSizes& size, const GuessMoleculeView& mol,
+                double* basdat, std::vector<int>& inx, std::vector<int>& core);
+// The last column of C (nrows x ncols) that is not all zero (0 when none).
+int filled_columns(const double* C, int nrows, int ncols);
+
+// Whether the orbital file `mos` (and the beta file `mob`, when given and
+// readable) can start a read guess in the basis of the basis file `basis`
+// for the molecule: the file must read as orbitals of that basis (no more
+// of them than it has functions, every coefficient finite) and its filled
+// columns must be orthonormal in it, C'SC = 1 within kReadOrthoTol (the
+// SCF writes them orthonormal to round-off; a damaged file is refused, not
+// mended). why is empty when they can.
+inline constexpr double kReadOrthoTol = 1e-6;
+struct EarlierOrbitals {
+  MosRead status = MosRead::Ok;
+  std::string why;
+};
+EarlierOrbitals earlier_orbitals_check(const std::string& mos, const std::string& mob,
+                                       const std::string& basis, const GuessMolecule& mol);
 
 // Writes $nbeta into the control file.
 void write_guess_nbeta(const std::string& path, int nbeta);

@@ -156,7 +156,6 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
   const ScfField fld = scf_field(na, bl(inuc));
   if (ivalexf("cosmo") && getivalf("cosmo") != 0) scf_not_built("COSMO solvation");
   if (!ivalexf("cosmo")) setival("cosmo", 0);
-  if (npsp != 0) scf_not_built("An SCF with pseudopotentials");
 
   double enuc = 0.0;
   calcenuc(na, bl(inuc), enuc);
@@ -191,6 +190,7 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
   matdef("u", 'q', ncf, ncf);
   matdef("uinv", 'q', ncf, ncf);
   for (const ScfSpin& s : spins) matdef(s.comm, 'a', ncf, ncf);
+  scf_pool_need();
 
   const bool dft = o.nfun >= 1;
   ScfDft xc;
@@ -273,6 +273,7 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
                .nuclei = pool_doubles(inuc, 5 * PoolWord(na)).data(),
                .ncs = ncs};
   slvinton(h0);
+  scf_psp_terms(npsp, spins[0].oldf, ncf, ncs, inx, ibas, nsh, inuc, na, o.prin);
   scf_field_terms(fld, mat("hmat"), ncf, na, inx, ibas, ncs, iout);
   const double alpha = K.closed ? scf_penalty_setup(xlows, tlin, ncf, iout) : 0.0;
   matwrite("hmat", 1, 0, "h0-mtx ");
@@ -372,6 +373,16 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
   };
   double ddens = total_change();
   const SpinData* b1 = nspin > 1 ? &sp[1] : nullptr;  // beta, when there is one
+  // The MO files: the first n orbitals (with their energies); both spins'
+  // files together, so a failure never leaves a new .mos beside an old .mob.
+  const auto write_mos = [&](int n, bool energies) {
+    const auto eps = [&](int s) { return energies ? mat(spins[s].diag) : nullptr; };
+    if (nspin == 1)
+      WriteMOS(ncf, n, mat(a0.coef), eps(0), energies, int(sp[0].mos.size()), sp[0].mos, 1);
+    else
+      WriteMOSPair(ncf, n, mat(a0.coef), eps(0), mat(spins[1].coef), eps(1), energies, sp[0].mos,
+                   sp[1].mos, 1);
+  };
 
   // Stored with the final threshold, so every build finds them valid.
   if (rtrim(tw.mode) != "full-direct") pstore(tw.nblocks, inx, tfin, labels);
@@ -415,6 +426,7 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
     for (int s = 0; s < nspin; ++s) {
       SpinData& x = sp[s];
       for (long long q = 0; q < ntri; ++q) x.fock[q] += x.oldf[q];
+      scf_finite_or_stop(x.fock, ntri, std::string(spins[s].word) + "two-electron part", k + 1);
       if (incr) std::copy(x.dens, x.dens + ntri, x.oldf);
       for (long long q = 0; q < ntri; ++q) x.dens[q] += x.oldd[q];
       if (!incr) std::copy(x.dens, x.dens + ntri, x.oldf);
@@ -439,6 +451,9 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
       const auto oldxc = [&](int s) { return o.semi ? mat(spins[s].oldxc) : nullptr; };
       scf_dft_semi(semi, ntri, sp[0].oldd, oldxc(0), b1 ? b1->oldd : nullptr,
                    b1 ? oldxc(1) : nullptr);
+      for (int s = 0; s < nspin; ++s)
+        scf_finite_or_stop(sp[s].oldd, ntri,
+                           std::string(spins[s].word) + "exchange-correlation part", k + 1);
       for (const SpinData& x : sp)
         for (long long q = 0; q < ntri; ++q) x.fock[q] += x.oldd[q];
       if (o.prin >= 2) scf_dft_block(iout, nelx, exc);
@@ -524,9 +539,7 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
         pseudiag(spins[s].fock, spins[s].coef, spins[s].diag, sp[s].nocc, ncf, 0.001, ps);
     }
     clk.stop(kDiag);
-    for (int s = 0; s < nspin; ++s)
-      WriteMOS(ncf, nwrite, mat(spins[s].coef), nullptr, false, int(sp[s].mos.size()), sp[s].mos,
-               1);
+    write_mos(nwrite, false);
     if (k >= o.iter - 1) limit = true;
 
     for (int s = 0; s < nspin; ++s) {
@@ -562,10 +575,10 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
   // Final canonical orbitals.
   state = 5;
   slvflag(state);
-  const double fshift =
-      closing ? K.closing_shift : K.plain_shift_after ? shift : lastsigma;
+  const double fshift = closing ? K.closing_shift : K.plain_shift_after ? shift : lastsigma;
   clk.start();
-  for (const ScfSpin& n : spins) diagfock(n.fock, "u", "uinv", n.diag, n.coef, n.dens, fshift, 0, 'U');
+  for (const ScfSpin& n : spins)
+    diagfock(n.fock, "u", "uinv", n.diag, n.coef, n.dens, fshift, 0, 'U');
   if (fshift != 0.0)
     for (int s = 0; s < nspin; ++s) diagadd(spins[s].diag, sp[s].nocc, fshift / K.shift_share);
   clk.stop(kDiag);
@@ -573,10 +586,12 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
     const double cmax = max_abs(mat(a0.coef), (long long)ncf * nalpha);
     if (cmax > 5.0) put(iout, fmt::ld({"** Warning - largest MO coefficient is ", cmax}));
   }
-  for (int s = 0; s < nspin; ++s)
-    WriteMOS(ncf, ncf, mat(spins[s].coef), mat(spins[s].diag), true, int(sp[s].mos.size()),
-             sp[s].mos, 1);
-  if (!done) scf_no_convergence(iout, k, etot, B);
+  write_mos(ncf, true);
+  if (!done)
+    scf_no_convergence(iout, k, etot, B);
+  else if (!o.anneal)
+    for (int s = 0; s < nspin; ++s)
+      scf_aufbau_check(mat(spins[s].diag), ncf, sp[s].nocc, spins[s].word);
 
   clk.start();
   scf_onel(2, 0, 0, hmat, na, inx, ibas, ncs);
@@ -658,14 +673,14 @@ namespace {
 // The spin sets: closed shell, then alpha and beta.
 constexpr ScfSpin kSpins[] = {
     {"dens", "fock", "coef", "diag", "oldfock", "olddens", "commut", "oldxc", "mos-file", ".mos",
-     ".los", "  Density matrix breaks symmetry - maximum deviation: ", "den0_rhf", "fock_rhf",
-     "evec_rhf", "eval_rhf"},
+     ".los", "  Density matrix breaks symmetry - maximum deviation: ", "", "den0_rhf",
+     "fock_rhf", "evec_rhf", "eval_rhf"},
     {"dens", "fock", "coef", "diag", "oldfA", "olddA", "commA", "oldxcA", "mos-file", ".mos",
-     ".los", "  Alpha Density breaks symmetry - maximum deviation: ", "dena_uhf", "foca_uhf",
-     "evea_uhf", "evaa_uhf"},
+     ".los", "  Alpha Density breaks symmetry - maximum deviation: ", "alpha ", "dena_uhf",
+     "foca_uhf", "evea_uhf", "evaa_uhf"},
     {"densB", "fockB", "coefB", "diagB", "oldfB", "olddB", "commB", "oldxcB", "mob-file", ".mob",
-     ".lob", "  Beta Density breaks symmetry - maximum deviation: ", "denb_uhf", "focb_uhf",
-     "eveb_uhf", "evab_uhf"}};
+     ".lob", "  Beta Density breaks symmetry - maximum deviation: ", "beta ", "denb_uhf",
+     "focb_uhf", "eveb_uhf", "evab_uhf"}};
 
 // The two drivers: closed, spins, card, shift share, closing shift,
 // converge again, plain shift after, restart at final, plane-wave choice,

@@ -22,6 +22,7 @@ struct ScfSpin {
   std::string_view mos_key, mos_ext;        // MO file: named value, else job + extension
   std::string_view loc_ext;                 // localised orbitals: job + extension
   std::string_view sym_text;                // symmetry warning, before the deviation
+  std::string_view word;                    // in messages: "", "alpha " or "beta "
   std::string_view den_rec, fock_rec, evec_rec, eval_rec;  // tape 4 records at the end
 };
 

@@ -8,10 +8,10 @@
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
+#include "framework/optcheck.h"
 #include "framework/optread.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
-#include "scf/scfdft.h"
 
 namespace xal {
 
@@ -36,6 +36,18 @@ constexpr std::array<std::string_view, 27> kDftFuncTab = {
     "hfs   ", "svwn  ", "svwn5 ", "hfb   ", "bvwn  ", "bvwn5 ", "bp86  ", "bpw91 ", "blyp  ",
     "bvp86 ", "optx  ", "ovwn  ", "ovwn5 ", "op86  ", "opw91 ", "olyp  ", "pw91  ", "pbe   ",
     "o3lyp ", "b3lyp ", "b3pw91", "wah   ", "user  ", "b97   ", "b97-1 ", "b97-2 ", "hcth  "};
+
+// Values that parse but cannot be right are refused at the card (the
+// option table of scf/README.md gives the ranges).
+constexpr OptionRange kThre{"thre", 0, 2.0, 14.0, "convergence threshold 10**(-thre)"};
+constexpr OptionRange kSthr{"sthr", 0, 1.0, 14.0, "linear-dependence threshold 10**(-sthr)"};
+constexpr OptionRange kIter{"iter", 0, 1.0, 10000.0, "iteration limit"};
+constexpr OptionRange kGrid{"grid", 0, 0.3, 10.0, "DFT grid factor"};
+constexpr OptionRange kFact{"fact", 0, 0.3, 10.0, "DFT grid factor"};
+constexpr OptionRange kScfRanges[] = {
+    kThre, kSthr, kIter, kGrid, kFact, {"lrad", 0, 10.0, 400.0, "radial grid points"}};
+constexpr OptionRange kUhfRanges[] = {
+    kThre, kSthr, kIter, kGrid, kFact, {"anne", 0, 0.0, 1.0, "starting smearing width, hartree"}};
 
 ScfModuleState g_state;
 
@@ -80,8 +92,7 @@ void take_functional(const OptCard<E, N>& c, int inp, int iout, std::string_view
   if (c.given(E(kOptDft))) name = c.cval[kOptDft].substr(0, 6);
   if (name.empty()) return;
   s.method = std::string(prefix) + "DFT";
-  s.nfun = dft_number(name);
-  if (s.nfun == 0) fatalerr(9, "scfmain", "undefined dft XC potential", 28, 28);
+  s.nfun = dft_number_of_card(name);
   io::write_line(iout,
                  fmt::ld({"DFT exchange-correlation potential=", std::string(dft_name(s.nfun))}));
   setival("dft", s.nfun);
@@ -96,11 +107,13 @@ void scf_module_reset() { g_state = ScfModuleState{}; }
 void read_scf_card(int inp, ScfCard& c) {
   static_assert(kWords.size() == 4 * kScfOptCount);
   readopt(inp, kScfOptCount, kWords, kKinds, c.ival, c.rval, c.cval, c.found);
+  check_option_ranges("scfmain", "scf", kWords, kKinds, c.found, c.ival, c.rval, kScfRanges);
 }
 
 void read_scf_card(int inp, UhfCard& c) {
   static_assert(kUhfWords.size() == 4 * kUhfOptCount);
   readopt(inp, kUhfOptCount, kUhfWords, kUhfKinds, c.ival, c.rval, c.cval, c.found);
+  check_option_ranges("scfmain", "scf", kUhfWords, kUhfKinds, c.found, c.ival, c.rval, kUhfRanges);
 }
 
 ScfSettings scf_closed_card(int inp, int ncf, int iout) {
@@ -121,8 +134,6 @@ ScfSettings scf_closed_card(int inp, int ncf, int iout) {
   setival(key::gran, s.gran);
   setrval("core", s.core);
   take_functional(c, inp, iout, "R", s);
-  if (s.nfun >= 1)
-    scf_dft_card_check(s.grid, c.given(kOptLrad), c.given(kOptLrad) ? c.i(kOptLrad) : 0);
   return s;
 }
 
@@ -142,7 +153,6 @@ ScfSettings scf_open_card(int inp, int /*ncf*/, int iout) {
   setival(key::gran, s.gran);
   take_functional(c, inp, iout, "U", s);
   take(c, kUoFact, s.grid);  // wins over grid
-  if (s.nfun >= 1) scf_dft_card_check(s.grid, false, 0);
   return s;
 }
 
@@ -151,6 +161,15 @@ int dft_number(std::string_view name) {
   for (std::size_t k = 0; k < kDftFuncTab.size(); ++k)
     if (kDftFuncTab[k] == key) return int(k) + 1;
   return 0;
+}
+
+int dft_number_of_card(std::string_view name) {
+  const int n = dft_number(name);
+  if (n != 0) return n;
+  std::string known;
+  for (std::string_view e : kDftFuncTab) known += " " + rtrim(e);
+  fatalerr(9, "scfmain",
+           "undefined dft XC potential \"" + rtrim(name) + "\": the known names are" + known);
 }
 
 std::string_view dft_name(int n) { return kDftFuncTab[std::size_t(n - 1)]; }

@@ -51,7 +51,8 @@ ScfModuleState& scf_module_state();
 void scf_module_reset();
 
 // Reads the card through readopt into the module arrays (the closed-shell
-// table, or the open-shell one of 25 words).
+// table, or the open-shell one of 25 words) and refuses a value outside
+// its accepted range (thre, sthr, iter, grid, fact, lrad, anne).
 void read_scf_card(int inp, ScfCard& card);
 void read_scf_card(int inp, UhfCard& card);
 
@@ -69,11 +70,12 @@ struct ScfSettings {
   std::string method;  // "RHF", "RDFT", "UHF" or "UDFT"
 };
 
-// Reads the closed-shell card into the module arrays and applies it: the
-// localisation method and lrad, lang are kept for later cards; `gran`,
-// `core`; with a functional ("dft" wins over "dftp") its line, `dft`,
-// XCFunSet (fatal 9 "scfmain" for a name not in the table) and the grid
-// check. "pseu" defaults to 0.002 above 250 functions.
+// Reads the closed-shell card into the module arrays (values out of range
+// refused there) and applies it: the localisation method and lrad, lang
+// are kept for later cards; `gran`, `core`; with a functional ("dft" wins
+// over "dftp") its line, `dft` and XCFunSet (`dft_number_of_card` stops
+// for a name not in the table). "pseu" defaults to 0.002 above 250
+// functions.
 ScfSettings scf_closed_card(int inp, int ncf, int iout);
 // Reads the open-shell card (its own arrays) and applies it in the
 // driver's order: "anne" (level shift 1.0, no pseudo-diagonalisation)
@@ -83,6 +85,9 @@ ScfSettings scf_open_card(int inp, int ncf, int iout);
 // Functional number (1-based position in the 27-entry table) of a name's
 // first 6 characters, lower-cased; 0 when no entry is equal.
 int dft_number(std::string_view name);
+// The number of a name given on the card; a name no entry equals stops the
+// job (fatal 9, "scfmain"), naming the word and listing the known names.
+int dft_number_of_card(std::string_view name);
 // The blank-padded 6-character entry of functional n (1..27).
 std::string_view dft_name(int n);
 

@@ -9,8 +9,10 @@
 left beside the deck (MO files, gradients, ...) into DIR/<deck>/. `diff`
 compares two such folders file by file and prints every difference; its
 exit status is 0 when the runs are identical. Masked: dates, clock times,
-the host and folder names, and the decimals of every line that reports CPU
-or elapsed time (the iteration lines' last two columns included).
+the host and folder names, the decimals of every line that reports CPU or
+elapsed time (the iteration lines' last two columns included), and the
+driver's step-timing block (printed only for a step longer than 0.03
+minutes).
 
 The decks cover both SCF drivers (Hartree-Fock and Kohn-Sham, closed and
 open shell), their card options, stored integrals, the field, the penalty,
@@ -156,6 +158,15 @@ def mask(text, run_dir, exe):
         elif TIME_WORDS.search(line):
             line = re.sub(r"\d+\.\d+", "<T>", line)
         out.append(line)
+    # The driver's step-timing block appears only for steps longer than
+    # 0.03 minutes: a matter of the machine's load, dropped whole.
+    k = 0
+    while k < len(out):
+        if out[k].startswith("Program step = ") and 2 <= k <= len(out) - 3:
+            del out[k - 2:k + 3]
+            k -= 2
+        else:
+            k += 1
     return "\n".join(out) + "\n"
 
 

@@ -8,8 +8,9 @@
 //              below 1e-9 per axis, no torque warning; water 6-31G* also
 //              with spherical d
 //  Roads       the other roads through doubles of the services: COSMO frame
-//              (signs, scaling, error flag, timing), the stand-ins of the
-//              DFT, MP2, pseudopotential and FTC terms (message, no .grad),
+//              (signs, scaling, error flag, timing), the terms not built
+//              (DFT, MP2, pseudopotential, FTC: refused before the module
+//              starts, the earlier .grad byte for byte),
 //              the semi-empirical road, field on a neutral atom, dummy
 //              atoms, a second card
 //  Invariants  symmetry on and off in one frame, UHF singlet = RHF, forces
@@ -106,7 +107,7 @@ std::string deck_of(const GradRef& r, const std::string& geomopts, const std::st
                     const std::string& forc) {
   std::ostringstream d;
   d.precision(10);
-  d << "titl\n" << r.molecule << "\n";
+  d << "titl " << r.molecule << "\n";
   d << "geom=xal bohr noor nocm symm=0" << geomopts;
   if (r.mult != 1) d << " mult=" << r.mult;
   d << "\n";
@@ -276,8 +277,8 @@ struct RoadCase {
   std::function<void()> after_scf;  // run after the real SCF (Force2e is a no-op)
   int status;
   std::vector<std::string> in_out;  // lines the output holds
-  bool grad_left;                   // .grad on disk at the end (a stop before the
-                                    // sum leaves the earlier file; a stand-in deletes it)
+  bool grad_left;                   // .grad on disk at the end (after a stop, the
+                                    // earlier file byte for byte)
   const char* absent = nullptr;     // text the output must not hold
 };
 
@@ -287,16 +288,15 @@ TEST_F(ForceJob, Roads) {
       {"scf road", [] {}, 0, {"                            RHF              "}, true},
       {"no electrons", [] { set_control("$nalpha", 1, 0); }, 1, {" There Are No Electrons!"}, true},
       {"dft", [] { set_control("$dft", 1, 20); }, 1,
-       {" The DFT (exchange-correlation) gradient is not available in this build"}, false},
+       {" The DFT (exchange-correlation) gradient is not available in this build"}, true,
+       "Analytical Forces"},
       {"mp2", [] { set_control("$wavefunc", 3, 0, "RMP2"); }, 1,
-       {"                          RHF/MP2            ", " The MP2 gradient is not available in this build"},
-       false},
+       {" The MP2 gradient is not available in this build"}, true, "Analytical Forces"},
       {"pseudopotential", [] { xal::setival("npsp", 1); }, 1,
-       {" The pseudopotential gradient is not available in this build"}, false},
+       {" The pseudopotential gradient is not available in this build"}, true, "Analytical Forces"},
       {"ftc", [] { xal::setival("ftc0", 1); }, 1,
-       {" Calculating non-FTC Classical integral derivatives",
-        " The FTC (plane-wave Coulomb) gradient is not available in this build"},
-       false},
+       {" The FTC (plane-wave Coulomb) gradient is not available in this build"}, true,
+       "Analytical Forces"},
       {"cosmo", cosmo_on, 0, {}, true},
       {"cosmo error",
        [] {
@@ -311,7 +311,8 @@ TEST_F(ForceJob, Roads) {
     SCOPED_TRACE(c.name);
     fresh_folder();
     g_cosmo_err = 0;
-    std::ofstream(dir / "job.grad") << "$gradient\n$end\n";  // an earlier run's file
+    const std::string earlier = "$gradient\n$end\n";
+    std::ofstream(dir / "job.grad") << earlier;  // an earlier run's file
     auto after = c.after_scf;
     const auto t = run_job(deck_of(r, "", "", "forc prin=2\n  thr2=12\ntext after the card"), [after] {
       xal::slv_targets().Force2e = no_two_electron;
@@ -321,8 +322,13 @@ TEST_F(ForceJob, Roads) {
     const std::string o = out();
     for (const std::string& l : c.in_out)
       EXPECT_NE(o.find("\n" + l), std::string::npos) << l;
-    if (c.absent) EXPECT_EQ(o.find(c.absent), std::string::npos);
+    if (c.absent) {
+      EXPECT_EQ(o.find(c.absent), std::string::npos);
+    }
     EXPECT_EQ(fs::exists(dir / "job.grad"), c.grad_left);
+    if (c.status != 0) {
+      EXPECT_EQ(drvtest::slurp(dir / "job.grad"), earlier);
+    }
   }
 }
 

@@ -135,6 +135,9 @@ struct Job {
     d << "stop\n";
   }
 
+  // A deck of the caller's own (replaces the one written).
+  void write_deck(const std::string& text) { std::ofstream(dir / "job.inp") << text; }
+
   void run(int expect = 0) {
     const std::string cmd = "cd '" + dir.string() + "' && env -u XAL_ROOT -u XAL_BASDIR XAL_SCRDIR='" +
                             (dir / "scratch").string() + "' XAL_SEED=12345 '" XALV33_EXE

@@ -245,9 +245,10 @@ TEST(DftOptions, PrintLevelTwoBlock) {
   EXPECT_EQ(job.key("$factor")[0], 1.0);
 }
 
-// Refused before any iteration: a grid factor of 0 or less, lrad 0, an
-// unknown name; the plane-wave method with a hybrid (fatal 10); with a pure
-// functional the plane-wave placeholder.
+// Refused before any iteration: a grid factor or lrad outside its range
+// (none or too few radial shells), an unknown name; the plane-wave method
+// with a hybrid (fatal 10); with a pure functional the plane-wave
+// placeholder.
 TEST(DftOptions, RefusedCards) {
   struct Case {
     const char* tag;
@@ -255,9 +256,13 @@ TEST(DftOptions, RefusedCards) {
     const char* message;
   };
   const Case cases[] = {
-      {"grid0", " dft=b3lyp grid=0.0", "DFT grid factor must be above zero"},
-      {"fact-neg", " dft=blyp grid=1.0 fact=-1.0", "DFT grid factor must be above zero"},
-      {"lrad0", " dft=blyp lrad=0", "lrad (radial grid points) must be above zero"},
+      {"grid0", " dft=b3lyp grid=0.0",
+       "Card scf, option grid: 0 is outside the accepted range 0.3 to 10 (DFT grid factor)"},
+      {"fact-neg", " dft=blyp grid=1.0 fact=-1.0", "Card scf, option fact: -1 is outside"},
+      {"fact-small", " dft=blyp fact=0.02", "Card scf, option fact: 0.02 is outside"},
+      {"lrad0", " dft=blyp lrad=0",
+       "Card scf, option lrad: 0 is outside the accepted range 10 to 400 (radial grid points)"},
+      {"lrad1", " dft=blyp lrad=1", "Card scf, option lrad: 1 is outside"},
       {"pwav-b3lyp", " dft=b3lyp pwav", "Cannot use FTC algorithm with this functional"},
       {"pwav-hf", " pwav", "Cannot use FTC algorithm with this functional"},
       {"pwav-svwn", " dft=svwn pwav", "The plane-wave (FTC) Coulomb method is not available in this build"},
@@ -272,7 +277,7 @@ TEST(DftOptions, RefusedCards) {
   const DftRef& oh = dft_ref("oh_b3lyp");
   Job open(oh.r, "refuse-open", geom_mult(oh), " dft=b3lyp fact=0");
   open.run(1);
-  EXPECT_NE(open.out.find("DFT grid factor must be above zero"), std::string::npos);
+  EXPECT_NE(open.out.find("Card scf, option fact: 0 is outside the accepted range"), std::string::npos);
 }
 
 }  // namespace

@@ -217,6 +217,7 @@ struct Case {
   std::vector<std::pair<std::string, std::optional<std::string>>> env;  // nullopt: unset
   std::vector<std::string> masks;
   std::vector<std::string> folders;  // made in the run folder before the job
+  std::string deck;                  // the deck's path ($SRC...) when not <name>.inp of the case
   std::vector<Check> checks;
 };
 
@@ -269,6 +270,10 @@ bool parse_expect(const fs::path& path, Case& c, std::string& err) {
     } else if (d == "folder") {
       if (!need(1)) return fail("folder NAME");
       c.folders.push_back(tok[1].text);
+      continue;
+    } else if (d == "deck") {
+      if (!need(1)) return fail("deck PATH");
+      c.deck = tok[1].text;
       continue;
     } else if (d == "mask") {
       if (!need(1)) return fail("mask \"REGEX\"");
@@ -693,7 +698,8 @@ class Checker {
         std::vector<std::string> want, got;
         for (const std::string& n : ck.names) want.push_back(substitute(n, c_, p_));
         std::error_code ec;
-        for (const auto& e : fs::directory_iterator(dir, ec)) got.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir, ec))
+          got.push_back(e.path().filename().string());
         std::sort(want.begin(), want.end());
         std::sort(got.begin(), got.end());
         const auto list = [](const std::vector<std::string>& v) {
@@ -951,7 +957,8 @@ int main(int argc, char** argv) {
     std::cout << "FAILED " << c.name << ": malformed case: " << err << "\n";
     return 2;
   }
-  const fs::path deckpath = p.casedir / (c.name + ".inp");
+  const fs::path deckpath =
+      c.deck.empty() ? p.casedir / (c.name + ".inp") : fs::path(substitute(c.deck, c, p));
   const auto deck = slurp(deckpath);
   if (!deck) {
     std::cout << "FAILED " << c.name << ": no deck " << deckpath.string() << "\n";
@@ -972,6 +979,8 @@ int main(int argc, char** argv) {
     fs::copy_file(e.path(), p.run / fn, fs::copy_options::overwrite_existing, ec);
   }
 
+  // A deck from elsewhere in the tree (an example) runs under the case's name.
+  if (!c.deck.empty()) fs::copy_file(deckpath, p.run / (c.name + ".inp"), fs::copy_options::overwrite_existing, ec);
   for (const auto& f : c.folders) fs::create_directories(p.run / substitute(f, c, p), ec);
 
   std::cout << "job " << c.name << " in " << p.run.string() << "\n";

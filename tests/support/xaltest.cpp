@@ -178,6 +178,15 @@ std::string FreshJob::output() const {
   return read_file("out.txt");
 }
 
+std::string FreshJob::stop_output(const std::function<void()>& fn) {
+  const std::size_t before = output().size();
+  expect_termination(fn);
+  xal::io::OpenSpec spec;
+  spec.append = true;
+  xal::io::open(6, (dir / "out.txt").string(), spec);
+  return output().substr(before);
+}
+
 xal::Termination expect_termination(const std::function<void()>& fn) {
   try {
     fn();
