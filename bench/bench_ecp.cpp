@@ -13,6 +13,7 @@
 
 #include "ecp/tests/ecpcase.h"
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/timers.h"
 #include "integrals/onel/inton.h"
 #include "tests/support/xaltest.h"
@@ -42,14 +43,14 @@ int main() {
     xaltest::reset_program_state();
     xaltest::alloc_pool(20000000);
     ecptest::install_potentials(c.centres);
-    xal::setival("iout", 6);
+    xal::setival(xal::key::iout, 6);
     const ecptest::Tables t = ecptest::tables(c);
     const double t0 = xal::cpusecs();
     const std::vector<double> V = ecptest::psp_matrix(t, int(c.centres.size()));
     const double cpu = xal::cpusecs() - t0;
     const double ref = psi4_cpu(c.name);
-    xal::setrval("ithr", 1e-10);
-    xal::setival("iprn", 0);
+    xal::setrval(xal::key::ithr, 1e-10);
+    xal::setival(xal::key::iprn, 0);
     std::vector<double> H(V.size());
     const double t1 = xal::cpusecs();
     xal::inton(1, int(c.xyz.size()), H.data(), t.inx.data(), 0, 0, t.basdat.data(), t.xnuc.data(), t.ncs);

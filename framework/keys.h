@@ -21,6 +21,7 @@ inline constexpr std::string_view deby = "deby";
 inline constexpr std::string_view dkel = "dkel";
 inline constexpr std::string_view evol = "evol";
 inline constexpr std::string_view four = "four";
+inline constexpr std::string_view half = "half";
 inline constexpr std::string_view hbar = "hbar";
 inline constexpr std::string_view Hertz = "Hertz";
 inline constexpr std::string_view kcal_mol = "kcal/mol";
@@ -165,6 +166,20 @@ inline constexpr std::string_view intbuf8 = "intbuf8";
 // Integral block set-up and screening (integrals/).
 inline constexpr std::string_view dmx_over = "dmx_over";
 inline constexpr std::string_view x_kl_kl = "x_kl_kl";
+
+// SCF (scf/): the run's results and hand-over values.
+inline constexpr std::string_view core = "core";  // core bound of the localisation
+inline constexpr std::string_view dft = "dft";    // functional number
+inline constexpr std::string_view enuc = "enuc";
+inline constexpr std::string_view erhf = "erhf";
+inline constexpr std::string_view loca_done = "loca_done";
+inline constexpr std::string_view nnmr = "nnmr";
+inline constexpr std::string_view s2 = "<s2>";
+inline constexpr std::string_view xlows = "xlows";
+// Plane-wave values handed to a following FORCE card.
+inline constexpr std::string_view expl = "expl";
+inline constexpr std::string_view griddf = "griddf";
+inline constexpr std::string_view irange = "irange";
 
 // SCF (scf/): the small basis of a later dual-basis step.
 inline constexpr std::string_view nbf_sm = "nbf_sm";

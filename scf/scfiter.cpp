@@ -104,9 +104,9 @@ bool look_ahead_force(int inp) {
   if (io::read_cols(inp, line, 4) != 0) return true;
   io::backspace(inp);
   if (lower(pad(line, 4)) != "forc") return true;
-  setival("expl", 6);
-  setival("irange", 7);
-  setrval("griddf", 3.75);
+  setival(key::expl, 6);
+  setival(key::irange, 7);
+  setrval(key::griddf, 3.75);
   return false;
 }
 
@@ -154,12 +154,12 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
   }
 
   const ScfField fld = scf_field(na, bl(inuc));
-  if (ivalexf("cosmo") && getivalf("cosmo") != 0) scf_not_built("COSMO solvation");
-  if (!ivalexf("cosmo")) setival("cosmo", 0);
+  if (ivalexf(key::cosmo) && getivalf(key::cosmo) != 0) scf_not_built("COSMO solvation");
+  if (!ivalexf(key::cosmo)) setival(key::cosmo, 0);
 
   double enuc = 0.0;
   calcenuc(na, bl(inuc), enuc);
-  setrval("enuc", enuc);
+  setrval(key::enuc, enuc);
 
   // Electrons: closed shell from the nuclear charge, open shell from .control.
   int nel = nalpha + nbeta;
@@ -172,7 +172,7 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
     sp[s].nocc = s == 0 ? nalpha : nbeta;
     sp[s].nlow = std::min(ncf, sp[s].nocc + 1);
   }
-  setival("nmo", nalpha);
+  setival(key::nmo, nalpha);
   const int nwrite = mos_columns(ncf, nalpha);
   const double tconv = std::pow(10.0, -o.thre);
   const double tlin = std::pow(10.0, -o.sthr);
@@ -224,7 +224,7 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
   matwrite("smat", 1, 0, "s matrix");
   double xlows = 0.0;
   Cholesky("smat", "u", ncf, xlows);
-  if (K.closed) setrval("xlows", xlows);
+  if (K.closed) setrval(key::xlows, xlows);
   U_inverse("u", "uinv", ncf);
   matredef("smat", oldd0, 's', ncf, ncf);
   if (K.closed) matwrite(oldd0, 4, 0, "ovlap");
@@ -284,7 +284,7 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
   clk.stop(kOneEl);
 
   // Starting orbitals: every spin's file, or the h0-str guess for all.
-  const bool named = chvalexf("mos-file");
+  const bool named = chvalexf(key::mos_file);
   for (int s = 0; s < nspin; ++s)
     sp[s].mos = named ? getchtrim(spins[s].mos_key)
                       : getchtrim(key::jobname) + std::string(spins[s].mos_ext);
@@ -635,7 +635,7 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
   scfprop(nalpha, nbeta, ncf, ncs, na, etot, e1, e2, enuc, iout, o.virt, inx, scf_symfun_table(),
           ibas, o.prin, dipole);
   clk.stop(kOneEl);
-  if (K.closed) setrval("erhf", etot);
+  if (K.closed) setrval(key::erhf, etot);
   bool localised = false;
   if (o.loca) {
     // Every set must be localised for the records to be read.
@@ -651,14 +651,14 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
     }
     loc_dipoles_remove();
   }
-  setival("loca_done", localised ? 1 : 0);
+  setival(key::loca_done, localised ? 1 : 0);
   wrsmlbas(pool_doubles(ibas, 13 * PoolWord(nsh)).data(), inx, ncs, ncf, nsh, getivalf(key::nbf));
   if (dft) scf_dft_files_delete(xc, o.semi);
   matreset();
   relmark();  // the SCF's first mark
   if (K.plane_wave_choice) {
     if (noforce) setival(key::ftc0, 0);
-    setival("nomultipole", 1);
+    setival(key::nomultipole, 1);
   }
   if (getivalf(key::isumscf) == 0) rdbasnam(etot, k);
 

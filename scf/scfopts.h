@@ -2,9 +2,10 @@
 // table. The value arrays outlive the card: readopt clears the presence
 // flags for each card and fills only the words given.
 #pragma once
-#include <array>
 #include <string>
 #include <string_view>
+
+#include "framework/optcard.h"
 
 namespace xal {
 
@@ -23,20 +24,6 @@ enum UhfOpt : int {
   kUoNbat, kUoSemi, kUoAufb, kUoAnne, kUoFact, kUhfOptCount
 };
 
-// Option arrays of one card (three integers and three reals per word, one
-// string), word positions of table E.
-template <class E, int N>
-struct OptCard {
-  std::array<int, 3 * N> ival{};
-  std::array<double, 3 * N> rval{};
-  std::array<std::string, N> cval{};
-  std::array<int, N> found{};
-  bool given(E w) const { return found[w] > 0; }
-  int i(E w) const { return ival[3 * w]; }
-  int i2(E w) const { return ival[3 * w + 1]; }
-  double r(E w) const { return rval[3 * w]; }
-  double r2(E w) const { return rval[3 * w + 1]; }
-};
 using ScfCard = OptCard<ScfOpt, kScfOptCount>;
 using UhfCard = OptCard<UhfOpt, kUhfOptCount>;
 

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Runs a fixed set of SCF job decks and compares two sets of runs.
 
-    tools/scf_compare.py run  --exe build/XALv33 --out DIR [--jobs N] [--only NAME...]
+    tools/scf_compare.py run  --exe build/XALv33 --out DIR [--jobs N] [--all-cases]
+                              [--only NAME...]
     tools/scf_compare.py diff DIR_A DIR_B
 
 `run` writes, per deck, the masked output, log and standard streams, the
@@ -17,7 +18,9 @@ minutes).
 The decks cover both SCF drivers (Hartree-Fock and Kohn-Sham, closed and
 open shell), their card options, stored integrals, the field, the penalty,
 localisation, restarts, the iteration limit, a following FORCE card, and
-every deck of tests/jobs that holds an "scf" card.
+every deck of tests/jobs that holds an "scf" card (with --all-cases every
+deck of tests/jobs). The jobs run with an empty XAL_ROOT, so two programs
+in different folders find the same (internal) basis sets.
 """
 import argparse
 import concurrent.futures
@@ -121,8 +124,8 @@ DECKS = {
 }
 
 
-def job_case_decks():
-    """The tests/jobs cases whose deck holds an "scf" card."""
+def job_case_decks(every=False):
+    """The tests/jobs cases whose deck holds an "scf" card (every case)."""
     root = os.path.join(SRC, "tests", "jobs")
     out = {}
     for name in sorted(os.listdir(root)):
@@ -131,7 +134,7 @@ def job_case_decks():
             continue
         with open(inp) as f:
             text = f.read()
-        if re.search(r"(?im)^\s*scf\b", text):
+        if every or re.search(r"(?im)^\s*scf\b", text):
             out["job_" + name] = {"case": os.path.join(root, name), "name": name}
     return out
 
@@ -187,8 +190,9 @@ def run_one(exe, name, spec, out_root):
             f.write(spec["deck"])
         runs = spec["runs"]
     env = {k: v for k, v in os.environ.items() if not k.startswith("XAL_")}
+    os.makedirs(os.path.join(run_dir, "root"))
     env.update(XAL_SCRDIR=os.path.join(run_dir, "scratch") + "/", XAL_SEED="12345",
-               COMPUTERNAME="xalhost", TMPDIR=run_dir)
+               COMPUTERNAME="xalhost", TMPDIR=run_dir, XAL_ROOT=os.path.join(run_dir, "root"))
     dest = os.path.join(out_root, name)
     shutil.rmtree(dest, ignore_errors=True)
     os.makedirs(dest)
@@ -218,7 +222,7 @@ def run_one(exe, name, spec, out_root):
 def cmd_run(args):
     exe = os.path.abspath(args.exe)
     decks = dict(DECKS)
-    decks.update(job_case_decks())
+    decks.update(job_case_decks(args.all_cases))
     names = args.only or sorted(decks)
     os.makedirs(args.out, exist_ok=True)
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
@@ -263,6 +267,8 @@ def main():
     r.add_argument("--out", required=True)
     r.add_argument("--only", nargs="*")
     r.add_argument("--jobs", type=int, default=4)
+    r.add_argument("--all-cases", action="store_true",
+                   help="every tests/jobs deck, not only those with an scf card")
     d = sub.add_parser("diff")
     d.add_argument("a")
     d.add_argument("b")
