@@ -115,6 +115,7 @@ struct SpinData {
   double *dens = nullptr, *fock = nullptr, *oldf = nullptr, *oldd = nullptr;
   int nocc = 0, nlow = 0;
   std::string mos;
+  std::string g_part, xc_part;  // the Fock parts checked each pass, by name
 };
 
 }  // namespace
@@ -171,6 +172,8 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
   for (int s = 0; s < nspin; ++s) {
     sp[s].nocc = s == 0 ? nalpha : nbeta;
     sp[s].nlow = std::min(ncf, sp[s].nocc + 1);
+    sp[s].g_part = std::string(spins[s].word) + "two-electron part";
+    sp[s].xc_part = std::string(spins[s].word) + "exchange-correlation part";
   }
   setival(key::nmo, nalpha);
   const int nwrite = mos_columns(ncf, nalpha);
@@ -426,7 +429,7 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
     for (int s = 0; s < nspin; ++s) {
       SpinData& x = sp[s];
       for (long long q = 0; q < ntri; ++q) x.fock[q] += x.oldf[q];
-      scf_finite_or_stop(x.fock, ntri, std::string(spins[s].word) + "two-electron part", k + 1);
+      scf_finite_or_stop(x.fock, ntri, x.g_part, k + 1);
       if (incr) std::copy(x.dens, x.dens + ntri, x.oldf);
       for (long long q = 0; q < ntri; ++q) x.dens[q] += x.oldd[q];
       if (!incr) std::copy(x.dens, x.dens + ntri, x.oldf);
@@ -451,9 +454,7 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
       const auto oldxc = [&](int s) { return o.semi ? mat(spins[s].oldxc) : nullptr; };
       scf_dft_semi(semi, ntri, sp[0].oldd, oldxc(0), b1 ? b1->oldd : nullptr,
                    b1 ? oldxc(1) : nullptr);
-      for (int s = 0; s < nspin; ++s)
-        scf_finite_or_stop(sp[s].oldd, ntri,
-                           std::string(spins[s].word) + "exchange-correlation part", k + 1);
+      for (const SpinData& x : sp) scf_finite_or_stop(x.oldd, ntri, x.xc_part, k + 1);
       for (const SpinData& x : sp)
         for (long long q = 0; q < ntri; ++q) x.fock[q] += x.oldd[q];
       if (o.prin >= 2) scf_dft_block(iout, nelx, exc);
