@@ -215,6 +215,21 @@ inline constexpr std::string_view rmsg = "rmsg";
 inline constexpr std::string_view vcd = "vcd";
 inline constexpr std::string_view wghtd = "wghtd";
 
+// Polarizability and response (vibrations/): the CPHF settings of the
+// "pola" card, the occupied count, the pool position of the overlap
+// derivatives; read: the GIAO switch and the semi-empirical flag.
+inline constexpr std::string_view lsxyz = "lsxyz";
+inline constexpr std::string_view maxit = "maxit";
+inline constexpr std::string_view noacc = "noacc";
+inline constexpr std::string_view nocc = "nocc";
+inline constexpr std::string_view nogiao = "nogiao";
+inline constexpr std::string_view nopola = "nopola";
+inline constexpr std::string_view reset = "reset";
+inline constexpr std::string_view semi = "semi";
+inline constexpr std::string_view thr3 = "thr3";
+inline constexpr std::string_view thres = "thres";
+inline constexpr std::string_view xlvsh = "xlvsh";
+
 // FORCE module (derivatives/): print level, thresholds, the pool positions
 // of its force arrays; COSMO values it reads; set after a plane-wave run.
 inline constexpr std::string_view lforc1 = "lforc1";
