@@ -32,6 +32,7 @@ class DftMemJob : public xaltest::FreshJob {
     int ibas = 0, ictr = 0;
     xal::getmem(13 * 4, ibas);
     double* bas = xal::pool_doubles(ibas, 13 * 4).data();
+    std::fill(bas, bas + 13 * 4, 0.0);  // the pool keeps what earlier tests left
     for (int k = 0; k < 4; ++k) bas[13 * k] = kExp[k];
     xal::getmem4(12 * 3, ictr);
     int* inx = xal::pool_start_ints(ictr, 12 * 3).data();
