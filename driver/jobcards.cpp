@@ -138,17 +138,6 @@ void intdefs() {
 }
 
 void rdcpucard(int inp) {
-<<<<<<< HEAD
-  constexpr int nopt = 5;
-  const int types[nopt] = {1, 1, 1, 1, 1};
-  Options<nopt> o;
-  readopt(inp, nopt, "intsaccucachmemrdoub", types, o.ivals, o.rvals, o.cvals, o.found);
-  if (o.given(1)) setival(key::ints, o.ival(1));
-  if (o.given(2)) setival(key::accu, o.ival(2));
-  if (o.given(3)) {
-    setival(key::cach, o.ival(3));
-    twelcom.cach = twelcom.cachcard = o.ival(3);
-=======
   enum Word { kInts, kAccu, kCach, kMemr, kDoub, kWords };
   static constexpr OptTable<kWords> kTable{"intsaccucachmemrdoub", {1, 1, 1, 1, 1}};
   OptCard<Word, kWords> o;
@@ -157,8 +146,7 @@ void rdcpucard(int inp) {
   if (o.given(kAccu)) setival(key::accu, o.i(kAccu));
   if (o.given(kCach)) {
     setival(key::cach, o.i(kCach));
-    twelcom.cach = o.i(kCach);
->>>>>>> main
+    twelcom.cach = twelcom.cachcard = o.i(kCach);
   }
   if (o.given(kMemr)) {
     std::int64_t v = o.i(kMemr);
