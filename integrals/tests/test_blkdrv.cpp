@@ -20,6 +20,7 @@
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "framework/shelltypes.h"
+#include "integrals/deriv/dighess.h"
 #include "integrals/engine/blkdrv.h"
 #include "integrals/engine/sbwalk.h"
 #include "integrals/onel/symimg.h"
@@ -27,6 +28,7 @@
 #include "integrals/setup/blksize.h"
 #include "integrals/setup/settings.h"
 #include "integrals/setup/twotask.h"
+#include "derivatives/tests/d1test.h"
 #include "tests/support/blockfix.h"
 #include "tests/support/libint_ref.h"
 #include "tests/support/sphref.h"
@@ -1215,33 +1217,47 @@ std::vector<std::array<int, 2>> hess_components() {
 
 // d2(ab|cd)/dX dY for the 45 components, each in batch order: five-point
 // differences (h = 1e-4 bohr) over Y's centre of libint2's first
-// derivatives by X.
-std::vector<std::vector<double>> ref_hess_fd(const Molecule& m, const int sh[4], const int part[4]) {
+// derivatives by X, with d1test's estimate |d(h) - d(2h)| of each.
+struct HessRef {
+  std::vector<std::vector<double>> d;
+  double err = 0.0;
+};
+HessRef ref_hess_fd(const Molecule& m, const int sh[4], const int part[4]) {
   xaltest::RefShell r[4];
   int type[4], nf[4];
   ref_shells(m, sh, part, r, type, nf);
-  // dd[Y][X]: the derivative by Y (3 centre + axis, centres A..C) of dI/dX.
-  std::vector<std::vector<std::vector<double>>> dd(9);
+  // dd[s][Y][X]: the derivative by Y (3 centre + axis) of dI/dX, step s h.
+  std::vector<std::vector<std::vector<double>>> dd[2];
   const double h = 1.0e-4;
   static constexpr double kW[4] = {1.0, -8.0, 8.0, -1.0};
   static constexpr int kSteps[4] = {-2, -1, 1, 2};
+  for (int s = 0; s < 2; ++s) dd[s].resize(9);
   for (int cen = 0; cen < 3; ++cen)
     for (int u = 0; u < 3; ++u) {
-      auto& out = dd[size_t(3 * cen + u)];
-      for (int p = 0; p < 4; ++p) {
+      std::map<int, std::vector<std::vector<double>>> at;
+      for (int k : {-4, -2, -1, 1, 2, 4}) {
         xaltest::RefShell rr[4] = {r[0], r[1], r[2], r[3]};
-        rr[cen].c[size_t(u)] += kSteps[p] * h;
-        const auto d1 = xaltest::ref_eri_d1(rr[0], rr[1], rr[2], rr[3]);
-        if (out.empty()) out.assign(9, std::vector<double>(d1[0].size(), 0.0));
-        for (int x = 0; x < 9; ++x)
-          for (size_t k = 0; k < d1[0].size(); ++k)
-            out[size_t(x)][k] += kW[p] * d1[size_t(x)][k] / (12.0 * h);
+        rr[cen].c[size_t(u)] += k * h;
+        at[k] = xaltest::ref_eri_d1(rr[0], rr[1], rr[2], rr[3]);
+      }
+      for (int s = 0; s < 2; ++s) {
+        auto& out = dd[s][size_t(3 * cen + u)];
+        const size_t n = at[1][0].size();
+        out.assign(9, std::vector<double>(n, 0.0));
+        for (int p = 0; p < 4; ++p)
+          for (int x = 0; x < 9; ++x)
+            for (size_t k = 0; k < n; ++k)
+              out[size_t(x)][k] +=
+                  kW[p] * at[kSteps[p] << s][size_t(x)][k] / (12.0 * h * double(1 << s));
       }
     }
-  std::vector<std::vector<double>> res;
+  HessRef res;
   for (const auto& [X, Y] : hess_components()) {
     int n[4] = {nf[0], nf[1], nf[2], nf[3]};
-    res.push_back(xaltest::sph_apply(dd[size_t(Y)][size_t(X)], type, n));
+    res.d.push_back(xaltest::sph_apply(dd[0][size_t(Y)][size_t(X)], type, n));
+    const auto d2 = xaltest::sph_apply(dd[1][size_t(Y)][size_t(X)], type, n);
+    for (size_t k = 0; k < d2.size(); ++k)
+      res.err = std::max(res.err, std::abs(res.d.back()[k] - d2[k]));
   }
   return res;
 }
@@ -1250,7 +1266,7 @@ std::vector<std::vector<double>> ref_hess_fd(const Molecule& m, const int sh[4],
 // the 9 first then the 45 second derivatives, function fastest, weights
 // undone.
 using RebuiltH = std::map<std::array<int, 8>, std::vector<double>>;
-using RefCache = std::map<std::array<int, 8>, std::vector<std::vector<double>>>;
+using RefCache = std::map<std::array<int, 8>, HessRef>;
 
 // Every super-block through calcint2 with word w ("hess"): each unique
 // multi-centre quartet once, its 45 second derivatives within lim of the
@@ -1266,7 +1282,9 @@ void check_hess(BlockDriver& t, const Molecule& m, const char* w, RebuiltH* out,
   std::vector<int> labels(200000);
   const double thr = 1.0e-20;
   std::set<std::array<int, 4>> seen;
-  std::map<std::array<int, 4>, std::pair<double, double>> cls;
+  // By class: the largest error, the largest reference value and the
+  // largest error estimate of the references.
+  std::map<std::array<int, 4>, std::array<double, 3>> cls;
   auto atom = [&](int s) { return m.shells[size_t(s - 1)].centre; };
   int bra = 1, ket = 0;
   for (int isbl = 1; isbl <= r.nbl4; ++isbl) {
@@ -1300,7 +1318,7 @@ void check_hess(BlockDriver& t, const Molecule& m, const char* w, RebuiltH* out,
           c[size_t(k)] = m.shells[size_t(sh[k] - 1)].type;
           nf[k] = xaltest::nfun(c[size_t(k)]);
         }
-        auto& [err, big] = cls[c];
+        auto& [err, big, est] = cls[c];
         const size_t nx = size_t(nf[0] * nf[1] * nf[2] * nf[3]);
         for (int g = 0; g < G; ++g) {
           int part[4], shg[4];
@@ -1309,7 +1327,8 @@ void check_hess(BlockDriver& t, const Molecule& m, const char* w, RebuiltH* out,
           const std::array<int, 8> key{sh[0], sh[1], sh[2], sh[3], part[0], part[1], part[2], part[3]};
           auto it = cache->find(key);
           if (it == cache->end()) it = cache->emplace(key, ref_hess_fd(m, sh, part)).first;
-          const auto& want = it->second;
+          const auto& want = it->second.d;
+          est = std::max(est, it->second.err);
           ASSERT_EQ(want[0].size(), nx);
           // Under the larger pair first, with D by translational invariance:
           // the 12 first derivatives, then the 12 x 12 second derivatives,
@@ -1361,9 +1380,10 @@ void check_hess(BlockDriver& t, const Molecule& m, const char* w, RebuiltH* out,
   }
   double worst = 0.0;
   for (const auto& [c, e] : cls) {
-    EXPECT_LE(e.first, lim * std::max(e.second, 1.0e-3))
-        << "class " << c[0] << " " << c[1] << " " << c[2] << " " << c[3] << " max " << e.second;
-    worst = std::max(worst, e.first / std::max(e.second, 1.0e-3));
+    EXPECT_LE(e[0], lim * e[1] + 4.0 * e[2] + d1test::kFloor)
+        << "class " << c[0] << " " << c[1] << " " << c[2] << " " << c[3] << " max " << e[1]
+        << " estimate " << e[2];
+    worst = std::max(worst, e[0] / std::max(e[1], 1.0e-3));
   }
   std::printf("%s route %d: largest class error %.3g of the class's largest\n", w, r.iroute,
               worst);
@@ -1433,4 +1453,71 @@ TEST_F(BlockDriver, HessLowClassesMatchDifferences) {
     EXPECT_LE(leading_diff(by_route[route - 1], forc), 2.0e-13);
   }
   EXPECT_LE(rebuilt_diff_h(by_route[0], by_route[1]), 1.0e-13);
+}
+
+namespace {
+
+int g_kernel_calls[4];
+void count_kernel(int k) { ++g_kernel_calls[k]; }
+
+}  // namespace
+
+// The one-sweep and two-sweep kernels give the same batches bit for bit;
+// which one a block takes (10 nbls nfij nfkl < cach) seen through the hook;
+// route 1 always takes its own kernel.
+TEST_F(BlockDriver, HessKernelChoice) {
+  struct Case {
+    int nbls, nfij, nfkl, cach;
+    bool one;
+  };
+  for (const Case& c : {Case{8, 20, 20, 16384, false}, Case{4, 20, 10, 16384, true},
+                        Case{4, 20, 10, 8000, false}, Case{4, 20, 10, 8001, true}})
+    EXPECT_EQ(xal::dighess_one_sweep(c.nbls, c.nfij, c.nfkl, c.cach), c.one)
+        << c.nbls << " " << c.nfij << " " << c.nfkl << " " << c.cach;
+  RebuiltH got[3];
+  RefCache cache;
+  const int caches[3] = {1 << 30, 1, 1 << 30};
+  xal::set_dighess_hook(count_kernel);
+  for (int k = 0; k < 3; ++k) {
+    std::fill(g_kernel_calls, g_kernel_calls + 4, 0);
+    xaltest::alloc_pool(3000000);
+    lay_out(water_hess());
+    xal::twelcom.cachcard = caches[k];
+    task(k == 2 ? 1 : 2, 2900000, 4);
+    check_hess(*this, mol, "hess", &got[k], &cache);
+    const int want = k == 0 ? 1 : k == 1 ? 2 : 3;
+    for (int j = 1; j <= 3; ++j)
+      if (j == want)
+        EXPECT_GT(g_kernel_calls[j], 0) << k;
+      else
+        EXPECT_EQ(g_kernel_calls[j], 0) << k << " kernel " << j;
+  }
+  xal::set_dighess_hook(nullptr);
+  EXPECT_EQ(rebuilt_diff_h(got[0], got[1]), 0.0);
+}
+
+// Water with generally contracted shells (2 and 4 combinations), spherical
+// d, axis-parallel Cartesian f, a Cartesian g beside s and p, spherical f
+// and g: both routes against the differences (1e-9 of each class's
+// largest), route 1 = route 2.
+TEST_F(BlockDriver, HessMoleculesMatchDifferences) {
+  const std::vector<std::pair<const char*, Molecule (*)()>> cases = {
+      {"general", water_general},   {"spherical d", water_spherical_split},
+      {"axis-parallel f", axis_ff}, {"g s", pair_gs},
+      {"spherical f g", pair_sph_fg}};
+  for (const auto& [name, make] : cases) {
+    RebuiltH by_route[2];
+    RefCache cache;
+    for (int route : {1, 2}) {
+      SCOPED_TRACE(std::string(name) + " route " + std::to_string(route));
+      // (gg|gg) on one atom is sized by the blocking too: 29M words.
+      const int words = make == pair_gs || make == pair_sph_fg ? 30000000 : 9000000;
+      xaltest::alloc_pool(words);
+      lay_out(make());
+      task(route, words - 100000, 4);
+      check_hess(*this, mol, "hess", &by_route[route - 1], &cache);
+    }
+    SCOPED_TRACE(name);
+    EXPECT_LE(rebuilt_diff_h(by_route[0], by_route[1]), make == axis_ff ? 2.0e-12 : 2.0e-13);
+  }
 }
