@@ -601,8 +601,8 @@ void blocint1(BlockState& st, int isbl, const int* inx, const double* dens, int*
   const int k = isbl - b * (b - 1) / 2;
   const std::string& w = r.taskwd;
   if (w == "fock" || w == "shif" || w == "forc" || w == "hess") {
-    if (w == "shif")
-      fatalerr(1, "blocint1", "\"" + w + "\" integrals are not available in this build");
+    if (w == "shif" || r.callwd == "sch4")
+      fatalerr(1, "blocint1", "\"" + r.callwd + "\" integrals are not available in this build");
     const TaskPairs tp = task_pairs(plan);
     if (r.ibq == 1) {
       // A new super-block: no bra side to reuse yet.

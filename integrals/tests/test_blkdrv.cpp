@@ -28,7 +28,6 @@
 #include "integrals/setup/blksize.h"
 #include "integrals/setup/settings.h"
 #include "integrals/setup/twotask.h"
-#include "derivatives/tests/d1test.h"
 #include "tests/support/blockfix.h"
 #include "tests/support/libint_ref.h"
 #include "tests/support/sphref.h"
@@ -946,8 +945,8 @@ TEST_F(BlockDriver, EntryEdgeCases) {
   EXPECT_EQ(k.qsize, 0);
   EXPECT_EQ(first_free(), f0);
   xal::twelcom.chec = 0;
-  // The shift and second-derivative words stop.
-  for (const char* w : {"shif", "hess", "sch2", "sch4"}) {
+  // The shift words and the second-derivative Schwarz word stop.
+  for (const char* w : {"shif", "sch2", "sch4"}) {
     SCOPED_TRACE(w);
     xaltest::expect_termination([&] {
       xal::IntBatch d;
@@ -1262,6 +1261,10 @@ HessRef ref_hess_fd(const Molecule& m, const int sh[4], const int part[4]) {
   return res;
 }
 
+// The rounding of a difference where its result vanishes by symmetry (as
+// the derivative tests of derivatives/ allow).
+constexpr double kDiffFloor = 1.0e-10;
+
 // Delivered derivatives by quartet and parts as delivered (shells, parts):
 // the 9 first then the 45 second derivatives, function fastest, weights
 // undone.
@@ -1380,7 +1383,7 @@ void check_hess(BlockDriver& t, const Molecule& m, const char* w, RebuiltH* out,
   }
   double worst = 0.0;
   for (const auto& [c, e] : cls) {
-    EXPECT_LE(e[0], lim * e[1] + 4.0 * e[2] + d1test::kFloor)
+    EXPECT_LE(e[0], lim * e[1] + 4.0 * e[2] + kDiffFloor)
         << "class " << c[0] << " " << c[1] << " " << c[2] << " " << c[3] << " max " << e[1]
         << " estimate " << e[2];
     worst = std::max(worst, e[0] / std::max(e[1], 1.0e-3));
