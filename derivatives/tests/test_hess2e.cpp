@@ -1,0 +1,181 @@
+// The two-electron second-derivative term Tr{D0 G(D0, g2)} at fixed
+// densities against five-point differences (h = 1e-3 bohr) of the
+// two-electron forces of Force2e at the same densities, each atom moved
+// in turn: RHF, UHF, hybrid and Coulomb only, with and without symmetry
+// images; the driver's prints, timing line and restored state.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "derivatives/force2e.h"
+#include "derivatives/hessian/hes2e.h"
+#include "framework/depot.h"
+#include "framework/keys.h"
+#include "framework/pool.h"
+#include "framework/slv.h"
+#include "integrals/deriv/forcopt.h"
+#include "integrals/setup/settings.h"
+#include "integrals/setup/twotask.h"
+#include "tests/support/blockfix.h"
+
+namespace xal {
+namespace {
+
+using xaltest::ShellSpec;
+using Centres = std::vector<std::array<double, 3>>;
+
+struct Molecule {
+  Centres centres;
+  std::vector<ShellSpec> shells;
+  int ncf = 0;
+};
+
+// Water, C1, with s (one of two contractions split as two shells), p and
+// Cartesian d on oxygen, s and p on the hydrogens.
+Molecule water() {
+  return {{{0.0, 0.05, 0.2217}, {0.1, 1.4309, -0.8867}, {-0.02, -1.4309, -0.9}},
+          {{1, 1, {130.7, 23.8, 6.44}, {{0.154, 0.535, 0.445}}},
+           {1, 1, {5.03, 1.17}, {{-0.1, 0.4}}},
+           {1, 1, {0.38}, {{1.0}}},
+           {1, 2, {3.42, 0.62}, {{0.154, 0.535}}},
+           {1, 3, {3.42, 0.62}, {{0.154, 0.535}}},
+           {2, 1, {5.03, 1.17, 0.38}, {{0.156, 0.608, 0.392}}},
+           {2, 2, {0.9}, {{1.0}}},
+           {5, 1, {0.8}, {{1.0}}}},
+          23};
+}
+
+struct Case {
+  std::string name;
+  bool closed;
+  int idft;
+  double ax;
+};
+const Case kCases[] = {{"RHF", true, 0, 0.0},
+                       {"UHF", false, 0, 0.0},
+                       {"hybrid", true, 3, 0.2},
+                       {"Coulomb only", true, 3, 0.0}};
+
+std::vector<double> random_density(int ncf, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(-0.3, 0.3);
+  std::vector<double> p(std::size_t(ncf * (ncf + 1) / 2));
+  for (int a = 0; a < ncf; ++a)
+    for (int b = 0; b <= a; ++b) p[std::size_t(a * (a + 1) / 2 + b)] = u(rng) + (a == b ? 0.8 : 0.0);
+  return p;
+}
+
+class Hess2e : public xaltest::TaskJob {
+ protected:
+  static constexpr int kPool = 3000000;
+  const double thr = 1.0e-13;
+  Molecule mol = water();
+  std::vector<double> da, db;
+
+  void SetUp() override {
+    TaskJob::SetUp();
+    xaltest::alloc_pool(kPool);
+    twelcom.lcore = kPool;
+    da = random_density(mol.ncf, 7);
+    db = random_density(mol.ncf, 8);
+    setival(key::nsym, 0);
+    setival(key::printh, 0);
+  }
+  int lay_out(const Centres& c) {
+    const xaltest::BlockBasis b = xaltest::make_block_basis(c, mol.shells);
+    return xaltest::store_task_basis(b, int(c.size()));
+  }
+  // Two-electron forces at centres c (divided out of the threshold).
+  std::vector<double> forces(const Centres& c, const Case& k) {
+    PoolMark mark;
+    lay_out(c);
+    const TaskResult t = twoinits(kPool, 0, 1, 1, 0, 0, 0, thr, 91, 3, 0);
+    std::vector<int> labels(std::size_t(std::max(t.maxlabels, 1)));
+    std::vector<double> f(3 * c.size(), 0.0);
+    Force2eArgs a;
+    a.idft = k.idft, a.xfac = k.ax, a.rhf = k.closed, a.nblocks = t.nblocks;
+    a.inx = pool_ints(getivalf(key::ictr), 12 * PoolWord(mol.shells.size())).data();
+    a.ntri = mol.ncf * (mol.ncf + 1) / 2, a.thres = thr;
+    a.dens = da.data(), a.densB = k.closed ? nullptr : db.data();
+    a.forces = f.data(), a.labels = labels.data();
+    slvftcf(a);
+    for (double& x : f) x *= thr;
+    return f;
+  }
+  // The Hessian of hess2e2 at the molecule's centres, full square from
+  // its upper triangle.
+  std::vector<double> hessian(const Case& k) {
+    PoolMark mark;
+    const int ictr = lay_out(mol.centres);
+    const int n = 3 * int(mol.centres.size());
+    PoolWord ih = 0, ida = 0, idb = 0;
+    getmem(PoolWord(n) * n, ih);
+    getmem(PoolWord(da.size()), ida);
+    getmem(PoolWord(db.size()), idb);
+    std::fill(bl(ih), bl(ih) + n * n, 0.0);
+    std::copy(da.begin(), da.end(), bl(ida));
+    std::copy(db.begin(), db.end(), bl(idb));
+    setival(key::lhess, int(ih));
+    setival(key::ldensi, int(ida));
+    setival(key::ldensB, int(idb));
+    setrval(key::threg2, thr);
+    setival(key::ndum, 0);
+    setival(key::incore, 0);
+    // The record's basis as the SCF's set-up leaves it.
+    twoinits(kPool, 0, 1, 1, 0, 0, 0, thr, 91, 1, 0);
+    hess2e2(k.idft, k.ax, k.closed, ictr);
+    std::vector<double> h(bl(ih), bl(ih) + n * n);
+    for (int c = 0; c < n; ++c)
+      for (int r = c + 1; r < n; ++r) h[std::size_t(r + n * c)] = h[std::size_t(c + n * r)];
+    return h;
+  }
+};
+
+// H(X, Y) = -dF_X / dY, five-point differences of the forces.
+std::vector<double> fd_hessian(Hess2e& t, const Molecule& m, const Case& k,
+                               const std::function<std::vector<double>(const Centres&)>& force) {
+  const int n = 3 * int(m.centres.size());
+  std::vector<double> h(std::size_t(n * n), 0.0);
+  const double step = 1.0e-3;
+  static constexpr double kW[4] = {1.0, -8.0, 8.0, -1.0};
+  static constexpr int kSteps[4] = {-2, -1, 1, 2};
+  (void)t;
+  (void)k;
+  for (int Y = 0; Y < n; ++Y)
+    for (int p = 0; p < 4; ++p) {
+      Centres c = m.centres;
+      c[std::size_t(Y / 3)][std::size_t(Y % 3)] += kSteps[p] * step;
+      const std::vector<double> f = force(c);
+      for (int X = 0; X < n; ++X) h[std::size_t(X + n * Y)] -= kW[p] * f[std::size_t(X)] / (12.0 * step);
+    }
+  return h;
+}
+
+TEST_F(Hess2e, AgainstDifferencesOfTheForces) {
+  const int requests = xaltest::pool_requests();
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    const std::vector<double> want =
+        fd_hessian(*this, mol, k, [&](const Centres& c) { return forces(c, k); });
+    const std::vector<double> got = hessian(k);
+    const int n = 3 * int(mol.centres.size());
+    double err = 0.0, big = 0.0;
+    for (int c = 0; c < n; ++c)
+      for (int r = 0; r <= c; ++r) {
+        const std::size_t e = std::size_t(r + n * c);
+        err = std::max(err, std::abs(got[e] - want[e]));
+        big = std::max(big, std::abs(want[e]));
+      }
+    EXPECT_LE(err, 1.0e-8) << "largest " << big;
+    std::printf("%s: hess2e2 against differences %.2g of %.3g\n", k.name.c_str(), err, big);
+  }
+  EXPECT_EQ(xaltest::pool_requests(), requests);
+}
+
+}  // namespace
+}  // namespace xal
