@@ -177,5 +177,94 @@ TEST_F(Hess2e, AgainstDifferencesOfTheForces) {
   EXPECT_EQ(xaltest::pool_requests(), requests);
 }
 
+// The invariants of the term, one table: each 3 x 3 block row sums to zero
+// (translational invariance); Hes2eCX with ax = 1 is Hartree-Fock; an open
+// shell with both densities D/2 equals the closed shell of D; Coulomb only
+// equals Hartree-Fock less its exchange (the difference of two exchange
+// weights is linear in the weight).
+TEST_F(Hess2e, Invariants) {
+  const int n = 3 * int(mol.centres.size());
+  const auto hf = hessian({"RHF", true, 0, 0.0});
+  const auto ax1 = hessian({"ax 1", true, 3, 1.0});
+  const auto j = hessian({"J", true, 3, 0.0});
+  const auto half = hessian({"ax 0.5", true, 3, 0.5});
+  const std::vector<double> full = da;
+  for (double& x : da) x *= 0.5;
+  db = da;
+  const auto open = hessian({"UHF D/2", false, 0, 0.0});
+  da = full;
+  double big = 0.0;
+  for (double x : hf) big = std::max(big, std::abs(x));
+  struct Row {
+    const char* what;
+    double err;
+  };
+  std::vector<Row> rows;
+  double sum = 0.0, eax = 0.0, eopen = 0.0, elin = 0.0;
+  for (int c = 0; c < n; ++c)
+    for (int d = 0; d < 3; ++d) {
+      double s = 0.0;
+      for (int a = 0; a < n / 3; ++a) s += hf[std::size_t(3 * a + d + n * c)];
+      sum = std::max(sum, std::abs(s));
+    }
+  for (std::size_t e = 0; e < hf.size(); ++e) {
+    eax = std::max(eax, std::abs(ax1[e] - hf[e]));
+    eopen = std::max(eopen, std::abs(open[e] - hf[e]));
+    elin = std::max(elin, std::abs((hf[e] - j[e]) - 2.0 * (half[e] - j[e])));
+  }
+  rows = {{"block rows sum to zero", sum},
+          {"ax = 1 is Hartree-Fock", eax},
+          {"open shell D/2 + D/2 is the closed shell", eopen},
+          {"exchange linear in its weight", elin}};
+  for (const Row& r : rows) EXPECT_LE(r.err, 1.0e-12 * big) << r.what;
+}
+
+// The driver: its timing line, the contribution's print at printh 2 (the
+// Hessian times threg2 once), "na" given back with dummy atoms, the
+// package's thresholds and cache as before.
+TEST_F(Hess2e, DriverStateAndPrints) {
+  const Case k{"RHF", true, 0, 0.0};
+  setival(key::printh, 0);
+  const auto quiet = hessian(k);
+  setival(key::printh, 2);
+  setival(key::na, 3);
+  twelcom.thrint = 0.25, twelcom.thrinv = 4.0, twelcom.thrpi = 0.5;
+  PoolMark mark;
+  const int ictr = lay_out(mol.centres);
+  twoinits(kPool, 0, 1, 1, 0, 0, 0, thr, 91, 1, 0);
+  twelcom.thrint = 0.25, twelcom.thrinv = 4.0, twelcom.thrpi = 0.5, twelcom.cach = 12345;
+  const int n = 9;
+  std::vector<double> h(n * n, 0.0);
+  PoolWord ih = 0, ida = 0;
+  getmem(n * n, ih);
+  getmem(PoolWord(da.size()), ida);
+  std::fill(bl(ih), bl(ih) + n * n, 0.0);
+  std::copy(da.begin(), da.end(), bl(ida));
+  setival(key::lhess, int(ih));
+  setival(key::ldensi, int(ida));
+  setrval(key::threg2, thr);
+  setival(key::ndum, 2);
+  hess2e2(0, 0.0, true, ictr);
+  EXPECT_EQ(getivalf(key::na), 3);
+  EXPECT_EQ(twelcom.na, 3);
+  EXPECT_EQ(twelcom.thrint, 0.25);
+  EXPECT_EQ(twelcom.thrinv, 4.0);
+  EXPECT_EQ(twelcom.thrpi, 0.5);
+  EXPECT_EQ(twelcom.cach, 12345);
+  for (int c = 0; c < n; ++c)
+    for (int r = 0; r <= c; ++r)
+      EXPECT_NEAR(bl(ih)[r + n * c], quiet[std::size_t(r + n * c)], 1e-14 * std::abs(quiet[0]) + 1e-15);
+  const std::string out = output();
+  EXPECT_NE(out.find("Master CPU time for 2e-2nd deriv.integ. ="), std::string::npos);
+  EXPECT_EQ(out.find("Integral calculation is"), std::string::npos);  // full-direct
+  const auto at = out.find(" HESSIAN with Tr{ D0*G(D0,g2) } contributions");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(out.find("contr. no=1 : Tr{D0*G(D0,g2) }", at), std::string::npos);
+  // The printed (1, 1) element is the scaled one.
+  char want[64];
+  std::snprintf(want, sizeof want, "xx xy xz :%15.3f", quiet[0]);
+  EXPECT_NE(out.find(want, at), std::string::npos) << want;
+}
+
 }  // namespace
 }  // namespace xal
