@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@
 #include "framework/pool.h"
 #include "framework/slv.h"
 #include "integrals/deriv/forcopt.h"
+#include "integrals/onel/symimg.h"
+#include "molecule/symload.h"
 #include "integrals/setup/settings.h"
 #include "integrals/setup/twotask.h"
 #include "tests/support/blockfix.h"
@@ -47,7 +51,7 @@ Molecule water() {
            {2, 1, {5.03, 1.17, 0.38}, {{0.156, 0.608, 0.392}}},
            {2, 2, {0.9}, {{1.0}}},
            {5, 1, {0.8}, {{1.0}}}},
-          23};
+          17};
 }
 
 struct Case {
@@ -68,6 +72,49 @@ std::vector<double> random_density(int ncf, unsigned seed) {
   for (int a = 0; a < ncf; ++a)
     for (int b = 0; b <= a; ++b) p[std::size_t(a * (a + 1) / 2 + b)] = u(rng) + (a == b ? 0.8 : 0.0);
   return p;
+}
+
+// Water in C2v: C2(z), sigma(yz), sigma(xz), the hydrogens exchanged by
+// the rotation and sigma(xz): the operation and atom-image tables and the
+// function images (symimg) of the laid-out basis.
+void c2v_tables() {
+  const int codes[3] = {4, 1, 2}, image[9] = {1, 3, 2, 1, 2, 3, 1, 3, 2};
+  symblock[0] = 3;
+  for (int k = 0; k < 3; ++k) symblock[k + 1] = codes[k];
+  PoolWord isyo = 0, inu = 0;
+  getmem4(7, isyo);
+  std::span<int> o = pool_start_ints(isyo, 7);
+  std::fill(o.begin(), o.end(), 0);
+  for (int k = 0; k < 3; ++k) o[std::size_t(k)] = codes[k];
+  getmem4(21, inu);
+  std::span<int> t = pool_start_ints(inu, 21);
+  for (int k = 0; k < 9; ++k) t[std::size_t(k)] = image[k];
+  setival(key::nsym, 3);
+  setival(key::nsyo, int(isyo));
+  setival(key::SymNuPr, int(inu));
+  setival(key::SymNuPr1, int(inu));
+  symimg(false);
+}
+
+// The group average of a packed density over the function images of
+// "SymFunPr" (signed), 1 + 3 operations.
+std::vector<double> symmetrised(const std::vector<double>& p, int ncf) {
+  const std::span<int> f = pool_ints(getivalf(key::SymFunPr), 7 * PoolWord(ncf));
+  auto el = [&](int a, int b) { return p[std::size_t(std::max(a, b) * (std::max(a, b) + 1) / 2 + std::min(a, b))]; };
+  std::vector<double> sq(std::size_t(ncf * ncf), 0.0);
+  for (int a = 0; a < ncf; ++a)
+    for (int b = 0; b < ncf; ++b) {
+      sq[std::size_t(a * ncf + b)] += 0.25 * el(a, b);
+      for (int op = 0; op < 3; ++op) {
+        const int ia = f[std::size_t(op + 7 * a)], ib = f[std::size_t(op + 7 * b)];
+        const double sg = (ia < 0) == (ib < 0) ? 1.0 : -1.0;
+        sq[std::size_t((std::abs(ia) - 1) * ncf + std::abs(ib) - 1)] += 0.25 * sg * el(a, b);
+      }
+    }
+  std::vector<double> out(p.size());
+  for (int a = 0; a < ncf; ++a)
+    for (int b = 0; b <= a; ++b) out[std::size_t(a * (a + 1) / 2 + b)] = sq[std::size_t(a * ncf + b)];
+  return out;
 }
 
 class Hess2e : public xaltest::TaskJob {
@@ -109,9 +156,10 @@ class Hess2e : public xaltest::TaskJob {
   }
   // The Hessian of hess2e2 at the molecule's centres, full square from
   // its upper triangle.
-  std::vector<double> hessian(const Case& k) {
+  std::vector<double> hessian(const Case& k, int nsym = 0) {
     PoolMark mark;
     const int ictr = lay_out(mol.centres);
+    if (nsym > 0) c2v_tables();
     const int n = 3 * int(mol.centres.size());
     PoolWord ih = 0, ida = 0, idb = 0;
     getmem(PoolWord(n) * n, ih);
@@ -127,8 +175,10 @@ class Hess2e : public xaltest::TaskJob {
     setival(key::ndum, 0);
     setival(key::incore, 0);
     // The record's basis as the SCF's set-up leaves it.
-    twoinits(kPool, 0, 1, 1, 0, 0, 0, thr, 91, 1, 0);
+    twoinits(kPool, nsym, 1, 1, 0, 0, 0, thr, 91, 1, 0);
+    setival(key::nsym, nsym);
     hess2e2(k.idft, k.ax, k.closed, ictr);
+    setival(key::nsym, 0);
     std::vector<double> h(bl(ih), bl(ih) + n * n);
     for (int c = 0; c < n; ++c)
       for (int r = c + 1; r < n; ++r) h[std::size_t(r + n * c)] = h[std::size_t(c + n * r)];
@@ -264,6 +314,39 @@ TEST_F(Hess2e, DriverStateAndPrints) {
   char want[64];
   std::snprintf(want, sizeof want, "xx xy xz :%15.3f", quiet[0]);
   EXPECT_NE(out.find(want, at), std::string::npos) << want;
+}
+
+// C2v water: the symmetry-unique quartets with their images equal the
+// pass with symmetry off in the upper triangle (1e-10), closed and open
+// shell.
+TEST_F(Hess2e, SymmetryImagesEqualSymmetryOff) {
+  // The hydrogens' shells the same on both.
+  mol.centres = {{0.0, 0.0, 0.2217}, {0.0, 1.4309, -0.8867}, {0.0, -1.4309, -0.8867}};
+  mol.shells.insert(mol.shells.begin() + 7, ShellSpec{2, 3, {0.9}, {{1.0}}});
+  mol.ncf += 3;
+  da = random_density(mol.ncf, 7);
+  db = random_density(mol.ncf, 8);
+  {
+    PoolMark mark;
+    lay_out(mol.centres);
+    c2v_tables();
+    da = symmetrised(da, mol.ncf);
+    db = symmetrised(db, mol.ncf);
+  }
+  for (const Case& k : {Case{"RHF", true, 0, 0.0}, Case{"UHF", false, 0, 0.0},
+                        Case{"Coulomb only", true, 3, 0.0}}) {
+    SCOPED_TRACE(k.name);
+    const auto off = hessian(k, 0), on = hessian(k, 3);
+    const int n = 9;
+    double err = 0.0, big = 0.0;
+    for (int c = 0; c < n; ++c)
+      for (int r = 0; r <= c; ++r) {
+        err = std::max(err, std::abs(on[std::size_t(r + n * c)] - off[std::size_t(r + n * c)]));
+        big = std::max(big, std::abs(off[std::size_t(r + n * c)]));
+      }
+    EXPECT_LE(err, 1.0e-10) << "largest " << big;
+    std::printf("%s: symmetry on - off %.2g of %.3g\n", k.name.c_str(), err, big);
+  }
 }
 
 }  // namespace
