@@ -16,6 +16,7 @@
 
 #include "derivatives/force2e.h"
 #include "derivatives/hessian/hes2e.h"
+#include "derivatives/hessian/prd2int.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
@@ -347,6 +348,39 @@ TEST_F(Hess2e, SymmetryImagesEqualSymmetryOff) {
     EXPECT_LE(err, 1.0e-10) << "largest " << big;
     std::printf("%s: symmetry on - off %.2g of %.3g\n", k.name.c_str(), err, big);
   }
+}
+
+}  // namespace
+}  // namespace xal
+
+namespace xal {
+namespace {
+
+class PrD2IntPrint : public xaltest::StateJob {};
+
+// The layout of one integral's print, written out from its format: the
+// atoms line, the canonical indices, a symmetric block (three, two, one
+// values under their columns) and a full block (three rows of three).
+TEST_F(PrD2IntPrint, Layout) {
+  std::vector<double> set(78);
+  for (int k = 0; k < 78; ++k) set[std::size_t(k)] = 0.001 * (k + 1);
+  PrD2Int1(3, 1, 2, 2, 3, set.data(), 1, 5, 3, 2);
+  auto F = [](double x) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%12.6f", x);
+    return std::string(b) + "  ";
+  };
+  const std::string head = "d2/dAidAj: ijkl= 5 1 3 2 ";
+  const std::string want = std::string("Atoms =  1   2   2   3    ( 3  different centers)\n") + "\n" +
+                           head + F(0.001) + F(0.002) + F(0.003) + "\n" +
+                           std::string(39, ' ') + F(0.004) + F(0.005) + "\n" +
+                           std::string(53, ' ') + F(0.006) + "\n" +
+                           "d2/dAidBj: ijkl= 5 1 3 2 " + F(0.007) + F(0.008) + F(0.009) + "\n" +
+                           std::string(25, ' ') + F(0.010) + F(0.011) + F(0.012) + "\n" +
+                           std::string(25, ' ') + F(0.013) + F(0.014) + F(0.015) + "\n";
+  const std::string out = output();
+  EXPECT_EQ(out.substr(0, want.size()), want) << out;
+  EXPECT_NE(out.find("d2/dDidDj: ijkl= 5 1 3 2 " + F(0.073) + F(0.074) + F(0.075)), std::string::npos);
 }
 
 }  // namespace
