@@ -52,7 +52,7 @@ Vec augmented(const Vec& b, const Vec& f, const std::vector<int>& modes) {
 // Random orthogonal n x n matrix (Gram-Schmidt of uniform columns).
 Vec orthogonal(int n, std::mt19937& rng) {
   std::uniform_real_distribution<double> u(-1, 1);
-  Vec V(std::size_t(n * n));
+  Vec V(static_cast<std::size_t>(n * n));
   for (double& v : V) v = u(rng);
   for (int j = 0; j < n; ++j) {
     double* c = &V[std::size_t(j * n)];
@@ -319,7 +319,7 @@ TEST_F(Step, BorderedLayouts) {
   for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(gaug[i], gref[i]) << i;
 
   const int ld = n + ncon;
-  Vec hint(std::size_t(ld * ld));
+  Vec hint(static_cast<std::size_t>(ld * ld));
   for (int j = 0; j < ld; ++j)
     for (int i = 0; i < ld; ++i) hint[std::size_t(i + j * ld)] = 10 * (i + 1) + (j + 1);
   Vec haug(36, -1.0);
