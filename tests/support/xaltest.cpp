@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "derivatives/cphfsvc.h"
 #include "derivatives/forcopt.h"
 #include "derivatives/frcdrive.h"
 #include "derivatives/frconee.h"
@@ -34,6 +35,7 @@
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
 #include "molecule/geometry.h"
+#include "optimizer/transform.h"
 #include "properties/ldcommon.h"
 #include "scf/diis.h"
 #include "scf/scfopts.h"
@@ -82,6 +84,8 @@ const ModuleReset kResets[] = {
        xal::frcsvc_reset();
        xal::set_force_term_hook(nullptr);
      }},
+    {"derivatives CPHF services", xal::cphfsvc_reset},
+    {"optimizer run state", xal::intc_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
     {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
     {"driver module table", xal::reset_module_table},
