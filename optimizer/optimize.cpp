@@ -34,6 +34,20 @@ OptimizeServices& optimize_services() {
 
 void optimize_services_reset() { optimize_services() = real_services(); }
 
+void step_defaults(const optrec& o, int ndeg, int natoms, int& gdiis, int& update) {
+  gdiis = o[opt::gdiis] < 0 ? std::max(3, std::min({4, ndeg, natoms})) : o[opt::gdiis];
+  const bool ts = o[opt::transition_state] == 1;
+  update = o[opt::update] < 0 ? (gdiis > 0 ? 5 : ts ? 3 : 4) : o[opt::update];
+}
+
+bool steepest_descent(int natoms, const double* grad, double stol, bool ts, double& rmsgrad) {
+  double ss = 0;
+  for (int k = 0; k < 3 * natoms; ++k) ss += grad[k] * grad[k];
+  // Divided by the atoms, not by the 3N components.
+  rmsgrad = std::sqrt(ss / natoms);
+  return rmsgrad > stol && !ts;
+}
+
 namespace {
 
 [[noreturn]] void internal_error() {
@@ -103,8 +117,8 @@ void OPTIMIZE(OptState& s, double energy, bool& sdflag, double& rmsgrad, bool& c
   cnvgd = false;
 
   // Options and their defaults for this call.
-  const int gdiis = o[opt::gdiis] < 0 ? std::max(3, std::min({4, s.ndeg, N})) : o[opt::gdiis];
-  const int update = o[opt::update] < 0 ? (gdiis > 0 ? 5 : ts ? 3 : 4) : o[opt::update];
+  int gdiis = 0, update = 0;
+  step_defaults(o, s.ndeg, N, gdiis, update);
   StepOptions so;
   so.ts = ts;
   so.gdiis = gdiis;
@@ -230,12 +244,7 @@ void OPTIMIZE(OptState& s, double energy, bool& sdflag, double& rmsgrad, bool& c
   if (oc == 0 && s.nfix > 3 * s.ndum) ZapFIX(n3, s.ifix.data(), s.grad.data(), s.dxc.data(), s.hessc.data());
 
   sdflag = false;
-  if (contype == 0) {
-    double ss = 0;
-    for (int k = 0; k < n3; ++k) ss += s.grad[std::size_t(k)] * s.grad[std::size_t(k)];
-    rmsgrad = std::sqrt(ss / N);
-    sdflag = rmsgrad > stol && !ts;
-  }
+  if (contype == 0) sdflag = steepest_descent(N, s.grad.data(), stol, ts, rmsgrad);
   if (hstate == 1 && oc <= 0 && !sdflag && fullback) {
     if (iprnt >= 2) intc::out("\n Cartesian Hessian Update");
     UpdHESS(n3, update, iprnt, s.dxc.data(), s.grad.data(), s.gold.data(), W1, W2, s.hessc.data());

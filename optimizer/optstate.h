@@ -114,6 +114,13 @@ void optdrive(OptState& s, bool& finished);
 // One cycle of the optimisation (the set-up call on ncycle -1): the
 // coordinates, the step routine, the back-transformation.
 void OPTIMIZE(OptState& s, double energy, bool& sdflag, double& rmsgrad, bool& cnvgd);
+// The defaults of a cycle: the GDIIS subspace (a negative option:
+// max(3, min(4, ndeg, natoms))) and the update (a negative option: 5 with
+// GDIIS, else 3 for a transition state and 4 for a minimum).
+void step_defaults(const optrec& o, int ndeg, int natoms, int& gdiis, int& update);
+// The steepest-descent request of a cycle: rmsgrad = sqrt(g.g / natoms)
+// over the Cartesian gradient; true when above stol in a minimum search.
+bool steepest_descent(int natoms, const double* grad, double stol, bool ts, double& rmsgrad);
 // Reset of the module's state: the consecutive passes without a gradient.
 void optdrive_reset();
 
