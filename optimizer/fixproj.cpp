@@ -51,12 +51,19 @@ void ExpFIX(int natoms, int ndum, int ncoor, const int* ifix, const double* dr, 
       ++full;
     }
   }
-  double cx = 0, cy = 0, cz = 0;
-  geocent(natoms, cx, cy, cz, d);
-  for (int a = natoms; a < natoms + ndum; ++a) {
-    d[3 * a] -= cx;
-    d[3 * a + 1] -= cy;
-    d[3 * a + 2] -= cz;
+  // The real atoms' mean step is taken out of every centre's step along
+  // each axis on which no real-atom coordinate is fixed: a fixed
+  // coordinate keeps its zero step (taking the mean out there too would
+  // move the atoms the user fixed and give the Hessian update a step the
+  // free atoms did not take relative to them).
+  for (int axis = 0; axis < 3; ++axis) {
+    bool held = false;
+    for (int a = 0; a < natoms && 3 * a + axis < ncoor; ++a) held = held || ifix[3 * a + axis] == 1;
+    if (held || natoms <= 0) continue;
+    double mean = 0.0;
+    for (int a = 0; a < natoms; ++a) mean += d[3 * a + axis];
+    mean /= natoms;
+    for (int a = 0; a < natoms + ndum; ++a) d[3 * a + axis] -= mean;
   }
 }
 

@@ -129,8 +129,9 @@ void ScalHESS(int n, int iprnt, const double* B, double* H, double& scale);
 void RmFIX(int n, const int* ifix, const double* g, const double* H, bool gonly, int nvar,
            double* gr, double* hr);
 // The full step and gradient (ncoor = 3 (natoms + ndum)) from the compact
-// ones, 0 at fixed coordinates; the real atoms' mean step is removed from
-// every centre's step.
+// ones, 0 at fixed coordinates; along each axis on which no real-atom
+// coordinate is fixed, the real atoms' mean step is removed from every
+// centre's step.
 void ExpFIX(int natoms, int ndum, int ncoor, const int* ifix, const double* dr, const double* gr,
             double* d, double* g);
 // Zeroes the fixed entries of v1, v2 (n) and the fixed rows and columns of H.

@@ -3,6 +3,8 @@
 //                           coordinates; a flag without an entry; the count
 //   FixProj.Expansion       ExpFIX with a dummy atom: zeros at fixed
 //                           coordinates, the real atoms' mean step removed
+//                           along the axes without a fixed real-atom
+//                           coordinate (fixed steps stay 0)
 //   FixProj.Zap             ZapFIX rows, columns and vector entries
 //   FixProj.Projector       ProjTRO: P symmetric and idempotent, the rigid
 //                           motions annihilated (five for a linear molecule),
@@ -70,20 +72,32 @@ TEST_F(FixProj, Expansion) {
   Vec d(9, 9.0), g(9, 9.0);
   xal::ExpFIX(2, 1, 9, ifix, dr.data(), gr.data(), d.data(), g.data());
   EXPECT_EQ(g, (Vec{1, 2, 3, 4, 0, 5, 0, 0, 0}));
-  // Before the shift: (0.1, -0.2, 0.3), (0.05, 0, 0.02), dummy 0; mean of
-  // the real atoms (0.075, -0.1, 0.16).
-  const double mean[] = {0.075, -0.1, 0.16};
+  // Before the shift: (0.1, -0.2, 0.3), (0.05, 0, 0.02), dummy 0. The mean
+  // of the real atoms goes along x (0.075) and z (0.16), not along y,
+  // where atom 2 is fixed: its y step stays 0.
+  const double mean[] = {0.075, 0.0, 0.16};
   const double raw[] = {0.1, -0.2, 0.3, 0.05, 0.0, 0.02, 0.0, 0.0, 0.0};
   for (int k = 0; k < 9; ++k) EXPECT_NEAR(d[std::size_t(k)], raw[k] - mean[k % 3], 1e-15) << k;
-  for (int c = 0; c < 3; ++c) EXPECT_NEAR(d[std::size_t(c)] + d[std::size_t(3 + c)], 0.0, 1e-15);
-  // Without dummy atoms only the mean of the real atoms goes.
+  EXPECT_EQ(d[4], 0.0);
+  // Only the dummy atom fixed: the real atoms' mean step goes on every
+  // axis (their mean step 0), the dummy moves by minus that mean.
+  const int fd[] = {0, 0, 0, 0, 0, 0, 1, 1, 1};
+  const Vec dr6{0.1, -0.2, 0.3, 0.05, 0.4, 0.02};
+  Vec d6(9), g6(9);
+  xal::ExpFIX(2, 1, 9, fd, dr6.data(), dr6.data(), d6.data(), g6.data());
+  const double m6[] = {0.075, 0.1, 0.16};
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(d6[std::size_t(k)], dr6[std::size_t(k)] - m6[k % 3], 1e-15) << k;
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_NEAR(d6[std::size_t(c)] + d6[std::size_t(3 + c)], 0.0, 1e-15);
+    EXPECT_NEAR(d6[std::size_t(6 + c)], -m6[c], 1e-15);
+  }
+  // A whole atom fixed (no dummy atoms): the other atom's step as it came,
+  // the fixed atom's step 0.
   const int f2[] = {0, 0, 0, 1, 1, 1};
   Vec d2(6), g2(6);
   const Vec dr2{0.3, 0.0, -0.6};
   xal::ExpFIX(2, 0, 6, f2, dr2.data(), dr2.data(), d2.data(), g2.data());
-  EXPECT_NEAR(d2[0], 0.15, 1e-16);
-  EXPECT_NEAR(d2[3], -0.15, 1e-16);
-  EXPECT_NEAR(d2[5], 0.3, 1e-16);
+  EXPECT_EQ(d2, (Vec{0.3, 0.0, -0.6, 0.0, 0.0, 0.0}));
 }
 
 TEST_F(FixProj, Zap) {
