@@ -287,9 +287,13 @@ void optdrive(OptState& s, bool& finished) {
     s.mollist[1] = held;
     ++s.nmol;
   }
+  const bool at_limit = s.ncycle == s.opt[opt::optcycle];
   if (std::abs(s.opt[opt::optcoord]) == 2) {
+    // .coord goes so that the loop's z-matrix card builds it from the new
+    // parameters; after the last cycle it stays: the job summary and the
+    // cards after the loop read it.
     const std::vector<int> zsign = zsign_of(s);
-    WrZMAT(s.sz.Z, s.zval, s.zmap, s.zvname, zsign, true);
+    WrZMAT(s.sz.Z, s.zval, s.zmap, s.zvname, zsign, !at_limit);
     write_hessian(s, ".hint", 2, s.nzvar, s.hint.data());
   } else {
     const int M = s.sz.M;
@@ -305,7 +309,7 @@ void optdrive(OptState& s, bool& finished) {
   jfio::open_or_fail(kUnit, jfio::job_file(".control"), io::Status::Old, kModule);
   wrcntrl(kUnit, 9, "$hessqual", 1, s.opt[opt::update] == 0 ? 1 : -1, 0.0, "");
   jfio::close(kUnit);
-  if (s.ncycle == s.opt[opt::optcycle]) {
+  if (at_limit) {
     const std::string box = "\n\n *******************************************\n"
                             " **  MAXIMUM OPTIMIZATION CYCLES REACHED  **\n"
                             " *******************************************";

@@ -5,6 +5,8 @@
 //       converged run
 //   OptJob.TransitionState   "type=ts" with the exact Hessian in job.hess
 //       reaches the saddle with one negative eigenvalue
+//   OptJob.CycleLimit   the box, the deck going on and status 2, in
+//       Cartesian and in z-matrix coordinates
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -146,6 +148,19 @@ TEST_F(OptJob, CycleLimit) {
   EXPECT_EQ(energies.size(), 2u);
   EXPECT_TRUE(std::filesystem::exists(dir / "job.opt"));
   EXPECT_TRUE(std::filesystem::exists(dir / "job.optchk"));
+  // In z-matrix coordinates too: the step goes to .zmat, .coord keeps the
+  // last geometry of the loop for the job summary and the cards after it.
+  fresh(triatomic);
+  const std::string zdeck =
+      "titl optimizer test\ngeom=zmat\no\nh 1 r1\nh 1 r2 2 a\nvariables\nr1 0.85\nr2 0.99\na 101.\n"
+      "basis=sto-3g\nopti coor=zmat optc=2\ngeom=zmat\nscf\njump\ntext after the loop\nstop\n";
+  const auto tz = run_model(zdeck, 3);
+  EXPECT_EQ(tz.status, 2) << out();
+  EXPECT_NE(out().find(box), std::string::npos);
+  EXPECT_NE(out().find("after the loop"), std::string::npos);
+  EXPECT_EQ(energies.size(), 2u);
+  ASSERT_TRUE(std::filesystem::exists(dir / "job.coord"));
+  EXPECT_EQ(optjob::read_coord(3), geometries.back());
 }
 
 TEST_F(OptJob, LoopWithoutForces) {
