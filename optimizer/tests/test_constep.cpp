@@ -246,9 +246,6 @@ TEST_F(ConTerms, Deviations) {
   EXPECT_FALSE(notsat);
 }
 
-// Five components: three coordinates, then the multiplier rows.
-Vec mode_col(std::initializer_list<double> v) { return Vec(v); }
-
 TEST_F(ConTerms, ModeOrder) {
   struct Case {
     const char* what;

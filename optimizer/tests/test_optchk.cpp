@@ -307,7 +307,9 @@ TEST_F(OptBfgs, Steps) {
                          std::string::npos;
     EXPECT_EQ(skipped, ys < 1e-8) << ys;
     EXPECT_EQ(B == B0, ys < 1e-8) << ys;
-    if (ys < 1e-8) EXPECT_NEAR(d[0], -0.3 / std::sqrt(1.02), 1e-15);
+    if (ys < 1e-8) {
+      EXPECT_NEAR(d[0], -0.3 / std::sqrt(1.02), 1e-15);
+    }
   }
 }
 

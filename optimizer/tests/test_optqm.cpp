@@ -232,9 +232,8 @@ const char* kTight = " gtol=1e-6 dtol=1e-6 etol=1e-8";
 // .zmat keeps six decimals of angstrom: 1e-6 angstrom on a C-N triple
 // bond is a force of about 1.5e-6 Eh/bohr, so z-matrix runs ask 3e-6.
 const char* kTightZ = " gtol=3e-6 dtol=1e-6 etol=1e-8";
-// The read guess refuses the previous pass's orbitals at a moved geometry
-// (not orthonormal in its basis): every pass starts from the default guess
-// and may need more than the default 50 cycles for thre 10.
+// Later passes start from the previous pass's orbitals; iter=100 leaves
+// the first pass room to reach thre 10 from the default guess.
 const char* kBody = "scf thre=10 iter=100\nforc\njump\n";
 
 class OptQMRun : public drvtest::DriverRun {
