@@ -21,6 +21,7 @@
 //                       distance); the constraint within ctol
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -269,8 +270,15 @@ class OptQMRun : public drvtest::DriverRun {
     ASSERT_FALSE(geometries.empty());
     EXPECT_NEAR(energies.back(), ref.energy, 1e-7);
     expect_geometry(geometries.back(), coords(ref.final));
-    std::printf("[ passes ] %s: %zu energies (psi4 %d steps)\n",
-                ::testing::UnitTest::GetInstance()->current_test_info()->name(), energies.size(), ref.steps);
+    const Vec& x = geometries.back();
+    const Vec r = coords(ref.final);
+    double dr = 0.0;
+    for (int i = 1; 3 * i <= int(r.size()); ++i)
+      for (int j = i + 1; 3 * j <= int(r.size()); ++j)
+        dr = std::max(dr, std::abs(optjob::dist(x, i, j) - optjob::dist(r, i, j)) / kBohr);
+    std::printf("[ passes ] %s: %zu energies (psi4 %d steps), E - psi4 %.1e Eh, distances within %.1e A\n",
+                ::testing::UnitTest::GetInstance()->current_test_info()->name(), energies.size(), ref.steps,
+                energies.back() - ref.energy, dr);
   }
   std::vector<Vec> geometries;
   Vec energies;
@@ -356,7 +364,8 @@ TEST_P(Saddles, AgainstOptking) {
   EXPECT_EQ(last_negative_count(out()), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(OptQM, Saddles, ::testing::Values("ammonia_inversion", "hcn_hnc"));
+INSTANTIATE_TEST_SUITE_P(OptQM, Saddles, ::testing::Values("ammonia_inversion", "hcn_hnc"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // ----------------------------------------------------------- constraints
 
