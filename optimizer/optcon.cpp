@@ -179,7 +179,9 @@ void OPTCON(int ncycle, const CartSystem& m, const conrec& con, const StepOption
     const std::string why =
         "**WARNING** Optimization ended by persistent oscillation: the convergence criteria are not met";
     intc::out(why);
-    io::write_line(getivalf(key::icond), why);
+    const int log = getivalf(key::icond);
+    io::write_line(log, why);
+    io::flush(log);
     cnvgd = true;
   }
   if (cnvgd) return;

@@ -10,6 +10,8 @@
 //       compaction and the numbering of its warning, composites
 //   ConTerms.ModeOrder                    ConMODES tables and its stop
 //   ConTerms.Oscillation                  ChkOSCIL interpolation rules
+//   ConTerms.PersistentOscillation        OPTCON after six interpolations:
+//       ended as converged, with the warning on the output and the log
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/units.h"
+#include "optimizer/optstate.h"
 #include "optimizer/optstep.h"
 #include "optimizer/tests/intctest.h"
 #include "tests/support/refgeom.h"
@@ -347,6 +351,51 @@ TEST_F(ConTerms, Oscillation) {
     run({{1.0, -0.01}, {0.9, 0.02}, {0.8, -0.01}}, 1e-3, xc, dx, icyc, nosc, losc);
     EXPECT_FALSE(losc);
     EXPECT_EQ(dx, step);
+  }
+}
+
+TEST_F(ConTerms, PersistentOscillation) {
+  xal::io::OpenSpec spec;
+  xal::io::open(8, "job.log", spec);
+  // H2 held at 1.5 bohr by a multiplier, far from converged.
+  const std::vector<std::string> sym{"h", "h"};
+  const double E3[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const int img[2] = {1, 2};
+  xal::CartSystem m;
+  m.natoms = 2;
+  m.symbols = sym;
+  m.symops = E3;
+  m.atimage = img;
+  xal::conrec con;
+  con.add(1, 1, 2, 0, 0, 1.5);
+  xal::StepOptions o;
+  o.gtol = o.dtol = 1e-6;
+  o.etol = 1e-8;
+  o.dmax = 0.3;
+  const std::string warn =
+      "**WARNING** Optimization ended by persistent oscillation: the convergence criteria are not met";
+  for (int nosc0 : {5, 6}) {
+    TearDown();
+    SetUp();
+    xal::io::open(8, "job.log", spec);
+    const Vec x0{0, 0, 0, 0, 0, 1.4, 0.02};
+    Vec xc = x0, grad{0, 0, -0.05, 0, 0, 0.05}, hess(36, 0.0), dxc(7, 0.0), mode(7, 0.0), eh(3, 0.0),
+        ch(3, 0.0), work(100000);
+    for (int k = 0; k < 6; ++k) hess[std::size_t(7 * k)] = 0.5;
+    int imode = 0, lagcyc = 0, nosc = nosc0, ierr = 0;
+    bool losc = false, cnvgd = false;
+    double rmsg = 0.0;
+    xal::OPTCON(2, m, con, o, imode, -1.0, -0.9, xc.data(), grad.data(), hess.data(), dxc.data(), mode.data(),
+                lagcyc, eh.data(), ch.data(), nosc, losc, std::int64_t(work.size()), work.data(), rmsg, cnvgd,
+                ierr);
+    ASSERT_EQ(ierr, 0);
+    const bool ended = nosc0 >= 6;
+    EXPECT_EQ(cnvgd, ended) << nosc0;
+    EXPECT_EQ(output().find(" ** PERSISTENT OSCILLATORY BEHAVIOUR **") != std::string::npos, ended) << nosc0;
+    EXPECT_EQ(output().find(warn) != std::string::npos, ended) << nosc0;
+    EXPECT_EQ(read_file("job.log").find(warn) != std::string::npos, ended) << nosc0;
+    // Ended: the geometry stays; else the step is taken.
+    EXPECT_EQ(xc[5] == x0[5], ended) << nosc0;
   }
 }
 
