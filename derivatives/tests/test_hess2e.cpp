@@ -55,6 +55,23 @@ Molecule water() {
           17};
 }
 
+// A C1 four-atom molecule with a two-contraction s shell, p, spherical
+// and Cartesian d and a Cartesian f.
+Molecule four_atoms() {
+  return {{{0.0, 0.1, -0.05}, {0.2, -0.1, 2.3}, {1.7, 0.3, -0.9}, {-1.2, 1.4, -0.6}},
+          {{1, 1, {5.0, 1.2, 0.3}, {{0.3, 0.6, 0.2}, {-0.1, 0.2, 0.9}}},
+           {1, 2, {4.0, 0.9}, {{0.4, 0.7}}},
+           {1, 3, {3.42, 0.62}, {{0.154, 0.535}}},
+           {1, 4, {1.5}, {{1.0}}},
+           {2, 1, {1.1, 0.35}, {{0.5, 0.6}}},
+           {2, 2, {0.9}, {{1.0}}},
+           {2, 3, {0.8}, {{1.0}}},
+           {4, 1, {0.8}, {{1.0}}},
+           {5, 2, {0.7}, {{1.0}}},
+           {7, 1, {0.9}, {{1.0}}}},
+          35};
+}
+
 struct Case {
   std::string name;
   bool closed;
@@ -120,7 +137,7 @@ std::vector<double> symmetrised(const std::vector<double>& p, int ncf) {
 
 class Hess2e : public xaltest::TaskJob {
  protected:
-  static constexpr int kPool = 3000000;
+  static constexpr int kPool = 8000000;
   const double thr = 1.0e-13;
   Molecule mol = water();
   std::vector<double> da, db;
@@ -209,8 +226,17 @@ std::vector<double> fd_hessian(Hess2e& t, const Molecule& m, const Case& k,
 
 TEST_F(Hess2e, AgainstDifferencesOfTheForces) {
   const int requests = xaltest::pool_requests();
-  for (const Case& k : kCases) {
-    SCOPED_TRACE(k.name);
+  std::vector<std::pair<std::string, Case>> runs;
+  for (const Case& k : kCases) runs.push_back({"water", k});
+  runs.push_back({"four atoms", kCases[0]});
+  runs.push_back({"four atoms", kCases[1]});
+  for (const auto& [where, k] : runs) {
+    if (where == "four atoms" && mol.centres.size() == 3) {
+      mol = four_atoms();
+      da = random_density(mol.ncf, 11);
+      db = random_density(mol.ncf, 12);
+    }
+    SCOPED_TRACE(where + " " + k.name);
     const std::vector<double> want =
         fd_hessian(*this, mol, k, [&](const Centres& c) { return forces(c, k); });
     const std::vector<double> got = hessian(k);
@@ -223,7 +249,8 @@ TEST_F(Hess2e, AgainstDifferencesOfTheForces) {
         big = std::max(big, std::abs(want[e]));
       }
     EXPECT_LE(err, 1.0e-8) << "largest " << big;
-    std::printf("%s: hess2e2 against differences %.2g of %.3g\n", k.name.c_str(), err, big);
+    std::printf("%s %s: hess2e2 against differences %.2g of %.3g\n", where.c_str(), k.name.c_str(),
+                err, big);
   }
   EXPECT_EQ(xaltest::pool_requests(), requests);
 }
