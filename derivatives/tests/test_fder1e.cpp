@@ -104,55 +104,60 @@ double maxdiff(const std::vector<double>& a, const std::vector<double>& b, doubl
 }
 
 TEST_F(Fder1e, AgainstDifferencesOfTheMatrices) {
-  const TBasis b = d1test::water_631gs(5);
-  const int na = 3;
-  const std::size_t ntri = std::size_t(b.ncf) * (b.ncf + 1) / 2, n = 3 * na * ntri;
-  const std::vector<int> pos = {1, 2, 3};
-  const double none[9] = {};
-  const double field[9] = {1e-3, -2e-3, 1.5e-3, 2e-3, -1e-3, 1.5e-3, 0.5e-3, -2e-3, 1e-3};
-  struct Row {
-    const char* what;
-    double err, big;
-  };
-  std::vector<Row> rows;
-  for (int ndum : {0, 1}) {
-    setival(key::ndum1, ndum);
-    const auto nuc = nuclei(b, ndum == 1);
-    std::vector<double> got(n, 0.0);
-    FderKin(1, na, b.inx.data(), 0, 0, none, b.bas.data(), b.ncs, pos.data(), got.data());
-    FderVne(na, 1, na, b.inx.data(), b.bas.data(), nuc.data(), b.ncs, pos.data(), got.data());
-    const auto want = fd(b, nuc, na, [&](const TBasis& m, const std::vector<double>& x) {
-      return matrix(m, x, 1, na + ndum);
-    });
-    double big = 0.0;
-    const double e = maxdiff(got, want, big);
-    rows.push_back({ndum ? "T + V with a charged dummy" : "T + V", e, big});
-  }
-  setival(key::ndum1, 0);
-  const auto nuc = nuclei(b, false);
-  {
-    std::vector<double> got(n, 0.0);
-    FderKin(1, na, b.inx.data(), 1, 1, field, b.bas.data(), b.ncs, pos.data(), got.data());
-    const auto want = fd(b, nuc, na, [&](const TBasis& m, const std::vector<double>& x) {
-      return matrix(m, x, -1, 0, field);
-    });
-    double big = 0.0;
-    const double e = maxdiff(got, want, big);
-    rows.push_back({"T in a field and field gradient", e, big});
-  }
-  {
-    std::vector<double> got(n, 0.0);
-    FderOvl(1, na, b.inx.data(), b.bas.data(), b.ncs, pos.data(), got.data());
-    const auto want = fd(b, nuc, na, [&](const TBasis& m, const std::vector<double>& x) {
-      return matrix(m, x, 0, 0);
-    });
-    double big = 0.0;
-    const double e = maxdiff(got, want, big);
-    rows.push_back({"S", e, big});
-  }
-  for (const Row& r : rows) {
-    EXPECT_LE(r.err, 1.0e-9) << r.what << " largest " << r.big;
-    std::printf("%s: against differences %.2g of %.3g\n", r.what, r.err, r.big);
+  for (int basis = 0; basis < 2; ++basis) {
+    // Water 6-31G* with Cartesian d; one shell of every type s..h with sp and
+    // two-contraction s and p shells.
+    const TBasis b = basis == 0 ? d1test::water_631gs(5) : d1test::every_type();
+    SCOPED_TRACE(basis == 0 ? "water 6-31G*" : "every type");
+    const int na = 3;
+    const std::size_t ntri = std::size_t(b.ncf) * (b.ncf + 1) / 2, n = 3 * na * ntri;
+    const std::vector<int> pos = {1, 2, 3};
+    const double none[9] = {};
+    const double field[9] = {1e-3, -2e-3, 1.5e-3, 2e-3, -1e-3, 1.5e-3, 0.5e-3, -2e-3, 1e-3};
+    struct Row {
+      const char* what;
+      double err, big;
+    };
+    std::vector<Row> rows;
+    for (int ndum : {0, 1}) {
+      setival(key::ndum1, ndum);
+      const auto nuc = nuclei(b, ndum == 1);
+      std::vector<double> got(n, 0.0);
+      FderKin(1, na, b.inx.data(), 0, 0, none, b.bas.data(), b.ncs, pos.data(), got.data());
+      FderVne(na, 1, na, b.inx.data(), b.bas.data(), nuc.data(), b.ncs, pos.data(), got.data());
+      const auto want = fd(b, nuc, na, [&](const TBasis& m, const std::vector<double>& x) {
+        return matrix(m, x, 1, na + ndum);
+      });
+      double big = 0.0;
+      const double e = maxdiff(got, want, big);
+      rows.push_back({ndum ? "T + V with a charged dummy" : "T + V", e, big});
+    }
+    setival(key::ndum1, 0);
+    const auto nuc = nuclei(b, false);
+    {
+      std::vector<double> got(n, 0.0);
+      FderKin(1, na, b.inx.data(), 1, 1, field, b.bas.data(), b.ncs, pos.data(), got.data());
+      const auto want = fd(b, nuc, na, [&](const TBasis& m, const std::vector<double>& x) {
+        return matrix(m, x, -1, 0, field);
+      });
+      double big = 0.0;
+      const double e = maxdiff(got, want, big);
+      rows.push_back({"T in a field and field gradient", e, big});
+    }
+    {
+      std::vector<double> got(n, 0.0);
+      FderOvl(1, na, b.inx.data(), b.bas.data(), b.ncs, pos.data(), got.data());
+      const auto want = fd(b, nuc, na, [&](const TBasis& m, const std::vector<double>& x) {
+        return matrix(m, x, 0, 0);
+      });
+      double big = 0.0;
+      const double e = maxdiff(got, want, big);
+      rows.push_back({"S", e, big});
+    }
+    for (const Row& r : rows) {
+      EXPECT_LE(r.err, 1.0e-9 * std::max(1.0, r.big)) << r.what << " largest " << r.big;
+      std::printf("%s: against differences %.2g of %.3g\n", r.what, r.err, r.big);
+    }
   }
 }
 

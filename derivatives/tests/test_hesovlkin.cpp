@@ -54,13 +54,14 @@ std::vector<double> fd(const TBasis& b, int na, const std::vector<double>& D,
 TEST_F(HesOvlKinT, AgainstDifferencesOfTheForces) {
   struct Case {
     const char* what;
-    int dtype;
+    int dtype;  // 0: one shell of every type s..h, two-contraction s and p
     bool field;
   };
   for (const Case& c : {Case{"Cartesian d", 5, false}, Case{"spherical d", 4, false},
-                        Case{"Cartesian d in a field", 5, true}}) {
+                        Case{"Cartesian d in a field", 5, true}, Case{"every type s..h", 0, false},
+                        Case{"every type s..h in a field", 0, true}}) {
     SCOPED_TRACE(c.what);
-    const TBasis b = d1test::water_631gs(c.dtype);
+    const TBasis b = c.dtype == 0 ? d1test::every_type() : d1test::water_631gs(c.dtype);
     const int na = 3, n = 9;
     const auto D = random_packed(b.ncf, 3, 0.7), W = random_packed(b.ncf, 4, -0.5);
     const double E[3] = {1.0e-3, -2.0e-3, 1.5e-3};
