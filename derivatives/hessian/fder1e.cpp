@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "derivatives/hessian/pairloop.h"
 #include "derivatives/int1pair.h"
 #include "derivatives/vnepair.h"
 #include "framework/depot.h"
@@ -17,27 +18,6 @@
 namespace xal {
 
 namespace {
-
-// The shell-pair loop of the one-electron derivative terms: fn(s, g, t,
-// h, A, B, ns, nt, mu0, nu0) for s >= t, contraction h <= g when t = s,
-// mu0 / nu0 the functions before the two contractions.
-template <class Fn>
-void each_pair(const int* inx, int ncs, Fn fn) {
-  int fs = 0;
-  for (int s = 1; s <= ncs; ++s) {
-    const int* ws = inx + 12 * (s - 1);
-    for (int g = 0; g <= ws[3]; ++g, fs += ws[2]) {
-      int ft = 0;
-      for (int t = 1; t <= s; ++t) {
-        const int* wt = inx + 12 * (t - 1);
-        for (int h = 0; h <= wt[3]; ++h, ft += wt[2]) {
-          if (t == s && h > g) continue;
-          fn(s, g, t, h, ws[1], wt[1], ws[2], wt[2], fs, ft);
-        }
-      }
-    }
-  }
-}
 
 // fn(q, ij, doubled) over the function pairs nu <= mu of a block.
 template <class Fn>
@@ -85,7 +65,7 @@ void fder_st(bool kinetic, int first, int last, const int* inx, int sw1, int sw2
     FA[e] += v;
     if (FB) FB[e] += v;
   };
-  each_pair(inx, ncs, [&](int s, int g, int t, int h, int A, int B, int ns, int nt, int mu0, int nu0) {
+  each_shell_pair(inx, ncs, [&](int s, int g, int t, int h, int A, int B, int ns, int nt, int mu0, int nu0) {
     const int ka = slot(pos, A, first, last), kb = slot(pos, B, first, last);
     const int n = ns * nt;
     if (A != B) {
@@ -165,7 +145,7 @@ void FderVne1(bool inpass, int c, int cpos, int first, int last, const int* inx,
     FA[e] += v;
     if (FB) FB[e] += v;
   };
-  each_pair(inx, ncs, [&](int s, int g, int t, int h, int A, int B, int ns, int nt, int mu0, int nu0) {
+  each_shell_pair(inx, ncs, [&](int s, int g, int t, int h, int A, int B, int ns, int nt, int mu0, int nu0) {
     VnePair(*w, s, t, g, h, basdat, dA.data(), dB.data(), inx, cc + 1, Z);
     const int ka = slot(pos, A, first, last), kb = slot(pos, B, first, last), n = ns * nt;
     each_element(ns, nt, mu0, nu0, [&](int q, std::size_t ij, bool) {
@@ -183,7 +163,7 @@ void DipDer1E(int na, const int* inx, const double* basdat, int ncs, const doubl
   std::fill_n(P, 9 * std::size_t(na), 0.0);
   const auto w = std::make_unique<Int1PairWork>();
   std::vector<double> A(kInt1PairMax), B(kInt1PairMax), tmp(kInt1PairMax);
-  each_pair(inx, ncs, [&](int s, int g, int t, int h, int atA, int atB, int ns, int nt, int mu0, int nu0) {
+  each_shell_pair(inx, ncs, [&](int s, int g, int t, int h, int atA, int atB, int ns, int nt, int mu0, int nu0) {
     const int n = ns * nt;
     for (int c = 1; c <= 3; ++c) {
       Int1Pair(*w, s, t, g, h, basdat, A.data(), inx, 1, c, 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "derivatives/d1shell.h"
+#include "derivatives/hessian/pairloop.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/keys.h"
@@ -163,56 +164,46 @@ void VneHess(int na, const int* inx, const double* basdat, const double* xnuc, i
     const double* cc = xnuc + 5 * std::size_t(c - 1);
     const double Z = cc[0];
     if (Z == 0.0) continue;
-    int fs = 0;
-    for (int s = 1; s <= ncs; ++s) {
-      const int* ws = inx + 12 * (s - 1);
-      for (int g = 0; g <= ws[3]; ++g, fs += ws[2]) {
-        int ft = 0;
-        for (int t = 1; t <= s; ++t) {
-          const int* wt = inx + 12 * (t - 1);
-          for (int hh = 0; hh <= wt[3]; ++hh, ft += wt[2]) {
-            if (t == s && hh > g) continue;
-            Vne2Pair(s, t, g, hh, basdat, inx, cc + 1, AA.data(), AB.data(), BB.data());
-            const int A = ws[1], B = wt[1], ns = ws[2], nt = wt[2], nab = ns * nt;
-            // The density-weighted sums of the three blocks.
-            double saa[3][3] = {}, sbb[3][3] = {}, sab[3][3] = {};
-            for (int i = 1; i <= ns; ++i)
-              for (int j = 1; j <= nt; ++j) {
-                const int mu = fs + i, nu = ft + j;
-                if (nu > mu) continue;
-                const std::size_t ij = std::size_t(mu) * (mu - 1) / 2 + std::size_t(nu) - 1;
-                const double d = -Z * (mu == nu ? 1.0 : 2.0) * D0[ij];
-                const int q = (i - 1) * nt + j - 1;
-                for (int e = 0; e < 6; ++e) {
-                  const int x = kPairs[e][0], y = kPairs[e][1];
-                  const double va = d * AA[std::size_t(e * nab + q)], vb = d * BB[std::size_t(e * nab + q)];
-                  saa[x][y] += va;
-                  sbb[x][y] += vb;
-                  if (x != y) saa[y][x] += va, sbb[y][x] += vb;
-                }
-                for (int e = 0; e < 9; ++e) sab[e / 3][e % 3] += d * AB[std::size_t(e * nab + q)];
-              }
-            for (int x = 0; x < 3; ++x)
-              for (int y = 0; y < 3; ++y) {
-                // By C: -(A + B) per direction.
-                const double ac = -(saa[x][y] + sab[x][y]), bc = -(sab[y][x] + sbb[x][y]);
-                const double ccv = saa[x][y] + sab[x][y] + sab[y][x] + sbb[x][y];
-                h(A, x, A, y) += saa[x][y];
-                h(B, x, B, y) += sbb[x][y];
-                h(A, x, B, y) += sab[x][y];
-                h(B, y, A, x) += sab[x][y];
-                if (c <= na) {
-                  h(A, x, c, y) += ac;
-                  h(c, y, A, x) += ac;
-                  h(B, x, c, y) += bc;
-                  h(c, y, B, x) += bc;
-                  h(c, x, c, y) += ccv;
-                }
-              }
+    each_shell_pair(inx, ncs, [&](int s, int g, int t, int hh, int A, int B, int ns, int nt, int fs,
+                                  int ft) {
+      Vne2Pair(s, t, g, hh, basdat, inx, cc + 1, AA.data(), AB.data(), BB.data());
+      const int nab = ns * nt;
+      // The density-weighted sums of the three blocks.
+      double saa[3][3] = {}, sbb[3][3] = {}, sab[3][3] = {};
+      for (int i = 1; i <= ns; ++i)
+        for (int j = 1; j <= nt; ++j) {
+          const int mu = fs + i, nu = ft + j;
+          if (nu > mu) continue;
+          const std::size_t ij = std::size_t(mu) * (mu - 1) / 2 + std::size_t(nu) - 1;
+          const double d = -Z * (mu == nu ? 1.0 : 2.0) * D0[ij];
+          const int q = (i - 1) * nt + j - 1;
+          for (int e = 0; e < 6; ++e) {
+            const int x = kPairs[e][0], y = kPairs[e][1];
+            const double va = d * AA[std::size_t(e * nab + q)], vb = d * BB[std::size_t(e * nab + q)];
+            saa[x][y] += va;
+            sbb[x][y] += vb;
+            if (x != y) saa[y][x] += va, sbb[y][x] += vb;
+          }
+          for (int e = 0; e < 9; ++e) sab[e / 3][e % 3] += d * AB[std::size_t(e * nab + q)];
+        }
+      for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 3; ++y) {
+          // By C: -(A + B) per direction.
+          const double ac = -(saa[x][y] + sab[x][y]), bc = -(sab[y][x] + sbb[x][y]);
+          const double ccv = saa[x][y] + sab[x][y] + sab[y][x] + sbb[x][y];
+          h(A, x, A, y) += saa[x][y];
+          h(B, x, B, y) += sbb[x][y];
+          h(A, x, B, y) += sab[x][y];
+          h(B, y, A, x) += sab[x][y];
+          if (c <= na) {
+            h(A, x, c, y) += ac;
+            h(c, y, A, x) += ac;
+            h(B, x, c, y) += bc;
+            h(c, y, B, x) += bc;
+            h(c, x, c, y) += ccv;
           }
         }
-      }
-    }
+    });
   }
 }
 
