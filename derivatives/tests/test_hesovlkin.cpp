@@ -144,3 +144,40 @@ TEST_F(HesOvlKinT, FieldGradientAgainstDifferences) {
 
 }  // namespace
 }  // namespace xal
+
+namespace xal {
+namespace {
+
+// A Cartesian i shell (28 functions) beside s, p and d shells on two more
+// atoms: the term against the STForce differences (the tables of powers to
+// 10 serve the kinetic shift of i shells).
+TEST_F(HesOvlKinT, CartesianIShell) {
+  TBasis b;
+  const xaltest::Vec3 R[3] = {{0.1, -0.2, 0.3}, {1.0, 0.4, -0.8}, {-0.7, 1.1, 0.5}};
+  b.add(10, 1, R[0], {1.4, 0.45}, {{0.6, 0.5}});
+  b.add(1, 2, R[1], {2.0, 0.5}, {{0.4, 0.7}});
+  b.add(2, 2, R[1], {0.9}, {{1.0}});
+  b.add(5, 3, R[2], {0.8}, {{1.0}});
+  b.normalise();
+  const auto D = random_packed(b.ncf, 7, 0.5), W = random_packed(b.ncf, 8, -0.3);
+  const double none[9] = {};
+  std::vector<double> H(81, 0.0);
+  HesOvlKin(3, b.inx.data(), 0, 0, none, b.bas.data(), b.ncs, D.data(), W.data(), H.data());
+  const auto want = fd(b, 3, D, W, 0, none);
+  double err = 0.0, big = 0.0;
+  for (int x = 0; x < 81; ++x) {
+    err = std::max(err, std::abs(H[std::size_t(x)] - want[std::size_t(x)]));
+    big = std::max(big, std::abs(want[std::size_t(x)]));
+  }
+  EXPECT_LE(err, 1.0e-8 * std::max(1.0, big)) << "largest " << big;
+  std::printf("i shell: HesOvlKin against differences %.2g of %.3g\n", err, big);
+  // A spherical i shell has no transformation: the term stops.
+  b.inx[11] = 13;
+  xaltest::expect_termination([&] {
+    HesOvlKin(3, b.inx.data(), 0, 0, none, b.bas.data(), b.ncs, D.data(), W.data(), H.data());
+  });
+  EXPECT_NE(output().find("d2shpair"), std::string::npos) << output();
+}
+
+}  // namespace
+}  // namespace xal

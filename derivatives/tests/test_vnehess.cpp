@@ -128,3 +128,49 @@ TEST_F(VneHessT, FactorsAndRootCounts) {
 
 }  // namespace
 }  // namespace xal
+
+namespace xal {
+namespace {
+
+// A Cartesian i shell beside s, p and d shells: the i-i pairs take eight
+// roots; against the VneForce differences.
+TEST_F(VneHessT, CartesianIShell) {
+  TBasis b;
+  const xaltest::Vec3 R[3] = {{0.1, -0.2, 0.3}, {1.0, 0.4, -0.8}, {-0.7, 1.1, 0.5}};
+  b.add(10, 1, R[0], {1.4}, {{1.0}});
+  b.add(1, 2, R[1], {2.0, 0.5}, {{0.4, 0.7}});
+  b.add(2, 2, R[1], {0.9}, {{1.0}});
+  b.add(5, 3, R[2], {0.8}, {{1.0}});
+  b.normalise();
+  setival(key::ndum1, 0);
+  const std::vector<double> nuc = {3.0, R[0][0], R[0][1], R[0][2], 0.0, 1.0, R[1][0], R[1][1], R[1][2], 0.0,
+                                   2.0, R[2][0], R[2][1], R[2][2], 0.0};
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-0.3, 0.3);
+  std::vector<double> D(std::size_t(b.ncf) * (b.ncf + 1) / 2);
+  for (double& x : D) x = u(rng);
+  std::vector<double> H(81, 0.0), want(81, 0.0);
+  VneHess(3, b.inx.data(), b.bas.data(), nuc.data(), b.ncs, D.data(), H.data());
+  const double h = 1.0e-3;
+  static constexpr double kW[4] = {1.0, -8.0, 8.0, -1.0};
+  static constexpr int kSteps[4] = {-2, -1, 1, 2};
+  for (int Y = 0; Y < 9; ++Y)
+    for (int p = 0; p < 4; ++p) {
+      const TBasis m = d1test::moved_atom(b, Y / 3 + 1, Y % 3, kSteps[p] * h);
+      std::vector<double> x = nuc;
+      x[std::size_t(5 * (Y / 3) + 1 + Y % 3)] += kSteps[p] * h;
+      std::vector<double> F(9, 0.0);
+      VneForce(3, m.inx.data(), m.bas.data(), x.data(), m.ncs, m.ncf, int(D.size()), D.data(), F.data());
+      for (int X = 0; X < 9; ++X) want[std::size_t(X + 9 * Y)] -= kW[p] * F[std::size_t(X)] / (12.0 * h);
+    }
+  double err = 0.0, big = 0.0;
+  for (int x = 0; x < 81; ++x) {
+    err = std::max(err, std::abs(H[std::size_t(x)] - want[std::size_t(x)]));
+    big = std::max(big, std::abs(want[std::size_t(x)]));
+  }
+  EXPECT_LE(err, 1.0e-8 * std::max(1.0, big)) << "largest " << big;
+  std::printf("i shell: VneHess against differences %.2g of %.3g\n", err, big);
+}
+
+}  // namespace
+}  // namespace xal
