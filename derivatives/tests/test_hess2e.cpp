@@ -17,6 +17,7 @@
 #include "derivatives/force2e.h"
 #include "derivatives/hessian/hes2e.h"
 #include "derivatives/hessian/prd2int.h"
+#include "derivatives/symops.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
@@ -92,22 +93,32 @@ std::vector<double> random_density(int ncf, unsigned seed) {
   return p;
 }
 
-// Water in C2v: C2(z), sigma(yz), sigma(xz), the hydrogens exchanged by
-// the rotation and sigma(xz): the operation and atom-image tables and the
+// The operation codes of a molecule's group, the atom images from the
+// operations' axis signs (op_sign_triples) applied to the centres, and the
 // function images (symimg) of the laid-out basis.
-void c2v_tables() {
-  const int codes[3] = {4, 1, 2}, image[9] = {1, 3, 2, 1, 2, 3, 1, 3, 2};
-  symblock[0] = 3;
-  for (int k = 0; k < 3; ++k) symblock[k + 1] = codes[k];
+void sym_tables(const std::vector<int>& codes, const Centres& c) {
+  const int nsym = int(codes.size()), na = int(c.size());
+  symblock[0] = nsym;
+  for (int k = 0; k < nsym; ++k) symblock[k + 1] = codes[std::size_t(k)];
+  std::vector<int> signs(3 * std::size_t(nsym));
+  op_sign_triples(nsym, codes.data(), signs.data());
   PoolWord isyo = 0, inu = 0;
   getmem4(7, isyo);
   std::span<int> o = pool_start_ints(isyo, 7);
   std::fill(o.begin(), o.end(), 0);
-  for (int k = 0; k < 3; ++k) o[std::size_t(k)] = codes[k];
-  getmem4(21, inu);
-  std::span<int> t = pool_start_ints(inu, 21);
-  for (int k = 0; k < 9; ++k) t[std::size_t(k)] = image[k];
-  setival(key::nsym, 3);
+  for (int k = 0; k < nsym; ++k) o[std::size_t(k)] = codes[std::size_t(k)];
+  getmem4(7 * PoolWord(na), inu);
+  std::span<int> t = pool_start_ints(inu, 7 * PoolWord(na));
+  for (int k = 0; k < nsym; ++k)
+    for (int a = 0; a < na; ++a)
+      for (int b = 0; b < na; ++b) {
+        bool same = true;
+        for (int d = 0; d < 3; ++d)
+          same = same && std::abs(signs[std::size_t(3 * k + d)] * c[std::size_t(a)][std::size_t(d)] -
+                                  c[std::size_t(b)][std::size_t(d)]) < 1e-9;
+        if (same) t[std::size_t(a + na * k)] = b + 1;
+      }
+  setival(key::nsym, nsym);
   setival(key::nsyo, int(isyo));
   setival(key::SymNuPr, int(inu));
   setival(key::SymNuPr1, int(inu));
@@ -115,18 +126,19 @@ void c2v_tables() {
 }
 
 // The group average of a packed density over the function images of
-// "SymFunPr" (signed), 1 + 3 operations.
-std::vector<double> symmetrised(const std::vector<double>& p, int ncf) {
+// "SymFunPr" (signed), the identity and nsym operations.
+std::vector<double> symmetrised(const std::vector<double>& p, int ncf, int nsym) {
   const std::span<int> f = pool_ints(getivalf(key::SymFunPr), 7 * PoolWord(ncf));
   auto el = [&](int a, int b) { return p[std::size_t(std::max(a, b) * (std::max(a, b) + 1) / 2 + std::min(a, b))]; };
+  const double w = 1.0 / (nsym + 1);
   std::vector<double> sq(std::size_t(ncf * ncf), 0.0);
   for (int a = 0; a < ncf; ++a)
     for (int b = 0; b < ncf; ++b) {
-      sq[std::size_t(a * ncf + b)] += 0.25 * el(a, b);
-      for (int op = 0; op < 3; ++op) {
+      sq[std::size_t(a * ncf + b)] += w * el(a, b);
+      for (int op = 0; op < nsym; ++op) {
         const int ia = f[std::size_t(op + 7 * a)], ib = f[std::size_t(op + 7 * b)];
         const double sg = (ia < 0) == (ib < 0) ? 1.0 : -1.0;
-        sq[std::size_t((std::abs(ia) - 1) * ncf + std::abs(ib) - 1)] += 0.25 * sg * el(a, b);
+        sq[std::size_t((std::abs(ia) - 1) * ncf + std::abs(ib) - 1)] += w * sg * el(a, b);
       }
     }
   std::vector<double> out(p.size());
@@ -174,10 +186,11 @@ class Hess2e : public xaltest::TaskJob {
   }
   // The Hessian of hess2e2 at the molecule's centres, full square from
   // its upper triangle.
+  std::vector<int> codes;  // the group's operation codes (symmetry runs)
   std::vector<double> hessian(const Case& k, int nsym = 0) {
     PoolMark mark;
     const int ictr = lay_out(mol.centres);
-    if (nsym > 0) c2v_tables();
+    if (nsym > 0) sym_tables(codes, mol.centres);
     const int n = 3 * int(mol.centres.size());
     PoolWord ih = 0, ida = 0, idb = 0;
     getmem(PoolWord(n) * n, ih);
@@ -344,36 +357,64 @@ TEST_F(Hess2e, DriverStateAndPrints) {
   EXPECT_NE(out.find(want, at), std::string::npos) << want;
 }
 
-// C2v water: the symmetry-unique quartets with their images equal the
-// pass with symmetry off in the upper triangle (1e-10), closed and open
-// shell.
+// Ethylene, oriented (D2h), s, p and Cartesian d on the carbons, s on
+// the hydrogens, shells by rising angular momentum.
+Molecule ethylene() {
+  Molecule m;
+  m.centres = {{0.0, 0.0, 1.26}, {0.0, 0.0, -1.26}, {0.0, 1.74, 2.33},
+               {0.0, -1.74, 2.33}, {0.0, 1.74, -2.33}, {0.0, -1.74, -2.33}};
+  for (int c : {1, 2}) m.shells.push_back({1, c, {5.0, 1.2}, {{0.3, 0.7}}});
+  for (int c : {3, 4, 5, 6}) m.shells.push_back({1, c, {3.42, 0.62}, {{0.154, 0.535}}});
+  for (int c : {1, 2}) m.shells.push_back({2, c, {1.1, 0.35}, {{0.5, 0.6}}});
+  m.shells.push_back({5, 1, {0.8}, {{1.0}}});
+  m.shells.push_back({5, 2, {0.8}, {{1.0}}});
+  m.ncf = 2 * 4 + 4 + 12;
+  return m;
+}
+
+// C2v water and D2h ethylene: the symmetry-unique quartets with their
+// images equal the pass with symmetry off in the upper triangle (1e-10),
+// closed and open shell.
 TEST_F(Hess2e, SymmetryImagesEqualSymmetryOff) {
-  // The hydrogens' shells the same on both.
-  mol.centres = {{0.0, 0.0, 0.2217}, {0.0, 1.4309, -0.8867}, {0.0, -1.4309, -0.8867}};
-  mol.shells.insert(mol.shells.begin() + 7, ShellSpec{2, 3, {0.9}, {{1.0}}});
-  mol.ncf += 3;
-  da = random_density(mol.ncf, 7);
-  db = random_density(mol.ncf, 8);
-  {
-    PoolMark mark;
-    lay_out(mol.centres);
-    c2v_tables();
-    da = symmetrised(da, mol.ncf);
-    db = symmetrised(db, mol.ncf);
-  }
-  for (const Case& k : {Case{"RHF", true, 0, 0.0}, Case{"UHF", false, 0, 0.0},
-                        Case{"Coulomb only", true, 3, 0.0}}) {
-    SCOPED_TRACE(k.name);
-    const auto off = hessian(k, 0), on = hessian(k, 3);
-    const int n = 9;
-    double err = 0.0, big = 0.0;
-    for (int c = 0; c < n; ++c)
-      for (int r = 0; r <= c; ++r) {
-        err = std::max(err, std::abs(on[std::size_t(r + n * c)] - off[std::size_t(r + n * c)]));
-        big = std::max(big, std::abs(off[std::size_t(r + n * c)]));
-      }
-    EXPECT_LE(err, 1.0e-10) << "largest " << big;
-    std::printf("%s: symmetry on - off %.2g of %.3g\n", k.name.c_str(), err, big);
+  struct Group {
+    const char* what;
+    std::vector<int> codes;
+  };
+  for (const Group& g : {Group{"C2v water", {4, 1, 2}}, Group{"D2h ethylene", {1, 2, 3, 4, 5, 6, 7}}}) {
+    SCOPED_TRACE(g.what);
+    if (g.codes.size() == 3) {
+      // The hydrogens' shells the same on both.
+      mol.centres = {{0.0, 0.0, 0.2217}, {0.0, 1.4309, -0.8867}, {0.0, -1.4309, -0.8867}};
+      mol.shells.insert(mol.shells.begin() + 7, ShellSpec{2, 3, {0.9}, {{1.0}}});
+      mol.ncf += 3;
+    } else {
+      mol = ethylene();
+    }
+    codes = g.codes;
+    const int nsym = int(codes.size());
+    da = random_density(mol.ncf, 7);
+    db = random_density(mol.ncf, 8);
+    {
+      PoolMark mark;
+      lay_out(mol.centres);
+      sym_tables(codes, mol.centres);
+      da = symmetrised(da, mol.ncf, nsym);
+      db = symmetrised(db, mol.ncf, nsym);
+    }
+    for (const Case& k : {Case{"RHF", true, 0, 0.0}, Case{"UHF", false, 0, 0.0},
+                          Case{"Coulomb only", true, 3, 0.0}}) {
+      SCOPED_TRACE(k.name);
+      const auto off = hessian(k, 0), on = hessian(k, nsym);
+      const int n = 3 * int(mol.centres.size());
+      double err = 0.0, big = 0.0;
+      for (int c = 0; c < n; ++c)
+        for (int r = 0; r <= c; ++r) {
+          err = std::max(err, std::abs(on[std::size_t(r + n * c)] - off[std::size_t(r + n * c)]));
+          big = std::max(big, std::abs(off[std::size_t(r + n * c)]));
+        }
+      EXPECT_LE(err, 1.0e-10) << "largest " << big;
+      std::printf("%s %s: symmetry on - off %.2g of %.3g\n", g.what, k.name.c_str(), err, big);
+    }
   }
 }
 
