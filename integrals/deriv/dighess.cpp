@@ -43,16 +43,20 @@ inline void each_comp(std::integer_sequence<int, C...>, F&& f) {
 
 // Region [e1, e2) x [f1, f2): the listed rows of the components in M and,
 // on a first batch, zeros over the components Z of the dropped quartets.
-template <bool R1, bool Store, int M, int Z>
+template <bool R1, bool Store, bool Direct, int M, int Z>
 void region(int nbls, int nlist, const double* bufp, int nfij, double* base, Idx cs,
             const int* qlist, const int* qcompl, int ndrop, const Weights& w, int e1, int e2,
             int f1, int f2) {
+  // Local copies, so that the stores cannot alias the weights.
+  double w0[10];
+  const double* wr[10];
+  for (int c = 0; c < 10; ++c) w0[c] = w.w0[c], wr[c] = w.wr[c];
   for (int f = f1; f < f2; ++f)
     for (int e = e1; e < e2; ++e) {
       const double* __restrict p = bufp + Idx(nlist) * ((e - 1) + Idx(nfij) * (f - 1));
       double* __restrict d = base + Idx(nbls) * ((e - 1) + Idx(nfij) * (f - 1));
       for (int n = 0; n < nlist; ++n) {
-        const Idx k = qlist[n] - 1;
+        const Idx k = Direct ? n : qlist[n] - 1;
         const double x = p[n];
         each_comp(std::make_integer_sequence<int, 10>{}, [&]<int C>() {
           if constexpr (((M >> C) & 1) != 0) {
@@ -60,9 +64,9 @@ void region(int nbls, int nlist, const double* bufp, int nfij, double* base, Idx
             if constexpr (C == 0)
               v = x;
             else if constexpr (R1)
-              v = w.wr[C][n] * x;
+              v = wr[C][n] * x;
             else
-              v = w.w0[C] * x;
+              v = w0[C] * x;
             if constexpr (Store)
               d[C * cs + k] = v;
             else
@@ -82,14 +86,16 @@ void region(int nbls, int nlist, const double* bufp, int nfij, double* base, Idx
 
 // One kernel over the components K: the six pairs of ranges of U, ket
 // outermost. base: the start of component 1.
-template <bool R1, bool Store, int K>
-void sweep(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
-           double* base, const int* qlist, const int* qcompl, int ndrop, const Weights& w) {
+// Direct: the batch lists every quartet of the block in order (row n is
+// quartet n + 1), so the rows are written without the list.
+template <bool R1, bool Store, int K, bool Direct>
+void sweep_rows(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+                double* base, const int* qlist, const int* qcompl, int ndrop, const Weights& w) {
   const Ranges3 r = ranges3(c, nfij, nfkl);
   const Idx cs = Idx(nbls) * nfij * nfkl;
   auto run = [&]<int M>(int e1, int e2, int f1, int f2) {
-    region<R1, Store, M & K, K>(nbls, nlist, bufp, nfij, base, cs, qlist, qcompl, ndrop, w, e1,
-                                e2, f1, f2);
+    region<R1, Store, Direct, M & K, K>(nbls, nlist, bufp, nfij, base, cs, qlist, qcompl, ndrop,
+                                        w, e1, e2, f1, f2);
   };
   run.template operator()<kF0E0>(r.a0, r.a1, r.b0, r.b1);
   run.template operator()<kF0E1>(r.a1, r.a2, r.b0, r.b1);
@@ -97,6 +103,18 @@ void sweep(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij,
   run.template operator()<kF1E0>(r.a0, r.a1, r.b1, r.b2);
   run.template operator()<kF1E1>(r.a1, r.a2, r.b1, r.b2);
   run.template operator()<kF2E0>(r.a0, r.a1, r.b2, r.b3);
+}
+
+template <bool R1, bool Store, int K>
+void sweep(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+           double* base, const int* qlist, const int* qcompl, int ndrop, const Weights& w) {
+  bool direct = nlist == nbls;
+  for (int n = 0; direct && n < nlist; ++n) direct = qlist[n] == n + 1;
+  if (direct)
+    sweep_rows<R1, Store, K, true>(c, nbls, nlist, bufp, nfij, nfkl, base, qlist, qcompl, ndrop, w);
+  else
+    sweep_rows<R1, Store, K, false>(c, nbls, nlist, bufp, nfij, nfkl, base, qlist, qcompl, ndrop,
+                                    w);
 }
 
 template <bool R1, int K>

@@ -301,7 +301,9 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       r.stats.nqtot += nq;
       r.stats.nqcomp += n;
       if (n == 0) continue;
-      if ((flag & 1) != 0 && n < nq) zeroqrt(r, nq, n, nq - n, q.NIJ, q.NKL, ql.qi5, G, gbuf);
+      // The derivative digestion clears what its first batch leaves out.
+      if (!deriv && (flag & 1) != 0 && n < nq)
+        zeroqrt(r, nq, n, nq - n, q.NIJ, q.NKL, ql.qi5, G, gbuf);
       const TwelCase tc = stable   ? (route1 ? qbest_g1 : qbest_g2)(r, n, bp, ijp, klp, ql)
                           : route1 ? qstab_g1(r, n, bp, ijp, klp, ql, word)
                                    : qstab_g2(r, n, bp, ijp, klp, ql, word);
