@@ -12,6 +12,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/keys.h"
+#include "integrals/deriv/forcopt.h"
 #include "integrals/onel/onepair.h"
 
 namespace xal {
@@ -98,53 +99,65 @@ void fcaxyzh(const RysCom& roots, int codeA, int codeB, double pref, double p, c
   }
 }
 
+double Vne2Prod(const FcaTables& t, const int k[3], int nr, const std::array<int, 3>& pa,
+                const std::array<int, 3>& pb) {
+  double v = 0.0;
+  for (int r = 0; r < nr; ++r)
+    v += t.t[0][k[0]][FcaTables::idx(r, pa[0], pb[0])] *
+         t.t[1][k[1]][FcaTables::idx(r, pa[1], pb[1])] *
+         t.t[2][k[2]][FcaTables::idx(r, pa[2], pb[2])];
+  return v;
+}
+
+void Vne2Prim(int codeA, int codeB, double a, double b, double pref, const double* A,
+              const double* B, const double* C, FcaTables& tab, double* AA, double* AB,
+              double* BB) {
+  const double p = a + b;
+  double P[3], X = 0.0;
+  for (int d = 0; d < 3; ++d) {
+    P[d] = (a * A[d] + b * B[d]) / p;
+    X += (P[d] - C[d]) * (P[d] - C[d]);
+  }
+  RysCom roots;
+  const int nr = vne2_roots(codeA, codeB);
+  rysroots(roots, p * X, nr);
+  fcaxyzh(roots, codeA, codeB, pref, p, P, A, B, C, a, b, tab);
+  const std::array<int, 3>*pa = comppow(codeA), *pb = comppow(codeB);
+  const int ca = ncomp(codeA), cb = ncomp(codeB), blk = ca * cb;
+  double* out[3] = {AA, BB, AB};
+  for (int w = 0; w < 3; ++w)
+    for (int c = 0; c < (w == 2 ? 9 : 6); ++c) {
+      int k[3];
+      kinds(w, c, k);
+      for (int i = 0; i < ca; ++i)
+        for (int j = 0; j < cb; ++j) out[w][c * blk + i * cb + j] = Vne2Prod(tab, k, nr, pa[i], pb[j]);
+    }
+}
+
 void Vne2Pair(int s, int t, int g, int h, const double* basdat, const int* inx, const double* C,
-              double* AA, double* AB, double* BB) {
+              double Z, double* AA, double* AB, double* BB) {
   const D1Shell sa = d1shell(inx, s, "Vne2Pair"), sb = d1shell(inx, t, "Vne2Pair");
   const int blk = sa.c * sb.c;
   double* out[3] = {AA, BB, AB};
   for (int w = 0; w < 3; ++w) std::fill_n(out[w], (w == 2 ? 9 : 6) * blk, 0.0);
-  const std::array<int, 3>*pa = comppow(sa.code), *pb = comppow(sb.code);
   const auto tab = std::make_unique<FcaTables>();
-  std::vector<double> prim(kBlock);
-  RysCom roots;
+  std::vector<double> paa(kBlock), pab(kBlock), pbb(kBlock);
+  const double thr1 = FORCOPT.thr1, az = std::abs(Z);
   double ka[kMaxCartComp], kb[kMaxCartComp];
-  const int nr = vne2_roots(sa.code, sb.code);
   for (int x = sa.first; x < sa.last; ++x) {
     const double* rp = basdat + 13 * x;
     d1coefs(rp, sa, g, ka);
     for (int y = sb.first; y < sb.last; ++y) {
       const double* rq = basdat + 13 * y;
+      const double a = rp[0], b = rq[0];
+      const double pref = d1pref(a, b, rp + 10, rq + 10);
+      if (pref * az * std::max(std::sqrt(a), std::sqrt(b)) < thr1) continue;
       d1coefs(rq, sb, h, kb);
-      const double a = rp[0], b = rq[0], p = a + b;
-      const double* A = rp + 10;
-      const double* B = rq + 10;
-      double P[3], X = 0.0;
-      for (int d = 0; d < 3; ++d) {
-        P[d] = (a * A[d] + b * B[d]) / p;
-        X += (P[d] - C[d]) * (P[d] - C[d]);
-      }
-      rysroots(roots, p * X, nr);
-      fcaxyzh(roots, sa.code, sb.code, d1pref(a, b, A, B), p, P, A, B, C, a, b, *tab);
-      for (int w = 0; w < 3; ++w) {
-        const int nc = w == 2 ? 9 : 6;
-        for (int c = 0; c < nc; ++c) {
-          int k[3];
-          kinds(w == 1 ? 1 : w == 2 ? 2 : 0, c, k);
-          for (int i = 0; i < sa.c; ++i)
-            for (int j = 0; j < sb.c; ++j) {
-              double v = 0.0;
-              for (int r = 0; r < nr; ++r) {
-                double f = 1.0;
-                for (int d = 0; d < 3; ++d)
-                  f *= tab->t[d][k[d]][FcaTables::idx(r, pa[i][std::size_t(d)], pb[j][std::size_t(d)])];
-                v += f;
-              }
-              prim[std::size_t(c * blk + i * sb.c + j)] = v;
-            }
-        }
-        d1accum(nc, sa.c, sb.c, ka, kb, prim.data(), out[w]);
-      }
+      Vne2Prim(sa.code, sb.code, a, b, pref, rp + 10, rq + 10, C, *tab, paa.data(), pab.data(),
+               pbb.data());
+      d1accum(6, sa.c, sb.c, ka, kb, paa.data(), AA);
+      d1accum(6, sa.c, sb.c, ka, kb, pbb.data(), BB);
+      d1accum(9, sa.c, sb.c, ka, kb, pab.data(), AB);
     }
   }
   d1sphpack(6, sa, sb, AA);
@@ -152,59 +165,59 @@ void Vne2Pair(int s, int t, int g, int h, const double* basdat, const int* inx, 
   d1sphpack(9, sa, sb, AB);
 }
 
-void VneHess(int na, const int* inx, const double* basdat, const double* xnuc, int ncs,
-             const double* D0, double* H) {
-  const int n = na + getivalf(key::ndum1);
+void VneHessC(bool isatom, int c, const int* inx, const double* basdat, const double* xnuc, int na,
+              int ncs, const double* D0, double* H) {
   const std::size_t ld = 3 * std::size_t(na);
   auto h = [&](int at1, int d1, int at2, int d2) -> double& {
     return H[std::size_t(3 * (at1 - 1) + d1) + ld * std::size_t(3 * (at2 - 1) + d2)];
   };
+  const double* cc = xnuc + 5 * std::size_t(c - 1);
+  const double Z = cc[0];
   std::vector<double> AA(kBlock), AB(kBlock), BB(kBlock);
-  for (int c = 1; c <= n; ++c) {
-    const double* cc = xnuc + 5 * std::size_t(c - 1);
-    const double Z = cc[0];
-    if (Z == 0.0) continue;
-    each_shell_pair(inx, ncs, [&](int s, int g, int t, int hh, int A, int B, int ns, int nt, int fs,
-                                  int ft) {
-      Vne2Pair(s, t, g, hh, basdat, inx, cc + 1, AA.data(), AB.data(), BB.data());
-      const int nab = ns * nt;
-      // The density-weighted sums of the three blocks.
-      double saa[3][3] = {}, sbb[3][3] = {}, sab[3][3] = {};
-      for (int i = 1; i <= ns; ++i)
-        for (int j = 1; j <= nt; ++j) {
-          const int mu = fs + i, nu = ft + j;
-          if (nu > mu) continue;
-          const std::size_t ij = std::size_t(mu) * (mu - 1) / 2 + std::size_t(nu) - 1;
-          const double d = -Z * (mu == nu ? 1.0 : 2.0) * D0[ij];
-          const int q = (i - 1) * nt + j - 1;
-          for (int e = 0; e < 6; ++e) {
-            const int x = kPairs[e][0], y = kPairs[e][1];
-            const double va = d * AA[std::size_t(e * nab + q)], vb = d * BB[std::size_t(e * nab + q)];
-            saa[x][y] += va;
-            sbb[x][y] += vb;
-            if (x != y) saa[y][x] += va, sbb[y][x] += vb;
-          }
-          for (int e = 0; e < 9; ++e) sab[e / 3][e % 3] += d * AB[std::size_t(e * nab + q)];
+  each_shell_pair(inx, ncs, [&](int s, int g, int t, int hh, int A, int B, int ns, int nt, int fs,
+                                int ft) {
+    Vne2Pair(s, t, g, hh, basdat, inx, cc + 1, -Z, AA.data(), AB.data(), BB.data());
+    const int nab = ns * nt;
+    // The density-weighted sums of the three blocks.
+    double saa[3][3] = {}, sbb[3][3] = {}, sab[3][3] = {};
+    for (int i = 1; i <= ns; ++i)
+      for (int j = 1; j <= nt; ++j) {
+        const int mu = fs + i, nu = ft + j;
+        if (nu > mu) continue;
+        const std::size_t ij = std::size_t(mu) * (mu - 1) / 2 + std::size_t(nu) - 1;
+        const double d = -Z * (mu == nu ? 1.0 : 2.0) * D0[ij];
+        const int q = (i - 1) * nt + j - 1;
+        for (int e = 0; e < 6; ++e) {
+          const int x = kPairs[e][0], y = kPairs[e][1];
+          const double va = d * AA[std::size_t(e * nab + q)], vb = d * BB[std::size_t(e * nab + q)];
+          saa[x][y] += va;
+          sbb[x][y] += vb;
+          if (x != y) saa[y][x] += va, sbb[y][x] += vb;
         }
-      for (int x = 0; x < 3; ++x)
-        for (int y = 0; y < 3; ++y) {
-          // By C: -(A + B) per direction.
-          const double ac = -(saa[x][y] + sab[x][y]), bc = -(sab[y][x] + sbb[x][y]);
-          const double ccv = saa[x][y] + sab[x][y] + sab[y][x] + sbb[x][y];
-          h(A, x, A, y) += saa[x][y];
-          h(B, x, B, y) += sbb[x][y];
-          h(A, x, B, y) += sab[x][y];
-          h(B, y, A, x) += sab[x][y];
-          if (c <= na) {
-            h(A, x, c, y) += ac;
-            h(c, y, A, x) += ac;
-            h(B, x, c, y) += bc;
-            h(c, y, B, x) += bc;
-            h(c, x, c, y) += ccv;
-          }
-        }
-    });
-  }
+        for (int e = 0; e < 9; ++e) sab[e / 3][e % 3] += d * AB[std::size_t(e * nab + q)];
+      }
+    for (int x = 0; x < 3; ++x)
+      for (int y = 0; y < 3; ++y) {
+        h(A, x, A, y) += saa[x][y];
+        h(B, x, B, y) += sbb[x][y];
+        h(A, x, B, y) += sab[x][y];
+        h(B, y, A, x) += sab[x][y];
+        if (!isatom) continue;
+        // By C: -(A + B) per direction.
+        const double ac = -(saa[x][y] + sab[x][y]), bc = -(sab[y][x] + sbb[x][y]);
+        h(A, x, c, y) += ac;
+        h(c, y, A, x) += ac;
+        h(B, x, c, y) += bc;
+        h(c, y, B, x) += bc;
+        h(c, x, c, y) += saa[x][y] + sab[x][y] + sab[y][x] + sbb[x][y];
+      }
+  });
+}
+
+void VneHess(int na, const int* inx, const double* basdat, const double* xnuc, int ncs,
+             const double* D0, double* H) {
+  const int n = na + getivalf(key::ndum1);
+  for (int c = 1; c <= n; ++c) VneHessC(c <= na, c, inx, basdat, xnuc, na, ncs, D0, H);
 }
 
 }  // namespace xal

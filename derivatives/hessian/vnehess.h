@@ -3,6 +3,8 @@
 // their derivatives by A and B) come from Gauss-Hermite rules.
 #pragma once
 
+#include <array>
+
 #include "integrals/engine/rys.h"
 
 namespace xal {
@@ -29,9 +31,20 @@ int vne2_roots(int codeA, int codeB);
 // Second derivatives of (s|1/|r - C||t) (unit charge) over a contracted
 // shell pair (contractions g, h): AA the six d2/dA_a dA_b (xx xy xz yy yz
 // zz), AB the nine d2/dA_a dB_b (3 a + b), BB the six by B; blocks of
-// ns nt values, ket fastest; each of at least 9 * 28 * 28 reals.
+// ns nt values, ket fastest; each of at least 9 * 28 * 28 reals. Z only
+// screens: a primitive pair whose pref |Z| max(sqrt a, sqrt b) is below
+// FORCOPT.thr1 is skipped (at it, computed).
 void Vne2Pair(int s, int t, int g, int h, const double* basdat, const int* inx, const double* C,
-              double* AA, double* AB, double* BB);
+              double Z, double* AA, double* AB, double* BB);
+// One primitive pair (exponents a, b, pair factor pref): the 21 Cartesian
+// blocks (ca cb values each, ket fastest) through fcaxyzh.
+void Vne2Prim(int codeA, int codeB, double a, double b, double pref, const double* A,
+              const double* B, const double* C, FcaTables& tab, double* AA, double* AB,
+              double* BB);
+// One component: the sum over the nr roots of the three factors of kinds
+// k[d] at the powers pa, pb.
+double Vne2Prod(const FcaTables& t, const int k[3], int nr, const std::array<int, 3>& pa,
+                const std::array<int, 3>& pb);
 
 // Adds sum D0(mn) d2 V(mn)/dX dY, V = -sum_C Z_C / |r - C| over the na
 // atoms and the "ndum1" charged dummies (xnuc 5 reals a centre), to H
@@ -39,5 +52,8 @@ void Vne2Pair(int s, int t, int g, int h, const double* basdat, const int* inx, 
 // own. D0 packed.
 void VneHess(int na, const int* inx, const double* basdat, const double* xnuc, int ncs,
              const double* D0, double* H);
+// The terms of centre c: the A, B blocks and, for an atom, its own rows.
+void VneHessC(bool isatom, int c, const int* inx, const double* basdat, const double* xnuc, int na,
+              int ncs, const double* D0, double* H);
 
 }  // namespace xal

@@ -5,11 +5,14 @@
 // forms and the root counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
 
+#include "derivatives/d1shell.h"
 #include "derivatives/hessian/vnehess.h"
+#include "derivatives/int1pair.h"
 #include "derivatives/tests/d1test.h"
 #include "derivatives/vnepair.h"
 #include "framework/depot.h"
@@ -170,6 +173,40 @@ TEST_F(VneHessT, CartesianIShell) {
   }
   EXPECT_LE(err, 1.0e-8 * std::max(1.0, big)) << "largest " << big;
   std::printf("i shell: VneHess against differences %.2g of %.3g\n", err, big);
+}
+
+}  // namespace
+}  // namespace xal
+
+namespace xal {
+namespace {
+
+// The primitive screening: a pair whose estimate equals thr1 is computed,
+// one just below it skipped (all-zero blocks); Z = 0 skips everything.
+TEST_F(VneHessT, ScreeningEdge) {
+  TBasis b;
+  b.add(1, 1, {0.0, 0.0, 0.0}, {1.3}, {{1.0}});
+  b.add(1, 2, {0.5, 0.2, 1.1}, {0.7}, {{1.0}});
+  const double* A = &b.bas[10];
+  const double* B = &b.bas[13 + 10];
+  const double a = b.bas[0], bb = b.bas[13], Z = 2.0, C[3] = {0.3, -0.4, 0.5};
+  const double est = d1pref(a, bb, A, B) * Z * std::max(std::sqrt(a), std::sqrt(bb));
+  std::vector<double> AA(kInt1PairMax), AB(kInt1PairMax), BB(kInt1PairMax);
+  struct Case {
+    const char* what;
+    double thr1, z;
+    bool zero;
+  };
+  for (const Case& c : {Case{"at the threshold", est, Z, false},
+                        Case{"just below it", std::nextafter(est, 1.0), Z, true},
+                        Case{"no charge", 1e-16, 0.0, true}}) {
+    SCOPED_TRACE(c.what);
+    FORCOPT.thr1 = c.thr1;
+    Vne2Pair(2, 1, 0, 0, b.bas.data(), b.inx.data(), C, c.z, AA.data(), AB.data(), BB.data());
+    double m = 0.0;
+    for (int k = 0; k < 6; ++k) m = std::max({m, std::abs(AA[std::size_t(k)]), std::abs(BB[std::size_t(k)])});
+    EXPECT_EQ(m == 0.0, c.zero);
+  }
 }
 
 }  // namespace
