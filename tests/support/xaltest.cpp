@@ -60,17 +60,8 @@ const ModuleReset kResets[] = {
        xal::io::set_scratch_folder("");
      }},
     {"framework messages", [] { xal::msgclear(); }},
-    {"framework store",
-     [] {
-       xal::depot_reset_for_run();
-       xal::depotclr();
-     }},
-    {"framework pool",
-     [] {
-       int st = 0;
-       xal::freework(st);
-       xal::meminit(0);
-     }},
+    {"framework store", [] { xal::depot_reset_for_run(); xal::depotclr(); }},
+    {"framework pool", [] { int st = 0; xal::freework(st); xal::meminit(0); }},
     {"framework fatal", [] { xal::set_err_output_unit(0); }},
     {"jobfiles matrices", xal::matreset},
     {"jobfiles tapes", xal::tapeinit},
@@ -91,8 +82,7 @@ const ModuleReset kResets[] = {
     {"scf card arrays", xal::scf_module_reset},
     {"derivatives settings record", xal::forcopt_reset},
     {"derivatives operation signs", xal::opsigns_reset},
-    {"derivatives FORCE module",
-     [] {
+    {"derivatives FORCE module", [] {
        xal::frcdrive_reset();
        xal::frcsvc_reset();
        xal::set_force_term_hook(nullptr);
@@ -103,10 +93,7 @@ const ModuleReset kResets[] = {
     {"optimizer passes without forces", xal::optdrive_reset},
     {"optimizer dispatcher services", xal::optimize_services_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
-    {"driver job status",
-     [] {
-       for (int& j : xal::jobstat) j = 0;
-     }},
+    {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
     {"driver module table", xal::reset_module_table},
 };
 
