@@ -8,6 +8,8 @@
 
 #include "derivatives/frconee.h"
 #include "derivatives/hessian/hesnuc.h"
+#include "derivatives/hessian/hessvc.h"
+#include "ecp/pspderiv.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "tests/support/xaltest.h"
@@ -97,6 +99,30 @@ TEST_F(HesNuc, EdgeCases) {
   std::vector<double> H(9, 0.0);
   xaltest::expect_termination([&] { HesNucRep(1, same.data(), H.data()); });
   EXPECT_NE(output().find("centres 1 and 2 coincide"), std::string::npos) << output();
+}
+
+}  // namespace
+}  // namespace xal
+
+namespace xal {
+namespace {
+
+void no_psp_hess(int, int, int, int, const int*, const double*, const double*, const double*,
+                 double* H) {
+  H[0] = 42.0;
+}
+
+// The service table holds the real pseudopotential routines, takes a
+// double and goes back with the reset.
+TEST(HessServicesTable, RealRoutinesDoubleAndReset) {
+  EXPECT_EQ(hessvc().pspfderd, &pspfderd);
+  EXPECT_EQ(hessvc().psphessd, &psphessd);
+  hessvc().psphessd = no_psp_hess;
+  double H = 0.0;
+  hessvc().psphessd(1, 1, 1, 1, nullptr, nullptr, nullptr, nullptr, &H);
+  EXPECT_EQ(H, 42.0);
+  hessvc_reset();
+  EXPECT_EQ(hessvc().psphessd, &psphessd);
 }
 
 }  // namespace
