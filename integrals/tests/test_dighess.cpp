@@ -6,6 +6,7 @@
 // the one-sweep and two-sweep kernels equal bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -14,6 +15,7 @@
 
 #include "framework/pool.h"
 #include "integrals/deriv/dighess.h"
+#include "integrals/deriv/hessasm.h"
 #include "integrals/engine/blkwork.h"
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/digest.h"
@@ -219,6 +221,55 @@ TEST_F(HessDigest, OneSweepEqualsTwoSweeps) {
     EXPECT_EQ(f2, f1);
   }
   EXPECT_EQ(std::memcmp(t1.data(), t2.data(), nel * sizeof(double)), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The assembling's kernels on one (ss|ss) quartet, written out: with an
+// s bra function A-A is S8 off the diagonal and S8 - S2 on it (the
+// derivative of 2a (x - A) leaves -2a: the Part's "only S8" holds for
+// i != j only); B-B adds the V terms and subtracts S3 on the diagonal;
+// A-B has no lowering term; the numbering puts Ax-Bx at 7, Ay-Bx at 10,
+// Bx-Cz at 33 and Cz-Cz at 45.
+TEST(HessAssembling, SQuartetByHand) {
+  xal::datlog(4);
+  const xal::LogicTables& t = xal::logtab;
+  const int nf = 10, ns = nf * nf;  // functions up to d on each side
+  std::vector<double> S(10 * ns);
+  for (std::size_t k = 0; k < S.size(); ++k) S[k] = std::sin(0.37 * double(k) + 0.1);
+  auto s = [&](int sec, int f, int g) { return S[std::size_t((sec - 1) * ns + (f - 1) + nf * (g - 1))]; };
+  const double V[3] = {0.4, -0.7, 1.1};
+  std::vector<double> D2(45, 0.0);
+  xal::hesscmp(1, 1, S.data(), nf, nf, 1, 1, 1, 1, D2.data(), V);
+  auto up = [&](int f, int d) { return t.idup[f][d]; };
+  int m = 0;
+  for (int j = 1; j <= 3; ++j)
+    for (int i = j; i <= 3; ++i, ++m) {
+      EXPECT_NEAR(D2[std::size_t(m)], s(8, up(up(1, j), i), 1) - (i == j ? s(2, 1, 1) : 0.0), 1e-15)
+          << "AA " << j << i;
+      const double bb = s(9, up(up(1, j), i), 1) + V[i - 1] * s(9, up(1, j), 1) +
+                        V[j - 1] * s(9, up(1, i), 1) + V[i - 1] * V[j - 1] * s(9, 1, 1) -
+                        (i == j ? s(3, 1, 1) : 0.0);
+      EXPECT_NEAR(D2[std::size_t(24 + m)], bb, 1e-15) << "BB " << j << i;
+      EXPECT_NEAR(D2[std::size_t(39 + m)], s(10, 1, up(up(1, j), i)) - (i == j ? s(4, 1, 1) : 0.0),
+                  1e-15)
+          << "CC " << j << i;
+    }
+  for (int j = 1; j <= 3; ++j)
+    for (int i = 1; i <= 3; ++i) {
+      const int k = 3 * (j - 1) + (i - 1);
+      EXPECT_NEAR(D2[std::size_t(6 + k)], s(5, up(up(1, j), i), 1) + V[i - 1] * s(5, up(1, j), 1), 1e-15)
+          << "AB " << j << i;
+      EXPECT_DOUBLE_EQ(D2[std::size_t(15 + k)], s(6, up(1, j), up(1, i))) << "AC " << j << i;
+      EXPECT_NEAR(D2[std::size_t(30 + k)], s(7, up(1, j), up(1, i)) + V[j - 1] * s(7, 1, up(1, i)), 1e-15)
+          << "BC " << j << i;
+    }
+  // Ay-Bx (component 10) is S5 at the xy function; Bx-Cz (33) S7 at (x, z).
+  EXPECT_NEAR(D2[9], s(5, up(up(1, 2), 1), 1) + V[0] * s(5, up(1, 2), 1), 1e-15);
+  EXPECT_NEAR(D2[32], s(7, up(1, 1), up(1, 3)) + V[0] * s(7, 1, up(1, 3)), 1e-15);
+  EXPECT_NEAR(D2[44], s(10, 1, up(up(1, 3), 3)) - s(4, 1, 1), 1e-15);
 }
 
 }  // namespace
