@@ -566,9 +566,9 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------- placeholders
 
 const char* const kUnbuiltCards[] = {
-    "mp2", "intc", "freq", "nbo", "pop", "pop=",
-    "semi", "mass", "nmr",  "lmp2", "numh", "hess", "dyna", "anfc", "corr", "ffld", "prop",
-    "scan", "path", "qmmm", "nump", "pola", "cosm"};
+    "mp2", "nbo", "pop", "pop=",
+    "semi", "mass", "nmr",  "lmp2", "hess", "dyna", "anfc", "corr", "ffld", "prop",
+    "scan", "path", "qmmm", "cosm"};
 
 class Placeholders : public DriverRun, public ::testing::WithParamInterface<const char*> {};
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "derivatives/cphfsvc.h"
 #include "derivatives/forcopt.h"
 #include "derivatives/frcdrive.h"
 #include "derivatives/frconee.h"
@@ -32,6 +33,7 @@
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
 #include "molecule/geometry.h"
+#include "optimizer/transform.h"
 #include "properties/ldcommon.h"
 #include "scf/diis.h"
 #include "scf/scfopts.h"
@@ -92,6 +94,8 @@ const ModuleReset kResets[] = {
        xal::frcsvc_reset();
        xal::set_force_term_hook(nullptr);
      }},
+    {"derivatives CPHF services", xal::cphfsvc_reset},
+    {"optimizer run state", xal::intc_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
     {"driver job status",
      [] {
