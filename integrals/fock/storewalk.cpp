@@ -32,7 +32,8 @@ bool for_each_disk_group(double denmax, std::array<double, 8>* rt,
     rdqrtrec(165, pairs.data(), counts.data(), g.ngrp);
     if (rt) lap(rt->data() + 2, c0, w0);
     sum += g.nblk;
-    g.last = sum >= total;
+    const bool last = sum >= total;
+    g.last = last;
     // Class buffers: the depot's longest record, and never shorter than
     // this group's own counts.
     std::size_t len[5];
@@ -53,7 +54,7 @@ bool for_each_disk_group(double denmax, std::array<double, 8>* rt,
     if (rt) g.table_time = rt->data() + 4, g.value_time = rt->data() + 6;
     g.denmax = denmax;
     group(g);
-    if (g.last) return true;
+    if (last) return true;
   }
 }
 
