@@ -22,6 +22,7 @@
 #include "integrals/setup/intbook.h"
 #include "integrals/setup/settings.h"
 #include "integrals/setup/twelopts.h"
+#include "tests/support/driver_run.h"
 #include "tests/support/libint_ref.h"
 
 namespace cphftest {
@@ -148,16 +149,22 @@ struct Method {
 
 // One build of natb perturbations at thrC (open shell with DB), finished
 // as the first-order Fock entries do. Raises the new-density word when the
-// task stores. Checks that D (and DB) come back bit for bit and the pool
-// as it was.
+// task stores (unless told not to). Checks that D (and DB) come back bit
+// for bit and the pool as it was.
 struct Built {
   Vec F, FB;
 };
+struct Options {
+  std::vector<int> atflag;           // none: every atom 0
+  xal::PassStats* stats = nullptr;   // the build's statistics
+  int first = 0, count = 0;          // super-block range
+  bool admit = true;                 // raise the new-density word in a stored mode
+};
 inline Built build(const JobBasis& b, Task& t, int natb, const Method& m, double thrC,
-                   const Vec& D, const Vec* DB = nullptr, std::vector<int> atflag = {},
-                   xal::PassStats* stats = nullptr, int first = 0, int count = 0) {
+                   const Vec& D, const Vec* DB = nullptr, Options o = {}) {
   const int n3 = 3 * natb;
   const bool open = DB != nullptr;
+  std::vector<int>& atflag = o.atflag;
   if (atflag.empty()) atflag.assign(std::size_t(std::max(natb, 1)), 0);
   Vec dmax(std::size_t(b.ntri)), DM(std::size_t(b.ncs) * b.ncs);
   if (open)
@@ -185,10 +192,10 @@ inline Built build(const JobBasis& b, Task& t, int natb, const Method& m, double
   a.F = r.F.data();
   a.FB = open ? r.FB.data() : nullptr;
   a.labels = t.labels.data();
-  a.first = first;
-  a.count = count;
-  a.stats = stats;
-  if (t.mode != "full-direct") xal::twelcom.newden = 1;
+  a.first = o.first;
+  a.count = o.count;
+  a.stats = o.stats;
+  if (t.mode != "full-direct" && o.admit) xal::twelcom.newden = 1;
   int nreq0 = 0, nmark0 = 0, nreq1 = 0, nmark1 = 0;
   xal::PoolWord last0 = 0, av0 = 0, hw0 = 0, bm0 = 0, last1 = 0, av1 = 0, hw1 = 0, bm1 = 0;
   xal::memstat(nreq0, nmark0, last0, av0, hw0, bm0);
@@ -212,5 +219,18 @@ inline Built build(const JobBasis& b, Task& t, int natb, const Method& m, double
         for (int c = 0; c < n3; ++c) (*f)[c + n3 * tri(i, j)] *= i == j ? 2.0 * s : s;
   return r;
 }
+
+// A job whose "scf" card runs the check, with the statistics lines of
+// computed batches on its timing file (run with "-tim").
+class TimedJob : public drvtest::ScfCardRun {
+ protected:
+  int stats_lines() {
+    xal::io::flush(91);
+    int n = 0;
+    for (const std::string& l : drvtest::lines_of(file("job.tim")))
+      n += l.starts_with("screening of shell quartets with threshold=");
+    return n;
+  }
+};
 
 }  // namespace cphftest
