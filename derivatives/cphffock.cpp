@@ -52,46 +52,40 @@ struct Kern {
   return p * k.n3;
 }
 
-// y += a x over n values.
-[[gnu::always_inline]] inline void axpy(int n, double a, const double* __restrict x,
-                                        double* __restrict y) {
-  for (int m = 0; m < n; ++m) y[m] += a * x[m];
-}
-
-// ya += a (xa + xb), yb += a (xa + xb): the Coulomb update of both spins.
-[[gnu::always_inline]] inline void axpy2(int n, double a, const double* __restrict xa,
-                                         const double* __restrict xb, double* __restrict ya,
-                                         double* __restrict yb) {
-  for (int m = 0; m < n; ++m) {
-    const double t = a * (xa[m] + xb[m]);
-    ya[m] += t;
-    yb[m] += t;
-  }
-}
-
 // The updates of one value (or image) with Coulomb value c and exchange
 // value y at the element offsets of the six pairs.
 template <bool Open, bool Exch>
 [[gnu::always_inline]] inline void update(const Kern& k, double c, double y, Pos ij, Pos kl,
                                           Pos ik, Pos il, Pos jk, Pos jl) {
   const int n = k.n3;
-  if constexpr (Open) {
-    axpy2(n, c, k.D + kl, k.DB + kl, k.F + ij, k.FB + ij);
-    axpy2(n, c, k.D + ij, k.DB + ij, k.F + kl, k.FB + kl);
-  } else {
-    axpy(n, c, k.D + kl, k.F + ij);
-    axpy(n, c, k.D + ij, k.F + kl);
-  }
-  if constexpr (Exch) {
-    axpy(n, -y, k.D + jl, k.F + ik);
-    axpy(n, -y, k.D + ik, k.F + jl);
-    axpy(n, -y, k.D + il, k.F + jk);
-    axpy(n, -y, k.D + jk, k.F + il);
+  const double *D = k.D, *DB = k.DB;
+  double *F = k.F, *FB = k.FB;
+  // One pass over the columns. Two columns are the same or apart, so an
+  // iteration touches value m of each and nothing else: no dependence
+  // between iterations (the updates of one element keep their order).
+#pragma GCC ivdep
+  for (int m = 0; m < n; ++m) {
     if constexpr (Open) {
-      axpy(n, -y, k.DB + jl, k.FB + ik);
-      axpy(n, -y, k.DB + ik, k.FB + jl);
-      axpy(n, -y, k.DB + il, k.FB + jk);
-      axpy(n, -y, k.DB + jk, k.FB + il);
+      const double a = c * (D[kl + m] + DB[kl + m]), b = c * (D[ij + m] + DB[ij + m]);
+      F[ij + m] += a;
+      FB[ij + m] += a;
+      F[kl + m] += b;
+      FB[kl + m] += b;
+    } else {
+      F[ij + m] += c * D[kl + m];
+      F[kl + m] += c * D[ij + m];
+    }
+    if constexpr (Exch) {
+      F[ik + m] -= y * D[jl + m];
+      F[jl + m] -= y * D[ik + m];
+      F[jk + m] -= y * D[il + m];
+      F[il + m] -= y * D[jk + m];
+      if constexpr (Open) {
+        FB[ik + m] -= y * DB[jl + m];
+        FB[jl + m] -= y * DB[ik + m];
+        FB[jk + m] -= y * DB[il + m];
+        FB[il + m] -= y * DB[jk + m];
+      }
     }
   }
 }
