@@ -4,7 +4,8 @@
 // the table frcsvc(), which tests may redirect. Until a subsystem lands its
 // entries are stand-ins that delete the job's .grad (no gradient without
 // the term is left for a later step to read) and stop naming the
-// subsystem. Arrays are 1-based in meaning, passed as pointers; force
+// subsystem; the pseudopotential entry is the real `pspforcd`
+// (ecp/pspderiv.h). Arrays are 1-based in meaning, passed as pointers; force
 // arrays hold three reals per centre.
 #pragma once
 #include <array>
@@ -53,7 +54,7 @@ ForceServices& frcsvc();
 // The force terms a run needs: exchange-correlation, pseudopotential,
 // COSMO, plane-wave Coulomb, MP2.
 struct ForceTermsNeeded {
-  bool dft = false, psp = false, cosmo = false, ftc = false, mp2 = false;
+  bool dft = false, cosmo = false, ftc = false, mp2 = false;
 };
 // What the first needed term that the table still holds as a stand-in is
 // ("The DFT (exchange-correlation) gradient"); empty when every needed

@@ -126,13 +126,17 @@ void guessmo(GuessCounts& c, int n, const GuessSizes& jobsize, GuessSizes& guess
     if (status != 0)
       fatalerr(9, kGuessModule, "GUESS=READ Specified and old MOS File Does Not Exist");
     run.read_columns = filled_columns(orb.cag, Ng, Ng);
+    // Orbitals of another geometry are orthonormal in its overlap, not in this one.
+    const std::string b2 = job + ".basis2";
+    const std::vector<double> S = earlier_basis_overlap(b2, mol);
+    orthonormalise_read(amos, b2, Ng, S.data(), c.nalpha, orb.cag);
     if (beta) {
       int bkind = kind, bstatus = -1;
       ReadMOS(Ng, orb.cbg, nullptr, false, int(bmos.size()), bmos, bkind, bstatus);
-      if (bstatus != 0) {
-        ReadMOS(Ng, orb.cbg, nullptr, false, int(amos.size()), amos, bkind, bstatus);
-        if (bstatus != 0)
-          fatalerr(9, kGuessModule, "GUESS=READ Specified and old MOS File Does Not Exist");
+      if (bstatus == 0) {
+        orthonormalise_read(bmos, b2, Ng, S.data(), c.nbeta, orb.cbg);
+      } else {
+        std::copy_n(orb.cag, std::size_t(Ng) * std::size_t(Ng), orb.cbg);
         warnmsg("**WARNING** in GUESS module", "  Reading Closed-Shell MOs as Beta");
       }
       run.read_columns = std::max(run.read_columns, filled_columns(orb.cbg, Ng, Ng));

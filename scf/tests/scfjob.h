@@ -195,6 +195,18 @@ struct Job {
     return b;
   }
 
+  // The iteration lines of each SCF of the job, in order.
+  std::vector<int> cycles() const {
+    static const std::regex line(R"(^ *\d+ +-?\d+\.\d{9} )");
+    std::istringstream is(out);
+    std::vector<int> n;
+    for (std::string l; std::getline(is, l);) {
+      if (l.rfind("SCFiter", 0) == 0) n.push_back(0);
+      else if (!n.empty() && std::regex_search(l, line)) ++n.back();
+    }
+    return n;
+  }
+
   int iteration_lines() const {
     static const std::regex line(R"(^ *\d+ +-?\d+\.\d{9} )");
     std::istringstream is(out);

@@ -1,10 +1,19 @@
-// Earlier orbitals that cannot start a read guess.
+// Earlier orbitals and the read guess.
 //  ImplicitRead  no GUESS card and a leftover .mos that is a folder, empty,
-//                of another basis, not orthonormal in its basis, or with a
-//                coefficient that is not finite: a warning naming the
-//                cause, then the default guess (psi4's energy; a folder
-//                then stops the writing of the new orbitals)
+//                of another basis, with a coefficient that is not finite,
+//                an orbital that depends on those before it or one whose
+//                norm overflows: a warning naming the cause, then the
+//                default guess (psi4's energy; a folder then stops the
+//                writing of the new orbitals)
 //  ExplicitRead  GUESS=READ on such a file stops naming it
+//  MovedGeometry the orbitals of water (RHF) and OH (UHF, .mos and .mob)
+//                at a geometry moved by 0.02 and 0.3 bohr start the next
+//                SCF: read, no warning, fewer cycles than a fresh job's at
+//                that geometry, the same energy
+//  DamagedFile   a few coefficients tripled: orthonormalised with a
+//                warning at the read, with or without GUESS=READ, and the
+//                SCF reaches psi4's ground state with no occupied orbital
+//                above a virtual
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,13 +70,20 @@ std::vector<BadFile> bad_files() {
       {"another basis",
        [](const fs::path& d) { write_mos(d / "job.mos", 19, 19, std::vector<double>(19 * 19, 0.1)); },
        "job.mos holds more orbitals than the 7 functions of $B"},
-      {"damaged",
+      {"dependent",
        [](const fs::path& d) {
          std::vector<double> C = good_orbitals();
-         for (int k : {3, 10, 24}) C[std::size_t(k)] *= 3.0;
+         std::copy_n(C.begin(), 7, C.begin() + 14);
          write_mos(d / "job.mos", 7, 7, C);
        },
-       "the orbitals of job.mos are not orthonormal in the basis of $B"},
+       "orbital 3 of job.mos depends on the orbitals before it in the basis of $B"},
+      {"norm overflows",
+       [](const fs::path& d) {
+         std::vector<double> C = good_orbitals();
+         for (int p = 7; p < 14; ++p) C[std::size_t(p)] *= 1e200;
+         write_mos(d / "job.mos", 7, 7, C);
+       },
+       "orbital 2 of job.mos has a norm too large for a number in the basis of $B"},
       {"not finite",
        [](const fs::path& d) {
          std::vector<double> C = good_orbitals();
@@ -108,6 +125,77 @@ TEST(ReadGuess, ExplicitReadStops) {
     job.run(1);
     EXPECT_NE(job.out.find(" GUESS=READ: " + with_basis(b.why, "job.basis2")), std::string::npos)
         << job.out;
+  }
+}
+
+// A molecule (bohr) and the atom a step moves along z.
+struct Moved {
+  const char* tag;
+  const char* geom;  // the geometry card
+  std::vector<scfjob::Atom> atoms;
+  std::size_t atom;
+};
+
+// The deck of the molecule and then of it with the atom moved by dz, an
+// SCF at each; second_only: the moved molecule alone.
+std::string moved_deck(const Moved& m, double dz, bool second_only) {
+  std::ostringstream d;
+  d.precision(10);
+  d << std::fixed << "titl " << m.tag << "\n";
+  for (int pass = second_only ? 1 : 0; pass < 2; ++pass) {
+    d << m.geom << "\n";
+    for (std::size_t a = 0; a < m.atoms.size(); ++a) {
+      const auto& at = m.atoms[a];
+      d << at.sym << " " << at.x << " " << at.y << " " << at.z + (a == m.atom && pass == 1 ? dz : 0.0) << "\n";
+    }
+    d << "basis=sto-3g\nscf thre=8\n";
+  }
+  d << "stop\n";
+  return d.str();
+}
+
+TEST(ReadGuess, MovedGeometryReusesOrbitals) {
+  const scfjob::Atom o{"O", 0.0, 0.0, 0.0}, h{"H", 0.0, 0.0, 1.8324};
+  const Moved molecules[] = {{"water", "geom=xal bohr noor", water().atoms, 0},
+                             {"OH", "geom=xal bohr noor mult=2", {o, h}, 1}};
+  for (const Moved& m : molecules)
+    for (double dz : {0.02, 0.3}) {
+      SCOPED_TRACE(std::string(m.tag) + " moved by " + std::to_string(dz));
+      Job fresh(water(), "moved-fresh");
+      fresh.write_deck(moved_deck(m, dz, true));
+      fresh.run(0);
+      Job job(water(), "moved");
+      job.write_deck(moved_deck(m, dz, false));
+      job.run(0);
+      EXPECT_EQ(job.out.find("WARNING** in GUESS"), std::string::npos) << job.out;
+      const std::size_t first = job.out.find("SCF RESULTS");
+      ASSERT_NE(first, std::string::npos);
+      EXPECT_NE(job.out.find(" SCF Guess from Previous Calculation", first), std::string::npos);
+      const std::vector<int> read = job.cycles(), start = fresh.cycles();
+      ASSERT_EQ(read.size(), 2u);
+      ASSERT_EQ(start.size(), 1u);
+      EXPECT_LT(read[1], start[0]);
+      EXPECT_NEAR(job.key("$energy")[0], fresh.key("$energy")[0], 1e-8);
+    }
+}
+
+TEST(ReadGuess, DamagedFileIsOrthonormalisedWithAWarning) {
+  for (const char* card : {"", "gues=read"}) {
+    SCOPED_TRACE(card);
+    Job job(water(), "read-damaged", "", "", "", card);
+    std::vector<double> C = good_orbitals();
+    for (int k : {3, 10, 24}) C[std::size_t(k)] *= 3.0;
+    write_mos(job.dir / "job.mos", 7, 7, C);
+    job.run(0);
+    EXPECT_NE(job.out.find("**WARNING** in GUESS module\n  The occupied orbitals of job.mos are far from "
+                           "orthonormal in the basis of job.basis2 (C'SC differs from 1 by up to "),
+              std::string::npos)
+        << job.out;
+    EXPECT_NE(job.out.find(", more than a moved geometry gives): orthonormalised in orbital order\n"),
+              std::string::npos);
+    EXPECT_NE(job.out.find(" SCF Guess from Previous Calculation"), std::string::npos);
+    EXPECT_EQ(job.out.find("lies below the occupied orbital"), std::string::npos);
+    EXPECT_NEAR(job.key("$energy")[0], water().etot, 1e-6);
   }
 }
 

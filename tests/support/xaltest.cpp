@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "derivatives/cphfsvc.h"
-#include "derivatives/forcopt.h"
+#include "integrals/deriv/forcopt.h"
 #include "derivatives/frcdrive.h"
 #include "derivatives/frconee.h"
 #include "derivatives/frcsvc.h"

@@ -39,10 +39,9 @@ const std::vector<Ref>& freq_refs() {
   return r;
 }
 
-// The loop; `inside` stands between numh and the gradient cards. The read
-// guess refuses the previous pass's orbitals at a displaced geometry (they
-// are not orthonormal in its basis), so every pass starts from the default
-// guess and may need more than the default 50 cycles for thre 10.
+// The loop; `inside` stands between numh and the gradient cards. Each pass
+// starts from the previous pass's orbitals, but at thre 10 its SCF lingers
+// near 1e-10 (the integral threshold's noise) and can take 50 cycles.
 std::string loop(const std::string& numh, const std::string& inside, const std::string& after) {
   return "scf thre=10\nforc\n" + numh + "\n" + inside + "scf thre=10 iter=100\nforc\njump\n" + after +
          "freq temp=298.15\n";
@@ -84,7 +83,9 @@ class NumhQM : public drvtest::DriverRun {
     ASSERT_EQ(nu.size(), an.freq.size());
     for (std::size_t k = 0; k < nu.size(); ++k) EXPECT_NEAR(nu[k], an.freq[k], tol) << "mode " << k + 1;
     vibfix::ir_by_sets(vibfix::numbers_after(out(), " IR Intens:"), an, [](std::size_t k, double a, double b) {
-      if (b > 1.0) EXPECT_NEAR(a, b, std::max(2e-3 * b, kIRAbs)) << "mode " << k + 1;
+      if (b > 1.0) {
+        EXPECT_NEAR(a, b, std::max(2e-3 * b, kIRAbs)) << "mode " << k + 1;
+      }
     });
   }
   void hessian_against(const Ref& fd, double tol) {
