@@ -11,14 +11,23 @@ C_occ) and of 3 natb first-order densities D1 = C_occ U^T + U C_occ^T for
 natb 1, 4 and 8 (each one pair: left [C_occ U], right [U C_occ], U random);
 prints the best time of each and the ratios to the one-pair build.
 """
+import atexit
 import os
+import shutil
 import sys
+import tempfile
 import time
 
 import numpy as np
-import psi4
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# psi4 writes its timer and scratch files into the working folder, also at
+# exit: a temporary folder, removed after psi4's own exit handler (handlers
+# run last registered first, so this one goes in before psi4 is imported).
+WORK = tempfile.mkdtemp(prefix="cphf_fock_psi4.")
+atexit.register(shutil.rmtree, WORK, True)
+os.chdir(WORK)
+import psi4  # noqa: E402
 
 
 def main():
