@@ -1,26 +1,22 @@
 #include "derivatives/cphffock.h"
 
-#include "derivatives/fock1pass.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
+#include "derivatives/fock1pass.h"
 #include "framework/depot.h"
-#include "framework/fatal.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/timers.h"
 #include "integrals/engine/batch.h"
-#include "integrals/engine/blkstate.h"
 #include "integrals/engine/sbwalk.h"
 #include "integrals/fock/fockcore.h"
 #include "integrals/fock/intstore.h"
 #include "integrals/fock/storewalk.h"
 #include "integrals/setup/intbook.h"
-#include "integrals/setup/intplan.h"
 #include "integrals/setup/settings.h"
 
 namespace xal {
