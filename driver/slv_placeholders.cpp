@@ -34,7 +34,6 @@ void ftc_gradsetup(FtcGradSetupArgs&) {
 }
 void ftc_gradient(FtcGradientArgs&) { not_built("ftc_gradient"); }
 void giao2e(Giao2eArgs&, int, int) { not_built("giao2e"); }
-void cph2drv(Cph2drvArgs&) { not_built("cph2drv"); }
 void nmrorbcon(NmrOrbconArgs&) { not_built("nmrorbcon"); }
 void PROPMAIN(PropmainArgs&) { not_built("PROPMAIN"); }
 // The MP2 module reads its own card: the stand-in consumes it and names

@@ -1019,6 +1019,11 @@ TEST_F(BlockDriver, SmallBlockCases) {
   EXPECT_EQ(empty, xal::pool_ints(r.isbnpc, r.nbl4)[size_t(isbl - 1)]);
   EXPECT_EQ(stats.nqall - nqall, npairs * (npairs + 1) / 2);
   EXPECT_EQ(stats.nqsel, nqsel);
+  // The super-block walker hands on none of those batches without values.
+  int visits = 0;
+  const xal::BatchWalk w("fock", 1.0e-20, inx.data(), none.data(), labels.data(), isbl, isbl);
+  EXPECT_EQ(xal::for_each_batch(st, w, [&](const xal::BatchView&) { ++visits; }), 1);
+  EXPECT_EQ(visits, 0);
 }
 
 // A spherical i shell has no transformation: the task set-up refuses it.
