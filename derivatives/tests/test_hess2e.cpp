@@ -25,6 +25,7 @@
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/slv.h"
+#include "framework/textutil.h"
 #include "integrals/deriv/forcopt.h"
 #include "integrals/onel/symimg.h"
 #include "molecule/symload.h"
@@ -424,6 +425,19 @@ Molecule ethylene() {
   m.shells.push_back({5, 2, {0.8}, {{1.0}}});
   m.ncf = 2 * 4 + 4 + 12;
   return m;
+}
+
+// The set-up plans storage for energy and Fock tasks only: a second-
+// derivative task (code 4) is full-direct whatever storage it is offered,
+// so hess2e2 never prints its "Integral calculation is" line.
+TEST_F(Hess2e, SecondDerivativeTaskIsAlwaysFullDirect) {
+  for (int storage : {0, 1, 2}) {
+    PoolMark mark;
+    const int ictr = lay_out(mol.centres);
+    twelcom.iforwhat = 4;
+    const TaskResult t = twoinit(ictr, 1, 0, thr, 4, storage);
+    EXPECT_EQ(rtrim(t.intmode), "full-direct") << "storage " << storage;
+  }
 }
 
 // C2v water and D2h ethylene: the symmetry-unique quartets with their
