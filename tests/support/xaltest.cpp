@@ -20,6 +20,7 @@
 #include "driver/jobstat.h"
 #include "framework/depot.h"
 #include "framework/pool.h"
+#include "framework/random.h"
 #include "framework/slv.h"
 #include "framework/units.h"
 #include "integrals/engine/blkwork.h"
@@ -58,6 +59,7 @@ const ModuleReset kResets[] = {
     {"framework store", [] { xal::depot_reset_for_run(); xal::depotclr(); }},
     {"framework pool", [] { int st = 0; xal::freework(st); xal::meminit(0); }},
     {"framework fatal", [] { xal::set_err_output_unit(0); }},
+    {"framework random numbers", xal::random_reset},
     {"jobfiles matrices", xal::matreset},
     {"jobfiles tapes", xal::tapeinit},
     {"jobfiles summary", xal::jobsumm_reset},
