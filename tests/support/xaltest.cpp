@@ -36,6 +36,7 @@
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
 #include "molecule/geometry.h"
+#include "optimizer/dynamics.h"
 #include "optimizer/transform.h"
 #include "properties/ldcommon.h"
 #include "scf/diis.h"
@@ -88,6 +89,7 @@ const ModuleReset kResets[] = {
      }},
     {"derivatives CPHF services", xal::cphfsvc_reset},
     {"optimizer run state", xal::intc_reset},
+    {"optimizer dynamics", xal::dyna_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
     {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
     {"driver module table", xal::reset_module_table},
