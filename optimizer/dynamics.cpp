@@ -32,7 +32,9 @@ namespace xal {
 namespace {
 
 constexpr const char* kModule = "DYNAMICS module";
-constexpr int kTrajUnit = 35;  // .trajec, open while the loop runs
+// .trajec, open while the loop runs: not unit 35, the SCF's DIIS file, which
+// the SCF inside the loop closes with deletion.
+constexpr int kTrajUnit = 37;
 constexpr int kCtlUnit = 1;
 
 // What the loop keeps between passes: the options of its first step, the

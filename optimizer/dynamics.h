@@ -9,7 +9,7 @@
 // Named values read: "iout", "inp", "jobname", "amu", "me", "bolt", "ajou",
 // "pi"; written: "isumscf" (1 on every pass).
 // Files: .coord (read every step, rewritten with the next geometry), .grad
-// (forces, kept), "$energy" of .control, .trajec (the frames, unit 35).
+// (forces, kept), "$energy" of .control, .trajec (the frames, unit 37).
 // Pool: the trajectory arrays, reserved on the first pass and kept for the
 // rest of the job (20N words).
 #pragma once
