@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/forcopt.h"
+#include "integrals/deriv/forcopt.h"
 #include "derivatives/frcdrive.h"
 #include "derivatives/frconee.h"
 #include "derivatives/prmemav.h"

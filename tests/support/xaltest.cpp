@@ -8,12 +8,13 @@
 #include <sstream>
 
 #include "derivatives/cphfsvc.h"
-#include "derivatives/forcopt.h"
+#include "integrals/deriv/forcopt.h"
 #include "derivatives/frcdrive.h"
 #include "derivatives/frconee.h"
 #include "derivatives/frcsvc.h"
 #include "derivatives/symops.h"
 #include "dft/dftfock.h"
+#include "dft/dfthess.h"
 #include "dft/dftmem.h"
 #include "dft/xcfunset.h"
 #include "driver/driver.h"
@@ -76,6 +77,7 @@ const ModuleReset kResets[] = {
     {"integrals Rys record", xal::rys_reset},
     {"dft memory table", xal::dftmem_reset},
     {"dft Fock pass sums", xal::dftfock_reset},
+    {"dft Hessian statistics and kernels", xal::dfthess_reset},
     {"dft functional weights", xal::xccoef_reset},
     {"properties module record", xal::ldcommon_reset},
     {"scf DIIS subspace", xal::diis_reset},
