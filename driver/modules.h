@@ -30,6 +30,7 @@
 #include "molecule/geomprep.h"  // geomprep
 #include "molecule/symload.h"   // symload
 #include "optimizer/dynamics.h" // dynamain
+#include "optimizer/scan.h"     // scancard
 #include "scf/guess.h"          // guessinp, guessmain
 #include "scf/scfentry.h"       // scfentry
 #include "vibrations/freq.h"    // freqcard, FREQ
@@ -42,7 +43,6 @@ namespace xal {
 // Geometry optimizer and job types (loop modules, one step per pass).
 void optcard(int inp, int ncycle, int nreal);
 void OPTGEOM(int nfree, double* work, bool& done);
-void scancard(int inp, int& nstep);
 void SCANSET(int nfree, double* work, bool& done, int nreal);
 void pathcard(int inp, int& nstep);
 void PATHSET(int nfree, double* work, bool& goback, bool& done);

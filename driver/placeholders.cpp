@@ -32,10 +32,6 @@ void optcard(int inp, int, int) {
   card_not_available();
 }
 void OPTGEOM(int, double*, bool&) { card_not_available(); }
-void scancard(int inp, int&) {
-  skip_card(inp);
-  card_not_available();
-}
 void SCANSET(int, double*, bool&, int) { card_not_available(); }
 void pathcard(int inp, int&) {
   skip_card(inp);

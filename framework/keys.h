@@ -218,4 +218,7 @@ inline constexpr std::string_view c_lcavit = "c_lcavit";
 inline constexpr std::string_view c_fepsi = "c_fepsi";
 inline constexpr std::string_view nomultipole = "nomultipole";
 
+// Potential scan (optimizer/): the primitive count of the running scan.
+inline constexpr std::string_view npscan = "npscan";
+
 }  // namespace xal::key
