@@ -26,19 +26,6 @@ namespace {
 void skip_own_card() { skip_card(getivalf(key::inp)); }
 }  // namespace
 
-// Geometry optimizer and job types
-void optcard(int inp, int, int) {
-  skip_card(inp);
-  card_not_available();
-}
-void OPTGEOM(int, double*, bool&) { card_not_available(); }
-void SCANSET(int, double*, bool&, int) { card_not_available(); }
-void pathcard(int inp, int&) {
-  skip_card(inp);
-  card_not_available();
-}
-void PATHSET(int, double*, bool&, bool&) { card_not_available(); }
-
 // Frequencies and finite-difference properties
 
 // Analytic Hessian

@@ -250,5 +250,8 @@ inline constexpr std::string_view nomultipole = "nomultipole";
 
 // Potential scan (optimizer/): the primitive count of the running scan.
 inline constexpr std::string_view npscan = "npscan";
+// Geometry optimizer (optimizer/): the card's estimate of the primitive
+// internal coordinates (the RMS gradient "rmsg" is above).
+inline constexpr std::string_view nprim = "nprim";
 
 }  // namespace xal::key

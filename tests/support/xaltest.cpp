@@ -38,6 +38,7 @@
 #include "jobfiles/tapes.h"
 #include "molecule/geometry.h"
 #include "optimizer/dynamics.h"
+#include "optimizer/optstate.h"
 #include "optimizer/transform.h"
 #include "properties/ldcommon.h"
 #include "scf/diis.h"
@@ -98,6 +99,9 @@ const ModuleReset kResets[] = {
     {"derivatives CPHF services", xal::cphfsvc_reset},
     {"optimizer run state", xal::intc_reset},
     {"optimizer dynamics", xal::dyna_reset},
+    {"optimizer card estimate", xal::optcard_reset},
+    {"optimizer passes without forces", xal::optdrive_reset},
+    {"optimizer dispatcher services", xal::optimize_services_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
     {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
     {"driver module table", xal::reset_module_table},

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/blas_threads.h"
 #include "tests/support/driver_run.h"
 #include "tests/support/fixture_cases.h"
 #include "tests/support/jobdeck.h"
