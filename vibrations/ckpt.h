@@ -63,9 +63,4 @@ void sym_record(Io& r, LoopSym& s) {
   r.io(s.group, 4);
 }
 
-// Integer and real keys of the open control-style file on `unit` (fatal
-// of rdcntrl when missing).
-int ctl_int(int unit, std::string_view key);
-double ctl_real(int unit, std::string_view key);
-
 }  // namespace xal
