@@ -17,8 +17,8 @@
 #include "jobfiles/coordfile.h"
 #include "jobfiles/fileio.h"
 #include "jobfiles/resultsec.h"
-#include "jobfiles/symfile.h"
 #include "molecule/zmatfile.h"
+#include "optimizer/looppass.h"
 #include "optimizer/scan.h"
 
 namespace xal {
@@ -77,13 +77,7 @@ void ScanPOINT(ScanSizes& sz, bool& finished) {
   const int N = sz.n, NA = sz.na, nt = std::max(sz.ntrans, 1);
 
   // 1. Symmetry (one operation: the identity).
-  std::vector<double> ops(9 * std::size_t(nt), 0.0), R(9, 0.0);
-  std::vector<int> images(std::size_t(N) * std::size_t(nt), 0), unique(std::size_t(N), 0);
-  for (int k = 0; k < 3; ++k) ops[std::size_t(4 * k)] = 1.0;
-  for (int a = 0; a < N; ++a) images[std::size_t(a)] = a + 1;
-  std::string group;
-  int n = N, t = nt, f = 0, u = 0;
-  RdSYM(sz.ntrans > 1, n, R.data(), group, t, f, u, unique, ops, images);
+  const LoopSymmetry sym = read_loop_symmetry(N, sz.ntrans);
 
   // 2. The definition, the energy of the last point, the print level.
   ScanDef d;
@@ -189,11 +183,11 @@ void ScanPOINT(ScanSizes& sz, bool& finished) {
   s.x = x.data();
   s.nmol = sz.nmol;
   s.imol = imol;
-  s.group = group;
-  s.nuniq = u;
+  s.group = sym.group;
+  s.nuniq = sym.nuniq;
   s.ntrans = nt;
-  s.ops = ops.data();
-  s.images = images.data();
+  s.ops = sym.ops.data();
+  s.images = sym.images.data();
   s.p = &p;
   s.nz = sz.nz;
   s.zval = &zt.zval;

@@ -64,38 +64,7 @@ ScanLine read_scan_line() {
 
 class ScanJob : public loopjob::LoopJob {
  protected:
-  // The set-up's sizes read as it reads them, with room for 200 primitives.
-  void use_setup() {
-    xal::module_table().SCANSET = [](int, double*, bool& done, int) {
-      xal::ScanSizes sz;
-      int iv = 0;
-      double rv = 0;
-      std::string cv;
-      xal::io::open(48, "job.control", {xal::io::Status::Old});
-      xal::rdcntrl(48, 7, "$natoms", 1, sz.na, rv, cv);
-      xal::rdcntrl(48, 5, "$nmol", 1, sz.nmol, rv, cv);
-      ScanLine s;
-      xal::RdSCAN(48, s.zmat, s.word, s.a[0], s.a[1], s.a[2], s.a[3], s.v[0], s.v[1], s.v[2]);
-      xal::io::close(48);
-      xal::io::open(48, "job.sym", {xal::io::Status::Old});
-      xal::rdcntrl(48, 7, "$natoms", 1, sz.n, rv, cv);
-      xal::rdcntrl(48, 7, "$ntrans", 1, sz.ntrans, rv, cv);
-      xal::io::close(48);
-      if (s.zmat) {
-        int ierr = 0;
-        xal::ChkZMAT(sz.nz, ierr);
-      } else {
-        sz.np = 200;
-      }
-      sz.scratch = 10000000;
-      (void)iv;
-      xal::ScanPOINT(sz, done);
-    };
-  }
-  xal::Termination run_scan(const std::string& deck, int N, loopjob::Model model) {
-    use_setup();
-    return run_model(deck, N, model);
-  }
+  xal::Termination run_scan(const std::string& deck, int N, loopjob::Model model) { return run_model(deck, N, model); }
 };
 
 const loopjob::Model kFlat = [](const Vec&, Vec& g) {
