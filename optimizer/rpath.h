@@ -83,6 +83,39 @@ void read_path_file(const std::string& path, int natoms, int nwork_expected, int
 
 // ---- the step ---------------------------------------------------------------
 
+// Everything one call of the step routine reads and updates. Cartesian
+// modes: X is x (the atoms' coordinates, bohr); z-matrix mode: X is
+// z.zvar, the current variable values, and x holds the Cartesians of the
+// last gradient. G holds the Cartesian energy gradient (3N) on entry in
+// states 2 and 4; the working gradient is formed in g.
+struct PathPass {
+  int N = 0;                            // real atoms
+  std::span<const std::string> symbols; // the atoms' labels
+  double* x = nullptr;                  // 3N Cartesians
+  const double* masses = nullptr;       // N, amu
+  bool mwgt = false;
+  PathState* s = nullptr;
+  PathVectors* v = nullptr;
+  double E = 0.0;                       // energy of the current geometry
+  double* G = nullptr;                  // 3N Cartesian gradient (states 2, 4)
+  int ntrans = 1;
+  const double* ops = nullptr;          // 9 per operation
+  const int* images = nullptr;          // N per operation
+  const double* R = nullptr;            // orientation of .sym (3 x 3)
+  // z-matrix mode
+  PathZmat* z = nullptr;                // nz > 0: the z-matrix of the search
+  std::span<const int> zsign;           // signs of the fields (RdZMAT)
+  std::vector<double> zpar;             // the q parameter values of the current point
+  bool done = false;
+};
+// One pass of the state machine (states 0 to 5): moves the geometry (x or
+// z.zvar and z.zval) or only advances the state; done when the gradient
+// at a steepest-descent step is below dtol. Fatal "REACTION PATH module" 3
+// when the start has not exactly one eigenvalue below -1e-4 (working
+// coordinates, projected), 5 when the z-matrix transformation fails;
+// "rpath" 1 for a negative projected gradient or parabola minimum.
+void rpath(PathPass& p);
+
 // Step length of the minimum of the parabola through the line-search
 // points: the gradient form (slope -x2 at 0, through (0, E1) and (x2, E2))
 // or the three-point form.
