@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
 #include "tests/support/driver_run.h"

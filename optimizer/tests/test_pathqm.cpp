@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "jobfiles/derivfiles.h"
+#include "optimizer/tests/optjob.h"
 #include "optimizer/tests/pathref.h"
 #include "optimizer/tests/pathrun.h"
 #include "tests/support/jobdeck.h"
@@ -24,16 +25,6 @@
 namespace {
 
 using pathrun::Vec;
-
-std::string atoms_deck(const std::vector<pathref::Atom>& atoms) {
-  std::string d;
-  char buf[128];
-  for (const auto& a : atoms) {
-    std::snprintf(buf, sizeof buf, "%s %.10f %.10f %.10f\n", a.sym.c_str(), a.x, a.y, a.z);
-    d += buf;
-  }
-  return d;
-}
 
 // The SCF card of the loops. At the default integral threshold the SCF
 // lingers near 1e-10 for tens of cycles (integral noise): the INTE card
@@ -60,7 +51,7 @@ TEST_F(PathQM, HcnHncBothBranches) {
     jobdeck::fresh_job(dir);
     xal::WrHESS("job.hess", 8, 0, 9, ts.hessian.data());
     pathrun::record_passes(3, passes);
-    const std::string deck = "titl path\ngeom=xal bohr noor nocm symm=0\n" + atoms_deck(ts.atoms) +
+    const std::string deck = "titl path\ngeom=xal bohr noor nocm symm=0\n" + optjob::atoms_deck(ts.atoms) +
                              "basis=6-31g*\n" + kInte + "path iter=5 sign=" + std::to_string(sign) + "\n" + kScf +
                              "path\njump\nstop\n";
     auto t = run(deck);

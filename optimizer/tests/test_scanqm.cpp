@@ -20,6 +20,7 @@
 
 #include "framework/depot.h"
 #include "optimizer/tests/intctest.h"
+#include "optimizer/tests/optjob.h"
 #include "optimizer/tests/pathref.h"
 #include "optimizer/tests/pathrun.h"
 #include "tests/support/jobdeck.h"
@@ -55,21 +56,7 @@ class ScanQM : public drvtest::DriverRun {
 };
 
 // Dihedral a-b-c-d in degrees, (-180, 180].
-double torsion(const Vec& x, int a, int b, int c, int d) {
-  auto p = [&](int i, int k) { return x[std::size_t(3 * (i - 1) + k)]; };
-  double b1[3], b2[3], b3[3];
-  for (int k = 0; k < 3; ++k) b1[k] = p(b, k) - p(a, k), b2[k] = p(c, k) - p(b, k), b3[k] = p(d, k) - p(c, k);
-  auto cross = [](const double* u, const double* v, double* w) {
-    w[0] = u[1] * v[2] - u[2] * v[1], w[1] = u[2] * v[0] - u[0] * v[2], w[2] = u[0] * v[1] - u[1] * v[0];
-  };
-  double n1[3], n2[3], m[3];
-  cross(b1, b2, n1);
-  cross(b2, b3, n2);
-  cross(n1, n2, m);
-  const double lb2 = std::sqrt(b2[0] * b2[0] + b2[1] * b2[1] + b2[2] * b2[2]);
-  const double y = (m[0] * b2[0] + m[1] * b2[1] + m[2] * b2[2]) / lb2;
-  return std::atan2(y, n1[0] * n2[0] + n1[1] * n2[1] + n1[2] * n2[2]) * 180.0 / kPi;
-}
+double torsion(const Vec& x, int a, int b, int c, int d) { return optjob::dihedral(x, a, b, c, d) * 180.0 / kPi; }
 double angle_gap(double a, double b) { return std::remainder(a - b, 360.0); }
 
 TEST_F(ScanQM, ZmatrixWaterDistanceAgainstPsi4) {
@@ -111,12 +98,7 @@ TEST_F(ScanQM, RelaxedHoohTorsion) {
     SCOPED_TRACE(c.what);
     jobdeck::fresh_job(dir);
     record(4);
-    std::string atoms;
-    char buf[128];
-    for (const auto& a : start.atoms) {
-      std::snprintf(buf, sizeof buf, "%s %.10f %.10f %.10f\n", a.sym.c_str(), a.x, a.y, a.z);
-      atoms += buf;
-    }
+    const std::string atoms = optjob::atoms_deck(start.atoms);
     const auto t = run("titl relaxed scan\ngeom=xal bohr symm=0\n" + atoms + "basis=6-31g*\ninte thre=12\nscan tors 1 2 3 4 x 60 180 30\n" +
                        c.optcard + "\nscf thre=10 iter=100\nforc\njump\njump\nstop\n");
     EXPECT_EQ(t.status, c.status) << out();
