@@ -67,6 +67,7 @@ TEST_F(PathQM, HcnHncBothBranches) {
     for (std::size_t i = 0; i < 9; ++i) d[i] *= std::sqrt(m[i / 3]);
     EXPECT_NEAR(pathrun::norm(d), 0.15, 1e-9);
     EXPECT_GT(std::abs(pathrun::cosine(d, e)), 0.999);
+    std::printf("[ measured ] sign %+d: |cos| of the first step with psi4's mode %.9f\n", sign, std::abs(pathrun::cosine(d, e)));
     first[s] = d;
     // Energies fall from the transition state.
     const Vec E = pathrun::point_energies(out());
@@ -86,6 +87,8 @@ TEST_F(PathQM, HcnHncBothBranches) {
     for (int k = 0; k < 2; ++k)
       if (std::abs(Emin - minima[k]) < 1e-7) reached[k] = true;
     EXPECT_TRUE(std::abs(Emin - minima[0]) < 1e-7 || std::abs(Emin - minima[1]) < 1e-7) << Emin;
+    std::printf("[ measured ] sign %+d: %zu path points down to %.9f, opti to %.10f (psi4 HCN %.10f, HNC %.10f)\n", sign,
+                E.size(), E.back(), Emin, minima[0], minima[1]);
   }
   EXPECT_NEAR(pathrun::cosine(first[0], first[1]), -1.0, 1e-9);
   EXPECT_TRUE(reached[0] && reached[1]);

@@ -77,6 +77,7 @@ TEST_F(ScanQM, ZmatrixWaterDistanceAgainstPsi4) {
     EXPECT_NEAR(intctest::dist(p.before.data(), 1, 3), r.zmat[1] * kBohr, 1e-6);
     EXPECT_NEAR(intctest::angle(p.before.data(), 2, 1, 3) * 180.0 / kPi, r.zmat[2], 1e-6);
     EXPECT_NEAR(p.energy, r.energy, 1e-6);
+    std::printf("[ measured ] %s: E - psi4 %.1e Eh\n", names[k], p.energy - r.energy);
   }
 }
 
@@ -109,8 +110,11 @@ TEST_F(ScanQM, RelaxedHoohTorsion) {
       EXPECT_NEAR(angle_gap(torsion(passes[std::size_t(k)].after, 1, 2, 3, 4), targets[k]), 0.0, 1e-6);
       const Vec& x = passes[std::size_t(k + 1)].before;
       EXPECT_NEAR(angle_gap(torsion(x, 1, 2, 3, 4), targets[k]) * kPi / 180.0, 0.0, 1e-6);
-      if (c.converged)
-        EXPECT_NEAR(passes[std::size_t(k + 1)].energy, pathref::find("hooh_" + std::to_string(targets[k])).energy, 1e-7);
+      if (c.converged) {
+        const double ref = pathref::find("hooh_" + std::to_string(targets[k])).energy;
+        EXPECT_NEAR(passes[std::size_t(k + 1)].energy, ref, 1e-7);
+        std::printf("[ measured ] HOOH %d degrees: E - psi4 %.1e Eh\n", targets[k], passes[std::size_t(k + 1)].energy - ref);
+      }
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "job.scan"));
   }
