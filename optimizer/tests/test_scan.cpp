@@ -13,7 +13,8 @@
 //               from .coord equals its target (1e-6), the other coordinates
 //               keep their values (1e-8); a torsion scan across 180 degrees
 //   Refused     an unknown kind, atoms outside the molecule, a scan file of
-//               another scan
+//               another scan, a z-matrix scan without a z-matrix, a
+//               primitive scan of a diatomic
 //   Zmatrix     the variable set in .zmat for every point (names in any
 //               case, all slots of a tied variable, negated slots), .coord
 //               deleted for the loop's geometry card; a name that matches
@@ -366,6 +367,10 @@ TEST_F(ScanJob, Refused) {
        "** Error no. 10 in SCAN module **", "The scanned variable rxx is not a variable of the Z-matrix"},
       {"no geometry card in the loop", zdeck(kWaterZ, "scan zmat roh x 0.9 1.0 0.05\njump\n"),
        "** Error no.", "job.coord"},
+      {"z-matrix scan without a z-matrix", jobdeck::deck(kWater, "scan zmat roh x 0.9 1.0 0.05\nscf\njump\n"),
+       "** Error no. 2 in SCAN module **", "Z-Matrix Scan Requested but there is NO Z Matrix!!"},
+      {"primitive scan of a diatomic", jobdeck::deck({{"H", 0, 0, 0}, {"H", 0, 0, 1.4}}, "scan stre 1 2 x 0.7 0.8 0.05\nscf\njump\n"),
+       "** Error no. 3 in SCAN module **", "Sorry! Scans on Diatomic Molecules MUST Use a Z Matrix"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
