@@ -30,35 +30,11 @@ import os
 import re
 import sys
 
+from make_opt_fixtures import BODY as OPT, HESS, MINIMA as OPT_MINIMA, TS, bohr, hooh, settings
 from psi4job import psi4_input, run_psi4
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
-BOHR = 1.8897259912491984  # bohr per angstrom, the program's factor
-
-
-def bohr(atoms):
-    return [(s, x * BOHR, y * BOHR, z * BOHR) for s, x, y, z in atoms]
-
-
-def settings(basis, extra=()):
-    return [("basis", basis), ("puream", "false"), ("scf_type", "pk"), ("e_convergence", "1e-10"),
-            ("d_convergence", "1e-10"), ("g_convergence", "gau_verytight"),
-            ("geom_maxiter", "100")] + list(extra)
-
-
-OPT = """e = optimize('scf')
-mol = psi4.core.get_active_molecule()
-g = mol.geometry().np
-print_out("FIX energy %.12f\\n" % e)
-for i in range(mol.natom()):
-    print_out("FIX atom %s %.12f %.12f %.12f\\n" % (mol.symbol(i), g[i][0], g[i][1], g[i][2]))
-"""
-HESS = """h = hessian('scf')
-a = h.np
-for i in range(a.shape[0]):
-    print_out("FIX row " + " ".join("%.12e" % v for v in a[i]) + "\\n")
-"""
 ENERGY = """e = energy('scf')
 print_out("FIX energy %.12f\\n" % e)
 """
@@ -82,25 +58,15 @@ def atoms_lines(atoms_bohr):
     return ["natoms %d" % len(atoms_bohr)] + ["%s %.10f %.10f %.10f" % a for a in atoms_bohr]
 
 
-def hooh(tau):
-    """H-O-O-H: O-H 0.95, O-O 1.40, H-O-O 100 deg, dihedral tau (angstrom)."""
-    r, R, a, t = 0.95, 1.40, math.radians(100.0), math.radians(tau)
-    h1 = (r * math.sin(a), 0.0, r * math.cos(a))
-    h2 = (r * math.sin(a) * math.cos(t), r * math.sin(a) * math.sin(t), R - r * math.cos(a))
-    return [("H",) + h1, ("O", 0.0, 0.0, 0.0), ("O", 0.0, 0.0, R), ("H",) + h2]
-
-
 def water_zmat(r1, r2, a):
     """O at the origin, H1 on z, H2 in the xz plane (angstrom)."""
     t = math.radians(a)
     return [("O", 0.0, 0.0, 0.0), ("H", 0.0, 0.0, r1), ("H", r2 * math.sin(t), 0.0, r2 * math.cos(t))]
 
 
-TS_START = [("C", 0.0, 0.0, 0.0), ("N", 0.0, 0.0, 1.18), ("H", 1.10, 0.0, 0.55)]
-MINIMA = {
-    "hcn": [("H", 0.0, 0.0, -1.07), ("C", 0.0, 0.0, 0.0), ("N", 0.0, 0.0, 1.15)],
-    "hnc": [("H", 0.0, 0.0, -1.00), ("N", 0.0, 0.0, 0.0), ("C", 0.0, 0.0, 1.17)],
-}
+# The optimizer's start geometries (tools/make_opt_fixtures.py).
+TS_START = TS["hcn_hnc"][0]
+MINIMA = {name: OPT_MINIMA[name] for name in ("hcn", "hnc")}
 HOOH_TORSIONS = (60, 90, 120, 150, 180)
 WATER_R1 = (0.90, 0.95, 1.00, 1.05, 1.10)
 WATER_R2, WATER_A = 0.96, 104.5
