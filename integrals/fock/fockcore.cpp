@@ -136,7 +136,7 @@ void lap(double* t, double c0, double w0) {
 template <class Add>
 void walk_disk(const DiskGroup& g, double A, double B, const int* tri, Add add,
                std::initializer_list<double*> F) {
-  const double m = std::min(4.0 * std::sqrt(twelcom.denmax), 1.0);
+  const double m = std::min(4.0 * std::sqrt(g.denmax), 1.0);
   const bool read72 = B < 1.0e-7 * m, read62 = B < 1.0e-6 * m;
   const double cut = 0.5 * B / A;
   double c0 = cpusecs(), w0 = wallsecs();

@@ -14,6 +14,9 @@
 
 namespace xal {
 
+struct PassStats;
+struct TaskPlan;
+
 // The arguments of int_store, as the task layer forwards them.
 struct IntStoreArgs {
   int first = 0, last = 0;        // range positions of the pass (1-based)
@@ -22,6 +25,8 @@ struct IntStoreArgs {
   double thr = 0.0;               // storage threshold A
   int* labels = nullptr;          // label array of calcint2
   int pass = 0;                   // storage pass flag: 0 first sweep, 1 second
+  const TaskPlan* plan = nullptr;  // the integral task; null: the job's current task (twelcom)
+  PassStats* stats = nullptr;      // counts of the pass; null: kept by the pass alone
 };
 
 // Counters of the store and the storer's statistics (whole storage).
