@@ -7,6 +7,7 @@
 #pragma once
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,7 +22,15 @@
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/units.h"
+#include "integrals/fock/intfock.h"
+#include "integrals/onel/inton.h"
 #include "integrals/setup/settings.h"
+#include "integrals/setup/twelopts.h"
+
+extern "C" {
+void dsygv_(const int*, const char*, const char*, const int*, double*, const int*, double*,
+            const int*, double*, double*, const int*, int*, std::size_t, std::size_t);
+}
 
 namespace benchlib {
 
@@ -111,10 +120,12 @@ struct Caffeine {
   const double* nuc = nullptr;
 };
 
-inline Caffeine caffeine_631gs(int lcore, bool split_sp) {
+// Any molecule of H, C, N and O atoms (bohr) in 6-31G* as above.
+inline Caffeine molecule_631gs(const Atom* atoms, int nat, int lcore, bool split_sp,
+                               const char* tag) {
   Caffeine j;
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / (split_sp ? "bench_caf_631gs_split.bas" : "bench_caf_631gs.bas");
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     (std::string("bench_") + tag + (split_sp ? "_split.bas" : ".bas"));
   {
     std::ofstream f(file);
     for (const char* e : {"h", "c", "n", "o"}) {
@@ -127,8 +138,8 @@ inline Caffeine caffeine_631gs(int lcore, bool split_sp) {
   }
   std::vector<double> nuc;
   double z = 0.0;
-  const int nat = int(std::size(kCaffeine));
-  for (const Atom& a : kCaffeine) {
+  for (int k = 0; k < nat; ++k) {
+    const Atom& a = atoms[k];
     double r[5] = {a.q, a.x, a.y, a.z, 0.0};
     xal::set_atom_label(r, a.sym);
     nuc.insert(nuc.end(), r, r + 5);
@@ -150,7 +161,7 @@ inline Caffeine caffeine_631gs(int lcore, bool split_sp) {
   xal::basnorm(j.ncs, inx.data(), bas.data());
   {  // the integral code's shell order
     std::vector<int> map(std::size_t(j.ncf)), iw1(std::size_t(j.ncs)), iw2(12 * std::size_t(j.ncs)), iz;
-    for (int k = 0; k < nat; ++k) iz.push_back(int(kCaffeine[k].q));
+    for (int k = 0; k < nat; ++k) iz.push_back(int(atoms[k].q));
     xal::reorder(j.ncs, inx.data(), map.data(), iw1.data(), iw2.data(), iz.data());
   }
   int verdict = 1;  // as the basis step decides the engine's stability switch
@@ -172,6 +183,85 @@ inline Caffeine caffeine_631gs(int lcore, bool split_sp) {
   j.bas = xal::bl(ibas);
   j.nuc = xal::bl(inuc);
   return j;
+}
+
+inline Caffeine caffeine_631gs(int lcore, bool split_sp) {
+  return molecule_631gs(kCaffeine, int(std::size(kCaffeine)), lcore, split_sp, "caf_631gs");
+}
+
+// 0-based packed position of functions i, j (1-based).
+inline int tri(int i, int j) { return i >= j ? i * (i - 1) / 2 + j - 1 : j * (j - 1) / 2 + i - 1; }
+
+// The lowest nocc solutions C (ncf x nocc, by columns) of F C = S C e for
+// packed F and S.
+inline std::vector<double> lowest_orbitals(int n, int nocc, const std::vector<double>& Fp,
+                                           const std::vector<double>& Sp) {
+  const int itype = 1;
+  std::vector<double> A(std::size_t(n) * n), B(A.size()), e(static_cast<std::size_t>(n)),
+      w(64 * std::size_t(n));
+  for (int r = 1; r <= n; ++r)
+    for (int c = 1; c <= n; ++c) {
+      A[std::size_t((r - 1) * n + c - 1)] = Fp[std::size_t(tri(r, c))];
+      B[std::size_t((r - 1) * n + c - 1)] = Sp[std::size_t(tri(r, c))];
+    }
+  const int lw = int(w.size());
+  int info = 0;
+  dsygv_(&itype, "V", "U", &n, A.data(), &n, B.data(), &n, e.data(), w.data(), &lw, &info, 1, 1);
+  if (info != 0) std::fprintf(stderr, "dsygv info %d\n", info);
+  A.resize(std::size_t(n) * nocc);
+  return A;
+}
+
+// The occupied orbitals of the core Hamiltonian.
+inline std::vector<double> core_orbitals(const Caffeine& c) {
+  std::vector<double> S(std::size_t(c.ncf) * (c.ncf + 1) / 2), H(S.size());
+  xal::inton(0, 0, S.data(), c.inx, 0, 0, c.bas, c.nuc, c.ncs);
+  xal::inton(1, c.na, H.data(), c.inx, 0, 0, c.bas, c.nuc, c.ncs);
+  return lowest_orbitals(c.ncf, c.nocc, H, S);
+}
+
+// P = 2 C C^T, packed.
+inline std::vector<double> closed_density(int n, int nocc, const std::vector<double>& C) {
+  std::vector<double> P(std::size_t(n) * (n + 1) / 2, 0.0);
+  for (int r = 1; r <= n; ++r)
+    for (int c = 1; c <= r; ++c) {
+      double s = 0.0;
+      for (int k = 0; k < nocc; ++k)
+        s += C[std::size_t(k * n + r - 1)] * C[std::size_t(k * n + c - 1)];
+      P[std::size_t(tri(r, c))] = 2.0 * s;
+    }
+  return P;
+}
+
+// The integral task of the Fock builds at threshold thr (full-direct).
+inline xal::TwelOpts fock_task(double thr) {
+  xal::TwelOpts o;
+  o.thresh = thr;
+  o.task = 1;
+  xal::twelopts(o);
+  return o;
+}
+
+// One SCF Fock build (fockbld, closed shell) of the density P on the task
+// of nblocks super-blocks at threshold thr (the task layer's int_fock
+// installed); the two-electron matrix, packed.
+inline std::vector<double> scf_fock(int nblocks, int maxlabels, int ncf, const int* inx, double thr,
+                                    const std::vector<double>& P) {
+  xal::mmark();
+  std::vector<int> labels(std::size_t(std::max(maxlabels, 1)));
+  std::vector<double> F(P.size(), 0.0);
+  xal::IntFockArgs a;
+  a.nsupbl = nblocks;
+  a.ncf = ncf;
+  a.inx = inx;
+  a.thr = thr;
+  a.dt = P.data();
+  a.d = P.data();
+  a.f = F.data();
+  a.labels = labels.data();
+  xal::fockbld(a, 1);
+  xal::relmark();
+  return F;
 }
 
 }  // namespace benchlib

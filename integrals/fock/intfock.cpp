@@ -23,6 +23,7 @@
 #include "integrals/fock/fockscal.h"
 #include "integrals/fock/intdisk.h"
 #include "integrals/fock/intstore.h"
+#include "integrals/fock/storewalk.h"
 #include "integrals/setup/intbook.h"
 #include "integrals/setup/intplan.h"
 #include "integrals/setup/settings.h"
@@ -93,18 +94,6 @@ void closed_batch(ExchKind m, double xfac, int nfock, int ncf, const double* X, 
     many(nfock, ncf, X, F, D, map, nq, ncomb, slot, labels, sizes, counts);
 }
 
-// Whether the recalculated pass computes super-block b at range position p.
-// State 0 is never stored, so it is always computed.
-bool recompute(const TaskPlan& plan, int p, int b) {
-  const TwelCom& r = twelcom;
-  const int nbl4 = plan.nbl2 * (plan.nbl2 + 1) / 2;
-  int s = 0;
-  getblkst(pool_ints(plan.isbflag, nbl4).data(), b, s);
-  if (s == 0) return true;
-  if (s > 0) return !(r.storpass == 1 && p <= r.laststored);
-  return p > r.laststored && r.storpass != 1;
-}
-
 // The in-memory kernel of the method and shell.
 void core_pass(const IntFockArgs& a, ExchKind m, double A, const int* tri) {
   const CoreStore st = core_store();
@@ -142,41 +131,11 @@ void disk_group(const IntFockArgs& a, ExchKind m, const DiskGroup& g, double A, 
 }
 
 // The integrals stored on disk, one record group after the other; rt gets
-// the four read timers (cpu, elapsed each). False when a header holds no
-// block.
+// the four read timers (cpu, elapsed each). False when nothing was read or
+// a header held no block.
 bool disk_pass(const IntFockArgs& a, ExchKind m, double thrsto, double denmax, const int* tri,
                std::array<double, 8>& rt) {
-  intfrewind();
-  int total = 0;
-  bool last = false;
-  while (!last) {
-    double c0 = cpusecs(), w0 = wallsecs();
-    DiskGroup g;
-    rdblkhdr(160, g.nblk, g.nquart, g.ngrp);
-    if (g.nblk == 0) return false;
-    rt[0] += cpusecs() - c0, rt[1] += wallsecs() - w0;
-    c0 = cpusecs(), w0 = wallsecs();
-    std::vector<int> pairs(2 * std::size_t(g.ngrp)), counts(5 * std::size_t(g.ngrp));
-    rdqrtrec(165, pairs.data(), counts.data(), g.ngrp);
-    rt[2] += cpusecs() - c0, rt[3] += wallsecs() - w0;
-    total += g.nblk;
-    last = g.last = total == intstore.nblocks;
-    std::vector<std::int16_t> sizes(4 * std::size_t(g.nblk)), qc(std::size_t(g.nblk)),
-        labs(4 * std::size_t(g.nquart));
-    std::vector<std::int16_t> b72(std::size_t(std::max(getivalf(key::intbu72), 1))),
-        b62(std::size_t(std::max(getivalf(key::intbu62), 1))),
-        b2(std::size_t(std::max(getivalf(key::intbuf2), 1)));
-    std::vector<std::int32_t> b4(std::size_t(std::max(getivalf(key::intbuf4), 1)));
-    std::vector<double> b8(std::size_t(std::max(getivalf(key::intbuf8), 1)));
-    g.pairs = pairs.data(), g.counts = counts.data();
-    g.b16[0] = b72.data(), g.b16[1] = b62.data(), g.b16[2] = b2.data();
-    g.b4 = b4.data(), g.b8 = b8.data();
-    g.sizes = sizes.data(), g.qcounts = qc.data(), g.labels = labs.data();
-    g.table_time = &rt[4], g.value_time = &rt[6];
-    g.denmax = denmax;
-    disk_group(a, m, g, thrsto, tri);
-  }
-  return true;
+  return for_each_disk_group(denmax, &rt, [&](DiskGroup& g) { disk_group(a, m, g, thrsto, tri); });
 }
 
 // The stored integrals into the Fock matrices (before any computed block).

@@ -212,6 +212,15 @@ int getblkst(const int* state, int n, int& s) {
   return s;
 }
 
+bool recompute(const TaskPlan& plan, int p, int b) {
+  const TwelCom& r = twelcom;
+  int s = 0;
+  getblkst(state_array(plan), b, s);
+  if (s == 0) return true;
+  if (s > 0) return !(r.storpass == 1 && p <= r.laststored);
+  return p > r.laststored && r.storpass != 1;
+}
+
 void blkinfo(int n, const double* integ, const double* qrts, int& nint, int& nq) {
   nint = int(integ[n - 1]);
   nq = int(qrts[n - 1]);

@@ -150,9 +150,9 @@ void schwtask(const BlockState& st, int T, int n, int nbra, int nket, int m, int
               int* flags, double* factors, int& kept) {
   const std::string& word = st.scrwd;
   const bool fock = word == "fock", coul = word == "coul", forc = word == "forc",
-             pde = word == "2pde";
-  if (!fock && !coul && !forc && !pde) {
-    static const char* const kLater[] = {"shif", "giao", "cphf", "cph2", "2pd1"};
+             pde = word == "2pde", cph2 = word == "cph2";
+  if (!fock && !coul && !forc && !pde && !cph2) {
+    static const char* const kLater[] = {"shif", "giao", "cphf", "2pd1"};
     for (const char* w : kLater)
       if (word == w)
         fatalerr(1, "schwtask", "screening word " + word + " is not available in this build");
@@ -188,10 +188,18 @@ void schwtask(const BlockState& st, int T, int n, int nbra, int nket, int m, int
       const double f = 4.0 * dij * d(k, l) + d(i, k) * d(j, l) + d(i, l) * d(j, k);
       return f * f;
     });
-  } else if (pde) {
+  } else if (pde || cph2) {
     // Two densities: A, then B n*n words later.
     const double* B = D + nn * nn;
     auto b = [B, nn](int x, int y) { return B[(x - 1) + nn * (y - 1)]; };
+    if (cph2) {
+      kept = schwloop(st, a, [&](int i, int j, int k, int l, double) {
+        const double f = std::max(d(i, k) * b(j, l) + d(i, l) * b(j, k),
+                                  d(j, k) * b(i, l) + d(j, l) * b(i, k));
+        return f * f;
+      });
+      return;
+    }
     kept = schwloop(st, a, [&](int i, int j, int k, int l, double dij) {
       const double f1 = 4.0 * dij * b(k, l) + d(i, k) * b(j, l) + d(i, l) * b(j, k);
       const double f2 = 4.0 * d(k, l) * b(i, j) + d(j, l) * b(i, k) + d(j, k) * b(i, l);

@@ -3,7 +3,7 @@
 //                 triangular and rectangular blocks
 //  Screening.*    schwtask: the edge cases by hand (empty block, flag already
 //                 0, failing bra pair, failing ket pair, equality keeps, the
-//                 factors of "fock" and "coul", dmx_over), random blocks
+//                 factors of every word on a hand table, dmx_over), random blocks
 //                 against a reference stated per quartet, the words that stop
 //  Screening.PairValue  schwpair
 #include <gtest/gtest.h>
@@ -103,7 +103,7 @@ class Screening : public xaltest::StateJob {
     xal::twelcom.schwarz = spos;
     S = xal::pool_doubles(spos, kShells * kShells).data();
     std::fill(S, S + kShells * kShells, 1.0);
-    D.assign(2 * kShells * kShells, 0.0);  // "2pde" reads a second array B
+    D.assign(2 * kShells * kShells, 0.0);  // "2pde" and "cph2" read a second array B
     st.scrwd = "fock";
     st.denmax = 1.0;
   }
@@ -140,6 +140,8 @@ class Screening : public xaltest::StateJob {
     if (w == "2pde")
       f = std::max(4 * d(i, j) * db(k, l) + d(i, k) * db(j, l) + d(i, l) * db(j, k),
                    4 * d(k, l) * db(i, j) + d(j, l) * db(i, k) + d(j, k) * db(i, l));
+    if (w == "cph2")
+      f = std::max(d(i, k) * db(j, l) + d(i, l) * db(j, k), d(j, k) * db(i, l) + d(j, l) * db(i, k));
     return f * f;
   }
   PairShells ps;
@@ -206,7 +208,7 @@ TEST_F(Screening, FactorsOfTheWordsAndTheLargest) {
       D[(a - 1) + kShells * (b - 1)] = 0.1 * (a + b) + 0.01 * a * b;
       D[kShells * kShells + (a - 1) + kShells * (b - 1)] = 0.3 * a + 0.05 * b * b;
     }
-  for (const std::string w : {"fock", "coul", "forc", "2pde"}) {
+  for (const std::string w : {"fock", "coul", "forc", "2pde", "cph2"}) {
     st.scrwd = w;
     std::vector<int> flags(6, 1);
     std::vector<double> fac;
@@ -227,9 +229,9 @@ TEST_F(Screening, RandomBlocksAgainstTheRuleOfEachQuartet) {
   std::uniform_real_distribution<double> ex(-14.0, 0.0), dx(-5.0, 0.0), u(0.0, 1.0);
   st.thrint = 1e-4;
   const double tau = 1e-8;
-  for (int trial = 0; trial < 60; ++trial) {
-    static const char* const kWords[] = {"fock", "coul", "forc", "2pde"};
-    st.scrwd = kWords[trial % 4];
+  for (int trial = 0; trial < 75; ++trial) {
+    static const char* const kWords[] = {"fock", "coul", "forc", "2pde", "cph2"};
+    st.scrwd = kWords[trial % 5];
     st.denmax = std::pow(10.0, dx(rng) + 3);
     for (int p = 1; p <= kPairs; ++p) setS(p, std::pow(10.0, ex(rng) / 2));
     for (int a = 1; a <= kShells; ++a)
@@ -280,7 +282,6 @@ TEST_F(Screening, WordsThatStop) {
   } cases[] = {
       {"shif", "screening word shif is not"},
       {"giao", "screening word giao is not"},           {"cphf", "screening word cphf is not"},
-      {"cph2", "screening word cph2 is not"},
       {"2pd1", "screening word 2pd1 is not"},           {"sch1", "unknown screening word: \"sch1\""},
       {"FOCK", "unknown screening word: \"FOCK\""},     {"fock ", "unknown screening word: \"fock \""},
       {"", "unknown screening word: \"\""},
