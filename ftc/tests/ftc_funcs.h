@@ -49,3 +49,28 @@ inline double prim_value(int type, int c, double alpha, double coef, double x, d
 }
 
 }  // namespace ftctest
+
+#include "ftc/tests/ftc_basis.h"
+
+namespace ftctest {
+
+// Contracted basis function mu (from 1) of a test basis at (x, y, z): the
+// primitives' terms with their stored coefficients (the p coefficient for
+// the p functions of an l shell).
+inline double basis_value(const TestBasis& tb, int mu, double x, double y, double z) {
+  for (int s = 1; s <= tb.ncs; ++s) {
+    const int* w = &tb.inx[std::size_t(12 * (s - 1))];
+    if (mu <= w[10] || mu > w[9]) continue;
+    const int type = w[11], c = mu - w[10];
+    double v = 0.0;
+    for (int p = w[0] + 1; p <= w[4]; ++p) {
+      const double* b = &tb.basdat[std::size_t(13 * (p - 1))];
+      const double coef = type == 3 && c > 1 ? b[2] : b[1];
+      v += prim_value(type, c, b[0], coef, x - b[10], y - b[11], z - b[12]);
+    }
+    return v;
+  }
+  return 0.0;
+}
+
+}  // namespace ftctest
