@@ -216,4 +216,11 @@ inline constexpr std::string_view c_lcavit = "c_lcavit";
 inline constexpr std::string_view c_fepsi = "c_fepsi";
 inline constexpr std::string_view nomultipole = "nomultipole";
 
+// Plane-wave Coulomb method (ftc/, the SCF's hand-over to the gradient).
+inline constexpr std::string_view cfftw = "cfftw";
+inline constexpr std::string_view expl = "expl";
+inline constexpr std::string_view griddf = "griddf";
+inline constexpr std::string_view imultipolecut = "imultipolecut";
+inline constexpr std::string_view irange = "irange";
+
 }  // namespace xal::key

@@ -293,7 +293,14 @@ TEST_F(ForceJob, Roads) {
        false},
       {"pseudopotential", [] { xal::setival("npsp", 1); }, 1,
        {" The pseudopotential gradient is not available in this build"}, false},
-      {"ftc", [] { xal::setival("ftc0", 1); }, 1,
+      // What a plane-wave SCF leaves: the gradient's set-up runs, then the
+      // plane-wave term stops.
+      {"ftc",
+       [] {
+         xal::setival("ftc0", 1);
+         xal::setival("ccdd", 1);
+       },
+       1,
        {" Calculating non-FTC Classical integral derivatives",
         " The FTC (plane-wave Coulomb) gradient is not available in this build"},
        false},

@@ -6,6 +6,8 @@
 #include "derivatives/derfockg1.h"
 #include "derivatives/force2e.h"
 #include "derivatives/frcsvc.h"
+#include "ftc/ftcdrv.h"
+#include "ftc/ftcsetup.h"
 #include "framework/depot.h"
 #include "framework/driver/driver.h"
 #include "framework/fatal.h"
@@ -22,14 +24,6 @@ namespace {
 }  // namespace
 
 void fockdrv(FockdrvArgs&, int, int) { not_built("fockdrv"); }
-void ftc_coulomb(FtcCoulombArgs&) { not_built("ftc_coulomb"); }
-void ftc_sharpsetup(FtcSharpSetupArgs&) { not_built("ftc_sharpsetup"); }
-void ftc_splitbas(FtcSplitbasArgs&) { not_built("ftc_splitbas"); }
-// The FORCE module's plane-wave road: no gradient without the term is
-// left in .grad.
-void ftc_gradsetup(FtcGradSetupArgs&) {
-  force_standin_stop("ftc_gradsetup", "The FTC (plane-wave Coulomb) gradient");
-}
 void ftc_gradient(FtcGradientArgs&) { not_built("ftc_gradient"); }
 void hes2eD0G2(Hes2eD0G2Args&, int, int) { not_built("hes2eD0G2"); }
 void giao2e(Giao2eArgs&, int, int) { not_built("giao2e"); }
