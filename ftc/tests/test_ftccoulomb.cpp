@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/fatal.h"
+#include "ftc/farfield.h"
 #include "ftc/recfile.h"
 #include "ftc/sharpgrid.h"
 #include "ftc/tests/ftc_job.h"
@@ -143,6 +144,47 @@ TEST_F(FtcCoulomb, LinearInTheDensityAndAZeroDensity) {
   for (int i = 1; i <= ncf; ++i)
     for (int j = 1; j <= i; ++j) EXPECT_NEAR(out[pk(i, j)], F[pk(i, j)] * 3.0 * (i == j ? 1.0 : 0.5), 1e-13) << i << " " << j;
   EXPECT_NEAR(getrvalf(key::cfftw), 1.0 / (double(g.npwxe) * g.npwye * g.npwze), 1e-30);
+}
+
+TEST_F(FtcCoulomb, TheFarFieldStepWhenSwitchedOn) {
+  // With "nomultipole" 0 the split builds the near-atom bytes and the
+  // driver adds the far-field block (twice the off-diagonal element, in the
+  // driver's halving).
+  const TestBasis tb = with_sharp();
+  store_basis(tb, kWater);
+  FtcGrid g;
+  FtcSplitbasArgs s;
+  s.grid = &g;
+  s.nomultipole = 0;
+  ftc_splitbas(s);
+  ASSERT_EQ(getivalf(key::imultipolecut), s.imultipolecut);
+  const std::span<unsigned char> near = ftc_pool_bytes(s.imultipolecut, 9);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(near[std::size_t(3 * i + j)], i == j ? 1 : 0);
+  FtcSharpSetupArgs h;
+  h.griddens = 2.75;
+  h.irangeacc = h.irangeacc2 = 6;
+  h.grid = &g;
+  ftc_sharpsetup(h);
+  const int ncf = tb.nfun;
+  const std::vector<double> D = test_density(ncf);
+  const std::vector<double> J1 = ftc_j(g, D);
+  std::vector<double> J0(D.size(), 0.0);
+  FtcCoulombArgs a;
+  a.grid = &g;
+  a.dens = D;
+  a.fock = J0;
+  a.nomultipole = 0;
+  a.imultipolecut = s.imultipolecut;
+  ftc_coulomb(a);
+  std::vector<double> Dsq(std::size_t(ncf * ncf)), X(D.size(), 0.0);
+  for (int i = 1; i <= ncf; ++i)
+    for (int j = 1; j <= ncf; ++j) Dsq[std::size_t((i - 1) * ncf + j - 1)] = D[pk(i, j)];
+  ftc_farfield(tb.view(), g, 3, ncf, Dsq, pool_doubles(getivalf(key::inuc), 15), near, 4.0, X);
+  double big = 0;
+  for (double v : X) big = std::max(big, std::abs(v));
+  EXPECT_GT(big, 0.0);
+  for (std::size_t k = 0; k < D.size(); ++k) EXPECT_NEAR(J0[k] - J1[k], 2 * X[k], 1e-12 + 1e-9 * std::abs(X[k])) << k;
 }
 
 TEST_F(FtcCoulomb, PotentialFilesAndNoSharpShells) {
