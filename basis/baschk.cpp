@@ -7,7 +7,7 @@
 
 #include "basis/basis.h"
 #include "framework/fatal.h"
-#include "integrals/shlang.h"
+#include "framework/shlang.h"
 
 namespace xal {
 

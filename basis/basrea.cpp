@@ -14,6 +14,7 @@
 #include "basis/bastexts.h"
 #include "basis/psp.h"
 #include "basis/segbasis.h"
+#include "basis/setinx.h"
 #include "framework/atoms.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
@@ -21,11 +22,10 @@
 #include "framework/keys.h"
 #include "framework/optread.h"
 #include "framework/pool.h"
+#include "framework/slv.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
-#include "integrals/symimg.h"
 #include "jobfiles/basfiles.h"
-#include "scf/setinx.h"
 
 namespace xal {
 
@@ -392,7 +392,7 @@ void basrea(int inp) {
   setival(key::stab, verdict);
 
   // 12. Symmetry images of shells and functions.
-  symimg(false);
+  slvsymimg(false);
 
   // 13. Pseudopotentials.
   if (r.npsp != 0) PspFinish(kUnitPsp, kUnitRadp, r.npsp, r.nradp, r.nelpsp);

@@ -18,6 +18,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/getatsym.h"
 #include "framework/keys.h"
 #include "framework/listread.h"
 #include "framework/pool.h"
@@ -25,7 +26,6 @@
 #include "framework/units.h"
 #include "jobfiles/basfiles.h"
 #include "molecule/geometry.h"
-#include "properties/getatsym.h"
 
 namespace xal {
 

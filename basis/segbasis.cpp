@@ -12,9 +12,8 @@
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
-#include "integrals/symimg.h"
+#include "framework/slv.h"
 #include "jobfiles/matstore.h"
-#include "properties/ldcommon.h"
 
 namespace xal {
 
@@ -41,7 +40,7 @@ void set_tables(const BasisKeys& k, const BasisTables& t) {
   setival(k.nsh, t.nsh);
   setival(k.ictr, t.ictr);
   // The current description also goes into the module record.
-  if (&k == &kCurrent) ldcommon_basis(t.ncs, t.ibas, t.nsh);
+  if (&k == &kCurrent) slvldbasis(t.ncs, t.ibas, t.nsh);
 }
 
 // Reorders the new shell table into the standard order; map (ncf
@@ -177,7 +176,7 @@ void SegLsh(bool rhf, double* work, const int* inx, int& ictr, int& nflag,
 
   setival(key::sfpr_sp, getivalf(key::SymFunPr));
   setival(key::sspr_sp, getivalf(key::SymShPr));
-  symimg(false);
+  slvsymimg(false);
   permute_caller(caller, rhf, map, ncf, true);
 }
 
@@ -238,7 +237,7 @@ void SegGcsh(bool rhf, double* work, const int* inx, int& ictr, int& nflag,
   set_tables(kKeptGcsh, {ncs, ibas, nsh, ictr0});
   set_tables(kCurrent, {ncs2, nb, nsh2, ni});
   ictr = ni;
-  symimg(false);
+  slvsymimg(false);
   if (caller == "basiss") return;
   permute_caller(caller, rhf, map1, ncf, false);
 }
@@ -258,7 +257,7 @@ void RestGcsh(double* work, int& ictr, int nflag) {
   const BasisTables kept = get_tables(kKeptGcsh);
   set_tables(kCurrent, kept);
   ictr = kept.ictr;
-  symimg(true);
+  slvsymimg(true);
   relmem(1);
 }
 

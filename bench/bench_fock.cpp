@@ -27,14 +27,14 @@
 
 #include "basis/basis.h"
 #include "basis/bastexts.h"
+#include "bench/caffeine.h"
+#include "bench/libint_shells.h"
 #include "dft/becke.h"
 #include "dft/dftfock.h"
 #include "dft/dftmem.h"
 #include "dft/gridfile.h"
 #include "dft/lebedev.h"
 #include "dft/xcfunset.h"
-#include "bench/caffeine.h"
-#include "bench/libint_shells.h"
 #include "framework/atoms.h"
 #include "framework/depot.h"
 #include "framework/pool.h"
@@ -42,10 +42,10 @@
 #include "framework/slv.h"
 #include "framework/slv_targets.h"
 #include "framework/units.h"
-#include "integrals/intfock.h"
-#include "integrals/inton.h"
-#include "integrals/settings.h"
-#include "integrals/twelopts.h"
+#include "integrals/fock/intfock.h"
+#include "integrals/onel/inton.h"
+#include "integrals/setup/settings.h"
+#include "integrals/setup/twelopts.h"
 
 extern "C" {
 void dsygv_(const int*, const char*, const char*, const int*, double*, const int*, double*,

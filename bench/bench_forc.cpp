@@ -20,9 +20,9 @@
 #include "bench/caffeine.h"
 #include "bench/libint_shells.h"
 #include "framework/pool.h"
-#include "integrals/blkdrv.h"
-#include "integrals/settings.h"
-#include "integrals/twelopts.h"
+#include "integrals/engine/blkdrv.h"
+#include "integrals/setup/settings.h"
+#include "integrals/setup/twelopts.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "framework/units.h"
-#include "integrals/inton.h"
+#include "integrals/onel/inton.h"
 
 namespace {
 

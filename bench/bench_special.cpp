@@ -3,8 +3,8 @@
 // 0 < X < 60 (fits up to 5 roots, the general evaluator above).
 #include <benchmark/benchmark.h>
 
-#include "integrals/boys.h"
-#include "integrals/rys.h"
+#include "integrals/engine/boys.h"
+#include "integrals/engine/rys.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <random>
 #include <vector>
 
-#include "integrals/boys.h"
-#include "integrals/datlog.h"
-#include "integrals/qrtclass.h"
-#include "integrals/quartet.h"
-#include "integrals/settings.h"
-#include "integrals/twelblk.h"
+#include "integrals/engine/boys.h"
+#include "integrals/engine/datlog.h"
+#include "integrals/engine/qrtclass.h"
+#include "integrals/engine/quartet.h"
+#include "integrals/engine/twelblk.h"
+#include "integrals/setup/settings.h"
 
 namespace {
 

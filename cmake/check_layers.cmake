@@ -1,62 +1,92 @@
-# Fails when a file includes a header of a higher layer.
+# Fails when a file includes a header of a higher layer or of a later
+# chemistry folder.
 #   cmake -DXAL_TREE=<source tree> -P check_layers.cmake
 #
-# Layers, lowest first: framework/ (without driver/), jobfiles/, the
-# chemistry modules (every other top folder with a CMakeLists.txt, except
-# tests/, bench/, tools/ and cmake/; modules may include one another),
-# framework/driver/. A folder's tests/ belong to its layer and may also
-# include tests/support/. Only quoted includes naming a path from the tree
-# root are checked; a quoted include without a folder is a file beside the
-# includer.
+# Layers, lowest first: framework/, jobfiles/, the chemistry folders in the
+# order of cmake/layers.cmake (each may include the folders before it, none
+# after it), driver/; the smaller programs stand above all of them. A
+# folder's tests/ belong to its folder and may also include tests/support/.
+# Only quoted includes naming a path from the tree root are checked; a
+# quoted include without a folder is a file beside the includer. Folders
+# outside the layers (tests/, bench/, tools/, cmake/, examples/) are not
+# checked, and nothing in a layer may include them. A top folder with a
+# CMakeLists.txt that has no place in the order is a fault too.
 cmake_minimum_required(VERSION 3.25)
 if(NOT XAL_TREE)
   message(FATAL_ERROR "check_layers: set XAL_TREE to the source tree")
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
 
 set(_outside tests bench tools cmake examples)
+list(LENGTH XAL_MODULE_ORDER _nmod)
+math(EXPR _driver_rank "${_nmod} + 2")
+math(EXPR _program_rank "${_nmod} + 3")
 
-# The layer (0..3) of a path relative to the tree, or -1 when it is in none.
-function(xal_layer_of path out)
+# The rank of a path relative to the tree (0 framework, 1 jobfiles, 2.. the
+# chemistry folders in order, then the driver and the programs), -1 when it
+# is in no layer, -2 for a top folder that should have a place but has none.
+function(xal_rank_of path out)
   string(REGEX MATCH "^[^/]+" _top "${path}")
-  if(path MATCHES "^framework/driver/")
-    set(${out} 3 PARENT_SCOPE)
-  elseif(_top STREQUAL "framework" AND EXISTS "${XAL_TREE}/framework")
-    set(${out} 0 PARENT_SCOPE)
-  elseif(_top STREQUAL "jobfiles" AND EXISTS "${XAL_TREE}/jobfiles")
-    set(${out} 1 PARENT_SCOPE)
-  elseif(_top IN_LIST _outside OR NOT EXISTS "${XAL_TREE}/${_top}/CMakeLists.txt")
-    set(${out} -1 PARENT_SCOPE)
+  set(_rank -1)
+  if(NOT IS_DIRECTORY "${XAL_TREE}/${_top}" OR _top IN_LIST _outside)
+    set(_rank -1)
+  elseif(_top STREQUAL "framework")
+    set(_rank 0)
+  elseif(_top STREQUAL "jobfiles")
+    set(_rank 1)
+  elseif(_top IN_LIST XAL_MODULE_ORDER)
+    list(FIND XAL_MODULE_ORDER "${_top}" _i)
+    math(EXPR _rank "${_i} + 2")
+  elseif(_top STREQUAL "driver")
+    set(_rank ${_driver_rank})
+  elseif(_top IN_LIST XAL_PROGRAM_FOLDERS)
+    set(_rank ${_program_rank})
+  elseif(EXISTS "${XAL_TREE}/${_top}/CMakeLists.txt")
+    set(_rank -2)
+  endif()
+  set(${out} ${_rank} PARENT_SCOPE)
+endfunction()
+
+function(xal_rank_name rank out)
+  if(rank EQUAL 0)
+    set(${out} "platform services (framework/)" PARENT_SCOPE)
+  elseif(rank EQUAL 1)
+    set(${out} "job files (jobfiles/)" PARENT_SCOPE)
+  elseif(rank EQUAL _driver_rank)
+    set(${out} "driver (driver/)" PARENT_SCOPE)
+  elseif(rank EQUAL _program_rank)
+    set(${out} "a program folder" PARENT_SCOPE)
   else()
-    set(${out} 2 PARENT_SCOPE)
+    math(EXPR _i "${rank} - 2")
+    list(GET XAL_MODULE_ORDER ${_i} _m)
+    set(${out} "chemistry folder ${_m}/" PARENT_SCOPE)
   endif()
 endfunction()
 
-set(_names "platform services (framework/)" "job files (jobfiles/)" "chemistry modules"
-           "driver (framework/driver/)")
-
-# The folders of the layers: framework/, jobfiles/ and every other top
-# folder with a CMakeLists.txt.
+set(_faults 0)
+set(_checked 0)
 file(GLOB _tops RELATIVE "${XAL_TREE}" LIST_DIRECTORIES true "${XAL_TREE}/*")
 set(_files "")
 foreach(_top ${_tops})
   if(NOT IS_DIRECTORY "${XAL_TREE}/${_top}")
     continue()
   endif()
-  xal_layer_of("${_top}/" _layer)
-  if(_layer LESS 0)
+  xal_rank_of("${_top}/" _rank)
+  if(_rank EQUAL -2)
+    message("${_top}/: a folder with a CMakeLists.txt that has no place in the layer order "
+            "(cmake/layers.cmake)")
+    math(EXPR _faults "${_faults} + 1")
+    continue()
+  elseif(_rank LESS 0)
     continue()
   endif()
   file(GLOB_RECURSE _in RELATIVE "${XAL_TREE}" LIST_DIRECTORIES false
        "${XAL_TREE}/${_top}/*.h" "${XAL_TREE}/${_top}/*.cpp" "${XAL_TREE}/${_top}/*.inc")
   list(APPEND _files ${_in})
 endforeach()
-set(_faults 0)
-set(_checked 0)
+
 foreach(_f ${_files})
-  xal_layer_of("${_f}" _from)
-  if(_from LESS 0)
-    continue()
-  endif()
+  xal_rank_of("${_f}" _from)
   math(EXPR _checked "${_checked} + 1")
   file(STRINGS "${XAL_TREE}/${_f}" _lines)
   set(_n 0)
@@ -72,13 +102,13 @@ foreach(_f ${_files})
     if(_inc MATCHES "^tests/support/" AND _f MATCHES "(^|/)tests/")
       continue()  # shared test support, for tests only
     endif()
-    xal_layer_of("${_inc}" _to)
+    xal_rank_of("${_inc}" _to)
     if(_to LESS 0)
       message("${_f}:${_n}: includes \"${_inc}\", which is in no layer")
       math(EXPR _faults "${_faults} + 1")
     elseif(_to GREATER _from)
-      list(GET _names ${_from} _fn)
-      list(GET _names ${_to} _tn)
+      xal_rank_name(${_from} _fn)
+      xal_rank_name(${_to} _tn)
       message("${_f}:${_n}: includes \"${_inc}\": ${_fn} must not reach up to ${_tn}")
       math(EXPR _faults "${_faults} + 1")
     endif()
@@ -89,7 +119,8 @@ if(_checked EQUAL 0)
   message(FATAL_ERROR "check_layers: no source files under ${XAL_TREE}")
 endif()
 if(_faults GREATER 0)
+  string(REPLACE ";" " -> " _order "${XAL_MODULE_ORDER}")
   message(FATAL_ERROR "check_layers: ${_faults} include(s) against the layer order "
-                      "framework -> jobfiles -> modules -> driver")
+                      "framework -> jobfiles -> ${_order} -> driver")
 endif()
 message(STATUS "check_layers: ${_checked} files, every include runs down the layers")

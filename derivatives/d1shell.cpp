@@ -5,9 +5,9 @@
 
 #include "framework/fatal.h"
 #include "framework/shelltypes.h"
-#include "integrals/onepair.h"
-#include "integrals/shlang.h"
-#include "integrals/sphtr.h"
+#include "integrals/onel/onepair.h"
+#include "integrals/onel/sphtr.h"
+#include "framework/shlang.h"
 
 namespace xal {
 

@@ -8,7 +8,7 @@
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
 #include "framework/units.h"
-#include "integrals/settings.h"
+#include "integrals/setup/settings.h"
 
 namespace xal {
 

@@ -13,9 +13,9 @@
 #include "framework/pool.h"
 #include "framework/timers.h"
 #include "framework/units.h"
-#include "integrals/blkdrv.h"
-#include "integrals/intbook.h"
-#include "integrals/settings.h"
+#include "integrals/engine/blkdrv.h"
+#include "integrals/setup/intbook.h"
+#include "integrals/setup/settings.h"
 
 namespace xal {
 

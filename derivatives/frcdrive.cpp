@@ -18,7 +18,7 @@
 #include "framework/pool.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
-#include "integrals/settings.h"
+#include "integrals/setup/settings.h"
 #include "jobfiles/control.h"
 #include "jobfiles/fileio.h"
 #include "jobfiles/matstore.h"

@@ -16,7 +16,7 @@
 #include "framework/pool.h"
 #include "framework/timers.h"
 #include "framework/units.h"
-#include "integrals/settings.h"
+#include "integrals/setup/settings.h"
 #include "jobfiles/tapes.h"
 #include "molecule/geometry.h"
 

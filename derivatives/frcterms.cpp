@@ -2,8 +2,8 @@
 
 #include "basis/basis.h"
 #include "basis/segbasis.h"
-#include "derivatives/forcopt.h"
 #include "derivatives/force2e.h"
+#include "derivatives/forcopt.h"
 #include "derivatives/frcdrive.h"
 #include "derivatives/frconee.h"
 #include "derivatives/frcsvc.h"
@@ -18,9 +18,9 @@
 #include "framework/textutil.h"
 #include "framework/timers.h"
 #include "framework/units.h"
-#include "integrals/settings.h"
-#include "integrals/symimg.h"
-#include "integrals/twotask.h"
+#include "integrals/onel/symimg.h"
+#include "integrals/setup/settings.h"
+#include "integrals/setup/twotask.h"
 
 namespace xal {
 

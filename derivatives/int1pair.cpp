@@ -5,7 +5,7 @@
 
 #include "derivatives/d1shell.h"
 #include "framework/fatal.h"
-#include "integrals/onepair.h"
+#include "integrals/onel/onepair.h"
 
 namespace xal {
 

@@ -10,7 +10,7 @@
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
 #include "framework/units.h"
-#include "integrals/settings.h"
+#include "integrals/setup/settings.h"
 #include "jobfiles/derivfiles.h"
 
 namespace xal {

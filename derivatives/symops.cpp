@@ -1,7 +1,7 @@
 #include "derivatives/symops.h"
 
 #include "framework/fatal.h"
-#include "integrals/symovl.h"
+#include "integrals/onel/symovl.h"
 
 namespace xal {
 

@@ -12,7 +12,7 @@ struct OpSignsRec {
 extern OpSignsRec OpSigns;
 
 // Sign triples (3, nsym) of the operation codes codes[0..nsym-1] (1..7,
-// signs from integrals/symovl.h).
+// signs from integrals/onel/symovl.h).
 void op_sign_triples(int nsym, const int* codes, int* triples);
 
 // OpSigns from the codes of the nsym operations (the list at "nsyo").

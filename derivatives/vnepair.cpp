@@ -7,9 +7,9 @@
 
 #include "derivatives/d1shell.h"
 #include "derivatives/forcopt.h"
-#include "integrals/onepair.h"
-#include "integrals/rys.h"
-#include "integrals/rysnuc.h"
+#include "integrals/engine/rys.h"
+#include "integrals/onel/onepair.h"
+#include "integrals/onel/rysnuc.h"
 
 namespace xal {
 

@@ -7,7 +7,7 @@
 
 #include "framework/fatal.h"
 #include "framework/shelltypes.h"
-#include "integrals/sphtr.h"
+#include "integrals/onel/sphtr.h"
 
 namespace xal {
 

@@ -151,7 +151,7 @@ inline constexpr std::string_view nblock1 = "nblock1";
 inline constexpr std::string_view ncspairs = "ncspairs";
 inline constexpr std::string_view nftcbl4 = "nftcbl4";
 inline constexpr std::string_view schwarz = "schwarz";
-// Integral storage (integrals/intstore).
+// Integral storage (integrals/fock/intstore).
 inline constexpr std::string_view maxsint = "maxsint";
 inline constexpr std::string_view intpack = "intpack";
 inline constexpr std::string_view qrtpack = "qrtpack";

@@ -54,6 +54,8 @@ void slvcph2(Cph2drvArgs& a) { slv_targets().cph2drv(a); }
 void slvnmrc(NmrOrbconArgs& a) { slv_targets().nmrorbcon(a); }
 void slvprop(PropmainArgs& a) { slv_targets().PROPMAIN(a); }
 void slvcmp2() { slv_targets().cmp2(); }
+void slvsymimg(bool reuse) { slv_targets().symimg(reuse); }
+void slvldbasis(int ncs, int ibas, int nsh) { slv_targets().ldcommon_basis(ncs, ibas, nsh); }
 
 // ---- loops ----------------------------------------------------------------
 namespace {

@@ -60,6 +60,10 @@ void slvcph2(Cph2drvArgs& a);               // cph2drv
 void slvnmrc(NmrOrbconArgs& a);             // nmrorbcon
 void slvprop(PropmainArgs& a);              // PROPMAIN
 void slvcmp2();                             // cmp2 (the "mp2" card)
+// Services of higher modules that lower ones call (the geometry and basis
+// modules sit below the integral code and the module record).
+void slvsymimg(bool reuse);                 // symimg
+void slvldbasis(int ncs, int ibas, int nsh);  // ldcommon_basis
 
 // ---- loops ----------------------------------------------------------------
 // Positions first..last (1-based) of `atoms` (atoms[k-1] is the atom number,

@@ -7,7 +7,7 @@
 // on by reference without looking inside.
 //
 // Until a module lands, its routines here are placeholders (in
-// framework/driver/slv_placeholders.cpp) that stop the job with
+// driver/slv_placeholders.cpp) that stop the job with
 // "<routine> is not available in this build". The owner deletes the
 // placeholder when the real routine arrives, keeping the signature or
 // changing it together with the forwarder and the table below.
@@ -88,6 +88,12 @@ void DFTNMRC(DFTNMRCArgs& a, int atom, int& flag);
 void rddirec(int unit, int rec, int n, double* a);
 void wrdirec(int unit, int rec, int n, const double* a);
 
+// The symmetry images of the basis (integrals/onel/symimg.h) and the basis
+// copies of the derivative modules' record (properties/ldcommon.h), for the
+// geometry and basis modules below them.
+void symimg(bool reuse);
+void ldcommon_basis(int ncs, int ibas, int nsh);
+
 // The table the task layer calls through. It starts on the routines above;
 // tests swap entries for doubles and restore the table afterwards.
 struct SlvTargets {
@@ -117,6 +123,8 @@ struct SlvTargets {
   void (*DFTNMRC)(DFTNMRCArgs&, int, int&);
   void (*rddirec)(int, int, int, double*);
   void (*wrdirec)(int, int, int, const double*);
+  void (*symimg)(bool);
+  void (*ldcommon_basis)(int, int, int);
 };
 
 // The live table: the driver installs the routines above at program start

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "integrals/onepair.h"
+#include "integrals/onel/onepair.h"
 
 namespace xal {
 

@@ -24,6 +24,13 @@ void RdGRAD(int natoms, double* g, std::string_view disp);
 // continues over lines of at most 80 columns); "$end". namelen is not used.
 // Another kind: fatal 42 "OPTIMIZE module".
 void WrHESS(std::string_view filename, int namelen, int kind, int n, const double* H);
+// Reads the first "$hess..." section of the Hessian file fname (unit 40)
+// into H(n, n), filled in full from the lower triangle. istat -1 when the
+// file cannot be opened (H untouched), 0 after a read. Fatal "OPTIMIZE
+// module": 42 dimension on file not n, 43 no "$hess" line, 44 no "$end"
+// after the matrix, 45 the file ends inside a row, 46 a value that is not
+// a number. nlen is not used (fname is taken whole).
+void RdHESS(std::string_view fname, int nlen, int n, int iprnt, double* H, int& istat);
 // Sections "$dipole derivatives" (n lines) and "$polarizability
 // derivatives" (two lines per coordinate) by flag, then "$end".
 void WrDERIV(int n, const double* d, const double* p, bool havedip, bool havepol);

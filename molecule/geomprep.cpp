@@ -13,6 +13,8 @@
 #include "framework/atoms.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/getmass.h"
+#include "framework/hessrot.h"
 #include "framework/keys.h"
 #include "framework/linalg.h"
 #include "framework/textutil.h"
@@ -24,8 +26,6 @@
 #include "jobfiles/symfile.h"
 #include "molecule/geomprint.h"
 #include "molecule/symframe.h"
-#include "optimizer/optimizer.h"
-#include "vibrations/vibrations.h"
 
 namespace xal {
 namespace {

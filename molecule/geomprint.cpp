@@ -14,7 +14,7 @@
 #include "framework/geomutil.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
-#include "optimizer/optimizer.h"
+#include "molecule/connmat.h"
 
 namespace xal {
 namespace {

@@ -14,7 +14,7 @@
 #include "framework/textutil.h"
 #include "framework/units.h"
 #include "molecule/orbsymm.h"
-#include "scf/unpktri.h"
+#include "framework/unpktri.h"
 
 namespace xal {
 

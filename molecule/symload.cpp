@@ -14,9 +14,9 @@
 #include "framework/keys.h"
 #include "framework/listread.h"
 #include "framework/pool.h"
+#include "framework/slv.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
-#include "integrals/symimg.h"
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
 #include "molecule/geometry.h"
@@ -224,7 +224,7 @@ void symload(int natoms, int nreal, double* /*work1*/, double* /*work2*/, double
   setival(key::SymNuPr1, inu1);
   setival(key::nsyo, isyo);
 
-  if (ivalexf(key::ncs)) symimg(true);
+  if (ivalexf(key::ncs)) slvsymimg(true);
 }
 
 }  // namespace xal

@@ -1,7 +1,10 @@
 // Geometry optimizer: internal coordinates (primitives, B-matrices,
-// delocalised coordinates and their generation), the readers of the
-// optimizer's options file, the Hessian file reader, the rotation of a
-// Cartesian Hessian and the connectivity matrix.
+// delocalised coordinates and their generation) and the readers of the
+// optimizer's options file. The services it shares with the geometry input
+// live in the folders below it and are included here: the Hessian file
+// reader RdHESS (jobfiles/derivfiles.h), the Hessian rotation RotHESS and
+// the frame test ChkROT (framework/hessrot.h) and the connectivity matrix
+// ConnMAT (molecule/connmat.h).
 //
 // Conventions: atoms 1..n in arguments, lists and messages; coordinates
 // xc(3, n) in bohr, atom a at xc[3*(a-1)]; a Cartesian index 3(a-1)+c
@@ -20,6 +23,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "framework/hessrot.h"
+#include "jobfiles/derivfiles.h"
+#include "molecule/connmat.h"
 
 namespace xal {
 
@@ -149,14 +156,6 @@ void MakeDIC(int N, int np, int nd, int iprnt, std::span<const int> ktyp, double
 // The generators append to the list only within its capacity; nfull comes
 // back 0, or the number of primitives the list would have needed.
 
-// Completes the connectivity ic(n, n) (bonds already set stay) from the
-// distances and the homonuclear bond lengths (atomic numbers 1..92) scaled
-// by fact; removes bonds spanning a straight chain, then joins fragments
-// through their closest contacts. ierr 0, or -1 when n < 2 or, for n > 2,
-// no bond was found. An atomic number outside 1..92 bonds nothing by
-// distance (the join step still connects it).
-void ConnMAT(int n, const int* ian, const double* xc, double fact, int* ic, int& ierr);
-
 // Stretches, bends, out-of-plane bends (planar AX3 with N = 4 only) and
 // torsions from the bonds, molecule by molecule (imol(nmol+1): the atoms of
 // molecule m are imol[m-1]+1 .. imol[m]). notors 1 drops the first
@@ -271,23 +270,5 @@ void NumPAIRS(int natoms, const double* xc, double cutoff, int& npair);
 // Spreads the packed constraint blocks src(k + 2m) of the m active
 // constraints (iflag 1) over all n places of dst(k + 2n); dst(1..k) kept.
 void ExpCONB(int k, int n, int m, std::span<const int> iflag, const double* src, double* dst);
-
-// ---------------------------------------------------------------------------
-// Hessian file and Hessian rotation
-
-// Reads the first "$hess..." section of the Hessian file fname (unit 40)
-// into H(n, n), filled in full from the lower triangle. istat -1 when the
-// file cannot be opened (H untouched), 0 after a read. Fatal "OPTIMIZE
-// module": 42 dimension on file not n, 43 no "$hess" line, 44 no "$end"
-// after the matrix. nlen is not used (fname is taken whole).
-void RdHESS(std::string_view fname, int nlen, int n, int iprnt, double* H, int& istat);
-
-// H(3n, 3n) := (1 x R) H (1 x R)^T block by block from the lower block
-// triangle; W is 3x3 work. The result is exactly symmetric block-wise.
-void RotHESS(int n, const double* R, double* W, double* H);
-
-// rotated = some element of R differs from the unit matrix by more than
-// tol. At print level 7 and above prints " Rotation Matrix is:" and R.
-void ChkROT(const double* R, int iprnt, double tol, bool& rotated);
 
 }  // namespace xal

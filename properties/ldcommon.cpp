@@ -3,7 +3,7 @@
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
-#include "integrals/settings.h"
+#include "integrals/setup/settings.h"
 
 namespace xal {
 

@@ -3,7 +3,7 @@
 // ldcommon copies the job values those modules read on every step from the
 // named-value store into one place: the basis and pool settings of the
 // integral package's record (twelcom: lcore, inuc, ibas, na, nbf, nsh,
-// ncf, ncs, nsym; integrals/settings.h), which the integral set-up of the
+// ncf, ncs, nsym; integrals/setup/settings.h), which the integral set-up of the
 // derivative passes reads, plus the module's base offset and the output
 // units below. Positions are 1-based pool words.
 #pragma once
@@ -29,7 +29,8 @@ extern ModRec modrec;
 int ldcommon(int mode, int& ictr);
 
 // The basis copies of the record after a rewrite of the basis description
-// (the segmentation routines).
+// (the segmentation routines of basis/, through the task layer's
+// slvldbasis).
 void ldcommon_basis(int ncs, int ibas, int nsh);
 
 // Program-start state: the saved base 0 and the record's defaults (tests).

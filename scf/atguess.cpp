@@ -24,7 +24,7 @@
 #include "scf/atomden.h"
 #include "scf/atscf.h"
 #include "scf/mosfile.h"
-#include "scf/setinx.h"
+#include "basis/setinx.h"
 
 namespace xal {
 

@@ -4,7 +4,7 @@
 // is declared in scf/atomden.h.
 //
 // Conventions: atoms 1-based; positions within an atom's functions
-// 1-based (spos, ppos); inx and basdat as in scf/setinx.h and
+// 1-based (spos, ppos); inx and basdat as in basis/setinx.h and
 // jobfiles/basfiles.h; D column-major with leading dimension nbasis.
 #pragma once
 #include <vector>

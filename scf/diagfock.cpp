@@ -17,7 +17,7 @@
 #include "framework/pool.h"
 #include "framework/units.h"
 #include "jobfiles/matstore.h"
-#include "scf/unpktri.h"
+#include "framework/unpktri.h"
 
 namespace xal {
 

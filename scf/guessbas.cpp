@@ -9,7 +9,7 @@
 #include "basis/basis.h"
 #include "framework/fatal.h"
 #include "framework/linalg_lapack.h"
-#include "integrals/symovl.h"
+#include "integrals/onel/symovl.h"
 #include "scf/guessbas.h"
 
 namespace xal {

@@ -7,7 +7,7 @@
 // core[i] the pseudopotential core electrons of atom i; xyz(3, n) in bohr.
 // Bases in the basis module's layout: basdat 13 reals per primitive
 // (1 exponent, 2 coefficient, 11-13 centre), inx 12 integers per shell
-// (scf/setinx.h); every shell has three primitives, types 1 s, 2 p, 4 d
+// (basis/setinx.h); every shell has three primitives, types 1 s, 2 p, 4 d
 // (five spherical functions). Matrices n x n by columns.
 #pragma once
 #include <vector>

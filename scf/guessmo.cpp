@@ -19,7 +19,7 @@
 #include "scf/guessym.h"
 #include "scf/mosfile.h"
 #include "scf/scfguess.h"
-#include "scf/setinx.h"
+#include "basis/setinx.h"
 
 namespace xal {
 

@@ -18,11 +18,12 @@
 #include "framework/textutil.h"
 #include "framework/timers.h"
 #include "framework/units.h"
-#include "integrals/intfock.h"
-#include "integrals/intdisk.h"
-#include "integrals/intstore.h"
-#include "integrals/inton.h"
-#include "integrals/twelopts.h"
+#include "integrals/fock/intdisk.h"
+#include "integrals/fock/intfock.h"
+#include "integrals/fock/intstore.h"
+#include "integrals/onel/inton.h"
+#include "integrals/setup/prthresh.h"
+#include "integrals/setup/twelopts.h"
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
 #include "jobfiles/fileio.h"
@@ -37,8 +38,8 @@
 #include "scf/mkdens.h"
 #include "scf/mosfile.h"
 #include "scf/scfadd.h"
-#include "scf/scfdrv.h"
 #include "scf/scfdft.h"
+#include "scf/scfdrv.h"
 #include "scf/scfentry.h"
 #include "scf/scfopts.h"
 #include "scf/scfprop.h"
@@ -168,7 +169,6 @@ void rhfmain(int inp, std::string_view guess) {
   const ScfField fld = scf_field(na, bl(inuc));
   if (ivalexf("cosmo") && getivalf("cosmo") != 0) scf_not_built("COSMO solvation");
   if (!ivalexf("cosmo")) setival("cosmo", 0);
-  if (npsp != 0) scf_not_built("An SCF with pseudopotentials");
 
   double enuc = 0.0;
   calcenuc(na, bl(inuc), enuc);
@@ -268,6 +268,7 @@ void rhfmain(int inp, std::string_view guess) {
                .nuclei = pool_doubles(inuc, 5 * PoolWord(na)).data(),
                .ncs = ncs};
   slvinton(h0);
+  scf_psp_terms(npsp, "oldfock", ncf, ncs, inx, ibas, nsh, inuc, na, o.prin);
   scf_field_terms(fld, mat("hmat"), ncf, na, inx, ibas, ncs, iout);
   const double alpha = scf_penalty_setup(xlows, tlin, ncf, iout);
   matwrite("hmat", 1, 0, "h0-mtx ");

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <string>
 
+#include "ecp/ecp.h"
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
+#include "integrals/setup/settings.h"
 #include "jobfiles/fileio.h"
 #include "jobfiles/matstore.h"
 #include "scf/scfprop.h"
@@ -58,6 +60,17 @@ void scf_field_terms(const ScfField& f, double* h, int ncf, int natoms, const in
     io::write_line(iout, " The " + fmt::I(c + 1, 2) + " component of electric field is added:" +
                              fmt::F(f.F[c], 10, 6));
   addfield(f.F, h, ncf, natoms, inx, ibas, ncs);
+}
+
+void scf_psp_terms(int npsp, std::string_view scratch, int ncf, int ncs, const int* inx, int ibas,
+                   int nsh, int inuc, int na, int prin) {
+  if (npsp == 0) return;
+  matredef(scratch, "hpsp", 's', ncf, ncf);
+  pspints(npsp, ncf, ncs, inx, pool_doubles(inuc, 5 * PoolWord(na)).data(),
+          pool_doubles(ibas, 13 * PoolWord(nsh)).data(), onethr, matview("hpsp").data());
+  if (prin >= 4) matprint("hpsp", 6);
+  matadd("hpsp", "hmat");
+  matredef("hpsp", scratch, 's', ncf, ncf);
 }
 
 void scf_field_line(const ScfField& f, int iout) {

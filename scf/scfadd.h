@@ -34,6 +34,14 @@ void addfield(const double F[3], double* h, int ncf, int natoms, const int* inx,
 void scf_field_terms(const ScfField& f, double* h, int ncf, int natoms, const int* inx, int ibas,
                      int ncs, int iout);
 
+// Pseudopotentials (npsp > 0): the matrix of pspints (threshold onethr) in
+// the storage of the named matrix `scratch`, renamed "hpsp" for the step
+// and back after it, printed with matprint at print level 4 or more, and
+// added to "hmat". Basis and nuclei at pool words ibas (nsh primitives)
+// and inuc (na atoms).
+void scf_psp_terms(int npsp, std::string_view scratch, int ncf, int ncs, const int* inx, int ibas,
+                   int nsh, int inuc, int na, int prin);
+
 // The parameter-block line " electric field = ..." and an empty line;
 // nothing when the field is off.
 void scf_field_line(const ScfField& f, int iout);

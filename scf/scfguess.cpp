@@ -22,7 +22,7 @@
 #include "framework/pool.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
-#include "integrals/symovl.h"
+#include "integrals/onel/symovl.h"
 #include "properties/semguess.h"
 #include "scf/guessbas.h"
 #include "scf/guessint.h"

@@ -4,7 +4,7 @@
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/slv.h"
-#include "integrals/inton.h"
+#include "integrals/onel/inton.h"
 #include "scf/scfprop.h"
 
 namespace xal {

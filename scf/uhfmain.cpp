@@ -19,11 +19,12 @@
 #include "framework/textutil.h"
 #include "framework/timers.h"
 #include "framework/units.h"
-#include "integrals/intdisk.h"
-#include "integrals/intfock.h"
-#include "integrals/intstore.h"
-#include "integrals/inton.h"
-#include "integrals/twelopts.h"
+#include "integrals/fock/intdisk.h"
+#include "integrals/fock/intfock.h"
+#include "integrals/fock/intstore.h"
+#include "integrals/onel/inton.h"
+#include "integrals/setup/prthresh.h"
+#include "integrals/setup/twelopts.h"
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
 #include "jobfiles/fileio.h"
@@ -176,7 +177,6 @@ void scfmain(int inp, std::string_view guess) {
   const ScfField fld = scf_field(na, bl(inuc));
   if (ivalexf("cosmo") && getivalf("cosmo") != 0) scf_not_built("COSMO solvation");
   if (!ivalexf("cosmo")) setival("cosmo", 0);
-  if (npsp != 0) scf_not_built("An SCF with pseudopotentials");
 
   double enuc = 0.0;
   calcenuc(na, bl(inuc), enuc);
@@ -278,6 +278,7 @@ void scfmain(int inp, std::string_view guess) {
                .nuclei = pool_doubles(inuc, 5 * PoolWord(na)).data(),
                .ncs = ncs};
   slvinton(h0);
+  scf_psp_terms(npsp, "oldfA", ncf, ncs, inx, ibas, nsh, inuc, na, o.prin);
   scf_field_terms(fld, mat("hmat"), ncf, na, inx, ibas, ncs, iout);
   matwrite("hmat", 1, 0, "h0-mtx ");
   for (const char* n : {"oldfA", "olddA", "oldfB", "olddB"}) matzero(n);

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Gauss-Hermite rules (weight exp(-t^2)) with 1..9 points, as C++ data.
 
-Usage: make_ghrules.py OUT   (integrals/ghrules_data.inc)
+Usage: make_ghrules.py OUT   (integrals/onel/ghrules_data.inc)
 
 Nodes are the roots of the Hermite polynomial H_n, found with mpmath at 50
 digits (Newton from the eigenvalues of the Jacobi matrix); weights w = 2^(n-1) n! sqrt(pi) / (n^2 H_(n-1)(x)^2). The n-point

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""Fit coefficients of the piecewise Rys evaluators (integrals/rys_fits.inc).
+"""Fit coefficients of the piecewise Rys evaluators (integrals/engine/rys_fits.inc).
 
-For every range of rysfit13, rysfit4 and rysfit5 (integrals/rys.cpp) the
+For every range of rysfit13, rysfit4 and rysfit5 (integrals/engine/rys.cpp) the
 fitted polynomials are least-squares fits, weighted for relative error of
 the final root or weight, to exact values from tools/rysexact.py at
 Chebyshev points; the degree of each is the smallest that reaches the
@@ -316,7 +316,7 @@ def emit(fits, consts, path):
 
 def main():
     fits, consts = build()
-    emit(fits, consts, os.path.join(os.path.dirname(__file__), "..", "integrals", "rys_fits.inc"))
+    emit(fits, consts, os.path.join(os.path.dirname(__file__), "..", "integrals", "engine", "rys_fits.inc"))
     worst = max(f.err for f in fits.values())
     print("worst single-fit error %.2e" % worst)
     return 0

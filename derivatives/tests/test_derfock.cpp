@@ -6,7 +6,7 @@
 
 #include "derivatives/derfock.h"
 #include "derivatives/tests/handbatch.h"
-#include "integrals/settings.h"
+#include "integrals/setup/settings.h"
 #include "tests/support/xaltest.h"
 
 namespace xal {

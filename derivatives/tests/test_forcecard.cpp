@@ -24,7 +24,7 @@
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "framework/units.h"
-#include "integrals/settings.h"
+#include "integrals/setup/settings.h"
 #include "properties/ldcommon.h"
 #include "tests/support/xaltest.h"
 

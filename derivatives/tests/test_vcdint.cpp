@@ -17,7 +17,7 @@
 #include "derivatives/tests/d1test.h"
 #include "derivatives/vcdint.h"
 #include "framework/depot.h"
-#include "integrals/symovl.h"
+#include "integrals/onel/symovl.h"
 #include "tests/support/xaltest.h"
 
 namespace {

@@ -374,6 +374,21 @@ TEST_F(Slv, ForwardersPassBlockAndSlice) {
   }
 }
 
+// The services lower modules reach through the layer get the caller's
+// arguments in their order.
+std::vector<int> service_args;
+TEST_F(Slv, ServiceForwardersPassArguments) {
+  auto& t = xal::slv_targets();
+  t.symimg = [](bool reuse) { service_args = {reuse ? 1 : 0}; };
+  t.ldcommon_basis = [](int ncs, int ibas, int nsh) { service_args = {ncs, ibas, nsh}; };
+  xal::slvsymimg(true);
+  EXPECT_EQ(service_args, std::vector<int>{1});
+  xal::slvsymimg(false);
+  EXPECT_EQ(service_args, std::vector<int>{0});
+  xal::slvldbasis(7, 301, 19);
+  EXPECT_EQ(service_args, (std::vector<int>{7, 301, 19}));
+}
+
 // The MP2 forwarder reaches the stand-in of its module, which reads the
 // card from the deck and stops the job.
 TEST_F(Slv, MissingModuleStopsTheJob) {

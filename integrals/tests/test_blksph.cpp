@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "framework/pool.h"
-#include "integrals/blksph.h"
+#include "integrals/engine/blksph.h"
 #include "tests/support/libint_ref.h"
 #include "tests/support/sphref.h"
 #include "tests/support/xaltest.h"

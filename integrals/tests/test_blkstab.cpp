@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "framework/depot.h"
-#include "integrals/blkstab.h"
-#include "integrals/datlog.h"
-#include "integrals/qrtclass.h"
-#include "integrals/settings.h"
+#include "integrals/engine/blkstab.h"
+#include "integrals/engine/datlog.h"
+#include "integrals/engine/qrtclass.h"
+#include "integrals/setup/settings.h"
 #include "tests/support/xaltest.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "framework/pool.h"
-#include "integrals/blkwork.h"
-#include "integrals/datlog.h"
-#include "integrals/qrtclass.h"
-#include "integrals/settings.h"
+#include "integrals/engine/blkwork.h"
+#include "integrals/engine/datlog.h"
+#include "integrals/engine/qrtclass.h"
+#include "integrals/setup/settings.h"
 #include "tests/support/xaltest.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "framework/units.h"
-#include "integrals/blocking.h"
-#include "integrals/settings.h"
+#include "integrals/setup/blocking.h"
+#include "integrals/setup/settings.h"
 #include "tests/support/blockfix.h"
 #include "tests/support/xaltest.h"
 

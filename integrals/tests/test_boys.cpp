@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "integrals/boys.h"
-#include "integrals/rys.h"
+#include "integrals/engine/boys.h"
+#include "integrals/engine/rys.h"
 #include "tests/support/xaltest.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <array>
 #include <vector>
 
-#include "integrals/datlog.h"
+#include "integrals/engine/datlog.h"
 #include "tests/support/xaltest.h"
 
 namespace {

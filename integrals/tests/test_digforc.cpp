@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "framework/pool.h"
-#include "integrals/blkwork.h"
-#include "integrals/datlog.h"
-#include "integrals/digest.h"
-#include "integrals/digforc.h"
-#include "integrals/hrrforc.h"
-#include "integrals/qrtclass.h"
-#include "integrals/settings.h"
+#include "integrals/deriv/digforc.h"
+#include "integrals/deriv/hrrforc.h"
+#include "integrals/engine/blkwork.h"
+#include "integrals/engine/datlog.h"
+#include "integrals/engine/digest.h"
+#include "integrals/engine/qrtclass.h"
+#include "integrals/setup/settings.h"
 #include "tests/support/xaltest.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "integrals/fockscal.h"
+#include "integrals/fock/fockscal.h"
 
 namespace {
 

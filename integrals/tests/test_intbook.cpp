@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "framework/units.h"
-#include "integrals/intbook.h"
-#include "integrals/settings.h"
+#include "integrals/setup/intbook.h"
+#include "integrals/setup/settings.h"
 #include "tests/support/blockfix.h"
 #include "tests/support/xaltest.h"
 

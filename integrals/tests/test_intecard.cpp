@@ -10,8 +10,8 @@
 
 #include "framework/depot.h"
 #include "framework/units.h"
-#include "integrals/intecard.h"
-#include "integrals/settings.h"
+#include "integrals/setup/intecard.h"
+#include "integrals/setup/settings.h"
 #include "tests/support/xaltest.h"
 
 namespace {

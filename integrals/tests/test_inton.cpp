@@ -17,10 +17,10 @@
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "framework/slv.h"
-#include "integrals/inton.h"
+#include "integrals/onel/inton.h"
+#include "integrals/onel/sphtr.h"
+#include "integrals/setup/settings.h"
 #include "integrals/tests/onel_data.h"
-#include "integrals/settings.h"
-#include "integrals/sphtr.h"
 #include "tests/support/gauss_ref.h"
 #include "tests/support/libint_ref.h"
 

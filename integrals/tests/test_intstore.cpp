@@ -10,10 +10,10 @@
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "framework/units.h"
-#include "integrals/fockcore.h"
-#include "integrals/intdisk.h"
-#include "integrals/intstore.h"
-#include "integrals/settings.h"
+#include "integrals/fock/fockcore.h"
+#include "integrals/fock/intdisk.h"
+#include "integrals/fock/intstore.h"
+#include "integrals/setup/settings.h"
 #include "tests/support/xaltest.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "integrals/onepair.h"
-#include "integrals/rys.h"
-#include "integrals/rysnuc.h"
+#include "integrals/engine/rys.h"
+#include "integrals/onel/onepair.h"
+#include "integrals/onel/rysnuc.h"
 #include "tests/support/gauss_ref.h"
 #include "tests/support/libint_ref.h"
 #include "tests/support/xaltest.h"

@@ -27,12 +27,12 @@
 
 #include "framework/depot.h"
 #include "framework/pool.h"
-#include "integrals/blkwork.h"
-#include "integrals/datlog.h"
-#include "integrals/prepbk.h"
-#include "integrals/prepbl.h"
-#include "integrals/qrtclass.h"
-#include "integrals/settings.h"
+#include "integrals/engine/blkwork.h"
+#include "integrals/engine/datlog.h"
+#include "integrals/engine/prepbk.h"
+#include "integrals/engine/prepbl.h"
+#include "integrals/engine/qrtclass.h"
+#include "integrals/setup/settings.h"
 #include "tests/support/blockfix.h"
 #include "tests/support/xaltest.h"
 

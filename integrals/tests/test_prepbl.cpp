@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "framework/pool.h"
-#include "integrals/prepbl.h"
-#include "integrals/settings.h"
+#include "integrals/engine/prepbl.h"
+#include "integrals/setup/settings.h"
 #include "tests/support/blockfix.h"
 #include "tests/support/xaltest.h"
 

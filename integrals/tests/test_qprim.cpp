@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "integrals/datlog.h"
-#include "integrals/qprim.h"
-#include "integrals/qrtclass.h"
-#include "integrals/settings.h"
+#include "integrals/engine/datlog.h"
+#include "integrals/engine/qprim.h"
+#include "integrals/engine/qrtclass.h"
+#include "integrals/setup/settings.h"
 #include "tests/support/xaltest.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "integrals/datlog.h"
-#include "integrals/qrtclass.h"
+#include "integrals/engine/datlog.h"
+#include "integrals/engine/qrtclass.h"
 #include "tests/support/xaltest.h"
 
 namespace {

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "framework/pool.h"
-#include "integrals/blkwork.h"
-#include "integrals/datlog.h"
-#include "integrals/prepbl.h"
-#include "integrals/qrtclass.h"
-#include "integrals/qrtlists.h"
-#include "integrals/settings.h"
+#include "integrals/engine/blkwork.h"
+#include "integrals/engine/datlog.h"
+#include "integrals/engine/prepbl.h"
+#include "integrals/engine/qrtclass.h"
+#include "integrals/engine/qrtlists.h"
+#include "integrals/setup/settings.h"
 #include "tests/support/blockfix.h"
 #include "tests/support/xaltest.h"
 

@@ -18,10 +18,10 @@
 
 #include "framework/depot.h"
 #include "framework/pool.h"
-#include "integrals/blksize.h"
-#include "integrals/qrtsym.h"
-#include "integrals/settings.h"
-#include "integrals/twotask.h"
+#include "integrals/engine/qrtsym.h"
+#include "integrals/setup/blksize.h"
+#include "integrals/setup/settings.h"
+#include "integrals/setup/twotask.h"
 #include "tests/support/blockfix.h"
 #include "tests/support/xaltest.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "integrals/rys.h"
+#include "integrals/engine/rys.h"
 #include "tests/support/xaltest.h"
 
 namespace {

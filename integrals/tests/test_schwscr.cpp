@@ -16,9 +16,9 @@
 
 #include "framework/depot.h"
 #include "framework/pool.h"
-#include "integrals/blocking.h"
-#include "integrals/schwscr.h"
-#include "integrals/settings.h"
+#include "integrals/setup/blocking.h"
+#include "integrals/setup/schwscr.h"
+#include "integrals/setup/settings.h"
 #include "tests/support/blockfix.h"
 #include "tests/support/xaltest.h"
 

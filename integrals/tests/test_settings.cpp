@@ -12,8 +12,8 @@
 
 #include "framework/depot.h"
 #include "framework/pool.h"
-#include "integrals/settings.h"
-#include "integrals/twelopts.h"
+#include "integrals/setup/settings.h"
+#include "integrals/setup/twelopts.h"
 #include "tests/support/xaltest.h"
 
 namespace {

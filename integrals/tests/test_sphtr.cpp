@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "integrals/sphtr.h"
+#include "integrals/onel/sphtr.h"
 #include "tests/support/gauss_ref.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "integrals/boys.h"
-#include "integrals/qrtclass.h"
-#include "integrals/settings.h"
-#include "integrals/ssint.h"
-#include "integrals/datlog.h"
+#include "integrals/engine/boys.h"
+#include "integrals/engine/datlog.h"
+#include "integrals/engine/qrtclass.h"
+#include "integrals/engine/ssint.h"
+#include "integrals/setup/settings.h"
 #include "tests/support/libint_ref.h"
 #include "tests/support/quartet_harness.h"
 #include "tests/support/xaltest.h"

@@ -10,8 +10,8 @@
 
 #include "framework/depot.h"
 #include "framework/pool.h"
-#include "integrals/settings.h"
-#include "integrals/symimg.h"
+#include "integrals/onel/symimg.h"
+#include "integrals/setup/settings.h"
 #include "molecule/geometry.h"
 #include "molecule/symload.h"
 #include "tests/support/xaltest.h"

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "integrals/datlog.h"
-#include "integrals/qrtclass.h"
-#include "integrals/settings.h"
-#include "integrals/trfbk.h"
+#include "integrals/engine/datlog.h"
+#include "integrals/engine/qrtclass.h"
+#include "integrals/engine/trfbk.h"
+#include "integrals/setup/settings.h"
 #include "tests/support/osref.h"
 #include "tests/support/xaltest.h"
 

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "framework/depot.h"
-#include "integrals/blkstab.h"
-#include "integrals/boys.h"
-#include "integrals/datlog.h"
-#include "integrals/qrtclass.h"
-#include "integrals/settings.h"
-#include "integrals/trfbk.h"
+#include "integrals/engine/blkstab.h"
+#include "integrals/engine/boys.h"
+#include "integrals/engine/datlog.h"
+#include "integrals/engine/qrtclass.h"
+#include "integrals/engine/trfbk.h"
+#include "integrals/setup/settings.h"
 #include "tests/support/libint_ref.h"
 #include "tests/support/osref.h"
 #include "tests/support/quartet_harness.h"

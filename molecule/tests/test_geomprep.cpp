@@ -30,7 +30,6 @@
 #include "molecule/geomprep.h"
 #include "molecule/tests/geomjob.h"
 #include "molecule/tests/symtest.h"
-#include "optimizer/optimizer.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "scf/atguess.h"
 #include "scf/atomden.h"
 #include "scf/mosfile.h"
-#include "scf/setinx.h"
+#include "basis/setinx.h"
 #include "scf/tests/scf_stop.h"
 #include "tests/support/libint_ref.h"
 #include "tests/support/xaltest.h"

@@ -19,7 +19,7 @@
 #include "framework/pool.h"
 #include "jobfiles/matstore.h"
 #include "scf/diagfock.h"
-#include "scf/unpktri.h"
+#include "framework/unpktri.h"
 #include "scf/tests/scf_stop.h"
 #include "tests/support/xaltest.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "basis/basis.h"
-#include "integrals/symovl.h"
+#include "integrals/onel/symovl.h"
 #include "scf/guessbas.h"
 #include "scf/tests/guess_ref.inc"
 #include "tests/support/xaltest.h"

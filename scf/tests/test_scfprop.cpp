@@ -15,7 +15,7 @@
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/slv.h"
-#include "integrals/inton.h"
+#include "integrals/onel/inton.h"
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
 #include "scf/scfprop.h"

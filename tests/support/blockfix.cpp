@@ -5,7 +5,7 @@
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "framework/units.h"
-#include "integrals/settings.h"
+#include "integrals/setup/settings.h"
 
 namespace xaltest {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/driver/driver.h"
-#include "framework/driver/jobenv.h"
+#include "driver/driver.h"
+#include "driver/jobenv.h"
 #include "framework/fatal.h"
 #include "framework/timers.h"
 #include "framework/units.h"

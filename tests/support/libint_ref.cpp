@@ -8,7 +8,7 @@
 #include <libint2.hpp>
 
 #include "framework/shelltypes.h"
-#include "integrals/sphtr.h"
+#include "integrals/onel/sphtr.h"
 
 namespace xaltest {
 

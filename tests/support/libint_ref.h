@@ -42,7 +42,7 @@ std::vector<double> ref_prim_block(const RefOperator& op, int la, double a, cons
 // words as in basis/basis.h) and the primitive table basdat (13 reals a
 // primitive): every contraction of every shell, sp shells split; shells of
 // types 4, 6, 11, 12 reduced on both indices with the program's
-// Cartesian-to-spherical kernels (integrals/sphtr.h). Type 13 fails the test.
+// Cartesian-to-spherical kernels (integrals/onel/sphtr.h). Type 13 fails the test.
 std::vector<double> ref_basis_matrix(const RefOperator& op, int ncs, const int* inx,
                                      const double* basdat);
 

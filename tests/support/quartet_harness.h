@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "integrals/blkstab.h"
+#include "integrals/engine/blkstab.h"
 
 namespace xaltest {
 

@@ -15,26 +15,26 @@
 #include "dft/dftfock.h"
 #include "dft/dftmem.h"
 #include "dft/xcfunset.h"
+#include "driver/driver.h"
+#include "driver/jobstat.h"
 #include "framework/depot.h"
-#include "framework/driver/driver.h"
-#include "framework/driver/jobstat.h"
 #include "framework/pool.h"
 #include "framework/slv.h"
 #include "framework/units.h"
-#include "integrals/boys.h"
-#include "integrals/datlog.h"
-#include "integrals/blkwork.h"
-#include "integrals/intplan.h"
-#include "integrals/intstore.h"
-#include "integrals/twotask.h"
-#include "integrals/qrtclass.h"
-#include "integrals/rys.h"
-#include "integrals/settings.h"
+#include "integrals/engine/blkwork.h"
+#include "integrals/engine/boys.h"
+#include "integrals/engine/datlog.h"
+#include "integrals/engine/qrtclass.h"
+#include "integrals/engine/rys.h"
+#include "integrals/fock/intstore.h"
+#include "integrals/setup/intplan.h"
+#include "integrals/setup/settings.h"
+#include "integrals/setup/twotask.h"
 #include "jobfiles/jobsumm.h"
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
-#include "properties/ldcommon.h"
 #include "molecule/geometry.h"
+#include "properties/ldcommon.h"
 #include "scf/diis.h"
 #include "scf/scfopts.h"
 
@@ -43,7 +43,8 @@ namespace xaltest {
 namespace {
 
 // The reset of every layer and module that keeps program-wide state, in
-// layer order: each brings its blocks back to their load-time values. A
+// layer order (the chemistry folders as cmake/layers.cmake orders them):
+// each brings its blocks back to their load-time values. A
 // module that adds such state gives it one reset function and joins here.
 struct ModuleReset {
   const char* owner;
@@ -68,11 +69,12 @@ const ModuleReset kResets[] = {
     {"integrals stored-integral record", xal::intstore_reset},
     {"integrals Boys tables", xal::boys_reset},
     {"integrals Rys record", xal::rys_reset},
-    {"scf DIIS subspace", xal::diis_reset},
-    {"scf card arrays", xal::scf_module_reset},
     {"dft memory table", xal::dftmem_reset},
     {"dft Fock pass sums", xal::dftfock_reset},
     {"dft functional weights", xal::xccoef_reset},
+    {"properties module record", xal::ldcommon_reset},
+    {"scf DIIS subspace", xal::diis_reset},
+    {"scf card arrays", xal::scf_module_reset},
     {"derivatives settings record", xal::forcopt_reset},
     {"derivatives operation signs", xal::opsigns_reset},
     {"derivatives FORCE module", [] {
@@ -80,7 +82,6 @@ const ModuleReset kResets[] = {
        xal::frcsvc_reset();
        xal::set_force_term_hook(nullptr);
      }},
-    {"properties module record", xal::ldcommon_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
     {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
     {"driver module table", xal::reset_module_table},

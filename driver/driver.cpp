@@ -1,0 +1,540 @@
+// Program main and job driver: the card loop and its dispatch.
+#include "driver/driver.h"
+
+#include <cstdint>
+#include <string>
+
+#include "driver/deckio.h"
+#include "driver/jobcards.h"
+#include "driver/jobenv.h"
+#include "driver/jobstat.h"
+#include "driver/modules.h"
+#include "framework/depot.h"
+#include "framework/fatal.h"
+#include "framework/fortfmt.h"
+#include "framework/keys.h"
+#include "framework/pool.h"
+#include "framework/slv.h"
+#include "framework/textutil.h"
+#include "framework/timers.h"
+#include "framework/units.h"
+#include "integrals/onel/symimg.h"
+#include "integrals/setup/settings.h"
+#include "jobfiles/jobsumm.h"
+#include "jobfiles/matstore.h"
+#include "jobfiles/tapes.h"
+
+namespace xal {
+
+namespace {
+
+DriverState g_state;
+
+ModuleTable real_entries() {
+  ModuleTable t;
+  t.nuclrea = nuclrea;
+  t.geomprep = geomprep;
+  t.symload = symload;
+  t.basmain = basrea;
+  t.intecard = intecard;
+  t.scfentry = scfentry;
+  t.guessinp = guessinp;
+  t.guessmain = guessmain;
+  t.FrcDrive = FrcDrive;
+  t.optcard = optcard;
+  t.OPTGEOM = OPTGEOM;
+  t.dynamain = dynamain;
+  t.scancard = scancard;
+  t.SCANSET = SCANSET;
+  t.pathcard = pathcard;
+  t.PATHSET = PATHSET;
+  t.freqcard = freqcard;
+  t.FREQ = FREQ;
+  t.numhcard = numhcard;
+  t.HESSNUM = HESSNUM;
+  t.numpcard = numpcard;
+  t.POLNUM = POLNUM;
+  t.polarmain = polarmain;
+  t.hessmain = hessmain;
+  t.newtransloc = newtransloc;
+  t.nmrshift = nmrshift;
+  t.cosmo_init = cosmo_init;
+  t.rdffld = rdffld;
+  t.FFIELD = FFIELD;
+  t.rdqmmm = rdqmmm;
+  t.qmmmdrv = qmmmdrv;
+  t.rdpop = rdpop;
+  t.POPML = POPML;
+  t.rdprop = rdprop;
+  t.PROPERTY = PROPERTY;
+  t.nborun = nborun;
+  t.rdsemi = rdsemi;
+  t.SEMIEMP = SEMIEMP;
+  t.slvcmp2 = [] { slvcmp2(); };
+  t.symimg = [](bool reuse) { symimg(reuse); };
+  t.tapescan = [](int tape, int limit) { tapescan(tape, limit); };
+  t.JobSumm = [](int code) { JobSumm(code); };
+  return t;
+}
+
+ModuleTable g_modules = real_entries();
+
+// The free part of the pool for a module: getmem 0, relmem 1.
+struct FreePool {
+  int nfree;
+  double* work;
+};
+FreePool free_pool(const DriverState& s) {
+  int ioff = 0;
+  getmem(0, ioff);
+  relmem(1);
+  return {s.lcore - ioff, bl(ioff)};
+}
+
+int real_atoms(const DriverState& s) { return s.natom - s.ndummy; }
+
+void size_pool(DriverState& s) {
+  slvmem(s.memreq + s.incore, s.incore, s.indisk);
+  allocmem(s.memreq, s.ioffset);
+  s.lcore = int(s.memreq);  // allocmem checked the range
+  setival(key::lcore, s.lcore);
+  setival(key::incore, int(s.incore));
+  setival(key::indisk, int(s.indisk));
+  setival(key::ioffset, s.ioffset);
+  if (s.incore < 0) fatalerr(1, "DRIVER", "negative in-core integral memory", int(s.incore));
+  if (s.incore != 0) {
+    int idx = 0;
+    getmem(s.incore, idx);
+    setival(key::incorex, idx);
+  }
+  s.sized = true;
+}
+
+// Times the step that ends now; prints it when it took over 0.03 minutes.
+void step_timing(DriverState& s) {
+  const double cpu = cpusecs(), wall = wallsecs();
+  const double cmin = (cpu - s.cpu_prev) / 60.0, emin = (wall - s.wall_prev) / 60.0;
+  s.cpu_prev = cpu;
+  s.wall_prev = wall;
+  if (!(emin > 0.03)) return;
+  const int iout = getivalf(key::iout);
+  drv::put(iout, "");
+  drv::put(iout, drv::rule(72));
+  drv::put(iout, fmt::ff("(a,a4,a,f9.2,a,f9.2)", {"Program step = ", s.step, " Master CPU time = ", cmin,
+                                                   " Elapsed time = ", emin}));
+  parstat(iout, cmin, emin);
+  drv::put(iout, drv::rule(72));
+  drv::put(iout, "");
+  flushu(iout);
+}
+
+void geometry_step(DriverState& s, int inp) {
+  ModuleTable& m = g_modules;
+  m.nuclrea(inp, s.geom_read_card);
+  const FreePool fp = free_pool(s);
+  m.geomprep(fp.nfree, fp.work, s.natom, s.ndummy);
+  m.symload(s.natom, real_atoms(s), fp.work, fp.work + 9, fp.work + 9 + 7 * std::ptrdiff_t(s.natom));
+  s.basis_read = false;
+}
+
+void optimisation_step(DriverState& s, int inp) {
+  ModuleTable& m = g_modules;
+  LoopCounters& c = s.loops;
+  const int nreal = real_atoms(s);
+  if (nreal <= 1) {
+    std::string line;
+    io::read_line(inp, line);
+    if (c.ncycle != 0) {
+      c.ncycle = 0;
+      seekjump(inp);
+    } else {
+      warnmsg("WARNING: there is only one atom in the system!", "Skipping the geometry optimization step");
+      ++c.ncycle;
+    }
+    return;
+  }
+  const FreePool fp = free_pool(s);
+  m.optcard(inp, c.ncycle, nreal);
+  if (c.ncycle == 1) m.JobSumm(-2);
+  bool done = false;
+  m.OPTGEOM(fp.nfree, fp.work, done);
+  ++c.ncycle;
+  if (done) {
+    m.JobSumm(c.ncycle);
+    c.ncycle = c.ffstate = c.nqmmm = 0;
+    seekjump(inp);
+  }
+}
+
+// Runs card number n; false when the card ends the job.
+bool run_card(int n, DriverState& s, int inp) {
+  ModuleTable& m = g_modules;
+  LoopCounters& c = s.loops;
+  std::string line;
+  switch (n) {
+    case 1:  // titl
+      io::read_cols(inp, line, 80);
+      setchval(key::titl, line);
+      break;
+    case 2:  // file
+      readfnam(inp);
+      savfile();
+      break;
+    case 3:  // cpu
+      rdcpucard(inp);
+      break;
+    case 4:  // text
+      if (io::read_cols(inp, line, 80) == 0) warnmsg("", line);
+      break;
+    case 5:  // calc
+      jobparam(inp);
+      matreset();
+      break;
+    case 6:   // geom
+    case 24:  // nucl
+      s.geom_read_card = true;
+      geometry_step(s, inp);
+      break;
+    case 7:  // basi
+      matreset();
+      if (s.basis_read) m.symimg(true);
+      m.basmain(inp);
+      s.basis_read = true;
+      break;
+    case 8:  // inte
+      m.intecard(inp);
+      break;
+    case 9: {  // gues
+      const FreePool fp = free_pool(s);
+      s.guess_done = true;
+      m.guessinp(inp, s.guess_done);
+      m.guessmain(fp.nfree, fp.work, s.natom);
+      break;
+    }
+    case 10:  // scf
+      if (!s.guess_done) {
+        const FreePool fp = free_pool(s);
+        m.guessinp(inp, s.guess_done);
+        m.guessmain(fp.nfree, fp.work, s.natom);
+      }
+      m.scfentry(inp);
+      s.guess_done = false;
+      break;
+    case 11:  // forc
+      if (jobstat[0] > 0) {
+        warnmsg("DRIVER calling FORCE Module", "incomplete SCF convergence in the preceding SCF step");
+        s.exit_status = 2;  // the job did not do what the deck asked
+        return false;
+      }
+      m.FrcDrive();
+      break;
+    case 12:  // intc
+    case 13: {  // freq
+      const FreePool fp = free_pool(s);
+      m.freqcard(inp);
+      m.FREQ(fp.nfree, fp.work);
+      break;
+    }
+    case 14:  // nbo
+      m.nborun(inp);
+      break;
+    case 15:  // pop
+    case 16: {  // pop=
+      const FreePool fp = free_pool(s);
+      m.rdpop(inp);
+      m.POPML(fp.nfree, fp.work);
+      break;
+    }
+    case 17:  // semi
+    case 33: {  // anfc
+      const FreePool fp = free_pool(s);
+      m.rdsemi(inp);
+      m.SEMIEMP(inp, fp.nfree, fp.work, real_atoms(s));
+      break;
+    }
+    case 18:  // opti
+      optimisation_step(s, inp);
+      break;
+    case 19:  // mass
+    case 20: {  // nmr
+      PoolMark mark;
+      m.nmrshift();
+      break;
+    }
+    case 21: {  // lmp2
+      PoolMark mark;
+      m.newtransloc();
+      break;
+    }
+    case 22: {  // numh
+      const FreePool fp = free_pool(s);
+      m.numhcard(inp);
+      bool done = false;
+      m.HESSNUM(fp.nfree, fp.work, done);
+      if (done) seekjump(inp);
+      break;
+    }
+    case 23:  // rest
+      io::read_line(inp, line);
+      m.tapescan(1, 0);
+      m.tapescan(4, 0);
+      break;
+    case 25:  // mp2
+      m.slvcmp2();
+      break;
+    case 26:  // mem=
+    case 27:  // %mem
+      if (!s.sized) {
+        rdmemcard(inp, s.memreq, s.incore, s.indisk);
+      } else {
+        // The pool is allocated once: a later memory card must not let
+        // modules use more words than it holds.
+        std::int64_t mem = s.memreq, core = s.incore, disk = s.indisk;
+        rdmemcard(inp, mem, core, disk);
+        if (mem != s.memreq || core != s.incore || disk != s.indisk)
+          warnmsg("**WARNING** in DRIVER", "  memory card ignored: the work pool is already allocated");
+      }
+      break;
+    case 28:  // jump
+      jumpcard(inp);
+      break;
+    case 29:  // clea
+      cleanfil(inp, c.ncycle);
+      break;
+    case 30:  // stop
+      return false;
+    case 31: {  // hess
+      PoolMark mark;
+      m.hessmain();
+      break;
+    }
+    case 32: {  // dyna
+      bool done = false;
+      m.dynamain(c.ndyn, done, real_atoms(s));
+      ++c.ndyn;
+      if (done) {
+        const std::string msg =
+            fmt::ff("(a,i8,a)", {"Molecular dynamics run finished after", c.ndyn, " timesteps"});
+        drv::put(getivalf(key::iout), msg);
+        drv::put(getivalf(key::icond), msg);
+        c.ndyn = 0;
+        seekjump(inp);
+      }
+      break;
+    }
+    case 34:  // corr
+    case 35: {  // ffld
+      if (c.nqmmm == 1) c.ffstate = 0;
+      const FreePool fp = free_pool(s);
+      m.rdffld(inp, c.ffstate);
+      m.FFIELD(c.ffstate, fp.nfree, fp.work);
+      break;
+    }
+    case 36: {  // prop
+      const FreePool fp = free_pool(s);
+      m.rdprop(inp);
+      m.PROPERTY(fp.nfree, fp.work);
+      break;
+    }
+    case 37: {  // scan
+      const FreePool fp = free_pool(s);
+      m.scancard(inp, c.nscan);
+      bool done = false;
+      m.SCANSET(fp.nfree, fp.work, done, real_atoms(s));
+      if (done) {
+        c.nscan = 0;
+        seekjump(inp);
+      } else {
+        ++c.nscan;
+      }
+      break;
+    }
+    case 38: {  // path
+      const FreePool fp = free_pool(s);
+      m.pathcard(inp, c.nscan);
+      bool goback = false, done = false;
+      m.PATHSET(fp.nfree, fp.work, goback, done);
+      if (done) {
+        c.nscan = 0;
+        seekjump(inp);
+      } else {
+        ++c.nscan;
+        if (goback) seekcard(inp, "path", 4);
+      }
+      break;
+    }
+    case 39: {  // qmmm
+      const FreePool fp = free_pool(s);
+      m.rdqmmm(inp, c.nqmmm);
+      int result = 0;
+      m.qmmmdrv(fp.nfree, fp.work, result);
+      ++c.nqmmm;
+      if (result != 2) {
+        s.geom_read_card = false;
+        geometry_step(s, inp);
+      }
+      break;
+    }
+    case 40: {  // nump
+      const FreePool fp = free_pool(s);
+      m.numpcard(inp);
+      bool done = false;
+      m.POLNUM(fp.nfree, fp.work, done);
+      if (done) seekjump(inp);
+      break;
+    }
+    case 41: {  // pola
+      PoolMark mark;
+      m.polarmain();
+      break;
+    }
+    case 42: {  // cosm
+      const std::string job = getchtrim(key::jobname);
+      m.cosmo_init(job, int(job.size()), 256);
+      break;
+    }
+    default:
+      break;
+  }
+  return true;
+}
+
+void end_of_job(DriverState& s) {
+  if (s.loops.ncycle == 0) {
+    g_modules.JobSumm(-2);
+    g_modules.JobSumm(jobstat[0] == 1 ? -1 : 0);
+  }
+  step_timing(s);
+  const double elapsed = (wallsecs() - s.wall_start) / 60.0;
+  const double cpu = cpusecs() / 60.0;
+  const std::string date = pad(datetxt(), 24);
+  int nreq = 0, nmark = 0;
+  PoolWord lastw = 0, avail = 0, highw = 0, basem1 = 0;
+  memstat(nreq, nmark, lastw, avail, highw, basem1);
+  const int iout = getivalf(key::iout), ilog = getivalf(key::icond);
+  for (int u : {iout, ilog}) drv::put(u, drv::rule(72));
+  drv::put(iout, "Memory status:");
+  drv::put(iout, fmt::ff("(a,i4,a,i3)", {"request number=", nreq, " memory marks=", nmark}));
+  drv::put(iout, fmt::ff("(a,i9,a,i9)", {"high water=", highw, " total available memory=", avail}));
+  const std::string total =
+      fmt::ff("(a,f9.2,a,f9.2,a)", {"Total master CPU time = ", cpu, " Elapsed = ", elapsed, " min"});
+  for (int u : {iout, ilog}) drv::put(u, total);
+  const int nslv = getivalf(key::nslv);
+  if (nslv >= 1) {
+    const double all = cpu + getrvalf(key::cpuscum);
+    const double eff = elapsed > 0 ? all / elapsed : 0.0;
+    drv::put(iout, fmt::ff("(a,f9.2,a,f7.3,a,i3,a)", {"       Total CPU time = ", all, " Efficiency = ", eff,
+                                                       " on ", nslv, " processors"}));
+  }
+  for (int u : {iout, ilog}) {
+    drv::put(u, "Termination on " + date.substr(0, 24));
+    drv::put(u, drv::rule(72));
+    drv::put(u, "");
+  }
+}
+
+}  // namespace
+
+const DriverState& driver_state() { return g_state; }
+ModuleTable& module_table() { return g_modules; }
+void reset_module_table() { g_modules = real_entries(); }
+
+void parstat(int unit, double cpumin, double elapmin) {
+  const int nslv = getivalf(key::nslv);
+  const double cpus = rvalexf(key::cpus) ? getrvalf(key::cpus) : 0.0;
+  if (nslv == 0 || cpus == 0.0) return;
+  const double total = cpus + cpumin;
+  const double eff = elapmin > 0 ? total / elapmin : 0.0;
+  drv::put(unit, fmt::ff("(a,f9.2,a,f7.3,a,i3,a)", {"Total CPU time = ", total, "        Efficiency = ", eff,
+                                                     " on ", nslv, " processors"}));
+  const double imbal = rvalexf(key::imbal) ? getrvalf(key::imbal) : 0.0;
+  const double reduce = rvalexf(key::reduce) ? getrvalf(key::reduce) : 0.0;
+  const double bcast = rvalexf(key::bcast) ? getrvalf(key::bcast) : 0.0;
+  if (imbal + reduce + bcast >= std::min(1.0, 0.6 * cpus))
+    drv::put(unit, fmt::ff("(a,f7.2,a,f7.2,a,f6.2)", {"Time lost due to imbalance = ", imbal / (nslv * 60.0),
+                                                       " Broadcast = ", bcast / 60.0, " Reduce = ", reduce / 60.0}));
+  for (const char* k : {"cpus", "imbal", "bcast", "reduce"}) setrval(k, 0.0);
+  flushu(unit);
+}
+
+void DRIVER() {
+  g_state = DriverState{};
+  DriverState& s = g_state;
+
+  std::string progname, inpname;
+  cmdline(progname, inpname);
+  setchval(key::progname, progname);
+  int len = 0;
+  leftjust(inpname, int(inpname.size()), len);
+  inpname = rtrim(inpname.substr(0, std::size_t(len)));
+  len = int(inpname.size());
+  std::string job;
+  int jlen = 0;
+  Basename(inpname, 0, job, jlen);
+  job = job.substr(0, std::size_t(jlen));
+  if (len == jlen) inpname = inpname.substr(0, std::size_t(std::min(len, 252))) + ".inp";
+  setchval(key::jobname, job);
+  std::string host(256, ' ');
+  hostenv(host, 256);
+  setchval(key::hostname, rtrim(host));
+
+  jobstart(inpname);
+  tapeinit();
+  s.wall_start = wallsecs();
+  s.step = "INIT";
+  setival(key::isumscf, 0);
+
+  const int inp = getivalf(key::inp);
+  std::string line;
+  for (;;) {
+    if (io::read_cols(inp, line, 80) != 0) break;
+    const std::string word = card_word(line);
+    if (word.empty()) continue;  // a blank line has no card word
+    const int n = card_number(word);
+    if (n == 0) {
+      warnmsg("", "WARNING: unidentified input card: " + word);
+      continue;
+    }
+    io::backspace(inp);
+    if (!s.sized && n != 2 && n != 26 && n != 27) {
+      size_pool(s);
+      continue;  // the same card is read again
+    }
+    step_timing(s);
+    s.step = word;
+    if (n >= 6 && n != 26 && n != 27) CheckScratch();
+    if (!run_card(n, s, inp)) break;
+  }
+  end_of_job(s);
+}
+
+void slvmain() { DRIVER(); }
+
+[[noreturn]] void progmain() {
+  cpusecs();
+  wallsecs();
+  msgclear();
+  int seed = 0;
+  rndseed(seed);
+  for (int& j : jobstat) j = 0;
+  depotclr();
+  matreset();
+  intdefs();
+  depotini();
+  integral_defaults();
+  physcon();
+  slv_install(slv_default_targets());
+  setchval(key::version, "3.3");
+  setchval(key::revision, "19");
+  setchval(key::archit, "linux64");
+  setival(key::stderr, 1);
+  io::OpenSpec scratch;
+  scratch.status = io::Status::Scratch;
+  io::open(0, "xal.err", scratch);
+  setival(key::ncpus, nprocenv());
+  slvmain();
+  io::close_all();
+  throw Termination{g_state.exit_status, " JOB FINISHED"};
+}
+
+}  // namespace xal

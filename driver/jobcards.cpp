@@ -1,0 +1,257 @@
+// Job-control cards, deck positioning and the check-file copy.
+#include "driver/jobcards.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <string>
+
+#include "driver/deckio.h"
+#include "framework/depot.h"
+#include "framework/fatal.h"
+#include "framework/fortfmt.h"
+#include "framework/keys.h"
+#include "framework/listread.h"
+#include "framework/optread.h"
+#include "framework/textutil.h"
+#include "framework/units.h"
+#include "integrals/setup/settings.h"
+
+namespace xal {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Option values of one card, indexed by option number m from 1.
+template <int N>
+struct Options {
+  int ivals[3 * N] = {};
+  double rvals[3 * N] = {};
+  std::string cvals[N];
+  int found[N] = {};
+  bool given(int m) const { return found[m - 1] != 0; }
+  int ival(int m) const { return ivals[3 * (m - 1)]; }
+  double rval(int m) const { return rvals[3 * (m - 1)]; }
+  std::string text(int m) const { return rtrim(cvals[m - 1]); }
+};
+
+std::string with_slash(std::string dir) {
+  dir = rtrim(dir);
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+bool is_loop_word(std::string_view w) {
+  for (std::string_view l : kLoopWords)
+    if (w == l) return true;
+  return false;
+}
+
+// Columns 1-4 of the next record, lower-cased; the iostat of the read.
+int read_word(int inp, std::string& word) {
+  const int st = io::read_cols(inp, word, 4);
+  lowcase(word, 4);
+  return st;
+}
+
+}  // namespace
+
+void readfnam(int inp) {
+  constexpr int nopt = 5;
+  const int types[nopt] = {21, 21, 21, 0, 21};
+  Options<nopt> o;
+  readopt(inp, nopt, "savechk scr keepbasd", types, o.ivals, o.rvals, o.cvals, o.found);
+  const int iout = getivalf(key::iout);
+
+  if (o.given(1)) {
+    const std::string save = o.text(1);
+    setchval(key::savf, save);
+    setchval(key::jobname, save);
+    drv::put(iout, fmt::ld({"Temporary files redefined by user and saved under ", save}));
+  }
+  if (o.given(2)) chkcopy(o.text(2));
+  if (o.given(3)) {
+    const std::string dir = with_slash(o.text(3));
+    setchval(key::scrdir, dir);
+    io::set_scratch_folder(dir);
+    drv::put(iout, fmt::ld({"Scratch directory redefined by user as: ", dir}));
+    std::string job = getchtrim(key::jobname);
+    const auto p = job.rfind('/');
+    if (p != std::string::npos) job = job.substr(p + 1);
+    setchval(key::scrf, dir + "xal_scr_" + job);
+  }
+  const std::string scrf = getchtrim(key::scrf);
+  if (!drv::probe(scrf + ".z4S"))
+    fatalerr(1, "readfnam",
+             "The scratch directory assumed or explicitly specified:" + getchtrim(key::scrdir) +
+                 " does not exist");
+  drv::open_tapes(scrf);
+  if (o.given(4)) setival(key::keep, 1);
+  if (o.given(5)) setchval(key::BASDIR, with_slash(o.text(5)));
+}
+
+void chkcopy(std::string_view name_in) {
+  const std::string name = rtrim(name_in);
+  const int iout = getivalf(key::iout);
+  drv::put(iout, fmt::ld({"Check file used=", name}));
+  const std::string job = getchtrim(key::jobname);
+  if (!io::file_exists(name + ".coord")) {
+    drv::put(iout, fmt::ld({"Could not locate checkpoint files ", name}));
+    return;
+  }
+  drv::put(iout, fmt::ld({name + ".coord", " file found; ", "copying it and other check files to ", job}));
+  static constexpr const char* kExt[] = {".coord", ".control", ".basis", ".hess", ".mos",
+                                         ".mob",   ".sym",     ".grad",  ".deriv", ".zmat"};
+  for (const char* ext : kExt) {
+    const fs::path from = name + ext, to = job + ext;
+    std::error_code ec;
+    if (!fs::exists(from, ec)) continue;
+    // FILE SAVE=x CHK=x names the same files: never copy a file onto itself.
+    if (fs::exists(to, ec) && fs::equivalent(from, to, ec)) continue;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec)
+      fatalerr(1, "chkcopy", "cannot copy " + from.string() + " to " + to.string() + ": " + ec.message());
+  }
+}
+
+void jobparam(int inp) {
+  setchval(key::meth, "abin");
+  constexpr int nopt = 5;
+  const int types[nopt] = {11, 0, 21, 1, 1};
+  Options<nopt> o;
+  readopt(inp, nopt, "timechecmethprecdire", types, o.ivals, o.rvals, o.cvals, o.found);
+  if (o.given(1)) setrval(key::time, o.rval(1));
+  if (o.given(2)) setival(key::chec, 1);
+  if (o.given(4)) setival(key::prec, o.ival(4));
+  if (o.given(5)) setival(key::dire, o.ival(5));
+  if (o.given(3)) {
+    std::string w = pad(o.cvals[2], 4);
+    lowcase(w, 4);
+    static constexpr std::string_view kMethods[] = {"abin", "molm", "semi", "dft "};
+    for (std::string_view m : kMethods) {
+      if (w == m) {
+        setchval(key::meth, m);
+        return;
+      }
+    }
+    fatalerr(1, "jobparam", "unknown option" + pad(o.cvals[2], 256));
+  }
+}
+
+void intdefs() {
+  intdefs_record();
+  setival(key::ints, 2);
+  setival(key::double_, 8);
+  setival(key::accu, 15);
+  setival(key::cach, 16384);
+  setival(key::memr, 32000000);
+  setival(key::nslv, 0);
+}
+
+void rdcpucard(int inp) {
+  constexpr int nopt = 5;
+  const int types[nopt] = {1, 1, 1, 1, 1};
+  Options<nopt> o;
+  readopt(inp, nopt, "intsaccucachmemrdoub", types, o.ivals, o.rvals, o.cvals, o.found);
+  if (o.given(1)) setival(key::ints, o.ival(1));
+  if (o.given(2)) setival(key::accu, o.ival(2));
+  if (o.given(3)) {
+    setival(key::cach, o.ival(3));
+    twelcom.cach = o.ival(3);
+  }
+  if (o.given(4)) {
+    std::int64_t v = o.ival(4);
+    if (v < 2000) v *= 1000000;
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+      fatalerr(2, "rdcpucard", "memr value out of range", o.ival(4));
+    setival(key::memr, int(v));
+  }
+  if (o.given(5)) setival(key::double_, o.ival(5));
+  if (o.given(1)) {
+    // The packing word is bytes per integral over bytes per index.
+    if (o.ival(1) <= 0) fatalerr(1, "rdcpucard", "ints must be a positive number of bytes", o.ival(1));
+    twelcom.intsperw = (o.given(5) ? o.ival(5) : 8) / o.ival(1);
+  } else if (o.given(5)) {
+    twelcom.intsperw = o.ival(5) / 4;
+  }
+}
+
+void jumpcard(int inp) {
+  std::string line;
+  io::read_cols(inp, line, 80);
+  int n = 0;
+  ListReader rd(std::string_view(line).substr(5));
+  if (rd.next_int(n) == 0 && n >= 1) {
+    for (int i = 0; i < n + 1; ++i) io::backspace(inp);
+    return;
+  }
+  int nest = 0, nexam = 0;
+  bool path_passed = false;
+  std::string w;
+  for (;;) {
+    io::backspace(inp);
+    read_word(inp, w);
+    io::backspace(inp);
+    if (w == "jump") ++nest;
+    ++nexam;
+    if (is_loop_word(w)) {
+      if (w == "path" && !path_passed) {
+        path_passed = true;
+      } else if (--nest == 0) {
+        return;
+      }
+    } else if (nexam > 10000) {
+      fatalerr(1, "Problem in main DRIVER", "Jump card has no associated jump target", nexam, nest);
+    }
+  }
+}
+
+void seekjump(int inp) {
+  int nest = 1;
+  bool path_passed = false;
+  std::string w;
+  for (;;) {
+    if (read_word(inp, w) != 0)
+      fatalerr(2, "Problem in main DRIVER", "Unable to find matching JUMP line in input deck!");
+    if (w == "path" && !path_passed) {
+      path_passed = true;
+      continue;
+    }
+    if (is_loop_word(w)) ++nest;
+    if (w == "jump" && --nest <= 0) {
+      setival(key::isumscf, 0);
+      return;
+    }
+  }
+}
+
+void seekcard(int inp, std::string_view key_in, int len) {
+  std::string key = pad(key_in.substr(0, std::size_t(len)), 4);
+  lowcase(key, 4);
+  if (!io::at_start(inp)) io::backspace(inp);  // over the card just handled
+  std::string w;
+  for (;;) {
+    if (io::at_start(inp))
+      fatalerr(3, "Problem in main DRIVER", "Unable to find matching keyword in input deck!");
+    io::backspace(inp);
+    if (read_word(inp, w) != 0)
+      fatalerr(3, "Problem in main DRIVER", "Unable to find matching keyword in input deck!");
+    io::backspace(inp);
+    if (w == key) return;
+  }
+}
+
+void cleanfil(int inp, int& ncycle) {
+  const std::string job = getchtrim(key::jobname);
+  std::error_code ec;
+  fs::remove(job + ".opt", ec);
+  fs::remove(job + ".optchk", ec);
+  std::string line;
+  io::read_cols(inp, line, 9);
+  lowcase(line, 9);
+  if (line.substr(6, 3) == "all") fs::remove(job + ".hess", ec);
+  ncycle = 0;
+}
+
+}  // namespace xal

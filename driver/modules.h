@@ -1,0 +1,84 @@
+// Module entries that the job driver calls, one per card action.
+//
+// Conventions for every entry below:
+// - `inp` is the deck unit (the working deck, unit 30). The driver has
+//   stepped the deck back over the card, so an entry that reads its card
+//   reads the card's own line first, then its continuation or data lines,
+//   and leaves the deck on the first line that is not its own.
+// - `nfree` is the number of free pool words from `work` on (the driver's
+//   memory request minus the first free word index); `work` points at the
+//   first free word of the work pool.
+// - "done" and "go-back" flags are outputs; counters are the driver's loop
+//   counters, passed by reference where the callee may update them.
+// - Entries called without the deck unit that handle a card (FrcDrive,
+//   hessmain, polarmain, newtransloc, nmrshift, cosmo_init, dynamain) take
+//   it from the named value "inp" and consume their card's line.
+//
+// The entries of the modules that are built come from the modules' own
+// headers. Until a module is built, its entries are declared below and
+// defined as placeholders (placeholders.cpp) that consume the card and stop
+// the job. A module that lands declares its entries in its own header with
+// these signatures, includes that header here and deletes its declarations
+// and placeholders.
+#pragma once
+#include <string_view>
+
+#include "basis/basis.h"        // basrea
+#include "derivatives/frcdrive.h"  // FrcDrive
+#include "integrals/setup/intecard.h" // intecard
+#include "molecule/geometry.h"  // nuclrea
+#include "molecule/geomprep.h"  // geomprep
+#include "molecule/symload.h"   // symload
+#include "scf/guess.h"          // guessinp, guessmain
+#include "scf/scfentry.h"       // scfentry
+
+namespace xal {
+
+// Geometry optimizer and job types (loop modules, one step per pass).
+void optcard(int inp, int ncycle, int nreal);
+void OPTGEOM(int nfree, double* work, bool& done);
+void dynamain(int& nstep, bool& done, int nreal);
+void scancard(int inp, int& nstep);
+void SCANSET(int nfree, double* work, bool& done, int nreal);
+void pathcard(int inp, int& nstep);
+void PATHSET(int nfree, double* work, bool& goback, bool& done);
+
+// Frequencies and finite-difference properties.
+void freqcard(int inp);
+void FREQ(int nfree, double* work);
+void numhcard(int inp);
+void HESSNUM(int nfree, double* work, bool& done);
+void numpcard(int inp);
+void POLNUM(int nfree, double* work, bool& done);
+void polarmain();
+
+// Analytic Hessian.
+void hessmain();
+
+// Local MP2 set-up.
+void newtransloc();
+
+// NMR shielding (also the "mass" card).
+void nmrshift();
+
+// COSMO solvation: the job name, its length and the text length (256).
+void cosmo_init(std::string_view jobname, int len, int maxlen);
+
+// Force fields and QM/MM.
+void rdffld(int inp, int& ffstate);
+void FFIELD(int& ffstate, int nfree, double* work);
+void rdqmmm(int inp, int& npass);
+void qmmmdrv(int nfree, double* work, int& result);
+
+// Properties and population analysis.
+void rdpop(int inp);
+void POPML(int nfree, double* work);
+void rdprop(int inp);
+void PROPERTY(int nfree, double* work);
+void nborun(int inp);
+
+// Semi-empirical methods ("semi" and "anfc").
+void rdsemi(int inp);
+void SEMIEMP(int inp, int nfree, double* work, int nreal);
+
+}  // namespace xal

@@ -1,0 +1,130 @@
+// Placeholders for module entries not built yet.
+//
+// Each stops the job through fatalerr ("card <word> is not available in
+// this build", routine word "DRIVER"). An entry that reads its card first
+// consumes the card's own line and the lines after it up to the next line
+// that begins with a card word (skip_card), so the deck is left where the
+// real entry would leave it. A module that lands deletes its functions here.
+#include <string>
+
+#include "driver/deckio.h"
+#include "driver/driver.h"
+#include "driver/modules.h"
+#include "framework/depot.h"
+#include "framework/fatal.h"
+#include "framework/keys.h"
+#include "framework/textutil.h"
+
+namespace xal {
+
+void card_not_available() {
+  fatalerr(1, "DRIVER", "card " + rtrim(driver_state().step) + " is not available in this build");
+}
+
+namespace {
+// An entry that reads its own card from the deck unit of the store.
+void skip_own_card() { skip_card(getivalf(key::inp)); }
+}  // namespace
+
+// Geometry optimizer and job types
+void optcard(int inp, int, int) {
+  skip_card(inp);
+  card_not_available();
+}
+void OPTGEOM(int, double*, bool&) { card_not_available(); }
+void dynamain(int&, bool&, int) {
+  skip_own_card();
+  card_not_available();
+}
+void scancard(int inp, int&) {
+  skip_card(inp);
+  card_not_available();
+}
+void SCANSET(int, double*, bool&, int) { card_not_available(); }
+void pathcard(int inp, int&) {
+  skip_card(inp);
+  card_not_available();
+}
+void PATHSET(int, double*, bool&, bool&) { card_not_available(); }
+
+// Frequencies and finite-difference properties
+void freqcard(int inp) {
+  skip_card(inp);
+  card_not_available();
+}
+void FREQ(int, double*) { card_not_available(); }
+void numhcard(int inp) {
+  skip_card(inp);
+  card_not_available();
+}
+void HESSNUM(int, double*, bool&) { card_not_available(); }
+void numpcard(int inp) {
+  skip_card(inp);
+  card_not_available();
+}
+void POLNUM(int, double*, bool&) { card_not_available(); }
+void polarmain() {
+  skip_own_card();
+  card_not_available();
+}
+
+// Analytic Hessian
+void hessmain() {
+  skip_own_card();
+  card_not_available();
+}
+
+// Local MP2 set-up
+void newtransloc() {
+  skip_own_card();
+  card_not_available();
+}
+
+// NMR shielding
+void nmrshift() {
+  skip_own_card();
+  card_not_available();
+}
+
+// COSMO solvation
+void cosmo_init(std::string_view, int, int) {
+  skip_own_card();
+  card_not_available();
+}
+
+// Force fields and QM/MM
+void rdffld(int inp, int&) {
+  skip_card(inp);
+  card_not_available();
+}
+void FFIELD(int&, int, double*) { card_not_available(); }
+void rdqmmm(int inp, int&) {
+  skip_card(inp);
+  card_not_available();
+}
+void qmmmdrv(int, double*, int&) { card_not_available(); }
+
+// Properties and population analysis
+void rdpop(int inp) {
+  skip_card(inp);
+  card_not_available();
+}
+void POPML(int, double*) { card_not_available(); }
+void rdprop(int inp) {
+  skip_card(inp);
+  card_not_available();
+}
+void PROPERTY(int, double*) { card_not_available(); }
+void nborun(int inp) {
+  skip_card(inp);
+  card_not_available();
+}
+
+// Semi-empirical methods
+void rdsemi(int inp) {
+  skip_card(inp);
+  card_not_available();
+}
+void SEMIEMP(int, int, double*, int) { card_not_available(); }
+
+}  // namespace xal

@@ -1,0 +1,81 @@
+// The task layer's target table and the stand-ins for the working routines
+// of modules not built yet. Each owner deletes its function here when the
+// real one lands.
+#include <string>
+
+#include "derivatives/derfockg1.h"
+#include "derivatives/force2e.h"
+#include "derivatives/frcsvc.h"
+#include "driver/driver.h"
+#include "ftc/ftcdrv.h"
+#include "ftc/ftcsetup.h"
+#include "framework/depot.h"
+#include "framework/fatal.h"
+#include "framework/keys.h"
+#include "framework/slv_targets.h"
+#include "framework/units.h"
+
+namespace xal {
+
+namespace {
+[[noreturn]] void not_built(const char* routine) {
+  fatalerr(1, routine, std::string(routine) + " is not available in this build");
+}
+}  // namespace
+
+void fockdrv(FockdrvArgs&, int, int) { not_built("fockdrv"); }
+void ftc_gradient(FtcGradientArgs&) { not_built("ftc_gradient"); }
+void hes2eD0G2(Hes2eD0G2Args&, int, int) { not_built("hes2eD0G2"); }
+void giao2e(Giao2eArgs&, int, int) { not_built("giao2e"); }
+void cph2drv(Cph2drvArgs&) { not_built("cph2drv"); }
+void nmrorbcon(NmrOrbconArgs&) { not_built("nmrorbcon"); }
+void PROPMAIN(PropmainArgs&) { not_built("PROPMAIN"); }
+// The MP2 module reads its own card: the stand-in consumes it and names
+// the card, as the driver's placeholders do.
+void cmp2() {
+  skip_card(getivalf(key::inp));
+  card_not_available();
+}
+void trixyzmm(int, int, const double*, const double*, const double*, double*) {
+  not_built("trixyzmm");
+}
+void Den1Upd3S(bool, int, int, int, const Den1Upd3SData&, const double*, const double*, double*,
+               int, double*) {
+  not_built("Den1Upd3S");
+}
+void sandxyz(bool, const SandxyzData&, const double*, const double*, double*, double*) {
+  not_built("sandxyz");
+}
+void DFTNMRC(DFTNMRCArgs&, int, int&) { not_built("DFTNMRC"); }
+
+// Interim record I/O on the unit table until the Hessian module's own
+// versions land.
+void rddirec(int unit, int rec, int n, double* a) {
+  if (n <= 0) return;
+  const int st = io::read_direct(unit, rec, io::bytes_of_mut(a, std::size_t(n)));
+  if (st != 0)
+    fatalerr(1, "rddirec",
+             "cannot read record " + std::to_string(rec) + " of unit " + std::to_string(unit),
+             unit, rec);
+}
+
+void wrdirec(int unit, int rec, int n, const double* a) {
+  if (n <= 0) return;
+  const int st = io::write_direct(unit, rec, io::bytes_of(a, std::size_t(n)));
+  if (st != 0)
+    fatalerr(1, "wrdirec",
+             "cannot write record " + std::to_string(rec) + " of unit " + std::to_string(unit),
+             unit, rec);
+}
+
+const SlvTargets& slv_default_targets() {
+  static const SlvTargets table{
+      inton,        int_store, int_fock,  fockdrv, ftc_coulomb, ftc_sharpsetup, ftc_splitbas,
+      ftc_gradsetup, Force2e,  ftc_gradient, DerFockG1, hes2eD0G2, giao2e, cph2drv,
+      nmrorbcon,    PROPMAIN,  cmp2,      trixyzmm, Den1Upd3S, sandxyz, DFTFockC,
+      DFTFockU,     DFTNMRC,   rddirec,   wrdirec,   symimg,    ldcommon_basis};
+  return table;
+}
+
+
+}  // namespace xal

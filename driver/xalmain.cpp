@@ -1,0 +1,32 @@
+// The XALv33 program: runs one job and turns its end into an exit status.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "driver/jobenv.h"
+#include "framework/fatal.h"
+#include "framework/units.h"
+
+int main(int argc, char** argv) {
+  xal::set_command_args(std::vector<std::string>(argv, argv + argc));
+  try {
+    xal::progmain();
+  } catch (const xal::Termination& t) {
+    xal::io::close_all();
+    if (!t.text.empty()) {
+      // The normal end (status 0, or 2 for a job the driver cut short) on
+      // standard output; the error stop on standard error.
+      std::FILE* f = (t.status == 0 || t.status == 2) ? stdout : stderr;
+      std::fprintf(f, "%s\n", t.text.c_str());
+    }
+    std::fflush(stdout);
+    return t.status;
+  } catch (const std::exception& e) {
+    xal::io::close_all();
+    std::fprintf(stderr, "XALv33: internal error: %s\n*** XAL Error Termination ***\n", e.what());
+    return 1;
+  }
+  return 0;
+}

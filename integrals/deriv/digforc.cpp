@@ -1,0 +1,243 @@
+#include "integrals/deriv/digforc.h"
+
+#include <cstddef>
+
+#include "integrals/engine/datlog.h"
+#include "integrals/engine/qrtclass.h"
+
+namespace xal {
+
+namespace {
+
+using Idx = std::ptrdiff_t;
+
+// The component ranges of the class (1-based, inclusive).
+struct Ranges {
+  int e0, e1, e2, f0, f1, f2;  // E0 = e0..e1-1, E1 = e1..e2; F likewise
+};
+
+Ranges ranges(int nfij, int nfkl) {
+  const QrtClass& c = qrtclass;
+  return {c3(c.MIJ - 1) + 1, c3(c.LIJ - 1) + 1, nfij, c3(c.MKL - 1) + 1, c3(c.LKL - 1) + 1, nfkl};
+}
+
+// Component bits: 1 plain, 2 fA, 4 fB, 8 fC.
+constexpr int kAll = 15, kAB = 6, kC = 8;
+
+// The rows of one (e, f): the four component columns d1..d4 (disjoint
+// from the batch column p and the factors).
+template <bool R1, bool Listed, bool Store, int Mask>
+inline void rows(int nlist, const double* __restrict p, double* __restrict d1,
+                 double* __restrict d2, double* __restrict d3, double* __restrict d4,
+                 const int* __restrict qlist, const double* __restrict fa,
+                 const double* __restrict fb, const double* __restrict fc, double a0, double b0,
+                 double c0) {
+  for (int n = 0; n < nlist; ++n) {
+    const Idx k = Listed ? qlist[n] - 1 : n;
+    const double x = p[n];
+    const double wa = R1 ? fa[n] : a0, wb = R1 ? fb[n] : b0, wc = R1 ? fc[n] : c0;
+    if constexpr (Store) {
+      if constexpr ((Mask & 1) != 0) d1[k] = x;
+      if constexpr ((Mask & 2) != 0) d2[k] = wa * x;
+      if constexpr ((Mask & 4) != 0) d3[k] = wb * x;
+      if constexpr ((Mask & 8) != 0) d4[k] = wc * x;
+    } else {
+      if constexpr ((Mask & 1) != 0) d1[k] += x;
+      if constexpr ((Mask & 2) != 0) d2[k] += wa * x;
+      if constexpr ((Mask & 4) != 0) d3[k] += wb * x;
+      if constexpr ((Mask & 8) != 0) d4[k] += wc * x;
+    }
+  }
+}
+
+// One region e1..e2 x f1..f2 of the components in Mask. Route 2 (R1 false)
+// reads the factors fa[0], fb[0], fc[0]; route 1 per row.
+template <bool R1, bool Listed, bool Store, int Mask>
+void region(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
+            const int* qcompl, int ndrop, const int* qlist, const double* fa, const double* fb,
+            const double* fc, int e1, int e2, int f1, int f2) {
+  const Idx cs = Idx(nbls) * nfij * nfkl;
+  const double a0 = fa[0], b0 = fb[0], c0 = fc[0];
+  for (int f = f1; f <= f2; ++f)
+    for (int e = e1; e <= e2; ++e) {
+      const double* p = bufp + Idx(nlist) * ((e - 1) + Idx(nfij) * (f - 1));
+      double* d1 = bufq + Idx(nbls) * ((e - 1) + Idx(nfij) * (f - 1));
+      double *d2 = d1 + cs, *d3 = d1 + 2 * cs, *d4 = d1 + 3 * cs;
+      rows<R1, Listed, Store, Mask>(nlist, p, d1, d2, d3, d4, qlist, fa, fb, fc, a0, b0, c0);
+      if constexpr (Listed && Store)
+        for (int n = 0; n < ndrop; ++n) {
+          const Idx k = qcompl[n] - 1;
+          if constexpr ((Mask & 1) != 0) d1[k] = 0.0;
+          if constexpr ((Mask & 2) != 0) d2[k] = 0.0;
+          if constexpr ((Mask & 4) != 0) d3[k] = 0.0;
+          if constexpr ((Mask & 8) != 0) d4[k] = 0.0;
+        }
+    }
+}
+
+template <bool R1, bool Listed, bool Store>
+void kernel(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
+            const int* qcompl, int ndrop, const int* qlist, const double* fa, const double* fb,
+            const double* fc) {
+  const Ranges r = ranges(nfij, nfkl);
+  region<R1, Listed, Store, kAll>(nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, ndrop, qlist, fa,
+                                  fb, fc, r.e0, r.e1 - 1, r.f0, r.f1 - 1);
+  region<R1, Listed, Store, kC>(nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, ndrop, qlist, fa,
+                                fb, fc, r.e0, r.e1 - 1, r.f1, r.f2);
+  region<R1, Listed, Store, kAB>(nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, ndrop, qlist, fa,
+                                 fb, fc, r.e1, r.e2, r.f0, r.f1 - 1);
+}
+
+}  // namespace
+
+void digforc2cs(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
+                const double* expa, int ia, const double* expb, int ib, const double* expc,
+                int ic) {
+  kernel<false, false, true>(nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, nullptr,
+                             expa + ia - 1, expb + ib - 1, expc + ic - 1);
+}
+
+void digforc2ca(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
+                const double* expa, int ia, const double* expb, int ib, const double* expc,
+                int ic) {
+  kernel<false, false, false>(nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, nullptr,
+                              expa + ia - 1, expb + ib - 1, expc + ic - 1);
+}
+
+void digforc2ls(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
+                const int* qcompl, int ndrop, const int* qlist, const double* expa, int ia,
+                const double* expb, int ib, const double* expc, int ic) {
+  kernel<false, true, true>(nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, ndrop, qlist,
+                            expa + ia - 1, expb + ib - 1, expc + ic - 1);
+}
+
+void digforc2la(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
+                const int* qlist, const double* expa, int ia, const double* expb, int ib,
+                const double* expc, int ic) {
+  kernel<false, true, false>(nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, qlist,
+                             expa + ia - 1, expb + ib - 1, expc + ic - 1);
+}
+
+void digforc1c(int& ifirst, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+               double* bufq, const int* qlist, const double* qexa, const double* qexb,
+               const double* qexc) {
+  (void)qlist;
+  if ((ifirst & 1) != 0) {
+    kernel<true, false, true>(nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, nullptr, qexa,
+                              qexb, qexc);
+    ifirst = 0;
+  } else {
+    kernel<true, false, false>(nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, nullptr, qexa,
+                               qexb, qexc);
+  }
+}
+
+void digforc1ls(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
+                const int* qcompl, int ndrop, const int* qlist, const double* qexa,
+                const double* qexb, const double* qexc) {
+  kernel<true, true, true>(nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, ndrop, qlist, qexa, qexb,
+                           qexc);
+}
+
+void digforc1la(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
+                const int* qlist, const double* qexa, const double* qexb, const double* qexc) {
+  kernel<true, true, false>(nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, qlist, qexa, qexb,
+                            qexc);
+}
+
+void gwtforc2(int nlist, const int* qlist, int ngcon, const double* qcoef, const double* expa,
+              const double* expb, const double* expc, int ia, int ib, int ic, double* wgta,
+              double* wgtb, double* wgtc) {
+  const double a = expa[ia - 1], b = expb[ib - 1], c = expc[ic - 1];
+  for (int m = 0; m < nlist; ++m) {
+    const Idx o = Idx(ngcon) * (qlist[m] - 1);
+    for (Idx t = o; t < o + ngcon; ++t) {
+      wgta[t] = a * qcoef[t];
+      wgtb[t] = b * qcoef[t];
+      wgtc[t] = c * qcoef[t];
+    }
+  }
+}
+
+void gwtforc1(int nlist, const int* qlist, int ngcon, const double* qcoef, const double* qexa,
+              const double* qexb, const double* qexc, double* wgta, double* wgtb, double* wgtc) {
+  for (int m = 0; m < nlist; ++m) {
+    const Idx o = Idx(ngcon) * (qlist[m] - 1);
+    for (Idx t = o; t < o + ngcon; ++t) {
+      wgta[t] = qexa[m] * qcoef[t];
+      wgtb[t] = qexb[m] * qcoef[t];
+      wgtc[t] = qexc[m] * qcoef[t];
+    }
+  }
+}
+
+namespace {
+
+// One region of gdigforc's later calls, components in Mask.
+template <int Mask>
+void gregion(const double* bufp, int nfij, int nbls, double* bufg, const int* qlist, int nlist,
+             int ngcon, const double* qcoef, const double* wa, const double* wb,
+             const double* wc, int e1, int e2, int f1, int f2) {
+  const Idx G = ngcon, lq = 4 * G;
+  for (int f = f1; f <= f2; ++f)
+    for (int e = e1; e <= e2; ++e) {
+      const Idx pe = (e - 1) + Idx(nfij) * (f - 1);
+      const double* p = bufp + Idx(nlist) * pe;
+      double* g = bufg + lq * nbls * pe;
+      for (int m = 0; m < nlist; ++m) {
+        const double x = p[m];
+        if (x == 0.0) continue;
+        const Idx q0 = qlist[m] - 1;
+        double* gq = g + lq * q0;
+        const Idx c0 = G * q0;
+        for (Idx t = 0; t < G; ++t) {
+          if constexpr ((Mask & 1) != 0) gq[t] += x * qcoef[c0 + t];
+          if constexpr ((Mask & 2) != 0) gq[G + t] += x * wa[c0 + t];
+          if constexpr ((Mask & 4) != 0) gq[2 * G + t] += x * wb[c0 + t];
+          if constexpr ((Mask & 8) != 0) gq[3 * G + t] += x * wc[c0 + t];
+        }
+      }
+    }
+}
+
+}  // namespace
+
+void gdigforc(int& ifirst, const double* bufp, int nfij, int nfkl, int nbls, double* bufg,
+              const int* qlist, int nlist, int ngcon, const double* qcoef, const double* wgta,
+              const double* wgtb, const double* wgtc) {
+  const Ranges r = ranges(nfij, nfkl);
+  if ((ifirst & 1) != 0) {
+    const Idx G = ngcon, lq = 4 * G;
+    for (int f = r.f0; f <= r.f2; ++f)
+      for (int e = r.e0; e <= r.e2; ++e) {
+        const Idx pe = (e - 1) + Idx(nfij) * (f - 1);
+        const double* p = bufp + Idx(nlist) * pe;
+        double* g = bufg + lq * nbls * pe;
+        for (int m = 0; m < nlist; ++m) {
+          const double x = p[m];
+          const Idx q0 = qlist[m] - 1, c0 = G * q0;
+          double* gq = g + lq * q0;
+          if (x != 0.0) {
+            for (Idx t = 0; t < G; ++t) {
+              gq[t] = x * qcoef[c0 + t];
+              gq[G + t] = x * wgta[c0 + t];
+              gq[2 * G + t] = x * wgtb[c0 + t];
+              gq[3 * G + t] = x * wgtc[c0 + t];
+            }
+          } else {
+            for (Idx t = 0; t < lq; ++t) gq[t] = 0.0;
+          }
+        }
+      }
+    ifirst = 0;
+    return;
+  }
+  gregion<kAll>(bufp, nfij, nbls, bufg, qlist, nlist, ngcon, qcoef, wgta, wgtb, wgtc, r.e0,
+                r.e1 - 1, r.f0, r.f1 - 1);
+  gregion<kC>(bufp, nfij, nbls, bufg, qlist, nlist, ngcon, qcoef, wgta, wgtb, wgtc, r.e0,
+              r.e1 - 1, r.f1, r.f2);
+  gregion<kAB>(bufp, nfij, nbls, bufg, qlist, nlist, ngcon, qcoef, wgta, wgtb, wgtc, r.e1, r.e2,
+               r.f0, r.f1 - 1);
+}
+
+}  // namespace xal

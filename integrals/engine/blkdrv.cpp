@@ -1,0 +1,685 @@
+#include "integrals/engine/blkdrv.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "framework/depot.h"
+#include "framework/fatal.h"
+#include "framework/pool.h"
+#include "integrals/deriv/forcasm.h"
+#include "integrals/engine/blkpost.h"
+#include "integrals/engine/blksph.h"
+#include "integrals/engine/blkstab.h"
+#include "integrals/engine/blkwork.h"
+#include "integrals/engine/datlog.h"
+#include "integrals/engine/digest.h"
+#include "integrals/engine/prepbk.h"
+#include "integrals/engine/prepbl.h"
+#include "integrals/engine/qprim.h"
+#include "integrals/engine/qrtclass.h"
+#include "integrals/engine/qrtlists.h"
+#include "integrals/engine/qrtsym.h"
+#include "integrals/engine/quartet.h"
+#include "integrals/engine/ssint.h"
+#include "integrals/engine/twelblk.h"
+#include "integrals/setup/blksize.h"
+#include "integrals/setup/schwscr.h"
+#include "integrals/setup/settings.h"
+
+namespace xal {
+
+namespace {
+
+using std::size_t;
+using i64 = std::int64_t;
+
+int requests() {
+  int nreq = 0, nmark = 0;
+  PoolWord lastw, avail, highw, basem1;
+  memstat(nreq, nmark, lastw, avail, highw, basem1);
+  return nreq;
+}
+
+PoolWord first_free() {
+  PoolWord f = 0;
+  getmem(1, f);
+  relmem(1);
+  return f;
+}
+
+int* ints(int pos, i64 n) { return pool_ints(pos, std::max<i64>(n, 1)).data(); }
+
+// Pair arrays of the task: packed pair count, iis / jjs (0-based by pair),
+// pair table (nbl2 x maxpair), pair counts (0-based by block).
+struct TaskPairs {
+  const int *iis, *jjs, *ipairs, *inpairs;
+};
+
+TaskPairs task_pairs() {
+  const TwelCom& r = twelcom;
+  const i64 npair = i64(r.ncsx) * (r.ncsx + 1) / 2;
+  return {ints(r.iis, npair), ints(r.jjs, npair), ints(r.ipairs, i64(r.nbl2) * r.maxpair),
+          ints(r.inpairs, r.nbl2)};
+}
+
+// Pair arrays of the block as the quartet set-up reads them.
+BlockPairs block_pairs(int nij, int nklx) {
+  const QrtClass& q = qrtclass;
+  const BlkWork& w = blkwork;
+  const TwelCom& t = twelcom;
+  BlockPairs bp;
+  bp.nij = nij;
+  bp.nkl = nklx;
+  bp.npij = q.NPAB;
+  bp.npkl = q.NPCD;
+  bp.bnpij = t.bnpij;
+  bp.bnpkl = t.bnpkl;
+  bp.offij = t.offij;
+  bp.offkl = t.offkl;
+  bp.pdpij = bl(t.pdpij);
+  bp.pdrij = bl(t.pdrij);
+  bp.pdpkl = bl(t.pdpkl);
+  bp.pdrkl = bl(t.pdrkl);
+  bp.ppij1 = bl(w.ppij1);
+  bp.ppij2 = bl(w.ppij2);
+  bp.ppij3 = bl(w.ppij3);
+  bp.ppij4 = bl(w.ppij4);
+  bp.ppij5 = bl(w.ppij5);
+  bp.ppij6 = bl(w.ppij6);
+  bp.ppkl1 = bl(w.ppkl1);
+  bp.ppkl2 = bl(w.ppkl2);
+  bp.ppkl3 = bl(w.ppkl3);
+  bp.ppkl4 = bl(w.ppkl4);
+  bp.ppkl5 = bl(w.ppkl5);
+  bp.ppkl6 = bl(w.ppkl6);
+  return bp;
+}
+
+// The quartet list of the block's arrays.
+QuartetList quartet_list(int nq) {
+  const BlkWork& w = blkwork;
+  QuartetList ql;
+  ql.qi5 = ints(w.qi5, nq);
+  ql.qi3 = ints(w.qi3, nq);
+  ql.qi4 = ints(w.qi4, nq);
+  ql.qw1 = bl(w.qw1);
+  ql.qw3 = bl(w.qw3);
+  ql.qw4 = bl(w.qw4);
+  ql.qw5 = bl(w.qw5);
+  ql.qw6 = bl(w.qw6);
+  ql.qw7 = bl(w.qw7);
+  ql.qc1 = bl(w.qc1);
+  ql.qc2 = bl(w.qc2);
+  ql.qc3 = bl(w.qc3);
+  ql.qc4 = bl(w.qc4);
+  ql.qc5 = bl(w.qc5);
+  ql.qm1 = bl(w.qm1);
+  ql.qm2 = bl(w.qm2);
+  ql.qcm = bl(w.qcm);
+  return ql;
+}
+
+// What the quartet set-up reads besides the pair arrays.
+QprimIn qprim_in(int nq, int nkl, int idens) {
+  const BlkWork& w = blkwork;
+  QprimIn in;
+  in.diag = nkl == 0 ? 0 : 1;
+  in.nsym = twelcom.nsymx;
+  in.mask = ints(twelcom.pqlist, nq);
+  in.dens = bl(idens);
+  in.qi1 = ints(w.qi1, nq);
+  const int jump = getivalf("jump"), sym = getivalf("isymfac");
+  if (in.nsym > 0) {
+    in.jump = pool_ints(jump, 1).data();
+    in.symfac = bl(sym);
+  }
+  in.ketmax = bl(twelcom.pdmxkl);
+  return in;
+}
+
+// Coefficient products of the listed quartets for the current primitives
+// (ia, ib, ic, id), combination u = ((g1 n2 + g2) n3 + g3) n4 + g4, into
+// qgv (ncomb, positions).
+void blkcmb(bool route1, int n, const int* list, int nij, int nklx, int ia, int ib, int ic,
+            int id, int ijp, int klp) {
+  const QrtClass& q = qrtclass;
+  const BlkWork& w = blkwork;
+  const int G = q.NGCQ, ga = q.NGC[0], gb = q.NGC[1], gc = q.NGC[2], gd = q.NGC[3];
+  double* qgv = bl(w.qgv);
+  const int* qi3 = ints(w.qi3, 1);
+  const int* qi4 = ints(w.qi4, 1);
+  const double *A = bl(w.gcia), *B = bl(w.gcjb), *C = bl(w.gckc), *D = bl(w.gcld);
+  const double *AB = bl(w.gcij), *CD = bl(w.gckl);
+  for (int m = 0; m < n; ++m) {
+    const int pos = list[m];
+    const size_t t = size_t(qi3[pos - 1] - 1), s = size_t(qi4[pos - 1] - 1);
+    int u = 0;
+    for (int g1 = 0; g1 < ga; ++g1)
+      for (int g2 = 0; g2 < gb; ++g2) {
+        const double bra =
+            route1 ? A[t + size_t(nij) * (size_t(g1) + size_t(ga) * size_t(ia - 1))] *
+                         B[t + size_t(nij) * (size_t(g2) + size_t(gb) * size_t(ib - 1))]
+                   : AB[size_t(g1) + size_t(ga) * (size_t(g2) + size_t(gb) * size_t(ijp - 1))];
+        for (int g3 = 0; g3 < gc; ++g3)
+          for (int g4 = 0; g4 < gd; ++g4, ++u) {
+            const double ket =
+                route1 ? C[s + size_t(nklx) * (size_t(g3) + size_t(gc) * size_t(ic - 1))] *
+                             D[s + size_t(nklx) * (size_t(g4) + size_t(gd) * size_t(id - 1))]
+                       : CD[size_t(g3) + size_t(gc) * (size_t(g4) + size_t(gd) * size_t(klp - 1))];
+            qgv[size_t(u) + size_t(G) * size_t(pos - 1)] = bra * ket;
+          }
+      }
+  }
+}
+
+// out(x, u) := acc(u, x): the combination index moved from fastest to
+// slowest over n values.
+void blkcopy_t(const double* acc, double* out, size_t n, int G) {
+  for (size_t x = 0; x < n; ++x)
+    for (int u = 0; u < G; ++u) out[x + n * size_t(u)] = acc[size_t(u) + size_t(G) * x];
+}
+
+// Low classes, both routes.
+void blk_s(bool route1, bool& none, int nq, int nij, int nklx, int nkl, int idens) {
+  TwelCom& r = twelcom;
+  const QrtClass& q = qrtclass;
+  BlkWork& w = blkwork;
+  int lt = 0, c3lt = 0, tsize = 0, nreq = 0;
+  memrecur(nq, lt, c3lt, tsize, nreq);
+  r.ibatch = w.blkbuf;
+  none = true;
+  const int G = q.NGCQ, ncomp = q.NQ;
+  int gbuf = 1;
+  if (G > 1) getmem(i64(G) * ncomp * nq, gbuf);
+  const BlockPairs bp = block_pairs(nij, nklx);
+  const QprimIn in = qprim_in(nq, nkl, idens);
+  QuartetList ql = quartet_list(nq);
+  SsintIn si;
+  si.list = ql.qi5;
+  si.qw6 = ql.qw6;
+  si.qw7 = ql.qw7;
+  si.qc2 = ql.qc2;
+  si.qc4 = ql.qc4;
+  si.values = bl(w.blkbuf2);
+  si.gwork = bl(w.qc1);
+  si.qw2 = bl(w.qw2);
+  si.qi3 = ql.qi3;
+  si.qi4 = ql.qi4;
+  si.nij = nij;
+  si.nkl = nklx;
+  si.ratio = {bl(w.primb2a), bl(w.primb2b), bl(w.primk2c), bl(w.primk2d)};
+  double* batch = bl(w.blkbuf);
+  const int nB = q.NPRIM[1], nD = q.NPRIM[3];
+  for (int ijp = 1; ijp <= q.NPAB; ++ijp)
+    for (int klp = 1; klp <= q.NPCD; ++klp) {
+      const int n = route1 ? qprim_s1(bp, in, ijp, klp, ql) : qprim_s2(bp, in, ijp, klp, ql);
+      r.nqtot += nq;
+      r.nqcomp += n;
+      if (n == 0) continue;
+      if (none && n < nq) zeroqrt(nq, n, nq - n, q.NIJ, q.NKL, ql.qi5, G, gbuf);
+      si.count = n;
+      si.prim = {(ijp - 1) / nB + 1, (ijp - 1) % nB + 1, (klp - 1) / nD + 1, (klp - 1) % nD + 1};
+      if (G == 1) {
+        (route1 ? ssint_s1 : ssint_s2)(none, nq, si, batch);
+      } else {
+        blkcmb(route1, n, ql.qi5, nij, nklx, si.prim[0], si.prim[1], si.prim[2], si.prim[3], ijp,
+               klp);
+        ssfmint(none, nq, si, G, bl(w.qgv), ncomp, bl(gbuf));
+      }
+    }
+  if (G > 1) {
+    if (!none) blkcopy_t(bl(gbuf), batch, size_t(ncomp) * size_t(nq), G);
+    relmem(1);
+  }
+  relmem(nreq);
+}
+
+// out(i) := 2 E(pair(list(i)), p) for i = 1..n; E (M, primitives), pair
+// numbers 1-based by quartet position.
+void dens2x(int n, int M, int p, const int* pair, const int* list, const double* E, double* out) {
+  const double* col = E + size_t(M) * size_t(p - 1);
+  for (int i = 0; i < n; ++i) out[i] = 2.0 * col[pair[list[i] - 1] - 1];
+}
+
+// 2 b(q) / max(1, a(p)), the largest over n pairs on route 1.
+double dscmax(const double* a, const double* b, int n, int p, int s, bool route1) {
+  if (!route1) return 2.0 * b[s - 1] / std::max(1.0, a[p - 1]);
+  double t = 0.0;
+  for (int l = 0; l < n; ++l)
+    t = std::max(t, 2.0 * b[size_t(l) + size_t(n) * size_t(s - 1)] /
+                        std::max(1.0, a[size_t(l) + size_t(n) * size_t(p - 1)]));
+  return t;
+}
+
+// General classes, both routes.
+void blk_g(bool route1, bool& none, int nq, int nij, int nklx, int nkl, int idens, bool stable) {
+  TwelCom& r = twelcom;
+  const QrtClass& q = qrtclass;
+  BlkWork& w = blkwork;
+  int lt = 0, nfw = 0, tsize = 0, nreq = 0;
+  memrecur(nq, lt, nfw, tsize, nreq);
+  r.ibatch = w.blkbuf;
+  none = true;
+  int flag = 1;
+  const int G = q.NGCQ;
+  const std::string& word = r.taskwd;
+  const bool forc = word == "forc";
+  // "forc": four sections, and the batch holds one level below each pair's
+  // range for the lowering terms of the assembling.
+  const int ncomp = forc ? 4 : 1;
+  const int mij = q.MIJ, mkl = q.MKL;
+  if (forc) {
+    qrtclass.MIJ = std::max(mij - 1, 1);
+    qrtclass.MKL = std::max(mkl - 1, 1);
+  }
+  const i64 part = i64(nq) * q.NIJ * q.NKL;
+  int gbuf = 1;
+  if (G > 1) getmem(part * G * ncomp, gbuf);
+  const bool qex = route1 && forc;
+  if (qex) {
+    getmem(nq, w.qexa);
+    getmem(nq, w.qexb);
+    getmem(nq, w.qexc);
+  }
+  const BlockPairs bp = block_pairs(nij, nklx);
+  const QprimIn in = qprim_in(nq, nkl, idens);
+  QuartetList ql = quartet_list(nq);
+  const TwelWork tw{bl(w.recm), bl(w.recef), bl(w.recsum)};
+  const int nm = std::max(q.LT - 1, 1), NT = c3(q.LT - 1);
+  const double* pmij = bl(w.ppmij);
+  const double* pmkl = bl(w.ppmkl);
+  const double* qpr = bl(w.qpr);
+  const int nB = q.NPRIM[1], nD = q.NPRIM[3];
+  const size_t sij = size_t(nij), skl = size_t(nklx);
+  for (int ijp = 1; ijp <= q.NPAB; ++ijp) {
+    const int ia = (ijp - 1) / nB + 1, ib = (ijp - 1) % nB + 1;
+    if (!stable) setrval("boa_max", dscmax(bl(w.primb1a), bl(w.primb1b), nij, ia, ib, route1));
+    int prev = 0;
+    for (int klp = 1; klp <= q.NPCD; ++klp) {
+      const int ic = (klp - 1) / nD + 1, id = (klp - 1) % nD + 1;
+      if (!stable) setrval("doc_max", dscmax(bl(w.primk1c), bl(w.primk1d), nklx, ic, id, route1));
+      const int n = route1 ? qprim_g1(bp, in, ijp, klp, ql) : qprim_g2(bp, in, ijp, klp, ql);
+      r.nqtot += nq;
+      r.nqcomp += n;
+      if (n == 0) continue;
+      if ((flag & 1) != 0 && n < nq) zeroqrt(nq, n, nq - n, q.NIJ, q.NKL, ql.qi5, G, gbuf);
+      const TwelCase tc = stable ? (route1 ? qbest_g1 : qbest_g2)(n, bp, ijp, klp, ql)
+                          : route1 ? qstab_g1(n, bp, ijp, klp, ql, word)
+                                   : qstab_g2(n, bp, ijp, klp, ql, word);
+      const size_t nn = size_t(n);
+      const bool bra = n != nq || prev != nq;
+      for (size_t i = 0; i < nn; ++i) {
+        const int pos = ql.qi5[i];
+        const size_t p = size_t(ql.qi3[pos - 1] - 1), s = size_t(ql.qi4[pos - 1] - 1);
+        for (size_t u = 0; u < 3; ++u) {
+          if (bra) ql.qc1[i + nn * u] = bp.ppij2[p + sij * (u + 3 * size_t(ijp - 1))];
+          ql.qc3[i + nn * u] = bp.ppkl2[s + skl * (u + 3 * size_t(klp - 1))];
+        }
+        if (!route1) continue;
+        for (size_t k = 0; k < size_t(nm); ++k) {
+          if (bra) ql.qm1[i + nn * k] = pmij[p + sij * (k + size_t(nm) * size_t(ijp - 1))];
+          ql.qm2[i + nn * k] = pmkl[s + skl * (k + size_t(nm) * size_t(klp - 1))];
+        }
+        for (size_t g = 0; g < size_t(NT); ++g)
+          for (size_t u = 0; u < 3; ++u)
+            ql.qcm[i + nn * (u + 3 * g)] =
+                qpr[s + skl * (u + 3 * (g + size_t(NT) * size_t(klp - 1)))];
+      }
+      if (qex) {
+        if (bra) {
+          dens2x(n, nij, ia, ql.qi3, ql.qi5, bl(w.primb1a), bl(w.qexa));
+          dens2x(n, nij, ib, ql.qi3, ql.qi5, bl(w.primb1b), bl(w.qexb));
+        }
+        dens2x(n, nklx, ic, ql.qi4, ql.qi5, bl(w.primk1c), bl(w.qexc));
+      }
+      if (!route1) {
+        ql.qm1 = bl(w.ppmij + nm * (ijp - 1));
+        ql.qm2 = bl(w.ppmkl + nm * (klp - 1));
+        ql.qcm = bl(w.qpr + 3 * NT * (klp - 1));
+      }
+      twelblk(ql, tw, n, lt, nfw, tsize, tc.d, tc.e, tc.icase);
+      if (G == 1) {
+        intdig1(flag, nq, n, q.NIJ, q.NKL, ia, ib, ic, id, ijp, klp, nij, nklx);
+      } else {
+        blkcmb(route1, n, ql.qi5, nij, nklx, ia, ib, ic, id, ijp, klp);
+        intdigg(flag, nq, n, q.NIJ, q.NKL, ia, ib, ic, id, G, gbuf);
+      }
+      prev = n;
+    }
+  }
+  none = (flag & 1) != 0;
+  qrtclass.MIJ = mij;
+  qrtclass.MKL = mkl;
+  if (qex) relmem(3);
+  if (G > 1) {
+    if (!none) blkcopy_t(bl(gbuf), bl(forc ? w.blkbuf : w.blkbuf2), size_t(part), G * ncomp);
+    relmem(1);
+  }
+  if (none) {
+    relmem(nreq);
+    return;
+  }
+  relmem(3);  // recef, recm, recsum
+  int ngc = 0;
+  memgcon(nq, ngc);
+  if (forc) {
+    const int nfab1 = q.NIJ, nfcd1 = q.NKL;
+    angdrop(1, 1);
+    forcasm(nq, nfab1, nfcd1, nij, G);
+  }
+  blkpost(nq, q.NIJ, q.NKL, nij, nklx, G);
+  relmem(nreq - 3 + ngc);
+}
+
+}  // namespace
+
+void schwtest(const double* S, int ncs, int pij, int pkl, const int* iis, const int* jjs,
+              bool& skip) {
+  const size_t n = size_t(ncs);
+  const double xij = S[size_t(iis[pij - 1] - 1) + n * size_t(jjs[pij - 1] - 1)];
+  const double xkl = S[size_t(iis[pkl - 1] - 1) + n * size_t(jjs[pkl - 1] - 1)];
+  setrval("x_kl_kl", xkl);
+  const TwelCom& r = twelcom;
+  skip = r.denmax * xij * xkl < r.thrint * r.thrint;
+}
+
+void diagqrt(const int* iis, const int* jjs, int ib, const int* ipairs, int nbl2, int ij1,
+             int ij2, int* flags) {
+  int k = 0;
+  auto pr = [&](int e) { return ipairs[size_t(ib - 1) + size_t(nbl2) * size_t(e - 1)]; };
+  for (int i = ij1; i <= ij2; ++i)
+    for (int j = ij1; j <= i; ++j, ++k) {
+      const int a = pr(i), b = pr(j);
+      if (iis[a - 1] != iis[b - 1] || jjs[a - 1] != jjs[b - 1]) flags[k] = 0;
+    }
+}
+
+void dmxfill(double* a, int n) {
+  std::fill(a, a + std::max(n, 0), 1.0e6);
+  setrval("dmx_over", 1.0e6);
+}
+
+void dmxcol(int nklx, int nppkl, const double* table, double* res) {
+  const double d = getrvalf("dmx_over");
+  for (int m = 0; m < nppkl; ++m) {
+    double x = 0.0;
+    for (int t = 0; t < nklx; ++t) x = std::max(x, table[size_t(t) + size_t(nklx) * size_t(m)]);
+    res[m] = d * x;
+  }
+}
+
+void pairstat(const int* flags, int nij, int nklx, int nkl, int* res) {
+  const bool sch1 = twelcom.callwd == "sch1";
+  int k = 0;
+  for (int e = 1; e <= nij; ++e) {
+    const int nw = nkl != 0 ? nklx : e;
+    bool any = false;
+    for (int c = 0; c < nw; ++c, ++k) any = any || flags[k] >= 1;
+    res[e - 1] = sch1 || any ? 0 : -1;
+  }
+}
+
+void qrtfac(const int* flags, int nij, int nklx, int nkl, double factor, double* res) {
+  const bool sch1 = twelcom.callwd == "sch1";
+  const int T = nkl != 0 ? nij * nklx : nij * (nij + 1) / 2;
+  for (int k = 0; k < T; ++k)
+    if (flags[k] > 0) res[k] = sch1 ? 1.0 : flags[k] * factor;
+}
+
+void blk_s1(bool& none, int nq, int nij, int nklx, int nkl, int idens) {
+  blk_s(true, none, nq, nij, nklx, nkl, idens);
+}
+void blk_s2(bool& none, int nq, int nij, int nklx, int nkl, int idens) {
+  blk_s(false, none, nq, nij, nklx, nkl, idens);
+}
+void blk_g1(bool& none, int nq, int nij, int nklx, int nkl, int idens, bool stable) {
+  blk_g(true, none, nq, nij, nklx, nkl, idens, stable);
+}
+void blk_g2(bool& none, int nq, int nij, int nklx, int nkl, int idens, bool stable) {
+  blk_g(false, none, nq, nij, nklx, nkl, idens, stable);
+}
+
+void oneblock(int isbl, int p, const int* inx, const double* dens, int* labels) {
+  (void)isbl;
+  TwelCom& r = twelcom;
+  BlkWork& w = blkwork;
+  const QrtClass& q = qrtclass;
+  r.qsize = 0;
+  if (r.chec > 0) return;
+  auto tab = [&](int k) { return ints(w.blktab[size_t(k)], p)[p - 1]; };
+  int nq = tab(1);
+  const int ib = tab(2), kb = tab(3), ij1 = tab(4), ij2 = tab(5), kl1 = tab(6), kl2 = tab(7);
+  const int nij = ij2 - ij1 + 1, nkl = kl2 == 0 ? 0 : kl2 - kl1 + 1;
+  const int nklx = nkl == 0 ? nij : nkl;
+  r.nqall += nq;
+  const bool sch1 = r.callwd == "sch1";
+  if (sch1 && nkl != 0) return;
+  const TaskPairs tp = task_pairs();
+  const int nbl2 = r.nbl2, ncs = r.ncsx;
+  const int pb = tp.ipairs[size_t(ib - 1) + size_t(nbl2) * size_t(ij1 - 1)];
+  const int pk = tp.ipairs[size_t(kb - 1) + size_t(nbl2) * size_t(kl1 - 1)];
+  if (!sch1) {
+    bool skip = false;
+    schwtest(pool_doubles(getivalf("schwarz"), i64(ncs) * ncs).data(), ncs, pb, pk, tp.iis,
+             tp.jjs, skip);
+    if (skip) return;
+  }
+  const int n0 = requests();
+  // Quartet flags and density factors.
+  getmem4(std::max(nq, 1), r.pqlist);
+  int* flags = pool_start_ints(r.pqlist, std::max(nq, 1)).data();
+  std::fill(flags, flags + nq, 1);
+  qrttype(inx, tp.iis - 1, tp.jjs - 1, pb, pk);
+  qrtlims(q.ICODE[0], q.ICODE[1], q.ICODE[2], q.ICODE[3], r.taskwd);
+  const int nm = std::max(q.LT - 1, 1), nt = c3(q.LT - 1);
+  const bool route1 = r.iroute == 1;
+  const int kl2x = nkl == 0 ? ij2 : kl2;
+  // The bra data live in this call's pool requests, released at its end and
+  // overwritten by the next call's: no bra side survives to be reused.
+  r.prevreq = {};
+  if (route1) {
+    memprij2(nij, nm);
+    memprkl2(nklx, nm);
+    memqrt2(nq, nm, nij, nklx, nt * nklx * q.NPCD, nt);
+    prepbk1(q.LT, nm, nklx, nt, nbl2, inx, tp.iis - 1, tp.jjs - 1, tp.ipairs, ib, ij1, ij2, nij,
+            kb, kl1, kl2x, nklx, nkl);
+  } else {
+    memprij(nij, nm);
+    memprkl(nklx, nm);
+    memqrt(nq, nm, nij, nklx, nt);
+    prepbk2(q.LT, nm, nt, nbl2, inx, tp.iis - 1, tp.jjs - 1, tp.ipairs, ib, ij1, ij2, nij, kb,
+            kl1, kl2x, nklx, nkl);
+  }
+  int idens = 0;
+  getmem(nq, idens);
+  double* factors = bl(idens);
+  auto finish = [&] { relmem(requests() - n0); };
+  const bool forc = r.taskwd == "forc";
+  if (forc) {
+    if (q.NSP != 0)
+      fatalerr(1, "oneblock", "\"forc\" integrals over sp shells are not available: split them");
+    int ibc = 0, ikc = 0;
+    getmem4(nij, ibc);
+    getmem4(nklx, ikc);
+    prtypes(tp.iis, tp.jjs, inx, nij, nklx, nkl, ib, kb, tp.ipairs, nbl2, ij1, ij2, kl1, kl2,
+            flags, pool_start_ints(ibc, nij).data(), pool_start_ints(ikc, nklx).data());
+    relmem(2);
+  }
+  if (sch1) {
+    if (ib != kb) fatalerr(1, "oneblock", " off-diagonal block", 0, 0);
+    diagqrt(tp.iis, tp.jjs, ib, tp.ipairs, nbl2, ij1, ij2, flags);
+    dmxfill(factors, nq);
+  } else {
+    int kept = 0;
+    schwtask(nq, ncs, nij, nklx, nkl, ij1, kl1, nbl2, ib, kb, tp.ipairs, tp.iis, tp.jjs, dens,
+             flags, factors, kept);
+    if (kept == 0) return finish();
+    if (r.nsymx > 0)
+      qrtlist(ib, kb, tp.ipairs, nbl2, ij1, ij2, kl1, kl2, ints(r.isympr, 1), r.nsymx, flags,
+              kept);
+  }
+  const int nsel = prselect(nkl, 1, nij, 1, nklx, ints(w.qi3, nq), ints(w.qi4, nq), flags,
+                            ints(w.qi2, nq), ints(w.qi1, nq));
+  if (nsel == 0) return finish();
+  r.nqsel += nsel;
+  nq = nsel;
+  getmem(q.NPCD, r.pdmxkl);
+  dmxcol(nklx, q.NPCD, bl(w.ppkl5), bl(r.pdmxkl));
+  if (r.nsymx > 0) {
+    int ijump = 0, isym = 0;
+    getmem4(nij, ijump);
+    pairstat(flags, nij, nklx, nkl, pool_start_ints(ijump, nij).data());
+    getmem(i64(nij) * nklx, isym);
+    qrtfac(flags, nij, nklx, nkl, r.symfac, bl(isym));
+    setival("jump", ijump);
+    setival("isymfac", isym);
+  } else {
+    setival("jump", 1);
+    setival("isymfac", 1);
+  }
+  bool none = true;
+  if (q.LT <= 2) {
+    (route1 ? blk_s1 : blk_s2)(none, nq, nij, nklx, nkl, idens);
+  } else {
+    const bool stable = blkstab(r.taskwd);
+    (route1 ? blk_g1 : blk_g2)(none, nq, nij, nklx, nkl, idens, stable);
+  }
+  if (none) return finish();
+  const int G = q.NGCQ;
+  const int nfs = q.NFSH[0] + q.NFSH[1] + q.NFSH[2] + q.NFSH[3];
+  const int ncc = q.NCSH[0] + q.NCSH[1] + q.NCSH[2] + q.NCSH[3];
+  if (nfs != ncc) {
+    const int type[4] = {q.ITYPE[0], q.ITYPE[1], q.ITYPE[2], q.ITYPE[3]};
+    const int nc[4] = {q.NCSH[0], q.NCSH[1], q.NCSH[2], q.NCSH[3]};
+    // "forc": the nine derivatives of a quartet ride along as sets.
+    const int nset = forc ? 9 * nq : nq;
+    int iscr = 0;
+    getmem(std::max<long>(sphscratch(nset, type, nc), 1), iscr);
+    for (int c = 0; c < G; ++c)
+      blksph(nset, r.ibatch + c * q.NQ * nset, iscr, type[0], type[1], type[2], type[3],
+             q.NFSH[0], q.NFSH[1], q.NFSH[2], q.NFSH[3], nc[0], nc[1], nc[2], nc[3]);
+  }
+  derpairs(ib, kb, tp.ipairs, nbl2, ij1, ij2, kl1, kl2, flags, tp.iis - 1, tp.jjs - 1, inx, G,
+           ints(w.qi1, 1), labels, labels + 4 * nq * G, labels + 4 * nq * G + 4);
+  r.intpos = r.ibatch;
+  r.nquart = nq;
+  r.qsize = q.NQ;
+  r.ncomb = G;
+  finish();
+}
+
+void blocint1(int isbl, const int* inx, const double* dens, int* labels, bool& more) {
+  TwelCom& r = twelcom;
+  if (!more) {
+    r.ifree0 = first_free();
+    r.ibq = 1;
+  } else {
+    ++r.ibq;
+  }
+  const int nsb = ints(r.isbnpc, r.nbl4)[isbl - 1];
+  int b = int((1.0 + std::sqrt(8.0 * isbl - 7.0)) / 2.0);
+  while (b * (b - 1) / 2 >= isbl) --b;
+  while ((b + 1) * b / 2 < isbl) ++b;
+  const int k = isbl - b * (b - 1) / 2;
+  const std::string& w = r.taskwd;
+  if (w == "fock" || w == "shif" || w == "forc" || w == "hess") {
+    if (w != "fock" && w != "forc")
+      fatalerr(1, "blocint1", "\"" + w + "\" integrals are not available in this build");
+    const TaskPairs tp = task_pairs();
+    if (r.ibq == 1) {
+      prepblij(b, inx, tp.inpairs - 1, r.nbl2, tp.iis - 1, tp.jjs - 1, tp.ipairs);
+      if (k != b) prepblkl(k, inx, tp.inpairs - 1, r.nbl2, tp.iis - 1, tp.jjs - 1, tp.ipairs);
+      mmark();
+      blksizew(isbl, b, k, nsb, ints(r.isbdat, r.nbl4)[isbl - 1], tp.inpairs);
+    }
+    oneblock(isbl, r.ibq, inx, dens, labels);
+    if (r.ibq >= nsb) {
+      relmark();
+      relmem(k != b ? 2 : 1);
+      more = false;
+    } else {
+      more = true;
+    }
+  }
+  if (!more) {
+    const PoolWord now = first_free();
+    if (now != r.ifree0) fatalerr(4, "blocint1", " WRONG memory allocations ", r.ifree0, now);
+  }
+}
+
+void calcint2(int isbl, const int* inx, double thr, const double* dens, std::string_view word,
+              int* labels, int& intpos, int& nquart, int& qsize, int& ncomb, bool& more,
+              int& iend) {
+  TwelCom& r = twelcom;
+  r.callwd = std::string(word);
+  static constexpr const char* kMap[4][2] = {
+      {"sch1", "fock"}, {"sch2", "shif"}, {"sch3", "forc"}, {"sch4", "hess"}};
+  r.taskwd = r.callwd;
+  for (const auto& m : kMap)
+    if (word == m[0]) r.taskwd = m[1];
+  r.qsize = 0;
+  iend = 0;
+  if (isbl < 1) fatalerr(1, "calcint2", " negative block number; can not do it", isbl, 0);
+  if (isbl > r.nbl4) {
+    iend = -1;
+    return;
+  }
+  intthres(thr);
+  blocint1(isbl, inx, dens, labels, more);
+  intpos = r.intpos;
+  nquart = r.nquart;
+  qsize = r.qsize;
+  ncomb = r.ncomb;
+}
+
+void dmxunit(int n, double* m) {
+  if (n >= 1) std::fill(m, m + size_t(n) * size_t(n), 1.0);
+  twelcom.denmax = 1.0;
+}
+
+void schwint(const int* inx, double* S, int* labels, std::string_view word) {
+  if (word != "sch1")
+    fatalerr(1, "schwint",
+             "\"" + std::string(word) + "\" Schwarz integrals are not available in this build");
+  TwelCom& r = twelcom;
+  r.scrwd = "fock";
+  const int ncs = r.ncsx, ncf = r.ncfx;
+  std::fill(S, S + size_t(ncs) * size_t(ncs), 0.0);
+  int idm = 0, ifs = 0;
+  getmem(i64(ncs) * ncs, idm);
+  dmxunit(ncs, bl(idm));
+  getmem4(std::max(ncf, 1), ifs);
+  int* shell = pool_start_ints(ifs, std::max(ncf, 1)).data();
+  for (int i = 1; i <= ncs; ++i)
+    for (int f = inx[12 * (i - 1) + 10] + 1; f <= inx[12 * (i - 1) + 9]; ++f) shell[f - 1] = i;
+  const double t = 1.0e-20;
+  for (int b = 1; b <= r.nbl2; ++b) {
+    const int isbl = b * (b + 1) / 2;
+    bool more = false;
+    do {
+      int intpos = 0, nq = 0, qsize = 0, G = 0, iend = 0;
+      calcint2(isbl, inx, t, bl(idm), word, labels, intpos, nq, qsize, G, more, iend);
+      if (iend == -1) break;
+      if (qsize <= 0) continue;
+      const int* sz = labels + 4 * nq * G;
+      const int nf = sz[0] * sz[1] * sz[2] * sz[3];
+      const double* v = bl(intpos);
+      for (int e = 0; e < nq; ++e) {
+        const int i = shell[labels[4 * G * e]], j = shell[labels[4 * G * e + 1]];
+        double x = 0.0;
+        for (int c = 0; c < G; ++c)
+          for (int f = 0; f < nf; ++f)
+            x = std::max(x, std::abs(v[size_t(e) + size_t(nq) * (size_t(f) + size_t(qsize) * size_t(c))]));
+        x *= i == j ? 8.0 : 2.0;
+        S[size_t(i - 1) + size_t(ncs) * size_t(j - 1)] = x;
+        S[size_t(j - 1) + size_t(ncs) * size_t(i - 1)] = x;
+      }
+    } while (more);
+  }
+  for (size_t e = 0; e < size_t(ncs) * size_t(ncs); ++e) S[e] *= t;
+  relmem(2);
+}
+
+}  // namespace xal

@@ -1,0 +1,397 @@
+#include "integrals/engine/blkpost.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+
+#include "framework/fatal.h"
+#include "framework/mxm.h"
+#include "framework/pool.h"
+#include "integrals/deriv/hrrforc.h"
+#include "integrals/engine/blkwork.h"
+#include "integrals/engine/datlog.h"
+#include "integrals/engine/digest.h"
+#include "integrals/engine/qrtclass.h"
+#include "integrals/engine/spdig.h"
+#include "integrals/setup/settings.h"
+
+namespace xal {
+
+namespace {
+
+using Idx = std::ptrdiff_t;
+
+// y = a * x + z over n elements.
+inline void axpz(double* y, const double* a, const double* x, const double* z, Idx n) {
+  for (Idx v = 0; v < n; ++v) y[v] = a[v] * x[v] + z[v];
+}
+
+}  // namespace
+
+void posmap(int* qpos, int nsz1, int nsz2, int nsz3, int nsz4) {
+  int n = 0;
+  for (int a = 0; a < nsz1; ++a)
+    for (int b = 0; b < nsz2; ++b)
+      for (int c = 0; c < nsz3; ++c)
+        for (int d = 0; d < nsz4; ++d)
+          qpos[a + Idx(nsz1) * (b + Idx(nsz2) * (c + Idx(nsz3) * d))] = ++n;
+}
+
+void pairexp(int ncomp, int nbls, int nij, int nkl, const int* qpij, const int* qpkl,
+             const double* abpair, const double* cdpair, int& abvec, int& cdvec) {
+  const Idx nvec = Idx(ncomp) * nbls;
+  getmem(int(3 * nvec), abvec);
+  getmem(int(3 * nvec), cdvec);
+  double* ab = bl(abvec);
+  double* cd = bl(cdvec);
+  for (int q = 0; q < nbls; ++q) {
+    const Idx i = qpij[q] - 1, k = qpkl[q] - 1;
+    for (int u = 0; u < 3; ++u) {
+      const double x = abpair[i + Idx(nij) * u], y = cdpair[k + Idx(nkl) * u];
+      for (int j = 0; j < ncomp; ++j) {
+        ab[Idx(q) * ncomp + j + nvec * u] = x;
+        cd[Idx(q) * ncomp + j + nvec * u] = y;
+      }
+    }
+  }
+}
+
+void fincopy(int nfij, int nfkl, int nv, double* out, const double* in, const double* spbra,
+             const double* spket, const double* sppair, int nfbm, int* qpos) {
+  const QrtClass& c = qrtclass;
+  const int n12 = c.NA * c.NB;
+  int* T = qpos;
+  // T(ab, cd) = d + nsz4 (c-1 + nsz3 (b-1 + nsz2 (a-1))) = cd + nsz3 nsz4 (ab - 1).
+  const int n34 = c.NC * c.ND;
+  for (int ab = 1; ab <= n12; ++ab)
+    for (int cd = 1; cd <= n34; ++cd) T[(ab - 1) + Idx(n12) * (cd - 1)] = cd + n34 * (ab - 1);
+  auto place = [&](int ab, int cd) { return out + Idx(nv) * (T[(ab - 1) + Idx(n12) * (cd - 1)] - 1); };
+  for (int f = c.ISTKL; f <= nfkl; ++f)
+    for (int e = c.ISTIJ; e <= nfij; ++e)
+      vcopy(in + Idx(nv) * ((e - 1) + Idx(nfij) * (f - 1)), place(e - c.ISTIJ + 1, f - c.ISTKL + 1),
+            nv);
+  if (c.SPKL == 1 || c.SPKL == 2)
+    for (int e = c.ISTIJ; e <= nfij; ++e)
+      vcopy(spket + Idx(nv) * (e - 1), place(e - c.ISTIJ + 1, 1), nv);
+  if (c.SPIJ == 1 || c.SPIJ == 2)
+    for (int f = c.ISTKL; f <= nfkl; ++f)
+      vcopy(spbra + Idx(nv) * Idx(nfbm) * (f - 1), place(1, f - c.ISTKL + 1), nv);
+  if (c.NSP == 2) vcopy(sppair, place(1, 1), nv);
+}
+
+void hrrstep(double* X, int nkdim, const double* AB, int nv, int la1, int lb1, int itop) {
+  if (lb1 < 2) return;
+  const LogicTables& t = logtab;
+  const Idx V = nv, ld = V * nkdim;
+  for (int L = 2; L <= lb1; ++L)
+    for (int i = c3(L - 1) + 1; i <= c3(L); ++i) {
+      const int u = t.dirfst[i], J = t.lowfst[i];
+      const double* ab = AB + V * (u - 1);
+      double* Xi = X + ld * (i - 1);
+      const double* XJ = X + ld * (J - 1);
+      for (int v = itop - L; v >= la1; --v)
+        for (int k = c3(v - 1) + 1; k <= c3(v); ++k)
+          axpz(Xi + V * (k - 1), ab, XJ + V * (k - 1), XJ + V * (t.idup[k][u] - 1), V);
+    }
+}
+
+void hrrbra(const double* X, double* w1, int maxnf, const double* ab, int nv, int lca, int lcb,
+            int itop, double* W, int nfa) {
+  const LogicTables& t = logtab;
+  const Idx V = nv, l1 = V * maxnf, lw = V * nfa;
+  // Column i over the first-shell levels vhi down to vlo: dst(:, k) =
+  // AB_u src(:, k) + src(:, k + 1u).
+  auto level = [&](int i, int vlo, int vhi, const double* src, double* dst) {
+    const int u = t.dirfst[i];
+    const double* a = ab + V * (u - 1);
+    for (int v = vhi; v >= vlo; --v)
+      for (int k = c3(v - 1) + 1; k <= c3(v); ++k)
+        axpz(dst + V * (k - 1), a, src + V * (k - 1), src + V * (t.idup[k][u] - 1), V);
+  };
+  if (lcb == 2) {
+    for (int i = 2; i <= 4; ++i) level(i, lca, itop - 2, X, W + lw * (i - 1));
+    return;
+  }
+  for (int i = 2; i <= 4; ++i) level(i, lca, itop - 2, X, w1 + l1 * (i - 1));
+  for (int L = 3; L < lcb; ++L)
+    for (int i = c3(L - 1) + 1; i <= c3(L); ++i)
+      level(i, lca, itop - L, w1 + l1 * (t.lowfst[i] - 1), w1 + l1 * (i - 1));
+  for (int i = c3(lcb - 1) + 1; i <= c3(lcb); ++i) {
+    const double* src = w1 + l1 * (t.lowfst[i] - 1);
+    level(i, lca + 1, itop - lcb, src, w1 + l1 * (i - 1));
+    level(i, lca, lca, src, W + lw * (i - 1));
+  }
+}
+
+void finfock(double* out, const double* in, int nfij, int nfkl, double* w1, int maxnf, int maxnt,
+             double* w2, int nfa, int nfbm, int nv, const double* abvec, const double* cdvec,
+             const int* qpos, int nsz1, int nsz2, int nsz3, int nsz4) {
+  (void)maxnt;
+  const QrtClass& c = qrtclass;
+  const Idx V = nv, l2 = V * nfa, l2f = l2 * nfbm, l1 = V * maxnf;
+  const int fb = c3(c.MKL - 1) + 1;
+  for (int f = fb; f <= nfkl; ++f) {
+    const double* col = in + V * Idx(nfij) * (f - 1);
+    double* w2f = w2 + l2f * (f - 1);
+    if (c.LIJ == c.MIJ) {
+      for (int a = c3(c.LA - 1) + 1; a <= c3(c.LA); ++a) vcopy(col + V * (a - 1), w2f + V * (a - 1), nv);
+    } else {
+      hrrbra(col, w1, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1, w2f, nfa);
+    }
+  }
+  int ap = 0;
+  for (int a = c3(c.LA - 1) + 1; a <= c3(c.LA); ++a, ++ap) {
+    int bp = 0;
+    for (int b = c3(c.LB - 1) + 1; b <= c3(c.LB); ++b, ++bp) {
+      for (int f = c3(c.LC - 1) + 1; f <= nfkl; ++f)
+        vcopy(w2 + V * (a - 1) + l2 * (b - 1) + l2f * (f - 1), w1 + V * (f - 1), nv);
+      if (c.LKL > c.MKL) hrrstep(w1, maxnf, cdvec, nv, c.LC, c.LD, c.LKL + 1);
+      int cp = 0;
+      for (int cc = c3(c.LC - 1) + 1; cc <= c3(c.LC); ++cc, ++cp) {
+        int dp = 0;
+        for (int d = c3(c.LD - 1) + 1; d <= c3(c.LD); ++d, ++dp) {
+          const int p = qpos[ap + Idx(nsz1) * (bp + Idx(nsz2) * (cp + Idx(nsz3) * dp))];
+          vcopy(w1 + V * (cc - 1) + l1 * (d - 1), out + V * (p - 1), nv);
+        }
+      }
+    }
+  }
+  (void)nsz4;
+}
+
+void spxfer(int n, const double* R, double* out1, double* out2, double* out3, const double* in1,
+            const double* in2, const double* in3, const double* s) {
+  const Idx N = n;
+  for (Idx v = 0; v < N; ++v) out1[v] = s[v] * R[v] + in1[v];
+  for (Idx v = 0; v < N; ++v) out2[v] = s[v] * R[N + v] + in2[v];
+  for (Idx v = 0; v < N; ++v) out3[v] = s[v] * R[2 * N + v] + in3[v];
+}
+
+void finsp(double* out, const double* bufc, const double* const bufs[16], int nv,
+           const double* abvec, const double* cdvec, const int* qpos, const SpWork& w) {
+  const QrtClass& c = qrtclass;
+  const Idx V = nv;
+  const bool sp1 = c.SPIJ & 1, sp2 = c.SPIJ & 2, sp3 = c.SPKL & 1, sp4 = c.SPKL & 2;
+  const int nfij = c.NIJ, nfkl = c.NKL;
+  const int maxnf = std::max(nfij, nfkl);
+  const Idx nsa = c3(c.MIJ), nsc = c3(c.MKL), na = c3(c.LA), nb = c3(c.LB);
+  const int Lb0 = sp1 && c.LB <= 2 ? 1 : c.LA;
+  const int F0 = (sp3 && c.LD <= 2) || (sp4 && c.LC <= 2) ? 1 : c3(c.MKL - 1) + 1;
+  const int C0 = sp3 && c.LD <= 2 ? 1 : c3(c.LC - 1) + 1;
+  // Function ranges of the shells (an sp shell: 1..4) and code ranges.
+  auto lo = [](int L, bool sp) { return sp ? 1 : c3(L - 1) + 1; };
+  const int a1 = lo(c.LA, sp1), a2 = c3(c.LA), b1 = lo(c.LB, sp2), b2 = c3(c.LB);
+  const int c1 = lo(c.LC, sp3), c2 = c3(c.LC), d1 = lo(c.LD, sp4), d2 = c3(c.LD);
+  const int ac = c3(c.LA - 1) + 1, bc = c3(c.LB - 1) + 1;
+  const bool one = c.NSP == 1;
+  double* W1 = w.w[1];
+  double* W2 = w.w[2];
+  double* W3 = w.w[3];
+  double* W4 = w.w[4];
+  double* W5 = one ? w.w[3] : w.w[5];
+  double* W6 = one ? w.w[4] : w.w[6];
+  double* W7 = w.w[7];
+  const Idx l1 = V * maxnf;  // column stride of the scratch arrays
+  auto col = [&](double* X, int k, int i) { return X + V * (k - 1) + l1 * (i - 1); };
+  auto w2 = [&](int a, int b, int f) { return W2 + V * ((a - 1) + na * ((b - 1) + nsa * (f - 1))); };
+  auto w4 = [&](double* H, int a, int b, int f) {
+    return H + V * ((a - 1) + na * ((b - 1) + nb * (f - 1)));
+  };
+  auto s2 = [&](auto* A, int x, int f) { return A + V * ((x - 1) + nsa * (f - 1)); };
+  auto s3 = [&](const double* A, int e, int f) { return A + V * ((e - 1) + Idx(nfij) * (f - 1)); };
+  auto xfer = [&](const double* R, double* o, Idx os, const double* in, Idx is, const double* sv) {
+    spxfer(nv, R, o, o + os, o + 2 * os, in, in + is, in + 2 * is, sv);
+  };
+  const int e0 = c3(Lb0 - 1) + 1, e1 = c3(c.LIJ);
+  // Pass 1: the bra.
+  for (int f = F0; f <= nfkl; ++f) {
+    const bool sr = f <= nsc;
+    vcopy(s3(bufc, e0, f), col(W1, e0, 1), int(V * (e1 - e0 + 1)));
+    const bool f3 = sr && sp3, f4 = sr && sp4, f7 = sp3 && sp4 && f == 1;
+    if (f3) vcopy(s3(bufs[3], e0, f), col(W3, e0, 1), int(V * (e1 - e0 + 1)));
+    if (f4) vcopy(s3(bufs[4], e0, f), col(W5, e0, 1), int(V * (e1 - e0 + 1)));
+    if (f7) vcopy(bufs[6] + V * (e0 - 1), col(W7, e0, 1), int(V * (e1 - e0 + 1)));
+    hrrstep(W1, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1);
+    if (f3) hrrstep(W3, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1);
+    if (f4) hrrstep(W5, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1);
+    if (f7) hrrstep(W7, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1);
+    for (int b = b1; b <= b2; ++b) {
+      vcopy(col(W1, a1, b), w2(a1, b, f), int(V * (a2 - a1 + 1)));
+      if (f3) vcopy(col(W3, a1, b), w4(W4, a1, b, f), int(V * (a2 - a1 + 1)));
+      if (f4) vcopy(col(W5, a1, b), w4(W6, a1, b, f), int(V * (a2 - a1 + 1)));
+    }
+    if (sp1) {
+      const double* A = bufs[1];
+      if (c.LB == 1)
+        vcopy(s2(A, 1, f), w2(1, 1, f), nv);
+      else
+        xfer(abvec, w2(1, 2, f), V * na, s2(A, 2, f), V, s2(A, 1, f));
+    }
+    if (sp2) vcopy(s2(bufs[2], ac, f), w2(ac, 1, f), int(V * (a2 - ac + 1)));
+    if (sp1 && sp2) vcopy(bufs[5] + V * (f - 1), w2(1, 1, f), nv);
+    if (sr) {
+      // Stores of the sets with one bra and one ket shell, then the triples.
+      const bool x1[5] = {false, bool(c.SPAC), bool(c.SPAD), false, false};
+      for (int k = 1; k <= 2; ++k) {
+        if (!x1[k]) continue;
+        const double* A = bufs[6 + k];
+        double* H = w.x2[k];
+        if (c.LB == 1)
+          vcopy(s2(A, 1, f), s2(H, 1, f), nv);
+        else
+          xfer(abvec, s2(H, 2, f), V, s2(A, 2, f), V, s2(A, 1, f));
+      }
+      if (c.SPBC) vcopy(s2(bufs[9], ac, f), s2(w.x2[3], ac, f), int(V * (a2 - ac + 1)));
+      if (c.SPBD) vcopy(s2(bufs[10], ac, f), s2(w.x2[4], ac, f), int(V * (a2 - ac + 1)));
+      if (c.SPABC) vcopy(bufs[11] + V * (f - 1), w.x3[1] + V * (f - 1), nv);
+      if (c.SPABD) vcopy(bufs[12] + V * (f - 1), w.x3[2] + V * (f - 1), nv);
+      if (f == 1 && c.SPACD) {
+        const double* A = bufs[13];
+        if (c.LB == 1)
+          vcopy(A, w.x3[3], nv);
+        else
+          xfer(abvec, w.x3[3] + V, V, A + V, V, A);
+      }
+      if (f == 1 && c.SPBCD) vcopy(bufs[14] + V * (ac - 1), w.x3[4] + V * (ac - 1), int(V * (a2 - ac + 1)));
+    }
+  }
+  // Pass 2: the ket, the insertions and the scatter.
+  auto ketstep = [&](const double* H, Idx ld, int x) {
+    // H(:, x, f) at H + V (x - 1) + ld (f - 1).
+    const double* h = H + V * (x - 1);
+    if (c.LD == 1)
+      vcopy(h, col(W1, 1, 1), nv);
+    else
+      xfer(cdvec, col(W1, 1, 2), l1, h + ld, ld, h);
+  };
+  const int nsz1 = c.NA, nsz2 = c.NB, nsz3 = c.NC;
+  for (int a = a1; a <= a2; ++a)
+    for (int b = b1; b <= b2; ++b) {
+      for (int f = C0; f <= nfkl; ++f) vcopy(w2(a, b, f), col(W1, f, 1), nv);
+      hrrstep(W1, maxnf, cdvec, nv, c.LC, c.LD, c.LKL + 1);
+      if (sp3) {
+        if (c.LD == 1)
+          vcopy(w4(W4, a, b, 1), col(W1, 1, 1), nv);
+        else
+          xfer(cdvec, col(W1, 1, 2), l1, w4(W4, a, b, 2), V * na * nb, w4(W4, a, b, 1));
+      }
+      if (sp4)
+        for (int cc = C0; cc <= nsc; ++cc) vcopy(w4(W6, a, b, cc), col(W1, cc, 1), nv);
+      if (sp3 && sp4) vcopy(col(W7, a, b), col(W1, 1, 1), nv);
+      const bool acode = a >= ac, bcode = b >= bc;
+      const Idx lx = V * nsa;  // ket stride of the cross stores
+      if (c.SPKL == 1) {
+        if (c.SPAC && a == 1 && bcode) ketstep(w.x2[1], lx, b);
+        if (c.SPBC && b == 1 && acode) ketstep(w.x2[3], lx, a);
+        if (c.SPABC && a == 1 && b == 1) ketstep(w.x3[1], V, 1);
+      } else if (c.SPKL == 2) {
+        for (int cc = C0; cc <= nsc; ++cc) {
+          if (c.SPAD && a == 1 && bcode) vcopy(s2(w.x2[2], b, cc), col(W1, cc, 1), nv);
+          if (c.SPBD && b == 1 && acode) vcopy(s2(w.x2[4], a, cc), col(W1, cc, 1), nv);
+          if (c.SPABD && a == 1 && b == 1) vcopy(w.x3[2] + V * (cc - 1), col(W1, cc, 1), nv);
+        }
+      } else if (c.SPKL == 3) {
+        auto triple = [&](const double* H3, const double* H4, const double* T, int x) {
+          xfer(cdvec, col(W1, 1, 2), l1, s2(H3, x, 2), lx, s2(H3, x, 1));
+          for (int cc = 2; cc <= 4; ++cc) vcopy(s2(H4, x, cc), col(W1, cc, 1), nv);
+          vcopy(T + V * (x - 1), col(W1, 1, 1), nv);
+        };
+        if (c.SPACD && a == 1 && bcode) triple(w.x2[1], w.x2[2], w.x3[3], b);
+        if (c.SPBCD && b == 1 && acode) triple(w.x2[3], w.x2[4], w.x3[4], a);
+        if (c.NSP == 4 && a == 1 && b == 1) {
+          xfer(cdvec, col(W1, 1, 2), l1, w.x3[1] + V, V, w.x3[1]);
+          for (int cc = 2; cc <= 4; ++cc) vcopy(w.x3[2] + V * (cc - 1), col(W1, cc, 1), nv);
+          vcopy(bufs[15], col(W1, 1, 1), nv);
+        }
+      }
+      const int ap = a - a1, bp = b - b1;
+      for (int cc = c1; cc <= c2; ++cc)
+        for (int d = d1; d <= d2; ++d) {
+          const int p = qpos[ap + Idx(nsz1) * (bp + Idx(nsz2) * ((cc - c1) + Idx(nsz3) * (d - d1)))];
+          vcopy(col(W1, cc, d), out + V * (p - 1), nv);
+        }
+    }
+}
+
+void blkpost(int nbls, int nfij, int nfkl, int nij, int nkl, int ngcon) {
+  digword_check("blkpost");
+  const QrtClass& c = qrtclass;
+  if (c.NSP != 0 && ngcon > 1)
+    fatalerr(1, "blkpost", "a class with sp shells and general contraction is not supported");
+  const bool copy = c.MIJ == c.LIJ && c.MKL == c.LKL;
+  const bool sp1 = c.SPIJ & 1, sp2 = c.SPIJ & 2, sp3 = c.SPKL & 1, sp4 = c.SPKL & 2;
+  if (!copy && (c.LA < c.LB || c.LC < c.LD || (sp2 && !sp1 && c.LA < 3) || (sp4 && !sp3 && c.LC < 3)))
+    fatalerr(1, "blkpost", "a shell pair of the class has its lower angular momentum first");
+  const int maxnf = std::max(nfij, nfkl), maxnt = std::max(c3(c.LB), c3(c.LD));
+  const bool forc = twelcom.taskwd == "forc";
+  if (forc && c.NSP != 0)
+    fatalerr(1, "blkpost", "\"forc\" integrals over sp shells are not available: split them");
+  const int ncomp = forc ? 9 : 1, nvec = ncomp * nbls;
+  int qp = 0;
+  getmem4(c.NQ, qp);
+  int* qpos = pool_ints(qp, c.NQ).data();
+  posmap(qpos, c.NA, c.NB, c.NC, c.ND);
+  const double* bufc = bl(blkwork.blkbuf2);
+  double* bufq = bl(blkwork.blkbuf);
+  const Idx inpart = Idx(nfij) * nfkl * nvec, outpart = Idx(c.NQ) * nvec;
+  if (copy) {
+    // The sp-shell accumulators of the class; for the pair, the last set
+    // flag wins.
+    const SpTargets t = sptargets();
+    const double* spbra = c.SPIJ == 2 ? t.s[2] : t.s[1];
+    const double* spket = c.SPKL == 2 ? t.s[4] : t.s[3];
+    const double* sppair = t.s[7];
+    if (c.SPAD) sppair = t.s[8];
+    if (c.SPBC) sppair = t.s[9];
+    if (c.SPBD) sppair = t.s[10];
+    for (int k = 0; k < ngcon; ++k)
+      fincopy(nfij, nfkl, nvec, bufq + outpart * k, bufc + inpart * k, spbra, spket, sppair,
+              c3(c.MIJ), qpos);
+    relmem(1);
+    return;
+  }
+  int ab = 0, cd = 0;
+  if (forc) {
+    int lz[4];  // the zero and non-zero lists; their counts live in z
+    for (int k = 0; k < 4; ++k) getmem4(3 * nbls, lz[k]);
+    PairZeros z;
+    z.abzero = pool_start_ints(lz[0], 3 * nbls).data();
+    z.abnz = pool_start_ints(lz[1], 3 * nbls).data();
+    z.cdzero = pool_start_ints(lz[2], 3 * nbls).data();
+    z.cdnz = pool_start_ints(lz[3], 3 * nbls).data();
+    pairexpz(ncomp, nbls, nij, nkl, pool_ints(blkwork.qi3, nbls).data(),
+             pool_ints(blkwork.qi4, nbls).data(), bl(blkwork.cenij), bl(blkwork.cenkl), ab, cd, z);
+    const Idx pl = Idx(nfij) * nfkl * nbls;
+    const Idx w1 = Idx(9) * nbls * maxnf * maxnt, w2 = Idx(9) * nbls * c3(c.LA) * c3(c.MIJ) * nfkl;
+    double* g1 = bl(blkwork.gcm1);
+    double* g2 = bl(blkwork.gcm2);
+    for (int k = 0; k < ngcon; ++k)
+      hrrforc(bufq + outpart * k, bufc + inpart * k, bl(blkwork.dbat0) + pl * k, nfij, nfkl, g1,
+              g1 + w1, maxnf, maxnt, g2, g2 + w2, c3(c.LA), c3(c.MIJ), nbls, bl(ab), bl(cd), qpos,
+              z);
+    relmem(7);
+    return;
+  }
+  pairexp(ncomp, nbls, nij, nkl, pool_ints(blkwork.qi3, nbls).data(),
+          pool_ints(blkwork.qi4, nbls).data(), bl(blkwork.cenij), bl(blkwork.cenkl), ab, cd);
+  if (c.NSP != 0) {
+    const SpTargets t = sptargets();
+    const BlkWork& b = blkwork;
+    SpWork sw;
+    const int ws[8] = {1, b.gcm1, b.gcm2, b.gcs1, b.gct1, b.gcs2, b.gct2, b.gcs3};
+    for (int k = 1; k < 8; ++k) sw.w[k] = bl(ws[k]);
+    const int xs[5] = {1, b.gcbk1, b.gcbk2, b.gcbk3, b.gcbk4};
+    const int ys[5] = {1, b.gck1, b.gck2, b.gcb1, b.gcb2};
+    for (int k = 1; k < 5; ++k) sw.x2[k] = bl(xs[k]), sw.x3[k] = bl(ys[k]);
+    finsp(bufq, bufc, t.s, nvec, bl(ab), bl(cd), qpos, sw);
+    relmem(3);
+    return;
+  }
+  for (int k = 0; k < ngcon; ++k)
+    finfock(bufq + outpart * k, bufc + inpart * k, nfij, nfkl, bl(blkwork.gcm1), maxnf, maxnt,
+            bl(blkwork.gcm2), c3(c.LA), c3(c.MIJ), nvec, bl(ab), bl(cd), qpos, c.NA, c.NB, c.NC,
+            c.ND);
+  relmem(3);
+}
+
+}  // namespace xal

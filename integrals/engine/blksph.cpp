@@ -1,0 +1,66 @@
+#include "integrals/engine/blksph.h"
+
+#include "framework/fatal.h"
+#include "framework/pool.h"
+#include "integrals/onel/sphtr.h"
+
+namespace xal {
+
+namespace {
+
+bool spherical(int type) { return sphcounts(type).ncart != 0; }
+
+}  // namespace
+
+long sphscratch(int nq, const int type[4], const int ncart[4]) {
+  long best = 0;
+  for (int t = 0; t < 4; ++t) {
+    if (!spherical(type[t])) continue;
+    long w = nq;
+    for (int k = 0; k < 4; ++k) {
+      const int nf = spherical(type[k]) ? sphcounts(type[k]).nsph : ncart[k];
+      w *= k < t ? nf : k == t ? nf : ncart[k];
+    }
+    // The first-index d pass keeps three of its outputs out of the scratch.
+    if (t == 0 && type[0] == 4) w = w / 5 * 2;
+    best = w > best ? w : best;
+  }
+  return best;
+}
+
+void blsph(int type, int index, int nq, double* a, double* scr, long left, long right) {
+  const long inner = long(nq) * right;
+  if (type == 4 && index == 1 && left == 1) {
+    sphtrd_lead(scr, a, inner);
+    return;
+  }
+  sphtr_mid(type, scr, a, inner, left);
+}
+
+void blksph(int nq, int ibat, int iscr, int t1, int t2, int t3, int t4, int f1, int f2, int f3,
+            int f4, int n1, int n2, int n3, int n4) {
+  (void)f4;
+  const int type[4] = {t1, t2, t3, t4};
+  const int nf[4] = {f1, f2, f3, f4};
+  const int nc[4] = {n1, n2, n3, n4};
+  if (nq <= 0 || n1 <= 0 || n2 <= 0 || n3 <= 0 || n4 <= 0) return;
+  const long need = sphscratch(nq, type, nc);
+  if (need == 0) return;
+  const long cart = long(nq) * n1 * n2 * n3 * n4;
+  const long end = pool_words();  // last word of the pool
+  const bool overlap = iscr < ibat + cart && ibat < iscr + need;
+  if (overlap || iscr + need - 1 > end)
+    fatalerr(1, "blksph", " spherical scratch too small", int(need));
+  double* a = bl(ibat);
+  double* scr = bl(iscr);
+  long s[4] = {n1, n2, n3, n4};
+  for (int t = 0; t < 4; ++t) {
+    long left = 1, right = 1;
+    for (int k = 0; k < t; ++k) left *= s[k];
+    for (int k = t + 1; k < 4; ++k) right *= s[k];
+    if (spherical(type[t])) blsph(type[t], t + 1, nq, a, scr, left, right);
+    s[t] = t < 3 ? nf[t] : s[t];
+  }
+}
+
+}  // namespace xal

@@ -1,0 +1,204 @@
+#include "integrals/engine/blkstab.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "framework/depot.h"
+#include "integrals/engine/qrtclass.h"
+#include "integrals/setup/settings.h"
+
+namespace xal {
+
+namespace {
+
+using idx = std::ptrdiff_t;
+
+int derivative_order(std::string_view word) {
+  if (word == "shif" || word == "forc") return 1;
+  if (word == "hess") return 2;
+  return 0;
+}
+
+// Digits the threshold leaves: trunc(log10(thr) + base), at least 0.
+int allowance(int base) {
+  const int a = int(std::trunc(std::log10(twelcom.thrint) + base));
+  return std::max(a, 0);
+}
+
+TwelCase bra_built() {
+  const QrtClass& q = qrtclass;
+  return {q.LT - 2, q.LKL - 2, q.SPIJ > 0 ? 1 : 2};
+}
+
+TwelCase ket_built() {
+  const QrtClass& q = qrtclass;
+  return {q.LIJ - 2, q.LT - 2, q.SPKL > 0 ? 3 : 4};
+}
+
+// Recursion quantities with the ratio zeta/eta. Route 1: exponent data of
+// each quartet's pairs; route 2: those of (ijp, klp). Returns the largest
+// 1/eta and 1/zeta over the list.
+template <bool kRoute1>
+void fill(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql, double& mk,
+          double& mb) {
+  const idx nij = bp.nij, nkl = bp.nkl;
+  const idx bo = nij * 3 * (ijp - 1), ko = nkl * 3 * (klp - 1);
+  const idx zb = kRoute1 ? idx(bp.bnpij) * (ijp - 1) + bp.offij - 2 : ijp - 1;
+  const idx zk = kRoute1 ? idx(bp.bnpkl) * (klp - 1) + bp.offkl - 2 : klp - 1;
+  const idx nn = count;
+  mk = 0.0;
+  mb = 0.0;
+  if (!kRoute1) {
+    mb = bp.pdrij[zb];
+    mk = bp.pdrkl[zk];
+    ql.qw5[0] = bp.pdpij[zb] * mk;
+  }
+  for (idx n = 0; n < nn; ++n) {
+    const int pos = ql.qi5[n];
+    const idx p = ql.qi3[pos - 1], q = ql.qi4[pos - 1];
+    const double r = kRoute1 ? ql.qw1[n] : ql.qw1[0];
+    double reta;
+    if (kRoute1) {
+      reta = bp.pdrkl[zk + q];
+      ql.qw5[n] = bp.pdpij[zb + p] * reta;
+      mk = std::max(mk, reta);
+      mb = std::max(mb, bp.pdrij[zb + p]);
+    } else {
+      reta = mk;
+    }
+    for (idx u = 0; u < 3; ++u) {
+      const idx ib = bo + nij * u + p - 1, ik = ko + nkl * u + q - 1;
+      const double w = (bp.ppij3[ib] + bp.ppkl3[ik]) * r;
+      ql.qc2[n + nn * u] = w - bp.ppij1[ib];
+      ql.qc4[n + nn * u] = w - bp.ppkl1[ik];
+      ql.qc5[n + nn * u] = (bp.ppij6[ib] + bp.ppkl6[ik]) * reta;
+    }
+  }
+}
+
+// Transfer ratio eta/zeta in place of zeta/eta.
+template <bool kRoute1>
+void invert_ratio(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
+  if (kRoute1) {
+    const idx zb = idx(bp.bnpij) * (ijp - 1) + bp.offij - 2;
+    const idx zk = idx(bp.bnpkl) * (klp - 1) + bp.offkl - 2;
+    for (idx n = 0; n < count; ++n) {
+      const int pos = ql.qi5[n];
+      ql.qw5[n] = bp.pdrij[zb + ql.qi3[pos - 1]] * bp.pdpkl[zk + ql.qi4[pos - 1]];
+    }
+  } else {
+    ql.qw5[0] = bp.pdrij[ijp - 1] * bp.pdpkl[klp - 1];
+  }
+}
+
+template <bool kRoute1>
+void qest(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
+  twelcom.nqnatural += count;
+  double mk, mb;
+  fill<kRoute1>(count, bp, ijp, klp, ql, mk, mb);
+  if (qrtclass.LIJ < qrtclass.LKL) invert_ratio<kRoute1>(count, bp, ijp, klp, ql);
+}
+
+// The natural direction unless its transfer grows by more than a factor
+// 10 over its levels and the other direction's grows less (the transfer
+// multiplies by zeta/eta at every level of a bra-built class, by eta/zeta
+// of a ket-built one).
+template <bool kRoute1>
+TwelCase qbest(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
+  const QrtClass& c = qrtclass;
+  qest<kRoute1>(count, bp, ijp, klp, ql);
+  const bool bra = c.LIJ >= c.LKL;
+  double hi = 0.0, lo = 0.0;  // largest zeta/eta and eta/zeta over the list
+  for (idx n = 0; n < (kRoute1 ? idx(count) : 1); ++n) {
+    const double r = bra ? ql.qw5[n] : 1.0 / ql.qw5[n];
+    hi = std::max(hi, r);
+    lo = std::max(lo, 1.0 / r);
+  }
+  const double from_bra = (c.LKL - 1) * std::log10(hi), from_ket = (c.LIJ - 1) * std::log10(lo);
+  const double natural = bra ? from_bra : from_ket, other = bra ? from_ket : from_bra;
+  if (!(natural > 1.0 && other < natural)) return twel_natural_case();
+  if (bra) {
+    invert_ratio<kRoute1>(count, bp, ijp, klp, ql);
+  } else {
+    for (idx n = 0; n < (kRoute1 ? idx(count) : 1); ++n) ql.qw5[n] = 1.0 / ql.qw5[n];
+  }
+  twelcom.nqnatural -= count;
+  twelcom.nqswitched += count;
+  return bra ? ket_built() : bra_built();
+}
+
+template <bool kRoute1>
+TwelCase qstab(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql,
+               std::string_view word) {
+  const QrtClass& c = qrtclass;
+  const int A = allowance(15);
+  double mk, mb;
+  fill<kRoute1>(count, bp, ijp, klp, ql, mk, mb);
+  const int nmin = std::min(c.LIJ, c.LKL) - 1 - derivative_order(word);
+  if (c.LIJ >= c.LKL) {
+    if (stabdig(getrvalf("boa_max"), mk, nmin) <= A) {
+      twelcom.nqnatural += count;
+      return bra_built();
+    }
+    invert_ratio<kRoute1>(count, bp, ijp, klp, ql);
+    twelcom.nqswitched += count;
+    return ket_built();
+  }
+  if (stabdig(getrvalf("doc_max"), mb, nmin) <= A) {
+    invert_ratio<kRoute1>(count, bp, ijp, klp, ql);
+    twelcom.nqnatural += count;
+    return ket_built();
+  }
+  twelcom.nqswitched += count;
+  return bra_built();
+}
+
+}  // namespace
+
+int stabdig(double a, double b, int n) {
+  const double g = a * b;
+  if (g <= 10.0) return 0;
+  return int(std::lround(n * std::log10(g)));
+}
+
+TwelCase twel_natural_case() {
+  return qrtclass.LIJ >= qrtclass.LKL ? bra_built() : ket_built();
+}
+
+bool blkstab(std::string_view word) {
+  if (getivalf("stab") == 1) return true;
+  const QrtClass& c = qrtclass;
+  const int dord = derivative_order(word);
+  // Total angular momentum of the class and the lower side's levels.
+  const int tp = c.LT - 2 * dord;
+  const int nmin = std::min(c.LIJ, c.LKL) - 1 - dord;
+  const int lmax = std::max({c.LA, c.LB, c.LC, c.LD});
+  if (tp <= 4 || lmax <= 2 || nmin <= 1) return true;
+  const int A = allowance(15 - dord);
+  if (c.LKL <= c.LIJ) return !(A < stabdig(getrvalf("boamax"), getrvalf("rapbmax"), nmin));
+  return !(A < stabdig(getrvalf("docmax"), getrvalf("rcpdmax"), nmin));
+}
+
+void qest_g1(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
+  qest<true>(count, bp, ijp, klp, ql);
+}
+void qest_g2(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
+  qest<false>(count, bp, ijp, klp, ql);
+}
+TwelCase qbest_g1(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
+  return qbest<true>(count, bp, ijp, klp, ql);
+}
+TwelCase qbest_g2(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
+  return qbest<false>(count, bp, ijp, klp, ql);
+}
+TwelCase qstab_g1(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql,
+                  std::string_view word) {
+  return qstab<true>(count, bp, ijp, klp, ql, word);
+}
+TwelCase qstab_g2(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql,
+                  std::string_view word) {
+  return qstab<false>(count, bp, ijp, klp, ql, word);
+}
+
+}  // namespace xal

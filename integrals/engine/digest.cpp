@@ -1,0 +1,193 @@
+#include "integrals/engine/digest.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "framework/fatal.h"
+#include "framework/pool.h"
+#include "integrals/deriv/digforc.h"
+#include "integrals/engine/blkwork.h"
+#include "integrals/engine/datlog.h"
+#include "integrals/engine/qrtclass.h"
+#include "integrals/engine/qrtlists.h"
+#include "integrals/engine/spdig.h"
+#include "integrals/setup/settings.h"
+
+namespace xal {
+
+namespace {
+
+using Idx = std::ptrdiff_t;
+
+template <bool Store>
+void sweep(int nlist, const double* bufp, Idx ldp, Idx ldpe, double* bufc, Idx ldc, Idx ldce,
+           const int* qlist, int e1, int e2, int f1, int f2) {
+  for (int f = f1; f <= f2; ++f)
+    for (int e = e1; e <= e2; ++e) {
+      const double* p = bufp + (e - 1) * ldp + (f - 1) * ldpe;
+      double* c = bufc + (e - 1) * ldc + (f - 1) * ldce - 1;
+      if constexpr (Store)
+        for (int m = 0; m < nlist; ++m) c[qlist[m]] = p[m];
+      else
+        for (int m = 0; m < nlist; ++m) c[qlist[m]] += p[m];
+    }
+}
+
+// The positions 1..nbls not in qlist, ascending, in a pool request of
+// nbls ints left for the caller to release (the marks are released).
+const int* complement(int nbls, int nlist, const int* qlist) {
+  int ic = 0, im = 0;
+  getmem4(nbls, ic);
+  getmem4(nbls, im);
+  int* out = pool_start_ints(ic, nbls).data();
+  idxcompl(nbls, nlist, qlist, out, pool_start_ints(im, nbls).data());
+  relmem(1);
+  return out;
+}
+
+}  // namespace
+
+void digword_check(const char* routine) {
+  const std::string& w = twelcom.taskwd;
+  if (w == "fock" || w == "forc") return;
+  if (w == "shif" || w == "hess")
+    fatalerr(1, routine, "\"" + w + "\" digestion is not available in this build");
+  fatalerr(1, routine, "unknown task word \"" + w + "\"");
+}
+
+void digfock(int& flag, int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufc,
+             const int* qlist) {
+  (void)nfkl;
+  const QrtClass& q = qrtclass;
+  const int eb = c3(q.MIJ - 1) + 1, fb = c3(q.MKL - 1) + 1;
+  const Idx ldp = nlist, ldpe = Idx(nlist) * nfij, ldc = nbls, ldce = Idx(nbls) * nfij;
+  auto region = [&](int e1, int e2, int f1, int f2) {
+    if (flag & 1)
+      sweep<true>(nlist, bufp, ldp, ldpe, bufc, ldc, ldce, qlist, e1, e2, f1, f2);
+    else
+      sweep<false>(nlist, bufp, ldp, ldpe, bufc, ldc, ldce, qlist, e1, e2, f1, f2);
+  };
+  if (twelcom.taskwd == "shif") {
+    const int et = c3(q.LIJ - 1), ft = c3(q.LKL - 1);
+    region(eb, et, fb, ft);
+    region(et + 1, c3(q.LIJ), fb, ft);
+    region(eb, et, ft + 1, c3(q.LKL));
+  } else {
+    region(eb, q.NIJ, fb, q.NKL);
+  }
+  if (flag & 1) flag = 0;
+}
+
+void intdig1(int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int ib, int ic,
+             int id, int ijord, int klord, int nij, int nkl) {
+  digword_check("intdig1");
+  int f = ifirst;
+  const BlkWork& w = blkwork;
+  const int* qlist = pool_ints(w.qi5, nlist).data();
+  const double* bufp = bl(w.recef);
+  if (twelcom.taskwd == "forc") {
+    double* bufq = bl(w.blkbuf);
+    const bool route1 = twelcom.iroute == 1, all = nlist == nbls;
+    if (route1 && all) {
+      digforc1c(f, nbls, nlist, bufp, nfij, nfkl, bufq, qlist, bl(w.qexa), bl(w.qexb),
+                bl(w.qexc));
+    } else if (all) {
+      ((f & 1) != 0 ? digforc2cs : digforc2ca)(nbls, nlist, bufp, nfij, nfkl, bufq,
+                                                bl(w.primb1a), ia, bl(w.primb1b), ib,
+                                                bl(w.primk1c), ic);
+      f = 0;
+    } else if ((f & 1) != 0) {
+      const int* qcompl = complement(nbls, nlist, qlist);
+      const int nd = nbls - nlist;
+      if (route1)
+        digforc1ls(nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, nd, qlist, bl(w.qexa),
+                   bl(w.qexb), bl(w.qexc));
+      else
+        digforc2ls(nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, nd, qlist, bl(w.primb1a), ia,
+                   bl(w.primb1b), ib, bl(w.primk1c), ic);
+      relmem(1);
+      f = 0;
+    } else if (route1) {
+      digforc1la(nbls, nlist, bufp, nfij, nfkl, bufq, qlist, bl(w.qexa), bl(w.qexb), bl(w.qexc));
+    } else {
+      digforc2la(nbls, nlist, bufp, nfij, nfkl, bufq, qlist, bl(w.primb1a), ia, bl(w.primb1b),
+                 ib, bl(w.primk1c), ic);
+    }
+  } else {
+    digfock(f, nbls, nlist, bufp, nfij, nfkl, bl(w.blkbuf2), qlist);
+  }
+  if (qrtclass.NSP != 0) {
+    f = ifirst;
+    if (twelcom.iroute == 1)
+      spdig1(f, nbls, nlist, nfij, nfkl, ia, ib, ic, id, ijord, klord, nij, nkl);
+    else
+      spdig2(f, nbls, nlist, nfij, nfkl, ia, ib, ic, id, ijord, klord);
+  }
+  ifirst = f;
+}
+
+void gdigfock(int& ifirst, const double* bufp, int nfij, int nfkl, int nbls, double* bufg,
+              const int* qlist, int nlist, int ngcon, const double* qcoef) {
+  (void)nfkl;
+  const QrtClass& c = qrtclass;
+  const int eb = c3(c.MIJ - 1) + 1, fb = c3(c.MKL - 1) + 1;
+  const Idx G = ngcon, ldg = G * nbls;
+  const bool first = ifirst & 1;
+  for (int f = fb; f <= c.NKL; ++f)
+    for (int e = eb; e <= c.NIJ; ++e) {
+      const double* p = bufp + Idx(nlist) * ((e - 1) + Idx(nfij) * (f - 1));
+      double* g = bufg + ldg * ((e - 1) + Idx(nfij) * (f - 1));
+      for (int m = 0; m < nlist; ++m) {
+        const double v = p[m];
+        const Idx q0 = qlist[m] - 1;
+        double* gq = g + G * q0;
+        const double* cq = qcoef + G * q0;
+        if (v == 0.0) {
+          if (first)
+            for (Idx t = 0; t < G; ++t) gq[t] = 0.0;
+        } else if (first) {
+          for (Idx t = 0; t < G; ++t) gq[t] = v * cq[t];
+        } else {
+          for (Idx t = 0; t < G; ++t) gq[t] += v * cq[t];
+        }
+      }
+    }
+  if (first) ifirst = 0;
+}
+
+void intdigg(int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int ib, int ic, int id,
+             int ngcon, int gbuf) {
+  (void)ia, (void)ib, (void)ic, (void)id;
+  digword_check("intdigg");
+  if (qrtclass.NSP != 0)
+    fatalerr(1, "intdigg", "a class with sp shells and general contraction is not supported");
+  const BlkWork& w = blkwork;
+  const int* qlist = pool_ints(w.qi5, nlist).data();
+  const double* bufp = bl(w.recef);
+  double* bufg = bl(gbuf);
+  const double* qcoef = bl(w.qgv);
+  if (twelcom.taskwd != "forc")
+    return gdigfock(ifirst, bufp, nfij, nfkl, nbls, bufg, qlist, nlist, ngcon, qcoef);
+  const std::int64_t nw = std::int64_t(nbls) * ngcon;
+  int wa = 0, wb = 0, wc = 0;
+  getmem(nw, wa);
+  getmem(nw, wb);
+  getmem(nw, wc);
+  if (twelcom.iroute == 1)
+    gwtforc1(nlist, qlist, ngcon, qcoef, bl(w.qexa), bl(w.qexb), bl(w.qexc), bl(wa), bl(wb),
+             bl(wc));
+  else
+    gwtforc2(nlist, qlist, ngcon, qcoef, bl(w.primb1a), bl(w.primb1b), bl(w.primk1c), ia, ib, ic,
+             bl(wa), bl(wb), bl(wc));
+  if (nbls > nlist && (ifirst & 1) != 0) {
+    const int* qcompl = complement(nbls, nlist, qlist);
+    digscat(bufg, ngcon, 4, nbls, nfij, qcompl, nbls - nlist);
+    relmem(1);
+  }
+  gdigforc(ifirst, bufp, nfij, nfkl, nbls, bufg, qlist, nlist, ngcon, qcoef, bl(wa), bl(wb),
+           bl(wc));
+  relmem(3);
+}
+
+}  // namespace xal

@@ -1,0 +1,169 @@
+#include "integrals/engine/qprim.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "integrals/engine/qrtclass.h"
+#include "integrals/setup/settings.h"
+
+namespace xal {
+
+namespace {
+
+using idx = std::ptrdiff_t;
+
+// Low classes: scale X by 1/zeta (1/eta) of each quartet's bra (ket) pair
+// and copy that pair's recursion offset into V, for the side holding the
+// non-s shell (route 2 has the scale in X already).
+template <bool kRoute1>
+void low_side(int count, const double* rz, idx zo, const double* off, idx o3, int npairs,
+              const int* pairno, QuartetList& ql) {
+  const idx nn = count;
+  for (idx n = 0; n < nn; ++n) {
+    const idx p = pairno[ql.qi5[n] - 1];
+    if (kRoute1) {
+      const double f = rz[zo + p];
+      for (int u = 0; u < 3; ++u) ql.qc2[n + nn * u] *= f;
+    }
+    for (int u = 0; u < 3; ++u) ql.qc4[n + nn * u] = off[o3 + idx(npairs) * u + p - 1];
+  }
+}
+
+template <bool kRoute1, bool kLow>
+int walk(const BlockPairs& bp, const QprimIn& in, int ijp, int klp, QuartetList& ql) {
+  const double c = twelcom.thrpi;
+  const double s8 = in.diag == 0 ? twelcom.thrinv * 8.0 : 1.0;
+  const idx nij = bp.nij, nkl = bp.nkl;
+  const idx b1 = nij * (ijp - 1), k1 = nkl * (klp - 1);          // (pairs, npp)
+  const idx b3 = nij * 3 * (ijp - 1), k3 = nkl * 3 * (klp - 1);  // (pairs, 3, npp)
+  const idx zb = kRoute1 ? idx(bp.bnpij) * (ijp - 1) + bp.offij - 2 : ijp - 1;
+  const idx zk = kRoute1 ? idx(bp.bnpkl) * (klp - 1) + bp.offkl - 2 : klp - 1;
+  const bool sym = in.nsym >= 1;
+  const QrtClass& q = qrtclass;
+  const bool bra_p = kLow && (q.ICODE[0] > 1 || q.ICODE[1] > 1);
+  const bool ket_p = kLow && (q.ICODE[2] > 1 || q.ICODE[3] > 1);
+  // Route 2: one exponent set for the call; low classes fold the scale of
+  // X into rho.
+  double r2 = 0.0, sr2 = 0.0, rho2 = 0.0, xs2 = 0.0, ketmax = 0.0;
+  if (!kRoute1) {
+    const double zeta = bp.pdpij[zb], eta = bp.pdpkl[zk];
+    r2 = 1.0 / (zeta + eta);
+    sr2 = std::sqrt(r2);
+    rho2 = zeta * eta * r2;
+    xs2 = rho2;
+    if (bra_p) xs2 *= bp.pdrij[zb];
+    if (ket_p) xs2 *= bp.pdrkl[zk];
+    ketmax = in.ketmax[klp - 1];
+    if (!kLow) {
+      ql.qw1[0] = r2;
+      ql.qw3[0] = eta * r2;
+      ql.qw4[0] = zeta * r2;
+    }
+  }
+  double last_sum = 0.0, r = 0.0, last_r = 1.0, sr = 1.0;
+  int count = 0, m = 0;
+  idx k = 0;
+  // Low classes with a non-s shell: X of quartet n at qc2[3n..3n+2] during
+  // the walk (the count is not known yet), spread to (count, 3) after it
+  // through qc4, which then receives the offsets. (ss|ss) needs neither.
+  double* xs = ql.qc2;
+  for (idx i = 1; i <= nij; ++i) {
+    const idx inner = in.diag == 0 ? i : nkl;
+    if (sym && in.jump[i - 1]) {
+      k += inner;
+      continue;
+    }
+    const double bbound = bp.ppij5[b1 + i - 1];
+    double e = 0.0;
+    if (!kRoute1) {
+      e = bbound * r2;
+      if (e * ketmax < c) {
+        k += inner;
+        continue;
+      }
+    }
+    const double zeta = kRoute1 ? bp.pdpij[zb + i] : 0.0;
+    const double bw = bp.ppij4[b1 + i - 1] * s8;
+    const double* P = bp.ppij1 + b3 + i - 1;
+    for (idx j = 1; j <= inner; ++j) {
+      ++k;
+      if (in.mask[k - 1] == 0) continue;
+      double est, eta = 0.0;
+      if (kRoute1) {
+        ++m;
+        eta = bp.pdpkl[zk + j];
+        const double s = zeta + eta;
+        if (s != last_sum) {
+          last_sum = s;
+          r = 1.0 / s;
+        }
+        est = bp.ppkl5[k1 + j - 1] * bbound * r * in.dens[k - 1];
+      } else {
+        est = bp.ppkl5[k1 + j - 1] * e * in.dens[k - 1];
+      }
+      if (!(c < est)) continue;
+      const idx n = count++;
+      ql.qi5[n] = kRoute1 ? m : in.qi1[k - 1];
+      double rho, srr;
+      if (kRoute1) {
+        rho = zeta * eta * r;
+        if (r != last_r) {
+          last_r = r;
+          sr = std::sqrt(r);
+        }
+        srr = sr;
+        if (!kLow) {
+          ql.qw1[n] = r;
+          ql.qw3[n] = eta * r;
+          ql.qw4[n] = zeta * r;
+        }
+      } else {
+        rho = rho2;
+        srr = sr2;
+      }
+      const double* Q = bp.ppkl1 + k3 + j - 1;
+      double pq[3], d2 = 0.0;
+      for (int u = 0; u < 3; ++u) {
+        pq[u] = P[nij * u] - Q[nkl * u];
+        d2 += pq[u] * pq[u];
+      }
+      ql.qw7[n] = rho * d2;
+      double pref = bp.ppkl4[k1 + j - 1] * bw * srr;
+      if (in.diag == 0 && j == i) pref *= 0.5;
+      if (sym) pref *= in.symfac[k - 1];
+      ql.qw6[n] = pref;
+      if (kLow && (bra_p || ket_p)) {
+        const double f = kRoute1 ? rho : xs2;
+        for (int u = 0; u < 3; ++u) xs[3 * n + u] = f * pq[u];
+      }
+    }
+  }
+  if (kLow && (bra_p || ket_p) && count > 0) {
+    const idx nn = count;
+    for (idx n = 0; n < 3 * nn; ++n) ql.qc4[n] = xs[n];
+    for (idx n = 0; n < nn; ++n)
+      for (int u = 0; u < 3; ++u) xs[n + nn * u] = ql.qc4[3 * n + u];
+    if (bra_p)
+      low_side<kRoute1>(count, bp.pdrij, zb, bp.ppij6, b3, bp.nij, ql.qi3, ql);
+    if (ket_p)
+      low_side<kRoute1>(count, bp.pdrkl, zk, bp.ppkl6, k3, bp.nkl, ql.qi4, ql);
+  }
+  return count;
+}
+
+}  // namespace
+
+int qprim_g1(const BlockPairs& bp, const QprimIn& in, int ijp, int klp, QuartetList& ql) {
+  return walk<true, false>(bp, in, ijp, klp, ql);
+}
+int qprim_g2(const BlockPairs& bp, const QprimIn& in, int ijp, int klp, QuartetList& ql) {
+  return walk<false, false>(bp, in, ijp, klp, ql);
+}
+int qprim_s1(const BlockPairs& bp, const QprimIn& in, int ijp, int klp, QuartetList& ql) {
+  return walk<true, true>(bp, in, ijp, klp, ql);
+}
+int qprim_s2(const BlockPairs& bp, const QprimIn& in, int ijp, int klp, QuartetList& ql) {
+  return walk<false, true>(bp, in, ijp, klp, ql);
+}
+
+}  // namespace xal

@@ -1,0 +1,41 @@
+// Primitive-quartet set-up: for one bra and one ket primitive pair (ijp,
+// klp) of a block, walks the block's contracted quartets, drops those whose
+// estimate does not exceed the screening constant twelcom.thrpi, and writes
+// the list of kept quartets with the quantities their evaluation needs.
+//
+// Quartets k of a block run over bra pairs i = 1..nij (outer) and ket pairs
+// j = 1..nkl, or j = 1..i on a diagonal block. Every kept prefactor carries
+// one factor 8/thr: the ket weights of an off-diagonal block hold it, the
+// bra weights are multiplied by it on a diagonal block (where the ket data
+// are the bra data); the quartet i = j of a diagonal block is halved.
+//
+// Routines: qprim_g1 / qprim_g2 general classes, qprim_s1 / qprim_s2 the
+// low classes ((ss|ss), one p or sp shell), route 1 / route 2.
+#pragma once
+
+#include "integrals/engine/quartet.h"
+
+namespace xal {
+
+// What the block routine supplies for one call.
+struct QprimIn {
+  int diag = 1;              // 0: a diagonal block (bra and ket the same pairs)
+  int nsym = 0;              // symmetry operations; 0 reads no jump or symfac
+  const int* mask = nullptr;   // per quartet k: 0 = not computed
+  const double* dens = nullptr;  // per quartet k: density factor
+  const int* jump = nullptr;   // per bra pair: nonzero = no quartet of the pair is computed
+  const double* symfac = nullptr;  // per quartet k
+  const int* qi1 = nullptr;    // route 2: position of quartet k among the computed ones
+  const double* ketmax = nullptr;  // route 2: per ket primitive pair
+};
+
+// Each returns the count of kept quartets; ql receives qi5 and, general
+// route 1, qw1, qw3, qw4 per quartet (route 2: one value each), qw6, qw7;
+// low classes qw6, qw7 and, with a non-s shell, qc2 (scaled P - Q) and qc4
+// (offset of the non-s pair; read ql.qi3 / ql.qi4).
+int qprim_g1(const BlockPairs& bp, const QprimIn& in, int ijp, int klp, QuartetList& ql);
+int qprim_g2(const BlockPairs& bp, const QprimIn& in, int ijp, int klp, QuartetList& ql);
+int qprim_s1(const BlockPairs& bp, const QprimIn& in, int ijp, int klp, QuartetList& ql);
+int qprim_s2(const BlockPairs& bp, const QprimIn& in, int ijp, int klp, QuartetList& ql);
+
+}  // namespace xal

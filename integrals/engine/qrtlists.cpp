@@ -1,0 +1,143 @@
+#include "integrals/engine/qrtlists.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <initializer_list>
+#include <vector>
+
+#include "framework/linalg.h"
+#include "framework/pool.h"
+#include "integrals/engine/blkwork.h"
+#include "integrals/engine/datlog.h"
+#include "integrals/engine/qrtclass.h"
+
+namespace xal {
+
+namespace {
+using Idx = std::ptrdiff_t;
+}  // namespace
+
+int idxcompl(int n, int m, const int* list, int* out, int* flags) {
+  std::fill(flags, flags + n, 0);
+  for (int e = 0; e < m; ++e) flags[list[e] - 1] = 1;
+  int c = 0;
+  for (int x = 1; x <= n; ++x)
+    if (flags[x - 1] != 1) out[c++] = x;
+  return c;
+}
+
+void zeroqrt(int nq, int m, int nd, int NIJ, int NKL, const int* kept, int ncomb, int gcbuf) {
+  const QrtClass& q = qrtclass;
+  const BlkWork& w = blkwork;
+  // The dropped list and its flags, kept between calls so that a block
+  // allocates only when it is larger than every block before.
+  static std::vector<int> drop, flags;
+  if (int(drop.size()) < nq) {
+    drop.resize(nq);
+    flags.resize(nq);
+  }
+  idxcompl(nq, m, kept, drop.data(), flags.data());
+  const Idx u = ncomb;
+  if (q.LT <= 2) {
+    double* buf = bl(ncomb > 1 ? gcbuf : w.blkbuf);
+    for (Idx c = 0; c < q.NQ; ++c)
+      for (int e = 0; e < nd; ++e) rzero(buf + u * ((drop[e] - 1) + Idx(nq) * c), ncomb);
+  } else {
+    double* buf = bl(ncomb > 1 ? gcbuf : w.blkbuf2);
+    const int fa = c3(q.MIJ - 1) + 1, fb = c3(q.MKL - 1) + 1;
+    for (int b = fb; b <= NKL; ++b)
+      for (int a = fa; a <= NIJ; ++a) {
+        double* col = buf + u * Idx(nq) * ((a - 1) + Idx(NIJ) * (b - 1));
+        for (int e = 0; e < nd; ++e) rzero(col + u * (drop[e] - 1), ncomb);
+      }
+    if (q.NSP >= 1) {
+      // sp partial buffers (position fastest): every component of a
+      // dropped quartet. Sizes as memrecur reserved them.
+      const Idx PA = c3(q.MIJ), PC = c3(q.MKL);
+      auto clear = [&](bool has, int pos, Idx per) {
+        if (!has) return;
+        double* p = bl(pos);
+        for (Idx c = 0; c < per; ++c)
+          for (int e = 0; e < nd; ++e) p[(drop[e] - 1) + Idx(nq) * c] = 0.0;
+      };
+      const Idx SK = Idx(NKL) * PA, SB = Idx(NIJ) * PC;
+      clear(q.SPIJ == 1 || q.SPIJ == 3, w.spk1, SK);
+      clear(q.SPIJ == 2 || q.SPIJ == 3, w.spk2, SK);
+      clear(q.SPKL == 1 || q.SPKL == 3, w.spb1, SB);
+      clear(q.SPKL == 2 || q.SPKL == 3, w.spb2, SB);
+      if (q.NSP >= 2) {
+        clear(q.SPIJ == 3, w.spfk, NKL);
+        clear(q.SPKL == 3, w.spfb, NIJ);
+        clear(q.SPAC == 1, w.spbk1, PA * PC);
+        clear(q.SPAD == 1, w.spbk2, PA * PC);
+        clear(q.SPBC == 1, w.spbk3, PA * PC);
+        clear(q.SPBD == 1, w.spbk4, PA * PC);
+      }
+      if (q.NSP >= 3) {
+        const Idx SM = std::max(PA, PC);
+        clear(q.SPABC == 1, w.spm1, SM);
+        clear(q.SPABD == 1, w.spm2, SM);
+        clear(q.SPACD == 1, w.spm3, SM);
+        clear(q.SPBCD == 1, w.spm4, SM);
+      }
+      clear(q.NSP == 4 && q.SPCASE == 16, w.sp4, 1);
+    }
+  }
+}
+
+void digscat(double* buf, int ea, int eb, int nq, int na, const int* dropped, int nd) {
+  const QrtClass& q = qrtclass;
+  const int fa = c3(q.MIJ - 1) + 1, fb = c3(q.MKL - 1) + 1;
+  const Idx e = Idx(ea) * eb;
+  for (int b = fb; b <= q.NKL; ++b)
+    for (int a = fa; a <= na; ++a) {
+      double* col = buf + e * Idx(nq) * ((a - 1) + Idx(na) * (b - 1));
+      for (int d = 0; d < nd; ++d) rzero(col + e * (dropped[d] - 1), int(e));
+    }
+}
+
+void derpairs(int ib, int kb, const int* table, int ldb, int ij1, int ij2, int kl1, int kl2,
+              const int* mask, const int* ishell, const int* jshell, const int* inx, int ncomb,
+              const int* position, int* labels, int* sizes, int* counts) {
+  const QrtClass& q = qrtclass;
+  for (int s = 0; s < 4; ++s) sizes[s] = q.NFSH[s];
+  auto word = [&](int shell, int w) { return inx[12 * (shell - 1) + (w - 1)]; };
+  int k = 0;
+  for (int i = ij1; i <= ij2; ++i) {
+    const int last = kl2 == 0 ? i : kl2;
+    for (int j = kl1; j <= last; ++j) {
+      ++k;
+      if (mask[k - 1] == 0) continue;
+      const int bra = table[(ib - 1) + Idx(ldb) * (i - 1)];
+      const int ket = table[(kb - 1) + Idx(ldb) * (j - 1)];
+      const int sh[4] = {ishell[bra], jshell[bra], ishell[ket], jshell[ket]};
+      const int pos = position[k - 1];
+      int* out = labels + 4 * Idx(ncomb) * (pos - 1);
+      if (ncomb == 1) {
+        counts[pos - 1] = 1;
+        for (int s = 0; s < 4; ++s) out[s] = word(sh[s], 11);
+        continue;
+      }
+      int parts[4], off[4], size[4];
+      for (int s = 0; s < 4; ++s) {
+        parts[s] = word(sh[s], 4) + 1;
+        off[s] = word(sh[s], 11);
+        size[s] = word(sh[s], 3);
+      }
+      int c = 0;
+      for (int g1 = 0; g1 < parts[0]; ++g1)
+        for (int g2 = 0; g2 < parts[1]; ++g2)
+          for (int g3 = 0; g3 < parts[2]; ++g3)
+            for (int g4 = 0; g4 < parts[3]; ++g4, ++c) {
+              int* o = out + 4 * c;
+              o[0] = off[0] + g1 * size[0];
+              o[1] = off[1] + g2 * size[1];
+              o[2] = off[2] + g3 * size[2];
+              o[3] = off[3] + g4 * size[3];
+            }
+      counts[pos - 1] = c;
+    }
+  }
+}
+
+}  // namespace xal

@@ -1,0 +1,77 @@
+#include "integrals/engine/qrtsym.h"
+
+#include <array>
+#include <cstddef>
+
+#include "framework/fatal.h"
+
+namespace xal {
+
+namespace {
+
+constexpr int kMaxOps = 7;
+
+// Keys in 64 bits: M(M - 1)/2 passes 2^31 from M = 65537 on.
+std::int64_t qkey(int M, int m) { return std::int64_t(M) * (M - 1) / 2 + m; }
+
+}  // namespace
+
+int ndistinct(std::int64_t* list, int n) {
+  for (int a = 0; a < n - 1; ++a)
+    for (int b = a + 1; b < n; ++b)
+      if (list[b] < list[a]) {
+        const std::int64_t t = list[a];
+        list[a] = list[b];
+        list[b] = t;
+      }
+  int d = n > 0 ? 1 : 0;
+  for (int a = 1; a < n; ++a)
+    if (list[a] != list[a - 1]) ++d;
+  return d;
+}
+
+int qrtmult(int nsym, const int* hi, const int* lo, int M, int m) {
+  if (nsym == 1) return (hi[0] != M || lo[0] != m) ? 2 : 1;
+  std::array<std::int64_t, kMaxOps + 1> keys;
+  keys[0] = qkey(M, m);
+  for (int k = 0; k < nsym; ++k) keys[k + 1] = qkey(hi[k], lo[k]);
+  return ndistinct(keys.data(), nsym + 1);
+}
+
+void qrtlist(int bra, int ket, const int* ipairs, int ldb, int ij1, int ij2, int kl1, int kl2,
+             const int* isympr, int nsym, int* flags, int& kept) {
+  kept = 0;
+  if (ij2 < ij1) return;
+  if (nsym > kMaxOps) fatalerr(1, "qrtlist", "more than 7 symmetry operations:", nsym);
+  std::array<int, kMaxOps> hi{}, lo{};
+  std::size_t t = 0;
+  for (int i = ij1; i <= ij2; ++i) {
+    const int p = ipairs[(bra - 1) + std::size_t(ldb) * (i - 1)];
+    const int* pimg = isympr + std::size_t(nsym) * (p - 1);
+    const int vend = kl2 == 0 ? i : kl2;
+    for (int v = kl1; v <= vend; ++v, ++t) {
+      if (flags[t] == 0) continue;
+      const int q = ipairs[(ket - 1) + std::size_t(ldb) * (v - 1)];
+      const int* qimg = isympr + std::size_t(nsym) * (q - 1);
+      const int M = p > q ? p : q, m = p > q ? q : p;
+      int J = 0, K = 0;
+      for (int k = 0; k < nsym; ++k) {
+        const int a = pimg[k], b = qimg[k];
+        hi[k] = a > b ? a : b;
+        lo[k] = a > b ? b : a;
+        if (hi[k] > J || (hi[k] == J && lo[k] > K)) {
+          J = hi[k];
+          K = lo[k];
+        }
+      }
+      if (J < M || (J == M && K <= m)) {
+        ++kept;
+        flags[t] = qrtmult(nsym, hi.data(), lo.data(), M, m);
+      } else {
+        flags[t] = 0;
+      }
+    }
+  }
+}
+
+}  // namespace xal

@@ -1,0 +1,153 @@
+#include "integrals/engine/spdig.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "framework/pool.h"
+#include "integrals/engine/blkwork.h"
+#include "integrals/engine/datlog.h"
+#include "integrals/engine/qrtclass.h"
+
+namespace xal {
+
+namespace {
+
+using Idx = std::ptrdiff_t;
+
+// target(q, e, f) over e = e1..e2, f = f1..f2 of the target (nbls, ld, *),
+// from bufp(m, e, f) (nlist, nfij, *) times w (scalar) or w[m] (per
+// quartet).
+template <bool Store, bool PerQuartet>
+void spkern(int nbls, int nlist, const double* bufp, int nfij, double* tg, int ld, int e1, int e2,
+            int f1, int f2, const int* qlist, double w, const double* wq) {
+  for (int f = f1; f <= f2; ++f)
+    for (int e = e1; e <= e2; ++e) {
+      const double* p = bufp + Idx(nlist) * ((e - 1) + Idx(nfij) * (f - 1));
+      double* t = tg + Idx(nbls) * ((e - 1) + Idx(ld) * (f - 1)) - 1;
+      for (int m = 0; m < nlist; ++m) {
+        const double x = (PerQuartet ? wq[m] : w) * p[m];
+        if constexpr (Store)
+          t[qlist[m]] = x;
+        else
+          t[qlist[m]] += x;
+      }
+    }
+}
+
+struct Range {
+  int ld, e1, e2, f1, f2;
+};
+
+}  // namespace
+
+void spdig(int route, int& flag, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+           const int* qlist, int ia, int ib, int ic, int id, int ijord, int klord,
+           const SpTargets& t, const SpFactors& f) {
+  const QrtClass& c = qrtclass;
+  const int nsp = c.NSP;
+  const int ifij = c.ISTIJ, ifkl = c.ISTKL;
+  const int ub = c.MIJ == c.LIJ ? 1 : c3(c.MIJ), uk = c.MKL == c.LKL ? 1 : c3(c.MKL);
+  const int nsij = c3(c.MIJ), nskl = c3(c.MKL), nsmax = std::max(nsij, nskl);
+  const bool r1 = route == 1;
+  // Factor of one shell (1..4) or pair (12, 34) for listed quartet m.
+  auto fac = [&](int which, int m) -> double {
+    const int q = r1 ? qlist[m] - 1 : 0;
+    switch (which) {
+      case 1: return r1 ? f.f1[f.qpij[q] - 1 + Idx(f.nij) * (ia - 1)] : f.f1[ia - 1];
+      case 2: return r1 ? f.f2[f.qpij[q] - 1 + Idx(f.nij) * (ib - 1)] : f.f2[ib - 1];
+      case 3: return r1 ? f.f3[f.qpkl[q] - 1 + Idx(f.nkl) * (ic - 1)] : f.f3[ic - 1];
+      case 4: return r1 ? f.f4[f.qpkl[q] - 1 + Idx(f.nkl) * (id - 1)] : f.f4[id - 1];
+      case 12: return r1 ? f.f12[f.qpij[q] - 1 + Idx(f.nij) * (ijord - 1)] : f.f12[ijord - 1];
+      default: return r1 ? f.f34[f.qpkl[q] - 1 + Idx(f.nkl) * (klord - 1)] : f.f34[klord - 1];
+    }
+  };
+  // Route 1: the factors of the listed quartets in one pool scratch array.
+  int iw = 0;
+  if (r1) getmem(nlist, iw);
+  double* wq = r1 ? bl(iw) : nullptr;
+  int last = flag;
+  auto run = [&](double* tg, const Range& r, int fa, int fb) {
+    int fl = flag;
+    const bool store = fl & 1;
+    if (r1) {
+      for (int m = 0; m < nlist; ++m) wq[m] = fac(fa, m) * (fb ? fac(fb, m) : 1.0);
+      if (store)
+        spkern<true, true>(nbls, nlist, bufp, nfij, tg, r.ld, r.e1, r.e2, r.f1, r.f2, qlist, 0, wq);
+      else
+        spkern<false, true>(nbls, nlist, bufp, nfij, tg, r.ld, r.e1, r.e2, r.f1, r.f2, qlist, 0, wq);
+    } else {
+      const double w = fac(fa, 0) * (fb ? fac(fb, 0) : 1.0);
+      if (store)
+        spkern<true, false>(nbls, nlist, bufp, nfij, tg, r.ld, r.e1, r.e2, r.f1, r.f2, qlist, w, nullptr);
+      else
+        spkern<false, false>(nbls, nlist, bufp, nfij, tg, r.ld, r.e1, r.e2, r.f1, r.f2, qlist, w, nullptr);
+    }
+    if (fl & 1) fl = 0;
+    last = fl;
+  };
+  const Range sing_b{nsij, ifij, ub, ifkl, nfkl}, sing_k{nfij, ifij, nfij, ifkl, uk};
+  if (c.SPIJ == 1 || c.SPIJ == 3) run(t.s[1], sing_b, 1, 0);
+  if (c.SPIJ == 2 || c.SPIJ == 3) run(t.s[2], sing_b, 2, 0);
+  if (c.SPKL == 1 || c.SPKL == 3) run(t.s[3], sing_k, 3, 0);
+  if (c.SPKL == 2 || c.SPKL == 3) run(t.s[4], sing_k, 4, 0);
+  if (nsp >= 2) {
+    if (c.SPIJ == 3) run(t.s[5], Range{1, 1, 1, ifkl, nfkl}, 12, 0);
+    if (c.SPKL == 3) run(t.s[6], Range{nfij, ifij, nfij, 1, 1}, 34, 0);
+    const Range cross{nsij, ifij, ub, ifkl, uk};
+    if (c.SPAC) run(t.s[7], cross, 1, 3);
+    if (c.SPAD) run(t.s[8], cross, 1, 4);
+    if (c.SPBC) run(t.s[9], cross, 2, 3);
+    if (c.SPBD) run(t.s[10], cross, 2, 4);
+  }
+  if (nsp >= 3) {
+    const Range trij{1, 1, 1, ifkl, uk}, trkl{nsmax, ifij, ub, 1, 1};
+    if (c.SPABC) run(t.s[11], trij, 12, 3);
+    if (c.SPABD) run(t.s[12], trij, 12, 4);
+    if (c.SPACD) run(t.s[13], trkl, 1, 34);
+    if (c.SPBCD) run(t.s[14], trkl, 2, 34);
+  }
+  if (nsp == 4) run(t.s[15], Range{1, 1, 1, 1, 1}, 12, 34);
+  if (r1) relmem(1);
+  flag = last;
+}
+
+SpTargets sptargets() {
+  const BlkWork& b = blkwork;
+  SpTargets t;
+  const int pos[16] = {1,      b.spk1,  b.spk2,  b.spb1,  b.spb2, b.spfk, b.spfb, b.spbk1,
+                       b.spbk2, b.spbk3, b.spbk4, b.spm1, b.spm2, b.spm3, b.spm4, b.sp4};
+  for (int k = 1; k < 16; ++k) t.s[k] = bl(pos[k]);
+  return t;
+}
+
+SpFactors spfactors(int nbls, int nij, int nkl) {
+  const BlkWork& b = blkwork;
+  SpFactors f;
+  f.f1 = bl(b.primb2a);
+  f.f2 = bl(b.primb2b);
+  f.f3 = bl(b.primk2c);
+  f.f4 = bl(b.primk2d);
+  f.f12 = bl(b.ppsij);
+  f.f34 = bl(b.ppskl);
+  f.nij = nij;
+  f.nkl = nkl;
+  f.qpij = pool_ints(b.qi3, nbls).data();
+  f.qpkl = pool_ints(b.qi4, nbls).data();
+  return f;
+}
+
+void spdig2(int& flag, int nbls, int nlist, int nfij, int nfkl, int ia, int ib, int ic, int id,
+            int ijord, int klord) {
+  spdig(2, flag, nbls, nlist, bl(blkwork.recef), nfij, nfkl,
+        pool_ints(blkwork.qi5, nlist).data(), ia, ib, ic, id, ijord, klord, sptargets(),
+        spfactors(nbls, 1, 1));
+}
+
+void spdig1(int& flag, int nbls, int nlist, int nfij, int nfkl, int ia, int ib, int ic, int id,
+            int ijord, int klord, int nij, int nkl) {
+  spdig(1, flag, nbls, nlist, bl(blkwork.recef), nfij, nfkl,
+        pool_ints(blkwork.qi5, nlist).data(), ia, ib, ic, id, ijord, klord, sptargets(),
+        spfactors(nbls, nij, nkl));
+}
+
+}  // namespace xal

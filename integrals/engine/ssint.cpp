@@ -1,0 +1,128 @@
+#include "integrals/engine/ssint.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "integrals/engine/boys.h"
+#include "integrals/engine/qrtclass.h"
+#include "integrals/engine/rys.h"
+
+namespace xal {
+
+namespace {
+
+using idx = std::ptrdiff_t;
+
+// Position (0..3) of the non-s shell, -1 for (ss|ss).
+int non_s_shell() {
+  const QrtClass& q = qrtclass;
+  if (q.LT <= 1) return -1;
+  for (int s = 0; s < 3; ++s)
+    if (q.ICODE[std::size_t(s)] > 1) return s;
+  return 3;
+}
+
+// Values (count, ncomp) of the list; with_s: an sp shell leads with its s
+// part (factors in qw2). Returns the number of components.
+int values(const SsintIn& in, bool with_s) {
+  const idx nn = in.count;
+  double* g0 = in.gwork;
+  double* g1 = in.gwork + nn;
+  for (idx n = 0; n < nn; ++n) {
+    ryscom.X = in.qw7[n];
+    boyscmn();
+    g0[n] = ryscom.F0;
+    g1[n] = ryscom.F1;
+  }
+  double* v = in.values;
+  const int shell = non_s_shell();
+  if (shell < 0) {
+    for (idx n = 0; n < nn; ++n) v[n] = in.qw6[n] * g0[n];
+    return 1;
+  }
+  int c0 = 0;
+  if (with_s) {
+    for (idx n = 0; n < nn; ++n) v[n] = in.qw6[n] * in.qw2[n] * g0[n];
+    c0 = 1;
+  }
+  const double sign = shell < 2 ? -1.0 : 1.0;
+  for (int u = 0; u < 3; ++u) {
+    const double* X = in.qc2 + nn * u;
+    const double* V = in.qc4 + nn * u;
+    double* o = v + nn * (c0 + u);
+    for (idx n = 0; n < nn; ++n) o[n] = in.qw6[n] * (V[n] * g0[n] + sign * X[n] * g1[n]);
+  }
+  return c0 + 3;
+}
+
+// s factors of the sp shell for each quartet of the list.
+template <bool kRoute1>
+void sp_factors(const SsintIn& in) {
+  const QrtClass& q = qrtclass;
+  int s = 0;
+  while (q.ICODE[std::size_t(s)] != 3) ++s;
+  const double* t = in.ratio[std::size_t(s)];
+  const int prim = in.prim[std::size_t(s)];
+  for (idx n = 0; n < in.count; ++n) {
+    if (kRoute1) {
+      const bool bra = s < 2;
+      const int pos = in.list[n];
+      const idx p = bra ? in.qi3[pos - 1] : in.qi4[pos - 1];
+      in.qw2[n] = t[(p - 1) + idx(bra ? in.nij : in.nkl) * (prim - 1)];
+    } else {
+      in.qw2[n] = t[prim - 1];
+    }
+  }
+}
+
+template <bool kRoute1>
+void segmented(bool& first, int npos, const SsintIn& in, double* buffer) {
+  const QrtClass& q = qrtclass;
+  const bool sp = std::max({q.ICODE[0], q.ICODE[1], q.ICODE[2], q.ICODE[3]}) == 3;
+  if (sp) sp_factors<kRoute1>(in);
+  const int nc = values(in, sp);
+  const idx nn = in.count;
+  for (int c = 0; c < nc; ++c) {
+    double* b = buffer + idx(npos) * c;
+    const double* v = in.values + nn * c;
+    if (first) {
+      for (idx n = 0; n < nn; ++n) b[in.list[n] - 1] = v[n];
+    } else {
+      for (idx n = 0; n < nn; ++n) b[in.list[n] - 1] += v[n];
+    }
+  }
+  first = false;
+}
+
+}  // namespace
+
+void ssint_s1(bool& first, int npos, const SsintIn& in, double* buffer) {
+  segmented<true>(first, npos, in, buffer);
+}
+
+void ssint_s2(bool& first, int npos, const SsintIn& in, double* buffer) {
+  segmented<false>(first, npos, in, buffer);
+}
+
+void ssfmint(bool& first, int npos, const SsintIn& in, int ncomb, const double* coef,
+             int ncomp, double* buffer) {
+  const int nc = values(in, false);
+  const idx nn = in.count, nu = ncomb;
+  for (int c = 0; c < std::min(nc, ncomp); ++c) {
+    const double* v = in.values + nn * c;
+    double* b = buffer + nu * npos * c;
+    for (idx n = 0; n < nn; ++n) {
+      const idx pos = in.list[n] - 1;
+      const double* cf = coef + nu * pos;
+      double* o = b + nu * pos;
+      if (first) {
+        for (idx u = 0; u < nu; ++u) o[u] = v[n] * cf[u];
+      } else {
+        for (idx u = 0; u < nu; ++u) o[u] += v[n] * cf[u];
+      }
+    }
+  }
+  first = false;
+}
+
+}  // namespace xal

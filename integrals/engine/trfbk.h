@@ -1,0 +1,74 @@
+// Electron-transfer recursion of the quartet-class engine: moves angular
+// momentum from the side that the vertical recursion built to the other
+// electron, one level (function group) at a time, for a list of n quartets.
+//
+// Quartet (e0|f0): e on the bra's recursion centre R_bra, f on the ket's
+// R_ket, s functions on the other centres S_bra, S_ket; zeta and eta the
+// bra and ket exponent sums. For one direction u:
+//   [e0|(f+1_u)0] = C_u [e0|f0] + e_u/(2 eta) [(e-1_u)0|f0]
+//                 + f_u/(2 eta) [e0|(f-1_u)0] - (zeta/eta) [(e+1_u)0|f0],
+//   C_u = -(sigma_bra (R_bra - S_bra)_u + sigma_ket (R_ket - S_ket)_u)/eta,
+// sigma the exponents on S_bra and S_ket; the ket-to-bra direction uses it
+// solved for [(e+1_u)0|f0] (factor eta/zeta).
+//
+// Arrays (1-based function numbers of integrals/engine/datlog.h, quartet index
+// fastest, column-major):
+//   recef(n, NIJ, NKL)  result [e0|f0]
+//   recsum(n, tsize)    level buffers; level 1 (written by the caller) holds
+//                       the built side's order-0 functions 1..c3(L) of the
+//                       other side's s function
+//   C(n, 3)             C_u per quartet
+//   R                   transfer ratio: zeta/eta bra to ket, eta/zeta ket
+//                       to bra; route 1 one per quartet (n), route 2 one value
+//   kappa               g_u/(2 eta) for function g: route 1 (n, 3, functions),
+//                       route 2 (3, functions)
+// The class limits (LIJ, LKL, LT, MIJ, MKL) come from qrtclass as the block
+// routine set them; the task word from twelcom.taskwd. The drivers keep the
+// current level in twelcom.trflev, which the kernels read.
+#pragma once
+#include <string_view>
+
+namespace xal {
+
+// Boys orders the engine needs for the class: LT, lowered by 1 for "shif"
+// and "forc" and by 2 for "hess".
+int twel_order_count(std::string_view word, int LT);
+
+// Drivers: bra to ket (cases with the bra built; nothing when LKL < 2) and
+// ket to bra (nothing when LIJ < 2), route 2 and route 1.
+void trfbk2(double* recef, int NIJ, int NKL, int n, double* recsum, int tsize, const double* C,
+            const double* R, const double* kappa);
+void trfbk1(double* recef, int NIJ, int NKL, int n, double* recsum, int tsize, const double* C,
+            const double* R, const double* kappa);
+void trfkb2(double* recef, int NIJ, int NKL, int n, double* recsum, int tsize, const double* C,
+            const double* R, const double* kappa);
+void trfkb1(double* recef, int NIJ, int NKL, int n, double* recsum, int tsize, const double* C,
+            const double* R, const double* kappa);
+
+// One level K = twelcom.trflev of a transfer: the buffers of levels K-2 (s2;
+// not read for K = 2), K-1 (s1) and K (out), each with one row of len values
+// per transferred-side function (n values per entry), and the built-side
+// group range lmin-1 .. lmax-1.
+struct TrfLevel {
+  int n;
+  const double* s2;
+  int len2;
+  const double* s1;
+  int len1;
+  double* out;
+  int len;
+  int lmin, lmax;
+};
+
+// Kernels of one level; they also copy the level's results into recef once
+// the level reaches the class's lowest needed group.
+void trfbk2k(const TrfLevel& lv, const double* C, const double* R, const double* kappa,
+             double* recef, int NIJ, int NKL);
+void trfbk1k(const TrfLevel& lv, const double* C, const double* R, const double* kappa,
+             double* recef, int NIJ, int NKL);
+void trfkb2k(const TrfLevel& lv, const double* C, const double* R, const double* kappa,
+             double* recef, int NIJ, int NKL);
+void trfkb1k(const TrfLevel& lv, const double* C, const double* R, const double* kappa,
+             double* recef, int NIJ, int NKL);
+
+}  // namespace xal

@@ -1,0 +1,196 @@
+#include "integrals/engine/twelblk.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "integrals/engine/boys.h"
+#include "integrals/engine/datlog.h"
+#include "integrals/engine/qrtclass.h"
+#include "integrals/engine/trfbk.h"
+#include "integrals/setup/settings.h"
+
+namespace xal {
+
+namespace {
+
+using idx = std::ptrdiff_t;
+
+// Column recm(., m, g), 1-based m and g.
+inline double* col(double* recm, idx n, idx lt, int m, int g) {
+  return recm + n * ((m - 1) + lt * (g - 1));
+}
+
+// recvstep followed by recvlow1 (route 1) or recvlow2 on the same target,
+// in one pass: out = (X b_m + Y b_m+1) + c (a_m - r a_m+1), orders n apart.
+template <bool kRoute1>
+inline void step_low(double* __restrict out, const double* __restrict b,
+                     const double* __restrict a, const double* __restrict X,
+                     const double* __restrict Y, const double* __restrict c,
+                     const double* __restrict r1, double r2, idx nn, int M) {
+  for (int m = 0; m < M; ++m) {
+    double* o = out + nn * m;
+    const double* b0 = b + nn * m;
+    const double* b1 = b0 + nn;
+    const double* a0 = a + nn * m;
+    const double* a1 = a0 + nn;
+    if (kRoute1) {
+      for (idx i = 0; i < nn; ++i)
+        o[i] = (X[i] * b0[i] + Y[i] * b1[i]) + c[i] * (a0[i] - r1[i] * a1[i]);
+    } else {
+      const double cc = c[0];
+      for (idx i = 0; i < nn; ++i)
+        o[i] = (X[i] * b0[i] + Y[i] * b1[i]) + cc * (a0[i] - r2 * a1[i]);
+    }
+  }
+}
+
+// Vertical recursion on one side. Each function of group lambda + 1 is
+// built once from the function one lower along its last direction.
+template <bool kRoute1>
+void vrr(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
+         const double* c, const double* r1, double r2) {
+  const LogicTables& t = logtab;
+  const idx nn = n, s = nn;  // consecutive orders of one function are n apart
+  for (int u = 1; u <= 3; ++u)
+    recvstep(col(recm, nn, lt, 1, 1 + u), col(recm, nn, lt, 1, 1), X + nn * (u - 1),
+             Y + nn * (u - 1), n, int(s), L - 1);
+  for (int lam = 1; lam <= v; ++lam) {
+    const int M = L - 1 - lam;
+    if (M <= 0) break;
+    for (int a = t.c3prev[lam] + 1; a <= t.c3tab[lam]; ++a) {
+      const double* va = col(recm, nn, lt, 1, a);
+      for (int i = t.dirlst[a]; i <= 3; ++i) {
+        const int b = t.idup[a][i];
+        const double* vb = col(recm, nn, lt, 1, b);
+        // Direction i carries the lowered term: one pass for both.
+        const int k = t.nxyz[b][i];
+        step_low<kRoute1>(col(recm, nn, lt, 1, t.idup[b][i]), vb, va, X + nn * (i - 1),
+                          Y + nn * (i - 1), kRoute1 ? c + nn * (k - 1) : c + (k - 1), r1, r2, nn,
+                          M);
+        for (int j = i + 1; j <= 3; ++j)
+          recvstep(col(recm, nn, lt, 1, t.idup[b][j]), vb, X + nn * (j - 1), Y + nn * (j - 1), n,
+                   int(s), M);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void recvstep(double* __restrict out, const double* __restrict src, const double* __restrict X,
+              const double* __restrict Y, int n, int s, int M) {
+  for (int m = 0; m < M; ++m) {
+    double* o = out + idx(s) * m;
+    const double* a = src + idx(s) * m;
+    const double* b = a + s;
+    for (int i = 0; i < n; ++i) o[i] = X[i] * a[i] + Y[i] * b[i];
+  }
+}
+
+void recvrr1(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
+             const double* c, const double* r) {
+  vrr<true>(recm, n, lt, L, v, X, Y, c, r, 0.0);
+}
+
+void recvrr2(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
+             const double* c, double r) {
+  vrr<false>(recm, n, lt, L, v, X, Y, c, nullptr, r);
+}
+
+void recfund(const QuartetList& ql, double* recm, int n, int lt, int L) {
+  double g[64];
+  const idx nn = n;
+  for (idx i = 0; i < nn; ++i) {
+    boysint(ql.qw7[i], L - 1, g);
+    const double p = ql.qw6[i];
+    double* o = recm + i;
+    for (int m = 0; m < L; ++m) o[nn * m] = p * g[m];
+  }
+  (void)lt;
+}
+
+void recopy0(const double* recm, double* recef, int n, int lt, int mode) {
+  const QrtClass& q = qrtclass;
+  const idx nn = n;
+  const int top = mode == 1 ? q.NIJ : q.NKL;
+  const idx step = mode == 1 ? nn : nn * q.NIJ;
+  for (int g = 2; g <= top; ++g) {
+    const double* s = recm + nn * lt * (g - 1);
+    double* o = recef + step * (g - 1);
+    std::copy(s, s + nn, o);
+  }
+}
+
+void trfprep(const double* recm, double* recsum, int n, int lt, int L) {
+  const idx nn = n;
+  for (int g = 1; g <= c3(L); ++g) {
+    const double* s = recm + nn * lt * (g - 1);
+    std::copy(s, s + nn, recsum + nn * (g - 1));
+  }
+}
+
+void twelblk(const QuartetList& ql, const TwelWork& w, int n, int lt, int nfw, int tsize, int d,
+             int e, int icase) {
+  const QrtClass& q = qrtclass;
+  const std::string_view word = twelcom.taskwd;
+  const int route = twelcom.iroute;
+  (void)nfw;
+  int L = q.LT, dv = d, ev = e;
+  if (word == "shif") {
+    L = q.LT - 1;
+    dv = std::max(d - 1, 1);
+    ev = std::max(e, 1);
+  } else if (word == "forc") {
+    L = q.LT - 1;
+    dv = std::max(d - 1, 1);
+    ev = std::max(e - 1, 1);
+  } else if (word == "hess") {
+    L = q.LT - 2;
+    dv = std::max(d - 2, 1);
+    ev = std::max(e - 2, 1);
+  }
+  const bool r1 = route == 1;
+  recfund(ql, w.recm, n, lt, L);
+  std::copy(w.recm, w.recm + n, w.recef);
+  // One side's recursion and its copy (mode 1 bra, 2 ket).
+  auto side = [&](int mode) {
+    const bool b = mode == 1;
+    const double* X = b ? ql.qc1 : ql.qc3;
+    const double* Y = b ? ql.qc2 : ql.qc4;
+    const double* c = b ? ql.qm1 : ql.qm2;
+    const double* r = b ? ql.qw3 : ql.qw4;
+    if (r1) {
+      recvrr1(w.recm, n, lt, L, b ? dv : ev, X, Y, c, r);
+    } else {
+      recvrr2(w.recm, n, lt, L, b ? dv : ev, X, Y, c, r[0]);
+    }
+    recopy0(w.recm, w.recef, n, lt, mode);
+  };
+  auto bra = [&] { side(1); };
+  auto ket = [&] { side(2); };
+  if (icase == 2 || icase == 3 || icase == 4) {
+    if (icase == 2) {
+      bra();
+    } else if (icase == 3) {
+      bra();
+      ket();
+    } else {
+      ket();
+    }
+  } else {
+    icase = 1;
+    ket();
+    bra();
+  }
+  if (icase <= 2) {
+    if (q.LKL > 1) {
+      trfprep(w.recm, w.recsum, n, lt, L);
+      (r1 ? trfbk1 : trfbk2)(w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm);
+    }
+  } else if (q.LIJ > 1) {
+    trfprep(w.recm, w.recsum, n, lt, L);
+    (r1 ? trfkb1 : trfkb2)(w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm);
+  }
+}
+
+}  // namespace xal

@@ -1,0 +1,337 @@
+#include "integrals/fock/intfock.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+#include <string>
+
+#include "framework/depot.h"
+#include "framework/fatal.h"
+#include "framework/fortfmt.h"
+#include "framework/geomutil.h"
+#include "framework/keys.h"
+#include "framework/pool.h"
+#include "framework/slv.h"
+#include "framework/timers.h"
+#include "framework/units.h"
+#include "integrals/engine/blkdrv.h"
+#include "integrals/fock/fockcore.h"
+#include "integrals/fock/fockkern.h"
+#include "integrals/fock/fockscal.h"
+#include "integrals/fock/intdisk.h"
+#include "integrals/fock/intstore.h"
+#include "integrals/setup/intbook.h"
+#include "integrals/setup/intplan.h"
+#include "integrals/setup/settings.h"
+#include "molecule/symmetrise.h"
+
+namespace xal {
+
+namespace {
+
+constexpr int kTimUnit = 91;
+
+void tim(std::string_view text) { io::write_line(kTimUnit, text); }
+
+std::string dashes() { return fmt::ld({std::string(53, '-')}); }
+
+// "  Timie for <what>: cpu=" F10.2 " elapsed=" F10.2 " min", seconds in.
+void timie(std::string_view what, const std::array<double, 2>& t) {
+  tim("  Timie for " + std::string(what) + ": cpu=" + fmt::F(t[0] / 60.0, 10, 2) +
+      " elapsed=" + fmt::F(t[1] / 60.0, 10, 2) + " min");
+}
+
+enum class Method { hf, pure, hybrid };
+
+using KernelMany = void (*)(int, int, const double*, double*, const double*, const int*, int, int,
+                            int, const int*, const int*, const int*);
+using KernelOne = void (*)(int, const double*, double*, const double*, const int*, int, int, int,
+                           const int*, const int*, const int*);
+
+// The kernels of one method: quartets above the table size, a fourth
+// shell of one function (one matrix: s1, if there is one), the others.
+struct KernelSet {
+  KernelMany big, sm;
+  KernelOne s1;
+  KernelOne n1;
+  KernelMany nm;
+};
+constexpr KernelSet kHartreeFock{fock_big, fock_sm, fock_s1, fock_n1, fock_nm};
+constexpr KernelSet kCoulomb{coul_big, coul_sm, nullptr, coul_n1, coul_nm};
+
+// The kernel of one computed batch (closed shell).
+void closed_batch(Method m, double xfac, int nfock, int ncf, const double* X, double* F,
+                  const double* D, const int* map, int nq, int ncomb, int slot, const int* labels,
+                  const int* sizes, const int* counts) {
+  const long q = long(sizes[0]) * sizes[1] * sizes[2] * sizes[3];
+  const bool big = q > kFockTableMax, one = sizes[3] <= 1;
+  if (m == Method::hybrid) {
+    if (!big && !one && nfock == 1)
+      fockx_n1(xfac, ncf, X, F, D, map, nq, ncomb, slot, labels, sizes, counts);
+    else
+      (big ? fockx_big : one ? fockx_sm : fockx_nm)(xfac, nfock, ncf, X, F, D, map, nq, ncomb,
+                                                   slot, labels, sizes, counts);
+    return;
+  }
+  const KernelSet& k = m == Method::hf ? kHartreeFock : kCoulomb;
+  KernelOne single = nullptr;
+  KernelMany many = nullptr;
+  if (big)
+    many = k.big;
+  else if (one && nfock <= 1 && k.s1)
+    single = k.s1;
+  else if (one)
+    many = k.sm;
+  else if (nfock == 1)
+    single = k.n1;
+  else
+    many = k.nm;
+  if (single)
+    single(ncf, X, F, D, map, nq, ncomb, slot, labels, sizes, counts);
+  else
+    many(nfock, ncf, X, F, D, map, nq, ncomb, slot, labels, sizes, counts);
+}
+
+// Whether the recalculated pass computes super-block b at range position p.
+// State 0 is never stored, so it is always computed.
+bool recompute(int p, int b) {
+  const TwelCom& r = twelcom;
+  const int nbl4 = r.nbl2 * (r.nbl2 + 1) / 2;
+  int s = 0;
+  getblkst(pool_ints(r.isbflag, nbl4).data(), b, s);
+  if (s == 0) return true;
+  if (s > 0) return !(r.storpass == 1 && p <= r.laststored);
+  return p > r.laststored && r.storpass != 1;
+}
+
+// The in-memory kernel of the method and shell.
+void core_pass(const IntFockArgs& a, Method m, double A, const int* tri) {
+  const CoreStore st = core_store();
+  const int nb = intstore.nblocks;
+  if (a.closed) {
+    if (m == Method::hf)
+      fock_corex(st, intstore.nvalues, nb, A, a.thr, tri, a.dt, a.f);
+    else if (m == Method::pure)
+      coul_core(st, nb, A, a.thr, tri, a.dt, a.f);
+    else
+      fockx_core(a.xfac, st, nb, A, a.thr, tri, a.dt, a.f);
+  } else if (m == Method::hf) {
+    fock_core(st, intstore.nvalues, nb, A, a.thr, tri, a.d, a.db, a.dt, a.f, a.fb);
+  } else if (m == Method::pure) {
+    coul_coreU(st, nb, A, a.thr, tri, a.dt, a.f, a.fb);
+  } else {
+    fockx_coreU(a.xfac, st, nb, A, a.thr, tri, a.d, a.db, a.dt, a.f, a.fb);
+  }
+}
+
+// The on-disk kernel of the method and shell for one record group.
+void disk_group(const IntFockArgs& a, Method m, const DiskGroup& g, double A, const int* tri) {
+  if (a.closed) {
+    if (m == Method::hybrid)
+      fockx_disk(a.xfac, g, A, a.thr, tri, a.dt, a.f);
+    else
+      fock_disk(g, A, a.thr, tri, a.dt, a.f, m == Method::pure);
+  } else if (m == Method::hf) {
+    fock_diskU(g, A, a.thr, tri, a.d, a.db, a.dt, a.f, a.fb);
+  } else if (m == Method::pure) {
+    coul_diskU(g, A, a.thr, tri, a.dt, a.f, a.fb);
+  } else {
+    fockx_diskU(a.xfac, g, A, a.thr, tri, a.d, a.db, a.dt, a.f, a.fb);
+  }
+}
+
+// The integrals stored on disk, one record group after the other; rt gets
+// the four read timers (cpu, elapsed each). False when a header holds no
+// block.
+bool disk_pass(const IntFockArgs& a, Method m, double thrsto, const int* tri,
+               std::array<double, 8>& rt) {
+  intfrewind();
+  int total = 0;
+  bool last = false;
+  while (!last) {
+    double c0 = cpusecs(), w0 = wallsecs();
+    DiskGroup g;
+    rdblkhdr(160, g.nblk, g.nquart, g.ngrp);
+    if (g.nblk == 0) return false;
+    rt[0] += cpusecs() - c0, rt[1] += wallsecs() - w0;
+    c0 = cpusecs(), w0 = wallsecs();
+    std::vector<int> pairs(2 * std::size_t(g.ngrp)), counts(5 * std::size_t(g.ngrp));
+    rdqrtrec(165, pairs.data(), counts.data(), g.ngrp);
+    rt[2] += cpusecs() - c0, rt[3] += wallsecs() - w0;
+    total += g.nblk;
+    last = g.last = total == intstore.nblocks;
+    std::vector<std::int16_t> sizes(4 * std::size_t(g.nblk)), qc(std::size_t(g.nblk)),
+        labs(4 * std::size_t(g.nquart));
+    std::vector<std::int16_t> b72(std::size_t(std::max(getivalf(key::intbu72), 1))),
+        b62(std::size_t(std::max(getivalf(key::intbu62), 1))),
+        b2(std::size_t(std::max(getivalf(key::intbuf2), 1)));
+    std::vector<std::int32_t> b4(std::size_t(std::max(getivalf(key::intbuf4), 1)));
+    std::vector<double> b8(std::size_t(std::max(getivalf(key::intbuf8), 1)));
+    g.pairs = pairs.data(), g.counts = counts.data();
+    g.b16[0] = b72.data(), g.b16[1] = b62.data(), g.b16[2] = b2.data();
+    g.b4 = b4.data(), g.b8 = b8.data();
+    g.sizes = sizes.data(), g.qcounts = qc.data(), g.labels = labs.data();
+    g.table_time = &rt[4], g.value_time = &rt[6];
+    disk_group(a, m, g, thrsto, tri);
+  }
+  return true;
+}
+
+// The stored integrals into the Fock matrices (before any computed block).
+void stored_pass(const IntFockArgs& a, Method m, double cpu0) {
+  TwelCom& r = twelcom;
+  const double thrsto = r.thrsto;
+  const double wall0 = wallsecs();
+  const bool core = storcom.incint != 0;
+  const int* tri = pool_ints(r.itrioff, std::max(r.ncf, 1)).data();
+  std::array<double, 8> rt{};
+  if (!core) {
+    if (!disk_pass(a, m, thrsto, tri, rt)) return;
+  } else {
+    core_pass(a, m, thrsto, tri);
+  }
+  if (r.intmode == "non -direct") {
+    intstats(a.thr, cpusecs() - cpu0, 0.0, "    ");
+    return;
+  }
+  r.tstored[0] += cpusecs() - cpu0;
+  r.tstored[1] += wallsecs() - wall0;
+  timie(core ? "in-core Fock builder" : "on-disk Fock builder", r.tstored);
+  for (int k = 0; k < 4 && !core; ++k) {
+    const std::string head = k == 0 ? "  Timie for reading fromdisk   " : std::string(31, ' ');
+    const double c = rt[std::size_t(2 * k)], w = rt[std::size_t(2 * k + 1)];
+    tim(head + std::to_string(k + 1) + "  : cpu=" + fmt::F(c / 60.0, 10, 2) + " elapsed=" +
+        fmt::F(w / 60.0, 10, 2) + " min");
+    if (k == 3) tim("");
+  }
+  tim(fmt::ld({" no of stored       blocks=", intstore.nblocks}));
+  tim(dashes());
+}
+
+// The kernel of one computed batch (open shell): the set of the method,
+// the walk by the batch's shape.
+void open_batch(Method m, double xfac, int ncf, const double* X, double* Fa, double* Fb,
+                const double* Da, const double* Db, const double* Dt, const int* map, int nq,
+                int ncomb, int slot, const int* labels, const int* sizes, const int* counts) {
+  const long q = long(sizes[0]) * sizes[1] * sizes[2] * sizes[3];
+  const int w = q > kFockTableMax ? 0 : sizes[3] <= 1 ? 1 : 2;
+  if (m == Method::pure) {
+    auto k = w == 0 ? coul_bigU : w == 1 ? coul_sU : coul_nU;
+    k(ncf, X, Fa, Fb, Dt, map, nq, ncomb, slot, labels, sizes, counts);
+  } else if (m == Method::hybrid) {
+    auto k = w == 0 ? fockx_bigU : w == 1 ? fockx_sU : fockx_nU;
+    k(xfac, ncf, X, Fa, Fb, Da, Db, Dt, map, nq, ncomb, slot, labels, sizes, counts);
+  } else {
+    auto k = w == 0 ? fock_bigU : w == 1 ? fock_sU : fock_nU;
+    k(ncf, X, Fa, Fb, Da, Db, Dt, map, nq, ncomb, slot, labels, sizes, counts);
+  }
+}
+
+}  // namespace
+
+void int_fock(IntFockArgs& a) {
+  TwelCom& r = twelcom;
+  const double cpu0 = cpusecs();
+  intreset("    ");
+  tim(dashes());
+  tim(fmt::ld({" In the int_fock routine : scf type is ", r.intmode}));
+  tim(fmt::ld({"   "}));
+  const bool direct = r.intmode == "full-direct";
+  if (direct) r.laststored = r.storpass = 0;
+
+  // Density data of this build, left reserved for the caller's mark.
+  const int ncf = a.ncf, ncs = r.ncs;
+  r.newden = 0;
+  int imap = 0, imax = 0, iwork = 0;
+  getmem4(PoolWord(ncf) * ncf, imap);
+  int* map = pool_ints(imap, PoolWord(ncf) * ncf).data();
+  trimap(ncf, map);
+  getmem(PoolWord(ncs) * ncs, imax);
+  double* maxima = pool_doubles(imax, PoolWord(ncs) * ncs).data();
+  getmem4(ncf, iwork);
+  int* work = pool_ints(iwork, ncf).data();
+  if (a.closed) {
+    shdenmax(a.inx, ncf, ncs, a.dt, maxima, work);
+  } else {
+    shdenmaxU(a.inx, ncf, ncs, a.d, a.db, maxima, work);
+  }
+  const Method method = a.functional == 0 ? Method::hf
+                        : a.xfac == 0.0   ? Method::pure
+                                          : Method::hybrid;
+  if (!direct) stored_pass(a, method, cpu0);
+  if (!direct && r.intmode == "non -direct") return;
+
+  if (a.first < 0) return;
+  mmark();
+  const double cpu1 = cpusecs(), wall1 = wallsecs();
+  r.taskwd = "fock";
+  r.scrwd = method == Method::pure ? "coul" : "fock";
+  intreset(r.taskwd);
+  if (!ivalexf(key::ftc0)) setival(key::ftc0, 0);
+  const int ftc0 = getivalf(key::ftc0);
+  const int* order = nullptr;
+  if (ftc0 != 0) {
+    const int n = a.first == 0 ? a.nsupbl : a.first + a.count - 1;
+    order = pool_ints(getivalf(key::nftcbl4), n).data();
+  }
+  const int p0 = a.first == 0 ? 1 : a.first;
+  const int p1 = a.first == 0 ? a.nsupbl : a.first + a.count - 1;
+  int nrecalc = 0;
+  for (int p = p0; p <= p1; ++p) {
+    int b = p;
+    if (order) getblkno(p, order, b);
+    if (!direct && !recompute(p, b)) continue;
+    ++nrecalc;
+    bool more = false;
+    do {
+      const double c0 = cpusecs(), w0 = wallsecs();
+      int intpos = 0, nq = 0, slot = 0, ncomb = 0, iend = 0;
+      calcint2(b, a.inx, a.thr, maxima, r.taskwd, a.labels, intpos, nq, slot, ncomb, more, iend);
+      r.tcalc[0] += cpusecs() - c0;
+      r.tcalc[1] += wallsecs() - w0;
+      if (iend == -1 || slot <= 0) continue;
+      int l1 = 0, l2 = 0, l3 = 0;
+      intlabpt(nq, ncomb, l1, l2, l3);
+      const double* X = pool_doubles(intpos, PoolWord(nq) * slot * ncomb).data();
+      const int *lab = a.labels + (l1 - 1), *sz = a.labels + (l2 - 1), *cnt = a.labels + (l3 - 1);
+      if (a.closed)
+        closed_batch(method, a.xfac, a.nfock, ncf, X, a.f, a.d, map, nq, ncomb, slot, lab, sz,
+                     cnt);
+      else
+        open_batch(method, a.xfac, ncf, X, a.f, a.fb, a.d, a.db, a.dt, map, nq, ncomb, slot, lab,
+                   sz, cnt);
+    } while (more);
+  }
+  relmark();
+  const double pass_cpu = cpusecs() - cpu1;
+  r.trecalc[0] += pass_cpu;
+  r.trecalc[1] += wallsecs() - wall1;
+  intstats(a.thr, pass_cpu, cpu1 - cpu0, r.taskwd);
+  timie("rec.int+Fock builder", r.trecalc);
+  timie("recalculating inetg.", r.tcalc);
+  tim(fmt::ld({" no of recalculated blocks=", nrecalc}));
+  tim(dashes());
+}
+
+void fockbld(IntFockArgs& a, int task) {
+  // A check run ("chec") computes no integral batch.
+  if (twelcom.chec > 0)
+    warnmsg("fockbld", "integral check run: the two-electron part of the Fock matrix is skipped");
+  twelcom.newden = 1;
+  a.first = 0;
+  a.count = getivalf(key::gran);
+  slvintf(a, 0);
+  if (task == 11) return;
+  if (a.closed)
+    fockhalf(a.ncf, a.nfock, a.f, a.thr);
+  else
+    fockscalu(a.ncf, a.f, a.fb, a.thr);
+  if (getivalf(key::nsym) == 0) return;
+  const int ngener = getivalf(key::ngener);
+  const double* table = bl(getivalf(key::SymFunPr));
+  focksymm_scf(ngener, a.ncf, a.nfock, a.f, table);
+  if (!a.closed) focksymm_scf(ngener, a.ncf, a.nfock, a.fb, table);
+}
+
+}  // namespace xal

@@ -1,0 +1,187 @@
+#include "integrals/onel/sphtr.h"
+
+#include <algorithm>
+
+#include "framework/mxm.h"
+
+namespace xal {
+
+namespace {
+
+// One output: scale times the integer combination of up to six inputs
+// (0-based Cartesian indices; unused terms have coefficient 0).
+struct Row {
+  double scale;
+  int idx[6];
+  double coef[6];
+};
+
+constexpr double kDelta = 0.28867513459481287;  // 1/(2 sqrt 3)
+constexpr double kFb = 6.324555320336759;       // 2 sqrt 10
+constexpr double kGc = 1.15470053837925;        // 2/sqrt 3
+constexpr double kGe = 3.2659863237109;         // 4 sqrt(2/3)
+constexpr double kHp = 0.730296743340221;       // sqrt(8/15)
+constexpr double kHs = 2.3094010767585;         // 4/sqrt 3
+constexpr double kHt = 9.23760430703401;        // 16/sqrt 3
+constexpr double kHu = 5.333333333333333;       // 16/3
+
+// d: xx0 yy1 zz2 xy3 xz4 yz5
+constexpr Row kD[5] = {
+    {kDelta, {2, 0, 1}, {2, -1, -1}},
+    {0.5, {0, 1}, {1, -1}},
+    {1.0, {3}, {1}},
+    {1.0, {4}, {1}},
+    {1.0, {5}, {1}},
+};
+// f: xxx0 xxy1 xxz2 xyy3 xyz4 xzz5 yyy6 yyz7 yzz8 zzz9
+constexpr Row kF[7] = {
+    {1.0, {1, 6, 8}, {4, -1, -1}}, {1.0, {2, 7, 9}, {4, -1, -1}},
+    {1.0, {3, 0, 5}, {4, -1, -1}}, {1.0, {7, 2, 9}, {4, -1, -1}},
+    {1.0, {5, 0, 3}, {4, -1, -1}}, {1.0, {8, 1, 6}, {4, -1, -1}},
+    {kFb, {4}, {1}},
+};
+// g: xxxx0 xxxy1 xxxz2 xxyy3 xxyz4 xxzz5 xyyy6 xyyz7 xyzz8 xzzz9
+//    yyyy10 yyyz11 yyzz12 yzzz13 zzzz14
+constexpr Row kG[9] = {
+    {kGc, {0, 3, 10}, {1, -6, 1}}, {kGc, {0, 5, 14}, {1, -6, 1}},
+    {kGc, {10, 12, 14}, {1, -6, 1}}, {kGe, {1, 8}, {1, -3}},
+    {kGe, {6, 8}, {1, -3}},          {kGe, {2, 7}, {1, -3}},
+    {kGe, {9, 7}, {1, -3}},          {kGe, {11, 4}, {1, -3}},
+    {kGe, {13, 4}, {1, -3}},
+};
+// h: xxxxx0 xxxxy1 xxxxz2 xxxyy3 xxxyz4 xxxzz5 xxyyy6 xxyyz7 xxyzz8
+//    xxzzz9 xyyyy10 xyyyz11 xyyzz12 xyzzz13 xzzzz14 yyyyy15 yyyyz16
+//    yyyzz17 yyzzz18 yzzzz19 zzzzz20
+constexpr Row kH[11] = {
+    {kHp, {0, 3, 10}, {1, -10, 5}},  {kHp, {0, 5, 14}, {1, -10, 5}},
+    {kHp, {15, 6, 1}, {1, -10, 5}},  {kHp, {15, 17, 19}, {1, -10, 5}},
+    {kHp, {20, 9, 2}, {1, -10, 5}},  {kHp, {20, 18, 16}, {1, -10, 5}},
+    {kHs, {2, 16, 7}, {1, 1, -6}},   {kHs, {1, 19, 8}, {1, 1, -6}},
+    {kHs, {10, 14, 12}, {1, 1, -6}}, {kHt, {4, 11}, {1, -1}},
+    {kHu, {4, 11, 13}, {1, 1, -2}},
+};
+
+// One pass over a(inner, NC, outer) into work(inner, NS, outer): each output
+// run of inner values from its two or three inputs.
+template <int NC, int NS>
+void mid(const Row (&rows)[NS], double* work, const double* a, long inner, long outer) {
+  for (long m = 0; m < outer; ++m) {
+    const double* x = a + inner * NC * m;
+    for (int k = 0; k < NS; ++k) {
+      const Row& r = rows[k];
+      double* o = work + inner * (k + NS * m);
+      const double* x0 = x + inner * r.idx[0];
+      const double c0 = r.scale * r.coef[0];
+      if (r.coef[1] == 0.0) {
+        for (long j = 0; j < inner; ++j) o[j] = c0 * x0[j];
+        continue;
+      }
+      const double* x1 = x + inner * r.idx[1];
+      const double c1 = r.scale * r.coef[1];
+      if (r.coef[2] == 0.0) {
+        for (long j = 0; j < inner; ++j) o[j] = c0 * x0[j] + c1 * x1[j];
+        continue;
+      }
+      const double* x2 = x + inner * r.idx[2];
+      const double c2 = r.scale * r.coef[2];
+      for (long j = 0; j < inner; ++j) o[j] = c0 * x0[j] + c1 * x1[j] + c2 * x2[j];
+    }
+  }
+}
+
+template <int NC, int NS>
+void slow(const Row (&rows)[NS], double* work, double* a, int n) {
+  if (n <= 0) return;
+  // a(n, NC) -> work(n, NS).
+  mid<NC>(rows, work, a, n, 1);
+  vcopy(work, a, n * NS);
+}
+
+template <int NC, int NS>
+void fast(const Row (&rows)[NS], double* work, double* a, int n) {
+  if (n <= 0) return;
+  // a(NC, n) -> work(NS, n).
+  mid<NC>(rows, work, a, 1, n);
+  vcopy(work, a, n * NS);
+}
+
+}  // namespace
+
+void sphtrd1(double* work, double* a, int n) { slow<6>(kD, work, a, n); }
+void sphtrf1(double* work, double* a, int n) { slow<10>(kF, work, a, n); }
+void sphtrg1(double* work, double* a, int n) { slow<15>(kG, work, a, n); }
+void sphtrh1(double* work, double* a, int n) { slow<21>(kH, work, a, n); }
+void sphtrd2(double* work, double* a, int n) { fast<6>(kD, work, a, n); }
+void sphtrf2(double* work, double* a, int n) { fast<10>(kF, work, a, n); }
+void sphtrg2(double* work, double* a, int n) { fast<15>(kG, work, a, n); }
+void sphtrh2(double* work, double* a, int n) { fast<21>(kH, work, a, n); }
+
+SphCounts sphcounts(int type) {
+  switch (type) {
+    case 4: return {6, 5};
+    case 6: return {10, 7};
+    case 11: return {15, 9};
+    case 12: return {21, 11};
+    default: return {0, 0};
+  }
+}
+
+bool sphtr_slow(int type, double* work, double* a, int n) {
+  switch (type) {
+    case 4: sphtrd1(work, a, n); return true;
+    case 6: sphtrf1(work, a, n); return true;
+    case 11: sphtrg1(work, a, n); return true;
+    case 12: sphtrh1(work, a, n); return true;
+    default: return false;
+  }
+}
+
+bool sphtr_fast(int type, double* work, double* a, int n) {
+  switch (type) {
+    case 4: sphtrd2(work, a, n); return true;
+    case 6: sphtrf2(work, a, n); return true;
+    case 11: sphtrg2(work, a, n); return true;
+    case 12: sphtrh2(work, a, n); return true;
+    default: return false;
+  }
+}
+
+bool sphtr_mid(int type, double* work, double* a, long inner, long outer) {
+  if (inner <= 0 || outer <= 0) return sphcounts(type).ncart != 0;
+  long n = 0;
+  switch (type) {
+    case 4: mid<6>(kD, work, a, inner, outer); n = 5; break;
+    case 6: mid<10>(kF, work, a, inner, outer); n = 7; break;
+    case 11: mid<15>(kG, work, a, inner, outer); n = 9; break;
+    case 12: mid<21>(kH, work, a, inner, outer); n = 11; break;
+    default: return false;
+  }
+  const long total = inner * n * outer;
+  for (long off = 0; off < total; off += 1L << 30)
+    vcopy(work + off, a + off, int(std::min(total - off, 1L << 30)));
+  return true;
+}
+
+void sphtrd_lead(double* work, double* a, long n) {
+  if (n <= 0) return;
+  // The two combined functions into work, the single components moved down.
+  const Row& z = kD[0];
+  const Row& x = kD[1];
+  const double* z0 = a + n * z.idx[0];
+  const double* z1 = a + n * z.idx[1];
+  const double* z2 = a + n * z.idx[2];
+  const double* x0 = a + n * x.idx[0];
+  const double* x1 = a + n * x.idx[1];
+  const double c0 = z.scale * z.coef[0], c1 = z.scale * z.coef[1], c2 = z.scale * z.coef[2];
+  const double d0 = x.scale * x.coef[0], d1 = x.scale * x.coef[1];
+  for (long j = 0; j < n; ++j) {
+    work[j] = c0 * z0[j] + c1 * z1[j] + c2 * z2[j];
+    work[n + j] = d0 * x0[j] + d1 * x1[j];
+  }
+  vcopy(work, a, int(2 * n));
+  vcopy(a + 3 * n, a + 2 * n, int(n));
+  vcopy(a + 4 * n, a + 3 * n, int(n));
+  vcopy(a + 5 * n, a + 4 * n, int(n));
+}
+
+}  // namespace xal

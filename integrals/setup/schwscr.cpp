@@ -1,0 +1,200 @@
+#include "integrals/setup/schwscr.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+
+#include "framework/depot.h"
+#include "framework/fatal.h"
+#include "framework/keys.h"
+#include "framework/numeric.h"
+#include "framework/pool.h"
+#include "integrals/setup/settings.h"
+
+namespace xal {
+
+namespace {
+
+constexpr int kTwoCentres = -12;
+constexpr int kKetTwoCentres = -34;
+
+inline int atom_of(const int* inx, int s) { return inx[12 * (s - 1) + 1]; }
+
+inline int pair_at(const int* tab, int L, int b, int p) {
+  return tab[(b - 1) + std::size_t(L) * (p - 1)];
+}
+
+inline int centre(int a, int b, int two) { return a == b ? a : two; }
+
+// Step 3 of the one-centre test.
+void onecentre_flags(int nbra, int nket, int m, const int* bracen, const int* ketcen,
+                     int* flags) {
+  std::size_t t = 0;
+  for (int v = 1; v <= nbra; ++v) {
+    const int nw = m == 0 ? v : nket;
+    for (int w = 1; w <= nw; ++w, ++t)
+      if (bracen[v - 1] == ketcen[w - 1]) flags[t] = 0;
+  }
+}
+
+void ketcopy(int nbra, const int* bracen, int* ketcen) {
+  for (int w = 0; w < nbra; ++w)
+    ketcen[w] = bracen[w] == kTwoCentres ? kKetTwoCentres : bracen[w];
+}
+
+struct Shells {
+  int i, j;
+};
+
+// What one screening loop reads.
+struct ScreenArgs {
+  int T, n, nbra, nket, m, p1, q1, L, b1, b2;
+  const int *ipairs, *iis, *jjs;
+  const double *D, *S;
+  double xklkl;
+  int* flags;
+  double* factors;
+};
+
+// The screening loop; Fac(i, j, k, l, dij) gives W from D, dij = D(i, j)
+// read once per bra pair.
+template <class Fac>
+int schwloop(const ScreenArgs& a, Fac fac) {
+  const double tau = twelcom.thrint * twelcom.thrint;
+  const double denmax = twelcom.denmax;
+  const std::size_t n = std::size_t(a.n);
+  double wmax = denmax;
+  int kept = a.T;
+  for (int v = 1; v <= a.nbra; ++v) {
+    const int pij = pair_at(a.ipairs, a.L, a.b1, a.p1 + v - 1);
+    const int i = a.iis[pij - 1], j = a.jjs[pij - 1];
+    const int r = a.m != 0 ? (v - 1) * a.nket : v * (v - 1) / 2;
+    const int nw = a.m != 0 ? a.nket : v;
+    const double sij = a.S[(i - 1) + n * (j - 1)];
+    if (tau > sij * denmax * a.xklkl) {
+      std::fill(a.flags + r, a.flags + a.T, 0);
+      kept -= a.T - r;
+      break;
+    }
+    const double dij = a.D[(i - 1) + n * (j - 1)];
+    for (int w = 1; w <= nw; ++w) {
+      const int t = r + w - 1;
+      if (a.flags[t] == 0) {
+        --kept;
+        continue;
+      }
+      const int pkl = pair_at(a.ipairs, a.L, a.b2, a.q1 + w - 1);
+      const int k = a.iis[pkl - 1], l = a.jjs[pkl - 1];
+      const double skl = a.S[(k - 1) + n * (l - 1)];
+      if (tau > denmax * sij * skl) {
+        std::fill(a.flags + t, a.flags + r + nw, 0);
+        kept -= nw - w + 1;
+        break;
+      }
+      const double W = fac(i, j, k, l, dij);
+      if (tau > W * sij * skl) {
+        a.flags[t] = 0;
+        --kept;
+      } else {
+        a.factors[t] = W;
+        wmax = std::max(wmax, W);
+      }
+    }
+  }
+  setrval(key::dmx_over, wmax);
+  return kept;
+}
+
+}  // namespace
+
+void prtypes(const int* iis, const int* jjs, const int* inx, int nbra, int nket, int m, int b1,
+             int b2, const int* ipairs, int L, int p1, int p2, int q1, int q2, int* flags,
+             int* bracen, int* ketcen) {
+  for (int p = p1; p <= p2; ++p) {
+    const int ij = pair_at(ipairs, L, b1, p);
+    bracen[p - p1] = centre(atom_of(inx, iis[ij - 1]), atom_of(inx, jjs[ij - 1]), kTwoCentres);
+  }
+  if (m != 0) {
+    for (int q = q1; q <= q2; ++q) {
+      const int kl = pair_at(ipairs, L, b2, q);
+      ketcen[q - q1] =
+          centre(atom_of(inx, iis[kl - 1]), atom_of(inx, jjs[kl - 1]), kKetTwoCentres);
+    }
+  } else {
+    ketcopy(nbra, bracen, ketcen);
+  }
+  onecentre_flags(nbra, nket, m, bracen, ketcen, flags);
+}
+
+void prtypesl(const int* inx1, const int* inx2, int nbra, const int* inx3, const int* inx4,
+              int nket, int m, int b1, int b2, const int* bt, int lb, const int* kt, int lk,
+              int p1, int p2, int q1, int q2, int* flags, int* bracen, int* ketcen) {
+  int s1 = 0, s2 = 0;
+  for (int p = p1; p <= p2; ++p) {
+    ijpair(pair_at(bt, lb, b1, p), s1, s2);
+    bracen[p - p1] = centre(atom_of(inx1, s1), atom_of(inx2, s2), kTwoCentres);
+  }
+  if (m != 0) {
+    for (int q = q1; q <= q2; ++q) {
+      ijpair(pair_at(kt, lk, b2, q), s1, s2);
+      ketcen[q - q1] = centre(atom_of(inx3, s1), atom_of(inx4, s2), kKetTwoCentres);
+    }
+  } else {
+    ketcopy(nbra, bracen, ketcen);
+  }
+  onecentre_flags(nbra, nket, m, bracen, ketcen, flags);
+}
+
+void schwtask(int T, int n, int nbra, int nket, int m, int p1, int q1, int L, int b1, int b2,
+              const int* ipairs, const int* iis, const int* jjs, const double* D, int* flags,
+              double* factors, int& kept) {
+  const std::string& word = twelcom.scrwd;
+  const bool fock = word == "fock", coul = word == "coul", forc = word == "forc",
+             pde = word == "2pde";
+  if (!fock && !coul && !forc && !pde) {
+    static const char* const kLater[] = {"shif", "giao", "cphf", "cph2", "2pd1"};
+    for (const char* w : kLater)
+      if (word == w)
+        fatalerr(1, "schwtask", "screening word " + word + " is not available in this build");
+    fatalerr(1, "schwtask", "unknown screening word: \"" + word + "\"");
+  }
+  const std::size_t nn = std::size_t(n);
+  const ScreenArgs a{T,      n,   nbra, nket, m, p1, q1, L, b1, b2, ipairs, iis, jjs, D,
+                     pool_doubles(getivalf(key::schwarz), std::int64_t(n) * n).data(),
+                     getrvalf(key::x_kl_kl), flags, factors};
+  auto d = [D, nn](int x, int y) { return D[(x - 1) + nn * (y - 1)]; };
+  if (fock) {
+    kept = schwloop(a, [&](int i, int j, int k, int l, double dij) {
+      const double f = std::max({4.0 * dij, 4.0 * d(k, l), d(i, k), d(i, l), d(j, k), d(j, l)});
+      return f * f;
+    });
+  } else if (forc) {
+    kept = schwloop(a, [&](int i, int j, int k, int l, double dij) {
+      const double f = 4.0 * dij * d(k, l) + d(i, k) * d(j, l) + d(i, l) * d(j, k);
+      return f * f;
+    });
+  } else if (pde) {
+    // Two densities: A, then B n*n words later.
+    const double* B = D + nn * nn;
+    auto b = [B, nn](int x, int y) { return B[(x - 1) + nn * (y - 1)]; };
+    kept = schwloop(a, [&](int i, int j, int k, int l, double dij) {
+      const double f1 = 4.0 * dij * b(k, l) + d(i, k) * b(j, l) + d(i, l) * b(j, k);
+      const double f2 = 4.0 * d(k, l) * b(i, j) + d(j, l) * b(i, k) + d(j, k) * b(i, l);
+      const double f = std::max(f1, f2);
+      return f * f;
+    });
+  } else {
+    kept = schwloop(a, [&](int, int, int k, int l, double dij) {
+      const double f = 4.0 * std::max(dij, d(k, l));
+      return f * f;
+    });
+  }
+}
+
+double schwpair(int n, int p, int L, int b, const int* ipairs, const int* iis, const int* jjs,
+                const double* A) {
+  const int ij = pair_at(ipairs, L, b, p);
+  return A[(iis[ij - 1] - 1) + std::size_t(n) * (jjs[ij - 1] - 1)];
+}
+
+}  // namespace xal

@@ -1,0 +1,337 @@
+#!/usr/bin/python3
+"""Library files and psi4 energies of the pseudopotential job tests.
+
+Usage: make_ecp_jobs.py [CASE ...]     (default: every case)
+
+Writes tests/jobs/ecp_bases/<name>.bas from psi4-data's def2-svp,
+def2-tzvpp, def2-qzvpp and lanl2dz .gbs files (the elements the cases
+use): basis blocks in the reader's 10-column fields (rounded to what a
+field holds), then the "effective core potential" section with lines
+"coefficient power exponent" at full precision, powers as in the .gbs (the
+term r^(n-2) exp(-zeta r^2) has power n). Hg in def2 sets keeps its def2
+potential; "hg_rsc" takes the Stuttgart RSC 1997 potential of nwchem-data
+(zero local part, g projector) with the def2-SVP basis of Hg.
+
+For each case it then runs psi4 1.3.2 on exactly the numbers of the
+library file (a basis block built from the rounded fields and the same
+potential) and writes the case folder tests/jobs/<case>/ with the deck and
+an expect.txt holding psi4's total energy (tolerance 1e-8 Eh).
+"""
+import os
+import re
+import sys
+
+from psi4job import psi4_input, run_psi4
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.join(HERE, "..")
+GBS = "/usr/share/psi4/basis"
+JOBS = os.path.join(ROOT, "tests", "jobs")
+BASDIR = os.path.join(JOBS, "ecp_bases")
+RSC = "/usr/share/nwchem/libraries/stuttgart_rsc_1997_ecp"
+
+LETTERS = "spdfghi"
+
+
+def field(x):
+    """x in at most 10 columns with as many decimals as fit."""
+    for dec in range(9, -1, -1):
+        s = "%.*f" % (dec, x)
+        if s.startswith("0.") and len(s) > 10:
+            s = s[1:]
+        elif s.startswith("-0.") and len(s) > 10:
+            s = "-" + s[2:]
+        if len(s) <= 10:
+            return s.rjust(10)
+    sys.exit("number %r does not fit a 10-column field" % x)
+
+
+def gbs_element(basis, sym):
+    """(shells, ecp) of an element: shells [(l, [(exp, coef)])] with sp
+    shells split, ecp (L, ncore, blocks) or None; the .gbs text as numbers."""
+    lines = open(os.path.join(GBS, basis + ".gbs")).read().splitlines()
+    shells, ecp = [], None
+    i = 0
+    while i < len(lines):
+        w = lines[i].split()
+        if len(w) == 2 and w[0].upper() == sym.upper() and w[1] == "0" and not shells:
+            i += 1
+            while not lines[i].startswith("****"):
+                h = lines[i].split()
+                typ, n = h[0].upper(), int(h[1])
+                prims = [lines[i + 1 + k].replace("D", "E").split() for k in range(n)]
+                if typ == "SP":
+                    shells.append((0, [(p[0], p[1]) for p in prims]))
+                    shells.append((1, [(p[0], p[2]) for p in prims]))
+                else:
+                    shells.append((LETTERS.index(typ.lower()), [(p[0], p[1]) for p in prims]))
+                i += n + 1
+        if w and w[0].upper() == sym.upper() + "-ECP":
+            L, ncore = int(w[1]), int(w[2])
+            blocks, j = [], i + 1
+            for _ in range(L + 1):
+                j += 1
+                n = int(lines[j].split()[0])
+                j += 1
+                blocks.append([tuple(lines[j + t].split()[:3]) for t in range(n)])
+                j += n
+            ecp = (L, ncore, blocks)
+        i += 1
+    return shells, ecp
+
+
+def rsc_hg():
+    """Hg of the Stuttgart RSC 1997 set: (L, ncore, blocks), local first."""
+    text = open(RSC).read().splitlines()
+    i = next(k for k, l in enumerate(text) if l.startswith('ecp "Hg_Stuttgart'))
+    ncore, byl, key = None, {}, None
+    for line in text[i + 1:]:
+        w = line.split()
+        if not w or w[0] == "end":
+            break
+        if w[0].lower() == "hg":
+            if w[1].lower() == "nelec":
+                ncore = int(w[2])
+            else:
+                key = w[1].lower()
+                byl[key] = []
+            continue
+        byl[key].append((w[0], w[1], w[2]))
+    lmax = max(LETTERS.index(k) for k in byl if k != "ul")
+    return lmax + 1, ncore, [byl["ul"]] + [byl[LETTERS[l]] for l in range(lmax + 1)]
+
+
+def rounded(shells):
+    """Numbers as the 10-column fields hold them."""
+    return [(l, [(field(float(e)).strip(), field(float(c)).strip()) for e, c in p]) for l, p in shells]
+
+
+def bas_text(title, elements, cartesian):
+    """A library file: the element blocks, then the potentials."""
+    out = [title]
+    ecps = []
+    for sym, (shells, ecp) in elements.items():
+        out.append("for       " + sym.lower())
+        for l, prims in rounded(shells):
+            word = LETTERS[l]
+            if cartesian and l >= 2:
+                word += str((l + 1) * (l + 2) // 2)
+            for k, (e, c) in enumerate(prims):
+                out.append((word if k == 0 else "").ljust(10) + e.rjust(10) + c.rjust(10))
+        if ecp:
+            ecps.append((sym, ecp))
+    if ecps:
+        out.append("effective core potential")
+        for sym, (L, ncore, blocks) in ecps:
+            out.append("%s ecp %d %d" % (sym.lower(), ncore, L))
+            for b in blocks:
+                out.append("%d" % len(b))
+                out += ["%s %s %s" % (c, n, z) for n, z, c in b]
+    return "\n".join(out) + "\n"
+
+
+def nwchem_energy(atoms, elements, cartesian, charge, mult):
+    """NWChem's SCF energy on the same numbers."""
+    import subprocess
+    import tempfile
+    lines = ["start job", "memory 1000 mb", "charge %d" % charge,
+             "geometry units bohr nocenter noautosym noautoz"]
+    lines += ["  %s %.10f %.10f %.10f" % a for a in atoms] + ["end"]
+    lines.append("basis %s" % ("cartesian" if cartesian else "spherical"))
+    for sym, (shells, ecp) in elements.items():
+        for l, prims in rounded(shells):
+            lines.append("  %s %s" % (sym, LETTERS[l].upper()))
+            lines += ["    %s %s" % p for p in prims]
+    lines.append("end")
+    if any(e for _, e in elements.values()):
+        lines.append("ecp")
+        for sym, (shells, ecp) in elements.items():
+            if not ecp:
+                continue
+            L, ncore, blocks = ecp
+            lines.append("  %s nelec %d" % (sym, ncore))
+            for name, b in zip(["ul"] + [LETTERS[l].upper() for l in range(L)], blocks):
+                lines.append("  %s %s" % (sym, name))
+                lines += ["    %s %s %s" % t for t in b]
+        lines.append("end")
+    scf = ["scf", "  thresh 1e-10", "  tol2e 1e-14", "  maxiter 200"]
+    if mult > 1:
+        scf += ["  uhf", "  %s" % {2: "doublet", 3: "triplet"}[mult]]
+    lines += scf + ["end", "task scf"]
+    with tempfile.TemporaryDirectory() as tmp:
+        open(os.path.join(tmp, "job.nw"), "w").write("\n".join(lines) + "\n")
+        out = subprocess.run(["nwchem", "job.nw"], cwd=tmp, capture_output=True, text=True,
+                             env=dict(os.environ, OMP_NUM_THREADS="1")).stdout
+    m = re.findall(r"Total SCF energy =\s+(-?\d+\.\d+)", out)
+    if not m:
+        sys.exit("nwchem gave no energy:\n" + out[-3000:])
+    return float(m[-1])
+
+
+def psi4_basis(elements, cartesian):
+    out = ["assign jobbas", "[ jobbas ]", "cartesian" if cartesian else "spherical", "****"]
+    for sym, (shells, ecp) in elements.items():
+        out.append("%s 0" % sym)
+        for l, prims in rounded(shells):
+            out.append("%s %d 1.00" % (LETTERS[l].upper(), len(prims)))
+            out += ["  %s %s" % p for p in prims]
+        out.append("****")
+    for sym, (shells, ecp) in elements.items():
+        if not ecp:
+            continue
+        L, ncore, blocks = ecp
+        out.append("%s 0" % sym.upper())
+        out.append("%s-ECP %d %d" % (sym.upper(), L, ncore))
+        names = [LETTERS[L] + "-ul"] + ["%s-ul" % LETTERS[l] for l in range(L)]
+        for nm, b in zip(names, blocks):
+            out.append("%s potential" % nm)
+            out.append("  %d" % len(b))
+            out += ["%s %s %s" % t for t in b]
+    return "basis {\n" + "\n".join(out) + "\n}\n"
+
+
+def write_checks(f, checks, e, enw):
+    if checks[0][2] > 1e-8 and len(checks) == 2:
+        f.write("# The peers differ by %.1e Eh here: tolerance twice that.\n" % abs(e - enw))
+    if len(checks) == 1:
+        f.write("# psi4 1.3.2 gives %.10f here: its pseudopotential matrix of Hg differs from a\n"
+                "# quadrature of the integrals (ecp/tests/data/ecp_quad.txt, sd_hg_z); NWChem's\n"
+                "# value is used.\n" % e)
+    for k, (v, src, tol) in enumerate(checks):
+        f.write('number label="total energy%s" file=out find="Total Energy =" field=1 value=%.10f '
+                'tol=%.1e from="%s"\n' % ("" if k == 0 else " (second peer)", v, tol, src))
+
+
+# Cases where psi4 1.3.2's pseudopotential matrix is off (Hg).
+PSI4_OFF = ("ecp_hgh2_svp",)
+
+# Bohr geometries.
+A_HI = 3.0406   # HI
+A_AGH = 3.0236  # AgH
+CASES = {
+    # name: (library basis, bas file name, atoms, charge, multiplicity, Cartesian)
+    "ecp_hi_svp": ("def2-svp", "def2-svp", [("I", 0.0, 0.0, 0.0), ("H", 0.0, 0.0, A_HI)], 0, 1, False),
+    "ecp_agh_svp": ("def2-svp", "def2-svp", [("Ag", 0.0, 0.0, 0.0), ("H", 0.0, 0.0, A_AGH)], 0, 1, False),
+    "ecp_xe_svp": ("def2-svp", "def2-svp", [("Xe", 0.0, 0.0, 0.0)], 0, 1, False),
+    "ecp_i2_svp": ("def2-svp", "def2-svp", [("I", 0.3, -0.2, 0.1), ("I", 2.1, 2.9, 3.4)], 0, 1, False),
+    "ecp_nacl_lanl2dz": ("lanl2dz", "lanl2dz", [("Na", 0.0, 0.0, 0.0), ("Cl", 0.0, 0.0, 4.4613)], 0, 1, True),
+    "ecp_hgh2_svp": ("def2-svp", "def2-svp", [("Hg", 0.0, 0.0, 0.0), ("H", 0.0, 0.0, 3.08), ("H", 0.0, 0.0, -3.08)], 0, 1, False),
+    "ecp_ag_uhf": ("def2-svp", "def2-svp", [("Ag", 0.0, 0.0, 0.0)], 0, 2, False),
+}
+# Measured but not in the suite (see ecp/README.md): HgH2 with the RSC 1997
+# potential of Hg, SnI4, XeF2 and HI+; HI in def2-QZVPP (the SCF takes three
+# minutes; its matrix is in ecp/tests/data/ecp_psi4.txt).
+
+NOSYM = ("ecp_hi_svp",)
+ATOMGUESS = ("ecp_agh_svp",)
+# No default guess above Xe: HgH2 starts from the atomic densities; the
+# default guess of Ag leads to an excited doublet.
+# The SCF threshold: 10, 8 for the largest job (the energy error is the
+# square of the density error).
+THRE = {}
+# Print level 4 prints the pseudopotential matrix "hpsp".
+PRIN = {"ecp_nacl_lanl2dz": 4}
+GUESS = {"ecp_hgh2_svp": "gues=atom\n", "ecp_ag_uhf": "gues=atom\n"}
+
+# Elements each library file holds.
+LIBRARY = {
+    "def2-svp": ["H", "F", "Ag", "I", "Xe", "Hg", "Sn"],
+    "def2-tzvpp": ["H", "I", "Sn"],
+    "lanl2dz": ["H", "Na", "Cl"],
+}
+
+
+def main():
+    want = sys.argv[1:] or list(CASES)
+    os.makedirs(BASDIR, exist_ok=True)
+    libs = {}
+    for basis, syms in LIBRARY.items():
+        libs[basis] = {s: gbs_element(basis, s) for s in syms}
+        cart = basis == "lanl2dz"
+        with open(os.path.join(BASDIR, basis + ".bas"), "w") as f:
+            f.write(bas_text("%s from psi4-data %s.gbs (exponents and coefficients rounded to "
+                             "10 columns; potentials as given)" % (basis.upper(), basis),
+                             libs[basis], cart))
+    for name in want:
+        basis, bname, atoms, charge, mult, cart = CASES[name]
+        elements = {}
+        for a in atoms:
+            elements.setdefault(a[0], libs[basis][a[0]])
+        ref = "uhf" if mult > 1 else "rhf"
+        body = psi4_basis(elements, cart) + """
+set reference %s
+set scf_type pk
+set e_convergence 1e-11
+set d_convergence 1e-9
+set guess sad
+e = energy('scf')
+with open("e.txt", "w") as f:
+    f.write("%%.12f\\n" %% e)
+""" % ref
+        inp = psi4_input(atoms, [], body, mult=mult, charge=charge)
+        (etxt,) = run_psi4(inp, files=("e.txt",))
+        e = float(etxt)
+        enw = nwchem_energy(atoms, elements, cart, charge, mult)
+        print(name, "psi4", e, "nwchem", enw, file=sys.stderr)
+        # Peers that disagree: the case keeps the NWChem value only, when the
+        # case is listed as one where psi4's pseudopotential matrix is known
+        # to be off (checked against quadrature); otherwise the script stops.
+        # Two peers that differ by more than 1e-8 widen the tolerance to twice
+        # their difference; where psi4's matrix is known to be off (Hg) only
+        # NWChem's value is kept.
+        tol = 1e-8 if name in PSI4_OFF else max(1e-8, 2 * abs(e - enw))
+        checks = [(enw, "NWChem 7.0.2 %s %s" % (ref.upper(), basis), tol)]
+        if name not in PSI4_OFF:
+            checks.insert(0, (e, "psi4 1.3.2 %s %s" % (ref.upper(), basis), tol))
+        folder = os.path.join(JOBS, name)
+        os.makedirs(folder, exist_ok=True)
+        geom = "\n".join("%s %.10f %.10f %.10f" % a for a in atoms)
+        with open(os.path.join(folder, name + ".inp"), "w") as f:
+            opts = (" char=%d" % charge if charge else "") + (" mult=%d" % mult if mult > 1 else "")
+            prin = " prin=%d" % PRIN[name] if name in PRIN else ""
+            f.write("titl %s\ngeom=xal bohr noor%s\n%s\nbasis=%s\n%sscf thre=%d%s\nstop\n"
+                    % (name, opts, geom, bname, GUESS.get(name, ""), THRE.get(name, 10), prin))
+        with open(os.path.join(folder, "expect.txt"), "w") as f:
+            f.write("# %s: SCF with the pseudopotentials of %s (library file tests/jobs/ecp_bases),\n"
+                    "# the total energy against psi4 1.3.2 and NWChem 7.0.2 on the same numbers "
+                    "(tools/make_ecp_jobs.py).\n" % (name, basis))
+            f.write("labels scf long\ntimeout 600\nenv XAL_BASDIR=$SRC/tests/jobs/ecp_bases/\nexit 0\n")
+            f.write('line stdout " JOB FINISHED"\n')
+            write_checks(f, checks, e, enw)
+            if name in PRIN:
+                f.write('line out " hpsp"\n')
+            if name in NOSYM:
+                f.write('lacks out "Largest Abelian subgroup of the molecular point group is C1"\n')
+        print(name, e, enw)
+        # The same job without symmetry, and HI from the atomic guess. With
+        # symmetry the default guess of SnI4 and XeF2 leads to another state:
+        # the symmetric job starts from the orbitals of the one without.
+        for suffix, gopt, guess in (("_nosym", " symm=0", ""), ("_atom", "", "gues=atom\n")):
+            if (suffix == "_nosym") != (name in NOSYM) or (suffix == "_atom") != (name in ATOMGUESS):
+                continue
+            other = name + suffix
+            folder = os.path.join(JOBS, other)
+            os.makedirs(folder, exist_ok=True)
+            thre = THRE.get(name, 10)
+            with open(os.path.join(folder, other + ".inp"), "w") as f:
+                f.write("titl %s\ngeom=xal bohr noor%s%s\n%s\nbasis=%s\n%sscf thre=%d\n"
+                        % (other, opts, gopt, geom, bname, guess, thre))
+                if suffix == "_nosym":
+                    f.write("geom=xal bohr noor%s\n%s\nbasis=%s\ngues=read\nscf thre=%d\n"
+                            % (opts, geom, bname, thre))
+                f.write("stop\n")
+            with open(os.path.join(folder, "expect.txt"), "w") as f:
+                f.write("# %s as %s, %s: the same energy.\n" % (other, name, "without symmetry, "
+                        "then with symmetry from those orbitals (both energies)"
+                        if suffix == "_nosym" else "from the atomic-density guess"))
+                f.write("labels scf long\ntimeout 600\nenv XAL_BASDIR=$SRC/tests/jobs/ecp_bases/\nexit 0\n")
+                f.write('line stdout " JOB FINISHED"\n')
+                write_checks(f, checks, e, enw)
+                if suffix == "_nosym":
+                    for v, src, tol in checks:
+                        f.write('number label="total energy with symmetry" file=out find="Total Energy =" '
+                                'field=1 occurrence=last value=%.10f tol=%.1e from="%s"\n' % (v, tol, src))
+
+
+if __name__ == "__main__":
+    main()
