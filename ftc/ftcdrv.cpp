@@ -2,8 +2,6 @@
 // files.
 #include "ftc/ftcdrv.h"
 
-#include <cblas.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <vector>
@@ -137,7 +135,8 @@ void ftc_coulomb(FtcCoulombArgs& a) {
     const std::span<double> gridM = take_cleared(npw);
     sharp_records(b, g, a.dens, gridS, gridM, fock);
     potential(g, gridM);
-    cblas_daxpy(int(npw), 1.0, gridS.data(), 1, gridM.data(), 1);
+    // gridM += gridS (a plain loop: the BLAS call would wake idle threads).
+    for (PoolWord k = 0; k < npw; ++k) gridM[std::size_t(k)] += gridS[std::size_t(k)];
     if (a.lsavepot & 1) ftc_writepot("potM", g, gridM);
     {
       PoolMark mark;

@@ -22,6 +22,7 @@
 #include "integrals/fock/intfock.h"
 #include "integrals/fock/intstore.h"
 #include "integrals/onel/inton.h"
+#include "integrals/onel/symimg.h"
 #include "integrals/setup/prthresh.h"
 #include "integrals/setup/twelopts.h"
 #include "jobfiles/control.h"
@@ -43,6 +44,7 @@
 #include "scf/scfentry.h"
 #include "scf/scfopts.h"
 #include "scf/scfprop.h"
+#include "scf/scfpwav.h"
 #include "scf/scfsupp.h"
 
 namespace xal {
@@ -58,7 +60,7 @@ struct Settings {
   double gapm = 0.3, sthr = 6.0, thre = 5.0, diis = 2.0, lvsh = 1.0, pseu = 0.0, grid = 1.25;
   double core = -3.0;
   int nodd = 30, prin = 0, iter = 50, virt = 5, gran = 20, nbat = 50, aufb = 0;
-  bool lvsh_given = false, semi = false, pwav = false, loca = false;
+  bool lvsh_given = false, semi = false, loca = false;
   int nfun = 0;  // functional number, 0 Hartree-Fock
   double xfac = 0.0;
 };
@@ -92,7 +94,6 @@ Settings apply_card(const ScfCard& c, int inp, int ncf, int iout, std::string& m
   if (s.loca) m.locmeth = lower(pad(c.cval[kOptLoca], 5));
   s.semi = c.given(kOptSemi);
   if (c.given(kOptAufb)) s.aufb = std::max(1, c.i(kOptAufb));
-  s.pwav = c.given(kOptPwav);
   take(c, kOptLrad, m.lrad);
   take(c, kOptLang, m.lang);
   setival(key::gran, s.gran);
@@ -116,14 +117,12 @@ Settings apply_card(const ScfCard& c, int inp, int ncf, int iout, std::string& m
 
 // Looks at the next deck line: a "forc" card takes the plane-wave
 // hand-over values. Returns true when no FORCE card follows.
-bool look_ahead_force(int inp) {
+bool look_ahead_force(int inp, const ScfPwav& pw) {
   std::string line;
   if (io::read_cols(inp, line, 4) != 0) return true;
   io::backspace(inp);
   if (lower(pad(line, 4)) != "forc") return true;
-  setival("expl", 6);
-  setival("irange", 7);
-  setrval("griddf", 3.75);
+  scf_pwav_handover(pw);
   return false;
 }
 
@@ -157,14 +156,12 @@ void rhfmain(int inp, std::string_view guess) {
   read_scf_card(inp, ms.card);
   const Settings o = apply_card(ms.card, inp, ncf, iout, method);
   setival(key::ftc0, 0);
-  if (o.pwav) {
-    if (o.nfun == 0 || o.xfac != 0.0)
-      fatalerr(10, "scfmain", "Cannot use FTC algorithm with this functional");
-    put(6, "Using FTC plane wave algorithm");
-    scf_not_built("The plane-wave (FTC) Coulomb method");
-  }
-  put(6, "Using traditional integral algorithm");
-  const bool noforce = look_ahead_force(inp);
+  ScfPwav pw = scf_pwav_card(ms.card);
+  if (pw.on)
+    scf_pwav_choice(pw, o.nfun, o.xfac, inx, ncs);
+  else
+    put(6, "Using traditional integral algorithm");
+  const bool noforce = look_ahead_force(inp, pw);
 
   const ScfField fld = scf_field(na, bl(inuc));
   if (ivalexf("cosmo") && getivalf("cosmo") != 0) scf_not_built("COSMO solvation");
@@ -228,10 +225,12 @@ void rhfmain(int inp, std::string_view guess) {
   prthresh(std::max(xlows, tlin), tnow, tfin, iout);
   clk.stop(kOneEl);
 
-  // Integral package.
+  // Integral package (task 11 with the plane-wave Coulomb method, whose
+  // basis split the integral set-up reads).
   clk.start();
   mmark();
-  const int task = 1;
+  const int task = pw.on ? 11 : 1;
+  if (pw.on) scf_pwav_split(pw);
   TwelOpts tw;
   tw.thresh = tnow;
   tw.thresh_final = tfin;
@@ -339,8 +338,15 @@ void rhfmain(int inp, std::string_view guess) {
   double ddens = 0.0;
   for (long long k = 0; k < ntri; ++k) ddens = std::max(ddens, std::abs(dens[k]));
 
-  // Stored with the final threshold, so every build finds them valid.
-  if (rtrim(tw.mode) != "full-direct") pstore(tw.nblocks, inx, tfin, labels);
+  // Stored with the final threshold, so every build finds them valid; with
+  // the plane-wave method only the quartets left to the integral package,
+  // without symmetry.
+  if (pw.on) scf_pwav_replan(tw.storage_flag, tw.mode, iout);
+  if (rtrim(tw.mode) != "full-direct") {
+    if (pw.on) symoff();
+    pstore(tw.nblocks, inx, tfin, labels);
+    if (pw.on) symon();
+  }
 
   int k = 0, r = tnow <= tfin ? 1 : 0, state = 1;
   int semi = o.semi ? (tnow <= tfin ? 1 : -1) : 0;
@@ -362,7 +368,9 @@ void rhfmain(int inp, std::string_view guess) {
                    .f = fock,
                    .d = dens,
                    .labels = labels};
+    if (pw.on) symoff();
     fockbld(fa, task);
+    if (pw.on) symon();
     relmark();
   };
 
@@ -372,6 +380,12 @@ void rhfmain(int inp, std::string_view guess) {
     clk.start();
     build();
     clk.stop(kTwoEl);
+    if (pw.on) {
+      // The closing pass (a full build) leaves the potentials for a gradient.
+      clk.start();
+      scf_pwav_pass(pw, dens, fock, ntri, tnow, tfin, closing && !noforce);
+      clk.stop(kFtc);
+    }
     ++c;
     if (r >= 1) ++r;
     for (long long q = 0; q < ntri; ++q) fock[q] += oldfock[q];
@@ -427,6 +441,7 @@ void rhfmain(int inp, std::string_view guess) {
     const bool sw = scf_switch(iout, B, tconv, c, o.nodd, converged, tnow, tfin, r, state, true,
                                o.prin, int(ntri), ndiis, clk);
     if (sw && loose) xc.mgrid = -1;
+    if (sw && loose && pw.on) scf_pwav_tighten(pw);
     if (sw && semi != 0) semi = 1;
     if (c == 1)
       for (long long q = 0; q < ntri; ++q) fock[q] = 0.9 * fock[q] + 0.1 * hmat[q];
@@ -502,6 +517,7 @@ void rhfmain(int inp, std::string_view guess) {
   matwrite("fock", 4, 0, "fock_rhf");
   matwrite("coef", 4, 0, "evec_rhf");
   matwrite("diag", 4, 0, "eval_rhf");
+  scf_pwav_end(pw);
   relmark();  // integral package
   if (rtrim(tw.mode) != "full-direct" && getivalf(key::indisk) >= 1) intfdel();
   diis(3, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, int(ntri), false, true,

@@ -1,0 +1,111 @@
+// The plane-wave (FTC) Coulomb method in the closed-shell SCF.
+#include "scf/scfpwav.h"
+
+#include "basis/basis.h"
+#include "framework/depot.h"
+#include "framework/fatal.h"
+#include "framework/keys.h"
+#include "framework/slv.h"
+#include "framework/textutil.h"
+#include "framework/units.h"
+#include "ftc/ftcdrv.h"
+#include "ftc/ftcsetup.h"
+#include "integrals/setup/intplan.h"
+
+namespace xal {
+
+ScfPwav scf_pwav_card(const ScfCard& c) {
+  ScfPwav p;
+  p.on = c.given(kOptPwav);
+  if (!p.on) return p;
+  if (c.given(kOptPwgd)) {
+    p.grid_final = c.r(kOptPwgd);
+    p.grid_loose = c.r2(kOptPwgd) > 0.1 ? c.r2(kOptPwgd) : 2.75;
+    if (!(p.grid_final > 0.1)) fatalerr(9, "scfmain", "pwgd (plane-wave grid density) must be above 0.1");
+  }
+  if (c.given(kOptRang)) {
+    p.range_final = c.i(kOptRang);
+    p.range_loose = c.i2(kOptRang) != 0 ? c.i2(kOptRang) : 6;
+    for (int r : {p.range_final, p.range_loose})
+      if (r < 1 || r > 8) fatalerr(9, "scfmain", "rang (plane-wave accuracy range) must lie in 1..8", r, 0);
+  }
+  if (c.given(kOptExpc)) {
+    p.level = c.i(kOptExpc);
+    if (p.level < 1 || p.level > 10)
+      fatalerr(9, "scfmain", "expc (plane-wave expansion level) must lie in 1..10", p.level, 0);
+  }
+  return p;
+}
+
+void scf_pwav_choice(const ScfPwav& p, int nfun, double xfac, const int* inx, int ncs) {
+  if (nfun == 0 || xfac != 0.0) fatalerr(10, "scfmain", "Cannot use FTC algorithm with this functional");
+  io::write_line(6, "Using FTC plane wave algorithm");
+  int nl = 0, ngc = 0, maxtype = 0, maxgc = 0;
+  baslim(ncs, inx, nl, ngc, maxtype, maxgc);
+  if (ngc > 0) fatalerr(13, "scfmain", "This Basis MUST be segmented for FTC energy");
+  setival(key::iroute, 2);
+  setival(key::expl, 6);
+  setival(key::nomultipole, 1);
+  setival(key::ccdd, 1);
+}
+
+void scf_pwav_handover(const ScfPwav& p) {
+  // The gradient splits the basis as this SCF's steps did; otherwise its
+  // integral quartets and the saved potentials would count pairs twice.
+  setival(key::expl, p.on ? p.level : 6);
+  setival(key::irange, p.on ? p.range_final : 7);
+  setrval(key::griddf, p.on ? p.grid_final : 3.75);
+}
+
+void scf_pwav_split(ScfPwav& p) {
+  FtcSplitbasArgs a;
+  a.expaccl = p.level;
+  a.cut = 1.0;
+  a.nomultipole = getivalf(key::nomultipole);
+  a.grid = &p.grid;
+  slvmultp(a);
+  p.imultipolecut = a.imultipolecut;
+}
+
+void scf_pwav_replan(int storage, std::string& mode, int iout) {
+  intreplan(storage, mode);
+  if (rtrim(mode) != "full-direct")
+    io::write_line(iout, "Non-FTC integral calculation is " + rtrim(mode) +
+                             (ivalexf(key::incore) && getivalf(key::incore) >= 1 ? " with core storage"
+                                                                                : " with disk storage"));
+}
+
+void scf_pwav_pass(ScfPwav& p, const double* dens, double* fock, PoolWord ntri, double tnow,
+                   double tfin, bool savepot) {
+  if (!p.sharp_done) {
+    mmark();  // the sharp-grid set-up, kept until the switch or the end
+    p.final_grid = tnow <= tfin;
+    FtcSharpSetupArgs s;
+    s.griddens = p.final_grid ? p.grid_final : p.grid_loose;
+    s.irangeacc = s.irangeacc2 = p.final_grid ? p.range_final : p.range_loose;
+    s.icorecut = 1;
+    s.switch_threshold = p.grid_final;
+    s.grid = &p.grid;
+    slvcomprc(s);
+    p.sharp_done = true;
+  }
+  PoolMark mark;
+  FtcCoulombArgs a;
+  a.grid = &p.grid;
+  a.dens = {dens, std::size_t(ntri)};
+  a.fock = {fock, std::size_t(ntri)};
+  a.fockfac = tnow;
+  a.nomultipole = getivalf(key::nomultipole);
+  a.imultipolecut = p.imultipolecut;
+  a.lsavepot = savepot ? 1 : 0;
+  slvftc(a);
+}
+
+void scf_pwav_tighten(ScfPwav& p) {
+  if (p.sharp_done) relmark();
+  p.sharp_done = false;
+}
+
+void scf_pwav_end(ScfPwav& p) { scf_pwav_tighten(p); }
+
+}  // namespace xal
