@@ -11,6 +11,7 @@
 #include "ftc/ftcdrv.h"
 #include "ftc/ftcsetup.h"
 #include "integrals/setup/intplan.h"
+#include "molecule/symmetrise.h"
 
 namespace xal {
 
@@ -99,6 +100,13 @@ void scf_pwav_pass(ScfPwav& p, const double* dens, double* fock, PoolWord ntri, 
   a.imultipolecut = p.imultipolecut;
   a.lsavepot = savepot ? 1 : 0;
   slvftc(a);
+  // The grid breaks the molecule's symmetry slightly (the egg-box effect);
+  // the density is symmetrised in every pass, so the Fock matrix must be
+  // too, or the commutator stalls at the size of the breaking.
+  if (ivalexf(key::nsym) && getivalf(key::nsym) > 0) {
+    double change = 0.0;
+    symmpack(getivalf(key::ngener), getivalf(key::ncf), fock, bl(getivalf(key::SymFunPr)), change);
+  }
 }
 
 void scf_pwav_tighten(ScfPwav& p) {

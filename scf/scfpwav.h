@@ -55,7 +55,9 @@ void scf_pwav_replan(int storage, std::string& mode, int iout);
 // One pass, after the task-11 Fock build: the sharp-grid set-up when it is
 // not done (the loose values while tnow > tfin, else the final ones; its
 // pool mark stays), then the FTC Coulomb step with fockfac tnow; with
-// savepot the grid potentials for the gradient.
+// savepot the grid potentials for the gradient. With molecular symmetry
+// the pass's matrix is averaged over the group (symmpack), as the density
+// is.
 void scf_pwav_pass(ScfPwav& p, const double* dens, double* fock, PoolWord ntri, double tnow,
                    double tfin, bool savepot);
 

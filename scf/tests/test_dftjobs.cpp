@@ -246,8 +246,8 @@ TEST(DftOptions, PrintLevelTwoBlock) {
 }
 
 // Refused before any iteration: a grid factor of 0 or less, lrad 0, an
-// unknown name; the plane-wave method with a hybrid (fatal 10); with a pure
-// functional the plane-wave placeholder.
+// unknown name; the plane-wave method with a hybrid or without a
+// functional (fatal 10), and its values out of range (stopped at the card).
 TEST(DftOptions, RefusedCards) {
   struct Case {
     const char* tag;
@@ -260,7 +260,10 @@ TEST(DftOptions, RefusedCards) {
       {"lrad0", " dft=blyp lrad=0", "lrad (radial grid points) must be above zero"},
       {"pwav-b3lyp", " dft=b3lyp pwav", "Cannot use FTC algorithm with this functional"},
       {"pwav-hf", " pwav", "Cannot use FTC algorithm with this functional"},
-      {"pwav-svwn", " dft=svwn pwav", "The plane-wave (FTC) Coulomb method is not available in this build"},
+      {"pwav-rang", " dft=svwn pwav rang=9", "rang (plane-wave accuracy range) must lie in 1..8"},
+      {"pwav-rang2", " dft=svwn pwav rang=(7,-1)", "rang (plane-wave accuracy range) must lie in 1..8"},
+      {"pwav-expc", " dft=svwn pwav expc=11", "expc (plane-wave expansion level) must lie in 1..10"},
+      {"pwav-pwgd", " dft=svwn pwav pwgd=0.1", "pwgd (plane-wave grid density) must be above 0.1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
