@@ -385,6 +385,27 @@ TEST_P(FtcPsi4, GridShareAgainstTheExactJ) {
     EXPECT_TRUE(dE[1] * 10 <= dE[0] || (dE[0] < 1e-6 && dE[1] < 1e-6)) << dE[0] << " " << dE[1];
     EXPECT_LE(dE[2], dE[1] + 1e-6);
     EXPECT_LT(dE[1], 1e-4);
+    // The egg-box effect: the molecule moved by half a grid step along
+    // each axis against the grid (the exact J does not change).
+    for (double d : {2.75, 3.75}) {
+      std::vector<double> shifted(bas, bas + 13 * nsh);
+      for (int p = 0; p < nsh; ++p)
+        for (int k = 10; k <= 12; ++k) shifted[std::size_t(13 * p + k)] += 0.5 / d;
+      double e[2];
+      for (int pass = 0; pass < 2; ++pass) {
+        double* live = pool_doubles(getivalf(key::ibas), 13 * nsh).data();
+        std::vector<double> keep(live, live + 13 * nsh);
+        if (pass == 1) std::copy(shifted.begin(), shifted.end(), live);
+        PoolMark mark;
+        FtcGrid g;
+        ftc_setup(g, d, 7);
+        e[pass] = coulomb_energy(D, ftc_j(g, D), ncf);
+        std::copy(keep.begin(), keep.end(), live);
+      }
+      std::printf("[ %s ] %.2f points per bohr: E_J changes by %.2e Eh for a shift of half a grid step\n",
+                  pc.name.c_str(), d, e[1] - e[0]);
+      EXPECT_LT(std::abs(e[1] - e[0]), 1e-4);
+    }
   });
 }
 
