@@ -29,8 +29,10 @@ constexpr int ftc_zdegree(int type) {
   return type >= 1 && type <= 7 ? d[type - 1] : -1;
 }
 
+// Coefficients a[c][j] of the components c = 0..n-1 at degrees j = 0..D
+// of the type (the other entries are not read).
 struct RowPoly {
-  std::array<std::array<double, 4>, 10> a{};
+  std::array<std::array<double, 4>, 10> a;
 };
 
 // The coefficients of every component of `type` (1..7) on the row at
@@ -39,7 +41,10 @@ struct RowPoly {
 inline void ftc_row_poly(int type, double fx, double fx1, double fx2, double crat, double x,
                          double y, RowPoly& rp) {
   auto& a = rp.a;
-  for (auto& r : a) r = {0.0, 0.0, 0.0, 0.0};
+  // Only the coefficients the type reads (its components, degrees 0..D).
+  const int n = ftc_ncomp(type), d = ftc_zdegree(type);
+  for (int c = 0; c < n; ++c)
+    for (int j = 0; j <= d; ++j) a[std::size_t(c)][std::size_t(j)] = 0.0;
   switch (type) {
     case 1:
       a[0][0] = fx;

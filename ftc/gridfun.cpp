@@ -56,17 +56,23 @@ void pair_kernel(const FtcPrim& p, const FtcRect& r, const char* routine, const 
   ftc_with_degree(p.itype, [&]<int D>() { body.template operator()<D>(f, n, rp); });
 }
 
-// The z moments sum v z^j, j <= D, of one row.
-struct Moments {
-  double m[4] = {0.0, 0.0, 0.0, 0.0};
-  template <int D>
-  void add(double v, double z) {
-    m[0] += v;
-    if constexpr (D >= 1) m[1] += v * z;
-    if constexpr (D >= 2) m[2] += v * z * z;
-    if constexpr (D >= 3) m[3] += v * z * z * z;
+// The z moments out[j] = sum_m v(m) z_m^j, j <= D, of one row, z_m = z0 +
+// m h; v(m) may also update the point (each m is visited once). The
+// sums are reordered for vector lanes.
+template <int D, class V>
+void row_moments(int nz, double z0, double h, V&& v, double* out) {
+  double m0 = 0.0, m1 = 0.0, m2 = 0.0, m3 = 0.0;
+#pragma omp simd reduction(+ : m0, m1, m2, m3)
+  for (int m = 0; m < nz; ++m) {
+    const double z = z0 + m * h;
+    const double w = v(m, z);
+    m0 += w;
+    if constexpr (D >= 1) m1 += w * z;
+    if constexpr (D >= 2) m2 += w * z * z;
+    if constexpr (D >= 3) m3 += w * z * z * z;
   }
-};
+  out[0] = m0, out[1] = m1, out[2] = m2, out[3] = m3;
+}
 
 // b = fy sum_c w(c) a[c] over the n components.
 template <int D>
@@ -119,6 +125,7 @@ void ftc_pairdens(const FtcPrim& p, const FtcRect& r, const double* fy, const do
       combine<D>(rp, n, dcoef, fy[k], b);
       double* rho = rhopl + at;
       const double* gf = gfpl + at;
+#pragma omp simd
       for (int m = 0; m < f.nz; ++m) rho[m] += gf[m] * fz[m] * ftc_zpoly<D>(b, f.z0 + m * f.h);
     });
   });
@@ -131,10 +138,10 @@ void ftc_pairpot(const FtcPrim& p, const FtcRect& r, const double* fy, const dou
       const double* gf = gfpl + at;
       const double* pot = potpl + at;
       // The row's z moments of the weight gf pot fz.
-      Moments mo;
-      for (int m = 0; m < f.nz; ++m) mo.add<D>(gf[m] * pot[m] * fz[m], f.z0 + m * f.h);
+      double mo[4];
+      row_moments<D>(f.nz, f.z0, f.h, [&](int m, double) { return gf[m] * pot[m] * fz[m]; }, mo);
       ftc_row_poly(p.itype, p.fx, p.fx1, p.fx2, p.crat, f.dx, y, rp);
-      spread<D>(rp, n, mo.m, fy[k], vint);
+      spread<D>(rp, n, mo, fy[k], vint);
     });
   });
 }
@@ -152,14 +159,16 @@ void make_gridfunctions_dpf(const FtcPrim& p, const FtcRect& r, const double* fy
       const double* pot = potpl + at;
       const int* q = sgrec + std::ptrdiff_t(r.iy1 - 1 + k) * nzr + (r.iz1 - iz0 - 1);
       // One pass: the density of the pair and the moments of pot q fz.
-      Moments mo;
-      for (int m = 0; m < f.nz; ++m) {
-        const double w = fz[m] * double(q[m]);
-        const double z = f.z0 + m * f.h;
-        rho[m] += w * ftc_zpoly<D>(b, z);
-        mo.add<D>(pot[m] * w, z);
-      }
-      spread<D>(rp, n, mo.m, fy[k], vint);
+      double mo[4];
+      row_moments<D>(
+          f.nz, f.z0, f.h,
+          [&](int m, double z) {
+            const double w = fz[m] * double(q[m]);
+            rho[m] += w * ftc_zpoly<D>(b, z);
+            return pot[m] * w;
+          },
+          mo);
+      spread<D>(rp, n, mo, fy[k], vint);
     });
   });
 }
