@@ -16,6 +16,8 @@ status=0
 (cd "$run_dir" && "$XAL_BUILD_DIR/XALv33" water.inp) || status=$?
 
 echo
+# The energy line of the log, as the README quotes it.
+grep -m1 '^ SCF Energy:' "$run_dir/water.log" || true
 echo "Output: $run_dir/water.out"
 echo "Log:    $run_dir/water.log"
 if ((status != 0)); then

@@ -6,16 +6,28 @@
 set -euo pipefail
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/tools/setup.sh"
 
+# Runs the suite of the build folder $1 with every test's line in
+# $1/Testing/suite.log and prints a summary: the tests that failed with
+# their output, then the totals. Returns ctest's status.
+run_suite() {
+  local log="$1/Testing/suite.log" status=0
+  mkdir -p "$1/Testing"
+  ctest --test-dir "$1" -j "$(nproc)" --output-on-failure --max-width 60 >"$log" 2>&1 || status=$?
+  grep -vE '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$' "$log" |
+    grep -vE '^(Internal ctest changing into directory|Test project)' || true
+  echo "Every test's line: $log"
+  return "$status"
+}
+
 xal_install_packages
 xal_configure
 xal_build
-ctest --test-dir "$XAL_BUILD_DIR" -j "$(nproc)" --output-on-failure
+run_suite "$XAL_BUILD_DIR"
 
 if [[ "${XAL_SANITIZE:-${CI:+1}}" == 1 ]]; then
   san_dir="${XAL_BUILD_DIR}-sanitize"
   cmake -S "$XAL_SRC_DIR" -B "$san_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS="" -DXAL_SANITIZE=ON $(xal_launcher) >/dev/null
   ninja -C "$san_dir" -j "$(nproc)"
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir "$san_dir" -j "$(nproc)" --output-on-failure
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite "$san_dir"
 fi

@@ -231,6 +231,8 @@ void rdbastmp(int* inx, double* basdat, int ncs, int nsh, int unit) {
 
 void basrea(int inp) {
   // 1. Start.
+  if (!ivalexf(key::inuc))
+    fatalerr(1, kModule, "No Geometry has been Defined - the basis card needs a geometry card before it");
   const int iout = getivalf(key::iout);
   setival(key::stab, 1);
   setrval(key::ithr, 1e-10);

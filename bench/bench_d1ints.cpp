@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "derivatives/forcopt.h"
+#include "integrals/deriv/forcopt.h"
 #include "derivatives/int1pair.h"
 #include "derivatives/vnepair.h"
 #include "framework/shelltypes.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "derivatives/forcopt.h"
+#include "integrals/deriv/forcopt.h"
 #include "derivatives/frconee.h"
 #include "derivatives/frcsvc.h"
 #include "derivatives/prmemav.h"
@@ -14,6 +14,7 @@
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
+#include "framework/optcheck.h"
 #include "framework/optread.h"
 #include "framework/pool.h"
 #include "framework/textutil.h"
@@ -107,6 +108,11 @@ void RdForcOpt(std::string_view wavefunc, double xlow, int& wght) {
   std::string cvals[kNopt];
   int found[kNopt] = {};
   readopt(getivalf(key::inp), kNopt, kWords, kTypes, ivals, rvals, cvals, found);
+  static constexpr OptionRange kRanges[] = {
+      {"thr1", 0, 5.0, 20.0, "one-electron threshold 10**(-thr1)"},
+      {"thr2", 0, 5.0, 20.0, "two-electron threshold 10**(-thr2)"},
+      {"ncac", 0, 1.0, 1000.0, "cache factor"}};
+  check_option_ranges("FORCE Module", "forc", kWords, kTypes, found, ivals, rvals, kRanges);
   if (found[kPrin]) o.nprint = ivals[3 * kPrin];
   if (found[kThr1]) o.thr1 = std::pow(10.0, -rvals[3 * kThr1]);
   if (found[kThr2]) o.thr2 = std::pow(10.0, -rvals[3 * kThr2]);
@@ -170,6 +176,10 @@ void PrExtFld() {
 
 void FrcDrive() {
   ++ncall;
+  if (!ivalexf(key::inuc))
+    fatalerr(1, "FORCE Module", "No Geometry has been Defined - the forc card needs a geometry card before it");
+  if (!ivalexf(key::ncf) || getivalf(key::ncf) < 1)
+    fatalerr(1, "FORCE Module", "No Basis Set has been Defined - the forc card needs a basis card before it");
   {
     io::OpenSpec spec;
     spec.status = io::Status::Old;
@@ -198,12 +208,25 @@ void FrcDrive() {
     fatalerr(1, "FORCE Module", "There Are No Electrons!");
   }
   const bool rhf = nbeta == 0 && mult == 1;
+  // A term this build lacks is refused here, before any file is touched
+  // (an earlier job's .grad stays as it was).
+  ForceTermsNeeded need;
+  need.dft = idft >= 1;
+  need.cosmo = ivalexf(key::cosmo) && getivalf(key::cosmo) != 0;
+  need.ftc = ivalexf(key::ftc0) && getivalf(key::ftc0) != 0;
+  need.mp2 = mp2_road(wavefunc);
+  if (const std::string missing = force_term_missing(need); !missing.empty()) {
+    io::close(kControl);
+    fatalerr(1, "FORCE Module", missing + " is not available in this build");
+  }
   const int symfun = getivalf(key::SymFunPr), symsh = getivalf(key::SymShPr);
 
   int ictr = 0;
   const int nbase = ldcommon(ncall, ictr);
   int wght = 0;
   RdForcOpt(wavefunc, xlow, wght);
+  // The two-electron pass needs a block limit above the pool's offset.
+  pool_step_needs(PoolWord(getivalf(key::ioffset)) + twelcom.limxmem);
   const int nprint = getivalf(key::nprint);
   if (idft >= 1) wrcntrl(kControl, 7, "$weight", 1, wght, 0.0, "");
   wrcntrl(kControl, 6, "$print", 1, nprint, 0.0, "");

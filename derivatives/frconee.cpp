@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/forcopt.h"
+#include "integrals/deriv/forcopt.h"
 #include "derivatives/frcsvc.h"
 #include "derivatives/int1pair.h"
 #include "derivatives/vnepair.h"

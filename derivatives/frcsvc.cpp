@@ -2,16 +2,13 @@
 
 #include <filesystem>
 
+#include "ecp/pspderiv.h"
 #include "framework/fatal.h"
 #include "jobfiles/fileio.h"
 
 namespace xal {
 namespace {
 
-void pspforcd_standin(int, int, int, int, const int*, const double*, const double*, const double*,
-                      double, double*) {
-  force_standin_stop("pspforcd", "The pseudopotential gradient");
-}
 void cosmo_rdata_standin(double*, double*, double*, double*, int*, int*, int, int) {
   force_standin_stop("cosmo_rdata", "The COSMO gradient");
 }
@@ -34,7 +31,7 @@ void graddft_standin(long long, double*) {
 }
 void mp2grad_standin(int, int, bool, int) { force_standin_stop("mp2grad", "The MP2 gradient"); }
 
-constexpr ForceServices kStandins{pspforcd_standin,   cosmo_rdata_standin, reasude_standin,
+constexpr ForceServices kStandins{pspforcd,            cosmo_rdata_standin, reasude_standin,
                                   cosmo_dsurf_standin, cosmo_dpot_standin, ftc_forces_standin,
                                   graddft_standin,     mp2grad_standin};
 ForceServices table = kStandins;
@@ -42,6 +39,17 @@ ForceServices table = kStandins;
 }  // namespace
 
 ForceServices& frcsvc() { return table; }
+
+std::string force_term_missing(const ForceTermsNeeded& need) {
+  const ForceServices& t = table;
+  if (need.dft && t.GRADDFT == kStandins.GRADDFT) return "The DFT (exchange-correlation) gradient";
+  if (need.cosmo && (t.cosmo_rdata == kStandins.cosmo_rdata || t.reasude == kStandins.reasude ||
+                     t.cosmo_dsurf == kStandins.cosmo_dsurf || t.cosmo_dpot == kStandins.cosmo_dpot))
+    return "The COSMO gradient";
+  if (need.ftc && t.ftc_forces == kStandins.ftc_forces) return "The FTC (plane-wave Coulomb) gradient";
+  if (need.mp2 && t.mp2grad == kStandins.mp2grad) return "The MP2 gradient";
+  return {};
+}
 
 void force_standin_stop(const char* routine, const char* what) {
   std::error_code ec;

@@ -3,7 +3,7 @@
 #include "basis/basis.h"
 #include "basis/segbasis.h"
 #include "derivatives/force2e.h"
-#include "derivatives/forcopt.h"
+#include "integrals/deriv/forcopt.h"
 #include "derivatives/frcdrive.h"
 #include "derivatives/frconee.h"
 #include "derivatives/frcsvc.h"

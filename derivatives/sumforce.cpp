@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "derivatives/forcopt.h"
+#include "integrals/deriv/forcopt.h"
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"

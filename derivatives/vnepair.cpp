@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "derivatives/d1shell.h"
-#include "derivatives/forcopt.h"
+#include "integrals/deriv/forcopt.h"
 #include "integrals/engine/rys.h"
 #include "integrals/onel/onepair.h"
 #include "integrals/onel/rysnuc.h"

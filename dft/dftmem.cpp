@@ -57,8 +57,13 @@ void DFTMem(int ifun, int task, int count, int maxrad, int maxang, int maxbatch,
   const PoolWord sizes[9] = {natoms * natoms, natoms * natoms, natoms, 3 * kLebTotal, kLebTotal,
                              nsh, ncs, 3 * grid, grid};
   DFTMemTab.fill(0);
-  for (int s = 0; s < 9; ++s) getmem(sizes[s], DFTMemTab[std::size_t(s)]);
   const PoolWord work = dftmem_work(ifun, task, ncf, maxbatch, natoms, nmo, wghtd);
+  // What the table takes, declared before its first request: a pool too
+  // small then names a memory card that holds all of it.
+  PoolWord total = (task >= 2 && task <= 8 ? work : 0) + (count > 1 ? PoolWord(nmo) * ncf * (count - 1) : 0);
+  for (const PoolWord n : sizes) total += n;
+  pool_step_needs(pool_last_word() + total);
+  for (int s = 0; s < 9; ++s) getmem(sizes[s], DFTMemTab[std::size_t(s)]);
   if (task >= 2 && task <= 8) getmem(work, DFTMemTab[9]);
   if (count > 1) getmem(PoolWord(nmo) * ncf * (count - 1), DFTMemTab[10]);
   DFTMemTab[11] = work;

@@ -1,13 +1,17 @@
 // Density-functional selection: XCFunSet, RdUserXC and the XCCoef record.
 #include "dft/xcfunset.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <cmath>
 #include <string>
 #include <string_view>
 
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/listread.h"
+#include "framework/optcheck.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
 
@@ -114,6 +118,45 @@ constexpr std::array<UserKey, 14> kUserLabels = {{{" HF exchange:      ", 0},
                                                   {" LYP correlation:  ", 10}}};
 
 constexpr int kUserCols = 80;
+// Largest weight taken: the functionals' own coefficients are of order 1,
+// and a huge weight overflows the exchange-correlation sums.
+constexpr double kUserMaxWeight = 10.0;
+
+std::string user_key_list() {
+  std::string keys;
+  for (const UserKey& k : kUserKeys) keys += (keys.empty() ? "" : " ") + std::string(k.key);
+  return keys;
+}
+
+// Every word after "$user" must begin with a key of the table: a misspelt
+// key, or a line without any, would run another functional without a
+// word. A word is a key, one separator and the value up to the next blank,
+// as the scan below reads it; blanks and commas stand between words.
+void check_user_words(std::string_view line) {
+  int keys = 0;
+  std::size_t p = 5;
+  while (p < line.size()) {
+    if (line[p] == ' ' || line[p] == ',') {
+      ++p;
+      continue;
+    }
+    std::size_t k = p;
+    while (k < line.size() && std::isalnum(static_cast<unsigned char>(line[k]))) ++k;
+    const std::string_view key = line.substr(p, k - p);
+    if (std::none_of(kUserKeys.begin(), kUserKeys.end(), [&](const UserKey& u) { return u.key == key; })) {
+      const std::size_t e = line.find(' ', p);
+      fatalerr(13, "scfmain",
+               "user-defined functional: \"" + std::string(line.substr(p, e == line.npos ? e : e - p)) +
+                   "\" on the $user line is not a known key (keys: " + user_key_list() + ")");
+    }
+    ++keys;
+    p = k + 1;  // the separator
+    while (p < line.size() && line[p] != ' ') ++p;
+  }
+  if (keys == 0)
+    fatalerr(13, "scfmain", "user-defined functional: the $user line gives no weight (keys: " +
+                                user_key_list() + ")");
+}
 
 }  // namespace
 
@@ -123,6 +166,7 @@ void RdUserXC(int inp) {
   lowcase(line, kUserCols);
   if (line.compare(0, 5, "$user") != 0)
     fatalerr(13, "scfmain", "user-defined functional and no coefficients found");
+  check_user_words(std::string_view(line).substr(0, kUserCols));
   // Columns c are 1-based: line[c - 1].
   for (int c = 6; c <= kUserCols - 1; ++c) {
     const std::string_view rest = std::string_view(line).substr(std::size_t(c - 1));
@@ -140,6 +184,10 @@ void RdUserXC(int inp) {
         fatalerr(13, "scfmain",
                  "user-defined functional: missing or unreadable value of key " +
                      std::string(k.key));
+      if (!(std::abs(v) <= kUserMaxWeight))
+        fatalerr(13, "scfmain",
+                 "user-defined functional: the weight " + option_value_text(v) + " of key " +
+                     std::string(k.key) + " is outside the accepted range -10 to 10");
       weight(k.field) = v;
       break;
     }

@@ -2,6 +2,7 @@
 #include "driver/driver.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "driver/deckio.h"
@@ -110,6 +111,20 @@ void size_pool(DriverState& s) {
   s.sized = true;
 }
 
+// A step the deck asked for does not run: the warning on the output (as
+// warnmsg writes it), its text on standard error and in the log, and the
+// job ends with status 2.
+void step_not_run(DriverState& s, std::string_view heading, std::string_view text) {
+  warnmsg(heading, text);
+  for (std::string_view l : {heading, text}) {
+    if (rtrim(l).empty()) continue;
+    drv::put(getivalf(key::icond), rtrim(l));
+    std::fprintf(stderr, "%s\n", rtrim(l).c_str());
+  }
+  std::fflush(stderr);
+  s.exit_status = 2;
+}
+
 // Times the step that ends now; prints it when it took over 0.03 minutes.
 void step_timing(DriverState& s) {
   const double cpu = cpusecs(), wall = wallsecs();
@@ -135,6 +150,7 @@ void geometry_step(DriverState& s, int inp) {
   m.geomprep(fp.nfree, fp.work, s.natom, s.ndummy);
   m.symload(s.natom, real_atoms(s), fp.work, fp.work + 9, fp.work + 9 + 7 * std::ptrdiff_t(s.natom));
   s.basis_read = false;
+  s.scf_done = false;
 }
 
 void optimisation_step(DriverState& s, int inp) {
@@ -200,6 +216,7 @@ bool run_card(int n, DriverState& s, int inp) {
       if (s.basis_read) m.symimg(true);
       m.basmain(inp);
       s.basis_read = true;
+      s.scf_done = false;
       break;
     case 8:  // inte
       m.intecard(inp);
@@ -219,13 +236,19 @@ bool run_card(int n, DriverState& s, int inp) {
       }
       m.scfentry(inp);
       s.guess_done = false;
+      s.scf_done = true;
       break;
     case 11:  // forc
       if (jobstat[0] > 0) {
-        warnmsg("DRIVER calling FORCE Module", "incomplete SCF convergence in the preceding SCF step");
-        s.exit_status = 2;  // the job did not do what the deck asked
+        step_not_run(s, "DRIVER calling FORCE Module", "incomplete SCF convergence in the preceding SCF step");
         return false;
       }
+      // The forces are those of the last SCF's density: one must have run
+      // on the present geometry and basis.
+      if (!s.scf_done)
+        fatalerr(1, "DRIVER",
+                 "No SCF has been run - the forc card needs an scf card after the last geometry "
+                 "and basis cards");
       m.FrcDrive();
       break;
     case 12:  // intc
@@ -492,7 +515,8 @@ void DRIVER() {
     if (word.empty()) continue;  // a blank line has no card word
     const int n = card_number(word);
     if (n == 0) {
-      warnmsg("", "WARNING: unidentified input card: " + word);
+      // The job goes on, but ends with status 2: the step did not run.
+      step_not_run(s, "", "WARNING: unidentified input card: " + word);
       continue;
     }
     io::backspace(inp);
@@ -502,6 +526,7 @@ void DRIVER() {
     }
     step_timing(s);
     s.step = word;
+    pool_step(word);
     if (n >= 6 && n != 26 && n != 27) CheckScratch();
     if (!run_card(n, s, inp)) break;
   }

@@ -55,10 +55,11 @@ struct DriverState {
   std::string step = "INIT";      // step name (4 characters)
   bool guess_done = false;
   bool basis_read = false;
+  bool scf_done = false;          // an SCF ran since the last geometry or basis step
   bool geom_read_card = true;     // geometry step reads its card
   int natom = 0, ndummy = 0;      // from the last geometry step
   LoopCounters loops;
-  int exit_status = 0;            // 2 after the refused "forc"
+  int exit_status = 0;            // 2 after a step that did not run (refused "forc", unknown card)
 };
 const DriverState& driver_state();
 

@@ -31,6 +31,10 @@
 #include "molecule/symload.h"   // symload
 #include "scf/guess.h"          // guessinp, guessmain
 #include "scf/scfentry.h"       // scfentry
+#include "vibrations/freq.h"    // freqcard, FREQ
+#include "vibrations/numhess.h" // numhcard, HESSNUM
+#include "vibrations/numpol.h"  // numpcard, POLNUM
+#include "vibrations/polar.h"   // polarmain
 
 namespace xal {
 
@@ -44,13 +48,6 @@ void pathcard(int inp, int& nstep);
 void PATHSET(int nfree, double* work, bool& goback, bool& done);
 
 // Frequencies and finite-difference properties.
-void freqcard(int inp);
-void FREQ(int nfree, double* work);
-void numhcard(int inp);
-void HESSNUM(int nfree, double* work, bool& done);
-void numpcard(int inp);
-void POLNUM(int nfree, double* work, bool& done);
-void polarmain();
 
 // Analytic Hessian.
 void hessmain();

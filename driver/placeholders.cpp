@@ -48,25 +48,6 @@ void pathcard(int inp, int&) {
 void PATHSET(int, double*, bool&, bool&) { card_not_available(); }
 
 // Frequencies and finite-difference properties
-void freqcard(int inp) {
-  skip_card(inp);
-  card_not_available();
-}
-void FREQ(int, double*) { card_not_available(); }
-void numhcard(int inp) {
-  skip_card(inp);
-  card_not_available();
-}
-void HESSNUM(int, double*, bool&) { card_not_available(); }
-void numpcard(int inp) {
-  skip_card(inp);
-  card_not_available();
-}
-void POLNUM(int, double*, bool&) { card_not_available(); }
-void polarmain() {
-  skip_own_card();
-  card_not_available();
-}
 
 // Analytic Hessian
 void hessmain() {

@@ -14,6 +14,7 @@
 #include "framework/keys.h"
 #include "framework/slv_targets.h"
 #include "framework/units.h"
+#include "vibrations/respkern.h"
 
 namespace xal {
 
@@ -38,10 +39,6 @@ void cmp2() {
 }
 void trixyzmm(int, int, const double*, const double*, const double*, double*) {
   not_built("trixyzmm");
-}
-void Den1Upd3S(bool, int, int, int, const Den1Upd3SData&, const double*, const double*, double*,
-               int, double*) {
-  not_built("Den1Upd3S");
 }
 void sandxyz(bool, const SandxyzData&, const double*, const double*, double*, double*) {
   not_built("sandxyz");

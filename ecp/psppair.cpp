@@ -6,8 +6,11 @@
 
 #include "ecp/ecptables.h"
 #include "ecp/pspprim.h"
+#include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/pool.h"
 #include "integrals/onel/sphtr.h"
+#include "jobfiles/basfiles.h"
 
 namespace xal {
 
@@ -39,7 +42,7 @@ constexpr std::array<std::array<int, 3>, 88> make_exponents() {
 const std::array<std::array<int, 3>, 88> kPspExp = make_exponents();
 
 void pspxyzpw(const double dA[3], const double dB[3], int n, int limA[3], int limB[3],
-              double* P[6]) {
+              double* const P[6]) {
   for (int v = 0; v < 6; ++v) {
     const double x = v < 3 ? dA[v] : dB[v - 3];
     int& lim = v < 3 ? limA[v] : limB[v - 3];
@@ -150,12 +153,6 @@ void psppair(PspPairArgs& x) {
 
 namespace {
 
-// Coefficient of component a (0-based) of primitive p in contraction g,
-// times (2 alpha)^0.75: word 1 + g; an L shell: s word 2, p word 3.
-inline double shell_coef(const double* rec, int type, int g, int a, double norm) {
-  return norm * rec[type == 3 ? (a == 0 ? 1 : 2) : 1 + g];
-}
-
 // K(e, g, h, a, b) += sum_p sum_q c_i(g, p, a) c_j(h, q, b) P(e, p, q, a, b)
 // over the sides that are not contracted yet (a contracted side: one
 // primitive, one contraction, coefficient 1).
@@ -172,9 +169,9 @@ void contract(const PspShell& si, bool ci, const PspShell& sj, bool cj, const do
           const double* rj = basdat + 13 * (sj.p0 + q);
           const double nj = cj ? std::pow(2.0 * rj[0], 0.75) : 1.0;
           for (int a = 0; a < si.nc; ++a) {
-            const double cia = ci ? shell_coef(ri, si.type, g, a, ni) : 1.0;
+            const double cia = ci ? psp_coef(ri, si.type, g, a, ni) : 1.0;
             for (int b = 0; b < sj.nc; ++b) {
-              const double cjb = cj ? shell_coef(rj, sj.type, h, b, nj) : 1.0;
+              const double cjb = cj ? psp_coef(rj, sj.type, h, b, nj) : 1.0;
               const double* src = P + ncomp * (p + long(npi) * (q + long(npj) * (a + long(si.nc) * b)));
               double* dst = K + ncomp * (g + long(ngi) * (h + long(ngj) * (a + long(si.nc) * b)));
               for (int e = 0; e < ncomp; ++e) dst[e] += src[e] * cia * cjb;
@@ -228,6 +225,107 @@ void pspshmax(int npsp, int maxlpsp, int ncs, const int* inx, const double* ecpd
     lbas = std::max(lbas, ty.l);
     nblk = std::max(nblk, std::max(w[4] - w[0], w[3] + 1) * ty.nc);
   }
+}
+
+PspStore psp_store(int npsp) {
+  PspStore s;
+  const int nradp = getivalf(key::nradp);
+  s.maxl = getivalf(key::maxlpsp);
+  const int itab = getivalf(key::iiecpdat);
+  s.rec = pool_ints(itab, PoolWord(s.maxl + 6) * std::max(npsp, 0)).data();
+  s.ecpdat = bl(itab);
+  s.nr = pool_ints(getivalf(key::inrrad), nradp).data();
+  s.zeta = pool_doubles(getivalf(key::iarad), nradp).data();
+  s.d = pool_doubles(getivalf(key::icrad), nradp).data();
+  return s;
+}
+
+PspShell psp_shell(const int* inx, int s) {
+  const int* w = inx + 12 * (s - 1);
+  PspShell sh;
+  sh.type = w[11];
+  const PspShellType& ty = kPspType[sh.type];
+  sh.l = ty.l;
+  sh.nc = ty.nc;
+  sh.p0 = w[0];
+  sh.np = w[4] - w[0];
+  sh.ngc = w[3] + 1;
+  sh.nfun = w[2];
+  sh.ex = &kPspExp[ty.first - 1];
+  return sh;
+}
+
+int psp_centre(const PspStore& s, int npsp, int k, int* nterm, PspCentre& c) {
+  const int rec = s.maxl + 6;
+  const int* wk = s.rec + rec * (k - 1);
+  c.Lsl = wk[0];
+  const int sL = wk[3];
+  // A potential without projectors (Lsl -1) has no projector start in
+  // word 5: its local part runs to the last term.
+  c.nloc = c.Lsl >= 0 ? wk[4] - wk[3] : wk[rec - 1] - wk[3] + 1;
+  for (int l = 0; l < c.Lsl; ++l) nterm[l] = wk[5 + l] - wk[4 + l];
+  if (c.Lsl >= 0) nterm[c.Lsl] = wk[rec - 1] - wk[4 + c.Lsl] + 1;
+  c.nr = s.nr + sL - 1;
+  c.zeta = s.zeta + sL - 1;
+  c.d = s.d + sL - 1;
+  c.nterm = nterm;
+  int atom = 0;
+  get_psp_centre(s.ecpdat, s.maxl, npsp, k, atom);
+  return atom;
+}
+
+void psp_geometry(const double A[3], const double B[3], const double C[3], int e, int limA[3],
+                  int limB[3], PspPairArgs& a) {
+  for (int x = 0; x < 3; ++x) {
+    a.dA[x] = C[x] - A[x];
+    a.dB[x] = C[x] - B[x];
+  }
+  for (int v = 0; v < 6; ++v) std::fill(a.P[v], a.P[v] + e + 1, 0.0);
+  pspxyzpw(a.dA, a.dB, e, limA, limB, a.P);
+  a.dA2 = a.P[0][2] + a.P[1][2] + a.P[2][2];
+  a.dB2 = a.P[3][2] + a.P[4][2] + a.P[5][2];
+  a.limA = limA;
+  a.limB = limB;
+}
+
+PspPairShells psp_pair_shells(const PspHead& h, int i, int j) {
+  PspPairShells s;
+  s.si = psp_shell(h.inx, i);
+  s.sj = psp_shell(h.inx, j);
+  const int* wi = h.inx + 12 * (i - 1);
+  const int* wj = h.inx + 12 * (j - 1);
+  s.atomA = wi[1];
+  s.atomB = wj[1];
+  s.A = h.xnuc + 5 * (s.atomA - 1) + 1;
+  s.B = h.xnuc + 5 * (s.atomB - 1) + 1;
+  s.offi = wi[10];
+  s.offj = wj[10];
+  s.spherical = kPspType[s.si.type].spherical || kPspType[s.sj.type].spherical;
+  return s;
+}
+
+int psp_pair_args(const PspHead& h, const PspPairShells& s, int k, int e, double t,
+                  double E0max, double* dst, PspCentre& c, int limA[3], int limB[3],
+                  PspPairArgs& a) {
+  const int atom = psp_centre(h.store, h.npsp, k, h.nterm, c);
+  a.P = h.P;
+  psp_geometry(s.A, s.B, h.xnuc + 5 * (atom - 1) + 1, e, limA, limB, a);
+  a.basdat = h.basdat;
+  a.si = &s.si;
+  a.sj = &s.sj;
+  a.centre = &c;
+  a.lpw = e;
+  a.Lt = h.Lt;
+  a.Y1 = h.Y1;
+  a.Y2 = h.Y2;
+  a.F = h.F;
+  a.radwork = h.radwork;
+  a.T = h.D;
+  a.t = t;
+  a.E0max = E0max;
+  a.D = dst;
+  a.w = h.w;
+  return atom;
 }
 
 }  // namespace xal

@@ -52,7 +52,7 @@ void pspprim(double alpha_a, double ca, double alpha_b, double cb, const PspCent
 // 0 for a non-zero component, n for an exact zero (then P = 1, 0, 0 and the
 // rest untouched).
 void pspxyzpw(const double dA[3], const double dB[3], int n, int limA[3], int limB[3],
-              double* P[6]);
+              double* const P[6]);
 
 // Binomial re-expansion of T (bounds d[0..5]) about A and B for the
 // exponents e[0..5] (ax, ay, az, bx, by, bz), summation lower limits lo[0..5]
@@ -93,6 +93,13 @@ struct PspPairArgs {
 };
 void psppair(PspPairArgs& a);
 
+// Coefficient of component a (0-based) of the primitive record rec in
+// contraction g (0-based), times norm = (2 alpha)^(3/4): word 1 + g; an L
+// shell (type 3): s word 2, p word 3.
+inline double psp_coef(const double* rec, int type, int g, int a, double norm) {
+  return norm * rec[type == 3 ? (a == 0 ? 1 : 2) : 1 + g];
+}
+
 // Contraction of the primitive block P (ncomp, np_i, np_j, nc_i, nc_j) into
 // K (ncomp, ngc_i, ngc_j, nc_i, nc_j), added; a shell contracted on the fly
 // has extent 1 (pspcontrj: shell i, pspcontri: shell j).
@@ -112,5 +119,72 @@ void pspsphtr(double* B, int n, const PspShell& si, const PspShell& sj, double* 
 // largest shell l, nblk the largest max(np, ngc) nc over the shells.
 void pspshmax(int npsp, int maxlpsp, int ncs, const int* inx, const double* ecpdat, int& Lps,
               int& lbas, int& nblk);
+
+// The pseudopotential data the basis module leaves, as views: the centre
+// records ("iiecpdat", maxl + 6 integers each; also as the pool words that
+// hold them) and the radial terms ("inrrad", "iarad", "icrad", "nradp" of
+// them). maxl is "maxlpsp".
+struct PspStore {
+  int maxl = 6;
+  const int* rec = nullptr;
+  const double* ecpdat = nullptr;
+  const int* nr = nullptr;
+  const double* zeta = nullptr;
+  const double* d = nullptr;
+};
+PspStore psp_store(int npsp);
+
+// Shell s (1-based) of the shell table inx (12 integers a shell), with its
+// primitives uncontracted (onfly false).
+PspShell psp_shell(const int* inx, int s);
+
+// Centre k (1-based): its potential c from its first radial term on, the
+// projector term counts written to nterm (Lsl + 1 integers); returns the
+// atom that carries it.
+int psp_centre(const PspStore& s, int npsp, int k, int* nterm, PspCentre& c);
+
+// Geometry of a centre C for the shells at A and B: a.dA = C - A, a.dB =
+// C - B, the six power tables a.P cleared over 0..e and filled with their
+// cut vectors limA, limB, a.dA2 = |C - A|^2, a.dB2 = |C - B|^2.
+void psp_geometry(const double A[3], const double B[3], const double C[3], int e, int limA[3],
+                  int limB[3], PspPairArgs& a);
+
+// The arrays of one run over the shell pairs (the integral matrix or a
+// derivative driver; one object per call): the pseudopotential data, the
+// count array (Lsl + 1 integers), atoms, shells, primitives, the six power
+// tables, the three work arrays of pspprim, the monomial table of bound Lt,
+// the C-centred table D of a primitive pair and the fixed storage of
+// pspprim.
+struct PspHead {
+  int npsp = 0, Lt = 0;
+  PspStore store;
+  int* nterm = nullptr;
+  const double* xnuc = nullptr;
+  const int* inx = nullptr;
+  const double* basdat = nullptr;
+  double* P[6] = {};
+  double *Y1 = nullptr, *Y2 = nullptr, *radwork = nullptr, *F = nullptr, *D = nullptr;
+  PspWork* w = nullptr;
+};
+
+// One shell pair: the shells (uncontracted), their atoms and positions,
+// their first functions minus 1.
+struct PspPairShells {
+  PspShell si, sj;
+  int atomA = 0, atomB = 0;
+  const double* A = nullptr;
+  const double* B = nullptr;
+  int offi = 0, offj = 0;
+  bool spherical = false;  // either shell
+};
+PspPairShells psp_pair_shells(const PspHead& h, int i, int j);
+
+// Pair arguments for centre k (1-based) of the head with top power e: the
+// potential into c (count array h.nterm), geometry (cut vectors into limA,
+// limB), the head's tables, threshold t and bound E0max, destination dst.
+// Returns the centre's atom.
+int psp_pair_args(const PspHead& h, const PspPairShells& s, int k, int e, double t,
+                  double E0max, double* dst, PspCentre& c, int limA[3], int limB[3],
+                  PspPairArgs& a);
 
 }  // namespace xal

@@ -59,6 +59,14 @@ struct Table {
     if (i < 0) fatalerr(1, routine, "no such value exists " + key_text(k), count + 1, count + 1);
     return i;
   }
+  // Removes entry i, closing the gap in order.
+  void remove(int i) {
+    for (int k = i + 1; k < count; ++k) {
+      keys[k - 1] = keys[k];
+      values[k - 1] = values[k];
+    }
+    --count;
+  }
   // Entry for a store: the existing one, else a new last entry.
   int slot(std::string_view key, std::string_view routine) {
     const Key k = make_key(key);
@@ -102,6 +110,11 @@ bool trysetchval(std::string_view key, std::string_view text) {
   if (ctab.find(make_key(key)) < 0 && ctab.count >= kMaxChvals) return false;
   setchval(key, text);
   return true;
+}
+
+void delival(std::string_view key) {
+  const int i = itab.find(make_key(key));
+  if (i >= 0) itab.remove(i);
 }
 
 void ivalex(std::string_view key, int& flag) { flag = ivalexf(key) ? 1 : 0; }

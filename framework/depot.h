@@ -18,6 +18,10 @@ void getchval(std::string_view key, std::string& out, std::size_t len = kChvalLe
 void setival(std::string_view key, int v);
 void setrval(std::string_view key, double v);
 void setchval(std::string_view key, std::string_view text);
+// Removes the integer entry of the key (nothing when there is none); the
+// later entries move up one place and keep their order, so the slot is
+// free for a new key. Used for pool indices of released arrays.
+void delival(std::string_view key);
 void ivalex(std::string_view key, int& flag);
 void rvalex(std::string_view key, int& flag);
 void chvalex(std::string_view key, int& flag);

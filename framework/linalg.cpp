@@ -201,6 +201,12 @@ namespace {
 
 void dspevx_call(const char* routine, char range, double* P, double* Z, double* E, int n,
                  int m) {
+  // A value that is no number would only show as too few eigenvalues.
+  const std::size_t np = std::size_t(n) * std::size_t(n + 1) / 2;
+  for (std::size_t q = 0; q < np; ++q)
+    if (!std::isfinite(P[q]))
+      fatalerr(3, routine, "the matrix to diagonalise holds a value that is not a finite number (element)",
+               std::int64_t(q) + 1, n);
   double vl = 0.0;
   getrval(key::zero, vl);
   double vu = vl;

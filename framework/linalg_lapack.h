@@ -20,6 +20,7 @@ void dtptri_(const char* uplo, const char* diag, const int* n, double* ap, int* 
 void dsygv_(const int* itype, const char* jobz, const char* uplo, const int* n, double* a,
             const int* lda, double* b, const int* ldb, double* w, double* work, const int* lwork,
             int* info, std::size_t, std::size_t);
+void dpotrf_(const char* uplo, const int* n, double* a, const int* lda, int* info, std::size_t);
 void dposv_(const char* uplo, const int* n, const int* nrhs, double* a, const int* lda, double* b,
             const int* ldb, int* info, std::size_t);
 void dgetri_(const int* n, double* a, const int* lda, const int* ipiv, double* work,

@@ -17,7 +17,9 @@
 
 #include <unistd.h>
 
+#include "framework/atoms.h"
 #include "framework/fatal.h"
+#include "framework/textutil.h"
 
 namespace xal {
 
@@ -39,6 +41,9 @@ std::array<int, kMaxMarks + 2> marks{};         // marks[1..nmark]
 
 constexpr PoolWord kWordsPerLine = kPoolAlign / sizeof(double);
 
+std::string step_name;       // the job step the pool serves ("" outside steps)
+PoolWord step_need = 0;      // the pool size the step declared it needs
+
 // Starts the lifetime of doubles over words first..last (no code runs:
 // the values are those the words held, indeterminate for the language).
 void start_doubles(PoolWord first, PoolWord last) {
@@ -57,7 +62,10 @@ PoolWord take(PoolWord n, PoolWord start) {
   if (n > std::numeric_limits<PoolWord>::max() / 2 - start)
     fatalerr(1, "getmem", " memory overflow request no., amount needed", k, n);
   const PoolWord e = start + n;
-  if (e > avail) fatalerr(1, "getmem", " memory overflow request no., amount needed", k, e - ends[1]);
+  if (e > avail) {
+    if (!step_name.empty()) pool_memory_stop(e);
+    fatalerr(1, "getmem", " memory overflow request no., amount needed", k, e - ends[1]);
+  }
   ends[k + 1] = e;
   if (e > highw) highw = e;
   return start + 1;
@@ -77,6 +85,23 @@ int narrow(PoolWord index) {
 }
 
 }  // namespace
+
+void pool_step(std::string_view step) {
+  step_name = rtrim(step);
+  step_need = 0;
+}
+
+void pool_step_needs(PoolWord words) { step_need = std::max(step_need, words); }
+
+PoolWord pool_last_word() { return ends[nreq + 1]; }
+
+void pool_memory_stop(PoolWord need) {
+  const std::string step = step_name.empty() ? std::string("of the job") : step_name;
+  errstop_text(6, "\n  ***ERROR*** Step " + step + " needs a work pool of at least " + std::to_string(need) +
+                      " words; the memory card gave " + std::to_string(avail) + "\n" +
+                      memory_card_hint(std::max(need, step_need)));
+  errstop(9);
+}
 
 void allocwork(PoolWord nwords, int& status) {
   work.reset();
@@ -102,6 +127,7 @@ void allocwork(PoolWord nwords, int& status) {
 }
 
 void freework(int& status) {
+  pool_step("");
   work.reset();
   work_len = 0;
   avail = 0;

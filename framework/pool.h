@@ -20,6 +20,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace xal {
 
@@ -30,7 +31,7 @@ constexpr int kMaxMarks = 100;
 constexpr int kPoolAlign = 64;  // bytes: alignment of the pool base and getmem_aligned
 
 void allocwork(PoolWord nwords, int& status);
-void freework(int& status);
+void freework(int& status);  // also ends the step (pool_step(""))
 void meminit(PoolWord base);
 // n words (n >= 0); index := first word.
 void getmem(PoolWord n, PoolWord& index);
@@ -64,6 +65,22 @@ void memhwreset();
 int nprocenv();
 int allocwarn();
 void systext(std::string& text);
+
+// Memory of a job step. The driver names the step before each card
+// (pool_step, which also clears the step's declared need); a module that
+// knows what the whole step takes may declare it (pool_step_needs: a pool
+// size in words, counted from word 1). A request beyond the pool during a
+// named step stops the job through pool_memory_stop; outside a step (no
+// name) it stops through fatalerr ("getmem").
+void pool_step(std::string_view step);
+void pool_step_needs(PoolWord words);
+// The last word of the last open request (the pool size in use).
+PoolWord pool_last_word();
+// The stop of a step that does not fit the pool: the "***ERROR***" report
+// naming the step and the pool, on the output and standard error, with the
+// memory card that is enough for the step (for the larger of `need`, the
+// pool size the request in hand needs, and the declared need); status 9.
+[[noreturn]] void pool_memory_stop(PoolWord need);
 
 // Typed views of n elements from word `addr` (1-based); they stop
 // ("pool view outside the work array") when the elements pass its end.

@@ -506,7 +506,7 @@ int backspace(int unit) {
   }
   std::int64_t len = 0;
   if (u->pos < 16 || get(*u, u->pos - 8, reinterpret_cast<char*>(&len), 8) != 8) return kErrSystem;
-  if (len < 0 || len + 16 > u->pos) return kErrSystem;
+  if (len < 0 || len > u->pos - 16) return kErrSystem;
   u->pos -= len + 16;
   return 0;
 }
@@ -558,7 +558,7 @@ namespace {
 int record_length_at(Unit& u, std::int64_t& len) {
   if (u.pos >= u.size) return kEof;
   if (get(u, u.pos, reinterpret_cast<char*>(&len), 8) != 8) return kErrSystem;
-  if (len < 0 || u.pos + len + 16 > u.size) return kErrSystem;
+  if (len < 0 || len > u.size - u.pos - 16) return kErrSystem;  // no overflow for any len
   return 0;
 }
 }  // namespace

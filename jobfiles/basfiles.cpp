@@ -91,6 +91,7 @@ void read_basis(int iunit, int natoms, std::span<const std::string> labels, cons
   };
   auto add_shell = [&](int atom) {
     covered[std::size_t(atom - 1)] = 1;
+    fit.nfun += (long long)shell_functions(type) * (ngc + 1);
     if (count_only) {
       ++nshell;
       return;

@@ -49,6 +49,7 @@ void RdBASIS(int iunit, int natoms, std::span<const std::string> labels, const d
 // that gets no shell (0 when none).
 struct BasisFit {
   int nshell = 0, nprim = 0, bare_atom = 0;
+  long long nfun = 0;  // functions of the shells listed (general contractions counted)
   std::string stray_label;
 };
 BasisFit basis_fit(int iunit, int natoms, std::span<const std::string> labels);

@@ -1,6 +1,7 @@
 #include "jobfiles/control.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 
 #include "framework/fatal.h"
@@ -17,13 +18,25 @@ constexpr std::string_view kNoEnd = "Unable to find $end marker in <control> fil
 
 bool is_end(const std::string& line) { return line.compare(0, 4, "$end") == 0; }
 
+// Messages about a keyword file other than the control file (.basis,
+// .basis2, a FILE option's basis) name it; the control file's keep their
+// "<control> file".
+bool other_keyword_file(int unit) {
+  const std::string path = io::unit_path(unit);
+  return !path.empty() && !path.ends_with(".control");
+}
+std::string no_end_text(int unit) {
+  return other_keyword_file(unit) ? "Unable to find $end marker in file " + io::unit_path(unit)
+                                  : std::string(kNoEnd);
+}
+
 // Reads lines from the start until the key (true, after the key line) or
 // "$end" (false, after "$end"). With an empty key only "$end" is sought.
 bool search(int unit, int L, std::string_view key, std::string& line) {
   io::rewind(unit);
   for (;;) {
     const int rc = jfio::read_fixed(unit, line, kWidth);
-    if (rc == io::kEof) fatalerr(3, kFd, kNoEnd);
+    if (rc == io::kEof) fatalerr(3, kFd, no_end_text(unit));
     if (rc != 0) jfio::io_fail(kFd, unit, "Read error in the keyword search");
     if (!key.empty() && jfio::key_matches(line, L, key)) return true;
     if (is_end(line)) return false;
@@ -93,6 +106,8 @@ void rdcntrl(int unit, int L, std::string_view key, int type, int& ival, double&
   if (cntrl_key_line(unit, L, key, line) == 0) {
     std::string msg = "Unable to find Keyword " + std::string(key) + " in <control> file";
     msg.resize(std::min(msg.size(), std::size_t(std::max(L, 0) + 41)));
+    if (other_keyword_file(unit))
+      msg = "Unable to find Keyword " + std::string(key) + " in file " + io::unit_path(unit);
     fatalerr(2, kRd, msg);
   }
   const std::size_t from = std::size_t(std::clamp(L, 0, kWidth));
@@ -143,6 +158,19 @@ void cntrl_ndummy(int unit, int& ndum1, int& ndum2) {
   r.skip(2);
   ok = r.i(4, ndum2) && ok;
   if (!ok) jfio::io_fail(kFd, unit, "Unreadable $ndummy line: \"" + rtrim(line) + "\"");
+  // Both counts are centres of $natoms: each at least 0, together at most all.
+  int natoms = 0;
+  std::string nline;
+  bool have_natoms = false;
+  if (search(unit, 7, "$natoms", nline)) {
+    ListReader r(std::string_view(nline).substr(7));
+    have_natoms = r.next_int(natoms) == 0;
+  }
+  if (ndum1 < 0 || ndum2 < 0 || (have_natoms && std::int64_t(ndum1) + ndum2 > natoms))
+    jfio::io_fail(kFd, unit,
+                  "The $ndummy counts " + std::to_string(ndum1) + " and " + std::to_string(ndum2) +
+                      " do not fit " + (have_natoms ? "$natoms " + std::to_string(natoms) : "the centres") +
+                      " (each at least 0, their sum at most $natoms)");
 }
 
 bool cntrl_has_anywhere(int unit, int L, std::string_view key) {

@@ -114,6 +114,52 @@ void replace_file(const std::string& path, const std::vector<std::string>& lines
   }
 }
 
+bool rename_together(const std::vector<std::pair<std::string, std::string>>& moves,
+                     std::string& failed) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const auto& move : moves)
+    if (fs::is_directory(move.second, ec)) {
+      failed = move.second;
+      return false;
+    }
+  // The old file of each target done so far, kept beside it ("" when the
+  // target did not exist) until every rename has succeeded.
+  std::vector<std::string> kept;
+  auto undo = [&] {
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+      if (kept[k].empty())
+        fs::remove(moves[k].second, ec);
+      else
+        fs::rename(kept[k], moves[k].second, ec);
+    }
+  };
+  for (const auto& [from, to] : moves) {
+    std::string keep;
+    if (fs::exists(to, ec)) {
+      keep = to + ".keep";
+      fs::remove(keep, ec);
+      const bool have = ::link(to.c_str(), keep.c_str()) == 0 ||
+                        fs::copy_file(to, keep, fs::copy_options::overwrite_existing, ec);
+      if (!have) {
+        failed = to;
+        undo();
+        return false;
+      }
+    }
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+      failed = to;
+      if (!keep.empty()) fs::remove(keep, ec);
+      undo();
+      return false;
+    }
+    kept.push_back(keep);
+  }
+  for (const std::string& keep : kept)
+    if (!keep.empty()) fs::remove(keep, ec);
+  return true;
+}
+
 std::string FieldReader::field(int w) {
   std::string f;
   if (pos_ < rec_.size()) f = std::string(rec_.substr(pos_, std::size_t(w)));

@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/units.h"
@@ -43,6 +44,16 @@ void check_replaceable(const std::string& path, std::string_view routine);
 // file of this user; anything else standing there stops the job.
 void replace_file(const std::string& path, const std::vector<std::string>& lines,
                   std::string_view routine);
+
+// Renames each file `from` over its `to` (same folder), all or nothing, so
+// that files that belong together (.mos and .mob) stay a pair: a target
+// that is a folder refuses the whole before the first rename, and when a
+// later rename fails the earlier targets get their old files back (kept
+// as hard links, else copies, beside them until the end). Returns false
+// with `failed` naming the target that could not be replaced; the `from`
+// files are then left for the caller to remove.
+bool rename_together(const std::vector<std::pair<std::string, std::string>>& moves,
+                     std::string& failed);
 
 // Stops the job for a failure of the file layer: routine word `routine`,
 // the message names the file behind `unit` (when known) and `what`.

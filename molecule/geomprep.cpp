@@ -24,6 +24,7 @@
 #include "jobfiles/derivfiles.h"
 #include "jobfiles/resultsec.h"
 #include "jobfiles/symfile.h"
+#include "molecule/geometry.h"
 #include "molecule/geomprint.h"
 #include "molecule/symframe.h"
 
@@ -80,6 +81,22 @@ void field_centres(const double* f, std::vector<std::string>& lab, std::vector<d
       p[c] = s * kFieldPos;
       xyz.insert(xyz.end(), p, p + 3);
     }
+  }
+}
+
+// The field in the frame the symmetry search turned the molecule into: the
+// pair of field centres of each non-zero component (positive centre first,
+// x, y, z, as field_centres places them) at `centres` in that frame gives
+// the image of its axis.
+void field_to_frame(const double* f, const double* centres, double* turned) {
+  for (int a = 0; a < 3; ++a) turned[a] = 0.0;
+  int p = 0;
+  for (int c = 0; c < 3; ++c) {
+    if (f[c] == 0.0) continue;
+    const double* plus = centres + 6 * p;
+    const double* minus = plus + 3;
+    for (int a = 0; a < 3; ++a) turned[a] += f[c] * (plus[a] - minus[a]) / (2.0 * kFieldPos);
+    ++p;
   }
 }
 
@@ -193,6 +210,7 @@ void geomset(int& natoms, int& ntrans, double* xin, double* xout, int nmol, int*
 
   double rot[9];
   unitmat(3, 1.0, rot);
+  double turned[3] = {field[0], field[1], field[2]};
   const bool symm = thresh > 0.0 && natoms != 1;
   if (nocms && symm)
     fatalerr(7, kModule, "MUST Use \"Centre-of-Mass\" Axis System With Symmetry");
@@ -240,6 +258,7 @@ void geomset(int& natoms, int& ntrans, double* xin, double* xout, int nmol, int*
     SYMTRY(nsearch, std::span<const std::string>(clean.data(), std::size_t(nsearch)), xin, thresh,
            orient, iprint, lwork, work, xout, rot, group, ntrans, ops, neqv);
     chksymq(iout, nsearch, nch, ntrans, neqv, charges);
+    if (nfield > 0) field_to_frame(field, xout + 3 * nch, turned);
 
     // Uncharged dummies follow the molecule: the centroid shift of the
     // search, then the turn into the final frame. They go back to their
@@ -287,6 +306,18 @@ void geomset(int& natoms, int& ntrans, double* xin, double* xout, int nmol, int*
       prstdor(icond, natoms, labels, xout, group, ndeg);
       io::flush(icond);
     }
+  }
+
+  // The field turns with the molecule: its components in the final frame
+  // go to .control and to the field values the SCF and FORCE read.
+  if (nfield > 0) {
+    open_old(job_file(".control"));
+    WrFIELD(kUnit, turned);
+    io::close(kUnit);
+    setrval(key::fieldX, turned[0]);
+    setrval(key::fieldY, turned[1]);
+    setrval(key::fieldZ, turned[2]);
+    for (int k = 0; k < 3; ++k) extfield[2 + k] = turned[k];
   }
 
   WrSYM(nreal, rot, group, ntrans, ndeg, nuniq, std::span<const int>(uniq, std::size_t(nuniq)),

@@ -4,6 +4,7 @@
 // Centre numbers in messages and in the molecule end list are 1-based;
 // arrays here are 0-based (centre i at record xnuc[5*(i-1)]).
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <span>
 #include <string>
@@ -91,13 +92,15 @@ void readstyle(int style, int unit, bool bohr, int iprint, std::span<double> xnu
   for (int i = 0; i < nat; ++i)
     for (int k = 1; k <= 3; ++k) xnuc[std::size_t(5 * i + k)] *= factor;
   // Every value goes into the coordinate file (F20.14): one that field
-  // cannot hold is refused here, before any job file is written.
+  // cannot hold is refused here, before any job file is written. The test
+  // is on the value in bohr: a finite value in angstrom can overflow in
+  // the conversion.
   for (int i = 0; i < nat; ++i) {
     const double* rec = xnuc.data() + 5 * i;
     const double v[5] = {rec[1], rec[2], rec[3], rec[0], xmass[std::size_t(i)]};
     static constexpr const char* kWhat[5] = {"x", "y", "z", "charge", "mass"};
     for (int k = 0; k < 5; ++k)
-      if (fmt::F(v[k], 20, 14).find('*') != std::string::npos)
+      if (!std::isfinite(v[k]) || fmt::F(v[k], 20, 14).find('*') != std::string::npos)
         fatalerr(6, kModule,
                  std::string(kWhat[k]) + (k < 3 ? " (bohr)" : "") + " of centre " +
                      std::to_string(i + 1) + " of the geometry in the " +

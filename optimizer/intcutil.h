@@ -1,6 +1,7 @@
 // Internal helpers of the optimizer folder: printing on the output unit,
 // atom positions, angles, and the record of a full primitive list.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,21 @@ int iout();
 // The "***ERROR***" report of a stop: the lines on the output unit and on
 // standard error (errstop_text), then errstop(9).
 [[noreturn]] void stop9(std::string_view text);
+
+// The check of a routine's first block of work: fewer free words than need
+// stop the run (errstopi with the byte count, or memneed when that count
+// does not fit).
+void need_words(std::int64_t free, std::int64_t need, std::string_view name);
+
+// Consecutive blocks of a work array: each call hands out the next n reals.
+struct Carver {
+  double* at;
+  double* operator()(std::int64_t n) {
+    double* p = at;
+    at += n;
+    return p;
+  }
+};
 
 inline const double* pos(const double* x, int a) { return x + 3 * (a - 1); }
 // Distance of atoms a and b, and the angle i-j-k at the middle atom j

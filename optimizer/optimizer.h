@@ -1,10 +1,11 @@
 // Geometry optimizer: internal coordinates (primitives, B-matrices,
-// delocalised coordinates and their generation) and the readers of the
-// optimizer's options file. The services it shares with the geometry input
-// live in the folders below it and are included here: the Hessian file
-// reader RdHESS (jobfiles/derivfiles.h), the Hessian rotation RotHESS and
-// the frame test ChkROT (framework/hessrot.h) and the connectivity matrix
-// ConnMAT (molecule/connmat.h).
+// delocalised coordinates and their generation), the readers of the
+// optimizer's options file, the symmetrisation of a Cartesian Hessian and
+// the selection of Hessian modes. The services it shares with the geometry
+// input live in the folders below it and are included here: the Hessian
+// file reader RdHESS (jobfiles/derivfiles.h), the Hessian rotation RotHESS
+// and the frame test ChkROT (framework/hessrot.h) and the connectivity
+// matrix ConnMAT (molecule/connmat.h).
 //
 // Conventions: atoms 1..n in arguments, lists and messages; coordinates
 // xc(3, n) in bohr, atom a at xc[3*(a-1)]; a Cartesian index 3(a-1)+c
@@ -270,5 +271,36 @@ void NumPAIRS(int natoms, const double* xc, double cutoff, int& npair);
 // Spreads the packed constraint blocks src(k + 2m) of the m active
 // constraints (iflag 1) over all n places of dst(k + 2n); dst(1..k) kept.
 void ExpCONB(int k, int n, int m, std::span<const int> iflag, const double* src, double* dst);
+
+// ---------------------------------------------------------------------------
+// Hessian symmetrisation and mode selection
+
+// hout := the average over the ntrans operations of the Hessian hin(3n, 3n)
+// carried by each operation (block (a, d) of an operation with matrix R
+// and images b = neq(a), e = neq(d) is R^T hin(b, e) R), then every element
+// of the lower triangle below thresh in magnitude set to 0 and the upper
+// triangle copied from the lower one. trans(3, 3, ntrans) by columns,
+// operation 1 the identity; neq(n, ntrans) 1-based images. With one
+// operation only the cleaning and the copy. T and U (9n^2 each) are the
+// work arrays of the interface and are not needed. hout must not be hin.
+void SymHESS(int n, int ntrans, const int* neq, const double* trans, const double* hin,
+             double* T, double* U, double thresh, double* hout);
+
+// Keeps the modes of the ascending eigenvalues B(n) with eigenvectors
+// V(n, n) (columns) that may carry a step: the eigenvalues of magnitude
+// not above thresh between the last one below -thresh and the first one
+// above thresh are removed, the later eigenvalues and columns moved up;
+// with lgrad also every mode whose overlap with the gradient G (its first
+// n - ncon components) is below thresh in magnitude (a negative one with a
+// component above 1e-8 among the last ncon counts as a constraint mode and
+// lowers nconx). nconx := ncon on entry when ncon >= 1. ns: the modes kept.
+// No eigenvalue above thresh with n >= 10: "***ERROR*** Hessian Appears to
+// have all zero or negative eigenvalues" and stop 9. Prints the kept modes
+// at print level 2 and above, the eigenvectors at 4.
+void SelMODES(int n, int ncon, int iprnt, double* V, double* B, bool lgrad, const double* G,
+              double thresh, int& nconx, int& ns);
+
+// neg := the number of leading entries of B(1..ns) that are not positive.
+void NumNEG(int ns, const double* B, int& neg);
 
 }  // namespace xal

@@ -1,6 +1,7 @@
 // Primitive internal coordinates: values, compact B rows, linear-bend
 // values and torsion continuity; the caller-owned list types.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -25,6 +26,12 @@ void out(std::string_view text) { io::write_lines(iout(), text); }
 void stop9(std::string_view text) {
   errstop_text(iout(), text);
   errstop(9);
+}
+
+void need_words(std::int64_t free, std::int64_t need, std::string_view name) {
+  if (free >= need) return;
+  if (8 * need <= INT_MAX) errstopi(int(8 * need), int(name.size()), name);
+  memneed(free, need, int(name.size()), name);
 }
 
 double dist2(const double* x, int a, int b) {

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "basis/setinx.h"
 #include "framework/atoms.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/listread.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
 #include "jobfiles/basfiles.h"
@@ -100,12 +102,46 @@ std::string guess_basis_misfit(const std::string& path, const GuessMolecule& mol
   if (fit.bare_atom != 0)
     return "it has no basis functions for atom " + fmt::I(fit.bare_atom, 0) + " (" +
            trim(mol.labels[std::size_t(fit.bare_atom - 1)]) + ")";
-  if (fit.nshell != s.ncs || fit.nprim != s.nprim)
+  if (fit.nshell != s.ncs || fit.nprim != s.nprim || fit.nfun != s.ncf)
     return "it gives the " + fmt::I(mol.n, 0) + " atoms of this molecule " +
-           fmt::I(fit.nshell, 0) + " shells of " + fmt::I(fit.nprim, 0) +
-           " primitives where its header has " + fmt::I(s.ncs, 0) + " and " +
-           fmt::I(s.nprim, 0);
+           std::to_string(fit.nfun) + " functions in " + fmt::I(fit.nshell, 0) + " shells of " +
+           fmt::I(fit.nprim, 0) + " primitives where its header has " + fmt::I(s.ncf, 0) + ", " +
+           fmt::I(s.ncs, 0) + " and " + fmt::I(s.nprim, 0);
   return {};
+}
+
+// The basis of a basis file at the present geometry: shells, primitives, core counts, inx.
+void read_basis(const std::string& path, const GuessSizes& size, const GuessMoleculeView& mol,
+                double* basdat, std::vector<int>& inx, std::vector<int>& core) {
+  GuessFile file(path, "basis");
+  std::vector<int> atomlist(std::size_t(mol.n)), shells(std::size_t(4 * size.ncs));
+  RdBASIS(1, mol.n, mol.labels, mol.xyz, atomlist, shells,
+          std::span<double>(basdat, std::size_t(13 * size.nprim)));
+  core.assign(std::size_t(mol.n), 0);
+  if (size.npseud > 0) {
+    int cnt = 0;
+    double rv = 0;
+    std::string cv, line;
+    rdcntrl(1, 7, "$npseud", 1, cnt, rv, cv);
+    for (int k = 0; k < cnt; ++k) {
+      int atom = 0, electrons = 0;
+      if (io::read_line(1, line) != 0) fatalerr(8, kGuessModule, "Missing $npseud lines in " + path);
+      ListReader r(line);
+      if (r.next_int(atom) != 0 || r.next_int(electrons) != 0 || atom < 1 || atom > mol.n)
+        fatalerr(8, kGuessModule, "Unreadable $npseud line in " + path + ": " + rtrim(line));
+      core[std::size_t(atom - 1)] = electrons;
+    }
+  }
+  inx.assign(std::size_t(12 * size.ncs), 0);
+  setinx(mol.n, size.ncs, shells.data(), inx.data());
+}
+
+// The last column of C (nrows x ncols) that is not all zero (0 when none).
+int filled_columns(const double* C, int nrows, int ncols) {
+  for (int j = ncols; j >= 1; --j)
+    for (int i = 0; i < nrows; ++i)
+      if (C[std::size_t(i) + std::size_t(nrows) * std::size_t(j - 1)] != 0.0) return j;
+  return 0;
 }
 
 void write_guess_nbeta(const std::string& path, int nbeta) {

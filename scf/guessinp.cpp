@@ -6,6 +6,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/keys.h"
+#include "framework/optcheck.h"
 #include "framework/optread.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
@@ -23,23 +24,50 @@ using namespace guessopt;
 // Longest FILE base name: the name with ".basis" must fit in a 256-character text.
 constexpr std::size_t kMaxBaseName = kChvalLen - 6;
 
-// Whether the job's earlier orbitals can start a read guess: false, with a
-// warning, when their basis (.basis2) was made for another molecule, as
-// after a job of another molecule under the same name.
+// Whether the job's earlier orbitals can start the implicit read guess:
+// false, with a warning, when their basis (.basis2) was made for another
+// molecule, as after a job of another molecule under the same name, or
+// when the orbital file cannot serve (a folder, empty, unreadable, of
+// another basis, damaged); the default guess is taken instead.
 bool earlier_orbitals_fit(const std::string& job) {
   const std::string control = job + ".control", coord = job + ".coord", b2 = job + ".basis2";
-  if (!io::file_exists(control) || !io::file_exists(coord) || !io::file_exists(b2)) return true;
+  if (!io::file_exists(control) || !io::file_exists(coord)) return true;
+  // Without .basis2 the read guess takes the orbitals to be in the job's basis.
+  const std::string basis = io::file_exists(b2) ? b2 : job + ".basis";
+  if (!io::file_exists(basis)) return true;
   GuessMolecule mol;
   read_guess_molecule(coord, guess_real_atoms(control), mol);
   GuessSizes sizes;
-  read_basis_counts(b2, sizes);
-  const std::string why = guess_basis_misfit(b2, mol, sizes);
+  read_basis_counts(basis, sizes);
+  std::string why = guess_basis_misfit(basis, mol, sizes);
+  if (!why.empty()) {
+    warnmsg("**WARNING** in GUESS module",
+            "  Orbitals of " + job + ".mos belong to another molecule (" + basis + ": " + why +
+                "); default guess");
+    return false;
+  }
+  const bool beta = guess_nbeta(control) > 0;
+  why = earlier_orbitals_check(job + ".mos", beta ? job + ".mob" : "", basis, mol).why;
   if (why.empty()) return true;
   warnmsg("**WARNING** in GUESS module",
-          "  Orbitals of " + job + ".mos belong to another molecule (" + b2 + ": " + why +
-              "); default guess");
+          "  The orbitals of " + job + ".mos cannot start the guess (" + why + "); default guess");
   return false;
 }
+
+// The orbital numbers go into the .control lines as I4, the angle as
+// F8.4: a value those fields cannot hold is refused at the card.
+constexpr std::string_view kPairWhat = "an orbital number, I4 in the control file";
+constexpr OptionRange kGuessRanges[] = {
+    {"swap", 0, -999, 9999, kPairWhat}, {"swap", 1, -999, 9999, kPairWhat},
+    {"swab", 0, -999, 9999, kPairWhat}, {"swab", 1, -999, 9999, kPairWhat},
+    {"mix ", 0, -999, 9999, kPairWhat}, {"mix ", 1, -999, 9999, kPairWhat},
+    {"swa1", 0, -999, 9999, kPairWhat}, {"swa1", 1, -999, 9999, kPairWhat},
+    {"swa2", 0, -999, 9999, kPairWhat}, {"swa2", 1, -999, 9999, kPairWhat},
+    {"swa3", 0, -999, 9999, kPairWhat}, {"swa3", 1, -999, 9999, kPairWhat},
+    {"swb1", 0, -999, 9999, kPairWhat}, {"swb1", 1, -999, 9999, kPairWhat},
+    {"swb2", 0, -999, 9999, kPairWhat}, {"swb2", 1, -999, 9999, kPairWhat},
+    {"swb3", 0, -999, 9999, kPairWhat}, {"swb3", 1, -999, 9999, kPairWhat},
+    {"angl", 0, -99.9999, 999.9999, "the mixing angle in degrees, F8.4 in the control file"}};
 
 }  // namespace
 
@@ -59,6 +87,7 @@ void guessinp(int inp, bool read_card) {
   const std::string job = rtrim(getchvalf(key::jobname));
   if (read_card) {
     readop1(inp, kNopt, kWords, kTypes, ivals, rvals, cvals, found);
+    check_option_ranges(kGuessModule, "gues", kWords, kTypes, found, ivals, rvals, kGuessRanges);
   } else {
     found[Gues - 1] = 1;
     cvals[Gues - 1] = io::file_exists(job + ".mos") && earlier_orbitals_fit(job) ? "read" : " ";

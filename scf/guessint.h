@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scf/mosfile.h"
+
 namespace xal {
 
 inline constexpr std::string_view kGuessModule = "GUESS module";
@@ -75,6 +77,64 @@ int guess_real_atoms(const std::string& path);
 // from the header.
 std::string guess_basis_misfit(const std::string& path, const GuessMolecule& mol,
                                const GuessSizes& s);
+
+// The basis of a basis file at the present geometry: primitive rows
+// (13 * s.nprim words at basdat), the shell table inx (12 per shell) and
+// the pseudopotential core electrons per atom.
+void read_basis(const std::string& path, const GuessSizes& size, const GuessMoleculeView& mol,
+                double* basdat, std::vector<int>& inx, std::vector<int>& core);
+// The last column of C (nrows x ncols) that is not all zero (0 when none).
+int filled_columns(const double* C, int nrows, int ncols);
+
+// Largest |C'SC - 1| over the first m columns of C (n x m, by columns), S (n x n).
+double orthonormality_error(int n, int m, const double* S, const double* C);
+
+// Gram-Schmidt of the first m columns of C (n x m, by columns) in the metric
+// S (n x n), in column order: each column becomes the S-normalised part of
+// itself orthogonal to the columns before it, so every leading set of
+// columns (the occupied orbitals first) keeps its span. Done as two
+// Cholesky passes, C := C R^-1 with C'SC = R'R, which give the same
+// columns. On failure C is unchanged and the result names the first
+// column (1-based) whose part orthogonal to those before it has an S-norm
+// squared below kReadDependTol times its own, or whose S-norm is not a
+// finite number.
+inline constexpr double kReadDependTol = 1e-10;
+struct InOrder {
+  int column = 0;  // 0: done
+  bool finite_norm = true;
+};
+InOrder orthonormalise_in_order(int n, int m, const double* S, double* C);
+
+// The overlap (N x N, N the functions of the basis file `basis`) of that
+// basis at the geometry of mol, in the order the earlier SCF used (shells
+// in the standard order), as the read guess forms it.
+std::vector<double> earlier_basis_overlap(const std::string& basis, const GuessMolecule& mol);
+
+// Whether the orbital file `mos` (and the beta file `mob`, when given and
+// readable) can start a read guess in the basis of the basis file `basis`
+// for the molecule: the file must read as orbitals of that basis (no more
+// of them than it has functions, every coefficient finite) and its filled
+// columns must be independent in that basis at this geometry, so that
+// orthonormalise_in_order can make them orthonormal. Orbitals of a nearby
+// geometry are not orthonormal in its overlap; that is mended when they
+// are read (orthonormalise_read), not refused. why is empty when they can.
+struct EarlierOrbitals {
+  MosRead status = MosRead::Ok;
+  std::string why;
+};
+EarlierOrbitals earlier_orbitals_check(const std::string& mos, const std::string& mob,
+                                       const std::string& basis, const GuessMolecule& mol);
+
+// The read orbitals C (N x N, by columns; the filled columns of `file`)
+// made orthonormal in the overlap S of `basis` at this geometry, in orbital
+// order. A warning names the file when the first nocc of them (the
+// occupied ones, which form the starting density) differed from
+// orthonormal by more than kReadMovedBound: steps of an optimisation (up to
+// 0.3 bohr) give less than 0.07 there, a damaged file more. Stops when the
+// columns are dependent (earlier_orbitals_check refuses such files first).
+inline constexpr double kReadMovedBound = 0.5;
+void orthonormalise_read(const std::string& file, const std::string& basis, int N,
+                         const double* S, int nocc, double* C);
 
 // Writes $nbeta into the control file.
 void write_guess_nbeta(const std::string& path, int nbeta);

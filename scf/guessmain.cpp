@@ -124,12 +124,16 @@ void guessmain(int nfree, double* /*work: the block is taken with getmem*/, int 
     read_basis_counts(b2, guess_basis);
     read_guess_molecule(job + ".coord", n, mol);
     const std::string why = guess_basis_misfit(b2, mol, guess_basis);
-    if (!why.empty()) {
-      const std::string base = chvalexf(key::mosfname) ? rtrim(getchvalf(key::mosfname)) : job;
+    const std::string base = chvalexf(key::mosfname) ? rtrim(getchvalf(key::mosfname)) : job;
+    if (!why.empty())
       fatalerr(15, kGuessModule,
                "GUESS=READ: the orbitals of " + base + ".mos belong to another molecule (" + b2 +
                    ": " + why + ")");
-    }
+    // A missing file and too many orbitals keep the reader's own stops.
+    const EarlierOrbitals e =
+        earlier_orbitals_check(base + ".mos", c.nbeta > 0 ? base + ".mob" : "", b2, mol);
+    if (e.status != MosRead::Ok && e.status != MosRead::Missing && e.status != MosRead::TooMany)
+      fatalerr(15, kGuessModule, "GUESS=READ: " + e.why);
   } else {
     read_guess_molecule(job + ".coord", n, mol);
     guesschk(n, mol.iz.data(), guess_basis.ncf, guess_basis.ncs, guess_basis.nprim);

@@ -14,12 +14,12 @@
 #include "framework/units.h"
 #include "jobfiles/basfiles.h"
 #include "jobfiles/control.h"
+#include "jobfiles/fileio.h"
 #include "scf/guess.h"
 #include "scf/guessint.h"
 #include "scf/guessym.h"
 #include "scf/mosfile.h"
 #include "scf/scfguess.h"
-#include "basis/setinx.h"
 
 namespace xal {
 
@@ -52,50 +52,10 @@ void pair_line(const std::string& key, std::size_t skip, int* pair, double* angl
   }
 }
 
-// The basis of a basis file at the present geometry: shells, primitives, core counts, inx.
-void read_basis(const std::string& path, const GuessSizes& size, const GuessMoleculeView& mol,
-                double* basdat, std::vector<int>& inx, std::vector<int>& core) {
-  GuessFile file(path, "basis");
-  std::vector<int> atomlist(std::size_t(mol.n)), shells(std::size_t(4 * size.ncs));
-  RdBASIS(1, mol.n, mol.labels, mol.xyz, atomlist, shells,
-          std::span<double>(basdat, std::size_t(13 * size.nprim)));
-  core.assign(std::size_t(mol.n), 0);
-  if (size.npseud > 0) {
-    int cnt = 0;
-    double rv = 0;
-    std::string cv, line;
-    rdcntrl(1, 7, "$npseud", 1, cnt, rv, cv);
-    for (int k = 0; k < cnt; ++k) {
-      int atom = 0, electrons = 0;
-      if (io::read_line(1, line) != 0) fatalerr(8, kGuessModule, "Missing $npseud lines in " + path);
-      ListReader r(line);
-      if (r.next_int(atom) != 0 || r.next_int(electrons) != 0 || atom < 1 || atom > mol.n)
-        fatalerr(8, kGuessModule, "Unreadable $npseud line in " + path + ": " + rtrim(line));
-      core[std::size_t(atom - 1)] = electrons;
-    }
-  }
-  inx.assign(std::size_t(12 * size.ncs), 0);
-  setinx(mol.n, size.ncs, shells.data(), inx.data());
-}
-
-// The last column of C (nrows x ncols) that is not all zero (0 when none).
-int filled_columns(const double* C, int nrows, int ncols) {
-  for (int j = ncols; j >= 1; --j)
-    for (int i = 0; i < nrows; ++i)
-      if (C[std::size_t(i) + std::size_t(nrows) * std::size_t(j - 1)] != 0.0) return j;
-  return 0;
-}
-
 // Writes an orbital file beside its final name; false when the write failed.
 bool write_beside(const std::string& path, int N, int ncols, const double* C) {
   const std::string beside = path + ".guess";
   return WriteMOS(N, ncols, C, nullptr, false, int(beside.size()), beside, 1) == 0;
-}
-
-void rename_over(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  std::filesystem::rename(from, to, ec);
-  if (ec) fatalerr(14, kGuessModule, "Unable to replace the orbital file " + to);
 }
 
 }  // namespace
@@ -166,13 +126,17 @@ void guessmo(GuessCounts& c, int n, const GuessSizes& jobsize, GuessSizes& guess
     if (status != 0)
       fatalerr(9, kGuessModule, "GUESS=READ Specified and old MOS File Does Not Exist");
     run.read_columns = filled_columns(orb.cag, Ng, Ng);
+    // Orbitals of another geometry are orthonormal in its overlap, not in this one.
+    const std::string b2 = job + ".basis2";
+    const std::vector<double> S = earlier_basis_overlap(b2, mol);
+    orthonormalise_read(amos, b2, Ng, S.data(), c.nalpha, orb.cag);
     if (beta) {
       int bkind = kind, bstatus = -1;
       ReadMOS(Ng, orb.cbg, nullptr, false, int(bmos.size()), bmos, bkind, bstatus);
-      if (bstatus != 0) {
-        ReadMOS(Ng, orb.cbg, nullptr, false, int(amos.size()), amos, bkind, bstatus);
-        if (bstatus != 0)
-          fatalerr(9, kGuessModule, "GUESS=READ Specified and old MOS File Does Not Exist");
+      if (bstatus == 0) {
+        orthonormalise_read(bmos, b2, Ng, S.data(), c.nbeta, orb.cbg);
+      } else {
+        std::copy_n(orb.cag, std::size_t(Ng) * std::size_t(Ng), orb.cbg);
         warnmsg("**WARNING** in GUESS module", "  Reading Closed-Shell MOs as Beta");
       }
       run.read_columns = std::max(run.read_columns, filled_columns(orb.cbg, Ng, Ng));
@@ -202,8 +166,14 @@ void guessmo(GuessCounts& c, int n, const GuessSizes& jobsize, GuessSizes& guess
     fatalerr(14, kGuessModule, "Unable to write the guess orbitals to " + (beta ? jmob : jmos) +
                                    ": earlier orbital files are unchanged");
   }
-  rename_over(jmos + ".guess", jmos);
-  if (beta) rename_over(jmob + ".guess", jmob);
+  std::vector<std::pair<std::string, std::string>> moves = {{jmos + ".guess", jmos}};
+  if (beta) moves.emplace_back(jmob + ".guess", jmob);
+  if (std::string failed; !jfio::rename_together(moves, failed)) {
+    std::error_code ec;
+    for (const auto& m : moves) std::filesystem::remove(m.first, ec);
+    fatalerr(14, kGuessModule,
+             "Unable to replace the orbital file " + failed + ": earlier orbital files are unchanged");
+  }
 
   {
     GuessFile file(job + ".control", "control");

@@ -1,13 +1,17 @@
 #include "scf/mosfile.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "framework/fatal.h"
 #include "framework/units.h"
+#include "jobfiles/fileio.h"
 
 namespace xal {
 
@@ -21,34 +25,31 @@ std::string cut_name(int lenname, std::string_view name) {
   return std::string(name.substr(0, std::min(n, name.size())));
 }
 
-[[noreturn]] void read_error(const std::string& path) {
-  io::close(kMosUnit);
-  fatalerr(13, kReadRoutine, "Error Reading Binary MOs file <" + path + ">");
-}
-
-// The next record must hold exactly `bytes` bytes.
-void expect_record(const std::string& path, std::int64_t bytes) {
+// Bytes of the next record, -1 when it cannot be framed.
+std::int64_t next_record_bytes() {
   std::int64_t have = -1;
-  if (io::peek_record_length(kMosUnit, have) != 0 || have != bytes) read_error(path);
+  return io::peek_record_length(kMosUnit, have) == 0 ? have : -1;
 }
 
 }  // namespace
 
-int WriteMOS(int ncf, int nmo, const double* C, const double* eps, bool energies, int lenname,
-              std::string_view name, int kind) {
-  const std::string path = cut_name(lenname, name);
-  const std::string temp = path + ".tmpmos";
+namespace {
+
+// The file's records written to `temp`; false (after the warning) when
+// that failed, with `temp` removed.
+bool write_mos_records(int ncf, int nmo, const double* C, const double* eps, bool energies,
+                       const std::string& temp, int kind) {
   io::OpenSpec spec;
   spec.status = io::Status::Replace;
   spec.form = io::Form::Unformatted;
   if (io::open(kMosUnit, temp, spec) != 0) {
     warnmsg(kWarnTitle, "  Unable to open MO coefficients file, unit =", kMosUnit);
-    return -1;
+    return false;
   }
   auto fail = [&](std::string_view msg) {
     io::close(kMosUnit, true);
     warnmsg(kWarnTitle, msg, kMosUnit);
-    return -1;
+    return false;
   };
   const std::int32_t head[2] = {nmo, kind};
   const std::size_t nc = std::size_t(ncf) * std::size_t(nmo > 0 ? nmo : 0);
@@ -61,51 +62,98 @@ int WriteMOS(int ncf, int nmo, const double* C, const double* eps, bool energies
     std::error_code ec;
     std::filesystem::remove(temp, ec);
     warnmsg(kWarnTitle, "  Unable to write to MOS file, unit =", kMosUnit);
-    return -1;
+    return false;
   }
+  return true;
+}
+
+// The files written beside their names renamed over them together; -1
+// (after the warning, the files beside removed) when one cannot be replaced.
+int replace_mos_files(const std::vector<std::pair<std::string, std::string>>& moves) {
+  std::string failed;
+  if (jfio::rename_together(moves, failed)) return 0;
   std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    warnmsg(kWarnTitle, "  Unable to open MO coefficients file, unit =", kMosUnit);
+  for (const auto& m : moves) std::filesystem::remove(m.first, ec);
+  warnmsg(kWarnTitle, "  Unable to open MO coefficients file, unit =", kMosUnit);
+  return -1;
+}
+
+}  // namespace
+
+int WriteMOS(int ncf, int nmo, const double* C, const double* eps, bool energies, int lenname,
+              std::string_view name, int kind) {
+  const std::string path = cut_name(lenname, name);
+  const std::string temp = path + ".tmpmos";
+  if (!write_mos_records(ncf, nmo, C, eps, energies, temp, kind)) return -1;
+  return replace_mos_files({{temp, path}});
+}
+
+int WriteMOSPair(int ncf, int nmo, const double* Ca, const double* ea, const double* Cb,
+                 const double* eb, bool energies, const std::string& namea,
+                 const std::string& nameb, int kind) {
+  const std::string ta = namea + ".tmpmos", tb = nameb + ".tmpmos";
+  if (!write_mos_records(ncf, nmo, Ca, ea, energies, ta, kind)) return -1;
+  if (!write_mos_records(ncf, nmo, Cb, eb, energies, tb, kind)) {
+    std::error_code ec;
+    std::filesystem::remove(ta, ec);
     return -1;
   }
-  return 0;
+  return replace_mos_files({{ta, namea}, {tb, nameb}});
+}
+
+MosRead read_mos_file(int ncf, double* C, double* eps, bool energies, const std::string& path,
+                      int& kind, int& nmo) {
+  nmo = 0;
+  io::OpenSpec spec;
+  spec.status = io::Status::Old;
+  spec.form = io::Form::Unformatted;
+  if (path.empty() || !std::filesystem::is_regular_file(path) || io::open(kMosUnit, path, spec) != 0)
+    return MosRead::Missing;
+  struct Closer {
+    ~Closer() { io::close(kMosUnit); }
+  } closer;
+  std::int32_t head[2] = {0, 0};
+  if (next_record_bytes() != std::int64_t(sizeof head) ||
+      io::read_record(kMosUnit, {io::bytes_of_mut(head, 2)}) != 0)
+    return MosRead::Damaged;
+  nmo = head[0];
+  const int found = head[1];
+  if (kind > 0 && found != kind) return MosRead::OtherKind;
+  if (nmo < 0) return MosRead::Damaged;
+  if (nmo > ncf) return MosRead::TooMany;
+  const std::size_t nc = std::size_t(ncf) * std::size_t(nmo);
+  if (next_record_bytes() != std::int64_t(nc * sizeof(double)) ||
+      io::read_record(kMosUnit, {io::bytes_of_mut(C, nc)}) != 0)
+    return MosRead::Damaged;
+  if (energies && (next_record_bytes() != std::int64_t(nmo) * std::int64_t(sizeof(double)) ||
+                   io::read_record(kMosUnit, {io::bytes_of_mut(eps, std::size_t(nmo))}) != 0))
+    return MosRead::Damaged;
+  for (std::size_t k = 0; k < nc; ++k)
+    if (!std::isfinite(C[k])) return MosRead::NonFinite;
+  kind = found;
+  return MosRead::Ok;
 }
 
 void ReadMOS(int ncf, double* C, double* eps, bool energies, int lenname, std::string_view name,
              int& kind, int& status) {
   status = -1;
   const std::string path = cut_name(lenname, name);
-  io::OpenSpec spec;
-  spec.status = io::Status::Old;
-  spec.form = io::Form::Unformatted;
-  if (path.empty() || !std::filesystem::is_regular_file(path) || io::open(kMosUnit, path, spec) != 0)
-    return;
-  std::int32_t head[2] = {0, 0};
-  expect_record(path, sizeof head);
-  if (io::read_record(kMosUnit, {io::bytes_of_mut(head, 2)}) != 0) read_error(path);
-  const int nmo = head[0], found = head[1];
-  if (kind > 0 && found != kind) {
-    io::close(kMosUnit);
-    return;
+  int nmo = 0;
+  switch (read_mos_file(ncf, C, eps, energies, path, kind, nmo)) {
+    case MosRead::Ok:
+      status = 0;
+      return;
+    case MosRead::Missing:
+    case MosRead::OtherKind:
+      return;
+    case MosRead::TooMany:
+      fatalerr(13, kReadRoutine, "Too many MOs on file for current system");
+    case MosRead::NonFinite:
+      fatalerr(13, kReadRoutine, "A coefficient in the binary MOs file <" + path + "> is not a finite number");
+    case MosRead::Damaged:
+      break;
   }
-  if (nmo < 0) read_error(path);
-  if (nmo > ncf) {
-    io::close(kMosUnit);
-    fatalerr(13, kReadRoutine, "Too many MOs on file for current system");
-  }
-  const std::size_t nc = std::size_t(ncf) * std::size_t(nmo);
-  expect_record(path, std::int64_t(nc * sizeof(double)));
-  if (io::read_record(kMosUnit, {io::bytes_of_mut(C, nc)}) != 0) read_error(path);
-  if (energies) {
-    expect_record(path, std::int64_t(nmo) * std::int64_t(sizeof(double)));
-    if (io::read_record(kMosUnit, {io::bytes_of_mut(eps, std::size_t(nmo))}) != 0)
-      read_error(path);
-  }
-  status = 0;
-  kind = found;
-  io::close(kMosUnit);
+  fatalerr(13, kReadRoutine, "Error Reading Binary MOs file <" + path + ">");
 }
 
 }  // namespace xal

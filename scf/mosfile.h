@@ -8,6 +8,7 @@
 // guess (record 2 an ncf x ncf density). ncf is not stored: the reader
 // checks record 2 against its own ncf.
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace xal {
@@ -29,6 +30,14 @@ constexpr int mos_columns(int ncf, int nocc) {
 int WriteMOS(int ncf, int nmo, const double* C, const double* eps, bool energies, int lenname,
               std::string_view name, int kind);
 
+// The alpha and beta files (full names) written as a pair: both beside
+// their names, then renamed over them together, so that a failure leaves
+// both earlier files as they were (never a new .mos with an old .mob).
+// Failures warn as WriteMOS does; 0 when both were written, else -1.
+int WriteMOSPair(int ncf, int nmo, const double* Ca, const double* ea, const double* Cb,
+                 const double* eb, bool energies, const std::string& namea,
+                 const std::string& nameb, int kind);
+
 // Reads columns 1..nmo of the file into C (ncf rows; later columns
 // untouched) and, when `energies`, nmo energies into eps. kind in: the
 // kind wanted (<= 0 any), out: the kind found (on success). status 0
@@ -37,7 +46,15 @@ int WriteMOS(int ncf, int nmo, const double* C, const double* eps, bool energies
 // current system" (nmo > ncf); "Error Reading Binary MOs file <name>" for
 // an empty file or any record not of its expected length (record 1 two
 // integers, record 2 ncf nmo reals, record 3 nmo reals).
+// A non-finite coefficient stops the same way, naming the file.
 void ReadMOS(int ncf, double* C, double* eps, bool energies, int lenname, std::string_view name,
              int& kind, int& status);
+
+// The reading of ReadMOS without its stops: what was found. nmo gets the
+// orbital count of record 1 (0 when it was not read); kind as for ReadMOS
+// (set only on success).
+enum class MosRead { Ok, Missing, OtherKind, TooMany, Damaged, NonFinite };
+MosRead read_mos_file(int ncf, double* C, double* eps, bool energies, const std::string& path,
+                      int& kind, int& nmo);
 
 }  // namespace xal

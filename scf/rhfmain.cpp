@@ -105,12 +105,10 @@ Settings apply_card(const ScfCard& c, int inp, int ncf, int iout, std::string& m
   method = "RHF";
   if (!name.empty()) {
     method = "RDFT";
-    s.nfun = dft_number(name);
-    if (s.nfun == 0) fatalerr(9, "scfmain", "undefined dft XC potential", 28, 28);
+    s.nfun = dft_number_of_card(name);
     put(iout, fmt::ld({"DFT exchange-correlation potential=", std::string(dft_name(s.nfun))}));
     setival("dft", s.nfun);
     XCFunSet(inp, iout, s.nfun, s.xfac);
-    scf_dft_card_check(s.grid, c.given(kOptLrad), c.given(kOptLrad) ? c.i(kOptLrad) : 0);
   }
   return s;
 }
@@ -189,6 +187,7 @@ void rhfmain(int inp, std::string_view guess) {
                                                                           : 's';
     matdef(name, shape, ncf, ncf);
   }
+  scf_pool_need();
   const bool dft = o.nfun >= 1;
   ScfDft xc;
   if (dft) {
@@ -389,6 +388,7 @@ void rhfmain(int inp, std::string_view guess) {
     ++c;
     if (r >= 1) ++r;
     for (long long q = 0; q < ntri; ++q) fock[q] += oldfock[q];
+    scf_finite_or_stop(fock, ntri, "two-electron part", k + 1);
     // oldfock: the density the exchange-correlation build screens with.
     if (semi == 1 || semi == 2) std::copy(dens, dens + ntri, oldfock);
     for (long long q = 0; q < ntri; ++q) dens[q] += olddens[q];
@@ -406,6 +406,7 @@ void rhfmain(int inp, std::string_view guess) {
       scf_dft_build(xc, ncf, tnow, tfin, semi, oldfock, nullptr, olddens, nullptr, ibuf, nbuf, exc,
                     nel);
       scf_dft_semi(semi, ntri, olddens, o.semi ? mat("oldxc") : nullptr);
+      scf_finite_or_stop(olddens, ntri, "exchange-correlation part", k + 1);
       for (long long q = 0; q < ntri; ++q) fock[q] += olddens[q];
       if (o.prin >= 2) scf_dft_block(iout, nel, exc);
       e2 += exc;
@@ -505,6 +506,8 @@ void rhfmain(int inp, std::string_view guess) {
   WriteMOS(ncf, ncf, mat("coef"), mat("diag"), true, int(mosname.size()), mosname, 1);
   if (!closing) {
     scf_no_convergence(iout, k, etot, B);
+  } else {
+    scf_aufbau_check(mat("diag"), ncf, nocc, "");
   }
 
   clk.start();

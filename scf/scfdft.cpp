@@ -26,13 +26,6 @@ double* slot(int s) { return bl(DFTMemTab[std::size_t(s - 1)]); }
 
 }  // namespace
 
-void scf_dft_card_check(double grid, bool lrad_given, int lrad) {
-  if (!(grid > 0.0))
-    fatalerr(9, "scfmain", "DFT grid factor must be above zero, got " + fmt::ld({grid}));
-  if (lrad_given && lrad <= 0)
-    fatalerr(9, "scfmain", "lrad (radial grid points) must be above zero", lrad, 0);
-}
-
 void scf_dft_setup(ScfDft& x, int ncf) {
   const int na = getivalf(key::na), ndum = ivalexf("ndum") ? getivalf("ndum") : 0;
   const int n = x.natoms = na - ndum;

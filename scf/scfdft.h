@@ -34,10 +34,6 @@ struct ScfDft {
   std::vector<double> rowmax;  // screening row maxima, ncf
 };
 
-// The card's grid: a factor of 0 or less (NaN too), or a given lrad of 0
-// or less, builds no grid at all and is refused (fatal 9, "scfmain").
-void scf_dft_card_check(double grid, bool lrad_given, int lrad);
-
 // Set-up (inside the caller's DFT mark): the real atoms' coordinates and
 // grid atomic numbers, the symmetry-unique atoms ("SymNuPr1" when "nsym"
 // > 0), DFTMem for task 0 (closed) or 1 (open) with the grid sizes 400 and

@@ -1,6 +1,7 @@
 #include "scf/scfdrv.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
@@ -10,6 +11,7 @@
 #include "framework/pool.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
+#include "integrals/setup/settings.h"
 #include "jobfiles/control.h"
 #include "jobfiles/fileio.h"
 #include "jobfiles/resultsec.h"
@@ -96,6 +98,28 @@ void scf_no_convergence(int iout, int k, double etot, double B) {
   put(iout, " No convergence in " + fmt::I(k, 4) + " steps, Energy= " + fmt::F(etot, 18, 9) +
                 " Eh");
   put(iout, "    Brillouin=" + fmt::E(B, 12, 5));
+}
+
+void scf_pool_need() { pool_step_needs(pool_last_word() + twelcom.limxmem); }
+
+void scf_finite_or_stop(const double* v, long long n, std::string_view part, int pass) {
+  for (long long q = 0; q < n; ++q)
+    if (!std::isfinite(v[q]))
+      fatalerr(1, "scfmain",
+               "The " + std::string(part) + " of the Fock matrix holds a value that is not a finite " +
+                   "number (SCF pass " + std::to_string(pass) + ")");
+}
+
+void scf_aufbau_check(const double* eps, int n, int nocc, std::string_view spin) {
+  if (nocc < 1 || nocc >= n) return;
+  const int homo = int(std::max_element(eps, eps + nocc) - eps);
+  const int lumo = int(std::min_element(eps + nocc, eps + n) - eps);
+  if (!(eps[lumo] < eps[homo])) return;
+  warnmsg("**WARNING** from SCF module",
+          "  The " + std::string(spin) + "virtual orbital " + std::to_string(lumo + 1) + " (" +
+              trim(fmt::F(eps[lumo], 12, 6)) + " Eh) lies below the occupied orbital " +
+              std::to_string(homo + 1) + " (" + trim(fmt::F(eps[homo], 12, 6)) +
+              " Eh): the SCF may have converged to an excited state");
 }
 
 void scf_write_control(int nfun, std::string_view method, double etot, double xlows,

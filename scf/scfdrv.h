@@ -49,8 +49,20 @@ bool scf_switch(int iout, double B, double tconv, int c, int nodd, bool converge
 // smin), else smin when "lvsh" was given, 0 otherwise (nothing when smin is 0).
 void scf_shift_control(int iout, double gap, double gapm, double smin, bool lvsh_given, int prin,
                        double& shift);
+// Declares the least pool the SCF step takes once its matrices stand: what
+// is in use and a block limit of the integral package on top.
+void scf_pool_need();
+// Stops when a part of the Fock matrix an SCF pass built (n values) holds
+// a value that is not a finite number, naming that part and the pass, so
+// that the eigen-solver never meets it.
+void scf_finite_or_stop(const double* v, long long n, std::string_view part, int pass);
 // "Attention: NO CONVERGENCE" and the two lines after it.
 void scf_no_convergence(int iout, int k, double etot, double B);
+// After a converged SCF: a warning when the lowest virtual orbital of the
+// spin (eps[0..n-1], the first nocc occupied) lies below the highest
+// occupied one, a sign of a converged excited state. spin: "" (closed
+// shell), "alpha " or "beta ".
+void scf_aufbau_check(const double* eps, int n, int nocc, std::string_view spin);
 // $dft, $wavefunc, $energy, $escf, $xlow and the dipole into .control;
 // with s2 also $<s2>; with a functional (nfun >= 1) $factor, the grid
 // factor of the last exchange-correlation build.

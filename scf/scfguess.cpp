@@ -31,7 +31,6 @@ namespace xal {
 
 namespace {
 
-constexpr std::int64_t kOvlWork = 2 * 63504;  // work of ovl2bas
 constexpr int kTmpUnit = 20;
 
 std::size_t sz(std::int64_t v) { return std::size_t(v); }
@@ -222,11 +221,16 @@ void SCFGUESS(GuessAtoms& atoms, const GuessRun& run, GuessBasis& job, GuessBasi
   ovl2bas(0, atoms.n, S22, job.inx, job.inx, 0, 0, job.basdat, job.basdat, nullptr, nullptr,
           job.ncs, job.ncs, N, N, scratch);
 
+  // Orbitals to project: the occupied ones and every one a swap or the mix
+  // names (the mix combines alpha and beta orbitals i and j of both spins).
   int ma = nalpha, mb = nbeta;
-  ma = std::max({ma, sw.swap[1], sw.mix[1], sw.pairs[1], sw.pairs[3], sw.pairs[5]});
-  if (beta) mb = std::max({mb, sw.swab[1], sw.mix[1], sw.pairs[7], sw.pairs[9], sw.pairs[11]});
+  const int mix = std::max(sw.mix[0], sw.mix[1]);
+  ma = std::max({ma, sw.swap[1], mix, sw.pairs[1], sw.pairs[3], sw.pairs[5]});
+  if (beta) mb = std::max({mb, sw.swab[1], mix, sw.pairs[7], sw.pairs[9], sw.pairs[11]});
   if (std::max(ma, mb) > Ng)
     fatalerr(5, kGuessModule, "More MOs requested than basis functions in guess basis");
+  if (std::max(ma, mb) > N)
+    fatalerr(5, kGuessModule, "More MOs requested than basis functions in the job's basis");
   if (run.iprint >= 2) ma = mb = Ng;
   if (!beta) mb = 0;
   // Columns the earlier file did not hold stay zero.

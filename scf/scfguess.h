@@ -22,6 +22,8 @@ namespace xal {
 // Overlap!" when the eigen-solver fails; 11 when the projected orbitals are
 // linearly dependent (an eigenvalue of M at or below kProjMinEigen).
 inline constexpr double kProjMinEigen = 1e-10;
+// Words of work of the overlap routine ovl2bas.
+inline constexpr std::int64_t kOvlWork = 2 * 63504;
 void projcoef(int m, int N, int K, double* S22, const double* S21, const double* C1, double* X,
               double* M, double* W, double* R, double* e, double* C2);
 

@@ -51,13 +51,17 @@ ScfModuleState& scf_module_state();
 void scf_module_reset();
 
 // Reads the card through readopt into the module arrays (the closed-shell
-// table, or the open-shell one of 25 words).
+// table, or the open-shell one of 25 words) and refuses a value outside
+// its accepted range (thre, sthr, iter, grid, fact, lrad, anne).
 void read_scf_card(int inp, ScfCard& card);
 void read_scf_card(int inp, UhfCard& card);
 
 // Functional number (1-based position in the 27-entry table) of a name's
 // first 6 characters, lower-cased; 0 when no entry is equal.
 int dft_number(std::string_view name);
+// The number of a name given on the card; a name no entry equals stops the
+// job (fatal 9, "scfmain"), naming the word and listing the known names.
+int dft_number_of_card(std::string_view name);
 // The blank-padded 6-character entry of functional n (1..27).
 std::string_view dft_name(int n);
 

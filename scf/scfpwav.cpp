@@ -19,22 +19,16 @@ ScfPwav scf_pwav_card(const ScfCard& c) {
   ScfPwav p;
   p.on = c.given(kOptPwav);
   if (!p.on) return p;
+  // The card reader has refused values out of range.
   if (c.given(kOptPwgd)) {
     p.grid_final = c.r(kOptPwgd);
     p.grid_loose = c.r2(kOptPwgd) > 0.1 ? c.r2(kOptPwgd) : 2.75;
-    if (!(p.grid_final > 0.1)) fatalerr(9, "scfmain", "pwgd (plane-wave grid density) must be above 0.1");
   }
   if (c.given(kOptRang)) {
     p.range_final = c.i(kOptRang);
     p.range_loose = c.i2(kOptRang) != 0 ? c.i2(kOptRang) : 6;
-    for (int r : {p.range_final, p.range_loose})
-      if (r < 1 || r > 8) fatalerr(9, "scfmain", "rang (plane-wave accuracy range) must lie in 1..8", r, 0);
   }
-  if (c.given(kOptExpc)) {
-    p.level = c.i(kOptExpc);
-    if (p.level < 1 || p.level > 10)
-      fatalerr(9, "scfmain", "expc (plane-wave expansion level) must lie in 1..10", p.level, 0);
-  }
+  if (c.given(kOptExpc)) p.level = c.i(kOptExpc);
   return p;
 }
 

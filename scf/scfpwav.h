@@ -27,9 +27,9 @@ struct ScfPwav {
 };
 
 // The card's plane-wave values. With pwav: "pwgd" (a second value not above
-// 0.1 counts as 2.75), "rang" (a second value 0 counts as 6), "expc";
-// fatal 9 ("scfmain") for a first grid density not above 0.1, a range
-// outside 1-8 or a level outside 1-10, naming the option.
+// 0.1 counts as 2.75), "rang" (a second value 0 counts as 6), "expc". The
+// card reader refuses a first grid density not above 0.1, a range outside
+// 1-8 and a level outside 1-10.
 ScfPwav scf_pwav_card(const ScfCard& c);
 
 // The choice right after the functional: fatal 10 for Hartree-Fock or a

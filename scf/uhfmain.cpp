@@ -105,15 +105,13 @@ Settings apply_card(const UhfCard& c, int inp, int iout, std::string& method) {
   method = "UHF";
   if (!name.empty()) {
     method = "UDFT";
-    s.nfun = dft_number(name);
-    if (s.nfun == 0) fatalerr(9, "scfmain", "undefined dft XC potential", 28, 28);
+    s.nfun = dft_number_of_card(name);
     put(iout, fmt::ld({"DFT exchange-correlation potential=", std::string(dft_name(s.nfun))}));
     setival("dft", s.nfun);
     XCFunSet(inp, iout, s.nfun, s.xfac);
   }
   take(c, kUoGrid, s.grid);
   take(c, kUoFact, s.grid);
-  if (s.nfun >= 1) scf_dft_card_check(s.grid, false, 0);
   take(c, kUoNbat, s.nbat);
   if (c.given(kUoAufb)) s.aufb = std::max(1, c.i(kUoAufb));
   return s;
@@ -202,6 +200,7 @@ void scfmain(int inp, std::string_view guess) {
                                                             : 's';
     matdef(name, shape, ncf, ncf);
   }
+  scf_pool_need();
   const bool dft = o.nfun >= 1;
   ScfDft xc;
   if (dft) {
@@ -397,6 +396,8 @@ void scfmain(int inp, std::string_view guess) {
       fock[q] += oldfA[q];
       fockB[q] += oldfB[q];
     }
+    scf_finite_or_stop(fock, ntri, "alpha two-electron part", k + 1);
+    scf_finite_or_stop(fockB, ntri, "beta two-electron part", k + 1);
     // oldfA, oldfB: the densities the exchange-correlation build screens with.
     const bool incr = semi == 1 || semi == 2;
     const auto screening = [&] {
@@ -428,6 +429,8 @@ void scfmain(int inp, std::string_view guess) {
       scf_dft_build(xc, ncf, tnow, tfin, semi, oldfA, oldfB, olddA, olddB, ibuf, nbuf, exc, nel);
       scf_dft_semi(semi, ntri, olddA, o.semi ? mat("oldxcA") : nullptr, olddB,
                    o.semi ? mat("oldxcB") : nullptr);
+      scf_finite_or_stop(olddA, ntri, "alpha exchange-correlation part", k + 1);
+      scf_finite_or_stop(olddB, ntri, "beta exchange-correlation part", k + 1);
       for (long long q = 0; q < ntri; ++q) {
         fock[q] += olddA[q];
         fockB[q] += olddB[q];
@@ -512,8 +515,7 @@ void scfmain(int inp, std::string_view guess) {
       pseudiag("fockB", "coefB", "diagB", nbeta, ncf, 0.001, shift);
     }
     clk.stop(kDiag);
-    WriteMOS(ncf, nwrite, mat("coef"), nullptr, false, int(mosname.size()), mosname, 1);
-    WriteMOS(ncf, nwrite, mat("coefB"), nullptr, false, int(mobname.size()), mobname, 1);
+    WriteMOSPair(ncf, nwrite, mat("coef"), nullptr, mat("coefB"), nullptr, false, mosname, mobname, 1);
     if (k >= o.iter - 1) limit = true;
 
     if (o.anneal) {
@@ -555,10 +557,12 @@ void scfmain(int inp, std::string_view guess) {
     diagadd("diagB", nbeta, shift);
   }
   clk.stop(kDiag);
-  WriteMOS(ncf, ncf, mat("coef"), mat("diag"), true, int(mosname.size()), mosname, 1);
-  WriteMOS(ncf, ncf, mat("coefB"), mat("diagB"), true, int(mobname.size()), mobname, 1);
+  WriteMOSPair(ncf, ncf, mat("coef"), mat("diag"), mat("coefB"), mat("diagB"), true, mosname, mobname, 1);
   if (!done) {
     scf_no_convergence(iout, k, etot, B);
+  } else if (!o.anneal) {
+    scf_aufbau_check(mat("diag"), ncf, nalpha, "alpha ");
+    scf_aufbau_check(mat("diagB"), ncf, nbeta, "beta ");
   }
 
   clk.start();

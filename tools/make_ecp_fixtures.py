@@ -6,7 +6,10 @@ Usage: make_ecp_fixtures.py [OUT]     (default ecp/tests/data/ecp_psi4.txt)
 
 --bench writes SnI4 (Td, Sn-I 5.08 bohr) in def2-TZVPP and def2-SVP without
 the matrices, with the CPU seconds of psi4's ao_ecp() (one thread) as a
-"psi4_cpu" line per case, for bench/bench_ecp.
+"psi4_cpu" line per case, and for def2-TZVPP the CPU seconds NWChem 7.0.2
+(one thread, spherical functions) reports for the one-electron part of its
+SCF gradient ("1-e(secs)": all one-electron terms, the pseudopotential
+one included) as "nwchem_grad1e_cpu", for bench/bench_ecp.
 
 Runs psi4 (on PATH) with Cartesian functions (puream false) on small
 molecules whose heavy atoms carry the pseudopotentials of psi4-data's .gbs
@@ -112,6 +115,18 @@ SNI4 = [("Sn", 0.0, 0.0, 0.0)] + [("I", x * A_SNI, y * A_SNI, z * A_SNI)
 BENCH = [("sni4_tzvpp", "def2-tzvpp", SNI4), ("sni4_svp", "def2-svp", SNI4)]
 
 
+def nwchem_grad1e_cpu(jobs, basis, atoms):
+    """CPU seconds of the one-electron part of NWChem's SCF gradient."""
+    import re
+    elements = jobs.case_elements({s: jobs.gbs_element(basis, s) for s in {a[0] for a in atoms}},
+                                  atoms)
+    out = jobs.nwchem_output(atoms, elements, False, 0, 1, gradient=True)
+    m = re.search(r"\|\s+CPU\s+\|\s+(\S+)\s+\|\s+(\S+)\s+\|", out)
+    if not m:
+        sys.exit("nwchem gave no gradient timing:\n" + out[-3000:])
+    return float(m.group(1))
+
+
 def main():
     global CASES
     args = sys.argv[1:]
@@ -166,6 +181,8 @@ def main():
         text.append("nbf %d" % n)
         if bench:
             text.append("psi4_cpu %.2f" % res["cpu"])
+            if basis == "def2-tzvpp":
+                text.append("nwchem_grad1e_cpu %.2f" % nwchem_grad1e_cpu(jobs, basis, atoms))
             text.append("end")
             continue
         text.append("sdiag")

@@ -16,6 +16,26 @@ For each case it then runs psi4 1.3.2 on exactly the numbers of the
 library file (a basis block built from the rounded fields and the same
 potential) and writes the case folder tests/jobs/<case>/ with the deck and
 an expect.txt holding psi4's total energy (tolerance 1e-8 Eh).
+
+       make_ecp_jobs.py --grad [OUT [CASE ...]]
+                      (default derivatives/tests/data/grad_ecp.txt)
+
+writes the SCF gradients of the gradient cases (GRAD_CASES) on the numbers
+of the library files: NWChem 7.0.2's analytic gradient (all digits, through
+its python task_gradient), psi4 1.3.2's gradient and its "-ECP Gradient:"
+block (psi4 differentiates its pseudopotential integrals numerically), at
+print level 2:
+
+  case <name> <library file> <rhf|uhf>
+  natoms <n>  then n lines "<symbol> <x> <y> <z>" (bohr)
+  charge <c>
+  mult <m>
+  cartesian <0|1>
+  etot_nwchem <e>
+  etot_psi4 <e>
+  <term> then n lines "<gx> <gy> <gz>" for the terms nwchem (total),
+         psi4 (total) and psi4_ecp: energy gradients, Eh/bohr
+  end
 """
 import os
 import re
@@ -130,8 +150,25 @@ def bas_text(title, elements, cartesian):
     return "\n".join(out) + "\n"
 
 
-def nwchem_energy(atoms, elements, cartesian, charge, mult):
-    """NWChem's SCF energy on the same numbers."""
+def nwchem_run(atoms, elements, cartesian, charge, mult, gradient=False):
+    """NWChem's SCF on the same numbers: the energy, or (energy, gradient)
+    through the python task (all digits)."""
+    out = nwchem_output(atoms, elements, cartesian, charge, mult, gradient)
+    if gradient:
+        e = re.findall(r"^FIXE (\S+)$", out, re.M)
+        g = re.findall(r"^FIXG (.+)$", out, re.M)
+        if not e or not g:
+            sys.exit("nwchem gave no gradient:\n" + out[-3000:])
+        return float(e[-1]), [float(x) for x in g[-1].split()]
+    m = re.findall(r"Total SCF energy =\s+(-?\d+\.\d+)", out)
+    if not m:
+        sys.exit("nwchem gave no energy:\n" + out[-3000:])
+    return float(m[-1])
+
+
+def nwchem_output(atoms, elements, cartesian, charge, mult, gradient=False):
+    """The output of NWChem's SCF (one thread) on the numbers of elements,
+    with the gradient when asked."""
     import subprocess
     import tempfile
     lines = ["start job", "memory 1000 mb", "charge %d" % charge,
@@ -157,15 +194,16 @@ def nwchem_energy(atoms, elements, cartesian, charge, mult):
     scf = ["scf", "  thresh 1e-10", "  tol2e 1e-14", "  maxiter 200"]
     if mult > 1:
         scf += ["  uhf", "  %s" % {2: "doublet", 3: "triplet"}[mult]]
-    lines += scf + ["end", "task scf"]
+    lines += scf + ["end"]
+    if gradient:
+        lines += ["python", "  e, g = task_gradient('scf')", "  print('FIXE %.17e' % e)",
+                  "  print('FIXG ' + ' '.join('%.17e' % x for x in g))", "end", "task python"]
+    else:
+        lines.append("task scf")
     with tempfile.TemporaryDirectory() as tmp:
         open(os.path.join(tmp, "job.nw"), "w").write("\n".join(lines) + "\n")
-        out = subprocess.run(["nwchem", "job.nw"], cwd=tmp, capture_output=True, text=True,
-                             env=dict(os.environ, OMP_NUM_THREADS="1")).stdout
-    m = re.findall(r"Total SCF energy =\s+(-?\d+\.\d+)", out)
-    if not m:
-        sys.exit("nwchem gave no energy:\n" + out[-3000:])
-    return float(m[-1])
+        return subprocess.run(["nwchem", "job.nw"], cwd=tmp, capture_output=True, text=True,
+                              env=dict(os.environ, OMP_NUM_THREADS="1")).stdout
 
 
 def psi4_basis(elements, cartesian):
@@ -233,45 +271,142 @@ THRE = {}
 PRIN = {"ecp_nacl_lanl2dz": 4}
 GUESS = {"ecp_hgh2_svp": "gues=atom\n", "ecp_ag_uhf": "gues=atom\n"}
 
-# Elements each library file holds.
+# Elements each library file holds. def2-svp-rsc: the def2-SVP basis of H
+# and Hg with the Stuttgart RSC 1997 potential of Hg (g projector).
 LIBRARY = {
     "def2-svp": ["H", "F", "Ag", "I", "Xe", "Hg", "Sn"],
+    "def2-svp-rsc": ["H", "Hg"],
     "def2-tzvpp": ["H", "I", "Sn"],
-    "lanl2dz": ["H", "Na", "Cl"],
+    "lanl2dz": ["H", "F", "Na", "Cl", "Sn", "I", "Xe"],
+}
+
+# The gradient cases (--grad), in general position away from the minima:
+# name -> (library file, bohr atoms, charge, multiplicity, Cartesian
+# functions). Measured and left out, the peers disagreeing: I2 (I 0.3 -0.2
+# 0.1, I 2.1 2.9 3.4: 2.8e-7 Eh/bohr) and Xe2 (Xe at 0, Xe 1.5 2.5 4.0:
+# 3.7e-4).
+HI_GEN = [("I", 0.31, -0.22, 0.17), ("H", 1.41, 1.48, 2.13)]
+GRAD_CASES = {
+    "hi": ("def2-svp", HI_GEN, 0, 1, False),
+    "hi_cation": ("def2-svp", HI_GEN, 1, 2, False),
+    "agh": ("def2-svp", [("Ag", -0.4, 0.3, 0.2), ("H", 1.2, 1.6, 2.1)], 0, 1, False),
+    "nacl": ("lanl2dz", [("Na", 0.1, -0.2, 0.0), ("Cl", 0.4, 0.5, 4.4)], 0, 1, True),
+    "hgh2_rsc": ("def2-svp-rsc", [("Hg", 0.0, 0.0, 0.0), ("H", 0.2, 0.1, 3.08), ("H", -0.1, 0.3, -3.0)],
+                 0, 1, False),
 }
 
 
-def main():
-    want = sys.argv[1:] or list(CASES)
+def library(basis):
+    """The elements of a library file: {symbol: (shells, ecp)}."""
+    if basis == "def2-svp-rsc":
+        els = {s: gbs_element("def2-svp", s) for s in LIBRARY[basis]}
+        els["Hg"] = (els["Hg"][0], rsc_hg())
+        return els
+    return {s: gbs_element(basis, s) for s in LIBRARY[basis]}
+
+
+def psi4_block(out, title, n):
+    """The last "-<title> Gradient:" block of psi4's output: n rows."""
+    m = list(re.finditer(r"^\s*-%s Gradient:\n.*\n.*\n((?:\s+\d+(?:\s+\S+){3}\n){%d})" % (title, n),
+                         out, re.M))
+    if not m:
+        sys.exit("no '-%s Gradient:' block" % title)
+    return [[float(x) for x in r.split()[1:4]] for r in m[-1].group(1).strip().split("\n")]
+
+
+def case_elements(lib, atoms):
+    """The elements of a case's atoms from a library: {symbol: (shells, ecp)}."""
+    elements = {}
+    for a in atoms:
+        elements.setdefault(a[0], lib[a[0]])
+    return elements
+
+
+def psi4_scf_body(elements, cart, ref, settings, run):
+    """psi4's basis block, the SCF settings (reference, scf_type pk and the
+    (keyword, value) pairs) and the Python lines of run."""
+    return (psi4_basis(elements, cart) + "\nset reference %s\nset scf_type pk\n" % ref
+            + "".join("set %s %s\n" % kv for kv in settings) + run)
+
+
+def grad_case(name):
+    basis, atoms, charge, mult, cart = GRAD_CASES[name]
+    elements = case_elements(library(basis), atoms)
+    ref = "uhf" if mult > 1 else "rhf"
+    body = psi4_scf_body(elements, cart, ref,
+                         [("e_convergence", "1e-11"), ("d_convergence", "1e-10"),
+                          ("ints_tolerance", "0.0"), ("print", "2"), ("guess", "sad")], """\
+g = gradient('scf')
+with open("e.txt", "w") as f:
+    f.write("%.12f\\n" % psi4.variable('CURRENT ENERGY'))
+""")
+    out, etxt = run_psi4(psi4_input(atoms, [], body, mult=mult, charge=charge),
+                         files=("output.dat", "e.txt"))
+    enw, gnw = nwchem_run(atoms, elements, cart, charge, mult, gradient=True)
+    n = len(atoms)
+    lines = ["case %s %s %s" % (name, basis, ref), "natoms %d" % n]
+    lines += ["%s %.10f %.10f %.10f" % a for a in atoms]
+    lines += ["charge %d" % charge, "mult %d" % mult, "cartesian %d" % int(cart),
+              "etot_nwchem %.12f" % enw, "etot_psi4 %s" % etxt.strip(), "nwchem"]
+    lines += ["%.15e %.15e %.15e" % tuple(gnw[3 * i:3 * i + 3]) for i in range(n)]
+    for word, title in (("psi4", "Total"), ("psi4_ecp", "ECP")):
+        lines.append(word)
+        lines += ["%.12f %.12f %.12f" % tuple(r) for r in psi4_block(out, title, n)]
+    lines.append("end")
+    print(name, "nwchem", enw, "psi4", etxt.strip(), file=sys.stderr)
+    return lines
+
+
+def grad_main(args):
+    out = args[0] if args else os.path.join(ROOT, "derivatives", "tests", "data", "grad_ecp.txt")
+    names = args[1:] or list(GRAD_CASES)
+    lines = ["# generated by tools/make_ecp_jobs.py --grad with NWChem 7.0.2 and psi4 1.3.2",
+             "# SCF gradients on the numbers of tests/jobs/ecp_bases: NWChem's analytic one through",
+             "# its python task_gradient (thresh 1e-10, tol2e 1e-14); psi4's (scf_type pk,",
+             "# e/d_convergence 1e-11/1e-10, ints_tolerance 0, print 2) with its ECP block;",
+             "# energy gradients, Eh/bohr"]
+    for name in names:
+        lines += grad_case(name)
+    with open(out, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def write_libraries():
+    """The library files of tests/jobs/ecp_bases; returns their elements."""
     os.makedirs(BASDIR, exist_ok=True)
     libs = {}
-    for basis, syms in LIBRARY.items():
-        libs[basis] = {s: gbs_element(basis, s) for s in syms}
+    for basis in LIBRARY:
+        libs[basis] = library(basis)
         cart = basis == "lanl2dz"
+        source = "psi4-data %s.gbs" % basis
+        if basis == "def2-svp-rsc":
+            source = ("psi4-data def2-svp.gbs with the Stuttgart RSC 1997 potential of Hg from "
+                      "nwchem-data")
         with open(os.path.join(BASDIR, basis + ".bas"), "w") as f:
-            f.write(bas_text("%s from psi4-data %s.gbs (exponents and coefficients rounded to "
-                             "10 columns; potentials as given)" % (basis.upper(), basis),
-                             libs[basis], cart))
+            f.write(bas_text("%s from %s (exponents and coefficients rounded to 10 columns; "
+                             "potentials as given)" % (basis.upper(), source), libs[basis], cart))
+    return libs
+
+
+def main():
+    if sys.argv[1:2] == ["--grad"]:
+        return grad_main(sys.argv[2:])
+    want = sys.argv[1:] or list(CASES)
+    libs = write_libraries()
     for name in want:
         basis, bname, atoms, charge, mult, cart = CASES[name]
-        elements = {}
-        for a in atoms:
-            elements.setdefault(a[0], libs[basis][a[0]])
+        elements = case_elements(libs[basis], atoms)
         ref = "uhf" if mult > 1 else "rhf"
-        body = psi4_basis(elements, cart) + """
-set reference %s
-set scf_type pk
-set e_convergence 1e-11
-set d_convergence 1e-9
-set guess sad
+        body = psi4_scf_body(elements, cart, ref, [("e_convergence", "1e-11"), ("d_convergence", "1e-9"),
+                                                   ("guess", "sad")], """\
 e = energy('scf')
 with open("e.txt", "w") as f:
-    f.write("%%.12f\\n" %% e)
-""" % ref
+    f.write("%.12f\\n" % e)
+""")
         inp = psi4_input(atoms, [], body, mult=mult, charge=charge)
         (etxt,) = run_psi4(inp, files=("e.txt",))
         e = float(etxt)
-        enw = nwchem_energy(atoms, elements, cart, charge, mult)
+        enw = nwchem_run(atoms, elements, cart, charge, mult)
         print(name, "psi4", e, "nwchem", enw, file=sys.stderr)
         # Peers that disagree: the case keeps the NWChem value only, when the
         # case is listed as one where psi4's pseudopotential matrix is known

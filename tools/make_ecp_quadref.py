@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Quadrature references of pseudopotential integrals over primitive pairs.
 
-Usage: make_ecp_quadref.py [OUT]     (default ecp/tests/data/ecp_quad.txt)
+Usage: make_ecp_quadref.py [OUT [CASE ...]]
+                   (default ecp/tests/data/ecp_quad.txt, every case)
+       make_ecp_quadref.py --deriv [OUT [CASE ...]]
+                   (default ecp/tests/data/ecp_dquad.txt)
 
 For each case (two Cartesian primitive shells and one potential centre C)
 the block <a|U|b> over the components of both shells (program order: d xx
@@ -22,6 +25,16 @@ case's accuracy.
   block <n_a> <n_b>   then the values, rows over the components of a
   accuracy <change>
   end
+
+--deriv adds, after the block of each case (same layout, one block per
+direction x, y, z):
+  dA <n_a> <n_b>  -d<a|U|b>/dA_t = n_t <a - e_t|U|b> - 2 alpha <a + e_t|U|b>,
+                  from the quadrature of the raised and lowered primitives
+  dB <n_a> <n_b>  the same on the side of b
+  dC <n_a> <n_b>  -d<a|U|b>/dC_t by five-point differences (h = 1e-3 bohr) of
+                  the quadrature at the converged grid with C moved
+  xU <n_a> <n_b>  <x_t a|U|b>, x_t the coordinate (not relative to A)
+  Ux <n_a> <n_b>  <a|U|x_t b>
 """
 import math
 import os
@@ -76,63 +89,154 @@ def potential(blocks, r):
     return out  # local, then l = 0 .. L-1
 
 
-def block(case, nr, nt, nphi):
-    la, al, A, lb, be, B, C, blocks = case
+def grids(nr, nt, nphi, dtype=np.float64):
     R = 14.0
     xr, wr = np.polynomial.legendre.leggauss(nr)
-    r = 0.5 * R * (xr + 1.0)
-    wr = 0.5 * R * wr
+    r = (0.5 * R * (xr + 1.0)).astype(dtype)
+    wr = (0.5 * R * wr).astype(dtype)
     ct, wt = np.polynomial.legendre.leggauss(nt)
-    phi = 2 * math.pi * np.arange(nphi) / nphi
-    wphi = 2 * math.pi / nphi
+    ct, wt = ct.astype(dtype), wt.astype(dtype)
+    phi = 2 * np.asarray(math.pi, dtype) * np.arange(nphi, dtype=dtype) / nphi
+    wphi = 2 * np.asarray(math.pi, dtype) / nphi
     CT, PH = np.meshgrid(ct, phi, indexing="ij")
     WO = (wt[:, None] * wphi) * np.ones_like(PH)
     ST = np.sqrt(1 - CT * CT)
     w = np.stack([ST * np.cos(PH), ST * np.sin(PH), CT])  # (3, nt, nphi)
+    return r, wr, CT, PH, WO, w
+
+
+def primitives(a, X, cs, factors=(None,)):
+    """The function list of a side: the components cs of the primitive at X,
+    each times the point's coordinate t for each t of factors (None: 1)."""
+    def f(pts):
+        d = pts - np.asarray(X)[None, :, None, None]
+        g = (2 * a / math.pi) ** 0.75 * np.exp(-a * (d * d).sum(axis=1))
+        out = []
+        for t in factors:
+            for i, j, k in cs:
+                v = g * d[:, 0] ** i * d[:, 1] ** j * d[:, 2] ** k
+                out.append(v if t is None else v * pts[:, t])
+        return out
+    return f
+
+
+def quad(sideA, sideB, C, blocks, nr, nt, nphi, dtype=np.float64):
+    """M[i, j] = <fA_i|U|fB_j> about C for the function lists of two sides,
+    summed in dtype (the grid nodes are those of double precision)."""
+    r, wr, CT, PH, WO, w = grids(nr, nt, nphi, dtype)
     L = len(blocks) - 1
     Y = real_harmonics(max(L - 1, 0), CT, PH)
     U = potential(blocks, r)
-    ca, cb = comps(la), comps(lb)
-    na, nb = len(ca), len(cb)
-    out = np.zeros((na, nb))
     ylist = [(l, m) for l in range(L) for m in range(-l, l + 1)]
+    out = None
     # By chunks of radii: points C + r w, (nchunk, 3, nt, nphi).
     for c0 in range(0, nr, 16):
         rr = r[c0:c0 + 16]
-        pts = np.asarray(C)[None, :, None, None] + rr[:, None, None, None] * w[None]
-
-        def prim(a, X, cs):
-            d = pts - np.asarray(X)[None, :, None, None]
-            g = (2 * a / math.pi) ** 0.75 * np.exp(-a * (d * d).sum(axis=1))
-            return [g * d[:, 0] ** i * d[:, 1] ** j * d[:, 2] ** k for i, j, k in cs]
-        fa = prim(al, A, ca)
-        fb = prim(be, B, cb)
+        pts = np.asarray(C, dtype)[None, :, None, None] + rr[:, None, None, None] * w[None]
+        FA = np.stack(sideA(pts))  # (nA, nchunk, nt, nphi)
+        FB = np.stack(sideB(pts))
+        if out is None:
+            out = np.zeros((len(FA), len(FB)), dtype)
         rad = wr[c0:c0 + 16] * rr * rr
-        for i in range(na):
-            for j in range(nb):
-                ang = (fa[i] * fb[j] * WO[None]).sum(axis=(1, 2))
-                out[i, j] += (rad * U[0][c0:c0 + 16] * ang).sum()
+        loc = (rad * U[0][c0:c0 + 16])[:, None, None] * WO[None]
+        out += np.dot((FA * loc[None]).reshape(len(FA), -1), FB.reshape(len(FB), -1).T)
         for l, m in ylist:
             y = Y[(l, m)] * WO
-            pa = [(f * y[None]).sum(axis=(1, 2)) for f in fa]
-            pb = [(f * y[None]).sum(axis=(1, 2)) for f in fb]
-            for i in range(na):
-                for j in range(nb):
-                    out[i, j] += (rad * U[1 + l][c0:c0 + 16] * pa[i] * pb[j]).sum()
+            pa = (FA * y[None, None]).sum(axis=(2, 3))  # (nA, nchunk)
+            pb = (FB * y[None, None]).sum(axis=(2, 3))
+            out += np.dot(pa * (rad * U[1 + l][c0:c0 + 16])[None], pb.T)
     return out
 
 
-def converged(case):
-    nr, nt, nphi = 128, 64, 128
-    old = block(case, nr, nt, nphi)
+def block(case, nr, nt, nphi, dtype=np.float64):
+    la, al, A, lb, be, B, C, blocks = case
+    return quad(primitives(al, A, comps(la)), primitives(be, B, comps(lb)), C, blocks, nr, nt, nphi,
+                dtype)
+
+
+def converged(case, compute=block, start=(128, 64, 128), tol=1e-13):
+    """compute(case, nr, nt, nphi) on grids doubled from start until no
+    element changes by more than tol: (values, last change, grid)."""
+    nr, nt, nphi = start
+    old = compute(case, nr, nt, nphi)
     for _ in range(3):
         nr, nt, nphi = 2 * nr, 2 * nt, 2 * nphi
-        new = block(case, nr, nt, nphi)
+        new = compute(case, nr, nt, nphi)
         change = np.abs(new - old).max()
         old = new
-        if change < 1e-13:
-            return new, change
+        if change < tol:
+            return new, change, (nr, nt, nphi)
     sys.exit("no convergence for a case (change %.2e)" % change)
+
+
+def lists(la, lb):
+    """Component lists of the derivative cases: side A holds comps(la - 1),
+    comps(la), comps(la + 1) and x, y, z times comps(la); side B the same."""
+    def side(l):
+        parts = [comps(l - 1) if l > 0 else [], comps(l), comps(l + 1)]
+        return parts
+    return side(la), side(lb)
+
+
+def deriv_matrix(case, nr, nt, nphi):
+    la, al, A, lb, be, B, C, blocks = case
+    sa, sb = lists(la, lb)
+    fa = primitives(al, A, sa[0] + sa[1] + sa[2])
+    fb = primitives(be, B, sb[0] + sb[1] + sb[2])
+    xa = primitives(al, A, sa[1], factors=(0, 1, 2))
+    xb = primitives(be, B, sb[1], factors=(0, 1, 2))
+    return quad(lambda p: fa(p) + xa(p), lambda p: fb(p) + xb(p), C, blocks, nr, nt, nphi)
+
+
+def derivative_blocks(case):
+    """The plain block and the blocks dA, dB, dC, xU, Ux (3, n_a, n_b) of a
+    case, and the last change of the grid doubling."""
+    la, al, A, lb, be, B, C, blocks = case
+    # The smooth potential of these cases converges from a coarser start;
+    # the blocks with coordinate factors reach 4 in size, and the sums of
+    # double precision leave changes of 5e-13 there.
+    M, change, grid = converged(case, deriv_matrix, start=(64, 32, 64), tol=2e-12)
+    sa, sb = lists(la, lb)
+    na0, na1, na2 = map(len, sa)
+    nb0, nb1, nb2 = map(len, sb)
+    ia = {"lo": 0, "mid": na0, "hi": na0 + na1, "x": na0 + na1 + na2}
+    ib = {"lo": 0, "mid": nb0, "hi": nb0 + nb1, "x": nb0 + nb1 + nb2}
+    ca, cb = sa[1], sb[1]
+    plain = M[ia["mid"]:ia["mid"] + na1, ib["mid"]:ib["mid"] + nb1]
+
+    def shifted(cs, e, t, s):
+        x = list(e)
+        x[t] += s
+        return cs.index(tuple(x))
+    dA = np.zeros((3, na1, nb1))
+    dB = np.zeros((3, na1, nb1))
+    xU = np.zeros((3, na1, nb1))
+    Ux = np.zeros((3, na1, nb1))
+    for t in range(3):
+        for i, n in enumerate(ca):
+            for j, m in enumerate(cb):
+                v = -2 * al * M[ia["hi"] + shifted(sa[2], n, t, 1), ib["mid"] + j]
+                if n[t] > 0:
+                    v += n[t] * M[ia["lo"] + shifted(sa[0], n, t, -1), ib["mid"] + j]
+                dA[t, i, j] = v
+                v = -2 * be * M[ia["mid"] + i, ib["hi"] + shifted(sb[2], m, t, 1)]
+                if m[t] > 0:
+                    v += m[t] * M[ia["mid"] + i, ib["lo"] + shifted(sb[0], m, t, -1)]
+                dB[t, i, j] = v
+                xU[t, i, j] = M[ia["x"] + t * na1 + i, ib["mid"] + j]
+                Ux[t, i, j] = M[ia["mid"] + i, ib["x"] + t * nb1 + j]
+    # -d/dC by five-point differences at the converged grid, summed in
+    # extended precision (the differences divide the rounding by h).
+    h = 1e-3
+    dC = np.zeros((3, na1, nb1))
+    for t in range(3):
+        v = {}
+        for s in (-2, -1, 1, 2):
+            Cs = list(C)
+            Cs[t] += s * h
+            v[s] = block((la, al, A, lb, be, B, Cs, blocks), *grid, dtype=np.longdouble)
+        dC[t] = -(v[-2] - 8 * v[-1] + 8 * v[1] - v[2]) / (12 * np.longdouble(h))
+    return plain, {"dA": dA, "dB": dB, "dC": dC, "xU": xU, "Ux": Ux}, change
 
 
 # Potentials (psi4-data .gbs numbers): local block first, then l = 0, 1, ...
@@ -166,6 +270,26 @@ CASES = [
 ]
 
 
+# The derivative cases: one potential with a local part, projectors l = 0,
+# 1, 2 and r-powers 0, 1, 2; Cartesian shells s to g, apart and on C.
+DERIV_POT = [
+    [(1, 3.1, -2.0), (2, 0.9, -1.1)],
+    [(0, 5.0, 3.0), (2, 1.2, 4.0)],
+    [(1, 2.2, 2.5)],
+    [(2, 1.5, -1.7), (2, 0.7, 0.4)],
+]
+DERIV_CASES = [
+    ("ss_apart", 0, 1.3, (0.4, -0.3, 0.9), 0, 0.7, (-0.5, 0.6, -0.2), (0.1, 0.2, 0.0)),
+    ("sp_c_on_a", 0, 0.9, (0.1, 0.2, 0.0), 1, 1.1, (-0.5, 0.6, -0.2), (0.1, 0.2, 0.0)),
+    ("pd_apart", 1, 0.8, (0.3, -0.4, 1.1), 2, 1.3, (-0.7, 0.9, 0.2), (0.1, 0.2, -0.3)),
+    ("df_one_atom", 2, 1.7, (0.6, 0.5, -0.4), 3, 0.6, (0.6, 0.5, -0.4), (-0.2, 0.1, 0.3)),
+    ("fg_apart", 3, 0.9, (0.2, -0.6, 0.5), 4, 1.4, (-0.3, 0.4, -0.5), (0.3, 0.1, 0.2)),
+    ("gs_c_on_b", 4, 1.1, (0.5, 0.2, -0.3), 0, 2.0, (-0.4, -0.1, 0.6), (-0.4, -0.1, 0.6)),
+    ("pp_all_on_c", 1, 1.2, (0.2, -0.1, 0.3), 1, 0.8, (0.2, -0.1, 0.3), (0.2, -0.1, 0.3)),
+    ("gg_apart", 4, 0.7, (0.1, 0.3, -0.2), 4, 1.0, (0.6, -0.2, 0.4), (-0.2, 0.4, 0.1)),
+]
+
+
 def gbs_potential(basis, symbol):
     from make_ecp_fixtures import gbs_ecp
     if basis == "stuttgart-rsc-1997":
@@ -176,28 +300,55 @@ def gbs_potential(basis, symbol):
     return [[(int(n), float(z), float(d)) for n, z, d in b] for b in blocks]
 
 
+def case_head(name, la, al, A, lb, be, B, C, pot):
+    text = ["case %s la %d alpha %.17g A %.17g %.17g %.17g lb %d beta %.17g B %.17g %.17g %.17g "
+            "C %.17g %.17g %.17g" % ((name, la, al) + tuple(A) + (lb, be) + tuple(B) + tuple(C))]
+    text.append("centre %d" % (len(pot) - 1))
+    for b in pot:
+        text.append("block %d" % len(b))
+        text += ["%d %.17g %.17g" % t for t in b]
+    return text
+
+
+def matrix_lines(word, v):
+    return ["%s %d %d" % ((word,) + v.shape)] + [" ".join("%.17g" % x for x in row) for row in v]
+
+
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "ecp", "tests", "data",
-                                                             "ecp_quad.txt")
-    names = sys.argv[2:]
-    text = ["# Generated by tools/make_ecp_quadref.py (numpy quadrature)."]
-    for name, la, al, A, lb, be, B, C, pot in CASES:
-        if names and name not in names:
-            continue
-        if isinstance(pot, tuple):
-            pot = gbs_potential(*pot)
-        v, change = converged((la, al, A, lb, be, B, C, pot))
-        text.append("case %s la %d alpha %.17g A %.17g %.17g %.17g lb %d beta %.17g B %.17g %.17g %.17g "
-                    "C %.17g %.17g %.17g" % ((name, la, al) + tuple(A) + (lb, be) + tuple(B) + tuple(C)))
-        text.append("centre %d" % (len(pot) - 1))
-        for b in pot:
-            text.append("block %d" % len(b))
-            text += ["%d %.17g %.17g" % t for t in b]
-        text.append("block %d %d" % v.shape)
-        text += [" ".join("%.17g" % x for x in row) for row in v]
-        text.append("accuracy %.3g" % change)
-        text.append("end")
-        print(name, "change", change, file=sys.stderr)
+    args = sys.argv[1:]
+    deriv = bool(args) and args[0] == "--deriv"
+    if deriv:
+        args = args[1:]
+    default = "ecp_dquad.txt" if deriv else "ecp_quad.txt"
+    out = args[0] if args else os.path.join(ROOT, "ecp", "tests", "data", default)
+    names = args[1:]
+    text = ["# Generated by tools/make_ecp_quadref.py%s (numpy quadrature)." % (" --deriv" if deriv else "")]
+    if deriv:
+        for name, la, al, A, lb, be, B, C in DERIV_CASES:
+            if names and name not in names:
+                continue
+            pot = DERIV_POT
+            plain, more, change = derivative_blocks((la, al, A, lb, be, B, C, pot))
+            text += case_head(name, la, al, A, lb, be, B, C, pot)
+            text += matrix_lines("block", plain)
+            for word in ("dA", "dB", "dC", "xU", "Ux"):
+                for t in range(3):
+                    text += matrix_lines(word, more[word][t])
+            text.append("accuracy %.3g" % change)
+            text.append("end")
+            print(name, "change", change, file=sys.stderr)
+    else:
+        for name, la, al, A, lb, be, B, C, pot in CASES:
+            if names and name not in names:
+                continue
+            if isinstance(pot, tuple):
+                pot = gbs_potential(*pot)
+            v, change, _ = converged((la, al, A, lb, be, B, C, pot))
+            text += case_head(name, la, al, A, lb, be, B, C, pot)
+            text += matrix_lines("block", v)
+            text.append("accuracy %.3g" % change)
+            text.append("end")
+            print(name, "change", change, file=sys.stderr)
     with open(out, "w") as f:
         f.write("\n".join(text) + "\n")
 

@@ -69,6 +69,13 @@ def psi4_energy(work, atoms, ref, mult, lam):
     return e, tuple(float(v) for v in m[-1])
 
 
+def case_lines(mol, atoms, F, e0, ef, head=()):
+    """The lines of one case: molecule, the head lines, atoms, field, energies."""
+    return (["case %s 6-31g*" % mol] + list(head) + atom_lines(atoms) +
+            ["field %.6f %.6f %.6f" % F, "e0 %.12f" % e0, "etot %.12f" % ef,
+             "de %.12f" % (ef - e0), "end"])
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("out", nargs="?", default=os.path.join(ROOT, "scf/tests/data/field_psi4.txt"))
@@ -89,15 +96,7 @@ def main():
         first = -sum(m * f for m, f in zip(mu0, F))
         if abs(first) > 1e-6:
             assert (ef - e0) * first > 0.0, (tag, ef - e0, first)
-        lines.append("case %s 6-31g*" % mol)
-        lines.append("ref %s" % ref)
-        lines.append("mult %d" % mult)
-        lines += atom_lines(atoms)
-        lines.append("field %.6f %.6f %.6f" % F)
-        lines.append("e0 %.12f" % e0)
-        lines.append("etot %.12f" % ef)
-        lines.append("de %.12f" % (ef - e0))
-        lines.append("end")
+        lines += case_lines(mol, atoms, F, e0, ef, ["ref %s" % ref, "mult %d" % mult])
     with open(args.out, "w") as f:
         f.write("\n".join(lines) + "\n")
 

@@ -1,6 +1,7 @@
 // The FORCE module's card, prints and bookkeeping, one routine at a time.
 //  ForceCard     options into FORCOPT and the store, the thr2 default with
-//                its floor and warning, the option block, the banner by kind
+//                its floor and warning, the option block, the banner by kind;
+//                thresholds and the cache factor outside their ranges refused
 //  NetForceRule  the final table, the sum-and-torque warning (HF or DFT x
 //                print level x size), the largest component, torque r x F
 //  SumForceText  the per-atom breakdown at print 2 and the file written
@@ -16,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/forcopt.h"
+#include "integrals/deriv/forcopt.h"
 #include "derivatives/frcdrive.h"
 #include "derivatives/frconee.h"
 #include "derivatives/prmemav.h"
@@ -99,6 +100,36 @@ TEST_F(ForceCard, OptionsAndDefaults) {
     for (const std::string& l : c.lines) want += l + "\n";
     EXPECT_EQ(o, want);
   }
+}
+
+// Values that read as numbers but cannot be right stop at the card, naming
+// card, option and value; the ends of the ranges are taken.
+TEST_F(ForceCard, ValuesOutOfRange) {
+  const struct {
+    const char* card;
+    const char* message;
+  } cases[] = {
+      {"forc thr1=0",
+       " Card forc, option thr1: 0 is outside the accepted range 5 to 20 (one-electron threshold "
+       "10**(-thr1))"},
+      {"forc thr2=0",
+       " Card forc, option thr2: 0 is outside the accepted range 5 to 20 (two-electron threshold "
+       "10**(-thr2))"},
+      {"forc thr2=1e308", " Card forc, option thr2: 1e+308 is outside"},
+      {"forc ncac=0", " Card forc, option ncac: 0 is outside the accepted range 1 to 1000 (cache factor)"},
+      {"forc ncac=2147483647", " Card forc, option ncac: 2147483647 is outside"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.card);
+    int wght = 0;
+    const std::string report = stop_output([&] { read(c.card, "RHF", 1.0, wght); });
+    EXPECT_NE(report.find(c.message), std::string::npos) << report;
+  }
+  int wght = 0;
+  read("forc thr1=20 thr2=5 ncac=1000", "RHF", 1.0, wght);
+  EXPECT_DOUBLE_EQ(xal::FORCOPT.thr1, 1e-20);
+  EXPECT_DOUBLE_EQ(xal::FORCOPT.thr2, 1e-5);
+  EXPECT_EQ(xal::FORCOPT.ncache, 1000);
 }
 
 TEST_F(ForceCard, BannerByKind) {

@@ -8,8 +8,9 @@
 //              below 1e-9 per axis, no torque warning; water 6-31G* also
 //              with spherical d
 //  Roads       the other roads through doubles of the services: COSMO frame
-//              (signs, scaling, error flag, timing), the stand-ins of the
-//              DFT, MP2, pseudopotential and FTC terms (message, no .grad),
+//              (signs, scaling, error flag, timing), the terms not built
+//              (DFT, MP2, pseudopotential, FTC: refused before the module
+//              starts, the earlier .grad byte for byte),
 //              the semi-empirical road, field on a neutral atom, dummy
 //              atoms, a second card
 //  Invariants  symmetry on and off in one frame, UHF singlet = RHF, forces
@@ -44,13 +45,13 @@
 #include "properties/ldcommon.h"
 #include "tests/support/driver_run.h"
 #include "tests/support/fixture_cases.h"
+#include "tests/support/psppot.h"
 #include "tests/support/xaltest.h"
+#include "derivatives/tests/forcejob.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-using Atom = xaltest::FixtureAtom;
+using namespace frcjob;
 
 struct GradRef {
   std::string molecule, basis, kind, ref;
@@ -96,17 +97,11 @@ const GradRef& ref_of(const std::string& mol, const std::string& basis) {
   return none;
 }
 
-// Term arrays the module showed, by title (the last one of each title).
-std::map<std::string, std::vector<double>> g_terms;
-void keep_term(std::string_view title, const double* F, int na) {
-  g_terms[std::string(title)].assign(F, F + 3 * na);
-}
-
 std::string deck_of(const GradRef& r, const std::string& geomopts, const std::string& extra_atoms,
                     const std::string& forc) {
   std::ostringstream d;
   d.precision(10);
-  d << "titl\n" << r.molecule << "\n";
+  d << "titl " << r.molecule << "\n";
   d << "geom=xal bohr noor nocm symm=0" << geomopts;
   if (r.mult != 1) d << " mult=" << r.mult;
   d << "\n";
@@ -120,72 +115,6 @@ std::string deck_of(const GradRef& r, const std::string& geomopts, const std::st
   d << forc << "\n";
   d << "stop\n";
   return d.str();
-}
-
-std::vector<double> grad_file(const fs::path& p, std::size_t n) {
-  std::ifstream f(p);
-  std::string line;
-  std::vector<double> g;
-  std::getline(f, line);
-  EXPECT_EQ(line, "$gradient");
-  for (std::size_t i = 0; i < n && std::getline(f, line); ++i) {
-    std::istringstream is(line);
-    double x, y, z;
-    is >> x >> y >> z;
-    g.insert(g.end(), {x, y, z});
-  }
-  std::getline(f, line);
-  EXPECT_EQ(line, "$end");
-  return g;
-}
-
-double control_value(const std::string& control, const std::string& key) {
-  const auto p = control.find("\n" + key);
-  if (p == std::string::npos) return NAN;
-  return std::stod(control.substr(p + key.size() + 1, 40));
-}
-
-class ForceJob : public drvtest::DriverRun {
- protected:
-  void SetUp() override {
-    DriverRun::SetUp();
-    g_terms.clear();
-  }
-  // Runs the deck with the term hook on; extra runs after the real SCF.
-  xal::Termination run_job(const std::string& deck, const std::function<void()>& after_scf = {}) {
-    xal::set_force_term_hook(keep_term);
-    if (after_scf) {
-      auto& m = xal::module_table();
-      auto scf = m.scfentry;
-      m.scfentry = [scf, after_scf](int inp) {
-        scf(inp);
-        after_scf();
-      };
-    }
-    ::testing::internal::CaptureStderr();
-    const auto t = run(deck);
-    ::testing::internal::GetCapturedStderr();
-    return t;
-  }
-  // A new program in an emptied folder (one job after another).
-  void fresh_folder() {
-    xaltest::reset_program_state();
-    xal::reset_module_table();
-    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
-    fs::create_directory(dir / "scr");
-    g_terms.clear();
-  }
-};
-
-// Expects a == -b (n values) within tol; names the worst entry.
-void expect_minus(const std::vector<double>& a, const std::vector<double>& b, double tol,
-                  const std::string& what) {
-  ASSERT_EQ(a.size(), b.size()) << what;
-  double worst = 0.0;
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::abs(a[i] + b[i]) > worst) worst = std::abs(a[i] + b[i]), at = i;
-  EXPECT_LE(worst, tol) << what << ": atom " << at / 3 + 1 << " component " << at % 3 + 1;
 }
 
 std::vector<double> sum_of(const std::vector<double>& a, const std::vector<double>& b) {
@@ -276,10 +205,21 @@ struct RoadCase {
   std::function<void()> after_scf;  // run after the real SCF (Force2e is a no-op)
   int status;
   std::vector<std::string> in_out;  // lines the output holds
-  bool grad_left;                   // .grad on disk at the end (a stop before the
-                                    // sum leaves the earlier file; a stand-in deletes it)
+  bool grad_left;                   // .grad on disk at the end (after a stop, the
+                                    // earlier file byte for byte)
   const char* absent = nullptr;     // text the output must not hold
+  std::function<void()> check = {};  // more checks after the run
 };
+
+// A pseudopotential on the oxygen of the water fixture (local part and an
+// s projector).
+void oxygen_potential() {
+  ecptest::Centre c;
+  c.atom = 1;
+  c.L = 1;
+  c.blocks = {{{2, 1.9, -3.0}, {1, 0.8, -0.7}}, {{2, 2.5, 6.0}}};
+  ecptest::install_potentials({c});
+}
 
 TEST_F(ForceJob, Roads) {
   const GradRef& r = ref_of("water", "sto-3g");
@@ -287,23 +227,26 @@ TEST_F(ForceJob, Roads) {
       {"scf road", [] {}, 0, {"                            RHF              "}, true},
       {"no electrons", [] { set_control("$nalpha", 1, 0); }, 1, {" There Are No Electrons!"}, true},
       {"dft", [] { set_control("$dft", 1, 20); }, 1,
-       {" The DFT (exchange-correlation) gradient is not available in this build"}, false},
+       {" The DFT (exchange-correlation) gradient is not available in this build"}, true,
+       "Analytical Forces"},
       {"mp2", [] { set_control("$wavefunc", 3, 0, "RMP2"); }, 1,
-       {"                          RHF/MP2            ", " The MP2 gradient is not available in this build"},
-       false},
-      {"pseudopotential", [] { xal::setival("npsp", 1); }, 1,
-       {" The pseudopotential gradient is not available in this build"}, false},
-      // What a plane-wave SCF leaves: the gradient's set-up runs, then the
-      // plane-wave term stops.
-      {"ftc",
-       [] {
-         xal::setival("ftc0", 1);
-         xal::setival("ccdd", 1);
-       },
-       1,
-       {" Calculating non-FTC Classical integral derivatives",
-        " The FTC (plane-wave Coulomb) gradient is not available in this build"},
-       false},
+       {" The MP2 gradient is not available in this build"}, true, "Analytical Forces"},
+      {"pseudopotential", oxygen_potential, 0, {" Pseudopotential contribution"}, true, nullptr,
+       [this] {
+         // The term reaches .grad: the nuclear and cumulative one-electron
+         // tables, the pseudopotential one added to the attraction's.
+         const std::vector<double> g = grad_file(dir / "job.grad", 3);
+         const std::vector<double>& psp = g_terms["Pseudopotential contribution"];
+         std::vector<double> want = sum_of(g_terms["nucrep"], psp);
+         for (double& x : want) x = -x;
+         expect_minus(g, want, 1e-13, ".grad");
+         double term = 0.0;
+         for (int k = 0; k < 9; ++k) term = std::max(term, std::abs(psp[k] - g_terms["ele-nuc"][k]));
+         EXPECT_GT(term, 1e-3);
+       }},
+      {"ftc", [] { xal::setival("ftc0", 1); }, 1,
+       {" The FTC (plane-wave Coulomb) gradient is not available in this build"}, true,
+       "Analytical Forces"},
       {"cosmo", cosmo_on, 0, {}, true},
       {"cosmo error",
        [] {
@@ -318,7 +261,8 @@ TEST_F(ForceJob, Roads) {
     SCOPED_TRACE(c.name);
     fresh_folder();
     g_cosmo_err = 0;
-    std::ofstream(dir / "job.grad") << "$gradient\n$end\n";  // an earlier run's file
+    const std::string earlier = "$gradient\n$end\n";
+    std::ofstream(dir / "job.grad") << earlier;  // an earlier run's file
     auto after = c.after_scf;
     const auto t = run_job(deck_of(r, "", "", "forc prin=2\n  thr2=12\ntext after the card"), [after] {
       xal::slv_targets().Force2e = no_two_electron;
@@ -328,8 +272,14 @@ TEST_F(ForceJob, Roads) {
     const std::string o = out();
     for (const std::string& l : c.in_out)
       EXPECT_NE(o.find("\n" + l), std::string::npos) << l;
-    if (c.absent) EXPECT_EQ(o.find(c.absent), std::string::npos);
+    if (c.absent) {
+      EXPECT_EQ(o.find(c.absent), std::string::npos);
+    }
     EXPECT_EQ(fs::exists(dir / "job.grad"), c.grad_left);
+    if (c.status != 0) {
+      EXPECT_EQ(drvtest::slurp(dir / "job.grad"), earlier);
+    }
+    if (c.check) c.check();
   }
 }
 
@@ -430,60 +380,6 @@ TEST_F(ForceJob, NeutralAtomInAFieldFeelsNoForce) {
 }
 
 // ---------------------------------------------------------------- invariants
-
-// A deck of atoms (bohr) with geometry options, basis and cards after the SCF.
-std::string deck_for(const std::vector<Atom>& atoms, const std::string& geomopts,
-                     const std::string& basis, const std::string& middle, const std::string& scf,
-                     const std::string& forc) {
-  std::ostringstream d;
-  d.precision(12);
-  d << "titl gradient\ngeom=xal bohr" << geomopts << "\n";
-  for (const Atom& a : atoms) d << std::fixed << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
-  d << "basis=" << basis << "\n" << middle << scf << "\n" << forc << "\nstop\n";
-  return d.str();
-}
-
-// The atoms of the job's .coord (bohr, the frame the job ended in).
-std::vector<Atom> coord_atoms(const fs::path& p) {
-  std::ifstream f(p);
-  std::string line;
-  std::getline(f, line);
-  std::vector<Atom> v;
-  while (std::getline(f, line) && line[0] != '$') {
-    std::istringstream is(line);
-    Atom a;
-    is >> a.sym >> a.x >> a.y >> a.z;
-    v.push_back(a);
-  }
-  return v;
-}
-
-struct JobResult {
-  double energy = NAN;
-  std::vector<double> grad;
-  std::vector<Atom> coord;
-};
-
-class ForceInvariants : public ForceJob {
- protected:
-  JobResult job(const std::string& deck, bool with_forces = true) {
-    fresh_folder();
-    const auto t = run_job(deck);
-    EXPECT_EQ(t.status, 0) << out();
-    JobResult r;
-    r.energy = control_value(file("job.control"), "$energy");
-    r.coord = coord_atoms(dir / "job.coord");
-    if (with_forces) r.grad = grad_file(dir / "job.grad", r.coord.size());
-    return r;
-  }
-};
-
-void expect_equal(const std::vector<double>& a, const std::vector<double>& b, double tol,
-                  const std::string& what) {
-  std::vector<double> mb(b);
-  for (double& x : mb) x = -x;
-  expect_minus(a, mb, tol, what);
-}
 
 // With the molecule's symmetry (and orientation) and without it, in the
 // frame the symmetric run ended in: the same forces.

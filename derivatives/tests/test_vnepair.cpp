@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/forcopt.h"
+#include "integrals/deriv/forcopt.h"
 #include "derivatives/tests/d1test.h"
 #include "derivatives/vnepair.h"
 #include "framework/depot.h"

@@ -162,7 +162,6 @@ TEST_F(XcFunSet, UserLines) {
        "$user ax=0.1161 xs=0.973908562 xoptx=0.8133 xvwn5=0.19 xlyp=0.81",
        {{&XCCoefRec::hf, 0.1161}, {&XCCoefRec::slater, 0.973908562},
         {&XCCoefRec::optx, 0.8133}, {&XCCoefRec::vwn5, 0.19}, {&XCCoefRec::lyp, 0.81}}},
-      {"nothing but $user", "$user", {}},
   };
   for (const UserCase& c : cases) {
     deck(c.line + "\n");
@@ -210,13 +209,24 @@ TEST_F(XcFunSet, UserLineFaults) {
       {"$user xs=1.0 ax=abc\n", "user-defined functional: missing or unreadable value of key ax"},
       {"$user xlyp=/ xs=1\n", "user-defined functional: missing or unreadable value of key xlyp"},
       {"$user xvwn=0.19 xvwn5=0.19\n", "user-defined functional: keys xvwn and xvwn5 cannot both be non-zero"},
+      // A misspelt key, a line without weights, a weight whose use overflows.
+      {"$user ax=0.2 xb8=0.72 xlyp=0.81\n",
+       "user-defined functional: \"xb8=0.72\" on the $user line is not a known key (keys: ax xs "
+       "xvwn5 xvwn xb88 xp86l xp86nl xpw91x xpw91l xpw91nl xlyp xoptx xpbex xpbec)"},
+      {"$user ax=0.2 0.72\n", "user-defined functional: \"0.72\" on the $user line is not a known key"},
+      {"$user\n", "user-defined functional: the $user line gives no weight (keys: ax xs"},
+      {"$user   , \n", "user-defined functional: the $user line gives no weight"},
+      {"$user ax=1e308 xs=0\n",
+       "user-defined functional: the weight 1e+308 of key ax is outside the accepted range -10 to 10"},
+      {"$user xs=1 xlyp=-11\n", "user-defined functional: the weight -11 of key xlyp is outside"},
   };
   for (const auto& c : cases) {
     deck(c.deck);
     double xfac = 0.0;
     xaltest::expect_termination([&] { xal::XCFunSet(kDeck, 6, 23, xfac); });
     EXPECT_EQ(xal::getchtrim("errm1"), "** Error no. 13 in scfmain **") << c.deck;
-    EXPECT_EQ(xal::getchtrim("errm2"), " " + c.message) << c.deck;
+    EXPECT_EQ(xal::getchtrim("errm2").rfind(" " + c.message, 0), 0u)
+        << c.deck << xal::getchtrim("errm2");
   }
 }
 

@@ -1,6 +1,7 @@
 // Job driver: whole program runs with test modules in place of the real ones.
-//  WholeJob      a job of control cards: output, log, error and tape files;
-//                a fatal card stops with status 1 and the report
+//  WholeJob      a job of control cards: output, log, error and tape files,
+//                an unknown card ends it with status 2; a fatal card stops
+//                with status 1 and the report
 //  Sequence      the order of module calls: guess before SCF, basis reuse,
 //                nested loops, "jump 3", one-atom optimisation, scan, path
 //                with go-back, dynamics, QM/MM geometry rerun, summaries
@@ -12,6 +13,8 @@
 //  Parstat       the parallel step statistics lines and their threshold
 //  Restart       "rest" rebuilds tapes 1 and 4 from the files of the last run
 //  Placeholders  cards of modules not built stop the job naming the card
+//  CardsNeed...  a card without the step it needs (gues, scf, basis, inte,
+//                forc) stops naming that step
 #include <gtest/gtest.h>
 
 #include <map>
@@ -40,9 +43,14 @@ using drvtest::lines_of;
 
 using WholeJob = DriverRun;
 
-TEST_F(WholeJob, ControlCardsRunToTheNormalEnd) {
+// The unknown card "whatever" is a step that did not run: the job runs to
+// its end, which it reaches with status 2, the warning on standard error
+// and in the log as well.
+TEST_F(WholeJob, ControlCardsRunToTheEnd) {
+  ::testing::internal::CaptureStderr();
   const auto t = run("titl\ntext hello\ncpu ints=4\ncalc meth=dft prec=3\nwhatever\nstop\ntext never\n");
-  EXPECT_EQ(t.status, 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "WARNING: unidentified input card: what\n");
+  EXPECT_EQ(t.status, 2);
   EXPECT_EQ(t.text, " JOB FINISHED");
 
   const auto o = lines_of(out());
@@ -80,6 +88,7 @@ TEST_F(WholeJob, ControlCardsRunToTheNormalEnd) {
   EXPECT_TRUE(log[1].starts_with("  XAL  Ab Initio Program Package running on ")) << log[1];
   EXPECT_EQ(file("job.log").find("XAL input"), std::string::npos);
   EXPECT_NE(file("job.log").find("\ntext hello\n"), std::string::npos);
+  EXPECT_NE(file("job.log").find("\nWARNING: unidentified input card: what\n"), std::string::npos);
 
   EXPECT_TRUE(std::filesystem::exists(dir / "job.err"));
   for (int u = 11; u <= 16; ++u)
@@ -411,7 +420,12 @@ INSTANTIATE_TEST_SUITE_P(Decks, DeckFaults, ::testing::ValuesIn(kFaults),
 
 TEST_F(DriverRun, ForceAfterUnconvergedScfEndsTheJob) {
   install_test_modules(Script().scf(1));
+  ::testing::internal::CaptureStderr();
   const auto t = run("scf\nforc\nprop never\nstop\n");
+  // The reason of status 2 on standard error and in the log too.
+  const std::string reason = "DRIVER calling FORCE Module\nincomplete SCF convergence in the preceding SCF step\n";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), reason);
+  EXPECT_NE(file("job.log").find("\n" + reason), std::string::npos);
   EXPECT_EQ(t.status, 2);
   EXPECT_EQ(t.text, " JOB FINISHED");
   EXPECT_EQ(g_calls, (std::vector<std::string>{"guess:default", "guessmain", "scf", "summ:-2", "summ:-1"}));
@@ -552,9 +566,9 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------- placeholders
 
 const char* const kUnbuiltCards[] = {
-    "mp2", "intc", "freq", "nbo", "pop", "pop=",
-    "semi", "mass", "nmr",  "lmp2", "numh", "hess", "dyna", "anfc", "corr", "ffld", "prop",
-    "scan", "path", "qmmm", "nump", "pola", "cosm"};
+    "mp2", "nbo", "pop", "pop=",
+    "semi", "mass", "nmr",  "lmp2", "hess", "dyna", "anfc", "corr", "ffld", "prop",
+    "scan", "path", "qmmm", "cosm"};
 
 class Placeholders : public DriverRun, public ::testing::WithParamInterface<const char*> {};
 
@@ -578,15 +592,28 @@ INSTANTIATE_TEST_SUITE_P(Cards, Placeholders, ::testing::ValuesIn(kUnbuiltCards)
                            return n;
                          });
 
-// The guess runs for "gues" and before an "scf" card; without a basis it stops.
-TEST_F(DriverRun, GuessNeedsABasis) {
-  for (const char* card : {"gues\n", "scf\n"}) {
+// A card run without the step it needs stops naming that step (the guess
+// runs for "gues" and before an "scf" card), not with a store key.
+TEST_F(DriverRun, CardsNeedTheirEarlierSteps) {
+  const std::string water = "geom=xal\nO 0 0 0.1173\nH 0 0.7572 -0.4692\nH 0 -0.7572 -0.4692\n\n";
+  const struct {
+    std::string deck;
+    const char* message;
+  } cases[] = {
+      {"gues\n", "No Basis Set has been Defined - Check your Input"},
+      {"scf\n", "No Basis Set has been Defined - Check your Input"},
+      {"basis=sto-3g\n", "No Geometry has been Defined - the basis card needs a geometry card before it"},
+      {"inte prin=1\n", "No Basis Set has been Defined - the inte card needs a basis card before it"},
+      {"forc\n", "No SCF has been run - the forc card needs an scf card after the last geometry and basis cards"},
+      {water + "basis=sto-3g\nforc\n", "No SCF has been run"},
+  };
+  for (const auto& c : cases) {
     ::testing::internal::CaptureStderr();
-    const auto t = run(card);
+    const auto t = run(c.deck);
     ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(t.status, 1);
-    EXPECT_NE(out().find("No Basis Set has been Defined - Check your Input"), std::string::npos)
-        << card;
+    EXPECT_EQ(t.status, 1) << c.deck;
+    EXPECT_NE(out().find(c.message), std::string::npos) << c.deck << out();
+    EXPECT_EQ(out().find("no such value exists"), std::string::npos) << c.deck;
   }
 }
 

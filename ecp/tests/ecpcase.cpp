@@ -130,43 +130,21 @@ Tables tables(const Case& c) {
   return t;
 }
 
-void install_potentials(const std::vector<Centre>& centres) {
-  constexpr int kMaxl = 6;
-  std::vector<int> table, pw;
-  std::vector<double> ex, cf;
-  for (const Centre& c : centres) {
-    std::vector<int> row(kMaxl + 6, 0);
-    row[0] = c.L - 1;  // the highest projector
-    row[1] = c.ncore;
-    row[2] = c.atom;
-    row[3] = int(pw.size()) + 1;
-    for (int b = 0; b <= c.L; ++b) {
-      if (b >= 1) row[4 + b - 1] = int(pw.size()) + 1;
-      for (const Term& t : c.blocks[b]) {
-        pw.push_back(t.n);
-        ex.push_back(t.zeta);
-        cf.push_back(t.d);
-      }
-    }
-    row[kMaxl + 5] = int(pw.size());
-    table.insert(table.end(), row.begin(), row.end());
+QuadPair read_quad_pair(std::istream& s, std::istream& in) {
+  QuadPair c;
+  std::string w;
+  s >> c.name >> w >> c.la >> w >> c.alpha >> w >> c.A[0] >> c.A[1] >> c.A[2] >> w >> c.lb >> w >>
+      c.beta >> w >> c.B[0] >> c.B[1] >> c.B[2] >> w >> c.C[0] >> c.C[1] >> c.C[2];
+  in >> w >> c.centre.L;
+  c.centre.atom = 3;
+  for (int b = 0; b <= c.centre.L; ++b) {
+    int n = 0;
+    in >> w >> n;
+    std::vector<Term> t(n);
+    for (auto& x : t) in >> x.n >> x.zeta >> x.d;
+    c.centre.blocks.push_back(t);
   }
-  xal::PoolWord it = 0, ip = 0, ie = 0, ic = 0;
-  xal::getmem4(std::max<std::size_t>(table.size(), 1), it);
-  xal::getmem4(std::max<std::size_t>(pw.size(), 1), ip);
-  xal::getmem(std::max<std::size_t>(ex.size(), 1), ie);
-  xal::getmem(std::max<std::size_t>(cf.size(), 1), ic);
-  std::copy(table.begin(), table.end(), xal::pool_ints(it, table.size()).begin());
-  std::copy(pw.begin(), pw.end(), xal::pool_ints(ip, pw.size()).begin());
-  std::copy(ex.begin(), ex.end(), xal::pool_doubles(ie, ex.size()).begin());
-  std::copy(cf.begin(), cf.end(), xal::pool_doubles(ic, cf.size()).begin());
-  xal::setival("npsp", int(centres.size()));
-  xal::setival("nradp", int(pw.size()));
-  xal::setival("maxlpsp", kMaxl);
-  xal::setival("iiecpdat", int(it));
-  xal::setival("inrrad", int(ip));
-  xal::setival("iarad", int(ie));
-  xal::setival("icrad", int(ic));
+  return c;
 }
 
 std::vector<double> psp_matrix(const Tables& t, int npsp, double thr) {

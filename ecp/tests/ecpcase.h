@@ -6,16 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/psppot.h"
+
 namespace ecptest {
 
-struct Term {
-  int n;
-  double zeta, d;
-};
-struct Centre {
-  int atom = 1, L = 0, ncore = 0;
-  std::vector<std::vector<Term>> blocks;  // local, then l = 0 .. L-1
-};
 struct Shell {
   int atom = 1, type = 1;         // program shell type code
   std::vector<double> exps;
@@ -44,10 +38,18 @@ struct Tables {
 };
 Tables tables(const Case& c);
 
-// Puts the potentials of c into the pool and the store ("npsp", "nradp",
-// "maxlpsp" 6, "iiecpdat", "inrrad", "iarad", "icrad"), with the
-// program's record layout. The pool must be allocated.
-void install_potentials(const std::vector<Centre>& centres);
+// The head of a case of the quadrature files (ecp/tests/data/ecp_quad.txt,
+// ecp_dquad.txt): the "case" line's two one-primitive Cartesian shells and
+// centre, then the potential (on atom 3).
+struct QuadPair {
+  std::string name;
+  int la = 0, lb = 0;
+  double alpha = 0, beta = 0;
+  std::array<double, 3> A{}, B{}, C{};
+  Centre centre;
+};
+// head: the "case" line after its first word; in: the lines after it.
+QuadPair read_quad_pair(std::istream& head, std::istream& in);
 
 // pspints over the case: the packed matrix.
 std::vector<double> psp_matrix(const Tables& t, int npsp, double thr = 1e-12);

@@ -89,7 +89,9 @@ TEST_F(EcpAngular, HarmonicsAgainstStandardLibrary) {
     xal::yzonal(16, th, Z.data());
     for (int l = 0; l <= 16; ++l) {
       EXPECT_NEAR(Z[l * l + l], yref(l, 0, th, 0.0), 1e-13) << l;
-      if (l > 0) EXPECT_EQ(Z[l * l + l - 1], 7.0) << "non-zonal position kept";
+      if (l > 0) {
+        EXPECT_EQ(Z[l * l + l - 1], 7.0) << "non-zonal position kept";
+      }
     }
   }
   // Sums over m at the limit; the axes.

@@ -28,7 +28,7 @@ TEST_F(EcpPsi4, MatrixMatchesPsi4) {
     ASSERT_EQ(t.ncf, c.nbf) << c.name;
     // The functions are psi4's: same overlap diagonal.
     const std::vector<double> S =
-        xaltest::ref_basis_matrix({xaltest::RefOp::overlap}, t.ncs, t.inx.data(), t.basdat.data());
+        xaltest::ref_basis_matrix({xaltest::RefOp::overlap, {}, {}}, t.ncs, t.inx.data(), t.basdat.data());
     for (int i = 0; i < c.nbf; ++i)
       ASSERT_NEAR(S[std::size_t(i) * c.nbf + i], c.sdiag[i], 1e-12 * c.sdiag[i]) << c.name << " " << i;
     const std::vector<double> V = ecptest::psp_matrix(t, int(c.centres.size()));

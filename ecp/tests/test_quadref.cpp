@@ -13,12 +13,7 @@
 
 namespace {
 
-struct QuadCase {
-  std::string name;
-  int la = 0, lb = 0;
-  double alpha = 0, beta = 0;
-  std::array<double, 3> A{}, B{}, C{};
-  ecptest::Centre centre;
+struct QuadCase : ecptest::QuadPair {
   int na = 0, nb = 0;
   std::vector<double> block;
 };
@@ -31,19 +26,7 @@ std::vector<QuadCase> read_quad(const std::string& file) {
     std::istringstream s(line);
     if (!(s >> w) || w != "case") continue;
     QuadCase c;
-    s >> c.name >> w >> c.la >> w >> c.alpha >> w >> c.A[0] >> c.A[1] >> c.A[2] >> w >> c.lb >> w >>
-        c.beta >> w >> c.B[0] >> c.B[1] >> c.B[2] >> w >> c.C[0] >> c.C[1] >> c.C[2];
-    std::getline(in, line);
-    std::istringstream h(line);
-    h >> w >> c.centre.L;
-    c.centre.atom = 3;
-    for (int b = 0; b <= c.centre.L; ++b) {
-      int n = 0;
-      in >> w >> n;
-      std::vector<ecptest::Term> t(n);
-      for (auto& x : t) in >> x.n >> x.zeta >> x.d;
-      c.centre.blocks.push_back(t);
-    }
+    static_cast<ecptest::QuadPair&>(c) = ecptest::read_quad_pair(s, in);
     in >> w >> c.na >> c.nb;
     c.block.resize(std::size_t(c.na) * c.nb);
     for (auto& v : c.block) in >> v;

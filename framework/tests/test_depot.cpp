@@ -94,6 +94,33 @@ TEST_F(DepotTables, StoreReplacesInPlace) {
   EXPECT_EQ(xal::getivalf("k"), 2);
 }
 
+TEST_F(DepotTables, DeleteRemovesOnlyTheIntegerEntry) {
+  xal::setival("a", 1);
+  xal::setival("lvec", 2);
+  xal::setival("b", 3);
+  xal::setrval("lvec", 4.5);
+  int ni0, nr0, nc0, ni, nr, nc;
+  xal::depot_counts(ni0, nr0, nc0);
+  xal::delival("lvec");
+  xal::depot_counts(ni, nr, nc);
+  EXPECT_EQ(ni, ni0 - 1);
+  EXPECT_EQ(nr, nr0);
+  EXPECT_FALSE(xal::ivalexf("lvec"));
+  EXPECT_EQ(xal::getrvalf("lvec"), 4.5);  // the real entry of the same key stays
+  EXPECT_EQ(xal::getivalf("a"), 1);
+  EXPECT_EQ(xal::getivalf("b"), 3);
+  xal::delival("lvec");  // absent: nothing happens
+  xal::depot_counts(ni, nr, nc);
+  EXPECT_EQ(ni, ni0 - 1);
+  xal::setival("lvec", 9);  // stored again as a new last entry
+  EXPECT_EQ(xal::getivalf("lvec"), 9);
+  const auto t = xaltest::expect_termination([] {
+    xal::delival("b");
+    xal::getivalf("b");
+  });
+  EXPECT_EQ(t.status, 1);
+}
+
 TEST_F(DepotTables, SecondClearKeepsTheTables) {
   xal::setival("kept", 3);
   xal::depotclr();  // the fixture already made the run's first call

@@ -167,6 +167,8 @@ TEST(ReadF, FieldsAsFormattedInputReadsThem) {
   for (const Case& c : cases) {
     double v = -1.0;
     EXPECT_EQ(xal::fmt::read_F(c.field, c.d, v), c.ok) << '"' << c.field << '"';
-    if (c.ok) EXPECT_DOUBLE_EQ(v, c.value) << '"' << c.field << "\" d=" << c.d;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.value) << '"' << c.field << "\" d=" << c.d;
+    }
   }
 }

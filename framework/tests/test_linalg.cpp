@@ -238,6 +238,19 @@ TEST_F(LinalgPool, EigselpkStopsWhenDspevxFails) {
       << output();
 }
 
+TEST_F(LinalgPool, EigselpkStopsOnAValueThatIsNoNumber) {
+  for (const double bad : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
+    std::vector<double> p = {2, 1, 2, 0, bad, 2};
+    std::vector<double> e(3), z(9);
+    const std::string report = stop_output([&] { xal::eigallpk(p.data(), z.data(), e.data(), 3); });
+    EXPECT_NE(report.find(" the matrix to diagonalise holds a value that is not a finite number (element) "
+                          "parameters:5 3"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("DSPEVX"), std::string::npos);
+  }
+}
+
 // ---- eigsym ------------------------------------------------------------------
 
 TEST(Eigsym, SmallOrdersUseTheFixedWorkArray) {

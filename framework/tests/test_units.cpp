@@ -17,6 +17,8 @@
 //                     close_all; reading lines from it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <limits>
 #include <unistd.h>
 
 #include <cstdint>
@@ -381,6 +383,33 @@ TEST_F(Units, UnformattedRecords) {
   EXPECT_EQ(io::skip_record(50), io::kEof);
   EXPECT_EQ(io::peek_record_length(50, bytes), io::kEof);
   EXPECT_EQ(io::read_record(50, {io::bytes_of_mut(last)}), io::kEof);
+}
+
+// A length marker beyond the file (a damaged or foreign file) is an error
+// for every length, the largest ones included (no overflow in the test).
+TEST_F(Units, RecordLengthBeyondTheFile) {
+  for (const std::int64_t marker : {std::int64_t(100), std::numeric_limits<std::int64_t>::max() - 8,
+                                    std::numeric_limits<std::int64_t>::max()}) {
+    {
+      std::ofstream f(path("bad"), std::ios::binary | std::ios::trunc);
+      const char pad[24] = {};
+      f.write(reinterpret_cast<const char*>(&marker), 8);
+      f.write(pad, 24);
+      f.write(reinterpret_cast<const char*>(&marker), 8);
+    }
+    io::OpenSpec how;
+    how.form = io::Form::Unformatted;
+    how.status = io::Status::Old;
+    ASSERT_EQ(io::open(50, path("bad"), how), 0);
+    std::int64_t bytes = 0;
+    EXPECT_EQ(io::peek_record_length(50, bytes), io::kErrSystem) << marker;
+    EXPECT_EQ(io::skip_record(50), io::kErrSystem) << marker;
+    io::close(50);
+    how.append = true;  // backspacing from the end reads the closing marker
+    ASSERT_EQ(io::open(50, path("bad"), how), 0);
+    EXPECT_EQ(io::backspace(50), io::kErrSystem) << marker;
+    io::close(50);
+  }
 }
 
 TEST_F(Units, DirectAccess) {

@@ -144,7 +144,9 @@ TEST_F(Fft, RealTwiddles) {
       l1 *= ip;
     }
     for (int d = 0; d < n; ++d)
-      if (!written[std::size_t(d)]) EXPECT_TRUE(same_bits(w.words()[std::size_t(d)], kSentinel)) << n << " " << d;
+      if (!written[std::size_t(d)]) {
+        EXPECT_TRUE(same_bits(w.words()[std::size_t(d)], kSentinel)) << n << " " << d;
+      }
   }
   // n = 12 written out: cos and sin of pi/6, pi/3, pi/2 in doubles 1-2, 4-5, 7-8.
   PoolMark mark;

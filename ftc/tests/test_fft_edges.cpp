@@ -258,7 +258,9 @@ TEST_F(FftEdges, PoolUseOfEveryEntry) {
       EXPECT_EQ(use.requests_after, use.requests_before) << "call " << c << " n=" << n;
       EXPECT_EQ(use.words, calls[c].words) << "call " << c << " n=" << n;
     }
-    if (n == 1) EXPECT_EQ(x, x0);  // length 1 returns its input unchanged
+    if (n == 1) {  // length 1 returns its input unchanged
+      EXPECT_EQ(x, x0);
+    }
   }
 }
 

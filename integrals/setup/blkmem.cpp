@@ -7,6 +7,7 @@
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
+#include "framework/pool.h"
 #include "framework/shelltypes.h"
 #include "framework/units.h"
 #include "integrals/engine/blksph.h"
@@ -275,7 +276,8 @@ void blkmemor(int nbl, const int* ipairs, const int* inpairs, const int* iis, co
               const int* inx, int lcore, int iroute) {
   const int avail = lcore - getivalf(key::ioffset);
   int& limxmem = twelcom.limxmem;
-  if (avail < limxmem) fatalerr(911, "blkmemor", "lcore smaller than limxmem:", avail, limxmem);
+  // A pool that cannot hold one block's limit is the step's memory stop.
+  if (avail < limxmem) pool_memory_stop(PoolWord(getivalf(key::ioffset)) + limxmem);
   if (nbl < 1) return;
   const int t = estimate_task(twelcom.iforwhat);
   std::int64_t limit = limxmem;
@@ -298,7 +300,7 @@ void blkmemor(int nbl, const int* ipairs, const int* inpairs, const int* iis, co
 }
 
 void redefmem(int avail, int newlimit, int& limit) {
-  if (newlimit >= avail) fatalerr(912, "redefmem", "lcore too samll for new limxmem:", avail, newlimit);
+  if (newlimit >= avail) pool_memory_stop(PoolWord(getivalf(key::ioffset)) + newlimit + 1);
   io::write_line(twelcom.istat, fmt::ld({"  limxmem redefined:  old=", limit, "  new=", newlimit}));
   io::flush(6);
   limit = newlimit;

@@ -9,6 +9,7 @@
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
+#include "framework/optcheck.h"
 #include "framework/optread.h"
 #include "framework/units.h"
 #include "integrals/setup/settings.h"
@@ -26,6 +27,13 @@ int limit_value(double v, int which) {
   return int(t);
 }
 
+// Integral thresholds 10**(-x) a chemist would use; the cache factor
+// multiplies the package's cache size.
+constexpr OptionRange kInteRanges[] = {
+    {"thre", 0, 5.0, 20.0, "integral threshold 10**(-thre)"},
+    {"thre", 1, std::numeric_limits<double>::lowest(), 20.0, "initial integral threshold"},
+    {"ncac", 0, 1.0, 1000.0, "cache factor"}};
+
 }  // namespace
 
 void intecard(int inp) {
@@ -38,6 +46,11 @@ void intecard(int inp) {
   std::string cvals[kNopt];
   int found[kNopt] = {};
   readopt(inp, kNopt, kWords, kTypes, ivals, rvals, cvals, found);
+  check_option_ranges("intecard", "inte", kWords, kTypes, found, ivals, rvals, kInteRanges);
+  // The basis card sets the integral thresholds the card starts from.
+  if (!found[kThre] && !rvalexf(key::ithr))
+    fatalerr(1, "intecard",
+             "No Basis Set has been Defined - the inte card needs a basis card before it");
   const int iout = getivalf(key::iout);
   auto ival = [&](int k) { return ivals[3 * k]; };
   auto rval = [&](int k, int m) { return rvals[3 * k + m]; };

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "framework/depot.h"
@@ -290,6 +292,15 @@ int block_count() {
   return twelcom.nbl2 * (twelcom.nbl2 + 1) / 2;
 }
 
+// The cache size times the cache factor, computed in 64 bits: a product
+// beyond a 32-bit word count stops instead of wrapping.
+int scaled_cache(int cach, int ncache) {
+  const std::int64_t c = std::int64_t(cach) * ncache;
+  if (ncache < 1 || c > std::numeric_limits<int>::max())
+    fatalerr(1, "twoinit", "the cache size times the cache factor is out of range", cach, ncache);
+  return int(c);
+}
+
 TaskResult task_result(const std::string& mode) {
   TaskResult out;
   out.intmode = mode;
@@ -324,7 +335,7 @@ TaskResult twoinits(int lcore, int nsym, int maxprice, int ncache, int iroute, i
   r.ncf = ncf;
   r.ncs = ncs;
   const int cach = r.cach;
-  r.cach = cach * ncache;
+  r.cach = scaled_cache(cach, ncache);
   std::string mode(11, ' ');
   twotask(thr, inuc, ibas, na, nbf, nsh, ncf, ncs, ictr, lcore, nsym, storage, mode);
   r.cach = cach;
@@ -334,7 +345,7 @@ TaskResult twoinits(int lcore, int nsym, int maxprice, int ncache, int iroute, i
 TaskResult twoinit(int inx, int ncache, int iprint, double thr, int iforwhat, int storage) {
   TwelCom& r = twelcom;
   r.ncache = ncache;
-  r.cach *= ncache;
+  r.cach = scaled_cache(r.cach, ncache);
   r.iprint = iprint;
   r.iprn = iprint;
   std::string mode(11, ' ');

@@ -1,6 +1,7 @@
 // Block memory, block sizes and prices.
 //  BlockEstimate.*   memest1/memest2 against hand-worked classes; task codes
-//  BlockMemLimit.*   the raise at need = limit, no raise, fatal 911 and 912
+//  BlockMemLimit.*   the raise at need = limit, no raise, a pool too small
+//                    for the limit or the raised limit (the memory stop)
 //  QuartetLimit.*    blkqlim table: override, c >= 14, sp/p columns, cache, tasks
 //  SmallBlocks.*     random shapes: blksplit and the run-time list agree, the
 //                    list covers every quartet once and no block exceeds J;
@@ -114,12 +115,34 @@ TEST_F(BlockMemLimit, NoRaiseLeavesUnitAlone) {
   EXPECT_EQ(stat(), "");
 }
 
-TEST_F(BlockMemLimit, FatalPaths) {
-  xal::twelcom.limxmem = 81;
-  xaltest::expect_termination([&] { run(50); });
-  EXPECT_EQ(report(), "** Error no. 911 in blkmemor **| lcore smaller than limxmem: parameters:50 81");
-  xaltest::expect_termination([&] { run(90); });
-  EXPECT_EQ(report(), "** Error no. 912 in redefmem **| lcore too samll for new limxmem: parameters:90 123");
+// A pool too small for the limit, or for the raised limit, is the step's
+// memory stop (status 9): the memory card that holds the limit above
+// ioffset (7 here) is named.
+TEST_F(BlockMemLimit, PoolTooSmallForTheLimit) {
+  xal::setival("ioffset", 7);
+  xal::pool_step("scf");
+  const struct {
+    int lcore, limxmem;
+    const char* report;
+  } cases[] = {
+      {57, 81, "  ***ERROR*** Step scf needs a work pool of at least 88 words; the memory card gave 10000"},
+      {97, 81, "  ***ERROR*** Step scf needs a work pool of at least 131 words; the memory card gave 10000"},
+  };
+  for (const auto& c : cases) {
+    xal::twelcom.limxmem = c.limxmem;
+    xal::io::flush(6);
+    const std::size_t before = output().size();
+    const auto t = xaltest::expect_termination([&] { run(c.lcore); });
+    EXPECT_EQ(t.status, 9) << c.lcore;
+    const std::string o = output().substr(before);
+    EXPECT_NE(o.find(std::string(c.report) + "\n  A memory card mem=1 (1 million words) would be enough"),
+              std::string::npos)
+        << o;
+    xal::io::OpenSpec append;  // the stop closed every unit
+    append.append = true;
+    xal::io::open(6, (dir / "out.txt").string(), append);
+  }
+  xal::pool_step("");
 }
 
 TEST(QuartetLimit, Table) {
@@ -169,7 +192,9 @@ TEST(SmallBlocks, RandomShapesAgree) {
       for (int p = b.ij1; p <= b.ij2; ++p)
         for (int q = b.kl1; q <= (b.kl2 == 0 ? p : b.kl2); ++q, ++nq) ++hits[{p, q}];
       EXPECT_EQ(nq, b.nq);
-      if (sc.s > 1) EXPECT_LE(b.nq, J);
+      if (sc.s > 1) {
+        EXPECT_LE(b.nq, J);
+      }
       qmax = std::max<std::int64_t>(qmax, b.nq);
     }
     EXPECT_EQ(qmax, sc.qmax);

@@ -205,7 +205,9 @@ TEST_F(PairBlocks, RandomAgainstBruteForce) {
         ij.insert({block_of(i), block_of(j)});
         const double v = S[(i - 1) + ncs * (j - 1)];
         EXPECT_LE(v, prev);
-        if (v == prev) EXPECT_GT(p, prevpair) << "ties keep their order";
+        if (v == prev) {
+          EXPECT_GT(p, prevpair) << "ties keep their order";
+        }
         prev = v;
         prevpair = p;
       }

@@ -231,7 +231,9 @@ TEST_F(Digest, SpStep) {
     EXPECT_EQ(tg[2], want2);
     EXPECT_EQ(tg[5], want5);
     for (int k = 3; k < 16; ++k)
-      if (k != 5) EXPECT_EQ(tg[k], std::vector<double>(tg[k].size(), kSentinel)) << "target " << k;
+      if (k != 5) {
+        EXPECT_EQ(tg[k], std::vector<double>(tg[k].size(), kSentinel)) << "target " << k;
+      }
   }
 }
 

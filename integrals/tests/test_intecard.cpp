@@ -58,8 +58,6 @@ TEST_F(InteCard, OptionsAndMessages) {
       {"inte thre=(12,5)", 1e-12, 1e-7, 0, 1, 0, 1, 300000, 0, 150, ""},
       {"inte thre=(9.5,5.5)", std::pow(10.0, -9.5), std::pow(10.0, -5.5), 0, 1, 0, 1, 300000, 0,
        150, ""},
-      {"inte thre", 1.0, 1e-7, 0, 1, 0, 1, 300000, 0, 150,
-       "readopt\noption value is missing,zero assumed 1 0\n"},
       {"inte prin=2", 1e-10, 1e-7, 2, 1, 0, 1, 300000, 0, 150, ""},
       {"inte limits=(500000.7,10,200)", 1e-10, 1e-7, 0, 1, 0, 1, 500000, 10, 200,
        "Integral limits redefined, mem, blks, pairs=  500000   10  200\n"},
@@ -105,6 +103,40 @@ TEST_F(InteCard, OptionsAndMessages) {
   }
 }
 
+// Values that read as numbers but cannot be right stop at the card, naming
+// card, option and value; nothing is recorded.
+TEST_F(InteCard, ValuesOutOfRange) {
+  struct Refusal {
+    const char* card;
+    const char* message;
+  };
+  const Refusal cases[] = {
+      {"inte thre", " Card inte, option thre: 0 is outside the accepted range 5 to 20 (integral "
+                    "threshold 10**(-thre))"},
+      {"inte thre=-3", " Card inte, option thre: -3 is outside the accepted range 5 to 20"},
+      {"inte thre=4.5", " Card inte, option thre: 4.5 is outside the accepted range 5 to 20"},
+      {"inte thre=1e308", " Card inte, option thre: 1e+308 is outside the accepted range 5 to 20"},
+      {"inte thre=(10,21)", " Card inte, option thre: 21 is outside the accepted range"},
+      {"inte ncac=0", " Card inte, option ncac: 0 is outside the accepted range 1 to 1000 (cache "
+                      "factor)"},
+      {"inte ncac=1001", " Card inte, option ncac: 1001 is outside the accepted range 1 to 1000"},
+  };
+  for (const Refusal& c : cases) {
+    xal::integral_settings_reset();
+    xal::integral_defaults();
+    basis_values();
+    const std::string report = stop_output([&] { run({c.card}); });
+    EXPECT_NE(report.find(c.message), std::string::npos) << c.card << "\n" << report;
+    EXPECT_DOUBLE_EQ(xal::getrvalf("ithr"), 1e-10) << c.card;
+    EXPECT_EQ(xal::getivalf("ncache"), 1) << c.card;
+  }
+  // The limits of the range are accepted.
+  basis_values();
+  run({"inte thre=(20,20) ncac=1000", "next"});
+  EXPECT_DOUBLE_EQ(xal::getrvalf("ithr"), 1e-20);
+  EXPECT_EQ(xal::getivalf("ncache"), 1000);
+}
+
 TEST_F(InteCard, OnelAndContinuationLines) {
   basis_values();
   run({"inte onel", "  thre=13", "next card"});
@@ -121,7 +153,8 @@ TEST_F(InteCard, BeforeAnyBasisCardWithThre) {
 TEST_F(InteCard, BeforeAnyBasisCardWithoutThre) {
   const auto t = xaltest::expect_termination([&] { run({"inte prin=1"}); });
   EXPECT_EQ(t.status, 1);
-  EXPECT_NE(output().find("no such value exists ithr"), std::string::npos);
+  EXPECT_NE(output().find("No Basis Set has been Defined - the inte card needs a basis card before it"),
+            std::string::npos);
 }
 
 TEST_F(InteCard, WordNotInTheTable) {

@@ -78,7 +78,6 @@ constexpr const char* kName[] = {"fock_big", "fock_nm", "fock_n1", "fock_sm", "f
 constexpr K kAll[] = {K::fock_big, K::fock_nm, K::fock_n1, K::fock_sm, K::fock_s1,
                       K::coul_big, K::coul_nm, K::coul_n1, K::coul_sm};
 bool exchange(K k) { return int(k) <= int(K::fock_s1); }
-bool fourth_one(K k) { return k == K::fock_sm || k == K::fock_s1 || k == K::coul_sm; }
 
 // Runs kernel k on the batch with nfock interleaved matrices.
 void run(K k, Batch& b, int nfock, Vec& F, const Vec& D) {
@@ -798,7 +797,9 @@ TEST_F(FockBuild, StoredEqualsLibint) {
                                   : build(b, Pa, thr, 1, c.m, &Pb, &Fb, A);
         EXPECT_GT(xal::intstore.nblocks, 0);
         EXPECT_LE(xaltest::max_abs_diff(Fa, ra), 1e-12 * top) << "threshold " << thr;
-        if (!c.m.closed) EXPECT_LE(xaltest::max_abs_diff(Fb, rb), 1e-12 * top) << "threshold " << thr;
+        if (!c.m.closed) {
+          EXPECT_LE(xaltest::max_abs_diff(Fb, rb), 1e-12 * top) << "threshold " << thr;
+        }
         std::printf("%s, threshold %.0e: %d blocks stored, error %.2e\n", c.name, thr,
                     xal::intstore.nblocks, xaltest::max_abs_diff(Fa, ra) / top);
       }

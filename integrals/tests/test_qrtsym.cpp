@@ -101,7 +101,9 @@ TEST(QuartetSymmetry, Cases) {
     xal::qrtlist(1, 2, b.table.data(), b.ldb, 1, 1, 1, 1, img.data(), 1, flags.data(), kept);
     EXPECT_EQ(flags[0], c.flag) << c.what;
     EXPECT_EQ(kept, c.kept) << c.what;
-    if (c.in) EXPECT_EQ(c.flag, orbit_flag(kSwap, c.p, c.q)) << c.what;
+    if (c.in) {
+      EXPECT_EQ(c.flag, orbit_flag(kSwap, c.p, c.q)) << c.what;
+    }
   }
   // No bra pairs: count 0, flags untouched.
   const xaltest::PairBlocks b = xaltest::make_pair_blocks({{1, 2}, {3}});

@@ -191,8 +191,9 @@ TEST_F(Screening, EdgeCases) {
            const int q = c.ket.empty() ? c.bra[w - 1] : c.ket[w - 1];
            EXPECT_EQ(fac[t], flags[t] ? weight("fock", c.bra[v - 1], q) : -7.0) << c.what;
          });
-    if (c.what == std::string("estimate equal to tau keeps"))
+    if (c.what == std::string("estimate equal to tau keeps")) {
       EXPECT_EQ(weight("fock", 1, 3) * s(1) * s(3), tau);
+    }
   }
 }
 

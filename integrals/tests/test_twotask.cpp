@@ -4,7 +4,8 @@
 //  TaskSetUp.*     the unit-91 text of a two-shell fixture with an injected
 //                  Schwarz matrix, written from the rules with hand-worked
 //                  values; the returned results and store keys; twoinits and
-//                  twoinit cache handling; task codes 5, 11, 13; the plane-
+//                  twoinit cache handling (a product beyond 32 bits
+//                  stops); task codes 5, 11, 13; the plane-
 //                  wave count; falling angular codes (each index set on its
 //                  own); the missing Schwarz step
 #include <gtest/gtest.h>
@@ -230,6 +231,11 @@ TEST_F(TaskSetUp, CacheAndTaskCodes) {
   r = xal::twoinit(xal::getivalf("ictr"), 2, 0, 1.0e-10, 1, 0);
   EXPECT_EQ(xal::twelcom.cach, 32768);
   EXPECT_EQ(r.nblocks, 3);
+  // A product beyond a 32-bit word count stops instead of wrapping.
+  xal::twelcom.cach = 1 << 30;
+  xaltest::expect_termination([] { xal::twoinit(xal::getivalf("ictr"), 2, 0, 1.0e-10, 1, 0); });
+  EXPECT_NE(output().find("the cache size times the cache factor is out of range parameters:1073741824 2"),
+            std::string::npos);
 }
 
 TEST_F(TaskSetUp, PlaneWaveCount) {

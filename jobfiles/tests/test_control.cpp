@@ -4,10 +4,12 @@
 //    their field.
 //  Rdcntrl: values read back by type, key lengths, first occurrence, keys
 //    after "$end", and the fatal messages.
-//  Utilities: AppendFile, CopyTxt, rmblank, uniqnam.
+//  Utilities: AppendFile, CopyTxt, rmblank, uniqnam; files renamed over
+//    their targets together (all or nothing).
 #include <filesystem>
 
 #include "jobfiles/control.h"
+#include "jobfiles/fileio.h"
 #include "jobfiles/tests/jftest.h"
 
 namespace {
@@ -200,6 +202,20 @@ TEST_F(Rdcntrl, FatalMessages) {
             "** Error no. 2 in File IO routine <rdcntrl> **| Unable to find Keyword $nmolx in "
             "<control> fi")
       << "the message is cut to L + 41 characters";
+  // Another keyword file (a basis file) is named.
+  put("job.basis2", "$nshell      4\n$basis\n");
+  EXPECT_EQ(fatal_of([&] {
+              open_old(1, "job.basis2");
+              rdcntrl(1, 7, "$nbasis", 1, iv, rv, cv);
+            }),
+            "** Error no. 2 in File IO routine <rdcntrl> **| Unable to find Keyword $nbasis in file "
+            "job.basis2");
+  EXPECT_EQ(fatal_of([&] {
+              open_old(1, "job.basis2");
+              fdcntrl(1, 7, "$npseud", flag);
+            }),
+            "** Error no. 3 in File IO routine <fdcntrl> **| Unable to find $end marker in file "
+            "job.basis2");
   const std::string noend =
       "** Error no. 3 in File IO routine <fdcntrl> **| Unable to find $end marker in <control> "
       "file";
@@ -249,6 +265,56 @@ TEST_F(Utilities, CopyTxtKeepsWholeLines) {
   EXPECT_EQ(read_file("b.txt"), "first\n" + wide + "\n");
   CopyTxt("b.txt", "b.txt");
   EXPECT_EQ(read_file("b.txt"), "first\n" + wide + "\n") << "a copy onto itself changes nothing";
+}
+
+// Two files replaced as a pair: both or neither, whichever rename fails.
+TEST_F(Utilities, RenameTogether) {
+  namespace fs = std::filesystem;
+  const std::vector<std::pair<std::string, std::string>> pair = {{"a.new", "job.mos"},
+                                                                 {"b.new", "job.mob"}};
+  struct Case {
+    const char* what;
+    bool old_a, old_b, new_b, mob_folder;
+    bool ok;
+    const char* failed;
+  };
+  const Case cases[] = {
+      {"both replaced", true, true, true, false, true, ""},
+      {"targets new", false, false, true, false, true, ""},
+      {"second rename fails: the first gets its file back", true, true, false, false, false,
+       "job.mob"},
+      {"second rename fails, no earlier first: it is removed again", false, true, false, false,
+       false, "job.mob"},
+      {"a folder stands for the second: nothing is renamed", true, false, true, true, false,
+       "job.mob"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* f : {"job.mos", "job.mob", "a.new", "b.new", "job.mos.keep", "job.mob.keep"})
+      fs::remove_all(dir / f);
+    if (c.old_a) put("job.mos", "old a");
+    if (c.old_b) put("job.mob", "old b");
+    if (c.mob_folder) fs::create_directory(dir / "job.mob");
+    put("a.new", "new a");
+    if (c.new_b) put("b.new", "new b");
+    std::string failed;
+    EXPECT_EQ(jfio::rename_together(pair, failed), c.ok);
+    EXPECT_EQ(failed, c.failed);
+    if (c.ok) {
+      EXPECT_EQ(read_file("job.mos"), "new a");
+      EXPECT_EQ(read_file("job.mob"), "new b");
+    } else {
+      EXPECT_EQ(fs::exists(dir / "job.mos"), c.old_a);
+      if (c.old_a) {
+        EXPECT_EQ(read_file("job.mos"), "old a");
+      }
+      if (c.old_b) {
+        EXPECT_EQ(read_file("job.mob"), "old b");
+      }
+    }
+    EXPECT_FALSE(fs::exists(dir / "job.mos.keep"));
+    EXPECT_FALSE(fs::exists(dir / "job.mob.keep"));
+  }
 }
 
 TEST_F(Utilities, RmblankAndUniqnam) {

@@ -5,6 +5,7 @@
 //  ReadCoord: RdCoord/RdCoordF modes, the two-molecule file, RdGEOM and
 //    GetCoord, and the fatal messages.
 #include "framework/atoms.h"
+#include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
 #include "jobfiles/tests/jftest.h"
 
@@ -298,6 +299,29 @@ TEST_F(ReadCoord, FatalMessages) {
   EXPECT_NE(sep.find("Centre line 4 expected, found \"$molecule\" (file job.coord)"),
             std::string::npos)
       << sep;
+  // Dummy counts that are not centres of $natoms stop naming the file.
+  const struct {
+    const char* ndummy;
+    const char* message;
+  } counts[] = {
+      {"$ndummy     3     3", "The $ndummy counts 3 and 3 do not fit $natoms 5"},
+      {"$ndummy     6     0", "The $ndummy counts 6 and 0 do not fit $natoms 5"},
+      {"$ndummy    -1     0", "The $ndummy counts -1 and 0 do not fit $natoms 5"},
+      {"$ndummy     0    -2", "The $ndummy counts 0 and -2 do not fit $natoms 5"},
+  };
+  for (const auto& c : counts) {
+    put("job.control", "$natoms      5\n" + std::string(c.ndummy) + "\n$charge 0\n$multiplicity 1\n$end\n");
+    const std::string f = fatal_of(rdgeom);
+    EXPECT_NE(f.find(std::string(c.message) +
+                     " (each at least 0, their sum at most $natoms) (file job.control)"),
+              std::string::npos)
+        << f;
+  }
+  put("job.control", "$natoms      5\n$ndummy     2     3\n$charge 0\n$multiplicity 1\n$end\n");
+  open_old(1, "job.control");
+  cntrl_ndummy(1, d1, d2);
+  io::close(1);
+  EXPECT_EQ(d1 + d2, 5) << "every centre a dummy still fits";
 }
 
 }  // namespace

@@ -135,6 +135,9 @@ struct Job {
     d << "stop\n";
   }
 
+  // A deck of the caller's own (replaces the one written).
+  void write_deck(const std::string& text) { std::ofstream(dir / "job.inp") << text; }
+
   void run(int expect = 0) {
     const std::string cmd = "cd '" + dir.string() + "' && env -u XAL_ROOT -u XAL_BASDIR XAL_SCRDIR='" +
                             (dir / "scratch").string() + "' XAL_SEED=12345 '" XALV33_EXE
@@ -190,6 +193,18 @@ struct Job {
     for (std::string l; std::getline(is, l);)
       if (std::regex_search(l, m, line)) b.push_back(std::stod(m[1].str()));
     return b;
+  }
+
+  // The iteration lines of each SCF of the job, in order.
+  std::vector<int> cycles() const {
+    static const std::regex line(R"(^ *\d+ +-?\d+\.\d{9} )");
+    std::istringstream is(out);
+    std::vector<int> n;
+    for (std::string l; std::getline(is, l);) {
+      if (l.rfind("SCFiter", 0) == 0) n.push_back(0);
+      else if (!n.empty() && std::regex_search(l, line)) ++n.back();
+    }
+    return n;
   }
 
   int iteration_lines() const {

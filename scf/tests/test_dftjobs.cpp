@@ -245,9 +245,9 @@ TEST(DftOptions, PrintLevelTwoBlock) {
   EXPECT_EQ(job.key("$factor")[0], 1.0);
 }
 
-// Refused before any iteration: a grid factor of 0 or less, lrad 0, an
-// unknown name; the plane-wave method with a hybrid or without a
-// functional (fatal 10), and its values out of range (stopped at the card).
+// Refused before any iteration: a grid factor or lrad outside its range
+// (none or too few radial shells), an unknown name; the plane-wave method
+// with a hybrid or without a functional (fatal 10).
 TEST(DftOptions, RefusedCards) {
   struct Case {
     const char* tag;
@@ -255,15 +255,15 @@ TEST(DftOptions, RefusedCards) {
     const char* message;
   };
   const Case cases[] = {
-      {"grid0", " dft=b3lyp grid=0.0", "DFT grid factor must be above zero"},
-      {"fact-neg", " dft=blyp grid=1.0 fact=-1.0", "DFT grid factor must be above zero"},
-      {"lrad0", " dft=blyp lrad=0", "lrad (radial grid points) must be above zero"},
+      {"grid0", " dft=b3lyp grid=0.0",
+       "Card scf, option grid: 0 is outside the accepted range 0.3 to 10 (DFT grid factor)"},
+      {"fact-neg", " dft=blyp grid=1.0 fact=-1.0", "Card scf, option fact: -1 is outside"},
+      {"fact-small", " dft=blyp fact=0.02", "Card scf, option fact: 0.02 is outside"},
+      {"lrad0", " dft=blyp lrad=0",
+       "Card scf, option lrad: 0 is outside the accepted range 10 to 400 (radial grid points)"},
+      {"lrad1", " dft=blyp lrad=1", "Card scf, option lrad: 1 is outside"},
       {"pwav-b3lyp", " dft=b3lyp pwav", "Cannot use FTC algorithm with this functional"},
       {"pwav-hf", " pwav", "Cannot use FTC algorithm with this functional"},
-      {"pwav-rang", " dft=svwn pwav rang=9", "rang (plane-wave accuracy range) must lie in 1..8"},
-      {"pwav-rang2", " dft=svwn pwav rang=(7,-1)", "rang (plane-wave accuracy range) must lie in 1..8"},
-      {"pwav-expc", " dft=svwn pwav expc=11", "expc (plane-wave expansion level) must lie in 1..10"},
-      {"pwav-pwgd", " dft=svwn pwav pwgd=0.1", "pwgd (plane-wave grid density) must be above 0.1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
@@ -275,7 +275,7 @@ TEST(DftOptions, RefusedCards) {
   const DftRef& oh = dft_ref("oh_b3lyp");
   Job open(oh.r, "refuse-open", geom_mult(oh), " dft=b3lyp fact=0");
   open.run(1);
-  EXPECT_NE(open.out.find("DFT grid factor must be above zero"), std::string::npos);
+  EXPECT_NE(open.out.find("Card scf, option fact: 0 is outside the accepted range"), std::string::npos);
 }
 
 }  // namespace

@@ -152,7 +152,9 @@ TEST_F(Orthog, InverseAndPacking) {
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
       EXPECT_NEAR(I[i + j * n], i == j ? 1.0 : 0.0, 1e-12);
-      if (i > j) EXPECT_EQ(Ui[i + j * n], 0.0);
+      if (i > j) {
+        EXPECT_EQ(Ui[i + j * n], 0.0);
+      }
     }
   std::vector<double> P(n * (n + 1) / 2), B(n * n);
   xal::pktri(U.data(), P.data(), n);

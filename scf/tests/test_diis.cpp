@@ -125,7 +125,9 @@ class Diis : public xaltest::FreshJob {
       EXPECT_NEAR(got.fa[k], double(fa), 1e-11);
       EXPECT_NEAR(got.da[k], double(da), 1e-11);
       EXPECT_NEAR(got.ea[k], double(ea), 1e-11);
-      if (!closed) EXPECT_NEAR(got.fb[k], double(fb), 1e-11);
+      if (!closed) {
+        EXPECT_NEAR(got.fb[k], double(fb), 1e-11);
+      }
     }
   }
 };

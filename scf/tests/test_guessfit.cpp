@@ -1,8 +1,9 @@
 // Whether an earlier basis file can hold orbitals of the present molecule
 // (guess_basis_misfit), for a file with an oxygen block of two s shells and
 // a hydrogen block of one: water fits; a molecule without oxygen, one with
-// an atom the file has no block for, and one with more hydrogens than the
-// header counts do not.
+// an atom the file has no block for, one with more hydrogens than the
+// header counts, and a header whose function count is not the shells'
+// (a huge one among them) do not.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -29,11 +30,12 @@ TEST_F(GuessFit, EarlierBasisAgainstMolecule) {
       << "for       o       \n" << shell_line(130.70932) << shell_line(5.0331513)
       << "for       h       \n" << shell_line(3.4252509) << "$end\n";
   }
-  const xal::GuessSizes header{4, 4, 4, 0};  // o, h, h: 2 + 1 + 1 shells
+  // The header: 4 functions, 4 shells, 4 primitives (o, h, h: 2 + 1 + 1 shells).
   struct Case {
     const char* what;
     std::vector<std::string> labels;
     std::string why;  // empty: fits
+    xal::GuessSizes sizes = {4, 4, 4, 0};
   };
   const Case cases[] = {
       {"water", {"o1", "h2", "h3"}, ""},
@@ -41,15 +43,19 @@ TEST_F(GuessFit, EarlierBasisAgainstMolecule) {
       {"an atom without a block", {"o", "h", "h", "n"},
        "it has no basis functions for atom 4 (n)"},
       {"more hydrogens", {"o", "h", "h", "h"},
-       "it gives the 4 atoms of this molecule 5 shells of 5 primitives where its header has 4 "
-       "and 4"},
+       "it gives the 4 atoms of this molecule 5 functions in 5 shells of 5 primitives where its "
+       "header has 4, 4 and 4"},
+      {"a header with more functions", {"o", "h", "h"},
+       "it gives the 3 atoms of this molecule 4 functions in 4 shells of 4 primitives where its "
+       "header has 2000000000, 4 and 4",
+       {2000000000, 4, 4, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     xal::GuessMolecule mol;
     mol.n = int(c.labels.size());
     for (const std::string& l : c.labels) mol.labels.push_back(l + std::string(8 - l.size(), ' '));
-    EXPECT_EQ(xal::guess_basis_misfit(path, mol, header), c.why);
+    EXPECT_EQ(xal::guess_basis_misfit(path, mol, c.sizes), c.why);
   }
 }
 

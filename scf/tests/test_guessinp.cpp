@@ -2,7 +2,8 @@
 //   GuessCard     deck cases against the whole control file they leave;
 //                 the implicit guess (read when .mos exists, else default;
 //                 earlier guess lines dropped); FILE copies .basis2
-//   GuessCardStop the stops, each leaving the files as stated
+//   GuessCardStop the stops, each leaving the files as stated (values the
+//                 guess lines cannot hold among them)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -150,6 +151,17 @@ TEST_F(GuessCard, Stops) {
       {"gues file=nowhere", "the basis file nowhere.basis does not exist", false},
       {"gues file=", "FILE option given without a base name", false},
       {"gues mixx", "wrong keyword", false},
+      // Values the I4 and F8.4 fields of the guess lines cannot hold.
+      {"gues swap=(4,12345)",
+       "Card gues, option swap: 12345 is outside the accepted range -999 to 9999 (an orbital "
+       "number, I4 in the control file)",
+       false},
+      {"gues mix=(-1000,6) uhfs", "Card gues, option mix: -1000 is outside", false},
+      {"gues swb3=(2,10000) uhfs", "Card gues, option swb3: 10000 is outside", false},
+      {"gues mix=(5,6) angl=1000 uhfs",
+       "Card gues, option angl: 1000 is outside the accepted range -99.9999 to 999.9999 (the "
+       "mixing angle in degrees, F8.4 in the control file)",
+       false},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.card);

@@ -4,11 +4,13 @@
 // - kinds: another kind is refused without reading, kind 0 takes any;
 // - a missing file is status -1 without a message;
 // - stops: more MOs than functions; an empty file; records of the wrong
-//   length (another ncf, a missing energy record).
+//   length (another ncf, a missing energy record); a coefficient that is
+//   not a finite number.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,11 @@ TEST_F(MosFile, BadFilesStop) {
   std::ofstream("text.mos") << "not an MO file\n";
   write("noeps.mos", ncf, ncf, ramp(9, 0.0), ramp(3, 0.0), false, 1);
   write("small.mos", 2, 2, ramp(4, 0.0), ramp(2, 0.0), false, 1);  // ncf 2, read as 3
+  Vec damaged = ramp(9, 0.0);
+  damaged[4] = std::numeric_limits<double>::quiet_NaN();
+  write("nan.mos", ncf, ncf, damaged, ramp(3, 0.0), false, 1);
+  damaged[4] = -std::numeric_limits<double>::infinity();
+  write("inf.mos", ncf, ncf, damaged, ramp(3, 0.0), false, 1);
   struct Case {
     const char* file;
     bool energies;
@@ -98,6 +105,8 @@ TEST_F(MosFile, BadFilesStop) {
       {"text.mos", false, "Error Reading Binary MOs file <text.mos>"},
       {"noeps.mos", true, "Error Reading Binary MOs file <noeps.mos>"},
       {"small.mos", false, "Error Reading Binary MOs file <small.mos>"},
+      {"nan.mos", false, "A coefficient in the binary MOs file <nan.mos> is not a finite number"},
+      {"inf.mos", false, "A coefficient in the binary MOs file <inf.mos> is not a finite number"},
   };
   for (const Case& c : cases) {
     int kind = 1;

@@ -227,7 +227,8 @@ TEST_F(PwavJob, LinesFilesAndTheHandOver) {
     EXPECT_NE(o.find(l), std::string::npos) << l;
   EXPECT_EQ(o.find("Using traditional integral algorithm"), std::string::npos);
   // A gradient follows: the hand-over values, both potentials of the final
-  // grid; the gradient's plane-wave term is not built (.grad deleted).
+  // grid; the FORCE module refuses the card while its plane-wave term is
+  // not built, leaving .grad as it was.
   struct Case {
     const char* opts;
     int expl, irange;
@@ -249,7 +250,7 @@ TEST_F(PwavJob, LinesFilesAndTheHandOver) {
     });
     EXPECT_EQ(t.status, 1);
     EXPECT_NE(out().find(" The FTC (plane-wave Coulomb) gradient is not available in this build"), std::string::npos);
-    EXPECT_FALSE(fs::exists(dir / "job.grad"));
+    EXPECT_EQ(file("job.grad"), "$gradient\n$end\n");
     EXPECT_EQ(expl, c.expl);
     EXPECT_EQ(irange, c.irange);
     EXPECT_EQ(griddf, c.griddf);

@@ -7,8 +7,10 @@
 // orbital files; a singlet through the open-shell driver equals RHF; Fermi
 // annealing ends at the plain UHF energy; an unconverged run.
 // The external field against psi4 (data/field_psi4.txt,
-// tools/make_field_fixtures.py) and against central differences; the
-// penalty for a nearly singular overlap.
+// tools/make_field_fixtures.py) and against central differences; a field
+// that turns with the molecule into its standard frame (data/
+// field_frame_psi4.txt, tools/make_field_frame_fixtures.py); the penalty
+// for a nearly singular overlap.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -336,6 +338,38 @@ TEST(FieldPsi4, EnergyChangeMatchesPsi4) {
   }
 }
 
+// A field turns with the molecule: water and formaldehyde given in a frame
+// that is not their standard one, with a field along each axis of that
+// frame and a mixed one, reach psi4's energy change in that frame
+// (data/field_frame_psi4.txt) whether the geometry step turns them into
+// the standard frame or not, and the two energies agree to 1e-8 Eh.
+TEST(FieldPsi4, FieldTurnsWithTheMolecule) {
+  static const std::vector<Ref> refs = load_refs("scf/tests/data/field_frame_psi4.txt");
+  ASSERT_EQ(refs.size(), 8u);
+  auto energy = [](const Ref& r, const std::string& geomopts, const std::string& tag) {
+    Job job(r, tag);
+    std::ostringstream d;
+    d.precision(10);
+    d << "titl " << r.molecule << " in a field\ngeom=xal bohr" << geomopts << "\n";
+    for (const auto& a : r.atoms) d << std::fixed << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
+    d << "basis=" << r.basis << "\nscf thre=9\nstop\n";
+    job.write_deck(d.str());
+    job.run();
+    EXPECT_EQ(job.out.find("NO CONVERGENCE"), std::string::npos) << tag;
+    return job.key("$energy")[0];
+  };
+  std::map<std::string, double> zero;
+  for (const Ref& r : refs) {
+    SCOPED_TRACE(r.molecule + fiel(r.field));
+    if (!zero.count(r.molecule)) zero[r.molecule] = energy(r, "", "frame0-" + r.molecule);
+    const double turned = energy(r, fiel(r.field), "frame-" + r.molecule);
+    const double kept = energy(r, " noor" + fiel(r.field), "frame-noor-" + r.molecule);
+    // thre=9: both runs converge the energy far below 1e-8 Eh.
+    EXPECT_NEAR(turned, kept, 1e-8);
+    EXPECT_NEAR(turned - zero[r.molecule], r.de, 1e-8);
+  }
+}
+
 // -dE/dF by central differences (h = 2e-4 au: the 10 decimals of $energy
 // give 2.5e-7 au, the cubic term less) equals the zero-field dipole.
 TEST(FieldDipole, CentralDifferenceMatchesDipole) {
@@ -410,7 +444,9 @@ TEST(ScfAdditions, EdgeCasesAndMessages) {
     if (c.field) expect_field_lines(job, c.F);
     for (const std::string& t : c.present) EXPECT_NE(job.out.find(t), std::string::npos) << t;
     for (const std::string& t : c.absent) EXPECT_EQ(job.out.find(t), std::string::npos) << t;
-    if (c.same_energy) EXPECT_NEAR(job.key("$energy")[0], e0, 1e-9);
+    if (c.same_energy) {
+      EXPECT_NEAR(job.key("$energy")[0], e0, 1e-9);
+    }
     EXPECT_EQ(job.out.find("NO CONVERGENCE"), std::string::npos);
   }
 }
@@ -473,7 +509,9 @@ void expect_localised_file(const Job& job, const char* los, const char* mos, int
   for (int k = ncore; k < nocc; ++k) {
     sl += el[std::size_t(k)];
     sc += ec[std::size_t(k)];
-    if (k > ncore) EXPECT_LE(el[std::size_t(k - 1)], el[std::size_t(k)]) << "orbital " << k + 1;
+    if (k > ncore) {
+      EXPECT_LE(el[std::size_t(k - 1)], el[std::size_t(k)]) << "orbital " << k + 1;
+    }
   }
   EXPECT_NEAR(sl, sc, 1e-8);
   double pd = 0.0;

@@ -3,12 +3,14 @@
 // counts for both rows; zero rows; n 0 and 1), fermshft (zero
 // shift, far below and far above the level), wrsmlbas (values and records,
 // the second call wins), rdbasnam (the log line, blanks squeezed, name
-// right-justified).
+// right-justified); the finite-value check of a Fock matrix part and the
+// warning for a virtual orbital below the highest occupied one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "framework/units.h"
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
+#include "scf/scfdrv.h"
 #include "scf/scfsupp.h"
 #include "tests/support/xaltest.h"
 
@@ -128,6 +131,44 @@ TEST_F(ScfSupp, Wrsmlbas) {
     xal::REA(bb.data(), 26, 4, "smallbas");
     for (int k = 0; k < 36; ++k) EXPECT_EQ(back[k], 10.0 * pass + k);
     EXPECT_EQ(bb, bas);
+  }
+}
+
+TEST_F(ScfSupp, FockPartThatIsNoNumberStops) {
+  std::vector<double> f = {1.0, -2.0, 3.0e300};
+  xal::scf_finite_or_stop(f.data(), 3, "two-electron part", 4);  // finite: nothing
+  f[2] = std::numeric_limits<double>::infinity();
+  const std::string report =
+      stop_output([&] { xal::scf_finite_or_stop(f.data(), 3, "alpha exchange-correlation part", 7); });
+  EXPECT_NE(report.find(" The alpha exchange-correlation part of the Fock matrix holds a value that is "
+                        "not a finite number (SCF pass 7)"),
+            std::string::npos)
+      << report;
+}
+
+TEST_F(ScfSupp, VirtualBelowOccupiedWarns) {
+  const struct {
+    std::vector<double> eps;
+    int nocc;
+    const char* warning;  // empty: none
+  } cases[] = {
+      {{-1.0, -0.5, 0.2, 0.4}, 2, ""},
+      {{-1.0, 0.3, 0.2, 0.4}, 2,
+       "  The beta virtual orbital 3 (0.200000 Eh) lies below the occupied orbital 2 (0.300000 Eh): "
+       "the SCF may have converged to an excited state"},
+      {{-1.0, -0.5}, 2, ""},   // no virtual orbital
+      {{0.5, -0.5}, 0, ""},    // no occupied one
+      {{-0.2, -0.2, 0.4}, 1, ""},  // a degenerate pair is not below
+  };
+  for (const auto& c : cases) {
+    const std::size_t before = output().size();
+    xal::scf_aufbau_check(c.eps.data(), int(c.eps.size()), c.nocc, "beta ");
+    const std::string printed = output().substr(before);
+    if (*c.warning == 0) {
+      EXPECT_EQ(printed, "") << c.nocc;
+    } else {
+      EXPECT_EQ(printed, "**WARNING** from SCF module\n" + std::string(c.warning) + "\n");
+    }
   }
 }
 

@@ -153,7 +153,9 @@ TEST_F(UhfOcc, NaturalOrbitals) {
   double sum = 0.0;
   for (int k = 0; k < n; ++k) {
     sum += occ[k];
-    if (k > 0) EXPECT_GE(occ[k - 1], occ[k]);
+    if (k > 0) {
+      EXPECT_GE(occ[k - 1], occ[k]);
+    }
   }
   EXPECT_NEAR(sum, 6.0, 1e-12);
   for (int i = 1; i <= n; ++i)

@@ -215,6 +215,7 @@ struct Case {
   std::vector<std::pair<std::string, std::optional<std::string>>> env;  // nullopt: unset
   std::vector<std::string> masks;
   std::vector<std::string> folders;  // made in the run folder before the job
+  std::string deck;                  // the deck's path ($SRC...) when not <name>.inp of the case
   std::vector<Check> checks;
 };
 
@@ -267,6 +268,10 @@ bool parse_expect(const fs::path& path, Case& c, std::string& err) {
     } else if (d == "folder") {
       if (!need(1)) return fail("folder NAME");
       c.folders.push_back(tok[1].text);
+      continue;
+    } else if (d == "deck") {
+      if (!need(1)) return fail("deck PATH");
+      c.deck = tok[1].text;
       continue;
     } else if (d == "mask") {
       if (!need(1)) return fail("mask \"REGEX\"");
@@ -923,7 +928,8 @@ int main(int argc, char** argv) {
     std::cout << "FAILED " << c.name << ": malformed case: " << err << "\n";
     return 2;
   }
-  const fs::path deckpath = p.casedir / (c.name + ".inp");
+  const fs::path deckpath =
+      c.deck.empty() ? p.casedir / (c.name + ".inp") : fs::path(substitute(c.deck, c, p));
   const auto deck = slurp(deckpath);
   if (!deck) {
     std::cout << "FAILED " << c.name << ": no deck " << deckpath.string() << "\n";
@@ -944,6 +950,8 @@ int main(int argc, char** argv) {
     fs::copy_file(e.path(), p.run / fn, fs::copy_options::overwrite_existing, ec);
   }
 
+  // A deck from elsewhere in the tree (an example) runs under the case's name.
+  if (!c.deck.empty()) fs::copy_file(deckpath, p.run / (c.name + ".inp"), fs::copy_options::overwrite_existing, ec);
   for (const auto& f : c.folders) fs::create_directories(p.run / substitute(f, c, p), ec);
 
   std::cout << "job " << c.name << " in " << p.run.string() << "\n";

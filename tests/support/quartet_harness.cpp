@@ -228,7 +228,6 @@ HPositions run_general_block(
   set_up(blk, s);
   const xal::QrtClass& q = xal::qrtclass;
   const bool r1 = blk.route == 1;
-  const int L = xal::twel_order_count(blk.word, q.LT);
   const int NT = s.nt, nm = s.nm;
   const double* pmij = xal::bl(xal::blkwork.ppmij);
   const double* pmkl = xal::bl(xal::blkwork.ppmkl);
@@ -253,7 +252,6 @@ HPositions run_general_block(
   const bool bra_nat = q.LIJ >= q.LKL;
   const xal::TwelCase other = bra_nat ? xal::TwelCase{q.LIJ - 2, q.LT - 2, q.SPKL > 0 ? 3 : 4}
                                       : xal::TwelCase{q.LT - 2, q.LKL - 2, q.SPIJ > 0 ? 1 : 2};
-  const xal::LogicTables& T = xal::logtab;
   for (int ijp = 1; ijp <= s.bra.npp; ++ijp) {
     xal::setrval("boa_max", col_max(s.bra, ijp - 1));
     for (int klp = 1; klp <= s.ket.npp; ++klp) {

@@ -7,7 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "derivatives/forcopt.h"
+#include "derivatives/cphfsvc.h"
+#include "integrals/deriv/forcopt.h"
 #include "derivatives/frcdrive.h"
 #include "derivatives/frconee.h"
 #include "derivatives/frcsvc.h"
@@ -34,6 +35,7 @@
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
 #include "molecule/geometry.h"
+#include "optimizer/transform.h"
 #include "properties/ldcommon.h"
 #include "scf/diis.h"
 #include "scf/scfopts.h"
@@ -82,6 +84,8 @@ const ModuleReset kResets[] = {
        xal::frcsvc_reset();
        xal::set_force_term_hook(nullptr);
      }},
+    {"derivatives CPHF services", xal::cphfsvc_reset},
+    {"optimizer run state", xal::intc_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
     {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
     {"driver module table", xal::reset_module_table},
@@ -170,6 +174,15 @@ std::string FreshJob::read_file(const std::string& name) const {
 std::string FreshJob::output() const {
   xal::io::flush(6);
   return read_file("out.txt");
+}
+
+std::string FreshJob::stop_output(const std::function<void()>& fn) {
+  const std::size_t before = output().size();
+  expect_termination(fn);
+  xal::io::OpenSpec spec;
+  spec.append = true;
+  xal::io::open(6, (dir / "out.txt").string(), spec);
+  return output().substr(before);
 }
 
 xal::Termination expect_termination(const std::function<void()>& fn) {

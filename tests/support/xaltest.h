@@ -21,6 +21,9 @@ class FreshJob : public ::testing::Test {
   std::filesystem::path dir;      // the test's temporary directory
   std::string read_file(const std::string& name) const;
   std::string output() const;     // what unit 6 holds so far (flushed)
+  // Runs fn, expects a stop and returns what it added to the output; unit
+  // 6 is opened again (the stop closed every unit), so the test can go on.
+  std::string stop_output(const std::function<void()>& fn);
 
  private:
   std::filesystem::path old_cwd_;

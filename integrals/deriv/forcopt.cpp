@@ -1,4 +1,4 @@
-#include "derivatives/forcopt.h"
+#include "integrals/deriv/forcopt.h"
 
 namespace xal {
 

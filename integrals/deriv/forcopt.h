@@ -1,7 +1,8 @@
 // FORCOPT: the settings record of the derivative modules. The FORC card
 // reader fills it for a force run, the option readers of the Hessian, NMR
-// and polarizability modules for theirs; the one-electron derivative
-// integrals read thr1 at every call.
+// and polarizability modules for theirs; the one-electron and
+// pseudopotential derivative integrals read thr1 at every call. It sits
+// below all of these folders.
 #pragma once
 
 namespace xal {

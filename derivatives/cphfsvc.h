@@ -1,0 +1,50 @@
+// Services of the CPHF solvers that other modules call: the argument block
+// of the first-order Fock builder "cph2", the small routines on three
+// stacked packed matrices, and the field CPHF solver (a stand-in until the
+// solvers are built).
+//
+// Conventions: three stacked packed matrices hold x, y, z one after
+// another, ntri = ncf(ncf+1)/2 each, lower triangle by rows; itri(i) =
+// i(i-1)/2, the integral package's triangular offsets (0-based array of
+// ncf entries, element (i, i) at itri[i-1] + i - 1).
+#pragma once
+
+namespace xal {
+
+// The arguments of the "cph2" task (cph2drv, reached through the task
+// layer's slvcph2, which hands on the first eleven).
+struct Cph2drvArgs {
+  int nsblk = 0;                 // super-blocks of the integral task
+  double* work = nullptr;        // base of the pool offsets
+  const int* inx = nullptr;      // basis shell table
+  int ntri = 0;
+  double thrC = 0.0;             // current integral threshold
+  const double* DM = nullptr;    // shell-pair maxima of the densities (ncs x ncs)
+  const double* D = nullptr;     // first-order densities, three stacked
+  double* F = nullptr;           // first-order Fock matrices, accumulated
+  int* labels = nullptr;         // label area of the integral batches
+  int first = 0;                 // first super-block (0: all)
+  int count = 0;                 // super-block count of a range
+  int ctl2 = 0;                  // the caller's second control word (not handed on)
+};
+
+// out(i) = max(|X(i)|, |X(n+i)|, |X(2n+i)|), i = 1..n.
+void absmax3(const double* X, int n, double* out);
+// The diagonals (ncf from the store) doubled, then all 3 ntri values times
+// 0.5 factor: the diagonal scaled by factor, the rest by factor / 2.
+void dscalxyz(double* F, int ntri, const int* itri, double factor);
+
+// The field CPHF: from the first-order overlaps S1 and Fock matrices F1
+// (three stacked, packed) the first-order densities D1 of a field along x,
+// y, z. idft: functional number; closed: closed shell.
+using CphffldFn = void (*)(int idft, bool closed, double* work, int n, int ntri, const double* S1,
+                           double* F1, double* D1);
+struct CphfServices {
+  CphffldFn cphffld;
+};
+// The table the callers go through (tests may put doubles in it). Today
+// cphffld is a stand-in: fatal 1 "cphffld is not available in this build".
+CphfServices& cphfsvc();
+void cphfsvc_reset();
+
+}  // namespace xal

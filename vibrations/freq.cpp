@@ -1,0 +1,348 @@
+// The FREQUENCY module: card, job driver and the harmonic analysis.
+#include "vibrations/freq.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "framework/atoms.h"
+#include "framework/depot.h"
+#include "framework/fatal.h"
+#include "framework/fortfmt.h"
+#include "framework/geomutil.h"
+#include "framework/getmass.h"
+#include "framework/keys.h"
+#include "framework/linalg.h"
+#include "framework/optread.h"
+#include "framework/textutil.h"
+#include "framework/units.h"
+#include "jobfiles/control.h"
+#include "jobfiles/coordfile.h"
+#include "jobfiles/derivfiles.h"
+#include "jobfiles/fileio.h"
+#include "jobfiles/symfile.h"
+#include "molecule/symframe.h"
+#include "vibrations/ckpt.h"
+#include "optimizer/optimizer.h"
+#include "vibrations/freqout.h"
+#include "vibrations/modesym.h"
+#include "vibrations/thermo.h"
+#include "vibrations/vibrations.h"
+
+namespace xal {
+
+namespace {
+
+constexpr const char* kModule = "FREQUENCY module";
+constexpr int kUnit = 1;
+constexpr int kMaxIrrep = 16;  // K, the representations the module allows
+
+// Eigenvalue of the mass-weighted Hessian <-> wavenumber.
+constexpr double kFreqA = 3.94562, kFreqB = 5.89141e-7;
+double eig_low(double lowf) { return kFreqB * (lowf / kFreqA) * (lowf / kFreqA); }
+double wavenumber(double lambda) {
+  const double nu = kFreqA * std::sqrt(std::abs(lambda) / kFreqB);
+  return lambda < 0.0 ? -nu : nu;
+}
+
+void open_job_file(const char* ext) {
+  jfio::open_or_fail(kUnit, jfio::job_file(ext), io::Status::Old, kModule);
+}
+double read_real(std::string_view key) { return ctl_real(kUnit, key); }
+int read_int(std::string_view key) { return ctl_int(kUnit, key); }
+
+// The card word of the line the deck stands on (lower case, 4 characters).
+std::string card_word(int inp) {
+  std::string line;
+  if (io::read_line(inp, line) != 0) return "";
+  io::backspace(inp);
+  const auto p = line.find_first_not_of(' ');
+  std::string w = p == std::string::npos ? "" : line.substr(p, 4);
+  for (char& ch : w) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  return w;
+}
+
+struct FreqSettings {
+  double T = 0, Te = 0, Ts = 0, P = 0, Pe = 0, Ps = 0, lowf = 0;
+  int iprint = 0, hessqual = 0;
+};
+
+void print_range(int iout, const char* what, const char* unit, const char* start, const char* end,
+                 double a, double b, double c) {
+  io::write_line(iout, std::string(" Thermodynamic properties will be computed at the") +
+                           " following " + what + "(" + unit + "):");
+  io::write_line(iout, std::string(start) + fmt::F(a, 10, 5) + end + fmt::F(b, 10, 5) + " Step: " +
+                           fmt::F(c, 9, 5));
+}
+
+// The arrays of the analysis (doubles from the pool share, the rest here).
+struct FreqArrays {
+  double *xyz, *H, *D, *P, *ops, *chartab, *mchar, *scr, *props, *masses, *A, *eig, *V, *dmu,
+      *grp;
+  long long lgrp;
+  std::vector<int> images;
+  std::vector<std::string> symbols, names, labels, iract, ramact;
+};
+
+void freqmain(int N, int NT, const std::string& group, FreqArrays& a, const FreqSettings& s,
+              bool gotdip, bool gotpol, bool gotaat) {
+  const int n = 3 * N;
+  const std::size_t nn = std::size_t(n) * n;
+  const int iout = getivalf(key::iout), icond = getivalf(key::icond);
+  const int ip = s.iprint;
+  const double lambda_low = eig_low(s.lowf);
+
+  for (int i = 0; i < N; ++i) {
+    std::string sym = a.symbols[i].substr(0, 2);
+    int z = 0;
+    symtoz(sym, z);
+    if (a.masses[i] == 0.0) GetMASS(1, &z, a.masses + i);
+  }
+  MassWtH(N, a.masses, a.H);
+  if (ip >= 5) {
+    io::write_line(iout, "");
+    io::write_line(iout, " Mass-Weighted Hessian Matrix:");
+    prmat6(n, n, n, a.H);
+  }
+  ProjTRF(N, ip, a.xyz, a.masses, a.V, a.scr, a.H);
+  if (ip >= 5) {
+    io::write_line(iout, "");
+    io::write_line(iout, " Projected Mass-Weighted Hessian Matrix:");
+    prmat6(n, n, n, a.H);
+  }
+  for (std::size_t k = 0; k < nn; ++k) a.V[k] = a.H[k];
+  int info = 0;
+  eigsym(a.V, n, a.scr, a.scr, a.eig, info);
+  if (info != 0)
+    fatalerr(9, "FREQ", "Unable to diagonalize the mass-weighted Hessian, DSYEV info", info);
+  if (ip >= 3) {
+    io::write_line(iout, "");
+    io::write_line(iout, " Vibrational Frequencies in atomic units");
+    for (int i0 = 0; i0 < n; i0 += 6) {
+      std::string line = " ";
+      for (int i = i0; i < std::min(n, i0 + 6); ++i) {
+        const double l = a.eig[i];
+        line += fmt::F(l < 0.0 ? -std::sqrt(-l) : std::sqrt(l), 12, 6);
+      }
+      io::write_line(iout, line);
+    }
+  }
+  int nconx = 0, m = 0, nneg = 0;
+  SelMODES(n, 0, 0, a.V, a.eig, false, nullptr, lambda_low, nconx, m);
+  NumNEG(m, a.eig, nneg);
+
+  double* IR = a.props;
+  double* raman = a.props + n;
+  double* depol = a.props + 2 * n;
+  double* rot = a.props + 3 * n;
+  for (int k = 0; k < m; ++k) {
+    a.eig[k] = wavenumber(a.eig[k]);
+    double* v = a.V + std::size_t(k) * n;
+    MassWtV(-1, N, a.masses, v);
+    if (gotdip) IRInt(n, v, a.D, a.dmu + 3 * std::size_t(k), IR[k]);
+    if (gotpol) RamanInt(n, v, a.P, raman[k], depol[k]);
+    if (gotaat) RotStr(n, v, a.D, a.A, rot[k]);
+    double s = 0.0;
+    for (int i = 0; i < n; ++i) s += v[i] * v[i];
+    s = 1.0 / std::sqrt(s);
+    for (int i = 0; i < n; ++i) v[i] *= s;
+  }
+
+  int nirrep = 0;
+  IrrepLBL(kMaxIrrep, NT, group, a.ops, a.lgrp, a.grp, nirrep, a.chartab, a.names);
+  int ierr = 0;
+  atimages(N, a.xyz, NT, a.ops, lambda_low, a.images.data(), ierr);
+  ModeSYM(N, m, nirrep, NT, ip, a.ops, a.images.data(), a.chartab, a.names, a.V, a.eig, a.mchar,
+          a.scr, a.scr + n, a.labels, a.iract, a.ramact);
+
+  PrtMODES(iout, N, a.symbols, m, a.V, a.eig, gotdip, IR, gotpol, raman, depol, gotaat, rot,
+           a.labels, a.iract, a.ramact, a.dmu, 1);
+  PrtFREQ(icond, m, a.eig, gotdip, IR, gotpol, raman, depol, gotaat, rot, a.labels, a.iract,
+          a.ramact);
+  ThermoChem(N, group, a.xyz, a.symbols, a.masses, s.T, s.Te, s.Ts, s.P, s.Pe, s.Ps, nneg, m,
+             a.eig);
+}
+
+void freqinp(int N, int NT, FreqArrays& a) {
+  const int n = 3 * N;
+  const int iout = getivalf(key::iout);
+  // 1. Symmetry data.
+  {
+    int nat = N, t = 0, f = 0, u = 0;
+    double R[9];
+    std::string grp;
+    std::vector<int> unique(static_cast<std::size_t>(N));
+    RdSYM(true, nat, R, grp, t, f, u, unique,
+          std::span<double>(a.ops, 9 * std::size_t(NT)), a.images);
+  }
+  // 2. Settings.
+  FreqSettings s;
+  open_job_file(".control");
+  s.T = read_real("$temp");
+  s.Te = read_real("$tend");
+  s.Ts = read_real("$tstep");
+  s.P = read_real("$pres");
+  s.Pe = read_real("$pend");
+  s.Ps = read_real("$pstep");
+  s.lowf = read_real("$lowF");
+  s.iprint = read_int("$print");
+  int flag = 1;
+  fdcntrl(kUnit, 9, "$hessqual", flag);
+  if (flag == 0) s.hessqual = read_int("$hessqual");
+  jfio::close(kUnit);
+  std::string group;
+  {
+    open_job_file(".sym");
+    int iv = 0;
+    double rv = 0.0;
+    rdcntrl(kUnit, 6, "$group", 3, iv, rv, group);
+    jfio::close(kUnit);
+    group = rtrim(group);
+    group.resize(4, ' ');
+  }
+
+  // 3, 4. Warnings and ranges.
+  if (s.hessqual <= 0) {
+    io::write_line(iout, fmt::ld({"                    *** WARNING *** "}));
+    if (s.hessqual < 0) {
+      io::write_line(iout, fmt::ld({"       Frequencies are calculated from a crude Hessian"}));
+      io::write_line(iout, fmt::ld({"            obtained during a geometry optimiaztion     "}));
+    } else {
+      io::write_line(iout, fmt::ld({"   Frequencies are calculated from unknown quality Hessian"}));
+      io::write_line(iout, fmt::ld({"            obtained probably in previous steps           "}));
+    }
+    io::write_line(iout, fmt::ld({"   "}));
+  }
+  io::write_line(iout, "");
+  if (s.Te != 0.0)
+    print_range(iout, "Temperatures", "K", " Start Temperature: ", " End Temperature: ", s.T, s.Te,
+                s.Ts);
+  if (s.Pe != 0.0)
+    print_range(iout, "Pressures", "atm", " Start Pressure: ", " End Pressure: ", s.P, s.Pe, s.Ps);
+
+  // 5. Coordinates, charges (into the group-theory scratch) and masses.
+  open_job_file(".coord");
+  int b0[1] = {0};
+  RdCoordF(kUnit, N, a.symbols, a.xyz, -1, b0, a.grp, a.masses);
+  jfio::close(kUnit);
+
+  // 6, 7. Hessian and derivative data.
+  const std::string hess = jfio::job_file(".hess");
+  int istat = -1;
+  RdHESS(hess, int(hess.size()), n, s.iprint, a.H, istat);
+  if (istat == -1) fatalerr(1, kModule, "No <hess> file found");
+  bool gotdip = false, gotpol = false, gotaat = false;
+  RdDERIV(n, a.D, a.P, gotdip, gotpol);
+  RdAAT(n, a.A, gotaat);
+
+  freqmain(N, NT, group, a, s, gotdip, gotpol, gotaat);
+}
+
+}  // namespace
+
+void freqcard(int inp) {
+  const int iout = getivalf(key::iout);
+  io::write_line(iout, "");
+  io::write_line(iout, std::string(72, '='));
+  io::write_line(iout, fmt::ld({"        Vibrational Frequency & Thermodynamics Module "}));
+  io::write_line(iout, fmt::ld({" "}));
+  io::flush(iout);
+
+  constexpr int kNopt = 5;
+  enum { kFreq, kTemp, kPres, kLowf, kPrin };
+  // "intc" is another word for the card: its table starts with that word.
+  const std::string words = (card_word(inp) == "intc" ? "intc" : "freq") + std::string("temppreslowfprin");
+  constexpr int kTypes[kNopt] = {0, 13, 13, 11, 1};
+  int ivals[3 * kNopt] = {};
+  double rvals[3 * kNopt] = {};
+  std::string cvals[kNopt];
+  int found[kNopt] = {};
+  readop1(inp, kNopt, words, kTypes, ivals, rvals, cvals, found);
+
+  double T = 298.18, Te = 0.0, Ts = 0.0, P = 1.0, Pe = 0.0, Ps = 0.0;
+  if (found[kTemp]) {
+    T = rvals[3 * kTemp];
+    Te = rvals[3 * kTemp + 1];
+    Ts = rvals[3 * kTemp + 2];
+    if (T < 0.0) fatalerr(3, kModule, "Thermodynamic Analysis meaningless below Zero Kelvin!");
+    if (Te != 0.0 && Te < T) fatalerr(4, kModule, "Start Temperature must be LESS than end Temperature");
+    if (Ts != 0.0 && Ts > Te - T) fatalerr(5, kModule, "Temperature step greater than Temperature range!");
+  }
+  if (found[kPres]) {
+    P = rvals[3 * kPres];
+    Pe = rvals[3 * kPres + 1];
+    Ps = rvals[3 * kPres + 2];
+    // A pressure of 0 would divide the translational entropy by zero.
+    if (P <= 0.0) fatalerr(6, kModule, "Thermodynamic Analysis meaningless below Zero Pressure!");
+    if (Pe != 0.0 && Pe < P) fatalerr(7, kModule, "Start Pressure must be LESS than end Pressure");
+    if (Ps != 0.0 && Ps > Pe - P) fatalerr(8, kModule, "Pressure step greater than Pressure range!");
+  }
+  const double lowf = found[kLowf] ? rvals[3 * kLowf] : 15.0;
+  const int iprint = found[kPrin] ? ivals[3 * kPrin] : 3;
+
+  open_job_file(".control");
+  const struct {
+    const char* key;
+    double v;
+  } reals[] = {{"$temp", T}, {"$tend", Te}, {"$tstep", Ts}, {"$pres", P},
+               {"$pend", Pe}, {"$pstep", Ps}, {"$lowF", lowf}};
+  for (const auto& r : reals) wrcntrl(kUnit, int(std::string_view(r.key).size()), r.key, 2, 0, r.v, "");
+  wrcntrl(kUnit, 6, "$print", 1, iprint, 0.0, "");
+  jfio::close(kUnit);
+}
+
+void FREQ(int nfree, double* work) {
+  open_job_file(".sym");
+  int iv = 0;
+  double rv = 0.0;
+  std::string group;
+  int N = 0, NT = 0;
+  rdcntrl(kUnit, 7, "$natoms", 1, N, rv, group);
+  rdcntrl(kUnit, 7, "$ntrans", 1, NT, rv, group);
+  rdcntrl(kUnit, 6, "$group", 3, iv, rv, group);
+  jfio::close(kUnit);
+  if (group.substr(0, 3) == "c*v") NT = 12;
+  if (group.substr(0, 3) == "d*h") NT = 24;
+
+  const long long n = 3LL * N;
+  const long long need = 64LL * N + 18LL * N * N + std::max(48LL, 9LL * N * N) + 284LL * NT +
+                         4LL * N * NT + 811;
+  if (nfree < need) errstopi(int(8 * need), 4, "FREQ");
+
+  FreqArrays a;
+  double* p = work;
+  auto take = [&](long long words) {
+    double* q = p;
+    p += words;
+    return q;
+  };
+  a.xyz = take(n);
+  a.H = take(n * n);
+  a.D = take(3 * n);
+  a.P = take(6 * n);
+  take((long long)N * NT);  // the image words (the images are kept as integers in a.images)
+  a.ops = take(9LL * NT);
+  a.chartab = take(16LL * NT);
+  a.mchar = take((long long)NT * n);
+  a.scr = take(std::max(48LL, n * n));
+  a.props = take(4 * n);
+  a.masses = take(N);
+  a.A = take(3 * n);
+  a.eig = take(n);
+  a.V = take(n * n);
+  a.dmu = take(3 * n);
+  a.lgrp = 259LL * NT + 811;
+  a.grp = take(a.lgrp);
+  std::fill(work, p, 0.0);
+  a.images.assign(std::size_t(N) * NT, 0);
+  a.symbols.assign(std::size_t(N), std::string(8, ' '));
+  a.names.assign(std::size_t(NT), std::string(4, ' '));
+  a.labels.assign(std::size_t(n), "???");
+  a.iract.assign(std::size_t(n), "???");
+  a.ramact.assign(std::size_t(n), "???");
+  freqinp(N, NT, a);
+}
+
+}  // namespace xal

@@ -1,0 +1,210 @@
+// The "pola" card on whole program runs, with a test double in place of the
+// field CPHF (derivatives/cphfsvc.h).
+//   Options*    the defaults in the store, "rese 50" stored as 30, the echo
+//               of the options given, the keys of the released arrays gone
+//   Refusals*   no electrons; an open shell and a DFT wave function, after
+//               the banner and the option keys, before any scratch file;
+//               the stand-in of the CPHF solver stops naming itself
+//   Tensor*     polartensor with D_j the central differences (F = 1e-4) of
+//               the program's own field-SCF densities: psi4's analytic
+//               alpha (data/field_psi4.txt) within 1e-4
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "derivatives/cphfsvc.h"
+#include "framework/depot.h"
+#include "framework/units.h"
+#include "jobfiles/control.h"
+#include "jobfiles/tapes.h"
+#include "tests/support/driver_run.h"
+#include "vibrations/polar.h"
+#include "vibrations/tests/vibfix.h"
+
+namespace {
+
+using vibfix::Atom;
+
+const std::vector<Atom> kWater = {{"O", 0, 0, -0.7223908207}, {"H", 0, 1.4249785537, 0.3611954104},
+                                  {"H", 0, -1.4249785537, 0.3611954104}};
+
+// The double: the densities the test prepared (zeros by default).
+std::vector<double> g_dens;
+int g_calls = 0;
+void fake_cphffld(int, bool closed, double*, int, int ntri, const double*, double*, double* D1) {
+  ++g_calls;
+  EXPECT_TRUE(closed);
+  for (int k = 0; k < 3 * ntri; ++k) D1[k] = g_dens.empty() ? 0.0 : g_dens[std::size_t(k)];
+}
+
+class PolarJob : public drvtest::DriverRun {
+ protected:
+  void SetUp() override {
+    DriverRun::SetUp();
+    g_dens.clear();
+    g_calls = 0;
+  }
+  xal::Termination run_quiet(const std::string& deck) {
+    ::testing::internal::CaptureStderr();
+    const auto t = run(deck);
+    ::testing::internal::GetCapturedStderr();
+    return t;
+  }
+  std::vector<double> printed_tensor() const {
+    const std::string o = out();
+    const auto p = o.find("      XX          XY          YY          XZ          YZ          ZZ\n",
+                          o.find("POLARIZABILITY TENSOR"));
+    if (p == std::string::npos) return {};
+    std::istringstream is(o.substr(p + 71));
+    std::vector<double> a(6);
+    for (double& x : a) is >> x;
+    return a;
+  }
+};
+
+TEST_F(PolarJob, OptionsAndReleasedKeys) {
+  struct Case {
+    const char* card;
+    std::vector<const char*> echo;
+    double thr2, thr3, thres;
+    int reset, maxit, noacc, printh;
+  } cases[] = {
+      {"pola", {}, 1e-10, 1e-8, 1e-5, 20, 30, 0, 0},
+      {"pola prin=1 thr2=(9,6) iter=12 noac rese=50 lvsh=0.5",
+       {" POLA option = prin   is on ; value =          1 ",
+        " POLA option = thr2   is on ; value =    9.00000    6.00000 ",
+        " POLA option = iter   is on ; value =         12 ",
+        " POLA option = noac   is on ; value =          1 ",
+        " POLA option = rese   is on ; value =         50 ",
+        " POLA option = lvsh   is on ; value =    0.50000 "},
+       1e-9, 1e-6, 1e-5, 30, 12, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.card);
+    vibfix::fresh_job(dir);
+    g_calls = 0;
+    xal::cphfsvc().cphffld = fake_cphffld;
+    const auto t = run_quiet(vibfix::deck(kWater, std::string("scf\n") + c.card + "\n"));
+    ASSERT_EQ(t.status, 0) << out();
+    EXPECT_EQ(g_calls, 1);
+    EXPECT_NEAR(xal::getrvalf("thr1"), 1e-10, 1e-24);
+    EXPECT_NEAR(xal::getrvalf("thr2"), c.thr2, 1e-22);
+    EXPECT_NEAR(xal::getrvalf("thr3"), c.thr3, 1e-22);
+    EXPECT_NEAR(xal::getrvalf("thres"), c.thres, 1e-20);
+    EXPECT_EQ(xal::getivalf("reset"), c.reset);
+    EXPECT_EQ(xal::getivalf("maxit"), c.maxit);
+    EXPECT_EQ(xal::getivalf("noacc"), c.noacc);
+    EXPECT_EQ(xal::getivalf("printh"), c.printh);
+    EXPECT_EQ(xal::getivalf("nopola"), 1);
+    const std::string o = out();
+    const auto b = o.find("          The Analytical Dipole Polarizability Module ");
+    ASSERT_NE(b, std::string::npos);
+    std::string echo = "";
+    for (const char* e : c.echo) echo += std::string(e) + "\n";
+    EXPECT_NE(o.find("\n  \n" + echo + "\n" + std::string(72, '-') + "\n", b), std::string::npos) << o.substr(b, 800);
+    // The arrays are released: their keys are gone.
+    for (const char* k : {"polar", "lhxyz", "lfxyz", "lsxyz", "ldxyz", "lsmat", "ldensi", "lvec", "lval"})
+      EXPECT_FALSE(xal::ivalexf(k)) << k;
+    EXPECT_EQ(xal::getivalf("nocc"), 5);
+    // Zero densities: a zero tensor.
+    const std::vector<double> a = printed_tensor();
+    ASSERT_EQ(a.size(), 6u);
+    for (double x : a) EXPECT_EQ(x, 0.0);
+    // No scratch file is left.
+    for (const auto& e : std::filesystem::directory_iterator(dir / "scr"))
+      EXPECT_EQ(e.path().string().find(".fock1"), std::string::npos) << e.path();
+  }
+}
+
+TEST_F(PolarJob, Refusals) {
+  struct Case {
+    std::string deck;
+    const char* message;
+    const char* module;
+  } cases[] = {
+      {"titl x\ngeom=xal bohr charge=1\nH 0 0 0\n\nbasis=sto-3g\npola\nstop\n", "There Are No Electrons!",
+       "POLAR Module"},
+      {"titl x\ngeom=xal bohr mult=2\nO 0 0 0\nH 0 0 1.83\n\nbasis=sto-3g\npola\nstop\n",
+       "Can only handle RHF wavefunctions - use numerical module", "POLAR module"},
+      {vibfix::deck(kWater, "scf\ndft\npola\n"), "Can only handle RHF wavefunctions - use numerical module",
+       "POLAR module"},
+      {vibfix::deck(kWater, "scf\npola\n"), "cphffld is not available in this build", "cphffld"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    vibfix::fresh_job(dir);
+    auto& m = xal::module_table();
+    // "dft": the control file of a DFT wave function (functional 20).
+    const bool dft = c.deck.find("dft\n") != std::string::npos;
+    std::string deck = c.deck;
+    if (dft) {
+      deck.replace(deck.find("dft\n"), 4, "");
+      auto real = m.polarmain;
+      m.polarmain = [real] {
+        ASSERT_EQ(xal::io::open(47, "job.control", {xal::io::Status::Old}), 0);
+        xal::wrcntrl(47, 4, "$dft", 1, 20, 0.0, "");
+        xal::io::close(47);
+        real();
+      };
+    }
+    const auto t = run_quiet(deck);
+    EXPECT_EQ(t.status, 1);
+    EXPECT_EQ(xal::getchtrim("errm1"), std::string("** Error no. ") +
+                                           (c.module == std::string("cphffld") ? "1" : c.message[0] == 'T' ? "1" : "2") +
+                                           " in " + c.module + " **");
+    EXPECT_NE(xal::getchtrim("errm2").find(c.message), std::string::npos) << xal::getchtrim("errm2");
+    // The banner and the option keys come first.
+    EXPECT_NE(out().find("The Analytical Dipole Polarizability Module"), std::string::npos);
+    EXPECT_TRUE(xal::rvalexf("thres"));
+  }
+}
+
+TEST_F(PolarJob, TensorFromFieldDensities) {
+  vibfix::OneBlasThread one_thread;
+  const std::vector<vibfix::Ref> refs = vibfix::load("vibrations/tests/data/field_psi4.txt");
+  ASSERT_EQ(refs.size(), 1u);
+  // Seven SCF cards: fields +-F along x, y, z, then none; each leaves its
+  // density on tape 4. The run is without symmetry (the fields break it).
+  constexpr double F = 1e-4;
+  std::vector<std::vector<double>> dens;
+  int card = 0;
+  auto& m = xal::module_table();
+  auto scf = m.scfentry;
+  m.scfentry = [&](int inp) {
+    const bool on = card < 6;
+    double f[3] = {0, 0, 0};
+    if (on) f[card / 2] = card % 2 == 0 ? F : -F;
+    xal::setival("field", on ? 1 : 0);
+    xal::setrval("fieldX", f[0]);
+    xal::setrval("fieldY", f[1]);
+    xal::setrval("fieldZ", f[2]);
+    scf(inp);
+    const int ncf = xal::getivalf("ncf"), ntri = ncf * (ncf + 1) / 2;
+    std::vector<double> p(static_cast<std::size_t>(ntri));
+    xal::REA(p.data(), ntri, 4, "den0_rhf");
+    dens.push_back(p);
+    if (++card == 7) {  // D_j = (P(+F e_j) - P(-F e_j)) / 2F
+      g_dens.assign(3 * std::size_t(ntri), 0.0);
+      for (int j = 0; j < 3; ++j)
+        for (int q = 0; q < ntri; ++q)
+          g_dens[std::size_t(j * ntri + q)] = (dens[std::size_t(2 * j)][std::size_t(q)] - dens[std::size_t(2 * j + 1)][std::size_t(q)]) / (2 * F);
+    }
+  };
+  xal::cphfsvc().cphffld = fake_cphffld;
+  std::string body;
+  for (int k = 0; k < 7; ++k) body += "scf thre=10\n";
+  const auto t = run_quiet(vibfix::deck(refs[0].atoms, body + "pola\n", "geom=xal bohr symm=0", "6-31g*"));
+  ASSERT_EQ(t.status, 0) << out();
+  const std::vector<double> a = printed_tensor();
+  ASSERT_EQ(a.size(), 6u);
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(a[std::size_t(k)], refs[0].alpha[std::size_t(k)], 1e-4) << k;
+  // The log holds the block too.
+  EXPECT_NE(file("job.log").find("--                      POLARIZABILITY TENSOR                         --"),
+            std::string::npos);
+}
+
+}  // namespace
