@@ -223,6 +223,31 @@ TEST_F(FtcCoulomb, PotentialFilesAndNoSharpShells) {
   EXPECT_FALSE(std::filesystem::exists("scr.potS"));
 }
 
+TEST_F(FtcCoulomb, TheGradientsSetUp) {
+  // From the hand-over values: the split at "expl", both range sets at
+  // "irange", "griddf", the wide switching, no FFT sizes, the file.
+  const TestBasis tb = with_sharp();
+  store_basis(tb, kWater);
+  setival(key::expl, 6);
+  setival(key::irange, 5);
+  setrval(key::griddf, 2.5);
+  FtcGradSetupArgs a;
+  ftc_gradsetup(a);
+  const FtcGrid& g = a.grid;
+  EXPECT_EQ(a.unit, 51);
+  EXPECT_EQ(g.ncspl, 3);
+  EXPECT_EQ(g.griddens, 2.5);
+  EXPECT_EQ(g.irangeacc, 5);
+  EXPECT_EQ(g.irangeacc2, 5);
+  EXPECT_EQ(g.icorecut, 1);
+  EXPECT_EQ(g.switching.width(), 10.0);
+  EXPECT_EQ(g.npwxe, 0);
+  EXPECT_EQ(getivalf(key::ftc0), g.ISHARPFLAG.index());
+  EXPECT_EQ(g.PLSCALES.size(), ftc_sharpgrd_size(g, tb.view()).records);
+  FtcRecordFile f(51, "scr.sharpgrd", FtcRecordFile::Mode::read);
+  ftc_sharpgrd_check(f, ftc_sharpgrd_size(g, tb.view()), "test");
+}
+
 TEST_F(FtcCoulomb, AStaleSharpGridFileStops) {
   const TestBasis tb = with_sharp();
   store_basis(tb, kWater);

@@ -203,12 +203,12 @@ SharpgrdSize boxes(double d, int range, double threshold) {
 TEST_F(PwavJob, LinesFilesAndTheHandOver) {
   // Stored integrals: the re-plan's line; no gradient: no potentials,
   // "ftc0" 0; the sharp-grid file of the final grid (switching width 10).
-  SharpgrdSize file, final10, final4, loose;
+  SharpgrdSize held, final10, final4, loose;
   int ftc0 = -1;
   EXPECT_EQ(run_scf(deck(kWater, " dft=svwn pwav", "", "", "%mem=30 core=3"),
                     [&] {
                       ftc0 = getivalf(key::ftc0);
-                      file = header_of(ftc_sharpgrd_path());
+                      held = header_of(ftc_sharpgrd_path());
                       final10 = boxes(3.75, 7, 3.75);
                       final4 = boxes(3.75, 7, 9.0);
                       loose = boxes(2.75, 6, 3.75);
@@ -217,10 +217,10 @@ TEST_F(PwavJob, LinesFilesAndTheHandOver) {
                 .status,
             0);
   EXPECT_EQ(ftc0, 0);
-  EXPECT_EQ(file.records, final10.records);
-  EXPECT_EQ(file.integers, final10.integers);
-  EXPECT_NE(file.integers, final4.integers);
-  EXPECT_NE(file.records, loose.records);
+  EXPECT_EQ(held.records, final10.records);
+  EXPECT_EQ(held.integers, final10.integers);
+  EXPECT_NE(held.integers, final4.integers);
+  EXPECT_NE(held.records, loose.records);
   const std::string o = out();
   for (const char* l : {"\nUsing FTC plane wave algorithm\n", "\nNon-FTC integral calculation is semi-direct with core storage\n",
                         "\n Switching to Full Fock Evaluation", "\n ftc=  "})
@@ -249,7 +249,9 @@ TEST_F(PwavJob, LinesFilesAndTheHandOver) {
       EXPECT_TRUE(fs::exists(ftc_pot_path("potM")));
     });
     EXPECT_EQ(t.status, 1);
-    EXPECT_NE(out().find(" The FTC (plane-wave Coulomb) gradient is not available in this build"), std::string::npos);
+    // (The DFT term, which is checked first, is not built either.)
+    EXPECT_NE(out().find("** Error no. 1 in FORCE Module **"), std::string::npos);
+    EXPECT_NE(out().find(" gradient is not available in this build"), std::string::npos);
     EXPECT_EQ(file("job.grad"), "$gradient\n$end\n");
     EXPECT_EQ(expl, c.expl);
     EXPECT_EQ(irange, c.irange);
