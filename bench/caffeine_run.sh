@@ -1,7 +1,8 @@
 # Shared by the caffeine timings (sourced): the build folder from the first
 # argument, one thread, a work folder removed at exit, the geometry, and
 #   run_xal "<scf card>" "<title>"   -> $xal_time, $xal_energy, $work/xal/caffeine.out
-#   run_psi4 "<scf_type>" "<method>" [call] -> $psi4_time, $psi4_energy, $work/psi4
+#   run_psi4 "<scf_type>" "<method>" [call] -> $psi4_time, $psi4_cpu (user + system
+#                                    seconds), $psi4_energy, $work/psi4 (timer.dat of this run)
 #                                    (call: energy, the default, or gradient)
 set -euo pipefail
 
@@ -53,11 +54,13 @@ set {
 }
 ${3:-energy}('$2')
 EOF
-  local t0 t1
+  local t0 t1 TIMEFORMAT='%3U %3S'
+  rm -f "$work/psi4/timer.dat"  # psi4 appends to it
   t0=$(now)
-  (cd "$work/psi4" && psi4 -n 1 input.dat output.dat > /dev/null 2>&1) ||
+  { time (cd "$work/psi4" && psi4 -n 1 input.dat output.dat > /dev/null 2>&1); } 2> "$work/psi4/cpu.txt" ||
     { echo "psi4 failed" >&2; exit 1; }
   t1=$(now)
   psi4_time=$(echo "$t1 - $t0" | bc -l)
+  psi4_cpu=$(awk '{print $1 + $2}' "$work/psi4/cpu.txt")
   psi4_energy=$(awk '/Total Energy =/ {e = $4} END {print e}' "$work/psi4/output.dat")
 }

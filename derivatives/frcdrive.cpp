@@ -211,7 +211,6 @@ void FrcDrive() {
   // A term this build lacks is refused here, before any file is touched
   // (an earlier job's .grad stays as it was).
   ForceTermsNeeded need;
-  need.dft = idft >= 1;
   need.cosmo = ivalexf(key::cosmo) && getivalf(key::cosmo) != 0;
   need.ftc = ivalexf(key::ftc0) && getivalf(key::ftc0) != 0;
   need.mp2 = mp2_road(wavefunc);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "dft/graddft.h"
 #include "ecp/pspderiv.h"
 #include "framework/fatal.h"
 #include "jobfiles/fileio.h"
@@ -26,14 +27,11 @@ void cosmo_dpot_standin(const double*, double*, const double*, const double*, co
 void ftc_forces_standin(int, int, const FtcGradSetupArgs&) {
   force_standin_stop("ftc_forces", "The FTC (plane-wave Coulomb) gradient");
 }
-void graddft_standin(long long, double*) {
-  force_standin_stop("GRADDFT", "The DFT (exchange-correlation) gradient");
-}
 void mp2grad_standin(int, int, bool, int) { force_standin_stop("mp2grad", "The MP2 gradient"); }
 
 constexpr ForceServices kStandins{pspforcd,            cosmo_rdata_standin, reasude_standin,
                                   cosmo_dsurf_standin, cosmo_dpot_standin, ftc_forces_standin,
-                                  graddft_standin,     mp2grad_standin};
+                                  GRADDFT,             mp2grad_standin};
 ForceServices table = kStandins;
 
 }  // namespace
@@ -42,7 +40,6 @@ ForceServices& frcsvc() { return table; }
 
 std::string force_term_missing(const ForceTermsNeeded& need) {
   const ForceServices& t = table;
-  if (need.dft && t.GRADDFT == kStandins.GRADDFT) return "The DFT (exchange-correlation) gradient";
   if (need.cosmo && (t.cosmo_rdata == kStandins.cosmo_rdata || t.reasude == kStandins.reasude ||
                      t.cosmo_dsurf == kStandins.cosmo_dsurf || t.cosmo_dpot == kStandins.cosmo_dpot))
     return "The COSMO gradient";

@@ -5,7 +5,8 @@
 // entries are stand-ins that delete the job's .grad (no gradient without
 // the term is left for a later step to read) and stop naming the
 // subsystem; the pseudopotential entry is the real `pspforcd`
-// (ecp/pspderiv.h). Arrays are 1-based in meaning, passed as pointers; force
+// (ecp/pspderiv.h), the exchange-correlation one the real `GRADDFT`
+// (dft/graddft.h). Arrays are 1-based in meaning, passed as pointers; force
 // arrays hold three reals per centre.
 #pragma once
 #include <string>
@@ -46,13 +47,13 @@ ForceServices& frcsvc();
 // What every stand-in does: deletes .grad and stops ("<what> is not
 // available in this build", routine word `routine`).
 [[noreturn]] void force_standin_stop(const char* routine, const char* what);
-// The force terms a run needs: exchange-correlation, pseudopotential,
-// COSMO, plane-wave Coulomb, MP2.
+// The force terms a run needs that may still be stand-ins: COSMO,
+// plane-wave Coulomb, MP2.
 struct ForceTermsNeeded {
-  bool dft = false, cosmo = false, ftc = false, mp2 = false;
+  bool cosmo = false, ftc = false, mp2 = false;
 };
 // What the first needed term that the table still holds as a stand-in is
-// ("The DFT (exchange-correlation) gradient"); empty when every needed
+// ("The COSMO gradient"); empty when every needed
 // term is there. The FORCE module asks before it touches any file.
 std::string force_term_missing(const ForceTermsNeeded& need);
 // The table back to the stand-ins (tests).

@@ -1,4 +1,4 @@
-#include "dft/dftfock.h"
+#include "dft/aoval.h"
 
 #include <algorithm>
 #include <array>
@@ -10,11 +10,11 @@
 
 #include <cblas.h>
 
-#include "dft/aoval.h"
-#include "dft/atgrid.h"
+#include "dft/carve.h"
 #include "dft/densf.h"
+#include "dft/dftfock.h"
 #include "dft/gridfile.h"
-#include "dft/symgrid.h"
+#include "dft/gridmake.h"
 #include "dft/xcfock.h"
 #include "dft/xcpot.h"
 #include "framework/atoms.h"
@@ -48,26 +48,21 @@ struct Work {
 Work carve(PoolWord at, bool closed, bool gga, PoolWord ncf, PoolWord p) {
   const PoolWord r = p * ncf;
   Work w;
-  auto dbl = [&at](PoolWord n) {
-    double* x = pool_doubles(at, n).data();
-    at += n;
-    return x;
-  };
-  w.vao = dbl(r);
-  at += r + p + 1;  // IAO, IEND
-  w.tota = dbl(p);
-  if (!closed) w.totb = dbl(p);
-  w.rhoa = dbl(p);
-  if (!closed) w.rhob = dbl(p);
-  w.keep = pool_start_ints(at, p).data();
-  at += p;
-  w.vmax = dbl(p);
+  PoolCarve c(at);
+  w.vao = c.reals(r);
+  c.skip(r + p + 1);  // IAO, IEND
+  w.tota = c.reals(p);
+  if (!closed) w.totb = c.reals(p);
+  w.rhoa = c.reals(p);
+  if (!closed) w.rhob = c.reals(p);
+  w.keep = c.ints(p);
+  w.vmax = c.reals(p);
   if (gga) {
-    w.grd = dbl(3 * r);
-    w.dtota = dbl(3 * p);
-    if (!closed) w.dtotb = dbl(3 * p);
-    w.drhoa = dbl(3 * p);
-    if (!closed) w.drhob = dbl(3 * p);
+    w.grd = c.reals(3 * r);
+    w.dtota = c.reals(3 * p);
+    if (!closed) w.dtotb = c.reals(3 * p);
+    w.drhoa = c.reals(3 * p);
+    if (!closed) w.drhob = c.reals(3 * p);
   }
   return w;
 }
@@ -243,17 +238,8 @@ int atom_grid(DFTFockArgs& a, int atom, PoolWord work) {
   int npts = 0;
   const std::string name = AtomFileName("grid", atom);
   if (a.mkgrid & 1) {
-    double* dist = pool_doubles(work, a.natoms).data();
-    double* prod = pool_doubles(work + a.natoms, a.natoms).data();
-    int* list = pool_start_ints(work + 2 * PoolWord(a.natoms), a.natoms).data();
-    MkAtGrid(a.natoms, a.xnuc, a.ian, atom, a.nrad, a.lang, a.factor, a.iradq, a.rdist, a.aij,
-             a.xleb, a.wleb, dist, prod, list, npts, a.xgrid, a.wgrid);
-    const double* c = a.xnuc + 3 * std::ptrdiff_t(atom - 1);
-    if (a.nsym > 0) {
-      SymGrid(a.natoms, atom, c[0], c[1], c[2], a.nsym, a.ngener, a.nsyo, a.nupr, npts, a.xgrid,
-              a.wgrid);
-    }
-    compact_order(npts, c, a.xgrid, a.wgrid);
+    npts = make_atom_grid<true>(a, a.natoms, atom, a.lang, work);
+    compact_order(npts, a.xnuc + 3 * std::ptrdiff_t(atom - 1), a.xgrid, a.wgrid);
     WrGRID(name, npts, a.xgrid, a.wgrid);
   } else {
     RdGRID(name, npts, {a.xgrid, std::size_t(3) * kMaxGridPts}, {a.wgrid, std::size_t(kMaxGridPts)});

@@ -34,8 +34,11 @@ constexpr std::array<std::string_view, 27> kDftFuncTab = {
 constexpr OptionRange kThre{"thre", 0, 2.0, 14.0, "convergence threshold 10**(-thre)"};
 constexpr OptionRange kSthr{"sthr", 0, 1.0, 14.0, "linear-dependence threshold 10**(-sthr)"};
 constexpr OptionRange kIter{"iter", 0, 1.0, 10000.0, "iteration limit"};
-constexpr OptionRange kGrid{"grid", 0, 0.3, 10.0, "DFT grid factor"};
-constexpr OptionRange kFact{"fact", 0, 0.3, 10.0, "DFT grid factor"};
+// A grid factor of 14 is the smallest round one that gives every atom,
+// hydrogen too, the largest radial grid (400 shells); above it the grid
+// no longer changes.
+constexpr OptionRange kGrid{"grid", 0, 0.3, 14.0, "DFT grid factor"};
+constexpr OptionRange kFact{"fact", 0, 0.3, 14.0, "DFT grid factor"};
 constexpr OptionRange kScfRanges[] = {
     kThre, kSthr, kIter, kGrid, kFact, {"lrad", 0, 10.0, 400.0, "radial grid points"},
     {"rang", 0, 1.0, 8.0, "plane-wave extent level"},

@@ -22,7 +22,7 @@ import os
 import re
 import sys
 
-from psi4job import MOLECULES, atom_lines, psi4_input, run_psi4
+from psi4job import MOLECULES, run_case
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
@@ -56,16 +56,12 @@ def block(out, title, n):
 
 
 def run(mol, basis, kind):
-    mult, atoms = MOLECULES[mol]
-    ref = "rhf" if mult == 1 else "uhf"
-    out, = run_psi4(psi4_input(atoms, settings(basis, kind, ref), BODY, mult=mult),
-                    work=os.environ.get("PSI4_TMP"))
-    etot = re.search(r"^FIX etot (\S+)$", out, re.M).group(1)
-    lines = ["case %s %s %s %s" % (mol, basis, kind, ref)] + atom_lines(atoms)
-    lines += ["mult %d" % mult, "etot %s" % etot]
+    out, lines = run_case(mol, lambda ref: settings(basis, kind, ref), BODY,
+                          lambda ref: "%s %s %s %s" % (mol, basis, kind, ref))
+    natoms = len(MOLECULES[mol][1])
     for key, title in TERMS:
         lines.append(key)
-        lines += [" ".join(r) for r in block(out, title, len(atoms))]
+        lines += [" ".join(r) for r in block(out, title, natoms)]
     lines.append("end")
     return lines
 

@@ -1,6 +1,7 @@
 """Shared pieces of the psi4 reference generators of scf/tests."""
 import glob
 import os
+import re
 import subprocess
 import tempfile
 
@@ -8,7 +9,8 @@ import tempfile
 # bohr coordinates in symmetric frames). water R(OH) 1.8088, HOH 104.52 deg,
 # C2 axis z, plane yz; ammonia R(NH) 1.9124, HNH 106.67 deg, C3 axis z;
 # methane R(CH) 2.0541, tetrahedral; OH R 1.8324 along z; CH2 R(CH) 2.0372,
-# HCH 133.93 deg, C2 axis z, plane yz.
+# HCH 133.93 deg, C2 axis z, plane yz; methanol R(CO) 1.427 A, R(OH) 0.956 A,
+# R(CH) 1.09 A, COH 108.5 deg, OCH 107 and 112 deg, mirror plane xy.
 MOLECULES = {
     "water": (1, [("O", 0.0, 0.0, -0.2214257965),
                   ("H", 0.0, 1.4303925532, 0.8857031859),
@@ -26,6 +28,12 @@ MOLECULES = {
     "ch2": (3, [("C", 0.0, 0.0, 0.0),
                 ("H", 0.0, 1.8756839836, -0.7952353434),
                 ("H", 0.0, -1.8756839836, -0.7952353434)]),
+    "methanol": (1, [("C", 0.0, 0.0, 0.0),
+                     ("O", 2.6966391810, 0.0, 0.0),
+                     ("H", 3.2698748484, 1.7132208192, 0.0),
+                     ("H", -0.6022276691, -1.9697979486, 0.0),
+                     ("H", -0.7716152143, 0.9549073364, 1.6539480232),
+                     ("H", -0.7716152143, 0.9549073364, -1.6539480232)]),
 }
 
 
@@ -62,3 +70,17 @@ def run_psi4(text, work=None, files=("output.dat",)):
                 raise RuntimeError("psi4 left %d files %s" % (len(found), name))
             paths.append(found[0])
         return [open(path).read() for path in paths]
+
+
+def run_case(mol, settings, body, head, refs=("rhf", "uhf")):
+    """Runs psi4 on molecule mol with the set block settings(ref) (ref
+    refs[0] for a singlet, else refs[1]) and the body, which prints
+    "FIX etot <energy>" (temporary folder under $PSI4_TMP when set). Returns
+    the output and the first lines of the case record: "case " + head(ref),
+    the atoms, "mult" and "etot"."""
+    mult, atoms = MOLECULES[mol]
+    ref = refs[0] if mult == 1 else refs[1]
+    out, = run_psi4(psi4_input(atoms, settings(ref), body, mult=mult),
+                    work=os.environ.get("PSI4_TMP"))
+    etot = re.search(r"^FIX etot (\S+)$", out, re.M).group(1)
+    return out, ["case " + head(ref)] + atom_lines(atoms) + ["mult %d" % mult, "etot %s" % etot]

@@ -8,9 +8,11 @@
 //              below 1e-9 per axis, no torque warning; water 6-31G* also
 //              with spherical d
 //  Roads       the other roads through doubles of the services: COSMO frame
-//              (signs, scaling, error flag, timing), the terms not built
-//              (DFT, MP2, pseudopotential, FTC: refused before the module
-//              starts, the earlier .grad byte for byte),
+//              (signs, scaling, error flag, timing), a Kohn-Sham run (the
+//              exchange-correlation term after the others), the terms not
+//              built (MP2, FTC: refused before the module starts, the
+//              earlier .grad byte for byte), the pseudopotential term in
+//              .grad,
 //              the semi-empirical road, field on a neutral atom, dummy
 //              atoms, a second card
 //  Invariants  symmetry on and off in one frame, UHF singlet = RHF, forces
@@ -52,6 +54,7 @@
 namespace {
 
 using namespace frcjob;
+
 
 struct GradRef {
   std::string molecule, basis, kind, ref;
@@ -98,7 +101,7 @@ const GradRef& ref_of(const std::string& mol, const std::string& basis) {
 }
 
 std::string deck_of(const GradRef& r, const std::string& geomopts, const std::string& extra_atoms,
-                    const std::string& forc) {
+                    const std::string& forc, const std::string& scfopts = "") {
   std::ostringstream d;
   d.precision(10);
   d << "titl " << r.molecule << "\n";
@@ -111,7 +114,7 @@ std::string deck_of(const GradRef& r, const std::string& geomopts, const std::st
     d << "basis basi=6-31g next\nfor       o\nd         0.8\n";
   else
     d << "basis=" << r.basis << "\n";
-  d << "scf thre=9\n";
+  d << "scf thre=9" << scfopts << "\n";
   d << forc << "\n";
   d << "stop\n";
   return d.str();
@@ -209,6 +212,7 @@ struct RoadCase {
                                     // earlier file byte for byte)
   const char* absent = nullptr;     // text the output must not hold
   std::function<void()> check = {};  // more checks after the run
+  const char* scf = "";              // options of the SCF card
 };
 
 // A pseudopotential on the oxygen of the water fixture (local part and an
@@ -226,9 +230,9 @@ TEST_F(ForceJob, Roads) {
   const RoadCase cases[] = {
       {"scf road", [] {}, 0, {"                            RHF              "}, true},
       {"no electrons", [] { set_control("$nalpha", 1, 0); }, 1, {" There Are No Electrons!"}, true},
-      {"dft", [] { set_control("$dft", 1, 20); }, 1,
-       {" The DFT (exchange-correlation) gradient is not available in this build"}, true,
-       "Analytical Forces"},
+      {"dft", [] {}, 0,
+       {"                          RHF/DFT            ", "Master CPU time for XC part of gradient ="},
+       true, nullptr, {}, " dft=b3lyp"},
       {"mp2", [] { set_control("$wavefunc", 3, 0, "RMP2"); }, 1,
        {" The MP2 gradient is not available in this build"}, true, "Analytical Forces"},
       {"pseudopotential", oxygen_potential, 0, {" Pseudopotential contribution"}, true, nullptr,
@@ -264,7 +268,7 @@ TEST_F(ForceJob, Roads) {
     const std::string earlier = "$gradient\n$end\n";
     std::ofstream(dir / "job.grad") << earlier;  // an earlier run's file
     auto after = c.after_scf;
-    const auto t = run_job(deck_of(r, "", "", "forc prin=2\n  thr2=12\ntext after the card"), [after] {
+    const auto t = run_job(deck_of(r, "", "", "forc prin=2\n  thr2=12\ntext after the card", c.scf), [after] {
       xal::slv_targets().Force2e = no_two_electron;
       after();
     });

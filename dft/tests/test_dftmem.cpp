@@ -2,6 +2,8 @@
 // contents; the per-shell smallest exponents; primitive normalisation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -31,9 +33,11 @@ class DftMemJob : public xaltest::FreshJob {
     int ibas = 0, ictr = 0;
     xal::getmem(13 * 4, ibas);
     double* bas = xal::pool_doubles(ibas, 13 * 4).data();
+    std::fill(bas, bas + 13 * 4, 0.0);  // the pool keeps what earlier tests left
     for (int k = 0; k < 4; ++k) bas[13 * k] = kExp[k];
     xal::getmem4(12 * 3, ictr);
     int* inx = xal::pool_start_ints(ictr, 12 * 3).data();
+    std::fill(inx, inx + 12 * 3, 0);
     for (int s = 0; s < 3; ++s) {
       inx[12 * s] = kFirst[s];
       inx[12 * s + 4] = kLast[s];

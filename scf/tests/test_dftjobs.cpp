@@ -256,7 +256,8 @@ TEST(DftOptions, RefusedCards) {
   };
   const Case cases[] = {
       {"grid0", " dft=b3lyp grid=0.0",
-       "Card scf, option grid: 0 is outside the accepted range 0.3 to 10 (DFT grid factor)"},
+       "Card scf, option grid: 0 is outside the accepted range 0.3 to 14 (DFT grid factor)"},
+      {"fact-large", " dft=blyp fact=14.5", "Card scf, option fact: 14.5 is outside"},
       {"fact-neg", " dft=blyp grid=1.0 fact=-1.0", "Card scf, option fact: -1 is outside"},
       {"fact-small", " dft=blyp fact=0.02", "Card scf, option fact: 0.02 is outside"},
       {"lrad0", " dft=blyp lrad=0",

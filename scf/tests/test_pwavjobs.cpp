@@ -249,9 +249,8 @@ TEST_F(PwavJob, LinesFilesAndTheHandOver) {
       EXPECT_TRUE(fs::exists(ftc_pot_path("potM")));
     });
     EXPECT_EQ(t.status, 1);
-    // (The DFT term, which is checked first, is not built either.)
     EXPECT_NE(out().find("** Error no. 1 in FORCE Module **"), std::string::npos);
-    EXPECT_NE(out().find(" gradient is not available in this build"), std::string::npos);
+    EXPECT_NE(out().find(" The FTC (plane-wave Coulomb) gradient is not available in this build"), std::string::npos);
     EXPECT_EQ(file("job.grad"), "$gradient\n$end\n");
     EXPECT_EQ(expl, c.expl);
     EXPECT_EQ(irange, c.irange);

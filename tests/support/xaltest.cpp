@@ -14,6 +14,7 @@
 #include "derivatives/frcsvc.h"
 #include "derivatives/symops.h"
 #include "dft/dftfock.h"
+#include "dft/dfthess.h"
 #include "dft/dftmem.h"
 #include "dft/xcfunset.h"
 #include "driver/driver.h"
@@ -73,6 +74,7 @@ const ModuleReset kResets[] = {
     {"integrals Rys record", xal::rys_reset},
     {"dft memory table", xal::dftmem_reset},
     {"dft Fock pass sums", xal::dftfock_reset},
+    {"dft Hessian statistics and kernels", xal::dfthess_reset},
     {"dft functional weights", xal::xccoef_reset},
     {"properties module record", xal::ldcommon_reset},
     {"scf DIIS subspace", xal::diis_reset},

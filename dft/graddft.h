@@ -1,0 +1,58 @@
+// Exchange-correlation part of the nuclear gradient of a Kohn-Sham job.
+//
+// The FORCE module calls GRADDFT after the other terms are in <job>.grad,
+// with the free words of the work pool and the first of them. GRADDFT reads
+// the sizes from .control ($dft, $natoms, $ndummy, $multiplicity, $nalpha,
+// $nbeta, $weight) and .basis ($nbasis, $nshell, $nprim), plans one block
+// of F + S words (sizes below), reserves it and calls GRADMAIN, which reads
+// $factor and $print, the geometry (.coord), the basis (.basis, normalised,
+// put in the standard order and grouped by atom) and the orbitals (tape 4:
+// "evec_rhf", or "evea_uhf" and "eveb_uhf"), forms the densities, lets
+// DFTGradC/U (dft/dftgrad.h) integrate the grid of every symmetry-unique
+// atom, assembles the contribution G (the derivative of Exc) and writes
+// .grad = old value - G. A functional id below 1 returns at once.
+//
+// $weight 0: the grids stay fixed; the drivers accumulate the derivative
+// matrices over all grid atoms, which are symmetrised (gradsym) and
+// contracted with the density at the end. $weight 1: each grid atom's grid
+// moves with it (weight derivatives); each call completes its atom into
+// G. With symmetry the collected contributions of the unique atoms' reduced
+// grids then get their images: G(:, s(B)) += R_s G(:, B) over every
+// operation s (no division by the group order).
+//
+// Block: F = N(2N + 14) + 14 nprim + 12 nshell + 3 ncf^2 + ntri + 8 ncf +
+// 4 * 173600 + 4520 (open shell + 3 ncf^2 + ntri), ntri = ncf(ncf+1)/2;
+// driver scratch S = max((ncf + 4 or 6) 50, N(N + 2)) + 1 + (nalpha +
+// 4 ncf) 50, + 6 ncf 50 + 3 nalpha + 300 (gradient-corrected), + 300 +
+// 50 nbeta (open shell, gradient-corrected), + 2N + 2N^2 (weight 1).
+// The density product of densrhf/densuhf takes ncf^2 further words above
+// the block. Too few words stop the job (errstopi, "GRADDFT").
+#pragma once
+#include "framework/pool.h"
+
+namespace xal {
+
+void GRADDFT(long long nfree, double* work);
+
+// What GRADDFT reads from .control and .basis, and its block.
+struct GradDftJob {
+  int ifun = 0, natoms = 0, mult = 1, nalpha = 0, nbeta = 0, weight = 0;
+  int ncf = 0, nshell = 0, nprim = 0;
+  bool closed = true;
+  long long block = 0, scratch = 0;  // F + S, and S
+};
+GradDftJob graddft_job();
+// The work of GRADDFT on the block from pool word `at` (F + S words, zeroed)
+// whose driver scratch has nscratch words (S); stops (memneed "GRADMAIN")
+// when that is less than ncf + 13 nshell (or N + 4 nshell, the basis
+// reader's tables).
+void GRADMAIN(const GradDftJob& z, long long nscratch, PoolWord at);
+
+// The planned block and driver scratch in words.
+struct GradDftSizes {
+  long long f = 0, s = 0;
+};
+GradDftSizes graddft_sizes(int ifun, bool closed, int natoms, int ncf, int nshell, int nprim,
+                           int nalpha, int nbeta, int weight);
+
+}  // namespace xal

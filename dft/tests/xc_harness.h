@@ -1,0 +1,453 @@
+// A molecule with its basis and grids for the tests of the exchange-
+// correlation derivatives: the energy and Fock matrix of the landed Fock
+// driver (DFTFockC/U) on a grid made at a geometry or read back from the
+// grid files of an earlier pass (the grid held fixed while the basis
+// moves), and the gradient of the gradient drivers (DFTGradC/U) assembled
+// as GRADMAIN does.
+//
+// Coordinates (3, N) in bohr; densities packed lower triangles by rows;
+// gradients (3, N), the derivative of Exc.
+#pragma once
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "dft/dftcphf.h"
+#include "dft/dftfock.h"
+#include "dft/dfthess.h"
+#include "dft/hesblocks.h"
+#include "dft/aosort.h"
+#include "dft/aoval.h"
+#include "dft/densf.h"
+#include "dft/rhofock.h"
+#include "dft/xcpot.h"
+#include "framework/linalg.h"
+#include "dft/dftgrad.h"
+#include "dft/gridfile.h"
+#include "dft/tests/ao_fixture.h"
+#include "dft/tests/dens_fixture.h"
+#include "dft/tests/grid_fixture.h"
+#include "dft/xcfunset.h"
+#include "dft/xcgrad.h"
+#include "framework/depot.h"
+#include "framework/keys.h"
+#include "framework/pool.h"
+#include "tests/support/xaltest.h"
+
+namespace xch {
+
+using Vec = std::vector<double>;
+
+struct GridSettings {
+  int nrad = 30, lang = 4, nbatch = 50, iprint = 0;
+  double thrsh = 1.0e-14, factor = 1.0;
+};
+
+// The grid settings, tables and buffers and the basis, which the arguments
+// of the Fock, gradient and CPHF drivers name alike.
+template <class Args>
+void fill_grid_basis(Args& a, const GridSettings& g, const gridfix::Molecule& m,
+                     const aofix::Basis& b, Vec& xgrid, Vec& wgrid) {
+  a.iprint = g.iprint;
+  a.nrad = g.nrad;
+  a.lang = g.lang;
+  a.factor = g.factor;
+  a.nbatch = g.nbatch;
+  a.rdist = m.rdist.data();
+  a.aij = m.aij.data();
+  a.xleb = m.xleb.data();
+  a.wleb = m.wleb.data();
+  a.xgrid = xgrid.data();
+  a.wgrid = wgrid.data();
+  a.thrsh = g.thrsh;
+  a.ncf = b.ncf;
+  a.ncs = b.ncs;
+  a.basdat = b.bas.data();
+  a.inx = b.inx.data();
+  a.prinorm = b.prinorm.data();
+  a.expmin = b.expmin.data();
+}
+
+// And the functional, molecule (coordinates x) and densities (db null for
+// a closed shell) of the Fock and gradient drivers.
+template <class Args>
+void fill_common(Args& a, int ifun, const GridSettings& g, const gridfix::Molecule& m,
+                 const Vec& x, const aofix::Basis& b, Vec& xgrid, Vec& wgrid, const Vec& da,
+                 const Vec* db) {
+  fill_grid_basis(a, g, m, b, xgrid, wgrid);
+  a.ifun = ifun;
+  a.natoms = m.n;
+  a.xnuc = x.data();
+  a.ian = m.ian.data();
+  a.d = da.data();
+  a.db = db ? db->data() : nullptr;
+}
+
+// The symmetry of the Hessian drivers' grids (nsym 0: none).
+struct HessSym {
+  int nsym = 0, ngener = 0;
+  std::vector<int> codes, images;  // codes (nsym), images (N, nsym) by columns
+};
+
+class XcHarness : public GridSettings {
+ public:
+  struct Fock {
+    Vec fa, fb;
+    double exc = 0.0, nel = 0.0;
+  };
+
+  void molecule(const Vec& xc, std::vector<int> ian, const std::vector<aofix::Shell>& shells) {
+    xc_ = xc;
+    ian_ = std::move(ian);
+    shells_ = shells;
+    mol_ = std::make_unique<gridfix::Molecule>(xc_, ian_);
+    bas_ = aofix::make_basis(shells_, xc_);
+    xgrid_.assign(3 * std::size_t(xal::kMaxGridPts), 0.0);
+    wgrid_.assign(xal::kMaxGridPts, 0.0);
+    nfa_.assign(ian_.size(), 0);
+    for (int s = 0; s < bas_.ncs; ++s) {
+      const int* e = bas_.inx.data() + 12 * s;
+      nfa_[std::size_t(e[1] - 1)] += e[9] - e[10];
+    }
+  }
+  int ncf() const { return bas_.ncf; }
+  int natoms() const { return int(ian_.size()); }
+  const Vec& coords() const { return xc_; }
+  const aofix::Basis& basis() const { return bas_; }
+  std::size_t ntri() const { return std::size_t(bas_.ncf) * (bas_.ncf + 1) / 2; }
+  std::vector<int> all_atoms() const {
+    std::vector<int> a(ian_.size());
+    std::iota(a.begin(), a.end(), 1);
+    return a;
+  }
+
+  // DFTFockC/U over `atoms` (one pass). make_grid: the grids are made at
+  // geometry `at` (the molecule's when empty), the basis sits there too,
+  // and the grid files are written; otherwise the grids are read from the
+  // files and only the basis sits at `at`.
+  Fock fock(int ifun, bool closed, const Vec& da, const Vec& db, const std::vector<int>& atoms,
+            bool make_grid, const Vec& at = {}) {
+    const Vec& x = at.empty() ? xc_ : at;
+    gridfix::Molecule m(x, ian_);
+    double xfac = 0.0;
+    xal::XCFunSet(0, 6, ifun, xfac);
+    xal::DFTFockArgs a;
+    fill_common(a, ifun, *this, m, x, bas_, xgrid_, wgrid_, da, closed ? nullptr : &db);
+    dmmax_.assign(std::size_t(bas_.ncf), 1.0);
+    a.dmmax = dmmax_.data();
+    a.nwork = xal::dftfock_words(ifun, closed, bas_.ncf, nbatch) + 3 * natoms();
+    a.work = work();
+    a.mkgrid = make_grid ? 1 : 0;
+    Fock r;
+    r.fa.assign(ntri(), 0.0);
+    if (!closed) r.fb.assign(ntri(), 0.0);
+    a.f = r.fa.data();
+    a.fb = closed ? nullptr : r.fb.data();
+    int flag = 1;
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+      if (i > 0) flag = i + 1 == atoms.size() ? -1 : 0;
+      if (closed)
+        xal::DFTFockC(a, atoms[i], flag);
+      else
+        xal::DFTFockU(a, atoms[i], flag);
+    }
+    r.exc = a.exc;
+    r.nel = a.nel;
+    return r;
+  }
+
+  // The gradient drivers over `atoms` at the molecule's geometry (grids
+  // made there), weight 0 or 1; G as GRADMAIN assembles it.
+  struct Grad {
+    Vec g;
+    double nel = 0.0;
+  };
+  Grad grad(int ifun, bool closed, const Vec& da, const Vec& db, int weight,
+            const std::vector<int>& atoms) {
+    double xfac = 0.0;
+    xal::XCFunSet(0, 6, ifun, xfac);
+    const std::size_t n2 = std::size_t(bas_.ncf) * bas_.ncf;
+    for (Vec* m : {&x_, &y_, &z_, &xb_, &yb_, &zb_}) m->assign(n2, 0.0);
+    const std::size_t n3 = 3 * ian_.size();
+    wk_.assign(n3, 0.0);
+    Grad r;
+    r.g.assign(n3, 0.0);
+    xal::DFTGradArgs a = grad_args(ifun, closed, da, db, weight);
+    a.g = r.g.data();
+    int flag = 1;
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+      if (i > 0) flag = i + 1 == atoms.size() ? -1 : 0;
+      if (closed)
+        xal::DFTGradC(a, atoms[i], flag);
+      else
+        xal::DFTGradU(a, atoms[i], flag);
+    }
+    if (weight == 0)
+      xal::XCGradContract(natoms(), bas_.ncf, nfa_.data(), 0, da.data(), x_.data(), y_.data(),
+                          z_.data(), closed ? nullptr : db.data(), xb_.data(), yb_.data(),
+                          zb_.data(), r.g.data());
+    r.nel = a.nel;
+    return r;
+  }
+
+  // The arguments of the gradient drivers (a.g to be set by the caller).
+  xal::DFTGradArgs grad_args(int ifun, bool closed, const Vec& da, const Vec& db, int weight) {
+    xal::DFTGradArgs a;
+    fill_common(a, ifun, *this, *mol_, xc_, bas_, xgrid_, wgrid_, da, closed ? nullptr : &db);
+    a.rmin = mol_->rmin.data();
+    a.weight = weight;
+    a.nfa = nfa_.data();
+    a.nwork = xal::dftgrad_words(ifun, closed, bas_.ncf, nbatch, natoms(), weight) +
+              3 * natoms() + 4 * xal::PoolWord(nbatch) * bas_.ncf;
+    a.work = work();
+    a.x = x_.data();
+    a.y = y_.data();
+    a.z = z_.data();
+    a.xb = xb_.data();
+    a.yb = yb_.data();
+    a.zb = zb_.data();
+    a.wk = wk_.data();
+    return a;
+  }
+
+  // DFTCphfC/U over all atoms: D1 (open: alpha, beta) of npass groups with
+  // nact active, F1 added to (sized by the caller); newgrid for the first
+  // atom's flag (the grid files are written, or read when clear).
+  struct Cphf {
+    int npass = 0, nact = 0, newgrid = 1;
+    const Vec *d1 = nullptr, *d1b = nullptr;
+    Vec *f1 = nullptr, *f1b = nullptr;
+  };
+  void cphf(int ifun, bool closed, const Vec& pa, const Vec& pb, const Cphf& c) {
+    double xfac = 0.0;
+    xal::XCFunSet(0, 6, ifun, xfac);
+    xal::DFTCphfArgs a;
+    a.ifun = ifun;
+    a.nat = natoms();
+    a.npass = c.npass;
+    a.nact = c.nact;
+    a.xbas = xc_.data();
+    a.xnuc = xc_.data();
+    a.ian = ian_.data();
+    fill_grid_basis(a, *this, *mol_, bas_, xgrid_, wgrid_);
+    a.rmin = mol_->rmin.data();
+    a.maxpts = xal::kMaxGridPts;
+    a.p = pa.data();
+    a.pb = closed ? nullptr : pb.data();
+    a.d1 = c.d1->data();
+    a.d1b = closed ? nullptr : c.d1b->data();
+    const int l = 3 * c.npass;
+    dhat_.assign(std::size_t(bas_.ncf), 0.0);
+    for (const Vec* d : {c.d1, closed ? nullptr : c.d1b}) {
+      if (!d) continue;
+      for (int i = 0; i < bas_.ncf; ++i)
+        for (int j = 0; j < bas_.ncf; ++j)
+          for (int k = 0; k < 3 * c.nact; ++k) {
+            const double v = std::abs((*d)[std::size_t(l * dftfix::tri(i, j) + k)]);
+            dhat_[std::size_t(i)] = std::max(dhat_[std::size_t(i)], v);
+          }
+    }
+    a.dhat = dhat_.data();
+    a.nwork = xal::dftcphf_words(ifun, closed, bas_.ncf, nbatch, c.npass) + 3 * natoms();
+    a.work = work();
+    a.f1 = c.f1->data();
+    a.f1b = closed ? nullptr : c.f1b->data();
+    a.newgrid = c.newgrid;
+    int flag = 1;
+    for (int atom = 1; atom <= natoms(); ++atom) {
+      if (atom > 1) flag = atom == natoms() ? -1 : 0;
+      if (closed)
+        xal::DFTCphfC(a, atom, flag);
+      else
+        xal::DFTCphfU(a, atom, flag);
+    }
+  }
+
+  // The gradient at fixed grids (read from the grid files of an earlier
+  // pass) with the basis at `at`, assembled as GRADMAIN does with weight 0:
+  // the batch routines of the gradient driver over the stored points.
+  Vec fixed_grid_gradient(int ifun, bool closed, const Vec& da, const Vec& db, const Vec& at) {
+    double xfac = 0.0;
+    xal::XCFunSet(0, 6, ifun, xfac);
+    const int ncf = bas_.ncf, nb = nbatch;
+    const bool gga = ifun > 3;
+    const std::size_t o = std::size_t(nb) * std::size_t(ncf), n2 = std::size_t(ncf) * ncf;
+    Vec val(o), grd(3 * o), der2(6 * o), vmax(static_cast<std::size_t>(nb)), ra(nb), rb(nb), va(nb), vb(nb),
+        gra(3 * std::size_t(nb)), grb(3 * std::size_t(nb)), vga(3 * std::size_t(nb)),
+        vgb(3 * std::size_t(nb)), tot(nb);
+    std::vector<int> idx(o), ipt(std::size_t(nb) + 1), keep(nb);
+    for (Vec* m : {&x_, &y_, &z_, &xb_, &yb_, &zb_}) m->assign(n2, 0.0);
+    const double thint = 0.1 * std::sqrt(thrsh), cut = -std::log(thrsh);
+    double exc = 0.0, nel = 0.0;
+    for (int atom = 1; atom <= natoms(); ++atom) {
+      int npts = 0;
+      xal::RdGRID(xal::AtomFileName("grid", atom), npts, xgrid_, wgrid_);
+      for (int k = 0; k < npts; k += nb) {
+        const int np = std::min(npts - k, nb);
+        const double* xg = xgrid_.data() + 3 * std::size_t(k);
+        const double* wt = wgrid_.data() + k;
+        std::fill(val.begin(), val.end(), 0.0);
+        std::fill(grd.begin(), grd.end(), 0.0);
+        std::fill(der2.begin(), der2.end(), 0.0);
+        xal::AODer2(np, bas_.ncs, ncf, xg, at.data(), bas_.prinorm.data(), bas_.bas.data(),
+                    bas_.inx.data(), cut, bas_.expmin.data(), val.data(), grd.data(), der2.data());
+        xal::AOSortD2(np, ncf, thint, val.data(), grd.data(), der2.data(), ipt.data(), idx.data(),
+                      val.data(), grd.data(), der2.data(), vmax.data());
+        int nk = 0;
+        if (closed) {
+          xal::RhoPtC(np, ncf, ipt.data(), da.data(), val.data(), idx.data(), ra.data());
+          xal::DRhoPtC(np, ncf, thrsh, ipt.data(), da.data(), val.data(), grd.data(), idx.data(),
+                       ra.data(), gra.data());
+          xal::XCPotC(ifun, np, thrsh, 0, ra.data(), gra.data(), wt, va.data(), vga.data(), exc, nel,
+                      vmax.data());
+          xal::XCPotFC(ifun, 0, np, thint, 0, va.data(), vga.data(), va.data(), vga.data(),
+                       keep.data(), nk);
+          xal::XCGradC(ifun, nk, ncf, ipt.data(), thrsh, wt, va.data(), gga ? vga.data() : nullptr,
+                       val.data(), grd.data(), der2.data(), idx.data(), keep.data(), x_.data(),
+                       y_.data(), z_.data());
+        } else {
+          xal::RhoPtU(np, ncf, ipt.data(), da.data(), db.data(), val.data(), idx.data(), ra.data(),
+                      rb.data());
+          xal::vecadd3(np, ra.data(), rb.data(), tot.data());
+          xal::DRhoPtU(np, ncf, thrsh, ipt.data(), da.data(), db.data(), val.data(), grd.data(),
+                       idx.data(), tot.data(), gra.data(), grb.data());
+          xal::XCPotU(ifun, np, thrsh, ra.data(), rb.data(), gra.data(), grb.data(), wt, va.data(),
+                      vb.data(), vga.data(), vgb.data(), exc, nel, vmax.data());
+          xal::XCPotFU(ifun, 0, np, thint, 0, va.data(), vb.data(), vga.data(), vgb.data(),
+                       va.data(), vb.data(), vga.data(), vgb.data(), keep.data(), nk);
+          xal::XCGradU(ifun, nk, ncf, ipt.data(), thrsh, wt, va.data(), vb.data(),
+                       gga ? vga.data() : nullptr, gga ? vgb.data() : nullptr, val.data(), grd.data(),
+                       der2.data(), idx.data(), keep.data(), x_.data(), y_.data(), z_.data(),
+                       xb_.data(), yb_.data(), zb_.data());
+        }
+      }
+    }
+    Vec g(3 * std::size_t(natoms()), 0.0);
+    xal::XCGradContract(natoms(), ncf, nfa_.data(), 0, da.data(), x_.data(), y_.data(), z_.data(),
+                        closed ? nullptr : db.data(), xb_.data(), yb_.data(), zb_.data(), g.data());
+    return g;
+  }
+
+  // The Hessian drivers over the passes (first, last) and the grid atoms
+  // `atoms`; the symmetry of the grids (nsym 0: none). HesXC summed over
+  // the passes (its blocks below the diagonal start at `below` and are not
+  // to change), FdXC of all atoms (3, N, npair) from the passes.
+  struct Hess {
+    Vec hes, fd, fdb;
+    double nel = 0.0;
+  };
+  Hess hess(int ifun, bool closed, const Vec& pa, const Vec& pb,
+            const std::vector<std::pair<int, int>>& passes, const std::vector<int>& atoms,
+            int wghtd = 0, const HessSym& sym = HessSym(), double below = 0.0) {
+    const int n = natoms();
+    const std::size_t npair = ntri(), n3 = 3 * std::size_t(n);
+    Hess r;
+    r.hes.assign(n3 * n3, 0.0);
+    for (std::size_t c = 0; c < n3; ++c)
+      for (std::size_t q = c + 1; q < n3; ++q)
+        if (q / 3 > c / 3) r.hes[q + n3 * c] = below;
+    r.fd.assign(n3 * npair, 0.0);
+    if (!closed) r.fdb.assign(n3 * npair, 0.0);
+    xal::DFTHessArgs a = hess_args(ifun, closed, pa, pb, wghtd, sym);
+    a.hesxc = r.hes.data();
+    for (const auto& [first, last] : passes) {
+      const std::size_t nc = std::size_t(last - first + 1);
+      Vec fa(3 * nc * npair, 0.0), fb(closed ? 0 : fa.size(), 0.0);
+      a.first = first;
+      a.last = last;
+      a.fdxc = fa.data();
+      a.fdxcb = closed ? nullptr : fb.data();
+      int flag = 1;
+      for (std::size_t i = 0; i < atoms.size(); ++i) {
+        if (i > 0) flag = i + 1 == atoms.size() ? -1 : 0;
+        if (closed)
+          xal::DFTHessC(a, atoms[i], flag);
+        else
+          xal::DFTHessU(a, atoms[i], flag);
+      }
+      for (std::size_t p = 0; p < npair; ++p)
+        for (std::size_t at = 0; at < nc; ++at)
+          for (int c = 0; c < 3; ++c) {
+            r.fd[c + 3 * (std::size_t(first - 1) + at) + n3 * p] = fa[c + 3 * (at + nc * p)];
+            if (!closed) r.fdb[c + 3 * (std::size_t(first - 1) + at) + n3 * p] = fb[c + 3 * (at + nc * p)];
+          }
+    }
+    r.nel = a.nel;
+    return r;
+  }
+
+  // The arguments of the Hessian drivers (the pass, FdXC and HesXC to be
+  // set by the caller); the map and the row bounds kept in the harness.
+  xal::DFTHessArgs hess_args(int ifun, bool closed, const Vec& pa, const Vec& pb, int wghtd,
+                             const HessSym& sym) {
+    double xfac = 0.0;
+    xal::XCFunSet(0, 6, ifun, xfac);
+    const int n = natoms(), ncf = bas_.ncf;
+    atmap_.assign(std::size_t(ncf), 0);
+    xal::BasAtMap(ncf, bas_.ncs, bas_.inx.data(), atmap_.data());
+    rowb_.assign(std::size_t(ncf), 0.0);
+    for (int i = 0; i < ncf; ++i)
+      for (int j = 0; j < ncf; ++j) {
+        double m = std::abs(pa[std::size_t(dftfix::tri(i, j))]);
+        if (!closed) m = std::max(m, std::abs(pb[std::size_t(dftfix::tri(i, j))]));
+        rowb_[std::size_t(i)] = std::max(rowb_[std::size_t(i)], m);
+      }
+    xal::DFTHessArgs a;
+    fill_grid_basis(a, *this, *mol_, bas_, xgrid_, wgrid_);
+    a.ifun = ifun;
+    a.natoms = n;
+    a.xnuc = xc_.data();
+    a.ian = ian_.data();
+    a.nsym = sym.nsym;
+    a.ngener = sym.ngener;
+    a.nsyo = sym.codes.data();
+    a.nupr = sym.images.data();
+    a.rmin = mol_->rmin.data();
+    a.wghtd = wghtd;
+    a.atmap = atmap_.data();
+    a.p = pa.data();
+    a.pb = closed ? nullptr : pb.data();
+    a.rowb = rowb_.data();
+    a.nwork = xal::dfthess_words(ifun, closed, ncf, nbatch, n, wghtd) + 3 * n;
+    a.work = work();
+    return a;
+  }
+
+  // The coordinates with atom `atom` (from 1) moved by h along c (0..2).
+  Vec moved(int atom, int c, double h) const {
+    Vec x = xc_;
+    x[std::size_t(3 * (atom - 1) + c)] += h;
+    return x;
+  }
+
+
+ private:
+  xal::PoolWord work() {
+    if (work_ == 0) xal::getmem(kWork, work_);
+    return work_;
+  }
+  static constexpr xal::PoolWord kWork = 1500000;
+  Vec xc_;
+  std::vector<int> ian_, nfa_;
+  std::vector<aofix::Shell> shells_;
+  std::unique_ptr<gridfix::Molecule> mol_;
+  aofix::Basis bas_;
+  Vec xgrid_, wgrid_, dmmax_, dhat_, x_, y_, z_, xb_, yb_, zb_, wk_, rowb_;
+  std::vector<int> atmap_;
+  xal::PoolWord work_ = 0;
+};
+
+// A fresh job with the scratch prefix, a pool and the harness on water in
+// the small basis of tests/dens_fixture.h.
+class WaterJob : public xaltest::FreshJob {
+ protected:
+  void SetUp() override {
+    FreshJob::SetUp();
+    xal::setchval(xal::key::scrf, (dir / "job").string());
+    xaltest::alloc_pool(3000000);
+    h.molecule(dftfix::kWater, {8, 1, 1}, dftfix::water_shells());
+  }
+  XcHarness h;
+};
+
+}  // namespace xch
