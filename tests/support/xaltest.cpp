@@ -23,11 +23,8 @@
 #include "framework/pool.h"
 #include "framework/slv.h"
 #include "framework/units.h"
-#include "integrals/engine/blkwork.h"
 #include "integrals/engine/boys.h"
 #include "integrals/engine/datlog.h"
-#include "integrals/engine/qrtclass.h"
-#include "integrals/engine/rys.h"
 #include "integrals/fock/intstore.h"
 #include "integrals/setup/intplan.h"
 #include "integrals/setup/settings.h"
@@ -36,6 +33,7 @@
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
 #include "molecule/geometry.h"
+#include "optimizer/optstate.h"
 #include "optimizer/transform.h"
 #include "properties/ldcommon.h"
 #include "scf/diis.h"
@@ -71,13 +69,10 @@ const ModuleReset kResets[] = {
     {"molecule", xal::geometry_reset},
     {"integrals settings", xal::integral_settings_reset},
     {"integrals logic tables", xal::datlog_reset},
-    {"integrals quartet class", xal::qrtclass_reset},
-    {"integrals block work memory", xal::blkwork_reset},
     {"integrals task set-up", xal::twotask_reset},
     {"integrals storage plan", xal::storcom_reset},
     {"integrals stored-integral record", xal::intstore_reset},
     {"integrals Boys tables", xal::boys_reset},
-    {"integrals Rys record", xal::rys_reset},
     {"dft memory table", xal::dftmem_reset},
     {"dft Fock pass sums", xal::dftfock_reset},
     {"dft Hessian statistics and kernels", xal::dfthess_reset},
@@ -94,6 +89,9 @@ const ModuleReset kResets[] = {
      }},
     {"derivatives CPHF services", xal::cphfsvc_reset},
     {"optimizer run state", xal::intc_reset},
+    {"optimizer card estimate", xal::optcard_reset},
+    {"optimizer passes without forces", xal::optdrive_reset},
+    {"optimizer dispatcher services", xal::optimize_services_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
     {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
     {"driver module table", xal::reset_module_table},
