@@ -24,7 +24,7 @@ void cosmo_dpot_standin(const double*, double*, const double*, const double*, co
                         const double*, const int*, int, int, int, int) {
   force_standin_stop("cosmo_dpot", "The COSMO gradient");
 }
-void ftc_forces_standin(int, int, const double*) {
+void ftc_forces_standin(int, int, const FtcGradSetupArgs&) {
   force_standin_stop("ftc_forces", "The FTC (plane-wave Coulomb) gradient");
 }
 void mp2grad_standin(int, int, bool, int) { force_standin_stop("mp2grad", "The MP2 gradient"); }
