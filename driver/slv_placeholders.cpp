@@ -8,6 +8,7 @@
 #include "derivatives/frcsvc.h"
 #include "driver/driver.h"
 #include "ftc/ftcdrv.h"
+#include "ftc/ftcgrad.h"
 #include "ftc/ftcsetup.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
@@ -25,7 +26,6 @@ namespace {
 }  // namespace
 
 void fockdrv(FockdrvArgs&, int, int) { not_built("fockdrv"); }
-void ftc_gradient(FtcGradientArgs&) { not_built("ftc_gradient"); }
 void hes2eD0G2(Hes2eD0G2Args&, int, int) { not_built("hes2eD0G2"); }
 void giao2e(Giao2eArgs&, int, int) { not_built("giao2e"); }
 void cph2drv(Cph2drvArgs&) { not_built("cph2drv"); }
