@@ -15,6 +15,7 @@
 #
 #   bench/pwav_series.sh [build-dir] [case ...]
 #   cases: caf-6311 w8 w16 w32 w48 caf-631 caf-tzvp   (default: all)
+# PSI4_DIRECT_MAX=n leaves out psi4's direct run above n functions.
 set -euo pipefail
 
 src="$(cd "$(dirname "$0")/.." && pwd)"
@@ -116,8 +117,11 @@ series() {
     # J build per call is measured, its whole SCF is not.
     local cap=""
     [[ "$xal_nbf" -le 600 ]] || cap=4
-    run_psi4 "$name" "$theirs" "$pure" direct $cap
-    local p_time=$psi4_time p_coul=$psi4_coul
+    local p_time=0 p_coul=0
+    if [[ "$xal_nbf" -le "${PSI4_DIRECT_MAX:-1000000}" ]]; then
+      run_psi4 "$name" "$theirs" "$pure" direct $cap
+      p_time=$psi4_time p_coul=$psi4_coul
+    fi
     run_psi4 "$name" "$theirs" "$pure" df
     printf '  psi4 direct %8.2f s  df %8.2f s%s  psi4 SCF: direct %8.1f s%s  df %8.1f s\n' \
       "$p_coul" "$psi4_coul" "$line" "$p_time" "${cap:+ (4 iterations)}" "$psi4_time"

@@ -15,23 +15,6 @@
 
 namespace xal {
 
-ScfPwav scf_pwav_card(const ScfCard& c) {
-  ScfPwav p;
-  p.on = c.given(kOptPwav);
-  if (!p.on) return p;
-  // The card reader has refused values out of range.
-  if (c.given(kOptPwgd)) {
-    p.grid_final = c.r(kOptPwgd);
-    p.grid_loose = c.r2(kOptPwgd) > 0.1 ? c.r2(kOptPwgd) : 2.75;
-  }
-  if (c.given(kOptRang)) {
-    p.range_final = c.i(kOptRang);
-    p.range_loose = c.i2(kOptRang) != 0 ? c.i2(kOptRang) : 6;
-  }
-  if (c.given(kOptExpc)) p.level = c.i(kOptExpc);
-  return p;
-}
-
 void scf_pwav_choice(const ScfPwav& p, int nfun, double xfac, const int* inx, int ncs) {
   if (nfun == 0 || xfac != 0.0) fatalerr(10, "scfmain", "Cannot use FTC algorithm with this functional");
   io::write_line(6, "Using FTC plane wave algorithm");
@@ -47,14 +30,14 @@ void scf_pwav_choice(const ScfPwav& p, int nfun, double xfac, const int* inx, in
 void scf_pwav_handover(const ScfPwav& p) {
   // The gradient splits the basis as this SCF's steps did; otherwise its
   // integral quartets and the saved potentials would count pairs twice.
-  setival(key::expl, p.on ? p.level : 6);
-  setival(key::irange, p.on ? p.range_final : 7);
-  setrval(key::griddf, p.on ? p.grid_final : 3.75);
+  setival(key::expl, p.on() ? p.v.level : 6);
+  setival(key::irange, p.on() ? p.v.range_final : 7);
+  setrval(key::griddf, p.on() ? p.v.grid_final : 3.75);
 }
 
 void scf_pwav_split(ScfPwav& p) {
   FtcSplitbasArgs a;
-  a.expaccl = p.level;
+  a.expaccl = p.v.level;
   a.cut = 1.0;
   a.nomultipole = getivalf(key::nomultipole);
   a.grid = &p.grid;
@@ -76,10 +59,10 @@ void scf_pwav_pass(ScfPwav& p, const double* dens, double* fock, PoolWord ntri, 
     mmark();  // the sharp-grid set-up, kept until the switch or the end
     p.final_grid = tnow <= tfin;
     FtcSharpSetupArgs s;
-    s.griddens = p.final_grid ? p.grid_final : p.grid_loose;
-    s.irangeacc = s.irangeacc2 = p.final_grid ? p.range_final : p.range_loose;
+    s.griddens = p.final_grid ? p.v.grid_final : p.v.grid_loose;
+    s.irangeacc = s.irangeacc2 = p.final_grid ? p.v.range_final : p.v.range_loose;
     s.icorecut = 1;
-    s.switch_threshold = p.grid_final;
+    s.switch_threshold = p.v.grid_final;
     s.grid = &p.grid;
     slvcomprc(s);
     p.sharp_done = true;

@@ -1,5 +1,6 @@
 // The plane-wave (FTC) Coulomb method of the closed-shell SCF ("pwav" on
-// the card): its card values and refusals, the basis split before the
+// the card; its values are read with the card, scfopts.h): the refusals
+// and the choice, the basis split before the
 // integral set-up, the storage re-plan, the sharp-grid set-up and the FTC
 // Coulomb step of each pass, and the hand-over to a following gradient.
 //
@@ -15,22 +16,15 @@
 
 namespace xal {
 
+// The card's values and the plane-wave state of one SCF run.
 struct ScfPwav {
-  bool on = false;
-  double grid_final = 3.75, grid_loose = 2.75;  // pwgd: grid points per bohr
-  int range_final = 7, range_loose = 6;         // rang: extent levels
-  int level = 6;                                // expc: classification level of this SCF
-  FtcGrid grid;            // the split and the sharp set-up in force
+  ScfPwavCard v;
+  FtcGrid grid;             // the split and the sharp set-up in force
   bool final_grid = false;  // the final grid values are in force
   bool sharp_done = false;  // the sharp set-up of those values has run
   PoolWord imultipolecut = 1;
+  bool on() const { return v.on; }
 };
-
-// The card's plane-wave values. With pwav: "pwgd" (a second value not above
-// 0.1 counts as 2.75), "rang" (a second value 0 counts as 6), "expc". The
-// card reader refuses a first grid density not above 0.1, a range outside
-// 1-8 and a level outside 1-10.
-ScfPwav scf_pwav_card(const ScfCard& c);
 
 // The choice right after the functional: fatal 10 for Hartree-Fock or a
 // hybrid, fatal 13 for a generally contracted basis (both "scfmain"); the

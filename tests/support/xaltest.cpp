@@ -54,7 +54,13 @@ struct ModuleReset {
   void (*reset)();
 };
 const ModuleReset kResets[] = {
-    {"framework units", [] { xal::io::close_all(); xal::io::set_scratch_folder(""); }},
+    {"framework units",
+     [] {
+       xal::io::close_all();
+       xal::io::remove_job_scratch();
+       xal::io::set_scratch_prefix("");
+       xal::io::set_scratch_folder("");
+     }},
     {"framework messages", [] { xal::msgclear(); }},
     {"framework store", [] { xal::depot_reset_for_run(); xal::depotclr(); }},
     {"framework pool", [] { int st = 0; xal::freework(st); xal::meminit(0); }},
