@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -411,6 +412,99 @@ TEST_F(FtcGrad, MixedPassAgainstItsEnergy) {
   EXPECT_EQ(w, 0.0);
   EXPECT_EQ(s[0] + s[1] + s[2], 0.0);
   EXPECT_EQ(wp[0], 5.0);  // not even cleared
+}
+
+
+// The driver: the parts in order (the second adds the sharp pass, the total
+// the mixed one), s = -2 cfftw dV into the force array, the printout by
+// print level, the sharp-grid file read and kept.
+TEST_F(FtcGrad, DriverPartsScaleAndPrintout) {
+  const double cfftw = 1.0 / 4096;
+  const double dV = (g->Lxo / g->npwx) * (g->Lyo / g->npwy) * (g->Lzo / g->npwz), s = -2 * cfftw * dV;
+  // The passes on their own.
+  const Tables t1 = tables(tb, g->IGRIDRANGES);
+  const FtcForceSums smooth = smooth_sums(t1.t, *g, D, V, g->npwy);
+  std::string printed[5];
+  for (int nprint : {2, 3, 4}) {
+    std::vector<double> forces(9, 0.5);
+    const std::size_t before = output().size();
+    FtcGradientArgs a;
+    a.grid = g;
+    a.basis = tb.view();
+    a.na = 3;
+    a.dens = D;
+    a.potS = V;
+    a.potM = V;
+    a.cfftw = cfftw;
+    a.nprint = nprint;
+    a.forces = forces;
+    ftc_gradient(a);
+    printed[nprint] = output().substr(before);
+    for (int i = 0; i < 3; ++i) {
+      const std::size_t k = std::size_t(i);
+      EXPECT_NEAR(a.part1.y[k], smooth.y[k], 1e-12 * std::abs(smooth.y[k]));
+      if (i < 2) EXPECT_NE(a.part2.z[k], a.part1.z[k]);  // the atoms with sharp shells
+      EXPECT_NEAR(forces[3 * k], 0.5 + s * a.total.x[k], 1e-15);
+      EXPECT_NEAR(forces[3 * k + 1], 0.5 + s * a.total.y[k], 1e-15);
+      EXPECT_NEAR(forces[3 * k + 2], 0.5 + s * a.total.z[k], 1e-15);
+    }
+  }
+  const auto has = [](const std::string& o, const char* l) { return o.find(l) != std::string::npos; };
+  for (int n : {2, 3, 4}) {
+    SCOPED_TRACE(n);
+    EXPECT_TRUE(has(printed[n], "Master CPU time for smooth FTC gradient ="));
+    EXPECT_TRUE(has(printed[n], "Master CPU time for mixed FTC gradient = "));
+    EXPECT_EQ(has(printed[n], " Total 2-e forces (FTC + Classical) are:"), n >= 3);
+    EXPECT_EQ(has(printed[n], " First part of FTC gradient is:"), n >= 4);
+    EXPECT_EQ(has(printed[n], " Second part of FTC gradient is:"), n >= 4);
+  }
+  EXPECT_TRUE(std::filesystem::exists("scr.sharpgrd"));
+  // A stale sharp-grid file stops the mixed pass, naming the file.
+  { FtcRecordFile f(51, "scr.sharpgrd", FtcRecordFile::Mode::write); }
+  std::vector<double> forces(9, 0.0);
+  FtcGradientArgs a;
+  a.grid = g;
+  a.basis = tb.view();
+  a.na = 3;
+  a.dens = D;
+  a.potS = V;
+  a.potM = V;
+  a.forces = forces;
+  const std::string o = stop_output([&] { ftc_gradient(a); });
+  EXPECT_TRUE(has(o, "scr.sharpgrd")) << o;
+}
+
+// No sharp shell: the sharp and mixed passes do no work, the file is still
+// opened (its header read), the second part printed and equal to the first.
+TEST_F(FtcGrad, NoSharpShells) {
+  TestBasis soft;
+  for (int a = 1; a <= 3; ++a) soft.add(1, kWater[std::size_t(a - 1)][0], kWater[std::size_t(a - 1)][1], kWater[std::size_t(a - 1)][2], {0.5}, {1.0}).on_atom(a);
+  soft.add(2, kWater[0][0], kWater[0][1], kWater[0][2], {0.5}, {unit_coef(2, 0.5)}).on_atom(1);
+  PoolMark mark;
+  ftctest::store_basis(soft, kWater);
+  FtcGradSetupArgs su;
+  ftc_gradsetup(su);
+  ASSERT_EQ(su.grid.ncspl, 0);
+  const std::vector<double> Ds = density(soft.nfun);
+  std::vector<double> Vs(std::size_t(su.grid.npw()), 1.0), forces(9, 0.0);
+  FtcGradientArgs a;
+  a.grid = &su.grid;
+  a.basis = soft.view();
+  a.na = 3;
+  a.dens = Ds;
+  a.potS = Vs;
+  a.potM = Vs;
+  a.cfftw = 1.0;
+  a.nprint = 4;
+  a.forces = forces;
+  const std::size_t before = output().size();
+  ftc_gradient(a);
+  EXPECT_NE(output().find(" Second part of FTC gradient is:", before), std::string::npos);
+  EXPECT_EQ(a.part2.z, a.part1.z);
+  EXPECT_EQ(a.total.z, a.part1.z);
+  std::filesystem::remove("scr.sharpgrd");
+  const std::string o = stop_output([&] { ftc_gradient(a); });
+  EXPECT_NE(o.find("scr.sharpgrd"), std::string::npos) << o;
 }
 
 }  // namespace
