@@ -51,7 +51,7 @@ std::string deck(const Geometry& g, const std::string& scfopts, const std::strin
          scfopts + "\n" + after + "stop\n";
 }
 
-class PwavGrad : public drvtest::DriverRun {
+class FtcForceJob : public drvtest::DriverRun {
  protected:
   // Runs the deck; `after` runs right after each SCF, in the job's state.
   Termination run_scf(const std::string& text, const std::function<void()>& after = {}) {
@@ -90,7 +90,7 @@ class PwavGrad : public drvtest::DriverRun {
   }
 };
 
-TEST_F(PwavGrad, AgainstEnergyDifferencesAndWithoutThePlaneWaves) {
+TEST_F(FtcForceJob, AgainstEnergyDifferencesAndWithoutThePlaneWaves) {
   const Geometry g0;
   std::vector<double> sig0;
   int expl = 0, irange = 0;
@@ -154,7 +154,7 @@ TEST_F(PwavGrad, AgainstEnergyDifferencesAndWithoutThePlaneWaves) {
   for (std::size_t k = 0; k < 9; ++k) EXPECT_NEAR(gr[k], ref[k], 1e-4) << k;
 }
 
-TEST_F(PwavGrad, MissingOrForeignPotentials) {
+TEST_F(FtcForceJob, MissingOrForeignPotentials) {
   const Geometry g0;
   struct Case {
     const char* name;
