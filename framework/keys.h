@@ -249,5 +249,8 @@ inline constexpr std::string_view nomultipole = "nomultipole";
 // Plane-wave Coulomb method (ftc/): the FFT work size, the far-field cut.
 inline constexpr std::string_view cfftw = "cfftw";
 inline constexpr std::string_view imultipolecut = "imultipolecut";
+// Geometry optimizer (optimizer/): the card's estimate of the primitive
+// internal coordinates (the RMS gradient "rmsg" is above).
+inline constexpr std::string_view nprim = "nprim";
 
 }  // namespace xal::key
