@@ -7,6 +7,8 @@
 //  Files     after "forc" the potentials are gone and the sharp-grid file
 //            is there; a missing or foreign potential stops naming the
 //            file and leaves no .grad
+//  Optimiser "opti ... scf (pwav) ... forc ... jump" of water converges,
+//            every cycle writing its potentials and the term deleting them
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -195,6 +197,38 @@ TEST_F(FtcForceJob, MissingOrForeignPotentials) {
     EXPECT_NE(out().find(" the grid potential " + named + c.says), std::string::npos) << out();
     EXPECT_FALSE(fs::exists(dir / "job.grad"));
   }
+}
+
+
+TEST_F(FtcForceJob, AnOptimisationConverges) {
+  Geometry g;
+  g.oz = -0.12;
+  g.hy = 1.5;
+  int cycles = 0, terms = 0;
+  static int* term_count = nullptr;
+  static void (*real_term)(int, int, const FtcGradSetupArgs&) = nullptr;
+  term_count = &terms;
+  const auto t = run_scf(deck(g, kPwav, "forc wght\njump\n", "opti\n"), [&] {
+    ++cycles;
+    EXPECT_TRUE(fs::exists(ftc_pot_path("potS")));
+    EXPECT_TRUE(fs::exists(ftc_pot_path("potM")));
+    void (*wrapper)(int, int, const FtcGradSetupArgs&) = [](int n, int ictr, const FtcGradSetupArgs& a) {
+      real_term(n, ictr, a);
+      ++*term_count;
+      EXPECT_FALSE(fs::exists(ftc_pot_path("potS")));
+      EXPECT_FALSE(fs::exists(ftc_pot_path("potM")));
+    };
+    if (frcsvc().ftc_forces != wrapper) real_term = frcsvc().ftc_forces;  // once per run
+    frcsvc().ftc_forces = wrapper;
+  });
+  ASSERT_EQ(t.status, 0) << out();
+  EXPECT_GT(cycles, 2);
+  EXPECT_EQ(terms, cycles);
+  // The last gradient is below the optimiser's gradient threshold.
+  const std::vector<double> gr = grad();
+  double big = 0;
+  for (double v : gr) big = std::max(big, std::abs(v));
+  EXPECT_LT(big, 3e-4);
 }
 
 }  // namespace
