@@ -11,6 +11,7 @@
 //            every cycle writing its potentials and the term deleting them
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -34,23 +35,44 @@ namespace {
 using namespace xal;
 namespace fs = std::filesystem;
 
+// A molecule (bohr) with its basis card.
 struct Geometry {
-  double oz = -0.2214257965, hy = 1.4303925532;
+  std::vector<std::string> symbols = {"O", "H", "H"};
+  std::vector<std::array<double, 3>> at = {
+      {0.0, 0.0, -0.2214257965}, {0.0, 1.4303925532, 0.8857031859}, {0.0, -1.4303925532, 0.8857031859}};
+  std::string basis = "basis=6-31g*\n";
   std::string text() const {
     std::ostringstream s;
     s.precision(12);
-    s << "O 0.0 0.0 " << oz << "\nH 0.0 " << hy << " 0.8857031859\nH 0.0 -1.4303925532 0.8857031859\n";
+    for (std::size_t a = 0; a < at.size(); ++a)
+      s << symbols[a] << " " << at[a][0] << " " << at[a][1] << " " << at[a][2] << "\n";
     return s.str();
   }
 };
+
+Geometry formaldehyde() {
+  Geometry g;
+  g.symbols = {"C", "O", "H", "H"};
+  g.at = {{0.0, 0.0, -1.0}, {0.0, 0.0, 1.2824}, {0.0, 1.7682130716, -2.0949520862}, {0.0, -1.7682130716, -2.0949520862}};
+  return g;
+}
+// H2 in a basis whose first exponents all lie below the sharp limit.
+Geometry soft_h2() {
+  Geometry g;
+  g.symbols = {"H", "H"};
+  g.at = {{0.0, 0.0, -0.7}, {0.0, 0.1, 0.72}};
+  g.basis = "basis next\nfor       h\ns               1.2       1.0\n"
+            "s               0.4       1.0\np               0.8       1.0\n";
+  return g;
+}
 
 // The coarse grid keeps each SCF to a few seconds.
 constexpr const char* kPwav = " dft=svwn pwav pwgd=(2.5,2.5)";
 
 std::string deck(const Geometry& g, const std::string& scfopts, const std::string& after = "",
                  const std::string& pre = "") {
-  return "%mem=30\ntitl\ngeom=xal bohr noor nocm symm=0\n" + g.text() + "basis=6-31g*\n" + pre + "scf thre=10" +
-         scfopts + "\n" + after + "stop\n";
+  return "%mem=30\ntitl\ngeom=xal bohr noor nocm symm=0\n" + g.text() + g.basis + pre + "scf thre=10" + scfopts +
+         "\n" + after + "stop\n";
 }
 
 class FtcForceJob : public drvtest::DriverRun {
@@ -92,8 +114,19 @@ class FtcForceJob : public drvtest::DriverRun {
   }
 };
 
-TEST_F(FtcForceJob, AgainstEnergyDifferencesAndWithoutThePlaneWaves) {
-  const Geometry g0;
+struct FdCase {
+  const char* name;
+  Geometry (*molecule)();
+  std::vector<std::pair<int, int>> moves;  // (atom, axis), from 0
+  double tol;
+  bool sharp;  // the basis has sharp shells
+};
+
+class FtcForceFd : public FtcForceJob, public ::testing::WithParamInterface<FdCase> {};
+
+TEST_P(FtcForceFd, AgainstEnergyDifferencesAndWithoutThePlaneWaves) {
+  const FdCase& c = GetParam();
+  const Geometry g0 = c.molecule();
   std::vector<double> sig0;
   int expl = 0, irange = 0;
   double griddf = 0;
@@ -123,19 +156,17 @@ TEST_F(FtcForceJob, AgainstEnergyDifferencesAndWithoutThePlaneWaves) {
   ASSERT_EQ(t0.status, 0) << out();
   EXPECT_TRUE(checked);
   const std::vector<double> gr = grad();
-  ASSERT_EQ(gr.size(), 9u);
-  // Central differences: O z (row 1, z) and H1 y (row 2, y); .grad holds
-  // the forces' sign convention of the program, minus dE/dx.
+  const std::size_t n = 3 * g0.at.size();
+  ASSERT_EQ(gr.size(), n);
+  ASSERT_GE(sig0.size(), 10u);
+  EXPECT_EQ(sig0[9] > 0, c.sharp);  // sharp shells
+  // Central differences; .grad holds minus dE/dx (the forces' sign).
   const double h = 1e-3;
-  struct Move {
-    double Geometry::*coord;
-    std::size_t at;
-  };
-  for (const Move m : {Move{&Geometry::oz, 2}, Move{&Geometry::hy, 4}}) {
+  for (const auto& [atom, axis] : c.moves) {
     double e[2];
     for (int s = 0; s < 2; ++s) {
       Geometry gm = g0;
-      gm.*m.coord += s ? h : -h;
+      gm.at[std::size_t(atom)][std::size_t(axis)] += s ? h : -h;
       std::vector<double> sig;
       ASSERT_EQ(run_scf(deck(gm, kPwav), [&] {
                   e[s] = getrvalf("erhf");
@@ -147,14 +178,21 @@ TEST_F(FtcForceJob, AgainstEnergyDifferencesAndWithoutThePlaneWaves) {
       EXPECT_EQ(sig, sig0);
     }
     const double de = (e[1] - e[0]) / (2 * h);
-    EXPECT_NEAR(-gr[m.at], de, 1e-5) << m.at;
+    EXPECT_NEAR(-gr[std::size_t(3 * atom + axis)], de, c.tol) << atom << " " << axis;
   }
   // Without the plane waves: the grid's error only.
   ASSERT_EQ(run_scf(deck(g0, " dft=svwn", "forc wght\n")).status, 0);
   const std::vector<double> ref = grad();
-  ASSERT_EQ(ref.size(), 9u);
-  for (std::size_t k = 0; k < 9; ++k) EXPECT_NEAR(gr[k], ref[k], 1e-4) << k;
+  ASSERT_EQ(ref.size(), n);
+  for (std::size_t k = 0; k < n; ++k) EXPECT_NEAR(gr[k], ref[k], 1e-4) << k;
 }
+
+Geometry water() { return Geometry(); }
+INSTANTIATE_TEST_SUITE_P(Molecules, FtcForceFd,
+                         ::testing::Values(FdCase{"water", water, {{0, 2}, {1, 1}}, 1e-5, true},
+                                           FdCase{"formaldehyde", formaldehyde, {{0, 2}, {2, 1}}, 1e-5, true},
+                                           FdCase{"soft_h2", soft_h2, {{1, 2}, {1, 1}}, 2e-6, false}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(FtcForceJob, MissingOrForeignPotentials) {
   const Geometry g0;
@@ -202,8 +240,8 @@ TEST_F(FtcForceJob, MissingOrForeignPotentials) {
 
 TEST_F(FtcForceJob, AnOptimisationConverges) {
   Geometry g;
-  g.oz = -0.12;
-  g.hy = 1.5;
+  g.at[0][2] = -0.12;
+  g.at[1][1] = 1.5;
   int cycles = 0, terms = 0;
   static int* term_count = nullptr;
   static void (*real_term)(int, int, const FtcGradSetupArgs&) = nullptr;
