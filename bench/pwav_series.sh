@@ -15,7 +15,10 @@
 #
 #   bench/pwav_series.sh [build-dir] [case ...]
 #   cases: caf-6311 w8 w16 w32 w48 caf-631 caf-tzvp   (default: all)
-# PSI4_DIRECT_MAX=n leaves out psi4's direct run above n functions.
+# PSI4_DIRECT_MAX=n leaves out psi4's direct run above n functions;
+# PSI4_CAP_ABOVE=n (600) stops psi4's direct run after 4 iterations above n
+# functions; XAL_ITER=n stops every run after n iterations (the Coulomb
+# times per iteration then compare the same passes, the SCF times do not).
 set -euo pipefail
 
 src="$(cd "$(dirname "$0")/.." && pwd)"
@@ -64,7 +67,7 @@ run_xal() {
   local dir="$work/xal-$1-$RANDOM"
   mkdir -p "$dir/scratch"
   { printf '%%mem=120\ntitl %s\ngeom=xal bohr noor\n' "$1"; geometry "$1"
-    printf 'basis=%s\nscf thre=6 dft=blyp %s\nstop\n' "$2" "$3"; } > "$dir/job.inp"
+    printf 'basis=%s\nscf thre=6 dft=blyp %s%s\nstop\n' "$2" "$3" "${XAL_ITER:+ iter=$XAL_ITER}"; } > "$dir/job.inp"
   local t0 t1
   t0=$(now)
   (cd "$dir" && XAL_SCRDIR="$dir/scratch" XAL_BASDIR="$src/bench/data" "$exe" job.inp > stdout.txt 2> stderr.txt) ||
@@ -115,16 +118,16 @@ series() {
   if command -v psi4 > /dev/null; then
     # Above 600 functions psi4's direct run stops after 4 iterations: its
     # J build per call is measured, its whole SCF is not.
-    local cap=""
-    [[ "$xal_nbf" -le 600 ]] || cap=4
+    local cap="${XAL_ITER:-}"
+    [[ -n "$cap" || "$xal_nbf" -le "${PSI4_CAP_ABOVE:-600}" ]] || cap=4
     local p_time=0 p_coul=0
     if [[ "$xal_nbf" -le "${PSI4_DIRECT_MAX:-1000000}" ]]; then
       run_psi4 "$name" "$theirs" "$pure" direct $cap
       p_time=$psi4_time p_coul=$psi4_coul
     fi
-    run_psi4 "$name" "$theirs" "$pure" df
+    run_psi4 "$name" "$theirs" "$pure" df "${XAL_ITER:-}"
     printf '  psi4 direct %8.2f s  df %8.2f s%s  psi4 SCF: direct %8.1f s%s  df %8.1f s\n' \
-      "$p_coul" "$psi4_coul" "$line" "$p_time" "${cap:+ (4 iterations)}" "$psi4_time"
+      "$p_coul" "$psi4_coul" "$line" "$p_time" "${cap:+ ($cap iterations)}" "$psi4_time"
   else
     printf '%s  (psi4 not installed)\n' "$line"
   fi
