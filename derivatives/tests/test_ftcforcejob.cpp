@@ -1,9 +1,11 @@
 // Gradients after a Kohn-Sham SCF with the plane-wave (FTC) Coulomb method,
 // whole jobs in the test's process (SVWN, 6-31G* with Cartesian d, thre
 // 10, noor nocm symm=0, "forc wght" and one DFT grid for both steps):
-//  Energies  the gradient against central differences of the FTC SCF
-//            energies (h = 1e-3 bohr), the set-up's box and ranges equal
-//            at both points; against the same job without "pwav"
+//  Energies  the gradient of water and formaldehyde (1e-5) and of H2 in a
+//            basis with no sharp shell (2e-6) against central differences
+//            of the FTC SCF energies (h = 1e-3 bohr), the set-up's box and
+//            ranges equal at both points; against the same job without
+//            "pwav" (1e-4)
 //  Files     after "forc" the potentials are gone and the sharp-grid file
 //            is there; a missing or foreign potential stops naming the
 //            file and leaves no .grad
