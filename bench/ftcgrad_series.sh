@@ -4,9 +4,11 @@
 # SCF without it, and against psi4 1.3.2's BLYP gradient (scf_type direct;
 # its gradient run less its energy run), one thread, on the series of
 # bench/pwav_series.sh (caffeine and water clusters). For each: functions,
-# the gradient step of both XALv33 runs (the job's elapsed time less that
-# of its SCF step), the shares of the FTC passes (smooth; sharp and mixed)
-# and of the classical two-electron part, psi4's gradient step.
+# the CPU seconds of the gradient step of both XALv33 runs (its step line),
+# of the FTC passes (smooth; sharp and mixed), the classical two-electron
+# and the exchange-correlation parts, and psi4's gradient step (CPU of its
+# gradient run less that of its energy run). CPU, not elapsed: the build
+# machine is shared.
 #
 #   bench/ftcgrad_series.sh [build-dir] [case ...]
 #   cases: w4 w8 w16 w32 caf-6311   (default: all)
@@ -20,7 +22,6 @@ exe="$(cd "$build" && pwd)/XALv33"
 export OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=1 MKL_NUM_THREADS=1
 work="$(mktemp -d "${TMPDIR:-/tmp}/ftcgrad-series.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
-now() { date +%s.%N; }
 
 # The geometries of the SCF series (bohr).
 geometry() {
@@ -49,8 +50,8 @@ EOF
   esac
 }
 
-# run_xal <case> <scf options>: $grad (s), $nbf, and the pass minutes
-# $smooth, $mixed, $classical (elapsed).
+# run_xal <case> <scf options>: $nbf and the CPU seconds $grad (the forc
+# step), $smooth, $mixed, $classical, $xc.
 run_xal() {
   local dir="$work/xal-$1-$RANDOM"
   mkdir -p "$dir/scratch"
@@ -60,16 +61,18 @@ run_xal() {
     { echo "XALv33 failed in $dir" >&2; cat "$dir/stderr.txt" >&2; exit 1; }
   local out="$dir/job.out"
   nbf=$(awk '/contr. gaussians/ {print $5; exit}' "$out")
-  # "Program step = scf  Master CPU time = 0.19 Elapsed time = 0.19" and
-  # "Total master CPU time = 0.21 Elapsed = 0.20 min".
-  grad=$(awk '/^Program step = scf/ {s = $NF} /^Total master CPU time/ {t = $(NF - 1)} END {print (t - s) * 60}' "$out")
-  smooth=$(awk '/^Master CPU time for smooth FTC gradient/ {print $(NF - 1) * 60}' "$out")
-  mixed=$(awk '/^Master CPU time for mixed FTC gradient/ {print $(NF - 1) * 60}' "$out")
-  classical=$(awk '/^Master CPU time for 2e part of gradient/ {print $(NF - 1) * 60}' "$out")
+  # "Program step = forc Master CPU time =      0.09 Elapsed time =      0.19"
+  grad=$(awk '/^Program step = forc/ {print $(NF - 4) * 60}' "$out")
+  # "Master CPU time for ... =    0.01 Elapsed =     0.01 min"
+  cpu() { awk -v t="$1" 'index($0, t) == 1 {print $(NF - 4) * 60}' "$out"; }
+  smooth=$(cpu "Master CPU time for smooth FTC gradient")
+  mixed=$(cpu "Master CPU time for mixed FTC gradient")
+  classical=$(cpu "Master CPU time for 2e part of gradient")
+  xc=$(cpu "Master CPU time for XC part of gradient")
   rm -rf "$dir"
 }
 
-# run_psi4 <case> <energy|gradient>: $psi4_time (s)
+# run_psi4 <case> <energy|gradient>: $psi4_time (CPU s)
 run_psi4() {
   local dir="$work/psi4-$1-$RANDOM"
   mkdir -p "$dir"
@@ -77,11 +80,10 @@ run_psi4() {
     printf 'units bohr\nno_com\nno_reorient\nsymmetry c1\n}\nset {\n  basis 6-311g**\n  puream true\n'
     printf '  scf_type direct\n  df_scf_guess false\n  e_convergence 1e-8\n  d_convergence 1e-6\n}\n'
     printf "%s('blyp')\n" "$2"; } > "$dir/input.dat"
-  local t0 t1
-  t0=$(now)
-  (cd "$dir" && psi4 -n 1 input.dat output.dat > /dev/null 2>&1) || { echo "psi4 failed in $dir" >&2; exit 1; }
-  t1=$(now)
-  psi4_time=$(echo "$t1 - $t0" | bc -l)
+  local TIMEFORMAT='%3U %3S'
+  { time (cd "$dir" && psi4 -n 1 input.dat output.dat > /dev/null 2>&1); } 2> "$dir/cpu.txt" ||
+    { echo "psi4 failed in $dir" >&2; exit 1; }
+  psi4_time=$(awk '{print $1 + $2}' "$dir/cpu.txt")
   rm -rf "$dir"
 }
 
@@ -90,9 +92,10 @@ cases=("$@")
 for c in "${cases[@]}"; do
   run_xal "$c" ""
   conv=$grad
+  cclass=$classical
   run_xal "$c" "pwav"
-  printf '%-9s %5s fn  forc: conventional %8.2f s  pwav %8.2f s (smooth %.2f s, sharp+mixed %.2f s, classical %.2f s)' \
-    "$c" "$nbf" "$conv" "$grad" "$smooth" "$mixed" "$classical"
+  printf '%-9s %5s fn  forc CPU: conventional %8.2f s (2e %.2f s)  pwav %8.2f s (smooth %.2f s, sharp+mixed %.2f s, classical %.2f s, XC %.2f s)' \
+    "$c" "$nbf" "$conv" "$cclass" "$grad" "$smooth" "$mixed" "$classical" "$xc"
   if command -v psi4 > /dev/null; then
     run_psi4 "$c" energy
     e=$psi4_time
