@@ -48,11 +48,6 @@
 #include "integrals/setup/settings.h"
 #include "integrals/setup/twelopts.h"
 
-extern "C" {
-void dsygv_(const int*, const char*, const char*, const int*, double*, const int*, double*,
-            const int*, double*, double*, const int*, int*, std::size_t, std::size_t);
-}
-
 namespace {
 
 using Vec = std::vector<double>;
@@ -66,49 +61,10 @@ struct Job {
   Vec P;  // packed total density
 };
 
-int tri(int i, int j) { return i >= j ? i * (i - 1) / 2 + j - 1 : j * (j - 1) / 2 + i - 1; }
+using benchlib::tri;
 
 Vec fock_xal(const Job& j, const Vec& P) {
-  xal::mmark();
-  std::vector<int> labels(std::size_t(std::max(j.maxlabels, 1)));
-  Vec F(P.size(), 0.0);
-  xal::IntFockArgs a;
-  a.nsupbl = j.nblocks;
-  a.ncf = j.ncf;
-  a.inx = j.inx;
-  a.thr = kThr;
-  a.dt = P.data();
-  a.d = P.data();
-  a.f = F.data();
-  a.labels = labels.data();
-  xal::fockbld(a, 1);
-  xal::relmark();
-  return F;
-}
-
-// P = 2 C_occ C_occ^T of the lowest nocc solutions of F C = S C e, packed.
-Vec roothaan_density(const Job& j, const Vec& Fp, const Vec& Sp) {
-  const int n = j.ncf, itype = 1;
-  Vec A(std::size_t(n) * n), B(A.size()), e(static_cast<std::size_t>(n)),
-      w(static_cast<std::size_t>(64 * n));
-  for (int r = 1; r <= n; ++r)
-    for (int c = 1; c <= n; ++c) {
-      A[std::size_t((r - 1) * n + c - 1)] = Fp[std::size_t(tri(r, c))];
-      B[std::size_t((r - 1) * n + c - 1)] = Sp[std::size_t(tri(r, c))];
-    }
-  const int lw = int(w.size());
-  int info = 0;
-  dsygv_(&itype, "V", "U", &n, A.data(), &n, B.data(), &n, e.data(), w.data(), &lw, &info, 1, 1);
-  if (info != 0) std::fprintf(stderr, "dsygv info %d\n", info);
-  Vec P(Sp.size(), 0.0);
-  for (int r = 1; r <= n; ++r)
-    for (int c = 1; c <= r; ++c) {
-      double s = 0.0;
-      for (int k = 0; k < j.nocc; ++k)
-        s += A[std::size_t(k * n + r - 1)] * A[std::size_t(k * n + c - 1)];
-      P[std::size_t(tri(r, c))] = 2.0 * s;
-    }
-  return P;
+  return benchlib::scf_fock(j.nblocks, j.maxlabels, j.ncf, j.inx, kThr, P);
 }
 
 const Job& job() {
@@ -128,18 +84,11 @@ const Job& job() {
     j.inx = c.inx;
     j.bas = c.bas;
     j.nuc = c.nuc;
-    xal::TwelOpts o;
-    o.thresh = kThr;
-    o.task = 1;
-    xal::twelopts(o);
+    const xal::TwelOpts o = benchlib::fock_task(kThr);
     j.nblocks = o.nblocks;
     j.maxlabels = o.maxlabels;
     // Density: the lowest nocc orbitals of the core Hamiltonian.
-    const std::size_t ntri = std::size_t(j.ncf) * (j.ncf + 1) / 2;
-    Vec S(ntri), H(ntri);
-    xal::inton(0, 0, S.data(), j.inx, 0, 0, j.bas, j.nuc, j.ncs);
-    xal::inton(1, j.na, H.data(), j.inx, 0, 0, j.bas, j.nuc, j.ncs);
-    j.P = roothaan_density(j, H, S);
+    j.P = benchlib::closed_density(j.ncf, j.nocc, benchlib::core_orbitals(c));
     return j;
   }();
   return j;

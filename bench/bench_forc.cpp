@@ -20,7 +20,8 @@
 #include "bench/caffeine.h"
 #include "bench/libint_shells.h"
 #include "framework/pool.h"
-#include "integrals/engine/blkdrv.h"
+#include "integrals/engine/blkstate.h"
+#include "integrals/engine/sbwalk.h"
 #include "integrals/setup/settings.h"
 #include "integrals/setup/twelopts.h"
 
@@ -63,23 +64,17 @@ void BM_forc_xal(benchmark::State& st) {
   std::vector<int> labels(std::size_t(std::max(j.maxlabels, 1)));
   for (auto _ : st) {
     const auto t0 = std::chrono::steady_clock::now();
-    xal::twelcom.scrwd = "forc";
-    xal::twelcom.denmax = 1.0;
+    xal::PassStats stats;
+    xal::BlockState bs(xal::twelcom, stats);
+    bs.scrwd = "forc";
+    bs.denmax = 1.0;
     double sum = 0.0, nq_all = 0.0;
-    for (int isbl = 1; isbl <= j.nblocks; ++isbl) {
-      bool more = false;
-      do {
-        int intpos = 0, nq = 0, qsize = 0, G = 0, iend = 0;
-        xal::calcint2(isbl, j.c.inx, kThr, dens.data(), "forc", labels.data(), intpos, nq, qsize,
-                      G, more, iend);
-        if (iend == -1) break;
-        if (qsize == 0) continue;
-        const double* v = xal::bl(intpos);
-        const std::size_t n = std::size_t(9) * nq * qsize * G;
-        for (std::size_t k = 0; k < n; ++k) sum += v[k];
-        nq_all += nq;
-      } while (more);
-    }
+    const xal::BatchWalk w("forc", kThr, j.c.inx, dens.data(), labels.data(), 1, j.nblocks);
+    xal::for_each_batch(bs, w, [&](const xal::BatchView& v) {
+      const std::size_t n = std::size_t(9) * v.b.nquart * v.b.qsize * v.b.ncomb;
+      for (std::size_t k = 0; k < n; ++k) sum += v.values[k];
+      nq_all += v.b.nquart;
+    });
     g_best_xal = std::min(g_best_xal, seconds_since(t0));
     g_nq_xal = nq_all;
     benchmark::DoNotOptimize(sum);

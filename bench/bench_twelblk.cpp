@@ -16,9 +16,9 @@
 #include <random>
 #include <vector>
 
+#include "integrals/engine/blkstate.h"
 #include "integrals/engine/boys.h"
 #include "integrals/engine/datlog.h"
-#include "integrals/engine/qrtclass.h"
 #include "integrals/engine/quartet.h"
 #include "integrals/engine/twelblk.h"
 #include "integrals/setup/settings.h"
@@ -56,15 +56,17 @@ struct Engine {
   xal::QuartetList ql;
   xal::TwelWork w;
   int d, e, icase;
+  xal::PassStats stats;
+  xal::BlockState st{xal::twelcom, stats};
 
   Engine(int code, int route, const Geometry& g) : n(kN) {
     xal::datlog(xal::kMaxAngCode);
     xal::boystab();
-    xal::intthres(1e-10);
-    xal::twelcom.taskwd = "fock";
+    xal::intthres(st, 1e-10);
+    st.taskwd = "fock";
     xal::twelcom.iroute = route;
-    xal::qrtlims(code, code, code, code, "fock");
-    const xal::QrtClass& q = xal::qrtclass;
+    xal::qrtlims(st.qrtclass, code, code, code, code, "fock");
+    const xal::QrtClass& q = st.qrtclass;
     lt = q.LT;
     nfw = xal::c3(q.LT);
     NT = xal::c3(q.LT + 1);
@@ -108,7 +110,7 @@ struct Engine {
       }
       const double K1 = std::pow(kA * kB, 0.75) / z * std::exp(-kA * kB / z * ab2);
       const double K2 = std::pow(kC * kD, 0.75) / h * std::exp(-kC * kD / h * cd2);
-      w6[i] = K1 * K2 * xal::twelcom.thr8 * std::sqrt(r);
+      w6[i] = K1 * K2 * st.thr8 * std::sqrt(r);
       w7[i] = rho * pq2;
       const size_t at = r1 ? i : 0;
       if (r1 || i == 0) {
@@ -136,7 +138,7 @@ struct Engine {
           m2.data(), cm.data()};
     w = {recm.data(), recef.data(), recsum.data()};
   }
-  void run() { xal::twelblk(ql, w, n, lt, nfw, tsize, d, e, icase); }
+  void run() { xal::twelblk(st, ql, w, n, lt, nfw, tsize, d, e, icase); }
 };
 
 // libint2 quartets (l1 s|l2 s) on the same geometry, or the full (ll|ll)

@@ -7,6 +7,7 @@
 #pragma once
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,7 +22,15 @@
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/units.h"
+#include "integrals/fock/intfock.h"
+#include "integrals/onel/inton.h"
 #include "integrals/setup/settings.h"
+#include "integrals/setup/twelopts.h"
+
+extern "C" {
+void dsygv_(const int*, const char*, const char*, const int*, double*, const int*, double*,
+            const int*, double*, double*, const int*, int*, std::size_t, std::size_t);
+}
 
 namespace benchlib {
 
@@ -172,6 +181,81 @@ inline Caffeine caffeine_631gs(int lcore, bool split_sp) {
   j.bas = xal::bl(ibas);
   j.nuc = xal::bl(inuc);
   return j;
+}
+
+// 0-based packed position of functions i, j (1-based).
+inline int tri(int i, int j) { return i >= j ? i * (i - 1) / 2 + j - 1 : j * (j - 1) / 2 + i - 1; }
+
+// The lowest nocc solutions C (ncf x nocc, by columns) of F C = S C e for
+// packed F and S.
+inline std::vector<double> lowest_orbitals(int n, int nocc, const std::vector<double>& Fp,
+                                           const std::vector<double>& Sp) {
+  const int itype = 1;
+  std::vector<double> A(std::size_t(n) * n), B(A.size()), e(static_cast<std::size_t>(n)),
+      w(64 * std::size_t(n));
+  for (int r = 1; r <= n; ++r)
+    for (int c = 1; c <= n; ++c) {
+      A[std::size_t((r - 1) * n + c - 1)] = Fp[std::size_t(tri(r, c))];
+      B[std::size_t((r - 1) * n + c - 1)] = Sp[std::size_t(tri(r, c))];
+    }
+  const int lw = int(w.size());
+  int info = 0;
+  dsygv_(&itype, "V", "U", &n, A.data(), &n, B.data(), &n, e.data(), w.data(), &lw, &info, 1, 1);
+  if (info != 0) std::fprintf(stderr, "dsygv info %d\n", info);
+  A.resize(std::size_t(n) * nocc);
+  return A;
+}
+
+// The occupied orbitals of the core Hamiltonian.
+inline std::vector<double> core_orbitals(const Caffeine& c) {
+  std::vector<double> S(std::size_t(c.ncf) * (c.ncf + 1) / 2), H(S.size());
+  xal::inton(0, 0, S.data(), c.inx, 0, 0, c.bas, c.nuc, c.ncs);
+  xal::inton(1, c.na, H.data(), c.inx, 0, 0, c.bas, c.nuc, c.ncs);
+  return lowest_orbitals(c.ncf, c.nocc, H, S);
+}
+
+// P = 2 C C^T, packed.
+inline std::vector<double> closed_density(int n, int nocc, const std::vector<double>& C) {
+  std::vector<double> P(std::size_t(n) * (n + 1) / 2, 0.0);
+  for (int r = 1; r <= n; ++r)
+    for (int c = 1; c <= r; ++c) {
+      double s = 0.0;
+      for (int k = 0; k < nocc; ++k)
+        s += C[std::size_t(k * n + r - 1)] * C[std::size_t(k * n + c - 1)];
+      P[std::size_t(tri(r, c))] = 2.0 * s;
+    }
+  return P;
+}
+
+// The integral task of the Fock builds at threshold thr (full-direct).
+inline xal::TwelOpts fock_task(double thr) {
+  xal::TwelOpts o;
+  o.thresh = thr;
+  o.task = 1;
+  xal::twelopts(o);
+  return o;
+}
+
+// One SCF Fock build (fockbld, closed shell) of the density P on the task
+// of nblocks super-blocks at threshold thr (the task layer's int_fock
+// installed); the two-electron matrix, packed.
+inline std::vector<double> scf_fock(int nblocks, int maxlabels, int ncf, const int* inx, double thr,
+                                    const std::vector<double>& P) {
+  xal::mmark();
+  std::vector<int> labels(std::size_t(std::max(maxlabels, 1)));
+  std::vector<double> F(P.size(), 0.0);
+  xal::IntFockArgs a;
+  a.nsupbl = nblocks;
+  a.ncf = ncf;
+  a.inx = inx;
+  a.thr = thr;
+  a.dt = P.data();
+  a.d = P.data();
+  a.f = F.data();
+  a.labels = labels.data();
+  xal::fockbld(a, 1);
+  xal::relmark();
+  return F;
 }
 
 }  // namespace benchlib

@@ -1,6 +1,9 @@
-// Small helpers of the derivative-batch contractions.
+// Small helpers of the derivative-batch contractions (the batch layout
+// and its iterator are integrals/engine/batch.h).
 #pragma once
 #include <cstddef>
+
+#include "integrals/engine/batch.h"
 
 namespace xal {
 
@@ -8,12 +11,6 @@ namespace xal {
 // tri[n - 1] = n(n - 1)/2 (the integral set-up's tritab).
 inline int pidx(const int* tri, int a, int b) {
   return a >= b ? tri[a - 1] + b - 1 : tri[b - 1] + a - 1;
-}
-
-// First value of quartet q, part p (0-based) of a batch of `ncomp`
-// components a function quadruple, nq quartets, nint quadruples a part.
-inline std::size_t batch_start(int ncomp, int q, int p, int nq, int nint) {
-  return std::size_t(ncomp) * (std::size_t(q) + std::size_t(nq) * std::size_t(nint) * p);
 }
 
 // Calls fn(i, j, k, l, g) for the function quadruples of one quartet part
@@ -27,26 +24,15 @@ void each_quadruple(const int* o, const int* sz, T* g, std::size_t stride, Fn fn
         for (int l = o[3] + 1; l <= o[3] + sz[3]; ++l, g += stride) fn(i, j, k, l, g);
 }
 
-// Calls fn(q, p, o, at) for every part p of every quartet q (0-based): o
-// the four offsets of labels part 1 ((4, npart, nq)), at the atoms of the
-// four centres.
-template <class Fn>
-void each_part(int nq, int npart, const int* lab1, const int* fncenter, Fn fn) {
-  for (int q = 0; q < nq; ++q)
-    for (int p = 0; p < npart; ++p) {
-      const int* o = lab1 + 4 * (p + npart * q);
-      const int at[4] = {fncenter[o[0]], fncenter[o[1]], fncenter[o[2]], fncenter[o[3]]};
-      fn(q, p, o, at);
-    }
-}
-
-// The two-electron contraction of a run: functional 0 Hartree-Fock; a
-// functional with a non-zero exact-exchange weight scaled exchange, with
-// weight exactly 0 Coulomb only.
-enum class ExchKind { hf, hybrid, coulomb };
-inline ExchKind exch_kind(int idft, double xfac) {
-  if (idft == 0) return ExchKind::hf;
-  return xfac == 0.0 ? ExchKind::coulomb : ExchKind::hybrid;
+// Calls fn(o, at, g) for every part of every quartet of a batch laid out
+// as l (integrals/engine/batch.h): o the four offsets, at the atoms of the
+// four centres, g the part's first value (its quadruples l.stride() apart).
+template <class T, class Fn>
+void each_part(const BatchLayout& l, T* batch, const int* fncenter, Fn fn) {
+  for_each_part(l, [&](int q, int p, const int* o) {
+    const int at[4] = {fncenter[o[0]], fncenter[o[1]], fncenter[o[2]], fncenter[o[3]]};
+    fn(o, at, batch + l.first(q, p));
+  });
 }
 
 }  // namespace xal

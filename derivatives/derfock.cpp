@@ -66,35 +66,35 @@ void walk(const double* batch, const double* da, const double* db, double* fa, d
   const std::size_t stride = 9 * std::size_t(nq);
   const bool open = db != nullptr;
   const int nel = Exch ? 6 : 2;
-  each_part(nq, npart, lab1, fnc, [&](int q, int p, const int* o, const int* at) {
-    int col[4];
-    bool any = false;
-    for (int n = 0; n < 4; ++n) {
-      col[n] = at[n] >= iat1 && at[n] <= iat2 ? at[n] - iat1 : -1;
-      any = any || col[n] >= 0;
-    }
-    if (!any) return;
-    each_quadruple(o, lab2, batch + batch_start(9, q, p, nq, nint), stride,
-                   [&](int i, int j, int k, int l, const double* g) {
-                     const Pairs pr = pairs(tri, i, j, k, l);
-                     double v[4][3];
-                     vectors(g, v);
-                     double wa[6], wb[6];
-                     if (!open) {
-                       jweights(pr, da, 4.0, wa);
-                       if (Exch) kweights(pr, da, x, wa);
-                     } else {
-                       wa[0] = wb[0] = 2.0 * (da[pr.e[1]] + db[pr.e[1]]);
-                       wa[1] = wb[1] = 2.0 * (da[pr.e[0]] + db[pr.e[0]]);
-                       if (Exch) kweights(pr, da, x, wa), kweights(pr, db, x, wb);
-                     }
-                     for (int n = 0; n < 4; ++n) {
-                       if (col[n] < 0) continue;
-                       add6(fa, npass, col[n], pr, wa, v[n], nel);
-                       if (open) add6(fb, npass, col[n], pr, wb, v[n], nel);
-                     }
-                   });
-  });
+  each_part(BatchLayout{9, nq, nint, npart, lab1, lab2, nullptr}, batch, fnc,
+            [&](const int* o, const int* at, const double* g0) {
+              int col[4];
+              bool any = false;
+              for (int n = 0; n < 4; ++n) {
+                col[n] = at[n] >= iat1 && at[n] <= iat2 ? at[n] - iat1 : -1;
+                any = any || col[n] >= 0;
+              }
+              if (!any) return;
+              each_quadruple(o, lab2, g0, stride, [&](int i, int j, int k, int l, const double* g) {
+                const Pairs pr = pairs(tri, i, j, k, l);
+                double v[4][3];
+                vectors(g, v);
+                double wa[6], wb[6];
+                if (!open) {
+                  jweights(pr, da, 4.0, wa);
+                  if (Exch) kweights(pr, da, x, wa);
+                } else {
+                  wa[0] = wb[0] = 2.0 * (da[pr.e[1]] + db[pr.e[1]]);
+                  wa[1] = wb[1] = 2.0 * (da[pr.e[0]] + db[pr.e[0]]);
+                  if (Exch) kweights(pr, da, x, wa), kweights(pr, db, x, wb);
+                }
+                for (int n = 0; n < 4; ++n) {
+                  if (col[n] < 0) continue;
+                  add6(fa, npass, col[n], pr, wa, v[n], nel);
+                  if (open) add6(fb, npass, col[n], pr, wb, v[n], nel);
+                }
+              });
+            });
 }
 
 }  // namespace
@@ -149,78 +149,76 @@ void DerFockSymC(const double* batch, const double* den, double* fder, const int
     const int place = listrea[atom - 1];
     return place >= iat1 && place <= iat2 ? place - iat1 : -1;
   };
-  each_part(nq, npart, lab1, fnc, [&](int q, int p, const int* o, const int* at) {
-    int col[4];
-    for (int n = 0; n < 4; ++n) col[n] = column(at[n]);
-    // Image columns per operation (-1: outside the pass).
-    int icol[7][4];
-    bool ops[7] = {};
-    for (int op = 0; op < nsym; ++op)
-      for (int n = 0; n < 4; ++n) {
-        icol[op][n] = column(symnu[at[n] - 1 + natoms * op]);
-        ops[op] = ops[op] || icol[op][n] >= 0;
-      }
-    each_quadruple(o, lab2, batch + batch_start(9, q, p, nq, nint), stride,
-                   [&](int i, int j, int k, int l, const double* g) {
-                     double v[4][3];
-                     vectors(g, v);
-                     double w[6];
-                     const Pairs pr = pairs(tri, i, j, k, l);
-                     weights(pr, den, 4.0, 1.0, w);
-                     for (int n = 0; n < 4; ++n)
-                       if (col[n] >= 0) add6(fder, npass, col[n], pr, w, v[n], 6);
-                     for (int op = 0; op < nsym; ++op) {
-                       if (!ops[op]) continue;
-                       const int* im = symfun + op;
-                       const int fi = im[7 * (i - 1)], fj = im[7 * (j - 1)], fk = im[7 * (k - 1)],
-                                 fl = im[7 * (l - 1)];
-                       const int neg = (fi < 0) + (fj < 0) + (fk < 0) + (fl < 0);
-                       const double sign = neg % 2 ? -1.0 : 1.0;
-                       const Pairs pi =
-                           pairs(tri, std::abs(fi), std::abs(fj), std::abs(fk), std::abs(fl));
-                       weights(pi, den, 4.0 * sign, sign, w);
-                       const int* sg = signs + 3 * op;
-                       for (int n = 0; n < 4; ++n) {
-                         if (icol[op][n] < 0) continue;
-                         const double vs[3] = {sg[0] * v[n][0], sg[1] * v[n][1], sg[2] * v[n][2]};
-                         add6(fder, npass, icol[op][n], pi, w, vs, 6);
-                       }
-                     }
-                   });
-  });
+  each_part(BatchLayout{9, nq, nint, npart, lab1, lab2, nullptr}, batch, fnc,
+            [&](const int* o, const int* at, const double* g0) {
+              int col[4];
+              for (int n = 0; n < 4; ++n) col[n] = column(at[n]);
+              // Image columns per operation (-1: outside the pass).
+              int icol[7][4];
+              bool ops[7] = {};
+              for (int op = 0; op < nsym; ++op)
+                for (int n = 0; n < 4; ++n) {
+                  icol[op][n] = column(symnu[at[n] - 1 + natoms * op]);
+                  ops[op] = ops[op] || icol[op][n] >= 0;
+                }
+              each_quadruple(o, lab2, g0, stride, [&](int i, int j, int k, int l, const double* g) {
+                double v[4][3];
+                vectors(g, v);
+                double w[6];
+                const Pairs pr = pairs(tri, i, j, k, l);
+                weights(pr, den, 4.0, 1.0, w);
+                for (int n = 0; n < 4; ++n)
+                  if (col[n] >= 0) add6(fder, npass, col[n], pr, w, v[n], 6);
+                for (int op = 0; op < nsym; ++op) {
+                  if (!ops[op]) continue;
+                  const int* im = symfun + op;
+                  const int fi = im[7 * (i - 1)], fj = im[7 * (j - 1)], fk = im[7 * (k - 1)],
+                            fl = im[7 * (l - 1)];
+                  const int neg = (fi < 0) + (fj < 0) + (fk < 0) + (fl < 0);
+                  const double sign = neg % 2 ? -1.0 : 1.0;
+                  const Pairs pi =
+                      pairs(tri, std::abs(fi), std::abs(fj), std::abs(fk), std::abs(fl));
+                  weights(pi, den, 4.0 * sign, sign, w);
+                  const int* sg = signs + 3 * op;
+                  for (int n = 0; n < 4; ++n) {
+                    if (icol[op][n] < 0) continue;
+                    const double vs[3] = {sg[0] * v[n][0], sg[1] * v[n][1], sg[2] * v[n][2]};
+                    add6(fder, npass, icol[op][n], pi, w, vs, 6);
+                  }
+                }
+              });
+            });
 }
 
-void PrtDInt1(const double* batch, const int*, int, int nq, int npart, int nint, const int*,
-              const int* lab1, const int* lab2, const int*, int, int) {
+void PrtDInt1(double thrint, const double* batch, const int*, int, int nq, int npart, int nint,
+              const int*, const int* lab1, const int* lab2, const int*, int, int) {
   const int out = getivalf(key::iout);
   io::write_line(out, "    --------------------------------------");
   io::write_line(out, "    First  derivatives of 2-el. integrals ");
   io::write_line(out, "    --------------------------------------");
   io::write_line(out, "                  d/dA          d/dB         d/dC         d/dD");
-  const double scale = twelcom.thrint;
-  const std::size_t stride = 9 * std::size_t(nq);
+  const double scale = thrint;
+  const BatchLayout lay{9, nq, nint, npart, lab1, lab2, nullptr};
   static const char* const kAxis[3] = {" d/dx", " d/dy", " d/dz"};
-  for (int q = 0; q < nq; ++q)
-    for (int p = 0; p < npart; ++p) {
-      const int* o = lab1 + 4 * (p + npart * q);
-      each_quadruple(o, lab2, batch + batch_start(9, q, p, nq, nint), stride,
-                     [&](int i, int j, int k, int l, const double* g) {
-                       double v[4][3];
-                       vectors(g, v);
-                       for (int ax = 0; ax < 3; ++ax) {
-                         std::string line;
-                         if (ax == 0) {
-                           for (int f : {i, j, k, l}) line += fmt::I(f, 2) + " ";
-                           line += " ";
-                         } else {
-                           line = std::string(13, ' ');
-                         }
-                         for (int n = 0; n < 4; ++n) line += fmt::F(v[n][ax] * scale, 12, 6) + " ";
-                         line += std::string(" ") + kAxis[ax];
-                         io::write_line(out, line);
+  for_each_part(lay, [&](int q, int p, const int* o) {
+    each_quadruple(o, lab2, batch + lay.first(q, p), lay.stride(),
+                   [&](int i, int j, int k, int l, const double* g) {
+                     double v[4][3];
+                     vectors(g, v);
+                     for (int ax = 0; ax < 3; ++ax) {
+                       std::string line;
+                       if (ax == 0) {
+                         for (int f : {i, j, k, l}) line += fmt::I(f, 2) + " ";
+                         line += " ";
+                       } else {
+                         line = std::string(13, ' ');
                        }
-                     });
-    }
+                       for (int n = 0; n < 4; ++n) line += fmt::F(v[n][ax] * scale, 12, 6) + " ";
+                       line += std::string(" ") + kAxis[ax];
+                       io::write_line(out, line);
+                     }
+                   });
+  });
 }
 
 }  // namespace xal

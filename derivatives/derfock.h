@@ -55,9 +55,9 @@ void DerFockSymC(const double* batch, const double* den, double* fder, const int
 
 // Debug print of a batch on unit 6: per quadruple the function numbers and
 // the x, y, z rows of d/dA, d/dB, d/dC, d/dD, in plain units (the batch
-// times the package threshold).
-void PrtDInt1(const double* batch, const int* tritab, int ntri, int nq, int npart, int nint,
-              const int* fncenter, const int* lab1, const int* lab2, const int* lab3, int natoms,
-              int nsym);
+// times thrint, the threshold the batch was computed with).
+void PrtDInt1(double thrint, const double* batch, const int* tritab, int ntri, int nq, int npart,
+              int nint, const int* fncenter, const int* lab1, const int* lab2, const int* lab3,
+              int natoms, int nsym);
 
 }  // namespace xal

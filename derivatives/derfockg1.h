@@ -5,6 +5,8 @@
 
 namespace xal {
 
+struct TaskPlan;
+
 // The arguments of DerFockG1, as the task layer forwards them.
 struct DerFockG1Args {
   int idft = 0;                   // DFT functional number; 0 Hartree-Fock
@@ -24,9 +26,10 @@ struct DerFockG1Args {
   double* fder = nullptr;         // accumulators (3, npass, ntri); open: alpha
   double* fderB = nullptr;        // open: beta accumulators
   int* labels = nullptr;          // label array of calcint2
+  const TaskPlan* plan = nullptr;  // the integral task; null: the job's current task (twelcom)
 };
 
-// Kernel by exch_kind (batchwalk.h; HF on the unique-atom path is the
+// Kernel by exch_kind (integrals/engine/batch.h; HF on the unique-atom path is the
 // symmetry kernel). Adds G(D0,g1) of super-blocks first..first + count - 1 (first 0: all) in
 // threshold units; open shell, or allat set: all atoms iat1..iat2;
 // otherwise the unique-atom places with the images of every quartet

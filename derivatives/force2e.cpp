@@ -1,6 +1,7 @@
 #include "derivatives/force2e.h"
 
-#include "derivatives/batchwalk.h"
+#include <string>
+
 #include "derivatives/frc2e.h"
 #include "derivatives/symops.h"
 #include "framework/depot.h"
@@ -8,7 +9,8 @@
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/timers.h"
-#include "integrals/engine/blkdrv.h"
+#include "integrals/engine/blkstate.h"
+#include "integrals/engine/sbwalk.h"
 #include "integrals/setup/intbook.h"
 #include "integrals/setup/settings.h"
 
@@ -17,69 +19,59 @@ namespace xal {
 void Force2e(Force2eArgs& a, int first, int count) {
   const double cpu0 = cpusecs();
   TwelCom& r = twelcom;
-  r.taskwd = r.scrwd = "forc";
+  const TaskPlan& plan = a.plan ? *a.plan : twelcom;
+  PassStats stats;
+  BlockState st(plan, stats);
+  st.scrwd = "forc";
   const int nsym = getivalf(key::nsym);
   r.nsym = nsym;
   if (nsym > 0) SetSymOps(nsym, pool_ints(getivalf(key::nsyo), nsym).data());
-  intreset("forc");
+  intreset(stats, "forc");
   if (!ivalexf(key::ftc0)) setival(key::ftc0, 0);
   const bool ftc = getivalf(key::ftc0) != 0;
-  const int p0 = first == 0 ? 1 : first;
-  const int p1 = first == 0 ? a.nblocks : first + count - 1;
-  const int* order = ftc ? pool_ints(getivalf(key::nftcbl4), std::max(p1, 1)).data() : nullptr;
+  BatchWalk w("forc", a.thres, a.inx, nullptr, a.labels, first == 0 ? 1 : first,
+              first == 0 ? a.nblocks : first + count - 1);
+  if (ftc) w.order = pool_ints(getivalf(key::nftcbl4), std::max(w.last, 1)).data();
 
-  const int ncf = r.ncf, ncs = r.ncs, natoms = r.na;
+  const int ncf = plan.ncf, ncs = plan.ncs, natoms = plan.na;
   int imax = 0, imap = 0;
   getmem(PoolWord(ncs) * ncs, imax);
   double* maxima = pool_doubles(imax, PoolWord(ncs) * ncs).data();
   getmem4(ncf, imap);
-  int* map = pool_ints(imap, ncf).data();
-  if (a.rhf) {
-    shdenmax(a.inx, ncf, ncs, a.dens, maxima, map);
-  } else {
-    shdenmaxU(a.inx, ncf, ncs, a.dens, a.densB, maxima, map);
-  }
+  pair_maxima(st, a.inx, ncf, ncs, a.dens, a.rhf ? nullptr : a.densB, maxima,
+              pool_ints(imap, ncf).data());
   relmem(1);
+  w.dens = maxima;
   int ifnc = 0;
   getmem4(ncf, ifnc);
   int* fnc = pool_ints(ifnc, ncf).data();
   get_center(ncs, ncf, a.inx, fnc);
-  const int* tri = pool_ints(r.itrioff, ncf).data();
+  const int* tri = pool_ints(plan.itrioff, ncf).data();
   const ExchKind kind = exch_kind(a.idft, a.xfac);
 
-  for (int p = p0; p <= p1; ++p) {
-    int b = p;
-    if (ftc) getblkno(p, order, b);
-    bool more = false;
-    do {
-      int intpos = 0, nq = 0, nint = 0, npart = 0, iend = 0;
-      calcint2(b, a.inx, a.thres, maxima, r.taskwd, a.labels, intpos, nq, nint, npart, more, iend);
-      if (iend == -1) break;
-      if (nint <= 0) continue;
-      int l1 = 0, l2 = 0, l3 = 0;
-      intlabpt(nq, npart, l1, l2, l3);
-      const double* g = pool_doubles(intpos, 9 * PoolWord(nq) * nint * npart).data();
-      const int *lab1 = a.labels + (l1 - 1), *lab2 = a.labels + (l2 - 1);
-      if (a.rhf) {
-        if (kind == ExchKind::hf)
-          Frc2eHFC(g, a.dens, a.forces, tri, nq, npart, nint, fnc, lab1, lab2, natoms, nsym);
-        else if (kind == ExchKind::hybrid)
-          Frc2eHybC(a.xfac, g, a.dens, a.forces, tri, nq, npart, nint, fnc, lab1, lab2, natoms, nsym);
-        else
-          Frc2eJC(g, a.dens, a.forces, tri, nq, npart, nint, fnc, lab1, lab2, natoms, nsym);
-      } else {
-        if (kind == ExchKind::hf)
-          Frc2eHFU(g, a.dens, a.densB, a.forces, tri, nq, npart, nint, fnc, lab1, lab2, natoms, nsym);
-        else if (kind == ExchKind::hybrid)
-          Frc2eHybU(a.xfac, g, a.dens, a.densB, a.forces, tri, nq, npart, nint, fnc, lab1, lab2,
-                    natoms, nsym);
-        else
-          Frc2eJU(g, a.dens, a.densB, a.forces, tri, nq, npart, nint, fnc, lab1, lab2, natoms, nsym);
-      }
-    } while (more);
-  }
+  for_each_batch(st, w, [&](const BatchView& v) {
+    const int nq = v.b.nquart, nint = v.b.qsize, npart = v.b.ncomb;
+    const int *lab1 = v.offsets, *lab2 = v.sizes;
+    const double* g = v.values;
+    if (a.rhf) {
+      if (kind == ExchKind::hf)
+        Frc2eHFC(g, a.dens, a.forces, tri, nq, npart, nint, fnc, lab1, lab2, natoms, nsym);
+      else if (kind == ExchKind::hybrid)
+        Frc2eHybC(a.xfac, g, a.dens, a.forces, tri, nq, npart, nint, fnc, lab1, lab2, natoms, nsym);
+      else
+        Frc2eJC(g, a.dens, a.forces, tri, nq, npart, nint, fnc, lab1, lab2, natoms, nsym);
+    } else {
+      if (kind == ExchKind::hf)
+        Frc2eHFU(g, a.dens, a.densB, a.forces, tri, nq, npart, nint, fnc, lab1, lab2, natoms, nsym);
+      else if (kind == ExchKind::hybrid)
+        Frc2eHybU(a.xfac, g, a.dens, a.densB, a.forces, tri, nq, npart, nint, fnc, lab1, lab2,
+                  natoms, nsym);
+      else
+        Frc2eJU(g, a.dens, a.densB, a.forces, tri, nq, npart, nint, fnc, lab1, lab2, natoms, nsym);
+    }
+  });
   relmem(2);
-  intstats(a.thres, cpusecs() - cpu0, 0.0, "forc");
+  intstats(plan, stats, a.thres, cpusecs() - cpu0, 0.0, "forc");
 }
 
 }  // namespace xal

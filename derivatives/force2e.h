@@ -1,10 +1,12 @@
 // The two-electron part of the SCF and DFT forces: one pass of the integral
 // package with the task word "forc" over the super-blocks, every batch
 // contracted by the routine of the (functional, exchange) choice (frc2e.h,
-// exch_kind of batchwalk.h).
+// exch_kind of integrals/engine/batch.h).
 #pragma once
 
 namespace xal {
+
+struct TaskPlan;
 
 // Argument block of Force2e (task layer slvftcf -> Force2e(args, 0, 0)),
 // in the order of its arguments.
@@ -21,6 +23,7 @@ struct Force2eArgs {
   const double* densB = nullptr;  // beta density, packed (open shell)
   double* forces = nullptr;       // two-electron forces (3 per centre), added to
   int* labels = nullptr;          // label array of the block driver
+  const TaskPlan* plan = nullptr;  // the integral task; null: the job's current task (twelcom)
 };
 
 // Adds the forces of loop positions first..first + count - 1 (first 0:

@@ -59,30 +59,31 @@ void contract(Fac fac, const double* batch, double* force, const int* tri, int n
       nsym > 0 ? pool_ints(getivalf(key::SymNuPr), PoolWord(natoms) * nsym).data() : nullptr;
   const std::size_t stride = 9 * std::size_t(nq);
   double rec[12];
-  each_part(nq, npart, lab1, fnc, [&](int q, int p, const int* o, const int* at) {
-    // acc[3 * axis + centre], the batch's component order.
-    double acc[9] = {};
-    const double* g = batch + batch_start(9, q, p, nq, nint);
-    for (int i = o[0] + 1; i <= o[0] + s1; ++i)
-      for (int j = o[1] + 1; j <= o[1] + s2; ++j) {
-        fac.ij(pidx(tri, i, j));
-        for (int k = o[2] + 1; k <= o[2] + s3; ++k) {
-          fac.k(pidx(tri, i, k), pidx(tri, j, k));
-          for (int l = o[3] + 1; l <= o[3] + s4; ++l, g += stride) {
-            const double f = fac.f(pidx(tri, k, l), pidx(tri, i, l), pidx(tri, j, l));
-            for (int c = 0; c < 9; ++c) acc[c] -= f * g[c];
-          }
-        }
-      }
-    for (int ax = 0; ax < 3; ++ax) {
-      const double* v = acc + 3 * ax;
-      rec[ax] = v[0], rec[3 + ax] = v[1], rec[6 + ax] = v[2];
-      rec[9 + ax] = -(v[0] + v[1] + v[2]);
-    }
-    for (int n = 0; n < 4; ++n)
-      for (int ax = 0; ax < 3; ++ax) force[3 * (at[n] - 1) + ax] += rec[3 * n + ax];
-    if (nsym > 0) FrcSymAdd(natoms, nsym, image, at[0], at[1], at[2], at[3], rec, force);
-  });
+  each_part(BatchLayout{9, nq, nint, npart, lab1, lab2, nullptr}, batch, fnc,
+            [&](const int* o, const int* at, const double* g0) {
+              // acc[3 * axis + centre], the batch's component order.
+              double acc[9] = {};
+              const double* g = g0;
+              for (int i = o[0] + 1; i <= o[0] + s1; ++i)
+                for (int j = o[1] + 1; j <= o[1] + s2; ++j) {
+                  fac.ij(pidx(tri, i, j));
+                  for (int k = o[2] + 1; k <= o[2] + s3; ++k) {
+                    fac.k(pidx(tri, i, k), pidx(tri, j, k));
+                    for (int l = o[3] + 1; l <= o[3] + s4; ++l, g += stride) {
+                      const double f = fac.f(pidx(tri, k, l), pidx(tri, i, l), pidx(tri, j, l));
+                      for (int c = 0; c < 9; ++c) acc[c] -= f * g[c];
+                    }
+                  }
+                }
+              for (int ax = 0; ax < 3; ++ax) {
+                const double* v = acc + 3 * ax;
+                rec[ax] = v[0], rec[3 + ax] = v[1], rec[6 + ax] = v[2];
+                rec[9 + ax] = -(v[0] + v[1] + v[2]);
+              }
+              for (int n = 0; n < 4; ++n)
+                for (int ax = 0; ax < 3; ++ax) force[3 * (at[n] - 1) + ax] += rec[3 * n + ax];
+              if (nsym > 0) FrcSymAdd(natoms, nsym, image, at[0], at[1], at[2], at[3], rec, force);
+            });
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ void FrcTerms(int idft, int natoms, int nreal, bool rhf, int& ictr) {
   const bool ftc = getivalf(key::ftc0) != 0;
   if (ftc) io::write_line(iout, " Calculating non-FTC Classical integral derivatives");
 
-  const TwelThresholds saved = twelcom;
-  const int cach = twelcom.cach;
+  // The force pass's threshold, by value: the passes take their threshold
+  // from their calls, the set-up keeps its own in the task plan.
   const double thrloc = FORCOPT.thr2;
   const int task = ftc ? 13 : 3;
 
@@ -95,8 +95,6 @@ void FrcTerms(int idft, int natoms, int nreal, bool rhf, int& ictr) {
   const int na = twelcom.na;
   for (int i = 0; i < 3 * na; ++i) F2[i] *= thrloc;
   relmem(1);
-  static_cast<TwelThresholds&>(twelcom) = saved;
-  twelcom.cach = cach;
 
   force_term_seen("Classical integral contribution", F2, na);
   if (nprint > 2) {

@@ -26,9 +26,6 @@ void place(double* hess, int natoms, int nsym, const int* image, const int* a, c
   if (nsym > 0) HesAdd4C(natoms, nsym, image, a[0], a[1], a[2], a[3], qb, hess);
 }
 
-// Fixed scratch of the two routines.
-double accum[45], done78[78], qblock[144];
-
 }  // namespace
 
 void Hes2eSymA(const double* batch, const double* da, const double* db, double* hess,
@@ -37,40 +34,45 @@ void Hes2eSymA(const double* batch, const double* da, const double* db, double* 
                double xfac) {
   const double x2 = 2.0 * (idft == 0 ? 1.0 : xfac);
   const int* image = image_table(natoms, nsym);
-  each_part(nq, npart, lab1, fnc, [&](int q, int p, const int* o, const int* a) {
-    for (double& v : accum) v = 0.0;
-    each_quadruple(o, lab2, batch + batch_start(45, q, p, nq, nint), 45 * std::size_t(nq),
-                   [&](int i, int j, int k, int l, const double* g) {
-                     const int ij = pidx(tri, i, j), kl = pidx(tri, k, l), ik = pidx(tri, i, k),
-                               jk = pidx(tri, j, k), il = pidx(tri, i, l), jl = pidx(tri, j, l);
-                     const double w = 4.0 * (da[ij] + db[ij]) * (da[kl] + db[kl]) -
-                                      x2 * (da[il] * da[jk] + da[jl] * da[ik] + db[il] * db[jk] +
-                                            db[jl] * db[ik]);
-                     if (std::abs(w) >= thrint) cblas_daxpy(45, w, g, 1, accum, 1);
-                   });
-    TrInv4C(accum, done78);
-    quartet_block(done78, qblock, false);
-    place(hess, natoms, nsym, image, a, qblock);
-  });
+  double accum[45], done78[78], qblock[144];
+  each_part(BatchLayout{45, nq, nint, npart, lab1, lab2, nullptr}, batch, fnc,
+            [&](const int* o, const int* a, const double* g0) {
+              for (double& v : accum) v = 0.0;
+              each_quadruple(o, lab2, g0, 45 * std::size_t(nq),
+                             [&](int i, int j, int k, int l, const double* g) {
+                               const int ij = pidx(tri, i, j), kl = pidx(tri, k, l),
+                                         ik = pidx(tri, i, k), jk = pidx(tri, j, k),
+                                         il = pidx(tri, i, l), jl = pidx(tri, j, l);
+                               const double w = 4.0 * (da[ij] + db[ij]) * (da[kl] + db[kl]) -
+                                                x2 * (da[il] * da[jk] + da[jl] * da[ik] +
+                                                      db[il] * db[jk] + db[jl] * db[ik]);
+                               if (std::abs(w) >= thrint) cblas_daxpy(45, w, g, 1, accum, 1);
+                             });
+              TrInv4C(accum, done78);
+              quartet_block(done78, qblock, false);
+              place(hess, natoms, nsym, image, a, qblock);
+            });
 }
 
 void Hes2eSymB(double* batch, const double* da, const double* db, double* hess, const int* tri,
                double thrint, int, int nq, int npart, int nint, const int* fnc, const int* lab1,
                const int* lab2, const int*, int natoms, int nsym) {
   const int* image = image_table(natoms, nsym);
-  each_part(nq, npart, lab1, fnc, [&](int q, int p, const int* o, const int* a) {
-    for (double& v : qblock) v = 0.0;
-    each_quadruple(o, lab2, batch + batch_start(45, q, p, nq, nint), 45 * std::size_t(nq),
-                   [&](int i, int j, int k, int l, double* g) {
-                     const int ij = pidx(tri, i, j), kl = pidx(tri, k, l);
-                     const double w = 4.0 * (da[ij] + db[ij]) * (da[kl] + db[kl]);
-                     if (std::abs(w) < thrint) return;
-                     cblas_dscal(45, w, g, 1);
-                     TrInv4C(g, done78);
-                     quartet_block(done78, qblock, true);
-                   });
-    place(hess, natoms, nsym, image, a, qblock);
-  });
+  double done78[78], qblock[144];
+  each_part(BatchLayout{45, nq, nint, npart, lab1, lab2, nullptr}, batch, fnc,
+            [&](const int* o, const int* a, double* g0) {
+              for (double& v : qblock) v = 0.0;
+              each_quadruple(o, lab2, g0, 45 * std::size_t(nq),
+                             [&](int i, int j, int k, int l, double* g) {
+                               const int ij = pidx(tri, i, j), kl = pidx(tri, k, l);
+                               const double w = 4.0 * (da[ij] + db[ij]) * (da[kl] + db[kl]);
+                               if (std::abs(w) < thrint) return;
+                               cblas_dscal(45, w, g, 1);
+                               TrInv4C(g, done78);
+                               quartet_block(done78, qblock, true);
+                             });
+              place(hess, natoms, nsym, image, a, qblock);
+            });
 }
 
 }  // namespace xal

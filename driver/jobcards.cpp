@@ -146,7 +146,7 @@ void rdcpucard(int inp) {
   if (o.given(kAccu)) setival(key::accu, o.i(kAccu));
   if (o.given(kCach)) {
     setival(key::cach, o.i(kCach));
-    twelcom.cach = o.i(kCach);
+    twelcom.cach = twelcom.cachcard = o.i(kCach);
   }
   if (o.given(kMemr)) {
     std::int64_t v = o.i(kMemr);

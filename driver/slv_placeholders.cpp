@@ -28,7 +28,6 @@ namespace {
 void fockdrv(FockdrvArgs&, int, int) { not_built("fockdrv"); }
 void hes2eD0G2(Hes2eD0G2Args&, int, int) { not_built("hes2eD0G2"); }
 void giao2e(Giao2eArgs&, int, int) { not_built("giao2e"); }
-void cph2drv(Cph2drvArgs&) { not_built("cph2drv"); }
 void nmrorbcon(NmrOrbconArgs&) { not_built("nmrorbcon"); }
 void PROPMAIN(PropmainArgs&) { not_built("PROPMAIN"); }
 // The MP2 module reads its own card: the stand-in consumes it and names

@@ -3,8 +3,9 @@
 
 Usage: make_onel_bases.py [--basisdir DIR] OUTDIR
 
-Writes OUTDIR/6-31gs.bas (Cartesian d, sp shells) and OUTDIR/cc-pv5z.bas
-(spherical d, f, g, h) for H, C and O in the program's basis library layout
+Writes OUTDIR/6-31gs.bas (Cartesian d, sp shells), OUTDIR/cc-pv5z.bas
+(spherical d, f, g, h) and OUTDIR/cc-pvtz.bas (spherical d, f) for H, C and
+O in the program's basis library layout
 (tools/make_bastexts.py: type word, then 10-column fields). Each shell of the
 Gaussian-94 file becomes one shell; the shell type follows the file's
 "cartesian" or "spherical" heading.
@@ -20,7 +21,8 @@ from make_bastexts_ref import parse_gbs  # noqa: E402
 
 ELEMENTS = ["h", "c", "o"]
 SETS = [("6-31gs", "Water and formaldehyde 6-31G* (H, C, O), Cartesian d."),
-        ("cc-pv5z", "Water and formaldehyde cc-pV5Z (H, C, O), spherical d, f, g, h.")]
+        ("cc-pv5z", "Water and formaldehyde cc-pV5Z (H, C, O), spherical d, f, g, h."),
+        ("cc-pvtz", "Water and formaldehyde cc-pVTZ (H, C, O), spherical d, f.")]
 WORDS = {True: {"S": "s", "P": "p", "SP": "l", "D": "d", "F": "f", "G": "g", "H": "h"},
          False: {"S": "s", "P": "p", "SP": "l", "D": "d6", "F": "f10", "G": "g15", "H": "h21"}}
 

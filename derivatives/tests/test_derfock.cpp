@@ -262,8 +262,8 @@ TEST_F(PrtDInt1Print, HeaderAndOneRecordPerQuadruple) {
   // One quadruple, functions 1, 8, 2 and 9; components 1..9.
   Batch b = make_batch(9, 1, 1, {1, 1, 1, 1}, {0, 7, 1, 8}, 1);
   for (int c = 0; c < 9; ++c) b.at(c, 0, 0, 0) = c + 1;
-  twelcom.thrint = 0.5;
-  PrtDInt1(b.g.data(), nullptr, 0, 1, 1, b.nint, nullptr, b.lab1.data(), b.sizes, nullptr, 0, 0);
+  PrtDInt1(0.5, b.g.data(), nullptr, 0, 1, 1, b.nint, nullptr, b.lab1.data(), b.sizes, nullptr, 0,
+           0);
   EXPECT_EQ(output(),
             "    --------------------------------------\n"
             "    First  derivatives of 2-el. integrals \n"

@@ -16,6 +16,7 @@
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/slv.h"
+#include "integrals/engine/blkstate.h"
 #include "integrals/onel/symimg.h"
 #include "integrals/setup/intbook.h"
 #include "integrals/setup/settings.h"
@@ -176,7 +177,6 @@ TEST_F(TwoElectronDerivatives, ForcesAgainstLibint) {
     for (double s : sum) EXPECT_LE(std::abs(s), 1e-9 * big);
     std::printf("%s: Force2e against libint2 %.2g of %.3g\n", c.name.c_str(), err, big);
   }
-  EXPECT_EQ(twelcom.taskwd, "forc");
   EXPECT_EQ(getivalf(key::ftc0), 0);
   EXPECT_EQ(xaltest::pool_requests(), requests);
 }
@@ -265,8 +265,6 @@ TEST_F(TwoElectronDerivatives, DerivativeFockMatricesAgainstLibint) {
     EXPECT_LE(dp, 1e-13 * m);
     EXPECT_LE(ds, 1e-13 * m);
   }
-  EXPECT_EQ(twelcom.taskwd, "forc");
-  EXPECT_EQ(twelcom.scrwd, "2pde");
 }
 
 // Print level 3: the pass's matrices after the loop (open shell: alpha,
@@ -347,7 +345,13 @@ TEST_F(TwoElectronDerivatives, LoopPositionsAndScreeningDensity) {
   double m = 0.0;
   for (int e = 0; e < kNtri; ++e)
     m = std::max(m, 0.5 * (std::abs(pa[std::size_t(e)]) + std::abs(pb[std::size_t(e)])));
-  EXPECT_DOUBLE_EQ(twelcom.denmax, m * m);
+  PassStats ps;
+  BlockState bs(twelcom, ps);
+  const int ncs = int(inx.size() / 12);
+  std::vector<double> maxima(std::size_t(ncs * ncs));
+  std::vector<int> work(kNcf);
+  pair_maxima(bs, inx.data(), kNcf, ncs, pa.data(), pb.data(), maxima.data(), work.data());
+  EXPECT_DOUBLE_EQ(bs.denmax, m * m);
 }
 
 class GetCenter : public xaltest::FreshJob {};

@@ -12,6 +12,7 @@
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
+#include "integrals/engine/batch.h"
 #include "tests/support/xaltest.h"
 
 namespace xal {

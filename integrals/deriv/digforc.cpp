@@ -16,8 +16,7 @@ struct Ranges {
   int e0, e1, e2, f0, f1, f2;  // E0 = e0..e1-1, E1 = e1..e2; F likewise
 };
 
-Ranges ranges(int nfij, int nfkl) {
-  const QrtClass& c = qrtclass;
+Ranges ranges(const QrtClass& c, int nfij, int nfkl) {
   return {c3(c.MIJ - 1) + 1, c3(c.LIJ - 1) + 1, nfij, c3(c.MKL - 1) + 1, c3(c.LKL - 1) + 1, nfkl};
 }
 
@@ -76,10 +75,10 @@ void region(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double*
 }
 
 template <bool R1, bool Listed, bool Store>
-void kernel(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
-            const int* qcompl, int ndrop, const int* qlist, const double* fa, const double* fb,
-            const double* fc) {
-  const Ranges r = ranges(nfij, nfkl);
+void kernel(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+            double* bufq, const int* qcompl, int ndrop, const int* qlist, const double* fa,
+            const double* fb, const double* fc) {
+  const Ranges r = ranges(c, nfij, nfkl);
   region<R1, Listed, Store, kAll>(nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, ndrop, qlist, fa,
                                   fb, fc, r.e0, r.e1 - 1, r.f0, r.f1 - 1);
   region<R1, Listed, Store, kC>(nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, ndrop, qlist, fa,
@@ -90,58 +89,59 @@ void kernel(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double*
 
 }  // namespace
 
-void digforc2cs(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
-                const double* expa, int ia, const double* expb, int ib, const double* expc,
-                int ic) {
-  kernel<false, false, true>(nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, nullptr,
+void digforc2cs(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+                double* bufq, const double* expa, int ia, const double* expb, int ib,
+                const double* expc, int ic) {
+  kernel<false, false, true>(c, nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, nullptr,
                              expa + ia - 1, expb + ib - 1, expc + ic - 1);
 }
 
-void digforc2ca(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
-                const double* expa, int ia, const double* expb, int ib, const double* expc,
-                int ic) {
-  kernel<false, false, false>(nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, nullptr,
+void digforc2ca(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+                double* bufq, const double* expa, int ia, const double* expb, int ib,
+                const double* expc, int ic) {
+  kernel<false, false, false>(c, nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, nullptr,
                               expa + ia - 1, expb + ib - 1, expc + ic - 1);
 }
 
-void digforc2ls(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
-                const int* qcompl, int ndrop, const int* qlist, const double* expa, int ia,
-                const double* expb, int ib, const double* expc, int ic) {
-  kernel<false, true, true>(nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, ndrop, qlist,
+void digforc2ls(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+                double* bufq, const int* qcompl, int ndrop, const int* qlist, const double* expa,
+                int ia, const double* expb, int ib, const double* expc, int ic) {
+  kernel<false, true, true>(c, nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, ndrop, qlist,
                             expa + ia - 1, expb + ib - 1, expc + ic - 1);
 }
 
-void digforc2la(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
-                const int* qlist, const double* expa, int ia, const double* expb, int ib,
-                const double* expc, int ic) {
-  kernel<false, true, false>(nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, qlist,
+void digforc2la(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+                double* bufq, const int* qlist, const double* expa, int ia, const double* expb,
+                int ib, const double* expc, int ic) {
+  kernel<false, true, false>(c, nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, qlist,
                              expa + ia - 1, expb + ib - 1, expc + ic - 1);
 }
 
-void digforc1c(int& ifirst, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
-               double* bufq, const int* qlist, const double* qexa, const double* qexb,
+void digforc1c(const QrtClass& c, int& ifirst, int nbls, int nlist, const double* bufp, int nfij,
+               int nfkl, double* bufq, const int* qlist, const double* qexa, const double* qexb,
                const double* qexc) {
   (void)qlist;
   if ((ifirst & 1) != 0) {
-    kernel<true, false, true>(nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, nullptr, qexa,
+    kernel<true, false, true>(c, nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, nullptr, qexa,
                               qexb, qexc);
     ifirst = 0;
   } else {
-    kernel<true, false, false>(nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, nullptr, qexa,
+    kernel<true, false, false>(c, nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, nullptr, qexa,
                                qexb, qexc);
   }
 }
 
-void digforc1ls(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
-                const int* qcompl, int ndrop, const int* qlist, const double* qexa,
+void digforc1ls(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+                double* bufq, const int* qcompl, int ndrop, const int* qlist, const double* qexa,
                 const double* qexb, const double* qexc) {
-  kernel<true, true, true>(nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, ndrop, qlist, qexa, qexb,
+  kernel<true, true, true>(c, nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, ndrop, qlist, qexa, qexb,
                            qexc);
 }
 
-void digforc1la(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
-                const int* qlist, const double* qexa, const double* qexb, const double* qexc) {
-  kernel<true, true, false>(nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, qlist, qexa, qexb,
+void digforc1la(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+                double* bufq, const int* qlist, const double* qexa, const double* qexb,
+                const double* qexc) {
+  kernel<true, true, false>(c, nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, qlist, qexa, qexb,
                             qexc);
 }
 
@@ -202,10 +202,10 @@ void gregion(const double* bufp, int nfij, int nbls, double* bufg, const int* ql
 
 }  // namespace
 
-void gdigforc(int& ifirst, const double* bufp, int nfij, int nfkl, int nbls, double* bufg,
-              const int* qlist, int nlist, int ngcon, const double* qcoef, const double* wgta,
-              const double* wgtb, const double* wgtc) {
-  const Ranges r = ranges(nfij, nfkl);
+void gdigforc(const QrtClass& c, int& ifirst, const double* bufp, int nfij, int nfkl, int nbls,
+              double* bufg, const int* qlist, int nlist, int ngcon, const double* qcoef,
+              const double* wgta, const double* wgtb, const double* wgtc) {
+  const Ranges r = ranges(c, nfij, nfkl);
   if ((ifirst & 1) != 0) {
     const Idx G = ngcon, lq = 4 * G;
     for (int f = r.f0; f <= r.f2; ++f)

@@ -17,28 +17,31 @@
 
 namespace xal {
 
-void digforc2cs(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
-                const double* expa, int ia, const double* expb, int ib, const double* expc,
-                int ic);
-void digforc2ca(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
-                const double* expa, int ia, const double* expb, int ib, const double* expc,
-                int ic);
-void digforc2ls(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
-                const int* qcompl, int ndrop, const int* qlist, const double* expa, int ia,
-                const double* expb, int ib, const double* expc, int ic);
-void digforc2la(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
-                const int* qlist, const double* expa, int ia, const double* expb, int ib,
+struct QrtClass;
+
+void digforc2cs(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+                double* bufq, const double* expa, int ia, const double* expb, int ib,
                 const double* expc, int ic);
+void digforc2ca(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+                double* bufq, const double* expa, int ia, const double* expb, int ib,
+                const double* expc, int ic);
+void digforc2ls(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+                double* bufq, const int* qcompl, int ndrop, const int* qlist, const double* expa,
+                int ia, const double* expb, int ib, const double* expc, int ic);
+void digforc2la(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+                double* bufq, const int* qlist, const double* expa, int ia, const double* expb,
+                int ib, const double* expc, int ic);
 // Assigns when ifirst is odd (then sets it to 0), adds otherwise; qlist is
 // not read.
-void digforc1c(int& ifirst, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
-               double* bufq, const int* qlist, const double* qexa, const double* qexb,
+void digforc1c(const QrtClass& c, int& ifirst, int nbls, int nlist, const double* bufp, int nfij,
+               int nfkl, double* bufq, const int* qlist, const double* qexa, const double* qexb,
                const double* qexc);
-void digforc1ls(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
-                const int* qcompl, int ndrop, const int* qlist, const double* qexa,
+void digforc1ls(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+                double* bufq, const int* qcompl, int ndrop, const int* qlist, const double* qexa,
                 const double* qexb, const double* qexc);
-void digforc1la(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
-                const int* qlist, const double* qexa, const double* qexb, const double* qexc);
+void digforc1la(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+                double* bufq, const int* qlist, const double* qexa, const double* qexb,
+                const double* qexc);
 
 // General contraction. Weights (ngcon, nbls) of the listed quartets:
 // wgta(t, q) = a qcoef(t, q), a = expa[ia-1] (route 2) or qexa(m) (route 1,
@@ -52,8 +55,8 @@ void gwtforc1(int nlist, const int* qlist, int ngcon, const double* qcoef, const
 // component over (E0+E1)x(F0+F1), zeros for a zero integral; ifirst := 0.
 // Later calls add over the component regions, skipping zero integrals. A
 // NaN is multiplied in, never dropped.
-void gdigforc(int& ifirst, const double* bufp, int nfij, int nfkl, int nbls, double* bufg,
-              const int* qlist, int nlist, int ngcon, const double* qcoef, const double* wgta,
-              const double* wgtb, const double* wgtc);
+void gdigforc(const QrtClass& c, int& ifirst, const double* bufp, int nfij, int nfkl, int nbls,
+              double* bufg, const int* qlist, int nlist, int ngcon, const double* qcoef,
+              const double* wgta, const double* wgtb, const double* wgtc);
 
 }  // namespace xal

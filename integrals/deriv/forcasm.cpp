@@ -4,9 +4,8 @@
 #include <cstdint>
 
 #include "framework/pool.h"
-#include "integrals/engine/blkwork.h"
+#include "integrals/engine/blkstate.h"
 #include "integrals/engine/datlog.h"
-#include "integrals/engine/qrtclass.h"
 
 namespace xal {
 
@@ -87,9 +86,9 @@ void dershift(int ngcq, int nq, const double* X, int nfab1, int nfcd1, int nfab,
       }
 }
 
-void forcasm(int nq, int nfab1, int nfcd1, int nij, int ngcq) {
-  const QrtClass& c = qrtclass;
-  BlkWork& w = blkwork;
+void forcasm(BlockState& st, int nq, int nfab1, int nfcd1, int nij, int ngcq) {
+  const QrtClass& c = st.qrtclass;
+  BlkWork& w = st.blkwork;
   int iw = 0;
   getmem(std::int64_t(3) * nq, iw);
   sel3cmp(nq, nij, pool_ints(w.qi3, nq).data(), bl(w.cenij), bl(iw));

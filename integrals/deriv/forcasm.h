@@ -15,6 +15,8 @@
 
 namespace xal {
 
+struct BlockState;
+
 // Y(i, d) := X(list(i), d), i = 1..n, d = 1..3; X (m, 3).
 void sel3cmp(int n, int m, const int* list, const double* X, double* Y);
 
@@ -28,10 +30,11 @@ void dershift(int ngcq, int nq, const double* X, int nfab1, int nfcd1, int nfab,
               int lmab, int lmcd, double* Y, double* P, const double* W, const int cnt[6],
               const int* const lists[6]);
 
-// The block step: X at blkwork.blkbuf, Y at blkwork.blkbuf2, P right
-// after Y (its position into blkwork.dbat0), A - B of the nij bra pairs at
-// blkwork.cenij through the quartets' bra pair numbers at blkwork.qi3.
+// The block step (the block state's class and work positions): X at
+// blkwork.blkbuf, Y at blkwork.blkbuf2, P right after Y (its position into
+// blkwork.dbat0), A - B of the nij bra pairs at blkwork.cenij through the
+// quartets' bra pair numbers at blkwork.qi3.
 // Releases everything it takes.
-void forcasm(int nq, int nfab1, int nfcd1, int nij, int ngcq);
+void forcasm(BlockState& st, int nq, int nfab1, int nfcd1, int nij, int ngcq);
 
 }  // namespace xal

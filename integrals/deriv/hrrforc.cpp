@@ -81,9 +81,8 @@ void level(int b, int vlo, int vhi, const Plane& src, const Plane& dst, const do
 
 // Bra transfer of one ket function: input plane in (column b = 1), the
 // intermediate levels in w1, the last into w2.
-void hrrbraf(const Plane& in, const Plane& w1, const Plane& w2, const double* ab,
+void hrrbraf(const QrtClass& c, const Plane& in, const Plane& w1, const Plane& w2, const double* ab,
              const PairZeros& z) {
-  const QrtClass& c = qrtclass;
   const int la = c.LA, lb = c.LB, lij = c.LIJ;
   if (lb == 2) {
     for (int b = 2; b <= 4; ++b) level<false>(b, la, lij - 1, in, w2, ab, z);
@@ -96,8 +95,7 @@ void hrrbraf(const Plane& in, const Plane& w1, const Plane& w2, const double* ab
 }
 
 // Ket transfer in place on w1, whose column d = 1 holds the ket functions.
-void hrrketf(const Plane& w1, const double* cd, const PairZeros& z) {
-  const QrtClass& c = qrtclass;
+void hrrketf(const QrtClass& c, const Plane& w1, const double* cd, const PairZeros& z) {
   for (int k = 2; k <= c.LD; ++k)
     for (int d = c3(k - 1) + 1; d <= c3(k); ++d) level<true>(d, c.LC, c.LKL + 1 - k, w1, w1, cd, z);
 }
@@ -121,12 +119,11 @@ void pairexpz(int ncomp, int nbls, int nij, int nkl, const int* qpij, const int*
     }
 }
 
-void hrrforc(double* out, const double* gin, const double* pin, int nfij, int nfkl, double* g1,
-             double* p1, int maxnf, int maxnt, double* g2, double* p2, int nfa, int nfbm,
-             int nbls, const double* abvec, const double* cdvec, const int* qpos,
+void hrrforc(const QrtClass& c, double* out, const double* gin, const double* pin, int nfij,
+             int nfkl, double* g1, double* p1, int maxnf, int maxnt, double* g2, double* p2,
+             int nfa, int nfbm, int nbls, const double* abvec, const double* cdvec, const int* qpos,
              const PairZeros& z) {
   (void)maxnt;
-  const QrtClass& c = qrtclass;
   const Idx n = nbls, l2f = Idx(nfa) * nfbm;
   const Plane w1{g1, p1, maxnf, n};
   for (int f = c3(c.MKL - 1) + 1; f <= nfkl; ++f) {
@@ -139,7 +136,7 @@ void hrrforc(double* out, const double* gin, const double* pin, int nfij, int nf
       vcopy(in.gc(a0, 1), w2.gc(a0, 1), int(9 * n * na));
       vcopy(in.pc(a0, 1), w2.pc(a0, 1), int(n * na));
     } else {
-      hrrbraf(in, w1, w2, abvec, z);
+      hrrbraf(c, in, w1, w2, abvec, z);
     }
   }
   const Plane w2{g2, p2, nfa, n};
@@ -152,7 +149,7 @@ void hrrforc(double* out, const double* gin, const double* pin, int nfij, int nf
         vcopy(w2.gc(a, b) + 9 * n * o, w1.gc(f, 1), int(9 * n));
         vcopy(w2.pc(a, b) + n * o, w1.pc(f, 1), int(n));
       }
-      hrrketf(w1, cdvec, z);
+      hrrketf(c, w1, cdvec, z);
       int cp = 0;
       for (int cc = c3(c.LC - 1) + 1; cc <= c3(c.LC); ++cc, ++cp) {
         int dp = 0;

@@ -19,6 +19,8 @@
 
 namespace xal {
 
+struct QrtClass;
+
 // The quartets' zero / non-zero lists of the bra (ab) and ket (cd) pair
 // vectors; pairs by qpij / qpkl of abpair (nij, 3) and cdpair (nkl, 3).
 struct PairZeros {
@@ -31,9 +33,9 @@ void pairexpz(int ncomp, int nbls, int nij, int nkl, const int* qpij, const int*
               const double* abpair, const double* cdpair, int& abvec, int& cdvec, PairZeros& z);
 
 // One contraction part.
-void hrrforc(double* out, const double* gin, const double* pin, int nfij, int nfkl, double* g1,
-             double* p1, int maxnf, int maxnt, double* g2, double* p2, int nfa, int nfbm,
-             int nbls, const double* abvec, const double* cdvec, const int* qpos,
+void hrrforc(const QrtClass& c, double* out, const double* gin, const double* pin, int nfij,
+             int nfkl, double* g1, double* p1, int maxnf, int maxnt, double* g2, double* p2,
+             int nfa, int nfbm, int nbls, const double* abvec, const double* cdvec, const int* qpos,
              const PairZeros& z);
 
 }  // namespace xal

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
@@ -12,16 +13,16 @@
 #include "integrals/engine/blkpost.h"
 #include "integrals/engine/blksph.h"
 #include "integrals/engine/blkstab.h"
-#include "integrals/engine/blkwork.h"
+#include "integrals/engine/blkstate.h"
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/digest.h"
 #include "integrals/engine/prepbk.h"
 #include "integrals/engine/prepbl.h"
 #include "integrals/engine/qprim.h"
-#include "integrals/engine/qrtclass.h"
 #include "integrals/engine/qrtlists.h"
 #include "integrals/engine/qrtsym.h"
 #include "integrals/engine/quartet.h"
+#include "integrals/engine/sbwalk.h"
 #include "integrals/engine/ssint.h"
 #include "integrals/engine/twelblk.h"
 #include "integrals/setup/blksize.h"
@@ -57,18 +58,16 @@ struct TaskPairs {
   const int *iis, *jjs, *ipairs, *inpairs;
 };
 
-TaskPairs task_pairs() {
-  const TwelCom& r = twelcom;
+TaskPairs task_pairs(const TaskPlan& r) {
   const i64 npair = i64(r.ncsx) * (r.ncsx + 1) / 2;
   return {ints(r.iis, npair), ints(r.jjs, npair), ints(r.ipairs, i64(r.nbl2) * r.maxpair),
           ints(r.inpairs, r.nbl2)};
 }
 
 // Pair arrays of the block as the quartet set-up reads them.
-BlockPairs block_pairs(int nij, int nklx) {
-  const QrtClass& q = qrtclass;
-  const BlkWork& w = blkwork;
-  const TwelCom& t = twelcom;
+BlockPairs block_pairs(const BlockState& t, int nij, int nklx) {
+  const QrtClass& q = t.qrtclass;
+  const BlkWork& w = t.blkwork;
   BlockPairs bp;
   bp.nij = nij;
   bp.nkl = nklx;
@@ -98,8 +97,7 @@ BlockPairs block_pairs(int nij, int nklx) {
 }
 
 // The quartet list of the block's arrays.
-QuartetList quartet_list(int nq) {
-  const BlkWork& w = blkwork;
+QuartetList quartet_list(const BlkWork& w, int nq) {
   QuartetList ql;
   ql.qi5 = ints(w.qi5, nq);
   ql.qi3 = ints(w.qi3, nq);
@@ -122,12 +120,12 @@ QuartetList quartet_list(int nq) {
 }
 
 // What the quartet set-up reads besides the pair arrays.
-QprimIn qprim_in(int nq, int nkl, int idens) {
-  const BlkWork& w = blkwork;
+QprimIn qprim_in(const BlockState& st, int nq, int nkl, int idens) {
+  const BlkWork& w = st.blkwork;
   QprimIn in;
   in.diag = nkl == 0 ? 0 : 1;
-  in.nsym = twelcom.nsymx;
-  in.mask = ints(twelcom.pqlist, nq);
+  in.nsym = st.plan.nsymx;
+  in.mask = ints(st.pqlist, nq);
   in.dens = bl(idens);
   in.qi1 = ints(w.qi1, nq);
   const int jump = getivalf("jump"), sym = getivalf("isymfac");
@@ -135,17 +133,17 @@ QprimIn qprim_in(int nq, int nkl, int idens) {
     in.jump = pool_ints(jump, 1).data();
     in.symfac = bl(sym);
   }
-  in.ketmax = bl(twelcom.pdmxkl);
+  in.ketmax = bl(st.pdmxkl);
   return in;
 }
 
 // Coefficient products of the listed quartets for the current primitives
 // (ia, ib, ic, id), combination u = ((g1 n2 + g2) n3 + g3) n4 + g4, into
 // qgv (ncomb, positions).
-void blkcmb(bool route1, int n, const int* list, int nij, int nklx, int ia, int ib, int ic,
-            int id, int ijp, int klp) {
-  const QrtClass& q = qrtclass;
-  const BlkWork& w = blkwork;
+void blkcmb(const BlockState& st, bool route1, int n, const int* list, int nij, int nklx, int ia,
+            int ib, int ic, int id, int ijp, int klp) {
+  const QrtClass& q = st.qrtclass;
+  const BlkWork& w = st.blkwork;
   const int G = q.NGCQ, ga = q.NGC[0], gb = q.NGC[1], gc = q.NGC[2], gd = q.NGC[3];
   double* qgv = bl(w.qgv);
   const int* qi3 = ints(w.qi3, 1);
@@ -182,20 +180,19 @@ void blkcopy_t(const double* acc, double* out, size_t n, int G) {
 }
 
 // Low classes, both routes.
-void blk_s(bool route1, bool& none, int nq, int nij, int nklx, int nkl, int idens) {
-  TwelCom& r = twelcom;
-  const QrtClass& q = qrtclass;
-  BlkWork& w = blkwork;
+void blk_s(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, int nkl, int idens) {
+  const QrtClass& q = r.qrtclass;
+  BlkWork& w = r.blkwork;
   int lt = 0, c3lt = 0, tsize = 0, nreq = 0;
-  memrecur(nq, lt, c3lt, tsize, nreq);
+  memrecur(r, nq, lt, c3lt, tsize, nreq);
   r.ibatch = w.blkbuf;
   none = true;
   const int G = q.NGCQ, ncomp = q.NQ;
   int gbuf = 1;
   if (G > 1) getmem(i64(G) * ncomp * nq, gbuf);
-  const BlockPairs bp = block_pairs(nij, nklx);
-  const QprimIn in = qprim_in(nq, nkl, idens);
-  QuartetList ql = quartet_list(nq);
+  const BlockPairs bp = block_pairs(r, nij, nklx);
+  const QprimIn in = qprim_in(r, nq, nkl, idens);
+  QuartetList ql = quartet_list(w, nq);
   SsintIn si;
   si.list = ql.qi5;
   si.qw6 = ql.qw6;
@@ -214,19 +211,19 @@ void blk_s(bool route1, bool& none, int nq, int nij, int nklx, int nkl, int iden
   const int nB = q.NPRIM[1], nD = q.NPRIM[3];
   for (int ijp = 1; ijp <= q.NPAB; ++ijp)
     for (int klp = 1; klp <= q.NPCD; ++klp) {
-      const int n = route1 ? qprim_s1(bp, in, ijp, klp, ql) : qprim_s2(bp, in, ijp, klp, ql);
-      r.nqtot += nq;
-      r.nqcomp += n;
+      const int n = route1 ? qprim_s1(r, bp, in, ijp, klp, ql) : qprim_s2(r, bp, in, ijp, klp, ql);
+      r.stats.nqtot += nq;
+      r.stats.nqcomp += n;
       if (n == 0) continue;
-      if (none && n < nq) zeroqrt(nq, n, nq - n, q.NIJ, q.NKL, ql.qi5, G, gbuf);
+      if (none && n < nq) zeroqrt(r, nq, n, nq - n, q.NIJ, q.NKL, ql.qi5, G, gbuf);
       si.count = n;
       si.prim = {(ijp - 1) / nB + 1, (ijp - 1) % nB + 1, (klp - 1) / nD + 1, (klp - 1) % nD + 1};
       if (G == 1) {
-        (route1 ? ssint_s1 : ssint_s2)(none, nq, si, batch);
+        (route1 ? ssint_s1 : ssint_s2)(r, none, nq, si, batch);
       } else {
-        blkcmb(route1, n, ql.qi5, nij, nklx, si.prim[0], si.prim[1], si.prim[2], si.prim[3], ijp,
+        blkcmb(r, route1, n, ql.qi5, nij, nklx, si.prim[0], si.prim[1], si.prim[2], si.prim[3], ijp,
                klp);
-        ssfmint(none, nq, si, G, bl(w.qgv), ncomp, bl(gbuf));
+        ssfmint(r, none, nq, si, G, bl(w.qgv), ncomp, bl(gbuf));
       }
     }
   if (G > 1) {
@@ -254,12 +251,12 @@ double dscmax(const double* a, const double* b, int n, int p, int s, bool route1
 }
 
 // General classes, both routes.
-void blk_g(bool route1, bool& none, int nq, int nij, int nklx, int nkl, int idens, bool stable) {
-  TwelCom& r = twelcom;
-  const QrtClass& q = qrtclass;
-  BlkWork& w = blkwork;
+void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, int nkl, int idens,
+           bool stable) {
+  QrtClass& q = r.qrtclass;
+  BlkWork& w = r.blkwork;
   int lt = 0, nfw = 0, tsize = 0, nreq = 0;
-  memrecur(nq, lt, nfw, tsize, nreq);
+  memrecur(r, nq, lt, nfw, tsize, nreq);
   r.ibatch = w.blkbuf;
   none = true;
   int flag = 1;
@@ -271,8 +268,8 @@ void blk_g(bool route1, bool& none, int nq, int nij, int nklx, int nkl, int iden
   const int ncomp = forc ? 4 : 1;
   const int mij = q.MIJ, mkl = q.MKL;
   if (forc) {
-    qrtclass.MIJ = std::max(mij - 1, 1);
-    qrtclass.MKL = std::max(mkl - 1, 1);
+    q.MIJ = std::max(mij - 1, 1);
+    q.MKL = std::max(mkl - 1, 1);
   }
   const i64 part = i64(nq) * q.NIJ * q.NKL;
   int gbuf = 1;
@@ -283,9 +280,9 @@ void blk_g(bool route1, bool& none, int nq, int nij, int nklx, int nkl, int iden
     getmem(nq, w.qexb);
     getmem(nq, w.qexc);
   }
-  const BlockPairs bp = block_pairs(nij, nklx);
-  const QprimIn in = qprim_in(nq, nkl, idens);
-  QuartetList ql = quartet_list(nq);
+  const BlockPairs bp = block_pairs(r, nij, nklx);
+  const QprimIn in = qprim_in(r, nq, nkl, idens);
+  QuartetList ql = quartet_list(w, nq);
   const TwelWork tw{bl(w.recm), bl(w.recef), bl(w.recsum)};
   const int nm = std::max(q.LT - 1, 1), NT = c3(q.LT - 1);
   const double* pmij = bl(w.ppmij);
@@ -300,14 +297,14 @@ void blk_g(bool route1, bool& none, int nq, int nij, int nklx, int nkl, int iden
     for (int klp = 1; klp <= q.NPCD; ++klp) {
       const int ic = (klp - 1) / nD + 1, id = (klp - 1) % nD + 1;
       if (!stable) setrval("doc_max", dscmax(bl(w.primk1c), bl(w.primk1d), nklx, ic, id, route1));
-      const int n = route1 ? qprim_g1(bp, in, ijp, klp, ql) : qprim_g2(bp, in, ijp, klp, ql);
-      r.nqtot += nq;
-      r.nqcomp += n;
+      const int n = route1 ? qprim_g1(r, bp, in, ijp, klp, ql) : qprim_g2(r, bp, in, ijp, klp, ql);
+      r.stats.nqtot += nq;
+      r.stats.nqcomp += n;
       if (n == 0) continue;
-      if ((flag & 1) != 0 && n < nq) zeroqrt(nq, n, nq - n, q.NIJ, q.NKL, ql.qi5, G, gbuf);
-      const TwelCase tc = stable ? (route1 ? qbest_g1 : qbest_g2)(n, bp, ijp, klp, ql)
-                          : route1 ? qstab_g1(n, bp, ijp, klp, ql, word)
-                                   : qstab_g2(n, bp, ijp, klp, ql, word);
+      if ((flag & 1) != 0 && n < nq) zeroqrt(r, nq, n, nq - n, q.NIJ, q.NKL, ql.qi5, G, gbuf);
+      const TwelCase tc = stable   ? (route1 ? qbest_g1 : qbest_g2)(r, n, bp, ijp, klp, ql)
+                          : route1 ? qstab_g1(r, n, bp, ijp, klp, ql, word)
+                                   : qstab_g2(r, n, bp, ijp, klp, ql, word);
       const size_t nn = size_t(n);
       const bool bra = n != nq || prev != nq;
       for (size_t i = 0; i < nn; ++i) {
@@ -339,19 +336,19 @@ void blk_g(bool route1, bool& none, int nq, int nij, int nklx, int nkl, int iden
         ql.qm2 = bl(w.ppmkl + nm * (klp - 1));
         ql.qcm = bl(w.qpr + 3 * NT * (klp - 1));
       }
-      twelblk(ql, tw, n, lt, nfw, tsize, tc.d, tc.e, tc.icase);
+      twelblk(r, ql, tw, n, lt, nfw, tsize, tc.d, tc.e, tc.icase);
       if (G == 1) {
-        intdig1(flag, nq, n, q.NIJ, q.NKL, ia, ib, ic, id, ijp, klp, nij, nklx);
+        intdig1(r, flag, nq, n, q.NIJ, q.NKL, ia, ib, ic, id, ijp, klp, nij, nklx);
       } else {
-        blkcmb(route1, n, ql.qi5, nij, nklx, ia, ib, ic, id, ijp, klp);
-        intdigg(flag, nq, n, q.NIJ, q.NKL, ia, ib, ic, id, G, gbuf);
+        blkcmb(r, route1, n, ql.qi5, nij, nklx, ia, ib, ic, id, ijp, klp);
+        intdigg(r, flag, nq, n, q.NIJ, q.NKL, ia, ib, ic, id, G, gbuf);
       }
       prev = n;
     }
   }
   none = (flag & 1) != 0;
-  qrtclass.MIJ = mij;
-  qrtclass.MKL = mkl;
+  q.MIJ = mij;
+  q.MKL = mkl;
   if (qex) relmem(3);
   if (G > 1) {
     if (!none) blkcopy_t(bl(gbuf), bl(forc ? w.blkbuf : w.blkbuf2), size_t(part), G * ncomp);
@@ -363,26 +360,25 @@ void blk_g(bool route1, bool& none, int nq, int nij, int nklx, int nkl, int iden
   }
   relmem(3);  // recef, recm, recsum
   int ngc = 0;
-  memgcon(nq, ngc);
+  memgcon(r, nq, ngc);
   if (forc) {
     const int nfab1 = q.NIJ, nfcd1 = q.NKL;
-    angdrop(1, 1);
-    forcasm(nq, nfab1, nfcd1, nij, G);
+    angdrop(q, 1, 1);
+    forcasm(r, nq, nfab1, nfcd1, nij, G);
   }
-  blkpost(nq, q.NIJ, q.NKL, nij, nklx, G);
+  blkpost(r, nq, q.NIJ, q.NKL, nij, nklx, G);
   relmem(nreq - 3 + ngc);
 }
 
 }  // namespace
 
-void schwtest(const double* S, int ncs, int pij, int pkl, const int* iis, const int* jjs,
-              bool& skip) {
+void schwtest(const BlockState& st, const double* S, int ncs, int pij, int pkl, const int* iis,
+              const int* jjs, bool& skip) {
   const size_t n = size_t(ncs);
   const double xij = S[size_t(iis[pij - 1] - 1) + n * size_t(jjs[pij - 1] - 1)];
   const double xkl = S[size_t(iis[pkl - 1] - 1) + n * size_t(jjs[pkl - 1] - 1)];
   setrval("x_kl_kl", xkl);
-  const TwelCom& r = twelcom;
-  skip = r.denmax * xij * xkl < r.thrint * r.thrint;
+  skip = st.denmax * xij * xkl < st.thrint * st.thrint;
 }
 
 void diagqrt(const int* iis, const int* jjs, int ib, const int* ipairs, int nbl2, int ij1,
@@ -410,8 +406,8 @@ void dmxcol(int nklx, int nppkl, const double* table, double* res) {
   }
 }
 
-void pairstat(const int* flags, int nij, int nklx, int nkl, int* res) {
-  const bool sch1 = twelcom.callwd == "sch1";
+void pairstat(const BlockState& st, const int* flags, int nij, int nklx, int nkl, int* res) {
+  const bool sch1 = st.callwd == "sch1";
   int k = 0;
   for (int e = 1; e <= nij; ++e) {
     const int nw = nkl != 0 ? nklx : e;
@@ -421,75 +417,82 @@ void pairstat(const int* flags, int nij, int nklx, int nkl, int* res) {
   }
 }
 
-void qrtfac(const int* flags, int nij, int nklx, int nkl, double factor, double* res) {
-  const bool sch1 = twelcom.callwd == "sch1";
+void qrtfac(const BlockState& st, const int* flags, int nij, int nklx, int nkl, double factor,
+            double* res) {
+  const bool sch1 = st.callwd == "sch1";
   const int T = nkl != 0 ? nij * nklx : nij * (nij + 1) / 2;
   for (int k = 0; k < T; ++k)
     if (flags[k] > 0) res[k] = sch1 ? 1.0 : flags[k] * factor;
 }
 
-void blk_s1(bool& none, int nq, int nij, int nklx, int nkl, int idens) {
-  blk_s(true, none, nq, nij, nklx, nkl, idens);
+void blk_s1(BlockState& st, bool& none, int nq, int nij, int nklx, int nkl, int idens) {
+  blk_s(st, true, none, nq, nij, nklx, nkl, idens);
 }
-void blk_s2(bool& none, int nq, int nij, int nklx, int nkl, int idens) {
-  blk_s(false, none, nq, nij, nklx, nkl, idens);
+void blk_s2(BlockState& st, bool& none, int nq, int nij, int nklx, int nkl, int idens) {
+  blk_s(st, false, none, nq, nij, nklx, nkl, idens);
 }
-void blk_g1(bool& none, int nq, int nij, int nklx, int nkl, int idens, bool stable) {
-  blk_g(true, none, nq, nij, nklx, nkl, idens, stable);
+void blk_g1(BlockState& st, bool& none, int nq, int nij, int nklx, int nkl, int idens,
+            bool stable) {
+  blk_g(st, true, none, nq, nij, nklx, nkl, idens, stable);
 }
-void blk_g2(bool& none, int nq, int nij, int nklx, int nkl, int idens, bool stable) {
-  blk_g(false, none, nq, nij, nklx, nkl, idens, stable);
+void blk_g2(BlockState& st, bool& none, int nq, int nij, int nklx, int nkl, int idens,
+            bool stable) {
+  blk_g(st, false, none, nq, nij, nklx, nkl, idens, stable);
 }
 
-void oneblock(int isbl, int p, const int* inx, const double* dens, int* labels) {
+void oneblock(BlockState& st, int isbl, int p, const int* inx, const double* dens, int* labels) {
   (void)isbl;
-  TwelCom& r = twelcom;
-  BlkWork& w = blkwork;
-  const QrtClass& q = qrtclass;
+  BlockState& r = st;
+  const TaskPlan& plan = st.plan;
+  BlkWork& w = st.blkwork;
+  QrtClass& q = st.qrtclass;
   r.qsize = 0;
-  if (r.chec > 0) return;
+  if (plan.chec > 0) return;
   auto tab = [&](int k) { return ints(w.blktab[size_t(k)], p)[p - 1]; };
   int nq = tab(1);
   const int ib = tab(2), kb = tab(3), ij1 = tab(4), ij2 = tab(5), kl1 = tab(6), kl2 = tab(7);
   const int nij = ij2 - ij1 + 1, nkl = kl2 == 0 ? 0 : kl2 - kl1 + 1;
   const int nklx = nkl == 0 ? nij : nkl;
-  r.nqall += nq;
+  r.stats.nqall += nq;
   const bool sch1 = r.callwd == "sch1";
   if (sch1 && nkl != 0) return;
-  const TaskPairs tp = task_pairs();
-  const int nbl2 = r.nbl2, ncs = r.ncsx;
+  const TaskPairs tp = task_pairs(plan);
+  const int nbl2 = plan.nbl2, ncs = plan.ncsx;
   const int pb = tp.ipairs[size_t(ib - 1) + size_t(nbl2) * size_t(ij1 - 1)];
   const int pk = tp.ipairs[size_t(kb - 1) + size_t(nbl2) * size_t(kl1 - 1)];
   if (!sch1) {
     bool skip = false;
-    schwtest(pool_doubles(getivalf("schwarz"), i64(ncs) * ncs).data(), ncs, pb, pk, tp.iis,
-             tp.jjs, skip);
+    schwtest(st, pool_doubles(plan.schwarz, i64(ncs) * ncs).data(), ncs, pb, pk, tp.iis, tp.jjs,
+             skip);
     if (skip) return;
+  }
+  qrttype(q, inx, tp.iis - 1, tp.jjs - 1, pb, pk);
+  qrtlims(q, q.ICODE[0], q.ICODE[1], q.ICODE[2], q.ICODE[3], r.taskwd);
+  const int nm = std::max(q.LT - 1, 1), nt = c3(q.LT - 1);
+  const bool route1 = plan.iroute == 1;
+  const int kl2x = nkl == 0 ? ij2 : kl2;
+  // The bra arrays outlive the call: on top of the pool, under this call's
+  // requests, until a block needs another bra side.
+  if (!prepbk_reuses(st, q.LT, nbl2, tp.ipairs, ib, ij1, ij2)) {
+    relmem(st.brareq);
+    const int b0 = requests();
+    (route1 ? memprij2 : memprij)(st, nij, nm);
+    st.brareq = requests() - b0;
   }
   const int n0 = requests();
   // Quartet flags and density factors.
   getmem4(std::max(nq, 1), r.pqlist);
   int* flags = pool_start_ints(r.pqlist, std::max(nq, 1)).data();
   std::fill(flags, flags + nq, 1);
-  qrttype(inx, tp.iis - 1, tp.jjs - 1, pb, pk);
-  qrtlims(q.ICODE[0], q.ICODE[1], q.ICODE[2], q.ICODE[3], r.taskwd);
-  const int nm = std::max(q.LT - 1, 1), nt = c3(q.LT - 1);
-  const bool route1 = r.iroute == 1;
-  const int kl2x = nkl == 0 ? ij2 : kl2;
-  // The bra data live in this call's pool requests, released at its end and
-  // overwritten by the next call's: no bra side survives to be reused.
-  r.prevreq = {};
   if (route1) {
-    memprij2(nij, nm);
-    memprkl2(nklx, nm);
-    memqrt2(nq, nm, nij, nklx, nt * nklx * q.NPCD, nt);
-    prepbk1(q.LT, nm, nklx, nt, nbl2, inx, tp.iis - 1, tp.jjs - 1, tp.ipairs, ib, ij1, ij2, nij,
+    memprkl2(st, nklx, nm);
+    memqrt2(st, nq, nm, nij, nklx, nt * nklx * q.NPCD, nt);
+    prepbk1(st, q.LT, nm, nklx, nt, nbl2, inx, tp.iis - 1, tp.jjs - 1, tp.ipairs, ib, ij1, ij2, nij,
             kb, kl1, kl2x, nklx, nkl);
   } else {
-    memprij(nij, nm);
-    memprkl(nklx, nm);
-    memqrt(nq, nm, nij, nklx, nt);
-    prepbk2(q.LT, nm, nt, nbl2, inx, tp.iis - 1, tp.jjs - 1, tp.ipairs, ib, ij1, ij2, nij, kb,
+    memprkl(st, nklx, nm);
+    memqrt(st, nq, nm, nij, nklx, nt);
+    prepbk2(st, q.LT, nm, nt, nbl2, inx, tp.iis - 1, tp.jjs - 1, tp.ipairs, ib, ij1, ij2, nij, kb,
             kl1, kl2x, nklx, nkl);
   }
   int idens = 0;
@@ -513,26 +516,26 @@ void oneblock(int isbl, int p, const int* inx, const double* dens, int* labels) 
     dmxfill(factors, nq);
   } else {
     int kept = 0;
-    schwtask(nq, ncs, nij, nklx, nkl, ij1, kl1, nbl2, ib, kb, tp.ipairs, tp.iis, tp.jjs, dens,
+    schwtask(st, nq, ncs, nij, nklx, nkl, ij1, kl1, nbl2, ib, kb, tp.ipairs, tp.iis, tp.jjs, dens,
              flags, factors, kept);
     if (kept == 0) return finish();
-    if (r.nsymx > 0)
-      qrtlist(ib, kb, tp.ipairs, nbl2, ij1, ij2, kl1, kl2, ints(r.isympr, 1), r.nsymx, flags,
+    if (plan.nsymx > 0)
+      qrtlist(ib, kb, tp.ipairs, nbl2, ij1, ij2, kl1, kl2, ints(plan.isympr, 1), plan.nsymx, flags,
               kept);
   }
   const int nsel = prselect(nkl, 1, nij, 1, nklx, ints(w.qi3, nq), ints(w.qi4, nq), flags,
                             ints(w.qi2, nq), ints(w.qi1, nq));
   if (nsel == 0) return finish();
-  r.nqsel += nsel;
+  r.stats.nqsel += nsel;
   nq = nsel;
   getmem(q.NPCD, r.pdmxkl);
   dmxcol(nklx, q.NPCD, bl(w.ppkl5), bl(r.pdmxkl));
-  if (r.nsymx > 0) {
+  if (plan.nsymx > 0) {
     int ijump = 0, isym = 0;
     getmem4(nij, ijump);
-    pairstat(flags, nij, nklx, nkl, pool_start_ints(ijump, nij).data());
+    pairstat(st, flags, nij, nklx, nkl, pool_start_ints(ijump, nij).data());
     getmem(i64(nij) * nklx, isym);
-    qrtfac(flags, nij, nklx, nkl, r.symfac, bl(isym));
+    qrtfac(st, flags, nij, nklx, nkl, plan.symfac, bl(isym));
     setival("jump", ijump);
     setival("isymfac", isym);
   } else {
@@ -541,10 +544,10 @@ void oneblock(int isbl, int p, const int* inx, const double* dens, int* labels) 
   }
   bool none = true;
   if (q.LT <= 2) {
-    (route1 ? blk_s1 : blk_s2)(none, nq, nij, nklx, nkl, idens);
+    (route1 ? blk_s1 : blk_s2)(st, none, nq, nij, nklx, nkl, idens);
   } else {
-    const bool stable = blkstab(r.taskwd);
-    (route1 ? blk_g1 : blk_g2)(none, nq, nij, nklx, nkl, idens, stable);
+    const bool stable = blkstab(st, r.taskwd);
+    (route1 ? blk_g1 : blk_g2)(st, none, nq, nij, nklx, nkl, idens, stable);
   }
   if (none) return finish();
   const int G = q.NGCQ;
@@ -561,7 +564,7 @@ void oneblock(int isbl, int p, const int* inx, const double* dens, int* labels) 
       blksph(nset, r.ibatch + c * q.NQ * nset, iscr, type[0], type[1], type[2], type[3],
              q.NFSH[0], q.NFSH[1], q.NFSH[2], q.NFSH[3], nc[0], nc[1], nc[2], nc[3]);
   }
-  derpairs(ib, kb, tp.ipairs, nbl2, ij1, ij2, kl1, kl2, flags, tp.iis - 1, tp.jjs - 1, inx, G,
+  derpairs(q, ib, kb, tp.ipairs, nbl2, ij1, ij2, kl1, kl2, flags, tp.iis - 1, tp.jjs - 1, inx, G,
            ints(w.qi1, 1), labels, labels + 4 * nq * G, labels + 4 * nq * G + 4);
   r.intpos = r.ibatch;
   r.nquart = nq;
@@ -570,15 +573,17 @@ void oneblock(int isbl, int p, const int* inx, const double* dens, int* labels) 
   finish();
 }
 
-void blocint1(int isbl, const int* inx, const double* dens, int* labels, bool& more) {
-  TwelCom& r = twelcom;
+void blocint1(BlockState& st, int isbl, const int* inx, const double* dens, int* labels,
+              bool& more) {
+  BlockState& r = st;
+  const TaskPlan& plan = st.plan;
   if (!more) {
     r.ifree0 = first_free();
     r.ibq = 1;
   } else {
     ++r.ibq;
   }
-  const int nsb = ints(r.isbnpc, r.nbl4)[isbl - 1];
+  const int nsb = ints(plan.isbnpc, plan.nbl4)[isbl - 1];
   int b = int((1.0 + std::sqrt(8.0 * isbl - 7.0)) / 2.0);
   while (b * (b - 1) / 2 >= isbl) --b;
   while ((b + 1) * b / 2 < isbl) ++b;
@@ -587,16 +592,21 @@ void blocint1(int isbl, const int* inx, const double* dens, int* labels, bool& m
   if (w == "fock" || w == "shif" || w == "forc" || w == "hess") {
     if (w != "fock" && w != "forc")
       fatalerr(1, "blocint1", "\"" + w + "\" integrals are not available in this build");
-    const TaskPairs tp = task_pairs();
+    const TaskPairs tp = task_pairs(plan);
     if (r.ibq == 1) {
-      prepblij(b, inx, tp.inpairs - 1, r.nbl2, tp.iis - 1, tp.jjs - 1, tp.ipairs);
-      if (k != b) prepblkl(k, inx, tp.inpairs - 1, r.nbl2, tp.iis - 1, tp.jjs - 1, tp.ipairs);
+      // A new super-block: no bra side to reuse yet.
+      r.prevreq = {};
+      r.brareq = 0;
+      prepblij(st, b, inx, tp.inpairs - 1, plan.nbl2, tp.iis - 1, tp.jjs - 1, tp.ipairs);
+      if (k != b)
+        prepblkl(st, k, inx, tp.inpairs - 1, plan.nbl2, tp.iis - 1, tp.jjs - 1, tp.ipairs);
       mmark();
-      blksizew(isbl, b, k, nsb, ints(r.isbdat, r.nbl4)[isbl - 1], tp.inpairs);
+      blksizew(st, isbl, b, k, nsb, ints(plan.isbdat, plan.nbl4)[isbl - 1], tp.inpairs);
     }
-    oneblock(isbl, r.ibq, inx, dens, labels);
+    oneblock(st, isbl, r.ibq, inx, dens, labels);
     if (r.ibq >= nsb) {
-      relmark();
+      relmark();  // with the bra arrays of the last blocks
+      r.brareq = 0;
       relmem(k != b ? 2 : 1);
       more = false;
     } else {
@@ -609,75 +619,75 @@ void blocint1(int isbl, const int* inx, const double* dens, int* labels, bool& m
   }
 }
 
-void calcint2(int isbl, const int* inx, double thr, const double* dens, std::string_view word,
-              int* labels, int& intpos, int& nquart, int& qsize, int& ncomb, bool& more,
-              int& iend) {
-  TwelCom& r = twelcom;
-  r.callwd = std::string(word);
+IntBatch calcint2(BlockState& st, int isbl, const int* inx, double thr, const double* dens,
+                  std::string_view word, int* labels, bool more) {
+  st.callwd = std::string(word);
   static constexpr const char* kMap[4][2] = {
       {"sch1", "fock"}, {"sch2", "shif"}, {"sch3", "forc"}, {"sch4", "hess"}};
-  r.taskwd = r.callwd;
+  st.taskwd = st.callwd;
   for (const auto& m : kMap)
-    if (word == m[0]) r.taskwd = m[1];
-  r.qsize = 0;
-  iend = 0;
+    if (word == m[0]) st.taskwd = m[1];
+  st.qsize = 0;
+  IntBatch out;
+  out.more = more;
   if (isbl < 1) fatalerr(1, "calcint2", " negative block number; can not do it", isbl, 0);
-  if (isbl > r.nbl4) {
-    iend = -1;
-    return;
+  if (isbl > st.plan.nbl4) {
+    out.iend = -1;
+    return out;
   }
-  intthres(thr);
-  blocint1(isbl, inx, dens, labels, more);
-  intpos = r.intpos;
-  nquart = r.nquart;
-  qsize = r.qsize;
-  ncomb = r.ncomb;
+  intthres(st, thr);
+  blocint1(st, isbl, inx, dens, labels, out.more);
+  out.intpos = st.intpos;
+  out.nquart = st.nquart;
+  out.qsize = st.qsize;
+  out.ncomb = st.ncomb;
+  return out;
 }
 
-void dmxunit(int n, double* m) {
+void dmxunit(BlockState& st, int n, double* m) {
   if (n >= 1) std::fill(m, m + size_t(n) * size_t(n), 1.0);
-  twelcom.denmax = 1.0;
+  st.denmax = 1.0;
 }
 
-void schwint(const int* inx, double* S, int* labels, std::string_view word) {
+void schwint(const TaskPlan& plan, const int* inx, double* S, int* labels, std::string_view word) {
   if (word != "sch1")
     fatalerr(1, "schwint",
              "\"" + std::string(word) + "\" Schwarz integrals are not available in this build");
-  TwelCom& r = twelcom;
-  r.scrwd = "fock";
-  const int ncs = r.ncsx, ncf = r.ncfx;
+  PassStats stats;
+  BlockState st(plan, stats);
+  st.scrwd = "fock";
+  const int ncs = plan.ncsx, ncf = plan.ncfx;
   std::fill(S, S + size_t(ncs) * size_t(ncs), 0.0);
   int idm = 0, ifs = 0;
   getmem(i64(ncs) * ncs, idm);
-  dmxunit(ncs, bl(idm));
+  dmxunit(st, ncs, bl(idm));
   getmem4(std::max(ncf, 1), ifs);
   int* shell = pool_start_ints(ifs, std::max(ncf, 1)).data();
   for (int i = 1; i <= ncs; ++i)
     for (int f = inx[12 * (i - 1) + 10] + 1; f <= inx[12 * (i - 1) + 9]; ++f) shell[f - 1] = i;
+  // The diagonal super-blocks b(b + 1)/2.
+  std::vector<int> diagonal(size_t(std::max(plan.nbl2, 0)));
+  for (int b = 1; b <= plan.nbl2; ++b) diagonal[size_t(b - 1)] = b * (b + 1) / 2;
   const double t = 1.0e-20;
-  for (int b = 1; b <= r.nbl2; ++b) {
-    const int isbl = b * (b + 1) / 2;
-    bool more = false;
-    do {
-      int intpos = 0, nq = 0, qsize = 0, G = 0, iend = 0;
-      calcint2(isbl, inx, t, bl(idm), word, labels, intpos, nq, qsize, G, more, iend);
-      if (iend == -1) break;
-      if (qsize <= 0) continue;
-      const int* sz = labels + 4 * nq * G;
-      const int nf = sz[0] * sz[1] * sz[2] * sz[3];
-      const double* v = bl(intpos);
-      for (int e = 0; e < nq; ++e) {
-        const int i = shell[labels[4 * G * e]], j = shell[labels[4 * G * e + 1]];
-        double x = 0.0;
-        for (int c = 0; c < G; ++c)
-          for (int f = 0; f < nf; ++f)
-            x = std::max(x, std::abs(v[size_t(e) + size_t(nq) * (size_t(f) + size_t(qsize) * size_t(c))]));
-        x *= i == j ? 8.0 : 2.0;
-        S[size_t(i - 1) + size_t(ncs) * size_t(j - 1)] = x;
-        S[size_t(j - 1) + size_t(ncs) * size_t(i - 1)] = x;
-      }
-    } while (more);
-  }
+  BatchWalk w(word, t, inx, bl(idm), labels, 1, plan.nbl2);
+  w.order = diagonal.data();
+  for_each_batch(st, w, [&](const BatchView& v) {
+    const int nq = v.b.nquart, G = v.b.ncomb, qsize = v.b.qsize;
+    const int* sz = v.sizes;
+    const int nf = sz[0] * sz[1] * sz[2] * sz[3];
+    for (int e = 0; e < nq; ++e) {
+      const int i = shell[v.offsets[4 * G * e]], j = shell[v.offsets[4 * G * e + 1]];
+      double x = 0.0;
+      for (int c = 0; c < G; ++c)
+        for (int f = 0; f < nf; ++f)
+          x = std::max(
+              x,
+              std::abs(v.values[size_t(e) + size_t(nq) * (size_t(f) + size_t(qsize) * size_t(c))]));
+      x *= i == j ? 8.0 : 2.0;
+      S[size_t(i - 1) + size_t(ncs) * size_t(j - 1)] = x;
+      S[size_t(j - 1) + size_t(ncs) * size_t(i - 1)] = x;
+    }
+  });
   for (size_t e = 0; e < size_t(ncs) * size_t(ncs); ++e) S[e] *= t;
   relmem(2);
 }

@@ -8,12 +8,10 @@
 #include "framework/mxm.h"
 #include "framework/pool.h"
 #include "integrals/deriv/hrrforc.h"
-#include "integrals/engine/blkwork.h"
+#include "integrals/engine/blkstate.h"
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/digest.h"
-#include "integrals/engine/qrtclass.h"
 #include "integrals/engine/spdig.h"
-#include "integrals/setup/settings.h"
 
 namespace xal {
 
@@ -56,9 +54,8 @@ void pairexp(int ncomp, int nbls, int nij, int nkl, const int* qpij, const int* 
   }
 }
 
-void fincopy(int nfij, int nfkl, int nv, double* out, const double* in, const double* spbra,
-             const double* spket, const double* sppair, int nfbm, int* qpos) {
-  const QrtClass& c = qrtclass;
+void fincopy(const QrtClass& c, int nfij, int nfkl, int nv, double* out, const double* in,
+             const double* spbra, const double* spket, const double* sppair, int nfbm, int* qpos) {
   const int n12 = c.NA * c.NB;
   int* T = qpos;
   // T(ab, cd) = d + nsz4 (c-1 + nsz3 (b-1 + nsz2 (a-1))) = cd + nsz3 nsz4 (ab - 1).
@@ -123,11 +120,10 @@ void hrrbra(const double* X, double* w1, int maxnf, const double* ab, int nv, in
   }
 }
 
-void finfock(double* out, const double* in, int nfij, int nfkl, double* w1, int maxnf, int maxnt,
-             double* w2, int nfa, int nfbm, int nv, const double* abvec, const double* cdvec,
-             const int* qpos, int nsz1, int nsz2, int nsz3, int nsz4) {
+void finfock(const QrtClass& c, double* out, const double* in, int nfij, int nfkl, double* w1,
+             int maxnf, int maxnt, double* w2, int nfa, int nfbm, int nv, const double* abvec,
+             const double* cdvec, const int* qpos, int nsz1, int nsz2, int nsz3, int nsz4) {
   (void)maxnt;
-  const QrtClass& c = qrtclass;
   const Idx V = nv, l2 = V * nfa, l2f = l2 * nfbm, l1 = V * maxnf;
   const int fb = c3(c.MKL - 1) + 1;
   for (int f = fb; f <= nfkl; ++f) {
@@ -167,9 +163,8 @@ void spxfer(int n, const double* R, double* out1, double* out2, double* out3, co
   for (Idx v = 0; v < N; ++v) out3[v] = s[v] * R[2 * N + v] + in3[v];
 }
 
-void finsp(double* out, const double* bufc, const double* const bufs[16], int nv,
+void finsp(const QrtClass& c, double* out, const double* bufc, const double* const bufs[16], int nv,
            const double* abvec, const double* cdvec, const int* qpos, const SpWork& w) {
-  const QrtClass& c = qrtclass;
   const Idx V = nv;
   const bool sp1 = c.SPIJ & 1, sp2 = c.SPIJ & 2, sp3 = c.SPKL & 1, sp4 = c.SPKL & 2;
   const int nfij = c.NIJ, nfkl = c.NKL;
@@ -313,9 +308,10 @@ void finsp(double* out, const double* bufc, const double* const bufs[16], int nv
     }
 }
 
-void blkpost(int nbls, int nfij, int nfkl, int nij, int nkl, int ngcon) {
-  digword_check("blkpost");
-  const QrtClass& c = qrtclass;
+void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int ngcon) {
+  digword_check(st.taskwd, "blkpost");
+  const QrtClass& c = st.qrtclass;
+  const BlkWork& b = st.blkwork;
   if (c.NSP != 0 && ngcon > 1)
     fatalerr(1, "blkpost", "a class with sp shells and general contraction is not supported");
   const bool copy = c.MIJ == c.LIJ && c.MKL == c.LKL;
@@ -323,7 +319,7 @@ void blkpost(int nbls, int nfij, int nfkl, int nij, int nkl, int ngcon) {
   if (!copy && (c.LA < c.LB || c.LC < c.LD || (sp2 && !sp1 && c.LA < 3) || (sp4 && !sp3 && c.LC < 3)))
     fatalerr(1, "blkpost", "a shell pair of the class has its lower angular momentum first");
   const int maxnf = std::max(nfij, nfkl), maxnt = std::max(c3(c.LB), c3(c.LD));
-  const bool forc = twelcom.taskwd == "forc";
+  const bool forc = st.taskwd == "forc";
   if (forc && c.NSP != 0)
     fatalerr(1, "blkpost", "\"forc\" integrals over sp shells are not available: split them");
   const int ncomp = forc ? 9 : 1, nvec = ncomp * nbls;
@@ -331,13 +327,13 @@ void blkpost(int nbls, int nfij, int nfkl, int nij, int nkl, int ngcon) {
   getmem4(c.NQ, qp);
   int* qpos = pool_ints(qp, c.NQ).data();
   posmap(qpos, c.NA, c.NB, c.NC, c.ND);
-  const double* bufc = bl(blkwork.blkbuf2);
-  double* bufq = bl(blkwork.blkbuf);
+  const double* bufc = bl(b.blkbuf2);
+  double* bufq = bl(b.blkbuf);
   const Idx inpart = Idx(nfij) * nfkl * nvec, outpart = Idx(c.NQ) * nvec;
   if (copy) {
     // The sp-shell accumulators of the class; for the pair, the last set
     // flag wins.
-    const SpTargets t = sptargets();
+    const SpTargets t = sptargets(b);
     const double* spbra = c.SPIJ == 2 ? t.s[2] : t.s[1];
     const double* spket = c.SPKL == 2 ? t.s[4] : t.s[3];
     const double* sppair = t.s[7];
@@ -345,7 +341,7 @@ void blkpost(int nbls, int nfij, int nfkl, int nij, int nkl, int ngcon) {
     if (c.SPBC) sppair = t.s[9];
     if (c.SPBD) sppair = t.s[10];
     for (int k = 0; k < ngcon; ++k)
-      fincopy(nfij, nfkl, nvec, bufq + outpart * k, bufc + inpart * k, spbra, spket, sppair,
+      fincopy(c, nfij, nfkl, nvec, bufq + outpart * k, bufc + inpart * k, spbra, spket, sppair,
               c3(c.MIJ), qpos);
     relmem(1);
     return;
@@ -359,38 +355,36 @@ void blkpost(int nbls, int nfij, int nfkl, int nij, int nkl, int ngcon) {
     z.abnz = pool_start_ints(lz[1], 3 * nbls).data();
     z.cdzero = pool_start_ints(lz[2], 3 * nbls).data();
     z.cdnz = pool_start_ints(lz[3], 3 * nbls).data();
-    pairexpz(ncomp, nbls, nij, nkl, pool_ints(blkwork.qi3, nbls).data(),
-             pool_ints(blkwork.qi4, nbls).data(), bl(blkwork.cenij), bl(blkwork.cenkl), ab, cd, z);
+    pairexpz(ncomp, nbls, nij, nkl, pool_ints(b.qi3, nbls).data(), pool_ints(b.qi4, nbls).data(),
+             bl(b.cenij), bl(b.cenkl), ab, cd, z);
     const Idx pl = Idx(nfij) * nfkl * nbls;
     const Idx w1 = Idx(9) * nbls * maxnf * maxnt, w2 = Idx(9) * nbls * c3(c.LA) * c3(c.MIJ) * nfkl;
-    double* g1 = bl(blkwork.gcm1);
-    double* g2 = bl(blkwork.gcm2);
+    double* g1 = bl(b.gcm1);
+    double* g2 = bl(b.gcm2);
     for (int k = 0; k < ngcon; ++k)
-      hrrforc(bufq + outpart * k, bufc + inpart * k, bl(blkwork.dbat0) + pl * k, nfij, nfkl, g1,
+      hrrforc(c, bufq + outpart * k, bufc + inpart * k, bl(b.dbat0) + pl * k, nfij, nfkl, g1,
               g1 + w1, maxnf, maxnt, g2, g2 + w2, c3(c.LA), c3(c.MIJ), nbls, bl(ab), bl(cd), qpos,
               z);
     relmem(7);
     return;
   }
-  pairexp(ncomp, nbls, nij, nkl, pool_ints(blkwork.qi3, nbls).data(),
-          pool_ints(blkwork.qi4, nbls).data(), bl(blkwork.cenij), bl(blkwork.cenkl), ab, cd);
+  pairexp(ncomp, nbls, nij, nkl, pool_ints(b.qi3, nbls).data(), pool_ints(b.qi4, nbls).data(),
+          bl(b.cenij), bl(b.cenkl), ab, cd);
   if (c.NSP != 0) {
-    const SpTargets t = sptargets();
-    const BlkWork& b = blkwork;
+    const SpTargets t = sptargets(b);
     SpWork sw;
     const int ws[8] = {1, b.gcm1, b.gcm2, b.gcs1, b.gct1, b.gcs2, b.gct2, b.gcs3};
     for (int k = 1; k < 8; ++k) sw.w[k] = bl(ws[k]);
     const int xs[5] = {1, b.gcbk1, b.gcbk2, b.gcbk3, b.gcbk4};
     const int ys[5] = {1, b.gck1, b.gck2, b.gcb1, b.gcb2};
     for (int k = 1; k < 5; ++k) sw.x2[k] = bl(xs[k]), sw.x3[k] = bl(ys[k]);
-    finsp(bufq, bufc, t.s, nvec, bl(ab), bl(cd), qpos, sw);
+    finsp(c, bufq, bufc, t.s, nvec, bl(ab), bl(cd), qpos, sw);
     relmem(3);
     return;
   }
   for (int k = 0; k < ngcon; ++k)
-    finfock(bufq + outpart * k, bufc + inpart * k, nfij, nfkl, bl(blkwork.gcm1), maxnf, maxnt,
-            bl(blkwork.gcm2), c3(c.LA), c3(c.MIJ), nvec, bl(ab), bl(cd), qpos, c.NA, c.NB, c.NC,
-            c.ND);
+    finfock(c, bufq + outpart * k, bufc + inpart * k, nfij, nfkl, bl(b.gcm1), maxnf, maxnt,
+            bl(b.gcm2), c3(c.LA), c3(c.MIJ), nvec, bl(ab), bl(cd), qpos, c.NA, c.NB, c.NC, c.ND);
   relmem(3);
 }
 

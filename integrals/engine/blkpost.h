@@ -15,6 +15,9 @@
 
 namespace xal {
 
+struct BlockState;
+struct QrtClass;
+
 // The running count over a, b, c, d (d innermost) into qpos.
 void posmap(int* qpos, int nsz1, int nsz2, int nsz3, int nsz4);
 
@@ -30,8 +33,8 @@ void pairexp(int ncomp, int nbls, int nij, int nkl, const int* qpij, const int* 
 // qpos storage; output(:, T(e-ISTIJ+1, f-ISTKL+1)) = input(:, e, f), then,
 // for sp shells, the s parts from spket (nv, *), spbra (nv, nfbm, *) and
 // sppair (nv). nfbm = c3(MIJ).
-void fincopy(int nfij, int nfkl, int nv, double* out, const double* in, const double* spbra,
-             const double* spket, const double* sppair, int nfbm, int* qpos);
+void fincopy(const QrtClass& c, int nfij, int nfkl, int nv, double* out, const double* in,
+             const double* spbra, const double* spket, const double* sppair, int nfbm, int* qpos);
 
 // (a|b+1u) = (a+1u|b) + AB_u (a|b) in place on X (nv, nkdim, *): from the
 // column i = 1, every column of the second shell up to level lb1, over the
@@ -47,11 +50,12 @@ void hrrbra(const double* X, double* w1, int maxnf, const double* ab, int nv, in
 // Level-0 finishing of one contraction part: bra recurrence per ket
 // component into w2 (nv, nfa, nfbm, nfkl), then ket recurrence per bra
 // function pair in w1 (nv, maxnf, maxnt) and the copy to the output places.
-void finfock(double* out, const double* in, int nfij, int nfkl, double* w1, int maxnf, int maxnt,
-             double* w2, int nfa, int nfbm, int nv, const double* abvec, const double* cdvec,
-             const int* qpos, int nsz1, int nsz2, int nsz3, int nsz4);
+void finfock(const QrtClass& c, double* out, const double* in, int nfij, int nfkl, double* w1,
+             int maxnf, int maxnt, double* w2, int nfa, int nfbm, int nv, const double* abvec,
+             const double* cdvec, const int* qpos, int nsz1, int nsz2, int nsz3, int nsz4);
 
-// Block entry: bufc at blkwork.blkbuf2, bufq at blkwork.blkbuf, hrrw1/2 at
+// Block entry (the block state's class, task word and work positions):
+// bufc at blkwork.blkbuf2, bufq at blkwork.blkbuf, hrrw1/2 at
 // blkwork.gcm1/gcm2, pair vectors at blkwork.cenij/cenkl, pair numbers per
 // quartet at blkwork.qi3/qi4. Parts k = 1..ngcon follow one another. Every
 // pool request it takes is released before it returns. "fock" only; the
@@ -60,7 +64,7 @@ void finfock(double* out, const double* in, int nfij, int nfkl, double* w1, int 
 // with general contraction. The copy path takes the s parts of sp shells
 // from the sp-shell targets (integrals/engine/spdig.h); a recurrence class with sp
 // shells goes through finsp.
-void blkpost(int nbls, int nfij, int nfkl, int nij, int nkl, int ngcon);
+void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int ngcon);
 
 }  // namespace xal
 
@@ -86,7 +90,7 @@ void spxfer(int n, const double* R, double* out1, double* out2, double* out3, co
 // transferred by the recurrence, one spxfer step or a copy. Pair order:
 // an sp shell first only before an s, p or sp shell, second only after an
 // sp shell or a d or higher shell.
-void finsp(double* out, const double* bufc, const double* const bufs[16], int nv,
+void finsp(const QrtClass& c, double* out, const double* bufc, const double* const bufs[16], int nv,
            const double* abvec, const double* cdvec, const int* qpos, const SpWork& w);
 
 }  // namespace xal

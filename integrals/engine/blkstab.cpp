@@ -5,8 +5,7 @@
 #include <cstddef>
 
 #include "framework/depot.h"
-#include "integrals/engine/qrtclass.h"
-#include "integrals/setup/settings.h"
+#include "integrals/engine/blkstate.h"
 
 namespace xal {
 
@@ -21,20 +20,14 @@ int derivative_order(std::string_view word) {
 }
 
 // Digits the threshold leaves: trunc(log10(thr) + base), at least 0.
-int allowance(int base) {
-  const int a = int(std::trunc(std::log10(twelcom.thrint) + base));
+int allowance(const BlockState& st, int base) {
+  const int a = int(std::trunc(std::log10(st.thrint) + base));
   return std::max(a, 0);
 }
 
-TwelCase bra_built() {
-  const QrtClass& q = qrtclass;
-  return {q.LT - 2, q.LKL - 2, q.SPIJ > 0 ? 1 : 2};
-}
+TwelCase bra_built(const QrtClass& q) { return {q.LT - 2, q.LKL - 2, q.SPIJ > 0 ? 1 : 2}; }
 
-TwelCase ket_built() {
-  const QrtClass& q = qrtclass;
-  return {q.LIJ - 2, q.LT - 2, q.SPKL > 0 ? 3 : 4};
-}
+TwelCase ket_built(const QrtClass& q) { return {q.LIJ - 2, q.LT - 2, q.SPKL > 0 ? 3 : 4}; }
 
 // Recursion quantities with the ratio zeta/eta. Route 1: exponent data of
 // each quartet's pairs; route 2: those of (ijp, klp). Returns the largest
@@ -93,11 +86,11 @@ void invert_ratio(int count, const BlockPairs& bp, int ijp, int klp, QuartetList
 }
 
 template <bool kRoute1>
-void qest(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
-  twelcom.nqnatural += count;
+void qest(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
+  st.stats.nqnatural += count;
   double mk, mb;
   fill<kRoute1>(count, bp, ijp, klp, ql, mk, mb);
-  if (qrtclass.LIJ < qrtclass.LKL) invert_ratio<kRoute1>(count, bp, ijp, klp, ql);
+  if (st.qrtclass.LIJ < st.qrtclass.LKL) invert_ratio<kRoute1>(count, bp, ijp, klp, ql);
 }
 
 // The natural direction unless its transfer grows by more than a factor
@@ -105,9 +98,9 @@ void qest(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
 // multiplies by zeta/eta at every level of a bra-built class, by eta/zeta
 // of a ket-built one).
 template <bool kRoute1>
-TwelCase qbest(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
-  const QrtClass& c = qrtclass;
-  qest<kRoute1>(count, bp, ijp, klp, ql);
+TwelCase qbest(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
+  const QrtClass& c = st.qrtclass;
+  qest<kRoute1>(st, count, bp, ijp, klp, ql);
   const bool bra = c.LIJ >= c.LKL;
   double hi = 0.0, lo = 0.0;  // largest zeta/eta and eta/zeta over the list
   for (idx n = 0; n < (kRoute1 ? idx(count) : 1); ++n) {
@@ -117,41 +110,41 @@ TwelCase qbest(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& q
   }
   const double from_bra = (c.LKL - 1) * std::log10(hi), from_ket = (c.LIJ - 1) * std::log10(lo);
   const double natural = bra ? from_bra : from_ket, other = bra ? from_ket : from_bra;
-  if (!(natural > 1.0 && other < natural)) return twel_natural_case();
+  if (!(natural > 1.0 && other < natural)) return twel_natural_case(c);
   if (bra) {
     invert_ratio<kRoute1>(count, bp, ijp, klp, ql);
   } else {
     for (idx n = 0; n < (kRoute1 ? idx(count) : 1); ++n) ql.qw5[n] = 1.0 / ql.qw5[n];
   }
-  twelcom.nqnatural -= count;
-  twelcom.nqswitched += count;
-  return bra ? ket_built() : bra_built();
+  st.stats.nqnatural -= count;
+  st.stats.nqswitched += count;
+  return bra ? ket_built(c) : bra_built(c);
 }
 
 template <bool kRoute1>
-TwelCase qstab(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql,
+TwelCase qstab(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql,
                std::string_view word) {
-  const QrtClass& c = qrtclass;
-  const int A = allowance(15);
+  const QrtClass& c = st.qrtclass;
+  const int A = allowance(st, 15);
   double mk, mb;
   fill<kRoute1>(count, bp, ijp, klp, ql, mk, mb);
   const int nmin = std::min(c.LIJ, c.LKL) - 1 - derivative_order(word);
   if (c.LIJ >= c.LKL) {
     if (stabdig(getrvalf("boa_max"), mk, nmin) <= A) {
-      twelcom.nqnatural += count;
-      return bra_built();
+      st.stats.nqnatural += count;
+      return bra_built(c);
     }
     invert_ratio<kRoute1>(count, bp, ijp, klp, ql);
-    twelcom.nqswitched += count;
-    return ket_built();
+    st.stats.nqswitched += count;
+    return ket_built(c);
   }
   if (stabdig(getrvalf("doc_max"), mb, nmin) <= A) {
     invert_ratio<kRoute1>(count, bp, ijp, klp, ql);
-    twelcom.nqnatural += count;
-    return ket_built();
+    st.stats.nqnatural += count;
+    return ket_built(c);
   }
-  twelcom.nqswitched += count;
-  return bra_built();
+  st.stats.nqswitched += count;
+  return bra_built(c);
 }
 
 }  // namespace
@@ -162,43 +155,45 @@ int stabdig(double a, double b, int n) {
   return int(std::lround(n * std::log10(g)));
 }
 
-TwelCase twel_natural_case() {
-  return qrtclass.LIJ >= qrtclass.LKL ? bra_built() : ket_built();
+TwelCase twel_natural_case(const QrtClass& q) {
+  return q.LIJ >= q.LKL ? bra_built(q) : ket_built(q);
 }
 
-bool blkstab(std::string_view word) {
+bool blkstab(const BlockState& st, std::string_view word) {
   if (getivalf("stab") == 1) return true;
-  const QrtClass& c = qrtclass;
+  const QrtClass& c = st.qrtclass;
   const int dord = derivative_order(word);
   // Total angular momentum of the class and the lower side's levels.
   const int tp = c.LT - 2 * dord;
   const int nmin = std::min(c.LIJ, c.LKL) - 1 - dord;
   const int lmax = std::max({c.LA, c.LB, c.LC, c.LD});
   if (tp <= 4 || lmax <= 2 || nmin <= 1) return true;
-  const int A = allowance(15 - dord);
+  const int A = allowance(st, 15 - dord);
   if (c.LKL <= c.LIJ) return !(A < stabdig(getrvalf("boamax"), getrvalf("rapbmax"), nmin));
   return !(A < stabdig(getrvalf("docmax"), getrvalf("rcpdmax"), nmin));
 }
 
-void qest_g1(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
-  qest<true>(count, bp, ijp, klp, ql);
+void qest_g1(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
+  qest<true>(st, count, bp, ijp, klp, ql);
 }
-void qest_g2(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
-  qest<false>(count, bp, ijp, klp, ql);
+void qest_g2(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
+  qest<false>(st, count, bp, ijp, klp, ql);
 }
-TwelCase qbest_g1(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
-  return qbest<true>(count, bp, ijp, klp, ql);
+TwelCase qbest_g1(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp,
+                  QuartetList& ql) {
+  return qbest<true>(st, count, bp, ijp, klp, ql);
 }
-TwelCase qbest_g2(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
-  return qbest<false>(count, bp, ijp, klp, ql);
+TwelCase qbest_g2(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp,
+                  QuartetList& ql) {
+  return qbest<false>(st, count, bp, ijp, klp, ql);
 }
-TwelCase qstab_g1(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql,
-                  std::string_view word) {
-  return qstab<true>(count, bp, ijp, klp, ql, word);
+TwelCase qstab_g1(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp,
+                  QuartetList& ql, std::string_view word) {
+  return qstab<true>(st, count, bp, ijp, klp, ql, word);
 }
-TwelCase qstab_g2(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql,
-                  std::string_view word) {
-  return qstab<false>(count, bp, ijp, klp, ql, word);
+TwelCase qstab_g2(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp,
+                  QuartetList& ql, std::string_view word) {
+  return qstab<false>(st, count, bp, ijp, klp, ql, word);
 }
 
 }  // namespace xal

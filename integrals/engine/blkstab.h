@@ -5,14 +5,18 @@
 //
 // Depot reals read: "boamax", "rapbmax", "docmax", "rcpdmax" (blkstab),
 // "boa_max", "doc_max" (qstab_g1, qstab_g2); depot integer "stab". The class
-// limits come from qrtclass, thr from twelcom, which also counts the
-// primitive quartets of each path (nqnatural, nqswitched).
+// limits come from the block state's qrtclass, thr from its call; its pass
+// statistics count the primitive quartets of each path (nqnatural,
+// nqswitched).
 #pragma once
 #include <string_view>
 
 #include "integrals/engine/quartet.h"
 
 namespace xal {
+
+struct BlockState;
+struct QrtClass;
 
 // Depths d, e and case of the engine for one primitive pair combination.
 struct TwelCase {
@@ -23,32 +27,34 @@ struct TwelCase {
 // the nearest integer to n*log10(a*b) (halves away from zero).
 int stabdig(double a, double b, int n);
 
-// The natural direction of the class (block set-up defaults).
-TwelCase twel_natural_case();
+// The natural direction of class q (block set-up defaults).
+TwelCase twel_natural_case(const QrtClass& q);
 
 // True when the block may use the natural direction throughout.
-bool blkstab(std::string_view word);
+bool blkstab(const BlockState& st, std::string_view word);
 
 // Fill qc2 (W - P), qc4 (W - Q), qc5 (transfer coefficients) and qw5 (the
 // transfer ratio) for the count quartets of the list from the block's pair
 // arrays; qi5 with qi3, qi4 give each quartet's bra and ket pair, qw1 its
 // 1/(zeta + eta). Route 1 (_g1): exponent data per pair; route 2 (_g2): one
 // set for (ijp, klp), and qw1, qw5 single values.
-void qest_g1(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql);
-void qest_g2(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql);
+void qest_g1(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql);
+void qest_g2(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql);
 
 // A stable block's direction for one combination: as qest_g1 / qest_g2,
 // then the other direction when the natural transfer would grow by more
 // than a factor 10 over its levels and the other grows less (the ratio
 // qw5 inverted then).
-TwelCase qbest_g1(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql);
-TwelCase qbest_g2(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql);
+TwelCase qbest_g1(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp,
+                  QuartetList& ql);
+TwelCase qbest_g2(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp,
+                  QuartetList& ql);
 
 // The same for a block that blkstab did not accept; returns the direction
 // chosen for this combination (and inverts qw5 where it is eta/zeta).
-TwelCase qstab_g1(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql,
-                  std::string_view word);
-TwelCase qstab_g2(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql,
-                  std::string_view word);
+TwelCase qstab_g1(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp,
+                  QuartetList& ql, std::string_view word);
+TwelCase qstab_g2(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp,
+                  QuartetList& ql, std::string_view word);
 
 }  // namespace xal

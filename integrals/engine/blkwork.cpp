@@ -8,13 +8,10 @@
 
 #include "framework/fatal.h"
 #include "framework/pool.h"
+#include "integrals/engine/blkstate.h"
 #include "integrals/engine/datlog.h"
-#include "integrals/engine/qrtclass.h"
-#include "integrals/setup/settings.h"
 
 namespace xal {
-
-BlkWork blkwork;
 
 namespace {
 
@@ -37,8 +34,7 @@ struct SideWords {
   int &gc, &gca, &gcb;
 };
 
-void side_route2(SideWords w, int s, int n, int nm) {
-  const QrtClass& q = qrtclass;
+void side_route2(const QrtClass& q, SideWords w, int s, int n, int nm) {
   const I64 npa = q.NPRIM[s], npb = q.NPRIM[s + 1], npab = npa * npb, npp = n * npab;
   w.gc = 1;
   words(npa, w.p2a);
@@ -57,8 +53,7 @@ void side_route2(SideWords w, int s, int n, int nm) {
   words(npb, w.p1b);
 }
 
-void side_route1(SideWords w, int s, int n, int nm) {
-  const QrtClass& q = qrtclass;
+void side_route1(const QrtClass& q, SideWords w, int s, int n, int nm) {
   const I64 npa = q.NPRIM[s], npb = q.NPRIM[s + 1], npp = n * npa * npb;
   w.gca = 1;
   w.gcb = 1;
@@ -81,21 +76,19 @@ void side_route1(SideWords w, int s, int n, int nm) {
   }
 }
 
-SideWords bra_words() {
-  BlkWork& b = blkwork;
+SideWords bra_words(BlkWork& b) {
   return {b.primb1a, b.primb1b, b.primb2a, b.primb2b, b.cenij, b.ppij1, b.ppij2, b.ppij3,
           b.ppsij,   b.ppij4,   b.ppij5,   b.ppij6,   b.ppmij, b.gcij,  b.gcia,  b.gcjb};
 }
-SideWords ket_words() {
-  BlkWork& b = blkwork;
+SideWords ket_words(BlkWork& b) {
   return {b.primk1c, b.primk1d, b.primk2c, b.primk2d, b.cenkl, b.ppkl1, b.ppkl2, b.ppkl3,
           b.ppskl,   b.ppkl4,   b.ppkl5,   b.ppkl6,   b.ppmkl, b.gckl,  b.gckc,  b.gcld};
 }
 
 // Quartet arrays; route1 adds the per-quartet exponent words, qm1, qm2, qcm.
-void quartets(bool route1, I64 q, I64 nm, I64 qprwords, I64 nt) {
-  BlkWork& b = blkwork;
-  const I64 G = qrtclass.NGCQ;
+void quartets(BlockState& st, bool route1, I64 q, I64 nm, I64 qprwords, I64 nt) {
+  BlkWork& b = st.blkwork;
+  const I64 G = st.qrtclass.NGCQ;
   const I64 r1 = route1 ? q : 1;
   b.qgq = b.qgv = 1;  // the other route's words stay as they are
   for (int* w : {&b.qi1, &b.qi2, &b.qi3, &b.qi4, &b.qi5}) ints(q, *w);
@@ -147,37 +140,45 @@ int transfer_sum(int from, int lt) {
 
 }  // namespace
 
-void blktabs(int n) {
-  for (int k = 1; k <= 7; ++k) ints(n, blkwork.blktab[k]);
+void blktabs(BlockState& st, int n) {
+  for (int k = 1; k <= 7; ++k) ints(n, st.blkwork.blktab[k]);
 }
 
-void blkqtabs(int n) {
-  ints(2 * n, blkwork.qrtpair);
-  words(n, blkwork.qrtword);
+void blkqtabs(BlockState& st, int n) {
+  ints(2 * n, st.blkwork.qrtpair);
+  words(n, st.blkwork.qrtword);
 }
 
-void memprij(int nij, int nm) { side_route2(bra_words(), 0, nij, nm); }
-void memprij2(int nij, int nm) { side_route1(bra_words(), 0, nij, nm); }
-void memprkl(int nkl, int nm) { side_route2(ket_words(), 2, nkl, nm); }
-void memprkl2(int nkl, int nm) { side_route1(ket_words(), 2, nkl, nm); }
-
-void memqrt(int q, int nm, int /*nij*/, int /*nkl*/, int nt) {
-  quartets(false, q, nm, I64(3) * nt * std::max(qrtclass.NPAB, qrtclass.NPCD), nt);
+void memprij(BlockState& st, int nij, int nm) {
+  side_route2(st.qrtclass, bra_words(st.blkwork), 0, nij, nm);
+}
+void memprij2(BlockState& st, int nij, int nm) {
+  side_route1(st.qrtclass, bra_words(st.blkwork), 0, nij, nm);
+}
+void memprkl(BlockState& st, int nkl, int nm) {
+  side_route2(st.qrtclass, ket_words(st.blkwork), 2, nkl, nm);
+}
+void memprkl2(BlockState& st, int nkl, int nm) {
+  side_route1(st.qrtclass, ket_words(st.blkwork), 2, nkl, nm);
 }
 
-void memqrt2(int q, int nm, int /*nij*/, int /*nkl*/, int ntq, int nt) {
-  quartets(true, q, nm, I64(3) * ntq, nt);
+void memqrt(BlockState& st, int q, int nm, int /*nij*/, int /*nkl*/, int nt) {
+  quartets(st, false, q, nm, I64(3) * nt * std::max(st.qrtclass.NPAB, st.qrtclass.NPCD), nt);
 }
 
-void memcen3(int nij, int nkl) {
-  words(I64(3) * nij, blkwork.cen3ij);
-  words(I64(3) * nkl, blkwork.cen3kl);
+void memqrt2(BlockState& st, int q, int nm, int /*nij*/, int /*nkl*/, int ntq, int nt) {
+  quartets(st, true, q, nm, I64(3) * ntq, nt);
 }
 
-void memrecur(int q, int& lt, int& c3lt, int& tsize, int& nreq) {
-  const QrtClass& c = qrtclass;
-  BlkWork& b = blkwork;
-  const std::string& w = twelcom.taskwd;
+void memcen3(BlockState& st, int nij, int nkl) {
+  words(I64(3) * nij, st.blkwork.cen3ij);
+  words(I64(3) * nkl, st.blkwork.cen3kl);
+}
+
+void memrecur(BlockState& st, int q, int& lt, int& c3lt, int& tsize, int& nreq) {
+  const QrtClass& c = st.qrtclass;
+  BlkWork& b = st.blkwork;
+  const std::string& w = st.taskwd;
   const bool raised = w == "shif" || w == "forc";
   b.ncij = c3(raised ? c.MIJ + 1 : c.MIJ);
   b.nckl = c3(raised ? c.MKL + 1 : c.MKL);
@@ -241,10 +242,10 @@ void memrecur(int q, int& lt, int& c3lt, int& tsize, int& nreq) {
   nreq += 3;
 }
 
-void memgcon(int q, int& nreq) {
-  const QrtClass& c = qrtclass;
-  BlkWork& b = blkwork;
-  const std::string& w = twelcom.taskwd;
+void memgcon(BlockState& st, int q, int& nreq) {
+  const QrtClass& c = st.qrtclass;
+  BlkWork& b = st.blkwork;
+  const std::string& w = st.taskwd;
   const int F = w == "shif" ? 6 : w == "forc" ? 10 : w == "hess" ? 55 : 1;
   for (int* p : {&b.gcm1, &b.gcm2, &b.gcs1, &b.gct1, &b.gcs2, &b.gcs3, &b.gct2, &b.gcbk1,
                  &b.gcbk2, &b.gcbk3, &b.gcbk4, &b.gck1, &b.gck2, &b.gcb1, &b.gcb2})
@@ -278,7 +279,5 @@ void memgcon(int q, int& nreq) {
   }
   if (nsp >= 3) pairs_of_arrays(nsp == 3, Q * PC, b.gck1, b.gck2, Q * PA, b.gcb1, b.gcb2, nreq);
 }
-
-void blkwork_reset() { blkwork = BlkWork{}; }
 
 }  // namespace xal

@@ -1,27 +1,34 @@
 // Work memory of one integral block: the routines that reserve the block's
-// arrays on the work pool, and the record `blkwork` of their positions.
+// arrays on the work pool, and the record `BlkWork` of their positions.
 //
-// Every position word holds the 1-based pool word where its array starts,
-// or 1 when the array is not reserved for the current block (so an address
-// can always be formed). Arrays are of 8-byte words except those marked
-// "ints" (4-byte integers, getmem4). A word marked "= x" shares x's array.
-// The routines only reserve; they fill nothing and release nothing.
+// The routines take the block state (integrals/engine/blkstate.h), whose
+// record `blkwork` they fill. Every position word holds the 1-based pool
+// word where its array starts, or 1 when the array is not reserved for the
+// current block (so an address can always be formed). Arrays are of 8-byte
+// words except those marked "ints" (4-byte integers, getmem4). A word
+// marked "= x" shares x's array. The routines only reserve; they fill
+// nothing and release nothing.
 //
-// Sizes come from the class record (integrals/engine/qrtclass.h) as the block set
-// it and from twelcom.taskwd: la..ld the shells' angular momenta (sp as 1),
-// d = 0 "fock", 1 "shif"/"forc", 2 "hess"; NIJ = c3(la+lb+d+1) (qrtclass
-// NIJ), EIJ = c3(la+lb+d); NQ the product of the Cartesian counts; LT the
-// Boys orders; PA = c3(max(la,lb)+1), PA1 = c3(max(la,lb)+2) (ket: PC, PC1);
-// QA, QB, QD = c3(la+1), c3(lb+1), c3(ld+1); NSP the sp shells; G = NGCQ;
-// V = q*G; npA..npD primitives, npAB, npCD their pair products; nij, nkl
-// pairs; npp = nij*npAB, nqq = nkl*npCD; nm the order count max(LT-1, 1).
+// Sizes come from the state's class record (integrals/engine/qrtclass.h)
+// as the block set it and from the state's task word: la..ld the shells'
+// angular momenta (sp as 1), d = 0 "fock", 1 "shif"/"forc", 2 "hess"; NIJ =
+// c3(la+lb+d+1) (qrtclass NIJ), EIJ = c3(la+lb+d); NQ the product of the
+// Cartesian counts; LT the Boys orders; PA = c3(max(la,lb)+1), PA1 =
+// c3(max(la,lb)+2) (ket: PC, PC1); QA, QB, QD = c3(la+1), c3(lb+1),
+// c3(ld+1); NSP the sp shells; G = NGCQ; V = q*G; npA..npD primitives,
+// npAB, npCD their pair products; nij, nkl pairs; npp = nij*npAB, nqq =
+// nkl*npCD; nm the order count max(LT-1, 1).
 //
-// Request order is part of the layout: the pair data of a block reuse the
-// bra arrays of the previous block at the same positions.
+// The bra arrays (memprij, memprij2) are the block driver's first requests
+// of a small block and outlive it: the following blocks of the super-block
+// with the same bra range read them where they are (the block state's
+// brareq counts them).
 #pragma once
 #include <array>
 
 namespace xal {
+
+struct BlockState;
 
 struct BlkWork {
   // blktabs, blkqtabs.
@@ -78,44 +85,40 @@ struct BlkWork {
   int qexa = 1, qexb = 1, qexc = 1;
   int dbat0 = 1;
 };
-extern BlkWork blkwork;
 
 // Seven tables of n ints (blktab[1..7]).
-void blktabs(int n);
+void blktabs(BlockState& st, int n);
 // qrtpair: 2n ints; qrtword: n words.
-void blkqtabs(int n);
+void blkqtabs(BlockState& st, int n);
 
 // Bra-pair arrays of a block with nij pairs, route 2 (13 requests, 14 with
 // G > 1; primb1a, primb1b last) and route 1 (13, 15 with G > 1; primb1a,
 // primb1b first). Route 2 per primitive / primitive pair of the block,
 // route 1 per pair.
-void memprij(int nij, int nm);
-void memprij2(int nij, int nm);
+void memprij(BlockState& st, int nij, int nm);
+void memprij2(BlockState& st, int nij, int nm);
 // The ket twins (ppskl takes nqq words on both routes).
-void memprkl(int nkl, int nm);
-void memprkl2(int nkl, int nm);
+void memprkl(BlockState& st, int nkl, int nm);
+void memprkl2(BlockState& st, int nkl, int nm);
 
 // Quartet arrays of q quartets: route 2 (22 requests, 24 with G > 1; qpr of
 // 3*nt*max(npAB, npCD)) and route 1 (25, 27; qpr of 3*ntq words, ntq =
 // nt*nqq, and qm1, qm2, qcm). nt = c3(LT-1).
-void memqrt(int q, int nm, int nij, int nkl, int nt);
-void memqrt2(int q, int nm, int nij, int nkl, int ntq, int nt);
+void memqrt(BlockState& st, int q, int nm, int nij, int nkl, int nt);
+void memqrt2(BlockState& st, int q, int nm, int nij, int nkl, int ntq, int nt);
 
 // Pair centres: cen3ij 3*nij, cen3kl 3*nkl words.
-void memcen3(int nij, int nkl);
+void memcen3(BlockState& st, int nij, int nkl);
 
 // Integral buffers blkbuf, blkbuf2, the sp arrays and the recursion arrays
 // recef (q*NIJ*NKL), recm (q*LT*c3(LT)), recsum (q*T) of q quartets, in that
 // order. lt, c3lt and tsize get LT, c3(LT) and the transfer size T (all 1
 // when LT <= 2, where only the buffers are taken); nreq the requests after
 // blkbuf (blkbuf stays with the block driver).
-void memrecur(int q, int& lt, int& c3lt, int& tsize, int& nreq);
+void memrecur(BlockState& st, int q, int& lt, int& c3lt, int& tsize, int& nreq);
 
 // Post-processing arrays of q quartets by task word and sp shells; nreq
 // their requests. PA and PC as the class record holds them now.
-void memgcon(int q, int& nreq);
-
-// The record back to all 1 (a fresh program run; tests).
-void blkwork_reset();
+void memgcon(BlockState& st, int q, int& nreq);
 
 }  // namespace xal

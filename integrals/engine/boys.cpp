@@ -103,11 +103,11 @@ void boysint(double t, int m, double* g) {
   for (int i = m; i >= 1; --i) g[i - 1] = (t2 * g[i] + e) * tab.rinv[i - 1];
 }
 
-void boyscmn() {
+void boyscmn(RysCom& r) {
   double g[2];
-  boysint(ryscom.X, 1, g);
-  ryscom.F0 = g[0];
-  ryscom.F1 = g[1];
+  boysint(r.X, 1, g);
+  r.F0 = g[0];
+  r.F1 = g[1];
 }
 
 void boysint6(double t, double& g0, double& g1, double& g2, double& g3, double& g4, double& g5) {

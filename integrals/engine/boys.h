@@ -2,10 +2,13 @@
 // F_m(T) = Integral_0^1 t^(2m) exp(-T t^2) dt, so G_0(T) -> 1/sqrt(T).
 //
 // G is an array of at least m + 1 doubles, filled at 0..m. T <= 0 is taken
-// as T = 0. Global tables: single-threaded, not reentrant.
+// as T = 0. The tables are job-wide: boystab fills them (at every task
+// set-up, always with the same values), the evaluators only read them.
 #pragma once
 
 namespace xal {
+
+struct RysCom;
 
 // Fast evaluator, orders 0..m: for 0 < T < 44 and m <= 20 a fourth-order
 // Taylor step in the tables of boystab at order m, then downward recursion;
@@ -24,8 +27,8 @@ void boysexact(double t, int m, double* g);
 // grid 5 + (k - 1/2) 0.02, k = 1..2000, orders 0..24 each.
 void boystab();
 
-// G_0 and G_1 of ryscom.X into ryscom.F0 and ryscom.F1.
-void boyscmn();
+// G_0 and G_1 of r.X into r.F0 and r.F1.
+void boyscmn(RysCom& r);
 
 // boysint with m = 5 and m = 1 into separate arguments.
 void boysint6(double t, double& g0, double& g1, double& g2, double& g3, double& g4, double& g5);

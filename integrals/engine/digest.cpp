@@ -3,16 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "framework/fatal.h"
 #include "framework/pool.h"
 #include "integrals/deriv/digforc.h"
-#include "integrals/engine/blkwork.h"
+#include "integrals/engine/blkstate.h"
 #include "integrals/engine/datlog.h"
-#include "integrals/engine/qrtclass.h"
 #include "integrals/engine/qrtlists.h"
 #include "integrals/engine/spdig.h"
-#include "integrals/setup/settings.h"
 
 namespace xal {
 
@@ -48,18 +47,18 @@ const int* complement(int nbls, int nlist, const int* qlist) {
 
 }  // namespace
 
-void digword_check(const char* routine) {
-  const std::string& w = twelcom.taskwd;
+void digword_check(std::string_view word, const char* routine) {
+  const std::string w(word);
   if (w == "fock" || w == "forc") return;
   if (w == "shif" || w == "hess")
     fatalerr(1, routine, "\"" + w + "\" digestion is not available in this build");
   fatalerr(1, routine, "unknown task word \"" + w + "\"");
 }
 
-void digfock(int& flag, int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufc,
-             const int* qlist) {
+void digfock(const BlockState& st, int& flag, int nbls, int nlist, const double* bufp, int nfij,
+             int nfkl, double* bufc, const int* qlist) {
   (void)nfkl;
-  const QrtClass& q = qrtclass;
+  const QrtClass& q = st.qrtclass;
   const int eb = c3(q.MIJ - 1) + 1, fb = c3(q.MKL - 1) + 1;
   const Idx ldp = nlist, ldpe = Idx(nlist) * nfij, ldc = nbls, ldce = Idx(nbls) * nfij;
   auto region = [&](int e1, int e2, int f1, int f2) {
@@ -68,7 +67,7 @@ void digfock(int& flag, int nbls, int nlist, const double* bufp, int nfij, int n
     else
       sweep<false>(nlist, bufp, ldp, ldpe, bufc, ldc, ldce, qlist, e1, e2, f1, f2);
   };
-  if (twelcom.taskwd == "shif") {
+  if (st.taskwd == "shif") {
     const int et = c3(q.LIJ - 1), ft = c3(q.LKL - 1);
     region(eb, et, fb, ft);
     region(et + 1, c3(q.LIJ), fb, ft);
@@ -79,58 +78,58 @@ void digfock(int& flag, int nbls, int nlist, const double* bufp, int nfij, int n
   if (flag & 1) flag = 0;
 }
 
-void intdig1(int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int ib, int ic,
-             int id, int ijord, int klord, int nij, int nkl) {
-  digword_check("intdig1");
+void intdig1(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int ib,
+             int ic, int id, int ijord, int klord, int nij, int nkl) {
+  digword_check(st.taskwd, "intdig1");
   int f = ifirst;
-  const BlkWork& w = blkwork;
+  const BlkWork& w = st.blkwork;
+  const QrtClass& c = st.qrtclass;
   const int* qlist = pool_ints(w.qi5, nlist).data();
   const double* bufp = bl(w.recef);
-  if (twelcom.taskwd == "forc") {
+  if (st.taskwd == "forc") {
     double* bufq = bl(w.blkbuf);
-    const bool route1 = twelcom.iroute == 1, all = nlist == nbls;
+    const bool route1 = st.plan.iroute == 1, all = nlist == nbls;
     if (route1 && all) {
-      digforc1c(f, nbls, nlist, bufp, nfij, nfkl, bufq, qlist, bl(w.qexa), bl(w.qexb),
+      digforc1c(c, f, nbls, nlist, bufp, nfij, nfkl, bufq, qlist, bl(w.qexa), bl(w.qexb),
                 bl(w.qexc));
     } else if (all) {
-      ((f & 1) != 0 ? digforc2cs : digforc2ca)(nbls, nlist, bufp, nfij, nfkl, bufq,
-                                                bl(w.primb1a), ia, bl(w.primb1b), ib,
-                                                bl(w.primk1c), ic);
+      ((f & 1) != 0 ? digforc2cs : digforc2ca)(c, nbls, nlist, bufp, nfij, nfkl, bufq,
+                                               bl(w.primb1a), ia, bl(w.primb1b), ib, bl(w.primk1c),
+                                               ic);
       f = 0;
     } else if ((f & 1) != 0) {
       const int* qcompl = complement(nbls, nlist, qlist);
       const int nd = nbls - nlist;
       if (route1)
-        digforc1ls(nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, nd, qlist, bl(w.qexa),
+        digforc1ls(c, nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, nd, qlist, bl(w.qexa),
                    bl(w.qexb), bl(w.qexc));
       else
-        digforc2ls(nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, nd, qlist, bl(w.primb1a), ia,
+        digforc2ls(c, nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, nd, qlist, bl(w.primb1a), ia,
                    bl(w.primb1b), ib, bl(w.primk1c), ic);
       relmem(1);
       f = 0;
     } else if (route1) {
-      digforc1la(nbls, nlist, bufp, nfij, nfkl, bufq, qlist, bl(w.qexa), bl(w.qexb), bl(w.qexc));
+      digforc1la(c, nbls, nlist, bufp, nfij, nfkl, bufq, qlist, bl(w.qexa), bl(w.qexb), bl(w.qexc));
     } else {
-      digforc2la(nbls, nlist, bufp, nfij, nfkl, bufq, qlist, bl(w.primb1a), ia, bl(w.primb1b),
+      digforc2la(c, nbls, nlist, bufp, nfij, nfkl, bufq, qlist, bl(w.primb1a), ia, bl(w.primb1b),
                  ib, bl(w.primk1c), ic);
     }
   } else {
-    digfock(f, nbls, nlist, bufp, nfij, nfkl, bl(w.blkbuf2), qlist);
+    digfock(st, f, nbls, nlist, bufp, nfij, nfkl, bl(w.blkbuf2), qlist);
   }
-  if (qrtclass.NSP != 0) {
+  if (c.NSP != 0) {
     f = ifirst;
-    if (twelcom.iroute == 1)
-      spdig1(f, nbls, nlist, nfij, nfkl, ia, ib, ic, id, ijord, klord, nij, nkl);
+    if (st.plan.iroute == 1)
+      spdig1(st, f, nbls, nlist, nfij, nfkl, ia, ib, ic, id, ijord, klord, nij, nkl);
     else
-      spdig2(f, nbls, nlist, nfij, nfkl, ia, ib, ic, id, ijord, klord);
+      spdig2(st, f, nbls, nlist, nfij, nfkl, ia, ib, ic, id, ijord, klord);
   }
   ifirst = f;
 }
 
-void gdigfock(int& ifirst, const double* bufp, int nfij, int nfkl, int nbls, double* bufg,
-              const int* qlist, int nlist, int ngcon, const double* qcoef) {
+void gdigfock(const QrtClass& c, int& ifirst, const double* bufp, int nfij, int nfkl, int nbls,
+              double* bufg, const int* qlist, int nlist, int ngcon, const double* qcoef) {
   (void)nfkl;
-  const QrtClass& c = qrtclass;
   const int eb = c3(c.MIJ - 1) + 1, fb = c3(c.MKL - 1) + 1;
   const Idx G = ngcon, ldg = G * nbls;
   const bool first = ifirst & 1;
@@ -156,25 +155,26 @@ void gdigfock(int& ifirst, const double* bufp, int nfij, int nfkl, int nbls, dou
   if (first) ifirst = 0;
 }
 
-void intdigg(int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int ib, int ic, int id,
-             int ngcon, int gbuf) {
+void intdigg(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int ib,
+             int ic, int id, int ngcon, int gbuf) {
   (void)ia, (void)ib, (void)ic, (void)id;
-  digword_check("intdigg");
-  if (qrtclass.NSP != 0)
+  digword_check(st.taskwd, "intdigg");
+  const QrtClass& c = st.qrtclass;
+  if (c.NSP != 0)
     fatalerr(1, "intdigg", "a class with sp shells and general contraction is not supported");
-  const BlkWork& w = blkwork;
+  const BlkWork& w = st.blkwork;
   const int* qlist = pool_ints(w.qi5, nlist).data();
   const double* bufp = bl(w.recef);
   double* bufg = bl(gbuf);
   const double* qcoef = bl(w.qgv);
-  if (twelcom.taskwd != "forc")
-    return gdigfock(ifirst, bufp, nfij, nfkl, nbls, bufg, qlist, nlist, ngcon, qcoef);
+  if (st.taskwd != "forc")
+    return gdigfock(c, ifirst, bufp, nfij, nfkl, nbls, bufg, qlist, nlist, ngcon, qcoef);
   const std::int64_t nw = std::int64_t(nbls) * ngcon;
   int wa = 0, wb = 0, wc = 0;
   getmem(nw, wa);
   getmem(nw, wb);
   getmem(nw, wc);
-  if (twelcom.iroute == 1)
+  if (st.plan.iroute == 1)
     gwtforc1(nlist, qlist, ngcon, qcoef, bl(w.qexa), bl(w.qexb), bl(w.qexc), bl(wa), bl(wb),
              bl(wc));
   else
@@ -182,10 +182,10 @@ void intdigg(int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int i
              bl(wa), bl(wb), bl(wc));
   if (nbls > nlist && (ifirst & 1) != 0) {
     const int* qcompl = complement(nbls, nlist, qlist);
-    digscat(bufg, ngcon, 4, nbls, nfij, qcompl, nbls - nlist);
+    digscat(c, bufg, ngcon, 4, nbls, nfij, qcompl, nbls - nlist);
     relmem(1);
   }
-  gdigforc(ifirst, bufp, nfij, nfkl, nbls, bufg, qlist, nlist, ngcon, qcoef, bl(wa), bl(wb),
+  gdigforc(c, ifirst, bufp, nfij, nfkl, nbls, bufg, qlist, nlist, ngcon, qcoef, bl(wa), bl(wb),
            bl(wc));
   relmem(3);
 }

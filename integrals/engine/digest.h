@@ -12,43 +12,48 @@
 // flag / ifirst: odd while the block has no digested batch (store), then 0
 // (add).
 #pragma once
+#include <string_view>
 
 namespace xal {
 
+struct BlockState;
+struct QrtClass;
+
 // Segmented kernel of "fock" and "shif". The flag is cleared after an odd
 // call, also when every range is empty; rows of unlisted quartets stay.
-void digfock(int& flag, int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufc,
-             const int* qlist);
+void digfock(const BlockState& st, int& flag, int nbls, int nlist, const double* bufp, int nfij,
+             int nfkl, double* bufc, const int* qlist);
 
-// Segmented entry: bufp at blkwork.recef, qlist at blkwork.qi5, bufc at
-// blkwork.blkbuf2; task word twelcom.taskwd. "fock" digests, and a class
+// Segmented entry (the block state's class, work positions, task word and
+// route): bufp at blkwork.recef, qlist at blkwork.qi5, bufc at
+// blkwork.blkbuf2. "fock" digests, and a class
 // with sp shells runs the sp-shell step of its route after the kernel
 // (integrals/engine/spdig.h); "forc" takes a kernel of integrals/deriv/digforc.h by
 // route, complete batch and first batch into bufq at blkwork.blkbuf
 // (factors: route 2 primb1a, primb1b, primk1c; route 1 blkwork.qexa..qexc);
 // "shif", "hess" and any other word stop the job.
-void intdig1(int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int ib, int ic,
-             int id, int ijord, int klord, int nij, int nkl);
+void intdig1(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int ib,
+             int ic, int id, int ijord, int klord, int nij, int nkl);
 
 // General-contraction kernel of "fock" and "shif": bufg(t, q, e, f) =
 // (first call) or += (later) bufp(m, e, f) * qcoef(t, q). A zero integral
 // stores zeros on the first call and is skipped later; any other value,
 // NaN included, is multiplied in.
-void gdigfock(int& ifirst, const double* bufp, int nfij, int nfkl, int nbls, double* bufg,
-              const int* qlist, int nlist, int ngcon, const double* qcoef);
+void gdigfock(const QrtClass& c, int& ifirst, const double* bufp, int nfij, int nfkl, int nbls,
+              double* bufg, const int* qlist, int nlist, int ngcon, const double* qcoef);
 
 // General entry: qcoef at blkwork.qgv, bufg at pool word gbuf. "fock"
 // digests; "forc" forms the weights and, on a first batch that lists
 // fewer than nbls, clears the others (4 ngcon values each) before
 // gdigforc; "shif", "hess", a class with sp shells and any other word stop
 // the job.
-void intdigg(int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int ib, int ic, int id,
-             int ngcon, int gbuf);
+void intdigg(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int ib,
+             int ic, int id, int ngcon, int gbuf);
 
-// Stops the job unless the task word is one of the four digestion words;
+// Stops the job unless the task word `word` is one of the four digestion words;
 // stops with "<word> digestion is not available in this build" for the
 // words whose path is not built ("shif", "hess"). Returns normally for
 // "fock" and "forc".
-void digword_check(const char* routine);
+void digword_check(std::string_view word, const char* routine);
 
 }  // namespace xal

@@ -10,11 +10,9 @@
 #include "framework/fatal.h"
 #include "framework/numeric.h"
 #include "framework/pool.h"
-#include "integrals/engine/blkwork.h"
+#include "integrals/engine/blkstate.h"
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/pairgeom.h"
-#include "integrals/engine/qrtclass.h"
-#include "integrals/setup/settings.h"
 
 namespace xal {
 
@@ -29,16 +27,16 @@ struct SideWords {
   int &pdp, &pdr, &pdk;
 };
 
-SideWords bra_words() {
-  BlkWork& b = blkwork;
-  TwelCom& r = twelcom;
+SideWords bra_words(BlockState& st) {
+  BlkWork& b = st.blkwork;
+  BlockState& r = st;
   return {b.primb1a, b.primb1b, b.primb2a, b.primb2b, b.cenij, b.ppij1, b.ppij2,
           b.ppij3,   b.ppsij,   b.ppij4,   b.ppij5,   b.ppij6, b.ppmij, b.gcij,
           b.gcia,    b.gcjb,    r.pdpij,   r.pdrij,   r.pdkij};
 }
-SideWords ket_words() {
-  BlkWork& b = blkwork;
-  TwelCom& r = twelcom;
+SideWords ket_words(BlockState& st) {
+  BlkWork& b = st.blkwork;
+  BlockState& r = st;
   return {b.primk1c, b.primk1d, b.primk2c, b.primk2d, b.cenkl, b.ppkl1, b.ppkl2,
           b.ppkl3,   b.ppskl,   b.ppkl4,   b.ppkl5,   b.ppkl6, b.ppmkl, b.gckl,
           b.gckc,    b.gcld,    r.pdpkl,   r.pdrkl,   r.pdkkl};
@@ -75,8 +73,9 @@ void pdpos(SideWords w, int pos, int count) {
   w.pdk = pos + 2 * count;
 }
 
-void pairside(bool route1, SideWords w, const Range& rg, int cls, const Tables& tb) {
-  const QrtClass& q = qrtclass;
+void pairside(BlockState& st, bool route1, SideWords w, const Range& rg, int cls,
+              const Tables& tb) {
+  const QrtClass& q = st.qrtclass;
   const int s = rg.ket ? 2 : 0;
   const int n = rg.r2 - rg.r1 + 1;
   double ratio_max = 0.0, rp_max = 0.0;
@@ -92,7 +91,7 @@ void pairside(bool route1, SideWords w, const Range& rg, int cls, const Tables& 
     store_maxima();
     return;
   }
-  const double s8 = rg.ket ? twelcom.thr8 : 1.0;
+  const double s8 = rg.ket ? st.thr8 : 1.0;
   const bool seg = q.NGCQ == 1;
   const int la = rg.ket ? q.LC : q.LA, lb = rg.ket ? q.LD : q.LB;
   const int codea = q.ICODE[s], codeb = q.ICODE[s + 1];
@@ -100,8 +99,8 @@ void pairside(bool route1, SideWords w, const Range& rg, int cls, const Tables& 
   const bool rec_b = la < lb;
   const bool scale6 = cls == 2 && (codea > 1 || codeb > 1);
   const bool both_sp = codea == 3 && codeb == 3;
-  const double* bas = bl(twelcom.ibas);
-  const double* nuc = bl(twelcom.inuc);
+  const double* bas = bl(st.plan.ibas);
+  const double* nuc = bl(st.plan.inuc);
   auto exps = [&](int row) { return bas + 13 * Idx(row); };
 
   // Route 2: per-primitive data from the range's first pair, its shells
@@ -110,7 +109,8 @@ void pairside(bool route1, SideWords w, const Range& rg, int cls, const Tables& 
   ijpair(tb.pair_at(rg.block, rg.r1), fi, fj);
   const PairShells first = pair_shells(tb.inx, fi, fj);
   const int npa = first.npi, npb = first.npj, npp = npa * npb;
-  static std::array<double, kMaxPrimPairs> prod, wfac;
+  std::array<double, kMaxPrimPairs>& prod = st.prod;
+  std::array<double, kMaxPrimPairs>& wfac = st.wfac;
   if (!route1) {
     if (npp > kMaxPrimPairs)
       fatalerr(1, "pairprim2", "more primitive pairs than the basis reader allows", npp,
@@ -242,7 +242,7 @@ void pairside(bool route1, SideWords w, const Range& rg, int cls, const Tables& 
   }
   store_maxima();
   if (!route1) {
-    const std::string& word = twelcom.taskwd;
+    const std::string& word = st.taskwd;
     if (word == "forc" || word == "hess") {
       for (int u = 0; u < npa; ++u) bl(w.p1a)[u] *= 2.0;
       if (!rg.ket)
@@ -252,9 +252,8 @@ void pairside(bool route1, SideWords w, const Range& rg, int cls, const Tables& 
 }
 
 // ppmij: m/(2p) for m = 1..nm, by adding 1/(2p) to the previous entry.
-void halfrp(bool route1, SideWords w, const Range& rg, int nm) {
+void halfrp(const QrtClass& q, bool route1, SideWords w, const Range& rg, int nm) {
   const int n = rg.r2 - rg.r1 + 1;
-  const QrtClass& q = qrtclass;
   const int npp = rg.ket ? q.NPCD : q.NPAB;
   const double* Rd = bl(w.pdr);
   double* M = bl(w.ppm);
@@ -281,12 +280,11 @@ void halfrp(bool route1, SideWords w, const Range& rg, int nm) {
 }
 
 // qpr: xnxyz(u, m) / q for the ket pairs, directions and functions 1..nt.
-void ketcart(bool route1, int nk, int nt) {
-  const TwelCom& r = twelcom;
+void ketcart(const BlockState& r, bool route1, int nk, int nt) {
   const LogicTables& lt = logtab;
-  const int npp = qrtclass.NPCD;
+  const int npp = r.qrtclass.NPCD;
   const double* Rd = bl(r.pdrkl);
-  double* Q = bl(blkwork.qpr);
+  double* Q = bl(r.blkwork.qpr);
   for (int pp = 0; pp < npp; ++pp)
     for (int m = 1; m <= nt; ++m)
       for (int u = 1; u <= 3; ++u) {
@@ -302,9 +300,9 @@ void ketcart(bool route1, int nk, int nt) {
 }
 
 // The ket position words become the bra's.
-void sidecopy(bool route1) {
-  const SideWords b = bra_words();
-  SideWords k = ket_words();
+void sidecopy(BlockState& st, bool route1) {
+  const SideWords b = bra_words(st);
+  SideWords k = ket_words(st);
   k.p1a = b.p1a;
   k.p1b = b.p1b;
   k.p2a = b.p2a;
@@ -329,34 +327,44 @@ void sidecopy(bool route1) {
   }
 }
 
-// True when the bra side of the previous request can stand; the record
-// then holds the current request.
-bool reusetest(int cls, const Tables& tb, int ib, int ij1, int ij2) {
-  const QrtClass& q = qrtclass;
+// The previous-request record of the bra range ij1..ij2 of block ib.
+std::array<int, 6> bra_request(const QrtClass& q, int cls, const Tables& tb, int ib, int ij1,
+                               int ij2) {
   const int first = ij2 >= ij1 ? tb.pair_at(ib, ij1) : 0;
   const int last = ij2 >= ij1 ? tb.pair_at(ib, ij2) : 0;
   const int pflag = cls == 2 && (q.ICODE[0] > 1 || q.ICODE[1] > 1) ? 2 : 0;
   const int code = 1000 * q.NGC[0] + 100 * q.NGC[1] + 10 * q.NGC[2] + q.NGC[3];
-  std::array<int, 6>& rec = twelcom.prevreq;
-  const bool same = rec[0] == ib && rec[1] == first && rec[2] == last && rec[5] == code &&
-                    (rec[4] == cls || rec[3] != 2 || pflag == 2);
-  rec = {ib, first, last, pflag, cls, code};
+  return {ib, first, last, pflag, cls, code};
+}
+
+// Whether the previous request rec lets the bra side stand for cur.
+bool same_bra(const std::array<int, 6>& rec, const std::array<int, 6>& cur) {
+  return rec[0] == cur[0] && rec[1] == cur[1] && rec[2] == cur[2] && rec[5] == cur[5] &&
+         (rec[4] == cur[4] || rec[3] != 2 || cur[3] == 2);
+}
+
+// True when the bra side of the previous request can stand; the record
+// then holds the current request.
+bool reusetest(BlockState& st, int cls, const Tables& tb, int ib, int ij1, int ij2) {
+  const std::array<int, 6> cur = bra_request(st.qrtclass, cls, tb, ib, ij1, ij2);
+  const bool same = same_bra(st.prevreq, cur);
+  st.prevreq = cur;
   return same;
 }
 
-void prepbk(bool route1, int cls, int nm, int nkq, int nt, const Tables& tb, int ib, int ij1,
-            int ij2, int kb, int kl1, int kl2, int kr) {
-  TwelCom& r = twelcom;
-  const bool reuse = reusetest(cls, tb, ib, ij1, ij2);
+void prepbk(BlockState& st, bool route1, int cls, int nm, int nkq, int nt, const Tables& tb, int ib,
+            int ij1, int ij2, int kb, int kl1, int kl2, int kr) {
+  BlockState& r = st;
+  const bool reuse = reusetest(st, cls, tb, ib, ij1, ij2);
   r.offij = ij1;
   r.offkl = kl1;
   // Route 2 data hold p and 1/p per primitive pair of one pair.
   auto count = [&](int nprim, int npair) { return route1 ? nprim : nprim / std::max(npair, 1); };
-  pdpos(bra_words(), r.bpdij, count(r.bnppij, r.bnpij));
+  pdpos(bra_words(st), r.bpdij, count(r.bnppij, r.bnpij));
   const Range bra{false, ib, ij1, ij2, r.bnpij};
   if (!reuse) {
-    pairside(route1, bra_words(), bra, cls, tb);
-    if (cls > 2) halfrp(route1, bra_words(), bra, nm);
+    pairside(st, route1, bra_words(st), bra, cls, tb);
+    if (cls > 2) halfrp(st.qrtclass, route1, bra_words(st), bra, nm);
   }
   if (kb == ib) {
     r.bpdkl = r.bpdij;
@@ -364,32 +372,38 @@ void prepbk(bool route1, int cls, int nm, int nkq, int nt, const Tables& tb, int
     r.bnpkl = r.bnpij;
   }
   if (kr != 0) {
-    pdpos(ket_words(), r.bpdkl, count(r.bnppkl, r.bnpkl));
+    pdpos(ket_words(st), r.bpdkl, count(r.bnppkl, r.bnpkl));
     const Range ket{true, kb, kl1, kl2, r.bnpkl};
-    pairside(route1, ket_words(), ket, cls, tb);
+    pairside(st, route1, ket_words(st), ket, cls, tb);
     if (cls > 2) {
-      halfrp(route1, ket_words(), ket, nm);
-      ketcart(route1, nkq, nt);
+      halfrp(st.qrtclass, route1, ket_words(st), ket, nm);
+      ketcart(st, route1, nkq, nt);
     }
   } else {
-    sidecopy(route1);
-    if (cls > 2) ketcart(route1, nkq, nt);
+    sidecopy(st, route1);
+    if (cls > 2) ketcart(st, route1, nkq, nt);
   }
 }
 
 }  // namespace
 
-void prepbk1(int cls, int nm, int nkq, int nt, int ldb, const int* inx, const int* ishell,
-             const int* jshell, const int* blocks, int ib, int ij1, int ij2, int /*nij*/, int kb,
-             int kl1, int kl2, int /*nkl*/, int kr) {
-  prepbk(true, cls, nm, nkq, nt, {ldb, inx, ishell, jshell, blocks}, ib, ij1, ij2, kb, kl1, kl2,
+bool prepbk_reuses(const BlockState& st, int cls, int ldb, const int* blocks, int ib, int ij1,
+                   int ij2) {
+  const Tables tb{ldb, nullptr, nullptr, nullptr, blocks};
+  return same_bra(st.prevreq, bra_request(st.qrtclass, cls, tb, ib, ij1, ij2));
+}
+
+void prepbk1(BlockState& st, int cls, int nm, int nkq, int nt, int ldb, const int* inx,
+             const int* ishell, const int* jshell, const int* blocks, int ib, int ij1, int ij2,
+             int /*nij*/, int kb, int kl1, int kl2, int /*nkl*/, int kr) {
+  prepbk(st, true, cls, nm, nkq, nt, {ldb, inx, ishell, jshell, blocks}, ib, ij1, ij2, kb, kl1, kl2,
          kr);
 }
 
-void prepbk2(int cls, int nm, int nt, int ldb, const int* inx, const int* ishell,
+void prepbk2(BlockState& st, int cls, int nm, int nt, int ldb, const int* inx, const int* ishell,
              const int* jshell, const int* blocks, int ib, int ij1, int ij2, int /*nij*/, int kb,
              int kl1, int kl2, int /*nkl*/, int kr) {
-  prepbk(false, cls, nm, 0, nt, {ldb, inx, ishell, jshell, blocks}, ib, ij1, ij2, kb, kl1, kl2,
+  prepbk(st, false, cls, nm, 0, nt, {ldb, inx, ishell, jshell, blocks}, ib, ij1, ij2, kb, kl1, kl2,
          kr);
 }
 

@@ -1,13 +1,14 @@
 // Pair data of one block of a super-block: for the bra range (positions
 // ij1..ij2 of pair block ib) and the ket range (kl1..kl2 of block kb), per
 // pair and primitive pair the product centre, recursion offsets, weights
-// and screening bounds, written into the block's arrays (integrals/
-// blkwork.h) from the pair-block data of prepblij/prepblkl. prepbk1 is
-// route 1 (primitive data per pair), prepbk2 route 2 (per block).
+// and screening bounds, written into the block's arrays (the block state's
+// blkwork, integrals/engine/blkwork.h) from the pair-block data of
+// prepblij/prepblkl. prepbk1 is route 1 (primitive data per pair), prepbk2
+// route 2 (per block).
 //
 // For a pair with shells a, b (bra i, j; ket k, l), primitives alpha, beta,
 // centres A, B, P = (alpha A + beta B)/p. Recursion centre R: B when
-// L(a) < L(b), else A (L = l + 1 from qrtclass). f = 1/2 for a shell paired
+// L(a) < L(b), else A (L = l + 1 from the state's qrtclass). f = 1/2 for a shell paired
 // with itself; the ket weights of an off-diagonal block carry thr8 = 8/thr
 // (the delivered integrals are integral/thr). Coefficients c1, c2 are the
 // basis data's reals 2 and 3 (an sp shell's s and p coefficient):
@@ -31,7 +32,7 @@
 // (n, nm, npp), qpr (nkq, 3, nt, npp); route 2 per primitive (np), ppsij
 // (npp), ppmij (nm, npp), qpr (3, nt, npp), the per-pair arrays as route 1.
 //
-// Also: twelcom offij, offkl, pdpij..pdkkl, prevreq (the bra side is reused
+// Also the state's offij, offkl, pdpij..pdkkl, prevreq (the bra side is reused
 // when the previous request had the same bra range, contraction code and a
 // compatible class: the bra arrays are then neither recomputed nor
 // touched); the named reals "boamax", "rapbmax" (bra), "docmax",
@@ -46,10 +47,18 @@
 
 namespace xal {
 
-void prepbk1(int cls, int nm, int nkq, int nt, int ldb, const int* inx, const int* ishell,
-             const int* jshell, const int* blocks, int ib, int ij1, int ij2, int nij, int kb,
-             int kl1, int kl2, int nkl, int kr);
-void prepbk2(int cls, int nm, int nt, int ldb, const int* inx, const int* ishell,
+struct BlockState;
+
+// Whether prepbk1 / prepbk2 would reuse the bra side for the bra range
+// ij1..ij2 of block ib and class cls (the reuse test, without its update of
+// the record): the block driver keeps the bra arrays then.
+bool prepbk_reuses(const BlockState& st, int cls, int ldb, const int* blocks, int ib, int ij1,
+                   int ij2);
+
+void prepbk1(BlockState& st, int cls, int nm, int nkq, int nt, int ldb, const int* inx,
+             const int* ishell, const int* jshell, const int* blocks, int ib, int ij1, int ij2,
+             int nij, int kb, int kl1, int kl2, int nkl, int kr);
+void prepbk2(BlockState& st, int cls, int nm, int nt, int ldb, const int* inx, const int* ishell,
              const int* jshell, const int* blocks, int ib, int ij1, int ij2, int nij, int kb,
              int kl1, int kl2, int nkl, int kr);
 

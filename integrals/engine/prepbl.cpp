@@ -8,8 +8,8 @@
 #include "framework/fatal.h"
 #include "framework/pool.h"
 #include "framework/timers.h"
+#include "integrals/engine/blkstate.h"
 #include "integrals/engine/pairgeom.h"
-#include "integrals/setup/settings.h"
 
 namespace xal {
 
@@ -25,9 +25,10 @@ double pow34(double ab) {
   return r * r * r;
 }
 
-void prepare(Side out, int b, const int* inx, const int* npairs, int ldb, const int* ishell,
-             const int* jshell, const int* blocks) {
-  if (twelcom.chec > 0) {
+void prepare(BlockState& st, Side out, int b, const int* inx, const int* npairs, int ldb,
+             const int* ishell, const int* jshell, const int* blocks) {
+  const TaskPlan& plan = st.plan;
+  if (plan.chec > 0) {
     int pos = 0;
     getmem(0, pos);
     return;
@@ -39,15 +40,15 @@ void prepare(Side out, int b, const int* inx, const int* npairs, int ldb, const 
   const int npp = f.npi * f.npj;
   out.npair = nb;
   out.nprim = nb * npp;
-  const double* bas = bl(twelcom.ibas);
-  const double* nuc = bl(twelcom.inuc);
+  const double* bas = bl(plan.ibas);
+  const double* nuc = bl(plan.inuc);
   // Pair t (1-based) of the block.
   auto pair_at = [&](int t) {
     const int p = blocks[(b - 1) + std::ptrdiff_t(ldb) * (t - 1)];
     return pair_shells(inx, ishell[p], jshell[p]);
   };
   const std::ptrdiff_t nbp = std::ptrdiff_t(nb) * npp;
-  if (twelcom.iroute == 1) {
+  if (plan.iroute == 1) {
     getmem(int(3 * nbp), out.pos);
     double* P = bl(out.pos);
     double* RP = P + nbp;
@@ -75,7 +76,8 @@ void prepare(Side out, int b, const int* inx, const int* npairs, int ldb, const 
     double* P = bl(out.pos);
     double* RP = P + npp;
     double* K = RP + npp;
-    static std::array<double, kMaxPrimPairs> abrp, pref;
+    std::array<double, kMaxPrimPairs>& abrp = st.abrp;
+    std::array<double, kMaxPrimPairs>& pref = st.pref;
     for (int u = 0; u < f.npi; ++u) {
       const double a = bas[13 * (f.firsti + u)];
       for (int v = 0; v < f.npj; ++v) {
@@ -96,21 +98,19 @@ void prepare(Side out, int b, const int* inx, const int* npairs, int ldb, const 
       }
     }
   }
-  twelcom.tpairs += cpusecs() - t0;
+  st.stats.tpairs += cpusecs() - t0;
 }
 
 }  // namespace
 
-void prepblij(int b, const int* inx, const int* npairs, int ldb, const int* ishell,
+void prepblij(BlockState& st, int b, const int* inx, const int* npairs, int ldb, const int* ishell,
               const int* jshell, const int* blocks) {
-  TwelCom& r = twelcom;
-  prepare({r.bpdij, r.bnppij, r.bnpij}, b, inx, npairs, ldb, ishell, jshell, blocks);
+  prepare(st, {st.bpdij, st.bnppij, st.bnpij}, b, inx, npairs, ldb, ishell, jshell, blocks);
 }
 
-void prepblkl(int b, const int* inx, const int* npairs, int ldb, const int* ishell,
+void prepblkl(BlockState& st, int b, const int* inx, const int* npairs, int ldb, const int* ishell,
               const int* jshell, const int* blocks) {
-  TwelCom& r = twelcom;
-  prepare({r.bpdkl, r.bnppkl, r.bnpkl}, b, inx, npairs, ldb, ishell, jshell, blocks);
+  prepare(st, {st.bpdkl, st.bnppkl, st.bnpkl}, b, inx, npairs, ldb, ishell, jshell, blocks);
 }
 
 int prselect(int kr, int r1, int r2, int c1, int c2, int* rows, int* cols, const int* flags,

@@ -9,29 +9,31 @@
 // numbered pp = (a-1)*np(j) + b, primitives of j fastest.
 //
 // Array of a block with nb pairs and npp primitive pairs per pair, one pool
-// request, its position in twelcom.bpdij (bra) or bpdkl (ket):
+// request, its position in the block state's bpdij (bra) or bpdkl (ket):
 //   route 1:  p(nb, npp), rp(nb, npp), K(nb, npp), pair index fastest;
 //   route 2:  p(npp), rp(npp) of the block's first pair, then K(nb, npp)
 //             (the pairs of a route-2 block share the first pair's
 //             exponents).
 // Also written: bnppij = nb*npp, bnpij = nb (ket: bnppkl, bnpkl); the CPU
-// time is added to twelcom.tpairs. With twelcom.chec > 0 the one request
-// has 0 words and nothing else happens.
+// time is added to the state's pass statistics (tpairs). With the plan's
+// chec > 0 the one request has 0 words and nothing else happens.
 //
 // Arguments: inx the shell table (12 integers per shell, shell 1 word 1 at
 // inx[0]); npairs the pair count of each block and ishell, jshell the shells
 // of each pair, indexed by the 1-based block and pair number (element 0
 // unused); blocks the block table, column-major with leading dimension ldb
 // from element (1,1) at blocks[0]: row b lists the pair numbers of block b.
-// Basis and nuclear data at twelcom.ibas and twelcom.inuc; route
-// twelcom.iroute (1, else route 2).
+// Basis and nuclear data at the plan's ibas and inuc; route: the plan's
+// iroute (1, else route 2).
 #pragma once
 
 namespace xal {
 
-void prepblij(int b, const int* inx, const int* npairs, int ldb, const int* ishell,
+struct BlockState;
+
+void prepblij(BlockState& st, int b, const int* inx, const int* npairs, int ldb, const int* ishell,
               const int* jshell, const int* blocks);
-void prepblkl(int b, const int* inx, const int* npairs, int ldb, const int* ishell,
+void prepblkl(BlockState& st, int b, const int* inx, const int* npairs, int ldb, const int* ishell,
               const int* jshell, const int* blocks);
 
 // The flagged quartets of a block in block order: bra positions r1..r2,

@@ -3,8 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "integrals/engine/qrtclass.h"
-#include "integrals/setup/settings.h"
+#include "integrals/engine/blkstate.h"
 
 namespace xal {
 
@@ -30,16 +29,17 @@ void low_side(int count, const double* rz, idx zo, const double* off, idx o3, in
 }
 
 template <bool kRoute1, bool kLow>
-int walk(const BlockPairs& bp, const QprimIn& in, int ijp, int klp, QuartetList& ql) {
-  const double c = twelcom.thrpi;
-  const double s8 = in.diag == 0 ? twelcom.thrinv * 8.0 : 1.0;
+int walk(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
+         QuartetList& ql) {
+  const double c = st.thrpi;
+  const double s8 = in.diag == 0 ? st.thrinv * 8.0 : 1.0;
   const idx nij = bp.nij, nkl = bp.nkl;
   const idx b1 = nij * (ijp - 1), k1 = nkl * (klp - 1);          // (pairs, npp)
   const idx b3 = nij * 3 * (ijp - 1), k3 = nkl * 3 * (klp - 1);  // (pairs, 3, npp)
   const idx zb = kRoute1 ? idx(bp.bnpij) * (ijp - 1) + bp.offij - 2 : ijp - 1;
   const idx zk = kRoute1 ? idx(bp.bnpkl) * (klp - 1) + bp.offkl - 2 : klp - 1;
   const bool sym = in.nsym >= 1;
-  const QrtClass& q = qrtclass;
+  const QrtClass& q = st.qrtclass;
   const bool bra_p = kLow && (q.ICODE[0] > 1 || q.ICODE[1] > 1);
   const bool ket_p = kLow && (q.ICODE[2] > 1 || q.ICODE[3] > 1);
   // Route 2: one exponent set for the call; low classes fold the scale of
@@ -153,17 +153,21 @@ int walk(const BlockPairs& bp, const QprimIn& in, int ijp, int klp, QuartetList&
 
 }  // namespace
 
-int qprim_g1(const BlockPairs& bp, const QprimIn& in, int ijp, int klp, QuartetList& ql) {
-  return walk<true, false>(bp, in, ijp, klp, ql);
+int qprim_g1(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
+             QuartetList& ql) {
+  return walk<true, false>(st, bp, in, ijp, klp, ql);
 }
-int qprim_g2(const BlockPairs& bp, const QprimIn& in, int ijp, int klp, QuartetList& ql) {
-  return walk<false, false>(bp, in, ijp, klp, ql);
+int qprim_g2(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
+             QuartetList& ql) {
+  return walk<false, false>(st, bp, in, ijp, klp, ql);
 }
-int qprim_s1(const BlockPairs& bp, const QprimIn& in, int ijp, int klp, QuartetList& ql) {
-  return walk<true, true>(bp, in, ijp, klp, ql);
+int qprim_s1(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
+             QuartetList& ql) {
+  return walk<true, true>(st, bp, in, ijp, klp, ql);
 }
-int qprim_s2(const BlockPairs& bp, const QprimIn& in, int ijp, int klp, QuartetList& ql) {
-  return walk<false, true>(bp, in, ijp, klp, ql);
+int qprim_s2(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
+             QuartetList& ql) {
+  return walk<false, true>(st, bp, in, ijp, klp, ql);
 }
 
 }  // namespace xal

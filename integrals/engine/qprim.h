@@ -1,6 +1,7 @@
 // Primitive-quartet set-up: for one bra and one ket primitive pair (ijp,
 // klp) of a block, walks the block's contracted quartets, drops those whose
-// estimate does not exceed the screening constant twelcom.thrpi, and writes
+// estimate does not exceed the screening constant thrpi of the block
+// state's call (its class record: the state's qrtclass), and writes
 // the list of kept quartets with the quantities their evaluation needs.
 //
 // Quartets k of a block run over bra pairs i = 1..nij (outer) and ket pairs
@@ -16,6 +17,8 @@
 #include "integrals/engine/quartet.h"
 
 namespace xal {
+
+struct BlockState;
 
 // What the block routine supplies for one call.
 struct QprimIn {
@@ -33,9 +36,13 @@ struct QprimIn {
 // route 1, qw1, qw3, qw4 per quartet (route 2: one value each), qw6, qw7;
 // low classes qw6, qw7 and, with a non-s shell, qc2 (scaled P - Q) and qc4
 // (offset of the non-s pair; read ql.qi3 / ql.qi4).
-int qprim_g1(const BlockPairs& bp, const QprimIn& in, int ijp, int klp, QuartetList& ql);
-int qprim_g2(const BlockPairs& bp, const QprimIn& in, int ijp, int klp, QuartetList& ql);
-int qprim_s1(const BlockPairs& bp, const QprimIn& in, int ijp, int klp, QuartetList& ql);
-int qprim_s2(const BlockPairs& bp, const QprimIn& in, int ijp, int klp, QuartetList& ql);
+int qprim_g1(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
+             QuartetList& ql);
+int qprim_g2(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
+             QuartetList& ql);
+int qprim_s1(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
+             QuartetList& ql);
+int qprim_s2(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
+             QuartetList& ql);
 
 }  // namespace xal

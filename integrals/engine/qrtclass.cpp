@@ -7,10 +7,7 @@
 
 namespace xal {
 
-QrtClass qrtclass;
-
-void qrttype(const int* inx, const int* pairA, const int* pairB, int ij, int kl) {
-  QrtClass& q = qrtclass;
+void qrttype(QrtClass& q, const int* inx, const int* pairA, const int* pairB, int ij, int kl) {
   const int shells[4] = {pairA[ij], pairB[ij], pairA[kl], pairB[kl]};
   q.NGCQ = 1;
   for (int s = 0; s < 4; ++s) {
@@ -48,8 +45,7 @@ int first_function(int a, int b, int m) {
 
 }  // namespace
 
-void qrtlims(int codeA, int codeB, int codeC, int codeD, std::string_view word) {
-  QrtClass& q = qrtclass;
+void qrtlims(QrtClass& q, int codeA, int codeB, int codeC, int codeD, std::string_view word) {
   q.LA = logtab.lplus1[codeA];
   q.LB = logtab.lplus1[codeB];
   q.LC = logtab.lplus1[codeC];
@@ -126,13 +122,10 @@ void qrtlims(int codeA, int codeB, int codeC, int codeD, std::string_view word) 
   }
 }
 
-void angdrop(int dij, int dkl) {
-  QrtClass& q = qrtclass;
+void angdrop(QrtClass& q, int dij, int dkl) {
   q.LIJ -= dij;
   q.LKL -= dkl;
   derived_limits(q);
 }
-
-void qrtclass_reset() { qrtclass = QrtClass{}; }
 
 }  // namespace xal

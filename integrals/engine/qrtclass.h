@@ -1,6 +1,7 @@
 // Quartet class of the integral block being evaluated: shell data, the
 // angular-momentum limits for the block's task word, and which shells are
-// sp shells. One global record, overwritten for every block.
+// sp shells. The block state holds one (integrals/engine/blkstate.h),
+// overwritten for every block.
 //
 // Shells A, B (bra) and C, D (ket). The per-shell fields are arrays indexed
 // 0..3 for A..D. Counts of angular momentum are stored as l + 1. Angular
@@ -41,25 +42,21 @@ struct QrtClass {
   int SPABC = 0, SPABD = 0, SPACD = 0, SPBCD = 0;  // all three shells sp
   int SPCASE = 0;            // 1..16: which shells are sp
 };
-extern QrtClass qrtclass;
 
 // Copies the class data of the quartet (ij|kl) of a block: A = pairA[ij],
 // B = pairB[ij], C = pairA[kl], D = pairB[kl]. inx is the shell table (12
 // integers per shell); pairA and pairB are indexed by the 1-based pair
 // number (element 0 unused) and hold 1-based shell numbers. Needs the
 // tables of datlog.
-void qrttype(const int* inx, const int* pairA, const int* pairB, int ij, int kl);
+void qrttype(QrtClass& q, const int* inx, const int* pairA, const int* pairB, int ij, int kl);
 
 // Angular limits of the class of the four angular codes for the 4-character
 // task word: "shif" and "forc" raise LIJ and LKL by 1, "hess" by 2, any
 // other word by nothing. Needs the tables of datlog built for the codes.
-void qrtlims(int codeA, int codeB, int codeC, int codeD, std::string_view word);
+void qrtlims(QrtClass& q, int codeA, int codeB, int codeC, int codeD, std::string_view word);
 
 // Lowers LIJ by dij and LKL by dkl and updates LT, NIJ, NKL, LIJ1 and LKL1;
 // nothing else changes.
-void angdrop(int dij, int dkl);
-
-// The record back to zero (a fresh program run; tests).
-void qrtclass_reset();
+void angdrop(QrtClass& q, int dij, int dkl);
 
 }  // namespace xal

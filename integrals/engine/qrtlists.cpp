@@ -7,9 +7,8 @@
 
 #include "framework/linalg.h"
 #include "framework/pool.h"
-#include "integrals/engine/blkwork.h"
+#include "integrals/engine/blkstate.h"
 #include "integrals/engine/datlog.h"
-#include "integrals/engine/qrtclass.h"
 
 namespace xal {
 
@@ -26,17 +25,18 @@ int idxcompl(int n, int m, const int* list, int* out, int* flags) {
   return c;
 }
 
-void zeroqrt(int nq, int m, int nd, int NIJ, int NKL, const int* kept, int ncomb, int gcbuf) {
-  const QrtClass& q = qrtclass;
-  const BlkWork& w = blkwork;
-  // The dropped list and its flags, kept between calls so that a block
+void zeroqrt(BlockState& st, int nq, int m, int nd, int NIJ, int NKL, const int* kept, int ncomb,
+             int gcbuf) {
+  const QrtClass& q = st.qrtclass;
+  const BlkWork& w = st.blkwork;
+  // The dropped list and its flags live in the state, so that a block
   // allocates only when it is larger than every block before.
-  static std::vector<int> drop, flags;
+  std::vector<int>& drop = st.drop;
   if (int(drop.size()) < nq) {
     drop.resize(nq);
-    flags.resize(nq);
+    st.dropflags.resize(nq);
   }
-  idxcompl(nq, m, kept, drop.data(), flags.data());
+  idxcompl(nq, m, kept, drop.data(), st.dropflags.data());
   const Idx u = ncomb;
   if (q.LT <= 2) {
     double* buf = bl(ncomb > 1 ? gcbuf : w.blkbuf);
@@ -85,8 +85,8 @@ void zeroqrt(int nq, int m, int nd, int NIJ, int NKL, const int* kept, int ncomb
   }
 }
 
-void digscat(double* buf, int ea, int eb, int nq, int na, const int* dropped, int nd) {
-  const QrtClass& q = qrtclass;
+void digscat(const QrtClass& q, double* buf, int ea, int eb, int nq, int na, const int* dropped,
+             int nd) {
   const int fa = c3(q.MIJ - 1) + 1, fb = c3(q.MKL - 1) + 1;
   const Idx e = Idx(ea) * eb;
   for (int b = fb; b <= q.NKL; ++b)
@@ -96,10 +96,10 @@ void digscat(double* buf, int ea, int eb, int nq, int na, const int* dropped, in
     }
 }
 
-void derpairs(int ib, int kb, const int* table, int ldb, int ij1, int ij2, int kl1, int kl2,
-              const int* mask, const int* ishell, const int* jshell, const int* inx, int ncomb,
-              const int* position, int* labels, int* sizes, int* counts) {
-  const QrtClass& q = qrtclass;
+void derpairs(const QrtClass& q, int ib, int kb, const int* table, int ldb, int ij1, int ij2,
+              int kl1, int kl2, const int* mask, const int* ishell, const int* jshell,
+              const int* inx, int ncomb, const int* position, int* labels, int* sizes,
+              int* counts) {
   for (int s = 0; s < 4; ++s) sizes[s] = q.NFSH[s];
   auto word = [&](int shell, int w) { return inx[12 * (shell - 1) + (w - 1)]; };
   int k = 0;

@@ -7,12 +7,15 @@
 //   low classes (LT <= 2):  buf(u, pos, c), u = 1..ncomb, c = 1..NQ
 //   general classes:        buf(u, pos, a, b), a = 1..NIJ, b = 1..NKL, the
 //                           class filling a >= Fa = c3(MIJ-1)+1 and
-//                           b >= Fb = c3(MKL-1)+1 (qrtclass as the block
+//                           b >= Fb = c3(MKL-1)+1 (the class record as the block
 //                           routine holds it in its quartet loop)
 #pragma once
 #include <algorithm>
 
 namespace xal {
+
+struct BlockState;
+struct QrtClass;
 
 // Canonical order of a shell quartet: each pair larger index first, the
 // pair with the larger first index (then the larger second) first, equal
@@ -33,15 +36,17 @@ int idxcompl(int n, int m, const int* list, int* out, int* flags);
 
 // Clears the places of the nd = nq - m quartets that the first primitive
 // pass dropped (kept: its m positions): in the low-class buffer blkbuf or
-// the general buffer blkbuf2 (blkwork), or in the combination buffer at
+// the general buffer blkbuf2 (the block state's blkwork), or in the combination buffer at
 // pool word gcbuf when ncomb > 1; for general classes with sp shells also
 // the sp partial buffers the class has (every component of a dropped
-// quartet). The dropped list is scratch of the routine.
-void zeroqrt(int nq, int m, int nd, int NIJ, int NKL, const int* kept, int ncomb, int gcbuf);
+// quartet). The dropped list is scratch of the state.
+void zeroqrt(BlockState& st, int nq, int m, int nd, int NIJ, int NKL, const int* kept, int ncomb,
+             int gcbuf);
 
 // Clears buf(e, q, a, b) for e = 1..ea*eb, the nd dropped positions q,
 // a = Fa..na and b = Fb..NKL; nq positions.
-void digscat(double* buf, int ea, int eb, int nq, int na, const int* dropped, int nd);
+void digscat(const QrtClass& q, double* buf, int ea, int eb, int nq, int na, const int* dropped,
+             int nd);
 
 // Labels of a block's computed quartets. For bra pairs at positions
 // ij1..ij2 of row ib and ket pairs at kl1..kl2 of row kb of the pair table
@@ -52,8 +57,8 @@ void digscat(double* buf, int ea, int eb, int nq, int na, const int* dropped, in
 // functions minus 1 of the four shells' contraction parts (shell table word
 // 11 plus part times word 3; the fourth shell's part fastest). sizes := the
 // four shells' word 3. Pair lists as for prepblij.
-void derpairs(int ib, int kb, const int* table, int ldb, int ij1, int ij2, int kl1, int kl2,
-              const int* mask, const int* ishell, const int* jshell, const int* inx, int ncomb,
-              const int* position, int* labels, int* sizes, int* counts);
+void derpairs(const QrtClass& q, int ib, int kb, const int* table, int ldb, int ij1, int ij2,
+              int kl1, int kl2, const int* mask, const int* ishell, const int* jshell,
+              const int* inx, int ncomb, const int* position, int* labels, int* sizes, int* counts);
 
 }  // namespace xal

@@ -4,9 +4,8 @@
 #include <cstddef>
 
 #include "framework/pool.h"
-#include "integrals/engine/blkwork.h"
+#include "integrals/engine/blkstate.h"
 #include "integrals/engine/datlog.h"
-#include "integrals/engine/qrtclass.h"
 
 namespace xal {
 
@@ -40,10 +39,9 @@ struct Range {
 
 }  // namespace
 
-void spdig(int route, int& flag, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
-           const int* qlist, int ia, int ib, int ic, int id, int ijord, int klord,
-           const SpTargets& t, const SpFactors& f) {
-  const QrtClass& c = qrtclass;
+void spdig(const QrtClass& c, int route, int& flag, int nbls, int nlist, const double* bufp,
+           int nfij, int nfkl, const int* qlist, int ia, int ib, int ic, int id, int ijord,
+           int klord, const SpTargets& t, const SpFactors& f) {
   const int nsp = c.NSP;
   const int ifij = c.ISTIJ, ifkl = c.ISTKL;
   const int ub = c.MIJ == c.LIJ ? 1 : c3(c.MIJ), uk = c.MKL == c.LKL ? 1 : c3(c.MKL);
@@ -111,8 +109,7 @@ void spdig(int route, int& flag, int nbls, int nlist, const double* bufp, int nf
   flag = last;
 }
 
-SpTargets sptargets() {
-  const BlkWork& b = blkwork;
+SpTargets sptargets(const BlkWork& b) {
   SpTargets t;
   const int pos[16] = {1,      b.spk1,  b.spk2,  b.spb1,  b.spb2, b.spfk, b.spfb, b.spbk1,
                        b.spbk2, b.spbk3, b.spbk4, b.spm1, b.spm2, b.spm3, b.spm4, b.sp4};
@@ -120,8 +117,7 @@ SpTargets sptargets() {
   return t;
 }
 
-SpFactors spfactors(int nbls, int nij, int nkl) {
-  const BlkWork& b = blkwork;
+SpFactors spfactors(const BlkWork& b, int nbls, int nij, int nkl) {
   SpFactors f;
   f.f1 = bl(b.primb2a);
   f.f2 = bl(b.primb2b);
@@ -136,18 +132,18 @@ SpFactors spfactors(int nbls, int nij, int nkl) {
   return f;
 }
 
-void spdig2(int& flag, int nbls, int nlist, int nfij, int nfkl, int ia, int ib, int ic, int id,
-            int ijord, int klord) {
-  spdig(2, flag, nbls, nlist, bl(blkwork.recef), nfij, nfkl,
-        pool_ints(blkwork.qi5, nlist).data(), ia, ib, ic, id, ijord, klord, sptargets(),
-        spfactors(nbls, 1, 1));
+void spdig2(const BlockState& st, int& flag, int nbls, int nlist, int nfij, int nfkl, int ia,
+            int ib, int ic, int id, int ijord, int klord) {
+  const BlkWork& w = st.blkwork;
+  spdig(st.qrtclass, 2, flag, nbls, nlist, bl(w.recef), nfij, nfkl, pool_ints(w.qi5, nlist).data(),
+        ia, ib, ic, id, ijord, klord, sptargets(w), spfactors(w, nbls, 1, 1));
 }
 
-void spdig1(int& flag, int nbls, int nlist, int nfij, int nfkl, int ia, int ib, int ic, int id,
-            int ijord, int klord, int nij, int nkl) {
-  spdig(1, flag, nbls, nlist, bl(blkwork.recef), nfij, nfkl,
-        pool_ints(blkwork.qi5, nlist).data(), ia, ib, ic, id, ijord, klord, sptargets(),
-        spfactors(nbls, nij, nkl));
+void spdig1(const BlockState& st, int& flag, int nbls, int nlist, int nfij, int nfkl, int ia,
+            int ib, int ic, int id, int ijord, int klord, int nij, int nkl) {
+  const BlkWork& w = st.blkwork;
+  spdig(st.qrtclass, 1, flag, nbls, nlist, bl(w.recef), nfij, nfkl, pool_ints(w.qi5, nlist).data(),
+        ia, ib, ic, id, ijord, klord, sptargets(w), spfactors(w, nbls, nij, nkl));
 }
 
 }  // namespace xal

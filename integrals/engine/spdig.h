@@ -6,7 +6,7 @@
 // after an odd call.
 //
 // Targets (quartet position fastest, then bra, then ket component) and
-// their places in blkwork: bufs1, bufs2 (nbls, nsij, nfkl) spk1, spk2;
+// their places in the block state's blkwork: bufs1, bufs2 (nbls, nsij, nfkl) spk1, spk2;
 // bufs3, bufs4 (nbls, nfij, nskl) spb1, spb2; bufs12 (nbls, 1, nfkl) spfk;
 // bufs34 (nbls, nfij, 1) spfb; bufs13, bufs14, bufs23, bufs24 (nbls, nsij,
 // nskl) spbk1..spbk4; bufs123, bufs124 (nbls, 1, nsmax) spm1, spm2;
@@ -20,6 +20,10 @@
 #pragma once
 
 namespace xal {
+
+struct BlkWork;
+struct BlockState;
+struct QrtClass;
 
 struct SpTargets {
   double* s[16] = {};  // by case number 1..15 (index 0 unused)
@@ -37,20 +41,20 @@ struct SpFactors {
   const int* qpkl = nullptr;
 };
 
-// The fifteen cases of one batch ("fock"). route 1: per-quartet factors
+// The fifteen cases of one batch ("fock") of class c. route 1: per-quartet factors
 // gathered through qlist, qpij, qpkl; otherwise one factor per case.
-void spdig(int route, int& flag, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
-           const int* qlist, int ia, int ib, int ic, int id, int ijord, int klord,
-           const SpTargets& t, const SpFactors& f);
+void spdig(const QrtClass& c, int route, int& flag, int nbls, int nlist, const double* bufp,
+           int nfij, int nfkl, const int* qlist, int ia, int ib, int ic, int id, int ijord,
+           int klord, const SpTargets& t, const SpFactors& f);
 
 // The entries of the two routes, with the arrays at the blkwork positions.
-void spdig2(int& flag, int nbls, int nlist, int nfij, int nfkl, int ia, int ib, int ic, int id,
-            int ijord, int klord);
-void spdig1(int& flag, int nbls, int nlist, int nfij, int nfkl, int ia, int ib, int ic, int id,
-            int ijord, int klord, int nij, int nkl);
+void spdig2(const BlockState& st, int& flag, int nbls, int nlist, int nfij, int nfkl, int ia,
+            int ib, int ic, int id, int ijord, int klord);
+void spdig1(const BlockState& st, int& flag, int nbls, int nlist, int nfij, int nfkl, int ia,
+            int ib, int ic, int id, int ijord, int klord, int nij, int nkl);
 
 // The targets and factors at the blkwork positions.
-SpTargets sptargets();
-SpFactors spfactors(int nbls, int nij, int nkl);
+SpTargets sptargets(const BlkWork& b);
+SpFactors spfactors(const BlkWork& b, int nbls, int nij, int nkl);
 
 }  // namespace xal

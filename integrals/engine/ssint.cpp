@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "integrals/engine/blkstate.h"
 #include "integrals/engine/boys.h"
-#include "integrals/engine/qrtclass.h"
-#include "integrals/engine/rys.h"
 
 namespace xal {
 
@@ -14,8 +13,7 @@ namespace {
 using idx = std::ptrdiff_t;
 
 // Position (0..3) of the non-s shell, -1 for (ss|ss).
-int non_s_shell() {
-  const QrtClass& q = qrtclass;
+int non_s_shell(const QrtClass& q) {
   if (q.LT <= 1) return -1;
   for (int s = 0; s < 3; ++s)
     if (q.ICODE[std::size_t(s)] > 1) return s;
@@ -24,18 +22,18 @@ int non_s_shell() {
 
 // Values (count, ncomp) of the list; with_s: an sp shell leads with its s
 // part (factors in qw2). Returns the number of components.
-int values(const SsintIn& in, bool with_s) {
+int values(BlockState& st, const SsintIn& in, bool with_s) {
   const idx nn = in.count;
   double* g0 = in.gwork;
   double* g1 = in.gwork + nn;
   for (idx n = 0; n < nn; ++n) {
-    ryscom.X = in.qw7[n];
-    boyscmn();
-    g0[n] = ryscom.F0;
-    g1[n] = ryscom.F1;
+    st.ryscom.X = in.qw7[n];
+    boyscmn(st.ryscom);
+    g0[n] = st.ryscom.F0;
+    g1[n] = st.ryscom.F1;
   }
   double* v = in.values;
-  const int shell = non_s_shell();
+  const int shell = non_s_shell(st.qrtclass);
   if (shell < 0) {
     for (idx n = 0; n < nn; ++n) v[n] = in.qw6[n] * g0[n];
     return 1;
@@ -57,8 +55,7 @@ int values(const SsintIn& in, bool with_s) {
 
 // s factors of the sp shell for each quartet of the list.
 template <bool kRoute1>
-void sp_factors(const SsintIn& in) {
-  const QrtClass& q = qrtclass;
+void sp_factors(const QrtClass& q, const SsintIn& in) {
   int s = 0;
   while (q.ICODE[std::size_t(s)] != 3) ++s;
   const double* t = in.ratio[std::size_t(s)];
@@ -76,11 +73,11 @@ void sp_factors(const SsintIn& in) {
 }
 
 template <bool kRoute1>
-void segmented(bool& first, int npos, const SsintIn& in, double* buffer) {
-  const QrtClass& q = qrtclass;
+void segmented(BlockState& st, bool& first, int npos, const SsintIn& in, double* buffer) {
+  const QrtClass& q = st.qrtclass;
   const bool sp = std::max({q.ICODE[0], q.ICODE[1], q.ICODE[2], q.ICODE[3]}) == 3;
-  if (sp) sp_factors<kRoute1>(in);
-  const int nc = values(in, sp);
+  if (sp) sp_factors<kRoute1>(q, in);
+  const int nc = values(st, in, sp);
   const idx nn = in.count;
   for (int c = 0; c < nc; ++c) {
     double* b = buffer + idx(npos) * c;
@@ -96,17 +93,17 @@ void segmented(bool& first, int npos, const SsintIn& in, double* buffer) {
 
 }  // namespace
 
-void ssint_s1(bool& first, int npos, const SsintIn& in, double* buffer) {
-  segmented<true>(first, npos, in, buffer);
+void ssint_s1(BlockState& st, bool& first, int npos, const SsintIn& in, double* buffer) {
+  segmented<true>(st, first, npos, in, buffer);
 }
 
-void ssint_s2(bool& first, int npos, const SsintIn& in, double* buffer) {
-  segmented<false>(first, npos, in, buffer);
+void ssint_s2(BlockState& st, bool& first, int npos, const SsintIn& in, double* buffer) {
+  segmented<false>(st, first, npos, in, buffer);
 }
 
-void ssfmint(bool& first, int npos, const SsintIn& in, int ncomb, const double* coef,
-             int ncomp, double* buffer) {
-  const int nc = values(in, false);
+void ssfmint(BlockState& st, bool& first, int npos, const SsintIn& in, int ncomb,
+             const double* coef, int ncomp, double* buffer) {
+  const int nc = values(st, in, false);
   const idx nn = in.count, nu = ncomb;
   for (int c = 0; c < std::min(nc, ncomp); ++c) {
     const double* v = in.values + nn * c;

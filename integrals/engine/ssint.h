@@ -6,12 +6,15 @@
 //
 // Components per quartet: 1 for (ss|ss), x y z for a p shell, s x y z for
 // an sp shell (s = prefactor * (c_s/c_p) * G_0). Values are integrals / thr
-// (see integrals/engine/twelblk.h). Class data from qrtclass (ICODE, NQ, NGCQ).
+// (see integrals/engine/twelblk.h). Class data from the block state's qrtclass
+// (ICODE, NQ, NGCQ); the Boys values through its ryscom.
 #pragma once
 
 #include <array>
 
 namespace xal {
+
+struct BlockState;
 
 struct SsintIn {
   int count = 0;
@@ -34,11 +37,11 @@ struct SsintIn {
 };
 
 // buffer(position, component), leading dimension npos.
-void ssint_s1(bool& first, int npos, const SsintIn& in, double* buffer);
-void ssint_s2(bool& first, int npos, const SsintIn& in, double* buffer);
+void ssint_s1(BlockState& st, bool& first, int npos, const SsintIn& in, double* buffer);
+void ssint_s2(BlockState& st, bool& first, int npos, const SsintIn& in, double* buffer);
 // General contraction: buffer(u, position, component) += value *
 // coef(u, position), u = 1..ncomb; no sp shells.
-void ssfmint(bool& first, int npos, const SsintIn& in, int ncomb, const double* coef,
-             int ncomp, double* buffer);
+void ssfmint(BlockState& st, bool& first, int npos, const SsintIn& in, int ncomb,
+             const double* coef, int ncomp, double* buffer);
 
 }  // namespace xal

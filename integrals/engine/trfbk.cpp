@@ -5,9 +5,8 @@
 #include <cstddef>
 
 #include "framework/linalg.h"
+#include "integrals/engine/blkstate.h"
 #include "integrals/engine/datlog.h"
-#include "integrals/engine/qrtclass.h"
-#include "integrals/setup/settings.h"
 
 namespace xal {
 
@@ -19,16 +18,17 @@ int twel_order_count(std::string_view word, int LT) {
 
 namespace {
 
-using Kernel = void (*)(const TrfLevel&, const double*, const double*, const double*, double*,
-                        int, int);
+using Kernel = void (*)(const BlockState&, const TrfLevel&, const double*, const double*,
+                        const double*, double*, int, int);
 
 // Levels 2..S of one direction. Level 1 is one row of c3(LT) entries at the
 // start of recsum; level K follows level K-1 with c3(K) rows of
 // c3(L-K+1) entries (only the rows of group K-1 are used).
-void transfer(Kernel kernel, bool ket_to_bra, double* recef, int NIJ, int NKL, int n,
-              double* recsum, int tsize, const double* C, const double* R, const double* kappa) {
-  const QrtClass& q = qrtclass;
-  const int L = twel_order_count(twelcom.taskwd, q.LT);
+void transfer(BlockState& st, Kernel kernel, bool ket_to_bra, double* recef, int NIJ, int NKL,
+              int n, double* recsum, int tsize, const double* C, const double* R,
+              const double* kappa) {
+  const QrtClass& q = st.qrtclass;
+  const int L = twel_order_count(st.taskwd, q.LT);
   const int S = ket_to_bra ? q.LIJ : q.LKL;   // top level of the transferred side
   const int M0 = ket_to_bra ? q.MKL : q.MIJ;  // lowest needed built-side group + 1
   if (S < 2) return;
@@ -36,14 +36,14 @@ void transfer(Kernel kernel, bool ket_to_bra, double* recef, int NIJ, int NKL, i
   TrfLevel lv{n, nullptr, 0, recsum, c3(q.LT), nullptr, 0, 0, 0};
   double* next = recsum + nn * lv.len1;
   for (int K = 2; K <= S; ++K) {
-    twelcom.trflev = K;
+    st.trflev = K;
     lv.out = next;
     lv.len = c3(L - K + 1);
     lv.lmin = std::max(M0 - S + K, 1);
     lv.lmax = L - K + 1;
     next += nn * c3(K) * lv.len;
     assert(next - recsum <= nn * tsize);
-    kernel(lv, C, R, kappa, recef, NIJ, NKL);
+    kernel(st, lv, C, R, kappa, recef, NIJ, NKL);
     lv.s2 = lv.s1;
     lv.len2 = lv.len1;
     lv.s1 = lv.out;
@@ -55,11 +55,12 @@ void transfer(Kernel kernel, bool ket_to_bra, double* recef, int NIJ, int NKL, i
 // transferred-side group the class needs: built-side functions from the
 // class's lowest group up to c3(lmax) (at most the class's count).
 template <bool kKetToBra>
-void copy_level(const TrfLevel& lv, double* recef, int NIJ, int NKL, bool block_copy) {
-  const QrtClass& q = qrtclass;
+void copy_level(const BlockState& st, const TrfLevel& lv, double* recef, int NIJ, int NKL,
+                bool block_copy) {
+  const QrtClass& q = st.qrtclass;
   const LogicTables& t = logtab;
   const int xlow = kKetToBra ? q.MIJ : q.MKL;
-  const int K = twelcom.trflev;
+  const int K = st.trflev;
   if (K < xlow) return;
   const int blow = kKetToBra ? q.MKL : q.MIJ;
   const int g0 = c3(blow - 1) + 1;
@@ -110,10 +111,10 @@ inline void route2_entry(double* __restrict oe, const double* __restrict cu,
 // chosen per entry outside the quartet loop. Ket to bra: the raised term
 // enters with 1 and the entry is scaled by R.
 template <bool kKetToBra>
-void level_route2(const TrfLevel& lv, const double* C, const double* R, const double* kappa,
-                  double* recef, int NIJ, int NKL) {
+void level_route2(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
+                  const double* kappa, double* recef, int NIJ, int NKL) {
   const LogicTables& t = logtab;
-  const int K = twelcom.trflev;
+  const int K = st.trflev;
   const std::ptrdiff_t nn = lv.n;
   const double r = *R;
   const double b = kKetToBra ? 1.0 : r;
@@ -148,7 +149,7 @@ void level_route2(const TrfLevel& lv, const double* C, const double* R, const do
       }
     }
   }
-  copy_level<kKetToBra>(lv, recef, NIJ, NKL, true);
+  copy_level<kKetToBra>(st, lv, recef, NIJ, NKL, true);
 }
 
 // One entry of a route-1 level over the n quartets, the terms in the order
@@ -171,10 +172,10 @@ inline void route1_entry(double* __restrict oe, const double* __restrict cu,
 // Route 1: R(n) and kappa(n, 3, g) per quartet; one pass per built-side
 // function, terms in the order raised, own exponent, transferred exponent.
 template <bool kKetToBra>
-void level_route1(const TrfLevel& lv, const double* C, const double* R, const double* kappa,
-                  double* recef, int NIJ, int NKL) {
+void level_route1(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
+                  const double* kappa, double* recef, int NIJ, int NKL) {
   const LogicTables& t = logtab;
-  const int K = twelcom.trflev;
+  const int K = st.trflev;
   const std::ptrdiff_t nn = lv.n;
   const int e0 = t.c3prev[lv.lmin] + 1, e1 = t.c3tab[lv.lmax];
   auto kap = [&](int u, int g) { return kappa + nn * ((u - 1) + 3 * std::ptrdiff_t(g - 1)); };
@@ -206,43 +207,43 @@ void level_route1(const TrfLevel& lv, const double* C, const double* R, const do
       }
     }
   }
-  copy_level<kKetToBra>(lv, recef, NIJ, NKL, false);
+  copy_level<kKetToBra>(st, lv, recef, NIJ, NKL, false);
 }
 
 }  // namespace
 
-void trfbk2k(const TrfLevel& lv, const double* C, const double* R, const double* kappa,
-             double* recef, int NIJ, int NKL) {
-  level_route2<false>(lv, C, R, kappa, recef, NIJ, NKL);
+void trfbk2k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
+             const double* kappa, double* recef, int NIJ, int NKL) {
+  level_route2<false>(st, lv, C, R, kappa, recef, NIJ, NKL);
 }
-void trfbk1k(const TrfLevel& lv, const double* C, const double* R, const double* kappa,
-             double* recef, int NIJ, int NKL) {
-  level_route1<false>(lv, C, R, kappa, recef, NIJ, NKL);
+void trfbk1k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
+             const double* kappa, double* recef, int NIJ, int NKL) {
+  level_route1<false>(st, lv, C, R, kappa, recef, NIJ, NKL);
 }
-void trfkb2k(const TrfLevel& lv, const double* C, const double* R, const double* kappa,
-             double* recef, int NIJ, int NKL) {
-  level_route2<true>(lv, C, R, kappa, recef, NIJ, NKL);
+void trfkb2k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
+             const double* kappa, double* recef, int NIJ, int NKL) {
+  level_route2<true>(st, lv, C, R, kappa, recef, NIJ, NKL);
 }
-void trfkb1k(const TrfLevel& lv, const double* C, const double* R, const double* kappa,
-             double* recef, int NIJ, int NKL) {
-  level_route1<true>(lv, C, R, kappa, recef, NIJ, NKL);
+void trfkb1k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
+             const double* kappa, double* recef, int NIJ, int NKL) {
+  level_route1<true>(st, lv, C, R, kappa, recef, NIJ, NKL);
 }
 
-void trfbk2(double* recef, int NIJ, int NKL, int n, double* recsum, int tsize, const double* C,
-            const double* R, const double* kappa) {
-  transfer(trfbk2k, false, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
+void trfbk2(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recsum, int tsize,
+            const double* C, const double* R, const double* kappa) {
+  transfer(st, trfbk2k, false, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
 }
-void trfbk1(double* recef, int NIJ, int NKL, int n, double* recsum, int tsize, const double* C,
-            const double* R, const double* kappa) {
-  transfer(trfbk1k, false, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
+void trfbk1(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recsum, int tsize,
+            const double* C, const double* R, const double* kappa) {
+  transfer(st, trfbk1k, false, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
 }
-void trfkb2(double* recef, int NIJ, int NKL, int n, double* recsum, int tsize, const double* C,
-            const double* R, const double* kappa) {
-  transfer(trfkb2k, true, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
+void trfkb2(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recsum, int tsize,
+            const double* C, const double* R, const double* kappa) {
+  transfer(st, trfkb2k, true, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
 }
-void trfkb1(double* recef, int NIJ, int NKL, int n, double* recsum, int tsize, const double* C,
-            const double* R, const double* kappa) {
-  transfer(trfkb1k, true, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
+void trfkb1(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recsum, int tsize,
+            const double* C, const double* R, const double* kappa) {
+  transfer(st, trfkb1k, true, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
 }
 
 }  // namespace xal

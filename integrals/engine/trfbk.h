@@ -22,13 +22,16 @@
 //                       to bra; route 1 one per quartet (n), route 2 one value
 //   kappa               g_u/(2 eta) for function g: route 1 (n, 3, functions),
 //                       route 2 (3, functions)
-// The class limits (LIJ, LKL, LT, MIJ, MKL) come from qrtclass as the block
-// routine set them; the task word from twelcom.taskwd. The drivers keep the
-// current level in twelcom.trflev, which the kernels read.
+// The class limits (LIJ, LKL, LT, MIJ, MKL) come from the block state's
+// qrtclass as the block routine set them, the task word from its taskwd.
+// The drivers keep the current level in the state's trflev, which the
+// kernels read.
 #pragma once
 #include <string_view>
 
 namespace xal {
+
+struct BlockState;
 
 // Boys orders the engine needs for the class: LT, lowered by 1 for "shif"
 // and "forc" and by 2 for "hess".
@@ -36,16 +39,16 @@ int twel_order_count(std::string_view word, int LT);
 
 // Drivers: bra to ket (cases with the bra built; nothing when LKL < 2) and
 // ket to bra (nothing when LIJ < 2), route 2 and route 1.
-void trfbk2(double* recef, int NIJ, int NKL, int n, double* recsum, int tsize, const double* C,
-            const double* R, const double* kappa);
-void trfbk1(double* recef, int NIJ, int NKL, int n, double* recsum, int tsize, const double* C,
-            const double* R, const double* kappa);
-void trfkb2(double* recef, int NIJ, int NKL, int n, double* recsum, int tsize, const double* C,
-            const double* R, const double* kappa);
-void trfkb1(double* recef, int NIJ, int NKL, int n, double* recsum, int tsize, const double* C,
-            const double* R, const double* kappa);
+void trfbk2(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recsum, int tsize,
+            const double* C, const double* R, const double* kappa);
+void trfbk1(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recsum, int tsize,
+            const double* C, const double* R, const double* kappa);
+void trfkb2(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recsum, int tsize,
+            const double* C, const double* R, const double* kappa);
+void trfkb1(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recsum, int tsize,
+            const double* C, const double* R, const double* kappa);
 
-// One level K = twelcom.trflev of a transfer: the buffers of levels K-2 (s2;
+// One level K = trflev of a transfer: the buffers of levels K-2 (s2;
 // not read for K = 2), K-1 (s1) and K (out), each with one row of len values
 // per transferred-side function (n values per entry), and the built-side
 // group range lmin-1 .. lmax-1.
@@ -62,13 +65,13 @@ struct TrfLevel {
 
 // Kernels of one level; they also copy the level's results into recef once
 // the level reaches the class's lowest needed group.
-void trfbk2k(const TrfLevel& lv, const double* C, const double* R, const double* kappa,
-             double* recef, int NIJ, int NKL);
-void trfbk1k(const TrfLevel& lv, const double* C, const double* R, const double* kappa,
-             double* recef, int NIJ, int NKL);
-void trfkb2k(const TrfLevel& lv, const double* C, const double* R, const double* kappa,
-             double* recef, int NIJ, int NKL);
-void trfkb1k(const TrfLevel& lv, const double* C, const double* R, const double* kappa,
-             double* recef, int NIJ, int NKL);
+void trfbk2k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
+             const double* kappa, double* recef, int NIJ, int NKL);
+void trfbk1k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
+             const double* kappa, double* recef, int NIJ, int NKL);
+void trfkb2k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
+             const double* kappa, double* recef, int NIJ, int NKL);
+void trfkb1k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
+             const double* kappa, double* recef, int NIJ, int NKL);
 
 }  // namespace xal

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "integrals/engine/blkstate.h"
 #include "integrals/engine/boys.h"
 #include "integrals/engine/datlog.h"
-#include "integrals/engine/qrtclass.h"
 #include "integrals/engine/trfbk.h"
-#include "integrals/setup/settings.h"
 
 namespace xal {
 
@@ -109,8 +108,7 @@ void recfund(const QuartetList& ql, double* recm, int n, int lt, int L) {
   (void)lt;
 }
 
-void recopy0(const double* recm, double* recef, int n, int lt, int mode) {
-  const QrtClass& q = qrtclass;
+void recopy0(const QrtClass& q, const double* recm, double* recef, int n, int lt, int mode) {
   const idx nn = n;
   const int top = mode == 1 ? q.NIJ : q.NKL;
   const idx step = mode == 1 ? nn : nn * q.NIJ;
@@ -129,11 +127,11 @@ void trfprep(const double* recm, double* recsum, int n, int lt, int L) {
   }
 }
 
-void twelblk(const QuartetList& ql, const TwelWork& w, int n, int lt, int nfw, int tsize, int d,
-             int e, int icase) {
-  const QrtClass& q = qrtclass;
-  const std::string_view word = twelcom.taskwd;
-  const int route = twelcom.iroute;
+void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, int lt, int nfw,
+             int tsize, int d, int e, int icase) {
+  const QrtClass& q = st.qrtclass;
+  const std::string_view word = st.taskwd;
+  const int route = st.plan.iroute;
   (void)nfw;
   int L = q.LT, dv = d, ev = e;
   if (word == "shif") {
@@ -164,7 +162,7 @@ void twelblk(const QuartetList& ql, const TwelWork& w, int n, int lt, int nfw, i
     } else {
       recvrr2(w.recm, n, lt, L, b ? dv : ev, X, Y, c, r[0]);
     }
-    recopy0(w.recm, w.recef, n, lt, mode);
+    recopy0(q, w.recm, w.recef, n, lt, mode);
   };
   auto bra = [&] { side(1); };
   auto ket = [&] { side(2); };
@@ -185,11 +183,11 @@ void twelblk(const QuartetList& ql, const TwelWork& w, int n, int lt, int nfw, i
   if (icase <= 2) {
     if (q.LKL > 1) {
       trfprep(w.recm, w.recsum, n, lt, L);
-      (r1 ? trfbk1 : trfbk2)(w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm);
+      (r1 ? trfbk1 : trfbk2)(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm);
     }
   } else if (q.LIJ > 1) {
     trfprep(w.recm, w.recsum, n, lt, L);
-    (r1 ? trfkb1 : trfkb2)(w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm);
+    (r1 ? trfkb1 : trfkb2)(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm);
   }
 }
 

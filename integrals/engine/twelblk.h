@@ -20,6 +20,9 @@
 
 namespace xal {
 
+struct BlockState;
+struct QrtClass;
+
 struct TwelWork {
   double* recm = nullptr;
   double* recef = nullptr;
@@ -28,11 +31,12 @@ struct TwelWork {
 
 // d, e: recursion depths of the bra and the ket; icase 1..4 (1, 2 bra built
 // and transfer to the ket, 1 with the ket's s parts for sp shells; 3, 4 the
-// mirror). twelcom.iroute 1: per-quartet exponent factors, any other route
-// shared; twelcom.taskwd the block's task word. Reads qw3, qw4, qw5, qw6,
-// qw7, qm1, qm2, qc1..qc5, qcm of ql.
-void twelblk(const QuartetList& ql, const TwelWork& w, int n, int lt, int nfw, int tsize, int d,
-             int e, int icase);
+// mirror). Route 1 of the state's plan: per-quartet exponent factors, any
+// other route shared; the state's taskwd the block's task word, its
+// qrtclass the class. Reads qw3, qw4, qw5, qw6, qw7, qm1, qm2, qc1..qc5, qcm
+// of ql.
+void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, int lt, int nfw,
+             int tsize, int d, int e, int icase);
 
 // Steps of twelblk, each over the n quartets innermost.
 // recfund: recm(., m, 1) = qw6 G_(m-1)(qw7), m = 1..L.
@@ -49,8 +53,9 @@ void recvrr2(double* recm, int n, int lt, int L, int v, const double* X, const d
 // by stride s).
 void recvstep(double* out, const double* src, const double* X, const double* Y, int n, int s,
               int M);
-// Order 0 into recef: mode 1 bra functions 2..NIJ, mode 2 ket 2..NKL.
-void recopy0(const double* recm, double* recef, int n, int lt, int mode);
+// Order 0 into recef: mode 1 bra functions 2..NIJ, mode 2 ket 2..NKL of
+// class q.
+void recopy0(const QrtClass& q, const double* recm, double* recef, int n, int lt, int mode);
 // First transfer level: recsum(., g) = recm(., 1, g), g = 1..c3(L).
 void trfprep(const double* recm, double* recsum, int n, int lt, int L);
 

@@ -71,6 +71,7 @@ struct DiskGroup {
   std::int16_t* sizes = nullptr;   // 4 nblk
   std::int16_t* qcounts = nullptr; // nblk
   std::int16_t* labels = nullptr;  // 4 nquart
+  double denmax = 0.0;             // square of the build's largest density magnitude
   // Read timers 3 (block tables) and 4 (values): cpu, elapsed seconds;
   // none when null.
   double* table_time = nullptr;
@@ -79,9 +80,8 @@ struct DiskGroup {
 
 // Each reads the group's block tables and values from units 161..167 and
 // adds every value with |t| > 0.5 B/A; ".int72" and ".int62" are read only
-// when B < 1e-7 m and B < 1e-6 m, m = min(4 dmax, 1) (twelcom.denmax =
-// dmax^2). The last group scales the matrices by A/B when A != B; the
-// reading times are added to g's timers when it has them.
+// when B < 1e-7 m and B < 1e-6 m, m = min(4 dmax, 1) (g.denmax = dmax^2). The last group scales the
+// matrices by A/B when A != B; the reading times are added to g's timers when it has them.
 // coulomb_only: no exchange (coul_disk).
 void fock_disk(const DiskGroup& g, double A, double B, const int* tri, const double* D, double* F,
                bool coulomb_only);

@@ -7,6 +7,7 @@
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/fatal.h"
+#include "integrals/engine/batch.h"
 #include "integrals/fock/fockupd.h"
 
 namespace xal {
@@ -51,12 +52,16 @@ void for_each_value(const double* X, int nij, int nkl, int slot, const int* labe
     if (q > kFockTableMax) fatalerr(1, name, "The program should not have gotten here!!!", q, kFockTableMax);
     fill_tables(s1, s2, s3, s4, t);
   }
-  const size_t stride = size_t(nij);
-  for (int i = 0; i < nij; ++i) {
-    for (int j = 0; j < counts[i]; ++j) {
-      const int* lab = labels + 4 * (size_t(j) + size_t(nkl) * size_t(i));
+  // The parts in for_each_part's order, through the layout's accessors but
+  // without its closure: with the kernel inlined into that closure GCC
+  // keeps too little in registers (half again as many instructions).
+  const BatchLayout l{1, nij, slot, nkl, labels, sizes, counts};
+  const size_t stride = l.stride();
+  for (int i = 0; i < l.nq; ++i) {
+    for (int j = 0; j < l.parts(i); ++j) {
+      const int* lab = l.offs(i, j);
       const int fa = lab[0], fb = lab[1], fc = lab[2], fd = lab[3];
-      const double* x = X + size_t(i) + stride * size_t(slot) * size_t(j);
+      const double* x = X + l.first(i, j);
       if constexpr (W == Walk::nested) {
         size_t n = 0;
         for (int a = fa; a < fa + s1; ++a)

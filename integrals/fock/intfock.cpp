@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
@@ -15,12 +15,15 @@
 #include "framework/slv.h"
 #include "framework/timers.h"
 #include "framework/units.h"
-#include "integrals/engine/blkdrv.h"
+#include "integrals/engine/batch.h"
+#include "integrals/engine/blkstate.h"
+#include "integrals/engine/sbwalk.h"
 #include "integrals/fock/fockcore.h"
 #include "integrals/fock/fockkern.h"
 #include "integrals/fock/fockscal.h"
 #include "integrals/fock/intdisk.h"
 #include "integrals/fock/intstore.h"
+#include "integrals/fock/storewalk.h"
 #include "integrals/setup/intbook.h"
 #include "integrals/setup/intplan.h"
 #include "integrals/setup/settings.h"
@@ -42,8 +45,6 @@ void timie(std::string_view what, const std::array<double, 2>& t) {
       " elapsed=" + fmt::F(t[1] / 60.0, 10, 2) + " min");
 }
 
-enum class Method { hf, pure, hybrid };
-
 using KernelMany = void (*)(int, int, const double*, double*, const double*, const int*, int, int,
                             int, const int*, const int*, const int*);
 using KernelOne = void (*)(int, const double*, double*, const double*, const int*, int, int, int,
@@ -61,12 +62,12 @@ constexpr KernelSet kHartreeFock{fock_big, fock_sm, fock_s1, fock_n1, fock_nm};
 constexpr KernelSet kCoulomb{coul_big, coul_sm, nullptr, coul_n1, coul_nm};
 
 // The kernel of one computed batch (closed shell).
-void closed_batch(Method m, double xfac, int nfock, int ncf, const double* X, double* F,
+void closed_batch(ExchKind m, double xfac, int nfock, int ncf, const double* X, double* F,
                   const double* D, const int* map, int nq, int ncomb, int slot, const int* labels,
                   const int* sizes, const int* counts) {
   const long q = long(sizes[0]) * sizes[1] * sizes[2] * sizes[3];
   const bool big = q > kFockTableMax, one = sizes[3] <= 1;
-  if (m == Method::hybrid) {
+  if (m == ExchKind::hybrid) {
     if (!big && !one && nfock == 1)
       fockx_n1(xfac, ncf, X, F, D, map, nq, ncomb, slot, labels, sizes, counts);
     else
@@ -74,7 +75,7 @@ void closed_batch(Method m, double xfac, int nfock, int ncf, const double* X, do
                                                    slot, labels, sizes, counts);
     return;
   }
-  const KernelSet& k = m == Method::hf ? kHartreeFock : kCoulomb;
+  const KernelSet& k = m == ExchKind::hf ? kHartreeFock : kCoulomb;
   KernelOne single = nullptr;
   KernelMany many = nullptr;
   if (big)
@@ -93,32 +94,20 @@ void closed_batch(Method m, double xfac, int nfock, int ncf, const double* X, do
     many(nfock, ncf, X, F, D, map, nq, ncomb, slot, labels, sizes, counts);
 }
 
-// Whether the recalculated pass computes super-block b at range position p.
-// State 0 is never stored, so it is always computed.
-bool recompute(int p, int b) {
-  const TwelCom& r = twelcom;
-  const int nbl4 = r.nbl2 * (r.nbl2 + 1) / 2;
-  int s = 0;
-  getblkst(pool_ints(r.isbflag, nbl4).data(), b, s);
-  if (s == 0) return true;
-  if (s > 0) return !(r.storpass == 1 && p <= r.laststored);
-  return p > r.laststored && r.storpass != 1;
-}
-
 // The in-memory kernel of the method and shell.
-void core_pass(const IntFockArgs& a, Method m, double A, const int* tri) {
+void core_pass(const IntFockArgs& a, ExchKind m, double A, const int* tri) {
   const CoreStore st = core_store();
   const int nb = intstore.nblocks;
   if (a.closed) {
-    if (m == Method::hf)
+    if (m == ExchKind::hf)
       fock_corex(st, intstore.nvalues, nb, A, a.thr, tri, a.dt, a.f);
-    else if (m == Method::pure)
+    else if (m == ExchKind::coulomb)
       coul_core(st, nb, A, a.thr, tri, a.dt, a.f);
     else
       fockx_core(a.xfac, st, nb, A, a.thr, tri, a.dt, a.f);
-  } else if (m == Method::hf) {
+  } else if (m == ExchKind::hf) {
     fock_core(st, intstore.nvalues, nb, A, a.thr, tri, a.d, a.db, a.dt, a.f, a.fb);
-  } else if (m == Method::pure) {
+  } else if (m == ExchKind::coulomb) {
     coul_coreU(st, nb, A, a.thr, tri, a.dt, a.f, a.fb);
   } else {
     fockx_coreU(a.xfac, st, nb, A, a.thr, tri, a.d, a.db, a.dt, a.f, a.fb);
@@ -126,15 +115,15 @@ void core_pass(const IntFockArgs& a, Method m, double A, const int* tri) {
 }
 
 // The on-disk kernel of the method and shell for one record group.
-void disk_group(const IntFockArgs& a, Method m, const DiskGroup& g, double A, const int* tri) {
+void disk_group(const IntFockArgs& a, ExchKind m, const DiskGroup& g, double A, const int* tri) {
   if (a.closed) {
-    if (m == Method::hybrid)
+    if (m == ExchKind::hybrid)
       fockx_disk(a.xfac, g, A, a.thr, tri, a.dt, a.f);
     else
-      fock_disk(g, A, a.thr, tri, a.dt, a.f, m == Method::pure);
-  } else if (m == Method::hf) {
+      fock_disk(g, A, a.thr, tri, a.dt, a.f, m == ExchKind::coulomb);
+  } else if (m == ExchKind::hf) {
     fock_diskU(g, A, a.thr, tri, a.d, a.db, a.dt, a.f, a.fb);
-  } else if (m == Method::pure) {
+  } else if (m == ExchKind::coulomb) {
     coul_diskU(g, A, a.thr, tri, a.dt, a.f, a.fb);
   } else {
     fockx_diskU(a.xfac, g, A, a.thr, tri, a.d, a.db, a.dt, a.f, a.fb);
@@ -142,57 +131,29 @@ void disk_group(const IntFockArgs& a, Method m, const DiskGroup& g, double A, co
 }
 
 // The integrals stored on disk, one record group after the other; rt gets
-// the four read timers (cpu, elapsed each). False when a header holds no
-// block.
-bool disk_pass(const IntFockArgs& a, Method m, double thrsto, const int* tri,
+// the four read timers (cpu, elapsed each). False when nothing was read or
+// a header held no block.
+bool disk_pass(const IntFockArgs& a, ExchKind m, double thrsto, double denmax, const int* tri,
                std::array<double, 8>& rt) {
-  intfrewind();
-  int total = 0;
-  bool last = false;
-  while (!last) {
-    double c0 = cpusecs(), w0 = wallsecs();
-    DiskGroup g;
-    rdblkhdr(160, g.nblk, g.nquart, g.ngrp);
-    if (g.nblk == 0) return false;
-    rt[0] += cpusecs() - c0, rt[1] += wallsecs() - w0;
-    c0 = cpusecs(), w0 = wallsecs();
-    std::vector<int> pairs(2 * std::size_t(g.ngrp)), counts(5 * std::size_t(g.ngrp));
-    rdqrtrec(165, pairs.data(), counts.data(), g.ngrp);
-    rt[2] += cpusecs() - c0, rt[3] += wallsecs() - w0;
-    total += g.nblk;
-    last = g.last = total == intstore.nblocks;
-    std::vector<std::int16_t> sizes(4 * std::size_t(g.nblk)), qc(std::size_t(g.nblk)),
-        labs(4 * std::size_t(g.nquart));
-    std::vector<std::int16_t> b72(std::size_t(std::max(getivalf(key::intbu72), 1))),
-        b62(std::size_t(std::max(getivalf(key::intbu62), 1))),
-        b2(std::size_t(std::max(getivalf(key::intbuf2), 1)));
-    std::vector<std::int32_t> b4(std::size_t(std::max(getivalf(key::intbuf4), 1)));
-    std::vector<double> b8(std::size_t(std::max(getivalf(key::intbuf8), 1)));
-    g.pairs = pairs.data(), g.counts = counts.data();
-    g.b16[0] = b72.data(), g.b16[1] = b62.data(), g.b16[2] = b2.data();
-    g.b4 = b4.data(), g.b8 = b8.data();
-    g.sizes = sizes.data(), g.qcounts = qc.data(), g.labels = labs.data();
-    g.table_time = &rt[4], g.value_time = &rt[6];
-    disk_group(a, m, g, thrsto, tri);
-  }
-  return true;
+  return for_each_disk_group(denmax, &rt, [&](DiskGroup& g) { disk_group(a, m, g, thrsto, tri); });
 }
 
 // The stored integrals into the Fock matrices (before any computed block).
-void stored_pass(const IntFockArgs& a, Method m, double cpu0) {
+void stored_pass(const IntFockArgs& a, const BlockState& st, ExchKind m, double cpu0) {
   TwelCom& r = twelcom;
+  const TaskPlan& plan = st.plan;
   const double thrsto = r.thrsto;
   const double wall0 = wallsecs();
   const bool core = storcom.incint != 0;
-  const int* tri = pool_ints(r.itrioff, std::max(r.ncf, 1)).data();
+  const int* tri = pool_ints(plan.itrioff, std::max(plan.ncf, 1)).data();
   std::array<double, 8> rt{};
   if (!core) {
-    if (!disk_pass(a, m, thrsto, tri, rt)) return;
+    if (!disk_pass(a, m, thrsto, st.denmax, tri, rt)) return;
   } else {
     core_pass(a, m, thrsto, tri);
   }
-  if (r.intmode == "non -direct") {
-    intstats(a.thr, cpusecs() - cpu0, 0.0, "    ");
+  if (plan.intmode == "non -direct") {
+    intstats(plan, st.stats, a.thr, cpusecs() - cpu0, 0.0, "    ");
     return;
   }
   r.tstored[0] += cpusecs() - cpu0;
@@ -211,15 +172,15 @@ void stored_pass(const IntFockArgs& a, Method m, double cpu0) {
 
 // The kernel of one computed batch (open shell): the set of the method,
 // the walk by the batch's shape.
-void open_batch(Method m, double xfac, int ncf, const double* X, double* Fa, double* Fb,
+void open_batch(ExchKind m, double xfac, int ncf, const double* X, double* Fa, double* Fb,
                 const double* Da, const double* Db, const double* Dt, const int* map, int nq,
                 int ncomb, int slot, const int* labels, const int* sizes, const int* counts) {
   const long q = long(sizes[0]) * sizes[1] * sizes[2] * sizes[3];
   const int w = q > kFockTableMax ? 0 : sizes[3] <= 1 ? 1 : 2;
-  if (m == Method::pure) {
+  if (m == ExchKind::coulomb) {
     auto k = w == 0 ? coul_bigU : w == 1 ? coul_sU : coul_nU;
     k(ncf, X, Fa, Fb, Dt, map, nq, ncomb, slot, labels, sizes, counts);
-  } else if (m == Method::hybrid) {
+  } else if (m == ExchKind::hybrid) {
     auto k = w == 0 ? fockx_bigU : w == 1 ? fockx_sU : fockx_nU;
     k(xfac, ncf, X, Fa, Fb, Da, Db, Dt, map, nq, ncomb, slot, labels, sizes, counts);
   } else {
@@ -230,18 +191,23 @@ void open_batch(Method m, double xfac, int ncf, const double* X, double* Fa, dou
 
 }  // namespace
 
+std::string_view fock_scrwd(ExchKind k) { return k == ExchKind::coulomb ? "coul" : "fock"; }
+
 void int_fock(IntFockArgs& a) {
   TwelCom& r = twelcom;
+  const TaskPlan& plan = a.plan ? *a.plan : twelcom;
   const double cpu0 = cpusecs();
-  intreset("    ");
+  PassStats stats;
+  BlockState st(plan, stats);
+  intreset(stats, "    ");
   tim(dashes());
-  tim(fmt::ld({" In the int_fock routine : scf type is ", r.intmode}));
+  tim(fmt::ld({" In the int_fock routine : scf type is ", plan.intmode}));
   tim(fmt::ld({"   "}));
-  const bool direct = r.intmode == "full-direct";
+  const bool direct = plan.intmode == "full-direct";
   if (direct) r.laststored = r.storpass = 0;
 
   // Density data of this build, left reserved for the caller's mark.
-  const int ncf = a.ncf, ncs = r.ncs;
+  const int ncf = a.ncf, ncs = plan.ncs;
   r.newden = 0;
   int imap = 0, imax = 0, iwork = 0;
   getmem4(PoolWord(ncf) * ncf, imap);
@@ -251,63 +217,39 @@ void int_fock(IntFockArgs& a) {
   double* maxima = pool_doubles(imax, PoolWord(ncs) * ncs).data();
   getmem4(ncf, iwork);
   int* work = pool_ints(iwork, ncf).data();
-  if (a.closed) {
-    shdenmax(a.inx, ncf, ncs, a.dt, maxima, work);
-  } else {
-    shdenmaxU(a.inx, ncf, ncs, a.d, a.db, maxima, work);
-  }
-  const Method method = a.functional == 0 ? Method::hf
-                        : a.xfac == 0.0   ? Method::pure
-                                          : Method::hybrid;
-  if (!direct) stored_pass(a, method, cpu0);
-  if (!direct && r.intmode == "non -direct") return;
+  pair_maxima(st, a.inx, ncf, ncs, a.closed ? a.dt : a.d, a.closed ? nullptr : a.db, maxima, work);
+  const ExchKind method = exch_kind(a.functional, a.xfac);
+  if (!direct) stored_pass(a, st, method, cpu0);
+  if (!direct && plan.intmode == "non -direct") return;
 
   if (a.first < 0) return;
   mmark();
   const double cpu1 = cpusecs(), wall1 = wallsecs();
-  r.taskwd = "fock";
-  r.scrwd = method == Method::pure ? "coul" : "fock";
-  intreset(r.taskwd);
+  const std::string word = "fock";
+  st.scrwd = fock_scrwd(method);
+  intreset(stats, word);
   if (!ivalexf(key::ftc0)) setival(key::ftc0, 0);
   const int ftc0 = getivalf(key::ftc0);
-  const int* order = nullptr;
-  if (ftc0 != 0) {
-    const int n = a.first == 0 ? a.nsupbl : a.first + a.count - 1;
-    order = pool_ints(getivalf(key::nftcbl4), n).data();
-  }
-  const int p0 = a.first == 0 ? 1 : a.first;
-  const int p1 = a.first == 0 ? a.nsupbl : a.first + a.count - 1;
-  int nrecalc = 0;
-  for (int p = p0; p <= p1; ++p) {
-    int b = p;
-    if (order) getblkno(p, order, b);
-    if (!direct && !recompute(p, b)) continue;
-    ++nrecalc;
-    bool more = false;
-    do {
-      const double c0 = cpusecs(), w0 = wallsecs();
-      int intpos = 0, nq = 0, slot = 0, ncomb = 0, iend = 0;
-      calcint2(b, a.inx, a.thr, maxima, r.taskwd, a.labels, intpos, nq, slot, ncomb, more, iend);
-      r.tcalc[0] += cpusecs() - c0;
-      r.tcalc[1] += wallsecs() - w0;
-      if (iend == -1 || slot <= 0) continue;
-      int l1 = 0, l2 = 0, l3 = 0;
-      intlabpt(nq, ncomb, l1, l2, l3);
-      const double* X = pool_doubles(intpos, PoolWord(nq) * slot * ncomb).data();
-      const int *lab = a.labels + (l1 - 1), *sz = a.labels + (l2 - 1), *cnt = a.labels + (l3 - 1);
-      if (a.closed)
-        closed_batch(method, a.xfac, a.nfock, ncf, X, a.f, a.d, map, nq, ncomb, slot, lab, sz,
-                     cnt);
-      else
-        open_batch(method, a.xfac, ncf, X, a.f, a.fb, a.d, a.db, a.dt, map, nq, ncomb, slot, lab,
-                   sz, cnt);
-    } while (more);
-  }
+  BatchWalk w(word, a.thr, a.inx, maxima, a.labels, a.first == 0 ? 1 : a.first,
+              a.first == 0 ? a.nsupbl : a.first + a.count - 1);
+  if (ftc0 != 0) w.order = pool_ints(getivalf(key::nftcbl4), w.last).data();
+  if (!direct) w.want = [&](int p, int b) { return recompute(plan, p, b); };
+  w.driver_time = &r.tcalc;
+  const int nrecalc = for_each_batch(st, w, [&](const BatchView& v) {
+    const int nq = v.b.nquart, slot = v.b.qsize, ncomb = v.b.ncomb;
+    const double* X = v.values;
+    if (a.closed)
+      closed_batch(method, a.xfac, a.nfock, ncf, X, a.f, a.d, map, nq, ncomb, slot, v.offsets,
+                   v.sizes, v.counts);
+    else
+      open_batch(method, a.xfac, ncf, X, a.f, a.fb, a.d, a.db, a.dt, map, nq, ncomb, slot,
+                 v.offsets, v.sizes, v.counts);
+  });
   relmark();
   const double pass_cpu = cpusecs() - cpu1;
   r.trecalc[0] += pass_cpu;
   r.trecalc[1] += wallsecs() - wall1;
-  intstats(a.thr, pass_cpu, cpu1 - cpu0, r.taskwd);
+  intstats(plan, stats, a.thr, pass_cpu, cpu1 - cpu0, word);
   timie("rec.int+Fock builder", r.trecalc);
   timie("recalculating inetg.", r.tcalc);
   tim(fmt::ld({" no of recalculated blocks=", nrecalc}));
@@ -316,7 +258,7 @@ void int_fock(IntFockArgs& a) {
 
 void fockbld(IntFockArgs& a, int task) {
   // A check run ("chec") computes no integral batch.
-  if (twelcom.chec > 0)
+  if ((a.plan ? *a.plan : twelcom).chec > 0)
     warnmsg("fockbld", "integral check run: the two-electron part of the Fock matrix is skipped");
   twelcom.newden = 1;
   a.first = 0;

@@ -5,11 +5,17 @@
 // (1-based), ncf(ncf+1)/2 reals; nfock matrices interleaved, matrix index
 // fastest. Densities are total densities (closed shell D = 2 C_occ C_occ^T).
 #pragma once
+#include <string_view>
+
+#include "integrals/engine/batch.h"
 
 namespace xal {
 
+struct TaskPlan;
+
 // The arguments of int_fock, as the task layer forwards them.
 struct IntFockArgs {
+  const TaskPlan* plan = nullptr;  // the integral task; null: the job's current task (twelcom)
   int functional = 0;            // DFT functional number; 0 Hartree-Fock
   double xfac = 0.0;             // exact-exchange fraction (0 with a functional: Coulomb only)
   int nsupbl = 0;                // super-blocks of the integral task
@@ -27,6 +33,10 @@ struct IntFockArgs {
   int first = 0;                 // first super-block; 0 all, < 0 no recalculated pass
   int count = 0;                 // super-blocks from `first` on (first > 0)
 };
+
+// The screening word of a Fock build that contracts as k: "coul" for
+// Coulomb only, "fock" otherwise.
+std::string_view fock_scrwd(ExchKind k);
 
 // Adds the two-electron contributions in threshold units (called through the
 // task layer). Reserves on the pool, and leaves reserved, the ncf x ncf

@@ -13,7 +13,10 @@
 #include "framework/slv.h"
 #include "framework/timers.h"
 #include "framework/units.h"
+#include "integrals/engine/batch.h"
 #include "integrals/engine/blkdrv.h"
+#include "integrals/engine/blkstate.h"
+#include "integrals/engine/sbwalk.h"
 #include "integrals/fock/intdisk.h"
 #include "integrals/setup/intbook.h"
 #include "integrals/setup/intplan.h"
@@ -29,11 +32,15 @@ namespace {
 constexpr int kTimUnit = 91;
 constexpr int kMax16 = 32767;
 
-std::int64_t nbl4() { return std::int64_t(twelcom.nbl2) * (twelcom.nbl2 + 1) / 2; }
+std::int64_t nbl4(const TaskPlan& p) { return std::int64_t(p.nbl2) * (p.nbl2 + 1) / 2; }
 
-const int* state_array() { return pool_ints(twelcom.isbflag, nbl4()).data(); }
-const double* integ_array() { return pool_doubles(getivalf(key::integbl), nbl4()).data(); }
-const double* qrts_array() { return pool_doubles(getivalf(key::iqrtsbl), nbl4()).data(); }
+const int* state_array(const TaskPlan& p) { return pool_ints(p.isbflag, nbl4(p)).data(); }
+const double* integ_array(const TaskPlan& p) {
+  return pool_doubles(getivalf(key::integbl), nbl4(p)).data();
+}
+const double* qrts_array(const TaskPlan& p) {
+  return pool_doubles(getivalf(key::iqrtsbl), nbl4(p)).data();
+}
 
 // The processing-order list when the plane-wave flag is set, else none.
 const int* order_list(int n) {
@@ -57,6 +64,23 @@ bool in_memory() { return storcom.incint != 0; }
 // Words of the in-memory regions.
 double* region(int pos) { return bl(pos); }
 
+// fn(x, stride, m, o) for every part of one calcint2 batch (X(r, m, c) at
+// X[r + nij (m + slot c)], 0-based; labels (4, nkl, nij)): x its first
+// value, its v values stride apart, m their largest magnitude, o its
+// offsets.
+template <class Fn>
+void each_stored_part(const double* X, int nij, int nkl, int slot, const int* offs,
+                      const int* sizes, const int* counts, int v, Fn fn) {
+  const BatchLayout l{1, nij, slot, nkl, offs, sizes, counts};
+  const std::size_t stride = l.stride();
+  for_each_part(l, [&](int r, int c, const int* o) {
+    const double* x = X + l.first(r, c);
+    double m = 0.0;
+    for (int k = 0; k < v; ++k) m = std::max(m, std::abs(x[stride * k]));
+    fn(x, stride, m, o);
+  });
+}
+
 // Appends the kept quartets of one calcint2 batch to the in-memory store.
 // X(r, m, c) at X[r + nij (m + slot c)] (0-based); labels (4, nkl, nij).
 void store_batch_core(const double* X, int nij, int nkl, int slot, const int* offs,
@@ -68,20 +92,16 @@ void store_batch_core(const double* X, int nij, int nkl, int slot, const int* of
   const std::int64_t vcap = getivalf(key::intmem);
   double* val = region(st.incint);
   double* lab[4] = {region(st.inclab1), region(st.inclab2), region(st.inclab3), region(st.inclab4)};
-  for (int r = 0; r < nij; ++r)
-    for (int c = 0; c < counts[r]; ++c) {
-      const double* x = X + r + std::size_t(nij) * std::size_t(slot) * std::size_t(c);
-      double m = 0.0;
-      for (int k = 0; k < v; ++k) m = std::max(m, std::abs(x[std::size_t(nij) * k]));
-      if (m <= 0.5) continue;
-      if (s.nquarts >= qcap || s.nvalues + v > vcap)
-        fatalerr(1, "int_store", "in-core integral storage overrun", s.nquarts, int(s.nvalues));
-      for (int k = 0; k < v; ++k) val[s.nvalues + k] = x[std::size_t(nij) * k];
-      s.nvalues += v;
-      const int* o = offs + 4 * (std::size_t(c) + std::size_t(nkl) * r);
-      for (int i = 0; i < 4; ++i) put16(lab[i], s.nquarts, o[i]);
-      ++s.nquarts;
-    }
+  each_stored_part(X, nij, nkl, slot, offs, sizes, counts, v,
+                   [&](const double* x, std::size_t stride, double m, const int* o) {
+    if (m <= 0.5) return;
+    if (s.nquarts >= qcap || s.nvalues + v > vcap)
+      fatalerr(1, "int_store", "in-core integral storage overrun", s.nquarts, int(s.nvalues));
+    for (int k = 0; k < v; ++k) val[s.nvalues + k] = x[stride * k];
+    s.nvalues += v;
+    for (int i = 0; i < 4; ++i) put16(lab[i], s.nquarts, o[i]);
+    ++s.nquarts;
+  });
   const int b = s.nblocks - 1;
   pool_ints(st.incblk, storcom.incnblk)[std::size_t(b)] = s.nquarts - q0;
   const int pk[4] = {st.incpk1, st.incpk2, st.incpk3, st.incpk4};
@@ -149,31 +169,27 @@ void store_batch_disk(DiskPass& d, const double* X, int nij, int nkl, int slot, 
                       const int* sizes, const int* counts, int q0, double A) {
   IntStoreRec& s = intstore;
   const int v = sizes[0] * sizes[1] * sizes[2] * sizes[3];
-  for (int r = 0; r < nij; ++r)
-    for (int c = 0; c < counts[r]; ++c) {
-      const double* x = X + r + std::size_t(nij) * std::size_t(slot) * std::size_t(c);
-      double m = 0.0;
-      for (int k = 0; k < v; ++k) m = std::max(m, std::abs(x[std::size_t(nij) * k]));
-      const int cls = valclass(m, A);
-      if (cls < 0) continue;
-      for (int k = 0; k < v; ++k) {
-        const double y = x[std::size_t(nij) * k];
-        if (cls < 3)
-          d.b16[cls].push_back(std::int16_t(valtrunc(y)));
-        else if (cls == kCI4)
-          d.b4.push_back(valtrunc(y));
-        else
-          d.b8.push_back(y);
-      }
-      ++s.nquarts;
-      ++d.nquart;
-      s.total += v;
-      const int* o = offs + 4 * (std::size_t(c) + std::size_t(nkl) * r);
-      for (int i = 0; i < 4; ++i) {
-        const int l = o[i] + 1;
-        d.labels.push_back(std::int16_t(i == cls_label(cls) ? -l : l));
-      }
+  each_stored_part(X, nij, nkl, slot, offs, sizes, counts, v,
+                   [&](const double* x, std::size_t stride, double m, const int* o) {
+    const int cls = valclass(m, A);
+    if (cls < 0) return;
+    for (int k = 0; k < v; ++k) {
+      const double y = x[stride * k];
+      if (cls < 3)
+        d.b16[cls].push_back(std::int16_t(valtrunc(y)));
+      else if (cls == kCI4)
+        d.b4.push_back(valtrunc(y));
+      else
+        d.b8.push_back(y);
     }
+    ++s.nquarts;
+    ++d.nquart;
+    s.total += v;
+    for (int i = 0; i < 4; ++i) {
+      const int lb = o[i] + 1;
+      d.labels.push_back(std::int16_t(i == cls_label(cls) ? -lb : lb));
+    }
+  });
   const int kept = s.nquarts - q0;
   if (kept > 0) {
     if (kept > kMax16)
@@ -196,6 +212,15 @@ int getblkst(const int* state, int n, int& s) {
   return s;
 }
 
+bool recompute(const TaskPlan& plan, int p, int b) {
+  const TwelCom& r = twelcom;
+  int s = 0;
+  getblkst(state_array(plan), b, s);
+  if (s == 0) return true;
+  if (s > 0) return !(r.storpass == 1 && p <= r.laststored);
+  return p > r.laststored && r.storpass != 1;
+}
+
 void blkinfo(int n, const double* integ, const double* qrts, int& nint, int& nq) {
   nint = int(integ[n - 1]);
   nq = int(qrts[n - 1]);
@@ -203,9 +228,13 @@ void blkinfo(int n, const double* integ, const double* qrts, int& nint, int& nq)
 
 void int_store(IntStoreArgs& a) {
   IntStoreRec& s = intstore;
-  TwelCom& r = twelcom;
+  const TaskPlan& plan = a.plan ? *a.plan : twelcom;
   const double cpu0 = cpusecs(), wall0 = wallsecs();
-  r.taskwd = r.scrwd = "fock";
+  PassStats own;
+  BlockState bs(plan, a.stats ? *a.stats : own);
+  const std::string word = "fock";
+  bs.scrwd = word;
+  bs.denmax = denmax_of(a.dens, plan.ncs);
   const int* order = order_list(a.last);
   const bool core = in_memory();
   DiskPass d;
@@ -224,49 +253,45 @@ void int_store(IntStoreArgs& a) {
       for (int c = 0; c < 5; ++c) d.cap[std::size_t(c)] = std::min(std::max(share[c] * x, M), U);
     }
   }
-  const int* state = state_array();
-  const double* integ = integ_array();
-  const double* qrts = qrts_array();
-  for (int p = a.first; p <= a.last && !skipped; ++p) {
-    const int n = block_at(p, order);
+  const int* state = state_array(plan);
+  const double* integ = integ_array(plan);
+  const double* qrts = qrts_array(plan);
+  int q0 = 0;
+  BatchWalk w(word, a.thr, a.inx, a.dens, a.labels, a.first, skipped ? a.first - 1 : a.last);
+  w.order = order;
+  // A super-block of the sweep opens a block of the store (and on disk a
+  // new value group when the classes would overflow).
+  w.want = [&](int, int n) {
     int st = 0;
-    if (in_sweep(getblkst(state, n, st), a.pass)) {
-      if (!core) {
-        int nint = 0, nq = 0;
-        blkinfo(n, integ, qrts, nint, nq);
-        bool full = false;
-        for (int c = 0; c < 5; ++c) full = full || d.fill(c) + nint > d.cap[std::size_t(c)];
-        if (full) write_group(d);
-        ++d.nblk;
-      } else if (s.nblocks >= storcom.incnblk) {
-        fatalerr(1, "int_store", "in-core block table overrun", s.nblocks, storcom.incnblk);
-      }
-      ++s.nblocks;
-      const int q0 = s.nquarts;
-      bool more = false;
-      do {
-        int intpos = 0, nq = 0, slot = 0, ncomb = 0, iend = 0;
-        calcint2(n, a.inx, a.thr, a.dens, r.taskwd, a.labels, intpos, nq, slot, ncomb, more, iend);
-        if (iend == -1) break;
-        if (slot <= 0) continue;
-        int l1 = 0, l2 = 0, l3 = 0;
-        intlabpt(nq, ncomb, l1, l2, l3);
-        const double* X = pool_doubles(intpos, PoolWord(nq) * slot * ncomb).data();
-        const int* offs = a.labels + (l1 - 1);
-        const int* sizes = a.labels + (l2 - 1);
-        const int* counts = a.labels + (l3 - 1);
-        if (core)
-          store_batch_core(X, nq, ncomb, slot, offs, sizes, counts, q0);
-        else
-          store_batch_disk(d, X, nq, ncomb, slot, offs, sizes, counts, q0, a.thr);
-      } while (more);
-      if (s.nquarts == q0) {
-        --s.nblocks;
-        if (!core) --d.nblk;
-      }
+    if (!in_sweep(getblkst(state, n, st), a.pass)) return false;
+    if (!core) {
+      int nint = 0, nq = 0;
+      blkinfo(n, integ, qrts, nint, nq);
+      bool full = false;
+      for (int c = 0; c < 5; ++c) full = full || d.fill(c) + nint > d.cap[std::size_t(c)];
+      if (full) write_group(d);
+      ++d.nblk;
+    } else if (s.nblocks >= storcom.incnblk) {
+      fatalerr(1, "int_store", "in-core block table overrun", s.nblocks, storcom.incnblk);
     }
-    if (!core && p == a.last) write_group(d);
-  }
+    ++s.nblocks;
+    q0 = s.nquarts;
+    return true;
+  };
+  // A block that kept no quartet is given back.
+  w.done = [&](int, int) {
+    if (s.nquarts != q0) return;
+    --s.nblocks;
+    if (!core) --d.nblk;
+  };
+  for_each_batch(bs, w, [&](const BatchView& v) {
+    const int nq = v.b.nquart, slot = v.b.qsize, ncomb = v.b.ncomb;
+    if (core)
+      store_batch_core(v.values, nq, ncomb, slot, v.offsets, v.sizes, v.counts, q0);
+    else
+      store_batch_disk(d, v.values, nq, ncomb, slot, v.offsets, v.sizes, v.counts, q0, a.thr);
+  });
+  if (!core && !skipped && a.first <= a.last) write_group(d);
   if (!core && !skipped) {
     if (d.nblk > 0) {
       wrblkhdr(160, d.nblk, d.nquart, d.ngrp);
@@ -282,7 +307,7 @@ void int_store(IntStoreArgs& a) {
     tim(line);
   }
   tim(fmt::ld({std::string(53, '-')}));
-  tim(fmt::ld({" In the int_store routine : scf type is ", r.intmode}));
+  tim(fmt::ld({" In the int_store routine : scf type is ", plan.intmode}));
   tim(fmt::ld({"  "}));
   if (!core) {
     int nrec = 0;
@@ -304,7 +329,8 @@ void int_store(IntStoreArgs& a) {
 void pstore(int nsb, const int* inx, double A, int* labels) {
   IntStoreRec& s = intstore;
   TwelCom& r = twelcom;
-  intreset("fock");
+  PassStats stats;
+  intreset(stats, "fock");
   const double cpu0 = cpusecs();
   r.thrsto = A;
   s = IntStoreRec{};
@@ -323,14 +349,14 @@ void pstore(int nsb, const int* inx, double A, int* labels) {
   int idm = 0;
   getmem(PoolWord(ncs) * ncs, idm);
   double* dm = pool_doubles(idm, PoolWord(ncs) * ncs).data();
-  dmxunit(ncs, dm);
+  std::fill(dm, dm + std::size_t(ncs) * ncs, 1.0);
   const bool core = incore > 0;
   if (indisk > 0) intfopen();
   const std::int64_t I = indisk >= 1 ? std::int64_t(intmem) * 1000000 : 0;
   const std::int64_t T = indisk >= 1 ? std::int64_t(indisk) * 1000000 : 0;
-  const int* state = state_array();
-  const double* integ = integ_array();
-  const double* qrts = qrts_array();
+  const int* state = state_array(r);
+  const double* integ = integ_array(r);
+  const double* qrts = qrts_array(r);
   int maxsint = 0;
   for (int p = 1; p <= nsb; ++p) {
     int nint = 0, nq = 0;
@@ -369,7 +395,7 @@ void pstore(int nsb, const int* inx, double A, int* labels) {
     setival(key::qrtpack, int(Q));
     setival(key::blkpack, B);
     if (r.laststored >= start) {
-      IntStoreArgs a{start, r.laststored, inx, dm, A, labels, r.storpass};
+      IntStoreArgs a{start, r.laststored, inx, dm, A, labels, r.storpass, &r, &stats};
       slvfock1(a, 0);
     }
     if (r.laststored == nsb && r.storpass == 0) {
@@ -404,9 +430,12 @@ void pstore(int nsb, const int* inx, double A, int* labels) {
   io::write_line(iout, std::string(core ? "  in-core" : "  on-disk") +
                            " stored integrals calculated in :" + fmt::F(cpu / 60.0, 6, 2) + " min");
   io::flush(iout);
-  intstats(A, cpu, cpu, "fock");
+  intstats(r, stats, A, cpu, cpu, "fock");
 }
 
-void intstore_reset() { intstore = IntStoreRec{}; }
+void intstore_reset() {
+  intstore = IntStoreRec{};
+  intbufmax = {};
+}
 
 }  // namespace xal

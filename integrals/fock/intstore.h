@@ -14,6 +14,9 @@
 
 namespace xal {
 
+struct PassStats;
+struct TaskPlan;
+
 // The arguments of int_store, as the task layer forwards them.
 struct IntStoreArgs {
   int first = 0, last = 0;        // range positions of the pass (1-based)
@@ -22,6 +25,8 @@ struct IntStoreArgs {
   double thr = 0.0;               // storage threshold A
   int* labels = nullptr;          // label array of calcint2
   int pass = 0;                   // storage pass flag: 0 first sweep, 1 second
+  const TaskPlan* plan = nullptr;  // the integral task; null: the job's current task (twelcom)
+  PassStats* stats = nullptr;      // counts of the pass; null: kept by the pass alone
 };
 
 // Counters of the store and the storer's statistics (whole storage).
@@ -46,6 +51,13 @@ void int_store(IntStoreArgs& a);
 
 // s := storage state of super-block n (state array from 1); returns s.
 int getblkst(const int* state, int n, int& s);
+// Whether a pass over stored integrals computes super-block b (at range
+// position p, 1-based) itself: a block counts as stored, and is left to the
+// stored part, when its state is positive, the storage reached its second
+// sweep (storpass 1) and p <= laststored, or when its state is negative and
+// p <= laststored or storpass is 1. State 0 is never stored, so it is always
+// computed. The one rule of the SCF, CPHF and "cph2" builders.
+bool recompute(const TaskPlan& plan, int p, int b);
 // Integral and quartet counts of super-block n (arrays of reals from 1).
 void blkinfo(int n, const double* integ, const double* qrts, int& nint, int& nq);
 

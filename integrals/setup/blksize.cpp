@@ -10,7 +10,7 @@
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/units.h"
-#include "integrals/engine/blkwork.h"
+#include "integrals/engine/blkstate.h"
 #include "integrals/setup/settings.h"
 
 namespace xal {
@@ -240,12 +240,12 @@ int blksizen(int k, int a, int b, int expected, int* const t[7], const int* inpa
   return big;
 }
 
-void blksizew(int k, int a, int b, int expected, int J, const int* inpairs) {
-  blktabs(expected);
+void blksizew(BlockState& st, int k, int a, int b, int expected, int J, const int* inpairs) {
+  blktabs(st, expected);
   int* t[7];
-  for (int w = 0; w < 7; ++w) t[w] = pool_ints(blkwork.blktab[w + 1], expected).data();
+  for (int w = 0; w < 7; ++w) t[w] = pool_ints(st.blkwork.blktab[w + 1], expected).data();
   const int big = blksizen(k, a, b, expected, t, inpairs, J);
-  blkqtabs(big);
+  blkqtabs(st, big);
 }
 
 void blksizer(int* isbnpc, int nbl, const int* ipairs, const int* inpairs, const int* iis,

@@ -10,6 +10,8 @@
 
 namespace xal {
 
+struct BlockState;
+
 // Initial quartet limit of a shape for task code t (already mapped).
 int blkqlim(const QuartetShape& q, int t);
 
@@ -44,8 +46,9 @@ void blkoffd(int a, int b, int nij, int nkl, int J, std::vector<SmallBlock>& out
 int blksizen(int k, int a, int b, int expected, int* const t[7], const int* inpairs, int J);
 
 // Reserves the seven small-block tables (blktabs) and the quartet tables of
-// the largest block (blkqtabs) and fills the list of super-block k.
-void blksizew(int k, int a, int b, int expected, int J, const int* inpairs);
+// the largest block (blkqtabs) of the block state and fills the list of
+// super-block k.
+void blksizew(BlockState& st, int k, int a, int b, int expected, int J, const int* inpairs);
 
 // Quartet limits (isbdat) and small-block counts (isbnpc) of every
 // super-block; sets maxbuf and maxsize, prints the statistics on istat.

@@ -10,16 +10,16 @@
 #include "framework/pool.h"
 #include "framework/timers.h"
 #include "framework/units.h"
+#include "integrals/engine/blkstate.h"
 #include "integrals/setup/denabs.h"
 #include "integrals/setup/settings.h"
 
 namespace xal {
 
-void intcnt(double /*x*/) { twelcom.tpairs = 0.0; }
+void intcnt(PassStats& s, double /*x*/) { s.tpairs = 0.0; }
 
-void intreset(std::string_view word) {
-  TwelCom& r = twelcom;
-  intcnt(0.0);
+void intreset(PassStats& r, std::string_view word) {
+  intcnt(r, 0.0);
   r.nqstable = r.nqunstable = 0;
   if (word == "fock") {
     r.tfock = 0.0;
@@ -37,12 +37,12 @@ double percent(std::int64_t part, std::int64_t whole) {
 }
 }  // namespace
 
-void intstats(double thr, double /*timea*/, double timeb, std::string_view word) {
-  const TwelCom& r = twelcom;
-  const int u = r.istat;
+void intstats(const TaskPlan& plan, const PassStats& r, double thr, double /*timea*/, double timeb,
+              std::string_view word) {
+  const int u = plan.istat;
   const std::string rule(54, '=');
   if (word == "    ") {
-    const double t = r.tprep + r.tint;
+    const double t = plan.tprep + r.tint;
     io::write_line(u, rule);
     io::write_line(u, " Total time for two-electron integrals  = " + fmt::F(t, 10, 2) + " sec");
     io::write_line(u, " Total time for two-el.ineg. + fockmat  = " + fmt::F(t + timeb, 10, 2) + " sec");
@@ -94,7 +94,7 @@ void shell_of_function(const int* inx, int ncs, double* maxima, int* work) {
 }
 }  // namespace
 
-void shdenmax(const int* inx, int ncf, int ncs, const double* d, double* maxima, int* work) {
+double shdenmax(const int* inx, int ncf, int ncs, const double* d, double* maxima, int* work) {
   shell_of_function(inx, ncs, maxima, work);
   double top = 0.0;
   std::size_t ij = 0;
@@ -109,19 +109,32 @@ void shdenmax(const int* inx, int ncf, int ncs, const double* d, double* maxima,
         top = std::max(top, v);
       }
     }
-  twelcom.denmax = top * top;
+  return top * top;
 }
 
-void shdenmaxU(const int* inx, int ncf, int ncs, const double* da, const double* db,
-               double* maxima, int* work) {
+double shdenmaxU(const int* inx, int ncf, int ncs, const double* da, const double* db,
+                 double* maxima, int* work) {
   const PoolWord ntri = PoolWord(ncf) * (ncf + 1) / 2;
   int is = 0;
   getmem(ntri, is);
   double* s = pool_doubles(is, ntri).data();
   DenAbsSum(int(ntri), da, db, s);
   vscale(int(ntri), 0.5, s);
-  shdenmax(inx, ncf, ncs, s, maxima, work);
+  const double top2 = shdenmax(inx, ncf, ncs, s, maxima, work);
   relmem(1);
+  return top2;
+}
+
+void pair_maxima(BlockState& st, const int* inx, int ncf, int ncs, const double* d,
+                 const double* db, double* maxima, int* work) {
+  st.denmax =
+      db ? shdenmaxU(inx, ncf, ncs, d, db, maxima, work) : shdenmax(inx, ncf, ncs, d, maxima, work);
+}
+
+double denmax_of(const double* maxima, int ncs) {
+  double m = 0.0;
+  for (std::size_t e = 0; e < std::size_t(ncs) * std::size_t(ncs); ++e) m = std::max(m, maxima[e]);
+  return m * m;
 }
 
 void shmaxsq(const int* inx, int ncf, int ncs, const double* a, double* maxima, int* work) {

@@ -6,19 +6,25 @@
 
 namespace xal {
 
-// Clears tpairs of the record (x is always 0).
-void intcnt(double x);
+struct BlockState;
+struct PassStats;
+struct TaskPlan;
 
-// Starts the statistics of one integral pass for a 4-character task word:
+// Clears tpairs of the statistics (x is always 0).
+void intcnt(PassStats& s, double x);
+
+// Starts the statistics s of one integral pass for a 4-character task word:
 // intcnt(0), the stability counts and the six quartet counters to 0, and
 // for "fock" the Fock-time counter to 0 and tstart1 to the CPU clock, for
 // any other word the integral-time counter to 0 and tstart2 to the clock.
-void intreset(std::string_view word);
+void intreset(PassStats& s, std::string_view word);
 
-// Prints the pass summary on unit istat (timeb: the Fock-build seconds).
-// A blank word prints the times; any other word the screening figures,
-// nothing when no quartet was counted. A percentage of nothing prints 0.0.
-void intstats(double thr, double timea, double timeb, std::string_view word);
+// Prints the pass summary of s on the plan's unit istat (timeb: the
+// Fock-build seconds; the plan's set-up time tprep). A blank word prints
+// the times; any other word the screening figures, nothing when no quartet
+// was counted. A percentage of nothing prints 0.0.
+void intstats(const TaskPlan& plan, const PassStats& s, double thr, double timea, double timeb,
+              std::string_view word);
 
 // Positions (1-based) in a label array of rows x cols quartets: offsets,
 // the four shell sizes, the per-row counts.
@@ -31,17 +37,27 @@ void getblkno(int n, const int* list, int& b);
 void trimap(int n, int* map);
 
 // Shell-pair maxima of |D| over a packed density D (ncf(ncf+1)/2), into
-// maxima (ncs x ncs, column-major); work holds ncf ints. Stores the square of
-// the overall maximum in twelcom.denmax.
-void shdenmax(const int* inx, int ncf, int ncs, const double* d, double* maxima, int* work);
+// maxima (ncs x ncs, column-major); work holds ncf ints. Returns the square
+// of the overall maximum (the block state's denmax).
+double shdenmax(const int* inx, int ncf, int ncs, const double* d, double* maxima, int* work);
 
 // Open shell: shdenmax on (|da| + |db|) / 2, formed in ncf(ncf+1)/2 pool
 // words that are given back.
-void shdenmaxU(const int* inx, int ncf, int ncs, const double* da, const double* db,
-               double* maxima, int* work);
+double shdenmaxU(const int* inx, int ncf, int ncs, const double* da, const double* db,
+                 double* maxima, int* work);
+
+// The shell-pair maxima of a pass's density into maxima (ncs x ncs) and
+// the square of their largest into the state's denmax: shdenmax of d (db
+// null: closed shell) or shdenmaxU of d and db (open shell). work: ncf ints.
+void pair_maxima(BlockState& st, const int* inx, int ncf, int ncs, const double* d,
+                 const double* db, double* maxima, int* work);
+
+// The square of the largest entry of an ncs x ncs table of shell-pair
+// maxima: the denmax shdenmax returns for the table it fills.
+double denmax_of(const double* maxima, int ncs);
 
 // The same over a square ncf x ncf matrix A, without absolute values and
-// without touching twelcom.denmax.
+// without an overall maximum.
 void shmaxsq(const int* inx, int ncf, int ncs, const double* a, double* maxima, int* work);
 
 }  // namespace xal

@@ -9,7 +9,7 @@
 #include "framework/keys.h"
 #include "framework/numeric.h"
 #include "framework/pool.h"
-#include "integrals/setup/settings.h"
+#include "integrals/engine/blkstate.h"
 
 namespace xal {
 
@@ -59,9 +59,9 @@ struct ScreenArgs {
 // The screening loop; Fac(i, j, k, l, dij) gives W from D, dij = D(i, j)
 // read once per bra pair.
 template <class Fac>
-int schwloop(const ScreenArgs& a, Fac fac) {
-  const double tau = twelcom.thrint * twelcom.thrint;
-  const double denmax = twelcom.denmax;
+int schwloop(const BlockState& st, const ScreenArgs& a, Fac fac) {
+  const double tau = st.thrint * st.thrint;
+  const double denmax = st.denmax;
   const std::size_t n = std::size_t(a.n);
   double wmax = denmax;
   int kept = a.T;
@@ -145,46 +145,69 @@ void prtypesl(const int* inx1, const int* inx2, int nbra, const int* inx3, const
   onecentre_flags(nbra, nket, m, bracen, ketcen, flags);
 }
 
-void schwtask(int T, int n, int nbra, int nket, int m, int p1, int q1, int L, int b1, int b2,
-              const int* ipairs, const int* iis, const int* jjs, const double* D, int* flags,
-              double* factors, int& kept) {
-  const std::string& word = twelcom.scrwd;
+void schwtask(const BlockState& st, int T, int n, int nbra, int nket, int m, int p1, int q1, int L,
+              int b1, int b2, const int* ipairs, const int* iis, const int* jjs, const double* D,
+              int* flags, double* factors, int& kept) {
+  const std::string& word = st.scrwd;
   const bool fock = word == "fock", coul = word == "coul", forc = word == "forc",
-             pde = word == "2pde";
-  if (!fock && !coul && !forc && !pde) {
-    static const char* const kLater[] = {"shif", "giao", "cphf", "cph2", "2pd1"};
+             pde = word == "2pde", cph2 = word == "cph2";
+  if (!fock && !coul && !forc && !pde && !cph2) {
+    static const char* const kLater[] = {"shif", "giao", "cphf", "2pd1"};
     for (const char* w : kLater)
       if (word == w)
         fatalerr(1, "schwtask", "screening word " + word + " is not available in this build");
     fatalerr(1, "schwtask", "unknown screening word: \"" + word + "\"");
   }
   const std::size_t nn = std::size_t(n);
-  const ScreenArgs a{T,      n,   nbra, nket, m, p1, q1, L, b1, b2, ipairs, iis, jjs, D,
-                     pool_doubles(getivalf(key::schwarz), std::int64_t(n) * n).data(),
-                     getrvalf(key::x_kl_kl), flags, factors};
+  const ScreenArgs a{T,
+                     n,
+                     nbra,
+                     nket,
+                     m,
+                     p1,
+                     q1,
+                     L,
+                     b1,
+                     b2,
+                     ipairs,
+                     iis,
+                     jjs,
+                     D,
+                     pool_doubles(st.plan.schwarz, std::int64_t(n) * n).data(),
+                     getrvalf(key::x_kl_kl),
+                     flags,
+                     factors};
   auto d = [D, nn](int x, int y) { return D[(x - 1) + nn * (y - 1)]; };
   if (fock) {
-    kept = schwloop(a, [&](int i, int j, int k, int l, double dij) {
+    kept = schwloop(st, a, [&](int i, int j, int k, int l, double dij) {
       const double f = std::max({4.0 * dij, 4.0 * d(k, l), d(i, k), d(i, l), d(j, k), d(j, l)});
       return f * f;
     });
   } else if (forc) {
-    kept = schwloop(a, [&](int i, int j, int k, int l, double dij) {
+    kept = schwloop(st, a, [&](int i, int j, int k, int l, double dij) {
       const double f = 4.0 * dij * d(k, l) + d(i, k) * d(j, l) + d(i, l) * d(j, k);
       return f * f;
     });
-  } else if (pde) {
+  } else if (pde || cph2) {
     // Two densities: A, then B n*n words later.
     const double* B = D + nn * nn;
     auto b = [B, nn](int x, int y) { return B[(x - 1) + nn * (y - 1)]; };
-    kept = schwloop(a, [&](int i, int j, int k, int l, double dij) {
+    if (cph2) {
+      kept = schwloop(st, a, [&](int i, int j, int k, int l, double) {
+        const double f = std::max(d(i, k) * b(j, l) + d(i, l) * b(j, k),
+                                  d(j, k) * b(i, l) + d(j, l) * b(i, k));
+        return f * f;
+      });
+      return;
+    }
+    kept = schwloop(st, a, [&](int i, int j, int k, int l, double dij) {
       const double f1 = 4.0 * dij * b(k, l) + d(i, k) * b(j, l) + d(i, l) * b(j, k);
       const double f2 = 4.0 * d(k, l) * b(i, j) + d(j, l) * b(i, k) + d(j, k) * b(i, l);
       const double f = std::max(f1, f2);
       return f * f;
     });
   } else {
-    kept = schwloop(a, [&](int, int, int k, int l, double dij) {
+    kept = schwloop(st, a, [&](int, int, int k, int l, double dij) {
       const double f = 4.0 * std::max(dij, d(k, l));
       return f * f;
     });

@@ -14,6 +14,8 @@
 
 namespace xal {
 
+struct BlockState;
+
 // Clears the flag of every quartet whose four shells sit on one atom.
 // bracen, ketcen: scratch of nbra and nket ints.
 void prtypes(const int* iis, const int* jjs, const int* inx, int nbra, int nket, int m, int b1,
@@ -27,16 +29,17 @@ void prtypesl(const int* inx1, const int* inx2, int nbra, const int* inx3, const
               int nket, int m, int b1, int b2, const int* bt, int lb, const int* kt, int lk,
               int p1, int p2, int q1, int q2, int* flags, int* bracen, int* ketcen);
 
-// The density-weighted Schwarz test of twelcom.scrwd over the T quartets:
-// clears flags, stores W of every kept quartet in factors, kept := the
-// nonzero flags, "dmx_over" := max(denmax, largest kept W). Reads the
-// Schwarz matrix at pool position "schwarz" and "x_kl_kl". D: n x n
-// density maxima of the consumer ("2pde": two arrays, A then B). The words
-// "fock", "coul", "forc" and "2pde" screen; the other words of the package
-// stop as not built; any other word stops.
-void schwtask(int T, int n, int nbra, int nket, int m, int p1, int q1, int L, int b1, int b2,
-              const int* ipairs, const int* iis, const int* jjs, const double* D, int* flags,
-              double* factors, int& kept);
+// The density-weighted Schwarz test of the block state's screening word
+// scrwd over the T quartets, with its threshold thrint and density maximum
+// denmax: clears flags, stores W of every kept quartet in factors, kept :=
+// the nonzero flags, "dmx_over" := max(denmax, largest kept W). Reads the
+// Schwarz matrix of the state's plan (position schwarz) and "x_kl_kl". D:
+// n x n density maxima of the consumer ("2pde" and "cph2": two arrays, A
+// then B). The words "fock", "coul", "forc", "2pde" and "cph2" screen; the
+// other words of the package stop as not built; any other word stops.
+void schwtask(const BlockState& st, int T, int n, int nbra, int nket, int m, int p1, int q1, int L,
+              int b1, int b2, const int* ipairs, const int* iis, const int* jjs, const double* D,
+              int* flags, double* factors, int& kept);
 
 // A(i, j) of the pair at position p of pair block b.
 double schwpair(int n, int p, int L, int b, const int* ipairs, const int* iis, const int* jjs,

@@ -12,12 +12,14 @@ namespace xal {
 TwelCom twelcom;
 double onethr = 0.0;
 
-void intthres(double thr) {
-  twelcom.thrint = thr;
-  twelcom.thrinv = 1.0 / thr;
-  twelcom.thr8 = 8.0 / thr;
-  twelcom.thrpi = thr * thr * 0.012271846;
+void intthres(TwelThresholds& t, double thr) {
+  t.thrint = thr;
+  t.thrinv = 1.0 / thr;
+  t.thr8 = 8.0 / thr;
+  t.thrpi = thr * thr * 0.012271846;
 }
+
+void intthres(double thr) { intthres(twelcom, thr); }
 
 void putbas4(int inx, int ibas, int ncs, int ncf, int nsh, int nbf) {
   const double* shells = bl(inx);
@@ -76,6 +78,7 @@ void intdefs_record() {
   twelcom.intsperw = d.intsperw;
   twelcom.accu = d.accu;
   twelcom.cach = d.cach;
+  twelcom.cachcard = d.cachcard;
   twelcom.memr = d.memr;
 }
 

@@ -1,12 +1,12 @@
-// The integral task record `twelcom`: one process-wide record of the
-// two-electron integral package, overwritten by every task set-up.
+// The records of the two-electron integral package: the task plan that a
+// set-up fills and the passes read, the statistics of a pass, the block
+// state of the block driver's calls, and the storage state of the Fock
+// builders.
 //
-// It holds the settings the set-up copies from the named-value store and
-// the CPU card, the task code and route, the threshold with its derived
+// The plan holds the settings the set-up copies from the named-value store
+// and the CPU card, the task code and route, the threshold with its derived
 // constants, copies of the basis counts, the results of the blocking (as
-// work-pool positions), the block machinery's symmetry count and weight,
-// the cells the pair-data routines leave for the block routines, and the
-// package's timers and counters.
+// work-pool positions) and the block machinery's symmetry count and weight.
 //
 // Conventions: a position is the 1-based index of an 8-byte word of the work
 // pool (framework/pool.h); arrays of 4-byte integers start at such a word
@@ -27,7 +27,8 @@ struct TwelTask {
   int iprint = 0;       // print level of the package
   int intsperw = 2;     // integer labels per 8-byte word (CPU card "ints")
   int accu = 15;        // CPU card "accu"
-  int cach = 16384;     // cache limit in words (CPU card "cach", times ncache at set-up)
+  int cach = 16384;     // cache limit in words of the set-up (cachcard times ncache)
+  int cachcard = 16384;  // the CPU card's cache limit ("cach"), where every set-up starts
   int memr = 32000000;  // CPU card "memr"
   int maxblkfig = 0;    // largest block figure of the block sizing
   int maxblksb = 0;     // the super-block where it occurs
@@ -67,8 +68,6 @@ struct TwelBasis {
 // Group 4: words and shared tables.
 struct TwelWords {
   std::string intmode;  // storage mode, 11 characters ("full-direct", ...)
-  std::string taskwd;   // task word of the current driver call, 4 characters
-  std::string scrwd;    // screening word of the consumer, 4 characters
   int itrioff = 0;      // position: triangular offsets i(i-1)/2, 4-byte integers
 };
 
@@ -95,13 +94,26 @@ struct TwelThresholds {
   double thr8 = 0.0;    // 8/thr
 };
 
-// Group 7: timers and counters. The quartet counters are 64-bit: summed over
-// primitive combinations they pass 2^31 on ordinary tasks.
-struct TwelCounters {
-  double tprep = 0.0;    // CPU seconds of the whole set-up
+// The task plan: everything the set-up fills (task, settings, basis, words,
+// blocking, thresholds and screening constants) and the integral passes
+// read. Read-only during a pass.
+struct TaskPlan : TwelTask,
+                  TwelSettings,
+                  TwelBasis,
+                  TwelWords,
+                  TwelBlocking,
+                  TwelThresholds {
+  int schwarz = 0;      // position: the ncs x ncs Schwarz matrix (the store's "schwarz")
+  double tprep = 0.0;   // CPU seconds of the whole set-up
+  double tblk = 0.0;    // CPU seconds of task print and blocking
+};
+
+// Group 7: the statistics of an integral pass, timers and counters. The
+// quartet counters are 64-bit: summed over primitive combinations they pass
+// 2^31 on ordinary tasks.
+struct PassStats {
   double tstart1 = 0.0;  // CPU clock when "fock" was last started
   double tstart2 = 0.0;  // CPU clock when any other task word was last started
-  double tblk = 0.0;     // CPU seconds of task print and blocking
   double tpairs = 0.0;   // CPU seconds making primitive-pair data
   std::int64_t nqall = 0;       // shell quartets of all small blocks
   std::int64_t nqsel = 0;       // of them selected for computation
@@ -140,6 +152,8 @@ struct TwelBlockCells {
 // Group 9: the block driver's call (calcint2, blocint1).
 struct TwelDriver {
   std::string callwd;   // the caller's word of the current driver call
+  std::string taskwd;   // task word of the current driver call, 4 characters
+  std::string scrwd;    // screening word of the consumer, 4 characters
   int intpos = 0;       // position of the batch's first value
   int nquart = 0;       // quartets of the batch
   int qsize = 0;        // Cartesian integrals per quartet; 0: no batch
@@ -162,20 +176,18 @@ struct TwelFock {
   std::array<double, 2> tstored{}, tcalc{}, trecalc{};
 };
 
-struct TwelCom : TwelTask,
-                 TwelSettings,
-                 TwelBasis,
-                 TwelWords,
-                 TwelBlocking,
-                 TwelThresholds,
-                 TwelCounters,
-                 TwelBlockCells,
-                 TwelDriver,
-                 TwelFock {};
+// The job's integral package record: the task plan of the current task
+// (the last set-up replaces it; the CPU and INTE cards and the modules'
+// option cards write its settings between tasks) and the storage state of
+// the stored integrals, both job-wide. A pass reads a plan (this one unless
+// it is handed another) and keeps its statistics and block states as its
+// own (integrals/engine/blkstate.h).
+struct TwelCom : TaskPlan, TwelFock {};
 extern TwelCom twelcom;
 
-// thrint := thr, thrinv := 1/thr, thr8 := 8/thr, thrpi := thr*thr*0.012271846.
-// Does not test thr.
+// thrint := thr, thrinv := 1/thr, thr8 := 8/thr, thrpi := thr*thr*0.012271846,
+// of t (the second form: of twelcom). Does not test thr.
+void intthres(TwelThresholds& t, double thr);
 void intthres(double thr);
 
 // The four index basis sets of a task (i, j, k, l) in the named-value

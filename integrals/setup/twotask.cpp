@@ -216,7 +216,7 @@ void twotask(double thr, int inuc, int ibas, int na, int nbf, int nsh, int ncf, 
   TwelCom& r = twelcom;
   const double t0 = cpusecs();
   intthres(thr);
-  r.tprep = r.tstart1 = r.tstart2 = 0.0;
+  r.tprep = 0.0;
   boystab();
   refuse_spherical_i(pool_ints(inx, 12 * std::int64_t(ncs)).data(), ncs, "twotask");
   putbas4(inx, ibas, ncs, ncf, nsh, nbf);
@@ -244,6 +244,7 @@ void twotask(double thr, int inuc, int ibas, int na, int nbf, int nsh, int ncf, 
   int schwarz = 0;
   getmem(std::int64_t(ncs) * ncs, schwarz);
   setival(key::schwarz, schwarz);
+  r.schwarz = schwarz;
   {
     PoolMark mark;
     int nbl2 = 0;
@@ -257,7 +258,7 @@ void twotask(double thr, int inuc, int ibas, int na, int nbf, int nsh, int ncf, 
     if (schwarz_step)
       schwarz_step(S, ncs, work);
     else
-      schwint(shells, S, pool_start_ints(work, 2 * std::max(r.maxsize, 1)).data(), "sch1");
+      schwint(r, shells, S, pool_start_ints(work, 2 * std::max(r.maxsize, 1)).data(), "sch1");
     relmem(1);
   }
   intthres(thr);
@@ -334,18 +335,17 @@ TaskResult twoinits(int lcore, int nsym, int maxprice, int ncache, int iroute, i
   r.nsh = nsh;
   r.ncf = ncf;
   r.ncs = ncs;
-  const int cach = r.cach;
-  r.cach = scaled_cache(cach, ncache);
+  r.cach = scaled_cache(r.cachcard, ncache);
   std::string mode(11, ' ');
   twotask(thr, inuc, ibas, na, nbf, nsh, ncf, ncs, ictr, lcore, nsym, storage, mode);
-  r.cach = cach;
+  r.cach = r.cachcard;
   return task_result(mode);
 }
 
 TaskResult twoinit(int inx, int ncache, int iprint, double thr, int iforwhat, int storage) {
   TwelCom& r = twelcom;
   r.ncache = ncache;
-  r.cach = scaled_cache(r.cach, ncache);
+  r.cach = scaled_cache(r.cachcard, ncache);
   r.iprint = iprint;
   r.iprn = iprint;
   std::string mode(11, ' ');

@@ -58,13 +58,15 @@ struct TaskResult {
 };
 
 // Set-up from the given settings (reads "na", "ncf", "ncs", "ibas",
-// "inuc", "nbf", "nsh", "ictr"); the cache size is multiplied by ncache for
-// the set-up only.
+// "inuc", "nbf", "nsh", "ictr"); the cache size is the CPU card's
+// (cachcard) times ncache for the set-up only.
 TaskResult twoinits(int lcore, int nsym, int maxprice, int ncache, int iroute, int chec, int iprn,
                     double thr, int istat, int iforwhat, int storage);
 
 // Set-up of the derivative and response modules from the record's basis
-// and pool settings; leaves the cache size multiplied by ncache.
+// and pool settings; leaves the cache size at the CPU card's (cachcard)
+// times ncache. The next set-up starts from the card's value again, so
+// the caller restores nothing.
 TaskResult twoinit(int inx, int ncache, int iprint, double thr, int iforwhat, int storage);
 
 // Program-start state of the set-up (the last task name, the Schwarz step).

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -21,6 +21,7 @@
 #include "framework/pool.h"
 #include "framework/shelltypes.h"
 #include "integrals/engine/blkdrv.h"
+#include "integrals/engine/sbwalk.h"
 #include "integrals/onel/symimg.h"
 #include "integrals/setup/blkmem.h"
 #include "integrals/setup/blksize.h"
@@ -173,8 +174,8 @@ void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd =
   const xal::TwelCom& r = xal::twelcom;
   const int ncs = int(m.shells.size());
   std::vector<double> dens(size_t(ncs * ncs), 1.0);
-  xal::twelcom.scrwd = scrwd;
-  xal::twelcom.denmax = 1.0;
+  t.st.scrwd = scrwd;
+  t.st.denmax = 1.0;
   std::vector<int> labels(200000);
   const double thr = 1.0e-20;
   std::set<std::array<int, 4>> seen;
@@ -188,9 +189,10 @@ void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd =
     bool more = false;
     do {
       ++calls;
-      int intpos = 0, nq = 0, qsize = 0, G = 0, iend = 0;
-      xal::calcint2(isbl, t.inx.data(), thr, dens.data(), "fock", labels.data(), intpos, nq, qsize,
-                    G, more, iend);
+      const xal::IntBatch b =
+          xal::calcint2(t.st, isbl, t.inx.data(), thr, dens.data(), "fock", labels.data(), more);
+      const int intpos = b.intpos, nq = b.nquart, qsize = b.qsize, G = b.ncomb, iend = b.iend;
+      more = b.more;
       ASSERT_EQ(iend, 0);
       EXPECT_EQ(more, calls < nsb) << "super-block " << isbl << " call " << calls;
       if (qsize == 0) continue;
@@ -335,8 +337,8 @@ void check_forc(BlockDriver& t, const Molecule& m, const char* w, RebuiltD* out 
   const xal::TwelCom& r = xal::twelcom;
   const int ncs = int(m.shells.size());
   std::vector<double> dens(size_t(ncs * ncs), 1.0);
-  xal::twelcom.scrwd = "forc";
-  xal::twelcom.denmax = 1.0;
+  t.st.scrwd = "forc";
+  t.st.denmax = 1.0;
   std::vector<int> labels(200000);
   const double thr = 1.0e-20;
   std::set<std::array<int, 4>> seen;
@@ -348,9 +350,10 @@ void check_forc(BlockDriver& t, const Molecule& m, const char* w, RebuiltD* out 
     const PoolWatch watch(isbl, bra, ket, t.inx.data());
     bool more = false;
     do {
-      int intpos = 0, nq = 0, qsize = 0, G = 0, iend = 0;
-      xal::calcint2(isbl, t.inx.data(), thr, dens.data(), w, labels.data(), intpos, nq, qsize, G,
-                    more, iend);
+      const xal::IntBatch b =
+          xal::calcint2(t.st, isbl, t.inx.data(), thr, dens.data(), w, labels.data(), more);
+      const int intpos = b.intpos, nq = b.nquart, qsize = b.qsize, G = b.ncomb, iend = b.iend;
+      more = b.more;
       ASSERT_EQ(iend, 0);
       if (qsize == 0) continue;
       const double* v = xal::bl(intpos);
@@ -795,16 +798,55 @@ TEST_F(BlockDriver, SplitSuperBlocksMatchLibint) {
     }
 }
 
-// One call of the entry for super-block isbl and word w.
-struct Call {
-  int intpos = -5, nq = -5, qsize = -5, G = -5, iend = -5;
-  bool more = false;
-};
-void call(BlockDriver& t, int isbl, const char* w, Call& c) {
+// The small blocks of a split super-block that share their bra range with
+// the block before share one computation of the bra side: the driver keeps
+// the bra arrays between its calls. A bra side is computed when the pair
+// data write "boamax"; per super-block that happens once for each run of
+// blocks with one bra range (no block is screened out here).
+TEST_F(BlockDriver, SplitSuperBlocksShareTheBraSide) {
+  for (int route : {1, 2}) {
+    SCOPED_TRACE("route " + std::to_string(route));
+    lay_out(h4_pol());
+    xal::twelcom.limblks = 10;
+    task(route);
+    const xal::TwelCom& r = xal::twelcom;
+    const int ncs = int(mol.shells.size());
+    std::vector<double> dens(size_t(ncs * ncs), 1.0);
+    std::vector<int> labels(200000);
+    st.scrwd = "fock";
+    st.denmax = 1.0;
+    int blocks = 0, runs = 0, computed = 0;
+    for (int isbl = 1; isbl <= r.nbl4; ++isbl) {
+      const int nsb = xal::pool_ints(r.isbnpc, r.nbl4)[size_t(isbl - 1)];
+      bool more = false;
+      int call = 0;
+      do {
+        xal::setrval("boamax", -1.0);
+        const xal::IntBatch b =
+            xal::calcint2(st, isbl, inx.data(), 1.0e-20, dens.data(), "fock", labels.data(), more);
+        if (xal::getrvalf("boamax") != -1.0) ++computed;
+        if (++call == 1) {
+          auto tab = [&](int k) { return xal::pool_ints(st.blkwork.blktab[size_t(k)], nsb); };
+          for (int p = 0; p < nsb; ++p)
+            runs += p == 0 || tab(2)[size_t(p)] != tab(2)[size_t(p - 1)] ||
+                    tab(4)[size_t(p)] != tab(4)[size_t(p - 1)] ||
+                    tab(5)[size_t(p)] != tab(5)[size_t(p - 1)];
+          blocks += nsb;
+        }
+        more = b.more;
+      } while (more);
+    }
+    EXPECT_EQ(computed, runs);
+    EXPECT_LT(runs, blocks) << "no super-block has two blocks of one bra range";
+    std::printf("route %d: %d small blocks, %d bra sides computed\n", route, blocks, computed);
+  }
+}
+
+// One call of the entry for super-block isbl and word w; c.more in and out.
+void call(BlockDriver& t, int isbl, const char* w, xal::IntBatch& c) {
   std::vector<double> dens(t.inx.size() * t.inx.size() / 144, 1.0);
   std::vector<int> labels(20000);
-  xal::calcint2(isbl, t.inx.data(), 1.0e-20, dens.data(), w, labels.data(), c.intpos, c.nq,
-                c.qsize, c.G, c.more, c.iend);
+  c = xal::calcint2(t.st, isbl, t.inx.data(), 1.0e-20, dens.data(), w, labels.data(), c.more);
 }
 
 // With symmetry (the mirror plane swapping the hydrogens of water) the
@@ -825,8 +867,8 @@ TEST_F(BlockDriver, SymmetryUniqueQuartets) {
   const xal::TwelCom& r = xal::twelcom;
   std::vector<double> dens(16, 1.0);
   std::vector<int> labels(20000);
-  xal::twelcom.scrwd = "fock";
-  xal::twelcom.denmax = 1.0;
+  st.scrwd = "fock";
+  st.denmax = 1.0;
   double total = 0.0;
   int bra = 1, ket = 0;
   for (int isbl = 1; isbl <= r.nbl4; ++isbl) {
@@ -834,12 +876,12 @@ TEST_F(BlockDriver, SymmetryUniqueQuartets) {
     const PoolWatch watch(isbl, bra, ket, inx.data());
     bool more = false;
     do {
-      Call c;
-      xal::calcint2(isbl, inx.data(), 1.0e-20, dens.data(), "fock", labels.data(), c.intpos, c.nq,
-                    c.qsize, c.G, more, c.iend);
+      const xal::IntBatch c =
+          xal::calcint2(st, isbl, inx.data(), 1.0e-20, dens.data(), "fock", labels.data(), more);
+      more = c.more;
       if (c.qsize == 0) continue;
       const double* v = xal::bl(c.intpos);
-      for (int e = 0; e < c.nq; ++e) {
+      for (int e = 0; e < c.nquart; ++e) {
         int sh[4];
         for (int k = 0; k < 4; ++k) sh[k] = shell_of_offset(labels[size_t(4 * e + k)]).first;
         const int ij = sh[0] * (sh[0] - 1) / 2 + sh[1], kl = sh[2] * (sh[2] - 1) / 2 + sh[3];
@@ -851,12 +893,12 @@ TEST_F(BlockDriver, SymmetryUniqueQuartets) {
         size_t top = 0;
         for (size_t x = 0; x < want.size(); ++x)
           if (std::abs(want[x]) > std::abs(want[top])) top = x;
-        const double ratio = v[size_t(e) + size_t(c.nq) * top] * w / want[top];
+        const double ratio = v[size_t(e) + size_t(c.nquart) * top] * w / want[top];
         const double mult = ratio / r.symfac;
         EXPECT_NEAR(mult, std::round(mult), 1.0e-10);
         total += std::round(mult);
         for (size_t x = 0; x < want.size(); ++x)
-          EXPECT_NEAR(v[size_t(e) + size_t(c.nq) * x] * w, ratio * want[x],
+          EXPECT_NEAR(v[size_t(e) + size_t(c.nquart) * x] * w, ratio * want[x],
                       1.0e-12 * std::abs(want[top]));
       }
     } while (more);
@@ -874,21 +916,22 @@ TEST_F(BlockDriver, SymmetryUniqueQuartets) {
 TEST_F(BlockDriver, EntryEdgeCases) {
   lay_out(water_sto3g());
   task(2);
-  xal::twelcom.scrwd = "fock";
-  xal::twelcom.denmax = 1.0;
+  st.scrwd = "fock";
+  st.denmax = 1.0;
   const int nbl4 = xal::twelcom.nbl4;
-  // Past the last super-block: end flag -1, outputs and more flag as they were.
-  Call c;
+  // Past the last super-block: end flag -1, the more flag as it was, no
+  // batch.
+  xal::IntBatch c;
   c.more = true;
   call(*this, nbl4 + 1, "fock", c);
   EXPECT_EQ(c.iend, -1);
   EXPECT_TRUE(c.more);
-  EXPECT_EQ(c.intpos, -5);
-  EXPECT_EQ(c.qsize, -5);
-  EXPECT_EQ(xal::twelcom.qsize, 0);
+  EXPECT_EQ(c.intpos, 0);
+  EXPECT_EQ(c.qsize, 0);
+  EXPECT_EQ(st.qsize, 0);
   // A word that asks for nothing: no batch, the super-block closed at once.
   const xal::PoolWord f0 = first_free();
-  Call u;
+  xal::IntBatch u;
   call(*this, 1, "none", u);
   EXPECT_EQ(u.qsize, 0);
   EXPECT_FALSE(u.more);
@@ -896,7 +939,7 @@ TEST_F(BlockDriver, EntryEdgeCases) {
   EXPECT_EQ(first_free(), f0);
   // A check run returns no batch and keeps the pool.
   xal::twelcom.chec = 1;
-  Call k;
+  xal::IntBatch k;
   call(*this, 1, "fock", k);
   EXPECT_EQ(k.qsize, 0);
   EXPECT_EQ(first_free(), f0);
@@ -905,7 +948,7 @@ TEST_F(BlockDriver, EntryEdgeCases) {
   for (const char* w : {"shif", "hess", "sch2", "sch4"}) {
     SCOPED_TRACE(w);
     xaltest::expect_termination([&] {
-      Call d;
+      xal::IntBatch d;
       call(*this, 1, w, d);
     });
     EXPECT_EQ(xal::getchtrim("errm1"), "** Error no. 1 in blocint1 **");
@@ -921,8 +964,8 @@ TEST_F(BlockDriver, SmallBlockCases) {
   xal::twelcom.limblks = 4;
   task(2);
   xal::TwelCom& r = xal::twelcom;
-  r.scrwd = "fock";
-  r.denmax = 1.0;
+  st.scrwd = "fock";
+  st.denmax = 1.0;
   int b = 1;
   while (b <= r.nbl2 && xal::pool_ints(r.inpairs, r.nbl2)[size_t(b - 1)] < 4) ++b;
   ASSERT_LE(b, r.nbl2);
@@ -937,9 +980,10 @@ TEST_F(BlockDriver, SmallBlockCases) {
     const xal::PoolWord f0 = first_free();
     bool more = false;
     do {
-      int intpos = 0, nq = 0, qsize = 0, G = 0, iend = 0;
-      xal::calcint2(isbl, inx.data(), 1.0e-20, dens.data(), w, labels.data(), intpos, nq, qsize,
-                    G, more, iend);
+      const xal::IntBatch b =
+          xal::calcint2(st, isbl, inx.data(), 1.0e-20, dens.data(), w, labels.data(), more);
+      const int nq = b.nquart, qsize = b.qsize;
+      more = b.more;
       if (qsize == 0) ++empty;
       for (int e = 0; qsize > 0 && e < nq; ++e) {
         std::array<int, 4> sh;
@@ -969,11 +1013,16 @@ TEST_F(BlockDriver, SmallBlockCases) {
   EXPECT_EQ(xal::getivalf("isymfac"), 1);
   // Zero density maxima: the screening keeps nothing; every quartet
   // counted as handed over, none as selected.
-  const std::int64_t nqall = r.nqall, nqsel = r.nqsel;
+  const std::int64_t nqall = stats.nqall, nqsel = stats.nqsel;
   EXPECT_TRUE(run("fock", none, empty).empty());
   EXPECT_EQ(empty, xal::pool_ints(r.isbnpc, r.nbl4)[size_t(isbl - 1)]);
-  EXPECT_EQ(r.nqall - nqall, npairs * (npairs + 1) / 2);
-  EXPECT_EQ(r.nqsel, nqsel);
+  EXPECT_EQ(stats.nqall - nqall, npairs * (npairs + 1) / 2);
+  EXPECT_EQ(stats.nqsel, nqsel);
+  // The super-block walker hands on none of those batches without values.
+  int visits = 0;
+  const xal::BatchWalk w("fock", 1.0e-20, inx.data(), none.data(), labels.data(), isbl, isbl);
+  EXPECT_EQ(xal::for_each_batch(st, w, [&](const xal::BatchView&) { ++visits; }), 1);
+  EXPECT_EQ(visits, 0);
 }
 
 // A spherical i shell has no transformation: the task set-up refuses it.
@@ -991,7 +1040,7 @@ TEST_F(BlockDriver, NegativeBlockNumberStops) {
       {-3, "  negative block number; can not do it parameters:-3 0"}};
   for (const auto& [isbl, text] : cases) {
     xaltest::expect_termination([&] {
-      Call c;
+      xal::IntBatch c;
       call(*this, isbl, "fock", c);
     });
     EXPECT_EQ(xal::getchtrim("errm1"), "** Error no. 1 in calcint2 **");
@@ -1072,10 +1121,82 @@ TEST_F(BlockDriver, SchwarzMatrixMatchesLibint) {
     std::vector<int> labels(20000);
     const xal::PoolWord f0 = first_free();
     xal::memhwreset();
-    xal::schwint(inx.data(), S.data(), labels.data(), "sch1");
+    xal::schwint(xal::twelcom, inx.data(), S.data(), labels.data(), "sch1");
     EXPECT_LE(high_water() - (f0 - 1), need);
     EXPECT_EQ(first_free(), f0);
   }
+}
+
+// Two molecules' tasks, each with its plan and its block state, walked
+// super-block by super-block in turns (the first's, then the second's,
+// then the first's again): every batch, values and labels, is the batch the
+// task gives alone. The first task's batches alone come before the second
+// set-up; a state finishes a super-block before the other starts one (the
+// pool holds a super-block's requests between its calls).
+struct TaskBatch {
+  int isbl = 0;
+  std::vector<double> values;
+  std::vector<int> labels;
+  bool operator==(const TaskBatch&) const = default;
+};
+
+void walk_task(xal::BlockState& st, const std::vector<int>& inx, int first, int last,
+               std::vector<TaskBatch>& out) {
+  // Density maxima falling off away from the diagonal and a loose
+  // threshold: the screening drops quartets, so a task reading the other's
+  // screening data would show.
+  const int ncs = int(inx.size() / 12);
+  std::vector<double> dens(size_t(ncs * ncs));
+  for (int i = 0; i < ncs; ++i)
+    for (int j = 0; j < ncs; ++j) dens[size_t(i + ncs * j)] = std::pow(0.3, std::abs(i - j));
+  std::vector<int> labels(200000);
+  const xal::BatchWalk w("fock", 1.0e-5, inx.data(), dens.data(), labels.data(), first, last);
+  xal::for_each_batch(st, w, [&](const xal::BatchView& v) {
+    const int nq = v.b.nquart, G = v.b.ncomb;
+    TaskBatch b;
+    b.isbl = v.isbl;
+    b.values.assign(v.values, v.values + size_t(nq) * size_t(v.b.qsize) * size_t(G));
+    b.labels.assign(labels.begin(), labels.begin() + 4 * nq * G + 4 + nq);
+    out.push_back(std::move(b));
+  });
+}
+
+TEST_F(BlockDriver, TwoTasksInterleavedGiveTheirOwnBatches) {
+  lay_out(h4_pol());
+  task(1);
+  const xal::TaskPlan planA = xal::twelcom;
+  const std::vector<int> inxA = inx;
+  xal::PassStats statsA;
+  xal::BlockState stA(planA, statsA);
+  stA.scrwd = "fock";
+  stA.denmax = 1.0;
+  std::vector<TaskBatch> aloneA, aloneB, turnsA, turnsB;
+  walk_task(stA, inxA, 1, planA.nbl4, aloneA);
+
+  lay_out(formaldehyde_631gs());
+  task(2);
+  const xal::TaskPlan planB = xal::twelcom;
+  const std::vector<int> inxB = inx;
+  ASSERT_NE(planA.nbl4, planB.nbl4);
+  ASSERT_NE(planA.iroute, planB.iroute);
+  xal::PassStats statsB;
+  xal::BlockState stB(planB, statsB);
+  stB.scrwd = "fock";
+  stB.denmax = 1.0;
+  walk_task(stB, inxB, 1, planB.nbl4, aloneB);
+
+  const int halfA = planA.nbl4 / 2, halfB = planB.nbl4 / 2;
+  walk_task(stA, inxA, 1, halfA, turnsA);
+  walk_task(stB, inxB, 1, halfB, turnsB);
+  walk_task(stA, inxA, halfA + 1, planA.nbl4, turnsA);
+  walk_task(stB, inxB, halfB + 1, planB.nbl4, turnsB);
+  ASSERT_FALSE(aloneA.empty());
+  ASSERT_FALSE(aloneB.empty());
+  // The same computations on the same data: equal to the last bit.
+  EXPECT_TRUE(turnsA == aloneA);
+  EXPECT_TRUE(turnsB == aloneB);
+  EXPECT_EQ(turnsA.size(), aloneA.size());
+  EXPECT_EQ(turnsB.size(), aloneB.size());
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ using xaltest::HBlock;
 using xaltest::HPair;
 using xaltest::HShell;
 
-class Blkpost : public xaltest::FreshJob {
+class Blkpost : public xaltest::StateJob {
  protected:
   void SetUp() override {
     FreshJob::SetUp();
@@ -96,9 +96,9 @@ struct SpData {
 
 double ratio(const HShell& s, int u) { return s.code == 3 ? s.coefs[0][size_t(u)] / s.coefs[1][size_t(u)] : 0.0; }
 
-void sp_step(const Block& b, int ijp, int klp, int n, const int* list, const double* recef,
-             int nbls, int& flag, SpData& sp) {
-  const xal::QrtClass& q = xal::qrtclass;
+void sp_step(const xal::BlockState& st, const Block& b, int ijp, int klp, int n, const int* list,
+             const double* recef, int nbls, int& flag, SpData& sp) {
+  const xal::QrtClass& q = st.qrtclass;
   const int nij = int(b.blk.bra.size()), nkl = int(b.blk.ket.size());
   const HPair& bp = b.blk.bra[0];
   const HPair& kp = b.blk.ket[0];
@@ -144,19 +144,22 @@ void sp_step(const Block& b, int ijp, int klp, int n, const int* list, const dou
   f.qpkl = sp.qpkl.data();
   const int ia = (ijp - 1) / np[1] + 1, ib = (ijp - 1) % np[1] + 1;
   const int ic = (klp - 1) / np[3] + 1, id = (klp - 1) % np[3] + 1;
-  xal::spdig(b.blk.route, flag, nbls, n, recef, q.NIJ, q.NKL, list, ia, ib, ic, id, ijp, klp, t, f);
+  xal::spdig(st.qrtclass, b.blk.route, flag, nbls, n, recef, q.NIJ, q.NKL, list, ia, ib, ic, id,
+             ijp, klp, t, f);
 }
 
 // Digests every primitive batch of the block, finishes it with blkpost
 // through the pool and returns bufq (nbls, nszq, ngcon) with the positions.
-std::vector<double> finish(const Block& b, xaltest::HPositions& pos) {
-  const xal::QrtClass& q = xal::qrtclass;
+std::vector<double> finish(xal::BlockState& st, const Block& b, xaltest::HPositions& pos) {
+  const xal::QrtClass& q = st.qrtclass;
   std::vector<double> bufg;
   int nbls = 0, G = 1, nfij = 0, nfkl = 0, flag = -1;
   std::vector<double> qc;
   SpData sp;
-  pos = xaltest::run_general_block(b.blk, [&](int ijp, int klp, int n, const int* list,
-                                              const double* recef, const xal::TwelCase&) {
+  HBlock run = b.blk;
+  run.state = &st;
+  pos = xaltest::run_general_block(run, [&](int ijp, int klp, int n, const int* list,
+                                            const double* recef, const xal::TwelCase&) {
     if (bufg.empty()) {
       G = q.NGCQ;
       nfij = q.NIJ;
@@ -167,10 +170,10 @@ std::vector<double> finish(const Block& b, xaltest::HPositions& pos) {
     }
     if (G == 1) {
       const int f0 = flag;
-      xal::digfock(flag, nbls, n, recef, nfij, nfkl, bufg.data(), list);
+      xal::digfock(st, flag, nbls, n, recef, nfij, nfkl, bufg.data(), list);
       if (q.NSP != 0) {
         flag = f0;
-        sp_step(b, ijp, klp, n, list, recef, nbls, flag, sp);
+        sp_step(st, b, ijp, klp, n, list, recef, nbls, flag, sp);
       }
       return;
     }
@@ -190,10 +193,10 @@ std::vector<double> finish(const Block& b, xaltest::HPositions& pos) {
                   sh[0]->coefs[g1][size_t(pr[0])] * sh[1]->coefs[g2][size_t(pr[1])] *
                   sh[2]->coefs[g3][size_t(pr[2])] * sh[3]->coefs[g4][size_t(pr[3])];
     }
-    xal::gdigfock(flag, recef, nfij, nfkl, nbls, bufg.data(), list, n, G, qc.data());
+    xal::gdigfock(st.qrtclass, flag, recef, nfij, nfkl, nbls, bufg.data(), list, n, G, qc.data());
   });
-  xal::twelcom.taskwd = b.blk.word;
-  xal::BlkWork& w = xal::blkwork;
+  st.taskwd = b.blk.word;
+  xal::BlkWork& w = st.blkwork;
   const int nij = int(b.blk.bra.size()), nkl = int(b.blk.ket.size());
   const size_t part = size_t(nbls) * nfij * nfkl;
   xal::getmem(int(part * G), w.blkbuf2);
@@ -229,11 +232,11 @@ std::vector<double> finish(const Block& b, xaltest::HPositions& pos) {
     }
   }
   int nreq = 0;
-  xal::memgcon(nbls, nreq);
+  xal::memgcon(st, nbls, nreq);
   int n0, nm, n1;
   xal::PoolWord lw, av, hw, bm;
   xal::memstat(n0, nm, lw, av, hw, bm);
-  xal::blkpost(nbls, nfij, nfkl, nij, nkl, G);
+  xal::blkpost(st, nbls, nfij, nfkl, nij, nkl, G);
   xal::memstat(n1, nm, lw, av, hw, bm);
   EXPECT_EQ(n1, n0) << "pool requests after blkpost";
   const double* bq = xal::bl(w.blkbuf);
@@ -259,10 +262,10 @@ std::vector<double> ref_quartet(const HShell* const sh[4], const int g[4]) {
 }
 
 // Largest |bufq * thr - libint2| over the block and the largest reference.
-std::pair<double, double> compare(const Block& b) {
+std::pair<double, double> compare(xal::BlockState& st, const Block& b) {
   xaltest::HPositions pos;
-  const std::vector<double> bq = finish(b, pos);
-  const xal::QrtClass& q = xal::qrtclass;
+  const std::vector<double> bq = finish(st, b, pos);
+  const xal::QrtClass& q = st.qrtclass;
   const int nbls = int(pos.bra.size()), nq = q.NQ;
   double err = 0, big = 0;
   for (int p = 0; p < nbls; ++p) {
@@ -315,7 +318,7 @@ TEST_F(Blkpost, MatchesLibint) {
                  std::to_string(c.route) + " gen " + std::to_string(c.gen.size()));
     const int n = c.codes[0] >= 6 ? 1 : 2;
     const Block b = make(c.codes, c.gen, c.route, n, n);
-    const auto [err, big] = compare(b);
+    const auto [err, big] = compare(st, b);
     EXPECT_GT(big, 0.0);
     EXPECT_LE(err, 1e-12 * big) << "err " << err << " big " << big;
   }
@@ -367,8 +370,8 @@ TEST_F(Blkpost, CopyWithSpShells) {
     SCOPED_TRACE(std::to_string(c.codes[0]) + std::to_string(c.codes[1]) +
                  std::to_string(c.codes[2]) + std::to_string(c.codes[3]));
     xal::datlog(3);
-    xal::qrtlims(c.codes[0], c.codes[1], c.codes[2], c.codes[3], "fock");
-    const xal::QrtClass& q = xal::qrtclass;
+    xal::qrtlims(st.qrtclass, c.codes[0], c.codes[1], c.codes[2], c.codes[3], "fock");
+    const xal::QrtClass& q = st.qrtclass;
     const int nv = 2, nfij = q.NIJ, nfkl = q.NKL, nfbm = xal::c3(q.MIJ);
     std::vector<double> in(size_t(nv * nfij * nfkl)), spbra(size_t(nv * nfbm * nfkl)),
         spket(size_t(nv * nfij));
@@ -394,8 +397,8 @@ TEST_F(Blkpost, CopyWithSpShells) {
           want[at(1, f - q.ISTKL + 1) + size_t(v)] = spbra[size_t(v + nv * nfbm * (f - 1))];
     if (q.NSP == 2)
       for (int v = 0; v < nv; ++v) want[size_t(v)] = sppair[size_t(v)];
-    xal::fincopy(nfij, nfkl, nv, out.data(), in.data(), spbra.data(), spket.data(), sppair.data(),
-                 nfbm, qpos.data());
+    xal::fincopy(st.qrtclass, nfij, nfkl, nv, out.data(), in.data(), spbra.data(), spket.data(),
+                 sppair.data(), nfbm, qpos.data());
     EXPECT_EQ(out, want);
   }
 }
@@ -406,14 +409,15 @@ struct PostRefusal {
   const char* text;
 };
 
-class BlkpostRefusal : public xaltest::FreshJob, public ::testing::WithParamInterface<PostRefusal> {};
+class BlkpostRefusal : public xaltest::StateJob,
+                       public ::testing::WithParamInterface<PostRefusal> {};
 
 TEST_P(BlkpostRefusal, Stops) {
   const PostRefusal& r = GetParam();
   xal::datlog(4);
-  xal::qrtlims(r.codes[0], r.codes[1], r.codes[2], r.codes[3], "fock");
-  xal::twelcom.taskwd = "fock";
-  const auto t = xaltest::expect_termination([&] { xal::blkpost(1, 1, 1, 1, 1, r.ngcon); });
+  xal::qrtlims(st.qrtclass, r.codes[0], r.codes[1], r.codes[2], r.codes[3], "fock");
+  st.taskwd = "fock";
+  const auto t = xaltest::expect_termination([&] { xal::blkpost(st, 1, 1, 1, 1, 1, r.ngcon); });
   EXPECT_EQ(t.status, 1);
   EXPECT_NE(output().find(r.text), std::string::npos) << output();
 }

@@ -237,12 +237,12 @@ TEST_F(BlockMemLimit, RunTimeListInThePool) {
   int before = 0;
   xal::getmem(0, before);
   xal::relmem(1);
-  xal::blksizew(1, 1, 1, 6, 2, inpairs.data());
-  const auto nq = xal::pool_ints(xal::blkwork.blktab[1], 6);
-  const auto kl2 = xal::pool_ints(xal::blkwork.blktab[7], 6);
+  xal::blksizew(st, 1, 1, 1, 6, 2, inpairs.data());
+  const auto nq = xal::pool_ints(st.blkwork.blktab[1], 6);
+  const auto kl2 = xal::pool_ints(st.blkwork.blktab[7], 6);
   EXPECT_EQ(std::vector<int>(nq.begin(), nq.end()), (std::vector<int>{1, 1, 1, 1, 1, 1}));
   EXPECT_EQ(std::vector<int>(kl2.begin(), kl2.end()), (std::vector<int>{0, 0, 0, 1, 1, 2}));
-  EXPECT_GT(xal::blkwork.qrtword, before) << "the quartet tables follow the seven lists";
+  EXPECT_GT(st.blkwork.qrtword, before) << "the quartet tables follow the seven lists";
 }
 
 class BlockSizer : public BlockMemLimit {

@@ -23,7 +23,7 @@
 
 namespace {
 
-class Blkstab : public xaltest::FreshJob {
+class Blkstab : public xaltest::StateJob {
  protected:
   void SetUp() override {
     FreshJob::SetUp();
@@ -81,13 +81,13 @@ TEST_F(Blkstab, BlockDecision) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     xal::setival("stab", c.stab);
-    xal::intthres(c.thr);
-    xal::qrtlims(c.codes[0], c.codes[1], c.codes[2], c.codes[3], c.word);
+    xal::intthres(st, c.thr);
+    xal::qrtlims(st.qrtclass, c.codes[0], c.codes[1], c.codes[2], c.codes[3], c.word);
     xal::setrval("boamax", c.bra);
     xal::setrval("rapbmax", 1.0);
     xal::setrval("docmax", c.ket);
     xal::setrval("rcpdmax", 1.0);
-    EXPECT_EQ(xal::blkstab(c.word), c.stable);
+    EXPECT_EQ(xal::blkstab(st, c.word), c.stable);
   }
 }
 
@@ -156,14 +156,14 @@ TEST_F(Blkstab, Quantities) {
     for (bool heavier_ket : {false, true}) {
       SCOPED_TRACE("route " + std::to_string(route) + (heavier_ket ? ", heavier ket" : ""));
       if (heavier_ket) {
-        xal::qrtlims(2, 1, 4, 2, "fock");
+        xal::qrtlims(st.qrtclass, 2, 1, 4, 2, "fock");
       } else {
-        xal::qrtlims(4, 2, 2, 1, "fock");
+        xal::qrtlims(st.qrtclass, 4, 2, 2, 1, "fock");
       }
       List l(route);
-      xal::twelcom.nqnatural = xal::twelcom.nqswitched = 0;
-          (route == 1 ? xal::qest_g1 : xal::qest_g2)(2, l.bp, 1, 1, l.ql);
-      EXPECT_EQ(xal::twelcom.nqnatural, 2);
+      stats.nqnatural = stats.nqswitched = 0;
+      (route == 1 ? xal::qest_g1 : xal::qest_g2)(st, 2, l.bp, 1, 1, l.ql);
+      EXPECT_EQ(stats.nqnatural, 2);
       for (int n = 0; n < 2; ++n) {
         const int p = l.qi3[size_t(l.qi5[size_t(n)] - 1)] - 1, q = l.qi4[size_t(l.qi5[size_t(n)] - 1)] - 1;
         const double ze = route == 1 ? l.zeta[size_t(p)] : l.zeta[0];
@@ -186,7 +186,7 @@ TEST_F(Blkstab, Quantities) {
 }
 
 TEST_F(Blkstab, Switch) {
-  xal::intthres(1e-10);  // allowance 5
+  xal::intthres(st, 1e-10);  // allowance 5
   // (dd|dd): nmin 4; growth boa_max * (largest 1/eta = 1/1.5).
   struct Case {
     const char* why;
@@ -204,19 +204,20 @@ TEST_F(Blkstab, Switch) {
   for (int route : {1, 2})
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.why) + ", route " + std::to_string(route));
-      xal::qrtlims(c.codes[0], c.codes[1], c.codes[2], c.codes[3], "fock");
+      xal::qrtlims(st.qrtclass, c.codes[0], c.codes[1], c.codes[2], c.codes[3], "fock");
       List l(route);
-      xal::twelcom.nqnatural = xal::twelcom.nqswitched = 0;
+      stats.nqnatural = stats.nqswitched = 0;
       const double mk = route == 1 ? 1.0 / 1.5 : l.reta[0];  // largest 1/eta of the list
       const double mb = route == 1 ? 1.0 / 2.0 : l.rzeta[0];
       xal::setrval("boa_max", c.growth / mk);
       xal::setrval("doc_max", c.growth / mb);
-          const xal::TwelCase tc = (route == 1 ? xal::qstab_g1 : xal::qstab_g2)(2, l.bp, 1, 1, l.ql, "fock");
+      const xal::TwelCase tc =
+          (route == 1 ? xal::qstab_g1 : xal::qstab_g2)(st, 2, l.bp, 1, 1, l.ql, "fock");
       EXPECT_EQ(tc.icase, c.icase);
       EXPECT_EQ(tc.d, c.d);
       EXPECT_EQ(tc.e, c.e);
-      EXPECT_EQ(xal::twelcom.nqswitched, c.switched ? 2 : 0);
-      EXPECT_EQ(xal::twelcom.nqnatural, c.switched ? 0 : 2);
+      EXPECT_EQ(stats.nqswitched, c.switched ? 2 : 0);
+      EXPECT_EQ(stats.nqnatural, c.switched ? 0 : 2);
       // The ratio matches the case: zeta/eta for 1, 2, eta/zeta for 3, 4.
       const int p = l.qi3[size_t(l.qi5[0] - 1)] - 1, q = l.qi4[size_t(l.qi5[0] - 1)] - 1;
       const double ze = route == 1 ? l.zeta[size_t(p)] : l.zeta[0];
@@ -249,7 +250,7 @@ TEST_F(Blkstab, StableBlockDirection) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    xal::qrtlims(c.codes[0], c.codes[1], c.codes[2], c.codes[3], "fock");
+    xal::qrtlims(st.qrtclass, c.codes[0], c.codes[1], c.codes[2], c.codes[3], "fock");
     List l(c.route);
     if (c.route == 2) {
       l.zeta[0] = c.zeta;
@@ -257,13 +258,14 @@ TEST_F(Blkstab, StableBlockDirection) {
       l.eta[0] = c.eta;
       l.reta[0] = 1.0 / c.eta;
     }
-    xal::twelcom.nqnatural = xal::twelcom.nqswitched = 0;
-    const xal::TwelCase tc = (c.route == 1 ? xal::qbest_g1 : xal::qbest_g2)(2, l.bp, 1, 1, l.ql);
+    stats.nqnatural = stats.nqswitched = 0;
+    const xal::TwelCase tc =
+        (c.route == 1 ? xal::qbest_g1 : xal::qbest_g2)(st, 2, l.bp, 1, 1, l.ql);
     EXPECT_EQ(tc.icase, c.icase);
     EXPECT_EQ(tc.d, c.d);
     EXPECT_EQ(tc.e, c.e);
-    EXPECT_EQ(xal::twelcom.nqswitched, c.switched ? 2 : 0);
-    EXPECT_EQ(xal::twelcom.nqnatural, c.switched ? 0 : 2);
+    EXPECT_EQ(stats.nqswitched, c.switched ? 2 : 0);
+    EXPECT_EQ(stats.nqnatural, c.switched ? 0 : 2);
     for (int n = 0; n < (c.route == 1 ? 2 : 1); ++n) {
       const int p = l.qi3[size_t(l.qi5[size_t(n)] - 1)] - 1, q = l.qi4[size_t(l.qi5[size_t(n)] - 1)] - 1;
       const double ze = c.route == 1 ? l.zeta[size_t(p)] : l.zeta[0];

@@ -136,10 +136,11 @@ TEST_F(Boys, CommonEntryFillsTheRysRecord) {
   for (double t : {0.0, 0.37, 12.5, 60.0}) {
     double g[2];
     xal::boysint(t, 1, g);
-    xal::ryscom.X = t;
-    xal::boyscmn();
-    EXPECT_EQ(xal::ryscom.F0, g[0]);
-    EXPECT_EQ(xal::ryscom.F1, g[1]);
+    xal::RysCom r;
+    r.X = t;
+    xal::boyscmn(r);
+    EXPECT_EQ(r.F0, g[0]);
+    EXPECT_EQ(r.F1, g[1]);
     double g0, g1;
     xal::boysint2(t, g0, g1);
     EXPECT_EQ(g0, g[0]);
@@ -151,17 +152,13 @@ TEST_F(Boys, CommonEntryFillsTheRysRecord) {
   }
 }
 
-TEST_F(Boys, ProgramResetClearsTablesAndRysRecord) {
-  xal::ryscom.X = 2.0;
-  xal::rysroots(2.0, 3);
+// The program reset empties the tables (the Rys records are their
+// callers').
+TEST_F(Boys, ProgramResetClearsTables) {
   xaltest::reset_program_state();
   double g[1];
   xal::boysint(1.0, 0, g);
   EXPECT_EQ(g[0], 0.0);
-  EXPECT_EQ(xal::ryscom.X, 0.0);
-  EXPECT_EQ(xal::ryscom.NROOTS, 0);
-  EXPECT_EQ(xal::ryscom.U[0], 0.0);
-  EXPECT_EQ(xal::ryscom.F1, 0.0);
 }
 
 // The table path reads zeros before boystab; the closed forms need no tables.

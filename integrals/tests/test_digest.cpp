@@ -23,7 +23,7 @@
 
 namespace {
 
-class Digest : public xaltest::FreshJob {};
+class Digest : public xaltest::StateJob {};
 
 constexpr double kSentinel = -777.0;
 
@@ -46,8 +46,8 @@ double coef(int t, int q, int b) { return 1.0 + 0.25 * t - 0.125 * q + 0.5 * b; 
 // Whether (e, f) is digested: bra from the larger angular momentum of the
 // pair up to the top, the ket likewise; the segmented "shif" kernel without
 // the corner of raised bra and raised ket.
-bool digested(const std::string& w, bool segmented, int e, int f) {
-  const xal::QrtClass& q = xal::qrtclass;
+bool digested(const xal::BlockState& st, const std::string& w, bool segmented, int e, int f) {
+  const xal::QrtClass& q = st.qrtclass;
   const int eb = xal::c3(q.MIJ - 1), fb = xal::c3(q.MKL - 1);
   if (e <= eb || f <= fb || e > q.NIJ || f > q.NKL) return false;
   if (w == "shif" && segmented) return !(e > xal::c3(q.LIJ - 1) && f > xal::c3(q.LKL - 1));
@@ -71,9 +71,9 @@ TEST_F(Digest, Semantics) {
                  std::to_string(c.codes[1]) + std::to_string(c.codes[2]) +
                  std::to_string(c.codes[3]) + " ngcon " + std::to_string(c.ngcon));
     xal::datlog(8);
-    xal::qrtlims(c.codes[0], c.codes[1], c.codes[2], c.codes[3], c.word);
-    xal::twelcom.taskwd = c.word;
-    const xal::QrtClass& q = xal::qrtclass;
+    xal::qrtlims(st.qrtclass, c.codes[0], c.codes[1], c.codes[2], c.codes[3], c.word);
+    st.taskwd = c.word;
+    const xal::QrtClass& q = st.qrtclass;
     const int nfij = q.NIJ, nfkl = q.NKL, G = c.ngcon, nb = c.nbls;
     std::vector<double> buf(size_t(G) * nb * nfij * nfkl, kSentinel), want = buf;
     int flag = -1;
@@ -91,7 +91,7 @@ TEST_F(Digest, Semantics) {
       // The rule, written out.
       for (int f = 1; f <= nfkl; ++f)
         for (int e = 1; e <= nfij; ++e) {
-          if (!digested(c.word, G == 1, e, f)) continue;
+          if (!digested(st, c.word, G == 1, e, f)) continue;
           for (int m = 1; m <= nl; ++m) {
             const int qq = ql[size_t(m - 1)];
             const double v = pval(int(b), m, e, f);
@@ -106,9 +106,10 @@ TEST_F(Digest, Semantics) {
           }
         }
       if (G == 1)
-        xal::digfock(flag, nb, nl, bufp.data(), nfij, nfkl, buf.data(), ql.data());
+        xal::digfock(st, flag, nb, nl, bufp.data(), nfij, nfkl, buf.data(), ql.data());
       else
-        xal::gdigfock(flag, bufp.data(), nfij, nfkl, nb, buf.data(), ql.data(), nl, G, qc.data());
+        xal::gdigfock(st.qrtclass, flag, bufp.data(), nfij, nfkl, nb, buf.data(), ql.data(), nl, G,
+                      qc.data());
       EXPECT_EQ(flag, 0) << "batch " << b;
     }
     for (size_t i = 0; i < buf.size(); ++i) ASSERT_EQ(buf[i], want[i]) << "element " << i;
@@ -117,16 +118,16 @@ TEST_F(Digest, Semantics) {
 
 TEST_F(Digest, EmptyRangesClearFlag) {
   xal::datlog(2);
-  xal::qrtlims(2, 2, 1, 1, "fock");
-  xal::twelcom.taskwd = "fock";
-  xal::qrtclass.MIJ = xal::qrtclass.LIJ + 1;  // an empty bra range
+  xal::qrtlims(st.qrtclass, 2, 2, 1, 1, "fock");
+  st.taskwd = "fock";
+  st.qrtclass.MIJ = st.qrtclass.LIJ + 1;  // an empty bra range
   double bufp[1] = {1.0}, buf[1] = {kSentinel}, qc[2] = {1, 1};
   int ql[1] = {1};
   int flag = -1;
-  xal::digfock(flag, 1, 1, bufp, 1, 1, buf, ql);
+  xal::digfock(st, flag, 1, 1, bufp, 1, 1, buf, ql);
   EXPECT_EQ(flag, 0);
   flag = -1;
-  xal::gdigfock(flag, bufp, 1, 1, 1, buf, ql, 1, 2, qc);
+  xal::gdigfock(st.qrtclass, flag, bufp, 1, 1, 1, buf, ql, 1, 2, qc);
   EXPECT_EQ(flag, 0);
   EXPECT_EQ(buf[0], kSentinel);
 }
@@ -136,11 +137,11 @@ TEST_F(Digest, EmptyRangesClearFlag) {
 TEST_F(Digest, EntryPool) {
   xaltest::alloc_pool(100000);
   xal::datlog(4);
-  xal::qrtlims(4, 2, 1, 1, "fock");
-  xal::twelcom.taskwd = "fock";
-  const xal::QrtClass& q = xal::qrtclass;
+  xal::qrtlims(st.qrtclass, 4, 2, 1, 1, "fock");
+  st.taskwd = "fock";
+  const xal::QrtClass& q = st.qrtclass;
   const int nb = 3, nl = 2, nfij = q.NIJ, nfkl = q.NKL, G = 2;
-  xal::BlkWork& w = xal::blkwork;
+  xal::BlkWork& w = st.blkwork;
   xal::getmem(nl * nfij * nfkl, w.recef);
   xal::getmem4(nb, w.qi5);
   xal::getmem(nb * nfij * nfkl, w.blkbuf2);
@@ -157,11 +158,11 @@ TEST_F(Digest, EntryPool) {
   xal::PoolWord lw, av, hw, bm;
   xal::memstat(nreq0, nm, lw, av, hw, bm);
   int first = -1;
-  xal::intdig1(first, nb, nl, nfij, nfkl, 1, 1, 1, 1, 1, 1, 1, 1);
+  xal::intdig1(st, first, nb, nl, nfij, nfkl, 1, 1, 1, 1, 1, 1, 1, 1);
   EXPECT_EQ(first, 0);
-  xal::intdig1(first, nb, nl, nfij, nfkl, 1, 1, 1, 1, 2, 1, 1, 1);
+  xal::intdig1(st, first, nb, nl, nfij, nfkl, 1, 1, 1, 1, 2, 1, 1, 1);
   first = -1;
-  xal::intdigg(first, nb, nl, nfij, nfkl, 1, 1, 1, 1, G, gbuf);
+  xal::intdigg(st, first, nb, nl, nfij, nfkl, 1, 1, 1, 1, G, gbuf);
   EXPECT_EQ(first, 0);
   int nreq;
   xal::memstat(nreq, nm, lw, av, hw, bm);
@@ -181,8 +182,8 @@ TEST_F(Digest, EntryPool) {
 TEST_F(Digest, SpStep) {
   xaltest::alloc_pool(10000);
   xal::datlog(3);
-  xal::qrtlims(3, 3, 1, 1, "fock");
-  const xal::QrtClass& q = xal::qrtclass;
+  xal::qrtlims(st.qrtclass, 3, 3, 1, 1, "fock");
+  const xal::QrtClass& q = st.qrtclass;
   const int nb = 3, nfij = q.NIJ, nfkl = q.NKL, nsij = xal::c3(q.MIJ);
   for (int route : {1, 2}) {
     SCOPED_TRACE(route);
@@ -224,7 +225,8 @@ TEST_F(Digest, SpStep) {
           if (e == 1) want5[at] = b == 0 ? w12 * p : want5[at] + w12 * p;
         }
       }
-      xal::spdig(route, flag, nb, nl, bufp.data(), nfij, nfkl, ql.data(), ia, ib, 1, 1, ijord, 1, t, f);
+      xal::spdig(st.qrtclass, route, flag, nb, nl, bufp.data(), nfij, nfkl, ql.data(), ia, ib, 1, 1,
+                 ijord, 1, t, f);
       EXPECT_EQ(flag, 0);
     }
     EXPECT_EQ(tg[1], want1);
@@ -244,19 +246,19 @@ struct Refusal {
   const char* text;
 };
 
-class DigestRefusal : public xaltest::FreshJob, public ::testing::WithParamInterface<Refusal> {};
+class DigestRefusal : public xaltest::StateJob, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(DigestRefusal, Stops) {
   const Refusal& r = GetParam();
   xal::datlog(4);
-  xal::qrtlims(r.codes[0], r.codes[1], r.codes[2], r.codes[3], r.word);
-  xal::twelcom.taskwd = r.word;
+  xal::qrtlims(st.qrtclass, r.codes[0], r.codes[1], r.codes[2], r.codes[3], r.word);
+  st.taskwd = r.word;
   const auto t = xaltest::expect_termination([&] {
     int f = -1;
     if (r.general)
-      xal::intdigg(f, 1, 1, 1, 1, 1, 1, 1, 1, 2, 1);
+      xal::intdigg(st, f, 1, 1, 1, 1, 1, 1, 1, 1, 2, 1);
     else
-      xal::intdig1(f, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1);
+      xal::intdig1(st, f, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1);
   });
   EXPECT_EQ(t.status, 1);
   EXPECT_NE(output().find(r.text), std::string::npos) << output();

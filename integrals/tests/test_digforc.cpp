@@ -45,7 +45,7 @@ double pval(int b, int m, int e, int f) {
 double fac(int s, int b, int q, bool route1) { return 1.5 + s + 0.5 * b + (route1 ? 0.125 * q : 0.0); }
 double coef(int t, int q, int b) { return 1.0 + 0.25 * t - 0.125 * q + 0.5 * b; }
 
-class ForcDigest : public xaltest::FreshJob {};
+class ForcDigest : public xaltest::StateJob {};
 
 TEST_F(ForcDigest, RegionsSumsAndClearing) {
   const std::vector<Case> cases = {
@@ -62,10 +62,10 @@ TEST_F(ForcDigest, RegionsSumsAndClearing) {
   xal::datlog(8);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    xal::qrtlims(c.codes[0], c.codes[1], c.codes[2], c.codes[3], "forc");
-    xal::twelcom.taskwd = "forc";
+    xal::qrtlims(st.qrtclass, c.codes[0], c.codes[1], c.codes[2], c.codes[3], "forc");
+    st.taskwd = "forc";
     xal::twelcom.iroute = c.route;
-    xal::QrtClass& q = xal::qrtclass;
+    xal::QrtClass& q = st.qrtclass;
     q.MIJ = std::max(q.MIJ - 1, 1);  // as the block routine holds them
     q.MKL = std::max(q.MKL - 1, 1);
     const int nfij = q.NIJ, nfkl = q.NKL, G = c.ngcon, nb = c.nbls;
@@ -97,7 +97,7 @@ TEST_F(ForcDigest, RegionsSumsAndClearing) {
     xal::getmem(3 * nb, pqex);
     xal::getmem(std::int64_t(G) * nb, pcoef);
     xal::getmem(std::int64_t(nel), pgbuf);
-    xal::BlkWork& w = xal::blkwork;
+    xal::BlkWork& w = st.blkwork;
     w.recef = pbuf;
     w.qi5 = pq;
     w.primb1a = pexp;  // one primitive each at index 2 (ia = ib = ic = 2)
@@ -151,9 +151,9 @@ TEST_F(ForcDigest, RegionsSumsAndClearing) {
             }
       }
       if (general)
-        xal::intdigg(flag, nb, nl, nfij, nfkl, 2, 2, 2, 1, G, pgbuf);
+        xal::intdigg(st, flag, nb, nl, nfij, nfkl, 2, 2, 2, 1, G, pgbuf);
       else
-        xal::intdig1(flag, nb, nl, nfij, nfkl, 2, 2, 2, 1, 1, 1, 1, 1);
+        xal::intdig1(st, flag, nb, nl, nfij, nfkl, 2, 2, 2, 1, 1, 1, 1, 1);
       EXPECT_EQ(flag, 0) << "batch " << b;
       // The general kernel's later calls may not touch the places outside
       // their regions: sentinels after the first call.
@@ -179,14 +179,14 @@ TEST_F(ForcDigest, RegionsSumsAndClearing) {
 // the rows in order.
 TEST_F(ForcDigest, CompleteRouteOneIgnoresList) {
   xal::datlog(2);
-  xal::qrtlims(1, 1, 1, 1, "forc");
+  xal::qrtlims(st.qrtclass, 1, 1, 1, 1, "forc");
   std::vector<double> bufp(2 * 4 * 4);  // (2, 4, 4)
   for (size_t i = 0; i < bufp.size(); ++i) bufp[i] = 1.0 + double(i);
   std::vector<double> d(2 * 4 * 4 * 4, kNaN);
   const std::vector<int> ql = {2, 1};
   const double a[2] = {2.0, 4.0}, b[2] = {3.0, 5.0}, c[2] = {7.0, 9.0};
   int flag = -1;
-  xal::digforc1c(flag, 2, 2, bufp.data(), 4, 4, d.data(), ql.data(), a, b, c);
+  xal::digforc1c(st.qrtclass, flag, 2, 2, bufp.data(), 4, 4, d.data(), ql.data(), a, b, c);
   EXPECT_EQ(flag, 0);
   EXPECT_EQ(d[0], 1.0);              // plain, row 1 at quartet 1
   EXPECT_EQ(d[1], 2.0);              // row 2 at quartet 2
@@ -199,19 +199,19 @@ TEST_F(ForcDigest, CompleteRouteOneIgnoresList) {
 // calls) instead of being taken for a zero.
 TEST_F(ForcDigest, GeneralNaNIsKept) {
   xal::datlog(2);
-  xal::qrtlims(1, 1, 1, 1, "forc");
+  xal::qrtlims(st.qrtclass, 1, 1, 1, 1, "forc");
   std::vector<double> bufp(16, 1.0), g(2 * 4 * 1 * 4 * 4, 5.0);  // ngcon 2, one quartet
   const std::vector<double> qc = {1.0, 2.0}, wa = {3.0, 4.0}, wb = {5.0, 6.0}, wc = {7.0, 8.0};
   const std::vector<int> ql = {1};
   bufp[0] = kNaN;  // (s|s)
   int flag = -1;
-  xal::gdigforc(flag, bufp.data(), 4, 4, 1, g.data(), ql.data(), 1, 2, qc.data(), wa.data(),
-                wb.data(), wc.data());
+  xal::gdigforc(st.qrtclass, flag, bufp.data(), 4, 4, 1, g.data(), ql.data(), 1, 2, qc.data(),
+                wa.data(), wb.data(), wc.data());
   for (int k = 0; k < 8; ++k) EXPECT_TRUE(std::isnan(g[size_t(k)])) << k;
   bufp[0] = 1.0;
   bufp[1] = kNaN;  // (x|s): components 2 and 3 only on later calls
-  xal::gdigforc(flag, bufp.data(), 4, 4, 1, g.data(), ql.data(), 1, 2, qc.data(), wa.data(),
-                wb.data(), wc.data());
+  xal::gdigforc(st.qrtclass, flag, bufp.data(), 4, 4, 1, g.data(), ql.data(), 1, 2, qc.data(),
+                wa.data(), wb.data(), wc.data());
   EXPECT_EQ(g[8], 1.0);  // plain (x|s) keeps the first call's value
   EXPECT_TRUE(std::isnan(g[8 + 2]));
   EXPECT_TRUE(std::isnan(g[8 + 5]));

@@ -21,37 +21,37 @@ namespace {
 using PassBook = xaltest::StatJob;
 
 TEST_F(PassBook, Reset) {
-  xal::TwelCom& r = xal::twelcom;
+  xal::PassStats& r = stats;
   r.tpairs = r.tfock = r.tint = 5.0;
   r.nqall = r.nqsel = r.nqtot = r.nqcomp = r.nqnatural = r.nqswitched = 7;
   r.nqstable = r.nqunstable = 3;
-  xal::intreset("fock");
+  xal::intreset(r, "fock");
   EXPECT_EQ(r.tpairs, 0.0);
   EXPECT_EQ(r.tfock, 0.0);
   EXPECT_EQ(r.tint, 5.0);
   for (auto n : {r.nqall, r.nqsel, r.nqtot, r.nqcomp, r.nqnatural, r.nqswitched, r.nqstable,
                  r.nqunstable})
     EXPECT_EQ(n, 0);
-  xal::intreset("forc");
+  xal::intreset(r, "forc");
   EXPECT_EQ(r.tint, 0.0);
 }
 
 TEST_F(PassBook, Stats) {
-  xal::TwelCom& r = xal::twelcom;
-  r.tprep = 1.5;
+  xal::PassStats& r = stats;
+  xal::twelcom.tprep = 1.5;
   r.tint = 2.25;
-  xal::intstats(1e-10, 0.0, 10.0, "    ");
+  xal::intstats(xal::twelcom, r, 1e-10, 0.0, 10.0, "    ");
   const std::string rule(54, '=');
   EXPECT_EQ(stat(), rule + "\n Total time for two-electron integrals  =       3.75 sec\n"
                            " Total time for two-el.ineg. + fockmat  =      13.75 sec\n\n");
   const std::size_t before = stat().size();
-  xal::intstats(1e-10, 0.0, 0.0, "fock");  // nothing counted: nothing printed
+  xal::intstats(xal::twelcom, r, 1e-10, 0.0, 0.0, "fock");  // nothing counted: nothing printed
   EXPECT_EQ(stat().size(), before);
   r.nqall = 200;
   r.nqsel = 50;
   r.nqtot = 4000;
   r.nqcomp = 1000;
-  xal::intstats(1e-10, 0.0, 0.0, "fock");
+  xal::intstats(xal::twelcom, r, 1e-10, 0.0, 0.0, "fock");
   const std::string s = stat();
   EXPECT_NE(s.find(rule + "\nscreening of shell quartets with threshold=     1.0000E-10\n"
                           "  contracted level :  total=       200 retained=        50  25.0%\n"
@@ -100,7 +100,7 @@ TEST(PassBookSmall, ShellMaxima) {
   for (double& x : a) x = u(rng);
   std::vector<double> m(ncs * ncs), m2(ncs * ncs);
   std::vector<int> work(ncf);
-  xal::shdenmax(inx.data(), ncf, ncs, d.data(), m.data(), work.data());
+  const double top2 = xal::shdenmax(inx.data(), ncf, ncs, d.data(), m.data(), work.data());
   xal::shmaxsq(inx.data(), ncf, ncs, a.data(), m2.data(), work.data());
   std::vector<double> want(ncs * ncs, 0.0), want2(ncs * ncs, 0.0);
   double top = 0.0;
@@ -118,12 +118,11 @@ TEST(PassBookSmall, ShellMaxima) {
     }
   EXPECT_EQ(m, want);
   EXPECT_EQ(m2, want2);
-  EXPECT_EQ(xal::twelcom.denmax, top * top);
+  EXPECT_EQ(top2, top * top);
   // Largest magnitude 0.5 stores 0.25.
   std::fill(d.begin(), d.end(), 0.1);
   d[3] = -0.5;
-  xal::shdenmax(inx.data(), ncf, ncs, d.data(), m.data(), work.data());
-  EXPECT_EQ(xal::twelcom.denmax, 0.25);
+  EXPECT_EQ(xal::shdenmax(inx.data(), ncf, ncs, d.data(), m.data(), work.data()), 0.25);
 }
 
 }  // namespace

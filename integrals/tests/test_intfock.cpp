@@ -27,6 +27,8 @@
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
+#include "integrals/engine/batch.h"
+#include "integrals/engine/blkstate.h"
 #include "integrals/fock/fockkern.h"
 #include "integrals/fock/intdisk.h"
 #include "integrals/fock/intfock.h"
@@ -711,7 +713,7 @@ TEST_F(FockBuild, CoulombOnlyAndScaledExchange) {
         if (!sym) xal::symoff();
         const Vec G = build(b, P, 1e-14, 1, c.m);
         if (!sym) xal::symon();
-        EXPECT_EQ(xal::twelcom.scrwd, c.scrwd);
+        EXPECT_EQ(xal::fock_scrwd(xal::exch_kind(c.m.functional, c.m.xfac)), c.scrwd);
         EXPECT_LE(xaltest::max_abs_diff(G, ref), 1e-12 * top) << "symmetry " << sym;
       }
     });
@@ -806,7 +808,12 @@ TEST_F(FockBuild, StoredEqualsLibint) {
       if (!c.m.closed) {
         double s = 0.0;
         for (size_t p = 0; p < Pa.size(); ++p) s = std::max(s, 0.5 * (std::abs(Pa[p]) + std::abs(Pb[p])));
-        EXPECT_NEAR(xal::twelcom.denmax, s * s, 1e-14 * s * s);
+        xal::PassStats ps;
+        xal::BlockState bs(xal::twelcom, ps);
+        std::vector<double> maxima(size_t(b.ncs) * size_t(b.ncs));
+        std::vector<int> work(size_t(b.ncf));
+        xal::pair_maxima(bs, b.inx, b.ncf, b.ncs, Pa.data(), Pb.data(), maxima.data(), work.data());
+        EXPECT_NEAR(bs.denmax, s * s, 1e-14 * s * s);
       }
     });
     EXPECT_NE(out().find(c.mem[7] == 'c' ? " in-core stored integrals=" : " on-disk stored integrals="),

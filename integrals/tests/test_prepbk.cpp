@@ -27,6 +27,7 @@
 
 #include "framework/depot.h"
 #include "framework/pool.h"
+#include "integrals/engine/blkstate.h"
 #include "integrals/engine/blkwork.h"
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/prepbk.h"
@@ -68,8 +69,10 @@ class BlockPairData : public xaltest::FreshJob {
   void SetUp() override {
     FreshJob::SetUp();
     xaltest::alloc_pool(400000);
-    xal::intthres(1e-10);
+    xal::intthres(st, 1e-10);
   }
+  xal::PassStats stats;
+  xal::BlockState st{xal::twelcom, stats};
 
   // Everything the block driver does before the pair data, then the pair
   // data; returns the ranges and counts used.
@@ -83,8 +86,8 @@ class BlockPairData : public xaltest::FreshJob {
   Run run(const BlockCase& c, int route, bool prepare_blocks = true) {
     Run r;
     xal::twelcom.iroute = route;
-    xal::twelcom.taskwd = c.word;
-    xal::twelcom.prevreq = {};
+    st.taskwd = c.word;
+    st.prevreq = {};
     r.bb = xaltest::make_block_basis(kCentres, c.shells);
     std::vector<int> brow, krow;
     for (auto p : c.bra) brow.push_back(r.bb.add_pair(p[0], p[1]));
@@ -97,9 +100,10 @@ class BlockPairData : public xaltest::FreshJob {
     for (const auto& s : c.shells) maxcode = std::max(maxcode, code_of(s.type));
     xal::datlog(maxcode);
     const int kpair = r.diagonal ? brow[0] : krow[0];
-    xal::qrttype(r.bb.inx.data(), r.bb.ishell.data(), r.bb.jshell.data(), brow[0], kpair);
-    const xal::QrtClass& q = xal::qrtclass;
-    xal::qrtlims(q.ICODE[0], q.ICODE[1], q.ICODE[2], q.ICODE[3], c.word);
+    xal::qrttype(st.qrtclass, r.bb.inx.data(), r.bb.ishell.data(), r.bb.jshell.data(), brow[0],
+                 kpair);
+    const xal::QrtClass& q = st.qrtclass;
+    xal::qrtlims(st.qrtclass, q.ICODE[0], q.ICODE[1], q.ICODE[2], q.ICODE[3], c.word);
     if (prepare_blocks) {
       call_prep(r, 1, r.blocks);
       if (!r.diagonal) call_prep(r, 2, r.blocks);
@@ -114,30 +118,30 @@ class BlockPairData : public xaltest::FreshJob {
     layout_and_prepare(r, route, 1, r.nij, kb, 1, r.nkl);
     return r;
   }
-  static void call_prep(Run& r, int b, const xaltest::PairBlocks& pb) {
-    (b == 1 ? xal::prepblij : xal::prepblkl)(b, r.bb.inx.data(), pb.npairs.data(), pb.ldb,
+  void call_prep(Run& r, int b, const xaltest::PairBlocks& pb) {
+    (b == 1 ? xal::prepblij : xal::prepblkl)(st, b, r.bb.inx.data(), pb.npairs.data(), pb.ldb,
                                              r.bb.ishell.data(), r.bb.jshell.data(),
                                              pb.table.data());
   }
   // The block's arrays in the driver's order, then the pair data.
-  static void layout_and_prepare(Run& r, int route, int ij1, int ij2, int kb, int kl1, int kl2) {
-    const xal::QrtClass& q = xal::qrtclass;
+  void layout_and_prepare(Run& r, int route, int ij1, int ij2, int kb, int kl1, int kl2) {
+    const xal::QrtClass& q = st.qrtclass;
     const int nij = ij2 - ij1 + 1, nkl = kl2 - kl1 + 1;
     const int nq = nij * nkl, nqq = nkl * q.NPCD;
     if (route == 1) {
-      xal::memprij2(nij, r.nm);
-      xal::memprkl2(nkl, r.nm);
-      xal::memqrt2(nq, r.nm, nij, nkl, r.nt * nqq, r.nt);
-      xal::prepbk1(r.cls, r.nm, nkl, r.nt, r.blocks.ldb, r.bb.inx.data(), r.bb.ishell.data(),
-                   r.bb.jshell.data(), r.blocks.table.data(), 1, ij1, ij2, nij, kb, kl1, kl2,
-                   nkl, r.kr);
+      xal::memprij2(st, nij, r.nm);
+      xal::memprkl2(st, nkl, r.nm);
+      xal::memqrt2(st, nq, r.nm, nij, nkl, r.nt * nqq, r.nt);
+      xal::prepbk1(st, r.cls, r.nm, nkl, r.nt, r.blocks.ldb, r.bb.inx.data(), r.bb.ishell.data(),
+                   r.bb.jshell.data(), r.blocks.table.data(), 1, ij1, ij2, nij, kb, kl1, kl2, nkl,
+                   r.kr);
     } else {
-      xal::memprij(nij, r.nm);
-      xal::memprkl(nkl, r.nm);
-      xal::memqrt(nq, r.nm, nij, nkl, r.nt);
-      xal::prepbk2(r.cls, r.nm, r.nt, r.blocks.ldb, r.bb.inx.data(), r.bb.ishell.data(),
-                   r.bb.jshell.data(), r.blocks.table.data(), 1, ij1, ij2, nij, kb, kl1, kl2,
-                   nkl, r.kr);
+      xal::memprij(st, nij, r.nm);
+      xal::memprkl(st, nkl, r.nm);
+      xal::memqrt(st, nq, r.nm, nij, nkl, r.nt);
+      xal::prepbk2(st, r.cls, r.nm, r.nt, r.blocks.ldb, r.bb.inx.data(), r.bb.ishell.data(),
+                   r.bb.jshell.data(), r.blocks.table.data(), 1, ij1, ij2, nij, kb, kl1, kl2, nkl,
+                   r.kr);
     }
   }
 };
@@ -146,22 +150,22 @@ class BlockPairData : public xaltest::FreshJob {
 struct Words {
   int p1a, p1b, p2a, p2b, cen, pp1, pp2, pp3, pps, pp4, pp5, pp6, ppm, gc, gca, gcb;
 };
-Words bra_words() {
-  const xal::BlkWork& b = xal::blkwork;
+Words bra_words(const xal::BlockState& st) {
+  const xal::BlkWork& b = st.blkwork;
   return {b.primb1a, b.primb1b, b.primb2a, b.primb2b, b.cenij, b.ppij1, b.ppij2, b.ppij3,
           b.ppsij,   b.ppij4,   b.ppij5,   b.ppij6,   b.ppmij, b.gcij,  b.gcia,  b.gcjb};
 }
-Words ket_words() {
-  const xal::BlkWork& b = xal::blkwork;
+Words ket_words(const xal::BlockState& st) {
+  const xal::BlkWork& b = st.blkwork;
   return {b.primk1c, b.primk1d, b.primk2c, b.primk2d, b.cenkl, b.ppkl1, b.ppkl2, b.ppkl3,
           b.ppskl,   b.ppkl4,   b.ppkl5,   b.ppkl6,   b.ppmkl, b.gckl,  b.gckc,  b.gcld};
 }
 
 // Checks one side against the definitions, computed from the shell specs.
-void check_side(const BlockCase& c, int route, bool ket, const std::vector<std::array<int, 2>>& pairs,
-                int cls, int nm, double s8) {
-  const xal::QrtClass& q = xal::qrtclass;
-  const Words w = ket ? ket_words() : bra_words();
+void check_side(const xal::BlockState& st, const BlockCase& c, int route, bool ket,
+                const std::vector<std::array<int, 2>>& pairs, int cls, int nm, double s8) {
+  const xal::QrtClass& q = st.qrtclass;
+  const Words w = ket ? ket_words(st) : bra_words(st);
   const int n = int(pairs.size());
   const std::string tag = std::string(c.what) + (route == 1 ? ", route 1" : ", route 2") +
                           (ket ? ", ket" : ", bra");
@@ -277,7 +281,8 @@ void check_side(const BlockCase& c, int route, bool ket, const std::vector<std::
 }
 
 // Ket Cartesian factors xnxyz(u, m)/q: x exponent / 2 of function m.
-void check_qpr(int route, int nk, int nt, const std::vector<double>& rq) {
+void check_qpr(const xal::BlockState& st, int route, int nk, int nt,
+               const std::vector<double>& rq) {
   const int nppk = int(rq.size()) / nk;
   // Functions 2..4 are x, y, z: half an exponent of 1 along their own axis.
   for (int pp = 0; pp < nppk; ++pp)
@@ -287,7 +292,7 @@ void check_qpr(int route, int nk, int nt, const std::vector<double>& rq) {
         for (int t = 0; t < (route == 1 ? nk : 1); ++t) {
           const int at = route == 1 ? t + nk * ((u - 1) + 3 * ((m - 1) + nt * pp))
                                     : (u - 1) + 3 * ((m - 1) + nt * pp);
-          EXPECT_DOUBLE_EQ(xal::bl(xal::blkwork.qpr)[at], x * rq[t + nk * pp]);
+          EXPECT_DOUBLE_EQ(xal::bl(st.blkwork.qpr)[at], x * rq[t + nk * pp]);
         }
       }
 }
@@ -324,10 +329,10 @@ TEST_F(BlockPairData, MatchesDefinitions) {
     for (const auto& c : cases) {
       xaltest::alloc_pool(400000);
       Run r = run(c, route);
-      check_side(c, route, false, c.bra, r.cls, r.nm, 1.0);
-      check_side(c, route, true, c.ket, r.cls, r.nm, xal::twelcom.thr8);
-      EXPECT_EQ(xal::twelcom.offij, 1);
-      EXPECT_EQ(xal::twelcom.offkl, 1);
+      check_side(st, c, route, false, c.bra, r.cls, r.nm, 1.0);
+      check_side(st, c, route, true, c.ket, r.cls, r.nm, st.thr8);
+      EXPECT_EQ(st.offij, 1);
+      EXPECT_EQ(st.offkl, 1);
       if (r.cls >= 3) {
         // Ket 1/q from the ket shells of the case.
         const int nk = int(c.ket.size());
@@ -341,7 +346,7 @@ TEST_F(BlockPairData, MatchesDefinitions) {
             const ShellSpec& lt = c.shells[c.ket[t][1] - 1];
             rq[t + (route == 1 ? nk : 1) * pp] = 1.0 / (kt.exps[pp / nl] + lt.exps[pp % nl]);
           }
-        check_qpr(route, route == 1 ? int(c.ket.size()) : 1, r.nt, rq);
+        check_qpr(st, route, route == 1 ? int(c.ket.size()) : 1, r.nt, rq);
       }
     }
   }
@@ -369,7 +374,7 @@ TEST_F(BlockPairData, SameShellHalving) {
     // Shells 1 and 2 are the same data on one centre; pairs (1,1) and (2,1).
     const BlockCase b{c.what, {c.shell, c.shell, shells()[7]}, {{1, 1}, {2, 1}}, {{3, 3}}};
     run(b, c.route);
-    const Words w = bra_words();
+    const Words w = bra_words(st);
     const int npp = int(c.shell.exps.size() * c.shell.exps.size());
     for (int pp = 0; pp < npp; ++pp) {
       const double* p4 = xal::bl(w.pp4) + 2 * pp;
@@ -386,30 +391,30 @@ TEST_F(BlockPairData, DiagonalSuperBlock) {
     xaltest::alloc_pool(400000);
     Run r = run(c, route);
     EXPECT_EQ(r.kr, 0);
-    const Words b = bra_words(), k = ket_words();
+    const Words b = bra_words(st), k = ket_words(st);
     EXPECT_EQ(k.p1a, b.p1a);
     EXPECT_EQ(k.p2b, b.p2b);
     EXPECT_EQ(k.cen, b.cen);
     EXPECT_EQ(k.pp4, b.pp4);
     EXPECT_EQ(k.pp6, b.pp6);
     EXPECT_EQ(k.ppm, b.ppm);
-    EXPECT_EQ(xal::twelcom.pdpkl, xal::twelcom.pdpij);
-    EXPECT_EQ(xal::twelcom.pdkkl, xal::twelcom.pdkij);
-    EXPECT_EQ(xal::twelcom.bpdkl, xal::twelcom.bpdij);
-    EXPECT_EQ(xal::twelcom.bnppkl, xal::twelcom.bnppij);
-    EXPECT_EQ(xal::twelcom.bnpkl, xal::twelcom.bnpij);
+    EXPECT_EQ(st.pdpkl, st.pdpij);
+    EXPECT_EQ(st.pdkkl, st.pdkij);
+    EXPECT_EQ(st.bpdkl, st.bpdij);
+    EXPECT_EQ(st.bnppkl, st.bnppij);
+    EXPECT_EQ(st.bnpkl, st.bnpij);
     // The shared weights carry no 8/thr; the ket maxima are the bra's.
-    check_side(c, route, false, c.bra, r.cls, r.nm, 1.0);
+    check_side(st, c, route, false, c.bra, r.cls, r.nm, 1.0);
     EXPECT_EQ(xal::getrvalf("docmax"), xal::getrvalf("boamax"));
     EXPECT_EQ(xal::getrvalf("rcpdmax"), xal::getrvalf("rapbmax"));
     // An off-diagonal block of the same super-block (bra pair 2, ket pair
     // 1): the ket side of its own, from the bra's pair-block data, with 8/thr.
     r.kr = 1;
     layout_and_prepare(r, route, 2, 2, 1, 1, 1);
-    EXPECT_NE(ket_words().pp4, bra_words().pp4);
-    EXPECT_EQ(xal::twelcom.bpdkl, xal::twelcom.bpdij);
-    check_side(c, route, false, {c.bra[1]}, r.cls, r.nm, 1.0);
-    check_side(c, route, true, {c.bra[0]}, r.cls, r.nm, xal::twelcom.thr8);
+    EXPECT_NE(ket_words(st).pp4, bra_words(st).pp4);
+    EXPECT_EQ(st.bpdkl, st.bpdij);
+    check_side(st, c, route, false, {c.bra[1]}, r.cls, r.nm, 1.0);
+    check_side(st, c, route, true, {c.bra[0]}, r.cls, r.nm, st.thr8);
   }
 }
 
@@ -419,7 +424,7 @@ TEST_F(BlockPairData, ForcDoublesExponents) {
   for (int route : {1, 2}) {
     xaltest::alloc_pool(400000);
     run(c, route);
-    const Words b = bra_words(), k = ket_words();
+    const Words b = bra_words(st), k = ket_words(st);
     const double m = route == 2 ? 2.0 : 1.0;
     for (int u = 0; u < 3; ++u) {
       EXPECT_EQ(xal::bl(b.p1a)[u], m * c.shells[7].exps[u]) << route;
@@ -436,15 +441,15 @@ TEST_F(BlockPairData, EmptyRange) {
     xaltest::alloc_pool(400000);
     Run r = run(c, route, true);
     // An empty ket range on a fresh layout: nothing written.
-    const int kpos = ket_words().pp4;
+    const int kpos = ket_words(st).pp4;
     xal::bl(kpos)[0] = -7.0;
     xal::setrval("docmax", 5.0);
-    xal::twelcom.prevreq = {};
+    st.prevreq = {};
     if (route == 1)
-      xal::prepbk1(r.cls, r.nm, 0, r.nt, r.blocks.ldb, r.bb.inx.data(), r.bb.ishell.data(),
+      xal::prepbk1(st, r.cls, r.nm, 0, r.nt, r.blocks.ldb, r.bb.inx.data(), r.bb.ishell.data(),
                    r.bb.jshell.data(), r.blocks.table.data(), 1, 1, 1, 1, 2, 1, 0, 0, 1);
     else
-      xal::prepbk2(r.cls, r.nm, r.nt, r.blocks.ldb, r.bb.inx.data(), r.bb.ishell.data(),
+      xal::prepbk2(st, r.cls, r.nm, r.nt, r.blocks.ldb, r.bb.inx.data(), r.bb.ishell.data(),
                    r.bb.jshell.data(), r.blocks.table.data(), 1, 1, 1, 1, 2, 1, 0, 0, 1);
     EXPECT_EQ(xal::bl(kpos)[0], -7.0);
     EXPECT_EQ(xal::getrvalf("docmax"), 0.0);
@@ -461,7 +466,7 @@ TEST_F(BlockPairData, BraReuse) {
     xaltest::alloc_pool(400000);
     mark_blocks = true;
     Run r = run(c, route);  // block 1: ket positions 1..3
-    const Words b1 = bra_words();
+    const Words b1 = bra_words(st);
     const double boamax = xal::getrvalf("boamax"), rap = xal::getrvalf("rapbmax");
     xal::relmark();
     xal::mmark();
@@ -469,13 +474,13 @@ TEST_F(BlockPairData, BraReuse) {
     xal::bl(b1.pp4)[0] = -99.0;
     xal::setrval("boamax", -1.0);
     layout_and_prepare(r, route, 1, 2, 2, 2, 3);  // block 2: ket positions 2..3
-    const Words b2 = bra_words();
+    const Words b2 = bra_words(st);
     EXPECT_EQ(b2.pp4, b1.pp4) << route;
     EXPECT_EQ(b2.p1a, b1.p1a) << route;
     EXPECT_EQ(b2.ppm, b1.ppm) << route;
     EXPECT_EQ(xal::bl(b2.pp4)[0], -99.0) << route << ": bra side reused";
     EXPECT_EQ(xal::getrvalf("boamax"), -1.0) << route;
-    EXPECT_EQ(xal::twelcom.offkl, 2);
+    EXPECT_EQ(st.offkl, 2);
     xal::relmark();
     // A different bra range is computed again.
     xal::mmark();
@@ -500,8 +505,8 @@ TEST_F(BlockPairData, LongestContractions) {
     xaltest::alloc_pool(400000);
     if (n == 30) {
       run(c, 2);
-      EXPECT_EQ(xal::bl(bra_words().p1a)[n - 1], e[n - 1]);
-      EXPECT_EQ(xal::bl(ket_words().p1b)[n - 1], e[n - 1]);
+      EXPECT_EQ(xal::bl(bra_words(st).p1a)[n - 1], e[n - 1]);
+      EXPECT_EQ(xal::bl(ket_words(st).p1b)[n - 1], e[n - 1]);
     } else {
       // Without the pair-block data, whose own limit would stop first.
       const auto t = xaltest::expect_termination([&] { run(c, 2, false); });

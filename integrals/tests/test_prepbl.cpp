@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/pool.h"
+#include "integrals/engine/blkstate.h"
 #include "integrals/engine/prepbl.h"
 #include "integrals/setup/settings.h"
 #include "tests/support/blockfix.h"
@@ -31,6 +32,8 @@ double kref(double a, double b, double r2) {
 
 class PairBlockData : public xaltest::FreshJob {
  protected:
+  xal::PassStats stats;
+  xal::BlockState st{xal::twelcom, stats};
   void SetUp() override {
     FreshJob::SetUp();
     xaltest::alloc_pool(100000);
@@ -58,12 +61,12 @@ TEST_F(PairBlockData, Prefactors) {
                                                         {1, c.ca, {c.a}, {{1.0}}}});
       const int p = bb.add_pair(2, 1);
       auto blocks = xaltest::make_pair_blocks({{p}});
-      xal::prepblij(1, bb.inx.data(), blocks.npairs.data(), blocks.ldb, bb.ishell.data(),
+      xal::prepblij(st, 1, bb.inx.data(), blocks.npairs.data(), blocks.ldb, bb.ishell.data(),
                     bb.jshell.data(), blocks.table.data());
       double r2 = 0;
       if (c.ca > 0 && c.cb > 0)
         for (int u = 0; u < 3; ++u) r2 += (c.A[u] - c.B[u]) * (c.A[u] - c.B[u]);
-      const double* d = xal::bl(xal::twelcom.bpdij);
+      const double* d = xal::bl(st.bpdij);
       EXPECT_EQ(d[0], c.a + c.b) << c.what;
       EXPECT_EQ(d[1], 1.0 / (c.a + c.b)) << c.what;
       EXPECT_NEAR(d[2], kref(c.a, c.b, r2), 1e-15 * kref(c.a, c.b, 0.0)) << c.what;
@@ -73,8 +76,8 @@ TEST_F(PairBlockData, Prefactors) {
       if (std::string(c.what) == "argument just above 32") {
         EXPECT_EQ(d[2], 0.0);
       }
-      EXPECT_EQ(xal::twelcom.bnpij, 1);
-      EXPECT_EQ(xal::twelcom.bnppij, 1);
+      EXPECT_EQ(st.bnpij, 1);
+      EXPECT_EQ(st.bnppij, 1);
     }
   }
 }
@@ -91,11 +94,11 @@ TEST_F(PairBlockData, LayoutByRoute) {
         centres, {{1, 2, ej, {{1, 1}}}, {1, 3, ej, {{1, 1}}}, {1, 1, ei, {{1, 1, 1}}}});
     const int p12 = bb.add_pair(3, 1), p13 = bb.add_pair(3, 2);
     auto blocks = xaltest::make_pair_blocks({{p12, p13}});
-    xal::prepblij(1, bb.inx.data(), blocks.npairs.data(), blocks.ldb, bb.ishell.data(),
+    xal::prepblij(st, 1, bb.inx.data(), blocks.npairs.data(), blocks.ldb, bb.ishell.data(),
                   bb.jshell.data(), blocks.table.data());
-    EXPECT_EQ(xal::twelcom.bnpij, 2);
-    EXPECT_EQ(xal::twelcom.bnppij, 12);
-    const double* d = xal::bl(xal::twelcom.bpdij);
+    EXPECT_EQ(st.bnpij, 2);
+    EXPECT_EQ(st.bnppij, 12);
+    const double* d = xal::bl(st.bpdij);
     const double r2[] = {1.44, 0.5};
     for (int t = 1; t <= 2; ++t)
       for (int u = 0; u < 3; ++u)
@@ -130,26 +133,25 @@ TEST_F(PairBlockData, CheckRun) {
   auto bb = xaltest::make_block_basis({{0, 0, 0}}, {{1, 1, {1.0}, {{1.0}}}});
   const int p = bb.add_pair(1, 1);
   auto blocks = xaltest::make_pair_blocks({{p}});
-  xal::TwelCom& r = xal::twelcom;
-  r.chec = 1;
-  r.bpdij = 77;
-  r.bnppij = 78;
-  r.bnpij = 79;
-  r.tpairs = 1.5;
+  xal::twelcom.chec = 1;
+  st.bpdij = 77;
+  st.bnppij = 78;
+  st.bnpij = 79;
+  stats.tpairs = 1.5;
   int nreq0, nmark;
   xal::PoolWord last0, avail, highw, basem1;
   xal::memstat(nreq0, nmark, last0, avail, highw, basem1);
-  xal::prepblij(1, bb.inx.data(), blocks.npairs.data(), blocks.ldb, bb.ishell.data(),
+  xal::prepblij(st, 1, bb.inx.data(), blocks.npairs.data(), blocks.ldb, bb.ishell.data(),
                 bb.jshell.data(), blocks.table.data());
   int nreq;
   xal::PoolWord last;
   xal::memstat(nreq, nmark, last, avail, highw, basem1);
   EXPECT_EQ(nreq, nreq0 + 1);
   EXPECT_EQ(last, last0);
-  EXPECT_EQ(r.bpdij, 77);
-  EXPECT_EQ(r.bnppij, 78);
-  EXPECT_EQ(r.bnpij, 79);
-  EXPECT_EQ(r.tpairs, 1.5);
+  EXPECT_EQ(st.bpdij, 77);
+  EXPECT_EQ(st.bnppij, 78);
+  EXPECT_EQ(st.bnpij, 79);
+  EXPECT_EQ(stats.tpairs, 1.5);
 }
 
 // Route 2's scratch holds two shells of the reader's longest contraction;
@@ -164,13 +166,13 @@ TEST_F(PairBlockData, LongestContractions) {
     const int p = bb.add_pair(1, 2);
     auto blocks = xaltest::make_pair_blocks({{p}});
     auto run = [&] {
-      xal::prepblij(1, bb.inx.data(), blocks.npairs.data(), blocks.ldb, bb.ishell.data(),
+      xal::prepblij(st, 1, bb.inx.data(), blocks.npairs.data(), blocks.ldb, bb.ishell.data(),
                     bb.jshell.data(), blocks.table.data());
     };
     if (n == 30) {
       run();
-      EXPECT_EQ(xal::twelcom.bnppij, 900);
-      EXPECT_NEAR(xal::bl(xal::twelcom.bpdij)[2 * 900 - 1 + 1], kref(0.1, 0.1, 0.0), 1e-15);
+      EXPECT_EQ(st.bnppij, 900);
+      EXPECT_NEAR(xal::bl(st.bpdij)[2 * 900 - 1 + 1], kref(0.1, 0.1, 0.0), 1e-15);
     } else {
       const auto t = xaltest::expect_termination(run);
       EXPECT_NE(output().find("more primitive pairs in a pair block"), std::string::npos);
@@ -182,13 +184,13 @@ TEST_F(PairBlockData, KetSide) {
   auto bb = xaltest::make_block_basis({{0, 0, 0}}, {{1, 1, {1.0, 2.0}, {{1.0, 1.0}}}});
   const int p = bb.add_pair(1, 1);
   auto blocks = xaltest::make_pair_blocks({{}, {p}});
-  xal::twelcom.bpdij = 5;
-  xal::prepblkl(2, bb.inx.data(), blocks.npairs.data(), blocks.ldb, bb.ishell.data(),
+  st.bpdij = 5;
+  xal::prepblkl(st, 2, bb.inx.data(), blocks.npairs.data(), blocks.ldb, bb.ishell.data(),
                 bb.jshell.data(), blocks.table.data());
-  EXPECT_EQ(xal::twelcom.bpdij, 5);
-  EXPECT_EQ(xal::twelcom.bnpkl, 1);
-  EXPECT_EQ(xal::twelcom.bnppkl, 4);
-  EXPECT_EQ(xal::bl(xal::twelcom.bpdkl)[1], 3.0);  // pp 2: 1.0 + 2.0
+  EXPECT_EQ(st.bpdij, 5);
+  EXPECT_EQ(st.bnpkl, 1);
+  EXPECT_EQ(st.bnppkl, 4);
+  EXPECT_EQ(xal::bl(st.bpdkl)[1], 3.0);  // pp 2: 1.0 + 2.0
 }
 
 TEST(KeptQuartets, TrianglesAndRectangles) {

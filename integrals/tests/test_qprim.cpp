@@ -72,12 +72,12 @@ struct Out {
   }
 };
 
-class Qprim : public xaltest::FreshJob {
+class Qprim : public xaltest::StateJob {
  protected:
   void SetUp() override {
     FreshJob::SetUp();
     xal::datlog(4);
-    xal::qrtlims(2, 2, 2, 2, "fock");
+    xal::qrtlims(st.qrtclass, 2, 2, 2, 2, "fock");
   }
 };
 
@@ -95,8 +95,8 @@ TEST_F(Qprim, Walk) {
     std::vector<std::array<int, 2>> pairs;  // expected (i, j) of each kept quartet
   };
   const double thr = 1e-3;
-  xal::intthres(thr);
-  const double c = xal::twelcom.thrpi;
+  xal::intthres(st, thr);
+  const double c = st.thrpi;
   // Estimates: route 1 bound_i bound_j r dens; route 2 bound_i r2 bound_j dens.
   std::vector<Case> cases = {
       {"diagonal block: 6 quartets, 1 + 2 + 3", true, 1, {}, {}, {1, 1, 1}, {}, {1, 2, 3, 4, 5, 6},
@@ -143,7 +143,7 @@ TEST_F(Qprim, Walk) {
       in.symfac = symfac.data();
     }
     Out o;
-    const int n = (k.route == 1 ? xal::qprim_g1 : xal::qprim_g2)(p.bp, in, 1, 1, o.ql);
+    const int n = (k.route == 1 ? xal::qprim_g1 : xal::qprim_g2)(st, p.bp, in, 1, 1, o.ql);
     ASSERT_EQ(n, int(k.list.size()));
     for (int i = n; i < 9; ++i) EXPECT_EQ(o.qi5[size_t(i)], -1);
     for (int i = 0; i < n; ++i) {
@@ -187,10 +187,10 @@ TEST_F(Qprim, LowClass) {
       {"p on shell 1, route 2", {2, 1, 1, 1}, 2, 1},
       {"p on shell 3, route 2", {1, 1, 2, 1}, 2, 2},
   };
-  xal::intthres(1e-3);
+  xal::intthres(st, 1e-3);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.why);
-    xal::qrtclass.ICODE = {k.codes[0], k.codes[1], k.codes[2], k.codes[3]};
+    st.qrtclass.ICODE = {k.codes[0], k.codes[1], k.codes[2], k.codes[3]};
     Pairs p(false, k.route);
     std::vector<int> mask(9, 1), qi1 = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     std::vector<int> qi3 = {1, 1, 1, 2, 2, 2, 3, 3, 3}, qi4 = {1, 2, 3, 1, 2, 3, 1, 2, 3};
@@ -204,7 +204,7 @@ TEST_F(Qprim, LowClass) {
     o.ql.qi3 = qi3.data();
     o.ql.qi4 = qi4.data();
     std::fill(o.c4.begin(), o.c4.end(), -99.0);
-    const int n = (k.route == 1 ? xal::qprim_s1 : xal::qprim_s2)(p.bp, in, 1, 1, o.ql);
+    const int n = (k.route == 1 ? xal::qprim_s1 : xal::qprim_s2)(st, p.bp, in, 1, 1, o.ql);
     ASSERT_EQ(n, 9);
     for (int i = 0; i < n; ++i) {
       const int a = qi3[size_t(i)] - 1, b = qi4[size_t(i)] - 1;

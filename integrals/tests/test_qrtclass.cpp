@@ -15,8 +15,6 @@
 
 namespace {
 
-const xal::QrtClass& Q = xal::qrtclass;
-
 struct Shell {
   int type, nfun, ngcm, nprim;
 };
@@ -39,8 +37,9 @@ std::vector<int> shell_table(const std::vector<Shell>& shells) {
   return inx;
 }
 
-class QuartetClass : public xaltest::FreshJob {
+class QuartetClass : public xaltest::StateJob {
  protected:
+  const xal::QrtClass& Q = st.qrtclass;
   void SetUp() override {
     FreshJob::SetUp();
     xal::datlog(xal::kMaxAngCode);
@@ -49,8 +48,8 @@ class QuartetClass : public xaltest::FreshJob {
   void classify(const std::vector<Shell>& shells, const char* word) {
     const std::vector<int> inx = shell_table(shells);
     const int pairA[3] = {0, 1, 3}, pairB[3] = {0, 2, 4};
-    xal::qrttype(inx.data(), pairA, pairB, 1, 2);
-    xal::qrtlims(Q.ICODE[0], Q.ICODE[1], Q.ICODE[2], Q.ICODE[3], word);
+    xal::qrttype(st.qrtclass, inx.data(), pairA, pairB, 1, 2);
+    xal::qrtlims(st.qrtclass, Q.ICODE[0], Q.ICODE[1], Q.ICODE[2], Q.ICODE[3], word);
   }
 };
 
@@ -137,7 +136,7 @@ TEST_F(QuartetClass, Limits) {
 TEST_F(QuartetClass, LimitsDropped) {
   const Shell s{1, 1, 0, 1}, p{2, 3, 0, 1}, d6{5, 6, 0, 1};
   classify({d6, p, s, d6}, "hess");
-  xal::angdrop(2, 2);
+  xal::angdrop(st.qrtclass, 2, 2);
   EXPECT_EQ(Q.LIJ, 4);
   EXPECT_EQ(Q.LKL, 3);
   EXPECT_EQ(Q.LT, 6);
@@ -149,7 +148,7 @@ TEST_F(QuartetClass, LimitsDropped) {
   EXPECT_EQ(Q.MKL, 3);
   EXPECT_EQ(Q.ISTIJ, 5);
   EXPECT_EQ(Q.NQ, 108);
-  xal::angdrop(0, 1);
+  xal::angdrop(st.qrtclass, 0, 1);
   EXPECT_EQ(Q.LIJ, 4);
   EXPECT_EQ(Q.LKL, 2);
   EXPECT_EQ(Q.LT, 5);

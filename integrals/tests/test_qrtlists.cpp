@@ -55,17 +55,17 @@ TEST(QuartetLists, Complement) {
   }
 }
 
-class QuartetBuffers : public xaltest::FreshJob {
+class QuartetBuffers : public xaltest::StateJob {
  protected:
   void SetUp() override {
     FreshJob::SetUp();
     xaltest::alloc_pool(200000);
     xal::datlog(4);
-    xal::twelcom.taskwd = "fock";
+    st.taskwd = "fock";
   }
-  static void set_class(std::array<int, 4> codes, int ngcq) {
-    xal::qrtlims(codes[0], codes[1], codes[2], codes[3], "fock");
-    xal::qrtclass.NGCQ = ngcq;
+  void set_class(std::array<int, 4> codes, int ngcq) {
+    xal::qrtlims(st.qrtclass, codes[0], codes[1], codes[2], codes[3], "fock");
+    st.qrtclass.NGCQ = ngcq;
   }
 };
 
@@ -87,23 +87,23 @@ TEST_F(QuartetBuffers, ZeroDropped) {
   for (const auto& c : cases) {
     xaltest::alloc_pool(200000);
     set_class(c.codes, c.ncomb);
-    const xal::QrtClass& q = xal::qrtclass;
+    const xal::QrtClass& q = st.qrtclass;
     int lt, c3lt, ts, nreq;
-    xal::memrecur(nq, lt, c3lt, ts, nreq);
+    xal::memrecur(st, nq, lt, c3lt, ts, nreq);
     const bool low = q.LT <= 2;
     const int ncomp = low ? q.NQ : q.NIJ * q.NKL;
     int gc = 1;
     if (c.ncomb > 1) xal::getmem(c.ncomb * nq * ncomp, gc);
-    const int target = c.ncomb > 1 ? gc : low ? xal::blkwork.blkbuf : xal::blkwork.blkbuf2;
+    const int target = c.ncomb > 1 ? gc : low ? st.blkwork.blkbuf : st.blkwork.blkbuf2;
     double* buf = xal::bl(target);
     std::fill(buf, buf + c.ncomb * nq * ncomp, 1.0);
-    double* spk = xal::bl(xal::blkwork.spk1);
+    double* spk = xal::bl(st.blkwork.spk1);
     const int spk_n = q.NSP > 0 ? nq * q.NKL * c3(q.MIJ) : 0;
     std::fill(spk, spk + spk_n, 1.0);
     if (q.NSP > 0) {
-      EXPECT_EQ(xal::blkwork.spb1, xal::blkwork.spb2) << c.what;
+      EXPECT_EQ(st.blkwork.spb1, st.blkwork.spb2) << c.what;
     }
-    xal::zeroqrt(nq, 3, 2, q.NIJ, q.NKL, kept.data(), c.ncomb, gc);
+    xal::zeroqrt(st, nq, 3, 2, q.NIJ, q.NKL, kept.data(), c.ncomb, gc);
     const int fa = c3(q.MIJ - 1) + 1, fb = c3(q.MKL - 1) + 1;
     for (int comp = 0; comp < ncomp; ++comp) {
       const int a = comp % q.NIJ + 1, b = comp / q.NIJ + 1;
@@ -120,11 +120,11 @@ TEST_F(QuartetBuffers, ZeroDropped) {
 
 TEST_F(QuartetBuffers, DigestionBuffer) {
   set_class({2, 2, 2, 1}, 1);  // (pp|ps): Fa = 2, Fb = 2, NIJ = 10, NKL = 4
-  const xal::QrtClass& q = xal::qrtclass;
+  const xal::QrtClass& q = st.qrtclass;
   const int ea = 2, eb = 2, nq = 3;
   std::vector<double> buf(ea * eb * nq * q.NIJ * q.NKL, 1.0);
   const int drop[] = {2};
-  xal::digscat(buf.data(), ea, eb, nq, q.NIJ, drop, 1);
+  xal::digscat(st.qrtclass, buf.data(), ea, eb, nq, q.NIJ, drop, 1);
   for (int b = 1; b <= q.NKL; ++b)
     for (int a = 1; a <= q.NIJ; ++a)
       for (int p = 1; p <= nq; ++p)
@@ -145,7 +145,7 @@ TEST_F(QuartetBuffers, LabelsOfADiagonalBlock) {
   const int first[] = {0, 0, 1, 4, 7};  // shell table word 11 of shells 1..4
   const int p1 = bb.add_pair(2, 1), p2 = bb.add_pair(3, 1), p3 = bb.add_pair(4, 1);
   auto blocks = xaltest::make_pair_blocks({{p1, p2, p3}});
-  xal::qrttype(bb.inx.data(), bb.ishell.data(), bb.jshell.data(), p1, p1);
+  xal::qrttype(st.qrtclass, bb.inx.data(), bb.ishell.data(), bb.jshell.data(), p1, p1);
   // Triangle (1,1) (2,1) (2,2) (3,1) (3,2) (3,3).
   const std::vector<int> mask{1, 0, 1, 1, 0, 1};
   std::vector<int> rows(6), cols(6), kept(6), map(6);
@@ -153,9 +153,9 @@ TEST_F(QuartetBuffers, LabelsOfADiagonalBlock) {
                                map.data());
   ASSERT_EQ(nq, 4);
   std::vector<int> labels(4 * nq, -1), counts(nq, -1), sizes(4, -1);
-  xal::derpairs(1, 1, blocks.table.data(), blocks.ldb, 1, 3, 1, 0, mask.data(), bb.ishell.data(),
-                bb.jshell.data(), bb.inx.data(), 1, map.data(), labels.data(), sizes.data(),
-                counts.data());
+  xal::derpairs(st.qrtclass, 1, 1, blocks.table.data(), blocks.ldb, 1, 3, 1, 0, mask.data(),
+                bb.ishell.data(), bb.jshell.data(), bb.inx.data(), 1, map.data(), labels.data(),
+                sizes.data(), counts.data());
   for (int e = 0; e < nq; ++e) {
     const int pos = map[kept[e] - 1];
     const int* l = &labels[4 * (pos - 1)];
@@ -178,13 +178,13 @@ TEST_F(QuartetBuffers, LabelsWithGeneralContraction) {
        {2, 1, {0.3}, {{1.0}}}});
   const int bra = bb.add_pair(3, 1), k1 = bb.add_pair(2, 1), k2 = bb.add_pair(4, 1);
   auto blocks = xaltest::make_pair_blocks({{bra}, {k1, k2}});
-  xal::qrttype(bb.inx.data(), bb.ishell.data(), bb.jshell.data(), bra, k1);
-  ASSERT_EQ(xal::qrtclass.NGCQ, 2);
+  xal::qrttype(st.qrtclass, bb.inx.data(), bb.ishell.data(), bb.jshell.data(), bra, k1);
+  ASSERT_EQ(st.qrtclass.NGCQ, 2);
   const std::vector<int> mask{1, 1}, position{2, 1};
   std::vector<int> labels(16, -1), counts(2, -1), sizes(4, -1);
-  xal::derpairs(1, 2, blocks.table.data(), blocks.ldb, 1, 1, 1, 2, mask.data(), bb.ishell.data(),
-                bb.jshell.data(), bb.inx.data(), 2, position.data(), labels.data(), sizes.data(),
-                counts.data());
+  xal::derpairs(st.qrtclass, 1, 2, blocks.table.data(), blocks.ldb, 1, 1, 1, 2, mask.data(),
+                bb.ishell.data(), bb.jshell.data(), bb.inx.data(), 2, position.data(),
+                labels.data(), sizes.data(), counts.data());
   // Word 11: shell 1 0, shell 2 1, shell 3 4 (two parts of 3), shell 4 10.
   const std::vector<int> want{4, 0, 10, 0, 7, 0, 10, 0,   // position 1: ket pair 2
                               4, 0, 1, 0, 7, 0, 1, 0};    // position 2: ket pair 1

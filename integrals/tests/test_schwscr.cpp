@@ -3,7 +3,7 @@
 //                 triangular and rectangular blocks
 //  Screening.*    schwtask: the edge cases by hand (empty block, flag already
 //                 0, failing bra pair, failing ket pair, equality keeps, the
-//                 factors of "fock" and "coul", dmx_over), random blocks
+//                 factors of every word on a hand table, dmx_over), random blocks
 //                 against a reference stated per quartet, the words that stop
 //  Screening.PairValue  schwpair
 #include <gtest/gtest.h>
@@ -93,18 +93,19 @@ TEST(OneCentre, FlagsOfQuartetsOnOneAtom) {
   }
 }
 
-class Screening : public xaltest::FreshJob {
+class Screening : public xaltest::StateJob {
  protected:
   void SetUp() override {
     FreshJob::SetUp();
     xaltest::alloc_pool(20000);
     xal::getmem(kShells * kShells, spos);
     xal::setival("schwarz", spos);
+    xal::twelcom.schwarz = spos;
     S = xal::pool_doubles(spos, kShells * kShells).data();
     std::fill(S, S + kShells * kShells, 1.0);
-    D.assign(2 * kShells * kShells, 0.0);  // "2pde" reads a second array B
-    xal::twelcom.scrwd = "fock";
-    xal::twelcom.denmax = 1.0;
+    D.assign(2 * kShells * kShells, 0.0);  // "2pde" and "cph2" read a second array B
+    st.scrwd = "fock";
+    st.denmax = 1.0;
   }
   void setS(int p, double v) {
     S[(ps.iis[p - 1] - 1) + kShells * (ps.jjs[p - 1] - 1)] = v;
@@ -125,7 +126,7 @@ class Screening : public xaltest::FreshJob {
     fac.resize(T, -7.0);
     xal::setrval("x_kl_kl", s(tri ? bra.front() : ket.front()));
     int kept = -1;
-    xal::schwtask(T, kShells, nbra, nket, m, 1, 1, b.ldb, 1, tri ? 1 : 2, b.table.data(),
+    xal::schwtask(st, T, kShells, nbra, nket, m, 1, 1, b.ldb, 1, tri ? 1 : 2, b.table.data(),
                   ps.iis.data(), ps.jjs.data(), D.data(), flags.data(), fac.data(), kept);
     return kept;
   }
@@ -139,6 +140,8 @@ class Screening : public xaltest::FreshJob {
     if (w == "2pde")
       f = std::max(4 * d(i, j) * db(k, l) + d(i, k) * db(j, l) + d(i, l) * db(j, k),
                    4 * d(k, l) * db(i, j) + d(j, l) * db(i, k) + d(j, k) * db(i, l));
+    if (w == "cph2")
+      f = std::max(d(i, k) * db(j, l) + d(i, l) * db(j, k), d(j, k) * db(i, l) + d(j, l) * db(i, k));
     return f * f;
   }
   PairShells ps;
@@ -149,7 +152,7 @@ class Screening : public xaltest::FreshJob {
 
 TEST_F(Screening, EdgeCases) {
   // thr = 2^-7: tau = 2^-14; S and D powers of two, so products are exact.
-  xal::twelcom.thrint = std::ldexp(1.0, -7);
+  st.thrint = std::ldexp(1.0, -7);
   std::fill(D.begin(), D.end(), 0.0625);  // W("fock") = 1/16, below denmax
   const double tau = std::ldexp(1.0, -14);
   struct Case {
@@ -198,15 +201,15 @@ TEST_F(Screening, EdgeCases) {
 }
 
 TEST_F(Screening, FactorsOfTheWordsAndTheLargest) {
-  xal::twelcom.thrint = 1e-10;
-  xal::twelcom.denmax = 0.5;
+  st.thrint = 1e-10;
+  st.denmax = 0.5;
   for (int a = 1; a <= kShells; ++a)
     for (int b = 1; b <= kShells; ++b) {
       D[(a - 1) + kShells * (b - 1)] = 0.1 * (a + b) + 0.01 * a * b;
       D[kShells * kShells + (a - 1) + kShells * (b - 1)] = 0.3 * a + 0.05 * b * b;
     }
-  for (const std::string w : {"fock", "coul", "forc", "2pde"}) {
-    xal::twelcom.scrwd = w;
+  for (const std::string w : {"fock", "coul", "forc", "2pde", "cph2"}) {
+    st.scrwd = w;
     std::vector<int> flags(6, 1);
     std::vector<double> fac;
     EXPECT_EQ(run({2, 5, 9}, {}, flags, fac), 6) << w;
@@ -224,12 +227,12 @@ TEST_F(Screening, FactorsOfTheWordsAndTheLargest) {
 TEST_F(Screening, RandomBlocksAgainstTheRuleOfEachQuartet) {
   std::mt19937 rng(16);
   std::uniform_real_distribution<double> ex(-14.0, 0.0), dx(-5.0, 0.0), u(0.0, 1.0);
-  xal::twelcom.thrint = 1e-4;
+  st.thrint = 1e-4;
   const double tau = 1e-8;
-  for (int trial = 0; trial < 60; ++trial) {
-    static const char* const kWords[] = {"fock", "coul", "forc", "2pde"};
-    xal::twelcom.scrwd = kWords[trial % 4];
-    xal::twelcom.denmax = std::pow(10.0, dx(rng) + 3);
+  for (int trial = 0; trial < 75; ++trial) {
+    static const char* const kWords[] = {"fock", "coul", "forc", "2pde", "cph2"};
+    st.scrwd = kWords[trial % 5];
+    st.denmax = std::pow(10.0, dx(rng) + 3);
     for (int p = 1; p <= kPairs; ++p) setS(p, std::pow(10.0, ex(rng) / 2));
     for (int a = 1; a <= kShells; ++a)
       for (int b = a; b <= kShells; ++b)
@@ -248,7 +251,7 @@ TEST_F(Screening, RandomBlocksAgainstTheRuleOfEachQuartet) {
     const int T = tri ? nbra * (nbra + 1) / 2 : nbra * m;
     std::vector<int> in(T);
     for (int& f : in) f = u(rng) < 0.1 ? 0 : 1;
-    const double den = xal::twelcom.denmax, xkl = s(kr.front());
+    const double den = st.denmax, xkl = s(kr.front());
     // Kept: flag set, no bra pair up to v fails the bra test, no flagged
     // ket up to w in the row fails the ket test, the quartet test passes.
     std::vector<int> want(T);
@@ -259,8 +262,8 @@ TEST_F(Screening, RandomBlocksAgainstTheRuleOfEachQuartet) {
       const int r = t - (w - 1);
       for (int y = 1; y <= w; ++y)
         keep = keep && !(in[r + y - 1] && tau > den * s(bra[v - 1]) * s(kr[y - 1]));
-      keep = keep &&
-             !(tau > weight(xal::twelcom.scrwd, bra[v - 1], kr[w - 1]) * s(bra[v - 1]) * s(kr[w - 1]));
+      keep =
+          keep && !(tau > weight(st.scrwd, bra[v - 1], kr[w - 1]) * s(bra[v - 1]) * s(kr[w - 1]));
       want[t] = keep;
       wkept += keep;
     });
@@ -272,20 +275,19 @@ TEST_F(Screening, RandomBlocksAgainstTheRuleOfEachQuartet) {
 }
 
 TEST_F(Screening, WordsThatStop) {
-  xal::twelcom.thrint = 1e-10;
+  st.thrint = 1e-10;
   const struct {
     const char* word;
     const char* text;
   } cases[] = {
       {"shif", "screening word shif is not"},
       {"giao", "screening word giao is not"},           {"cphf", "screening word cphf is not"},
-      {"cph2", "screening word cph2 is not"},
       {"2pd1", "screening word 2pd1 is not"},           {"sch1", "unknown screening word: \"sch1\""},
       {"FOCK", "unknown screening word: \"FOCK\""},     {"fock ", "unknown screening word: \"fock \""},
       {"", "unknown screening word: \"\""},
   };
   for (const auto& c : cases) {
-    xal::twelcom.scrwd = c.word;
+    st.scrwd = c.word;
     std::vector<int> flags(1, 1);
     std::vector<double> fac;
     xaltest::expect_termination([&] { run({1}, {2}, flags, fac); });

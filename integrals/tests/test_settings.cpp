@@ -67,20 +67,14 @@ TEST_F(IntDefaults, ThresholdConstants) {
 
 TEST_F(IntDefaults, ResetClearsEveryGroup) {
   xal::twelcom.iforwhat = 3;
-  xal::twelcom.taskwd = "forc";
   xal::twelcom.nsymx = 2;
-  xal::twelcom.nqtot = 5;
-  xal::twelcom.prevreq[5] = 1111;
   xal::intthres(1e-8);
   xal::onethr = 1e-10;
   xal::integral_settings_reset();
   EXPECT_EQ(xal::onethr, 0.0);
   const xal::TwelCom& r = xal::twelcom;
   EXPECT_EQ(r.iforwhat, 0);
-  EXPECT_TRUE(r.taskwd.empty());
   EXPECT_EQ(r.nsymx, 0);
-  EXPECT_EQ(r.nqtot, 0);
-  EXPECT_EQ(r.prevreq[5], 0);
   EXPECT_EQ(r.thrint, 0.0);
   EXPECT_EQ(r.limpair, 150);
   EXPECT_EQ(r.cach, 16384);

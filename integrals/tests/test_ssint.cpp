@@ -27,7 +27,7 @@ using xaltest::HBlock;
 using xaltest::HPair;
 using xaltest::HShell;
 
-class Ssint : public xaltest::FreshJob {
+class Ssint : public xaltest::StateJob {
  protected:
   void SetUp() override {
     FreshJob::SetUp();
@@ -82,10 +82,12 @@ LowBlock make(std::array<int, 4> codes, int gen, int nb = 2, int nk = 3) {
 }
 
 // Largest |buffer * thr * halvings - libint2| and the largest reference.
-std::pair<double, double> compare(const LowBlock& b) {
+std::pair<double, double> compare(xal::BlockState& st, const LowBlock& b) {
   xaltest::HPositions pos;
-  const std::vector<double> buf = xaltest::run_low_block(b.blk, pos);
-  const xal::QrtClass& q = xal::qrtclass;
+  HBlock blk = b.blk;
+  blk.state = &st;
+  const std::vector<double> buf = xaltest::run_low_block(blk, pos);
+  const xal::QrtClass& q = st.qrtclass;
   const int npos = int(pos.bra.size());
   const int ncomb = q.NGCQ, ncomp = q.NQ;
   double err = 0, big = 0;
@@ -160,7 +162,7 @@ TEST_F(Ssint, MatchesLibint) {
       SCOPED_TRACE(std::string(c.why) + ", route " + std::to_string(route));
       LowBlock b = make(c.codes, c.gen);
       b.blk.route = route;
-      const auto [err, big] = compare(b);
+      const auto [err, big] = compare(st, b);
       EXPECT_GT(big, 0.0);
       EXPECT_LE(err, 1e-12 * big);
     }
@@ -175,7 +177,7 @@ TEST_F(Ssint, DiagonalBlockHalvings) {
     b.blk.bra = {{&b.shells[0], &b.shells[0]}, {&b.shells[1], &b.shells[0]},
                  {&b.shells[1], &b.shells[1]}};
     b.blk.route = route;
-    const auto [err, big] = compare(b);
+    const auto [err, big] = compare(st, b);
     EXPECT_GT(big, 0.0);
     EXPECT_LE(err, 1e-12 * big);
   }
@@ -186,8 +188,8 @@ TEST_F(Ssint, DiagonalBlockHalvings) {
 // contraction adds value * coef per combination.
 TEST_F(Ssint, Accumulates) {
   xal::datlog(2);
-  xal::qrtlims(1, 1, 2, 1, "fock");
-  xal::qrtclass.ICODE = {1, 1, 2, 1};
+  xal::qrtlims(st.qrtclass, 1, 1, 2, 1, "fock");
+  st.qrtclass.ICODE = {1, 1, 2, 1};
   const std::vector<int> list = {2, 3};
   const std::vector<double> w6 = {1.0, 2.0}, w7 = {0.0, 0.0};
   const std::vector<double> X = {1, 1, 0, 0, 0, 0}, V = {1, 1, 2, 2, 3, 3};
@@ -205,25 +207,25 @@ TEST_F(Ssint, Accumulates) {
   const double g0 = 2.0 / std::sqrt(M_PI), g1 = g0 / 3.0;  // G_0(0), G_1(0)
   std::vector<double> buf(3 * 3, 5.0);
   bool first = true;
-  xal::ssint_s2(first, 3, in, buf.data());
+  xal::ssint_s2(st, first, 3, in, buf.data());
   EXPECT_FALSE(first);
   EXPECT_EQ(buf[0], 5.0);                         // position 1 untouched
   EXPECT_NEAR(buf[1], g0 + g1, 1e-14);            // position 2, x: V G0 + X G1
   EXPECT_NEAR(buf[2], 2.0 * (g0 + g1), 1e-14);    // position 3, x
   EXPECT_NEAR(buf[1 + 3], 2.0 * g0, 1e-14);       // position 2, y
   EXPECT_NEAR(buf[2 + 6], 6.0 * g0, 1e-14);       // position 3, z
-  xal::ssint_s2(first, 3, in, buf.data());
+  xal::ssint_s2(st, first, 3, in, buf.data());
   EXPECT_NEAR(buf[1], 2.0 * (g0 + g1), 1e-14);
   EXPECT_NEAR(buf[2 + 6], 12.0 * g0, 1e-14);
   const std::vector<double> coef = {0.0, 0.0, 1.0, -1.0, 2.0, 3.0};
   std::vector<double> gbuf(2 * 3 * 3, 0.0);
   first = true;
-  xal::ssfmint(first, 3, in, 2, coef.data(), 3, gbuf.data());
+  xal::ssfmint(st, first, 3, in, 2, coef.data(), 3, gbuf.data());
   EXPECT_NEAR(gbuf[2], g0 + g1, 1e-14);
   EXPECT_NEAR(gbuf[3], -(g0 + g1), 1e-14);
   EXPECT_NEAR(gbuf[4], 4.0 * (g0 + g1), 1e-14);
   EXPECT_NEAR(gbuf[5], 6.0 * (g0 + g1), 1e-14);
-  xal::ssfmint(first, 3, in, 2, coef.data(), 3, gbuf.data());
+  xal::ssfmint(st, first, 3, in, 2, coef.data(), 3, gbuf.data());
   EXPECT_NEAR(gbuf[5], 12.0 * (g0 + g1), 1e-14);
 }
 

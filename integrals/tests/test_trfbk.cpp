@@ -66,10 +66,10 @@ struct TransferRun {
 // Sets up the class, fills level 1 and the coefficients from the reference,
 // runs the transfer and returns recef with the reference values of the
 // entries that the transfer owns.
-TransferRun run_transfer(std::array<int, 4> codes, const char* word, bool ket_to_bra, int route,
-                 const std::vector<Quartet>& qs) {
-  xal::qrtlims(codes[0], codes[1], codes[2], codes[3], word);
-  xal::QrtClass& q = xal::qrtclass;
+TransferRun run_transfer(xal::BlockState& st, std::array<int, 4> codes, const char* word,
+                         bool ket_to_bra, int route, const std::vector<Quartet>& qs) {
+  xal::qrtlims(st.qrtclass, codes[0], codes[1], codes[2], codes[3], word);
+  xal::QrtClass& q = st.qrtclass;
   const int drop = std::string(word) == "forc" ? 1 : std::string(word) == "hess" ? 2 : 0;
   q.MIJ = std::max(q.MIJ - drop, 1);  // as the block routines do
   q.MKL = std::max(q.MKL - drop, 1);
@@ -127,18 +127,18 @@ TransferRun run_transfer(std::array<int, 4> codes, const char* word, bool ket_to
       }
   }
   const double* kap = route == 1 ? kap1.data() : kap2.data();
-  xal::twelcom.taskwd = word;
+  st.taskwd = word;
   if (ket_to_bra) {
-    (route == 1 ? xal::trfkb1 : xal::trfkb2)(out.recef.data(), NIJ, NKL, n, recsum.data(), tsize,
-                                             C.data(), R.data(), kap);
+    (route == 1 ? xal::trfkb1 : xal::trfkb2)(st, out.recef.data(), NIJ, NKL, n, recsum.data(),
+                                             tsize, C.data(), R.data(), kap);
   } else {
-    (route == 1 ? xal::trfbk1 : xal::trfbk2)(out.recef.data(), NIJ, NKL, n, recsum.data(), tsize,
-                                             C.data(), R.data(), kap);
+    (route == 1 ? xal::trfbk1 : xal::trfbk2)(st, out.recef.data(), NIJ, NKL, n, recsum.data(),
+                                             tsize, C.data(), R.data(), kap);
   }
   return out;
 }
 
-class Transfer : public xaltest::FreshJob {
+class Transfer : public xaltest::StateJob {
  protected:
   void SetUp() override {
     FreshJob::SetUp();
@@ -173,7 +173,7 @@ TEST_F(Transfer, MatchesReference) {
     for (int route : {1, 2}) {
       SCOPED_TRACE(std::string(c.why) + ", route " + std::to_string(route));
       const auto qs = quartets(3, route == 2);
-      const TransferRun r = run_transfer(c.codes, c.word, c.ket_to_bra, route, qs);
+      const TransferRun r = run_transfer(st, c.codes, c.word, c.ket_to_bra, route, qs);
       double big = 0;
       int owned = 0;
       for (std::size_t k = 0; k < r.ref.size(); ++k) big = std::max(big, std::abs(r.ref[k]));
@@ -199,8 +199,8 @@ TEST_F(Transfer, RoutesAgree) {
     SCOPED_TRACE(ket_to_bra ? "ket to bra" : "bra to ket");
     const auto qs = quartets(4, true);
     const std::array<int, 4> codes = {5, 5, 5, 5};
-    const TransferRun r1 = run_transfer(codes, "fock", ket_to_bra, 1, qs);
-    const TransferRun r2 = run_transfer(codes, "fock", ket_to_bra, 2, qs);
+    const TransferRun r1 = run_transfer(st, codes, "fock", ket_to_bra, 1, qs);
+    const TransferRun r2 = run_transfer(st, codes, "fock", ket_to_bra, 2, qs);
     double big = 0;
     for (double v : r2.ref) big = std::max(big, std::abs(v));
     for (std::size_t k = 0; k < r1.recef.size(); ++k) {

@@ -81,8 +81,8 @@ Block make_block(std::array<int, 4> codes, bool shared, int nb = 2, int nk = 2,
 }
 
 // Entries of recef that the case writes and the class needs.
-bool written(int e, int f, int icase, int L) {
-  const xal::QrtClass& q = xal::qrtclass;
+bool written(const xal::BlockState& st, int e, int f, int icase, int L) {
+  const xal::QrtClass& q = st.qrtclass;
   const int ge = group(e), gf = group(f);
   if (ge + gf > L - 1) return false;
   if (e == 1 && f == 1) return true;
@@ -100,14 +100,15 @@ struct Errors {
 
 // Runs the block and compares every written entry of every quartet with
 // libint2 (e on the recursion centre, s on the other centre of each pair).
-Errors check_block(const Block& b) {
+Errors check_block(xal::BlockState& st, const Block& b) {
   Errors out;
-  const HBlock& blk = b.blk;
+  HBlock blk = b.blk;
+  blk.state = &st;
   std::map<std::tuple<int, int, int, int>, std::vector<double>> cache;
   xaltest::HPositions pos;
-  pos = xaltest::run_general_block(blk, [&](int ijp, int klp, int n, const int* list, const double* recef,
-                                            const xal::TwelCase& tc) {
-    const xal::QrtClass& q = xal::qrtclass;
+  pos = xaltest::run_general_block(blk, [&](int ijp, int klp, int n, const int* list,
+                                            const double* recef, const xal::TwelCase& tc) {
+    const xal::QrtClass& q = st.qrtclass;
     const int L = xal::twel_order_count(blk.word, q.LT);
     for (int i = 0; i < n; ++i) {
       const int p = list[i];
@@ -131,7 +132,7 @@ Errors check_block(const Block& b) {
       const double eRb = rb ? xa : xb, eSb = rb ? xb : xa, eRk = rk ? xc : xd, eSk = rk ? xd : xc;
       for (int f = 1; f <= q.NKL; ++f)
         for (int e = 1; e <= q.NIJ; ++e) {
-          if (!written(e, f, tc.icase, L)) continue;
+          if (!written(st, e, f, tc.icase, L)) continue;
           const int ge = group(e), gf = group(f);
           auto key = std::make_tuple(p, ge, gf, (ijp - 1) * 64 + klp);
           auto it = cache.find(key);
@@ -154,7 +155,7 @@ Errors check_block(const Block& b) {
   return out;
 }
 
-class Twelblk : public xaltest::FreshJob {
+class Twelblk : public xaltest::StateJob {
  protected:
   void SetUp() override {
     FreshJob::SetUp();
@@ -201,9 +202,9 @@ TEST_F(Twelblk, MatchesLibint) {
         b.blk.route = route;
         b.blk.word = c.word;
         b.blk.path = path;
-        const Errors e = check_block(b);
+        const Errors e = check_block(st, b);
         if (path == HPath::natural) {
-          EXPECT_EQ(xal::twel_natural_case().icase, c.icase);
+          EXPECT_EQ(xal::twel_natural_case(st.qrtclass).icase, c.icase);
         }
         EXPECT_GT(e.checked, 0);
         EXPECT_LE(e.err, 1e-11 * e.big) << "largest " << e.big;
@@ -228,13 +229,14 @@ TEST_F(Twelblk, RoutesAgree) {
         Block b = make_block(codes, true);
         b.blk.route = route;
         b.blk.word = word;
+        b.blk.state = &st;
         xaltest::run_general_block(b.blk, [&](int, int, int n, const int*, const double* recef,
                                               const xal::TwelCase& tc) {
-          const xal::QrtClass& q = xal::qrtclass;
+          const xal::QrtClass& q = st.qrtclass;
           const int L = xal::twel_order_count(word, q.LT);
           for (int f = 1; f <= q.NKL; ++f)
             for (int e = 1; e <= q.NIJ; ++e) {
-              if (!written(e, f, tc.icase, L)) continue;
+              if (!written(st, e, f, tc.icase, L)) continue;
               for (int i = 0; i < n; ++i) {
                 const double v = recef[size_t(i) + size_t(n) * (size_t(e - 1) + size_t(q.NIJ) * size_t(f - 1))];
                 got[route - 1].push_back(v);
@@ -242,7 +244,7 @@ TEST_F(Twelblk, RoutesAgree) {
               }
             }
         });
-        EXPECT_TRUE(xal::blkstab(word));
+        EXPECT_TRUE(xal::blkstab(st, word));
       }
       ASSERT_EQ(got[0].size(), got[1].size());
       ASSERT_FALSE(got[0].empty());
@@ -268,14 +270,14 @@ TEST_F(Twelblk, TightDiffuse) {
       B.coefs = {{1.0, 1.0}};
     }
     b.blk.route = route;
-    xal::twelcom.nqnatural = xal::twelcom.nqswitched = 0;
+    stats.nqnatural = stats.nqswitched = 0;
     b.blk.path = HPath::automatic;
-    const Errors sw = check_block(b);
-    EXPECT_FALSE(xal::blkstab("fock"));
-    EXPECT_EQ(xal::twelcom.nqswitched, 4);
-    EXPECT_EQ(xal::twelcom.nqnatural, 4);
+    const Errors sw = check_block(st, b);
+    EXPECT_FALSE(xal::blkstab(st, "fock"));
+    EXPECT_EQ(stats.nqswitched, 4);
+    EXPECT_EQ(stats.nqnatural, 4);
     b.blk.path = HPath::natural;
-    const Errors nat = check_block(b);
+    const Errors nat = check_block(st, b);
     EXPECT_EQ(sw.checked, nat.checked);
     EXPECT_LE(sw.err, nat.err);
     EXPECT_LE(sw.err, 1e-11 * sw.big);
@@ -301,9 +303,9 @@ TEST_F(Twelblk, Cases) {
   };
   for (const Case& c : cases) {
     xal::datlog(8);
-    xal::qrtlims(c.codes[0], c.codes[1], c.codes[2], c.codes[3], c.word);
-    const xal::TwelCase tc = xal::twel_natural_case();
-    EXPECT_EQ(xal::qrtclass.LT, c.LT) << c.word;
+    xal::qrtlims(st.qrtclass, c.codes[0], c.codes[1], c.codes[2], c.codes[3], c.word);
+    const xal::TwelCase tc = xal::twel_natural_case(st.qrtclass);
+    EXPECT_EQ(st.qrtclass.LT, c.LT) << c.word;
     EXPECT_EQ(tc.icase, c.icase) << c.word;
     EXPECT_EQ(tc.d, c.d) << c.word;
     EXPECT_EQ(tc.e, c.e) << c.word;
@@ -341,12 +343,13 @@ TEST_F(Twelblk, HighClass) {
       if (T.nxyz[g][1] == x && T.nxyz[g][2] == y && T.nxyz[g][3] == z) return g;
   };
   int calls = 0;
+  b.blk.state = &st;
   xaltest::run_general_block(b.blk, [&](int, int, int n, const int*, const double* recef,
                                         const xal::TwelCase& tc) {
     ++calls;
     ASSERT_EQ(n, 1);
     EXPECT_EQ(tc.icase, 2);
-    const xal::QrtClass& c = xal::qrtclass;
+    const xal::QrtClass& c = st.qrtclass;
     const std::vector<std::array<int, 2>> entries = {
         {1, 1},
         {number(14, 0, 0), 1},

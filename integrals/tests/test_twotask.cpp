@@ -227,12 +227,21 @@ TEST_F(TaskSetUp, CacheAndTaskCodes) {
   s = stat();
   const std::string ftcg = "Blocking procedure for FTCG integrals";
   EXPECT_NE(s.find(ftcg), s.rfind(ftcg)) << "code 13, then code 12 with the name of 13";
-  // twoinit leaves the cache size multiplied.
+  // twoinit leaves the cache size multiplied; the next set-up multiplies
+  // the CPU card's value again, not the one left.
   r = xal::twoinit(xal::getivalf("ictr"), 2, 0, 1.0e-10, 1, 0);
   EXPECT_EQ(xal::twelcom.cach, 32768);
   EXPECT_EQ(r.nblocks, 3);
+  r = xal::twoinit(xal::getivalf("ictr"), 2, 0, 1.0e-10, 1, 0);
+  EXPECT_EQ(xal::twelcom.cach, 32768);
+  EXPECT_NE(stat().rfind("          cache memory limit : 32768\n"), std::string::npos);
+  EXPECT_EQ(stat().find("          cache memory limit : 65536\n"),
+            stat().rfind("          cache memory limit : 65536\n"))
+      << "only the first set-up (factor 4) shows 65536";
+  setup(1);
+  EXPECT_EQ(xal::twelcom.cach, 16384);
   // A product beyond a 32-bit word count stops instead of wrapping.
-  xal::twelcom.cach = 1 << 30;
+  xal::twelcom.cachcard = 1 << 30;
   xaltest::expect_termination([] { xal::twoinit(xal::getivalf("ictr"), 2, 0, 1.0e-10, 1, 0); });
   EXPECT_NE(output().find("the cache size times the cache factor is out of range parameters:1073741824 2"),
             std::string::npos);

@@ -51,7 +51,7 @@ std::vector<double> charge_rows(const std::vector<double>& z);
 
 // A fresh job with a work pool of `words` words and the statistics unit 91
 // open on "stat.txt" (twelcom.istat = 91).
-class StatJob : public FreshJob {
+class StatJob : public StateJob {
  protected:
   void SetUp() override;
   std::string stat() const;  // what unit 91 holds so far

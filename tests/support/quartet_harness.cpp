@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 
 #include "framework/depot.h"
 #include "framework/pool.h"
-#include "integrals/engine/blkwork.h"
+#include "integrals/engine/blkstate.h"
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/prepbk.h"
 #include "integrals/engine/prepbl.h"
 #include "integrals/engine/qprim.h"
-#include "integrals/engine/qrtclass.h"
 #include "integrals/engine/ssint.h"
 #include "integrals/engine/trfbk.h"
 #include "integrals/engine/twelblk.h"
@@ -55,6 +55,14 @@ int type_of(int code) {
 }
 
 struct Setup {
+  explicit Setup(const HBlock& blk)
+      : own(blk.state ? nullptr : std::make_unique<xal::BlockState>(xal::twelcom, own_stats)),
+        st(blk.state ? *blk.state : *own) {
+    static_cast<xal::TwelThresholds&>(st) = xal::twelcom;
+  }
+  xal::PassStats own_stats;
+  std::unique_ptr<xal::BlockState> own;
+  xal::BlockState& st;
   bool diag = false;
   int nij = 0, nkl = 0, nq = 0, npos = 0, nm = 0, nt = 0;
   Side bra, ket;
@@ -98,8 +106,9 @@ void set_up(const HBlock& blk, Setup& s) {
   }
   alloc_pool(4000000);
   xal::twelcom.iroute = blk.route;
-  xal::twelcom.taskwd = blk.word;
-  xal::twelcom.prevreq = {};
+  xal::BlockState& st = s.st;
+  st.taskwd = blk.word;
+  st.prevreq = {};
   s.bb = make_block_basis(centres, specs);
   std::vector<int> brow, krow;
   for (auto p : bra) brow.push_back(s.bb.add_pair(p[0], p[1]));
@@ -108,15 +117,15 @@ void set_up(const HBlock& blk, Setup& s) {
   int maxcode = 1;
   for (const HShell* x : shells) maxcode = std::max(maxcode, x->code);
   xal::datlog(maxcode);
-  xal::qrttype(s.bb.inx.data(), s.bb.ishell.data(), s.bb.jshell.data(), brow[0],
+  xal::QrtClass& q = st.qrtclass;
+  xal::qrttype(q, s.bb.inx.data(), s.bb.ishell.data(), s.bb.jshell.data(), brow[0],
                s.diag ? brow[0] : krow[0]);
-  xal::QrtClass& q = xal::qrtclass;
-  xal::qrtlims(q.ICODE[0], q.ICODE[1], q.ICODE[2], q.ICODE[3], blk.word);
+  xal::qrtlims(q, q.ICODE[0], q.ICODE[1], q.ICODE[2], q.ICODE[3], blk.word);
   const PairBlocks& pb = s.blocks;
-  xal::prepblij(1, s.bb.inx.data(), pb.npairs.data(), pb.ldb, s.bb.ishell.data(),
+  xal::prepblij(st, 1, s.bb.inx.data(), pb.npairs.data(), pb.ldb, s.bb.ishell.data(),
                 s.bb.jshell.data(), pb.table.data());
   if (!s.diag)
-    xal::prepblkl(2, s.bb.inx.data(), pb.npairs.data(), pb.ldb, s.bb.ishell.data(),
+    xal::prepblkl(st, 2, s.bb.inx.data(), pb.npairs.data(), pb.ldb, s.bb.ishell.data(),
                   s.bb.jshell.data(), pb.table.data());
   s.bra = exponent_side(blk.bra);
   s.ket = exponent_side(kets);
@@ -127,26 +136,24 @@ void set_up(const HBlock& blk, Setup& s) {
   const int kb = s.diag ? 1 : 2, kr = s.diag ? 0 : s.nkl;
   const int nq = s.nij * s.nkl, nqq = s.nkl * q.NPCD;
   if (blk.route == 1) {
-    xal::memprij2(s.nij, s.nm);
-    xal::memprkl2(s.nkl, s.nm);
-    xal::memqrt2(nq, s.nm, s.nij, s.nkl, s.nt * nqq, s.nt);
-    xal::prepbk1(q.LT, s.nm, s.nkl, s.nt, pb.ldb, s.bb.inx.data(), s.bb.ishell.data(),
-                 s.bb.jshell.data(), pb.table.data(), 1, 1, s.nij, s.nij, kb, 1, s.nkl, s.nkl,
-                 kr);
+    xal::memprij2(st, s.nij, s.nm);
+    xal::memprkl2(st, s.nkl, s.nm);
+    xal::memqrt2(st, nq, s.nm, s.nij, s.nkl, s.nt * nqq, s.nt);
+    xal::prepbk1(st, q.LT, s.nm, s.nkl, s.nt, pb.ldb, s.bb.inx.data(), s.bb.ishell.data(),
+                 s.bb.jshell.data(), pb.table.data(), 1, 1, s.nij, s.nij, kb, 1, s.nkl, s.nkl, kr);
   } else {
-    xal::memprij(s.nij, s.nm);
-    xal::memprkl(s.nkl, s.nm);
-    xal::memqrt(nq, s.nm, s.nij, s.nkl, s.nt);
-    xal::prepbk2(q.LT, s.nm, s.nt, pb.ldb, s.bb.inx.data(), s.bb.ishell.data(),
-                 s.bb.jshell.data(), pb.table.data(), 1, 1, s.nij, s.nij, kb, 1, s.nkl, s.nkl,
-                 kr);
+    xal::memprij(st, s.nij, s.nm);
+    xal::memprkl(st, s.nkl, s.nm);
+    xal::memqrt(st, nq, s.nm, s.nij, s.nkl, s.nt);
+    xal::prepbk2(st, q.LT, s.nm, s.nt, pb.ldb, s.bb.inx.data(), s.bb.ishell.data(),
+                 s.bb.jshell.data(), pb.table.data(), 1, 1, s.nij, s.nij, kb, 1, s.nkl, s.nkl, kr);
   }
   // The block routine lowers the classes's lowest groups for derivatives.
   const int drop = blk.word == "forc" ? 1 : blk.word == "hess" ? 2 : 0;
   q.MIJ = std::max(q.MIJ - drop, 1);
   q.MKL = std::max(q.MKL - drop, 1);
-  const xal::BlkWork& w = xal::blkwork;
-  const xal::TwelCom& t = xal::twelcom;
+  const xal::BlkWork& w = st.blkwork;
+  const xal::BlockState& t = st;
   xal::BlockPairs& bp = s.bp;
   bp.nij = s.nij;
   bp.nkl = s.nkl;
@@ -224,14 +231,15 @@ double col_max(const Side& s, int pp) {
 HPositions run_general_block(
     const HBlock& blk,
     const std::function<void(int, int, int, const int*, const double*, const xal::TwelCase&)>& fn) {
-  Setup s;
+  Setup s(blk);
   set_up(blk, s);
-  const xal::QrtClass& q = xal::qrtclass;
+  xal::BlockState& st = s.st;
+  const xal::QrtClass& q = st.qrtclass;
   const bool r1 = blk.route == 1;
   const int NT = s.nt, nm = s.nm;
-  const double* pmij = xal::bl(xal::blkwork.ppmij);
-  const double* pmkl = xal::bl(xal::blkwork.ppmkl);
-  const double* qpr = xal::bl(xal::blkwork.qpr);
+  const double* pmij = xal::bl(st.blkwork.ppmij);
+  const double* pmkl = xal::bl(st.blkwork.ppmkl);
+  const double* qpr = xal::bl(st.blkwork.qpr);
   const int lt = q.LT, nfw = xal::c3(q.LT);
   auto side = [&](int from) {
     int t = 0;
@@ -247,8 +255,8 @@ HPositions run_general_block(
   std::vector<double> recm(nq * size_t(lt) * size_t(nfw)), recef(nq * size_t(q.NIJ * q.NKL)),
       recsum(nq * size_t(tsize));
   const xal::TwelWork w{recm.data(), recef.data(), recsum.data()};
-  const bool stable = xal::blkstab(blk.word);
-  const xal::TwelCase nat = xal::twel_natural_case();
+  const bool stable = xal::blkstab(st, blk.word);
+  const xal::TwelCase nat = xal::twel_natural_case(q);
   const bool bra_nat = q.LIJ >= q.LKL;
   const xal::TwelCase other = bra_nat ? xal::TwelCase{q.LIJ - 2, q.LT - 2, q.SPKL > 0 ? 3 : 4}
                                       : xal::TwelCase{q.LT - 2, q.LKL - 2, q.SPIJ > 0 ? 1 : 2};
@@ -256,17 +264,18 @@ HPositions run_general_block(
     xal::setrval("boa_max", col_max(s.bra, ijp - 1));
     for (int klp = 1; klp <= s.ket.npp; ++klp) {
       xal::setrval("doc_max", col_max(s.ket, klp - 1));
-      const int n = r1 ? xal::qprim_g1(s.bp, s.in, ijp, klp, ql)
-                       : xal::qprim_g2(s.bp, s.in, ijp, klp, ql);
+      const int n = r1 ? xal::qprim_g1(st, s.bp, s.in, ijp, klp, ql)
+                       : xal::qprim_g2(st, s.bp, s.in, ijp, klp, ql);
       if (n == 0) continue;
       xal::TwelCase tc = nat;
       if (blk.path == HPath::automatic && !stable) {
-        tc = r1 ? xal::qstab_g1(n, s.bp, ijp, klp, ql, blk.word)
-                : xal::qstab_g2(n, s.bp, ijp, klp, ql, blk.word);
+        tc = r1 ? xal::qstab_g1(st, n, s.bp, ijp, klp, ql, blk.word)
+                : xal::qstab_g2(st, n, s.bp, ijp, klp, ql, blk.word);
       } else if (blk.path == HPath::automatic) {
-        tc = r1 ? xal::qbest_g1(n, s.bp, ijp, klp, ql) : xal::qbest_g2(n, s.bp, ijp, klp, ql);
+        tc = r1 ? xal::qbest_g1(st, n, s.bp, ijp, klp, ql)
+                : xal::qbest_g2(st, n, s.bp, ijp, klp, ql);
       } else {
-        (r1 ? xal::qest_g1 : xal::qest_g2)(n, s.bp, ijp, klp, ql);
+        (r1 ? xal::qest_g1 : xal::qest_g2)(st, n, s.bp, ijp, klp, ql);
         if (blk.path == HPath::switched) {
           tc = other;
           // The ratio of the other direction.
@@ -302,7 +311,7 @@ HPositions run_general_block(
               cm[u + 3 * g] = qpr[u + 3 * (g + size_t(NT) * size_t(klp - 1))];
         }
       }
-      xal::twelblk(ql, w, n, lt, nfw, tsize, tc.d, tc.e, tc.icase);
+      xal::twelblk(st, ql, w, n, lt, nfw, tsize, tc.d, tc.e, tc.icase);
       fn(ijp, klp, n, qi5.data(), recef.data(), tc);
     }
   }
@@ -310,10 +319,11 @@ HPositions run_general_block(
 }
 
 std::vector<double> run_low_block(const HBlock& blk, HPositions& pos) {
-  Setup s;
+  Setup s(blk);
   set_up(blk, s);
   pos = s.pos;
-  const xal::QrtClass& q = xal::qrtclass;
+  xal::BlockState& st = s.st;
+  const xal::QrtClass& q = st.qrtclass;
   const bool r1 = blk.route == 1;
   const bool gen = q.NGCQ > 1;
   const int ncomp = q.NQ;
@@ -327,8 +337,8 @@ std::vector<double> run_low_block(const HBlock& blk, HPositions& pos) {
   bool first = true;
   for (int ijp = 1; ijp <= s.bra.npp; ++ijp)
     for (int klp = 1; klp <= s.ket.npp; ++klp) {
-      const int n = r1 ? xal::qprim_s1(s.bp, s.in, ijp, klp, ql)
-                       : xal::qprim_s2(s.bp, s.in, ijp, klp, ql);
+      const int n = r1 ? xal::qprim_s1(st, s.bp, s.in, ijp, klp, ql)
+                       : xal::qprim_s2(st, s.bp, s.in, ijp, klp, ql);
       if (n == 0) continue;
       const int prim[4] = {(ijp - 1) / s.bra.npB + 1, (ijp - 1) % s.bra.npB + 1,
                            (klp - 1) / s.ket.npB + 1, (klp - 1) % s.ket.npB + 1};
@@ -347,11 +357,11 @@ std::vector<double> run_low_block(const HBlock& blk, HPositions& pos) {
       in.nij = s.nij;
       in.nkl = s.nkl;
       in.prim = {prim[0], prim[1], prim[2], prim[3]};
-      const xal::BlkWork& bw = xal::blkwork;
+      const xal::BlkWork& bw = st.blkwork;
       in.ratio = {xal::bl(bw.primb2a), xal::bl(bw.primb2b), xal::bl(bw.primk2c),
                   xal::bl(bw.primk2d)};
       if (!gen) {
-        (r1 ? xal::ssint_s1 : xal::ssint_s2)(first, s.npos, in, buf.data());
+        (r1 ? xal::ssint_s1 : xal::ssint_s2)(st, first, s.npos, in, buf.data());
         continue;
       }
       // Coefficient products of every position for every combination.
@@ -371,7 +381,7 @@ std::vector<double> run_low_block(const HBlock& blk, HPositions& pos) {
                     sh[2]->coefs[size_t(g3)][size_t(prim[2] - 1)] *
                     sh[3]->coefs[size_t(g4)][size_t(prim[3] - 1)];
       }
-      xal::ssfmint(first, s.npos, in, ncomb, coef.data(), ncomp, buf.data());
+      xal::ssfmint(st, first, s.npos, in, ncomb, coef.data(), ncomp, buf.data());
     }
   return buf;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "integrals/engine/blkstab.h"
+#include "integrals/engine/blkstate.h"
 
 namespace xaltest {
 
@@ -40,6 +41,9 @@ struct HBlock {
   HPath path = HPath::automatic;  // general classes: the direction
   std::vector<int> mask;          // per quartet; empty: all computed
   std::vector<double> dens;       // per quartet; empty: all 1
+  // The block state to run in (thresholds copied from twelcom's); null: a
+  // state of the run's own.
+  xal::BlockState* state = nullptr;
 };
 
 // Pair numbers of computed-quartet position pos (1-based): bra[pos-1],
@@ -51,7 +55,8 @@ struct HPositions {
 // General classes: calls fn for each primitive pair combination (ijp, klp)
 // with a non-empty list (count, qi5, recef(count, NIJ, NKL), the direction
 // used).
-// Sets up the class with qrtlims and datlog; thr from intthr.
+// Sets up the class with qrtlims and datlog in the block's state (or one
+// of its own over twelcom); thr from twelcom's thresholds.
 HPositions run_general_block(
     const HBlock& blk,
     const std::function<void(int ijp, int klp, int count, const int* list, const double* recef,

@@ -23,11 +23,8 @@
 #include "framework/pool.h"
 #include "framework/slv.h"
 #include "framework/units.h"
-#include "integrals/engine/blkwork.h"
 #include "integrals/engine/boys.h"
 #include "integrals/engine/datlog.h"
-#include "integrals/engine/qrtclass.h"
-#include "integrals/engine/rys.h"
 #include "integrals/fock/intstore.h"
 #include "integrals/setup/intplan.h"
 #include "integrals/setup/settings.h"
@@ -72,13 +69,10 @@ const ModuleReset kResets[] = {
     {"molecule", xal::geometry_reset},
     {"integrals settings", xal::integral_settings_reset},
     {"integrals logic tables", xal::datlog_reset},
-    {"integrals quartet class", xal::qrtclass_reset},
-    {"integrals block work memory", xal::blkwork_reset},
     {"integrals task set-up", xal::twotask_reset},
     {"integrals storage plan", xal::storcom_reset},
     {"integrals stored-integral record", xal::intstore_reset},
     {"integrals Boys tables", xal::boys_reset},
-    {"integrals Rys record", xal::rys_reset},
     {"dft memory table", xal::dftmem_reset},
     {"dft Fock pass sums", xal::dftfock_reset},
     {"dft Hessian statistics and kernels", xal::dfthess_reset},

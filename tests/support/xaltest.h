@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/fatal.h"
+#include "integrals/engine/blkstate.h"
 
 namespace xaltest {
 
@@ -27,6 +28,15 @@ class FreshJob : public ::testing::Test {
 
  private:
   std::filesystem::path old_cwd_;
+};
+
+// A fresh job with a block state of the integral engine over the job's
+// task plan (twelcom) and pass statistics of its own, for the tests of the
+// block routines.
+class StateJob : public FreshJob {
+ public:
+  xal::PassStats stats;
+  xal::BlockState st{xal::twelcom, stats};
 };
 
 // Runs fn, expects a Termination; returns what was thrown.
