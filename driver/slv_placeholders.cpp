@@ -5,6 +5,7 @@
 
 #include "derivatives/derfockg1.h"
 #include "derivatives/force2e.h"
+#include "derivatives/hessian/hes2e.h"
 #include "derivatives/frcsvc.h"
 #include "driver/driver.h"
 #include "ftc/ftcdrv.h"
@@ -26,7 +27,6 @@ namespace {
 }  // namespace
 
 void fockdrv(FockdrvArgs&, int, int) { not_built("fockdrv"); }
-void hes2eD0G2(Hes2eD0G2Args&, int, int) { not_built("hes2eD0G2"); }
 void giao2e(Giao2eArgs&, int, int) { not_built("giao2e"); }
 void nmrorbcon(NmrOrbconArgs&) { not_built("nmrorbcon"); }
 void PROPMAIN(PropmainArgs&) { not_built("PROPMAIN"); }
