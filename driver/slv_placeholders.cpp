@@ -9,6 +9,7 @@
 #include "derivatives/frcsvc.h"
 #include "driver/driver.h"
 #include "ftc/ftcdrv.h"
+#include "ftc/ftcgrad.h"
 #include "ftc/ftcsetup.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
@@ -26,7 +27,6 @@ namespace {
 }  // namespace
 
 void fockdrv(FockdrvArgs&, int, int) { not_built("fockdrv"); }
-void ftc_gradient(FtcGradientArgs&) { not_built("ftc_gradient"); }
 void giao2e(Giao2eArgs&, int, int) { not_built("giao2e"); }
 void nmrorbcon(NmrOrbconArgs&) { not_built("nmrorbcon"); }
 void PROPMAIN(PropmainArgs&) { not_built("PROPMAIN"); }

@@ -134,4 +134,73 @@ inline void ftc_with_degree(int type, F&& f) {
   }
 }
 
+
+// The components as sums of monomials c x^a y^b z^g (at most three each),
+// for the derivative kernels.
+struct CompMono {
+  double c;
+  int a, b, g;
+};
+struct CompTerms {
+  int n;
+  CompMono m[3];
+};
+inline const CompTerms& ftc_comp_terms(int type, int comp) {
+  constexpr double s12 = kInvTwoSqrt3;
+  static constexpr CompTerms s[1] = {{1, {{1, 0, 0, 0}}}};
+  static constexpr CompTerms p[3] = {{1, {{1, 1, 0, 0}}}, {1, {{1, 0, 1, 0}}}, {1, {{1, 0, 0, 1}}}};
+  static constexpr CompTerms l[4] = {
+      {1, {{1, 0, 0, 0}}}, {1, {{1, 1, 0, 0}}}, {1, {{1, 0, 1, 0}}}, {1, {{1, 0, 0, 1}}}};
+  static constexpr CompTerms d[5] = {{3, {{2 * s12, 0, 0, 2}, {-s12, 2, 0, 0}, {-s12, 0, 2, 0}}},
+                                     {2, {{0.5, 2, 0, 0}, {-0.5, 0, 2, 0}}},
+                                     {1, {{1, 1, 1, 0}}},
+                                     {1, {{1, 1, 0, 1}}},
+                                     {1, {{1, 0, 1, 1}}}};
+  static constexpr CompTerms d6[6] = {{1, {{1, 2, 0, 0}}}, {1, {{1, 0, 2, 0}}}, {1, {{1, 0, 0, 2}}},
+                                      {1, {{1, 1, 1, 0}}}, {1, {{1, 1, 0, 1}}}, {1, {{1, 0, 1, 1}}}};
+  static constexpr CompTerms f[7] = {{3, {{4, 2, 1, 0}, {-1, 0, 3, 0}, {-1, 0, 1, 2}}},
+                                     {3, {{4, 2, 0, 1}, {-1, 0, 2, 1}, {-1, 0, 0, 3}}},
+                                     {3, {{4, 1, 2, 0}, {-1, 3, 0, 0}, {-1, 1, 0, 2}}},
+                                     {3, {{4, 0, 2, 1}, {-1, 2, 0, 1}, {-1, 0, 0, 3}}},
+                                     {3, {{4, 1, 0, 2}, {-1, 3, 0, 0}, {-1, 1, 2, 0}}},
+                                     {3, {{4, 0, 1, 2}, {-1, 2, 1, 0}, {-1, 0, 3, 0}}},
+                                     {1, {{kTwoSqrt10, 1, 1, 1}}}};
+  static constexpr CompTerms f10[10] = {
+      {1, {{1, 3, 0, 0}}}, {1, {{1, 2, 1, 0}}}, {1, {{1, 2, 0, 1}}}, {1, {{1, 1, 2, 0}}},
+      {1, {{1, 1, 1, 1}}}, {1, {{1, 1, 0, 2}}}, {1, {{1, 0, 3, 0}}}, {1, {{1, 0, 2, 1}}},
+      {1, {{1, 0, 1, 2}}}, {1, {{1, 0, 0, 3}}}};
+  static constexpr const CompTerms* t[7] = {s, p, l, d, d6, f, f10};
+  return t[type - 1][comp - 1];
+}
+
+// The centre derivatives of sum_c w(c) P_c exp(-alpha r^2) on the row at
+// (x, y) as polynomials in dz: q[d][j], d = x, y, z, j <= D + 1, each
+// (2 alpha u_d P - dP/du_d) with the Gaussian factored out. The s function
+// of an l shell is weighted by crat.
+inline void ftc_row_dpoly(int type, const double* w, double crat, double x, double y,
+                          double alpha, double (&q)[3][5]) {
+  for (auto& r : q)
+    for (double& v : r) v = 0.0;
+  const double ta = 2.0 * alpha;
+  const double xp[4] = {1, x, x * x, x * x * x}, yp[4] = {1, y, y * y, y * y * y};
+  const int n = ftc_ncomp(type);
+  for (int c = 1; c <= n; ++c) {
+    double wc = w[c - 1];
+    if (type == 3 && c == 1) wc *= crat;
+    if (wc == 0.0) continue;
+    const CompTerms& t = ftc_comp_terms(type, c);
+    for (int k = 0; k < t.n; ++k) {
+      const CompMono& m = t.m[k];
+      const double v = wc * m.c * xp[m.a] * yp[m.b];  // the monomial's z coefficient
+      // 2 alpha x P - dP/dx, 2 alpha y P - dP/dy, 2 alpha z P - dP/dz.
+      q[0][m.g] += ta * x * v;
+      if (m.a > 0) q[0][m.g] -= wc * m.c * m.a * xp[m.a - 1] * yp[m.b];
+      q[1][m.g] += ta * y * v;
+      if (m.b > 0) q[1][m.g] -= wc * m.c * m.b * xp[m.a] * yp[m.b - 1];
+      q[2][m.g + 1] += ta * v;
+      if (m.g > 0) q[2][m.g - 1] -= m.g * v;
+    }
+  }
+}
+
 }  // namespace xal

@@ -116,18 +116,94 @@ void build_a_gridfunction(const FtcPrim& p, int icomp, const FtcRect& r, const d
   });
 }
 
-void ftc_pairdens(const FtcPrim& p, const FtcRect& r, const double* fy, const double* fz,
-                  double* rhopl, const double* gfpl, const double* dcoef) {
-  pair_kernel(p, r, "ftc_pairdens", kShells, nullptr, [&]<int D>(const Frame& f, int n, RowPoly& rp) {
+namespace {
+// rho += [gf] fz sum_c dcoef(c) phi_c over the rectangle; without gf (null)
+// the plain weighted functions.
+void add_weighted(const FtcPrim& p, const FtcRect& r, const double* fy, const double* fz, double* rhopl,
+                  const double* gfpl, const double* dcoef, const char* routine, const char* msg) {
+  pair_kernel(p, r, routine, msg, nullptr, [&]<int D>(const Frame& f, int n, RowPoly& rp) {
     double b[4] = {};
     for_each_row(f, r, [&](int k, double y, std::ptrdiff_t at) {
       ftc_row_poly(p.itype, p.fx, p.fx1, p.fx2, p.crat, f.dx, y, rp);
       combine<D>(rp, n, dcoef, fy[k], b);
       double* rho = rhopl + at;
-      const double* gf = gfpl + at;
+      if (gfpl) {
+        const double* gf = gfpl + at;
 #pragma omp simd
-      for (int m = 0; m < f.nz; ++m) rho[m] += gf[m] * fz[m] * ftc_zpoly<D>(b, f.z0 + m * f.h);
+        for (int m = 0; m < f.nz; ++m) rho[m] += gf[m] * fz[m] * ftc_zpoly<D>(b, f.z0 + m * f.h);
+      } else {
+#pragma omp simd
+        for (int m = 0; m < f.nz; ++m) rho[m] += fz[m] * ftc_zpoly<D>(b, f.z0 + m * f.h);
+      }
     });
+  });
+}
+}  // namespace
+
+void ftc_pairdens(const FtcPrim& p, const FtcRect& r, const double* fy, const double* fz,
+                  double* rhopl, const double* gfpl, const double* dcoef) {
+  add_weighted(p, r, fy, fz, rhopl, gfpl, dcoef, "ftc_pairdens", kShells);
+}
+
+void make_gridfunction_for_derivatives(const FtcPrim& p, const FtcRect& r, const double* fy,
+                                       const double* fz, double* w, const double* a) {
+  add_weighted(p, r, fy, fz, w, nullptr, a, "make_gridfunction_for_derivatives", kFunctions);
+}
+
+namespace {
+// The derivative rows: out(iy, m, d, value) for the three directions of
+// every point, value = fx fy fz q_d(z) with the row polynomials of the
+// weights w (crat for the s function of an l shell).
+template <class Out>
+void derivative_rows(const FtcPrim& p, const FtcRect& r, const double* fy, const double* fz, double alpha,
+                     const double* w, double crat, Out&& out) {
+  if (r.iy2 < r.iy1) return;
+  const Frame f = frame(p, r);
+  const int deg = ftc_zdegree(p.itype) + 1;
+  double q[3][5];
+  for_each_row(f, r, [&](int k, double y, std::ptrdiff_t at) {
+    ftc_row_dpoly(p.itype, w, crat, f.dx, y, alpha, q);
+    const double g = p.fx * fy[k];
+    for (auto& qd : q)
+      for (double& v : qd) v *= g;
+    for (int m = 0; m < f.nz; ++m) {
+      const double z = f.z0 + m * f.h;
+      double v[3];
+      for (int d = 0; d < 3; ++d) {
+        double s = q[d][deg];
+        for (int j = deg - 1; j >= 0; --j) s = s * z + q[d][j];
+        v[d] = s * fz[m];
+      }
+      out(at + m, v);
+    }
+  });
+}
+}  // namespace
+
+void make_gridfunction_derivatives(const FtcPrim& p, int icomp, const FtcRect& r, const double* fy,
+                                   const double* fz, double alpha, double* dg, int ncol) {
+  const int type = p.itype;
+  if (type < 1 || type > 7 || (type > 1 && (icomp < 1 || icomp > ftc_ncomp(type))))
+    fatalerr(1, "make_gridfunction_derivatives", kFunctions);
+  double w[10] = {};
+  w[type == 1 ? 0 : icomp - 1] = 1.0;
+  const std::ptrdiff_t block = std::ptrdiff_t(r.npwz) * ncol;
+  derivative_rows(p, r, fy, fz, alpha, w, 1.0, [&](std::ptrdiff_t at, const double* v) {
+    dg[at] = v[0];
+    dg[at + block] = v[1];
+    dg[at + 2 * block] = v[2];
+  });
+}
+
+void make_gridfunction_derivatives_together(const FtcPrim& p, const FtcRect& r, const double* fy,
+                                            const double* fz, double alpha, double* gd,
+                                            const double* dwt) {
+  check_type(p.itype, "make_gridfunction_derivatives_together", kFunctions);
+  derivative_rows(p, r, fy, fz, alpha, dwt, p.crat, [&](std::ptrdiff_t at, const double* v) {
+    double* o = gd + 3 * at;
+    o[0] += v[0];
+    o[1] += v[1];
+    o[2] += v[2];
   });
 }
 

@@ -61,4 +61,30 @@ void make_gridfunctions_dpf(const FtcPrim& p, const FtcRect& r, const double* fy
                             double* rhopl, const int* sgrec, int nzr, int iz0, const double* potpl,
                             const double* dcoef, double* vint);
 
+
+// The grid functions of the gradient. alpha is the primitive's exponent;
+// the centre derivative of P(r - C) exp(-alpha |r - C|^2) along u is (2
+// alpha u P - dP/du) times the Gaussian.
+//
+// dg(iz, iy, d) = the derivative along d = x, y, z of component icomp of
+// the primitive over the rectangle, stored (three blocks of ncol columns
+// of r.npwz rows; nothing else changes). The s function of an l shell is
+// fx itself. Fatal as build_a_gridfunction (routine word
+// "make_gridfunction_derivatives"), before anything is written.
+void make_gridfunction_derivatives(const FtcPrim& p, int icomp, const FtcRect& r, const double* fy,
+                                   const double* fz, double alpha, double* dg, int ncol);
+// w(iz, iy) += sum_c a(c) phi_c over the rectangle (the s function of an l
+// shell weighted by p.crat). Fatal (error 1, " FTC: Can only handle S, P, D
+// and F functions"): a type outside 1-7, before anything is added.
+void make_gridfunction_for_derivatives(const FtcPrim& p, const FtcRect& r, const double* fy,
+                                       const double* fz, double* w, const double* a);
+// gd(d, iz, iy) += the derivative along d of sum_c dwt(c) phi_c over the
+// rectangle; gd holds three reals a point, element (d, iz, iy) at 3 ((iy -
+// 1) npwz + iz - 1) + d - 1. The s function of an l shell is weighted by
+// p.crat. Fatal as make_gridfunction_for_derivatives (routine word
+// "make_gridfunction_derivatives_together").
+void make_gridfunction_derivatives_together(const FtcPrim& p, const FtcRect& r, const double* fy,
+                                            const double* fz, double alpha, double* gd,
+                                            const double* dwt);
+
 }  // namespace xal

@@ -62,11 +62,14 @@ KPoly kpoly(int type, int comp) {
   }
 }
 
-// The coefficients of one component; the s function for type 1.
-void coefficients(int type, int comp, std::span<const double> epow, std::span<const double> pwgt,
-                  double xc, double yc, double zc, const SharpGridBox& box, std::span<double> sgrid,
-                  std::span<const double> gfx, std::span<const double> gfy,
-                  std::span<const double> gfz) {
+// The loop over the wave vectors of a box for one component (the s
+// function for type 1): sink(at, kx, ky, kz, S, sin theta, cos theta), at
+// the complex index of (iz, iy, ix), theta = k . (xc + Lx/2, ...). Nothing
+// for an empty box.
+template <class Sink>
+void spectrum_loop(int type, int comp, std::span<const double> epow, std::span<const double> pwgt, double xc,
+                   double yc, double zc, const SharpGridBox& box, std::span<const double> gfx,
+                   std::span<const double> gfy, std::span<const double> gfz, Sink&& sink) {
   const KPoly kp = kpoly(type, type == 1 ? 1 : comp);
   if (box.nx <= 0 || box.ny <= 0 || box.nzh <= 0) return;
   const int nprim = int(std::min(epow.size(), pwgt.size()));
@@ -85,7 +88,6 @@ void coefficients(int type, int comp, std::span<const double> epow, std::span<co
   }
   std::vector<double> wxy(static_cast<std::size_t>(nprim)), q2(static_cast<std::size_t>(nprim));
   for (int p = 0; p < nprim; ++p) q2[std::size_t(p)] = 2.0 / epow[std::size_t(p)];
-  // (-i)^l as (re, im) multipliers of P S (c - i s).
   for (int ix = 1; ix <= box.nx; ++ix) {
     const int m1 = wrapped(ix, box.nx);
     const double kxv = m1 * dkx, t1 = m1 * px;
@@ -95,30 +97,80 @@ void coefficients(int type, int comp, std::span<const double> epow, std::span<co
       for (int p = 0; p < nprim; ++p)
         wxy[std::size_t(p)] = pwgt[std::size_t(p)] * ax[std::size_t(p * box.nx + ix - 1)] *
                               ay[std::size_t(p * box.ny + iy - 1)];
-      double* out = sgrid.data() + 2 * (std::size_t(ix - 1) * box.ny + (iy - 1)) * box.nzh;
+      const std::size_t at = (std::size_t(ix - 1) * box.ny + (iy - 1)) * box.nzh;
       for (int iz = 1; iz <= box.nzh; ++iz) {
         const int m3 = iz - 1;
         const double kzv = m3 * dkz, th = t2 + m3 * pz;
-        const double s = std::sin(th), c = std::cos(th);
         const double kd = kp.diag == 1 ? kxv : kp.diag == 2 ? kyv : kzv;
         double S = 0.0;
         for (int p = 0; p < nprim; ++p) {
           const double q = kp.diag ? kd * kd - q2[std::size_t(p)] : 1.0;
           S += wxy[std::size_t(p)] * q * az[std::size_t(p * box.nzh + iz - 1)];
         }
-        const double v = kp.p(kxv, kyv, kzv) * S;
-        double re = 0, im = 0;
-        switch (kp.l) {
-          case 0: re = v * c, im = -v * s; break;
-          case 1: re = -v * s, im = -v * c; break;
-          case 2: re = -v * c, im = v * s; break;
-          default: re = v * s, im = v * c; break;
-        }
-        out[2 * (iz - 1)] = re;
-        out[2 * (iz - 1) + 1] = im;
+        sink(at + std::size_t(iz - 1), kxv, kyv, kzv, S, std::sin(th), std::cos(th));
       }
     }
   }
+}
+
+// The coefficients of one component; the s function for type 1.
+void coefficients(int type, int comp, std::span<const double> epow, std::span<const double> pwgt,
+                  double xc, double yc, double zc, const SharpGridBox& box, std::span<double> sgrid,
+                  std::span<const double> gfx, std::span<const double> gfy,
+                  std::span<const double> gfz) {
+  const KPoly kp = kpoly(type, type == 1 ? 1 : comp);
+  spectrum_loop(type, comp, epow, pwgt, xc, yc, zc, box, gfx, gfy, gfz,
+                [&](std::size_t at, double kx, double ky, double kz, double S, double s, double c) {
+                  // (-i)^l P S (c - i s).
+                  const double v = kp.p(kx, ky, kz) * S;
+                  double re = 0, im = 0;
+                  switch (kp.l) {
+                    case 0: re = v * c, im = -v * s; break;
+                    case 1: re = -v * s, im = -v * c; break;
+                    case 2: re = -v * c, im = v * s; break;
+                    default: re = v * s, im = v * c; break;
+                  }
+                  sgrid[2 * at] = re;
+                  sgrid[2 * at + 1] = im;
+                });
+}
+
+// The complex spectrum element (kz, iy, ix) of component d of a strided
+// spectrum (stride complex numbers per (kz, iy, ix), component d at offset
+// d) to the box's values into rwork (x fastest), unnormalised.
+void spectrum_to_values(const SharpGridBox& box, const double* spec, std::size_t stride, std::size_t d,
+                        std::span<double> cwork, std::span<double> rwork, FftWork& wx, FftWork& wy,
+                        FftWork& wz) {
+  const int nx = box.nx, ny = box.ny, nz = box.nz, nzh = box.nzh;
+  const std::size_t nxy = std::size_t(nx) * ny;
+  for (int kz = 1; kz <= nzh; ++kz) {
+    for (int ix = 1; ix <= nx; ++ix)
+      for (int iy = 1; iy <= ny; ++iy) {
+        const std::size_t from = 2 * (stride * ((std::size_t(ix - 1) * ny + (iy - 1)) * nzh + (kz - 1)) + d);
+        const std::size_t to = 2 * (std::size_t(iy - 1) * nx + (ix - 1));
+        cwork[to] = spec[from];
+        cwork[to + 1] = spec[from + 1];
+      }
+    for (int iy = 1; iy <= ny; ++iy) zfftoneb(nx, cwork.subspan(2 * std::size_t(iy - 1) * nx, 2 * std::size_t(nx)), wx);
+    vzfftb(1, nx, 1, ny, cwork.first(2 * nxy), nx, wy);
+    // Half-complex order along z.
+    const auto plane = [&](int iz) { return rwork.data() + std::size_t(iz - 1) * nxy; };
+    double* re = nullptr;
+    double* im = nullptr;
+    if (kz == 1) {
+      re = plane(1);
+    } else if (nz % 2 == 0 && kz == nz / 2 + 1) {
+      re = plane(nz);
+    } else {
+      re = plane(2 * kz - 2);
+      im = plane(2 * kz - 1);
+    }
+    for (std::size_t q = 0; q < nxy; ++q) {
+      re[q] = cwork[2 * q];
+      if (im) im[q] = cwork[2 * q + 1];
+    }
+  }
+  vrfftb(1, int(nxy), 1, nz, rwork.first(nxy * nz), int(nxy), wz);
 }
 
 PoolWord take(PoolWord n) {
@@ -184,39 +236,11 @@ void ftc_sharp_values(int itype, int icomp, const SharpGridBox& box, int nprim, 
       anal_sharp_ongrid_new3(itype, epow, pwgt, icomp, xc, yc, zc, box, w.sgrid, w.gfx, w.gfy, w.gfz);
   }
   iprim += nprim;
-  const int nx = box.nx, ny = box.ny, nz = box.nz, nzh = box.nzh;
-  vrfftini(nz, w.wsavz);
-  vzfftini(ny, w.wsavy);
-  vzfftini(nx, w.wsavx);
-  const std::size_t nxy = std::size_t(nx) * ny;
-  for (int kz = 1; kz <= nzh; ++kz) {
-    for (int ix = 1; ix <= nx; ++ix)
-      for (int iy = 1; iy <= ny; ++iy) {
-        const std::size_t from = 2 * ((std::size_t(ix - 1) * ny + (iy - 1)) * nzh + (kz - 1));
-        const std::size_t to = 2 * (std::size_t(iy - 1) * nx + (ix - 1));
-        w.cwork[to] = w.sgrid[from];
-        w.cwork[to + 1] = w.sgrid[from + 1];
-      }
-    for (int iy = 1; iy <= ny; ++iy) zfftoneb(nx, w.cwork.subspan(2 * std::size_t(iy - 1) * nx, 2 * std::size_t(nx)), w.wsavx);
-    vzfftb(1, nx, 1, ny, w.cwork.first(2 * nxy), nx, w.wsavy);
-    // Half-complex order along z.
-    const auto plane = [&](int iz) { return w.rwork.data() + std::size_t(iz - 1) * nxy; };
-    double* re = nullptr;
-    double* im = nullptr;
-    if (kz == 1) {
-      re = plane(1);
-    } else if (nz % 2 == 0 && kz == nz / 2 + 1) {
-      re = plane(nz);
-    } else {
-      re = plane(2 * kz - 2);
-      im = plane(2 * kz - 1);
-    }
-    for (std::size_t q = 0; q < nxy; ++q) {
-      re[q] = w.cwork[2 * q];
-      if (im) im[q] = w.cwork[2 * q + 1];
-    }
-  }
-  vrfftb(1, int(nxy), 1, nz, w.rwork.first(nxy * nz), int(nxy), w.wsavz);
+  vrfftini(box.nz, w.wsavz);
+  vzfftini(box.ny, w.wsavy);
+  vzfftini(box.nx, w.wsavx);
+  spectrum_to_values(box, w.sgrid.data(), 1, 0, w.cwork, w.rwork, w.wsavx, w.wsavy, w.wsavz);
+  const std::size_t nxy = std::size_t(box.nx) * box.ny, nz = std::size_t(box.nz);
   const double vol = 1.0 / (box.Lx * box.Ly * box.Lz);
   for (std::size_t q = 0; q < nxy * nz; ++q) w.rwork[q] *= vol;
 }
@@ -318,6 +342,110 @@ void ftc_sharpgrids(FtcGrid& g, const FtcBasis& b, FtcRecordFile& file) {
       if (c < ncomp) iprim -= sb.nprim;
     }
   }
+}
+
+
+void anal_sharp_derivatives_ongrid(int itype, std::span<const double> epow, std::span<const double> pwgt,
+                                   int icomp, double& Rx, double& Ry, double& Rz, const SharpGridBox& box,
+                                   std::span<double> out, std::span<const double> gfx,
+                                   std::span<const double> gfy, std::span<const double> gfz,
+                                   std::span<double> work) {
+  const int n = itype >= 1 && itype <= 6 ? ftc_ncomp(itype) : 0;
+  if (n == 0 || (itype > 1 && (icomp < 1 || icomp > n)))
+    fatalerr(1, "anal_sharp_derivatives_ongrid", "only S,P,l,D,d6,F", 0, 0);
+  const double xc = Rx, yc = Ry, zc = Rz;
+  Rx += 0.5 * box.Lx;
+  Ry += 0.5 * box.Ly;
+  Rz += 0.5 * box.Lz;
+  const int comp = itype == 1 ? 1 : icomp;
+  const KPoly kp = kpoly(itype, comp);
+  // The base value U = -i (-i)^l S exp(-i theta), and the polynomial,
+  // negated for f (its sign goes into U); a filling component keeps U in
+  // the work array for the components that read it.
+  const double sign = kp.l == 3 ? -1.0 : 1.0;
+  const bool fills = (itype == 2 && comp == 1) || (itype == 3 && comp == 2) || (itype == 5 && comp == 4) ||
+                     (itype == 6 && comp == 1);
+  const bool reads = (itype == 2 && comp > 1) || (itype == 3 && comp > 2) || (itype == 5 && comp > 4) ||
+                     (itype == 6 && comp > 1 && comp < 7);
+  const auto emit = [&](std::size_t at, double kx, double ky, double kz, double ure, double uim) {
+    const double pk = sign * kp.p(kx, ky, kz);
+    const double k[3] = {kx, ky, kz};
+    for (int d = 0; d < 3; ++d) {
+      out[2 * (3 * at + std::size_t(d))] = k[d] * pk * ure;
+      out[2 * (3 * at + std::size_t(d)) + 1] = k[d] * pk * uim;
+    }
+  };
+  if (!reads) {
+    spectrum_loop(itype, comp, epow, pwgt, xc, yc, zc, box, gfx, gfy, gfz,
+                  [&](std::size_t at, double kx, double ky, double kz, double S, double sn, double cs) {
+                    double ure = 0, uim = 0;
+                    switch (kp.l) {
+                      case 0: ure = -S * sn, uim = -S * cs; break;
+                      case 2: ure = S * sn, uim = S * cs; break;
+                      default: ure = -S * cs, uim = S * sn; break;  // p, f
+                    }
+                    if (fills) {
+                      work[2 * at] = ure;
+                      work[2 * at + 1] = uim;
+                    }
+                    emit(at, kx, ky, kz, ure, uim);
+                  });
+    return;
+  }
+  const double dkx = kTwoPi / box.Lx, dky = kTwoPi / box.Ly, dkz = kTwoPi / box.Lz;
+  for (int ix = 1; ix <= box.nx; ++ix)
+    for (int iy = 1; iy <= box.ny; ++iy) {
+      const std::size_t at = (std::size_t(ix - 1) * box.ny + (iy - 1)) * box.nzh;
+      for (int iz = 1; iz <= box.nzh; ++iz) {
+        const std::size_t e = at + std::size_t(iz - 1);
+        emit(e, wrapped(ix, box.nx) * dkx, wrapped(iy, box.ny) * dky, (iz - 1) * dkz, work[2 * e],
+             work[2 * e + 1]);
+      }
+    }
+}
+
+void sharp_derivs_fft(const SharpGridBox& box, std::span<const double> spec, std::span<double> gridderiv) {
+  PoolMark mark;
+  const PoolWord nx = box.nx, ny = box.ny, nz = box.nz;
+  const std::span<double> cwork = pool_doubles(take(2 * nx * ny), 2 * nx * ny);
+  const std::span<double> rwork = pool_doubles(take(nx * ny * nz), nx * ny * nz);
+  const auto fft = [&](FftKind kind, PoolWord n) {
+    const PoolWord words = fft_work_words(kind, n);
+    return FftWork::in_pool(take(words), words);
+  };
+  FftWork wz = fft(FftKind::real, nz), wy = fft(FftKind::complex, ny), wx = fft(FftKind::complex, nx);
+  vrfftini(box.nz, wz);
+  vzfftini(box.ny, wy);
+  vzfftini(box.nx, wx);
+  const std::size_t nxy = std::size_t(nx) * ny;
+  for (std::size_t d = 0; d < 3; ++d) {
+    spectrum_to_values(box, spec.data(), 3, d, cwork, rwork, wx, wy, wz);
+    for (int ix = 1; ix <= box.nx; ++ix)
+      for (int iy = 1; iy <= box.ny; ++iy)
+        for (int iz = 1; iz <= box.nz; ++iz)
+          gridderiv[3 * ((std::size_t(ix - 1) * ny + std::size_t(iy - 1)) * nz + std::size_t(iz - 1)) + d] =
+              rwork[std::size_t(ix - 1) + std::size_t(iy - 1) * nx + std::size_t(iz - 1) * nxy];
+  }
+}
+
+void sharp_grad_ongrid(int itype, int icomp, const SharpGridBox& box, int nprim, int& iprim,
+                       const PoolArray<double>& PLBASDAT, double xbox, double ybox, double zbox,
+                       std::span<double> specderiv, std::span<double> work, std::span<const double> gfx,
+                       std::span<const double> gfy, std::span<const double> gfz, std::span<double> gridderiv) {
+  {
+    PoolMark mark;
+    const PoolWord n = std::max(nprim, 0);
+    const std::span<double> epow = pool_doubles(take(n), n), pwgt = pool_doubles(take(n), n);
+    ftc_sharp_weights(itype, icomp, nprim, iprim, PLBASDAT, epow, pwgt);
+    double Rx = PLBASDAT(3, iprim + 1) - xbox, Ry = PLBASDAT(4, iprim + 1) - ybox,
+           Rz = PLBASDAT(5, iprim + 1) - zbox;
+    anal_sharp_derivatives_ongrid(itype, epow, pwgt, icomp, Rx, Ry, Rz, box, specderiv, gfx, gfy, gfz, work);
+  }
+  iprim += nprim;
+  sharp_derivs_fft(box, specderiv, gridderiv);
+  const double s = std::sqrt(1.0 / (box.Lx * box.Lx * box.Ly * box.Ly * box.Lz * box.Lz));
+  const std::size_t n = 3 * std::size_t(box.nx) * box.ny * box.nz;
+  for (std::size_t q = 0; q < n; ++q) gridderiv[q] *= s;
 }
 
 }  // namespace xal

@@ -100,4 +100,31 @@ std::string ftc_sharpgrd_path();
 // internal): an empty box.
 void ftc_sharpgrids(FtcGrid& g, const FtcBasis& b, FtcRecordFile& file);
 
+
+// The centre derivatives of the coefficients of component icomp (types
+// 1..6, the s function for type 1): out(d, iz, iy, ix) = -i k_d times the
+// anal_sharp_ongrid_new3 value (3 nzh ny nx complex, d fastest). (Rx, Ry,
+// Rz) is the shell centre relative to the box centre; each comes back
+// shifted by half its edge. The components that share a sum (p 1-3, l 2-4,
+// d6 4-6, f 1-6) take it from `work` (nzh ny nx complex), which the first
+// of them fills; the later ones read only work and their polynomial, so
+// they must follow it for the same shell and box. Fatal (error 1, "only
+// S,P,l,D,d6,F"): another type, a component out of range.
+void anal_sharp_derivatives_ongrid(int itype, std::span<const double> epow, std::span<const double> pwgt,
+                                   int icomp, double& Rx, double& Ry, double& Rz, const SharpGridBox& box,
+                                   std::span<double> out, std::span<const double> gfx,
+                                   std::span<const double> gfy, std::span<const double> gfz,
+                                   std::span<double> work);
+// gridderiv(d, iz, iy, ix) (3 nx ny nz reals, d fastest, then z) = the
+// backward transforms of the three spectra of `spec` (as out above),
+// unnormalised; scratch from the pool.
+void sharp_derivs_fft(const SharpGridBox& box, std::span<const double> spec, std::span<double> gridderiv);
+// The three derivative grids of component icomp on the box (xbox.. the box
+// centre) into gridderiv, scaled by 1/(Lx Ly Lz); specderiv (6 nzh ny nx
+// reals) and work (2 nzh ny nx) as above; iprim advances by nprim.
+void sharp_grad_ongrid(int itype, int icomp, const SharpGridBox& box, int nprim, int& iprim,
+                       const PoolArray<double>& PLBASDAT, double xbox, double ybox, double zbox,
+                       std::span<double> specderiv, std::span<double> work, std::span<const double> gfx,
+                       std::span<const double> gfy, std::span<const double> gfz, std::span<double> gridderiv);
+
 }  // namespace xal

@@ -384,4 +384,126 @@ TEST_F(SharpGrid, ZeroPlaneAndTooFewScales) {
   EXPECT_EQ(q, std::vector<int>(4, 0));
 }
 
+
+// The derivative spectra of every component, called in the order in which
+// the shared sums are filled and read, against -i k_d times the image
+// spectra; k = 0 gives zero, the centre comes back shifted.
+TEST_F(SharpGrid, DerivativeSpectraAgainstTheImageSpectra) {
+  const Prims pr({4.0, 9.0}, {0.7, 0.4}, {0.5, 0.3}, 0.31, -0.12, 0.2);
+  for (const SharpGridBox box : {make_box(6, 5, 7, 2.75), make_box(4, 6, 8, 2.75), make_box(1, 3, 1, 2.75)})
+    for (int type = 1; type <= 6; ++type) {
+      const std::size_t nk = std::size_t(box.nzh) * box.ny * box.nx;
+      std::vector<double> work(2 * nk, 5.0), gx(std::size_t(box.nx)), gy(std::size_t(box.ny)), gz(std::size_t(box.nz));
+      ftc_kgauss(gx, gy, gz, box.nx, box.ny, box.nz, box.Lx, box.Ly, box.Lz);
+      for (int comp = 1; comp <= ncomp(type); ++comp) {
+        SCOPED_TRACE(testing::Message() << "type " << type << " component " << comp << " nx " << box.nx);
+        std::vector<double> epow(2), pwgt(2), out(6 * nk, 9.0);
+        ftc_sharp_weights(type, comp, 2, 0, pr.tab, epow, pwgt);
+        const bool reads = (type == 2 && comp > 1) || (type == 3 && comp > 2) || (type == 5 && comp > 4) ||
+                           (type == 6 && comp > 1 && comp < 7);
+        if (reads) epow.assign(2, 1e9), pwgt.assign(2, 1e9);  // not read
+        double rx = pr.x - 0.1, ry = pr.y, rz = pr.z + 0.05;
+        anal_sharp_derivatives_ongrid(type, epow, pwgt, comp, rx, ry, rz, box, out, gx, gy, gz, work);
+        EXPECT_DOUBLE_EQ(rx, pr.x - 0.1 + box.Lx / 2);
+        EXPECT_DOUBLE_EQ(ry, pr.y + box.Ly / 2);
+        EXPECT_DOUBLE_EQ(rz, pr.z + 0.05 + box.Lz / 2);
+        const std::vector<double> sg = coefficients(pr, type, comp, box, pr.x - 0.1, pr.y, pr.z + 0.05);
+        double big = 0;
+        for (double v : sg) big = std::max(big, std::abs(v));
+        for (int ix = 1; ix <= box.nx; ++ix)
+          for (int iy = 1; iy <= box.ny; ++iy)
+            for (int iz = 1; iz <= box.nzh; ++iz) {
+              const std::size_t q = std::size_t((ix - 1) * box.ny + iy - 1) * box.nzh + iz - 1;
+              const double k[3] = {2 * M_PI * wrap(ix, box.nx) / box.Lx, 2 * M_PI * wrap(iy, box.ny) / box.Ly,
+                                   2 * M_PI * (iz - 1) / box.Lz};
+              for (int d = 0; d < 3; ++d) {
+                const cplx want = cplx(0, -k[d]) * cplx(sg[2 * q], sg[2 * q + 1]);
+                const cplx got(out[2 * (3 * q + std::size_t(d))], out[2 * (3 * q + std::size_t(d)) + 1]);
+                EXPECT_LE(std::abs(got - want), 1e-14 * big * 10) << q << " " << d;
+                if (q == 0) EXPECT_EQ(std::abs(got), 0.0);
+              }
+            }
+      }
+    }
+}
+
+TEST_F(SharpGrid, DerivativeSpectraEdges) {
+  const SharpGridBox box = make_box(4, 3, 5, 2.75);
+  const std::size_t nk = std::size_t(box.nzh) * box.ny * box.nx;
+  std::vector<double> work(2 * nk, 5.0), out(6 * nk, 9.0), gx(4), gy(3), gz(5);
+  ftc_kgauss(gx, gy, gz, box.nx, box.ny, box.nz, box.Lx, box.Ly, box.Lz);
+  const std::vector<double> none;
+  // No primitives: zeros, also in the work array it fills.
+  double rx = 0, ry = 0, rz = 0;
+  anal_sharp_derivatives_ongrid(6, none, none, 1, rx, ry, rz, box, out, gx, gy, gz, work);
+  for (double v : out) EXPECT_EQ(v, 0.0);
+  for (double v : work) EXPECT_EQ(v, 0.0);
+  // An empty box writes nothing but shifts the centre.
+  std::fill(out.begin(), out.end(), 9.0);
+  SharpGridBox empty = box;
+  empty.nx = 0;
+  rx = ry = rz = 1.0;
+  anal_sharp_derivatives_ongrid(1, none, none, 1, rx, ry, rz, empty, out, gx, gy, gz, work);
+  EXPECT_DOUBLE_EQ(rx, 1.0 + box.Lx / 2);
+  for (double v : out) EXPECT_EQ(v, 9.0);
+  struct Case {
+    int type, comp;
+  };
+  for (const Case c : {Case{6, 8}, Case{2, 4}, Case{7, 1}, Case{0, 1}, Case{3, 0}}) {
+    xaltest::expect_termination(
+        [&] { anal_sharp_derivatives_ongrid(c.type, none, none, c.comp, rx, ry, rz, box, out, gx, gy, gz, work); });
+    EXPECT_EQ(getchtrim("errm1"), "** Error no. 1 in anal_sharp_derivatives_ongrid **");
+    EXPECT_EQ(getchtrim("errm2"), " only S,P,l,D,d6,F");
+  }
+}
+
+// The derivative grids against central differences (h = 1e-5) of the image
+// values in the shell centre; nz = 1, 8, 9 and a 2 bohr box; the primitive
+// offset stepped back between components.
+TEST_F(SharpGrid, DerivativeGridsAgainstCentralDifferences) {
+  const double xb = 0.2, yb = -0.1, zb = 0.05, h = 1e-5;
+  for (const SharpGridBox box : {make_box(6, 5, 1, 2.75), make_box(5, 6, 8, 2.75), make_box(4, 5, 9, 2.75),
+                                 make_box(8, 8, 8, 4.0)})
+    for (int type = 1; type <= 6; ++type) {
+      PoolMark mark;
+      const std::size_t nk = std::size_t(box.nzh) * box.ny * box.nx, np = std::size_t(box.nx) * box.ny * box.nz;
+      std::vector<double> spec(6 * nk), work(2 * nk), deriv(3 * np), gx(std::size_t(box.nx)), gy(std::size_t(box.ny)),
+          gz(std::size_t(box.nz));
+      ftc_kgauss(gx, gy, gz, box.nx, box.ny, box.nz, box.Lx, box.Ly, box.Lz);
+      // The shell is the second of the table: its primitives are 2 and 3.
+      const Prims pr({2.0, 4.0, 9.0}, {0.2, 0.7, 0.4}, {0.1, 0.5, 0.3}, 0.31, -0.12, 0.2);
+      int iprim = 1;
+      for (int comp = 1; comp <= ncomp(type); ++comp) {
+        SCOPED_TRACE(testing::Message() << "type " << type << " component " << comp << " nz " << box.nz);
+        sharp_grad_ongrid(type, comp, box, 2, iprim, pr.tab, xb, yb, zb, spec, work, gx, gy, gz, deriv);
+        EXPECT_EQ(iprim, 3);
+        double big = 0, err = 0;
+        for (int d = 0; d < 3; ++d) {
+          std::vector<double> v[2];
+          for (int sgn = 0; sgn < 2; ++sgn) {
+            PoolMark m2;
+            double c[3] = {0.31, -0.12, 0.2};
+            c[d] += sgn ? h : -h;
+            const Prims moved({2.0, 4.0, 9.0}, {0.2, 0.7, 0.4}, {0.1, 0.5, 0.3}, c[0], c[1], c[2]);
+            Work wk(box);
+            int ip = 1;
+            ftc_sharp_values(type, comp, box, 2, ip, moved.tab, xb, yb, zb, wk.w);
+            v[sgn].assign(wk.w.rwork.begin(), wk.w.rwork.begin() + std::ptrdiff_t(np));
+          }
+          for (int ix = 0; ix < box.nx; ++ix)
+            for (int iy = 0; iy < box.ny; ++iy)
+              for (int iz = 0; iz < box.nz; ++iz) {
+                const std::size_t r = std::size_t((iz * box.ny + iy) * box.nx + ix);
+                const double want = (v[1][r] - v[0][r]) / (2 * h);
+                const double got = deriv[3 * std::size_t((ix * box.ny + iy) * box.nz + iz) + std::size_t(d)];
+                big = std::max(big, std::abs(want));
+                err = std::max(err, std::abs(got - want));
+              }
+        }
+        EXPECT_LE(err, 1e-7 * big);
+        if (comp < ncomp(type)) iprim -= 2;
+      }
+    }
+}
+
 }  // namespace

@@ -227,8 +227,7 @@ TEST_F(PwavJob, LinesFilesAndTheHandOver) {
     EXPECT_NE(o.find(l), std::string::npos) << l;
   EXPECT_EQ(o.find("Using traditional integral algorithm"), std::string::npos);
   // A gradient follows: the hand-over values, both potentials of the final
-  // grid; the FORCE module refuses the card while its plane-wave term is
-  // not built, leaving .grad as it was.
+  // grid; the FORCE module's plane-wave term reads them and writes .grad.
   struct Case {
     const char* opts;
     int expl, irange;
@@ -248,10 +247,9 @@ TEST_F(PwavJob, LinesFilesAndTheHandOver) {
       f.read(std::span<int>(npw), "test");
       EXPECT_TRUE(fs::exists(ftc_pot_path("potM")));
     });
-    EXPECT_EQ(t.status, 1);
-    EXPECT_NE(out().find("** Error no. 1 in FORCE Module **"), std::string::npos);
-    EXPECT_NE(out().find(" The FTC (plane-wave Coulomb) gradient is not available in this build"), std::string::npos);
-    EXPECT_EQ(file("job.grad"), "$gradient\n$end\n");
+    EXPECT_EQ(t.status, 0) << out();
+    EXPECT_NE(out().find("Master CPU time for mixed FTC gradient = "), std::string::npos);
+    EXPECT_NE(file("job.grad"), "$gradient\n$end\n");
     EXPECT_EQ(expl, c.expl);
     EXPECT_EQ(irange, c.irange);
     EXPECT_EQ(griddf, c.griddf);
