@@ -2,6 +2,7 @@
 // optimisation coordinates.
 #include <algorithm>
 #include <cstddef>
+#include <string>
 #include <utility>
 
 #include "framework/fatal.h"
@@ -19,15 +20,19 @@ void print_bmatrix(int ncol, int nrow, const double* B) {
 
 // PrimBCOL for each active primitive p into the row that row(p) names
 // (indices, derivatives), the value stored when vflag is 1, then use(p,
-// indices, derivatives). ierr as PrimBCOL left it; false at a failure.
+// indices, derivatives). ierr as PrimBCOL left it; false at a failure. With
+// `fail` the failing primitive's records go there instead of the output.
 template <class Row, class Use>
 bool each_active(int N, const double* x, primint& prim, int vflag, int bflag, int tmode, double S,
-                 int iprnt, double* pval, int& ierr, Row row, Use use) {
+                 int iprnt, double* pval, int& ierr, Row row, Use use, std::string* fail = nullptr) {
   for (int p = 1; p <= prim.np; ++p) {
     if (prim.wt[std::size_t(p - 1)] == 0.0) continue;
     const auto [bi, bd] = row(p);
     double v = 0.0;
-    PrimBCOL(p, N, x, prim, vflag, bflag, tmode, S, iprnt, bi, bd, v, ierr);
+    if (fail)
+      *fail = intc::bcol(p, x, prim, bflag, tmode, S, iprnt, bi, bd, v, ierr);
+    else
+      PrimBCOL(p, N, x, prim, vflag, bflag, tmode, S, iprnt, bi, bd, v, ierr);
     if (ierr != 0) return false;
     if (vflag == 1) pval[p - 1] = v;
     use(p, bi, bd);
@@ -70,13 +75,15 @@ void ActBMAT(int N, const double* x, primint& prim, int vflag, int bflag, int tm
     const std::size_t off = 12 * std::size_t(p - 1);
     return std::pair(bi + off, bd + off);
   };
+  std::string fail;
   if (!each_active(N, x, prim, vflag, bflag, tmode, S, iprnt, pval, ierr, row,
-                   [](int, const int*, const double*) {}))
-    errstop(9);
+                   [](int, const int*, const double*) {}, &fail))
+    intc::stop9(fail);
 }
 
-void DelBMAT(int N, const double* x, primint& prim, int vflag, int bflag, int tmode, double S,
-             int iprnt, int nd, const double* U, double* B, double* pval, int& ierr) {
+bool TryDelBMAT(int N, const double* x, primint& prim, int vflag, int bflag, int tmode, double S,
+                int iprnt, int nd, const double* U, double* B, double* pval, int& ierr,
+                std::string& fail) {
   const std::size_t n3 = 3 * std::size_t(N), np = std::size_t(prim.np);
   if (bflag == 1) std::fill_n(B, n3 * std::size_t(nd), 0.0);
   if (vflag == 1) std::fill_n(pval, np, 0.0);
@@ -93,9 +100,16 @@ void DelBMAT(int N, const double* x, primint& prim, int vflag, int bflag, int tm
           double* col = B + n3 * std::size_t(k);
           for (int e = 0; e < nk; ++e) col[i[e] - 1] += d[e] * u;
         }
-      });
-  if (!ok) errstop(9);
-  if (bflag == 1 && iprnt >= 7) print_bmatrix(nd, 3 * N, B);
+      },
+      &fail);
+  if (ok && bflag == 1 && iprnt >= 7) print_bmatrix(nd, 3 * N, B);
+  return ok;
+}
+
+void DelBMAT(int N, const double* x, primint& prim, int vflag, int bflag, int tmode, double S,
+             int iprnt, int nd, const double* U, double* B, double* pval, int& ierr) {
+  std::string fail;
+  if (!TryDelBMAT(N, x, prim, vflag, bflag, tmode, S, iprnt, nd, U, B, pval, ierr, fail)) intc::stop9(fail);
 }
 
 }  // namespace xal

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <string>
 
 #include "framework/atoms.h"
 #include "framework/fortfmt.h"
@@ -77,11 +78,17 @@ void GetCART(int N, int nd, double* qstar, double* dq, primint& prim, const doub
   double rms = 1.0e6;
   int ncyc = 0, nsince = 0;
   bool invfail = false;
+  std::string fail;
   for (;;) {
     ++ncyc;
     ++nsince;
-    int rc = 0;
-    DelBMAT(N, x, prim, 1, 1, 2, bskal, iprnt, nd, U, B, pv, rc);
+    // A primitive gone ill-defined on the way (a bend reaching 180 degrees):
+    // a failed back-transformation, which the caller can recover from.
+    if (!TryDelBMAT(N, x, prim, 1, 1, 2, bskal, iprnt, nd, U, B, pv, ierr, fail)) {
+      intc::out(fail);
+      ierr = -1;
+      return;
+    }
     BINVERT(N, nd, iprnt, B, G, Gi, Bp, ierr);
     bool halve = false;
     if (ierr != 0) {

@@ -32,6 +32,11 @@ struct Carver {
   }
 };
 
+// PrimBCOL without its failure records: they are returned ("" and ierr 0
+// on success) for the caller to write, at every print level.
+std::string bcol(int i, const double* x, primint& prim, int bflag, int tmode, double scale, int iprnt,
+                 int* bi, double* bd, double& value, int& ierr);
+
 inline const double* pos(const double* x, int a) { return x + 3 * (a - 1); }
 // Distance of atoms a and b, and the angle i-j-k at the middle atom j
 // (bangle: radians, clipped cosine), without derivatives.

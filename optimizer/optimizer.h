@@ -135,13 +135,19 @@ void TorCONT(double ref, double& t);
 void PrimBMAT(int N, const double* x, primint& prim, int vflag, int bflag, int tmode, double S,
               int iprnt, double* B, double* pval, int& ierr);
 // Compact rows bd(12, np), bi(12, np) and values; a failing primitive ends
-// the run (errstop 9). ierr as the last PrimBCOL left it.
+// the run (status 9) after its records. ierr as the last PrimBCOL left it.
 void ActBMAT(int N, const double* x, primint& prim, int vflag, int bflag, int tmode, double S,
              int iprnt, double* bd, int* bi, double* pval, int& ierr);
 // B(3N, nd) of the coordinates U(np, nd) (column k = coordinate k) and the
-// primitive values; a failing primitive ends the run (errstop 9).
+// primitive values; a failing primitive ends the run (status 9) after its
+// records.
 void DelBMAT(int N, const double* x, primint& prim, int vflag, int bflag, int tmode, double S,
              int iprnt, int nd, const double* U, double* B, double* pval, int& ierr);
+// DelBMAT that returns false (ierr -1) at a failing primitive, its records
+// in `fail` (nothing written), for a caller that has a way out.
+bool TryDelBMAT(int N, const double* x, primint& prim, int vflag, int bflag, int tmode, double S,
+                int iprnt, int nd, const double* U, double* B, double* pval, int& ierr,
+                std::string& fail);
 
 // Delocalised coordinates: U(np, nd) = the eigenvectors of G = B B^T with
 // the nd largest eigenvalues (eig[0..nd) ascending), from the compact rows

@@ -142,18 +142,15 @@ void conrec::add(int type, int a, int b, int c, int d, double target) {
 void conrec::clear() { *this = conrec(); }
 
 // Indices in the row are 1-based Cartesian indices; the loops are 0-based.
-void PrimBCOL(int i, int N, const double* x, primint& prim, int /*vflag*/, int bflag, int tmode,
-              double scale, int iprnt, int* bi, double* bd, double& value, int& ierr) {
-  (void)N;
+std::string intc::bcol(int i, const double* x, primint& prim, int bflag, int tmode, double scale,
+                       int iprnt, int* bi, double* bd, double& value, int& ierr) {
   ierr = -1;
   if (iprnt >= 7) intc::out(fmt::ld({"Calculating B-Matrix Column:", i}));
   const int type = prim.type(i);
   const int na = prim_atoms(type);
-  if (na == 0) {
-    intc::out("\n  ***ERROR*** B-Matrix Construction  Internal Coordinate " + fmt::I(i, 3) +
-              "\n     Unknown internal coordinate type");
-    return;
-  }
+  // Built on failure only: the loop over primitives allocates nothing.
+  auto head = [i] { return "\n  ***ERROR*** B-Matrix Construction  Internal Coordinate " + fmt::I(i, 3) + "\n     "; };
+  if (na == 0) return head() + "Unknown internal coordinate type";
   int at[4] = {0, 0, 0, 0};
   for (int k = 0; k < na; ++k) at[k] = prim.atom(i, k + 1);
   const double *xa = intc::pos(x, at[0]), *xb = intc::pos(x, at[1]);
@@ -321,13 +318,7 @@ void PrimBCOL(int i, int N, const double* x, primint& prim, int /*vflag*/, int b
     }
   }
 
-  if (fail) {
-    if (iprnt >= 4)
-      intc::out("\n  ***ERROR*** B-Matrix Construction  Internal Coordinate " + fmt::I(i, 3) +
-                "\n     " + fail + "\n     Internal Coordinate " + fmt::I(i, 3) +
-                " became Ill-Conditioned");
-    return;
-  }
+  if (fail) return head() + fail + "\n     Internal Coordinate " + fmt::I(i, 3) + " became Ill-Conditioned";
   if (bflag == 1)
     for (int k = 0; k < na; ++k)
       for (int m = 0; m < 3; ++m) {
@@ -335,6 +326,14 @@ void PrimBCOL(int i, int N, const double* x, primint& prim, int /*vflag*/, int b
         bd[3 * k + m] = g[k][m];
       }
   ierr = 0;
+  return {};
+}
+
+void PrimBCOL(int i, int /*N*/, const double* x, primint& prim, int /*vflag*/, int bflag, int tmode,
+              double scale, int iprnt, int* bi, double* bd, double& value, int& ierr) {
+  const std::string fail = intc::bcol(i, x, prim, bflag, tmode, scale, iprnt, bi, bd, value, ierr);
+  // An unknown type is reported at every print level, an ill-defined one from 4 on.
+  if (!fail.empty() && (iprnt >= 4 || prim_atoms(prim.type(i)) == 0)) intc::out(fail);
 }
 
 double LinCVAL(int A, int C, int B, int R, const double* x) { return in_plane(spokes(x, C, A, R, B)); }

@@ -1,13 +1,15 @@
 // B-matrices of a primitive list and delocalised coordinates.
 //   BMat     the full, compact and coordinate B-matrices agree (U = I);
 //            weight 0, a failing primitive, the stops of ActBMAT and
-//            DelBMAT, torsion modes and the value flag
+//            DelBMAT with its records and TryDelBMAT's way out, torsion
+//            modes and the value flag
 //   MakeDIC  U against the eigenvectors of G = B B^T from LAPACK dsyev;
 //            the redundancy report, too many coordinates, missing motions
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -109,19 +111,28 @@ TEST_F(BMat, InactiveAndFailingPrimitives) {
   xal::DelBMAT(n, x.data(), p, 1, 1, 0, 1.0, 0, 2, U.data(), D.data(), v.data(), ierr);
   EXPECT_EQ(ierr, 0);
 
-  // ActBMAT and DelBMAT stop the run on the failing primitive, silently at level 3.
+  // ActBMAT and DelBMAT stop the run on the failing primitive, its records
+  // on the output at every print level.
   p.wt[4] = 1.0;
-  intctest::fresh_output();
+  const std::string rec = "\n  ***ERROR*** B-Matrix Construction  Internal Coordinate   5\n"
+                          "     Bending coordinate is virtually Linear\n"
+                          "     Internal Coordinate   5 became Ill-Conditioned\n";
   std::vector<double> bd(static_cast<std::size_t>(12 * np));
   std::vector<int> bi(static_cast<std::size_t>(12 * np));
-  auto t = xaltest::expect_termination([&] {
-    xal::ActBMAT(n, x.data(), p, 1, 1, 0, 1.0, 3, bd.data(), bi.data(), v.data(), ierr);
-  });
-  EXPECT_EQ(t.status, 9);
-  t = xaltest::expect_termination([&] {
-    xal::DelBMAT(n, x.data(), p, 1, 1, 0, 1.0, 3, 2, U.data(), D.data(), v.data(), ierr);
-  });
-  EXPECT_EQ(t.status, 9);
+  const std::function<void()> stops[] = {
+      [&] { xal::ActBMAT(n, x.data(), p, 1, 1, 0, 1.0, 3, bd.data(), bi.data(), v.data(), ierr); },
+      [&] { xal::DelBMAT(n, x.data(), p, 1, 1, 0, 1.0, 3, 2, U.data(), D.data(), v.data(), ierr); }};
+  for (const auto& stop : stops) {
+    intctest::fresh_output();
+    EXPECT_EQ(xaltest::expect_termination(stop).status, 9);
+    EXPECT_EQ(output(), rec);
+  }
+  // The variant with a way out writes nothing and hands the records back.
+  intctest::fresh_output();
+  std::string fail;
+  EXPECT_FALSE(xal::TryDelBMAT(n, x.data(), p, 1, 1, 0, 1.0, 3, 2, U.data(), D.data(), v.data(), ierr, fail));
+  EXPECT_EQ(ierr, -1);
+  EXPECT_EQ(fail + "\n", rec);
   EXPECT_EQ(output(), "");
 }
 

@@ -7,6 +7,8 @@
 //       reaches the saddle with one negative eigenvalue
 //   OptJob.CycleLimit   the box, the deck going on and status 2, in
 //       Cartesian and in z-matrix coordinates
+//   OptJob.BendGoingLinear   a bend of the internal coordinates reaching
+//       180 degrees in the back-transformation: Cartesians from there on
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -213,6 +215,51 @@ TEST_F(OptJob, FailingBackTransformations) {
       "geom=zmat\nscf\njump\nstop\n";
   EXPECT_EQ(run_model(deck, 3).status, 9) << out() << xal::getchtrim("errm2");
   EXPECT_NE(out().find("***ERROR*** Problems with Internal Coordinates"), std::string::npos);
+}
+
+TEST_F(OptJob, BendGoingLinear) {
+  // A bent start whose minimum is linear, the exact Hessian every pass: near
+  // convergence the bend of the delocalised coordinates reaches 180 degrees
+  // inside the back-transformation. The optimisation goes on in Cartesians (with the
+  // failing coordinate named) and reaches the straight chain; with internal
+  // coordinates asked for, the stop with its message.
+  auto linear = [](const Vec& x, Vec& g) {
+    const double r2 = optjob::dist(x, 1, 2), r3 = optjob::dist(x, 1, 3), a = optjob::angle(x, 2, 1, 3);
+    optjob::dist(x, 1, 2, &g, 0.5 * (r2 - kR0));
+    optjob::dist(x, 1, 3, &g, 0.5 * (r3 - kR0));
+    optjob::angle(x, 2, 1, 3, &g, -0.1 * std::sin(a));
+    return 0.25 * (r2 - kR0) * (r2 - kR0) + 0.25 * (r3 - kR0) * (r3 - kR0) + 0.1 * (1.0 + std::cos(a));
+  };
+  const double t0 = 160.0 / 180.0 * 3.14159265358979323846;
+  const std::vector<Atom> start = {{"N", 0.0, 0.0, 0.0}, {"H", 0.0, 0.0, -1.75},
+                                   {"C", 0.0, 1.85 * std::sin(t0), -1.85 * std::cos(t0)}};
+  const std::string failed = "\n  ***ERROR*** B-Matrix Construction  Internal Coordinate   3\n"
+                             "     Bending coordinate is virtually Linear\n"
+                             "     Internal Coordinate   3 became Ill-Conditioned\n";
+  struct Case {
+    const char* card;
+    int status;
+  };
+  for (const Case& c : {Case{"opti upda=none", 0}, Case{"opti coor=int upda=none", 9}}) {
+    SCOPED_TRACE(c.card);
+    fresh(linear);
+    exact_hessian = true;
+    const auto t = run_model(optjob::deck(start, std::string(c.card) + kTight + "\nscf\njump\n",
+                                          "geom=xal bohr symm=0"), 3);
+    EXPECT_EQ(t.status, c.status) << out();
+    EXPECT_NE(out().find(failed), std::string::npos) << out();
+    if (c.status == 0) {
+      EXPECT_NE(out().find("**WARNING** Problems with Internal Coordinates\n  Switching to Cartesian Coordinates\n"),
+                std::string::npos);
+      const Vec& x = geometries.back();
+      EXPECT_NEAR(optjob::dist(x, 1, 2), kR0, 1e-5);
+      EXPECT_NEAR(optjob::dist(x, 1, 3), kR0, 1e-5);
+      EXPECT_GT(optjob::angle(x, 2, 1, 3), 3.14);
+    } else {
+      EXPECT_NE(out().find("\n  ***ERROR*** Problems with Internal Coordinates\n              Terminating Optimization\n"),
+                std::string::npos);
+    }
+  }
 }
 
 TEST_F(OptJob, RestartContinuesBitForBit) {
