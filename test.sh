@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test. With
+# Installs what is missing, builds everything and runs every test, then
+# every test program once as a whole process (plain build). With
 # XAL_SANITIZE=1 (the default under CI) the suite runs a second time in a
 # build whose libraries and XALv33 carry AddressSanitizer and
 # UndefinedBehaviorSanitizer.
@@ -23,6 +24,10 @@ xal_install_packages
 xal_configure
 xal_build
 run_suite "$XAL_BUILD_DIR"
+# Each test program once as a whole process: a test that depends on what an
+# earlier one of its program left fails here (CTest gives every test its
+# own process).
+/usr/bin/python3 "$XAL_SRC_DIR/tools/run_whole_tests.py" "$XAL_BUILD_DIR" --jobs "$(nproc)"
 
 if [[ "${XAL_SANITIZE:-${CI:+1}}" == 1 ]]; then
   san_dir="${XAL_BUILD_DIR}-sanitize"

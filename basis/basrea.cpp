@@ -20,7 +20,7 @@
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
-#include "framework/optread.h"
+#include "framework/optcard.h"
 #include "framework/pool.h"
 #include "framework/slv.h"
 #include "framework/textutil.h"
@@ -244,39 +244,34 @@ void basrea(int inp) {
   Reading r;
   r.xnuc = bl(inuc);
 
-  constexpr int kNopt = 6;
-  enum { kBasi, kFile, kNext, kDumm, kPrin, kSegm };
-  constexpr std::string_view kWords = "basifilenextdummprinsegm";
-  constexpr int kTypes[kNopt] = {21, 21, 0, 0, 1, 0};
-  int ivals[3 * kNopt] = {};
-  double rvals[3 * kNopt] = {};
-  std::vector<std::string> cvals(kNopt, std::string(256, ' '));
-  int found[kNopt] = {};
-  readop1(inp, kNopt, kWords, kTypes, ivals, rvals, cvals, found);
+  enum Word { kBasi, kFile, kNext, kDumm, kPrin, kSegm, kWords };
+  static constexpr OptTable<kWords> kTable{"basifilenextdummprinsegm", {21, 21, 0, 0, 1, 0}};
+  OptCard<Word, kWords> c;
+  c.readop1(inp, kTable);
 
   WrPSP(kUnitPsp, kUnitRadp, kMaxlPsp);
-  r.iprint = found[kPrin] ? std::max(ivals[3 * kPrin], 1) : 0;
+  r.iprint = c.given(kPrin) ? std::max(c.i(kPrin), 1) : 0;
 
   // 3. Named basis.
   std::string kept(8, ' ');
-  if (pad(cvals[kBasi], 4) != "    ") kept = named_basis(r, cvals[kBasi], na, iout);
+  if (pad(c.text(kBasi), 4) != "    ") kept = named_basis(r, c.text(kBasi), na, iout);
 
   // 4. Basis file of the card.
   const std::string blank(8, ' ');
-  if (found[kFile]) {
-    const std::string path = rtrim(cvals[kFile]);
+  if (c.given(kFile)) {
+    const std::string path = rtrim(c.text(kFile));
     if (path.empty() || !open_old(kUnitBasis, path))
       fatalerr(3, kModule, "basis set file " + path + " does not exist");
     io::rewind(kUnitBasis);
     r.read(kUnitBasis, blank);
     io::rewind(kUnitBasis);
     r.read_psp(kUnitBasis, blank, na);
-    say(iout, {"Basis set augmented from file ", rtrim(cvals[kFile])});
+    say(iout, {"Basis set augmented from file ", rtrim(c.text(kFile))});
     io::close(kUnitBasis);
   }
 
   // 5. Deck lines after the card.
-  if (found[kNext]) {
+  if (c.given(kNext)) {
     std::string label, path;
     int len = 0;
     while (true) {
@@ -323,7 +318,7 @@ void basrea(int inp) {
   const auto shell_table = [&] { return pool_ints(ictr, 12 * PoolWord(ncs)).data(); };
 
   // 7. Every real atom must have shells.
-  if (!found[kDumm]) {
+  if (!c.given(kDumm)) {
     std::vector<int> work(std::size_t(std::max(na, 1)));
     chkbasis(na, work.data(), ncs, shell_table(), bl(inuc));
   }
@@ -337,7 +332,7 @@ void basrea(int inp) {
     SegLsh(true, bl(), shell_table(), ictr, flag, "basiss");
     refetch(ncs, ibas, nsh, ictr);
   }
-  if (found[kSegm]) {
+  if (c.given(kSegm)) {
     if (ngc > 0) {
       SegGcsh(true, bl(), shell_table(), ictr, flag, "basiss");
       refetch(ncs, ibas, nsh, ictr);
@@ -363,7 +358,7 @@ void basrea(int inp) {
   int reor = 0;
   getmem4(ncf, reor);
   setival(key::reor, reor);
-  if (found[kFile] || found[kNext]) kept = "nonstandard";
+  if (c.given(kFile) || c.given(kNext)) kept = "nonstandard";
   {
     std::vector<int> iwork(std::size_t(std::max(na, 1)));
     WrBasCtl(ncf, ncs, nsh, r.npsp, iwork, shell_table(), bl(ibas), pad(kept, 256), kUnitPsp);

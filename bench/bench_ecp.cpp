@@ -22,6 +22,7 @@
 #include "ecp/pspderiv.h"
 #include "ecp/tests/ecpcase.h"
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/timers.h"
 #include "integrals/onel/inton.h"
 #include "tests/support/xaltest.h"
@@ -63,14 +64,14 @@ int main() {
     xaltest::reset_program_state();
     xaltest::alloc_pool(20000000);
     ecptest::install_potentials(c.centres);
-    xal::setival("iout", 6);
+    xal::setival(xal::key::iout, 6);
     const ecptest::Tables t = ecptest::tables(c);
     const double t0 = xal::cpusecs();
     const std::vector<double> V = ecptest::psp_matrix(t, int(c.centres.size()));
     const double cpu = xal::cpusecs() - t0;
     const double ref = recorded_cpu(c.name, "psi4_cpu");
-    xal::setrval("ithr", 1e-10);
-    xal::setival("iprn", 0);
+    xal::setrval(xal::key::ithr, 1e-10);
+    xal::setival(xal::key::iprn, 0);
     std::vector<double> H(V.size());
     const double t1 = xal::cpusecs();
     xal::inton(1, int(c.xyz.size()), H.data(), t.inx.data(), 0, 0, t.basdat.data(), t.xnuc.data(), t.ncs);
@@ -87,7 +88,7 @@ int main() {
     std::uniform_real_distribution<double> U(-0.1, 0.1);
     std::vector<double> D(std::size_t(ts.ncf) * (ts.ncf + 1) / 2), F(3 * c.xyz.size(), 0.0);
     for (double& d : D) d = U(rng);
-    xal::setival("lcore", 20000000);
+    xal::setival(xal::key::lcore, 20000000);
     const double t3 = xal::cpusecs();
     xal::pspforcd(int(c.xyz.size()), int(c.centres.size()), ts.ncf, ts.ncs, ts.inx.data(), ts.xnuc.data(),
                   ts.basdat.data(), D.data(), 1e-12, F.data());

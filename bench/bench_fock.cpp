@@ -37,6 +37,7 @@
 #include "dft/xcfunset.h"
 #include "framework/atoms.h"
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/shelltypes.h"
 #include "framework/slv.h"
@@ -265,7 +266,7 @@ void BM_xc_b3lyp(benchmark::State& st) {
   Vec xg(3 * room), wg(room), F(j.P.size());
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench_fock_dft";
   std::filesystem::create_directories(dir);
-  xal::setchval("scrf", (dir / "caf").string());
+  xal::setchval(xal::key::scrf, (dir / "caf").string());
   double xfac = 0.0;
   xal::XCFunSet(0, 6, 20, xfac);
   xal::mmark();

@@ -16,6 +16,7 @@
 #include "bench/libint_shells.h"
 #include "framework/atoms.h"
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/units.h"
 #include "integrals/onel/inton.h"
@@ -33,14 +34,14 @@ struct Molecule {
 const Molecule& molecule() {
   static Molecule m = [] {
     Molecule m;
-    xal::setival("accu", 15);
+    xal::setival(xal::key::accu, 15);
     xal::depotini();
     xal::physcon();
     xal::io::OpenSpec null;
     xal::io::open(6, "/dev/null", null);
-    xal::setival("iout", 6);
-    xal::setrval("ithr", 1e-10);
-    xal::setival("iprn", 0);
+    xal::setival(xal::key::iout, 6);
+    xal::setrval(xal::key::ithr, 1e-10);
+    xal::setival(xal::key::iprn, 0);
     int st = 0;
     xal::allocwork(4000000, st);
     xal::meminit(0);
@@ -62,7 +63,7 @@ const Molecule& molecule() {
       }
     }
     m.na = 100;
-    xal::setival("na", m.na);
+    xal::setival(xal::key::na, m.na);
     xal::io::OpenSpec old;
     old.status = xal::io::Status::Old;
     xal::io::open(45, std::string(XAL_SOURCE_DIR) + "/integrals/tests/data/6-31gs.bas", old);

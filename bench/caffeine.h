@@ -19,6 +19,7 @@
 #include "basis/bastexts.h"
 #include "framework/atoms.h"
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/units.h"
 #include "integrals/fock/intfock.h"
@@ -96,15 +97,15 @@ inline std::vector<std::string> split_l(const std::vector<std::string>& block) {
 // The program state the integral code needs: store, constants, output on
 // /dev/null, threshold "ithr", and a work pool of lcore words.
 inline void program_start(double thr, int lcore) {
-  xal::setival("accu", 15);
+  xal::setival(xal::key::accu, 15);
   xal::depotini();
   xal::integral_defaults();
   xal::physcon();
   xal::io::OpenSpec null;
   xal::io::open(6, "/dev/null", null);
-  xal::setival("iout", 6);
-  xal::setrval("ithr", thr);
-  xal::setival("iprn", 0);
+  xal::setival(xal::key::iout, 6);
+  xal::setrval(xal::key::ithr, thr);
+  xal::setival(xal::key::iprn, 0);
   int st = 0;
   xal::allocwork(lcore, st);
   xal::meminit(0);
@@ -144,7 +145,7 @@ inline Caffeine caffeine_631gs(int lcore, bool split_sp) {
   }
   j.na = nat;
   j.nocc = int(z / 2);
-  xal::setival("na", j.na);
+  xal::setival(xal::key::na, j.na);
   xal::io::OpenSpec old;
   old.status = xal::io::Status::Old;
   xal::io::open(45, file.string(), old);
@@ -163,7 +164,7 @@ inline Caffeine caffeine_631gs(int lcore, bool split_sp) {
   }
   int verdict = 1;  // as the basis step decides the engine's stability switch
   xal::chkstab(j.na, j.ncs, inx.data(), bas.data(), nuc.data(), verdict);
-  xal::setival("stab", verdict == 0 ? 1 : verdict);
+  xal::setival(xal::key::stab, verdict == 0 ? 1 : verdict);
   // The basis in the pool, where the task set-up reads it.
   int ictr = 0, ibas = 0, inuc = 0;
   xal::getmem4(12 * j.ncs, ictr);

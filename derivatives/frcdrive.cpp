@@ -14,8 +14,7 @@
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
-#include "framework/optcheck.h"
-#include "framework/optread.h"
+#include "framework/optcard.h"
 #include "framework/pool.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
@@ -99,41 +98,36 @@ void RdForcOpt(std::string_view wavefunc, double xlow, int& wght) {
   twelcom.limpair = 100;
   wght = 0;
 
-  constexpr int kNopt = 6;
-  enum { kPrin, kThr1, kThr2, kNcac, kLimi, kWght };
-  constexpr std::string_view kWords = "printhr1thr2ncaclimiwght";
-  constexpr int kTypes[kNopt] = {1, 11, 11, 1, 3, 0};
-  int ivals[3 * kNopt] = {};
-  double rvals[3 * kNopt] = {};
-  std::string cvals[kNopt];
-  int found[kNopt] = {};
-  readopt(getivalf(key::inp), kNopt, kWords, kTypes, ivals, rvals, cvals, found);
+  enum Word { kPrin, kThr1, kThr2, kNcac, kLimi, kWght, kWords };
+  static constexpr OptTable<kWords> kTable{"printhr1thr2ncaclimiwght", {1, 11, 11, 1, 3, 0}};
   static constexpr OptionRange kRanges[] = {
       {"thr1", 0, 5.0, 20.0, "one-electron threshold 10**(-thr1)"},
       {"thr2", 0, 5.0, 20.0, "two-electron threshold 10**(-thr2)"},
       {"ncac", 0, 1.0, 1000.0, "cache factor"}};
-  check_option_ranges("FORCE Module", "forc", kWords, kTypes, found, ivals, rvals, kRanges);
-  if (found[kPrin]) o.nprint = ivals[3 * kPrin];
-  if (found[kThr1]) o.thr1 = std::pow(10.0, -rvals[3 * kThr1]);
-  if (found[kThr2]) o.thr2 = std::pow(10.0, -rvals[3 * kThr2]);
-  if (found[kNcac]) o.ncache = ivals[3 * kNcac];
-  if (found[kLimi]) {
-    twelcom.limxmem = ivals[3 * kLimi];
-    twelcom.limblks = ivals[3 * kLimi + 1];
-    twelcom.limpair = ivals[3 * kLimi + 2];
+  OptCard<Word, kWords> c;
+  c.readopt(getivalf(key::inp), kTable);
+  c.check("FORCE Module", "forc", kTable, kRanges);
+  c.take(kPrin, o.nprint);
+  if (c.given(kThr1)) o.thr1 = std::pow(10.0, -c.r(kThr1));
+  if (c.given(kThr2)) o.thr2 = std::pow(10.0, -c.r(kThr2));
+  c.take(kNcac, o.ncache);
+  if (c.given(kLimi)) {
+    twelcom.limxmem = c.i(kLimi, 0);
+    twelcom.limblks = c.i(kLimi, 1);
+    twelcom.limpair = c.i(kLimi, 2);
   }
-  if (found[kWght]) wght = 1;
+  if (c.given(kWght)) wght = 1;
   setival(key::nprint, o.nprint);
   setrval(key::thr1, o.thr1);
   setrval(key::thr2, o.thr2);
 
-  if (std::none_of(found, found + kNopt, [](int f) { return f != 0; })) return;
+  if (!c.any()) return;
   const std::string rule(58, '-');
   io::write_line(iout, "");
   io::write_line(iout, rule);
-  for (int k = 0; k < kNopt; ++k) {
-    if (!found[k]) continue;
-    const std::string head = "Force option = " + std::string(kWords.substr(4 * k, 4)) + "  is on ; value = ";
+  for (int k = 0; k < kWords; ++k) {
+    if (!c.given(Word(k))) continue;
+    const std::string head = "Force option = " + std::string(kTable.word(k)) + "  is on ; value = ";
     switch (k) {
       case kPrin:
       case kNcac:

@@ -16,7 +16,8 @@ inline void put(int unit, std::string_view text) { io::write_lines(unit, text); 
 // the open worked.
 bool probe(const std::string& path);
 // Opens the tape units 11-16 on <scrf>.11 ... .16 (unformatted), closing
-// and deleting those open before.
+// and deleting those open before. All but tapes 1 and 4 (.11, .14, which a
+// later job's restart card reads) are deleted at the job's end.
 void open_tapes(const std::string& scrf);
 
 }  // namespace xal::drv

@@ -559,6 +559,7 @@ void slvmain() { DRIVER(); }
   setival(key::ncpus, nprocenv());
   slvmain();
   io::close_all();
+  io::remove_job_scratch();
   throw Termination{g_state.exit_status, " JOB FINISHED"};
 }
 

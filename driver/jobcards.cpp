@@ -12,7 +12,7 @@
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
 #include "framework/listread.h"
-#include "framework/optread.h"
+#include "framework/optcard.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
 #include "integrals/setup/settings.h"
@@ -22,19 +22,6 @@ namespace xal {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Option values of one card, indexed by option number m from 1.
-template <int N>
-struct Options {
-  int ivals[3 * N] = {};
-  double rvals[3 * N] = {};
-  std::string cvals[N];
-  int found[N] = {};
-  bool given(int m) const { return found[m - 1] != 0; }
-  int ival(int m) const { return ivals[3 * (m - 1)]; }
-  double rval(int m) const { return rvals[3 * (m - 1)]; }
-  std::string text(int m) const { return rtrim(cvals[m - 1]); }
-};
 
 std::string with_slash(std::string dir) {
   dir = rtrim(dir);
@@ -58,21 +45,21 @@ int read_word(int inp, std::string& word) {
 }  // namespace
 
 void readfnam(int inp) {
-  constexpr int nopt = 5;
-  const int types[nopt] = {21, 21, 21, 0, 21};
-  Options<nopt> o;
-  readopt(inp, nopt, "savechk scr keepbasd", types, o.ivals, o.rvals, o.cvals, o.found);
+  enum Word { kSave, kChk, kScr, kKeep, kBasd, kWords };
+  static constexpr OptTable<kWords> kTable{"savechk scr keepbasd", {21, 21, 21, 0, 21}};
+  OptCard<Word, kWords> o;
+  o.readopt(inp, kTable);
   const int iout = getivalf(key::iout);
 
-  if (o.given(1)) {
-    const std::string save = o.text(1);
+  if (o.given(kSave)) {
+    const std::string save = rtrim(o.text(kSave));
     setchval(key::savf, save);
     setchval(key::jobname, save);
     drv::put(iout, fmt::ld({"Temporary files redefined by user and saved under ", save}));
   }
-  if (o.given(2)) chkcopy(o.text(2));
-  if (o.given(3)) {
-    const std::string dir = with_slash(o.text(3));
+  if (o.given(kChk)) chkcopy(rtrim(o.text(kChk)));
+  if (o.given(kScr)) {
+    const std::string dir = with_slash(o.text(kScr));
     setchval(key::scrdir, dir);
     io::set_scratch_folder(dir);
     drv::put(iout, fmt::ld({"Scratch directory redefined by user as: ", dir}));
@@ -82,13 +69,14 @@ void readfnam(int inp) {
     setchval(key::scrf, dir + "xal_scr_" + job);
   }
   const std::string scrf = getchtrim(key::scrf);
+  io::set_scratch_prefix(scrf);
   if (!drv::probe(scrf + ".z4S"))
     fatalerr(1, "readfnam",
              "The scratch directory assumed or explicitly specified:" + getchtrim(key::scrdir) +
                  " does not exist");
   drv::open_tapes(scrf);
-  if (o.given(4)) setival(key::keep, 1);
-  if (o.given(5)) setchval(key::BASDIR, with_slash(o.text(5)));
+  if (o.given(kKeep)) setival(key::keep, 1);
+  if (o.given(kBasd)) setchval(key::BASDIR, with_slash(o.text(kBasd)));
 }
 
 void chkcopy(std::string_view name_in) {
@@ -117,16 +105,16 @@ void chkcopy(std::string_view name_in) {
 
 void jobparam(int inp) {
   setchval(key::meth, "abin");
-  constexpr int nopt = 5;
-  const int types[nopt] = {11, 0, 21, 1, 1};
-  Options<nopt> o;
-  readopt(inp, nopt, "timechecmethprecdire", types, o.ivals, o.rvals, o.cvals, o.found);
-  if (o.given(1)) setrval(key::time, o.rval(1));
-  if (o.given(2)) setival(key::chec, 1);
-  if (o.given(4)) setival(key::prec, o.ival(4));
-  if (o.given(5)) setival(key::dire, o.ival(5));
-  if (o.given(3)) {
-    std::string w = pad(o.cvals[2], 4);
+  enum Word { kTime, kChec, kMeth, kPrec, kDire, kWords };
+  static constexpr OptTable<kWords> kTable{"timechecmethprecdire", {11, 0, 21, 1, 1}};
+  OptCard<Word, kWords> o;
+  o.readopt(inp, kTable);
+  if (o.given(kTime)) setrval(key::time, o.r(kTime));
+  if (o.given(kChec)) setival(key::chec, 1);
+  if (o.given(kPrec)) setival(key::prec, o.i(kPrec));
+  if (o.given(kDire)) setival(key::dire, o.i(kDire));
+  if (o.given(kMeth)) {
+    std::string w = pad(o.text(kMeth), 4);
     lowcase(w, 4);
     static constexpr std::string_view kMethods[] = {"abin", "molm", "semi", "dft "};
     for (std::string_view m : kMethods) {
@@ -135,7 +123,7 @@ void jobparam(int inp) {
         return;
       }
     }
-    fatalerr(1, "jobparam", "unknown option" + pad(o.cvals[2], 256));
+    fatalerr(1, "jobparam", "unknown option" + pad(o.text(kMeth), 256));
   }
 }
 
@@ -150,30 +138,31 @@ void intdefs() {
 }
 
 void rdcpucard(int inp) {
-  constexpr int nopt = 5;
-  const int types[nopt] = {1, 1, 1, 1, 1};
-  Options<nopt> o;
-  readopt(inp, nopt, "intsaccucachmemrdoub", types, o.ivals, o.rvals, o.cvals, o.found);
-  if (o.given(1)) setival(key::ints, o.ival(1));
-  if (o.given(2)) setival(key::accu, o.ival(2));
-  if (o.given(3)) {
-    setival(key::cach, o.ival(3));
-    twelcom.cach = twelcom.cachcard = o.ival(3);
+  enum Word { kInts, kAccu, kCach, kMemr, kDoub, kWords };
+  static constexpr OptTable<kWords> kTable{"intsaccucachmemrdoub", {1, 1, 1, 1, 1}};
+  OptCard<Word, kWords> o;
+  o.readopt(inp, kTable);
+  if (o.given(kInts)) setival(key::ints, o.i(kInts));
+  if (o.given(kAccu)) setival(key::accu, o.i(kAccu));
+  if (o.given(kCach)) {
+    setival(key::cach, o.i(kCach));
+    twelcom.cach = twelcom.cachcard = o.i(kCach);
   }
-  if (o.given(4)) {
-    std::int64_t v = o.ival(4);
+  if (o.given(kMemr)) {
+    std::int64_t v = o.i(kMemr);
     if (v < 2000) v *= 1000000;
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-      fatalerr(2, "rdcpucard", "memr value out of range", o.ival(4));
+      fatalerr(2, "rdcpucard", "memr value out of range", o.i(kMemr));
     setival(key::memr, int(v));
   }
-  if (o.given(5)) setival(key::double_, o.ival(5));
-  if (o.given(1)) {
+  if (o.given(kDoub)) setival(key::double_, o.i(kDoub));
+  if (o.given(kInts)) {
     // The packing word is bytes per integral over bytes per index.
-    if (o.ival(1) <= 0) fatalerr(1, "rdcpucard", "ints must be a positive number of bytes", o.ival(1));
-    twelcom.intsperw = (o.given(5) ? o.ival(5) : 8) / o.ival(1);
-  } else if (o.given(5)) {
-    twelcom.intsperw = o.ival(5) / 4;
+    if (o.i(kInts) <= 0)
+      fatalerr(1, "rdcpucard", "ints must be a positive number of bytes", o.i(kInts));
+    twelcom.intsperw = (o.given(kDoub) ? o.i(kDoub) : 8) / o.i(kInts);
+  } else if (o.given(kDoub)) {
+    twelcom.intsperw = o.i(kDoub) / 4;
   }
 }
 

@@ -17,6 +17,7 @@
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
 #include "framework/listread.h"
+#include "framework/optcard.h"
 #include "framework/optread.h"
 #include "framework/pool.h"
 #include "framework/rteconv.h"
@@ -139,7 +140,11 @@ void open_tapes(const std::string& scrf) {
     io::OpenSpec spec;
     spec.status = io::Status::Unknown;
     spec.form = io::Form::Unformatted;
-    io::open(u, scrf + "." + std::to_string(u), spec);
+    const std::string path = scrf + "." + std::to_string(u);
+    io::open(u, path, spec);
+    // Tapes 1 and 4 stay for the restart card of a later job; the other
+    // tapes go with the job's other scratch files.
+    if (u == 11 || u == 14) io::keep_after_job(path);
   }
 }
 
@@ -260,24 +265,21 @@ void allocmem(std::int64_t& nwords, int& ioffset) {
 }
 
 void rdmemcard(int inp, std::int64_t& mem, std::int64_t& incore, std::int64_t& disk) {
-  constexpr int nopt = 4;
-  const int types[nopt] = {1, 1, 1, 1};
-  int ivals[3 * nopt] = {};
-  double rvals[3 * nopt] = {};
-  std::string cvals[nopt];
-  int found[nopt] = {};
-  readop1(inp, nopt, "mem %memcoredisk", types, ivals, rvals, cvals, found);
+  enum Word { kMem, kPmem, kCore, kDisk, kWords };
+  static constexpr OptTable<kWords> kTable{"mem %memcoredisk", {1, 1, 1, 1}};
+  OptCard<Word, kWords> o;
+  o.readop1(inp, kTable);
   constexpr std::int64_t kMillion = 1000000;
-  std::int64_t m = found[0] ? ivals[0] : 0;
-  if (found[1]) m = ivals[3];
+  std::int64_t m = o.given(kMem) ? o.i(kMem) : 0;
+  if (o.given(kPmem)) m = o.i(kPmem);
   if (m <= 2000) m = m != 0 ? m * kMillion : mem;
-  std::int64_t c = found[2] ? std::int64_t(ivals[6]) : incore;
-  if (found[2]) incore = c;
+  std::int64_t c = o.given(kCore) ? std::int64_t(o.i(kCore)) : incore;
+  if (o.given(kCore)) incore = c;
   if (c < 2000) {
     c *= kMillion;
     incore = c;
   }
-  std::int64_t d = found[3] ? std::int64_t(ivals[9]) : disk;
+  std::int64_t d = o.given(kDisk) ? std::int64_t(o.i(kDisk)) : disk;
   if (d > kMillion) d = kMillion;
   disk = d;
   mem = c + m;
@@ -338,6 +340,7 @@ void jobstart(const std::string& inpname) {
   const std::string job = getchtrim(key::jobname);
   setchval(key::scrf, scrdir + "xal_scr_" + base_of(job));
   const std::string scrf = getchtrim(key::scrf);
+  io::set_scratch_prefix(scrf);
 
   // Deck: unit 31 keeps the deck as read, unit 30 the working deck.
   const int inp = 30;

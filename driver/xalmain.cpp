@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     xal::progmain();
   } catch (const xal::Termination& t) {
     xal::io::close_all();
+    xal::io::remove_job_scratch();
     if (!t.text.empty()) {
       // The normal end (status 0, or 2 for a job the driver cut short) on
       // standard output; the error stop on standard error.
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     return t.status;
   } catch (const std::exception& e) {
     xal::io::close_all();
+    xal::io::remove_job_scratch();
     std::fprintf(stderr, "XALv33: internal error: %s\n*** XAL Error Termination ***\n", e.what());
     return 1;
   }

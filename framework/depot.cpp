@@ -208,8 +208,8 @@ void depotini() {
   int accu;
   getival(key::accu, accu);
   numconst[11] = ten_to_minus(accu);
-  setrval("acc", numconst[11]);
-  setrval("time", 1.0e7);
+  setrval(key::acc, numconst[11]);
+  setrval(key::time, 1.0e7);
 
   // Bohr radius (m) and hartree (J) in extended precision.
   const long double a0 = (4.0L * kPi * kEps0 * kHbar2) / (kMe * kE2);

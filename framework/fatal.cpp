@@ -90,6 +90,7 @@ void fatalerr(int errnum, std::string_view routine, std::string_view msg, std::i
   slvstop();
   emit(u, kStopText);
   io::close_all();
+  io::remove_job_scratch();
   throw Termination{1, kStopText};
 }
 
@@ -103,6 +104,7 @@ void warnmsg(std::string_view heading, std::string_view msg, int n1, int n2) {
 
 void errstop(int code) {
   io::close_all();
+  io::remove_job_scratch();
   throw Termination{code, ""};
 }
 

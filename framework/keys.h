@@ -21,6 +21,7 @@ inline constexpr std::string_view deby = "deby";
 inline constexpr std::string_view dkel = "dkel";
 inline constexpr std::string_view evol = "evol";
 inline constexpr std::string_view four = "four";
+inline constexpr std::string_view half = "half";
 inline constexpr std::string_view hbar = "hbar";
 inline constexpr std::string_view Hertz = "Hertz";
 inline constexpr std::string_view kcal_mol = "kcal/mol";
@@ -166,6 +167,20 @@ inline constexpr std::string_view intbuf8 = "intbuf8";
 inline constexpr std::string_view dmx_over = "dmx_over";
 inline constexpr std::string_view x_kl_kl = "x_kl_kl";
 
+// SCF (scf/): the run's results and hand-over values.
+inline constexpr std::string_view core = "core";  // core bound of the localisation
+inline constexpr std::string_view dft = "dft";    // functional number
+inline constexpr std::string_view enuc = "enuc";
+inline constexpr std::string_view erhf = "erhf";
+inline constexpr std::string_view loca_done = "loca_done";
+inline constexpr std::string_view nnmr = "nnmr";
+inline constexpr std::string_view s2 = "<s2>";
+inline constexpr std::string_view xlows = "xlows";
+// Plane-wave values handed to a following FORCE card.
+inline constexpr std::string_view expl = "expl";
+inline constexpr std::string_view griddf = "griddf";
+inline constexpr std::string_view irange = "irange";
+
 // SCF (scf/): the small basis of a later dual-basis step.
 inline constexpr std::string_view nbf_sm = "nbf_sm";
 inline constexpr std::string_view ncf_sm = "ncf_sm";
@@ -199,6 +214,21 @@ inline constexpr std::string_view reduce = "reduce";
 inline constexpr std::string_view rmsg = "rmsg";
 inline constexpr std::string_view vcd = "vcd";
 inline constexpr std::string_view wghtd = "wghtd";
+
+// Polarizability and response (vibrations/): the CPHF settings of the
+// "pola" card, the occupied count, the pool position of the overlap
+// derivatives; read: the GIAO switch and the semi-empirical flag.
+inline constexpr std::string_view lsxyz = "lsxyz";
+inline constexpr std::string_view maxit = "maxit";
+inline constexpr std::string_view noacc = "noacc";
+inline constexpr std::string_view nocc = "nocc";
+inline constexpr std::string_view nogiao = "nogiao";
+inline constexpr std::string_view nopola = "nopola";
+inline constexpr std::string_view reset = "reset";
+inline constexpr std::string_view semi = "semi";
+inline constexpr std::string_view thr3 = "thr3";
+inline constexpr std::string_view thres = "thres";
+inline constexpr std::string_view xlvsh = "xlvsh";
 
 // FORCE module (derivatives/): print level, thresholds, the pool positions
 // of its force arrays; COSMO values it reads; set after a plane-wave run.

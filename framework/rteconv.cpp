@@ -17,6 +17,7 @@
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/listread.h"
+#include "framework/optcard.h"
 #include "framework/optread.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
@@ -31,20 +32,17 @@ constexpr int kWord = 4;      // option word width
 constexpr int kScratch = 1;   // unit for readop2's one-line files, then the .xal file
 
 // Route option table: words and value kinds (0 none, 1 integer, 11 real,
-// 21 text). The enum gives each word its 1-based table position.
-constexpr int kNopt = 30;
-constexpr std::string_view kRouteWords =
-    "sp  forcopt freqnmr mp2 dynapop symmxxxxgeomnosyunitguesscf scfcvshicooroptcts  "
-    "maxdgdiitimemaxctempsteptestfilexxxxcard";
-constexpr std::array<int, kNopt> kRouteKinds = {0,  0, 21, 0, 0,  0, 0, 21, 11, 0,
-                                                21, 0, 21, 21, 21, 1, 11, 21, 1, 0,
-                                                1,  1, 1,  1, 11, 1, 0, 21, 0, 0};
+// 21 text), the enum giving each word its 0-based table position.
 enum RouteOpt {
-  kSp = 1, kForc, kOpt, kFreq, kNmr, kMp2, kDyna, kPop, kSymm, kX10,
+  kSp, kForc, kOpt, kFreq, kNmr, kMp2, kDyna, kPop, kSymm, kX10,
   kGeom, kNosy, kUnit, kGues, kScf, kScfc, kVshi, kCoor, kOptc, kTs,
-  kMaxd, kGdii, kTime, kMaxc, kTemp, kStep, kTest, kFile, kX29, kCard
+  kMaxd, kGdii, kTime, kMaxc, kTemp, kStep, kTest, kFile, kX29, kCard, kNopt
 };
-static_assert(kRouteWords.size() == std::size_t(kWord * kNopt));
+constexpr OptTable<kNopt> kRouteTable{
+    "sp  forcopt freqnmr mp2 dynapop symmxxxxgeomnosyunitguesscf scfcvshicooroptcts  "
+    "maxdgdiitimemaxctempsteptestfilexxxxcard",
+    {0, 0, 21, 0, 0, 0, 0, 21, 11, 0, 21, 0, 21, 21, 21, 1, 11, 21, 1, 0,
+     1, 1, 1, 1, 11, 1, 0, 21, 0, 0}};
 
 bool read80(int unit, std::string& line) { return io::read_cols(unit, line, kLine) == 0; }
 
@@ -53,17 +51,9 @@ bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_
 
 
 // The union of the options of all route lines.
-struct RouteOptions {
-  std::array<int, kNopt> found{};
-  std::array<int, 3 * kNopt> iv{};
-  std::array<double, 3 * kNopt> rv{};
-  std::array<std::string, kNopt> cv;
-
-  bool has(int m) const { return found[std::size_t(m - 1)] != 0; }
-  int ival(int m) const { return iv[std::size_t(3 * (m - 1))]; }
-  double rval(int m) const { return rv[std::size_t(3 * (m - 1))]; }
-  std::string text(int m) const { return rtrim(cv[std::size_t(m - 1)]); }
-  std::string word4(int m) const { return rtrim(pad(cv[std::size_t(m - 1)], kWord)); }
+struct RouteOptions : OptCard<RouteOpt, kNopt> {
+  std::string trimmed(RouteOpt m) const { return rtrim(text(m)); }
+  std::string word4(RouteOpt m) const { return rtrim(pad(text(m), kWord)); }
 };
 
 // Runs one route line through readop2 on a fresh scratch file and merges
@@ -76,20 +66,18 @@ void route_line_options(const std::string& text, RouteOptions& all) {
     fatalerr(1, "rteconv", "cannot open a scratch file on unit 1", kScratch, 0);
   io::write_line(kScratch, rtrim(text.substr(0, std::min<std::size_t>(text.size(), kLine))));
   io::rewind(kScratch);
-  std::array<int, kNopt> found{};
-  std::array<int, 3 * kNopt> iv{};
-  std::array<double, 3 * kNopt> rv{};
-  std::array<std::string, kNopt> cv;
-  readop2(kScratch, kNopt, kRouteWords, kRouteKinds, iv, rv, cv, found);
+  OptCard<RouteOpt, kNopt> line;
+  readop2(kScratch, kNopt, kRouteTable.words, kRouteTable.kinds, line.ival, line.rval, line.cval,
+          line.found);
   io::close(kScratch, true);
   for (std::size_t m = 0; m < std::size_t(kNopt); ++m) {
-    if (!found[m]) continue;
+    if (!line.found[m]) continue;
     all.found[m] = 1;
     for (std::size_t k = 0; k < 3; ++k) {
-      all.iv[3 * m + k] = iv[3 * m + k];
-      all.rv[3 * m + k] = rv[3 * m + k];
+      all.ival[3 * m + k] = line.ival[3 * m + k];
+      all.rval[3 * m + k] = line.rval[3 * m + k];
     }
-    all.cv[m] = (int(m) + 1 == kFile) ? cv[m] : lower(cv[m]);
+    all.cval[m] = (int(m) == kFile) ? line.cval[m] : lower(line.cval[m]);
   }
 }
 
@@ -201,14 +189,14 @@ void rteconv(int inp, const std::string& input_path) {
   // 5. Route options of the route line and of the lines up to a blank one.
   RouteOptions opt;
   route_line_options("card " + ro.substr(e), opt);
-  if (starts(method, "mp2")) opt.found[kMp2 - 1] = 1;
+  if (starts(method, "mp2")) opt.found[kMp2] = 1;
   std::size_t i = route + 1;
   for (; i < deck.size() && !blank(deck[i]); ++i) route_line_options(rtrim(orig(i)), opt);
   if (i >= deck.size())
     fatalerr(1, "rteconv", "route section not closed by a blank line before the end of the deck");
   ++i;
   const std::string shift =
-      pad(opt.has(kVshi) ? " LVSH=" + ltrim(fmt::F(opt.rval(kVshi), 6, 2)) : "", 20);
+      pad(opt.given(kVshi) ? " LVSH=" + ltrim(fmt::F(opt.r(kVshi), 6, 2)) : "", 20);
 
   // 6. Title section, then the charge and the multiplicity (free format,
   // over as many lines as they take).
@@ -251,19 +239,19 @@ void rteconv(int inp, const std::string& input_path) {
   if (ntitle >= 2 && !blank(textline)) card("TEXT " + textline);
 
   // Geometry card: A20, F8.6, A8, A4, A6, I1, 1X, A4, 1X, A80.
-  std::string style = opt.has(kGeom) ? lower(pad(opt.text(kGeom), 4)) : "ZMAT";
+  std::string style = opt.given(kGeom) ? lower(pad(opt.trimmed(kGeom), 4)) : "ZMAT";
   if (style == "cart") style = "xal ";
-  const bool zmat = !opt.has(kGeom) || style == "zmat";
-  const double symm = opt.has(kNosy) ? 0.0 : opt.has(kSymm) ? opt.rval(kSymm) : 0.00001;
-  const std::string ustr = opt.text(kUnit);
+  const bool zmat = !opt.given(kGeom) || style == "zmat";
+  const double symm = opt.given(kNosy) ? 0.0 : opt.given(kSymm) ? opt.r(kSymm) : 0.00001;
+  const std::string ustr = opt.trimmed(kUnit);
   const std::string units = (starts(ustr, "au") || starts(ustr, "bohr")) ? "bohr" : "    ";
-  const std::string filef = opt.has(kFile) ? " FILE=" + opt.text(kFile) : "";
+  const std::string filef = opt.given(kFile) ? " FILE=" + opt.trimmed(kFile) : "";
   card("GEOM=" + style + " GEOP SYMM=" + fmt::F(symm, 8, 6) + " CHARge=" + fmt::I(charge, 4) +
        " MULT=" + fmt::I(mult, 1) + " " + units + " " + pad(filef, kLine));
 
   // The molecule: lower case, blank lines dropped; the first blank line (or
   // "variable..." line) of a Z-matrix gives the VARIABLES card.
-  if (!opt.has(kFile)) {
+  if (!opt.given(kFile)) {
     bool first_blank = true;
     for (; i < deck.size(); ++i) {
       const std::string l = low(i);
@@ -280,65 +268,65 @@ void rteconv(int inp, const std::string& input_path) {
   // Preliminary 3-21G step, then the basis and the guess.
   std::string guess = opt.word4(kGues);
   if (!(starts(basis, "sto") || starts(basis, "3-") || starts(basis, "min") ||
-        starts(basis, "semi") || (opt.has(kGues) && guess == "read"))) {
+        starts(basis, "semi") || (opt.given(kGues) && guess == "read"))) {
     card("BASIS=3-21G");
     card("SCF ITER=6 " + dftf + shift);
     guess = "read";
   }
   card("BASIS=" + basis + print);
-  if (opt.has(kGues) && !starts(basis, "semi")) card("GUESS=" + guess);
+  if (opt.given(kGues) && !starts(basis, "semi")) card("GUESS=" + guess);
 
   // Optimisation: a value of "opt" is the TYPE; "ts" alone means TYPE=ts.
-  const bool has_opt = opt.has(kOpt), has_dyna = opt.has(kDyna);
+  const bool has_opt = opt.given(kOpt), has_dyna = opt.given(kDyna);
   if (has_opt) {
     std::string type = opt.word4(kOpt);
-    bool ts = opt.has(kTs);
+    bool ts = opt.given(kTs);
     if (!type.empty()) ts = true;
     if (type.empty()) type = "ts";
-    const std::string coor = opt.has(kCoor) ? pad(" COOR=" + opt.word4(kCoor), 10) : "";
+    const std::string coor = opt.given(kCoor) ? pad(" COOR=" + opt.word4(kCoor), 10) : "";
     const std::string typef = ts ? pad(" TYPE=" + type, 10) : "";
-    const std::string optc = opt.has(kOptc) ? pad(" OPTC=" + ltrim(fmt::I(opt.ival(kOptc), 4)), 10)
+    const std::string optc = opt.given(kOptc) ? pad(" OPTC=" + ltrim(fmt::I(opt.i(kOptc), 4)), 10)
                                             : "";
     card("OPTI" + trim1(coor) + trim1(typef) + trim1(optc) + print);
   }
   if (has_dyna) {
-    const std::string step = opt.has(kTime) ? count_field(opt.ival(kTime), 10) : pad("", 10);
+    const std::string step = opt.given(kTime) ? count_field(opt.i(kTime), 10) : pad("", 10);
     const std::string maxc =
-        opt.has(kMaxc) ? pad(ltrim(fmt::I(opt.ival(kMaxc), 6)), 10) : pad("", 10);
+        opt.given(kMaxc) ? pad(ltrim(fmt::I(opt.i(kMaxc), 6)), 10) : pad("", 10);
     const std::string temp =
-        opt.has(kTemp) ? pad(ltrim(fmt::F(opt.rval(kTemp), 5, 0)), 10) : pad("", 10);
+        opt.given(kTemp) ? pad(ltrim(fmt::F(opt.r(kTemp), 5, 0)), 10) : pad("", 10);
     card("DYNA STEP=" + step + " MAXC=" + maxc + " TEMP=" + temp);
   }
 
   if (!has_opt && !has_dyna) {
     std::string thre;
-    if (!(opt.has(kForc) || opt.has(kFreq) || opt.has(kNmr) || opt.has(kMp2) ||
-          starts(opt.text(kScf), "tigh"))) {
+    if (!(opt.given(kForc) || opt.given(kFreq) || opt.given(kNmr) || opt.given(kMp2) ||
+          starts(opt.trimmed(kScf), "tigh"))) {
       card("INTE THRE=7,9");
       thre = " THRE=4";
     }
-    const std::string iter = opt.has(kScfc) ? " ITER=" + count_field(opt.ival(kScfc), 4) : "";
+    const std::string iter = opt.given(kScfc) ? " ITER=" + count_field(opt.i(kScfc), 4) : "";
     card("SCF LOCA=PIPEK" + rtrim(iter) + " " + thre + " " + rtrim(dftf) + rtrim(shift));
-    if (opt.has(kForc)) card("FORCE");
+    if (opt.given(kForc)) card("FORCE");
   } else {
     card("SCF LOCA=PIPEK" + print + (dft ? dftf : ""));
     card("FORCE");
-    if (has_dyna && opt.has(kNmr)) card("NMR");
+    if (has_dyna && opt.given(kNmr)) card("NMR");
     card("JUMP");
     if (has_opt) card("GEOM GEOP");
   }
 
-  if (opt.has(kPop) && !has_dyna) {
+  if (opt.given(kPop) && !has_dyna) {
     const std::string pop = opt.word4(kPop);
     card(starts(pop, "nbo") ? "NBO" : "POP=" + pop);
   }
-  if (opt.has(kNmr) && !has_dyna) card("NMR" + print);
-  if (opt.has(kMp2))
-    card(opt.has(kMaxd) ? "MP2 MAXD=" + count_field(opt.ival(kMaxd), 10) + print : "MP2" + print);
-  if (opt.has(kFreq)) {
+  if (opt.given(kNmr) && !has_dyna) card("NMR" + print);
+  if (opt.given(kMp2))
+    card(opt.given(kMaxd) ? "MP2 MAXD=" + count_field(opt.i(kMaxd), 10) + print : "MP2" + print);
+  if (opt.given(kFreq)) {
     // The step is in units of 0.0001 angstrom; the card takes bohr.
-    card(opt.has(kStep)
-             ? "NUMH FDSTep=" + pad(ltrim(fmt::F(opt.ival(kStep) * 0.00018897269, 10, 6)), 10)
+    card(opt.given(kStep)
+             ? "NUMH FDSTep=" + pad(ltrim(fmt::F(opt.i(kStep) * 0.00018897269, 10, 6)), 10)
              : "NUMH");
     card("GEOM NOORient Print=1");
     card("SCF " + dftf);

@@ -10,6 +10,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,8 @@ constexpr std::size_t kBlock = 1 << 16;
 alignas(64) constexpr char kZeros[kBlock] = {};
 
 std::string scratch_dir;          // folder of anonymous scratch files
+std::string scratch_prefix;       // the job's scratch prefix
+std::vector<std::string> job_scratch;  // files opened under it
 std::uint64_t last_open_id = 0;   // serial of the most recent open
 std::int64_t read_calls = 0;      // pread calls issued
 
@@ -308,6 +311,10 @@ int open(int unit, const std::string& path, const OpenSpec& how) {
   u->readonly = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
   u->scratch = how.status == Status::Scratch;
   if (!u->scratch) u->path = path;
+  if (!u->scratch && !scratch_prefix.empty() && path.size() > scratch_prefix.size() &&
+      path.compare(0, scratch_prefix.size(), scratch_prefix) == 0 &&
+      std::find(job_scratch.begin(), job_scratch.end(), path) == job_scratch.end())
+    job_scratch.push_back(path);
   u->form = how.form;
   u->access = how.access;
   u->reclen = how.reclen;
@@ -687,6 +694,23 @@ std::uint64_t open_id(int unit) {
 
 void set_scratch_folder(std::string_view dir) { scratch_dir.assign(dir); }
 const std::string& scratch_folder() { return scratch_dir; }
+
+void set_scratch_prefix(std::string_view prefix) { scratch_prefix.assign(prefix); }
+
+void keep_after_job(const std::string& path) {
+  job_scratch.erase(std::remove(job_scratch.begin(), job_scratch.end(), path), job_scratch.end());
+}
+
+void remove_job_scratch() {
+  std::vector<int> open_on;
+  for (const auto& [n, u] : table())
+    if (!u->path.empty() &&
+        std::find(job_scratch.begin(), job_scratch.end(), u->path) != job_scratch.end())
+      open_on.push_back(n);
+  for (int n : open_on) close(n, true);
+  for (const std::string& p : job_scratch) ::unlink(p.c_str());
+  job_scratch.clear();
+}
 
 std::int64_t system_reads() { return read_calls; }
 

@@ -29,7 +29,8 @@
 // - Scratch files are created in the scratch folder (set_scratch_folder;
 //   the job sets its scratch directory there), else $TMPDIR, else /tmp,
 //   without a name (O_TMPFILE, else created and unlinked at once): nothing
-//   is left behind.
+//   is left behind. Named files under the job's scratch prefix go at the
+//   job's end (remove_job_scratch).
 // - Direct access: short records are padded from a static zero block (no
 //   allocation); records may be of any length.
 // - Standard streams (open_std) are buffered; flush, close and close_all
@@ -124,6 +125,17 @@ std::uint64_t open_id(int unit);
 // Folder for Status::Scratch files (empty: $TMPDIR, else /tmp).
 void set_scratch_folder(std::string_view dir);
 const std::string& scratch_folder();
+
+// Scratch files of the job: every file that `open` connects (any status
+// but Scratch) whose path is the job's scratch prefix followed by more
+// characters is listed; remove_job_scratch closes the units still on them,
+// deletes every listed file and empties the list (the job's end, however
+// it ends). Other files, those of the job folder among them, are never
+// listed. An empty prefix (the default) lists nothing. keep_after_job
+// takes a file off the list: one a later job reads.
+void set_scratch_prefix(std::string_view prefix);
+void keep_after_job(const std::string& path);
+void remove_job_scratch();
 
 // Reads issued to the operating system since the program started (for
 // tests and benchmarks that count them).

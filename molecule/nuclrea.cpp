@@ -15,7 +15,7 @@
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
-#include "framework/optread.h"
+#include "framework/optcard.h"
 #include "framework/pool.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
@@ -45,8 +45,8 @@ constexpr const char* kModule = "GEOMETRY module";
 // Option table of the card, in table order.
 enum Opt { kStyl, kBohr, kSymm, kFile, kAxes, kGeop, kChar, kMult, kPrin, kD2hs, kNoor, kNocm,
            kDist, kGeom, kNucl, kFiel, kNopt };
-constexpr std::string_view kWords = "stylbohrsymmfileaxesgeopcharmultprind2hsnoornocmdistgeomnuclfiel";
-constexpr int kTypes[kNopt] = {21, 0, 11, 21, 0, 0, 11, 1, 1, 0, 0, 0, 11, 21, 21, 13};
+constexpr OptTable<kNopt> kTable{"stylbohrsymmfileaxesgeopcharmultprind2hsnoornocmdistgeomnuclfiel",
+                                  {21, 0, 11, 21, 0, 0, 11, 1, 1, 0, 0, 0, 11, 21, 21, 13}};
 
 // Style numbers 0..14 by their four-character words.
 int style_number(const std::string& word4) {
@@ -171,41 +171,38 @@ void nuclrea(int inp, bool read_card) {
   double symthr = 0.00001, charge = 0.0;
   int iprint = 2, mult = 1, nmol = 1, room = kDefaultRoom;
 
-  int ivals[3 * kNopt] = {};
-  double rvals[3 * kNopt] = {};
-  std::vector<std::string> cvals(kNopt, std::string(256, ' '));
-  int found[kNopt] = {};
+  OptCard<Opt, kNopt> c;
   std::string style_word;
   if (read_card) {
-    readop1(inp, kNopt, kWords, kTypes, ivals, rvals, cvals, found);
-    style_word = cvals[kGeom];
-    if (found[kNucl]) style_word = cvals[kNucl];
+    c.readop1(inp, kTable);
+    style_word = c.text(kGeom);
+    if (c.given(kNucl)) style_word = c.text(kNucl);
     if (trim(style_word).empty()) style_word = "read";
-    if (found[kStyl]) style_word = cvals[kStyl];
+    if (c.given(kStyl)) style_word = c.text(kStyl);
   } else {
     style_word = "read";
   }
   const int style = style_number(lower(pad(trim(style_word), 4)));
   if (style < 0) fatalerr(1, kModule, "Unknown input style for geometry in <nuclrea>");
 
-  const bool bohr = found[kBohr] != 0;
+  const bool bohr = c.given(kBohr);
   if (bohr && style == 11) fatalerr(2, kModule, "Z-Matrix input MUST be in angstroms and degrees");
-  if (found[kSymm]) symthr = rvals[3 * kSymm];
+  if (c.given(kSymm)) symthr = c.r(kSymm);
   if (symthr < 0.0)
     fatalerr(7, kModule, "Card geom, option symm: the symmetry threshold " +
                              fmt::ld({symthr}).substr(1) + " is negative");
   // The field goes into the $field line of the control file (3F10.6).
-  for (int k = 0; k < 3 && found[kFiel]; ++k)
-    if (fmt::F(rvals[3 * kFiel + k], 10, 6).find('*') != std::string::npos)
+  for (int k = 0; k < 3 && c.given(kFiel); ++k)
+    if (fmt::F(c.r(kFiel, k), 10, 6).find('*') != std::string::npos)
       fatalerr(8, kModule, "Card geom, option fiel: the component " +
-                               fmt::ld({rvals[3 * kFiel + k]}).substr(1) +
+                               fmt::ld({c.r(kFiel, k)}).substr(1) +
                                " is more than the $field line of the control file holds (F10.6)");
-  if (found[kPrin]) iprint = ivals[3 * kPrin];
+  if (c.given(kPrin)) iprint = c.i(kPrin);
 
   int unit = inp;
-  const bool from_file = found[kFile] != 0;
+  const bool from_file = c.given(kFile);
   if (from_file) {
-    const std::string name = trim(cvals[kFile]);
+    const std::string name = trim(c.text(kFile));
     io::OpenSpec spec;
     spec.status = io::Status::Old;
     if (name.empty() || io::open(kFileUnit, name, spec) != 0) {
@@ -280,20 +277,20 @@ void nuclrea(int inp, bool read_card) {
   double* xmass = bl(imass);
   const int nreal = nat - ndum;
 
-  if (found[kChar]) charge = rvals[3 * kChar];
-  if (found[kMult]) mult = ivals[3 * kMult];
+  if (c.given(kChar)) charge = c.r(kChar);
+  if (c.given(kMult)) mult = c.i(kMult);
   empform(nreal, xnuc, iprint);
-  if (found[kAxes]) inertfrm(nat, xnuc, xmass);
-  if (found[kD2hs]) {
+  if (c.given(kAxes)) inertfrm(nat, xnuc, xmass);
+  if (c.given(kD2hs)) {
     int nsym = 0, codes[7] = {};
     SymD2h(nat, xnuc, iprint, symthr, nsym, codes);
   }
-  if (found[kGeop]) iprint = 3;
+  if (c.given(kGeop)) iprint = 3;
 
   double dist = 0.0;
-  if (found[kDist]) dist = rvals[3 * kDist] > 0.0 ? rvals[3 * kDist] : 4.0;
-  const bool orient = !found[kNoor], cms = !found[kNocm], field = found[kFiel] != 0;
-  const double fieldv[3] = {rvals[3 * kFiel], rvals[3 * kFiel + 1], rvals[3 * kFiel + 2]};
+  if (c.given(kDist)) dist = c.r(kDist) > 0.0 ? c.r(kDist) : 4.0;
+  const bool orient = !c.given(kNoor), cms = !c.given(kNocm), field = c.given(kFiel);
+  const double fieldv[3] = {c.r(kFiel), c.r(kFiel, 1), c.r(kFiel, 2)};
 
   nucparam(nreal, xnuc, xmass);
   double enuc = 0.0;

@@ -49,7 +49,7 @@ void nmrclose() {
 
 void cphfadvice(double& thr2, double& thr3, double& thres) {
   const int nsym = getivalf(key::nsym), iout = getivalf(key::iout);
-  const double xlows = rvalexf("xlows") ? getrvalf("xlows") : 0.1;
+  const double xlows = rvalexf(key::xlows) ? getrvalf(key::xlows) : 0.1;
   const int g = nsym > 0 ? nsym : 1;
   if (xlows >= 5e-6) return;
   io::write_line(iout, fmt::ld({"  "}));

@@ -11,15 +11,17 @@
 #include <string>
 #include <string_view>
 
+#include "framework/optcard.h"
+
 namespace xal {
 
-// Words of the GUESS card, in the order of its option table (1-based
-// option numbers m: values at ivals[3(m-1)..]).
+// Words of the GUESS card, by their position in its option table (0-based).
 namespace guessopt {
-inline constexpr int kNopt = 14;
-inline constexpr std::string_view kWords = "guesswapswabmix angluhfsfileprinswa1swa2swa3swb1swb2swb3";
-inline constexpr int kTypes[kNopt] = {21, 2, 2, 2, 11, 0, 21, 1, 2, 2, 2, 2, 2, 2};
-enum : int { Gues = 1, Swap, Swab, Mix, Angl, Uhfs, File, Prin, Swa1, Swa2, Swa3, Swb1, Swb2, Swb3 };
+enum Word : int {
+  Gues, Swap, Swab, Mix, Angl, Uhfs, File, Prin, Swa1, Swa2, Swa3, Swb1, Swb2, Swb3, kNopt
+};
+inline constexpr OptTable<kNopt> kTable{"guesswapswabmix angluhfsfileprinswa1swa2swa3swb1swb2swb3",
+                                        {21, 2, 2, 2, 11, 0, 21, 1, 2, 2, 2, 2, 2, 2}};
 }  // namespace guessopt
 
 // Reads the "gues" card from the deck unit inp (read_card) or takes the

@@ -6,8 +6,6 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/keys.h"
-#include "framework/optcheck.h"
-#include "framework/optread.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
 #include "jobfiles/control.h"
@@ -77,23 +75,20 @@ void guessinp(int inp, bool read_card) {
   if (have_ncf == 0 || getivalf(key::ncf) < 1)
     fatalerr(1, kGuessModule, "No Basis Set has been Defined - Check your Input");
 
-  int ivals[3 * kNopt] = {};
-  double rvals[3 * kNopt] = {};
-  std::string cvals[kNopt];
-  int found[kNopt] = {};
-  auto given = [&](int m) { return found[m - 1] != 0; };
-  auto iv = [&](int m, int k) -> int& { return ivals[3 * (m - 1) + k]; };
+  OptCard<Word, kNopt> c;
+  auto given = [&](int m) { return c.given(Word(m)); };
+  auto iv = [&](int m, int k) -> int& { return c.ival[3 * std::size_t(m) + std::size_t(k)]; };
 
   const std::string job = rtrim(getchvalf(key::jobname));
   if (read_card) {
-    readop1(inp, kNopt, kWords, kTypes, ivals, rvals, cvals, found);
-    check_option_ranges(kGuessModule, "gues", kWords, kTypes, found, ivals, rvals, kGuessRanges);
+    c.readop1(inp, kTable);
+    c.check(kGuessModule, "gues", kTable, kGuessRanges);
   } else {
-    found[Gues - 1] = 1;
-    cvals[Gues - 1] = io::file_exists(job + ".mos") && earlier_orbitals_fit(job) ? "read" : " ";
+    c.found[Gues] = 1;
+    c.cval[Gues] = io::file_exists(job + ".mos") && earlier_orbitals_fit(job) ? "read" : " ";
   }
 
-  std::string word = cvals[Gues - 1];
+  std::string word = c.text(Gues);
   if (word.empty() || word[0] == ' ') word = "default";
   word = rtrim(word);
   // Refuse a word no route knows before any file is touched.
@@ -104,7 +99,7 @@ void guessinp(int inp, bool read_card) {
                  "\": use read, default, huck, pm3, am1, mndo, mindo, atom, core or use");
   setchval(key::guess, word);
 
-  const double angle = given(Angl) ? rvals[3 * (Angl - 1)] : 30.0;
+  const double angle = given(Angl) ? c.r(Angl) : 30.0;
   const int iprint = given(Prin) ? iv(Prin, 0) : 1;
   for (int m : {Swap, Swab, Mix})
     if (given(m) && iv(m, 0) == 0) iv(m, 0) = -1;
@@ -127,7 +122,7 @@ void guessinp(int inp, bool read_card) {
 
   std::string base;
   if (given(File)) {
-    base = trim(cvals[File - 1]);
+    base = trim(c.text(File));
     if (base.empty()) fatalerr(6, kGuessModule, "FILE option given without a base name");
     if (base.size() > kMaxBaseName)
       fatalerr(6, kGuessModule,
@@ -145,7 +140,7 @@ void guessinp(int inp, bool read_card) {
     GuessFile file(control, "control");
     wrcntrl(1, 6, "$print", 1, iprint, 0.0, "");
     // WrGUESS refuses core with swaps or a mix after writing the lines.
-    WrGUESS(1, text, uhfs ? 1 : 0, ivals, angle);
+    WrGUESS(1, text, uhfs ? 1 : 0, c.ival, angle);
   }
 
   if (given(File)) CopyTxt(base + ".basis", job + ".basis2");

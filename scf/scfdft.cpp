@@ -27,7 +27,7 @@ double* slot(int s) { return bl(DFTMemTab[std::size_t(s - 1)]); }
 }  // namespace
 
 void scf_dft_setup(ScfDft& x, int ncf) {
-  const int na = getivalf(key::na), ndum = ivalexf("ndum") ? getivalf("ndum") : 0;
+  const int na = getivalf(key::na), ndum = ivalexf(key::ndum) ? getivalf(key::ndum) : 0;
   const int n = x.natoms = na - ndum;
   x.xnuc.assign(3 * std::size_t(std::max(n, 0)), 0.0);
   x.ian.assign(std::size_t(std::max(n, 0)), 0);

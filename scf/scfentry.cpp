@@ -3,6 +3,7 @@
 #include <string>
 
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/fatal.h"
 #include "framework/units.h"
 #include "jobfiles/control.h"
@@ -24,8 +25,8 @@ void scfentry(int inp) {
   rdcntrl(kUnit, 6, "$nbeta", 1, nbeta, rv, cv);
   rdcntrl(kUnit, 6, "$guess", 3, iv, rv, guess);
   io::close(kUnit);
-  setrval("<s2>", 0.0);
-  setival("nnmr", 0);
+  setrval(key::s2, 0.0);
+  setival(key::nnmr, 0);
   if (nalpha == 0) fatalerr(1, "SCF Module", "There Are No Electrons!");
   if (nbeta == 0 && mult == 1)
     rhfmain(inp, guess);

@@ -1,28 +1,30 @@
 #include "scf/scfopts.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "dft/xcfunset.h"
+#include "framework/depot.h"
 #include "framework/fatal.h"
-#include "framework/optcheck.h"
-#include "framework/optread.h"
+#include "framework/fortfmt.h"
+#include "framework/keys.h"
 #include "framework/textutil.h"
+#include "framework/units.h"
 
 namespace xal {
 
 namespace {
 
-constexpr std::string_view kWords =
+constexpr OptTable<kScfOptCount> kScfTable{
     "gapmnoddprinsthrthrediisipolpunciterlvshvirtpseunfoclocastargrandftpgridcoredft "
-    "nbatsemiaufbpwavpwgdrangrestlradlangnompexpcdmulccddfact";
+    "nbatsemiaufbpwavpwgdrangrestlradlangnompexpcdmulccddfact",
+    {11, 1, 1, 11, 11, 11, 11, 1, 1, 11, 1, 11, 1, 21, 1, 1, 21,
+     11, 11, 21, 1, 0, 1, 0, 12, 2, 0, 1, 1, 0, 1, 11, 0, 11}};
 
-constexpr std::array<int, kScfOptCount> kKinds = {11, 1, 1, 11, 11, 11, 11, 1, 1, 11, 1, 11,
-                                                  1,  21, 1, 1, 21, 11, 11, 21, 1, 0, 1, 0,
-                                                  12, 2,  0, 1, 1,  0,  1,  11, 0, 11};
-
-constexpr std::string_view kUhfWords =
+constexpr OptTable<kUhfOptCount> kUhfTable{
     "gapmnoddprinsthrthrediisipolpunciterlvshvirtpseunfoclocastargrandftpgridcoredft "
-    "nbatsemiaufbannefact";
-constexpr std::array<int, kUhfOptCount> kUhfKinds = {11, 1, 1, 11, 11, 11, 11, 1,  1,
-                                                     11, 1, 11, 1, 21, 1, 1,  21, 11,
-                                                     11, 21, 1, 0, 1, 11, 11};
+    "nbatsemiaufbannefact",
+    {11, 1, 1, 11, 11, 11, 11, 1, 1, 11, 1, 11, 1, 21, 1, 1, 21, 11, 11, 21, 1, 0, 1, 11, 11}};
 
 constexpr std::array<std::string_view, 27> kDftFuncTab = {
     "hfs   ", "svwn  ", "svwn5 ", "hfb   ", "bvwn  ", "bvwn5 ", "bp86  ", "bpw91 ", "blyp  ",
@@ -46,21 +48,98 @@ constexpr OptionRange kUhfRanges[] = {
 
 ScfModuleState g_state;
 
+// Words 1 to 23 stand at the same positions, with the same kinds, in both
+// tables.
+static_assert(int(kOptAufb) == int(kUoAufb) && int(kOptGrid) == int(kUoGrid));
+constexpr std::pair<int, double ScfSettings::*> kRealWords[] = {
+    {kOptGapm, &ScfSettings::gapm}, {kOptSthr, &ScfSettings::sthr}, {kOptThre, &ScfSettings::thre},
+    {kOptDiis, &ScfSettings::diis}, {kOptLvsh, &ScfSettings::lvsh}, {kOptPseu, &ScfSettings::pseu},
+    {kOptGrid, &ScfSettings::grid}};
+constexpr std::pair<int, int ScfSettings::*> kIntWords[] = {
+    {kOptNodd, &ScfSettings::nodd}, {kOptPrin, &ScfSettings::prin}, {kOptIter, &ScfSettings::iter},
+    {kOptVirt, &ScfSettings::virt}, {kOptGran, &ScfSettings::gran}, {kOptNbat, &ScfSettings::nbat}};
+
+// The words the two tables share; "aufb" given as 0 counts as 1.
+template <class E, int N>
+void take_shared(const OptCard<E, N>& c, ScfSettings& s) {
+  for (const auto& [w, p] : kRealWords) c.take(E(w), s.*p);
+  for (const auto& [w, p] : kIntWords) c.take(E(w), s.*p);
+  s.lvsh_given = c.given(E(kOptLvsh));
+  s.loca = c.given(E(kOptLoca));
+  if (s.loca) g_state.locmeth = lower(pad(c.text(E(kOptLoca)), 5));
+  s.semi = c.given(E(kOptSemi));
+  if (c.given(E(kOptAufb))) s.aufb = std::max(1, c.i(E(kOptAufb)));
+}
+
+// The functional of the card; the method word becomes <prefix>DFT.
+template <class E, int N>
+void take_functional(const OptCard<E, N>& c, int inp, int iout, std::string_view prefix,
+                     ScfSettings& s) {
+  std::string name;
+  if (c.given(E(kOptDftp))) name = c.text(E(kOptDftp)).substr(0, 6);
+  if (c.given(E(kOptDft))) name = c.text(E(kOptDft)).substr(0, 6);
+  if (name.empty()) return;
+  s.method = std::string(prefix) + "DFT";
+  s.nfun = dft_number_of_card(name);
+  io::write_line(iout,
+                 fmt::ld({"DFT exchange-correlation potential=", std::string(dft_name(s.nfun))}));
+  setival(key::dft, s.nfun);
+  XCFunSet(inp, iout, s.nfun, s.xfac);
+}
+
 }  // namespace
 
 ScfModuleState& scf_module_state() { return g_state; }
 void scf_module_reset() { g_state = ScfModuleState{}; }
 
 void read_scf_card(int inp, ScfCard& c) {
-  static_assert(kWords.size() == 4 * kScfOptCount);
-  readopt(inp, kScfOptCount, kWords, kKinds, c.ival, c.rval, c.cval, c.found);
-  check_option_ranges("scfmain", "scf", kWords, kKinds, c.found, c.ival, c.rval, kScfRanges);
+  c.readopt(inp, kScfTable);
+  c.check("scfmain", "scf", kScfTable, kScfRanges);
 }
 
 void read_scf_card(int inp, UhfCard& c) {
-  static_assert(kUhfWords.size() == 4 * kUhfOptCount);
-  readopt(inp, kUhfOptCount, kUhfWords, kUhfKinds, c.ival, c.rval, c.cval, c.found);
-  check_option_ranges("scfmain", "scf", kUhfWords, kUhfKinds, c.found, c.ival, c.rval, kUhfRanges);
+  c.readopt(inp, kUhfTable);
+  c.check("scfmain", "scf", kUhfTable, kUhfRanges);
+}
+
+ScfSettings scf_closed_card(int inp, int ncf, int iout) {
+  ScfModuleState& m = g_state;
+  read_scf_card(inp, m.card);
+  const ScfCard& c = m.card;
+  ScfSettings s;
+  s.method = "RHF";
+  if (ncf > 250) s.pseu = 0.002;
+  take_shared(c, s);
+  c.take(kOptCore, s.core);
+  c.take(kOptFact, s.grid);  // wins over grid
+  s.pwav = c.given(kOptPwav);
+  c.take(kOptLrad, m.lrad);
+  c.take(kOptLang, m.lang);
+  s.lrad = m.lrad;
+  s.lang = m.lang;
+  setival(key::gran, s.gran);
+  setrval(key::core, s.core);
+  take_functional(c, inp, iout, "R", s);
+  return s;
+}
+
+ScfSettings scf_open_card(int inp, int /*ncf*/, int iout) {
+  UhfCard c;
+  read_scf_card(inp, c);
+  ScfSettings s;
+  s.method = "UHF";
+  s.sthr = 5.0;
+  s.anneal = c.given(kUoAnne);
+  if (s.anneal) {
+    s.anne = c.r(kUoAnne);
+    s.lvsh = 1.0;
+    s.pseu = -1.0;
+  }
+  take_shared(c, s);
+  setival(key::gran, s.gran);
+  take_functional(c, inp, iout, "U", s);
+  c.take(kUoFact, s.grid);  // wins over grid
+  return s;
 }
 
 int dft_number(std::string_view name) {

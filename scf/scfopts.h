@@ -2,9 +2,10 @@
 // table. The value arrays outlive the card: readopt clears the presence
 // flags for each card and fills only the words given.
 #pragma once
-#include <array>
 #include <string>
 #include <string_view>
+
+#include "framework/optcard.h"
 
 namespace xal {
 
@@ -23,20 +24,6 @@ enum UhfOpt : int {
   kUoNbat, kUoSemi, kUoAufb, kUoAnne, kUoFact, kUhfOptCount
 };
 
-// Option arrays of one card (three integers and three reals per word, one
-// string), word positions of table E.
-template <class E, int N>
-struct OptCard {
-  std::array<int, 3 * N> ival{};
-  std::array<double, 3 * N> rval{};
-  std::array<std::string, N> cval{};
-  std::array<int, N> found{};
-  bool given(E w) const { return found[w] > 0; }
-  int i(E w) const { return ival[3 * w]; }
-  int i2(E w) const { return ival[3 * w + 1]; }
-  double r(E w) const { return rval[3 * w]; }
-  double r2(E w) const { return rval[3 * w + 1]; }
-};
 using ScfCard = OptCard<ScfOpt, kScfOptCount>;
 using UhfCard = OptCard<UhfOpt, kUhfOptCount>;
 
@@ -55,6 +42,32 @@ void scf_module_reset();
 // its accepted range (thre, sthr, iter, grid, fact, lrad, anne).
 void read_scf_card(int inp, ScfCard& card);
 void read_scf_card(int inp, UhfCard& card);
+
+// The card's settings as the SCF run uses them (the defaults of the
+// driver's table applied).
+struct ScfSettings {
+  double gapm = 0.3, sthr = 6.0, thre = 5.0, diis = 2.0, lvsh = 1.0, pseu = 0.0, grid = 1.25;
+  double core = -3.0;  // core bound of the localisation
+  double anne = 0.0;   // starting smearing width (with `anneal`)
+  int nodd = 30, prin = 0, iter = 50, virt = 5, gran = 20, nbat = 50, aufb = 0;
+  int lrad = 0, lang = 0;  // radial and angular grid settings (closed shell)
+  bool lvsh_given = false, semi = false, loca = false, anneal = false, pwav = false;
+  int nfun = 0;        // functional number, 0 Hartree-Fock
+  double xfac = 0.0;   // exact-exchange fraction
+  std::string method;  // "RHF", "RDFT", "UHF" or "UDFT"
+};
+
+// Reads the closed-shell card into the module arrays (values out of range
+// refused there) and applies it: the localisation method and lrad, lang
+// are kept for later cards; `gran`, `core`; with a functional ("dft" wins
+// over "dftp") its line, `dft` and XCFunSet (`dft_number_of_card` stops
+// for a name not in the table). "pseu" defaults to 0.002 above 250
+// functions.
+ScfSettings scf_closed_card(int inp, int ncf, int iout);
+// Reads the open-shell card (its own arrays) and applies it in the
+// driver's order: "anne" (level shift 1.0, no pseudo-diagonalisation)
+// before the words that may override it; `gran`; the functional as above.
+ScfSettings scf_open_card(int inp, int ncf, int iout);
 
 // Functional number (1-based position in the 27-entry table) of a name's
 // first 6 characters, lower-cased; 0 when no entry is equal.

@@ -98,7 +98,7 @@ void uhfnato(int n, int na, int nb, std::string_view Da, std::string_view Db, st
   }
   s2 = 0.5 * s;
   mult = std::sqrt(std::max(0.0, 2.0 * s + 1.0));
-  setrval("<s2>", s2);
+  setrval(key::s2, s2);
   const int iout = getivalf(key::iout);
   io::write_line(iout, "");
   io::write_line(iout, " Expectation value of S**2 and multiplicity=" + fmt::F(s2, 11, 7) +

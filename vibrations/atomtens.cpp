@@ -55,7 +55,7 @@ void print_term(int iout, const char* label, int slot, const double* X) {
 void VcdAAT(int& na, int first, int last, int offset, int n, int nocc, int /*extra*/,
             const int* slots, int buffer, double* T) {
   std::fill(T, T + 9 * std::size_t(na), 0.0);
-  const int printh = getivalf(key::printh), nogiao = getivalf("nogiao"), iout = getivalf(key::iout);
+  const int printh = getivalf(key::printh), nogiao = getivalf(key::nogiao), iout = getivalf(key::iout);
   const int natoms = getivalf(key::na), ncs = getivalf(key::ncs);
   const int* inx = pool_ints(getivalf(key::ictr), 12 * PoolWord(ncs)).data();
   const double* basdat = bl(getivalf(key::ibas));

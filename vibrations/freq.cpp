@@ -15,7 +15,7 @@
 #include "framework/getmass.h"
 #include "framework/keys.h"
 #include "framework/linalg.h"
-#include "framework/optread.h"
+#include "framework/optcard.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
 #include "jobfiles/control.h"
@@ -250,37 +250,33 @@ void freqcard(int inp) {
   io::write_line(iout, fmt::ld({" "}));
   io::flush(iout);
 
-  constexpr int kNopt = 5;
-  enum { kFreq, kTemp, kPres, kLowf, kPrin };
+  enum Word { kFreq, kTemp, kPres, kLowf, kPrin, kWords };
   // "intc" is another word for the card: its table starts with that word.
-  const std::string words = (card_word(inp) == "intc" ? "intc" : "freq") + std::string("temppreslowfprin");
-  constexpr int kTypes[kNopt] = {0, 13, 13, 11, 1};
-  int ivals[3 * kNopt] = {};
-  double rvals[3 * kNopt] = {};
-  std::string cvals[kNopt];
-  int found[kNopt] = {};
-  readop1(inp, kNopt, words, kTypes, ivals, rvals, cvals, found);
+  static constexpr OptTable<kWords> kFreqTable{"freqtemppreslowfprin", {0, 13, 13, 11, 1}};
+  static constexpr OptTable<kWords> kIntcTable{"intctemppreslowfprin", {0, 13, 13, 11, 1}};
+  OptCard<Word, kWords> c;
+  c.readop1(inp, card_word(inp) == "intc" ? kIntcTable : kFreqTable);
 
   double T = 298.18, Te = 0.0, Ts = 0.0, P = 1.0, Pe = 0.0, Ps = 0.0;
-  if (found[kTemp]) {
-    T = rvals[3 * kTemp];
-    Te = rvals[3 * kTemp + 1];
-    Ts = rvals[3 * kTemp + 2];
+  if (c.given(kTemp)) {
+    T = c.r(kTemp, 0);
+    Te = c.r(kTemp, 1);
+    Ts = c.r(kTemp, 2);
     if (T < 0.0) fatalerr(3, kModule, "Thermodynamic Analysis meaningless below Zero Kelvin!");
     if (Te != 0.0 && Te < T) fatalerr(4, kModule, "Start Temperature must be LESS than end Temperature");
     if (Ts != 0.0 && Ts > Te - T) fatalerr(5, kModule, "Temperature step greater than Temperature range!");
   }
-  if (found[kPres]) {
-    P = rvals[3 * kPres];
-    Pe = rvals[3 * kPres + 1];
-    Ps = rvals[3 * kPres + 2];
+  if (c.given(kPres)) {
+    P = c.r(kPres, 0);
+    Pe = c.r(kPres, 1);
+    Ps = c.r(kPres, 2);
     // A pressure of 0 would divide the translational entropy by zero.
     if (P <= 0.0) fatalerr(6, kModule, "Thermodynamic Analysis meaningless below Zero Pressure!");
     if (Pe != 0.0 && Pe < P) fatalerr(7, kModule, "Start Pressure must be LESS than end Pressure");
     if (Ps != 0.0 && Ps > Pe - P) fatalerr(8, kModule, "Pressure step greater than Pressure range!");
   }
-  const double lowf = found[kLowf] ? rvals[3 * kLowf] : 15.0;
-  const int iprint = found[kPrin] ? ivals[3 * kPrin] : 3;
+  const double lowf = c.given(kLowf) ? c.r(kLowf) : 15.0;
+  const int iprint = c.given(kPrin) ? c.i(kPrin) : 3;
 
   open_job_file(".control");
   const struct {

@@ -15,7 +15,7 @@
 #include "framework/geomutil.h"
 #include "framework/keys.h"
 #include "framework/listread.h"
-#include "framework/optread.h"
+#include "framework/optcard.h"
 #include "framework/units.h"
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
@@ -225,25 +225,21 @@ void NumHessStep(NumHessData& d, bool first, bool& finished) {
 
 void numhcard(int inp) {
   setival(key::isumscf, 1);
-  constexpr int kNopt = 4;
-  enum { kNumh, kFdst, kFile, kPrin };
-  constexpr int kTypes[kNopt] = {0, 11, 21, 1};
-  int ivals[3 * kNopt] = {};
-  double rvals[3 * kNopt] = {};
-  std::string cvals[kNopt];
-  int found[kNopt] = {};
-  readop1(inp, kNopt, "numhfdstfileprin", kTypes, ivals, rvals, cvals, found);
-  if (io::file_exists(jfio::job_file(".hesschk")) && !chvalexf("semi"))
+  enum Word { kNumh, kFdst, kFile, kPrin, kWords };
+  static constexpr OptTable<kWords> kTable{"numhfdstfileprin", {0, 11, 21, 1}};
+  OptCard<Word, kWords> c;
+  c.readop1(inp, kTable);
+  if (io::file_exists(jfio::job_file(".hesschk")) && !chvalexf(key::semi))
     setrval(key::ith1, getrvalf(key::ithr));
-  const double h = found[kFdst] ? rvals[3 * kFdst] : 0.02;
+  const double h = c.given(kFdst) ? c.r(kFdst) : 0.02;
   // A zero step would divide the differences by zero.
   if (h == 0.0) fatalerr(1, kModule, "The finite-difference step (fdst) must not be 0");
-  if (found[kFile]) {
-    std::string name = cvals[kFile];
+  if (c.given(kFile)) {
+    std::string name = c.text(kFile);
     name.erase(name.find_last_not_of(' ') + 1);
     CopyTxt(name, jfio::job_file(".hss"));
   }
-  const int iprint = found[kPrin] ? ivals[3 * kPrin] : 2;
+  const int iprint = c.given(kPrin) ? c.i(kPrin) : 2;
   jfio::open_or_fail(kUnit, jfio::job_file(".control"), io::Status::Old, kModule);
   wrcntrl(kUnit, 6, "$print", 1, iprint, 0.0, "");
   wrcntrl(kUnit, 7, "$fdstep", 2, 0, h, "");

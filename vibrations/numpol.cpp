@@ -11,7 +11,7 @@
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
-#include "framework/optread.h"
+#include "framework/optcard.h"
 #include "framework/units.h"
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
@@ -272,22 +272,18 @@ void PolFieldStep(PolFieldData& d, bool& finished) {
 
 void numpcard(int inp) {
   setival(key::isumscf, 1);
-  constexpr int kNopt = 5;
-  enum { kNump, kFiel, kDipd, kPold, kPrin };
-  constexpr int kTypes[kNopt] = {0, 11, 0, 0, 1};
-  int ivals[3 * kNopt] = {};
-  double rvals[3 * kNopt] = {};
-  std::string cvals[kNopt];
-  int found[kNopt] = {};
-  readop1(inp, kNopt, "numpfieldipdpoldprin", kTypes, ivals, rvals, cvals, found);
-  if (io::file_exists(jfio::job_file(".polchk")) && !chvalexf("semi"))
+  enum Word { kNump, kFiel, kDipd, kPold, kPrin, kWords };
+  static constexpr OptTable<kWords> kTable{"numpfieldipdpoldprin", {0, 11, 0, 0, 1}};
+  OptCard<Word, kWords> c;
+  c.readop1(inp, kTable);
+  if (io::file_exists(jfio::job_file(".polchk")) && !chvalexf(key::semi))
     setrval(key::ith1, getrvalf(key::ithr));
-  const double F = found[kFiel] ? rvals[3 * kFiel] : 0.005;
+  const double F = c.given(kFiel) ? c.r(kFiel) : 0.005;
   // The difference quotients divide by F; a negative F only swaps the
   // fields but is as surely a slip.
   if (!(F > 0.0)) fatalerr(2, kModule, "The field strength (fiel) must be positive", 0, 0);
-  const int type = found[kPold] ? 2 : found[kDipd] ? 1 : 0;
-  const int iprint = found[kPrin] ? ivals[3 * kPrin] : 2;
+  const int type = c.given(kPold) ? 2 : c.given(kDipd) ? 1 : 0;
+  const int iprint = c.given(kPrin) ? c.i(kPrin) : 2;
   jfio::open_or_fail(kUnit, jfio::job_file(".control"), io::Status::Old, kModule);
   wrcntrl(kUnit, 6, "$print", 1, iprint, 0.0, "");
   WrPOL(kUnit, F, type);

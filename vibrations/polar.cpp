@@ -13,7 +13,7 @@
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
 #include "framework/linalg.h"
-#include "framework/optread.h"
+#include "framework/optcard.h"
 #include "framework/pool.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
@@ -81,57 +81,53 @@ void polaropts() {
   twelcom.limblks = 0;
   twelcom.limpair = 100;
 
-  constexpr int kNopt = 10;
-  enum { kPrin, kThr1, kThr2, kThre, kIter, kNcac, kNoac, kRese, kLimi, kLvsh };
-  constexpr std::string_view kWords = "printhr1thr2threiterncacnoacreselimilvsh";
-  constexpr int kTypes[kNopt] = {1, 11, 12, 11, 1, 1, 0, 1, 3, 11};
-  int iv[3 * kNopt] = {};
-  double rv[3 * kNopt] = {};
-  std::string cv[kNopt];
-  int found[kNopt] = {};
-  readopt(getivalf(key::inp), kNopt, kWords, kTypes, iv, rv, cv, found);
-  if (found[kPrin]) printh = iv[3 * kPrin];
-  if (found[kThr1]) thr1 = std::pow(10.0, -rv[3 * kThr1]);
-  if (found[kThr2]) {
-    thr2 = std::pow(10.0, -rv[3 * kThr2]);
-    thr3 = std::pow(10.0, -rv[3 * kThr2 + 1]);
+  enum Word { kPrin, kThr1, kThr2, kThre, kIter, kNcac, kNoac, kRese, kLimi, kLvsh, kNopt };
+  static constexpr OptTable<kNopt> kTable{"printhr1thr2threiterncacnoacreselimilvsh",
+                                          {1, 11, 12, 11, 1, 1, 0, 1, 3, 11}};
+  OptCard<Word, kNopt> c;
+  c.readopt(getivalf(key::inp), kTable);
+  c.take(kPrin, printh);
+  if (c.given(kThr1)) thr1 = std::pow(10.0, -c.r(kThr1));
+  if (c.given(kThr2)) {
+    thr2 = std::pow(10.0, -c.r(kThr2, 0));
+    thr3 = std::pow(10.0, -c.r(kThr2, 1));
   }
-  if (found[kThre]) thres = std::pow(10.0, -rv[3 * kThre]);
-  if (found[kIter]) maxit = iv[3 * kIter];
-  if (found[kNcac]) cache_factor = iv[3 * kNcac];
-  if (found[kNoac]) noacc = 1;
-  if (found[kRese]) reset = iv[3 * kRese];
-  if (found[kLimi]) {
-    twelcom.limxmem = iv[3 * kLimi];
-    twelcom.limblks = iv[3 * kLimi + 1];
-    twelcom.limpair = iv[3 * kLimi + 2];
+  if (c.given(kThre)) thres = std::pow(10.0, -c.r(kThre));
+  c.take(kIter, maxit);
+  if (c.given(kNcac)) cache_factor = c.i(kNcac);
+  if (c.given(kNoac)) noacc = 1;
+  c.take(kRese, reset);
+  if (c.given(kLimi)) {
+    twelcom.limxmem = c.i(kLimi, 0);
+    twelcom.limblks = c.i(kLimi, 1);
+    twelcom.limpair = c.i(kLimi, 2);
   }
-  if (found[kLvsh]) xlvsh = rv[3 * kLvsh];
+  c.take(kLvsh, xlvsh);
 
   cphfadvice(thr2, thr3, thres);
-  setival("nopola", 1);
+  setival(key::nopola, 1);
   setival(key::printh, printh);
   setrval(key::thr1, thr1);
   setrval(key::thr2, thr2);
-  setrval("thr3", thr3);
-  setrval("thres", thres);
-  setival("maxit", maxit);
-  setival("noacc", noacc);
-  setival("reset", std::min(reset, 30));
-  setrval("xlvsh", xlvsh);
+  setrval(key::thr3, thr3);
+  setrval(key::thres, thres);
+  setival(key::maxit, maxit);
+  setival(key::noacc, noacc);
+  setival(key::reset, std::min(reset, 30));
+  setrval(key::xlvsh, xlvsh);
 
   // The echo: one line per option given, in table order.
   static constexpr int kNvals[kNopt] = {1, 1, 2, 1, 1, 1, 1, 1, 3, 1};
   for (int k = 0; k < kNopt; ++k) {
-    if (!found[k]) continue;
-    std::string line = " POLA option = " + std::string(kWords.substr(4 * std::size_t(k), 4)) + "   is on ; value = ";
+    if (!c.given(Word(k))) continue;
+    std::string line = " POLA option = " + std::string(kTable.word(k)) + "   is on ; value = ";
     for (int v = 0; v < kNvals[k]; ++v) {
       if (k == kNoac)
         line += fmt::I(1, 10) + " ";
-      else if (kTypes[k] > 10)
-        line += fmt::F(rv[3 * k + v], 10, 5) + " ";
+      else if (kTable.kinds[std::size_t(k)] > 10)
+        line += fmt::F(c.r(Word(k), v), 10, 5) + " ";
       else
-        line += fmt::I(iv[3 * k + v], 10) + " ";
+        line += fmt::I(c.i(Word(k), v), 10) + " ";
     }
     io::write_line(iout, line);
   }
@@ -166,7 +162,7 @@ void polarzero(double* /*work*/) {
   REA(vec, n * n, 4, "evec_rhf");
   REA(val, n, 4, "eval_rhf");
   REA(bl(iscr), 1, 4, "nocc_rhf");
-  setival("nocc", int(bl(iscr)[0]));
+  setival(key::nocc, int(bl(iscr)[0]));
 }
 
 void polarints(double* /*work*/, const int* /*inx*/) {
@@ -220,7 +216,7 @@ void polarmain() {
     std::fill(S1, S1 + 3 * std::size_t(ntri), 0.0);
     const int* inx = pool_ints(ictr, 12 * PoolWord(getivalf(key::ncs))).data();
     int nn = ntri;
-    dipints3(0, bl(), inx, nn, getivalf("lsxyz"), H, F1);
+    dipints3(0, bl(), inx, nn, getivalf(key::lsxyz), H, F1);
     polarints(bl(), inx);
     double* D1 = reserve("ldxyz", 3LL * ntri);
     cphfsvc().cphffld(idft, true, bl(), n, ntri, S1, F1, D1);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -20,10 +19,10 @@ namespace {
 
 using xal::PoolWord;
 
-// Three shells over four primitives: exponents (5, 0.5, 1.2), (0.3), and a
-// shell whose record names no primitive.
+// Three s shells over four primitives: exponents (5, 0.5, 1.2), (0.3), and
+// a shell whose record names no primitive; the atoms 1, 1, 2.
 const double kExp[4] = {5.0, 0.5, 1.2, 0.3};
-const int kFirst[3] = {0, 3, 4}, kLast[3] = {3, 4, 4};
+const int kFirst[3] = {0, 3, 4}, kLast[3] = {3, 4, 4}, kAtom[3] = {1, 1, 2};
 
 class DftMemJob : public xaltest::FreshJob {
  protected:
@@ -37,10 +36,12 @@ class DftMemJob : public xaltest::FreshJob {
     for (int k = 0; k < 4; ++k) bas[13 * k] = kExp[k];
     xal::getmem4(12 * 3, ictr);
     int* inx = xal::pool_start_ints(ictr, 12 * 3).data();
-    std::fill(inx, inx + 12 * 3, 0);
+    // Whole records (basis/setinx.h), words 1-based: 1 first primitive - 1,
+    // 2 atom, 3 functions, 4 general contractions less one, 5 last
+    // primitive, 6-9 0, 10 last function, 11 first function - 1, 12 type.
     for (int s = 0; s < 3; ++s) {
-      inx[12 * s] = kFirst[s];
-      inx[12 * s + 4] = kLast[s];
+      const int rec[12] = {kFirst[s], kAtom[s], 1, 0, kLast[s], 0, 0, 0, 0, s + 1, s, 1};
+      std::copy(rec, rec + 12, inx + 12 * s);
     }
     xal::setival(xal::key::ibas, ibas);
     xal::setival(xal::key::ictr, ictr);

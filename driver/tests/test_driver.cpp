@@ -91,8 +91,11 @@ TEST_F(WholeJob, ControlCardsRunToTheEnd) {
   EXPECT_NE(file("job.log").find("\nWARNING: unidentified input card: what\n"), std::string::npos);
 
   EXPECT_TRUE(std::filesystem::exists(dir / "job.err"));
+  // Tapes 1 and 4 stay for a later restart card; the other tapes go.
   for (int u = 11; u <= 16; ++u)
-    EXPECT_TRUE(std::filesystem::exists(dir / "scr" / ("xal_scr_job." + std::to_string(u)))) << u;
+    EXPECT_EQ(std::filesystem::exists(dir / "scr" / ("xal_scr_job." + std::to_string(u))),
+              u == 11 || u == 14)
+        << u;
   EXPECT_EQ(xal::getchtrim("meth"), "dft");
   EXPECT_EQ(xal::getivalf("prec"), 3);
   EXPECT_EQ(xal::getchtrim("titl"), "titl");

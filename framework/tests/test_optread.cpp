@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/optcard.h"
 #include "framework/optread.h"
 #include "framework/units.h"
 #include "tests/support/xaltest.h"
@@ -311,6 +312,37 @@ TEST_F(OptionCard, ReadopOneReadsThreeNumbersInParentheses) {
   EXPECT_EQ(fnd, (std::vector<int>{1, 1}));
   EXPECT_EQ(std::vector<int>(iv.begin(), iv.begin() + 3), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(rtrimmed(cv[1]), "a,b)");  // the text keeps what Rdword1 read
+}
+
+// The typed card over its table: values by the card's own word names, a
+// value taken only when given, and a second card that leaves the values of
+// words it does not give while clearing their flags; the range check.
+TEST_F(OptionCard, TypedCardOverItsTable) {
+  enum Word { kPrin, kThre, kName, kFlag, kWords };
+  static constexpr xal::OptTable<kWords> kTable{"printhrenameflag", {1, 12, 21, 0}};
+  EXPECT_EQ(kTable.word(2), "name");
+  open_deck({"card prin=3 thre=(7,9) name=abc", "card flag"});
+  xal::OptCard<Word, kWords> c;
+  c.readopt(30, kTable);
+  EXPECT_TRUE(c.given(kPrin) && c.given(kThre) && c.given(kName) && !c.given(kFlag));
+  EXPECT_EQ(c.i(kPrin), 3);
+  EXPECT_EQ(c.r(kThre, 0), 7.0);
+  EXPECT_EQ(c.r(kThre, 1), 9.0);
+  EXPECT_EQ(rtrimmed(c.text(kName)), "abc");
+  int prin = 0, flag = 5;
+  c.take(kPrin, prin);
+  c.take(kFlag, flag);
+  EXPECT_EQ(prin, 3);
+  EXPECT_EQ(flag, 5) << "a word not given leaves the value";
+  c.readopt(30, kTable);
+  EXPECT_TRUE(c.any());
+  EXPECT_TRUE(c.given(kFlag) && !c.given(kPrin) && !c.given(kName));
+  EXPECT_EQ(c.i(kPrin), 3) << "the older value stays, its flag is cleared";
+  static constexpr xal::OptionRange kRanges[] = {{"thre", 1, 8.0, 10.0, "what"}};
+  c.found[kThre] = 1;
+  c.check("test", "card", kTable, kRanges);  // 9 lies inside
+  c.rval[3 * kThre + 1] = 11.0;
+  xaltest::expect_termination([&] { c.check("test", "card", kTable, kRanges); });
 }
 
 struct CardError {

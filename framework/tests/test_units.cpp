@@ -13,6 +13,7 @@
 //                     offsets, records longer than the zero block.
 //  Seek/scratch       byte-offset positioning of unformatted units, open
 //                     serials, scratch files in the scratch folder.
+//  JobScratch         the job's scratch files removed at its end, the rest kept.
 //  StdStreams         units on a pipe: buffered writes reach it on flush /
 //                     close_all; reading lines from it.
 #include <fcntl.h>
@@ -545,6 +546,55 @@ TEST_F(Units, ScratchFilesGoToTheScratchFolder) {
   ASSERT_EQ(io::open(57, "", how), 0) << "no folder set: $TMPDIR or /tmp";
   EXPECT_EQ(open_files_in(scr), 0);
   io::close(57);
+}
+
+// The job's scratch files: what was opened under the prefix goes at the
+// job's end, open or closed; a file kept for a later job, the job folder's
+// files, a file named as the prefix itself, files under a shorter job
+// name's prefix and anonymous scratch files are left alone.
+TEST_F(Units, JobScratchFilesGoAtTheJobsEnd) {
+  const std::string prefix = path("xal_scr_job");
+  struct Case {
+    const char* name;
+    bool open_at_end;  // still on a unit when the job ends
+    bool kept;         // handed to a later job
+    bool removed;
+  };
+  const Case cases[] = {
+      {"xal_scr_job.11", true, false, true},   {"xal_scr_job.14", true, true, false},
+      {"xal_scr_job.dii", false, false, true}, {"xal_scr_job.grid.001", false, false, true},
+      {"xal_scr_job_tmp.20", true, false, true}, {"job.control", false, false, false},
+      {"xal_scr_jo.11", false, false, false},  {"xal_scr_job", false, false, false},
+  };
+  io::set_scratch_prefix(prefix);
+  int unit = 60;
+  for (const Case& c : cases) {
+    put_file(c.name, "x\n");  // an earlier file is listed as well when opened
+    io::OpenSpec how;
+    how.status = io::Status::Unknown;
+    ASSERT_EQ(io::open(unit, path(c.name), how), 0) << c.name;
+    if (c.kept) io::keep_after_job(path(c.name));
+    if (!c.open_at_end) io::close(unit);
+    ++unit;
+  }
+  io::OpenSpec scratch;
+  scratch.status = io::Status::Scratch;
+  io::set_scratch_folder(dir_.string() + "/");
+  ASSERT_EQ(io::open(unit, "", scratch), 0);
+  io::remove_job_scratch();
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(dir_ / c.name), !c.removed) << c.name;
+  EXPECT_FALSE(io::is_open(60)) << "the unit of a removed file is closed";
+  EXPECT_TRUE(io::is_open(61)) << "a kept file's unit stays open";
+  EXPECT_TRUE(io::is_open(unit)) << "anonymous scratch units are not the list's";
+  // The list is empty now; without a prefix nothing is listed.
+  io::close_all();
+  io::set_scratch_prefix("");
+  io::set_scratch_folder("");
+  io::OpenSpec how;
+  ASSERT_EQ(io::open(60, path("xal_scr_job.12"), how), 0);
+  io::close(60);
+  io::remove_job_scratch();
+  EXPECT_TRUE(fs::exists(dir_ / "xal_scr_job.12"));
 }
 
 TEST_F(Units, StdStreamsOnPipes) {

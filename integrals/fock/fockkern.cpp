@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "framework/depot.h"
+#include "framework/keys.h"
 #include "framework/fatal.h"
 #include "integrals/engine/batch.h"
 #include "integrals/fock/fockupd.h"
@@ -129,7 +130,7 @@ void walk_u(double xfac, int ncf, const double* X, double* Fa, double* Fb, const
 void fock_big(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
               int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
   walk<true, 0, Walk::nested>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
-                              getrvalf("half"), getrvalf("four"), "fock_big");
+                              getrvalf(key::half), getrvalf(key::four), "fock_big");
 }
 void fock_nm(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
              int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
@@ -144,7 +145,7 @@ void fock_sm(int nfock, int ncf, const double* X, double* F, const double* D, co
 void coul_big(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
               int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
   walk<false, 0, Walk::nested>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
-                               getrvalf("half"), getrvalf("four"), "coul_big");
+                               getrvalf(key::half), getrvalf(key::four), "coul_big");
 }
 void coul_nm(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
              int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
@@ -176,7 +177,7 @@ void fockx_big(double xfac, int nfock, int ncf, const double* X, double* F, cons
                const int* map, int nij, int nkl, int slot, const int* labels, const int* sizes,
                const int* counts) {
   walk<true, 0, Walk::nested>(xfac, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes,
-                              counts, getrvalf("half"), getrvalf("four"), "fockx_big");
+                              counts, getrvalf(key::half), getrvalf(key::four), "fockx_big");
 }
 void fockx_nm(double xfac, int nfock, int ncf, const double* X, double* F, const double* D,
               const int* map, int nij, int nkl, int slot, const int* labels, const int* sizes,

@@ -9,8 +9,7 @@
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
-#include "framework/optcheck.h"
-#include "framework/optread.h"
+#include "framework/optcard.h"
 #include "framework/units.h"
 #include "integrals/setup/settings.h"
 
@@ -27,6 +26,10 @@ int limit_value(double v, int which) {
   return int(t);
 }
 
+enum InteWord { kThre, kOnel, kEcp, kPrin, kLim, kRout, kStab, kNcac, kInteWords };
+constexpr OptTable<kInteWords> kInteTable{"threonelecp prinlimiroutstabncac",
+                                          {12, 0, 0, 1, 13, 1, 1, 1}};
+
 // Integral thresholds 10**(-x) a chemist would use; the cache factor
 // multiplies the package's cache size.
 constexpr OptionRange kInteRanges[] = {
@@ -37,49 +40,40 @@ constexpr OptionRange kInteRanges[] = {
 }  // namespace
 
 void intecard(int inp) {
-  constexpr int kNopt = 8;
-  enum { kThre, kOnel, kEcp, kPrin, kLim, kRout, kStab, kNcac };
-  constexpr std::string_view kWords = "threonelecp prinlimiroutstabncac";
-  constexpr int kTypes[kNopt] = {12, 0, 0, 1, 13, 1, 1, 1};
-  int ivals[3 * kNopt] = {};
-  double rvals[3 * kNopt] = {};
-  std::string cvals[kNopt];
-  int found[kNopt] = {};
-  readopt(inp, kNopt, kWords, kTypes, ivals, rvals, cvals, found);
-  check_option_ranges("intecard", "inte", kWords, kTypes, found, ivals, rvals, kInteRanges);
+  OptCard<InteWord, kInteWords> c;
+  c.readopt(inp, kInteTable);
+  c.check("intecard", "inte", kInteTable, kInteRanges);
   // The basis card sets the integral thresholds the card starts from.
-  if (!found[kThre] && !rvalexf(key::ithr))
+  if (!c.given(kThre) && !rvalexf(key::ithr))
     fatalerr(1, "intecard",
              "No Basis Set has been Defined - the inte card needs a basis card before it");
   const int iout = getivalf(key::iout);
-  auto ival = [&](int k) { return ivals[3 * k]; };
-  auto rval = [&](int k, int m) { return rvals[3 * k + m]; };
 
-  if (found[kThre]) {
-    setrval(key::ithr, std::pow(10.0, -rval(kThre, 0)));
-    if (rval(kThre, 1) > 5.0) setrval(key::ith1, std::pow(10.0, -rval(kThre, 1)));
+  if (c.given(kThre)) {
+    setrval(key::ithr, std::pow(10.0, -c.r(kThre, 0)));
+    if (c.r(kThre, 1) > 5.0) setrval(key::ith1, std::pow(10.0, -c.r(kThre, 1)));
   }
-  if (found[kOnel]) setival(key::onel, 1);
-  setival(key::iprn, found[kPrin] ? ival(kPrin) : 0);
-  if (found[kLim]) {
-    twelcom.limxmem = limit_value(rval(kLim, 0), 1);
-    twelcom.limblks = limit_value(rval(kLim, 1), 2);
-    twelcom.limpair = limit_value(rval(kLim, 2), 3);
+  if (c.given(kOnel)) setival(key::onel, 1);
+  setival(key::iprn, c.given(kPrin) ? c.i(kPrin) : 0);
+  if (c.given(kLim)) {
+    twelcom.limxmem = limit_value(c.r(kLim, 0), 1);
+    twelcom.limblks = limit_value(c.r(kLim, 1), 2);
+    twelcom.limpair = limit_value(c.r(kLim, 2), 3);
     io::write_line(iout, fmt::ff("(a,i8,i5,i5)", {"Integral limits redefined, mem, blks, pairs=",
                                                    twelcom.limxmem, twelcom.limblks,
                                                    twelcom.limpair}));
   }
-  if (found[kRout]) {
-    twelcom.iroute = ival(kRout);
-    setival(key::iroute, ival(kRout));
+  if (c.given(kRout)) {
+    twelcom.iroute = c.i(kRout);
+    setival(key::iroute, c.i(kRout));
   }
-  if (found[kStab]) {
-    setival(key::stab, ival(kStab));
-    io::write_line(iout, fmt::ld({ival(kStab) >= 0
+  if (c.given(kStab)) {
+    setival(key::stab, c.i(kStab));
+    io::write_line(iout, fmt::ld({c.i(kStab) >= 0
                                       ? "instability overwritten : consider as stable"
                                       : "instability overwritten : consider as unstable"}));
   }
-  if (found[kNcac]) setival(key::ncache, ival(kNcac));
+  if (c.given(kNcac)) setival(key::ncache, c.i(kNcac));
   onethr = 0.01 * getrvalf(key::ithr);
 }
 

@@ -182,6 +182,7 @@ enum class Kind {
   Block,
   Exists,
   Missing,
+  OnlyFiles,
   Number,
   Golden,
   DeckHash,
@@ -200,6 +201,7 @@ struct Check {
   std::string text;   // text, regex, golden path or hash
   int count = 0;      // exit status, count
   std::vector<BlockLine> block;
+  std::vector<std::string> names;  // only-files
   // number
   std::string label, find, re, from, occurrence = "first";
   int field = 1;
@@ -340,6 +342,11 @@ bool parse_expect(const fs::path& path, Case& c, std::string& err) {
       if (!need(1)) return fail(d + " FILE");
       ck.kind = d == "exists" ? Kind::Exists : Kind::Missing;
       ck.file = tok[1].text;
+    } else if (d == "only-files") {
+      if (tok.size() < 2) return fail("only-files FOLDER [NAME ...]");
+      ck.kind = Kind::OnlyFiles;
+      ck.file = tok[1].text;
+      for (std::size_t k = 2; k < tok.size(); ++k) ck.names.push_back(tok[k].text);
     } else if (d == "unchanged") {
       if (!need(1)) return fail("unchanged FILE");
       ck.kind = Kind::Unchanged;
@@ -683,6 +690,28 @@ class Checker {
             ? pass(what)
             : fail(what + ": expected " + p.string() +
                    (there ? " not to exist, got a file" : " to exist, got none"));
+        break;
+      }
+      case Kind::OnlyFiles: {
+        // The folder holds exactly the named entries.
+        const fs::path dir = file_path(f);
+        std::vector<std::string> want, got;
+        for (const std::string& n : ck.names) want.push_back(substitute(n, c_, p_));
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(dir, ec))
+          got.push_back(e.path().filename().string());
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        const auto list = [](const std::vector<std::string>& v) {
+          std::string s;
+          for (const std::string& n : v) s += " " + n;
+          return v.empty() ? std::string(" (none)") : s;
+        };
+        const std::string what = "only-files " + f;
+        if (ec)
+          fail(what + ": cannot list " + dir.string());
+        else
+          want == got ? pass(what) : fail(what + ": expected" + list(want) + ", got" + list(got));
         break;
       }
       case Kind::Unchanged: {

@@ -55,6 +55,8 @@ const ModuleReset kResets[] = {
     {"framework units",
      [] {
        xal::io::close_all();
+       xal::io::remove_job_scratch();
+       xal::io::set_scratch_prefix("");
        xal::io::set_scratch_folder("");
      }},
     {"framework messages", [] { xal::msgclear(); }},

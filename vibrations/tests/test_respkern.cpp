@@ -217,17 +217,22 @@ TEST_P(RespKern, SmallKernels) {
   expect_rel(D1, want, "Den1OvlS");
   expect_rel(T, PS, "Den1OvlS T");
   // SubDiagX, DivEDIF, SqSymPack.
-  Mat X(d.C.begin(), d.C.begin() + 3 * n), Y(d.C.begin() + 3 * n, d.C.begin() + 6 * n), Y0 = Y;
+  // Two 3 x n blocks of C (n x n holds 6 n values only from n = 6 on: Y
+  // takes the last 3 n values).
+  Mat X(d.C.begin(), d.C.begin() + 3 * n), Y(d.C.end() - 3 * n, d.C.end()), Y0 = Y;
   xal::SubDiagX(3, n, d.e.data(), X.data(), Y.data());
   for (int j = 0; j < n; ++j)
     for (int k = 0; k < 3; ++k)
       EXPECT_DOUBLE_EQ(Y[std::size_t(j * 3 + k)], Y0[std::size_t(j * 3 + k)] - d.e[std::size_t(k)] * X[std::size_t(j * 3 + k)]);
   Mat Z = Y0;
-  xal::DivEDIF(3, n, d.e.data(), d.e.data() + 1, 0.1, Z.data());
+  // The n column energies: those after the first, then one more (n values).
+  Mat ecol(d.e.begin() + 1, d.e.end());
+  ecol.push_back(d.e.back() + 0.5);
+  xal::DivEDIF(3, n, d.e.data(), ecol.data(), 0.1, Z.data());
   for (int j = 0; j < n; ++j)
     for (int k = 0; k < 3; ++k)
       EXPECT_DOUBLE_EQ(Z[std::size_t(j * 3 + k)],
-                       Y0[std::size_t(j * 3 + k)] / (d.e[std::size_t(k)] - (d.e[std::size_t(1 + j)] + 0.1)));
+                       Y0[std::size_t(j * 3 + k)] / (d.e[std::size_t(k)] - (ecol[std::size_t(j)] + 0.1)));
   Mat Q = d.C, out(static_cast<std::size_t>(t));
   xal::SqSymPack(n, Q.data(), out.data());
   for (int i = 0; i < n; ++i)
