@@ -42,12 +42,6 @@ void cmp2() {
   skip_card(getivalf(key::inp));
   card_not_available();
 }
-void trixyzmm(int, int, const double*, const double*, const double*, double*) {
-  not_built("trixyzmm");
-}
-void sandxyz(bool, const SandxyzData&, const double*, const double*, double*, double*) {
-  not_built("sandxyz");
-}
 void DFTNMRC(DFTNMRCArgs&, int, int&) { not_built("DFTNMRC"); }
 
 // Interim record I/O on the unit table until the Hessian module's own
