@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "derivatives/cphfconv.h"
 #include "derivatives/cphfsvc.h"
 #include "integrals/deriv/forcopt.h"
 #include "derivatives/frcdrive.h"
@@ -99,6 +100,7 @@ const ModuleReset kResets[] = {
        xal::set_force_term_hook(nullptr);
      }},
     {"derivatives CPHF services", xal::cphfsvc_reset},
+    {"derivatives CPHF convergence report", xal::cphfconv_reset},
     {"optimizer run state", xal::intc_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
     {"driver job status",
