@@ -68,3 +68,14 @@ void PrTriMat(const double* a, int n, int unit, std::string_view title);
 void HesSymFill(double* H, int N);
 
 }  // namespace xal
+
+namespace xal {
+
+// The shell-pair table DM (ncs x ncs) of the batch's starting first-order
+// densities (unit 65, records 1..natb) over the atoms with atflag 0, as
+// record 2 of unit 69. A, B: 3*natb*ntri doubles each (A at least ncs*ncs);
+// fnsh: ncf ints. A and B are overwritten.
+void cphfscrn(double* A, double* B, const int* inx, int* fnsh, const int* atflag, int natb,
+              int ncs, int ncf, int ntri);
+
+}  // namespace xal

@@ -5,6 +5,8 @@
 //  CphfKernels.Scaling       fock1scl, vecsum and vecdif in place
 //  CphfKernels.HessianBlocks sqpkdot, hesstrac with a flagged atom between
 //                            active ones, hessrsc, HesSymFill
+//  CphfKernels.Screening     fnshmap; cphfscrn's table of the active
+//                            atoms (symmetric, 0 when all are flagged)
 //  CphfKernels.Services      TrnsIP on odd shapes (pool left as found),
 //                            PrTriMat rows and the notice above 200
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "derivatives/cphfkern.h"
 #include "framework/depot.h"
 #include "framework/units.h"
+#include "integrals/setup/intbook.h"
 #include "tests/support/xaltest.h"
 
 namespace {
@@ -213,6 +216,64 @@ TEST_F(CphfKernels, HessianBlocks) {
   xal::HesSymFill(H.data(), 2);
   for (int i = 0; i < 6; ++i)
     for (int j = 0; j < 6; ++j) EXPECT_EQ(H[i + 6 * j], i <= j ? H0[i + 6 * j] : H0[j + 6 * i]);
+}
+
+TEST_F(CphfKernels, Screening) {
+  // Shells {1}, {2, 3, 4}, {5} of five functions.
+  const int ncs = 3, ncf = 5, ntri = 15;
+  std::vector<int> inx(12 * ncs, 0);
+  const int first[] = {1, 2, 5}, last[] = {1, 4, 5};
+  for (int s = 0; s < ncs; ++s) {
+    inx[12 * s + 10] = first[s] - 1;
+    inx[12 * s + 9] = last[s];
+  }
+  std::vector<int> fnsh(ncf + 1, -1);
+  xal::fnshmap(inx.data(), ncf, ncs, fnsh.data());
+  EXPECT_EQ(fnsh, (std::vector<int>{1, 2, 2, 2, 3, -1}));
+  auto open_direct = [&](int unit, const char* name, int words) {
+    xal::io::OpenSpec spec;
+    spec.form = xal::io::Form::Unformatted;
+    spec.access = xal::io::Access::Direct;
+    spec.reclen = std::int64_t(words) * 8;
+    ASSERT_EQ(xal::io::open(unit, (dir / name).string(), spec), 0);
+  };
+  open_direct(65, "job.dcon1", 3 * ntri);
+  open_direct(69, "job.screen", ncs * ncs);
+  const int natb = 3;
+  std::vector<Vec> rec(natb);
+  for (int k = 0; k < natb; ++k) {
+    rec[k] = random(3 * ntri);
+    xal::slv_targets().wrdirec(65, k + 1, 3 * ntri, rec[k].data());
+  }
+  struct Case {
+    const char* name;
+    std::vector<int> flags;
+  };
+  const Case cases[] = {{"middle atom flagged", {0, 1, 0}},
+                        {"one atom", {0}},
+                        {"all flagged", {1, 1, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int nb = int(c.flags.size());
+    Vec A(3 * nb * ntri), B(3 * nb * ntri);
+    std::vector<int> work(ncf);
+    xal::cphfscrn(A.data(), B.data(), inx.data(), work.data(), c.flags.data(), nb, ncs, ncf, ntri);
+    Vec DM(ncs * ncs);
+    xal::slv_targets().rddirec(69, 2, ncs * ncs, DM.data());
+    Vec ref(ncs * ncs, 0.0);
+    for (int k = 0; k < nb; ++k) {
+      if (c.flags[k]) continue;
+      for (int comp = 0; comp < 3; ++comp)
+        for (int i = 1; i <= ncf; ++i)
+          for (int j = 1; j <= i; ++j) {
+            const int si = fnsh[i - 1] - 1, sj = fnsh[j - 1] - 1;
+            const double v = std::abs(rec[k][comp * ntri + i * (i - 1) / 2 + j - 1]);
+            ref[si + ncs * sj] = std::max(ref[si + ncs * sj], v);
+            ref[sj + ncs * si] = ref[si + ncs * sj];
+          }
+    }
+    EXPECT_EQ(DM, ref);
+  }
 }
 
 TEST_F(CphfKernels, Services) {
