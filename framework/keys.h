@@ -229,6 +229,10 @@ inline constexpr std::string_view semi = "semi";
 inline constexpr std::string_view thr3 = "thr3";
 inline constexpr std::string_view thres = "thres";
 inline constexpr std::string_view xlvsh = "xlvsh";
+// CPHF of nuclear displacements (derivatives/): the screening-table switch
+// and the screening word choice.
+inline constexpr std::string_view delta = "delta";
+inline constexpr std::string_view scree = "scree";
 
 // FORCE module (derivatives/): print level, thresholds, the pool positions
 // of its force arrays; COSMO values it reads; set after a plane-wave run.

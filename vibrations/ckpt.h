@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "jobfiles/control.h"
+
 namespace xal {
 
 // The records being written (CkptOut) and the reader (CkptReader) have the
@@ -126,10 +128,5 @@ void sym_record(Io& r, LoopSym& s) {
   r.io(std::span<double>(s.R, 9));
   r.io(s.group, 4);
 }
-
-// Integer and real keys of the open control-style file on `unit` (fatal
-// of rdcntrl when missing).
-int ctl_int(int unit, std::string_view key);
-double ctl_real(int unit, std::string_view key);
 
 }  // namespace xal

@@ -9,6 +9,7 @@
 
 #include "derivatives/cphfconv.h"
 #include "derivatives/cphfsvc.h"
+#include "derivatives/cphfxc.h"
 #include "integrals/deriv/forcopt.h"
 #include "derivatives/frcdrive.h"
 #include "derivatives/frconee.h"
@@ -101,6 +102,7 @@ const ModuleReset kResets[] = {
      }},
     {"derivatives CPHF services", xal::cphfsvc_reset},
     {"derivatives CPHF convergence report", xal::cphfconv_reset},
+    {"derivatives CPHF exchange-correlation step", xal::cphfdft_reset},
     {"optimizer run state", xal::intc_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
     {"driver job status",
