@@ -7,6 +7,9 @@
 //                            active ones, hessrsc, HesSymFill
 //  CphfKernels.Screening     fnshmap; cphfscrn's table of the active
 //                            atoms (symmetric, 0 when all are flagged)
+//  CphfKernels.Compaction    swapxyz moves perturbation blocks and twice
+//                            is the identity; d1rowmax(u) over the active
+//                            components only
 //  CphfKernels.Services      TrnsIP on odd shapes (pool left as found),
 //                            PrTriMat rows and the notice above 200
 #include <gtest/gtest.h>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "derivatives/cphfkern.h"
+#include "derivatives/cphfxc.h"
 #include "framework/depot.h"
 #include "framework/units.h"
 #include "integrals/setup/intbook.h"
@@ -273,6 +277,40 @@ TEST_F(CphfKernels, Screening) {
           }
     }
     EXPECT_EQ(DM, ref);
+  }
+}
+
+TEST_F(CphfKernels, Compaction) {
+  const int ncf = 4, ntri = 10, natb = 4, n3 = 12, nact = 2;
+  const Vec M0 = random(std::size_t(ntri) * n3);
+  // Atom 1 flagged, atom 4 active: positions 1 and 4 change places.
+  const int iswap[] = {4, 0};
+  Vec M = M0;
+  xal::swapxyz(M.data(), iswap, natb, ncf, nact);
+  for (int e = 0; e < ntri; ++e)
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(M[e * n3 + c], M0[e * n3 + 9 + c]);
+      EXPECT_EQ(M[e * n3 + 9 + c], M0[e * n3 + c]);
+      EXPECT_EQ(M[e * n3 + 3 + c], M0[e * n3 + 3 + c]);
+      EXPECT_EQ(M[e * n3 + 6 + c], M0[e * n3 + 6 + c]);
+    }
+  xal::swapxyz(M.data(), iswap, natb, ncf, nact);
+  EXPECT_EQ(M, M0);
+  const Vec MB = random(M0.size());
+  Vec dm(ncf), dmu(ncf);
+  xal::d1rowmax(n3, nact, ncf, M0.data(), dm.data());
+  xal::d1rowmaxu(n3, nact, ncf, M0.data(), MB.data(), dmu.data());
+  for (int m = 0; m < ncf; ++m) {
+    double r = 0.0, ru = 0.0;
+    for (int k = 0; k < ncf; ++k) {
+      const int i = std::max(m, k), j = std::min(m, k), e = i * (i + 1) / 2 + j;
+      for (int c = 0; c < 3 * nact; ++c) {
+        r = std::max(r, std::abs(M0[e * n3 + c]));
+        ru = std::max({ru, std::abs(M0[e * n3 + c]), std::abs(MB[e * n3 + c])});
+      }
+    }
+    EXPECT_EQ(dm[m], r);
+    EXPECT_EQ(dmu[m], ru);
   }
 }
 
