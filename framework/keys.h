@@ -233,6 +233,8 @@ inline constexpr std::string_view xlvsh = "xlvsh";
 // and the screening word choice.
 inline constexpr std::string_view delta = "delta";
 inline constexpr std::string_view scree = "scree";
+inline constexpr std::string_view thref1 = "thref1";
+inline constexpr std::string_view thref2 = "thref2";
 
 // FORCE module (derivatives/): print level, thresholds, the pool positions
 // of its force arrays; COSMO values it reads; set after a plane-wave run.

@@ -1,6 +1,7 @@
 // Threshold stages and the convergence report of the CPHF iterations.
 //  CphfStages.Table     the stage moves of cphfthrs and their lines
 //  CphfConv.Table       residual, flags, oscillation and the report lines
+//  CphfSettingsRead.Table  the settings record and its refusals
 //  CphfConv.Messages    the converged-atom lines (short, long, only when
 //                       the count grows), nat 0, the batch header
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "derivatives/cphfconv.h"
+#include "derivatives/cphfset.h"
 #include "framework/depot.h"
 #include "tests/support/xaltest.h"
 
@@ -198,6 +200,57 @@ TEST_F(CphfConv, Messages) {
             "\nCPHF       Res-x       Res-y       Res-z       cpu   elapsed  oscillating\n"
             "iter       H(rx)       H(ry)       H(rz) \n"
             "    Loose integral threshold =  1.0000E-08\n");
+}
+
+}  // namespace
+
+namespace {
+
+class CphfSettingsRead : public xaltest::FreshJob {
+ protected:
+  void SetUp() override {
+    FreshJob::SetUp();
+    xal::setrval("thres", 1e-5);
+    xal::setival("maxit", 30);
+    xal::setival("noacc", 0);
+    xal::setival("reset", 20);
+    xal::setrval("xlvsh", 0.0);
+    xal::setrval("thr2", 1e-10);
+    xal::setrval("thr3", 1e-8);
+    xal::setrval("thref1", 1e-11);
+    xal::setrval("thref2", 1e-9);
+    xal::setival("delta", 0);
+    xal::setival("scree", 1);
+  }
+};
+
+TEST_F(CphfSettingsRead, Table) {
+  const xal::CphfSettings f = xal::cphf_settings(true), n = xal::cphf_settings(false);
+  EXPECT_EQ(f.thrfinal, 1e-10);
+  EXPECT_EQ(f.thrloose, 1e-8);
+  EXPECT_EQ(n.thrfinal, 1e-11);
+  EXPECT_EQ(n.thrloose, 1e-9);
+  EXPECT_EQ(n.scree, 1);
+  EXPECT_EQ(f.reset, 20);
+  struct Case {
+    const char* key;
+    int value;
+    const char* word;  // "" when accepted
+  };
+  const Case cases[] = {{"maxit", 0, "maxit"}, {"maxit", 1, ""},   {"reset", 0, "reset"},
+                        {"reset", 1, ""},      {"reset", 30, ""}, {"reset", 31, "reset"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.value));
+    xal::setival("maxit", 30);
+    xal::setival("reset", 20);
+    xal::setival(c.key, c.value);
+    if (*c.word) {
+      const std::string out = stop_output([] { xal::cphf_settings(false); });
+      EXPECT_NE(out.find(c.word), std::string::npos) << out;
+    } else {
+      EXPECT_EQ(xal::cphf_settings(false).reset, c.key == std::string("reset") ? c.value : 20);
+    }
+  }
 }
 
 }  // namespace
