@@ -423,6 +423,9 @@ bool run_card(int n, DriverState& s, int inp) {
 }
 
 void end_of_job(DriverState& s) {
+  // An optimisation that stopped at its cycle limit did not do what the
+  // deck asked: the job ends with status 2.
+  if (jobstat[kJobstatOptCycles] != 0) s.exit_status = 2;
   if (s.loops.ncycle == 0) {
     g_modules.JobSumm(-2);
     g_modules.JobSumm(jobstat[0] == 1 ? -1 : 0);

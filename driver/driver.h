@@ -4,7 +4,10 @@
 // and ends the program by throwing xal::Termination, which main() catches:
 //   status 0, " JOB FINISHED"  after a normal end;
 //   status 2, " JOB FINISHED"  when the driver ended the job because "forc"
-//                               followed an SCF that did not converge;
+//                               followed an SCF that did not converge, when
+//                               a card word was not a card, or when an
+//                               optimisation stopped at its cycle limit
+//                               (the deck went on after its "jump");
 //   status 1                    after fatalerr (thrown by fatalerr itself).
 //
 // DRIVER reads the working deck (unit 30) card by card. The card word is the

@@ -29,6 +29,7 @@
 #include "molecule/geometry.h"  // nuclrea
 #include "molecule/geomprep.h"  // geomprep
 #include "molecule/symload.h"   // symload
+#include "optimizer/optimizer.h" // optcard, OPTGEOM
 #include "scf/guess.h"          // guessinp, guessmain
 #include "scf/scfentry.h"       // scfentry
 #include "vibrations/freq.h"    // freqcard, FREQ
@@ -39,8 +40,6 @@
 namespace xal {
 
 // Geometry optimizer and job types (loop modules, one step per pass).
-void optcard(int inp, int ncycle, int nreal);
-void OPTGEOM(int nfree, double* work, bool& done);
 void dynamain(int& nstep, bool& done, int nreal);
 void scancard(int inp, int& nstep);
 void SCANSET(int nfree, double* work, bool& done, int nreal);

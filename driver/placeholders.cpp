@@ -27,11 +27,6 @@ void skip_own_card() { skip_card(getivalf(key::inp)); }
 }  // namespace
 
 // Geometry optimizer and job types
-void optcard(int inp, int, int) {
-  skip_card(inp);
-  card_not_available();
-}
-void OPTGEOM(int, double*, bool&) { card_not_available(); }
 void dynamain(int&, bool&, int) {
   skip_own_card();
   card_not_available();

@@ -252,4 +252,8 @@ inline constexpr std::string_view c_lcavit = "c_lcavit";
 inline constexpr std::string_view c_fepsi = "c_fepsi";
 inline constexpr std::string_view nomultipole = "nomultipole";
 
+// Geometry optimizer (optimizer/): the card's estimate of the primitive
+// internal coordinates (the RMS gradient "rmsg" is above).
+inline constexpr std::string_view nprim = "nprim";
+
 }  // namespace xal::key

@@ -1,6 +1,7 @@
 #include "jobfiles/derivfiles.h"
 
 #include <string>
+#include <vector>
 
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
@@ -79,13 +80,9 @@ void WrHESS(std::string_view filename, int namelen, int kind, int n, const doubl
   static constexpr const char* kHeads[] = {"$hessian", "$hessian approximate", "$hessint",
                                            "$hessprim", "$hessian forcefield"};
   constexpr std::string_view kWr = "File IO routine <WrHESS>";
-  open_new(std::string(filename), kWr);
-  if (kind < 0 || kind > 4) {
-    jfio::close(kUnit);
-    fatalerr(42, "OPTIMIZE module", "Unknown Hessian Type in routine <WrHESS>");
-  }
-  jfio::write(kUnit, kHeads[kind], kWr);
-  jfio::write(kUnit, "Dimension  " + fmt::I(n, 5), kWr);
+  (void)namelen;
+  if (kind < 0 || kind > 4) fatalerr(42, "OPTIMIZE module", "Unknown Hessian Type in routine <WrHESS>");
+  std::vector<std::string> lines{kHeads[kind], "Dimension  " + fmt::I(n, 5)};
   // Row i: H(i,1..i), list-directed, continued on new lines at 80 columns.
   for (int i = 1; i <= n; ++i) {
     std::string line;
@@ -93,15 +90,18 @@ void WrHESS(std::string_view filename, int namelen, int kind, int n, const doubl
       std::string item = fmt::ldreal(H[std::size_t(j - 1) * n + (i - 1)]);
       if (item.empty() || item[0] != ' ') item.insert(0, 1, ' ');
       if (!line.empty() && line.size() + item.size() > 80) {
-        jfio::write(kUnit, line, kWr);
+        lines.push_back(line);
         line.clear();
       }
       line += item;
     }
-    jfio::write(kUnit, line, kWr);
+    lines.push_back(line);
   }
-  jfio::write(kUnit, "$end", kWr);
-  jfio::close(kUnit);
+  lines.push_back("$end");
+  // Written beside the file and renamed over it: a failure leaves the old
+  // one. The scratch copy is named after the file (no job name needed).
+  const std::string path(filename);
+  jfio::replace_file(path, lines, kWr, path + ".tempppxx");
 }
 
 void WrDERIV(int n, const double* d, const double* p, bool havedip, bool havepol) {

@@ -22,7 +22,8 @@ void RdGRAD(int natoms, double* g, std::string_view disp);
 // approximate", 2 "$hessint", 3 "$hessprim", 4 "$hessian forcefield";
 // "Dimension  " I5; the lower triangle by rows in free format (a row
 // continues over lines of at most 80 columns); "$end". namelen is not used.
-// Another kind: fatal 42 "OPTIMIZE module".
+// Another kind: fatal 42 "OPTIMIZE module". The file is written beside and
+// renamed over the old one, so a failed write leaves that one whole.
 void WrHESS(std::string_view filename, int namelen, int kind, int n, const double* H);
 // Reads the first "$hess..." section of the Hessian file fname (unit 40)
 // into H(n, n), filled in full from the lower triangle. istat -1 when the

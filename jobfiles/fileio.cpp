@@ -88,12 +88,13 @@ void check_replaceable(const std::string& path, std::string_view routine) {
     fatalerr(0, routine, path + " is not writable and cannot be replaced");
 }
 
-void replace_file(const std::string& path, const std::vector<std::string>& lines,
-                  std::string_view routine) {
+void replace_file_with(const std::string& path, const io::OpenSpec& spec,
+                       const std::function<bool(int unit)>& write, std::string_view routine,
+                       std::string_view scratch) {
   check_replaceable(path, routine);
   namespace fs = std::filesystem;
-  const std::string beside =
-      (fs::path(path).parent_path() / fs::path(job_file(".tempppxx")).filename()).string();
+  const fs::path name = scratch.empty() ? fs::path(job_file(".tempppxx")).filename() : fs::path(scratch).filename();
+  const std::string beside = (fs::path(path).parent_path() / name).string();
   struct stat st {};
   if (::lstat(beside.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
@@ -103,15 +104,29 @@ void replace_file(const std::string& path, const std::vector<std::string>& lines
     ::unlink(beside.c_str());
   }
   constexpr int kScratch = 41;
-  open_or_fail(kScratch, beside, io::Status::New, routine);
-  bool ok = true;
-  for (const auto& l : lines) ok = ok && io::write_line(kScratch, l) == 0;
+  io::OpenSpec s = spec;
+  s.status = io::Status::New;
+  if (io::open(kScratch, beside, s) != 0)
+    fatalerr(0, routine, "Unable to open file " + beside + " on unit " + std::to_string(kScratch));
+  bool ok = write(kScratch);
   ok = io::close(kScratch) == 0 && ok;
   if (::stat(path.c_str(), &st) == 0) ::chmod(beside.c_str(), st.st_mode & 07777);
   if (!ok || std::rename(beside.c_str(), path.c_str()) != 0) {
     ::unlink(beside.c_str());
     fatalerr(0, routine, "Unable to replace " + path + (ok ? "" : ": write error"));
   }
+}
+
+void replace_file(const std::string& path, const std::vector<std::string>& lines,
+                  std::string_view routine, std::string_view scratch) {
+  replace_file_with(
+      path, io::OpenSpec{},
+      [&](int unit) {
+        bool ok = true;
+        for (const auto& l : lines) ok = ok && io::write_line(unit, l) == 0;
+        return ok;
+      },
+      routine, scratch);
 }
 
 bool rename_together(const std::vector<std::pair<std::string, std::string>>& moves,

@@ -2,6 +2,7 @@
 // records, fixed-field reads and the stops for file-layer failures.
 // Not for use outside jobfiles/ (and framework/atoms, geomutil).
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,7 +44,14 @@ void check_replaceable(const std::string& path, std::string_view routine);
 // file as it was. A leftover scratch copy is removed when it is a regular
 // file of this user; anything else standing there stops the job.
 void replace_file(const std::string& path, const std::vector<std::string>& lines,
-                  std::string_view routine);
+                  std::string_view routine, std::string_view scratch = {});
+// The same for any content: `write` fills the scratch copy, open on
+// `unit` with `spec` (status New), and returns false on a write error. The
+// scratch copy is `scratch` when given (in the target's folder), else the
+// job's <job>.tempppxx there.
+void replace_file_with(const std::string& path, const io::OpenSpec& spec,
+                       const std::function<bool(int unit)>& write, std::string_view routine,
+                       std::string_view scratch = {});
 
 // Renames each file `from` over its `to` (same folder), all or nothing, so
 // that files that belong together (.mos and .mob) stay a pair: a target

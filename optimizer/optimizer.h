@@ -303,4 +303,31 @@ void SelMODES(int n, int ncon, int iprnt, double* V, double* B, bool lgrad, cons
 // neg := the number of leading entries of B(1..ns) that are not positive.
 void NumNEG(int ns, const double* B, int& neg);
 
+// ---------------------------------------------------------------------------
+// The OPTIMIZE card and the entry of an optimisation pass (the driver's
+// "opti" card; the pass and the step routines are in optstate.h)
+
+// Reads the card (deck unit inp, positioned on it). On the first pass
+// (ncycle <= 0) writes <job>.opt: "$optimize", the option lines, the deck's
+// $-sections after the card, the lines of the card's FILE and "$end"
+// (written beside and renamed over); and, for internal coordinates, the
+// estimate of the primitive internal coordinates of the natoms atoms of
+// .coord into the depot key "nprim" (the last estimate of the run when
+// none is made). Later passes step over the sections. A value that does
+// not fit its column in .opt, an "upda", "proj" or "hess" word outside
+// their lists and a FILE naming no file are refused (fatal "OPTIMIZE
+// module" naming the option); a section without its end line stops with
+// "***ERROR*** Problems Reading Optimization Options" (status 9).
+void optcard(int inp, int ncycle, int natoms);
+// Back to the load-time state (no estimate made).
+void optcard_reset();
+// One pass of the optimisation in the work pool from `work` (nfree words):
+// sizes, the block of its arrays, the cycle; finished when the
+// optimisation has converged or reached its cycle limit.
+void OPTGEOM(int nfree, double* work, bool& finished);
+// Estimate of the primitive internal coordinates from the connectivity
+// ic(N, N) (non-zero: bonded): stretches, bends, torsions when asked, 2N,
+// and 3 out-of-plane bends for a centre bonded to the other three of four.
+void NumPRIM(int N, bool torsions, std::span<const int> ic, int& count);
+
 }  // namespace xal

@@ -71,6 +71,8 @@ TEST_F(Hessian, BytesByKind) {
   EXPECT_EQ(read_file("one.hess"), "$hessian\nDimension      1\n 2.5\n$end\n");
   EXPECT_EQ(fatal_of([&] { WrHESS("job.hess", 8, 5, 1, &one); }),
             "** Error no. 42 in OPTIMIZE module **| Unknown Hessian Type in routine <WrHESS>");
+  // The refused write leaves the file it found as it was.
+  EXPECT_EQ(read_file("job.hess"), "$hessian forcefield\nDimension      3\n 1.0\n 0.5 2.0\n -0.25 0.125 3.0\n$end\n");
 }
 
 TEST_F(Hessian, LongRowsContinueAndReadBackExactly) {

@@ -1,7 +1,9 @@
 // Hessian symmetrisation, mode selection and the negative count.
 //   SymHESS*   against the dense operator form T HIN T^T of every operation,
 //              averaged; one operation only cleans and mirrors; a Hessian
-//              that already has the symmetry comes back unchanged
+//              that already has the symmetry comes back unchanged; C3v
+//              (rotations that are not symmetric matrices): the result
+//              invariant under every operation
 //   SelMODES*  the small block between the negative and the positive
 //              eigenvalues, all small with n below 10 and with n = 10 (the
 //              stop), modes orthogonal to the gradient, constraint modes
@@ -91,6 +93,85 @@ TEST_F(HessMode, SymHESSEqualsTheOperatorAverage) {
   xal::SymHESS(3, g.ntrans, g.neq.data(), g.ops.data(), hout.data(), T.data(), U.data(), 1e-12,
                again.data());
   for (std::size_t k = 0; k < 81; ++k) EXPECT_NEAR(again[k], hout[k], 1e-15);
+}
+
+// C3v of a pyramidal AB3: the rotations are not symmetric matrices, so a
+// transposed operation or an image paired with the inverse operation shows.
+// Ops by columns; the image of atom a under R is the atom at R x_a.
+Group c3v(std::vector<double>& x) {
+  const double c = std::cos(2.0 * M_PI / 3.0), s = std::sin(2.0 * M_PI / 3.0);
+  x = {0.0, 0.0, 0.3, 1.0, 0.0, -0.1, c, s, -0.1, c, -s, -0.1};
+  Group g;
+  g.ntrans = 6;
+  auto rot = [](double cs, double sn) { return std::vector<double>{cs, sn, 0, -sn, cs, 0, 0, 0, 1}; };
+  auto mir = [](double phi) {  // the plane through z at angle phi from x
+    const double c2 = std::cos(2 * phi), s2 = std::sin(2 * phi);
+    return std::vector<double>{c2, s2, 0, s2, -c2, 0, 0, 0, 1};
+  };
+  for (const auto& R : {rot(1, 0), rot(c, s), rot(c, -s), mir(0.0), mir(M_PI / 3), mir(2 * M_PI / 3)}) {
+    g.ops.insert(g.ops.end(), R.begin(), R.end());
+    for (int a = 0; a < 4; ++a) {
+      double y[3] = {0, 0, 0};
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) y[i] += R[std::size_t(i + 3 * j)] * x[std::size_t(3 * a + j)];
+      int img = 0;
+      for (int b = 0; b < 4; ++b)
+        if (std::hypot(y[0] - x[std::size_t(3 * b)], y[1] - x[std::size_t(3 * b + 1)],
+                       y[2] - x[std::size_t(3 * b + 2)]) < 1e-12)
+          img = b + 1;
+      g.neq.push_back(img);
+    }
+  }
+  return g;
+}
+
+TEST_F(HessMode, SymHESSInvariantUnderRotationsOfC3v) {
+  std::vector<double> x;
+  const Group g = c3v(x);
+  for (int v : g.neq) ASSERT_GT(v, 0);
+  const int n = 12;
+  std::vector<double> T(144), U(144), h(144), again(144);
+  const std::vector<double> hin = random_sym(n, 11);
+  xal::SymHESS(4, g.ntrans, g.neq.data(), g.ops.data(), hin.data(), T.data(), U.data(), 1e-14, h.data());
+  // H(a, d) = R^T H(img a, img d) R for every operation.
+  for (int k = 0; k < g.ntrans; ++k) {
+    const double* R = g.ops.data() + 9 * k;
+    for (int a = 0; a < 4; ++a)
+      for (int d = 0; d < 4; ++d) {
+        const int ia = g.neq[std::size_t(4 * k + a)] - 1, id = g.neq[std::size_t(4 * k + d)] - 1;
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) {
+            double t = 0.0;
+            for (int p = 0; p < 3; ++p)
+              for (int q = 0; q < 3; ++q)
+                t += R[p + 3 * i] * h[std::size_t(3 * ia + p + n * (3 * id + q))] * R[q + 3 * j];
+            EXPECT_NEAR(t, h[std::size_t(3 * a + i + n * (3 * d + j))], 1e-12) << "op " << k;
+          }
+      }
+  }
+  xal::SymHESS(4, g.ntrans, g.neq.data(), g.ops.data(), h.data(), T.data(), U.data(), 1e-14, again.data());
+  for (std::size_t k = 0; k < h.size(); ++k) EXPECT_NEAR(again[k], h[k], 1e-12);
+  // The Hessian of a pair potential sum_ij (r_ij - 1)^2 at this geometry
+  // already has the symmetry and comes back as it was.
+  std::vector<double> hp(144, 0.0), out(144);
+  for (int a = 0; a < 4; ++a)
+    for (int b = a + 1; b < 4; ++b) {
+      double e[3], r = 0.0;
+      for (int i = 0; i < 3; ++i) r += std::pow(e[i] = x[std::size_t(3 * a + i)] - x[std::size_t(3 * b + i)], 2);
+      r = std::sqrt(r);
+      for (double& v : e) v /= r;
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+          // d2/dx_i dx_j of (r - 1)^2 = 2 e_i e_j + 2 (r - 1) (delta_ij - e_i e_j) / r
+          const double blk = 2 * e[i] * e[j] + 2 * (r - 1) * ((i == j) - e[i] * e[j]) / r;
+          hp[std::size_t(3 * a + i + n * (3 * a + j))] += blk;
+          hp[std::size_t(3 * b + i + n * (3 * b + j))] += blk;
+          hp[std::size_t(3 * a + i + n * (3 * b + j))] -= blk;
+          hp[std::size_t(3 * b + i + n * (3 * a + j))] -= blk;
+        }
+    }
+  xal::SymHESS(4, g.ntrans, g.neq.data(), g.ops.data(), hp.data(), T.data(), U.data(), 1e-14, out.data());
+  for (std::size_t k = 0; k < hp.size(); ++k) EXPECT_NEAR(out[k], hp[k], 1e-12) << k;
 }
 
 TEST_F(HessMode, SymHESSOneOperationCleansAndMirrorsTheLowerTriangle) {

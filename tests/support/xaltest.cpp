@@ -36,6 +36,7 @@
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
 #include "molecule/geometry.h"
+#include "optimizer/optstate.h"
 #include "optimizer/transform.h"
 #include "properties/ldcommon.h"
 #include "scf/diis.h"
@@ -104,6 +105,9 @@ const ModuleReset kResets[] = {
     {"derivatives CPHF convergence report", xal::cphfconv_reset},
     {"derivatives CPHF exchange-correlation step", xal::cphfdft_reset},
     {"optimizer run state", xal::intc_reset},
+    {"optimizer card estimate", xal::optcard_reset},
+    {"optimizer passes without forces", xal::optdrive_reset},
+    {"optimizer dispatcher services", xal::optimize_services_reset},
     {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
     {"driver job status",
      [] {

@@ -11,35 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/blas_threads.h"
 #include "tests/support/driver_run.h"
 #include "tests/support/fixture_cases.h"
 
-extern "C" {
-void openblas_set_num_threads(int) __attribute__((weak));
-int openblas_get_num_threads() __attribute__((weak));
-}
-
 namespace vibfix {
 
-// One BLAS thread while it lives (a job runs on one thread; the SCF tests
-// of the loops run several jobs each), the library's count back afterwards.
-class OneBlasThread {
- public:
-  OneBlasThread() {
-    if (openblas_get_num_threads == nullptr || openblas_set_num_threads == nullptr) return;
-    saved_ = openblas_get_num_threads();
-    openblas_set_num_threads(1);
-  }
-  ~OneBlasThread() {
-    if (saved_ > 0) openblas_set_num_threads(saved_);
-  }
-  OneBlasThread(const OneBlasThread&) = delete;
-  OneBlasThread& operator=(const OneBlasThread&) = delete;
-
- private:
-  int saved_ = 0;
-};
-
+// One BLAS thread while it lives (tests/support/blas_threads.h).
+using xaltest::OneBlasThread;
 
 using Atom = xaltest::FixtureAtom;
 
