@@ -36,7 +36,7 @@ void fock1_entry(Fock1Args& a, bool open) {
   getmem4(ncf, ifn);
   double* DM = bl(idm);
   int* fnsh = pool_ints(ifn, ncf).data();
-  if (getivalf(key::delta) == 0) {
+  if ((a.delta < 0 ? getivalf(key::delta) : a.delta) == 0) {
     slv_targets().rddirec(69, 2, ncs * ncs, DM);
     fnshmap(a.inx, ncf, ncs, fnsh);
   } else {
@@ -69,6 +69,7 @@ void fock1_entry(Fock1Args& a, bool open) {
   b.FB = F[1];
   b.labels = a.labels;
   b.scrwd = pde ? "2pde" : "fock";
+  b.plan = a.plan;
   if (open)
     CphfFockU(b);
   else

@@ -18,6 +18,8 @@
 
 namespace xal {
 
+struct TaskPlan;
+
 struct Fock1Args {
   int na = 0;                  // atoms of the molecule
   const int* atflag = nullptr; // natb flags, 0 = active
@@ -38,6 +40,8 @@ struct Fock1Args {
   double* F = nullptr;         // closed: F; open: FA
   double* FB = nullptr;        // open: FB
   std::string_view scrwd = "fock";  // screening word of the build ("fock", "2pde")
+  int delta = -1;              // the table switch; -1: the named value "delta"
+  const TaskPlan* plan = nullptr;  // the integral task; null: the job's current one
 };
 
 void fock1rhf(Fock1Args& a);

@@ -3,6 +3,7 @@
 // real one lands.
 #include <string>
 
+#include "derivatives/cphfsvc.h"
 #include "derivatives/derfockg1.h"
 #include "derivatives/force2e.h"
 #include "derivatives/frcsvc.h"
@@ -62,6 +63,18 @@ void wrdirec(int unit, int rec, int n, const double* a) {
     fatalerr(1, "wrdirec",
              "cannot write record " + std::to_string(rec) + " of unit " + std::to_string(unit),
              unit, rec);
+}
+
+void cphf_install_kernels() {
+  CphfServices& t = cphfsvc();
+  t.den1upd = Den1Upd;
+  t.den1upd3s = [](int n, int ntri, int nocc, const double* C, const double* e, const double* P,
+                   const double* F1, const double* S1, double* D1) {
+    const Den1Upd3SData orb{C, e, P};
+    Den1Upd3S(true, n, ntri, nocc, orb, F1, S1, D1, 0, nullptr);
+  };
+  t.pksym3acc = PkSym3Acc;
+  t.cphfconv3 = CphfCONV3;
 }
 
 const SlvTargets& slv_default_targets() {

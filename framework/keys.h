@@ -206,6 +206,7 @@ inline constexpr std::string_view ldewsi = "ldewsi";
 inline constexpr std::string_view lfock0 = "lfock0";
 inline constexpr std::string_view lfock0B = "lfock0B";
 inline constexpr std::string_view lsmat = "lsmat";
+inline constexpr std::string_view lval = "lval";
 inline constexpr std::string_view lvec = "lvec";
 inline constexpr std::string_view lvecB = "lvecB";
 inline constexpr std::string_view nmo = "nmo";

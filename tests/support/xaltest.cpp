@@ -108,7 +108,11 @@ const ModuleReset kResets[] = {
     {"optimizer card estimate", xal::optcard_reset},
     {"optimizer passes without forces", xal::optdrive_reset},
     {"optimizer dispatcher services", xal::optimize_services_reset},
-    {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
+    {"driver task targets",
+     [] {
+       xal::slv_install(xal::slv_default_targets());
+       xal::cphf_install_kernels();
+     }},
     {"driver job status",
      [] {
        for (int& j : xal::jobstat) j = 0;

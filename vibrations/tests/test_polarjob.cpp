@@ -4,7 +4,10 @@
 //               of the options given, the keys of the released arrays gone
 //   Refusals*   no electrons; an open shell and a DFT wave function, after
 //               the banner and the option keys, before any scratch file;
-//               the stand-in of the CPHF solver stops naming itself
+//   Analytic*   the field CPHF of derivatives/: psi4's analytic alpha
+//               (data/field_psi4.txt) by card (default 1e-4, tight 2e-6,
+//               restarts, the plain series), symmetry on = off, the
+//               solver's lines, "iter 1" not converged
 //   Tensor*     polartensor with D_j the central differences (F = 1e-4) of
 //               the program's own field-SCF densities: psi4's analytic
 //               alpha (data/field_psi4.txt) within 1e-4
@@ -132,7 +135,6 @@ TEST_F(PolarJob, Refusals) {
        "Can only handle RHF wavefunctions - use numerical module", "POLAR module"},
       {vibfix::deck(kWater, "scf\ndft\npola\n"), "Can only handle RHF wavefunctions - use numerical module",
        "POLAR module"},
-      {vibfix::deck(kWater, "scf\npola\n"), "cphffld is not available in this build", "cphffld"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -161,6 +163,59 @@ TEST_F(PolarJob, Refusals) {
     EXPECT_NE(out().find("The Analytical Dipole Polarizability Module"), std::string::npos);
     EXPECT_TRUE(xal::rvalexf("thres"));
   }
+}
+
+TEST_F(PolarJob, AnalyticAgainstPsi4) {
+  vibfix::OneBlasThread one_thread;
+  const std::vector<vibfix::Ref> refs = vibfix::load("vibrations/tests/data/field_psi4.txt");
+  ASSERT_EQ(refs.size(), 1u);
+  struct Case {
+    const char* card;
+    const char* geom;
+    double tol;
+  };
+  const Case cases[] = {{"pola", "geom=xal bohr", 1e-4},
+                        {"pola thre=8 thr2=(12,10)", "geom=xal bohr", 2e-6},
+                        {"pola thre=8 thr2=(12,10)", "geom=xal bohr symm=0", 2e-6},
+                        {"pola thre=8 thr2=(12,10) rese=2", "geom=xal bohr", 2e-6},
+                        {"pola rese=1 iter=60", "geom=xal bohr", 1e-4},
+                        {"pola noac", "geom=xal bohr", 1e-4}};
+  std::vector<double> tight;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.card) + ", " + c.geom);
+    vibfix::fresh_job(dir);
+    const auto t =
+        run_quiet(vibfix::deck(refs[0].atoms, std::string("scf thre=10\n") + c.card + "\n", c.geom, "6-31g*"));
+    ASSERT_EQ(t.status, 0) << out();
+    const std::vector<double> a = printed_tensor();
+    ASSERT_EQ(a.size(), 6u);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(a[std::size_t(k)], refs[0].alpha[std::size_t(k)], c.tol) << k;
+    if (c.tol < 1e-5) {
+      if (tight.empty()) tight = a;
+      for (int k = 0; k < 6; ++k) EXPECT_NEAR(a[std::size_t(k)], tight[std::size_t(k)], 1e-6) << k;
+    }
+    const std::string o = out();
+    EXPECT_NE(o.find("\n" + std::string(72, '-') + "\n\n            The CPHF Solver \n\n"), std::string::npos);
+    EXPECT_NE(o.find("\nCPHF iter  res-x       res-y       res-z       cpu   elapsed  oscillating\n"),
+              std::string::npos);
+    EXPECT_NE(o.find("Master CPU time for   CPHF  solver    = "), std::string::npos);
+    EXPECT_EQ(o.find("S O R R Y"), std::string::npos);
+    for (const auto& e : std::filesystem::directory_iterator(dir / "scr"))
+      EXPECT_EQ(e.path().filename().string().find(".rl"), std::string::npos) << e.path();
+  }
+  // The starting stage by the thresholds; one iteration is not enough.
+  vibfix::fresh_job(dir);
+  ASSERT_EQ(run_quiet(vibfix::deck(refs[0].atoms, "scf thre=10\npola thr2=(10,10)\n", "geom=xal bohr", "6-31g*")).status, 0);
+  EXPECT_NE(out().find("threshold for 1st-order density =  1.0000E-05\n\nCPHF iter"), std::string::npos);
+  EXPECT_NE(out().find("oscillating\n    Final integral threshold =  1.0000E-10\n"), std::string::npos);
+  vibfix::fresh_job(dir);
+  ASSERT_EQ(run_quiet(vibfix::deck(refs[0].atoms, "scf thre=10\npola iter=1\n", "geom=xal bohr", "6-31g*")).status, 0);
+  EXPECT_NE(out().find("oscillating\n    Loose integral threshold =  1.0000E-08\n"), std::string::npos);
+  EXPECT_NE(out().find("\n**   YOU DID NOT GET THE CONVERGENCE FOR CHF SOLUTION   **\n"
+                       "**       mxiter =   1  threshold = 0.100000D-04       **\n"
+                       "**                        S O R R Y                     **\n"),
+            std::string::npos)
+      << out();
 }
 
 TEST_F(PolarJob, TensorFromFieldDensities) {
