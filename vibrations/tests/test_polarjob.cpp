@@ -4,6 +4,7 @@
 //               of the options given, the keys of the released arrays gone
 //   Refusals*   no electrons; an open shell and a DFT wave function, after
 //               the banner and the option keys, before any scratch file;
+//   FirstOrder* the field CPHF's D1 = those central differences (1e-5)
 //   Analytic*   the field CPHF of derivatives/: psi4's analytic alpha
 //               (data/field_psi4.txt) by card (default 1e-4, tight 2e-6,
 //               restarts, the plain series), symmetry on = off, the
@@ -13,12 +14,14 @@
 //               alpha (data/field_psi4.txt) within 1e-4
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "derivatives/cphffld.h"
 #include "derivatives/cphfsvc.h"
 #include "framework/depot.h"
 #include "framework/units.h"
@@ -216,6 +219,56 @@ TEST_F(PolarJob, AnalyticAgainstPsi4) {
                        "**                        S O R R Y                     **\n"),
             std::string::npos)
       << out();
+}
+
+// The field CPHF's D1 against the same central differences (1e-5).
+double g_d1_diff = -1.0;
+void checked_cphffld(int idft, bool closed, double* work, int n, int ntri, const double* S1,
+                     double* F1, double* D1) {
+  xal::cphffld(idft, closed, work, n, ntri, S1, F1, D1);
+  g_d1_diff = 0.0;
+  for (int k = 0; k < 3 * ntri; ++k)
+    g_d1_diff = std::max(g_d1_diff, std::abs(D1[k] - g_dens[std::size_t(k)]));
+}
+
+TEST_F(PolarJob, FirstOrderDensitiesAreFieldDifferences) {
+  vibfix::OneBlasThread one_thread;
+  const std::vector<vibfix::Ref> refs = vibfix::load("vibrations/tests/data/field_psi4.txt");
+  constexpr double F = 1e-4;
+  std::vector<std::vector<double>> dens;
+  int card = 0;
+  auto& m = xal::module_table();
+  auto scf = m.scfentry;
+  m.scfentry = [&](int inp) {
+    const bool on = card < 6;
+    double f[3] = {0, 0, 0};
+    if (on) f[card / 2] = card % 2 == 0 ? F : -F;
+    xal::setival("field", on ? 1 : 0);
+    xal::setrval("fieldX", f[0]);
+    xal::setrval("fieldY", f[1]);
+    xal::setrval("fieldZ", f[2]);
+    scf(inp);
+    const int ncf = xal::getivalf("ncf"), ntri = ncf * (ncf + 1) / 2;
+    std::vector<double> p(static_cast<std::size_t>(ntri));
+    xal::REA(p.data(), ntri, 4, "den0_rhf");
+    dens.push_back(p);
+    if (++card == 7) {
+      g_dens.assign(3 * std::size_t(ntri), 0.0);
+      for (int j = 0; j < 3; ++j)
+        for (int q = 0; q < ntri; ++q)
+          g_dens[std::size_t(j * ntri + q)] =
+              (dens[std::size_t(2 * j)][std::size_t(q)] - dens[std::size_t(2 * j + 1)][std::size_t(q)]) / (2 * F);
+    }
+  };
+  g_d1_diff = -1.0;
+  xal::cphfsvc().cphffld = checked_cphffld;
+  std::string body;
+  for (int k = 0; k < 7; ++k) body += "scf thre=10\n";
+  const auto t = run_quiet(vibfix::deck(refs[0].atoms, body + "pola thre=8 thr2=(12,10)\n",
+                                        "geom=xal bohr symm=0", "6-31g*"));
+  ASSERT_EQ(t.status, 0) << out();
+  EXPECT_GE(g_d1_diff, 0.0);
+  EXPECT_LT(g_d1_diff, 1e-5);
 }
 
 TEST_F(PolarJob, TensorFromFieldDensities) {
