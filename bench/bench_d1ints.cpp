@@ -4,6 +4,7 @@
 // centres, for d-d (Cartesian), f-f (spherical) and h-h (spherical) pairs.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 #include "integrals/deriv/forcopt.h"
@@ -39,9 +40,10 @@ struct Pair {
 void BM_Int1Pair(benchmark::State& st) {
   const Pair p(int(st.range(0)));
   std::vector<double> res(xal::kInt1PairMax);
+  const auto iw = std::make_unique<xal::Int1PairWork>();
   const int kind = int(st.range(1));
   for (auto _ : st) {
-    xal::Int1Pair(1, 2, 0, 0, p.bas.data(), res.data(), p.inx.data(), kind, 0, 0);
+    xal::Int1Pair(*iw, 1, 2, 0, 0, p.bas.data(), res.data(), p.inx.data(), kind, 0, 0);
     benchmark::DoNotOptimize(res.data());
   }
 }
@@ -50,10 +52,11 @@ BENCHMARK(BM_Int1Pair)->ArgsProduct({{5, 6, 12}, {1, 2}});
 void BM_VnePair(benchmark::State& st) {
   const Pair p(int(st.range(0)));
   std::vector<double> dA(xal::kVnePairMax), dB(xal::kVnePairMax);
+  const auto vw = std::make_unique<xal::VnePairWork>();
   const double C[3] = {0.4, 0.7, -0.3};
   xal::FORCOPT.thr1 = 1e-11;
   for (auto _ : st) {
-    xal::VnePair(1, 2, 0, 0, p.bas.data(), dA.data(), dB.data(), p.inx.data(), C, 1.0);
+    xal::VnePair(*vw, 1, 2, 0, 0, p.bas.data(), dA.data(), dB.data(), p.inx.data(), C, 1.0);
     benchmark::DoNotOptimize(dA.data());
   }
 }

@@ -23,13 +23,14 @@ void BM_boysint(benchmark::State& st) {
 BENCHMARK(BM_boysint)->Arg(0)->Arg(4)->Arg(8)->Arg(16);
 
 void BM_rysroots(benchmark::State& st) {
+  xal::RysCom r;
   const int n = int(st.range(0));
   double x = 0.0;
   for (auto _ : st) {
     x += 0.0137;
     if (x > 60) x -= 60;
-    xal::rysroots(x, n);
-    benchmark::DoNotOptimize(xal::ryscom.W[0]);
+    xal::rysroots(r, x, n);
+    benchmark::DoNotOptimize(r.W[0]);
   }
 }
 BENCHMARK(BM_rysroots)->DenseRange(1, 9);

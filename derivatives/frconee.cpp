@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -185,8 +186,9 @@ void NucRepF(int na, const double* xnuc, double* F, int field, const double* E) 
 
 void STForce(const int* inx, int field, const double* E, const double* basdat, int ncs,
              const double* D, const double* W, double* F) {
-  static double dS[kInt1PairMax], dT[kInt1PairMax], X[kInt1PairMax], Y[kInt1PairMax],
-      tmp[kInt1PairMax];
+  const auto w = std::make_unique<Int1PairWork>();
+  std::vector<double> dS(kInt1PairMax), dT(kInt1PairMax), X(kInt1PairMax), Y(kInt1PairMax),
+      tmp(kInt1PairMax);
   const bool with_field = field == 1 && (E[0] != 0.0 || E[1] != 0.0 || E[2] != 0.0);
   const std::vector<Block> blk = blocks_of(inx, ncs);
   for (std::size_t ia = 0; ia < blk.size(); ++ia) {
@@ -196,17 +198,17 @@ void STForce(const int* inx, int field, const double* E, const double* basdat, i
       const Block& b = blk[ib];
       const int atB = inx[12 * (b.sh - 1) + 1] - 1;
       const int na = a.n, nb = b.n, nab = na * nb;
-      Int1Pair(a.sh, b.sh, a.g, b.g, basdat, dS, inx, 1, 0, 0);
-      Int1Pair(a.sh, b.sh, a.g, b.g, basdat, dT, inx, 2, 0, 0);
+      Int1Pair(*w, a.sh, b.sh, a.g, b.g, basdat, dS.data(), inx, 1, 0, 0);
+      Int1Pair(*w, a.sh, b.sh, a.g, b.g, basdat, dT.data(), inx, 2, 0, 0);
       if (with_field) {
-        std::fill(X, X + 3 * nab, 0.0);
-        std::fill(Y, Y + 3 * nab, 0.0);
+        std::fill_n(X.begin(), 3 * nab, 0.0);
+        std::fill_n(Y.begin(), 3 * nab, 0.0);
         for (int c = 1; c <= 3; ++c) {
           const double ec = E[c - 1];
           if (ec == 0.0) continue;
-          Int1Pair(a.sh, b.sh, a.g, b.g, basdat, tmp, inx, 1, c, 0);
+          Int1Pair(*w, a.sh, b.sh, a.g, b.g, basdat, tmp.data(), inx, 1, c, 0);
           for (int m = 0; m < 3 * nab; ++m) X[m] += ec * tmp[m];
-          Int1Pair(b.sh, a.sh, b.g, a.g, basdat, tmp, inx, 1, c, 0);
+          Int1Pair(*w, b.sh, a.sh, b.g, a.g, basdat, tmp.data(), inx, 1, c, 0);
           for (int d = 0; d < 3; ++d)
             for (int ka = 0; ka < na; ++ka)
               for (int kb = 0; kb < nb; ++kb)

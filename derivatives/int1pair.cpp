@@ -11,22 +11,6 @@ namespace xal {
 
 namespace {
 
-// One-dimensional tables of one direction and multipole power m: t(i, j) =
-// sum_k w_k (x_k - A)^i (x_k - B)^j x_k^m for i = 0..la+1, j = 0..maxB, and
-// the derivative by A of the bra factor, d(i, j) = 2 alpha t(i+1, j) -
-// i t(i-1, j) for i = 0..la; row stride nb = maxB + 1.
-struct Tab1 {
-  double t[kGhTabLen];
-  double d[kGhTabLen];
-  int nb;
-};
-
-// Tables of the three directions for multipole power 0 (slot 0) and 1
-// (slot 1, the cross-product kinds), and the Cartesian block of one
-// primitive pair.
-Tab1 g_tab[3][2];
-double g_prim[kInt1PairMax];
-
 void build(Tab1& T, int la, int maxB, int m, double a, double b, double A, double B) {
   ghquad(la + 1, maxB, m, a, b, A, B, T.t);
   const int nb = maxB + 1;
@@ -51,9 +35,9 @@ struct PrimPair {
 };
 
 // d/dA_d (a|x^m0 y^m1 z^m2|b) into blocks d = x, y, z.
-void kern_moment(const PrimPair& q, const int* m, double* out) {
-  for (int e = 0; e < 3; ++e) build(g_tab[e][0], q.la, q.lb, m[e], q.a, q.b, q.A[e], q.B[e]);
-  const Tab1 &X = g_tab[0][0], &Y = g_tab[1][0], &Z = g_tab[2][0];
+void kern_moment(Int1PairWork& w, const PrimPair& q, const int* m, double* out) {
+  for (int e = 0; e < 3; ++e) build(w.tab[e][0], q.la, q.lb, m[e], q.a, q.b, q.A[e], q.B[e]);
+  const Tab1 &X = w.tab[0][0], &Y = w.tab[1][0], &Z = w.tab[2][0];
   const int blk = q.ca * q.cb;
   for (int i = 0; i < q.ca; ++i) {
     const int ax = q.pa[i][0] * X.nb, ay = q.pa[i][1] * Y.nb, az = q.pa[i][2] * Z.nb;
@@ -70,9 +54,9 @@ void kern_moment(const PrimPair& q, const int* m, double* out) {
 
 // d/dA_d (a|T|b): T|b> = (2L+3) beta |b> - 2 beta^2 sum_e |b + 2_e> -
 // 1/2 sum_e b_e (b_e - 1) |b - 2_e>, L the ket component's total power.
-void kern_kinetic(const PrimPair& q, double* out) {
-  for (int e = 0; e < 3; ++e) build(g_tab[e][0], q.la, q.lb + 2, 0, q.a, q.b, q.A[e], q.B[e]);
-  const Tab1* T[3] = {&g_tab[0][0], &g_tab[1][0], &g_tab[2][0]};
+void kern_kinetic(Int1PairWork& w, const PrimPair& q, double* out) {
+  for (int e = 0; e < 3; ++e) build(w.tab[e][0], q.la, q.lb + 2, 0, q.a, q.b, q.A[e], q.B[e]);
+  const Tab1* T[3] = {&w.tab[0][0], &w.tab[1][0], &w.tab[2][0]};
   const int blk = q.ca * q.cb;
   const double b = q.b, b2 = 2.0 * b * b;
   for (int i = 0; i < q.ca; ++i) {
@@ -102,9 +86,9 @@ void kern_kinetic(const PrimPair& q, double* out) {
 
 // Kind 9 (deriv true): component 3c + d = 1/2 (B x d/dA_d (a|r|b))_c; kind
 // 11: component c = 1/2 (B x (a|r|b))_c. Indices 0-based, cyclic.
-void kern_cross(const PrimPair& q, bool deriv, double* out) {
+void kern_cross(Int1PairWork& w, const PrimPair& q, bool deriv, double* out) {
   for (int e = 0; e < 3; ++e)
-    for (int m = 0; m < 2; ++m) build(g_tab[e][m], q.la, q.lb, m, q.a, q.b, q.A[e], q.B[e]);
+    for (int m = 0; m < 2; ++m) build(w.tab[e][m], q.la, q.lb, m, q.a, q.b, q.A[e], q.B[e]);
   const int blk = q.ca * q.cb;
   const double* B = q.B;
   for (int i = 0; i < q.ca; ++i)
@@ -112,9 +96,9 @@ void kern_cross(const PrimPair& q, bool deriv, double* out) {
       // Factor of direction e with multipole power m, derivative or not.
       int idx[3];
       for (int e = 0; e < 3; ++e)
-        idx[e] = q.pa[i][std::size_t(e)] * g_tab[e][0].nb + q.pb[j][std::size_t(e)];
+        idx[e] = q.pa[i][std::size_t(e)] * w.tab[e][0].nb + q.pb[j][std::size_t(e)];
       auto f = [&](int e, int m, bool der) {
-        return der ? g_tab[e][m].d[idx[e]] : g_tab[e][m].t[idx[e]];
+        return der ? w.tab[e][m].d[idx[e]] : w.tab[e][m].t[idx[e]];
       };
       // R(c, d): (a|r_c|b) differentiated in d (d = 3: not differentiated).
       double R[3][3];
@@ -136,8 +120,8 @@ void kern_cross(const PrimPair& q, bool deriv, double* out) {
 
 }  // namespace
 
-void Int1Pair(int ish, int jsh, int ga, int gb, const double* basdat, double* result,
-              const int* inx, int kind, int comp, int /*mode*/) {
+void Int1Pair(Int1PairWork& w, int ish, int jsh, int ga, int gb, const double* basdat,
+              double* result, const int* inx, int kind, int comp, int /*mode*/) {
   const D1Shell sa = d1shell(inx, ish, "Int1Pair"), sb = d1shell(inx, jsh, "Int1Pair");
   const int k = kind >= 1 && kind <= 11 ? kind : 1;
   const int nt = k == 9 ? 9 : 3;
@@ -170,12 +154,12 @@ void Int1Pair(int ish, int jsh, int ga, int gb, const double* basdat, double* re
       q.K = d1pref(q.a, q.b, q.A, q.B);
       d1coefs(rq, sb, gb, kb);
       if (k == 2)
-        kern_kinetic(q, g_prim);
+        kern_kinetic(w, q, w.prim);
       else if (k == 9 || k == 11)
-        kern_cross(q, k == 9, g_prim);
+        kern_cross(w, q, k == 9, w.prim);
       else
-        kern_moment(q, m, g_prim);
-      d1accum(nt, sa.c, sb.c, ka, kb, g_prim, result);
+        kern_moment(w, q, m, w.prim);
+      d1accum(nt, sa.c, sb.c, ka, kb, w.prim, result);
     }
   }
   d1sphpack(nt, sa, sb, result);

@@ -5,10 +5,30 @@
 // need.
 #pragma once
 
+#include "integrals/onel/onepair.h"
+
 namespace xal {
 
 // Largest result block: 9 components of 28 x 28 Cartesian pairs.
 constexpr int kInt1PairMax = 9 * 28 * 28;
+
+// One-dimensional tables of one direction and multipole power m: t(i, j) =
+// sum_k w_k (x_k - A)^i (x_k - B)^j x_k^m for i = 0..la+1, j = 0..maxB, and
+// the derivative by A of the bra factor, d(i, j) = 2 alpha t(i+1, j) -
+// i t(i-1, j) for i = 0..la; row stride nb = maxB + 1.
+struct Tab1 {
+  double t[kGhTabLen];
+  double d[kGhTabLen];
+  int nb;
+};
+
+// The caller's work record of Int1Pair: the tables of the three directions
+// for multipole power 0 (slot 0) and 1 (slot 1, the cross-product kinds),
+// and the Cartesian block of one primitive pair.
+struct Int1PairWork {
+  Tab1 tab[3][2];
+  double prim[kInt1PairMax];
+};
 
 // Int1Pair fills `result` for contraction ga of shell ish (bra, a) and gb
 // of shell jsh (ket, b); shells 1-based, contractions 0-based. With d the
@@ -26,9 +46,9 @@ constexpr int kInt1PairMax = 9 * 28 * 28;
 // (t-1) na nb + (ka-1) nb + kb (1-based), na, nb the functions of one
 // contraction. result must hold r ca cb reals (r components, ca, cb the
 // Cartesian counts); entries after the r na nb results are scratch. mode is
-// not read. Every primitive pair is computed (no screening). Static work
-// tables: not reentrant. A spherical i shell stops the job ("Int1Pair").
-void Int1Pair(int ish, int jsh, int ga, int gb, const double* basdat, double* result,
-              const int* inx, int kind, int comp, int mode);
+// not read. Every primitive pair is computed (no screening). The tables are
+// the caller's (w). A spherical i shell stops the job ("Int1Pair").
+void Int1Pair(Int1PairWork& w, int ish, int jsh, int ga, int gb, const double* basdat,
+              double* result, const int* inx, int kind, int comp, int mode);
 
 }  // namespace xal

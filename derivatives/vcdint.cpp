@@ -1,6 +1,8 @@
 #include "derivatives/vcdint.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "derivatives/int1pair.h"
 #include "framework/fatal.h"
@@ -8,8 +10,6 @@
 namespace xal {
 
 namespace {
-
-double g_blk[kInt1PairMax];
 
 // Calls visit(a, ga, I0, b, gb, J0) for every pair of shell blocks, I0 and
 // J0 the functions before the blocks (0-based offsets).
@@ -40,9 +40,11 @@ void vcdint12(int, const int* inx, const double* basdat, const double*, int ncs,
   std::fill_n(result, 3 * nn, 0.0);
   if (type != 1 && type != 2) fatalerr(1, "vcdint12", "integral type must be 1 or 2", type, type);
   const int kind = type == 1 ? 10 : 11;
+  const auto w = std::make_unique<Int1PairWork>();
+  std::vector<double> g_blk(kInt1PairMax);
   block_pairs(inx, ncs, [&](int a, int ga, int oa, int b, int gb, int ob) {
     if (type == 1 && inx[12 * (a - 1) + 1] != atom) return;
-    Int1Pair(a, b, ga, gb, basdat, g_blk, inx, kind, 0, 0);
+    Int1Pair(*w, a, b, ga, gb, basdat, g_blk.data(), inx, kind, 0, 0);
     const int na = inx[12 * (a - 1) + 2], nb = inx[12 * (b - 1) + 2], blk = na * nb;
     for (int c = 0; c < 3; ++c)
       for (int ka = 0; ka < na; ++ka)
@@ -55,9 +57,11 @@ void vcdint12(int, const int* inx, const double* basdat, const double*, int ncs,
 void vcdints(int, const int* inx, const double* basdat, const double*, int ncs, int, int,
              const double* D, int atom, double* result) {
   std::fill_n(result, 9, 0.0);
+  const auto w = std::make_unique<Int1PairWork>();
+  std::vector<double> g_blk(kInt1PairMax);
   block_pairs(inx, ncs, [&](int a, int ga, int oa, int b, int gb, int ob) {
     if (inx[12 * (a - 1) + 1] != atom) return;
-    Int1Pair(a, b, ga, gb, basdat, g_blk, inx, 9, 0, 0);
+    Int1Pair(*w, a, b, ga, gb, basdat, g_blk.data(), inx, 9, 0, 0);
     const int na = inx[12 * (a - 1) + 2], nb = inx[12 * (b - 1) + 2], blk = na * nb;
     for (int ka = 0; ka < na; ++ka)
       for (int kb = 0; kb < nb; ++kb) {

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "derivatives/d1shell.h"
 #include "integrals/deriv/forcopt.h"
@@ -15,23 +17,15 @@ namespace xal {
 
 namespace {
 
-// Root tables of the five power sets of one primitive pair, each as
-// rys1dshift leaves them in rystab: plain, bra raised, bra lowered, ket
-// raised, ket lowered (all three directions shifted at once).
-constexpr int kTab = kRysTabRoots * kRysTabPow * kRysTabPow;
-enum { kPlain, kBraUp, kBraDown, kKetUp, kKetDown, kSets };
-double g_rt[kSets][3][kTab];
-
-// Contracted Cartesian work of VnePair and one primitive pair's results.
-double g_xa[kVnePairMax], g_xb[kVnePairMax];
+enum { kPlain, kBraUp, kBraDown, kKetUp, kKetDown };
 
 }  // namespace
 
 // d/dA_k I(a, b) = 2 alpha I(a + 1_k, b) - a_k I(a - 1_k, b), and the same
 // on the ket with beta; I(a, b) = sum over roots of Ix Iy Iz. One set of
 // roots covers every shifted table: floor((la + lb + 3)/2) of them.
-void vneprder(int codeA, int codeB, double alpha, double beta, double Pab, const double* A,
-              const double* B, double* XA, double* XB, const double* C) {
+void vneprder(VnePairWork& w, int codeA, int codeB, double alpha, double beta, double Pab,
+              const double* A, const double* B, double* XA, double* XB, const double* C) {
   const int la = angl(codeA), lb = angl(codeB), ca = ncomp(codeA), cb = ncomp(codeB);
   const double p = alpha + beta;
   double P[3], X = 0.0;
@@ -40,18 +34,18 @@ void vneprder(int codeA, int codeB, double alpha, double beta, double Pab, const
     X += (P[d] - C[d]) * (P[d] - C[d]);
   }
   const int nr = (la + lb + 3) / 2;
-  rysroots(p * X, nr);
-  static constexpr int kShift[kSets][2][3] = {{{0, 0, 0}, {0, 0, 0}},
-                                              {{1, 1, 1}, {0, 0, 0}},
-                                              {{-1, -1, -1}, {0, 0, 0}},
-                                              {{0, 0, 0}, {1, 1, 1}},
-                                              {{0, 0, 0}, {-1, -1, -1}}};
+  rysroots(w.rys.roots, p * X, nr);
+  static constexpr int kShift[kVneSets][2][3] = {{{0, 0, 0}, {0, 0, 0}},
+                                                 {{1, 1, 1}, {0, 0, 0}},
+                                                 {{-1, -1, -1}, {0, 0, 0}},
+                                                 {{0, 0, 0}, {1, 1, 1}},
+                                                 {{0, 0, 0}, {-1, -1, -1}}};
   const std::size_t n = sizeof(double) * std::size_t(nr) * kRysTabPow * kRysTabPow;
-  for (int s = 0; s < kSets; ++s) {
-    rys1dshift(codeA, codeB, Pab, p, P, A, B, C, kShift[s][0], kShift[s][1], 2);
-    std::memcpy(g_rt[s][0], rystab.x, n);
-    std::memcpy(g_rt[s][1], rystab.y, n);
-    std::memcpy(g_rt[s][2], rystab.z, n);
+  for (int s = 0; s < kVneSets; ++s) {
+    rys1dshift(w.rys, codeA, codeB, Pab, p, P, A, B, C, kShift[s][0], kShift[s][1], 2);
+    std::memcpy(w.rt[s][0], w.rys.tab.x, n);
+    std::memcpy(w.rt[s][1], w.rys.tab.y, n);
+    std::memcpy(w.rt[s][2], w.rys.tab.z, n);
   }
   const std::array<int, 3>* pa = comppow(codeA);
   const std::array<int, 3>* pb = comppow(codeB);
@@ -67,9 +61,9 @@ void vneprder(int codeA, int codeB, double alpha, double beta, double Pab, const
         double pl[3], da[3], db[3];
         for (int e = 0; e < 3; ++e) {
           const int k = idx[e] + g * stride;
-          pl[e] = g_rt[kPlain][e][k];
-          da[e] = a2 * g_rt[kBraUp][e][k] - pa[i][std::size_t(e)] * g_rt[kBraDown][e][k];
-          db[e] = b2 * g_rt[kKetUp][e][k] - pb[j][std::size_t(e)] * g_rt[kKetDown][e][k];
+          pl[e] = w.rt[kPlain][e][k];
+          da[e] = a2 * w.rt[kBraUp][e][k] - pa[i][std::size_t(e)] * w.rt[kBraDown][e][k];
+          db[e] = b2 * w.rt[kKetUp][e][k] - pb[j][std::size_t(e)] * w.rt[kKetDown][e][k];
         }
         sa[0] += da[0] * pl[1] * pl[2];
         sa[1] += pl[0] * da[1] * pl[2];
@@ -85,8 +79,8 @@ void vneprder(int codeA, int codeB, double alpha, double beta, double Pab, const
     }
 }
 
-void VnePair(int ish, int jsh, int ig, int jg, const double* basdat, double* dA, double* dB,
-             const int* inx, const double* C, double Z) {
+void VnePair(VnePairWork& w, int ish, int jsh, int ig, int jg, const double* basdat, double* dA,
+             double* dB, const int* inx, const double* C, double Z) {
   const D1Shell sa = d1shell(inx, ish, "VnePair"), sb = d1shell(inx, jsh, "VnePair");
   const int n = 3 * sa.c * sb.c;
   std::fill_n(dA, n, 0.0);
@@ -102,10 +96,10 @@ void VnePair(int ish, int jsh, int ig, int jg, const double* basdat, double* dA,
       const double beta = rq[0];
       const double Pab = d1pref(alpha, beta, rp + 10, rq + 10);
       if (Pab * az * std::max(sqa, std::sqrt(beta)) < thr1) continue;
-      vneprder(sa.code, sb.code, alpha, beta, Pab, rp + 10, rq + 10, g_xa, g_xb, C);
+      vneprder(w, sa.code, sb.code, alpha, beta, Pab, rp + 10, rq + 10, w.xa, w.xb, C);
       d1coefs(rq, sb, jg, kb);
-      d1accum(3, sa.c, sb.c, ka, kb, g_xa, dA);
-      d1accum(3, sa.c, sb.c, ka, kb, g_xb, dB);
+      d1accum(3, sa.c, sb.c, ka, kb, w.xa, dA);
+      d1accum(3, sa.c, sb.c, ka, kb, w.xb, dB);
     }
   }
   d1sphpack(3, sa, sb, dA);
@@ -114,7 +108,8 @@ void VnePair(int ish, int jsh, int ig, int jg, const double* basdat, double* dA,
 
 void VneForce(int na, const int* inx, const double* basdat, const double* nuclei, int ncs,
               int /*ncf*/, int /*ntri*/, const double* D, double* F) {
-  static double dA[kVnePairMax], dB[kVnePairMax];
+  const auto w = std::make_unique<VnePairWork>();
+  std::vector<double> dA(kVnePairMax), dB(kVnePairMax);
   for (int c = 1; c <= na; ++c) {
     const double* nc = nuclei + 5 * (c - 1);
     const double Z = nc[0];
@@ -130,7 +125,7 @@ void VneForce(int na, const int* inx, const double* basdat, const double* nuclei
           const int nb_f = wb[2], atb = wb[1];
           const int gbmax = b == a ? ga : wb[3];
           for (int gb = 0; gb <= gbmax; ++gb) {
-            VnePair(a, b, ga, gb, basdat, dA, dB, inx, nc + 1, Z);
+            VnePair(*w, a, b, ga, gb, basdat, dA.data(), dB.data(), inx, nc + 1, Z);
             const int blk = na_f * nb_f;
             double* Fa = F + 3 * (ata - 1);
             double* Fb = F + 3 * (atb - 1);

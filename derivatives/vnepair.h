@@ -2,10 +2,23 @@
 // and the electron-nuclear attraction term of the forces.
 #pragma once
 
+#include "integrals/onel/rysnuc.h"
+
 namespace xal {
 
 // Largest result array of VnePair: 3 x 28 x 28.
 constexpr int kVnePairMax = 3 * 28 * 28;
+
+// The caller's work record of VnePair and vneprder: the Rys record and
+// tables, the root tables of the five power sets of one primitive pair
+// (plain, bra raised, bra lowered, ket raised, ket lowered; all three
+// directions shifted at once), and one primitive pair's results.
+constexpr int kVneSets = 5;
+struct VnePairWork {
+  RysNucWork rys;
+  double rt[kVneSets][3][kRysTabRoots * kRysTabPow * kRysTabPow];
+  double xa[kVnePairMax], xb[kVnePairMax];
+};
 
 // VnePair: for contraction ig of shell ish (a) and jg of shell jsh (b)
 // (shells 1-based, contractions 0-based) and a unit point charge at C, the
@@ -15,17 +28,16 @@ constexpr int kVnePairMax = 3 * 28 * 28;
 // must hold 3 ca cb reals (Cartesian counts); entries after the 3 na nb
 // results are scratch. Z only screens: a primitive pair is skipped when
 // Pab |Z| max(sqrt(alpha), sqrt(beta)) is below FORCOPT.thr1 (Pab the pair
-// factor of d1shell.h), so Z = 0 gives zeros. Rys quadrature through
-// ryscom and rystab: not reentrant. A spherical i shell stops the job
-// ("VnePair").
-void VnePair(int ish, int jsh, int ig, int jg, const double* basdat, double* dA, double* dB,
-             const int* inx, const double* C, double Z);
+// factor of d1shell.h), so Z = 0 gives zeros. Rys quadrature in the
+// caller's work record w. A spherical i shell stops the job ("VnePair").
+void VnePair(VnePairWork& w, int ish, int jsh, int ig, int jg, const double* basdat, double* dA,
+             double* dB, const int* inx, const double* C, double Z);
 
 // One primitive pair, without coefficients: angular codes, exponents, pair
 // factor Pab, centres A, B and the charge position C; XA and XB receive 3
 // ca cb values each (blocks x, y, z, ket component fastest).
-void vneprder(int codeA, int codeB, double alpha, double beta, double Pab, const double* A,
-              const double* B, double* XA, double* XB, const double* C);
+void vneprder(VnePairWork& w, int codeA, int codeB, double alpha, double beta, double Pab,
+              const double* A, const double* B, double* XA, double* XB, const double* C);
 
 // VneForce adds the electron-nuclear attraction forces -dE/dR, E = -sum_C
 // Z_C sum D(mu, nu) (mu|1/|r - C||nu), to F (3 reals an atom, x, y, z):

@@ -4,10 +4,11 @@
     tools/compare_jobs.py run EXE OUTDIR     every deck into OUTDIR/<name>/
     tools/compare_jobs.py diff DIR1 DIR2     the files of two runs, times masked
 
-Decks: every case of tests/jobs (the deck with the case's plain files, its
-"args" and "env" lines), examples/water.inp and tools/jobdecks/*.inp. Each job
-runs in a fresh folder with the job runner's surroundings (an empty root,
-scratch and temporary folders in the run folder, seed 12345, host xalhost).
+Decks: every case of tests/jobs (its own deck or the one its "deck" line
+names, with the case's plain files, its "args" and "env" lines) and
+tools/jobdecks/*.inp. Each job runs in a fresh folder with the job runner's
+surroundings (an empty root, scratch and temporary folders in the run
+folder, seed 12345, host xalhost).
 The exit status and the standard streams are kept beside the job's files.
 
 "diff" compares every file of both runs: text files line by line after
@@ -29,16 +30,19 @@ def decks():
     jobs = os.path.join(SRC, "tests", "jobs")
     for name in sorted(os.listdir(jobs)):
         case = os.path.join(jobs, name)
-        deck = os.path.join(case, name + ".inp")
-        if not os.path.isfile(deck):
+        expect = os.path.join(case, "expect.txt")
+        if not os.path.isfile(expect):
             continue
+        deck = os.path.join(case, name + ".inp")
         files = [os.path.join(case, f) for f in sorted(os.listdir(case))
                  if os.path.isfile(os.path.join(case, f)) and f != "expect.txt"]
         args, env = [], {}
-        with open(os.path.join(case, "expect.txt"), encoding="utf-8", errors="replace") as e:
+        with open(expect, encoding="utf-8", errors="replace") as e:
             for line in e:
                 w = line.split(None, 1)
-                if len(w) == 2 and w[0] == "args":
+                if len(w) == 2 and w[0] == "deck":
+                    deck = w[1].strip().replace("$SRC", SRC)
+                elif len(w) == 2 and w[0] == "args":
                     args += w[1].split()
                 elif len(w) == 2 and w[0] == "env":
                     v = w[1].strip()
@@ -47,8 +51,8 @@ def decks():
                     else:
                         k, _, val = v.partition("=")
                         env[k] = val
-        out.append((name, deck, files, args, env))
-    out.append(("water", os.path.join(SRC, "examples", "water.inp"), [], [], {}))
+        if os.path.isfile(deck):
+            out.append((name, deck, files, args, env))
     extra = os.path.join(SRC, "tools", "jobdecks")
     for f in sorted(os.listdir(extra)):
         if f.endswith(".inp"):

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@
 #include "tests/support/xaltest.h"
 
 namespace {
+
+// The kernel's work record.
+const auto work = std::make_unique<xal::Int1PairWork>();
 
 using d1test::every_type;
 using d1test::TBasis;
@@ -70,7 +74,8 @@ std::vector<double> comp_of(const std::vector<double>& res, int t, int n) {
 
 std::vector<double> int1pair(const TBasis& bs, const BlockRef& r, int kind, int comp) {
   std::vector<double> res(xal::kInt1PairMax, NAN);
-  xal::Int1Pair(r.a, r.b, r.ga, r.gb, bs.bas.data(), res.data(), bs.inx.data(), kind, comp, 0);
+  xal::Int1Pair(*work, r.a, r.b, r.ga, r.gb, bs.bas.data(), res.data(), bs.inx.data(), kind, comp,
+                0);
   return res;
 }
 

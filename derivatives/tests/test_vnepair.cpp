@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@
 
 namespace {
 
+// The kernel's work record.
+const auto work = std::make_unique<xal::VnePairWork>();
+
 using d1test::TBasis;
 using d1test::Vec3;
 using xaltest::RefOp;
@@ -36,7 +40,8 @@ struct Pair {
 };
 Pair vnepair(const TBasis& bs, int a, int b, int ga, int gb, const Vec3& C, double Z) {
   Pair p{std::vector<double>(xal::kVnePairMax, NAN), std::vector<double>(xal::kVnePairMax, NAN)};
-  xal::VnePair(a, b, ga, gb, bs.bas.data(), p.dA.data(), p.dB.data(), bs.inx.data(), C.data(), Z);
+  xal::VnePair(*work, a, b, ga, gb, bs.bas.data(), p.dA.data(), p.dB.data(), bs.inx.data(),
+               C.data(), Z);
   return p;
 }
 
@@ -139,8 +144,8 @@ TEST_F(VnePairFd, HighAngularMomentumAgainstClosedForm) {
     const int ca = c.la + 2, cb = c.lb == 1 ? 2 : c.lb + 2;
     const int n = int(xaltest::cart_powers(c.la).size() * xaltest::cart_powers(c.lb).size());
     std::vector<double> XA(std::size_t(3 * n)), XB(std::size_t(3 * n));
-    xal::vneprder(ca, cb, c.a, c.b, xaltest::pair_prefactor(c.a, c.b, A, B), A.data(), B.data(),
-                  XA.data(), XB.data(), C.data());
+    xal::vneprder(*work, ca, cb, c.a, c.b, xaltest::pair_prefactor(c.a, c.b, A, B), A.data(),
+                  B.data(), XA.data(), XB.data(), C.data());
     for (int side = 0; side < 2; ++side)
       for (int d = 0; d < 3; ++d) {
         const auto fd = d1test::five_point_err(

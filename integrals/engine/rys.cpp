@@ -10,13 +10,12 @@
 
 namespace xal {
 
-RysCom ryscom;
-
 namespace {
 
 using quad = __float128;
 
-// Working storage of rysgen, reused by every call.
+// Working storage of one rysgen evaluation (every entry written before it
+// is read).
 struct RysWork {
   quad mom[20];    // moments m_0..m_19
   quad s[10][10];  // moment matrix
@@ -24,8 +23,6 @@ struct RysWork {
   quad rt[9][9];   // rt[k-1][0..k-1]: roots of order k
   quad wt[9];      // weights of order NROOTS
 };
-RysWork rw;
-
 quad horner(const quad* a, int k, quad x) {
   quad p = a[k];
   for (int l = k - 1; l >= 0; --l) p = p * x + a[l];
@@ -33,7 +30,7 @@ quad horner(const quad* a, int k, quad x) {
 }
 
 // Moments m_k = F_k(X), k = 0..n, into rw.mom.
-void rysmom(quad x, int n) {
+void rysmom(RysWork& rw, quad x, int n) {
   quad* m = rw.mom;
   // Above 2X = 360 exp(-X) is below the quad round-off of every moment
   // m_0..m_19 and is taken as 0.
@@ -67,7 +64,7 @@ void rysmom(quad x, int n) {
 
 // Classical Gram-Schmidt of the monomials 1, x, .., x^(n1-1) in the metric
 // rw.s into rw.c.
-void rysorth(int n1) {
+void rysorth(RysWork& rw, int n1) {
   for (int b = 0; b < n1; ++b) {
     quad v[10] = {};
     v[b] = 1;
@@ -162,15 +159,16 @@ void dnode_polish(const quad* a, quad* rt, int k, bool quad_polish) {
   }
 }
 
-void evaluate(int nroots) {
+void evaluate(RysCom& ryscom, int nroots) {
+  RysWork rw;
   if (nroots > 9) fatalerr(1, "rysgen", "more than 9 Rys roots requested, n=", nroots);
   const int n = std::max(nroots, 2);
   // A negative argument (round-off of a zero distance) is taken as 0.
   const quad x = ryscom.X > 0 ? ryscom.X : 0.0;
-  rysmom(x, 2 * n);
+  rysmom(rw, x, 2 * n);
   for (int i = 0; i <= n; ++i)
     for (int j = 0; j <= n; ++j) rw.s[i][j] = rw.mom[i + j];
-  rysorth(n + 1);
+  rysorth(rw, n + 1);
   rw.rt[0][0] = rw.mom[1] / rw.mom[0];
   {
     const quad b = rw.c[2][0], c = rw.c[2][1], d = rw.c[2][2];
@@ -209,7 +207,7 @@ void evaluate(int nroots) {
 
 void dnode(const quad* a, quad* rt, int k) { dnode_polish(a, rt, k, true); }
 
-void rysgen() { evaluate(ryscom.NROOTS); }
+void rysgen(RysCom& r) { evaluate(r, r.NROOTS); }
 
 // ---- Piecewise fits for one to five roots ----
 
@@ -237,7 +235,7 @@ const double* const kAsymR[6] = {nullptr, kAsymR1, kAsymR2, kAsymR3, kAsymR4, kA
 const double* const kAsymW[6] = {nullptr, kAsymW1, kAsymW2, kAsymW3, kAsymW4, kAsymW5};
 
 // First-order expansion at X = 0.
-void small_form(int n, double x) {
+void small_form(RysCom& ryscom, int n, double x) {
   for (int i = 0; i < n; ++i) {
     ryscom.U[i] = kSmallU[n][i][0] - kSmallU[n][i][1] * x;
     ryscom.W[i] = kSmallW[n][i][0] - kSmallW[n][i][1] * x;
@@ -245,7 +243,7 @@ void small_form(int n, double x) {
 }
 
 // Large-X form: U_i = r_i/(X - r_i), W_i = w_i c, W_1 = c - the others.
-void asym_form(int n, double x, double c) {
+void asym_form(RysCom& ryscom, int n, double x, double c) {
   double sum = 0;
   for (int i = 0; i < n; ++i) ryscom.U[i] = kAsymR[n][i] / (x - kAsymR[n][i]);
   for (int i = 1; i < n; ++i) sum += ryscom.W[i] = kAsymW[n][i] * c;
@@ -280,11 +278,11 @@ double boys_r3(double x) {
 
 }  // namespace
 
-void rysfit13() {
+void rysfit13(RysCom& ryscom) {
   const int n = ryscom.NROOTS < 2 ? 1 : ryscom.NROOTS == 2 ? 2 : 3;
   const double x = ryscom.X;
   if (x <= kSmallX) {
-    small_form(n, x);
+    small_form(ryscom, n, x);
     return;
   }
   double* u = ryscom.U;
@@ -343,7 +341,7 @@ void rysfit13() {
       w[1] = kAsymW2[1] * c + e * horner(kaw2[1], x);
       w[0] = c - w[1];
     } else {
-      asym_form(2, x, c);
+      asym_form(ryscom, 2, x, c);
     }
     return;
   }
@@ -369,20 +367,20 @@ void rysfit13() {
     w[2] = kAsymW3[2] * c + e * horner(kaw3[2], x);
     w[0] = c - w[1] - w[2];
   } else {
-    asym_form(3, x, c);
+    asym_form(ryscom, 3, x, c);
   }
 }
 
-void rysfit4() {
+void rysfit4(RysCom& ryscom) {
   const double x = ryscom.X;
   if (x <= kSmallX) {
-    small_form(4, x);
+    small_form(ryscom, 4, x);
     return;
   }
   double* u = ryscom.U;
   double* w = ryscom.W;
   if (x > 53) {
-    asym_form(4, x, std::sqrt(kPi4 / x));
+    asym_form(ryscom, 4, x, std::sqrt(kPi4 / x));
     return;
   }
   const double e = std::exp(-x);
@@ -417,16 +415,16 @@ void rysfit4() {
   w[0] = c - w[1] - w[2] - w[3];
 }
 
-void rysfit5() {
+void rysfit5(RysCom& ryscom) {
   const double x = ryscom.X;
   if (x <= kSmallX) {
-    small_form(5, x);
+    small_form(ryscom, 5, x);
     return;
   }
   double* u = ryscom.U;
   double* w = ryscom.W;
   if (x > 59) {
-    asym_form(5, x, std::sqrt(kPi4 / x));
+    asym_form(ryscom, 5, x, std::sqrt(kPi4 / x));
     return;
   }
   if (x <= 25) {
@@ -453,27 +451,22 @@ void rysfit5() {
   w[0] = c - rest;
 }
 
-void rysroute() {
-  const int n = ryscom.NROOTS;
+void rysroute(RysCom& r) {
+  const int n = r.NROOTS;
   if (n <= 3)
-    rysfit13();
+    rysfit13(r);
   else if (n == 4)
-    rysfit4();
+    rysfit4(r);
   else if (n == 5)
-    rysfit5();
+    rysfit5(r);
   else
-    rysgen();
+    rysgen(r);
 }
 
-void rysroots(double x, int n) {
-  ryscom.X = x;
-  ryscom.NROOTS = n;
-  rysroute();
-}
-
-void rys_reset() {
-  ryscom = RysCom{};
-  rw = RysWork{};
+void rysroots(RysCom& r, double x, int n) {
+  r.X = x;
+  r.NROOTS = n;
+  rysroute(r);
 }
 
 }  // namespace xal

@@ -1,14 +1,14 @@
 // Rys quadrature: roots and weights of the n-point Gauss rule for the weight
 // exp(-X t^2) on 0 <= t <= 1, n = 1..9.
 //
-// Usage: rysroots(X, n), then read ryscom.U[0..n-1] and ryscom.W[0..n-1].
+// Usage: rysroots(r, X, n), then read r.U[0..n-1] and r.W[0..n-1].
 //   U_i = t_i^2 / (1 - t_i^2), ascending; t_i^2 = U_i / (1 + U_i).
 //   W_i the weights, sum W_i = F_0(X) (unscaled Boys function).
 //   Integral_0^1 P(t^2) exp(-X t^2) dt = sum_i W_i P(t_i^2), exact for P
 //   of degree up to 2n - 1.
-// One global record, so single-threaded and not reentrant. Each call
-// overwrites U and W at 0..n-1 only; later entries keep older values.
-// No allocation, no store look-ups.
+// The record belongs to its caller (each kernel's work record holds one);
+// a call overwrites U and W at 0..n-1 only; later entries keep older
+// values. No allocation, no store look-ups.
 #pragma once
 
 namespace xal {
@@ -23,25 +23,24 @@ struct RysCom {
   double F2 = 0.0;    // rysfit13 with three roots: F_2 scratch
   int NROOTS = 0;     // root count requested
 };
-extern RysCom ryscom;
 
-// Stores X and n in ryscom and routes: n <= 3 rysfit13, 4 rysfit4,
-// 5 rysfit5, 6..9 rysgen (n <= 0 gives one root; n > 9 is fatal).
-void rysroots(double x, int n);
+// Stores X and n in r and routes: n <= 3 rysfit13, 4 rysfit4, 5 rysfit5,
+// 6..9 rysgen (n <= 0 gives one root; n > 9 is fatal).
+void rysroots(RysCom& r, double x, int n);
 
-// Routes ryscom.NROOTS at ryscom.X as rysroots does.
-void rysroute();
+// Routes r.NROOTS at r.X as rysroots does.
+void rysroute(RysCom& r);
 
 // General evaluator for NROOTS = 1..9: moments, Gram-Schmidt and weights
 // in quad precision, roots by dnode. Slow path (tens of microseconds).
 // NROOTS > 9 stops the job; X < 0 is taken as 0.
-void rysgen();
+void rysgen(RysCom& r);
 
 // Piecewise fits: rysfit13 one (NROOTS < 2), two or three (NROOTS >= 3)
 // roots; rysfit4 four and rysfit5 five roots whatever NROOTS holds.
-void rysfit13();
-void rysfit4();
-void rysfit5();
+void rysfit13(RysCom& r);
+void rysfit4(RysCom& r);
+void rysfit5(RysCom& r);
 
 // The K roots in (0, 1) of A[0] + A[1] x + ... + A[K] x^K: regula falsi in
 // long double, Newton polishing to quad precision. On entry rt[0..K-2] hold
@@ -49,8 +48,5 @@ void rysfit5();
 // hold the roots, ascending. Stops the job when a bracket holds no sign
 // change, after 500 bracketing steps, or after 60 Newton steps on a root.
 void dnode(const __float128* a, __float128* rt, int k);
-
-// ryscom and the working tables back to zero (tests).
-void rys_reset();
 
 }  // namespace xal

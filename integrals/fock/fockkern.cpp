@@ -52,30 +52,36 @@ void for_each_value(const double* X, int nij, int nkl, int slot, const int* labe
     if (q > kFockTableMax) fatalerr(1, name, "The program should not have gotten here!!!", q, kFockTableMax);
     fill_tables(s1, s2, s3, s4, t);
   }
+  // The parts in for_each_part's order, through the layout's accessors but
+  // without its closure: with the kernel inlined into that closure GCC
+  // keeps too little in registers (half again as many instructions).
   const BatchLayout l{1, nij, slot, nkl, labels, sizes, counts};
   const size_t stride = l.stride();
-  for_each_part(l, [&](int i, int j, const int* lab) {
-    const int fa = lab[0], fb = lab[1], fc = lab[2], fd = lab[3];
-    const double* x = X + l.first(i, j);
-    if constexpr (W == Walk::nested) {
-      size_t n = 0;
-      for (int a = fa; a < fa + s1; ++a)
-        for (int b = fb; b < fb + s2; ++b)
-          for (int c = fc; c < fc + s3; ++c)
-            for (int d = fd; d < fd + s4; ++d, ++n) {
-              const double v = x[stride * n];
-              if (std::abs(v) <= half) continue;
-              f(a, b, c, d, v);
-            }
-    } else {
-      for (int n = 0; n < t.n; ++n) {
-        const double v = x[stride * size_t(n)];
-        if (std::abs(v) <= half) continue;
-        f(fa + t.a[size_t(n)], fb + t.b[size_t(n)], fc + t.c[size_t(n)],
-          fd + (W == Walk::table4 ? t.d[size_t(n)] : 0), v);
+  for (int i = 0; i < l.nq; ++i) {
+    for (int j = 0; j < l.parts(i); ++j) {
+      const int* lab = l.offs(i, j);
+      const int fa = lab[0], fb = lab[1], fc = lab[2], fd = lab[3];
+      const double* x = X + l.first(i, j);
+      if constexpr (W == Walk::nested) {
+        size_t n = 0;
+        for (int a = fa; a < fa + s1; ++a)
+          for (int b = fb; b < fb + s2; ++b)
+            for (int c = fc; c < fc + s3; ++c)
+              for (int d = fd; d < fd + s4; ++d, ++n) {
+                const double v = x[stride * n];
+                if (std::abs(v) <= half) continue;
+                f(a, b, c, d, v);
+              }
+      } else {
+        for (int n = 0; n < t.n; ++n) {
+          const double v = x[stride * size_t(n)];
+          if (std::abs(v) <= half) continue;
+          f(fa + t.a[size_t(n)], fb + t.b[size_t(n)], fc + t.c[size_t(n)],
+            fd + (W == Walk::table4 ? t.d[size_t(n)] : 0), v);
+        }
       }
     }
-  });
+  }
 }
 
 // The closed-shell kernels. kExch: exchange terms (times xfac); kNf:

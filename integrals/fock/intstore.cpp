@@ -433,6 +433,9 @@ void pstore(int nsb, const int* inx, double A, int* labels) {
   intstats(r, stats, A, cpu, cpu, "fock");
 }
 
-void intstore_reset() { intstore = IntStoreRec{}; }
+void intstore_reset() {
+  intstore = IntStoreRec{};
+  intbufmax = {};
+}
 
 }  // namespace xal

@@ -7,10 +7,8 @@ namespace xal {
 
 namespace {
 
-double g_tab[3][kGhTabLen];
-
 // One block per row of ket shifts (or of bra shifts when bra is true).
-void shifted_blocks(int La, int Lb, double a, double b, double pref, const double* A,
+void shifted_blocks(OneElWork& w, int La, int Lb, double a, double b, double pref, const double* A,
                     const double* B, int* sa, int* sb, const int* g, const int (*rows)[3],
                     int nrows, bool bra, double* out) {
   const int la = angl(La), lb = angl(Lb), na = ncomp(La), nb = ncomp(Lb);
@@ -23,8 +21,8 @@ void shifted_blocks(int La, int Lb, double a, double b, double pref, const doubl
     }
     const int maxA[3] = {la + sa[0], la + sa[1], la + sa[2]};
     const int maxB[3] = {lb + sb[0], lb + sb[1], lb + sb[2]};
-    ghint1d(na, nb, comppow(La), comppow(Lb), sa, sb, g, a, b, A, B, maxA, maxB, pref, g_tab[0],
-            g_tab[1], g_tab[2], out + r * na * nb);
+    ghint1d(na, nb, comppow(La), comppow(Lb), sa, sb, g, a, b, A, B, maxA, maxB, pref, w.tab[0],
+            w.tab[1], w.tab[2], out + r * na * nb);
   }
   if (bra) sa[0] = sa[1] = sa[2] = 0;
 }
@@ -36,32 +34,32 @@ constexpr int kRowsC[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 
 
 }  // namespace
 
-void int1ghA(int La, int Lb, double a, double b, double, double, double pref, const double* A,
-             const double* B, int* sa, int* sb, const int* g, double* out) {
-  shifted_blocks(La, Lb, a, b, pref, A, B, sa, sb, g, kRowsA, 4, true, out);
+void int1ghA(OneElWork& w, int La, int Lb, double a, double b, double, double, double pref,
+             const double* A, const double* B, int* sa, int* sb, const int* g, double* out) {
+  shifted_blocks(w, La, Lb, a, b, pref, A, B, sa, sb, g, kRowsA, 4, true, out);
 }
 
-void int1ghB(int La, int Lb, double a, double b, double, double, double pref, const double* A,
-             const double* B, int* sa, int* sb, const int* g, double* out) {
+void int1ghB(OneElWork& w, int La, int Lb, double a, double b, double, double, double pref,
+             const double* A, const double* B, int* sa, int* sb, const int* g, double* out) {
   sa[0] = sa[1] = sa[2] = 0;
-  shifted_blocks(La, Lb, a, b, pref, A, B, sa, sb, g, kRowsB, 6, false, out);
+  shifted_blocks(w, La, Lb, a, b, pref, A, B, sa, sb, g, kRowsB, 6, false, out);
 }
 
-void int1ghC(int La, int Lb, double a, double b, double, double, double pref, const double* A,
-             const double* B, int* sa, int* sb, const int* g, double* out) {
+void int1ghC(OneElWork& w, int La, int Lb, double a, double b, double, double, double pref,
+             const double* A, const double* B, int* sa, int* sb, const int* g, double* out) {
   sa[0] = sa[1] = sa[2] = 0;
-  shifted_blocks(La, Lb, a, b, pref, A, B, sa, sb, g, kRowsC, 6, false, out);
+  shifted_blocks(w, La, Lb, a, b, pref, A, B, sa, sb, g, kRowsC, 6, false, out);
 }
 
-void int1rys(int La, int Lb, double a, double b, double pref, double Ax, double Ay, double Az,
-             double Bx, double By, double Bz, double Cx, double Cy, double Cz, const int* sa,
-             const int* sb, int, double* out) {
+void int1rys(RysNucWork& w, int La, int Lb, double a, double b, double pref, double Ax, double Ay,
+             double Az, double Bx, double By, double Bz, double Cx, double Cy, double Cz,
+             const int* sa, const int* sb, int, double* out) {
   const double A[3] = {Ax, Ay, Az}, B[3] = {Bx, By, Bz}, C[3] = {Cx, Cy, Cz};
   const double p = a + b;
   double P[3];
   for (int d = 0; d < 3; ++d) P[d] = (a * A[d] + b * B[d]) / p;
-  rys1dshift(La, Lb, pref, p, P, A, B, C, sa, sb, 2);
-  rysassem(La, Lb, out);
+  rys1dshift(w, La, Lb, pref, p, P, A, B, C, sa, sb, 2);
+  rysassem(w, La, Lb, out);
 }
 
 }  // namespace xal

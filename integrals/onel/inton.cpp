@@ -52,9 +52,9 @@ void prim_coefs(const double* row, int type, int g, int nc, double* out) {
 // factors, contracted over the Cartesian components into cart (at least
 // kOnelBlock reals), then reduced to spherical components and stored in
 // the pair-block order.
-void pair_block(const int* inxA, const double* basA, int i, const int* inxB, const double* basB,
-                int j, const double* nuclei, const Term* terms, int nterm, int dir1, int dir2,
-                double* block, double* cart) {
+void pair_block(OneElWork& w, const int* inxA, const double* basA, int i, const int* inxB,
+                const double* basB, int j, const double* nuclei, const Term* terms, int nterm,
+                int dir1, int dir2, double* block, double* cart) {
   const int* eA = inxA + 12 * (i - 1);
   const int* eB = inxB + 12 * (j - 1);
   const int ti = eA[11], tj = eB[11];
@@ -96,7 +96,7 @@ void pair_block(const int* inxA, const double* basA, int i, const int* inxB, con
           const Term& tm = terms[t];
           if (tm.code == 7 || tm.code == 8) continue;
           if (tm.code == 6 && tm.weight >= 0.0 && onethr > tm.weight * pref * smax) continue;
-          incons(li, lj, tm.code, tm.centre, dir1, dir2, a, b, pref, A, B, prim, nuclei);
+          incons(w, li, lj, tm.code, tm.centre, dir1, dir2, a, b, pref, A, B, prim, nuclei);
           if (!have) {
             for (int k = 0; k < csize; ++k) sum[k] = tm.factor * prim[k];
             have = true;
@@ -213,6 +213,7 @@ void inton(int kind, int n, double* result, const int* inx, int dir1, int dir2,
   if (kind == 1)
     for (int c = 1; c <= ncentre; ++c) attraction(c);
 
+  OneElWork w;  // the kernels' tables, reused for every pair
   bool stored = false;
   for (int i = 1; i <= ncs; ++i) {
     const int* ei = inx + 12 * (i - 1);
@@ -226,8 +227,8 @@ void inton(int kind, int n, double* result, const int* inx, int dir1, int dir2,
         if (ai >= 1 && ai <= ncentre) attraction(ai);
         if (aj >= 1 && aj <= ncentre && aj != ai) attraction(aj);
       }
-      pair_block(inx, basis, i, inx, basis, j, nuclei, terms.data(), int(terms.size()), dir1, dir2,
-                 pairblk, cart);
+      pair_block(w, inx, basis, i, inx, basis, j, nuclei, terms.data(), int(terms.size()), dir1,
+                 dir2, pairblk, cart);
       const double* blk = pairblk;
       for (int ci = 0; ci <= gi; ++ci)
         for (int cj = 0; cj <= gj; ++cj)
@@ -258,7 +259,8 @@ void intonsp(int i, int j, int nj, int ni, int gj, int gi, const double* basis,
   const Term t{code, centre, 1.0, code == 6 ? std::abs(nuclei[5 * (centre - 1)]) : -1.0};
   PoolWord icart = 0;
   getmem(kOnelBlock, icart);
-  pair_block(inx, basis, i, inx, basis, j, nuclei, &t, 1, dir1, dir2, block,
+  OneElWork w;
+  pair_block(w, inx, basis, i, inx, basis, j, nuclei, &t, 1, dir1, dir2, block,
              pool_doubles(icart, kOnelBlock).data());
   relmem(1);
 }
@@ -269,7 +271,8 @@ void ovl2bsp(int i, int j, int nj, int ni, int gj, int gi, const double* basis1,
   const Term t{code, centre, 1.0, -1.0};
   PoolWord icart = 0;
   getmem(kOnelBlock, icart);
-  pair_block(inx1, basis1, i, inx2, basis2, j, nuclei, &t, 1, dir1, dir2, block,
+  OneElWork w;
+  pair_block(w, inx1, basis1, i, inx2, basis2, j, nuclei, &t, 1, dir1, dir2, block,
              pool_doubles(icart, kOnelBlock).data());
   relmem(1);
 }

@@ -39,10 +39,6 @@ struct CompList {
 constexpr CompList kComp;
 static_assert(kComp.start[8] + 28 == 88);
 
-// Static work areas of one primitive pair.
-double g_scratch[kMaxCartComp * kMaxCartComp];
-double g_tab[3][kGhTabLen];
-
 int dirindex(int d) { return d == 2 ? 1 : d == 3 ? 2 : 0; }
 
 // Splits a direction argument of code 10 into tens and units.
@@ -136,17 +132,19 @@ void ghint1d(int nBra, int nKet, const std::array<int, 3>* braPowers,
   }
 }
 
-void ghpairint(int Li, int Lj, double a, double b, double pref, const double* A, const double* B,
-               const int* braShift, const int* ketShift, const int* opPow, double* out) {
+void ghpairint(OneElWork& w, int Li, int Lj, double a, double b, double pref, const double* A,
+               const double* B, const int* braShift, const int* ketShift, const int* opPow,
+               double* out) {
   const int la = angl(Li), lb = angl(Lj);
   const int maxA[3] = {la + braShift[0], la + braShift[1], la + braShift[2]};
   const int maxB[3] = {lb + ketShift[0], lb + ketShift[1], lb + ketShift[2]};
   ghint1d(ncomp(Li), ncomp(Lj), comppow(Li), comppow(Lj), braShift, ketShift, opPow, a, b, A, B,
-          maxA, maxB, pref, g_tab[0], g_tab[1], g_tab[2], out);
+          maxA, maxB, pref, w.tab[0], w.tab[1], w.tab[2], out);
 }
 
-void incons(int Li, int Lj, int code, int centre, int dir1, int dir2, double a, double b,
-            double pref, const double* A, const double* B, double* block, const double* nuclei) {
+void incons(OneElWork& w, int Li, int Lj, int code, int centre, int dir1, int dir2, double a,
+            double b, double pref, const double* A, const double* B, double* block,
+            const double* nuclei) {
   int bs[3] = {0, 0, 0}, ks[3] = {0, 0, 0}, op[3] = {0, 0, 0};
   const int ni = ncomp(Li), nj = ncomp(Lj), nij = ni * nj;
   switch (code) {
@@ -155,14 +153,14 @@ void incons(int Li, int Lj, int code, int centre, int dir1, int dir2, double a, 
       // in d), l the ket component's powers; one table per direction with
       // ket powers up to l+2 serves all the terms.
       const int la = angl(Li), lb = angl(Lj), nb = lb + 3;
-      for (int d = 0; d < 3; ++d) ghquad(la, lb + 2, 0, a, b, A[d], B[d], g_tab[d]);
+      for (int d = 0; d < 3; ++d) ghquad(la, lb + 2, 0, a, b, A[d], B[d], w.tab[d]);
       const std::array<int, 3>* bp = comppow(Li);
       const std::array<int, 3>* kp = comppow(Lj);
       const double b2 = 2.0 * b * b;
       for (int i = 0; i < ni; ++i) {
-        const double* tx = g_tab[0] + bp[i][0] * nb;
-        const double* ty = g_tab[1] + bp[i][1] * nb;
-        const double* tz = g_tab[2] + bp[i][2] * nb;
+        const double* tx = w.tab[0] + bp[i][0] * nb;
+        const double* ty = w.tab[1] + bp[i][1] * nb;
+        const double* tz = w.tab[2] + bp[i][2] * nb;
         for (int j = 0; j < nj; ++j) {
           const int qx = kp[j][0], qy = kp[j][1], qz = kp[j][2];
           const double sx = tx[qx], sy = ty[qy], sz = tz[qz];
@@ -181,12 +179,12 @@ void incons(int Li, int Lj, int code, int centre, int dir1, int dir2, double a, 
       break;
     case 4: {  // r^2
       op[0] = 2;
-      ghpairint(Li, Lj, a, b, pref, A, B, bs, ks, op, block);
+      ghpairint(w, Li, Lj, a, b, pref, A, B, bs, ks, op, block);
       for (int d = 1; d < 3; ++d) {
         op[0] = op[1] = op[2] = 0;
         op[d] = 2;
-        ghpairint(Li, Lj, a, b, pref, A, B, bs, ks, op, g_scratch);
-        for (int k = 0; k < nij; ++k) block[k] += g_scratch[k];
+        ghpairint(w, Li, Lj, a, b, pref, A, B, bs, ks, op, w.scratch);
+        for (int k = 0; k < nij; ++k) block[k] += w.scratch[k];
       }
       return;
     }
@@ -200,7 +198,8 @@ void incons(int Li, int Lj, int code, int centre, int dir1, int dir2, double a, 
       break;
     case 6: {
       const double* c = nuclei + 5 * (centre - 1) + 1;
-      rysnucpr(Li, Lj, a, b, pref, A[0], A[1], A[2], B[0], B[1], B[2], c[0], c[1], c[2], block);
+      rysnucpr(w.rys, Li, Lj, a, b, pref, A[0], A[1], A[2], B[0], B[1], B[2], c[0], c[1], c[2],
+               block);
       return;
     }
     case 7:
@@ -224,7 +223,7 @@ void incons(int Li, int Lj, int code, int centre, int dir1, int dir2, double a, 
     default:
       break;
   }
-  ghpairint(Li, Lj, a, b, pref, A, B, bs, ks, op, block);
+  ghpairint(w, Li, Lj, a, b, pref, A, B, bs, ks, op, block);
 }
 
 }  // namespace xal

@@ -12,12 +12,14 @@
 // Gaussian product factor. Operator powers x^gx y^gy z^gz are about the
 // coordinate origin.
 //
-// Work tables are static (one computational thread, not reentrant) and
-// sized for i shells with raised powers: one-dimensional tables hold powers
-// 0..kGhMaxPow on each side, the Gauss-Hermite rules 1..kGhMaxPoints
-// points; larger requests stop the job. No allocation.
+// The work tables are the caller's (OneElWork, one per caller, reused for
+// every pair) and sized for i shells with raised powers: one-dimensional
+// tables hold powers 0..kGhMaxPow on each side, the Gauss-Hermite rules
+// 1..kGhMaxPoints points; larger requests stop the job. No allocation.
 #pragma once
 #include <array>
+
+#include "integrals/onel/rysnuc.h"
 
 namespace xal {
 
@@ -26,6 +28,15 @@ constexpr int kMaxCartComp = 28;  // components of an i shell
 constexpr int kGhMaxPoints = 9;   // Gauss-Hermite rules 1..9 points
 constexpr int kGhMaxPow = 10;     // powers per side of a 1-D table
 constexpr int kGhTabLen = (kGhMaxPow + 1) * (kGhMaxPow + 1);
+
+// Scratch of the one-electron primitive kernels (incons, ghpairint and the
+// shifted blocks of int1mag.h): a block, the three one-dimensional tables
+// and the Rys record and tables of the potentials.
+struct OneElWork {
+  double scratch[kMaxCartComp * kMaxCartComp];
+  double tab[3][kGhTabLen];
+  RysNucWork rys;
+};
 
 // l, component count and the powers of the components of angular code L
 // (a code outside 1..8 stops the job, "onepair"; every kernel takes its
@@ -49,14 +60,16 @@ const double* ghweights(int n);
 // x x z. Wrong digits stop the job ("incons" 1, "Cartesian directions are
 // wrong, <1 or >3", the digit); code 5 directions outside 1..3 too
 // ("incons" 2). block: ncomp(Li) * ncomp(Lj) reals.
-void incons(int Li, int Lj, int code, int centre, int dir1, int dir2, double a, double b,
-            double pref, const double* A, const double* B, double* block, const double* nuclei);
+void incons(OneElWork& w, int Li, int Lj, int code, int centre, int dir1, int dir2, double a,
+            double b, double pref, const double* A, const double* B, double* block,
+            const double* nuclei);
 
 // out(bra, ket) = pref * prod_d T_d(bra power + braShift_d, ket power +
 // ketShift_d) for the operator powers opPow; an element with a negative
 // shifted power is 0. Shifts may be negative.
-void ghpairint(int Li, int Lj, double a, double b, double pref, const double* A, const double* B,
-               const int* braShift, const int* ketShift, const int* opPow, double* out);
+void ghpairint(OneElWork& w, int Li, int Lj, double a, double b, double pref, const double* A,
+               const double* B, const int* braShift, const int* ketShift, const int* opPow,
+               double* out);
 
 // The general form for any component lists (3 powers a component) and
 // caller tables of kGhTabLen reals each; maxA[d], maxB[d] are the largest

@@ -8,10 +8,9 @@
 
 namespace xal {
 
-RysTables rystab;
-
-void rysnucpr(int Li, int Lj, double a, double b, double pref, double Ax, double Ay, double Az,
-              double Bx, double By, double Bz, double Cx, double Cy, double Cz, double* out) {
+void rysnucpr(RysNucWork& w, int Li, int Lj, double a, double b, double pref, double Ax, double Ay,
+              double Az, double Bx, double By, double Bz, double Cx, double Cy, double Cz,
+              double* out) {
   const double A[3] = {Ax, Ay, Az}, B[3] = {Bx, By, Bz}, C[3] = {Cx, Cy, Cz};
   const int n = (angl(Li) + angl(Lj)) / 2 + 1;
   const double p = a + b;
@@ -20,9 +19,9 @@ void rysnucpr(int Li, int Lj, double a, double b, double pref, double Ax, double
     P[d] = (a * A[d] + b * B[d]) / p;
     X += (P[d] - C[d]) * (P[d] - C[d]);
   }
-  rysroots(p * X, n);
-  rys1dint(Li, Lj, pref, p, P, A, B, C);
-  rysassem(Li, Lj, out);
+  rysroots(w.roots, p * X, n);
+  rys1dint(w, Li, Lj, pref, p, P, A, B, C);
+  rysassem(w, Li, Lj, out);
 }
 
 namespace {
@@ -37,8 +36,10 @@ inline void shifted_powers(double t, int lmax, int s, double* f) {
 
 }  // namespace
 
-void rys1dshift(int Li, int Lj, double pref, double p, const double* P, const double* A,
-                const double* B, const double* C, const int* sa, const int* sb, int extra) {
+void rys1dshift(RysNucWork& wk, int Li, int Lj, double pref, double p, const double* P,
+                const double* A, const double* B, const double* C, const int* sa, const int* sb,
+                int extra) {
+  const RysCom& ryscom = wk.roots;
   const int li = angl(Li), lj = angl(Lj), nr = ryscom.NROOTS;
   if (nr > kRysTabRoots) fatalerr(1, "rys1dint", "too many Rys roots, n=", nr, kRysTabRoots);
   for (int d = 0; d < 3; ++d) {
@@ -53,7 +54,7 @@ void rys1dshift(int Li, int Lj, double pref, double p, const double* P, const do
   const double* w = ghweights(1);
   constexpr int kNodes = kGhMaxPoints * (kGhMaxPoints + 1) / 2;
   double fa[kNodes * kRysTabPow], fb[kNodes * kRysTabPow];  // [node][power]
-  double* tab[3] = {rystab.x, rystab.y, rystab.z};
+  double* tab[3] = {wk.tab.x, wk.tab.y, wk.tab.z};
   for (int g = 0; g < nr; ++g) {
     const double u = p * ryscom.U[g], v = p + u, s = 1.0 / std::sqrt(v);
     for (int d = 0; d < 3; ++d) {
@@ -78,14 +79,15 @@ void rys1dshift(int Li, int Lj, double pref, double p, const double* P, const do
   }
 }
 
-void rys1dint(int Li, int Lj, double pref, double p, const double* P, const double* A,
-              const double* B, const double* C) {
+void rys1dint(RysNucWork& w, int Li, int Lj, double pref, double p, const double* P,
+              const double* A, const double* B, const double* C) {
   static constexpr int kNone[3] = {0, 0, 0};
-  rys1dshift(Li, Lj, pref, p, P, A, B, C, kNone, kNone, 1);
+  rys1dshift(w, Li, Lj, pref, p, P, A, B, C, kNone, kNone, 1);
 }
 
-void rysassem(int Li, int Lj, double* out) {
-  const int nr = ryscom.NROOTS, ni = ncomp(Li), nj = ncomp(Lj);
+void rysassem(const RysNucWork& w, int Li, int Lj, double* out) {
+  const RysTables& rystab = w.tab;
+  const int nr = w.roots.NROOTS, ni = ncomp(Li), nj = ncomp(Lj);
   if (nr > kRysTabRoots) fatalerr(1, "rysassem", "too many Rys roots, n=", nr, kRysTabRoots);
   const std::array<int, 3>* pa = comppow(Li);
   const std::array<int, 3>* pb = comppow(Lj);

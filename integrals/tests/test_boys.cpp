@@ -152,17 +152,13 @@ TEST_F(Boys, CommonEntryFillsTheRysRecord) {
   }
 }
 
-TEST_F(Boys, ProgramResetClearsTablesAndRysRecord) {
-  xal::ryscom.X = 2.0;
-  xal::rysroots(2.0, 3);
+// The program reset empties the tables (the Rys records are their
+// callers').
+TEST_F(Boys, ProgramResetClearsTables) {
   xaltest::reset_program_state();
   double g[1];
   xal::boysint(1.0, 0, g);
   EXPECT_EQ(g[0], 0.0);
-  EXPECT_EQ(xal::ryscom.X, 0.0);
-  EXPECT_EQ(xal::ryscom.NROOTS, 0);
-  EXPECT_EQ(xal::ryscom.U[0], 0.0);
-  EXPECT_EQ(xal::ryscom.F1, 0.0);
 }
 
 // The table path reads zeros before boystab; the closed forms need no tables.

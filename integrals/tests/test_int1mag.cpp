@@ -18,6 +18,9 @@
 
 namespace {
 
+// The kernels' work record.
+xal::OneElWork ow;
+
 using xaltest::RefOp;
 using xaltest::RefOperator;
 using xaltest::Vec3;
@@ -47,7 +50,7 @@ TEST(Int1gh, EdgeCases) {
     std::vector<double> out(std::size_t(6 * n), 9.0);
     int sa[3] = {5, 5, 5}, sb[3] = {0, 0, 0};
     const int g[3] = {0, 0, 0};
-    xal::int1ghC(La, 1, ka, kb, 0, 0, pref, kA.data(), kB.data(), sa, sb, g, out.data());
+    xal::int1ghC(ow, La, 1, ka, kb, 0, 0, pref, kA.data(), kB.data(), sa, sb, g, out.data());
     for (int k : {0, 2, 4})
       for (double v : block(out, k, n)) EXPECT_EQ(v, 0.0) << La << " block " << k + 1;
     EXPECT_EQ(sa[0] + sa[1] + sa[2], 0);
@@ -62,12 +65,12 @@ TEST(Int1gh, EdgeCases) {
       std::vector<double> out(4 * sz), s(sz), x(sz);
       int sa[3] = {0, 0, 0}, sb[3] = {0, 0, 0};
       const int g[3] = {0, 0, 0};
-      xal::int1ghA(La, Lb, ka, kb, 0, 0, pref, kA.data(), kB.data(), sa, sb, g, out.data());
+      xal::int1ghA(ow, La, Lb, ka, kb, 0, 0, pref, kA.data(), kB.data(), sa, sb, g, out.data());
       // Block 4 is the overlap, blocks 1..3 <x_d> - A_d <>.
-      xal::incons(La, Lb, 1, 0, 0, 0, ka, kb, pref, kA.data(), kB.data(), s.data(), nullptr);
+      xal::incons(ow, La, Lb, 1, 0, 0, 0, ka, kb, pref, kA.data(), kB.data(), s.data(), nullptr);
       EXPECT_LE(xaltest::max_abs_diff(block(out, 3, n), s), 1e-15) << La << " " << Lb;
       for (int d = 1; d <= 3; ++d) {
-        xal::incons(La, Lb, 3, 0, d, 0, ka, kb, pref, kA.data(), kB.data(), x.data(), nullptr);
+        xal::incons(ow, La, Lb, 3, 0, d, 0, ka, kb, pref, kA.data(), kB.data(), x.data(), nullptr);
         for (int k = 0; k < n; ++k) x[std::size_t(k)] -= kA[std::size_t(d - 1)] * s[std::size_t(k)];
         EXPECT_LE(xaltest::max_abs_diff(block(out, d - 1, n), x), 1e-13)
             << La << " " << Lb << " " << d;
@@ -103,11 +106,11 @@ TEST(Int1gh, EveryBlockAgainstTheClosedForm) {
         const int g[3] = {c.g[0], c.g[1], c.g[2]};
         const std::string w = c.name;
         if (w == "A")
-          xal::int1ghA(La, Lb, ka, kb, 0, 0, pref, kA.data(), kB.data(), sa, sb, g, out.data());
+          xal::int1ghA(ow, La, Lb, ka, kb, 0, 0, pref, kA.data(), kB.data(), sa, sb, g, out.data());
         else if (w == "B")
-          xal::int1ghB(La, Lb, ka, kb, 0, 0, pref, kA.data(), kB.data(), sa, sb, g, out.data());
+          xal::int1ghB(ow, La, Lb, ka, kb, 0, 0, pref, kA.data(), kB.data(), sa, sb, g, out.data());
         else
-          xal::int1ghC(La, Lb, ka, kb, 0, 0, pref, kA.data(), kB.data(), sa, sb, g, out.data());
+          xal::int1ghC(ow, La, Lb, ka, kb, 0, 0, pref, kA.data(), kB.data(), sa, sb, g, out.data());
         const RefOperator op{RefOp::moment, {}, c.g};
         for (int k = 0; k < c.rows; ++k) {
           std::array<int, 3> bs{}, ks = c.sb;
@@ -130,15 +133,15 @@ void nroots(int n) {
     const double P = (ka * kA[std::size_t(d)] + kb * kB[std::size_t(d)]) / p;
     x += (P - kC[std::size_t(d)]) * (P - kC[std::size_t(d)]);
   }
-  xal::rysroots(p * x, n);
+  xal::rysroots(ow.rys.roots, p * x, n);
 }
 
 // floor((la + lb)/2) + extra roots.
 void roots(int La, int Lb, int extra) { nroots((kLofCode[La] + kLofCode[Lb]) / 2 + extra); }
 
 void call_int1rys(int La, int Lb, const int* sa, const int* sb, double* out) {
-  xal::int1rys(La, Lb, ka, kb, xaltest::pair_prefactor(ka, kb, kA, kB), kA[0], kA[1], kA[2], kB[0],
-               kB[1], kB[2], kC[0], kC[1], kC[2], sa, sb, 0, out);
+  xal::int1rys(ow.rys, La, Lb, ka, kb, xaltest::pair_prefactor(ka, kb, kA, kB), kA[0], kA[1], kA[2],
+               kB[0], kB[1], kB[2], kC[0], kC[1], kC[2], sa, sb, 0, out);
 }
 
 TEST(Int1rys, ZeroShiftsGiveThePlainPotential) {
@@ -147,8 +150,8 @@ TEST(Int1rys, ZeroShiftsGiveThePlainPotential) {
     for (int Lb = 1; Lb <= 8; ++Lb) {
       const int n = xal::ncomp(La) * xal::ncomp(Lb);
       std::vector<double> plain(static_cast<std::size_t>(n)), got(static_cast<std::size_t>(n));
-      xal::rysnucpr(La, Lb, ka, kb, xaltest::pair_prefactor(ka, kb, kA, kB), kA[0], kA[1], kA[2],
-                    kB[0], kB[1], kB[2], kC[0], kC[1], kC[2], plain.data());
+      xal::rysnucpr(ow.rys, La, Lb, ka, kb, xaltest::pair_prefactor(ka, kb, kA, kB), kA[0], kA[1],
+                    kA[2], kB[0], kB[1], kB[2], kC[0], kC[1], kC[2], plain.data());
       for (int extra : {1, 2}) {  // the same roots, then the count that covers shifts
         roots(La, Lb, extra);
         call_int1rys(La, Lb, none, none, got.data());
@@ -168,8 +171,8 @@ TEST(Int1rys, BraShiftGivesTheRaisedBra) {
       std::vector<double> got(std::size_t(na * nb)), up(std::size_t(nr * nb));
       roots(La, Lb, 2);
       call_int1rys(La, Lb, sa, none, got.data());
-      xal::rysnucpr(Lr, Lb, ka, kb, pref, kA[0], kA[1], kA[2], kB[0], kB[1], kB[2], kC[0], kC[1],
-                    kC[2], up.data());
+      xal::rysnucpr(ow.rys, Lr, Lb, ka, kb, pref, kA[0], kA[1], kA[2], kB[0], kB[1], kB[2], kC[0],
+                    kC[1], kC[2], up.data());
       const std::array<int, 3>* pa = xal::comppow(La);
       const std::array<int, 3>* pr = xal::comppow(Lr);
       for (int i = 0; i < na; ++i) {

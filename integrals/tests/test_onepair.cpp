@@ -17,6 +17,9 @@
 
 namespace {
 
+// The kernels' work record.
+xal::OneElWork ow;
+
 using xaltest::RefOp;
 using xaltest::RefOperator;
 using xaltest::Vec3;
@@ -98,7 +101,7 @@ TEST(Incons, EveryAngularPairAgainstReferences) {
       for (int Li = 1; Li <= 8; ++Li)
         for (int Lj = 1; Lj <= 8; ++Lj) {
           const double pref = xaltest::pair_prefactor(g.a, g.b, g.A, g.B);
-          xal::incons(Li, Lj, k.code, 2, k.dir1, k.dir2, g.a, g.b, pref, g.A.data(), g.B.data(),
+          xal::incons(ow, Li, Lj, k.code, 2, k.dir1, k.dir2, g.a, g.b, pref, g.A.data(), g.B.data(),
                       blk.data(), kNuclei);
           bool lib = false;
           const auto ref = reference(k.op, Li, Lj, g.a, g.A, g.b, g.B, lib);
@@ -130,8 +133,8 @@ TEST(Rysnucpr, PotentialOverTheRangeOfX) {
     const RefOperator op{RefOp::potential, {{1.0, C}}, {}};
     for (int Li = 1; Li <= 8; ++Li)
       for (int Lj = 1; Lj <= Li; ++Lj) {
-        xal::rysnucpr(Li, Lj, a, b, pref, A[0], A[1], A[2], B[0], B[1], B[2], C[0], C[1], C[2],
-                      blk.data());
+        xal::rysnucpr(ow.rys, Li, Lj, a, b, pref, A[0], A[1], A[2], B[0], B[1], B[2], C[0], C[1],
+                      C[2], blk.data());
         bool lib = false;
         const auto ref = reference(op, Li, Lj, a, A, b, B, lib);
         const std::vector<double> got(blk.begin(), blk.begin() + std::ptrdiff_t(ref.size()));
@@ -151,9 +154,11 @@ TEST(Incons, SecondMomentsSumToRSquared) {
       const int n = xal::ncomp(Li) * xal::ncomp(Lj);
       const std::size_t sz = std::size_t(n);
       std::vector<double> r2(sz), m(sz), sum(sz, 0.0);
-      xal::incons(Li, Lj, 4, 0, 0, 0, g.a, g.b, pref, g.A.data(), g.B.data(), r2.data(), nullptr);
+      xal::incons(ow, Li, Lj, 4, 0, 0, 0, g.a, g.b, pref, g.A.data(), g.B.data(), r2.data(),
+                  nullptr);
       for (int d = 1; d <= 3; ++d) {
-        xal::incons(Li, Lj, 5, 0, d, d, g.a, g.b, pref, g.A.data(), g.B.data(), m.data(), nullptr);
+        xal::incons(ow, Li, Lj, 5, 0, d, d, g.a, g.b, pref, g.A.data(), g.B.data(), m.data(),
+                    nullptr);
         for (int k = 0; k < n; ++k) sum[std::size_t(k)] += m[std::size_t(k)];
       }
       EXPECT_LE(xaltest::max_abs_diff(r2, sum), 1e-13) << Li << " " << Lj;
@@ -167,9 +172,9 @@ TEST(Incons, SpecialValuesAndRootCounts) {
   const double A[3] = {0.3, 0.1, -0.5};
   const double pref = xaltest::pair_prefactor(a, a, {A[0], A[1], A[2]}, {A[0], A[1], A[2]});
   double v = 0;
-  xal::incons(1, 1, 1, 0, 0, 0, a, a, pref, A, A, &v, nullptr);
+  xal::incons(ow, 1, 1, 1, 0, 0, 0, a, a, pref, A, A, &v, nullptr);
   EXPECT_NEAR(v, 1.0, 1e-15);
-  xal::incons(1, 1, 6, 1, 0, 0, a, a, pref, A, A, &v, kNuclei);
+  xal::incons(ow, 1, 1, 6, 1, 0, 0, a, a, pref, A, A, &v, kNuclei);
   EXPECT_NEAR(v, 2 * std::sqrt(2 * a / M_PI), 1e-14);
   // x^3 through code 10 with 11 and 1 is the moment (3,0,0); codes outside
   // 1..10 give the overlap; codes 7, 8, 9 a zero block.
@@ -177,25 +182,26 @@ TEST(Incons, SpecialValuesAndRootCounts) {
   const double p2 = xaltest::pair_prefactor(g.a, g.b, g.A, g.B);
   std::vector<double> blk(36, 5.0), ref;
   bool lib = false;
-  xal::incons(4, 4, 10, 0, 11, 1, g.a, g.b, p2, g.A.data(), g.B.data(), blk.data(), nullptr);
+  xal::incons(ow, 4, 4, 10, 0, 11, 1, g.a, g.b, p2, g.A.data(), g.B.data(), blk.data(), nullptr);
   ref = reference({RefOp::moment, {}, {3, 0, 0}}, 4, 4, g.a, g.A, g.b, g.B, lib);
   EXPECT_LE(xaltest::max_abs_diff(blk, ref), 1e-12);
   ref = reference({}, 4, 4, g.a, g.A, g.b, g.B, lib);
   for (int code : {0, 11, -3}) {
-    xal::incons(4, 4, code, 0, 0, 0, g.a, g.b, p2, g.A.data(), g.B.data(), blk.data(), nullptr);
+    xal::incons(ow, 4, 4, code, 0, 0, 0, g.a, g.b, p2, g.A.data(), g.B.data(), blk.data(), nullptr);
     EXPECT_LE(xaltest::max_abs_diff(blk, ref), 1e-12) << code;
   }
   for (int code : {7, 8, 9}) {
     std::fill(blk.begin(), blk.end(), 5.0);
-    xal::incons(4, 4, code, 0, 1, 1, g.a, g.b, p2, g.A.data(), g.B.data(), blk.data(), nullptr);
+    xal::incons(ow, 4, 4, code, 0, 1, 1, g.a, g.b, p2, g.A.data(), g.B.data(), blk.data(), nullptr);
     for (double x : blk) EXPECT_EQ(x, 0.0) << code;
   }
   // Root counts: s-p one, d-d three, i-i seven.
   const int pairs[3][3] = {{1, 2, 1}, {4, 4, 3}, {8, 8, 7}};
   std::vector<double> big(28 * 28);
   for (const auto& p : pairs) {
-    xal::incons(p[0], p[1], 6, 2, 0, 0, g.a, g.b, p2, g.A.data(), g.B.data(), big.data(), kNuclei);
-    EXPECT_EQ(xal::ryscom.NROOTS, p[2]) << p[0] << " " << p[1];
+    xal::incons(ow, p[0], p[1], 6, 2, 0, 0, g.a, g.b, p2, g.A.data(), g.B.data(), big.data(),
+                kNuclei);
+    EXPECT_EQ(ow.rys.roots.NROOTS, p[2]) << p[0] << " " << p[1];
   }
 }
 
@@ -212,7 +218,7 @@ TEST_P(InconsDirs, StopWithTheDigit) {
   double blk[9];
   const double A[3] = {0, 0, 0};
   const auto t = xaltest::expect_termination(
-      [&] { xal::incons(2, 2, b.code, 0, b.dir1, b.dir2, 1.0, 1.0, 1.0, A, A, blk, nullptr); });
+      [&] { xal::incons(ow, 2, 2, b.code, 0, b.dir1, b.dir2, 1.0, 1.0, 1.0, A, A, blk, nullptr); });
   EXPECT_EQ(t.status, 1);
   const std::string out = output();
   EXPECT_NE(out.find("Cartesian directions are wrong, <1 or >3"), std::string::npos) << out;
@@ -255,7 +261,7 @@ TEST_F(InconsFatal, AngularCodeZero) {
   double blk[1];
   const double A[3] = {0, 0, 0};
   xaltest::expect_termination(
-      [&] { xal::incons(0, 1, 1, 0, 0, 0, 1.0, 1.0, 1.0, A, A, blk, nullptr); });
+      [&] { xal::incons(ow, 0, 1, 1, 0, 0, 0, 1.0, 1.0, 1.0, A, A, blk, nullptr); });
   // The code is in the message even when it is 0.
   EXPECT_NE(output().find(" angular code outside 1..8, code=0"), std::string::npos) << output();
 }

@@ -56,12 +56,15 @@ const RysRef& ref() {
 
 double rel(double got, double want) { return std::abs(got - want) / std::abs(want); }
 
-// Worst relative error of the roots and weights in ryscom against rr.
+// The quadrature record the tests read.
+xal::RysCom rc;
+
+// Worst relative error of the roots and weights in rc against rr.
 double worst(const RefRule& rr) {
   double e = 0;
   for (std::size_t i = 0; i < rr.u.size(); ++i) {
-    e = std::max(e, rel(xal::ryscom.U[i], rr.u[i]));
-    e = std::max(e, rel(xal::ryscom.W[i], rr.w[i]));
+    e = std::max(e, rel(rc.U[i], rr.u[i]));
+    e = std::max(e, rel(rc.W[i], rr.w[i]));
   }
   return e;
 }
@@ -73,8 +76,8 @@ void moment_errors(int n, double x, double& e0, double& ek) {
   for (int k = 0; k < 2 * n; ++k) {
     long double s = 0;
     for (int i = 0; i < n; ++i) {
-      const long double u = xal::ryscom.U[i];
-      s += xal::ryscom.W[i] * std::pow(u / (1 + u), k);
+      const long double u = rc.U[i];
+      s += rc.W[i] * std::pow(u / (1 + u), k);
     }
     const double e = rel(double(s), fk[k]);
     if (k == 0) e0 = e;
@@ -84,7 +87,7 @@ void moment_errors(int n, double x, double& e0, double& ek) {
 
 class Rys : public ::testing::Test {
  protected:
-  void SetUp() override { xal::rys_reset(); }
+  void SetUp() override { rc = xal::RysCom{}; }
 };
 
 TEST_F(Rys, ReferenceFileIsComplete) {
@@ -111,10 +114,12 @@ void check_reference(int n, double tol, const char* what, void (*eval)(double, i
   std::printf("%s n=%d: roots/weights %.2e, sum W %.2e, moments %.2e\n", what, n, e, e0, ek);
 }
 
+void routed(double x, int n) { xal::rysroots(rc, x, n); }
+
 void general(double x, int n) {
-  xal::ryscom.X = x;
-  xal::ryscom.NROOTS = n;
-  xal::rysgen();
+  rc.X = x;
+  rc.NROOTS = n;
+  xal::rysgen(rc);
 }
 
 TEST_F(Rys, GeneralEvaluatorMatchesReference) {
@@ -122,7 +127,7 @@ TEST_F(Rys, GeneralEvaluatorMatchesReference) {
 }
 
 TEST_F(Rys, RoutedEvaluatorsMatchReference) {
-  for (int n = 1; n <= 9; ++n) check_reference(n, n <= 5 ? 1e-13 : 1e-12, "routed", xal::rysroots);
+  for (int n = 1; n <= 9; ++n) check_reference(n, n <= 5 ? 1e-13 : 1e-12, "routed", routed);
 }
 
 // The fits against the general evaluator (itself checked above) on a dense
@@ -140,10 +145,10 @@ TEST_F(Rys, FitsAgreeWithGeneralEvaluatorOnADenseGrid) {
     double e = 0;
     for (double x : xs) {
       general(x, n);
-      const xal::RysCom want = xal::ryscom;
-      xal::rysroots(x, n);
+      const xal::RysCom want = rc;
+      xal::rysroots(rc, x, n);
       for (int i = 0; i < n; ++i) {
-        const double eu = rel(xal::ryscom.U[i], want.U[i]), ew = rel(xal::ryscom.W[i], want.W[i]);
+        const double eu = rel(rc.U[i], want.U[i]), ew = rel(rc.W[i], want.W[i]);
         EXPECT_LE(eu, 1e-13) << "n=" << n << " X=" << x << " U" << i + 1;
         EXPECT_LE(ew, 1e-13) << "n=" << n << " X=" << x << " W" << i + 1;
         e = std::max(e, std::max(eu, ew));
@@ -182,11 +187,11 @@ TEST_F(Rys, ZeroArgumentGivesGaussLegendreSquares) {
   for (int n = 1; n <= 9; ++n) {
     std::vector<long double> t, w;
     gauss_legendre(2 * n, t, w);
-    xal::rysroots(0.0, n);
+    xal::rysroots(rc, 0.0, n);
     for (int i = 0; i < n; ++i) {
       const long double x2 = t[i] * t[i];
-      EXPECT_LE(rel(xal::ryscom.U[i], double(x2 / (1 - x2))), 1e-13) << n << " " << i;
-      EXPECT_LE(rel(xal::ryscom.W[i], double(w[i])), 1e-13) << n << " " << i;
+      EXPECT_LE(rel(rc.U[i], double(x2 / (1 - x2))), 1e-13) << n << " " << i;
+      EXPECT_LE(rel(rc.W[i], double(w[i])), 1e-13) << n << " " << i;
     }
   }
 }
@@ -194,11 +199,11 @@ TEST_F(Rys, ZeroArgumentGivesGaussLegendreSquares) {
 TEST_F(Rys, NegativeArgumentOfTheGeneralEvaluatorIsZero) {
   for (int n = 1; n <= 9; ++n) {
     general(0.0, n);
-    const xal::RysCom zero = xal::ryscom;
+    const xal::RysCom zero = rc;
     general(-1e-14, n);
     for (int i = 0; i < n; ++i) {
-      EXPECT_EQ(xal::ryscom.U[i], zero.U[i]) << n << " " << i;
-      EXPECT_EQ(xal::ryscom.W[i], zero.W[i]) << n << " " << i;
+      EXPECT_EQ(rc.U[i], zero.U[i]) << n << " " << i;
+      EXPECT_EQ(rc.W[i], zero.W[i]) << n << " " << i;
     }
   }
 }
@@ -206,9 +211,9 @@ TEST_F(Rys, NegativeArgumentOfTheGeneralEvaluatorIsZero) {
 TEST_F(Rys, LargeArgumentSumsToAsymptoticBoys) {
   for (double x : {60.0, 200.0, 1e3, 1e5}) {
     for (int n = 1; n <= 9; ++n) {
-      xal::rysroots(x, n);
+      xal::rysroots(rc, x, n);
       double s = 0;
-      for (int i = 0; i < n; ++i) s += xal::ryscom.W[i];
+      for (int i = 0; i < n; ++i) s += rc.W[i];
       EXPECT_LE(rel(s, std::sqrt(M_PI / (4 * x))), 1e-14) << x << " " << n;
     }
   }
@@ -232,16 +237,16 @@ TEST_F(Rys, AsymptoticConstants) {
   for (int n = 1; n <= 10; ++n) {
     // The fits, then the general evaluator.
     if (n <= 5) {
-      xal::rysroots(x, n);
+      xal::rysroots(rc, x, n);
     } else {
       general(x, n - 5);
     }
     const int k = n <= 5 ? n : n - 5;
     for (int i = 0; i < k; ++i) {
-      const double u = xal::ryscom.U[i];
+      const double u = rc.U[i];
       EXPECT_LE(rel(u * x / (1 + u), r[k - 1][i]), 2e-14) << n << " " << i;
       if (i > 0) {
-        EXPECT_LE(rel(xal::ryscom.W[i] / c, w[k - 1][i - 1]), 2e-14) << n << " " << i;
+        EXPECT_LE(rel(rc.W[i] / c, w[k - 1][i - 1]), 2e-14) << n << " " << i;
       }
     }
   }
@@ -255,14 +260,14 @@ TEST_F(Rys, SmallArgumentForms) {
   const double q[3][2] = {{1.0 / 3, 0}, {0.122713621927067, 0.210619711404725}};
   const double h = 2e-7;
   for (int n = 1; n <= 2; ++n) {
-    xal::rysroots(0.0, n);
-    const xal::RysCom at0 = xal::ryscom;
-    xal::rysroots(h, n);
+    xal::rysroots(rc, 0.0, n);
+    const xal::RysCom at0 = rc;
+    xal::rysroots(rc, h, n);
     for (int i = 0; i < n; ++i) {
       EXPECT_LE(rel(at0.U[i], a[n - 1][i]), 1e-14) << n << " " << i;
       EXPECT_LE(rel(at0.W[i], p[n - 1][i]), 1e-14) << n << " " << i;
-      EXPECT_LE(rel((at0.U[i] - xal::ryscom.U[i]) / h, b[n - 1][i]), 1e-8) << n << " " << i;
-      EXPECT_LE(rel((at0.W[i] - xal::ryscom.W[i]) / h, q[n - 1][i]), 1e-8) << n << " " << i;
+      EXPECT_LE(rel((at0.U[i] - rc.U[i]) / h, b[n - 1][i]), 1e-8) << n << " " << i;
+      EXPECT_LE(rel((at0.W[i] - rc.W[i]) / h, q[n - 1][i]), 1e-8) << n << " " << i;
     }
   }
 }
@@ -271,33 +276,33 @@ TEST_F(Rys, OneRootIsTheMomentRatio) {
   for (const auto& rr : ref().rules[1]) {
     const double x = rr.x;
     const auto& f = ref().f.at(x);
-    xal::ryscom.X = x;
-    xal::ryscom.NROOTS = 1;
-    xal::rysgen();
-    EXPECT_LE(rel(xal::ryscom.U[0], f[1] / (f[0] - f[1])), 1e-14) << x;
-    EXPECT_LE(rel(xal::ryscom.W[0], f[0]), 1e-14) << x;
+    rc.X = x;
+    rc.NROOTS = 1;
+    xal::rysgen(rc);
+    EXPECT_LE(rel(rc.U[0], f[1] / (f[0] - f[1])), 1e-14) << x;
+    EXPECT_LE(rel(rc.W[0], f[0]), 1e-14) << x;
   }
 }
 
 TEST_F(Rys, EntriesBeyondTheCountKeepTheirValues) {
   for (int n = 1; n <= 9; ++n) {
-    for (int i = 0; i < 10; ++i) xal::ryscom.U[i] = xal::ryscom.W[i] = -7.0;
-    xal::rysroots(2.5, n);
+    for (int i = 0; i < 10; ++i) rc.U[i] = rc.W[i] = -7.0;
+    xal::rysroots(rc, 2.5, n);
     for (int i = 0; i < 10; ++i) {
-      EXPECT_EQ(xal::ryscom.U[i] == -7.0, i >= n) << n << " " << i;
-      EXPECT_EQ(xal::ryscom.W[i] == -7.0, i >= n) << n << " " << i;
+      EXPECT_EQ(rc.U[i] == -7.0, i >= n) << n << " " << i;
+      EXPECT_EQ(rc.W[i] == -7.0, i >= n) << n << " " << i;
     }
   }
 }
 
 TEST_F(Rys, CountBelowOneGivesOneRoot) {
   for (int n : {0, -3}) {
-    xal::ryscom.U[1] = -7.0;
-    xal::rysroots(1.5, n);
-    xal::RysCom one = xal::ryscom;
-    xal::rysroots(1.5, 1);
-    EXPECT_EQ(one.U[0], xal::ryscom.U[0]);
-    EXPECT_EQ(one.W[0], xal::ryscom.W[0]);
+    rc.U[1] = -7.0;
+    xal::rysroots(rc, 1.5, n);
+    xal::RysCom one = rc;
+    xal::rysroots(rc, 1.5, 1);
+    EXPECT_EQ(one.U[0], rc.U[0]);
+    EXPECT_EQ(one.W[0], rc.W[0]);
     EXPECT_EQ(one.U[1], -7.0);
   }
 }
@@ -305,7 +310,7 @@ TEST_F(Rys, CountBelowOneGivesOneRoot) {
 class RysFatal : public xaltest::FreshJob {};
 
 TEST_F(RysFatal, TooManyRootsStops) {
-  const auto t = xaltest::expect_termination([] { xal::rysroots(1.0, 10); });
+  const auto t = xaltest::expect_termination([] { xal::rysroots(rc, 1.0, 10); });
   EXPECT_EQ(t.status, 1);
   EXPECT_NE(output().find("more than 9 Rys roots requested"), std::string::npos);
 }

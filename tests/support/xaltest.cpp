@@ -27,7 +27,6 @@
 #include "framework/units.h"
 #include "integrals/engine/boys.h"
 #include "integrals/engine/datlog.h"
-#include "integrals/engine/rys.h"
 #include "integrals/fock/intstore.h"
 #include "integrals/setup/intplan.h"
 #include "integrals/setup/settings.h"
@@ -63,17 +62,8 @@ const ModuleReset kResets[] = {
        xal::io::set_scratch_folder("");
      }},
     {"framework messages", [] { xal::msgclear(); }},
-    {"framework store",
-     [] {
-       xal::depot_reset_for_run();
-       xal::depotclr();
-     }},
-    {"framework pool",
-     [] {
-       int st = 0;
-       xal::freework(st);
-       xal::meminit(0);
-     }},
+    {"framework store", [] { xal::depot_reset_for_run(); xal::depotclr(); }},
+    {"framework pool", [] { int st = 0; xal::freework(st); xal::meminit(0); }},
     {"framework fatal", [] { xal::set_err_output_unit(0); }},
     {"jobfiles matrices", xal::matreset},
     {"jobfiles tapes", xal::tapeinit},
@@ -85,7 +75,6 @@ const ModuleReset kResets[] = {
     {"integrals storage plan", xal::storcom_reset},
     {"integrals stored-integral record", xal::intstore_reset},
     {"integrals Boys tables", xal::boys_reset},
-    {"integrals Rys record", xal::rys_reset},
     {"dft memory table", xal::dftmem_reset},
     {"dft Fock pass sums", xal::dftfock_reset},
     {"dft Hessian statistics and kernels", xal::dfthess_reset},
@@ -95,8 +84,7 @@ const ModuleReset kResets[] = {
     {"scf card arrays", xal::scf_module_reset},
     {"derivatives settings record", xal::forcopt_reset},
     {"derivatives operation signs", xal::opsigns_reset},
-    {"derivatives FORCE module",
-     [] {
+    {"derivatives FORCE module", [] {
        xal::frcdrive_reset();
        xal::frcsvc_reset();
        xal::set_force_term_hook(nullptr);
@@ -113,10 +101,7 @@ const ModuleReset kResets[] = {
        xal::slv_install(xal::slv_default_targets());
        xal::cphf_install_kernels();
      }},
-    {"driver job status",
-     [] {
-       for (int& j : xal::jobstat) j = 0;
-     }},
+    {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
     {"driver module table", xal::reset_module_table},
 };
 
