@@ -6,7 +6,8 @@
 //               the banner and the option keys, before any scratch file;
 //   FirstOrder* the field CPHF's D1 = those central differences (1e-5)
 //   Analytic*   the field CPHF of derivatives/: psi4's analytic alpha
-//               (data/field_psi4.txt) by card (default 1e-4, tight 2e-6,
+//               (data/field_psi4.txt, data/pola_psi4.txt: water and
+//               ammonia 6-31G*) by card (default 1e-4, tight 2e-6,
 //               restarts, the plain series), symmetry on = off, the
 //               solver's lines, "iter 1" not converged
 //   Tensor*     polartensor with D_j the central differences (F = 1e-4) of
@@ -205,6 +206,21 @@ TEST_F(PolarJob, AnalyticAgainstPsi4) {
     EXPECT_EQ(o.find("S O R R Y"), std::string::npos);
     for (const auto& e : std::filesystem::directory_iterator(dir / "scr"))
       EXPECT_EQ(e.path().filename().string().find(".rl"), std::string::npos) << e.path();
+  }
+  // Ammonia too (data/pola_psi4.txt, tools/make_pola_fixtures.py; its
+  // 6-31+G* rows wait for a library file of that basis).
+  for (const vibfix::Ref& r : vibfix::load("vibrations/tests/data/pola_psi4.txt")) {
+    if (r.basis != "6-31g*") continue;
+    for (auto [card, tol] : {std::pair{"pola", 1e-4}, {"pola thre=8 thr2=(12,10)", 2e-6}}) {
+      SCOPED_TRACE(r.molecule + " " + card);
+      vibfix::fresh_job(dir);
+      const auto t = run_quiet(vibfix::deck(r.atoms, std::string("scf thre=10\n") + card + "\n",
+                                            "geom=xal bohr", r.basis));
+      ASSERT_EQ(t.status, 0) << out();
+      const std::vector<double> a = printed_tensor();
+      ASSERT_EQ(a.size(), 6u);
+      for (int k = 0; k < 6; ++k) EXPECT_NEAR(a[std::size_t(k)], r.alpha[std::size_t(k)], tol) << k;
+    }
   }
   // The starting stage by the thresholds; one iteration is not enough.
   vibfix::fresh_job(dir);
