@@ -7,7 +7,7 @@
 //   FirstOrder* the field CPHF's D1 = those central differences (1e-5)
 //   Analytic*   the field CPHF of derivatives/: psi4's analytic alpha
 //               (data/field_psi4.txt, data/pola_psi4.txt: water and
-//               ammonia 6-31G*) by card (default 1e-4, tight 2e-6,
+//               ammonia, 6-31G* and 6-31+G*) by card (default 1e-4, tight 2e-6,
 //               restarts, the plain series), symmetry on = off, the
 //               solver's lines, "iter 1" not converged
 //   Tensor*     polartensor with D_j the central differences (F = 1e-4) of
@@ -207,13 +207,16 @@ TEST_F(PolarJob, AnalyticAgainstPsi4) {
     for (const auto& e : std::filesystem::directory_iterator(dir / "scr"))
       EXPECT_EQ(e.path().filename().string().find(".rl"), std::string::npos) << e.path();
   }
-  // Ammonia too (data/pola_psi4.txt, tools/make_pola_fixtures.py; its
-  // 6-31+G* rows wait for a library file of that basis).
+  // Water and ammonia in 6-31G* and 6-31+G* (data/pola_psi4.txt,
+  // tools/make_pola_fixtures.py; 6-31+G* from the library file
+  // data/6-31+g-d.bas, tools/make_onel_bases.py).
   for (const vibfix::Ref& r : vibfix::load("vibrations/tests/data/pola_psi4.txt")) {
-    if (r.basis != "6-31g*") continue;
     for (auto [card, tol] : {std::pair{"pola", 1e-4}, {"pola thre=8 thr2=(12,10)", 2e-6}}) {
-      SCOPED_TRACE(r.molecule + " " + card);
+      SCOPED_TRACE(r.molecule + " " + r.basis + " " + card);
       vibfix::fresh_job(dir);
+      std::filesystem::create_directories(dir / "basis");
+      std::filesystem::copy_file(xaltest::source_path("vibrations/tests/data") / "6-31+g-d.bas",
+                                 dir / "basis" / "6-31+g-d.bas");
       const auto t = run_quiet(vibfix::deck(r.atoms, std::string("scf thre=10\n") + card + "\n",
                                             "geom=xal bohr", r.basis));
       ASSERT_EQ(t.status, 0) << out();
