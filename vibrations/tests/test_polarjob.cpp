@@ -5,6 +5,7 @@
 //   Refusals*   no electrons; an open shell and a DFT wave function, after
 //               the banner and the option keys, before any scratch file;
 //   FirstOrder* the field CPHF's D1 = those central differences (1e-5)
+//   StoredMode* a storing task gives the D1 of a full-direct one (1e-9)
 //   Analytic*   the field CPHF of derivatives/: psi4's analytic alpha
 //               (data/field_psi4.txt, data/pola_psi4.txt: water and
 //               ammonia, 6-31G* and 6-31+G*) by card (default 1e-4, tight 2e-6,
@@ -248,6 +249,36 @@ void checked_cphffld(int idft, bool closed, double* work, int n, int ntri, const
   g_d1_diff = 0.0;
   for (int k = 0; k < 3 * ntri; ++k)
     g_d1_diff = std::max(g_d1_diff, std::abs(D1[k] - g_dens[std::size_t(k)]));
+}
+
+// The field CPHF's D1 kept for the test.
+std::vector<double> g_d1;
+void keeping_cphffld(int idft, bool closed, double* work, int n, int ntri, const double* S1,
+                     double* F1, double* D1) {
+  xal::cphffld(idft, closed, work, n, ntri, S1, F1, D1);
+  g_d1.assign(D1, D1 + 3 * std::size_t(ntri));
+}
+
+// A job whose integral task stores (a core memory card) gives the D1 of a
+// full-direct one: the field CPHF computes every super-block. (The two
+// SCF runs' ground states differ by some 1e-10, so 1e-9.)
+TEST_F(PolarJob, StoredModeEqualsFullDirect) {
+  const std::vector<vibfix::Ref> refs = vibfix::load("vibrations/tests/data/field_psi4.txt");
+  std::vector<double> d1[2];
+  for (int stored = 0; stored < 2; ++stored) {
+    vibfix::fresh_job(dir);
+    xal::cphfsvc().cphffld = keeping_cphffld;
+    g_d1.clear();
+    const std::string deck =
+        vibfix::deck(refs[0].atoms, "scf thre=10\npola thre=8 thr2=(12,10)\n", "geom=xal bohr", "6-31g*");
+    const auto t = run_quiet(stored ? "%mem=8 core=3\n" + deck : deck);
+    ASSERT_EQ(t.status, 0) << out();
+    if (stored) EXPECT_NE(out().find("in-core stored integrals="), std::string::npos);
+    d1[stored] = g_d1;
+  }
+  ASSERT_EQ(d1[0].size(), d1[1].size());
+  ASSERT_FALSE(d1[0].empty());
+  for (std::size_t k = 0; k < d1[0].size(); ++k) EXPECT_NEAR(d1[1][k], d1[0][k], 1e-9) << k;
 }
 
 TEST_F(PolarJob, FirstOrderDensitiesAreFieldDifferences) {
