@@ -16,6 +16,7 @@ inline constexpr std::string_view acc = "acc";
 inline constexpr std::string_view ajou = "ajou";
 inline constexpr std::string_view amu = "amu";
 inline constexpr std::string_view angs = "angs";
+inline constexpr std::string_view bolt = "bolt";
 inline constexpr std::string_view c = "c";
 inline constexpr std::string_view deby = "deby";
 inline constexpr std::string_view dkel = "dkel";
@@ -26,6 +27,7 @@ inline constexpr std::string_view hbar = "hbar";
 inline constexpr std::string_view Hertz = "Hertz";
 inline constexpr std::string_view kcal_mol = "kcal/mol";
 inline constexpr std::string_view kJ_mol = "kJ/mol";
+inline constexpr std::string_view me = "me";
 inline constexpr std::string_view one = "one";
 inline constexpr std::string_view pi = "pi";
 inline constexpr std::string_view time = "time";
@@ -205,6 +207,7 @@ inline constexpr std::string_view ldensi = "ldensi";
 inline constexpr std::string_view ldewsi = "ldewsi";
 inline constexpr std::string_view lfock0 = "lfock0";
 inline constexpr std::string_view lfock0B = "lfock0B";
+inline constexpr std::string_view lhess = "lhess";
 inline constexpr std::string_view lsmat = "lsmat";
 inline constexpr std::string_view lval = "lval";
 inline constexpr std::string_view lvec = "lvec";
@@ -212,6 +215,7 @@ inline constexpr std::string_view lvecB = "lvecB";
 inline constexpr std::string_view nmo = "nmo";
 inline constexpr std::string_view printh = "printh";
 inline constexpr std::string_view reduce = "reduce";
+inline constexpr std::string_view threg2 = "threg2";
 inline constexpr std::string_view rmsg = "rmsg";
 inline constexpr std::string_view vcd = "vcd";
 inline constexpr std::string_view wghtd = "wghtd";
@@ -253,6 +257,8 @@ inline constexpr std::string_view c_lcavit = "c_lcavit";
 inline constexpr std::string_view c_fepsi = "c_fepsi";
 inline constexpr std::string_view nomultipole = "nomultipole";
 
+// Potential scan (optimizer/): the primitive count of the running scan.
+inline constexpr std::string_view npscan = "npscan";
 // Geometry optimizer (optimizer/): the card's estimate of the primitive
 // internal coordinates (the RMS gradient "rmsg" is above).
 inline constexpr std::string_view nprim = "nprim";
