@@ -1,9 +1,11 @@
 # Shared by the caffeine timings (sourced): the build folder from the first
 # argument, one thread, a work folder removed at exit, the geometry, and
 #   run_xal "<scf card>" "<title>"   -> $xal_time, $xal_energy, $work/xal/caffeine.out
-#   run_psi4 "<scf_type>" "<method>" [call] -> $psi4_time, $psi4_cpu (user + system
-#                                    seconds), $psi4_energy, $work/psi4 (timer.dat of this run)
-#                                    (call: energy, the default, or gradient)
+#   run_psi4 "<scf_type>" "<method>" [call] [line] -> $psi4_time, $psi4_cpu (user +
+#                                    system seconds), $psi4_energy, $work/psi4 (timer.dat
+#                                    and output.dat of this run) (call: energy, the
+#                                    default, or gradient; line: a whole call line
+#                                    in place of call('method'))
 set -euo pipefail
 
 src="$(cd "$(dirname "$0")/.." && pwd)"
@@ -52,7 +54,7 @@ set {
   e_convergence 1e-8
   d_convergence 1e-6
 }
-${3:-energy}('$2')
+${4:-${3:-energy}('$2')}
 EOF
   local t0 t1 TIMEFORMAT='%3U %3S'
   rm -f "$work/psi4/timer.dat"  # psi4 appends to it

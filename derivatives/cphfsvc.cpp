@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
+
+#include "derivatives/cphffld.h"
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
@@ -24,10 +27,27 @@ void dscalxyz(double* F, int ntri, const int* itri, double factor) {
 }
 
 namespace {
-void cphffld_standin(int, bool, double*, int, int, const double*, double*, double*) {
-  fatalerr(1, "cphffld", "cphffld is not available in this build");
+[[noreturn]] void missing(const char* name) {
+  fatalerr(1, name, std::string(name) + " is not available in this build");
 }
-constexpr CphfServices kStandins{cphffld_standin};
+void den1upd_standin(double, int, int, double, const double*, const double*, const double*,
+                     double*, double*, double*) {
+  missing("Den1Upd");
+}
+void den1upd3_standin(int, int, int, const double*, const double*, const double*, const double*,
+                      const double*, double*) {
+  missing("Den1Upd3S");
+}
+void pksym3acc_standin(double*, int, int, const int*, const double*, const double*, double,
+                       double*) {
+  missing("PkSym3Acc");
+}
+void cphfconv3_standin(const double*, double, int, int, int, double, double, int&, double&,
+                       double&, double&, double&, int&) {
+  missing("CphfCONV3");
+}
+constexpr CphfServices kStandins{cphffld, den1upd_standin, den1upd3_standin, pksym3acc_standin,
+                                 cphfconv3_standin};
 CphfServices table = kStandins;
 }  // namespace
 

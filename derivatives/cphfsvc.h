@@ -39,11 +39,33 @@ void dscalxyz(double* F, int ntri, const int* itri, double factor);
 // y, z. idft: functional number; closed: closed shell.
 using CphffldFn = void (*)(int idft, bool closed, double* work, int n, int ntri, const double* S1,
                            double* F1, double* D1);
+// The response kernels of the frequency module that the solvers use (see
+// vibrations/respkern.h): one first-order density update (Wa n^2, Wc n
+// max(nocc, n - nocc), which holds the first-order occupied coefficients
+// n x nocc on return); the uncoupled densities of three perturbations
+// from F1 and S1 (C, e, P: orbitals, energies, zeroth-order density);
+// Out_k -= (0.5 f) R X_k R; the three-component convergence test and its
+// iteration line.
+using Den1UpdFn = void (*)(double f, int n, int nocc, double shift, const double* F1,
+                           const double* C, const double* e, double* D1, double* Wa, double* Wc);
+using Den1Upd3Fn = void (*)(int n, int ntri, int nocc, const double* C, const double* e,
+                            const double* P, const double* F1, const double* S1, double* D1);
+using PkSym3AccFn = void (*)(double* W, int n, int ntri, const int* iofs, const double* R,
+                             const double* X, double f, double* Out);
+using CphfConv3Fn = void (*)(const double* r, double thr, int m, int spare, int iter, double cpu,
+                             double elapsed, int& conv, double& rmax, double& prevx,
+                             double& prevy, double& prevz, int& rising);
 struct CphfServices {
   CphffldFn cphffld;
+  Den1UpdFn den1upd;
+  Den1Upd3Fn den1upd3s;
+  PkSym3AccFn pksym3acc;
+  CphfConv3Fn cphfconv3;
 };
-// The table the callers go through (tests may put doubles in it). Today
-// cphffld is a stand-in: fatal 1 "cphffld is not available in this build".
+// The table the callers go through (tests may put doubles in it). cphffld
+// is the field solver (cphffld.h); the response kernels are stand-ins
+// (fatal 1 "<name> is not available in this build") until the program
+// installs the frequency module's (the driver at start-up).
 CphfServices& cphfsvc();
 void cphfsvc_reset();
 

@@ -552,6 +552,7 @@ void slvmain() { DRIVER(); }
   integral_defaults();
   physcon();
   slv_install(slv_default_targets());
+  cphf_install_kernels();
   setchval(key::version, "3.3");
   setchval(key::revision, "19");
   setchval(key::archit, "linux64");

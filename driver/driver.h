@@ -36,6 +36,9 @@ void parstat(int unit, double cpumin, double elapmin);
 // The task layer's targets: the module routines and their stand-ins
 // (slv_placeholders.cpp); progmain installs them.
 const SlvTargets& slv_default_targets();
+// Puts the frequency module's response kernels into the CPHF solvers'
+// service table (derivatives/cphfsvc.h).
+void cphf_install_kernels();
 
 // Loop counters that survive from one pass through a loop card to the next.
 struct LoopCounters {

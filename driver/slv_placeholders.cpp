@@ -3,6 +3,7 @@
 // real one lands.
 #include <string>
 
+#include "derivatives/cphfsvc.h"
 #include "derivatives/derfockg1.h"
 #include "derivatives/force2e.h"
 #include "derivatives/hessian/hes2e.h"
@@ -36,12 +37,6 @@ void cmp2() {
   skip_card(getivalf(key::inp));
   card_not_available();
 }
-void trixyzmm(int, int, const double*, const double*, const double*, double*) {
-  not_built("trixyzmm");
-}
-void sandxyz(bool, const SandxyzData&, const double*, const double*, double*, double*) {
-  not_built("sandxyz");
-}
 void DFTNMRC(DFTNMRCArgs&, int, int&) { not_built("DFTNMRC"); }
 
 // Interim record I/O on the unit table until the Hessian module's own
@@ -62,6 +57,18 @@ void wrdirec(int unit, int rec, int n, const double* a) {
     fatalerr(1, "wrdirec",
              "cannot write record " + std::to_string(rec) + " of unit " + std::to_string(unit),
              unit, rec);
+}
+
+void cphf_install_kernels() {
+  CphfServices& t = cphfsvc();
+  t.den1upd = Den1Upd;
+  t.den1upd3s = [](int n, int ntri, int nocc, const double* C, const double* e, const double* P,
+                   const double* F1, const double* S1, double* D1) {
+    const Den1Upd3SData orb{C, e, P};
+    Den1Upd3S(true, n, ntri, nocc, orb, F1, S1, D1, 0, nullptr);
+  };
+  t.pksym3acc = PkSym3Acc;
+  t.cphfconv3 = CphfCONV3;
 }
 
 const SlvTargets& slv_default_targets() {

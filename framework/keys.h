@@ -209,6 +209,7 @@ inline constexpr std::string_view lfock0 = "lfock0";
 inline constexpr std::string_view lfock0B = "lfock0B";
 inline constexpr std::string_view lhess = "lhess";
 inline constexpr std::string_view lsmat = "lsmat";
+inline constexpr std::string_view lval = "lval";
 inline constexpr std::string_view lvec = "lvec";
 inline constexpr std::string_view lvecB = "lvecB";
 inline constexpr std::string_view nmo = "nmo";
@@ -233,6 +234,12 @@ inline constexpr std::string_view semi = "semi";
 inline constexpr std::string_view thr3 = "thr3";
 inline constexpr std::string_view thres = "thres";
 inline constexpr std::string_view xlvsh = "xlvsh";
+// CPHF of nuclear displacements (derivatives/): the screening-table switch
+// and the screening word choice.
+inline constexpr std::string_view delta = "delta";
+inline constexpr std::string_view scree = "scree";
+inline constexpr std::string_view thref1 = "thref1";
+inline constexpr std::string_view thref2 = "thref2";
 
 // FORCE module (derivatives/): print level, thresholds, the pool positions
 // of its force arrays; COSMO values it reads; set after a plane-wave run.

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "jobfiles/control.h"
+
 namespace xal {
 
 // The results of the unperturbed molecule in .control (unit open):

@@ -1,5 +1,5 @@
-// The small routines on three stacked packed matrices and the field CPHF
-// entry of the service table.
+// The small routines on three stacked packed matrices and the service
+// table: the field solver in place, the response kernels' stand-ins.
 #include "derivatives/cphfsvc.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "derivatives/cphffld.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "tests/support/xaltest.h"
@@ -55,10 +56,15 @@ void fake_cphffld(int, bool, double*, int, int, const double*, double*, double* 
 
 TEST_F(CphfTable, TheStandInStopsAndADoubleCanTakeItsPlace) {
   std::vector<double> S1(3), F1(3), D1(3);
-  xaltest::expect_termination(
-      [&] { xal::cphfsvc().cphffld(0, true, nullptr, 1, 1, S1.data(), F1.data(), D1.data()); });
-  EXPECT_EQ(xal::getchtrim("errm1"), "** Error no. 1 in cphffld **");
-  EXPECT_EQ(xal::getchtrim("errm2"), " cphffld is not available in this build");
+  // Before the program installs the frequency module's kernels.
+  xal::cphfsvc_reset();
+  xaltest::expect_termination([&] {
+    xal::cphfsvc().den1upd(2.0, 1, 1, 0.0, F1.data(), S1.data(), S1.data(), D1.data(), F1.data(),
+                           F1.data());
+  });
+  EXPECT_EQ(xal::getchtrim("errm1"), "** Error no. 1 in Den1Upd **");
+  EXPECT_EQ(xal::getchtrim("errm2"), " Den1Upd is not available in this build");
+  EXPECT_EQ(xal::cphfsvc().cphffld, &xal::cphffld);
 
   xal::cphfsvc().cphffld = fake_cphffld;
   xal::cphfsvc().cphffld(0, true, nullptr, 1, 1, S1.data(), F1.data(), D1.data());

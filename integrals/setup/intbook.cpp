@@ -83,19 +83,17 @@ void trimap(int n, int* map) {
     }
 }
 
-namespace {
-// work(f) := shell of function f (1-based shells); maxima := 0.
-void shell_of_function(const int* inx, int ncs, double* maxima, int* work) {
+void fnshmap(const int* inx, int ncf, int ncs, int* fnsh) {
+  (void)ncf;
   for (int s = 1; s <= ncs; ++s) {
     const int* w = inx + 12 * (s - 1);
-    for (int f = w[10] + 1; f <= w[9]; ++f) work[f - 1] = s;
+    for (int f = w[10] + 1; f <= w[9]; ++f) fnsh[f - 1] = s;
   }
-  std::fill(maxima, maxima + std::size_t(ncs) * ncs, 0.0);
 }
-}  // namespace
 
 double shdenmax(const int* inx, int ncf, int ncs, const double* d, double* maxima, int* work) {
-  shell_of_function(inx, ncs, maxima, work);
+  fnshmap(inx, ncf, ncs, work);
+  std::fill(maxima, maxima + std::size_t(ncs) * ncs, 0.0);
   double top = 0.0;
   std::size_t ij = 0;
   for (int i = 1; i <= ncf; ++i)
@@ -138,7 +136,8 @@ double denmax_of(const double* maxima, int ncs) {
 }
 
 void shmaxsq(const int* inx, int ncf, int ncs, const double* a, double* maxima, int* work) {
-  shell_of_function(inx, ncs, maxima, work);
+  fnshmap(inx, ncf, ncs, work);
+  std::fill(maxima, maxima + std::size_t(ncs) * ncs, 0.0);
   for (int c = 1; c <= ncf; ++c)
     for (int r = 1; r <= ncf; ++r) {
       double& m = maxima[(work[r - 1] - 1) + std::size_t(ncs) * (work[c - 1] - 1)];

@@ -36,6 +36,11 @@ void getblkno(int n, const int* list, int& b);
 // map(i, j) = map(j, i) = i(i-1)/2 + j for j <= i; map n x n column-major.
 void trimap(int n, int* map);
 
+// fnsh(f) := the shell (from 1) of basis function f for the functions of
+// the ncs shells of inx (words 11 and 10 of a shell: first - 1 and last);
+// other entries are not touched.
+void fnshmap(const int* inx, int ncf, int ncs, int* fnsh);
+
 // Shell-pair maxima of |D| over a packed density D (ncf(ncf+1)/2), into
 // maxima (ncs x ncs, column-major); work holds ncf ints. Returns the square
 // of the overall maximum (the block state's denmax).

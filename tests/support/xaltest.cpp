@@ -7,7 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "derivatives/cphfconv.h"
 #include "derivatives/cphfsvc.h"
+#include "derivatives/cphfxc.h"
 #include "integrals/deriv/forcopt.h"
 #include "derivatives/frcdrive.h"
 #include "derivatives/frconee.h"
@@ -92,13 +94,19 @@ const ModuleReset kResets[] = {
        xal::set_force_term_hook(nullptr);
      }},
     {"derivatives CPHF services", xal::cphfsvc_reset},
+    {"derivatives CPHF convergence report", xal::cphfconv_reset},
+    {"derivatives CPHF exchange-correlation step", xal::cphfdft_reset},
     {"derivatives Hessian services", xal::hessvc_reset},
     {"optimizer run state", xal::intc_reset},
     {"optimizer dynamics", xal::dyna_reset},
     {"optimizer card estimate", xal::optcard_reset},
     {"optimizer passes without forces", xal::optdrive_reset},
     {"optimizer dispatcher services", xal::optimize_services_reset},
-    {"driver task targets", [] { xal::slv_install(xal::slv_default_targets()); }},
+    {"driver task targets",
+     [] {
+       xal::slv_install(xal::slv_default_targets());
+       xal::cphf_install_kernels();
+     }},
     {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
     {"driver module table", xal::reset_module_table},
 };

@@ -4,18 +4,26 @@
 //               of the options given, the keys of the released arrays gone
 //   Refusals*   no electrons; an open shell and a DFT wave function, after
 //               the banner and the option keys, before any scratch file;
-//               the stand-in of the CPHF solver stops naming itself
+//   FirstOrder* the field CPHF's D1 = those central differences (1e-5)
+//   StoredMode* a storing task gives the D1 of a full-direct one (1e-9)
+//   Analytic*   the field CPHF of derivatives/: psi4's analytic alpha
+//               (data/field_psi4.txt, data/pola_psi4.txt: water and
+//               ammonia, 6-31G* and 6-31+G*) by card (default 1e-4, tight 2e-6,
+//               restarts, the plain series), symmetry on = off, the
+//               solver's lines, "iter 1" not converged
 //   Tensor*     polartensor with D_j the central differences (F = 1e-4) of
 //               the program's own field-SCF densities: psi4's analytic
 //               alpha (data/field_psi4.txt) within 1e-4
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "derivatives/cphffld.h"
 #include "derivatives/cphfsvc.h"
 #include "framework/depot.h"
 #include "framework/units.h"
@@ -132,7 +140,6 @@ TEST_F(PolarJob, Refusals) {
        "Can only handle RHF wavefunctions - use numerical module", "POLAR module"},
       {vibfix::deck(kWater, "scf\ndft\npola\n"), "Can only handle RHF wavefunctions - use numerical module",
        "POLAR module"},
-      {vibfix::deck(kWater, "scf\npola\n"), "cphffld is not available in this build", "cphffld"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -161,6 +168,157 @@ TEST_F(PolarJob, Refusals) {
     EXPECT_NE(out().find("The Analytical Dipole Polarizability Module"), std::string::npos);
     EXPECT_TRUE(xal::rvalexf("thres"));
   }
+}
+
+TEST_F(PolarJob, AnalyticAgainstPsi4) {
+  vibfix::OneBlasThread one_thread;
+  const std::vector<vibfix::Ref> refs = vibfix::load("vibrations/tests/data/field_psi4.txt");
+  ASSERT_EQ(refs.size(), 1u);
+  struct Case {
+    const char* card;
+    const char* geom;
+    double tol;
+  };
+  const Case cases[] = {{"pola", "geom=xal bohr", 1e-4},
+                        {"pola thre=8 thr2=(12,10)", "geom=xal bohr", 2e-6},
+                        {"pola thre=8 thr2=(12,10)", "geom=xal bohr symm=0", 2e-6},
+                        {"pola thre=8 thr2=(12,10) rese=2", "geom=xal bohr", 2e-6},
+                        {"pola rese=1 iter=60", "geom=xal bohr", 1e-4},
+                        {"pola noac", "geom=xal bohr", 1e-4}};
+  std::vector<double> tight;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.card) + ", " + c.geom);
+    vibfix::fresh_job(dir);
+    const auto t =
+        run_quiet(vibfix::deck(refs[0].atoms, std::string("scf thre=10\n") + c.card + "\n", c.geom, "6-31g*"));
+    ASSERT_EQ(t.status, 0) << out();
+    const std::vector<double> a = printed_tensor();
+    ASSERT_EQ(a.size(), 6u);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(a[std::size_t(k)], refs[0].alpha[std::size_t(k)], c.tol) << k;
+    if (c.tol < 1e-5) {
+      if (tight.empty()) tight = a;
+      for (int k = 0; k < 6; ++k) EXPECT_NEAR(a[std::size_t(k)], tight[std::size_t(k)], 1e-6) << k;
+    }
+    const std::string o = out();
+    EXPECT_NE(o.find("\n" + std::string(72, '-') + "\n\n            The CPHF Solver \n\n"), std::string::npos);
+    EXPECT_NE(o.find("\nCPHF iter  res-x       res-y       res-z       cpu   elapsed  oscillating\n"),
+              std::string::npos);
+    EXPECT_NE(o.find("Master CPU time for   CPHF  solver    = "), std::string::npos);
+    EXPECT_EQ(o.find("S O R R Y"), std::string::npos);
+    for (const auto& e : std::filesystem::directory_iterator(dir / "scr"))
+      EXPECT_EQ(e.path().filename().string().find(".rl"), std::string::npos) << e.path();
+  }
+  // Water and ammonia in 6-31G* and 6-31+G* (data/pola_psi4.txt,
+  // tools/make_pola_fixtures.py; 6-31+G* from the library file
+  // data/6-31+g-d.bas, tools/make_onel_bases.py).
+  for (const vibfix::Ref& r : vibfix::load("vibrations/tests/data/pola_psi4.txt")) {
+    for (auto [card, tol] : {std::pair{"pola", 1e-4}, {"pola thre=8 thr2=(12,10)", 2e-6}}) {
+      SCOPED_TRACE(r.molecule + " " + r.basis + " " + card);
+      vibfix::fresh_job(dir);
+      std::filesystem::create_directories(dir / "basis");
+      std::filesystem::copy_file(xaltest::source_path("vibrations/tests/data") / "6-31+g-d.bas",
+                                 dir / "basis" / "6-31+g-d.bas");
+      const auto t = run_quiet(vibfix::deck(r.atoms, std::string("scf thre=10\n") + card + "\n",
+                                            "geom=xal bohr", r.basis));
+      ASSERT_EQ(t.status, 0) << out();
+      const std::vector<double> a = printed_tensor();
+      ASSERT_EQ(a.size(), 6u);
+      for (int k = 0; k < 6; ++k) EXPECT_NEAR(a[std::size_t(k)], r.alpha[std::size_t(k)], tol) << k;
+    }
+  }
+  // The starting stage by the thresholds; one iteration is not enough.
+  vibfix::fresh_job(dir);
+  ASSERT_EQ(run_quiet(vibfix::deck(refs[0].atoms, "scf thre=10\npola thr2=(10,10)\n", "geom=xal bohr", "6-31g*")).status, 0);
+  EXPECT_NE(out().find("threshold for 1st-order density =  1.0000E-05\n\nCPHF iter"), std::string::npos);
+  EXPECT_NE(out().find("oscillating\n    Final integral threshold =  1.0000E-10\n"), std::string::npos);
+  vibfix::fresh_job(dir);
+  ASSERT_EQ(run_quiet(vibfix::deck(refs[0].atoms, "scf thre=10\npola iter=1\n", "geom=xal bohr", "6-31g*")).status, 0);
+  EXPECT_NE(out().find("oscillating\n    Loose integral threshold =  1.0000E-08\n"), std::string::npos);
+  EXPECT_NE(out().find("\n**   YOU DID NOT GET THE CONVERGENCE FOR CHF SOLUTION   **\n"
+                       "**       mxiter =   1  threshold = 0.100000D-04       **\n"
+                       "**                        S O R R Y                     **\n"),
+            std::string::npos)
+      << out();
+}
+
+// The field CPHF's D1 against the same central differences (1e-5).
+double g_d1_diff = -1.0;
+void checked_cphffld(int idft, bool closed, double* work, int n, int ntri, const double* S1,
+                     double* F1, double* D1) {
+  xal::cphffld(idft, closed, work, n, ntri, S1, F1, D1);
+  g_d1_diff = 0.0;
+  for (int k = 0; k < 3 * ntri; ++k)
+    g_d1_diff = std::max(g_d1_diff, std::abs(D1[k] - g_dens[std::size_t(k)]));
+}
+
+// The field CPHF's D1 kept for the test.
+std::vector<double> g_d1;
+void keeping_cphffld(int idft, bool closed, double* work, int n, int ntri, const double* S1,
+                     double* F1, double* D1) {
+  xal::cphffld(idft, closed, work, n, ntri, S1, F1, D1);
+  g_d1.assign(D1, D1 + 3 * std::size_t(ntri));
+}
+
+// A job whose integral task stores (a core memory card) gives the D1 of a
+// full-direct one: the field CPHF computes every super-block. (The two
+// SCF runs' ground states differ by some 1e-10, so 1e-9.)
+TEST_F(PolarJob, StoredModeEqualsFullDirect) {
+  const std::vector<vibfix::Ref> refs = vibfix::load("vibrations/tests/data/field_psi4.txt");
+  std::vector<double> d1[2];
+  for (int stored = 0; stored < 2; ++stored) {
+    vibfix::fresh_job(dir);
+    xal::cphfsvc().cphffld = keeping_cphffld;
+    g_d1.clear();
+    const std::string deck =
+        vibfix::deck(refs[0].atoms, "scf thre=10\npola thre=8 thr2=(12,10)\n", "geom=xal bohr", "6-31g*");
+    const auto t = run_quiet(stored ? "%mem=8 core=3\n" + deck : deck);
+    ASSERT_EQ(t.status, 0) << out();
+    if (stored) EXPECT_NE(out().find("in-core stored integrals="), std::string::npos);
+    d1[stored] = g_d1;
+  }
+  ASSERT_EQ(d1[0].size(), d1[1].size());
+  ASSERT_FALSE(d1[0].empty());
+  for (std::size_t k = 0; k < d1[0].size(); ++k) EXPECT_NEAR(d1[1][k], d1[0][k], 1e-9) << k;
+}
+
+TEST_F(PolarJob, FirstOrderDensitiesAreFieldDifferences) {
+  vibfix::OneBlasThread one_thread;
+  const std::vector<vibfix::Ref> refs = vibfix::load("vibrations/tests/data/field_psi4.txt");
+  constexpr double F = 1e-4;
+  std::vector<std::vector<double>> dens;
+  int card = 0;
+  auto& m = xal::module_table();
+  auto scf = m.scfentry;
+  m.scfentry = [&](int inp) {
+    const bool on = card < 6;
+    double f[3] = {0, 0, 0};
+    if (on) f[card / 2] = card % 2 == 0 ? F : -F;
+    xal::setival("field", on ? 1 : 0);
+    xal::setrval("fieldX", f[0]);
+    xal::setrval("fieldY", f[1]);
+    xal::setrval("fieldZ", f[2]);
+    scf(inp);
+    const int ncf = xal::getivalf("ncf"), ntri = ncf * (ncf + 1) / 2;
+    std::vector<double> p(static_cast<std::size_t>(ntri));
+    xal::REA(p.data(), ntri, 4, "den0_rhf");
+    dens.push_back(p);
+    if (++card == 7) {
+      g_dens.assign(3 * std::size_t(ntri), 0.0);
+      for (int j = 0; j < 3; ++j)
+        for (int q = 0; q < ntri; ++q)
+          g_dens[std::size_t(j * ntri + q)] =
+              (dens[std::size_t(2 * j)][std::size_t(q)] - dens[std::size_t(2 * j + 1)][std::size_t(q)]) / (2 * F);
+    }
+  };
+  g_d1_diff = -1.0;
+  xal::cphfsvc().cphffld = checked_cphffld;
+  std::string body;
+  for (int k = 0; k < 7; ++k) body += "scf thre=10\n";
+  const auto t = run_quiet(vibfix::deck(refs[0].atoms, body + "pola thre=8 thr2=(12,10)\n",
+                                        "geom=xal bohr symm=0", "6-31g*"));
+  ASSERT_EQ(t.status, 0) << out();
+  EXPECT_GE(g_d1_diff, 0.0);
+  EXPECT_LT(g_d1_diff, 1e-5);
 }
 
 TEST_F(PolarJob, TensorFromFieldDensities) {
