@@ -18,9 +18,43 @@ constexpr int kFar = 2000;
 struct BoysTables {
   double near[kNear][kOrders];
   double far[kFar][kOrders];
-  double rinv[21];  // 1/(2i + 1)
+  double enear[kNear], efar[kFar];  // s exp(-T) at the grid points
+  double rinv[21];                  // 1/(2i + 1)
 };
 BoysTables tab;
+
+// exp(-d) for |d| <= 0.01 (degree 6: 2e-18 relative).
+inline double expsmall(double d) {
+  return 1.0 - d * (1.0 - d * (0.5 - d * (1.0 / 6 - d * (1.0 / 24 - d * (1.0 / 120 - d * (1.0 / 720))))));
+}
+
+// The table path, 0 < T < 44 and m <= 20: G_m by a fourth-order Taylor
+// step at the nearest grid point, s exp(-T) from the grid's exponential,
+// then downward recursion. Orders k land at g[k * stride], times scale.
+inline void boystable(double t, int m, double scale, double* g, std::ptrdiff_t stride) {
+  const double* gk;
+  double d, e;
+  if (t < 5) {
+    const int j = static_cast<int>(100 * t + 1);
+    gk = tab.near[j - 1] + m;
+    d = t - (2 * j - 1) * 0.005;
+    e = tab.enear[j - 1];
+  } else {
+    const int j = static_cast<int>(50 * (t - 5) + 1);
+    gk = tab.far[j - 1] + m;
+    d = (t - 5) - (2 * j - 1) * 0.01;
+    e = tab.efar[j - 1];
+  }
+  double gi = (((gk[4] * 0.25 * d - gk[3]) * (1.0 / 3.0) * d + gk[2]) * 0.5 * d - gk[1]) * d + gk[0];
+  g[m * stride] = scale * gi;
+  if (m == 0) return;
+  e *= expsmall(d);
+  const double t2 = 2 * t;
+  for (int i = m; i >= 1; --i) {
+    gi = (t2 * gi + e) * tab.rinv[i - 1];
+    g[(i - 1) * stride] = scale * gi;
+  }
+}
 
 // Upward recursion from G_0 = 1/sqrt(T), with e = s exp(-T) (0 where it
 // is negligible): G_i = ((i - 1/2) G_(i-1) - e/2) / T. Stable for i < T.
@@ -69,6 +103,8 @@ void boystab() {
     for (int i = 0; i < kOrders; ++i) tab.far[k - 1][i] = buf[i];
   }
   for (int i = 0; i <= 20; ++i) tab.rinv[i] = 1.0 / (2 * i + 1);
+  for (int j = 1; j <= kNear; ++j) tab.enear[j - 1] = kScale * std::exp(-(j - 0.5) * 0.01);
+  for (int k = 1; k <= kFar; ++k) tab.efar[k - 1] = kScale * std::exp(-((k - 0.5) * 0.02 + 5));
 }
 
 void boysint(double t, int m, double* g) {
@@ -86,21 +122,21 @@ void boysint(double t, int m, double* g) {
     boysexact(t, m, g);
     return;
   }
-  const double* gk;
-  double d;
-  if (t < 5) {
-    const int j = static_cast<int>(100 * t + 1);
-    gk = tab.near[j - 1] + m;
-    d = t - (2 * j - 1) * 0.005;
-  } else {
-    const int j = static_cast<int>(50 * (t - 5) + 1);
-    gk = tab.far[j - 1] + m;
-    d = (t - 5) - (2 * j - 1) * 0.01;
+  boystable(t, m, 1.0, g, 1);
+}
+
+void boysscaled(int n, const double* t, int m, const double* scale, double* out,
+                std::ptrdiff_t stride) {
+  double g[64];
+  for (int i = 0; i < n; ++i) {
+    const double ti = t[i];
+    if (ti > 0 && ti < 44 && m <= 20) {
+      boystable(ti, m, scale[i], out + i, stride);
+      continue;
+    }
+    boysint(ti, m, g);
+    for (int k = 0; k <= m; ++k) out[i + k * stride] = scale[i] * g[k];
   }
-  g[m] = (((gk[4] * 0.25 * d - gk[3]) * (1.0 / 3.0) * d + gk[2]) * 0.5 * d - gk[1]) * d + gk[0];
-  if (m == 0) return;
-  const double e = kScale * std::exp(-t), t2 = 2 * t;
-  for (int i = m; i >= 1; --i) g[i - 1] = (t2 * g[i] + e) * tab.rinv[i - 1];
 }
 
 void boyscmn(RysCom& r) {
