@@ -120,10 +120,12 @@ struct Caffeine {
   const double* nuc = nullptr;
 };
 
-inline Caffeine caffeine_631gs(int lcore, bool split_sp) {
+// Any molecule of H, C, N and O atoms (bohr) in 6-31G* as above.
+inline Caffeine molecule_631gs(const Atom* atoms, int nat, int lcore, bool split_sp,
+                               const char* tag) {
   Caffeine j;
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / (split_sp ? "bench_caf_631gs_split.bas" : "bench_caf_631gs.bas");
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     (std::string("bench_") + tag + (split_sp ? "_split.bas" : ".bas"));
   {
     std::ofstream f(file);
     for (const char* e : {"h", "c", "n", "o"}) {
@@ -136,8 +138,8 @@ inline Caffeine caffeine_631gs(int lcore, bool split_sp) {
   }
   std::vector<double> nuc;
   double z = 0.0;
-  const int nat = int(std::size(kCaffeine));
-  for (const Atom& a : kCaffeine) {
+  for (int k = 0; k < nat; ++k) {
+    const Atom& a = atoms[k];
     double r[5] = {a.q, a.x, a.y, a.z, 0.0};
     xal::set_atom_label(r, a.sym);
     nuc.insert(nuc.end(), r, r + 5);
@@ -159,7 +161,7 @@ inline Caffeine caffeine_631gs(int lcore, bool split_sp) {
   xal::basnorm(j.ncs, inx.data(), bas.data());
   {  // the integral code's shell order
     std::vector<int> map(std::size_t(j.ncf)), iw1(std::size_t(j.ncs)), iw2(12 * std::size_t(j.ncs)), iz;
-    for (int k = 0; k < nat; ++k) iz.push_back(int(kCaffeine[k].q));
+    for (int k = 0; k < nat; ++k) iz.push_back(int(atoms[k].q));
     xal::reorder(j.ncs, inx.data(), map.data(), iw1.data(), iw2.data(), iz.data());
   }
   int verdict = 1;  // as the basis step decides the engine's stability switch
@@ -181,6 +183,10 @@ inline Caffeine caffeine_631gs(int lcore, bool split_sp) {
   j.bas = xal::bl(ibas);
   j.nuc = xal::bl(inuc);
   return j;
+}
+
+inline Caffeine caffeine_631gs(int lcore, bool split_sp) {
+  return molecule_631gs(kCaffeine, int(std::size(kCaffeine)), lcore, split_sp, "caf_631gs");
 }
 
 // 0-based packed position of functions i, j (1-based).

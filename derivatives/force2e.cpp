@@ -16,6 +16,22 @@
 
 namespace xal {
 
+PassTables pass_tables(BlockState& st, const TaskPlan& plan, const int* inx, const double* d,
+                       const double* db) {
+  const int ncf = plan.ncf, ncs = plan.ncs;
+  int imax = 0, imap = 0;
+  getmem(PoolWord(ncs) * ncs, imax);
+  double* maxima = pool_doubles(imax, PoolWord(ncs) * ncs).data();
+  getmem4(ncf, imap);
+  pair_maxima(st, inx, ncf, ncs, d, db, maxima, pool_ints(imap, ncf).data());
+  relmem(1);
+  int ifnc = 0;
+  getmem4(ncf, ifnc);
+  int* fnc = pool_ints(ifnc, ncf).data();
+  get_center(ncs, ncf, inx, fnc);
+  return {maxima, fnc, pool_ints(plan.itrioff, ncf).data()};
+}
+
 void Force2e(Force2eArgs& a, int first, int count) {
   const double cpu0 = cpusecs();
   TwelCom& r = twelcom;
@@ -33,20 +49,11 @@ void Force2e(Force2eArgs& a, int first, int count) {
               first == 0 ? a.nblocks : first + count - 1);
   if (ftc) w.order = pool_ints(getivalf(key::nftcbl4), std::max(w.last, 1)).data();
 
-  const int ncf = plan.ncf, ncs = plan.ncs, natoms = plan.na;
-  int imax = 0, imap = 0;
-  getmem(PoolWord(ncs) * ncs, imax);
-  double* maxima = pool_doubles(imax, PoolWord(ncs) * ncs).data();
-  getmem4(ncf, imap);
-  pair_maxima(st, a.inx, ncf, ncs, a.dens, a.rhf ? nullptr : a.densB, maxima,
-              pool_ints(imap, ncf).data());
-  relmem(1);
-  w.dens = maxima;
-  int ifnc = 0;
-  getmem4(ncf, ifnc);
-  int* fnc = pool_ints(ifnc, ncf).data();
-  get_center(ncs, ncf, a.inx, fnc);
-  const int* tri = pool_ints(plan.itrioff, ncf).data();
+  const int natoms = plan.na;
+  const PassTables pt = pass_tables(st, plan, a.inx, a.dens, a.rhf ? nullptr : a.densB);
+  w.dens = pt.maxima;
+  const int* fnc = pt.fncenter;
+  const int* tri = pt.tri;
   const ExchKind kind = exch_kind(a.idft, a.xfac);
 
   for_each_batch(st, w, [&](const BatchView& v) {

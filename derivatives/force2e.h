@@ -7,6 +7,19 @@
 namespace xal {
 
 struct TaskPlan;
+struct BlockState;
+
+// The tables of a derivative pass: the shell-pair maxima of d (db null:
+// closed shell) for the walk's screening (also the state's denmax), the
+// atom of every function and the task's packed-triangle offsets. Takes two
+// pool requests, which the caller releases.
+struct PassTables {
+  const double* maxima;
+  int* fncenter;
+  const int* tri;
+};
+PassTables pass_tables(BlockState& st, const TaskPlan& plan, const int* inx, const double* d,
+                       const double* db);
 
 // Argument block of Force2e (task layer slvftcf -> Force2e(args, 0, 0)),
 // in the order of its arguments.

@@ -26,13 +26,12 @@ void place(double* hess, int natoms, int nsym, const int* image, const int* a, c
   if (nsym > 0) HesAdd4C(natoms, nsym, image, a[0], a[1], a[2], a[3], qb, hess);
 }
 
-}  // namespace
-
-void Hes2eSymA(const double* batch, const double* da, const double* db, double* hess,
-               const int* tri, double thrint, int, int nq, int npart, int nint, const int* fnc,
-               const int* lab1, const int* lab2, const int*, int natoms, int nsym, int idft,
-               double xfac) {
-  const double x2 = 2.0 * (idft == 0 ? 1.0 : xfac);
+// Coulomb and exchange: the 45 values of every quadruple with |w| >= thr
+// summed with weight w, one completion and placement per quartet.
+template <class W>
+void contract_summed(const double* batch, double* hess, double thrint, int nq, int npart,
+                     int nint, const int* fnc, const int* lab1, const int* lab2, int natoms,
+                     int nsym, W weight) {
   const int* image = image_table(natoms, nsym);
   double accum[45], done78[78], qblock[144];
   each_part(BatchLayout{45, nq, nint, npart, lab1, lab2, nullptr}, batch, fnc,
@@ -40,12 +39,7 @@ void Hes2eSymA(const double* batch, const double* da, const double* db, double* 
               for (double& v : accum) v = 0.0;
               each_quadruple(o, lab2, g0, 45 * std::size_t(nq),
                              [&](int i, int j, int k, int l, const double* g) {
-                               const int ij = pidx(tri, i, j), kl = pidx(tri, k, l),
-                                         ik = pidx(tri, i, k), jk = pidx(tri, j, k),
-                                         il = pidx(tri, i, l), jl = pidx(tri, j, l);
-                               const double w = 4.0 * (da[ij] + db[ij]) * (da[kl] + db[kl]) -
-                                                x2 * (da[il] * da[jk] + da[jl] * da[ik] +
-                                                      db[il] * db[jk] + db[jl] * db[ik]);
+                               const double w = weight(i, j, k, l);
                                if (std::abs(w) >= thrint) cblas_daxpy(45, w, g, 1, accum, 1);
                              });
               TrInv4C(accum, done78);
@@ -54,9 +48,12 @@ void Hes2eSymA(const double* batch, const double* da, const double* db, double* 
             });
 }
 
-void Hes2eSymB(double* batch, const double* da, const double* db, double* hess, const int* tri,
-               double thrint, int, int nq, int npart, int nint, const int* fnc, const int* lab1,
-               const int* lab2, const int*, int natoms, int nsym) {
+// Coulomb only: every quadruple with |w| >= thr scaled in place and
+// completed by itself into the quartet block.
+template <class W>
+void contract_each(double* batch, double* hess, double thrint, int nq, int npart, int nint,
+                   const int* fnc, const int* lab1, const int* lab2, int natoms, int nsym,
+                   W weight) {
   const int* image = image_table(natoms, nsym);
   double done78[78], qblock[144];
   each_part(BatchLayout{45, nq, nint, npart, lab1, lab2, nullptr}, batch, fnc,
@@ -64,8 +61,7 @@ void Hes2eSymB(double* batch, const double* da, const double* db, double* hess, 
               for (double& v : qblock) v = 0.0;
               each_quadruple(o, lab2, g0, 45 * std::size_t(nq),
                              [&](int i, int j, int k, int l, double* g) {
-                               const int ij = pidx(tri, i, j), kl = pidx(tri, k, l);
-                               const double w = 4.0 * (da[ij] + db[ij]) * (da[kl] + db[kl]);
+                               const double w = weight(i, j, k, l);
                                if (std::abs(w) < thrint) return;
                                cblas_dscal(45, w, g, 1);
                                TrInv4C(g, done78);
@@ -73,6 +69,55 @@ void Hes2eSymB(double* batch, const double* da, const double* db, double* hess, 
                              });
               place(hess, natoms, nsym, image, a, qblock);
             });
+}
+
+}  // namespace
+
+void Hes2eSymA(const double* batch, const double* da, const double* db, double* hess,
+               const int* tri, double thrint, int, int nq, int npart, int nint, const int* fnc,
+               const int* lab1, const int* lab2, const int*, int natoms, int nsym, int idft,
+               double xfac) {
+  const double x2 = 2.0 * (idft == 0 ? 1.0 : xfac);
+  contract_summed(batch, hess, thrint, nq, npart, nint, fnc, lab1, lab2, natoms, nsym,
+                  [&](int i, int j, int k, int l) {
+                    const int ij = pidx(tri, i, j), kl = pidx(tri, k, l), ik = pidx(tri, i, k),
+                              jk = pidx(tri, j, k), il = pidx(tri, i, l), jl = pidx(tri, j, l);
+                    return 4.0 * (da[ij] + db[ij]) * (da[kl] + db[kl]) -
+                           x2 * (da[il] * da[jk] + da[jl] * da[ik] + db[il] * db[jk] +
+                                 db[jl] * db[ik]);
+                  });
+}
+
+void Hes2eSymB(double* batch, const double* da, const double* db, double* hess, const int* tri,
+               double thrint, int, int nq, int npart, int nint, const int* fnc, const int* lab1,
+               const int* lab2, const int*, int natoms, int nsym) {
+  contract_each(batch, hess, thrint, nq, npart, nint, fnc, lab1, lab2, natoms, nsym,
+                [&](int i, int j, int k, int l) {
+                  const int ij = pidx(tri, i, j), kl = pidx(tri, k, l);
+                  return 4.0 * (da[ij] + db[ij]) * (da[kl] + db[kl]);
+                });
+}
+
+void Hes2eCX(const double* batch, const double* d, double* hess, const int* tri, double thrint,
+             int, int nq, int npart, int nint, const int* fnc, const int* lab1, const int* lab2,
+             const int*, int natoms, int nsym, int idft, double ax) {
+  const double x = idft == 0 ? 1.0 : ax;
+  contract_summed(batch, hess, thrint, nq, npart, nint, fnc, lab1, lab2, natoms, nsym,
+                  [&](int i, int j, int k, int l) {
+                    const double p = 4.0 * d[pidx(tri, i, j)];
+                    const double dik = d[pidx(tri, i, k)], djk = d[pidx(tri, j, k)];
+                    return p * d[pidx(tri, k, l)] -
+                           x * (d[pidx(tri, i, l)] * djk + d[pidx(tri, j, l)] * dik);
+                  });
+}
+
+void Hes2eCJ(double* batch, const double* d, double* hess, const int* tri, double thrint, int,
+             int nq, int npart, int nint, const int* fnc, const int* lab1, const int* lab2,
+             const int*, int natoms, int nsym) {
+  contract_each(batch, hess, thrint, nq, npart, nint, fnc, lab1, lab2, natoms, nsym,
+                [&](int i, int j, int k, int l) {
+                  return 4.0 * d[pidx(tri, i, j)] * d[pidx(tri, k, l)];
+                });
 }
 
 }  // namespace xal

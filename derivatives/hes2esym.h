@@ -1,4 +1,4 @@
-// Open-shell contraction of second-derivative two-electron batches (task
+// Closed- and open-shell contraction of second-derivative two-electron batches (task
 // word "hess") into the Cartesian Hessian.
 //
 // Batch: the 45-component array (45, nq, nint, npart) in the package's
@@ -25,5 +25,16 @@ void Hes2eSymA(const double* batch, const double* da, const double* db, double* 
 void Hes2eSymB(double* batch, const double* da, const double* db, double* hess, const int* tritab,
                double thrint, int ntri, int nq, int npart, int nint, const int* fncenter,
                const int* lab1, const int* lab2, const int* lab3, int natoms, int nsym);
+
+// Closed shell, one density D: w = 4 D(ij) D(kl) - x (D(il) D(jk) + D(jl)
+// D(ik)), x = 1 for idft 0, else ax; as Hes2eSymA.
+void Hes2eCX(const double* batch, const double* d, double* hess, const int* tritab, double thrint,
+             int ntri, int nq, int npart, int nint, const int* fncenter, const int* lab1,
+             const int* lab2, const int* lab3, int natoms, int nsym, int idft, double ax);
+
+// Closed shell, Coulomb only: w = 4 D(ij) D(kl); as Hes2eSymB.
+void Hes2eCJ(double* batch, const double* d, double* hess, const int* tritab, double thrint,
+             int ntri, int nq, int npart, int nint, const int* fncenter, const int* lab1,
+             const int* lab2, const int* lab3, int natoms, int nsym);
 
 }  // namespace xal

@@ -39,4 +39,27 @@ void PrFDER(const double* data, int n, int ntri, double factor) {
   }
 }
 
+void PrHess33(const double* H, int n, double factor, std::string_view title) {
+  const int iout = getivalf(key::iout);
+  const std::string rule(61, '-');
+  io::write_line(iout, "");
+  io::write_line(iout, rule);
+  io::write_line(iout, fmt::ld({"            The Analytical Hessian Matrix "}));
+  io::write_line(iout, fmt::ld({"                 " + std::string(title)}));
+  io::write_line(iout, fmt::ld({"  "}));
+  const std::size_t ld = 3 * std::size_t(n);
+  static constexpr const char* kRows[3] = {"xx xy xz :", "yx yy yz :", "zx zy zz :"};
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) {
+      io::write_line(iout, fmt::ld({"Atoms =", i, j}));
+      for (int x = 0; x < 3; ++x) {
+        const std::size_t r = 3 * std::size_t(i - 1) + std::size_t(x);
+        auto h = [&](int y) { return factor * H[r + ld * (3 * std::size_t(j - 1) + std::size_t(y))]; };
+        io::write_line(iout, fmt::ff("(A10,3(F15.3,1X))", {kRows[x], h(0), h(1), h(2)}));
+      }
+    }
+  io::write_line(iout, "");
+  io::write_line(iout, rule);
+}
+
 }  // namespace xal

@@ -15,4 +15,10 @@ void PrMEMAV(std::string_view label);
 // element t: "ij=" t, the x, y, z entries of atom a times factor.
 void PrFDER(const double* data, int n, int ntri, double factor);
 
+// factor H in 3 x 3 atom blocks on "iout", H (3n, 3n) by columns: every
+// block (i, j), the lower ones too, as "Atoms =" i j and three rows
+// "xx xy xz :", "yx yy yz :", "zx zy zz :" (A10, 3(F15.3, 1X)), between
+// lines of 61 dashes; the title under the heading.
+void PrHess33(const double* H, int n, double factor, std::string_view title);
+
 }  // namespace xal

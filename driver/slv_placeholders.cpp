@@ -5,6 +5,7 @@
 
 #include "derivatives/derfockg1.h"
 #include "derivatives/force2e.h"
+#include "derivatives/hessian/hes2e.h"
 #include "derivatives/frcsvc.h"
 #include "driver/driver.h"
 #include "framework/depot.h"
@@ -32,7 +33,6 @@ void ftc_gradsetup(FtcGradSetupArgs&) {
   force_standin_stop("ftc_gradsetup", "The FTC (plane-wave Coulomb) gradient");
 }
 void ftc_gradient(FtcGradientArgs&) { not_built("ftc_gradient"); }
-void hes2eD0G2(Hes2eD0G2Args&, int, int) { not_built("hes2eD0G2"); }
 void giao2e(Giao2eArgs&, int, int) { not_built("giao2e"); }
 void nmrorbcon(NmrOrbconArgs&) { not_built("nmrorbcon"); }
 void PROPMAIN(PropmainArgs&) { not_built("PROPMAIN"); }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "framework/pool.h"
 #include "integrals/engine/blkstate.h"
@@ -86,14 +87,15 @@ void dershift(int ngcq, int nq, const double* X, int nfab1, int nfcd1, int nfab,
       }
 }
 
-void forcasm(BlockState& st, int nq, int nfab1, int nfcd1, int nij, int ngcq) {
+void derframe(BlockState& st, int nq, int nij,
+              const std::function<void(const double* V, const int cnt[6], int* const lists[6])>&
+                  body) {
   const QrtClass& c = st.qrtclass;
   BlkWork& w = st.blkwork;
   int iw = 0;
   getmem(std::int64_t(3) * nq, iw);
   sel3cmp(nq, nij, pool_ints(w.qi3, nq).data(), bl(w.cenij), bl(iw));
-  const int nfab = c.NIJ, nfcd = c.NKL;
-  const int nE = nfab - c3(c.MIJ - 1), nF = nfcd - c3(c.MKL - 1);
+  const int nE = c.NIJ - c3(c.MIJ - 1), nF = c.NKL - c3(c.MKL - 1);
   int pos[6];
   int* lists[6];
   for (int k = 0; k < 6; ++k) {
@@ -102,13 +104,22 @@ void forcasm(BlockState& st, int nq, int nfab1, int nfcd1, int nij, int ngcq) {
     lists[k] = pool_start_ints(pos[k], len > 0 ? len : 1).data();
   }
   int cnt[6];
-  derlist3(c.MIJ, nfab, c.MKL, nfcd, cnt, lists);
-  const Idx ysize = Idx(9) * nq * nfab * nfcd * ngcq;
-  w.dbat0 = int(w.blkbuf2 + ysize);
-  dershift(ngcq, nq, bl(w.blkbuf), nfab1, nfcd1, nfab, nfcd, c.MIJ, c.MKL, bl(w.blkbuf2),
-           bl(w.dbat0), bl(iw), cnt, lists);
+  derlist3(c.MIJ, c.NIJ, c.MKL, c.NKL, cnt, lists);
+  body(bl(iw), cnt, lists);
   relmem(6);
   relmem(1);
+}
+
+void forcasm(BlockState& st, int nq, int nfab1, int nfcd1, int nij, int ngcq) {
+  const QrtClass& c = st.qrtclass;
+  BlkWork& w = st.blkwork;
+  derframe(st, nq, nij, [&](const double* V, const int cnt[6], int* const lists[6]) {
+    const int nfab = c.NIJ, nfcd = c.NKL;
+    const Idx ysize = Idx(9) * nq * nfab * nfcd * ngcq;
+    w.dbat0 = int(w.blkbuf2 + ysize);
+    dershift(ngcq, nq, bl(w.blkbuf), nfab1, nfcd1, nfab, nfcd, c.MIJ, c.MKL, bl(w.blkbuf2),
+             bl(w.dbat0), V, cnt, lists);
+  });
 }
 
 }  // namespace xal

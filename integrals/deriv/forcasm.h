@@ -12,6 +12,7 @@
 // Ranges: bra e = c3(lmab-1)+1 .. nfab, ket f = c3(lmcd-1)+1 .. nfcd;
 // nothing else of Y and P is written.
 #pragma once
+#include <functional>
 
 namespace xal {
 
@@ -29,6 +30,14 @@ void derlist3(int lmab, int nfab, int lmcd, int nfcd, int cnt[6], int* const lis
 void dershift(int ngcq, int nq, const double* X, int nfab1, int nfcd1, int nfab, int nfcd,
               int lmab, int lmcd, double* Y, double* P, const double* W, const int cnt[6],
               const int* const lists[6]);
+
+// The frame of the derivative assembling (forcasm, hessasm): A - B per
+// quartet (nq, 3) from the nij bra pairs at blkwork.cenij through the
+// quartets' pair numbers at blkwork.qi3 and the six function lists of the
+// lowered ranges, handed to body, then released.
+void derframe(BlockState& st, int nq, int nij,
+              const std::function<void(const double* V, const int cnt[6], int* const lists[6])>&
+                  body);
 
 // The block step (the block state's class and work positions): X at
 // blkwork.blkbuf, Y at blkwork.blkbuf2, P right after Y (its position into

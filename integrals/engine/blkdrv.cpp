@@ -10,6 +10,7 @@
 #include "framework/fatal.h"
 #include "framework/pool.h"
 #include "integrals/deriv/forcasm.h"
+#include "integrals/deriv/hessasm.h"
 #include "integrals/engine/blkpost.h"
 #include "integrals/engine/blksph.h"
 #include "integrals/engine/blkstab.h"
@@ -262,19 +263,18 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   int flag = 1;
   const int G = q.NGCQ;
   const std::string& word = r.taskwd;
-  const bool forc = word == "forc";
+  const bool forc = word == "forc", hess = word == "hess", deriv = forc || hess;
   // "forc": four sections, and the batch holds one level below each pair's
-  // range for the lowering terms of the assembling.
-  const int ncomp = forc ? 4 : 1;
+  // range for the lowering terms of the assembling; "hess": ten sections
+  // and two levels.
+  const int ncomp = forc ? 4 : hess ? 10 : 1, drop = forc ? 1 : hess ? 2 : 0;
   const int mij = q.MIJ, mkl = q.MKL;
-  if (forc) {
-    q.MIJ = std::max(mij - 1, 1);
-    q.MKL = std::max(mkl - 1, 1);
-  }
+  q.MIJ = std::max(mij - drop, 1);
+  q.MKL = std::max(mkl - drop, 1);
   const i64 part = i64(nq) * q.NIJ * q.NKL;
   int gbuf = 1;
   if (G > 1) getmem(part * G * ncomp, gbuf);
-  const bool qex = route1 && forc;
+  const bool qex = route1 && deriv;
   if (qex) {
     getmem(nq, w.qexa);
     getmem(nq, w.qexb);
@@ -301,7 +301,9 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       r.stats.nqtot += nq;
       r.stats.nqcomp += n;
       if (n == 0) continue;
-      if ((flag & 1) != 0 && n < nq) zeroqrt(r, nq, n, nq - n, q.NIJ, q.NKL, ql.qi5, G, gbuf);
+      // The derivative digestion clears what its first batch leaves out.
+      if (!deriv && (flag & 1) != 0 && n < nq)
+        zeroqrt(r, nq, n, nq - n, q.NIJ, q.NKL, ql.qi5, G, gbuf);
       const TwelCase tc = stable   ? (route1 ? qbest_g1 : qbest_g2)(r, n, bp, ijp, klp, ql)
                           : route1 ? qstab_g1(r, n, bp, ijp, klp, ql, word)
                                    : qstab_g2(r, n, bp, ijp, klp, ql, word);
@@ -351,7 +353,7 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   q.MKL = mkl;
   if (qex) relmem(3);
   if (G > 1) {
-    if (!none) blkcopy_t(bl(gbuf), bl(forc ? w.blkbuf : w.blkbuf2), size_t(part), G * ncomp);
+    if (!none) blkcopy_t(bl(gbuf), bl(deriv ? w.blkbuf : w.blkbuf2), size_t(part), G * ncomp);
     relmem(1);
   }
   if (none) {
@@ -365,6 +367,10 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
     const int nfab1 = q.NIJ, nfcd1 = q.NKL;
     angdrop(q, 1, 1);
     forcasm(r, nq, nfab1, nfcd1, nij, G);
+  } else if (hess) {
+    const int nfab1 = q.NIJ, nfcd1 = q.NKL;
+    angdrop(q, 2, 2);
+    hessasm(r, nq, nfab1, nfcd1, nij, G);
   }
   blkpost(r, nq, q.NIJ, q.NKL, nij, nklx, G);
   relmem(nreq - 3 + ngc);
@@ -499,10 +505,11 @@ void oneblock(BlockState& st, int isbl, int p, const int* inx, const double* den
   getmem(nq, idens);
   double* factors = bl(idens);
   auto finish = [&] { relmem(requests() - n0); };
-  const bool forc = r.taskwd == "forc";
-  if (forc) {
+  const bool forc = r.taskwd == "forc", hess = r.taskwd == "hess";
+  if (forc || hess) {
     if (q.NSP != 0)
-      fatalerr(1, "oneblock", "\"forc\" integrals over sp shells are not available: split them");
+      fatalerr(1, "oneblock",
+               "\"" + r.taskwd + "\" integrals over sp shells are not available: split them");
     int ibc = 0, ikc = 0;
     getmem4(nij, ibc);
     getmem4(nklx, ikc);
@@ -556,13 +563,19 @@ void oneblock(BlockState& st, int isbl, int p, const int* inx, const double* den
   if (nfs != ncc) {
     const int type[4] = {q.ITYPE[0], q.ITYPE[1], q.ITYPE[2], q.ITYPE[3]};
     const int nc[4] = {q.NCSH[0], q.NCSH[1], q.NCSH[2], q.NCSH[3]};
-    // "forc": the nine derivatives of a quartet ride along as sets.
-    const int nset = forc ? 9 * nq : nq;
+    // "forc": the nine derivatives of a quartet ride along as sets; "hess":
+    // then the 45 second derivatives behind all parts of the nine.
+    const int nset = forc || hess ? 9 * nq : nq;
     int iscr = 0;
-    getmem(std::max<long>(sphscratch(nset, type, nc), 1), iscr);
+    getmem(std::max<long>(sphscratch(hess ? 45 * nq : nset, type, nc), 1), iscr);
     for (int c = 0; c < G; ++c)
       blksph(nset, r.ibatch + c * q.NQ * nset, iscr, type[0], type[1], type[2], type[3],
              q.NFSH[0], q.NFSH[1], q.NFSH[2], q.NFSH[3], nc[0], nc[1], nc[2], nc[3]);
+    if (hess)
+      for (int c = 0; c < G; ++c)
+        blksph(45 * nq, r.ibatch + 9 * nq * G * q.NQ + c * q.NQ * 45 * nq, iscr, type[0], type[1],
+               type[2], type[3], q.NFSH[0], q.NFSH[1], q.NFSH[2], q.NFSH[3], nc[0], nc[1], nc[2],
+               nc[3]);
   }
   derpairs(q, ib, kb, tp.ipairs, nbl2, ij1, ij2, kl1, kl2, flags, tp.iis - 1, tp.jjs - 1, inx, G,
            ints(w.qi1, 1), labels, labels + 4 * nq * G, labels + 4 * nq * G + 4);
@@ -590,8 +603,8 @@ void blocint1(BlockState& st, int isbl, const int* inx, const double* dens, int*
   const int k = isbl - b * (b - 1) / 2;
   const std::string& w = r.taskwd;
   if (w == "fock" || w == "shif" || w == "forc" || w == "hess") {
-    if (w != "fock" && w != "forc")
-      fatalerr(1, "blocint1", "\"" + w + "\" integrals are not available in this build");
+    if (w == "shif" || r.callwd == "sch4")
+      fatalerr(1, "blocint1", "\"" + r.callwd + "\" integrals are not available in this build");
     const TaskPairs tp = task_pairs(plan);
     if (r.ibq == 1) {
       // A new super-block: no bra side to reuse yet.

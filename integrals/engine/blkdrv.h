@@ -16,10 +16,13 @@
 // 9 * qsize * nquart values, the nine derivatives Ax Bx Cx Ay By Cy Az Bz Cz
 // fastest, then the quartet, then the functions; D is -(A + B + C). No
 // quartet whose four shells sit on one atom; sp shells stop.
+// "hess": the "forc" sections of all combinations, then per combination a
+// section of 45 * qsize * nquart values, the second derivatives by A, B, C
+// fastest (integrals/deriv/hessasm.h's order).
 //
-// Words: "fock", "forc", "sch1" (Schwarz mode: diagonal quartets of
+// Words: "fock", "forc", "hess", "sch1" (Schwarz mode: diagonal quartets of
 // diagonal small blocks, no density screening) and "sch3" are built;
-// "coul" is a screening word. "shif", "hess", "sch2", "sch4" stop as not
+// "coul" is a screening word. "shif", "sch2", "sch4" stop as not
 // available; any other word gives no batch.
 #pragma once
 #include <string_view>

@@ -8,6 +8,7 @@
 #include "framework/mxm.h"
 #include "framework/pool.h"
 #include "integrals/deriv/hrrforc.h"
+#include "integrals/deriv/hrrhess.h"
 #include "integrals/engine/blkstate.h"
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/digest.h"
@@ -319,10 +320,11 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
   if (!copy && (c.LA < c.LB || c.LC < c.LD || (sp2 && !sp1 && c.LA < 3) || (sp4 && !sp3 && c.LC < 3)))
     fatalerr(1, "blkpost", "a shell pair of the class has its lower angular momentum first");
   const int maxnf = std::max(nfij, nfkl), maxnt = std::max(c3(c.LB), c3(c.LD));
-  const bool forc = st.taskwd == "forc";
-  if (forc && c.NSP != 0)
-    fatalerr(1, "blkpost", "\"forc\" integrals over sp shells are not available: split them");
-  const int ncomp = forc ? 9 : 1, nvec = ncomp * nbls;
+  const bool forc = st.taskwd == "forc", hess = st.taskwd == "hess";
+  if ((forc || hess) && c.NSP != 0)
+    fatalerr(1, "blkpost",
+             "\"" + st.taskwd + "\" integrals over sp shells are not available: split them");
+  const int ncomp = forc ? 9 : hess ? 45 : 1, nvec = ncomp * nbls;
   int qp = 0;
   getmem4(c.NQ, qp);
   int* qpos = pool_ints(qp, c.NQ).data();
@@ -330,6 +332,42 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
   const double* bufc = bl(b.blkbuf2);
   double* bufq = bl(b.blkbuf);
   const Idx inpart = Idx(nfij) * nfkl * nvec, outpart = Idx(c.NQ) * nvec;
+  if (hess) {
+    // The first derivatives of every part, then the second derivatives.
+    const Idx pin = Idx(nfij) * nfkl * nbls, pout = Idx(c.NQ) * nbls;
+    double* hq = bufq + 9 * pout * ngcon;
+    if (copy) {
+      for (int k = 0; k < ngcon; ++k) {
+        fincopy(c, nfij, nfkl, 9 * nbls, bufq + 9 * pout * k, bl(b.dbat1) + 9 * pin * k, nullptr,
+                nullptr, nullptr, c3(c.MIJ), qpos);
+        fincopy(c, nfij, nfkl, 45 * nbls, hq + 45 * pout * k, bl(b.dbat2) + 45 * pin * k, nullptr,
+                nullptr, nullptr, c3(c.MIJ), qpos);
+      }
+      relmem(1);
+      return;
+    }
+    int ab = 0, cd = 0;
+    pairexp(45, nbls, nij, nkl, pool_ints(b.qi3, nbls).data(), pool_ints(b.qi4, nbls).data(),
+            bl(b.cenij), bl(b.cenkl), ab, cd);
+    HessWork hw;
+    const Idx w1 = Idx(nbls) * maxnf * maxnt, w2 = Idx(nbls) * c3(c.LA) * c3(c.MIJ) * nfkl;
+    hw.h1 = bl(b.gcm1);
+    hw.g1 = hw.h1 + 45 * w1;
+    hw.p1 = hw.g1 + 9 * w1;
+    hw.maxnf = maxnf;
+    hw.maxnt = maxnt;
+    hw.h2 = bl(b.gcm2);
+    hw.g2 = hw.h2 + 45 * w2;
+    hw.p2 = hw.g2 + 9 * w2;
+    hw.nfa = c3(c.LA);
+    hw.nfbm = c3(c.MIJ);
+    for (int k = 0; k < ngcon; ++k)
+      hrrhess(c, bufq + 9 * pout * k, hq + 45 * pout * k, bl(b.dbat2) + 45 * pin * k,
+              bl(b.dbat1) + 9 * pin * k, bl(b.dbat0) + pin * k, nfij, nfkl, hw, nbls, bl(ab),
+              bl(cd), qpos);
+    relmem(3);
+    return;
+  }
   if (copy) {
     // The sp-shell accumulators of the class; for the pair, the last set
     // flag wins.

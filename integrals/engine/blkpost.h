@@ -58,8 +58,10 @@ void finfock(const QrtClass& c, double* out, const double* in, int nfij, int nfk
 // bufc at blkwork.blkbuf2, bufq at blkwork.blkbuf, hrrw1/2 at
 // blkwork.gcm1/gcm2, pair vectors at blkwork.cenij/cenkl, pair numbers per
 // quartet at blkwork.qi3/qi4. Parts k = 1..ngcon follow one another. Every
-// pool request it takes is released before it returns. "fock" only; the
-// other digestion words and unknown words stop the job, and so do a
+// pool request it takes is released before it returns. "fock", "forc"
+// (hrrforc) and "hess" (from blkwork.dbat2, dbat1, dbat0: the first
+// derivatives of all parts, then the 45-component parts; fincopy of both
+// or hrrhess); "shif" and unknown words stop the job, and so do a
 // recurrence class whose pairs are out of order (see finsp) and sp shells
 // with general contraction. The copy path takes the s parts of sp shells
 // from the sp-shell targets (integrals/engine/spdig.h); a recurrence class with sp

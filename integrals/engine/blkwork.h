@@ -79,11 +79,12 @@ struct BlkWork {
   int gcbk1 = 1, gcbk2 = 1, gcbk3 = 1, gcbk4 = 1;
   int gck1 = 1, gck2 = 1, gcb1 = 1, gcb2 = 1;
 
-  // "forc": the route-1 doubled exponents of shells A, B, C per listed
-  // quartet (block routine) and the plain integrals beside the first
-  // derivatives (forcasm).
+  // "forc", "hess": the route-1 doubled exponents of shells A, B, C per
+  // listed quartet (block routine) and the plain integrals beside the
+  // first derivatives (forcasm, hessasm); "hess": the first and the
+  // second derivatives (hessasm).
   int qexa = 1, qexb = 1, qexc = 1;
-  int dbat0 = 1;
+  int dbat0 = 1, dbat1 = 1, dbat2 = 1;
 };
 
 // Seven tables of n ints (blktab[1..7]).

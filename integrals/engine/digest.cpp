@@ -7,6 +7,7 @@
 
 #include "framework/fatal.h"
 #include "framework/pool.h"
+#include "integrals/deriv/dighess.h"
 #include "integrals/deriv/digforc.h"
 #include "integrals/engine/blkstate.h"
 #include "integrals/engine/datlog.h"
@@ -49,8 +50,8 @@ const int* complement(int nbls, int nlist, const int* qlist) {
 
 void digword_check(std::string_view word, const char* routine) {
   const std::string w(word);
-  if (w == "fock" || w == "forc") return;
-  if (w == "shif" || w == "hess")
+  if (w == "fock" || w == "forc" || w == "hess") return;
+  if (w == "shif")
     fatalerr(1, routine, "\"" + w + "\" digestion is not available in this build");
   fatalerr(1, routine, "unknown task word \"" + w + "\"");
 }
@@ -114,6 +115,24 @@ void intdig1(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfk
       digforc2la(c, nbls, nlist, bufp, nfij, nfkl, bufq, qlist, bl(w.primb1a), ia, bl(w.primb1b),
                  ib, bl(w.primk1c), ic);
     }
+  } else if (st.taskwd == "hess") {
+    const int* qcompl = complement(nbls, nlist, qlist);
+    const int nd = nbls - nlist;
+    double* bufq = bl(w.blkbuf);
+    int scr = 0;
+    getmem(std::int64_t(6) * nlist, scr);
+    if (st.plan.iroute == 1) {
+      dighess_hook_call(3);
+      dighess1(c, f, nbls, nlist, bufp, nfij, nfkl, bufq, qlist, qcompl, nd, bl(w.qexa),
+               bl(w.qexb), bl(w.qexc), bl(scr));
+    } else {
+      const bool one = dighess_one_sweep(nbls, nfij, nfkl, st.plan.cach);
+      dighess_hook_call(one ? 1 : 2);
+      (one ? dighess : dighess2)(c, f, nbls, nlist, bufp, nfij, nfkl, bufq, qlist, qcompl, nd,
+                                 bl(w.primb1a), ia, bl(w.primb1b), ib, bl(w.primk1c), ic, bl(scr));
+    }
+    relmem(1);
+    relmem(1);
   } else {
     digfock(st, f, nbls, nlist, bufp, nfij, nfkl, bl(w.blkbuf2), qlist);
   }
@@ -167,6 +186,23 @@ void intdigg(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfk
   const double* bufp = bl(w.recef);
   double* bufg = bl(gbuf);
   const double* qcoef = bl(w.qgv);
+  if (st.taskwd == "hess") {
+    int wg = 0;
+    getmem(std::int64_t(10) * nbls * ngcon, wg);
+    if (st.plan.iroute == 1)
+      gwthess1(nlist, qlist, ngcon, qcoef, bl(w.qexa), bl(w.qexb), bl(w.qexc), bl(wg));
+    else
+      gwthess2(nlist, qlist, ngcon, qcoef, bl(w.primb1a), bl(w.primb1b), bl(w.primk1c), ia, ib,
+               ic, bl(wg));
+    if (nbls > nlist && (ifirst & 1) != 0) {
+      const int* qcompl = complement(nbls, nlist, qlist);
+      digscat(c, bufg, ngcon, 10, nbls, nfij, qcompl, nbls - nlist);
+      relmem(1);
+    }
+    gdighess(c, ifirst, bufp, nfij, nbls, bufg, qlist, nlist, ngcon, bl(wg));
+    relmem(1);
+    return;
+  }
   if (st.taskwd != "forc")
     return gdigfock(c, ifirst, bufp, nfij, nfkl, nbls, bufg, qlist, nlist, ngcon, qcoef);
   const std::int64_t nw = std::int64_t(nbls) * ngcon;

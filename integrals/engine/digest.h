@@ -31,7 +31,9 @@ void digfock(const BlockState& st, int& flag, int nbls, int nlist, const double*
 // (integrals/engine/spdig.h); "forc" takes a kernel of integrals/deriv/digforc.h by
 // route, complete batch and first batch into bufq at blkwork.blkbuf
 // (factors: route 2 primb1a, primb1b, primk1c; route 1 blkwork.qexa..qexc);
-// "shif", "hess" and any other word stop the job.
+// "hess" takes dighess / dighess2 by the cache size (route 2) or dighess1
+// (route 1) of integrals/deriv/dighess.h into bufq at blkwork.blkbuf;
+// "shif" and any other word stop the job.
 void intdig1(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int ib,
              int ic, int id, int ijord, int klord, int nij, int nkl);
 
@@ -45,15 +47,16 @@ void gdigfock(const QrtClass& c, int& ifirst, const double* bufp, int nfij, int 
 // General entry: qcoef at blkwork.qgv, bufg at pool word gbuf. "fock"
 // digests; "forc" forms the weights and, on a first batch that lists
 // fewer than nbls, clears the others (4 ngcon values each) before
-// gdigforc; "shif", "hess", a class with sp shells and any other word stop
-// the job.
+// gdigforc; "hess" likewise with gwthess1/2, 10 ngcon values and
+// gdighess; "shif", a class with sp shells and any other word stop the
+// job.
 void intdigg(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int ib,
              int ic, int id, int ngcon, int gbuf);
 
 // Stops the job unless the task word `word` is one of the four digestion words;
 // stops with "<word> digestion is not available in this build" for the
-// words whose path is not built ("shif", "hess"). Returns normally for
-// "fock" and "forc".
+// word whose path is not built ("shif"). Returns normally for "fock",
+// "forc" and "hess".
 void digword_check(std::string_view word, const char* routine);
 
 }  // namespace xal

@@ -206,7 +206,7 @@ MemEstimate memdrv(const QuartetShape& q, int t, int iroute, bool sym) {
   m.A = k.pkl + k.nq / 2 + 16;
   if (iroute != 1) m.A += q.n[0] + q.n[1] + q.n[2] + q.n[3];
   if (iroute == 1) m.A += 4 * k.g;  // the four combination rows
-  if (t == 3) m.A += 2 * (k.lb + k.lk);  // the six function lists of the assembling
+  if (t == 3 || t == 4) m.A += 2 * (k.lb + k.lk);  // the six function lists of the assembling
   // Per pair: one more primitive-pair array per side (two on the route-2
   // ket side); route 1 keeps the ket table of the transfer on the ket
   // side whichever side the transfer starts from.
@@ -224,6 +224,13 @@ MemEstimate memdrv(const QuartetShape& q, int t, int iroute, bool sym) {
     // accumulator, and the finishing's zero lists of the pair vectors.
     m.D += (k.g - 1) * 10 * k.tb * k.tk + 6;
     if (k.g > 1) m.D += 3 * k.lb * k.lk * k.g;
+  } else if (t == 4) {
+    // Second derivatives: the result area of every contraction
+    // combination, the digestion's factor products and dropped-quartet
+    // list, ten sections and their weights in the combination
+    // accumulator.
+    m.D += (k.g - 1) * 55 * k.tb * k.tk + 7;
+    if (k.g > 1) m.D += 9 * k.lb * k.lk * k.g + 10 * k.g;
   }
   if (k.Lt > 2) {
     // The transfer sums are sized for either direction of the transfer
@@ -233,15 +240,21 @@ MemEstimate memdrv(const QuartetShape& q, int t, int iroute, bool sym) {
     buffers(k, r1, r2);
     for (i64 j = std::min(k.Lb, k.Lk); j < std::max(k.Lb, k.Lk); ++j)
       extra += tri3(int(j)) * tri3(int(k.Lt + 1 - j));
-    const i64 fin = transfer_words(k) + 6 * k.F;
+    // "hess" finishes 55 values per transfer element where V counts one.
+    const i64 fin0 = transfer_words(k) + 6 * k.F;
+    const i64 fin =
+        fin0 + (t == 4 ? 54 * (std::max(k.lb, k.lk) * std::max(k.tJ, k.tL) + k.tI * k.Mb * k.lk)
+                       : 0);
     const i64 slot = std::max(r2 + extra, fin);
-    m.D += slot - std::max(r2, fin);
+    m.D += slot - std::max(r2, fin0);
     // The spherical scratch lies above the batch, where the block routine
     // had its buffer, recursion and finishing arrays.
     int ncart[4];
     for (int u = 0; u < 4; ++u) ncart[u] = angn(q.c[u]);
-    const i64 sph = i64(sphscratch(t == 3 ? 9 : 1, q.type, ncart)) * k.g;
-    const i64 batch = k.g * (t == 3 ? std::max(9 * k.nq, 4 * k.lb * k.lk) : k.nq);
+    const i64 sph = i64(sphscratch(t == 3 ? 9 : t == 4 ? 45 : 1, q.type, ncart)) * k.g;
+    const i64 batch = k.g * (t == 3   ? std::max(9 * k.nq, 4 * k.lb * k.lk)
+                             : t == 4 ? std::max(54 * k.nq, 10 * k.lb * k.lk)
+                                      : k.nq);
     m.D += std::max<i64>(0, sph - (r1 - batch + slot));
   }
   return m;

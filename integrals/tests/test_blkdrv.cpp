@@ -20,6 +20,7 @@
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "framework/shelltypes.h"
+#include "integrals/deriv/dighess.h"
 #include "integrals/engine/blkdrv.h"
 #include "integrals/engine/sbwalk.h"
 #include "integrals/onel/symimg.h"
@@ -976,8 +977,8 @@ TEST_F(BlockDriver, EntryEdgeCases) {
   EXPECT_EQ(k.qsize, 0);
   EXPECT_EQ(first_free(), f0);
   xal::twelcom.chec = 0;
-  // The shift and second-derivative words stop.
-  for (const char* w : {"shif", "hess", "sch2", "sch4"}) {
+  // The shift words and the second-derivative Schwarz word stop.
+  for (const char* w : {"shif", "sch2", "sch4"}) {
     SCOPED_TRACE(w);
     xaltest::expect_termination([&] {
       xal::IntBatch d;
@@ -1232,3 +1233,331 @@ TEST_F(BlockDriver, TwoTasksInterleavedGiveTheirOwnBatches) {
 }
 
 }  // namespace
+
+// ---- Second-derivative ("hess") batches -------------------------------
+
+namespace {
+
+// The (X, Y) coordinates of the 45 second-derivative components, each as
+// 3 centre + axis (centres A, B, C): the blocks AA, AB, AC, BB, BC, CC, a
+// diagonal block xx xy xz yy yz zz, an off-diagonal block by X's axis then
+// Y's.
+std::vector<std::array<int, 2>> hess_components() {
+  std::vector<std::array<int, 2>> t;
+  const int blocks[6][2] = {{0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 2}, {2, 2}};
+  for (const auto& b : blocks)
+    for (int j = 0; j < 3; ++j)
+      for (int i = b[0] == b[1] ? j : 0; i < 3; ++i) t.push_back({3 * b[0] + j, 3 * b[1] + i});
+  return t;
+}
+
+// d2(ab|cd)/dX dY for the 45 components, each in batch order: five-point
+// differences (h = 1e-4 bohr) over Y's centre of libint2's first
+// derivatives by X, with d1test's estimate |d(h) - d(2h)| of each.
+struct HessRef {
+  std::vector<std::vector<double>> d;
+  double err = 0.0;
+};
+HessRef ref_hess_fd(const Molecule& m, const int sh[4], const int part[4]) {
+  xaltest::RefShell r[4];
+  int type[4], nf[4];
+  ref_shells(m, sh, part, r, type, nf);
+  // dd[s][Y][X]: the derivative by Y (3 centre + axis) of dI/dX, step s h.
+  std::vector<std::vector<std::vector<double>>> dd[2];
+  const double h = 1.0e-4;
+  static constexpr double kW[4] = {1.0, -8.0, 8.0, -1.0};
+  static constexpr int kSteps[4] = {-2, -1, 1, 2};
+  for (int s = 0; s < 2; ++s) dd[s].resize(9);
+  for (int cen = 0; cen < 3; ++cen)
+    for (int u = 0; u < 3; ++u) {
+      std::map<int, std::vector<std::vector<double>>> at;
+      for (int k : {-4, -2, -1, 1, 2, 4}) {
+        xaltest::RefShell rr[4] = {r[0], r[1], r[2], r[3]};
+        rr[cen].c[size_t(u)] += k * h;
+        at[k] = xaltest::ref_eri_d1(rr[0], rr[1], rr[2], rr[3]);
+      }
+      for (int s = 0; s < 2; ++s) {
+        auto& out = dd[s][size_t(3 * cen + u)];
+        const size_t n = at[1][0].size();
+        out.assign(9, std::vector<double>(n, 0.0));
+        for (int p = 0; p < 4; ++p)
+          for (int x = 0; x < 9; ++x)
+            for (size_t k = 0; k < n; ++k)
+              out[size_t(x)][k] +=
+                  kW[p] * at[kSteps[p] << s][size_t(x)][k] / (12.0 * h * double(1 << s));
+      }
+    }
+  HessRef res;
+  for (const auto& [X, Y] : hess_components()) {
+    int n[4] = {nf[0], nf[1], nf[2], nf[3]};
+    res.d.push_back(xaltest::sph_apply(dd[0][size_t(Y)][size_t(X)], type, n));
+    const auto d2 = xaltest::sph_apply(dd[1][size_t(Y)][size_t(X)], type, n);
+    for (size_t k = 0; k < d2.size(); ++k)
+      res.err = std::max(res.err, std::abs(res.d.back()[k] - d2[k]));
+  }
+  return res;
+}
+
+// The rounding of a difference where its result vanishes by symmetry (as
+// the derivative tests of derivatives/ allow).
+constexpr double kDiffFloor = 1.0e-10;
+
+// Delivered derivatives by quartet and parts as delivered (shells, parts):
+// the 9 first then the 45 second derivatives, function fastest, weights
+// undone.
+using RebuiltH = std::map<std::array<int, 8>, std::vector<double>>;
+using RefCache = std::map<std::array<int, 8>, HessRef>;
+
+// Every super-block through calcint2 with word w ("hess"): each unique
+// multi-centre quartet once, its 45 second derivatives within lim of the
+// class's largest of the differences; no quartet on one atom; the pool
+// balanced and within the set-up's figure.
+void check_hess(BlockDriver& t, const Molecule& m, const char* w, RebuiltH* out, RefCache* cache,
+                double lim = 1.0e-9) {
+  const xal::TwelCom& r = xal::twelcom;
+  const int ncs = int(m.shells.size());
+  std::vector<double> dens(size_t(ncs * ncs), 1.0);
+  t.st.scrwd = "forc";
+  t.st.denmax = 1.0;
+  std::vector<int> labels(200000);
+  const double thr = 1.0e-20;
+  std::set<std::array<int, 4>> seen;
+  // By class: the largest error, the largest reference value and the
+  // largest error estimate of the references.
+  std::map<std::array<int, 4>, std::array<double, 3>> cls;
+  auto atom = [&](int s) { return m.shells[size_t(s - 1)].centre; };
+  int bra = 1, ket = 0;
+  for (int isbl = 1; isbl <= r.nbl4; ++isbl) {
+    if (++ket > bra) ++bra, ket = 1;
+    const PoolWatch watch(isbl, bra, ket, t.inx.data());
+    bool more = false;
+    do {
+      const xal::IntBatch b =
+          xal::calcint2(t.st, isbl, t.inx.data(), thr, dens.data(), w, labels.data(), more);
+      const int nq = b.nquart, qsize = b.qsize, G = b.ncomb;
+      more = b.more;
+      ASSERT_EQ(b.iend, 0);
+      if (qsize == 0) continue;
+      const double* v1 = xal::bl(b.intpos);
+      const double* v2 = v1 + size_t(9) * nq * qsize * G;
+      for (int e = 0; e < nq; ++e) {
+        int sh[4];
+        for (int k = 0; k < 4; ++k) sh[k] = t.shell_of_offset(labels[size_t(4 * G * e + k)]).first;
+        EXPECT_FALSE(atom(sh[0]) == atom(sh[1]) && atom(sh[1]) == atom(sh[2]) &&
+                     atom(sh[2]) == atom(sh[3]))
+            << "one-atom quartet";
+        EXPECT_TRUE(seen.insert({sh[0], sh[1], sh[2], sh[3]}).second) << "quartet twice";
+        const int ij = sh[0] * (sh[0] - 1) / 2 + sh[1], kl = sh[2] * (sh[2] - 1) / 2 + sh[3];
+        double wt = thr;
+        if (sh[0] == sh[1]) wt *= 2.0;
+        if (sh[2] == sh[3]) wt *= 2.0;
+        if (ij == kl) wt *= 2.0;
+        std::array<int, 4> c{};
+        int nf[4];
+        for (int k = 0; k < 4; ++k) {
+          c[size_t(k)] = m.shells[size_t(sh[k] - 1)].type;
+          nf[k] = xaltest::nfun(c[size_t(k)]);
+        }
+        auto& [err, big, est] = cls[c];
+        const size_t nx = size_t(nf[0] * nf[1] * nf[2] * nf[3]);
+        for (int g = 0; g < G; ++g) {
+          int part[4], shg[4];
+          for (int k = 0; k < 4; ++k)
+            std::tie(shg[k], part[k]) = t.shell_of_offset(labels[size_t(4 * (G * e + g) + k)]);
+          const std::array<int, 8> key{sh[0], sh[1], sh[2], sh[3], part[0], part[1], part[2], part[3]};
+          auto it = cache->find(key);
+          if (it == cache->end()) it = cache->emplace(key, ref_hess_fd(m, sh, part)).first;
+          const auto& want = it->second.d;
+          est = std::max(est, it->second.err);
+          ASSERT_EQ(want[0].size(), nx);
+          // Under the larger pair first, with D by translational invariance:
+          // the 12 first derivatives, then the 12 x 12 second derivatives,
+          // function fastest.
+          const bool swap = ij < kl;
+          const size_t nab = size_t(nf[0] * nf[1]), ncd = size_t(nf[2] * nf[3]);
+          const std::array<int, 8> canon =
+              swap ? std::array<int, 8>{sh[2], sh[3], sh[0], sh[1], part[2], part[3], part[0], part[1]}
+                   : key;
+          std::vector<double>& keep = (*out)[canon];
+          keep.assign(156 * nx, 0.0);
+          for (size_t x = 0; x < nx; ++x) {
+            const size_t at = size_t(e) + size_t(nq) * (x + size_t(qsize) * size_t(g));
+            double g1[12], h2[12][12];
+            for (int u = 0; u < 3; ++u) {
+              g1[9 + u] = 0.0;
+              for (int cen = 0; cen < 3; ++cen) {
+                g1[3 * cen + u] = v1[9 * at + size_t(3 * u + cen)] * wt;
+                g1[9 + u] -= g1[3 * cen + u];
+              }
+            }
+            const auto comps = hess_components();
+            for (int k = 0; k < 45; ++k) {
+              const double y = v2[45 * at + size_t(k)] * wt;
+              const double ref = want[size_t(k)][x];
+              err = std::max(err, std::abs(y - ref));
+              big = std::max(big, std::abs(ref));
+              const auto [X, Y] = comps[size_t(k)];
+              h2[X][Y] = h2[Y][X] = y;
+            }
+            for (int X = 0; X < 9; ++X)
+              for (int j = 0; j < 3; ++j)
+                h2[X][9 + j] = h2[9 + j][X] = -(h2[X][j] + h2[X][3 + j] + h2[X][6 + j]);
+            for (int i = 0; i < 3; ++i)
+              for (int j = 0; j < 3; ++j)
+                h2[9 + i][9 + j] = -(h2[i][9 + j] + h2[3 + i][9 + j] + h2[6 + i][9 + j]);
+            const size_t kx = swap ? x % ncd * nab + x / ncd : x;
+            auto cc = [&](int c) { return swap ? 3 * ((c / 3 + 2) % 4) + c % 3 : c; };
+            for (int X = 0; X < 12; ++X) {
+              keep[size_t(cc(X)) * nx + kx] = g1[X];
+              for (int Y = 0; Y < 12; ++Y)
+                keep[size_t(12 + 12 * cc(X) + cc(Y)) * nx + kx] = h2[X][Y];
+            }
+          }
+        }
+      }
+    } while (more);
+    watch.check();
+  }
+  double worst = 0.0;
+  for (const auto& [c, e] : cls) {
+    EXPECT_LE(e[0], lim * e[1] + 4.0 * e[2] + kDiffFloor)
+        << "class " << c[0] << " " << c[1] << " " << c[2] << " " << c[3] << " max " << e[1]
+        << " estimate " << e[2];
+    worst = std::max(worst, e[0] / std::max(e[1], 1.0e-3));
+  }
+  std::printf("%s route %d: largest class error %.3g of the class's largest\n", w, r.iroute,
+              worst);
+}
+
+// Largest |x - y| over two sets of the same quartets over the largest.
+double rebuilt_diff_h(const RebuiltH& a, const RebuiltH& b) {
+  EXPECT_EQ(a.size(), b.size());
+  double big = 0.0, err = 0.0;
+  for (const auto& [key, v] : a) {
+    const auto it = b.find(key);
+    if (it == b.end()) {
+      ADD_FAILURE() << "quartet missing";
+      continue;
+    }
+    for (size_t x = 0; x < v.size(); ++x) {
+      big = std::max(big, std::abs(v[x]));
+      err = std::max(err, std::abs(v[x] - it->second[x]));
+    }
+  }
+  return big > 0.0 ? err / big : err;
+}
+
+// The 12 first derivatives of "hess" batches against "forc" batches of the
+// same quartets: the largest difference over the largest value.
+double leading_diff(const RebuiltH& h, const RebuiltD& f) {
+  EXPECT_EQ(h.size(), f.size());
+  double big = 0.0, err = 0.0;
+  for (const auto& [key, v] : f) {
+    const auto it = h.find(key);
+    if (it == h.end()) {
+      ADD_FAILURE() << "quartet missing";
+      continue;
+    }
+    for (size_t x = 0; x < v.size(); ++x) {
+      big = std::max(big, std::abs(v[x]));
+      err = std::max(err, std::abs(v[x] - it->second[x]));
+    }
+  }
+  return big > 0.0 ? err / big : err;
+}
+
+// Water with segmented s, p and a Cartesian d: both routes against the
+// differences, route 1 = route 2.
+Molecule water_hess() {
+  return {{{0.0, 0.05, 0.2217}, {0.1, 1.4309, -0.8867}, {0.0, -1.4309, -0.9}},
+          {{1, 1, {5.03, 1.17}, {{-0.1, 0.4}}},
+           {1, 2, {3.42, 0.62}, {{0.154, 0.535}}},
+           {1, 3, {0.17}, {{1.0}}},
+           {2, 1, {1.17, 0.38}, {{0.608, 0.392}}},
+           {5, 1, {0.8}, {{1.0}}}}};
+}
+
+}  // namespace
+
+TEST_F(BlockDriver, HessLowClassesMatchDifferences) {
+  RebuiltH by_route[2];
+  RefCache cache;
+  for (int route : {1, 2}) {
+    SCOPED_TRACE(route);
+    xaltest::alloc_pool(3000000);
+    lay_out(water_hess());
+    task(route, 2900000, 4);
+    check_hess(*this, mol, "hess", &by_route[route - 1], &cache);
+    RebuiltD forc;
+    check_forc(*this, mol, "forc", &forc);
+    EXPECT_LE(leading_diff(by_route[route - 1], forc), 2.0e-13);
+  }
+  EXPECT_LE(rebuilt_diff_h(by_route[0], by_route[1]), 1.0e-13);
+}
+
+namespace {
+
+int g_kernel_calls[4];
+void count_kernel(int k) { ++g_kernel_calls[k]; }
+
+}  // namespace
+
+// The one-sweep and two-sweep kernels give the same batches bit for bit;
+// which one a block takes (10 nbls nfij nfkl < cach) seen through the hook;
+// route 1 always takes its own kernel.
+TEST_F(BlockDriver, HessKernelChoice) {
+  struct Case {
+    int nbls, nfij, nfkl, cach;
+    bool one;
+  };
+  for (const Case& c : {Case{8, 20, 20, 16384, false}, Case{4, 20, 10, 16384, true},
+                        Case{4, 20, 10, 8000, false}, Case{4, 20, 10, 8001, true}})
+    EXPECT_EQ(xal::dighess_one_sweep(c.nbls, c.nfij, c.nfkl, c.cach), c.one)
+        << c.nbls << " " << c.nfij << " " << c.nfkl << " " << c.cach;
+  RebuiltH got[3];
+  RefCache cache;
+  const int caches[3] = {1 << 30, 1, 1 << 30};
+  xal::set_dighess_hook(count_kernel);
+  for (int k = 0; k < 3; ++k) {
+    std::fill(g_kernel_calls, g_kernel_calls + 4, 0);
+    xaltest::alloc_pool(3000000);
+    lay_out(water_hess());
+    xal::twelcom.cachcard = caches[k];
+    task(k == 2 ? 1 : 2, 2900000, 4);
+    check_hess(*this, mol, "hess", &got[k], &cache);
+    const int want = k == 0 ? 1 : k == 1 ? 2 : 3;
+    for (int j = 1; j <= 3; ++j)
+      if (j == want)
+        EXPECT_GT(g_kernel_calls[j], 0) << k;
+      else
+        EXPECT_EQ(g_kernel_calls[j], 0) << k << " kernel " << j;
+  }
+  xal::set_dighess_hook(nullptr);
+  EXPECT_EQ(rebuilt_diff_h(got[0], got[1]), 0.0);
+}
+
+// Water with generally contracted shells (2 and 4 combinations), spherical
+// d, axis-parallel Cartesian f, a Cartesian g beside s and p, spherical f
+// and g: both routes against the differences (1e-9 of each class's
+// largest), route 1 = route 2.
+TEST_F(BlockDriver, HessMoleculesMatchDifferences) {
+  const std::vector<std::pair<const char*, Molecule (*)()>> cases = {
+      {"general", water_general},   {"spherical d", water_spherical_split},
+      {"axis-parallel f", axis_ff}, {"g s", pair_gs},
+      {"spherical f g", pair_sph_fg}};
+  for (const auto& [name, make] : cases) {
+    RebuiltH by_route[2];
+    RefCache cache;
+    for (int route : {1, 2}) {
+      SCOPED_TRACE(std::string(name) + " route " + std::to_string(route));
+      // (gg|gg) on one atom is sized by the blocking too: 29M words.
+      const int words = make == pair_gs || make == pair_sph_fg ? 30000000 : 9000000;
+      xaltest::alloc_pool(words);
+      lay_out(make());
+      task(route, words - 100000, 4);
+      check_hess(*this, mol, "hess", &by_route[route - 1], &cache);
+    }
+    SCOPED_TRACE(name);
+    EXPECT_LE(rebuilt_diff_h(by_route[0], by_route[1]), make == axis_ff ? 2.0e-12 : 2.0e-13);
+  }
+}

@@ -12,6 +12,7 @@
 #include "derivatives/frcdrive.h"
 #include "derivatives/frconee.h"
 #include "derivatives/frcsvc.h"
+#include "derivatives/hessian/hessvc.h"
 #include "derivatives/symops.h"
 #include "dft/dftfock.h"
 #include "dft/dfthess.h"
@@ -88,6 +89,7 @@ const ModuleReset kResets[] = {
        xal::set_force_term_hook(nullptr);
      }},
     {"derivatives CPHF services", xal::cphfsvc_reset},
+    {"derivatives Hessian services", xal::hessvc_reset},
     {"optimizer run state", xal::intc_reset},
     {"optimizer card estimate", xal::optcard_reset},
     {"optimizer passes without forces", xal::optdrive_reset},

@@ -1,0 +1,455 @@
+// The two-electron second-derivative term Tr{D0 G(D0, g2)} at fixed
+// densities against five-point differences (h = 1e-3 bohr) of the
+// two-electron forces of Force2e at the same densities, each atom moved
+// in turn: RHF, UHF, hybrid and Coulomb only, with and without symmetry
+// images; the driver's prints, timing line and restored state.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "derivatives/force2e.h"
+#include "derivatives/hessian/hes2e.h"
+#include "derivatives/hessian/prd2int.h"
+#include "derivatives/symops.h"
+#include "framework/depot.h"
+#include "framework/keys.h"
+#include "framework/pool.h"
+#include "framework/slv.h"
+#include "integrals/deriv/forcopt.h"
+#include "integrals/onel/symimg.h"
+#include "molecule/symload.h"
+#include "integrals/setup/settings.h"
+#include "integrals/setup/twotask.h"
+#include "tests/support/blockfix.h"
+
+namespace xal {
+namespace {
+
+using xaltest::ShellSpec;
+using Centres = std::vector<std::array<double, 3>>;
+
+struct Molecule {
+  Centres centres;
+  std::vector<ShellSpec> shells;
+  int ncf = 0;
+};
+
+// Water, C1, with s (one of two contractions split as two shells), p and
+// Cartesian d on oxygen, s and p on the hydrogens.
+Molecule water() {
+  return {{{0.0, 0.05, 0.2217}, {0.1, 1.4309, -0.8867}, {-0.02, -1.4309, -0.9}},
+          {{1, 1, {130.7, 23.8, 6.44}, {{0.154, 0.535, 0.445}}},
+           {1, 1, {5.03, 1.17}, {{-0.1, 0.4}}},
+           {1, 1, {0.38}, {{1.0}}},
+           {1, 2, {3.42, 0.62}, {{0.154, 0.535}}},
+           {1, 3, {3.42, 0.62}, {{0.154, 0.535}}},
+           {2, 1, {5.03, 1.17, 0.38}, {{0.156, 0.608, 0.392}}},
+           {2, 2, {0.9}, {{1.0}}},
+           {5, 1, {0.8}, {{1.0}}}},
+          17};
+}
+
+// A C1 four-atom molecule with a two-contraction s shell, p, spherical
+// and Cartesian d and a Cartesian f.
+Molecule four_atoms() {
+  return {{{0.0, 0.1, -0.05}, {0.2, -0.1, 2.3}, {1.7, 0.3, -0.9}, {-1.2, 1.4, -0.6}},
+          {{1, 1, {5.0, 1.2, 0.3}, {{0.3, 0.6, 0.2}, {-0.1, 0.2, 0.9}}},
+           {1, 2, {4.0, 0.9}, {{0.4, 0.7}}},
+           {1, 3, {3.42, 0.62}, {{0.154, 0.535}}},
+           {1, 4, {1.5}, {{1.0}}},
+           {2, 1, {1.1, 0.35}, {{0.5, 0.6}}},
+           {2, 2, {0.9}, {{1.0}}},
+           {2, 3, {0.8}, {{1.0}}},
+           {4, 1, {0.8}, {{1.0}}},
+           {5, 2, {0.7}, {{1.0}}},
+           {7, 1, {0.9}, {{1.0}}}},
+          35};
+}
+
+struct Case {
+  std::string name;
+  bool closed;
+  int idft;
+  double ax;
+};
+const Case kCases[] = {{"RHF", true, 0, 0.0},
+                       {"UHF", false, 0, 0.0},
+                       {"hybrid", true, 3, 0.2},
+                       {"Coulomb only", true, 3, 0.0}};
+
+std::vector<double> random_density(int ncf, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(-0.3, 0.3);
+  std::vector<double> p(std::size_t(ncf * (ncf + 1) / 2));
+  for (int a = 0; a < ncf; ++a)
+    for (int b = 0; b <= a; ++b) p[std::size_t(a * (a + 1) / 2 + b)] = u(rng) + (a == b ? 0.8 : 0.0);
+  return p;
+}
+
+// The operation codes of a molecule's group, the atom images from the
+// operations' axis signs (op_sign_triples) applied to the centres, and the
+// function images (symimg) of the laid-out basis.
+void sym_tables(const std::vector<int>& codes, const Centres& c) {
+  const int nsym = int(codes.size()), na = int(c.size());
+  symblock[0] = nsym;
+  for (int k = 0; k < nsym; ++k) symblock[k + 1] = codes[std::size_t(k)];
+  std::vector<int> signs(3 * std::size_t(nsym));
+  op_sign_triples(nsym, codes.data(), signs.data());
+  PoolWord isyo = 0, inu = 0;
+  getmem4(7, isyo);
+  std::span<int> o = pool_start_ints(isyo, 7);
+  std::fill(o.begin(), o.end(), 0);
+  for (int k = 0; k < nsym; ++k) o[std::size_t(k)] = codes[std::size_t(k)];
+  getmem4(7 * PoolWord(na), inu);
+  std::span<int> t = pool_start_ints(inu, 7 * PoolWord(na));
+  for (int k = 0; k < nsym; ++k)
+    for (int a = 0; a < na; ++a)
+      for (int b = 0; b < na; ++b) {
+        bool same = true;
+        for (int d = 0; d < 3; ++d)
+          same = same && std::abs(signs[std::size_t(3 * k + d)] * c[std::size_t(a)][std::size_t(d)] -
+                                  c[std::size_t(b)][std::size_t(d)]) < 1e-9;
+        if (same) t[std::size_t(a + na * k)] = b + 1;
+      }
+  setival(key::nsym, nsym);
+  setival(key::nsyo, int(isyo));
+  setival(key::SymNuPr, int(inu));
+  setival(key::SymNuPr1, int(inu));
+  symimg(false);
+}
+
+// The group average of a packed density over the function images of
+// "SymFunPr" (signed), the identity and nsym operations.
+std::vector<double> symmetrised(const std::vector<double>& p, int ncf, int nsym) {
+  const std::span<int> f = pool_ints(getivalf(key::SymFunPr), 7 * PoolWord(ncf));
+  auto el = [&](int a, int b) { return p[std::size_t(std::max(a, b) * (std::max(a, b) + 1) / 2 + std::min(a, b))]; };
+  const double w = 1.0 / (nsym + 1);
+  std::vector<double> sq(std::size_t(ncf * ncf), 0.0);
+  for (int a = 0; a < ncf; ++a)
+    for (int b = 0; b < ncf; ++b) {
+      sq[std::size_t(a * ncf + b)] += w * el(a, b);
+      for (int op = 0; op < nsym; ++op) {
+        const int ia = f[std::size_t(op + 7 * a)], ib = f[std::size_t(op + 7 * b)];
+        const double sg = (ia < 0) == (ib < 0) ? 1.0 : -1.0;
+        sq[std::size_t((std::abs(ia) - 1) * ncf + std::abs(ib) - 1)] += w * sg * el(a, b);
+      }
+    }
+  std::vector<double> out(p.size());
+  for (int a = 0; a < ncf; ++a)
+    for (int b = 0; b <= a; ++b) out[std::size_t(a * (a + 1) / 2 + b)] = sq[std::size_t(a * ncf + b)];
+  return out;
+}
+
+class Hess2e : public xaltest::TaskJob {
+ protected:
+  static constexpr int kPool = 8000000;
+  const double thr = 1.0e-13;
+  Molecule mol = water();
+  std::vector<double> da, db;
+
+  void SetUp() override {
+    TaskJob::SetUp();
+    xaltest::alloc_pool(kPool);
+    twelcom.lcore = kPool;
+    da = random_density(mol.ncf, 7);
+    db = random_density(mol.ncf, 8);
+    setival(key::nsym, 0);
+    setival(key::printh, 0);
+  }
+  int lay_out(const Centres& c) {
+    const xaltest::BlockBasis b = xaltest::make_block_basis(c, mol.shells);
+    return xaltest::store_task_basis(b, int(c.size()));
+  }
+  // Two-electron forces at centres c (divided out of the threshold).
+  std::vector<double> forces(const Centres& c, const Case& k) {
+    PoolMark mark;
+    lay_out(c);
+    const TaskResult t = twoinits(kPool, 0, 1, 1, 0, 0, 0, thr, 91, 3, 0);
+    std::vector<int> labels(std::size_t(std::max(t.maxlabels, 1)));
+    std::vector<double> f(3 * c.size(), 0.0);
+    Force2eArgs a;
+    a.idft = k.idft, a.xfac = k.ax, a.rhf = k.closed, a.nblocks = t.nblocks;
+    a.inx = pool_ints(getivalf(key::ictr), 12 * PoolWord(mol.shells.size())).data();
+    a.ntri = mol.ncf * (mol.ncf + 1) / 2, a.thres = thr;
+    a.dens = da.data(), a.densB = k.closed ? nullptr : db.data();
+    a.forces = f.data(), a.labels = labels.data();
+    slvftcf(a);
+    for (double& x : f) x *= thr;
+    return f;
+  }
+  // The Hessian of hess2e2 at the molecule's centres, full square from
+  // its upper triangle.
+  std::vector<int> codes;  // the group's operation codes (symmetry runs)
+  std::vector<double> hessian(const Case& k, int nsym = 0) {
+    PoolMark mark;
+    const int ictr = lay_out(mol.centres);
+    if (nsym > 0) sym_tables(codes, mol.centres);
+    const int n = 3 * int(mol.centres.size());
+    PoolWord ih = 0, ida = 0, idb = 0;
+    getmem(PoolWord(n) * n, ih);
+    getmem(PoolWord(da.size()), ida);
+    getmem(PoolWord(db.size()), idb);
+    std::fill(bl(ih), bl(ih) + n * n, 0.0);
+    std::copy(da.begin(), da.end(), bl(ida));
+    std::copy(db.begin(), db.end(), bl(idb));
+    setival(key::lhess, int(ih));
+    setival(key::ldensi, int(ida));
+    setival(key::ldensB, int(idb));
+    setrval(key::threg2, thr);
+    setival(key::ndum, 0);
+    setival(key::incore, 0);
+    // The record's basis as the SCF's set-up leaves it.
+    twoinits(kPool, nsym, 1, 1, 0, 0, 0, thr, 91, 1, 0);
+    setival(key::nsym, nsym);
+    hess2e2(k.idft, k.ax, k.closed, ictr);
+    setival(key::nsym, 0);
+    std::vector<double> h(bl(ih), bl(ih) + n * n);
+    for (int c = 0; c < n; ++c)
+      for (int r = c + 1; r < n; ++r) h[std::size_t(r + n * c)] = h[std::size_t(c + n * r)];
+    return h;
+  }
+};
+
+// H(X, Y) = -dF_X / dY, five-point differences of the forces.
+std::vector<double> fd_hessian(Hess2e& t, const Molecule& m, const Case& k,
+                               const std::function<std::vector<double>(const Centres&)>& force) {
+  const int n = 3 * int(m.centres.size());
+  std::vector<double> h(std::size_t(n * n), 0.0);
+  const double step = 1.0e-3;
+  static constexpr double kW[4] = {1.0, -8.0, 8.0, -1.0};
+  static constexpr int kSteps[4] = {-2, -1, 1, 2};
+  (void)t;
+  (void)k;
+  for (int Y = 0; Y < n; ++Y)
+    for (int p = 0; p < 4; ++p) {
+      Centres c = m.centres;
+      c[std::size_t(Y / 3)][std::size_t(Y % 3)] += kSteps[p] * step;
+      const std::vector<double> f = force(c);
+      for (int X = 0; X < n; ++X) h[std::size_t(X + n * Y)] -= kW[p] * f[std::size_t(X)] / (12.0 * step);
+    }
+  return h;
+}
+
+TEST_F(Hess2e, AgainstDifferencesOfTheForces) {
+  const int requests = xaltest::pool_requests();
+  std::vector<std::pair<std::string, Case>> runs;
+  for (const Case& k : kCases) runs.push_back({"water", k});
+  runs.push_back({"four atoms", kCases[0]});
+  runs.push_back({"four atoms", kCases[1]});
+  for (const auto& [where, k] : runs) {
+    if (where == "four atoms" && mol.centres.size() == 3) {
+      mol = four_atoms();
+      da = random_density(mol.ncf, 11);
+      db = random_density(mol.ncf, 12);
+    }
+    SCOPED_TRACE(where + " " + k.name);
+    const std::vector<double> want =
+        fd_hessian(*this, mol, k, [&](const Centres& c) { return forces(c, k); });
+    const std::vector<double> got = hessian(k);
+    const int n = 3 * int(mol.centres.size());
+    double err = 0.0, big = 0.0;
+    for (int c = 0; c < n; ++c)
+      for (int r = 0; r <= c; ++r) {
+        const std::size_t e = std::size_t(r + n * c);
+        err = std::max(err, std::abs(got[e] - want[e]));
+        big = std::max(big, std::abs(want[e]));
+      }
+    EXPECT_LE(err, 1.0e-8) << "largest " << big;
+    std::printf("%s %s: hess2e2 against differences %.2g of %.3g\n", where.c_str(), k.name.c_str(),
+                err, big);
+  }
+  EXPECT_EQ(xaltest::pool_requests(), requests);
+}
+
+// The invariants of the term, one table: each 3 x 3 block row sums to zero
+// (translational invariance); Hes2eCX with ax = 1 is Hartree-Fock; an open
+// shell with both densities D/2 equals the closed shell of D; Coulomb only
+// equals Hartree-Fock less its exchange (the difference of two exchange
+// weights is linear in the weight).
+TEST_F(Hess2e, Invariants) {
+  const int n = 3 * int(mol.centres.size());
+  const auto hf = hessian({"RHF", true, 0, 0.0});
+  const auto ax1 = hessian({"ax 1", true, 3, 1.0});
+  const auto j = hessian({"J", true, 3, 0.0});
+  const auto half = hessian({"ax 0.5", true, 3, 0.5});
+  const std::vector<double> full = da;
+  for (double& x : da) x *= 0.5;
+  db = da;
+  const auto open = hessian({"UHF D/2", false, 0, 0.0});
+  da = full;
+  double big = 0.0;
+  for (double x : hf) big = std::max(big, std::abs(x));
+  struct Row {
+    const char* what;
+    double err;
+  };
+  std::vector<Row> rows;
+  double sum = 0.0, eax = 0.0, eopen = 0.0, elin = 0.0;
+  for (int c = 0; c < n; ++c)
+    for (int d = 0; d < 3; ++d) {
+      double s = 0.0;
+      for (int a = 0; a < n / 3; ++a) s += hf[std::size_t(3 * a + d + n * c)];
+      sum = std::max(sum, std::abs(s));
+    }
+  for (std::size_t e = 0; e < hf.size(); ++e) {
+    eax = std::max(eax, std::abs(ax1[e] - hf[e]));
+    eopen = std::max(eopen, std::abs(open[e] - hf[e]));
+    elin = std::max(elin, std::abs((hf[e] - j[e]) - 2.0 * (half[e] - j[e])));
+  }
+  rows = {{"block rows sum to zero", sum},
+          {"ax = 1 is Hartree-Fock", eax},
+          {"open shell D/2 + D/2 is the closed shell", eopen},
+          {"exchange linear in its weight", elin}};
+  for (const Row& r : rows) EXPECT_LE(r.err, 1.0e-12 * big) << r.what;
+}
+
+// The driver: its timing line, the contribution's print at printh 2 (the
+// Hessian times threg2 once), "na" given back with dummy atoms, the
+// package's thresholds and cache as before.
+TEST_F(Hess2e, DriverStateAndPrints) {
+  const Case k{"RHF", true, 0, 0.0};
+  setival(key::printh, 0);
+  const auto quiet = hessian(k);
+  setival(key::printh, 2);
+  setival(key::na, 3);
+  twelcom.thrint = 0.25, twelcom.thrinv = 4.0, twelcom.thrpi = 0.5;
+  PoolMark mark;
+  const int ictr = lay_out(mol.centres);
+  twoinits(kPool, 0, 1, 1, 0, 0, 0, thr, 91, 1, 0);
+  twelcom.thrint = 0.25, twelcom.thrinv = 4.0, twelcom.thrpi = 0.5, twelcom.cach = 12345;
+  const int n = 9;
+  std::vector<double> h(n * n, 0.0);
+  PoolWord ih = 0, ida = 0;
+  getmem(n * n, ih);
+  getmem(PoolWord(da.size()), ida);
+  std::fill(bl(ih), bl(ih) + n * n, 0.0);
+  std::copy(da.begin(), da.end(), bl(ida));
+  setival(key::lhess, int(ih));
+  setival(key::ldensi, int(ida));
+  setrval(key::threg2, thr);
+  setival(key::ndum, 2);
+  hess2e2(0, 0.0, true, ictr);
+  EXPECT_EQ(getivalf(key::na), 3);
+  EXPECT_EQ(twelcom.na, 3);
+  EXPECT_EQ(twelcom.thrint, 0.25);
+  EXPECT_EQ(twelcom.thrinv, 4.0);
+  EXPECT_EQ(twelcom.thrpi, 0.5);
+  EXPECT_EQ(twelcom.cach, 12345);
+  for (int c = 0; c < n; ++c)
+    for (int r = 0; r <= c; ++r)
+      EXPECT_NEAR(bl(ih)[r + n * c], quiet[std::size_t(r + n * c)], 1e-14 * std::abs(quiet[0]) + 1e-15);
+  const std::string out = output();
+  EXPECT_NE(out.find("Master CPU time for 2e-2nd deriv.integ. ="), std::string::npos);
+  EXPECT_EQ(out.find("Integral calculation is"), std::string::npos);  // full-direct
+  const auto at = out.find(" HESSIAN with Tr{ D0*G(D0,g2) } contributions");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(out.find("contr. no=1 : Tr{D0*G(D0,g2) }", at), std::string::npos);
+  // The printed (1, 1) element is the scaled one.
+  char want[64];
+  std::snprintf(want, sizeof want, "xx xy xz :%15.3f", quiet[0]);
+  EXPECT_NE(out.find(want, at), std::string::npos) << want;
+}
+
+// Ethylene, oriented (D2h), s, p and Cartesian d on the carbons, s on
+// the hydrogens, shells by rising angular momentum.
+Molecule ethylene() {
+  Molecule m;
+  m.centres = {{0.0, 0.0, 1.26}, {0.0, 0.0, -1.26}, {0.0, 1.74, 2.33},
+               {0.0, -1.74, 2.33}, {0.0, 1.74, -2.33}, {0.0, -1.74, -2.33}};
+  for (int c : {1, 2}) m.shells.push_back({1, c, {5.0, 1.2}, {{0.3, 0.7}}});
+  for (int c : {3, 4, 5, 6}) m.shells.push_back({1, c, {3.42, 0.62}, {{0.154, 0.535}}});
+  for (int c : {1, 2}) m.shells.push_back({2, c, {1.1, 0.35}, {{0.5, 0.6}}});
+  m.shells.push_back({5, 1, {0.8}, {{1.0}}});
+  m.shells.push_back({5, 2, {0.8}, {{1.0}}});
+  m.ncf = 2 * 4 + 4 + 12;
+  return m;
+}
+
+// C2v water and D2h ethylene: the symmetry-unique quartets with their
+// images equal the pass with symmetry off in the upper triangle (1e-10),
+// closed and open shell.
+TEST_F(Hess2e, SymmetryImagesEqualSymmetryOff) {
+  struct Group {
+    const char* what;
+    std::vector<int> codes;
+  };
+  for (const Group& g : {Group{"C2v water", {4, 1, 2}}, Group{"D2h ethylene", {1, 2, 3, 4, 5, 6, 7}}}) {
+    SCOPED_TRACE(g.what);
+    if (g.codes.size() == 3) {
+      // The hydrogens' shells the same on both.
+      mol.centres = {{0.0, 0.0, 0.2217}, {0.0, 1.4309, -0.8867}, {0.0, -1.4309, -0.8867}};
+      mol.shells.insert(mol.shells.begin() + 7, ShellSpec{2, 3, {0.9}, {{1.0}}});
+      mol.ncf += 3;
+    } else {
+      mol = ethylene();
+    }
+    codes = g.codes;
+    const int nsym = int(codes.size());
+    da = random_density(mol.ncf, 7);
+    db = random_density(mol.ncf, 8);
+    {
+      PoolMark mark;
+      lay_out(mol.centres);
+      sym_tables(codes, mol.centres);
+      da = symmetrised(da, mol.ncf, nsym);
+      db = symmetrised(db, mol.ncf, nsym);
+    }
+    for (const Case& k : {Case{"RHF", true, 0, 0.0}, Case{"UHF", false, 0, 0.0},
+                          Case{"Coulomb only", true, 3, 0.0}}) {
+      SCOPED_TRACE(k.name);
+      const auto off = hessian(k, 0), on = hessian(k, nsym);
+      const int n = 3 * int(mol.centres.size());
+      double err = 0.0, big = 0.0;
+      for (int c = 0; c < n; ++c)
+        for (int r = 0; r <= c; ++r) {
+          err = std::max(err, std::abs(on[std::size_t(r + n * c)] - off[std::size_t(r + n * c)]));
+          big = std::max(big, std::abs(off[std::size_t(r + n * c)]));
+        }
+      EXPECT_LE(err, 1.0e-10) << "largest " << big;
+      std::printf("%s %s: symmetry on - off %.2g of %.3g\n", g.what, k.name.c_str(), err, big);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace xal
+
+namespace xal {
+namespace {
+
+class PrD2IntPrint : public xaltest::StateJob {};
+
+// The layout of one integral's print, written out from its format: the
+// atoms line, the canonical indices, a symmetric block (three, two, one
+// values under their columns) and a full block (three rows of three).
+TEST_F(PrD2IntPrint, Layout) {
+  std::vector<double> set(78);
+  for (int k = 0; k < 78; ++k) set[std::size_t(k)] = 0.001 * (k + 1);
+  PrD2Int1(3, 1, 2, 2, 3, set.data(), 1, 5, 3, 2);
+  auto F = [](double x) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%12.6f", x);
+    return std::string(b) + "  ";
+  };
+  const std::string head = "d2/dAidAj: ijkl= 5 1 3 2 ";
+  const std::string want = std::string("Atoms =  1   2   2   3    ( 3  different centers)\n") + "\n" +
+                           head + F(0.001) + F(0.002) + F(0.003) + "\n" +
+                           std::string(39, ' ') + F(0.004) + F(0.005) + "\n" +
+                           std::string(53, ' ') + F(0.006) + "\n" +
+                           "d2/dAidBj: ijkl= 5 1 3 2 " + F(0.007) + F(0.008) + F(0.009) + "\n" +
+                           std::string(25, ' ') + F(0.010) + F(0.011) + F(0.012) + "\n" +
+                           std::string(25, ' ') + F(0.013) + F(0.014) + F(0.015) + "\n";
+  const std::string out = output();
+  EXPECT_EQ(out.substr(0, want.size()), want) << out;
+  EXPECT_NE(out.find("d2/dDidDj: ijkl= 5 1 3 2 " + F(0.073) + F(0.074) + F(0.075)), std::string::npos);
+}
+
+}  // namespace
+}  // namespace xal
