@@ -14,14 +14,16 @@ constexpr double kScale12 = 1.128379167096;    // the tables' 12-decimal scale
 constexpr int kOrders = 25;
 constexpr int kNear = 500;
 constexpr int kFar = 2000;
+constexpr int kRow = 32;  // kOrders + 1 rounded up to whole cache lines
 
 struct BoysTables {
-  double near[kNear][kOrders];
-  double far[kFar][kOrders];
-  double enear[kNear], efar[kFar];  // s exp(-T) at the grid points
+  // Per grid point s exp(-T), then G_0..G_24, rows on cache-line bounds:
+  // the exponential and the low orders share one line.
+  double near[kNear][kRow];
+  double far[kFar][kRow];
   double rinv[21];                  // 1/(2i + 1)
 };
-BoysTables tab;
+alignas(64) BoysTables tab;
 
 // exp(-d) for |d| <= 0.01 (degree 6: 2e-18 relative).
 inline double expsmall(double d) {
@@ -36,14 +38,14 @@ inline void boystable(double t, int m, double scale, double* g, std::ptrdiff_t s
   double d, e;
   if (t < 5) {
     const int j = static_cast<int>(100 * t + 1);
-    gk = tab.near[j - 1] + m;
+    gk = tab.near[j - 1] + 1 + m;
     d = t - (2 * j - 1) * 0.005;
-    e = tab.enear[j - 1];
+    e = tab.near[j - 1][0];
   } else {
     const int j = static_cast<int>(50 * (t - 5) + 1);
-    gk = tab.far[j - 1] + m;
+    gk = tab.far[j - 1] + 1 + m;
     d = (t - 5) - (2 * j - 1) * 0.01;
-    e = tab.efar[j - 1];
+    e = tab.far[j - 1][0];
   }
   double gi = (((gk[4] * 0.25 * d - gk[3]) * (1.0 / 3.0) * d + gk[2]) * 0.5 * d - gk[1]) * d + gk[0];
   g[m * stride] = scale * gi;
@@ -96,15 +98,15 @@ void boystab() {
   double buf[kOrders];
   for (int j = 1; j <= kNear; ++j) {
     boysexact((j - 0.5) * 0.01, kOrders - 1, buf);
-    for (int i = 0; i < kOrders; ++i) tab.near[j - 1][i] = buf[i];
+    for (int i = 0; i < kOrders; ++i) tab.near[j - 1][i + 1] = buf[i];
   }
   for (int k = 1; k <= kFar; ++k) {
     boysexact((k - 0.5) * 0.02 + 5, kOrders - 1, buf);
-    for (int i = 0; i < kOrders; ++i) tab.far[k - 1][i] = buf[i];
+    for (int i = 0; i < kOrders; ++i) tab.far[k - 1][i + 1] = buf[i];
   }
   for (int i = 0; i <= 20; ++i) tab.rinv[i] = 1.0 / (2 * i + 1);
-  for (int j = 1; j <= kNear; ++j) tab.enear[j - 1] = kScale * std::exp(-(j - 0.5) * 0.01);
-  for (int k = 1; k <= kFar; ++k) tab.efar[k - 1] = kScale * std::exp(-((k - 0.5) * 0.02 + 5));
+  for (int j = 1; j <= kNear; ++j) tab.near[j - 1][0] = kScale * std::exp(-(j - 0.5) * 0.01);
+  for (int k = 1; k <= kFar; ++k) tab.far[k - 1][0] = kScale * std::exp(-((k - 0.5) * 0.02 + 5));
 }
 
 void boysint(double t, int m, double* g) {
