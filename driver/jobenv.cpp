@@ -20,6 +20,7 @@
 #include "framework/optcard.h"
 #include "framework/optread.h"
 #include "framework/pool.h"
+#include "framework/random.h"
 #include "framework/rteconv.h"
 #include "framework/sysenv.h"
 #include "framework/textutil.h"
@@ -318,7 +319,7 @@ void rndseed(int& seed) {
     const std::string s = getenv_str("XAL_SEED");
     seed = (!trim(s).empty() && parse_int(s, v)) ? v : int(::getpid());
   }
-  std::srand(unsigned(seed));
+  ranseed(seed);
 }
 
 void intsize(std::string_view name, int unit, int len) {

@@ -48,8 +48,8 @@ void savfile();
 // Copies the remaining lines of unit `from` to unit `to` (300 columns, one
 // trailing carriage return dropped, tabs to blanks, trailing blanks cut).
 void rdline(int from, int to);
-// seed 0: XAL_SEED when set, else the process id; seeds the run-time
-// random-number generator (std::srand).
+// seed 0: XAL_SEED when set, else the process id; seeds the program's
+// random-number generator (ranseed, framework/random.h).
 void rndseed(int& seed);
 void intsize(std::string_view name, int unit, int len);
 void flushu(int unit);

@@ -29,7 +29,10 @@
 #include "molecule/geometry.h"  // nuclrea
 #include "molecule/geomprep.h"  // geomprep
 #include "molecule/symload.h"   // symload
+#include "optimizer/dynamics.h" // dynamain
 #include "optimizer/optimizer.h" // optcard, OPTGEOM
+#include "optimizer/rpath.h"    // pathcard, PATHSET
+#include "optimizer/scan.h"     // scancard, SCANSET
 #include "scf/guess.h"          // guessinp, guessmain
 #include "scf/scfentry.h"       // scfentry
 #include "vibrations/freq.h"    // freqcard, FREQ
@@ -38,13 +41,6 @@
 #include "vibrations/polar.h"   // polarmain
 
 namespace xal {
-
-// Geometry optimizer and job types (loop modules, one step per pass).
-void dynamain(int& nstep, bool& done, int nreal);
-void scancard(int inp, int& nstep);
-void SCANSET(int nfree, double* work, bool& done, int nreal);
-void pathcard(int inp, int& nstep);
-void PATHSET(int nfree, double* work, bool& goback, bool& done);
 
 // Frequencies and finite-difference properties.
 

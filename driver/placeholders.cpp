@@ -26,22 +26,6 @@ namespace {
 void skip_own_card() { skip_card(getivalf(key::inp)); }
 }  // namespace
 
-// Geometry optimizer and job types
-void dynamain(int&, bool&, int) {
-  skip_own_card();
-  card_not_available();
-}
-void scancard(int inp, int&) {
-  skip_card(inp);
-  card_not_available();
-}
-void SCANSET(int, double*, bool&, int) { card_not_available(); }
-void pathcard(int inp, int&) {
-  skip_card(inp);
-  card_not_available();
-}
-void PATHSET(int, double*, bool&, bool&) { card_not_available(); }
-
 // Frequencies and finite-difference properties
 
 // Analytic Hessian

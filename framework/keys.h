@@ -16,6 +16,7 @@ inline constexpr std::string_view acc = "acc";
 inline constexpr std::string_view ajou = "ajou";
 inline constexpr std::string_view amu = "amu";
 inline constexpr std::string_view angs = "angs";
+inline constexpr std::string_view bolt = "bolt";
 inline constexpr std::string_view c = "c";
 inline constexpr std::string_view deby = "deby";
 inline constexpr std::string_view dkel = "dkel";
@@ -26,6 +27,7 @@ inline constexpr std::string_view hbar = "hbar";
 inline constexpr std::string_view Hertz = "Hertz";
 inline constexpr std::string_view kcal_mol = "kcal/mol";
 inline constexpr std::string_view kJ_mol = "kJ/mol";
+inline constexpr std::string_view me = "me";
 inline constexpr std::string_view one = "one";
 inline constexpr std::string_view pi = "pi";
 inline constexpr std::string_view time = "time";
@@ -248,6 +250,8 @@ inline constexpr std::string_view c_lcavit = "c_lcavit";
 inline constexpr std::string_view c_fepsi = "c_fepsi";
 inline constexpr std::string_view nomultipole = "nomultipole";
 
+// Potential scan (optimizer/): the primitive count of the running scan.
+inline constexpr std::string_view npscan = "npscan";
 // Geometry optimizer (optimizer/): the card's estimate of the primitive
 // internal coordinates (the RMS gradient "rmsg" is above).
 inline constexpr std::string_view nprim = "nprim";

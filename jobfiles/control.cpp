@@ -277,4 +277,17 @@ void uniqnam(int n, std::span<const std::string> names, int& ngroups, std::span<
   }
 }
 
+namespace {
+double ctl_value(int unit, std::string_view key, int type) {
+  int iv = 0;
+  double rv = 0.0;
+  std::string cv;
+  rdcntrl(unit, int(key.size()), key, type, iv, rv, cv);
+  return type == 1 ? iv : rv;
+}
+}  // namespace
+
+int ctl_int(int unit, std::string_view key) { return int(ctl_value(unit, key, 1)); }
+double ctl_real(int unit, std::string_view key) { return ctl_value(unit, key, 2); }
+
 }  // namespace xal

@@ -86,5 +86,9 @@ bool cntrl_find_line(int unit, int L, std::string_view key, std::string& line);
 // The two dummy-centre counts of a "$ndummy" line before "$end" (columns
 // 10-13 and 16-19), 0 and 0 without one.
 void cntrl_ndummy(int unit, int& ndum1, int& ndum2);
+// Integer and real keys of the open control-style file on `unit` (fatal
+// of rdcntrl when missing).
+int ctl_int(int unit, std::string_view key);
+double ctl_real(int unit, std::string_view key);
 
 }  // namespace xal

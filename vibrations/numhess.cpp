@@ -373,15 +373,6 @@ void read_ckpt(CkptReader& r, HessPass& p, const std::vector<std::string>& symbo
 
 }  // namespace
 
-void loop_symmetry(bool finished) {
-  const int nsym = ivalexf(key::nsym) ? getivalf(key::nsym) : 0;
-  if (!finished) {
-    if (nsym > 0) symoff();
-  } else if (nsym == 0 && ivalexf(key::nsymC) && getivalf(key::nsymC) > 0) {
-    symon();
-  }
-}
-
 namespace {
 
 bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {

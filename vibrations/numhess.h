@@ -7,6 +7,7 @@
 // H(3N, 3N) by columns with element (j, i) = (g_up(i) - g_down(i)) / 2h in
 // row j; D(3N, 3) by columns, row j the derivative of the dipole.
 #pragma once
+#include "integrals/onel/symimg.h"  // loop_symmetry
 #include <span>
 #include <string>
 
@@ -23,12 +24,6 @@ void numhcard(int inp);
 // .deriv, restores .coord and the reference results of .control, writes
 // $hessqual 1 and returns done. nfree pool words from work ("HESSNUM").
 void HESSNUM(int nfree, double* work, bool& done);
-
-// The job's symmetry during a finite-difference loop: the displaced
-// geometries (and applied fields) have less symmetry than the molecule, so
-// the cards inside the loop run without it (symoff); it is switched back on
-// (symon) when the loop has finished.
-void loop_symmetry(bool finished);
 
 // State and arrays of one call of the step routine.
 struct NumHessData {

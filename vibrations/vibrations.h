@@ -1,6 +1,6 @@
-// Frequencies and finite-difference properties: mass weighting, the
-// projection of translations and rotations, and the intensities of one
-// normal mode.
+// Frequencies and finite-difference properties: the intensities of one
+// normal mode; the mass weighting and the projection of translations and
+// rotations, which the reaction path shares, are in framework/massproj.h.
 //
 // Conventions: atoms 1..N; a Cartesian vector holds x, y, z per atom, atom
 // a at [3(a-1) .. 3(a-1)+2] (bohr); a Hessian is n x n (n = 3N) by columns;
@@ -8,34 +8,9 @@
 // component order xx, xy, yy, xz, yz, zz and axial tensors A(n, 3), each
 // block of n values one after another. Masses in amu.
 #pragma once
+#include "framework/massproj.h"
 
 namespace xal {
-
-// flag 1: each atom's components times sqrt(mass) (Cartesian to mass-
-// weighted); -1: times 1/sqrt(mass); any other flag: nothing.
-void MassWtV(int flag, int natoms, const double* masses, double* v);
-// Element (i, j) of atoms I, J times 1/sqrt(mI mJ), all n^2 elements.
-void MassWtH(int natoms, const double* masses, double* H);
-
-// T(3, 3) := the inertia tensor of the atoms about the point c (amu bohr^2):
-// diagonal sums m (y^2 + z^2) ..., off-diagonal -sum m x y ...
-void InertiaTensor(int natoms, const double* masses, const double* xyz, const double* c, double* T);
-// Centre of mass (cx, cy, cz), then subtracted from every atom.
-void CtrMASS(int natoms, const double* masses, double* xyz, double& cx, double& cy, double& cz);
-// Columns 1..6 of out (n each, cleared by the caller): the three mass-
-// weighted translations and the rotations about the principal axes
-// axes(3, 3) (by columns) of the centred coordinates xyz; a column whose
-// squared length exceeds 1e-8 is normalised, a smaller one kept as it is.
-void TRVecs(int natoms, const double* masses, const double* xyz, const double* axes, double* out);
-// H := P H P with P = 1 - sum t t^T over the six vectors of TRVecs built
-// from the principal axes of inertia. A (n^2) receives P; B receives the
-// vectors and then H P and must hold max(n^2, 6n) words. xyz comes back
-// as it went in (centred during the work). At print level 2 and above
-// " Translations and Rotations Projected Out of Hessian"; at 6 the vectors
-// and P. An inertia tensor that cannot be diagonalised: "***ERROR***
-// Unable to Diagonalize inertia tensor" and stop 9.
-void ProjTRF(int natoms, int iprint, double* xyz, const double* masses, double* A, double* B,
-             double* H);
 
 // dmu(c) = sum_i v(i) D_c(i); intensity = 975.12 |dmu|^2 (km/mol).
 void IRInt(int n, const double* v, const double* D, double* dmu, double& intensity);

@@ -570,8 +570,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 const char* const kUnbuiltCards[] = {
     "mp2", "nbo", "pop", "pop=",
-    "semi", "mass", "nmr",  "lmp2", "hess", "dyna", "anfc", "corr", "ffld", "prop",
-    "scan", "path", "qmmm", "cosm"};
+    "semi", "mass", "nmr",  "lmp2", "hess", "anfc", "corr", "ffld", "prop",
+    "qmmm", "cosm"};
 
 class Placeholders : public DriverRun, public ::testing::WithParamInterface<const char*> {};
 

@@ -69,4 +69,13 @@ void symon() {
   setival(key::nsym, n);
 }
 
+void loop_symmetry(bool finished) {
+  const int nsym = ivalexf(key::nsym) ? getivalf(key::nsym) : 0;
+  if (!finished) {
+    if (nsym > 0) symoff();
+  } else if (nsym == 0 && ivalexf(key::nsymC) && getivalf(key::nsymC) > 0) {
+    symon();
+  }
+}
+
 }  // namespace xal

@@ -23,6 +23,12 @@ void symoff();
 // "nsymC", symfac := 1/(nsymC + 1). Stops through the store when "nsymC"
 // was never set.
 void symon();
+// The job's symmetry during a loop whose geometries (or applied fields)
+// have less symmetry than the molecule (the finite-difference loops, the
+// dynamics): while the loop runs (finished false) the cards inside it run
+// without it (symoff, when it is on); when the loop has finished it is
+// switched back on (symon), when a loop switched it off.
+void loop_symmetry(bool finished);
 
 // ---- seams ------------------------------------------------------------------
 // Services of other subsystems that symimg needs (symimg_seams.cpp).

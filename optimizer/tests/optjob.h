@@ -5,8 +5,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "jobfiles/coordfile.h"
 #include "jobfiles/derivfiles.h"
 #include "tests/support/driver_run.h"
+#include "tests/support/fixture_cases.h"
 
 namespace optjob {
 
@@ -34,6 +37,24 @@ inline double dist(const Vec& x, int a, int b, Vec* g = nullptr, double f = 0.0)
       (*g)[std::size_t(3 * (b - 1) + c)] -= f * u[c] / r;
     }
   return r;
+}
+
+// Dihedral a-b-c-d (radians, in (-pi, pi]).
+inline double dihedral(const Vec& x, int a, int b, int c, int d) {
+  auto p = [&](int i, int k) { return x[std::size_t(3 * (i - 1) + k)]; };
+  double b1[3], b2[3], b3[3];
+  for (int k = 0; k < 3; ++k) b1[k] = p(b, k) - p(a, k), b2[k] = p(c, k) - p(b, k), b3[k] = p(d, k) - p(c, k);
+  auto cross = [](const double* u, const double* v, double* w) {
+    w[0] = u[1] * v[2] - u[2] * v[1], w[1] = u[2] * v[0] - u[0] * v[2], w[2] = u[0] * v[1] - u[1] * v[0];
+  };
+  double n1[3], n2[3], m[3];
+  cross(b1, b2, n1);
+  cross(b2, b3, n2);
+  cross(n1, n2, m);
+  const double lb2 = std::sqrt(b2[0] * b2[0] + b2[1] * b2[1] + b2[2] * b2[2]);
+  const double y = (m[0] * b2[0] + m[1] * b2[1] + m[2] * b2[2]) / lb2;
+  const double xx = n1[0] * n2[0] + n1[1] * n2[1] + n1[2] * n2[2];
+  return std::atan2(y, xx);
 }
 
 // Angle a-c-b at c (radians) and its gradient added to g with factor f.
@@ -154,6 +175,17 @@ inline std::string deck(const std::vector<Atom>& atoms, const std::string& body,
     d += buf;
   }
   return d + "basis=sto-3g\n" + body + "stop\n";
+}
+
+// The atom lines of a geometry card (bohr) for the fixture atoms.
+inline std::string atoms_deck(const std::vector<xaltest::FixtureAtom>& atoms) {
+  std::string d;
+  char buf[128];
+  for (const auto& a : atoms) {
+    std::snprintf(buf, sizeof buf, "%s %.10f %.10f %.10f\n", a.sym.c_str(), a.x, a.y, a.z);
+    d += buf;
+  }
+  return d;
 }
 
 }  // namespace optjob

@@ -104,24 +104,6 @@ Vec coords(const std::vector<Atom>& atoms) {
   return x;
 }
 
-// Dihedral a-b-c-d (radians, in (-pi, pi]).
-double dihedral(const Vec& x, int a, int b, int c, int d) {
-  auto p = [&](int i, int k) { return x[std::size_t(3 * (i - 1) + k)]; };
-  double b1[3], b2[3], b3[3];
-  for (int k = 0; k < 3; ++k) b1[k] = p(b, k) - p(a, k), b2[k] = p(c, k) - p(b, k), b3[k] = p(d, k) - p(c, k);
-  auto cross = [](const double* u, const double* v, double* w) {
-    w[0] = u[1] * v[2] - u[2] * v[1], w[1] = u[2] * v[0] - u[0] * v[2], w[2] = u[0] * v[1] - u[1] * v[0];
-  };
-  double n1[3], n2[3], m[3];
-  cross(b1, b2, n1);
-  cross(b2, b3, n2);
-  cross(n1, n2, m);
-  const double lb2 = std::sqrt(b2[0] * b2[0] + b2[1] * b2[1] + b2[2] * b2[2]);
-  const double y = (m[0] * b2[0] + m[1] * b2[1] + m[2] * b2[2]) / lb2;
-  const double xx = n1[0] * n2[0] + n1[1] * n2[1] + n1[2] * n2[2];
-  return std::atan2(y, xx);
-}
-
 // Every distance (angstrom) and every angle between two bonds shorter
 // than 1.6 angstrom (degrees) of x against the reference geometry r.
 void expect_geometry(const Vec& x, const Vec& r) {
@@ -212,21 +194,11 @@ std::string zmatrix_deck(const Ref& ref) {
       if (B == 0)
         lines += " " + std::to_string(l.c) + " 180.";
       else
-        lines += " " + std::to_string(l.c) + " " + var("d", dihedral(x0, me, A, B, C) * kDeg);
+        lines += " " + std::to_string(l.c) + " " + var("d", optjob::dihedral(x0, me, A, B, C) * kDeg);
     }
     lines += "\n";
   }
   return lines + vars;
-}
-
-std::string atoms_deck(const std::vector<Atom>& atoms) {
-  std::string d;
-  char buf[128];
-  for (const Atom& a : atoms) {
-    std::snprintf(buf, sizeof buf, "%s %.10f %.10f %.10f\n", a.sym.c_str(), a.x, a.y, a.z);
-    d += buf;
-  }
-  return d;
 }
 
 const char* kTight = " gtol=1e-6 dtol=1e-6 etol=1e-8";
@@ -307,7 +279,7 @@ TEST_P(Minima, AgainstOptking) {
     deck += "geom=zmat\n" + zmatrix_deck(ref) + "basis=" + c.basis + "\nopti coor=zmat" + kTightZ +
             "\ngeom=zmat\nbasis=" + c.basis + "\n" + kBody + "stop\n";
   } else {
-    deck += "geom=xal bohr\n" + atoms_deck(ref.start) + "basis=" + c.basis + "\nopti" +
+    deck += "geom=xal bohr\n" + optjob::atoms_deck(ref.start) + "basis=" + c.basis + "\nopti" +
             (coords == "cart" ? " coor=cart" : "") + kTight + "\n" + kBody + "stop\n";
   }
   const auto t = run_opt(deck, int(ref.start.size()));
@@ -356,7 +328,7 @@ TEST_P(Saddles, AgainstOptking) {
   const int N = int(ref.start.size());
   ASSERT_EQ(ref.hessian.size(), 9u * std::size_t(N) * std::size_t(N));
   xal::WrHESS("job.hess", 8, 0, 3 * N, ref.hessian.data());
-  const std::string deck = "titl optimizer test\ngeom=xal bohr noor nocm symm=0\n" + atoms_deck(ref.start) +
+  const std::string deck = "titl optimizer test\ngeom=xal bohr noor nocm symm=0\n" + optjob::atoms_deck(ref.start) +
                            "basis=6-31g*\nopti type=ts" + kTight + "\n" + kBody + "stop\n";
   const auto t = run_opt(deck, N);
   ASSERT_EQ(t.status, 0) << out();
@@ -394,7 +366,7 @@ TEST_P(Constrained, AgainstOptking) {
   if (ref.kind == "frozen_distance") sections = "$constraint\nstre 1 2 1.0\n$endconstraint\n";
   if (ref.kind == "frozen_dihedral") sections = "$constraint\ntors 1 2 3 4\n$endconstraint\n";
   if (ref.kind == "frozen_cartesian") sections = "$fix\n   1  XYZ\n   2  XYZ\n$endfix\n";
-  const std::string deck = "titl optimizer test\ngeom=xal bohr symm=0\n" + atoms_deck(ref.start) +
+  const std::string deck = "titl optimizer test\ngeom=xal bohr symm=0\n" + optjob::atoms_deck(ref.start) +
                            "basis=6-31g*\n" + card + kTight + "\n" + sections + kBody + "stop\n";
   const auto t = run_opt(deck, N);
   ASSERT_EQ(t.status, 0) << out();
@@ -404,7 +376,7 @@ TEST_P(Constrained, AgainstOptking) {
   if (ref.kind == "frozen_distance") {
     EXPECT_NEAR(optjob::dist(x, 1, 2), kBohr, 1e-6);
   } else if (ref.kind == "frozen_dihedral") {
-    EXPECT_NEAR(std::remainder(dihedral(x, 1, 2, 3, 4) - dihedral(x0, 1, 2, 3, 4), 2 * M_PI), 0.0, 1e-6);
+    EXPECT_NEAR(std::remainder(optjob::dihedral(x, 1, 2, 3, 4) - optjob::dihedral(x0, 1, 2, 3, 4), 2 * M_PI), 0.0, 1e-6);
   } else if (ref.kind == "frozen_cartesian" && how == "cart") {
     // Cartesian steps leave the fixed coordinates as they were.
     for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(x[k], x0[k], 1e-12) << k;

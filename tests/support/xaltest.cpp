@@ -22,6 +22,7 @@
 #include "driver/jobstat.h"
 #include "framework/depot.h"
 #include "framework/pool.h"
+#include "framework/random.h"
 #include "framework/slv.h"
 #include "framework/units.h"
 #include "integrals/engine/boys.h"
@@ -34,6 +35,7 @@
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
 #include "molecule/geometry.h"
+#include "optimizer/dynamics.h"
 #include "optimizer/optstate.h"
 #include "optimizer/transform.h"
 #include "properties/ldcommon.h"
@@ -64,6 +66,7 @@ const ModuleReset kResets[] = {
     {"framework store", [] { xal::depot_reset_for_run(); xal::depotclr(); }},
     {"framework pool", [] { int st = 0; xal::freework(st); xal::meminit(0); }},
     {"framework fatal", [] { xal::set_err_output_unit(0); }},
+    {"framework random numbers", xal::random_reset},
     {"jobfiles matrices", xal::matreset},
     {"jobfiles tapes", xal::tapeinit},
     {"jobfiles summary", xal::jobsumm_reset},
@@ -91,6 +94,7 @@ const ModuleReset kResets[] = {
     {"derivatives CPHF services", xal::cphfsvc_reset},
     {"derivatives Hessian services", xal::hessvc_reset},
     {"optimizer run state", xal::intc_reset},
+    {"optimizer dynamics", xal::dyna_reset},
     {"optimizer card estimate", xal::optcard_reset},
     {"optimizer passes without forces", xal::optdrive_reset},
     {"optimizer dispatcher services", xal::optimize_services_reset},

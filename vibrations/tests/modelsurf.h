@@ -18,8 +18,12 @@
 #include "jobfiles/coordfile.h"
 #include "jobfiles/derivfiles.h"
 #include "jobfiles/resultsec.h"
+#include "tests/support/jobdeck.h"
 
 namespace modelsurf {
+
+using jobdeck::read_coord;
+using jobdeck::write_results;
 
 // The diagonal operations of C2v (C2 on z, planes xz and yz) and of D2h.
 const std::vector<std::array<double, 3>> kC2v = {{1, 1, 1}, {-1, -1, 1}, {1, -1, 1}, {-1, 1, 1}};
@@ -162,30 +166,6 @@ inline void derivatives(const Surface& s, std::vector<double>& H, std::vector<do
         for (int i = 0; i < n; ++i) v += s.A[std::size_t(c * n + i)] * s.T[o][std::size_t(i * n + j)];
         D[std::size_t(c * n + j)] += w * s.R[o][std::size_t(c)] * v;
       }
-}
-
-// Reads the N atoms of job.coord (unit 47; the file layer uses 40 and 41).
-inline std::vector<double> read_coord(int N) {
-  std::vector<double> x(3 * std::size_t(N));
-  std::vector<std::string> lab(std::size_t(N), std::string(8, ' '));
-  int b0[1] = {0};
-  EXPECT_EQ(xal::io::open(47, "job.coord", {xal::io::Status::Old}), 0);
-  xal::RdCoord(47, N, lab, x.data(), -1, b0);
-  xal::io::close(47);
-  return x;
-}
-
-// What the SCF and FORCE cards leave: $energy, $dipole, .grad (forces).
-inline void write_results(int N, double E, const std::vector<double>& g, const double mu[3],
-                          bool write_grad = true) {
-  EXPECT_EQ(xal::io::open(47, "job.control", {xal::io::Status::Old}), 0);
-  xal::wrcntrl(47, 7, "$energy", 2, 0, E, "");
-  xal::WrDIPOLE(47, mu);
-  xal::io::close(47);
-  if (!write_grad) return;
-  std::vector<double> f(g);
-  for (double& v : f) v = -v;
-  xal::WrGRAD(N, f.data());
 }
 
 }  // namespace modelsurf

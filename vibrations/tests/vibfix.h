@@ -14,11 +14,17 @@
 #include "tests/support/blas_threads.h"
 #include "tests/support/driver_run.h"
 #include "tests/support/fixture_cases.h"
+#include "tests/support/jobdeck.h"
 
 namespace vibfix {
 
-// One BLAS thread while it lives (tests/support/blas_threads.h).
-using xaltest::OneBlasThread;
+using jobdeck::OneBlasThread;
+using jobdeck::deck;
+using jobdeck::fields_after;
+using jobdeck::numbers_after;
+using jobdeck::words_after;
+using jobdeck::fresh_job;
+
 
 using Atom = xaltest::FixtureAtom;
 
@@ -92,50 +98,6 @@ inline const Ref& find(const std::vector<Ref>& refs, const std::string& mol, con
   return none;
 }
 
-// "titl", the geometry card in bohr with the atoms, the basis card (the
-// geometry input needs a card such as "basi" behind its atoms), `body`,
-// "stop".
-inline std::string deck(const std::vector<Atom>& atoms, const std::string& body,
-                        const std::string& geom = "geom=xal bohr",
-                        const std::string& basis = "sto-3g") {
-  std::ostringstream d;
-  d.precision(12);
-  d << "titl vibrations test\n" << geom << "\n";
-  for (const Atom& a : atoms) d << std::fixed << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
-  d << "basis=" << basis << "\n" << body << "stop\n";
-  return d.str();
-}
-
-// Lines of `text` beginning with `label`, each split after the label.
-inline std::vector<std::vector<std::string>> fields_after(const std::string& text,
-                                                          const std::string& label) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream is(text);
-  for (std::string l; std::getline(is, l);) {
-    if (l.compare(0, label.size(), label) != 0) continue;
-    std::istringstream ls(l.substr(label.size()));
-    std::vector<std::string> row;
-    for (std::string w; ls >> w;) row.push_back(w);
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-// All numbers after `label` on every such line, in order.
-inline std::vector<double> numbers_after(const std::string& text, const std::string& label) {
-  std::vector<double> v;
-  for (const auto& row : fields_after(text, label))
-    for (const std::string& w : row) v.push_back(std::stod(w));
-  return v;
-}
-
-inline std::vector<std::string> words_after(const std::string& text, const std::string& label) {
-  std::vector<std::string> v;
-  for (const auto& row : fields_after(text, label))
-    for (const std::string& w : row) v.push_back(w);
-  return v;
-}
-
 // IR intensities of a run (`ours`, in mode order) against a reference with
 // its frequencies, summed over each set of degenerate modes (whose single
 // intensities depend on the mixing inside the set): f(first mode from 0,
@@ -165,15 +127,6 @@ inline void write_fingerprint(const std::string& path, const char* kind, int nat
   f.write(reinterpret_cast<const char*>(&natoms), 4);
   f.write(reinterpret_cast<const char*>(&ncentres), 4);
   f.write(reinterpret_cast<const char*>(&len), 8);
-}
-
-// A fresh program (load-time state, the real module entries) in an
-// emptied job folder (its scratch folder kept), for the next job of a test.
-inline void fresh_job(const std::filesystem::path& dir) {
-  xaltest::reset_program_state();
-  xal::reset_module_table();
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    if (e.path().filename() != "scr") std::filesystem::remove_all(e.path());
 }
 
 }  // namespace vibfix

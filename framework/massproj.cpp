@@ -11,8 +11,8 @@
 #include "framework/geomutil.h"
 #include "framework/keys.h"
 #include "framework/linalg.h"
+#include "framework/massproj.h"
 #include "framework/units.h"
-#include "vibrations/vibrations.h"
 
 namespace xal {
 
