@@ -14,44 +14,33 @@ constexpr double kScale12 = 1.128379167096;    // the tables' 12-decimal scale
 constexpr int kOrders = 25;
 constexpr int kNear = 500;
 constexpr int kFar = 2000;
-constexpr int kRow = 32;  // kOrders + 1 rounded up to whole cache lines
 
 struct BoysTables {
-  // Per grid point s exp(-T), then G_0..G_24, rows on cache-line bounds:
-  // the exponential and the low orders share one line.
-  double near[kNear][kRow];
-  double far[kFar][kRow];
-  double rinv[21];                  // 1/(2i + 1)
+  double near[kNear][kOrders];
+  double far[kFar][kOrders];
+  double rinv[21];  // 1/(2i + 1)
 };
-alignas(64) BoysTables tab;
-
-// exp(-d) for |d| <= 0.01 (degree 6: 2e-18 relative).
-inline double expsmall(double d) {
-  return 1.0 - d * (1.0 - d * (0.5 - d * (1.0 / 6 - d * (1.0 / 24 - d * (1.0 / 120 - d * (1.0 / 720))))));
-}
+BoysTables tab;
 
 // The table path, 0 < T < 44 and m <= 20: G_m by a fourth-order Taylor
-// step at the nearest grid point, s exp(-T) from the grid's exponential,
-// then downward recursion. Orders k land at g[k * stride], times scale.
+// step at the nearest grid point, then downward recursion. Orders k land
+// at g[k * stride], times scale.
 inline void boystable(double t, int m, double scale, double* g, std::ptrdiff_t stride) {
   const double* gk;
-  double d, e;
+  double d;
   if (t < 5) {
     const int j = static_cast<int>(100 * t + 1);
-    gk = tab.near[j - 1] + 1 + m;
+    gk = tab.near[j - 1] + m;
     d = t - (2 * j - 1) * 0.005;
-    e = tab.near[j - 1][0];
   } else {
     const int j = static_cast<int>(50 * (t - 5) + 1);
-    gk = tab.far[j - 1] + 1 + m;
+    gk = tab.far[j - 1] + m;
     d = (t - 5) - (2 * j - 1) * 0.01;
-    e = tab.far[j - 1][0];
   }
   double gi = (((gk[4] * 0.25 * d - gk[3]) * (1.0 / 3.0) * d + gk[2]) * 0.5 * d - gk[1]) * d + gk[0];
   g[m * stride] = scale * gi;
   if (m == 0) return;
-  e *= expsmall(d);
-  const double t2 = 2 * t;
+  const double e = kScale * std::exp(-t), t2 = 2 * t;
   for (int i = m; i >= 1; --i) {
     gi = (t2 * gi + e) * tab.rinv[i - 1];
     g[(i - 1) * stride] = scale * gi;
@@ -98,15 +87,13 @@ void boystab() {
   double buf[kOrders];
   for (int j = 1; j <= kNear; ++j) {
     boysexact((j - 0.5) * 0.01, kOrders - 1, buf);
-    for (int i = 0; i < kOrders; ++i) tab.near[j - 1][i + 1] = buf[i];
+    for (int i = 0; i < kOrders; ++i) tab.near[j - 1][i] = buf[i];
   }
   for (int k = 1; k <= kFar; ++k) {
     boysexact((k - 0.5) * 0.02 + 5, kOrders - 1, buf);
-    for (int i = 0; i < kOrders; ++i) tab.far[k - 1][i + 1] = buf[i];
+    for (int i = 0; i < kOrders; ++i) tab.far[k - 1][i] = buf[i];
   }
   for (int i = 0; i <= 20; ++i) tab.rinv[i] = 1.0 / (2 * i + 1);
-  for (int j = 1; j <= kNear; ++j) tab.near[j - 1][0] = kScale * std::exp(-(j - 0.5) * 0.01);
-  for (int k = 1; k <= kFar; ++k) tab.far[k - 1][0] = kScale * std::exp(-((k - 0.5) * 0.02 + 5));
 }
 
 void boysint(double t, int m, double* g) {

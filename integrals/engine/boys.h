@@ -14,8 +14,7 @@ struct RysCom;
 // Fast evaluator, orders 0..m: for 0 < T < 44 and m <= 20 a fourth-order
 // Taylor step in the tables of boystab at order m, then downward recursion;
 // for T >= 44 (m <= 26) 1/sqrt(T) and upward recursion, with exp(-T) below
-// T = 100; otherwise boysexact. No exponential on the table path (the
-// grid's exp(-T) times a short series), at most one elsewhere; m
+// T = 100; otherwise boysexact. At most one exponential and m
 // multiply-adds on the common paths; no exponential for m = 0.
 // boystab must have run before a table-path call.
 void boysint(double t, int m, double* g);
