@@ -5,7 +5,8 @@
 // (elements decaying with the distance of their functions' atoms); the
 // screening sees magnitudes like an SCF density's. Prints the best time
 // of each term; compare with psi4 1.3.2's "Hess: JK" and "Hess: V/T/S"
-// timers of hessian('scf') (scf_type direct) in the closing notes.
+// timers of hessian('scf') (scf_type direct) and NWChem 7.0.2's term lines
+// (bench/hess_benzene.nw) in the closing notes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

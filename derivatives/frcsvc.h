@@ -9,17 +9,11 @@
 // (dft/graddft.h). Arrays are 1-based in meaning, passed as pointers; force
 // arrays hold three reals per centre.
 #pragma once
-#include <array>
 #include <string>
 
-namespace xal {
+#include "ftc/ftcsetup.h"
 
-// Argument block of the plane-wave gradient set-up (task layer slvsharp ->
-// ftc_gradsetup): the 33 set-up values it returns; values 1..29 go on to
-// ftc_forces.
-struct FtcGradSetupArgs {
-  std::array<double, 33> values{};
-};
+namespace xal {
 
 struct ForceServices {
   // Pseudopotential term of the density D (packed) added to F (forces).
@@ -40,8 +34,9 @@ struct ForceServices {
   void (*cosmo_dpot)(const double* D, double* res, const double* scharge, const double* scoord,
                      const int* inx, const double* basdat, const int* satom, int nps, int ncs,
                      int ncf, int ntri);
-  // Adds the plane-wave part to the two-electron forces ("lforc2").
-  void (*ftc_forces)(int nreal, int ictr, const double* setup29);
+  // Adds the plane-wave part to the two-electron forces ("lforc2"), from
+  // the gradient's set-up (ftc_gradsetup through slvsharp).
+  void (*ftc_forces)(int nreal, int ictr, const FtcGradSetupArgs& setup);
   // Adds the exchange-correlation forces to .grad (nfree words from work).
   void (*GRADDFT)(long long nfree, double* work);
   // The MP2 gradient after a canonical MP2 step.

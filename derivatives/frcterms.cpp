@@ -102,7 +102,7 @@ void FrcTerms(int idft, int natoms, int nreal, bool rhf, int& ictr) {
     for (int i = 0; i < nreal; ++i)
       io::write_line(iout, fmt::ld({F2[3 * i], F2[3 * i + 1], F2[3 * i + 2]}));
   }
-  if (ftc) frcsvc().ftc_forces(nreal, ictr, setup.values.data());
+  if (ftc) frcsvc().ftc_forces(nreal, ictr, setup);
   SumForce(nreal, nprint, bl());
   // The generally contracted split was made on the sp-split basis: undo it
   // first, so the depot ends on the basis the run started with.

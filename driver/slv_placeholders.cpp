@@ -8,6 +8,9 @@
 #include "derivatives/hessian/hes2e.h"
 #include "derivatives/frcsvc.h"
 #include "driver/driver.h"
+#include "ftc/ftcdrv.h"
+#include "ftc/ftcgrad.h"
+#include "ftc/ftcsetup.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/keys.h"
@@ -24,15 +27,6 @@ namespace {
 }  // namespace
 
 void fockdrv(FockdrvArgs&, int, int) { not_built("fockdrv"); }
-void ftc_coulomb(FtcCoulombArgs&) { not_built("ftc_coulomb"); }
-void ftc_sharpsetup(FtcSharpSetupArgs&) { not_built("ftc_sharpsetup"); }
-void ftc_splitbas(FtcSplitbasArgs&) { not_built("ftc_splitbas"); }
-// The FORCE module's plane-wave road: no gradient without the term is
-// left in .grad.
-void ftc_gradsetup(FtcGradSetupArgs&) {
-  force_standin_stop("ftc_gradsetup", "The FTC (plane-wave Coulomb) gradient");
-}
-void ftc_gradient(FtcGradientArgs&) { not_built("ftc_gradient"); }
 void giao2e(Giao2eArgs&, int, int) { not_built("giao2e"); }
 void nmrorbcon(NmrOrbconArgs&) { not_built("nmrorbcon"); }
 void PROPMAIN(PropmainArgs&) { not_built("PROPMAIN"); }

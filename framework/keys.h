@@ -250,6 +250,9 @@ inline constexpr std::string_view c_lcavit = "c_lcavit";
 inline constexpr std::string_view c_fepsi = "c_fepsi";
 inline constexpr std::string_view nomultipole = "nomultipole";
 
+// Plane-wave Coulomb method (ftc/): the FFT work size, the far-field cut.
+inline constexpr std::string_view cfftw = "cfftw";
+inline constexpr std::string_view imultipolecut = "imultipolecut";
 // Potential scan (optimizer/): the primitive count of the running scan.
 inline constexpr std::string_view npscan = "npscan";
 // Geometry optimizer (optimizer/): the card's estimate of the primitive

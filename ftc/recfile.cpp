@@ -21,22 +21,30 @@ FtcRecordFile::FtcRecordFile(int unit, std::string path, Mode mode) : unit_(unit
 
 FtcRecordFile::~FtcRecordFile() { io::close(unit_); }
 
-void FtcRecordFile::write(std::span<const int> values) {
-  const int st = io::write_record(unit_, {std::as_bytes(values)});
+void FtcRecordFile::write_bytes(std::span<const std::byte> b) {
+  const int st = io::write_record(unit_, {b});
   if (st != 0) fatalerr(1, kRoutine, " write error on the record file " + path_, unit_, st);
 }
+void FtcRecordFile::write(std::span<const int> values) { write_bytes(std::as_bytes(values)); }
+void FtcRecordFile::write(std::span<const double> values) { write_bytes(std::as_bytes(values)); }
 
-void FtcRecordFile::read(std::span<int> values, const char* routine) {
+void FtcRecordFile::read_bytes(std::span<std::byte> b, std::size_t elem, const char* routine) {
+  const std::int64_t n = std::int64_t(b.size() / elem);
   std::int64_t bytes = 0;
   int st = io::peek_record_length(unit_, bytes);
-  if (st == io::kEof) fatalerr(1, routine, " end of the record file " + path_, std::int64_t(values.size()), 0);
+  if (st == io::kEof) fatalerr(1, routine, " end of the record file " + path_, n, 0);
   if (st != 0) fatalerr(1, routine, " read error on the record file " + path_, unit_, st);
-  const std::int64_t want = std::int64_t(values.size_bytes());
-  if (bytes != want)
-    fatalerr(1, routine, " record of another length in " + path_ + ", words wanted and found",
-             std::int64_t(values.size()), bytes / 4);
-  st = io::read_record(unit_, {std::as_writable_bytes(values)});
+  if (bytes != std::int64_t(b.size()))
+    fatalerr(1, routine, " record of another length in " + path_ + ", words wanted and found", n,
+             bytes / std::int64_t(elem));
+  st = io::read_record(unit_, {b});
   if (st != 0) fatalerr(1, routine, " read error on the record file " + path_, unit_, st);
+}
+void FtcRecordFile::read(std::span<int> values, const char* routine) {
+  read_bytes(std::as_writable_bytes(values), sizeof(int), routine);
+}
+void FtcRecordFile::read(std::span<double> values, const char* routine) {
+  read_bytes(std::as_writable_bytes(values), sizeof(double), routine);
 }
 
 void FtcRecordFile::rewind() { io::rewind(unit_); }

@@ -28,11 +28,14 @@ struct SharpBox {
   int first, last;            // first and last basis function of the shell
 };
 
-// The box (IGRIDRANGES2 of the shell, with icorecut = 1 intersected with
-// ISHARPGRIDRANGE2 of k), its lengths and centre, the type check and the
-// six pool arrays (taken without a mark of their own). Fatal: a type
-// outside 1-7 ("Error in itype", error 1); an empty box (error 2, naming
-// the sharp shell).
+// The box of sharp shell k (IGRIDRANGES2 of the shell, with icorecut = 1
+// intersected with ISHARPGRIDRANGE2 of k: the record box of
+// ftc_pairrange), its points, lengths and centre; no pool arrays.
+SharpBox ftc_sharp_box(const FtcGrid& g, const FtcBasis& b, int k);
+
+// The box, the type check and the six pool arrays (taken without a mark of
+// their own). Fatal: a type outside 1-7 ("Error in itype", error 1); an
+// empty box (error 2, naming the sharp shell).
 SharpBox AFT_sharpgrid_derivatives_arrange(const FtcGrid& g, const FtcBasis& b, int k);
 
 }  // namespace xal

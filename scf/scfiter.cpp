@@ -19,6 +19,7 @@
 #include "integrals/fock/intfock.h"
 #include "integrals/fock/intstore.h"
 #include "integrals/onel/inton.h"
+#include "integrals/onel/symimg.h"
 #include "integrals/setup/prthresh.h"
 #include "integrals/setup/twelopts.h"
 #include "jobfiles/control.h"
@@ -39,6 +40,7 @@
 #include "scf/scfentry.h"
 #include "scf/scfopts.h"
 #include "scf/scfprop.h"
+#include "scf/scfpwav.h"
 #include "scf/scfsupp.h"
 #include "scf/uhfocc.h"
 
@@ -99,14 +101,12 @@ void timing_summary(int iout, const ScfClock& clk, bool with_ftc) {
 
 // Looks at the next deck line: a "forc" card takes the plane-wave
 // hand-over values. Returns true when no FORCE card follows.
-bool look_ahead_force(int inp) {
+bool look_ahead_force(int inp, const ScfPwav& pw) {
   std::string line;
   if (io::read_cols(inp, line, 4) != 0) return true;
   io::backspace(inp);
   if (lower(pad(line, 4)) != "forc") return true;
-  setival(key::expl, 6);
-  setival(key::irange, 7);
-  setrval(key::griddf, 3.75);
+  scf_pwav_handover(pw);
   return false;
 }
 
@@ -143,15 +143,13 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
   const ScfSettings o = K.card(inp, ncf, iout);
   setival(key::ftc0, 0);
   bool noforce = false;
+  ScfPwav pw{.v = o.pwav};  // only the closed-shell card has "pwav"
   if (K.plane_wave_choice) {
-    if (o.pwav) {
-      if (o.nfun == 0 || o.xfac != 0.0)
-        fatalerr(10, "scfmain", "Cannot use FTC algorithm with this functional");
-      put(6, "Using FTC plane wave algorithm");
-      scf_not_built("The plane-wave (FTC) Coulomb method");
-    }
-    put(6, "Using traditional integral algorithm");
-    noforce = look_ahead_force(inp);
+    if (pw.on())
+      scf_pwav_choice(pw, o.nfun, o.xfac, inx, ncs);
+    else
+      put(6, "Using traditional integral algorithm");
+    noforce = look_ahead_force(inp, pw);
   }
 
   const ScfField fld = scf_field(na, bl(inuc));
@@ -235,10 +233,12 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
   prthresh(K.closed ? std::max(xlows, tlin) : xlows, tnow, tfin, iout);
   clk.stop(kOneEl);
 
-  // Integral package.
+  // Integral package (task 11 with the plane-wave Coulomb method, whose
+  // basis split the integral set-up reads).
   clk.start();
   mmark();
-  const int task = 1;
+  const int task = pw.on() ? 11 : 1;
+  if (pw.on()) scf_pwav_split(pw);
   TwelOpts tw;
   tw.thresh = tnow;
   tw.thresh_final = tfin;
@@ -387,8 +387,15 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
                    sp[1].mos, 1);
   };
 
-  // Stored with the final threshold, so every build finds them valid.
-  if (rtrim(tw.mode) != "full-direct") pstore(tw.nblocks, inx, tfin, labels);
+  // Stored with the final threshold, so every build finds them valid; with
+  // the plane-wave method only the quartets left to the integral package,
+  // without symmetry.
+  if (pw.on()) scf_pwav_replan(tw.storage_flag, tw.mode, iout);
+  if (rtrim(tw.mode) != "full-direct") {
+    if (pw.on()) symoff();
+    pstore(tw.nblocks, inx, tfin, labels);
+    if (pw.on()) symon();
+  }
 
   int k = 0, r = tnow <= tfin ? 1 : 0, state = 1;
   int semi = o.semi ? (tnow <= tfin ? 1 : -1) : 0;
@@ -417,9 +424,17 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
                    .d = sp[0].dens,
                    .db = b1 ? b1->dens : nullptr,
                    .labels = labels};
+    if (pw.on()) symoff();
     fockbld(fa, task);
+    if (pw.on()) symon();
     clk.stop(kTwoEl);
     relmark();
+    if (pw.on()) {
+      // The closing pass (a full build) leaves the potentials for a gradient.
+      clk.start();
+      scf_pwav_pass(pw, sp[0].dens, sp[0].fock, ntri, tnow, tfin, closing && !noforce);
+      clk.stop(kFtc);
+    }
     ++c;
     if (r >= 1) ++r;
     // oldf: the density the exchange-correlation build screens with (the
@@ -501,6 +516,7 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
     const bool sw = scf_switch(iout, B, tconv, c, o.nodd, converged, tnow, tfin, r, state,
                                K.closed, o.prin, int(ntri), ndiis, clk);
     if (sw && loose) xc.mgrid = -1;
+    if (sw && loose && pw.on()) scf_pwav_tighten(pw);
     if (sw && semi != 0) semi = 1;
     if (c == 1)
       for (const SpinData& x : sp)
@@ -615,6 +631,7 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
     matread(a0.diag, 4, a0.eval_rec);
   }
 
+  scf_pwav_end(pw);
   relmark();  // integral package
   if (rtrim(tw.mode) != "full-direct" && getivalf(key::indisk) >= 1) intfdel();
   diis(3, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, int(ntri), false,

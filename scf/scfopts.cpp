@@ -42,7 +42,10 @@ constexpr OptionRange kIter{"iter", 0, 1.0, 10000.0, "iteration limit"};
 constexpr OptionRange kGrid{"grid", 0, 0.3, 14.0, "DFT grid factor"};
 constexpr OptionRange kFact{"fact", 0, 0.3, 14.0, "DFT grid factor"};
 constexpr OptionRange kScfRanges[] = {
-    kThre, kSthr, kIter, kGrid, kFact, {"lrad", 0, 10.0, 400.0, "radial grid points"}};
+    kThre, kSthr, kIter, kGrid, kFact, {"lrad", 0, 10.0, 400.0, "radial grid points"},
+    {"rang", 0, 1.0, 8.0, "plane-wave extent level"},
+    {"rang", 1, 0.0, 8.0, "plane-wave extent level, 0 for the default"},
+    {"expc", 0, 1.0, 10.0, "plane-wave classification level"}};
 constexpr OptionRange kUhfRanges[] = {
     kThre, kSthr, kIter, kGrid, kFact, {"anne", 0, 0.0, 1.0, "starting smearing width, hartree"}};
 
@@ -87,6 +90,23 @@ void take_functional(const OptCard<E, N>& c, int inp, int iout, std::string_view
   XCFunSet(inp, iout, s.nfun, s.xfac);
 }
 
+// The plane-wave values: "pwgd" (a second value not above 0.1 counts as
+// 2.75), "rang" (a second value 0 counts as 6), "expc"; the reader has
+// refused values out of range.
+void take_plane_wave(const ScfCard& c, ScfPwavCard& p) {
+  p.on = c.given(kOptPwav);
+  if (!p.on) return;
+  if (c.given(kOptPwgd)) {
+    p.grid_final = c.r(kOptPwgd);
+    p.grid_loose = c.r(kOptPwgd, 1) > 0.1 ? c.r(kOptPwgd, 1) : 2.75;
+  }
+  if (c.given(kOptRang)) {
+    p.range_final = c.i(kOptRang);
+    p.range_loose = c.i(kOptRang, 1) != 0 ? c.i(kOptRang, 1) : 6;
+  }
+  c.take(kOptExpc, p.level);
+}
+
 }  // namespace
 
 ScfModuleState& scf_module_state() { return g_state; }
@@ -95,6 +115,11 @@ void scf_module_reset() { g_state = ScfModuleState{}; }
 void read_scf_card(int inp, ScfCard& c) {
   c.readopt(inp, kScfTable);
   c.check("scfmain", "scf", kScfTable, kScfRanges);
+  // The final plane-wave grid density must be above 0.1 (a loose one not
+  // above it counts as 2.75).
+  if (c.given(kOptPwgd) && !(c.r(kOptPwgd) > 0.1))
+    option_refused("scfmain", "scf", "pwgd",
+                   option_value_text(c.r(kOptPwgd)) + " is not above 0.1 (plane-wave grid density)");
 }
 
 void read_scf_card(int inp, UhfCard& c) {
@@ -112,7 +137,7 @@ ScfSettings scf_closed_card(int inp, int ncf, int iout) {
   take_shared(c, s);
   c.take(kOptCore, s.core);
   c.take(kOptFact, s.grid);  // wins over grid
-  s.pwav = c.given(kOptPwav);
+  take_plane_wave(c, s.pwav);
   c.take(kOptLrad, m.lrad);
   c.take(kOptLang, m.lang);
   s.lrad = m.lrad;

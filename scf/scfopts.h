@@ -43,6 +43,16 @@ void scf_module_reset();
 void read_scf_card(int inp, ScfCard& card);
 void read_scf_card(int inp, UhfCard& card);
 
+// The plane-wave (FTC) values of the closed-shell card ("pwav", "pwgd",
+// "rang", "expc"): grid points per bohr and extent levels of the final and
+// the loose threshold, the classification level.
+struct ScfPwavCard {
+  bool on = false;
+  double grid_final = 3.75, grid_loose = 2.75;
+  int range_final = 7, range_loose = 6;
+  int level = 6;
+};
+
 // The card's settings as the SCF run uses them (the defaults of the
 // driver's table applied).
 struct ScfSettings {
@@ -51,7 +61,8 @@ struct ScfSettings {
   double anne = 0.0;   // starting smearing width (with `anneal`)
   int nodd = 30, prin = 0, iter = 50, virt = 5, gran = 20, nbat = 50, aufb = 0;
   int lrad = 0, lang = 0;  // radial and angular grid settings (closed shell)
-  bool lvsh_given = false, semi = false, loca = false, anneal = false, pwav = false;
+  bool lvsh_given = false, semi = false, loca = false, anneal = false;
+  ScfPwavCard pwav;    // closed shell only
   int nfun = 0;        // functional number, 0 Hartree-Fock
   double xfac = 0.0;   // exact-exchange fraction
   std::string method;  // "RHF", "RDFT", "UHF" or "UDFT"
@@ -62,7 +73,7 @@ struct ScfSettings {
 // are kept for later cards; `gran`, `core`; with a functional ("dft" wins
 // over "dftp") its line, `dft` and XCFunSet (`dft_number_of_card` stops
 // for a name not in the table). "pseu" defaults to 0.002 above 250
-// functions.
+// functions. With "pwav" the plane-wave values (`ScfPwavCard`).
 ScfSettings scf_closed_card(int inp, int ncf, int iout);
 // Reads the open-shell card (its own arrays) and applies it in the
 // driver's order: "anne" (level shift 1.0, no pseudo-diagonalisation)

@@ -134,14 +134,22 @@ void Vne2Prim(int codeA, int codeB, double a, double b, double pref, const doubl
     }
 }
 
+Vne2Work::Vne2Work() : tab{}, paa(kBlock), pab(kBlock), pbb(kBlock) {}
+
 void Vne2Pair(int s, int t, int g, int h, const double* basdat, const int* inx, const double* C,
               double Z, double* AA, double* AB, double* BB) {
+  const auto w = std::make_unique<Vne2Work>();
+  Vne2Pair(s, t, g, h, basdat, inx, C, Z, AA, AB, BB, *w);
+}
+
+void Vne2Pair(int s, int t, int g, int h, const double* basdat, const int* inx, const double* C,
+              double Z, double* AA, double* AB, double* BB, Vne2Work& work) {
   const D1Shell sa = d1shell(inx, s, "Vne2Pair"), sb = d1shell(inx, t, "Vne2Pair");
   const int blk = sa.c * sb.c;
   double* out[3] = {AA, BB, AB};
   for (int w = 0; w < 3; ++w) std::fill_n(out[w], (w == 2 ? 9 : 6) * blk, 0.0);
-  const auto tab = std::make_unique<FcaTables>();
-  std::vector<double> paa(kBlock), pab(kBlock), pbb(kBlock);
+  FcaTables* const tab = &work.tab;
+  std::vector<double>&paa = work.paa, &pab = work.pab, &pbb = work.pbb;
   const double thr1 = FORCOPT.thr1, az = std::abs(Z);
   double ka[kMaxCartComp], kb[kMaxCartComp];
   for (int x = sa.first; x < sa.last; ++x) {
@@ -174,9 +182,10 @@ void VneHessC(bool isatom, int c, const int* inx, const double* basdat, const do
   const double* cc = xnuc + 5 * std::size_t(c - 1);
   const double Z = cc[0];
   std::vector<double> AA(kBlock), AB(kBlock), BB(kBlock);
+  const auto work = std::make_unique<Vne2Work>();
   each_shell_pair(inx, ncs, [&](int s, int g, int t, int hh, int A, int B, int ns, int nt, int fs,
                                 int ft) {
-    Vne2Pair(s, t, g, hh, basdat, inx, cc + 1, -Z, AA.data(), AB.data(), BB.data());
+    Vne2Pair(s, t, g, hh, basdat, inx, cc + 1, -Z, AA.data(), AB.data(), BB.data(), *work);
     const int nab = ns * nt;
     // The density-weighted sums of the three blocks.
     double saa[3][3] = {}, sbb[3][3] = {}, sab[3][3] = {};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "integrals/engine/rys.h"
 
@@ -36,6 +37,15 @@ int vne2_roots(int codeA, int codeB);
 // FORCOPT.thr1 is skipped (at it, computed).
 void Vne2Pair(int s, int t, int g, int h, const double* basdat, const int* inx, const double* C,
               double Z, double* AA, double* AB, double* BB);
+// Vne2Pair's scratch (factor tables, primitive blocks), made once by a
+// caller that loops over pairs.
+struct Vne2Work {
+  FcaTables tab;
+  std::vector<double> paa, pab, pbb;
+  Vne2Work();
+};
+void Vne2Pair(int s, int t, int g, int h, const double* basdat, const int* inx, const double* C,
+              double Z, double* AA, double* AB, double* BB, Vne2Work& w);
 // One primitive pair (exponents a, b, pair factor pref): the 21 Cartesian
 // blocks (ca cb values each, ket fastest) through fcaxyzh.
 void Vne2Prim(int codeA, int codeB, double a, double b, double pref, const double* A,

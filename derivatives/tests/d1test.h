@@ -144,9 +144,10 @@ inline TBasis every_type() {
 
 // Water in 6-31G* as tables: the tight O 1s (exponent 5484.67) and sp
 // shells, Cartesian d; the same with spherical d.
+constexpr Vec3 kWaterO{0.0, 0.0, 0.2217}, kWaterH1{1.4309, 0.0, -0.8867}, kWaterH2{-1.4309, 0.0, -0.8867};
 inline TBasis water_631gs(int dtype) {
   TBasis b;
-  const Vec3 O{0.0, 0.0, 0.2217}, H1{1.4309, 0.0, -0.8867}, H2{-1.4309, 0.0, -0.8867};
+  const Vec3 O = kWaterO, H1 = kWaterH1, H2 = kWaterH2;
   b.add(1, 1, O, {5484.67166, 825.234946, 188.046958, 52.9645, 16.8975704, 5.79963534},
         {{0.00183107443, 0.0139501722, 0.0684450781, 0.232714336, 0.470192898, 0.358520853}});
   b.add(3, 1, O, {15.5396162, 3.59993359, 1.01376175},
@@ -162,6 +163,9 @@ inline TBasis water_631gs(int dtype) {
   b.normalise();
   return b;
 }
+
+// The nuclei of water_631gs as point charges.
+inline std::vector<xaltest::RefCharge> water_nuclei() { return {{8.0, kWaterO}, {1.0, kWaterH1}, {1.0, kWaterH2}}; }
 
 constexpr double kStep = 1e-5;  // bohr
 

@@ -248,9 +248,6 @@ TEST_F(ForceJob, Roads) {
          for (int k = 0; k < 9; ++k) term = std::max(term, std::abs(psp[k] - g_terms["ele-nuc"][k]));
          EXPECT_GT(term, 1e-3);
        }},
-      {"ftc", [] { xal::setival("ftc0", 1); }, 1,
-       {" The FTC (plane-wave Coulomb) gradient is not available in this build"}, true,
-       "Analytical Forces"},
       {"cosmo", cosmo_on, 0, {}, true},
       {"cosmo error",
        [] {

@@ -14,6 +14,7 @@
 #include "derivatives/hessian/hesovlkin.h"
 #include "derivatives/int1pair.h"
 #include "derivatives/tests/d1test.h"
+#include "derivatives/tests/scfref.h"
 #include "framework/depot.h"
 #include "tests/support/xaltest.h"
 
@@ -56,14 +57,21 @@ TEST_F(HesOvlKinT, AgainstDifferencesOfTheForces) {
     const char* what;
     int dtype;  // 0: one shell of every type s..h, two-contraction s and p
     bool field;
+    bool scf = false;  // D and W of a converged SCF, else random
   };
   for (const Case& c : {Case{"Cartesian d", 5, false}, Case{"spherical d", 4, false},
                         Case{"Cartesian d in a field", 5, true}, Case{"every type s..h", 0, false},
-                        Case{"every type s..h in a field", 0, true}}) {
+                        Case{"every type s..h in a field", 0, true},
+                        Case{"Cartesian d, SCF matrices", 5, false, true},
+                        Case{"spherical d in a field, SCF matrices", 4, true, true}}) {
     SCOPED_TRACE(c.what);
     const TBasis b = c.dtype == 0 ? d1test::every_type() : d1test::water_631gs(c.dtype);
     const int na = 3, n = 9;
-    const auto D = random_packed(b.ncf, 3, 0.7), W = random_packed(b.ncf, 4, -0.5);
+    auto D = random_packed(b.ncf, 3, 0.7), W = random_packed(b.ncf, 4, -0.5);
+    if (c.scf) {
+      const scfref::Scf s = scfref::rhf(b.ncs, b.inx.data(), b.bas.data(), d1test::water_nuclei(), 5);
+      D = s.D, W = s.W;
+    }
     const double E[3] = {1.0e-3, -2.0e-3, 1.5e-3};
     const double F9[9] = {E[0], E[1], E[2], 0, 0, 0, 0, 0, 0};
     std::vector<double> H(std::size_t(n * n), 0.0);

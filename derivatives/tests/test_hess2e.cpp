@@ -1,7 +1,8 @@
 // The two-electron second-derivative term Tr{D0 G(D0, g2)} at fixed
 // densities against five-point differences (h = 1e-3 bohr) of the
 // two-electron forces of Force2e at the same densities, each atom moved
-// in turn: RHF, UHF, hybrid and Coulomb only, with and without symmetry
+// in turn: RHF, UHF, hybrid and Coulomb only, random densities and an SCF
+// one, an sp shell split by SegLsh, with and without symmetry
 // images; the driver's prints, timing line and restored state.
 #include <gtest/gtest.h>
 
@@ -14,14 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "basis/segbasis.h"
 #include "derivatives/force2e.h"
 #include "derivatives/hessian/hes2e.h"
 #include "derivatives/hessian/prd2int.h"
 #include "derivatives/symops.h"
+#include "derivatives/tests/scfref.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/slv.h"
+#include "framework/textutil.h"
 #include "integrals/deriv/forcopt.h"
 #include "integrals/onel/symimg.h"
 #include "molecule/symload.h"
@@ -71,6 +75,19 @@ Molecule four_atoms() {
            {5, 2, {0.7}, {{1.0}}},
            {7, 1, {0.9}, {{1.0}}}},
           35};
+}
+
+// The water above with the oxygen's valence s and p as one sp shell.
+Molecule water_sp() {
+  Molecule m = water();
+  m.shells = {{1, 1, {130.7, 23.8, 6.44}, {{0.154, 0.535, 0.445}}},
+              {3, 1, {5.03, 1.17, 0.38}, {{-0.1, 0.4, 0.7}, {0.156, 0.608, 0.392}}},
+              {1, 2, {3.42, 0.62}, {{0.154, 0.535}}},
+              {1, 3, {3.42, 0.62}, {{0.154, 0.535}}},
+              {2, 2, {0.9}, {{1.0}}},
+              {5, 1, {0.8}, {{1.0}}}};
+  m.ncf = 16;
+  return m;
 }
 
 struct Case {
@@ -167,20 +184,40 @@ class Hess2e : public xaltest::TaskJob {
     const xaltest::BlockBasis b = xaltest::make_block_basis(c, mol.shells);
     return xaltest::store_task_basis(b, int(c.size()));
   }
+  // The densities in the pool ("ldensi", "ldensB"); with sp shells the
+  // basis split by SegLsh as the Hessian's driver leaves it, the densities
+  // permuted alike (C1 images made unless images_made). Returns the shell
+  // table to use.
+  int densities_in_pool(int ictr, bool closed, const Centres& c, bool images_made) {
+    if (!images_made) sym_tables({}, c);
+    PoolWord ida = 0, idb = 0;
+    getmem(PoolWord(da.size()), ida);
+    getmem(PoolWord(db.size()), idb);
+    std::copy(da.begin(), da.end(), bl(ida));
+    std::copy(db.begin(), db.end(), bl(idb));
+    setival(key::ldensi, int(ida));
+    setival(key::ldensB, int(idb));
+    split = 0;
+    const int ncs = getivalf(key::ncs);
+    SegLsh(closed, bl(), pool_ints(ictr, 12 * PoolWord(ncs)).data(), ictr, split, "forces");
+    return ictr;
+  }
+  int split = 0;  // sp shells split by the last densities_in_pool
   // Two-electron forces at centres c (divided out of the threshold).
   std::vector<double> forces(const Centres& c, const Case& k) {
     PoolMark mark;
-    lay_out(c);
+    int ictr = densities_in_pool(lay_out(c), k.closed, c, false);
     const TaskResult t = twoinits(kPool, 0, 1, 1, 0, 0, 0, thr, 91, 3, 0);
     std::vector<int> labels(std::size_t(std::max(t.maxlabels, 1)));
     std::vector<double> f(3 * c.size(), 0.0);
     Force2eArgs a;
     a.idft = k.idft, a.xfac = k.ax, a.rhf = k.closed, a.nblocks = t.nblocks;
-    a.inx = pool_ints(getivalf(key::ictr), 12 * PoolWord(mol.shells.size())).data();
+    a.inx = pool_ints(ictr, 12 * PoolWord(getivalf(key::ncs))).data();
     a.ntri = mol.ncf * (mol.ncf + 1) / 2, a.thres = thr;
-    a.dens = da.data(), a.densB = k.closed ? nullptr : db.data();
+    a.dens = bl(getivalf(key::ldensi)), a.densB = k.closed ? nullptr : bl(getivalf(key::ldensB));
     a.forces = f.data(), a.labels = labels.data();
     slvftcf(a);
+    RestLsh(bl(), ictr, split);
     for (double& x : f) x *= thr;
     return f;
   }
@@ -189,19 +226,14 @@ class Hess2e : public xaltest::TaskJob {
   std::vector<int> codes;  // the group's operation codes (symmetry runs)
   std::vector<double> hessian(const Case& k, int nsym = 0) {
     PoolMark mark;
-    const int ictr = lay_out(mol.centres);
+    int ictr = lay_out(mol.centres);
     if (nsym > 0) sym_tables(codes, mol.centres);
     const int n = 3 * int(mol.centres.size());
-    PoolWord ih = 0, ida = 0, idb = 0;
+    PoolWord ih = 0;
     getmem(PoolWord(n) * n, ih);
-    getmem(PoolWord(da.size()), ida);
-    getmem(PoolWord(db.size()), idb);
     std::fill(bl(ih), bl(ih) + n * n, 0.0);
-    std::copy(da.begin(), da.end(), bl(ida));
-    std::copy(db.begin(), db.end(), bl(idb));
     setival(key::lhess, int(ih));
-    setival(key::ldensi, int(ida));
-    setival(key::ldensB, int(idb));
+    ictr = densities_in_pool(ictr, k.closed, mol.centres, nsym > 0);
     setrval(key::threg2, thr);
     setival(key::ndum, 0);
     setival(key::incore, 0);
@@ -210,6 +242,7 @@ class Hess2e : public xaltest::TaskJob {
     setival(key::nsym, nsym);
     hess2e2(k.idft, k.ax, k.closed, ictr);
     setival(key::nsym, 0);
+    RestLsh(bl(), ictr, split);
     std::vector<double> h(bl(ih), bl(ih) + n * n);
     for (int c = 0; c < n; ++c)
       for (int r = c + 1; r < n; ++r) h[std::size_t(r + n * c)] = h[std::size_t(c + n * r)];
@@ -243,16 +276,38 @@ TEST_F(Hess2e, AgainstDifferencesOfTheForces) {
   for (const Case& k : kCases) runs.push_back({"water", k});
   runs.push_back({"four atoms", kCases[0]});
   runs.push_back({"four atoms", kCases[1]});
+  // An sp shell split by SegLsh: an SCF density (closed shells), random
+  // densities (open shell).
+  for (const Case& k : {kCases[0], kCases[2], kCases[3]}) runs.push_back({"water sp, SCF density", k});
+  runs.push_back({"water sp, random densities", kCases[1]});
+  std::string now = "water";
   for (const auto& [where, k] : runs) {
-    if (where == "four atoms" && mol.centres.size() == 3) {
-      mol = four_atoms();
-      da = random_density(mol.ncf, 11);
-      db = random_density(mol.ncf, 12);
+    if (where != now) {
+      now = where;
+      if (where == "four atoms") {
+        mol = four_atoms();
+        da = random_density(mol.ncf, 11);
+        db = random_density(mol.ncf, 12);
+      } else {
+        mol = water_sp();
+        da = random_density(mol.ncf, 13);
+        db = random_density(mol.ncf, 14);
+      }
+      if (where == "water sp, SCF density") {
+        PoolMark mark;
+        lay_out(mol.centres);
+        const std::vector<xaltest::RefCharge> nuclei = {
+            {8.0, mol.centres[0]}, {1.0, mol.centres[1]}, {1.0, mol.centres[2]}};
+        da = scfref::rhf(getivalf(key::ncs), pool_ints(getivalf(key::ictr), 12 * PoolWord(getivalf(key::ncs))).data(),
+                         bl(getivalf(key::ibas)), nuclei, 5)
+                 .D;
+      }
     }
     SCOPED_TRACE(where + " " + k.name);
     const std::vector<double> want =
         fd_hessian(*this, mol, k, [&](const Centres& c) { return forces(c, k); });
     const std::vector<double> got = hessian(k);
+    EXPECT_EQ(split, where.starts_with("water sp") ? 1 : 0) << "sp shells split";
     const int n = 3 * int(mol.centres.size());
     double err = 0.0, big = 0.0;
     for (int c = 0; c < n; ++c)
@@ -370,6 +425,19 @@ Molecule ethylene() {
   m.shells.push_back({5, 2, {0.8}, {{1.0}}});
   m.ncf = 2 * 4 + 4 + 12;
   return m;
+}
+
+// The set-up plans storage for energy and Fock tasks only: a second-
+// derivative task (code 4) is full-direct whatever storage it is offered,
+// so hess2e2 never prints its "Integral calculation is" line.
+TEST_F(Hess2e, SecondDerivativeTaskIsAlwaysFullDirect) {
+  for (int storage : {0, 1, 2}) {
+    PoolMark mark;
+    const int ictr = lay_out(mol.centres);
+    twelcom.iforwhat = 4;
+    const TaskResult t = twoinit(ictr, 1, 0, thr, 4, storage);
+    EXPECT_EQ(rtrim(t.intmode), "full-direct") << "storage " << storage;
+  }
 }
 
 // C2v water and D2h ethylene: the symmetry-unique quartets with their

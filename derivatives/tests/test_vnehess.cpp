@@ -14,6 +14,7 @@
 #include "derivatives/hessian/vnehess.h"
 #include "derivatives/int1pair.h"
 #include "derivatives/tests/d1test.h"
+#include "derivatives/tests/scfref.h"
 #include "derivatives/vnepair.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
@@ -49,10 +50,12 @@ std::vector<double> nuclei(const TBasis& b, bool dummy) {
 }
 
 TEST_F(VneHessT, AgainstDifferencesOfTheForces) {
-  for (int basis = 0; basis < 2; ++basis)
+  // basis 0: water, random D; 1: every type, random D; 2: water, SCF D.
+  for (int basis = 0; basis < 3; ++basis)
     for (int ndum : {0, 1}) {
-      const TBasis b = basis == 0 ? d1test::water_631gs(5) : d1test::every_type();
-      SCOPED_TRACE(std::string(basis == 0 ? "water" : "every type") + (ndum ? " dummy" : ""));
+      const TBasis b = basis == 1 ? d1test::every_type() : d1test::water_631gs(5);
+      SCOPED_TRACE(std::string(basis == 1 ? "every type" : basis == 0 ? "water" : "water SCF") +
+                   (ndum ? " dummy" : ""));
       setival(key::ndum1, ndum);
       const int na = 3, n = 9;
       const auto nuc = nuclei(b, ndum == 1);
@@ -60,6 +63,7 @@ TEST_F(VneHessT, AgainstDifferencesOfTheForces) {
       std::uniform_real_distribution<double> u(-0.3, 0.3);
       std::vector<double> D(std::size_t(b.ncf) * (b.ncf + 1) / 2);
       for (double& x : D) x = u(rng);
+      if (basis == 2) D = scfref::rhf(b.ncs, b.inx.data(), b.bas.data(), d1test::water_nuclei(), 5).D;
       std::vector<double> H(std::size_t(n * n), 0.0), want(std::size_t(n * n), 0.0);
       VneHess(na, b.inx.data(), b.bas.data(), nuc.data(), b.ncs, D.data(), H.data());
       const double h = 1.0e-3;

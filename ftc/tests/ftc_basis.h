@@ -5,6 +5,7 @@
 
 #include "framework/shelltypes.h"
 #include "ftc/ftcgrid.h"
+#include "ftc/ftcsetup.h"
 
 namespace ftctest {
 
@@ -35,6 +36,11 @@ struct TestBasis {
     ++ncs;
     return *this;
   }
+  // The atom (from 1) of the last shell added.
+  TestBasis& on_atom(int a) {
+    inx[std::size_t(12 * (ncs - 1) + 1)] = a;
+    return *this;
+  }
   int type(int shell) const { return inx[std::size_t(12 * shell - 1)]; }
   xal::FtcBasis view() const { return {ncs, basdat, inx}; }
 };
@@ -43,21 +49,8 @@ struct TestBasis {
 // arrays taken from the pool as the basis split takes them.
 inline xal::FtcGrid classify(const TestBasis& tb, int level) {
   xal::FtcGrid g;
-  g.ncs = tb.ncs;
   g.expaccl = level;
-  g.ISHARPNESS.take(tb.ncs);
-  std::vector<double> limits(80);
-  xal::ftc_sharptab(limits);
-  xal::determine_sharpdim(tb.view(), limits, g);
-  g.PLBASDAT.take(6, g.ncfpl);
-  g.ICSPLSIZE.take(g.ncspl);
-  g.ICSPLTYPE.take(g.ncspl);
-  g.ICSSHARPS.take(g.ncspl);
-  g.ICSNOSHARP.take(tb.ncs - g.ncspl);
-  g.ICSPLFUNC.take(tb.ncs);
-  g.ISHARPFLAG.take(tb.ncs);
-  xal::ftc_sharpbasis(tb.view(), g);
-  xal::ftc_clsmap(g);
+  xal::ftc_split(tb.view(), g);
   return g;
 }
 
@@ -66,17 +59,7 @@ inline void lay_box(const TestBasis& tb, xal::FtcGrid& g, double griddens, int l
   g.griddens = griddens;
   g.irangeacc = level1;
   g.irangeacc2 = level2;
-  g.SHELLEXT.take(tb.ncs);
-  g.SHELLEXT2.take(tb.ncs);
-  g.IGRIDRANGES.take(6, tb.ncs);
-  g.IGRIDRANGES2.take(6, tb.ncs);
-  std::vector<double> ext(32);
-  xal::ftc_extent_tab(ext);
-  xal::ftc_gridbox(tb.view(), ext, g);
-  xal::ftc_maxdist(tb.view(), g);
-  g.Lxo = g.Lxmax - g.Lxmin;
-  g.Lyo = g.Lymax - g.Lymin;
-  g.Lzo = g.Lzmax - g.Lzmin;
+  xal::ftc_lay_box(tb.view(), g);
 }
 
 }  // namespace ftctest

@@ -405,6 +405,11 @@ void intplan(const PriceRange& prices, int storage, std::string& intmode, int sp
 void intreplan(int storage, std::string& intmode) {
   StorCom& st = storcom;
   TwelCom& r = twelcom;
+  // The block-pair tables of the task in force: the plane-wave task (11)
+  // gets no first plan that would have recorded them.
+  st.kbpairs = r.inpairs;
+  st.kbprice = r.isbflag;
+  st.kbsmall = r.isbnpc;
   const int nbl = r.nbl2, nbl4 = nbl * (nbl + 1) / 2;
   int* cost = ints_at(st.kbprice, nbl4);
   for (int k = 0; k < nbl4; ++k) cost[k] = std::abs(cost[k]);

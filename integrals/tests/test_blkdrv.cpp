@@ -1490,6 +1490,10 @@ TEST_F(BlockDriver, HessLowClassesMatchDifferences) {
     check_hess(*this, mol, "hess", &by_route[route - 1], &cache);
     RebuiltD forc;
     check_forc(*this, mol, "forc", &forc);
+    // Not bitwise: the raised class takes the Boys function to one order
+    // more, and the table's top-order value carried down by the recursion
+    // differs at the table's accuracy (with a common top order the two
+    // agree to 2e-15).
     EXPECT_LE(leading_diff(by_route[route - 1], forc), 2.0e-13);
   }
   EXPECT_LE(rebuilt_diff_h(by_route[0], by_route[1]), 1.0e-13);

@@ -525,6 +525,21 @@ TEST_F(StoragePlan, ReplanForThePlaneWaveRest) {
   EXPECT_EQ(xal::twelcom.intmode, "full-direct");
 }
 
+TEST_F(StoragePlan, ReplanAfterThePlaneWaveSetUp) {
+  // The plane-wave task is set up full-direct without a first plan; the
+  // re-plan works on that task's own block-pair tables.
+  xal::setival("incore", 2000000);
+  xal::setival("indisk", 0);
+  xal::storcom_reset();
+  EXPECT_EQ(setup(11, 1).intmode, "full-direct");
+  std::string mode;
+  xal::intreplan(1, mode);
+  EXPECT_EQ(mode, "semi-direct");
+  EXPECT_EQ(xal::storcom.kbprice, xal::twelcom.isbflag);
+  const int* cost = xal::pool_ints(xal::twelcom.isbflag, 3).data();
+  for (int k = 0; k < 3; ++k) EXPECT_LT(cost[k], 0) << "stored block pairs are marked";
+}
+
 }  // namespace
 
 namespace {

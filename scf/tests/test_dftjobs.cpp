@@ -247,8 +247,7 @@ TEST(DftOptions, PrintLevelTwoBlock) {
 
 // Refused before any iteration: a grid factor or lrad outside its range
 // (none or too few radial shells), an unknown name; the plane-wave method
-// with a hybrid (fatal 10); with a pure functional the plane-wave
-// placeholder.
+// with a hybrid or without a functional (fatal 10).
 TEST(DftOptions, RefusedCards) {
   struct Case {
     const char* tag;
@@ -266,7 +265,6 @@ TEST(DftOptions, RefusedCards) {
       {"lrad1", " dft=blyp lrad=1", "Card scf, option lrad: 1 is outside"},
       {"pwav-b3lyp", " dft=b3lyp pwav", "Cannot use FTC algorithm with this functional"},
       {"pwav-hf", " pwav", "Cannot use FTC algorithm with this functional"},
-      {"pwav-svwn", " dft=svwn pwav", "The plane-wave (FTC) Coulomb method is not available in this build"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);

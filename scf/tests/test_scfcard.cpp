@@ -1,7 +1,7 @@
 // The scf card's values that read as numbers but cannot be right.
-//  ScfCardRanges  each refused at the card (closed and open shell), naming
-//                 card, option and value, before any iteration; the ends of
-//                 the ranges accepted
+//  ScfCardRanges  each refused at the card (closed and open shell, the
+//                 plane-wave values), naming card, option and value, before
+//                 any iteration; the ends of the ranges accepted
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,6 +39,12 @@ TEST(ScfCardRanges, RefusedAtTheCard) {
        "Card scf, option anne: -0.1 is outside the accepted range 0 to 1 (starting smearing "
        "width, hartree)"},
       {"anne-huge", " mult=3", " anne=1e6", "Card scf, option anne: 1000000 is outside"},
+      {"rang", "", " dft=svwn pwav rang=9",
+       "Card scf, option rang: 9 is outside the accepted range 1 to 8 (plane-wave extent level)"},
+      {"rang-loose", "", " dft=svwn pwav rang=(7,-1)", "Card scf, option rang: -1 is outside the accepted range 0 to 8"},
+      {"expc", "", " dft=svwn pwav expc=11",
+       "Card scf, option expc: 11 is outside the accepted range 1 to 10 (plane-wave classification level)"},
+      {"pwgd", "", " dft=svwn pwav pwgd=0.1", "Card scf, option pwgd: 0.1 is not above 0.1 (plane-wave grid density)"},
   };
   const scfjob::Ref& water = scfjob::ref_of("water", "sto-3g");
   for (const Case& c : cases) {

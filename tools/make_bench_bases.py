@@ -1,0 +1,28 @@
+#!/usr/bin/python3
+"""Library files of the benchmark scripts.
+
+Usage: make_bench_bases.py [DIR]     (default bench/data)
+
+Writes DIR/def2-tzvp.bas (H, C, N, O: segmented, spherical d and f) from
+Debian's psi4-data def2-tzvp.gbs, in the basis reader's 10-column fields,
+with the helpers of make_ecp_jobs.py.
+"""
+import os
+import sys
+
+from make_ecp_jobs import bas_text, gbs_element
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "bench", "data")
+    os.makedirs(out, exist_ok=True)
+    elements = {s: gbs_element("def2-tzvp", s) for s in ["H", "C", "N", "O"]}
+    with open(os.path.join(out, "def2-tzvp.bas"), "w") as f:
+        f.write(bas_text("DEF2-TZVP from psi4-data def2-tzvp.gbs (exponents and coefficients rounded to "
+                         "10 columns)", elements, False))
+
+
+if __name__ == "__main__":
+    main()
