@@ -22,6 +22,31 @@ struct BoysTables {
 };
 BoysTables tab;
 
+// The table path, 0 < T < 44 and m <= 20: G_m by a fourth-order Taylor
+// step at the nearest grid point, then downward recursion. Orders k land
+// at g[k * stride], times scale.
+inline void boystable(double t, int m, double scale, double* g, std::ptrdiff_t stride) {
+  const double* gk;
+  double d;
+  if (t < 5) {
+    const int j = static_cast<int>(100 * t + 1);
+    gk = tab.near[j - 1] + m;
+    d = t - (2 * j - 1) * 0.005;
+  } else {
+    const int j = static_cast<int>(50 * (t - 5) + 1);
+    gk = tab.far[j - 1] + m;
+    d = (t - 5) - (2 * j - 1) * 0.01;
+  }
+  double gi = (((gk[4] * 0.25 * d - gk[3]) * (1.0 / 3.0) * d + gk[2]) * 0.5 * d - gk[1]) * d + gk[0];
+  g[m * stride] = scale * gi;
+  if (m == 0) return;
+  const double e = kScale * std::exp(-t), t2 = 2 * t;
+  for (int i = m; i >= 1; --i) {
+    gi = (t2 * gi + e) * tab.rinv[i - 1];
+    g[(i - 1) * stride] = scale * gi;
+  }
+}
+
 // Upward recursion from G_0 = 1/sqrt(T), with e = s exp(-T) (0 where it
 // is negligible): G_i = ((i - 1/2) G_(i-1) - e/2) / T. Stable for i < T.
 void upward(double t, int m, double e, double* g) {
@@ -86,21 +111,21 @@ void boysint(double t, int m, double* g) {
     boysexact(t, m, g);
     return;
   }
-  const double* gk;
-  double d;
-  if (t < 5) {
-    const int j = static_cast<int>(100 * t + 1);
-    gk = tab.near[j - 1] + m;
-    d = t - (2 * j - 1) * 0.005;
-  } else {
-    const int j = static_cast<int>(50 * (t - 5) + 1);
-    gk = tab.far[j - 1] + m;
-    d = (t - 5) - (2 * j - 1) * 0.01;
+  boystable(t, m, 1.0, g, 1);
+}
+
+void boysscaled(int n, const double* t, int m, const double* scale, double* out,
+                std::ptrdiff_t stride) {
+  double g[64];
+  for (int i = 0; i < n; ++i) {
+    const double ti = t[i];
+    if (ti > 0 && ti < 44 && m <= 20) {
+      boystable(ti, m, scale[i], out + i, stride);
+      continue;
+    }
+    boysint(ti, m, g);
+    for (int k = 0; k <= m; ++k) out[i + k * stride] = scale[i] * g[k];
   }
-  g[m] = (((gk[4] * 0.25 * d - gk[3]) * (1.0 / 3.0) * d + gk[2]) * 0.5 * d - gk[1]) * d + gk[0];
-  if (m == 0) return;
-  const double e = kScale * std::exp(-t), t2 = 2 * t;
-  for (int i = m; i >= 1; --i) g[i - 1] = (t2 * g[i] + e) * tab.rinv[i - 1];
 }
 
 void boyscmn(RysCom& r) {

@@ -5,6 +5,7 @@
 // as T = 0. The tables are job-wide: boystab fills them (at every task
 // set-up, always with the same values), the evaluators only read them.
 #pragma once
+#include <cstddef>
 
 namespace xal {
 
@@ -17,6 +18,11 @@ struct RysCom;
 // multiply-adds on the common paths; no exponential for m = 0.
 // boystab must have run before a table-path call.
 void boysint(double t, int m, double* g);
+
+// scale[i] G_k(t[i]) for i = 0..n-1 and k = 0..m into out[i + k stride]
+// (m <= 63), as boysint gives them; the table path inline.
+void boysscaled(int n, const double* t, int m, const double* scale, double* out,
+                std::ptrdiff_t stride);
 
 // Reference evaluator, any m >= 0: downward recursion from a series start
 // (scale 1.128379167096), or 1/sqrt(T) and upward recursion where the

@@ -97,14 +97,7 @@ void recvrr2(double* recm, int n, int lt, int L, int v, const double* X, const d
 }
 
 void recfund(const QuartetList& ql, double* recm, int n, int lt, int L) {
-  double g[64];
-  const idx nn = n;
-  for (idx i = 0; i < nn; ++i) {
-    boysint(ql.qw7[i], L - 1, g);
-    const double p = ql.qw6[i];
-    double* o = recm + i;
-    for (int m = 0; m < L; ++m) o[nn * m] = p * g[m];
-  }
+  boysscaled(n, ql.qw7, L - 1, ql.qw6, recm, n);
   (void)lt;
 }
 

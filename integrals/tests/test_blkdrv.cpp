@@ -634,6 +634,38 @@ TEST_F(BlockDriver, MoleculesMatchLibint) {
   }
 }
 
+// AgH in def2-SVP (psi4-data def2-svp.gbs) without its pseudopotential:
+// the all-electron silver's segmented s, p, spherical d and f shells and
+// hydrogen's s and p, off every axis, in the basis's order by type. Every class within 1e-12 of its
+// largest element of libint2 on both routes.
+Molecule agh_def2svp() {
+  return {{{-0.4, 0.3, 0.2}, {1.2, 1.6, 2.1}},
+          {{1, 1, {9.088442, 7.540731, 2.794005}, {{-1.9808918797, 2.7554513347, 0.22715408381}}},
+           {1, 1, {1.4918135849}, {{1.0}}},
+           {1, 1, {0.63579159445}, {{1.0}}},
+           {1, 1, {0.10368414161}, {{1.0}}},
+           {1, 1, {0.037460004363}, {{1.0}}},
+           {1, 2, {13.010701, 1.9622572, 0.44453796}, {{0.019682158, 0.13796524, 0.47831935}}},
+           {1, 2, {0.12194962}, {{1.0}}},
+           {2, 1, {4.45124, 3.675263, 1.2610620905, 0.54212477498},
+            {{-0.99352103771, 1.0500525237, 0.64747532537, 0.25621550723}}},
+           {2, 1, {0.20221617026}, {{1.0}}},
+           {2, 1, {0.0412}, {{1.0}}},
+           {2, 2, {0.8}, {{1.0}}},
+           {4, 1, {7.7956672292, 2.8926510238, 1.2474273203, 0.49313817671},
+            {{-0.017042912377, 0.23446154803, 0.44765877533, 0.39064954560}}},
+           {4, 1, {0.17285032603}, {{1.0}}},
+           {6, 1, {1.39711}, {{1.0}}}}};
+}
+
+TEST_F(BlockDriver, AllElectronSilverMatchesLibint) {
+  for (int route : {1, 2}) {
+    lay_out(agh_def2svp());
+    task(route, 1200000);
+    check_all(*this, mol, route);
+  }
+}
+
 // Spherical d on two centres beside split s and p shells.
 Molecule water_spherical_split() {
   return {{{0.0, 0.05, 0.2217}, {0.1, 1.4309, -0.8867}, {0.0, -1.4309, -0.9}},

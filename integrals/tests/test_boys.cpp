@@ -71,6 +71,41 @@ TEST_F(Boys, FastEvaluatorMatchesReference) {
   std::printf("boysint: table path %.2e, elsewhere %.2e\n", worst_tab, worst_other);
 }
 
+// The list form over every reference argument at once (with 0 and a
+// negative argument), each value scaled by its own factor, orders a
+// stride apart: the reference within the single evaluator's limits, and
+// nothing written outside the orders asked for.
+TEST_F(Boys, ListFormMatchesReference) {
+  std::vector<double> t = {0.0, -1.0}, scale = {0.5, 2.0};
+  std::vector<std::vector<double>> want = {{}, {}};
+  for (int k = 0; k <= 26; ++k) {
+    want[0].push_back(1.1283791670955126 / (2 * k + 1));
+    want[1].push_back(want[0].back());
+  }
+  for (const auto& b : ref()) {
+    t.push_back(b.t);
+    scale.push_back(0.75 + 0.01 * double(t.size()));
+    want.push_back(b.g);
+  }
+  const int n = int(t.size()), stride = n + 3;
+  for (int m : {0, 1, 5, 20, 21, 26}) {
+    std::vector<double> out(size_t(stride) * 28, -7.0);
+    xal::boysscaled(n, t.data(), m, scale.data(), out.data(), stride);
+    for (int i = 0; i < n; ++i) {
+      const bool table = t[size_t(i)] > 0 && t[size_t(i)] < 44 && m <= 20;
+      for (int k = 0; k <= m; ++k) {
+        const double got = out[size_t(i + k * stride)] / scale[size_t(i)];
+        EXPECT_LE(rel(got, want[size_t(i)][size_t(k)]), table ? 2e-12 : 1e-12)
+            << "T=" << t[size_t(i)] << " m=" << m << " k=" << k;
+      }
+    }
+    for (size_t x = 0; x < out.size(); ++x) {
+      const bool written = int(x) % stride < n && int(x) / stride <= m;
+      EXPECT_EQ(out[x] == -7.0, !written) << "m=" << m << " word " << x;
+    }
+  }
+}
+
 TEST_F(Boys, ReferenceEvaluatorMatchesReference) {
   double worst = 0;
   for (const auto& b : ref()) {

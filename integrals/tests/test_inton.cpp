@@ -8,8 +8,12 @@
 //                spherical i shells, the task-layer record
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,10 +81,22 @@ std::vector<bastest::Centre> formaldehyde() {
           {"h2", 1, 0.05, -1.87, -2.24}};
 }
 
+// Silver hydride off every axis (silver with its 47 electrons).
+std::vector<bastest::Centre> agh() { return {{"ag", 47, -0.4, 0.3, 0.2}, {"h", 1, 1.2, 1.6, 2.1}}; }
+
+// A library file from the tree root, cut before its pseudopotentials.
+std::string basis_text(const char* path) {
+  std::ifstream f(xaltest::source_path(path), std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  const std::string t = ss.str();
+  return t.substr(0, t.find("effective core potential"));
+}
+
 struct OnelSet {
   const char* name;
-  bool water;
-  const char* data;     // file of integrals/tests/data
+  std::vector<bastest::Centre> (*mol)();
+  const char* data;     // file from the tree root
   const char* library;  // its name in the library
   const char* basis;    // the card's basis name
   double ithr;          // integral threshold (attraction screening 0.01 ithr)
@@ -89,10 +105,15 @@ struct OnelSet {
 const OnelSet kSetups[] = {
     // The basis card's threshold; with the diffuse h shells of cc-pV5Z the
     // attraction screening at 1e-10 leaves errors up to 8e-10.
-    {"water_6_31gs", true, "6-31gs.bas", "6-31g-d", "6-31g*", 1e-10},
-    {"formaldehyde_6_31gs", false, "6-31gs.bas", "6-31g-d", "6-31g*", 1e-10},
-    {"water_cc_pv5z", true, "cc-pv5z.bas", "cc-pv5z", "cc-pv5z", 1e-12},
-    {"formaldehyde_cc_pv5z", false, "cc-pv5z.bas", "cc-pv5z", "cc-pv5z", 1e-12},
+    {"water_6_31gs", bastest::water, "integrals/tests/data/6-31gs.bas", "6-31g-d", "6-31g*", 1e-10},
+    {"formaldehyde_6_31gs", formaldehyde, "integrals/tests/data/6-31gs.bas", "6-31g-d", "6-31g*",
+     1e-10},
+    {"water_cc_pv5z", bastest::water, "integrals/tests/data/cc-pv5z.bas", "cc-pv5z", "cc-pv5z",
+     1e-12},
+    {"formaldehyde_cc_pv5z", formaldehyde, "integrals/tests/data/cc-pv5z.bas", "cc-pv5z",
+     "cc-pv5z", 1e-12},
+    // def2-SVP silver without its pseudopotential: the all-electron nucleus.
+    {"agh_def2_svp", agh, "tests/jobs/ecp_bases/def2-svp.bas", "def2-svp", "def2-svp", 1e-12},
 };
 
 class OnelMatrices : public OnelJob, public ::testing::WithParamInterface<OnelSet> {
@@ -100,8 +121,8 @@ class OnelMatrices : public OnelJob, public ::testing::WithParamInterface<OnelSe
   void SetUp() override {
     OnelJob::SetUp();
     const OnelSet& s = GetParam();
-    molecule(s.water ? bastest::water() : formaldehyde());
-    library(s.library, oneltest::data_text(s.data));
+    molecule(s.mol());
+    library(s.library, basis_text(s.data));
     run(std::string("basis basi=") + s.basis + "\n");
     ncs = xal::getivalf("ncs");
     ncf = xal::getivalf("ncf");
@@ -131,7 +152,12 @@ TEST_P(OnelMatrices, OverlapKineticAndPotentials) {
   const auto Vall = ref(all);
   std::vector<double> H(T.size());
   for (std::size_t k = 0; k < T.size(); ++k) H[k] = T[k] - Vall[k];
-  EXPECT_LE(xaltest::max_abs_diff(matrix(1, na), H), kTolV) << "h0-mtx";
+  const auto Hgot = matrix(1, na);
+  EXPECT_LE(xaltest::max_abs_diff(Hgot, H), kTolV) << "h0-mtx";
+  double top = 0.0;
+  for (double h : H) top = std::max(top, std::abs(h));
+  std::printf("%s: core Hamiltonian differs by %.3g of its largest %.4g\n", GetParam().name,
+              xaltest::max_abs_diff(Hgot, H) / top, top);
 
   // "h0-str": only the atoms of the two functions.
   const auto at = fun_atoms();
