@@ -327,6 +327,15 @@ bool run_card(int n, DriverState& s, int inp) {
     case 30:  // stop
       return false;
     case 31: {  // hess
+      if (jobstat[0] > 0) {
+        step_not_run(s, "DRIVER calling Analytical Hessian Module",
+                     "incomplete SCF convergence in the preceding SCF step");
+        return false;
+      }
+      if (!s.scf_done)
+        fatalerr(1, "DRIVER",
+                 "No SCF has been run - the hess card needs an scf card after the last geometry "
+                 "and basis cards");
       PoolMark mark;
       m.hessmain();
       break;
@@ -553,6 +562,7 @@ void slvmain() { DRIVER(); }
   physcon();
   slv_install(slv_default_targets());
   cphf_install_kernels();
+  hess_install_services();
   setchval(key::version, "3.3");
   setchval(key::revision, "19");
   setchval(key::archit, "linux64");

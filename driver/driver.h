@@ -39,6 +39,9 @@ const SlvTargets& slv_default_targets();
 // Puts the frequency module's response kernels into the CPHF solvers'
 // service table (derivatives/cphfsvc.h).
 void cphf_install_kernels();
+// The frequency and optimizer routines into the Hessian module's service
+// table (derivatives/hessian/hessvc.h).
+void hess_install_services();
 
 // Loop counters that survive from one pass through a loop card to the next.
 struct LoopCounters {
