@@ -89,7 +89,12 @@ void OpenCphfFiles(int ncs, int ncf, int ntri, int N, bool closed) {
     if (f.unit == kUnitHess1) len = 72 * std::int64_t(N) * N;
     if (f.unit == kUnitScreen) len = 8 * std::int64_t(ncs) * ncs;
     const bool old = restart && f.unit == kUnitHess1;
-    open_direct(f.unit, hess_scratch_file(f.ext), len, old ? io::Status::Old : io::Status::Unknown);
+    const std::string path = hess_scratch_file(f.ext);
+    open_direct(f.unit, path, len, old ? io::Status::Old : io::Status::Unknown);
+    // What a restart reads outlives a job that fails on the way.
+    if (restart && (f.unit == kUnitHess1 || f.unit == kUnitFock1 || f.unit == kUnitFock1B ||
+                    f.unit == kUnitOver1 || f.unit == kUnitScreen))
+      io::keep_after_job(path);
   }
   if (ivalexf(key::vcd)) {
     const int nocc = getivalf(key::nocc);

@@ -338,8 +338,8 @@ void hessmain() {
   jfio::close(kControl);
   if (!converged) {
     const std::string msg = "the CPHF did not converge: the Hessian is written with $hessqual 0";
-    io::write_line(getivalf(key::iout), " **WARNING** " + msg);
     warnmsg("**WARNING** in Analytical Hessian Module", msg);
+    io::write_line(getivalf(key::icond), " **WARNING** " + msg);
   }
 
   // 21. - 22. Work files, the basis as it was, the pool and the keys.
