@@ -57,6 +57,11 @@ constexpr HessSteps kStart{
     [](bool, int, int, int, int, int, const int*, double*, double*, double*, double*, double*,
        const double*, const double*) { not_built("DipDerHess"); }};
 HessSteps steps = kStart;
+HessStepHook step_hook = nullptr;
+
+void show(const char* step, const double* H, int N) {
+  if (step_hook) step_hook(step, H, N);
+}
 
 // The first entry of the table that is still its stand-in, or null.
 const char* missing_step() {
@@ -137,7 +142,9 @@ HessSteps& hess_steps() { return steps; }
 void hess_steps_reset() {
   steps = kStart;
   ncall = 0;
+  step_hook = nullptr;
 }
+void set_hess_step_hook(HessStepHook hook) { step_hook = hook; }
 
 void HessDFT() { fatalerr(1, "HESSDFT", "The analytic DFT Hessian is not available in this build"); }
 
@@ -224,12 +231,14 @@ void hessmain() {
   if (getivalf(key::resta) > 0) {
     rddirec(kUnitHess1, 1, int(n3 * n3), H);
     restore_saved(N, ncf, ncs2, closed);
+    show("restart", H, N);
   } else {
     {
       PoolMark m;
       hess2e2(idft, ax, closed, ictr);
     }
     io::flush(getivalf(key::iout));
+    show("hess2e2", H, N);
     if (printh > 0) PrHess33(H, N, 1.0, "after hess2e2");
     steps.WrScrDen0(closed, ictr, ncf, ncs2);
     {
@@ -240,6 +249,7 @@ void hessmain() {
       PoolMark m;
       steps.HesOneE(closed, ictr);
     }
+    show("HesOneE", H, N);
     if (getivalf(key::savef) > 0) save_for_restart(N, ncf, ncs2, closed, H);
   }
 
@@ -278,6 +288,7 @@ void hessmain() {
   int iflags = 0;
   if (ntrans == 1) {
     steps.HesCphfAll(closed, N, ncf);
+    show("response", H, N);
   } else {
     {
       PoolMark m;
@@ -287,6 +298,7 @@ void hessmain() {
       for (int k = 0; k < 4; ++k) b[k] = bl(at) + 3LL * ntri * k;
       steps.HesCphfUnq(closed, N, nunq, unique.data(), ncf, ntri, b[0], b[1], b[2], b[3], H);
     }
+    show("response", H, N);
     getmem4(N, iflags);
     int* flags = pool_start_ints(iflags, N).data();
     PoolMark m;
@@ -329,6 +341,7 @@ void hessmain() {
     double* Q = P + 9LL * N;
     steps.DipDerHess(closed, N, ncf, ntri, ncs2, twelcom.na, inx, P, Q, dens, densB, ints,
                      bl(getivalf(key::ibas)), bl(getivalf(key::inuc)));
+    show("final", H, N);
     WrHESS(jfio::job_file(".hess"), 0, 0, int(n3), H);
     if (printh > 0) PrHess33(H, N, 1.0, "the final matrix");
     WrDERIV(int(n3), P, nullptr, true, false);

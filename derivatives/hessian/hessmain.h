@@ -54,7 +54,14 @@ struct HessSteps {
                      const double* basdat, const double* xnuc);
 };
 HessSteps& hess_steps();
-// The start values back, the call count to 0 (the per-test reset list).
+
+// A test hook that sees the Hessian (3N x 3N by columns, the upper
+// triangle complete) after each step: "hess2e2", "HesOneE" (or "restart"
+// for the saved terms), "response" and "final" (what .hess gets).
+using HessStepHook = void (*)(const char* step, const double* H, int N);
+void set_hess_step_hook(HessStepHook hook);
+// The start values back, the call count to 0, no hook (the per-test reset
+// list).
 void hess_steps_reset();
 
 // The analytic DFT Hessian: not in this build (fatal 1).

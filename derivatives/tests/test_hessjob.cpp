@@ -15,9 +15,12 @@
 //  HessJob.Refusals        COSMO, no electrons, DFT, a step not built, no SCF
 //  HessJob.NotConverged    $hessqual 0 and the warning
 //  HessJob.DummyCounts     $ndummy 2 1: N = $natoms - 3 during, $natoms after
+//  HessJob.TwoElectronTermAgainstPsi4  the driver's Tr{D0 G(D0,g2)} at the
+//                          job's SCF against psi4's Coulomb + Exchange terms
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -335,6 +338,100 @@ TEST_F(HessJob, DummyCounts) {
   EXPECT_EQ(numbers("job.hess", "$hessian").size(), 45u);
   EXPECT_EQ(xal::getivalf(xal::key::na), 6);
   EXPECT_EQ(xal::getivalf(xal::key::ndum1), 2);
+}
+
+// The psi4 fixture: per case the terms (lower triangles, mirrored here) and
+// the dipole derivatives.
+struct HessRef {
+  std::string molecule, basis, kind, ref;
+  std::vector<Atom> atoms;
+  int mult = 1;
+  double etot = 0.0;
+  std::map<std::string, std::vector<double>> terms;  // (3N)^2 by rows; dipgrad 3N x 3 by rows
+};
+
+const std::vector<HessRef>& hess_refs() {
+  static const std::vector<HessRef> refs = [] {
+    std::vector<HessRef> out;
+    const auto head = [&](std::istream& f) -> std::vector<Atom>& {
+      HessRef& r = out.emplace_back();
+      f >> r.molecule >> r.basis >> r.kind >> r.ref;
+      return r.atoms;
+    };
+    const auto word = [&](std::istream& f, const std::string& w) {
+      HessRef& r = out.back();
+      const std::size_t n = 3 * r.atoms.size();
+      if (w == "mult") {
+        f >> r.mult;
+      } else if (w == "etot") {
+        f >> r.etot;
+      } else if (w == "dipgrad") {
+        std::vector<double>& t = r.terms[w];
+        t.resize(3 * n);
+        for (double& v : t) f >> v;
+      } else {
+        std::vector<double>& t = r.terms[w];
+        t.assign(n * n, 0.0);
+        for (std::size_t i = 0; i < n; ++i)
+          for (std::size_t j = 0; j <= i; ++j) {
+            f >> t[i * n + j];
+            t[j * n + i] = t[i * n + j];
+          }
+      }
+    };
+    xaltest::for_each_case("derivatives/tests/data/hess_psi4.txt", head, word);
+    return out;
+  }();
+  return refs;
+}
+
+const HessRef& hess_ref(const std::string& mol, const std::string& basis, const std::string& kind) {
+  for (const HessRef& r : hess_refs())
+    if (r.molecule == mol && r.basis == basis && r.kind == kind) return r;
+  static const HessRef none;
+  ADD_FAILURE() << "no reference for " << mol << " " << basis << " " << kind;
+  return none;
+}
+
+std::map<std::string, std::vector<double>> g_steps;
+void keep_step(const char* step, const double* H, int N) {
+  g_steps[step].assign(H, H + 9 * std::size_t(N) * N);
+}
+
+std::string psi4_deck(const HessRef& r, const std::string& hess) {
+  std::ostringstream d;
+  d.precision(10);
+  d << "titl " << r.molecule << "\ngeom=xal bohr noor nocm symm=0\n";
+  for (const Atom& a : r.atoms) d << std::fixed << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
+  if (r.kind == "pure")  // 6-31G* of water with spherical d: the O d shell added to 6-31G
+    d << "basis basi=6-31g next\nfor       o\nd         0.8\n";
+  else
+    d << "basis=" << r.basis << "\n";
+  d << "scf thre=10\n" << hess << "\nstop\n";
+  return d.str();
+}
+
+TEST_F(HessJob, TwoElectronTermAgainstPsi4) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"water", "sto-3g", "cart"}, {"water", "6-31g*", "cart"}, {"water", "6-31g*", "pure"},
+      {"ammonia", "sto-3g", "cart"}, {"formaldehyde", "sto-3g", "cart"}, {"ethylene", "sto-3g", "cart"}};
+  for (const auto& [mol, basis, kind] : cases) {
+    next_job();
+    g_steps.clear();
+    xal::set_hess_step_hook(keep_step);
+    const HessRef& r = hess_ref(mol, basis, kind);
+    const auto t = run_job(psi4_deck(r, "hess thr2=(12,12,12)"));
+    ASSERT_EQ(t.status, 0) << mol << " " << basis << out();
+    const std::size_t n = 3 * r.atoms.size();
+    const std::vector<double>& H = g_steps["hess2e2"];
+    ASSERT_EQ(H.size(), n * n);
+    const std::vector<double>& J = r.terms.at("coulomb");
+    const std::vector<double>& K = r.terms.at("exchange");
+    double worst = 0.0;
+    for (std::size_t c = 0; c < n; ++c)
+      for (std::size_t i = 0; i <= c; ++i) worst = std::max(worst, std::abs(H[c * n + i] - J[c * n + i] - K[c * n + i]));
+    EXPECT_LE(worst, 1e-6) << mol << " " << basis << " " << kind;
+  }
 }
 
 }  // namespace
