@@ -8,18 +8,24 @@
 //  HessSharp     thresholds of a nearly dependent basis
 //  HessFiles     the work files: units, record lengths, restart refusal,
 //                kept or deleted at the end; .deriv_temp written and read
+//  HessPrints    the Hessian in 3 x 3 blocks of one atom, a packed matrix
+//                of 200 rows printed whole, the pool report's label
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "derivatives/cphfkern.h"
 #include "derivatives/hessian/cphffiles.h"
 #include "derivatives/hessian/cphfio.h"
 #include "derivatives/hessian/hessopt.h"
 #include "derivatives/hessian/unqat.h"
+#include "derivatives/prmemav.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
@@ -411,6 +417,44 @@ TEST_F(HessFiles, DerivTempRoundTripAndDamage) {
   fs::remove(dir / "scr.deriv_temp");
   const std::string o2 = stop_output([&] { xal::RdDerivTemp(1, back.data()); });
   EXPECT_NE(o2.find("scr.deriv_temp"), std::string::npos) << o2;
+}
+
+class HessPrints : public xaltest::FreshJob {
+ protected:
+  std::string printed(const std::function<void()>& fn) {
+    xal::io::flush(6);
+    const std::string before = output();
+    fn();
+    xal::io::flush(6);
+    return output().substr(before.size());
+  }
+};
+
+TEST_F(HessPrints, BlocksRowsAndLabels) {
+  const double H[9] = {1.0, 2.0, 3.0, 2.0, 5.0, 6.0, 3.0, 6.0, 9.0};
+  const std::string dash(61, '-');
+  EXPECT_EQ(printed([&] { xal::PrHess33(H, 1, 2.0, "the final matrix"); }),
+            "\n" + dash + "\n             The Analytical Hessian Matrix \n                  the final matrix\n   \n"
+            " Atoms = 1 1\n"
+            "xx xy xz :          2.000           4.000           6.000\n"
+            "yx yy yz :          4.000          10.000          12.000\n"
+            "zx zy zz :          6.000          12.000          18.000\n\n" + dash + "\n");
+  std::vector<double> big(200 * 201 / 2, 0.5);
+  const std::string rows = printed([&] { xal::PrTriMat(big.data(), 200, 6, "fock1 x "); });
+  EXPECT_EQ(rows.find("it is not printed"), std::string::npos);
+  EXPECT_NE(rows.find("\n  200  "), std::string::npos);
+  // Row i: 7 values on its first line, then lines of 7 (row 200: 28 of 7,
+  // one of 4); row 7 also ends on the format's new line, as Fortran's does.
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 2 + [] {
+    int lines = 0;
+    for (int i = 1; i <= 200; ++i) lines += (i + 6) / 7;
+    return lines;
+  }());
+  xaltest::alloc_pool(100);
+  const std::string m = printed([] { xal::PrMEMAV("end of hessian"); });
+  EXPECT_NE(m.find(" Memory status:      end of hessian\n"), std::string::npos) << m;
+  const std::string l = printed([] { xal::PrMEMAV("a label of more than twenty"); });
+  EXPECT_NE(l.find(" Memory status:a label of more than\n"), std::string::npos) << l;
 }
 
 }  // namespace
