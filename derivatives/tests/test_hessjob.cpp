@@ -14,6 +14,8 @@
 //                          keeping the saved files
 //  HessJob.Refusals        COSMO, no electrons, DFT, a step not built, no SCF
 //  HessJob.NotConverged    $hessqual 0 and the warning
+//  HessJob.AxialTensors    "vcd" with symmetry: the image atom's tensor made
+//                          from its unique partner, small elements 0
 //  HessJob.DummyCounts     $ndummy 2 1: N = $natoms - 3 during, $natoms after
 //  HessJob.TwoElectronTermAgainstPsi4  the driver's Tr{D0 G(D0,g2)} at the
 //                          job's SCF against psi4's Coulomb + Exchange terms
@@ -36,6 +38,7 @@
 #include "framework/pool.h"
 #include "framework/units.h"
 #include "jobfiles/control.h"
+#include "jobfiles/derivfiles.h"
 
 namespace {
 
@@ -325,6 +328,32 @@ TEST_F(HessJob, NotConverged) {
   EXPECT_NE(out().find("the CPHF did not converge"), std::string::npos);
   EXPECT_NE(file("job.log").find("the CPHF did not converge"), std::string::npos) << file("job.log");
   EXPECT_EQ(numbers("job.hess", "$hessian").size(), 45u);
+}
+
+TEST_F(HessJob, AxialTensors) {
+  // The CPHF stage's double writes the unique atoms' tensors (O, H1).
+  xal::hess_steps().cphfhess = [](int, double, bool, double*, const int*, int na, int, const int*) {
+    ++seen.cphf_calls;
+    std::vector<double> a(9 * std::size_t(na), 0.0);
+    for (int i = 0; i < 18; ++i) a[std::size_t(i)] = 0.1 * (i + 1);
+    a[4] = 1e-8;
+    xal::WrAAT(na, a.data());
+    return true;
+  };
+  const auto t = run_job(deck(kWater, "hess", ""), [] { xal::setival(xal::key::vcd, 1); });
+  ASSERT_EQ(t.status, 0) << out();
+  EXPECT_EQ(seen.cphf_calls, 1);
+  const auto A = numbers("job.aat", "$aa tensors");
+  ASSERT_EQ(A.size(), 27u) << file("job.aat");
+  for (int i = 0; i < 18; ++i) EXPECT_NEAR(A[std::size_t(i)], i == 4 ? 0.0 : 0.1 * (i + 1), 1e-12) << i;
+  EXPECT_EQ(A[4], 0.0);
+  // Atom 3 is H1 under an operation that keeps z: its zz element is H1's.
+  EXPECT_NEAR(std::abs(A[26]), 1.8, 1e-12);
+  double norm = 0.0;
+  for (int i = 18; i < 27; ++i) norm += A[std::size_t(i)] * A[std::size_t(i)];
+  double norm1 = 0.0;
+  for (int i = 9; i < 18; ++i) norm1 += A[std::size_t(i)] * A[std::size_t(i)];
+  EXPECT_NEAR(norm, norm1, 1e-10);
 }
 
 TEST_F(HessJob, DummyCounts) {
