@@ -17,6 +17,7 @@
 #include "framework/keys.h"
 #include "framework/slv_targets.h"
 #include "framework/units.h"
+#include "vibrations/atomtens.h"
 #include "vibrations/respkern.h"
 
 namespace xal {
@@ -69,6 +70,7 @@ void cphf_install_kernels() {
   };
   t.pksym3acc = PkSym3Acc;
   t.cphfconv3 = CphfCONV3;
+  t.vcdaat = VcdAAT;
 }
 
 const SlvTargets& slv_default_targets() {
