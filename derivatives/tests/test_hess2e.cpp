@@ -17,7 +17,12 @@
 
 #include "basis/segbasis.h"
 #include "derivatives/force2e.h"
+#include "derivatives/derfockg1.h"
 #include "derivatives/hessian/hes2e.h"
+#include "derivatives/hessian/hes2e1.h"
+#include "framework/slv_targets.h"
+#include "framework/units.h"
+#include "integrals/setup/intbook.h"
 #include "derivatives/hessian/prd2int.h"
 #include "derivatives/symops.h"
 #include "derivatives/tests/scfref.h"
@@ -483,6 +488,225 @@ TEST_F(Hess2e, SymmetryImagesEqualSymmetryOff) {
       EXPECT_LE(err, 1.0e-10) << "largest " << big;
       std::printf("%s %s: symmetry on - off %.2g of %.3g\n", g.what, k.name.c_str(), err, big);
     }
+  }
+}
+
+// ---- the two-electron derivative Fock records (hess2e1) ------------------
+
+class Hess2e1 : public Hess2e {
+ protected:
+  // Records 1..na of ".fock1" (and ".fock1B") after hess2e1 with `room`
+  // words free beyond the reserve (0: the whole pool); unique atoms `unq`
+  // (empty: every atom).
+  struct Records {
+    std::vector<std::vector<double>> a, b;
+  };
+  std::vector<int> unq;
+  Records fock1(const Case& k, int nsym, long long room) {
+    PoolMark mark;
+    int ictr = lay_out(mol.centres);
+    if (nsym > 0) sym_tables(codes, mol.centres);
+    ictr = densities_in_pool(ictr, k.closed, mol.centres, nsym > 0);
+    const int na = int(mol.centres.size()), ncf = mol.ncf, ntri = ncf * (ncf + 1) / 2;
+    const int ncs = getivalf(key::ncs);
+    for (int unit : {61, 71, 69}) io::close(unit, true);
+    open_records(ntri, ncs);
+    std::vector<double> screen(std::size_t(ncs) * ncs, 1.0);
+    slv_targets().wrdirec(69, 1, ncs * ncs, screen.data());
+    const std::vector<int> u = unq.empty() ? std::vector<int>{1, 2, 3} : unq;
+    PoolWord iu = 0, ir = 0;
+    getmem4(PoolWord(u.size()), iu);
+    getmem4(na, ir);
+    std::span<int> lu = pool_start_ints(iu, PoolWord(u.size())), lr = pool_start_ints(ir, na);
+    std::copy(u.begin(), u.end(), lu.begin());
+    std::fill(lr.begin(), lr.end(), 0);
+    for (std::size_t p = 0; p < u.size(); ++p) lr[std::size_t(u[p] - 1)] = int(p) + 1;
+    setival(key::natunq, int(u.size()));
+    setival(key::listunq, int(iu));
+    setival(key::listrea, int(ir));
+    setival(key::ngener, 2);
+    setrval(key::thref1, thr);
+    setival(key::incore, 0);
+    twoinits(kPool, nsym, 1, 1, 0, 0, 0, thr, 91, 1, 0);
+    setival(key::nsym, nsym);
+    PoolWord f = 0;
+    getmem(0, f);
+    relmem(1);
+    const double ax = k.ax;
+    setival(key::lcore, kPool);
+    if (room > 0) {
+      // What hess2e1 takes before its plan: the shortfall its memory
+      // report gives with no room at all.
+      setival(key::lcore, int(f + 1000000));
+      std::string report;
+      {
+        PoolMark calibration;
+        report = stop_output([&] { hess2e1(k.idft, &ax, k.closed, ictr); });
+      }
+      const auto at = report.find(" available = ");
+      EXPECT_NE(at, std::string::npos) << report;
+      const long long taken = -std::stoll(report.substr(at + 13));
+      setival(key::lcore, int(f + 1000000 + room + taken));
+      for (int unit : {61, 71, 69}) io::close(unit);
+      open_records(ntri, ncs);
+    }
+    twelcom.thrint = 0.25, twelcom.thrinv = 4.0, twelcom.thrpi = 0.5, twelcom.cach = 777;
+    hess2e1(k.idft, &ax, k.closed, ictr);
+    setival(key::nsym, 0);
+    RestLsh(bl(), ictr, split);
+    Records r;
+    for (int a = 1; a <= na; ++a) {
+      r.a.emplace_back(3 * std::size_t(ntri));
+      slv_targets().rddirec(61, a, 3 * ntri, r.a.back().data());
+      if (k.closed) continue;
+      r.b.emplace_back(3 * std::size_t(ntri));
+      slv_targets().rddirec(71, a, 3 * ntri, r.b.back().data());
+    }
+    return r;
+  }
+  void open_records(int ntri, int ncs) {
+    for (const auto& [unit, name, words] :
+         {std::tuple{61, "job.fock1", 3 * ntri}, std::tuple{71, "job.fock1B", 3 * ntri},
+          std::tuple{69, "job.screen", ncs * ncs}}) {
+      io::OpenSpec spec;
+      spec.form = io::Form::Unformatted;
+      spec.access = io::Access::Direct;
+      spec.reclen = std::int64_t(words) * 8;
+      ASSERT_EQ(io::open(unit, (dir / name).string(), spec), 0);
+    }
+  }
+  // G(D0,g1) of every atom by one direct pass of DerFockG1 with the
+  // closed-shell (thr / 2 off the diagonal, thr on it) or open-shell (thr,
+  // 2 thr) factors, as records.
+  Records direct(const Case& k) {
+    PoolMark mark;
+    int ictr = lay_out(mol.centres);
+    ictr = densities_in_pool(ictr, k.closed, mol.centres, false);
+    const int na = int(mol.centres.size()), ncf = mol.ncf, ntri = ncf * (ncf + 1) / 2;
+    const int ncs = getivalf(key::ncs);
+    const TaskResult t = twoinits(kPool, 0, 1, 1, 0, 0, 0, thr, 91, 3, 0);
+    std::vector<int> labels(std::size_t(std::max(t.maxlabels, 1)), 0), fnc(std::size_t(ncf), 0),
+        work(std::size_t(ncf), 0);
+    const int* inx = pool_ints(ictr, 12 * PoolWord(ncs)).data();
+    get_center(ncs, ncf, inx, fnc.data());
+    std::vector<double> dsmax(2 * std::size_t(ncs) * ncs, 1.0), dt(std::size_t(ntri), 0.0);
+    for (int e = 0; e < ntri; ++e) dt[std::size_t(e)] = da[std::size_t(e)] + (k.closed ? 0.0 : db[std::size_t(e)]);
+    shdenmax(inx, ncf, ncs, dt.data(), dsmax.data(), work.data());
+    std::vector<double> fa(3 * std::size_t(na) * ntri, 0.0), fb = fa;
+    DerFockG1Args a;
+    a.idft = k.idft, a.xfac = k.ax, a.rhf = k.closed, a.nsuper = t.nblocks, a.inx = inx;
+    a.ntri = ntri, a.thrint = thr, a.iat1 = 1, a.iat2 = na, a.allat = true;
+    a.dsmax = dsmax.data(), a.fncenter = fnc.data(), a.den = bl(getivalf(key::ldensi));
+    a.denB = k.closed ? nullptr : bl(getivalf(key::ldensB));
+    a.fder = fa.data(), a.fderB = fb.data(), a.labels = labels.data();
+    slvdfock(a);
+    RestLsh(bl(), ictr, split);
+    Records r;
+    for (int at = 0; at < na; ++at) {
+      r.a.emplace_back(3 * std::size_t(ntri));
+      if (!k.closed) r.b.emplace_back(3 * std::size_t(ntri));
+      int e = 0;
+      for (int i = 1; i <= ncf; ++i)
+        for (int j = 1; j <= i; ++j, ++e)
+          for (int c = 0; c < 3; ++c) {
+            const double f = (k.closed ? 0.5 : 1.0) * thr * (i == j ? 2.0 : 1.0);
+            const std::size_t w = (std::size_t(e) * na + at) * 3 + c;
+            r.a.back()[std::size_t(c * ntri + e)] = f * fa[w];
+            if (!k.closed) r.b.back()[std::size_t(c * ntri + e)] = f * fb[w];
+          }
+    }
+    return r;
+  }
+  static double diff(const Records& x, const Records& y, double& big) {
+    double d = 0.0;
+    big = 0.0;
+    for (int s = 0; s < 2; ++s) {
+      const auto& u = s ? x.b : x.a;
+      const auto& v = s ? y.b : y.a;
+      EXPECT_EQ(u.size(), v.size());
+      for (std::size_t a = 0; a < std::min(u.size(), v.size()); ++a)
+        for (std::size_t e = 0; e < u[a].size(); ++e) {
+          d = std::max(d, std::abs(u[a][e] - v[a][e]));
+          big = std::max(big, std::abs(v[a][e]));
+        }
+    }
+    return d;
+  }
+};
+
+// hess2e1's records against one direct pass with the scaling written out,
+// for one, two and three passes (each atom's room is 3 ntri words, 6 ntri
+// for the first atom); the pass lines and the package's state put back.
+TEST_F(Hess2e1, RecordsInPassesAgainstOneDirectPass) {
+  const int ntri = mol.ncf * (mol.ncf + 1) / 2;
+  for (const Case& k : {Case{"RHF", true, 0, 0.0}, Case{"UHF", false, 0, 0.0},
+                        Case{"hybrid", true, 3, 0.2}}) {
+    SCOPED_TRACE(k.name);
+    const Records want = direct(k);
+    const int per = k.closed ? 3 : 6;
+    for (const auto& [room, passes] : {std::pair{0LL, 1}, std::pair{(per + 2LL * per) * ntri, 2},
+                                       std::pair{(per + 1LL * per) * ntri, 3}}) {
+      SCOPED_TRACE("passes " + std::to_string(passes));
+      const std::size_t from = output().size();
+      const Records got = fock1(k, 0, room);
+      double big = 0.0;
+      const double d = diff(got, want, big);
+      EXPECT_LE(d, 1e-12 * big) << "largest " << big;
+      const std::string out = output().substr(from);
+      const std::string head = k.idft > 0 ? "HF  contributions to Fder will be calculated in "
+                                          : "Fder will be calculated in ";
+      const std::string count = passes == 1 ? "1 pass" : " " + std::to_string(passes) + " passes";
+      EXPECT_NE(out.find("\n" + head + count + "\n\n"), std::string::npos) << out;
+      EXPECT_NE(out.find("  Constructing G(D0,g1) matrices   " + std::to_string(passes) +
+                         " time for   " + std::to_string(3 / passes + (passes == 2 ? 0 : 0))),
+                std::string::npos)
+          << out;
+      EXPECT_NE(out.find("Master CPU time for 2e-1st deriv.integ. ="), std::string::npos);
+      EXPECT_EQ(out.find("Integral calculation is"), std::string::npos);
+      EXPECT_EQ(twelcom.thrint, 0.25);
+      EXPECT_EQ(twelcom.thrinv, 4.0);
+      EXPECT_EQ(twelcom.thrpi, 0.5);
+      EXPECT_EQ(twelcom.cach, 777);
+    }
+  }
+}
+
+// C2v water: the records with symmetry (all atoms and FderSymAvg; the
+// unique atoms O and H1 with FderSymGen when the pool holds one atom a
+// pass) equal those with symmetry off (1e-10).
+TEST_F(Hess2e1, SymmetryCompletesTheRecords) {
+  mol.centres = {{0.0, 0.0, 0.2217}, {0.0, 1.4309, -0.8867}, {0.0, -1.4309, -0.8867}};
+  mol.shells.insert(mol.shells.begin() + 7, ShellSpec{2, 3, {0.9}, {{1.0}}});
+  mol.ncf += 3;
+  codes = {4, 1, 2};
+  {
+    PoolMark mark;
+    lay_out(mol.centres);
+    sym_tables(codes, mol.centres);
+    da = symmetrised(random_density(mol.ncf, 7), mol.ncf, 3);
+    db = symmetrised(random_density(mol.ncf, 8), mol.ncf, 3);
+  }
+  const int ntri = mol.ncf * (mol.ncf + 1) / 2;
+  for (const Case& k : {Case{"RHF", true, 0, 0.0}, Case{"UHF", false, 0, 0.0}}) {
+    SCOPED_TRACE(k.name);
+    unq.clear();
+    const Records off = fock1(k, 0, 0);
+    unq = {1, 2};
+    double big = 0.0;
+    const double all = diff(fock1(k, 3, 0), off, big);
+    EXPECT_LE(all, 1e-10) << "largest " << big;
+    // Room for one atom and the symmetry scratch: three passes over all
+    // atoms, two over the unique ones.
+    const std::size_t from = output().size();
+    const double one = diff(fock1(k, 3, (k.closed ? 12LL : 15LL) * ntri), off, big);
+    EXPECT_LE(one, 1e-10) << "largest " << big;
+    const std::string out = output().substr(from);
+    EXPECT_NE(out.find(k.closed ? "Fder will be calculated in  2 passes"
+                                : "Fder will be calculated in  3 passes"),
+              std::string::npos)
+        << out;
+    std::printf("C2v water %s: hess2e1 symmetry on - off %.2g (all atoms), %.2g (one a pass) of %.3g\n",
+                k.name.c_str(), all, one, big);
   }
 }
 
