@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <span>
@@ -20,6 +21,11 @@
 #include "derivatives/derfockg1.h"
 #include "derivatives/hessian/hes2e.h"
 #include "derivatives/hessian/hes2e1.h"
+#include "derivatives/hessian/fder1e.h"
+#include "derivatives/hessian/hesnuc.h"
+#include "derivatives/hessian/hesone.h"
+#include "derivatives/hessian/hesovlkin.h"
+#include "derivatives/hessian/vnehess.h"
 #include "framework/slv_targets.h"
 #include "framework/units.h"
 #include "integrals/setup/intbook.h"
@@ -502,6 +508,38 @@ class Hess2e1 : public Hess2e {
     std::vector<std::vector<double>> a, b;
   };
   std::vector<int> unq;
+  // Water in C2v (both hydrogens with the same shells) and densities
+  // symmetrised over the group.
+  void c2v_water() {
+    mol.centres = {{0.0, 0.0, 0.2217}, {0.0, 1.4309, -0.8867}, {0.0, -1.4309, -0.8867}};
+    mol.shells.insert(mol.shells.begin() + 7, ShellSpec{2, 3, {0.9}, {{1.0}}});
+    mol.ncf += 3;
+    codes = {4, 1, 2};
+    {
+      PoolMark mark;
+      lay_out(mol.centres);
+      sym_tables(codes, mol.centres);
+      da = symmetrised(random_density(mol.ncf, 7), mol.ncf, 3);
+      db = symmetrised(random_density(mol.ncf, 8), mol.ncf, 3);
+    }
+  }
+  // "natunq", "listunq", "listrea" in the pool for unq (empty: every atom).
+  std::vector<int> unique_lists(int na) {
+    std::vector<int> u = unq;
+    if (u.empty())
+      for (int a = 1; a <= na; ++a) u.push_back(a);
+    PoolWord iu = 0, ir = 0;
+    getmem4(PoolWord(u.size()), iu);
+    getmem4(na, ir);
+    std::span<int> lu = pool_start_ints(iu, PoolWord(u.size())), lr = pool_start_ints(ir, na);
+    std::copy(u.begin(), u.end(), lu.begin());
+    std::fill(lr.begin(), lr.end(), 0);
+    for (std::size_t p = 0; p < u.size(); ++p) lr[std::size_t(u[p] - 1)] = int(p) + 1;
+    setival(key::natunq, int(u.size()));
+    setival(key::listunq, int(iu));
+    setival(key::listrea, int(ir));
+    return u;
+  }
   Records fock1(const Case& k, int nsym, long long room) {
     PoolMark mark;
     int ictr = lay_out(mol.centres);
@@ -513,17 +551,7 @@ class Hess2e1 : public Hess2e {
     open_records(ntri, ncs);
     std::vector<double> screen(std::size_t(ncs) * ncs, 1.0);
     slv_targets().wrdirec(69, 1, ncs * ncs, screen.data());
-    const std::vector<int> u = unq.empty() ? std::vector<int>{1, 2, 3} : unq;
-    PoolWord iu = 0, ir = 0;
-    getmem4(PoolWord(u.size()), iu);
-    getmem4(na, ir);
-    std::span<int> lu = pool_start_ints(iu, PoolWord(u.size())), lr = pool_start_ints(ir, na);
-    std::copy(u.begin(), u.end(), lu.begin());
-    std::fill(lr.begin(), lr.end(), 0);
-    for (std::size_t p = 0; p < u.size(); ++p) lr[std::size_t(u[p] - 1)] = int(p) + 1;
-    setival(key::natunq, int(u.size()));
-    setival(key::listunq, int(iu));
-    setival(key::listrea, int(ir));
+    const std::vector<int> u = unique_lists(na);
     setival(key::ngener, 2);
     setrval(key::thref1, thr);
     setival(key::incore, 0);
@@ -675,17 +703,7 @@ TEST_F(Hess2e1, RecordsInPassesAgainstOneDirectPass) {
 // unique atoms O and H1 with FderSymGen when the pool holds one atom a
 // pass) equal those with symmetry off (1e-10).
 TEST_F(Hess2e1, SymmetryCompletesTheRecords) {
-  mol.centres = {{0.0, 0.0, 0.2217}, {0.0, 1.4309, -0.8867}, {0.0, -1.4309, -0.8867}};
-  mol.shells.insert(mol.shells.begin() + 7, ShellSpec{2, 3, {0.9}, {{1.0}}});
-  mol.ncf += 3;
-  codes = {4, 1, 2};
-  {
-    PoolMark mark;
-    lay_out(mol.centres);
-    sym_tables(codes, mol.centres);
-    da = symmetrised(random_density(mol.ncf, 7), mol.ncf, 3);
-    db = symmetrised(random_density(mol.ncf, 8), mol.ncf, 3);
-  }
+  c2v_water();
   const int ntri = mol.ncf * (mol.ncf + 1) / 2;
   for (const Case& k : {Case{"RHF", true, 0, 0.0}, Case{"UHF", false, 0, 0.0}}) {
     SCOPED_TRACE(k.name);
@@ -707,6 +725,197 @@ TEST_F(Hess2e1, SymmetryCompletesTheRecords) {
         << out;
     std::printf("C2v water %s: hess2e1 symmetry on - off %.2g (all atoms), %.2g (one a pass) of %.3g\n",
                 k.name.c_str(), all, one, big);
+  }
+}
+
+// ---- the one-electron driver (HesOneE) ----------------------------------
+
+class HesOneEJob : public Hess2e1 {
+ protected:
+  struct Result {
+    std::vector<double> H;              // upper triangle
+    Records fock, over;                 // fock.b: ".fock1B"
+    std::vector<int> contributions;     // seen by the hook
+    std::string out;
+  };
+  // HesOneE on water (charges 8, 1, 1) with `start` in the records of
+  // ".fock1" (".fock1B" the same plus 1) for the unique atoms.
+  Result run(bool closed, int nsym, long long room, double start, int printh) {
+    PoolMark mark;
+    int ictr = lay_out(mol.centres);
+    double* nuc = bl(getivalf(key::inuc));
+    nuc[0] = 8.0;
+    if (nsym > 0) sym_tables(codes, mol.centres);
+    ictr = densities_in_pool(ictr, closed, mol.centres, nsym > 0);
+    const int na = 3, ncf = mol.ncf, ntri = ncf * (ncf + 1) / 2, n = 3 * na;
+    PoolWord iw = 0, ih = 0;
+    getmem(ntri, iw);
+    const std::vector<double> w = random_density(ncf, 9);
+    std::copy(w.begin(), w.end(), bl(iw));
+    setival(key::ldewsi, int(iw));
+    getmem(n * n, ih);
+    std::fill(bl(ih), bl(ih) + n * n, 0.0);
+    setival(key::lhess, int(ih));
+    setival(key::npsp, 0);
+    setival(key::ndum1, 0);
+    setival(key::printh, printh);
+    const std::vector<int> u = unique_lists(na);
+    for (int unit : {61, 62, 71}) io::close(unit, true);
+    for (const auto& [unit, name] : {std::pair{61, "job.fock1"}, std::pair{62, "job.over1"},
+                                     std::pair{71, "job.fock1B"}}) {
+      io::OpenSpec spec;
+      spec.form = io::Form::Unformatted;
+      spec.access = io::Access::Direct;
+      spec.reclen = 24 * std::int64_t(ntri);
+      EXPECT_EQ(io::open(unit, (dir / name).string(), spec), 0);
+    }
+    for (int a : u) {
+      std::vector<double> r(3 * std::size_t(ntri), start);
+      slv_targets().wrdirec(61, a, 3 * ntri, r.data());
+      for (double& x : r) x += start;
+      slv_targets().wrdirec(71, a, 3 * ntri, r.data());
+    }
+    setchval(key::jobname, "job");
+    setival(key::nsym, nsym);
+    PoolWord f = 0;
+    getmem(0, f);
+    relmem(1);
+    setival(key::lcore, room > 0 ? int(f + 1000000 + room) : kPool);
+    Result res;
+    set_hess_term_hook([&](int no, const double*, int) { res.contributions.push_back(no); });
+    const std::size_t from = output().size();
+    HesOneE(closed, ictr);
+    set_hess_term_hook(nullptr);
+    setival(key::nsym, 0);
+    res.out = output().substr(from);
+    res.H.assign(bl(ih), bl(ih) + n * n);
+    for (int a = 1; a <= na; ++a) {
+      for (auto [unit, v] : {std::pair{61, &res.fock.a}, std::pair{62, &res.over.a},
+                             std::pair{71, &res.fock.b}}) {
+        if (unit == 71 && closed) continue;
+        v->emplace_back(3 * std::size_t(ntri));
+        slv_targets().rddirec(unit, a, 3 * ntri, v->back().data());
+      }
+    }
+    return res;
+  }
+  // The terms by direct calls over every atom.
+  Result direct(bool closed, double start) {
+    PoolMark mark;
+    const int ictr = lay_out(mol.centres);
+    double* nuc = bl(getivalf(key::inuc));
+    nuc[0] = 8.0;
+    const int na = 3, ncf = mol.ncf, ntri = ncf * (ncf + 1) / 2, n = 3 * na;
+    const int ncs = getivalf(key::ncs);
+    const int* inx = pool_ints(ictr, 12 * PoolWord(ncs)).data();
+    const double* bas = bl(getivalf(key::ibas));
+    setival(key::ndum1, 0);
+    std::vector<double> d0 = da;
+    if (!closed)
+      for (std::size_t e = 0; e < d0.size(); ++e) d0[e] += db[e];
+    const std::vector<double> w = random_density(ncf, 9);
+    Result r;
+    r.H.assign(std::size_t(n * n), 0.0);
+    const double F[9] = {};
+    HesNucRep(na, nuc, r.H.data());
+    HesOvlKin(na, inx, 0, 0, F, bas, ncs, d0.data(), w.data(), r.H.data());
+    VneHess(na, inx, bas, nuc, ncs, d0.data(), r.H.data());
+    const int pos[3] = {1, 2, 3};
+    std::vector<double> fk(3 * std::size_t(na) * ntri, 0.0), fs = fk;
+    FderKin(1, na, inx, 0, 0, F, bas, ncs, pos, fk.data());
+    FderVne(na, 1, na, inx, bas, nuc, ncs, pos, fk.data());
+    FderOvl(1, na, inx, bas, ncs, pos, fs.data());
+    for (int a = 0; a < na; ++a) {
+      r.fock.a.emplace_back(3 * std::size_t(ntri));
+      r.over.a.emplace_back(3 * std::size_t(ntri));
+      for (int e = 0; e < ntri; ++e)
+        for (int c = 0; c < 3; ++c) {
+          const std::size_t at = (std::size_t(e) * na + a) * 3 + c, to = std::size_t(c * ntri + e);
+          r.fock.a.back()[to] = start + fk[at];
+          r.over.a.back()[to] = fs[at];
+        }
+      if (closed) continue;
+      r.fock.b.push_back(r.fock.a.back());
+      for (double& x : r.fock.b.back()) x += start;
+    }
+    return r;
+  }
+  static double upper_diff(const std::vector<double>& x, const std::vector<double>& y, double& big) {
+    const int n = 9;
+    double d = 0.0;
+    big = 0.0;
+    for (int c = 0; c < n; ++c)
+      for (int r = 0; r <= c; ++r) {
+        d = std::max(d, std::abs(x[std::size_t(r + n * c)] - y[std::size_t(r + n * c)]));
+        big = std::max(big, std::abs(y[std::size_t(r + n * c)]));
+      }
+    return d;
+  }
+};
+
+// Closed and open shell, one pass and one atom a pass: the Hessian terms,
+// the completed derivative Fock records (alpha and beta alike) and the
+// first-order overlap records against direct calls; the hook, the pass
+// lines, the prints of print level 2 and 3, ".deriv_temp".
+TEST_F(HesOneEJob, TermsAndRecordsAgainstDirectCalls) {
+  const int ntri = mol.ncf * (mol.ncf + 1) / 2;
+  for (bool closed : {true, false}) {
+    SCOPED_TRACE(closed ? "closed" : "open");
+    const Result want = direct(closed, 0.25);
+    for (const auto& [room, printh] : {std::pair{0LL, 2}, std::pair{(closed ? 6LL : 9LL) * ntri, 3}}) {
+      SCOPED_TRACE("room " + std::to_string(room));
+      const Result got = run(closed, 0, room, 0.25, printh);
+      double bh = 0.0, bf = 0.0, bo = 0.0;
+      const double dh = upper_diff(got.H, want.H, bh), df = diff(got.fock, want.fock, bf),
+                   dov = diff(got.over, want.over, bo);
+      EXPECT_LE(dh, 1e-12 * bh) << bh;
+      EXPECT_LE(df, 1e-13 * bf) << bf;
+      EXPECT_LE(dov, 1e-13 * bo) << bo;
+      EXPECT_GT(bh, 1.0);
+      EXPECT_GT(bf, 1.0);
+      EXPECT_GT(bo, 0.1);
+      EXPECT_EQ(got.contributions, (std::vector<int>{2, 3, 4}));
+      const bool one = room == 0;
+      EXPECT_NE(got.out.find(one ? "\nHder will be calculated in 1 pass\n\n"
+                                 : "\nHder will be calculated in  3 passes\n\n"),
+                std::string::npos)
+          << got.out;
+      EXPECT_NE(got.out.find(one ? "  Constructing Hder matrices   1 time for   3 atoms\n\n"
+                                 : "  Constructing Hder matrices   3 time for   1 atoms\n\n"),
+                std::string::npos);
+      EXPECT_NE(got.out.find("Master CPU time for 1e part of hessian  ="), std::string::npos);
+      for (const char* t : {"+ contr. no=2 : nuclear repulsion", "+ contr. no=3 : S2*W0 + T2*D0",
+                            "+ contr. no=4 :         V2*D0"})
+        EXPECT_NE(got.out.find(t), std::string::npos) << t;
+      EXPECT_EQ(got.out.find("contr. no=5"), std::string::npos);
+      const std::string kin = closed ? " Derivative Fock after 1st-order Kinetic "
+                                     : " Alpha derivative Fock after 1st-order Kinetic ";
+      EXPECT_EQ(got.out.find(kin) != std::string::npos, printh >= 3);
+      EXPECT_EQ(got.out.find(" 1st-order Overlap") != std::string::npos, printh >= 3);
+      EXPECT_EQ(got.out.find(" Beta derivative Fock after 1st-order Ele-Nuc") != std::string::npos,
+                !closed && printh >= 3);
+      EXPECT_TRUE(std::filesystem::exists(dir / "job.deriv_temp"));
+    }
+  }
+}
+
+// C2v water with the unique atoms O and H1: the second hydrogen's records
+// come from the first's by symmetry and equal the symmetry-off records.
+TEST_F(HesOneEJob, SymmetryGeneratesTheImageRecords) {
+  c2v_water();
+  for (bool closed : {true, false}) {
+    SCOPED_TRACE(closed ? "closed" : "open");
+    unq.clear();
+    const Result off = run(closed, 0, 0, 0.0, 0);
+    unq = {1, 2};
+    const Result on = run(closed, 3, 0, 0.0, 0);
+    double bf = 0.0, bo = 0.0, bh = 0.0;
+    const double df = diff(on.fock, off.fock, bf), dov = diff(on.over, off.over, bo),
+                 dh = upper_diff(on.H, off.H, bh);
+    EXPECT_LE(df, 1e-12 * bf) << bf;
+    EXPECT_LE(dov, 1e-12 * bo) << bo;
+    EXPECT_LE(dh, 1e-12 * bh) << bh;
+    EXPECT_GT(bf, 1.0);
   }
 }
 
