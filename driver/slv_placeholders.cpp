@@ -7,6 +7,7 @@
 #include "derivatives/derfockg1.h"
 #include "derivatives/force2e.h"
 #include "derivatives/hessian/hes2e.h"
+#include "derivatives/hessian/hessvc.h"
 #include "derivatives/frcsvc.h"
 #include "driver/driver.h"
 #include "ftc/ftcdrv.h"
@@ -18,6 +19,7 @@
 #include "framework/slv_targets.h"
 #include "framework/units.h"
 #include "vibrations/respkern.h"
+#include "vibrations/symgen.h"
 
 namespace xal {
 
@@ -69,6 +71,8 @@ void cphf_install_kernels() {
   };
   t.pksym3acc = PkSym3Acc;
   t.cphfconv3 = CphfCONV3;
+  hessvc().dipsymgen = DipSymGen;
+  hessvc().symdipd = SymDIPD;
 }
 
 const SlvTargets& slv_default_targets() {

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <tuple>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -21,6 +23,11 @@
 #include "derivatives/derfockg1.h"
 #include "derivatives/hessian/hes2e.h"
 #include "derivatives/hessian/hes2e1.h"
+#include "derivatives/hessian/dipder.h"
+#include "derivatives/hessian/hessvc.h"
+#include "integrals/onel/inton.h"
+#include "jobfiles/derivfiles.h"
+#include "jobfiles/symfile.h"
 #include "derivatives/hessian/fder1e.h"
 #include "derivatives/hessian/hesnuc.h"
 #include "derivatives/hessian/hesone.h"
@@ -33,6 +40,7 @@
 #include "derivatives/symops.h"
 #include "derivatives/tests/scfref.h"
 #include "framework/depot.h"
+#include "framework/fortfmt.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/slv.h"
@@ -776,6 +784,7 @@ class HesOneEJob : public Hess2e1 {
       slv_targets().wrdirec(71, a, 3 * ntri, r.data());
     }
     setchval(key::jobname, "job");
+    setchval(key::scrf, "scr_job");
     setival(key::nsym, nsym);
     PoolWord f = 0;
     getmem(0, f);
@@ -894,7 +903,7 @@ TEST_F(HesOneEJob, TermsAndRecordsAgainstDirectCalls) {
       EXPECT_EQ(got.out.find(" 1st-order Overlap") != std::string::npos, printh >= 3);
       EXPECT_EQ(got.out.find(" Beta derivative Fock after 1st-order Ele-Nuc") != std::string::npos,
                 !closed && printh >= 3);
-      EXPECT_TRUE(std::filesystem::exists(dir / "job.deriv_temp"));
+      EXPECT_TRUE(std::filesystem::exists(dir / "scr_job.deriv_temp"));
     }
   }
 }
@@ -917,6 +926,210 @@ TEST_F(HesOneEJob, SymmetryGeneratesTheImageRecords) {
     EXPECT_LE(dh, 1e-12 * bh) << bh;
     EXPECT_GT(bf, 1.0);
   }
+}
+
+// ---- dipole derivatives --------------------------------------------------
+
+class DipDerJob : public Hess2e {
+ protected:
+  static constexpr int N = 3;
+  int ncf = 0, ntri = 0, ncs = 0, ictr = 0;
+  void SetUp() override {
+    Hess2e::SetUp();
+    setchval(key::jobname, "job");
+    setchval(key::scrf, "scr_job");
+    setrval("ithr", 1e-14);
+    ictr = lay_out(mol.centres);
+    bl(getivalf(key::inuc))[0] = 8.0;
+    ncf = mol.ncf, ntri = ncf * (ncf + 1) / 2, ncs = getivalf(key::ncs);
+    write_sym(3, {1, 2, 3});
+    for (const auto& [unit, name, words] :
+         {std::tuple{63, "scr_job.dens1", 3 * ntri}, std::tuple{73, "scr_job.dens1B", 3 * ntri},
+          std::tuple{68, "scr_job.hess1", 9 * N * N}}) {
+      io::OpenSpec spec;
+      spec.form = io::Form::Unformatted;
+      spec.access = io::Access::Direct;
+      spec.reclen = std::int64_t(words) * 8;
+      ASSERT_EQ(io::open(unit, (dir / name).string(), spec), 0);
+    }
+  }
+  // C1 tables, or the unique atoms given with an identity second operation.
+  void write_sym(int nunq, std::vector<int> unq) {
+    const double R[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::vector<double> ops(R, R + 9);
+    std::vector<int> img{1, 2, 3};
+    int t = 1;
+    if (nunq < N) ops.insert(ops.end(), R, R + 9), img.insert(img.end(), {1, 3, 2}), t = 2;
+    WrSYM(N, R, "c1  ", t, 3, nunq, unq, ops, img);
+  }
+  const double* xnuc() const { return bl(getivalf(key::inuc)); }
+  // Records of the first-order densities (atom 3's small, below the
+  // cleaning level in its products) and ".deriv_temp" from Q.
+  std::vector<std::vector<double>> dens, densB;
+  std::vector<double> Q;
+  void fill() {
+    std::mt19937 g(5);
+    std::uniform_real_distribution<double> u(-0.5, 0.5);
+    dens.assign(N, std::vector<double>(3 * std::size_t(ntri)));
+    densB = dens;
+    for (int a = 0; a < N; ++a)
+      for (std::size_t e = 0; e < dens[0].size(); ++e) {
+        dens[std::size_t(a)][e] = u(g) * (a == 2 ? 1e-10 : 1.0);
+        densB[std::size_t(a)][e] = u(g) * (a == 2 ? 1e-10 : 1.0);
+      }
+    for (int a = 0; a < N; ++a) {
+      slv_targets().wrdirec(63, a + 1, 3 * ntri, dens[std::size_t(a)].data());
+      slv_targets().wrdirec(73, a + 1, 3 * ntri, densB[std::size_t(a)].data());
+    }
+    Q.resize(9 * N);
+    for (double& x : Q) x = u(g) * 1e-7;
+    std::string text;
+    for (int r = 0; r < 3 * N; ++r) {
+      text += std::string(10, ' ');
+      for (int k = 0; k < 3; ++k) text += fmt::F(Q[std::size_t(r + 3 * N * k)], 20, 14);
+      text += "\n";
+    }
+    write_text(text);
+  }
+  void write_text(const std::string& text) {
+    std::FILE* f = std::fopen((dir / "scr_job.deriv_temp").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+  }
+  std::vector<double> run(bool closed, bool restart) {
+    std::vector<double> P(9 * N), q(9 * N), d(3 * std::size_t(ntri)), b = d, mu = d;
+    DipDerHess(closed, restart, N, ncf, ntri, ncs, N, pool_ints(ictr, 12 * PoolWord(ncs)).data(),
+               P.data(), q.data(), d.data(), b.data(), mu.data(), bl(getivalf(key::ibas)), xnuc());
+    return P;
+  }
+  // Z delta - sum_ij D_ij mu_ij over full squares, cleared below 1e-6, + Q.
+  std::vector<double> reference(bool closed) {
+    std::vector<double> P(9 * N, 0.0), mu(std::size_t(ntri), 0.0);
+    for (int k = 0; k < 3; ++k) {
+      inton(3, N, mu.data(), pool_ints(ictr, 12 * PoolWord(ncs)).data(), k + 1, 0,
+            bl(getivalf(key::ibas)), xnuc(), ncs);
+      for (int A = 0; A < N; ++A)
+        for (int x = 0; x < 3; ++x) {
+          double v = x == k ? xnuc()[5 * A] : 0.0;
+          for (int i = 1; i <= ncf; ++i)
+            for (int j = 1; j <= ncf; ++j) {
+              const std::size_t e = std::size_t(std::max(i, j) * (std::max(i, j) - 1) / 2 + std::min(i, j) - 1);
+              const double dd = dens[std::size_t(A)][std::size_t(x * ntri) + e] +
+                                (closed ? 0.0 : densB[std::size_t(A)][std::size_t(x * ntri) + e]);
+              v -= dd * mu[e];
+            }
+          if (std::abs(v) < 1e-6) v = 0.0;
+          P[std::size_t(3 * A + x + 3 * N * k)] = v + Q[std::size_t(3 * A + x + 3 * N * k)];
+        }
+    }
+    return P;
+  }
+  static double max_diff(const std::vector<double>& a, const std::vector<double>& b) {
+    double d = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) d = std::max(d, std::abs(a[i] - b[i]));
+    return d;
+  }
+};
+
+// Closed and open shell against the dense traces with the cleaning before
+// the one-electron part (atom 3's response products below 1e-6 vanish, its
+// small one-electron part stays); a saved run's ".hess1" records give the
+// same tensor on a restart without ".deriv_temp"; the writing step.
+TEST_F(DipDerJob, AgainstDenseTracesSaveRestartAndWrite) {
+  for (bool closed : {true, false}) {
+    SCOPED_TRACE(closed ? "closed" : "open");
+    fill();
+    const std::vector<double> want = reference(closed), got = run(closed, false);
+    EXPECT_LE(max_diff(got, want), 1e-12);
+    EXPECT_NE(got[std::size_t(6 + 3 * N)], 0.0);  // atom 3: the one-electron part only
+    EXPECT_NEAR(got[std::size_t(6 + 3 * N)], Q[std::size_t(6 + 3 * N)], 1e-14);
+    DipSave1E(closed, N, ncf, ncs, xnuc());
+    std::filesystem::remove(dir / "scr_job.deriv_temp");
+    EXPECT_LE(max_diff(run(closed, true), want), 1e-12);
+  }
+  // Writing: ".deriv" read back, ".dens1" gone, ".dens1B" untouched by a
+  // closed shell, ".deriv_temp" removed.
+  fill();
+  const std::vector<double> P = run(true, false);
+  DipDerWrite(true, N, P.data());
+  std::vector<double> back(9 * N), pol(18 * N);
+  bool gotdip = false, gotpol = false;
+  RdDERIV(3 * N, back.data(), pol.data(), gotdip, gotpol);
+  EXPECT_TRUE(gotdip);
+  EXPECT_FALSE(gotpol);
+  EXPECT_LE(max_diff(back, P), 1e-10);
+  EXPECT_FALSE(std::filesystem::exists(dir / "scr_job.dens1"));
+  EXPECT_FALSE(io::is_open(63));
+  EXPECT_TRUE(io::is_open(73));
+  EXPECT_FALSE(std::filesystem::exists(dir / "scr_job.deriv_temp"));
+}
+
+// The refusals: a restart whose ".hess1" signature is another molecule's,
+// a missing or damaged ".deriv_temp"; nothing written to ".deriv".
+TEST_F(DipDerJob, Refusals) {
+  fill();
+  DipSave1E(true, N, ncf, ncs, xnuc());
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool restart;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"moved atom", [&] { bl(getivalf(key::inuc))[6] += 1e-3; }, true,
+       "scr_job.hess1 was saved for another molecule"},
+      {"no scratch file", [&] { std::filesystem::remove(dir / "scr_job.deriv_temp"); }, false,
+       "cannot open the dipole scratch file scr_job.deriv_temp"},
+      {"short line", [&] { write_text(std::string(10, ' ') + "   1.0\n"); }, false,
+       "line 1 of scr_job.deriv_temp is short"},
+      {"not a number", [&] {
+         std::string t;
+         for (int r = 0; r < 3 * N; ++r) t += std::string(10, ' ') + std::string(20, 'x') + std::string(40, '1') + "\n";
+         write_text(t);
+       }, false, "line 1 of scr_job.deriv_temp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double z = bl(getivalf(key::inuc))[6];
+    c.change();
+    const std::string out = stop_output([&] { run(true, c.restart); });
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    bl(getivalf(key::inuc))[6] = z;
+    EXPECT_FALSE(std::filesystem::exists(dir / "job.deriv"));
+    for (int unit : {63, 73, 68}) io::close(unit);
+    SetUp();
+    fill();
+    DipSave1E(true, N, ncf, ncs, xnuc());
+  }
+}
+
+// Unique atoms of the symmetry file: only their rows are computed, and the
+// generation step sees their flags and the file's operations.
+TEST_F(DipDerJob, UniqueAtomsFlagTheGeneration) {
+  write_sym(2, {1, 2});
+  fill();
+  static std::vector<int> seen;
+  static int ntrans_seen = 0;
+  seen.clear();
+  hessvc().dipsymgen = [](int n, int t, const int* done, const int*, const double*, int*, double*,
+                          double*) {
+    seen.assign(done, done + n);
+    ntrans_seen = t;
+  };
+  hessvc().symdipd = [](int, int, const int*, const double*, double*, double*, double, double*) {};
+  const std::vector<double> P = run(true, false);
+  EXPECT_EQ(seen, (std::vector<int>{1, 1, 0}));
+  EXPECT_EQ(ntrans_seen, 2);
+  // Atom 3's rows: the one-electron part alone (its nuclear charge is not
+  // added: it is no unique atom).
+  for (int x = 0; x < 3; ++x)
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(P[std::size_t(6 + x + 3 * N * k)], Q[std::size_t(6 + x + 3 * N * k)], 1e-14);
+  int v = 0;
+  const int list[] = {7, 8, 9};
+  PickInt(2, v, list);
+  EXPECT_EQ(v, 8);
 }
 
 }  // namespace
