@@ -562,7 +562,6 @@ void slvmain() { DRIVER(); }
   physcon();
   slv_install(slv_default_targets());
   cphf_install_kernels();
-  hess_install_services();
   setchval(key::version, "3.3");
   setchval(key::revision, "19");
   setchval(key::archit, "linux64");

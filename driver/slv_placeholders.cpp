@@ -53,15 +53,12 @@ void cphf_install_kernels() {
   };
   t.pksym3acc = PkSym3Acc;
   t.cphfconv3 = CphfCONV3;
-}
-
-void hess_install_services() {
-  HessServices& t = hessvc();
-  t.HesSymGen = HesSymGen;
-  t.DipSymGen = DipSymGen;
-  t.SymDIPD = SymDIPD;
-  t.SymAtT33 = SymAtT33;
-  t.SymHESS = SymHESS;
+  t.vcdaat = VcdAAT;
+  hessvc().dipsymgen = DipSymGen;
+  hessvc().symdipd = SymDIPD;
+  hessvc().hessymgen = HesSymGen;
+  hessvc().symatt33 = SymAtT33;
+  hessvc().symhess = SymHESS;
 }
 
 const SlvTargets& slv_default_targets() {

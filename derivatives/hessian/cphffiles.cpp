@@ -1,16 +1,12 @@
 #include "derivatives/hessian/cphffiles.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/keys.h"
-#include "framework/fortfmt.h"
 #include "framework/units.h"
-#include "jobfiles/fileio.h"
 
 namespace xal {
 
@@ -47,35 +43,6 @@ void open_direct(int unit, const std::string& path, std::int64_t reclen, io::Sta
 }  // namespace
 
 std::string hess_scratch_file(std::string_view ext) { return getchtrim(key::scrf) + std::string(ext); }
-
-void WrDerivTemp(int N, const double* Q) {
-  const std::size_t n3 = 3 * std::size_t(N);
-  std::vector<std::string> lines;
-  for (std::size_t r = 0; r < n3; ++r)
-    lines.push_back(std::string(10, ' ') + fmt::F(Q[r], 20, 14) + fmt::F(Q[n3 + r], 20, 14) +
-                    fmt::F(Q[2 * n3 + r], 20, 14));
-  jfio::replace_file(hess_scratch_file(".deriv_temp"), lines, "DipDer1E");
-}
-
-void RdDerivTemp(int N, double* Q) {
-  constexpr int kUnit = 40;
-  const std::string path = hess_scratch_file(".deriv_temp");
-  jfio::open_or_fail(kUnit, path, io::Status::Old, "DipDerHess");
-  const std::size_t n3 = 3 * std::size_t(N);
-  std::string line;
-  for (std::size_t r = 0; r < n3; ++r) {
-    bool ok = io::read_line(kUnit, line) == 0 && line.size() >= 70;
-    for (std::size_t k = 0; ok && k < 3; ++k)
-      ok = fmt::read_F(std::string_view(line).substr(10 + 20 * k, 20), 14, Q[k * n3 + r]);
-    if (!ok) {
-      io::close(kUnit);
-      fatalerr(1, "DipDerHess",
-               "file " + path + ", line " + std::to_string(r + 1) +
-                   ": expected three dipole-derivative values");
-    }
-  }
-  io::close(kUnit);
-}
 
 void OpenCphfFiles(int ncs, int ncf, int ntri, int N, bool closed) {
   const bool restart = getivalf(key::resta) > 0;

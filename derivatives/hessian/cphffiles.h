@@ -21,14 +21,6 @@ inline constexpr int kUnitBrill = 60, kUnitFock1 = 61, kUnitOver1 = 62, kUnitDen
 // The scratch file of the job with this extension (".deriv_temp", ".hess1").
 std::string hess_scratch_file(std::string_view ext);
 
-// The one-electron dipole part Q (3N, 3) by columns in ".deriv_temp"
-// under the scratch prefix: line 3(A-1)+x is 10 blanks and Q(3(A-1)+x, k),
-// k = 1..3, in F20.14 (written beside and renamed over). The reader stops
-// naming the file when it is missing, short or holds a field that is not
-// a number.
-void WrDerivTemp(int N, const double* Q);
-void RdDerivTemp(int N, double* Q);
-
 // Opens the files of the table ("resta" set: .hess1 must exist, else fatal
 // 2 "Restart Specified and old <hess1> File Does Not Exist"); .pcoef only
 // when "vcd" exists. Reads "scrf", "resta", "nocc".

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/hessian/cphffiles.h"
+#include "derivatives/hessian/dipder.h"
 #include "derivatives/hessian/pairloop.h"
 #include "derivatives/int1pair.h"
 #include "derivatives/vnepair.h"
@@ -178,7 +178,14 @@ void DipDer1E(int na, const int* inx, const double* basdat, int ncs, const doubl
       });
     }
   });
-  WrDerivTemp(na, P);
+  std::vector<std::string> lines;
+  for (int at = 0; at < na; ++at)
+    for (int a = 0; a < 3; ++a) {
+      auto p = [&](int c) { return P[std::size_t(a) + 3 * (std::size_t(at) + std::size_t(na) * c)]; };
+      lines.push_back(std::string(10, ' ') + fmt::F(p(0), 20, 14) + fmt::F(p(1), 20, 14) +
+                      fmt::F(p(2), 20, 14));
+    }
+  jfio::replace_file(deriv_temp_path(), lines, "DipDer1E");
 }
 
 }  // namespace xal

@@ -8,11 +8,16 @@
 
 #include "basis/basis.h"
 #include "basis/segbasis.h"
+#include "derivatives/cphfhess.h"
 #include "derivatives/cphfkern.h"
 #include "derivatives/hessian/cphffiles.h"
 #include "derivatives/hessian/cphfio.h"
 #include "derivatives/hessian/dfeig.h"
+#include "derivatives/hessian/dipder.h"
+#include "derivatives/hessian/hes2e1.h"
 #include "derivatives/hessian/hes2e.h"
+#include "derivatives/hessian/hesone.h"
+#include "derivatives/hessian/hesresp.h"
 #include "derivatives/hessian/hessopt.h"
 #include "derivatives/hessian/hessvc.h"
 #include "derivatives/hessian/unqat.h"
@@ -45,17 +50,14 @@ int ncall = 0;
 }
 
 constexpr HessSteps kStart{
-    [](int, const double*, bool, int) { not_built("hess2e1"); },
-    [](bool, int) { not_built("HesOneE"); },
+    hess2e1,
+    HesOneE,
     [](bool, int, int, int) { not_built("WrScrDen0"); },
-    [](int, double, bool, double*, const int*, int, int, const int*) -> bool { not_built("cphfhess"); },
-    [](bool, int, int, const int*, int, int, double*, double*, double*, double*, double*) {
-      not_built("HesCphfUnq");
-    },
-    [](bool, int, int) { not_built("HesCphfAll"); },
-    [](int, int, const int*, int*) { not_built("FlagUnqAt"); },
-    [](bool, int, int, int, int, int, const int*, double*, double*, double*, double*, double*,
-       const double*, const double*) { not_built("DipDerHess"); }};
+    cphfhess,
+    HesCphfUnq,
+    HesCphfAll,
+    FlagUnqAt,
+    DipDerHess};
 HessSteps steps = kStart;
 HessStepHook step_hook = nullptr;
 
@@ -65,15 +67,7 @@ void show(const char* step, const double* H, int N) {
 
 // The first entry of the table that is still its stand-in, or null.
 const char* missing_step() {
-  const HessSteps& s = steps;
-  if (s.hess2e1 == kStart.hess2e1) return "hess2e1";
-  if (s.HesOneE == kStart.HesOneE) return "HesOneE";
-  if (s.WrScrDen0 == kStart.WrScrDen0) return "WrScrDen0";
-  if (s.cphfhess == kStart.cphfhess) return "cphfhess";
-  if (s.HesCphfUnq == kStart.HesCphfUnq) return "HesCphfUnq";
-  if (s.HesCphfAll == kStart.HesCphfAll) return "HesCphfAll";
-  if (s.FlagUnqAt == kStart.FlagUnqAt) return "FlagUnqAt";
-  if (s.DipDerHess == kStart.DipDerHess) return "DipDerHess";
+  if (steps.WrScrDen0 == kStart.WrScrDen0) return "WrScrDen0";
   return nullptr;
 }
 
@@ -95,41 +89,6 @@ double* take(std::string_view key, long long n) {
   getmem(n, at);
   setival(key, at);
   return bl(at);
-}
-
-// What a saved Hessian must agree with: N, ncf, ncs, the closed-shell
-// flag, then charge and coordinates of each atom.
-std::vector<double> signature(int N, int ncf, int ncs, bool closed) {
-  std::vector<double> s{double(N), double(ncf), double(ncs), closed ? 1.0 : 0.0};
-  const double* xnuc = bl(getivalf(key::inuc));
-  for (int a = 0; a < N; ++a) s.insert(s.end(), xnuc + 5 * a, xnuc + 5 * a + 4);
-  return s;
-}
-
-// The saved run's records 2 (one-electron dipole part) and 3 (signature)
-// of .hess1: refuses another molecule or basis, then puts the dipole part
-// back into ".deriv_temp".
-void restore_saved(int N, int ncf, int ncs, bool closed) {
-  const std::vector<double> want = signature(N, ncf, ncs, closed);
-  std::vector<double> got(want.size());
-  rddirec(kUnitHess1, 3, int(got.size()), got.data());
-  for (std::size_t i = 0; i < want.size(); ++i)
-    if (!(std::abs(got[i] - want[i]) <= 1e-10))
-      fatalerr(2, kModule,
-               "Restart Specified and <hess1> " + hess_scratch_file(".hess1") +
-                   " was saved for another molecule, geometry or basis");
-  std::vector<double> Q(9 * std::size_t(N));
-  rddirec(kUnitHess1, 2, int(Q.size()), Q.data());
-  WrDerivTemp(N, Q.data());
-}
-
-void save_for_restart(int N, int ncf, int ncs, bool closed, const double* H) {
-  wrdirec(kUnitHess1, 1, 9 * N * N, H);
-  std::vector<double> Q(9 * std::size_t(N));
-  RdDerivTemp(N, Q.data());
-  wrdirec(kUnitHess1, 2, int(Q.size()), Q.data());
-  const std::vector<double> s = signature(N, ncf, ncs, closed);
-  wrdirec(kUnitHess1, 3, int(s.size()), s.data());
 }
 
 constexpr std::string_view kArrayKeys[] = {key::lhess,   key::lsmat, key::ldensi, key::ldensB,
@@ -230,7 +189,7 @@ void hessmain() {
   const double ax = idft > 0 ? XCCoef.hf : 1.0;
   if (getivalf(key::resta) > 0) {
     rddirec(kUnitHess1, 1, int(n3 * n3), H);
-    restore_saved(N, ncf, ncs2, closed);
+    Hess1SigCheck(closed, N, ncf, ncs2, bl(getivalf(key::inuc)));
     show("restart", H, N);
   } else {
     {
@@ -250,7 +209,10 @@ void hessmain() {
       steps.HesOneE(closed, ictr);
     }
     show("HesOneE", H, N);
-    if (getivalf(key::savef) > 0) save_for_restart(N, ncf, ncs2, closed, H);
+    if (getivalf(key::savef) > 0) {
+      wrdirec(kUnitHess1, 1, int(n3 * n3), H);
+      DipSave1E(closed, N, ncf, ncs2, bl(getivalf(key::inuc)));
+    }
   }
 
   // 15. The point group of .sym.
@@ -310,16 +272,16 @@ void hessmain() {
     getmem4(N, imarks);
     int* marks = pool_start_ints(imarks, N).data();
     steps.FlagUnqAt(N, nunq, unique.data(), flags);
-    hessvc().HesSymGen(N, ntrans, flags, images.data(), ops.data(), marks, W1, H);
+    hessvc().hessymgen(N, ntrans, flags, images.data(), ops.data(), marks, W1, H);
     std::copy(H, H + n3 * n3, W0);
-    hessvc().SymHESS(N, ntrans, images.data(), ops.data(), W0, W1, W2, 1.0e-6, H);
+    hessvc().symhess(N, ntrans, images.data(), ops.data(), W0, W1, W2, 1.0e-6, H);
     if (ivalexf(key::vcd)) {
       std::vector<double> T(9 * std::size_t(N)), Out(9 * std::size_t(N), 0.0);
       std::vector<int> done(std::size_t(N), 0);
       bool got = false;
       RdAAT(int(n3), T.data(), got);
       if (got) {
-        hessvc().SymAtT33(N, ntrans, flags, images.data(), ops.data(), T.data(), Out.data(), done.data());
+        hessvc().symatt33(N, ntrans, flags, images.data(), ops.data(), T.data(), Out.data(), done.data());
         for (double& v : Out)
           if (std::abs(v) < 1.0e-6) v = 0.0;
         WrAAT(N, Out.data());
@@ -339,12 +301,12 @@ void hessmain() {
     double* ints = dens + 3LL * ntri * (closed ? 1 : 2);
     double* P = ints + 3LL * ntri;
     double* Q = P + 9LL * N;
-    steps.DipDerHess(closed, N, ncf, ntri, ncs2, twelcom.na, inx, P, Q, dens, densB, ints,
-                     bl(getivalf(key::ibas)), bl(getivalf(key::inuc)));
+    steps.DipDerHess(closed, getivalf(key::resta) > 0, N, ncf, ntri, ncs2, twelcom.na, inx, P, Q,
+                     dens, densB, ints, bl(getivalf(key::ibas)), bl(getivalf(key::inuc)));
     show("final", H, N);
     WrHESS(jfio::job_file(".hess"), 0, 0, int(n3), H);
     if (printh > 0) PrHess33(H, N, 1.0, "the final matrix");
-    WrDERIV(int(n3), P, nullptr, true, false);
+    DipDerWrite(closed, N, P);
   }
   open_control();
   wrcntrl(kControl, 9, "$hessqual", 1, converged ? 1 : 0, 0.0, "");

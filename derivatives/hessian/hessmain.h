@@ -24,11 +24,10 @@ namespace xal {
 
 void hessmain();
 
-// The steps of other engineers' Parts that hessmain calls. Each entry
-// starts as a stand-in that stops ("<name> is not available in this
-// build"); the owner puts the real routine into the table's start values
-// when it lands. hessmain refuses the card before any work while an entry
-// is a stand-in. Tests put doubles in the table.
+// The steps of the other Parts that hessmain calls, through a table tests
+// put doubles in. The start values are the real routines; an entry not
+// built yet is a stand-in ("<name> is not available in this build"), and
+// hessmain refuses the card before any work while one is.
 struct HessSteps {
   // G(D0,g1) of every atom into .fock1 (.fock1B).
   void (*hess2e1)(int idft, const double* xccoef, bool closed, int ictr);
@@ -46,11 +45,11 @@ struct HessSteps {
                      double* wdens, double* fock, double* over, double* H);
   void (*HesCphfAll)(bool closed, int N, int ncf);
   void (*FlagUnqAt)(int N, int nunq, const int* unq, int* flags);
-  // The dipole derivatives P (3N, 3) from .dens1 (.dens1B) and
-  // ".deriv_temp" (Q its scratch); writes no file of the job; deletes
-  // .dens1 (.dens1B) and ".deriv_temp".
-  void (*DipDerHess)(bool closed, int N, int ncf, int ntri, int ncs, int na, const int* inx,
-                     double* P, double* Q, double* dens, double* densB, double* ints,
+  // The dipole derivatives P (3N, 3) from .dens1 (.dens1B) and the
+  // one-electron part (".deriv_temp", or on a restart record 2 of .hess1;
+  // Q its scratch); writes nothing.
+  void (*DipDerHess)(bool closed, bool restart, int N, int ncf, int ntri, int ncs, int na,
+                     const int* inx, double* P, double* Q, double* D, double* DB, double* mu,
                      const double* basdat, const double* xnuc);
 };
 HessSteps& hess_steps();

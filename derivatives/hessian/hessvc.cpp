@@ -8,21 +8,27 @@
 namespace xal {
 
 namespace {
-[[noreturn]] void missing(const char* name) {
-  fatalerr(1, "Analytical Hessian Module", std::string(name) + " is not available in this build");
+[[noreturn]] void not_built(const char* name) {
+  fatalerr(1, name, std::string(name) + " is not available in this build");
 }
-constexpr HessServices kStart{
-    pspfderd,
-    psphessd,
-    [](int, int, const int*, const int*, const double*, int*, double*, double*) { missing("HesSymGen"); },
-    [](int, int, const int*, const int*, const double*, int*, double*, double*) { missing("DipSymGen"); },
-    [](int, int, const int*, const double*, double*, double*, double, double*) { missing("SymDIPD"); },
-    [](int, int, const int*, const int*, const double*, const double*, double*, int*) {
-      missing("SymAtT33");
-    },
-    [](int, int, const int*, const double*, const double*, double*, double*, double, double*) {
-      missing("SymHESS");
-    }};
+void dipsymgen_standin(int, int, const int*, const int*, const double*, int*, double*, double*) {
+  not_built("DipSymGen");
+}
+void symdipd_standin(int, int, const int*, const double*, double*, double*, double, double*) {
+  not_built("SymDIPD");
+}
+void hessymgen_standin(int, int, const int*, const int*, const double*, int*, double*, double*) {
+  not_built("HesSymGen");
+}
+void symatt33_standin(int, int, const int*, const int*, const double*, const double*, double*, int*) {
+  not_built("SymAtT33");
+}
+void symhess_standin(int, int, const int*, const double*, const double*, double*, double*, double,
+                     double*) {
+  not_built("SymHESS");
+}
+constexpr HessServices kStart{pspfderd,          psphessd,         dipsymgen_standin, symdipd_standin,
+                              hessymgen_standin, symatt33_standin, symhess_standin};
 HessServices table = kStart;
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <filesystem>
 #include <fstream>
@@ -31,11 +32,13 @@
 
 #include "derivatives/cphfkern.h"
 #include "derivatives/hessian/cphffiles.h"
+#include "derivatives/hessian/dipder.h"
 #include "derivatives/hessian/hessmain.h"
 #include "derivatives/tests/forcejob.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
+#include "framework/slv_targets.h"
 #include "framework/units.h"
 #include "jobfiles/control.h"
 #include "jobfiles/derivfiles.h"
@@ -80,7 +83,13 @@ void install_doubles() {
       for (int r = 0; r <= c; ++r) H[std::size_t(c) * 3 * N + r] += onee_add(r, c);
     std::vector<double> Q(9 * std::size_t(N));
     for (std::size_t i = 0; i < Q.size(); ++i) Q[i] = q_value(int(i));
-    xal::WrDerivTemp(N, Q.data());
+    std::ofstream f(xal::deriv_temp_path());
+    char line[80];
+    for (int r = 0; r < 3 * N; ++r) {
+      std::snprintf(line, sizeof line, "          %20.14f%20.14f%20.14f\n", Q[std::size_t(r)],
+                    Q[std::size_t(r + 3 * N)], Q[std::size_t(r + 6 * N)]);
+      f << line;
+    }
   };
   s.cphfhess = [](int, double, bool closed, double*, const int*, int na, int nunq, const int*) {
     ++seen.cphf_calls;
@@ -119,13 +128,13 @@ void install_doubles() {
     for (int a = 0; a < N; ++a) flags[a] = 0;
     for (int k = 0; k < nunq; ++k) flags[unq[k] - 1] = 1;
   };
-  s.DipDerHess = [](bool closed, int N, int, int, int, int, const int*, double* P, double* Q,
+  s.DipDerHess = [](bool, bool restart, int N, int, int, int, int, const int*, double* P, double* Q,
                     double*, double*, double*, const double*, const double*) {
-    xal::RdDerivTemp(N, Q);
+    if (restart)
+      xal::rddirec(68, 2, 9 * N, Q);
+    else
+      xal::RdDerivTemp(N, Q);
     for (int i = 0; i < 9 * N; ++i) P[i] = Q[i];
-    fs::remove(xal::hess_scratch_file(".deriv_temp"));
-    xal::io::close(63, true);
-    if (!closed) xal::io::close(73, true);
   };
 }
 
@@ -262,7 +271,7 @@ TEST_F(HessJob, SaveRestart) {
   moved[1].y += 0.01;
   t = run_job(deck(moved, "hess rest"));
   EXPECT_EQ(t.status, 1);
-  EXPECT_NE(out().find("was saved for another molecule, geometry or basis"), std::string::npos) << out();
+  EXPECT_NE(out().find("was saved for another molecule, basis or wave function"), std::string::npos) << out();
   EXPECT_NE(out().find(".hess1"), std::string::npos);
   EXPECT_EQ(seen.cphf_calls, 0);
   EXPECT_FALSE(fs::exists(dir / "job.hess"));
@@ -299,7 +308,7 @@ TEST_F(HessJob, Refusals) {
        "Cannot do analytical Hessian with COSMO Solvation Model"},
       {"no electrons", [] { frcjob::set_control("$nalpha", 1, 0); }, "scf", true, 1, "There Are No Electrons!"},
       {"DFT", {}, "scf dft=b3lyp", true, 1, "The analytic DFT Hessian is not available in this build"},
-      {"a step not built", {}, "scf", false, 1, "hess2e1 is not available in this build"},
+      {"a step not built", {}, "scf", false, 1, "WrScrDen0 is not available in this build"},
   };
   for (const auto& c : cases) {
     next_job();

@@ -7,7 +7,7 @@
 //                refusals of values that make no threshold
 //  HessSharp     thresholds of a nearly dependent basis
 //  HessFiles     the work files: units, record lengths, restart refusal,
-//                kept or deleted at the end; .deriv_temp written and read
+//                kept or deleted at the end
 //  HessPrints    the Hessian in 3 x 3 blocks of one atom, a packed matrix
 //                of 200 rows printed whole, the pool report's label
 #include <gtest/gtest.h>
@@ -401,22 +401,6 @@ TEST_F(HessFiles, RestartNeedsTheSavedHessianFile) {
   xal::setival(xal::key::savef, 1);
   xal::CphfFilesEnd(true);
   EXPECT_EQ(fs::file_size(dir / "scr.hess1"), 288u);
-}
-
-TEST_F(HessFiles, DerivTempRoundTripAndDamage) {
-  const std::vector<double> Q{0.5, -1.25, 3.0, 1e-3, 2.0, -7.5, 0.0, 1.0 / 3.0, -2.0 / 3.0};
-  xal::WrDerivTemp(1, Q.data());
-  const std::string text = read_file("scr.deriv_temp");
-  EXPECT_EQ(text.substr(0, 71), "              0.50000000000000    0.00100000000000    0.00000000000000\n");
-  std::vector<double> back(9);
-  xal::RdDerivTemp(1, back.data());
-  for (int i = 0; i < 9; ++i) EXPECT_NEAR(back[i], Q[i], 1e-14) << i;
-  std::ofstream(dir / "scr.deriv_temp") << text.substr(0, 140);
-  const std::string o = stop_output([&] { xal::RdDerivTemp(1, back.data()); });
-  EXPECT_NE(o.find("scr.deriv_temp, line 2: expected three dipole-derivative values"), std::string::npos) << o;
-  fs::remove(dir / "scr.deriv_temp");
-  const std::string o2 = stop_output([&] { xal::RdDerivTemp(1, back.data()); });
-  EXPECT_NE(o2.find("scr.deriv_temp"), std::string::npos) << o2;
 }
 
 class HessPrints : public xaltest::FreshJob {

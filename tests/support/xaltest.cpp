@@ -108,7 +108,6 @@ const ModuleReset kResets[] = {
      [] {
        xal::slv_install(xal::slv_default_targets());
        xal::cphf_install_kernels();
-       xal::hess_install_services();
      }},
     {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
     {"driver module table", xal::reset_module_table},
