@@ -253,10 +253,9 @@ inline constexpr std::string_view resta = "resta";
 inline constexpr std::string_view atmass = "atmass";
 
 // Analytic Hessian (derivatives/hessian/): the beta occupied count and
-// orbital energies, the restart and save switches.
+// orbital energies, the save switch.
 inline constexpr std::string_view lvalB = "lvalB";
 inline constexpr std::string_view noccB = "noccB";
-inline constexpr std::string_view resta = "resta";
 inline constexpr std::string_view savef = "savef";
 
 // FORCE module (derivatives/): print level, thresholds, the pool positions
