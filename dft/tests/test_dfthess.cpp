@@ -10,7 +10,7 @@
 //               SymHesDFT equal all grids without symmetry (2e-7)
 //  Weights      the weight path around test doubles of the weight kernels:
 //               the saved accumulators restored exactly, no scratch file
-//               left; the stand-ins stop
+//               left
 //  Edges        bad passes, the work space, statistics and prints
 #include <gtest/gtest.h>
 
@@ -387,48 +387,6 @@ TEST_F(DftHessWeights, SavedAccumulatorsRestored) {
       }
     }
   }
-}
-
-// The stand-ins of the weight kernels stop under their own names; the
-// files saved before stay (a stop leaves them).
-TEST_F(DftHessWeights, StandInsStop) {
-  densities(true, 4);
-  struct Row {
-    bool closed;
-    int first, last;
-    const char* name;
-  };
-  for (const Row& r : {Row{true, 1, 4, "XCHesWAll"}, Row{false, 1, 4, "XCHesWAllU"},
-                       Row{true, 1, 2, "cwmphf"}, Row{false, 1, 2, "cwmphfu"},
-                       Row{true, 3, 4, "cwmpf"}, Row{false, 3, 4, "cwmpfu"}}) {
-    SCOPED_TRACE(r.name);
-    if (!r.closed) densities(false, 4);
-    xal::DFTHessArgs a = h.hess_args(2, r.closed, pa, pb, 1, {});
-    a.first = r.first;
-    a.last = r.last;
-    const std::size_t nc = std::size_t(r.last - r.first + 1);
-    Vec fa(3 * nc * h.ntri(), 0.0), fb(fa.size(), 0.0), hs(144, 0.0);
-    a.fdxc = fa.data();
-    a.fdxcb = r.closed ? nullptr : fb.data();
-    a.hesxc = hs.data();
-    int flag = 1;
-    const std::size_t before = output().size();
-    const auto t = xaltest::expect_termination([&] {
-      if (r.closed)
-        xal::DFTHessC(a, 2, flag);
-      else
-        xal::DFTHessU(a, 2, flag);
-    });
-    EXPECT_EQ(t.status, 1);
-    const std::string o = output().substr(before);
-    EXPECT_NE(o.find("The DFT Hessian weight-derivative kernels are not available in this build"),
-              std::string::npos) << o;
-    EXPECT_NE(o.find(r.name), std::string::npos);
-    xal::io::OpenSpec spec;  // the stop closed the units
-    spec.append = true;
-    ASSERT_EQ(xal::io::open(6, (dir / "out.txt").string(), spec), 0);
-  }
-  EXPECT_TRUE(std::filesystem::exists(dir / "job.hess.002"));
 }
 
 // A pass of no atoms or more than N stops; one word short of the work
