@@ -59,8 +59,10 @@ void xches_c(const HesBatch &b, const KernArraysC &k, const HesWorkC &wk, double
       rzero(wk.rhod1, n3);
       if (!kOut) rzero(wk.rhod2, n3 * n3);
       double t0 = cpusecs();
-      const bool on1 = std::abs(c2) > kTiny, on2 = !kOut && std::abs(c1) > kTiny;
-      const double r2 = on1 ? t / std::abs(c2) : kOff, r1 = on2 ? t / std::abs(c1) : kOff;
+      // The first derivatives also serve the weight terms (2 wdm rhod1).
+      const double sr = std::max(std::abs(c2), 2.0 * wdm);
+      const bool on1 = sr > kTiny, on2 = !kOut && std::abs(c1) > kTiny;
+      const double r2 = on1 ? t / sr : kOff, r1 = on2 ? t / std::abs(c1) : kOff;
       if (on1 || on2) {
         for (int i = e0; i < e1; ++i) {
           const int mu = b.idx[i], ai = b.atmap[mu - 1] - 1;

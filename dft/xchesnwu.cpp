@@ -99,8 +99,10 @@ void xches_u(const HesBatch &b, const KernArraysU &k, const HesWorkU &wk, double
         if (!kOut) rzero(rhod2[s], int(nn));
       }
       double t0 = cpusecs();
-      const bool fon = fmax > kTiny, von = !kOut && vmax > kTiny;
-      const double rf = fon ? t / fmax : kOff, rv = von ? t / vmax : kOff;
+      // The first derivatives also serve the weight terms.
+      const double fr = std::max(fmax, wc1 * wdm);
+      const bool fon = fr > kTiny, von = !kOut && vmax > kTiny;
+      const double rf = fon ? t / fr : kOff, rv = von ? t / vmax : kOff;
       if (fon || von)
         for (int i = e0; i < e1; ++i) {
           const int mu = b.idx[i], ai = b.atmap[mu - 1] - 1;

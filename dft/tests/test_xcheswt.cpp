@@ -250,3 +250,180 @@ TEST_F(WeightKernels, EqualSpinsGiveTheClosedShell) {
 }
 
 }  // namespace
+
+namespace {
+
+struct KernelRow {
+  int mode;
+  bool closed;
+  const char* name;
+};
+const KernelRow kKernels[] = {{1, true, "XCHesWAll"}, {1, false, "XCHesWAllU"}, {2, true, "cwmphf"},
+                              {2, false, "cwmphfu"},  {3, true, "cwmpf"},       {3, false, "cwmpfu"}};
+// A pass of each mode around grid atom 2.
+std::pair<int, int> pass_of(int mode) { return mode == 1 ? std::pair{1, 3} : mode == 2 ? std::pair{2, 3} : std::pair{3, 3}; }
+
+// The grid atom on the wrong side of the pass stops before anything is
+// added, also with no kept points: routine word, the grid atom and the
+// pass's first atom.
+TEST_F(WeightKernels, GridAtomOnTheWrongSideStops) {
+  struct Row {
+    int mode;
+    bool closed;
+    int first, last;
+    const char* name;
+  };
+  for (const Row& r : {Row{2, true, 3, 3, "cwmphf"}, Row{2, false, 1, 1, "cwmphfu"},
+                       Row{3, true, 2, 3, "cwmpf"}, Row{3, false, 1, 2, "cwmpfu"}}) {
+    for (int nk : {-1, 0}) {
+      SCOPED_TRACE(std::string(r.name) + " npp " + std::to_string(nk));
+      BatchSetup s;
+      s.closed = r.closed;
+      Batch b(s);
+      Batch::Out o;
+      const std::string out = stop_output([&] { o = b.run(r.mode, r.first, r.last, 0.5, nk); });
+      EXPECT_NE(out.find("icntr is wrong"), std::string::npos) << out;
+      EXPECT_NE(out.find(std::string("in ") + r.name + " "), std::string::npos) << out;
+      EXPECT_NE(out.find("parameters:2 " + std::to_string(r.first)), std::string::npos) << out;
+    }
+  }
+}
+
+// No kept points: outputs, timers and WtD1 unchanged. A point with an
+// empty list adds its weight second derivatives to the Hessian and
+// nothing else.
+TEST_F(WeightKernels, NoPointsAndEmptyLists) {
+  for (int id : {2, 9})
+    for (const KernelRow& k : kKernels) {
+      SCOPED_TRACE(std::string(k.name) + " id " + std::to_string(id));
+      BatchSetup s;
+      s.ifun = id;
+      s.closed = k.closed;
+      Batch b(s);
+      const auto [first, last] = pass_of(k.mode);
+      const Vec wtd1 = b.run(k.mode, first, last, 0.5, 0).wtd1;
+      const auto o = b.run(k.mode, first, last, 0.5, 0);
+      for (const Vec* v : {&o.hes, &o.fa, &o.fb})
+        for (double x : *v) ASSERT_EQ(x, 0.5);
+      for (double t : o.tm) EXPECT_EQ(t, 5.0);
+      EXPECT_EQ(o.wtd1, wtd1);
+      Vec whess;
+      const auto e = b.run_with(k.mode, first, last, 0.5, 1, [&](Batch& x) {
+        const int g = x.keep_[0] - 1;
+        x.ipt_[std::size_t(g) + 1] = x.ipt_[std::size_t(g)];
+        x.vmax_[std::size_t(g)] = 0.0;
+        const std::size_t nn = 81;
+        whess.assign(x.wtd2_.begin() + std::ptrdiff_t(nn * g), x.wtd2_.begin() + std::ptrdiff_t(nn * (g + 1)));
+      });
+      for (const Vec* v : {&e.fa, &e.fb})
+        for (double x : *v) ASSERT_EQ(x, 0.5);
+      if (k.mode == 3) continue;
+      double wm = 0.0;
+      for (int c = 0; c < 9; ++c)
+        for (int r = 0; r < 9; ++r) {
+          const bool kept = r / 3 <= c / 3 && r / 3 != 1 && c / 3 != 1;
+          wm = std::max(wm, std::abs(whess[std::size_t(r + 9 * c)]));
+          EXPECT_EQ(e.hes[std::size_t(r + 9 * c)], kept ? 0.5 + whess[std::size_t(r + 9 * c)] : 0.5);
+        }
+      EXPECT_GT(wm, 0.0);
+    }
+}
+
+// WtD1 leaves the closed-shell local kernels scaled by dfRa of each kept
+// point and every other kernel unchanged; the local paths add to the
+// density-derivative, Fock and Hessian timers only, mode 3 never to the
+// Hessian timer.
+TEST_F(WeightKernels, WeightScalingAndTimers) {
+  for (int id : {3, 18})
+    for (const KernelRow& k : kKernels) {
+      SCOPED_TRACE(std::string(k.name) + " id " + std::to_string(id));
+      BatchSetup s;
+      s.ifun = id;
+      s.closed = k.closed;
+      Batch b(s);
+      const auto [first, last] = pass_of(k.mode);
+      const Vec before = b.run(k.mode, first, last, 0.0, 0).wtd1;
+      const auto o = b.run(k.mode, first, last);
+      const bool local = id < 4;
+      for (int kk = 0; kk < b.nkept_; ++kk) {
+        const std::size_t g = std::size_t(b.keep_[std::size_t(kk)] - 1);
+        const double f = local && k.closed ? b.kern_[std::size_t(kk)] : 1.0;
+        for (std::size_t i = 0; i < 9; ++i) ASSERT_EQ(o.wtd1[9 * g + i], before[9 * g + i] * f);
+      }
+      const bool adds[5] = {true, !local, !local, true, k.mode != 3};
+      for (int t = 0; t < 5; ++t) {
+        if (adds[t])
+          EXPECT_GE(o.tm[t], 5.0) << "timer " << t;
+        else
+          EXPECT_EQ(o.tm[t], 5.0) << "timer " << t;
+      }
+    }
+}
+
+// Open shell, gradient-corrected: with no gradient-invariant derivatives
+// at a point the second derivatives of the density gradients and of the
+// invariants stay zero; with dF/dgab alone zero only those of gab.
+TEST_F(WeightKernels, OpenShellInvariantSwitches) {
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    BatchSetup s;
+    s.ifun = 9;
+    s.closed = false;
+    Batch b(s);
+    const auto [first, last] = pass_of(mode);
+    const std::size_t nn = 81, g2 = 243;
+    auto zero = [](const double* v, std::size_t n) {
+      for (std::size_t i = 0; i < n; ++i)
+        if (v[i] != 0.0) return false;
+      return true;
+    };
+    b.run_with(mode, first, last, 0.0, 1, [](Batch& x) {
+      x.ku_.dfGaa[0] = x.ku_.dfGbb[0] = x.ku_.dfGab[0] = 0.0;
+    });
+    EXPECT_TRUE(zero(b.wu_.grhod2a, g2) && zero(b.wu_.grhod2b, g2));
+    EXPECT_TRUE(zero(b.wu_.gamd2aa, nn) && zero(b.wu_.gamd2bb, nn) && zero(b.wu_.gamd2ab, nn));
+    b.run_with(mode, first, last, 0.0, 1, [](Batch& x) { x.ku_.dfGab[0] = 0.0; });
+    EXPECT_FALSE(zero(b.wu_.grhod2a, g2));
+    EXPECT_FALSE(zero(b.wu_.gamd2aa, nn));
+    EXPECT_TRUE(zero(b.wu_.gamd2ab, nn));
+  }
+}
+
+// The production threshold moves no element by more than 1e-6 of the
+// largest from the unscreened result, also with a point whose weight is
+// negligible while its weight derivatives are not (its weight terms are
+// kept).
+TEST_F(WeightKernels, ScreeningStaysNearUnscreened) {
+  for (int id : {2, 9})
+    for (const KernelRow& k : kKernels) {
+      for (bool heavy : {false, true}) {
+        SCOPED_TRACE(std::string(k.name) + " id " + std::to_string(id) + (heavy ? " weight point" : ""));
+        auto edit = [&](Batch& x) {
+          if (!heavy) return;
+          const std::size_t g = std::size_t(x.keep_[0] - 1);
+          x.w_[g] = 1e-15;
+          for (std::size_t i = 0; i < 9; ++i)
+            if (i / 3 != 1) x.wtd1_[9 * g + i] = 0.3 * (1.0 + double(i));
+        };
+        const auto [first, last] = pass_of(k.mode);
+        BatchSetup s;
+        s.ifun = id;
+        s.closed = k.closed;
+        s.thrsh = 1e-30;
+        Batch exact(s);
+        s.thrsh = 1e-12;
+        Batch prod(s);
+        const auto a = exact.run_with(k.mode, first, last, 0.0, -1, edit);
+        const auto p = prod.run_with(k.mode, first, last, 0.0, -1, edit);
+        EXPECT_LE(rel(a.fa, p.fa), 1e-6);
+        if (!k.closed) {
+          EXPECT_LE(rel(a.fb, p.fb), 1e-6);
+        }
+        if (k.mode != 3) {
+          EXPECT_LE(rel(a.hes, p.hes), 1e-6);
+        }
+      }
+    }
+}
+
+}  // namespace

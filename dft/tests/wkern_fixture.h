@@ -216,8 +216,8 @@ class Batch {
   xal::KernArraysU ku_{};
   xal::HesWorkC wc_{};
   xal::HesWorkU wu_{};
-  Vec wtd1_, wtd2_, w_, kern_;
-  std::vector<int> ipt_;
+  Vec wtd1_, wtd2_, w_, kern_, vmax_;
+  std::vector<int> ipt_, keep_;
   int nkept_ = 0;
 
  private:
@@ -341,8 +341,8 @@ class Batch {
   int n_ = 0, ncf_ = 0;
   aofix::Basis bas_;
   Vec pa_, pb_, xg_, w0_, rowb_;
-  std::vector<int> atmap_, idx_, keep_;
-  Vec val_, grd_, d2_, d3_, vmax_, ra_, rb_, ga_, gb_, ed_, pair1_, pair2_, work_;
+  std::vector<int> atmap_, idx_;
+  Vec val_, grd_, d2_, d3_, ra_, rb_, ga_, gb_, ed_, pair1_, pair2_, work_;
 };
 
 }  // namespace wkern
