@@ -261,6 +261,13 @@ struct KernelRow {
 const KernelRow kKernels[] = {{1, true, "XCHesWAll"}, {1, false, "XCHesWAllU"}, {2, true, "cwmphf"},
                               {2, false, "cwmphfu"},  {3, true, "cwmpf"},       {3, false, "cwmpfu"}};
 // A pass of each mode around grid atom 2.
+BatchSetup setup_of(int id, bool closed, double thrsh = 1e-15) {
+  BatchSetup s;
+  s.ifun = id;
+  s.closed = closed;
+  s.thrsh = thrsh;
+  return s;
+}
 std::pair<int, int> pass_of(int mode) { return mode == 1 ? std::pair{1, 3} : mode == 2 ? std::pair{2, 3} : std::pair{3, 3}; }
 
 // The grid atom on the wrong side of the pass stops before anything is
@@ -296,10 +303,7 @@ TEST_F(WeightKernels, NoPointsAndEmptyLists) {
   for (int id : {2, 9})
     for (const KernelRow& k : kKernels) {
       SCOPED_TRACE(std::string(k.name) + " id " + std::to_string(id));
-      BatchSetup s;
-      s.ifun = id;
-      s.closed = k.closed;
-      Batch b(s);
+      Batch b(setup_of(id, k.closed));
       const auto [first, last] = pass_of(k.mode);
       const Vec wtd1 = b.run(k.mode, first, last, 0.5, 0).wtd1;
       const auto o = b.run(k.mode, first, last, 0.5, 0);
@@ -337,10 +341,7 @@ TEST_F(WeightKernels, WeightScalingAndTimers) {
   for (int id : {3, 18})
     for (const KernelRow& k : kKernels) {
       SCOPED_TRACE(std::string(k.name) + " id " + std::to_string(id));
-      BatchSetup s;
-      s.ifun = id;
-      s.closed = k.closed;
-      Batch b(s);
+      Batch b(setup_of(id, k.closed));
       const auto [first, last] = pass_of(k.mode);
       const Vec before = b.run(k.mode, first, last, 0.0, 0).wtd1;
       const auto o = b.run(k.mode, first, last);
@@ -406,13 +407,7 @@ TEST_F(WeightKernels, ScreeningStaysNearUnscreened) {
             if (i / 3 != 1) x.wtd1_[9 * g + i] = 0.3 * (1.0 + double(i));
         };
         const auto [first, last] = pass_of(k.mode);
-        BatchSetup s;
-        s.ifun = id;
-        s.closed = k.closed;
-        s.thrsh = 1e-30;
-        Batch exact(s);
-        s.thrsh = 1e-12;
-        Batch prod(s);
+        Batch exact(setup_of(id, k.closed, 1e-30)), prod(setup_of(id, k.closed, 1e-12));
         const auto a = exact.run_with(k.mode, first, last, 0.0, -1, edit);
         const auto p = prod.run_with(k.mode, first, last, 0.0, -1, edit);
         EXPECT_LE(rel(a.fa, p.fa), 1e-6);
