@@ -1,13 +1,18 @@
-// The DFT Hessian drivers and kernels without weight derivatives
-// (DFTHessC/U with XCHesNW(o)(U)) on small molecules with random densities:
+// The DFT Hessian drivers (DFTHessC/U) on small molecules with random
+// densities, without and with the weight derivatives:
 //  Differences  blocks B >= A of HesXC against five-point differences
 //               (h = 1e-4) of the fixed-grid gradient with the basis moved
 //               (P fixed), FdXC against those of the Fock driver's Vxc,
-//               1e-8; closed and open, ids 2, 9, 18, 20, 24
+//               1e-8; closed and open, ids 2, 9, 18, 20, 24; with weights
+//               (h = 1e-3, grids moving): the weighted gradient and Vxc
+//               with the grids made at the displaced geometry, 1e-7,
+//               block rows summing to zero
 //  Passes       2 + 2 and 1 + 1 + 1 + 1 atoms equal one pass (1e-12),
 //               electrons included, blocks below the diagonal untouched
+//               (without weights)
 //  Symmetry     water and ethylene: the unique atoms' reduced grids and
-//               SymHesDFT equal all grids without symmetry (2e-7)
+//               SymHesDFT equal all grids without symmetry (2e-7), with
+//               weights too
 //  Weights      the weight path around test doubles of the weight kernels:
 //               the saved accumulators restored exactly, no scratch file
 //               left
@@ -311,14 +316,16 @@ Vec symmetrise(const aofix::Basis& b, const Vec& p, const xch::HessSym& sym, int
 
 class DftHessSym : public DftHess {
  protected:
-  // The reduced grids of the unique atoms and SymHesDFT against all grids.
-  void check(const xch::HessSym& sym, const std::vector<int>& unique, int id) {
+  // The reduced grids of the unique atoms and SymHesDFT against all grids
+  // (2e-7), the electrons times the group order.
+  // wd 1: with the weight derivatives.
+  void check(const xch::HessSym& sym, const std::vector<int>& unique, int id, int wd = 0) {
     const int n = h.natoms(), n3 = 3 * n;
     std::mt19937 gen(5);
     const Vec p = symmetrise(h.basis(), random_density(gen, h.ncf(), 4, 2.0), sym, n);
-    const auto off = h.hess(id, true, p, {}, {{1, n}}, h.all_atoms());
+    const auto off = h.hess(id, true, p, {}, {{1, n}}, h.all_atoms(), wd);
     xch::HessSym s = sym;
-    auto on = h.hess(id, true, p, {}, {{1, n}}, unique, 0, s);
+    auto on = h.hess(id, true, p, {}, {{1, n}}, unique, wd, s);
     Vec r(9 * std::size_t(sym.nsym)), t(std::size_t(n3 * n3)), u(t.size()), w(t.size());
     xal::SymHesDFT(sym.nsym, n, sym.codes.data(), sym.images.data(), r.data(), on.hes.data(),
                    t.data(), u.data(), w.data());
@@ -340,6 +347,9 @@ TEST_F(DftHessSym, WaterC2v) {
   // The molecule in the yz plane: x mirror, y mirror (H swap), C2(z).
   xch::HessSym sym{3, 2, {1, 2, 4}, {1, 2, 3, 1, 3, 2, 1, 3, 2}};
   for (int id : {2, 20}) check(sym, {1, 2}, id);
+  check(sym, {1, 2}, 20, 1);
+  for (const auto& e : std::filesystem::directory_iterator(dir))  // no scratch file left
+    EXPECT_EQ(e.path().filename().string().find(".hess."), std::string::npos) << e.path();
 }
 
 TEST_F(DftHessSym, EthyleneD2h) {
@@ -355,6 +365,7 @@ TEST_F(DftHessSym, EthyleneD2h) {
                     2, 1, 6, 5, 4, 3,    // C2(x)
                     2, 1, 6, 5, 4, 3}};  // inversion
   check(sym, {1, 3}, 20);
+  check(sym, {1, 3}, 2, 1);
 }
 
 }  // namespace
