@@ -96,8 +96,10 @@ struct Field {
 };
 
 // The iterations; x (D1) out. D (S1) and F (F1) are the current vector and
-// the Fock matrices.
-void iterate(Field& f, const CphfSettings& s, double* D, double* F, double* x, int iout) {
+// the Fock matrices; dcon0 the uncoupled densities of the unshifted
+// equations (the final step's), ".dcon1" those of the iterations.
+void iterate(Field& f, const CphfSettings& s, double* D, double* F, double* x, int iout,
+             const double* dcon0) {
   const int t3 = f.t3, ntri = f.ntri;
   const bool acc = s.noacc == 0;
   const double c00 = cpusecs(), w00 = wallsecs();
@@ -176,7 +178,7 @@ void iterate(Field& f, const CphfSettings& s, double* D, double* F, double* x, i
   // after one iteration of the first cycle).
   if (k == 1 && !restarted) std::copy(dcon.begin(), dcon.end(), x);
   f.respond(x, F, thrC, false);
-  cblas_daxpy(t3, 1.0, dcon.data(), 1, x, 1);
+  cblas_daxpy(t3, 1.0, dcon0, 1, x, 1);
   if (conv != 1) {
     put(iout, "");
     put(iout, "**   YOU DID NOT GET THE CONVERGENCE FOR CHF SOLUTION   **");
@@ -224,9 +226,14 @@ void cphffld(int idft, bool, double*, int n, int ntri, const double* S1, double*
   // matrices of the current vector).
   std::vector<double> W(f.t3);
   cphfsvc().den1upd3s(n, ntri, f.nocc, f.C, f.e, D0, F1, S1, W.data());
-  slv_targets().wrdirec(kDcon, 1, f.t3, W.data());
+  // A level shift changes the iterations' equations: their uncoupled
+  // densities are shifted too, so that they keep the solution.
+  std::vector<double> Ws = W;
+  if (f.xlvsh != 0.0)
+    cphf_shifted_start(n, ntri, f.nocc, f.itri, f.S, f.C, f.e, f.xlvsh, Ws.data());
+  slv_targets().wrdirec(kDcon, 1, f.t3, Ws.data());
   std::vector<double> V(f.t3);
-  iterate(f, s, V.data(), F1, D1, iout);
+  iterate(f, s, V.data(), F1, D1, iout, W.data());
   if (getivalf(key::printh) >= 2) {
     io::write_line(6, " 1st-order density matrix ");
     const char* titles[3] = {"dens1-X ", "dens1-Y ", "dens1-Z "};

@@ -6,7 +6,7 @@
 // geometries (h = 1e-3 bohr).
 //  CphfHessRoad.AgainstDifferences  HF STO-3G and 6-31G: the screening
 //                   record or the current densities, both screening words,
-//                   restarts every 3 iterations
+//                   restarts every 3 iterations, a level shift
 //  CphfHessPasses.Table  atoms per pass from the pool, the pass count
 //                   line, one atom too many for the pool: its four lines
 //                   and the fatal path
@@ -234,6 +234,7 @@ TEST_F(CphfHessRoad, AgainstDifferences) {
           {"screening table, 1-particle word", 0, 1, 0.0, 20},
           {"current densities, 2-particle word", 1, 0, 0.0, 20},
           {"restarts", 0, 1, 0.0, 3},
+          {"level shift", 0, 1, 0.2, 20},
       };
       for (const Setting& s : cases) {
         SCOPED_TRACE(std::string(basis) + ": " + s.name);
