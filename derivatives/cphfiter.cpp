@@ -59,7 +59,8 @@ void cphfrestart(int unit, int m, int n, int irec, double* base, double* scale, 
 }
 
 void cphf_shifted_start(int n, int ntri, int nocc, const int* itri, const double* S,
-                        const double* C, const double* e, double s, double* D) {
+                        const double* C, const double* e, double s, double* D,
+                        double* coef) {
   const std::size_t nn = std::size_t(n) * n;
   std::vector<double> F(3 * std::size_t(ntri), 0.0), W3(3 * nn), Wa(nn),
       Wc(std::size_t(n) * std::max(nocc, n - nocc)), T(static_cast<std::size_t>(ntri));
@@ -69,6 +70,10 @@ void cphf_shifted_start(int n, int ntri, int nocc, const int* itri, const double
     cphfsvc().den1upd(2.0, n, nocc, s, F.data() + std::size_t(c) * ntri, C, e, T.data(),
                       Wa.data(), Wc.data());
     for (int k = 0; k < ntri; ++k) Dc[k] -= T[std::size_t(k)];
+    if (coef) {
+      const std::size_t no = std::size_t(n) * nocc;
+      for (std::size_t k = 0; k < no; ++k) coef[c * no + k] -= Wc[k];
+    }
   }
 }
 

@@ -6,7 +6,10 @@
 // geometries (h = 1e-3 bohr).
 //  CphfHessRoad.AgainstDifferences  HF STO-3G and 6-31G: the screening
 //                   record or the current densities, both screening words,
-//                   restarts every 3 iterations, a level shift
+//                   restarts every 3 iterations, a level shift with the
+//                   VCD coefficients (2 (C1 Co^T + Co C1^T) = .dens1);
+//                   symmetry on (unique atoms) = off
+//  CphfHessRoad.StoredModesEqualFullDirect  in core and on disk
 //  CphfHessPasses.Table  atoms per pass from the pool, the pass count
 //                   line, one atom too many for the pool: its four lines
 //                   and the fatal path
@@ -19,13 +22,16 @@
 #include <vector>
 
 #include "derivatives/cphfhess.h"
+#include "derivatives/cphfsvc.h"
 #include "derivatives/tests/d1test.h"
 #include "derivatives/tests/scfref.h"
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "framework/slv_targets.h"
+#include "framework/textutil.h"
 #include "framework/units.h"
 #include "integrals/onel/symimg.h"
+#include "integrals/setup/settings.h"
 #include "properties/ldcommon.h"
 #include "tests/support/blas_threads.h"
 #include "tests/support/driver_run.h"
@@ -37,8 +43,8 @@ namespace {
 using Vec = std::vector<double>;
 constexpr double kH = 1e-3;
 
-std::string water(const std::string& basis) {
-  return "%mem=8\ngeom=xal\n"
+std::string water(const std::string& basis, const std::string& mem) {
+  return mem + "\ngeom=xal\n"
          "o  0.0  0.0    0.0\n"
          "h  0.0  0.757  0.587\n"
          "h  0.0 -0.757  0.587\n"
@@ -161,13 +167,20 @@ struct Setting {
   int delta, scree;
   double xlvsh;
   int reset;
+  bool vcd = false;
+  std::vector<int> list = {1, 2, 3};  // the perturbed (unique) atoms
 };
 
-// The stage on the road's inputs; returns .dens1 and .wens1 of every atom.
+// The stage on the road's inputs; returns .dens1 and .wens1 of the atoms
+// of the list and, with "vcd", the densities 2 (C1 Co^T + Co C1^T) of the
+// ".pcoef" coefficients (one pass: record k = the k-th atom of the list).
 struct Result {
   bool converged = false;
-  std::vector<Vec> dens1, wens1;
+  std::vector<Vec> dens1, wens1, pcoef;
 };
+int g_aat_calls = 0;
+void counting_vcdaat(int&, int, int, int, int, int, int, const int*, int, double*) { ++g_aat_calls; }
+
 Result run_stage(const Road& r, const Setting& s, int nocc) {
   const int n = r.m.b.ncf, ntri = r.m.ntri, t3 = 3 * ntri, na = r.m.na;
   xal::PoolMark mark;
@@ -185,6 +198,12 @@ Result run_stage(const Road& r, const Setting& s, int nocc) {
   xal::setrval("thref1", 1e-12);
   xal::setrval("thref2", 1e-10);
   xal::setrval("xlvsh", s.xlvsh);
+  const auto vcdaat = xal::cphfsvc().vcdaat;
+  if (s.vcd) {
+    xal::setival("vcd", 1);
+    xal::cphfsvc().vcdaat = counting_vcdaat;
+    open_direct(79, "pcoef", 3 * std::int64_t(n) * nocc);
+  }
   open_direct(60, "brill", std::int64_t(n) * n);
   const char* names[] = {"fock1", "over1", "dens1", "wens1", "dcon1", "resi1", "lasd1"};
   for (int u = 61; u <= 67; ++u) open_direct(u, names[u - 61], t3);
@@ -197,19 +216,39 @@ Result run_stage(const Road& r, const Setting& s, int nocc) {
     xal::slv_targets().wrdirec(61, a, t3, r.fock1[std::size_t(a - 1)].data());
     xal::slv_targets().wrdirec(62, a, t3, r.over1[std::size_t(a - 1)].data());
   }
-  std::vector<int> list(static_cast<std::size_t>(na));
-  for (int a = 0; a < na; ++a) list[std::size_t(a)] = a + 1;
   const int* inx = xal::pool_ints(xal::getivalf("ictr"), 12 * xal::PoolWord(xal::getivalf("ncs"))).data();
   Result out;
-  out.converged = xal::cphfhess(0, 1.0, true, xal::bl(), inx, na, na, list.data());
-  for (int a = 1; a <= na; ++a) {
+  g_aat_calls = 0;
+  out.converged = xal::cphfhess(0, 1.0, true, xal::bl(), inx, na, int(s.list.size()), s.list.data());
+  for (std::size_t k = 0; k < s.list.size(); ++k) {
     Vec d(static_cast<std::size_t>(t3)), w(static_cast<std::size_t>(t3));
-    xal::slv_targets().rddirec(63, a, t3, d.data());
-    xal::slv_targets().rddirec(64, a, t3, w.data());
+    xal::slv_targets().rddirec(63, s.list[k], t3, d.data());
+    xal::slv_targets().rddirec(64, s.list[k], t3, w.data());
     out.dens1.push_back(d);
     out.wens1.push_back(w);
+    if (!s.vcd) continue;
+    const std::size_t no = std::size_t(n) * nocc;
+    Vec c1(3 * no), p(static_cast<std::size_t>(t3));
+    xal::slv_targets().rddirec(79, int(k + 1), int(c1.size()), c1.data());
+    for (int c = 0; c < 3; ++c)
+      for (int a = 0; a < n; ++a)
+        for (int b = 0; b <= a; ++b) {
+          double v = 0.0;
+          for (int i = 0; i < nocc; ++i) {
+            const double* C1 = c1.data() + c * no + std::size_t(i) * n;
+            const double* Co = r.s0.C.data() + std::size_t(i) * n;
+            v += C1[a] * Co[b] + Co[a] * C1[b];
+          }
+          p[std::size_t(c) * ntri + std::size_t(a * (a + 1) / 2 + b)] = 2.0 * v;
+        }
+    out.pcoef.push_back(p);
   }
-  for (int u : {60, 61, 62, 63, 64, 65, 66, 67, 69}) xal::io::close(u, true);
+  for (int u : {60, 61, 62, 63, 64, 65, 66, 67, 69, 79}) xal::io::close(u, true);
+  if (s.vcd) {
+    EXPECT_EQ(g_aat_calls, 1) << "one pass, one VcdAAT";
+    xal::delival("vcd");
+    xal::cphfsvc().vcdaat = vcdaat;
+  }
   return out;
 }
 
@@ -222,31 +261,61 @@ double worst(const std::vector<Vec>& a, const std::vector<Vec>& b) {
 
 class CphfHessRoad : public drvtest::ScfCardRun {};
 
+// One job per deck: every setting against the differences; the first
+// setting's densities in `direct` (full-direct) or compared with them.
+void road_job(const std::string& basis, const std::string& mem, bool all, std::vector<Vec>& direct) {
+  xal::symoff();
+  int ictr = 0;
+  const int lifted = xal::ldcommon(1, ictr);
+  const bool stored = mem != "%mem=8";
+  const Road r = make_road(5);
+  std::vector<Setting> cases = {{"screening table, 1-particle word", 0, 1, 0.0, 20}};
+  if (all) {
+    cases.push_back({"current densities, 2-particle word", 1, 0, 0.0, 20});
+    cases.push_back({"restarts", 0, 1, 0.0, 3});
+    cases.push_back({"level shift, VCD coefficients", 0, 1, 0.2, 20, true});
+  }
+  for (const Setting& s : cases) {
+    SCOPED_TRACE(basis + " " + mem + ": " + s.name);
+    const Result got = run_stage(r, s, 5);
+    EXPECT_TRUE(got.converged);
+    EXPECT_LT(worst(got.dens1, r.dens1), 1e-5);
+    EXPECT_LT(worst(got.wens1, r.wens1), 1e-5);
+    if (s.vcd) EXPECT_LT(worst(got.pcoef, got.dens1), 1e-10);
+    if (&s != &cases.front()) continue;
+    if (!stored) {
+      direct = got.dens1;
+    } else {
+      EXPECT_NE(xal::rtrim(xal::twelcom.intmode), "full-direct");
+      EXPECT_LT(worst(got.dens1, direct), 1e-7) << "stored = full-direct";
+    }
+  }
+  xal::symon();
+  xal::ldcommon(0, ictr);
+  if (all) {
+    // The unique atoms O and H1 with the image kernels = symmetry off.
+    SCOPED_TRACE(basis + ": symmetry on");
+    Setting s{"symmetry on", 0, 1, 0.0, 20};
+    s.list = {1, 2};
+    EXPECT_GT(xal::twelcom.nsym, 0) << "the image kernels";
+    const Result got = run_stage(r, s, 5);
+    EXPECT_LT(worst(got.dens1, {direct[0], direct[1]}), 1e-7);
+  }
+  if (lifted) xal::relmem(lifted);
+}
+
 TEST_F(CphfHessRoad, AgainstDifferences) {
   xaltest::OneBlasThread one;
-  for (const char* basis : {"sto-3g", "6-31g"}) {
-    at_scf(water(basis), [&] {
-      xal::symoff();
-      int ictr = 0;
-      const int lifted = xal::ldcommon(1, ictr);
-      const Road r = make_road(5);
-      const std::vector<Setting> cases = {
-          {"screening table, 1-particle word", 0, 1, 0.0, 20},
-          {"current densities, 2-particle word", 1, 0, 0.0, 20},
-          {"restarts", 0, 1, 0.0, 3},
-          {"level shift", 0, 1, 0.2, 20},
-      };
-      for (const Setting& s : cases) {
-        SCOPED_TRACE(std::string(basis) + ": " + s.name);
-        const Result got = run_stage(r, s, 5);
-        EXPECT_TRUE(got.converged);
-        EXPECT_LT(worst(got.dens1, r.dens1), 1e-5);
-        EXPECT_LT(worst(got.wens1, r.wens1), 1e-5);
-      }
-      if (lifted) xal::relmem(lifted);
-      xal::symon();
-    });
-  }
+  std::vector<Vec> direct;
+  for (const char* basis : {"sto-3g", "6-31g"})
+    at_scf(water(basis, "%mem=8"), [&] { road_job(basis, "%mem=8", true, direct); });
+}
+
+TEST_F(CphfHessRoad, StoredModesEqualFullDirect) {
+  xaltest::OneBlasThread one;
+  std::vector<Vec> direct;
+  for (const char* mem : {"%mem=8", "%mem=8 core=3", "%mem=8 disk=200"})
+    at_scf(water("sto-3g", mem), [&] { road_job("sto-3g", mem, false, direct); });
 }
 
 class CphfHessPasses : public xaltest::FreshJob {};
