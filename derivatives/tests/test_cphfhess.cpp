@@ -309,13 +309,40 @@ TEST_F(CphfHessRoad, AgainstDifferences) {
   std::vector<Vec> direct;
   for (const char* basis : {"sto-3g", "6-31g"})
     at_scf(water(basis, "%mem=8"), [&] { road_job(basis, "%mem=8", true, direct); });
+  // The banner, the settings, the pass lines and the timing lines.
+  const std::string o = out();
+  EXPECT_NE(o.find("\n" + std::string(72, '-') +
+                   "\n\n            The CPHF Solver \n\n"
+                   "threshold for 1st-order density =  1.0000E-07\n"
+                   "Using delta density in CPHF screening: OFF \n"
+                   "Using 1-particle density type screening \n"
+                   "number of symmetry unique atoms =   3\n\n"
+                   "cphf will be solved only once \n\n"
+                   "  Solving the CPHF equations   1 time for   3 atoms\n"),
+            std::string::npos)
+      << o;
+  EXPECT_NE(o.find("Using delta density in CPHF screening: ON  \n"
+                   "Using 2-particle density type screening \n"),
+            std::string::npos);
+  EXPECT_NE(o.find("number of symmetry unique atoms =   2\n"), std::string::npos);
+  EXPECT_NE(o.find("\nMaster CPU time for   CPHF  solver    = "), std::string::npos);
+  EXPECT_NE(o.find("\nMaster CPU time for D1con +  D1 + W1  = "), std::string::npos);
+  EXPECT_EQ(o.find("Integral calculation is "), std::string::npos) << "full-direct: no line";
 }
 
 TEST_F(CphfHessRoad, StoredModesEqualFullDirect) {
   xaltest::OneBlasThread one;
   std::vector<Vec> direct;
-  for (const char* mem : {"%mem=8", "%mem=8 core=3", "%mem=8 disk=200"})
+  for (const char* mem : {"%mem=8", "%mem=8 core=3", "%mem=8 disk=200"}) {
     at_scf(water("sto-3g", mem), [&] { road_job("sto-3g", mem, false, direct); });
+    const std::string m = mem, o = out();
+    const std::size_t at = o.find("Integral calculation is ");
+    if (m == "%mem=8") continue;
+    ASSERT_NE(at, std::string::npos) << m;
+    const std::string line = o.substr(at, o.find('\n', at) - at);
+    EXPECT_TRUE(line.ends_with(m.ends_with("core=3") ? " with core storage" : " with disk storage"))
+        << line;
+  }
 }
 
 class CphfHessPasses : public xaltest::FreshJob {};
