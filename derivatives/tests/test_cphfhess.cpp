@@ -10,11 +10,15 @@
 //                   VCD coefficients (2 (C1 Co^T + Co C1^T) = .dens1);
 //                   symmetry on (unique atoms) = off
 //  CphfHessRoad.StoredModesEqualFullDirect  in core and on disk
+//  CphfHessRoad.KohnShamStageDeletesTheGridFiles  (Hartree-Fock keeps them)
 //  CphfHessPasses.Table  atoms per pass from the pool, the pass count
 //                   line, one atom too many for the pool: its four lines
 //                   and the fatal path
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
+#include <fstream>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -23,6 +27,12 @@
 
 #include "derivatives/cphfhess.h"
 #include "derivatives/cphfsvc.h"
+#include "jobfiles/tapes.h"
+#include "jobfiles/resultsec.h"
+#include "jobfiles/fileio.h"
+#include "framework/cards.h"
+#include "driver/driver.h"
+#include "dft/gridfile.h"
 #include "derivatives/tests/d1test.h"
 #include "derivatives/tests/scfref.h"
 #include "framework/depot.h"
@@ -43,12 +53,13 @@ namespace {
 using Vec = std::vector<double>;
 constexpr double kH = 1e-3;
 
-std::string water(const std::string& basis, const std::string& mem) {
+std::string water(const std::string& basis, const std::string& mem,
+                  const std::string& cards = "scf\n") {
   return mem + "\ngeom=xal\n"
          "o  0.0  0.0    0.0\n"
          "h  0.0  0.757  0.587\n"
          "h  0.0 -0.757  0.587\n"
-         "basis=" + basis + "\nscf\nstop\n";
+         "basis=" + basis + "\n" + cards + "stop\n";
 }
 
 // The job's basis and nuclei as the reference integrals take them.
@@ -169,6 +180,8 @@ struct Setting {
   int reset;
   bool vcd = false;
   std::vector<int> list = {1, 2, 3};  // the perturbed (unique) atoms
+  int idft = 0;                       // the functional and its exact exchange
+  double ax = 1.0;
 };
 
 // The stage on the road's inputs; returns .dens1 and .wens1 of the atoms
@@ -219,7 +232,8 @@ Result run_stage(const Road& r, const Setting& s, int nocc) {
   const int* inx = xal::pool_ints(xal::getivalf("ictr"), 12 * xal::PoolWord(xal::getivalf("ncs"))).data();
   Result out;
   g_aat_calls = 0;
-  out.converged = xal::cphfhess(0, 1.0, true, xal::bl(), inx, na, int(s.list.size()), s.list.data());
+  out.converged =
+      xal::cphfhess(s.idft, s.ax, true, xal::bl(), inx, na, int(s.list.size()), s.list.data());
   for (std::size_t k = 0; k < s.list.size(); ++k) {
     Vec d(static_cast<std::size_t>(t3)), w(static_cast<std::size_t>(t3));
     xal::slv_targets().rddirec(63, s.list[k], t3, d.data());
@@ -275,9 +289,13 @@ void road_job(const std::string& basis, const std::string& mem, bool all, std::v
     cases.push_back({"restarts", 0, 1, 0.0, 3});
     cases.push_back({"level shift, VCD coefficients", 0, 1, 0.2, 20, true});
   }
+  // Hartree-Fock deletes no grid file.
+  const std::string grid = xal::AtomFileName("grid", 1);
+  std::ofstream(grid) << "kept\n";
   for (const Setting& s : cases) {
     SCOPED_TRACE(basis + " " + mem + ": " + s.name);
     const Result got = run_stage(r, s, 5);
+    EXPECT_TRUE(std::filesystem::exists(grid));
     EXPECT_TRUE(got.converged);
     EXPECT_LT(worst(got.dens1, r.dens1), 1e-5);
     EXPECT_LT(worst(got.wens1, r.wens1), 1e-5);
@@ -343,6 +361,67 @@ TEST_F(CphfHessRoad, StoredModesEqualFullDirect) {
     EXPECT_TRUE(line.ends_with(m.ends_with("core=3") ? " with core storage" : " with disk storage"))
         << line;
   }
+}
+
+// After a Kohn-Sham stage the grid files of every atom are gone (the
+// densities and ".fock1" of a converged SVWN run, ".over1" zero; the
+// stage's numbers are not checked here).
+xal::Den1UpdFn g_den1upd = nullptr;
+bool g_grid_seen = false;
+void watching_den1upd(double f, int n, int nocc, double shift, const double* F1, const double* C,
+                      const double* e, double* D1, double* Wa, double* Wc) {
+  g_grid_seen = g_grid_seen || std::filesystem::exists(xal::AtomFileName("grid", 3));
+  g_den1upd(f, n, nocc, shift, F1, C, e, D1, Wa, Wc);
+}
+
+TEST_F(CphfHessRoad, KohnShamStageDeletesTheGridFiles) {
+  bool ran = false;
+  xal::module_table().hessmain = [&] {
+    xal::skip_card(xal::getivalf("inp"));
+    ran = true;
+    const int na = xal::getivalf("na"), n = xal::getivalf("ncf"), ntri = n * (n + 1) / 2;
+    int ictr = 0;
+    const int lifted = xal::ldcommon(1, ictr);
+    Road r;
+    r.m.na = na;
+    r.m.b.ncf = n;
+    r.m.ntri = ntri;
+    r.s0.D.resize(std::size_t(ntri));
+    r.s0.F.resize(std::size_t(ntri));
+    r.s0.S.assign(std::size_t(ntri), 0.0);
+    r.s0.C.resize(std::size_t(n) * n);
+    r.s0.e.resize(std::size_t(n));
+    xal::REA(r.s0.D.data(), ntri, 4, "den0_rhf");
+    xal::REA(r.s0.F.data(), ntri, 4, "fock_rhf");
+    xal::REA(r.s0.C.data(), n * n, 4, "evec_rhf");
+    xal::REA(r.s0.e.data(), n, 4, "eval_rhf");
+    std::mt19937 g(3);
+    std::uniform_real_distribution<double> u(-0.1, 0.1);
+    for (int a = 0; a < na; ++a) {
+      r.fock1.emplace_back(3 * std::size_t(ntri));
+      for (double& x : r.fock1.back()) x = u(g);
+      r.over1.emplace_back(3 * std::size_t(ntri), 0.0);
+    }
+    // The stage's first batch makes the grid files.
+    Setting s{"SVWN", 0, 1, 0.0, 20};
+    xal::jfio::open_or_fail(1, xal::jfio::job_file(".control"), xal::io::Status::Old, "test");
+    xal::RdDFT(1, s.idft);
+    xal::jfio::close(1);
+    ASSERT_GT(s.idft, 0);
+    s.ax = 0.0;
+    g_den1upd = xal::cphfsvc().den1upd;
+    g_grid_seen = false;
+    xal::cphfsvc().den1upd = watching_den1upd;
+    run_stage(r, s, 5);
+    xal::cphfsvc().den1upd = g_den1upd;
+    EXPECT_TRUE(g_grid_seen) << "the stage's grid files";
+    for (int a = 1; a <= na; ++a)
+      EXPECT_FALSE(std::filesystem::exists(xal::AtomFileName("grid", a))) << a;
+    if (lifted) xal::relmem(lifted);
+  };
+  const auto t = run(water("sto-3g", "%mem=8", "scf dft=svwn\nhess\n"));
+  EXPECT_EQ(t.status, 0) << out();
+  EXPECT_TRUE(ran);
 }
 
 class CphfHessPasses : public xaltest::FreshJob {};
