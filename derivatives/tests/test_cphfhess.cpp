@@ -13,7 +13,8 @@
 //  CphfHessRoad.KohnShamStageDeletesTheGridFiles  (Hartree-Fock keeps them)
 //  CphfHessPasses.Table  atoms per pass from the pool, the pass count
 //                   line, one atom too many for the pool: its four lines
-//                   and the fatal path
+//                   and the fatal path; the memory check of the basic
+//                   arrays one word either side
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -467,6 +468,23 @@ TEST_F(CphfHessPasses, Table) {
                 std::string::npos) << text;
       EXPECT_NE(text.find("stopped because of memory problem in cphf"), std::string::npos) << text;
     }
+  }
+  // The basic arrays: first free word + 6 ncf + 21 ntri must stay below
+  // the pool size.
+  xal::setival("ncf", kNcf);
+  constexpr xal::PoolWord kBasic = 6 * kNcf + 21 * kNtri;
+  for (const xal::PoolWord spare : {kBasic + 2, kBasic + 1}) {
+    SCOPED_TRACE(spare);
+    xal::PoolMark mark;
+    int pad = 0;
+    xal::getmem(xal::pool_words() - xal::pool_last_word() - spare, pad);
+    if (spare == kBasic + 2) {
+      xal::cphfmemc();
+      continue;
+    }
+    const std::string text = stop_output([] { xal::cphfmemc(); });
+    EXPECT_NE(text.find(" more memory needed in CPHF : needed="), std::string::npos) << text;
+    EXPECT_NE(text.find("Memory: needed and available"), std::string::npos) << text;
   }
 }
 
