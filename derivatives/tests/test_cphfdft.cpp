@@ -26,7 +26,6 @@
 #include "dft/dftfock.h"
 #include "dft/dftmem.h"
 #include "dft/gridfile.h"
-#include "driver/driver.h"
 #include "framework/atoms.h"
 #include "framework/cards.h"
 #include "framework/depot.h"

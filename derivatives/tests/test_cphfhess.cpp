@@ -32,7 +32,6 @@
 #include "jobfiles/resultsec.h"
 #include "jobfiles/fileio.h"
 #include "framework/cards.h"
-#include "driver/driver.h"
 #include "dft/gridfile.h"
 #include "derivatives/tests/d1test.h"
 #include "derivatives/tests/scfref.h"
