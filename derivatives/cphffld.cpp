@@ -13,7 +13,6 @@
 #include "derivatives/cphfkern.h"
 #include "derivatives/cphfset.h"
 #include "derivatives/cphfsvc.h"
-#include "derivatives/fock1ent.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
@@ -22,6 +21,7 @@
 #include "framework/slv_targets.h"
 #include "framework/timers.h"
 #include "framework/units.h"
+#include "integrals/fock/respfock.h"
 #include "integrals/setup/settings.h"
 #include "properties/cphfalloc.h"
 
@@ -59,31 +59,12 @@ struct Field {
   const int* itri = nullptr;
   int nsblk = 0;
   int* labels = nullptr;
-  TaskPlan plan;
+  const int* inx = nullptr;
   std::vector<double> Wa, Wc, W3;
 
   // F := the first-order Fock matrices of D (both stacked packed).
-  void fock(double* D, double* F, double thrC) {
-    const int flag = 0;
-    Fock1Args a;
-    a.na = 0;
-    a.atflag = &flag;
-    a.natb = 1;
-    a.nsblk = nsblk;
-    a.inx = pool_ints(getivalf(key::ictr), 12 * PoolWord(twelcom.ncs)).data();
-    a.ntri = ntri;
-    a.thrC = thrC;
-    a.labels = labels;
-    a.D = D;
-    a.F = F;
-    a.delta = 1;
-    a.plan = &plan;
-    // A build as in "full-direct" leaves the task's storage words alone.
-    const int newden = twelcom.newden, storpass = twelcom.storpass, last = twelcom.laststored;
-    fock1rhf(a);
-    twelcom.newden = newden;
-    twelcom.storpass = storpass;
-    twelcom.laststored = last;
+  void fock(const double* D, double* F, double thrC) {
+    respfock(0, 0.0, nsblk, bl(), inx, ntri, thrC, 0, D, F, labels);
   }
   // D := K D through F: the Fock build, the level shift, the updates.
   void respond(double* D, double* F, double thrC, bool shift) {
@@ -212,8 +193,7 @@ void cphffld(int idft, bool, double*, int n, int ntri, const double* S1, double*
   f.xlvsh = s.xlvsh;
   if (f.xlvsh != 0.0) f.S = bl(getivalf(key::lsmat));
   f.itri = pool_ints(twelcom.itrioff, n).data();
-  f.plan = twelcom;
-  f.plan.intmode = "full-direct";
+  f.inx = pool_ints(getivalf(key::ictr), 12 * PoolWord(twelcom.ncs)).data();
   f.Wa.resize(std::size_t(n) * n);
   f.Wc.resize(std::size_t(n) * std::max(f.nocc, n - f.nocc));
   if (f.xlvsh != 0.0) f.W3.resize(3 * std::size_t(n) * n);
