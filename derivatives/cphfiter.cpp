@@ -10,6 +10,7 @@
 
 #include "derivatives/cphfhist.h"
 #include "derivatives/cphfkern.h"
+#include "derivatives/cphfsvc.h"
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
@@ -55,6 +56,25 @@ void cphfrestart(int unit, int m, int n, int irec, double* base, double* scale, 
     for (int e = c * n; e < (c + 1) * n; ++e) next[e] /= scale[c];
   }
   wr(unit, irec, len, next);
+}
+
+void cphf_shifted_start(int n, int ntri, int nocc, const int* itri, const double* S,
+                        const double* C, const double* e, double s, double* D,
+                        double* coef) {
+  const std::size_t nn = std::size_t(n) * n;
+  std::vector<double> F(3 * std::size_t(ntri), 0.0), W3(3 * nn), Wa(nn),
+      Wc(std::size_t(n) * std::max(nocc, n - nocc)), T(static_cast<std::size_t>(ntri));
+  cphfsvc().pksym3acc(W3.data(), n, ntri, itri, S, D, s, F.data());
+  for (int c = 0; c < 3; ++c) {
+    double* Dc = D + std::size_t(c) * ntri;
+    cphfsvc().den1upd(2.0, n, nocc, s, F.data() + std::size_t(c) * ntri, C, e, T.data(),
+                      Wa.data(), Wc.data());
+    for (int k = 0; k < ntri; ++k) Dc[k] -= T[std::size_t(k)];
+    if (coef) {
+      const std::size_t no = std::size_t(n) * nocc;
+      for (std::size_t k = 0; k < no; ++k) coef[c * no + k] -= Wc[k];
+    }
+  }
 }
 
 bool cphfiterc(CphfIterArgs& a, const CphfResponse& K) {

@@ -56,4 +56,15 @@ bool cphfiterc(CphfIterArgs& a, const CphfResponse& K);
 void cphfrestart(int unit, int m, int n, int irec, double* base, double* scale, double* x,
                  double* next);
 
+// The uncoupled densities of the level-shifted equations (shift s != 0)
+// from the unshifted ones D (3 ntri, stacked packed), in place: D -= K_s D
+// with K_s the response step without its two-electron part, K_s D =
+// Den1Upd_s(-(s/2) S D S). The iterations x = D + K_s x then have the
+// fixed point of the unshifted equations. itri(1..n) at [0..n-1]. With
+// coef (3 n nocc: the x, y, z first-order occupied coefficients of D, n x
+// nocc each) the coefficients of K_s D are taken off them too.
+void cphf_shifted_start(int n, int ntri, int nocc, const int* itri, const double* S,
+                        const double* C, const double* e, double s, double* D,
+                        double* coef = nullptr);
+
 }  // namespace xal

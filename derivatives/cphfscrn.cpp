@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "derivatives/cphffock.h"
+#include "integrals/fock/cphffock.h"
 #include "derivatives/cphfkern.h"
 #include "framework/numeric.h"
 #include "integrals/setup/intbook.h"
