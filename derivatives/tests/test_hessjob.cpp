@@ -19,6 +19,9 @@
 //  HessJob.DummyCounts     $ndummy 2 1: N = $natoms - 3 during, $natoms after
 //  HessJob.TwoElectronTermAgainstPsi4  the driver's Tr{D0 G(D0,g2)} at the
 //                          job's SCF against psi4's Coulomb + Exchange terms
+//  HessJob.RhfAgainstPsi4  the real steps (the screening record alone stood
+//                          in, by maxima that screen nothing): .hess, .deriv
+//                          and the response term against psi4
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -469,6 +472,45 @@ TEST_F(HessJob, TwoElectronTermAgainstPsi4) {
     for (std::size_t c = 0; c < n; ++c)
       for (std::size_t i = 0; i <= c; ++i) worst = std::max(worst, std::abs(H[c * n + i] - J[c * n + i] - K[c * n + i]));
     EXPECT_LE(worst, 1e-6) << mol << " " << basis << " " << kind;
+  }
+}
+
+TEST_F(HessJob, RhfAgainstPsi4) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"water", "sto-3g", "cart"}, {"water", "6-31g*", "cart"}, {"ammonia", "sto-3g", "cart"}};
+  for (const auto& [mol, basis, kind] : cases) {
+    next_job();
+    xal::hess_steps_reset();
+    // Record 1 of .screen: shell-pair maxima large enough to screen nothing.
+    xal::hess_steps().WrScrDen0 = [](bool, int, int, int ncs) {
+      std::vector<double> big(std::size_t(ncs) * ncs, 10.0);
+      xal::wrdirec(69, 1, ncs * ncs, big.data());
+    };
+    g_steps.clear();
+    xal::set_hess_step_hook(keep_step);
+    const HessRef& r = hess_ref(mol, basis, kind);
+    const auto t = run_job(psi4_deck(r, "hess thre=9 thr2=(12,12,12)"));
+    ASSERT_EQ(t.status, 0) << mol << " " << basis << out();
+    const std::size_t n = 3 * r.atoms.size();
+    const auto H = numbers("job.hess", "$hessian");
+    ASSERT_EQ(H.size(), n * (n + 1) / 2);
+    double worst = 0.0;
+    for (std::size_t i = 0, k = 0; i < n; ++i)
+      for (std::size_t j = 0; j <= i; ++j, ++k) worst = std::max(worst, std::abs(H[k] - r.terms.at("total")[i * n + j]));
+    EXPECT_LE(worst, 1e-6) << mol << " " << basis << " .hess";
+    const std::vector<double>& R1 = g_steps["response"];
+    const std::vector<double>& R0 = g_steps["HesOneE"];
+    double wr = 0.0;
+    for (std::size_t c = 0; c < n; ++c)
+      for (std::size_t i = 0; i <= c; ++i)
+        wr = std::max(wr, std::abs(R1[c * n + i] - R0[c * n + i] - r.terms.at("response")[c * n + i]));
+    EXPECT_LE(wr, 1e-6) << mol << " " << basis << " response";
+    const auto D = numbers("job.deriv", "$dipole derivatives");
+    ASSERT_EQ(D.size(), 3 * n);
+    double wd = 0.0;
+    for (std::size_t i = 0; i < 3 * n; ++i) wd = std::max(wd, std::abs(D[i] - r.terms.at("dipgrad")[i]));
+    EXPECT_LE(wd, 1e-6) << mol << " " << basis << " .deriv";
+    EXPECT_EQ(frcjob::control_value(file("job.control"), "$hessqual"), 1.0);
   }
 }
 
