@@ -168,13 +168,14 @@ void hessmain() {
   // derivative codes.
   const int ncs = getivalf(key::ncs);
   twelcom.ncs = ncs;
-  const int* inx = pool_ints(ictr, 12LL * ncs).data();
   int nL = 0, ngc = 0, maxtype = 0, maxgc = 0;
-  baslim(ncs, inx, nL, ngc, maxtype, maxgc);
-  if (nL > 0) SegLsh(closed, bl(1), inx, ictr, nL, "hessian");
+  baslim(ncs, pool_ints(ictr, 12LL * ncs).data(), nL, ngc, maxtype, maxgc);
+  if (nL > 0) SegLsh(closed, bl(1), pool_ints(ictr, 12LL * ncs).data(), ictr, nL, "hessian");
   const bool seggc = ngc > 0 && maxtype <= 2 && maxgc <= 2;
   if (seggc) SegGcsh(closed, bl(1), pool_ints(ictr, 12LL * getivalf(key::ncs)).data(), ictr, ngc, "hessian");
+  // The shell table of the segmented basis (a new pool array when split).
   const int ncs2 = getivalf(key::ncs);
+  const int* inx = pool_ints(ictr, 12LL * ncs2).data();
 
   // 12. - 13. Work files, the integral package's operations, unique atoms.
   io::flush(getivalf(key::iout));

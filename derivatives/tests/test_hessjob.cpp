@@ -19,6 +19,11 @@
 //  HessJob.DummyCounts     $ndummy 2 1: N = $natoms - 3 during, $natoms after
 //  HessJob.TwoElectronTermAgainstPsi4  the driver's Tr{D0 G(D0,g2)} at the
 //                          job's SCF against psi4's Coulomb + Exchange terms
+//  HessJob.RhfAgainstPsi4  the real steps (the screening record alone stood
+//                          in, by maxima that screen nothing): .hess, .deriv
+//                          and the response term against psi4
+//  HessJob.SymmetryOnEqualsOff  C2v water, C3v ammonia, D2h ethylene in
+//                          their symmetric frames: .hess and .deriv alike
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -436,10 +441,10 @@ void keep_step(const char* step, const double* H, int N) {
   g_steps[step].assign(H, H + 9 * std::size_t(N) * N);
 }
 
-std::string psi4_deck(const HessRef& r, const std::string& hess) {
+std::string psi4_deck(const HessRef& r, const std::string& hess, const std::string& geom = " nocm symm=0") {
   std::ostringstream d;
   d.precision(10);
-  d << "titl " << r.molecule << "\ngeom=xal bohr noor nocm symm=0\n";
+  d << "titl " << r.molecule << "\ngeom=xal bohr noor" << geom << "\n";
   for (const Atom& a : r.atoms) d << std::fixed << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
   if (r.kind == "pure")  // 6-31G* of water with spherical d: the O d shell added to 6-31G
     d << "basis basi=6-31g next\nfor       o\nd         0.8\n";
@@ -469,6 +474,76 @@ TEST_F(HessJob, TwoElectronTermAgainstPsi4) {
     for (std::size_t c = 0; c < n; ++c)
       for (std::size_t i = 0; i <= c; ++i) worst = std::max(worst, std::abs(H[c * n + i] - J[c * n + i] - K[c * n + i]));
     EXPECT_LE(worst, 1e-6) << mol << " " << basis << " " << kind;
+  }
+}
+
+// The real steps, the screening record stood in by shell-pair maxima large
+// enough to screen nothing (the routine that writes it is not built yet).
+void real_steps() {
+  xal::hess_steps_reset();
+  xal::hess_steps().WrScrDen0 = [](bool, int, int, int ncs) {
+    std::vector<double> big(std::size_t(ncs) * ncs, 10.0);
+    xal::wrdirec(69, 1, ncs * ncs, big.data());
+  };
+}
+
+TEST_F(HessJob, RhfAgainstPsi4) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"water", "sto-3g", "cart"}, {"water", "6-31g*", "cart"}, {"ammonia", "sto-3g", "cart"}};
+  for (const auto& [mol, basis, kind] : cases) {
+    next_job();
+    real_steps();
+    g_steps.clear();
+    xal::set_hess_step_hook(keep_step);
+    const HessRef& r = hess_ref(mol, basis, kind);
+    const auto t = run_job(psi4_deck(r, "hess thre=9 thr2=(12,12,12)"));
+    ASSERT_EQ(t.status, 0) << mol << " " << basis << out();
+    const std::size_t n = 3 * r.atoms.size();
+    const auto H = numbers("job.hess", "$hessian");
+    ASSERT_EQ(H.size(), n * (n + 1) / 2);
+    double worst = 0.0;
+    for (std::size_t i = 0, k = 0; i < n; ++i)
+      for (std::size_t j = 0; j <= i; ++j, ++k) worst = std::max(worst, std::abs(H[k] - r.terms.at("total")[i * n + j]));
+    EXPECT_LE(worst, 1e-6) << mol << " " << basis << " .hess";
+    const std::vector<double>& R1 = g_steps["response"];
+    const std::vector<double>& R0 = g_steps["HesOneE"];
+    double wr = 0.0;
+    for (std::size_t c = 0; c < n; ++c)
+      for (std::size_t i = 0; i <= c; ++i)
+        wr = std::max(wr, std::abs(R1[c * n + i] - R0[c * n + i] - r.terms.at("response")[c * n + i]));
+    EXPECT_LE(wr, 1e-6) << mol << " " << basis << " response";
+    const auto D = numbers("job.deriv", "$dipole derivatives");
+    ASSERT_EQ(D.size(), 3 * n);
+    double wd = 0.0;
+    for (std::size_t i = 0; i < 3 * n; ++i) wd = std::max(wd, std::abs(D[i] - r.terms.at("dipgrad")[i]));
+    EXPECT_LE(wd, 1e-6) << mol << " " << basis << " .deriv";
+    EXPECT_EQ(frcjob::control_value(file("job.control"), "$hessqual"), 1.0);
+  }
+}
+
+TEST_F(HessJob, SymmetryOnEqualsOff) {
+  // Symmetry needs the centre-of-mass frame: both runs take it.
+  for (const auto& [mol, group] : {std::pair{"water", "C2V"}, {"ammonia", "CS"}, {"ethylene", "D2H"}}) {
+    const HessRef& r = hess_ref(mol, "sto-3g", "cart");
+    std::vector<double> H[2], D[2];
+    for (int on = 0; on < 2; ++on) {
+      next_job();
+      real_steps();
+      const auto t = run_job(psi4_deck(r, "hess thre=9 thr2=(12,12,12)", on ? "" : " symm=0"));
+      ASSERT_EQ(t.status, 0) << mol << out();
+      H[on] = numbers("job.hess", "$hessian");
+      D[on] = numbers("job.deriv", "$dipole derivatives");
+      if (on)
+        EXPECT_NE(out().find("Largest Abelian subgroup of the molecular point group is " + std::string(group)),
+                  std::string::npos) << mol;
+    }
+    ASSERT_EQ(H[0].size(), H[1].size());
+    ASSERT_EQ(D[0].size(), D[1].size());
+    double wh = 0.0, wd = 0.0;
+    for (std::size_t i = 0; i < H[0].size(); ++i) wh = std::max(wh, std::abs(H[0][i] - H[1][i]));
+    for (std::size_t i = 0; i < D[0].size(); ++i) wd = std::max(wd, std::abs(D[0][i] - D[1][i]));
+    EXPECT_LE(wh, 2e-6) << mol;
+    EXPECT_LE(wd, 2e-6) << mol;
   }
 }
 
