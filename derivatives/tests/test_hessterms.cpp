@@ -1,0 +1,171 @@
+// The analytic Hessian's terms at the converged RHF density of whole jobs
+// (geometry, basis, SCF) against psi4 1.3.2's print-3 blocks
+// (data/hessterm_psi4.txt, tools/make_hessterm_fixtures.py): water and
+// ammonia in STO-3G (sp shells) and 6-31G* (Cartesian d) at geometries
+// without symmetry. Through the term hook of HesOneE: contribution 2 =
+// "Nuclear", 3 = "Kinetic" + "Overlap", 4 = "Potential"; hess2e2's
+// Hessian = "Coulomb" + "Exchange".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "basis/segbasis.h"
+#include "derivatives/frconee.h"
+#include "derivatives/hessian/hes2e.h"
+#include "derivatives/hessian/hesone.h"
+#include "derivatives/tests/forcejob.h"
+#include "framework/depot.h"
+#include "framework/keys.h"
+#include "framework/pool.h"
+#include "framework/slv_targets.h"
+#include "framework/units.h"
+#include "integrals/setup/settings.h"
+#include "jobfiles/tapes.h"
+#include "properties/ldcommon.h"
+
+namespace {
+
+using namespace frcjob;
+
+struct TermRef {
+  std::string molecule, basis;
+  std::vector<Atom> atoms;
+  double etot = 0.0;
+  std::map<std::string, std::vector<double>> terms;  // (3n)^2, row by row
+};
+
+const std::vector<TermRef>& refs() {
+  static const std::vector<TermRef> r = [] {
+    std::vector<TermRef> out;
+    const auto head = [&](std::istream& f) -> std::vector<Atom>& {
+      TermRef& t = out.emplace_back();
+      std::string kind, ref;
+      f >> t.molecule >> t.basis >> kind >> ref;
+      return t.atoms;
+    };
+    const auto word = [&](std::istream& f, const std::string& w) {
+      TermRef& t = out.back();
+      if (w == "etot") {
+        f >> t.etot;
+      } else if (w == "mult") {
+        int m = 0;
+        f >> m;
+      } else {
+        std::vector<double>& v = t.terms[w];
+        v.resize(9 * t.atoms.size() * t.atoms.size());
+        for (double& x : v) f >> x;
+      }
+    };
+    xaltest::for_each_case("derivatives/tests/data/hessterm_psi4.txt", head, word);
+    return out;
+  }();
+  return r;
+}
+
+// The terms at the SCF's density: contributions of HesOneE by number, the
+// two-electron term as 1; (3 na)^2 by columns.
+std::map<int, std::vector<double>> g_got;
+
+void hessian_terms() {
+  using namespace xal;
+  int ictr = 0;
+  const int nbase = ldcommon(1, ictr);
+  {
+    PoolMark mark;
+    const int na = twelcom.na, ncf = twelcom.ncf, n = 3 * na;
+    const int ntri = ncf * (ncf + 1) / 2;
+    PoolWord ld = 0, ih = 0;
+    getmem(ntri, ld);
+    REA(bl(ld), ntri, 4, "den0_rhf");
+    setival(key::ldensi, int(ld));
+    setival(key::ldewsi, int(RdWDens(true)));
+    getmem(n * n, ih);
+    std::fill(bl(ih), bl(ih) + n * n, 0.0);
+    setival(key::lhess, int(ih));
+    setival(key::printh, 0);
+    setival(key::nsym, 0);
+    if (!ivalexf(key::npsp)) setival(key::npsp, 0);
+    PoolWord iu = 0, ir = 0;
+    getmem4(na, iu);
+    getmem4(na, ir);
+    std::span<int> lu = pool_start_ints(iu, na), lr = pool_start_ints(ir, na);
+    for (int a = 0; a < na; ++a) lu[std::size_t(a)] = lr[std::size_t(a)] = a + 1;
+    setival(key::natunq, na);
+    setival(key::listunq, int(iu));
+    setival(key::listrea, int(ir));
+    for (const auto& [unit, ext] : {std::pair{61, ".fock1"}, std::pair{62, ".over1"}}) {
+      io::OpenSpec spec;
+      spec.form = io::Form::Unformatted;
+      spec.access = io::Access::Direct;
+      spec.reclen = 24 * std::int64_t(ntri);
+      ASSERT_EQ(io::open(unit, getchtrim(key::scrf) + ext, spec), 0);
+      const std::vector<double> zero(3 * std::size_t(ntri), 0.0);
+      for (int a = 1; a <= na; ++a) slv_targets().wrdirec(unit, a, 3 * ntri, zero.data());
+    }
+    set_hess_term_hook([](int no, const double* H, int m) {
+      g_got[no].assign(H, H + 9 * std::size_t(m) * m);
+    });
+    HesOneE(true, ictr);
+    set_hess_term_hook(nullptr);
+    for (int unit : {61, 62}) io::close(unit, true);
+    // The two-electron term on the basis with its sp shells split.
+    std::fill(bl(ih), bl(ih) + n * n, 0.0);
+    setrval(key::threg2, 1e-12);
+    setival(key::ndum, 0);
+    if (!ivalexf(key::incore)) setival(key::incore, 0);
+    int split = 0;
+    SegLsh(true, bl(), pool_ints(ictr, 12 * PoolWord(twelcom.ncs)).data(), ictr, split, "forces");
+    hess2e2(0, 0.0, true, ictr);
+    RestLsh(bl(), ictr, split);
+    g_got[1].assign(bl(ih), bl(ih) + n * n);
+  }
+  relmem(nbase);
+}
+
+class HessTerms : public ForceJob {};
+
+TEST_F(HessTerms, AgainstPsi4Blocks) {
+  ASSERT_EQ(refs().size(), 4u);
+  for (const TermRef& r : refs()) {
+    SCOPED_TRACE(r.molecule + " " + r.basis);
+    fresh_folder();
+    g_got.clear();
+    std::ostringstream d;
+    d.precision(10);
+    d << "titl terms\ngeom=xal bohr noor nocm symm=0\n";
+    for (const Atom& a : r.atoms) d << std::fixed << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
+    d << "basis=" << r.basis << "\nscf thre=10\nstop\n";
+    const auto t = run_job(d.str(), hessian_terms);
+    ASSERT_EQ(t.status, 0) << out();
+    EXPECT_NEAR(control_value(file("job.control"), "$energy"), r.etot, 1e-7);
+    const int n = 3 * int(r.atoms.size());
+    struct Term {
+      int no;
+      std::vector<std::string> names;
+    };
+    for (const Term& term : {Term{2, {"nuclear"}}, Term{3, {"kinetic", "overlap"}},
+                             Term{4, {"potential"}}, Term{1, {"coulomb", "exchange"}}}) {
+      SCOPED_TRACE("contribution " + std::to_string(term.no));
+      const std::vector<double>& got = g_got[term.no];
+      ASSERT_EQ(got.size(), std::size_t(n * n));
+      double worst = 0.0, big = 0.0;
+      for (int c = 0; c < n; ++c)
+        for (int row = 0; row <= c; ++row) {
+          double want = 0.0;
+          for (const std::string& name : term.names) want += r.terms.at(name)[std::size_t(row * n + c)];
+          worst = std::max(worst, std::abs(got[std::size_t(row + n * c)] - want));
+          big = std::max(big, std::abs(want));
+        }
+      EXPECT_LE(worst, 1e-6) << "largest " << big;
+      std::printf("%s %s contribution %d: %.2g of %.3g\n", r.molecule.c_str(), r.basis.c_str(),
+                  term.no, worst, big);
+    }
+  }
+}
+
+}  // namespace
