@@ -18,6 +18,7 @@
 #include "framework/keys.h"
 #include "framework/slv_targets.h"
 #include "framework/units.h"
+#include "vibrations/atomtens.h"
 #include "vibrations/respkern.h"
 #include "vibrations/symgen.h"
 
@@ -71,6 +72,7 @@ void cphf_install_kernels() {
   };
   t.pksym3acc = PkSym3Acc;
   t.cphfconv3 = CphfCONV3;
+  t.vcdaat = VcdAAT;
   hessvc().dipsymgen = DipSymGen;
   hessvc().symdipd = SymDIPD;
 }

@@ -248,6 +248,9 @@ inline constexpr std::string_view delta = "delta";
 inline constexpr std::string_view scree = "scree";
 inline constexpr std::string_view thref1 = "thref1";
 inline constexpr std::string_view thref2 = "thref2";
+// The Hessian: a restart of its CPHF stage; the atomic masses (pool).
+inline constexpr std::string_view resta = "resta";
+inline constexpr std::string_view atmass = "atmass";
 
 // FORCE module (derivatives/): print level, thresholds, the pool positions
 // of its force arrays; COSMO values it reads; set after a plane-wave run.
