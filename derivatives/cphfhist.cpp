@@ -19,7 +19,7 @@ namespace xal {
 namespace {
 
 constexpr double kTiny = 1e-15;   // Gram-Schmidt norm, diagonal and determinant floor
-constexpr double kImage = 1e-7;   // largest element of a negligible image
+constexpr double kImage = kCphfNegligible;
 constexpr int kBetaUnit = 10;     // a beta work file sits 10 units above its alpha twin
 
 std::string slot_path(std::string_view suffix) {

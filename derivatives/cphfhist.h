@@ -22,6 +22,9 @@ namespace xal {
 
 constexpr int kCphfSlots = 30;
 constexpr int kCphfSlotUnit = 97;
+// The largest element of an image the subspace solution treats as
+// negligible (the component then uses one slot fewer).
+constexpr double kCphfNegligible = 1e-7;
 
 // The 4-character suffixes of slot k ("rl1 " .. "rl30", "ro1 " .. "ro30").
 void cphfslot(int k, std::string& rl, std::string& ro);

@@ -114,6 +114,12 @@ bool cphfiterc(CphfIterArgs& a, const CphfResponse& K) {
   std::vector<double> work(3 * std::size_t(ncf) * ncf), H(9 * std::size_t(natb) * natb);
   std::vector<double> HB(spins == 2 ? H.size() : 0);
   const int cycle = acc ? s.reset : kCphfSlots;
+  // Per slot and component: an image of the cycle above the size the
+  // subspace solution drops (cphfhist.h). Once a later image falls to that
+  // size the cycle is restarted on its residual: the subspace would
+  // otherwise stop improving while the test goes on converging.
+  std::vector<char> live(3 * std::size_t(natb), 0);
+  bool renew = false;
   int k = 1, t = 0, count = 0, allconv = 0;
   double thrlast = 0.0, resid = 0.0;
   bool osc = false;
@@ -142,14 +148,26 @@ bool cphfiterc(CphfIterArgs& a, const CphfResponse& K) {
         cblas_daxpy(tv, 1.0, bi, 1, x.data(), 1);
       } else {
         std::copy(d.begin(), d.end(), b3.begin());  // w(k)
+        for (int c = 0; c < 3; ++c) {
+          double top = 0.0;
+          for (int sp = 0; sp < spins; ++sp) {
+            const double* w = b3.data() + std::size_t(sp) * t3 + std::size_t(c) * ntri;
+            for (int e = 0; e < ntri; ++e) top = std::max(top, std::abs(w[e]));
+          }
+          char& l = live[3 * std::size_t(i) + c];
+          if (top > kCphfNegligible)
+            l = 1;
+          else if (l)
+            renew = true;
+        }
         cphfovlp(kResi, k, ntri, i + 1, b2.data(), d.data(), spins);
         cphfslotio(ro, ntri, i + 1, d.data(), "write", spins);
         if (k >= 2) {
-          std::vector<double> A(std::size_t(k) * k), Aw(A.size()), b(k + 1), c(k);
-          std::vector<int> p1(k), p2(k);
-          cphfextr(kResi, k, ntri, i + 1, Aw.data(), A.data(), b.data(), p1.data(), p2.data(),
-                   c.data(), nullptr, nullptr, y.data(), spins);
+          // The subspace solution and its residual v(1) + W c - V c, which
+          // the test measures (the newest direction can be far smaller).
+          cphfextr_res(kResi, k, ntri, i + 1, y.data(), b2.data(), spins);
           add_scaled(y.data());
+          if (a.idft == 0) std::copy(b2.begin(), b2.end(), d.begin());
         } else {
           // x(1) = x(0) + scale w(1): x(0) = base + scale v(1) is on .lasd1.
           rdv(kLasd, i + 1, t3, x.data(), spins);
@@ -163,7 +181,8 @@ bool cphfiterc(CphfIterArgs& a, const CphfResponse& K) {
           rdv(kLasd, i + 1, t3, d.data(), spins);
           for (int e = 0; e < tv; ++e) d[e] = x[e] - d[e];
         } else {
-          // The test sees the true size of the newest direction.
+          // The test sees the true size of the residual (k = 1: of the
+          // newest direction).
           for (int sp = 0; sp < spins; ++sp)
             for (int c = 0; c < 3; ++c)
               cblas_dscal(ntri, si[c], d.data() + std::size_t(sp) * t3 + std::size_t(c) * ntri, 1);
@@ -193,7 +212,7 @@ bool cphfiterc(CphfIterArgs& a, const CphfResponse& K) {
           scatter(d.data(), a.D, a.DB, i);
         }
     cphfthrs(stage, count, resid, osc, thrC, thrlast, s.thrfinal, s.thres);
-    if (k == cycle) {
+    if (k == cycle || renew) {
       // A new cycle on the residual of the current solution (acc), or the
       // plain series folded into the base once the slots are used up.
       for (int i = 0; i < natb; ++i) {
@@ -211,6 +230,8 @@ bool cphfiterc(CphfIterArgs& a, const CphfResponse& K) {
         }
       }
       cphfdelf(t3, k);
+      std::fill(live.begin(), live.end(), 0);
+      renew = false;
       k = 1;
       continue;
     }

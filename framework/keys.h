@@ -240,6 +240,11 @@ inline constexpr std::string_view delta = "delta";
 inline constexpr std::string_view scree = "scree";
 inline constexpr std::string_view thref1 = "thref1";
 inline constexpr std::string_view thref2 = "thref2";
+// The open-shell nuclear CPHF (derivatives/hessian/): the beta orbital
+// energies and occupied count, the pool position of the atoms' masses.
+inline constexpr std::string_view atmass = "atmass";
+inline constexpr std::string_view lvalB = "lvalB";
+inline constexpr std::string_view noccB = "noccB";
 
 // FORCE module (derivatives/): print level, thresholds, the pool positions
 // of its force arrays; COSMO values it reads; set after a plane-wave run.
