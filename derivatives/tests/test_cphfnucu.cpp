@@ -19,6 +19,12 @@
 //  CphfOpenShell.ScreeningRecord  "delta" 0 writes .screen record 2: the
 //      shell-pair maxima of |alpha| + |beta| of D0 over the active atoms'
 //      perturbations, formed by hand
+//  CphfOpenShell.PassesOfTheSolver  CphfNucU over 10 atoms (right-hand
+//      sides and results through the task layer's loops on the real
+//      kernels): room for 4 atoms runs passes of 4, 4 and 2 whose .dens1,
+//      .dens1B and .wens1 records equal those of one pass of all 10 (atoms
+//      in list order 10, 1, 9, 2, ...), and leaves .brill record 8 as
+//      F0b D0b of the last pass
 //  CphfOpenShell.PassTable  cphfatbau: nat 10 with room for 4 atoms gives
 //      passes 4, 4, 2 and "cphf will be solved     3 times"; all fitting
 //      gives one pass; a pool short of the check and one short of the pass
@@ -389,6 +395,124 @@ TEST_F(CphfOpenShell, PassTable) {
     EXPECT_NE(text.find(s.report), std::string::npos) << text;
     EXPECT_NE(text.find("stopped because of memory problem in cphf"), std::string::npos) << text;
   }
+}
+
+TEST_F(CphfOpenShell, PassesOfTheSolver) {
+  constexpr int kNa = 10;
+  const int list[kNa] = {10, 1, 9, 2, 8, 3, 7, 4, 6, 5};
+  // An operator per atom: the double keys the build by the atom number.
+  std::vector<synthop::Operator> atom_ops;
+  for (int a = 0; a < kNa; ++a) atom_ops.emplace_back(2 * kNtri, 0.4, 101u + a, true);
+  xal::set_cphfnucu_fock([&](xal::Fock1Args& a) {
+    std::fill(a.F, a.F + a.natb * kT3, 0.0);
+    std::fill(a.FB, a.FB + a.natb * kT3, 0.0);
+    for (int k = 0; k < a.natb; ++k) {
+      if (a.atflag[k] != 0) continue;
+      const synthop::Operator& op = atom_ops[a.unq[a.offset + k] - 1];
+      Vec v(6 * kNtri);
+      for (int c = 0; c < 3; ++c)
+        for (int e = 0; e < kNtri; ++e) {
+          v[at(0, c, e)] = a.D[k * kT3 + c * kNtri + e];
+          v[at(1, c, e)] = a.DB[k * kT3 + c * kNtri + e];
+        }
+      const Vec w = op.apply(v);
+      for (int c = 0; c < 3; ++c)
+        for (int e = 0; e < kNtri; ++e) {
+          a.F[k * kT3 + c * kNtri + e] = w[at(0, c, e)];
+          a.FB[k * kT3 + c * kNtri + e] = w[at(1, c, e)];
+        }
+    }
+  });
+  xal::setival(xal::key::reset, 20);
+  xal::setival(xal::key::noacc, 0);
+  xal::setival(xal::key::maxit, 40);
+  xal::setrval(xal::key::thres, 1e-9);
+  xal::setival(xal::key::ncs, kNcs);
+  for (int u : {61, 62, 63, 64, 71, 73}) open(u, "job." + std::to_string(u), kT3);
+  std::mt19937 g(21);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  // Zeroth-order data in the pool, at the keys the solver reads.
+  auto pool_random = [&](std::string_view key, int words) {
+    int idx = 0;
+    xal::getmem(words, idx);
+    for (double& x : xal::pool_doubles(idx, words)) x = 0.3 * u(g);
+    xal::setival(key, idx);
+    return idx;
+  };
+  pool_random(xal::key::ldensi, kNtri);
+  pool_random(xal::key::ldensB, kNtri);
+  pool_random(xal::key::lfock0, kNtri);
+  pool_random(xal::key::lfock0B, kNtri);
+  pool_random(xal::key::lvec, kNcf * kNcf);
+  pool_random(xal::key::lvecB, kNcf * kNcf);
+  for (auto key : {xal::key::lval, xal::key::lvalB}) {
+    const int idx = pool_random(key, kNcf);
+    double* e = xal::bl(idx);
+    for (int i = 0; i < kNcf; ++i) e[i] = -1.0 + 0.4 * i;
+  }
+  xal::setival(xal::key::nocc, 3);
+  xal::setival(xal::key::noccB, 2);
+  const int imass = pool_random(xal::key::atmass, 2 * kNa);
+  for (int a = 0; a < kNa; ++a) xal::bl(imass)[a] = 1.0 + a;
+  int itri = 0;
+  xal::getmem4(kNcf, itri);
+  int* off = xal::pool_start_ints(itri, kNcf).data();
+  for (int i = 1; i <= kNcf; ++i) off[i - 1] = i * (i - 1) / 2;
+  xal::twelcom.itrioff = itri;
+  for (int a = 1; a <= kNa; ++a)
+    for (int unit : {61, 62, 71}) {
+      Vec r(kT3);
+      for (double& x : r) x = u(g);
+      xal::slv_targets().wrdirec(unit, a, kT3, r.data());
+    }
+  xal::PoolWord first = 0;
+  xal::getmem(0, first);
+  xal::relmem(1);
+  // The pass formula of ncf 6 (ntri 21) and 10 atoms: 3*36 + 11*21 = 339
+  // words and 15*21 + 13 + 180 = 508 a atom.
+  auto run = [&](xal::PoolWord avail) {
+    xal::setival(xal::key::lcore, int(first + 1000000 + 339 + avail));
+    const std::size_t before = output().size();
+    EXPECT_TRUE(xal::CphfNucU(0, 1.0, false, nullptr, inx.data(), kNcf, kNtri, kNa, kNa, list));
+    std::vector<Vec> recs;
+    for (int unit : {63, 73, 64})
+      for (int a = 1; a <= kNa; ++a) {
+        Vec r(kT3);
+        xal::slv_targets().rddirec(unit, a, kT3, r.data());
+        recs.push_back(r);
+      }
+    return std::pair{recs, output().substr(before)};
+  };
+  const auto [one, text1] = run(10 * 508);
+  EXPECT_NE(text1.find("cphf will be solved only once \n"), std::string::npos) << text1;
+  EXPECT_NE(text1.find("  Solving the CPHF equations   1 time for  10 atoms\n"), std::string::npos);
+  const auto [three, text3] = run(4 * 508 + 10);
+  EXPECT_NE(text3.find("cphf will be solved     3 times\n"), std::string::npos) << text3;
+  for (const char* line : {"  Solving the CPHF equations   1 time for   4 atoms\n",
+                           "  Solving the CPHF equations   2 time for   4 atoms\n",
+                           "  Solving the CPHF equations   3 time for   2 atoms\n",
+                           "Master CPU time for Dens1 and Wens1   = "})
+    EXPECT_NE(text3.find(line), std::string::npos) << line;
+  double d = 0.0, top = 0.0;
+  for (std::size_t q = 0; q < one.size(); ++q) {
+    d = std::max(d, synthop::max_abs_diff(one[q], three[q]));
+    top = std::max(top, synthop::max_abs(one[q]));
+  }
+  EXPECT_GT(top, 0.0);
+  EXPECT_LT(d, 1e-7 * top);
+  // Record 8: F0b D0b of the last pass (nb 2), in the place of an alpha
+  // right-hand side of the 4-atom passes.
+  Vec want(kNcf * kNcf), got(kNcf * kNcf);
+  const double* FB0 = xal::bl(xal::getivalf(xal::key::lfock0B));
+  const double* DB0 = xal::bl(xal::getivalf(xal::key::ldensB));
+  auto pk = [&](const double* p, int i, int j) {
+    return i >= j ? p[i * (i + 1) / 2 + j] : p[j * (j + 1) / 2 + i];
+  };
+  for (int i = 0; i < kNcf; ++i)
+    for (int j = 0; j < kNcf; ++j)
+      for (int l = 0; l < kNcf; ++l) want[i + j * kNcf] += pk(FB0, i, l) * pk(DB0, l, j);
+  xal::slv_targets().rddirec(60, 8, kNcf * kNcf, got.data());
+  EXPECT_LT(synthop::max_abs_diff(got, want), 1e-14);
 }
 
 }  // namespace
