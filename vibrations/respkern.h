@@ -17,7 +17,7 @@
 
 namespace xal {
 
-// Den1Upd3SData (the orbital arrays of Den1Upd3S): framework/slv_targets.h.
+// (Den1Upd3SData, the orbital arrays of Den1Upd3S, is in framework/slv_targets.h.)
 
 // Out_k -= (0.5 f) R X_k R, k = x, y, z (W: 3 n^2 of scratch).
 void PkSym3Acc(double* W, int n, int ntri, const int* iofs, const double* R, const double* X,
