@@ -7,6 +7,7 @@
 #include "derivatives/derfockg1.h"
 #include "derivatives/force2e.h"
 #include "derivatives/hessian/hes2e.h"
+#include "derivatives/hessian/hessvc.h"
 #include "derivatives/frcsvc.h"
 #include "driver/driver.h"
 #include "ftc/ftcdrv.h"
@@ -17,7 +18,9 @@
 #include "framework/keys.h"
 #include "framework/slv_targets.h"
 #include "framework/units.h"
+#include "vibrations/atomtens.h"
 #include "vibrations/respkern.h"
+#include "vibrations/symgen.h"
 
 namespace xal {
 
@@ -69,6 +72,9 @@ void cphf_install_kernels() {
   };
   t.pksym3acc = PkSym3Acc;
   t.cphfconv3 = CphfCONV3;
+  t.vcdaat = VcdAAT;
+  hessvc().dipsymgen = DipSymGen;
+  hessvc().symdipd = SymDIPD;
 }
 
 const SlvTargets& slv_default_targets() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "derivatives/cphfconv.h"
+#include "derivatives/cphfhess.h"
 #include "derivatives/cphfiter.h"
 #include "derivatives/cphfkern.h"
 #include "derivatives/cphfset.h"
@@ -46,7 +47,7 @@ std::string minutes_line(std::string_view what, double cpu0, double wall0) {
   put(iout, fmt::ld({"increase declared memory by  =", needed - avail}));
   io::flush(iout);
   slvstop();
-  fatalerr(1, "cphf", "stopped because of memory problem in cphf", needed, avail);
+  fatalerr(1, "cphfatbau", " stopped because of memory problem in cphf", needed, avail);
 }
 
 const double* pool_array(std::string_view key) { return bl(getivalf(key)); }
@@ -261,6 +262,7 @@ bool CphfNucU(int idft, double ax, bool, double*, const int* inx, int ncf, int n
               int natunq, const int* list) {
   const int iout = getivalf(key::iout);
   const double c0 = cpusecs(), w0 = wallsecs();
+  cphfmemc();
   PoolMark mark;
   const CphfPassPlan plan = cphfatbau(natunq, ncf, ntri);
   const PoolWord blk = PoolWord(plan.nb) * 3 * ntri;

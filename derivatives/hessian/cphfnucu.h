@@ -63,12 +63,12 @@ bool cphfiteru(CphfPassU& p);
 // cphfiteru between the solver's timing lines.
 bool cphfrunu(CphfPassU& p);
 
-// The solver's entry from the CPHF stage (derivatives/cphfhess.h): the
+// The solver's entry is CphfNucU(idft, ax, closed, work, inx, ncf, ntri,
+// na, natunq, list), declared with its caller (derivatives/cphfhess.h): the
 // atoms list[0..natunq-1] (numbers from 1) of na; idft the functional
 // number and ax its exact-exchange weight; `closed` and `work` are not
-// read. Writes ".dens1", ".dens1B" and ".wens1" at the atom numbers and
-// returns true when every pass converged.
-bool CphfNucU(int idft, double ax, bool closed, double* work, const int* inx, int ncf, int ntri,
-              int na, int natunq, const int* list);
+// read. After the CPHF stage's memory check (cphfmemc) it writes ".dens1",
+// ".dens1B" and ".wens1" at the atom numbers and returns true when every
+// pass converged.
 
 }  // namespace xal

@@ -1,15 +1,27 @@
 #include "derivatives/hessian/hessvc.h"
 
+#include <string>
+
 #include "ecp/pspderiv.h"
+#include "framework/fatal.h"
 
 namespace xal {
 
 namespace {
-constexpr HessServices kReal{pspfderd, psphessd};
-HessServices table = kReal;
+[[noreturn]] void not_built(const char* name) {
+  fatalerr(1, name, std::string(name) + " is not available in this build");
+}
+void dipsymgen_standin(int, int, const int*, const int*, const double*, int*, double*, double*) {
+  not_built("DipSymGen");
+}
+void symdipd_standin(int, int, const int*, const double*, double*, double*, double, double*) {
+  not_built("SymDIPD");
+}
+constexpr HessServices kStart{pspfderd, psphessd, dipsymgen_standin, symdipd_standin};
+HessServices table = kStart;
 }  // namespace
 
 HessServices& hessvc() { return table; }
-void hessvc_reset() { table = kReal; }
+void hessvc_reset() { table = kStart; }
 
 }  // namespace xal

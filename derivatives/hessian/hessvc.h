@@ -1,8 +1,11 @@
-// Services of other subsystems that the Hessian terms call, through a
+// Services of other subsystems that the Hessian module calls, through a
 // table tests may redirect (like the FORCE module's frcsvc): the
-// pseudopotential first-derivative matrices and second derivatives. They
-// are reached only when the basis has pseudopotentials (npsp > 0). Both
-// entries are the real routines of ecp/pspderiv.h.
+// pseudopotential first-derivative matrices and second derivatives (the
+// real routines of ecp/pspderiv.h; reached only when npsp > 0), and the
+// symmetry completion and averaging of the dipole derivatives of the
+// frequency module, a layer above (stand-ins stopping with fatal 1 "<name>
+// is not available in this build" until the driver installs them, at
+// start-up and in the per-test reset list).
 #pragma once
 
 namespace xal {
@@ -16,10 +19,15 @@ struct HessServices {
   // Pseudopotential second derivatives with the density D added to H.
   void (*psphessd)(int na, int npsp, int ncf, int ncs, const int* inx, const double* xnuc,
                    const double* basdat, const double* D, double* H);
+  // DipSymGen and SymDIPD of vibrations/symgen.h.
+  void (*dipsymgen)(int N, int ntrans, const int* done, const int* img, const double* ops,
+                    int* marks, double* W, double* D);
+  void (*symdipd)(int N, int ntrans, const int* img, const double* ops, double* W, double* work,
+                  double thresh, double* D);
 };
 
 HessServices& hessvc();
-// The table back to the real routines (the per-test reset list).
+// The table back to its start (the per-test reset list).
 void hessvc_reset();
 
 }  // namespace xal

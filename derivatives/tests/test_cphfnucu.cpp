@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "derivatives/cphfhess.h"
 #include "derivatives/cphfhist.h"
 #include "derivatives/cphfsvc.h"
 #include "derivatives/fock1ent.h"
@@ -428,6 +429,7 @@ TEST_F(CphfOpenShell, PassesOfTheSolver) {
   xal::setival(xal::key::maxit, 40);
   xal::setrval(xal::key::thres, 1e-9);
   xal::setival(xal::key::ncs, kNcs);
+  xal::setival(xal::key::ncf, kNcf);
   for (int u : {61, 62, 63, 64, 71, 73}) open(u, "job." + std::to_string(u), kT3);
   std::mt19937 g(21);
   std::uniform_real_distribution<double> u(-1.0, 1.0);

@@ -1,15 +1,16 @@
 // The open-shell nuclear CPHF on a real molecule (the "scf" card replaced
-// by the check): triplet CH2 without symmetry, STO-3G and 6-31G. The ground
+// by the check): triplet CH2 (symmetry off), STO-3G and 6-31G. The ground
 // state (tests/uhfref.h), the derivative Fock matrices of both spins
 // (central differences of h + G(Da, Db) at fixed densities) and the
 // first-order overlaps come from libint2's integrals; the first-order
-// Fock builds are the program's (fock1uhf on the job's integral task).
+// Fock builds are the program's: the CPHF stage (cphfhess) with the open
+// shell flag, on the job's integral task, to CphfNucU and fock1uhf.
 // .dens1, .dens1B and .wens1 are compared with central differences of the
 // densities and energy-weighted densities of UHF runs at the moved
 // geometries (h = 1e-3 bohr).
 //  CphfNucURoad.AgainstDifferences  STO-3G: the screening record of the
 //      starting densities ("delta" 0) and the current densities, both
-//      screening words, restarts every 3 iterations, two passes; 6-31G: the
+//      screening words, restarts every 3 iterations; 6-31G: the
 //      current densities and the restarts (measured 1.5e-7..1.6e-6, the
 //      differences' own error; limit 1e-5)
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/hessian/cphfnucu.h"
+#include "derivatives/cphfhess.h"
 #include "derivatives/tests/d1test.h"
 #include "derivatives/tests/uhfref.h"
 #include "framework/depot.h"
@@ -27,9 +28,7 @@
 #include "framework/pool.h"
 #include "framework/slv_targets.h"
 #include "framework/units.h"
-#include "integrals/deriv/forcopt.h"
 #include "integrals/onel/symimg.h"
-#include "integrals/setup/twotask.h"
 #include "properties/ldcommon.h"
 #include "tests/support/driver_run.h"
 #include "tests/support/xaltest.h"
@@ -145,7 +144,6 @@ void put_array(std::string_view key, const Vec& v) {
 struct Setting {
   const char* name;
   int delta, scree, reset;
-  bool two_passes = false;
 };
 
 struct Result {
@@ -164,7 +162,6 @@ Result run_solver(const Road& r, const Setting& s) {
   put_array(xal::key::lvecB, r.s0.Cb);
   put_array(xal::key::lval, r.s0.ea);
   put_array(xal::key::lvalB, r.s0.eb);
-  put_array(xal::key::atmass, {12.0, 1.0, 1.0, 0.0, 0.0, 0.0});
   xal::setival(xal::key::nocc, kNa);
   xal::setival(xal::key::noccB, kNb);
   for (const auto& [key, v] : std::vector<std::pair<std::string_view, int>>{
@@ -198,21 +195,10 @@ Result run_solver(const Road& r, const Setting& s) {
     xal::slv_targets().wrdirec(71, a, t3, r.fock1B[std::size_t(a - 1)].data());
     xal::slv_targets().wrdirec(62, a, t3, r.over1[std::size_t(a - 1)].data());
   }
-  xal::twoinit(xal::getivalf(xal::key::ictr), xal::FORCOPT.ncache, xal::FORCOPT.nprint, 1e-12, 1, 0);
-  const int lcore = xal::getivalf(xal::key::lcore);
-  if (s.two_passes) {
-    // Room for two of the three atoms a pass (15 ntri + 13 + 54 words each).
-    xal::PoolWord first = 0;
-    xal::getmem(0, first);
-    xal::relmem(1);
-    const xal::PoolWord fixed = 3 * xal::PoolWord(n) * n + 11 * xal::PoolWord(ntri);
-    xal::setival(xal::key::lcore, int(first + 1000000 + fixed + 2 * (15 * ntri + 67) + 5));
-  }
   const int* inx = xal::pool_ints(xal::getivalf(xal::key::ictr), 12 * xal::PoolWord(ncs)).data();
   const int list[3] = {2, 3, 1};
   Result out;
-  out.converged = xal::CphfNucU(0, 1.0, false, xal::bl(), inx, n, ntri, na, 3, list);
-  xal::setival(xal::key::lcore, lcore);
+  out.converged = xal::cphfhess(0, 1.0, false, xal::bl(), inx, na, 3, list);
   for (int a = 1; a <= na; ++a) {
     Vec d(static_cast<std::size_t>(t3)), db(d), w(d);
     xal::slv_targets().rddirec(63, a, t3, d.data());
@@ -238,8 +224,7 @@ class CphfNucURoad : public drvtest::ScfCardRun {};
 TEST_F(CphfNucURoad, AgainstDifferences) {
   const Setting settings[] = {{"current densities, fock", 1, 1, 20},
                               {"starting densities, 2pde", 0, 0, 20},
-                              {"restarts every 3", 1, 1, 3},
-                              {"two passes", 1, 1, 20, true}};
+                              {"restarts every 3", 1, 1, 3}};
   for (const char* basis : {"sto-3g", "6-31g"}) {
     SCOPED_TRACE(basis);
     at_scf(ch2(basis), [&] {
@@ -251,7 +236,7 @@ TEST_F(CphfNucURoad, AgainstDifferences) {
       for (const Vec& d : r.dens1) top = std::max(top, *std::max_element(d.begin(), d.end()));
       EXPECT_GT(top, 0.1);
       for (const Setting& s : settings) {
-        if (std::string(basis) == "6-31g" && (s.two_passes || s.delta == 0)) continue;
+        if (std::string(basis) == "6-31g" && s.delta == 0) continue;
         SCOPED_TRACE(s.name);
         const Result got = run_solver(r, s);
         EXPECT_TRUE(got.converged);
