@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "derivatives/cphfhess.h"
-#include "derivatives/tests/d1test.h"
+#include "derivatives/tests/jobmol.h"
 #include "derivatives/tests/uhfref.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
@@ -47,36 +47,17 @@ std::string ch2(const std::string& basis) {
          "basis=" + basis + "\nscf\nstop\n";
 }
 
-struct Mol {
-  d1test::TBasis b;
-  std::vector<xaltest::RefCharge> nuclei;
-  int na = 0, ntri = 0;
-  uhfref::Uhf run() const { return uhfref::uhf(b.ncs, b.inx.data(), b.bas.data(), nuclei, kNa, kNb); }
-  uhfref::Ints ints() const { return uhfref::ints(b.ncs, b.inx.data(), b.bas.data(), nuclei); }
-};
+using jobmol::job_mol;
+using jobmol::Mol;
+using jobmol::moved;
+using jobmol::put_array;
+using jobmol::worst;
 
-Mol job_mol() {
-  Mol m;
-  m.b.ncs = xal::getivalf(xal::key::ncs);
-  m.b.ncf = xal::getivalf(xal::key::ncf);
-  const int* inx = xal::pool_ints(xal::getivalf(xal::key::ictr), 12 * xal::PoolWord(m.b.ncs)).data();
-  m.b.inx.assign(inx, inx + 12 * m.b.ncs);
-  for (int q = 1; q <= m.b.ncs; ++q) m.b.nprim = std::max(m.b.nprim, m.b.word(q, 5));
-  const double* bas = xal::bl(xal::getivalf(xal::key::ibas));
-  m.b.bas.assign(bas, bas + 13 * m.b.nprim);
-  m.na = xal::getivalf(xal::key::na);
-  const double* nuc = xal::bl(xal::getivalf(xal::key::inuc));
-  for (int a = 0; a < m.na; ++a)
-    m.nuclei.push_back({nuc[5 * a], {nuc[5 * a + 1], nuc[5 * a + 2], nuc[5 * a + 3]}});
-  m.ntri = m.b.ncf * (m.b.ncf + 1) / 2;
-  return m;
+uhfref::Uhf run_uhf(const Mol& m) {
+  return uhfref::uhf(m.b.ncs, m.b.inx.data(), m.b.bas.data(), m.nuclei, kNa, kNb);
 }
-
-Mol moved(const Mol& m, int atom, int d, double h) {
-  Mol o = m;
-  o.b = d1test::moved_atom(m.b, atom, d, h);
-  o.nuclei[std::size_t(atom - 1)].c[std::size_t(d)] += h;
-  return o;
+uhfref::Ints ints_of(const Mol& m) {
+  return uhfref::ints(m.b.ncs, m.b.inx.data(), m.b.bas.data(), m.nuclei);
 }
 
 Vec square(int n, const Vec& p) {
@@ -96,7 +77,7 @@ struct Road {
 Road make_road() {
   Road r;
   r.m = job_mol();
-  r.s0 = r.m.run();
+  r.s0 = run_uhf(r.m);
   const int n = r.m.b.ncf;
   const std::size_t t = std::size_t(r.m.ntri);
   const Vec Pa = square(n, r.s0.Da), Pb = square(n, r.s0.Db);
@@ -107,12 +88,12 @@ Road make_road() {
       uhfref::Uhf u[2];
       for (int side = 0; side < 2; ++side) {
         const Mol q = moved(r.m, a, c, side == 0 ? kH : -kH);
-        const uhfref::Ints I = q.ints();
+        const uhfref::Ints I = ints_of(q);
         uhfref::focks(I, Pa, Pb, Fa[side], Fb[side]);
         Fa[side] = uhfref::packed(n, Fa[side]);
         Fb[side] = uhfref::packed(n, Fb[side]);
         S[side] = uhfref::packed(n, I.S);
-        u[side] = q.run();
+        u[side] = run_uhf(q);
       }
       auto diff = [&](Vec& out, const Vec& p, const Vec& m) {
         for (std::size_t k = 0; k < t; ++k) out[c * t + k] = (p[k] - m[k]) / (2 * kH);
@@ -132,13 +113,6 @@ Road make_road() {
     r.wens1.push_back(w);
   }
   return r;
-}
-
-void put_array(std::string_view key, const Vec& v) {
-  int i = 0;
-  xal::getmem(xal::PoolWord(v.size()), i);
-  std::copy(v.begin(), v.end(), xal::bl(i));
-  xal::setival(key, i);
 }
 
 struct Setting {
@@ -210,13 +184,6 @@ Result run_solver(const Road& r, const Setting& s) {
   }
   for (int u : {60, 61, 62, 63, 64, 65, 66, 67, 69, 71, 73, 75, 76, 77}) xal::io::close(u, true);
   return out;
-}
-
-double worst(const std::vector<Vec>& got, const std::vector<Vec>& ref) {
-  double d = 0.0;
-  for (std::size_t a = 0; a < ref.size(); ++a)
-    for (std::size_t k = 0; k < ref[a].size(); ++k) d = std::max(d, std::abs(got[a][k] - ref[a][k]));
-  return d;
 }
 
 class CphfNucURoad : public drvtest::ScfCardRun {};
