@@ -15,6 +15,7 @@
 #include "derivatives/frconee.h"
 #include "derivatives/frcsvc.h"
 #include "derivatives/hessian/cphfnucu.h"
+#include "derivatives/hessian/hessmain.h"
 #include "derivatives/hessian/hessvc.h"
 #include "derivatives/symops.h"
 #include "dft/dftfock.h"
@@ -99,6 +100,7 @@ const ModuleReset kResets[] = {
     {"derivatives CPHF exchange-correlation step", xal::cphfdft_reset},
     {"derivatives Hessian services", xal::hessvc_reset},
     {"derivatives open-shell CPHF build", [] { xal::set_cphfnucu_fock({}); }},
+    {"derivatives Hessian module", xal::hess_steps_reset},
     {"optimizer run state", xal::intc_reset},
     {"optimizer dynamics", xal::dyna_reset},
     {"optimizer card estimate", xal::optcard_reset},
