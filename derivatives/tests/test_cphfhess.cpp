@@ -34,6 +34,7 @@
 #include "framework/cards.h"
 #include "dft/gridfile.h"
 #include "derivatives/tests/d1test.h"
+#include "derivatives/tests/jobmol.h"
 #include "derivatives/tests/scfref.h"
 #include "framework/depot.h"
 #include "framework/pool.h"
@@ -62,36 +63,11 @@ std::string water(const std::string& basis, const std::string& mem,
          "basis=" + basis + "\n" + cards + "stop\n";
 }
 
-// The job's basis and nuclei as the reference integrals take them.
-struct Mol {
-  d1test::TBasis b;
-  std::vector<xaltest::RefCharge> nuclei;
-  int na = 0, ntri = 0;
-};
-
-Mol job_mol() {
-  Mol m;
-  m.b.ncs = xal::getivalf("ncs");
-  m.b.ncf = xal::getivalf("ncf");
-  const int* inx = xal::pool_ints(xal::getivalf("ictr"), 12 * xal::PoolWord(m.b.ncs)).data();
-  m.b.inx.assign(inx, inx + 12 * m.b.ncs);
-  for (int q = 1; q <= m.b.ncs; ++q) m.b.nprim = std::max(m.b.nprim, m.b.word(q, 5));
-  const double* bas = xal::bl(xal::getivalf("ibas"));
-  m.b.bas.assign(bas, bas + 13 * m.b.nprim);
-  m.na = xal::getivalf("na");
-  const double* nuc = xal::bl(xal::getivalf("inuc"));
-  for (int a = 0; a < m.na; ++a)
-    m.nuclei.push_back({nuc[5 * a], {nuc[5 * a + 1], nuc[5 * a + 2], nuc[5 * a + 3]}});
-  m.ntri = m.b.ncf * (m.b.ncf + 1) / 2;
-  return m;
-}
-
-Mol moved(const Mol& m, int atom, int d, double h) {
-  Mol o = m;
-  o.b = d1test::moved_atom(m.b, atom, d, h);
-  o.nuclei[std::size_t(atom - 1)].c[std::size_t(d)] += h;
-  return o;
-}
+using jobmol::Mol;
+using jobmol::job_mol;
+using jobmol::moved;
+using jobmol::put_array;
+using jobmol::worst;
 
 // h + G(D0) at the geometry of m and its overlap, packed.
 void fock_at(const Mol& m, const Vec& D0, Vec& F, Vec& S) {
@@ -119,14 +95,6 @@ void fock_at(const Mol& m, const Vec& D0, Vec& F, Vec& S) {
       F[q] = T[e] - V[e] + g;
       S[q] = Sq[e];
     }
-}
-
-double* put_array(const char* key, const Vec& v) {
-  int i = 0;
-  xal::getmem(xal::PoolWord(v.size()), i);
-  std::copy(v.begin(), v.end(), xal::bl(i));
-  xal::setival(key, i);
-  return xal::bl(i);
 }
 
 void open_direct(int unit, const std::string& name, std::int64_t words) {
@@ -264,13 +232,6 @@ Result run_stage(const Road& r, const Setting& s, int nocc) {
     xal::cphfsvc().vcdaat = vcdaat;
   }
   return out;
-}
-
-double worst(const std::vector<Vec>& a, const std::vector<Vec>& b) {
-  double e = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    for (std::size_t k = 0; k < a[i].size(); ++k) e = std::max(e, std::abs(a[i][k] - b[i][k]));
-  return e;
 }
 
 class CphfHessRoad : public drvtest::ScfCardRun {};
