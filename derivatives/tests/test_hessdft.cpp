@@ -3,11 +3,15 @@
 // quadrature over the passes into the records and the Hessian, its prints.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "derivatives/hessian/fderpass.h"
 #include "derivatives/hessian/hessdft.h"
+#include "framework/depot.h"
+#include "framework/keys.h"
+#include "jobfiles/control.h"
 #include "dft/tests/dens_fixture.h"
 #include "dft/tests/xc_harness.h"
 #include "dft/xcfunset.h"
@@ -76,6 +80,39 @@ TEST_F(HessDftPlan, OneAtomTooManyStops) {
     EXPECT_NE(out.find("not enough memory"), std::string::npos);
     EXPECT_NE(out.find("HESSDFT"), std::string::npos);
   }
+}
+
+// HessDFT: no functional returns at once (the Hessian and the output as
+// they were); one word short of the plan stops under HESSDFT.
+TEST_F(HessDftPlan, StepEntry) {
+  xal::setchval(xal::key::jobname, "job");
+  auto control = [](int id) {
+    std::ofstream("job.control") << "$end\n";
+    ASSERT_EQ(xal::io::open(1, "job.control"), 0);
+    xal::wrcntrl(1, 4, "$dft", 1, id, 0.0, "");
+    xal::wrcntrl(1, 7, "$natoms", 1, 3, 0.0, "");
+    xal::wrcntrl(1, 13, "$multiplicity", 1, 1, 0.0, "");
+    xal::wrcntrl(1, 7, "$nalpha", 1, 5, 0.0, "");
+    xal::wrcntrl(1, 6, "$nbeta", 1, 0, 0.0, "");
+    xal::wrcntrl(1, 7, "$factor", 2, 0, 1.0, "");
+    xal::io::close(1);
+  };
+  std::vector<double> hess(81, 0.25);
+  control(0);
+  xal::io::flush(6);
+  const std::size_t before = output().size();
+  xal::HessDFT(hess.data(), 10);
+  xal::io::flush(6);
+  EXPECT_EQ(output().size(), before);
+  for (double x : hess) EXPECT_EQ(x, 0.25);
+  control(20);
+  for (auto [key, v] : {std::pair{xal::key::ncf, 20}, {xal::key::ncs, 8}, {xal::key::nsh, 16},
+                        {xal::key::wghtd, 1}})
+    xal::setival(key, v);
+  const long long need = xal::hessdft_fixed_words(3, 20, 16) + xal::hessdft_batch_words(20, true, 3, 20, 1);
+  const std::string out = stop_output([&] { xal::HessDFT(hess.data(), need - 1); });
+  EXPECT_NE(out.find("Unable to allocate"), std::string::npos) << out;
+  EXPECT_NE(out.find("HESSDFT"), std::string::npos) << out;
 }
 
 }  // namespace
