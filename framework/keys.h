@@ -252,6 +252,12 @@ inline constexpr std::string_view thref2 = "thref2";
 inline constexpr std::string_view resta = "resta";
 inline constexpr std::string_view atmass = "atmass";
 
+// Analytic Hessian (derivatives/hessian/): the beta occupied count and
+// orbital energies, the save switch.
+inline constexpr std::string_view lvalB = "lvalB";
+inline constexpr std::string_view noccB = "noccB";
+inline constexpr std::string_view savef = "savef";
+
 // FORCE module (derivatives/): print level, thresholds, the pool positions
 // of its force arrays; COSMO values it reads; set after a plane-wave run.
 inline constexpr std::string_view lforc1 = "lforc1";

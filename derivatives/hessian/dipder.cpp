@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "derivatives/hessian/cphffiles.h"
 #include "derivatives/hessian/hesresp.h"
 #include "derivatives/hessian/hessvc.h"
 #include "framework/depot.h"
@@ -34,7 +35,7 @@ std::vector<double> signature(bool closed, int N, int ncf, int ncs, const double
 
 }  // namespace
 
-std::string deriv_temp_path() { return getchtrim(key::scrf) + ".deriv_temp"; }
+std::string deriv_temp_path() { return hess_scratch_file(".deriv_temp"); }
 
 void RdDerivTemp(int N, double* Q) {
   const std::string path = deriv_temp_path();

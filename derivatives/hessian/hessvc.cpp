@@ -17,7 +17,18 @@ void dipsymgen_standin(int, int, const int*, const int*, const double*, int*, do
 void symdipd_standin(int, int, const int*, const double*, double*, double*, double, double*) {
   not_built("SymDIPD");
 }
-constexpr HessServices kStart{pspfderd, psphessd, dipsymgen_standin, symdipd_standin};
+void hessymgen_standin(int, int, const int*, const int*, const double*, int*, double*, double*) {
+  not_built("HesSymGen");
+}
+void symatt33_standin(int, int, const int*, const int*, const double*, const double*, double*, int*) {
+  not_built("SymAtT33");
+}
+void symhess_standin(int, int, const int*, const double*, const double*, double*, double*, double,
+                     double*) {
+  not_built("SymHESS");
+}
+constexpr HessServices kStart{pspfderd,          psphessd,         dipsymgen_standin, symdipd_standin,
+                              hessymgen_standin, symatt33_standin, symhess_standin};
 HessServices table = kStart;
 }  // namespace
 

@@ -2,10 +2,11 @@
 // table tests may redirect (like the FORCE module's frcsvc): the
 // pseudopotential first-derivative matrices and second derivatives (the
 // real routines of ecp/pspderiv.h; reached only when npsp > 0), and the
-// symmetry completion and averaging of the dipole derivatives of the
-// frequency module, a layer above (stand-ins stopping with fatal 1 "<name>
-// is not available in this build" until the driver installs them, at
-// start-up and in the per-test reset list).
+// symmetry completions of the frequency and optimizer modules, a layer
+// above (vibrations/symgen.h, vibrations/atomtens.h, optimizer/optimizer.h:
+// stand-ins stopping with fatal 1 "<name> is not available in this build"
+// until the driver installs them, at start-up and in the per-test reset
+// list).
 #pragma once
 
 namespace xal {
@@ -24,6 +25,19 @@ struct HessServices {
                     int* marks, double* W, double* D);
   void (*symdipd)(int N, int ntrans, const int* img, const double* ops, double* W, double* work,
                   double thresh, double* D);
+  // HesSymGen of vibrations/symgen.h: the rows of the atoms not flagged in
+  // done from those of the flagged ones (ops 9 reals an operation, img
+  // (N, ntrans) 1-based images).
+  void (*hessymgen)(int N, int ntrans, const int* done, const int* img, const double* ops,
+                    int* marks, double* W, double* H);
+  // SymAtT33 of vibrations/atomtens.h: the axial tensors of the equivalent
+  // atoms from the unique ones.
+  void (*symatt33)(int na, int ntrans, const int* unique, const int* images, const double* R,
+                   const double* T, double* Out, int* done);
+  // SymHESS of optimizer/optimizer.h: hout := the group average of hin,
+  // elements below thresh 0, exactly symmetric.
+  void (*symhess)(int n, int ntrans, const int* neq, const double* trans, const double* hin,
+                  double* T, double* U, double thresh, double* hout);
 };
 
 HessServices& hessvc();
