@@ -12,7 +12,10 @@
 //                          one); a restart in an empty folder or of another
 //                          geometry is refused before any integral work,
 //                          keeping the saved files
-//  HessJob.Refusals        COSMO, no electrons, DFT, a step not built, no SCF
+//  HessJob.Refusals        COSMO, no electrons, a step not built, no SCF
+//  HessJob.KohnSham        B3LYP water: the XC step after G(D0,g1), its
+//                          block rows summing to zero with the weight
+//                          derivatives and not with "nowd", the electrons
 //  HessJob.NotConverged    $hessqual 0 and the warning
 //  HessJob.AxialTensors    "vcd" with symmetry: the image atom's tensor made
 //                          from its unique partner, small elements 0
@@ -312,7 +315,6 @@ TEST_F(HessJob, Refusals) {
       {"COSMO", [] { xal::setival(xal::key::cosmo, 1); }, "scf", true, 13,
        "Cannot do analytical Hessian with COSMO Solvation Model"},
       {"no electrons", [] { frcjob::set_control("$nalpha", 1, 0); }, "scf", true, 1, "There Are No Electrons!"},
-      {"DFT", {}, "scf dft=b3lyp", true, 1, "The analytic DFT Hessian is not available in this build"},
       {"a step not built", {}, "scf", false, 1, "WrScrDen0 is not available in this build"},
   };
   for (const auto& c : cases) {
@@ -331,6 +333,73 @@ TEST_F(HessJob, Refusals) {
   const auto t = run_job(frcjob::deck_for(kWater, " noor", "sto-3g", "", "", "hess"));
   EXPECT_EQ(t.status, 1);
   EXPECT_NE(out().find("the hess card needs an scf card"), std::string::npos) << out();
+}
+
+// The exchange-correlation terms the step adds (the Hessian between
+// "hess2e2" and "HessDFT", hess2e1 being a double): with the weight
+// derivatives translationally invariant (block rows sum to 0 within 1e-6),
+// without them ("nowd") not; symmetry on equals off (2e-6).
+std::vector<double> g_before, g_xc;
+TEST_F(HessJob, KohnSham) {
+  std::map<std::string, std::vector<double>> xc;
+  for (const char* c : {"hess", "hess nowd"})
+    for (const char* geom : {" noor nocm symm=0", " noor"}) {
+      const std::string name = std::string(c) + geom;
+      SCOPED_TRACE(name);
+      next_job();
+      // G(D0,g1) as zero records, for the XC step to add to.
+      xal::hess_steps().hess2e1 = [](int, const double*, bool closed, int) {
+        const int n = xal::getivalf(xal::key::na), ncf = xal::getivalf(xal::key::ncf);
+        const std::vector<double> zero(3 * std::size_t(ncf) * (ncf + 1) / 2, 0.0);
+        for (int a = 1; a <= n; ++a) {
+          xal::slv_targets().wrdirec(61, a, int(zero.size()), zero.data());
+          if (!closed) xal::slv_targets().wrdirec(71, a, int(zero.size()), zero.data());
+        }
+      };
+      g_xc.clear();
+      xal::set_hess_step_hook([](const char* step, const double* H, int N) {
+        const std::size_t n = 9 * std::size_t(N) * N;
+        if (std::string(step) == "hess2e2") g_before.assign(H, H + n);
+        if (std::string(step) == "HessDFT") {
+          g_xc.assign(H, H + n);
+          for (std::size_t i = 0; i < n; ++i) g_xc[i] -= g_before[i];
+        }
+      });
+      const auto t = run_job(deck(kWater, c, geom, "scf dft=b3lyp"));
+      ASSERT_EQ(t.status, 0) << out();
+      EXPECT_NE(out().find("Master CPU time for XC part of Hessian  ="), std::string::npos);
+      ASSERT_EQ(g_xc.size(), 81u);
+      xc[name] = g_xc;
+      double m = 0.0, worst = 0.0;
+      for (int c0 = 0; c0 < 9; ++c0)
+        for (int r = 0; r <= c0; ++r) m = std::max(m, std::abs(g_xc[std::size_t(r + 9 * c0)]));
+      // Row 3A + x summed over the column atoms B (upper blocks, the lower
+      // ones by symmetry).
+      for (int r = 0; r < 9; ++r) {
+        double s = 0.0;
+        for (int b = 0; b < 3; ++b) {
+          const int c0 = 3 * b + r % 3;
+          s += r / 3 <= b ? g_xc[std::size_t(r + 9 * c0)] : g_xc[std::size_t(c0 + 9 * r)];
+        }
+        worst = std::max(worst, std::abs(s));
+      }
+      ASSERT_GT(m, 1e-2);
+      if (std::string(c) == "hess") {
+        EXPECT_LE(worst, 1e-6);
+      } else {
+        EXPECT_GT(worst, 1e-6);
+      }
+    }
+  for (const char* c : {"hess", "hess nowd"}) {
+    const auto& off = xc[std::string(c) + " noor nocm symm=0"];
+    const auto& on = xc[std::string(c) + " noor"];
+    for (int c0 = 0; c0 < 9; ++c0)
+      for (int r = 0; r <= c0; ++r)
+        if (r / 3 <= c0 / 3) {
+          EXPECT_NEAR(on[std::size_t(r + 9 * c0)], off[std::size_t(r + 9 * c0)], 2e-6) << c << " " << r << " " << c0;
+        }
+  }
+  xal::set_hess_step_hook(nullptr);
 }
 
 TEST_F(HessJob, NotConverged) {
