@@ -1,10 +1,10 @@
 // Quartet-class engine timings: twelblk on lists of primitive quartets of
-// the classes (pp|pp), (dd|dd) and (ff|ff), both routes, against libint2's
+// the classes (pp|pp), (dd|dd), (ff|ff) and (gg|gg), both routes, against libint2's
 // primitive (e s|f s) integrals of the same classes (e = la + lb, f = lc +
 // ld on the recursion centres, shell pairs precomputed). libint2 2.7.2
-// stops at l = 5, so (ff|ff) is compared with libint2's full primitive
-// (ff|ff) quartet (its (is|is) plus the horizontal transfer) and with its
-// (hs|hs). Reports quartets per second (items_per_second of the timing
+// stops at l = 5, so (ff|ff) and (gg|gg) are compared with libint2's full
+// primitive quartet of the class (its [e0|f0] plus the horizontal
+// transfer) and with its (hs|hs). Reports quartets per second (items_per_second of the timing
 // loop, and the best of interleaved windows for both codes) and the ratio
 // twelblk / libint2 of the best rates.
 #include <benchmark/benchmark.h>
@@ -207,7 +207,7 @@ std::pair<double, double> best_rates(F&& ours, G&& theirs) {
   return {a, b};
 }
 
-// Codes 2 p, 4 d, 5 f; libint2 partner (l1, l2, full).
+// Codes 2 p, 4 d, 5 f, 6 g; libint2 partner (l1, l2, full).
 void BM_twelblk(benchmark::State& st) {
   const int code = int(st.range(0)), route = int(st.range(1));
   const int l = code == 2 ? 1 : code - 2;
@@ -230,11 +230,11 @@ void BM_twelblk(benchmark::State& st) {
     Libint h(5, 5, false, g);
     st.counters["libint2_hshs_qps"] = rate([&] { benchmark::DoNotOptimize(h.run()); });
   }
-  st.SetLabel(std::string(code == 2 ? "(pp|pp)" : code == 4 ? "(dd|dd)" : "(ff|ff)") +
-              " route " + std::to_string(route) +
-              (full ? " vs libint2 (ff|ff)" : code == 2 ? " vs libint2 (ds|ds)" : " vs libint2 (gs|gs)"));
+  const std::string c = std::string(1, "spdfg"[l]);
+  st.SetLabel("(" + c + c + "|" + c + c + ") route " + std::to_string(route) + " vs libint2 " +
+              (full ? "(" + c + c + "|" + c + c + ")" : code == 2 ? "(ds|ds)" : "(gs|gs)"));
 }
-BENCHMARK(BM_twelblk)->ArgsProduct({{2, 4, 5}, {1, 2}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_twelblk)->ArgsProduct({{2, 4, 5, 6}, {1, 2}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "integrals/engine/blkstate.h"
 #include "integrals/engine/boys.h"
@@ -15,60 +16,73 @@ namespace {
 using idx = std::ptrdiff_t;
 
 // Column recm(., m, g), 1-based m and g.
-inline double* col(double* recm, idx n, idx lt, int m, int g) {
+template <class V>
+inline V* col(V* recm, idx n, idx lt, int m, int g) {
   return recm + n * ((m - 1) + lt * (g - 1));
 }
 
 // recvstep followed by recvlow1 (route 1) or recvlow2 on the same target,
 // in one pass: out = (X b_m + Y b_m+1) + c (a_m - r a_m+1), orders n apart.
-template <bool kRoute1>
-inline void step_low(double* __restrict out, const double* __restrict b,
-                     const double* __restrict a, const double* __restrict X,
+template <bool kRoute1, class V>
+inline void step_low(V* __restrict out, const V* __restrict b, const V* __restrict a,
+                     const double* __restrict X,
                      const double* __restrict Y, const double* __restrict c,
                      const double* __restrict r1, double r2, idx nn, int M) {
   for (int m = 0; m < M; ++m) {
-    double* o = out + nn * m;
-    const double* b0 = b + nn * m;
-    const double* b1 = b0 + nn;
-    const double* a0 = a + nn * m;
-    const double* a1 = a0 + nn;
+    V* o = out + nn * m;
+    const V* b0 = b + nn * m;
+    const V* b1 = b0 + nn;
+    const V* a0 = a + nn * m;
+    const V* a1 = a0 + nn;
     if (kRoute1) {
       for (idx i = 0; i < nn; ++i)
         o[i] = (X[i] * b0[i] + Y[i] * b1[i]) + c[i] * (a0[i] - r1[i] * a1[i]);
     } else {
-      const double cc = c[0];
+      const V cc = c[0];
       for (idx i = 0; i < nn; ++i)
         o[i] = (X[i] * b0[i] + Y[i] * b1[i]) + cc * (a0[i] - r2 * a1[i]);
     }
   }
 }
 
+// One step of the vertical recursion over M orders: out = X src_m + Y src_m+1.
+template <class V>
+void vstep(V* __restrict out, const V* __restrict src, const double* __restrict X,
+           const double* __restrict Y, int n, int s, int M) {
+  for (int m = 0; m < M; ++m) {
+    V* o = out + idx(s) * m;
+    const V* a = src + idx(s) * m;
+    const V* b = a + s;
+    for (int i = 0; i < n; ++i) o[i] = X[i] * a[i] + Y[i] * b[i];
+  }
+}
+
 // Vertical recursion on one side. Each function of group lambda + 1 is
 // built once from the function one lower along its last direction.
-template <bool kRoute1>
-void vrr(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
+template <bool kRoute1, class V>
+void vrr(V* recm, int n, int lt, int L, int v, const double* X, const double* Y,
          const double* c, const double* r1, double r2) {
   const LogicTables& t = logtab;
   const idx nn = n, s = nn;  // consecutive orders of one function are n apart
   for (int u = 1; u <= 3; ++u)
-    recvstep(col(recm, nn, lt, 1, 1 + u), col(recm, nn, lt, 1, 1), X + nn * (u - 1),
-             Y + nn * (u - 1), n, int(s), L - 1);
+    vstep(col(recm, nn, lt, 1, 1 + u), col(recm, nn, lt, 1, 1), X + nn * (u - 1),
+          Y + nn * (u - 1), n, int(s), L - 1);
   for (int lam = 1; lam <= v; ++lam) {
     const int M = L - 1 - lam;
     if (M <= 0) break;
     for (int a = t.c3prev[lam] + 1; a <= t.c3tab[lam]; ++a) {
-      const double* va = col(recm, nn, lt, 1, a);
+      const V* va = col(recm, nn, lt, 1, a);
       for (int i = t.dirlst[a]; i <= 3; ++i) {
         const int b = t.idup[a][i];
-        const double* vb = col(recm, nn, lt, 1, b);
+        const V* vb = col(recm, nn, lt, 1, b);
         // Direction i carries the lowered term: one pass for both.
         const int k = t.nxyz[b][i];
         step_low<kRoute1>(col(recm, nn, lt, 1, t.idup[b][i]), vb, va, X + nn * (i - 1),
                           Y + nn * (i - 1), kRoute1 ? c + nn * (k - 1) : c + (k - 1), r1, r2, nn,
                           M);
         for (int j = i + 1; j <= 3; ++j)
-          recvstep(col(recm, nn, lt, 1, t.idup[b][j]), vb, X + nn * (j - 1), Y + nn * (j - 1), n,
-                   int(s), M);
+          vstep(col(recm, nn, lt, 1, t.idup[b][j]), vb, X + nn * (j - 1), Y + nn * (j - 1), n,
+                int(s), M);
       }
     }
   }
@@ -78,12 +92,7 @@ void vrr(double* recm, int n, int lt, int L, int v, const double* X, const doubl
 
 void recvstep(double* __restrict out, const double* __restrict src, const double* __restrict X,
               const double* __restrict Y, int n, int s, int M) {
-  for (int m = 0; m < M; ++m) {
-    double* o = out + idx(s) * m;
-    const double* a = src + idx(s) * m;
-    const double* b = a + s;
-    for (int i = 0; i < n; ++i) o[i] = X[i] * a[i] + Y[i] * b[i];
-  }
+  vstep(out, src, X, Y, n, s, M);
 }
 
 void recvrr1(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
@@ -101,24 +110,41 @@ void recfund(const QuartetList& ql, double* recm, int n, int lt, int L) {
   (void)lt;
 }
 
-void recopy0(const QrtClass& q, const double* recm, double* recef, int n, int lt, int mode) {
+namespace {
+
+template <class V>
+void copy0(const QrtClass& q, const V* recm, double* recef, int n, int lt, int mode) {
   const idx nn = n;
   const int top = mode == 1 ? q.NIJ : q.NKL;
   const idx step = mode == 1 ? nn : nn * q.NIJ;
   for (int g = 2; g <= top; ++g) {
-    const double* s = recm + nn * lt * (g - 1);
+    const V* s = recm + nn * lt * (g - 1);
     double* o = recef + step * (g - 1);
-    std::copy(s, s + nn, o);
+    for (idx i = 0; i < nn; ++i) o[i] = double(s[i]);
   }
 }
 
-void trfprep(const double* recm, double* recsum, int n, int lt, int L) {
+template <class V>
+void prep(const V* recm, V* recsum, int n, int lt, int L) {
   const idx nn = n;
   for (int g = 1; g <= c3(L); ++g) {
-    const double* s = recm + nn * lt * (g - 1);
+    const V* s = recm + nn * lt * (g - 1);
     std::copy(s, s + nn, recsum + nn * (g - 1));
   }
 }
+
+// From L = 14 Boys orders on ((gg|gp) and up) the transfer cancels enough
+// of its double inputs' digits to lose more than 1e-12 of a class's
+// largest; such classes recur and transfer in long double.
+constexpr int kExtendedOrders = 14;
+
+}  // namespace
+
+void recopy0(const QrtClass& q, const double* recm, double* recef, int n, int lt, int mode) {
+  copy0(q, recm, recef, n, lt, mode);
+}
+
+void trfprep(const double* recm, double* recsum, int n, int lt, int L) { prep(recm, recsum, n, lt, L); }
 
 void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, int lt, int nfw,
              int tsize, int d, int e, int icase) {
@@ -143,6 +169,17 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
   const bool r1 = route == 1;
   recfund(ql, w.recm, n, lt, L);
   std::copy(w.recm, w.recm + n, w.recef);
+  const bool ext = L >= kExtendedOrders;
+  thread_local std::vector<long double> xbuf;
+  long double* xrecm = nullptr;
+  long double* xrecsum = nullptr;
+  if (ext) {
+    const size_t nm = size_t(n) * size_t(lt) * size_t(c3(q.LT)), ns = size_t(n) * size_t(tsize);
+    if (xbuf.size() < nm + ns) xbuf.resize(nm + ns);
+    xrecm = xbuf.data();
+    xrecsum = xrecm + nm;
+    for (size_t i = 0; i < size_t(n) * size_t(L); ++i) xrecm[i] = w.recm[i];
+  }
   // One side's recursion and its copy (mode 1 bra, 2 ket).
   auto side = [&](int mode) {
     const bool b = mode == 1;
@@ -150,12 +187,22 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
     const double* Y = b ? ql.qc2 : ql.qc4;
     const double* c = b ? ql.qm1 : ql.qm2;
     const double* r = b ? ql.qw3 : ql.qw4;
-    if (r1) {
-      recvrr1(w.recm, n, lt, L, b ? dv : ev, X, Y, c, r);
+    const int v = b ? dv : ev;
+    if (ext) {
+      if (r1) {
+        vrr<true>(xrecm, n, lt, L, v, X, Y, c, r, 0.0);
+      } else {
+        vrr<false>(xrecm, n, lt, L, v, X, Y, c, nullptr, r[0]);
+      }
+      copy0(q, xrecm, w.recef, n, lt, mode);
     } else {
-      recvrr2(w.recm, n, lt, L, b ? dv : ev, X, Y, c, r[0]);
+      if (r1) {
+        recvrr1(w.recm, n, lt, L, v, X, Y, c, r);
+      } else {
+        recvrr2(w.recm, n, lt, L, v, X, Y, c, r[0]);
+      }
+      recopy0(q, w.recm, w.recef, n, lt, mode);
     }
-    recopy0(q, w.recm, w.recef, n, lt, mode);
   };
   auto bra = [&] { side(1); };
   auto ket = [&] { side(2); };
@@ -173,7 +220,13 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
     ket();
     bra();
   }
-  if (icase <= 2) {
+  if (ext) {
+    const bool kb = icase > 2;
+    if ((kb ? q.LIJ : q.LKL) > 1) {
+      prep(xrecm, xrecsum, n, lt, L);
+      trfext(st, kb, r1, w.recef, q.NIJ, q.NKL, n, xrecsum, tsize, ql.qc5, ql.qw5, ql.qcm);
+    }
+  } else if (icase <= 2) {
     if (q.LKL > 1) {
       trfprep(w.recm, w.recsum, n, lt, L);
       (r1 ? trfbk1 : trfbk2)(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm);

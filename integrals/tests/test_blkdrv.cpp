@@ -580,15 +580,44 @@ Molecule pair_gg() {
 
 // Combinations whose natural transfer grows (zeta/eta up to 1.7 over 8
 // levels) take the other direction: (gg|gg) within 1e-12 of libint2
-// (4.5e-13; 1.6e-12 on the natural direction throughout). (gg|gp) keeps
-// 1.2e-11 of its largest from the horizontal recurrence over the 1.8 bohr
-// (libint2 agrees with a long-double recursion to 2e-14 there).
+// (3.3e-13; 1.6e-12 on the natural direction throughout). (gg|gp), whose
+// transfer runs in long double, 3.5e-12 of its largest (1.2e-11 in double;
+// libint2 agrees with a long-double recursion to 2e-14 there).
 TEST_F(BlockDriver, TwoGCentresMatchLibint) {
   for (int route : {1, 2}) {
     SCOPED_TRACE(route);
     lay_out(pair_gg());
     task(route, 1200000);
-    check_all(*this, mol, route, "fock", nullptr, {{{8, 8, 8, 2}, 2.0e-11}});
+    check_all(*this, mol, route, "fock", nullptr, {{{8, 8, 8, 2}, 5.0e-12}});
+  }
+}
+
+// A g and an h shell on centres 1.8 bohr apart, the h contracted:
+// classes from (gg|gg) to (hh|hh), with the pair (hg| across the centres.
+Molecule pair_gh(bool spherical) {
+  return {{{0.0, 0.1, 0.0}, {0.2, -0.3, 1.7}},
+          {{spherical ? 11 : 8, 1, {0.9}, {{1.0}}},
+           {spherical ? 12 : 9, 2, {1.3, 0.4}, {{0.6, 0.5}}}}};
+}
+
+// Classes of 14 Boys orders and more recur and transfer in long double.
+// In double the transfer's cancellation left (hg|hg) at 1.0e-10 of its
+// largest and (hg|gg) at 4.2e-11; now 7.8e-12 and 3.0e-11 (spherical
+// 3.0e-11 and 1.1e-11): what remains comes from the contracted [e0|f0]
+// held in double before the horizontal recurrence over the 1.8 bohr.
+TEST_F(BlockDriver, GAndHCentresMatchLibint) {
+  xaltest::alloc_pool(3200000);
+  const ClassLimits limits = {{{9, 8, 8, 8}, 4.5e-11}, {{9, 8, 9, 8}, 1.5e-11},
+                              {{9, 9, 9, 8}, 3.0e-12}, {{12, 11, 11, 11}, 2.0e-11},
+                              {{12, 11, 12, 11}, 4.5e-11}};
+  for (bool spherical : {false, true}) {
+    for (int route : {1, 2}) {
+      SCOPED_TRACE(std::string(spherical ? "spherical" : "Cartesian") + " route " +
+                   std::to_string(route));
+      lay_out(pair_gh(spherical));
+      task(route, 3000000);
+      check_all(*this, mol, route, "fock", nullptr, limits);
+    }
   }
 }
 
