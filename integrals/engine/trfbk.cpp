@@ -20,16 +20,15 @@ int twel_order_count(std::string_view word, int LT) {
 namespace {
 
 template <class V>
-using KernelT = void (*)(const BlockState&, const TrfLevelT<V>&, const double*, const double*,
-                         const double*, double*, int, int);
+using KernelT = void (*)(const BlockState&, const TrfLevelT<V>&, const V*, const V*, const V*,
+                         double*, int, int);
 
 // Levels 2..S of one direction. Level 1 is one row of c3(LT) entries at the
 // start of recsum; level K follows level K-1 with c3(K) rows of
 // c3(L-K+1) entries (only the rows of group K-1 are used).
 template <class V>
 void transfer(BlockState& st, KernelT<V> kernel, bool ket_to_bra, double* recef, int NIJ, int NKL,
-              int n, V* recsum, int tsize, const double* C, const double* R,
-              const double* kappa) {
+              int n, V* recsum, int tsize, const V* C, const V* R, const V* kappa) {
   const QrtClass& q = st.qrtclass;
   const int L = twel_order_count(st.taskwd, q.LT);
   const int S = ket_to_bra ? q.LIJ : q.LKL;   // top level of the transferred side
@@ -101,7 +100,7 @@ void copy_level(const BlockState& st, const TrfLevelT<V>& lv, double* recef, int
 // One entry of a route-2 level over the n quartets: (C S1 + kt S2) - b up,
 // then + ke S1(e - 1_u) (kLow), ket to bra scaled by r.
 template <bool kKetToBra, bool kLow, bool kS2, class V>
-inline void route2_entry(V* __restrict oe, const double* __restrict cu, const V* __restrict a,
+inline void route2_entry(V* __restrict oe, const V* __restrict cu, const V* __restrict a,
                          const V* __restrict up, V b, V r, V ke, const V* __restrict lo, V kt,
                          const V* __restrict c, std::ptrdiff_t nn) {
   for (std::ptrdiff_t i = 0; i < nn; ++i) {
@@ -117,7 +116,7 @@ inline void route2_entry(V* __restrict oe, const double* __restrict cu, const V*
 // chosen per entry outside the quartet loop. Ket to bra: the raised term
 // enters with 1 and the entry is scaled by R.
 template <bool kKetToBra, class V>
-void level_route2(const BlockState& st, const TrfLevelT<V>& lv, const double* C, const double* R,
+void level_route2(const BlockState& st, const TrfLevelT<V>& lv, const V* C, const V* R,
                   const double* kappa, double* recef, int NIJ, int NKL) {
   const LogicTables& t = logtab;
   const int K = st.trflev;
@@ -127,7 +126,7 @@ void level_route2(const BlockState& st, const TrfLevelT<V>& lv, const double* C,
   const int e0 = t.c3prev[lv.lmin] + 1, e1 = t.c3tab[lv.lmax];
   for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
     const int u = t.dirlst[l], tl = t.lowlst[l], t2 = t.idlow[tl][u];
-    const double* cu = C + nn * (u - 1);
+    const V* cu = C + nn * (u - 1);
     const V* s1 = lv.s1 + nn * std::ptrdiff_t(tl - 1) * lv.len1;
     V* o = lv.out + nn * std::ptrdiff_t(l - 1) * lv.len;
     // The e_u term (built-side exponent) is decided per entry outside the
@@ -162,23 +161,23 @@ void level_route2(const BlockState& st, const TrfLevelT<V>& lv, const double* C,
 // raised, own exponent (kLow), transferred exponent (kS2); ket to bra
 // scaled by R.
 template <bool kKetToBra, bool kLow, bool kS2, class V>
-inline void route1_entry(V* __restrict oe, const double* __restrict cu, const V* __restrict a,
-                         const V* __restrict up, const double* __restrict R,
-                         const double* __restrict ke, const V* __restrict lo,
-                         const double* __restrict kt, const V* __restrict c, std::ptrdiff_t nn) {
+inline void route1_entry(V* __restrict oe, const V* __restrict cu, const V* __restrict a,
+                         const V* __restrict up, const V* __restrict R, const V* __restrict ke,
+                         const V* __restrict lo, const V* __restrict kt, const V* __restrict c,
+                         std::ptrdiff_t nn) {
   for (std::ptrdiff_t i = 0; i < nn; ++i) {
-    V v = kKetToBra ? cu[i] * a[i] - up[i] : cu[i] * a[i] - V(R[i]) * up[i];
-    if (kLow) v += V(ke[i]) * lo[i];
-    if (kS2) v += V(kt[i]) * c[i];
-    oe[i] = kKetToBra ? v * V(R[i]) : v;
+    V v = kKetToBra ? cu[i] * a[i] - up[i] : cu[i] * a[i] - R[i] * up[i];
+    if (kLow) v += ke[i] * lo[i];
+    if (kS2) v += kt[i] * c[i];
+    oe[i] = kKetToBra ? v * R[i] : v;
   }
 }
 
 // Route 1: R(n) and kappa(n, 3, g) per quartet; one pass per built-side
 // function, terms in the order raised, own exponent, transferred exponent.
 template <bool kKetToBra, class V>
-void level_route1(const BlockState& st, const TrfLevelT<V>& lv, const double* C, const double* R,
-                  const double* kappa, double* recef, int NIJ, int NKL) {
+void level_route1(const BlockState& st, const TrfLevelT<V>& lv, const V* C, const V* R,
+                  const V* kappa, double* recef, int NIJ, int NKL) {
   const LogicTables& t = logtab;
   const int K = st.trflev;
   const std::ptrdiff_t nn = lv.n;
@@ -186,17 +185,17 @@ void level_route1(const BlockState& st, const TrfLevelT<V>& lv, const double* C,
   auto kap = [&](int u, int g) { return kappa + nn * ((u - 1) + 3 * std::ptrdiff_t(g - 1)); };
   for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
     const int u = t.dirlst[l], tl = t.lowlst[l], t2 = t.idlow[tl][u];
-    const double* cu = C + nn * (u - 1);
+    const V* cu = C + nn * (u - 1);
     const V* s1 = lv.s1 + nn * std::ptrdiff_t(tl - 1) * lv.len1;
     const V* s2 = t2 > 0 ? lv.s2 + nn * std::ptrdiff_t(t2 - 1) * lv.len2 : nullptr;
-    const double* kt = kap(u, tl);
+    const V* kt = kap(u, tl);
     V* o = lv.out + nn * std::ptrdiff_t(l - 1) * lv.len;
     for (int e = e0; e <= e1; ++e) {
       const V* a = s1 + nn * (e - 1);
       const V* up = s1 + nn * (t.idup[e][u] - 1);
       V* oe = o + nn * (e - 1);
       const bool low = t.nxyz[e][u] > 0;
-      const double* ke = low ? kap(u, e) : nullptr;
+      const V* ke = low ? kap(u, e) : nullptr;
       const V* lo = low ? s1 + nn * (t.idlow[e][u] - 1) : nullptr;
       const V* c = s2 ? s2 + nn * (e - 1) : nullptr;
       if (low) {
@@ -246,12 +245,11 @@ void trfkb2(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recs
             const double* C, const double* R, const double* kappa) {
   transfer(st, trfkb2k, true, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
 }
-void trfext(BlockState& st, bool ket_to_bra, bool route1, double* recef, int NIJ, int NKL, int n,
-            long double* recsum, int tsize, const double* C, const double* R,
-            const double* kappa) {
+void trfext(BlockState& st, bool ket_to_bra, double* recef, int NIJ, int NKL, int n,
+            long double* recsum, int tsize, const long double* C, const long double* R,
+            const long double* kappa) {
   using L = long double;
-  const KernelT<L> k = route1 ? (ket_to_bra ? level_route1<true, L> : level_route1<false, L>)
-                              : (ket_to_bra ? level_route2<true, L> : level_route2<false, L>);
+  const KernelT<L> k = ket_to_bra ? level_route1<true, L> : level_route1<false, L>;
   transfer<L>(st, k, ket_to_bra, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
 }
 void trfkb1(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recsum, int tsize,

@@ -76,10 +76,11 @@ void trfkb2k(const BlockState& st, const TrfLevel& lv, const double* C, const do
 void trfkb1k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
              const double* kappa, double* recef, int NIJ, int NKL);
 
-// The transfer of either direction over level buffers in long double (the
-// caller's recsum, laid out as above), results rounded into recef.
-void trfext(BlockState& st, bool ket_to_bra, bool route1, double* recef, int NIJ, int NKL, int n,
-            long double* recsum, int tsize, const double* C, const double* R,
-            const double* kappa);
+// The transfer of either direction in long double: level buffers (the
+// caller's recsum, laid out as above), C, R and kappa in route 1's
+// per-quartet layout whatever the route; results rounded into recef.
+void trfext(BlockState& st, bool ket_to_bra, double* recef, int NIJ, int NKL, int n,
+            long double* recsum, int tsize, const long double* C, const long double* R,
+            const long double* kappa);
 
 }  // namespace xal

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "integrals/engine/blkstate.h"
@@ -25,9 +26,8 @@ inline V* col(V* recm, idx n, idx lt, int m, int g) {
 // in one pass: out = (X b_m + Y b_m+1) + c (a_m - r a_m+1), orders n apart.
 template <bool kRoute1, class V>
 inline void step_low(V* __restrict out, const V* __restrict b, const V* __restrict a,
-                     const double* __restrict X,
-                     const double* __restrict Y, const double* __restrict c,
-                     const double* __restrict r1, double r2, idx nn, int M) {
+                     const double* __restrict X, const double* __restrict Y, const V* __restrict c,
+                     const V* __restrict r1, V r2, idx nn, int M) {
   for (int m = 0; m < M; ++m) {
     V* o = out + nn * m;
     const V* b0 = b + nn * m;
@@ -60,8 +60,8 @@ void vstep(V* __restrict out, const V* __restrict src, const double* __restrict 
 // Vertical recursion on one side. Each function of group lambda + 1 is
 // built once from the function one lower along its last direction.
 template <bool kRoute1, class V>
-void vrr(V* recm, int n, int lt, int L, int v, const double* X, const double* Y,
-         const double* c, const double* r1, double r2) {
+void vrr(V* recm, int n, int lt, int L, int v, const double* X, const double* Y, const V* c,
+         const V* r1, V r2) {
   const LogicTables& t = logtab;
   const idx nn = n, s = nn;  // consecutive orders of one function are n apart
   for (int u = 1; u <= 3; ++u)
@@ -102,7 +102,7 @@ void recvrr1(double* recm, int n, int lt, int L, int v, const double* X, const d
 
 void recvrr2(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
              const double* c, double r) {
-  vrr<false>(recm, n, lt, L, v, X, Y, c, nullptr, r);
+  vrr<false>(recm, n, lt, L, v, X, Y, c, static_cast<const double*>(nullptr), r);
 }
 
 void recfund(const QuartetList& ql, double* recm, int n, int lt, int L) {
@@ -134,9 +134,56 @@ void prep(const V* recm, V* recsum, int n, int lt, int L) {
 }
 
 // From L = 14 Boys orders on ((gg|gp) and up) the transfer cancels enough
-// of its double inputs' digits to lose more than 1e-12 of a class's
-// largest; such classes recur and transfer in long double.
+// digits of its inputs to lose more than 1e-12 of a class's largest in
+// double; such classes recur and transfer in long double.
 constexpr int kExtendedOrders = 14;
+
+// The long-double road of one list: recursion columns, level buffers and
+// every coefficient in route 1's per-quartet layout, formed from zeta and
+// eta of each quartet. The transfer cancels unless its coefficients agree
+// with the recursion's to the last bit, so they are formed together: C_u =
+// (zeta/eta)(P - A)_u + (Q - C)_u from the recursion's own distances.
+struct ExtRoad {
+  long double *recm, *recsum, *cb, *ck, *rb, *rk, *R, *kap, *C;
+  int n, lt, NT;
+
+  ExtRoad(const QrtClass& q, const QuartetList& ql, bool r1, int n_, int lt_, int tsize)
+      : n(n_), lt(lt_), NT(c3(q.LT + 1)) {
+    thread_local std::vector<long double> buf;
+    const size_t nn = size_t(n), nm = nn * size_t(lt) * size_t(c3(q.LT));
+    const size_t need = nm + nn * size_t(tsize) + 2 * nn * size_t(lt) + 3 * nn +
+                        3 * nn * size_t(NT) + 3 * nn;
+    if (buf.size() < need) buf.resize(need);
+    recm = buf.data();
+    recsum = recm + nm;
+    cb = recsum + nn * size_t(tsize);
+    ck = cb + nn * size_t(lt);
+    rb = ck + nn * size_t(lt);
+    rk = rb + nn;
+    R = rk + nn;
+    kap = R + nn;
+    C = kap + 3 * nn * size_t(NT);
+    const LogicTables& t = logtab;
+    for (idx i = 0; i < n; ++i) {
+      const idx at = r1 ? i : 0;
+      const long double zeta = 0.5L / ql.qm1[at], eta = 0.5L / ql.qm2[at];
+      for (int k = 1; k <= lt; ++k) {
+        cb[i + n * (k - 1)] = k / (2 * zeta);
+        ck[i + n * (k - 1)] = k / (2 * eta);
+      }
+      rb[i] = eta / (zeta + eta);
+      rk[i] = zeta / (zeta + eta);
+      R[i] = zeta / eta;
+      for (int g = 1; g <= NT; ++g)
+        for (int u = 1; u <= 3; ++u) kap[i + n * ((u - 1) + 3 * idx(g - 1))] = t.nxyz[g][u] / (2 * eta);
+      for (int u = 0; u < 3; ++u) C[i + n * u] = R[i] * ql.qc1[i + n * u] + ql.qc3[i + n * u];
+    }
+  }
+  // Ket to bra: the ratio eta/zeta.
+  void invert() {
+    for (idx i = 0; i < n; ++i) R[i] = 1 / R[i];
+  }
+};
 
 }  // namespace
 
@@ -170,15 +217,10 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
   recfund(ql, w.recm, n, lt, L);
   std::copy(w.recm, w.recm + n, w.recef);
   const bool ext = L >= kExtendedOrders;
-  thread_local std::vector<long double> xbuf;
-  long double* xrecm = nullptr;
-  long double* xrecsum = nullptr;
+  std::optional<ExtRoad> x;
   if (ext) {
-    const size_t nm = size_t(n) * size_t(lt) * size_t(c3(q.LT)), ns = size_t(n) * size_t(tsize);
-    if (xbuf.size() < nm + ns) xbuf.resize(nm + ns);
-    xrecm = xbuf.data();
-    xrecsum = xrecm + nm;
-    for (size_t i = 0; i < size_t(n) * size_t(L); ++i) xrecm[i] = w.recm[i];
+    x.emplace(q, ql, r1, n, lt, tsize);
+    for (idx i = 0; i < idx(n) * L; ++i) x->recm[i] = w.recm[i];
   }
   // One side's recursion and its copy (mode 1 bra, 2 ket).
   auto side = [&](int mode) {
@@ -188,13 +230,9 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
     const double* c = b ? ql.qm1 : ql.qm2;
     const double* r = b ? ql.qw3 : ql.qw4;
     const int v = b ? dv : ev;
-    if (ext) {
-      if (r1) {
-        vrr<true>(xrecm, n, lt, L, v, X, Y, c, r, 0.0);
-      } else {
-        vrr<false>(xrecm, n, lt, L, v, X, Y, c, nullptr, r[0]);
-      }
-      copy0(q, xrecm, w.recef, n, lt, mode);
+    if (x) {
+      vrr<true>(x->recm, n, lt, L, v, X, Y, b ? x->cb : x->ck, b ? x->rb : x->rk, 0.0L);
+      copy0(q, x->recm, w.recef, n, lt, mode);
     } else {
       if (r1) {
         recvrr1(w.recm, n, lt, L, v, X, Y, c, r);
@@ -220,11 +258,12 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
     ket();
     bra();
   }
-  if (ext) {
+  if (x) {
     const bool kb = icase > 2;
     if ((kb ? q.LIJ : q.LKL) > 1) {
-      prep(xrecm, xrecsum, n, lt, L);
-      trfext(st, kb, r1, w.recef, q.NIJ, q.NKL, n, xrecsum, tsize, ql.qc5, ql.qw5, ql.qcm);
+      prep(x->recm, x->recsum, n, lt, L);
+      if (kb) x->invert();
+      trfext(st, kb, w.recef, q.NIJ, q.NKL, n, x->recsum, tsize, x->C, x->R, x->kap);
     }
   } else if (icase <= 2) {
     if (q.LKL > 1) {

@@ -579,16 +579,16 @@ Molecule pair_gg() {
 }
 
 // Combinations whose natural transfer grows (zeta/eta up to 1.7 over 8
-// levels) take the other direction: (gg|gg) within 1e-12 of libint2
-// (3.3e-13; 1.6e-12 on the natural direction throughout). (gg|gp), whose
-// transfer runs in long double, 3.5e-12 of its largest (1.2e-11 in double;
-// libint2 agrees with a long-double recursion to 2e-14 there).
+// levels) take the other direction. Every class within 1e-12 of libint2:
+// (gg|gg) 4.0e-14 and (gg|gp) 1.5e-14 (their recursion and transfer in
+// long double; in double 4.5e-13 and 1.2e-11, 1.6e-12 for (gg|gg) on the
+// natural direction throughout).
 TEST_F(BlockDriver, TwoGCentresMatchLibint) {
   for (int route : {1, 2}) {
     SCOPED_TRACE(route);
     lay_out(pair_gg());
     task(route, 1200000);
-    check_all(*this, mol, route, "fock", nullptr, {{{8, 8, 8, 2}, 5.0e-12}});
+    check_all(*this, mol, route);
   }
 }
 
@@ -600,16 +600,15 @@ Molecule pair_gh(bool spherical) {
            {spherical ? 12 : 9, 2, {1.3, 0.4}, {{0.6, 0.5}}}}};
 }
 
-// Classes of 14 Boys orders and more recur and transfer in long double.
-// In double the transfer's cancellation left (hg|hg) at 1.0e-10 of its
-// largest and (hg|gg) at 4.2e-11; now 7.8e-12 and 3.0e-11 (spherical
-// 3.0e-11 and 1.1e-11): what remains comes from the contracted [e0|f0]
-// held in double before the horizontal recurrence over the 1.8 bohr.
+// Every class within 1e-12 of libint2 but (hg|hg) with both pairs across
+// the centres: 3.2e-12 of its largest (spherical 1.3e-11), where a
+// long-double recursion and horizontal recurrence put us at 2.4e-12 and
+// libint2 at 8e-13: the floor of a horizontal recurrence over 1.8 bohr on
+// [e0|f0] rounded to double. With the transfer in double the classes with
+// (hg| lost up to 1.5e-10 of their largest (spherical 1.6e-9).
 TEST_F(BlockDriver, GAndHCentresMatchLibint) {
   xaltest::alloc_pool(3200000);
-  const ClassLimits limits = {{{9, 8, 8, 8}, 4.5e-11}, {{9, 8, 9, 8}, 1.5e-11},
-                              {{9, 9, 9, 8}, 3.0e-12}, {{12, 11, 11, 11}, 2.0e-11},
-                              {{12, 11, 12, 11}, 4.5e-11}};
+  const ClassLimits limits = {{{9, 8, 9, 8}, 5.0e-12}, {{12, 11, 12, 11}, 2.5e-11}};
   for (bool spherical : {false, true}) {
     for (int route : {1, 2}) {
       SCOPED_TRACE(std::string(spherical ? "spherical" : "Cartesian") + " route " +
