@@ -1571,25 +1571,32 @@ TEST_F(BlockDriver, HessKernelChoice) {
 // Water with generally contracted shells (2 and 4 combinations), spherical
 // d, axis-parallel Cartesian f, a Cartesian g beside s and p, spherical f
 // and g: both routes against the differences (1e-9 of each class's
-// largest), route 1 = route 2.
-TEST_F(BlockDriver, HessMoleculesMatchDifferences) {
-  const std::vector<std::pair<const char*, Molecule (*)()>> cases = {
-      {"general", water_general},   {"spherical d", water_spherical_split},
-      {"axis-parallel f", axis_ff}, {"g s", pair_gs},
-      {"spherical f g", pair_sph_fg}};
-  for (const auto& [name, make] : cases) {
-    RebuiltH by_route[2];
-    RefCache cache;
-    for (int route : {1, 2}) {
-      SCOPED_TRACE(std::string(name) + " route " + std::to_string(route));
-      // (gg|gg) on one atom is sized by the blocking too: 29M words.
-      const int words = make == pair_gs || make == pair_sph_fg ? 30000000 : 9000000;
-      xaltest::alloc_pool(words);
-      lay_out(make());
-      task(route, words - 100000, 4);
-      check_hess(*this, mol, "hess", &by_route[route - 1], &cache);
-    }
-    SCOPED_TRACE(name);
-    EXPECT_LE(rebuilt_diff_h(by_route[0], by_route[1]), make == axis_ff ? 2.0e-12 : 2.0e-13);
+// largest), route 1 = route 2. One case a test, so they run side by side.
+struct HessCase {
+  const char* name;
+  Molecule (*make)();
+};
+class BlockDriverHess : public BlockDriver, public ::testing::WithParamInterface<HessCase> {};
+
+TEST_P(BlockDriverHess, MoleculesMatchDifferences) {
+  const auto [name, make] = GetParam();
+  RebuiltH by_route[2];
+  RefCache cache;
+  for (int route : {1, 2}) {
+    SCOPED_TRACE(std::string(name) + " route " + std::to_string(route));
+    // (gg|gg) on one atom is sized by the blocking too: 29M words.
+    const int words = make == pair_gs || make == pair_sph_fg ? 30000000 : 9000000;
+    xaltest::alloc_pool(words);
+    lay_out(make());
+    task(route, words - 100000, 4);
+    check_hess(*this, mol, "hess", &by_route[route - 1], &cache);
   }
+  EXPECT_LE(rebuilt_diff_h(by_route[0], by_route[1]), make == axis_ff ? 2.0e-12 : 2.0e-13);
 }
+INSTANTIATE_TEST_SUITE_P(Molecules, BlockDriverHess,
+                         ::testing::Values(HessCase{"general", water_general},
+                                           HessCase{"spherical_d", water_spherical_split},
+                                           HessCase{"axis_parallel_f", axis_ff},
+                                           HessCase{"g_s", pair_gs},
+                                           HessCase{"spherical_f_g", pair_sph_fg}),
+                         [](const auto& i) { return std::string(i.param.name); });
