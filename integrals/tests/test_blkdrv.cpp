@@ -579,16 +579,44 @@ Molecule pair_gg() {
 }
 
 // Combinations whose natural transfer grows (zeta/eta up to 1.7 over 8
-// levels) take the other direction: (gg|gg) within 1e-12 of libint2
-// (4.5e-13; 1.6e-12 on the natural direction throughout). (gg|gp) keeps
-// 1.2e-11 of its largest from the horizontal recurrence over the 1.8 bohr
-// (libint2 agrees with a long-double recursion to 2e-14 there).
+// levels) take the other direction. Every class within 1e-12 of libint2:
+// (gg|gg) 4.0e-14 and (gg|gp) 1.5e-14 (their recursion and transfer in
+// long double; in double 4.5e-13 and 1.2e-11, 1.6e-12 for (gg|gg) on the
+// natural direction throughout).
 TEST_F(BlockDriver, TwoGCentresMatchLibint) {
   for (int route : {1, 2}) {
     SCOPED_TRACE(route);
     lay_out(pair_gg());
     task(route, 1200000);
-    check_all(*this, mol, route, "fock", nullptr, {{{8, 8, 8, 2}, 2.0e-11}});
+    check_all(*this, mol, route);
+  }
+}
+
+// A g and an h shell on centres 1.8 bohr apart, the h contracted:
+// classes from (gg|gg) to (hh|hh), with the pair (hg| across the centres.
+Molecule pair_gh(bool spherical) {
+  return {{{0.0, 0.1, 0.0}, {0.2, -0.3, 1.7}},
+          {{spherical ? 11 : 8, 1, {0.9}, {{1.0}}},
+           {spherical ? 12 : 9, 2, {1.3, 0.4}, {{0.6, 0.5}}}}};
+}
+
+// Every class within 1e-12 of libint2 but (hg|hg) with both pairs across
+// the centres: 3.2e-12 of its largest (spherical 1.3e-11), where a
+// long-double recursion and horizontal recurrence put us at 2.4e-12 and
+// libint2 at 8e-13: the floor of a horizontal recurrence over 1.8 bohr on
+// [e0|f0] rounded to double. With the transfer in double the classes with
+// (hg| lost up to 1.5e-10 of their largest (spherical 1.6e-9).
+TEST_F(BlockDriver, GAndHCentresMatchLibint) {
+  xaltest::alloc_pool(3200000);
+  const ClassLimits limits = {{{9, 8, 9, 8}, 5.0e-12}, {{12, 11, 12, 11}, 2.5e-11}};
+  for (bool spherical : {false, true}) {
+    for (int route : {1, 2}) {
+      SCOPED_TRACE(std::string(spherical ? "spherical" : "Cartesian") + " route " +
+                   std::to_string(route));
+      lay_out(pair_gh(spherical));
+      task(route, 3000000);
+      check_all(*this, mol, route, "fock", nullptr, limits);
+    }
   }
 }
 
