@@ -20,17 +20,55 @@ namespace {
 
 using Idx = std::ptrdiff_t;
 
+// A run of the quartet list: entries m0 .. m0 + n - 1 go to the contracted
+// positions c0 .. c0 + n - 1 (0-based).
+struct ListRun {
+  int m0, n, c0;
+};
+constexpr int kMaxRuns = 64;
+
+// The runs of consecutive positions in qlist (1-based positions); -1 when
+// there are more than kMaxRuns.
+int list_runs(int nlist, const int* qlist, ListRun* runs) {
+  int nr = 0;
+  for (int m = 0; m < nlist; ++m) {
+    if (nr > 0 && qlist[m] == qlist[m - 1] + 1) {
+      ++runs[nr - 1].n;
+      continue;
+    }
+    if (nr == kMaxRuns) return -1;
+    runs[nr++] = {m, 1, qlist[m] - 1};
+  }
+  return nr;
+}
+
+// bufc(qlist(m), e, f) = (or +=) bufp(m, e, f) over the region, run by run
+// (nr >= 0) or entry by entry.
 template <bool Store>
 void sweep(int nlist, const double* bufp, Idx ldp, Idx ldpe, double* bufc, Idx ldc, Idx ldce,
-           const int* qlist, int e1, int e2, int f1, int f2) {
+           const int* qlist, const ListRun* runs, int nr, int e1, int e2, int f1, int f2) {
   for (int f = f1; f <= f2; ++f)
     for (int e = e1; e <= e2; ++e) {
       const double* p = bufp + (e - 1) * ldp + (f - 1) * ldpe;
-      double* c = bufc + (e - 1) * ldc + (f - 1) * ldce - 1;
-      if constexpr (Store)
-        for (int m = 0; m < nlist; ++m) c[qlist[m]] = p[m];
-      else
-        for (int m = 0; m < nlist; ++m) c[qlist[m]] += p[m];
+      double* c = bufc + (e - 1) * ldc + (f - 1) * ldce;
+      if (nr < 0) {
+        for (int m = 0; m < nlist; ++m) {
+          if constexpr (Store)
+            c[qlist[m] - 1] = p[m];
+          else
+            c[qlist[m] - 1] += p[m];
+        }
+        continue;
+      }
+      for (int r = 0; r < nr; ++r) {
+        const double* __restrict pr = p + runs[r].m0;
+        double* __restrict cr = c + runs[r].c0;
+        const int n = runs[r].n;
+        if constexpr (Store)
+          for (int k = 0; k < n; ++k) cr[k] = pr[k];
+        else
+          for (int k = 0; k < n; ++k) cr[k] += pr[k];
+      }
     }
 }
 
@@ -62,11 +100,13 @@ void digfock(const BlockState& st, int& flag, int nbls, int nlist, const double*
   const QrtClass& q = st.qrtclass;
   const int eb = c3(q.MIJ - 1) + 1, fb = c3(q.MKL - 1) + 1;
   const Idx ldp = nlist, ldpe = Idx(nlist) * nfij, ldc = nbls, ldce = Idx(nbls) * nfij;
+  ListRun runs[kMaxRuns];
+  const int nr = list_runs(nlist, qlist, runs);
   auto region = [&](int e1, int e2, int f1, int f2) {
     if (flag & 1)
-      sweep<true>(nlist, bufp, ldp, ldpe, bufc, ldc, ldce, qlist, e1, e2, f1, f2);
+      sweep<true>(nlist, bufp, ldp, ldpe, bufc, ldc, ldce, qlist, runs, nr, e1, e2, f1, f2);
     else
-      sweep<false>(nlist, bufp, ldp, ldpe, bufc, ldc, ldce, qlist, e1, e2, f1, f2);
+      sweep<false>(nlist, bufp, ldp, ldpe, bufc, ldc, ldce, qlist, runs, nr, e1, e2, f1, f2);
   };
   if (st.taskwd == "shif") {
     const int et = c3(q.LIJ - 1), ft = c3(q.LKL - 1);
