@@ -20,56 +20,15 @@ namespace {
 
 using Idx = std::ptrdiff_t;
 
-// A run of the quartet list: entries m0 .. m0 + n - 1 go to the contracted
-// positions c0 .. c0 + n - 1 (0-based).
-struct ListRun {
-  int m0, n, c0;
-};
-constexpr int kMaxRuns = 64;
-
-// The runs of consecutive positions in qlist (1-based positions); -1 when
-// there are more than kMaxRuns.
-int list_runs(int nlist, const int* qlist, ListRun* runs) {
-  int nr = 0;
-  for (int m = 0; m < nlist; ++m) {
-    if (nr > 0 && qlist[m] == qlist[m - 1] + 1) {
-      ++runs[nr - 1].n;
-      continue;
-    }
-    if (nr == kMaxRuns) return -1;
-    runs[nr++] = {m, 1, qlist[m] - 1};
-  }
-  return nr;
-}
-
-// bufc(qlist(m), e, f) = (or +=) bufp(m, e, f) over the region, run by run
-// (nr >= 0) or entry by entry.
+// bufc(qlist(m), e, f) = (or +=) bufp(m, e, f) over the region; nr runs of
+// qlist (-1: entry by entry).
 template <bool Store>
 void sweep(int nlist, const double* bufp, Idx ldp, Idx ldpe, double* bufc, Idx ldc, Idx ldce,
            const int* qlist, const ListRun* runs, int nr, int e1, int e2, int f1, int f2) {
   for (int f = f1; f <= f2; ++f)
-    for (int e = e1; e <= e2; ++e) {
-      const double* p = bufp + (e - 1) * ldp + (f - 1) * ldpe;
-      double* c = bufc + (e - 1) * ldc + (f - 1) * ldce;
-      if (nr < 0) {
-        for (int m = 0; m < nlist; ++m) {
-          if constexpr (Store)
-            c[qlist[m] - 1] = p[m];
-          else
-            c[qlist[m] - 1] += p[m];
-        }
-        continue;
-      }
-      for (int r = 0; r < nr; ++r) {
-        const double* __restrict pr = p + runs[r].m0;
-        double* __restrict cr = c + runs[r].c0;
-        const int n = runs[r].n;
-        if constexpr (Store)
-          for (int k = 0; k < n; ++k) cr[k] = pr[k];
-        else
-          for (int k = 0; k < n; ++k) cr[k] += pr[k];
-      }
-    }
+    for (int e = e1; e <= e2; ++e)
+      list_scatter<Store, 0>(nlist, bufp + (e - 1) * ldp + (f - 1) * ldpe,
+                             bufc + (e - 1) * ldc + (f - 1) * ldce, qlist, runs, nr, 1.0, nullptr);
 }
 
 // The positions 1..nbls not in qlist, ascending, in a pool request of
@@ -100,7 +59,7 @@ void digfock(const BlockState& st, int& flag, int nbls, int nlist, const double*
   const QrtClass& q = st.qrtclass;
   const int eb = c3(q.MIJ - 1) + 1, fb = c3(q.MKL - 1) + 1;
   const Idx ldp = nlist, ldpe = Idx(nlist) * nfij, ldc = nbls, ldce = Idx(nbls) * nfij;
-  ListRun runs[kMaxRuns];
+  ListRun runs[kMaxListRuns];
   const int nr = list_runs(nlist, qlist, runs);
   auto region = [&](int e1, int e2, int f1, int f2) {
     if (flag & 1)
