@@ -34,5 +34,9 @@ if [[ "${XAL_SANITIZE:-${CI:+1}}" == 1 ]]; then
   cmake -S "$XAL_SRC_DIR" -B "$san_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS="" -DXAL_SANITIZE=ON $(xal_launcher) >/dev/null
   ninja -C "$san_dir" -j "$(nproc)"
+  # The plain run's times let CTest start the longest tests first.
+  mkdir -p "$san_dir/Testing/Temporary"
+  [[ -f "$san_dir/Testing/Temporary/CTestCostData.txt" ]] ||
+    cp "$XAL_BUILD_DIR/Testing/Temporary/CTestCostData.txt" "$san_dir/Testing/Temporary/" 2>/dev/null || true
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite "$san_dir"
 fi

@@ -27,26 +27,7 @@ trap 'rm -rf "$work"' EXIT
 geometry() {
   case "$1" in
     caf*) cat "$src/bench/caffeine_bohr.txt" ;;
-    w*) /usr/bin/python3 - "${1#w}" <<'EOF'
-import math, sys
-n = int(sys.argv[1])
-m = math.ceil(n ** (1 / 3) - 1e-9)
-w = [("O", 0.0, 0.0, -0.2214257965), ("H", 0.0, 1.4303925532, 0.8857031859),
-     ("H", 0.0, -1.4303925532, 0.8857031859)]
-k = 0
-for i in range(m):
-    for j in range(m):
-        for l in range(m):
-            if k == n:
-                break
-            a, b = 0.7 * k + 0.3, 1.1 * k + 0.5
-            for s, x, y, z in w:
-                x1, y1 = x * math.cos(a) - y * math.sin(a), x * math.sin(a) + y * math.cos(a)
-                y2, z2 = y1 * math.cos(b) - z * math.sin(b), y1 * math.sin(b) + z * math.cos(b)
-                print("%s %.8f %.8f %.8f" % (s, x1 + 5.4 * i, y2 + 5.4 * j, z2 + 5.4 * l))
-            k += 1
-EOF
-    ;;
+    w*) /usr/bin/python3 "$src/tools/water_cluster.py" "${1#w}" ;;
   esac
 }
 

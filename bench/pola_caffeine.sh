@@ -28,8 +28,13 @@ run_psi4 direct scf
 psi4_scf=$psi4_time
 run_psi4 direct scf energy "properties('scf', properties=['dipole_polarizabilities'])"
 psi4_cphf=$(echo "$psi4_time - $psi4_scf" | bc -l)
-# psi4's CPHF iteration lines: "   @CPHF Iter   n: ..." (none: 0).
-psi4_iter=$(grep -c '@CPHF Iter' "$work/psi4/output.dat" || true)
+# psi4 1.3.2's solver table: the rows (an iteration number first) under
+# the header "Iter  Residual RMS  Max RMS  Remain  Time [s]" up to the
+# closing rule (none: 0).
+psi4_iter=$(awk '/Iter  Residual RMS  Max RMS  Remain  Time \[s\]/ {on = 1; next}
+                 on && /^ *[0-9]+ +[0-9]/ {n++; next}
+                 on && n > 0 && /^ *-+ *$/ {on = 0}
+                 END {print n + 0}' "$work/psi4/output.dat" 2>/dev/null || echo 0)
 printf 'psi4    CPHF %8.2f s  (SCF %.2f s), %s iterations\n' "$psi4_cphf" "$psi4_scf" "$psi4_iter"
 grep -A4 'Dipole Polarizability' "$work/psi4/output.dat" | head -6 | sed 's/^/        /' || true
 printf 'ratio XALv33 / psi4 (CPHF) = %.2f\n' "$(echo "$xal_cphf / $psi4_cphf" | bc -l)"

@@ -46,8 +46,11 @@ void cphfconv3_standin(const double*, double, int, int, int, double, double, int
                        double&, double&, double&, int&) {
   missing("CphfCONV3");
 }
-constexpr CphfServices kStandins{cphffld, den1upd_standin, den1upd3_standin, pksym3acc_standin,
-                                 cphfconv3_standin};
+void vcdaat_standin(int&, int, int, int, int, int, int, const int*, int, double*) {
+  missing("VcdAAT");
+}
+constexpr CphfServices kStandins{cphffld,           den1upd_standin,   den1upd3_standin,
+                                 pksym3acc_standin, cphfconv3_standin, vcdaat_standin};
 CphfServices table = kStandins;
 }  // namespace
 

@@ -55,12 +55,18 @@ using PkSym3AccFn = void (*)(double* W, int n, int ntri, const int* iofs, const 
 using CphfConv3Fn = void (*)(const double* r, double thr, int m, int spare, int iter, double cpu,
                              double elapsed, int& conv, double& rmax, double& prevx,
                              double& prevy, double& prevz, int& rising);
+// The atomic axial tensors of the unique-list positions first..last (see
+// vibrations/atomtens.h: slots[A-1] the atom of position A, .pcoef record
+// A - offset; T of na slots cleared first).
+using VcdAatFn = void (*)(int& na, int first, int last, int offset, int n, int nocc, int extra,
+                          const int* slots, int buffer, double* T);
 struct CphfServices {
   CphffldFn cphffld;
   Den1UpdFn den1upd;
   Den1Upd3Fn den1upd3s;
   PkSym3AccFn pksym3acc;
   CphfConv3Fn cphfconv3;
+  VcdAatFn vcdaat;
 };
 // The table the callers go through (tests may put doubles in it). cphffld
 // is the field solver (cphffld.h); the response kernels are stand-ins

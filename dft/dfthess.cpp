@@ -39,19 +39,8 @@ struct HessStats {
 };
 HessStats stats_c, stats_u;
 
-[[noreturn]] void weight_standin(const char* name) {
-  fatalerr(1, name, "The DFT Hessian weight-derivative kernels are not available in this build");
-}
-void xcheswall_standin(const HesWeightBatch&) { weight_standin("XCHesWAll"); }
-void xcheswallu_standin(const HesWeightBatch&) { weight_standin("XCHesWAllU"); }
-void cwmphf_standin(const HesWeightBatch&) { weight_standin("cwmphf"); }
-void cwmphfu_standin(const HesWeightBatch&) { weight_standin("cwmphfu"); }
-void cwmpf_standin(const HesWeightBatch&) { weight_standin("cwmpf"); }
-void cwmpfu_standin(const HesWeightBatch&) { weight_standin("cwmpfu"); }
-
-constexpr DFTHessKernels kStandins{xcheswall_standin, xcheswallu_standin, cwmphf_standin,
-                                   cwmphfu_standin,   cwmpf_standin,      cwmpfu_standin};
-DFTHessKernels kernels = kStandins;
+constexpr DFTHessKernels kDefault{XCHesWAll, XCHesWAllU, cwmphf, cwmphfu, cwmpf, cwmpfu};
+DFTHessKernels kernels = kDefault;
 
 std::string routine_of(bool closed) {
   return std::string("File IO routine <") + (closed ? "DFTHessC" : "DFTHessU") + ">";
@@ -438,7 +427,7 @@ void PrFdXC(const double* fdxc, int first, int last, int ncf) {
 void dfthess_reset() {
   stats_c = HessStats{};
   stats_u = HessStats{};
-  kernels = kStandins;
+  kernels = kDefault;
 }
 
 }  // namespace xal

@@ -86,10 +86,11 @@ struct HesWeightBatch {
   const KernArraysU* ku = nullptr;
   const HesWorkC* wc = nullptr;
   const HesWorkU* wu = nullptr;
-  const double* wtd1 = nullptr;     // (3, N, NB)
+  double* wtd1 = nullptr;           // (3, N, NB); the closed-shell local kernels scale it
   const double* wtd2 = nullptr;     // (3N, 3N, NB), not in mode 3
   double* pair1 = nullptr;          // HessWT2's first-derivative pair table (3 N N)
-  double* pair2 = nullptr;          // and its second-derivative one (15 N N)
+  double* pair2 = nullptr;          // and its second-derivative one (15 N N); both
+                                    // the per-pair scratch of mode 2 (3N each)
   int natcurr = 0, gridatom = 0;
   double* fdxc = nullptr;
   double* fdxcb = nullptr;
@@ -97,9 +98,24 @@ struct HesWeightBatch {
   double* timers = nullptr;
 };
 
-// The weight-derivative kernels of the analytic Hessian; the defaults stop
-// (fatal 1 under the kernel's name, "The DFT Hessian weight-derivative
-// kernels are not available in this build"). Tests may redirect them.
+// The weight-derivative kernels of the analytic Hessian (dft/xchesnw.cpp,
+// dft/xchesnwu.cpp): the terms of the kernels without weight derivatives
+// with the grid atom's functions held (its rows are completed by
+// translational invariance), plus those of the quadrature weights. Mode 1
+// XCHesWAll(U) (all atoms), mode 2 cwmphf(u) (the grid atom in the pass:
+// its derivative-Fock component is minus the sum of the others, pair by
+// pair), mode 3 cwmpf(u) (outside it: derivative-Fock terms only, WtD1
+// alone). A grid atom on the wrong side of the pass stops (fatal 1, the
+// kernel's name, "icntr is wrong", the grid atom and the pass's first
+// atom). The closed-shell local kernels leave WtD1 scaled by dfRa.
+void XCHesWAll(const HesWeightBatch& hb);
+void XCHesWAllU(const HesWeightBatch& hb);
+void cwmphf(const HesWeightBatch& hb);
+void cwmphfu(const HesWeightBatch& hb);
+void cwmpf(const HesWeightBatch& hb);
+void cwmpfu(const HesWeightBatch& hb);
+
+// The kernel table the drivers call through; tests may redirect it.
 struct DFTHessKernels {
   void (*XCHesWAll)(const HesWeightBatch&);
   void (*XCHesWAllU)(const HesWeightBatch&);

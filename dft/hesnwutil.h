@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "dft/dfthess.h"
+#include "framework/fatal.h"
 #include "framework/numeric.h"
 
 namespace xal::hesnw {
@@ -85,5 +87,81 @@ struct Pass {
     return fdxc + 3 * (std::size_t(atom0 + 1 - s1) + nc * p0);
   }
 };
+
+// The weight-derivative terms of a batch point (the weight kernels of
+// dft/dfthess.h); gc < 0 for the kernels without them. wgrad (3, N) and
+// whess (3N, 3N) are the point's columns; fdp/fdpb (3N each) collect a
+// pair's derivative-Fock terms in pass mode 2.
+struct WtPoint {
+  int gc = -1;  // grid atom, from 0
+  double *wgrad = nullptr;
+  const double *whess = nullptr;
+  double *fdp = nullptr, *fdpb = nullptr;
+};
+
+// Largest |wgrad(., C)| over the atoms C != gc that `use` accepts.
+template <class U>
+double weight_max(int n, int gc, const double *wgrad, U &&use) {
+  double m = 0.0;
+  for (int c = 0; c < n; ++c)
+    if (c != gc && use(c)) m = std::max(m, max3(wgrad + 3 * c));
+  return m;
+}
+
+// Hessian weight terms of a point, blocks A <= B with A, B != gc:
+// wgrad(A) s e(B) + wgrad(B) s e(A) + whess, e (3N) the first-order change
+// of the energy density (times s).
+inline void add_weight_hessian(double *hes, int n, int gc, const double *wgrad,
+                               const double *whess, const double *e, double s) {
+  const int n3 = 3 * n;
+  upper_blocks(n, [&](int r, int c) {
+    if (r / 3 == gc || c / 3 == gc) return;
+    const std::size_t at = sq(n3, r, c);
+    hes[at] += s * (wgrad[r] * e[c] + wgrad[c] * e[r]) + whess[at];
+  });
+}
+
+// Pass mode 2: the grid atom's component of a pair's terms is minus the
+// sum of the other atoms' ones; the pass atoms' components go to FdXC.
+inline void complete_pair(double *fdp, int n, int gc, const Pass &pass, double *fd,
+                          std::size_t p0) {
+  double s[3] = {0.0, 0.0, 0.0};
+  for (int c = 0; c < n; ++c)
+    if (c != gc)
+      for (int a = 0; a < 3; ++a) s[a] += fdp[3 * c + a];
+  for (int a = 0; a < 3; ++a) fdp[3 * gc + a] = -s[a];
+  for (int c = pass.s1 - 1; c < pass.s2; ++c) {
+    double *f = pass.at(fd, c, p0);
+    for (int a = 0; a < 3; ++a) f[a] += fdp[3 * c + a];
+  }
+}
+
+// The weight terms of a weight kernel's batch (mode 1 all atoms, 2 the
+// grid atom in the pass, 3 outside it); a grid atom on the wrong side of
+// the pass stops (fatal 1 under the kernel's name, "icntr is wrong").
+// Pass mode 2 collects a pair's terms in HessWT2's pair tables.
+inline WtPoint weight_point(const HesWeightBatch &hb, int mode, const char *name) {
+  const HesBatch &b = *hb.batch;
+  const bool inside = hb.gridatom >= b.s1 && hb.gridatom <= b.s2;
+  if ((mode == 2 && !inside) || (mode == 3 && inside))
+    fatalerr(1, name, "icntr is wrong", hb.gridatom, b.s1);
+  WtPoint w;
+  w.gc = hb.gridatom - 1;
+  w.wgrad = hb.wtd1;
+  w.whess = hb.wtd2;
+  if (mode == 2) {
+    w.fdp = hb.pair1;
+    w.fdpb = hb.pair2;
+  }
+  return w;
+}
+
+// Sum of three numbers: their magnitudes when kAbs (a bound), else the
+// signed sum.
+template <bool kAbs>
+inline double sum3(double a, double b, double c) {
+  if constexpr (kAbs) return std::abs(a) + std::abs(b) + std::abs(c);
+  return std::abs(a + b + c);
+}
 
 }  // namespace xal::hesnw

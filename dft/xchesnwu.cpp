@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "dft/dfthess.h"
 #include "dft/hesnwutil.h"
 #include "dft/xcfock.h"
 #include "dft/xchesnw.h"
@@ -49,9 +50,11 @@ Wk weighted(const KernArraysU &k, int i, double w, bool gga) {
   return c;
 }
 
-template <bool kOut>
+// kOut: pass mode 3; kW: with the weight-derivative terms of wt (as the
+// closed-shell kernels, dft/xchesnw.cpp).
+template <bool kOut, bool kW>
 void xches_u(const HesBatch &b, const KernArraysU &k, const HesWorkU &wk, double *fa, double *fb,
-             double *hesxc, double *tm) {
+             double *hesxc, double *tm, WtPoint wt = {}) {
   if (b.nk < 1) return;
   const int n = b.natoms, n3 = 3 * n, n9 = 9 * n;
   const std::size_t nn = std::size_t(n3) * std::size_t(n3);
@@ -66,11 +69,27 @@ void xches_u(const HesBatch &b, const KernArraysU &k, const HesWorkU &wk, double
   double *vgrhod1[2] = {wk.vgrhod1a, wk.vgrhod1b};
   double *fd[2] = {fa, fb};
   const double *P[2] = {b.p, b.pb};
+  const int gc = kW ? wt.gc : -1;
+  double *const fdp[2] = {kW ? wt.fdp : nullptr, kW ? wt.fdpb : nullptr};
+  auto moving = [&](int a) { return kOut ? pass.holds(a) : a != gc; };
+  const int clo = fdp[0] ? 0 : pass.s1 - 1, chi = fdp[0] ? n : pass.s2;
+  auto dst = [&](int s, int atom, std::size_t p0) -> double * {
+    if (atom == gc) return nullptr;
+    if (fdp[0]) return fdp[s] + 3 * atom;
+    return pass.holds(atom) ? pass.at(fd[s], atom, p0) : nullptr;
+  };
   for (int kk = 0; kk < b.nk; ++kk) {
     const int g = b.keep[kk] - 1;
     const double m = b.pbound[g];
     const int e0 = b.ipt[g], e1 = b.ipt[g + 1];
     const Wk c = weighted(k, kk, b.w[g], gga);
+    const double *wg = kW ? wt.wgrad + std::size_t(n3) * std::size_t(g) : nullptr;
+    const double *wh = kW && !kOut ? wt.whess + nn * std::size_t(g) : nullptr;
+    const double dr[2] = {k.dfRa[kk], k.dfRb[kk]};
+    // The weight terms' bound: the largest weight derivative times the
+    // largest potential.
+    const double wdm = kW ? weight_max(n, gc, wg, moving) : 0.0;
+    const double wc1 = std::max(std::abs(dr[0]), std::abs(dr[1]));
     if (!gga) {
       const double fmax =
           std::max(std::abs(c.WW[0][0]), std::abs(c.WW[1][1])) + std::abs(c.WW[0][1]);
@@ -80,12 +99,14 @@ void xches_u(const HesBatch &b, const KernArraysU &k, const HesWorkU &wk, double
         if (!kOut) rzero(rhod2[s], int(nn));
       }
       double t0 = cpusecs();
-      const bool fon = fmax > kTiny, von = !kOut && vmax > kTiny;
-      const double rf = fon ? t / fmax : kOff, rv = von ? t / vmax : kOff;
+      // The first derivatives also serve the weight terms.
+      const double fr = std::max(fmax, wc1 * wdm);
+      const bool fon = fr > kTiny, von = !kOut && vmax > kTiny;
+      const double rf = fon ? t / fr : kOff, rv = von ? t / vmax : kOff;
       if (fon || von)
         for (int i = e0; i < e1; ++i) {
           const int mu = b.idx[i], ai = b.atmap[mu - 1] - 1;
-          if (kOut && !pass.holds(ai)) continue;
+          if (!moving(ai)) continue;
           const double dm = 2.0 * b.rowb[mu - 1];
           const double *gi = b.grd + 3 * i;
           const double gmu = max3(gi), bb = gmu * dm * m;
@@ -99,7 +120,8 @@ void xches_u(const HesBatch &b, const KernArraysU &k, const HesWorkU &wk, double
             const double pj = b.val[j];
             const bool dd = d2 && rv < std::max(std::abs(pv[0] * pj), std::abs(pv[1] * pj)) * m;
             const bool dx =
-                d2 && ai <= bj && rv < 0.5 * std::max(std::abs(pv[0]), std::abs(pv[1])) * gmu * m;
+                d2 && ai <= bj && bj != gc &&
+                rv < 0.5 * std::max(std::abs(pv[0]), std::abs(pv[1])) * gmu * m;
             const double *gj = b.grd + 3 * j;
             for (int s = 0; s < 2; ++s) {
               if (d1)
@@ -116,7 +138,7 @@ void xches_u(const HesBatch &b, const KernArraysU &k, const HesWorkU &wk, double
         vrhod1[1][a] = c.WW[1][1] * rhod1[1][a] + c.WW[0][1] * rhod1[0][a];
       }
       const double dvmax = std::max(largest(n3, vrhod1[0]), largest(n3, vrhod1[1]));
-      if (t <= std::max(dvmax * m * m, vmax * m * m))
+      if (t <= std::max({dvmax * m * m, vmax * m * m, wc1 * wdm * m * m}))
         for (int i = e0; i < e1; ++i) {
           const int mu = b.idx[i], ai = b.atmap[mu - 1] - 1;
           const double pi = b.val[i];
@@ -124,29 +146,33 @@ void xches_u(const HesBatch &b, const KernArraysU &k, const HesWorkU &wk, double
           const double gmu = max3(gi);
           const double am = std::max(std::abs(c.W[0] * pi), std::abs(c.W[1] * pi));
           const bool nsw = t / m < am;
-          if (!(t / m < std::max({std::abs(pi) * dvmax, gmu * vmax, am}))) continue;
+          if (!(t / m < std::max({std::abs(pi) * dvmax, gmu * vmax, am, wc1 * wdm * std::abs(pi)})))
+            continue;
           for (int j = e0; j <= i; ++j) {
             const int nu = b.idx[j], bj = b.atmap[nu - 1] - 1;
             const double pj = b.val[j];
             const double *gj = b.grd + 3 * j;
             const std::size_t p0 = pair0(mu, nu);
-            const bool ta = t < std::abs(pj) * gmu * vmax && pass.holds(ai);
-            const bool tb = nsw && pass.holds(bj);
+            const bool ta = t < std::abs(pj) * gmu * vmax;
+            const bool tb = nsw;
             const bool tc = t < std::abs(pi * pj) * dvmax;
             for (int s = 0; s < 2; ++s) {
-              if (ta) {
-                double *f = pass.at(fd[s], ai, p0);
+              if (fdp[s]) rzero(fdp[s], n3);
+              double *f;
+              if (ta && (f = dst(s, ai, p0)))
                 for (int a = 0; a < 3; ++a) f[a] -= c.W[s] * gi[a] * pj;
-              }
-              if (tb) {
-                double *f = pass.at(fd[s], bj, p0);
+              if (tb && (f = dst(s, bj, p0)))
                 for (int a = 0; a < 3; ++a) f[a] -= c.W[s] * pi * gj[a];
-              }
               if (tc)
-                for (int cc = pass.s1 - 1; cc < pass.s2; ++cc) {
-                  double *f = pass.at(fd[s], cc, p0);
-                  for (int a = 0; a < 3; ++a) f[a] += pi * pj * vrhod1[s][3 * cc + a];
-                }
+                for (int cc = clo; cc < chi; ++cc)
+                  if ((f = dst(s, cc, p0)))
+                    for (int a = 0; a < 3; ++a) f[a] += pi * pj * vrhod1[s][3 * cc + a];
+              if constexpr (kW) {
+                for (int cc = clo; cc < chi; ++cc)
+                  if ((f = dst(s, cc, p0)))
+                    for (int a = 0; a < 3; ++a) f[a] += dr[s] * pi * pj * wg[3 * cc + a];
+                if (fdp[s]) complete_pair(fdp[s], n, gc, pass, fd[s], p0);
+              }
             }
           }
         }
@@ -159,6 +185,10 @@ void xches_u(const HesBatch &b, const KernArraysU &k, const HesWorkU &wk, double
           for (int s = 0; s < 2; ++s) h += vrhod1[s][ra] * rhod1[s][cb] + c.W[s] * rhod2[s][at];
           hesxc[at] += h;
         });
+        if constexpr (kW) {
+          for (int a = 0; a < n3; ++a) vrhod1[0][a] = dr[0] * rhod1[0][a] + dr[1] * rhod1[1][a];
+          add_weight_hessian(hesxc, n, gc, wg, wh, vrhod1[0], 1.0);
+        }
         tm[4] += cpusecs() - t0;
       }
       continue;
@@ -179,7 +209,7 @@ void xches_u(const HesBatch &b, const KernArraysU &k, const HesWorkU &wk, double
       const int mu = b.idx[i], ai = b.atmap[mu - 1] - 1;
       const double dm = 2.0 * b.rowb[mu - 1];
       if (!(dm > kTiny)) continue;
-      if (kOut && !pass.holds(ai)) continue;
+      if (!moving(ai)) continue;
       const double *gi = b.grd + 3 * i;
       const double *hi = b.der2 + 6 * i;
       const double gmu = max3(gi), hmu = max6(hi);
@@ -197,8 +227,8 @@ void xches_u(const HesBatch &b, const KernArraysU &k, const HesWorkU &wk, double
         const bool t2_ = t < (std::abs(pj) * hmu + gnu * gmu) * p2;
         const bool t3_ = !kOut && t < p1 * hmu;
         const bool t4_ = !kOut && gon && t < (std::abs(pj) * m + gnu * hmu) * p2;
-        const bool t5_ = !kOut && ai <= bj && t < p2 * gnu * gmu;
-        const bool t6_ = !kOut && ai <= bj && gon && t < p2 * (gnu * hmu + m * gmu);
+        const bool t5_ = !kOut && ai <= bj && bj != gc && t < p2 * gnu * gmu;
+        const bool t6_ = !kOut && ai <= bj && bj != gc && gon && t < p2 * (gnu * hmu + m * gmu);
         const double *hj = b.der2 + 6 * j;
         for (int s = 0; s < 2; ++s) {
           const double ps = pv[s];
@@ -293,26 +323,37 @@ void xches_u(const HesBatch &b, const KernArraysU &k, const HesWorkU &wk, double
     const double dvmax = std::max(largest(n3, vrhod1[0]), largest(n3, vrhod1[1]));
     const double dgmax = std::max(largest(n9, vgrhod1[0]), largest(n9, vgrhod1[1]));
     const double vmax = std::max(std::abs(c.W[0]), std::abs(c.W[1]));
-    const double gsum =
-        std::max(std::abs(G[0][0] + G[0][1] + G[0][2]), std::abs(G[1][0] + G[1][1] + G[1][2]));
-    if (t <= std::max((vmax + 2.0 * gsum) * m * m, (dvmax + 6.0 * dgmax) * m * m))
+    const double gsum = std::max(sum3<kW>(G[0][0], G[0][1], G[0][2]),
+                                 sum3<kW>(G[1][0], G[1][1], G[1][2]));
+    // Unweighted gradient potentials of the weight terms and their bound.
+    double U[2][3];
+    for (int cc = 0; cc < 3; ++cc) {
+      U[0][cc] = 2.0 * k.dfGaa[kk] * ra[cc] + k.dfGab[kk] * rb[cc];
+      U[1][cc] = 2.0 * k.dfGbb[kk] * rb[cc] + k.dfGab[kk] * ra[cc];
+    }
+    const double cw = 2.0 * m * m *
+                      std::max(sum3<true>(U[0][0], U[0][1], U[0][2]),
+                               sum3<true>(U[1][0], U[1][1], U[1][2]));
+    if (t <= std::max({(vmax + 2.0 * gsum) * m * m, (dvmax + 6.0 * dgmax) * m * m,
+                       (wc1 * m * m + cw) * wdm}))
       for (int i = e0; i < e1; ++i) {
         const int mu = b.idx[i], ai = b.atmap[mu - 1] - 1;
         const double pi = b.val[i];
         const double *gi = b.grd + 3 * i;
         const double *hi = b.der2 + 6 * i;
         const double gmu = max3(gi);
-        double T[2], U[2][3];
+        double T[2], Y[2][3];
         for (int s = 0; s < 2; ++s) {
           T[s] = c.W[s] * pi + G[s][0] * gi[0] + G[s][1] * gi[1] + G[s][2] * gi[2];
           for (int a = 0; a < 3; ++a)
-            U[s][a] = c.W[s] * gi[a] + G[s][0] * hi[kD2[0][a]] + G[s][1] * hi[kD2[1][a]] +
+            Y[s][a] = c.W[s] * gi[a] + G[s][0] * hi[kD2[0][a]] + G[s][1] * hi[kD2[1][a]] +
                       G[s][2] * hi[kD2[2][a]];
         }
         const double tmax = std::max(std::abs(T[0]), std::abs(T[1]));
-        const double umax = std::max(max3(U[0]), max3(U[1]));
+        const double umax = std::max(max3(Y[0]), max3(Y[1]));
         if (!(t < std::max({(dvmax * std::abs(pi) + 3.0 * dgmax * (std::abs(pi) + gmu)) * m,
-                            m * tmax + gsum * std::abs(pi) * m, (gsum * gmu + umax) * m})))
+                            m * tmax + gsum * std::abs(pi) * m, (gsum * gmu + umax) * m,
+                            (wc1 * std::abs(pi) * m + cw) * wdm})))
           continue;
         for (int j = e0; j <= i; ++j) {
           const int nu = b.idx[j], bj = b.atmap[nu - 1] - 1;
@@ -326,31 +367,42 @@ void xches_u(const HesBatch &b, const KernArraysU &k, const HesWorkU &wk, double
           const double tc[3] = {gi[0] * pj + pi * gj[0], gi[1] * pj + pi * gj[1],
                                 gi[2] * pj + pi * gj[2]};
           const bool ta =
-              t < std::abs(pj) * umax + std::max(std::abs(gn[0]), std::abs(gn[1])) * gmu &&
-              pass.holds(ai);
-          const bool tb = t < max3(gj) * tmax + gsum * std::abs(pi) * m && pass.holds(bj);
-          const bool tcc = t < std::abs(sp) * dvmax + std::abs(tc[0] + tc[1] + tc[2]) * dgmax;
+              t < std::abs(pj) * umax + std::max(std::abs(gn[0]), std::abs(gn[1])) * gmu;
+          const bool tb = t < max3(gj) * tmax + gsum * std::abs(pi) * m;
+          const bool tcc = t < std::abs(sp) * dvmax + sum3<kW>(tc[0], tc[1], tc[2]) * dgmax;
+          double uw[2] = {0.0, 0.0};
+          bool tw = false;
+          if constexpr (kW) {
+            for (int s = 0; s < 2; ++s)
+              uw[s] = dr[s] * sp + U[s][0] * tc[0] + U[s][1] * tc[1] + U[s][2] * tc[2];
+            tw = t < std::max(std::abs(uw[0]), std::abs(uw[1])) * wdm;
+          }
           for (int s = 0; s < 2; ++s) {
-            if (ta) {
-              double *f = pass.at(fd[s], ai, p0);
-              for (int a = 0; a < 3; ++a) f[a] -= U[s][a] * pj + gi[a] * gn[s];
-            }
-            if (tb) {
-              double *f = pass.at(fd[s], bj, p0);
+            if (fdp[s]) rzero(fdp[s], n3);
+            double *f;
+            if (ta && (f = dst(s, ai, p0)))
+              for (int a = 0; a < 3; ++a) f[a] -= Y[s][a] * pj + gi[a] * gn[s];
+            if (tb && (f = dst(s, bj, p0))) {
               for (int a = 0; a < 3; ++a)
                 f[a] -= pi * (G[s][0] * hj[kD2[0][a]] + G[s][1] * hj[kD2[1][a]] +
                               G[s][2] * hj[kD2[2][a]]) +
                         T[s] * gj[a];
             }
             if (tcc)
-              for (int cc = pass.s1 - 1; cc < pass.s2; ++cc) {
-                double *f = pass.at(fd[s], cc, p0);
-                for (int a = 0; a < 3; ++a) {
-                  const double *vg = vgrhod1[s] + 3 * (a + 3 * cc);
-                  f[a] +=
-                      vrhod1[s][3 * cc + a] * sp + vg[0] * tc[0] + vg[1] * tc[1] + vg[2] * tc[2];
-                }
-              }
+              for (int cc = clo; cc < chi; ++cc)
+                if ((f = dst(s, cc, p0)))
+                  for (int a = 0; a < 3; ++a) {
+                    const double *vg = vgrhod1[s] + 3 * (a + 3 * cc);
+                    f[a] +=
+                        vrhod1[s][3 * cc + a] * sp + vg[0] * tc[0] + vg[1] * tc[1] + vg[2] * tc[2];
+                  }
+            if constexpr (kW) {
+              if (tw)
+                for (int cc = clo; cc < chi; ++cc)
+                  if ((f = dst(s, cc, p0)))
+                    for (int a = 0; a < 3; ++a) f[a] += wg[3 * cc + a] * uw[s];
+              if (fdp[s]) complete_pair(fdp[s], n, gc, pass, fd[s], p0);
+            }
           }
         }
       }
@@ -365,6 +417,15 @@ void xches_u(const HesBatch &b, const KernArraysU &k, const HesWorkU &wk, double
       for (int q = 0; q < 5; ++q) h += dW[q][r0] * dq[q][c0] + c.W[q] * d2q[q][at];
       hesxc[at] += h;
     });
+    if constexpr (kW) {
+      const double d1[5] = {dr[0], dr[1], k.dfGaa[kk], k.dfGbb[kk], k.dfGab[kk]};
+      for (int a = 0; a < n3; ++a) {
+        double e = 0.0;
+        for (int q = 0; q < 5; ++q) e += d1[q] * dq[q][a];
+        vrhod1[0][a] = e;
+      }
+      add_weight_hessian(hesxc, n, gc, wg, wh, vrhod1[0], 1.0);
+    }
     tm[4] += cpusecs() - t0;
   }
 }
@@ -374,13 +435,28 @@ void xches_u(const HesBatch &b, const KernArraysU &k, const HesWorkU &wk, double
 void XCHesNWU(const HesBatch &b, const KernArraysU &k, const HesWorkU &wk, int gridatom,
               double *fdxc, double *fdxcb, double *hesxc, double *timers) {
   (void)gridatom;
-  xches_u<false>(b, k, wk, fdxc, fdxcb, hesxc, timers);
+  xches_u<false, false>(b, k, wk, fdxc, fdxcb, hesxc, timers);
 }
 
 void XCHesNWoU(const HesBatch &b, const KernArraysU &k, const HesWorkU &wk, int gridatom,
                double *fdxc, double *fdxcb, double *timers) {
   (void)gridatom;
-  xches_u<true>(b, k, wk, fdxc, fdxcb, nullptr, timers);
+  xches_u<true, false>(b, k, wk, fdxc, fdxcb, nullptr, timers);
+}
+
+void XCHesWAllU(const HesWeightBatch &hb) {
+  xches_u<false, true>(*hb.batch, *hb.ku, *hb.wu, hb.fdxc, hb.fdxcb, hb.hesxc, hb.timers,
+                       weight_point(hb, 1, "XCHesWAllU"));
+}
+
+void cwmphfu(const HesWeightBatch &hb) {
+  xches_u<false, true>(*hb.batch, *hb.ku, *hb.wu, hb.fdxc, hb.fdxcb, hb.hesxc, hb.timers,
+                       weight_point(hb, 2, "cwmphfu"));
+}
+
+void cwmpfu(const HesWeightBatch &hb) {
+  xches_u<true, true>(*hb.batch, *hb.ku, *hb.wu, hb.fdxc, hb.fdxcb, nullptr, hb.timers,
+                      weight_point(hb, 3, "cwmpfu"));
 }
 
 }  // namespace xal

@@ -327,6 +327,15 @@ bool run_card(int n, DriverState& s, int inp) {
     case 30:  // stop
       return false;
     case 31: {  // hess
+      if (jobstat[0] > 0) {
+        step_not_run(s, "DRIVER calling Analytical Hessian Module",
+                     "incomplete SCF convergence in the preceding SCF step");
+        return false;
+      }
+      if (!s.scf_done)
+        fatalerr(1, "DRIVER",
+                 "No SCF has been run - the hess card needs an scf card after the last geometry "
+                 "and basis cards");
       PoolMark mark;
       m.hessmain();
       break;

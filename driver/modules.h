@@ -25,6 +25,7 @@
 
 #include "basis/basis.h"        // basrea
 #include "derivatives/frcdrive.h"  // FrcDrive
+#include "derivatives/hessian/hessmain.h"  // hessmain
 #include "integrals/setup/intecard.h" // intecard
 #include "molecule/geometry.h"  // nuclrea
 #include "molecule/geomprep.h"  // geomprep
@@ -43,9 +44,6 @@
 namespace xal {
 
 // Frequencies and finite-difference properties.
-
-// Analytic Hessian.
-void hessmain();
 
 // Local MP2 set-up.
 void newtransloc();

@@ -7,6 +7,7 @@
 #include "derivatives/derfockg1.h"
 #include "derivatives/force2e.h"
 #include "derivatives/hessian/hes2e.h"
+#include "derivatives/hessian/hessvc.h"
 #include "derivatives/frcsvc.h"
 #include "driver/driver.h"
 #include "ftc/ftcdrv.h"
@@ -17,7 +18,10 @@
 #include "framework/keys.h"
 #include "framework/slv_targets.h"
 #include "framework/units.h"
+#include "optimizer/optimizer.h"
+#include "vibrations/atomtens.h"
 #include "vibrations/respkern.h"
+#include "vibrations/symgen.h"
 
 namespace xal {
 
@@ -39,26 +43,6 @@ void cmp2() {
 }
 void DFTNMRC(DFTNMRCArgs&, int, int&) { not_built("DFTNMRC"); }
 
-// Interim record I/O on the unit table until the Hessian module's own
-// versions land.
-void rddirec(int unit, int rec, int n, double* a) {
-  if (n <= 0) return;
-  const int st = io::read_direct(unit, rec, io::bytes_of_mut(a, std::size_t(n)));
-  if (st != 0)
-    fatalerr(1, "rddirec",
-             "cannot read record " + std::to_string(rec) + " of unit " + std::to_string(unit),
-             unit, rec);
-}
-
-void wrdirec(int unit, int rec, int n, const double* a) {
-  if (n <= 0) return;
-  const int st = io::write_direct(unit, rec, io::bytes_of(a, std::size_t(n)));
-  if (st != 0)
-    fatalerr(1, "wrdirec",
-             "cannot write record " + std::to_string(rec) + " of unit " + std::to_string(unit),
-             unit, rec);
-}
-
 void cphf_install_kernels() {
   CphfServices& t = cphfsvc();
   t.den1upd = Den1Upd;
@@ -69,6 +53,12 @@ void cphf_install_kernels() {
   };
   t.pksym3acc = PkSym3Acc;
   t.cphfconv3 = CphfCONV3;
+  t.vcdaat = VcdAAT;
+  hessvc().dipsymgen = DipSymGen;
+  hessvc().symdipd = SymDIPD;
+  hessvc().hessymgen = HesSymGen;
+  hessvc().symatt33 = SymAtT33;
+  hessvc().symhess = SymHESS;
 }
 
 const SlvTargets& slv_default_targets() {

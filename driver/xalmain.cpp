@@ -7,10 +7,12 @@
 #include "driver/driver.h"
 #include "driver/jobenv.h"
 #include "framework/fatal.h"
+#include "framework/sysenv.h"
 #include "framework/units.h"
 
 int main(int argc, char** argv) {
   xal::set_command_args(std::vector<std::string>(argv, argv + argc));
+  xal::blas_one_thread();
   try {
     xal::progmain();
   } catch (const xal::Termination& t) {

@@ -219,6 +219,14 @@ inline constexpr std::string_view threg2 = "threg2";
 inline constexpr std::string_view rmsg = "rmsg";
 inline constexpr std::string_view vcd = "vcd";
 inline constexpr std::string_view wghtd = "wghtd";
+// The integral package's symmetry-unique atoms of the Hessian: count, list
+// (pool position of natunq atom numbers), each atom's place in it (0 for an
+// image), each atom's parent (negative for an image) and operation.
+inline constexpr std::string_view listall = "listall";
+inline constexpr std::string_view listrea = "listrea";
+inline constexpr std::string_view listsym = "listsym";
+inline constexpr std::string_view listunq = "listunq";
+inline constexpr std::string_view natunq = "natunq";
 
 // Polarizability and response (vibrations/): the CPHF settings of the
 // "pola" card, the occupied count, the pool position of the overlap
@@ -240,6 +248,15 @@ inline constexpr std::string_view delta = "delta";
 inline constexpr std::string_view scree = "scree";
 inline constexpr std::string_view thref1 = "thref1";
 inline constexpr std::string_view thref2 = "thref2";
+// The Hessian: a restart of its CPHF stage; the atomic masses (pool).
+inline constexpr std::string_view resta = "resta";
+inline constexpr std::string_view atmass = "atmass";
+
+// Analytic Hessian (derivatives/hessian/): the beta occupied count and
+// orbital energies, the save switch.
+inline constexpr std::string_view lvalB = "lvalB";
+inline constexpr std::string_view noccB = "noccB";
+inline constexpr std::string_view savef = "savef";
 
 // FORCE module (derivatives/): print level, thresholds, the pool positions
 // of its force arrays; COSMO values it reads; set after a plane-wave run.

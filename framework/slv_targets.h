@@ -37,8 +37,14 @@ struct Giao2eArgs;         // GIAO two-electron step
 struct Cph2drvArgs;        // CPHF two-electron step
 struct NmrOrbconArgs;      // NMR orbital contributions
 struct PropmainArgs;       // property module
-struct Den1Upd3SData;      // caller's orbital arrays for Den1Upd3S (passed through)
 struct SandxyzData;        // caller's matrices for sandxyz (passed through)
+// The orbital arrays a caller hands to Den1Upd3S through the task layer:
+// C (n x n), e (n), P the zeroth-order density (packed).
+struct Den1Upd3SData {
+  const double* C = nullptr;
+  const double* e = nullptr;
+  const double* P = nullptr;
+};
 struct DFTFockArgs;        // exchange-correlation Fock build
 struct DFTNMRCArgs;        // exchange-correlation NMR matrices
 

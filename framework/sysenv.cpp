@@ -14,6 +14,8 @@
 
 extern char** environ;
 
+extern "C" void openblas_set_num_threads(int) __attribute__((weak));
+
 namespace xal {
 
 std::string getenv_str(const char* name) {
@@ -75,6 +77,10 @@ std::string exe_dir() {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return buf.substr(0, slash);
+}
+
+void blas_one_thread() {
+  if (openblas_set_num_threads != nullptr) openblas_set_num_threads(1);
 }
 
 }  // namespace xal

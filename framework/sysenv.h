@@ -15,5 +15,8 @@ std::string host_name();
 int run_process(const std::vector<std::string>& argv, const std::string& stdout_path = {});
 // The directory of the running executable.
 std::string exe_dir();
+// Keeps the BLAS library on the calling thread (a job computes on one
+// thread); a no-op for a BLAS without thread control.
+void blas_one_thread();
 
 }  // namespace xal

@@ -365,4 +365,15 @@ TapeState tape_state(int tape) {
 
 int tape_dir_count() { return store().count; }
 
+int tapefind_rescan(int tape, std::string_view name) {
+  int t = tape, pos = 0;
+  tapefind(t, name, pos);
+  if (pos == 0) {
+    tapescan(tape, 0);
+    t = tape;
+    tapefind(t, name, pos);
+  }
+  return pos;
+}
+
 }  // namespace xal

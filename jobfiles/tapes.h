@@ -72,6 +72,10 @@ void tapeskip(int tape, int rec);
 // outside 1..9 is ignored.
 void tapescan(int tape, int limit);
 
+// tapefind on `tape`, and when the name is not in the directory, tapescan
+// of the tape and tapefind again: the position, 0 when still not found.
+int tapefind_rescan(int tape, std::string_view name);
+
 // Reads the record at the current position of `unit`: its name into `name`
 // (8 characters) and its first n words into a. When the unit is a tape's
 // unit, that tape's position moves on by one.

@@ -45,6 +45,10 @@ void pkrowmx2(int n, const double* A, const double* B, double* r) {
   rowmax_walk(n, r, [&](std::size_t p) { return std::abs(A[p]) + std::abs(B[p]); });
 }
 
+void PkRowMax2(int n, const double* A, const double* B, double* r) {
+  rowmax_walk(n, r, [&](std::size_t p) { return std::max(std::abs(A[p]), std::abs(B[p])); });
+}
+
 void optthres() {
   const std::string opt = rtrim(getchvalf(key::jobname)) + ".opt";
   if (!io::file_exists(opt)) return;

@@ -13,6 +13,9 @@ void optthres();
 // pkrowmx2 max_j |A(i, j)| + |B(i, j)|. r[0..n-1].
 void pkrowmax(int n, const double* A, double* r);
 void pkrowmx2(int n, const double* A, const double* B, double* r);
+// r(i) = the largest of max_j |A(i, j)| and max_j |B(i, j)| (the alpha and
+// beta densities of the DFT Hessian).
+void PkRowMax2(int n, const double* A, const double* B, double* r);
 
 // eps(k) += s f(eps(k)) for the Fermi occupation f at level mu and width
 // T, k = 1..n, over the named vector eps (evaluated without overflow).

@@ -3,6 +3,7 @@ import glob
 import os
 import re
 import subprocess
+import sys
 import tempfile
 
 # The small molecules of the generators: name -> (multiplicity, atoms with
@@ -84,3 +85,16 @@ def run_case(mol, settings, body, head, refs=("rhf", "uhf")):
                     work=os.environ.get("PSI4_TMP"))
     etot = re.search(r"^FIX etot (\S+)$", out, re.M).group(1)
     return out, ["case " + head(ref)] + atom_lines(atoms) + ["mult %d" % mult, "etot %s" % etot]
+
+
+def write_fixture(default, header, cases, run):
+    """Writes the header lines and the lines run(*case) gives for every case
+    to the file named on the command line, else to default (a path in the
+    source tree)."""
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, default)
+    lines = list(header)
+    for case in cases:
+        lines += run(*case)
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")

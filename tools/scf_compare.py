@@ -19,8 +19,9 @@ The decks cover both SCF drivers (Hartree-Fock and Kohn-Sham, closed and
 open shell), their card options, stored integrals, the field, the penalty,
 localisation, restarts, the iteration limit, a following FORCE card, and
 every deck of tests/jobs that holds an "scf" card (with --all-cases every
-deck of tests/jobs). The jobs run with an empty XAL_ROOT, so two programs
-in different folders find the same (internal) basis sets.
+deck of tests/jobs, with its case's files, arguments and environment, and
+the decks of tools/jobdecks). The jobs run with an empty XAL_ROOT, so two
+programs in different folders find the same (internal) basis sets.
 """
 import argparse
 import concurrent.futures
@@ -125,17 +126,51 @@ DECKS = {
 
 
 def job_case_decks(every=False):
-    """The tests/jobs cases whose deck holds an "scf" card (every case)."""
+    """The tests/jobs cases whose deck holds an "scf" card (every case, and
+    the decks of tools/jobdecks). A case runs its own deck or the one its
+    expect.txt "deck" line names, with the case's plain files and its
+    "args" and "env" lines ("env -NAME" unsets NAME; $SRC and $RUN are the
+    source tree and the run folder)."""
     root = os.path.join(SRC, "tests", "jobs")
     out = {}
     for name in sorted(os.listdir(root)):
-        inp = os.path.join(root, name, name + ".inp")
+        case = os.path.join(root, name)
+        expect = os.path.join(case, "expect.txt")
+        if not os.path.isfile(expect):
+            continue
+        inp = os.path.join(case, name + ".inp")
+        args, env = [], {}
+        with open(expect, encoding="utf-8", errors="replace") as e:
+            for line in e:
+                w = line.split(None, 1)
+                if len(w) != 2:
+                    continue
+                if w[0] == "deck":
+                    inp = w[1].strip().replace("$SRC", SRC)
+                elif w[0] == "args":
+                    args += w[1].split()
+                elif w[0] == "env":
+                    v = w[1].strip()
+                    if v.startswith("-"):
+                        env[v[1:]] = None
+                    else:
+                        k, _, val = v.partition("=")
+                        env[k] = val
         if not os.path.isfile(inp):
             continue
         with open(inp) as f:
             text = f.read()
         if every or re.search(r"(?im)^\s*scf\b", text):
-            out["job_" + name] = {"case": os.path.join(root, name), "name": name}
+            files = [os.path.join(case, f) for f in sorted(os.listdir(case))
+                     if os.path.isfile(os.path.join(case, f)) and f != "expect.txt"]
+            out["job_" + name] = {"job": name, "deck": text, "files": files, "args": args,
+                                  "env": env}
+    if every:
+        extra = os.path.join(SRC, "tools", "jobdecks")
+        for f in sorted(os.listdir(extra)):
+            if f.endswith(".inp"):
+                with open(os.path.join(extra, f)) as d:
+                    out["deck_" + f[:-4]] = {"job": f[:-4], "deck": d.read()}
     return out
 
 
@@ -177,27 +212,29 @@ def run_one(exe, name, spec, out_root):
     run_dir = os.path.join(out_root, "_run", name)
     shutil.rmtree(run_dir, ignore_errors=True)
     os.makedirs(os.path.join(run_dir, "scratch"))
-    if "case" in spec:
-        job = spec["name"]
-        for f in os.listdir(spec["case"]):
-            p = os.path.join(spec["case"], f)
-            if os.path.isfile(p) and f != "expect.txt":
-                shutil.copy(p, run_dir)
-        runs = 1
-    else:
-        job = "job"
-        with open(os.path.join(run_dir, "job.inp"), "w") as f:
-            f.write(spec["deck"])
-        runs = spec["runs"]
+    os.chmod(os.path.join(run_dir, "scratch"), 0o700)
+    job = spec.get("job", "job")
+    for p in spec.get("files", []):
+        shutil.copy(p, run_dir)
+    with open(os.path.join(run_dir, job + ".inp"), "w") as f:
+        f.write(spec["deck"])
+    runs = spec.get("runs", 1)
     env = {k: v for k, v in os.environ.items() if not k.startswith("XAL_")}
     os.makedirs(os.path.join(run_dir, "root"))
     env.update(XAL_SCRDIR=os.path.join(run_dir, "scratch") + "/", XAL_SEED="12345",
-               COMPUTERNAME="xalhost", TMPDIR=run_dir, XAL_ROOT=os.path.join(run_dir, "root"))
+               COMPUTERNAME="xalhost", TMPDIR=run_dir, XAL_ROOT=os.path.join(run_dir, "root"),
+               OMP_NUM_THREADS="1", OPENBLAS_NUM_THREADS="1")
+    for k, v in spec.get("env", {}).items():
+        if v is None:
+            env.pop(k, None)
+        else:
+            env[k] = v.replace("$RUN", run_dir).replace("$SRC", SRC)
     dest = os.path.join(out_root, name)
     shutil.rmtree(dest, ignore_errors=True)
     os.makedirs(dest)
     for k in range(1, runs + 1):
-        p = subprocess.run([exe, job + ".inp"], cwd=run_dir, env=env, stdin=subprocess.DEVNULL,
+        p = subprocess.run([exe, job + ".inp"] + spec.get("args", []), cwd=run_dir, env=env,
+                           stdin=subprocess.DEVNULL,
                            capture_output=True, text=True, errors="replace")
         tag = "" if runs == 1 else ".run%d" % k
         streams = {"stdout": p.stdout, "stderr": p.stderr, "status": "%d\n" % p.returncode}
@@ -268,7 +305,7 @@ def main():
     r.add_argument("--only", nargs="*")
     r.add_argument("--jobs", type=int, default=4)
     r.add_argument("--all-cases", action="store_true",
-                   help="every tests/jobs deck, not only those with an scf card")
+                   help="every tests/jobs deck, not only those with an scf card, and tools/jobdecks")
     d = sub.add_parser("diff")
     d.add_argument("a")
     d.add_argument("b")

@@ -53,14 +53,7 @@ double* reserve(const char* key, long long n) {
 // Reads a named record, rescanning the tape's directory once when it is
 // not found; still missing: the POLAR fatal with `what`.
 void read_record(double* a, int len, int tape, const char* name, const char* what) {
-  int t = tape, pos = 0;
-  tapefind(t, name, pos);
-  if (pos == 0) {
-    tapescan(tape, 0);
-    t = tape;
-    tapefind(t, name, pos);
-  }
-  if (pos == 0) fatalerr(5, "POLAR module", what);
+  if (tapefind_rescan(tape, name) == 0) fatalerr(5, "POLAR module", what);
   REA(a, len, tape, name);
 }
 

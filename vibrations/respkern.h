@@ -17,13 +17,7 @@
 
 namespace xal {
 
-// The orbital arrays a caller hands to Den1Upd3S through the task layer:
-// C (n x n), e (n), P the zeroth-order density (packed).
-struct Den1Upd3SData {
-  const double* C = nullptr;
-  const double* e = nullptr;
-  const double* P = nullptr;
-};
+// (Den1Upd3SData, the orbital arrays of Den1Upd3S, is in framework/slv_targets.h.)
 
 // Out_k -= (0.5 f) R X_k R, k = x, y, z (W: 3 n^2 of scratch).
 void PkSym3Acc(double* W, int n, int ntri, const int* iofs, const double* R, const double* X,

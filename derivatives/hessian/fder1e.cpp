@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "derivatives/hessian/dipder.h"
 #include "derivatives/hessian/pairloop.h"
 #include "derivatives/int1pair.h"
 #include "derivatives/vnepair.h"
@@ -184,7 +185,7 @@ void DipDer1E(int na, const int* inx, const double* basdat, int ncs, const doubl
       lines.push_back(std::string(10, ' ') + fmt::F(p(0), 20, 14) + fmt::F(p(1), 20, 14) +
                       fmt::F(p(2), 20, 14));
     }
-  jfio::replace_file(jfio::job_file(".deriv_temp"), lines, "DipDer1E");
+  jfio::replace_file(deriv_temp_path(), lines, "DipDer1E");
 }
 
 }  // namespace xal

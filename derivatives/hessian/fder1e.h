@@ -35,7 +35,7 @@ void FderVne1(bool inpass, int c, int cpos, int first, int last, const int* inx,
               double* FB = nullptr);
 
 // P (3, na, 3) := -sum D0(mn) d(m|r_c|n)/dA_a, both centres explicitly,
-// same-atom pairs included; written to the job's ".deriv_temp" (3 na
+// same-atom pairs included; written to ".deriv_temp" under the scratch prefix (3 na
 // lines: atom, then direction; 10 blanks and P(a, A, 1..3) in F20.14).
 void DipDer1E(int na, const int* inx, const double* basdat, int ncs, const double* D0, double* P);
 

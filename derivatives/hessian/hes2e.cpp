@@ -5,6 +5,7 @@
 
 #include "derivatives/force2e.h"
 #include "derivatives/hes2esym.h"
+#include "derivatives/hessian/hes2e1.h"
 #include "derivatives/hessian/prd2int.h"
 #include "derivatives/prmemav.h"
 #include "derivatives/symops.h"
@@ -118,10 +119,7 @@ void hess2e2(int idft, double ax, bool closed, int ictr) {
   a.labels = pool_start_ints(ilab, tr.maxlabels).data();
   const double c0 = cpusecs(), w0 = wallsecs();
   slvhess2(a);
-  io::write_line(iout, "Master CPU time for 2e-2nd deriv.integ. =" +
-                           fmt::F((cpusecs() - c0) / 60.0, 8, 2) + " Elapsed = " +
-                           fmt::F((wallsecs() - w0) / 60.0, 8, 2) + " min");
-  io::flush(iout);
+  hess_time_line("2e-2nd deriv.integ. =", c0, w0);
   relmem(1);
   r.thrint = thr;
   r.thrinv = thrinv;

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "derivatives/frconee.h"
+#include "framework/units.h"
+#include "jobfiles/control.h"
 #include "tests/support/driver_run.h"
 #include "tests/support/fixture_cases.h"
 #include "tests/support/xaltest.h"
@@ -52,6 +54,32 @@ inline double control_value(const std::string& control, const std::string& key) 
   const auto p = control.find("\n" + key);
   if (p == std::string::npos) return NAN;
   return std::stod(control.substr(p + key.size() + 1, 40));
+}
+
+// Rewrites a key of the job's .control (integer or text).
+inline void set_control(const std::string& key, int type, int ival, const std::string& text = "") {
+  const std::string path = std::string("job.control");
+  ASSERT_EQ(xal::io::open(1, path), 0);
+  xal::wrcntrl(1, int(key.size()), key, type, ival, 0.0, text);
+  xal::io::close(1);
+}
+
+// Puts `line` in place of the .control line that starts with key (before
+// "$end" when there is none).
+inline void set_control_line(const std::string& key, const std::string& line) {
+  std::ifstream in("job.control");
+  std::string l, text;
+  bool done = false;
+  while (std::getline(in, l)) {
+    if (!done && (l.starts_with(key) || l.starts_with("$end"))) {
+      text += line + "\n";
+      done = true;
+      if (l.starts_with(key)) continue;
+    }
+    text += l + "\n";
+  }
+  in.close();
+  std::ofstream("job.control") << text;
 }
 
 class ForceJob : public drvtest::DriverRun {

@@ -16,6 +16,9 @@ namespace scfref {
 
 struct Scf {
   std::vector<double> D, W;
+  // The last diagonalisation: orbitals by columns (n x n), energies, and
+  // the overlap and the Fock matrix it was made from, packed.
+  std::vector<double> C, e, S, F;
   bool converged = false;
 };
 
@@ -68,11 +71,17 @@ inline Scf rhf(int ncs, const int* inx, const double* bas, const std::vector<xal
   EXPECT_NEAR(nel, 2.0 * nocc, 1e-9) << "Tr(D S)";
   out.D.assign(std::size_t(n * (n + 1) / 2), 0.0);
   out.W.assign(out.D.size(), 0.0);
+  out.S.assign(out.D.size(), 0.0);
+  out.F.assign(out.D.size(), 0.0);
+  out.C = C;
+  out.e = e;
   for (int a = 0; a < n; ++a)
     for (int b = 0; b <= a; ++b) {
       double w = 0.0;
       for (int i = 0; i < nocc; ++i) w += 2.0 * e[std::size_t(i)] * C[std::size_t(i * n + a)] * C[std::size_t(i * n + b)];
       out.D[std::size_t(a * (a + 1) / 2 + b)] = P[std::size_t(a * n + b)];
+      out.S[std::size_t(a * (a + 1) / 2 + b)] = S[std::size_t(a * n + b)];
+      out.F[std::size_t(a * (a + 1) / 2 + b)] = F[std::size_t(a * n + b)];
       out.W[std::size_t(a * (a + 1) / 2 + b)] = w;
     }
   return out;

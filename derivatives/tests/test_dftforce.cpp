@@ -145,9 +145,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, DftEnergyDifferences,
                          // without it the orientation of the singly occupied pi orbital about
                          // the axis is free, and the grid, which is not cylindrical, makes the
                          // SCF energies differ by some 1e-8 from one geometry to the next.
-                         ::testing::Values(FdCase{"water", {2, 4}}, FdCase{"methanol", {0, 4, 6}},
+                         // Methanol one coordinate a case, so its jobs run side by side.
+                         ::testing::Values(FdCase{"water", {2, 4}}, FdCase{"methanol", {0}},
+                                           FdCase{"methanol", {4}}, FdCase{"methanol", {6}},
                                            FdCase{"oh", {2, 5}, " noor"}, FdCase{"ch2", {2, 4}}),
-                         [](const auto& info) { return std::string(info.param.molecule); });
+                         [](const auto& info) {
+                           std::string name = info.param.molecule;
+                           for (int k : info.param.coords) name += "_" + std::to_string(k + 1);
+                           return name;
+                         });
 
 // ---------------------------------------------------------------- psi4
 

@@ -181,8 +181,9 @@ TEST_F(EcpForceJob, SpAndGeneralShellsEqualTheSegmentedBasis) {
   env.set("XAL_BASDIR", lib_dir.p.string() + "/");
   const std::vector<Atom> hi = {{"I", 0.31, -0.22, 0.17}, {"H", 1.41, 1.48, 2.13}};
   const std::string geom = " noor nocm symm=0";
-  const JobResult as = job(deck_for(hi, geom, "ecpsp", "", "scf thre=10", "forc thr1=12"));
-  const std::string deck = deck_for(hi, geom, "ecpsp", "", "scf thre=10", "forc thr1=12");
+  // At the default integral threshold the SCF can linger just above 1e-10.
+  const std::string deck = deck_for(hi, geom, "ecpsp", "inte thre=12\n", "scf thre=10", "forc thr1=12");
+  const JobResult as = job(deck);
   std::string seg = deck;
   seg.replace(seg.find("basis=ecpsp"), 11, "basis basi=ecpsp segm");
   const JobResult segmented = job(seg);

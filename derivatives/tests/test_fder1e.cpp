@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -34,6 +35,7 @@ class Fder1e : public xaltest::StateJob {
     setrval("ithr", 1e-14);
     FORCOPT.thr1 = 1e-16;
     setchval(key::jobname, "fder");
+    setchval(key::scrf, "scratch_fder");
   }
 };
 
@@ -235,7 +237,9 @@ TEST_F(Fder1e, PassesOpenShellAndDipoles) {
       for (int a = 0; a < na; ++a) s += P[std::size_t(x) + 3 * (std::size_t(a) + na * c)];
       EXPECT_NEAR(s, x == c ? -N : 0.0, 1e-10) << x << " " << c;
     }
-  const std::string file = read_file(getchtrim(key::jobname) + ".deriv_temp");
+  // Under the scratch prefix, not beside the job's files.
+  EXPECT_FALSE(std::filesystem::exists(dir / "fder.deriv_temp"));
+  const std::string file = read_file("scratch_fder.deriv_temp");
   EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 3 * na);
   char line[128];
   std::snprintf(line, sizeof line, "          %20.14f%20.14f%20.14f\n", P[0], P[3 * na], P[6 * na]);

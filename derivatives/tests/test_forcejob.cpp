@@ -161,13 +161,6 @@ TEST_F(ForceJob, Psi4Terms) {
 // one-electron and nuclear terms in .grad.
 void no_two_electron(xal::Force2eArgs&, int, int) {}
 
-// Rewrites a key of the job's .control (integer or text).
-void set_control(const std::string& key, int type, int ival, const std::string& text = "") {
-  const std::string path = std::string("job.control");
-  ASSERT_EQ(xal::io::open(1, path), 0);
-  xal::wrcntrl(1, int(key.size()), key, type, ival, 0.0, text);
-  xal::io::close(1);
-}
 
 // COSMO doubles: the surface term adds kSurf (an energy gradient), the
 // density term kPot (forces).

@@ -192,7 +192,9 @@ TEST_P(FtcForceFd, AgainstEnergyDifferencesAndWithoutThePlaneWaves) {
 Geometry water() { return Geometry(); }
 INSTANTIATE_TEST_SUITE_P(Molecules, FtcForceFd,
                          ::testing::Values(FdCase{"water", water, {{0, 2}, {1, 1}}, 1e-5, true},
-                                           FdCase{"formaldehyde", formaldehyde, {{0, 2}, {2, 1}}, 1e-5, true},
+                                           // one move a case: the two run side by side
+                                           FdCase{"formaldehyde_1z", formaldehyde, {{0, 2}}, 1e-5, true},
+                                           FdCase{"formaldehyde_3y", formaldehyde, {{2, 1}}, 1e-5, true},
                                            FdCase{"soft_h2", soft_h2, {{1, 2}, {1, 1}}, 2e-6, false}),
                          [](const auto& i) { return std::string(i.param.name); });
 

@@ -1,16 +1,21 @@
-// The DFT Hessian drivers and kernels without weight derivatives
-// (DFTHessC/U with XCHesNW(o)(U)) on small molecules with random densities:
+// The DFT Hessian drivers (DFTHessC/U) on small molecules with random
+// densities, without and with the weight derivatives:
 //  Differences  blocks B >= A of HesXC against five-point differences
 //               (h = 1e-4) of the fixed-grid gradient with the basis moved
 //               (P fixed), FdXC against those of the Fock driver's Vxc,
-//               1e-8; closed and open, ids 2, 9, 18, 20, 24
+//               1e-8; closed and open, ids 2, 9, 18, 20, 24; with weights
+//               (h = 1e-3, grids moving): the weighted gradient and Vxc
+//               with the grids made at the displaced geometry, 1e-7,
+//               block rows summing to zero
 //  Passes       2 + 2 and 1 + 1 + 1 + 1 atoms equal one pass (1e-12),
 //               electrons included, blocks below the diagonal untouched
+//               (without weights)
 //  Symmetry     water and ethylene: the unique atoms' reduced grids and
-//               SymHesDFT equal all grids without symmetry (2e-7)
+//               SymHesDFT equal all grids without symmetry (2e-7), with
+//               weights too
 //  Weights      the weight path around test doubles of the weight kernels:
 //               the saved accumulators restored exactly, no scratch file
-//               left; the stand-ins stop
+//               left
 //  Edges        bad passes, the work space, statistics and prints
 #include <gtest/gtest.h>
 
@@ -105,11 +110,70 @@ class DftHess : public xch::WaterJob {
       RecordProperty("fd_" + std::to_string(id) + (closed ? "C" : "U"), sci(fw));
     }
   }
+  // With weight derivatives: blocks B >= A of HesXC against differences
+  // (h = 1e-3) of the weighted gradient at fixed P, the grids moving with
+  // their atoms; FdXC against those of Vxc with the grids made at the
+  // displaced geometry; each block row sums to zero.
+  void weighted_differences(bool closed, const std::vector<int>& ids) {
+    const double step = 1.0e-3;
+    h.nrad = 16;
+    h.lang = 3;
+    h.thrsh = 1.0e-16;
+    const int n = h.natoms(), n3 = 3 * n;
+    const Vec x0 = h.coords();
+    const auto all = h.all_atoms();
+    for (int id : ids) {
+      SCOPED_TRACE("id " + std::to_string(id) + (closed ? " closed" : " open"));
+      densities(closed, 50 + id);
+      const auto r = h.hess(id, closed, pa, pb, {{1, n}}, all, 1);
+      double hm = 0.0, fm = 0.0, hw = 0.0, fw = 0.0;
+      for (double x : r.hes) hm = std::max(hm, std::abs(x));
+      for (double x : r.fd) fm = std::max(fm, std::abs(x));
+      for (int row = 0; row < n3; ++row) {
+        double sum = 0.0;
+        for (int bb = 0; bb < n; ++bb) {
+          const int c0 = 3 * bb + row % 3;
+          sum += row / 3 <= bb ? r.hes[std::size_t(row + n3 * c0)] : r.hes[std::size_t(c0 + n3 * row)];
+        }
+        EXPECT_NEAR(sum, 0.0, 1e-9 * hm) << "row " << row;
+      }
+      for (int bb = 1; bb <= n; ++bb)
+        for (int c = 0; c < 3; ++c) {
+          const Vec dg = five(bb, c, step, [&](const Vec& x) {
+            h.move_to(x);
+            Vec g = h.grad(id, closed, pa, pb, 1, all).g;
+            h.move_to(x0);
+            return g;
+          });
+          const int col = 3 * (bb - 1) + c;
+          for (int row = 0; row < 3 * bb; ++row)
+            hw = std::max(hw, std::abs(r.hes[std::size_t(row + n3 * col)] - dg[std::size_t(row)]));
+          const Vec dv = five(bb, c, step, [&](const Vec& x) {
+            const auto f = h.fock(id, closed, pa, pb, all, true, x);
+            Vec v = f.fa;
+            v.insert(v.end(), f.fb.begin(), f.fb.end());
+            return v;
+          });
+          const std::size_t np = h.ntri();
+          for (std::size_t p = 0; p < np; ++p) {
+            const std::size_t at = std::size_t(c + 3 * (bb - 1)) + std::size_t(n3) * p;
+            fw = std::max(fw, std::abs(r.fd[at] - dv[p]));
+            if (!closed) fw = std::max(fw, std::abs(r.fdb[at] - dv[np + p]));
+          }
+        }
+      EXPECT_LE(hw, 1e-7 * hm);
+      EXPECT_LE(fw, 1e-7 * fm);
+      RecordProperty("wt_hes_" + std::to_string(id) + (closed ? "C" : "U"), sci(hw / hm));
+      RecordProperty("wt_fd_" + std::to_string(id) + (closed ? "C" : "U"), sci(fw / fm));
+    }
+  }
   Vec pa, pb;
 };
 
 TEST_F(DftHess, ClosedShellDifferences) { differences(true); }
 TEST_F(DftHess, OpenShellDifferences) { differences(false); }
+TEST_F(DftHess, WeightedClosedShellDifferences) { weighted_differences(true, {3, 20}); }
+TEST_F(DftHess, WeightedOpenShellDifferences) { weighted_differences(false, {2, 9}); }
 
 }  // namespace
 
@@ -144,18 +208,24 @@ class DftHessPasses : public DftHess {
     // atoms only: at 1e-14 that moves FdXC by up to 1.2e-12 of its largest.
     h.thrsh = 1.0e-16;
   }
+  void splits(const std::vector<struct SplitRow>& rows);
 };
 
 // Passes of 2 + 2 and 1 + 1 + 1 + 1 atoms: the grid atom in mode 2 in its
 // own pass and mode 3 in the others; HesXC, FdXC and the electrons equal
 // the one pass (1e-12); the blocks below the diagonal are never written.
-TEST_F(DftHessPasses, SplitsEqualOnePass) {
+struct SplitRow {
+  int wd;
+  bool closed;
+  int id;
+};
+void DftHessPasses::splits(const std::vector<SplitRow>& rows) {
   const auto all = h.all_atoms();
-  for (bool closed : {true, false})
-    for (int id : {2, 20}) {
-      SCOPED_TRACE("id " + std::to_string(id) + (closed ? " closed" : " open"));
+  for (const auto& [wd, closed, id] : rows) {
+    {
+      SCOPED_TRACE("id " + std::to_string(id) + (closed ? " closed" : " open") + (wd ? " weights" : ""));
       densities(closed, 70 + id);
-      const auto one = h.hess(id, closed, pa, pb, {{1, 4}}, all, 0, {}, 77.0);
+      const auto one = h.hess(id, closed, pa, pb, {{1, 4}}, all, wd, {}, 77.0);
       double hm = 0.0, fm = 0.0;
       for (std::size_t c = 0; c < 12; ++c)
         for (std::size_t r = 0; r < 12; ++r)
@@ -165,14 +235,14 @@ TEST_F(DftHessPasses, SplitsEqualOnePass) {
       ASSERT_GT(fm, 0.0);
       for (const auto& passes : {std::vector<std::pair<int, int>>{{1, 2}, {3, 4}},
                                  std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {3, 3}, {4, 4}}}) {
-        const auto split = h.hess(id, closed, pa, pb, passes, all, 0, {}, 77.0);
+        const auto split = h.hess(id, closed, pa, pb, passes, all, wd, {}, 77.0);
         EXPECT_NEAR(split.nel, one.nel, 1e-12 * one.nel);
         for (std::size_t c = 0; c < 12; ++c)
           for (std::size_t r = 0; r < 12; ++r) {
             const std::size_t at = r + 12 * c;
             if (r / 3 <= c / 3) {
               EXPECT_NEAR(split.hes[at], one.hes[at], 1e-12 * hm) << r << " " << c;
-            } else {
+            } else if (wd == 0) {  // (the weight path clears HesXC whole per grid atom)
               EXPECT_EQ(split.hes[at], 77.0);
               EXPECT_EQ(one.hes[at], 77.0);
             }
@@ -185,7 +255,14 @@ TEST_F(DftHessPasses, SplitsEqualOnePass) {
         }
       }
     }
+  }
 }
+
+TEST_F(DftHessPasses, SplitsEqualOnePass) {
+  splits({{0, true, 2}, {0, true, 20}, {0, false, 2}, {0, false, 20}});
+}
+// The weight kernels' modes 2 and 3.
+TEST_F(DftHessPasses, SplitsEqualOnePassWithWeights) { splits({{1, true, 20}, {1, false, 2}}); }
 
 // The basis-function images of a Cartesian basis under an Abelian
 // operation (codes of molecule/symmetrise.h): image function and sign.
@@ -239,14 +316,16 @@ Vec symmetrise(const aofix::Basis& b, const Vec& p, const xch::HessSym& sym, int
 
 class DftHessSym : public DftHess {
  protected:
-  // The reduced grids of the unique atoms and SymHesDFT against all grids.
-  void check(const xch::HessSym& sym, const std::vector<int>& unique, int id) {
+  // The reduced grids of the unique atoms and SymHesDFT against all grids
+  // (2e-7), the electrons times the group order.
+  // wd 1: with the weight derivatives.
+  void check(const xch::HessSym& sym, const std::vector<int>& unique, int id, int wd = 0) {
     const int n = h.natoms(), n3 = 3 * n;
     std::mt19937 gen(5);
     const Vec p = symmetrise(h.basis(), random_density(gen, h.ncf(), 4, 2.0), sym, n);
-    const auto off = h.hess(id, true, p, {}, {{1, n}}, h.all_atoms());
+    const auto off = h.hess(id, true, p, {}, {{1, n}}, h.all_atoms(), wd);
     xch::HessSym s = sym;
-    auto on = h.hess(id, true, p, {}, {{1, n}}, unique, 0, s);
+    auto on = h.hess(id, true, p, {}, {{1, n}}, unique, wd, s);
     Vec r(9 * std::size_t(sym.nsym)), t(std::size_t(n3 * n3)), u(t.size()), w(t.size());
     xal::SymHesDFT(sym.nsym, n, sym.codes.data(), sym.images.data(), r.data(), on.hes.data(),
                    t.data(), u.data(), w.data());
@@ -268,6 +347,9 @@ TEST_F(DftHessSym, WaterC2v) {
   // The molecule in the yz plane: x mirror, y mirror (H swap), C2(z).
   xch::HessSym sym{3, 2, {1, 2, 4}, {1, 2, 3, 1, 3, 2, 1, 3, 2}};
   for (int id : {2, 20}) check(sym, {1, 2}, id);
+  check(sym, {1, 2}, 20, 1);
+  for (const auto& e : std::filesystem::directory_iterator(dir))  // no scratch file left
+    EXPECT_EQ(e.path().filename().string().find(".hess."), std::string::npos) << e.path();
 }
 
 TEST_F(DftHessSym, EthyleneD2h) {
@@ -283,6 +365,7 @@ TEST_F(DftHessSym, EthyleneD2h) {
                     2, 1, 6, 5, 4, 3,    // C2(x)
                     2, 1, 6, 5, 4, 3}};  // inversion
   check(sym, {1, 3}, 20);
+  check(sym, {1, 3}, 2, 1);
 }
 
 }  // namespace
@@ -387,48 +470,6 @@ TEST_F(DftHessWeights, SavedAccumulatorsRestored) {
       }
     }
   }
-}
-
-// The stand-ins of the weight kernels stop under their own names; the
-// files saved before stay (a stop leaves them).
-TEST_F(DftHessWeights, StandInsStop) {
-  densities(true, 4);
-  struct Row {
-    bool closed;
-    int first, last;
-    const char* name;
-  };
-  for (const Row& r : {Row{true, 1, 4, "XCHesWAll"}, Row{false, 1, 4, "XCHesWAllU"},
-                       Row{true, 1, 2, "cwmphf"}, Row{false, 1, 2, "cwmphfu"},
-                       Row{true, 3, 4, "cwmpf"}, Row{false, 3, 4, "cwmpfu"}}) {
-    SCOPED_TRACE(r.name);
-    if (!r.closed) densities(false, 4);
-    xal::DFTHessArgs a = h.hess_args(2, r.closed, pa, pb, 1, {});
-    a.first = r.first;
-    a.last = r.last;
-    const std::size_t nc = std::size_t(r.last - r.first + 1);
-    Vec fa(3 * nc * h.ntri(), 0.0), fb(fa.size(), 0.0), hs(144, 0.0);
-    a.fdxc = fa.data();
-    a.fdxcb = r.closed ? nullptr : fb.data();
-    a.hesxc = hs.data();
-    int flag = 1;
-    const std::size_t before = output().size();
-    const auto t = xaltest::expect_termination([&] {
-      if (r.closed)
-        xal::DFTHessC(a, 2, flag);
-      else
-        xal::DFTHessU(a, 2, flag);
-    });
-    EXPECT_EQ(t.status, 1);
-    const std::string o = output().substr(before);
-    EXPECT_NE(o.find("The DFT Hessian weight-derivative kernels are not available in this build"),
-              std::string::npos) << o;
-    EXPECT_NE(o.find(r.name), std::string::npos);
-    xal::io::OpenSpec spec;  // the stop closed the units
-    spec.append = true;
-    ASSERT_EQ(xal::io::open(6, (dir / "out.txt").string(), spec), 0);
-  }
-  EXPECT_TRUE(std::filesystem::exists(dir / "job.hess.002"));
 }
 
 // A pass of no atoms or more than N stops; one word short of the work

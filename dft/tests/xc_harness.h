@@ -110,6 +110,12 @@ class XcHarness : public GridSettings {
       nfa_[std::size_t(e[1] - 1)] += e[9] - e[10];
     }
   }
+  // The same molecule, basis and grids at coordinates x.
+  void move_to(const Vec& x) {
+    std::vector<int> z = ian_;
+    std::vector<aofix::Shell> sh = shells_;
+    molecule(x, std::move(z), sh);
+  }
   int ncf() const { return bas_.ncf; }
   int natoms() const { return int(ian_.size()); }
   const Vec& coords() const { return xc_; }

@@ -78,24 +78,30 @@ TEST_F(ScfSupp, PackedRowMaxima) {
       const int lo = std::min(i, j), hi = std::max(i, j);
       return m[std::size_t(lo + hi * (hi - 1) / 2 - 1)];
     };
-    std::vector<double> r1(std::size_t(c.n) + 1, -1.0), r2(std::size_t(c.n) + 1, -1.0);
+    std::vector<double> r1(std::size_t(c.n) + 1, -1.0), r2(std::size_t(c.n) + 1, -1.0),
+        r3(std::size_t(c.n) + 1, -1.0);
     xal::pkrowmax(c.n, c.a.data(), r1.data());
     xal::pkrowmx2(c.n, c.a.data(), c.b.data(), r2.data());
+    xal::PkRowMax2(c.n, c.a.data(), c.b.data(), r3.data());
     for (int i = 1; i <= c.n; ++i) {
-      double w1 = 0.0, w2 = 0.0;
+      double w1 = 0.0, w2 = 0.0, w3 = 0.0;
       for (int j = 1; j <= c.n; ++j) {
         w1 = std::max(w1, std::abs(at(c.a, i, j)));
         w2 = std::max(w2, std::abs(at(c.a, i, j)) + std::abs(at(c.b, i, j)));
+        w3 = std::max({w3, std::abs(at(c.a, i, j)), std::abs(at(c.b, i, j))});
       }
       EXPECT_EQ(r1[std::size_t(i - 1)], w1) << i;
       EXPECT_EQ(r2[std::size_t(i - 1)], w2) << i;
+      EXPECT_EQ(r3[std::size_t(i - 1)], w3) << i;
     }
+    EXPECT_EQ(r3[std::size_t(c.n)], -1.0);
     EXPECT_EQ(r1[std::size_t(c.n)], -1.0);  // nothing beyond n
     if (c.n == 3) {
       EXPECT_EQ(r1[0], 7.0);
       EXPECT_EQ(r1[1], 0.0);
       EXPECT_EQ(r1[2], 7.0);
       EXPECT_EQ(r2[2], 8.5);  // |2| + |-6.5| on the diagonal
+      EXPECT_EQ(r3[2], 7.0);  // the larger of the two rows' maxima
     }
   }
 }

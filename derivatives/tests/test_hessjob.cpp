@@ -1,0 +1,475 @@
+// Whole "hess" jobs in the process, with the steps of the module that
+// other Parts provide stood in by doubles (the response, the one-electron
+// terms and the CPHF stage), so that the driver's own road is checked:
+//  HessJob.Road            closed shell, open shell, "vcd", symmetry on:
+//                          the work files open at the CPHF stage, the
+//                          zeroth-order arrays against their closed forms,
+//                          .hess/.deriv/$hessqual, nothing left in scratch,
+//                          the store's array keys gone, na restored
+//  HessJob.SaveRestart     "save" then "restart" in the same scratch folder:
+//                          same results without the second-derivative pass
+//                          (printh 1: no "after hess2e2" print, the final
+//                          one); a restart in an empty folder or of another
+//                          geometry is refused before any integral work,
+//                          keeping the saved files
+//  HessJob.Refusals        COSMO, no electrons, DFT, a step not built, no SCF
+//  HessJob.NotConverged    $hessqual 0 and the warning
+//  HessJob.AxialTensors    "vcd" with symmetry: the image atom's tensor made
+//                          from its unique partner, small elements 0
+//  HessJob.DummyCounts     $ndummy 2 1: N = $natoms - 3 during, $natoms after
+//  HessJob.TwoElectronTermAgainstPsi4  the driver's Tr{D0 G(D0,g2)} at the
+//                          job's SCF against psi4's Coulomb + Exchange terms
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "derivatives/cphfkern.h"
+#include "derivatives/hessian/cphffiles.h"
+#include "derivatives/hessian/dipder.h"
+#include "derivatives/hessian/hessmain.h"
+#include "derivatives/tests/forcejob.h"
+#include "framework/depot.h"
+#include "framework/keys.h"
+#include "framework/pool.h"
+#include "framework/slv_targets.h"
+#include "framework/units.h"
+#include "jobfiles/control.h"
+#include "jobfiles/derivfiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using frcjob::Atom;
+
+// What the doubles saw.
+struct Seen {
+  int cphf_calls = 0;
+  std::vector<int> units;  // work units open at the CPHF stage
+  int na = 0;              // "na" at the CPHF stage
+  int nunq = 0;
+  double wdens_err = -1.0;  // ldewsi against its closed form
+  double electrons = 0.0;   // Tr(D S) (alpha + beta)
+  bool converge = true;
+};
+Seen seen;
+
+// The one-electron term's double: a known addition to the Hessian's upper
+// triangle and a known one-electron dipole part.
+double onee_add(int r, int c) { return 0.001 * (r + 1) + 0.0001 * (c + 1); }
+double q_value(int i) { return 0.01 * (i % 7) - 0.02; }
+
+double trace_packed(const double* P, const double* Q, int n) {
+  double s = 0.0;
+  for (int i = 0, ij = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j, ++ij) s += (i == j ? 1.0 : 2.0) * P[ij] * Q[ij];
+  return s;
+}
+
+void install_doubles() {
+  xal::HessSteps& s = xal::hess_steps();
+  s.hess2e1 = [](int, const double*, bool, int) {};
+  s.WrScrDen0 = [](bool, int, int, int) {};
+  s.HesOneE = [](bool, int) {
+    const int N = xal::getivalf(xal::key::na);
+    double* H = xal::bl(xal::getivalf(xal::key::lhess));
+    for (int c = 0; c < 3 * N; ++c)
+      for (int r = 0; r <= c; ++r) H[std::size_t(c) * 3 * N + r] += onee_add(r, c);
+    std::vector<double> Q(9 * std::size_t(N));
+    for (std::size_t i = 0; i < Q.size(); ++i) Q[i] = q_value(int(i));
+    std::ofstream f(xal::deriv_temp_path());
+    char line[80];
+    for (int r = 0; r < 3 * N; ++r) {
+      std::snprintf(line, sizeof line, "          %20.14f%20.14f%20.14f\n", Q[std::size_t(r)],
+                    Q[std::size_t(r + 3 * N)], Q[std::size_t(r + 6 * N)]);
+      f << line;
+    }
+  };
+  s.cphfhess = [](int, double, bool closed, double*, const int*, int na, int nunq, const int*) {
+    ++seen.cphf_calls;
+    seen.units.clear();
+    for (int u = 60; u <= 79; ++u)
+      if (xal::io::is_open(u)) seen.units.push_back(u);
+    seen.na = na;
+    seen.nunq = nunq;
+    const int n = xal::getivalf(xal::key::ncf);
+    auto at = [](std::string_view k) { return xal::bl(xal::getivalf(k)); };
+    const double* S = at(xal::key::lsmat);
+    const double* W = at(xal::key::ldewsi);
+    seen.electrons = trace_packed(at(xal::key::ldensi), S, n);
+    if (!closed) seen.electrons += trace_packed(at(xal::key::ldensB), S, n);
+    double err = 0.0;
+    const int na_ = xal::getivalf(xal::key::nocc);
+    const int nb_ = closed ? 0 : xal::getivalf(xal::key::noccB);
+    for (int i = 0, ij = 0; i < n; ++i)
+      for (int j = 0; j <= i; ++j, ++ij) {
+        double w = 0.0;
+        const double *C = at(xal::key::lvec), *e = at(xal::key::lval);
+        for (int k = 0; k < na_; ++k) w += (closed ? 2.0 : 1.0) * C[i + n * k] * C[j + n * k] * e[k];
+        if (!closed) {
+          const double *CB = at(xal::key::lvecB), *eB = at(xal::key::lvalB);
+          for (int k = 0; k < nb_; ++k) w += CB[i + n * k] * CB[j + n * k] * eB[k];
+        }
+        err = std::max(err, std::abs(w - W[ij]));
+      }
+    seen.wdens_err = err;
+    return seen.converge;
+  };
+  s.HesCphfAll = [](bool, int N, int) { xal::HesSymFill(xal::bl(xal::getivalf(xal::key::lhess)), N); };
+  s.HesCphfUnq = [](bool, int N, int, const int*, int, int, double*, double*, double*, double*,
+                    double* H) { xal::HesSymFill(H, N); };
+  s.FlagUnqAt = [](int N, int nunq, const int* unq, int* flags) {
+    for (int a = 0; a < N; ++a) flags[a] = 0;
+    for (int k = 0; k < nunq; ++k) flags[unq[k] - 1] = 1;
+  };
+  s.DipDerHess = [](bool, bool restart, int N, int, int, int, int, const int*, double* P, double* Q,
+                    double*, double*, double*, const double*, const double*) {
+    if (restart)
+      xal::rddirec(68, 2, 9 * N, Q);
+    else
+      xal::RdDerivTemp(N, Q);
+    for (int i = 0; i < 9 * N; ++i) P[i] = Q[i];
+  };
+}
+
+// Water (bohr), not at its minimum; with symmetry it is C2v.
+const std::vector<Atom> kWater{{"O", 0.0, 0.0, 0.1}, {"H", 0.0, 1.5, -1.0}, {"H", 0.0, -1.5, -1.0}};
+const std::vector<Atom> kOH{{"O", 0.0, 0.0, 0.0}, {"H", 0.0, 0.2, 1.9}};
+
+class HessJob : public frcjob::ForceJob {
+ protected:
+  void SetUp() override {
+    ForceJob::SetUp();
+    seen = Seen{};
+    install_doubles();
+  }
+  // A new program in the same folders (the scratch folder kept).
+  void next_job() {
+    xaltest::reset_program_state();
+    xal::reset_module_table();
+    install_doubles();
+    seen = Seen{};
+  }
+  std::string deck(const std::vector<Atom>& atoms, const std::string& hess, const std::string& geomopts = " noor nocm symm=0",
+                   const std::string& scf = "scf") {
+    return frcjob::deck_for(atoms, geomopts, "sto-3g", "", scf, hess);
+  }
+  // The lower triangle of .hess (row by row) and the values of .deriv.
+  std::vector<double> numbers(const std::string& name, const std::string& head) {
+    std::istringstream f(file(name));
+    std::string line;
+    std::vector<double> v;
+    bool in = false;
+    while (std::getline(f, line)) {
+      if (line.starts_with("$end")) break;
+      if (in) {
+        std::istringstream is(line);
+        double x;
+        while (is >> x) v.push_back(x);
+      }
+      if (line.starts_with(head)) in = true;
+      if (line.starts_with("Dimension")) continue;
+    }
+    return v;
+  }
+  std::vector<std::string> scratch_files() {
+    std::vector<std::string> f;
+    for (const auto& e : fs::recursive_directory_iterator(dir / "scr")) f.push_back(e.path().filename().string());
+    return f;
+  }
+};
+
+TEST_F(HessJob, Road) {
+  const std::vector<int> closed{60, 61, 62, 63, 64, 65, 66, 67, 68, 69};
+  std::vector<int> open = closed, vcd = closed;
+  open.insert(open.end(), {71, 73, 75, 76, 77});
+  vcd.push_back(79);
+  const struct {
+    const char* what;
+    std::vector<Atom> atoms;
+    std::string geom, scf;
+    bool vcd;
+    std::vector<int> units;
+    double electrons;
+    int nunq;
+    const char* method;
+  } cases[] = {
+      {"closed shell", kWater, " noor nocm symm=0", "scf", false, closed, 10.0, 3, "                              RHF "},
+      {"open shell", kOH, " noor nocm symm=0 mult=2", "scf", false, open, 9.0, 2, "                              UHF "},
+      {"vcd", kWater, " noor nocm symm=0", "scf", true, vcd, 10.0, 3, "                              RHF "},
+      {"C2v", kWater, "", "scf", false, closed, 10.0, 2, "                              RHF "},
+  };
+  for (const auto& c : cases) {
+    next_job();
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().filename() != "scr") fs::remove_all(e.path());
+    const auto t = run_job(deck(c.atoms, "hess", c.geom, c.scf), c.vcd ? [] { xal::setival(xal::key::vcd, 1); }
+                                                                     : std::function<void()>{});
+    ASSERT_EQ(t.status, 0) << c.what << out();
+    EXPECT_NE(out().find(c.method), std::string::npos) << c.what;
+    EXPECT_EQ(seen.cphf_calls, 1) << c.what;
+    EXPECT_EQ(seen.units, c.units) << c.what;
+    EXPECT_EQ(seen.nunq, c.nunq) << c.what;
+    EXPECT_NEAR(seen.electrons, c.electrons, 1e-8) << c.what;
+    EXPECT_LE(seen.wdens_err, 1e-13) << c.what;
+    EXPECT_NE(out().find("Master CPU time for 2e-2nd deriv.integ."), std::string::npos) << c.what;
+    EXPECT_NE(out().find("Memory status:      end of hessian"), std::string::npos) << c.what;
+    // Results: a symmetric Hessian of 3N rows, the dipole part, $hessqual 1.
+    const int n = 3 * int(c.atoms.size());
+    const auto H = numbers("job.hess", "$hessian");
+    ASSERT_EQ(H.size(), std::size_t(n * (n + 1) / 2)) << c.what << file("job.hess");
+    EXPECT_NE(file("job.hess").find("Dimension"), std::string::npos);
+    const auto D = numbers("job.deriv", "$dipole derivatives");
+    ASSERT_EQ(D.size(), std::size_t(3 * n)) << c.what;
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(D[std::size_t(3 * i + k)], q_value(k * n + i), 1e-12) << c.what;
+    EXPECT_EQ(frcjob::control_value(file("job.control"), "$hessqual"), 1.0) << c.what;
+    // Nothing of the module is left in the scratch folder.
+    for (const auto& f : scratch_files()) {
+      EXPECT_EQ(f.find(".brill"), std::string::npos) << c.what << f;
+      EXPECT_EQ(f.find(".hess1"), std::string::npos) << c.what << f;
+      EXPECT_EQ(f.find(".deriv_temp"), std::string::npos) << c.what << f;
+    }
+    EXPECT_FALSE(fs::exists(dir / "job.deriv_temp"));
+    EXPECT_FALSE(xal::ivalexf(xal::key::lhess)) << c.what;
+    EXPECT_FALSE(xal::ivalexf(xal::key::lvec)) << c.what;
+    EXPECT_EQ(xal::getivalf(xal::key::na), int(c.atoms.size())) << c.what;
+  }
+}
+
+TEST_F(HessJob, SaveRestart) {
+  const std::string second = "Master CPU time for 2e-2nd deriv.integ.";
+  // Restart with nothing saved: refused at the work files, before the
+  // second-derivative pass.
+  auto t = run_job(deck(kWater, "hess rest"));
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(out().find("Restart Specified and old <hess1> File Does Not Exist"), std::string::npos) << out();
+  EXPECT_EQ(out().find(second), std::string::npos);
+  EXPECT_EQ(seen.cphf_calls, 0);
+
+  next_job();
+  t = run_job(deck(kWater, "hess save prin=1"));
+  ASSERT_EQ(t.status, 0) << out();
+  const auto H1 = numbers("job.hess", "$hessian");
+  const auto D1 = numbers("job.deriv", "$dipole derivatives");
+  EXPECT_NE(out().find("after hess2e2"), std::string::npos);
+  bool kept = false;
+  for (const auto& f : scratch_files()) kept = kept || f.ends_with(".hess1");
+  EXPECT_TRUE(kept);
+  fs::remove(dir / "job.hess");
+  fs::remove(dir / "job.deriv");
+
+  // A restart of another geometry is refused naming the saved file.
+  next_job();
+  std::vector<Atom> moved = kWater;
+  moved[1].y += 0.01;
+  t = run_job(deck(moved, "hess rest"));
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(out().find("was saved for another molecule, basis or wave function"), std::string::npos) << out();
+  EXPECT_NE(out().find(".hess1"), std::string::npos);
+  EXPECT_EQ(seen.cphf_calls, 0);
+  EXPECT_FALSE(fs::exists(dir / "job.hess"));
+
+  // The restart: the saved terms, the CPHF stage again, the same results.
+  next_job();
+  xal::hess_steps().HesOneE = [](bool, int) { ADD_FAILURE() << "one-electron terms on a restart"; };
+  t = run_job(deck(kWater, "hess rest prin=1"));
+  ASSERT_EQ(t.status, 0) << out();
+  EXPECT_EQ(out().find(second), std::string::npos);
+  EXPECT_EQ(out().find("after hess2e2"), std::string::npos);
+  EXPECT_NE(out().find("the final matrix"), std::string::npos);
+  EXPECT_EQ(seen.cphf_calls, 1);
+  const auto H2 = numbers("job.hess", "$hessian");
+  const auto D2 = numbers("job.deriv", "$dipole derivatives");
+  ASSERT_EQ(H2.size(), H1.size());
+  for (std::size_t i = 0; i < H1.size(); ++i) EXPECT_NEAR(H2[i], H1[i], 1e-12) << i;
+  ASSERT_EQ(D2.size(), D1.size());
+  for (std::size_t i = 0; i < D1.size(); ++i) EXPECT_NEAR(D2[i], D1[i], 1e-12) << i;
+  // Without "save" the restart's files go.
+  for (const auto& f : scratch_files()) EXPECT_FALSE(f.ends_with(".hess1")) << f;
+}
+
+TEST_F(HessJob, Refusals) {
+  const struct {
+    const char* what;
+    std::function<void()> after_scf;
+    std::string scf;
+    bool doubles;
+    int errnum;
+    const char* text;
+  } cases[] = {
+      {"COSMO", [] { xal::setival(xal::key::cosmo, 1); }, "scf", true, 13,
+       "Cannot do analytical Hessian with COSMO Solvation Model"},
+      {"no electrons", [] { frcjob::set_control("$nalpha", 1, 0); }, "scf", true, 1, "There Are No Electrons!"},
+      {"DFT", {}, "scf dft=b3lyp", true, 1, "The analytic DFT Hessian is not available in this build"},
+      {"a step not built", {}, "scf", false, 1, "WrScrDen0 is not available in this build"},
+  };
+  for (const auto& c : cases) {
+    next_job();
+    if (!c.doubles) xal::hess_steps_reset();
+    const auto t = run_job(deck(kWater, "hess", " noor nocm symm=0", c.scf), c.after_scf);
+    EXPECT_EQ(t.status, 1) << c.what;
+    EXPECT_NE(out().find(c.text), std::string::npos) << c.what << out();
+    EXPECT_NE(out().find("Error no. " + std::to_string(c.errnum) + " "), std::string::npos) << c.what;
+    // Refused before the work files and the integral passes.
+    EXPECT_EQ(out().find("2e-2nd deriv.integ."), std::string::npos) << c.what;
+    EXPECT_EQ(seen.cphf_calls, 0) << c.what;
+    EXPECT_FALSE(fs::exists(dir / "job.hess")) << c.what;
+  }
+  next_job();
+  const auto t = run_job(frcjob::deck_for(kWater, " noor", "sto-3g", "", "", "hess"));
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(out().find("the hess card needs an scf card"), std::string::npos) << out();
+}
+
+TEST_F(HessJob, NotConverged) {
+  seen.converge = false;
+  install_doubles();
+  const auto t = run_job(deck(kWater, "hess"), [] { seen.converge = false; });
+  ASSERT_EQ(t.status, 0) << out();
+  EXPECT_EQ(frcjob::control_value(file("job.control"), "$hessqual"), 0.0);
+  EXPECT_NE(out().find("the CPHF did not converge"), std::string::npos);
+  EXPECT_NE(file("job.log").find("the CPHF did not converge"), std::string::npos) << file("job.log");
+  EXPECT_EQ(numbers("job.hess", "$hessian").size(), 45u);
+}
+
+TEST_F(HessJob, AxialTensors) {
+  // The CPHF stage's double writes the unique atoms' tensors (O, H1).
+  xal::hess_steps().cphfhess = [](int, double, bool, double*, const int*, int na, int, const int*) {
+    ++seen.cphf_calls;
+    std::vector<double> a(9 * std::size_t(na), 0.0);
+    for (int i = 0; i < 18; ++i) a[std::size_t(i)] = 0.1 * (i + 1);
+    a[4] = 1e-8;
+    xal::WrAAT(na, a.data());
+    return true;
+  };
+  const auto t = run_job(deck(kWater, "hess", ""), [] { xal::setival(xal::key::vcd, 1); });
+  ASSERT_EQ(t.status, 0) << out();
+  EXPECT_EQ(seen.cphf_calls, 1);
+  const auto A = numbers("job.aat", "$aa tensors");
+  ASSERT_EQ(A.size(), 27u) << file("job.aat");
+  for (int i = 0; i < 18; ++i) EXPECT_NEAR(A[std::size_t(i)], i == 4 ? 0.0 : 0.1 * (i + 1), 1e-12) << i;
+  EXPECT_EQ(A[4], 0.0);
+  // Atom 3 is H1 under an operation that keeps z: its zz element is H1's.
+  EXPECT_NEAR(std::abs(A[26]), 1.8, 1e-12);
+  double norm = 0.0;
+  for (int i = 18; i < 27; ++i) norm += A[std::size_t(i)] * A[std::size_t(i)];
+  double norm1 = 0.0;
+  for (int i = 9; i < 18; ++i) norm1 += A[std::size_t(i)] * A[std::size_t(i)];
+  EXPECT_NEAR(norm, norm1, 1e-10);
+}
+
+TEST_F(HessJob, DummyCounts) {
+  // Three more centres in $natoms, counted as dummies by $ndummy 2 1.
+  const auto t = run_job(deck(kWater, "hess"), [] {
+    frcjob::set_control("$natoms", 1, 6);
+    frcjob::set_control_line("$ndummy", "$ndummy     2     1");
+  });
+  ASSERT_EQ(t.status, 0) << out();
+  EXPECT_EQ(seen.na, 3);
+  EXPECT_EQ(numbers("job.hess", "$hessian").size(), 45u);
+  EXPECT_EQ(xal::getivalf(xal::key::na), 6);
+  EXPECT_EQ(xal::getivalf(xal::key::ndum1), 2);
+}
+
+// The psi4 fixture: per case the terms (lower triangles, mirrored here) and
+// the dipole derivatives.
+struct HessRef {
+  std::string molecule, basis, kind, ref;
+  std::vector<Atom> atoms;
+  int mult = 1;
+  double etot = 0.0;
+  std::map<std::string, std::vector<double>> terms;  // (3N)^2 by rows; dipgrad 3N x 3 by rows
+};
+
+const std::vector<HessRef>& hess_refs() {
+  static const std::vector<HessRef> refs = [] {
+    std::vector<HessRef> out;
+    const auto head = [&](std::istream& f) -> std::vector<Atom>& {
+      HessRef& r = out.emplace_back();
+      f >> r.molecule >> r.basis >> r.kind >> r.ref;
+      return r.atoms;
+    };
+    const auto word = [&](std::istream& f, const std::string& w) {
+      HessRef& r = out.back();
+      const std::size_t n = 3 * r.atoms.size();
+      if (w == "mult") {
+        f >> r.mult;
+      } else if (w == "etot") {
+        f >> r.etot;
+      } else if (w == "dipgrad") {
+        std::vector<double>& t = r.terms[w];
+        t.resize(3 * n);
+        for (double& v : t) f >> v;
+      } else {
+        std::vector<double>& t = r.terms[w];
+        t.assign(n * n, 0.0);
+        for (std::size_t i = 0; i < n; ++i)
+          for (std::size_t j = 0; j <= i; ++j) {
+            f >> t[i * n + j];
+            t[j * n + i] = t[i * n + j];
+          }
+      }
+    };
+    xaltest::for_each_case("derivatives/tests/data/hess_psi4.txt", head, word);
+    return out;
+  }();
+  return refs;
+}
+
+const HessRef& hess_ref(const std::string& mol, const std::string& basis, const std::string& kind) {
+  for (const HessRef& r : hess_refs())
+    if (r.molecule == mol && r.basis == basis && r.kind == kind) return r;
+  static const HessRef none;
+  ADD_FAILURE() << "no reference for " << mol << " " << basis << " " << kind;
+  return none;
+}
+
+std::map<std::string, std::vector<double>> g_steps;
+void keep_step(const char* step, const double* H, int N) {
+  g_steps[step].assign(H, H + 9 * std::size_t(N) * N);
+}
+
+std::string psi4_deck(const HessRef& r, const std::string& hess) {
+  std::ostringstream d;
+  d.precision(10);
+  d << "titl " << r.molecule << "\ngeom=xal bohr noor nocm symm=0\n";
+  for (const Atom& a : r.atoms) d << std::fixed << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
+  if (r.kind == "pure")  // 6-31G* of water with spherical d: the O d shell added to 6-31G
+    d << "basis basi=6-31g next\nfor       o\nd         0.8\n";
+  else
+    d << "basis=" << r.basis << "\n";
+  d << "scf thre=10\n" << hess << "\nstop\n";
+  return d.str();
+}
+
+TEST_F(HessJob, TwoElectronTermAgainstPsi4) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"water", "sto-3g", "cart"}, {"water", "6-31g*", "cart"}, {"water", "6-31g*", "pure"},
+      {"ammonia", "sto-3g", "cart"}, {"formaldehyde", "sto-3g", "cart"}, {"ethylene", "sto-3g", "cart"}};
+  for (const auto& [mol, basis, kind] : cases) {
+    next_job();
+    g_steps.clear();
+    xal::set_hess_step_hook(keep_step);
+    const HessRef& r = hess_ref(mol, basis, kind);
+    const auto t = run_job(psi4_deck(r, "hess thr2=(12,12,12)"));
+    ASSERT_EQ(t.status, 0) << mol << " " << basis << out();
+    const std::size_t n = 3 * r.atoms.size();
+    const std::vector<double>& H = g_steps["hess2e2"];
+    ASSERT_EQ(H.size(), n * n);
+    const std::vector<double>& J = r.terms.at("coulomb");
+    const std::vector<double>& K = r.terms.at("exchange");
+    double worst = 0.0;
+    for (std::size_t c = 0; c < n; ++c)
+      for (std::size_t i = 0; i <= c; ++i) worst = std::max(worst, std::abs(H[c * n + i] - J[c * n + i] - K[c * n + i]));
+    EXPECT_LE(worst, 1e-6) << mol << " " << basis << " " << kind;
+  }
+}
+
+}  // namespace
