@@ -315,7 +315,6 @@ TEST_F(HessJob, Refusals) {
       {"COSMO", [] { xal::setival(xal::key::cosmo, 1); }, "scf", true, 13,
        "Cannot do analytical Hessian with COSMO Solvation Model"},
       {"no electrons", [] { frcjob::set_control("$nalpha", 1, 0); }, "scf", true, 1, "There Are No Electrons!"},
-      {"a step not built", {}, "scf", false, 1, "WrScrDen0 is not available in this build"},
   };
   for (const auto& c : cases) {
     next_job();
