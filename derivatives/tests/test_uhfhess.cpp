@@ -9,6 +9,9 @@
 //  UhfHessJob.AgainstNWChem  OH doublet and triplet CH2: .hess within 1e-6
 //      Eh/bohr^2 (measured 7.7e-9, 6.1e-9), .deriv within 1e-6 au
 //      (1.5e-8, 1.1e-8), $hessqual 1
+//  UhfHessJob.ClosedShellAsUhf  water 6-31G* with $nbeta 5 (UHF with equal
+//      spins, the open-shell road) = its RHF Hessian and dipole derivatives
+//      (1e-8; measured 1.1e-10 and 5.8e-10)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,6 +22,7 @@
 
 #include "derivatives/hessian/hessmain.h"
 #include "derivatives/tests/forcejob.h"
+#include "driver/driver.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/slv_targets.h"
@@ -132,6 +136,44 @@ TEST_F(UhfHessJob, AgainstNWChem) {
     EXPECT_LE(dworst, 1e-6) << file("job.deriv");
     EXPECT_EQ(frcjob::control_value(file("job.control"), "$hessqual"), 1.0);
   }
+}
+
+TEST_F(UhfHessJob, ClosedShellAsUhf) {
+  const std::vector<Atom> water{{"O", 0.0, 0.0, 0.1}, {"H", 0.0, 1.5, -1.0}, {"H", 0.1, -1.4, -1.0}};
+  std::vector<double> H[2], P[2];
+  for (int open = 0; open < 2; ++open) {
+    SCOPED_TRACE(open);
+    fresh_folder();
+    xal::hess_steps().WrScrDen0 = [](bool, int, int, int ncs) {
+      const std::vector<double> all(std::size_t(ncs) * ncs, 100.0);
+      xal::slv_targets().wrdirec(69, 1, ncs * ncs, all.data());
+    };
+    if (open) {
+      // Five beta electrons: the SCF and the Hessian take the open-shell road.
+      auto& m = xal::module_table();
+      auto scf = m.scfentry;
+      m.scfentry = [scf](int inp) {
+        frcjob::set_control("$nbeta", 1, 5);
+        scf(inp);
+      };
+    }
+    const auto t = run_job(frcjob::deck_for(water, " noor nocm symm=0", "6-31g*", "", "scf thre=10",
+                                            "hess thre=9 thr2=(12,12,12)"));
+    ASSERT_EQ(t.status, 0) << out();
+    EXPECT_NE(out().find(open ? "                              UHF " : "                              RHF "),
+              std::string::npos);
+    // The open-shell solver's closing line only on the UHF road.
+    EXPECT_EQ(out().find("Master CPU time for Dens1 and Wens1") != std::string::npos, open == 1);
+    H[open] = section("job.hess", "$hessian");
+    P[open] = section("job.deriv", "$dipole derivatives");
+  }
+  ASSERT_EQ(H[0].size(), H[1].size());
+  ASSERT_EQ(P[0].size(), P[1].size());
+  double dh = 0.0, dp = 0.0;
+  for (std::size_t k = 0; k < H[0].size(); ++k) dh = std::max(dh, std::abs(H[0][k] - H[1][k]));
+  for (std::size_t k = 0; k < P[0].size(); ++k) dp = std::max(dp, std::abs(P[0][k] - P[1][k]));
+  EXPECT_LE(dh, 1e-8);
+  EXPECT_LE(dp, 1e-8);
 }
 
 }  // namespace
