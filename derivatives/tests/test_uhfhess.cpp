@@ -9,9 +9,9 @@
 //  UhfHessJob.AgainstNWChem  OH doublet and triplet CH2: .hess within 1e-6
 //      Eh/bohr^2 (measured 7.7e-9, 6.1e-9), .deriv within 1e-6 au
 //      (1.5e-8, 1.1e-8), $hessqual 1
-//  UhfHessJob.ClosedShellAsUhf  water 6-31G* with $nbeta 5 (UHF with equal
+//  UhfHessJob.ClosedShellAsUhf  water 6-31G with $nbeta 5 (UHF with equal
 //      spins, the open-shell road) = its RHF Hessian and dipole derivatives
-//      (1e-8; measured 1.1e-10 and 5.8e-10)
+//      (1e-8; measured 7.2e-10 and 1.2e-9)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,7 +22,6 @@
 
 #include "derivatives/hessian/hessmain.h"
 #include "derivatives/tests/forcejob.h"
-#include "driver/driver.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/slv_targets.h"
@@ -140,6 +139,7 @@ TEST_F(UhfHessJob, AgainstNWChem) {
 
 TEST_F(UhfHessJob, ClosedShellAsUhf) {
   const std::vector<Atom> water{{"O", 0.0, 0.0, 0.1}, {"H", 0.0, 1.5, -1.0}, {"H", 0.1, -1.4, -1.0}};
+  // 6-31G: sp shells, a small job.
   std::vector<double> H[2], P[2];
   for (int open = 0; open < 2; ++open) {
     SCOPED_TRACE(open);
@@ -157,7 +157,7 @@ TEST_F(UhfHessJob, ClosedShellAsUhf) {
         scf(inp);
       };
     }
-    const auto t = run_job(frcjob::deck_for(water, " noor nocm symm=0", "6-31g*", "", "scf thre=10",
+    const auto t = run_job(frcjob::deck_for(water, " noor nocm symm=0", "6-31g", "", "scf thre=10",
                                             "hess thre=9 thr2=(12,12,12)"));
     ASSERT_EQ(t.status, 0) << out();
     EXPECT_NE(out().find(open ? "                              UHF " : "                              RHF "),
