@@ -1,22 +1,39 @@
 // Quartet-class engine timings: twelblk on lists of primitive quartets of
-// the classes (pp|pp), (dd|dd) and (ff|ff), both routes, against libint2's
+// the classes (pp|pp), (dd|dd), (ff|ff) and (gg|gg), both routes, against libint2's
 // primitive (e s|f s) integrals of the same classes (e = la + lb, f = lc +
 // ld on the recursion centres, shell pairs precomputed). libint2 2.7.2
-// stops at l = 5, so (ff|ff) is compared with libint2's full primitive
-// (ff|ff) quartet (its (is|is) plus the horizontal transfer) and with its
-// (hs|hs). Reports quartets per second (items_per_second of the timing
+// stops at l = 5, so (ff|ff) and (gg|gg) are compared with libint2's full
+// primitive quartet of the class (its [e0|f0] plus the horizontal
+// transfer) and with its (hs|hs). Reports quartets per second (items_per_second of the timing
 // loop, and the best of interleaved windows for both codes) and the ratio
 // twelblk / libint2 of the best rates.
+//
+// Contracted classes of real bases (BM_contracted): a four-atom HCCH
+// (bohr, no symmetry) in 6-31G* (sp shells split), cc-pVTZ or cc-pVQZ
+// (spherical, bench/data from tools/make_bench_bases.py), every super-block
+// through calcint2 at threshold 1e-20 (nothing screened) on route 1 or 2,
+// plain ("fock") or first derivatives ("forc", quartets on one atom left
+// out by both), against libint2 over the same unique shell quartets
+// (spherical shells as libint2's, precision 0). The time of each batch is
+// charged to its class; per class the rate ratio XAL / libint2 of the best
+// of interleaved rounds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <libint2.hpp>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "bench/caffeine.h"
+#include "bench/libint_shells.h"
+#include "framework/shelltypes.h"
 #include "integrals/engine/blkstate.h"
+#include "integrals/engine/sbwalk.h"
 #include "integrals/engine/boys.h"
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/quartet.h"
@@ -207,7 +224,7 @@ std::pair<double, double> best_rates(F&& ours, G&& theirs) {
   return {a, b};
 }
 
-// Codes 2 p, 4 d, 5 f; libint2 partner (l1, l2, full).
+// Codes 2 p, 4 d, 5 f, 6 g; libint2 partner (l1, l2, full).
 void BM_twelblk(benchmark::State& st) {
   const int code = int(st.range(0)), route = int(st.range(1));
   const int l = code == 2 ? 1 : code - 2;
@@ -230,11 +247,177 @@ void BM_twelblk(benchmark::State& st) {
     Libint h(5, 5, false, g);
     st.counters["libint2_hshs_qps"] = rate([&] { benchmark::DoNotOptimize(h.run()); });
   }
-  st.SetLabel(std::string(code == 2 ? "(pp|pp)" : code == 4 ? "(dd|dd)" : "(ff|ff)") +
-              " route " + std::to_string(route) +
-              (full ? " vs libint2 (ff|ff)" : code == 2 ? " vs libint2 (ds|ds)" : " vs libint2 (gs|gs)"));
+  const std::string c = std::string(1, "spdfg"[l]);
+  st.SetLabel("(" + c + c + "|" + c + c + ") route " + std::to_string(route) + " vs libint2 " +
+              (full ? "(" + c + c + "|" + c + c + ")" : code == 2 ? "(ds|ds)" : "(gs|gs)"));
 }
-BENCHMARK(BM_twelblk)->ArgsProduct({{2, 4, 5}, {1, 2}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_twelblk)->ArgsProduct({{2, 4, 5, 6}, {1, 2}})->Unit(benchmark::kMicrosecond);
+
+// ---- Contracted classes of real bases -------------------------------------
+
+constexpr benchlib::Atom kHcch[] = {{"c", 6, 0.0, 0.0, 0.0},
+                                    {"c", 6, 0.3, 0.2, 2.3},
+                                    {"h", 1, -0.5, 1.6, -0.9},
+                                    {"h", 1, 1.0, -1.2, 3.4}};
+constexpr double kThrC = 1e-20;
+
+// A class by its four angular momenta: each pair larger first, the pair of
+// larger sum (then larger first member) first.
+using Cls = std::array<int, 4>;
+Cls class_of(int l1, int l2, int l3, int l4) {
+  if (l2 > l1) std::swap(l1, l2);
+  if (l4 > l3) std::swap(l3, l4);
+  if (l3 + l4 > l1 + l2 || (l3 + l4 == l1 + l2 && l3 > l1)) {
+    std::swap(l1, l3);
+    std::swap(l2, l4);
+  }
+  return {l1, l2, l3, l4};
+}
+std::string name_of(const Cls& c) {
+  const char* L = "spdfghi";
+  return std::string("(") + L[c[0]] + L[c[1]] + "|" + L[c[2]] + L[c[3]] + ")";
+}
+
+struct ClassTimes {
+  std::map<Cls, double> sec, nq;
+};
+
+using clk = std::chrono::steady_clock;
+
+// One pass of calcint2 over every super-block, each batch's time charged to
+// its class.
+void xal_pass(const benchlib::Caffeine& m, const char* word, int nblocks, std::vector<int>& labels,
+              ClassTimes& out) {
+  const int ncs = m.ncs;
+  std::vector<double> dens(std::size_t(ncs) * ncs, 1.0);
+  xal::PassStats stats;
+  xal::BlockState bs(xal::twelcom, stats);
+  bs.scrwd = word;
+  bs.denmax = 1.0;
+  auto shell_l = [&](int off) {
+    for (int i = 0; i < ncs; ++i)
+      if (off >= m.inx[12 * i + 10] && off < m.inx[12 * i + 9])
+        return xal::kShellL[std::size_t(m.inx[12 * i + 11] - 1)];
+    return -1;
+  };
+  const xal::BatchWalk w(word, kThrC, m.inx, dens.data(), labels.data(), 1, nblocks);
+  auto t0 = clk::now();
+  double sum = 0.0;
+  xal::for_each_batch(bs, w, [&](const xal::BatchView& v) {
+    const auto t1 = clk::now();
+    const int G = v.b.ncomb;
+    const Cls c = class_of(shell_l(labels[0]), shell_l(labels[1]), shell_l(labels[2]),
+                           shell_l(labels[3]));
+    out.sec[c] += std::chrono::duration<double>(t1 - t0).count();
+    out.nq[c] += double(v.b.nquart) * G;
+    sum += v.values[0];
+    t0 = clk::now();
+  });
+  benchmark::DoNotOptimize(sum);
+}
+
+// The same unique shell quartets through libint2, each charged to its class.
+void libint_pass(const std::vector<libint2::Shell>& sh, std::vector<libint2::Engine>& eng,
+                 bool deriv, ClassTimes& out) {
+  const std::size_t ns = sh.size();
+  auto same = [&](std::size_t a, std::size_t b) { return sh[a].O == sh[b].O; };
+  double sum = 0.0;
+  for (std::size_t s1 = 0; s1 < ns; ++s1)
+    for (std::size_t s2 = 0; s2 <= s1; ++s2)
+      for (std::size_t s3 = 0; s3 <= s1; ++s3)
+        for (std::size_t s4 = 0; s4 <= (s1 == s3 ? s2 : s3); ++s4) {
+          if (deriv && same(s1, s2) && same(s1, s3) && same(s1, s4)) continue;
+          const Cls c = class_of(sh[s1].contr[0].l, sh[s2].contr[0].l, sh[s3].contr[0].l,
+                                 sh[s4].contr[0].l);
+          libint2::Engine& e = eng[std::size_t(c[0] + c[1] + c[2] + c[3])];
+          const auto t0 = clk::now();
+          e.compute(sh[s1], sh[s2], sh[s3], sh[s4]);
+          const double* r = e.results()[0];
+          if (r) sum += r[0];
+          out.sec[c] += std::chrono::duration<double>(clk::now() - t0).count();
+          out.nq[c] += 1.0;
+        }
+  benchmark::DoNotOptimize(sum);
+}
+
+const char* kBases[] = {"6-31G*", "cc-pVTZ", "cc-pVQZ"};
+
+// Basis 0 6-31G*, 1 cc-pVTZ, 2 cc-pVQZ; route; deriv 0 plain, 1 first
+// derivatives. Prints per class: quartets, best seconds per pass of each
+// code and the rate ratio XAL / libint2.
+void BM_contracted(benchmark::State& st) {
+  const int basis = int(st.range(0)), route = int(st.range(1));
+  const bool deriv = st.range(2) != 0;
+  const int lcore = 40000000;
+  benchlib::program_start(kThrC, lcore);
+  const std::filesystem::path lib =
+      std::filesystem::path(XAL_SOURCE_DIR) / "bench" / "data" /
+      (basis == 1 ? "cc-pvtz.bas" : "cc-pvqz.bas");
+  const benchlib::Caffeine m =
+      basis == 0 ? benchlib::molecule_631gs(kHcch, 4, lcore, true, "hcch")
+                 : benchlib::molecule_basis(kHcch, 4, lcore, lib);
+  xal::setival("iroute", route);
+  xal::TwelOpts o;
+  o.thresh = kThrC;
+  o.task = deriv ? 3 : 1;
+  xal::twelopts(o);
+  std::vector<int> labels(std::size_t(std::max(o.maxlabels, 1)));
+  libint2::initialize();
+  const benchlib::LibintBasis lb = benchlib::libint_basis(m.ncs, m.inx, m.bas, true, true);
+  std::size_t maxp = 1;
+  int maxl = 0;
+  benchlib::shell_limits(lb.shells, maxp, maxl);
+  std::vector<libint2::Engine> eng;
+  for (int L = 0; L <= 4 * maxl; ++L) {
+    eng.emplace_back(libint2::Operator::coulomb, int(maxp), maxl, deriv ? 1 : 0);
+    eng.back().set_precision(0.0);
+  }
+  const char* word = deriv ? "forc" : "fock";
+  std::map<Cls, double> best_x, best_l, nq_x, nq_l;
+  for (auto _ : st) {
+    // Rounds of at least 0.2 s each; per class the best time per pass.
+    for (int round = 0; round < 3; ++round) {
+      for (int side = 0; side < 2; ++side) {
+        ClassTimes t;
+        int passes = 0;
+        const auto t0 = clk::now();
+        do {
+          if (side == 0) {
+            xal_pass(m, word, o.nblocks, labels, t);
+          } else {
+            libint_pass(lb.shells, eng, deriv, t);
+          }
+          ++passes;
+        } while (std::chrono::duration<double>(clk::now() - t0).count() < 0.2);
+        auto& best = side == 0 ? best_x : best_l;
+        auto& nq = side == 0 ? nq_x : nq_l;
+        for (const auto& [c, s] : t.sec) {
+          const double per = s / passes;
+          best[c] = best.count(c) ? std::min(best[c], per) : per;
+          nq[c] = t.nq[c] / passes;
+        }
+      }
+    }
+  }
+  st.SetLabel(std::string(kBases[basis]) + " route " + std::to_string(route) +
+              (deriv ? " forc" : " fock"));
+  std::printf("%s route %d %s\n  class     XAL quartets  XAL s/pass  libint2 quartets  "
+              "libint2 s/pass  rate ratio XAL/libint2\n",
+              kBases[basis], route, word);
+  for (const auto& [c, s] : best_x) {
+    if (!best_l.count(c)) continue;
+    const double rx = nq_x[c] / s, rl = nq_l[c] / best_l[c];
+    std::printf("  %-8s %12.0f %11.3e %17.0f %15.3e %8.2f\n", name_of(c).c_str(), nq_x[c], s,
+                nq_l[c], best_l[c], rx / rl);
+  }
+  xal::meminit(0);
+}
+BENCHMARK(BM_contracted)
+    ->ArgsProduct({{0, 1, 2}, {1, 2}, {0}})
+    ->Args({0, 1, 1})
+    ->Args({0, 2, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -120,22 +120,10 @@ struct Caffeine {
   const double* nuc = nullptr;
 };
 
-// Any molecule of H, C, N and O atoms (bohr) in 6-31G* as above.
-inline Caffeine molecule_631gs(const Atom* atoms, int nat, int lcore, bool split_sp,
-                               const char* tag) {
+// Any molecule (bohr) in the basis of a library file, laid out as above.
+inline Caffeine molecule_basis(const Atom* atoms, int nat, int lcore,
+                               const std::filesystem::path& file) {
   Caffeine j;
-  const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                     (std::string("bench_") + tag + (split_sp ? "_split.bas" : ".bas"));
-  {
-    std::ofstream f(file);
-    for (const char* e : {"h", "c", "n", "o"}) {
-      f << "for       " << e << "\n";
-      const std::vector<std::string> b = element_block("b631g", e);
-      for (const auto& l : split_sp ? split_l(b) : b) f << l << "\n";
-      if (std::string_view(e) != "h")
-        for (const auto& l : element_block("bpold6", e)) f << l << "\n";
-    }
-  }
   std::vector<double> nuc;
   double z = 0.0;
   for (int k = 0; k < nat; ++k) {
@@ -157,7 +145,6 @@ inline Caffeine molecule_631gs(const Atom* atoms, int nat, int lcore, bool split
   xal::basin(45, "", 0, nuc.data(), nbf, nsh, j.ncf, j.ncs, bas, inx, npsp, nradp, nelpsp, 6, 55,
              56);
   xal::io::close(45);
-  std::filesystem::remove(file);
   xal::basnorm(j.ncs, inx.data(), bas.data());
   {  // the integral code's shell order
     std::vector<int> map(std::size_t(j.ncf)), iw1(std::size_t(j.ncs)), iw2(12 * std::size_t(j.ncs)), iz;
@@ -182,6 +169,26 @@ inline Caffeine molecule_631gs(const Atom* atoms, int nat, int lcore, bool split
   j.inx = xal::pool_ints(ictr, 12 * j.ncs).data();
   j.bas = xal::bl(ibas);
   j.nuc = xal::bl(inuc);
+  return j;
+}
+
+// Any molecule of H, C, N and O atoms (bohr) in 6-31G* as above.
+inline Caffeine molecule_631gs(const Atom* atoms, int nat, int lcore, bool split_sp,
+                               const char* tag) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     (std::string("bench_") + tag + (split_sp ? "_split.bas" : ".bas"));
+  {
+    std::ofstream f(file);
+    for (const char* e : {"h", "c", "n", "o"}) {
+      f << "for       " << e << "\n";
+      const std::vector<std::string> b = element_block("b631g", e);
+      for (const auto& l : split_sp ? split_l(b) : b) f << l << "\n";
+      if (std::string_view(e) != "h")
+        for (const auto& l : element_block("bpold6", e)) f << l << "\n";
+    }
+  }
+  Caffeine j = molecule_basis(atoms, nat, lcore, file);
+  std::filesystem::remove(file);
   return j;
 }
 

@@ -19,8 +19,10 @@ struct LibintBasis {
 
 // raw: each primitive as the integral code takes it, table coefficient
 // times (2a/pi)^(3/4), no renormalisation (the program's own numbers);
-// otherwise libint2 normalises the table coefficients itself.
-inline LibintBasis libint_basis(int ncs, const int* inx, const double* bas, bool raw) {
+// otherwise libint2 normalises the table coefficients itself. pure: the
+// spherical shell types as libint2's spherical shells.
+inline LibintBasis libint_basis(int ncs, const int* inx, const double* bas, bool raw,
+                                bool pure = false) {
   LibintBasis b;
   for (int s = 0; s < ncs; ++s) {
     const int* w = inx + 12 * s;
@@ -34,7 +36,8 @@ inline LibintBasis libint_basis(int ncs, const int* inx, const double* bas, bool
         coef.push_back(row[word] * (raw ? std::pow(2.0 * row[0] / M_PI, 0.75) : 1.0));
       }
       const double* row = bas + 13 * w[0];
-      b.shells.emplace_back(alpha, libint2::svector<libint2::Shell::Contraction>{{lp, false, coef}},
+      const bool sph = pure && (type == 4 || type == 6 || type == 11 || type == 12 || type == 13);
+      b.shells.emplace_back(alpha, libint2::svector<libint2::Shell::Contraction>{{lp, sph, coef}},
                             std::array<double, 3>{row[10], row[11], row[12]}, !raw);
       b.first.push_back(first);
     };

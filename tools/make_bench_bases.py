@@ -4,11 +4,12 @@
 Usage: make_bench_bases.py [DIR]     (default bench/data)
 
 Writes DIR/def2-tzvp.bas (H, C, N, O: segmented, spherical d and f) from
-Debian's psi4-data def2-tzvp.gbs, in the basis reader's 10-column fields,
-with the helpers of make_ecp_jobs.py; and DIR/cc-pvtz.bas (H, C: spherical
-d and f) from psi4-data's cc-pvtz.gbs with, beside it, DIR/cc-pvtz.psi4:
-a psi4 basis block of the same rounded numbers, so that both programs of
-bench/scf_benzene.sh compute the same energy.
+Debian's psi4-data def2-tzvp.gbs, and DIR/cc-pvtz.bas, DIR/cc-pvqz.bas
+(H and C, spherical; the general contractions as psi4-data lists them, one
+shell per contraction) for the engine timings, in the basis reader's
+10-column fields, with the helpers of make_ecp_jobs.py; beside cc-pvtz.bas,
+DIR/cc-pvtz.psi4: a psi4 basis block of the same rounded numbers, so that
+both programs of bench/scf_benzene.sh compute the same energy.
 """
 import os
 import sys
@@ -25,12 +26,14 @@ def main():
     with open(os.path.join(out, "def2-tzvp.bas"), "w") as f:
         f.write(bas_text("DEF2-TZVP from psi4-data def2-tzvp.gbs (exponents and coefficients rounded to "
                          "10 columns)", elements, False))
-    elements = {s: gbs_element("cc-pvtz", s) for s in ["H", "C"]}
-    with open(os.path.join(out, "cc-pvtz.bas"), "w") as f:
-        f.write(bas_text("CC-PVTZ from psi4-data cc-pvtz.gbs (exponents and coefficients rounded to "
-                         "10 columns)", elements, False))
-    with open(os.path.join(out, "cc-pvtz.psi4"), "w") as f:
-        f.write(psi4_basis(elements, False))
+    for name in ["cc-pvtz", "cc-pvqz"]:
+        elements = {s: gbs_element(name, s) for s in ["H", "C"]}
+        with open(os.path.join(out, name + ".bas"), "w") as f:
+            f.write(bas_text(name.upper() + " from psi4-data " + name + ".gbs (exponents and "
+                             "coefficients rounded to 10 columns)", elements, False))
+        if name == "cc-pvtz":
+            with open(os.path.join(out, name + ".psi4"), "w") as f:
+                f.write(psi4_basis(elements, False))
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <type_traits>
 
 #include "framework/linalg.h"
 #include "integrals/engine/blkstate.h"
@@ -18,23 +19,24 @@ int twel_order_count(std::string_view word, int LT) {
 
 namespace {
 
-using Kernel = void (*)(const BlockState&, const TrfLevel&, const double*, const double*,
-                        const double*, double*, int, int);
+template <class V>
+using KernelT = void (*)(const BlockState&, const TrfLevelT<V>&, const V*, const V*, const V*,
+                         double*, int, int);
 
 // Levels 2..S of one direction. Level 1 is one row of c3(LT) entries at the
 // start of recsum; level K follows level K-1 with c3(K) rows of
 // c3(L-K+1) entries (only the rows of group K-1 are used).
-void transfer(BlockState& st, Kernel kernel, bool ket_to_bra, double* recef, int NIJ, int NKL,
-              int n, double* recsum, int tsize, const double* C, const double* R,
-              const double* kappa) {
+template <class V>
+void transfer(BlockState& st, KernelT<V> kernel, bool ket_to_bra, double* recef, int NIJ, int NKL,
+              int n, V* recsum, int tsize, const V* C, const V* R, const V* kappa) {
   const QrtClass& q = st.qrtclass;
   const int L = twel_order_count(st.taskwd, q.LT);
   const int S = ket_to_bra ? q.LIJ : q.LKL;   // top level of the transferred side
   const int M0 = ket_to_bra ? q.MKL : q.MIJ;  // lowest needed built-side group + 1
   if (S < 2) return;
   const std::ptrdiff_t nn = n;
-  TrfLevel lv{n, nullptr, 0, recsum, c3(q.LT), nullptr, 0, 0, 0};
-  double* next = recsum + nn * lv.len1;
+  TrfLevelT<V> lv{n, nullptr, 0, recsum, c3(q.LT), nullptr, 0, 0, 0};
+  V* next = recsum + nn * lv.len1;
   for (int K = 2; K <= S; ++K) {
     st.trflev = K;
     lv.out = next;
@@ -54,8 +56,8 @@ void transfer(BlockState& st, Kernel kernel, bool ket_to_bra, double* recef, int
 // Copies the level's results into recef once the level reaches the lowest
 // transferred-side group the class needs: built-side functions from the
 // class's lowest group up to c3(lmax) (at most the class's count).
-template <bool kKetToBra>
-void copy_level(const BlockState& st, const TrfLevel& lv, double* recef, int NIJ, int NKL,
+template <bool kKetToBra, class V>
+void copy_level(const BlockState& st, const TrfLevelT<V>& lv, double* recef, int NIJ, int NKL,
                 bool block_copy) {
   const QrtClass& q = st.qrtclass;
   const LogicTables& t = logtab;
@@ -68,24 +70,28 @@ void copy_level(const BlockState& st, const TrfLevel& lv, double* recef, int NIJ
   if (g1 < g0) return;
   const std::ptrdiff_t nn = lv.n;
   for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
-    const double* o = lv.out + nn * (std::ptrdiff_t(l - 1) * lv.len + g0 - 1);
+    const V* o = lv.out + nn * (std::ptrdiff_t(l - 1) * lv.len + g0 - 1);
     if (!kKetToBra) {
       // recef(., e, l) for e = g0..g1 is one contiguous run.
       double* dst = recef + nn * ((g0 - 1) + std::ptrdiff_t(NIJ) * (l - 1));
-      if (block_copy) {
-        cpyd(int(nn * (g1 - g0 + 1)), o, dst);
-      } else {
-        for (std::ptrdiff_t i = 0; i < nn * (g1 - g0 + 1); ++i) dst[i] = o[i];
+      if constexpr (std::is_same_v<V, double>) {
+        if (block_copy) {
+          cpyd(int(nn * (g1 - g0 + 1)), o, dst);
+          continue;
+        }
       }
+      for (std::ptrdiff_t i = 0; i < nn * (g1 - g0 + 1); ++i) dst[i] = double(o[i]);
     } else {
       for (int f = g0; f <= g1; ++f) {
         double* dst = recef + nn * ((l - 1) + std::ptrdiff_t(NIJ) * (f - 1));
-        const double* src = o + nn * (f - g0);
-        if (block_copy) {
-          cpyd(lv.n, src, dst);
-        } else {
-          for (std::ptrdiff_t i = 0; i < nn; ++i) dst[i] = src[i];
+        const V* src = o + nn * (f - g0);
+        if constexpr (std::is_same_v<V, double>) {
+          if (block_copy) {
+            cpyd(lv.n, src, dst);
+            continue;
+          }
         }
+        for (std::ptrdiff_t i = 0; i < nn; ++i) dst[i] = double(src[i]);
       }
     }
   }
@@ -93,13 +99,12 @@ void copy_level(const BlockState& st, const TrfLevel& lv, double* recef, int NIJ
 
 // One entry of a route-2 level over the n quartets: (C S1 + kt S2) - b up,
 // then + ke S1(e - 1_u) (kLow), ket to bra scaled by r.
-template <bool kKetToBra, bool kLow, bool kS2>
-inline void route2_entry(double* __restrict oe, const double* __restrict cu,
-                         const double* __restrict a, const double* __restrict up, double b,
-                         double r, double ke, const double* __restrict lo, double kt,
-                         const double* __restrict c, std::ptrdiff_t nn) {
+template <bool kKetToBra, bool kLow, bool kS2, class V>
+inline void route2_entry(V* __restrict oe, const V* __restrict cu, const V* __restrict a,
+                         const V* __restrict up, V b, V r, V ke, const V* __restrict lo, V kt,
+                         const V* __restrict c, std::ptrdiff_t nn) {
   for (std::ptrdiff_t i = 0; i < nn; ++i) {
-    double v = kS2 ? (cu[i] * a[i] + kt * c[i]) - b * up[i] : cu[i] * a[i] - b * up[i];
+    V v = kS2 ? (cu[i] * a[i] + kt * c[i]) - b * up[i] : cu[i] * a[i] - b * up[i];
     if (kLow) v += ke * lo[i];
     oe[i] = kKetToBra ? v * r : v;
   }
@@ -110,32 +115,32 @@ inline void route2_entry(double* __restrict oe, const double* __restrict cu,
 // along its last direction u; the term of the built side's own exponent is
 // chosen per entry outside the quartet loop. Ket to bra: the raised term
 // enters with 1 and the entry is scaled by R.
-template <bool kKetToBra>
-void level_route2(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
+template <bool kKetToBra, class V>
+void level_route2(const BlockState& st, const TrfLevelT<V>& lv, const V* C, const V* R,
                   const double* kappa, double* recef, int NIJ, int NKL) {
   const LogicTables& t = logtab;
   const int K = st.trflev;
   const std::ptrdiff_t nn = lv.n;
-  const double r = *R;
-  const double b = kKetToBra ? 1.0 : r;
+  const V r = *R;
+  const V b = kKetToBra ? V(1) : r;
   const int e0 = t.c3prev[lv.lmin] + 1, e1 = t.c3tab[lv.lmax];
   for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
     const int u = t.dirlst[l], tl = t.lowlst[l], t2 = t.idlow[tl][u];
-    const double* cu = C + nn * (u - 1);
-    const double* s1 = lv.s1 + nn * std::ptrdiff_t(tl - 1) * lv.len1;
-    double* o = lv.out + nn * std::ptrdiff_t(l - 1) * lv.len;
+    const V* cu = C + nn * (u - 1);
+    const V* s1 = lv.s1 + nn * std::ptrdiff_t(tl - 1) * lv.len1;
+    V* o = lv.out + nn * std::ptrdiff_t(l - 1) * lv.len;
     // The e_u term (built-side exponent) is decided per entry outside the
     // quartet loop; one pass per entry.
-    const double kt = t2 > 0 ? kappa[3 * (tl - 1) + u - 1] : 0.0;
-    const double* s2 = t2 > 0 ? lv.s2 + nn * std::ptrdiff_t(t2 - 1) * lv.len2 : nullptr;
+    const V kt = t2 > 0 ? kappa[3 * (tl - 1) + u - 1] : 0.0;
+    const V* s2 = t2 > 0 ? lv.s2 + nn * std::ptrdiff_t(t2 - 1) * lv.len2 : nullptr;
     for (int e = e0; e <= e1; ++e) {
-      const double* a = s1 + nn * (e - 1);
-      const double* up = s1 + nn * (t.idup[e][u] - 1);
-      const double* c = s2 ? s2 + nn * (e - 1) : nullptr;
-      double* oe = o + nn * (e - 1);
+      const V* a = s1 + nn * (e - 1);
+      const V* up = s1 + nn * (t.idup[e][u] - 1);
+      const V* c = s2 ? s2 + nn * (e - 1) : nullptr;
+      V* oe = o + nn * (e - 1);
       const bool low = t.nxyz[e][u] > 0;
-      const double ke = low ? kappa[3 * (e - 1) + u - 1] : 0.0;
-      const double* lo = low ? s1 + nn * (t.idlow[e][u] - 1) : nullptr;
+      const V ke = low ? kappa[3 * (e - 1) + u - 1] : 0.0;
+      const V* lo = low ? s1 + nn * (t.idlow[e][u] - 1) : nullptr;
       if (low) {
         if (s2) {
           route2_entry<kKetToBra, true, true>(oe, cu, a, up, b, r, ke, lo, kt, c, nn);
@@ -155,14 +160,13 @@ void level_route2(const BlockState& st, const TrfLevel& lv, const double* C, con
 // One entry of a route-1 level over the n quartets, the terms in the order
 // raised, own exponent (kLow), transferred exponent (kS2); ket to bra
 // scaled by R.
-template <bool kKetToBra, bool kLow, bool kS2>
-inline void route1_entry(double* __restrict oe, const double* __restrict cu,
-                         const double* __restrict a, const double* __restrict up,
-                         const double* __restrict R, const double* __restrict ke,
-                         const double* __restrict lo, const double* __restrict kt,
-                         const double* __restrict c, std::ptrdiff_t nn) {
+template <bool kKetToBra, bool kLow, bool kS2, class V>
+inline void route1_entry(V* __restrict oe, const V* __restrict cu, const V* __restrict a,
+                         const V* __restrict up, const V* __restrict R, const V* __restrict ke,
+                         const V* __restrict lo, const V* __restrict kt, const V* __restrict c,
+                         std::ptrdiff_t nn) {
   for (std::ptrdiff_t i = 0; i < nn; ++i) {
-    double v = kKetToBra ? cu[i] * a[i] - up[i] : cu[i] * a[i] - R[i] * up[i];
+    V v = kKetToBra ? cu[i] * a[i] - up[i] : cu[i] * a[i] - R[i] * up[i];
     if (kLow) v += ke[i] * lo[i];
     if (kS2) v += kt[i] * c[i];
     oe[i] = kKetToBra ? v * R[i] : v;
@@ -171,9 +175,9 @@ inline void route1_entry(double* __restrict oe, const double* __restrict cu,
 
 // Route 1: R(n) and kappa(n, 3, g) per quartet; one pass per built-side
 // function, terms in the order raised, own exponent, transferred exponent.
-template <bool kKetToBra>
-void level_route1(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
-                  const double* kappa, double* recef, int NIJ, int NKL) {
+template <bool kKetToBra, class V>
+void level_route1(const BlockState& st, const TrfLevelT<V>& lv, const V* C, const V* R,
+                  const V* kappa, double* recef, int NIJ, int NKL) {
   const LogicTables& t = logtab;
   const int K = st.trflev;
   const std::ptrdiff_t nn = lv.n;
@@ -181,19 +185,19 @@ void level_route1(const BlockState& st, const TrfLevel& lv, const double* C, con
   auto kap = [&](int u, int g) { return kappa + nn * ((u - 1) + 3 * std::ptrdiff_t(g - 1)); };
   for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
     const int u = t.dirlst[l], tl = t.lowlst[l], t2 = t.idlow[tl][u];
-    const double* cu = C + nn * (u - 1);
-    const double* s1 = lv.s1 + nn * std::ptrdiff_t(tl - 1) * lv.len1;
-    const double* s2 = t2 > 0 ? lv.s2 + nn * std::ptrdiff_t(t2 - 1) * lv.len2 : nullptr;
-    const double* kt = kap(u, tl);
-    double* o = lv.out + nn * std::ptrdiff_t(l - 1) * lv.len;
+    const V* cu = C + nn * (u - 1);
+    const V* s1 = lv.s1 + nn * std::ptrdiff_t(tl - 1) * lv.len1;
+    const V* s2 = t2 > 0 ? lv.s2 + nn * std::ptrdiff_t(t2 - 1) * lv.len2 : nullptr;
+    const V* kt = kap(u, tl);
+    V* o = lv.out + nn * std::ptrdiff_t(l - 1) * lv.len;
     for (int e = e0; e <= e1; ++e) {
-      const double* a = s1 + nn * (e - 1);
-      const double* up = s1 + nn * (t.idup[e][u] - 1);
-      double* oe = o + nn * (e - 1);
+      const V* a = s1 + nn * (e - 1);
+      const V* up = s1 + nn * (t.idup[e][u] - 1);
+      V* oe = o + nn * (e - 1);
       const bool low = t.nxyz[e][u] > 0;
-      const double* ke = low ? kap(u, e) : nullptr;
-      const double* lo = low ? s1 + nn * (t.idlow[e][u] - 1) : nullptr;
-      const double* c = s2 ? s2 + nn * (e - 1) : nullptr;
+      const V* ke = low ? kap(u, e) : nullptr;
+      const V* lo = low ? s1 + nn * (t.idlow[e][u] - 1) : nullptr;
+      const V* c = s2 ? s2 + nn * (e - 1) : nullptr;
       if (low) {
         if (s2) {
           route1_entry<kKetToBra, true, true>(oe, cu, a, up, R, ke, lo, kt, c, nn);
@@ -240,6 +244,13 @@ void trfbk1(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recs
 void trfkb2(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recsum, int tsize,
             const double* C, const double* R, const double* kappa) {
   transfer(st, trfkb2k, true, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
+}
+void trfext(BlockState& st, bool ket_to_bra, double* recef, int NIJ, int NKL, int n,
+            long double* recsum, int tsize, const long double* C, const long double* R,
+            const long double* kappa) {
+  using L = long double;
+  const KernelT<L> k = ket_to_bra ? level_route1<true, L> : level_route1<false, L>;
+  transfer<L>(st, k, ket_to_bra, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
 }
 void trfkb1(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recsum, int tsize,
             const double* C, const double* R, const double* kappa) {

@@ -52,16 +52,18 @@ void trfkb1(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recs
 // not read for K = 2), K-1 (s1) and K (out), each with one row of len values
 // per transferred-side function (n values per entry), and the built-side
 // group range lmin-1 .. lmax-1.
-struct TrfLevel {
+template <class V>
+struct TrfLevelT {
   int n;
-  const double* s2;
+  const V* s2;
   int len2;
-  const double* s1;
+  const V* s1;
   int len1;
-  double* out;
+  V* out;
   int len;
   int lmin, lmax;
 };
+using TrfLevel = TrfLevelT<double>;
 
 // Kernels of one level; they also copy the level's results into recef once
 // the level reaches the class's lowest needed group.
@@ -73,5 +75,12 @@ void trfkb2k(const BlockState& st, const TrfLevel& lv, const double* C, const do
              const double* kappa, double* recef, int NIJ, int NKL);
 void trfkb1k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
              const double* kappa, double* recef, int NIJ, int NKL);
+
+// The transfer of either direction in long double: level buffers (the
+// caller's recsum, laid out as above), C, R and kappa in route 1's
+// per-quartet layout whatever the route; results rounded into recef.
+void trfext(BlockState& st, bool ket_to_bra, double* recef, int NIJ, int NKL, int n,
+            long double* recsum, int tsize, const long double* C, const long double* R,
+            const long double* kappa);
 
 }  // namespace xal

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
+#include <vector>
 
 #include "integrals/engine/blkstate.h"
 #include "integrals/engine/boys.h"
@@ -15,60 +17,72 @@ namespace {
 using idx = std::ptrdiff_t;
 
 // Column recm(., m, g), 1-based m and g.
-inline double* col(double* recm, idx n, idx lt, int m, int g) {
+template <class V>
+inline V* col(V* recm, idx n, idx lt, int m, int g) {
   return recm + n * ((m - 1) + lt * (g - 1));
 }
 
 // recvstep followed by recvlow1 (route 1) or recvlow2 on the same target,
 // in one pass: out = (X b_m + Y b_m+1) + c (a_m - r a_m+1), orders n apart.
-template <bool kRoute1>
-inline void step_low(double* __restrict out, const double* __restrict b,
-                     const double* __restrict a, const double* __restrict X,
-                     const double* __restrict Y, const double* __restrict c,
-                     const double* __restrict r1, double r2, idx nn, int M) {
+template <bool kRoute1, class V>
+inline void step_low(V* __restrict out, const V* __restrict b, const V* __restrict a,
+                     const double* __restrict X, const double* __restrict Y, const V* __restrict c,
+                     const V* __restrict r1, V r2, idx nn, int M) {
   for (int m = 0; m < M; ++m) {
-    double* o = out + nn * m;
-    const double* b0 = b + nn * m;
-    const double* b1 = b0 + nn;
-    const double* a0 = a + nn * m;
-    const double* a1 = a0 + nn;
+    V* o = out + nn * m;
+    const V* b0 = b + nn * m;
+    const V* b1 = b0 + nn;
+    const V* a0 = a + nn * m;
+    const V* a1 = a0 + nn;
     if (kRoute1) {
       for (idx i = 0; i < nn; ++i)
         o[i] = (X[i] * b0[i] + Y[i] * b1[i]) + c[i] * (a0[i] - r1[i] * a1[i]);
     } else {
-      const double cc = c[0];
+      const V cc = c[0];
       for (idx i = 0; i < nn; ++i)
         o[i] = (X[i] * b0[i] + Y[i] * b1[i]) + cc * (a0[i] - r2 * a1[i]);
     }
   }
 }
 
+// One step of the vertical recursion over M orders: out = X src_m + Y src_m+1.
+template <class V>
+void vstep(V* __restrict out, const V* __restrict src, const double* __restrict X,
+           const double* __restrict Y, int n, int s, int M) {
+  for (int m = 0; m < M; ++m) {
+    V* o = out + idx(s) * m;
+    const V* a = src + idx(s) * m;
+    const V* b = a + s;
+    for (int i = 0; i < n; ++i) o[i] = X[i] * a[i] + Y[i] * b[i];
+  }
+}
+
 // Vertical recursion on one side. Each function of group lambda + 1 is
 // built once from the function one lower along its last direction.
-template <bool kRoute1>
-void vrr(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
-         const double* c, const double* r1, double r2) {
+template <bool kRoute1, class V>
+void vrr(V* recm, int n, int lt, int L, int v, const double* X, const double* Y, const V* c,
+         const V* r1, V r2) {
   const LogicTables& t = logtab;
   const idx nn = n, s = nn;  // consecutive orders of one function are n apart
   for (int u = 1; u <= 3; ++u)
-    recvstep(col(recm, nn, lt, 1, 1 + u), col(recm, nn, lt, 1, 1), X + nn * (u - 1),
-             Y + nn * (u - 1), n, int(s), L - 1);
+    vstep(col(recm, nn, lt, 1, 1 + u), col(recm, nn, lt, 1, 1), X + nn * (u - 1),
+          Y + nn * (u - 1), n, int(s), L - 1);
   for (int lam = 1; lam <= v; ++lam) {
     const int M = L - 1 - lam;
     if (M <= 0) break;
     for (int a = t.c3prev[lam] + 1; a <= t.c3tab[lam]; ++a) {
-      const double* va = col(recm, nn, lt, 1, a);
+      const V* va = col(recm, nn, lt, 1, a);
       for (int i = t.dirlst[a]; i <= 3; ++i) {
         const int b = t.idup[a][i];
-        const double* vb = col(recm, nn, lt, 1, b);
+        const V* vb = col(recm, nn, lt, 1, b);
         // Direction i carries the lowered term: one pass for both.
         const int k = t.nxyz[b][i];
         step_low<kRoute1>(col(recm, nn, lt, 1, t.idup[b][i]), vb, va, X + nn * (i - 1),
                           Y + nn * (i - 1), kRoute1 ? c + nn * (k - 1) : c + (k - 1), r1, r2, nn,
                           M);
         for (int j = i + 1; j <= 3; ++j)
-          recvstep(col(recm, nn, lt, 1, t.idup[b][j]), vb, X + nn * (j - 1), Y + nn * (j - 1), n,
-                   int(s), M);
+          vstep(col(recm, nn, lt, 1, t.idup[b][j]), vb, X + nn * (j - 1), Y + nn * (j - 1), n,
+                int(s), M);
       }
     }
   }
@@ -78,12 +92,7 @@ void vrr(double* recm, int n, int lt, int L, int v, const double* X, const doubl
 
 void recvstep(double* __restrict out, const double* __restrict src, const double* __restrict X,
               const double* __restrict Y, int n, int s, int M) {
-  for (int m = 0; m < M; ++m) {
-    double* o = out + idx(s) * m;
-    const double* a = src + idx(s) * m;
-    const double* b = a + s;
-    for (int i = 0; i < n; ++i) o[i] = X[i] * a[i] + Y[i] * b[i];
-  }
+  vstep(out, src, X, Y, n, s, M);
 }
 
 void recvrr1(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
@@ -93,7 +102,7 @@ void recvrr1(double* recm, int n, int lt, int L, int v, const double* X, const d
 
 void recvrr2(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
              const double* c, double r) {
-  vrr<false>(recm, n, lt, L, v, X, Y, c, nullptr, r);
+  vrr<false>(recm, n, lt, L, v, X, Y, c, static_cast<const double*>(nullptr), r);
 }
 
 void recfund(const QuartetList& ql, double* recm, int n, int lt, int L) {
@@ -101,24 +110,88 @@ void recfund(const QuartetList& ql, double* recm, int n, int lt, int L) {
   (void)lt;
 }
 
-void recopy0(const QrtClass& q, const double* recm, double* recef, int n, int lt, int mode) {
+namespace {
+
+template <class V>
+void copy0(const QrtClass& q, const V* recm, double* recef, int n, int lt, int mode) {
   const idx nn = n;
   const int top = mode == 1 ? q.NIJ : q.NKL;
   const idx step = mode == 1 ? nn : nn * q.NIJ;
   for (int g = 2; g <= top; ++g) {
-    const double* s = recm + nn * lt * (g - 1);
+    const V* s = recm + nn * lt * (g - 1);
     double* o = recef + step * (g - 1);
-    std::copy(s, s + nn, o);
+    for (idx i = 0; i < nn; ++i) o[i] = double(s[i]);
   }
 }
 
-void trfprep(const double* recm, double* recsum, int n, int lt, int L) {
+template <class V>
+void prep(const V* recm, V* recsum, int n, int lt, int L) {
   const idx nn = n;
   for (int g = 1; g <= c3(L); ++g) {
-    const double* s = recm + nn * lt * (g - 1);
+    const V* s = recm + nn * lt * (g - 1);
     std::copy(s, s + nn, recsum + nn * (g - 1));
   }
 }
+
+// From L = 14 Boys orders on ((gg|gp) and up) the transfer cancels enough
+// digits of its inputs to lose more than 1e-12 of a class's largest in
+// double; such classes recur and transfer in long double.
+constexpr int kExtendedOrders = 14;
+
+// The long-double road of one list: recursion columns, level buffers and
+// every coefficient in route 1's per-quartet layout, formed from zeta and
+// eta of each quartet. The transfer cancels unless its coefficients agree
+// with the recursion's to the last bit, so they are formed together: C_u =
+// (zeta/eta)(P - A)_u + (Q - C)_u from the recursion's own distances.
+struct ExtRoad {
+  long double *recm, *recsum, *cb, *ck, *rb, *rk, *R, *kap, *C;
+  int n, lt, NT;
+
+  ExtRoad(const QrtClass& q, const QuartetList& ql, bool r1, int n_, int lt_, int tsize)
+      : n(n_), lt(lt_), NT(c3(q.LT + 1)) {
+    thread_local std::vector<long double> buf;
+    const size_t nn = size_t(n), nm = nn * size_t(lt) * size_t(c3(q.LT));
+    const size_t need = nm + nn * size_t(tsize) + 2 * nn * size_t(lt) + 3 * nn +
+                        3 * nn * size_t(NT) + 3 * nn;
+    if (buf.size() < need) buf.resize(need);
+    recm = buf.data();
+    recsum = recm + nm;
+    cb = recsum + nn * size_t(tsize);
+    ck = cb + nn * size_t(lt);
+    rb = ck + nn * size_t(lt);
+    rk = rb + nn;
+    R = rk + nn;
+    kap = R + nn;
+    C = kap + 3 * nn * size_t(NT);
+    const LogicTables& t = logtab;
+    for (idx i = 0; i < n; ++i) {
+      const idx at = r1 ? i : 0;
+      const long double zeta = 0.5L / ql.qm1[at], eta = 0.5L / ql.qm2[at];
+      for (int k = 1; k <= lt; ++k) {
+        cb[i + n * (k - 1)] = k / (2 * zeta);
+        ck[i + n * (k - 1)] = k / (2 * eta);
+      }
+      rb[i] = eta / (zeta + eta);
+      rk[i] = zeta / (zeta + eta);
+      R[i] = zeta / eta;
+      for (int g = 1; g <= NT; ++g)
+        for (int u = 1; u <= 3; ++u) kap[i + n * ((u - 1) + 3 * idx(g - 1))] = t.nxyz[g][u] / (2 * eta);
+      for (int u = 0; u < 3; ++u) C[i + n * u] = R[i] * ql.qc1[i + n * u] + ql.qc3[i + n * u];
+    }
+  }
+  // Ket to bra: the ratio eta/zeta.
+  void invert() {
+    for (idx i = 0; i < n; ++i) R[i] = 1 / R[i];
+  }
+};
+
+}  // namespace
+
+void recopy0(const QrtClass& q, const double* recm, double* recef, int n, int lt, int mode) {
+  copy0(q, recm, recef, n, lt, mode);
+}
+
+void trfprep(const double* recm, double* recsum, int n, int lt, int L) { prep(recm, recsum, n, lt, L); }
 
 void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, int lt, int nfw,
              int tsize, int d, int e, int icase) {
@@ -143,6 +216,12 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
   const bool r1 = route == 1;
   recfund(ql, w.recm, n, lt, L);
   std::copy(w.recm, w.recm + n, w.recef);
+  const bool ext = L >= kExtendedOrders;
+  std::optional<ExtRoad> x;
+  if (ext) {
+    x.emplace(q, ql, r1, n, lt, tsize);
+    for (idx i = 0; i < idx(n) * L; ++i) x->recm[i] = w.recm[i];
+  }
   // One side's recursion and its copy (mode 1 bra, 2 ket).
   auto side = [&](int mode) {
     const bool b = mode == 1;
@@ -150,12 +229,18 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
     const double* Y = b ? ql.qc2 : ql.qc4;
     const double* c = b ? ql.qm1 : ql.qm2;
     const double* r = b ? ql.qw3 : ql.qw4;
-    if (r1) {
-      recvrr1(w.recm, n, lt, L, b ? dv : ev, X, Y, c, r);
+    const int v = b ? dv : ev;
+    if (x) {
+      vrr<true>(x->recm, n, lt, L, v, X, Y, b ? x->cb : x->ck, b ? x->rb : x->rk, 0.0L);
+      copy0(q, x->recm, w.recef, n, lt, mode);
     } else {
-      recvrr2(w.recm, n, lt, L, b ? dv : ev, X, Y, c, r[0]);
+      if (r1) {
+        recvrr1(w.recm, n, lt, L, v, X, Y, c, r);
+      } else {
+        recvrr2(w.recm, n, lt, L, v, X, Y, c, r[0]);
+      }
+      recopy0(q, w.recm, w.recef, n, lt, mode);
     }
-    recopy0(q, w.recm, w.recef, n, lt, mode);
   };
   auto bra = [&] { side(1); };
   auto ket = [&] { side(2); };
@@ -173,7 +258,14 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
     ket();
     bra();
   }
-  if (icase <= 2) {
+  if (x) {
+    const bool kb = icase > 2;
+    if ((kb ? q.LIJ : q.LKL) > 1) {
+      prep(x->recm, x->recsum, n, lt, L);
+      if (kb) x->invert();
+      trfext(st, kb, w.recef, q.NIJ, q.NKL, n, x->recsum, tsize, x->C, x->R, x->kap);
+    }
+  } else if (icase <= 2) {
     if (q.LKL > 1) {
       trfprep(w.recm, w.recsum, n, lt, L);
       (r1 ? trfbk1 : trfbk2)(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm);

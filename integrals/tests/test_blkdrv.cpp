@@ -579,16 +579,44 @@ Molecule pair_gg() {
 }
 
 // Combinations whose natural transfer grows (zeta/eta up to 1.7 over 8
-// levels) take the other direction: (gg|gg) within 1e-12 of libint2
-// (4.5e-13; 1.6e-12 on the natural direction throughout). (gg|gp) keeps
-// 1.2e-11 of its largest from the horizontal recurrence over the 1.8 bohr
-// (libint2 agrees with a long-double recursion to 2e-14 there).
+// levels) take the other direction. Every class within 1e-12 of libint2:
+// (gg|gg) 4.0e-14 and (gg|gp) 1.5e-14 (their recursion and transfer in
+// long double; in double 4.5e-13 and 1.2e-11, 1.6e-12 for (gg|gg) on the
+// natural direction throughout).
 TEST_F(BlockDriver, TwoGCentresMatchLibint) {
   for (int route : {1, 2}) {
     SCOPED_TRACE(route);
     lay_out(pair_gg());
     task(route, 1200000);
-    check_all(*this, mol, route, "fock", nullptr, {{{8, 8, 8, 2}, 2.0e-11}});
+    check_all(*this, mol, route);
+  }
+}
+
+// A g and an h shell on centres 1.8 bohr apart, the h contracted:
+// classes from (gg|gg) to (hh|hh), with the pair (hg| across the centres.
+Molecule pair_gh(bool spherical) {
+  return {{{0.0, 0.1, 0.0}, {0.2, -0.3, 1.7}},
+          {{spherical ? 11 : 8, 1, {0.9}, {{1.0}}},
+           {spherical ? 12 : 9, 2, {1.3, 0.4}, {{0.6, 0.5}}}}};
+}
+
+// Every class within 1e-12 of libint2 but (hg|hg) with both pairs across
+// the centres: 3.2e-12 of its largest (spherical 1.3e-11), where a
+// long-double recursion and horizontal recurrence put us at 2.4e-12 and
+// libint2 at 8e-13: the floor of a horizontal recurrence over 1.8 bohr on
+// [e0|f0] rounded to double. With the transfer in double the classes with
+// (hg| lost up to 1.5e-10 of their largest (spherical 1.6e-9).
+TEST_F(BlockDriver, GAndHCentresMatchLibint) {
+  xaltest::alloc_pool(3200000);
+  const ClassLimits limits = {{{9, 8, 9, 8}, 5.0e-12}, {{12, 11, 12, 11}, 2.5e-11}};
+  for (bool spherical : {false, true}) {
+    for (int route : {1, 2}) {
+      SCOPED_TRACE(std::string(spherical ? "spherical" : "Cartesian") + " route " +
+                   std::to_string(route));
+      lay_out(pair_gh(spherical));
+      task(route, 3000000);
+      check_all(*this, mol, route, "fock", nullptr, limits);
+    }
   }
 }
 
@@ -1543,25 +1571,32 @@ TEST_F(BlockDriver, HessKernelChoice) {
 // Water with generally contracted shells (2 and 4 combinations), spherical
 // d, axis-parallel Cartesian f, a Cartesian g beside s and p, spherical f
 // and g: both routes against the differences (1e-9 of each class's
-// largest), route 1 = route 2.
-TEST_F(BlockDriver, HessMoleculesMatchDifferences) {
-  const std::vector<std::pair<const char*, Molecule (*)()>> cases = {
-      {"general", water_general},   {"spherical d", water_spherical_split},
-      {"axis-parallel f", axis_ff}, {"g s", pair_gs},
-      {"spherical f g", pair_sph_fg}};
-  for (const auto& [name, make] : cases) {
-    RebuiltH by_route[2];
-    RefCache cache;
-    for (int route : {1, 2}) {
-      SCOPED_TRACE(std::string(name) + " route " + std::to_string(route));
-      // (gg|gg) on one atom is sized by the blocking too: 29M words.
-      const int words = make == pair_gs || make == pair_sph_fg ? 30000000 : 9000000;
-      xaltest::alloc_pool(words);
-      lay_out(make());
-      task(route, words - 100000, 4);
-      check_hess(*this, mol, "hess", &by_route[route - 1], &cache);
-    }
-    SCOPED_TRACE(name);
-    EXPECT_LE(rebuilt_diff_h(by_route[0], by_route[1]), make == axis_ff ? 2.0e-12 : 2.0e-13);
+// largest), route 1 = route 2. One case a test, so they run side by side.
+struct HessCase {
+  const char* name;
+  Molecule (*make)();
+};
+class BlockDriverHess : public BlockDriver, public ::testing::WithParamInterface<HessCase> {};
+
+TEST_P(BlockDriverHess, MoleculesMatchDifferences) {
+  const auto [name, make] = GetParam();
+  RebuiltH by_route[2];
+  RefCache cache;
+  for (int route : {1, 2}) {
+    SCOPED_TRACE(std::string(name) + " route " + std::to_string(route));
+    // (gg|gg) on one atom is sized by the blocking too: 29M words.
+    const int words = make == pair_gs || make == pair_sph_fg ? 30000000 : 9000000;
+    xaltest::alloc_pool(words);
+    lay_out(make());
+    task(route, words - 100000, 4);
+    check_hess(*this, mol, "hess", &by_route[route - 1], &cache);
   }
+  EXPECT_LE(rebuilt_diff_h(by_route[0], by_route[1]), make == axis_ff ? 2.0e-12 : 2.0e-13);
 }
+INSTANTIATE_TEST_SUITE_P(Molecules, BlockDriverHess,
+                         ::testing::Values(HessCase{"general", water_general},
+                                           HessCase{"spherical_d", water_spherical_split},
+                                           HessCase{"axis_parallel_f", axis_ff},
+                                           HessCase{"g_s", pair_gs},
+                                           HessCase{"spherical_f_g", pair_sph_fg}),
+                         [](const auto& i) { return std::string(i.param.name); });

@@ -7,6 +7,10 @@
 //  Twelblk.Cases              natural case and depths per class and word
 //  Twelblk.HighClass          (ii|ii) "hess" (27 Boys orders) against a
 //                             long-double Obara-Saika reference
+//  Twelblk.HgAcrossCentres    [e0|f0] of a primitive (hg|hg) with its
+//                             pairs across centres 1.8 bohr apart, both
+//                             routes and directions, against the
+//                             long-double reference
 //  Twelblk.TightDiffuse       the stability test switches the tight
 //                             primitive pair of a (dd|dd) block and the
 //                             switched path is no worse
@@ -372,6 +376,71 @@ TEST_F(Twelblk, HighClass) {
     }
   });
   EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// (hg|hg) with h and g 1.8 bohr apart, bra h exponent 1.3 and ket 0.4: in
+// double the transfer left [e0|f0] 4e-13 (bra built) and 1.4e-14 (ket
+// built) of its largest from the exact values, which the horizontal
+// recurrence then amplified 1000 times; in long double with coefficients
+// formed together, both directions agree to 1.5e-15.
+TEST_F(Twelblk, HgAcrossCentres) {
+  const std::array<double, 3> c1{0.0, 0.1, 0.0}, c2{0.2, -0.3, 1.7};
+  Block b = make_block({7, 6, 7, 6}, true, 1, 1, {1.3, 0.9, 0.4, 0.9});
+  for (int k : {0, 2}) {
+    b.shells[size_t(k)].c = c2;
+    b.shells[size_t(k + 1)].c = c1;
+  }
+  xaltest::Quartet q;
+  for (int u = 0; u < 3; ++u) {
+    q.A[u] = c2[size_t(u)];
+    q.B[u] = c1[size_t(u)];
+    q.C[u] = c2[size_t(u)];
+    q.D[u] = c1[size_t(u)];
+  }
+  q.alpha = 1.3;
+  q.beta = 0.9;
+  q.gamma = 0.4;
+  q.delta = 0.9;
+  xaltest::Reference ref(q);
+  long double norm = 1;
+  for (double x : {q.alpha, q.beta, q.gamma, q.delta}) norm *= std::pow(2 * x / M_PI, 0.75L);
+  auto triple = [](int g) { return xaltest::Triple{T.nxyz[g][1], T.nxyz[g][2], T.nxyz[g][3]}; };
+  std::map<std::pair<int, int>, double> want;  // once the block has built the tables
+  for (int route : {1, 2}) {
+    for (HPath path : {HPath::natural, HPath::switched}) {
+      SCOPED_TRACE("route " + std::to_string(route) +
+                   (path == HPath::natural ? ", natural" : ", switched"));
+      b.blk.route = route;
+      b.blk.path = path;
+      b.blk.state = &st;
+      int calls = 0;
+      xaltest::run_general_block(b.blk, [&](int, int, int n, const int*, const double* recef,
+                                            const xal::TwelCase& tc) {
+        ++calls;
+        ASSERT_EQ(n, 1);
+        EXPECT_EQ(tc.icase, path == HPath::natural ? 2 : 4);
+        if (want.empty()) {
+          for (int f = xal::c3(5) + 1; f <= xal::c3(10); ++f)
+            for (int e = xal::c3(5) + 1; e <= xal::c3(10); ++e)
+              want[{e, f}] = double(ref(triple(e), triple(f)) * norm);
+        }
+        const int NIJ = st.qrtclass.NIJ;
+        double err = 0, big = 0;
+        for (const auto& [ef, v] : want) {
+          const double got = recef[size_t(ef.first - 1) + size_t(NIJ) * size_t(ef.second - 1)] *
+                             xal::twelcom.thrint;
+          err = std::max(err, std::abs(got - v));
+          big = std::max(big, std::abs(v));
+        }
+        EXPECT_LE(err, 1.0e-14 * big) << "largest " << big;
+      });
+      EXPECT_EQ(calls, 1);
+    }
+  }
 }
 
 }  // namespace
