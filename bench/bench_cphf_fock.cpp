@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench/caffeine.h"
-#include "derivatives/cphffock.h"
+#include "integrals/fock/cphffock.h"
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "framework/slv.h"

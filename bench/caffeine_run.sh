@@ -6,6 +6,11 @@
 #                                    and output.dat of this run) (call: energy, the
 #                                    default, or gradient; line: a whole call line
 #                                    in place of call('method'))
+# A script may set after sourcing: geometry (bohr), xal_basis (the basis
+# word), xal_basdir (a library folder), psi4_basis (set lines; empty when
+# psi4_block, a basis block before the set block, gives the basis) and
+# psi4_extra (set lines; default "df_scf_guess false", empty for psi4's own
+# defaults).
 set -euo pipefail
 
 src="$(cd "$(dirname "$0")/.." && pwd)"
@@ -19,16 +24,22 @@ trap 'rm -rf "$work"' EXIT
 
 # Caffeine, planar heavy-atom frame (z = 0 mirror plane), bohr.
 geometry="$(cat "$src/bench/caffeine_bohr.txt")"
+xal_basis="6-31g*"
+xal_basdir=""
+psi4_basis=$'basis 6-31g*\n  puream false'
+psi4_block=""
+psi4_extra="df_scf_guess false"
 
 now() { date +%s.%N; }
 
 run_xal() {
   mkdir -p "$work/xal/scratch"
-  printf 'mem=20\ntitl caffeine %s\ngeom=xal bohr noor\n%s\nbasis=6-31g*\n%s\nstop\n' \
-    "$2" "$geometry" "$1" > "$work/xal/caffeine.inp"
+  printf 'mem=20\ntitl caffeine %s\ngeom=xal bohr noor\n%s\nbasis=%s\n%s\nstop\n' \
+    "$2" "$geometry" "$xal_basis" "$1" > "$work/xal/caffeine.inp"
   local t0 t1
   t0=$(now)
-  (cd "$work/xal" && XAL_SCRDIR="$work/xal/scratch" "$exe" caffeine.inp > stdout.txt 2> stderr.txt) ||
+  (cd "$work/xal" && env XAL_SCRDIR="$work/xal/scratch" ${xal_basdir:+XAL_BASDIR="$xal_basdir"} \
+     "$exe" caffeine.inp > stdout.txt 2> stderr.txt) ||
     { echo "XALv33 failed:" >&2; cat "$work/xal/stderr.txt" >&2; exit 1; }
   t1=$(now)
   xal_time=$(echo "$t1 - $t0" | bc -l)
@@ -46,11 +57,11 @@ units bohr
 no_com
 no_reorient
 }
+$psi4_block
 set {
-  basis 6-31g*
-  puream false
+  $psi4_basis
   scf_type $1
-  df_scf_guess false
+  $psi4_extra
   e_convergence 1e-8
   d_convergence 1e-6
 }

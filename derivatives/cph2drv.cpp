@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "derivatives/cphfsvc.h"
-#include "derivatives/fock1pass.h"
+#include "integrals/fock/fock1pass.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"

@@ -13,7 +13,6 @@
 #include "derivatives/cphfkern.h"
 #include "derivatives/cphfset.h"
 #include "derivatives/cphfsvc.h"
-#include "derivatives/fock1ent.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
@@ -22,6 +21,7 @@
 #include "framework/slv_targets.h"
 #include "framework/timers.h"
 #include "framework/units.h"
+#include "integrals/fock/respfock.h"
 #include "integrals/setup/settings.h"
 #include "properties/cphfalloc.h"
 
@@ -59,31 +59,12 @@ struct Field {
   const int* itri = nullptr;
   int nsblk = 0;
   int* labels = nullptr;
-  TaskPlan plan;
+  const int* inx = nullptr;
   std::vector<double> Wa, Wc, W3;
 
   // F := the first-order Fock matrices of D (both stacked packed).
-  void fock(double* D, double* F, double thrC) {
-    const int flag = 0;
-    Fock1Args a;
-    a.na = 0;
-    a.atflag = &flag;
-    a.natb = 1;
-    a.nsblk = nsblk;
-    a.inx = pool_ints(getivalf(key::ictr), 12 * PoolWord(twelcom.ncs)).data();
-    a.ntri = ntri;
-    a.thrC = thrC;
-    a.labels = labels;
-    a.D = D;
-    a.F = F;
-    a.delta = 1;
-    a.plan = &plan;
-    // A build as in "full-direct" leaves the task's storage words alone.
-    const int newden = twelcom.newden, storpass = twelcom.storpass, last = twelcom.laststored;
-    fock1rhf(a);
-    twelcom.newden = newden;
-    twelcom.storpass = storpass;
-    twelcom.laststored = last;
+  void fock(const double* D, double* F, double thrC) {
+    respfock(0, 0.0, nsblk, bl(), inx, ntri, thrC, 0, D, F, labels);
   }
   // D := K D through F: the Fock build, the level shift, the updates.
   void respond(double* D, double* F, double thrC, bool shift) {
@@ -96,8 +77,10 @@ struct Field {
 };
 
 // The iterations; x (D1) out. D (S1) and F (F1) are the current vector and
-// the Fock matrices.
-void iterate(Field& f, const CphfSettings& s, double* D, double* F, double* x, int iout) {
+// the Fock matrices; dcon0 the uncoupled densities of the unshifted
+// equations (the final step's), ".dcon1" those of the iterations.
+void iterate(Field& f, const CphfSettings& s, double* D, double* F, double* x, int iout,
+             const double* dcon0) {
   const int t3 = f.t3, ntri = f.ntri;
   const bool acc = s.noacc == 0;
   const double c00 = cpusecs(), w00 = wallsecs();
@@ -176,7 +159,7 @@ void iterate(Field& f, const CphfSettings& s, double* D, double* F, double* x, i
   // after one iteration of the first cycle).
   if (k == 1 && !restarted) std::copy(dcon.begin(), dcon.end(), x);
   f.respond(x, F, thrC, false);
-  cblas_daxpy(t3, 1.0, dcon.data(), 1, x, 1);
+  cblas_daxpy(t3, 1.0, dcon0, 1, x, 1);
   if (conv != 1) {
     put(iout, "");
     put(iout, "**   YOU DID NOT GET THE CONVERGENCE FOR CHF SOLUTION   **");
@@ -210,8 +193,7 @@ void cphffld(int idft, bool, double*, int n, int ntri, const double* S1, double*
   f.xlvsh = s.xlvsh;
   if (f.xlvsh != 0.0) f.S = bl(getivalf(key::lsmat));
   f.itri = pool_ints(twelcom.itrioff, n).data();
-  f.plan = twelcom;
-  f.plan.intmode = "full-direct";
+  f.inx = pool_ints(getivalf(key::ictr), 12 * PoolWord(twelcom.ncs)).data();
   f.Wa.resize(std::size_t(n) * n);
   f.Wc.resize(std::size_t(n) * std::max(f.nocc, n - f.nocc));
   if (f.xlvsh != 0.0) f.W3.resize(3 * std::size_t(n) * n);
@@ -224,9 +206,14 @@ void cphffld(int idft, bool, double*, int n, int ntri, const double* S1, double*
   // matrices of the current vector).
   std::vector<double> W(f.t3);
   cphfsvc().den1upd3s(n, ntri, f.nocc, f.C, f.e, D0, F1, S1, W.data());
-  slv_targets().wrdirec(kDcon, 1, f.t3, W.data());
+  // A level shift changes the iterations' equations: their uncoupled
+  // densities are shifted too, so that they keep the solution.
+  std::vector<double> Ws = W;
+  if (f.xlvsh != 0.0)
+    cphf_shifted_start(n, ntri, f.nocc, f.itri, f.S, f.C, f.e, f.xlvsh, Ws.data());
+  slv_targets().wrdirec(kDcon, 1, f.t3, Ws.data());
   std::vector<double> V(f.t3);
-  iterate(f, s, V.data(), F1, D1, iout);
+  iterate(f, s, V.data(), F1, D1, iout, W.data());
   if (getivalf(key::printh) >= 2) {
     io::write_line(6, " 1st-order density matrix ");
     const char* titles[3] = {"dens1-X ", "dens1-Y ", "dens1-Z "};

@@ -40,7 +40,7 @@ namespace xal {
 
 namespace {
 
-constexpr int kBrill = 60, kPcoef = 79;
+constexpr int kBrill = 60, kDcon = 65, kPcoef = 79;
 constexpr PoolWord kReserve = 1000000;
 
 void put(int iout, std::string_view s) { io::write_lines(iout, s); }
@@ -138,9 +138,14 @@ class NucResponse {
     for (int i = 0; i < b.natb; ++i) {
       if (atflag[i] != 0) continue;
       double* Di = D + i * t3;
+      // A level shift acts on a copy: F keeps the first-order Fock matrices
+      // (the energy-weighted densities take them).
       double* Fi = F + i * t3;
-      if (b.xlvsh != 0.0)
+      if (b.xlvsh != 0.0) {
+        Fs_.assign(Fi, Fi + t3);
+        Fi = Fs_.data();
         cphfsvc().pksym3acc(W3_.data(), b.ncf, b.ntri, b.itri, b.S, Di, b.xlvsh, Fi);
+      }
       const bool coef = final && b.vcd;
       if (coef) slv_targets().rddirec(kPcoef, i + 1, int(3 * npc), pc_.data());
       for (int c = 0; c < 3; ++c) {
@@ -156,7 +161,7 @@ class NucResponse {
   const NucBatch& b_;
   int nsblk_ = 0;
   int* labels_ = nullptr;
-  std::vector<double> Wa_, Wc_, W3_, pc_;
+  std::vector<double> Wa_, Wc_, W3_, Fs_, pc_;
   int ncall_ = 0;
 };
 
@@ -226,6 +231,18 @@ bool cphfpasc(NucBatch& b, const CphfSettings& s, const double* D0, const double
     io::flush(iout);
     for (int j = 1; j <= nat; ++j) mass[na + j - 1] = 1.0 / std::sqrt(mass[list[first + j - 2] - 1]);
     pass_rhs(first, last, list, ncf, ntri, b.nocc, orb, B2, B3);
+    if (b.xlvsh != 0.0) {
+      const int npc = 3 * ncf * b.nocc;
+      std::vector<double> pc(b.vcd ? std::size_t(npc) : 0);
+      for (int k = 1; k <= nat; ++k) {
+        slv_targets().rddirec(kDcon, k, int(t3), B2);
+        if (b.vcd) slv_targets().rddirec(kPcoef, k, npc, pc.data());
+        cphf_shifted_start(ncf, ntri, b.nocc, b.itri, b.S, b.C, b.eps, b.xlvsh, B2,
+                           b.vcd ? pc.data() : nullptr);
+        slv_targets().wrdirec(kDcon, k, int(t3), B2);
+        if (b.vcd) slv_targets().wrdirec(kPcoef, k, npc, pc.data());
+      }
+    }
     b.natb = nat;
     b.off = first - 1;
     conv = cphfrunc(b, s, mass, F1, D, atflag) && conv;
@@ -345,8 +362,9 @@ bool cphfhess(int idft, double ax, bool closed, double* work, const int* inx, in
   const double thr = r.thrint, thrinv = r.thrinv, thrpi = r.thrpi;
   const int cach = r.cach;
   const CphfSettings s = cphf_settings(false);
+  // Storage allowed: each pass stores the integrals once (cphfrunc).
   const TaskResult tr =
-      twoinit(getivalf(key::ictr), FORCOPT.ncache, FORCOPT.nprint, s.thrfinal, 1, 0);
+      twoinit(getivalf(key::ictr), FORCOPT.ncache, FORCOPT.nprint, s.thrfinal, 1, 1);
   if (rtrim(tr.intmode) != "full-direct")
     put(iout, "Integral calculation is " + tr.intmode +
                   (getivalf(key::incore) > 0 ? " with core storage" : " with disk storage"));

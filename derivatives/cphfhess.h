@@ -48,11 +48,9 @@ namespace xal {
 bool cphfhess(int idft, double ax, bool closed, double* work, const int* inx, int na,
               int natunq, const int* list);
 
-// The open-shell solver of the Hessian module, called by cphfhess with the
-// same arguments (ncf, ntri = ncf(ncf+1)/2 added); returns true when
-// converged. Until the module provides it (the definition lives alone in
-// derivatives/cphfnucu.cpp, to be replaced) it stops with fatal 1 naming
-// the open-shell Hessian CPHF.
+// The open-shell solver of the Hessian module (derivatives/hessian/
+// cphfnucu.h), called by cphfhess with the same arguments (ncf, ntri =
+// ncf(ncf+1)/2 added); returns true when converged.
 bool CphfNucU(int idft, double ax, bool closed, double* work, const int* inx, int ncf, int ntri,
               int na, int natunq, const int* list);
 

@@ -19,7 +19,8 @@ namespace xal {
 namespace {
 
 constexpr double kTiny = 1e-15;   // Gram-Schmidt norm, diagonal and determinant floor
-constexpr double kImage = 1e-7;   // largest element of a negligible image
+constexpr double kImage = kCphfNegligible;
+constexpr int kBetaUnit = 10;     // a beta work file sits 10 units above its alpha twin
 
 std::string slot_path(std::string_view suffix) {
   std::string s(suffix);
@@ -49,32 +50,75 @@ std::string ro_of(int k) {
 }
 
 // v(i) (1-based) of the cycle: the caller's record for i = 1, else ro<i-1>.
-void read_direction(int unit, int i, int len, int irec, double* x) {
-  if (i == 1)
+void read_direction(int unit, int i, int n, int irec, double* x, int spins) {
+  const int len = 3 * n;
+  if (i == 1) {
     slv_targets().rddirec(unit, irec, len, x);
-  else
-    file4cphf_o(len, irec, ro_of(i - 1), x, "read");
+    if (spins == 2) slv_targets().rddirec(unit + kBetaUnit, irec, len, x + len);
+  } else {
+    cphfslotio(ro_of(i - 1), n, irec, x, "read", spins);
+  }
 }
 
-// The per-component subspace coefficients of the first m slots, with the
-// directions V (m vectors of 3n) and images W held by the caller.
-struct Subspace {
-  int m = 0, n = 0;
-  std::vector<double> V, W;  // slot i at i*3n
-  const double* v(int i, int c) const { return V.data() + std::size_t(i) * 3 * n + std::size_t(c) * n; }
-  const double* w(int i, int c) const { return W.data() + std::size_t(i) * 3 * n + std::size_t(c) * n; }
+// Component c of a group vector: spin s's part at s*3n + c*n (n doubles).
+struct Parts {
+  int n = 0, spins = 1;
+  double dot(const double* x, const double* y, int c) const {
+    double d = 0.0;
+    for (int s = 0; s < spins; ++s) {
+      const std::size_t o = std::size_t(s) * 3 * n + std::size_t(c) * n;
+      d += cblas_ddot(n, x + o, 1, y + o, 1);
+    }
+    return d;
+  }
+  void axpy(double f, const double* x, double* y, int c) const {
+    for (int s = 0; s < spins; ++s) {
+      const std::size_t o = std::size_t(s) * 3 * n + std::size_t(c) * n;
+      cblas_daxpy(n, f, x + o, 1, y + o, 1);
+    }
+  }
+  void copy(const double* x, double* y, int c) const {
+    for (int s = 0; s < spins; ++s) {
+      const std::size_t o = std::size_t(s) * 3 * n + std::size_t(c) * n;
+      std::copy(x + o, x + o + n, y + o);
+    }
+  }
+  void zero(double* y, int c) const {
+    for (int s = 0; s < spins; ++s) {
+      const std::size_t o = std::size_t(s) * 3 * n + std::size_t(c) * n;
+      std::fill(y + o, y + o + n, 0.0);
+    }
+  }
+  double amax(const double* x, int c) const {
+    double m = 0.0;
+    for (int s = 0; s < spins; ++s) {
+      const double* xs = x + std::size_t(s) * 3 * n + std::size_t(c) * n;
+      for (int e = 0; e < n; ++e) m = std::max(m, std::abs(xs[e]));
+    }
+    return m;
+  }
 };
 
-Subspace read_subspace(int unit, int m, int n, int irec) {
+// The per-component subspace coefficients of the first m slots, with the
+// directions V (m vectors of spins 3n) and images W held by the caller.
+struct Subspace {
+  int m = 0;
+  Parts p;
+  std::vector<double> V, W;  // slot i at i*spins*3n
+  std::size_t len() const { return std::size_t(p.spins) * 3 * p.n; }
+  const double* v(int i) const { return V.data() + std::size_t(i) * len(); }
+  const double* w(int i) const { return W.data() + std::size_t(i) * len(); }
+};
+
+Subspace read_subspace(int unit, int m, int n, int irec, int spins) {
   Subspace s;
   s.m = m;
-  s.n = n;
-  const int len = 3 * n;
-  s.V.resize(std::size_t(m) * len);
-  s.W.resize(std::size_t(m) * len);
+  s.p = Parts{n, spins};
+  s.V.resize(std::size_t(m) * s.len());
+  s.W.resize(std::size_t(m) * s.len());
   for (int i = 1; i <= m; ++i) {
-    read_direction(unit, i, len, irec, s.V.data() + std::size_t(i - 1) * len);
-    file4cphf_o(len, irec, rl_of(i), s.W.data() + std::size_t(i - 1) * len, "read");
+    read_direction(unit, i, n, irec, s.V.data() + std::size_t(i - 1) * s.len(), spins);
+    cphfslotio(rl_of(i), n, irec, s.W.data() + std::size_t(i - 1) * s.len(), "read", spins);
   }
   return s;
 }
@@ -82,11 +126,8 @@ Subspace read_subspace(int unit, int m, int n, int irec) {
 // Active slots of component c: m less one for every negligible image.
 int active_slots(const Subspace& s, int c) {
   int q = s.m;
-  for (int k = 0; k < s.m; ++k) {
-    const double* w = s.w(k, c);
-    const int i = int(cblas_idamax(s.n, w, 1));
-    if (s.n < 1 || std::abs(w[i]) <= kImage) --q;
-  }
+  for (int k = 0; k < s.m; ++k)
+    if (s.p.n < 1 || s.p.amax(s.w(k), c) <= kImage) --q;
   return q;
 }
 
@@ -94,15 +135,12 @@ int active_slots(const Subspace& s, int c) {
 // V^T (W - V) c = -V^T v(1), on the caller's arrays.
 void solve_component(const Subspace& s, int cc, int q, double* A, double* Awork, double* b,
                      int* piv1, int* piv2, double* coef) {
-  const int m = s.m, n = s.n;
-  const double* v1 = s.v(0, cc);
+  const int m = s.m;
   for (int i = 0; i < q; ++i) {
-    const double* vi = s.v(i, cc);
-    b[i] = cblas_ddot(n, vi, 1, v1, 1);
-    const double d = cblas_ddot(n, vi, 1, vi, 1);
-    for (int j = 0; j < q; ++j) A[i + std::size_t(j) * m] = cblas_ddot(n, s.w(j, cc), 1, vi, 1);
+    b[i] = -s.p.dot(s.v(i), s.v(0), cc);
+    const double d = s.p.dot(s.v(i), s.v(i), cc);
+    for (int j = 0; j < q; ++j) A[i + std::size_t(j) * m] = s.p.dot(s.w(j), s.v(i), cc);
     A[i + std::size_t(i) * m] -= d;
-    b[i] = -b[i];
   }
   cpsubmat(A, m, Awork, q);
   diagscal(q, Awork, b, piv1, piv2, coef);
@@ -146,62 +184,71 @@ void cphfdelf(int len, int m) {
   }
 }
 
-void cphfaddv(int unit, int m, int n, int irec, double* x, double* work) {
+void cphfslotio(std::string_view suffix, int n, int irec, double* x, std::string_view action,
+                int spins) {
   const int len = 3 * n;
-  slv_targets().rddirec(unit, irec, len, x);
+  if (spins == 1) {
+    file4cphf_o(len, irec, suffix, x, action);
+  } else {
+    file4cphf_o(len, 2 * irec - 1, suffix, x, action);
+    file4cphf_o(len, 2 * irec, suffix, x + len, action);
+  }
+}
+
+void cphfaddv(int unit, int m, int n, int irec, double* x, double* work, int spins) {
+  const int len = 3 * n * spins;
+  slv_targets().rddirec(unit, irec, 3 * n, x);
+  if (spins == 2) slv_targets().rddirec(unit + kBetaUnit, irec, 3 * n, x + 3 * n);
   for (int k = 1; k <= m; ++k) {
-    file4cphf_o(len, irec, rl_of(k), work, "read");
+    cphfslotio(rl_of(k), n, irec, work, "read", spins);
     cblas_daxpy(len, 1.0, work, 1, x, 1);
   }
 }
 
-void cphfovlp(int unit, int m, int n, int irec, double* buf, double* y) {
-  const int len = 3 * n;
+void cphfovlp(int unit, int m, int n, int irec, double* buf, double* y, int spins) {
+  const Parts p{n, spins};
   for (int j = 0; j < m; ++j) {
-    read_direction(unit, j + 1, len, irec, buf);
+    read_direction(unit, j + 1, n, irec, buf, spins);
+    double f[3];
     for (int c = 0; c < 3; ++c) {
-      const double* bc = buf + std::size_t(c) * n;
-      double* yc = y + std::size_t(c) * n;
-      const double s = cblas_ddot(n, bc, 1, bc, 1);
-      const double p = cblas_ddot(n, bc, 1, yc, 1);
-      if (s > kTiny) cblas_daxpy(n, -p / s, bc, 1, yc, 1);
+      const double s = p.dot(buf, buf, c);
+      f[c] = s > kTiny ? p.dot(buf, y, c) / s : 0.0;
     }
+    for (int c = 0; c < 3; ++c)
+      if (f[c] != 0.0) p.axpy(-f[c], buf, y, c);
   }
 }
 
 void cphfextr(int unit, int m, int n, int irec, double* Awork, double* A, double* b, int* piv1,
-              int* piv2, double* c, double* buf1, double* buf2, double* r) {
+              int* piv2, double* c, double* buf1, double* buf2, double* r, int spins) {
   (void)buf1;
   (void)buf2;
-  const Subspace s = read_subspace(unit, m, n, irec);
+  const Subspace s = read_subspace(unit, m, n, irec, spins);
   for (int cc = 0; cc < 3; ++cc) {
     const int q = active_slots(s, cc);
-    double* rc = r + std::size_t(cc) * n;
-    std::fill(rc, rc + n, 0.0);
+    s.p.zero(r, cc);
     if (q == 0) continue;
     solve_component(s, cc, q, A, Awork, b, piv1, piv2, c);
-    for (int i = 0; i < q; ++i) cblas_daxpy(n, c[i], s.v(i, cc), 1, rc, 1);
+    for (int i = 0; i < q; ++i) s.p.axpy(c[i], s.v(i), r, cc);
   }
 }
 
-void cphfextr_res(int unit, int m, int n, int irec, double* r, double* res) {
-  const Subspace s = read_subspace(unit, m, n, irec);
+void cphfextr_res(int unit, int m, int n, int irec, double* r, double* res, int spins) {
+  const Subspace s = read_subspace(unit, m, n, irec, spins);
   std::vector<double> A(std::size_t(m) * m), Awork(A.size()), b(m + 1), c(m);
   std::vector<int> piv1(m), piv2(m);
   for (int cc = 0; cc < 3; ++cc) {
     const int q = active_slots(s, cc);
-    double* rc = r + std::size_t(cc) * n;
-    double* ec = res + std::size_t(cc) * n;
-    std::fill(rc, rc + n, 0.0);
-    std::copy(s.v(0, cc), s.v(0, cc) + n, ec);
+    s.p.zero(r, cc);
+    s.p.copy(s.v(0), res, cc);
     if (q == 0) continue;
     solve_component(s, cc, q, A.data(), Awork.data(), b.data(), piv1.data(), piv2.data(),
                     c.data());
     for (int i = 0; i < q; ++i) {
-      cblas_daxpy(n, c[i], s.v(i, cc), 1, rc, 1);
-      cblas_daxpy(n, c[i], s.w(i, cc), 1, ec, 1);
+      s.p.axpy(c[i], s.v(i), r, cc);
+      s.p.axpy(c[i], s.w(i), res, cc);
     }
-    cblas_daxpy(n, -1.0, rc, 1, ec, 1);
+    s.p.axpy(-1.0, r, res, cc);
   }
 }
 

@@ -7,6 +7,13 @@
 // cycle's first vector and at the end the final densities, 67 ".lasd1" the
 // current solution; 60 ".brill" the right-hand sides of the Hessian-change
 // test (records 3i-1..3i+1, ncf^2). History slots on unit 97 (cphfhist.h).
+//
+// Open shells (DB given): the same iterations on the alpha (D, F) and beta
+// (DB, FB) arrays as one vector per component (cphfhist.h, spins 2); the
+// beta records are on units 75, 76, 77 and the beta right-hand sides of
+// the test are ".brill" records 3 natb + 3i + 2..3 natb + 3i + 4 (F0b D0b at
+// 3 natb + 2); the measure is the change of the total density. The
+// response step then updates both D and DB (the caller's arrays).
 #pragma once
 #include <functional>
 
@@ -32,6 +39,8 @@ struct CphfIterArgs {
   CphfConvTrack* track = nullptr;
   double* D = nullptr;         // natb x 3 ntri: on return the final densities
   double* F = nullptr;         // natb x 3 ntri scratch
+  double* DB = nullptr;        // open shell: the beta twins of D and F
+  double* FB = nullptr;
   // With "delta" 0 the batch's screening record is made first (cphfscrn)
   // when the shell table is given.
   const int* inx = nullptr;
@@ -53,7 +62,20 @@ bool cphfiterc(CphfIterArgs& a, const CphfResponse& K);
 // each component (1 for a zero one): v(1) := r/s on `unit` and in `next`,
 // scale := s. So base + s z' solves the original equations, and the
 // images of the new cycle are as large as those of a first one.
+// Open shells (spins 2): base, x and next hold alpha then beta (6n), the
+// beta first vector on unit + 10.
 void cphfrestart(int unit, int m, int n, int irec, double* base, double* scale, double* x,
-                 double* next);
+                 double* next, int spins = 1);
+
+// The uncoupled densities of the level-shifted equations (shift s != 0)
+// from the unshifted ones D (3 ntri, stacked packed), in place: D -= K_s D
+// with K_s the response step without its two-electron part, K_s D =
+// Den1Upd_s(-(s/2) S D S). The iterations x = D + K_s x then have the
+// fixed point of the unshifted equations. itri(1..n) at [0..n-1]. With
+// coef (3 n nocc: the x, y, z first-order occupied coefficients of D, n x
+// nocc each) the coefficients of K_s D are taken off them too.
+void cphf_shifted_start(int n, int ntri, int nocc, const int* itri, const double* S,
+                        const double* C, const double* e, double s, double* D,
+                        double* coef = nullptr);
 
 }  // namespace xal

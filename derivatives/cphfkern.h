@@ -74,8 +74,14 @@ namespace xal {
 // The shell-pair table DM (ncs x ncs) of the batch's starting first-order
 // densities (unit 65, records 1..natb) over the atoms with atflag 0, as
 // record 2 of unit 69. A, B: 3*natb*ntri doubles each (A at least ncs*ncs);
-// fnsh: ncf ints. A and B are overwritten.
+// fnsh: ncf ints. A and B are overwritten. Open shells (spins 2) take
+// |alpha| + |beta| elementwise, beta from unit 75.
 void cphfscrn(double* A, double* B, const int* inx, int* fnsh, const int* atflag, int natb,
-              int ncs, int ncf, int ntri);
+              int ncs, int ncf, int ntri, int spins = 1);
+// The open-shell table: cphfscrn with spins 2.
+void cphfscrnu(double* A, double* B, const int* inx, int* fnsh, const int* atflag, int natb,
+               int ncs, int ncf, int ntri);
+// c(i) = |a(i)| + |b(i)|, i = 1..n (c may be a).
+void abssum2(int n, const double* a, const double* b, double* c);
 
 }  // namespace xal

@@ -8,6 +8,7 @@
 // i(i-1)/2, the integral package's triangular offsets (0-based array of
 // ncf entries, element (i, i) at itri[i-1] + i - 1).
 #pragma once
+#include "integrals/fock/respfock.h"
 
 namespace xal {
 
@@ -28,11 +29,7 @@ struct Cph2drvArgs {
   int ctl2 = 0;                  // the caller's second control word (not handed on)
 };
 
-// out(i) = max(|X(i)|, |X(n+i)|, |X(2n+i)|), i = 1..n.
-void absmax3(const double* X, int n, double* out);
-// The diagonals (ncf from the store) doubled, then all 3 ntri values times
-// 0.5 factor: the diagonal scaled by factor, the rest by factor / 2.
-void dscalxyz(double* F, int ntri, const int* itri, double factor);
+// absmax3 and dscalxyz: integrals/fock/respfock.h.
 
 // The field CPHF: from the first-order overlaps S1 and Fock matrices F1
 // (three stacked, packed) the first-order densities D1 of a field along x,

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "derivatives/batchwalk.h"
+#include "integrals/fock/batchwalk.h"
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "derivatives/cphffock.h"
+#include "integrals/fock/cphffock.h"
 #include "derivatives/cphfkern.h"
 #include "derivatives/cphfxc.h"
 #include "framework/depot.h"

@@ -1,6 +1,6 @@
 #include "derivatives/frc2e.h"
 
-#include "derivatives/batchwalk.h"
+#include "integrals/fock/batchwalk.h"
 #include "derivatives/symops.h"
 #include "framework/depot.h"
 #include "framework/keys.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "derivatives/batchwalk.h"
+#include "integrals/fock/batchwalk.h"
 #include "derivatives/hesadd.h"
 #include "framework/depot.h"
 #include "framework/keys.h"

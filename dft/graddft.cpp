@@ -46,10 +46,10 @@ constexpr int kBatch = 50;
 // A job file opened on unit 1 for one scope (formatted, old), closed keep.
 class JobFile {
  public:
-  explicit JobFile(const char* ext) {
+  explicit JobFile(const char* ext, const char* routine = "GRADDFT") {
     const std::string path = rtrim(getchvalf(key::jobname)) + ext;
     if (io::open(kUnit, path, {io::Status::Old}) != 0)
-      fatalerr(2, "GRADDFT", "Unable to open file " + path);
+      fatalerr(2, routine, "Unable to open file " + path);
   }
   ~JobFile() { io::close(kUnit); }
   JobFile(const JobFile&) = delete;
@@ -298,20 +298,35 @@ GradDftSizes graddft_sizes(int ifun, bool closed, int natoms, int ncf, int nshel
   return z;
 }
 
+DftControlKeys dft_control_keys(const char* routine, std::string_view extra, double* value) {
+  DftControlKeys k;
+  JobFile f(".control", routine);
+  RdDFT(kUnit, k.ifun);
+  if (k.ifun < 1) return k;
+  int nd1 = 0, nd2 = 0;
+  k.natoms = f.ival("$natoms");
+  cntrl_ndummy(kUnit, nd1, nd2);
+  k.natoms -= nd1 + nd2;
+  k.mult = f.ival("$multiplicity");
+  k.nalpha = f.ival("$nalpha");
+  k.nbeta = f.ival("$nbeta");
+  k.closed = k.nbeta == 0 && k.mult == 1;
+  if (!extra.empty()) *value = extra == "$factor" ? f.rval(extra) : f.ival(extra);
+  return k;
+}
+
 GradDftJob graddft_job() {
   GradDftJob z;
   {
-    JobFile f(".control");
-    RdDFT(kUnit, z.ifun);
+    double weight = 0.0;
+    const DftControlKeys k = dft_control_keys("GRADDFT", "$weight", &weight);
+    z.ifun = k.ifun;
     if (z.ifun < 1) return z;
-    int nd1 = 0, nd2 = 0;
-    z.natoms = f.ival("$natoms");
-    cntrl_ndummy(kUnit, nd1, nd2);
-    z.natoms -= nd1 + nd2;
-    z.mult = f.ival("$multiplicity");
-    z.nalpha = f.ival("$nalpha");
-    z.nbeta = f.ival("$nbeta");
-    z.weight = f.ival("$weight");
+    z.natoms = k.natoms;
+    z.mult = k.mult;
+    z.nalpha = k.nalpha;
+    z.nbeta = k.nbeta;
+    z.weight = int(weight);
   }
   {
     JobFile f(".basis");

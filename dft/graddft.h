@@ -28,11 +28,25 @@
 // The density product of densrhf/densuhf takes ncf^2 further words above
 // the block. Too few words stop the job (errstopi, "GRADDFT").
 #pragma once
+#include <string_view>
+
 #include "framework/pool.h"
 
 namespace xal {
 
 void GRADDFT(long long nfree, double* work);
+
+// What the DFT derivative steps read of .control (unit 1, under the
+// routine word when it cannot be opened): $dft, and when it is 1 or more
+// the real atoms ($natoms less the two $ndummy counts), $multiplicity,
+// $nalpha, $nbeta and, when extra names one, that key's value (real for
+// "$factor", else integer) into *value. Closed: $nbeta 0, multiplicity 1.
+struct DftControlKeys {
+  int ifun = 0, natoms = 0, mult = 1, nalpha = 0, nbeta = 0;
+  bool closed = true;
+};
+DftControlKeys dft_control_keys(const char* routine, std::string_view extra = {},
+                                double* value = nullptr);
 
 // What GRADDFT reads from .control and .basis, and its block.
 struct GradDftJob {

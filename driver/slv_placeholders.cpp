@@ -31,7 +31,6 @@ namespace {
 }
 }  // namespace
 
-void fockdrv(FockdrvArgs&, int, int) { not_built("fockdrv"); }
 void giao2e(Giao2eArgs&, int, int) { not_built("giao2e"); }
 void nmrorbcon(NmrOrbconArgs&) { not_built("nmrorbcon"); }
 void PROPMAIN(PropmainArgs&) { not_built("PROPMAIN"); }

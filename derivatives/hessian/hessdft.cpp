@@ -9,6 +9,7 @@
 #include "dft/carve.h"
 #include "dft/dfthess.h"
 #include "dft/dftmem.h"
+#include "dft/graddft.h"
 #include "dft/gridfile.h"
 #include "dft/hesblocks.h"
 #include "dft/lebedev.h"
@@ -17,7 +18,9 @@
 #include "framework/fatal.h"
 #include "framework/keys.h"
 #include "framework/timers.h"
+#include "framework/atoms.h"
 #include "molecule/symframe.h"
+#include "scf/scfsupp.h"
 #include "framework/fortfmt.h"
 #include "framework/units.h"
 
@@ -218,6 +221,57 @@ void HessDFTPass(const HessDftPassArgs& a, const HessDftBlock& b) {
                         " Elapsed = " + fmt::F((wallsecs() - w0) / 60.0, 8, 2) + " min");
   io::write_line(6, "");
   if (a.printh > 1) io::write_line(6, fmt::ld({" Number of electrons over grid:", d.nel}));
+}
+
+void HessDFT(double* hess, long long nfree) {
+  double factor = 1.0;
+  const DftControlKeys k = dft_control_keys("HESSDFT", "$factor", &factor);
+  if (k.ifun < 1) return;
+  const int n = k.natoms, ncf = getivalf(key::ncf), ncs = getivalf(key::ncs);
+  const int nsh = getivalf(key::nsh), wghtd = getivalf(key::wghtd);
+  const long long ntri = (long long)ncf * (ncf + 1) / 2;
+  const long long total =
+      hessdft_fixed_words(n, ncf, nsh) + hessdft_batch_words(k.ifun, k.closed, n, ncf, wghtd);
+  if (nfree < total) errstopi(int(std::min(8 * total, (long long)INT32_MAX)), 7, "HESSDFT");
+  int npass = 1, per = n;
+  HessDFTMem(k.closed, nfree, total, n, ntri, npass, per);
+  mmark();
+  PoolWord base = 0;
+  const long long words = total + (k.closed ? 3 : 6) * per * ntri;
+  getmem(words, base);
+  std::fill_n(pool_doubles(base, words).data(), words, 0.0);
+  const HessDftBlock b = hessdft_block(base, n, ncf, nsh, total - hessdft_fixed_words(n, ncf, nsh),
+                                       per, k.closed);
+  nucxyzz(n, b.xyz, b.ian);
+  HessDftPassArgs a;
+  a.idft = k.ifun;
+  a.natoms = n;
+  a.npass = npass;
+  a.natpass = per;
+  a.ncf = ncf;
+  a.ncs = ncs;
+  a.basdat = bl(getivalf(key::ibas));
+  a.inx = pool_ints(getivalf(key::ictr), 12 * PoolWord(ncs)).data();
+  a.closed = k.closed;
+  a.da = bl(getivalf(key::ldensi));
+  a.db = k.closed ? nullptr : bl(getivalf(key::ldensB));
+  if (k.closed)
+    pkrowmax(ncf, a.da, b.rowmax);
+  else
+    PkRowMax2(ncf, a.da, a.db, b.rowmax);
+  a.hess = hess;
+  a.wghtd = wghtd;
+  a.nsym = ivalexf(key::nsym) ? getivalf(key::nsym) : 0;
+  a.ngener = getivalf(key::ngener);
+  if (a.nsym > 0) {
+    a.nupr = pool_ints(getivalf(key::SymNuPr1), PoolWord(n) * a.nsym).data();
+    a.nsyo = pool_ints(getivalf(key::nsyo), 7).data();
+    a.symfun = pool_ints(getivalf(key::SymFunPr), 7 * PoolWord(ncf)).data();
+  }
+  a.factor = factor;
+  a.printh = getivalf(key::printh);
+  HessDFTPass(a, b);
+  relmark();
 }
 
 }  // namespace xal

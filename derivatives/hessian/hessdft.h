@@ -57,6 +57,14 @@ struct HessDftPassArgs {
 };
 void HessDFTPass(const HessDftPassArgs& a, const HessDftBlock& b);
 
+// The step: with a functional in .control ($dft 1 or more; else nothing),
+// the plan from .control and the named values (basis, densities, symmetry,
+// "wghtd", "printh"), the block reserved from the first free pool word
+// (too few of the nfree words: the allocation stop under "HESSDFT"), the
+// passes (HessDFTMem), the coordinates, the density row maxima, then
+// HessDFTPass into hess (3A, 3A); the block released.
+void HessDFT(double* hess, long long nfree);
+
 // Atoms per pass and number of passes from the free words of the pool and
 // the plan's last word (both counted from the first free word): remaining
 // = free - last - 1 words, each pass atom taking 3 ntri (open shell 6 ntri).

@@ -18,6 +18,7 @@
 #include "derivatives/hessian/hes2e.h"
 #include "derivatives/hessian/hesone.h"
 #include "derivatives/hessian/hesresp.h"
+#include "derivatives/hessian/hessdft.h"
 #include "derivatives/hessian/hessopt.h"
 #include "derivatives/hessian/hessvc.h"
 #include "derivatives/hessian/unqat.h"
@@ -105,8 +106,6 @@ void hess_steps_reset() {
 }
 void set_hess_step_hook(HessStepHook hook) { step_hook = hook; }
 
-void HessDFT() { fatalerr(1, "HESSDFT", "The analytic DFT Hessian is not available in this build"); }
-
 void hessmain() {
   // 1. The symmetry images the segmentation changes, the module record.
   const int symfun0 = getivalf(key::SymFunPr);
@@ -137,7 +136,6 @@ void hessmain() {
   // 6. Options; what this build cannot do is refused before any work.
   const bool closed = nbeta == 0 && mult == 1;
   RdHessOpt(idft, closed);
-  if (idft > 0) HessDFT();
   if (const char* m = missing_step()) not_built(m);
 
   const int ncf = twelcom.ncf;
@@ -168,13 +166,14 @@ void hessmain() {
   // derivative codes.
   const int ncs = getivalf(key::ncs);
   twelcom.ncs = ncs;
-  const int* inx = pool_ints(ictr, 12LL * ncs).data();
   int nL = 0, ngc = 0, maxtype = 0, maxgc = 0;
-  baslim(ncs, inx, nL, ngc, maxtype, maxgc);
-  if (nL > 0) SegLsh(closed, bl(1), inx, ictr, nL, "hessian");
+  baslim(ncs, pool_ints(ictr, 12LL * ncs).data(), nL, ngc, maxtype, maxgc);
+  if (nL > 0) SegLsh(closed, bl(1), pool_ints(ictr, 12LL * ncs).data(), ictr, nL, "hessian");
   const bool seggc = ngc > 0 && maxtype <= 2 && maxgc <= 2;
   if (seggc) SegGcsh(closed, bl(1), pool_ints(ictr, 12LL * getivalf(key::ncs)).data(), ictr, ngc, "hessian");
+  // The shell table of the segmented basis (a new pool array when split).
   const int ncs2 = getivalf(key::ncs);
+  const int* inx = pool_ints(ictr, 12LL * ncs2).data();
 
   // 12. - 13. Work files, the integral package's operations, unique atoms.
   io::flush(getivalf(key::iout));
@@ -203,6 +202,13 @@ void hessmain() {
     {
       PoolMark m;
       steps.hess2e1(idft, idft > 0 ? &XCCoef.hf : nullptr, closed, ictr);
+    }
+    if (idft > 0) {
+      int f = 0;  // the first free word
+      getmem(0, f);
+      relmem(1);
+      HessDFT(H, getivalf(key::lcore) - f);
+      show("HessDFT", H, N);
     }
     {
       PoolMark m;

@@ -55,15 +55,12 @@ struct HessSteps {
 HessSteps& hess_steps();
 
 // A test hook that sees the Hessian (3N x 3N by columns, the upper
-// triangle complete) after each step: "hess2e2", "HesOneE" (or "restart"
+// triangle complete) after each step: "hess2e2", "HessDFT" (with a functional), "HesOneE" (or "restart"
 // for the saved terms), "response" and "final" (what .hess gets).
 using HessStepHook = void (*)(const char* step, const double* H, int N);
 void set_hess_step_hook(HessStepHook hook);
 // The start values back, the call count to 0, no hook (the per-test reset
 // list).
 void hess_steps_reset();
-
-// The analytic DFT Hessian: not in this build (fatal 1).
-[[noreturn]] void HessDFT();
 
 }  // namespace xal

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "derivatives/batchwalk.h"
+#include "integrals/fock/batchwalk.h"
 #include "derivatives/hesadd.h"
 #include "framework/fortfmt.h"
 #include "framework/units.h"

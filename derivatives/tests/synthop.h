@@ -1,13 +1,19 @@
 // A synthetic CPHF problem for the solver machinery: x = b + K x with a
 // dense symmetric K per component (n x n, eigenvalues in [-rho, rho], one
-// of them rho), and dense references: the Galerkin solution in an
-// orthonormal Krylov basis (Arnoldi, two Gram-Schmidt passes) and the
-// LAPACK solution of (I - K) x = b.
+// of them rho; with `positive` in [0.05 rho, rho]), and dense references:
+// the Galerkin solution in an orthonormal Krylov basis (Arnoldi, two
+// Gram-Schmidt passes) and the LAPACK solution of (I - K) x = b.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <string>
 #include <cmath>
 #include <random>
 #include <vector>
+
+#include "framework/units.h"
 
 extern "C" void dgesv_(const int* n, const int* nrhs, double* a, const int* lda, int* ipiv,
                        double* b, const int* ldb, int* info);
@@ -35,7 +41,7 @@ struct Operator {
   Vec K[3];  // one n x n matrix per component, by columns
   Vec b;     // 3n
 
-  Operator(int n_, double rho, unsigned seed) : n(n_) {
+  Operator(int n_, double rho, unsigned seed, bool positive = false) : n(n_) {
     std::mt19937 gen(seed);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     for (int c = 0; c < 3; ++c) {
@@ -54,7 +60,8 @@ struct Operator {
         for (int r = 0; r < n; ++r) qj[r] /= s;
       }
       Vec lam(n);
-      for (int i = 0; i < n; ++i) lam[i] = rho * u(gen);
+      for (int i = 0; i < n; ++i)
+        lam[i] = positive ? rho * (0.05 + 0.95 * std::abs(u(gen))) : rho * u(gen);
       lam[0] = rho;
       K[c].assign(std::size_t(n) * n, 0.0);
       for (int k = 0; k < n; ++k)
@@ -139,6 +146,26 @@ inline double max_abs(const Vec& a) {
   double d = 0.0;
   for (double x : a) d = std::max(d, std::abs(x));
   return d;
+}
+
+// The solvers' work records: unit opened direct on dir/name, records of
+// `words` doubles.
+inline void open_direct(const std::filesystem::path& dir, int unit, const std::string& name,
+                        int words) {
+  xal::io::OpenSpec s;
+  s.form = xal::io::Form::Unformatted;
+  s.access = xal::io::Access::Direct;
+  s.reclen = std::int64_t(words) * 8;
+  ASSERT_EQ(xal::io::open(unit, (dir / name).string(), s), 0);
+}
+
+// A history slot file (job.rl*, job.ro*) left in dir.
+inline bool slot_files_left(const std::filesystem::path& dir) {
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::string n = e.path().filename().string();
+    if (n.starts_with("job.rl") || n.starts_with("job.ro")) return true;
+  }
+  return false;
 }
 
 }  // namespace synthop

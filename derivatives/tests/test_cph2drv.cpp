@@ -20,8 +20,8 @@
 
 #include "derivatives/cph2drv.h"
 #include "derivatives/cphfsvc.h"
-#include "derivatives/tests/cphftest.h"
-#include "derivatives/tests/handstore.h"
+#include "integrals/tests/cphftest.h"
+#include "integrals/tests/handstore.h"
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "framework/slv.h"

@@ -4,8 +4,9 @@
 // with the work records and the history slots on real unit files.
 //  CphfIterations.SolvesTheEquations  for reset 1, 2, 3, 5, 20, 30 (rho
 //      0.5) and for the plain series (rho 0.7, maxit 60: past slot 30) the
-//      final densities are LAPACK's (I - K) x = b within 1e-7 (3e-7 for a
-//      cycle that never restarts); converged, no slot file left
+//      final densities are LAPACK's (I - K) x = b within 1e-7 (the test
+//      measures the subspace residual, and a cycle whose images fall to the
+//      dropped size restarts); converged, no slot file left
 //  CphfIterations.NotConverged  maxit 1: the SORRY box and false, the
 //      final step still made from the last solution
 //  CphfIterations.RestartKeepsTheEquations  cphfrestart: base + r is the
@@ -38,7 +39,7 @@ class CphfIterations : public xaltest::FreshJob {
     xal::setchval("scrf", (dir / "job").string());
     xal::setival("printh", 0);
     open(60, "job.brill", kNcf * kNcf);
-    for (int u : {65, 66, 67}) open(u, ("job." + std::to_string(u)).c_str(), kT3);
+    for (int u : {65, 66, 67}) open(u, "job." + std::to_string(u), kT3);
     std::mt19937 g(5);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     Vec r(kNcf * kNcf);
@@ -47,12 +48,8 @@ class CphfIterations : public xaltest::FreshJob {
       xal::slv_targets().wrdirec(60, rec, kNcf * kNcf, r.data());
     }
   }
-  void open(int unit, const char* name, int words) {
-    xal::io::OpenSpec s;
-    s.form = xal::io::Form::Unformatted;
-    s.access = xal::io::Access::Direct;
-    s.reclen = std::int64_t(words) * 8;
-    ASSERT_EQ(xal::io::open(unit, (dir / name).string(), s), 0);
+  void open(int unit, const std::string& name, int words) {
+    synthop::open_direct(dir, unit, name, words);
   }
   struct Run {
     bool converged;
@@ -99,19 +96,12 @@ class CphfIterations : public xaltest::FreshJob {
     r.text = output().substr(before);
     return r;
   }
-  bool slots_left() const {
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-      const std::string n = e.path().filename().string();
-      if (n.starts_with("job.rl") || n.starts_with("job.ro")) return true;
-    }
-    return false;
-  }
+  bool slots_left() const { return synthop::slot_files_left(dir); }
 };
 
 TEST_F(CphfIterations, SolvesTheEquations) {
-  // A cycle that never restarts drops the images below 1e-7 from its
-  // reduced systems, which caps it near 3e-7 here; restarted cycles start
-  // each from a residual of size 1 and reach 1e-7.
+  // Without the restart on negligible images the reduced systems drop the
+  // newest images below 1e-7 and a long cycle stalls near 3e-7 here.
   struct Case {
     const char* name;
     double rho;
@@ -120,7 +110,7 @@ TEST_F(CphfIterations, SolvesTheEquations) {
   };
   const Case cases[] = {{"reset 1", 0.5, 1, 0, 1e-7},    {"reset 2", 0.5, 2, 0, 1e-7},
                         {"reset 3", 0.5, 3, 0, 1e-7},    {"reset 5", 0.5, 5, 0, 1e-7},
-                        {"reset 20", 0.5, 20, 0, 3e-7},  {"reset 30", 0.5, 30, 0, 3e-7},
+                        {"reset 20", 0.5, 20, 0, 1e-7},  {"reset 30", 0.5, 30, 0, 1e-7},
                         {"plain series", 0.7, 20, 1, 1e-7}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

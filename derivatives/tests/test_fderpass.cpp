@@ -147,6 +147,11 @@ TEST_F(FderPassPlan, OneWordShortOfOneAtomStops) {
     EXPECT_EQ(nap, 1);
     EXPECT_EQ(np, 4);
   }
+  // The exit status (the stop closes the units: last).
+  setival(key::nsym, 0);
+  free_words(6 * t - 1);
+  int np = 0, nap = 0;
+  EXPECT_EQ(xaltest::expect_termination([&] { FderPasses(0, true, 4, t, np, nap); }).status, 1);
 }
 
 // ---- records ------------------------------------------------------------

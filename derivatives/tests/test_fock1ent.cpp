@@ -20,7 +20,7 @@
 #include "derivatives/cphfkern.h"
 #include "derivatives/cphfxc.h"
 #include "derivatives/fock1ent.h"
-#include "derivatives/tests/cphftest.h"
+#include "integrals/tests/cphftest.h"
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "framework/units.h"

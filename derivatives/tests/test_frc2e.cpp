@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/batchwalk.h"
+#include "integrals/fock/batchwalk.h"
 #include "derivatives/frc2e.h"
 #include "derivatives/symops.h"
 #include "derivatives/tests/handbatch.h"

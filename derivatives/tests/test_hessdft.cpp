@@ -3,11 +3,15 @@
 // quadrature over the passes into the records and the Hessian, its prints.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "derivatives/hessian/fderpass.h"
 #include "derivatives/hessian/hessdft.h"
+#include "framework/depot.h"
+#include "framework/keys.h"
+#include "jobfiles/control.h"
 #include "dft/tests/dens_fixture.h"
 #include "dft/tests/xc_harness.h"
 #include "dft/xcfunset.h"
@@ -78,6 +82,39 @@ TEST_F(HessDftPlan, OneAtomTooManyStops) {
   }
 }
 
+// HessDFT: no functional returns at once (the Hessian and the output as
+// they were); one word short of the plan stops under HESSDFT.
+TEST_F(HessDftPlan, StepEntry) {
+  xal::setchval(xal::key::jobname, "job");
+  auto control = [](int id) {
+    std::ofstream("job.control") << "$end\n";
+    ASSERT_EQ(xal::io::open(1, "job.control"), 0);
+    xal::wrcntrl(1, 4, "$dft", 1, id, 0.0, "");
+    xal::wrcntrl(1, 7, "$natoms", 1, 3, 0.0, "");
+    xal::wrcntrl(1, 13, "$multiplicity", 1, 1, 0.0, "");
+    xal::wrcntrl(1, 7, "$nalpha", 1, 5, 0.0, "");
+    xal::wrcntrl(1, 6, "$nbeta", 1, 0, 0.0, "");
+    xal::wrcntrl(1, 7, "$factor", 2, 0, 1.0, "");
+    xal::io::close(1);
+  };
+  std::vector<double> hess(81, 0.25);
+  control(0);
+  xal::io::flush(6);
+  const std::size_t before = output().size();
+  xal::HessDFT(hess.data(), 10);
+  xal::io::flush(6);
+  EXPECT_EQ(output().size(), before);
+  for (double x : hess) EXPECT_EQ(x, 0.25);
+  control(20);
+  for (auto [key, v] : {std::pair{xal::key::ncf, 20}, {xal::key::ncs, 8}, {xal::key::nsh, 16},
+                        {xal::key::wghtd, 1}})
+    xal::setival(key, v);
+  const long long need = xal::hessdft_fixed_words(3, 20, 16) + xal::hessdft_batch_words(20, true, 3, 20, 1);
+  const std::string out = stop_output([&] { xal::HessDFT(hess.data(), need - 1); });
+  EXPECT_NE(out.find("Unable to allocate"), std::string::npos) << out;
+  EXPECT_NE(out.find("HESSDFT"), std::string::npos) << out;
+}
+
 }  // namespace
 
 // The quadrature of the step over the passes: the records of units 61 and
@@ -100,8 +137,9 @@ class HessDftStep : public xch::WaterJob {
     Vec hes;
     std::vector<Vec> ra, rb;  // records by atom
   };
-  // The step with records starting at 0.1 atom and the Hessian at 0.5.
-  Step run(int id, bool closed, const Vec& pa, const Vec& pb, int npass, int printh) {
+  // The step with records starting at rec0 atom and the Hessian at 0.5.
+  Step run(int id, bool closed, const Vec& pa, const Vec& pb, int npass, int printh,
+           const xch::HessSym* sym = nullptr, double rec0 = 0.1) {
     const int n = h.natoms(), ncf = h.ncf(), ntri = ncf * (ncf + 1) / 2;
     const int nsh = int(h.basis().prinorm.size());
     double xfac = 0.0;
@@ -109,7 +147,7 @@ class HessDftStep : public xch::WaterJob {
     open_unit(61, "job.fock1", 3 * ntri);
     if (!closed) open_unit(71, "job.fock1B", 3 * ntri);
     for (int atom = 1; atom <= n; ++atom) {
-      const Vec r(3 * std::size_t(ntri), 0.1 * atom);
+      const Vec r(3 * std::size_t(ntri), rec0 * atom);
       xal::slv_targets().wrdirec(61, atom, 3 * ntri, r.data());
       if (!closed) xal::slv_targets().wrdirec(71, atom, 3 * ntri, r.data());
     }
@@ -144,6 +182,15 @@ class HessDftStep : public xch::WaterJob {
     a.hess = s.hes.data();
     a.factor = h.factor;
     a.printh = printh;
+    std::vector<int> table;
+    if (sym) {
+      table = xch::function_table(h.basis(), *sym, n);
+      a.nsym = sym->nsym;
+      a.ngener = sym->ngener;
+      a.nsyo = sym->codes.data();
+      a.nupr = sym->images.data();
+      a.symfun = table.data();
+    }
     xal::HessDFTPass(a, b);
     xal::relmark();
     for (int atom = 1; atom <= n; ++atom) {
@@ -202,6 +249,40 @@ TEST_F(HessDftStep, PassesAddTheDriversTerms) {
           }
     }
   }
+}
+
+// Water C2v: the unique grid atoms, the records completed by the group and
+// the symmetrised Hessian on the saved one equal symmetry off (1e-6 of the
+// largest change); electrons the same.
+TEST_F(HessDftStep, SymmetryOnEqualsOff) {
+  const xch::HessSym sym{3, 2, {1, 2, 4}, {1, 2, 3, 1, 3, 2, 1, 3, 2}};
+  std::mt19937 gen(6);
+  const Vec p = xch::symmetrise(h.basis(), dftfix::random_density(gen, h.ncf(), 4, 2.0), sym, 3);
+  const std::size_t before = output().size();
+  // Records from 0: the group sum completes the whole record.
+  const Step off = run(20, true, p, {}, 1, 2, nullptr, 0.0);
+  const std::string o1 = output().substr(before);
+  const Step on = run(20, true, p, {}, 1, 2, &sym, 0.0);
+  const std::string o2 = output().substr(before + o1.size());
+  double m = 0.0;
+  for (double x : off.hes) m = std::max(m, std::abs(x - 0.5));
+  for (int c = 0; c < 9; ++c)
+    for (int r = 0; r <= c; ++r)
+      if (r / 3 <= c / 3) {
+        EXPECT_NEAR(on.hes[std::size_t(r + 9 * c)], off.hes[std::size_t(r + 9 * c)], 1e-6 * m) << r << " " << c;
+      }
+  double fm = 0.0;
+  for (const Vec& r : off.ra)
+    for (double x : r) fm = std::max(fm, std::abs(x));
+  for (std::size_t a = 0; a < 3; ++a)
+    for (std::size_t i = 0; i < off.ra[a].size(); ++i)
+      EXPECT_NEAR(on.ra[a][i], off.ra[a][i], 1e-6 * fm) << "atom " << a + 1 << " " << i;
+  auto electrons = [](const std::string& o) {
+    const auto at = o.find(" Number of electrons over grid:");
+    return at == std::string::npos ? -1.0 : std::stod(o.substr(at + 31, 30));
+  };
+  EXPECT_NEAR(electrons(o2), electrons(o1), 1e-6);
+  EXPECT_GT(electrons(o1), 1.0);
 }
 
 // Prints: the pass count and the time line always, the electrons from

@@ -12,13 +12,21 @@
 //                          one); a restart in an empty folder or of another
 //                          geometry is refused before any integral work,
 //                          keeping the saved files
-//  HessJob.Refusals        COSMO, no electrons, DFT, a step not built, no SCF
+//  HessJob.Refusals        COSMO, no electrons, a step not built, no SCF
+//  HessJob.KohnSham        B3LYP water: the XC step after G(D0,g1), its
+//                          block rows summing to zero with the weight
+//                          derivatives and not with "nowd", the electrons
 //  HessJob.NotConverged    $hessqual 0 and the warning
 //  HessJob.AxialTensors    "vcd" with symmetry: the image atom's tensor made
 //                          from its unique partner, small elements 0
 //  HessJob.DummyCounts     $ndummy 2 1: N = $natoms - 3 during, $natoms after
 //  HessJob.TwoElectronTermAgainstPsi4  the driver's Tr{D0 G(D0,g2)} at the
 //                          job's SCF against psi4's Coulomb + Exchange terms
+//  HessJob.RhfAgainstPsi4  the real steps (the screening record alone stood
+//                          in, by maxima that screen nothing): .hess, .deriv
+//                          and the response term against psi4
+//  HessJob.SymmetryOnEqualsOff  C2v water, C3v ammonia, D2h ethylene in
+//                          their symmetric frames: .hess and .deriv alike
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -307,7 +315,6 @@ TEST_F(HessJob, Refusals) {
       {"COSMO", [] { xal::setival(xal::key::cosmo, 1); }, "scf", true, 13,
        "Cannot do analytical Hessian with COSMO Solvation Model"},
       {"no electrons", [] { frcjob::set_control("$nalpha", 1, 0); }, "scf", true, 1, "There Are No Electrons!"},
-      {"DFT", {}, "scf dft=b3lyp", true, 1, "The analytic DFT Hessian is not available in this build"},
       {"a step not built", {}, "scf", false, 1, "WrScrDen0 is not available in this build"},
   };
   for (const auto& c : cases) {
@@ -326,6 +333,73 @@ TEST_F(HessJob, Refusals) {
   const auto t = run_job(frcjob::deck_for(kWater, " noor", "sto-3g", "", "", "hess"));
   EXPECT_EQ(t.status, 1);
   EXPECT_NE(out().find("the hess card needs an scf card"), std::string::npos) << out();
+}
+
+// The exchange-correlation terms the step adds (the Hessian between
+// "hess2e2" and "HessDFT", hess2e1 being a double): with the weight
+// derivatives translationally invariant (block rows sum to 0 within 1e-6),
+// without them ("nowd") not; symmetry on equals off (2e-6).
+std::vector<double> g_before, g_xc;
+TEST_F(HessJob, KohnSham) {
+  std::map<std::string, std::vector<double>> xc;
+  for (const char* c : {"hess", "hess nowd"})
+    for (const char* geom : {" noor nocm symm=0", " noor"}) {
+      const std::string name = std::string(c) + geom;
+      SCOPED_TRACE(name);
+      next_job();
+      // G(D0,g1) as zero records, for the XC step to add to.
+      xal::hess_steps().hess2e1 = [](int, const double*, bool closed, int) {
+        const int n = xal::getivalf(xal::key::na), ncf = xal::getivalf(xal::key::ncf);
+        const std::vector<double> zero(3 * std::size_t(ncf) * (ncf + 1) / 2, 0.0);
+        for (int a = 1; a <= n; ++a) {
+          xal::slv_targets().wrdirec(61, a, int(zero.size()), zero.data());
+          if (!closed) xal::slv_targets().wrdirec(71, a, int(zero.size()), zero.data());
+        }
+      };
+      g_xc.clear();
+      xal::set_hess_step_hook([](const char* step, const double* H, int N) {
+        const std::size_t n = 9 * std::size_t(N) * N;
+        if (std::string(step) == "hess2e2") g_before.assign(H, H + n);
+        if (std::string(step) == "HessDFT") {
+          g_xc.assign(H, H + n);
+          for (std::size_t i = 0; i < n; ++i) g_xc[i] -= g_before[i];
+        }
+      });
+      const auto t = run_job(deck(kWater, c, geom, "scf dft=b3lyp"));
+      ASSERT_EQ(t.status, 0) << out();
+      EXPECT_NE(out().find("Master CPU time for XC part of Hessian  ="), std::string::npos);
+      ASSERT_EQ(g_xc.size(), 81u);
+      xc[name] = g_xc;
+      double m = 0.0, worst = 0.0;
+      for (int c0 = 0; c0 < 9; ++c0)
+        for (int r = 0; r <= c0; ++r) m = std::max(m, std::abs(g_xc[std::size_t(r + 9 * c0)]));
+      // Row 3A + x summed over the column atoms B (upper blocks, the lower
+      // ones by symmetry).
+      for (int r = 0; r < 9; ++r) {
+        double s = 0.0;
+        for (int b = 0; b < 3; ++b) {
+          const int c0 = 3 * b + r % 3;
+          s += r / 3 <= b ? g_xc[std::size_t(r + 9 * c0)] : g_xc[std::size_t(c0 + 9 * r)];
+        }
+        worst = std::max(worst, std::abs(s));
+      }
+      ASSERT_GT(m, 1e-2);
+      if (std::string(c) == "hess") {
+        EXPECT_LE(worst, 1e-6);
+      } else {
+        EXPECT_GT(worst, 1e-6);
+      }
+    }
+  for (const char* c : {"hess", "hess nowd"}) {
+    const auto& off = xc[std::string(c) + " noor nocm symm=0"];
+    const auto& on = xc[std::string(c) + " noor"];
+    for (int c0 = 0; c0 < 9; ++c0)
+      for (int r = 0; r <= c0; ++r)
+        if (r / 3 <= c0 / 3) {
+          EXPECT_NEAR(on[std::size_t(r + 9 * c0)], off[std::size_t(r + 9 * c0)], 2e-6) << c << " " << r << " " << c0;
+        }
+  }
+  xal::set_hess_step_hook(nullptr);
 }
 
 TEST_F(HessJob, NotConverged) {
@@ -436,10 +510,10 @@ void keep_step(const char* step, const double* H, int N) {
   g_steps[step].assign(H, H + 9 * std::size_t(N) * N);
 }
 
-std::string psi4_deck(const HessRef& r, const std::string& hess) {
+std::string psi4_deck(const HessRef& r, const std::string& hess, const std::string& geom = " nocm symm=0") {
   std::ostringstream d;
   d.precision(10);
-  d << "titl " << r.molecule << "\ngeom=xal bohr noor nocm symm=0\n";
+  d << "titl " << r.molecule << "\ngeom=xal bohr noor" << geom << "\n";
   for (const Atom& a : r.atoms) d << std::fixed << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
   if (r.kind == "pure")  // 6-31G* of water with spherical d: the O d shell added to 6-31G
     d << "basis basi=6-31g next\nfor       o\nd         0.8\n";
@@ -469,6 +543,76 @@ TEST_F(HessJob, TwoElectronTermAgainstPsi4) {
     for (std::size_t c = 0; c < n; ++c)
       for (std::size_t i = 0; i <= c; ++i) worst = std::max(worst, std::abs(H[c * n + i] - J[c * n + i] - K[c * n + i]));
     EXPECT_LE(worst, 1e-6) << mol << " " << basis << " " << kind;
+  }
+}
+
+// The real steps, the screening record stood in by shell-pair maxima large
+// enough to screen nothing (the routine that writes it is not built yet).
+void real_steps() {
+  xal::hess_steps_reset();
+  xal::hess_steps().WrScrDen0 = [](bool, int, int, int ncs) {
+    std::vector<double> big(std::size_t(ncs) * ncs, 10.0);
+    xal::wrdirec(69, 1, ncs * ncs, big.data());
+  };
+}
+
+TEST_F(HessJob, RhfAgainstPsi4) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"water", "sto-3g", "cart"}, {"water", "6-31g*", "cart"}, {"ammonia", "sto-3g", "cart"}};
+  for (const auto& [mol, basis, kind] : cases) {
+    next_job();
+    real_steps();
+    g_steps.clear();
+    xal::set_hess_step_hook(keep_step);
+    const HessRef& r = hess_ref(mol, basis, kind);
+    const auto t = run_job(psi4_deck(r, "hess thre=9 thr2=(12,12,12)"));
+    ASSERT_EQ(t.status, 0) << mol << " " << basis << out();
+    const std::size_t n = 3 * r.atoms.size();
+    const auto H = numbers("job.hess", "$hessian");
+    ASSERT_EQ(H.size(), n * (n + 1) / 2);
+    double worst = 0.0;
+    for (std::size_t i = 0, k = 0; i < n; ++i)
+      for (std::size_t j = 0; j <= i; ++j, ++k) worst = std::max(worst, std::abs(H[k] - r.terms.at("total")[i * n + j]));
+    EXPECT_LE(worst, 1e-6) << mol << " " << basis << " .hess";
+    const std::vector<double>& R1 = g_steps["response"];
+    const std::vector<double>& R0 = g_steps["HesOneE"];
+    double wr = 0.0;
+    for (std::size_t c = 0; c < n; ++c)
+      for (std::size_t i = 0; i <= c; ++i)
+        wr = std::max(wr, std::abs(R1[c * n + i] - R0[c * n + i] - r.terms.at("response")[c * n + i]));
+    EXPECT_LE(wr, 1e-6) << mol << " " << basis << " response";
+    const auto D = numbers("job.deriv", "$dipole derivatives");
+    ASSERT_EQ(D.size(), 3 * n);
+    double wd = 0.0;
+    for (std::size_t i = 0; i < 3 * n; ++i) wd = std::max(wd, std::abs(D[i] - r.terms.at("dipgrad")[i]));
+    EXPECT_LE(wd, 1e-6) << mol << " " << basis << " .deriv";
+    EXPECT_EQ(frcjob::control_value(file("job.control"), "$hessqual"), 1.0);
+  }
+}
+
+TEST_F(HessJob, SymmetryOnEqualsOff) {
+  // Symmetry needs the centre-of-mass frame: both runs take it.
+  for (const auto& [mol, group] : {std::pair{"water", "C2V"}, {"ammonia", "CS"}, {"ethylene", "D2H"}}) {
+    const HessRef& r = hess_ref(mol, "sto-3g", "cart");
+    std::vector<double> H[2], D[2];
+    for (int on = 0; on < 2; ++on) {
+      next_job();
+      real_steps();
+      const auto t = run_job(psi4_deck(r, "hess thre=9 thr2=(12,12,12)", on ? "" : " symm=0"));
+      ASSERT_EQ(t.status, 0) << mol << out();
+      H[on] = numbers("job.hess", "$hessian");
+      D[on] = numbers("job.deriv", "$dipole derivatives");
+      if (on)
+        EXPECT_NE(out().find("Largest Abelian subgroup of the molecular point group is " + std::string(group)),
+                  std::string::npos) << mol;
+    }
+    ASSERT_EQ(H[0].size(), H[1].size());
+    ASSERT_EQ(D[0].size(), D[1].size());
+    double wh = 0.0, wd = 0.0;
+    for (std::size_t i = 0; i < H[0].size(); ++i) wh = std::max(wh, std::abs(H[0][i] - H[1][i]));
+    for (std::size_t i = 0; i < D[0].size(); ++i) wd = std::max(wd, std::abs(D[0][i] - D[1][i]));
+    EXPECT_LE(wh, 2e-6) << mol;
+    EXPECT_LE(wd, 2e-6) << mol;
   }
 }
 

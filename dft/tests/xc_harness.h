@@ -8,6 +8,8 @@
 // Coordinates (3, N) in bohr; densities packed lower triangles by rows;
 // gradients (3, N), the derivative of Exc.
 #pragma once
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -88,6 +90,69 @@ struct HessSym {
   int nsym = 0, ngener = 0;
   std::vector<int> codes, images;  // codes (nsym), images (N, nsym) by columns
 };
+
+// The basis-function images of a Cartesian basis under an Abelian
+// operation (codes of molecule/symmetrise.h): image function and sign.
+struct Images {
+  std::vector<int> fn;
+  std::vector<double> sign;
+};
+inline Images function_images(const aofix::Basis& b, const std::vector<int>& atom_img, int code) {
+  static const int kPow[10][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {2, 0, 0},
+                                  {0, 2, 0}, {0, 0, 2}, {1, 1, 0}, {1, 0, 1}, {0, 1, 1}};
+  const double sx = code == 1 || code == 4 || code == 5 || code == 7 ? -1 : 1;
+  const double sy = code == 2 || code == 4 || code == 6 || code == 7 ? -1 : 1;
+  const double sz = code == 3 || code == 5 || code == 6 || code == 7 ? -1 : 1;
+  Images im{std::vector<int>(std::size_t(b.ncf)), std::vector<double>(std::size_t(b.ncf))};
+  // The shells of each atom in order: a shell's image is the shell of the
+  // same place on the image atom.
+  std::vector<std::vector<int>> per_atom(16);
+  for (int s = 0; s < b.ncs; ++s) per_atom[std::size_t(b.inx[std::size_t(12 * s + 1)])].push_back(s);
+  for (int s = 0; s < b.ncs; ++s) {
+    const int* e = &b.inx[std::size_t(12 * s)];
+    const int atom = e[1], type = e[11];
+    const auto& mine = per_atom[std::size_t(atom)];
+    const int place = int(std::find(mine.begin(), mine.end(), s) - mine.begin());
+    const int t = per_atom[std::size_t(atom_img[std::size_t(atom - 1)])][std::size_t(place)];
+    const int* f = &b.inx[std::size_t(12 * t)];
+    for (int c = 0; c < e[9] - e[10]; ++c) {
+      const int comp = type == 1 ? 0 : type == 2 ? 1 + c : 4 + c;  // s; x, y, z; d6
+      const int* pw = kPow[comp];
+      im.fn[std::size_t(e[10] + c)] = f[10] + c;
+      im.sign[std::size_t(e[10] + c)] = std::pow(sx, pw[0]) * std::pow(sy, pw[1]) * std::pow(sz, pw[2]);
+    }
+  }
+  return im;
+}
+
+// The group average of a packed density (identity and the operations).
+inline Vec symmetrise(const aofix::Basis& b, const Vec& p, const HessSym& sym, int natoms) {
+  const int n = b.ncf;
+  Vec out = p;
+  for (int s = 0; s < sym.nsym; ++s) {
+    std::vector<int> img(sym.images.begin() + s * natoms, sym.images.begin() + (s + 1) * natoms);
+    const Images im = function_images(b, img, sym.codes[std::size_t(s)]);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j <= i; ++j)
+        out[std::size_t(dftfix::tri(i, j))] += im.sign[std::size_t(i)] * im.sign[std::size_t(j)] *
+                                      p[std::size_t(dftfix::tri(im.fn[std::size_t(i)], im.fn[std::size_t(j)]))];
+  }
+  for (double& x : out) x /= double(sym.nsym + 1);
+  return out;
+}
+
+// The symmetry table of the function images (7, ncf): the signed 1-based
+// image of function k under operation s at s + 7 (k - 1), rows past nsym 0.
+inline std::vector<int> function_table(const aofix::Basis& b, const HessSym& sym, int natoms) {
+  std::vector<int> t(7 * std::size_t(b.ncf), 0);
+  for (int s = 0; s < sym.nsym; ++s) {
+    std::vector<int> img(sym.images.begin() + s * natoms, sym.images.begin() + (s + 1) * natoms);
+    const Images im = function_images(b, img, sym.codes[std::size_t(s)]);
+    for (int k = 0; k < b.ncf; ++k)
+      t[std::size_t(s + 7 * k)] = int(im.sign[std::size_t(k)]) * (im.fn[std::size_t(k)] + 1);
+  }
+  return t;
+}
 
 class XcHarness : public GridSettings {
  public:

@@ -20,18 +20,15 @@ namespace {
 
 using Idx = std::ptrdiff_t;
 
+// bufc(qlist(m), e, f) = (or +=) bufp(m, e, f) over the region; nr runs of
+// qlist (-1: entry by entry).
 template <bool Store>
 void sweep(int nlist, const double* bufp, Idx ldp, Idx ldpe, double* bufc, Idx ldc, Idx ldce,
-           const int* qlist, int e1, int e2, int f1, int f2) {
+           const int* qlist, const ListRun* runs, int nr, int e1, int e2, int f1, int f2) {
   for (int f = f1; f <= f2; ++f)
-    for (int e = e1; e <= e2; ++e) {
-      const double* p = bufp + (e - 1) * ldp + (f - 1) * ldpe;
-      double* c = bufc + (e - 1) * ldc + (f - 1) * ldce - 1;
-      if constexpr (Store)
-        for (int m = 0; m < nlist; ++m) c[qlist[m]] = p[m];
-      else
-        for (int m = 0; m < nlist; ++m) c[qlist[m]] += p[m];
-    }
+    for (int e = e1; e <= e2; ++e)
+      list_scatter<Store, 0>(nlist, bufp + (e - 1) * ldp + (f - 1) * ldpe,
+                             bufc + (e - 1) * ldc + (f - 1) * ldce, qlist, runs, nr, 1.0, nullptr);
 }
 
 // The positions 1..nbls not in qlist, ascending, in a pool request of
@@ -62,11 +59,13 @@ void digfock(const BlockState& st, int& flag, int nbls, int nlist, const double*
   const QrtClass& q = st.qrtclass;
   const int eb = c3(q.MIJ - 1) + 1, fb = c3(q.MKL - 1) + 1;
   const Idx ldp = nlist, ldpe = Idx(nlist) * nfij, ldc = nbls, ldce = Idx(nbls) * nfij;
+  ListRun runs[kMaxListRuns];
+  const int nr = list_runs(nlist, qlist, runs);
   auto region = [&](int e1, int e2, int f1, int f2) {
     if (flag & 1)
-      sweep<true>(nlist, bufp, ldp, ldpe, bufc, ldc, ldce, qlist, e1, e2, f1, f2);
+      sweep<true>(nlist, bufp, ldp, ldpe, bufc, ldc, ldce, qlist, runs, nr, e1, e2, f1, f2);
     else
-      sweep<false>(nlist, bufp, ldp, ldpe, bufc, ldc, ldce, qlist, e1, e2, f1, f2);
+      sweep<false>(nlist, bufp, ldp, ldpe, bufc, ldc, ldce, qlist, runs, nr, e1, e2, f1, f2);
   };
   if (st.taskwd == "shif") {
     const int et = c3(q.LIJ - 1), ft = c3(q.LKL - 1);

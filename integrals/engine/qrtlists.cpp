@@ -16,6 +16,19 @@ namespace {
 using Idx = std::ptrdiff_t;
 }  // namespace
 
+int list_runs(int nlist, const int* list, ListRun* runs) {
+  int nr = 0;
+  for (int m = 0; m < nlist; ++m) {
+    if (nr > 0 && list[m] == list[m - 1] + 1) {
+      ++runs[nr - 1].n;
+      continue;
+    }
+    if (nr == kMaxListRuns) return -1;
+    runs[nr++] = {m, 1, list[m] - 1};
+  }
+  return nr;
+}
+
 int idxcompl(int n, int m, const int* list, int* out, int* flags) {
   std::fill(flags, flags + n, 0);
   for (int e = 0; e < m; ++e) flags[list[e] - 1] = 1;

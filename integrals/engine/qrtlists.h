@@ -34,6 +34,45 @@ inline void qrtorder(int i, int j, int k, int l, int out[4]) {
 // scratch. Returns their count.
 int idxcompl(int n, int m, const int* list, int* out, int* flags);
 
+// A run of a quartet list: entries m0 .. m0 + n - 1 (0-based) hold the
+// consecutive positions c0 + 1 .. c0 + n.
+struct ListRun {
+  int m0, n, c0;
+};
+constexpr int kMaxListRuns = 64;
+// The runs of list(0..nlist-1) into runs (kMaxListRuns of them); -1 when
+// there are more.
+int list_runs(int nlist, const int* list, ListRun* runs);
+// t(list(m)) = (or +=, Store false) w p(m) for m = 0..nlist-1, t 1-based
+// by position: run by run (nr >= 0, the runs of list) or entry by entry.
+// Weight 0: w = 1; 1: the scalar w; 2: w = wq[m].
+template <bool Store, int Weight>
+inline void list_scatter(int nlist, const double* p, double* t, const int* list,
+                         const ListRun* runs, int nr, double w, const double* wq) {
+  if (nr < 0) {
+    for (int m = 0; m < nlist; ++m) {
+      const double x = Weight == 0 ? p[m] : Weight == 1 ? w * p[m] : wq[m] * p[m];
+      if constexpr (Store)
+        t[list[m] - 1] = x;
+      else
+        t[list[m] - 1] += x;
+    }
+    return;
+  }
+  for (int r = 0; r < nr; ++r) {
+    const int n = runs[r].n;
+    const double* __restrict pr = p + runs[r].m0;
+    const double* __restrict wr = Weight == 2 ? wq + runs[r].m0 : nullptr;
+    double* __restrict tr = t + runs[r].c0;
+    for (int k = 0; k < n; ++k) {
+      const double x = Weight == 0 ? pr[k] : Weight == 1 ? w * pr[k] : wr[k] * pr[k];
+      if constexpr (Store)
+        tr[k] = x;
+      else
+        tr[k] += x;
+    }
+  }
+}
 // Clears the places of the nd = nq - m quartets that the first primitive
 // pass dropped (kept: its m positions): in the low-class buffer blkbuf or
 // the general buffer blkbuf2 (the block state's blkwork), or in the combination buffer at

@@ -6,6 +6,7 @@
 #include "framework/pool.h"
 #include "integrals/engine/blkstate.h"
 #include "integrals/engine/datlog.h"
+#include "integrals/engine/qrtlists.h"
 
 namespace xal {
 
@@ -15,22 +16,16 @@ using Idx = std::ptrdiff_t;
 
 // target(q, e, f) over e = e1..e2, f = f1..f2 of the target (nbls, ld, *),
 // from bufp(m, e, f) (nlist, nfij, *) times w (scalar) or w[m] (per
-// quartet).
+// quartet); nr runs of qlist (-1: entry by entry).
 template <bool Store, bool PerQuartet>
 void spkern(int nbls, int nlist, const double* bufp, int nfij, double* tg, int ld, int e1, int e2,
-            int f1, int f2, const int* qlist, double w, const double* wq) {
+            int f1, int f2, const int* qlist, const ListRun* runs, int nr, double w,
+            const double* wq) {
   for (int f = f1; f <= f2; ++f)
-    for (int e = e1; e <= e2; ++e) {
-      const double* p = bufp + Idx(nlist) * ((e - 1) + Idx(nfij) * (f - 1));
-      double* t = tg + Idx(nbls) * ((e - 1) + Idx(ld) * (f - 1)) - 1;
-      for (int m = 0; m < nlist; ++m) {
-        const double x = (PerQuartet ? wq[m] : w) * p[m];
-        if constexpr (Store)
-          t[qlist[m]] = x;
-        else
-          t[qlist[m]] += x;
-      }
-    }
+    for (int e = e1; e <= e2; ++e)
+      list_scatter<Store, PerQuartet ? 2 : 1>(
+          nlist, bufp + Idx(nlist) * ((e - 1) + Idx(nfij) * (f - 1)),
+          tg + Idx(nbls) * ((e - 1) + Idx(ld) * (f - 1)), qlist, runs, nr, w, wq);
 }
 
 struct Range {
@@ -64,21 +59,23 @@ void spdig(const QrtClass& c, int route, int& flag, int nbls, int nlist, const d
   if (r1) getmem(nlist, iw);
   double* wq = r1 ? bl(iw) : nullptr;
   int last = flag;
+  ListRun runs[kMaxListRuns];
+  const int nr = list_runs(nlist, qlist, runs);
   auto run = [&](double* tg, const Range& r, int fa, int fb) {
     int fl = flag;
     const bool store = fl & 1;
     if (r1) {
       for (int m = 0; m < nlist; ++m) wq[m] = fac(fa, m) * (fb ? fac(fb, m) : 1.0);
       if (store)
-        spkern<true, true>(nbls, nlist, bufp, nfij, tg, r.ld, r.e1, r.e2, r.f1, r.f2, qlist, 0, wq);
+        spkern<true, true>(nbls, nlist, bufp, nfij, tg, r.ld, r.e1, r.e2, r.f1, r.f2, qlist, runs, nr, 0, wq);
       else
-        spkern<false, true>(nbls, nlist, bufp, nfij, tg, r.ld, r.e1, r.e2, r.f1, r.f2, qlist, 0, wq);
+        spkern<false, true>(nbls, nlist, bufp, nfij, tg, r.ld, r.e1, r.e2, r.f1, r.f2, qlist, runs, nr, 0, wq);
     } else {
       const double w = fac(fa, 0) * (fb ? fac(fb, 0) : 1.0);
       if (store)
-        spkern<true, false>(nbls, nlist, bufp, nfij, tg, r.ld, r.e1, r.e2, r.f1, r.f2, qlist, w, nullptr);
+        spkern<true, false>(nbls, nlist, bufp, nfij, tg, r.ld, r.e1, r.e2, r.f1, r.f2, qlist, runs, nr, w, nullptr);
       else
-        spkern<false, false>(nbls, nlist, bufp, nfij, tg, r.ld, r.e1, r.e2, r.f1, r.f2, qlist, w, nullptr);
+        spkern<false, false>(nbls, nlist, bufp, nfij, tg, r.ld, r.e1, r.e2, r.f1, r.f2, qlist, runs, nr, w, nullptr);
     }
     if (fl & 1) fl = 0;
     last = fl;

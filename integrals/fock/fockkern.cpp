@@ -1,5 +1,6 @@
 #include "integrals/fock/fockkern.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -8,7 +9,6 @@
 #include "framework/keys.h"
 #include "framework/fatal.h"
 #include "integrals/engine/batch.h"
-#include "integrals/fock/fockupd.h"
 
 namespace xal {
 
@@ -18,51 +18,221 @@ using std::size_t;
 
 enum class Walk { nested, table4, table3 };
 
-// Local indices (0-based) of each position of a quartet, fourth fastest.
-struct IndexTables {
-  int n = 0;
-  std::array<int, kFockTableMax> a, b, c, d;
+// The walks are inlined whole into each kernel (and its instruction-set
+// versions below).
+#define XAL_INLINE __attribute__((always_inline))
+
+// Any pair table of a quartet (s1 s2, s3 s4, s1 s3, ...) holds at most
+// this many entries; a class with a larger one goes value by value.
+constexpr int kPairMax = kFockTableMax;
+// Quartets gathered at once: one cache line of the batch's fast index.
+constexpr int kGroup = 8;
+// Up to this many values per quartet the pair sums cost more than they
+// save (their set-up and scatter per quartet): value by value.
+constexpr long kSumsMin = 256;
+
+// The six function pairs of one quartet, each a table over its two local
+// indices (0-based, first index slower: ab at i s2 + j, cd at k s4 + l,
+// ac at i s3 + k, bd at j s4 + l, ad at i s4 + l, bc at j s3 + k).
+enum Pair { kAB, kCD, kAC, kBD, kAD, kBC, kPairs };
+
+// Per call (one class): the packed positions of the pairs (0-based, times
+// the matrix count) of the quartet in hand, the density values at them and
+// the sums into them. Spins 1: closed shell (Coulomb and exchange from one
+// density); 2: open shell (Coulomb from Dt, exchange from each spin's own).
+template <int kSpins>
+struct QuartetWork {
+  int s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+  int len[kPairs] = {};
+  std::array<std::array<size_t, kPairMax>, kPairs> pos;
+  std::array<std::array<double, kPairMax>, 2 + 4 * kSpins> d, sum;  // ab, cd, then ac bd ad bc per spin
+  std::array<double, kGroup * kFockTableMax> x;                    // gathered values, kGroup quartets
+  std::array<double, kPairMax> block;                              // one ket block, masked
+
+  void set_class(const int* sizes, bool s4one) {
+    s1 = sizes[0], s2 = sizes[1], s3 = sizes[2], s4 = s4one ? 1 : sizes[3];
+    const int l[kPairs] = {s1 * s2, s3 * s4, s1 * s3, s2 * s4, s1 * s4, s2 * s3};
+    for (int p = 0; p < kPairs; ++p) len[p] = l[p];
+  }
+  bool fits() const {
+    for (int p = 0; p < kPairs; ++p)
+      if (len[p] > kPairMax) return false;
+    return true;
+  }
+  // Column first: consecutive i read consecutive map entries.
+  void table(Pair p, const int* map, size_t ld, size_t nf, int f1, int n1, int f2, int n2) {
+    size_t* t = pos[size_t(p)].data();
+    for (int j = 0; j < n2; ++j) {
+      const int* col = map + ld * size_t(f2 + j) + size_t(f1);
+      for (int i = 0; i < n1; ++i) t[size_t(i * n2 + j)] = size_t(col[i] - 1) * nf;
+    }
+  }
+  void positions(const int* map, size_t ld, size_t nf, int fa, int fb, int fc, int fd) {
+    table(kAB, map, ld, nf, fa, s1, fb, s2);
+    table(kCD, map, ld, nf, fc, s3, fd, s4);
+    table(kAC, map, ld, nf, fa, s1, fc, s3);
+    table(kBD, map, ld, nf, fb, s2, fd, s4);
+    table(kAD, map, ld, nf, fa, s1, fd, s4);
+    table(kBC, map, ld, nf, fb, s2, fc, s3);
+  }
+  // Density values of the quartet's pairs (Dc: Coulomb; Dx: exchange per
+  // spin) and cleared sums.
+  void load(const double* Dc, const double* const* Dx, bool exch) {
+    for (int c = 0; c < 2; ++c) {
+      const size_t* p = pos[size_t(c)].data();
+      double* dv = d[size_t(c)].data();
+      for (int n = 0; n < len[c]; ++n) dv[n] = Dc[p[n]];
+      std::fill_n(sum[size_t(c)].data(), len[c], 0.0);
+    }
+    if (!exch) return;
+    for (int s = 0; s < kSpins; ++s)
+      for (int e = 0; e < 4; ++e) {
+        const size_t* p = pos[size_t(kAC + e)].data();
+        double* dv = d[size_t(2 + 4 * s + e)].data();
+        for (int n = 0; n < len[kAC + e]; ++n) dv[n] = Dx[s][p[n]];
+        std::fill_n(sum[size_t(2 + 4 * s + e)].data(), len[kAC + e], 0.0);
+      }
+  }
+  // Adds f times the sums of slot k at pair p's positions into F.
+  void scatter(double* F, int k, Pair p, double f) const {
+    const size_t* t = pos[size_t(p)].data();
+    const double* s = sum[size_t(k)].data();
+    for (int n = 0; n < len[p]; ++n) F[t[n]] += f * s[n];
+  }
 };
 
-void fill_tables(int s1, int s2, int s3, int s4, IndexTables& t) {
-  int n = 0;
+// The sums of one quartet over its values x (x[stride n], n the position,
+// shell 4 fastest): J(ab) = sum x D(cd), J(cd) = sum x D(ab) and, with
+// exchange, per spin K(ac) = sum x D(bd), K(bd) = sum x D(ac), K(ad) = sum
+// x D(bc), K(bc) = sum x D(ad). For each bra pair (i, j) the ket block V
+// (s3 x s4) gives two dot products and four small matrix-vector products.
+// kS4: the fourth shell's size when fixed at compile time (0: w.s4).
+// kMask: the values are read at stride and those at or below half count as
+// 0 (the table walks hand them gathered and masked, at stride 1).
+template <bool kExch, int kSpins, int kS4, bool kMask>
+[[gnu::always_inline]] inline void quartet_sums(QuartetWork<kSpins>& w, const double* x,
+                                                size_t stride, double half) {
+  const int s1 = w.s1, s2 = w.s2, s3 = w.s3, s4 = kS4 > 0 ? kS4 : w.s4;
+  const int s34 = s3 * s4;
+  const double* __restrict dab = w.d[kAB].data();
+  const double* __restrict dcd = w.d[kCD].data();
+  double* __restrict jab = w.sum[kAB].data();
+  double* __restrict jcd = w.sum[kCD].data();
+  double* __restrict block = w.block.data();
   for (int i = 0; i < s1; ++i)
-    for (int j = 0; j < s2; ++j)
-      for (int k = 0; k < s3; ++k)
-        for (int l = 0; l < s4; ++l, ++n) {
-          t.a[size_t(n)] = i;
-          t.b[size_t(n)] = j;
-          t.c[size_t(n)] = k;
-          t.d[size_t(n)] = l;
+    for (int j = 0; j < s2; ++j) {
+      const int ij = i * s2 + j;
+      const double* __restrict V = x + size_t(ij * s34);
+      if constexpr (kMask) {
+        const double* xv = x + stride * size_t(ij * s34);
+        for (int kl = 0; kl < s34; ++kl) {
+          const double t = xv[stride * size_t(kl)];
+          block[kl] = std::abs(t) > half ? t : 0.0;
         }
-  t.n = n;
+        V = block;
+      }
+      // J(ab) in four partial sums: no chain of dependent additions.
+      const double dij = dab[ij];
+      double part[4] = {};
+      int kl = 0;
+      for (; kl + 4 <= s34; kl += 4)
+        for (int u = 0; u < 4; ++u) {
+          part[u] += V[kl + u] * dcd[kl + u];
+          jcd[kl + u] += V[kl + u] * dij;
+        }
+      for (; kl < s34; ++kl) {
+        part[0] += V[kl] * dcd[kl];
+        jcd[kl] += V[kl] * dij;
+      }
+      jab[ij] += (part[0] + part[1]) + (part[2] + part[3]);
+      if constexpr (kExch)
+        for (int s = 0; s < kSpins; ++s) {
+          const size_t e = size_t(2 + 4 * s);
+          const double* __restrict dac = w.d[e].data() + i * s3;
+          const double* __restrict dbd = w.d[e + 1].data() + j * s4;
+          const double* __restrict dad = w.d[e + 2].data() + i * s4;
+          const double* __restrict dbc = w.d[e + 3].data() + j * s3;
+          double* __restrict kac = w.sum[e].data() + i * s3;
+          double* __restrict kbd = w.sum[e + 1].data() + j * s4;
+          double* __restrict kad = w.sum[e + 2].data() + i * s4;
+          double* __restrict kbc = w.sum[e + 3].data() + j * s3;
+          for (int k = 0; k < s3; ++k) {
+            const double* __restrict Vk = V + k * s4;
+            const double fac = dac[k], fbc = dbc[k];
+            double ac = 0.0, bc = 0.0;
+#pragma GCC unroll 6
+            for (int l = 0; l < s4; ++l) {
+              ac += Vk[l] * dbd[l];
+              bc += Vk[l] * dad[l];
+              kbd[l] += Vk[l] * fac;
+              kad[l] += Vk[l] * fbc;
+            }
+            kac[k] += ac;
+            kbc[k] += bc;
+          }
+        }
+    }
 }
 
-// Visits every position of the batch with |x| > half: f(a, b, c, d, x),
-// 0-based function indices. The table walks stop on a quartet above the
-// table size as an internal error.
-template <Walk W, class Visit>
-void for_each_value(const double* X, int nij, int nkl, int slot, const int* labels,
-                    const int* sizes, const int* counts, double half, const char* name,
-                    Visit&& f) {
-  const int s1 = sizes[0], s2 = sizes[1], s3 = sizes[2], s4 = W == Walk::table3 ? 1 : sizes[3];
-  IndexTables t;
-  if constexpr (W != Walk::nested) {
-    const long q = long(s1) * s2 * s3 * s4;
-    if (q > kFockTableMax) fatalerr(1, name, "The program should not have gotten here!!!", q, kFockTableMax);
-    fill_tables(s1, s2, s3, s4, t);
-  }
-  // The parts in for_each_part's order, through the layout's accessors but
-  // without its closure: with the kernel inlined into that closure GCC
-  // keeps too little in registers (half again as many instructions).
+// Visits every quartet part of the batch, part by part (the order of the
+// table walks): f(fa, fb, fc, fd, x) with the four function offsets
+// (0-based) and the part's first value.
+template <class Visit>
+[[gnu::always_inline]] inline void for_each_quartet(const double* X, int nij, int nkl, int slot, const int* labels,
+                      const int* sizes, const int* counts, Visit&& f) {
   const BatchLayout l{1, nij, slot, nkl, labels, sizes, counts};
-  const size_t stride = l.stride();
-  for (int i = 0; i < l.nq; ++i) {
-    for (int j = 0; j < l.parts(i); ++j) {
+  for (int j = 0; j < nkl; ++j)
+    for (int i = 0; i < l.nq; ++i) {
+      if (l.parts(i) <= j) continue;
       const int* lab = l.offs(i, j);
-      const int fa = lab[0], fb = lab[1], fc = lab[2], fd = lab[3];
-      const double* x = X + l.first(i, j);
-      if constexpr (W == Walk::nested) {
+      f(lab[0], lab[1], lab[2], lab[3], X + l.first(i, j));
+    }
+}
+
+// The densities and matrices of one kernel call. Closed shell: Coulomb
+// four x D into F, exchange xfac x D from F (nf interleaved matrices).
+// Open shell (nf 1): 2x Dt into Fa and Fb, exchange from Da into Fa and
+// from Db into Fb.
+struct Mats {
+  const double* Dc;
+  const double* Dx[2];
+  double* F[2];
+  double cfac, xfac;
+};
+
+// The kernels of every walk, by a decision per class. Quartets of more
+// than kSumsMin values with a fourth shell above one function go through
+// the pair sums (table walks gather each quartet's values masked and skip
+// a quartet with none above half; a nested walk reads them in place); the
+// others, and those whose pair tables would not fit, value by value.
+template <bool kExch, int kSpins, int kNf, Walk W>
+[[gnu::always_inline]] inline void walk(const Mats& m, int nfock, int ncf, const double* X,
+                                        const int* map, int nij, int nkl, int slot,
+                                        const int* labels, const int* sizes, const int* counts,
+                                        double half, const char* name) {
+  constexpr bool kS4One = W == Walk::table3;
+  if constexpr (W != Walk::nested) {
+    const long q = long(sizes[0]) * sizes[1] * sizes[2] * (kS4One ? 1 : sizes[3]);
+    if (q > kFockTableMax) fatalerr(1, name, "The program should not have gotten here!!!", q, kFockTableMax);
+  }
+  const size_t nf = kNf > 0 ? size_t(kNf) : size_t(nfock > 0 ? nfock : 0);
+  if (nf == 0) return;  // no matrices: the guard only
+  const size_t ld = size_t(ncf);
+  // Kept between calls (some 300 kB: no stack frame of that size per call).
+  static thread_local QuartetWork<kSpins> work;
+  QuartetWork<kSpins>& w = work;
+  w.set_class(sizes, kS4One);
+  const size_t stride = size_t(nij);
+  const long nval = long(w.s1) * w.s2 * w.s3 * w.s4;
+  if (!(w.s4 > 1 && nval > kSumsMin && w.fits())) {
+    const int s1 = w.s1, s2 = w.s2, s3 = w.s3, s4 = kS4One ? 1 : w.s4;
+    auto pos = [&](int r, int s) { return size_t(map[size_t(r) + ld * size_t(s)] - 1) * nf; };
+    const BatchLayout l{1, nij, slot, nkl, labels, sizes, counts};
+    for (int i = 0; i < l.nq; ++i)
+      for (int j = 0; j < l.parts(i); ++j) {
+        const int* lab = l.offs(i, j);
+        const int fa = lab[0], fb = lab[1], fc = lab[2], fd = lab[3];
+        const double* x = X + l.first(i, j);
         size_t n = 0;
         for (int a = fa; a < fa + s1; ++a)
           for (int b = fb; b < fb + s2; ++b)
@@ -70,155 +240,214 @@ void for_each_value(const double* X, int nij, int nkl, int slot, const int* labe
               for (int d = fd; d < fd + s4; ++d, ++n) {
                 const double v = x[stride * n];
                 if (std::abs(v) <= half) continue;
-                f(a, b, c, d, v);
+                const size_t ab = pos(a, b), cd = pos(c, d);
+                const double cv = m.cfac * v, y = m.xfac * v;
+                for (int s = 0; s < kSpins; ++s)
+                  for (size_t k = 0; k < nf; ++k) {
+                    m.F[s][ab + k] += cv * m.Dc[cd + k];
+                    m.F[s][cd + k] += cv * m.Dc[ab + k];
+                  }
+                if constexpr (kExch) {
+                  const size_t ac = pos(a, c), bd = pos(b, d), ad = pos(a, d), bc = pos(b, c);
+                  for (int s = 0; s < kSpins; ++s) {
+                    const double* D = m.Dx[s];
+                    double* F = m.F[s];
+                    for (size_t k = 0; k < nf; ++k) {
+                      F[ac + k] -= y * D[bd + k];
+                      F[bd + k] -= y * D[ac + k];
+                      F[ad + k] -= y * D[bc + k];
+                      F[bc + k] -= y * D[ad + k];
+                    }
+                  }
+                }
               }
-      } else {
-        for (int n = 0; n < t.n; ++n) {
-          const double v = x[stride * size_t(n)];
-          if (std::abs(v) <= half) continue;
-          f(fa + t.a[size_t(n)], fb + t.b[size_t(n)], fc + t.c[size_t(n)],
-            fd + (W == Walk::table4 ? t.d[size_t(n)] : 0), v);
-        }
       }
-    }
+    return;
   }
-}
-
-// The closed-shell kernels. kExch: exchange terms (times xfac); kNf:
-// matrices (0: nfock at run time); W: nested loops or the index tables.
-template <bool kExch, int kNf, Walk W>
-void walk(double xfac, int nfock, int ncf, const double* X, double* F, const double* D,
-          const int* map, int nij, int nkl, int slot, const int* labels, const int* sizes,
-          const int* counts, double half, double four, const char* name) {
-  const size_t nf = kNf > 0 ? size_t(kNf) : size_t(nfock > 0 ? nfock : 0);
-  const size_t ld = size_t(ncf);
-  auto pos = [&](int r, int s) { return size_t(map[size_t(r) + ld * size_t(s)] - 1) * nf; };
-  auto add = [&](int a, int b, int c, int d, double x) {
-    const size_t ab = pos(a, b), cd = pos(c, d);
-    const double x4 = four * x;
-    for (size_t m = 0; m < nf; ++m) {
-      F[ab + m] += x4 * D[cd + m];
-      F[cd + m] += x4 * D[ab + m];
-    }
-    if constexpr (kExch) {
-      const size_t ac = pos(a, c), bd = pos(b, d), ad = pos(a, d), bc = pos(b, c);
-      const double y = xfac * x;
-      for (size_t m = 0; m < nf; ++m) {
-        F[ac + m] -= y * D[bd + m];
-        F[bd + m] -= y * D[ac + m];
-        F[ad + m] -= y * D[bc + m];
-        F[bc + m] -= y * D[ad + m];
+  // The sums of one quartet part and their scatter into the matrices.
+  auto quartet = [&]<int kS4, bool kMask>(int fa, int fb, int fc, int fd, const double* v,
+                                           size_t vs) XAL_INLINE {
+    w.positions(map, ld, nf, fa, fb, fc, fd);
+    for (size_t k = 0; k < nf; ++k) {
+      const double* Dx[kSpins];
+      for (int s = 0; s < kSpins; ++s) Dx[s] = m.Dx[s] ? m.Dx[s] + k : nullptr;
+      w.load(m.Dc + k, Dx, kExch);
+      quartet_sums<kExch, kSpins, kS4, kMask>(w, v, vs, half);
+      for (int s = 0; s < kSpins; ++s) {
+        double* F = m.F[s] + k;
+        w.scatter(F, kAB, kAB, m.cfac);
+        w.scatter(F, kCD, kCD, m.cfac);
+        if constexpr (kExch)
+          for (int e = 0; e < 4; ++e) w.scatter(F, 2 + 4 * s + e, Pair(kAC + e), -m.xfac);
       }
     }
   };
-  // no matrices: the guard only
-  for_each_value<W>(X, nf == 0 ? 0 : nij, nkl, slot, labels, sizes, counts, half, name, add);
+  if constexpr (W == Walk::table3) {
+    return;  // a fourth shell of one function: always value by value
+  } else if constexpr (W == Walk::nested) {
+    for_each_quartet(X, nij, nkl, slot, labels, sizes, counts,
+                     [&](int fa, int fb, int fc, int fd, const double* x) XAL_INLINE {
+                       quartet.template operator()<0, true>(fa, fb, fc, fd, x, stride);
+                     });
+  } else {
+    // Part by part, kGroup quartets at a time: their values gathered masked
+    // (one cache line per position), a quartet with none above half skipped.
+    const int nval = w.s1 * w.s2 * w.s3 * w.s4;
+    const BatchLayout l{1, nij, slot, nkl, labels, sizes, counts};
+    auto run = [&]<int kS4>() XAL_INLINE {
+      for (int j = 0; j < nkl; ++j)
+        for (int i0 = 0; i0 < l.nq; i0 += kGroup) {
+          int rows[kGroup], na = 0;
+          for (int q = 0; q < kGroup && i0 + q < l.nq; ++q)
+            if (l.parts(i0 + q) > j) rows[na++] = q;
+          if (na == 0) continue;
+          // Quartet r's values at g + r nval; a full group reads whole lines.
+          const double* x0 = X + l.first(i0, j);
+          double* g = w.x.data();
+          double top[kGroup] = {};  // largest |x| of each quartet
+          auto gather = [&](auto row, int nr) XAL_INLINE {
+            for (int n = 0; n < nval; ++n) {
+              const double* xn = x0 + stride * size_t(n);
+              for (int r = 0; r < nr; ++r) {
+                const double t = xn[row(r)], a = std::abs(t);
+                g[size_t(r * nval + n)] = a > half ? t : 0.0;
+                top[r] = a > top[r] ? a : top[r];
+              }
+            }
+          };
+          if (na == kGroup)
+            gather([](int r) { return r; }, kGroup);
+          else
+            gather([&](int r) { return rows[r]; }, na);
+          for (int r = 0; r < na; ++r) {
+            if (!(top[r] > half)) continue;
+            const int* lab = l.offs(i0 + rows[r], j);
+            quartet.template operator()<kS4, false>(lab[0], lab[1], lab[2], lab[3],
+                                                    g + size_t(r * nval), 1);
+          }
+        }
+    };
+    if (w.s4 == 3)
+      run.template operator()<3>();
+    else if (w.s4 == 4)
+      run.template operator()<4>();
+    else if (w.s4 == 5)
+      run.template operator()<5>();
+    else if (w.s4 == 6)
+      run.template operator()<6>();
+    else
+      run.template operator()<0>();
+  }
 }
 
-// The open-shell kernels: Coulomb from Dt into both matrices, exchange
-// (scaled by xfac; none when xfac is 0 and kExch false) from each spin's
-// own density.
+template <bool kExch, int kNf, Walk W>
+[[gnu::always_inline]] inline void walk_closed(double xfac, int nfock, int ncf, const double* X, double* F, const double* D,
+                 const int* map, int nij, int nkl, int slot, const int* labels, const int* sizes,
+                 const int* counts, double half, double four, const char* name) {
+  const Mats m{D, {D, nullptr}, {F, nullptr}, four, xfac};
+  walk<kExch, 1, kNf, W>(m, nfock, ncf, X, map, nij, nkl, slot, labels, sizes, counts, half, name);
+}
+
 template <bool kExch, Walk W>
-void walk_u(double xfac, int ncf, const double* X, double* Fa, double* Fb, const double* Da,
+[[gnu::always_inline]] inline void walk_u(double xfac, int ncf, const double* X, double* Fa, double* Fb, const double* Da,
             const double* Db, const double* Dt, const int* map, int nij, int nkl, int slot,
             const int* labels, const int* sizes, const int* counts, const char* name) {
-  const size_t ld = size_t(ncf);
-  auto pos = [&](int r, int s) { return size_t(map[size_t(r) + ld * size_t(s)] - 1); };
-  for_each_value<W>(X, nij, nkl, slot, labels, sizes, counts, 0.5, name,
-                    [&](int a, int b, int c, int d, double x) {
-                      OpenAdd<kExch>{Da, Db, Dt, Fa, Fb, xfac}(x, pos(a, b), pos(c, d), pos(a, c),
-                                                               pos(b, d), pos(b, c), pos(a, d));
-                    });
+  const Mats m{Dt, {Da, Db}, {Fa, Fb}, 2.0, xfac};
+  walk<kExch, 2, 1, W>(m, 1, ncf, X, map, nij, nkl, slot, labels, sizes, counts, 0.5, name);
 }
 
 }  // namespace
 
-void fock_big(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
+// Every kernel in an AVX2+FMA version and a plain one, chosen at load time;
+// all kernels alike, so the walks of one class agree bit for bit.
+#define XAL_FOCK_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+
+XAL_FOCK_CLONES void fock_big(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
               int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
-  walk<true, 0, Walk::nested>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
+  walk_closed<true, 0, Walk::nested>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
                               getrvalf(key::half), getrvalf(key::four), "fock_big");
 }
-void fock_nm(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
+XAL_FOCK_CLONES void fock_nm(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
              int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
-  walk<true, 0, Walk::table4>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
+  walk_closed<true, 0, Walk::table4>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
                               0.5, 4.0, "fock_nm");
 }
-void fock_sm(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
+XAL_FOCK_CLONES void fock_sm(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
              int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
-  walk<true, 0, Walk::table3>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
+  walk_closed<true, 0, Walk::table3>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
                               0.5, 4.0, "fock_sm");
 }
-void coul_big(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
+XAL_FOCK_CLONES void coul_big(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
               int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
-  walk<false, 0, Walk::nested>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
+  walk_closed<false, 0, Walk::nested>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
                                getrvalf(key::half), getrvalf(key::four), "coul_big");
 }
-void coul_nm(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
+XAL_FOCK_CLONES void coul_nm(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
              int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
-  walk<false, 0, Walk::table4>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
+  walk_closed<false, 0, Walk::table4>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
                                0.5, 4.0, "coul_nm");
 }
-void coul_sm(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
+XAL_FOCK_CLONES void coul_sm(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
              int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
-  walk<false, 0, Walk::table3>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
+  walk_closed<false, 0, Walk::table3>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
                                0.5, 4.0, "coul_sm");
 }
-void fock_n1(int ncf, const double* X, double* F, const double* D, const int* map, int nij,
+XAL_FOCK_CLONES void fock_n1(int ncf, const double* X, double* F, const double* D, const int* map, int nij,
              int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
-  walk<true, 1, Walk::table4>(1.0, 1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts, 0.5,
+  walk_closed<true, 1, Walk::table4>(1.0, 1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts, 0.5,
                               4.0, "fock_n1");
 }
-void fock_s1(int ncf, const double* X, double* F, const double* D, const int* map, int nij,
+XAL_FOCK_CLONES void fock_s1(int ncf, const double* X, double* F, const double* D, const int* map, int nij,
              int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
-  walk<true, 1, Walk::table3>(1.0, 1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts, 0.5,
+  walk_closed<true, 1, Walk::table3>(1.0, 1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts, 0.5,
                               4.0, "fock_s1");
 }
-void coul_n1(int ncf, const double* X, double* F, const double* D, const int* map, int nij,
+XAL_FOCK_CLONES void coul_n1(int ncf, const double* X, double* F, const double* D, const int* map, int nij,
              int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
-  walk<false, 1, Walk::table4>(1.0, 1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
+  walk_closed<false, 1, Walk::table4>(1.0, 1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
                                0.5, 4.0, "coul_n1");
 }
 
-void fockx_big(double xfac, int nfock, int ncf, const double* X, double* F, const double* D,
+XAL_FOCK_CLONES void fockx_big(double xfac, int nfock, int ncf, const double* X, double* F, const double* D,
                const int* map, int nij, int nkl, int slot, const int* labels, const int* sizes,
                const int* counts) {
-  walk<true, 0, Walk::nested>(xfac, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes,
+  walk_closed<true, 0, Walk::nested>(xfac, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes,
                               counts, getrvalf(key::half), getrvalf(key::four), "fockx_big");
 }
-void fockx_nm(double xfac, int nfock, int ncf, const double* X, double* F, const double* D,
+XAL_FOCK_CLONES void fockx_nm(double xfac, int nfock, int ncf, const double* X, double* F, const double* D,
               const int* map, int nij, int nkl, int slot, const int* labels, const int* sizes,
               const int* counts) {
-  walk<true, 0, Walk::table4>(xfac, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes,
+  walk_closed<true, 0, Walk::table4>(xfac, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes,
                               counts, 0.5, 4.0, "fockx_nm");
 }
-void fockx_sm(double xfac, int nfock, int ncf, const double* X, double* F, const double* D,
+XAL_FOCK_CLONES void fockx_sm(double xfac, int nfock, int ncf, const double* X, double* F, const double* D,
               const int* map, int nij, int nkl, int slot, const int* labels, const int* sizes,
               const int* counts) {
-  walk<true, 0, Walk::table3>(xfac, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes,
+  walk_closed<true, 0, Walk::table3>(xfac, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes,
                               counts, 0.5, 4.0, "fockx_sm");
 }
-void fockx_n1(double xfac, int ncf, const double* X, double* F, const double* D, const int* map,
+XAL_FOCK_CLONES void fockx_n1(double xfac, int ncf, const double* X, double* F, const double* D, const int* map,
               int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
-  walk<true, 1, Walk::nested>(xfac, 1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
+  walk_closed<true, 1, Walk::nested>(xfac, 1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
                               0.5, 4.0, "fockx_n1");
 }
 
 #define XAL_FOCK_U(name, W)                                                                      \
-  void name(int ncf, const double* X, double* Fa, double* Fb, const double* Da,                   \
+  XAL_FOCK_CLONES void name(int ncf, const double* X, double* Fa, double* Fb, const double* Da,                   \
             const double* Db, const double* Dt, const int* map, int nij, int nkl, int slot,       \
             const int* labels, const int* sizes, const int* counts) {                             \
     walk_u<true, W>(1.0, ncf, X, Fa, Fb, Da, Db, Dt, map, nij, nkl, slot, labels, sizes, counts,  \
                     #name);                                                                       \
   }
 #define XAL_FOCKX_U(name, W)                                                                     \
-  void name(double xfac, int ncf, const double* X, double* Fa, double* Fb, const double* Da,      \
+  XAL_FOCK_CLONES void name(double xfac, int ncf, const double* X, double* Fa, double* Fb, const double* Da,      \
             const double* Db, const double* Dt, const int* map, int nij, int nkl, int slot,       \
             const int* labels, const int* sizes, const int* counts) {                             \
     walk_u<true, W>(xfac, ncf, X, Fa, Fb, Da, Db, Dt, map, nij, nkl, slot, labels, sizes, counts, \
                     #name);                                                                       \
   }
 #define XAL_COUL_U(name, W)                                                                      \
-  void name(int ncf, const double* X, double* Fa, double* Fb, const double* Dt, const int* map,   \
+  XAL_FOCK_CLONES void name(int ncf, const double* X, double* Fa, double* Fb, const double* Dt, const int* map,   \
             int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {  \
     walk_u<false, W>(0.0, ncf, X, Fa, Fb, nullptr, nullptr, Dt, map, nij, nkl, slot, labels,      \
                      sizes, counts, #name);                                                       \
@@ -235,5 +464,7 @@ XAL_COUL_U(coul_sU, Walk::table3)
 #undef XAL_FOCK_U
 #undef XAL_FOCKX_U
 #undef XAL_COUL_U
+#undef XAL_FOCK_CLONES
+#undef XAL_INLINE
 
 }  // namespace xal

@@ -55,7 +55,15 @@ bool digested(const xal::BlockState& st, const std::string& w, bool segmented, i
 }
 
 TEST_F(Digest, Semantics) {
+  // Lists of consecutive runs and one of more runs than the run table holds.
+  std::vector<int> odd, all, runs3;
+  for (int q = 1; q <= 140; ++q) {
+    all.push_back(q);
+    if (q % 2 == 1) odd.push_back(q);
+    if (q <= 20 || (q > 50 && q <= 90) || q > 130) runs3.push_back(q);
+  }
   const std::vector<Case> cases = {
+      {"fock", {2, 1, 1, 1}, 140, {runs3, odd, all}, 1},
       {"fock", {1, 1, 1, 1}, 3, {{1, 3}, {2, 3}, {1}}, 1},
       {"fock", {2, 2, 1, 1}, 4, {{2, 4}, {1, 2, 3, 4}}, 1},
       {"fock", {4, 2, 1, 2}, 3, {{1, 2, 3}, {3}}, 1},

@@ -458,6 +458,117 @@ TEST_F(FockKernels, OpenShellSets) {
     }
 }
 
+// Classes of more than 256 values with a fourth shell above one function
+// go through per-quartet pair sums instead of value by value. Against a
+// direct sum over every value: every kernel that takes such a class
+// (closed, two matrices, scaled exchange, open shell; tables and nested),
+// on quartets with overlapping shells (pairs that coincide), a part count
+// of 0, values of exactly 0.5 and quartets with nothing above it.
+TEST_F(FockKernels, LargeClassesMatchTheDirectSum) {
+  const int ncf = 13, rows = 11;  // more rows than one gathered group
+  Batch b(ncf, rows, 2, {6, 4, 4, 3});
+  unsigned v = 17u;
+  auto next = [&] {
+    v = v * 1103515245u + 12345u;
+    return double((v >> 8) % 2000) / 1000.0 - 1.0;
+  };
+  for (int i = 0; i < rows; ++i) {
+    b.counts[size_t(i)] = i == 4 ? 0 : i % 3 == 0 ? 1 : 2;
+    for (int j = 0; j < 2; ++j) {
+      const std::array<int, 4> o = i == 0 ? std::array<int, 4>{0, 0, 0, 0}
+                                          : std::array<int, 4>{(3 * i) % 8, (5 * i + j) % 10,
+                                                               (7 * i + 3 * j) % 10, (i + j) % 11};
+      b.offsets(i, j, o);
+      const double scale = i == 5 ? 0.4 : 6.0;  // row 5: nothing above 0.5
+      for (int n = 0; n < b.slot(); ++n)
+        b.x(i, n, j) = n % 37 == 0 ? 0.5 : n % 41 == 0 ? -0.5 : scale * next();
+    }
+  }
+  const std::vector<int> map = [&] {
+    std::vector<int> m(size_t(ncf * ncf));
+    xal::trimap(ncf, m.data());
+    return m;
+  }();
+  // The direct sum, nf interleaved matrices; y the exchange factor.
+  auto direct = [&](double cfac, double y, int nf, const Vec& Dc, const Vec& Dx, Vec& F) {
+    auto P = [&](int r, int c) { return size_t(map[size_t(r + ncf * c)] - 1) * size_t(nf); };
+    for (int i = 0; i < rows; ++i)
+      for (int j = 0; j < b.counts[size_t(i)]; ++j) {
+        const int* o = &b.labels[size_t(4 * (j + 2 * i))];
+        int n = 0;
+        for (int a = o[0]; a < o[0] + 6; ++a)
+          for (int bb = o[1]; bb < o[1] + 4; ++bb)
+            for (int c = o[2]; c < o[2] + 4; ++c)
+              for (int d = o[3]; d < o[3] + 3; ++d, ++n) {
+                const double x = b.x(i, n, j);
+                if (std::abs(x) <= 0.5) continue;
+                for (int m = 0; m < nf; ++m) {
+                  F[P(a, bb) + size_t(m)] += cfac * x * Dc[P(c, d) + size_t(m)];
+                  F[P(c, d) + size_t(m)] += cfac * x * Dc[P(a, bb) + size_t(m)];
+                  F[P(a, c) + size_t(m)] -= y * x * Dx[P(bb, d) + size_t(m)];
+                  F[P(bb, d) + size_t(m)] -= y * x * Dx[P(a, c) + size_t(m)];
+                  F[P(a, d) + size_t(m)] -= y * x * Dx[P(bb, c) + size_t(m)];
+                  F[P(bb, c) + size_t(m)] -= y * x * Dx[P(a, d) + size_t(m)];
+                }
+              }
+      }
+  };
+  auto expect_close = [](const Vec& got, const Vec& want) {
+    double top = 0.0;
+    for (double w : want) top = std::max(top, std::abs(w));
+    EXPECT_GT(top, 1.0);
+    EXPECT_LT(xaltest::max_abs_diff(got, want), 1e-13 * top);
+  };
+  const int *L = b.labels.data(), *S = b.sizes, *C = b.counts.data(), *m = map.data();
+  const double* X = b.X.data();
+  const int r = b.nij, c = b.nkl, s = b.slot();
+  struct Closed {
+    const char* name;
+    int nf;
+    double xfac;  // 0: Coulomb only
+    std::function<void(const double*, double*)> k;
+  };
+  const Closed closed[] = {
+      {"fock_n1", 1, 1.0, [&](const double* D, double* F) { xal::fock_n1(ncf, X, F, D, m, r, c, s, L, S, C); }},
+      {"coul_n1", 1, 0.0, [&](const double* D, double* F) { xal::coul_n1(ncf, X, F, D, m, r, c, s, L, S, C); }},
+      {"fock_nm", 2, 1.0, [&](const double* D, double* F) { xal::fock_nm(2, ncf, X, F, D, m, r, c, s, L, S, C); }},
+      {"coul_nm", 2, 0.0, [&](const double* D, double* F) { xal::coul_nm(2, ncf, X, F, D, m, r, c, s, L, S, C); }},
+      {"fock_big", 2, 1.0, [&](const double* D, double* F) { xal::fock_big(2, ncf, X, F, D, m, r, c, s, L, S, C); }},
+      {"coul_big", 1, 0.0, [&](const double* D, double* F) { xal::coul_big(1, ncf, X, F, D, m, r, c, s, L, S, C); }},
+      {"fockx_n1", 1, 0.3, [&](const double* D, double* F) { xal::fockx_n1(0.3, ncf, X, F, D, m, r, c, s, L, S, C); }},
+      {"fockx_nm", 2, 0.3, [&](const double* D, double* F) { xal::fockx_nm(0.3, 2, ncf, X, F, D, m, r, c, s, L, S, C); }},
+      {"fockx_big", 1, 0.3, [&](const double* D, double* F) { xal::fockx_big(0.3, 1, ncf, X, F, D, m, r, c, s, L, S, C); }},
+  };
+  for (const Closed& k : closed) {
+    SCOPED_TRACE(k.name);
+    const Vec D = density(ncf, k.nf);
+    Vec F(D.size(), 0.0), want(D.size(), 0.0);
+    k.k(D.data(), F.data());
+    direct(4.0, k.xfac, k.nf, D, D, want);
+    expect_close(F, want);
+  }
+  struct Open {
+    const char* name;
+    double xfac;
+    std::function<void(const double*, const double*, const double*, double*, double*)> k;
+  };
+  const Open open[] = {
+      {"fock_nU", 1.0, [&](const double* Da, const double* Db, const double* Dt, double* Fa, double* Fb) { xal::fock_nU(ncf, X, Fa, Fb, Da, Db, Dt, m, r, c, s, L, S, C); }},
+      {"fockx_bigU", 0.3, [&](const double* Da, const double* Db, const double* Dt, double* Fa, double* Fb) { xal::fockx_bigU(0.3, ncf, X, Fa, Fb, Da, Db, Dt, m, r, c, s, L, S, C); }},
+      {"coul_nU", 0.0, [&](const double*, const double*, const double* Dt, double* Fa, double* Fb) { xal::coul_nU(ncf, X, Fa, Fb, Dt, m, r, c, s, L, S, C); }},
+  };
+  for (const Open& k : open) {
+    SCOPED_TRACE(k.name);
+    const Vec Da = density(ncf, 1, 0.6), Db = density(ncf, 1, -0.3), Dt = density(ncf, 1);
+    Vec Fa(Da.size(), 0.0), Fb(Da.size(), 0.0), wa(Da.size(), 0.0), wb(Da.size(), 0.0);
+    k.k(Da.data(), Db.data(), Dt.data(), Fa.data(), Fb.data());
+    direct(2.0, k.xfac, 1, Dt, Da, wa);
+    direct(2.0, k.xfac, 1, Dt, Db, wb);
+    expect_close(Fa, wa);
+    expect_close(Fb, wb);
+  }
+}
+
 // -------------------------------------------------------------- whole builds
 
 // What a build needs from the basis of the job: shell table, primitive

@@ -1,6 +1,7 @@
 // Quartet lists, buffer clearing and labels.
 //  QuartetLists.CanonicalOrder   qrtorder
 //  QuartetLists.Complement       idxcompl
+//  QuartetLists.RunsAndScatter   list_runs, list_scatter
 //  QuartetBuffers.ZeroDropped    zeroqrt on low and general classes, one and
 //                                two contraction combinations, sp buffers
 //  QuartetBuffers.DigestionBuffer digscat
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "framework/pool.h"
@@ -52,6 +54,46 @@ TEST(QuartetLists, Complement) {
     ASSERT_EQ(k, int(c.out.size()));
     for (int e = 0; e < k; ++e) EXPECT_EQ(out[e], c.out[e]);
     EXPECT_EQ(out[k], -1);
+  }
+}
+
+// list_runs: the runs of consecutive positions, -1 beyond the table;
+// list_scatter over the runs and entry by entry against the direct loop,
+// every weight, store and add (a descending list is runs of one).
+TEST(QuartetLists, RunsAndScatter) {
+  std::vector<int> many;  // 65 runs
+  for (int q = 1; q <= 130; q += 2) many.push_back(q);
+  const struct {
+    std::vector<int> list;
+    int runs;
+  } cases[] = {{{1, 2, 3, 4}, 1}, {{2, 3, 7, 8, 9, 12}, 3}, {{5, 4, 3}, 3}, {{}, 0}, {many, -1}};
+  for (const auto& c : cases) {
+    const int n = int(c.list.size());
+    xal::ListRun runs[xal::kMaxListRuns];
+    const int nr = xal::list_runs(n, c.list.data(), runs);
+    ASSERT_EQ(nr, c.runs) << n;
+    std::vector<double> p(static_cast<size_t>(n)), wq(static_cast<size_t>(n));
+    for (int m = 0; m < n; ++m) p[size_t(m)] = 1.0 + m, wq[size_t(m)] = 0.5 - 0.25 * m;
+    for (int weight = 0; weight < 3; ++weight)
+      for (bool store : {true, false}) {
+        SCOPED_TRACE(std::to_string(weight) + (store ? " store" : " add") + " " + std::to_string(n));
+        std::vector<double> t(131, 7.0), want = t;
+        for (int m = 0; m < n; ++m) {
+          const double w = weight == 0 ? 1.0 : weight == 1 ? 3.0 : wq[size_t(m)];
+          double& x = want[size_t(c.list[size_t(m)] - 1)];
+          x = store ? w * p[size_t(m)] : x + w * p[size_t(m)];
+        }
+        const double *P = p.data(), *W = wq.data();
+        const int* L = c.list.data();
+        double* T = t.data();
+        if (weight == 0)
+          (store ? xal::list_scatter<true, 0> : xal::list_scatter<false, 0>)(n, P, T, L, runs, nr, 3.0, W);
+        else if (weight == 1)
+          (store ? xal::list_scatter<true, 1> : xal::list_scatter<false, 1>)(n, P, T, L, runs, nr, 3.0, W);
+        else
+          (store ? xal::list_scatter<true, 2> : xal::list_scatter<false, 2>)(n, P, T, L, runs, nr, 3.0, W);
+        EXPECT_EQ(t, want);
+      }
   }
 }
 

@@ -14,6 +14,7 @@
 #include "derivatives/frcdrive.h"
 #include "derivatives/frconee.h"
 #include "derivatives/frcsvc.h"
+#include "derivatives/hessian/cphfnucu.h"
 #include "derivatives/hessian/hessmain.h"
 #include "derivatives/hessian/hessvc.h"
 #include "derivatives/symops.h"
@@ -98,6 +99,7 @@ const ModuleReset kResets[] = {
     {"derivatives CPHF convergence report", xal::cphfconv_reset},
     {"derivatives CPHF exchange-correlation step", xal::cphfdft_reset},
     {"derivatives Hessian services", xal::hessvc_reset},
+    {"derivatives open-shell CPHF build", [] { xal::set_cphfnucu_fock({}); }},
     {"derivatives Hessian module", xal::hess_steps_reset},
     {"optimizer run state", xal::intc_reset},
     {"optimizer dynamics", xal::dyna_reset},

@@ -9,7 +9,7 @@
 //   Analytic*   the field CPHF of derivatives/: psi4's analytic alpha
 //               (data/field_psi4.txt, data/pola_psi4.txt: water and
 //               ammonia, 6-31G* and 6-31+G*) by card (default 1e-4, tight 2e-6,
-//               restarts, the plain series), symmetry on = off, the
+//               restarts, the plain series, a level shift), symmetry on = off, the
 //               solver's lines, "iter 1" not converged
 //   Tensor*     polartensor with D_j the central differences (F = 1e-4) of
 //               the program's own field-SCF densities: psi4's analytic
@@ -183,6 +183,7 @@ TEST_F(PolarJob, AnalyticAgainstPsi4) {
                         {"pola thre=8 thr2=(12,10)", "geom=xal bohr", 2e-6},
                         {"pola thre=8 thr2=(12,10)", "geom=xal bohr symm=0", 2e-6},
                         {"pola thre=8 thr2=(12,10) rese=2", "geom=xal bohr", 2e-6},
+                        {"pola thre=8 thr2=(12,10) lvsh=0.2", "geom=xal bohr", 2e-6},
                         {"pola rese=1 iter=60", "geom=xal bohr", 1e-4},
                         {"pola noac", "geom=xal bohr", 1e-4}};
   std::vector<double> tight;
@@ -197,7 +198,8 @@ TEST_F(PolarJob, AnalyticAgainstPsi4) {
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(a[std::size_t(k)], refs[0].alpha[std::size_t(k)], c.tol) << k;
     if (c.tol < 1e-5) {
       if (tight.empty()) tight = a;
-      for (int k = 0; k < 6; ++k) EXPECT_NEAR(a[std::size_t(k)], tight[std::size_t(k)], 1e-6) << k;
+      // 1e-6: one unit of the printed sixth decimal.
+      for (int k = 0; k < 6; ++k) EXPECT_NEAR(a[std::size_t(k)], tight[std::size_t(k)], 1.0001e-6) << k;
     }
     const std::string o = out();
     EXPECT_NE(o.find("\n" + std::string(72, '-') + "\n\n            The CPHF Solver \n\n"), std::string::npos);

@@ -1,4 +1,4 @@
-#include "derivatives/fock1pass.h"
+#include "integrals/fock/fock1pass.h"
 
 #include <string>
 

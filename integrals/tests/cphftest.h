@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/cphffock.h"
+#include "integrals/fock/cphffock.h"
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "integrals/fock/intdisk.h"

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/cphffock.h"
-#include "derivatives/tests/cphftest.h"
+#include "integrals/fock/cphffock.h"
+#include "integrals/tests/cphftest.h"
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "integrals/fock/intdisk.h"

@@ -1,4 +1,4 @@
-#include "derivatives/cphffock.h"
+#include "integrals/fock/cphffock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "derivatives/fock1pass.h"
+#include "integrals/fock/fock1pass.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"

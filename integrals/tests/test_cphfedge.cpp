@@ -29,7 +29,7 @@
 #include <utility>
 #include <vector>
 
-#include "derivatives/cphffock.h"
+#include "integrals/fock/cphffock.h"
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "integrals/engine/batch.h"
@@ -38,7 +38,7 @@
 #include "integrals/fock/intstore.h"
 #include "integrals/fock/storewalk.h"
 #include "integrals/setup/settings.h"
-#include "derivatives/tests/handstore.h"
+#include "integrals/tests/handstore.h"
 #include "tests/support/xaltest.h"
 
 namespace {
