@@ -106,13 +106,12 @@ struct QuartetWork {
 // exchange, per spin K(ac) = sum x D(bd), K(bd) = sum x D(ac), K(ad) = sum
 // x D(bc), K(bc) = sum x D(ad). For each bra pair (i, j) the ket block V
 // (s3 x s4) gives two dot products and four small matrix-vector products.
-// kS4: the fourth shell's size when fixed at compile time (0: w.s4).
 // kMask: the values are read at stride and those at or below half count as
 // 0 (the table walks hand them gathered and masked, at stride 1).
-template <bool kExch, int kSpins, int kS4, bool kMask>
+template <bool kExch, int kSpins, bool kMask>
 [[gnu::always_inline]] inline void quartet_sums(QuartetWork<kSpins>& w, const double* x,
                                                 size_t stride, double half) {
-  const int s1 = w.s1, s2 = w.s2, s3 = w.s3, s4 = kS4 > 0 ? kS4 : w.s4;
+  const int s1 = w.s1, s2 = w.s2, s3 = w.s3, s4 = w.s4;
   const int s34 = s3 * s4;
   const double* __restrict dab = w.d[kAB].data();
   const double* __restrict dcd = w.d[kCD].data();
@@ -265,14 +264,14 @@ template <bool kExch, int kSpins, int kNf, Walk W>
     return;
   }
   // The sums of one quartet part and their scatter into the matrices.
-  auto quartet = [&]<int kS4, bool kMask>(int fa, int fb, int fc, int fd, const double* v,
+  auto quartet = [&]<bool kMask>(int fa, int fb, int fc, int fd, const double* v,
                                            size_t vs) XAL_INLINE {
     w.positions(map, ld, nf, fa, fb, fc, fd);
     for (size_t k = 0; k < nf; ++k) {
       const double* Dx[kSpins];
       for (int s = 0; s < kSpins; ++s) Dx[s] = m.Dx[s] ? m.Dx[s] + k : nullptr;
       w.load(m.Dc + k, Dx, kExch);
-      quartet_sums<kExch, kSpins, kS4, kMask>(w, v, vs, half);
+      quartet_sums<kExch, kSpins, kMask>(w, v, vs, half);
       for (int s = 0; s < kSpins; ++s) {
         double* F = m.F[s] + k;
         w.scatter(F, kAB, kAB, m.cfac);
@@ -287,56 +286,44 @@ template <bool kExch, int kSpins, int kNf, Walk W>
   } else if constexpr (W == Walk::nested) {
     for_each_quartet(X, nij, nkl, slot, labels, sizes, counts,
                      [&](int fa, int fb, int fc, int fd, const double* x) XAL_INLINE {
-                       quartet.template operator()<0, true>(fa, fb, fc, fd, x, stride);
+                       quartet.template operator()<true>(fa, fb, fc, fd, x, stride);
                      });
   } else {
     // Part by part, kGroup quartets at a time: their values gathered masked
     // (one cache line per position), a quartet with none above half skipped.
     const int nval = w.s1 * w.s2 * w.s3 * w.s4;
     const BatchLayout l{1, nij, slot, nkl, labels, sizes, counts};
-    auto run = [&]<int kS4>() XAL_INLINE {
-      for (int j = 0; j < nkl; ++j)
-        for (int i0 = 0; i0 < l.nq; i0 += kGroup) {
-          int rows[kGroup], na = 0;
-          for (int q = 0; q < kGroup && i0 + q < l.nq; ++q)
-            if (l.parts(i0 + q) > j) rows[na++] = q;
-          if (na == 0) continue;
-          // Quartet r's values at g + r nval; a full group reads whole lines.
-          const double* x0 = X + l.first(i0, j);
-          double* g = w.x.data();
-          double top[kGroup] = {};  // largest |x| of each quartet
-          auto gather = [&](auto row, int nr) XAL_INLINE {
-            for (int n = 0; n < nval; ++n) {
-              const double* xn = x0 + stride * size_t(n);
-              for (int r = 0; r < nr; ++r) {
-                const double t = xn[row(r)], a = std::abs(t);
-                g[size_t(r * nval + n)] = a > half ? t : 0.0;
-                top[r] = a > top[r] ? a : top[r];
-              }
+    for (int j = 0; j < nkl; ++j)
+      for (int i0 = 0; i0 < l.nq; i0 += kGroup) {
+        int rows[kGroup], na = 0;
+        for (int q = 0; q < kGroup && i0 + q < l.nq; ++q)
+          if (l.parts(i0 + q) > j) rows[na++] = q;
+        if (na == 0) continue;
+        // Quartet r's values at g + r nval; a full group reads whole lines.
+        const double* x0 = X + l.first(i0, j);
+        double* g = w.x.data();
+        double top[kGroup] = {};  // largest |x| of each quartet
+        auto gather = [&](auto row, int nr) XAL_INLINE {
+          for (int n = 0; n < nval; ++n) {
+            const double* xn = x0 + stride * size_t(n);
+            for (int r = 0; r < nr; ++r) {
+              const double t = xn[row(r)], a = std::abs(t);
+              g[size_t(r * nval + n)] = a > half ? t : 0.0;
+              top[r] = a > top[r] ? a : top[r];
             }
-          };
-          if (na == kGroup)
-            gather([](int r) { return r; }, kGroup);
-          else
-            gather([&](int r) { return rows[r]; }, na);
-          for (int r = 0; r < na; ++r) {
-            if (!(top[r] > half)) continue;
-            const int* lab = l.offs(i0 + rows[r], j);
-            quartet.template operator()<kS4, false>(lab[0], lab[1], lab[2], lab[3],
-                                                    g + size_t(r * nval), 1);
           }
+        };
+        if (na == kGroup)
+          gather([](int r) { return r; }, kGroup);
+        else
+          gather([&](int r) { return rows[r]; }, na);
+        for (int r = 0; r < na; ++r) {
+          if (!(top[r] > half)) continue;
+          const int* lab = l.offs(i0 + rows[r], j);
+          quartet.template operator()<false>(lab[0], lab[1], lab[2], lab[3],
+                                             g + size_t(r * nval), 1);
         }
-    };
-    if (w.s4 == 3)
-      run.template operator()<3>();
-    else if (w.s4 == 4)
-      run.template operator()<4>();
-    else if (w.s4 == 5)
-      run.template operator()<5>();
-    else if (w.s4 == 6)
-      run.template operator()<6>();
-    else
-      run.template operator()<0>();
+      }
   }
 }
 
