@@ -114,7 +114,7 @@ void DipDerHess(bool closed, bool restart, int N, int ncf, int ntri, int ncs, in
   hessvc().dipsymgen(N, ntrans, flags.data(), images.data(), ops.data(), marks.data(), W, P);
   hessvc().symdipd(N, ntrans, images.data(), ops.data(), W, work.data(), 1.0e-6, P);
   if (restart) {
-    Hess1SigCheck(closed, N, ncf, getivalf(key::ncs), xnuc);
+    Hess1SigCheck(closed, N, ncf, ncs, xnuc);
     slv_targets().rddirec(kHess1, 2, 9 * N, Q);
   } else {
     RdDerivTemp(N, Q);

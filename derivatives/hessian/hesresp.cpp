@@ -10,12 +10,14 @@
 #include "framework/linalg.h"
 #include "framework/pool.h"
 #include "framework/slv_targets.h"
+#include "properties/den1u.h"
 
 namespace xal {
 
 namespace {
 
-constexpr int kFock1 = 61, kOver1 = 62, kDens1 = 63, kWens1 = 64, kFock1B = 71, kDens1B = 73;
+constexpr int kFock1 = 61, kOver1 = 62, kDens1 = 63, kWens1 = 64, kScreen = 69, kFock1B = 71,
+              kDens1B = 73;
 
 void rd(int unit, int rec, int ntri, double* x) { slv_targets().rddirec(unit, rec, 3 * ntri, x); }
 
@@ -31,6 +33,25 @@ inline double& el(double* H, int N, int r, int c) { return H[std::size_t(r) + 3 
 inline const double* comp(const double* rec, int ntri, int c) { return rec + std::size_t(c) * ntri; }
 
 }  // namespace
+
+void WrScrDen0(bool closed, int ictr, int ncf, int ncs) {
+  const int* inx = pool_ints(ictr, 12 * PoolWord(ncs)).data();
+  const PoolWord nsq = PoolWord(ncs) * ncs;
+  PoolWord is = 0;
+  getmem(nsq, is);
+  den1u(inx, ncs, ncf, getivalf(key::nocc), bl(getivalf(key::lvec)), bl(getivalf(key::lval)),
+        bl(is));
+  if (!closed) {
+    PoolWord ib = 0;
+    getmem(nsq, ib);
+    den1u(inx, ncs, ncf, getivalf(key::noccB), bl(getivalf(key::lvecB)),
+          bl(getivalf(key::lvalB)), bl(ib));
+    vecsum(int(nsq), bl(is), bl(ib), bl(is));
+    relmem(1);
+  }
+  slv_targets().wrdirec(kScreen, 1, int(nsq), bl(is));
+  relmem(1);
+}
 
 void HesCphfUnq(bool closed, int N, int nunq, const int* unq, int ncf, int ntri, double* D,
                 double* W, double* F, double* S, double* H) {

@@ -10,6 +10,12 @@
 
 namespace xal {
 
+// Record 1 of ".screen" (unit 69): the shell-pair maxima (ncs x ncs) of
+// the first-order density estimate of den1u from the orbitals at "lvec",
+// "lval" with "nocc" occupied, plus (open shell) those of "lvecB", "lvalB",
+// "noccB". ictr: pool position of the shell table.
+void WrScrDen0(bool closed, int ictr, int ncf, int ncs);
+
 // Rows of the point-group unique atoms unq[0..nunq-1]: H is first mirrored
 // (HesSymFill), the traces added to the rows of each unique atom A against
 // every atom B, the blocks (B, A) made the transposes of (A, B), and the

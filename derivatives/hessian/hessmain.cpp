@@ -46,14 +46,10 @@ constexpr const char* kModule = "Analytical Hessian Module";
 constexpr int kControl = 1;
 int ncall = 0;
 
-[[noreturn]] void not_built(const char* name) {
-  fatalerr(1, kModule, std::string(name) + " is not available in this build");
-}
-
 constexpr HessSteps kStart{
     hess2e1,
     HesOneE,
-    [](bool, int, int, int) { not_built("WrScrDen0"); },
+    WrScrDen0,
     cphfhess,
     HesCphfUnq,
     HesCphfAll,
@@ -64,12 +60,6 @@ HessStepHook step_hook = nullptr;
 
 void show(const char* step, const double* H, int N) {
   if (step_hook) step_hook(step, H, N);
-}
-
-// The first entry of the table that is still its stand-in, or null.
-const char* missing_step() {
-  if (steps.WrScrDen0 == kStart.WrScrDen0) return "WrScrDen0";
-  return nullptr;
 }
 
 int control_int(std::string_view key) {
@@ -136,7 +126,6 @@ void hessmain() {
   // 6. Options; what this build cannot do is refused before any work.
   const bool closed = nbeta == 0 && mult == 1;
   RdHessOpt(idft, closed);
-  if (const char* m = missing_step()) not_built(m);
 
   const int ncf = twelcom.ncf;
   const int ntri = ncf * (ncf + 1) / 2;

@@ -25,9 +25,7 @@ namespace xal {
 void hessmain();
 
 // The steps of the other Parts that hessmain calls, through a table tests
-// put doubles in. The start values are the real routines; an entry not
-// built yet is a stand-in ("<name> is not available in this build"), and
-// hessmain refuses the card before any work while one is.
+// put doubles in. The start values are the real routines.
 struct HessSteps {
   // G(D0,g1) of every atom into .fock1 (.fock1B).
   void (*hess2e1)(int idft, const double* xccoef, bool closed, int ictr);

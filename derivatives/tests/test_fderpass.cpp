@@ -11,7 +11,8 @@
 //                   Den1SymGen (closed shell never touches ".dens1B")
 //  HessResponse     HesCphfPair and HesCphfAll against the dense traces,
 //                   HesCphfUnq (rows of the unique atoms, transposes,
-//                   cleared blocks), FlagUnqAt; open and closed shell
+//                   cleared blocks), FlagUnqAt; open and closed shell;
+//                   WrScrDen0's record against den1u of each spin
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,12 +20,14 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "derivatives/hessian/fderpass.h"
 #include "derivatives/hessian/hesresp.h"
 #include "derivatives/symops.h"
+#include "properties/den1u.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
@@ -476,6 +479,45 @@ TEST_F(HessResponse, AgainstDenseTraces) {
   const int list[] = {4, 2};
   FlagUnqAt(5, 2, list, flags.data());
   EXPECT_EQ(flags, (std::vector<int>{0, 1, 0, 1, 0}));
+}
+
+// Record 1 of ".screen": den1u's table (closed shell) and the sum of the
+// alpha and beta tables (open shell), for shells {1}, {2, 3, 4}, {5}.
+TEST_F(HessResponse, ScreeningRecordOfTheOrbitals) {
+  const int ncs = 3, nf = 5;
+  std::vector<int> inx(12 * ncs, 0);
+  const int first[] = {1, 2, 5}, last[] = {1, 4, 5};
+  for (int s = 0; s < ncs; ++s) inx[std::size_t(12 * s + 10)] = first[s] - 1, inx[std::size_t(12 * s + 9)] = last[s];
+  PoolWord ictr = 0;
+  getmem4(12 * ncs, ictr);
+  std::span<int> t = pool_start_ints(ictr, 12 * ncs);
+  std::copy(inx.begin(), inx.end(), t.begin());
+  auto put = [&](std::string_view key, const Vec& v) {
+    PoolWord i = 0;
+    getmem(PoolWord(v.size()), i);
+    std::copy(v.begin(), v.end(), bl(i));
+    setival(key, int(i));
+  };
+  const Vec Ca = random(nf * nf), Cb = random(nf * nf);
+  const Vec ea{-2.0, -1.0, -0.5, 0.3, 0.9}, eb{-1.8, -0.7, 0.1, 0.4, 1.2};
+  put(key::lvec, Ca), put(key::lval, ea), put(key::lvecB, Cb), put(key::lvalB, eb);
+  setival(key::nocc, 3);
+  setival(key::noccB, 2);
+  io::close_all();
+  open_unit(69, "job.screen", ncs * ncs);
+  Vec a(ncs * ncs), b(ncs * ncs);
+  den1u(inx.data(), ncs, nf, 3, Ca.data(), ea.data(), a.data());
+  den1u(inx.data(), ncs, nf, 2, Cb.data(), eb.data(), b.data());
+  const int before = xaltest::pool_requests();
+  for (bool closed : {true, false}) {
+    SCOPED_TRACE(closed ? "closed" : "open");
+    WrScrDen0(closed, int(ictr), nf, ncs);
+    EXPECT_EQ(xaltest::pool_requests(), before);
+    const Vec got = record(69, 1, ncs * ncs);
+    for (int e = 0; e < ncs * ncs; ++e)
+      EXPECT_DOUBLE_EQ(got[std::size_t(e)], a[std::size_t(e)] + (closed ? 0.0 : b[std::size_t(e)]));
+  }
+  EXPECT_GT(*std::max_element(a.begin(), a.end()), 0.0);
 }
 
 }  // namespace

@@ -315,7 +315,6 @@ TEST_F(HessJob, Refusals) {
       {"COSMO", [] { xal::setival(xal::key::cosmo, 1); }, "scf", true, 13,
        "Cannot do analytical Hessian with COSMO Solvation Model"},
       {"no electrons", [] { frcjob::set_control("$nalpha", 1, 0); }, "scf", true, 1, "There Are No Electrons!"},
-      {"a step not built", {}, "scf", false, 1, "WrScrDen0 is not available in this build"},
   };
   for (const auto& c : cases) {
     next_job();
@@ -546,15 +545,8 @@ TEST_F(HessJob, TwoElectronTermAgainstPsi4) {
   }
 }
 
-// The real steps, the screening record stood in by shell-pair maxima large
-// enough to screen nothing (the routine that writes it is not built yet).
-void real_steps() {
-  xal::hess_steps_reset();
-  xal::hess_steps().WrScrDen0 = [](bool, int, int, int ncs) {
-    std::vector<double> big(std::size_t(ncs) * ncs, 10.0);
-    xal::wrdirec(69, 1, ncs * ncs, big.data());
-  };
-}
+// The real steps.
+void real_steps() { xal::hess_steps_reset(); }
 
 TEST_F(HessJob, RhfAgainstPsi4) {
   const std::tuple<const char*, const char*, const char*> cases[] = {

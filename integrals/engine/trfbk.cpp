@@ -9,6 +9,14 @@
 #include "integrals/engine/blkstate.h"
 #include "integrals/engine/datlog.h"
 
+// The quartet-list kernels are built twice, for AVX2 and for any x86-64,
+// and the loader picks one by the processor; no FMA, so both round alike.
+#if defined(__x86_64__)
+#define XAL_LIST_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define XAL_LIST_CLONES
+#endif
+
 namespace xal {
 
 int twel_order_count(std::string_view word, int LT) {
@@ -57,7 +65,7 @@ void transfer(BlockState& st, KernelT<V> kernel, bool ket_to_bra, double* recef,
 // transferred-side group the class needs: built-side functions from the
 // class's lowest group up to c3(lmax) (at most the class's count).
 template <bool kKetToBra, class V>
-void copy_level(const BlockState& st, const TrfLevelT<V>& lv, double* recef, int NIJ, int NKL,
+[[gnu::always_inline]] inline void copy_level(const BlockState& st, const TrfLevelT<V>& lv, double* recef, int NIJ, int NKL,
                 bool block_copy) {
   const QrtClass& q = st.qrtclass;
   const LogicTables& t = logtab;
@@ -100,7 +108,7 @@ void copy_level(const BlockState& st, const TrfLevelT<V>& lv, double* recef, int
 // One entry of a route-2 level over the n quartets: (C S1 + kt S2) - b up,
 // then + ke S1(e - 1_u) (kLow), ket to bra scaled by r.
 template <bool kKetToBra, bool kLow, bool kS2, class V>
-inline void route2_entry(V* __restrict oe, const V* __restrict cu, const V* __restrict a,
+[[gnu::always_inline]] inline void route2_entry(V* __restrict oe, const V* __restrict cu, const V* __restrict a,
                          const V* __restrict up, V b, V r, V ke, const V* __restrict lo, V kt,
                          const V* __restrict c, std::ptrdiff_t nn) {
   for (std::ptrdiff_t i = 0; i < nn; ++i) {
@@ -116,7 +124,7 @@ inline void route2_entry(V* __restrict oe, const V* __restrict cu, const V* __re
 // chosen per entry outside the quartet loop. Ket to bra: the raised term
 // enters with 1 and the entry is scaled by R.
 template <bool kKetToBra, class V>
-void level_route2(const BlockState& st, const TrfLevelT<V>& lv, const V* C, const V* R,
+[[gnu::always_inline]] inline void level_route2(const BlockState& st, const TrfLevelT<V>& lv, const V* C, const V* R,
                   const double* kappa, double* recef, int NIJ, int NKL) {
   const LogicTables& t = logtab;
   const int K = st.trflev;
@@ -161,7 +169,7 @@ void level_route2(const BlockState& st, const TrfLevelT<V>& lv, const V* C, cons
 // raised, own exponent (kLow), transferred exponent (kS2); ket to bra
 // scaled by R.
 template <bool kKetToBra, bool kLow, bool kS2, class V>
-inline void route1_entry(V* __restrict oe, const V* __restrict cu, const V* __restrict a,
+[[gnu::always_inline]] inline void route1_entry(V* __restrict oe, const V* __restrict cu, const V* __restrict a,
                          const V* __restrict up, const V* __restrict R, const V* __restrict ke,
                          const V* __restrict lo, const V* __restrict kt, const V* __restrict c,
                          std::ptrdiff_t nn) {
@@ -176,7 +184,7 @@ inline void route1_entry(V* __restrict oe, const V* __restrict cu, const V* __re
 // Route 1: R(n) and kappa(n, 3, g) per quartet; one pass per built-side
 // function, terms in the order raised, own exponent, transferred exponent.
 template <bool kKetToBra, class V>
-void level_route1(const BlockState& st, const TrfLevelT<V>& lv, const V* C, const V* R,
+[[gnu::always_inline]] inline void level_route1(const BlockState& st, const TrfLevelT<V>& lv, const V* C, const V* R,
                   const V* kappa, double* recef, int NIJ, int NKL) {
   const LogicTables& t = logtab;
   const int K = st.trflev;
@@ -216,19 +224,19 @@ void level_route1(const BlockState& st, const TrfLevelT<V>& lv, const V* C, cons
 
 }  // namespace
 
-void trfbk2k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
+XAL_LIST_CLONES void trfbk2k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
              const double* kappa, double* recef, int NIJ, int NKL) {
   level_route2<false>(st, lv, C, R, kappa, recef, NIJ, NKL);
 }
-void trfbk1k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
+XAL_LIST_CLONES void trfbk1k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
              const double* kappa, double* recef, int NIJ, int NKL) {
   level_route1<false>(st, lv, C, R, kappa, recef, NIJ, NKL);
 }
-void trfkb2k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
+XAL_LIST_CLONES void trfkb2k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
              const double* kappa, double* recef, int NIJ, int NKL) {
   level_route2<true>(st, lv, C, R, kappa, recef, NIJ, NKL);
 }
-void trfkb1k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
+XAL_LIST_CLONES void trfkb1k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
              const double* kappa, double* recef, int NIJ, int NKL) {
   level_route1<true>(st, lv, C, R, kappa, recef, NIJ, NKL);
 }

@@ -10,6 +10,14 @@
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/trfbk.h"
 
+// The quartet-list kernels are built twice, for AVX2 and for any x86-64,
+// and the loader picks one by the processor; no FMA, so both round alike.
+#if defined(__x86_64__)
+#define XAL_LIST_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define XAL_LIST_CLONES
+#endif
+
 namespace xal {
 
 namespace {
@@ -25,7 +33,7 @@ inline V* col(V* recm, idx n, idx lt, int m, int g) {
 // recvstep followed by recvlow1 (route 1) or recvlow2 on the same target,
 // in one pass: out = (X b_m + Y b_m+1) + c (a_m - r a_m+1), orders n apart.
 template <bool kRoute1, class V>
-inline void step_low(V* __restrict out, const V* __restrict b, const V* __restrict a,
+[[gnu::always_inline]] inline void step_low(V* __restrict out, const V* __restrict b, const V* __restrict a,
                      const double* __restrict X, const double* __restrict Y, const V* __restrict c,
                      const V* __restrict r1, V r2, idx nn, int M) {
   for (int m = 0; m < M; ++m) {
@@ -47,7 +55,7 @@ inline void step_low(V* __restrict out, const V* __restrict b, const V* __restri
 
 // One step of the vertical recursion over M orders: out = X src_m + Y src_m+1.
 template <class V>
-void vstep(V* __restrict out, const V* __restrict src, const double* __restrict X,
+[[gnu::always_inline]] inline void vstep(V* __restrict out, const V* __restrict src, const double* __restrict X,
            const double* __restrict Y, int n, int s, int M) {
   for (int m = 0; m < M; ++m) {
     V* o = out + idx(s) * m;
@@ -60,7 +68,7 @@ void vstep(V* __restrict out, const V* __restrict src, const double* __restrict 
 // Vertical recursion on one side. Each function of group lambda + 1 is
 // built once from the function one lower along its last direction.
 template <bool kRoute1, class V>
-void vrr(V* recm, int n, int lt, int L, int v, const double* X, const double* Y, const V* c,
+[[gnu::always_inline]] inline void vrr(V* recm, int n, int lt, int L, int v, const double* X, const double* Y, const V* c,
          const V* r1, V r2) {
   const LogicTables& t = logtab;
   const idx nn = n, s = nn;  // consecutive orders of one function are n apart
@@ -90,17 +98,17 @@ void vrr(V* recm, int n, int lt, int L, int v, const double* X, const double* Y,
 
 }  // namespace
 
-void recvstep(double* __restrict out, const double* __restrict src, const double* __restrict X,
+XAL_LIST_CLONES void recvstep(double* __restrict out, const double* __restrict src, const double* __restrict X,
               const double* __restrict Y, int n, int s, int M) {
   vstep(out, src, X, Y, n, s, M);
 }
 
-void recvrr1(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
+XAL_LIST_CLONES void recvrr1(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
              const double* c, const double* r) {
   vrr<true>(recm, n, lt, L, v, X, Y, c, r, 0.0);
 }
 
-void recvrr2(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
+XAL_LIST_CLONES void recvrr2(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
              const double* c, double r) {
   vrr<false>(recm, n, lt, L, v, X, Y, c, static_cast<const double*>(nullptr), r);
 }
