@@ -5,15 +5,17 @@
 // Eh/bohr^2 (the card's default CPHF threshold 1e-5 leaves ammonia 9.4e-6
 // off; "thre=8" 1.4e-6), frequencies within 0.1 cm-1, IR intensities within 1e-3
 // relative above 1 km/mol, ZPE and H within 2e-3 kcal/mol and S within
-// 2e-3 cal/(mol K) (the printed 3 decimals add 5e-4).
+// 2e-3 cal/(mol K) (the printed 3 decimals add 5e-4). OH (UHF): the same
+// deck against "numh fdst 0.001" on the program's own gradients: the
+// Hessian within 5e-6, frequencies within 0.1 cm-1, IR within 1e-3
+// relative above 1 km/mol, ZPE and H within 1e-3 kcal/mol, S within 1e-3
+// cal/(mol K) (one less printed decimal: 2e-3).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "derivatives/hessian/hessmain.h"
-#include "framework/slv_targets.h"
 #include "jobfiles/derivfiles.h"
 #include "tests/support/driver_run.h"
 #include "vibrations/tests/vibfix.h"
@@ -39,11 +41,6 @@ TEST_F(HessFreq, AgainstPsi4Analytic) {
     SCOPED_TRACE(mol);
     const Ref& r = vibfix::find(refs, mol, "6-31g*");
     vibfix::fresh_job(dir);
-    // The screening record's routine is not built yet: maxima that screen nothing.
-    xal::hess_steps().WrScrDen0 = [](bool, int, int, int ncs) {
-      std::vector<double> big(std::size_t(ncs) * ncs, 10.0);
-      xal::wrdirec(69, 1, ncs * ncs, big.data());
-    };
     ::testing::internal::CaptureStderr();
     const auto t = run(vibfix::deck(r.atoms, "scf thre=10\nhess\nfreq temp=298.15\n", "geom=xal bohr", "6-31g*"));
     ::testing::internal::GetCapturedStderr();
@@ -69,6 +66,51 @@ TEST_F(HessFreq, AgainstPsi4Analytic) {
     EXPECT_NEAR(value_after(o, "Total Enthalpy:"), r.thermo[1], 2e-3);
     EXPECT_NEAR(value_after(o, "Total Entropy:"), r.thermo[2], 2e-3);
   }
+}
+
+struct FreqRun {
+  std::vector<double> hess, nu, ir;
+  double zpe = NAN, h = NAN, s = NAN;
+};
+
+// "numh" of a linear molecule moves the atoms along the axis only (the
+// bending rows stay placeholders): the axial block is compared.
+TEST_F(HessFreq, OpenShellAgainstNumh) {
+  const std::vector<vibfix::Atom> oh = {{"O", 0.0, 0.0, 0.0}, {"H", 0.0, 0.0, 1.8324}};
+  const auto job = [&](const std::string& body) {
+    FreqRun f;
+    vibfix::fresh_job(dir);
+    ::testing::internal::CaptureStderr();
+    const auto t = run(vibfix::deck(oh, body, "geom=xal bohr mult=2", "6-31g*"));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(t.status, 0) << out();
+    f.hess.resize(36);
+    int istat = -1;
+    xal::RdHESS("job.hess", 8, 6, 0, f.hess.data(), istat);
+    EXPECT_EQ(istat, 0);
+    const std::string o = out();
+    EXPECT_EQ(o.find("WARNING ***"), std::string::npos);
+    f.nu = vibfix::numbers_after(o, " Frequency:");
+    f.ir = vibfix::numbers_after(o, " IR Intens:");
+    f.zpe = value_after(o, "Zero point vibrational energy:");
+    f.h = value_after(o, "Total Enthalpy:");
+    f.s = value_after(o, "Total Entropy:");
+    return f;
+  };
+  const FreqRun an = job("scf thre=10\nhess\nfreq temp=298.15\n");
+  const FreqRun fd =
+      job("scf thre=10\nforc\nnumh fdst=0.001\nscf thre=10 iter=100\nforc\njump\nfreq temp=298.15\n");
+  for (std::size_t i : {2, 5})
+    for (std::size_t j : {2, 5}) EXPECT_NEAR(an.hess[6 * i + j], fd.hess[6 * i + j], 5e-6) << i << " " << j;
+  ASSERT_EQ(an.nu.size(), fd.nu.size());
+  ASSERT_FALSE(an.nu.empty());
+  for (std::size_t k = 0; k < an.nu.size(); ++k) EXPECT_NEAR(an.nu[k], fd.nu[k], 0.1) << "mode " << k + 1;
+  ASSERT_EQ(an.ir.size(), fd.ir.size());
+  for (std::size_t k = 0; k < an.ir.size(); ++k)
+    if (fd.ir[k] > 1.0) EXPECT_NEAR(an.ir[k], fd.ir[k], 1e-3 * fd.ir[k]) << "mode " << k + 1;
+  EXPECT_NEAR(an.zpe, fd.zpe, 1e-3);
+  EXPECT_NEAR(an.h, fd.h, 1e-3);
+  EXPECT_NEAR(an.s, fd.s, 2e-3);
 }
 
 }  // namespace
