@@ -27,6 +27,9 @@
 //                          and the response term against psi4
 //  HessJob.SymmetryOnEqualsOff  C2v water, C3v ammonia, D2h ethylene in
 //                          their symmetric frames: .hess and .deriv alike
+//  HessJob.Passes          the real steps with the pool narrowed at hess2e1,
+//                          HesOneE and the CPHF stage to 2 and 3 passes:
+//                          the one-pass .hess and .deriv
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -605,6 +608,99 @@ TEST_F(HessJob, SymmetryOnEqualsOff) {
     for (std::size_t i = 0; i < D[0].size(); ++i) wd = std::max(wd, std::abs(D[0][i] - D[1][i]));
     EXPECT_LE(wh, 2e-6) << mol;
     EXPECT_LE(wd, 2e-6) << mol;
+  }
+}
+
+// The words each stage of a pass test leaves free beyond the 1,000,000-word
+// reserve (water STO-3G: ncf 7, ntri 28, closed shell, no symmetry).
+struct PassRoom {
+  xal::PoolWord fder = 0, hder = 0, cphf = 0;
+};
+PassRoom g_room;
+
+// Takes the pool down to `room` free words beyond the reserve, as the Fder
+// passes count them (from "lcore") or as the CPHF stage does (from the
+// pool's size); the pad is given back when the stage leaves nothing above
+// it.
+template <class Call>
+auto narrowed(bool fder, xal::PoolWord room, Call call) {
+  if (room == 0) return call();
+  xal::PoolWord pad = 0, next = 0;
+  xal::getmem(0, next);
+  xal::relmem(1);
+  const xal::PoolWord free = fder ? xal::getivalf(xal::key::lcore) - next
+                                  : xal::pool_words() - xal::pool_last_word();
+  xal::getmem(free - 1000000 - room, pad);
+  const xal::PoolWord top = xal::pool_last_word();
+  struct Give {
+    xal::PoolWord top;
+    ~Give() {
+      if (xal::pool_last_word() == top) xal::relmem(1);
+    }
+  } give{top};
+  return call();
+}
+
+void narrowed_steps() {
+  xal::hess_steps_reset();
+  xal::HessSteps& s = xal::hess_steps();
+  static decltype(s.hess2e1) real_2e1;
+  static decltype(s.HesOneE) real_1e;
+  static decltype(s.cphfhess) real_cphf;
+  real_2e1 = s.hess2e1;
+  real_1e = s.HesOneE;
+  real_cphf = s.cphfhess;
+  s.hess2e1 = [](int idft, const double* xc, bool closed, int ictr) {
+    narrowed(true, g_room.fder, [&] { real_2e1(idft, xc, closed, ictr); });
+  };
+  s.HesOneE = [](bool closed, int ictr) { narrowed(true, g_room.hder, [&] { real_1e(closed, ictr); }); };
+  s.cphfhess = [](int idft, double ax, bool closed, double* work, const int* inx, int na, int nunq,
+                  const int* list) {
+    return narrowed(false, g_room.cphf, [&] { return real_cphf(idft, ax, closed, work, inx, na, nunq, list); });
+  };
+}
+
+TEST_F(HessJob, Passes) {
+  constexpr xal::PoolWord t = 28, ncf = 7;
+  // Fder/Hder: (k + 1) 3 ntri words give k atoms a pass (hess2e1 takes
+  // 1192 words for its integral set-up and labels first); the CPHF stage
+  // (1004 words of its own first): 3 ncf^2 + 9 ntri + k (9 ntri + 3 + 13),
+  // at least one atom's 3 ncf^2 + 18 ntri + 22; a few words over.
+  const auto cphf = [&](xal::PoolWord k) {
+    return std::max(3 * ncf * ncf + 18 * t + 22, 3 * ncf * ncf + 9 * t + k * (9 * t + 16)) + 1004 + 20;
+  };
+  const struct {
+    int passes;
+    PassRoom room;
+  } cases[] = {{1, {}},
+                 {2, {3 * 3 * t + 1192 + 40, 3 * 3 * t + 40, cphf(2)}},
+                 {3, {2 * 3 * t + 1192 + 40, 2 * 3 * t + 40, cphf(1)}}};
+  std::vector<double> H1, D1;
+  for (const auto& c : cases) {
+    next_job();
+    narrowed_steps();
+    g_room = c.room;
+    const auto r = run_job(deck(kWater, "hess thre=9 thr2=(12,12,12)", " noor nocm symm=0", "scf thre=10"));
+    g_room = {};
+    ASSERT_EQ(r.status, 0) << c.passes << out();
+    const std::string n = c.passes == 1 ? "1 pass" : " " + std::to_string(c.passes) + " passes";
+    EXPECT_NE(out().find("\nFder will be calculated in " + n), std::string::npos) << out();
+    EXPECT_NE(out().find("\nHder will be calculated in " + n), std::string::npos) << out();
+    EXPECT_NE(out().find(c.passes == 1 ? "cphf will be solved only once "
+                                       : "cphf will be solved     " + std::to_string(c.passes) + " times"),
+              std::string::npos) << out();
+    const auto H = numbers("job.hess", "$hessian");
+    const auto D = numbers("job.deriv", "$dipole derivatives");
+    ASSERT_EQ(H.size(), 45u);
+    ASSERT_EQ(D.size(), 27u);
+    if (c.passes == 1) {
+      H1 = H, D1 = D;
+      continue;
+    }
+    for (std::size_t i = 0; i < H.size(); ++i) EXPECT_NEAR(H[i], H1[i], 1e-10) << c.passes << " passes, " << i;
+    // The dipole derivatives are linear in the response, which each batch
+    // converges to thre=9 on its own: 1e-9.
+    for (std::size_t i = 0; i < D.size(); ++i) EXPECT_NEAR(D[i], D1[i], 1e-9) << c.passes << " passes, " << i;
   }
 }
 
