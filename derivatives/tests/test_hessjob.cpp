@@ -19,7 +19,8 @@
 //  HessJob.NotConverged    $hessqual 0 and the warning
 //  HessJob.AxialTensors    "vcd" with symmetry: the image atom's tensor made
 //                          from its unique partner, small elements 0
-//  HessJob.DummyCounts     $ndummy 2 1: N = $natoms - 3 during, $natoms after
+//  HessJob.DummyCounts     $ndummy 2 1 ($natoms 6 and 10): N = $natoms - 3
+//                          during, $natoms after
 //  HessJob.TwoElectronTermAgainstPsi4  the driver's Tr{D0 G(D0,g2)} at the
 //                          job's SCF against psi4's Coulomb + Exchange terms
 //  HessJob.RhfAgainstPsi4  the real steps (the screening record alone stood
@@ -442,16 +443,25 @@ TEST_F(HessJob, AxialTensors) {
 }
 
 TEST_F(HessJob, DummyCounts) {
-  // Three more centres in $natoms, counted as dummies by $ndummy 2 1.
-  const auto t = run_job(deck(kWater, "hess"), [] {
-    frcjob::set_control("$natoms", 1, 6);
-    frcjob::set_control_line("$ndummy", "$ndummy     2     1");
-  });
-  ASSERT_EQ(t.status, 0) << out();
-  EXPECT_EQ(seen.na, 3);
-  EXPECT_EQ(numbers("job.hess", "$hessian").size(), 45u);
-  EXPECT_EQ(xal::getivalf(xal::key::na), 6);
-  EXPECT_EQ(xal::getivalf(xal::key::ndum1), 2);
+  // Three more centres in $natoms, counted as dummies by $ndummy 2 1:
+  // water in 6 centres, methylamine in 10.
+  const std::vector<Atom> methylamine{{"C", 0.0, 0.0, 0.0},     {"N", 2.76, 0.0, 0.0},
+                                      {"H", -0.69, 1.94, 0.0},  {"H", -0.69, -0.97, 1.68},
+                                      {"H", -0.69, -0.97, -1.68}, {"H", 3.44, -0.9, 1.56},
+                                      {"H", 3.44, -0.9, -1.56}};
+  for (const auto* atoms : {&kWater, &methylamine}) {
+    next_job();
+    const int N = int(atoms->size()), natoms = N + 3;
+    const auto t = run_job(deck(*atoms, "hess"), [natoms] {
+      frcjob::set_control("$natoms", 1, natoms);
+      frcjob::set_control_line("$ndummy", "$ndummy     2     1");
+    });
+    ASSERT_EQ(t.status, 0) << natoms << out();
+    EXPECT_EQ(seen.na, N) << natoms;
+    EXPECT_EQ(numbers("job.hess", "$hessian").size(), std::size_t(3 * N * (3 * N + 1) / 2)) << natoms;
+    EXPECT_EQ(xal::getivalf(xal::key::na), natoms);
+    EXPECT_EQ(xal::getivalf(xal::key::ndum1), 2);
+  }
 }
 
 // The psi4 fixture: per case the terms (lower triangles, mirrored here) and
