@@ -30,7 +30,8 @@
 //                          their symmetric frames: .hess and .deriv alike
 //  HessJob.Passes          the real steps with the pool narrowed at hess2e1,
 //                          HesOneE and the CPHF stage to 2 and 3 passes:
-//                          the one-pass .hess and .deriv
+//                          the one-pass .hess and .deriv; one word short
+//                          of one atom stops the job (status 1)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -712,6 +713,17 @@ TEST_F(HessJob, Passes) {
     // converges to thre=9 on its own: 1e-9.
     for (std::size_t i = 0; i < D.size(); ++i) EXPECT_NEAR(D[i], D1[i], 1e-9) << c.passes << " passes, " << i;
   }
+  // One word short of one atom in hess2e1 (6 ntri): the report and status 1.
+  next_job();
+  narrowed_steps();
+  g_room = {6 * t - 1 + 1192, 0, 0};
+  const auto r = run_job(deck(kWater, "hess"));
+  g_room = {};
+  EXPECT_EQ(r.status, 1);
+  for (const char* line : {" not enough memory to handle one atom in Fder\n",
+                           " needed = 168 available = 167\n", " increase declared memory by  = 1\n",
+                           "stopped because of memory problem in hess2e1"})
+    EXPECT_NE(out().find(line), std::string::npos) << line << out();
 }
 
 }  // namespace
