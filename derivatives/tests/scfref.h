@@ -19,11 +19,14 @@ struct Scf {
   // The last diagonalisation: orbitals by columns (n x n), energies, and
   // the overlap and the Fock matrix it was made from, packed.
   std::vector<double> C, e, S, F;
+  // With a guess: h + G(guess) at this geometry, packed.
+  std::vector<double> Fguess;
   bool converged = false;
 };
 
+// guess: a packed density to start from (a nearby geometry's), else the core guess.
 inline Scf rhf(int ncs, const int* inx, const double* bas, const std::vector<xaltest::RefCharge>& nuclei,
-               int nocc) {
+               int nocc, const std::vector<double>* guess = nullptr) {
   using xaltest::RefOp;
   xaltest::ensure_libint();
   const auto S = xaltest::ref_basis_matrix({RefOp::overlap, {}, {}}, ncs, inx, bas);
@@ -34,8 +37,30 @@ inline Scf rhf(int ncs, const int* inx, const double* bas, const std::vector<xal
   const std::size_t nn = std::size_t(n) * n;
   std::vector<double> H(nn), F(nn), P(nn, 0.0), C(nn), B(nn), e(static_cast<std::size_t>(n));
   for (std::size_t k = 0; k < nn; ++k) H[k] = T[k] - V[k];
+  const auto build_fock = [&] {
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b < n; ++b) {
+        double g = 0.0;
+        for (int c = 0; c < n; ++c)
+          for (int d = 0; d < n; ++d)
+            g += P[std::size_t(c * n + d)] * (eri[((std::size_t(a) * n + b) * n + c) * n + d] -
+                                              0.5 * eri[((std::size_t(a) * n + c) * n + b) * n + d]);
+        F[std::size_t(a * n + b)] = H[std::size_t(a * n + b)] + g;
+      }
+  };
   F = H;
+  if (guess) {
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b <= a; ++b)
+        P[std::size_t(a * n + b)] = P[std::size_t(b * n + a)] = (*guess)[std::size_t(a * (a + 1) / 2 + b)];
+    build_fock();
+  }
   Scf out;
+  if (guess) {
+    out.Fguess.assign(std::size_t(n * (n + 1) / 2), 0.0);
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b <= a; ++b) out.Fguess[std::size_t(a * (a + 1) / 2 + b)] = F[std::size_t(a * n + b)];
+  }
   const int itype = 1, lwork = 64 * n;
   std::vector<double> work(static_cast<std::size_t>(lwork));
   for (int it = 0; it < 200; ++it) {
@@ -55,15 +80,7 @@ inline Scf rhf(int ncs, const int* inx, const double* bas, const std::vector<xal
       out.converged = true;
       break;
     }
-    for (int a = 0; a < n; ++a)
-      for (int b = 0; b < n; ++b) {
-        double g = 0.0;
-        for (int c = 0; c < n; ++c)
-          for (int d = 0; d < n; ++d)
-            g += P[std::size_t(c * n + d)] * (eri[((std::size_t(a) * n + b) * n + c) * n + d] -
-                                              0.5 * eri[((std::size_t(a) * n + c) * n + b) * n + d]);
-        F[std::size_t(a * n + b)] = H[std::size_t(a * n + b)] + g;
-      }
+    build_fock();
   }
   EXPECT_TRUE(out.converged) << "reference SCF did not converge";
   double nel = 0.0;

@@ -11,10 +11,15 @@
 //                   as they were; a second call with the same batch offset
 //                   reads the grid files (none made: the same F1 with the
 //                   files unchanged), a new offset makes them again
+//  CphfDftPrint.Levels  water and OH SVWN: "$print" 3 gives the timing line
+//                   only; 5 adds every atom's density and Fock matrices
+//                   (beta ones for the open shell), lower triangles row by
+//                   row, six F10.6 values a line
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -22,6 +27,7 @@
 #include <vector>
 
 #include "derivatives/cphfxc.h"
+#include "derivatives/tests/jobmol.h"
 #include "dft/becke.h"
 #include "dft/dftfock.h"
 #include "dft/dftmem.h"
@@ -32,6 +38,7 @@
 #include "framework/pool.h"
 #include "framework/slv_targets.h"
 #include "framework/units.h"
+#include "jobfiles/control.h"
 #include "jobfiles/fileio.h"
 #include "jobfiles/resultsec.h"
 #include "jobfiles/tapes.h"
@@ -252,6 +259,118 @@ TEST_P(CphfDftJob, AgainstVxcDifferences) {
     const auto t = run(deck(c));
     EXPECT_EQ(t.status, 0) << out();
     EXPECT_TRUE(ran);
+  }
+}
+
+// The text "$print" 5 gives for one set of batch matrices.
+std::string printed_set(const char* heading, const Vec& m, const Vec* mb, int ncf, const char* what) {
+  std::string t = std::string(heading) + "\n";
+  const char* axes[3] = {"X", "Y", "Z"};
+  for (int a = 0; a < kNatb; ++a) {
+    t += "@atom " + std::to_string(a + 1) + "\n";
+    for (int c = 0; c < 3; ++c)
+      for (int spin = 0; spin < (mb ? 2 : 1); ++spin) {
+        const Vec& v = spin ? *mb : m;
+        t += std::string(spin ? " beta " : " ") + axes[c] + "-derivative " + what + " matrix is:\n";
+        for (int i = 0; i < ncf; ++i)
+          for (int j0 = 0; j0 <= i; j0 += 6) {
+            t += " ";
+            for (int j = j0; j <= std::min(i, j0 + 5); ++j) {
+              char f[16];
+              std::snprintf(f, sizeof f, "  %10.6f",
+                            v[std::size_t(i * (i + 1) / 2 + j) * kN3 + std::size_t(3 * a + c)]);
+              t += f;
+            }
+            t += "\n";
+          }
+      }
+  }
+  return t;
+}
+
+// " Atom:" lines (list-directed: leading blanks, then the batch position)
+// become "@atom k" so the rest compares as text.
+std::string atoms_marked(const std::string& text) {
+  std::string t, line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t nl = text.find('\n', at);
+    line = text.substr(at, nl - at);
+    at = nl == std::string::npos ? text.size() : nl + 1;
+    const std::size_t word = line.find_first_not_of(' ');
+    if (word != std::string::npos && word > 0 && line.compare(word, 5, "Atom:") == 0)
+      line = "@atom " + std::to_string(std::stoi(line.substr(word + 5)));
+    t += line + "\n";
+  }
+  return t;
+}
+
+class CphfDftPrint : public drvtest::DriverRun {};
+
+TEST_F(CphfDftPrint, Levels) {
+  for (const Case& c : {Case{"water_SVWN", "svwn", false}, Case{"OH_SVWN", "svwn", true}}) {
+    SCOPED_TRACE(c.name);
+    xaltest::reset_program_state();
+    xal::reset_module_table();
+    Vec da, db, fa, fb;
+    int ncf = 0;
+    xal::module_table().hessmain = [&] {
+      xal::skip_card(xal::getivalf("inp"));
+      const int na = xal::getivalf("na");
+      ncf = xal::getivalf("ncf");
+      const std::size_t ntri = std::size_t(ncf) * (ncf + 1) / 2;
+      xal::PoolMark mark;
+      Vec pa(ntri), pb(ntri);
+      xal::REA(pa.data(), int(ntri), 4, c.open ? "dena_uhf" : "den0_rhf");
+      if (c.open) {
+        xal::REA(pb.data(), int(ntri), 4, "denb_uhf");
+        jobmol::put_array("ldensB", pb);
+      }
+      jobmol::put_array("ldensi", pa);
+      int ifun = 0;
+      xal::jfio::open_or_fail(1, xal::jfio::job_file(".control"), xal::io::Status::Old, "test");
+      xal::RdDFT(1, ifun);
+      xal::jfio::close(1);
+      da = d1_in_span(pa, ncf, 7u);
+      db = c.open ? d1_in_span(pb, ncf, 8u) : da;
+      fa.assign(da.size(), 0.0);
+      fb.assign(da.size(), 0.0);
+      const std::vector<int> flags = {0, 0, 0}, list = {1, 2, 3};
+      int ncall = 0;
+      for (int level : {3, 5}) {
+        xal::jfio::open_or_fail(1, xal::jfio::job_file(".control"), xal::io::Status::Old, "test");
+        xal::wrcntrl(1, 6, "$print", 1, level, 0.0, "");
+        xal::jfio::close(1);
+        std::fill(fa.begin(), fa.end(), 0.0);
+        std::fill(fb.begin(), fb.end(), 0.0);
+        xal::CPHFDFT(na, kNatb, flags.data(), 0, na, list.data(), da.data(), db.data(), fa.data(),
+                     c.open ? fb.data() : fa.data(), kThr, ncall);
+      }
+      for (int a = 1; a <= na; ++a) fs::remove(xal::AtomFileName("grid", a));
+      xal::delival("ldensi");
+      if (c.open) xal::delival("ldensB");
+    };
+    const auto t = run(deck(c));
+    ASSERT_EQ(t.status, 0) << out();
+    const std::string o = out();
+    const std::string timing = "Master CPU time for XC part of CPHF Fock matrices  =";
+    const std::size_t t3 = o.find(timing);
+    ASSERT_NE(t3, std::string::npos) << o;
+    const std::size_t t5 = o.find(timing, t3 + 1);
+    ASSERT_NE(t5, std::string::npos) << "one line a call";
+    EXPECT_EQ(o.find(timing, t5 + 1), std::string::npos);
+    const std::string line = o.substr(t3, o.find('\n', t3) - t3);
+    EXPECT_EQ(line.size(), timing.size() + 8 + 11 + 8 + 4) << line;
+    EXPECT_NE(line.find(" Elapsed = "), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with(" min")) << line;
+    const std::string dens = " 1st-order density matrices are:";
+    const std::size_t m = o.find(dens);
+    ASSERT_NE(m, std::string::npos);
+    EXPECT_GT(m, t3) << "level 3 prints no matrices";
+    EXPECT_LT(m, t5) << "the matrices before the timing line";
+    const std::string want = printed_set(dens.c_str(), da, c.open ? &db : nullptr, ncf, "density") +
+                             printed_set(" Partial Fock matrices are:", fa, c.open ? &fb : nullptr, ncf, "Fock");
+    EXPECT_EQ(atoms_marked(o.substr(m, t5 - m)), want);
   }
 }
 

@@ -4,7 +4,8 @@
 // integrals; .dens1 and .wens1 are compared with central differences of
 // the densities and energy-weighted densities of SCF runs at the moved
 // geometries (h = 1e-3 bohr).
-//  CphfHessRoad.AgainstDifferences  HF STO-3G and 6-31G: the screening
+//  CphfHessRoad.AgainstDifferences  HF STO-3G and 6-31G (ammonia 6-31G*:
+//                   the first setting only): the screening
 //                   record or the current densities, both screening words,
 //                   restarts every 3 iterations, a level shift with the
 //                   VCD coefficients (2 (C1 Co^T + Co C1^T) = .dens1);
@@ -54,13 +55,22 @@ namespace {
 using Vec = std::vector<double>;
 constexpr double kH = 1e-3;
 
-std::string water(const std::string& basis, const std::string& mem,
-                  const std::string& cards = "scf\n") {
-  return mem + "\ngeom=xal\n"
-         "o  0.0  0.0    0.0\n"
-         "h  0.0  0.757  0.587\n"
-         "h  0.0 -0.757  0.587\n"
-         "basis=" + basis + "\n" + cards + "stop\n";
+constexpr const char* kWater =
+    "o  0.0  0.0    0.0\n"
+    "h  0.0  0.757  0.587\n"
+    "h  0.0 -0.757  0.587\n";
+constexpr const char* kAmmonia =
+    "n  0.0     0.0    0.116\n"
+    "h  0.0     0.939 -0.271\n"
+    "h  0.813  -0.470 -0.271\n"
+    "h -0.813  -0.470 -0.271\n";
+
+std::string deck(const char* atoms, const std::string& basis, const std::string& mem,
+                 const std::string& cards = "scf\n") {
+  return mem + "\ngeom=xal\n" + atoms + "basis=" + basis + "\n" + cards + "stop\n";
+}
+std::string water(const std::string& basis, const std::string& mem, const std::string& cards = "scf\n") {
+  return deck(kWater, basis, mem, cards);
 }
 
 using jobmol::Mol;
@@ -68,34 +78,6 @@ using jobmol::job_mol;
 using jobmol::moved;
 using jobmol::put_array;
 using jobmol::worst;
-
-// h + G(D0) at the geometry of m and its overlap, packed.
-void fock_at(const Mol& m, const Vec& D0, Vec& F, Vec& S) {
-  using xaltest::RefOp;
-  const int n = m.b.ncf;
-  const auto Sq = xaltest::ref_basis_matrix({RefOp::overlap, {}, {}}, m.b.ncs, m.b.inx.data(), m.b.bas.data());
-  const auto T = xaltest::ref_basis_matrix({RefOp::kinetic, {}, {}}, m.b.ncs, m.b.inx.data(), m.b.bas.data());
-  const auto V = xaltest::ref_basis_matrix({RefOp::potential, m.nuclei, {}}, m.b.ncs, m.b.inx.data(),
-                                           m.b.bas.data());
-  int nn = 0;
-  const auto eri = xaltest::ref_basis_eri(m.b.ncs, m.b.inx.data(), m.b.bas.data(), nn);
-  Vec P(std::size_t(n) * n);
-  for (int a = 0; a < n; ++a)
-    for (int b = 0; b <= a; ++b) P[std::size_t(a * n + b)] = P[std::size_t(b * n + a)] = D0[std::size_t(a * (a + 1) / 2 + b)];
-  F.assign(std::size_t(m.ntri), 0.0);
-  S.assign(F.size(), 0.0);
-  for (int a = 0; a < n; ++a)
-    for (int b = 0; b <= a; ++b) {
-      double g = 0.0;
-      for (int c = 0; c < n; ++c)
-        for (int d = 0; d < n; ++d)
-          g += P[std::size_t(c * n + d)] * (eri[((std::size_t(a) * n + b) * n + c) * n + d] -
-                                            0.5 * eri[((std::size_t(a) * n + c) * n + b) * n + d]);
-      const std::size_t q = std::size_t(a * (a + 1) / 2 + b), e = std::size_t(a * n + b);
-      F[q] = T[e] - V[e] + g;
-      S[q] = Sq[e];
-    }
-}
 
 void open_direct(int unit, const std::string& name, std::int64_t words) {
   xal::io::OpenSpec s;
@@ -120,15 +102,12 @@ Road make_road(int nocc) {
   for (int a = 1; a <= r.m.na; ++a) {
     Vec f(3 * ntri), s(3 * ntri), d(3 * ntri), w(3 * ntri);
     for (int c = 0; c < 3; ++c) {
-      Vec Fp, Sp, Fm, Sm;
       const Mol p = moved(r.m, a, c, kH), q = moved(r.m, a, c, -kH);
-      fock_at(p, r.s0.D, Fp, Sp);
-      fock_at(q, r.s0.D, Fm, Sm);
-      const scfref::Scf sp = scfref::rhf(p.b.ncs, p.b.inx.data(), p.b.bas.data(), p.nuclei, nocc);
-      const scfref::Scf sm = scfref::rhf(q.b.ncs, q.b.inx.data(), q.b.bas.data(), q.nuclei, nocc);
+      const scfref::Scf sp = scfref::rhf(p.b.ncs, p.b.inx.data(), p.b.bas.data(), p.nuclei, nocc, &r.s0.D);
+      const scfref::Scf sm = scfref::rhf(q.b.ncs, q.b.inx.data(), q.b.bas.data(), q.nuclei, nocc, &r.s0.D);
       for (std::size_t k = 0; k < ntri; ++k) {
-        f[c * ntri + k] = (Fp[k] - Fm[k]) / (2 * kH);
-        s[c * ntri + k] = (Sp[k] - Sm[k]) / (2 * kH);
+        f[c * ntri + k] = (sp.Fguess[k] - sm.Fguess[k]) / (2 * kH);  // h + G(D0)
+        s[c * ntri + k] = (sp.S[k] - sm.S[k]) / (2 * kH);
         d[c * ntri + k] = (sp.D[k] - sm.D[k]) / (2 * kH);
         w[c * ntri + k] = (sp.W[k] - sm.W[k]) / (2 * kH);
       }
@@ -288,8 +267,11 @@ TEST_F(CphfHessRoad, AgainstDifferences) {
   std::vector<Vec> direct;
   for (const char* basis : {"sto-3g", "6-31g"})
     at_scf(water(basis, "%mem=8"), [&] { road_job(basis, "%mem=8", true, direct); });
+  // Ammonia with Cartesian d shells: the screening record only.
+  const std::string water_out = out();
+  at_scf(deck(kAmmonia, "6-31g*", "%mem=8"), [&] { road_job("ammonia 6-31g*", "%mem=8", false, direct); });
   // The banner, the settings, the pass lines and the timing lines.
-  const std::string o = out();
+  const std::string& o = water_out;
   EXPECT_NE(o.find("\n" + std::string(72, '-') +
                    "\n\n            The CPHF Solver \n\n"
                    "threshold for 1st-order density =  1.0000E-07\n"

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 
 #include "framework/depot.h"
 #include "framework/keys.h"
@@ -100,6 +101,16 @@ struct QuartetWork {
     for (int n = 0; n < len[p]; ++n) F[t[n]] += f * s[n];
   }
 };
+
+// The work arrays of every kernel of kSpins (some 200-350 kB), made on a
+// thread's first call and kept: no stack frame of that size per call and
+// one copy however many kernels and instruction-set versions use them.
+template <int kSpins>
+QuartetWork<kSpins>& quartet_work() {
+  static thread_local std::unique_ptr<QuartetWork<kSpins>> w;
+  if (!w) w = std::make_unique<QuartetWork<kSpins>>();
+  return *w;
+}
 
 // The sums of one quartet over its values x (x[stride n], n the position,
 // shell 4 fastest): J(ab) = sum x D(cd), J(cd) = sum x D(ab) and, with
@@ -217,9 +228,7 @@ template <bool kExch, int kSpins, int kNf, Walk W>
   const size_t nf = kNf > 0 ? size_t(kNf) : size_t(nfock > 0 ? nfock : 0);
   if (nf == 0) return;  // no matrices: the guard only
   const size_t ld = size_t(ncf);
-  // Kept between calls (some 300 kB: no stack frame of that size per call).
-  static thread_local QuartetWork<kSpins> work;
-  QuartetWork<kSpins>& w = work;
+  QuartetWork<kSpins>& w = quartet_work<kSpins>();
   w.set_class(sizes, kS4One);
   const size_t stride = size_t(nij);
   const long nval = long(w.s1) * w.s2 * w.s3 * w.s4;

@@ -605,7 +605,7 @@ Molecule pair_gh(bool spherical) {
 // long-double recursion and horizontal recurrence put us at 2.4e-12 and
 // libint2 at 8e-13: the floor of a horizontal recurrence over 1.8 bohr on
 // [e0|f0] rounded to double. With the transfer in double the classes with
-// (hg| lost up to 1.5e-10 of their largest (spherical 1.6e-9).
+// (hg| lost up to 1.0e-10 of their largest (spherical 7.4e-10).
 TEST_F(BlockDriver, GAndHCentresMatchLibint) {
   xaltest::alloc_pool(3200000);
   const ClassLimits limits = {{{9, 8, 9, 8}, 5.0e-12}, {{12, 11, 12, 11}, 2.5e-11}};
