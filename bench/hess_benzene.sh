@@ -10,7 +10,7 @@
 set -euo pipefail
 
 src="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$src/build}"
+build="$(cd "${1:-$src/build}" && pwd)"
 exe="$build/XALv33"
 [[ -x "$exe" ]] || { echo "no $exe: build the program first" >&2; exit 1; }
 
@@ -22,12 +22,13 @@ trap 'rm -rf "$work"' EXIT
 geometry="$(awk '/^geometry/ {on = 1; next} /^end/ {on = 0} on' "$src/bench/hess_benzene.nw")"
 
 now() { date +%s.%N; }
-elapsed() {  # command... -> $took (wall seconds)
-  local t0 t1
+elapsed() {  # command... -> $took (wall seconds), the command's status
+  local t0 t1 rc=0
   t0=$(now)
-  "$@"
+  "$@" || rc=$?
   t1=$(now)
   took=$(echo "$t1 - $t0" | bc -l)
+  return $rc
 }
 
 xal_run() {  # cards -> $took

@@ -182,8 +182,10 @@ TEST_P(FtcForceFd, AgainstEnergyDifferencesAndWithoutThePlaneWaves) {
     const double de = (e[1] - e[0]) / (2 * h);
     EXPECT_NEAR(-gr[std::size_t(3 * atom + axis)], de, c.tol) << atom << " " << axis;
   }
-  // Without the plane waves: the grid's error only.
-  ASSERT_EQ(run_scf(deck(g0, " dft=svwn", "forc wght\n")).status, 0);
+  // Without the plane waves: the grid's error only. It starts from the
+  // last moved geometry's orbitals, from which thre 10 can take more than
+  // the default 50 cycles.
+  ASSERT_EQ(run_scf(deck(g0, " dft=svwn iter=100", "forc wght\n")).status, 0) << out();
   const std::vector<double> ref = grad();
   ASSERT_EQ(ref.size(), n);
   for (std::size_t k = 0; k < n; ++k) EXPECT_NEAR(gr[k], ref[k], 1e-4) << k;

@@ -19,7 +19,8 @@
 //  HessJob.NotConverged    $hessqual 0 and the warning
 //  HessJob.AxialTensors    "vcd" with symmetry: the image atom's tensor made
 //                          from its unique partner, small elements 0
-//  HessJob.DummyCounts     $ndummy 2 1: N = $natoms - 3 during, $natoms after
+//  HessJob.DummyCounts     $ndummy 2 1 ($natoms 6 and 10): N = $natoms - 3
+//                          during, $natoms after
 //  HessJob.TwoElectronTermAgainstPsi4  the driver's Tr{D0 G(D0,g2)} at the
 //                          job's SCF against psi4's Coulomb + Exchange terms
 //  HessJob.RhfAgainstPsi4  the real steps (the screening record alone stood
@@ -27,6 +28,10 @@
 //                          and the response term against psi4
 //  HessJob.SymmetryOnEqualsOff  C2v water, C3v ammonia, D2h ethylene in
 //                          their symmetric frames: .hess and .deriv alike
+//  HessJob.Passes          the real steps with the pool narrowed at hess2e1,
+//                          HesOneE and the CPHF stage to 2 and 3 passes:
+//                          the one-pass .hess and .deriv; one word short
+//                          of one atom stops the job (status 1)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -439,16 +444,25 @@ TEST_F(HessJob, AxialTensors) {
 }
 
 TEST_F(HessJob, DummyCounts) {
-  // Three more centres in $natoms, counted as dummies by $ndummy 2 1.
-  const auto t = run_job(deck(kWater, "hess"), [] {
-    frcjob::set_control("$natoms", 1, 6);
-    frcjob::set_control_line("$ndummy", "$ndummy     2     1");
-  });
-  ASSERT_EQ(t.status, 0) << out();
-  EXPECT_EQ(seen.na, 3);
-  EXPECT_EQ(numbers("job.hess", "$hessian").size(), 45u);
-  EXPECT_EQ(xal::getivalf(xal::key::na), 6);
-  EXPECT_EQ(xal::getivalf(xal::key::ndum1), 2);
+  // Three more centres in $natoms, counted as dummies by $ndummy 2 1:
+  // water in 6 centres, methylamine in 10.
+  const std::vector<Atom> methylamine{{"C", 0.0, 0.0, 0.0},     {"N", 2.76, 0.0, 0.0},
+                                      {"H", -0.69, 1.94, 0.0},  {"H", -0.69, -0.97, 1.68},
+                                      {"H", -0.69, -0.97, -1.68}, {"H", 3.44, -0.9, 1.56},
+                                      {"H", 3.44, -0.9, -1.56}};
+  for (const auto* atoms : {&kWater, &methylamine}) {
+    next_job();
+    const int N = int(atoms->size()), natoms = N + 3;
+    const auto t = run_job(deck(*atoms, "hess"), [natoms] {
+      frcjob::set_control("$natoms", 1, natoms);
+      frcjob::set_control_line("$ndummy", "$ndummy     2     1");
+    });
+    ASSERT_EQ(t.status, 0) << natoms << out();
+    EXPECT_EQ(seen.na, N) << natoms;
+    EXPECT_EQ(numbers("job.hess", "$hessian").size(), std::size_t(3 * N * (3 * N + 1) / 2)) << natoms;
+    EXPECT_EQ(xal::getivalf(xal::key::na), natoms);
+    EXPECT_EQ(xal::getivalf(xal::key::ndum1), 2);
+  }
 }
 
 // The psi4 fixture: per case the terms (lower triangles, mirrored here) and
@@ -606,6 +620,110 @@ TEST_F(HessJob, SymmetryOnEqualsOff) {
     EXPECT_LE(wh, 2e-6) << mol;
     EXPECT_LE(wd, 2e-6) << mol;
   }
+}
+
+// The words each stage of a pass test leaves free beyond the 1,000,000-word
+// reserve (water STO-3G: ncf 7, ntri 28, closed shell, no symmetry).
+struct PassRoom {
+  xal::PoolWord fder = 0, hder = 0, cphf = 0;
+};
+PassRoom g_room;
+
+// Takes the pool down to `room` free words beyond the reserve, as the Fder
+// passes count them (from "lcore") or as the CPHF stage does (from the
+// pool's size); the pad is given back when the stage leaves nothing above
+// it.
+template <class Call>
+auto narrowed(bool fder, xal::PoolWord room, Call call) {
+  if (room == 0) return call();
+  xal::PoolWord pad = 0, next = 0;
+  xal::getmem(0, next);
+  xal::relmem(1);
+  const xal::PoolWord free = fder ? xal::getivalf(xal::key::lcore) - next
+                                  : xal::pool_words() - xal::pool_last_word();
+  xal::getmem(free - 1000000 - room, pad);
+  const xal::PoolWord top = xal::pool_last_word();
+  struct Give {
+    xal::PoolWord top;
+    ~Give() {
+      if (xal::pool_last_word() == top) xal::relmem(1);
+    }
+  } give{top};
+  return call();
+}
+
+void narrowed_steps() {
+  xal::hess_steps_reset();
+  xal::HessSteps& s = xal::hess_steps();
+  static decltype(s.hess2e1) real_2e1;
+  static decltype(s.HesOneE) real_1e;
+  static decltype(s.cphfhess) real_cphf;
+  real_2e1 = s.hess2e1;
+  real_1e = s.HesOneE;
+  real_cphf = s.cphfhess;
+  s.hess2e1 = [](int idft, const double* xc, bool closed, int ictr) {
+    narrowed(true, g_room.fder, [&] { real_2e1(idft, xc, closed, ictr); });
+  };
+  s.HesOneE = [](bool closed, int ictr) { narrowed(true, g_room.hder, [&] { real_1e(closed, ictr); }); };
+  s.cphfhess = [](int idft, double ax, bool closed, double* work, const int* inx, int na, int nunq,
+                  const int* list) {
+    return narrowed(false, g_room.cphf, [&] { return real_cphf(idft, ax, closed, work, inx, na, nunq, list); });
+  };
+}
+
+TEST_F(HessJob, Passes) {
+  constexpr xal::PoolWord t = 28, ncf = 7;
+  // Fder/Hder: (k + 1) 3 ntri words give k atoms a pass (hess2e1 takes
+  // 1192 words for its integral set-up and labels first); the CPHF stage
+  // (1004 words of its own first): 3 ncf^2 + 9 ntri + k (9 ntri + 3 + 13),
+  // at least one atom's 3 ncf^2 + 18 ntri + 22; a few words over.
+  const auto cphf = [&](xal::PoolWord k) {
+    return std::max(3 * ncf * ncf + 18 * t + 22, 3 * ncf * ncf + 9 * t + k * (9 * t + 16)) + 1004 + 20;
+  };
+  const struct {
+    int passes;
+    PassRoom room;
+  } cases[] = {{1, {}},
+                 {2, {3 * 3 * t + 1192 + 40, 3 * 3 * t + 40, cphf(2)}},
+                 {3, {2 * 3 * t + 1192 + 40, 2 * 3 * t + 40, cphf(1)}}};
+  std::vector<double> H1, D1;
+  for (const auto& c : cases) {
+    next_job();
+    narrowed_steps();
+    g_room = c.room;
+    const auto r = run_job(deck(kWater, "hess thre=9 thr2=(12,12,12)", " noor nocm symm=0", "scf thre=10"));
+    g_room = {};
+    ASSERT_EQ(r.status, 0) << c.passes << out();
+    const std::string n = c.passes == 1 ? "1 pass" : " " + std::to_string(c.passes) + " passes";
+    EXPECT_NE(out().find("\nFder will be calculated in " + n), std::string::npos) << out();
+    EXPECT_NE(out().find("\nHder will be calculated in " + n), std::string::npos) << out();
+    EXPECT_NE(out().find(c.passes == 1 ? "cphf will be solved only once "
+                                       : "cphf will be solved     " + std::to_string(c.passes) + " times"),
+              std::string::npos) << out();
+    const auto H = numbers("job.hess", "$hessian");
+    const auto D = numbers("job.deriv", "$dipole derivatives");
+    ASSERT_EQ(H.size(), 45u);
+    ASSERT_EQ(D.size(), 27u);
+    if (c.passes == 1) {
+      H1 = H, D1 = D;
+      continue;
+    }
+    for (std::size_t i = 0; i < H.size(); ++i) EXPECT_NEAR(H[i], H1[i], 1e-10) << c.passes << " passes, " << i;
+    // The dipole derivatives are linear in the response, which each batch
+    // converges to thre=9 on its own: 1e-9.
+    for (std::size_t i = 0; i < D.size(); ++i) EXPECT_NEAR(D[i], D1[i], 1e-9) << c.passes << " passes, " << i;
+  }
+  // One word short of one atom in hess2e1 (6 ntri): the report and status 1.
+  next_job();
+  narrowed_steps();
+  g_room = {6 * t - 1 + 1192, 0, 0};
+  const auto r = run_job(deck(kWater, "hess"));
+  g_room = {};
+  EXPECT_EQ(r.status, 1);
+  for (const char* line : {" not enough memory to handle one atom in Fder\n",
+                           " needed = 168 available = 167\n", " increase declared memory by  = 1\n",
+                           "stopped because of memory problem in hess2e1"})
+    EXPECT_NE(out().find(line), std::string::npos) << line << out();
 }
 
 }  // namespace
