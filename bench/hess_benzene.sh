@@ -4,13 +4,20 @@
 # the SCF followed by the Hessian less the SCF alone (wall seconds), then
 # the ratios. XALv33 "hess"; psi4 1.3.2 hessian('scf') with scf_type
 # direct and its defaults; NWChem 7.0.2 "task scf hessian" (direct SCF),
-# when they are installed.
+# when they are installed. With "b3lyp" the same for B3LYP (XALv33 "scf
+# dft=b3lyp" on its default grid, with its "XC part of Hessian" line;
+# NWChem "task dft hessian", xc b3lyp, grid fine; psi4 1.3.2 has no
+# analytic Kohn-Sham Hessian and is left out).
 #
-#   bench/hess_benzene.sh [build-dir]      (default: build)
+#   bench/hess_benzene.sh [build-dir] [b3lyp]      (default: build, RHF)
 set -euo pipefail
 
 src="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$src/build}" && pwd)"
+dft="${2:-}"
+[[ -z "$dft" || "$dft" == b3lyp ]] || { echo "unknown method $dft" >&2; exit 1; }
+scf_card=scf
+[[ -n "$dft" ]] && scf_card="scf dft=$dft"
 exe="$build/XALv33"
 [[ -x "$exe" ]] || { echo "no $exe: build the program first" >&2; exit 1; }
 
@@ -39,11 +46,12 @@ xal_run() {  # cards -> $took
     { echo "XALv33 failed:" >&2; cat "$work/xal/stderr.txt" >&2; exit 1; }
 }
 
-xal_run "scf"
+xal_run "$scf_card"
 xal_scf=$took
-xal_run $'scf\nhess'
+xal_run "$scf_card"$'\nhess'
 xal_hess=$(echo "$took - $xal_scf" | bc -l)
 printf 'XALv33   hess %8.2f s  (SCF %.2f s)\n' "$xal_hess" "$xal_scf"
+[[ -n "$dft" ]] && grep -h "XC part of Hessian" "$work/xal/benz.out"
 
 psi4_run() {  # call -> $took
   rm -rf "$work/psi4" && mkdir -p "$work/psi4"
@@ -67,7 +75,9 @@ EOF2
     { echo "psi4 failed" >&2; exit 1; }
 }
 
-if command -v psi4 > /dev/null; then
+if [[ -n "$dft" ]]; then
+  :
+elif command -v psi4 > /dev/null; then
   psi4_run "energy('scf')"
   psi4_scf=$took
   psi4_run "hessian('scf')"
@@ -80,7 +90,13 @@ fi
 
 nwchem_run() {  # task -> $took
   rm -rf "$work/nw" && mkdir -p "$work/nw"
-  sed "s/^task scf hessian/task scf $1/" "$src/bench/hess_benzene.nw" > "$work/nw/benz.nw"
+  if [[ -n "$dft" ]]; then
+    awk -v task="$1" -v xc="$dft" '/^scf$/ {print "dft\n xc " xc "\n grid fine\n direct\nend"; skip = 1; next}
+      skip && /^end$/ {skip = 0; next} skip {next}
+      /^task/ {print "task dft " task; next} {print}' "$src/bench/hess_benzene.nw" > "$work/nw/benz.nw"
+  else
+    sed "s/^task scf hessian/task scf $1/" "$src/bench/hess_benzene.nw" > "$work/nw/benz.nw"
+  fi
   OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 elapsed bash -c "cd '$work/nw' && mpirun -np 1 nwchem benz.nw > benz.out 2>&1" ||
     { echo "nwchem failed" >&2; exit 1; }
 }

@@ -7,7 +7,10 @@ the molecules of tools/psi4job.py, grid xfine, tight SCF, CPHF threshold
 Per case: "case <name>", the atoms (bohr), "mult", "etot", then "hess"
 with the 3N rows of the full Hessian (Eh/bohr^2) and, when NWChem wrote
 them, "dipd" with the 3N rows of the dipole derivatives (a.u., row 3(A-1)+j
-the derivative by coordinate j of atom A, columns x, y, z).
+the derivative by coordinate j of atom A, columns x, y, z), then "freq", their
+count and the harmonic frequencies (cm-1, ascending) of that Hessian: mass-weighted
+with the most abundant isotopes, translations and rotations projected out;
+"end" closes the case.
 
 Usage: tools/make_dfthess_fixtures.py [output file]
 """
@@ -16,6 +19,8 @@ import re
 import subprocess
 import sys
 import tempfile
+
+import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from psi4job import MOLECULES, atom_lines  # noqa: E402
@@ -67,6 +72,34 @@ def run(name, atoms, mult):
         return float(m[0]), hess, dipd
 
 
+MASS = {"H": 1.007825, "C": 12.0, "N": 14.003074, "O": 15.994915}
+AMU_ME = 1822.888486
+HARTREE_CM = 219474.6313705
+
+
+def frequencies(atoms, hess):
+    """Harmonic frequencies (cm-1) of the Hessian (Eh/bohr^2) with the six
+    (linear: five) rigid motions projected out."""
+    m = np.array([MASS[a[0]] for a in atoms])
+    x = np.array([a[1:] for a in atoms], dtype=float)
+    x -= (m[:, None] * x).sum(0) / m.sum()
+    sq = np.repeat(np.sqrt(m), 3)
+    rigid = []
+    for k in range(3):
+        t = np.zeros((len(atoms), 3))
+        t[:, k] = 1.0
+        rigid.append(t.ravel() * sq)
+        e = np.zeros(3)
+        e[k] = 1.0
+        rigid.append(np.cross(e, x).ravel() * sq)
+    q, r = np.linalg.qr(np.array(rigid).T)
+    q = q[:, np.abs(np.diag(r)) > 1e-6]
+    p = np.eye(len(sq)) - q @ q.T
+    hm = p @ (np.array(hess) / np.outer(sq, sq)) @ p / AMU_ME
+    w = np.linalg.eigvalsh(hm)[q.shape[1]:]
+    return np.sign(w) * np.sqrt(np.abs(w)) * HARTREE_CM
+
+
 def main():
     path = sys.argv[1] if len(sys.argv) > 1 else "derivatives/tests/data/dfthess_nwchem.txt"
     text = ["# NWChem 7.0.2 analytic Hessians, B3LYP/6-31G* (Cartesian d), grid xfine,",
@@ -78,6 +111,8 @@ def main():
         text += [" ".join("%.10e" % x for x in row) for row in hess]
         if dipd:
             text += ["dipd"] + [" ".join("%.10e" % x for x in row) for row in dipd]
+        nu = frequencies(atoms, hess)
+        text += ["freq %d " % len(nu) + " ".join("%.4f" % f for f in nu), "end"]
     open(path, "w").write("\n".join(text) + "\n")
 
 
