@@ -3,9 +3,7 @@
 // tools/make_uhf_hess_fixtures.py: UHF/6-31G*, Cartesian d, thresh 1e-10,
 // cphf:thresh 1e-9, at non-stationary bohr geometries; its dipole
 // derivatives by finite differences). Ours: "noor nocm symm=0", SCF thre
-// 10, "hess thre=9 thr2=(12,12,12)". The zeroth-order screening record of
-// .screen, whose step is not built yet, is stood in by a table that
-// screens nothing.
+// 10, "hess thre=9 thr2=(12,12,12)".
 //  UhfHessJob.AgainstNWChem  OH doublet and triplet CH2: .hess within 1e-6
 //      Eh/bohr^2 (measured 7.7e-9, 6.1e-9), .deriv within 1e-6 au
 //      (1.5e-8, 1.1e-8), $hessqual 1
@@ -113,10 +111,6 @@ TEST_F(UhfHessJob, AgainstNWChem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fresh_folder();
-    xal::hess_steps().WrScrDen0 = [](bool, int, int, int ncs) {
-      const std::vector<double> all(std::size_t(ncs) * ncs, 100.0);
-      xal::slv_targets().wrdirec(69, 1, ncs * ncs, all.data());
-    };
     const std::string geom = " noor nocm symm=0 mult=" + std::to_string(c.mult);
     const auto t = run_job(frcjob::deck_for(c.atoms, geom, "6-31g*", "", "scf thre=10", "hess thre=9 thr2=(12,12,12)"));
     ASSERT_EQ(t.status, 0) << out();
@@ -144,10 +138,6 @@ TEST_F(UhfHessJob, ClosedShellAsUhf) {
   for (int open = 0; open < 2; ++open) {
     SCOPED_TRACE(open);
     fresh_folder();
-    xal::hess_steps().WrScrDen0 = [](bool, int, int, int ncs) {
-      const std::vector<double> all(std::size_t(ncs) * ncs, 100.0);
-      xal::slv_targets().wrdirec(69, 1, ncs * ncs, all.data());
-    };
     if (open) {
       // Five beta electrons: the SCF and the Hessian take the open-shell road.
       auto& m = xal::module_table();
