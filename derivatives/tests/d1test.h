@@ -194,4 +194,20 @@ inline BlockDiff block_diff(const std::vector<double>& got, const std::vector<do
   return r;
 }
 
+// Nuclei (charge, x, y, z, 0) of the three atoms of a water basis (each
+// atom's first shell centre) and, with `dummy`, a charged dummy.
+inline std::vector<double> nuclei(const TBasis& b, bool dummy) {
+  std::vector<double> x;
+  const double z[3] = {8.0, 1.0, 1.0};
+  for (int a = 1; a <= 3; ++a)
+    for (int s = 1; s <= b.ncs; ++s)
+      if (b.word(s, 2) == a) {
+        const auto c = b.centre(s);
+        x.insert(x.end(), {z[a - 1], c[0], c[1], c[2], 0.0});
+        break;
+      }
+  if (dummy) x.insert(x.end(), {0.5, 0.7, -1.1, 1.3, 0.0});
+  return x;
+}
+
 }  // namespace d1test

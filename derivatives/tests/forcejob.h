@@ -104,6 +104,26 @@ class ForceJob : public drvtest::DriverRun {
     ::testing::internal::GetCapturedStderr();
     return t;
   }
+  // The numbers of a section of a job file after its `head` line, up to
+  // "$end" ("Dimension" lines skipped): .hess the lower triangle row by
+  // row, .deriv 3 values a coordinate, .aat the tensors.
+  std::vector<double> section(const std::string& name, const std::string& head) {
+    std::istringstream f(file(name));
+    std::string line;
+    std::vector<double> v;
+    bool in = false;
+    while (std::getline(f, line)) {
+      if (line.starts_with("$end")) break;
+      if (line.starts_with("Dimension")) continue;
+      if (in) {
+        std::istringstream is(line);
+        double x;
+        while (is >> x) v.push_back(x);
+      }
+      if (line.starts_with(head)) in = true;
+    }
+    return v;
+  }
   // A new program in an emptied folder (one job after another).
   void fresh_folder() {
     xaltest::reset_program_state();

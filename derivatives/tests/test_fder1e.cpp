@@ -26,6 +26,7 @@ namespace xal {
 namespace {
 
 using d1test::TBasis;
+using d1test::nuclei;
 
 class Fder1e : public xaltest::StateJob {
  protected:
@@ -38,21 +39,6 @@ class Fder1e : public xaltest::StateJob {
     setchval(key::scrf, "scratch_fder");
   }
 };
-
-// Nuclei of water 6-31G* (d1test's geometry) and a charged dummy.
-std::vector<double> nuclei(const TBasis& b, bool dummy) {
-  std::vector<double> x;
-  const double z[3] = {8.0, 1.0, 1.0};
-  for (int a = 1; a <= 3; ++a)
-    for (int s = 1; s <= b.ncs; ++s)
-      if (b.word(s, 2) == a) {
-        const auto c = b.centre(s);
-        x.insert(x.end(), {z[a - 1], c[0], c[1], c[2], 0.0});
-        break;
-      }
-  if (dummy) x.insert(x.end(), {0.5, 0.7, -1.1, 1.3, 0.0});
-  return x;
-}
 
 // The packed matrix of an operator: kind as inton's, the field sum when
 // kind is -1.

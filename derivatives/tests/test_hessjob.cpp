@@ -173,24 +173,6 @@ class HessJob : public frcjob::ForceJob {
                    const std::string& scf = "scf") {
     return frcjob::deck_for(atoms, geomopts, "sto-3g", "", scf, hess);
   }
-  // The lower triangle of .hess (row by row) and the values of .deriv.
-  std::vector<double> numbers(const std::string& name, const std::string& head) {
-    std::istringstream f(file(name));
-    std::string line;
-    std::vector<double> v;
-    bool in = false;
-    while (std::getline(f, line)) {
-      if (line.starts_with("$end")) break;
-      if (in) {
-        std::istringstream is(line);
-        double x;
-        while (is >> x) v.push_back(x);
-      }
-      if (line.starts_with(head)) in = true;
-      if (line.starts_with("Dimension")) continue;
-    }
-    return v;
-  }
   std::vector<std::string> scratch_files() {
     std::vector<std::string> f;
     for (const auto& e : fs::recursive_directory_iterator(dir / "scr")) f.push_back(e.path().filename().string());
@@ -235,10 +217,10 @@ TEST_F(HessJob, Road) {
     EXPECT_NE(out().find("Memory status:      end of hessian"), std::string::npos) << c.what;
     // Results: a symmetric Hessian of 3N rows, the dipole part, $hessqual 1.
     const int n = 3 * int(c.atoms.size());
-    const auto H = numbers("job.hess", "$hessian");
+    const auto H = section("job.hess", "$hessian");
     ASSERT_EQ(H.size(), std::size_t(n * (n + 1) / 2)) << c.what << file("job.hess");
     EXPECT_NE(file("job.hess").find("Dimension"), std::string::npos);
-    const auto D = numbers("job.deriv", "$dipole derivatives");
+    const auto D = section("job.deriv", "$dipole derivatives");
     ASSERT_EQ(D.size(), std::size_t(3 * n)) << c.what;
     for (int i = 0; i < n; ++i)
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(D[std::size_t(3 * i + k)], q_value(k * n + i), 1e-12) << c.what;
@@ -269,8 +251,8 @@ TEST_F(HessJob, SaveRestart) {
   next_job();
   t = run_job(deck(kWater, "hess save prin=1"));
   ASSERT_EQ(t.status, 0) << out();
-  const auto H1 = numbers("job.hess", "$hessian");
-  const auto D1 = numbers("job.deriv", "$dipole derivatives");
+  const auto H1 = section("job.hess", "$hessian");
+  const auto D1 = section("job.deriv", "$dipole derivatives");
   EXPECT_NE(out().find("after hess2e2"), std::string::npos);
   bool kept = false;
   for (const auto& f : scratch_files()) kept = kept || f.ends_with(".hess1");
@@ -298,8 +280,8 @@ TEST_F(HessJob, SaveRestart) {
   EXPECT_EQ(out().find("after hess2e2"), std::string::npos);
   EXPECT_NE(out().find("the final matrix"), std::string::npos);
   EXPECT_EQ(seen.cphf_calls, 1);
-  const auto H2 = numbers("job.hess", "$hessian");
-  const auto D2 = numbers("job.deriv", "$dipole derivatives");
+  const auto H2 = section("job.hess", "$hessian");
+  const auto D2 = section("job.deriv", "$dipole derivatives");
   ASSERT_EQ(H2.size(), H1.size());
   for (std::size_t i = 0; i < H1.size(); ++i) EXPECT_NEAR(H2[i], H1[i], 1e-12) << i;
   ASSERT_EQ(D2.size(), D1.size());
@@ -414,7 +396,7 @@ TEST_F(HessJob, NotConverged) {
   EXPECT_EQ(frcjob::control_value(file("job.control"), "$hessqual"), 0.0);
   EXPECT_NE(out().find("the CPHF did not converge"), std::string::npos);
   EXPECT_NE(file("job.log").find("the CPHF did not converge"), std::string::npos) << file("job.log");
-  EXPECT_EQ(numbers("job.hess", "$hessian").size(), 45u);
+  EXPECT_EQ(section("job.hess", "$hessian").size(), 45u);
 }
 
 TEST_F(HessJob, AxialTensors) {
@@ -430,7 +412,7 @@ TEST_F(HessJob, AxialTensors) {
   const auto t = run_job(deck(kWater, "hess", ""), [] { xal::setival(xal::key::vcd, 1); });
   ASSERT_EQ(t.status, 0) << out();
   EXPECT_EQ(seen.cphf_calls, 1);
-  const auto A = numbers("job.aat", "$aa tensors");
+  const auto A = section("job.aat", "$aa tensors");
   ASSERT_EQ(A.size(), 27u) << file("job.aat");
   for (int i = 0; i < 18; ++i) EXPECT_NEAR(A[std::size_t(i)], i == 4 ? 0.0 : 0.1 * (i + 1), 1e-12) << i;
   EXPECT_EQ(A[4], 0.0);
@@ -459,7 +441,7 @@ TEST_F(HessJob, DummyCounts) {
     });
     ASSERT_EQ(t.status, 0) << natoms << out();
     EXPECT_EQ(seen.na, N) << natoms;
-    EXPECT_EQ(numbers("job.hess", "$hessian").size(), std::size_t(3 * N * (3 * N + 1) / 2)) << natoms;
+    EXPECT_EQ(section("job.hess", "$hessian").size(), std::size_t(3 * N * (3 * N + 1) / 2)) << natoms;
     EXPECT_EQ(xal::getivalf(xal::key::na), natoms);
     EXPECT_EQ(xal::getivalf(xal::key::ndum1), 2);
   }
@@ -574,7 +556,7 @@ TEST_F(HessJob, RhfAgainstPsi4) {
     const auto t = run_job(psi4_deck(r, "hess thre=9 thr2=(12,12,12)"));
     ASSERT_EQ(t.status, 0) << mol << " " << basis << out();
     const std::size_t n = 3 * r.atoms.size();
-    const auto H = numbers("job.hess", "$hessian");
+    const auto H = section("job.hess", "$hessian");
     ASSERT_EQ(H.size(), n * (n + 1) / 2);
     double worst = 0.0;
     for (std::size_t i = 0, k = 0; i < n; ++i)
@@ -587,7 +569,7 @@ TEST_F(HessJob, RhfAgainstPsi4) {
       for (std::size_t i = 0; i <= c; ++i)
         wr = std::max(wr, std::abs(R1[c * n + i] - R0[c * n + i] - r.terms.at("response")[c * n + i]));
     EXPECT_LE(wr, 1e-6) << mol << " " << basis << " response";
-    const auto D = numbers("job.deriv", "$dipole derivatives");
+    const auto D = section("job.deriv", "$dipole derivatives");
     ASSERT_EQ(D.size(), 3 * n);
     double wd = 0.0;
     for (std::size_t i = 0; i < 3 * n; ++i) wd = std::max(wd, std::abs(D[i] - r.terms.at("dipgrad")[i]));
@@ -606,8 +588,8 @@ TEST_F(HessJob, SymmetryOnEqualsOff) {
       real_steps();
       const auto t = run_job(psi4_deck(r, "hess thre=9 thr2=(12,12,12)", on ? "" : " symm=0"));
       ASSERT_EQ(t.status, 0) << mol << out();
-      H[on] = numbers("job.hess", "$hessian");
-      D[on] = numbers("job.deriv", "$dipole derivatives");
+      H[on] = section("job.hess", "$hessian");
+      D[on] = section("job.deriv", "$dipole derivatives");
       if (on)
         EXPECT_NE(out().find("Largest Abelian subgroup of the molecular point group is " + std::string(group)),
                   std::string::npos) << mol;
@@ -700,8 +682,8 @@ TEST_F(HessJob, Passes) {
     EXPECT_NE(out().find(c.passes == 1 ? "cphf will be solved only once "
                                        : "cphf will be solved     " + std::to_string(c.passes) + " times"),
               std::string::npos) << out();
-    const auto H = numbers("job.hess", "$hessian");
-    const auto D = numbers("job.deriv", "$dipole derivatives");
+    const auto H = section("job.hess", "$hessian");
+    const auto D = section("job.deriv", "$dipole derivatives");
     ASSERT_EQ(H.size(), 45u);
     ASSERT_EQ(D.size(), 27u);
     if (c.passes == 1) {

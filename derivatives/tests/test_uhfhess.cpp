@@ -82,28 +82,7 @@ std::vector<Case> read_cases() {
   return cases;
 }
 
-class UhfHessJob : public frcjob::ForceJob {
- protected:
-  // The numbers of a section of a job file (.hess: the lower triangle row
-  // by row; .deriv: 3 values a coordinate).
-  std::vector<double> section(const std::string& name, const std::string& head) {
-    std::istringstream f(file(name));
-    std::string line;
-    std::vector<double> v;
-    bool in = false;
-    while (std::getline(f, line)) {
-      if (line.starts_with("$end")) break;
-      if (line.starts_with("Dimension")) continue;
-      if (in) {
-        std::istringstream is(line);
-        double x;
-        while (is >> x) v.push_back(x);
-      }
-      if (line.starts_with(head)) in = true;
-    }
-    return v;
-  }
-};
+class UhfHessJob : public frcjob::ForceJob {};
 
 TEST_F(UhfHessJob, AgainstNWChem) {
   const std::vector<Case> cases = read_cases();

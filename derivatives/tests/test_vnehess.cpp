@@ -35,20 +35,6 @@ class VneHessT : public xaltest::StateJob {
   }
 };
 
-std::vector<double> nuclei(const TBasis& b, bool dummy) {
-  std::vector<double> x;
-  const double z[3] = {8.0, 1.0, 1.0};
-  for (int a = 1; a <= 3; ++a)
-    for (int s = 1; s <= b.ncs; ++s)
-      if (b.word(s, 2) == a) {
-        const auto c = b.centre(s);
-        x.insert(x.end(), {z[a - 1], c[0], c[1], c[2], 0.0});
-        break;
-      }
-  if (dummy) x.insert(x.end(), {0.5, 0.7, -1.1, 1.3, 0.0});
-  return x;
-}
-
 TEST_F(VneHessT, AgainstDifferencesOfTheForces) {
   // basis 0: water, random D; 1: every type, random D; 2: water, SCF D.
   for (int basis = 0; basis < 3; ++basis)
