@@ -9,8 +9,10 @@
 //   Analytic*   the field CPHF of derivatives/: psi4's analytic alpha
 //               (data/field_psi4.txt, data/pola_psi4.txt: water and
 //               ammonia, 6-31G* and 6-31+G*) by card (default 1e-4, tight 2e-6,
-//               restarts, the plain series, a level shift), symmetry on = off, the
-//               solver's lines, "iter 1" not converged
+//               restarts, the plain series, a level shift), symmetry on = off
+//   SolverLines* the solver's text as one whole (times masked) against the
+//               layout of its formats and its stage and restart rules, "iter 1"
+//               not converged
 //   Tensor*     polartensor with D_j the central differences (F = 1e-4) of
 //               the program's own field-SCF densities: psi4's analytic
 //               alpha (data/field_psi4.txt) within 1e-4
@@ -18,7 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <array>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +30,7 @@
 #include "derivatives/cphffld.h"
 #include "derivatives/cphfsvc.h"
 #include "framework/depot.h"
+#include "framework/fortfmt.h"
 #include "framework/units.h"
 #include "jobfiles/control.h"
 #include "jobfiles/tapes.h"
@@ -201,12 +206,7 @@ TEST_F(PolarJob, AnalyticAgainstPsi4) {
       // 1e-6: one unit of the printed sixth decimal.
       for (int k = 0; k < 6; ++k) EXPECT_NEAR(a[std::size_t(k)], tight[std::size_t(k)], 1.0001e-6) << k;
     }
-    const std::string o = out();
-    EXPECT_NE(o.find("\n" + std::string(72, '-') + "\n\n            The CPHF Solver \n\n"), std::string::npos);
-    EXPECT_NE(o.find("\nCPHF iter  res-x       res-y       res-z       cpu   elapsed  oscillating\n"),
-              std::string::npos);
-    EXPECT_NE(o.find("Master CPU time for   CPHF  solver    = "), std::string::npos);
-    EXPECT_EQ(o.find("S O R R Y"), std::string::npos);
+    EXPECT_EQ(out().find("S O R R Y"), std::string::npos);
     for (const auto& e : std::filesystem::directory_iterator(dir / "scr"))
       EXPECT_EQ(e.path().filename().string().find(".rl"), std::string::npos) << e.path();
   }
@@ -228,19 +228,123 @@ TEST_F(PolarJob, AnalyticAgainstPsi4) {
       for (int k = 0; k < 6; ++k) EXPECT_NEAR(a[std::size_t(k)], r.alpha[std::size_t(k)], tol) << k;
     }
   }
-  // The starting stage by the thresholds; one iteration is not enough.
-  vibfix::fresh_job(dir);
-  ASSERT_EQ(run_quiet(vibfix::deck(refs[0].atoms, "scf thre=10\npola thr2=(10,10)\n", "geom=xal bohr", "6-31g*")).status, 0);
-  EXPECT_NE(out().find("threshold for 1st-order density =  1.0000E-05\n\nCPHF iter"), std::string::npos);
-  EXPECT_NE(out().find("oscillating\n    Final integral threshold =  1.0000E-10\n"), std::string::npos);
-  vibfix::fresh_job(dir);
-  ASSERT_EQ(run_quiet(vibfix::deck(refs[0].atoms, "scf thre=10\npola iter=1\n", "geom=xal bohr", "6-31g*")).status, 0);
-  EXPECT_NE(out().find("oscillating\n    Loose integral threshold =  1.0000E-08\n"), std::string::npos);
-  EXPECT_NE(out().find("\n**   YOU DID NOT GET THE CONVERGENCE FOR CHF SOLUTION   **\n"
-                       "**       mxiter =   1  threshold = 0.100000D-04       **\n"
-                       "**                        S O R R Y                     **\n"),
-            std::string::npos)
-      << out();
+}
+
+// The field solver's text from its banner to its timing line, with the
+// times masked (every time field as 0.00).
+std::string solver_text(const std::string& o) {
+  const std::string dashes(72, '-');
+  const std::size_t b = o.find("\n\n" + dashes + "\n\n            The CPHF Solver ");
+  const std::size_t e = o.find("Master CPU time for   CPHF  solver", b);
+  if (b == std::string::npos || e == std::string::npos) return {};
+  std::string t = o.substr(b + 1, o.find('\n', e) + 1 - (b + 1));
+  static const std::regex iter_times(R"((\n[ 0-9]{3}   (?: [ +.0-9E-]{11}){3} )[ 0-9]{5}\.[0-9]{2} [ 0-9]{5}\.[0-9]{2} )");
+  static const std::regex total_times(R"((solver    = )[ 0-9]{5}\.[0-9]{2}(  Elapsed = )[ 0-9]{5}\.[0-9]{2})");
+  t = std::regex_replace(t, iter_times, "$1    0.00     0.00 ");
+  return std::regex_replace(t, total_times, "$1    0.00$2    0.00");
+}
+
+// The residuals of the iteration lines (the three E11.4 fields).
+std::vector<std::array<double, 3>> solver_residuals(const std::string& text) {
+  static const std::regex line(R"(\n[ 0-9]{3}   ( [ +.0-9E-]{11})( [ +.0-9E-]{11})( [ +.0-9E-]{11}) )");
+  std::vector<std::array<double, 3>> r;
+  for (std::sregex_iterator m(text.begin(), text.end(), line), end; m != end; ++m)
+    r.push_back({std::stod((*m)[1]), std::stod((*m)[2]), std::stod((*m)[3])});
+  return r;
+}
+
+// The solver's text as the field solver and its convergence test lay it
+// out, for the settings of the card and the residuals the iterations
+// printed: the cycle counter with its restarts, the oscillation flags
+// (a component above the threshold that grew), the threshold stages
+// (loose -> sharp (10 x final, when the loose one is 10 times further) ->
+// final, moving on at a residual of 5e-4 or 10 x thres, an oscillation,
+// or after 5 (loose) and 4 (sharp) iterations at one threshold), the stop
+// at convergence or at the iteration limit, the SORRY box and the warning.
+struct SolverCard {
+  double thres, thrfinal, thrloose;
+  int maxit, reset;
+  bool acc = true;
+};
+std::string expected_solver_text(const SolverCard& c, const std::vector<std::array<double, 3>>& res) {
+  using xal::fmt::ff;
+  std::string t = "\n" + std::string(72, '-') + "\n\n            The CPHF Solver \n\n";
+  t += "\n" + ff("('threshold for 1st-order density = ',1PE11.4)", {c.thres}) + "\n";
+  t += "\nCPHF iter  res-x       res-y       res-z       cpu   elapsed  oscillating\n";
+  int stage = c.thrfinal == c.thrloose ? 3 : 1;
+  double thr = c.thrloose, thrlast = 0.0;
+  int count = 0;
+  t += ff(stage == 3 ? "('    Final integral threshold = ',1PE11.4)" : "('    Loose integral threshold = ',1PE11.4)",
+          {thr}) + "\n";
+  std::array<double, 3> prev{1e5, 1e5, 1e5};
+  bool converged = false;
+  int k = 1;
+  for (std::size_t it = 0; it < res.size(); ++it) {
+    const std::array<double, 3>& a = res[it];
+    bool rising = false;
+    for (int q = 0; q < 3; ++q) rising = rising || (a[q] > prev[q] && a[q] > c.thres);
+    prev = a;
+    t += ff("(I3,3X,3(1X,E11.4),1X,2(F8.2,1X),L5)", {k, a[0], a[1], a[2], 0.0, 0.0, rising ? 1 : 0}) + "\n";
+    const double r = std::max({a[0], a[1], a[2]});
+    converged = r <= c.thres;
+    if (converged) break;
+    if (thr == thrlast) {
+      ++count;
+    } else {
+      count = 1;
+      thrlast = thr;
+    }
+    const bool on = rising || r <= 10 * c.thres;
+    if (stage == 1 && (on || r <= 5e-4 || count >= 5)) {
+      const bool sharp = std::abs(thr - 10 * c.thrfinal) / (10 * c.thrfinal) >= 8.8;
+      stage = sharp ? 2 : 3;
+      thr = sharp ? 10 * c.thrfinal : c.thrfinal;
+      t += ff(sharp ? "('    Sharp integral threshold = ',1PE11.4)" : "('    Final integral threshold = ',1PE11.4)",
+              {thr}) + "\n";
+    } else if (stage == 2 && (on || count >= 4)) {
+      stage = 3;
+      thr = c.thrfinal;
+      t += ff("('    Final integral threshold = ',1PE11.4)", {thr}) + "\n";
+    }
+    if (int(it) + 1 == c.maxit) break;
+    k = c.acc && k == c.reset ? 1 : k + 1;
+  }
+  if (!converged) {
+    t += "\n**   YOU DID NOT GET THE CONVERGENCE FOR CHF SOLUTION   **\n";
+    t += ff("('**       mxiter =',I4,'  threshold = ',D12.6,'       **')", {c.maxit, c.thres}) + "\n";
+    t += "**                        S O R R Y                     **\n";
+    // The warning to the caller (a not-converged status goes back too).
+    t += "CPHF\nthe field CPHF did not converge; the polarizability is from the last solution\n";
+  }
+  return t + "\nMaster CPU time for   CPHF  solver    =     0.00  Elapsed =     0.00 min\n";
+}
+
+TEST_F(PolarJob, SolverLinesAsText) {
+  vibfix::OneBlasThread one_thread;
+  struct Case {
+    const char* card;
+    SolverCard set;
+    std::size_t min_iters;  // a run long enough to show what the case is for
+  };
+  const Case cases[] = {
+      {"pola", {1e-5, 1e-10, 1e-8, 30, 20}, 3},                      // loose, sharp, final
+      {"pola rese=2", {1e-5, 1e-10, 1e-8, 30, 2}, 5},                // cycles of two
+      {"pola noac", {1e-5, 1e-10, 1e-8, 30, 20, false}, 5},          // the plain series
+      {"pola thre=8 thr2=(12,10)", {1e-8, 1e-12, 1e-10, 30, 20}, 3},
+      {"pola thr2=(10,9)", {1e-5, 1e-10, 1e-9, 30, 20}, 2},          // loose straight to final
+      {"pola thr2=(10,10)", {1e-5, 1e-10, 1e-10, 30, 20}, 2},        // final from the start
+      {"pola iter=1", {1e-5, 1e-10, 1e-8, 1, 20}, 1},                // not converged
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.card);
+    vibfix::fresh_job(dir);
+    const auto t = run_quiet(vibfix::deck(kWater, std::string("scf thre=10\n") + c.card + "\n", "geom=xal bohr", "6-31g"));
+    ASSERT_EQ(t.status, 0) << out();
+    const std::string got = solver_text(out());
+    const std::vector<std::array<double, 3>> res = solver_residuals(got);
+    EXPECT_GE(res.size(), c.min_iters) << got;
+    EXPECT_EQ(got, expected_solver_text(c.set, res));
+  }
 }
 
 // The field CPHF's D1 against the same central differences (1e-5).
