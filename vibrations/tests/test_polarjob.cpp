@@ -5,7 +5,8 @@
 //   Refusals*   no electrons; an open shell and a DFT wave function, after
 //               the banner and the option keys, before any scratch file;
 //   FirstOrder* the field CPHF's D1 = those central differences (1e-5)
-//   StoredMode* a storing task gives the D1 of a full-direct one (1e-9)
+//   StoredMode* a storing task gives the D1 of a full-direct one (1e-10 on
+//               the same ground state, 1e-9 as whole jobs)
 //   Analytic*   the field CPHF of derivatives/: psi4's analytic alpha
 //               (data/field_psi4.txt, data/pola_psi4.txt: water and
 //               ammonia, 6-31G* and 6-31+G*) by card (default 1e-4, tight 2e-6,
@@ -31,6 +32,7 @@
 #include "derivatives/cphfsvc.h"
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
+#include "framework/pool.h"
 #include "framework/units.h"
 #include "jobfiles/control.h"
 #include "jobfiles/tapes.h"
@@ -357,24 +359,48 @@ void checked_cphffld(int idft, bool closed, double* work, int n, int ntri, const
     g_d1_diff = std::max(g_d1_diff, std::abs(D1[k] - g_dens[std::size_t(k)]));
 }
 
-// The field CPHF's D1 kept for the test.
-std::vector<double> g_d1;
+// The field CPHF's D1 kept for the test; with a ground state kept (the
+// density, orbitals and orbital energies of an earlier job), the solver
+// runs once more on that one (D1 of the second run in g_d1_given).
+std::vector<double> g_d1, g_d1_given;
+std::vector<double> g_ground[3];
+bool g_keep_ground = false;
+constexpr const char* kGroundKeys[3] = {"ldensi", "lvec", "lval"};
 void keeping_cphffld(int idft, bool closed, double* work, int n, int ntri, const double* S1,
                      double* F1, double* D1) {
+  const std::size_t len[3] = {std::size_t(ntri), std::size_t(n) * n, std::size_t(n)};
+  const std::vector<double> F1in(F1, F1 + 3 * std::size_t(ntri));
+  if (g_keep_ground)
+    for (int q = 0; q < 3; ++q) {
+      const double* p = xal::bl(xal::getivalf(kGroundKeys[q]));
+      g_ground[q].assign(p, p + len[q]);
+    }
   xal::cphffld(idft, closed, work, n, ntri, S1, F1, D1);
   g_d1.assign(D1, D1 + 3 * std::size_t(ntri));
+  if (g_keep_ground) return;
+  for (int q = 0; q < 3; ++q) std::copy(g_ground[q].begin(), g_ground[q].end(), xal::bl(xal::getivalf(kGroundKeys[q])));
+  std::copy(F1in.begin(), F1in.end(), F1);
+  xal::cphffld(idft, closed, work, n, ntri, S1, F1, D1);
+  g_d1_given.assign(D1, D1 + 3 * std::size_t(ntri));
 }
 
 // A job whose integral task stores (a core memory card) gives the D1 of a
-// full-direct one: the field CPHF computes every super-block. (The two
-// SCF runs' ground states differ by some 1e-10, so 1e-9.)
+// full-direct one: the field CPHF computes every super-block whatever the
+// storage mode. On the same ground state the two agree within 1e-10 (they
+// are equal); as whole jobs within 1e-9: the SCF of the stored job keeps a
+// quartet when its largest integral exceeds half the threshold, the direct
+// one screens by the density-weighted estimate, so the two ground states
+// differ by 1.2e-10 (density) and 3e-10 (orbital energies) whatever the
+// SCF convergence, and D1 by 8e-10.
 TEST_F(PolarJob, StoredModeEqualsFullDirect) {
   const std::vector<vibfix::Ref> refs = vibfix::load("vibrations/tests/data/field_psi4.txt");
   std::vector<double> d1[2];
   for (int stored = 0; stored < 2; ++stored) {
     vibfix::fresh_job(dir);
     xal::cphfsvc().cphffld = keeping_cphffld;
+    g_keep_ground = !stored;
     g_d1.clear();
+    g_d1_given.clear();
     const std::string deck =
         vibfix::deck(refs[0].atoms, "scf thre=10\npola thre=8 thr2=(12,10)\n", "geom=xal bohr", "6-31g*");
     const auto t = run_quiet(stored ? "%mem=8 core=3\n" + deck : deck);
@@ -383,8 +409,12 @@ TEST_F(PolarJob, StoredModeEqualsFullDirect) {
     d1[stored] = g_d1;
   }
   ASSERT_EQ(d1[0].size(), d1[1].size());
+  ASSERT_EQ(d1[0].size(), g_d1_given.size());
   ASSERT_FALSE(d1[0].empty());
-  for (std::size_t k = 0; k < d1[0].size(); ++k) EXPECT_NEAR(d1[1][k], d1[0][k], 1e-9) << k;
+  for (std::size_t k = 0; k < d1[0].size(); ++k) {
+    EXPECT_NEAR(g_d1_given[k], d1[0][k], 1e-10) << k;
+    EXPECT_NEAR(d1[1][k], d1[0][k], 1e-9) << k;
+  }
 }
 
 TEST_F(PolarJob, FirstOrderDensitiesAreFieldDifferences) {
