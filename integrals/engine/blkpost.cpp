@@ -46,7 +46,7 @@ constexpr void hrr_level(const CartSet<G>& t, F&& f, int dk, int i, int sk, int 
 }
 
 // The steps of hrrstep (kBra false: in place on X) and of hrrbra (X into
-// w1 and W) for la1, lb1 and itop, in their order.
+// w1 and W) for codes la1, lb1 and itop, in their order.
 template <bool kBra, int LA1, int LB1, int ITOP>
 struct HrrPlan {
   using Op = HrrOp;
@@ -102,8 +102,8 @@ XAL_LIST_CLONES void hrr_fixed(const HrrArrays& r, const double* ab, Idx V) {
   }(std::make_index_sequence<ops.size()>{});
 }
 
-// Covered: la1 1..4 with lb1 2..4 (l + 1: s to f on the first shell, p to
-// f on the second) and itop = la1 + lb1, the plain classes.
+// Codes covered: la1 1..4 with lb1 2..4 (s to f on the first shell, p to f
+// on the second) and itop = la1 + lb1, the plain classes.
 constexpr int kHrrCodes = 4;
 using HrrFixed = void (*)(const HrrArrays&, const double*, Idx);
 
