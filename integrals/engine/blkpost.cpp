@@ -1,10 +1,8 @@
 #include "integrals/engine/blkpost.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <string>
-#include <utility>
 
 #include "framework/fatal.h"
 #include "framework/mxm.h"
@@ -14,7 +12,6 @@
 #include "integrals/engine/blkstate.h"
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/digest.h"
-#include "integrals/engine/fixedsteps.h"
 #include "integrals/engine/spdig.h"
 
 namespace xal {
@@ -24,102 +21,8 @@ namespace {
 using Idx = std::ptrdiff_t;
 
 // y = a * x + z over n elements.
-[[gnu::always_inline]] inline void axpz(double* __restrict y, const double* __restrict a, const double* __restrict x,
-                                            const double* __restrict z, Idx n) {
+inline void axpz(double* y, const double* a, const double* x, const double* z, Idx n) {
   for (Idx v = 0; v < n; ++v) y[v] = a[v] * x[v] + z[v];
-}
-
-// One step of the horizontal recurrence, 1-based functions: column k of
-// target d = AB_u (column k of source s) + column kup of s. Arrays: 0 the
-// input X, 1 the scratch w1, 2 the result W.
-struct HrrOp {
-  int dk, d, sk, s, u, k, kup;
-};
-
-// Second-shell column i over the first-shell groups vhi - 1 down to vlo - 1.
-template <int G, class F>
-constexpr void hrr_level(const CartSet<G>& t, F&& f, int dk, int i, int sk, int s, int vlo,
-                         int vhi) {
-  const int u = t.dirfst[i];
-  for (int v = vhi; v >= vlo; --v)
-    for (int k = c3(v - 1) + 1; k <= c3(v); ++k) f(HrrOp{dk, i, sk, s, u, k, t.idup[k][u]});
-}
-
-// The steps of hrrstep (kBra false: in place on X) and of hrrbra (X into
-// w1 and W) for codes la1, lb1 and itop, in their order.
-template <bool kBra, int LA1, int LB1, int ITOP>
-struct HrrPlan {
-  using Op = HrrOp;
-  template <class F>
-  static constexpr void walk(F&& f) {
-    constexpr CartSet<ITOP + 1> t{};
-    if (!kBra) {
-      for (int L = 2; L <= LB1; ++L)
-        for (int i = c3(L - 1) + 1; i <= c3(L); ++i)
-          hrr_level(t, f, 0, i, 0, t.lowfst[i], LA1, ITOP - L);
-    } else if (LB1 == 2) {
-      for (int i = 2; i <= 4; ++i) hrr_level(t, f, 2, i, 0, 0, LA1, ITOP - 2);
-    } else {
-      for (int i = 2; i <= 4; ++i) hrr_level(t, f, 1, i, 0, 0, LA1, ITOP - 2);
-      for (int L = 3; L < LB1; ++L)
-        for (int i = c3(L - 1) + 1; i <= c3(L); ++i)
-          hrr_level(t, f, 1, i, 1, t.lowfst[i], LA1, ITOP - L);
-      for (int i = c3(LB1 - 1) + 1; i <= c3(LB1); ++i) {
-        hrr_level(t, f, 1, i, 1, t.lowfst[i], LA1 + 1, ITOP - LB1);
-        hrr_level(t, f, 2, i, 1, t.lowfst[i], LA1, LA1);
-      }
-    }
-  }
-};
-
-// The three arrays with the column length of each (X: columns of the
-// first shell n apart, w1 and W: second-shell columns l1 and lw apart).
-struct HrrArrays {
-  const double* X;
-  double* w1;
-  double* W;
-  Idx ldx, l1, lw;
-};
-
-template <HrrOp o>
-[[gnu::always_inline]] inline void hrr_op(const HrrArrays& r, const double* ab, Idx V) {
-  auto at = [&](int kind, int i) -> double* {
-    if (kind == 0) return const_cast<double*>(r.X) + (i > 0 ? r.ldx * (i - 1) : 0);
-    return kind == 1 ? r.w1 + r.l1 * (i - 1) : r.W + r.lw * (i - 1);
-  };
-  const double* s = at(o.sk, o.s);
-  axpz(at(o.dk, o.d) + V * (o.k - 1), ab + V * (o.u - 1), s + V * (o.k - 1), s + V * (o.kup - 1),
-       V);
-}
-
-// The recurrence of one class with its steps unrolled at compile time; the
-// same arithmetic, so the same bits.
-template <bool kBra, int LA1, int LB1, int ITOP>
-XAL_LIST_CLONES void hrr_fixed(const HrrArrays& r, const double* ab, Idx V) {
-  static constexpr auto ops = step_list<HrrPlan<kBra, LA1, LB1, ITOP>>();
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (hrr_op<ops[I]>(r, ab, V), ...);
-  }(std::make_index_sequence<ops.size()>{});
-}
-
-// Codes covered: la1 1..4 with lb1 2..4 (s to f on the first shell, p to f
-// on the second) and itop = la1 + lb1, the plain classes.
-constexpr int kHrrCodes = 4;
-using HrrFixed = void (*)(const HrrArrays&, const double*, Idx);
-
-template <bool kBra, std::size_t... A>
-constexpr std::array<HrrFixed, kHrrCodes * (kHrrCodes - 1)> hrr_table(std::index_sequence<A...>) {
-  return {hrr_fixed<kBra, int(A) / (kHrrCodes - 1) + 1, int(A) % (kHrrCodes - 1) + 2,
-                    int(A) / (kHrrCodes - 1) + int(A) % (kHrrCodes - 1) + 3>...};
-}
-constexpr auto kHrrStep = hrr_table<false>(std::make_index_sequence<kHrrCodes * (kHrrCodes - 1)>{});
-constexpr auto kHrrBra = hrr_table<true>(std::make_index_sequence<kHrrCodes * (kHrrCodes - 1)>{});
-
-// The table entry for the codes, or null.
-HrrFixed hrr_pick(const std::array<HrrFixed, kHrrCodes * (kHrrCodes - 1)>& tab, int la1, int lb1,
-                  int itop) {
-  if (la1 < 1 || la1 > kHrrCodes || lb1 < 2 || lb1 > kHrrCodes || itop != la1 + lb1) return nullptr;
-  return tab[std::size_t((la1 - 1) * (kHrrCodes - 1) + lb1 - 2)];
 }
 
 }  // namespace
@@ -176,12 +79,8 @@ void fincopy(const QrtClass& c, int nfij, int nfkl, int nv, double* out, const d
 
 void hrrstep(double* X, int nkdim, const double* AB, int nv, int la1, int lb1, int itop) {
   if (lb1 < 2) return;
-  const Idx V = nv, ld = V * nkdim;
-  if (const HrrFixed f = hrr_pick(kHrrStep, la1, lb1, itop)) {
-    f(HrrArrays{X, nullptr, nullptr, ld, 0, 0}, AB, V);
-    return;
-  }
   const LogicTables& t = logtab;
+  const Idx V = nv, ld = V * nkdim;
   for (int L = 2; L <= lb1; ++L)
     for (int i = c3(L - 1) + 1; i <= c3(L); ++i) {
       const int u = t.dirfst[i], J = t.lowfst[i];
@@ -196,12 +95,8 @@ void hrrstep(double* X, int nkdim, const double* AB, int nv, int la1, int lb1, i
 
 void hrrbra(const double* X, double* w1, int maxnf, const double* ab, int nv, int lca, int lcb,
             int itop, double* W, int nfa) {
-  const Idx V = nv, l1 = V * maxnf, lw = V * nfa;
-  if (const HrrFixed f = hrr_pick(kHrrBra, lca, lcb, itop)) {
-    f(HrrArrays{X, w1, W, 0, l1, lw}, ab, V);
-    return;
-  }
   const LogicTables& t = logtab;
+  const Idx V = nv, l1 = V * maxnf, lw = V * nfa;
   // Column i over the first-shell levels vhi down to vlo: dst(:, k) =
   // AB_u src(:, k) + src(:, k + 1u).
   auto level = [&](int i, int vlo, int vhi, const double* src, double* dst) {

@@ -2,16 +2,23 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <cstddef>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "integrals/engine/blkstate.h"
 #include "integrals/engine/boys.h"
 #include "integrals/engine/datlog.h"
-#include "integrals/engine/fixedsteps.h"
 #include "integrals/engine/trfbk.h"
+
+// The quartet-list kernels are built twice, for AVX2 and for any x86-64,
+// and the loader picks one by the processor; no FMA, so both round alike.
+#if defined(__x86_64__)
+#define XAL_LIST_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define XAL_LIST_CLONES
+#endif
 
 namespace xal {
 
@@ -91,6 +98,30 @@ template <bool kRoute1, class V>
   }
 }
 
+// Exponents, raising entries and last directions of the functions of
+// groups 0..G in datlog's numbering, resolved at compile time.
+template <int G>
+struct CartSet {
+  static constexpr int N = c3(G + 1);
+  std::array<std::array<int, 4>, N + 1> nxyz{};
+  std::array<std::array<int, 4>, N + 1> idup{};
+  std::array<int, N + 1> dirlst{};
+  constexpr CartSet() {
+    for (int l = 0; l <= G; ++l)
+      for (int x = l; x >= 0; --x)
+        for (int y = l - x; y >= 0; --y) nxyz[cartnum(x, y, l - x - y)] = {0, x, y, l - x - y};
+    for (int g = 1; g <= N; ++g) {
+      dirlst[g] = 1;
+      for (int u = 1; u <= 3; ++u) {
+        std::array<int, 4> hi = nxyz[g];
+        ++hi[u];
+        idup[g][u] = cartnum(hi[1], hi[2], hi[3]);
+        if (nxyz[g][u] > 0) dirlst[g] = u;
+      }
+    }
+  }
+};
+
 // One step of the vertical recursion: function out over M orders from b
 // along dir, with the lowered term k/(2 zeta) a when k > 0 (1-based
 // functions and k; a = 0 without it).
@@ -101,7 +132,6 @@ struct VrrOp {
 // The steps of vrr for L orders to depth v, in its order.
 template <int L, int V>
 struct VrrPlan {
-  using Op = VrrOp;
   template <class F>
   static constexpr void walk(F&& f) {
     constexpr CartSet<V + 1> t{};
@@ -116,6 +146,17 @@ struct VrrPlan {
           for (int j = i + 1; j <= 3; ++j) f(VrrOp{t.idup[b][j], b, 0, j, 0, M});
         }
     }
+  }
+  static constexpr int count() {
+    int k = 0;
+    walk([&](VrrOp) { ++k; });
+    return k;
+  }
+  static constexpr std::array<VrrOp, count()> ops() {
+    std::array<VrrOp, count()> r{};
+    int k = 0;
+    walk([&](VrrOp o) { r[k++] = o; });
+    return r;
   }
 };
 
@@ -140,7 +181,7 @@ template <VrrOp o, bool kRoute1>
 template <int L, int V, bool kRoute1>
 XAL_LIST_CLONES void vrr_fixed(double* recm, int n, int lt, const double* X, const double* Y,
                                const double* c, const double* r1, double r2) {
-  static constexpr auto ops = step_list<VrrPlan<L, V>>();
+  static constexpr auto ops = VrrPlan<L, V>::ops();
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (vrr_op<ops[I], kRoute1>(recm, n, lt, X, Y, c, r1, r2), ...);
   }(std::make_index_sequence<ops.size()>{});
