@@ -1,8 +1,6 @@
 #include "integrals/engine/twelblk.h"
 
 #include <algorithm>
-#include <array>
-#include <utility>
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -98,118 +96,6 @@ template <bool kRoute1, class V>
   }
 }
 
-// Exponents, raising entries and last directions of the functions of
-// groups 0..G in datlog's numbering, resolved at compile time.
-template <int G>
-struct CartSet {
-  static constexpr int N = c3(G + 1);
-  std::array<std::array<int, 4>, N + 1> nxyz{};
-  std::array<std::array<int, 4>, N + 1> idup{};
-  std::array<int, N + 1> dirlst{};
-  constexpr CartSet() {
-    for (int l = 0; l <= G; ++l)
-      for (int x = l; x >= 0; --x)
-        for (int y = l - x; y >= 0; --y) nxyz[cartnum(x, y, l - x - y)] = {0, x, y, l - x - y};
-    for (int g = 1; g <= N; ++g) {
-      dirlst[g] = 1;
-      for (int u = 1; u <= 3; ++u) {
-        std::array<int, 4> hi = nxyz[g];
-        ++hi[u];
-        idup[g][u] = cartnum(hi[1], hi[2], hi[3]);
-        if (nxyz[g][u] > 0) dirlst[g] = u;
-      }
-    }
-  }
-};
-
-// One step of the vertical recursion: function out over M orders from b
-// along dir, with the lowered term k/(2 zeta) a when k > 0 (1-based
-// functions and k; a = 0 without it).
-struct VrrOp {
-  int out, b, a, dir, k, M;
-};
-
-// The steps of vrr for L orders to depth v, in its order.
-template <int L, int V>
-struct VrrPlan {
-  template <class F>
-  static constexpr void walk(F&& f) {
-    constexpr CartSet<V + 1> t{};
-    for (int u = 1; u <= 3; ++u) f(VrrOp{1 + u, 1, 0, u, 0, L - 1});
-    for (int lam = 1; lam <= V; ++lam) {
-      const int M = L - 1 - lam;
-      if (M <= 0) break;
-      for (int a = c3(lam - 1) + 1; a <= c3(lam); ++a)
-        for (int i = t.dirlst[a]; i <= 3; ++i) {
-          const int b = t.idup[a][i];
-          f(VrrOp{t.idup[b][i], b, a, i, t.nxyz[b][i], M});
-          for (int j = i + 1; j <= 3; ++j) f(VrrOp{t.idup[b][j], b, 0, j, 0, M});
-        }
-    }
-  }
-  static constexpr int count() {
-    int k = 0;
-    walk([&](VrrOp) { ++k; });
-    return k;
-  }
-  static constexpr std::array<VrrOp, count()> ops() {
-    std::array<VrrOp, count()> r{};
-    int k = 0;
-    walk([&](VrrOp o) { r[k++] = o; });
-    return r;
-  }
-};
-
-template <VrrOp o, bool kRoute1>
-[[gnu::always_inline]] inline void vrr_op(double* recm, idx nn, idx lt, const double* X,
-                                          const double* Y, const double* c, const double* r1,
-                                          double r2) {
-  double* out = col(recm, nn, lt, 1, o.out);
-  const double* b = col(recm, nn, lt, 1, o.b);
-  const double* x = X + nn * (o.dir - 1);
-  const double* y = Y + nn * (o.dir - 1);
-  if constexpr (o.k == 0) {
-    vstep(out, b, x, y, int(nn), int(nn), o.M);
-  } else {
-    step_low<kRoute1>(out, b, col(recm, nn, lt, 1, o.a), x, y,
-                      kRoute1 ? c + nn * (o.k - 1) : c + (o.k - 1), r1, r2, nn, o.M);
-  }
-}
-
-// vrr of one class with its steps unrolled at compile time; the same
-// arithmetic, so the same bits.
-template <int L, int V, bool kRoute1>
-XAL_LIST_CLONES void vrr_fixed(double* recm, int n, int lt, const double* X, const double* Y,
-                               const double* c, const double* r1, double r2) {
-  static constexpr auto ops = VrrPlan<L, V>::ops();
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (vrr_op<ops[I], kRoute1>(recm, n, lt, X, Y, c, r1, r2), ...);
-  }(std::make_index_sequence<ops.size()>{});
-}
-
-// Orders covered by vrr_fixed: up to 7 ((dp|dp), (dd|pp)); from (dd|dd) on
-// the unrolled code outgrows its gain on short lists.
-constexpr int kFixedOrders = 7;
-using VrrFixed = void (*)(double*, int, int, const double*, const double*, const double*,
-                          const double*, double);
-
-// depth of row v for L orders: beyond L - 2 the steps of L - 2.
-constexpr int fixed_depth(int L, int v) { return std::min(v, std::max(L - 2, 0)); }
-
-template <bool kRoute1, std::size_t I, std::size_t... J>
-constexpr std::array<VrrFixed, kFixedOrders> vrr_row(std::index_sequence<J...>) {
-  return {vrr_fixed<int(I) + 1, fixed_depth(int(I) + 1, int(J)), kRoute1>...};
-}
-
-// Table [L - 1][v] of one route.
-template <bool kRoute1, std::size_t... I>
-constexpr std::array<std::array<VrrFixed, kFixedOrders>, kFixedOrders> vrr_table(
-    std::index_sequence<I...>) {
-  return {vrr_row<kRoute1, I>(std::make_index_sequence<kFixedOrders>{})...};
-}
-constexpr auto kVrrFixed1 = vrr_table<true>(std::make_index_sequence<kFixedOrders>{});
-constexpr auto kVrrFixed2 = vrr_table<false>(std::make_index_sequence<kFixedOrders>{});
-
 }  // namespace
 
 XAL_LIST_CLONES void recvstep(double* __restrict out, const double* __restrict src, const double* __restrict X,
@@ -219,19 +105,11 @@ XAL_LIST_CLONES void recvstep(double* __restrict out, const double* __restrict s
 
 XAL_LIST_CLONES void recvrr1(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
              const double* c, const double* r) {
-  if (L >= 1 && L <= kFixedOrders && v >= 0) {
-    kVrrFixed1[L - 1][std::min(v, kFixedOrders - 1)](recm, n, lt, X, Y, c, r, 0.0);
-    return;
-  }
   vrr<true>(recm, n, lt, L, v, X, Y, c, r, 0.0);
 }
 
 XAL_LIST_CLONES void recvrr2(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
              const double* c, double r) {
-  if (L >= 1 && L <= kFixedOrders && v >= 0) {
-    kVrrFixed2[L - 1][std::min(v, kFixedOrders - 1)](recm, n, lt, X, Y, c, nullptr, r);
-    return;
-  }
   vrr<false>(recm, n, lt, L, v, X, Y, c, static_cast<const double*>(nullptr), r);
 }
 

@@ -45,8 +45,6 @@ void recfund(const QuartetList& ql, double* recm, int n, int lt, int L);
 // c the k/(2 zeta) table and r = rho/zeta (per quartet on route 1). The
 // lowered term c(k) (src(m) - r src(m + 1)) of direction i is added in the
 // same pass as that direction's step.
-// Up to 7 orders the steps of each (L, v) are resolved at compile time
-// (same arithmetic, same bits); beyond, the logic tables are walked.
 void recvrr1(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
              const double* c, const double* r);
 void recvrr2(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
