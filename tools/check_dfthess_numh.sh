@@ -1,7 +1,7 @@
 #!/bin/bash
 # Hand check of the analytic Kohn-Sham Hessian against the program's own
 # finite differences, for the jobs too long for the test suite: "hess"
-# against "numh fdst=0.001" on "forc wght" gradients ("noor", SCF thre 9,
+# against "numh fdst=0.001" on "forc wght" gradients ("noor", SCF thre 10,
 # the default grid), one job pair a case, four jobs at a time. Prints per case
 # the largest |H(hess) - H(numh)| (limit 1e-5 Eh/bohr^2), the largest
 # frequency difference (0.5 cm-1) and the largest relative IR difference
@@ -55,7 +55,7 @@ cases=("$@")
 ((${#cases[@]})) || cases=(methanol_b3lyp methanol_sto water_blyp water_b3lyp ch2_b3lyp oh_b3lyp)
 
 run() {  # folder, cards after the SCF
-  local d="$work/$1" scf="scf dft=${func[$c]} thre=9"
+  local d="$work/$1" scf="scf dft=${func[$c]} thre=10"
   mkdir -p "$d/scr"
   printf '%%mem=8\ntitl %s\ngeom=xal bohr%s\n%s\nbasis=%s\n%s\n%s\nfreq\nstop\n' \
     "$1" "${geom[$c]}" "${atoms[$c]}" "${basis[$c]}" "$scf" "$2" >"$d/job.inp"
@@ -71,7 +71,7 @@ for c in "${cases[@]}"; do
   slot
   run "$c.fd" "forc wght
 numh fdst=0.001
-scf dft=${func[$c]} thre=9 iter=100
+scf dft=${func[$c]} thre=10 iter=100
 forc wght
 jump" &
 done

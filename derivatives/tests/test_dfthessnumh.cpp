@@ -9,8 +9,8 @@
 //      hand check tools/check_dfthess_numh.sh.
 //  DftHessNumh.NoWeightDerivatives  "hess nowd" runs ($hessqual 1) and its
 //      rows no longer sum to zero over the atoms (1e-5).
-//  DftHessPasses.SevenAtoms  methylamine (7 atoms, SVWN/STO-3G, symm=0, a
-//      coarse grid): the free words the DFT step sees narrowed so that 3
+//  DftHessPasses.SevenAtoms  methylamine and its cation's open shell (7
+//      atoms, SVWN/STO-3G, symm=0, a coarse grid): the free words the DFT step sees narrowed so that 3
 //      atoms fit a pass (passes of 3, 2, 2: the grid atom's pass and the
 //      others), .hess and .deriv equal the one-pass job's within 1e-8; one
 //      word short of one atom prints the memory report and stops (status 1).
@@ -169,35 +169,41 @@ using DftHessPasses = DftHessRun;
 
 TEST_F(DftHessPasses, SevenAtoms) {
   constexpr xal::PoolWord ncf = 15, ntri = ncf * (ncf + 1) / 2;  // STO-3G: 5 + 5 + 5 x 1
-  const std::string geom = " noor nocm symm=0", scf = "scf dft=svwn fact=0.5";
-  const HessRun one = job(kMethylamine, geom, "sto-3g", scf, "hess");
-  const std::vector<double> deriv1 = section("job.deriv", "$dipole derivatives");
-  EXPECT_NE(out().find("DFT contributions to Fder will be calculated in 1 pass\n"), std::string::npos);
-  // Three atoms' 3 ntri words a pass and a few over: 3, 2 and 2 atoms.
-  g_room = 3 * 3 * ntri + 10;
-  const HessRun three = job(kMethylamine, geom, "sto-3g", scf, "hess", narrow_dft_step);
-  const std::vector<double> deriv3 = section("job.deriv", "$dipole derivatives");
-  EXPECT_NE(out().find("DFT contributions to Fder will be calculated in  3 passes\n"), std::string::npos) << out();
-  EXPECT_NE(out().find("HF  contributions to Fder will be calculated in 1 pass\n"), std::string::npos);
-  ASSERT_EQ(one.hess.size(), three.hess.size());
-  for (std::size_t k = 0; k < one.hess.size(); ++k) EXPECT_NEAR(three.hess[k], one.hess[k], 1e-8) << k;
-  ASSERT_EQ(deriv1.size(), 63u);
-  ASSERT_EQ(deriv3.size(), deriv1.size());
-  for (std::size_t k = 0; k < deriv1.size(); ++k) EXPECT_NEAR(deriv3[k], deriv1[k], 1e-8) << k;
-  // One word short of one atom (3 ntri).
-  fresh_folder();
-  narrow_dft_step();
-  g_room = 3 * ntri - 1;
-  const auto t = run_job(frcjob::deck_for(kMethylamine, geom, "sto-3g", "", scf, "hess"));
-  xal::set_hess_step_hook(nullptr);
-  xal::hess_steps_reset();
-  EXPECT_EQ(t.status, 1);
-  for (const std::string& line : std::vector<std::string>{
-           "Not enough memory in HessDFT!\n", "Memory needed for one atom (bytes): " + std::to_string(3 * ntri * 8) + "\n",
-        "Free memory (bytes)               : " + std::to_string((3 * ntri - 1) * 8) + "\n",
-        "Please, increase memory allocation by at least 8 bytes\n", "not enough memory"})
-    EXPECT_NE(out().find(line), std::string::npos) << line << out();
-  EXPECT_FALSE(std::filesystem::exists(dir / "job.hess"));
+  const std::string scf = "scf dft=svwn fact=0.5";
+  // Closed shell, and the cation's open shell (alpha and beta records).
+  for (const char* geom : {" noor nocm symm=0", " noor nocm symm=0 char=1 mult=2"}) {
+    SCOPED_TRACE(geom);
+    const xal::PoolWord per = (std::string(geom).find("mult") == std::string::npos ? 3 : 6) * ntri;
+    const HessRun one = job(kMethylamine, geom, "sto-3g", scf, "hess");
+    const std::vector<double> deriv1 = section("job.deriv", "$dipole derivatives");
+    EXPECT_NE(out().find("DFT contributions to Fder will be calculated in 1 pass\n"), std::string::npos);
+    // Three atoms' words a pass and a few over: 3, 2 and 2 atoms.
+    g_room = 3 * per + 10;
+    const HessRun three = job(kMethylamine, geom, "sto-3g", scf, "hess", narrow_dft_step);
+    const std::vector<double> deriv3 = section("job.deriv", "$dipole derivatives");
+    EXPECT_NE(out().find("DFT contributions to Fder will be calculated in  3 passes\n"), std::string::npos)
+        << out();
+    EXPECT_NE(out().find("HF  contributions to Fder will be calculated in 1 pass\n"), std::string::npos);
+    ASSERT_EQ(one.hess.size(), three.hess.size());
+    for (std::size_t k = 0; k < one.hess.size(); ++k) EXPECT_NEAR(three.hess[k], one.hess[k], 1e-8) << k;
+    ASSERT_EQ(deriv1.size(), 63u);
+    ASSERT_EQ(deriv3.size(), deriv1.size());
+    for (std::size_t k = 0; k < deriv1.size(); ++k) EXPECT_NEAR(deriv3[k], deriv1[k], 1e-8) << k;
+    // One word short of one atom.
+    fresh_folder();
+    narrow_dft_step();
+    g_room = per - 1;
+    const auto t = run_job(frcjob::deck_for(kMethylamine, geom, "sto-3g", "", scf, "hess"));
+    xal::hess_steps_reset();
+    EXPECT_EQ(t.status, 1);
+    for (const std::string& line : std::vector<std::string>{
+             "Not enough memory in HessDFT!\n",
+             "Memory needed for one atom (bytes): " + std::to_string(per * 8) + "\n",
+             "Free memory (bytes)               : " + std::to_string((per - 1) * 8) + "\n",
+             "Please, increase memory allocation by at least 8 bytes\n", "not enough memory"})
+      EXPECT_NE(out().find(line), std::string::npos) << line << out();
+    EXPECT_FALSE(std::filesystem::exists(dir / "job.hess"));
+  }
 }
 
 // What the job holds after the DFT step: its Hessian and records.
