@@ -5,7 +5,9 @@
 # the default grid), one job pair a case, four jobs at a time. Prints per case
 # the largest |H(hess) - H(numh)| (limit 1e-5 Eh/bohr^2), the largest
 # frequency difference (0.5 cm-1) and the largest relative IR difference
-# above 1 km/mol (2e-3), and "ok" or "FAIL".
+# above 1 km/mol (2e-3), and "ok" or "FAIL". At SCF thre 9 numh's own
+# noise reaches 1.1e-5 for methanol/6-31G* (its rows sum to 3.5e-6; with
+# fdst 0.002 the difference halves); "hess" is the same at 9 and 10.
 #
 #   tools/check_dfthess_numh.sh [build-dir] [case ...]
 #
