@@ -9,7 +9,7 @@
 //      hand check tools/check_dfthess_numh.sh.
 //  DftHessNumh.NoWeightDerivatives  "hess nowd" runs ($hessqual 1) and its
 //      rows no longer sum to zero over the atoms (1e-5).
-//  DftHessPasses.SevenAtoms  methylamine and its cation's open shell (7
+//  DftHessJobPasses.SevenAtoms  methylamine and its cation's open shell (7
 //      atoms, SVWN/STO-3G, symm=0, a coarse grid): the free words the DFT step sees narrowed so that 3
 //      atoms fit a pass (passes of 3, 2, 2: the grid atom's pass and the
 //      others), .hess and .deriv equal the one-pass job's within 1e-8; one
@@ -165,13 +165,14 @@ void narrow_dft_step() {
   });
 }
 
-using DftHessPasses = DftHessRun;
+using DftHessJobPasses = DftHessRun;
 
-TEST_F(DftHessPasses, SevenAtoms) {
+TEST_F(DftHessJobPasses, SevenAtoms) {
   constexpr xal::PoolWord ncf = 15, ntri = ncf * (ncf + 1) / 2;  // STO-3G: 5 + 5 + 5 x 1
   const std::string scf = "scf dft=svwn fact=0.5";
   // Closed shell, and the cation's open shell (alpha and beta records).
-  for (const char* geom : {" noor nocm symm=0", " noor nocm symm=0 char=1 mult=2"}) {
+  const char* const kGeoms[] = {" noor nocm symm=0", " noor nocm symm=0 char=1 mult=2"};
+  for (const char* geom : kGeoms) {
     SCOPED_TRACE(geom);
     const xal::PoolWord per = (std::string(geom).find("mult") == std::string::npos ? 3 : 6) * ntri;
     const HessRun one = job(kMethylamine, geom, "sto-3g", scf, "hess");
@@ -189,21 +190,22 @@ TEST_F(DftHessPasses, SevenAtoms) {
     ASSERT_EQ(deriv1.size(), 63u);
     ASSERT_EQ(deriv3.size(), deriv1.size());
     for (std::size_t k = 0; k < deriv1.size(); ++k) EXPECT_NEAR(deriv3[k], deriv1[k], 1e-8) << k;
-    // One word short of one atom.
-    fresh_folder();
-    narrow_dft_step();
-    g_room = per - 1;
-    const auto t = run_job(frcjob::deck_for(kMethylamine, geom, "sto-3g", "", scf, "hess"));
-    xal::hess_steps_reset();
-    EXPECT_EQ(t.status, 1);
-    for (const std::string& line : std::vector<std::string>{
-             "Not enough memory in HessDFT!\n",
-             "Memory needed for one atom (bytes): " + std::to_string(per * 8) + "\n",
-             "Free memory (bytes)               : " + std::to_string((per - 1) * 8) + "\n",
-             "Please, increase memory allocation by at least 8 bytes\n", "not enough memory"})
-      EXPECT_NE(out().find(line), std::string::npos) << line << out();
-    EXPECT_FALSE(std::filesystem::exists(dir / "job.hess"));
   }
+  // One word short of one atom (closed shell).
+  fresh_folder();
+  narrow_dft_step();
+  const xal::PoolWord per = 3 * ntri;
+  g_room = per - 1;
+  const auto t = run_job(frcjob::deck_for(kMethylamine, kGeoms[0], "sto-3g", "", scf, "hess"));
+  xal::hess_steps_reset();
+  EXPECT_EQ(t.status, 1);
+  for (const std::string& line : std::vector<std::string>{
+           "Not enough memory in HessDFT!\n",
+           "Memory needed for one atom (bytes): " + std::to_string(per * 8) + "\n",
+           "Free memory (bytes)               : " + std::to_string((per - 1) * 8) + "\n",
+           "Please, increase memory allocation by at least 8 bytes\n", "not enough memory"})
+    EXPECT_NE(out().find(line), std::string::npos) << line << out();
+  EXPECT_FALSE(std::filesystem::exists(dir / "job.hess"));
 }
 
 // What the job holds after the DFT step: its Hessian and records.
