@@ -7,13 +7,14 @@
 //      triplet CH2 (UKS). STO-3G keeps a numh job to a few seconds; methanol
 //      (36 gradients) and the 6-31G* cases of the other functionals are the
 //      hand check tools/check_dfthess_numh.sh.
-//  DftHessNumh.NoWeightDerivatives  "hess nowd" runs ($hessqual 1) and its
+//  DftHessNowd.NoWeightDerivatives  "hess nowd" runs ($hessqual 1) and its
 //      rows no longer sum to zero over the atoms (1e-5).
 //  DftHessJobPasses.SevenAtoms  methylamine and its cation's open shell (7
-//      atoms, SVWN/STO-3G, symm=0, a coarse grid): the free words the DFT step sees narrowed so that 3
-//      atoms fit a pass (passes of 3, 2, 2: the grid atom's pass and the
-//      others), .hess and .deriv equal the one-pass job's within 1e-8; one
-//      word short of one atom prints the memory report and stops (status 1).
+//      atoms, SVWN/STO-3G, symm=0, a coarse grid): the free words the DFT
+//      step sees narrowed so that 3 atoms fit a pass (passes of 3, 2, 2: the
+//      grid atom's pass and the others), .hess and .deriv equal the one-pass
+//      job's within 1e-8; one word short of one atom prints the memory
+//      report and stops (status 1).
 //  DftHessPrints.Levels  printh 2, 4, 5 in jobs with symmetry (water RKS,
 //      OH UKS, STO-3G): the electrons over the grid (the molecule's count,
 //      1e-3) from 2, the Hessian after the step from 4 (as the job holds it,
@@ -142,7 +143,7 @@ TEST_F(DftHessNowd, NoWeightDerivatives) {
 
 // The free words the DFT step sees: the first free word after G(D0,g1)
 // plus `room`, by lowering "lcore" until the step's hook restores it.
-xal::PoolWord g_room = 0;  // words beyond the step's fixed plan, 0: as declared
+xal::PoolWord g_room = 0;  // words beyond the step's plan
 long long g_lcore = 0;
 
 void narrow_dft_step() {
