@@ -80,12 +80,10 @@ void fock1_entry(Fock1Args& a, bool open) {
 
   for (int s = 0; s < nspin; ++s) fock1scl(F[s], ntri, a.natb, itri, open ? a.thrC : 0.5 * a.thrC);
   if (a.idft > 0) {
-    // The displacement densities are not totally symmetric: the grids of
-    // every real atom, not only of the perturbed (unique) ones.
-    std::vector<int> grid_atoms(std::size_t(a.na));
-    std::iota(grid_atoms.begin(), grid_atoms.end(), 1);
-    CPHFDFT(a.na, a.natb, a.atflag, a.offset, a.na, grid_atoms.data(), D[0], open ? D[1] : D[0],
-            F[0], open ? F[1] : F[0], a.thrC, *a.ncall);
+    std::vector<int> grids(std::size_t(a.na));
+    std::iota(grids.begin(), grids.end(), 1);
+    CPHFDFT(a.na, a.natb, a.atflag, a.offset, a.na, grids.data(), D[0], open ? D[1] : D[0], F[0],
+            open ? F[1] : F[0], a.thrC, *a.ncall);
   }
   for (int s = 0; s < nspin; ++s) {
     TrnsIP(F[s], n3, ntri);
