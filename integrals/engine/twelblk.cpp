@@ -117,7 +117,12 @@ XAL_LIST_CLONES void recvstep(double* __restrict out, const double* __restrict s
 
 XAL_LIST_CLONES void recvrr1(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
              const double* c, const double* r) {
-  vrr<true>(recm, n, lt, L, v, X, Y, c, r, 0.0);
+  // A list of one quartet (route 1 on one atom) gets its own body with n fixed.
+  if (n == 1) {
+    vrr<true>(recm, 1, lt, L, v, X, Y, c, r, 0.0);
+  } else {
+    vrr<true>(recm, n, lt, L, v, X, Y, c, r, 0.0);
+  }
 }
 
 XAL_LIST_CLONES void recvrr2(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
