@@ -129,7 +129,8 @@ void boysscaled(int n, const double* t, int m, const double* scale, double* out,
   double gi[kChunk], e[kChunk], t2[kChunk], sc[kChunk], g[64];
   auto direct = [&](int i) {
     boysint(t[i], m, g);
-    for (int k = 0; k <= m; ++k) out[i + k * stride] = scale[i] * g[k];
+    const double s = scale ? scale[i] : 1.0;
+    for (int k = 0; k <= m; ++k) out[i + k * stride] = s * g[k];
   };
   if (m > 20) {
     for (int i = 0; i < n; ++i) direct(i);
@@ -144,7 +145,7 @@ void boysscaled(int n, const double* t, int m, const double* scale, double* out,
       if (tj > 0 && tj < 44) {
         gi[j] = boystop(tj, m);
         t2[j] = 2 * tj;
-        sc[j] = scale[i0 + j];
+        sc[j] = scale ? scale[i0 + j] : 1.0;
       } else {
         gi[j] = t2[j] = sc[j] = 0.0;
         off[noff++] = j;

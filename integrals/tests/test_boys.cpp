@@ -73,9 +73,9 @@ TEST_F(Boys, FastEvaluatorMatchesReference) {
 
 // The list form over every reference argument at once (with 0 and a
 // negative argument), each value scaled by its own factor, orders a
-// stride apart: the reference within the single evaluator's limits, the
-// single evaluator's values exactly, and nothing written outside the
-// orders asked for.
+// stride apart (and unscaled): the reference within the single evaluator's
+// limits, the single evaluator's values exactly, and nothing written
+// outside the orders asked for.
 TEST_F(Boys, ListFormMatchesReference) {
   std::vector<double> t = {0.0, -1.0}, scale = {0.5, 2.0};
   std::vector<std::vector<double>> want = {{}, {}};
@@ -97,8 +97,9 @@ TEST_F(Boys, ListFormMatchesReference) {
   }
   const int n = int(t.size()), stride = n + 3;
   for (int m : {0, 1, 5, 20, 21, 26}) {
-    std::vector<double> out(size_t(stride) * 28, -7.0);
+    std::vector<double> out(size_t(stride) * 28, -7.0), unscaled(out);
     xal::boysscaled(n, t.data(), m, scale.data(), out.data(), stride);
+    xal::boysscaled(n, t.data(), m, nullptr, unscaled.data(), stride);
     for (int i = 0; i < n; ++i) {
       const bool table = t[size_t(i)] > 0 && t[size_t(i)] < 44 && m <= 20;
       double g[27];
@@ -109,6 +110,8 @@ TEST_F(Boys, ListFormMatchesReference) {
             << "T=" << t[size_t(i)] << " m=" << m << " k=" << k;
         // The engine's results must not depend on which form ran.
         EXPECT_EQ(out[size_t(i + k * stride)], scale[size_t(i)] * g[k])
+            << "T=" << t[size_t(i)] << " m=" << m << " k=" << k;
+        EXPECT_EQ(unscaled[size_t(i + k * stride)], g[k])
             << "T=" << t[size_t(i)] << " m=" << m << " k=" << k;
       }
     }
