@@ -28,10 +28,11 @@ run_psi4 direct scf
 psi4_scf=$psi4_time
 run_psi4 direct scf energy "properties('scf', properties=['dipole_polarizabilities'])"
 psi4_cphf=$(echo "$psi4_time - $psi4_scf" | bc -l)
-# psi4 1.3.2's solver table: the rows (an iteration number first) under
-# the header "Iter  Residual RMS  Max RMS  Remain  Time [s]" up to the
+# psi4 1.3.2's solver table: the rows (an iteration number first, so not
+# the "Guess" row) under the header "Iter   Residual RMS      Max RMS
+# Remain  Time [s]" (blanks as printed, matched as runs) up to the
 # closing rule (none: 0).
-psi4_iter=$(awk '/Iter  Residual RMS  Max RMS  Remain  Time \[s\]/ {on = 1; next}
+psi4_iter=$(awk '/Iter +Residual RMS +Max RMS +Remain +Time \[s\]/ {on = 1; next}
                  on && /^ *[0-9]+ +[0-9]/ {n++; next}
                  on && n > 0 && /^ *-+ *$/ {on = 0}
                  END {print n + 0}' "$work/psi4/output.dat" 2>/dev/null || echo 0)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <numeric>
+#include <vector>
 
 #include "integrals/fock/cphffock.h"
 #include "derivatives/cphfkern.h"
@@ -77,9 +79,12 @@ void fock1_entry(Fock1Args& a, bool open) {
   }
 
   for (int s = 0; s < nspin; ++s) fock1scl(F[s], ntri, a.natb, itri, open ? a.thrC : 0.5 * a.thrC);
-  if (a.idft > 0)
-    CPHFDFT(a.na, a.natb, a.atflag, a.offset, a.natunq, a.unq, D[0], open ? D[1] : D[0], F[0],
+  if (a.idft > 0) {
+    std::vector<int> grids(std::size_t(a.na));
+    std::iota(grids.begin(), grids.end(), 1);
+    CPHFDFT(a.na, a.natb, a.atflag, a.offset, a.na, grids.data(), D[0], open ? D[1] : D[0], F[0],
             open ? F[1] : F[0], a.thrC, *a.ncall);
+  }
   for (int s = 0; s < nspin; ++s) {
     TrnsIP(F[s], n3, ntri);
     TrnsIP(D[s], n3, ntri);

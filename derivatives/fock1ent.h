@@ -2,7 +2,9 @@
 // fock1uhf (open shell). The two-electron part comes from CphfFockC/U over
 // every super-block, finished by 0.5 thrC (closed) or thrC (open) with the
 // diagonal doubled; a functional (idft > 0) then adds the
-// exchange-correlation part (CPHFDFT).
+// exchange-correlation part (CPHFDFT) on the grids of all na atoms, with
+// or without symmetry: the displacement densities are not totally
+// symmetric.
 //
 // Caller layout: natb records of 3 ntri doubles (x, y, z packed of one atom
 // of the batch), an (ntri, 3 natb) matrix. The entries transpose D (DA, DB)

@@ -5,12 +5,15 @@
 //   Refusals*   no electrons; an open shell and a DFT wave function, after
 //               the banner and the option keys, before any scratch file;
 //   FirstOrder* the field CPHF's D1 = those central differences (1e-5)
-//   StoredMode* a storing task gives the D1 of a full-direct one (1e-9)
+//   StoredMode* a storing task gives the D1 of a full-direct one (1e-10 on
+//               the same ground state, 1e-9 as whole jobs)
 //   Analytic*   the field CPHF of derivatives/: psi4's analytic alpha
 //               (data/field_psi4.txt, data/pola_psi4.txt: water and
 //               ammonia, 6-31G* and 6-31+G*) by card (default 1e-4, tight 2e-6,
-//               restarts, the plain series, a level shift), symmetry on = off, the
-//               solver's lines, "iter 1" not converged
+//               restarts, the plain series, a level shift), symmetry on = off
+//   SolverLines* the solver's text as one whole (times masked) against the
+//               layout of its formats and its stage and restart rules, "iter 1"
+//               not converged
 //   Tensor*     polartensor with D_j the central differences (F = 1e-4) of
 //               the program's own field-SCF densities: psi4's analytic
 //               alpha (data/field_psi4.txt) within 1e-4
@@ -18,7 +21,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <array>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +31,8 @@
 #include "derivatives/cphffld.h"
 #include "derivatives/cphfsvc.h"
 #include "framework/depot.h"
+#include "framework/fortfmt.h"
+#include "framework/pool.h"
 #include "framework/units.h"
 #include "jobfiles/control.h"
 #include "jobfiles/tapes.h"
@@ -201,12 +208,7 @@ TEST_F(PolarJob, AnalyticAgainstPsi4) {
       // 1e-6: one unit of the printed sixth decimal.
       for (int k = 0; k < 6; ++k) EXPECT_NEAR(a[std::size_t(k)], tight[std::size_t(k)], 1.0001e-6) << k;
     }
-    const std::string o = out();
-    EXPECT_NE(o.find("\n" + std::string(72, '-') + "\n\n            The CPHF Solver \n\n"), std::string::npos);
-    EXPECT_NE(o.find("\nCPHF iter  res-x       res-y       res-z       cpu   elapsed  oscillating\n"),
-              std::string::npos);
-    EXPECT_NE(o.find("Master CPU time for   CPHF  solver    = "), std::string::npos);
-    EXPECT_EQ(o.find("S O R R Y"), std::string::npos);
+    EXPECT_EQ(out().find("S O R R Y"), std::string::npos);
     for (const auto& e : std::filesystem::directory_iterator(dir / "scr"))
       EXPECT_EQ(e.path().filename().string().find(".rl"), std::string::npos) << e.path();
   }
@@ -228,19 +230,123 @@ TEST_F(PolarJob, AnalyticAgainstPsi4) {
       for (int k = 0; k < 6; ++k) EXPECT_NEAR(a[std::size_t(k)], r.alpha[std::size_t(k)], tol) << k;
     }
   }
-  // The starting stage by the thresholds; one iteration is not enough.
-  vibfix::fresh_job(dir);
-  ASSERT_EQ(run_quiet(vibfix::deck(refs[0].atoms, "scf thre=10\npola thr2=(10,10)\n", "geom=xal bohr", "6-31g*")).status, 0);
-  EXPECT_NE(out().find("threshold for 1st-order density =  1.0000E-05\n\nCPHF iter"), std::string::npos);
-  EXPECT_NE(out().find("oscillating\n    Final integral threshold =  1.0000E-10\n"), std::string::npos);
-  vibfix::fresh_job(dir);
-  ASSERT_EQ(run_quiet(vibfix::deck(refs[0].atoms, "scf thre=10\npola iter=1\n", "geom=xal bohr", "6-31g*")).status, 0);
-  EXPECT_NE(out().find("oscillating\n    Loose integral threshold =  1.0000E-08\n"), std::string::npos);
-  EXPECT_NE(out().find("\n**   YOU DID NOT GET THE CONVERGENCE FOR CHF SOLUTION   **\n"
-                       "**       mxiter =   1  threshold = 0.100000D-04       **\n"
-                       "**                        S O R R Y                     **\n"),
-            std::string::npos)
-      << out();
+}
+
+// The field solver's text from its banner to its timing line, with the
+// times masked (every time field as 0.00).
+std::string solver_text(const std::string& o) {
+  const std::string dashes(72, '-');
+  const std::size_t b = o.find("\n\n" + dashes + "\n\n            The CPHF Solver ");
+  const std::size_t e = o.find("Master CPU time for   CPHF  solver", b);
+  if (b == std::string::npos || e == std::string::npos) return {};
+  std::string t = o.substr(b + 1, o.find('\n', e) + 1 - (b + 1));
+  static const std::regex iter_times(R"((\n[ 0-9]{3}   (?: [ +.0-9E-]{11}){3} )[ 0-9]{5}\.[0-9]{2} [ 0-9]{5}\.[0-9]{2} )");
+  static const std::regex total_times(R"((solver    = )[ 0-9]{5}\.[0-9]{2}(  Elapsed = )[ 0-9]{5}\.[0-9]{2})");
+  t = std::regex_replace(t, iter_times, "$1    0.00     0.00 ");
+  return std::regex_replace(t, total_times, "$1    0.00$2    0.00");
+}
+
+// The residuals of the iteration lines (the three E11.4 fields).
+std::vector<std::array<double, 3>> solver_residuals(const std::string& text) {
+  static const std::regex line(R"(\n[ 0-9]{3}   ( [ +.0-9E-]{11})( [ +.0-9E-]{11})( [ +.0-9E-]{11}) )");
+  std::vector<std::array<double, 3>> r;
+  for (std::sregex_iterator m(text.begin(), text.end(), line), end; m != end; ++m)
+    r.push_back({std::stod((*m)[1]), std::stod((*m)[2]), std::stod((*m)[3])});
+  return r;
+}
+
+// The solver's text as the field solver and its convergence test lay it
+// out, for the settings of the card and the residuals the iterations
+// printed: the cycle counter with its restarts, the oscillation flags
+// (a component above the threshold that grew), the threshold stages
+// (loose -> sharp (10 x final, when the loose one is 10 times further) ->
+// final, moving on at a residual of 5e-4 or 10 x thres, an oscillation,
+// or after 5 (loose) and 4 (sharp) iterations at one threshold), the stop
+// at convergence or at the iteration limit, the SORRY box and the warning.
+struct SolverCard {
+  double thres, thrfinal, thrloose;
+  int maxit, reset;
+  bool acc = true;
+};
+std::string expected_solver_text(const SolverCard& c, const std::vector<std::array<double, 3>>& res) {
+  using xal::fmt::ff;
+  std::string t = "\n" + std::string(72, '-') + "\n\n            The CPHF Solver \n\n";
+  t += "\n" + ff("('threshold for 1st-order density = ',1PE11.4)", {c.thres}) + "\n";
+  t += "\nCPHF iter  res-x       res-y       res-z       cpu   elapsed  oscillating\n";
+  int stage = c.thrfinal == c.thrloose ? 3 : 1;
+  double thr = c.thrloose, thrlast = 0.0;
+  int count = 0;
+  t += ff(stage == 3 ? "('    Final integral threshold = ',1PE11.4)" : "('    Loose integral threshold = ',1PE11.4)",
+          {thr}) + "\n";
+  std::array<double, 3> prev{1e5, 1e5, 1e5};
+  bool converged = false;
+  int k = 1;
+  for (std::size_t it = 0; it < res.size(); ++it) {
+    const std::array<double, 3>& a = res[it];
+    bool rising = false;
+    for (int q = 0; q < 3; ++q) rising = rising || (a[q] > prev[q] && a[q] > c.thres);
+    prev = a;
+    t += ff("(I3,3X,3(1X,E11.4),1X,2(F8.2,1X),L5)", {k, a[0], a[1], a[2], 0.0, 0.0, rising ? 1 : 0}) + "\n";
+    const double r = std::max({a[0], a[1], a[2]});
+    converged = r <= c.thres;
+    if (converged) break;
+    if (thr == thrlast) {
+      ++count;
+    } else {
+      count = 1;
+      thrlast = thr;
+    }
+    const bool on = rising || r <= 10 * c.thres;
+    if (stage == 1 && (on || r <= 5e-4 || count >= 5)) {
+      const bool sharp = std::abs(thr - 10 * c.thrfinal) / (10 * c.thrfinal) >= 8.8;
+      stage = sharp ? 2 : 3;
+      thr = sharp ? 10 * c.thrfinal : c.thrfinal;
+      t += ff(sharp ? "('    Sharp integral threshold = ',1PE11.4)" : "('    Final integral threshold = ',1PE11.4)",
+              {thr}) + "\n";
+    } else if (stage == 2 && (on || count >= 4)) {
+      stage = 3;
+      thr = c.thrfinal;
+      t += ff("('    Final integral threshold = ',1PE11.4)", {thr}) + "\n";
+    }
+    if (int(it) + 1 == c.maxit) break;
+    k = c.acc && k == c.reset ? 1 : k + 1;
+  }
+  if (!converged) {
+    t += "\n**   YOU DID NOT GET THE CONVERGENCE FOR CHF SOLUTION   **\n";
+    t += ff("('**       mxiter =',I4,'  threshold = ',D12.6,'       **')", {c.maxit, c.thres}) + "\n";
+    t += "**                        S O R R Y                     **\n";
+    // The warning to the caller (a not-converged status goes back too).
+    t += "CPHF\nthe field CPHF did not converge; the polarizability is from the last solution\n";
+  }
+  return t + "\nMaster CPU time for   CPHF  solver    =     0.00  Elapsed =     0.00 min\n";
+}
+
+TEST_F(PolarJob, SolverLinesAsText) {
+  vibfix::OneBlasThread one_thread;
+  struct Case {
+    const char* card;
+    SolverCard set;
+    std::size_t min_iters;  // a run long enough to show what the case is for
+  };
+  const Case cases[] = {
+      {"pola", {1e-5, 1e-10, 1e-8, 30, 20}, 3},                      // loose, sharp, final
+      {"pola rese=2", {1e-5, 1e-10, 1e-8, 30, 2}, 5},                // cycles of two
+      {"pola noac", {1e-5, 1e-10, 1e-8, 30, 20, false}, 5},          // the plain series
+      {"pola thre=8 thr2=(12,10)", {1e-8, 1e-12, 1e-10, 30, 20}, 3},
+      {"pola thr2=(10,9)", {1e-5, 1e-10, 1e-9, 30, 20}, 2},          // loose straight to final
+      {"pola thr2=(10,10)", {1e-5, 1e-10, 1e-10, 30, 20}, 2},        // final from the start
+      {"pola iter=1", {1e-5, 1e-10, 1e-8, 1, 20}, 1},                // not converged
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.card);
+    vibfix::fresh_job(dir);
+    const auto t = run_quiet(vibfix::deck(kWater, std::string("scf thre=10\n") + c.card + "\n", "geom=xal bohr", "6-31g"));
+    ASSERT_EQ(t.status, 0) << out();
+    const std::string got = solver_text(out());
+    const std::vector<std::array<double, 3>> res = solver_residuals(got);
+    EXPECT_GE(res.size(), c.min_iters) << got;
+    EXPECT_EQ(got, expected_solver_text(c.set, res));
+  }
 }
 
 // The field CPHF's D1 against the same central differences (1e-5).
@@ -253,24 +359,48 @@ void checked_cphffld(int idft, bool closed, double* work, int n, int ntri, const
     g_d1_diff = std::max(g_d1_diff, std::abs(D1[k] - g_dens[std::size_t(k)]));
 }
 
-// The field CPHF's D1 kept for the test.
-std::vector<double> g_d1;
+// The field CPHF's D1 kept for the test; with a ground state kept (the
+// density, orbitals and orbital energies of an earlier job), the solver
+// runs once more on that one (D1 of the second run in g_d1_given).
+std::vector<double> g_d1, g_d1_given;
+std::vector<double> g_ground[3];
+bool g_keep_ground = false;
+constexpr const char* kGroundKeys[3] = {"ldensi", "lvec", "lval"};
 void keeping_cphffld(int idft, bool closed, double* work, int n, int ntri, const double* S1,
                      double* F1, double* D1) {
+  const std::size_t len[3] = {std::size_t(ntri), std::size_t(n) * n, std::size_t(n)};
+  const std::vector<double> F1in(F1, F1 + 3 * std::size_t(ntri));
+  if (g_keep_ground)
+    for (int q = 0; q < 3; ++q) {
+      const double* p = xal::bl(xal::getivalf(kGroundKeys[q]));
+      g_ground[q].assign(p, p + len[q]);
+    }
   xal::cphffld(idft, closed, work, n, ntri, S1, F1, D1);
   g_d1.assign(D1, D1 + 3 * std::size_t(ntri));
+  if (g_keep_ground) return;
+  for (int q = 0; q < 3; ++q) std::copy(g_ground[q].begin(), g_ground[q].end(), xal::bl(xal::getivalf(kGroundKeys[q])));
+  std::copy(F1in.begin(), F1in.end(), F1);
+  xal::cphffld(idft, closed, work, n, ntri, S1, F1, D1);
+  g_d1_given.assign(D1, D1 + 3 * std::size_t(ntri));
 }
 
 // A job whose integral task stores (a core memory card) gives the D1 of a
-// full-direct one: the field CPHF computes every super-block. (The two
-// SCF runs' ground states differ by some 1e-10, so 1e-9.)
+// full-direct one: the field CPHF computes every super-block whatever the
+// storage mode. On the same ground state the two agree within 1e-10 (they
+// are equal); as whole jobs within 1e-9: the SCF of the stored job keeps a
+// quartet when its largest integral exceeds half the threshold, the direct
+// one screens by the density-weighted estimate, so the two ground states
+// differ by 1.2e-10 (density) and 3e-10 (orbital energies) whatever the
+// SCF convergence, and D1 by 8e-10.
 TEST_F(PolarJob, StoredModeEqualsFullDirect) {
   const std::vector<vibfix::Ref> refs = vibfix::load("vibrations/tests/data/field_psi4.txt");
   std::vector<double> d1[2];
   for (int stored = 0; stored < 2; ++stored) {
     vibfix::fresh_job(dir);
     xal::cphfsvc().cphffld = keeping_cphffld;
+    g_keep_ground = !stored;
     g_d1.clear();
+    g_d1_given.clear();
     const std::string deck =
         vibfix::deck(refs[0].atoms, "scf thre=10\npola thre=8 thr2=(12,10)\n", "geom=xal bohr", "6-31g*");
     const auto t = run_quiet(stored ? "%mem=8 core=3\n" + deck : deck);
@@ -279,8 +409,12 @@ TEST_F(PolarJob, StoredModeEqualsFullDirect) {
     d1[stored] = g_d1;
   }
   ASSERT_EQ(d1[0].size(), d1[1].size());
+  ASSERT_EQ(d1[0].size(), g_d1_given.size());
   ASSERT_FALSE(d1[0].empty());
-  for (std::size_t k = 0; k < d1[0].size(); ++k) EXPECT_NEAR(d1[1][k], d1[0][k], 1e-9) << k;
+  for (std::size_t k = 0; k < d1[0].size(); ++k) {
+    EXPECT_NEAR(g_d1_given[k], d1[0][k], 1e-10) << k;
+    EXPECT_NEAR(d1[1][k], d1[0][k], 1e-9) << k;
+  }
 }
 
 TEST_F(PolarJob, FirstOrderDensitiesAreFieldDifferences) {
