@@ -22,6 +22,7 @@
 #include "jobfiles/control.h"
 #include "jobfiles/fileio.h"
 #include "jobfiles/resultsec.h"
+#include "scf/scfdft.h"
 
 namespace xal {
 
@@ -229,7 +230,9 @@ void CPHFDFT(int na, int natb, const int* atflag, int offset, int ngrid, const i
   a.xgrid = xgrid;
   a.wgrid = wgrid;
   a.maxpts = kMaxGridPts;
-  a.thrsh = thrC;
+  // Never looser than the SCF's Vxc: the kernel is its derivative, and a
+  // looser cut breaks the Hessian's translational invariance.
+  a.thrsh = std::min(thrC, kScfXcThresh);
   a.ncf = ncf;
   a.ncs = ncs;
   a.basdat = basdat;

@@ -4,8 +4,8 @@
 // Matrices in the builders' layout: for every packed element a run of
 // 3 natb doubles (atom 1 x, y, z, atom 2 x, y, z, ...). atflag: natb
 // flags, 0 = active. The grids are those of the ngrid atoms of `list`
-// (1-based atom numbers; the CPHF stage passes every real atom: the
-// displacement densities are not totally symmetric).
+// (1-based atom numbers; the first-order Fock entries pass every real
+// atom: the displacement densities are not totally symmetric).
 #pragma once
 
 namespace xal {
@@ -13,6 +13,8 @@ namespace xal {
 // Adds the exchange-correlation part of the active perturbations to FA
 // (and FB, open shell: the shell type is the control file's) for a
 // functional of the control file; a Hartree-Fock job returns at once.
+// The kernels screen with thrC, but never looser than the SCF's
+// exchange-correlation build (kScfXcThresh).
 // The closed shell passes D and F twice. ncall counts the calls of a
 // batch (the caller sets it to 0 at a batch's start; a new batch offset
 // sets it to 0 too): the first call makes the grid files, later ones read

@@ -10,7 +10,8 @@
 //                   call made, 1e-7 of max |F1|; the flagged atom's D and F
 //                   as they were; a second call with the same batch offset
 //                   reads the grid files (none made: the same F1 with the
-//                   files unchanged), a new offset makes them again
+//                   files unchanged), a new offset makes them again; a
+//                   thrC of 1e-8 gives the F1 of the SCF's cut 1e-12
 //  CphfDftPrint.Levels  water and OH SVWN: "$print" 3 gives the timing line
 //                   only; 5 adds every atom's density and Fock matrices
 //                   (beta ones for the open shell), lower triangles row by
@@ -42,6 +43,7 @@
 #include "jobfiles/fileio.h"
 #include "jobfiles/resultsec.h"
 #include "jobfiles/tapes.h"
+#include "scf/scfdft.h"
 #include "tests/support/driver_run.h"
 #include "tests/support/xaltest.h"
 
@@ -248,6 +250,17 @@ TEST_P(CphfDftJob, AgainstVxcDifferences) {
       EXPECT_EQ(grid_times(na), t0) << "grid files read, not written";
       for (std::size_t p = 0; p < ntri; ++p)
         for (int k : {0, 1, 2, 6, 7, 8}) EXPECT_EQ(ga[kN3 * p + k], fa[kN3 * p + k]);
+      // The CPHF's loose integral threshold does not loosen the kernels
+      // beyond the SCF's Vxc cut.
+      Vec loose[2], scf[2];
+      for (auto [thr, g] : {std::pair{1e-8, loose}, std::pair{xal::kScfXcThresh, scf}}) {
+        g[0].assign(DA.size(), 0.0);
+        g[1].assign(DA.size(), 0.0);
+        xal::CPHFDFT(na, kNatb, flags.data(), 0, na, list.data(), da.data(), db.data(), g[0].data(),
+                     c.open ? g[1].data() : g[0].data(), thr, ncall);
+      }
+      EXPECT_EQ(loose[0], scf[0]);
+      EXPECT_EQ(loose[1], scf[1]);
       for (int a = 1; a <= na; ++a) fs::remove(xal::AtomFileName("grid", a));
       xal::CPHFDFT(na, kNatb, flags.data(), kNatb, na, list.data(), da.data(), db.data(), ga.data(),
                    c.open ? gb.data() : ga.data(), kThr, ncall);

@@ -13,6 +13,9 @@
 //      2e-7; limit 1e-6).
 //      The exchange-correlation response must integrate over the grids of
 //      all atoms: over the unique atoms' grids only it was 3.6e-4 off.
+//      What is left comes from the loose integral stage, whose screened
+//      XC images stay in the history (3.5e-6 at the default grid; 3e-9
+//      with the loose threshold equal to the final one).
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -9,11 +9,7 @@
 //      rows sum to 6.5e-4 in x, 4.4e-4 in y, 1.7e-4 in z; its hydrogen rows
 //      to 5e-6): there ours is checked by the invariance instead (rows
 //      summing to zero within 1e-6).
-//  DftHessNumh.WaterSvwn  SVWN/6-31G* water (C2v, "noor", SCF thre 9, the
-//      default grid): "hess" against "numh fdst=0.001" on "forc wght"
-//      gradients, .hess within 1e-5 Eh/bohr^2, frequencies within 0.5 cm-1,
-//      IR within 2e-3 relative above 1 km/mol; "hess nowd" runs ($hessqual
-//      1) and its rows no longer sum to zero over the atoms (1e-5).
+// The jobs against "numh" are in test_dfthessnumh.cpp.
 // The grid factor 2 keeps a job to a few seconds; at factor 14 the
 // elements agree to 1.7e-5 (water) and, outside NWChem's O-O block, 4.3e-5
 // (OH).
@@ -111,57 +107,5 @@ TEST_P(DftHessJob, AgainstNWChem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DftHessJob, ::testing::Values("water", "oh"));
-
-struct HessRun {
-  std::vector<double> hess, nu, ir;
-};
-
-class DftHessNumh : public frcjob::ForceJob {
- protected:
-  xaltest::OneBlasThread one_thread;
-  HessRun job(const std::string& cards) {
-    static const std::vector<Atom> water{
-        {"O", 0.0, 0.0, -0.2214257965}, {"H", 0.0, 1.4303925532, 0.8857031859}, {"H", 0.0, -1.4303925532, 0.8857031859}};
-    fresh_folder();
-    const auto t = run_job(frcjob::deck_for(water, " noor", "6-31g*", "", "scf dft=svwn thre=9", cards + "\nfreq"));
-    EXPECT_EQ(t.status, 0) << out();
-    HessRun r;
-    r.hess.resize(81);
-    int istat = -1;
-    xal::RdHESS("job.hess", 8, 9, 0, r.hess.data(), istat);
-    EXPECT_EQ(istat, 0);
-    EXPECT_EQ(frcjob::control_value(file("job.control"), "$hessqual"), 1.0);
-    r.nu = jobdeck::numbers_after(out(), " Frequency:");
-    r.ir = jobdeck::numbers_after(out(), " IR Intens:");
-    return r;
-  }
-};
-
-TEST_F(DftHessNumh, WaterSvwn) {
-  const HessRun an = job("hess");
-  const HessRun fd = job("forc wght\nnumh fdst=0.001\nscf dft=svwn thre=9 iter=100\nforc wght\njump");
-  for (std::size_t k = 0; k < 81; ++k) EXPECT_NEAR(an.hess[k], fd.hess[k], 1e-5) << "element " << k / 9 + 1 << ", " << k % 9 + 1;
-  ASSERT_EQ(an.nu.size(), 3u);
-  ASSERT_EQ(fd.nu.size(), 3u);
-  ASSERT_EQ(an.ir.size(), 3u);
-  ASSERT_EQ(fd.ir.size(), 3u);
-  for (std::size_t k = 0; k < 3; ++k) {
-    EXPECT_NEAR(an.nu[k], fd.nu[k], 0.5) << "mode " << k + 1;
-    if (fd.ir[k] > 1.0) EXPECT_NEAR(an.ir[k], fd.ir[k], 2e-3 * fd.ir[k]) << "mode " << k + 1;
-  }
-}
-
-TEST_F(DftHessNumh, NoWeightDerivatives) {
-  const HessRun r = job("hess nowd");
-  ASSERT_EQ(r.nu.size(), 3u);
-  double worst = 0.0;
-  for (int i = 0; i < 9; ++i)
-    for (int k = 0; k < 3; ++k) {
-      double s = 0.0;
-      for (int b = 0; b < 3; ++b) s += r.hess[std::size_t(9 * i + 3 * b + k)];
-      worst = std::max(worst, std::abs(s));
-    }
-  EXPECT_GT(worst, 1e-5);
-}
 
 }  // namespace
