@@ -121,10 +121,10 @@ void boysint(double t, int m, double* g) {
 
 void boysscaled(int n, const double* t, int m, const double* scale, double* out,
                 std::ptrdiff_t stride) {
-  // Chunks of the list: the table's top order and exp(-T) quartet by
-  // quartet, then the downward recursion across the chunk (vectorised;
-  // the same operations as boystable, so the same values). Quartets off
-  // the table path run zeros through the recursion and are written after.
+  // Pieces of the list: the table's top order quartet by quartet, then
+  // exp(-T), then the downward recursion across the piece (vectorised; the
+  // same operations as boystable, so the same values). Quartets off the
+  // table path run zeros through the recursion and are written after.
   constexpr int kChunk = 64;
   double gi[kChunk], e[kChunk], t2[kChunk], sc[kChunk], g[64];
   auto direct = [&](int i) {
