@@ -181,6 +181,46 @@ template <bool kKetToBra, bool kLow, bool kS2, class V>
   }
 }
 
+// A route-1 level of a list of one quartet (route 1 on one atom: every
+// block holds one quartet). The same terms in the same order as
+// route1_entry, in one scalar pass over the built-side functions; an absent
+// own-exponent term adds 0 (its kappa is g_u/(2 eta) = 0).
+template <bool kKetToBra, class V>
+[[gnu::always_inline]] inline void level_route1_one(const BlockState& st, const TrfLevelT<V>& lv, const V* C,
+                                                    const V* R, const V* kappa) {
+  const LogicTables& t = logtab;
+  const int K = st.trflev;
+  const int e0 = t.c3prev[lv.lmin] + 1, e1 = t.c3tab[lv.lmax];
+  const V r = R[0];
+  for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
+    const int u = t.dirlst[l], tl = t.lowlst[l], t2 = t.idlow[tl][u];
+    const V cu = C[u - 1];
+    const V* s1 = lv.s1 + std::ptrdiff_t(tl - 1) * lv.len1;
+    const V* ku = kappa + (u - 1);  // kappa(u, g) at ku[3 (g - 1)]
+    V* o = lv.out + std::ptrdiff_t(l - 1) * lv.len;
+    auto entry = [&](int e) {
+      const V a = s1[e - 1], up = s1[t.idup[e][u] - 1];
+      V v = kKetToBra ? cu * a - up : cu * a - r * up;
+      const int lo = t.nxyz[e][u] > 0 ? t.idlow[e][u] : e;
+      v += ku[3 * (e - 1)] * s1[lo - 1];
+      return v;
+    };
+    if (t2 > 0) {
+      const V* s2 = lv.s2 + std::ptrdiff_t(t2 - 1) * lv.len2;
+      const V kt = ku[3 * (tl - 1)];
+      for (int e = e0; e <= e1; ++e) {
+        const V v = entry(e) + kt * s2[e - 1];
+        o[e - 1] = kKetToBra ? v * r : v;
+      }
+    } else {
+      for (int e = e0; e <= e1; ++e) {
+        const V v = entry(e);
+        o[e - 1] = kKetToBra ? v * r : v;
+      }
+    }
+  }
+}
+
 // Route 1: R(n) and kappa(n, 3, g) per quartet; one pass per built-side
 // function, terms in the order raised, own exponent, transferred exponent.
 template <bool kKetToBra, class V>
@@ -189,6 +229,11 @@ template <bool kKetToBra, class V>
   const LogicTables& t = logtab;
   const int K = st.trflev;
   const std::ptrdiff_t nn = lv.n;
+  if (nn == 1) {
+    level_route1_one<kKetToBra>(st, lv, C, R, kappa);
+    copy_level<kKetToBra>(st, lv, recef, NIJ, NKL, false);
+    return;
+  }
   const int e0 = t.c3prev[lv.lmin] + 1, e1 = t.c3tab[lv.lmax];
   auto kap = [&](int u, int g) { return kappa + nn * ((u - 1) + 3 * std::ptrdiff_t(g - 1)); };
   for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {

@@ -36,6 +36,13 @@ template <bool kRoute1, class V>
 [[gnu::always_inline]] inline void step_low(V* __restrict out, const V* __restrict b, const V* __restrict a,
                      const double* __restrict X, const double* __restrict Y, const V* __restrict c,
                      const V* __restrict r1, V r2, idx nn, int M) {
+  if (kRoute1 && nn == 1) {
+    // One quartet: the orders are consecutive; one scalar pass over them.
+    const double x = X[0], y = Y[0];
+    const V cc = c[0], rr = r1[0];
+    for (int m = 0; m < M; ++m) out[m] = (x * b[m] + y * b[m + 1]) + cc * (a[m] - rr * a[m + 1]);
+    return;
+  }
   for (int m = 0; m < M; ++m) {
     V* o = out + nn * m;
     const V* b0 = b + nn * m;
@@ -57,6 +64,11 @@ template <bool kRoute1, class V>
 template <class V>
 [[gnu::always_inline]] inline void vstep(V* __restrict out, const V* __restrict src, const double* __restrict X,
            const double* __restrict Y, int n, int s, int M) {
+  if (n == 1) {
+    const double x = X[0], y = Y[0];
+    for (int m = 0; m < M; ++m) out[idx(s) * m] = x * src[idx(s) * m] + y * src[idx(s) * (m + 1)];
+    return;
+  }
   for (int m = 0; m < M; ++m) {
     V* o = out + idx(s) * m;
     const V* a = src + idx(s) * m;
@@ -105,7 +117,12 @@ XAL_LIST_CLONES void recvstep(double* __restrict out, const double* __restrict s
 
 XAL_LIST_CLONES void recvrr1(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
              const double* c, const double* r) {
-  vrr<true>(recm, n, lt, L, v, X, Y, c, r, 0.0);
+  // A list of one quartet (route 1 on one atom) gets its own body with n fixed.
+  if (n == 1) {
+    vrr<true>(recm, 1, lt, L, v, X, Y, c, r, 0.0);
+  } else {
+    vrr<true>(recm, n, lt, L, v, X, Y, c, r, 0.0);
+  }
 }
 
 XAL_LIST_CLONES void recvrr2(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,

@@ -2,7 +2,7 @@
 //  Transfer.MatchesReference  every transferred entry of a class against a
 //                             two-electron Obara-Saika recursion in long
 //                             double (no transfer step), per direction and
-//                             route; the entries the transfer does not own
+//                             route, lists of three quartets and of one; the entries the transfer does not own
 //                             stay untouched
 //  Transfer.RoutesAgree       route 1 and route 2 on quartets that share
 //                             their exponents
@@ -170,9 +170,11 @@ TEST_F(Transfer, MatchesReference) {
       {"(dd|pp) field derivatives", {4, 4, 2, 2}, "shif", false, -1},
   };
   for (const Case& c : cases) {
-    for (int route : {1, 2}) {
-      SCOPED_TRACE(std::string(c.why) + ", route " + std::to_string(route));
-      const auto qs = quartets(3, route == 2);
+    for (int route : {1, 2})
+    for (int nq : {3, 1}) {
+      SCOPED_TRACE(std::string(c.why) + ", route " + std::to_string(route) + ", " +
+                   std::to_string(nq) + " quartets");
+      const auto qs = quartets(nq, route == 2);
       const TransferRun r = run_transfer(st, c.codes, c.word, c.ket_to_bra, route, qs);
       double big = 0;
       int owned = 0;
@@ -186,7 +188,7 @@ TEST_F(Transfer, MatchesReference) {
         }
       }
       if (c.owned >= 0) {
-        EXPECT_EQ(owned, 3 * c.owned);
+        EXPECT_EQ(owned, nq * c.owned);
       } else {
         EXPECT_GT(owned, 0);
       }
