@@ -1,16 +1,18 @@
 // The Hessian's exchange-correlation step at the converged density of real
-// Kohn-Sham jobs (B3LYP/6-31G* with Cartesian d, "noor nocm symm=0", SCF
-// thre 10): the SCF's basis tables and density taken as the SCF leaves
-// them, then held fixed in the drivers' harness (its small grid, 16 radial
-// points, angular level 3):
-//  DftHessScf.FixedDensity  water, methanol (RKS), OH, triplet CH2 (UKS):
-//      with the weight derivatives, blocks B >= A of HesXC against
-//      four-point differences (h = 1e-3 bohr) of the weighted XC gradient,
-//      FdXC (alpha, beta) against those of Vxc, the grids moving with the
-//      atoms, 1e-7 relative to the largest element; block rows sum to zero
-//      (1e-9 relative). The harness's electron count at the SCF density
-//      checks that the basis and density were taken over as the job has
-//      them.
+// Kohn-Sham jobs (B3LYP, Cartesian d, "noor nocm symm=0", SCF thre 10 on
+// the grid of factor 0.6): the SCF's basis tables and density taken as the
+// SCF leaves them, then held fixed in the drivers' harness (its small grid:
+// 16 radial points, angular level 3, thrsh 1e-16):
+//  DftHessScf.FixedDensity  water 6-31G*, methanol STO-3G (RKS), OH and
+//      triplet CH2 6-31G* (UKS): with the weight derivatives, blocks
+//      B >= A of HesXC against four-point differences (h = 1e-3 bohr) of
+//      the weighted XC gradient, FdXC (alpha, beta) against those of Vxc,
+//      the grids moving with the atoms, 1e-7 relative to the largest
+//      element; block rows sum to zero (1e-9 relative). The harness's
+//      electron count at the SCF density checks that the basis and density
+//      were taken over as the job has them.
+// Methanol 6-31G* takes 10 s (measured 7.7e-10 and 3.4e-10, the SCF on the
+// default grid), 6-31G 6 s.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,24 +37,24 @@ using frcjob::Atom;
 using Vec = std::vector<double>;
 
 struct ScfCase {
-  const char* name;
+  const char *name, *basis;
   int mult, electrons;
   std::vector<Atom> atoms;
 };
 
 const ScfCase kCases[] = {
-    {"water", 1, 10,
+    {"water", "6-31g*", 1, 10,
      {{"O", 0.0, 0.0, -0.2214257965}, {"H", 0.0, 1.4303925532, 0.8857031859},
       {"H", 0.0, -1.4303925532, 0.8857031859}}},
-    {"methanol", 1, 18,
+    {"methanol", "sto-3g", 1, 18,
      {{"C", 0.0, 0.0, 0.0},
       {"O", 2.6966391810, 0.0, 0.0},
       {"H", 3.2698748484, 1.7132208192, 0.0},
       {"H", -0.6022276691, -1.9697979486, 0.0},
       {"H", -0.7716152143, 0.9549073364, 1.6539480232},
       {"H", -0.7716152143, 0.9549073364, -1.6539480232}}},
-    {"oh", 2, 9, {{"O", 0.0, 0.0, 0.0}, {"H", 0.0, 0.0, 1.8324}}},
-    {"ch2", 3, 8,
+    {"oh", "6-31g*", 2, 9, {{"O", 0.0, 0.0, 0.0}, {"H", 0.0, 0.0, 1.8324}}},
+    {"ch2", "6-31g*", 3, 8,
      {{"C", 0.0, 0.0, 0.0}, {"H", 0.0, 1.8756839836, -0.7952353434},
       {"H", 0.0, -1.8756839836, -0.7952353434}}},
 };
@@ -118,7 +120,7 @@ TEST_P(DftHessScf, FixedDensity) {
   bool ran = false;
   double nel = 0.0;
   xch::WeightedCheck w;
-  const auto t = run_job("%mem=8\n" + frcjob::deck_for(c.atoms, geom, "6-31g*", "", "scf dft=b3lyp thre=10", ""),
+  const auto t = run_job("%mem=8\n" + frcjob::deck_for(c.atoms, geom, c.basis, "", "scf dft=b3lyp thre=10 fact=0.6", ""),
                          [&] {
                            const ScfState s = scf_state(closed);
                            xal::setchval(xal::key::scrf, (dir / "scr" / "xc").string());
