@@ -187,8 +187,9 @@ void sq2tri(const double* A, double* P, int n) {
     for (int k = 1; k <= i; ++k) P[pos++] = A[(k - 1) + std::size_t(i - 1) * n];
 }
 
+// Most copies are short columns of a batch: no library call per copy.
 void vcopy(const double* x, double* y, int n) {
-  if (n > 0) cblas_dcopy(n, x, 1, y, 1);
+  if (n > 0) std::memmove(y, x, std::size_t(n) * sizeof(double));
 }
 
 }  // namespace xal

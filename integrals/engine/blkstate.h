@@ -11,8 +11,7 @@
 // qsize, ncomb, ibatch, ifree0, ibq, pqlist, pdmxkl), the threshold of the
 // current call with its constants (thrint, thrinv, thrpi, thr8), the class
 // record of the current block (qrtclass), the positions of its work arrays
-// (blkwork), the record of the Boys values of the low classes (ryscom), and
-// the scratch of the pair-data routines and the quartet clearing.
+// (blkwork), and the scratch of the pair-data routines and the quartet clearing.
 #pragma once
 #include <array>
 #include <vector>
@@ -20,7 +19,6 @@
 #include "integrals/engine/blkwork.h"
 #include "integrals/engine/pairgeom.h"
 #include "integrals/engine/qrtclass.h"
-#include "integrals/engine/rys.h"
 #include "integrals/setup/settings.h"
 
 namespace xal {
@@ -35,7 +33,6 @@ struct BlockState : TwelBlockCells, TwelDriver, TwelThresholds {
 
   QrtClass qrtclass;  // class of the current block
   BlkWork blkwork;    // positions of the current block's work arrays
-  RysCom ryscom;      // Boys values of the low classes (boyscmn)
 
   // Route-2 scratch of one pair block's primitive pairs (prepblij) and of
   // one side's coefficient products (prepbk2).

@@ -1,6 +1,7 @@
 // Boys function: tables, fast and reference evaluators.
 #include "integrals/engine/boys.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "integrals/engine/rys.h"
@@ -23,9 +24,9 @@ struct BoysTables {
 BoysTables tab;
 
 // The table path, 0 < T < 44 and m <= 20: G_m by a fourth-order Taylor
-// step at the nearest grid point, then downward recursion. Orders k land
-// at g[k * stride], times scale.
-inline void boystable(double t, int m, double scale, double* g, std::ptrdiff_t stride) {
+// step at the nearest grid point (boystop), then downward recursion. Orders
+// k land at g[k * stride], times scale.
+inline double boystop(double t, int m) {
   const double* gk;
   double d;
   if (t < 5) {
@@ -37,7 +38,11 @@ inline void boystable(double t, int m, double scale, double* g, std::ptrdiff_t s
     gk = tab.far[j - 1] + m;
     d = (t - 5) - (2 * j - 1) * 0.01;
   }
-  double gi = (((gk[4] * 0.25 * d - gk[3]) * (1.0 / 3.0) * d + gk[2]) * 0.5 * d - gk[1]) * d + gk[0];
+  return (((gk[4] * 0.25 * d - gk[3]) * (1.0 / 3.0) * d + gk[2]) * 0.5 * d - gk[1]) * d + gk[0];
+}
+
+inline void boystable(double t, int m, double scale, double* g, std::ptrdiff_t stride) {
+  double gi = boystop(t, m);
   g[m * stride] = scale * gi;
   if (m == 0) return;
   const double e = kScale * std::exp(-t), t2 = 2 * t;
@@ -116,15 +121,50 @@ void boysint(double t, int m, double* g) {
 
 void boysscaled(int n, const double* t, int m, const double* scale, double* out,
                 std::ptrdiff_t stride) {
-  double g[64];
-  for (int i = 0; i < n; ++i) {
-    const double ti = t[i];
-    if (ti > 0 && ti < 44 && m <= 20) {
-      boystable(ti, m, scale[i], out + i, stride);
-      continue;
+  // Pieces of the list: the table's top order quartet by quartet, then
+  // exp(-T), then the downward recursion across the piece (vectorised; the
+  // same operations as boystable, so the same values). Quartets off the
+  // table path run zeros through the recursion and are written after.
+  constexpr int kChunk = 64;
+  double gi[kChunk], e[kChunk], t2[kChunk], sc[kChunk], g[64];
+  auto direct = [&](int i) {
+    boysint(t[i], m, g);
+    const double s = scale ? scale[i] : 1.0;
+    for (int k = 0; k <= m; ++k) out[i + k * stride] = s * g[k];
+  };
+  if (m > 20) {
+    for (int i = 0; i < n; ++i) direct(i);
+    return;
+  }
+  int off[kChunk];
+  for (int i0 = 0; i0 < n; i0 += kChunk) {
+    const int nc = std::min(kChunk, n - i0);
+    int noff = 0;
+    for (int j = 0; j < nc; ++j) {
+      const double tj = t[i0 + j];
+      if (tj > 0 && tj < 44) {
+        gi[j] = boystop(tj, m);
+        t2[j] = 2 * tj;
+        sc[j] = scale ? scale[i0 + j] : 1.0;
+      } else {
+        gi[j] = t2[j] = sc[j] = 0.0;
+        off[noff++] = j;
+      }
     }
-    boysint(ti, m, g);
-    for (int k = 0; k <= m; ++k) out[i + k * stride] = scale[i] * g[k];
+    // Apart from the table reads, so that their cache misses overlap.
+    for (int j = 0; j < nc; ++j)
+      e[j] = m == 0 || t2[j] == 0.0 ? 0.0 : kScale * std::exp(-t[i0 + j]);
+    double* o = out + i0;
+    for (int j = 0; j < nc; ++j) o[m * stride + j] = sc[j] * gi[j];
+    for (int k = m; k >= 1; --k) {
+      const double r = tab.rinv[k - 1];
+      double* ok = o + (k - 1) * stride;
+      for (int j = 0; j < nc; ++j) {
+        gi[j] = (t2[j] * gi[j] + e[j]) * r;
+        ok[j] = sc[j] * gi[j];
+      }
+    }
+    for (int x = 0; x < noff; ++x) direct(i0 + off[x]);
   }
 }
 

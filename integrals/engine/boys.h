@@ -20,7 +20,7 @@ struct RysCom;
 void boysint(double t, int m, double* g);
 
 // scale[i] G_k(t[i]) for i = 0..n-1 and k = 0..m into out[i + k stride]
-// (m <= 63), as boysint gives them; the table path inline.
+// (m <= 63), as boysint gives them (scale null: 1); the table path inline.
 void boysscaled(int n, const double* t, int m, const double* scale, double* out,
                 std::ptrdiff_t stride);
 

@@ -5,7 +5,6 @@
 #include <initializer_list>
 #include <vector>
 
-#include "framework/linalg.h"
 #include "framework/pool.h"
 #include "integrals/engine/blkstate.h"
 #include "integrals/engine/datlog.h"
@@ -14,6 +13,15 @@ namespace xal {
 
 namespace {
 using Idx = std::ptrdiff_t;
+
+// col(u (drop(e) - 1) + t) := 0 for t < u, e < nd.
+inline void clear_places(double* col, Idx u, const int* drop, int nd) {
+  if (u == 1) {
+    for (int e = 0; e < nd; ++e) col[drop[e] - 1] = 0.0;
+    return;
+  }
+  for (int e = 0; e < nd; ++e) std::fill_n(col + u * (drop[e] - 1), u, 0.0);
+}
 }  // namespace
 
 int list_runs(int nlist, const int* list, ListRun* runs) {
@@ -53,15 +61,13 @@ void zeroqrt(BlockState& st, int nq, int m, int nd, int NIJ, int NKL, const int*
   const Idx u = ncomb;
   if (q.LT <= 2) {
     double* buf = bl(ncomb > 1 ? gcbuf : w.blkbuf);
-    for (Idx c = 0; c < q.NQ; ++c)
-      for (int e = 0; e < nd; ++e) rzero(buf + u * ((drop[e] - 1) + Idx(nq) * c), ncomb);
+    for (Idx c = 0; c < q.NQ; ++c) clear_places(buf + u * Idx(nq) * c, u, drop.data(), nd);
   } else {
     double* buf = bl(ncomb > 1 ? gcbuf : w.blkbuf2);
     const int fa = c3(q.MIJ - 1) + 1, fb = c3(q.MKL - 1) + 1;
     for (int b = fb; b <= NKL; ++b)
       for (int a = fa; a <= NIJ; ++a) {
-        double* col = buf + u * Idx(nq) * ((a - 1) + Idx(NIJ) * (b - 1));
-        for (int e = 0; e < nd; ++e) rzero(col + u * (drop[e] - 1), ncomb);
+        clear_places(buf + u * Idx(nq) * ((a - 1) + Idx(NIJ) * (b - 1)), u, drop.data(), nd);
       }
     if (q.NSP >= 1) {
       // sp partial buffers (position fastest): every component of a
@@ -70,8 +76,7 @@ void zeroqrt(BlockState& st, int nq, int m, int nd, int NIJ, int NKL, const int*
       auto clear = [&](bool has, int pos, Idx per) {
         if (!has) return;
         double* p = bl(pos);
-        for (Idx c = 0; c < per; ++c)
-          for (int e = 0; e < nd; ++e) p[(drop[e] - 1) + Idx(nq) * c] = 0.0;
+        for (Idx c = 0; c < per; ++c) clear_places(p + Idx(nq) * c, 1, drop.data(), nd);
       };
       const Idx SK = Idx(NKL) * PA, SB = Idx(NIJ) * PC;
       clear(q.SPIJ == 1 || q.SPIJ == 3, w.spk1, SK);
@@ -104,8 +109,7 @@ void digscat(const QrtClass& q, double* buf, int ea, int eb, int nq, int na, con
   const Idx e = Idx(ea) * eb;
   for (int b = fb; b <= q.NKL; ++b)
     for (int a = fa; a <= na; ++a) {
-      double* col = buf + e * Idx(nq) * ((a - 1) + Idx(na) * (b - 1));
-      for (int d = 0; d < nd; ++d) rzero(col + e * (dropped[d] - 1), int(e));
+      clear_places(buf + e * Idx(nq) * ((a - 1) + Idx(na) * (b - 1)), e, dropped, nd);
     }
 }
 

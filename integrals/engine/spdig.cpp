@@ -14,23 +14,59 @@ namespace {
 
 using Idx = std::ptrdiff_t;
 
-// target(q, e, f) over e = e1..e2, f = f1..f2 of the target (nbls, ld, *),
-// from bufp(m, e, f) (nlist, nfij, *) times w (scalar) or w[m] (per
-// quartet); nr runs of qlist (-1: entry by entry).
-template <bool Store, bool PerQuartet>
-void spkern(int nbls, int nlist, const double* bufp, int nfij, double* tg, int ld, int e1, int e2,
-            int f1, int f2, const int* qlist, const ListRun* runs, int nr, double w,
-            const double* wq) {
-  for (int f = f1; f <= f2; ++f)
-    for (int e = e1; e <= e2; ++e)
-      list_scatter<Store, PerQuartet ? 2 : 1>(
-          nlist, bufp + Idx(nlist) * ((e - 1) + Idx(nfij) * (f - 1)),
-          tg + Idx(nbls) * ((e - 1) + Idx(ld) * (f - 1)), qlist, runs, nr, w, wq);
-}
-
 struct Range {
   int ld, e1, e2, f1, f2;
 };
+
+// target(q, e, f) over e = e1..e2, f = f1..f2 of the target (nbls, ld, *),
+// from bufp(m, e, f) (nlist, nfij, *) times wq[m] (per quartet); nr runs of
+// qlist (-1: entry by entry).
+template <bool Store>
+void spkern(int nbls, int nlist, const double* bufp, int nfij, double* tg, const Range& r,
+            const int* qlist, const ListRun* runs, int nr, const double* wq) {
+  for (int f = r.f1; f <= r.f2; ++f)
+    for (int e = r.e1; e <= r.e2; ++e)
+      list_scatter<Store, 2>(nlist, bufp + Idx(nlist) * ((e - 1) + Idx(nfij) * (f - 1)),
+                             tg + Idx(nbls) * ((e - 1) + Idx(r.ld) * (f - 1)), qlist, runs, nr,
+                             0.0, wq);
+}
+
+// A target with one weight for the whole batch.
+struct Target {
+  double* tg;
+  Range r;
+  double w;
+};
+
+// Every target at once (one weight each): each batch column (e, f) is read
+// once and scattered into the targets that hold it, in the order of the
+// targets, so each target gets the values target by target would give.
+template <bool Store>
+void spfused(int nbls, int nlist, const double* bufp, int nfij, const Target* tgs, int nt,
+             const int* qlist, const ListRun* runs, int nr) {
+  int e1 = nfij, e2 = 1, f1 = 1 << 30, f2 = 0;
+  for (int k = 0; k < nt; ++k) {
+    e1 = std::min(e1, tgs[k].r.e1);
+    e2 = std::max(e2, tgs[k].r.e2);
+    f1 = std::min(f1, tgs[k].r.f1);
+    f2 = std::max(f2, tgs[k].r.f2);
+  }
+  double* dst[16];
+  double w[16];
+  for (int f = f1; f <= f2; ++f)
+    for (int e = e1; e <= e2; ++e) {
+      int nd = 0;
+      for (int k = 0; k < nt; ++k) {
+        const Range& r = tgs[k].r;
+        if (e < r.e1 || e > r.e2 || f < r.f1 || f > r.f2) continue;
+        dst[nd] = tgs[k].tg + Idx(nbls) * ((e - 1) + Idx(r.ld) * (f - 1));
+        w[nd++] = tgs[k].w;
+      }
+      const double* col = bufp + Idx(nlist) * ((e - 1) + Idx(nfij) * (f - 1));
+      for (int d = 0; d < nd; ++d)
+        list_scatter<Store, 1>(nlist, col, dst[d], qlist, runs, nr, w[d], nullptr);
+    }
+}
 
 }  // namespace
 
@@ -58,27 +94,22 @@ void spdig(const QrtClass& c, int route, int& flag, int nbls, int nlist, const d
   int iw = 0;
   if (r1) getmem(nlist, iw);
   double* wq = r1 ? bl(iw) : nullptr;
-  int last = flag;
+  const bool store = flag & 1;
   ListRun runs[kMaxListRuns];
   const int nr = list_runs(nlist, qlist, runs);
+  // Route 1 target by target (a weight per quartet); route 2 collects the
+  // targets for one fused sweep.
+  Target tgs[15];
+  int nt = 0;
+  bool any = false;
   auto run = [&](double* tg, const Range& r, int fa, int fb) {
-    int fl = flag;
-    const bool store = fl & 1;
+    any = true;
     if (r1) {
       for (int m = 0; m < nlist; ++m) wq[m] = fac(fa, m) * (fb ? fac(fb, m) : 1.0);
-      if (store)
-        spkern<true, true>(nbls, nlist, bufp, nfij, tg, r.ld, r.e1, r.e2, r.f1, r.f2, qlist, runs, nr, 0, wq);
-      else
-        spkern<false, true>(nbls, nlist, bufp, nfij, tg, r.ld, r.e1, r.e2, r.f1, r.f2, qlist, runs, nr, 0, wq);
+      (store ? spkern<true> : spkern<false>)(nbls, nlist, bufp, nfij, tg, r, qlist, runs, nr, wq);
     } else {
-      const double w = fac(fa, 0) * (fb ? fac(fb, 0) : 1.0);
-      if (store)
-        spkern<true, false>(nbls, nlist, bufp, nfij, tg, r.ld, r.e1, r.e2, r.f1, r.f2, qlist, runs, nr, w, nullptr);
-      else
-        spkern<false, false>(nbls, nlist, bufp, nfij, tg, r.ld, r.e1, r.e2, r.f1, r.f2, qlist, runs, nr, w, nullptr);
+      tgs[nt++] = {tg, r, fac(fa, 0) * (fb ? fac(fb, 0) : 1.0)};
     }
-    if (fl & 1) fl = 0;
-    last = fl;
   };
   const Range sing_b{nsij, ifij, ub, ifkl, nfkl}, sing_k{nfij, ifij, nfij, ifkl, uk};
   if (c.SPIJ == 1 || c.SPIJ == 3) run(t.s[1], sing_b, 1, 0);
@@ -102,8 +133,9 @@ void spdig(const QrtClass& c, int route, int& flag, int nbls, int nlist, const d
     if (c.SPBCD) run(t.s[14], trkl, 2, 34);
   }
   if (nsp == 4) run(t.s[15], Range{1, 1, 1, 1, 1}, 12, 34);
+  (store ? spfused<true> : spfused<false>)(nbls, nlist, bufp, nfij, tgs, nt, qlist, runs, nr);
   if (r1) relmem(1);
-  flag = last;
+  if (any && store) flag = 0;
 }
 
 SpTargets sptargets(const BlkWork& b) {

@@ -22,16 +22,11 @@ int non_s_shell(const QrtClass& q) {
 
 // Values (count, ncomp) of the list; with_s: an sp shell leads with its s
 // part (factors in qw2). Returns the number of components.
-int values(BlockState& st, const SsintIn& in, bool with_s) {
+int values(const BlockState& st, const SsintIn& in, bool with_s) {
   const idx nn = in.count;
   double* g0 = in.gwork;
-  double* g1 = in.gwork + nn;
-  for (idx n = 0; n < nn; ++n) {
-    st.ryscom.X = in.qw7[n];
-    boyscmn(st.ryscom);
-    g0[n] = st.ryscom.F0;
-    g1[n] = st.ryscom.F1;
-  }
+  const double* g1 = in.gwork + nn;
+  boysscaled(int(nn), in.qw7, 1, nullptr, g0, nn);
   double* v = in.values;
   const int shell = non_s_shell(st.qrtclass);
   if (shell < 0) {

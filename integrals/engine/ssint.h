@@ -1,13 +1,13 @@
 // Closed-form integrals of the low classes: (ss|ss) and one p or sp shell
 // with three s shells, the non-s shell in any position, from G_0 and G_1
-// (boyscmn). Adds the primitive integrals of a list from the low-class
+// (the list form of the Boys function). Adds the primitive integrals of a list from the low-class
 // quartet set-up into the block's buffer by position; the first call of a
 // block (first set) overwrites and clears first.
 //
 // Components per quartet: 1 for (ss|ss), x y z for a p shell, s x y z for
 // an sp shell (s = prefactor * (c_s/c_p) * G_0). Values are integrals / thr
 // (see integrals/engine/twelblk.h). Class data from the block state's qrtclass
-// (ICODE, NQ, NGCQ); the Boys values through its ryscom.
+// (ICODE, NQ, NGCQ).
 #pragma once
 
 #include <array>

@@ -73,8 +73,9 @@ TEST_F(Boys, FastEvaluatorMatchesReference) {
 
 // The list form over every reference argument at once (with 0 and a
 // negative argument), each value scaled by its own factor, orders a
-// stride apart: the reference within the single evaluator's limits, and
-// nothing written outside the orders asked for.
+// stride apart (and unscaled): the reference within the single evaluator's
+// limits, the single evaluator's values exactly, and nothing written
+// outside the orders asked for.
 TEST_F(Boys, ListFormMatchesReference) {
   std::vector<double> t = {0.0, -1.0}, scale = {0.5, 2.0};
   std::vector<std::vector<double>> want = {{}, {}};
@@ -87,15 +88,30 @@ TEST_F(Boys, ListFormMatchesReference) {
     scale.push_back(0.75 + 0.01 * double(t.size()));
     want.push_back(b.g);
   }
+  // Long enough that the list is taken in several pieces, table and other
+  // paths mixed within each.
+  for (size_t k = 0, n0 = t.size(); t.size() < 150; ++k) {
+    t.push_back(t[k % n0]);
+    scale.push_back(1.5 - 0.003 * double(t.size()));
+    want.push_back(want[k % n0]);
+  }
   const int n = int(t.size()), stride = n + 3;
   for (int m : {0, 1, 5, 20, 21, 26}) {
-    std::vector<double> out(size_t(stride) * 28, -7.0);
+    std::vector<double> out(size_t(stride) * 28, -7.0), unscaled(out);
     xal::boysscaled(n, t.data(), m, scale.data(), out.data(), stride);
+    xal::boysscaled(n, t.data(), m, nullptr, unscaled.data(), stride);
     for (int i = 0; i < n; ++i) {
       const bool table = t[size_t(i)] > 0 && t[size_t(i)] < 44 && m <= 20;
+      double g[27];
+      xal::boysint(t[size_t(i)], m, g);
       for (int k = 0; k <= m; ++k) {
         const double got = out[size_t(i + k * stride)] / scale[size_t(i)];
         EXPECT_LE(rel(got, want[size_t(i)][size_t(k)]), table ? 2e-12 : 1e-12)
+            << "T=" << t[size_t(i)] << " m=" << m << " k=" << k;
+        // The engine's results must not depend on which form ran.
+        EXPECT_EQ(out[size_t(i + k * stride)], scale[size_t(i)] * g[k])
+            << "T=" << t[size_t(i)] << " m=" << m << " k=" << k;
+        EXPECT_EQ(unscaled[size_t(i + k * stride)], g[k])
             << "T=" << t[size_t(i)] << " m=" << m << " k=" << k;
       }
     }
