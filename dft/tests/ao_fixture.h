@@ -56,6 +56,23 @@ inline Basis make_basis(const std::vector<Shell>& shells, std::vector<double> xn
   return b;
 }
 
+// The shells of a program's tables (inx (12, ncs), bas (13, nprim)), as
+// make_basis takes them: make_basis(shells_of(...), xnuc, false) gives the
+// tables back, moved to xnuc.
+inline std::vector<Shell> shells_of(int ncs, const int* inx, const double* bas) {
+  std::vector<Shell> v;
+  for (int s = 0; s < ncs; ++s) {
+    const int* e = inx + 12 * s;
+    Shell sh{e[11], e[1], {}, std::vector<std::vector<double>>(std::size_t(e[11] == 3 ? 2 : e[3] + 1))};
+    for (int k = e[0]; k < e[4]; ++k) {
+      sh.exps.push_back(bas[13 * k]);
+      for (std::size_t j = 0; j < sh.coefs.size(); ++j) sh.coefs[j].push_back(bas[13 * k + 1 + int(j)]);
+    }
+    v.push_back(std::move(sh));
+  }
+  return v;
+}
+
 // One shell of every type code 1..7 with two or three primitives, and
 // general contractions of s (three) and d6 (two), on two atoms.
 inline std::vector<Shell> every_type() {

@@ -44,18 +44,6 @@ class DftHess : public xch::WaterJob {
     pa = random_density(gen, h.ncf(), 4, closed ? 2.0 : 1.0);
     pb = closed ? Vec{} : random_density(gen, h.ncf(), 3, 1.0);
   }
-  // Five-point difference of f along coordinate c of atom b.
-  template <class F>
-  Vec five(int b, int c, double step, F&& f) {
-    const double st[4] = {-2, -1, 1, 2}, co[4] = {1, -8, 8, -1};
-    Vec s;
-    for (int k = 0; k < 4; ++k) {
-      const Vec v = f(h.moved(b, c, st[k] * step));
-      if (s.empty()) s.assign(v.size(), 0.0);
-      for (std::size_t i = 0; i < v.size(); ++i) s[i] += co[k] * v[i] / (12.0 * step);
-    }
-    return s;
-  }
   // thrsh 1e-16: the Hessian's lists carry the third derivatives, the
   // gradient's the second; at 1e-14 their screens differ by up to 8e-8 in
   // B97's HesXC (2e-10 at 1e-20).
@@ -80,7 +68,7 @@ class DftHess : public xch::WaterJob {
       for (double x : r.fd) fm = std::max(fm, std::abs(x));
       for (int bb = 1; bb <= n; ++bb)
         for (int c = 0; c < 3; ++c) {
-          const Vec dg = five(bb, c, step, [&](const Vec& x) {
+          const Vec dg = xch::central_difference(h, bb, c, step, [&](const Vec& x) {
             return h.fixed_grid_gradient(id, closed, pa, pb, x);
           });
           const int col = 3 * (bb - 1) + c;
@@ -89,7 +77,7 @@ class DftHess : public xch::WaterJob {
             hw = std::max(hw, d);
             EXPECT_LE(d, 1e-8 * std::max(1.0, hm)) << "row " << row << " column " << col;
           }
-          const Vec dv = five(bb, c, step, [&](const Vec& x) {
+          const Vec dv = xch::central_difference(h, bb, c, step, [&](const Vec& x) {
             const auto f = h.fock(id, closed, pa, pb, all, false, x);
             Vec v = f.fa;
             if (!closed) v.insert(v.end(), f.fb.begin(), f.fb.end());
@@ -115,56 +103,18 @@ class DftHess : public xch::WaterJob {
   // their atoms; FdXC against those of Vxc with the grids made at the
   // displaced geometry; each block row sums to zero.
   void weighted_differences(bool closed, const std::vector<int>& ids) {
-    const double step = 1.0e-3;
     h.nrad = 16;
     h.lang = 3;
     h.thrsh = 1.0e-16;
-    const int n = h.natoms(), n3 = 3 * n;
-    const Vec x0 = h.coords();
-    const auto all = h.all_atoms();
     for (int id : ids) {
       SCOPED_TRACE("id " + std::to_string(id) + (closed ? " closed" : " open"));
       densities(closed, 50 + id);
-      const auto r = h.hess(id, closed, pa, pb, {{1, n}}, all, 1);
-      double hm = 0.0, fm = 0.0, hw = 0.0, fw = 0.0;
-      for (double x : r.hes) hm = std::max(hm, std::abs(x));
-      for (double x : r.fd) fm = std::max(fm, std::abs(x));
-      for (int row = 0; row < n3; ++row) {
-        double sum = 0.0;
-        for (int bb = 0; bb < n; ++bb) {
-          const int c0 = 3 * bb + row % 3;
-          sum += row / 3 <= bb ? r.hes[std::size_t(row + n3 * c0)] : r.hes[std::size_t(c0 + n3 * row)];
-        }
-        EXPECT_NEAR(sum, 0.0, 1e-9 * hm) << "row " << row;
-      }
-      for (int bb = 1; bb <= n; ++bb)
-        for (int c = 0; c < 3; ++c) {
-          const Vec dg = five(bb, c, step, [&](const Vec& x) {
-            h.move_to(x);
-            Vec g = h.grad(id, closed, pa, pb, 1, all).g;
-            h.move_to(x0);
-            return g;
-          });
-          const int col = 3 * (bb - 1) + c;
-          for (int row = 0; row < 3 * bb; ++row)
-            hw = std::max(hw, std::abs(r.hes[std::size_t(row + n3 * col)] - dg[std::size_t(row)]));
-          const Vec dv = five(bb, c, step, [&](const Vec& x) {
-            const auto f = h.fock(id, closed, pa, pb, all, true, x);
-            Vec v = f.fa;
-            v.insert(v.end(), f.fb.begin(), f.fb.end());
-            return v;
-          });
-          const std::size_t np = h.ntri();
-          for (std::size_t p = 0; p < np; ++p) {
-            const std::size_t at = std::size_t(c + 3 * (bb - 1)) + std::size_t(n3) * p;
-            fw = std::max(fw, std::abs(r.fd[at] - dv[p]));
-            if (!closed) fw = std::max(fw, std::abs(r.fdb[at] - dv[np + p]));
-          }
-        }
-      EXPECT_LE(hw, 1e-7 * hm);
-      EXPECT_LE(fw, 1e-7 * fm);
-      RecordProperty("wt_hes_" + std::to_string(id) + (closed ? "C" : "U"), sci(hw / hm));
-      RecordProperty("wt_fd_" + std::to_string(id) + (closed ? "C" : "U"), sci(fw / fm));
+      const xch::WeightedCheck w = xch::weighted_check(h, id, closed, pa, pb, 1.0e-3);
+      EXPECT_LE(w.rowsum, 1e-9);
+      EXPECT_LE(w.hes, 1e-7);
+      EXPECT_LE(w.fd, 1e-7);
+      RecordProperty("wt_hes_" + std::to_string(id) + (closed ? "C" : "U"), sci(w.hes));
+      RecordProperty("wt_fd_" + std::to_string(id) + (closed ? "C" : "U"), sci(w.fd));
     }
   }
   Vec pa, pb;

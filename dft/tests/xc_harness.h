@@ -161,12 +161,16 @@ class XcHarness : public GridSettings {
     double exc = 0.0, nel = 0.0;
   };
 
-  void molecule(const Vec& xc, std::vector<int> ian, const std::vector<aofix::Shell>& shells) {
+  // normalise: the shells' coefficients are raw (else as the basis module
+  // leaves them).
+  void molecule(const Vec& xc, std::vector<int> ian, const std::vector<aofix::Shell>& shells,
+                bool normalise = true) {
     xc_ = xc;
     ian_ = std::move(ian);
     shells_ = shells;
+    normalise_ = normalise;
     mol_ = std::make_unique<gridfix::Molecule>(xc_, ian_);
-    bas_ = aofix::make_basis(shells_, xc_);
+    bas_ = aofix::make_basis(shells_, xc_, normalise_);
     xgrid_.assign(3 * std::size_t(xal::kMaxGridPts), 0.0);
     wgrid_.assign(xal::kMaxGridPts, 0.0);
     nfa_.assign(ian_.size(), 0);
@@ -179,7 +183,7 @@ class XcHarness : public GridSettings {
   void move_to(const Vec& x) {
     std::vector<int> z = ian_;
     std::vector<aofix::Shell> sh = shells_;
-    molecule(x, std::move(z), sh);
+    molecule(x, std::move(z), sh, normalise_);
   }
   int ncf() const { return bas_.ncf; }
   int natoms() const { return int(ian_.size()); }
@@ -501,12 +505,84 @@ class XcHarness : public GridSettings {
   Vec xc_;
   std::vector<int> ian_, nfa_;
   std::vector<aofix::Shell> shells_;
+  bool normalise_ = true;
   std::unique_ptr<gridfix::Molecule> mol_;
   aofix::Basis bas_;
   Vec xgrid_, wgrid_, dmmax_, dhat_, x_, y_, z_, xb_, yb_, zb_, wk_, rowb_;
   std::vector<int> atmap_;
   xal::PoolWord work_ = 0;
 };
+
+// Four-point central difference (steps -2h, -h, h, 2h) of f(x) along
+// coordinate c (0..2) of atom b (from 1).
+template <class F>
+Vec central_difference(const XcHarness& h, int b, int c, double step, F&& f) {
+  const double st[4] = {-2, -1, 1, 2}, co[4] = {1, -8, 8, -1};
+  Vec s;
+  for (int k = 0; k < 4; ++k) {
+    const Vec v = f(h.moved(b, c, st[k] * step));
+    if (s.empty()) s.assign(v.size(), 0.0);
+    for (std::size_t i = 0; i < v.size(); ++i) s[i] += co[k] * v[i] / (12.0 * step);
+  }
+  return s;
+}
+
+// The whole exchange-correlation step with the weight derivatives at fixed
+// densities (pb empty: closed shell), one pass over all atoms: blocks
+// B >= A of HesXC against differences of the weighted gradient, the grids
+// moving with their atoms, and FdXC (alpha, beta) against those of Vxc with
+// the grids made at the displaced geometry. The largest deviations relative
+// to the largest HesXC and FdXC elements, and the largest block-row sum
+// relative to the largest HesXC element.
+struct WeightedCheck {
+  double hes = 0.0, fd = 0.0, rowsum = 0.0;
+};
+inline WeightedCheck weighted_check(XcHarness& h, int id, bool closed, const Vec& pa, const Vec& pb,
+                                    double step) {
+  const int n = h.natoms(), n3 = 3 * n;
+  const Vec x0 = h.coords();
+  const auto all = h.all_atoms();
+  const auto r = h.hess(id, closed, pa, pb, {{1, n}}, all, 1);
+  double hm = 0.0, fm = 0.0;
+  for (double x : r.hes) hm = std::max(hm, std::abs(x));
+  for (double x : r.fd) fm = std::max(fm, std::abs(x));
+  WeightedCheck w;
+  for (int row = 0; row < n3; ++row) {
+    double sum = 0.0;
+    for (int bb = 0; bb < n; ++bb) {
+      const int c0 = 3 * bb + row % 3;
+      sum += row / 3 <= bb ? r.hes[std::size_t(row + n3 * c0)] : r.hes[std::size_t(c0 + n3 * row)];
+    }
+    w.rowsum = std::max(w.rowsum, std::abs(sum) / hm);
+  }
+  const std::size_t np = h.ntri();
+  for (int bb = 1; bb <= n; ++bb)
+    for (int c = 0; c < 3; ++c) {
+      const Vec dg = central_difference(h, bb, c, step, [&](const Vec& x) {
+        h.move_to(x);
+        Vec g = h.grad(id, closed, pa, pb, 1, all).g;
+        h.move_to(x0);
+        return g;
+      });
+      const int col = 3 * (bb - 1) + c;
+      for (int row = 0; row < 3 * bb; ++row)
+        w.hes = std::max(w.hes, std::abs(r.hes[std::size_t(row + n3 * col)] - dg[std::size_t(row)]));
+      const Vec dv = central_difference(h, bb, c, step, [&](const Vec& x) {
+        const auto f = h.fock(id, closed, pa, pb, all, true, x);
+        Vec v = f.fa;
+        v.insert(v.end(), f.fb.begin(), f.fb.end());
+        return v;
+      });
+      for (std::size_t p = 0; p < np; ++p) {
+        const std::size_t at = std::size_t(col) + std::size_t(n3) * p;
+        w.fd = std::max(w.fd, std::abs(r.fd[at] - dv[p]));
+        if (!closed) w.fd = std::max(w.fd, std::abs(r.fdb[at] - dv[np + p]));
+      }
+    }
+  w.hes /= hm;
+  w.fd /= fm;
+  return w;
+}
 
 // A fresh job with the scratch prefix, a pool and the harness on water in
 // the small basis of tests/dens_fixture.h.
