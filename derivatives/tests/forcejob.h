@@ -150,9 +150,7 @@ inline std::string deck_for(const std::vector<Atom>& atoms, const std::string& g
                      const std::string& basis, const std::string& middle, const std::string& scf,
                      const std::string& forc) {
   std::ostringstream d;
-  d.precision(12);
-  d << "titl gradient\ngeom=xal bohr" << geomopts << "\n";
-  for (const Atom& a : atoms) d << std::fixed << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
+  d << "titl gradient\ngeom=xal bohr" << geomopts << "\n" << xaltest::atom_lines(atoms);
   d << "basis=" << basis << "\n" << middle << scf << "\n" << forc << "\nstop\n";
   return d.str();
 }

@@ -23,7 +23,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -96,11 +95,7 @@ bool reading_cphfhess(int idft, double ax, bool closed, double* work, const int*
 }
 
 std::string geometry(const std::vector<Atom>& atoms, const std::string& opts) {
-  std::ostringstream d;
-  d.precision(12);
-  d << "geom=xal bohr" << opts << "\n";
-  for (const Atom& a : atoms) d << std::fixed << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
-  return d.str();
+  return "geom=xal bohr" + opts + "\n" + xaltest::atom_lines(atoms);
 }
 
 // A small grid keeps the SCFs fast; the differences still agree to 1.5e-5.

@@ -103,12 +103,10 @@ const GradRef& ref_of(const std::string& mol, const std::string& basis) {
 std::string deck_of(const GradRef& r, const std::string& geomopts, const std::string& extra_atoms,
                     const std::string& forc, const std::string& scfopts = "") {
   std::ostringstream d;
-  d.precision(10);
   d << "titl " << r.molecule << "\n";
   d << "geom=xal bohr noor nocm symm=0" << geomopts;
   if (r.mult != 1) d << " mult=" << r.mult;
-  d << "\n";
-  for (const Atom& a : r.atoms) d << std::fixed << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
+  d << "\n" << xaltest::atom_lines(r.atoms, 10);
   d << extra_atoms;
   if (r.kind == "pure")  // 6-31G* of water with spherical d: the O d shell added to 6-31G
     d << "basis basi=6-31g next\nfor       o\nd         0.8\n";
@@ -458,9 +456,7 @@ std::string water_basis(bool gc_p, bool sp, bool segm) {
 std::string water_deck(const std::string& basis, const std::string& cards) {
   const std::vector<Atom>& w = ref_of("water", "6-31g*").atoms;
   std::ostringstream d;
-  d.precision(12);
-  d << "titl water\ngeom=xal bohr noor nocm symm=0\n";
-  for (const Atom& a : w) d << std::fixed << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
+  d << "titl water\ngeom=xal bohr noor nocm symm=0\n" << xaltest::atom_lines(w);
   d << basis << cards << "stop\n";
   return d.str();
 }

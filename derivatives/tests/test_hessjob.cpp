@@ -507,9 +507,7 @@ void keep_step(const char* step, const double* H, int N) {
 
 std::string psi4_deck(const HessRef& r, const std::string& hess, const std::string& geom = " nocm symm=0") {
   std::ostringstream d;
-  d.precision(10);
-  d << "titl " << r.molecule << "\ngeom=xal bohr noor" << geom << "\n";
-  for (const Atom& a : r.atoms) d << std::fixed << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
+  d << "titl " << r.molecule << "\ngeom=xal bohr noor" << geom << "\n" << xaltest::atom_lines(r.atoms, 10);
   if (r.kind == "pure")  // 6-31G* of water with spherical d: the O d shell added to 6-31G
     d << "basis basi=6-31g next\nfor       o\nd         0.8\n";
   else

@@ -148,9 +148,7 @@ TEST_F(HessTerms, AgainstPsi4Blocks) {
     fresh_folder();
     g_got.clear();
     std::ostringstream d;
-    d.precision(10);
-    d << "titl terms\ngeom=xal bohr noor nocm symm=0\n";
-    for (const Atom& a : r.atoms) d << std::fixed << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
+    d << "titl terms\ngeom=xal bohr noor nocm symm=0\n" << xaltest::atom_lines(r.atoms, 10);
     d << "basis=" << r.basis << "\nscf thre=10\nstop\n";
     const auto t = run_job(d.str(), hessian_terms);
     ASSERT_EQ(t.status, 0) << out();

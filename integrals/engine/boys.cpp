@@ -24,8 +24,8 @@ struct BoysTables {
 BoysTables tab;
 
 // The table path, 0 < T < 44 and m <= 20: G_m by a fourth-order Taylor
-// step at the nearest grid point (boystop), then downward recursion. Orders
-// k land at g[k * stride], times scale.
+// step at the nearest grid point (boystop), then downward recursion into
+// g[0..m] (boystable).
 inline double boystop(double t, int m) {
   const double* gk;
   double d;
@@ -41,14 +41,14 @@ inline double boystop(double t, int m) {
   return (((gk[4] * 0.25 * d - gk[3]) * (1.0 / 3.0) * d + gk[2]) * 0.5 * d - gk[1]) * d + gk[0];
 }
 
-inline void boystable(double t, int m, double scale, double* g, std::ptrdiff_t stride) {
+inline void boystable(double t, int m, double* g) {
   double gi = boystop(t, m);
-  g[m * stride] = scale * gi;
+  g[m] = gi;
   if (m == 0) return;
   const double e = kScale * std::exp(-t), t2 = 2 * t;
   for (int i = m; i >= 1; --i) {
     gi = (t2 * gi + e) * tab.rinv[i - 1];
-    g[(i - 1) * stride] = scale * gi;
+    g[i - 1] = gi;
   }
 }
 
@@ -116,7 +116,7 @@ void boysint(double t, int m, double* g) {
     boysexact(t, m, g);
     return;
   }
-  boystable(t, m, 1.0, g, 1);
+  boystable(t, m, g);
 }
 
 void boysscaled(int n, const double* t, int m, const double* scale, double* out,

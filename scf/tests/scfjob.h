@@ -125,9 +125,7 @@ struct Job {
     std::ofstream d(dir / "job.inp");
     if (!memcard.empty()) d << memcard << "\n";
     d << "titl " << r.molecule << "\n";
-    d << "geom=xal bohr noor" << geomopts << "\n";
-    d.precision(10);
-    for (const Atom& a : r.atoms) d << std::fixed << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
+    d << "geom=xal bohr noor" << geomopts << "\n" << xaltest::atom_lines(r.atoms, 10);
     d << "basis=" << r.basis << "\n";
     if (!after_basis.empty()) d << after_basis << "\n";
     d << "scf thre=8" << scfopts << "\n";

@@ -349,9 +349,8 @@ TEST(FieldPsi4, FieldTurnsWithTheMolecule) {
   auto energy = [](const Ref& r, const std::string& geomopts, const std::string& tag) {
     Job job(r, tag);
     std::ostringstream d;
-    d.precision(10);
-    d << "titl " << r.molecule << " in a field\ngeom=xal bohr" << geomopts << "\n";
-    for (const auto& a : r.atoms) d << std::fixed << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
+    d << "titl " << r.molecule << " in a field\ngeom=xal bohr" << geomopts << "\n"
+      << xaltest::atom_lines(r.atoms, 10);
     d << "basis=" << r.basis << "\nscf thre=9\nstop\n";
     job.write_deck(d.str());
     job.run();

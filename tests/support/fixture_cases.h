@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,15 @@ struct FixtureAtom {
   std::string sym;
   double x, y, z;
 };
+
+// The atom lines of a geometry card: "sym x y z", fixed with `decimals`
+// decimals.
+inline std::string atom_lines(const std::vector<FixtureAtom>& atoms, int decimals = 12) {
+  std::ostringstream d;
+  d.precision(decimals);
+  for (const FixtureAtom& a : atoms) d << std::fixed << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
+  return d.str();
+}
 
 // For each case of the file (a path in the source tree): head(f) reads the
 // rest of the case line and names the case's atoms, then word(f, w) reads

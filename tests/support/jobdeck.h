@@ -32,9 +32,7 @@ inline std::string deck(const std::vector<Atom>& atoms, const std::string& body,
                         const std::string& basis = "sto-3g",
                         const std::string& title = "module test") {
   std::ostringstream d;
-  d.precision(12);
-  d << "titl " << title << "\n" << geom << "\n";
-  for (const Atom& a : atoms) d << std::fixed << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
+  d << "titl " << title << "\n" << geom << "\n" << xaltest::atom_lines(atoms);
   d << "basis=" << basis << "\n" << body << "stop\n";
   return d.str();
 }
