@@ -2,8 +2,9 @@
 # One gradient step of caffeine (24 atoms, bohr, 6-31G* with Cartesian d)
 # with XALv33 and, when it is installed, psi4 with exact direct integrals;
 # both on one thread.
-# - HF: wall time of the SCF followed by the gradient less that of the SCF
-#   alone, for each program; the 1e and 2e times of the step; the ratio.
+# - HF: XALv33's "forc" step (its step line, elapsed) against psi4's
+#   gradient run less its energy run (wall); the 1e and 2e times of the
+#   step; the ratio.
 # - B3LYP (psi4 on its default grid): CPU seconds of XALv33's "forc" step
 #   (its step line) and of psi4's gradient run less its energy run; the
 #   exchange-correlation part (XALv33: "Master CPU time for XC part of
@@ -12,20 +13,24 @@
 #   bench/grad_caffeine.sh [build-dir]      (default: build)
 source "$(dirname "$0")/caffeine_run.sh"
 
-run_xal "scf thre=6" "HF/6-31G*"
-xal_scf=$xal_time
-run_xal $'scf thre=6\nforc' "HF/6-31G* gradient"
-xal_grad=$(echo "$xal_time - $xal_scf" | bc -l)
-printf 'XALv33  gradient step %8.2f s  (SCF %.2f s)\n' "$xal_grad" "$xal_scf"
-grep -E 'Master CPU time for (1e|2e) part|Maximum Cartesian' "$work/xal/caffeine.out" | sed 's/^/        /'
+# The "forc" step's CPU and elapsed seconds from its own step line
+# ("Program step = forc Master CPU time =      0.63 Elapsed time =      0.63",
+# minutes): a difference of two runs drowns in the noise of a loaded
+# machine (it came out negative).
+forc_step() {
+  awk '/^Program step = forc/ {c = $(NF - 4); w = $NF} END {print c * 60, w * 60}' "$work/xal/caffeine.out"
+}
 
-# B3LYP: the "forc" step from its own step line (a difference of two runs
-# drowns in the noise of a loaded machine), CPU and elapsed minutes.
+run_xal $'scf thre=6\nforc' "HF/6-31G* gradient"
+read -r xal_grad xal_gradw < <(forc_step)
+printf 'XALv33  gradient step %8.2f s elapsed (%.2f s CPU)\n' "$xal_gradw" "$xal_grad"
+grep -E 'Master CPU time for (1e|2e) part|Maximum Cartesian' "$work/xal/caffeine.out" | sed 's/^/        /'
+xal_grad=$xal_gradw
+
+# B3LYP: CPU and elapsed seconds of the "forc" step.
 run_xal $'scf thre=6 dft=b3lyp\nforc' "B3LYP/6-31G* gradient"
 out="$work/xal/caffeine.out"
-# "Program step = forc Master CPU time =      0.63 Elapsed time =      0.63"
-read -r xal_forc xal_forcw < <(awk '/^Program step = forc/ {c = $(NF - 4); w = $NF}
-                                    END {print c * 60, w * 60}' "$out")
+read -r xal_forc xal_forcw < <(forc_step)
 # "Master CPU time for XC part of gradient =    0.18 Elapsed =    0.18 min"
 read -r xal_xc xal_xcw < <(awk '/^Master CPU time for XC part of gradient =/ {c = $(NF - 4); w = $(NF - 1)}
                                 END {print c * 60, w * 60}' "$out")
