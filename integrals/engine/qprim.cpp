@@ -1,5 +1,6 @@
 #include "integrals/engine/qprim.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -168,6 +169,66 @@ int qprim_s1(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int 
 int qprim_s2(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
              QuartetList& ql) {
   return walk<false, true>(st, bp, in, ijp, klp, ql);
+}
+
+void passbounds(BlockState& st, const BlockPairs& bp, const QprimIn& in, bool route1) {
+  PassBounds& b = st.passb;
+  const QrtClass& q = st.qrtclass;
+  const int npij = q.NPAB, npkl = q.NPCD;
+  b.on = npij <= kMaxPrimPairs && npkl <= kMaxPrimPairs;
+  if (!b.on) return;
+  const idx nij = bp.nij, nkl = bp.nkl;
+  const bool sym = in.nsym >= 1;
+  bool neg = false;
+  // One side: per primitive pair the largest bound of the walked pairs and
+  // (route 1) their smallest exponent sum.
+  auto side = [&](int npp, idx np, const double* bound, const double* sum, idx bn, idx off,
+                  const int* skip, double* most, double* least) {
+    for (int pp = 1; pp <= npp; ++pp) {
+      const idx b1 = np * (pp - 1), z = bn * (pp - 1) + off - 2;
+      double m = 0.0, l = HUGE_VAL;
+      for (idx i = 1; i <= np; ++i) {
+        if (skip && skip[i - 1]) continue;
+        const double x = bound[b1 + i - 1];
+        neg = neg || x < 0.0;
+        m = std::max(m, x);
+        if (route1) l = std::min(l, sum[z + i]);
+      }
+      most[pp - 1] = m;
+      least[pp - 1] = l;
+    }
+  };
+  side(npij, nij, bp.ppij5, bp.pdpij, bp.bnpij, bp.offij, sym ? in.jump : nullptr, b.bra.data(),
+       b.zeta.data());
+  side(npkl, nkl, bp.ppkl5, bp.pdpkl, bp.bnpkl, bp.offkl, nullptr, b.ket.data(), b.eta.data());
+  const idx nk = in.diag == 0 ? nij * (nij + 1) / 2 : nij * nkl;
+  double dmax = 0.0;
+  for (idx k = 0; k < nk; ++k)
+    if (in.mask[k] != 0) {
+      neg = neg || in.dens[k] < 0.0;
+      dmax = std::max(dmax, in.dens[k]);
+    }
+  b.densmax = dmax;
+  // The bounds grow with their factors only when none is negative.
+  b.on = !neg;
+}
+
+bool passempty(const BlockState& st, const BlockPairs& bp, const QprimIn& in, bool route1, int ijp,
+               int klp) {
+  const PassBounds& b = st.passb;
+  if (!b.on) return false;
+  const double c = st.thrpi, bra = b.bra[std::size_t(ijp - 1)], ket = b.ket[std::size_t(klp - 1)];
+  if (route1) {
+    // The walk's estimate ((ket bound * bra bound) * 1/(zeta + eta)) * density.
+    const double r = 1.0 / (b.zeta[std::size_t(ijp - 1)] + b.eta[std::size_t(klp - 1)]);
+    return !(c < ket * bra * r * b.densmax);
+  }
+  // The walk's row test (bra bound * r2) * ketmax < c, then its estimate
+  // (ket bound * (bra bound * r2)) * density.
+  const double r2 = 1.0 / (bp.pdpij[ijp - 1] + bp.pdpkl[klp - 1]);
+  const double e = bra * r2, ketmax = in.ketmax[klp - 1];
+  if (ketmax >= 0.0 && e * ketmax < c) return true;
+  return !(c < ket * e * b.densmax);
 }
 
 }  // namespace xal

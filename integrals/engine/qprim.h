@@ -45,4 +45,14 @@ int qprim_s1(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int 
 int qprim_s2(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
              QuartetList& ql);
 
+// A pass (ijp, klp) that keeps no quartet, told before the walk from the
+// bounds its tests use: passbounds once per block (the state's passb, from
+// the pair arrays and in), then passempty per pass. passempty is true only
+// when every quartet of the pass would fail the walk's own tests with the
+// same roundings (products of non-negative factors grow with each factor),
+// so the walk gives 0 for it; otherwise the walk decides.
+void passbounds(BlockState& st, const BlockPairs& bp, const QprimIn& in, bool route1);
+bool passempty(const BlockState& st, const BlockPairs& bp, const QprimIn& in, bool route1, int ijp,
+               int klp);
+
 }  // namespace xal
