@@ -64,10 +64,10 @@ int walk(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp,
   double last_sum = 0.0, r = 0.0, last_r = 1.0, sr = 1.0;
   int count = 0, m = 0;
   idx k = 0;
-  // Low classes with a non-s shell: X of quartet n at qc2[3n..3n+2] during
-  // the walk (the count is not known yet), spread to (count, 3) after it
-  // through qc4, which then receives the offsets. (ss|ss) needs neither.
-  double* xs = ql.qc2;
+  // Low classes with a non-s shell: X of quartet n at qc4[3n..3n+2] during
+  // the walk (the count is not known yet), spread to (count, 3) in qc2 after
+  // it; qc4 then receives the offsets. (ss|ss) needs neither.
+  double* xs = ql.qc4;
   for (idx i = 1; i <= nij; ++i) {
     const idx inner = in.diag == 0 ? i : nkl;
     if (sym && in.jump[i - 1]) {
@@ -141,9 +141,8 @@ int walk(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp,
   }
   if (kLow && (bra_p || ket_p) && count > 0) {
     const idx nn = count;
-    for (idx n = 0; n < 3 * nn; ++n) ql.qc4[n] = xs[n];
     for (idx n = 0; n < nn; ++n)
-      for (int u = 0; u < 3; ++u) xs[n + nn * u] = ql.qc4[3 * n + u];
+      for (int u = 0; u < 3; ++u) ql.qc2[n + nn * u] = xs[3 * n + u];
     if (bra_p)
       low_side<kRoute1>(count, bp.pdrij, zb, bp.ppij6, b3, bp.nij, ql.qi3, ql);
     if (ket_p)
