@@ -214,7 +214,7 @@ void blk_s(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   for (int ijp = 1; ijp <= q.NPAB; ++ijp)
     for (int klp = 1; klp <= q.NPCD; ++klp) {
       r.stats.nqtot += nq;
-      if (passempty(r, bp, in, route1, ijp, klp)) continue;
+      if (passempty(r.passb, bp, in, route1, ijp, klp)) continue;
       const int n = route1 ? qprim_s1(r, bp, in, ijp, klp, ql) : qprim_s2(r, bp, in, ijp, klp, ql);
       r.stats.nqcomp += n;
       if (n == 0) continue;
@@ -299,7 +299,7 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
     int prev = 0;
     for (int klp = 1; klp <= q.NPCD; ++klp) {
       r.stats.nqtot += nq;
-      if (passempty(r, bp, in, route1, ijp, klp)) continue;
+      if (passempty(r.passb, bp, in, route1, ijp, klp)) continue;
       const int ic = (klp - 1) / nD + 1, id = (klp - 1) % nD + 1;
       if (!stable) setrval("doc_max", dscmax(bl(w.primk1c), bl(w.primk1d), nklx, ic, id, route1));
       const int n = route1 ? qprim_g1(r, bp, in, ijp, klp, ql) : qprim_g2(r, bp, in, ijp, klp, ql);

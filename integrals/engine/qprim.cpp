@@ -174,6 +174,7 @@ void passbounds(BlockState& st, const BlockPairs& bp, const QprimIn& in, bool ro
   PassBounds& b = st.passb;
   const QrtClass& q = st.qrtclass;
   const int npij = q.NPAB, npkl = q.NPCD;
+  b.thrpi = st.thrpi;
   b.on = npij <= kMaxPrimPairs && npkl <= kMaxPrimPairs;
   if (!b.on) return;
   const idx nij = bp.nij, nkl = bp.nkl;
@@ -210,24 +211,6 @@ void passbounds(BlockState& st, const BlockPairs& bp, const QprimIn& in, bool ro
   b.densmax = dmax;
   // The bounds grow with their factors only when none is negative.
   b.on = !neg;
-}
-
-bool passempty(const BlockState& st, const BlockPairs& bp, const QprimIn& in, bool route1, int ijp,
-               int klp) {
-  const PassBounds& b = st.passb;
-  if (!b.on) return false;
-  const double c = st.thrpi, bra = b.bra[std::size_t(ijp - 1)], ket = b.ket[std::size_t(klp - 1)];
-  if (route1) {
-    // The walk's estimate ((ket bound * bra bound) * 1/(zeta + eta)) * density.
-    const double r = 1.0 / (b.zeta[std::size_t(ijp - 1)] + b.eta[std::size_t(klp - 1)]);
-    return !(c < ket * bra * r * b.densmax);
-  }
-  // The walk's row test (bra bound * r2) * ketmax < c, then its estimate
-  // (ket bound * (bra bound * r2)) * density.
-  const double r2 = 1.0 / (bp.pdpij[ijp - 1] + bp.pdpkl[klp - 1]);
-  const double e = bra * r2, ketmax = in.ketmax[klp - 1];
-  if (ketmax >= 0.0 && e * ketmax < c) return true;
-  return !(c < ket * e * b.densmax);
 }
 
 }  // namespace xal

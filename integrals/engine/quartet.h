@@ -69,6 +69,7 @@ struct QuartetList {
 struct PassBounds {
   std::array<double, kMaxPrimPairs> bra{}, ket{}, zeta{}, eta{};
   double densmax = 0.0;
+  double thrpi = 0.0;  // the screening constant of the block's call
   bool on = false;  // false: the walk decides every pass
 };
 

@@ -308,7 +308,7 @@ TEST_F(Qprim, EmptyPass) {
         SCOPED_TRACE(testing::Message() << "trial " << trial << " pass " << ijp << "," << klp);
         Out o(nqs);
         const int n = (r1 ? xal::qprim_g1 : xal::qprim_g2)(st, bp, in, ijp, klp, o.ql);
-        const bool skip = xal::passempty(st, bp, in, r1, ijp, klp);
+        const bool skip = xal::passempty(st.passb, bp, in, r1, ijp, klp);
         if (skip) {
           told1 += r1;
           EXPECT_EQ(n, 0);
