@@ -210,10 +210,12 @@ void blk_s(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   si.ratio = {bl(w.primb2a), bl(w.primb2b), bl(w.primk2c), bl(w.primk2d)};
   double* batch = bl(w.blkbuf);
   const int nB = q.NPRIM[1], nD = q.NPRIM[3];
+  passbounds(r, bp, in, route1);
   for (int ijp = 1; ijp <= q.NPAB; ++ijp)
     for (int klp = 1; klp <= q.NPCD; ++klp) {
-      const int n = route1 ? qprim_s1(r, bp, in, ijp, klp, ql) : qprim_s2(r, bp, in, ijp, klp, ql);
       r.stats.nqtot += nq;
+      if (passempty(r.passb, bp, in, route1, ijp, klp)) continue;
+      const int n = route1 ? qprim_s1(r, bp, in, ijp, klp, ql) : qprim_s2(r, bp, in, ijp, klp, ql);
       r.stats.nqcomp += n;
       if (n == 0) continue;
       if (none && n < nq) zeroqrt(r, nq, n, nq - n, q.NIJ, q.NKL, ql.qi5, G, gbuf);
@@ -290,15 +292,17 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   const double* qpr = bl(w.qpr);
   const int nB = q.NPRIM[1], nD = q.NPRIM[3];
   const size_t sij = size_t(nij), skl = size_t(nklx);
+  passbounds(r, bp, in, route1);
   for (int ijp = 1; ijp <= q.NPAB; ++ijp) {
     const int ia = (ijp - 1) / nB + 1, ib = (ijp - 1) % nB + 1;
     if (!stable) setrval("boa_max", dscmax(bl(w.primb1a), bl(w.primb1b), nij, ia, ib, route1));
     int prev = 0;
     for (int klp = 1; klp <= q.NPCD; ++klp) {
+      r.stats.nqtot += nq;
+      if (passempty(r.passb, bp, in, route1, ijp, klp)) continue;
       const int ic = (klp - 1) / nD + 1, id = (klp - 1) % nD + 1;
       if (!stable) setrval("doc_max", dscmax(bl(w.primk1c), bl(w.primk1d), nklx, ic, id, route1));
       const int n = route1 ? qprim_g1(r, bp, in, ijp, klp, ql) : qprim_g2(r, bp, in, ijp, klp, ql);
-      r.stats.nqtot += nq;
       r.stats.nqcomp += n;
       if (n == 0) continue;
       // The derivative digestion clears what its first batch leaves out.

@@ -19,6 +19,7 @@
 #include "integrals/engine/blkwork.h"
 #include "integrals/engine/pairgeom.h"
 #include "integrals/engine/qrtclass.h"
+#include "integrals/engine/quartet.h"
 #include "integrals/setup/settings.h"
 
 namespace xal {
@@ -40,6 +41,8 @@ struct BlockState : TwelBlockCells, TwelDriver, TwelThresholds {
   // The dropped quartets of a block and their flags (zeroqrt); they grow
   // to the largest block the state has seen.
   std::vector<int> drop, dropflags;
+  // The current block's pass bounds.
+  PassBounds passb;
 
   // Pool requests of the bra pair arrays that the small blocks of the open
   // super-block share: reserved by the block that computes them, kept on

@@ -46,8 +46,8 @@ const int* complement(int nbls, int nlist, const int* qlist) {
 }  // namespace
 
 void digword_check(std::string_view word, const char* routine) {
+  if (word == "fock" || word == "forc" || word == "hess") return;
   const std::string w(word);
-  if (w == "fock" || w == "forc" || w == "hess") return;
   if (w == "shif")
     fatalerr(1, routine, "\"" + w + "\" digestion is not available in this build");
   fatalerr(1, routine, "unknown task word \"" + w + "\"");

@@ -33,7 +33,9 @@ void prepare(BlockState& st, Side out, int b, const int* inx, const int* npairs,
     getmem(0, pos);
     return;
   }
-  const double t0 = cpusecs();
+  // The elapsed clock of the one thread: a CPU-clock reading is a system
+  // call of about a microsecond, as long as a small pair block's data.
+  const double t0 = wallsecs();
   const int nb = npairs[b];
   const int first = blocks[b - 1];
   const PairShells f = pair_shells(inx, ishell[first], jshell[first]);
@@ -98,7 +100,7 @@ void prepare(BlockState& st, Side out, int b, const int* inx, const int* npairs,
       }
     }
   }
-  st.stats.tpairs += cpusecs() - t0;
+  st.stats.tpairs += wallsecs() - t0;
 }
 
 }  // namespace

@@ -14,8 +14,9 @@
 //   route 2:  p(npp), rp(npp) of the block's first pair, then K(nb, npp)
 //             (the pairs of a route-2 block share the first pair's
 //             exponents).
-// Also written: bnppij = nb*npp, bnpij = nb (ket: bnppkl, bnpkl); the CPU
-// time is added to the state's pass statistics (tpairs). With the plan's
+// Also written: bnppij = nb*npp, bnpij = nb (ket: bnppkl, bnpkl); the time
+// (elapsed seconds of the one thread) is added to the state's pass
+// statistics (tpairs). With the plan's
 // chec > 0 the one request has 0 words and nothing else happens.
 //
 // Arguments: inx the shell table (12 integers per shell, shell 1 word 1 at

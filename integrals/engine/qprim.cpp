@@ -1,5 +1,6 @@
 #include "integrals/engine/qprim.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -63,10 +64,10 @@ int walk(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp,
   double last_sum = 0.0, r = 0.0, last_r = 1.0, sr = 1.0;
   int count = 0, m = 0;
   idx k = 0;
-  // Low classes with a non-s shell: X of quartet n at qc2[3n..3n+2] during
-  // the walk (the count is not known yet), spread to (count, 3) after it
-  // through qc4, which then receives the offsets. (ss|ss) needs neither.
-  double* xs = ql.qc2;
+  // Low classes with a non-s shell: X of quartet n at qc4[3n..3n+2] during
+  // the walk (the count is not known yet), spread to (count, 3) in qc2 after
+  // it; qc4 then receives the offsets. (ss|ss) needs neither.
+  double* xs = ql.qc4;
   for (idx i = 1; i <= nij; ++i) {
     const idx inner = in.diag == 0 ? i : nkl;
     if (sym && in.jump[i - 1]) {
@@ -140,9 +141,8 @@ int walk(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp,
   }
   if (kLow && (bra_p || ket_p) && count > 0) {
     const idx nn = count;
-    for (idx n = 0; n < 3 * nn; ++n) ql.qc4[n] = xs[n];
     for (idx n = 0; n < nn; ++n)
-      for (int u = 0; u < 3; ++u) xs[n + nn * u] = ql.qc4[3 * n + u];
+      for (int u = 0; u < 3; ++u) ql.qc2[n + nn * u] = xs[3 * n + u];
     if (bra_p)
       low_side<kRoute1>(count, bp.pdrij, zb, bp.ppij6, b3, bp.nij, ql.qi3, ql);
     if (ket_p)
@@ -168,6 +168,49 @@ int qprim_s1(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int 
 int qprim_s2(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
              QuartetList& ql) {
   return walk<false, true>(st, bp, in, ijp, klp, ql);
+}
+
+void passbounds(BlockState& st, const BlockPairs& bp, const QprimIn& in, bool route1) {
+  PassBounds& b = st.passb;
+  const QrtClass& q = st.qrtclass;
+  const int npij = q.NPAB, npkl = q.NPCD;
+  b.thrpi = st.thrpi;
+  b.on = npij <= kMaxPrimPairs && npkl <= kMaxPrimPairs;
+  if (!b.on) return;
+  const idx nij = bp.nij, nkl = bp.nkl;
+  const bool sym = in.nsym >= 1;
+  bool neg = false;
+  // One side: per primitive pair the largest bound of the walked pairs and
+  // (route 1) their smallest exponent sum.
+  auto side = [&](int npp, idx np, const double* bound, const double* sum, idx bn, idx off,
+                  const int* skip, double* most, double* least) {
+    for (int pp = 1; pp <= npp; ++pp) {
+      const idx b1 = np * (pp - 1), z = bn * (pp - 1) + off - 2;
+      double m = 0.0, l = HUGE_VAL;
+      for (idx i = 1; i <= np; ++i) {
+        if (skip && skip[i - 1]) continue;
+        const double x = bound[b1 + i - 1];
+        neg = neg || x < 0.0;
+        m = std::max(m, x);
+        if (route1) l = std::min(l, sum[z + i]);
+      }
+      most[pp - 1] = m;
+      least[pp - 1] = l;
+    }
+  };
+  side(npij, nij, bp.ppij5, bp.pdpij, bp.bnpij, bp.offij, sym ? in.jump : nullptr, b.bra.data(),
+       b.zeta.data());
+  side(npkl, nkl, bp.ppkl5, bp.pdpkl, bp.bnpkl, bp.offkl, nullptr, b.ket.data(), b.eta.data());
+  const idx nk = in.diag == 0 ? nij * (nij + 1) / 2 : nij * nkl;
+  double dmax = 0.0;
+  for (idx k = 0; k < nk; ++k)
+    if (in.mask[k] != 0) {
+      neg = neg || in.dens[k] < 0.0;
+      dmax = std::max(dmax, in.dens[k]);
+    }
+  b.densmax = dmax;
+  // The bounds grow with their factors only when none is negative.
+  b.on = !neg;
 }
 
 }  // namespace xal

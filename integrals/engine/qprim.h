@@ -14,6 +14,8 @@
 // low classes ((ss|ss), one p or sp shell), route 1 / route 2.
 #pragma once
 
+#include <cstddef>
+
 #include "integrals/engine/quartet.h"
 
 namespace xal {
@@ -44,5 +46,30 @@ int qprim_s1(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int 
              QuartetList& ql);
 int qprim_s2(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
              QuartetList& ql);
+
+// A pass (ijp, klp) that keeps no quartet, told before the walk from the
+// bounds its tests use: passbounds once per block (into the state's passb,
+// from the pair arrays and in), then passempty per pass on those bounds.
+// passempty is true only when every quartet of the pass would fail the
+// walk's own tests with the same roundings (products of non-negative
+// factors grow with each factor), so the walk gives 0 for it; otherwise
+// the walk decides.
+void passbounds(BlockState& st, const BlockPairs& bp, const QprimIn& in, bool route1);
+inline bool passempty(const PassBounds& b, const BlockPairs& bp, const QprimIn& in, bool route1,
+                      int ijp, int klp) {
+  if (!b.on) return false;
+  const double c = b.thrpi, bra = b.bra[std::size_t(ijp - 1)], ket = b.ket[std::size_t(klp - 1)];
+  if (route1) {
+    // The walk's estimate ((ket bound * bra bound) * 1/(zeta + eta)) * density.
+    const double r = 1.0 / (b.zeta[std::size_t(ijp - 1)] + b.eta[std::size_t(klp - 1)]);
+    return !(c < ket * bra * r * b.densmax);
+  }
+  // The walk's row test (bra bound * r2) * ketmax < c, then its estimate
+  // (ket bound * (bra bound * r2)) * density.
+  const double r2 = 1.0 / (bp.pdpij[ijp - 1] + bp.pdpkl[klp - 1]);
+  const double e = bra * r2, ketmax = in.ketmax[klp - 1];
+  if (ketmax >= 0.0 && e * ketmax < c) return true;
+  return !(c < ket * e * b.densmax);
+}
 
 }  // namespace xal

@@ -8,6 +8,9 @@
 // range, ket pair 1..nkl; primitive pair index ijp = 1..npij, klp = 1..npkl.
 // Route 1 keeps exponent data per pair, route 2 once per block.
 #pragma once
+#include <array>
+
+#include "integrals/engine/pairgeom.h"
 
 namespace xal {
 
@@ -57,6 +60,17 @@ struct QuartetList {
   double* qm1 = nullptr;   // k/(2 zeta): route 1 (n, k), route 2 (k)
   double* qm2 = nullptr;   // k/(2 eta)
   double* qcm = nullptr;   // g_u/(2 eta): route 1 (n, 3, functions), route 2 (3, functions)
+};
+
+// Bounds of one block's primitive passes (passbounds in qprim.h): the
+// largest screening bound of the walked bra pairs per bra primitive pair and
+// of the ket pairs per ket primitive pair, route 1 the smallest exponent
+// sums, and the range of the density factors of the flagged quartets.
+struct PassBounds {
+  std::array<double, kMaxPrimPairs> bra{}, ket{}, zeta{}, eta{};
+  double densmax = 0.0;
+  double thrpi = 0.0;  // the screening constant of the block's call
+  bool on = false;  // false: the walk decides every pass
 };
 
 }  // namespace xal

@@ -13,6 +13,7 @@
 // requests but gives them back before it returns (the state keeps pool
 // requests of its own between the calls of one super-block).
 #pragma once
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string_view>
@@ -49,7 +50,11 @@ struct BatchWalk {
   const int* order = nullptr;    // super-block of position p at order[p-1]; null: p itself
   std::function<bool(int pos, int isbl)> want;   // false skips the super-block; empty: all
   std::function<void(int pos, int isbl)> done;   // after the last call of a walked super-block
-  std::array<double, 2>* driver_time = nullptr;  // cpu, elapsed seconds in calcint2 added here
+  // cpu, elapsed seconds in calcint2 added here: the elapsed time of every
+  // call, and the walk's CPU time in the share of its elapsed time spent in
+  // the calls (a CPU-clock reading is a system call of about a microsecond,
+  // so the CPU clock is read at the ends of the walk only).
+  std::array<double, 2>* driver_time = nullptr;
 };
 
 // One batch: its loop position and super-block, calcint2's record, the
@@ -74,6 +79,9 @@ struct BatchView {
 template <class Visit>
 int for_each_batch(BlockState& st, const BatchWalk& w, Visit&& visit) {
   int walked = 0;
+  const bool timed = w.driver_time != nullptr;
+  const double cpu0 = timed ? cpusecs() : 0.0, wall0 = timed ? wallsecs() : 0.0;
+  double inside = 0.0;  // elapsed seconds in calcint2
   for (int p = w.first; p <= w.last; ++p) {
     int isbl = p;
     if (w.order) getblkno(p, w.order, isbl);
@@ -81,12 +89,9 @@ int for_each_batch(BlockState& st, const BatchWalk& w, Visit&& visit) {
     ++walked;
     bool more = false;
     do {
-      const double c0 = w.driver_time ? cpusecs() : 0.0, w0 = w.driver_time ? wallsecs() : 0.0;
+      const double w0 = timed ? wallsecs() : 0.0;
       const IntBatch b = calcint2(st, isbl, w.inx, w.thr, w.dens, w.word, w.labels, more);
-      if (w.driver_time) {
-        (*w.driver_time)[0] += cpusecs() - c0;
-        (*w.driver_time)[1] += wallsecs() - w0;
-      }
+      if (timed) inside += wallsecs() - w0;
       more = b.more;
       if (b.iend == -1) break;
       if (b.qsize <= 0) continue;
@@ -103,6 +108,11 @@ int for_each_batch(BlockState& st, const BatchWalk& w, Visit&& visit) {
       visit(static_cast<const BatchView&>(v));
     } while (more);
     if (w.done) w.done(p, isbl);
+  }
+  if (timed) {
+    const double all = wallsecs() - wall0;
+    (*w.driver_time)[0] += all > 0.0 ? (cpusecs() - cpu0) * std::min(inside / all, 1.0) : 0.0;
+    (*w.driver_time)[1] += inside;
   }
   return walked;
 }

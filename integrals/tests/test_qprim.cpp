@@ -3,12 +3,17 @@
 //                    equality, masks, skipped pairs, symmetry, both routes
 //  Qprim.LowClass    X scaled by 1/zeta or 1/eta and the offset of the
 //                    pair with the non-s shell; nothing for (ss|ss)
+//  Qprim.EmptyPass   a pass told empty before the walk keeps nothing in
+//                    the walk; route 2 passes whose rows all fail the
+//                    walk's row test are told empty (random blocks)
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "integrals/engine/blkstate.h"
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/qprim.h"
 #include "integrals/engine/qrtclass.h"
@@ -56,11 +61,11 @@ struct Pairs {
 };
 
 struct Out {
-  std::vector<int> qi5 = std::vector<int>(9, -1);
-  std::vector<double> w1 = std::vector<double>(9), w3 = w1, w4 = w1, w6 = w1, w7 = w1,
-                      c2 = std::vector<double>(27), c4 = c2;
+  std::vector<int> qi5;
+  std::vector<double> w1, w3, w4, w6, w7, c2, c4;
   xal::QuartetList ql;
-  Out() {
+  explicit Out(size_t n = 9)
+      : qi5(n, -1), w1(n), w3(n), w4(n), w6(n), w7(n), c2(3 * n), c4(3 * n) {
     ql.qi5 = qi5.data();
     ql.qw1 = w1.data();
     ql.qw3 = w3.data();
@@ -223,6 +228,112 @@ TEST_F(Qprim, LowClass) {
       }
     }
   }
+}
+
+TEST_F(Qprim, EmptyPass) {
+  // Blocks of 4 bra and 3 ket pairs (a diagonal block: 4 and 4), 2 bra and 3
+  // ket primitive pairs, bounds and densities spread over six decades about
+  // the screening constant, so passes of every kind occur.
+  xal::intthres(st, 1e-4);
+  const double c = st.thrpi;
+  std::mt19937 gen(29);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  auto spread = [&] { return std::pow(10.0, 6.0 * u(gen) - 3.0); };
+  int told1 = 0, rowsfail = 0, empty = 0, kept = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    const int route = 1 + trial % 2;
+    const bool diag = trial % 4 >= 2, sym = trial % 8 >= 4;
+    const int nij = 4, nkl = diag ? 4 : 3, npij = 2, npkl = diag ? 2 : 3;
+    const int nq = diag ? nij * (nij + 1) / 2 : nij * nkl;
+    st.qrtclass.NPAB = npij;
+    st.qrtclass.NPCD = npkl;
+    auto fill = [&](int n, double lo, double hi) {
+      std::vector<double> v(static_cast<size_t>(n));
+      for (double& x : v) x = lo + (hi - lo) * u(gen);
+      return v;
+    };
+    // Exponent sums: route 1 per pair and primitive pair, route 2 per primitive pair.
+    std::vector<double> zb = fill(route == 1 ? nij * npij : npij, 0.2, 20.0);
+    std::vector<double> zk = fill(route == 1 ? nkl * npkl : npkl, 0.2, 20.0);
+    std::vector<double> Pb = fill(3 * nij * npij, -2.0, 2.0), Pk = fill(3 * nkl * npkl, -2.0, 2.0);
+    std::vector<double> wb = fill(nij * npij, 0.5, 1.5), wk = fill(nkl * npkl, 0.5, 1.5);
+    const size_t nqs = static_cast<size_t>(nq);
+    std::vector<double> bb(static_cast<size_t>(nij * npij)), bk(static_cast<size_t>(nkl * npkl));
+    std::vector<double> dens(nqs);
+    for (double& x : bb) x = std::sqrt(c) * spread();
+    for (double& x : bk) x = std::sqrt(c) * spread();
+    for (double& x : dens) x = u(gen) < 0.1 ? 0.0 : spread();
+    std::vector<int> mask(nqs), qi1(nqs), jump(static_cast<size_t>(nij));
+    for (int k = 0; k < nq; ++k) mask[size_t(k)] = u(gen) < 0.8, qi1[size_t(k)] = k + 1;
+    for (int& j : jump) j = sym && u(gen) < 0.3;
+    std::vector<double> symfac(nqs, 0.5), ketmax(static_cast<size_t>(npkl));
+    double dmax = 0.0;
+    for (int k = 0; k < nq; ++k)
+      if (mask[size_t(k)] != 0) dmax = std::max(dmax, dens[size_t(k)]);
+    for (int klp = 0; klp < npkl; ++klp) {
+      double m = 0.0;
+      for (int j = 0; j < nkl; ++j) m = std::max(m, bk[size_t(j + nkl * klp)]);
+      ketmax[size_t(klp)] = dmax * m * (1.0 + u(gen));  // at or above every density times bound
+    }
+    xal::BlockPairs bp;
+    bp.nij = nij;
+    bp.nkl = nkl;
+    bp.npij = npij;
+    bp.npkl = npkl;
+    bp.bnpij = route == 1 ? nij : 1;
+    bp.bnpkl = route == 1 ? nkl : 1;
+    bp.pdpij = bp.pdrij = zb.data();
+    bp.pdpkl = bp.pdrkl = diag ? zb.data() : zk.data();
+    bp.ppij1 = Pb.data();
+    bp.ppij4 = wb.data();
+    bp.ppij5 = bb.data();
+    bp.ppkl1 = diag ? Pb.data() : Pk.data();
+    bp.ppkl4 = diag ? wb.data() : wk.data();
+    bp.ppkl5 = diag ? bb.data() : bk.data();
+    xal::QprimIn in;
+    in.diag = diag ? 0 : 1;
+    in.mask = mask.data();
+    in.dens = dens.data();
+    in.qi1 = qi1.data();
+    in.ketmax = ketmax.data();
+    if (sym) {
+      in.nsym = 1;
+      in.jump = jump.data();
+      in.symfac = symfac.data();
+    }
+    const bool r1 = route == 1;
+    xal::passbounds(st, bp, in, r1);
+    for (int ijp = 1; ijp <= npij; ++ijp)
+      for (int klp = 1; klp <= npkl; ++klp) {
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " pass " << ijp << "," << klp);
+        Out o(nqs);
+        const int n = (r1 ? xal::qprim_g1 : xal::qprim_g2)(st, bp, in, ijp, klp, o.ql);
+        const bool skip = xal::passempty(st.passb, bp, in, r1, ijp, klp);
+        if (skip) {
+          told1 += r1;
+          EXPECT_EQ(n, 0);
+        }
+        (n == 0 ? empty : kept) += 1;
+        if (r1) continue;
+        // Route 2: every walked row failing the row test must be caught.
+        const double r2 = 1.0 / (zb[size_t(ijp - 1)] + bp.pdpkl[klp - 1]);
+        bool rows_fail = true;
+        for (int i = 0; i < nij; ++i)
+          if (!(sym && jump[size_t(i)]) &&
+              !(bb[size_t(i + nij * (ijp - 1))] * r2 * ketmax[size_t(klp - 1)] < c))
+            rows_fail = false;
+        if (rows_fail) {
+          ++rowsfail;
+          EXPECT_TRUE(skip);
+        }
+      }
+  }
+  // Passes of both outcomes, route 1 passes told empty, route 2 passes
+  // whose rows all fail.
+  EXPECT_GT(kept, 200);
+  EXPECT_GT(empty, 200);
+  EXPECT_GT(told1, 5);
+  EXPECT_GT(rowsfail, 20);
 }
 
 }  // namespace
