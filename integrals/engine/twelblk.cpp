@@ -143,9 +143,9 @@ void copy0(const QrtClass& q, const V* recm, double* recef, int n, int lt, int m
 }
 
 template <class V>
-void prep(const V* recm, V* recsum, int n, int lt, int L) {
+void prep(const V* recm, V* recsum, int n, int lt, int L, int first = 1) {
   const idx nn = n;
-  for (int g = 1; g <= c3(L); ++g) {
+  for (int g = first; g <= c3(L); ++g) {
     const V* s = recm + nn * lt * (g - 1);
     std::copy(s, s + nn, recsum + nn * (g - 1));
   }
@@ -209,7 +209,9 @@ void recopy0(const QrtClass& q, const double* recm, double* recef, int n, int lt
   copy0(q, recm, recef, n, lt, mode);
 }
 
-void trfprep(const double* recm, double* recsum, int n, int lt, int L) { prep(recm, recsum, n, lt, L); }
+void trfprep(const double* recm, double* recsum, int n, int lt, int L, int first) {
+  prep(recm, recsum, n, lt, L, first);
+}
 
 void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, int lt, int nfw,
              int tsize, int d, int e, int icase) {
@@ -284,13 +286,22 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
       trfext(st, kb, w.recef, q.NIJ, q.NKL, n, x->recsum, tsize, x->C, x->R, x->kap);
     }
   } else if (icase <= 2) {
+    // Route 2 reads the built side's functions that recef holds from there.
     if (q.LKL > 1) {
-      trfprep(w.recm, w.recsum, n, lt, L);
-      (r1 ? trfbk1 : trfbk2)(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm);
+      trfprep(w.recm, w.recsum, n, lt, L, r1 ? 1 : q.NIJ + 1);
+      if (r1) {
+        trfbk1(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm);
+      } else {
+        trfbk2(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm, true);
+      }
     }
   } else if (q.LIJ > 1) {
-    trfprep(w.recm, w.recsum, n, lt, L);
-    (r1 ? trfkb1 : trfkb2)(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm);
+    trfprep(w.recm, w.recsum, n, lt, L, r1 ? 1 : q.NKL + 1);
+    if (r1) {
+      trfkb1(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm);
+    } else {
+      trfkb2(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm, true);
+    }
   }
 }
 
