@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "integrals/engine/blkstate.h"
@@ -77,11 +78,15 @@ template <bool kRoute1, class V>
          const V* r1, V r2) {
   const LogicTables& t = logtab;
   const idx nn = n, s = nn;  // consecutive orders of one function are n apart
+  // The highest angular momentum built is top = v + 1 (at most L - 1), and a
+  // function of angular momentum l is read at orders 0..top - l only; in
+  // double only those orders are formed.
+  const int top = std::is_same_v<V, double> ? std::min(v + 1, L - 1) : L - 1;
   for (int u = 1; u <= 3; ++u)
     vstep(col(recm, nn, lt, 1, 1 + u), col(recm, nn, lt, 1, 1), X + nn * (u - 1),
-          Y + nn * (u - 1), n, int(s), L - 1);
+          Y + nn * (u - 1), n, int(s), top);
   for (int lam = 1; lam <= v; ++lam) {
-    const int M = L - 1 - lam;
+    const int M = top - lam;
     if (M <= 0) break;
     for (int a = t.c3prev[lam] + 1; a <= t.c3tab[lam]; ++a) {
       const V* va = col(recm, nn, lt, 1, a);
