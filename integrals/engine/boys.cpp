@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cmath>
 
+#include "integrals/engine/listclones.h"
 #include "integrals/engine/rys.h"
 
 namespace xal {
@@ -146,7 +147,7 @@ void boysint(double t, int m, double* g) {
   boystable(t, m, g);
 }
 
-void boysscaled(int n, const double* t, int m, const double* scale, double* out,
+XAL_LIST_CLONES void boysscaled(int n, const double* t, int m, const double* scale, double* out,
                 std::ptrdiff_t stride) {
   // Pieces of the list, with the same operations per quartet as boysint
   // (so the same values): the table cells located and prefetched, the
