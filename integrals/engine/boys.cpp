@@ -2,8 +2,11 @@
 #include "integrals/engine/boys.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
+#include "integrals/engine/listclones.h"
 #include "integrals/engine/rys.h"
 
 namespace xal {
@@ -15,30 +18,55 @@ constexpr double kScale12 = 1.128379167096;    // the tables' 12-decimal scale
 constexpr int kOrders = 25;
 constexpr int kNear = 500;
 constexpr int kFar = 2000;
+// A grid point's orders in overlapping windows of one cache line: window w
+// holds orders 4w..4w+7, so the five orders m..m+4 of a Taylor step at
+// order m (m <= 20) lie in window m/4, one line.
+constexpr int kWin = 8;
+constexpr int kWindows = 6;
+constexpr int kRow = kWin * kWindows;
 
 struct BoysTables {
-  double near[kNear][kOrders];
-  double far[kFar][kOrders];
+  alignas(64) double near[kNear][kRow];
+  alignas(64) double far[kFar][kRow];
+  alignas(64) double zero[kWin];  // the cell of arguments off the table
   double rinv[21];  // 1/(2i + 1)
 };
 BoysTables tab;
 
+// Orders 0..kOrders-1 of one grid point into its windows.
+void setrow(double* row, const double* g) {
+  for (int w = 0; w < kWindows; ++w)
+    for (int i = 0; i < kWin; ++i) {
+      const int k = 4 * w + i;
+      row[kWin * w + i] = k < kOrders ? g[k] : 0.0;
+    }
+}
+
 // The table path, 0 < T < 44 and m <= 20: G_m by a fourth-order Taylor
-// step at the nearest grid point (boystop), then downward recursion into
-// g[0..m] (boystable).
-inline double boystop(double t, int m) {
-  const double* gk;
-  double d;
+// step at the nearest grid point (cell: G_m..G_m+4 there and the step d),
+// then downward recursion into g[0..m] (boystable).
+inline const double* cell(double t, int m, double& d) {
+  const double* row;
   if (t < 5) {
     const int j = static_cast<int>(100 * t + 1);
-    gk = tab.near[j - 1] + m;
+    row = tab.near[j - 1];
     d = t - (2 * j - 1) * 0.005;
   } else {
     const int j = static_cast<int>(50 * (t - 5) + 1);
-    gk = tab.far[j - 1] + m;
+    row = tab.far[j - 1];
     d = (t - 5) - (2 * j - 1) * 0.01;
   }
+  return row + kWin * (m >> 2) + (m & 3);
+}
+
+inline double taylor(const double* gk, double d) {
   return (((gk[4] * 0.25 * d - gk[3]) * (1.0 / 3.0) * d + gk[2]) * 0.5 * d - gk[1]) * d + gk[0];
+}
+
+inline double boystop(double t, int m) {
+  double d;
+  const double* gk = cell(t, m, d);
+  return taylor(gk, d);
 }
 
 inline void boystable(double t, int m, double* g) {
@@ -92,11 +120,11 @@ void boystab() {
   double buf[kOrders];
   for (int j = 1; j <= kNear; ++j) {
     boysexact((j - 0.5) * 0.01, kOrders - 1, buf);
-    for (int i = 0; i < kOrders; ++i) tab.near[j - 1][i] = buf[i];
+    setrow(tab.near[j - 1], buf);
   }
   for (int k = 1; k <= kFar; ++k) {
     boysexact((k - 0.5) * 0.02 + 5, kOrders - 1, buf);
-    for (int i = 0; i < kOrders; ++i) tab.far[k - 1][i] = buf[i];
+    setrow(tab.far[k - 1], buf);
   }
   for (int i = 0; i <= 20; ++i) tab.rinv[i] = 1.0 / (2 * i + 1);
 }
@@ -119,14 +147,19 @@ void boysint(double t, int m, double* g) {
   boystable(t, m, g);
 }
 
-void boysscaled(int n, const double* t, int m, const double* scale, double* out,
+XAL_LIST_CLONES void boysscaled(int n, const double* t, int m, const double* scale, double* out,
                 std::ptrdiff_t stride) {
-  // Pieces of the list: the table's top order quartet by quartet, then
-  // exp(-T), then the downward recursion across the piece (vectorised; the
-  // same operations as boystable, so the same values). Quartets off the
-  // table path run zeros through the recursion and are written after.
+  // Pieces of the list, with the same operations per quartet as boysint
+  // (so the same values): the table cells located and prefetched, the
+  // exponentials (which hide the cells' cache misses), the Taylor steps,
+  // then the downward recursion (table) and the upward one (T >= 44)
+  // across the piece, vectorised. Other quartets (T <= 0) are written
+  // after.
   constexpr int kChunk = 64;
-  double gi[kChunk], e[kChunk], t2[kChunk], sc[kChunk], g[64];
+  alignas(64) double gi[kChunk], e[kChunk], t2[kChunk], sc[kChunk], dt[kChunk];
+  alignas(64) double rt[kChunk], he[kChunk], su[kChunk], g[64];
+  alignas(64) std::uint64_t up[kChunk];  // all ones where T >= 44
+  const double* gk[kChunk];
   auto direct = [&](int i) {
     boysint(t[i], m, g);
     const double s = scale ? scale[i] : 1.0;
@@ -139,29 +172,67 @@ void boysscaled(int n, const double* t, int m, const double* scale, double* out,
   int off[kChunk];
   for (int i0 = 0; i0 < n; i0 += kChunk) {
     const int nc = std::min(kChunk, n - i0);
-    int noff = 0;
+    const double* tc = t + i0;
+    int noff = 0, ntab = 0, nup = 0;
     for (int j = 0; j < nc; ++j) {
-      const double tj = t[i0 + j];
+      const double tj = tc[j], s = scale ? scale[i0 + j] : 1.0;
+      gk[j] = tab.zero;
+      dt[j] = t2[j] = sc[j] = rt[j] = su[j] = 0.0;
+      up[j] = 0;
       if (tj > 0 && tj < 44) {
-        gi[j] = boystop(tj, m);
+        gk[j] = cell(tj, m, dt[j]);
+        __builtin_prefetch(gk[j]);
         t2[j] = 2 * tj;
-        sc[j] = scale ? scale[i0 + j] : 1.0;
+        sc[j] = s;
+        ++ntab;
+      } else if (tj >= 44) {
+        rt[j] = 1.0 / tj;
+        su[j] = s;
+        up[j] = ~std::uint64_t{0};
+        ++nup;
       } else {
-        gi[j] = t2[j] = sc[j] = 0.0;
         off[noff++] = j;
       }
     }
-    // Apart from the table reads, so that their cache misses overlap.
-    for (int j = 0; j < nc; ++j)
-      e[j] = m == 0 || t2[j] == 0.0 ? 0.0 : kScale * std::exp(-t[i0 + j]);
-    double* o = out + i0;
-    for (int j = 0; j < nc; ++j) o[m * stride + j] = sc[j] * gi[j];
-    for (int k = m; k >= 1; --k) {
-      const double r = tab.rinv[k - 1];
-      double* ok = o + (k - 1) * stride;
+    if (m > 0) {
       for (int j = 0; j < nc; ++j) {
-        gi[j] = (t2[j] * gi[j] + e[j]) * r;
-        ok[j] = sc[j] * gi[j];
+        const bool ex = gk[j] != tab.zero || (up[j] != 0 && tc[j] < 100);
+        e[j] = ex ? kScale * std::exp(-tc[j]) : 0.0;
+      }
+    }
+    double* o = out + i0;
+    if (ntab > 0) {
+      for (int j = 0; j < nc; ++j) gi[j] = taylor(gk[j], dt[j]);
+      for (int j = 0; j < nc; ++j) o[m * stride + j] = sc[j] * gi[j];
+      for (int k = m; k >= 1; --k) {
+        const double r = tab.rinv[k - 1];
+        double* ok = o + (k - 1) * stride;
+        for (int j = 0; j < nc; ++j) {
+          gi[j] = (t2[j] * gi[j] + e[j]) * r;
+          ok[j] = sc[j] * gi[j];
+        }
+      }
+    }
+    if (nup > 0) {
+      // G_0 = 1/sqrt(T), G_k = ((k - 1/2) G_(k-1) - e/2) / T; over the
+      // table's values only where T >= 44.
+      for (int j = 0; j < nc; ++j) he[j] = m > 0 ? 0.5 * e[j] : 0.0;
+      for (int j = 0; j < nc; ++j) gi[j] = std::sqrt(rt[j]);
+      for (int k = 0; k <= m; ++k) {
+        const double h = k - 0.5;
+        double* ok = o + k * stride;
+        if (k > 0)
+          for (int j = 0; j < nc; ++j) gi[j] = (h * gi[j] - he[j]) * rt[j];
+        if (ntab > 0) {
+          // A select by the bits, so that the loop stays vectorised.
+          for (int j = 0; j < nc; ++j) {
+            const auto a = std::bit_cast<std::uint64_t>(su[j] * gi[j]);
+            const auto b = std::bit_cast<std::uint64_t>(ok[j]);
+            ok[j] = std::bit_cast<double>((a & up[j]) | (b & ~up[j]));
+          }
+        } else {
+          for (int j = 0; j < nc; ++j) ok[j] = su[j] * gi[j];
+        }
       }
     }
     for (int x = 0; x < noff; ++x) direct(i0 + off[x]);

@@ -29,14 +29,15 @@ using KernelT = void (*)(const BlockState&, const TrfLevelT<V>&, const V*, const
 // c3(L-K+1) entries (only the rows of group K-1 are used).
 template <class V>
 void transfer(BlockState& st, KernelT<V> kernel, bool ket_to_bra, double* recef, int NIJ, int NKL,
-              int n, V* recsum, int tsize, const V* C, const V* R, const V* kappa) {
+              int n, V* recsum, int tsize, const V* C, const V* R, const V* kappa,
+              bool inef = false) {
   const QrtClass& q = st.qrtclass;
   const int L = twel_order_count(st.taskwd, q.LT);
   const int S = ket_to_bra ? q.LIJ : q.LKL;   // top level of the transferred side
   const int M0 = ket_to_bra ? q.MKL : q.MIJ;  // lowest needed built-side group + 1
   if (S < 2) return;
   const std::ptrdiff_t nn = n;
-  TrfLevelT<V> lv{n, nullptr, 0, recsum, c3(q.LT), nullptr, 0, 0, 0};
+  TrfLevelT<V> lv{n, nullptr, 0, recsum, c3(q.LT), nullptr, 0, 0, 0, inef};
   V* next = recsum + nn * lv.len1;
   for (int K = 2; K <= S; ++K) {
     st.trflev = K;
@@ -53,6 +54,34 @@ void transfer(BlockState& st, KernelT<V> kernel, bool ket_to_bra, double* recef,
     lv.len1 = lv.len;
   }
 }
+
+// Where the entries of the levels live (TrfLevelT's inef): entry e of row l
+// at level k in recef where the class keeps it, else at its row's base in
+// the level buffer.
+template <bool kKetToBra>
+struct EntryMap {
+  double* ef;  // null: everything in the level buffers
+  std::ptrdiff_t nn, NIJ;
+  int NB, xlow, g0, L;
+
+  EntryMap(const BlockState& st, const TrfLevel& lv, double* recef, int nij, int nkl)
+      : ef(lv.inef ? recef : nullptr), nn(lv.n), NIJ(nij), NB(kKetToBra ? nkl : nij) {
+    const QrtClass& q = st.qrtclass;
+    xlow = kKetToBra ? q.MIJ : q.MKL;
+    g0 = c3((kKetToBra ? q.MKL : q.MIJ) - 1) + 1;
+    L = lv.lmax + st.trflev - 1;
+  }
+  bool in(int k, int e) const {
+    if (!ef) return false;
+    if (k == 1) return e <= NB;
+    return k >= xlow && e >= g0 && e <= std::min(NB, c3(L - k + 1));
+  }
+  template <class P>
+  P* at(int k, int l, int e, P* row) const {
+    if (!in(k, e)) return row + nn * (e - 1);
+    return ef + nn * (kKetToBra ? (l - 1) + NIJ * (e - 1) : (e - 1) + NIJ * (l - 1));
+  }
+};
 
 // Copies the level's results into recef once the level reaches the lowest
 // transferred-side group the class needs: built-side functions from the
@@ -125,6 +154,7 @@ template <bool kKetToBra, class V>
   const V r = *R;
   const V b = kKetToBra ? V(1) : r;
   const int e0 = t.c3prev[lv.lmin] + 1, e1 = t.c3tab[lv.lmax];
+  const EntryMap<kKetToBra> map(st, lv, recef, NIJ, NKL);
   for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
     const int u = t.dirlst[l], tl = t.lowlst[l], t2 = t.idlow[tl][u];
     const V* cu = C + nn * (u - 1);
@@ -135,13 +165,13 @@ template <bool kKetToBra, class V>
     const V kt = t2 > 0 ? kappa[3 * (tl - 1) + u - 1] : 0.0;
     const V* s2 = t2 > 0 ? lv.s2 + nn * std::ptrdiff_t(t2 - 1) * lv.len2 : nullptr;
     for (int e = e0; e <= e1; ++e) {
-      const V* a = s1 + nn * (e - 1);
-      const V* up = s1 + nn * (t.idup[e][u] - 1);
-      const V* c = s2 ? s2 + nn * (e - 1) : nullptr;
-      V* oe = o + nn * (e - 1);
+      const V* a = map.at(K - 1, tl, e, s1);
+      const V* up = map.at(K - 1, tl, t.idup[e][u], s1);
+      const V* c = s2 ? map.at(K - 2, t2, e, s2) : nullptr;
+      V* oe = map.at(K, l, e, o);
       const bool low = t.nxyz[e][u] > 0;
       const V ke = low ? kappa[3 * (e - 1) + u - 1] : 0.0;
-      const V* lo = low ? s1 + nn * (t.idlow[e][u] - 1) : nullptr;
+      const V* lo = low ? map.at(K - 1, tl, t.idlow[e][u], s1) : nullptr;
       if (low) {
         if (s2) {
           route2_entry<kKetToBra, true, true>(oe, cu, a, up, b, r, ke, lo, kt, c, nn);
@@ -155,7 +185,7 @@ template <bool kKetToBra, class V>
       }
     }
   }
-  copy_level<kKetToBra>(st, lv, recef, NIJ, NKL, true);
+  if (!lv.inef) copy_level<kKetToBra>(st, lv, recef, NIJ, NKL, true);
 }
 
 // One entry of a route-1 level over the n quartets, the terms in the order
@@ -280,16 +310,16 @@ XAL_LIST_CLONES void trfkb1k(const BlockState& st, const TrfLevel& lv, const dou
 }
 
 void trfbk2(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recsum, int tsize,
-            const double* C, const double* R, const double* kappa) {
-  transfer(st, trfbk2k, false, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
+            const double* C, const double* R, const double* kappa, bool inef) {
+  transfer(st, trfbk2k, false, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa, inef);
 }
 void trfbk1(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recsum, int tsize,
             const double* C, const double* R, const double* kappa) {
   transfer(st, trfbk1k, false, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
 }
 void trfkb2(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recsum, int tsize,
-            const double* C, const double* R, const double* kappa) {
-  transfer(st, trfkb2k, true, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
+            const double* C, const double* R, const double* kappa, bool inef) {
+  transfer(st, trfkb2k, true, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa, inef);
 }
 void trfext(BlockState& st, bool ket_to_bra, double* recef, int NIJ, int NKL, int n,
             long double* recsum, int tsize, const long double* C, const long double* R,

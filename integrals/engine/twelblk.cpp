@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "integrals/engine/blkstate.h"
@@ -23,65 +24,85 @@ inline V* col(V* recm, idx n, idx lt, int m, int g) {
   return recm + n * ((m - 1) + lt * (g - 1));
 }
 
-// recvstep followed by recvlow1 (route 1) or recvlow2 on the same target,
-// in one pass: out = (X b_m + Y b_m+1) + c (a_m - r a_m+1), orders n apart.
+// One order of recvstep followed by recvlow1 (route 1) or recvlow2 on the
+// same target, in one pass: o = (X b0 + Y b1) + c (a0 - r a1).
 template <bool kRoute1, class V>
-[[gnu::always_inline]] inline void step_low(V* __restrict out, const V* __restrict b, const V* __restrict a,
-                     const double* __restrict X, const double* __restrict Y, const V* __restrict c,
-                     const V* __restrict r1, V r2, idx nn, int M) {
+[[gnu::always_inline]] inline void low_row(V* __restrict o, const V* __restrict b0, const V* __restrict b1,
+                    const V* __restrict a0, const V* __restrict a1, const double* __restrict X,
+                    const double* __restrict Y, const V* __restrict c, const V* __restrict r1, V r2,
+                    idx nn) {
+  if (kRoute1) {
+    for (idx i = 0; i < nn; ++i)
+      o[i] = (X[i] * b0[i] + Y[i] * b1[i]) + c[i] * (a0[i] - r1[i] * a1[i]);
+  } else {
+    const V cc = c[0];
+    for (idx i = 0; i < nn; ++i)
+      o[i] = (X[i] * b0[i] + Y[i] * b1[i]) + cc * (a0[i] - r2 * a1[i]);
+  }
+}
+
+// low_row over M orders n apart, order 0 of out, b and a at out0, bz, az.
+template <bool kRoute1, class V>
+[[gnu::always_inline]] inline void step_low(V* out0, V* out, const V* bz, const V* b, const V* az,
+                     const V* a, const double* X, const double* Y, const V* c, const V* r1, V r2,
+                     idx nn, int M) {
   if (kRoute1 && nn == 1) {
     // One quartet: the orders are consecutive; one scalar pass over them.
     const double x = X[0], y = Y[0];
     const V cc = c[0], rr = r1[0];
-    for (int m = 0; m < M; ++m) out[m] = (x * b[m] + y * b[m + 1]) + cc * (a[m] - rr * a[m + 1]);
+    for (int m = 0; m < M; ++m)
+      (m == 0 ? out0[0] : out[m]) =
+          (x * (m == 0 ? bz[0] : b[m]) + y * b[m + 1]) + cc * ((m == 0 ? az[0] : a[m]) - rr * a[m + 1]);
     return;
   }
-  for (int m = 0; m < M; ++m) {
-    V* o = out + nn * m;
-    const V* b0 = b + nn * m;
-    const V* b1 = b0 + nn;
-    const V* a0 = a + nn * m;
-    const V* a1 = a0 + nn;
-    if (kRoute1) {
-      for (idx i = 0; i < nn; ++i)
-        o[i] = (X[i] * b0[i] + Y[i] * b1[i]) + c[i] * (a0[i] - r1[i] * a1[i]);
-    } else {
-      const V cc = c[0];
-      for (idx i = 0; i < nn; ++i)
-        o[i] = (X[i] * b0[i] + Y[i] * b1[i]) + cc * (a0[i] - r2 * a1[i]);
-    }
-  }
+  if (M > 0) low_row<kRoute1>(out0, bz, b + nn, az, a + nn, X, Y, c, r1, r2, nn);
+  for (int m = 1; m < M; ++m)
+    low_row<kRoute1>(out + nn * m, b + nn * m, b + nn * (m + 1), a + nn * m, a + nn * (m + 1), X, Y,
+                     c, r1, r2, nn);
 }
 
-// One step of the vertical recursion over M orders: out = X src_m + Y src_m+1.
+// One order of a step of the vertical recursion: o = X a + Y b.
 template <class V>
-[[gnu::always_inline]] inline void vstep(V* __restrict out, const V* __restrict src, const double* __restrict X,
-           const double* __restrict Y, int n, int s, int M) {
+[[gnu::always_inline]] inline void step_row(V* __restrict o, const V* __restrict a, const V* __restrict b,
+                     const double* __restrict X, const double* __restrict Y, int n) {
+  for (int i = 0; i < n; ++i) o[i] = X[i] * a[i] + Y[i] * b[i];
+}
+
+// One step of the vertical recursion over M orders: out = X src_m + Y src_m+1;
+// order 0 of out and src at out0 and src0.
+template <class V>
+[[gnu::always_inline]] inline void vstep(V* out0, V* out, const V* src0, const V* src,
+           const double* X, const double* Y, int n, int s, int M) {
   if (n == 1) {
     const double x = X[0], y = Y[0];
-    for (int m = 0; m < M; ++m) out[idx(s) * m] = x * src[idx(s) * m] + y * src[idx(s) * (m + 1)];
+    for (int m = 0; m < M; ++m)
+      (m == 0 ? out0[0] : out[idx(s) * m]) =
+          x * (m == 0 ? src0[0] : src[idx(s) * m]) + y * src[idx(s) * (m + 1)];
     return;
   }
-  for (int m = 0; m < M; ++m) {
-    V* o = out + idx(s) * m;
-    const V* a = src + idx(s) * m;
-    const V* b = a + s;
-    for (int i = 0; i < n; ++i) o[i] = X[i] * a[i] + Y[i] * b[i];
-  }
+  if (M > 0) step_row(out0, src0, src + s, X, Y, n);
+  for (int m = 1; m < M; ++m) step_row(out + idx(s) * m, src + idx(s) * m, src + idx(s) * (m + 1), X, Y, n);
 }
 
 // Vertical recursion on one side. Each function of group lambda + 1 is
-// built once from the function one lower along its last direction.
+// built once from the function one lower along its last direction. Order
+// 0 of functions 1..nz at z0 + zs (g - 1) instead of recm (the result's
+// copy; none when nz = 0).
 template <bool kRoute1, class V>
 [[gnu::always_inline]] inline void vrr(V* recm, int n, int lt, int L, int v, const double* X, const double* Y, const V* c,
-         const V* r1, V r2) {
+         const V* r1, V r2, V* z0 = nullptr, idx zs = 0, int nz = 0) {
   const LogicTables& t = logtab;
   const idx nn = n, s = nn;  // consecutive orders of one function are n apart
+  auto o0 = [&](int g) { return g <= nz ? z0 + zs * (g - 1) : col(recm, nn, lt, 1, g); };
+  // The highest angular momentum built is top = v + 1 (at most L - 1), and a
+  // function of angular momentum l is read at orders 0..top - l only; in
+  // double only those orders are formed.
+  const int top = std::is_same_v<V, double> ? std::min(v + 1, L - 1) : L - 1;
   for (int u = 1; u <= 3; ++u)
-    vstep(col(recm, nn, lt, 1, 1 + u), col(recm, nn, lt, 1, 1), X + nn * (u - 1),
-          Y + nn * (u - 1), n, int(s), L - 1);
+    vstep(o0(1 + u), col(recm, nn, lt, 1, 1 + u), o0(1), col(recm, nn, lt, 1, 1),
+          X + nn * (u - 1), Y + nn * (u - 1), n, int(s), top);
   for (int lam = 1; lam <= v; ++lam) {
-    const int M = L - 1 - lam;
+    const int M = top - lam;
     if (M <= 0) break;
     for (int a = t.c3prev[lam] + 1; a <= t.c3tab[lam]; ++a) {
       const V* va = col(recm, nn, lt, 1, a);
@@ -89,13 +110,15 @@ template <bool kRoute1, class V>
         const int b = t.idup[a][i];
         const V* vb = col(recm, nn, lt, 1, b);
         // Direction i carries the lowered term: one pass for both.
-        const int k = t.nxyz[b][i];
-        step_low<kRoute1>(col(recm, nn, lt, 1, t.idup[b][i]), vb, va, X + nn * (i - 1),
+        const int k = t.nxyz[b][i], g = t.idup[b][i];
+        step_low<kRoute1>(o0(g), col(recm, nn, lt, 1, g), o0(b), vb, o0(a), va, X + nn * (i - 1),
                           Y + nn * (i - 1), kRoute1 ? c + nn * (k - 1) : c + (k - 1), r1, r2, nn,
                           M);
-        for (int j = i + 1; j <= 3; ++j)
-          vstep(col(recm, nn, lt, 1, t.idup[b][j]), vb, X + nn * (j - 1), Y + nn * (j - 1), n,
+        for (int j = i + 1; j <= 3; ++j) {
+          const int h = t.idup[b][j];
+          vstep(o0(h), col(recm, nn, lt, 1, h), o0(b), vb, X + nn * (j - 1), Y + nn * (j - 1), n,
                 int(s), M);
+        }
       }
     }
   }
@@ -105,22 +128,22 @@ template <bool kRoute1, class V>
 
 XAL_LIST_CLONES void recvstep(double* __restrict out, const double* __restrict src, const double* __restrict X,
               const double* __restrict Y, int n, int s, int M) {
-  vstep(out, src, X, Y, n, s, M);
+  vstep(out, out, src, src, X, Y, n, s, M);
 }
 
 XAL_LIST_CLONES void recvrr1(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
-             const double* c, const double* r) {
+             const double* c, const double* r, double* z0, std::ptrdiff_t zs, int nz) {
   // A list of one quartet (route 1 on one atom) gets its own body with n fixed.
   if (n == 1) {
-    vrr<true>(recm, 1, lt, L, v, X, Y, c, r, 0.0);
+    vrr<true>(recm, 1, lt, L, v, X, Y, c, r, 0.0, z0, zs, nz);
   } else {
-    vrr<true>(recm, n, lt, L, v, X, Y, c, r, 0.0);
+    vrr<true>(recm, n, lt, L, v, X, Y, c, r, 0.0, z0, zs, nz);
   }
 }
 
 XAL_LIST_CLONES void recvrr2(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
-             const double* c, double r) {
-  vrr<false>(recm, n, lt, L, v, X, Y, c, static_cast<const double*>(nullptr), r);
+             const double* c, double r, double* z0, std::ptrdiff_t zs, int nz) {
+  vrr<false>(recm, n, lt, L, v, X, Y, c, static_cast<const double*>(nullptr), r, z0, zs, nz);
 }
 
 void recfund(const QuartetList& ql, double* recm, int n, int lt, int L) {
@@ -143,9 +166,9 @@ void copy0(const QrtClass& q, const V* recm, double* recef, int n, int lt, int m
 }
 
 template <class V>
-void prep(const V* recm, V* recsum, int n, int lt, int L) {
+void prep(const V* recm, V* recsum, int n, int lt, int L, int first = 1) {
   const idx nn = n;
-  for (int g = 1; g <= c3(L); ++g) {
+  for (int g = first; g <= c3(L); ++g) {
     const V* s = recm + nn * lt * (g - 1);
     std::copy(s, s + nn, recsum + nn * (g - 1));
   }
@@ -209,7 +232,9 @@ void recopy0(const QrtClass& q, const double* recm, double* recef, int n, int lt
   copy0(q, recm, recef, n, lt, mode);
 }
 
-void trfprep(const double* recm, double* recsum, int n, int lt, int L) { prep(recm, recsum, n, lt, L); }
+void trfprep(const double* recm, double* recsum, int n, int lt, int L, int first) {
+  prep(recm, recsum, n, lt, L, first);
+}
 
 void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, int lt, int nfw,
              int tsize, int d, int e, int icase) {
@@ -252,12 +277,18 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
       vrr<true>(x->recm, n, lt, L, v, X, Y, b ? x->cb : x->ck, b ? x->rb : x->rk, 0.0L);
       copy0(q, x->recm, w.recef, n, lt, mode);
     } else {
+      // Order 0 of the class's functions straight into recef (no copy),
+      // except on the side whose functions route 1's transfer takes from
+      // recm.
+      const bool copy = r1 && (icase <= 2) == b;
+      const int nz = copy ? 0 : b ? q.NIJ : q.NKL;
+      const idx zs = b ? idx(n) : idx(n) * q.NIJ;
       if (r1) {
-        recvrr1(w.recm, n, lt, L, v, X, Y, c, r);
+        recvrr1(w.recm, n, lt, L, v, X, Y, c, r, w.recef, zs, nz);
       } else {
-        recvrr2(w.recm, n, lt, L, v, X, Y, c, r[0]);
+        recvrr2(w.recm, n, lt, L, v, X, Y, c, r[0], w.recef, zs, nz);
       }
-      recopy0(q, w.recm, w.recef, n, lt, mode);
+      if (copy) recopy0(q, w.recm, w.recef, n, lt, mode);
     }
   };
   auto bra = [&] { side(1); };
@@ -284,13 +315,22 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
       trfext(st, kb, w.recef, q.NIJ, q.NKL, n, x->recsum, tsize, x->C, x->R, x->kap);
     }
   } else if (icase <= 2) {
+    // Route 2 reads the built side's functions that recef holds from there.
     if (q.LKL > 1) {
-      trfprep(w.recm, w.recsum, n, lt, L);
-      (r1 ? trfbk1 : trfbk2)(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm);
+      trfprep(w.recm, w.recsum, n, lt, L, r1 ? 1 : q.NIJ + 1);
+      if (r1) {
+        trfbk1(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm);
+      } else {
+        trfbk2(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm, true);
+      }
     }
   } else if (q.LIJ > 1) {
-    trfprep(w.recm, w.recsum, n, lt, L);
-    (r1 ? trfkb1 : trfkb2)(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm);
+    trfprep(w.recm, w.recsum, n, lt, L, r1 ? 1 : q.NKL + 1);
+    if (r1) {
+      trfkb1(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm);
+    } else {
+      trfkb2(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm, true);
+    }
   }
 }
 

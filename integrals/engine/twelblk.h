@@ -16,6 +16,8 @@
 // lt, nfw, tsize: the sizes the arrays were laid out for; lt >= the Boys
 // orders of the class, nfw >= c3(LT).
 #pragma once
+#include <cstddef>
+
 #include "integrals/engine/quartet.h"
 
 namespace xal {
@@ -44,11 +46,14 @@ void recfund(const QuartetList& ql, double* recm, int n, int lt, int L);
 // Vertical recursion on one side to depth v with L orders: X, Y (n, 3),
 // c the k/(2 zeta) table and r = rho/zeta (per quartet on route 1). The
 // lowered term c(k) (src(m) - r src(m + 1)) of direction i is added in the
-// same pass as that direction's step.
+// same pass as that direction's step. Order 0 of functions 1..nz is read
+// and written at z0 + zs (g - 1) instead (function 1 there beforehand; nz =
+// 0: all in recm).
 void recvrr1(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
-             const double* c, const double* r);
+             const double* c, const double* r, double* z0 = nullptr, std::ptrdiff_t zs = 0,
+             int nz = 0);
 void recvrr2(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
-             const double* c, double r);
+             const double* c, double r, double* z0 = nullptr, std::ptrdiff_t zs = 0, int nz = 0);
 // out(i, m) = X(i) src(i, m) + Y(i) src(i, m + 1), m = 1..M (columns n apart
 // by stride s).
 void recvstep(double* out, const double* src, const double* X, const double* Y, int n, int s,
@@ -56,7 +61,7 @@ void recvstep(double* out, const double* src, const double* X, const double* Y, 
 // Order 0 into recef: mode 1 bra functions 2..NIJ, mode 2 ket 2..NKL of
 // class q.
 void recopy0(const QrtClass& q, const double* recm, double* recef, int n, int lt, int mode);
-// First transfer level: recsum(., g) = recm(., 1, g), g = 1..c3(L).
-void trfprep(const double* recm, double* recsum, int n, int lt, int L);
+// First transfer level: recsum(., g) = recm(., 1, g), g = first..c3(L).
+void trfprep(const double* recm, double* recsum, int n, int lt, int L, int first = 1);
 
 }  // namespace xal

@@ -96,7 +96,7 @@ TEST_F(Boys, ListFormMatchesReference) {
     want.push_back(want[k % n0]);
   }
   const int n = int(t.size()), stride = n + 3;
-  for (int m : {0, 1, 5, 20, 21, 26}) {
+  for (int m : {0, 1, 3, 4, 5, 8, 20, 21, 26}) {
     std::vector<double> out(size_t(stride) * 28, -7.0), unscaled(out);
     xal::boysscaled(n, t.data(), m, scale.data(), out.data(), stride);
     xal::boysscaled(n, t.data(), m, nullptr, unscaled.data(), stride);

@@ -3,7 +3,9 @@
 //                             two-electron Obara-Saika recursion in long
 //                             double (no transfer step), per direction and
 //                             route, lists of three quartets and of one; the entries the transfer does not own
-//                             stay untouched
+//                             stay untouched; route 2 also with the built
+//                             side's level-1 functions that recef holds read
+//                             from recef (absent from the level buffer)
 //  Transfer.RoutesAgree       route 1 and route 2 on quartets that share
 //                             their exponents
 //  Transfer.OrderCount        Boys orders per task word
@@ -61,13 +63,16 @@ std::vector<Quartet> quartets(int n, bool shared) {
 struct TransferRun {
   std::vector<double> recef, ref;
   std::vector<bool> owned;  // entries the transfer writes
+  std::vector<bool> input;  // level-1 entries given in recef (inef)
 };
 
 // Sets up the class, fills level 1 and the coefficients from the reference,
 // runs the transfer and returns recef with the reference values of the
-// entries that the transfer owns.
+// entries that the transfer owns. inef (route 2): level 1's functions up to
+// the built side's count in recef only, the level buffer's NaN there.
 TransferRun run_transfer(xal::BlockState& st, std::array<int, 4> codes, const char* word,
-                         bool ket_to_bra, int route, const std::vector<Quartet>& qs) {
+                         bool ket_to_bra, int route, const std::vector<Quartet>& qs,
+                         bool inef = false) {
   xal::qrtlims(st.qrtclass, codes[0], codes[1], codes[2], codes[3], word);
   xal::QrtClass& q = st.qrtclass;
   const int drop = std::string(word) == "forc" ? 1 : std::string(word) == "hess" ? 2 : 0;
@@ -89,6 +94,8 @@ TransferRun run_transfer(xal::BlockState& st, std::array<int, 4> codes, const ch
   out.recef.assign(std::size_t(n) * NIJ * NKL, nan);
   out.ref.assign(out.recef.size(), 0.0);
   out.owned.assign(out.recef.size(), false);
+  out.input.assign(out.recef.size(), false);
+  const int NB = ket_to_bra ? NKL : NIJ;
   const int nk = xal::c3(L + 1);
   std::vector<double> C(std::size_t(n) * 3), R(std::size_t(n) + 0),
       kap1(std::size_t(n) * 3 * nk), kap2(3 * std::size_t(nk));
@@ -96,9 +103,16 @@ TransferRun run_transfer(xal::BlockState& st, std::array<int, 4> codes, const ch
     const Quartet& x = qs[std::size_t(i)];
     Reference ref(x);
     const ld zeta = x.alpha + x.beta, eta = x.gamma + x.delta;
-    for (int g = 1; g <= xal::c3(L); ++g)
-      recsum[std::size_t(i) + std::size_t(n) * (g - 1)] =
-          double(ket_to_bra ? ref({0, 0, 0}, fn(g)) : ref(fn(g), {0, 0, 0}));
+    for (int g = 1; g <= xal::c3(L); ++g) {
+      const double v = double(ket_to_bra ? ref({0, 0, 0}, fn(g)) : ref(fn(g), {0, 0, 0}));
+      if (inef && g <= NB) {
+        const std::size_t at = std::size_t(i) + std::size_t(n) * (ket_to_bra ? std::size_t(NIJ) * (g - 1) : std::size_t(g - 1));
+        out.recef[at] = out.ref[at] = v;
+        out.input[at] = true;
+        continue;
+      }
+      recsum[std::size_t(i) + std::size_t(n) * (g - 1)] = v;
+    }
     for (int u = 0; u < 3; ++u)
       C[std::size_t(i) + std::size_t(n) * u] =
           double(-(x.beta * (x.A[u] - x.B[u]) + x.delta * (x.C[u] - x.D[u])) / eta);
@@ -128,12 +142,12 @@ TransferRun run_transfer(xal::BlockState& st, std::array<int, 4> codes, const ch
   }
   const double* kap = route == 1 ? kap1.data() : kap2.data();
   st.taskwd = word;
-  if (ket_to_bra) {
-    (route == 1 ? xal::trfkb1 : xal::trfkb2)(st, out.recef.data(), NIJ, NKL, n, recsum.data(),
+  if (route == 1) {
+    (ket_to_bra ? xal::trfkb1 : xal::trfbk1)(st, out.recef.data(), NIJ, NKL, n, recsum.data(),
                                              tsize, C.data(), R.data(), kap);
   } else {
-    (route == 1 ? xal::trfbk1 : xal::trfbk2)(st, out.recef.data(), NIJ, NKL, n, recsum.data(),
-                                             tsize, C.data(), R.data(), kap);
+    (ket_to_bra ? xal::trfkb2 : xal::trfbk2)(st, out.recef.data(), NIJ, NKL, n, recsum.data(),
+                                             tsize, C.data(), R.data(), kap, inef);
   }
   return out;
 }
@@ -170,12 +184,14 @@ TEST_F(Transfer, MatchesReference) {
       {"(dd|pp) field derivatives", {4, 4, 2, 2}, "shif", false, -1},
   };
   for (const Case& c : cases) {
-    for (int route : {1, 2})
+    for (int route : {1, 2, 3})
     for (int nq : {3, 1}) {
+      // 3: route 2 with level 1 partly in recef.
       SCOPED_TRACE(std::string(c.why) + ", route " + std::to_string(route) + ", " +
                    std::to_string(nq) + " quartets");
-      const auto qs = quartets(nq, route == 2);
-      const TransferRun r = run_transfer(st, c.codes, c.word, c.ket_to_bra, route, qs);
+      const auto qs = quartets(nq, route >= 2);
+      const TransferRun r =
+          run_transfer(st, c.codes, c.word, c.ket_to_bra, std::min(route, 2), qs, route == 3);
       double big = 0;
       int owned = 0;
       for (std::size_t k = 0; k < r.ref.size(); ++k) big = std::max(big, std::abs(r.ref[k]));
@@ -183,6 +199,8 @@ TEST_F(Transfer, MatchesReference) {
         if (r.owned[k]) {
           ++owned;
           ASSERT_NEAR(r.recef[k], r.ref[k], 1e-13 * big) << "entry " << k;
+        } else if (r.input[k]) {
+          ASSERT_EQ(r.recef[k], r.ref[k]) << "input entry " << k << " changed";
         } else {
           ASSERT_TRUE(std::isnan(r.recef[k])) << "entry " << k << " written";
         }
