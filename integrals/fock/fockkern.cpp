@@ -395,6 +395,7 @@ template <bool kExch, int kSpins, int kNf, Walk W>
         auto gather = [&](auto row, int nr) XAL_INLINE {
           for (int n = 0; n < nval; ++n) {
             const double* xn = x0 + stride * size_t(n);
+#pragma GCC unroll 8
             for (int r = 0; r < nr; ++r) {
               const double t = xn[row(r)], a = std::abs(t);
               g[size_t(r * nval + n)] = a > half ? t : 0.0;
