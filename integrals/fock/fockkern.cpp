@@ -146,6 +146,7 @@ template <bool kExch, int kSpins, bool kMask>
       double part[4] = {};
       int kl = 0;
       for (; kl + 4 <= s34; kl += 4)
+#pragma GCC unroll 4
         for (int u = 0; u < 4; ++u) {
           part[u] += V[kl + u] * dcd[kl + u];
           jcd[kl + u] += V[kl + u] * dij;
@@ -210,6 +211,73 @@ struct Mats {
   double cfac, xfac;
 };
 
+// One quartet of four disjoint function ranges into one matrix, value by
+// value as the walk below (shell 4 fastest): its six pair sets are
+// disjoint, so the elements that stay fixed along the inner loop (F(ab)
+// along the row; F(ac), F(bc) along d, or with one function in shell 4
+// F(bd), F(ad) along c) are summed in registers, term by term in the same
+// order. Each position is looked up at the loop level where it changes.
+template <bool kExch, bool kS4One>
+[[gnu::always_inline]] inline void quartet_values(const Mats& m, const int* map, size_t ld,
+                                                  const int* f, const int* sz, const double* x,
+                                                  size_t stride, double half) {
+  const int fa = f[0], fb = f[1], fc = f[2], fd = f[3];
+  const int s1 = sz[0], s2 = sz[1], s3 = sz[2], s4 = kS4One ? 1 : sz[3];
+  auto pos = [&](int r, int s) { return size_t(map[size_t(r) + ld * size_t(s)] - 1); };
+  const double* __restrict Dc = m.Dc;
+  const double* __restrict Dx = m.Dx[0];
+  double* F = m.F[0];
+  const double cfac = m.cfac, xfac = m.xfac;
+  // The six updates of value v: t* the elements (registers or F), d* the
+  // densities at the partner pairs.
+  auto add = [&](double v, double& tab, double& tcd, double& tac, double& tbd, double& tad,
+                 double& tbc, double dab, double dcd, double dac, double dbd, double dad,
+                 double dbc) XAL_INLINE {
+    const double cv = cfac * v, y = xfac * v;
+    tab += cv * dcd;
+    tcd += cv * dab;
+    if constexpr (kExch) {
+      tac -= y * dbd;
+      tbd -= y * dac;
+      tad -= y * dbc;
+      tbc -= y * dad;
+    }
+  };
+  size_t n = 0;
+  for (int a = fa; a < fa + s1; ++a)
+    for (int b = fb; b < fb + s2; ++b) {
+      const size_t pab = pos(a, b);
+      const double dab = Dc[pab];
+      double fab = F[pab];
+      if constexpr (kS4One) {
+        const size_t pbd = pos(b, fd), pad = pos(a, fd);
+        const double dbd = Dx[pbd], dad = Dx[pad];
+        double fbd = F[pbd], fad = F[pad];
+        for (int c = fc; c < fc + s3; ++c, ++n) {
+          const double v = x[stride * n];
+          if (std::abs(v) <= half) continue;
+          const size_t pcd = pos(c, fd), pac = pos(a, c), pbc = pos(b, c);
+          add(v, fab, F[pcd], F[pac], fbd, fad, F[pbc], dab, Dc[pcd], Dx[pac], dbd, dad, Dx[pbc]);
+        }
+        if constexpr (kExch) F[pbd] = fbd, F[pad] = fad;
+      } else {
+        for (int c = fc; c < fc + s3; ++c) {
+          const size_t pac = pos(a, c), pbc = pos(b, c);
+          const double dac = Dx[pac], dbc = Dx[pbc];
+          double fac = F[pac], fbc = F[pbc];
+          for (int d = fd; d < fd + s4; ++d, ++n) {
+            const double v = x[stride * n];
+            if (std::abs(v) <= half) continue;
+            const size_t pcd = pos(c, d), pbd = pos(b, d), pad = pos(a, d);
+            add(v, fab, F[pcd], fac, F[pbd], F[pad], fbc, dab, Dc[pcd], dac, Dx[pbd], Dx[pad], dbc);
+          }
+          if constexpr (kExch) F[pac] = fac, F[pbc] = fbc;
+        }
+      }
+      F[pab] = fab;
+    }
+}
+
 // The kernels of every walk, by a decision per class. Quartets of more
 // than kSumsMin values with a fourth shell above one function go through
 // the pair sums (table walks gather each quartet's values masked and skip
@@ -241,6 +309,18 @@ template <bool kExch, int kSpins, int kNf, Walk W>
         const int* lab = l.offs(i, j);
         const int fa = lab[0], fb = lab[1], fc = lab[2], fd = lab[3];
         const double* x = X + l.first(i, j);
+        if constexpr (kSpins == 1 && kNf == 1) {
+          auto apart = [](int f, int nf_, int g, int ng) { return f + nf_ <= g || g + ng <= f; };
+          if (apart(fa, s1, fb, s2) && apart(fa, s1, fc, s3) && apart(fa, s1, fd, s4) &&
+              apart(fb, s2, fc, s3) && apart(fb, s2, fd, s4) && apart(fc, s3, fd, s4)) {
+            const int f[4] = {fa, fb, fc, fd}, sz[4] = {s1, s2, s3, s4};
+            if (s4 == 1)
+              quartet_values<kExch, true>(m, map, ld, f, sz, x, stride, half);
+            else
+              quartet_values<kExch, false>(m, map, ld, f, sz, x, stride, half);
+            continue;
+          }
+        }
         size_t n = 0;
         for (int a = fa; a < fa + s1; ++a)
           for (int b = fb; b < fb + s2; ++b)
@@ -315,6 +395,7 @@ template <bool kExch, int kSpins, int kNf, Walk W>
         auto gather = [&](auto row, int nr) XAL_INLINE {
           for (int n = 0; n < nval; ++n) {
             const double* xn = x0 + stride * size_t(n);
+#pragma GCC unroll 8
             for (int r = 0; r < nr; ++r) {
               const double t = xn[row(r)], a = std::abs(t);
               g[size_t(r * nval + n)] = a > half ? t : 0.0;

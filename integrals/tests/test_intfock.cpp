@@ -458,6 +458,35 @@ TEST_F(FockKernels, OpenShellSets) {
     }
 }
 
+// The direct sum over every value of batch b above 0.5 into F, nf
+// interleaved matrices: cfac x D(cd) into F(ab) and so on, y the exchange
+// factor.
+void direct_sum(const Batch& b, const std::vector<int>& map, double cfac, double y, int nf,
+                const Vec& Dc, const Vec& Dx, Vec& F) {
+  auto P = [&](int r, int c) { return size_t(map[size_t(r + b.ncf * c)] - 1) * size_t(nf); };
+  const int* s = b.sizes;
+  for (int i = 0; i < b.nij; ++i)
+    for (int j = 0; j < b.counts[size_t(i)]; ++j) {
+      const int* o = &b.labels[size_t(4 * (j + b.nkl * i))];
+      int n = 0;
+      for (int a = o[0]; a < o[0] + s[0]; ++a)
+        for (int bb = o[1]; bb < o[1] + s[1]; ++bb)
+          for (int c = o[2]; c < o[2] + s[2]; ++c)
+            for (int d = o[3]; d < o[3] + s[3]; ++d, ++n) {
+              const double x = b.X[size_t(i + b.nij * (n + b.slot() * j))];
+              if (std::abs(x) <= 0.5) continue;
+              for (int m = 0; m < nf; ++m) {
+                F[P(a, bb) + size_t(m)] += cfac * x * Dc[P(c, d) + size_t(m)];
+                F[P(c, d) + size_t(m)] += cfac * x * Dc[P(a, bb) + size_t(m)];
+                F[P(a, c) + size_t(m)] -= y * x * Dx[P(bb, d) + size_t(m)];
+                F[P(bb, d) + size_t(m)] -= y * x * Dx[P(a, c) + size_t(m)];
+                F[P(a, d) + size_t(m)] -= y * x * Dx[P(bb, c) + size_t(m)];
+                F[P(bb, c) + size_t(m)] -= y * x * Dx[P(a, d) + size_t(m)];
+              }
+            }
+    }
+}
+
 // Classes of more than 256 values with a fourth shell above one function
 // go through per-quartet pair sums instead of value by value. Against a
 // direct sum over every value: every kernel that takes such a class
@@ -489,29 +518,8 @@ TEST_F(FockKernels, LargeClassesMatchTheDirectSum) {
     xal::trimap(ncf, m.data());
     return m;
   }();
-  // The direct sum, nf interleaved matrices; y the exchange factor.
   auto direct = [&](double cfac, double y, int nf, const Vec& Dc, const Vec& Dx, Vec& F) {
-    auto P = [&](int r, int c) { return size_t(map[size_t(r + ncf * c)] - 1) * size_t(nf); };
-    for (int i = 0; i < rows; ++i)
-      for (int j = 0; j < b.counts[size_t(i)]; ++j) {
-        const int* o = &b.labels[size_t(4 * (j + 2 * i))];
-        int n = 0;
-        for (int a = o[0]; a < o[0] + 6; ++a)
-          for (int bb = o[1]; bb < o[1] + 4; ++bb)
-            for (int c = o[2]; c < o[2] + 4; ++c)
-              for (int d = o[3]; d < o[3] + 3; ++d, ++n) {
-                const double x = b.x(i, n, j);
-                if (std::abs(x) <= 0.5) continue;
-                for (int m = 0; m < nf; ++m) {
-                  F[P(a, bb) + size_t(m)] += cfac * x * Dc[P(c, d) + size_t(m)];
-                  F[P(c, d) + size_t(m)] += cfac * x * Dc[P(a, bb) + size_t(m)];
-                  F[P(a, c) + size_t(m)] -= y * x * Dx[P(bb, d) + size_t(m)];
-                  F[P(bb, d) + size_t(m)] -= y * x * Dx[P(a, c) + size_t(m)];
-                  F[P(a, d) + size_t(m)] -= y * x * Dx[P(bb, c) + size_t(m)];
-                  F[P(bb, c) + size_t(m)] -= y * x * Dx[P(a, d) + size_t(m)];
-                }
-              }
-      }
+    direct_sum(b, map, cfac, y, nf, Dc, Dx, F);
   };
   auto expect_close = [](const Vec& got, const Vec& want) {
     double top = 0.0;
@@ -566,6 +574,71 @@ TEST_F(FockKernels, LargeClassesMatchTheDirectSum) {
     direct(2.0, k.xfac, 1, Dt, Db, wb);
     expect_close(Fa, wa);
     expect_close(Fb, wb);
+  }
+}
+
+// Classes of at most 256 values go value by value; the one-matrix kernels
+// take quartets of four disjoint shells their own way (the elements fixed
+// along an inner loop summed in registers). Starting from a non-zero
+// matrix, on quartets of disjoint shells and of shells that coincide or
+// overlap, values of exactly 0.5: against the direct sum, and bit for bit
+// against the matrix-count kernels with one matrix (the same terms in the
+// same order).
+TEST_F(FockKernels, SmallClassesKeepTheOrderOfTheSums) {
+  const int ncf = 40, rows = 7;
+  const std::array<int, 4> classes[] = {{4, 4, 4, 4}, {6, 1, 4, 4}, {4, 4, 4, 1}, {6, 4, 4, 1}};
+  const std::vector<int> map = [&] {
+    std::vector<int> m(size_t(ncf * ncf));
+    xal::trimap(ncf, m.data());
+    return m;
+  }();
+  for (const auto& sz : classes) {
+    SCOPED_TRACE(std::to_string(sz[0]) + "," + std::to_string(sz[1]) + "," + std::to_string(sz[2]) +
+                 "," + std::to_string(sz[3]));
+    Batch b(ncf, rows, 2, sz);
+    unsigned v = 29u;
+    auto next = [&] {
+      v = v * 1103515245u + 12345u;
+      return double((v >> 8) % 2000) / 1000.0 - 1.0;
+    };
+    for (int i = 0; i < rows; ++i) {
+      b.counts[size_t(i)] = i == 2 ? 1 : 2;
+      for (int j = 0; j < 2; ++j) {
+        // Shells in slots of 6 functions; row 3 repeats a shell, row 5
+        // overlaps two.
+        std::array<int, 4> o = {6 * ((i + j) % 6), 6 * ((i + j + 1) % 6), 6 * ((i + j + 3) % 6), 6 * ((i + j + 4) % 6)};
+        if (i == 3) o[2] = o[0];
+        if (i == 5) o[3] = o[1] + 1;
+        b.offsets(i, j, o);
+        for (int n = 0; n < b.slot(); ++n)
+          b.x(i, n, j) = n % 11 == 0 ? 0.5 : n % 13 == 0 ? -0.5 : 4.0 * next();
+      }
+    }
+    const bool s4one = sz[3] == 1;
+    const Vec D = density(ncf, 1);
+    const Vec F0 = density(ncf, 1, -2.0);
+    struct Case {
+      K one, many;
+      double xfac;
+    };
+    const Case cases[] = {{s4one ? K::fock_s1 : K::fock_n1, s4one ? K::fock_sm : K::fock_nm, 1.0},
+                          {K::coul_n1, K::coul_nm, 0.0}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(kName[int(c.one)]);
+      Vec F1 = F0, Fm = F0, want = F0;
+      run(c.one, b, 1, F1, D);
+      run(c.many, b, 1, Fm, D);
+      direct_sum(b, map, 4.0, c.xfac, 1, D, D, want);
+      EXPECT_EQ(F1, Fm);
+      EXPECT_LT(xaltest::max_abs_diff(F1, want), 1e-13 * max_abs_v(want));
+      EXPECT_GT(xaltest::max_abs_diff(F1, F0), 1.0);
+    }
+    Vec Fx1 = F0, Fxm = F0, want = F0;
+    run_x(X::n1, 0.3, b, 1, Fx1, D);
+    run_x(s4one ? X::sm : X::nm, 0.3, b, 1, Fxm, D);
+    direct_sum(b, map, 4.0, 0.3, 1, D, D, want);
+    EXPECT_EQ(Fx1, Fxm);
+    EXPECT_LT(xaltest::max_abs_diff(Fx1, want), 1e-13 * max_abs_v(want));
   }
 }
 
