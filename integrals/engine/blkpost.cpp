@@ -200,21 +200,25 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
   };
   const int e0 = c3(Lb0 - 1) + 1, e1 = c3(c.LIJ);
   // Pass 1: the bra.
+  // The bra recurrence reads its input column in place and writes the
+  // first shell's level straight into the pass-2 layout (ld = na); the
+  // columns without a recurrence (all when LB = 1, the s column of an sp
+  // second shell) are the input rows. The s rows of an sp first shell in the
+  // recurrence columns are never computed: the sp stores below set them.
+  auto bra = [&](const double* in, double* scratch, double* dst) {
+    if (c.LB > 1) hrrbra(in, scratch, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1, dst, int(na));
+    for (int b = b1; b < (c.LB > 1 ? bc : b2 + 1); ++b)
+      vcopy(in + V * (a1 - 1), dst + V * ((a1 - 1) + na * (b - 1)), int(V * (a2 - a1 + 1)));
+  };
   for (int f = F0; f <= nfkl; ++f) {
     const bool sr = f <= nsc;
-    vcopy(s3(bufc, e0, f), col(W1, e0, 1), int(V * (e1 - e0 + 1)));
     const bool f3 = sr && sp3, f4 = sr && sp4, f7 = sp3 && sp4 && f == 1;
-    if (f3) vcopy(s3(bufs[3], e0, f), col(W3, e0, 1), int(V * (e1 - e0 + 1)));
-    if (f4) vcopy(s3(bufs[4], e0, f), col(W5, e0, 1), int(V * (e1 - e0 + 1)));
-    if (f7) vcopy(bufs[6] + V * (e0 - 1), col(W7, e0, 1), int(V * (e1 - e0 + 1)));
-    hrrstep(W1, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1);
-    if (f3) hrrstep(W3, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1);
-    if (f4) hrrstep(W5, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1);
-    if (f7) hrrstep(W7, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1);
-    for (int b = b1; b <= b2; ++b) {
-      vcopy(col(W1, a1, b), w2(a1, b, f), int(V * (a2 - a1 + 1)));
-      if (f3) vcopy(col(W3, a1, b), w4(W4, a1, b, f), int(V * (a2 - a1 + 1)));
-      if (f4) vcopy(col(W5, a1, b), w4(W6, a1, b, f), int(V * (a2 - a1 + 1)));
+    bra(s3(bufc, 1, f), W1, w2(1, 1, f));
+    if (f3) bra(s3(bufs[3], 1, f), W3, w4(W4, 1, 1, f));
+    if (f4) bra(s3(bufs[4], 1, f), W5, w4(W6, 1, 1, f));
+    if (f7) {
+      vcopy(bufs[6] + V * (e0 - 1), col(W7, e0, 1), int(V * (e1 - e0 + 1)));
+      hrrstep(W7, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1);
     }
     if (sp1) {
       const double* A = bufs[1];

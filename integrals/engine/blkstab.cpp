@@ -93,6 +93,13 @@ void qest(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp, Qua
   if (st.qrtclass.LIJ < st.qrtclass.LKL) invert_ratio<kRoute1>(count, bp, ijp, klp, ql);
 }
 
+// x^n by repeated products (n >= 0).
+double ipow(double x, int n) {
+  double p = 1.0;
+  for (int k = 0; k < n; ++k) p *= x;
+  return p;
+}
+
 // The natural direction unless its transfer grows by more than a factor
 // 10 over its levels and the other direction's grows less (the transfer
 // multiplies by zeta/eta at every level of a bra-built class, by eta/zeta
@@ -108,9 +115,9 @@ TwelCase qbest(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp
     hi = std::max(hi, r);
     lo = std::max(lo, 1.0 / r);
   }
-  const double from_bra = (c.LKL - 1) * std::log10(hi), from_ket = (c.LIJ - 1) * std::log10(lo);
-  const double natural = bra ? from_bra : from_ket, other = bra ? from_ket : from_bra;
-  if (!(natural > 1.0 && other < natural)) return twel_natural_case(c);
+  if (!switch_gain(bra ? hi : lo, bra ? c.LKL - 1 : c.LIJ - 1, bra ? lo : hi,
+                   bra ? c.LIJ - 1 : c.LKL - 1))
+    return twel_natural_case(c);
   if (bra) {
     invert_ratio<kRoute1>(count, bp, ijp, klp, ql);
   } else {
@@ -148,6 +155,26 @@ TwelCase qstab(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp
 }
 
 }  // namespace
+
+// The powers x^kx, y^ky decide when clear of both boundaries by a relative
+// 1e-9, far beyond what the logarithms' and products' rounding (a few units
+// in the last place) can move; otherwise the logarithms decide.
+bool switch_gain(double x, int kx, double y, int ky) {
+  constexpr double margin = 1e-9, tiny = 1e-300, huge = 1e300;
+  const auto by_logs = [&] {
+    const double g = kx * std::log10(x), h = ky * std::log10(y);
+    return g > 1.0 && h < g;
+  };
+  if (!(x >= tiny && x <= huge && y >= tiny && y <= huge) || kx < 0 || ky < 0) return by_logs();
+  const double px = ipow(x, kx);
+  if (px <= 10.0 * (1.0 - margin)) return false;
+  if (!(px >= 10.0 * (1.0 + margin) && px <= huge)) return by_logs();
+  const double py = ipow(y, ky);
+  if (!(py <= huge)) return by_logs();
+  if (py <= px * (1.0 - margin)) return true;
+  if (py >= px * (1.0 + margin)) return false;
+  return by_logs();
+}
 
 int stabdig(double a, double b, int n) {
   const double g = a * b;

@@ -27,6 +27,11 @@ struct TwelCase {
 // the nearest integer to n*log10(a*b) (halves away from zero).
 int stabdig(double a, double b, int n);
 
+// Whether g = kx log10(x) > 1 and ky log10(y) < g, each product taken as
+// computed in double (the switch test of qbest_g1 / qbest_g2), mostly
+// without the logarithms.
+bool switch_gain(double x, int kx, double y, int ky);
+
 // The natural direction of class q (block set-up defaults).
 TwelCase twel_natural_case(const QrtClass& q);
 

@@ -8,9 +8,14 @@
 //  Blkstab.Switch          qstab's choice and counters around the allowance
 //  Blkstab.StableBlockDirection  qbest: the other direction when the
 //                          natural transfer grows by more than 10
+//  SwitchGain.AgreesWithLogarithms  the switch test against its logarithm
+//                          form at both boundaries, out of range and swept
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -273,6 +278,49 @@ TEST_F(Blkstab, StableBlockDirection) {
       EXPECT_NEAR(l.w5[size_t(n)], tc.icase <= 2 ? ze / et : et / ze, 1e-15);
     }
   }
+}
+
+// The logarithm form of the test, as the direction choice defines it.
+bool gain_by_logs(double x, int kx, double y, int ky) {
+  const double g = kx * std::log10(x), h = ky * std::log10(y);
+  return g > 1.0 && h < g;
+}
+
+TEST(SwitchGain, AgreesWithLogarithms) {
+  std::vector<std::array<double, 4>> cases;  // x, kx, y, ky
+  const double inf = std::numeric_limits<double>::infinity();
+  for (int kx = 0; kx <= 12; ++kx)
+    for (int ky = 0; ky <= 12; ++ky) {
+      // x around 10^(1/kx), y around x^(kx/ky): the last units in the
+      // place on either side of both boundaries and of the 1e-9 band.
+      const double x0 = kx > 0 ? std::pow(10.0, 1.0 / kx) : 10.0;
+      for (double sx : {1.0, 1.0 + 1e-9, 1.0 - 1e-9, 1.0 + 2e-9, 1.0 + 1e-6, 1.5, 40.0})
+        for (int ux = -3; ux <= 3; ++ux) {
+          double x = x0 * sx;
+          for (int u = 0; u < std::abs(ux); ++u) x = std::nextafter(x, ux < 0 ? 0.0 : inf);
+          const double y0 = ky > 0 ? std::pow(x, double(kx) / ky) : x;
+          for (double sy : {1.0, 1.0 + 1e-9, 1.0 - 1e-9, 0.5, 2.0, 1e-3})
+            for (int uy = -2; uy <= 2; ++uy) {
+              double y = y0 * sy;
+              for (int u = 0; u < std::abs(uy); ++u) y = std::nextafter(y, uy < 0 ? 0.0 : inf);
+              cases.push_back({x, double(kx), y, double(ky)});
+            }
+        }
+      // Zero, subnormal, huge and infinite ratios.
+      for (double x : {0.0, 1e-310, 1e-300, 1e250, 1e300, 1e305, inf})
+        for (double y : {0.0, 1e-310, 1e-30, 3.0, 1e250, 1e305, inf}) cases.push_back({x, double(kx), y, double(ky)});
+    }
+  std::mt19937_64 gen(29);
+  std::uniform_real_distribution<double> e(-12.0, 12.0);
+  for (int n = 0; n < 200000; ++n)
+    cases.push_back({std::pow(10.0, e(gen)), double(gen() % 11), std::pow(10.0, e(gen)), double(gen() % 11)});
+  int wrong = 0;
+  for (const auto& c : cases) {
+    const int kx = int(c[1]), ky = int(c[3]);
+    if (xal::switch_gain(c[0], kx, c[2], ky) != gain_by_logs(c[0], kx, c[2], ky) && ++wrong <= 5)
+      ADD_FAILURE() << "x " << c[0] << " kx " << kx << " y " << c[2] << " ky " << ky;
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
