@@ -25,6 +25,7 @@
 // brareq counts them).
 #pragma once
 #include <array>
+#include <cstdint>
 
 namespace xal {
 
@@ -121,5 +122,14 @@ void memrecur(BlockState& st, int q, int& lt, int& c3lt, int& tsize, int& nreq);
 // Post-processing arrays of q quartets by task word and sp shells; nreq
 // their requests. PA and PC as the class record holds them now.
 void memgcon(BlockState& st, int q, int& nreq);
+
+// A long double array of n values on the pool takes ldwords(n) words; its
+// view starts at the first 16-byte boundary of the request at pool word
+// pos. A wide class (integrals/engine/twelblk.h) holds blkbuf2, gcm1 and
+// gcm2 so (twice their words and one), and its long double recef in the
+// words of recsum (its transfer keeps its own level buffers; for l <= 6 the
+// transfer sums exceed 2 NIJ NKL + 1).
+std::int64_t ldwords(std::int64_t n);
+long double* ldview(int pos);
 
 }  // namespace xal

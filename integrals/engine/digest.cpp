@@ -10,9 +10,11 @@
 #include "integrals/deriv/dighess.h"
 #include "integrals/deriv/digforc.h"
 #include "integrals/engine/blkstate.h"
+#include "integrals/engine/blkwork.h"
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/qrtlists.h"
 #include "integrals/engine/spdig.h"
+#include "integrals/engine/twelblk.h"
 
 namespace xal {
 
@@ -22,12 +24,12 @@ using Idx = std::ptrdiff_t;
 
 // bufc(qlist(m), e, f) = (or +=) bufp(m, e, f) over the region; nr runs of
 // qlist (-1: entry by entry).
-template <bool Store>
-void sweep(int nlist, const double* bufp, Idx ldp, Idx ldpe, double* bufc, Idx ldc, Idx ldce,
+template <bool Store, class T>
+void sweep(int nlist, const T* bufp, Idx ldp, Idx ldpe, T* bufc, Idx ldc, Idx ldce,
            const int* qlist, const ListRun* runs, int nr, int e1, int e2, int f1, int f2) {
   for (int f = f1; f <= f2; ++f)
     for (int e = e1; e <= e2; ++e)
-      list_scatter<Store, 0>(nlist, bufp + (e - 1) * ldp + (f - 1) * ldpe,
+      list_scatter<Store, 0, T>(nlist, bufp + (e - 1) * ldp + (f - 1) * ldpe,
                              bufc + (e - 1) * ldc + (f - 1) * ldce, qlist, runs, nr, 1.0, nullptr);
 }
 
@@ -43,19 +45,10 @@ const int* complement(int nbls, int nlist, const int* qlist) {
   return out;
 }
 
-}  // namespace
-
-void digword_check(std::string_view word, const char* routine) {
-  const std::string w(word);
-  if (w == "fock" || w == "forc" || w == "hess") return;
-  if (w == "shif")
-    fatalerr(1, routine, "\"" + w + "\" digestion is not available in this build");
-  fatalerr(1, routine, "unknown task word \"" + w + "\"");
-}
-
-void digfock(const BlockState& st, int& flag, int nbls, int nlist, const double* bufp, int nfij,
-             int nfkl, double* bufc, const int* qlist) {
-  (void)nfkl;
+// The kernel of digfock for double or long double batches.
+template <class T>
+void digfock_t(const BlockState& st, int& flag, int nbls, int nlist, const T* bufp, int nfij,
+               T* bufc, const int* qlist) {
   const QrtClass& q = st.qrtclass;
   const int eb = c3(q.MIJ - 1) + 1, fb = c3(q.MKL - 1) + 1;
   const Idx ldp = nlist, ldpe = Idx(nlist) * nfij, ldc = nbls, ldce = Idx(nbls) * nfij;
@@ -76,6 +69,28 @@ void digfock(const BlockState& st, int& flag, int nbls, int nlist, const double*
     region(eb, q.NIJ, fb, q.NKL);
   }
   if (flag & 1) flag = 0;
+}
+
+}  // namespace
+
+void digword_check(std::string_view word, const char* routine) {
+  const std::string w(word);
+  if (w == "fock" || w == "forc" || w == "hess") return;
+  if (w == "shif")
+    fatalerr(1, routine, "\"" + w + "\" digestion is not available in this build");
+  fatalerr(1, routine, "unknown task word \"" + w + "\"");
+}
+
+void digfock(const BlockState& st, int& flag, int nbls, int nlist, const double* bufp, int nfij,
+             int nfkl, double* bufc, const int* qlist) {
+  (void)nfkl;
+  digfock_t(st, flag, nbls, nlist, bufp, nfij, bufc, qlist);
+}
+
+void digfock(const BlockState& st, int& flag, int nbls, int nlist, const long double* bufp,
+             int nfij, int nfkl, long double* bufc, const int* qlist) {
+  (void)nfkl;
+  digfock_t(st, flag, nbls, nlist, bufp, nfij, bufc, qlist);
 }
 
 void intdig1(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int ib,
@@ -132,6 +147,8 @@ void intdig1(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfk
     }
     relmem(1);
     relmem(1);
+  } else if (twel_wide(st.taskwd, c.LT, c.NSP, c.NGCQ)) {
+    digfock(st, f, nbls, nlist, ldview(w.recsum), nfij, nfkl, ldview(w.blkbuf2), qlist);
   } else {
     digfock(st, f, nbls, nlist, bufp, nfij, nfkl, bl(w.blkbuf2), qlist);
   }

@@ -11,6 +11,7 @@
 #include "framework/shelltypes.h"
 #include "framework/units.h"
 #include "integrals/engine/blksph.h"
+#include "integrals/engine/twelblk.h"
 #include "integrals/setup/settings.h"
 
 namespace xal {
@@ -37,6 +38,9 @@ using i64 = std::int64_t;
 struct Cls {
   int t;
   i64 Lb, Lk, Lt, nq, lb, lk, tb, tk, Mb, Mk, Mb1, Mk1, tI, tJ, tL, s, pij, pkl, gb, gk, g, F;
+  // The engine keeps [e0|f0] in long double (integrals/engine/twelblk.h):
+  // the contracted buffer and the finishing arrays take twice the words.
+  bool wide;
 };
 
 Cls classify(const QuartetShape& q, int t) {
@@ -69,6 +73,7 @@ Cls classify(const QuartetShape& q, int t) {
   k.g = k.gb * k.gk;
   static constexpr int kF[5] = {1, 1, 6, 9, 45};
   k.F = kF[std::clamp(t, 1, 4)];
+  k.wide = twel_wide(t == 1 ? "fock" : "", int(k.Lt), int(k.s), int(k.g));
   return k;
 }
 
@@ -83,7 +88,7 @@ void buffers(const Cls& k, i64& r1, i64& r2) {
   else if (t == 4)
     base = g * std::max(54 * nq, 10 * pp) + 55 * k.tb * k.tk;
   else
-    base = g * (nq + pp);
+    base = g * (nq + (k.wide ? 2 : 1) * pp);
   if (k.Lt <= 2) {
     r1 = base + 2;
     r2 = 0;
@@ -141,7 +146,7 @@ i64 transfer_words(const Cls& k) {
     else
       V += 4 * f * k.Mb * k.Mk + (k.t == 2 ? 6 : 1) * (k.s == 3 ? 2 : 4);
   }
-  return V;
+  return k.wide ? 2 * V : V;
 }
 
 // D without the route-1 extra words: R1' + E + max(R2, V + 6F).
@@ -207,6 +212,7 @@ MemEstimate memdrv(const QuartetShape& q, int t, int iroute, bool sym) {
   if (iroute != 1) m.A += q.n[0] + q.n[1] + q.n[2] + q.n[3];
   if (iroute == 1) m.A += 4 * k.g;  // the four combination rows
   if (t == 3 || t == 4) m.A += 2 * (k.lb + k.lk);  // the six function lists of the assembling
+  if (k.wide) m.A += 3;  // the alignment words of the long double arrays
   // Per pair: one more primitive-pair array per side (two on the route-2
   // ket side); route 1 keeps the ket table of the transfer on the ket
   // side whichever side the transfer starts from.
