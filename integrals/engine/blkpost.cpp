@@ -54,22 +54,24 @@ void hrrstep_t(T* X, int nkdim, const double* AB, int nv, int la1, int lb1, int 
     }
 }
 
+// W holds component k of the first shell and i of the second at
+// W + V (k - 1 - a0) + V nfa (i - 1 - b0).
 template <class T>
 void hrrbra_t(const T* X, T* w1, int maxnf, const double* ab, int nv, int lca, int lcb, int itop,
-              T* W, int nfa) {
+              T* W, int nfa, int a0 = 0, int b0 = 0) {
   const LogicTables& t = logtab;
   const Idx V = nv, l1 = V * maxnf, lw = V * nfa;
-  // Column i over the first-shell levels vhi down to vlo: dst(:, k) =
+  // Column i over the first-shell levels vhi down to vlo: dst(:, k - koff) =
   // AB_u src(:, k) + src(:, k + 1u).
-  auto level = [&](int i, int vlo, int vhi, const T* src, T* dst) {
+  auto level = [&](int i, int vlo, int vhi, const T* src, T* dst, int koff = 0) {
     const int u = t.dirfst[i];
     const double* a = ab + V * (u - 1);
     for (int v = vhi; v >= vlo; --v)
       for (int k = c3(v - 1) + 1; k <= c3(v); ++k)
-        axpz(dst + V * (k - 1), a, src + V * (k - 1), src + V * (t.idup[k][u] - 1), V);
+        axpz(dst + V * (k - 1 - koff), a, src + V * (k - 1), src + V * (t.idup[k][u] - 1), V);
   };
   if (lcb == 2) {
-    for (int i = 2; i <= 4; ++i) level(i, lca, itop - 2, X, W + lw * (i - 1));
+    for (int i = 2; i <= 4; ++i) level(i, lca, itop - 2, X, W + lw * (i - 1 - b0), a0);
     return;
   }
   for (int i = 2; i <= 4; ++i) level(i, lca, itop - 2, X, w1 + l1 * (i - 1));
@@ -79,24 +81,30 @@ void hrrbra_t(const T* X, T* w1, int maxnf, const double* ab, int nv, int lca, i
   for (int i = c3(lcb - 1) + 1; i <= c3(lcb); ++i) {
     const T* src = w1 + l1 * (t.lowfst[i] - 1);
     level(i, lca + 1, itop - lcb, src, w1 + l1 * (i - 1));
-    level(i, lca, lca, src, W + lw * (i - 1));
+    level(i, lca, lca, src, W + lw * (i - 1 - b0), a0);
   }
 }
 
+// w2 holds (a, b, f) at w2 + NV ((a - 1 - a0) + nfa ((b - 1 - b0) + nfbm
+// (f - 1 - f0))): offsets 0 with nfa = c3(LA), nfbm = c3(MIJ), or the
+// compact form of only the class's components (offsets c3(LA - 1),
+// c3(LB - 1), c3(MKL - 1)).
 template <class T>
 void finfock_t(const QrtClass& c, double* out, const T* in, int nfij, int nfkl, T* w1, int maxnf,
                int maxnt, T* w2, int nfa, int nfbm, int nv, const double* abvec,
-               const double* cdvec, const int* qpos, int nsz1, int nsz2, int nsz3, int nsz4) {
+               const double* cdvec, const int* qpos, int nsz1, int nsz2, int nsz3, int nsz4,
+               int a0 = 0, int b0 = 0, int f0 = 0) {
   (void)maxnt;
   const Idx NV = nv, l2 = NV * nfa, l2f = l2 * nfbm, l1 = NV * maxnf;
   const int fb = c3(c.MKL - 1) + 1;
   for (int f = fb; f <= nfkl; ++f) {
     const T* col = in + NV * Idx(nfij) * (f - 1);
-    T* w2f = w2 + l2f * (f - 1);
+    T* w2f = w2 + l2f * (f - 1 - f0);
     if (c.LIJ == c.MIJ) {
-      for (int a = c3(c.LA - 1) + 1; a <= c3(c.LA); ++a) copyv(col + NV * (a - 1), w2f + NV * (a - 1), nv);
+      for (int a = c3(c.LA - 1) + 1; a <= c3(c.LA); ++a)
+        copyv(col + NV * (a - 1), w2f + NV * (a - 1 - a0), nv);
     } else {
-      hrrbra_t(col, w1, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1, w2f, nfa);
+      hrrbra_t(col, w1, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1, w2f, nfa, a0, b0);
     }
   }
   int ap = 0;
@@ -104,7 +112,8 @@ void finfock_t(const QrtClass& c, double* out, const T* in, int nfij, int nfkl, 
     int bp = 0;
     for (int b = c3(c.LB - 1) + 1; b <= c3(c.LB); ++b, ++bp) {
       for (int f = c3(c.LC - 1) + 1; f <= nfkl; ++f)
-        copyv(w2 + NV * (a - 1) + l2 * (b - 1) + l2f * (f - 1), w1 + NV * (f - 1), nv);
+        copyv(w2 + NV * (a - 1 - a0) + l2 * (b - 1 - b0) + l2f * (f - 1 - f0), w1 + NV * (f - 1),
+              nv);
       if (c.LKL > c.MKL) hrrstep_t(w1, maxnf, cdvec, nv, c.LC, c.LD, c.LKL + 1);
       int cp = 0;
       for (int cc = c3(c.LC - 1) + 1; cc <= c3(c.LC); ++cc, ++cp) {
@@ -452,10 +461,12 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
     return;
   }
   if (twel_wide(st.taskwd, c.LT, c.NSP, ngcon)) {
-    // [e0|f0] in long double (one contraction part); rounded on output.
+    // [e0|f0] in long double (one contraction part), the bra results in
+    // the compact form; rounded on output.
     finfock_t(c, bufq, static_cast<const long double*>(ldview(b.blkbuf2)), nfij, nfkl,
-              ldview(b.gcm1), maxnf, maxnt, ldview(b.gcm2), c3(c.LA), c3(c.MIJ), nvec, bl(ab),
-              bl(cd), qpos, c.NA, c.NB, c.NC, c.ND);
+              ldview(b.gcm1), maxnf, maxnt, ldview(b.gcm2), c3(c.LA) - c3(c.LA - 1),
+              c3(c.LB) - c3(c.LB - 1), nvec, bl(ab), bl(cd), qpos, c.NA, c.NB, c.NC, c.ND,
+              c3(c.LA - 1), c3(c.LB - 1), c3(c.MKL - 1));
   } else {
     for (int k = 0; k < ngcon; ++k)
       finfock(c, bufq + outpart * k, bufc + inpart * k, nfij, nfkl, bl(b.gcm1), maxnf, maxnt,

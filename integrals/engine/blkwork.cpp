@@ -256,9 +256,15 @@ void memgcon(BlockState& st, int q, int& nreq) {
   const I64 QA = c3(c.LA), QB = c3(c.LB), QD = c3(c.LD);
   const I64 S3 = Q * std::max(c.NIJ, c.NKL) * std::max(QB, QD);
   const bool wide = twel_wide(w, c.LT, c.NSP, c.NGCQ);
-  auto finwords = [&](I64 n, int& pos) { words(wide ? ldwords(n) : n, pos); };
-  finwords(S3 * F, b.gcm1);
-  finwords(Q * QA * PA * c.NKL * F, b.gcm2);
+  if (wide) {
+    // Long double, the bra results in the compact form of the finishing.
+    const I64 NA = QA - c3(c.LA - 1), NB = QB - c3(c.LB - 1), NF = c.NKL - c3(c.MKL - 1);
+    words(ldwords(S3), b.gcm1);
+    words(ldwords(Q * NA * NB * NF), b.gcm2);
+  } else {
+    words(S3 * F, b.gcm1);
+    words(Q * QA * PA * c.NKL * F, b.gcm2);
+  }
   nreq = 2;
   const int nsp = c.NSP;
   if (nsp >= 1) {

@@ -39,8 +39,11 @@ struct Cls {
   int t;
   i64 Lb, Lk, Lt, nq, lb, lk, tb, tk, Mb, Mk, Mb1, Mk1, tI, tJ, tL, s, pij, pkl, gb, gk, g, F;
   // The engine keeps [e0|f0] in long double (integrals/engine/twelblk.h):
-  // the contracted buffer and the finishing arrays take twice the words.
+  // the contracted buffer and the finishing arrays take twice the words,
+  // the bra results only the class's components (nab of the bra shells,
+  // ket functions above the lowest needed group: lk - Mk0).
   bool wide;
+  i64 nab, Mk0;
 };
 
 Cls classify(const QuartetShape& q, int t) {
@@ -74,6 +77,8 @@ Cls classify(const QuartetShape& q, int t) {
   static constexpr int kF[5] = {1, 1, 6, 9, 45};
   k.F = kF[std::clamp(t, 1, 4)];
   k.wide = twel_wide(t == 1 ? "fock" : "", int(k.Lt), int(k.s), int(k.g));
+  k.nab = i64(angn(q.c[0])) * angn(q.c[1]);
+  k.Mk0 = tri3(mk - 1);
   return k;
 }
 
@@ -136,6 +141,7 @@ void buffers(const Cls& k, i64& r1, i64& r2) {
 
 i64 transfer_words(const Cls& k) {
   const i64 P = std::max(k.lb, k.lk) * std::max(k.tJ, k.tL);
+  if (k.wide) return 2 * (P + k.nab * (k.lk - k.Mk0));
   const i64 f = k.t == 2 ? 6 : k.t == 3 ? 10 : 1;
   i64 V = f * (P + k.tI * k.Mb * k.lk);
   if (k.s >= 1) V += f * (P + k.tI * k.tJ * k.Mk);
@@ -146,7 +152,7 @@ i64 transfer_words(const Cls& k) {
     else
       V += 4 * f * k.Mb * k.Mk + (k.t == 2 ? 6 : 1) * (k.s == 3 ? 2 : 4);
   }
-  return k.wide ? 2 * V : V;
+  return V;
 }
 
 // D without the route-1 extra words: R1' + E + max(R2, V + 6F).
