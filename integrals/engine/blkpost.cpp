@@ -12,6 +12,7 @@
 #include "integrals/engine/blkstate.h"
 #include "integrals/engine/blkwork.h"
 #include "integrals/engine/datlog.h"
+#include "integrals/engine/ddvec.h"
 #include "integrals/engine/digest.h"
 #include "integrals/engine/spdig.h"
 #include "integrals/engine/twelblk.h"
@@ -22,23 +23,26 @@ namespace {
 
 using Idx = std::ptrdiff_t;
 
-// y = a * x + z over n elements.
-template <class T>
-inline void axpz(T* y, const double* a, const T* x, const T* z, Idx n) {
+// y = a * x + z over n elements; double or double-double (ddvec.h).
+inline void axpz(double* y, const double* a, const double* x, const double* z, Idx n) {
   for (Idx v = 0; v < n; ++v) y[v] = a[v] * x[v] + z[v];
 }
-
-// y := x over n elements, rounded to y's type.
-inline void copyv(const double* x, double* y, int n) { vcopy(x, y, n); }
-template <class T, class O>
-inline void copyv(const T* x, O* y, int n) {
-  for (int v = 0; v < n; ++v) y[v] = O(x[v]);
+inline void axpz(DDv y, const double* a, DDv x, DDv z, Idx n) { dd_axpz(y, a, x, z, n); }
+inline void axpz(DDv y, const double* a, const long double* x, const long double* z, Idx n) {
+  dd_axpz(y, a, x, z, n);
 }
 
-// The horizontal recurrence over double or long double values (the pair
-// vectors in double); the output of finfock_t in double.
-template <class T>
-void hrrstep_t(T* X, int nkdim, const double* AB, int nv, int la1, int lb1, int itop) {
+// y := x over n elements (from long double split exactly, to double rounded).
+inline void copyv(const double* x, double* y, int n) { vcopy(x, y, n); }
+inline void copyv(const long double* x, DDv y, int n) { dd_copy(x, y, n); }
+inline void copyv(DDv x, DDv y, int n) { dd_copy(x, y, n); }
+inline void copyv(DDv x, double* y, int n) { dd_copy(x, y, n); }
+
+// The horizontal recurrence over arrays P (double* or a double-double
+// view) read from inputs CP (the same, or const long double*); the pair
+// vectors in double, the output of finfock_t in double.
+template <class P>
+void hrrstep_t(P X, int nkdim, const double* AB, int nv, int la1, int lb1, int itop) {
   if (lb1 < 2) return;
   const LogicTables& t = logtab;
   const Idx V = nv, ld = V * nkdim;
@@ -46,8 +50,8 @@ void hrrstep_t(T* X, int nkdim, const double* AB, int nv, int la1, int lb1, int 
     for (int i = c3(L - 1) + 1; i <= c3(L); ++i) {
       const int u = t.dirfst[i], J = t.lowfst[i];
       const double* ab = AB + V * (u - 1);
-      T* Xi = X + ld * (i - 1);
-      const T* XJ = X + ld * (J - 1);
+      const P Xi = X + ld * (i - 1);
+      const P XJ = X + ld * (J - 1);
       for (int v = itop - L; v >= la1; --v)
         for (int k = c3(v - 1) + 1; k <= c3(v); ++k)
           axpz(Xi + V * (k - 1), ab, XJ + V * (k - 1), XJ + V * (t.idup[k][u] - 1), V);
@@ -56,14 +60,14 @@ void hrrstep_t(T* X, int nkdim, const double* AB, int nv, int la1, int lb1, int 
 
 // W holds component k of the first shell and i of the second at
 // W + V (k - 1 - a0) + V nfa (i - 1 - b0).
-template <class T>
-void hrrbra_t(const T* X, T* w1, int maxnf, const double* ab, int nv, int lca, int lcb, int itop,
-              T* W, int nfa, int a0 = 0, int b0 = 0) {
+template <class CP, class P>
+void hrrbra_t(CP X, P w1, int maxnf, const double* ab, int nv, int lca, int lcb, int itop, P W,
+              int nfa, int a0 = 0, int b0 = 0) {
   const LogicTables& t = logtab;
   const Idx V = nv, l1 = V * maxnf, lw = V * nfa;
   // Column i over the first-shell levels vhi down to vlo: dst(:, k - koff) =
   // AB_u src(:, k) + src(:, k + 1u).
-  auto level = [&](int i, int vlo, int vhi, const T* src, T* dst, int koff = 0) {
+  auto level = [&](int i, int vlo, int vhi, auto src, P dst, int koff) {
     const int u = t.dirfst[i];
     const double* a = ab + V * (u - 1);
     for (int v = vhi; v >= vlo; --v)
@@ -74,13 +78,13 @@ void hrrbra_t(const T* X, T* w1, int maxnf, const double* ab, int nv, int lca, i
     for (int i = 2; i <= 4; ++i) level(i, lca, itop - 2, X, W + lw * (i - 1 - b0), a0);
     return;
   }
-  for (int i = 2; i <= 4; ++i) level(i, lca, itop - 2, X, w1 + l1 * (i - 1));
+  for (int i = 2; i <= 4; ++i) level(i, lca, itop - 2, X, w1 + l1 * (i - 1), 0);
   for (int L = 3; L < lcb; ++L)
     for (int i = c3(L - 1) + 1; i <= c3(L); ++i)
-      level(i, lca, itop - L, w1 + l1 * (t.lowfst[i] - 1), w1 + l1 * (i - 1));
+      level(i, lca, itop - L, w1 + l1 * (t.lowfst[i] - 1), w1 + l1 * (i - 1), 0);
   for (int i = c3(lcb - 1) + 1; i <= c3(lcb); ++i) {
-    const T* src = w1 + l1 * (t.lowfst[i] - 1);
-    level(i, lca + 1, itop - lcb, src, w1 + l1 * (i - 1));
+    const P src = w1 + l1 * (t.lowfst[i] - 1);
+    level(i, lca + 1, itop - lcb, src, w1 + l1 * (i - 1), 0);
     level(i, lca, lca, src, W + lw * (i - 1 - b0), a0);
   }
 }
@@ -89,17 +93,17 @@ void hrrbra_t(const T* X, T* w1, int maxnf, const double* ab, int nv, int lca, i
 // (f - 1 - f0))): offsets 0 with nfa = c3(LA), nfbm = c3(MIJ), or the
 // compact form of only the class's components (offsets c3(LA - 1),
 // c3(LB - 1), c3(MKL - 1)).
-template <class T>
-void finfock_t(const QrtClass& c, double* out, const T* in, int nfij, int nfkl, T* w1, int maxnf,
-               int maxnt, T* w2, int nfa, int nfbm, int nv, const double* abvec,
+template <class CP, class P>
+void finfock_t(const QrtClass& c, double* out, CP in, int nfij, int nfkl, P w1, int maxnf,
+               int maxnt, P w2, int nfa, int nfbm, int nv, const double* abvec,
                const double* cdvec, const int* qpos, int nsz1, int nsz2, int nsz3, int nsz4,
                int a0 = 0, int b0 = 0, int f0 = 0) {
   (void)maxnt;
   const Idx NV = nv, l2 = NV * nfa, l2f = l2 * nfbm, l1 = NV * maxnf;
   const int fb = c3(c.MKL - 1) + 1;
   for (int f = fb; f <= nfkl; ++f) {
-    const T* col = in + NV * Idx(nfij) * (f - 1);
-    T* w2f = w2 + l2f * (f - 1 - f0);
+    const CP col = in + NV * Idx(nfij) * (f - 1);
+    const P w2f = w2 + l2f * (f - 1 - f0);
     if (c.LIJ == c.MIJ) {
       for (int a = c3(c.LA - 1) + 1; a <= c3(c.LA); ++a)
         copyv(col + NV * (a - 1), w2f + NV * (a - 1 - a0), nv);
@@ -461,11 +465,14 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
     return;
   }
   if (twel_wide(st.taskwd, c.LT, c.NSP, ngcon)) {
-    // [e0|f0] in long double (one contraction part), the bra results in
-    // the compact form; rounded on output.
-    finfock_t(c, bufq, static_cast<const long double*>(ldview(b.blkbuf2)), nfij, nfkl,
-              ldview(b.gcm1), maxnf, maxnt, ldview(b.gcm2), c3(c.LA) - c3(c.LA - 1),
-              c3(c.LB) - c3(c.LB - 1), nvec, bl(ab), bl(cd), qpos, c.NA, c.NB, c.NC, c.ND,
+    // [e0|f0] in long double (one contraction part), the recurrence in
+    // double-double with the bra results in the compact form (the halves
+    // of gcm1 and gcm2, blkwork.h); rounded on output.
+    const int na = c3(c.LA) - c3(c.LA - 1), nb = c3(c.LB) - c3(c.LB - 1);
+    const Idx h1 = Idx(nvec) * maxnf * maxnt, h2 = Idx(nvec) * na * nb * (nfkl - c3(c.MKL - 1));
+    const DDv w1{bl(b.gcm1), bl(b.gcm1) + h1}, w2{bl(b.gcm2), bl(b.gcm2) + h2};
+    finfock_t(c, bufq, static_cast<const long double*>(ldview(b.blkbuf2)), nfij, nfkl, w1, maxnf,
+              maxnt, w2, na, nb, nvec, bl(ab), bl(cd), qpos, c.NA, c.NB, c.NC, c.ND,
               c3(c.LA - 1), c3(c.LB - 1), c3(c.MKL - 1));
   } else {
     for (int k = 0; k < ngcon; ++k)

@@ -125,12 +125,13 @@ void memgcon(BlockState& st, int q, int& nreq);
 
 // A long double array of n values on the pool takes ldwords(n) words; its
 // view starts at the first 16-byte boundary of the request at pool word
-// pos. A wide class (integrals/engine/twelblk.h) holds blkbuf2 and gcm1 so
-// (twice their words and one), gcm2 as the compact bra results of the
-// finishing (q QA' QB' (NKL - c3(MKL-1)) long doubles, QA' and QB' the
-// Cartesian counts of shells A and B), and its long double recef in the
-// words of recsum (its transfer keeps its own level buffers; for l <= 6
-// the transfer sums exceed 2 NIJ NKL + 1).
+// pos. A wide class (integrals/engine/twelblk.h) holds blkbuf2 so (twice
+// its words and one) and its long double recef in the words of recsum (its
+// transfer keeps its own level buffers; for l <= 6 the transfer sums
+// exceed 2 NIJ NKL + 1); gcm1 and gcm2 hold double-double values
+// (integrals/engine/ddvec.h: the high halves, then the low ones), gcm2 the
+// compact bra results of the finishing (q QA' QB' (NKL - c3(MKL-1))
+// values, QA' and QB' the Cartesian counts of shells A and B).
 std::int64_t ldwords(std::int64_t n);
 long double* ldview(int pos);
 

@@ -1,0 +1,28 @@
+// Double-double vectors for the horizontal recurrence of the wide classes
+// (integrals/engine/twelblk.h): value i of a view is hi[i] + lo[i] with
+// |lo[i]| at most half an ulp of hi[i]. Products and sums are formed
+// without rounding error (Dekker's split, no FMA), so the AVX2 and plain
+// clones give the same bits.
+#pragma once
+#include <cstddef>
+
+namespace xal {
+
+struct DDv {
+  double* hi;
+  double* lo;
+  DDv operator+(std::ptrdiff_t k) const { return {hi + k, lo + k}; }
+};
+
+// y = a x + z over n elements (a in double; x and z double-double or long
+// double), the sum renormalised.
+void dd_axpz(DDv y, const double* a, DDv x, DDv z, std::ptrdiff_t n);
+void dd_axpz(DDv y, const double* a, const long double* x, const long double* z,
+             std::ptrdiff_t n);
+// y = x: from long double (split exactly), from a view, and rounded to
+// double.
+void dd_copy(const long double* x, DDv y, std::ptrdiff_t n);
+void dd_copy(DDv x, DDv y, std::ptrdiff_t n);
+void dd_copy(DDv x, double* y, std::ptrdiff_t n);
+
+}  // namespace xal
