@@ -285,10 +285,9 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   const QprimIn in = qprim_in(r, nq, nkl, idens);
   QuartetList ql = quartet_list(w, nq);
   // A wide class digests long double [e0|f0] (in recsum's words) into a
-  // long double blkbuf2, cleared here for the quartets no pass lists.
+  // double-double blkbuf2.
   const bool wide = twel_wide(word, q.LT, q.NSP, G);
   const TwelWork tw{bl(w.recm), bl(w.recef), bl(w.recsum), wide ? ldview(w.recsum) : nullptr};
-  if (wide) std::fill_n(ldview(w.blkbuf2), part, 0.0L);
   const int nm = std::max(q.LT - 1, 1), NT = c3(q.LT - 1);
   const double* pmij = bl(w.ppmij);
   const double* pmkl = bl(w.ppmkl);
@@ -307,8 +306,16 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       r.stats.nqcomp += n;
       if (n == 0) continue;
       // The derivative digestion clears what its first batch leaves out.
-      if (!deriv && !wide && (flag & 1) != 0 && n < nq)
-        zeroqrt(r, nq, n, nq - n, q.NIJ, q.NKL, ql.qi5, G, gbuf);
+      if (!deriv && (flag & 1) != 0 && n < nq) {
+        if (wide) {
+          // Both halves of the quartets the first pass leaves out.
+          const DDv c = wide_buffer(r, nq);
+          std::fill_n(c.hi, part, 0.0);
+          std::fill_n(c.lo, part, 0.0);
+        } else {
+          zeroqrt(r, nq, n, nq - n, q.NIJ, q.NKL, ql.qi5, G, gbuf);
+        }
+      }
       const TwelCase tc = stable   ? (route1 ? qbest_g1 : qbest_g2)(r, n, bp, ijp, klp, ql)
                           : route1 ? qstab_g1(r, n, bp, ijp, klp, ql, word)
                                    : qstab_g2(r, n, bp, ijp, klp, ql, word);

@@ -28,19 +28,15 @@ inline void axpz(double* y, const double* a, const double* x, const double* z, I
   for (Idx v = 0; v < n; ++v) y[v] = a[v] * x[v] + z[v];
 }
 inline void axpz(DDv y, const double* a, DDv x, DDv z, Idx n) { dd_axpz(y, a, x, z, n); }
-inline void axpz(DDv y, const double* a, const long double* x, const long double* z, Idx n) {
-  dd_axpz(y, a, x, z, n);
-}
 
-// y := x over n elements (from long double split exactly, to double rounded).
+// y := x over n elements (to double rounded).
 inline void copyv(const double* x, double* y, int n) { vcopy(x, y, n); }
-inline void copyv(const long double* x, DDv y, int n) { dd_copy(x, y, n); }
 inline void copyv(DDv x, DDv y, int n) { dd_copy(x, y, n); }
 inline void copyv(DDv x, double* y, int n) { dd_copy(x, y, n); }
 
 // The horizontal recurrence over arrays P (double* or a double-double
-// view) read from inputs CP (the same, or const long double*); the pair
-// vectors in double, the output of finfock_t in double.
+// view) read from inputs CP (const double* or the view); the pair vectors
+// in double, the output of finfock_t in double.
 template <class P>
 void hrrstep_t(P X, int nkdim, const double* AB, int nv, int la1, int lb1, int itop) {
   if (lb1 < 2) return;
@@ -465,13 +461,13 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
     return;
   }
   if (twel_wide(st.taskwd, c.LT, c.NSP, ngcon)) {
-    // [e0|f0] in long double (one contraction part), the recurrence in
-    // double-double with the bra results in the compact form (the halves
-    // of gcm1 and gcm2, blkwork.h); rounded on output.
+    // [e0|f0] in double-double (one contraction part), the bra results
+    // in the compact form (the halves of gcm1 and gcm2, blkwork.h);
+    // rounded on output.
     const int na = c3(c.LA) - c3(c.LA - 1), nb = c3(c.LB) - c3(c.LB - 1);
     const Idx h1 = Idx(nvec) * maxnf * maxnt, h2 = Idx(nvec) * na * nb * (nfkl - c3(c.MKL - 1));
     const DDv w1{bl(b.gcm1), bl(b.gcm1) + h1}, w2{bl(b.gcm2), bl(b.gcm2) + h2};
-    finfock_t(c, bufq, static_cast<const long double*>(ldview(b.blkbuf2)), nfij, nfkl, w1, maxnf,
+    finfock_t(c, bufq, wide_buffer(st, nbls), nfij, nfkl, w1, maxnf,
               maxnt, w2, na, nb, nvec, bl(ab), bl(cd), qpos, c.NA, c.NB, c.NC, c.ND,
               c3(c.LA - 1), c3(c.LB - 1), c3(c.MKL - 1));
   } else {

@@ -210,7 +210,7 @@ void memrecur(BlockState& st, int q, int& lt, int& c3lt, int& tsize, int& nreq) 
       break;
     default:
       words(NQ * V, b.blkbuf);
-      words(wide ? ldwords(NIJ * NKL * V) : NIJ * NKL * V, b.blkbuf2);
+      words((wide ? 2 : 1) * NIJ * NKL * V, b.blkbuf2);
   }
   nreq = 1;
   if (c.LT <= 2) return;
@@ -294,6 +294,12 @@ void memgcon(BlockState& st, int q, int& nreq) {
 static_assert(sizeof(long double) == 2 * sizeof(double) && alignof(long double) == 16);
 
 std::int64_t ldwords(std::int64_t n) { return 2 * n + 1; }
+
+DDv wide_buffer(const BlockState& st, int q) {
+  const QrtClass& c = st.qrtclass;
+  double* hi = bl(st.blkwork.blkbuf2);
+  return {hi, hi + I64(q) * c.NIJ * c.NKL};
+}
 
 long double* ldview(int pos) {
   double* p = bl(pos);

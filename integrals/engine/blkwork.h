@@ -27,6 +27,8 @@
 #include <array>
 #include <cstdint>
 
+#include "integrals/engine/ddvec.h"
+
 namespace xal {
 
 struct BlockState;
@@ -125,14 +127,17 @@ void memgcon(BlockState& st, int q, int& nreq);
 
 // A long double array of n values on the pool takes ldwords(n) words; its
 // view starts at the first 16-byte boundary of the request at pool word
-// pos. A wide class (integrals/engine/twelblk.h) holds blkbuf2 so (twice
-// its words and one) and its long double recef in the words of recsum (its
-// transfer keeps its own level buffers; for l <= 6 the transfer sums
-// exceed 2 NIJ NKL + 1); gcm1 and gcm2 hold double-double values
-// (integrals/engine/ddvec.h: the high halves, then the low ones), gcm2 the
+// pos. A wide class (integrals/engine/twelblk.h) holds its long double
+// recef in the words of recsum (its transfer keeps its own level buffers;
+// for l <= 6 the transfer sums exceed 2 NIJ NKL + 1); blkbuf2, gcm1 and
+// gcm2 hold double-double values (integrals/engine/ddvec.h: the high
+// halves, then the low ones, twice the words), gcm2 the
 // compact bra results of the finishing (q QA' QB' (NKL - c3(MKL-1))
 // values, QA' and QB' the Cartesian counts of shells A and B).
 std::int64_t ldwords(std::int64_t n);
 long double* ldview(int pos);
+// The double-double contracted buffer of a wide class at blkwork.blkbuf2
+// (q NIJ NKL values: the high halves, then the low ones).
+DDv wide_buffer(const BlockState& st, int q);
 
 }  // namespace xal

@@ -40,21 +40,6 @@ XAL_LIST_CLONES void dd_axpz(DDv y, const double* a, DDv x, DDv z, Idx n) {
   }
 }
 
-void dd_axpz(DDv y, const double* a, const long double* x, const long double* z, Idx n) {
-  for (Idx v = 0; v < n; ++v) {
-    const double xh = double(x[v]), zh = double(z[v]);
-    axpz1(a[v], xh, double(x[v] - xh), zh, double(z[v] - zh), y.hi[v], y.lo[v]);
-  }
-}
-
-void dd_copy(const long double* x, DDv y, Idx n) {
-  for (Idx v = 0; v < n; ++v) {
-    const double h = double(x[v]);
-    y.hi[v] = h;
-    y.lo[v] = double(x[v] - h);
-  }
-}
-
 void dd_copy(DDv x, DDv y, Idx n) {
   for (Idx v = 0; v < n; ++v) {
     y.hi[v] = x.hi[v];
@@ -64,6 +49,22 @@ void dd_copy(DDv x, DDv y, Idx n) {
 
 void dd_copy(DDv x, double* y, Idx n) {
   for (Idx v = 0; v < n; ++v) y[v] = x.hi[v] + x.lo[v];
+}
+
+void dd_scatter(bool store, int n, const long double* p, DDv t, const int* list) {
+  for (int m = 0; m < n; ++m) {
+    const double xh = double(p[m]), xl = double(p[m] - xh);
+    const Idx q = list[m] - 1;
+    if (store) {
+      t.hi[q] = xh;
+      t.lo[q] = xl;
+      continue;
+    }
+    const double a = t.hi[q], s = a + xh, bb = s - a;
+    const double e = ((a - (s - bb)) + (xh - bb)) + (t.lo[q] + xl);
+    t.hi[q] = s + e;
+    t.lo[q] = e - (t.hi[q] - s);
+  }
 }
 
 }  // namespace xal

@@ -14,15 +14,13 @@ struct DDv {
   DDv operator+(std::ptrdiff_t k) const { return {hi + k, lo + k}; }
 };
 
-// y = a x + z over n elements (a in double; x and z double-double or long
-// double), the sum renormalised.
+// y = a x + z over n elements (a in double), the sum renormalised.
 void dd_axpz(DDv y, const double* a, DDv x, DDv z, std::ptrdiff_t n);
-void dd_axpz(DDv y, const double* a, const long double* x, const long double* z,
-             std::ptrdiff_t n);
-// y = x: from long double (split exactly), from a view, and rounded to
-// double.
-void dd_copy(const long double* x, DDv y, std::ptrdiff_t n);
+// y = x, and y = x rounded to double.
 void dd_copy(DDv x, DDv y, std::ptrdiff_t n);
 void dd_copy(DDv x, double* y, std::ptrdiff_t n);
+// t(list(m)) = (store) or += p(m), m = 0..n-1, p in long double (split
+// exactly), t 1-based by position.
+void dd_scatter(bool store, int n, const long double* p, DDv t, const int* list);
 
 }  // namespace xal

@@ -45,13 +45,13 @@ constexpr int kMaxListRuns = 64;
 int list_runs(int nlist, const int* list, ListRun* runs);
 // t(list(m)) = (or +=, Store false) w p(m) for m = 0..nlist-1, t 1-based
 // by position: run by run (nr >= 0, the runs of list) or entry by entry.
-// Weight 0: w = 1; 1: the scalar w; 2: w = wq[m]. T: double or long double.
-template <bool Store, int Weight, class T = double>
-inline void list_scatter(int nlist, const T* p, T* t, const int* list,
+// Weight 0: w = 1; 1: the scalar w; 2: w = wq[m].
+template <bool Store, int Weight>
+inline void list_scatter(int nlist, const double* p, double* t, const int* list,
                          const ListRun* runs, int nr, double w, const double* wq) {
   if (nr < 0) {
     for (int m = 0; m < nlist; ++m) {
-      const T x = Weight == 0 ? p[m] : Weight == 1 ? w * p[m] : wq[m] * p[m];
+      const double x = Weight == 0 ? p[m] : Weight == 1 ? w * p[m] : wq[m] * p[m];
       if constexpr (Store)
         t[list[m] - 1] = x;
       else
@@ -61,11 +61,11 @@ inline void list_scatter(int nlist, const T* p, T* t, const int* list,
   }
   for (int r = 0; r < nr; ++r) {
     const int n = runs[r].n;
-    const T* __restrict pr = p + runs[r].m0;
+    const double* __restrict pr = p + runs[r].m0;
     const double* __restrict wr = Weight == 2 ? wq + runs[r].m0 : nullptr;
-    T* __restrict tr = t + runs[r].c0;
+    double* __restrict tr = t + runs[r].c0;
     for (int k = 0; k < n; ++k) {
-      const T x = Weight == 0 ? pr[k] : Weight == 1 ? w * pr[k] : wr[k] * pr[k];
+      const double x = Weight == 0 ? pr[k] : Weight == 1 ? w * pr[k] : wr[k] * pr[k];
       if constexpr (Store)
         tr[k] = x;
       else

@@ -218,7 +218,6 @@ MemEstimate memdrv(const QuartetShape& q, int t, int iroute, bool sym) {
   if (iroute != 1) m.A += q.n[0] + q.n[1] + q.n[2] + q.n[3];
   if (iroute == 1) m.A += 4 * k.g;  // the four combination rows
   if (t == 3 || t == 4) m.A += 2 * (k.lb + k.lk);  // the six function lists of the assembling
-  if (k.wide) m.A += 1;  // the alignment word of the long double buffer
   // Per pair: one more primitive-pair array per side (two on the route-2
   // ket side); route 1 keeps the ket table of the transfer on the ket
   // side whichever side the transfer starts from.
