@@ -29,15 +29,25 @@ using Idx = std::ptrdiff_t;
   lo = t - (hi - s);
 }
 
-}  // namespace
-
-XAL_LIST_CLONES void dd_axpz(DDv y, const double* a, DDv x, DDv z, Idx n) {
+// The kernel of dd_axpz over plain pointers (the loop of a clone taking
+// the views by value is left scalar). y is never x or z: the recurrence
+// writes another column.
+XAL_LIST_CLONES void axpz_kernel(double* __restrict yh, double* __restrict yl,
+                                 const double* __restrict a, const double* __restrict xh,
+                                 const double* __restrict xl, const double* __restrict zh,
+                                 const double* __restrict zl, Idx n) {
   for (Idx v = 0; v < n; ++v) {
     double h, l;
-    axpz1(a[v], x.hi[v], x.lo[v], z.hi[v], z.lo[v], h, l);
-    y.hi[v] = h;
-    y.lo[v] = l;
+    axpz1(a[v], xh[v], xl[v], zh[v], zl[v], h, l);
+    yh[v] = h;
+    yl[v] = l;
   }
+}
+
+}  // namespace
+
+void dd_axpz(DDv y, const double* a, DDv x, DDv z, Idx n) {
+  axpz_kernel(y.hi, y.lo, a, x.hi, x.lo, z.hi, z.lo, n);
 }
 
 void dd_copy(DDv x, DDv y, Idx n) {
