@@ -28,10 +28,10 @@ inline void axpz(double* y, const double* a, const double* x, const double* z, I
   for (Idx v = 0; v < n; ++v) y[v] = a[v] * x[v] + z[v];
 }
 inline void axpz(DDv y, const double* a, DDv x, DDv z, Idx n) { dd_axpz(y, a, x, z, n); }
+inline void axpz(double* y, const double* a, DDv x, DDv z, Idx n) { dd_axpz(y, a, x, z, n); }
 
 // y := x over n elements (to double rounded).
 inline void copyv(const double* x, double* y, int n) { vcopy(x, y, n); }
-inline void copyv(DDv x, DDv y, int n) { dd_copy(x, y, n); }
 inline void copyv(DDv x, double* y, int n) { dd_copy(x, y, n); }
 
 // The horizontal recurrence over arrays P (double* or a double-double
@@ -55,15 +55,15 @@ void hrrstep_t(P X, int nkdim, const double* AB, int nv, int la1, int lb1, int i
 }
 
 // W holds component k of the first shell and i of the second at
-// W + V (k - 1 - a0) + V nfa (i - 1 - b0).
-template <class CP, class P>
-void hrrbra_t(CP X, P w1, int maxnf, const double* ab, int nv, int lca, int lcb, int itop, P W,
+// W + V (k - 1 - a0) + V nfa (i - 1 - b0); its type PW may round P's.
+template <class CP, class P, class PW>
+void hrrbra_t(CP X, P w1, int maxnf, const double* ab, int nv, int lca, int lcb, int itop, PW W,
               int nfa, int a0 = 0, int b0 = 0) {
   const LogicTables& t = logtab;
   const Idx V = nv, l1 = V * maxnf, lw = V * nfa;
   // Column i over the first-shell levels vhi down to vlo: dst(:, k - koff) =
   // AB_u src(:, k) + src(:, k + 1u).
-  auto level = [&](int i, int vlo, int vhi, auto src, P dst, int koff) {
+  auto level = [&](int i, int vlo, int vhi, auto src, auto dst, int koff) {
     const int u = t.dirfst[i];
     const double* a = ab + V * (u - 1);
     for (int v = vhi; v >= vlo; --v)
@@ -88,10 +88,11 @@ void hrrbra_t(CP X, P w1, int maxnf, const double* ab, int nv, int lca, int lcb,
 // w2 holds (a, b, f) at w2 + NV ((a - 1 - a0) + nfa ((b - 1 - b0) + nfbm
 // (f - 1 - f0))): offsets 0 with nfa = c3(LA), nfbm = c3(MIJ), or the
 // compact form of only the class's components (offsets c3(LA - 1),
-// c3(LB - 1), c3(MKL - 1)).
+// c3(LB - 1), c3(MKL - 1)). The bra recurrence works in wb (P), the ket
+// recurrence in w1 (double).
 template <class CP, class P>
-void finfock_t(const QrtClass& c, double* out, CP in, int nfij, int nfkl, P w1, int maxnf,
-               int maxnt, P w2, int nfa, int nfbm, int nv, const double* abvec,
+void finfock_t(const QrtClass& c, double* out, CP in, int nfij, int nfkl, P wb, double* w1,
+               int maxnf, int maxnt, double* w2, int nfa, int nfbm, int nv, const double* abvec,
                const double* cdvec, const int* qpos, int nsz1, int nsz2, int nsz3, int nsz4,
                int a0 = 0, int b0 = 0, int f0 = 0) {
   (void)maxnt;
@@ -99,12 +100,12 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfij, int nfkl, P w1, 
   const int fb = c3(c.MKL - 1) + 1;
   for (int f = fb; f <= nfkl; ++f) {
     const CP col = in + NV * Idx(nfij) * (f - 1);
-    const P w2f = w2 + l2f * (f - 1 - f0);
+    double* const w2f = w2 + l2f * (f - 1 - f0);
     if (c.LIJ == c.MIJ) {
       for (int a = c3(c.LA - 1) + 1; a <= c3(c.LA); ++a)
         copyv(col + NV * (a - 1), w2f + NV * (a - 1 - a0), nv);
     } else {
-      hrrbra_t(col, w1, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1, w2f, nfa, a0, b0);
+      hrrbra_t(col, wb, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1, w2f, nfa, a0, b0);
     }
   }
   int ap = 0;
@@ -142,8 +143,8 @@ void hrrbra(const double* X, double* w1, int maxnf, const double* ab, int nv, in
 void finfock(const QrtClass& c, double* out, const double* in, int nfij, int nfkl, double* w1,
              int maxnf, int maxnt, double* w2, int nfa, int nfbm, int nv, const double* abvec,
              const double* cdvec, const int* qpos, int nsz1, int nsz2, int nsz3, int nsz4) {
-  finfock_t(c, out, in, nfij, nfkl, w1, maxnf, maxnt, w2, nfa, nfbm, nv, abvec, cdvec, qpos, nsz1,
-            nsz2, nsz3, nsz4);
+  finfock_t(c, out, in, nfij, nfkl, w1, w1, maxnf, maxnt, w2, nfa, nfbm, nv, abvec, cdvec, qpos,
+            nsz1, nsz2, nsz3, nsz4);
 }
 
 void posmap(int* qpos, int nsz1, int nsz2, int nsz3, int nsz4) {
@@ -461,15 +462,15 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
     return;
   }
   if (twel_wide(st.taskwd, c.LT, c.NSP, ngcon)) {
-    // [e0|f0] in double-double (one contraction part), the bra results
-    // in the compact form (the halves of gcm1 and gcm2, blkwork.h);
-    // rounded on output.
+    // [e0|f0] in double-double (one contraction part) through the bra
+    // recurrence (work in both halves of gcm1, blkwork.h), its results
+    // rounded into gcm2 in the compact form; the ket recurrence in double.
     const int na = c3(c.LA) - c3(c.LA - 1), nb = c3(c.LB) - c3(c.LB - 1);
-    const Idx h1 = Idx(nvec) * maxnf * maxnt, h2 = Idx(nvec) * na * nb * (nfkl - c3(c.MKL - 1));
-    const DDv w1{bl(b.gcm1), bl(b.gcm1) + h1}, w2{bl(b.gcm2), bl(b.gcm2) + h2};
-    finfock_t(c, bufq, wide_buffer(st, nbls), nfij, nfkl, w1, maxnf,
-              maxnt, w2, na, nb, nvec, bl(ab), bl(cd), qpos, c.NA, c.NB, c.NC, c.ND,
-              c3(c.LA - 1), c3(c.LB - 1), c3(c.MKL - 1));
+    double* g1 = bl(b.gcm1);
+    const DDv wb{g1, g1 + Idx(nvec) * maxnf * maxnt};
+    finfock_t(c, bufq, wide_buffer(st, nbls), nfij, nfkl, wb, g1, maxnf, maxnt, bl(b.gcm2), na,
+              nb, nvec, bl(ab), bl(cd), qpos, c.NA, c.NB, c.NC, c.ND, c3(c.LA - 1),
+              c3(c.LB - 1), c3(c.MKL - 1));
   } else {
     for (int k = 0; k < ngcon; ++k)
       finfock(c, bufq + outpart * k, bufc + inpart * k, nfij, nfkl, bl(b.gcm1), maxnf, maxnt,

@@ -257,11 +257,11 @@ void memgcon(BlockState& st, int q, int& nreq) {
   const I64 S3 = Q * std::max(c.NIJ, c.NKL) * std::max(QB, QD);
   const bool wide = twel_wide(w, c.LT, c.NSP, c.NGCQ);
   if (wide) {
-    // Double-double (high halves, then low halves), the bra results in
-    // the compact form of the finishing.
+    // The bra recurrence's work in double-double (high halves, then low
+    // halves), its results in double in the compact form of the finishing.
     const I64 NA = QA - c3(c.LA - 1), NB = QB - c3(c.LB - 1), NF = c.NKL - c3(c.MKL - 1);
     words(2 * S3, b.gcm1);
-    words(2 * Q * NA * NB * NF, b.gcm2);
+    words(Q * NA * NB * NF, b.gcm2);
   } else {
     words(S3 * F, b.gcm1);
     words(Q * QA * PA * c.NKL * F, b.gcm2);

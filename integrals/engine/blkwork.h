@@ -129,10 +129,10 @@ void memgcon(BlockState& st, int q, int& nreq);
 // view starts at the first 16-byte boundary of the request at pool word
 // pos. A wide class (integrals/engine/twelblk.h) holds its long double
 // recef in the words of recsum (its transfer keeps its own level buffers;
-// for l <= 6 the transfer sums exceed 2 NIJ NKL + 1); blkbuf2, gcm1 and
-// gcm2 hold double-double values (integrals/engine/ddvec.h: the high
-// halves, then the low ones, twice the words), gcm2 the
-// compact bra results of the finishing (q QA' QB' (NKL - c3(MKL-1))
+// for l <= 6 the transfer sums exceed 2 NIJ NKL + 1); blkbuf2 and gcm1
+// hold double-double values (integrals/engine/ddvec.h: the high halves,
+// then the low ones, twice the words), gcm2 the bra results of the
+// finishing in double in a compact form (q QA' QB' (NKL - c3(MKL-1))
 // values, QA' and QB' the Cartesian counts of shells A and B).
 std::int64_t ldwords(std::int64_t n);
 long double* ldview(int pos);

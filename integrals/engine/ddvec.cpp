@@ -44,17 +44,25 @@ XAL_LIST_CLONES void axpz_kernel(double* __restrict yh, double* __restrict yl,
   }
 }
 
+XAL_LIST_CLONES void axpz_round_kernel(double* __restrict y, const double* __restrict a,
+                                       const double* __restrict xh, const double* __restrict xl,
+                                       const double* __restrict zh, const double* __restrict zl,
+                                       Idx n) {
+  for (Idx v = 0; v < n; ++v) {
+    double h, l;
+    axpz1(a[v], xh[v], xl[v], zh[v], zl[v], h, l);
+    y[v] = h + l;
+  }
+}
+
 }  // namespace
+
+void dd_axpz(double* y, const double* a, DDv x, DDv z, Idx n) {
+  axpz_round_kernel(y, a, x.hi, x.lo, z.hi, z.lo, n);
+}
 
 void dd_axpz(DDv y, const double* a, DDv x, DDv z, Idx n) {
   axpz_kernel(y.hi, y.lo, a, x.hi, x.lo, z.hi, z.lo, n);
-}
-
-void dd_copy(DDv x, DDv y, Idx n) {
-  for (Idx v = 0; v < n; ++v) {
-    y.hi[v] = x.hi[v];
-    y.lo[v] = x.lo[v];
-  }
 }
 
 void dd_copy(DDv x, double* y, Idx n) {

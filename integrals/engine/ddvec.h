@@ -16,8 +16,9 @@ struct DDv {
 
 // y = a x + z over n elements (a in double), the sum renormalised.
 void dd_axpz(DDv y, const double* a, DDv x, DDv z, std::ptrdiff_t n);
-// y = x, and y = x rounded to double.
-void dd_copy(DDv x, DDv y, std::ptrdiff_t n);
+// The same rounded to double into y.
+void dd_axpz(double* y, const double* a, DDv x, DDv z, std::ptrdiff_t n);
+// y = x rounded to double.
 void dd_copy(DDv x, double* y, std::ptrdiff_t n);
 // t(list(m)) = (store) or += p(m), m = 0..n-1, p in long double (split
 // exactly), t 1-based by position.

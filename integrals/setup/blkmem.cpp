@@ -38,8 +38,8 @@ using i64 = std::int64_t;
 struct Cls {
   int t;
   i64 Lb, Lk, Lt, nq, lb, lk, tb, tk, Mb, Mk, Mb1, Mk1, tI, tJ, tL, s, pij, pkl, gb, gk, g, F;
-  // The engine keeps [e0|f0] in long double (integrals/engine/twelblk.h):
-  // the contracted buffer and the finishing arrays take twice the words,
+  // The engine keeps [e0|f0] wide (integrals/engine/twelblk.h): the
+  // contracted buffer and the bra recurrence's work take twice the words,
   // the bra results only the class's components (nab of the bra shells,
   // ket functions above the lowest needed group: lk - Mk0).
   bool wide;
@@ -141,7 +141,7 @@ void buffers(const Cls& k, i64& r1, i64& r2) {
 
 i64 transfer_words(const Cls& k) {
   const i64 P = std::max(k.lb, k.lk) * std::max(k.tJ, k.tL);
-  if (k.wide) return 2 * (P + k.nab * (k.lk - k.Mk0));
+  if (k.wide) return 2 * P + k.nab * (k.lk - k.Mk0);
   const i64 f = k.t == 2 ? 6 : k.t == 3 ? 10 : 1;
   i64 V = f * (P + k.tI * k.Mb * k.lk);
   if (k.s >= 1) V += f * (P + k.tI * k.tJ * k.Mk);
