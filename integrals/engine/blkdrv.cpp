@@ -15,6 +15,7 @@
 #include "integrals/engine/blksph.h"
 #include "integrals/engine/blkstab.h"
 #include "integrals/engine/blkstate.h"
+#include "integrals/engine/blkwork.h"
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/digest.h"
 #include "integrals/engine/prepbk.h"
@@ -285,7 +286,10 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   const BlockPairs bp = block_pairs(r, nij, nklx);
   const QprimIn in = qprim_in(r, nq, nkl, idens);
   QuartetList ql = quartet_list(w, nq);
-  const TwelWork tw{bl(w.recm), bl(w.recef), bl(w.recsum)};
+  // A wide class digests long double [e0|f0] (in recsum's words) into a
+  // double-double blkbuf2.
+  const bool wide = twel_wide(word, q.LT, q.NSP, G);
+  const TwelWork tw{bl(w.recm), bl(w.recef), bl(w.recsum), wide ? ldview(w.recsum) : nullptr};
   const int nm = std::max(q.LT - 1, 1), NT = c3(q.LT - 1);
   const double* pmij = bl(w.ppmij);
   const double* pmkl = bl(w.ppmkl);
@@ -306,8 +310,16 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       r.stats.nqcomp += n;
       if (n == 0) continue;
       // The derivative digestion clears what its first batch leaves out.
-      if (!deriv && (flag & 1) != 0 && n < nq)
-        zeroqrt(r, nq, n, nq - n, q.NIJ, q.NKL, ql.qi5, G, gbuf);
+      if (!deriv && (flag & 1) != 0 && n < nq) {
+        if (wide) {
+          // Both halves of the quartets the first pass leaves out.
+          const DDv c = wide_buffer(r, nq);
+          std::fill_n(c.hi, part, 0.0);
+          std::fill_n(c.lo, part, 0.0);
+        } else {
+          zeroqrt(r, nq, n, nq - n, q.NIJ, q.NKL, ql.qi5, G, gbuf);
+        }
+      }
       const TwelCase tc = stable   ? (route1 ? qbest_g1 : qbest_g2)(r, n, bp, ijp, klp, ql)
                           : route1 ? qstab_g1(r, n, bp, ijp, klp, ql, word)
                                    : qstab_g2(r, n, bp, ijp, klp, ql, word);

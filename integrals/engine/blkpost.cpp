@@ -10,9 +10,12 @@
 #include "integrals/deriv/hrrforc.h"
 #include "integrals/deriv/hrrhess.h"
 #include "integrals/engine/blkstate.h"
+#include "integrals/engine/blkwork.h"
 #include "integrals/engine/datlog.h"
+#include "integrals/engine/ddvec.h"
 #include "integrals/engine/digest.h"
 #include "integrals/engine/spdig.h"
+#include "integrals/engine/twelblk.h"
 
 namespace xal {
 
@@ -20,12 +23,129 @@ namespace {
 
 using Idx = std::ptrdiff_t;
 
-// y = a * x + z over n elements.
+// y = a * x + z over n elements; double or double-double (ddvec.h).
 inline void axpz(double* y, const double* a, const double* x, const double* z, Idx n) {
   for (Idx v = 0; v < n; ++v) y[v] = a[v] * x[v] + z[v];
 }
+inline void axpz(DDv y, const double* a, DDv x, DDv z, Idx n) { dd_axpz(y, a, x, z, n); }
+inline void axpz(double* y, const double* a, DDv x, DDv z, Idx n) { dd_axpz(y, a, x, z, n); }
+
+// y := x over n elements (to double rounded).
+inline void copyv(const double* x, double* y, int n) { vcopy(x, y, n); }
+inline void copyv(DDv x, double* y, int n) { dd_copy(x, y, n); }
+
+// The horizontal recurrence over arrays P (double* or a double-double
+// view) read from inputs CP (const double* or the view); the pair vectors
+// in double, the output of finfock_t in double.
+template <class P>
+void hrrstep_t(P X, int nkdim, const double* AB, int nv, int la1, int lb1, int itop) {
+  if (lb1 < 2) return;
+  const LogicTables& t = logtab;
+  const Idx V = nv, ld = V * nkdim;
+  for (int L = 2; L <= lb1; ++L)
+    for (int i = c3(L - 1) + 1; i <= c3(L); ++i) {
+      const int u = t.dirfst[i], J = t.lowfst[i];
+      const double* ab = AB + V * (u - 1);
+      const P Xi = X + ld * (i - 1);
+      const P XJ = X + ld * (J - 1);
+      for (int v = itop - L; v >= la1; --v)
+        for (int k = c3(v - 1) + 1; k <= c3(v); ++k)
+          axpz(Xi + V * (k - 1), ab, XJ + V * (k - 1), XJ + V * (t.idup[k][u] - 1), V);
+    }
+}
+
+// W holds component k of the first shell and i of the second at
+// W + V (k - 1 - a0) + V nfa (i - 1 - b0); its type PW may round P's.
+template <class CP, class P, class PW>
+void hrrbra_t(CP X, P w1, int maxnf, const double* ab, int nv, int lca, int lcb, int itop, PW W,
+              int nfa, int a0 = 0, int b0 = 0) {
+  const LogicTables& t = logtab;
+  const Idx V = nv, l1 = V * maxnf, lw = V * nfa;
+  // Column i over the first-shell levels vhi down to vlo: dst(:, k - koff) =
+  // AB_u src(:, k) + src(:, k + 1u).
+  auto level = [&](int i, int vlo, int vhi, auto src, auto dst, int koff) {
+    const int u = t.dirfst[i];
+    const double* a = ab + V * (u - 1);
+    for (int v = vhi; v >= vlo; --v)
+      for (int k = c3(v - 1) + 1; k <= c3(v); ++k)
+        axpz(dst + V * (k - 1 - koff), a, src + V * (k - 1), src + V * (t.idup[k][u] - 1), V);
+  };
+  if (lcb == 2) {
+    for (int i = 2; i <= 4; ++i) level(i, lca, itop - 2, X, W + lw * (i - 1 - b0), a0);
+    return;
+  }
+  for (int i = 2; i <= 4; ++i) level(i, lca, itop - 2, X, w1 + l1 * (i - 1), 0);
+  for (int L = 3; L < lcb; ++L)
+    for (int i = c3(L - 1) + 1; i <= c3(L); ++i)
+      level(i, lca, itop - L, w1 + l1 * (t.lowfst[i] - 1), w1 + l1 * (i - 1), 0);
+  for (int i = c3(lcb - 1) + 1; i <= c3(lcb); ++i) {
+    const P src = w1 + l1 * (t.lowfst[i] - 1);
+    level(i, lca + 1, itop - lcb, src, w1 + l1 * (i - 1), 0);
+    level(i, lca, lca, src, W + lw * (i - 1 - b0), a0);
+  }
+}
+
+// w2 holds (a, b, f) at w2 + NV ((a - 1 - a0) + nfa ((b - 1 - b0) + nfbm
+// (f - 1 - f0))): offsets 0 with nfa = c3(LA), nfbm = c3(MIJ), or the
+// compact form of only the class's components (offsets c3(LA - 1),
+// c3(LB - 1), c3(MKL - 1)). The bra recurrence works in wb (P), the ket
+// recurrence in w1 (double).
+template <class CP, class P>
+void finfock_t(const QrtClass& c, double* out, CP in, int nfij, int nfkl, P wb, double* w1,
+               int maxnf, int maxnt, double* w2, int nfa, int nfbm, int nv, const double* abvec,
+               const double* cdvec, const int* qpos, int nsz1, int nsz2, int nsz3, int nsz4,
+               int a0 = 0, int b0 = 0, int f0 = 0) {
+  (void)maxnt;
+  const Idx NV = nv, l2 = NV * nfa, l2f = l2 * nfbm, l1 = NV * maxnf;
+  const int fb = c3(c.MKL - 1) + 1;
+  for (int f = fb; f <= nfkl; ++f) {
+    const CP col = in + NV * Idx(nfij) * (f - 1);
+    double* const w2f = w2 + l2f * (f - 1 - f0);
+    if (c.LIJ == c.MIJ) {
+      for (int a = c3(c.LA - 1) + 1; a <= c3(c.LA); ++a)
+        copyv(col + NV * (a - 1), w2f + NV * (a - 1 - a0), nv);
+    } else {
+      hrrbra_t(col, wb, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1, w2f, nfa, a0, b0);
+    }
+  }
+  int ap = 0;
+  for (int a = c3(c.LA - 1) + 1; a <= c3(c.LA); ++a, ++ap) {
+    int bp = 0;
+    for (int b = c3(c.LB - 1) + 1; b <= c3(c.LB); ++b, ++bp) {
+      for (int f = c3(c.LC - 1) + 1; f <= nfkl; ++f)
+        copyv(w2 + NV * (a - 1 - a0) + l2 * (b - 1 - b0) + l2f * (f - 1 - f0), w1 + NV * (f - 1),
+              nv);
+      if (c.LKL > c.MKL) hrrstep_t(w1, maxnf, cdvec, nv, c.LC, c.LD, c.LKL + 1);
+      int cp = 0;
+      for (int cc = c3(c.LC - 1) + 1; cc <= c3(c.LC); ++cc, ++cp) {
+        int dp = 0;
+        for (int d = c3(c.LD - 1) + 1; d <= c3(c.LD); ++d, ++dp) {
+          const int p = qpos[ap + Idx(nsz1) * (bp + Idx(nsz2) * (cp + Idx(nsz3) * dp))];
+          copyv(w1 + NV * (cc - 1) + l1 * (d - 1), out + NV * (p - 1), nv);
+        }
+      }
+    }
+  }
+  (void)nsz4;
+}
 
 }  // namespace
+
+void hrrstep(double* X, int nkdim, const double* AB, int nv, int la1, int lb1, int itop) {
+  hrrstep_t(X, nkdim, AB, nv, la1, lb1, itop);
+}
+
+void hrrbra(const double* X, double* w1, int maxnf, const double* ab, int nv, int lca, int lcb,
+            int itop, double* W, int nfa) {
+  hrrbra_t(X, w1, maxnf, ab, nv, lca, lcb, itop, W, nfa);
+}
+
+void finfock(const QrtClass& c, double* out, const double* in, int nfij, int nfkl, double* w1,
+             int maxnf, int maxnt, double* w2, int nfa, int nfbm, int nv, const double* abvec,
+             const double* cdvec, const int* qpos, int nsz1, int nsz2, int nsz3, int nsz4) {
+  finfock_t(c, out, in, nfij, nfkl, w1, w1, maxnf, maxnt, w2, nfa, nfbm, nv, abvec, cdvec, qpos,
+            nsz1, nsz2, nsz3, nsz4);
+}
 
 void posmap(int* qpos, int nsz1, int nsz2, int nsz3, int nsz4) {
   int n = 0;
@@ -75,85 +195,6 @@ void fincopy(const QrtClass& c, int nfij, int nfkl, int nv, double* out, const d
     for (int f = c.ISTKL; f <= nfkl; ++f)
       vcopy(spbra + Idx(nv) * Idx(nfbm) * (f - 1), place(1, f - c.ISTKL + 1), nv);
   if (c.NSP == 2) vcopy(sppair, place(1, 1), nv);
-}
-
-void hrrstep(double* X, int nkdim, const double* AB, int nv, int la1, int lb1, int itop) {
-  if (lb1 < 2) return;
-  const LogicTables& t = logtab;
-  const Idx V = nv, ld = V * nkdim;
-  for (int L = 2; L <= lb1; ++L)
-    for (int i = c3(L - 1) + 1; i <= c3(L); ++i) {
-      const int u = t.dirfst[i], J = t.lowfst[i];
-      const double* ab = AB + V * (u - 1);
-      double* Xi = X + ld * (i - 1);
-      const double* XJ = X + ld * (J - 1);
-      for (int v = itop - L; v >= la1; --v)
-        for (int k = c3(v - 1) + 1; k <= c3(v); ++k)
-          axpz(Xi + V * (k - 1), ab, XJ + V * (k - 1), XJ + V * (t.idup[k][u] - 1), V);
-    }
-}
-
-void hrrbra(const double* X, double* w1, int maxnf, const double* ab, int nv, int lca, int lcb,
-            int itop, double* W, int nfa) {
-  const LogicTables& t = logtab;
-  const Idx V = nv, l1 = V * maxnf, lw = V * nfa;
-  // Column i over the first-shell levels vhi down to vlo: dst(:, k) =
-  // AB_u src(:, k) + src(:, k + 1u).
-  auto level = [&](int i, int vlo, int vhi, const double* src, double* dst) {
-    const int u = t.dirfst[i];
-    const double* a = ab + V * (u - 1);
-    for (int v = vhi; v >= vlo; --v)
-      for (int k = c3(v - 1) + 1; k <= c3(v); ++k)
-        axpz(dst + V * (k - 1), a, src + V * (k - 1), src + V * (t.idup[k][u] - 1), V);
-  };
-  if (lcb == 2) {
-    for (int i = 2; i <= 4; ++i) level(i, lca, itop - 2, X, W + lw * (i - 1));
-    return;
-  }
-  for (int i = 2; i <= 4; ++i) level(i, lca, itop - 2, X, w1 + l1 * (i - 1));
-  for (int L = 3; L < lcb; ++L)
-    for (int i = c3(L - 1) + 1; i <= c3(L); ++i)
-      level(i, lca, itop - L, w1 + l1 * (t.lowfst[i] - 1), w1 + l1 * (i - 1));
-  for (int i = c3(lcb - 1) + 1; i <= c3(lcb); ++i) {
-    const double* src = w1 + l1 * (t.lowfst[i] - 1);
-    level(i, lca + 1, itop - lcb, src, w1 + l1 * (i - 1));
-    level(i, lca, lca, src, W + lw * (i - 1));
-  }
-}
-
-void finfock(const QrtClass& c, double* out, const double* in, int nfij, int nfkl, double* w1,
-             int maxnf, int maxnt, double* w2, int nfa, int nfbm, int nv, const double* abvec,
-             const double* cdvec, const int* qpos, int nsz1, int nsz2, int nsz3, int nsz4) {
-  (void)maxnt;
-  const Idx V = nv, l2 = V * nfa, l2f = l2 * nfbm, l1 = V * maxnf;
-  const int fb = c3(c.MKL - 1) + 1;
-  for (int f = fb; f <= nfkl; ++f) {
-    const double* col = in + V * Idx(nfij) * (f - 1);
-    double* w2f = w2 + l2f * (f - 1);
-    if (c.LIJ == c.MIJ) {
-      for (int a = c3(c.LA - 1) + 1; a <= c3(c.LA); ++a) vcopy(col + V * (a - 1), w2f + V * (a - 1), nv);
-    } else {
-      hrrbra(col, w1, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1, w2f, nfa);
-    }
-  }
-  int ap = 0;
-  for (int a = c3(c.LA - 1) + 1; a <= c3(c.LA); ++a, ++ap) {
-    int bp = 0;
-    for (int b = c3(c.LB - 1) + 1; b <= c3(c.LB); ++b, ++bp) {
-      for (int f = c3(c.LC - 1) + 1; f <= nfkl; ++f)
-        vcopy(w2 + V * (a - 1) + l2 * (b - 1) + l2f * (f - 1), w1 + V * (f - 1), nv);
-      if (c.LKL > c.MKL) hrrstep(w1, maxnf, cdvec, nv, c.LC, c.LD, c.LKL + 1);
-      int cp = 0;
-      for (int cc = c3(c.LC - 1) + 1; cc <= c3(c.LC); ++cc, ++cp) {
-        int dp = 0;
-        for (int d = c3(c.LD - 1) + 1; d <= c3(c.LD); ++d, ++dp) {
-          const int p = qpos[ap + Idx(nsz1) * (bp + Idx(nsz2) * (cp + Idx(nsz3) * dp))];
-          vcopy(w1 + V * (cc - 1) + l1 * (d - 1), out + V * (p - 1), nv);
-        }
-      }
-    }
-  }
-  (void)nsz4;
 }
 
 void spxfer(int n, const double* R, double* out1, double* out2, double* out3, const double* in1,
@@ -424,9 +465,22 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
     relmem(3);
     return;
   }
-  for (int k = 0; k < ngcon; ++k)
-    finfock(c, bufq + outpart * k, bufc + inpart * k, nfij, nfkl, bl(b.gcm1), maxnf, maxnt,
-            bl(b.gcm2), c3(c.LA), c3(c.MIJ), nvec, bl(ab), bl(cd), qpos, c.NA, c.NB, c.NC, c.ND);
+  if (twel_wide(st.taskwd, c.LT, c.NSP, ngcon)) {
+    // [e0|f0] in double-double (one contraction part) through the bra
+    // recurrence (work in both halves of gcm1, blkwork.h), its results
+    // rounded into gcm2 in the compact form; the ket recurrence in double.
+    const int na = c3(c.LA) - c3(c.LA - 1), nb = c3(c.LB) - c3(c.LB - 1);
+    double* g1 = bl(b.gcm1);
+    const DDv wb{g1, g1 + Idx(nvec) * maxnf * maxnt};
+    finfock_t(c, bufq, wide_buffer(st, nbls), nfij, nfkl, wb, g1, maxnf, maxnt, bl(b.gcm2), na,
+              nb, nvec, bl(ab), bl(cd), qpos, c.NA, c.NB, c.NC, c.ND, c3(c.LA - 1),
+              c3(c.LB - 1), c3(c.MKL - 1));
+  } else {
+    for (int k = 0; k < ngcon; ++k)
+      finfock(c, bufq + outpart * k, bufc + inpart * k, nfij, nfkl, bl(b.gcm1), maxnf, maxnt,
+              bl(b.gcm2), c3(c.LA), c3(c.MIJ), nvec, bl(ab), bl(cd), qpos, c.NA, c.NB, c.NC,
+              c.ND);
+  }
   relmem(3);
 }
 

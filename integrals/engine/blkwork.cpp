@@ -10,6 +10,7 @@
 #include "framework/pool.h"
 #include "integrals/engine/blkstate.h"
 #include "integrals/engine/datlog.h"
+#include "integrals/engine/twelblk.h"
 
 namespace xal {
 
@@ -193,6 +194,7 @@ void memrecur(BlockState& st, int q, int& lt, int& c3lt, int& tsize, int& nreq) 
 
   const I64 Q = q, V = Q * c.NGCQ, NQ = c.NQ, NIJ = c.NIJ, NKL = c.NKL;
   const I64 EE = I64(c3(c.LIJ - 1)) * c3(c.LKL - 1);
+  const bool wide = twel_wide(w, c.LT, c.NSP, c.NGCQ);
   switch (w == "shif" ? 's' : w == "forc" ? 'f' : w == "hess" ? 'h' : 'k') {
     case 's':
       words(7 * NQ * V, b.blkbuf);
@@ -208,7 +210,7 @@ void memrecur(BlockState& st, int q, int& lt, int& c3lt, int& tsize, int& nreq) 
       break;
     default:
       words(NQ * V, b.blkbuf);
-      words(NIJ * NKL * V, b.blkbuf2);
+      words((wide ? 2 : 1) * NIJ * NKL * V, b.blkbuf2);
   }
   nreq = 1;
   if (c.LT <= 2) return;
@@ -238,7 +240,7 @@ void memrecur(BlockState& st, int q, int& lt, int& c3lt, int& tsize, int& nreq) 
   tsize = std::max(transfer_sum(c.LIJ, c.LT), transfer_sum(c.LKL, c.LT));
   words(Q * NIJ * NKL, b.recef);
   words(Q * lt * c3lt, b.recm);
-  words(Q * tsize, b.recsum);
+  words(wide ? std::max(Q * tsize, ldwords(Q * NIJ * NKL)) : Q * tsize, b.recsum);
   nreq += 3;
 }
 
@@ -253,8 +255,17 @@ void memgcon(BlockState& st, int q, int& nreq) {
   const I64 Q = q, PA = c3(c.MIJ), PC = c3(c.MKL);
   const I64 QA = c3(c.LA), QB = c3(c.LB), QD = c3(c.LD);
   const I64 S3 = Q * std::max(c.NIJ, c.NKL) * std::max(QB, QD);
-  words(S3 * F, b.gcm1);
-  words(Q * QA * PA * c.NKL * F, b.gcm2);
+  const bool wide = twel_wide(w, c.LT, c.NSP, c.NGCQ);
+  if (wide) {
+    // The bra recurrence's work in double-double (high halves, then low
+    // halves), its results in double in the compact form of the finishing.
+    const I64 NA = QA - c3(c.LA - 1), NB = QB - c3(c.LB - 1), NF = c.NKL - c3(c.MKL - 1);
+    words(2 * S3, b.gcm1);
+    words(Q * NA * NB * NF, b.gcm2);
+  } else {
+    words(S3 * F, b.gcm1);
+    words(Q * QA * PA * c.NKL * F, b.gcm2);
+  }
   nreq = 2;
   const int nsp = c.NSP;
   if (nsp >= 1) {
@@ -278,6 +289,22 @@ void memgcon(BlockState& st, int q, int& nreq) {
     }
   }
   if (nsp >= 3) pairs_of_arrays(nsp == 3, Q * PC, b.gck1, b.gck2, Q * PA, b.gcb1, b.gcb2, nreq);
+}
+
+static_assert(sizeof(long double) == 2 * sizeof(double) && alignof(long double) == 16);
+
+std::int64_t ldwords(std::int64_t n) { return 2 * n + 1; }
+
+DDv wide_buffer(const BlockState& st, int q) {
+  const QrtClass& c = st.qrtclass;
+  double* hi = bl(st.blkwork.blkbuf2);
+  return {hi, hi + I64(q) * c.NIJ * c.NKL};
+}
+
+long double* ldview(int pos) {
+  double* p = bl(pos);
+  if (reinterpret_cast<std::uintptr_t>(p) % alignof(long double) != 0) ++p;
+  return reinterpret_cast<long double*>(p);
 }
 
 }  // namespace xal

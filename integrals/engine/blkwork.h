@@ -25,6 +25,9 @@
 // brareq counts them).
 #pragma once
 #include <array>
+#include <cstdint>
+
+#include "integrals/engine/ddvec.h"
 
 namespace xal {
 
@@ -121,5 +124,20 @@ void memrecur(BlockState& st, int q, int& lt, int& c3lt, int& tsize, int& nreq);
 // Post-processing arrays of q quartets by task word and sp shells; nreq
 // their requests. PA and PC as the class record holds them now.
 void memgcon(BlockState& st, int q, int& nreq);
+
+// A long double array of n values on the pool takes ldwords(n) words; its
+// view starts at the first 16-byte boundary of the request at pool word
+// pos. A wide class (integrals/engine/twelblk.h) holds its long double
+// recef in the words of recsum (its transfer keeps its own level buffers;
+// for l <= 6 the transfer sums exceed 2 NIJ NKL + 1); blkbuf2 and gcm1
+// hold double-double values (integrals/engine/ddvec.h: the high halves,
+// then the low ones, twice the words), gcm2 the bra results of the
+// finishing in double in a compact form (q QA' QB' (NKL - c3(MKL-1))
+// values, QA' and QB' the Cartesian counts of shells A and B).
+std::int64_t ldwords(std::int64_t n);
+long double* ldview(int pos);
+// The double-double contracted buffer of a wide class at blkwork.blkbuf2
+// (q NIJ NKL values: the high halves, then the low ones).
+DDv wide_buffer(const BlockState& st, int q);
 
 }  // namespace xal

@@ -10,9 +10,11 @@
 #include "integrals/deriv/dighess.h"
 #include "integrals/deriv/digforc.h"
 #include "integrals/engine/blkstate.h"
+#include "integrals/engine/blkwork.h"
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/qrtlists.h"
 #include "integrals/engine/spdig.h"
+#include "integrals/engine/twelblk.h"
 
 namespace xal {
 
@@ -20,15 +22,27 @@ namespace {
 
 using Idx = std::ptrdiff_t;
 
+// One column's store/add: over the runs of the list, or into a
+// double-double target from long double.
+template <bool Store>
+inline void column(int nlist, const double* p, double* t, const int* qlist, const ListRun* runs,
+                   int nr) {
+  list_scatter<Store, 0>(nlist, p, t, qlist, runs, nr, 1.0, nullptr);
+}
+template <bool Store>
+inline void column(int nlist, const long double* p, DDv t, const int* qlist, const ListRun*, int) {
+  dd_scatter(Store, nlist, p, t, qlist);
+}
+
 // bufc(qlist(m), e, f) = (or +=) bufp(m, e, f) over the region; nr runs of
 // qlist (-1: entry by entry).
-template <bool Store>
-void sweep(int nlist, const double* bufp, Idx ldp, Idx ldpe, double* bufc, Idx ldc, Idx ldce,
+template <bool Store, class S, class D>
+void sweep(int nlist, const S* bufp, Idx ldp, Idx ldpe, D bufc, Idx ldc, Idx ldce,
            const int* qlist, const ListRun* runs, int nr, int e1, int e2, int f1, int f2) {
   for (int f = f1; f <= f2; ++f)
     for (int e = e1; e <= e2; ++e)
-      list_scatter<Store, 0>(nlist, bufp + (e - 1) * ldp + (f - 1) * ldpe,
-                             bufc + (e - 1) * ldc + (f - 1) * ldce, qlist, runs, nr, 1.0, nullptr);
+      column<Store>(nlist, bufp + (e - 1) * ldp + (f - 1) * ldpe,
+                    bufc + (e - 1) * ldc + (f - 1) * ldce, qlist, runs, nr);
 }
 
 // The positions 1..nbls not in qlist, ascending, in a pool request of
@@ -43,19 +57,11 @@ const int* complement(int nbls, int nlist, const int* qlist) {
   return out;
 }
 
-}  // namespace
-
-void digword_check(std::string_view word, const char* routine) {
-  if (word == "fock" || word == "forc" || word == "hess") return;
-  const std::string w(word);
-  if (w == "shif")
-    fatalerr(1, routine, "\"" + w + "\" digestion is not available in this build");
-  fatalerr(1, routine, "unknown task word \"" + w + "\"");
-}
-
-void digfock(const BlockState& st, int& flag, int nbls, int nlist, const double* bufp, int nfij,
-             int nfkl, double* bufc, const int* qlist) {
-  (void)nfkl;
+// The kernel of digfock: double into double, or long double into
+// double-double.
+template <class S, class D>
+void digfock_t(const BlockState& st, int& flag, int nbls, int nlist, const S* bufp, int nfij,
+               D bufc, const int* qlist) {
   const QrtClass& q = st.qrtclass;
   const int eb = c3(q.MIJ - 1) + 1, fb = c3(q.MKL - 1) + 1;
   const Idx ldp = nlist, ldpe = Idx(nlist) * nfij, ldc = nbls, ldce = Idx(nbls) * nfij;
@@ -76,6 +82,28 @@ void digfock(const BlockState& st, int& flag, int nbls, int nlist, const double*
     region(eb, q.NIJ, fb, q.NKL);
   }
   if (flag & 1) flag = 0;
+}
+
+}  // namespace
+
+void digword_check(std::string_view word, const char* routine) {
+  if (word == "fock" || word == "forc" || word == "hess") return;
+  const std::string w(word);
+  if (w == "shif")
+    fatalerr(1, routine, "\"" + w + "\" digestion is not available in this build");
+  fatalerr(1, routine, "unknown task word \"" + w + "\"");
+}
+
+void digfock(const BlockState& st, int& flag, int nbls, int nlist, const double* bufp, int nfij,
+             int nfkl, double* bufc, const int* qlist) {
+  (void)nfkl;
+  digfock_t(st, flag, nbls, nlist, bufp, nfij, bufc, qlist);
+}
+
+void digfock(const BlockState& st, int& flag, int nbls, int nlist, const long double* bufp,
+             int nfij, int nfkl, DDv bufc, const int* qlist) {
+  (void)nfkl;
+  digfock_t(st, flag, nbls, nlist, bufp, nfij, bufc, qlist);
 }
 
 void intdig1(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int ib,
@@ -132,6 +160,8 @@ void intdig1(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfk
     }
     relmem(1);
     relmem(1);
+  } else if (twel_wide(st.taskwd, c.LT, c.NSP, c.NGCQ)) {
+    digfock(st, f, nbls, nlist, ldview(w.recsum), nfij, nfkl, wide_buffer(st, nbls), qlist);
   } else {
     digfock(st, f, nbls, nlist, bufp, nfij, nfkl, bl(w.blkbuf2), qlist);
   }

@@ -20,15 +20,15 @@ int twel_order_count(std::string_view word, int LT) {
 
 namespace {
 
-template <class V>
+template <class V, class O = double>
 using KernelT = void (*)(const BlockState&, const TrfLevelT<V>&, const V*, const V*, const V*,
-                         double*, int, int);
+                         O*, int, int);
 
 // Levels 2..S of one direction. Level 1 is one row of c3(LT) entries at the
 // start of recsum; level K follows level K-1 with c3(K) rows of
 // c3(L-K+1) entries (only the rows of group K-1 are used).
-template <class V>
-void transfer(BlockState& st, KernelT<V> kernel, bool ket_to_bra, double* recef, int NIJ, int NKL,
+template <class V, class O>
+void transfer(BlockState& st, KernelT<V, O> kernel, bool ket_to_bra, O* recef, int NIJ, int NKL,
               int n, V* recsum, int tsize, const V* C, const V* R, const V* kappa,
               bool inef = false) {
   const QrtClass& q = st.qrtclass;
@@ -86,8 +86,8 @@ struct EntryMap {
 // Copies the level's results into recef once the level reaches the lowest
 // transferred-side group the class needs: built-side functions from the
 // class's lowest group up to c3(lmax) (at most the class's count).
-template <bool kKetToBra, class V>
-[[gnu::always_inline]] inline void copy_level(const BlockState& st, const TrfLevelT<V>& lv, double* recef, int NIJ, int NKL,
+template <bool kKetToBra, class V, class O>
+[[gnu::always_inline]] inline void copy_level(const BlockState& st, const TrfLevelT<V>& lv, O* recef, int NIJ, int NKL,
                 bool block_copy) {
   const QrtClass& q = st.qrtclass;
   const LogicTables& t = logtab;
@@ -103,25 +103,25 @@ template <bool kKetToBra, class V>
     const V* o = lv.out + nn * (std::ptrdiff_t(l - 1) * lv.len + g0 - 1);
     if (!kKetToBra) {
       // recef(., e, l) for e = g0..g1 is one contiguous run.
-      double* dst = recef + nn * ((g0 - 1) + std::ptrdiff_t(NIJ) * (l - 1));
-      if constexpr (std::is_same_v<V, double>) {
+      O* dst = recef + nn * ((g0 - 1) + std::ptrdiff_t(NIJ) * (l - 1));
+      if constexpr (std::is_same_v<V, double> && std::is_same_v<O, double>) {
         if (block_copy) {
           cpyd(int(nn * (g1 - g0 + 1)), o, dst);
           continue;
         }
       }
-      for (std::ptrdiff_t i = 0; i < nn * (g1 - g0 + 1); ++i) dst[i] = double(o[i]);
+      for (std::ptrdiff_t i = 0; i < nn * (g1 - g0 + 1); ++i) dst[i] = O(o[i]);
     } else {
       for (int f = g0; f <= g1; ++f) {
-        double* dst = recef + nn * ((l - 1) + std::ptrdiff_t(NIJ) * (f - 1));
+        O* dst = recef + nn * ((l - 1) + std::ptrdiff_t(NIJ) * (f - 1));
         const V* src = o + nn * (f - g0);
-        if constexpr (std::is_same_v<V, double>) {
+        if constexpr (std::is_same_v<V, double> && std::is_same_v<O, double>) {
           if (block_copy) {
             cpyd(lv.n, src, dst);
             continue;
           }
         }
-        for (std::ptrdiff_t i = 0; i < nn; ++i) dst[i] = double(src[i]);
+        for (std::ptrdiff_t i = 0; i < nn; ++i) dst[i] = O(src[i]);
       }
     }
   }
@@ -246,9 +246,9 @@ template <bool kKetToBra, class V>
 
 // Route 1: R(n) and kappa(n, 3, g) per quartet; one pass per built-side
 // function, terms in the order raised, own exponent, transferred exponent.
-template <bool kKetToBra, class V>
+template <bool kKetToBra, class V, class O = double>
 [[gnu::always_inline]] inline void level_route1(const BlockState& st, const TrfLevelT<V>& lv, const V* C, const V* R,
-                  const V* kappa, double* recef, int NIJ, int NKL) {
+                  const V* kappa, O* recef, int NIJ, int NKL) {
   const LogicTables& t = logtab;
   const int K = st.trflev;
   const std::ptrdiff_t nn = lv.n;
@@ -321,12 +321,26 @@ void trfkb2(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recs
             const double* C, const double* R, const double* kappa, bool inef) {
   transfer(st, trfkb2k, true, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa, inef);
 }
+namespace {
+template <class O>
+void transfer_ext(BlockState& st, bool ket_to_bra, O* recef, int NIJ, int NKL, int n,
+                  long double* recsum, int tsize, const long double* C, const long double* R,
+                  const long double* kappa) {
+  using L = long double;
+  const KernelT<L, O> k = ket_to_bra ? level_route1<true, L, O> : level_route1<false, L, O>;
+  transfer<L, O>(st, k, ket_to_bra, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
+}
+}  // namespace
+
 void trfext(BlockState& st, bool ket_to_bra, double* recef, int NIJ, int NKL, int n,
             long double* recsum, int tsize, const long double* C, const long double* R,
             const long double* kappa) {
-  using L = long double;
-  const KernelT<L> k = ket_to_bra ? level_route1<true, L> : level_route1<false, L>;
-  transfer<L>(st, k, ket_to_bra, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
+  transfer_ext(st, ket_to_bra, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
+}
+void trfext(BlockState& st, bool ket_to_bra, long double* recef, int NIJ, int NKL, int n,
+            long double* recsum, int tsize, const long double* C, const long double* R,
+            const long double* kappa) {
+  transfer_ext(st, ket_to_bra, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
 }
 void trfkb1(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recsum, int tsize,
             const double* C, const double* R, const double* kappa) {

@@ -85,8 +85,12 @@ void trfkb1k(const BlockState& st, const TrfLevel& lv, const double* C, const do
 
 // The transfer of either direction in long double: level buffers (the
 // caller's recsum, laid out as above), C, R and kappa in route 1's
-// per-quartet layout whatever the route; results rounded into recef.
+// per-quartet layout whatever the route; results rounded into a double
+// recef or kept in a long double one.
 void trfext(BlockState& st, bool ket_to_bra, double* recef, int NIJ, int NKL, int n,
+            long double* recsum, int tsize, const long double* C, const long double* R,
+            const long double* kappa);
+void trfext(BlockState& st, bool ket_to_bra, long double* recef, int NIJ, int NKL, int n,
             long double* recsum, int tsize, const long double* C, const long double* R,
             const long double* kappa);
 

@@ -153,15 +153,15 @@ void recfund(const QuartetList& ql, double* recm, int n, int lt, int L) {
 
 namespace {
 
-template <class V>
-void copy0(const QrtClass& q, const V* recm, double* recef, int n, int lt, int mode) {
+template <class V, class O>
+void copy0(const QrtClass& q, const V* recm, O* recef, int n, int lt, int mode) {
   const idx nn = n;
   const int top = mode == 1 ? q.NIJ : q.NKL;
   const idx step = mode == 1 ? nn : nn * q.NIJ;
   for (int g = 2; g <= top; ++g) {
     const V* s = recm + nn * lt * (g - 1);
-    double* o = recef + step * (g - 1);
-    for (idx i = 0; i < nn; ++i) o[i] = double(s[i]);
+    O* o = recef + step * (g - 1);
+    for (idx i = 0; i < nn; ++i) o[i] = O(s[i]);
   }
 }
 
@@ -178,6 +178,8 @@ void prep(const V* recm, V* recsum, int n, int lt, int L, int first = 1) {
 // digits of its inputs to lose more than 1e-12 of a class's largest in
 // double; such classes recur and transfer in long double.
 constexpr int kExtendedOrders = 14;
+
+bool extended(int L) { return L >= kExtendedOrders; }
 
 // The long-double road of one list: recursion columns, level buffers and
 // every coefficient in route 1's per-quartet layout, formed from zeta and
@@ -228,6 +230,12 @@ struct ExtRoad {
 
 }  // namespace
 
+bool twel_extended(std::string_view word, int LT) { return extended(twel_order_count(word, LT)); }
+
+bool twel_wide(std::string_view word, int LT, int nsp, int ncomb) {
+  return word == "fock" && twel_extended(word, LT) && nsp == 0 && ncomb == 1;
+}
+
 void recopy0(const QrtClass& q, const double* recm, double* recef, int n, int lt, int mode) {
   copy0(q, recm, recef, n, lt, mode);
 }
@@ -259,7 +267,9 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
   const bool r1 = route == 1;
   recfund(ql, w.recm, n, lt, L);
   std::copy(w.recm, w.recm + n, w.recef);
-  const bool ext = L >= kExtendedOrders;
+  const bool ext = extended(L);
+  long double* const wide = ext ? w.recefx : nullptr;
+  if (wide) std::copy(w.recm, w.recm + n, wide);
   std::optional<ExtRoad> x;
   if (ext) {
     x.emplace(q, ql, r1, n, lt, tsize);
@@ -275,7 +285,11 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
     const int v = b ? dv : ev;
     if (x) {
       vrr<true>(x->recm, n, lt, L, v, X, Y, b ? x->cb : x->ck, b ? x->rb : x->rk, 0.0L);
-      copy0(q, x->recm, w.recef, n, lt, mode);
+      if (wide) {
+        copy0(q, x->recm, wide, n, lt, mode);
+      } else {
+        copy0(q, x->recm, w.recef, n, lt, mode);
+      }
     } else {
       // Order 0 of the class's functions straight into recef (no copy),
       // except on the side whose functions route 1's transfer takes from
@@ -312,7 +326,11 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
     if ((kb ? q.LIJ : q.LKL) > 1) {
       prep(x->recm, x->recsum, n, lt, L);
       if (kb) x->invert();
-      trfext(st, kb, w.recef, q.NIJ, q.NKL, n, x->recsum, tsize, x->C, x->R, x->kap);
+      if (wide) {
+        trfext(st, kb, wide, q.NIJ, q.NKL, n, x->recsum, tsize, x->C, x->R, x->kap);
+      } else {
+        trfext(st, kb, w.recef, q.NIJ, q.NKL, n, x->recsum, tsize, x->C, x->R, x->kap);
+      }
     }
   } else if (icase <= 2) {
     // Route 2 reads the built side's functions that recef holds from there.

@@ -17,6 +17,7 @@
 // orders of the class, nfw >= c3(LT).
 #pragma once
 #include <cstddef>
+#include <string_view>
 
 #include "integrals/engine/quartet.h"
 
@@ -29,7 +30,19 @@ struct TwelWork {
   double* recm = nullptr;
   double* recef = nullptr;
   double* recsum = nullptr;
+  // A wide class (twel_wide): recef(n, NIJ, NKL) in long double, where the
+  // results go instead of recef.
+  long double* recefx = nullptr;
 };
+
+// From 14 Boys orders of the class under the task word ((gg|gp), (hg|gg)
+// and up for "fock") the recursion and the transfer run in long double.
+bool twel_extended(std::string_view word, int LT);
+// Such a class of plain integrals ("fock") without sp shells or general
+// contraction (ncomb 1) is wide: its [e0|f0] stays in long double through
+// the digestion and the horizontal recurrence (no class of 14 orders has
+// an s shell in both pairs, so none takes the copy finishing).
+bool twel_wide(std::string_view word, int LT, int nsp, int ncomb);
 
 // d, e: recursion depths of the bra and the ket; icase 1..4 (1, 2 bra built
 // and transfer to the ket, 1 with the ket's s parts for sp shells; 3, 4 the

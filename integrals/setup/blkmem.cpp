@@ -11,6 +11,7 @@
 #include "framework/shelltypes.h"
 #include "framework/units.h"
 #include "integrals/engine/blksph.h"
+#include "integrals/engine/twelblk.h"
 #include "integrals/setup/settings.h"
 
 namespace xal {
@@ -37,6 +38,12 @@ using i64 = std::int64_t;
 struct Cls {
   int t;
   i64 Lb, Lk, Lt, nq, lb, lk, tb, tk, Mb, Mk, Mb1, Mk1, tI, tJ, tL, s, pij, pkl, gb, gk, g, F;
+  // The engine keeps [e0|f0] wide (integrals/engine/twelblk.h): the
+  // contracted buffer and the bra recurrence's work take twice the words,
+  // the bra results only the class's components (nab of the bra shells,
+  // ket functions above the lowest needed group: lk - Mk0).
+  bool wide;
+  i64 nab, Mk0;
 };
 
 Cls classify(const QuartetShape& q, int t) {
@@ -69,6 +76,9 @@ Cls classify(const QuartetShape& q, int t) {
   k.g = k.gb * k.gk;
   static constexpr int kF[5] = {1, 1, 6, 9, 45};
   k.F = kF[std::clamp(t, 1, 4)];
+  k.wide = twel_wide(t == 1 ? "fock" : "", int(k.Lt), int(k.s), int(k.g));
+  k.nab = i64(angn(q.c[0])) * angn(q.c[1]);
+  k.Mk0 = tri3(mk - 1);
   return k;
 }
 
@@ -83,7 +93,7 @@ void buffers(const Cls& k, i64& r1, i64& r2) {
   else if (t == 4)
     base = g * std::max(54 * nq, 10 * pp) + 55 * k.tb * k.tk;
   else
-    base = g * (nq + pp);
+    base = g * (nq + (k.wide ? 2 : 1) * pp);
   if (k.Lt <= 2) {
     r1 = base + 2;
     r2 = 0;
@@ -131,6 +141,7 @@ void buffers(const Cls& k, i64& r1, i64& r2) {
 
 i64 transfer_words(const Cls& k) {
   const i64 P = std::max(k.lb, k.lk) * std::max(k.tJ, k.tL);
+  if (k.wide) return 2 * P + k.nab * (k.lk - k.Mk0);
   const i64 f = k.t == 2 ? 6 : k.t == 3 ? 10 : 1;
   i64 V = f * (P + k.tI * k.Mb * k.lk);
   if (k.s >= 1) V += f * (P + k.tI * k.tJ * k.Mk);

@@ -30,6 +30,7 @@
 #include "integrals/setup/twotask.h"
 #include "tests/support/blockfix.h"
 #include "tests/support/libint_ref.h"
+#include "tests/support/osref.h"
 #include "tests/support/sphref.h"
 #include "tests/support/xaltest.h"
 
@@ -159,6 +160,18 @@ struct PoolWatch {
   }
 };
 
+// The libint2 shells of a quartet (contraction part of each), their types
+// and Cartesian counts.
+void ref_shells(const Molecule& m, const int sh[4], const int part[4], xaltest::RefShell r[4],
+                int type[4], int nf[4]) {
+  for (int k = 0; k < 4; ++k) {
+    const ShellSpec& s = m.shells[size_t(sh[k] - 1)];
+    type[k] = s.type;
+    nf[k] = (lof(s.type) + 1) * (lof(s.type) + 2) / 2;
+    r[k] = {lof(s.type), s.exps, s.coef[size_t(part[k])], m.centres[size_t(s.centre - 1)]};
+  }
+}
+
 // Every super-block of the task through calcint2: each unique (ij|kl) once,
 // equal to libint2 to 1e-12 of the largest element of its class (spherical
 // shells through the written-out tables of sphref.h); the pool
@@ -166,11 +179,16 @@ struct PoolWatch {
 // the pool (high-water mark over the first free word) within the set-up's
 // figure; the rebuilt values into out when given, each quartet under its
 // larger pair first.
-// Limits other than 1e-12 by class (shell types in batch order).
+// Limits other than 1e-12 by class (shell types in batch order); the
+// classes in exact against the long-double reference of osref.h instead
+// of libint2 (Cartesian shells; spherical ones through the tables in long
+// double, rounded after them).
 using ClassLimits = std::map<std::array<int, 4>, double>;
+using ClassSet = std::set<std::array<int, 4>>;
 
 void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd = "fock",
-               Rebuilt* out = nullptr, const ClassLimits& limits = {}, double base = 1.0e-12) {
+               Rebuilt* out = nullptr, const ClassLimits& limits = {}, double base = 1.0e-12,
+               const ClassSet& exact = {}) {
   SCOPED_TRACE("route " + std::to_string(route));
   const xal::TwelCom& r = xal::twelcom;
   const int ncs = int(m.shells.size());
@@ -222,11 +240,22 @@ void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd =
           for (int k = 0; k < 4; ++k)
             std::tie(shg[k], part[k]) = t.shell_of_offset(labels[size_t(4 * (G * e + g) + k)]);
           for (int k = 0; k < 4; ++k) EXPECT_EQ(shg[k], sh[k]);
-          std::vector<double> want = ref_quartet(m, sh, part);
-          ASSERT_EQ(int(want.size()), qsize);
           int nf[4];
           for (int k = 0; k < 4; ++k) nf[k] = c[size_t(k)] == 3 ? 4 : (lof(c[size_t(k)]) + 1) * (lof(c[size_t(k)]) + 2) / 2;
-          want = xaltest::sph_apply(want, c.data(), nf);
+          std::vector<double> want;
+          if (exact.count(c)) {
+            xaltest::RefShell r[4];
+            int type[4], nc[4];
+            ref_shells(m, sh, part, r, type, nc);
+            std::vector<long double> x = xaltest::ref_eri_ld(r[0], r[1], r[2], r[3]);
+            ASSERT_EQ(int(x.size()), qsize);
+            x = xaltest::sph_apply(std::move(x), c.data(), nf);
+            want.assign(x.begin(), x.end());
+          } else {
+            want = ref_quartet(m, sh, part);
+            ASSERT_EQ(int(want.size()), qsize);
+            want = xaltest::sph_apply(want, c.data(), nf);
+          }
           for (int k = 0; k < 4; ++k) EXPECT_EQ(labels[size_t(4 * nq * G + k)], nf[k]);
           std::vector<double>* keep = nullptr;
           const bool swap = ij < kl;
@@ -262,18 +291,6 @@ void check_all(BlockDriver& t, const Molecule& m, int route, const char* scrwd =
 }
 
 // ---- First-derivative ("forc") batches --------------------------------
-
-// The libint2 shells of a quartet (contraction part of each), their types
-// and Cartesian counts.
-void ref_shells(const Molecule& m, const int sh[4], const int part[4], xaltest::RefShell r[4],
-                int type[4], int nf[4]) {
-  for (int k = 0; k < 4; ++k) {
-    const ShellSpec& s = m.shells[size_t(sh[k] - 1)];
-    type[k] = s.type;
-    nf[k] = (lof(s.type) + 1) * (lof(s.type) + 2) / 2;
-    r[k] = {lof(s.type), s.exps, s.coef[size_t(part[k])], m.centres[size_t(s.centre - 1)]};
-  }
-}
 
 // The twelve derivatives (Ax Ay Az Bx .. Dz) of (ab|cd) over four shells,
 // each in batch order (shell 4 fastest), spherical shells through the
@@ -600,22 +617,24 @@ Molecule pair_gh(bool spherical) {
            {spherical ? 12 : 9, 2, {1.3, 0.4}, {{0.6, 0.5}}}}};
 }
 
-// Every class within 1e-12 of libint2 but (hg|hg) with both pairs across
-// the centres: 3.2e-12 of its largest (spherical 1.3e-11), where a
-// long-double recursion and horizontal recurrence put us at 2.4e-12 and
-// libint2 at 8e-13: the floor of a horizontal recurrence over 1.8 bohr on
-// [e0|f0] rounded to double. With the transfer in double the classes with
-// (hg| lost up to 1.0e-10 of their largest (spherical 7.4e-10).
+// Every class within 1e-12 of its largest element, both routes, Cartesian
+// and spherical; (hg|hg) with both pairs across the centres against the
+// long-double reference, since libint2 is itself 8.0e-13 of the largest
+// off it (9.2e-12 through the spherical tables). With [e0|f0] rounded to
+// double before the digestion and the horizontal recurrence, (hg|hg) was
+// 2.4e-12 from the long-double reference (spherical 5.8e-12); with the
+// transfer in double the classes with (hg| lost up to 1.0e-10 of their
+// largest against libint2 (spherical 7.4e-10).
 TEST_F(BlockDriver, GAndHCentresMatchLibint) {
   xaltest::alloc_pool(3200000);
-  const ClassLimits limits = {{{9, 8, 9, 8}, 5.0e-12}, {{12, 11, 12, 11}, 2.5e-11}};
+  const ClassSet exact = {{9, 8, 9, 8}, {12, 11, 12, 11}};
   for (bool spherical : {false, true}) {
     for (int route : {1, 2}) {
       SCOPED_TRACE(std::string(spherical ? "spherical" : "Cartesian") + " route " +
                    std::to_string(route));
       lay_out(pair_gh(spherical));
       task(route, 3000000);
-      check_all(*this, mol, route, "fock", nullptr, limits);
+      check_all(*this, mol, route, "fock", nullptr, {}, 1.0e-12, exact);
     }
   }
 }

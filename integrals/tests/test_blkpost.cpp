@@ -7,12 +7,15 @@
 //                         before every block
 //  Blkpost.Pieces         posmap, pairexp and hrrstep edge cases
 //  Blkpost.CopyWithSpShells  the s parts of sp shells in the copy path
+//  DoubleDouble.StepsAgainstQuad  the double-double steps of the wide
+//                         classes against quad precision
 //  Classes/BlkpostRefusal  lower shell first in a recurrence pair, sp shells
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "integrals/engine/blkwork.h"
 #include "integrals/engine/boys.h"
 #include "integrals/engine/datlog.h"
+#include "integrals/engine/ddvec.h"
 #include "integrals/engine/digest.h"
 #include "integrals/engine/qrtclass.h"
 #include "integrals/engine/spdig.h"
@@ -411,6 +415,51 @@ struct PostRefusal {
 
 class BlkpostRefusal : public xaltest::StateJob,
                        public ::testing::WithParamInterface<PostRefusal> {};
+
+// a x + z on double-double values whose low parts matter (x and z of
+// opposite signs, cancelling to about 1e-6 of their size, lengths around
+// the vector width), the store and add of long double values, each within
+// 4e-32 of the value's size against quad precision; the rounding to double
+// is the nearest double.
+TEST(DoubleDouble, StepsAgainstQuad) {
+  using Q = __float128;
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> u(0.5, 2.0);
+  for (int n : {1, 3, 4, 5, 17}) {
+    std::vector<double> a(n), xh(n), xl(n), zh(n), zl(n), yh(n), yl(n), out(n);
+    std::vector<Q> want(n);
+    for (int v = 0; v < n; ++v) {
+      a[v] = u(rng) * (v % 2 ? -1.7 : 1.3);
+      xh[v] = u(rng);
+      xl[v] = xh[v] * 1e-17 * (u(rng) - 1.2);
+      const Q ax = Q(a[v]) * (Q(xh[v]) + Q(xl[v]));
+      zh[v] = -double(ax) * (1 + 1e-6 * u(rng));
+      zl[v] = zh[v] * 1e-17 * (u(rng) - 1.1);
+      want[v] = ax + (Q(zh[v]) + Q(zl[v]));
+    }
+    xal::dd_axpz({yh.data(), yl.data()}, a.data(), {xh.data(), xl.data()},
+                 {zh.data(), zl.data()}, n);
+    xal::dd_copy(xal::DDv{yh.data(), yl.data()}, out.data(), n);
+    for (int v = 0; v < n; ++v) {
+      const Q got = Q(yh[v]) + Q(yl[v]), size = Q(std::abs(xh[v] * a[v]));
+      EXPECT_LE(double((got > want[v] ? got - want[v] : want[v] - got) / size), 4e-32) << n << " " << v;
+      EXPECT_EQ(out[v], double(want[v])) << n << " " << v;
+    }
+  }
+  // Store, then add, long double values into places 2 and 4 of five.
+  std::vector<double> th(5, 9.0), tl(5, 9.0);
+  const long double p1[2] = {1.0L / 3, -2.0L / 7}, p2[2] = {5.0L / 11, 1.0L / 13};
+  const int list[2] = {2, 4};
+  xal::dd_scatter(true, 2, p1, {th.data(), tl.data()}, list);
+  xal::dd_scatter(false, 2, p2, {th.data(), tl.data()}, list);
+  EXPECT_EQ(th[0], 9.0);
+  EXPECT_EQ(th[2], 9.0);
+  for (int k = 0; k < 2; ++k) {
+    const Q got = Q(th[size_t(list[k] - 1)]) + Q(tl[size_t(list[k] - 1)]);
+    const Q sum = Q(k ? p1[1] : p1[0]) + Q(k ? p2[1] : p2[0]);
+    EXPECT_LE(double(got > sum ? got - sum : sum - got), 1e-32) << k;
+  }
+}
 
 TEST_P(BlkpostRefusal, Stops) {
   const PostRefusal& r = GetParam();

@@ -1,11 +1,16 @@
-// The two reference paths of the test support agree: libint2 in the
-// program's conventions against the closed-form reference, l = 0..5.
+// The reference paths of the test support agree: libint2 in the program's
+// conventions against the closed-form reference, l = 0..5; libint2's
+// contracted two-electron quartets against the long-double reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "tests/support/gauss_ref.h"
 #include "tests/support/libint_ref.h"
+#include "tests/support/osref.h"
 
 namespace {
 
@@ -96,6 +101,31 @@ TEST(RefSupport, SpecialValues) {
   EXPECT_NEAR(d[3 * 6 + 3] * 4 * a * 4 * a, 1.0, 1e-14);  // <xy|xy> = 1/(16 a^2)
   EXPECT_NEAR(xaltest::boys_series(0, 0.0L), 1.0L, 1e-18L);
   EXPECT_NEAR(double(xaltest::boys_series(0, 40.0L)), 0.5 * std::sqrt(M_PI / 40.0), 1e-16);
+}
+
+// Contracted (ab|cd) on four centres, two primitives on some shells,
+// from s to h: the component order, the coefficients and the binomial
+// move to B and D against libint2, within 1e-13 of each block's largest.
+TEST(RefSupport, LongDoubleEriMatchesLibint) {
+  const xaltest::Vec3 C = {0.7, 0.5, -0.2}, D = {-0.1, -0.6, 0.3};
+  auto sh = [](int l, std::vector<double> e, std::vector<double> c, xaltest::Vec3 at) {
+    return xaltest::RefShell{l, std::move(e), std::move(c), at};
+  };
+  const std::array<int, 4> classes[] = {{0, 0, 0, 0}, {1, 0, 1, 1}, {2, 1, 0, 2},
+                                        {3, 2, 2, 1}, {2, 2, 3, 3}, {5, 1, 4, 0}};
+  for (const auto& l : classes) {
+    const xaltest::RefShell a = sh(l[0], {1.1, 0.35}, {0.4, 0.7}, kA), b = sh(l[1], {0.8}, {1.0}, kB),
+                            c = sh(l[2], {1.6, 0.5}, {0.3, 0.8}, C), d = sh(l[3], {0.6}, {1.0}, D);
+    const std::vector<double> want = xaltest::ref_eri(a, b, c, d);
+    const std::vector<long double> got = xaltest::ref_eri_ld(a, b, c, d);
+    ASSERT_EQ(got.size(), want.size());
+    double big = 0.0, err = 0.0;
+    for (size_t i = 0; i < got.size(); ++i) {
+      big = std::max(big, std::abs(want[i]));
+      err = std::max(err, std::abs(double(got[i]) - want[i]));
+    }
+    EXPECT_LE(err, 1e-13 * big) << l[0] << l[1] << l[2] << l[3] << " largest " << big;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tests/support/osref.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "tests/support/gauss_ref.h"
 
@@ -80,6 +82,105 @@ int Reference::first_nonzero(const Triple &t) {
     if (t[u] > 0)
       return u;
   return -1;
+}
+
+namespace {
+
+// One pair's binomial terms: for every function b of the second shell, the
+// raises k of the first shell's powers with weight prod_u C(b_u, k_u)
+// (A - B)_u^(b_u - k_u).
+struct Raise {
+  Triple k;
+  ld w;
+};
+std::vector<std::vector<Raise>> raises(int lb, const Vec3 &A, const Vec3 &B) {
+  std::vector<std::vector<Raise>> out;
+  for (const auto &b : cart_powers(lb)) {
+    std::vector<Raise> r;
+    for (int x = 0; x <= b[0]; ++x)
+      for (int y = 0; y <= b[1]; ++y)
+        for (int z = 0; z <= b[2]; ++z) {
+          const int k[3] = {x, y, z};
+          ld w = 1;
+          for (int u = 0; u < 3; ++u) {
+            ld binom = 1;
+            for (int i = 0; i < k[u]; ++i) binom = binom * (b[size_t(u)] - i) / (i + 1);
+            w *= binom * std::pow(ld(A[size_t(u)]) - ld(B[size_t(u)]), b[size_t(u)] - k[u]);
+          }
+          r.push_back({{x, y, z}, w});
+        }
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+// The triples of total degree lo..hi and a dense index over them.
+struct Triples {
+  std::vector<Triple> list;
+  std::vector<int> at;
+  int side;
+  Triples(int lo, int hi) : at(size_t((hi + 1) * (hi + 1) * (hi + 1)), -1), side(hi + 1) {
+    for (int l = lo; l <= hi; ++l)
+      for (const auto &t : cart_powers(l)) {
+        at[size_t((t[0] * side + t[1]) * side + t[2])] = int(list.size());
+        list.push_back({t[0], t[1], t[2]});
+      }
+  }
+  size_t of(const Triple &a, const Triple &k) const {
+    return size_t(at[size_t(((a[0] + k[0]) * side + a[1] + k[1]) * side + a[2] + k[2])]);
+  }
+};
+
+} // namespace
+
+std::vector<ld> ref_eri_ld(const RefShell &a, const RefShell &b, const RefShell &c,
+                           const RefShell &d) {
+  const auto pa = cart_powers(a.l), pc = cart_powers(c.l);
+  const auto rb = raises(b.l, a.c, b.c), rd = raises(d.l, c.c, d.c);
+  const size_t na = pa.size(), nb = rb.size(), nc = pc.size(), nd = rd.size();
+  const Triples te(a.l, a.l + b.l), tf(c.l, c.l + d.l);
+  const size_t ne = te.list.size(), nf = tf.list.size();
+  std::vector<ld> out(na * nb * nc * nd, 0), E(ne * nf), T(na * nb * nf);
+  const ld pi = 3.141592653589793238462643383279502884L;
+  auto norm = [&](const RefShell &s, size_t i) {
+    return s.coefs[i] * std::pow(2 * ld(s.exps[i]) / pi, 0.75L);
+  };
+  for (size_t i = 0; i < a.exps.size(); ++i)
+    for (size_t j = 0; j < b.exps.size(); ++j)
+      for (size_t k = 0; k < c.exps.size(); ++k)
+        for (size_t l = 0; l < d.exps.size(); ++l) {
+          Quartet q;
+          for (size_t u = 0; u < 3; ++u) {
+            q.A[u] = a.c[u];
+            q.B[u] = b.c[u];
+            q.C[u] = c.c[u];
+            q.D[u] = d.c[u];
+          }
+          q.alpha = a.exps[i];
+          q.beta = b.exps[j];
+          q.gamma = c.exps[k];
+          q.delta = d.exps[l];
+          Reference ref(q);
+          for (size_t e = 0; e < ne; ++e)
+            for (size_t f = 0; f < nf; ++f) E[e * nf + f] = ref(te.list[e], tf.list[f]);
+          std::fill(T.begin(), T.end(), ld(0));
+          for (size_t x = 0; x < na; ++x)
+            for (size_t y = 0; y < nb; ++y)
+              for (const Raise &r : rb[y]) {
+                const ld *row = &E[te.of({pa[x][0], pa[x][1], pa[x][2]}, r.k) * nf];
+                for (size_t f = 0; f < nf; ++f) T[(x * nb + y) * nf + f] += r.w * row[f];
+              }
+          const ld cw = norm(a, i) * norm(b, j) * norm(c, k) * norm(d, l);
+          for (size_t xy = 0; xy < na * nb; ++xy)
+            for (size_t z = 0; z < nc; ++z)
+              for (size_t t = 0; t < nd; ++t) {
+                ld s = 0;
+                for (const Raise &r : rd[t])
+                  s += r.w * T[xy * nf + tf.of({pc[z][0], pc[z][1], pc[z][2]}, r.k)];
+                out[(xy * nc + z) * nd + t] += cw * s;
+              }
+        }
+  return out;
 }
 
 } // namespace xaltest

@@ -7,6 +7,9 @@
 #pragma once
 #include <array>
 #include <map>
+#include <vector>
+
+#include "tests/support/libint_ref.h"
 
 namespace xaltest {
 
@@ -30,5 +33,13 @@ class Reference {
   std::array<long double, 3> pa_, wp_, qc_, wq_;
   std::map<long, long double> memo_;
 };
+
+// Contracted (ab|cd) over four Cartesian shells in long double, laid out
+// as ref_eri lays them out (program component order, a slowest, d
+// fastest; coefficients times (2a/pi)^(3/4)): [e0|f0] of each primitive
+// quartet from Reference, moved to B and D by the binomial expansion
+// (x - B)^j = sum_k C(j, k) (x - A)^k (A - B)^(j - k), no recurrence.
+std::vector<long double> ref_eri_ld(const RefShell& a, const RefShell& b, const RefShell& c,
+                                    const RefShell& d);
 
 }  // namespace xaltest

@@ -100,7 +100,10 @@ std::vector<std::vector<double>> sph_rows(int type) {
   return m;
 }
 
-std::vector<double> sph_apply(std::vector<double> X, const int type[4], int n[4]) {
+namespace {
+
+template <class T>
+std::vector<T> apply_tables(std::vector<T> X, const int type[4], int n[4]) {
   for (int t = 0; t < 4; ++t) {
     if (!sph(type[t])) continue;
     const std::vector<std::vector<double>> M = sph_rows(type[t]);
@@ -108,7 +111,7 @@ std::vector<double> sph_apply(std::vector<double> X, const int type[4], int n[4]
     size_t left = 1, right = 1;
     for (int k = 0; k < t; ++k) left *= size_t(n[k]);
     for (int k = t + 1; k < 4; ++k) right *= size_t(n[k]);
-    std::vector<double> Y(left * rows * right, 0.0);
+    std::vector<T> Y(left * rows * right, T(0));
     for (size_t a = 0; a < left; ++a)
       for (size_t r = 0; r < rows; ++r)
         for (size_t c = 0; c < cols; ++c)
@@ -119,6 +122,15 @@ std::vector<double> sph_apply(std::vector<double> X, const int type[4], int n[4]
     n[t] = int(rows);
   }
   return X;
+}
+
+}  // namespace
+
+std::vector<double> sph_apply(std::vector<double> X, const int type[4], int n[4]) {
+  return apply_tables(std::move(X), type, n);
+}
+std::vector<long double> sph_apply(std::vector<long double> X, const int type[4], int n[4]) {
+  return apply_tables(std::move(X), type, n);
 }
 
 }  // namespace xaltest

@@ -29,6 +29,8 @@ int nfun(int type);
 std::vector<std::vector<double>> sph_rows(int type);
 // The tables applied to every spherical index of a block with index 4
 // fastest; n: the sizes, Cartesian in, final out.
+// The long-double form sums in long double.
 std::vector<double> sph_apply(std::vector<double> X, const int type[4], int n[4]);
+std::vector<long double> sph_apply(std::vector<long double> X, const int type[4], int n[4]);
 
 }  // namespace xaltest
