@@ -58,14 +58,16 @@ void transfer(BlockState& st, KernelT<V, O> kernel, bool ket_to_bra, O* recef, i
 // Where the entries of the levels live (TrfLevelT's inef): entry e of row l
 // at level k in recef where the class keeps it, else at its row's base in
 // the level buffer.
-template <bool kKetToBra>
+template <bool kKetToBra, class V = double>
 struct EntryMap {
-  double* ef;  // null: everything in the level buffers
+  V* ef;  // null: everything in the level buffers
   std::ptrdiff_t nn, NIJ;
   int NB, xlow, g0, L;
 
-  EntryMap(const BlockState& st, const TrfLevel& lv, double* recef, int nij, int nkl)
-      : ef(lv.inef ? recef : nullptr), nn(lv.n), NIJ(nij), NB(kKetToBra ? nkl : nij) {
+  template <class O>
+  EntryMap(const BlockState& st, const TrfLevelT<V>& lv, O* recef, int nij, int nkl)
+      : ef(nullptr), nn(lv.n), NIJ(nij), NB(kKetToBra ? nkl : nij) {
+    if constexpr (std::is_same_v<V, O>) ef = lv.inef ? recef : nullptr;
     const QrtClass& q = st.qrtclass;
     xlow = kKetToBra ? q.MIJ : q.MKL;
     g0 = c3((kKetToBra ? q.MKL : q.MIJ) - 1) + 1;
@@ -252,42 +254,62 @@ template <bool kKetToBra, class V, class O = double>
   const LogicTables& t = logtab;
   const int K = st.trflev;
   const std::ptrdiff_t nn = lv.n;
-  if (nn == 1) {
+  // One quartet: the scalar pass over the level buffers and the copy are
+  // cheaper than finding each entry in recef.
+  if (nn == 1 && !lv.inef) {
     level_route1_one<kKetToBra>(st, lv, C, R, kappa);
     copy_level<kKetToBra>(st, lv, recef, NIJ, NKL, false);
     return;
   }
-  const int e0 = t.c3prev[lv.lmin] + 1, e1 = t.c3tab[lv.lmax];
-  auto kap = [&](int u, int g) { return kappa + nn * ((u - 1) + 3 * std::ptrdiff_t(g - 1)); };
-  for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
-    const int u = t.dirlst[l], tl = t.lowlst[l], t2 = t.idlow[tl][u];
-    const V* cu = C + nn * (u - 1);
-    const V* s1 = lv.s1 + nn * std::ptrdiff_t(tl - 1) * lv.len1;
-    const V* s2 = t2 > 0 ? lv.s2 + nn * std::ptrdiff_t(t2 - 1) * lv.len2 : nullptr;
-    const V* kt = kap(u, tl);
-    V* o = lv.out + nn * std::ptrdiff_t(l - 1) * lv.len;
-    for (int e = e0; e <= e1; ++e) {
-      const V* a = s1 + nn * (e - 1);
-      const V* up = s1 + nn * (t.idup[e][u] - 1);
-      V* oe = o + nn * (e - 1);
-      const bool low = t.nxyz[e][u] > 0;
-      const V* ke = low ? kap(u, e) : nullptr;
-      const V* lo = low ? s1 + nn * (t.idlow[e][u] - 1) : nullptr;
-      const V* c = s2 ? s2 + nn * (e - 1) : nullptr;
-      if (low) {
-        if (s2) {
-          route1_entry<kKetToBra, true, true>(oe, cu, a, up, R, ke, lo, kt, c, nn);
-        } else {
-          route1_entry<kKetToBra, true, false>(oe, cu, a, up, R, ke, lo, kt, c, nn);
-        }
-      } else if (s2) {
-        route1_entry<kKetToBra, false, true>(oe, cu, a, up, R, ke, lo, kt, c, nn);
+  const EntryMap<kKetToBra, V> map(st, lv, recef, NIJ, NKL);
+  // kIn: the entries the class keeps are found in recef, else all in the
+  // level buffers (and copied after).
+  auto levels = [&](auto in) __attribute__((always_inline)) {
+    constexpr bool kIn = decltype(in)::value;
+    auto at = [&](int k, int l, int e, auto* row) __attribute__((always_inline)) {
+      if constexpr (kIn) {
+        return map.at(k, l, e, row);
       } else {
-        route1_entry<kKetToBra, false, false>(oe, cu, a, up, R, ke, lo, kt, c, nn);
+        return row + nn * (e - 1);
+      }
+    };
+    const int e0 = t.c3prev[lv.lmin] + 1, e1 = t.c3tab[lv.lmax];
+    auto kap = [&](int u, int g) { return kappa + nn * ((u - 1) + 3 * std::ptrdiff_t(g - 1)); };
+    for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
+      const int u = t.dirlst[l], tl = t.lowlst[l], t2 = t.idlow[tl][u];
+      const V* cu = C + nn * (u - 1);
+      const V* s1 = lv.s1 + nn * std::ptrdiff_t(tl - 1) * lv.len1;
+      const V* s2 = t2 > 0 ? lv.s2 + nn * std::ptrdiff_t(t2 - 1) * lv.len2 : nullptr;
+      const V* kt = kap(u, tl);
+      V* o = lv.out + nn * std::ptrdiff_t(l - 1) * lv.len;
+      for (int e = e0; e <= e1; ++e) {
+        const V* a = at(K - 1, tl, e, s1);
+        const V* up = at(K - 1, tl, t.idup[e][u], s1);
+        V* oe = at(K, l, e, o);
+        const bool low = t.nxyz[e][u] > 0;
+        const V* ke = low ? kap(u, e) : nullptr;
+        const V* lo = low ? at(K - 1, tl, t.idlow[e][u], s1) : nullptr;
+        const V* c = s2 ? at(K - 2, t2, e, s2) : nullptr;
+        if (low) {
+          if (s2) {
+            route1_entry<kKetToBra, true, true>(oe, cu, a, up, R, ke, lo, kt, c, nn);
+          } else {
+            route1_entry<kKetToBra, true, false>(oe, cu, a, up, R, ke, lo, kt, c, nn);
+          }
+        } else if (s2) {
+          route1_entry<kKetToBra, false, true>(oe, cu, a, up, R, ke, lo, kt, c, nn);
+        } else {
+          route1_entry<kKetToBra, false, false>(oe, cu, a, up, R, ke, lo, kt, c, nn);
+        }
       }
     }
+  };
+  if (lv.inef) {
+    levels(std::true_type{});
+  } else {
+    levels(std::false_type{});
+    copy_level<kKetToBra>(st, lv, recef, NIJ, NKL, false);
   }
-  copy_level<kKetToBra>(st, lv, recef, NIJ, NKL, false);
 }
 
 }  // namespace
@@ -314,8 +336,8 @@ void trfbk2(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recs
   transfer(st, trfbk2k, false, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa, inef);
 }
 void trfbk1(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recsum, int tsize,
-            const double* C, const double* R, const double* kappa) {
-  transfer(st, trfbk1k, false, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
+            const double* C, const double* R, const double* kappa, bool inef) {
+  transfer(st, trfbk1k, false, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa, inef);
 }
 void trfkb2(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recsum, int tsize,
             const double* C, const double* R, const double* kappa, bool inef) {
@@ -343,8 +365,8 @@ void trfext(BlockState& st, bool ket_to_bra, long double* recef, int NIJ, int NK
   transfer_ext(st, ket_to_bra, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
 }
 void trfkb1(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recsum, int tsize,
-            const double* C, const double* R, const double* kappa) {
-  transfer(st, trfkb1k, true, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
+            const double* C, const double* R, const double* kappa, bool inef) {
+  transfer(st, trfkb1k, true, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa, inef);
 }
 
 }  // namespace xal

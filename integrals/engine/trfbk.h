@@ -38,23 +38,23 @@ struct BlockState;
 int twel_order_count(std::string_view word, int LT);
 
 // Drivers: bra to ket (cases with the bra built; nothing when LKL < 2) and
-// ket to bra (nothing when LIJ < 2), route 2 and route 1. Route 2 with inef:
+// ket to bra (nothing when LIJ < 2), route 2 and route 1. With inef:
 // level 1 holds only the functions above NIJ (NKL), the others are read
 // from recef (see TrfLevelT).
 void trfbk2(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recsum, int tsize,
             const double* C, const double* R, const double* kappa, bool inef = false);
 void trfbk1(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recsum, int tsize,
-            const double* C, const double* R, const double* kappa);
+            const double* C, const double* R, const double* kappa, bool inef = false);
 void trfkb2(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recsum, int tsize,
             const double* C, const double* R, const double* kappa, bool inef = false);
 void trfkb1(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recsum, int tsize,
-            const double* C, const double* R, const double* kappa);
+            const double* C, const double* R, const double* kappa, bool inef = false);
 
 // One level K = trflev of a transfer: the buffers of levels K-2 (s2;
 // not read for K = 2), K-1 (s1) and K (out), each with one row of len values
 // per transferred-side function (n values per entry), and the built-side
 // group range lmin-1 .. lmax-1.
-// With inef (route 2 in double), the entries the class keeps live in recef
+// With inef (the double road), the entries the class keeps live in recef
 // itself, read and written there by the kernels without a copy: level 1's
 // built-side functions 1..NIJ of the bra (NKL of the ket) as the recursion
 // copied them, and each later level's entries where its copy would go.

@@ -236,10 +236,6 @@ bool twel_wide(std::string_view word, int LT, int nsp, int ncomb) {
   return word == "fock" && twel_extended(word, LT) && nsp == 0 && ncomb == 1;
 }
 
-void recopy0(const QrtClass& q, const double* recm, double* recef, int n, int lt, int mode) {
-  copy0(q, recm, recef, n, lt, mode);
-}
-
 void trfprep(const double* recm, double* recsum, int n, int lt, int L, int first) {
   prep(recm, recsum, n, lt, L, first);
 }
@@ -275,6 +271,10 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
     x.emplace(q, ql, r1, n, lt, tsize);
     for (idx i = 0; i < idx(n) * L; ++i) x->recm[i] = w.recm[i];
   }
+  // The transfer reads the built side's level 1 from recef and writes the
+  // entries the class keeps there, except on route 1's short lists (one-atom
+  // jobs), where its level buffers and a copy are cheaper.
+  const bool inef = !r1 || n > 16;
   // One side's recursion and its copy (mode 1 bra, 2 ket).
   auto side = [&](int mode) {
     const bool b = mode == 1;
@@ -292,9 +292,9 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
       }
     } else {
       // Order 0 of the class's functions straight into recef (no copy),
-      // except on the side whose functions route 1's transfer takes from
-      // recm.
-      const bool copy = r1 && (icase <= 2) == b;
+      // except on the built side of a short route-1 list, whose transfer
+      // takes them from recm.
+      const bool copy = !inef && (icase <= 2) == b;
       const int nz = copy ? 0 : b ? q.NIJ : q.NKL;
       const idx zs = b ? idx(n) : idx(n) * q.NIJ;
       if (r1) {
@@ -302,7 +302,7 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
       } else {
         recvrr2(w.recm, n, lt, L, v, X, Y, c, r[0], w.recef, zs, nz);
       }
-      if (copy) recopy0(q, w.recm, w.recef, n, lt, mode);
+      if (copy) copy0(q, w.recm, w.recef, n, lt, mode);
     }
   };
   auto bra = [&] { side(1); };
@@ -333,21 +333,20 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
       }
     }
   } else if (icase <= 2) {
-    // Route 2 reads the built side's functions that recef holds from there.
     if (q.LKL > 1) {
-      trfprep(w.recm, w.recsum, n, lt, L, r1 ? 1 : q.NIJ + 1);
+      trfprep(w.recm, w.recsum, n, lt, L, inef ? q.NIJ + 1 : 1);
       if (r1) {
-        trfbk1(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm);
+        trfbk1(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm, inef);
       } else {
-        trfbk2(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm, true);
+        trfbk2(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm, inef);
       }
     }
   } else if (q.LIJ > 1) {
-    trfprep(w.recm, w.recsum, n, lt, L, r1 ? 1 : q.NKL + 1);
+    trfprep(w.recm, w.recsum, n, lt, L, inef ? q.NKL + 1 : 1);
     if (r1) {
-      trfkb1(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm);
+      trfkb1(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm, inef);
     } else {
-      trfkb2(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm, true);
+      trfkb2(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm, inef);
     }
   }
 }

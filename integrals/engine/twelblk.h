@@ -71,9 +71,6 @@ void recvrr2(double* recm, int n, int lt, int L, int v, const double* X, const d
 // by stride s).
 void recvstep(double* out, const double* src, const double* X, const double* Y, int n, int s,
               int M);
-// Order 0 into recef: mode 1 bra functions 2..NIJ, mode 2 ket 2..NKL of
-// class q.
-void recopy0(const QrtClass& q, const double* recm, double* recef, int n, int lt, int mode);
 // First transfer level: recsum(., g) = recm(., 1, g), g = first..c3(L).
 void trfprep(const double* recm, double* recsum, int n, int lt, int L, int first = 1);
 

@@ -68,7 +68,7 @@ struct TransferRun {
 
 // Sets up the class, fills level 1 and the coefficients from the reference,
 // runs the transfer and returns recef with the reference values of the
-// entries that the transfer owns. inef (route 2): level 1's functions up to
+// entries that the transfer owns. inef: level 1's functions up to
 // the built side's count in recef only, the level buffer's NaN there.
 TransferRun run_transfer(xal::BlockState& st, std::array<int, 4> codes, const char* word,
                          bool ket_to_bra, int route, const std::vector<Quartet>& qs,
@@ -144,7 +144,7 @@ TransferRun run_transfer(xal::BlockState& st, std::array<int, 4> codes, const ch
   st.taskwd = word;
   if (route == 1) {
     (ket_to_bra ? xal::trfkb1 : xal::trfbk1)(st, out.recef.data(), NIJ, NKL, n, recsum.data(),
-                                             tsize, C.data(), R.data(), kap);
+                                             tsize, C.data(), R.data(), kap, inef);
   } else {
     (ket_to_bra ? xal::trfkb2 : xal::trfbk2)(st, out.recef.data(), NIJ, NKL, n, recsum.data(),
                                              tsize, C.data(), R.data(), kap, inef);
@@ -184,14 +184,14 @@ TEST_F(Transfer, MatchesReference) {
       {"(dd|pp) field derivatives", {4, 4, 2, 2}, "shif", false, -1},
   };
   for (const Case& c : cases) {
-    for (int route : {1, 2, 3})
+    for (int route : {1, 2})
+    for (bool inef : {false, true})
     for (int nq : {3, 1}) {
-      // 3: route 2 with level 1 partly in recef.
-      SCOPED_TRACE(std::string(c.why) + ", route " + std::to_string(route) + ", " +
-                   std::to_string(nq) + " quartets");
-      const auto qs = quartets(nq, route >= 2);
-      const TransferRun r =
-          run_transfer(st, c.codes, c.word, c.ket_to_bra, std::min(route, 2), qs, route == 3);
+      SCOPED_TRACE(std::string(c.why) + ", route " + std::to_string(route) +
+                   (inef ? ", level 1 partly in recef, " : ", ") + std::to_string(nq) +
+                   " quartets");
+      const auto qs = quartets(nq, route == 2);
+      const TransferRun r = run_transfer(st, c.codes, c.word, c.ket_to_bra, route, qs, inef);
       double big = 0;
       int owned = 0;
       for (std::size_t k = 0; k < r.ref.size(); ++k) big = std::max(big, std::abs(r.ref[k]));
