@@ -17,16 +17,15 @@ std::int64_t qkey(int M, int m) { return std::int64_t(M) * (M - 1) / 2 + m; }
 }  // namespace
 
 int ndistinct(std::int64_t* list, int n) {
-  for (int a = 0; a < n - 1; ++a)
-    for (int b = a + 1; b < n; ++b)
-      if (list[b] < list[a]) {
-        const std::int64_t t = list[a];
-        list[a] = list[b];
-        list[b] = t;
-      }
+  // Insertion sort: the same order as an exchange sort, fewer moves.
+  for (int a = 1; a < n; ++a) {
+    const std::int64_t v = list[a];
+    int b = a;
+    for (; b > 0 && list[b - 1] > v; --b) list[b] = list[b - 1];
+    list[b] = v;
+  }
   int d = n > 0 ? 1 : 0;
-  for (int a = 1; a < n; ++a)
-    if (list[a] != list[a - 1]) ++d;
+  for (int a = 1; a < n; ++a) d += list[a] != list[a - 1];
   return d;
 }
 
@@ -54,17 +53,18 @@ void qrtlist(int bra, int ket, const int* ipairs, int ldb, int ij1, int ij2, int
       const int q = ipairs[(ket - 1) + std::size_t(ldb) * (v - 1)];
       const int* qimg = isympr + std::size_t(nsym) * (q - 1);
       const int M = p > q ? p : q, m = p > q ? q : p;
-      int J = 0, K = 0;
+      // The largest image as one key (hi, lo) in 64 bits: lexicographic
+      // order of the pair is the order of the key.
+      std::uint64_t top = 0;
       for (int k = 0; k < nsym; ++k) {
         const int a = pimg[k], b = qimg[k];
         hi[k] = a > b ? a : b;
         lo[k] = a > b ? b : a;
-        if (hi[k] > J || (hi[k] == J && lo[k] > K)) {
-          J = hi[k];
-          K = lo[k];
-        }
+        const std::uint64_t key = std::uint64_t(std::uint32_t(hi[k])) << 32 | std::uint32_t(lo[k]);
+        top = key > top ? key : top;
       }
-      if (J < M || (J == M && K <= m)) {
+      const std::uint64_t self = std::uint64_t(std::uint32_t(M)) << 32 | std::uint32_t(m);
+      if (top <= self) {
         ++kept;
         flags[t] = qrtmult(nsym, hi.data(), lo.data(), M, m);
       } else {
