@@ -42,14 +42,20 @@ struct Table {
   int count = 0;
   std::array<T, Cap> values{};
   std::array<Key, Cap> keys{};
+  static constexpr int kHintBits = 7;
+  mutable std::array<int, std::size_t(1) << kHintBits> hints{};  // last entry found per key hash
 
   // Entry index from 0, -1 when absent. A refused store has raised the
   // count past the capacity before the job stops; the search stays inside
   // the table (the fatal report itself stores its texts).
+  // Keys are unique in a table, so a remembered index that still holds the
+  // key is its entry; removals only make some hints miss.
   int find(Key k) const {
     const int n = count < Cap ? count : Cap;
+    int& h = hints[(k * 0x9E3779B97F4A7C15ULL) >> (64 - kHintBits)];
+    if (h < n && keys[std::size_t(h)] == k) return h;
     for (int i = 0; i < n; ++i)
-      if (keys[i] == k) return i;
+      if (keys[std::size_t(i)] == k) return h = i;
     return -1;
   }
   // Entry of a key to read; a missing key stops the job.

@@ -1,6 +1,10 @@
 #include "integrals/engine/blksph.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "framework/fatal.h"
+#include "framework/mxm.h"
 #include "framework/pool.h"
 #include "integrals/onel/sphtr.h"
 
@@ -53,13 +57,30 @@ void blksph(int nq, int ibat, int iscr, int t1, int t2, int t3, int t4, int f1, 
     fatalerr(1, "blksph", " spherical scratch too small", int(need));
   double* a = bl(ibat);
   double* scr = bl(iscr);
+  // Passes alternate between the batch and the scratch (each pass's output
+  // fits the scratch: sphscratch); one copy back at the end if needed.
+  double* cur = a;
+  double* other = scr;
   long s[4] = {n1, n2, n3, n4};
   for (int t = 0; t < 4; ++t) {
     long left = 1, right = 1;
     for (int k = 0; k < t; ++k) left *= s[k];
     for (int k = t + 1; k < 4; ++k) right *= s[k];
-    if (spherical(type[t])) blsph(type[t], t + 1, nq, a, scr, left, right);
-    s[t] = t < 3 ? nf[t] : s[t];
+    if (spherical(type[t])) {
+      const long inner = long(nq) * right;
+      if (type[t] == 4 && t == 0) {
+        sphtrd_lead(scr, a, inner);  // in place: cur is still a
+      } else {
+        sphtr_into(type[t], other, cur, inner, left);
+        std::swap(cur, other);
+      }
+    }
+    s[t] = t < 3 ? nf[t] : spherical(type[3]) ? sphcounts(type[3]).nsph : s[3];
+  }
+  if (cur != a) {
+    const long total = long(nq) * s[0] * s[1] * s[2] * s[3];
+    for (long off = 0; off < total; off += 1L << 30)
+      vcopy(cur + off, a + off, int(std::min(total - off, 1L << 30)));
   }
 }
 

@@ -14,19 +14,31 @@ constexpr int kMaxOps = 7;
 // Keys in 64 bits: M(M - 1)/2 passes 2^31 from M = 65537 on.
 std::int64_t qkey(int M, int m) { return std::int64_t(M) * (M - 1) / 2 + m; }
 
+// How many distinct values keys(0..n-1) holds (n at most kMaxOps + 1), by
+// comparisons only: no sort, no data-dependent branch.
+template <class K>
+int distinct(const K* keys, int n) {
+  int d = 0;
+  for (int a = 0; a < n; ++a) {
+    bool seen = false;
+    for (int b = 0; b < a; ++b) seen |= keys[b] == keys[a];
+    d += !seen;
+  }
+  return d;
+}
+
 }  // namespace
 
 int ndistinct(std::int64_t* list, int n) {
-  for (int a = 0; a < n - 1; ++a)
-    for (int b = a + 1; b < n; ++b)
-      if (list[b] < list[a]) {
-        const std::int64_t t = list[a];
-        list[a] = list[b];
-        list[b] = t;
-      }
+  // Insertion sort: the same order as an exchange sort, fewer moves.
+  for (int a = 1; a < n; ++a) {
+    const std::int64_t v = list[a];
+    int b = a;
+    for (; b > 0 && list[b - 1] > v; --b) list[b] = list[b - 1];
+    list[b] = v;
+  }
   int d = n > 0 ? 1 : 0;
-  for (int a = 1; a < n; ++a)
-    if (list[a] != list[a - 1]) ++d;
+  for (int a = 1; a < n; ++a) d += list[a] != list[a - 1];
   return d;
 }
 
@@ -35,7 +47,7 @@ int qrtmult(int nsym, const int* hi, const int* lo, int M, int m) {
   std::array<std::int64_t, kMaxOps + 1> keys;
   keys[0] = qkey(M, m);
   for (int k = 0; k < nsym; ++k) keys[k + 1] = qkey(hi[k], lo[k]);
-  return ndistinct(keys.data(), nsym + 1);
+  return distinct(keys.data(), nsym + 1);
 }
 
 void qrtlist(int bra, int ket, const int* ipairs, int ldb, int ij1, int ij2, int kl1, int kl2,
@@ -43,7 +55,12 @@ void qrtlist(int bra, int ket, const int* ipairs, int ldb, int ij1, int ij2, int
   kept = 0;
   if (ij2 < ij1) return;
   if (nsym > kMaxOps) fatalerr(1, "qrtlist", "more than 7 symmetry operations:", nsym);
-  std::array<int, kMaxOps> hi{}, lo{};
+  // Quartet keys (larger pair, smaller pair) in 64 bits: their order is
+  // the lexicographic order of the pairs. keys[0] the quartet's own.
+  auto key = [](int a, int b) {
+    return std::uint64_t(std::uint32_t(a > b ? a : b)) << 32 | std::uint32_t(a > b ? b : a);
+  };
+  std::array<std::uint64_t, kMaxOps + 1> keys{};
   std::size_t t = 0;
   for (int i = ij1; i <= ij2; ++i) {
     const int p = ipairs[(bra - 1) + std::size_t(ldb) * (i - 1)];
@@ -53,20 +70,15 @@ void qrtlist(int bra, int ket, const int* ipairs, int ldb, int ij1, int ij2, int
       if (flags[t] == 0) continue;
       const int q = ipairs[(ket - 1) + std::size_t(ldb) * (v - 1)];
       const int* qimg = isympr + std::size_t(nsym) * (q - 1);
-      const int M = p > q ? p : q, m = p > q ? q : p;
-      int J = 0, K = 0;
+      keys[0] = key(p, q);
+      std::uint64_t top = 0;  // the largest image
       for (int k = 0; k < nsym; ++k) {
-        const int a = pimg[k], b = qimg[k];
-        hi[k] = a > b ? a : b;
-        lo[k] = a > b ? b : a;
-        if (hi[k] > J || (hi[k] == J && lo[k] > K)) {
-          J = hi[k];
-          K = lo[k];
-        }
+        keys[std::size_t(k) + 1] = key(pimg[k], qimg[k]);
+        top = keys[std::size_t(k) + 1] > top ? keys[std::size_t(k) + 1] : top;
       }
-      if (J < M || (J == M && K <= m)) {
+      if (top <= keys[0]) {
         ++kept;
-        flags[t] = qrtmult(nsym, hi.data(), lo.data(), M, m);
+        flags[t] = distinct(keys.data(), nsym + 1);
       } else {
         flags[t] = 0;
       }

@@ -1,6 +1,8 @@
 #include "integrals/onel/sphtr.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 
 #include "framework/mxm.h"
 
@@ -61,60 +63,66 @@ constexpr Row kH[11] = {
     {kHu, {4, 11, 13}, {1, 1, -2}},
 };
 
-// One pass over a(inner, NC, outer) into work(inner, NS, outer): each output
-// run of inner values from its two or three inputs.
-template <int NC, int NS>
-void mid(const Row (&rows)[NS], double* work, const double* a, long inner, long outer) {
-  for (long m = 0; m < outer; ++m) {
-    const double* x = a + inner * NC * m;
-    for (int k = 0; k < NS; ++k) {
-      const Row& r = rows[k];
-      double* o = work + inner * (k + NS * m);
-      const double* x0 = x + inner * r.idx[0];
-      const double c0 = r.scale * r.coef[0];
-      if (r.coef[1] == 0.0) {
-        for (long j = 0; j < inner; ++j) o[j] = c0 * x0[j];
-        continue;
-      }
-      const double* x1 = x + inner * r.idx[1];
-      const double c1 = r.scale * r.coef[1];
-      if (r.coef[2] == 0.0) {
-        for (long j = 0; j < inner; ++j) o[j] = c0 * x0[j] + c1 * x1[j];
-        continue;
-      }
-      const double* x2 = x + inner * r.idx[2];
-      const double c2 = r.scale * r.coef[2];
-      for (long j = 0; j < inner; ++j) o[j] = c0 * x0[j] + c1 * x1[j] + c2 * x2[j];
-    }
+// Output k of one pass (rows fixed at compile time): a run of inner values
+// from its one, two or three inputs.
+template <const Row& R>
+[[gnu::always_inline]] inline void mid_row(double* __restrict o, const double* x, long inner) {
+  constexpr double c0 = R.scale * R.coef[0];
+  const double* x0 = x + inner * R.idx[0];
+  if constexpr (R.coef[1] == 0.0) {
+    for (long j = 0; j < inner; ++j) o[j] = c0 * x0[j];
+  } else if constexpr (R.coef[2] == 0.0) {
+    constexpr double c1 = R.scale * R.coef[1];
+    const double* x1 = x + inner * R.idx[1];
+    for (long j = 0; j < inner; ++j) o[j] = c0 * x0[j] + c1 * x1[j];
+  } else {
+    constexpr double c1 = R.scale * R.coef[1], c2 = R.scale * R.coef[2];
+    const double* x1 = x + inner * R.idx[1];
+    const double* x2 = x + inner * R.idx[2];
+    for (long j = 0; j < inner; ++j) o[j] = c0 * x0[j] + c1 * x1[j] + c2 * x2[j];
   }
 }
 
-template <int NC, int NS>
-void slow(const Row (&rows)[NS], double* work, double* a, int n) {
+template <int NC, int NS, const Row (&Rows)[NS], std::size_t... K>
+void mid_rows(double* work, const double* a, long inner, long outer, std::index_sequence<K...>) {
+  for (long m = 0; m < outer; ++m) {
+    const double* x = a + inner * NC * m;
+    (mid_row<Rows[K]>(work + inner * (long(K) + NS * m), x, inner), ...);
+  }
+}
+
+// One pass over a(inner, NC, outer) into work(inner, NS, outer).
+template <int NC, int NS, const Row (&Rows)[NS]>
+void mid(double* work, const double* a, long inner, long outer) {
+  mid_rows<NC, NS, Rows>(work, a, inner, outer, std::make_index_sequence<NS>());
+}
+
+template <int NC, int NS, const Row (&Rows)[NS]>
+void slow(double* work, double* a, int n) {
   if (n <= 0) return;
   // a(n, NC) -> work(n, NS).
-  mid<NC>(rows, work, a, n, 1);
+  mid<NC, NS, Rows>(work, a, n, 1);
   vcopy(work, a, n * NS);
 }
 
-template <int NC, int NS>
-void fast(const Row (&rows)[NS], double* work, double* a, int n) {
+template <int NC, int NS, const Row (&Rows)[NS]>
+void fast(double* work, double* a, int n) {
   if (n <= 0) return;
   // a(NC, n) -> work(NS, n).
-  mid<NC>(rows, work, a, 1, n);
+  mid<NC, NS, Rows>(work, a, 1, n);
   vcopy(work, a, n * NS);
 }
 
 }  // namespace
 
-void sphtrd1(double* work, double* a, int n) { slow<6>(kD, work, a, n); }
-void sphtrf1(double* work, double* a, int n) { slow<10>(kF, work, a, n); }
-void sphtrg1(double* work, double* a, int n) { slow<15>(kG, work, a, n); }
-void sphtrh1(double* work, double* a, int n) { slow<21>(kH, work, a, n); }
-void sphtrd2(double* work, double* a, int n) { fast<6>(kD, work, a, n); }
-void sphtrf2(double* work, double* a, int n) { fast<10>(kF, work, a, n); }
-void sphtrg2(double* work, double* a, int n) { fast<15>(kG, work, a, n); }
-void sphtrh2(double* work, double* a, int n) { fast<21>(kH, work, a, n); }
+void sphtrd1(double* work, double* a, int n) { slow<6, 5, kD>(work, a, n); }
+void sphtrf1(double* work, double* a, int n) { slow<10, 7, kF>(work, a, n); }
+void sphtrg1(double* work, double* a, int n) { slow<15, 9, kG>(work, a, n); }
+void sphtrh1(double* work, double* a, int n) { slow<21, 11, kH>(work, a, n); }
+void sphtrd2(double* work, double* a, int n) { fast<6, 5, kD>(work, a, n); }
+void sphtrf2(double* work, double* a, int n) { fast<10, 7, kF>(work, a, n); }
+void sphtrg2(double* work, double* a, int n) { fast<15, 9, kG>(work, a, n); }
+void sphtrh2(double* work, double* a, int n) { fast<21, 11, kH>(work, a, n); }
 
 SphCounts sphcounts(int type) {
   switch (type) {
@@ -146,17 +154,21 @@ bool sphtr_fast(int type, double* work, double* a, int n) {
   }
 }
 
-bool sphtr_mid(int type, double* work, double* a, long inner, long outer) {
+bool sphtr_into(int type, double* out, const double* a, long inner, long outer) {
   if (inner <= 0 || outer <= 0) return sphcounts(type).ncart != 0;
-  long n = 0;
   switch (type) {
-    case 4: mid<6>(kD, work, a, inner, outer); n = 5; break;
-    case 6: mid<10>(kF, work, a, inner, outer); n = 7; break;
-    case 11: mid<15>(kG, work, a, inner, outer); n = 9; break;
-    case 12: mid<21>(kH, work, a, inner, outer); n = 11; break;
+    case 4: mid<6, 5, kD>(out, a, inner, outer); return true;
+    case 6: mid<10, 7, kF>(out, a, inner, outer); return true;
+    case 11: mid<15, 9, kG>(out, a, inner, outer); return true;
+    case 12: mid<21, 11, kH>(out, a, inner, outer); return true;
     default: return false;
   }
-  const long total = inner * n * outer;
+}
+
+bool sphtr_mid(int type, double* work, double* a, long inner, long outer) {
+  if (!sphtr_into(type, work, a, inner, outer)) return false;
+  if (inner <= 0 || outer <= 0) return true;
+  const long total = inner * sphcounts(type).nsph * outer;
   for (long off = 0; off < total; off += 1L << 30)
     vcopy(work + off, a + off, int(std::min(total - off, 1L << 30)));
   return true;

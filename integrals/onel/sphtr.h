@@ -46,6 +46,10 @@ bool sphtr_fast(int type, double* work, double* a, int n);
 // kernel leave a untouched and return false.
 bool sphtr_mid(int type, double* work, double* a, long inner, long outer);
 
+// The same pass from a(inner, ncart, outer) into out(inner, nsph, outer)
+// (apart from a), with no copy back.
+bool sphtr_into(int type, double* out, const double* a, long inner, long outer);
+
 // d on the slowest index of a(n, 6): the two combined functions through
 // work (2n reals), xy, xz, yz moved down by block copies; a[5n .. 6n)
 // keeps its values.
