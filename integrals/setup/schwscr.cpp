@@ -180,7 +180,9 @@ void schwtask(const BlockState& st, int T, int n, int nbra, int nket, int m, int
   auto d = [D, nn](int x, int y) { return D[(x - 1) + nn * (y - 1)]; };
   if (fock) {
     kept = schwloop(st, a, [&](int i, int j, int k, int l, double dij) {
-      const double f = std::max({4.0 * dij, 4.0 * d(k, l), d(i, k), d(i, l), d(j, k), d(j, l)});
+      // Pairwise maxima: the value of std::max over the list, in registers.
+      const double f = std::max(std::max(std::max(4.0 * dij, 4.0 * d(k, l)), std::max(d(i, k), d(i, l))),
+                                std::max(d(j, k), d(j, l)));
       return f * f;
     });
   } else if (forc) {
