@@ -5,7 +5,7 @@
 // shell quartets with density-weighted Schwarz screening at the same
 // threshold, one thread. The density is P = 2 C_occ C_occ^T of the core
 // Hamiltonian's orbitals. After the
-// timings: the best time of each, the ratio XAL / libint2, the largest
+// timings: the best elapsed and CPU time of each, the ratios XAL / libint2, the largest
 // difference of the two matrices, and the split of XAL's time between
 // calcint2 and the rest of the build (kernels, maps, bookkeeping).
 // Then one B3LYP exchange-correlation build of the same density over every
@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <libint2.hpp>
@@ -200,6 +201,7 @@ Vec square(const Job& j, const Vec& P) {
 }
 
 double g_best_xal = 1e30, g_best_libint = 1e30;
+double g_cpu_xal = 1e30, g_cpu_libint = 1e30;  // best process CPU seconds
 double g_calc_share = 0.0;
 Vec g_xal, g_libint;
 
@@ -207,12 +209,20 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+double cpu_now() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 void BM_fock_xal(benchmark::State& st) {
   const Job& j = job();
   for (auto _ : st) {
     const double calc0 = xal::twelcom.tcalc[1], rec0 = xal::twelcom.trecalc[1];
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpu_now();
     g_xal = fock_xal(j, j.P);
+    g_cpu_xal = std::min(g_cpu_xal, cpu_now() - c0);
     const double t = seconds_since(t0);
     if (t < g_best_xal) {
       g_best_xal = t;
@@ -230,7 +240,9 @@ void BM_fock_libint(benchmark::State& st) {
   const Vec Psq = square(j, j.P);
   for (auto _ : st) {
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpu_now();
     g_libint = fock_libint(b, Psq);
+    g_cpu_libint = std::min(g_cpu_libint, cpu_now() - c0);
     g_best_libint = std::min(g_best_libint, seconds_since(t0));
     benchmark::DoNotOptimize(g_libint.data());
   }
@@ -339,6 +351,8 @@ int main(int argc, char** argv) {
       }
     std::printf("best Fock build: XAL %.3f s, libint2 %.3f s, ratio XAL/libint2 %.2f\n",
                 g_best_xal, g_best_libint, g_best_xal / g_best_libint);
+    std::printf("best Fock build CPU time: XAL %.3f s, libint2 %.3f s, ratio XAL/libint2 %.2f\n",
+                g_cpu_xal, g_cpu_libint, g_cpu_xal / g_cpu_libint);
     std::printf("max |G_XAL - G_libint2| = %.2e (max |G| %.2f)\n", diff, top);
     std::printf("XAL: %.0f%% of the build inside calcint2\n", 100.0 * g_calc_share);
   }
