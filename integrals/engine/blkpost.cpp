@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <type_traits>
 
 #include "framework/fatal.h"
 #include "framework/mxm.h"
@@ -14,6 +15,7 @@
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/ddvec.h"
 #include "integrals/engine/digest.h"
+#include "integrals/engine/listclones.h"
 #include "integrals/engine/spdig.h"
 #include "integrals/engine/twelblk.h"
 
@@ -24,7 +26,9 @@ namespace {
 using Idx = std::ptrdiff_t;
 
 // y = a * x + z over n elements; double or double-double (ddvec.h).
-inline void axpz(double* y, const double* a, const double* x, const double* z, Idx n) {
+[[gnu::always_inline]] inline void axpz(double* __restrict y, const double* __restrict a,
+                                        const double* __restrict x, const double* __restrict z,
+                                        Idx n) {
   for (Idx v = 0; v < n; ++v) y[v] = a[v] * x[v] + z[v];
 }
 inline void axpz(DDv y, const double* a, DDv x, DDv z, Idx n) { dd_axpz(y, a, x, z, n); }
@@ -38,7 +42,7 @@ inline void copyv(DDv x, double* y, int n) { dd_copy(x, y, n); }
 // view) read from inputs CP (const double* or the view); the pair vectors
 // in double, the output of finfock_t in double.
 template <class P>
-void hrrstep_t(P X, int nkdim, const double* AB, int nv, int la1, int lb1, int itop) {
+[[gnu::always_inline]] inline void hrrstep_t(P X, int nkdim, const double* AB, int nv, int la1, int lb1, int itop) {
   if (lb1 < 2) return;
   const LogicTables& t = logtab;
   const Idx V = nv, ld = V * nkdim;
@@ -54,34 +58,37 @@ void hrrstep_t(P X, int nkdim, const double* AB, int nv, int la1, int lb1, int i
     }
 }
 
-// W holds component k of the first shell and i of the second at
-// W + V (k - 1 - a0) + V nfa (i - 1 - b0); its type PW may round P's.
+// X holds component k of the first shell at X + xk (k - 1); W holds
+// component k of the first shell and i of the second at W + wk (k - 1 - a0)
+// + wi (i - 1 - b0); its type PW may round P's.
 template <class CP, class P, class PW>
-void hrrbra_t(CP X, P w1, int maxnf, const double* ab, int nv, int lca, int lcb, int itop, PW W,
-              int nfa, int a0 = 0, int b0 = 0) {
+[[gnu::always_inline]] inline void hrrbra_t(CP X, Idx xk, P w1, int maxnf, const double* ab,
+                                            int nv, int lca, int lcb, int itop, PW W, Idx wk,
+                                            Idx wi, int a0, int b0) {
   const LogicTables& t = logtab;
-  const Idx V = nv, l1 = V * maxnf, lw = V * nfa;
+  const Idx V = nv, l1 = V * maxnf;
   // Column i over the first-shell levels vhi down to vlo: dst(:, k - koff) =
-  // AB_u src(:, k) + src(:, k + 1u).
-  auto level = [&](int i, int vlo, int vhi, auto src, auto dst, int koff) {
+  // AB_u src(:, k) + src(:, k + 1u), rows sk and dk apart.
+  auto level = [&](int i, int vlo, int vhi, auto src, Idx sk, auto dst, Idx dk, int koff)
+                   __attribute__((always_inline)) {
     const int u = t.dirfst[i];
     const double* a = ab + V * (u - 1);
     for (int v = vhi; v >= vlo; --v)
       for (int k = c3(v - 1) + 1; k <= c3(v); ++k)
-        axpz(dst + V * (k - 1 - koff), a, src + V * (k - 1), src + V * (t.idup[k][u] - 1), V);
+        axpz(dst + dk * (k - 1 - koff), a, src + sk * (k - 1), src + sk * (t.idup[k][u] - 1), V);
   };
   if (lcb == 2) {
-    for (int i = 2; i <= 4; ++i) level(i, lca, itop - 2, X, W + lw * (i - 1 - b0), a0);
+    for (int i = 2; i <= 4; ++i) level(i, lca, itop - 2, X, xk, W + wi * (i - 1 - b0), wk, a0);
     return;
   }
-  for (int i = 2; i <= 4; ++i) level(i, lca, itop - 2, X, w1 + l1 * (i - 1), 0);
+  for (int i = 2; i <= 4; ++i) level(i, lca, itop - 2, X, xk, w1 + l1 * (i - 1), V, 0);
   for (int L = 3; L < lcb; ++L)
     for (int i = c3(L - 1) + 1; i <= c3(L); ++i)
-      level(i, lca, itop - L, w1 + l1 * (t.lowfst[i] - 1), w1 + l1 * (i - 1), 0);
+      level(i, lca, itop - L, w1 + l1 * (t.lowfst[i] - 1), V, w1 + l1 * (i - 1), V, 0);
   for (int i = c3(lcb - 1) + 1; i <= c3(lcb); ++i) {
     const P src = w1 + l1 * (t.lowfst[i] - 1);
-    level(i, lca + 1, itop - lcb, src, w1 + l1 * (i - 1), 0);
-    level(i, lca, lca, src, W + lw * (i - 1 - b0), a0);
+    level(i, lca + 1, itop - lcb, src, V, w1 + l1 * (i - 1), V, 0);
+    level(i, lca, lca, src, V, W + wi * (i - 1 - b0), wk, a0);
   }
 }
 
@@ -105,7 +112,11 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfij, int nfkl, P wb, 
       for (int a = c3(c.LA - 1) + 1; a <= c3(c.LA); ++a)
         copyv(col + NV * (a - 1), w2f + NV * (a - 1 - a0), nv);
     } else {
-      hrrbra_t(col, wb, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1, w2f, nfa, a0, b0);
+      if constexpr (std::is_same_v<P, double*>) {
+        hrrbra(col, NV, wb, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1, w2f, NV, l2, a0, b0);
+      } else {
+        hrrbra_t(col, NV, wb, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1, w2f, NV, l2, a0, b0);
+      }
     }
   }
   int ap = 0;
@@ -115,7 +126,7 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfij, int nfkl, P wb, 
       for (int f = c3(c.LC - 1) + 1; f <= nfkl; ++f)
         copyv(w2 + NV * (a - 1 - a0) + l2 * (b - 1 - b0) + l2f * (f - 1 - f0), w1 + NV * (f - 1),
               nv);
-      if (c.LKL > c.MKL) hrrstep_t(w1, maxnf, cdvec, nv, c.LC, c.LD, c.LKL + 1);
+      if (c.LKL > c.MKL) hrrstep(w1, maxnf, cdvec, nv, c.LC, c.LD, c.LKL + 1);
       int cp = 0;
       for (int cc = c3(c.LC - 1) + 1; cc <= c3(c.LC); ++cc, ++cp) {
         int dp = 0;
@@ -131,13 +142,15 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfij, int nfkl, P wb, 
 
 }  // namespace
 
-void hrrstep(double* X, int nkdim, const double* AB, int nv, int la1, int lb1, int itop) {
+XAL_LIST_CLONES void hrrstep(double* X, int nkdim, const double* AB, int nv, int la1, int lb1,
+                             int itop) {
   hrrstep_t(X, nkdim, AB, nv, la1, lb1, itop);
 }
 
-void hrrbra(const double* X, double* w1, int maxnf, const double* ab, int nv, int lca, int lcb,
-            int itop, double* W, int nfa) {
-  hrrbra_t(X, w1, maxnf, ab, nv, lca, lcb, itop, W, nfa);
+XAL_LIST_CLONES void hrrbra(const double* X, std::ptrdiff_t xk, double* w1, int maxnf,
+                            const double* ab, int nv, int lca, int lcb, int itop, double* W,
+                            std::ptrdiff_t wk, std::ptrdiff_t wi, int a0, int b0) {
+  hrrbra_t(X, xk, w1, maxnf, ab, nv, lca, lcb, itop, W, wk, wi, a0, b0);
 }
 
 void finfock(const QrtClass& c, double* out, const double* in, int nfij, int nfkl, double* w1,
@@ -218,7 +231,7 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
   // Function ranges of the shells (an sp shell: 1..4) and code ranges.
   auto lo = [](int L, bool sp) { return sp ? 1 : c3(L - 1) + 1; };
   const int a1 = lo(c.LA, sp1), a2 = c3(c.LA), b1 = lo(c.LB, sp2), b2 = c3(c.LB);
-  const int c1 = lo(c.LC, sp3), c2 = c3(c.LC), d1 = lo(c.LD, sp4), d2 = c3(c.LD);
+  const int c1 = lo(c.LC, sp3), c2 = c3(c.LC), d1 = lo(c.LD, sp4);
   const int ac = c3(c.LA - 1) + 1, bc = c3(c.LB - 1) + 1;
   const bool one = c.NSP == 1;
   double* W1 = w.w[1];
@@ -247,7 +260,7 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
   // second shell) are the input rows. The s rows of an sp first shell in the
   // recurrence columns are never computed: the sp stores below set them.
   auto bra = [&](const double* in, double* scratch, double* dst) {
-    if (c.LB > 1) hrrbra(in, scratch, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1, dst, int(na));
+    if (c.LB > 1) hrrbra(in, V, scratch, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1, dst, V, V * na);
     for (int b = b1; b < (c.LB > 1 ? bc : b2 + 1); ++b)
       vcopy(in + V * (a1 - 1), dst + V * ((a1 - 1) + na * (b - 1)), int(V * (a2 - a1 + 1)));
   };
@@ -296,29 +309,41 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
       if (f == 1 && c.SPBCD) vcopy(bufs[14] + V * (ac - 1), w.x3[4] + V * (ac - 1), int(V * (a2 - ac + 1)));
     }
   }
-  // Pass 2: the ket, the insertions and the scatter.
+  // Pass 2: per (a, b) the ket recurrence reads its column of the pass-1
+  // layout in place (ket functions V na nsa apart) and writes the finished
+  // values, and so do the insertions, straight into the output places:
+  // qpos is posmap's running count, d fastest, so (c, d) of one (a, b) sit
+  // at O + V (ND (c - c1) + (d - d1)).
+  const Idx wf = V * na * nsa, ok = V * c.ND, oi = V;
+  double* O = nullptr;
+  auto o = [&](int k, int i) { return O + ok * (k - c1) + oi * (i - d1); };
   auto ketstep = [&](const double* H, Idx ld, int x) {
     // H(:, x, f) at H + V (x - 1) + ld (f - 1).
     const double* h = H + V * (x - 1);
     if (c.LD == 1)
-      vcopy(h, col(W1, 1, 1), nv);
+      vcopy(h, o(1, 1), nv);
     else
-      xfer(cdvec, col(W1, 1, 2), l1, h + ld, ld, h);
+      xfer(cdvec, o(1, 2), oi, h + ld, ld, h);
   };
-  const int nsz1 = c.NA, nsz2 = c.NB, nsz3 = c.NC;
+  const int nsz1 = c.NA;
   for (int a = a1; a <= a2; ++a)
     for (int b = b1; b <= b2; ++b) {
-      for (int f = C0; f <= nfkl; ++f) vcopy(w2(a, b, f), col(W1, f, 1), nv);
-      hrrstep(W1, maxnf, cdvec, nv, c.LC, c.LD, c.LKL + 1);
+      O = out + V * (qpos[(a - a1) + Idx(nsz1) * (b - b1)] - 1);
+      if (c.LD > 1) {
+        hrrbra(w2(a, b, 1), wf, W1, maxnf, cdvec, nv, c.LC, c.LD, c.LKL + 1, O, ok, oi, c1 - 1,
+               d1 - 1);
+      } else {
+        for (int cc = std::max(C0, c1); cc <= c2; ++cc) vcopy(w2(a, b, cc), o(cc, 1), nv);
+      }
       if (sp3) {
         if (c.LD == 1)
-          vcopy(w4(W4, a, b, 1), col(W1, 1, 1), nv);
+          vcopy(w4(W4, a, b, 1), o(1, 1), nv);
         else
-          xfer(cdvec, col(W1, 1, 2), l1, w4(W4, a, b, 2), V * na * nb, w4(W4, a, b, 1));
+          xfer(cdvec, o(1, 2), oi, w4(W4, a, b, 2), V * na * nb, w4(W4, a, b, 1));
       }
       if (sp4)
-        for (int cc = C0; cc <= nsc; ++cc) vcopy(w4(W6, a, b, cc), col(W1, cc, 1), nv);
-      if (sp3 && sp4) vcopy(col(W7, a, b), col(W1, 1, 1), nv);
+        for (int cc = C0; cc <= nsc; ++cc) vcopy(w4(W6, a, b, cc), o(cc, 1), nv);
+      if (sp3 && sp4) vcopy(col(W7, a, b), o(1, 1), nv);
       const bool acode = a >= ac, bcode = b >= bc;
       const Idx lx = V * nsa;  // ket stride of the cross stores
       if (c.SPKL == 1) {
@@ -327,30 +352,24 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
         if (c.SPABC && a == 1 && b == 1) ketstep(w.x3[1], V, 1);
       } else if (c.SPKL == 2) {
         for (int cc = C0; cc <= nsc; ++cc) {
-          if (c.SPAD && a == 1 && bcode) vcopy(s2(w.x2[2], b, cc), col(W1, cc, 1), nv);
-          if (c.SPBD && b == 1 && acode) vcopy(s2(w.x2[4], a, cc), col(W1, cc, 1), nv);
-          if (c.SPABD && a == 1 && b == 1) vcopy(w.x3[2] + V * (cc - 1), col(W1, cc, 1), nv);
+          if (c.SPAD && a == 1 && bcode) vcopy(s2(w.x2[2], b, cc), o(cc, 1), nv);
+          if (c.SPBD && b == 1 && acode) vcopy(s2(w.x2[4], a, cc), o(cc, 1), nv);
+          if (c.SPABD && a == 1 && b == 1) vcopy(w.x3[2] + V * (cc - 1), o(cc, 1), nv);
         }
       } else if (c.SPKL == 3) {
         auto triple = [&](const double* H3, const double* H4, const double* T, int x) {
-          xfer(cdvec, col(W1, 1, 2), l1, s2(H3, x, 2), lx, s2(H3, x, 1));
-          for (int cc = 2; cc <= 4; ++cc) vcopy(s2(H4, x, cc), col(W1, cc, 1), nv);
-          vcopy(T + V * (x - 1), col(W1, 1, 1), nv);
+          xfer(cdvec, o(1, 2), oi, s2(H3, x, 2), lx, s2(H3, x, 1));
+          for (int cc = 2; cc <= 4; ++cc) vcopy(s2(H4, x, cc), o(cc, 1), nv);
+          vcopy(T + V * (x - 1), o(1, 1), nv);
         };
         if (c.SPACD && a == 1 && bcode) triple(w.x2[1], w.x2[2], w.x3[3], b);
         if (c.SPBCD && b == 1 && acode) triple(w.x2[3], w.x2[4], w.x3[4], a);
         if (c.NSP == 4 && a == 1 && b == 1) {
-          xfer(cdvec, col(W1, 1, 2), l1, w.x3[1] + V, V, w.x3[1]);
-          for (int cc = 2; cc <= 4; ++cc) vcopy(w.x3[2] + V * (cc - 1), col(W1, cc, 1), nv);
-          vcopy(bufs[15], col(W1, 1, 1), nv);
+          xfer(cdvec, o(1, 2), oi, w.x3[1] + V, V, w.x3[1]);
+          for (int cc = 2; cc <= 4; ++cc) vcopy(w.x3[2] + V * (cc - 1), o(cc, 1), nv);
+          vcopy(bufs[15], o(1, 1), nv);
         }
       }
-      const int ap = a - a1, bp = b - b1;
-      for (int cc = c1; cc <= c2; ++cc)
-        for (int d = d1; d <= d2; ++d) {
-          const int p = qpos[ap + Idx(nsz1) * (bp + Idx(nsz2) * ((cc - c1) + Idx(nsz3) * (d - d1)))];
-          vcopy(col(W1, cc, d), out + V * (p - 1), nv);
-        }
     }
 }
 

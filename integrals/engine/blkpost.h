@@ -12,6 +12,7 @@
 //   bufq part (nv, nszq)         output, place qpos(a, b, c, d)
 //   qpos (nsz1, nsz2, nsz3, nsz4) ints: d + nsz4 (c-1 + nsz3 (b-1 + nsz2 (a-1)))
 #pragma once
+#include <cstddef>
 
 namespace xal {
 
@@ -41,11 +42,14 @@ void fincopy(const QrtClass& c, int nfij, int nfkl, int nv, double* out, const d
 // first-shell levels la1 .. itop - L. lb1 < 2: nothing.
 void hrrstep(double* X, int nkdim, const double* AB, int nv, int la1, int lb1, int itop);
 
-// The bra recurrence of one ket component: X (nv, nfij) to W (nv, nfa, *),
-// intermediate levels in w1 (nv, maxnf, *); the first level read from X,
-// the last written to W. lca, lcb: codes l+1; itop = LIJ + 1.
-void hrrbra(const double* X, double* w1, int maxnf, const double* ab, int nv, int lca, int lcb,
-            int itop, double* W, int nfa);
+// The bra recurrence of one ket component: X to W, intermediate levels in
+// w1 (nv, maxnf, *); the first level read from X (component k at X + xk
+// (k - 1)), the last written to W (component k of the first shell and i of
+// the second at W + wk (k - 1 - a0) + wi (i - 1 - b0)). lca, lcb: codes l+1;
+// itop = LIJ + 1. The same serves the ket with the ket's codes.
+void hrrbra(const double* X, std::ptrdiff_t xk, double* w1, int maxnf, const double* ab, int nv,
+            int lca, int lcb, int itop, double* W, std::ptrdiff_t wk, std::ptrdiff_t wi,
+            int a0 = 0, int b0 = 0);
 
 // Level-0 finishing of one contraction part: bra recurrence per ket
 // component into w2 (nv, nfa, nfbm, nfkl), then ket recurrence per bra
