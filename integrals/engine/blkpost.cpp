@@ -34,6 +34,28 @@ using Idx = std::ptrdiff_t;
 inline void axpz(DDv y, const double* a, DDv x, DDv z, Idx n) { dd_axpz(y, a, x, z, n); }
 inline void axpz(double* y, const double* a, DDv x, DDv z, Idx n) { dd_axpz(y, a, x, z, n); }
 
+// y_u = a_u * x + z_u, u = 1..3, over n elements: x read once for the three.
+[[gnu::always_inline]] inline void axpz3(double* __restrict y1, double* __restrict y2,
+                                         double* __restrict y3, const double* __restrict a1,
+                                         const double* __restrict a2, const double* __restrict a3,
+                                         const double* __restrict x, const double* __restrict z1,
+                                         const double* __restrict z2, const double* __restrict z3,
+                                         Idx n) {
+  for (Idx v = 0; v < n; ++v) {
+    const double xv = x[v];
+    y1[v] = a1[v] * xv + z1[v];
+    y2[v] = a2[v] * xv + z2[v];
+    y3[v] = a3[v] * xv + z3[v];
+  }
+}
+template <class Y, class X>
+inline void axpz3(Y y1, Y y2, Y y3, const double* a1, const double* a2, const double* a3, X x,
+                  X z1, X z2, X z3, Idx n) {
+  axpz(y1, a1, x, z1, n);
+  axpz(y2, a2, x, z2, n);
+  axpz(y3, a3, x, z3, n);
+}
+
 // y := x over n elements (to double rounded).
 inline void copyv(const double* x, double* y, int n) { vcopy(x, y, n); }
 inline void copyv(DDv x, double* y, int n) { dd_copy(x, y, n); }
@@ -77,11 +99,25 @@ template <class CP, class P, class PW>
       for (int k = c3(v - 1) + 1; k <= c3(v); ++k)
         axpz(dst + dk * (k - 1 - koff), a, src + sk * (k - 1), src + sk * (t.idup[k][u] - 1), V);
   };
+  // The second shell's p level: its columns 2..4 (di apart) from column 1
+  // in one pass over it.
+  auto plevel = [&](int vlo, int vhi, auto src, Idx sk, auto dst, Idx di, Idx dk, int koff)
+                    __attribute__((always_inline)) {
+    const int u2 = t.dirfst[2], u3 = t.dirfst[3], u4 = t.dirfst[4];
+    const double *a2 = ab + V * (u2 - 1), *a3 = ab + V * (u3 - 1), *a4 = ab + V * (u4 - 1);
+    for (int v = vhi; v >= vlo; --v)
+      for (int k = c3(v - 1) + 1; k <= c3(v); ++k) {
+        const auto y = dst + dk * (k - 1 - koff);
+        axpz3(y, y + di, y + 2 * di, a2, a3, a4, src + sk * (k - 1),
+              src + sk * (t.idup[k][u2] - 1), src + sk * (t.idup[k][u3] - 1),
+              src + sk * (t.idup[k][u4] - 1), V);
+      }
+  };
   if (lcb == 2) {
-    for (int i = 2; i <= 4; ++i) level(i, lca, itop - 2, X, xk, W + wi * (i - 1 - b0), wk, a0);
+    plevel(lca, itop - 2, X, xk, W + wi * (1 - b0), wi, wk, a0);
     return;
   }
-  for (int i = 2; i <= 4; ++i) level(i, lca, itop - 2, X, xk, w1 + l1 * (i - 1), V, 0);
+  plevel(lca, itop - 2, X, xk, w1 + l1, l1, V, 0);
   for (int L = 3; L < lcb; ++L)
     for (int i = c3(L - 1) + 1; i <= c3(L); ++i)
       level(i, lca, itop - L, w1 + l1 * (t.lowfst[i] - 1), V, w1 + l1 * (i - 1), V, 0);
