@@ -255,7 +255,7 @@ void spxfer(int n, const double* R, double* out1, double* out2, double* out3, co
 }
 
 void finsp(const QrtClass& c, double* out, const double* bufc, const double* const bufs[16], int nv,
-           const double* abvec, const double* cdvec, const int* qpos, const SpWork& w) {
+           const double* abvec, const double* cdvec, const SpWork& w) {
   const Idx V = nv;
   const bool sp1 = c.SPIJ & 1, sp2 = c.SPIJ & 2, sp3 = c.SPKL & 1, sp4 = c.SPKL & 2;
   const int nfij = c.NIJ, nfkl = c.NKL;
@@ -267,7 +267,7 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
   // Function ranges of the shells (an sp shell: 1..4) and code ranges.
   auto lo = [](int L, bool sp) { return sp ? 1 : c3(L - 1) + 1; };
   const int a1 = lo(c.LA, sp1), a2 = c3(c.LA), b1 = lo(c.LB, sp2), b2 = c3(c.LB);
-  const int c1 = lo(c.LC, sp3), c2 = c3(c.LC), d1 = lo(c.LD, sp4);
+  const int c1 = lo(c.LC, sp3), d1 = lo(c.LD, sp4);
   const int ac = c3(c.LA - 1) + 1, bc = c3(c.LB - 1) + 1;
   const bool one = c.NSP == 1;
   double* W1 = w.w[1];
@@ -275,13 +275,33 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
   double* W3 = w.w[3];
   double* W4 = w.w[4];
   double* W5 = one ? w.w[3] : w.w[5];
-  double* W6 = one ? w.w[4] : w.w[6];
   double* W7 = w.w[7];
   const Idx l1 = V * maxnf;  // column stride of the scratch arrays
   auto col = [&](double* X, int k, int i) { return X + V * (k - 1) + l1 * (i - 1); };
-  auto w2 = [&](int a, int b, int f) { return W2 + V * ((a - 1) + na * ((b - 1) + nsa * (f - 1))); };
-  auto w4 = [&](double* H, int a, int b, int f) {
-    return H + V * ((a - 1) + na * ((b - 1) + nb * (f - 1)));
+  // Where pass 1 leaves (a, b, f) of a coefficient set: a scratch array or,
+  // when pass 2 only copies it (the ket without recurrence, the set with
+  // the s function of an sp fourth shell), its output place (c = f, d = d1;
+  // qpos is posmap's running count, d fastest).
+  struct Tgt {
+    double* p;
+    Idx sa, sb, sf;
+    int a0, b0, f0;
+    double* at(int a, int b, int f) const {
+      return p + sa * (a - 1 - a0) + sb * (b - 1 - b0) + sf * (f - 1 - f0);
+    }
+  };
+  const Idx od = V, oc = V * c.ND, ob = oc * c.NC, oa = ob * c.NB;  // output strides
+  const Tgt Tout{out, oa, ob, oc, a1 - 1, b1 - 1, c1 - 1};
+  const Tgt T2 = c.LD == 1 ? Tout : Tgt{W2, V, V * na, V * na * nsa, 0, 0, 0};
+  const Tgt T4{W4, V, V * na, V * na * nb, 0, 0, 0};
+  auto w2 = [&](int a, int b, int f) { return T2.at(a, b, f); };
+  // Rows alo..ahi of column b from consecutive rows of src.
+  auto rows = [&](const double* src, const Tgt& T, int alo, int ahi, int b, int f) {
+    if (T.sa == V) {
+      vcopy(src, T.at(alo, b, f), int(V * (ahi - alo + 1)));
+    } else {
+      for (int a = alo; a <= ahi; ++a) vcopy(src + V * (a - alo), T.at(a, b, f), nv);
+    }
   };
   auto s2 = [&](auto* A, int x, int f) { return A + V * ((x - 1) + nsa * (f - 1)); };
   auto s3 = [&](const double* A, int e, int f) { return A + V * ((e - 1) + Idx(nfij) * (f - 1)); };
@@ -291,34 +311,39 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
   const int e0 = c3(Lb0 - 1) + 1, e1 = c3(c.LIJ);
   // Pass 1: the bra.
   // The bra recurrence reads its input column in place and writes the
-  // first shell's level straight into the pass-2 layout (ld = na); the
-  // columns without a recurrence (all when LB = 1, the s column of an sp
-  // second shell) are the input rows. The s rows of an sp first shell in the
+  // first shell's level straight into the set's target; the columns
+  // without a recurrence (all when LB = 1, the s column of an sp second
+  // shell) are the input rows. The s rows of an sp first shell in the
   // recurrence columns are never computed: the sp stores below set them.
-  auto bra = [&](const double* in, double* scratch, double* dst) {
-    if (c.LB > 1) hrrbra(in, V, scratch, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1, dst, V, V * na);
-    for (int b = b1; b < (c.LB > 1 ? bc : b2 + 1); ++b)
-      vcopy(in + V * (a1 - 1), dst + V * ((a1 - 1) + na * (b - 1)), int(V * (a2 - a1 + 1)));
+  // With a ket recurrence pass 2 reads the empty set's columns without a
+  // bra recurrence from the sets in place: pass 1 leaves them (keep false).
+  const bool keep = c.LD == 1;
+  auto bra = [&](const double* in, double* scratch, const Tgt& T, int f, bool cols) {
+    if (c.LB > 1)
+      hrrbra(in, V, scratch, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1, T.at(T.a0 + 1, T.b0 + 1, f),
+             T.sa, T.sb, T.a0, T.b0);
+    if (cols)
+      for (int b = b1; b < (c.LB > 1 ? bc : b2 + 1); ++b) rows(in + V * (a1 - 1), T, a1, a2, b, f);
   };
   for (int f = F0; f <= nfkl; ++f) {
     const bool sr = f <= nsc;
     const bool f3 = sr && sp3, f4 = sr && sp4, f7 = sp3 && sp4 && f == 1;
-    bra(s3(bufc, 1, f), W1, w2(1, 1, f));
-    if (f3) bra(s3(bufs[3], 1, f), W3, w4(W4, 1, 1, f));
-    if (f4) bra(s3(bufs[4], 1, f), W5, w4(W6, 1, 1, f));
+    bra(s3(bufc, 1, f), W1, T2, f, keep);
+    if (f3) bra(s3(bufs[3], 1, f), W3, T4, f, true);
+    if (f4) bra(s3(bufs[4], 1, f), W5, Tout, f, true);
     if (f7) {
       vcopy(bufs[6] + V * (e0 - 1), col(W7, e0, 1), int(V * (e1 - e0 + 1)));
       hrrstep(W7, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1);
     }
     if (sp1) {
       const double* A = bufs[1];
-      if (c.LB == 1)
+      if (c.LB > 1)
+        xfer(abvec, w2(1, 2, f), T2.sb, s2(A, 2, f), V, s2(A, 1, f));
+      else if (keep)
         vcopy(s2(A, 1, f), w2(1, 1, f), nv);
-      else
-        xfer(abvec, w2(1, 2, f), V * na, s2(A, 2, f), V, s2(A, 1, f));
     }
-    if (sp2) vcopy(s2(bufs[2], ac, f), w2(ac, 1, f), int(V * (a2 - ac + 1)));
-    if (sp1 && sp2) vcopy(bufs[5] + V * (f - 1), w2(1, 1, f), nv);
+    if (sp2 && keep) rows(s2(bufs[2], ac, f), T2, ac, a2, 1, f);
+    if (sp1 && sp2 && keep) vcopy(bufs[5] + V * (f - 1), w2(1, 1, f), nv);
     if (sr) {
       // Stores of the sets with one bra and one ket shell, then the triples.
       const bool x1[5] = {false, bool(c.SPAC), bool(c.SPAD), false, false};
@@ -346,39 +371,42 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
     }
   }
   // Pass 2: per (a, b) the ket recurrence reads its column of the pass-1
-  // layout in place (ket functions V na nsa apart) and writes the finished
-  // values, and so do the insertions, straight into the output places:
-  // qpos is posmap's running count, d fastest, so (c, d) of one (a, b) sit
-  // at O + V (ND (c - c1) + (d - d1)).
-  const Idx wf = V * na * nsa, ok = V * c.ND, oi = V;
+  // layout in place and writes the finished values, and so do the
+  // insertions, straight into the output places: (c, d) of one (a, b) at
+  // O + V (ND (c - c1) + (d - d1)).
   double* O = nullptr;
-  auto o = [&](int k, int i) { return O + ok * (k - c1) + oi * (i - d1); };
+  auto o = [&](int k, int i) { return O + oc * (k - c1) + od * (i - d1); };
   auto ketstep = [&](const double* H, Idx ld, int x) {
     // H(:, x, f) at H + V (x - 1) + ld (f - 1).
     const double* h = H + V * (x - 1);
     if (c.LD == 1)
       vcopy(h, o(1, 1), nv);
     else
-      xfer(cdvec, o(1, 2), oi, h + ld, ld, h);
+      xfer(cdvec, o(1, 2), od, h + ld, ld, h);
   };
-  const int nsz1 = c.NA;
   for (int a = a1; a <= a2; ++a)
     for (int b = b1; b <= b2; ++b) {
-      O = out + V * (qpos[(a - a1) + Idx(nsz1) * (b - b1)] - 1);
+      O = Tout.at(a, b, c1);
       if (c.LD > 1) {
-        hrrbra(w2(a, b, 1), wf, W1, maxnf, cdvec, nv, c.LC, c.LD, c.LKL + 1, O, ok, oi, c1 - 1,
-               d1 - 1);
-      } else {
-        for (int cc = std::max(C0, c1); cc <= c2; ++cc) vcopy(w2(a, b, cc), o(cc, 1), nv);
+        // (a, b, f) over f, a column without a bra recurrence from its set.
+        const double* X = w2(a, b, 1);
+        Idx xs = T2.sf;
+        if (c.LB == 1) {
+          const bool s1 = sp1 && a == 1;
+          X = s1 ? s2(bufs[1], 1, 1) : s3(bufc, a, 1);
+          xs = s1 ? V * nsa : V * Idx(nfij);
+        } else if (b < bc) {
+          X = a >= ac ? s2(bufs[2], a, 1) : bufs[5];
+          xs = a >= ac ? V * nsa : V;
+        }
+        hrrbra(X, xs, W1, maxnf, cdvec, nv, c.LC, c.LD, c.LKL + 1, O, oc, od, c1 - 1, d1 - 1);
       }
       if (sp3) {
         if (c.LD == 1)
-          vcopy(w4(W4, a, b, 1), o(1, 1), nv);
+          vcopy(T4.at(a, b, 1), o(1, 1), nv);
         else
-          xfer(cdvec, o(1, 2), oi, w4(W4, a, b, 2), V * na * nb, w4(W4, a, b, 1));
+          xfer(cdvec, o(1, 2), od, T4.at(a, b, 2), T4.sf, T4.at(a, b, 1));
       }
-      if (sp4)
-        for (int cc = C0; cc <= nsc; ++cc) vcopy(w4(W6, a, b, cc), o(cc, 1), nv);
       if (sp3 && sp4) vcopy(col(W7, a, b), o(1, 1), nv);
       const bool acode = a >= ac, bcode = b >= bc;
       const Idx lx = V * nsa;  // ket stride of the cross stores
@@ -394,14 +422,14 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
         }
       } else if (c.SPKL == 3) {
         auto triple = [&](const double* H3, const double* H4, const double* T, int x) {
-          xfer(cdvec, o(1, 2), oi, s2(H3, x, 2), lx, s2(H3, x, 1));
+          xfer(cdvec, o(1, 2), od, s2(H3, x, 2), lx, s2(H3, x, 1));
           for (int cc = 2; cc <= 4; ++cc) vcopy(s2(H4, x, cc), o(cc, 1), nv);
           vcopy(T + V * (x - 1), o(1, 1), nv);
         };
         if (c.SPACD && a == 1 && bcode) triple(w.x2[1], w.x2[2], w.x3[3], b);
         if (c.SPBCD && b == 1 && acode) triple(w.x2[3], w.x2[4], w.x3[4], a);
         if (c.NSP == 4 && a == 1 && b == 1) {
-          xfer(cdvec, o(1, 2), oi, w.x3[1] + V, V, w.x3[1]);
+          xfer(cdvec, o(1, 2), od, w.x3[1] + V, V, w.x3[1]);
           for (int cc = 2; cc <= 4; ++cc) vcopy(w.x3[2] + V * (cc - 1), o(cc, 1), nv);
           vcopy(bufs[15], o(1, 1), nv);
         }
@@ -516,7 +544,7 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
     const int xs[5] = {1, b.gcbk1, b.gcbk2, b.gcbk3, b.gcbk4};
     const int ys[5] = {1, b.gck1, b.gck2, b.gcb1, b.gcb2};
     for (int k = 1; k < 5; ++k) sw.x2[k] = bl(xs[k]), sw.x3[k] = bl(ys[k]);
-    finsp(c, bufq, bufc, t.s, nvec, bl(ab), bl(cd), qpos, sw);
+    finsp(c, bufq, bufc, t.s, nvec, bl(ab), bl(cd), sw);
     relmem(3);
     return;
   }

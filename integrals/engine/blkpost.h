@@ -95,8 +95,9 @@ void spxfer(int n, const double* R, double* out1, double* out2, double* out3, co
 // (bufc for the empty set, the sp targets of integrals/engine/spdig.h otherwise),
 // transferred by the recurrence, one spxfer step or a copy. Pair order:
 // an sp shell first only before an s, p or sp shell, second only after an
-// sp shell or a d or higher shell.
+// sp shell or a d or higher shell. The output places are posmap's over
+// (NA, NB, NC, ND).
 void finsp(const QrtClass& c, double* out, const double* bufc, const double* const bufs[16], int nv,
-           const double* abvec, const double* cdvec, const int* qpos, const SpWork& w);
+           const double* abvec, const double* cdvec, const SpWork& w);
 
 }  // namespace xal
