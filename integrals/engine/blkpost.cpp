@@ -155,6 +155,25 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfij, int nfkl, P wb, 
       }
     }
   }
+  if constexpr (std::is_same_v<P, double*>) {
+    // In double (offsets 0): per (a, b) the ket recurrence reads its column
+    // of w2 in place and writes the output places, posmap's over (nsz1 ..
+    // nsz4), d fastest; without a ket recurrence w2 is copied there.
+    const Idx oc = NV * nsz4;
+    for (int a = c3(c.LA - 1) + 1, ap = 0; a <= c3(c.LA); ++a, ++ap)
+      for (int b = c3(c.LB - 1) + 1, bp = 0; b <= c3(c.LB); ++b, ++bp) {
+        const double* col = w2 + NV * (a - 1) + l2 * (b - 1);
+        double* const O = out + NV * (qpos[ap + Idx(nsz1) * bp] - 1);
+        if (c.LKL > c.MKL) {
+          hrrbra(col, l2f, w1, maxnf, cdvec, nv, c.LC, c.LD, c.LKL + 1, O, oc, NV,
+                 c3(c.LC - 1), c3(c.LD - 1));
+        } else {
+          for (int cc = c3(c.LC - 1) + 1, cp = 0; cc <= c3(c.LC); ++cc, ++cp)
+            copyv(col + l2f * (cc - 1), O + oc * cp, nv);
+        }
+      }
+    return;
+  }
   int ap = 0;
   for (int a = c3(c.LA - 1) + 1; a <= c3(c.LA); ++a, ++ap) {
     int bp = 0;
