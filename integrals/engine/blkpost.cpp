@@ -35,7 +35,8 @@ inline void axpz(DDv y, const double* a, DDv x, DDv z, Idx n) { dd_axpz(y, a, x,
 inline void axpz(double* y, const double* a, DDv x, DDv z, Idx n) { dd_axpz(y, a, x, z, n); }
 
 // y_u = a_u * x + z_u, u = 1..3, over n elements: x read once for the three.
-[[gnu::always_inline]] inline void axpz3(double* __restrict y1, double* __restrict y2,
+// Out of line, so that its ten pointers stay in registers.
+XAL_LIST_CLONES [[gnu::noinline]] void axpz3(double* __restrict y1, double* __restrict y2,
                                          double* __restrict y3, const double* __restrict a1,
                                          const double* __restrict a2, const double* __restrict a3,
                                          const double* __restrict x, const double* __restrict z1,
