@@ -335,8 +335,11 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
   // without a recurrence (all when LB = 1, the s column of an sp second
   // shell) are the input rows. The s rows of an sp first shell in the
   // recurrence columns are never computed: the sp stores below set them.
-  // With a ket recurrence pass 2 reads the empty set's columns without a
-  // bra recurrence from the sets in place: pass 1 leaves them (keep false).
+  // With a ket recurrence pass 2 reads the columns without a bra
+  // recurrence of the empty set and of the third shell's from the sets in
+  // place: pass 1 leaves them (keep false). Without one, pass 2 needs only
+  // the third shell's set at c = s: pass 1 writes it into the output places
+  // after the empty set's stores there.
   const bool keep = c.LD == 1;
   auto bra = [&](const double* in, double* scratch, const Tgt& T, int f, bool cols) {
     if (c.LB > 1)
@@ -349,7 +352,7 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
     const bool sr = f <= nsc;
     const bool f3 = sr && sp3, f4 = sr && sp4, f7 = sp3 && sp4 && f == 1;
     bra(s3(bufc, 1, f), W1, T2, f, keep);
-    if (f3) bra(s3(bufs[3], 1, f), W3, T4, f, true);
+    if (f3 && !keep) bra(s3(bufs[3], 1, f), W3, T4, f, false);
     if (f4) bra(s3(bufs[4], 1, f), W5, Tout, f, true);
     if (f7) {
       vcopy(bufs[6] + V * (e0 - 1), col(W7, e0, 1), int(V * (e1 - e0 + 1)));
@@ -364,6 +367,7 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
     }
     if (sp2 && keep) rows(s2(bufs[2], ac, f), T2, ac, a2, 1, f);
     if (sp1 && sp2 && keep) vcopy(bufs[5] + V * (f - 1), w2(1, 1, f), nv);
+    if (f3 && keep && f == 1) bra(s3(bufs[3], 1, 1), W3, Tout, 1, true);
     if (sr) {
       // Stores of the sets with one bra and one ket shell, then the triples.
       const bool x1[5] = {false, bool(c.SPAC), bool(c.SPAD), false, false};
@@ -421,11 +425,12 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
         }
         hrrbra(X, xs, W1, maxnf, cdvec, nv, c.LC, c.LD, c.LKL + 1, O, oc, od, c1 - 1, d1 - 1);
       }
-      if (sp3) {
-        if (c.LD == 1)
-          vcopy(T4.at(a, b, 1), o(1, 1), nv);
-        else
-          xfer(cdvec, o(1, 2), od, T4.at(a, b, 2), T4.sf, T4.at(a, b, 1));
+      if (sp3 && !keep) {
+        // The third shell's set, a column without a bra recurrence in place.
+        const bool in = c.LB == 1 || b < bc;
+        const double* H = in ? s3(bufs[3], a, 1) : T4.at(a, b, 1);
+        const Idx hs = in ? V * Idx(nfij) : T4.sf;
+        xfer(cdvec, o(1, 2), od, H + hs, hs, H);
       }
       if (sp3 && sp4) vcopy(col(W7, a, b), o(1, 1), nv);
       const bool acode = a >= ac, bcode = b >= bc;
