@@ -329,6 +329,13 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
     spxfer(nv, R, o, o + os, o + 2 * os, in, in + is, in + 2 * is, sv);
   };
   const int e0 = c3(Lb0 - 1) + 1, e1 = c3(c.LIJ);
+  // The sets with one bra and one ket shell (X2: 1 AC, 2 AD, 3 BC, 4 BD)
+  // and the triples (X3: ABC, ABD, ACD, BCD) as pass 2 reads them: formed in
+  // pass 1 where the bra moves the s function (an sp first shell before a p
+  // shell), else the sp targets themselves.
+  const double* X2[5] = {nullptr, w.x2[1], w.x2[2], bufs[9], bufs[10]};
+  const double* X3[5] = {nullptr, bufs[11], bufs[12], w.x3[3], bufs[14]};
+  if (c.LB == 1) X2[1] = bufs[7], X2[2] = bufs[8], X3[3] = bufs[13];
   // Pass 1: the bra.
   // The bra recurrence reads its input column in place and writes the
   // first shell's level straight into the set's target; the columns
@@ -368,30 +375,16 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
     if (sp2 && keep) rows(s2(bufs[2], ac, f), T2, ac, a2, 1, f);
     if (sp1 && sp2 && keep) vcopy(bufs[5] + V * (f - 1), w2(1, 1, f), nv);
     if (f3 && keep && f == 1) bra(s3(bufs[3], 1, 1), W3, Tout, 1, true);
-    if (sr) {
-      // Stores of the sets with one bra and one ket shell, then the triples.
+    if (sr && c.LB > 1) {
+      // Stores of the sets with one bra and one ket shell, then the triples
+      // (the others are read in place, X2 and X3).
       const bool x1[5] = {false, bool(c.SPAC), bool(c.SPAD), false, false};
       for (int k = 1; k <= 2; ++k) {
         if (!x1[k]) continue;
         const double* A = bufs[6 + k];
-        double* H = w.x2[k];
-        if (c.LB == 1)
-          vcopy(s2(A, 1, f), s2(H, 1, f), nv);
-        else
-          xfer(abvec, s2(H, 2, f), V, s2(A, 2, f), V, s2(A, 1, f));
+        xfer(abvec, s2(w.x2[k], 2, f), V, s2(A, 2, f), V, s2(A, 1, f));
       }
-      if (c.SPBC) vcopy(s2(bufs[9], ac, f), s2(w.x2[3], ac, f), int(V * (a2 - ac + 1)));
-      if (c.SPBD) vcopy(s2(bufs[10], ac, f), s2(w.x2[4], ac, f), int(V * (a2 - ac + 1)));
-      if (c.SPABC) vcopy(bufs[11] + V * (f - 1), w.x3[1] + V * (f - 1), nv);
-      if (c.SPABD) vcopy(bufs[12] + V * (f - 1), w.x3[2] + V * (f - 1), nv);
-      if (f == 1 && c.SPACD) {
-        const double* A = bufs[13];
-        if (c.LB == 1)
-          vcopy(A, w.x3[3], nv);
-        else
-          xfer(abvec, w.x3[3] + V, V, A + V, V, A);
-      }
-      if (f == 1 && c.SPBCD) vcopy(bufs[14] + V * (ac - 1), w.x3[4] + V * (ac - 1), int(V * (a2 - ac + 1)));
+      if (f == 1 && c.SPACD) xfer(abvec, w.x3[3] + V, V, bufs[13] + V, V, bufs[13]);
     }
   }
   // Pass 2: per (a, b) the ket recurrence reads its column of the pass-1
@@ -436,14 +429,14 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
       const bool acode = a >= ac, bcode = b >= bc;
       const Idx lx = V * nsa;  // ket stride of the cross stores
       if (c.SPKL == 1) {
-        if (c.SPAC && a == 1 && bcode) ketstep(w.x2[1], lx, b);
-        if (c.SPBC && b == 1 && acode) ketstep(w.x2[3], lx, a);
-        if (c.SPABC && a == 1 && b == 1) ketstep(w.x3[1], V, 1);
+        if (c.SPAC && a == 1 && bcode) ketstep(X2[1], lx, b);
+        if (c.SPBC && b == 1 && acode) ketstep(X2[3], lx, a);
+        if (c.SPABC && a == 1 && b == 1) ketstep(X3[1], V, 1);
       } else if (c.SPKL == 2) {
         for (int cc = C0; cc <= nsc; ++cc) {
-          if (c.SPAD && a == 1 && bcode) vcopy(s2(w.x2[2], b, cc), o(cc, 1), nv);
-          if (c.SPBD && b == 1 && acode) vcopy(s2(w.x2[4], a, cc), o(cc, 1), nv);
-          if (c.SPABD && a == 1 && b == 1) vcopy(w.x3[2] + V * (cc - 1), o(cc, 1), nv);
+          if (c.SPAD && a == 1 && bcode) vcopy(s2(X2[2], b, cc), o(cc, 1), nv);
+          if (c.SPBD && b == 1 && acode) vcopy(s2(X2[4], a, cc), o(cc, 1), nv);
+          if (c.SPABD && a == 1 && b == 1) vcopy(X3[2] + V * (cc - 1), o(cc, 1), nv);
         }
       } else if (c.SPKL == 3) {
         auto triple = [&](const double* H3, const double* H4, const double* T, int x) {
@@ -451,11 +444,11 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
           for (int cc = 2; cc <= 4; ++cc) vcopy(s2(H4, x, cc), o(cc, 1), nv);
           vcopy(T + V * (x - 1), o(1, 1), nv);
         };
-        if (c.SPACD && a == 1 && bcode) triple(w.x2[1], w.x2[2], w.x3[3], b);
-        if (c.SPBCD && b == 1 && acode) triple(w.x2[3], w.x2[4], w.x3[4], a);
+        if (c.SPACD && a == 1 && bcode) triple(X2[1], X2[2], X3[3], b);
+        if (c.SPBCD && b == 1 && acode) triple(X2[3], X2[4], X3[4], a);
         if (c.NSP == 4 && a == 1 && b == 1) {
-          xfer(cdvec, o(1, 2), od, w.x3[1] + V, V, w.x3[1]);
-          for (int cc = 2; cc <= 4; ++cc) vcopy(w.x3[2] + V * (cc - 1), o(cc, 1), nv);
+          xfer(cdvec, o(1, 2), od, X3[1] + V, V, X3[1]);
+          for (int cc = 2; cc <= 4; ++cc) vcopy(X3[2] + V * (cc - 1), o(cc, 1), nv);
           vcopy(bufs[15], o(1, 1), nv);
         }
       }
