@@ -281,7 +281,6 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
   const int nfij = c.NIJ, nfkl = c.NKL;
   const int maxnf = std::max(nfij, nfkl);
   const Idx nsa = c3(c.MIJ), nsc = c3(c.MKL), na = c3(c.LA), nb = c3(c.LB);
-  const int Lb0 = sp1 && c.LB <= 2 ? 1 : c.LA;
   const int F0 = (sp3 && c.LD <= 2) || (sp4 && c.LC <= 2) ? 1 : c3(c.MKL - 1) + 1;
   const int C0 = sp3 && c.LD <= 2 ? 1 : c3(c.LC - 1) + 1;
   // Function ranges of the shells (an sp shell: 1..4) and code ranges.
@@ -296,8 +295,6 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
   double* W4 = w.w[4];
   double* W5 = one ? w.w[3] : w.w[5];
   double* W7 = w.w[7];
-  const Idx l1 = V * maxnf;  // column stride of the scratch arrays
-  auto col = [&](double* X, int k, int i) { return X + V * (k - 1) + l1 * (i - 1); };
   // Where pass 1 leaves (a, b, f) of a coefficient set: a scratch array or,
   // when pass 2 only copies it (the ket without recurrence, the set with
   // the s function of an sp fourth shell), its output place (c = f, d = d1;
@@ -328,7 +325,6 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
   auto xfer = [&](const double* R, double* o, Idx os, const double* in, Idx is, const double* sv) {
     spxfer(nv, R, o, o + os, o + 2 * os, in, in + is, in + 2 * is, sv);
   };
-  const int e0 = c3(Lb0 - 1) + 1, e1 = c3(c.LIJ);
   // The sets with one bra and one ket shell (X2: 1 AC, 2 AD, 3 BC, 4 BD)
   // and the triples (X3: ABC, ABD, ACD, BCD) as pass 2 reads them: formed in
   // pass 1 where the bra moves the s function (an sp first shell before a p
@@ -361,10 +357,7 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
     bra(s3(bufc, 1, f), W1, T2, f, keep);
     if (f3 && !keep) bra(s3(bufs[3], 1, f), W3, T4, f, false);
     if (f4) bra(s3(bufs[4], 1, f), W5, Tout, f, true);
-    if (f7) {
-      vcopy(bufs[6] + V * (e0 - 1), col(W7, e0, 1), int(V * (e1 - e0 + 1)));
-      hrrstep(W7, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1);
-    }
+    if (f7) bra(bufs[6], W7, Tout, 1, true);  // after the fourth shell's set there
     if (sp1) {
       const double* A = bufs[1];
       if (c.LB > 1)
@@ -425,7 +418,6 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
         const Idx hs = in ? V * Idx(nfij) : T4.sf;
         xfer(cdvec, o(1, 2), od, H + hs, hs, H);
       }
-      if (sp3 && sp4) vcopy(col(W7, a, b), o(1, 1), nv);
       const bool acode = a >= ac, bcode = b >= bc;
       const Idx lx = V * nsa;  // ket stride of the cross stores
       if (c.SPKL == 1) {
