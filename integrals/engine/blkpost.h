@@ -78,7 +78,9 @@ namespace xal {
 
 // The work arrays of the sp-shell finishing (blkwork: hrrw1..hrrw7 = gcm1,
 // gcm2, gcs1, gct1, gcs2, gct2, gcs3; hrrx13..hrrx24 = gcbk1..gcbk4;
-// hrrx123, hrrx124 = gck1, gck2; hrrx134, hrrx234 = gcb1, gcb2).
+// hrrx123, hrrx124 = gck1, gck2; hrrx134, hrrx234 = gcb1, gcb2). finsp
+// no longer uses hrrw6, hrrx23, hrrx24, hrrx123, hrrx124 or hrrx234: the
+// sets they held are written to the output places or read in place.
 struct SpWork {
   double* w[8] = {};    // hrrw1..hrrw7 at [1..7]
   double* x2[5] = {};   // hrrx13, hrrx14, hrrx23, hrrx24 at [1..4]
