@@ -296,9 +296,9 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
   double* W5 = one ? w.w[3] : w.w[5];
   double* W7 = w.w[7];
   // Where pass 1 leaves (a, b, f) of a coefficient set: a scratch array or,
-  // when pass 2 only copies it (the ket without recurrence, the set with
-  // the s function of an sp fourth shell), its output place (c = f, d = d1;
-  // qpos is posmap's running count, d fastest).
+  // when pass 2 would only copy it (the ket without recurrence, the sets
+  // with the s function of an sp fourth shell), its output place (c = f,
+  // d = d1; posmap's running count, d fastest).
   struct Tgt {
     double* p;
     Idx sa, sb, sf;
