@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <type_traits>
 
 #include "framework/fatal.h"
 #include "framework/mxm.h"
@@ -14,6 +15,7 @@
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/ddvec.h"
 #include "integrals/engine/digest.h"
+#include "integrals/engine/listclones.h"
 #include "integrals/engine/spdig.h"
 #include "integrals/engine/twelblk.h"
 
@@ -24,11 +26,36 @@ namespace {
 using Idx = std::ptrdiff_t;
 
 // y = a * x + z over n elements; double or double-double (ddvec.h).
-inline void axpz(double* y, const double* a, const double* x, const double* z, Idx n) {
+[[gnu::always_inline]] inline void axpz(double* __restrict y, const double* __restrict a,
+                                        const double* __restrict x, const double* __restrict z,
+                                        Idx n) {
   for (Idx v = 0; v < n; ++v) y[v] = a[v] * x[v] + z[v];
 }
 inline void axpz(DDv y, const double* a, DDv x, DDv z, Idx n) { dd_axpz(y, a, x, z, n); }
 inline void axpz(double* y, const double* a, DDv x, DDv z, Idx n) { dd_axpz(y, a, x, z, n); }
+
+// y_u = a_u * x + z_u, u = 1..3, over n elements: x read once for the three.
+// Out of line, so that its ten pointers stay in registers.
+XAL_LIST_CLONES [[gnu::noinline]] void axpz3(double* __restrict y1, double* __restrict y2,
+                                         double* __restrict y3, const double* __restrict a1,
+                                         const double* __restrict a2, const double* __restrict a3,
+                                         const double* __restrict x, const double* __restrict z1,
+                                         const double* __restrict z2, const double* __restrict z3,
+                                         Idx n) {
+  for (Idx v = 0; v < n; ++v) {
+    const double xv = x[v];
+    y1[v] = a1[v] * xv + z1[v];
+    y2[v] = a2[v] * xv + z2[v];
+    y3[v] = a3[v] * xv + z3[v];
+  }
+}
+template <class Y, class X>
+inline void axpz3(Y y1, Y y2, Y y3, const double* a1, const double* a2, const double* a3, X x,
+                  X z1, X z2, X z3, Idx n) {
+  axpz(y1, a1, x, z1, n);
+  axpz(y2, a2, x, z2, n);
+  axpz(y3, a3, x, z3, n);
+}
 
 // y := x over n elements (to double rounded).
 inline void copyv(const double* x, double* y, int n) { vcopy(x, y, n); }
@@ -38,7 +65,7 @@ inline void copyv(DDv x, double* y, int n) { dd_copy(x, y, n); }
 // view) read from inputs CP (const double* or the view); the pair vectors
 // in double, the output of finfock_t in double.
 template <class P>
-void hrrstep_t(P X, int nkdim, const double* AB, int nv, int la1, int lb1, int itop) {
+[[gnu::always_inline]] inline void hrrstep_t(P X, int nkdim, const double* AB, int nv, int la1, int lb1, int itop) {
   if (lb1 < 2) return;
   const LogicTables& t = logtab;
   const Idx V = nv, ld = V * nkdim;
@@ -54,34 +81,51 @@ void hrrstep_t(P X, int nkdim, const double* AB, int nv, int la1, int lb1, int i
     }
 }
 
-// W holds component k of the first shell and i of the second at
-// W + V (k - 1 - a0) + V nfa (i - 1 - b0); its type PW may round P's.
+// X holds component k of the first shell at X + xk (k - 1); W holds
+// component k of the first shell and i of the second at W + wk (k - 1 - a0)
+// + wi (i - 1 - b0); its type PW may round P's.
 template <class CP, class P, class PW>
-void hrrbra_t(CP X, P w1, int maxnf, const double* ab, int nv, int lca, int lcb, int itop, PW W,
-              int nfa, int a0 = 0, int b0 = 0) {
+[[gnu::always_inline]] inline void hrrbra_t(CP X, Idx xk, P w1, int maxnf, const double* ab,
+                                            int nv, int lca, int lcb, int itop, PW W, Idx wk,
+                                            Idx wi, int a0, int b0) {
   const LogicTables& t = logtab;
-  const Idx V = nv, l1 = V * maxnf, lw = V * nfa;
+  const Idx V = nv, l1 = V * maxnf;
   // Column i over the first-shell levels vhi down to vlo: dst(:, k - koff) =
-  // AB_u src(:, k) + src(:, k + 1u).
-  auto level = [&](int i, int vlo, int vhi, auto src, auto dst, int koff) {
+  // AB_u src(:, k) + src(:, k + 1u), rows sk and dk apart.
+  auto level = [&](int i, int vlo, int vhi, auto src, Idx sk, auto dst, Idx dk, int koff)
+                   __attribute__((always_inline)) {
     const int u = t.dirfst[i];
     const double* a = ab + V * (u - 1);
     for (int v = vhi; v >= vlo; --v)
       for (int k = c3(v - 1) + 1; k <= c3(v); ++k)
-        axpz(dst + V * (k - 1 - koff), a, src + V * (k - 1), src + V * (t.idup[k][u] - 1), V);
+        axpz(dst + dk * (k - 1 - koff), a, src + sk * (k - 1), src + sk * (t.idup[k][u] - 1), V);
+  };
+  // The second shell's p level: its columns 2..4 (di apart) from column 1
+  // in one pass over it.
+  auto plevel = [&](int vlo, int vhi, auto src, Idx sk, auto dst, Idx di, Idx dk, int koff)
+                    __attribute__((always_inline)) {
+    const int u2 = t.dirfst[2], u3 = t.dirfst[3], u4 = t.dirfst[4];
+    const double *a2 = ab + V * (u2 - 1), *a3 = ab + V * (u3 - 1), *a4 = ab + V * (u4 - 1);
+    for (int v = vhi; v >= vlo; --v)
+      for (int k = c3(v - 1) + 1; k <= c3(v); ++k) {
+        const auto y = dst + dk * (k - 1 - koff);
+        axpz3(y, y + di, y + 2 * di, a2, a3, a4, src + sk * (k - 1),
+              src + sk * (t.idup[k][u2] - 1), src + sk * (t.idup[k][u3] - 1),
+              src + sk * (t.idup[k][u4] - 1), V);
+      }
   };
   if (lcb == 2) {
-    for (int i = 2; i <= 4; ++i) level(i, lca, itop - 2, X, W + lw * (i - 1 - b0), a0);
+    plevel(lca, itop - 2, X, xk, W + wi * (1 - b0), wi, wk, a0);
     return;
   }
-  for (int i = 2; i <= 4; ++i) level(i, lca, itop - 2, X, w1 + l1 * (i - 1), 0);
+  plevel(lca, itop - 2, X, xk, w1 + l1, l1, V, 0);
   for (int L = 3; L < lcb; ++L)
     for (int i = c3(L - 1) + 1; i <= c3(L); ++i)
-      level(i, lca, itop - L, w1 + l1 * (t.lowfst[i] - 1), w1 + l1 * (i - 1), 0);
+      level(i, lca, itop - L, w1 + l1 * (t.lowfst[i] - 1), V, w1 + l1 * (i - 1), V, 0);
   for (int i = c3(lcb - 1) + 1; i <= c3(lcb); ++i) {
     const P src = w1 + l1 * (t.lowfst[i] - 1);
-    level(i, lca + 1, itop - lcb, src, w1 + l1 * (i - 1), 0);
-    level(i, lca, lca, src, W + lw * (i - 1 - b0), a0);
+    level(i, lca + 1, itop - lcb, src, V, w1 + l1 * (i - 1), V, 0);
+    level(i, lca, lca, src, V, W + wi * (i - 1 - b0), wk, a0);
   }
 }
 
@@ -105,8 +149,31 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfij, int nfkl, P wb, 
       for (int a = c3(c.LA - 1) + 1; a <= c3(c.LA); ++a)
         copyv(col + NV * (a - 1), w2f + NV * (a - 1 - a0), nv);
     } else {
-      hrrbra_t(col, wb, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1, w2f, nfa, a0, b0);
+      if constexpr (std::is_same_v<P, double*>) {
+        hrrbra(col, NV, wb, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1, w2f, NV, l2, a0, b0);
+      } else {
+        hrrbra_t(col, NV, wb, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1, w2f, NV, l2, a0, b0);
+      }
     }
+  }
+  if constexpr (std::is_same_v<P, double*>) {
+    // In double (offsets 0): per (a, b) the ket recurrence reads its column
+    // of w2 in place and writes the output places, posmap's over (nsz1 ..
+    // nsz4), d fastest; without a ket recurrence w2 is copied there.
+    const Idx oc = NV * nsz4;
+    for (int a = c3(c.LA - 1) + 1, ap = 0; a <= c3(c.LA); ++a, ++ap)
+      for (int b = c3(c.LB - 1) + 1, bp = 0; b <= c3(c.LB); ++b, ++bp) {
+        const double* col = w2 + NV * (a - 1) + l2 * (b - 1);
+        double* const O = out + NV * (qpos[ap + Idx(nsz1) * bp] - 1);
+        if (c.LKL > c.MKL) {
+          hrrbra(col, l2f, w1, maxnf, cdvec, nv, c.LC, c.LD, c.LKL + 1, O, oc, NV,
+                 c3(c.LC - 1), c3(c.LD - 1));
+        } else {
+          for (int cc = c3(c.LC - 1) + 1, cp = 0; cc <= c3(c.LC); ++cc, ++cp)
+            copyv(col + l2f * (cc - 1), O + oc * cp, nv);
+        }
+      }
+    return;
   }
   int ap = 0;
   for (int a = c3(c.LA - 1) + 1; a <= c3(c.LA); ++a, ++ap) {
@@ -115,7 +182,7 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfij, int nfkl, P wb, 
       for (int f = c3(c.LC - 1) + 1; f <= nfkl; ++f)
         copyv(w2 + NV * (a - 1 - a0) + l2 * (b - 1 - b0) + l2f * (f - 1 - f0), w1 + NV * (f - 1),
               nv);
-      if (c.LKL > c.MKL) hrrstep_t(w1, maxnf, cdvec, nv, c.LC, c.LD, c.LKL + 1);
+      if (c.LKL > c.MKL) hrrstep(w1, maxnf, cdvec, nv, c.LC, c.LD, c.LKL + 1);
       int cp = 0;
       for (int cc = c3(c.LC - 1) + 1; cc <= c3(c.LC); ++cc, ++cp) {
         int dp = 0;
@@ -131,13 +198,15 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfij, int nfkl, P wb, 
 
 }  // namespace
 
-void hrrstep(double* X, int nkdim, const double* AB, int nv, int la1, int lb1, int itop) {
+XAL_LIST_CLONES void hrrstep(double* X, int nkdim, const double* AB, int nv, int la1, int lb1,
+                             int itop) {
   hrrstep_t(X, nkdim, AB, nv, la1, lb1, itop);
 }
 
-void hrrbra(const double* X, double* w1, int maxnf, const double* ab, int nv, int lca, int lcb,
-            int itop, double* W, int nfa) {
-  hrrbra_t(X, w1, maxnf, ab, nv, lca, lcb, itop, W, nfa);
+XAL_LIST_CLONES void hrrbra(const double* X, std::ptrdiff_t xk, double* w1, int maxnf,
+                            const double* ab, int nv, int lca, int lcb, int itop, double* W,
+                            std::ptrdiff_t wk, std::ptrdiff_t wi, int a0, int b0) {
+  hrrbra_t(X, xk, w1, maxnf, ab, nv, lca, lcb, itop, W, wk, wi, a0, b0);
 }
 
 void finfock(const QrtClass& c, double* out, const double* in, int nfij, int nfkl, double* w1,
@@ -206,19 +275,18 @@ void spxfer(int n, const double* R, double* out1, double* out2, double* out3, co
 }
 
 void finsp(const QrtClass& c, double* out, const double* bufc, const double* const bufs[16], int nv,
-           const double* abvec, const double* cdvec, const int* qpos, const SpWork& w) {
+           const double* abvec, const double* cdvec, const SpWork& w) {
   const Idx V = nv;
   const bool sp1 = c.SPIJ & 1, sp2 = c.SPIJ & 2, sp3 = c.SPKL & 1, sp4 = c.SPKL & 2;
   const int nfij = c.NIJ, nfkl = c.NKL;
   const int maxnf = std::max(nfij, nfkl);
   const Idx nsa = c3(c.MIJ), nsc = c3(c.MKL), na = c3(c.LA), nb = c3(c.LB);
-  const int Lb0 = sp1 && c.LB <= 2 ? 1 : c.LA;
   const int F0 = (sp3 && c.LD <= 2) || (sp4 && c.LC <= 2) ? 1 : c3(c.MKL - 1) + 1;
   const int C0 = sp3 && c.LD <= 2 ? 1 : c3(c.LC - 1) + 1;
   // Function ranges of the shells (an sp shell: 1..4) and code ranges.
   auto lo = [](int L, bool sp) { return sp ? 1 : c3(L - 1) + 1; };
   const int a1 = lo(c.LA, sp1), a2 = c3(c.LA), b1 = lo(c.LB, sp2), b2 = c3(c.LB);
-  const int c1 = lo(c.LC, sp3), c2 = c3(c.LC), d1 = lo(c.LD, sp4), d2 = c3(c.LD);
+  const int c1 = lo(c.LC, sp3), d1 = lo(c.LD, sp4);
   const int ac = c3(c.LA - 1) + 1, bc = c3(c.LB - 1) + 1;
   const bool one = c.NSP == 1;
   double* W1 = w.w[1];
@@ -226,131 +294,156 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
   double* W3 = w.w[3];
   double* W4 = w.w[4];
   double* W5 = one ? w.w[3] : w.w[5];
-  double* W6 = one ? w.w[4] : w.w[6];
   double* W7 = w.w[7];
-  const Idx l1 = V * maxnf;  // column stride of the scratch arrays
-  auto col = [&](double* X, int k, int i) { return X + V * (k - 1) + l1 * (i - 1); };
-  auto w2 = [&](int a, int b, int f) { return W2 + V * ((a - 1) + na * ((b - 1) + nsa * (f - 1))); };
-  auto w4 = [&](double* H, int a, int b, int f) {
-    return H + V * ((a - 1) + na * ((b - 1) + nb * (f - 1)));
+  // Where pass 1 leaves (a, b, f) of a coefficient set: a scratch array or,
+  // when pass 2 would only copy it (the ket without recurrence, the sets
+  // with the s function of an sp fourth shell), its output place (c = f,
+  // d = d1; posmap's running count, d fastest).
+  struct Tgt {
+    double* p;
+    Idx sa, sb, sf;
+    int a0, b0, f0;
+    double* at(int a, int b, int f) const {
+      return p + sa * (a - 1 - a0) + sb * (b - 1 - b0) + sf * (f - 1 - f0);
+    }
+  };
+  const Idx od = V, oc = V * c.ND, ob = oc * c.NC, oa = ob * c.NB;  // output strides
+  const Tgt Tout{out, oa, ob, oc, a1 - 1, b1 - 1, c1 - 1};
+  const Tgt T2 = c.LD == 1 ? Tout : Tgt{W2, V, V * na, V * na * nsa, 0, 0, 0};
+  const Tgt T4{W4, V, V * na, V * na * nb, 0, 0, 0};
+  auto w2 = [&](int a, int b, int f) { return T2.at(a, b, f); };
+  // Rows alo..ahi of column b from consecutive rows of src.
+  auto rows = [&](const double* src, const Tgt& T, int alo, int ahi, int b, int f) {
+    if (T.sa == V) {
+      vcopy(src, T.at(alo, b, f), int(V * (ahi - alo + 1)));
+    } else {
+      for (int a = alo; a <= ahi; ++a) vcopy(src + V * (a - alo), T.at(a, b, f), nv);
+    }
   };
   auto s2 = [&](auto* A, int x, int f) { return A + V * ((x - 1) + nsa * (f - 1)); };
   auto s3 = [&](const double* A, int e, int f) { return A + V * ((e - 1) + Idx(nfij) * (f - 1)); };
   auto xfer = [&](const double* R, double* o, Idx os, const double* in, Idx is, const double* sv) {
     spxfer(nv, R, o, o + os, o + 2 * os, in, in + is, in + 2 * is, sv);
   };
-  const int e0 = c3(Lb0 - 1) + 1, e1 = c3(c.LIJ);
+  // The sets with one bra and one ket shell (X2: 1 AC, 2 AD, 3 BC, 4 BD)
+  // and the triples (X3: ABC, ABD, ACD, BCD) as pass 2 reads them: formed in
+  // pass 1 where the bra moves the s function (an sp first shell before a p
+  // shell), else the sp targets themselves.
+  const double* X2[5] = {nullptr, w.x2[1], w.x2[2], bufs[9], bufs[10]};
+  const double* X3[5] = {nullptr, bufs[11], bufs[12], w.x3[3], bufs[14]};
+  if (c.LB == 1) X2[1] = bufs[7], X2[2] = bufs[8], X3[3] = bufs[13];
   // Pass 1: the bra.
   // The bra recurrence reads its input column in place and writes the
-  // first shell's level straight into the pass-2 layout (ld = na); the
-  // columns without a recurrence (all when LB = 1, the s column of an sp
-  // second shell) are the input rows. The s rows of an sp first shell in the
+  // first shell's level straight into the set's target; the columns
+  // without a recurrence (all when LB = 1, the s column of an sp second
+  // shell) are the input rows. The s rows of an sp first shell in the
   // recurrence columns are never computed: the sp stores below set them.
-  auto bra = [&](const double* in, double* scratch, double* dst) {
-    if (c.LB > 1) hrrbra(in, scratch, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1, dst, int(na));
-    for (int b = b1; b < (c.LB > 1 ? bc : b2 + 1); ++b)
-      vcopy(in + V * (a1 - 1), dst + V * ((a1 - 1) + na * (b - 1)), int(V * (a2 - a1 + 1)));
+  // With a ket recurrence pass 2 reads the columns without a bra
+  // recurrence of the empty set and of the third shell's from the sets in
+  // place: pass 1 leaves them (keep false). Without one, pass 2 needs only
+  // the third shell's set at c = s: pass 1 writes it into the output places
+  // after the empty set's stores there.
+  const bool keep = c.LD == 1;
+  auto bra = [&](const double* in, double* scratch, const Tgt& T, int f, bool cols) {
+    if (c.LB > 1)
+      hrrbra(in, V, scratch, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1, T.at(T.a0 + 1, T.b0 + 1, f),
+             T.sa, T.sb, T.a0, T.b0);
+    if (cols)
+      for (int b = b1; b < (c.LB > 1 ? bc : b2 + 1); ++b) rows(in + V * (a1 - 1), T, a1, a2, b, f);
   };
   for (int f = F0; f <= nfkl; ++f) {
     const bool sr = f <= nsc;
     const bool f3 = sr && sp3, f4 = sr && sp4, f7 = sp3 && sp4 && f == 1;
-    bra(s3(bufc, 1, f), W1, w2(1, 1, f));
-    if (f3) bra(s3(bufs[3], 1, f), W3, w4(W4, 1, 1, f));
-    if (f4) bra(s3(bufs[4], 1, f), W5, w4(W6, 1, 1, f));
-    if (f7) {
-      vcopy(bufs[6] + V * (e0 - 1), col(W7, e0, 1), int(V * (e1 - e0 + 1)));
-      hrrstep(W7, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1);
-    }
+    bra(s3(bufc, 1, f), W1, T2, f, keep);
+    if (f3 && !keep) bra(s3(bufs[3], 1, f), W3, T4, f, false);
+    if (f4) bra(s3(bufs[4], 1, f), W5, Tout, f, true);
+    if (f7) bra(bufs[6], W7, Tout, 1, true);  // after the fourth shell's set there
     if (sp1) {
       const double* A = bufs[1];
-      if (c.LB == 1)
+      if (c.LB > 1)
+        xfer(abvec, w2(1, 2, f), T2.sb, s2(A, 2, f), V, s2(A, 1, f));
+      else if (keep)
         vcopy(s2(A, 1, f), w2(1, 1, f), nv);
-      else
-        xfer(abvec, w2(1, 2, f), V * na, s2(A, 2, f), V, s2(A, 1, f));
     }
-    if (sp2) vcopy(s2(bufs[2], ac, f), w2(ac, 1, f), int(V * (a2 - ac + 1)));
-    if (sp1 && sp2) vcopy(bufs[5] + V * (f - 1), w2(1, 1, f), nv);
-    if (sr) {
-      // Stores of the sets with one bra and one ket shell, then the triples.
+    if (sp2 && keep) rows(s2(bufs[2], ac, f), T2, ac, a2, 1, f);
+    if (sp1 && sp2 && keep) vcopy(bufs[5] + V * (f - 1), w2(1, 1, f), nv);
+    if (f3 && keep && f == 1) bra(s3(bufs[3], 1, 1), W3, Tout, 1, true);
+    if (sr && c.LB > 1) {
+      // Stores of the sets with one bra and one ket shell, then the triples
+      // (the others are read in place, X2 and X3).
       const bool x1[5] = {false, bool(c.SPAC), bool(c.SPAD), false, false};
       for (int k = 1; k <= 2; ++k) {
         if (!x1[k]) continue;
         const double* A = bufs[6 + k];
-        double* H = w.x2[k];
-        if (c.LB == 1)
-          vcopy(s2(A, 1, f), s2(H, 1, f), nv);
-        else
-          xfer(abvec, s2(H, 2, f), V, s2(A, 2, f), V, s2(A, 1, f));
+        xfer(abvec, s2(w.x2[k], 2, f), V, s2(A, 2, f), V, s2(A, 1, f));
       }
-      if (c.SPBC) vcopy(s2(bufs[9], ac, f), s2(w.x2[3], ac, f), int(V * (a2 - ac + 1)));
-      if (c.SPBD) vcopy(s2(bufs[10], ac, f), s2(w.x2[4], ac, f), int(V * (a2 - ac + 1)));
-      if (c.SPABC) vcopy(bufs[11] + V * (f - 1), w.x3[1] + V * (f - 1), nv);
-      if (c.SPABD) vcopy(bufs[12] + V * (f - 1), w.x3[2] + V * (f - 1), nv);
-      if (f == 1 && c.SPACD) {
-        const double* A = bufs[13];
-        if (c.LB == 1)
-          vcopy(A, w.x3[3], nv);
-        else
-          xfer(abvec, w.x3[3] + V, V, A + V, V, A);
-      }
-      if (f == 1 && c.SPBCD) vcopy(bufs[14] + V * (ac - 1), w.x3[4] + V * (ac - 1), int(V * (a2 - ac + 1)));
+      if (f == 1 && c.SPACD) xfer(abvec, w.x3[3] + V, V, bufs[13] + V, V, bufs[13]);
     }
   }
-  // Pass 2: the ket, the insertions and the scatter.
+  // Pass 2: per (a, b) the ket recurrence reads its column of the pass-1
+  // layout in place and writes the finished values, and so do the
+  // insertions, straight into the output places: (c, d) of one (a, b) at
+  // O + V (ND (c - c1) + (d - d1)).
+  double* O = nullptr;
+  auto o = [&](int k, int i) { return O + oc * (k - c1) + od * (i - d1); };
   auto ketstep = [&](const double* H, Idx ld, int x) {
     // H(:, x, f) at H + V (x - 1) + ld (f - 1).
     const double* h = H + V * (x - 1);
     if (c.LD == 1)
-      vcopy(h, col(W1, 1, 1), nv);
+      vcopy(h, o(1, 1), nv);
     else
-      xfer(cdvec, col(W1, 1, 2), l1, h + ld, ld, h);
+      xfer(cdvec, o(1, 2), od, h + ld, ld, h);
   };
-  const int nsz1 = c.NA, nsz2 = c.NB, nsz3 = c.NC;
   for (int a = a1; a <= a2; ++a)
     for (int b = b1; b <= b2; ++b) {
-      for (int f = C0; f <= nfkl; ++f) vcopy(w2(a, b, f), col(W1, f, 1), nv);
-      hrrstep(W1, maxnf, cdvec, nv, c.LC, c.LD, c.LKL + 1);
-      if (sp3) {
-        if (c.LD == 1)
-          vcopy(w4(W4, a, b, 1), col(W1, 1, 1), nv);
-        else
-          xfer(cdvec, col(W1, 1, 2), l1, w4(W4, a, b, 2), V * na * nb, w4(W4, a, b, 1));
+      O = Tout.at(a, b, c1);
+      if (c.LD > 1) {
+        // (a, b, f) over f, a column without a bra recurrence from its set.
+        const double* X = w2(a, b, 1);
+        Idx xs = T2.sf;
+        if (c.LB == 1) {
+          const bool s1 = sp1 && a == 1;
+          X = s1 ? s2(bufs[1], 1, 1) : s3(bufc, a, 1);
+          xs = s1 ? V * nsa : V * Idx(nfij);
+        } else if (b < bc) {
+          X = a >= ac ? s2(bufs[2], a, 1) : bufs[5];
+          xs = a >= ac ? V * nsa : V;
+        }
+        hrrbra(X, xs, W1, maxnf, cdvec, nv, c.LC, c.LD, c.LKL + 1, O, oc, od, c1 - 1, d1 - 1);
       }
-      if (sp4)
-        for (int cc = C0; cc <= nsc; ++cc) vcopy(w4(W6, a, b, cc), col(W1, cc, 1), nv);
-      if (sp3 && sp4) vcopy(col(W7, a, b), col(W1, 1, 1), nv);
+      if (sp3 && !keep) {
+        // The third shell's set, a column without a bra recurrence in place.
+        const bool in = c.LB == 1 || b < bc;
+        const double* H = in ? s3(bufs[3], a, 1) : T4.at(a, b, 1);
+        const Idx hs = in ? V * Idx(nfij) : T4.sf;
+        xfer(cdvec, o(1, 2), od, H + hs, hs, H);
+      }
       const bool acode = a >= ac, bcode = b >= bc;
       const Idx lx = V * nsa;  // ket stride of the cross stores
       if (c.SPKL == 1) {
-        if (c.SPAC && a == 1 && bcode) ketstep(w.x2[1], lx, b);
-        if (c.SPBC && b == 1 && acode) ketstep(w.x2[3], lx, a);
-        if (c.SPABC && a == 1 && b == 1) ketstep(w.x3[1], V, 1);
+        if (c.SPAC && a == 1 && bcode) ketstep(X2[1], lx, b);
+        if (c.SPBC && b == 1 && acode) ketstep(X2[3], lx, a);
+        if (c.SPABC && a == 1 && b == 1) ketstep(X3[1], V, 1);
       } else if (c.SPKL == 2) {
         for (int cc = C0; cc <= nsc; ++cc) {
-          if (c.SPAD && a == 1 && bcode) vcopy(s2(w.x2[2], b, cc), col(W1, cc, 1), nv);
-          if (c.SPBD && b == 1 && acode) vcopy(s2(w.x2[4], a, cc), col(W1, cc, 1), nv);
-          if (c.SPABD && a == 1 && b == 1) vcopy(w.x3[2] + V * (cc - 1), col(W1, cc, 1), nv);
+          if (c.SPAD && a == 1 && bcode) vcopy(s2(X2[2], b, cc), o(cc, 1), nv);
+          if (c.SPBD && b == 1 && acode) vcopy(s2(X2[4], a, cc), o(cc, 1), nv);
+          if (c.SPABD && a == 1 && b == 1) vcopy(X3[2] + V * (cc - 1), o(cc, 1), nv);
         }
       } else if (c.SPKL == 3) {
         auto triple = [&](const double* H3, const double* H4, const double* T, int x) {
-          xfer(cdvec, col(W1, 1, 2), l1, s2(H3, x, 2), lx, s2(H3, x, 1));
-          for (int cc = 2; cc <= 4; ++cc) vcopy(s2(H4, x, cc), col(W1, cc, 1), nv);
-          vcopy(T + V * (x - 1), col(W1, 1, 1), nv);
+          xfer(cdvec, o(1, 2), od, s2(H3, x, 2), lx, s2(H3, x, 1));
+          for (int cc = 2; cc <= 4; ++cc) vcopy(s2(H4, x, cc), o(cc, 1), nv);
+          vcopy(T + V * (x - 1), o(1, 1), nv);
         };
-        if (c.SPACD && a == 1 && bcode) triple(w.x2[1], w.x2[2], w.x3[3], b);
-        if (c.SPBCD && b == 1 && acode) triple(w.x2[3], w.x2[4], w.x3[4], a);
+        if (c.SPACD && a == 1 && bcode) triple(X2[1], X2[2], X3[3], b);
+        if (c.SPBCD && b == 1 && acode) triple(X2[3], X2[4], X3[4], a);
         if (c.NSP == 4 && a == 1 && b == 1) {
-          xfer(cdvec, col(W1, 1, 2), l1, w.x3[1] + V, V, w.x3[1]);
-          for (int cc = 2; cc <= 4; ++cc) vcopy(w.x3[2] + V * (cc - 1), col(W1, cc, 1), nv);
-          vcopy(bufs[15], col(W1, 1, 1), nv);
+          xfer(cdvec, o(1, 2), od, X3[1] + V, V, X3[1]);
+          for (int cc = 2; cc <= 4; ++cc) vcopy(X3[2] + V * (cc - 1), o(cc, 1), nv);
+          vcopy(bufs[15], o(1, 1), nv);
         }
       }
-      const int ap = a - a1, bp = b - b1;
-      for (int cc = c1; cc <= c2; ++cc)
-        for (int d = d1; d <= d2; ++d) {
-          const int p = qpos[ap + Idx(nsz1) * (bp + Idx(nsz2) * ((cc - c1) + Idx(nsz3) * (d - d1)))];
-          vcopy(col(W1, cc, d), out + V * (p - 1), nv);
-        }
     }
 }
 
@@ -461,7 +554,7 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
     const int xs[5] = {1, b.gcbk1, b.gcbk2, b.gcbk3, b.gcbk4};
     const int ys[5] = {1, b.gck1, b.gck2, b.gcb1, b.gcb2};
     for (int k = 1; k < 5; ++k) sw.x2[k] = bl(xs[k]), sw.x3[k] = bl(ys[k]);
-    finsp(c, bufq, bufc, t.s, nvec, bl(ab), bl(cd), qpos, sw);
+    finsp(c, bufq, bufc, t.s, nvec, bl(ab), bl(cd), sw);
     relmem(3);
     return;
   }

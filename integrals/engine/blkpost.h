@@ -12,6 +12,7 @@
 //   bufq part (nv, nszq)         output, place qpos(a, b, c, d)
 //   qpos (nsz1, nsz2, nsz3, nsz4) ints: d + nsz4 (c-1 + nsz3 (b-1 + nsz2 (a-1)))
 #pragma once
+#include <cstddef>
 
 namespace xal {
 
@@ -41,11 +42,14 @@ void fincopy(const QrtClass& c, int nfij, int nfkl, int nv, double* out, const d
 // first-shell levels la1 .. itop - L. lb1 < 2: nothing.
 void hrrstep(double* X, int nkdim, const double* AB, int nv, int la1, int lb1, int itop);
 
-// The bra recurrence of one ket component: X (nv, nfij) to W (nv, nfa, *),
-// intermediate levels in w1 (nv, maxnf, *); the first level read from X,
-// the last written to W. lca, lcb: codes l+1; itop = LIJ + 1.
-void hrrbra(const double* X, double* w1, int maxnf, const double* ab, int nv, int lca, int lcb,
-            int itop, double* W, int nfa);
+// The bra recurrence of one ket component: X to W, intermediate levels in
+// w1 (nv, maxnf, *); the first level read from X (component k at X + xk
+// (k - 1)), the last written to W (component k of the first shell and i of
+// the second at W + wk (k - 1 - a0) + wi (i - 1 - b0)). lca, lcb: codes l+1;
+// itop = LIJ + 1. The same serves the ket with the ket's codes.
+void hrrbra(const double* X, std::ptrdiff_t xk, double* w1, int maxnf, const double* ab, int nv,
+            int lca, int lcb, int itop, double* W, std::ptrdiff_t wk, std::ptrdiff_t wi,
+            int a0 = 0, int b0 = 0);
 
 // Level-0 finishing of one contraction part: bra recurrence per ket
 // component into w2 (nv, nfa, nfbm, nfkl), then ket recurrence per bra
@@ -74,7 +78,9 @@ namespace xal {
 
 // The work arrays of the sp-shell finishing (blkwork: hrrw1..hrrw7 = gcm1,
 // gcm2, gcs1, gct1, gcs2, gct2, gcs3; hrrx13..hrrx24 = gcbk1..gcbk4;
-// hrrx123, hrrx124 = gck1, gck2; hrrx134, hrrx234 = gcb1, gcb2).
+// hrrx123, hrrx124 = gck1, gck2; hrrx134, hrrx234 = gcb1, gcb2). finsp
+// no longer uses hrrw6, hrrx23, hrrx24, hrrx123, hrrx124 or hrrx234: the
+// sets they held are written to the output places or read in place.
 struct SpWork {
   double* w[8] = {};    // hrrw1..hrrw7 at [1..7]
   double* x2[5] = {};   // hrrx13, hrrx14, hrrx23, hrrx24 at [1..4]
@@ -91,8 +97,9 @@ void spxfer(int n, const double* R, double* out1, double* out2, double* out3, co
 // (bufc for the empty set, the sp targets of integrals/engine/spdig.h otherwise),
 // transferred by the recurrence, one spxfer step or a copy. Pair order:
 // an sp shell first only before an s, p or sp shell, second only after an
-// sp shell or a d or higher shell.
+// sp shell or a d or higher shell. The output places are posmap's over
+// (NA, NB, NC, ND).
 void finsp(const QrtClass& c, double* out, const double* bufc, const double* const bufs[16], int nv,
-           const double* abvec, const double* cdvec, const int* qpos, const SpWork& w);
+           const double* abvec, const double* cdvec, const SpWork& w);
 
 }  // namespace xal

@@ -87,13 +87,16 @@ template <class V>
 // Vertical recursion on one side. Each function of group lambda + 1 is
 // built once from the function one lower along its last direction. Order
 // 0 of functions 1..nz at z0 + zs (g - 1) instead of recm (the result's
-// copy; none when nz = 0).
+// copy; none when nz = 0), and of the later ones at z1 + n (g - 1) when z1
+// is given (the transfer's first level).
 template <bool kRoute1, class V>
 [[gnu::always_inline]] inline void vrr(V* recm, int n, int lt, int L, int v, const double* X, const double* Y, const V* c,
-         const V* r1, V r2, V* z0 = nullptr, idx zs = 0, int nz = 0) {
+         const V* r1, V r2, V* z0 = nullptr, idx zs = 0, int nz = 0, V* z1 = nullptr) {
   const LogicTables& t = logtab;
   const idx nn = n, s = nn;  // consecutive orders of one function are n apart
-  auto o0 = [&](int g) { return g <= nz ? z0 + zs * (g - 1) : col(recm, nn, lt, 1, g); };
+  auto o0 = [&](int g) {
+    return g <= nz ? z0 + zs * (g - 1) : z1 ? z1 + nn * (g - 1) : col(recm, nn, lt, 1, g);
+  };
   // The highest angular momentum built is top = v + 1 (at most L - 1), and a
   // function of angular momentum l is read at orders 0..top - l only; in
   // double only those orders are formed.
@@ -132,18 +135,18 @@ XAL_LIST_CLONES void recvstep(double* __restrict out, const double* __restrict s
 }
 
 XAL_LIST_CLONES void recvrr1(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
-             const double* c, const double* r, double* z0, std::ptrdiff_t zs, int nz) {
+             const double* c, const double* r, double* z0, std::ptrdiff_t zs, int nz, double* z1) {
   // A list of one quartet (route 1 on one atom) gets its own body with n fixed.
   if (n == 1) {
-    vrr<true>(recm, 1, lt, L, v, X, Y, c, r, 0.0, z0, zs, nz);
+    vrr<true>(recm, 1, lt, L, v, X, Y, c, r, 0.0, z0, zs, nz, z1);
   } else {
-    vrr<true>(recm, n, lt, L, v, X, Y, c, r, 0.0, z0, zs, nz);
+    vrr<true>(recm, n, lt, L, v, X, Y, c, r, 0.0, z0, zs, nz, z1);
   }
 }
 
 XAL_LIST_CLONES void recvrr2(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
-             const double* c, double r, double* z0, std::ptrdiff_t zs, int nz) {
-  vrr<false>(recm, n, lt, L, v, X, Y, c, static_cast<const double*>(nullptr), r, z0, zs, nz);
+             const double* c, double r, double* z0, std::ptrdiff_t zs, int nz, double* z1) {
+  vrr<false>(recm, n, lt, L, v, X, Y, c, static_cast<const double*>(nullptr), r, z0, zs, nz, z1);
 }
 
 void recfund(const QuartetList& ql, double* recm, int n, int lt, int L) {
@@ -275,6 +278,10 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
   // entries the class keeps there, except on route 1's short lists (one-atom
   // jobs), where its level buffers and a copy are cheaper.
   const bool inef = !r1 || n > 16;
+  // Whether the transfer runs; then in recef its first level's functions
+  // above the class's come straight from the built side's recursion.
+  const bool trf = icase == 3 || icase == 4 ? q.LIJ > 1 : q.LKL > 1;
+  double* const lev1 = inef && trf ? w.recsum : nullptr;
   // One side's recursion and its copy (mode 1 bra, 2 ket).
   auto side = [&](int mode) {
     const bool b = mode == 1;
@@ -293,14 +300,16 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
     } else {
       // Order 0 of the class's functions straight into recef (no copy),
       // except on the built side of a short route-1 list, whose transfer
-      // takes them from recm.
-      const bool copy = !inef && (icase <= 2) == b;
+      // takes them from recm; the built side's later functions into recsum.
+      const bool built = (icase <= 2) == b;
+      const bool copy = !inef && built;
       const int nz = copy ? 0 : b ? q.NIJ : q.NKL;
       const idx zs = b ? idx(n) : idx(n) * q.NIJ;
+      double* const z1 = built ? lev1 : nullptr;
       if (r1) {
-        recvrr1(w.recm, n, lt, L, v, X, Y, c, r, w.recef, zs, nz);
+        recvrr1(w.recm, n, lt, L, v, X, Y, c, r, w.recef, zs, nz, z1);
       } else {
-        recvrr2(w.recm, n, lt, L, v, X, Y, c, r[0], w.recef, zs, nz);
+        recvrr2(w.recm, n, lt, L, v, X, Y, c, r[0], w.recef, zs, nz, z1);
       }
       if (copy) copy0(q, w.recm, w.recef, n, lt, mode);
     }
@@ -334,7 +343,7 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
     }
   } else if (icase <= 2) {
     if (q.LKL > 1) {
-      trfprep(w.recm, w.recsum, n, lt, L, inef ? q.NIJ + 1 : 1);
+      if (!inef) trfprep(w.recm, w.recsum, n, lt, L);
       if (r1) {
         trfbk1(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm, inef);
       } else {
@@ -342,7 +351,7 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
       }
     }
   } else if (q.LIJ > 1) {
-    trfprep(w.recm, w.recsum, n, lt, L, inef ? q.NKL + 1 : 1);
+    if (!inef) trfprep(w.recm, w.recsum, n, lt, L);
     if (r1) {
       trfkb1(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm, inef);
     } else {

@@ -61,12 +61,14 @@ void recfund(const QuartetList& ql, double* recm, int n, int lt, int L);
 // lowered term c(k) (src(m) - r src(m + 1)) of direction i is added in the
 // same pass as that direction's step. Order 0 of functions 1..nz is read
 // and written at z0 + zs (g - 1) instead (function 1 there beforehand; nz =
-// 0: all in recm).
+// 0: all in recm), and of the later functions at z1 + n (g - 1) when z1 is
+// given (as trfprep would copy them).
 void recvrr1(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
              const double* c, const double* r, double* z0 = nullptr, std::ptrdiff_t zs = 0,
-             int nz = 0);
+             int nz = 0, double* z1 = nullptr);
 void recvrr2(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
-             const double* c, double r, double* z0 = nullptr, std::ptrdiff_t zs = 0, int nz = 0);
+             const double* c, double r, double* z0 = nullptr, std::ptrdiff_t zs = 0, int nz = 0,
+             double* z1 = nullptr);
 // out(i, m) = X(i) src(i, m) + Y(i) src(i, m + 1), m = 1..M (columns n apart
 // by stride s).
 void recvstep(double* out, const double* src, const double* X, const double* Y, int n, int s,
