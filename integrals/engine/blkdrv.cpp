@@ -309,14 +309,15 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       const int n = route1 ? qprim_g1(r, bp, in, ijp, klp, ql) : qprim_g2(r, bp, in, ijp, klp, ql);
       r.stats.nqcomp += n;
       if (n == 0) continue;
-      // The derivative digestion clears what its first batch leaves out.
+      // The derivative digestion, and the plain one in double with one
+      // contraction, clear what their first batch leaves out.
       if (!deriv && (flag & 1) != 0 && n < nq) {
         if (wide) {
           // Both halves of the quartets the first pass leaves out.
           const DDv c = wide_buffer(r, nq);
           std::fill_n(c.hi, part, 0.0);
           std::fill_n(c.lo, part, 0.0);
-        } else {
+        } else if (G > 1) {
           zeroqrt(r, nq, n, nq - n, q.NIJ, q.NKL, ql.qi5, G, gbuf);
         }
       }

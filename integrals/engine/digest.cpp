@@ -22,26 +22,28 @@ namespace {
 
 using Idx = std::ptrdiff_t;
 
-// One column's store/add: over the runs of the list, or into a
-// double-double target from long double.
+// One column's store/add: over the runs of the list (a store also clears
+// the places no run holds), or into a double-double target from long double.
 template <bool Store>
-inline void column(int nlist, const double* p, double* t, const int* qlist, const ListRun* runs,
-                   int nr) {
+inline void column(int nbls, int nlist, const double* p, double* t, const int* qlist,
+                   const ListRun* runs, int nr) {
+  if (Store && nlist < nbls) clear_gaps(nbls, t, runs, nr);
   list_scatter<Store, 0>(nlist, p, t, qlist, runs, nr, 1.0, nullptr);
 }
 template <bool Store>
-inline void column(int nlist, const long double* p, DDv t, const int* qlist, const ListRun*, int) {
+inline void column(int, int nlist, const long double* p, DDv t, const int* qlist, const ListRun*,
+                   int) {
   dd_scatter(Store, nlist, p, t, qlist);
 }
 
 // bufc(qlist(m), e, f) = (or +=) bufp(m, e, f) over the region; nr runs of
 // qlist (-1: entry by entry).
 template <bool Store, class S, class D>
-void sweep(int nlist, const S* bufp, Idx ldp, Idx ldpe, D bufc, Idx ldc, Idx ldce,
+void sweep(int nbls, int nlist, const S* bufp, Idx ldp, Idx ldpe, D bufc, Idx ldc, Idx ldce,
            const int* qlist, const ListRun* runs, int nr, int e1, int e2, int f1, int f2) {
   for (int f = f1; f <= f2; ++f)
     for (int e = e1; e <= e2; ++e)
-      column<Store>(nlist, bufp + (e - 1) * ldp + (f - 1) * ldpe,
+      column<Store>(nbls, nlist, bufp + (e - 1) * ldp + (f - 1) * ldpe,
                     bufc + (e - 1) * ldc + (f - 1) * ldce, qlist, runs, nr);
 }
 
@@ -69,9 +71,9 @@ void digfock_t(const BlockState& st, int& flag, int nbls, int nlist, const S* bu
   const int nr = list_runs(nlist, qlist, runs);
   auto region = [&](int e1, int e2, int f1, int f2) {
     if (flag & 1)
-      sweep<true>(nlist, bufp, ldp, ldpe, bufc, ldc, ldce, qlist, runs, nr, e1, e2, f1, f2);
+      sweep<true>(nbls, nlist, bufp, ldp, ldpe, bufc, ldc, ldce, qlist, runs, nr, e1, e2, f1, f2);
     else
-      sweep<false>(nlist, bufp, ldp, ldpe, bufc, ldc, ldce, qlist, runs, nr, e1, e2, f1, f2);
+      sweep<false>(nbls, nlist, bufp, ldp, ldpe, bufc, ldc, ldce, qlist, runs, nr, e1, e2, f1, f2);
   };
   if (st.taskwd == "shif") {
     const int et = c3(q.LIJ - 1), ft = c3(q.LKL - 1);

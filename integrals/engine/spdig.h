@@ -2,7 +2,8 @@
 // sp shells, the primitive batch (which carries the sp shells' p
 // coefficients) times the product over S of the s/p coefficient ratios of
 // the current primitives, summed into S's target over the components the s
-// functions of S need. Store on an odd flag, add otherwise; the flag is 0
+// functions of S need. Store on an odd flag (the places of unlisted
+// quartets in those components set to zero), add otherwise; the flag is 0
 // after an odd call.
 //
 // Targets (quartet position fastest, then bra, then ket component) and
