@@ -60,15 +60,13 @@ const int* complement(int nbls, int nlist, const int* qlist) {
 }
 
 // The kernel of digfock: double into double, or long double into
-// double-double.
+// double-double, over the nr runs of qlist.
 template <class S, class D>
 void digfock_t(const BlockState& st, int& flag, int nbls, int nlist, const S* bufp, int nfij,
-               D bufc, const int* qlist) {
+               D bufc, const int* qlist, const ListRun* runs, int nr) {
   const QrtClass& q = st.qrtclass;
   const int eb = c3(q.MIJ - 1) + 1, fb = c3(q.MKL - 1) + 1;
   const Idx ldp = nlist, ldpe = Idx(nlist) * nfij, ldc = nbls, ldce = Idx(nbls) * nfij;
-  ListRun runs[kMaxListRuns];
-  const int nr = list_runs(nlist, qlist, runs);
   auto region = [&](int e1, int e2, int f1, int f2) {
     if (flag & 1)
       sweep<true>(nbls, nlist, bufp, ldp, ldpe, bufc, ldc, ldce, qlist, runs, nr, e1, e2, f1, f2);
@@ -99,13 +97,14 @@ void digword_check(std::string_view word, const char* routine) {
 void digfock(const BlockState& st, int& flag, int nbls, int nlist, const double* bufp, int nfij,
              int nfkl, double* bufc, const int* qlist) {
   (void)nfkl;
-  digfock_t(st, flag, nbls, nlist, bufp, nfij, bufc, qlist);
+  ListRun runs[kMaxListRuns];
+  digfock_t(st, flag, nbls, nlist, bufp, nfij, bufc, qlist, runs, list_runs(nlist, qlist, runs));
 }
 
 void digfock(const BlockState& st, int& flag, int nbls, int nlist, const long double* bufp,
              int nfij, int nfkl, DDv bufc, const int* qlist) {
   (void)nfkl;
-  digfock_t(st, flag, nbls, nlist, bufp, nfij, bufc, qlist);
+  digfock_t(st, flag, nbls, nlist, bufp, nfij, bufc, qlist, nullptr, -1);
 }
 
 void intdig1(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int ib,
@@ -116,6 +115,10 @@ void intdig1(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfk
   const QrtClass& c = st.qrtclass;
   const int* qlist = pool_ints(w.qi5, nlist).data();
   const double* bufp = bl(w.recef);
+  // The runs of the list, found once for the kernel and the sp step.
+  constexpr int kNoRuns = -2;
+  ListRun runs[kMaxListRuns];
+  int nr = kNoRuns;
   if (st.taskwd == "forc") {
     double* bufq = bl(w.blkbuf);
     const bool route1 = st.plan.iroute == 1, all = nlist == nbls;
@@ -165,14 +168,16 @@ void intdig1(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfk
   } else if (twel_wide(st.taskwd, c.LT, c.NSP, c.NGCQ)) {
     digfock(st, f, nbls, nlist, ldview(w.recsum), nfij, nfkl, wide_buffer(st, nbls), qlist);
   } else {
-    digfock(st, f, nbls, nlist, bufp, nfij, nfkl, bl(w.blkbuf2), qlist);
+    nr = list_runs(nlist, qlist, runs);
+    digfock_t(st, f, nbls, nlist, bufp, nfij, bl(w.blkbuf2), qlist, runs, nr);
   }
   if (c.NSP != 0) {
+    if (nr == kNoRuns) nr = list_runs(nlist, qlist, runs);
     f = ifirst;
     if (st.plan.iroute == 1)
-      spdig1(st, f, nbls, nlist, nfij, nfkl, ia, ib, ic, id, ijord, klord, nij, nkl);
+      spdig1(st, f, nbls, nlist, nfij, nfkl, ia, ib, ic, id, ijord, klord, nij, nkl, runs, nr);
     else
-      spdig2(st, f, nbls, nlist, nfij, nfkl, ia, ib, ic, id, ijord, klord);
+      spdig2(st, f, nbls, nlist, nfij, nfkl, ia, ib, ic, id, ijord, klord, runs, nr);
   }
   ifirst = f;
 }

@@ -140,11 +140,10 @@ void spfused(int nbls, int nlist, const double* bufp, int nfij, const Target* tg
   }
 }
 
-}  // namespace
-
-void spdig(const QrtClass& c, int route, int& flag, int nbls, int nlist, const double* bufp,
-           int nfij, int nfkl, const int* qlist, int ia, int ib, int ic, int id, int ijord,
-           int klord, const SpTargets& t, const SpFactors& f) {
+// spdig with the runs of qlist given.
+void spdig_runs(const QrtClass& c, int route, int& flag, int nbls, int nlist, const double* bufp,
+                int nfij, int nfkl, const int* qlist, int ia, int ib, int ic, int id, int ijord,
+                int klord, const SpTargets& t, const SpFactors& f, const ListRun* runs, int nr) {
   const int nsp = c.NSP;
   const int ifij = c.ISTIJ, ifkl = c.ISTKL;
   const int ub = c.MIJ == c.LIJ ? 1 : c3(c.MIJ), uk = c.MKL == c.LKL ? 1 : c3(c.MKL);
@@ -167,8 +166,6 @@ void spdig(const QrtClass& c, int route, int& flag, int nbls, int nlist, const d
   if (r1) getmem(nlist, iw);
   double* wq = r1 ? bl(iw) : nullptr;
   const bool store = flag & 1;
-  ListRun runs[kMaxListRuns];
-  const int nr = list_runs(nlist, qlist, runs);
   // Route 1 target by target (a weight per quartet); route 2 collects the
   // targets for one fused sweep.
   Target tgs[15];
@@ -210,6 +207,17 @@ void spdig(const QrtClass& c, int route, int& flag, int nbls, int nlist, const d
   if (any && store) flag = 0;
 }
 
+}  // namespace
+
+void spdig(const QrtClass& c, int route, int& flag, int nbls, int nlist, const double* bufp,
+           int nfij, int nfkl, const int* qlist, int ia, int ib, int ic, int id, int ijord,
+           int klord, const SpTargets& t, const SpFactors& f) {
+  ListRun runs[kMaxListRuns];
+  const int nr = list_runs(nlist, qlist, runs);
+  spdig_runs(c, route, flag, nbls, nlist, bufp, nfij, nfkl, qlist, ia, ib, ic, id, ijord, klord, t,
+             f, runs, nr);
+}
+
 SpTargets sptargets(const BlkWork& b) {
   SpTargets t;
   const int pos[16] = {1,      b.spk1,  b.spk2,  b.spb1,  b.spb2, b.spfk, b.spfb, b.spbk1,
@@ -234,17 +242,20 @@ SpFactors spfactors(const BlkWork& b, int nbls, int nij, int nkl) {
 }
 
 void spdig2(const BlockState& st, int& flag, int nbls, int nlist, int nfij, int nfkl, int ia,
-            int ib, int ic, int id, int ijord, int klord) {
+            int ib, int ic, int id, int ijord, int klord, const ListRun* runs, int nr) {
   const BlkWork& w = st.blkwork;
-  spdig(st.qrtclass, 2, flag, nbls, nlist, bl(w.recef), nfij, nfkl, pool_ints(w.qi5, nlist).data(),
-        ia, ib, ic, id, ijord, klord, sptargets(w), spfactors(w, nbls, 1, 1));
+  spdig_runs(st.qrtclass, 2, flag, nbls, nlist, bl(w.recef), nfij, nfkl,
+             pool_ints(w.qi5, nlist).data(), ia, ib, ic, id, ijord, klord, sptargets(w),
+             spfactors(w, nbls, 1, 1), runs, nr);
 }
 
 void spdig1(const BlockState& st, int& flag, int nbls, int nlist, int nfij, int nfkl, int ia,
-            int ib, int ic, int id, int ijord, int klord, int nij, int nkl) {
+            int ib, int ic, int id, int ijord, int klord, int nij, int nkl, const ListRun* runs,
+            int nr) {
   const BlkWork& w = st.blkwork;
-  spdig(st.qrtclass, 1, flag, nbls, nlist, bl(w.recef), nfij, nfkl, pool_ints(w.qi5, nlist).data(),
-        ia, ib, ic, id, ijord, klord, sptargets(w), spfactors(w, nbls, nij, nkl));
+  spdig_runs(st.qrtclass, 1, flag, nbls, nlist, bl(w.recef), nfij, nfkl,
+             pool_ints(w.qi5, nlist).data(), ia, ib, ic, id, ijord, klord, sptargets(w),
+             spfactors(w, nbls, nij, nkl), runs, nr);
 }
 
 }  // namespace xal

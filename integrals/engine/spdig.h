@@ -24,6 +24,7 @@ namespace xal {
 
 struct BlkWork;
 struct BlockState;
+struct ListRun;
 struct QrtClass;
 
 struct SpTargets {
@@ -48,11 +49,13 @@ void spdig(const QrtClass& c, int route, int& flag, int nbls, int nlist, const d
            int nfij, int nfkl, const int* qlist, int ia, int ib, int ic, int id, int ijord,
            int klord, const SpTargets& t, const SpFactors& f);
 
-// The entries of the two routes, with the arrays at the blkwork positions.
+// The entries of the two routes, with the arrays at the blkwork positions
+// and the nr runs of the list at blkwork.qi5 (list_runs, qrtlists.h).
 void spdig2(const BlockState& st, int& flag, int nbls, int nlist, int nfij, int nfkl, int ia,
-            int ib, int ic, int id, int ijord, int klord);
+            int ib, int ic, int id, int ijord, int klord, const ListRun* runs, int nr);
 void spdig1(const BlockState& st, int& flag, int nbls, int nlist, int nfij, int nfkl, int ia,
-            int ib, int ic, int id, int ijord, int klord, int nij, int nkl);
+            int ib, int ic, int id, int ijord, int klord, int nij, int nkl, const ListRun* runs,
+            int nr);
 
 // The targets and factors at the blkwork positions.
 SpTargets sptargets(const BlkWork& b);
