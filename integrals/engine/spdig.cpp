@@ -6,6 +6,7 @@
 #include "framework/pool.h"
 #include "integrals/engine/blkstate.h"
 #include "integrals/engine/datlog.h"
+#include "integrals/engine/listclones.h"
 #include "integrals/engine/qrtlists.h"
 
 namespace xal {
@@ -43,7 +44,7 @@ struct Target {
 // t_d(k) = (or +=) w_d p(k), k < n, for the K <= 4 targets d: each value
 // read once for all of them.
 template <bool Store, int K>
-inline void runk(int n, const double* __restrict p, double* __restrict t0, double* __restrict t1,
+[[gnu::always_inline]] inline void runk(int n, const double* __restrict p, double* __restrict t0, double* __restrict t1,
                  double* __restrict t2, double* __restrict t3, const double* w) {
   const double w0 = w[0], w1 = K > 1 ? w[1] : 0.0, w2 = K > 2 ? w[2] : 0.0,
                w3 = K > 3 ? w[3] : 0.0;
@@ -66,7 +67,7 @@ inline void runk(int n, const double* __restrict p, double* __restrict t0, doubl
 // One batch column into nd targets dst (weights w) run by run, the targets
 // four at a time; a store clears the places no run holds first.
 template <bool Store>
-void colscatter(int nbls, int nlist, const double* col, double* const* dst, const double* w,
+[[gnu::always_inline]] inline void colscatter(int nbls, int nlist, const double* col, double* const* dst, const double* w,
                 int nd, const int* qlist, const ListRun* runs, int nr) {
   if (Store && nlist < nbls)
     for (int d = 0; d < nd; ++d) clear_gaps(nbls, dst[d], runs, nr);
@@ -98,7 +99,7 @@ void colscatter(int nbls, int nlist, const double* col, double* const* dst, cons
 // product per value, as target by target would give. Along a column row f
 // the set of targets changes only at their first and past-last e.
 template <bool Store>
-void spfused(int nbls, int nlist, const double* bufp, int nfij, const Target* tgs, int nt,
+[[gnu::always_inline]] inline void spfused(int nbls, int nlist, const double* bufp, int nfij, const Target* tgs, int nt,
              const int* qlist, const ListRun* runs, int nr) {
   int e1 = nfij, e2 = 1, f1 = 1 << 30, f2 = 0;
   for (int k = 0; k < nt; ++k) {
@@ -138,6 +139,17 @@ void spfused(int nbls, int nlist, const double* bufp, int nfij, const Target* tg
                         qlist, runs, nr);
     }
   }
+}
+
+XAL_LIST_CLONES void spfused_store(int nbls, int nlist, const double* bufp, int nfij,
+                                   const Target* tgs, int nt, const int* qlist,
+                                   const ListRun* runs, int nr) {
+  spfused<true>(nbls, nlist, bufp, nfij, tgs, nt, qlist, runs, nr);
+}
+XAL_LIST_CLONES void spfused_add(int nbls, int nlist, const double* bufp, int nfij,
+                                 const Target* tgs, int nt, const int* qlist, const ListRun* runs,
+                                 int nr) {
+  spfused<false>(nbls, nlist, bufp, nfij, tgs, nt, qlist, runs, nr);
 }
 
 // spdig with the runs of qlist given.
@@ -202,7 +214,7 @@ void spdig_runs(const QrtClass& c, int route, int& flag, int nbls, int nlist, co
     if (c.SPBCD) run(t.s[14], trkl, 2, 34);
   }
   if (nsp == 4) run(t.s[15], Range{1, 1, 1, 1, 1}, 12, 34);
-  (store ? spfused<true> : spfused<false>)(nbls, nlist, bufp, nfij, tgs, nt, qlist, runs, nr);
+  (store ? spfused_store : spfused_add)(nbls, nlist, bufp, nfij, tgs, nt, qlist, runs, nr);
   if (r1) relmem(1);
   if (any && store) flag = 0;
 }
