@@ -12,6 +12,7 @@
 #include "integrals/engine/blkstate.h"
 #include "integrals/engine/blkwork.h"
 #include "integrals/engine/datlog.h"
+#include "integrals/engine/listclones.h"
 #include "integrals/engine/qrtlists.h"
 #include "integrals/engine/spdig.h"
 #include "integrals/engine/twelblk.h"
@@ -25,7 +26,7 @@ using Idx = std::ptrdiff_t;
 // One column's store/add: over the runs of the list (a store also clears
 // the places no run holds), or into a double-double target from long double.
 template <bool Store>
-inline void column(int nbls, int nlist, const double* p, double* t, const int* qlist,
+[[gnu::always_inline]] inline void column(int nbls, int nlist, const double* p, double* t, const int* qlist,
                    const ListRun* runs, int nr) {
   if (Store && nlist < nbls) clear_gaps(nbls, t, runs, nr);
   list_scatter<Store, 0>(nlist, p, t, qlist, runs, nr, 1.0, nullptr);
@@ -39,7 +40,7 @@ inline void column(int, int nlist, const long double* p, DDv t, const int* qlist
 // bufc(qlist(m), e, f) = (or +=) bufp(m, e, f) over the region; nr runs of
 // qlist (-1: entry by entry).
 template <bool Store, class S, class D>
-void sweep(int nbls, int nlist, const S* bufp, Idx ldp, Idx ldpe, D bufc, Idx ldc, Idx ldce,
+[[gnu::always_inline]] inline void sweep(int nbls, int nlist, const S* bufp, Idx ldp, Idx ldpe, D bufc, Idx ldc, Idx ldce,
            const int* qlist, const ListRun* runs, int nr, int e1, int e2, int f1, int f2) {
   for (int f = f1; f <= f2; ++f)
     for (int e = e1; e <= e2; ++e)
@@ -62,12 +63,12 @@ const int* complement(int nbls, int nlist, const int* qlist) {
 // The kernel of digfock: double into double, or long double into
 // double-double, over the nr runs of qlist.
 template <class S, class D>
-void digfock_t(const BlockState& st, int& flag, int nbls, int nlist, const S* bufp, int nfij,
+[[gnu::always_inline]] inline void digfock_t(const BlockState& st, int& flag, int nbls, int nlist, const S* bufp, int nfij,
                D bufc, const int* qlist, const ListRun* runs, int nr) {
   const QrtClass& q = st.qrtclass;
   const int eb = c3(q.MIJ - 1) + 1, fb = c3(q.MKL - 1) + 1;
   const Idx ldp = nlist, ldpe = Idx(nlist) * nfij, ldc = nbls, ldce = Idx(nbls) * nfij;
-  auto region = [&](int e1, int e2, int f1, int f2) {
+  auto region = [&](int e1, int e2, int f1, int f2) __attribute__((always_inline)) {
     if (flag & 1)
       sweep<true>(nbls, nlist, bufp, ldp, ldpe, bufc, ldc, ldce, qlist, runs, nr, e1, e2, f1, f2);
     else
@@ -84,6 +85,13 @@ void digfock_t(const BlockState& st, int& flag, int nbls, int nlist, const S* bu
   if (flag & 1) flag = 0;
 }
 
+// The double kernel, built for AVX2 too (no FMA: the same roundings).
+XAL_LIST_CLONES void digfock_d(const BlockState& st, int& flag, int nbls, int nlist,
+                               const double* bufp, int nfij, double* bufc, const int* qlist,
+                               const ListRun* runs, int nr) {
+  digfock_t(st, flag, nbls, nlist, bufp, nfij, bufc, qlist, runs, nr);
+}
+
 }  // namespace
 
 void digword_check(std::string_view word, const char* routine) {
@@ -98,7 +106,7 @@ void digfock(const BlockState& st, int& flag, int nbls, int nlist, const double*
              int nfkl, double* bufc, const int* qlist) {
   (void)nfkl;
   ListRun runs[kMaxListRuns];
-  digfock_t(st, flag, nbls, nlist, bufp, nfij, bufc, qlist, runs, list_runs(nlist, qlist, runs));
+  digfock_d(st, flag, nbls, nlist, bufp, nfij, bufc, qlist, runs, list_runs(nlist, qlist, runs));
 }
 
 void digfock(const BlockState& st, int& flag, int nbls, int nlist, const long double* bufp,
@@ -169,7 +177,7 @@ void intdig1(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfk
     digfock(st, f, nbls, nlist, ldview(w.recsum), nfij, nfkl, wide_buffer(st, nbls), qlist);
   } else {
     nr = list_runs(nlist, qlist, runs);
-    digfock_t(st, f, nbls, nlist, bufp, nfij, bl(w.blkbuf2), qlist, runs, nr);
+    digfock_d(st, f, nbls, nlist, bufp, nfij, bl(w.blkbuf2), qlist, runs, nr);
   }
   if (c.NSP != 0) {
     if (nr == kNoRuns) nr = list_runs(nlist, qlist, runs);
