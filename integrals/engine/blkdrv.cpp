@@ -181,6 +181,17 @@ void blkcopy_t(const double* acc, double* out, size_t n, int G) {
     for (int u = 0; u < G; ++u) out[x + n * size_t(u)] = acc[size_t(u) + size_t(G) * x];
 }
 
+// out(i, u) := src(pair(list(i)) - 1 + ld u), u = 0..2, i < n.
+void gather3(size_t n, const int* list, const int* pair, const double* src, size_t ld,
+             double* out) {
+  for (size_t i = 0; i < n; ++i) {
+    const double* c = src + (pair[list[i] - 1] - 1);
+    out[i] = c[0];
+    out[i + n] = c[ld];
+    out[i + 2 * n] = c[2 * ld];
+  }
+}
+
 // Low classes, both routes.
 void blk_s(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, int nkl, int idens) {
   const QrtClass& q = r.qrtclass;
@@ -309,14 +320,15 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       const int n = route1 ? qprim_g1(r, bp, in, ijp, klp, ql) : qprim_g2(r, bp, in, ijp, klp, ql);
       r.stats.nqcomp += n;
       if (n == 0) continue;
-      // The derivative digestion clears what its first batch leaves out.
+      // The derivative digestion, and the plain one in double with one
+      // contraction, clear what their first batch leaves out.
       if (!deriv && (flag & 1) != 0 && n < nq) {
         if (wide) {
           // Both halves of the quartets the first pass leaves out.
           const DDv c = wide_buffer(r, nq);
           std::fill_n(c.hi, part, 0.0);
           std::fill_n(c.lo, part, 0.0);
-        } else {
+        } else if (G > 1) {
           zeroqrt(r, nq, n, nq - n, q.NIJ, q.NKL, ql.qi5, G, gbuf);
         }
       }
@@ -325,14 +337,19 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
                                    : qstab_g2(r, n, bp, ijp, klp, ql, word);
       const size_t nn = size_t(n);
       const bool bra = n != nq || prev != nq;
-      for (size_t i = 0; i < nn; ++i) {
+      if (!route1) {
+        // Each quartet's pair centres, one pass per side.
+        const int *q5 = ql.qi5, *q3 = ql.qi3, *q4 = ql.qi4;
+        if (bra) gather3(nn, q5, q3, bp.ppij2 + sij * 3 * size_t(ijp - 1), sij, ql.qc1);
+        gather3(nn, q5, q4, bp.ppkl2 + skl * 3 * size_t(klp - 1), skl, ql.qc3);
+      }
+      for (size_t i = 0; route1 && i < nn; ++i) {
         const int pos = ql.qi5[i];
         const size_t p = size_t(ql.qi3[pos - 1] - 1), s = size_t(ql.qi4[pos - 1] - 1);
         for (size_t u = 0; u < 3; ++u) {
           if (bra) ql.qc1[i + nn * u] = bp.ppij2[p + sij * (u + 3 * size_t(ijp - 1))];
           ql.qc3[i + nn * u] = bp.ppkl2[s + skl * (u + 3 * size_t(klp - 1))];
         }
-        if (!route1) continue;
         for (size_t k = 0; k < size_t(nm); ++k) {
           if (bra) ql.qm1[i + nn * k] = pmij[p + sij * (k + size_t(nm) * size_t(ijp - 1))];
           ql.qm2[i + nn * k] = pmkl[s + skl * (k + size_t(nm) * size_t(klp - 1))];

@@ -12,6 +12,7 @@
 #include "integrals/engine/blkstate.h"
 #include "integrals/engine/blkwork.h"
 #include "integrals/engine/datlog.h"
+#include "integrals/engine/listclones.h"
 #include "integrals/engine/qrtlists.h"
 #include "integrals/engine/spdig.h"
 #include "integrals/engine/twelblk.h"
@@ -22,26 +23,28 @@ namespace {
 
 using Idx = std::ptrdiff_t;
 
-// One column's store/add: over the runs of the list, or into a
-// double-double target from long double.
+// One column's store/add: over the runs of the list (a store also clears
+// the places no run holds), or into a double-double target from long double.
 template <bool Store>
-inline void column(int nlist, const double* p, double* t, const int* qlist, const ListRun* runs,
-                   int nr) {
+[[gnu::always_inline]] inline void column(int nbls, int nlist, const double* p, double* t, const int* qlist,
+                   const ListRun* runs, int nr) {
+  if (Store && nlist < nbls) clear_gaps(nbls, t, runs, nr);
   list_scatter<Store, 0>(nlist, p, t, qlist, runs, nr, 1.0, nullptr);
 }
 template <bool Store>
-inline void column(int nlist, const long double* p, DDv t, const int* qlist, const ListRun*, int) {
+inline void column(int, int nlist, const long double* p, DDv t, const int* qlist, const ListRun*,
+                   int) {
   dd_scatter(Store, nlist, p, t, qlist);
 }
 
 // bufc(qlist(m), e, f) = (or +=) bufp(m, e, f) over the region; nr runs of
 // qlist (-1: entry by entry).
 template <bool Store, class S, class D>
-void sweep(int nlist, const S* bufp, Idx ldp, Idx ldpe, D bufc, Idx ldc, Idx ldce,
+[[gnu::always_inline]] inline void sweep(int nbls, int nlist, const S* bufp, Idx ldp, Idx ldpe, D bufc, Idx ldc, Idx ldce,
            const int* qlist, const ListRun* runs, int nr, int e1, int e2, int f1, int f2) {
   for (int f = f1; f <= f2; ++f)
     for (int e = e1; e <= e2; ++e)
-      column<Store>(nlist, bufp + (e - 1) * ldp + (f - 1) * ldpe,
+      column<Store>(nbls, nlist, bufp + (e - 1) * ldp + (f - 1) * ldpe,
                     bufc + (e - 1) * ldc + (f - 1) * ldce, qlist, runs, nr);
 }
 
@@ -58,20 +61,18 @@ const int* complement(int nbls, int nlist, const int* qlist) {
 }
 
 // The kernel of digfock: double into double, or long double into
-// double-double.
+// double-double, over the nr runs of qlist.
 template <class S, class D>
-void digfock_t(const BlockState& st, int& flag, int nbls, int nlist, const S* bufp, int nfij,
-               D bufc, const int* qlist) {
+[[gnu::always_inline]] inline void digfock_t(const BlockState& st, int& flag, int nbls, int nlist, const S* bufp, int nfij,
+               D bufc, const int* qlist, const ListRun* runs, int nr) {
   const QrtClass& q = st.qrtclass;
   const int eb = c3(q.MIJ - 1) + 1, fb = c3(q.MKL - 1) + 1;
   const Idx ldp = nlist, ldpe = Idx(nlist) * nfij, ldc = nbls, ldce = Idx(nbls) * nfij;
-  ListRun runs[kMaxListRuns];
-  const int nr = list_runs(nlist, qlist, runs);
-  auto region = [&](int e1, int e2, int f1, int f2) {
+  auto region = [&](int e1, int e2, int f1, int f2) __attribute__((always_inline)) {
     if (flag & 1)
-      sweep<true>(nlist, bufp, ldp, ldpe, bufc, ldc, ldce, qlist, runs, nr, e1, e2, f1, f2);
+      sweep<true>(nbls, nlist, bufp, ldp, ldpe, bufc, ldc, ldce, qlist, runs, nr, e1, e2, f1, f2);
     else
-      sweep<false>(nlist, bufp, ldp, ldpe, bufc, ldc, ldce, qlist, runs, nr, e1, e2, f1, f2);
+      sweep<false>(nbls, nlist, bufp, ldp, ldpe, bufc, ldc, ldce, qlist, runs, nr, e1, e2, f1, f2);
   };
   if (st.taskwd == "shif") {
     const int et = c3(q.LIJ - 1), ft = c3(q.LKL - 1);
@@ -82,6 +83,13 @@ void digfock_t(const BlockState& st, int& flag, int nbls, int nlist, const S* bu
     region(eb, q.NIJ, fb, q.NKL);
   }
   if (flag & 1) flag = 0;
+}
+
+// The double kernel, built for AVX2 too (no FMA: the same roundings).
+XAL_LIST_CLONES void digfock_d(const BlockState& st, int& flag, int nbls, int nlist,
+                               const double* bufp, int nfij, double* bufc, const int* qlist,
+                               const ListRun* runs, int nr) {
+  digfock_t(st, flag, nbls, nlist, bufp, nfij, bufc, qlist, runs, nr);
 }
 
 }  // namespace
@@ -97,13 +105,14 @@ void digword_check(std::string_view word, const char* routine) {
 void digfock(const BlockState& st, int& flag, int nbls, int nlist, const double* bufp, int nfij,
              int nfkl, double* bufc, const int* qlist) {
   (void)nfkl;
-  digfock_t(st, flag, nbls, nlist, bufp, nfij, bufc, qlist);
+  ListRun runs[kMaxListRuns];
+  digfock_d(st, flag, nbls, nlist, bufp, nfij, bufc, qlist, runs, list_runs(nlist, qlist, runs));
 }
 
 void digfock(const BlockState& st, int& flag, int nbls, int nlist, const long double* bufp,
              int nfij, int nfkl, DDv bufc, const int* qlist) {
   (void)nfkl;
-  digfock_t(st, flag, nbls, nlist, bufp, nfij, bufc, qlist);
+  digfock_t(st, flag, nbls, nlist, bufp, nfij, bufc, qlist, nullptr, -1);
 }
 
 void intdig1(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int ib,
@@ -114,6 +123,10 @@ void intdig1(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfk
   const QrtClass& c = st.qrtclass;
   const int* qlist = pool_ints(w.qi5, nlist).data();
   const double* bufp = bl(w.recef);
+  // The runs of the list, found once for the kernel and the sp step.
+  constexpr int kNoRuns = -2;
+  ListRun runs[kMaxListRuns];
+  int nr = kNoRuns;
   if (st.taskwd == "forc") {
     double* bufq = bl(w.blkbuf);
     const bool route1 = st.plan.iroute == 1, all = nlist == nbls;
@@ -163,14 +176,16 @@ void intdig1(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfk
   } else if (twel_wide(st.taskwd, c.LT, c.NSP, c.NGCQ)) {
     digfock(st, f, nbls, nlist, ldview(w.recsum), nfij, nfkl, wide_buffer(st, nbls), qlist);
   } else {
-    digfock(st, f, nbls, nlist, bufp, nfij, nfkl, bl(w.blkbuf2), qlist);
+    nr = list_runs(nlist, qlist, runs);
+    digfock_d(st, f, nbls, nlist, bufp, nfij, bl(w.blkbuf2), qlist, runs, nr);
   }
   if (c.NSP != 0) {
+    if (nr == kNoRuns) nr = list_runs(nlist, qlist, runs);
     f = ifirst;
     if (st.plan.iroute == 1)
-      spdig1(st, f, nbls, nlist, nfij, nfkl, ia, ib, ic, id, ijord, klord, nij, nkl);
+      spdig1(st, f, nbls, nlist, nfij, nfkl, ia, ib, ic, id, ijord, klord, nij, nkl, runs, nr);
     else
-      spdig2(st, f, nbls, nlist, nfij, nfkl, ia, ib, ic, id, ijord, klord);
+      spdig2(st, f, nbls, nlist, nfij, nfkl, ia, ib, ic, id, ijord, klord, runs, nr);
   }
   ifirst = f;
 }

@@ -22,7 +22,9 @@ struct BlockState;
 struct QrtClass;
 
 // Segmented kernel of "fock" and "shif". The flag is cleared after an odd
-// call, also when every range is empty; rows of unlisted quartets stay.
+// call, also when every range is empty. The odd call of the double form
+// sets the digested columns' rows of unlisted quartets to zero; later calls
+// and the double-double form leave them as they are.
 void digfock(const BlockState& st, int& flag, int nbls, int nlist, const double* bufp, int nfij,
              int nfkl, double* bufc, const int* qlist);
 // The same from long double into double-double (a wide class,

@@ -85,7 +85,10 @@ int walk(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp,
     }
     const double zeta = kRoute1 ? bp.pdpij[zb + i] : 0.0;
     const double bw = bp.ppij4[b1 + i - 1] * s8;
+    // The bra pair's centre, held across the ket pairs (the stores below
+    // might otherwise alias it).
     const double* P = bp.ppij1 + b3 + i - 1;
+    const double P0 = P[0], P1 = P[nij], P2 = P[2 * nij];
     for (idx j = 1; j <= inner; ++j) {
       ++k;
       if (in.mask[k - 1] == 0) continue;
@@ -123,11 +126,9 @@ int walk(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp,
         srr = sr2;
       }
       const double* Q = bp.ppkl1 + k3 + j - 1;
-      double pq[3], d2 = 0.0;
-      for (int u = 0; u < 3; ++u) {
-        pq[u] = P[nij * u] - Q[nkl * u];
-        d2 += pq[u] * pq[u];
-      }
+      const double pq[3] = {P0 - Q[0], P1 - Q[nkl], P2 - Q[2 * nkl]};
+      double d2 = 0.0;
+      for (int u = 0; u < 3; ++u) d2 += pq[u] * pq[u];
       ql.qw7[n] = rho * d2;
       double pref = bp.ppkl4[k1 + j - 1] * bw * srr;
       if (in.diag == 0 && j == i) pref *= 0.5;

@@ -73,6 +73,20 @@ inline void list_scatter(int nlist, const double* p, double* t, const int* list,
     }
   }
 }
+// t(c) := 0 for the places c = 1..nbls no run of the list holds (nr >= 0;
+// nr < 0: all nbls places).
+inline void clear_gaps(int nbls, double* t, const ListRun* runs, int nr) {
+  if (nr < 0) {
+    std::fill_n(t, nbls, 0.0);
+    return;
+  }
+  int c = 0;
+  for (int r = 0; r < nr; ++r) {
+    std::fill(t + c, t + runs[r].c0, 0.0);
+    c = runs[r].c0 + runs[r].n;
+  }
+  std::fill(t + c, t + nbls, 0.0);
+}
 // Clears the places of the nd = nq - m quartets that the first primitive
 // pass dropped (kept: its m positions): in the low-class buffer blkbuf or
 // the general buffer blkbuf2 (the block state's blkwork), or in the combination buffer at

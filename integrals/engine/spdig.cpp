@@ -6,6 +6,7 @@
 #include "framework/pool.h"
 #include "integrals/engine/blkstate.h"
 #include "integrals/engine/datlog.h"
+#include "integrals/engine/listclones.h"
 #include "integrals/engine/qrtlists.h"
 
 namespace xal {
@@ -25,10 +26,12 @@ template <bool Store>
 void spkern(int nbls, int nlist, const double* bufp, int nfij, double* tg, const Range& r,
             const int* qlist, const ListRun* runs, int nr, const double* wq) {
   for (int f = r.f1; f <= r.f2; ++f)
-    for (int e = r.e1; e <= r.e2; ++e)
-      list_scatter<Store, 2>(nlist, bufp + Idx(nlist) * ((e - 1) + Idx(nfij) * (f - 1)),
-                             tg + Idx(nbls) * ((e - 1) + Idx(r.ld) * (f - 1)), qlist, runs, nr,
-                             0.0, wq);
+    for (int e = r.e1; e <= r.e2; ++e) {
+      double* t = tg + Idx(nbls) * ((e - 1) + Idx(r.ld) * (f - 1));
+      if (Store && nlist < nbls) clear_gaps(nbls, t, runs, nr);
+      list_scatter<Store, 2>(nlist, bufp + Idx(nlist) * ((e - 1) + Idx(nfij) * (f - 1)), t, qlist,
+                             runs, nr, 0.0, wq);
+    }
 }
 
 // A target with one weight for the whole batch.
@@ -38,11 +41,65 @@ struct Target {
   double w;
 };
 
-// Every target at once (one weight each): each batch column (e, f) is read
-// once and scattered into the targets that hold it, in the order of the
-// targets, so each target gets the values target by target would give.
+// t_d(k) = (or +=) w_d p(k), k < n, for the K <= 4 targets d: each value
+// read once for all of them.
+template <bool Store, int K>
+[[gnu::always_inline]] inline void runk(int n, const double* __restrict p, double* __restrict t0, double* __restrict t1,
+                 double* __restrict t2, double* __restrict t3, const double* w) {
+  const double w0 = w[0], w1 = K > 1 ? w[1] : 0.0, w2 = K > 2 ? w[2] : 0.0,
+               w3 = K > 3 ? w[3] : 0.0;
+  for (int k = 0; k < n; ++k) {
+    const double x = p[k];
+    if constexpr (Store) {
+      t0[k] = w0 * x;
+      if constexpr (K > 1) t1[k] = w1 * x;
+      if constexpr (K > 2) t2[k] = w2 * x;
+      if constexpr (K > 3) t3[k] = w3 * x;
+    } else {
+      t0[k] += w0 * x;
+      if constexpr (K > 1) t1[k] += w1 * x;
+      if constexpr (K > 2) t2[k] += w2 * x;
+      if constexpr (K > 3) t3[k] += w3 * x;
+    }
+  }
+}
+
+// One batch column into nd targets dst (weights w) run by run, the targets
+// four at a time; a store clears the places no run holds first.
 template <bool Store>
-void spfused(int nbls, int nlist, const double* bufp, int nfij, const Target* tgs, int nt,
+[[gnu::always_inline]] inline void colscatter(int nbls, int nlist, const double* col, double* const* dst, const double* w,
+                int nd, const int* qlist, const ListRun* runs, int nr) {
+  if (Store && nlist < nbls)
+    for (int d = 0; d < nd; ++d) clear_gaps(nbls, dst[d], runs, nr);
+  if (nr < 0) {
+    for (int d = 0; d < nd; ++d)
+      list_scatter<Store, 1>(nlist, col, dst[d], qlist, runs, nr, w[d], nullptr);
+    return;
+  }
+  for (int r = 0; r < nr; ++r) {
+    const int n = runs[r].n;
+    const double* p = col + runs[r].m0;
+    const Idx c0 = runs[r].c0;
+    int d = 0;
+    for (; d + 4 <= nd; d += 4)
+      runk<Store, 4>(n, p, dst[d] + c0, dst[d + 1] + c0, dst[d + 2] + c0, dst[d + 3] + c0, w + d);
+    switch (nd - d) {
+      case 3:
+        runk<Store, 3>(n, p, dst[d] + c0, dst[d + 1] + c0, dst[d + 2] + c0, nullptr, w + d);
+        break;
+      case 2: runk<Store, 2>(n, p, dst[d] + c0, dst[d + 1] + c0, nullptr, nullptr, w + d); break;
+      case 1: runk<Store, 1>(n, p, dst[d] + c0, nullptr, nullptr, nullptr, w + d); break;
+      default: break;
+    }
+  }
+}
+
+// Every target at once (one weight each): each batch column (e, f) is read
+// once and scattered into the targets that hold it; each target gets one
+// product per value, as target by target would give. Along a column row f
+// the set of targets changes only at their first and past-last e.
+template <bool Store>
+[[gnu::always_inline]] inline void spfused(int nbls, int nlist, const double* bufp, int nfij, const Target* tgs, int nt,
              const int* qlist, const ListRun* runs, int nr) {
   int e1 = nfij, e2 = 1, f1 = 1 << 30, f2 = 0;
   for (int k = 0; k < nt; ++k) {
@@ -53,26 +110,52 @@ void spfused(int nbls, int nlist, const double* bufp, int nfij, const Target* tg
   }
   double* dst[16];
   double w[16];
-  for (int f = f1; f <= f2; ++f)
+  int inf[16];
+  for (int f = f1; f <= f2; ++f) {
+    int nf = 0;
+    for (int k = 0; k < nt; ++k)
+      if (f >= tgs[k].r.f1 && f <= tgs[k].r.f2) inf[nf++] = k;
+    int nd = 0, next = e1;  // next: the first e where the set changes
     for (int e = e1; e <= e2; ++e) {
-      int nd = 0;
-      for (int k = 0; k < nt; ++k) {
-        const Range& r = tgs[k].r;
-        if (e < r.e1 || e > r.e2 || f < r.f1 || f > r.f2) continue;
-        dst[nd] = tgs[k].tg + Idx(nbls) * ((e - 1) + Idx(r.ld) * (f - 1));
-        w[nd++] = tgs[k].w;
+      if (e == next) {
+        nd = 0;
+        next = e2 + 1;
+        for (int i = 0; i < nf; ++i) {
+          const Target& t = tgs[inf[i]];
+          if (e < t.r.e1) {
+            next = std::min(next, t.r.e1);
+            continue;
+          }
+          if (e > t.r.e2) continue;
+          next = std::min(next, t.r.e2 + 1);
+          dst[nd] = t.tg + Idx(nbls) * ((e - 1) + Idx(t.r.ld) * (f - 1));
+          w[nd++] = t.w;
+        }
+      } else {
+        for (int d = 0; d < nd; ++d) dst[d] += nbls;
       }
-      const double* col = bufp + Idx(nlist) * ((e - 1) + Idx(nfij) * (f - 1));
-      for (int d = 0; d < nd; ++d)
-        list_scatter<Store, 1>(nlist, col, dst[d], qlist, runs, nr, w[d], nullptr);
+      if (nd == 0) continue;
+      colscatter<Store>(nbls, nlist, bufp + Idx(nlist) * ((e - 1) + Idx(nfij) * (f - 1)), dst, w, nd,
+                        qlist, runs, nr);
     }
+  }
 }
 
-}  // namespace
+XAL_LIST_CLONES void spfused_store(int nbls, int nlist, const double* bufp, int nfij,
+                                   const Target* tgs, int nt, const int* qlist,
+                                   const ListRun* runs, int nr) {
+  spfused<true>(nbls, nlist, bufp, nfij, tgs, nt, qlist, runs, nr);
+}
+XAL_LIST_CLONES void spfused_add(int nbls, int nlist, const double* bufp, int nfij,
+                                 const Target* tgs, int nt, const int* qlist, const ListRun* runs,
+                                 int nr) {
+  spfused<false>(nbls, nlist, bufp, nfij, tgs, nt, qlist, runs, nr);
+}
 
-void spdig(const QrtClass& c, int route, int& flag, int nbls, int nlist, const double* bufp,
-           int nfij, int nfkl, const int* qlist, int ia, int ib, int ic, int id, int ijord,
-           int klord, const SpTargets& t, const SpFactors& f) {
+// spdig with the runs of qlist given.
+void spdig_runs(const QrtClass& c, int route, int& flag, int nbls, int nlist, const double* bufp,
+                int nfij, int nfkl, const int* qlist, int ia, int ib, int ic, int id, int ijord,
+                int klord, const SpTargets& t, const SpFactors& f, const ListRun* runs, int nr) {
   const int nsp = c.NSP;
   const int ifij = c.ISTIJ, ifkl = c.ISTKL;
   const int ub = c.MIJ == c.LIJ ? 1 : c3(c.MIJ), uk = c.MKL == c.LKL ? 1 : c3(c.MKL);
@@ -95,8 +178,6 @@ void spdig(const QrtClass& c, int route, int& flag, int nbls, int nlist, const d
   if (r1) getmem(nlist, iw);
   double* wq = r1 ? bl(iw) : nullptr;
   const bool store = flag & 1;
-  ListRun runs[kMaxListRuns];
-  const int nr = list_runs(nlist, qlist, runs);
   // Route 1 target by target (a weight per quartet); route 2 collects the
   // targets for one fused sweep.
   Target tgs[15];
@@ -133,9 +214,20 @@ void spdig(const QrtClass& c, int route, int& flag, int nbls, int nlist, const d
     if (c.SPBCD) run(t.s[14], trkl, 2, 34);
   }
   if (nsp == 4) run(t.s[15], Range{1, 1, 1, 1, 1}, 12, 34);
-  (store ? spfused<true> : spfused<false>)(nbls, nlist, bufp, nfij, tgs, nt, qlist, runs, nr);
+  (store ? spfused_store : spfused_add)(nbls, nlist, bufp, nfij, tgs, nt, qlist, runs, nr);
   if (r1) relmem(1);
   if (any && store) flag = 0;
+}
+
+}  // namespace
+
+void spdig(const QrtClass& c, int route, int& flag, int nbls, int nlist, const double* bufp,
+           int nfij, int nfkl, const int* qlist, int ia, int ib, int ic, int id, int ijord,
+           int klord, const SpTargets& t, const SpFactors& f) {
+  ListRun runs[kMaxListRuns];
+  const int nr = list_runs(nlist, qlist, runs);
+  spdig_runs(c, route, flag, nbls, nlist, bufp, nfij, nfkl, qlist, ia, ib, ic, id, ijord, klord, t,
+             f, runs, nr);
 }
 
 SpTargets sptargets(const BlkWork& b) {
@@ -162,17 +254,20 @@ SpFactors spfactors(const BlkWork& b, int nbls, int nij, int nkl) {
 }
 
 void spdig2(const BlockState& st, int& flag, int nbls, int nlist, int nfij, int nfkl, int ia,
-            int ib, int ic, int id, int ijord, int klord) {
+            int ib, int ic, int id, int ijord, int klord, const ListRun* runs, int nr) {
   const BlkWork& w = st.blkwork;
-  spdig(st.qrtclass, 2, flag, nbls, nlist, bl(w.recef), nfij, nfkl, pool_ints(w.qi5, nlist).data(),
-        ia, ib, ic, id, ijord, klord, sptargets(w), spfactors(w, nbls, 1, 1));
+  spdig_runs(st.qrtclass, 2, flag, nbls, nlist, bl(w.recef), nfij, nfkl,
+             pool_ints(w.qi5, nlist).data(), ia, ib, ic, id, ijord, klord, sptargets(w),
+             spfactors(w, nbls, 1, 1), runs, nr);
 }
 
 void spdig1(const BlockState& st, int& flag, int nbls, int nlist, int nfij, int nfkl, int ia,
-            int ib, int ic, int id, int ijord, int klord, int nij, int nkl) {
+            int ib, int ic, int id, int ijord, int klord, int nij, int nkl, const ListRun* runs,
+            int nr) {
   const BlkWork& w = st.blkwork;
-  spdig(st.qrtclass, 1, flag, nbls, nlist, bl(w.recef), nfij, nfkl, pool_ints(w.qi5, nlist).data(),
-        ia, ib, ic, id, ijord, klord, sptargets(w), spfactors(w, nbls, nij, nkl));
+  spdig_runs(st.qrtclass, 1, flag, nbls, nlist, bl(w.recef), nfij, nfkl,
+             pool_ints(w.qi5, nlist).data(), ia, ib, ic, id, ijord, klord, sptargets(w),
+             spfactors(w, nbls, nij, nkl), runs, nr);
 }
 
 }  // namespace xal

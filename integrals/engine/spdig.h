@@ -2,7 +2,8 @@
 // sp shells, the primitive batch (which carries the sp shells' p
 // coefficients) times the product over S of the s/p coefficient ratios of
 // the current primitives, summed into S's target over the components the s
-// functions of S need. Store on an odd flag, add otherwise; the flag is 0
+// functions of S need. Store on an odd flag (the places of unlisted
+// quartets in those components set to zero), add otherwise; the flag is 0
 // after an odd call.
 //
 // Targets (quartet position fastest, then bra, then ket component) and
@@ -23,6 +24,7 @@ namespace xal {
 
 struct BlkWork;
 struct BlockState;
+struct ListRun;
 struct QrtClass;
 
 struct SpTargets {
@@ -47,11 +49,13 @@ void spdig(const QrtClass& c, int route, int& flag, int nbls, int nlist, const d
            int nfij, int nfkl, const int* qlist, int ia, int ib, int ic, int id, int ijord,
            int klord, const SpTargets& t, const SpFactors& f);
 
-// The entries of the two routes, with the arrays at the blkwork positions.
+// The entries of the two routes, with the arrays at the blkwork positions
+// and the nr runs of the list at blkwork.qi5 (list_runs, qrtlists.h).
 void spdig2(const BlockState& st, int& flag, int nbls, int nlist, int nfij, int nfkl, int ia,
-            int ib, int ic, int id, int ijord, int klord);
+            int ib, int ic, int id, int ijord, int klord, const ListRun* runs, int nr);
 void spdig1(const BlockState& st, int& flag, int nbls, int nlist, int nfij, int nfkl, int ia,
-            int ib, int ic, int id, int ijord, int klord, int nij, int nkl);
+            int ib, int ic, int id, int ijord, int klord, int nij, int nkl, const ListRun* runs,
+            int nr);
 
 // The targets and factors at the blkwork positions.
 SpTargets sptargets(const BlkWork& b);

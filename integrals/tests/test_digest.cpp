@@ -1,8 +1,9 @@
 // Digestion of primitive batches into a block's contracted batch.
-//  Digest.Semantics     one table of cases: the first batch stores, later
-//                       batches add, unlisted rows and places outside the
-//                       class's ranges untouched ("fock" and "shif",
-//                       segmented and general contraction, zero integrals)
+//  Digest.Semantics     one table of cases: the first batch stores (segmented:
+//                       zero in unlisted rows), later batches add, places
+//                       outside the class's ranges untouched ("fock" and
+//                       "shif", segmented and general contraction, zero
+//                       integrals)
 //  Digest.EntryPool     intdig1 / intdigg through the pool positions
 //  Digest.SpStep        the sp-shell step's targets, ranges and factors
 //  Words/DigestRefusal  derivative and unknown words, sp shells, sp with
@@ -100,6 +101,8 @@ TEST_F(Digest, Semantics) {
       for (int f = 1; f <= nfkl; ++f)
         for (int e = 1; e <= nfij; ++e) {
           if (!digested(st, c.word, G == 1, e, f)) continue;
+          if (b == 0 && G == 1)
+            for (int qq = 1; qq <= nb; ++qq) want[size_t(qq - 1 + nb * (e - 1 + nfij * (f - 1)))] = 0.0;
           for (int m = 1; m <= nl; ++m) {
             const int qq = ql[size_t(m - 1)];
             const double v = pval(int(b), m, e, f);
@@ -178,15 +181,15 @@ TEST_F(Digest, EntryPool) {
   const int e = xal::c3(q.MIJ - 1) + 1;  // first digested bra component (d)
   const double p = xal::bl(w.recef)[nl * (e - 1) + 1];
   EXPECT_EQ(xal::bl(w.blkbuf2)[nb * (e - 1) + 2], 2 * p);
-  EXPECT_EQ(xal::bl(w.blkbuf2)[nb * (e - 1) + 1], kSentinel);
+  EXPECT_EQ(xal::bl(w.blkbuf2)[nb * (e - 1) + 1], 0.0);  // unlisted in the first call
   EXPECT_EQ(xal::bl(w.blkbuf2)[nb * (e - 2) + 2], kSentinel);  // p component: not digested
   EXPECT_EQ(xal::bl(gbuf)[G * (nb * (e - 1) + 2) + 1], 2 * p);
 }
 
 // The sp-shell step of (sp sp|s s): bufs1 and bufs2 over bra components
 // 1..4 (the bra needs the recurrence) and the ket's s, bufs12 over bra
-// component 1; first batch stores, the second adds, unlisted quartets keep
-// their values; route 1 takes each quartet's own pair ratio.
+// component 1; first batch stores (zero for its unlisted quartets), the
+// second adds; route 1 takes each quartet's own pair ratio.
 TEST_F(Digest, SpStep) {
   xaltest::alloc_pool(10000);
   xal::datlog(3);
@@ -221,6 +224,13 @@ TEST_F(Digest, SpStep) {
       const int nl = int(ql.size());
       std::vector<double> bufp(size_t(nl * nfij * nfkl));
       for (size_t i = 0; i < bufp.size(); ++i) bufp[i] = 1.0 + double(i) + 10.0 * double(b);
+      if (b == 0)
+        for (int qq = 1; qq <= nb; ++qq)
+          for (int e = 1; e <= 4; ++e) {
+            const size_t at = size_t(qq - 1 + nb * (e - 1));
+            want1[at] = want2[at] = 0.0;
+            if (e == 1) want5[at] = 0.0;
+          }
       for (int m = 0; m < nl; ++m) {
         const int qq = ql[size_t(m)], pr = route == 1 ? qpij[size_t(qq - 1)] - 1 : 0;
         const double w1 = f1[size_t(pr + f.nij * (ia - 1))], w2 = f2[size_t(pr + f.nij * (ib - 1))],
