@@ -9,6 +9,7 @@
 #include "integrals/engine/blkstate.h"
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/listclones.h"
+#include "integrals/engine/listvec.h"
 
 namespace xal {
 
@@ -135,6 +136,17 @@ template <bool kKetToBra, bool kLow, bool kS2, class V>
 [[gnu::always_inline]] inline void route2_entry(V* __restrict oe, const V* __restrict cu, const V* __restrict a,
                          const V* __restrict up, V b, V r, V ke, const V* __restrict lo, V kt,
                          const V* __restrict c, std::ptrdiff_t nn) {
+  if constexpr (std::is_same_v<V, double>) {
+    if (nn >= 4) {
+      each4(nn, [&](std::ptrdiff_t i) __attribute__((always_inline)) {
+        Vec4 v = kS2 ? (at4(cu + i) * at4(a + i) + kt * at4(c + i)) - b * at4(up + i)
+                     : at4(cu + i) * at4(a + i) - b * at4(up + i);
+        if (kLow) v += ke * at4(lo + i);
+        at4(oe + i) = kKetToBra ? v * r : v;
+      });
+      return;
+    }
+  }
   for (std::ptrdiff_t i = 0; i < nn; ++i) {
     V v = kS2 ? (cu[i] * a[i] + kt * c[i]) - b * up[i] : cu[i] * a[i] - b * up[i];
     if (kLow) v += ke * lo[i];
