@@ -130,10 +130,12 @@ template <bool kLow, int K>
 // copy; none when nz = 0).
 template <bool kRoute1, class V>
 [[gnu::always_inline]] inline void vrr(V* recm, int n, int lt, int L, int v, const double* X, const double* Y, const V* c,
-         const V* r1, V r2, V* z0 = nullptr, idx zs = 0, int nz = 0) {
+         const V* r1, V r2, V* z0 = nullptr, idx zs = 0, int nz = 0, V* w1 = nullptr) {
   const LogicTables& t = logtab;
   const idx nn = n, s = nn;  // consecutive orders of one function are n apart
-  auto o0 = [&](int g) { return g <= nz ? z0 + zs * (g - 1) : col(recm, nn, lt, 1, g); };
+  auto o0 = [&](int g) {
+    return g <= nz ? z0 + zs * (g - 1) : w1 ? w1 + nn * (g - 1) : col(recm, nn, lt, 1, g);
+  };
   // The highest angular momentum built is top = v + 1 (at most L - 1), and a
   // function of angular momentum l is read at orders 0..top - l only; in
   // double only those orders are formed.
@@ -215,8 +217,8 @@ XAL_LIST_CLONES void recvrr1(double* recm, int n, int lt, int L, int v, const do
 }
 
 XAL_LIST_CLONES void recvrr2(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
-             const double* c, double r, double* z0, std::ptrdiff_t zs, int nz) {
-  vrr<false>(recm, n, lt, L, v, X, Y, c, static_cast<const double*>(nullptr), r, z0, zs, nz);
+             const double* c, double r, double* z0, std::ptrdiff_t zs, int nz, double* w1) {
+  vrr<false>(recm, n, lt, L, v, X, Y, c, static_cast<const double*>(nullptr), r, z0, zs, nz, w1);
 }
 
 void recfund(const QuartetList& ql, double* recm, int n, int lt, int L) {
@@ -373,7 +375,10 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
       if (r1) {
         recvrr1(w.recm, n, lt, L, v, X, Y, c, r, w.recef, zs, nz);
       } else {
-        recvrr2(w.recm, n, lt, L, v, X, Y, c, r[0], w.recef, zs, nz);
+        // The other functions' order 0 of the side the transfer starts from
+        // straight into its level 1.
+        const bool from = (icase <= 2) == b && (b ? q.LKL : q.LIJ) > 1;
+        recvrr2(w.recm, n, lt, L, v, X, Y, c, r[0], w.recef, zs, nz, from ? w.recsum : nullptr);
       }
       if (copy) copy0(q, w.recm, w.recef, n, lt, mode);
     }
@@ -407,7 +412,7 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
     }
   } else if (icase <= 2) {
     if (q.LKL > 1) {
-      trfprep(w.recm, w.recsum, n, lt, L, inef ? q.NIJ + 1 : 1);
+      if (r1) trfprep(w.recm, w.recsum, n, lt, L, inef ? q.NIJ + 1 : 1);
       if (r1) {
         trfbk1(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm, inef);
       } else {
@@ -415,7 +420,7 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
       }
     }
   } else if (q.LIJ > 1) {
-    trfprep(w.recm, w.recsum, n, lt, L, inef ? q.NKL + 1 : 1);
+    if (r1) trfprep(w.recm, w.recsum, n, lt, L, inef ? q.NKL + 1 : 1);
     if (r1) {
       trfkb1(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm, inef);
     } else {

@@ -65,8 +65,11 @@ void recfund(const QuartetList& ql, double* recm, int n, int lt, int L);
 void recvrr1(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
              const double* c, const double* r, double* z0 = nullptr, std::ptrdiff_t zs = 0,
              int nz = 0);
+// recvrr2 with w1 set: order 0 of the functions above nz at w1 + n (g - 1)
+// (the transfer's level 1) instead of recm.
 void recvrr2(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
-             const double* c, double r, double* z0 = nullptr, std::ptrdiff_t zs = 0, int nz = 0);
+             const double* c, double r, double* z0 = nullptr, std::ptrdiff_t zs = 0, int nz = 0,
+             double* w1 = nullptr);
 // out(i, m) = X(i) src(i, m) + Y(i) src(i, m + 1), m = 1..M (columns n apart
 // by stride s).
 void recvstep(double* out, const double* src, const double* X, const double* Y, int n, int s,
