@@ -75,14 +75,6 @@ template <bool kRoute1, class V>
 template <class V>
 [[gnu::always_inline]] inline void step_row(V* __restrict o, const V* __restrict a, const V* __restrict b,
                      const double* __restrict X, const double* __restrict Y, int n) {
-  if constexpr (std::is_same_v<V, double>) {
-    if (n >= 4) {
-      each4(n, [&](idx i) __attribute__((always_inline)) {
-        at4(o + i) = at4(X + i) * at4(a + i) + at4(Y + i) * at4(b + i);
-      });
-      return;
-    }
-  }
   for (int i = 0; i < n; ++i) o[i] = X[i] * a[i] + Y[i] * b[i];
 }
 
