@@ -37,15 +37,6 @@ template <bool kRoute1, class V>
       o[i] = (X[i] * b0[i] + Y[i] * b1[i]) + c[i] * (a0[i] - r1[i] * a1[i]);
   } else {
     const V cc = c[0];
-    if constexpr (std::is_same_v<V, double>) {
-      if (nn >= 4) {
-        each4(nn, [&](idx i) __attribute__((always_inline)) {
-          at4(o + i) = (at4(X + i) * at4(b0 + i) + at4(Y + i) * at4(b1 + i)) +
-                        cc * (at4(a0 + i) - r2 * at4(a1 + i));
-        });
-        return;
-      }
-    }
     for (idx i = 0; i < nn; ++i)
       o[i] = (X[i] * b0[i] + Y[i] * b1[i]) + cc * (a0[i] - r2 * a1[i]);
   }
@@ -119,7 +110,8 @@ template <bool kLow, int K>
 // Vertical recursion on one side. Each function of group lambda + 1 is
 // built once from the function one lower along its last direction. Order
 // 0 of functions 1..nz at z0 + zs (g - 1) instead of recm (the result's
-// copy; none when nz = 0).
+// copy; none when nz = 0), that of the functions above nz at w1 + n (g - 1)
+// when w1 is set.
 template <bool kRoute1, class V>
 [[gnu::always_inline]] inline void vrr(V* recm, int n, int lt, int L, int v, const double* X, const double* Y, const V* c,
          const V* r1, V r2, V* z0 = nullptr, idx zs = 0, int nz = 0, V* w1 = nullptr) {
@@ -404,16 +396,16 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
     }
   } else if (icase <= 2) {
     if (q.LKL > 1) {
-      if (r1) trfprep(w.recm, w.recsum, n, lt, L, inef ? q.NIJ + 1 : 1);
       if (r1) {
+        trfprep(w.recm, w.recsum, n, lt, L, inef ? q.NIJ + 1 : 1);
         trfbk1(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm, inef);
       } else {
         trfbk2(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm, inef);
       }
     }
   } else if (q.LIJ > 1) {
-    if (r1) trfprep(w.recm, w.recsum, n, lt, L, inef ? q.NKL + 1 : 1);
     if (r1) {
+      trfprep(w.recm, w.recsum, n, lt, L, inef ? q.NKL + 1 : 1);
       trfkb1(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm, inef);
     } else {
       trfkb2(st, w.recef, q.NIJ, q.NKL, n, w.recsum, tsize, ql.qc5, ql.qw5, ql.qcm, inef);
