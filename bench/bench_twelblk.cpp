@@ -1,4 +1,4 @@
-// Quartet-class engine timings: twelblk on lists of primitive quartets of
+// Quartet-class engine timings: twelblk on lists of 64 and 49 primitive quartets of
 // the classes (pp|pp), (dd|dd), (ff|ff) and (gg|gg), both routes, against libint2's
 // primitive (e s|f s) integrals of the same classes (e = la + lb, f = lc +
 // ld on the recursion centres, shell pairs precomputed). libint2 2.7.2
@@ -42,7 +42,6 @@
 
 namespace {
 
-constexpr int kN = 64;  // quartets of one list
 constexpr double kA = 1.1, kB = 0.6, kC = 0.9, kD = 0.4;
 
 using Vec = std::array<double, 3>;
@@ -76,7 +75,7 @@ struct Engine {
   xal::PassStats stats;
   xal::BlockState st{xal::twelcom, stats};
 
-  Engine(int code, int route, const Geometry& g) : n(kN) {
+  Engine(int code, int route, const Geometry& g) : n(int(g.A.size())) {
     xal::datlog(xal::kMaxAngCode);
     xal::boystab();
     xal::intthres(st, 1e-10);
@@ -171,7 +170,8 @@ struct Libint {
     }();
     (void)init;
     const int lb = full ? l1 : 0, ld = full ? l2 : 0;
-    for (int i = 0; i < kN; ++i) {
+    const int n = int(g.A.size());
+    for (int i = 0; i < n; ++i) {
       auto sh = [](int l, double x, const Vec& c) {
         return libint2::Shell({x}, {{l, false, {1.0}}}, {{c[0], c[1], c[2]}}, false);
       };
@@ -180,7 +180,7 @@ struct Libint {
       c.push_back(sh(l2, kC, g.C[size_t(i)]));
       d.push_back(sh(ld, kD, g.D[size_t(i)]));
     }
-    for (int i = 0; i < kN; ++i) {
+    for (int i = 0; i < n; ++i) {
       ab.emplace_back(a[size_t(i)], b[size_t(i)], std::log(1e-300));
       cd.emplace_back(c[size_t(i)], d[size_t(i)], std::log(1e-300));
     }
@@ -189,7 +189,7 @@ struct Libint {
   }
   double run() {
     double s = 0;
-    for (size_t i = 0; i < size_t(kN); ++i) {
+    for (size_t i = 0; i < a.size(); ++i) {
       const auto& r = eng.compute2<libint2::Operator::coulomb, libint2::BraKet::xx_xx, 0>(
           a[i], b[i], c[i], d[i], &ab[i], &cd[i]);
       if (r[0]) s += r[0][0];
@@ -199,7 +199,7 @@ struct Libint {
 };
 
 template <class F>
-double rate(F&& f) {
+double rate(int n, F&& f) {
   using clk = std::chrono::steady_clock;
   int reps = 0;
   const auto t0 = clk::now();
@@ -209,49 +209,51 @@ double rate(F&& f) {
     ++reps;
     el = std::chrono::duration<double>(clk::now() - t0).count();
   } while (el < 0.1);
-  return reps * double(kN) / el;
+  return reps * double(n) / el;
 }
 
 // Best rates of ours and theirs over interleaved windows (the machine may
 // be shared).
 template <class F, class G>
-std::pair<double, double> best_rates(F&& ours, G&& theirs) {
+std::pair<double, double> best_rates(int n, F&& ours, G&& theirs) {
   double a = 0, b = 0;
   for (int k = 0; k < 5; ++k) {
-    a = std::max(a, rate(ours));
-    b = std::max(b, rate(theirs));
+    a = std::max(a, rate(n, ours));
+    b = std::max(b, rate(n, theirs));
   }
   return {a, b};
 }
 
-// Codes 2 p, 4 d, 5 f, 6 g; libint2 partner (l1, l2, full).
+// Codes 2 p, 4 d, 5 f, 6 g; libint2 partner (l1, l2, full); lists of n
+// quartets.
 void BM_twelblk(benchmark::State& st) {
-  const int code = int(st.range(0)), route = int(st.range(1));
+  const int code = int(st.range(0)), route = int(st.range(1)), n = int(st.range(2));
   const int l = code == 2 ? 1 : code - 2;
-  const Geometry g = geometry(kN);
+  const Geometry g = geometry(n);
   Engine en(code, route, g);
   for (auto _ : st) {
     en.run();
     benchmark::DoNotOptimize(en.recef.data());
     benchmark::ClobberMemory();
   }
-  st.SetItemsProcessed(int64_t(st.iterations()) * kN);
+  st.SetItemsProcessed(int64_t(st.iterations()) * n);
   const bool full = 2 * l > 5;
   Libint li(full ? l : 2 * l, full ? l : 2 * l, full, g);
   const auto [ours, theirs] =
-      best_rates([&] { en.run(); }, [&] { benchmark::DoNotOptimize(li.run()); });
+      best_rates(n, [&] { en.run(); }, [&] { benchmark::DoNotOptimize(li.run()); });
   st.counters["twelblk_qps"] = ours;
   st.counters["libint2_qps"] = theirs;
   st.counters["ratio"] = ours / theirs;
   if (full) {
     Libint h(5, 5, false, g);
-    st.counters["libint2_hshs_qps"] = rate([&] { benchmark::DoNotOptimize(h.run()); });
+    st.counters["libint2_hshs_qps"] = rate(n, [&] { benchmark::DoNotOptimize(h.run()); });
   }
   const std::string c = std::string(1, "spdfg"[l]);
   st.SetLabel("(" + c + c + "|" + c + c + ") route " + std::to_string(route) + " vs libint2 " +
               (full ? "(" + c + c + "|" + c + c + ")" : code == 2 ? "(ds|ds)" : "(gs|gs)"));
 }
-BENCHMARK(BM_twelblk)->ArgsProduct({{2, 4, 5, 6}, {1, 2}})->Unit(benchmark::kMicrosecond);
+// Lists of 64 and of 49, the mean kept list of a caffeine 6-31G* Fock build.
+BENCHMARK(BM_twelblk)->ArgsProduct({{2, 4, 5, 6}, {1, 2}, {64, 49}})->Unit(benchmark::kMicrosecond);
 
 // ---- Contracted classes of real bases -------------------------------------
 

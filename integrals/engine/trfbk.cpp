@@ -9,6 +9,7 @@
 #include "integrals/engine/blkstate.h"
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/listclones.h"
+#include "integrals/engine/listvec.h"
 
 namespace xal {
 
@@ -83,6 +84,20 @@ struct EntryMap {
     if (!in(k, e)) return row + nn * (e - 1);
     return ef + nn * (kKetToBra ? (l - 1) + NIJ * (e - 1) : (e - 1) + NIJ * (l - 1));
   }
+  // The entries of row l at level k for the functions e of group lam: at
+  // base + step (e - 1). Every bound of in() is a group's edge.
+  template <class P>
+  struct Run {
+    P* base;
+    std::ptrdiff_t step;
+    P* operator()(int e) const { return base + step * (e - 1); }
+  };
+  template <class P>
+  Run<P> run(int k, int l, int lam, P* row) const {
+    if (!in(k, c3(lam) + 1)) return {row, nn};
+    if (kKetToBra) return {ef + nn * (l - 1), nn * NIJ};
+    return {ef + nn * NIJ * (l - 1), nn};
+  }
 };
 
 // Copies the level's results into recef once the level reaches the lowest
@@ -135,6 +150,17 @@ template <bool kKetToBra, bool kLow, bool kS2, class V>
 [[gnu::always_inline]] inline void route2_entry(V* __restrict oe, const V* __restrict cu, const V* __restrict a,
                          const V* __restrict up, V b, V r, V ke, const V* __restrict lo, V kt,
                          const V* __restrict c, std::ptrdiff_t nn) {
+  if constexpr (std::is_same_v<V, double>) {
+    if (nn >= 4) {
+      each4(nn, [&](std::ptrdiff_t i) __attribute__((always_inline)) {
+        Vec4 v = kS2 ? (at4(cu + i) * at4(a + i) + kt * at4(c + i)) - b * at4(up + i)
+                     : at4(cu + i) * at4(a + i) - b * at4(up + i);
+        if (kLow) v += ke * at4(lo + i);
+        at4(oe + i) = kKetToBra ? v * r : v;
+      });
+      return;
+    }
+  }
   for (std::ptrdiff_t i = 0; i < nn; ++i) {
     V v = kS2 ? (cu[i] * a[i] + kt * c[i]) - b * up[i] : cu[i] * a[i] - b * up[i];
     if (kLow) v += ke * lo[i];
@@ -155,7 +181,6 @@ template <bool kKetToBra, class V>
   const std::ptrdiff_t nn = lv.n;
   const V r = *R;
   const V b = kKetToBra ? V(1) : r;
-  const int e0 = t.c3prev[lv.lmin] + 1, e1 = t.c3tab[lv.lmax];
   const EntryMap<kKetToBra> map(st, lv, recef, NIJ, NKL);
   for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
     const int u = t.dirlst[l], tl = t.lowlst[l], t2 = t.idlow[tl][u];
@@ -166,24 +191,32 @@ template <bool kKetToBra, class V>
     // quartet loop; one pass per entry.
     const V kt = t2 > 0 ? kappa[3 * (tl - 1) + u - 1] : 0.0;
     const V* s2 = t2 > 0 ? lv.s2 + nn * std::ptrdiff_t(t2 - 1) * lv.len2 : nullptr;
-    for (int e = e0; e <= e1; ++e) {
-      const V* a = map.at(K - 1, tl, e, s1);
-      const V* up = map.at(K - 1, tl, t.idup[e][u], s1);
-      const V* c = s2 ? map.at(K - 2, t2, e, s2) : nullptr;
-      V* oe = map.at(K, l, e, o);
-      const bool low = t.nxyz[e][u] > 0;
-      const V ke = low ? kappa[3 * (e - 1) + u - 1] : 0.0;
-      const V* lo = low ? map.at(K - 1, tl, t.idlow[e][u], s1) : nullptr;
-      if (low) {
-        if (s2) {
-          route2_entry<kKetToBra, true, true>(oe, cu, a, up, b, r, ke, lo, kt, c, nn);
+    // Where the entries live is decided once per group of built-side
+    // functions (e's, the raised ones' and the lowered ones' groups).
+    for (int lam = lv.lmin - 1; lam <= lv.lmax - 1; ++lam) {
+      const auto ra = map.run(K - 1, tl, lam, s1), ru = map.run(K - 1, tl, lam + 1, s1);
+      const auto rl = map.run(K - 1, tl, std::max(lam - 1, 0), s1);
+      const auto rc = s2 ? map.run(K - 2, t2, lam, s2) : decltype(ra){nullptr, 0};
+      const auto ro = map.run(K, l, lam, o);
+      for (int e = t.c3prev[lam + 1] + 1; e <= t.c3tab[lam + 1]; ++e) {
+        const V* a = ra(e);
+        const V* up = ru(t.idup[e][u]);
+        const V* c = s2 ? rc(e) : nullptr;
+        V* oe = ro(e);
+        const bool low = t.nxyz[e][u] > 0;
+        const V ke = low ? kappa[3 * (e - 1) + u - 1] : 0.0;
+        const V* lo = low ? rl(t.idlow[e][u]) : nullptr;
+        if (low) {
+          if (s2) {
+            route2_entry<kKetToBra, true, true>(oe, cu, a, up, b, r, ke, lo, kt, c, nn);
+          } else {
+            route2_entry<kKetToBra, true, false>(oe, cu, a, up, b, r, ke, lo, kt, c, nn);
+          }
+        } else if (s2) {
+          route2_entry<kKetToBra, false, true>(oe, cu, a, up, b, r, ke, lo, kt, c, nn);
         } else {
-          route2_entry<kKetToBra, true, false>(oe, cu, a, up, b, r, ke, lo, kt, c, nn);
+          route2_entry<kKetToBra, false, false>(oe, cu, a, up, b, r, ke, lo, kt, c, nn);
         }
-      } else if (s2) {
-        route2_entry<kKetToBra, false, true>(oe, cu, a, up, b, r, ke, lo, kt, c, nn);
-      } else {
-        route2_entry<kKetToBra, false, false>(oe, cu, a, up, b, r, ke, lo, kt, c, nn);
       }
     }
   }

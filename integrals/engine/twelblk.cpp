@@ -10,6 +10,7 @@
 #include "integrals/engine/boys.h"
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/listclones.h"
+#include "integrals/engine/listvec.h"
 #include "integrals/engine/trfbk.h"
 
 namespace xal {
@@ -84,6 +85,28 @@ template <class V>
   for (int m = 1; m < M; ++m) step_row(out + idx(s) * m, src + idx(s) * m, src + idx(s) * (m + 1), X, Y, n);
 }
 
+// Route 2's rows of one order that read the same source b, in one pass over
+// a list of four or more: o0 = (X_u b0 + Y_u b1) + c (a0 - r a1) with kLow
+// (else the plain step), o1, o2 the plain steps along the next K - 1
+// directions (X, Y at direction u's columns, the next ones n apart); b0 and
+// b1 are read once for all of them.
+template <bool kLow, int K>
+[[gnu::always_inline]] inline void fan_row(double* o0, double* o1, double* o2, const double* b0,
+                                           const double* b1, const double* a0, const double* a1,
+                                           const double* X, const double* Y, double c, double r,
+                                           idx nn) {
+  each4(nn, [&](idx q) __attribute__((always_inline)) {
+    const Vec4 v0 = at4(b0 + q), v1 = at4(b1 + q);
+    if constexpr (kLow) {
+      at4(o0 + q) = (at4(X + q) * v0 + at4(Y + q) * v1) + c * (at4(a0 + q) - r * at4(a1 + q));
+    } else {
+      at4(o0 + q) = at4(X + q) * v0 + at4(Y + q) * v1;
+    }
+    if constexpr (K > 1) at4(o1 + q) = at4(X + nn + q) * v0 + at4(Y + nn + q) * v1;
+    if constexpr (K > 2) at4(o2 + q) = at4(X + 2 * nn + q) * v0 + at4(Y + 2 * nn + q) * v1;
+  });
+}
+
 // Vertical recursion on one side. Each function of group lambda + 1 is
 // built once from the function one lower along its last direction. Order
 // 0 of functions 1..nz at z0 + zs (g - 1) instead of recm (the result's
@@ -101,7 +124,21 @@ template <bool kRoute1, class V>
   // function of angular momentum l is read at orders 0..top - l only; in
   // double only those orders are formed.
   const int top = std::is_same_v<V, double> ? std::min(v + 1, L - 1) : L - 1;
-  for (int u = 1; u <= 3; ++u)
+  // Route 2 on lists of four or more: the rows from one source in one pass.
+  constexpr bool kFan = !kRoute1 && std::is_same_v<V, double>;
+  const bool fan = kFan && nn >= 4;
+  // Order m of function g (order 0 where o0 puts it).
+  auto at = [&](int g, int m) __attribute__((always_inline)) {
+    return m == 0 ? o0(g) : col(recm, nn, lt, 1, g) + s * m;
+  };
+  if constexpr (kFan) {
+    if (fan) {
+      for (int m = 0; m < top; ++m)
+        fan_row<false, 3>(at(2, m), at(3, m), at(4, m), at(1, m), at(1, m + 1), nullptr, nullptr, X,
+                          Y, 0.0, 0.0, nn);
+    }
+  }
+  for (int u = 1; u <= 3 && !fan; ++u)
     vstep(o0(1 + u), col(recm, nn, lt, 1, 1 + u), o0(1), col(recm, nn, lt, 1, 1),
           X + nn * (u - 1), Y + nn * (u - 1), n, int(s), top);
   for (int lam = 1; lam <= v; ++lam) {
@@ -114,6 +151,25 @@ template <bool kRoute1, class V>
         const V* vb = col(recm, nn, lt, 1, b);
         // Direction i carries the lowered term: one pass for both.
         const int k = t.nxyz[b][i], g = t.idup[b][i];
+        if constexpr (kFan) {
+          if (fan) {
+            const int h1 = t.idup[b][std::min(i + 1, 3)], h2 = t.idup[b][3];
+            const double* xi = X + nn * (i - 1);
+            const double* yi = Y + nn * (i - 1);
+            for (int m = 0; m < M; ++m) {
+              double *og = at(g, m), *o1 = at(h1, m), *o2 = at(h2, m);
+              const double *b0 = at(b, m), *b1 = at(b, m + 1), *a0 = at(a, m), *a1 = at(a, m + 1);
+              if (i == 1) {
+                fan_row<true, 3>(og, o1, o2, b0, b1, a0, a1, xi, yi, c[k - 1], r2, nn);
+              } else if (i == 2) {
+                fan_row<true, 2>(og, o1, nullptr, b0, b1, a0, a1, xi, yi, c[k - 1], r2, nn);
+              } else {
+                fan_row<true, 1>(og, nullptr, nullptr, b0, b1, a0, a1, xi, yi, c[k - 1], r2, nn);
+              }
+            }
+            continue;
+          }
+        }
         step_low<kRoute1>(o0(g), col(recm, nn, lt, 1, g), o0(b), vb, o0(a), va, X + nn * (i - 1),
                           Y + nn * (i - 1), kRoute1 ? c + nn * (k - 1) : c + (k - 1), r1, r2, nn,
                           M);

@@ -3,7 +3,7 @@
 //                             libint2 primitive (e s|f s), every case, both
 //                             routes, natural and switched direction,
 //                             derivative words, lists of one quartet and
-//                             of several
+//                             of several (9: a part of a vector left)
 //  Twelblk.RoutesAgree        route 1 against route 2 on shared exponents
 //  Twelblk.Cases              natural case and depths per class and word
 //  Twelblk.HighClass          (ii|ii) "hess" (27 Boys orders) against a
@@ -198,11 +198,12 @@ TEST_F(Twelblk, MatchesLibint) {
       {"(dd|pp) field derivatives", {4, 4, 2, 2}, "shif", 2},
       {"(pp|dd) first derivatives", {2, 2, 4, 4}, "forc", 4},
   };
-  // Pairs per side: 2 (lists of up to 4 quartets) and 1 (lists of one
+  // Pairs per side: 3 (lists of up to 9 quartets: the list kernels' last
+  // vector overlaps the one before), 2 (up to 4) and 1 (lists of one
   // quartet, as on one atom).
   for (const Case& c : cases) {
     for (int route : {1, 2}) {
-      for (int np : {2, 1})
+      for (int np : {3, 2, 1})
       for (HPath path : {HPath::natural, HPath::switched}) {
         SCOPED_TRACE(std::string(c.why) + ", route " + std::to_string(route) + ", " +
                      std::to_string(np) + " pairs" +
