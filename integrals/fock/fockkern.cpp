@@ -212,6 +212,33 @@ template <bool kExch, int kSpins, bool kMask, int kS3 = 0, int kS4 = 0>
 // lane takes the scalar loop's terms in its order.
 typedef double V4 __attribute__((vector_size(32), aligned(8), may_alias));
 
+typedef long long I4 __attribute__((vector_size(32)));
+
+// The gather of a full group of kGroup = 8 quartets, four at a time: the
+// values of quartet r at g + r nval, those at or below half as 0, and the
+// largest |x| of each in top (as the scalar gather, lane by lane).
+[[gnu::always_inline]] inline void gather_full(const double* x0, size_t stride, int nval,
+                                               double half, double* __restrict g, double* top) {
+  static_assert(kGroup == 8);
+  const V4 h = {half, half, half, half};
+  const I4 nosign = {~(1LL << 63), ~(1LL << 63), ~(1LL << 63), ~(1LL << 63)};
+  V4 top0 = {0.0, 0.0, 0.0, 0.0}, top1 = top0;
+  for (int n = 0; n < nval; ++n) {
+    const double* xn = x0 + stride * size_t(n);
+    const V4 u0 = *reinterpret_cast<const V4*>(xn), u1 = *reinterpret_cast<const V4*>(xn + 4);
+    const V4 a0 = V4(I4(u0) & nosign), a1 = V4(I4(u1) & nosign);
+    const V4 v0 = V4(I4(u0) & I4(a0 > h)), v1 = V4(I4(u1) & I4(a1 > h));
+    top0 = a0 > top0 ? a0 : top0;
+    top1 = a1 > top1 ? a1 : top1;
+#pragma GCC unroll 4
+    for (int r = 0; r < 4; ++r) {
+      g[size_t(r * nval + n)] = v0[r];
+      g[size_t((r + 4) * nval + n)] = v1[r];
+    }
+  }
+  for (int r = 0; r < 4; ++r) top[r] = top0[r], top[r + 4] = top1[r];
+}
+
 // One bra pair's ket block V (s3 x s4 values, masked, unit stride) of a
 // closed-shell one-matrix quartet with s3 = kS3, s4 = kS4 and kS3 kS4 a
 // multiple of 4, as quartet_sums' loops: the J partial sums are the lanes of
@@ -502,7 +529,7 @@ template <bool kExch, int kSpins, int kNf, Walk W>
           }
         };
         if (na == kGroup)
-          gather([](int r) { return r; }, kGroup);
+          gather_full(x0, stride, nval, half, g, top);
         else
           gather([&](int r) { return rows[r]; }, na);
         for (int r = 0; r < na; ++r) {
