@@ -211,7 +211,7 @@ template <bool kExch, int kSpins, bool kMask, int kS3 = 0, int kS4 = 0>
 // SSE halves in the plain build); the arithmetic is lane by lane, so each
 // lane takes the scalar loop's terms in its order.
 typedef double V4 __attribute__((vector_size(32), aligned(8), may_alias));
-
+// The same lanes as 64-bit integers (sign and comparison masks).
 typedef long long I4 __attribute__((vector_size(32)));
 
 // The gather of a full group of kGroup = 8 quartets, four at a time: the
@@ -261,7 +261,7 @@ template <bool kExch, int kS3, int kS4>
   }
   w.sum[kAB][size_t(ij)] += (part[0] + part[1]) + (part[2] + part[3]);
   if constexpr (kExch) {
-    constexpr int kTail = kS4 - 4;  // 0 or 2 of a row's values past its vector
+    constexpr int kTail = kS4 - 4;  // a row's values past its vector
     const double *dac = w.d[kAC].data() + i * kS3, *dbc = w.d[kBC].data() + j * kS3;
     double *kac = w.sum[kAC].data() + i * kS3, *kbc = w.sum[kBC].data() + j * kS3;
     double *kbd = w.sum[kBD].data() + j * kS4, *kad = w.sum[kAD].data() + i * kS4;
