@@ -127,6 +127,25 @@ QuartetWork<kSpins>& quartet_work() {
   ac = a, bc = b;
 }
 
+// The ket block of bra pair ij (s34 values): in place at unit stride, or
+// with kMask read at stride and masked into w.block (at or below half: 0).
+template <bool kMask, int kSpins>
+[[gnu::always_inline]] inline const double* ket_values(QuartetWork<kSpins>& w, const double* x,
+                                                       size_t stride, int ij, int s34,
+                                                       double half) {
+  if constexpr (!kMask) {
+    return x + size_t(ij * s34);
+  } else {
+    const double* xv = x + stride * size_t(ij * s34);
+    double* __restrict block = w.block.data();
+    for (int kl = 0; kl < s34; ++kl) {
+      const double t = xv[stride * size_t(kl)];
+      block[kl] = std::abs(t) > half ? t : 0.0;
+    }
+    return block;
+  }
+}
+
 // The sums of one quartet over its values x (x[stride n], n the position,
 // shell 4 fastest): J(ab) = sum x D(cd), J(cd) = sum x D(ab) and, with
 // exchange, per spin K(ac) = sum x D(bd), K(bd) = sum x D(ac), K(ad) = sum
@@ -134,15 +153,18 @@ QuartetWork<kSpins>& quartet_work() {
 // (s3 x s4) gives two dot products and four small matrix-vector products.
 // kMask: the values are read at stride and those at or below half count as
 // 0 (the table walks hand them gathered and masked, at stride 1).
-// kS3, kS4 > 0 (closed shell, unmasked input): the ket blocks by ket_block.
+// kS3, kS4 > 0 (closed shell): the ket blocks by ket_block.
 template <bool kExch, int kSpins, bool kMask, int kS3 = 0, int kS4 = 0>
 [[gnu::always_inline]] inline void quartet_sums(QuartetWork<kSpins>& w, const double* x,
                                                 size_t stride, double half) {
   if constexpr (kS3 > 0) {
-    static_assert(kSpins == 1 && !kMask);
+    static_assert(kSpins == 1);
+    constexpr int s34 = kS3 * kS4;
     for (int i = 0; i < w.s1; ++i)
-      for (int j = 0; j < w.s2; ++j)
-        ket_block<kExch, kS3, kS4>(w, i, j, x + size_t((i * w.s2 + j) * kS3 * kS4));
+      for (int j = 0; j < w.s2; ++j) {
+        const double* V = ket_values<kMask>(w, x, stride, i * w.s2 + j, s34, half);
+        ket_block<kExch, kS3, kS4>(w, i, j, V);
+      }
     return;
   }
   const int s1 = w.s1, s2 = w.s2, s3 = w.s3, s4 = w.s4;
@@ -151,19 +173,10 @@ template <bool kExch, int kSpins, bool kMask, int kS3 = 0, int kS4 = 0>
   const double* __restrict dcd = w.d[kCD].data();
   double* __restrict jab = w.sum[kAB].data();
   double* __restrict jcd = w.sum[kCD].data();
-  double* __restrict block = w.block.data();
   for (int i = 0; i < s1; ++i)
     for (int j = 0; j < s2; ++j) {
       const int ij = i * s2 + j;
-      const double* __restrict V = x + size_t(ij * s34);
-      if constexpr (kMask) {
-        const double* xv = x + stride * size_t(ij * s34);
-        for (int kl = 0; kl < s34; ++kl) {
-          const double t = xv[stride * size_t(kl)];
-          block[kl] = std::abs(t) > half ? t : 0.0;
-        }
-        V = block;
-      }
+      const double* __restrict V = ket_values<kMask>(w, x, stride, ij, s34, half);
       // J(ab) in four partial sums: no chain of dependent additions.
       const double dij = dab[ij];
       double part[4] = {};
@@ -472,15 +485,15 @@ template <bool kExch, int kSpins, int kNf, Walk W>
       w.load(m.Dc + k, Dx, kExch);
       // The ket shells of sp and Cartesian d (4 and 6 functions) by size.
       const int k3 = w.s3, k4 = w.s4;
-      if constexpr (kSpins == 1 && kNf == 1 && !kMask) {
+      if constexpr (kSpins == 1 && kNf == 1) {
         if (k3 == 4 && k4 == 4)
-          quartet_sums<kExch, 1, false, 4, 4>(w, v, vs, half);
+          quartet_sums<kExch, 1, kMask, 4, 4>(w, v, vs, half);
         else if (k3 == 6 && k4 == 4)
-          quartet_sums<kExch, 1, false, 6, 4>(w, v, vs, half);
+          quartet_sums<kExch, 1, kMask, 6, 4>(w, v, vs, half);
         else if (k3 == 6 && k4 == 6)
-          quartet_sums<kExch, 1, false, 6, 6>(w, v, vs, half);
+          quartet_sums<kExch, 1, kMask, 6, 6>(w, v, vs, half);
         else if (k3 == 4 && k4 == 6)
-          quartet_sums<kExch, 1, false, 4, 6>(w, v, vs, half);
+          quartet_sums<kExch, 1, kMask, 4, 6>(w, v, vs, half);
         else
           quartet_sums<kExch, kSpins, kMask>(w, v, vs, half);
       } else {
