@@ -544,7 +544,8 @@ template <bool kExch, int kSpins, int kNf, Walk W>
         if (na == kGroup)
           gather_full(x0, stride, nval, half, g, top);
         else
-          gather([&](int r) { return rows[r]; }, na);
+          // (na < kGroup here: the bound is for the unrolled loop.)
+          gather([&](int r) { return rows[r]; }, std::min(na, kGroup - 1));
         for (int r = 0; r < na; ++r) {
           if (!(top[r] > half)) continue;
           const int* lab = l.offs(i0 + rows[r], j);
@@ -641,10 +642,17 @@ XAL_FOCK_CLONES void fockx_sm(double xfac, int nfock, int ncf, const double* X, 
   walk_closed<true, 0, Walk::table3>(xfac, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes,
                               counts, 0.5, 4.0, "fockx_sm");
 }
+// Quartets of at most kFockTableMax positions by the table walk (groups
+// gathered, quartets with nothing above half skipped), larger ones nested.
 XAL_FOCK_CLONES void fockx_n1(double xfac, int ncf, const double* X, double* F, const double* D, const int* map,
               int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
-  walk_closed<true, 1, Walk::nested>(xfac, 1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
-                              0.5, 4.0, "fockx_n1");
+  const long q = long(sizes[0]) * sizes[1] * sizes[2] * sizes[3];
+  if (q <= kFockTableMax)
+    walk_closed<true, 1, Walk::table4>(xfac, 1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes,
+                                       counts, 0.5, 4.0, "fockx_n1");
+  else
+    walk_closed<true, 1, Walk::nested>(xfac, 1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes,
+                                       counts, 0.5, 4.0, "fockx_n1");
 }
 
 #define XAL_FOCK_U(name, W)                                                                      \

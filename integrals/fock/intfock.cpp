@@ -68,7 +68,7 @@ void closed_batch(ExchKind m, double xfac, int nfock, int ncf, const double* X, 
   const long q = long(sizes[0]) * sizes[1] * sizes[2] * sizes[3];
   const bool big = q > kFockTableMax, one = sizes[3] <= 1;
   if (m == ExchKind::hybrid) {
-    if (!big && !one && nfock == 1)
+    if (!big && nfock == 1)
       fockx_n1(xfac, ncf, X, F, D, map, nq, ncomb, slot, labels, sizes, counts);
     else
       (big ? fockx_big : one ? fockx_sm : fockx_nm)(xfac, nfock, ncf, X, F, D, map, nq, ncomb,
