@@ -624,7 +624,7 @@ TEST_F(FockKernels, OneMatrixKernelsKeepTheOrderOfTheSums) {
       double xfac;
     };
     const Case cases[] = {{s4one ? K::fock_s1 : K::fock_n1, s4one ? K::fock_sm : K::fock_nm, 1.0},
-                          {K::coul_n1, K::coul_nm, 0.0}};
+                          {K::coul_n1, s4one ? K::coul_sm : K::coul_nm, 0.0}};
     for (const Case& c : cases) {
       SCOPED_TRACE(kName[int(c.one)]);
       Vec F1 = F0, Fm = F0, want = F0;
