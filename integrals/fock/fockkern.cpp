@@ -112,6 +112,40 @@ QuartetWork<kSpins>& quartet_work() {
   return *w;
 }
 
+// The dot products ac, bc of ket row Vk (s4 values) with the rows of D(bd)
+// and D(ad), term by term in l order.
+[[gnu::always_inline]] inline void row_dots(const double* __restrict Vk,
+                                            const double* __restrict dbd,
+                                            const double* __restrict dad, int s4, double& ac,
+                                            double& bc) {
+  double a = 0.0, b = 0.0;
+#pragma GCC unroll 6
+  for (int l = 0; l < s4; ++l) {
+    a += Vk[l] * dbd[l];
+    b += Vk[l] * dad[l];
+  }
+  ac = a, bc = b;
+}
+
+// The ket block of bra pair ij (s34 values): in place at unit stride, or
+// with kMask read at stride and masked into w.block (at or below half: 0).
+template <bool kMask, int kSpins>
+[[gnu::always_inline]] inline const double* ket_values(QuartetWork<kSpins>& w, const double* x,
+                                                       size_t stride, int ij, int s34,
+                                                       double half) {
+  if constexpr (!kMask) {
+    return x + size_t(ij * s34);
+  } else {
+    const double* xv = x + stride * size_t(ij * s34);
+    double* __restrict block = w.block.data();
+    for (int kl = 0; kl < s34; ++kl) {
+      const double t = xv[stride * size_t(kl)];
+      block[kl] = std::abs(t) > half ? t : 0.0;
+    }
+    return block;
+  }
+}
+
 // The sums of one quartet over its values x (x[stride n], n the position,
 // shell 4 fastest): J(ab) = sum x D(cd), J(cd) = sum x D(ab) and, with
 // exchange, per spin K(ac) = sum x D(bd), K(bd) = sum x D(ac), K(ad) = sum
@@ -119,28 +153,30 @@ QuartetWork<kSpins>& quartet_work() {
 // (s3 x s4) gives two dot products and four small matrix-vector products.
 // kMask: the values are read at stride and those at or below half count as
 // 0 (the table walks hand them gathered and masked, at stride 1).
-template <bool kExch, int kSpins, bool kMask>
+// kS3, kS4 > 0 (closed shell): the ket blocks by ket_block.
+template <bool kExch, int kSpins, bool kMask, int kS3 = 0, int kS4 = 0>
 [[gnu::always_inline]] inline void quartet_sums(QuartetWork<kSpins>& w, const double* x,
                                                 size_t stride, double half) {
+  if constexpr (kS3 > 0) {
+    static_assert(kSpins == 1);
+    constexpr int s34 = kS3 * kS4;
+    for (int i = 0; i < w.s1; ++i)
+      for (int j = 0; j < w.s2; ++j) {
+        const double* V = ket_values<kMask>(w, x, stride, i * w.s2 + j, s34, half);
+        ket_block<kExch, kS3, kS4>(w, i, j, V);
+      }
+    return;
+  }
   const int s1 = w.s1, s2 = w.s2, s3 = w.s3, s4 = w.s4;
   const int s34 = s3 * s4;
   const double* __restrict dab = w.d[kAB].data();
   const double* __restrict dcd = w.d[kCD].data();
   double* __restrict jab = w.sum[kAB].data();
   double* __restrict jcd = w.sum[kCD].data();
-  double* __restrict block = w.block.data();
   for (int i = 0; i < s1; ++i)
     for (int j = 0; j < s2; ++j) {
       const int ij = i * s2 + j;
-      const double* __restrict V = x + size_t(ij * s34);
-      if constexpr (kMask) {
-        const double* xv = x + stride * size_t(ij * s34);
-        for (int kl = 0; kl < s34; ++kl) {
-          const double t = xv[stride * size_t(kl)];
-          block[kl] = std::abs(t) > half ? t : 0.0;
-        }
-        V = block;
-      }
+      const double* __restrict V = ket_values<kMask>(w, x, stride, ij, s34, half);
       // J(ab) in four partial sums: no chain of dependent additions.
       const double dij = dab[ij];
       double part[4] = {};
@@ -170,11 +206,10 @@ template <bool kExch, int kSpins, bool kMask>
           for (int k = 0; k < s3; ++k) {
             const double* __restrict Vk = V + k * s4;
             const double fac = dac[k], fbc = dbc[k];
-            double ac = 0.0, bc = 0.0;
+            double ac, bc;
+            row_dots(Vk, dbd, dad, s4, ac, bc);
 #pragma GCC unroll 6
             for (int l = 0; l < s4; ++l) {
-              ac += Vk[l] * dbd[l];
-              bc += Vk[l] * dad[l];
               kbd[l] += Vk[l] * fac;
               kad[l] += Vk[l] * fbc;
             }
@@ -183,6 +218,94 @@ template <bool kExch, int kSpins, bool kMask>
           }
         }
     }
+}
+
+// Four doubles at any 8-byte address (GCC vector extension: lowered to two
+// SSE halves in the plain build); the arithmetic is lane by lane, so each
+// lane takes the scalar loop's terms in its order.
+typedef double V4 __attribute__((vector_size(32), aligned(8), may_alias));
+// The same lanes as 64-bit integers (sign and comparison masks).
+typedef long long I4 __attribute__((vector_size(32)));
+
+// The gather of a full group of kGroup = 8 quartets, four at a time: the
+// values of quartet r at g + r nval, those at or below half as 0, and the
+// largest |x| of each in top (as the scalar gather, lane by lane).
+[[gnu::always_inline]] inline void gather_full(const double* x0, size_t stride, int nval,
+                                               double half, double* __restrict g, double* top) {
+  static_assert(kGroup == 8);
+  const V4 h = {half, half, half, half};
+  const I4 nosign = {~(1LL << 63), ~(1LL << 63), ~(1LL << 63), ~(1LL << 63)};
+  V4 top0 = {0.0, 0.0, 0.0, 0.0}, top1 = top0;
+  for (int n = 0; n < nval; ++n) {
+    const double* xn = x0 + stride * size_t(n);
+    const V4 u0 = *reinterpret_cast<const V4*>(xn), u1 = *reinterpret_cast<const V4*>(xn + 4);
+    const V4 a0 = V4(I4(u0) & nosign), a1 = V4(I4(u1) & nosign);
+    const V4 v0 = V4(I4(u0) & I4(a0 > h)), v1 = V4(I4(u1) & I4(a1 > h));
+    top0 = a0 > top0 ? a0 : top0;
+    top1 = a1 > top1 ? a1 : top1;
+#pragma GCC unroll 4
+    for (int r = 0; r < 4; ++r) {
+      g[size_t(r * nval + n)] = v0[r];
+      g[size_t((r + 4) * nval + n)] = v1[r];
+    }
+  }
+  for (int r = 0; r < 4; ++r) top[r] = top0[r], top[r + 4] = top1[r];
+}
+
+// One bra pair's ket block V (s3 x s4 values, masked, unit stride) of a
+// closed-shell one-matrix quartet with s3 = kS3, s4 = kS4 and kS3 kS4 a
+// multiple of 4, as quartet_sums' loops: the J partial sums are the lanes of
+// one vector, K(bd) and K(ad) along the row in registers over the block.
+template <bool kExch, int kS3, int kS4>
+[[gnu::always_inline]] inline void ket_block(QuartetWork<1>& w, int i, int j,
+                                             const double* __restrict V) {
+  constexpr int s34 = kS3 * kS4;
+  static_assert(s34 % 4 == 0 && kS4 >= 4 && kS4 < 8);
+  const int ij = i * w.s2 + j;
+  const double* __restrict dcd = w.d[kCD].data();
+  double* __restrict jcd = w.sum[kCD].data();
+  const double dij = w.d[kAB][size_t(ij)];
+  V4 part = {0.0, 0.0, 0.0, 0.0};
+#pragma GCC unroll 9
+  for (int kl = 0; kl < s34; kl += 4) {
+    const V4 v = *reinterpret_cast<const V4*>(V + kl);
+    part += v * *reinterpret_cast<const V4*>(dcd + kl);
+    *reinterpret_cast<V4*>(jcd + kl) += v * dij;
+  }
+  w.sum[kAB][size_t(ij)] += (part[0] + part[1]) + (part[2] + part[3]);
+  if constexpr (kExch) {
+    constexpr int kTail = kS4 - 4;  // a row's values past its vector
+    const double *dac = w.d[kAC].data() + i * kS3, *dbc = w.d[kBC].data() + j * kS3;
+    double *kac = w.sum[kAC].data() + i * kS3, *kbc = w.sum[kBC].data() + j * kS3;
+    double *kbd = w.sum[kBD].data() + j * kS4, *kad = w.sum[kAD].data() + i * kS4;
+    // D(bd), D(ad) of the row and the tails of K(bd), K(ad) in registers.
+    double rbd[kS4], rad[kS4], ebd[kS4], ead[kS4];
+    for (int l = 0; l < kS4; ++l) {
+      rbd[l] = w.d[kBD][size_t(j * kS4 + l)], rad[l] = w.d[kAD][size_t(i * kS4 + l)];
+      ebd[l] = kbd[l], ead[l] = kad[l];
+    }
+    V4 vbd = *reinterpret_cast<const V4*>(kbd), vad = *reinterpret_cast<const V4*>(kad);
+#pragma GCC unroll 6
+    for (int k = 0; k < kS3; ++k) {
+      const double* __restrict Vk = V + k * kS4;
+      double ac, bc;
+      row_dots(Vk, rbd, rad, kS4, ac, bc);
+      const double fac = dac[k], fbc = dbc[k];
+      const V4 v = *reinterpret_cast<const V4*>(Vk);
+      vbd += v * fac;
+      vad += v * fbc;
+#pragma GCC unroll 2
+      for (int t = 0; t < kTail; ++t) {
+        ebd[4 + t] += Vk[4 + t] * fac;
+        ead[4 + t] += Vk[4 + t] * fbc;
+      }
+      kac[k] += ac;
+      kbc[k] += bc;
+    }
+    *reinterpret_cast<V4*>(kbd) = vbd;
+    *reinterpret_cast<V4*>(kad) = vad;
+    for (int t = 0; t < kTail; ++t) kbd[4 + t] = ebd[4 + t], kad[4 + t] = ead[4 + t];
+  }
 }
 
 // Visits every quartet part of the batch, part by part (the order of the
@@ -360,7 +483,22 @@ template <bool kExch, int kSpins, int kNf, Walk W>
       const double* Dx[kSpins];
       for (int s = 0; s < kSpins; ++s) Dx[s] = m.Dx[s] ? m.Dx[s] + k : nullptr;
       w.load(m.Dc + k, Dx, kExch);
-      quartet_sums<kExch, kSpins, kMask>(w, v, vs, half);
+      // The ket shells of sp and Cartesian d (4 and 6 functions) by size.
+      const int k3 = w.s3, k4 = w.s4;
+      if constexpr (kSpins == 1 && kNf == 1) {
+        if (k3 == 4 && k4 == 4)
+          quartet_sums<kExch, 1, kMask, 4, 4>(w, v, vs, half);
+        else if (k3 == 6 && k4 == 4)
+          quartet_sums<kExch, 1, kMask, 6, 4>(w, v, vs, half);
+        else if (k3 == 6 && k4 == 6)
+          quartet_sums<kExch, 1, kMask, 6, 6>(w, v, vs, half);
+        else if (k3 == 4 && k4 == 6)
+          quartet_sums<kExch, 1, kMask, 4, 6>(w, v, vs, half);
+        else
+          quartet_sums<kExch, kSpins, kMask>(w, v, vs, half);
+      } else {
+        quartet_sums<kExch, kSpins, kMask>(w, v, vs, half);
+      }
       for (int s = 0; s < kSpins; ++s) {
         double* F = m.F[s] + k;
         w.scatter(F, kAB, kAB, m.cfac);
@@ -404,9 +542,10 @@ template <bool kExch, int kSpins, int kNf, Walk W>
           }
         };
         if (na == kGroup)
-          gather([](int r) { return r; }, kGroup);
+          gather_full(x0, stride, nval, half, g, top);
         else
-          gather([&](int r) { return rows[r]; }, na);
+          // (na < kGroup here: the bound is for the unrolled loop.)
+          gather([&](int r) { return rows[r]; }, std::min(na, kGroup - 1));
         for (int r = 0; r < na; ++r) {
           if (!(top[r] > half)) continue;
           const int* lab = l.offs(i0 + rows[r], j);
@@ -503,10 +642,17 @@ XAL_FOCK_CLONES void fockx_sm(double xfac, int nfock, int ncf, const double* X, 
   walk_closed<true, 0, Walk::table3>(xfac, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes,
                               counts, 0.5, 4.0, "fockx_sm");
 }
+// Quartets of at most kFockTableMax positions by the table walk (groups
+// gathered, quartets with nothing above half skipped), larger ones nested.
 XAL_FOCK_CLONES void fockx_n1(double xfac, int ncf, const double* X, double* F, const double* D, const int* map,
               int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
-  walk_closed<true, 1, Walk::nested>(xfac, 1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
-                              0.5, 4.0, "fockx_n1");
+  const long q = long(sizes[0]) * sizes[1] * sizes[2] * sizes[3];
+  if (q <= kFockTableMax)
+    walk_closed<true, 1, Walk::table4>(xfac, 1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes,
+                                       counts, 0.5, 4.0, "fockx_n1");
+  else
+    walk_closed<true, 1, Walk::nested>(xfac, 1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes,
+                                       counts, 0.5, 4.0, "fockx_n1");
 }
 
 #define XAL_FOCK_U(name, W)                                                                      \

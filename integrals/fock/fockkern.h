@@ -50,8 +50,9 @@ void coul_n1(int ncf, const double* X, double* F, const double* D, const int* ma
              int nkl, int slot, const int* labels, const int* sizes, const int* counts);
 
 // Exchange terms times xfac (the hybrid functionals): F(ac) -= xfac x D(bd)
-// and so on; Coulomb as above. fockx_n1 walks nested loops and takes any
-// quartet size; fockx_big reads "four" and "half".
+// and so on; Coulomb as above. fockx_n1 takes any quartet size (up to
+// kFockTableMax positions the table walk, beyond it nested loops);
+// fockx_big reads "four" and "half".
 void fockx_big(double xfac, int nfock, int ncf, const double* X, double* F, const double* D,
                const int* map, int nij, int nkl, int slot, const int* labels, const int* sizes,
                const int* counts);

@@ -59,7 +59,9 @@ struct KernelSet {
   KernelMany nm;
 };
 constexpr KernelSet kHartreeFock{fock_big, fock_sm, fock_s1, fock_n1, fock_nm};
-constexpr KernelSet kCoulomb{coul_big, coul_sm, nullptr, coul_n1, coul_nm};
+// Coulomb only: coul_n1 takes a fourth shell of one function too (the same
+// sums in the same order as coul_sm).
+constexpr KernelSet kCoulomb{coul_big, coul_sm, coul_n1, coul_n1, coul_nm};
 
 // The kernel of one computed batch (closed shell).
 void closed_batch(ExchKind m, double xfac, int nfock, int ncf, const double* X, double* F,
@@ -68,7 +70,7 @@ void closed_batch(ExchKind m, double xfac, int nfock, int ncf, const double* X, 
   const long q = long(sizes[0]) * sizes[1] * sizes[2] * sizes[3];
   const bool big = q > kFockTableMax, one = sizes[3] <= 1;
   if (m == ExchKind::hybrid) {
-    if (!big && !one && nfock == 1)
+    if (!big && nfock == 1)
       fockx_n1(xfac, ncf, X, F, D, map, nq, ncomb, slot, labels, sizes, counts);
     else
       (big ? fockx_big : one ? fockx_sm : fockx_nm)(xfac, nfock, ncf, X, F, D, map, nq, ncomb,

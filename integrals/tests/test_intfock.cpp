@@ -579,14 +579,16 @@ TEST_F(FockKernels, LargeClassesMatchTheDirectSum) {
 
 // Classes of at most 256 values go value by value; the one-matrix kernels
 // take quartets of four disjoint shells their own way (the elements fixed
-// along an inner loop summed in registers). Starting from a non-zero
-// matrix, on quartets of disjoint shells and of shells that coincide or
-// overlap, values of exactly 0.5: against the direct sum, and bit for bit
-// against the matrix-count kernels with one matrix (the same terms in the
-// same order).
-TEST_F(FockKernels, SmallClassesKeepTheOrderOfTheSums) {
+// along an inner loop summed in registers), and the pair sums of ket shells
+// of 4 and 6 functions with their ket loops unrolled. Starting from a
+// non-zero matrix, on quartets of disjoint shells and of shells that
+// coincide or overlap, values of exactly 0.5: against the direct sum, and
+// bit for bit against the matrix-count kernels with one matrix (the same
+// terms in the same order).
+TEST_F(FockKernels, OneMatrixKernelsKeepTheOrderOfTheSums) {
   const int ncf = 40, rows = 7;
-  const std::array<int, 4> classes[] = {{4, 4, 4, 4}, {6, 1, 4, 4}, {4, 4, 4, 1}, {6, 4, 4, 1}};
+  const std::array<int, 4> classes[] = {{4, 4, 4, 4}, {6, 1, 4, 4}, {4, 4, 4, 1}, {6, 4, 4, 1},
+                                        {6, 4, 4, 4}, {4, 4, 6, 4}, {4, 4, 6, 6}, {4, 4, 4, 6}};
   const std::vector<int> map = [&] {
     std::vector<int> m(size_t(ncf * ncf));
     xal::trimap(ncf, m.data());
@@ -622,7 +624,7 @@ TEST_F(FockKernels, SmallClassesKeepTheOrderOfTheSums) {
       double xfac;
     };
     const Case cases[] = {{s4one ? K::fock_s1 : K::fock_n1, s4one ? K::fock_sm : K::fock_nm, 1.0},
-                          {K::coul_n1, K::coul_nm, 0.0}};
+                          {K::coul_n1, s4one ? K::coul_sm : K::coul_nm, 0.0}};
     for (const Case& c : cases) {
       SCOPED_TRACE(kName[int(c.one)]);
       Vec F1 = F0, Fm = F0, want = F0;
