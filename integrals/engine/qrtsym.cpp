@@ -71,12 +71,16 @@ void qrtlist(int bra, int ket, const int* ipairs, int ldb, int ij1, int ij2, int
       const int q = ipairs[(ket - 1) + std::size_t(ldb) * (v - 1)];
       const int* qimg = isympr + std::size_t(nsym) * (q - 1);
       keys[0] = key(p, q);
-      std::uint64_t top = 0;  // the largest image
+      // Not the representative as soon as one image is larger.
+      bool rep = true;
       for (int k = 0; k < nsym; ++k) {
         keys[std::size_t(k) + 1] = key(pimg[k], qimg[k]);
-        top = keys[std::size_t(k) + 1] > top ? keys[std::size_t(k) + 1] : top;
+        if (keys[std::size_t(k) + 1] > keys[0]) {
+          rep = false;
+          break;
+        }
       }
-      if (top <= keys[0]) {
+      if (rep) {
         ++kept;
         flags[t] = distinct(keys.data(), nsym + 1);
       } else {
