@@ -1,10 +1,8 @@
 #include "integrals/engine/blksph.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "framework/fatal.h"
-#include "framework/mxm.h"
 #include "framework/pool.h"
 #include "integrals/onel/sphtr.h"
 
@@ -30,15 +28,6 @@ long sphscratch(int nq, const int type[4], const int ncart[4]) {
     best = w > best ? w : best;
   }
   return best;
-}
-
-void blsph(int type, int index, int nq, double* a, double* scr, long left, long right) {
-  const long inner = long(nq) * right;
-  if (type == 4 && index == 1 && left == 1) {
-    sphtrd_lead(scr, a, inner);
-    return;
-  }
-  sphtr_mid(type, scr, a, inner, left);
 }
 
 void blksph(int nq, int ibat, int iscr, int t1, int t2, int t3, int t4, int f1, int f2, int f3,
@@ -77,11 +66,7 @@ void blksph(int nq, int ibat, int iscr, int t1, int t2, int t3, int t4, int f1, 
     }
     s[t] = t < 3 ? nf[t] : spherical(type[3]) ? sphcounts(type[3]).nsph : s[3];
   }
-  if (cur != a) {
-    const long total = long(nq) * s[0] * s[1] * s[2] * s[3];
-    for (long off = 0; off < total; off += 1L << 30)
-      vcopy(cur + off, a + off, int(std::min(total - off, 1L << 30)));
-  }
+  if (cur != a) vcopyl(cur, a, long(nq) * s[0] * s[1] * s[2] * s[3]);
 }
 
 }  // namespace xal

@@ -25,9 +25,4 @@ long sphscratch(int nq, const int type[4], const int ncart[4]);
 void blksph(int nq, int ibat, int iscr, int t1, int t2, int t3, int t4, int f1, int f2, int f3,
             int f4, int n1, int n2, int n3, int n4);
 
-// One index of one shell type on the view X(q, r, c, m) of the batch at a,
-// right = the sizes after the index, left = the sizes before it. The d, f,
-// g and h kernels of every index position go through these two.
-void blsph(int type, int index, int nq, double* a, double* scr, long left, long right);
-
 }  // namespace xal

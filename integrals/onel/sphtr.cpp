@@ -168,10 +168,13 @@ bool sphtr_into(int type, double* out, const double* a, long inner, long outer) 
 bool sphtr_mid(int type, double* work, double* a, long inner, long outer) {
   if (!sphtr_into(type, work, a, inner, outer)) return false;
   if (inner <= 0 || outer <= 0) return true;
-  const long total = inner * sphcounts(type).nsph * outer;
-  for (long off = 0; off < total; off += 1L << 30)
-    vcopy(work + off, a + off, int(std::min(total - off, 1L << 30)));
+  vcopyl(work, a, inner * sphcounts(type).nsph * outer);
   return true;
+}
+
+void vcopyl(const double* x, double* y, long n) {
+  for (long off = 0; off < n; off += 1L << 30)
+    vcopy(x + off, y + off, int(std::min(n - off, 1L << 30)));
 }
 
 void sphtrd_lead(double* work, double* a, long n) {

@@ -50,6 +50,9 @@ bool sphtr_mid(int type, double* work, double* a, long inner, long outer);
 // (apart from a), with no copy back.
 bool sphtr_into(int type, double* out, const double* a, long inner, long outer);
 
+// y(1..n) := x(1..n) for any long n (vcopy in blocks of 2^30).
+void vcopyl(const double* x, double* y, long n);
+
 // d on the slowest index of a(n, 6): the two combined functions through
 // work (2n reals), xy, xz, yz moved down by block copies; a[5n .. 6n)
 // keeps its values.
