@@ -11,13 +11,9 @@ namespace {
 
 constexpr int kMaxOps = 7;
 
-// Keys in 64 bits: M(M - 1)/2 passes 2^31 from M = 65537 on.
-std::int64_t qkey(int M, int m) { return std::int64_t(M) * (M - 1) / 2 + m; }
-
 // How many distinct values keys(0..n-1) holds (n at most kMaxOps + 1), by
 // comparisons only: no sort, no data-dependent branch.
-template <class K>
-int distinct(const K* keys, int n) {
+int distinct(const std::uint64_t* keys, int n) {
   int d = 0;
   for (int a = 0; a < n; ++a) {
     bool seen = false;
@@ -40,14 +36,6 @@ int ndistinct(std::int64_t* list, int n) {
   int d = n > 0 ? 1 : 0;
   for (int a = 1; a < n; ++a) d += list[a] != list[a - 1];
   return d;
-}
-
-int qrtmult(int nsym, const int* hi, const int* lo, int M, int m) {
-  if (nsym == 1) return (hi[0] != M || lo[0] != m) ? 2 : 1;
-  std::array<std::int64_t, kMaxOps + 1> keys;
-  keys[0] = qkey(M, m);
-  for (int k = 0; k < nsym; ++k) keys[k + 1] = qkey(hi[k], lo[k]);
-  return distinct(keys.data(), nsym + 1);
 }
 
 void qrtlist(int bra, int ket, const int* ipairs, int ldb, int ij1, int ij2, int kl1, int kl2,

@@ -12,15 +12,11 @@ namespace xal {
 // it holds.
 int ndistinct(std::int64_t* list, int n);
 
-// Number of distinct quartet keys among the quartet (M, m) (M >= m, pair
-// indices) and its nsym images (hi[k], lo[k]).
-int qrtmult(int nsym, const int* hi, const int* lo, int M, int m);
-
 // Walks the quartets of a small block (bra positions ij1..ij2 of block
 // bra, ket positions kl1..kl2 of block ket, or kl1..bra position when
 // kl2 = 0) in block order. A quartet whose flag is nonzero keeps it only
-// when it is the largest of its images: its flag becomes its multiplicity,
-// others 0. kept := the representatives (0 and nothing touched when
+// when it is the largest of its images: its flag becomes its multiplicity
+// (the number of distinct quartets among it and its images), others 0. kept := the representatives (0 and nothing touched when
 // ij2 < ij1). nsym above 7 stops.
 void qrtlist(int bra, int ket, const int* ipairs, int ldb, int ij1, int ij2, int kl1, int kl2,
              const int* isympr, int nsym, int* flags, int& kept);
