@@ -225,9 +225,9 @@ void copy0(const QrtClass& q, const V* recm, O* recef, int n, int lt, int mode) 
 }
 
 template <class V>
-void prep(const V* recm, V* recsum, int n, int lt, int L, int first = 1) {
+void prep(const V* recm, V* recsum, int n, int lt, int L) {
   const idx nn = n;
-  for (int g = first; g <= c3(L); ++g) {
+  for (int g = 1; g <= c3(L); ++g) {
     const V* s = recm + nn * lt * (g - 1);
     std::copy(s, s + nn, recsum + nn * (g - 1));
   }
@@ -295,8 +295,8 @@ bool twel_wide(std::string_view word, int LT, int nsp, int ncomb) {
   return word == "fock" && twel_extended(word, LT) && nsp == 0 && ncomb == 1;
 }
 
-void trfprep(const double* recm, double* recsum, int n, int lt, int L, int first) {
-  prep(recm, recsum, n, lt, L, first);
+void trfprep(const double* recm, double* recsum, int n, int lt, int L) {
+  prep(recm, recsum, n, lt, L);
 }
 
 void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, int lt, int nfw,

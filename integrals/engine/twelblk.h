@@ -73,7 +73,7 @@ void recvrr2(double* recm, int n, int lt, int L, int v, const double* X, const d
 // by stride s).
 void recvstep(double* out, const double* src, const double* X, const double* Y, int n, int s,
               int M);
-// First transfer level: recsum(., g) = recm(., 1, g), g = first..c3(L).
-void trfprep(const double* recm, double* recsum, int n, int lt, int L, int first = 1);
+// First transfer level: recsum(., g) = recm(., 1, g), g = 1..c3(L).
+void trfprep(const double* recm, double* recsum, int n, int lt, int L);
 
 }  // namespace xal
