@@ -10,6 +10,7 @@
 #include "framework/keys.h"
 #include "framework/fatal.h"
 #include "integrals/engine/batch.h"
+#include "integrals/engine/listvec.h"
 
 namespace xal {
 
@@ -220,11 +221,9 @@ template <bool kExch, int kSpins, bool kMask, int kS3 = 0, int kS4 = 0>
     }
 }
 
-// Four doubles at any 8-byte address (GCC vector extension: lowered to two
-// SSE halves in the plain build); the arithmetic is lane by lane, so each
-// lane takes the scalar loop's terms in its order.
-typedef double V4 __attribute__((vector_size(32), aligned(8), may_alias));
-// The same lanes as 64-bit integers (sign and comparison masks).
+// Vec4 (listvec.h) is lowered to two SSE halves in the plain build; the
+// arithmetic is lane by lane, so each lane takes the scalar loop's terms in
+// its order. I4: its lanes as 64-bit integers (sign and comparison masks).
 typedef long long I4 __attribute__((vector_size(32)));
 
 // The gather of a full group of kGroup = 8 quartets, four at a time: the
@@ -233,14 +232,14 @@ typedef long long I4 __attribute__((vector_size(32)));
 [[gnu::always_inline]] inline void gather_full(const double* x0, size_t stride, int nval,
                                                double half, double* __restrict g, double* top) {
   static_assert(kGroup == 8);
-  const V4 h = {half, half, half, half};
+  const Vec4 h = {half, half, half, half};
   const I4 nosign = {~(1LL << 63), ~(1LL << 63), ~(1LL << 63), ~(1LL << 63)};
-  V4 top0 = {0.0, 0.0, 0.0, 0.0}, top1 = top0;
+  Vec4 top0 = {0.0, 0.0, 0.0, 0.0}, top1 = top0;
   for (int n = 0; n < nval; ++n) {
     const double* xn = x0 + stride * size_t(n);
-    const V4 u0 = *reinterpret_cast<const V4*>(xn), u1 = *reinterpret_cast<const V4*>(xn + 4);
-    const V4 a0 = V4(I4(u0) & nosign), a1 = V4(I4(u1) & nosign);
-    const V4 v0 = V4(I4(u0) & I4(a0 > h)), v1 = V4(I4(u1) & I4(a1 > h));
+    const Vec4 u0 = at4(xn), u1 = at4(xn + 4);
+    const Vec4 a0 = Vec4(I4(u0) & nosign), a1 = Vec4(I4(u1) & nosign);
+    const Vec4 v0 = Vec4(I4(u0) & I4(a0 > h)), v1 = Vec4(I4(u1) & I4(a1 > h));
     top0 = a0 > top0 ? a0 : top0;
     top1 = a1 > top1 ? a1 : top1;
 #pragma GCC unroll 4
@@ -265,12 +264,12 @@ template <bool kExch, int kS3, int kS4>
   const double* __restrict dcd = w.d[kCD].data();
   double* __restrict jcd = w.sum[kCD].data();
   const double dij = w.d[kAB][size_t(ij)];
-  V4 part = {0.0, 0.0, 0.0, 0.0};
+  Vec4 part = {0.0, 0.0, 0.0, 0.0};
 #pragma GCC unroll 9
   for (int kl = 0; kl < s34; kl += 4) {
-    const V4 v = *reinterpret_cast<const V4*>(V + kl);
-    part += v * *reinterpret_cast<const V4*>(dcd + kl);
-    *reinterpret_cast<V4*>(jcd + kl) += v * dij;
+    const Vec4 v = at4(V + kl);
+    part += v * at4(dcd + kl);
+    at4(jcd + kl) += v * dij;
   }
   w.sum[kAB][size_t(ij)] += (part[0] + part[1]) + (part[2] + part[3]);
   if constexpr (kExch) {
@@ -284,14 +283,14 @@ template <bool kExch, int kS3, int kS4>
       rbd[l] = w.d[kBD][size_t(j * kS4 + l)], rad[l] = w.d[kAD][size_t(i * kS4 + l)];
       ebd[l] = kbd[l], ead[l] = kad[l];
     }
-    V4 vbd = *reinterpret_cast<const V4*>(kbd), vad = *reinterpret_cast<const V4*>(kad);
+    Vec4 vbd = at4(kbd), vad = at4(kad);
 #pragma GCC unroll 6
     for (int k = 0; k < kS3; ++k) {
       const double* __restrict Vk = V + k * kS4;
       double ac, bc;
       row_dots(Vk, rbd, rad, kS4, ac, bc);
       const double fac = dac[k], fbc = dbc[k];
-      const V4 v = *reinterpret_cast<const V4*>(Vk);
+      const Vec4 v = at4(Vk);
       vbd += v * fac;
       vad += v * fbc;
 #pragma GCC unroll 2
@@ -302,8 +301,8 @@ template <bool kExch, int kS3, int kS4>
       kac[k] += ac;
       kbc[k] += bc;
     }
-    *reinterpret_cast<V4*>(kbd) = vbd;
-    *reinterpret_cast<V4*>(kad) = vad;
+    at4(kbd) = vbd;
+    at4(kad) = vad;
     for (int t = 0; t < kTail; ++t) kbd[4 + t] = ebd[4 + t], kad[4 + t] = ead[4 + t];
   }
 }
