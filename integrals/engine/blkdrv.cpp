@@ -337,19 +337,13 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
                                    : qstab_g2(r, n, bp, ijp, klp, ql, word);
       const size_t nn = size_t(n);
       const bool bra = n != nq || prev != nq;
-      if (!route1) {
-        // Each quartet's pair centres, one pass per side.
-        const int *q5 = ql.qi5, *q3 = ql.qi3, *q4 = ql.qi4;
-        if (bra) gather3(nn, q5, q3, bp.ppij2 + sij * 3 * size_t(ijp - 1), sij, ql.qc1);
-        gather3(nn, q5, q4, bp.ppkl2 + skl * 3 * size_t(klp - 1), skl, ql.qc3);
-      }
+      // Each quartet's pair centres, one pass per side.
+      const int *q5 = ql.qi5, *q3 = ql.qi3, *q4 = ql.qi4;
+      if (bra) gather3(nn, q5, q3, bp.ppij2 + sij * 3 * size_t(ijp - 1), sij, ql.qc1);
+      gather3(nn, q5, q4, bp.ppkl2 + skl * 3 * size_t(klp - 1), skl, ql.qc3);
       for (size_t i = 0; route1 && i < nn; ++i) {
         const int pos = ql.qi5[i];
         const size_t p = size_t(ql.qi3[pos - 1] - 1), s = size_t(ql.qi4[pos - 1] - 1);
-        for (size_t u = 0; u < 3; ++u) {
-          if (bra) ql.qc1[i + nn * u] = bp.ppij2[p + sij * (u + 3 * size_t(ijp - 1))];
-          ql.qc3[i + nn * u] = bp.ppkl2[s + skl * (u + 3 * size_t(klp - 1))];
-        }
         for (size_t k = 0; k < size_t(nm); ++k) {
           if (bra) ql.qm1[i + nn * k] = pmij[p + sij * (k + size_t(nm) * size_t(ijp - 1))];
           ql.qm2[i + nn * k] = pmkl[s + skl * (k + size_t(nm) * size_t(klp - 1))];
