@@ -213,7 +213,7 @@ TEST_P(CphfDftJob, AgainstVxcDifferences) {
       for (std::size_t p = 0; p < ntri; ++p)
         for (int k = 3; k < 6; ++k) {
           EXPECT_EQ(fa[kN3 * p + k], 0.125);
-          if (c.open) EXPECT_EQ(fb[kN3 * p + k], 0.125);
+          if (c.open) { EXPECT_EQ(fb[kN3 * p + k], 0.125); }
         }
       const double lam = 1e-4;
       for (int k : {0, 7}) {  // one of each active atom

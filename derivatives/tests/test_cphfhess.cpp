@@ -239,7 +239,7 @@ void road_job(const std::string& basis, const std::string& mem, bool all, std::v
     EXPECT_TRUE(got.converged);
     EXPECT_LT(worst(got.dens1, r.dens1), 1e-5);
     EXPECT_LT(worst(got.wens1, r.wens1), 1e-5);
-    if (s.vcd) EXPECT_LT(worst(got.pcoef, got.dens1), 1e-10);
+    if (s.vcd) { EXPECT_LT(worst(got.pcoef, got.dens1), 1e-10); }
     if (&s != &cases.front()) continue;
     if (!stored) {
       direct = got.dens1;

@@ -588,9 +588,10 @@ TEST_F(HessJob, SymmetryOnEqualsOff) {
       ASSERT_EQ(t.status, 0) << mol << out();
       H[on] = section("job.hess", "$hessian");
       D[on] = section("job.deriv", "$dipole derivatives");
-      if (on)
+      if (on) {
         EXPECT_NE(out().find("Largest Abelian subgroup of the molecular point group is " + std::string(group)),
                   std::string::npos) << mol;
+      }
     }
     ASSERT_EQ(H[0].size(), H[1].size());
     ASSERT_EQ(D[0].size(), D[1].size());

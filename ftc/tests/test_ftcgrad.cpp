@@ -443,7 +443,7 @@ TEST_F(FtcGrad, DriverPartsScaleAndPrintout) {
     for (int i = 0; i < 3; ++i) {
       const std::size_t k = std::size_t(i);
       EXPECT_NEAR(a.part1.y[k], smooth.y[k], 1e-12 * std::abs(smooth.y[k]));
-      if (i < 2) EXPECT_NE(a.part2.z[k], a.part1.z[k]);  // the atoms with sharp shells
+      if (i < 2) { EXPECT_NE(a.part2.z[k], a.part1.z[k]); }  // the atoms with sharp shells
       EXPECT_NEAR(forces[3 * k], 0.5 + s * a.total.x[k], 1e-15);
       EXPECT_NEAR(forces[3 * k + 1], 0.5 + s * a.total.y[k], 1e-15);
       EXPECT_NEAR(forces[3 * k + 2], 0.5 + s * a.total.z[k], 1e-15);

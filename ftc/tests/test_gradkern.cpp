@@ -173,7 +173,7 @@ TEST_F(GradKernels, StoredOnlyInTheRectangle) {
       for (int iz = 1; iz <= s.npwz; ++iz) {
         const bool in = iy >= s.iy1 && iy <= s.iy2 && iz >= s.iz1 && iz <= s.iz2;
         const double v = once[std::size_t(u) * s.n() + s.at(iz, iy)];
-        if (!in) EXPECT_EQ(v, 7.0);
+        if (!in) { EXPECT_EQ(v, 7.0); }
       }
   // One point: three numbers; an empty rectangle: none.
   std::vector<double> one(3 * s.n(), 7.0);

@@ -420,7 +420,7 @@ TEST_F(SharpGrid, DerivativeSpectraAgainstTheImageSpectra) {
                 const cplx want = cplx(0, -k[d]) * cplx(sg[2 * q], sg[2 * q + 1]);
                 const cplx got(out[2 * (3 * q + std::size_t(d))], out[2 * (3 * q + std::size_t(d)) + 1]);
                 EXPECT_LE(std::abs(got - want), 1e-14 * big * 10) << q << " " << d;
-                if (q == 0) EXPECT_EQ(std::abs(got), 0.0);
+                if (q == 0) { EXPECT_EQ(std::abs(got), 0.0); }
               }
             }
       }

@@ -177,7 +177,7 @@ TEST_F(SharpPair, RecordPairsAgainstTheFunctions) {
     }
     // Shells 4 and 5 (one line, one point) and the sharp shell add nothing.
     for (int nu : {2, 3, 4, 11, 12})
-      if (nu != c.ifun) EXPECT_EQ(fock[pk(c.ifun, nu)], 0.25) << nu;
+      if (nu != c.ifun) { EXPECT_EQ(fock[pk(c.ifun, nu)], 0.25) << nu; }
   }
 }
 

@@ -61,7 +61,10 @@ std::vector<double> step(int nd, double length, unsigned seed) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   std::vector<double> s(static_cast<std::size_t>(nd));
   double nn = 0.0;
-  for (double& v : s) nn += (v = u(gen)) * v;
+  for (double& v : s) {
+    v = u(gen);
+    nn += v * v;
+  }
   for (double& v : s) v *= length / std::sqrt(nn);
   return s;
 }

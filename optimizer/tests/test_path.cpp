@@ -145,7 +145,7 @@ class PathJob : public loopjob::LoopJob {
           const bool uses_energy =
               (p.in.state == 1 && p.in.k == 1) || p.in.state == 3 || (p.in.state == 5 && p.in.L % 2 == 0);
           const bool uses_gradient = p.in.state == 4 || (p.in.state == 2 && p.in.k > 1);
-          if (uses_energy) EXPECT_NEAR(pathrun::control_energy(), E, 1e-10) << "pass " << passes.size() + 1;
+          if (uses_energy) { EXPECT_NEAR(pathrun::control_energy(), E, 1e-10) << "pass " << passes.size() + 1; }
           if (uses_gradient) {
             const Vec f = read_grad(3);
             for (int i = 0; i < 9; ++i)
@@ -320,8 +320,9 @@ TEST_F(PathJob, BranchesFromTheSaddle) {
         dist.push_back(std::stod(row.at(0)));
       std::size_t k = 0;
       for (const Pass& p : passes)
-        if (p.out.k > p.in.k && p.in.state == 5 && k + 1 < dist.size())
+        if (p.out.k > p.in.k && p.in.state == 5 && k + 1 < dist.size()) {
           EXPECT_NEAR(dist[++k], norm(minus(p.x_out, x0)), 1e-6) << "point " << k + 1;
+        }
       EXPECT_GT(k, 1u);
       EXPECT_EQ(dist[0], 0.0);
     }

@@ -114,8 +114,9 @@ TEST_F(ScanJob, CardTable) {
     ASSERT_TRUE(ran);
     EXPECT_EQ(got.zmat, c.zmat);
     EXPECT_EQ(got.word.substr(0, 4), c.word);
-    if (!c.zmat)
+    if (!c.zmat) {
       for (int k = 0; k < 4; ++k) EXPECT_EQ(got.a[k], c.a[k]);
+    }
     for (int k = 0; k < 3; ++k) EXPECT_EQ(got.v[k], c.v[k]);
   }
 }

@@ -250,7 +250,7 @@ TEST_F(ZCoord, GradientAndHessianOverTheVariables) {
     // Without the B-derivative term the Hessian is off by a visible amount
     // (not for a bond alone: its curvature lies across the bond).
     const ZintOut o0 = getzint(z, 0, 0, R.data());
-    if (z.n > 2) EXPECT_GT(dlctest::max_diff(o0.Hvar.data(), H.data(), H.size()), 1e-3);
+    if (z.n > 2) { EXPECT_GT(dlctest::max_diff(o0.Hvar.data(), H.data(), H.size()), 1e-3); }
     EXPECT_EQ(o0.gvar, o.gvar);
   }
 }
@@ -272,7 +272,7 @@ TEST_F(ZCoord, DefaultUnitAndUnitsRoundTrip) {
   // after BackToZ of the same variables.
   for (int k = 1; k < z.n; ++k) {
     EXPECT_DOUBLE_EQ(o.zval[std::size_t(k)], z.zval[std::size_t(k)] * kAng);
-    if (k >= 2) EXPECT_DOUBLE_EQ(o.zval[std::size_t(z.n + k)], z.zval[std::size_t(z.n + k)] * kPi / 180);
+    if (k >= 2) { EXPECT_DOUBLE_EQ(o.zval[std::size_t(z.n + k)], z.zval[std::size_t(z.n + k)] * kPi / 180); }
   }
   std::vector<double> back(o.zval.size(), 0.0);
   xal::BackToZ(z.n, z.nz, z.nvar, z.map.data(), o.zvar.data(), o.zpar.data(), back.data());

@@ -50,7 +50,7 @@ TEST_F(NmrFiles, OpenWithTheirRecordLengthsAndCloseDeleting) {
       EXPECT_EQ(back, rec);
     }
     EXPECT_EQ(xal::io::is_open(66), flag > 0);
-    if (flag > 0) EXPECT_EQ(xal::io::unit_path(66), path(".temp1"));
+    if (flag > 0) { EXPECT_EQ(xal::io::unit_path(66), path(".temp1")); }
     xal::nmrclose();
     for (int unit : {61, 62, 63, 64, 65, 66, 69}) EXPECT_FALSE(xal::io::is_open(unit)) << unit;
     for (const auto& f : kDirect) EXPECT_FALSE(std::filesystem::exists(path(f.ext))) << f.ext;

@@ -59,7 +59,7 @@ TEST_F(HessFreq, AgainstPsi4Analytic) {
     ASSERT_EQ(nu.size(), r.freq.size());
     for (std::size_t k = 0; k < nu.size(); ++k) EXPECT_NEAR(nu[k], r.freq[k], 0.1) << "mode " << k + 1;
     vibfix::ir_by_sets(vibfix::numbers_after(o, " IR Intens:"), r, [](std::size_t k, double a, double b) {
-      if (b > 1.0) EXPECT_NEAR(a, b, 1e-3 * b) << "mode " << k + 1;
+      if (b > 1.0) { EXPECT_NEAR(a, b, 1e-3 * b) << "mode " << k + 1; }
     });
     ASSERT_EQ(r.thermo.size(), 6u);
     EXPECT_NEAR(value_after(o, "Zero point vibrational energy:"), r.thermo[0], 2e-3);
@@ -107,7 +107,7 @@ TEST_F(HessFreq, OpenShellAgainstNumh) {
   for (std::size_t k = 0; k < an.nu.size(); ++k) EXPECT_NEAR(an.nu[k], fd.nu[k], 0.1) << "mode " << k + 1;
   ASSERT_EQ(an.ir.size(), fd.ir.size());
   for (std::size_t k = 0; k < an.ir.size(); ++k)
-    if (fd.ir[k] > 1.0) EXPECT_NEAR(an.ir[k], fd.ir[k], 1e-3 * fd.ir[k]) << "mode " << k + 1;
+    if (fd.ir[k] > 1.0) { EXPECT_NEAR(an.ir[k], fd.ir[k], 1e-3 * fd.ir[k]) << "mode " << k + 1; }
   EXPECT_NEAR(an.zpe, fd.zpe, 1e-3);
   EXPECT_NEAR(an.h, fd.h, 1e-3);
   EXPECT_NEAR(an.s, fd.s, 2e-3);

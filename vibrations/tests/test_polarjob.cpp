@@ -405,7 +405,7 @@ TEST_F(PolarJob, StoredModeEqualsFullDirect) {
         vibfix::deck(refs[0].atoms, "scf thre=10\npola thre=8 thr2=(12,10)\n", "geom=xal bohr", "6-31g*");
     const auto t = run_quiet(stored ? "%mem=8 core=3\n" + deck : deck);
     ASSERT_EQ(t.status, 0) << out();
-    if (stored) EXPECT_NE(out().find("in-core stored integrals="), std::string::npos);
+    if (stored) { EXPECT_NE(out().find("in-core stored integrals="), std::string::npos); }
     d1[stored] = g_d1;
   }
   ASSERT_EQ(d1[0].size(), d1[1].size());

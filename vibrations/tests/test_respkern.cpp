@@ -196,8 +196,9 @@ TEST_P(RespKern, DensityUpdates) {
         expect_rel(Mat(C1.begin() + std::ptrdiff_t(k) * n * nocc, C1.begin() + std::ptrdiff_t(k + 1) * n * nocc),
                    wantC, "Den1Upd3S C1");
       }
-      if (!keep)
+      if (!keep) {
         for (double c : C1) ASSERT_EQ(c, 42.0);  // never touched
+      }
     }
   EXPECT_EQ(xaltest::pool_requests(), before);
 }
