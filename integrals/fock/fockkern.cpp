@@ -226,22 +226,47 @@ template <bool kExch, int kSpins, bool kMask, int kS3 = 0, int kS4 = 0>
 // its order. I4: its lanes as 64-bit integers (sign and comparison masks).
 typedef long long I4 __attribute__((vector_size(32)));
 
+// The four-by-four transpose of rows p[0..3] (four quartets' values at
+// positions n .. n + 3): quartet r's four values to g + r nval.
+[[gnu::always_inline]] inline void store_transposed(const Vec4* p, double* __restrict g, int nval) {
+  const I4 lo = {0, 4, 2, 6}, hi = {1, 5, 3, 7}, first = {0, 1, 4, 5}, second = {2, 3, 6, 7};
+  const Vec4 t0 = __builtin_shuffle(p[0], p[1], lo), t1 = __builtin_shuffle(p[0], p[1], hi);
+  const Vec4 t2 = __builtin_shuffle(p[2], p[3], lo), t3 = __builtin_shuffle(p[2], p[3], hi);
+  at4(g) = __builtin_shuffle(t0, t2, first);
+  at4(g + nval) = __builtin_shuffle(t1, t3, first);
+  at4(g + 2 * nval) = __builtin_shuffle(t0, t2, second);
+  at4(g + 3 * nval) = __builtin_shuffle(t1, t3, second);
+}
+
 // The gather of a full group of kGroup = 8 quartets, four at a time: the
 // values of quartet r at g + r nval, those at or below half as 0, and the
-// largest |x| of each in top (as the scalar gather, lane by lane).
+// largest |x| of each in top (as the scalar gather, lane by lane). Four
+// positions at a time are written as whole vectors (transposed).
 [[gnu::always_inline]] inline void gather_full(const double* x0, size_t stride, int nval,
                                                double half, double* __restrict g, double* top) {
   static_assert(kGroup == 8);
   const Vec4 h = {half, half, half, half};
   const I4 nosign = {~(1LL << 63), ~(1LL << 63), ~(1LL << 63), ~(1LL << 63)};
   Vec4 top0 = {0.0, 0.0, 0.0, 0.0}, top1 = top0;
-  for (int n = 0; n < nval; ++n) {
+  auto masked = [&](int n, Vec4& v0, Vec4& v1) XAL_INLINE {
     const double* xn = x0 + stride * size_t(n);
     const Vec4 u0 = at4(xn), u1 = at4(xn + 4);
     const Vec4 a0 = Vec4(I4(u0) & nosign), a1 = Vec4(I4(u1) & nosign);
-    const Vec4 v0 = Vec4(I4(u0) & I4(a0 > h)), v1 = Vec4(I4(u1) & I4(a1 > h));
+    v0 = Vec4(I4(u0) & I4(a0 > h)), v1 = Vec4(I4(u1) & I4(a1 > h));
     top0 = a0 > top0 ? a0 : top0;
     top1 = a1 > top1 ? a1 : top1;
+  };
+  int n = 0;
+  for (; n + 4 <= nval; n += 4) {
+    Vec4 p0[4], p1[4];
+#pragma GCC unroll 4
+    for (int u = 0; u < 4; ++u) masked(n + u, p0[u], p1[u]);
+    store_transposed(p0, g + n, nval);
+    store_transposed(p1, g + size_t(4 * nval + n), nval);
+  }
+  for (; n < nval; ++n) {
+    Vec4 v0, v1;
+    masked(n, v0, v1);
 #pragma GCC unroll 4
     for (int r = 0; r < 4; ++r) {
       g[size_t(r * nval + n)] = v0[r];
