@@ -226,16 +226,23 @@ template <bool kExch, int kSpins, bool kMask, int kS3 = 0, int kS4 = 0>
 // its order. I4: its lanes as 64-bit integers (sign and comparison masks).
 typedef long long I4 __attribute__((vector_size(32)));
 
-// The four-by-four transpose of rows p[0..3] (four quartets' values at
-// positions n .. n + 3): quartet r's four values to g + r nval.
-[[gnu::always_inline]] inline void store_transposed(const Vec4* p, double* __restrict g, int nval) {
+// The four-by-four transpose: c[t][r] = p[r][t].
+[[gnu::always_inline]] inline void transpose4(const Vec4* p, Vec4* c) {
   const I4 lo = {0, 4, 2, 6}, hi = {1, 5, 3, 7}, first = {0, 1, 4, 5}, second = {2, 3, 6, 7};
   const Vec4 t0 = __builtin_shuffle(p[0], p[1], lo), t1 = __builtin_shuffle(p[0], p[1], hi);
   const Vec4 t2 = __builtin_shuffle(p[2], p[3], lo), t3 = __builtin_shuffle(p[2], p[3], hi);
-  at4(g) = __builtin_shuffle(t0, t2, first);
-  at4(g + nval) = __builtin_shuffle(t1, t3, first);
-  at4(g + 2 * nval) = __builtin_shuffle(t0, t2, second);
-  at4(g + 3 * nval) = __builtin_shuffle(t1, t3, second);
+  c[0] = __builtin_shuffle(t0, t2, first);
+  c[1] = __builtin_shuffle(t1, t3, first);
+  c[2] = __builtin_shuffle(t0, t2, second);
+  c[3] = __builtin_shuffle(t1, t3, second);
+}
+
+// Rows p[0..3] (four quartets' values at positions n .. n + 3): quartet
+// r's four values to g + r nval.
+[[gnu::always_inline]] inline void store_transposed(const Vec4* p, double* __restrict g, int nval) {
+  Vec4 c[4];
+  transpose4(p, c);
+  for (int r = 0; r < 4; ++r) at4(g + r * nval) = c[r];
 }
 
 // The gather of a full group of kGroup = 8 quartets, four at a time: the
@@ -308,12 +315,27 @@ template <bool kExch, int kS3, int kS4>
       rbd[l] = w.d[kBD][size_t(j * kS4 + l)], rad[l] = w.d[kAD][size_t(i * kS4 + l)];
       ebd[l] = kbd[l], ead[l] = kad[l];
     }
+    // With rows of four, the dot products of four rows at a time, one row
+    // per lane (the block's columns by a transpose), each term by term in
+    // l order as row_dots.
+    constexpr int kRows4 = kS4 == 4 ? kS3 / 4 * 4 : 0;
+#pragma GCC unroll 2
+    for (int k0 = 0; k0 < kRows4; k0 += 4) {
+      Vec4 col[4];
+      transpose4(&at4(V + k0 * 4), col);
+      Vec4 ac = {0.0, 0.0, 0.0, 0.0}, bc = ac;
+#pragma GCC unroll 4
+      for (int l = 0; l < 4; ++l) {
+        ac += col[l] * rbd[l];
+        bc += col[l] * rad[l];
+      }
+      at4(kac + k0) += ac;
+      at4(kbc + k0) += bc;
+    }
     Vec4 vbd = at4(kbd), vad = at4(kad);
 #pragma GCC unroll 6
     for (int k = 0; k < kS3; ++k) {
       const double* __restrict Vk = V + k * kS4;
-      double ac, bc;
-      row_dots(Vk, rbd, rad, kS4, ac, bc);
       const double fac = dac[k], fbc = dbc[k];
       const Vec4 v = at4(Vk);
       vbd += v * fac;
@@ -323,6 +345,9 @@ template <bool kExch, int kS3, int kS4>
         ebd[4 + t] += Vk[4 + t] * fac;
         ead[4 + t] += Vk[4 + t] * fbc;
       }
+      if (k < kRows4) continue;
+      double ac, bc;
+      row_dots(Vk, rbd, rad, kS4, ac, bc);
       kac[k] += ac;
       kbc[k] += bc;
     }
