@@ -62,14 +62,15 @@ struct QuartetWork {
     return true;
   }
   // Column first: consecutive i read consecutive map entries.
-  void table(Pair p, const int* map, size_t ld, size_t nf, int f1, int n1, int f2, int n2) {
+  XAL_INLINE void table(Pair p, const int* map, size_t ld, size_t nf, int f1, int n1, int f2,
+                        int n2) {
     size_t* t = pos[size_t(p)].data();
     for (int j = 0; j < n2; ++j) {
       const int* col = map + ld * size_t(f2 + j) + size_t(f1);
       for (int i = 0; i < n1; ++i) t[size_t(i * n2 + j)] = size_t(col[i] - 1) * nf;
     }
   }
-  void positions(const int* map, size_t ld, size_t nf, int fa, int fb, int fc, int fd) {
+  XAL_INLINE void positions(const int* map, size_t ld, size_t nf, int fa, int fb, int fc, int fd) {
     table(kAB, map, ld, nf, fa, s1, fb, s2);
     table(kCD, map, ld, nf, fc, s3, fd, s4);
     table(kAC, map, ld, nf, fa, s1, fc, s3);
