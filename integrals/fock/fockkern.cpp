@@ -388,7 +388,7 @@ struct Mats {
 // value as the walk below (shell 4 fastest): its six pair sets are
 // disjoint, so the elements that stay fixed along the inner loop (F(ab)
 // along the row; F(ac), F(bc) along d, or with one function in shell 4
-// F(bd), F(ad) along c) are summed in registers, term by term in the same
+// F(bd) along c and F(ad) along the row of a) are summed in registers, term by term in the same
 // order. Each position is looked up at the loop level where it changes.
 template <bool kExch, bool kS4One>
 [[gnu::always_inline]] inline void quartet_values(const Mats& m, const int* map, size_t ld,
@@ -417,22 +417,26 @@ template <bool kExch, bool kS4One>
     }
   };
   size_t n = 0;
-  for (int a = fa; a < fa + s1; ++a)
+  for (int a = fa; a < fa + s1; ++a) {
+    // With one function in shell 4, F(ad) is fixed along the whole row a.
+    [[maybe_unused]] size_t pad = 0;
+    [[maybe_unused]] double dad = 0.0, fad = 0.0;
+    if constexpr (kS4One) pad = pos(a, fd), dad = Dx[pad], fad = F[pad];
     for (int b = fb; b < fb + s2; ++b) {
       const size_t pab = pos(a, b);
       const double dab = Dc[pab];
       double fab = F[pab];
       if constexpr (kS4One) {
-        const size_t pbd = pos(b, fd), pad = pos(a, fd);
-        const double dbd = Dx[pbd], dad = Dx[pad];
-        double fbd = F[pbd], fad = F[pad];
+        const size_t pbd = pos(b, fd);
+        const double dbd = Dx[pbd];
+        double fbd = F[pbd];
         for (int c = fc; c < fc + s3; ++c, ++n) {
           const double v = x[stride * n];
           if (std::abs(v) <= half) continue;
           const size_t pcd = pos(c, fd), pac = pos(a, c), pbc = pos(b, c);
           add(v, fab, F[pcd], F[pac], fbd, fad, F[pbc], dab, Dc[pcd], Dx[pac], dbd, dad, Dx[pbc]);
         }
-        if constexpr (kExch) F[pbd] = fbd, F[pad] = fad;
+        if constexpr (kExch) F[pbd] = fbd;
       } else {
         for (int c = fc; c < fc + s3; ++c) {
           const size_t pac = pos(a, c), pbc = pos(b, c);
@@ -449,6 +453,8 @@ template <bool kExch, bool kS4One>
       }
       F[pab] = fab;
     }
+    if constexpr (kS4One && kExch) F[pad] = fad;
+  }
 }
 
 // The kernels of every walk, by a decision per class. Quartets of more
