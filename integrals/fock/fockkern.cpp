@@ -388,8 +388,9 @@ struct Mats {
 // value as the walk below (shell 4 fastest): its six pair sets are
 // disjoint, so the elements that stay fixed along the inner loop (F(ab)
 // along the row; F(ac), F(bc) along d, or with one function in shell 4
-// F(bd) along c and F(ad) along the row of a) are summed in registers, term by term in the same
-// order. Each position is looked up at the loop level where it changes.
+// F(bd) along c and F(ad) along the row of a) are summed in registers,
+// term by term in the same order. Each position is looked up at the loop
+// level where it changes.
 template <bool kExch, bool kS4One>
 [[gnu::always_inline]] inline void quartet_values(const Mats& m, const int* map, size_t ld,
                                                   const int* f, const int* sz, const double* x,
