@@ -62,14 +62,15 @@ struct QuartetWork {
     return true;
   }
   // Column first: consecutive i read consecutive map entries.
-  void table(Pair p, const int* map, size_t ld, size_t nf, int f1, int n1, int f2, int n2) {
+  XAL_INLINE void table(Pair p, const int* map, size_t ld, size_t nf, int f1, int n1, int f2,
+                        int n2) {
     size_t* t = pos[size_t(p)].data();
     for (int j = 0; j < n2; ++j) {
       const int* col = map + ld * size_t(f2 + j) + size_t(f1);
       for (int i = 0; i < n1; ++i) t[size_t(i * n2 + j)] = size_t(col[i] - 1) * nf;
     }
   }
-  void positions(const int* map, size_t ld, size_t nf, int fa, int fb, int fc, int fd) {
+  XAL_INLINE void positions(const int* map, size_t ld, size_t nf, int fa, int fb, int fc, int fd) {
     table(kAB, map, ld, nf, fa, s1, fb, s2);
     table(kCD, map, ld, nf, fc, s3, fd, s4);
     table(kAC, map, ld, nf, fa, s1, fc, s3);
@@ -226,22 +227,54 @@ template <bool kExch, int kSpins, bool kMask, int kS3 = 0, int kS4 = 0>
 // its order. I4: its lanes as 64-bit integers (sign and comparison masks).
 typedef long long I4 __attribute__((vector_size(32)));
 
+// The four-by-four transpose: c[t][r] = p[r][t].
+[[gnu::always_inline]] inline void transpose4(const Vec4* p, Vec4* c) {
+  const I4 lo = {0, 4, 2, 6}, hi = {1, 5, 3, 7}, first = {0, 1, 4, 5}, second = {2, 3, 6, 7};
+  const Vec4 t0 = __builtin_shuffle(p[0], p[1], lo), t1 = __builtin_shuffle(p[0], p[1], hi);
+  const Vec4 t2 = __builtin_shuffle(p[2], p[3], lo), t3 = __builtin_shuffle(p[2], p[3], hi);
+  c[0] = __builtin_shuffle(t0, t2, first);
+  c[1] = __builtin_shuffle(t1, t3, first);
+  c[2] = __builtin_shuffle(t0, t2, second);
+  c[3] = __builtin_shuffle(t1, t3, second);
+}
+
+// Rows p[0..3] (four quartets' values at positions n .. n + 3): quartet
+// r's four values to g + r nval.
+[[gnu::always_inline]] inline void store_transposed(const Vec4* p, double* __restrict g, int nval) {
+  Vec4 c[4];
+  transpose4(p, c);
+  for (int r = 0; r < 4; ++r) at4(g + r * nval) = c[r];
+}
+
 // The gather of a full group of kGroup = 8 quartets, four at a time: the
 // values of quartet r at g + r nval, those at or below half as 0, and the
-// largest |x| of each in top (as the scalar gather, lane by lane).
+// largest |x| of each in top (as the scalar gather, lane by lane). Four
+// positions at a time are written as whole vectors (transposed).
 [[gnu::always_inline]] inline void gather_full(const double* x0, size_t stride, int nval,
                                                double half, double* __restrict g, double* top) {
   static_assert(kGroup == 8);
   const Vec4 h = {half, half, half, half};
   const I4 nosign = {~(1LL << 63), ~(1LL << 63), ~(1LL << 63), ~(1LL << 63)};
   Vec4 top0 = {0.0, 0.0, 0.0, 0.0}, top1 = top0;
-  for (int n = 0; n < nval; ++n) {
+  auto masked = [&](int n, Vec4& v0, Vec4& v1) XAL_INLINE {
     const double* xn = x0 + stride * size_t(n);
     const Vec4 u0 = at4(xn), u1 = at4(xn + 4);
     const Vec4 a0 = Vec4(I4(u0) & nosign), a1 = Vec4(I4(u1) & nosign);
-    const Vec4 v0 = Vec4(I4(u0) & I4(a0 > h)), v1 = Vec4(I4(u1) & I4(a1 > h));
+    v0 = Vec4(I4(u0) & I4(a0 > h)), v1 = Vec4(I4(u1) & I4(a1 > h));
     top0 = a0 > top0 ? a0 : top0;
     top1 = a1 > top1 ? a1 : top1;
+  };
+  int n = 0;
+  for (; n + 4 <= nval; n += 4) {
+    Vec4 p0[4], p1[4];
+#pragma GCC unroll 4
+    for (int u = 0; u < 4; ++u) masked(n + u, p0[u], p1[u]);
+    store_transposed(p0, g + n, nval);
+    store_transposed(p1, g + size_t(4 * nval + n), nval);
+  }
+  for (; n < nval; ++n) {
+    Vec4 v0, v1;
+    masked(n, v0, v1);
 #pragma GCC unroll 4
     for (int r = 0; r < 4; ++r) {
       g[size_t(r * nval + n)] = v0[r];
@@ -283,12 +316,27 @@ template <bool kExch, int kS3, int kS4>
       rbd[l] = w.d[kBD][size_t(j * kS4 + l)], rad[l] = w.d[kAD][size_t(i * kS4 + l)];
       ebd[l] = kbd[l], ead[l] = kad[l];
     }
+    // With rows of four, the dot products of four rows at a time, one row
+    // per lane (the block's columns by a transpose), each term by term in
+    // l order as row_dots.
+    constexpr int kRows4 = kS4 == 4 ? kS3 / 4 * 4 : 0;
+#pragma GCC unroll 2
+    for (int k0 = 0; k0 < kRows4; k0 += 4) {
+      Vec4 col[4];
+      transpose4(&at4(V + k0 * 4), col);
+      Vec4 ac = {0.0, 0.0, 0.0, 0.0}, bc = ac;
+#pragma GCC unroll 4
+      for (int l = 0; l < 4; ++l) {
+        ac += col[l] * rbd[l];
+        bc += col[l] * rad[l];
+      }
+      at4(kac + k0) += ac;
+      at4(kbc + k0) += bc;
+    }
     Vec4 vbd = at4(kbd), vad = at4(kad);
 #pragma GCC unroll 6
     for (int k = 0; k < kS3; ++k) {
       const double* __restrict Vk = V + k * kS4;
-      double ac, bc;
-      row_dots(Vk, rbd, rad, kS4, ac, bc);
       const double fac = dac[k], fbc = dbc[k];
       const Vec4 v = at4(Vk);
       vbd += v * fac;
@@ -298,6 +346,9 @@ template <bool kExch, int kS3, int kS4>
         ebd[4 + t] += Vk[4 + t] * fac;
         ead[4 + t] += Vk[4 + t] * fbc;
       }
+      if (k < kRows4) continue;
+      double ac, bc;
+      row_dots(Vk, rbd, rad, kS4, ac, bc);
       kac[k] += ac;
       kbc[k] += bc;
     }
@@ -337,8 +388,9 @@ struct Mats {
 // value as the walk below (shell 4 fastest): its six pair sets are
 // disjoint, so the elements that stay fixed along the inner loop (F(ab)
 // along the row; F(ac), F(bc) along d, or with one function in shell 4
-// F(bd), F(ad) along c) are summed in registers, term by term in the same
-// order. Each position is looked up at the loop level where it changes.
+// F(bd) along c and F(ad) along the row of a) are summed in registers,
+// term by term in the same order. Each position is looked up at the loop
+// level where it changes.
 template <bool kExch, bool kS4One>
 [[gnu::always_inline]] inline void quartet_values(const Mats& m, const int* map, size_t ld,
                                                   const int* f, const int* sz, const double* x,
@@ -366,22 +418,26 @@ template <bool kExch, bool kS4One>
     }
   };
   size_t n = 0;
-  for (int a = fa; a < fa + s1; ++a)
+  for (int a = fa; a < fa + s1; ++a) {
+    // With one function in shell 4, F(ad) is fixed along the whole row a.
+    [[maybe_unused]] size_t pad = 0;
+    [[maybe_unused]] double dad = 0.0, fad = 0.0;
+    if constexpr (kS4One) pad = pos(a, fd), dad = Dx[pad], fad = F[pad];
     for (int b = fb; b < fb + s2; ++b) {
       const size_t pab = pos(a, b);
       const double dab = Dc[pab];
       double fab = F[pab];
       if constexpr (kS4One) {
-        const size_t pbd = pos(b, fd), pad = pos(a, fd);
-        const double dbd = Dx[pbd], dad = Dx[pad];
-        double fbd = F[pbd], fad = F[pad];
+        const size_t pbd = pos(b, fd);
+        const double dbd = Dx[pbd];
+        double fbd = F[pbd];
         for (int c = fc; c < fc + s3; ++c, ++n) {
           const double v = x[stride * n];
           if (std::abs(v) <= half) continue;
           const size_t pcd = pos(c, fd), pac = pos(a, c), pbc = pos(b, c);
           add(v, fab, F[pcd], F[pac], fbd, fad, F[pbc], dab, Dc[pcd], Dx[pac], dbd, dad, Dx[pbc]);
         }
-        if constexpr (kExch) F[pbd] = fbd, F[pad] = fad;
+        if constexpr (kExch) F[pbd] = fbd;
       } else {
         for (int c = fc; c < fc + s3; ++c) {
           const size_t pac = pos(a, c), pbc = pos(b, c);
@@ -398,6 +454,8 @@ template <bool kExch, bool kS4One>
       }
       F[pab] = fab;
     }
+    if constexpr (kS4One && kExch) F[pad] = fad;
+  }
 }
 
 // The kernels of every walk, by a decision per class. Quartets of more
