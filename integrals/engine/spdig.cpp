@@ -240,7 +240,9 @@ SpTargets sptargets(const BlkWork& b) {
   SpTargets t;
   const int pos[16] = {1,      b.spk1,  b.spk2,  b.spb1,  b.spb2, b.spfk, b.spfb, b.spbk1,
                        b.spbk2, b.spbk3, b.spbk4, b.spm1, b.spm2, b.spm3, b.spm4, b.sp4};
-  for (int k = 1; k < 16; ++k) t.s[k] = bl(pos[k]);
+  // Every position is a word of the pool (1 for an array the class lacks).
+  double* const w1 = bl(1);
+  for (int k = 1; k < 16; ++k) t.s[k] = w1 + (pos[k] - 1);
   return t;
 }
 
