@@ -1,11 +1,11 @@
 #include "integrals/engine/digest.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <algorithm>
 
 #include "framework/fatal.h"
 #include "framework/pool.h"
