@@ -1,9 +1,11 @@
 #include "integrals/engine/digest.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "framework/fatal.h"
 #include "framework/pool.h"
@@ -48,6 +50,38 @@ template <bool Store, class S, class D>
                     bufc + (e - 1) * ldc + (f - 1) * ldce, qlist, runs, nr);
 }
 
+// The double sweep over the runs (nr >= 0), row f by row f: a first batch
+// zeroes the row's columns e1..e2 (one stretch of the target) before its
+// runs; each run is then taken across the row's columns, so that its
+// length and places stay put while the columns change.
+template <bool Store>
+[[gnu::always_inline]] inline void rowsweep(int nbls, int nlist, const double* bufp, Idx ldp,
+                                            Idx ldpe, double* bufc, Idx ldc, Idx ldce,
+                                            const ListRun* runs, int nr, int e1, int e2, int f1,
+                                            int f2) {
+  const int ne = e2 - e1 + 1;
+  if (ne <= 0) return;
+  for (int f = f1; f <= f2; ++f) {
+    const double* pf = bufp + (e1 - 1) * ldp + (f - 1) * ldpe;
+    double* tf = bufc + (e1 - 1) * ldc + (f - 1) * ldce;
+    if (Store && nlist < nbls) std::fill_n(tf, ne * ldc, 0.0);
+    for (int r = 0; r < nr; ++r) {
+      const int n = runs[r].n;
+      const double* p = pf + runs[r].m0;
+      double* t = tf + runs[r].c0;
+      for (int c = 0; c < ne; ++c, p += ldp, t += ldc) {
+#pragma GCC ivdep
+        for (int k = 0; k < n; ++k) {
+          if constexpr (Store)
+            t[k] = p[k];
+          else
+            t[k] += p[k];
+        }
+      }
+    }
+  }
+}
+
 // The positions 1..nbls not in qlist, ascending, in a pool request of
 // nbls ints left for the caller to release (the marks are released).
 const int* complement(int nbls, int nlist, const int* qlist) {
@@ -69,6 +103,15 @@ template <class S, class D>
   const int eb = c3(q.MIJ - 1) + 1, fb = c3(q.MKL - 1) + 1;
   const Idx ldp = nlist, ldpe = Idx(nlist) * nfij, ldc = nbls, ldce = Idx(nbls) * nfij;
   auto region = [&](int e1, int e2, int f1, int f2) __attribute__((always_inline)) {
+    if constexpr (std::is_same_v<S, double>) {
+      if (nr >= 0) {
+        if (flag & 1)
+          rowsweep<true>(nbls, nlist, bufp, ldp, ldpe, bufc, ldc, ldce, runs, nr, e1, e2, f1, f2);
+        else
+          rowsweep<false>(nbls, nlist, bufp, ldp, ldpe, bufc, ldc, ldce, runs, nr, e1, e2, f1, f2);
+        return;
+      }
+    }
     if (flag & 1)
       sweep<true>(nbls, nlist, bufp, ldp, ldpe, bufc, ldc, ldce, qlist, runs, nr, e1, e2, f1, f2);
     else

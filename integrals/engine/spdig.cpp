@@ -48,6 +48,7 @@ template <bool Store, int K>
                  double* __restrict t2, double* __restrict t3, const double* w) {
   const double w0 = w[0], w1 = K > 1 ? w[1] : 0.0, w2 = K > 2 ? w[2] : 0.0,
                w3 = K > 3 ? w[3] : 0.0;
+#pragma GCC ivdep
   for (int k = 0; k < n; ++k) {
     const double x = p[k];
     if constexpr (Store) {
@@ -64,32 +65,41 @@ template <bool Store, int K>
   }
 }
 
-// One batch column into nd targets dst (weights w) run by run, the targets
-// four at a time; a store clears the places no run holds first.
+// ncol consecutive batch columns (col + c nlist) into nd targets dst (weights
+// w; column c at dst[d] + c nbls), the targets four at a time. Each run is
+// taken across the columns, so that its length and places stay put; a store
+// zeroes the targets' columns first (one stretch each) when a place is
+// unlisted.
 template <bool Store>
-[[gnu::always_inline]] inline void colscatter(int nbls, int nlist, const double* col, double* const* dst, const double* w,
-                int nd, const int* qlist, const ListRun* runs, int nr) {
-  if (Store && nlist < nbls)
-    for (int d = 0; d < nd; ++d) clear_gaps(nbls, dst[d], runs, nr);
+[[gnu::always_inline]] inline void rowscatter(int nbls, int nlist, const double* col, int ncol,
+                                              double* const* dst, const double* w, int nd,
+                                              const int* qlist, const ListRun* runs, int nr) {
   if (nr < 0) {
-    for (int d = 0; d < nd; ++d)
-      list_scatter<Store, 1>(nlist, col, dst[d], qlist, runs, nr, w[d], nullptr);
+    for (int c = 0; c < ncol; ++c)
+      for (int d = 0; d < nd; ++d) {
+        double* t = dst[d] + Idx(nbls) * c;
+        if (Store) std::fill_n(t, nbls, 0.0);
+        list_scatter<Store, 1>(nlist, col + Idx(nlist) * c, t, qlist, runs, nr, w[d], nullptr);
+      }
     return;
   }
+  if (Store && nlist < nbls)
+    for (int d = 0; d < nd; ++d) std::fill_n(dst[d], Idx(nbls) * ncol, 0.0);
   for (int r = 0; r < nr; ++r) {
     const int n = runs[r].n;
-    const double* p = col + runs[r].m0;
     const Idx c0 = runs[r].c0;
-    int d = 0;
-    for (; d + 4 <= nd; d += 4)
-      runk<Store, 4>(n, p, dst[d] + c0, dst[d + 1] + c0, dst[d + 2] + c0, dst[d + 3] + c0, w + d);
-    switch (nd - d) {
-      case 3:
-        runk<Store, 3>(n, p, dst[d] + c0, dst[d + 1] + c0, dst[d + 2] + c0, nullptr, w + d);
-        break;
-      case 2: runk<Store, 2>(n, p, dst[d] + c0, dst[d + 1] + c0, nullptr, nullptr, w + d); break;
-      case 1: runk<Store, 1>(n, p, dst[d] + c0, nullptr, nullptr, nullptr, w + d); break;
-      default: break;
+    const double* p = col + runs[r].m0;
+    for (int c = 0; c < ncol; ++c, p += nlist) {
+      const Idx o = c0 + Idx(nbls) * c;
+      int d = 0;
+      for (; d + 4 <= nd; d += 4)
+        runk<Store, 4>(n, p, dst[d] + o, dst[d + 1] + o, dst[d + 2] + o, dst[d + 3] + o, w + d);
+      switch (nd - d) {
+        case 3: runk<Store, 3>(n, p, dst[d] + o, dst[d + 1] + o, dst[d + 2] + o, nullptr, w + d); break;
+        case 2: runk<Store, 2>(n, p, dst[d] + o, dst[d + 1] + o, nullptr, nullptr, w + d); break;
+        case 1: runk<Store, 1>(n, p, dst[d] + o, nullptr, nullptr, nullptr, w + d); break;
+        default: break;
+      }
     }
   }
 }
@@ -97,7 +107,8 @@ template <bool Store>
 // Every target at once (one weight each): each batch column (e, f) is read
 // once and scattered into the targets that hold it; each target gets one
 // product per value, as target by target would give. Along a column row f
-// the set of targets changes only at their first and past-last e.
+// the set of targets changes only at their first and past-last e; the
+// columns between two changes go together.
 template <bool Store>
 [[gnu::always_inline]] inline void spfused(int nbls, int nlist, const double* bufp, int nfij, const Target* tgs, int nt,
              const int* qlist, const ListRun* runs, int nr) {
@@ -115,28 +126,23 @@ template <bool Store>
     int nf = 0;
     for (int k = 0; k < nt; ++k)
       if (f >= tgs[k].r.f1 && f <= tgs[k].r.f2) inf[nf++] = k;
-    int nd = 0, next = e1;  // next: the first e where the set changes
-    for (int e = e1; e <= e2; ++e) {
-      if (e == next) {
-        nd = 0;
-        next = e2 + 1;
-        for (int i = 0; i < nf; ++i) {
-          const Target& t = tgs[inf[i]];
-          if (e < t.r.e1) {
-            next = std::min(next, t.r.e1);
-            continue;
-          }
-          if (e > t.r.e2) continue;
-          next = std::min(next, t.r.e2 + 1);
-          dst[nd] = t.tg + Idx(nbls) * ((e - 1) + Idx(t.r.ld) * (f - 1));
-          w[nd++] = t.w;
+    for (int e = e1; e <= e2;) {
+      int nd = 0, next = e2 + 1;  // next: the first e where the set changes
+      for (int i = 0; i < nf; ++i) {
+        const Target& t = tgs[inf[i]];
+        if (e < t.r.e1) {
+          next = std::min(next, t.r.e1);
+          continue;
         }
-      } else {
-        for (int d = 0; d < nd; ++d) dst[d] += nbls;
+        if (e > t.r.e2) continue;
+        next = std::min(next, t.r.e2 + 1);
+        dst[nd] = t.tg + Idx(nbls) * ((e - 1) + Idx(t.r.ld) * (f - 1));
+        w[nd++] = t.w;
       }
-      if (nd == 0) continue;
-      colscatter<Store>(nbls, nlist, bufp + Idx(nlist) * ((e - 1) + Idx(nfij) * (f - 1)), dst, w, nd,
-                        qlist, runs, nr);
+      if (nd > 0)
+        rowscatter<Store>(nbls, nlist, bufp + Idx(nlist) * ((e - 1) + Idx(nfij) * (f - 1)),
+                          next - e, dst, w, nd, qlist, runs, nr);
+      e = next;
     }
   }
 }
@@ -234,7 +240,9 @@ SpTargets sptargets(const BlkWork& b) {
   SpTargets t;
   const int pos[16] = {1,      b.spk1,  b.spk2,  b.spb1,  b.spb2, b.spfk, b.spfb, b.spbk1,
                        b.spbk2, b.spbk3, b.spbk4, b.spm1, b.spm2, b.spm3, b.spm4, b.sp4};
-  for (int k = 1; k < 16; ++k) t.s[k] = bl(pos[k]);
+  // Every position is a word of the pool (1 for an array the class lacks).
+  double* const w1 = bl(1);
+  for (int k = 1; k < 16; ++k) t.s[k] = w1 + (pos[k] - 1);
   return t;
 }
 

@@ -189,15 +189,30 @@ TEST_F(Digest, EntryPool) {
 // The sp-shell step of (sp sp|s s): bufs1 and bufs2 over bra components
 // 1..4 (the bra needs the recurrence) and the ket's s, bufs12 over bra
 // component 1; first batch stores (zero for its unlisted quartets), the
-// second adds; route 1 takes each quartet's own pair ratio.
+// second adds; route 1 takes each quartet's own pair ratio. Lists of three
+// quartets, and of 140 with gaps at both ends and more runs than the run
+// table holds.
 TEST_F(Digest, SpStep) {
   xaltest::alloc_pool(10000);
   xal::datlog(3);
   xal::qrtlims(st.qrtclass, 3, 3, 1, 1, "fock");
   const xal::QrtClass& q = st.qrtclass;
-  const int nb = 3, nfij = q.NIJ, nfkl = q.NKL, nsij = xal::c3(q.MIJ);
-  for (int route : {1, 2}) {
-    SCOPED_TRACE(route);
+  const int nfij = q.NIJ, nfkl = q.NKL, nsij = xal::c3(q.MIJ);
+  std::vector<int> inner, odd;
+  for (int k = 1; k <= 140; ++k) {
+    if ((k > 5 && k <= 40) || (k > 60 && k <= 130)) inner.push_back(k);
+    if (k % 2 == 1) odd.push_back(k);
+  }
+  struct SpCase {
+    int nb;
+    std::vector<std::vector<int>> lists;
+  };
+  const std::vector<SpCase> cases = {
+      {3, {{1, 3}, {2, 3}}}, {140, {inner, odd}}, {140, {odd, inner}}};
+  for (const SpCase& sc : cases) for (int route : {1, 2}) {
+    const int nb = sc.nb;
+    SCOPED_TRACE("route " + std::to_string(route) + ", " + std::to_string(nb) +
+                 " quartets, first list " + std::to_string(sc.lists[0].size()));
     std::vector<double> tg[16];
     xal::SpTargets t;
     for (int k = 1; k < 16; ++k) {
@@ -207,7 +222,8 @@ TEST_F(Digest, SpStep) {
     // Two bra pairs (route 1), two primitives a shell.
     const std::vector<double> f1 = {0.5, 0.25, 2.0, 4.0}, f2 = {3.0, 5.0, 7.0, 11.0},
                               f12 = {13, 17, 19, 23, 29, 31, 37, 41};
-    const std::vector<int> qpij = {1, 2, 2}, qpkl = {1, 1, 1};
+    std::vector<int> qpij(static_cast<size_t>(nb)), qpkl(static_cast<size_t>(nb), 1);
+    for (int k = 0; k < nb; ++k) qpij[size_t(k)] = k == 0 ? 1 : 2;
     xal::SpFactors f;
     f.f1 = f1.data();
     f.f2 = f2.data();
@@ -216,7 +232,7 @@ TEST_F(Digest, SpStep) {
     f.qpij = qpij.data();
     f.qpkl = qpkl.data();
     std::vector<double> want1 = tg[1], want2 = tg[2], want5 = tg[5];
-    const std::vector<std::vector<int>> lists = {{1, 3}, {2, 3}};
+    const std::vector<std::vector<int>>& lists = sc.lists;
     const int ia = 2, ib = 1, ijord = 3;
     int flag = -1;
     for (size_t b = 0; b < lists.size(); ++b) {
