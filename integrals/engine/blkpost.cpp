@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "framework/fatal.h"
 #include "framework/mxm.h"
@@ -16,6 +17,7 @@
 #include "integrals/engine/ddvec.h"
 #include "integrals/engine/digest.h"
 #include "integrals/engine/listclones.h"
+#include "integrals/engine/listvec.h"
 #include "integrals/engine/spdig.h"
 #include "integrals/engine/twelblk.h"
 
@@ -129,6 +131,141 @@ template <class CP, class P, class PW>
   }
 }
 
+// The bra recurrence of the shapes that carry the time, (lca, lcb) with
+// itop = lca + lcb, unrolled at build time: one sweep over the elements
+// (four, two or one at a time) forms every value of the column from the
+// input rows, with logtab's tables and expressions (datlog.h's numbering).
+namespace fix {
+
+constexpr int kTop = 9;  // functions up to angular momentum kTop - 1
+
+struct Tables {
+  int dir[c3(kTop) + 1] = {}, low[c3(kTop) + 1] = {}, up[c3(kTop - 1) + 1][4] = {};
+};
+
+constexpr Tables make_tables() {
+  Tables t;
+  for (int l = 0; l < kTop; ++l)
+    for (int x = l; x >= 0; --x)
+      for (int y = l - x; y >= 0; --y) {
+        const int e[4] = {0, x, y, l - x - y};
+        const int n = cartnum(x, y, l - x - y);
+        int first = 0;
+        for (int u = 3; u >= 1; --u)
+          if (e[u] > 0) first = u;
+        t.dir[n] = l == 0 ? 1 : first;
+        // n lowered along its first direction, raised along u.
+        auto lo = [&](int u) { return cartnum(x - (u == 1), y - (u == 2), e[3] - (u == 3)); };
+        auto hi = [&](int u) { return cartnum(x + (u == 1), y + (u == 2), e[3] + (u == 3)); };
+        t.low[n] = l == 0 ? 1 : lo(first);
+        if (l < kTop - 1)
+          for (int u = 1; u <= 3; ++u) t.up[n][u] = hi(u);
+      }
+  return t;
+}
+inline constexpr Tables tab = make_tables();
+
+// val[d] = ab_u val[x] + val[z].
+struct Op {
+  int d, x, z, u;
+};
+
+// Inputs: rows in[s] (0-based) of X into slots s < nin; outputs: slot with
+// the first-shell and second-shell numbers minus one.
+struct Prog {
+  int nin = 0, nop = 0, nout = 0, nslot = 0;
+  int in[80] = {};
+  Op op[400] = {};
+  int oslot[100] = {}, ok[100] = {}, oi[100] = {};
+};
+
+constexpr Prog make_prog(int la, int lb) {
+  Prog p;
+  const int it = la + lb, k0 = c3(la - 1), k1 = c3(it - 1);
+  int slot[21][85] = {};
+  for (int k = k0 + 1; k <= k1; ++k) {
+    p.in[p.nin] = k - 1;
+    slot[1][k] = p.nin++;
+  }
+  p.nslot = p.nin;
+  for (int L = 2; L <= lb; ++L)
+    for (int i = c3(L - 1) + 1; i <= c3(L); ++i) {
+      const int u = tab.dir[i], J = tab.low[i];
+      for (int v = it - L; v >= la; --v)
+        for (int k = c3(v - 1) + 1; k <= c3(v); ++k) {
+          slot[i][k] = p.nslot;
+          p.op[p.nop++] = {p.nslot++, slot[J][k], slot[J][tab.up[k][u]], u - 1};
+        }
+    }
+  for (int i = c3(lb - 1) + 1; i <= c3(lb); ++i)
+    for (int k = k0 + 1; k <= c3(la); ++k) {
+      p.oslot[p.nout] = slot[i][k];
+      p.ok[p.nout] = k - 1;
+      p.oi[p.nout++] = i - 1;
+    }
+  return p;
+}
+template <int LA, int LB>
+inline constexpr Prog prog = make_prog(LA, LB);
+
+using Vec2 = double __attribute__((vector_size(16), aligned(8), may_alias));
+
+// The element or vector at p (T double, Vec2 or Vec4).
+template <class T>
+[[gnu::always_inline]] inline const T& load(const double* p) {
+  return *reinterpret_cast<const T*>(p);
+}
+template <class T>
+[[gnu::always_inline]] inline T& place(double* p) {
+  return *reinterpret_cast<T*>(p);
+}
+
+struct Args {
+  const double* X;
+  Idx xk;
+  const double* ab;
+  Idx V;
+  double* W;
+  Idx wk, wi;
+  int a0, b0;
+};
+
+template <class T, int LA, int LB, std::size_t... I, std::size_t... J, std::size_t... K>
+[[gnu::always_inline]] inline void sweep(const Args& g, Idx v, std::index_sequence<I...>,
+                                         std::index_sequence<J...>, std::index_sequence<K...>) {
+  static constexpr const Prog& P = prog<LA, LB>;
+  T val[P.nslot];
+  const T ab[3] = {load<T>(g.ab + v), load<T>(g.ab + g.V + v), load<T>(g.ab + 2 * g.V + v)};
+  ((val[I] = load<T>(g.X + g.xk * P.in[I] + v)), ...);
+  ((val[P.op[J].d] = ab[P.op[J].u] * val[P.op[J].x] + val[P.op[J].z]), ...);
+  ((place<T>(g.W + g.wk * (P.ok[K] - g.a0) + g.wi * (P.oi[K] - g.b0) + v) = val[P.oslot[K]]), ...);
+}
+
+template <class T, int LA, int LB>
+[[gnu::always_inline]] inline void sweep(const Args& g, Idx v) {
+  static constexpr const Prog& P = prog<LA, LB>;
+  sweep<T, LA, LB>(g, v, std::make_index_sequence<P.nin>(), std::make_index_sequence<P.nop>(),
+                   std::make_index_sequence<P.nout>());
+}
+
+// Every element: whole vectors of four, the last four again when a part is
+// left (the same values written twice; X and W do not overlap); below four
+// two (twice for three) or one.
+template <int LA, int LB>
+[[gnu::always_inline]] inline void hrrfix(const Args& g) {
+  const Idx V = g.V;
+  if (V >= 4) {
+    each4(V, [&](Idx v) __attribute__((always_inline)) { sweep<Vec4, LA, LB>(g, v); });
+  } else if (V >= 2) {
+    sweep<Vec2, LA, LB>(g, 0);
+    if (V == 3) sweep<Vec2, LA, LB>(g, 1);
+  } else if (V == 1) {
+    sweep<double, LA, LB>(g, 0);
+  }
+}
+
+}  // namespace fix
+
 // w2 holds (a, b, f) at w2 + NV ((a - 1 - a0) + nfa ((b - 1 - b0) + nfbm
 // (f - 1 - f0))): offsets 0 with nfa = c3(LA), nfbm = c3(MIJ), or the
 // compact form of only the class's components (offsets c3(LA - 1),
@@ -206,6 +343,18 @@ XAL_LIST_CLONES void hrrstep(double* X, int nkdim, const double* AB, int nv, int
 XAL_LIST_CLONES void hrrbra(const double* X, std::ptrdiff_t xk, double* w1, int maxnf,
                             const double* ab, int nv, int lca, int lcb, int itop, double* W,
                             std::ptrdiff_t wk, std::ptrdiff_t wi, int a0, int b0) {
+  if (itop == lca + lcb) {
+    const fix::Args g{X, xk, ab, nv, W, wk, wi, a0, b0};
+    switch (10 * lca + lcb) {
+      case 22: return fix::hrrfix<2, 2>(g);
+      case 32: return fix::hrrfix<3, 2>(g);
+      case 42: return fix::hrrfix<4, 2>(g);
+      case 33: return fix::hrrfix<3, 3>(g);
+      case 43: return fix::hrrfix<4, 3>(g);
+      case 44: return fix::hrrfix<4, 4>(g);
+      default: break;
+    }
+  }
   hrrbra_t(X, xk, w1, maxnf, ab, nv, lca, lcb, itop, W, wk, wi, a0, b0);
 }
 
