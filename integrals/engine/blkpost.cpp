@@ -479,7 +479,7 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
   // pass 1 where the bra moves the s function (an sp first shell before a p
   // shell), else the sp targets themselves.
   const double* X2[5] = {nullptr, w.x2[1], w.x2[2], bufs[9], bufs[10]};
-  const double* X3[5] = {nullptr, bufs[11], bufs[12], w.x3[3], bufs[14]};
+  const double* X3[5] = {nullptr, bufs[11], bufs[12], w.x134, bufs[14]};
   if (c.LB == 1) X2[1] = bufs[7], X2[2] = bufs[8], X3[3] = bufs[13];
   // Pass 1: the bra.
   // The bra recurrence reads its input column in place and writes the
@@ -526,7 +526,7 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
         const double* A = bufs[6 + k];
         xfer(abvec, s2(w.x2[k], 2, f), V, s2(A, 2, f), V, s2(A, 1, f));
       }
-      if (f == 1 && c.SPACD) xfer(abvec, w.x3[3] + V, V, bufs[13] + V, V, bufs[13]);
+      if (f == 1 && c.SPACD) xfer(abvec, w.x134 + V, V, bufs[13] + V, V, bufs[13]);
     }
   }
   // Pass 2: per (a, b) the ket recurrence reads its column of the pass-1
@@ -698,11 +698,11 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
   if (c.NSP != 0) {
     const SpTargets t = sptargets(b);
     SpWork sw;
-    const int ws[8] = {1, b.gcm1, b.gcm2, b.gcs1, b.gct1, b.gcs2, b.gct2, b.gcs3};
+    const int ws[8] = {1, b.gcm1, b.gcm2, b.gcs1, b.gct1, b.gcs2, 1, b.gcs3};
     for (int k = 1; k < 8; ++k) sw.w[k] = bl(ws[k]);
-    const int xs[5] = {1, b.gcbk1, b.gcbk2, b.gcbk3, b.gcbk4};
-    const int ys[5] = {1, b.gck1, b.gck2, b.gcb1, b.gcb2};
-    for (int k = 1; k < 5; ++k) sw.x2[k] = bl(xs[k]), sw.x3[k] = bl(ys[k]);
+    sw.x2[1] = bl(b.gcbk1);
+    sw.x2[2] = bl(b.gcbk2);
+    sw.x134 = bl(b.gcb1);
     finsp(c, bufq, bufc, t.s, nvec, bl(ab), bl(cd), sw);
     relmem(3);
     return;

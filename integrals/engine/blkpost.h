@@ -76,15 +76,14 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
 
 namespace xal {
 
-// The work arrays of the sp-shell finishing (blkwork: hrrw1..hrrw7 = gcm1,
-// gcm2, gcs1, gct1, gcs2, gct2, gcs3; hrrx13..hrrx24 = gcbk1..gcbk4;
-// hrrx123, hrrx124 = gck1, gck2; hrrx134, hrrx234 = gcb1, gcb2). finsp
-// no longer uses hrrw6, hrrx23, hrrx24, hrrx123, hrrx124 or hrrx234: the
-// sets they held are written to the output places or read in place.
+// The work arrays of the sp-shell finishing (blkwork: hrrw1..hrrw5 and
+// hrrw7 = gcm1, gcm2, gcs1, gct1, gcs2, gcs3; hrrx13, hrrx14 = gcbk1,
+// gcbk2; hrrx134 = gcb1). The other sets (hrrw6, hrrx23, hrrx24, hrrx123,
+// hrrx124, hrrx234) are written to the output places or read in place.
 struct SpWork {
-  double* w[8] = {};    // hrrw1..hrrw7 at [1..7]
-  double* x2[5] = {};   // hrrx13, hrrx14, hrrx23, hrrx24 at [1..4]
-  double* x3[5] = {};   // hrrx123, hrrx124, hrrx134, hrrx234 at [1..4]
+  double* w[8] = {};   // hrrw1..hrrw7 at [1..7]; [6] unused
+  double* x2[3] = {};  // hrrx13, hrrx14 at [1..2]
+  double* x134 = nullptr;
 };
 
 // out_i(v) = s(v) R(v, i) + in_i(v), i = 1..3; R (n, 3).
