@@ -301,7 +301,7 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfij, int nfkl, P wb, 
     for (int a = c3(c.LA - 1) + 1, ap = 0; a <= c3(c.LA); ++a, ++ap)
       for (int b = c3(c.LB - 1) + 1, bp = 0; b <= c3(c.LB); ++b, ++bp) {
         const double* col = w2 + NV * (a - 1) + l2 * (b - 1);
-        double* const O = out + NV * (qpos[ap + Idx(nsz1) * bp] - 1);
+        double* const O = out + NV * nsz3 * nsz4 * (bp + Idx(nsz2) * ap);
         if (c.LKL > c.MKL) {
           hrrbra(col, l2f, w1, maxnf, cdvec, nv, c.LC, c.LD, c.LKL + 1, O, oc, NV,
                  c3(c.LC - 1), c3(c.LD - 1));
@@ -360,18 +360,19 @@ XAL_LIST_CLONES void hrrbra(const double* X, std::ptrdiff_t xk, double* w1, int 
 
 void finfock(const QrtClass& c, double* out, const double* in, int nfij, int nfkl, double* w1,
              int maxnf, int maxnt, double* w2, int nfa, int nfbm, int nv, const double* abvec,
-             const double* cdvec, const int* qpos, int nsz1, int nsz2, int nsz3, int nsz4) {
-  finfock_t(c, out, in, nfij, nfkl, w1, w1, maxnf, maxnt, w2, nfa, nfbm, nv, abvec, cdvec, qpos,
-            nsz1, nsz2, nsz3, nsz4);
+             const double* cdvec, int nsz1, int nsz2, int nsz3, int nsz4) {
+  finfock_t(c, out, in, nfij, nfkl, w1, w1, maxnf, maxnt, w2, nfa, nfbm, nv, abvec, cdvec,
+            nullptr, nsz1, nsz2, nsz3, nsz4);
 }
 
 void posmap(int* qpos, int nsz1, int nsz2, int nsz3, int nsz4) {
-  int n = 0;
-  for (int a = 0; a < nsz1; ++a)
-    for (int b = 0; b < nsz2; ++b)
-      for (int c = 0; c < nsz3; ++c)
-        for (int d = 0; d < nsz4; ++d)
-          qpos[a + Idx(nsz1) * (b + Idx(nsz2) * (c + Idx(nsz3) * d))] = ++n;
+  // In storage order: the count at (a, b, c, d) is 1 + d + nsz4 (c + nsz3
+  // (b + nsz2 a)).
+  Idx i = 0;
+  for (int d = 0; d < nsz4; ++d)
+    for (int c = 0; c < nsz3; ++c)
+      for (int b = 0; b < nsz2; ++b)
+        for (int a = 0; a < nsz1; ++a) qpos[i++] = 1 + d + nsz4 * (c + nsz3 * (b + nsz2 * a));
 }
 
 void pairexp(int ncomp, int nbls, int nij, int nkl, const int* qpij, const int* qpkl,
@@ -615,7 +616,10 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
   int qp = 0;
   getmem4(c.NQ, qp);
   int* qpos = pool_ints(qp, c.NQ).data();
-  posmap(qpos, c.NA, c.NB, c.NC, c.ND);
+  // The output places where a step reads them (the copy path builds its
+  // own table there; the sp finishing and the double ket pass place by
+  // the formula).
+  auto places = [&] { posmap(qpos, c.NA, c.NB, c.NC, c.ND); };
   const double* bufc = bl(b.blkbuf2);
   double* bufq = bl(b.blkbuf);
   const Idx inpart = Idx(nfij) * nfkl * nvec, outpart = Idx(c.NQ) * nvec;
@@ -634,6 +638,7 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
       return;
     }
     int ab = 0, cd = 0;
+    places();
     pairexp(45, nbls, nij, nkl, pool_ints(b.qi3, nbls).data(), pool_ints(b.qi4, nbls).data(),
             bl(b.cenij), bl(b.cenkl), ab, cd);
     HessWork hw;
@@ -673,6 +678,7 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
   }
   int ab = 0, cd = 0;
   if (forc) {
+    places();
     int lz[4];  // the zero and non-zero lists; their counts live in z
     for (int k = 0; k < 4; ++k) getmem4(3 * nbls, lz[k]);
     PairZeros z;
@@ -714,14 +720,14 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
     const int na = c3(c.LA) - c3(c.LA - 1), nb = c3(c.LB) - c3(c.LB - 1);
     double* g1 = bl(b.gcm1);
     const DDv wb{g1, g1 + Idx(nvec) * maxnf * maxnt};
+    places();
     finfock_t(c, bufq, wide_buffer(st, nbls), nfij, nfkl, wb, g1, maxnf, maxnt, bl(b.gcm2), na,
               nb, nvec, bl(ab), bl(cd), qpos, c.NA, c.NB, c.NC, c.ND, c3(c.LA - 1),
               c3(c.LB - 1), c3(c.MKL - 1));
   } else {
     for (int k = 0; k < ngcon; ++k)
       finfock(c, bufq + outpart * k, bufc + inpart * k, nfij, nfkl, bl(b.gcm1), maxnf, maxnt,
-              bl(b.gcm2), c3(c.LA), c3(c.MIJ), nvec, bl(ab), bl(cd), qpos, c.NA, c.NB, c.NC,
-              c.ND);
+              bl(b.gcm2), c3(c.LA), c3(c.MIJ), nvec, bl(ab), bl(cd), c.NA, c.NB, c.NC, c.ND);
   }
   relmem(3);
 }

@@ -53,10 +53,11 @@ void hrrbra(const double* X, std::ptrdiff_t xk, double* w1, int maxnf, const dou
 
 // Level-0 finishing of one contraction part: bra recurrence per ket
 // component into w2 (nv, nfa, nfbm, nfkl), then ket recurrence per bra
-// function pair in w1 (nv, maxnf, maxnt) and the copy to the output places.
+// function pair in w1 (nv, maxnf, maxnt) and the copy to the output places
+// (posmap's over (nsz1 .. nsz4)).
 void finfock(const QrtClass& c, double* out, const double* in, int nfij, int nfkl, double* w1,
              int maxnf, int maxnt, double* w2, int nfa, int nfbm, int nv, const double* abvec,
-             const double* cdvec, const int* qpos, int nsz1, int nsz2, int nsz3, int nsz4);
+             const double* cdvec, int nsz1, int nsz2, int nsz3, int nsz4);
 
 // Block entry (the block state's class, task word and work positions):
 // bufc at blkwork.blkbuf2, bufq at blkwork.blkbuf, hrrw1/2 at

@@ -330,12 +330,20 @@ TEST_F(Blkpost, MatchesLibint) {
 
 TEST_F(Blkpost, Pieces) {
   xal::datlog(4);
-  std::vector<int> qp(18);
-  xal::posmap(qp.data(), 3, 1, 6, 1);  // (ps|ds)
-  for (int a = 1; a <= 3; ++a)
-    for (int c = 1; c <= 6; ++c) EXPECT_EQ(qp[size_t(a - 1 + 3 * (c - 1))], (a - 1) * 6 + c);
-  xal::posmap(qp.data(), 1, 1, 1, 1);
-  EXPECT_EQ(qp[0], 1);
+  // posmap: the running count over a, b, c, d (d innermost) at
+  // a + n1 (b + n2 (c + n3 d)).
+  const std::array<int, 4> shapes[] = {{3, 1, 6, 1}, {1, 1, 1, 1}, {2, 3, 4, 5}, {6, 1, 3, 10}};
+  for (const auto& n : shapes) {
+    std::vector<int> qp(size_t(n[0] * n[1] * n[2] * n[3]));
+    xal::posmap(qp.data(), n[0], n[1], n[2], n[3]);
+    int count = 0;
+    for (int a = 0; a < n[0]; ++a)
+      for (int b = 0; b < n[1]; ++b)
+        for (int c = 0; c < n[2]; ++c)
+          for (int d = 0; d < n[3]; ++d)
+            EXPECT_EQ(qp[size_t(a + n[0] * (b + n[1] * (c + n[2] * d)))], ++count)
+                << n[0] << n[1] << n[2] << n[3];
+  }
   // pairexp with 9 components: rows 1..9 quartet 1, 10..18 quartet 2.
   int ab = 0, cd = 0;
   const int qpij[2] = {2, 1}, qpkl[2] = {1, 1};
