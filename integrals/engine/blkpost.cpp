@@ -279,17 +279,21 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfij, int nfkl, P wb, 
   (void)maxnt;
   const Idx NV = nv, l2 = NV * nfa, l2f = l2 * nfbm, l1 = NV * maxnf;
   const int fb = c3(c.MKL - 1) + 1;
+  // The shells' function ranges a1..a2 .. d1..d2 and the recurrence words.
+  const int LA = c.LA, LB = c.LB, LC = c.LC, LD = c.LD, itb = c.LIJ + 1, itk = c.LKL + 1;
+  const int a1 = c3(LA - 1) + 1, a2 = c3(LA), b1 = c3(LB - 1) + 1, b2 = c3(LB);
+  const int c1 = c3(LC - 1) + 1, c2 = c3(LC), d1 = c3(LD - 1) + 1, d2 = c3(LD);
+  const bool brarec = c.LIJ != c.MIJ, ketrec = c.LKL > c.MKL;
   for (int f = fb; f <= nfkl; ++f) {
     const CP col = in + NV * Idx(nfij) * (f - 1);
     double* const w2f = w2 + l2f * (f - 1 - f0);
-    if (c.LIJ == c.MIJ) {
-      for (int a = c3(c.LA - 1) + 1; a <= c3(c.LA); ++a)
-        copyv(col + NV * (a - 1), w2f + NV * (a - 1 - a0), nv);
+    if (!brarec) {
+      for (int a = a1; a <= a2; ++a) copyv(col + NV * (a - 1), w2f + NV * (a - 1 - a0), nv);
     } else {
       if constexpr (std::is_same_v<P, double*>) {
-        hrrbra(col, NV, wb, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1, w2f, NV, l2, a0, b0);
+        hrrbra(col, NV, wb, maxnf, abvec, nv, LA, LB, itb, w2f, NV, l2, a0, b0);
       } else {
-        hrrbra_t(col, NV, wb, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1, w2f, NV, l2, a0, b0);
+        hrrbra_t(col, NV, wb, maxnf, abvec, nv, LA, LB, itb, w2f, NV, l2, a0, b0);
       }
     }
   }
@@ -297,33 +301,31 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfij, int nfkl, P wb, 
     // In double (offsets 0): per (a, b) the ket recurrence reads its column
     // of w2 in place and writes the output places, posmap's over (nsz1 ..
     // nsz4), d fastest; without a ket recurrence w2 is copied there.
-    const Idx oc = NV * nsz4;
-    for (int a = c3(c.LA - 1) + 1, ap = 0; a <= c3(c.LA); ++a, ++ap)
-      for (int b = c3(c.LB - 1) + 1, bp = 0; b <= c3(c.LB); ++b, ++bp) {
+    const Idx oc = NV * nsz4, ob = NV * nsz3 * nsz4, oa = ob * nsz2;
+    for (int a = a1; a <= a2; ++a)
+      for (int b = b1; b <= b2; ++b) {
         const double* col = w2 + NV * (a - 1) + l2 * (b - 1);
-        double* const O = out + NV * nsz3 * nsz4 * (bp + Idx(nsz2) * ap);
-        if (c.LKL > c.MKL) {
-          hrrbra(col, l2f, w1, maxnf, cdvec, nv, c.LC, c.LD, c.LKL + 1, O, oc, NV,
-                 c3(c.LC - 1), c3(c.LD - 1));
+        double* const O = out + oa * (a - a1) + ob * (b - b1);
+        if (ketrec) {
+          hrrbra(col, l2f, w1, maxnf, cdvec, nv, LC, LD, itk, O, oc, NV, c1 - 1, d1 - 1);
         } else {
-          for (int cc = c3(c.LC - 1) + 1, cp = 0; cc <= c3(c.LC); ++cc, ++cp)
-            copyv(col + l2f * (cc - 1), O + oc * cp, nv);
+          for (int cc = c1; cc <= c2; ++cc) copyv(col + l2f * (cc - 1), O + oc * (cc - c1), nv);
         }
       }
     return;
   }
   int ap = 0;
-  for (int a = c3(c.LA - 1) + 1; a <= c3(c.LA); ++a, ++ap) {
+  for (int a = a1; a <= a2; ++a, ++ap) {
     int bp = 0;
-    for (int b = c3(c.LB - 1) + 1; b <= c3(c.LB); ++b, ++bp) {
-      for (int f = c3(c.LC - 1) + 1; f <= nfkl; ++f)
+    for (int b = b1; b <= b2; ++b, ++bp) {
+      for (int f = c1; f <= nfkl; ++f)
         copyv(w2 + NV * (a - 1 - a0) + l2 * (b - 1 - b0) + l2f * (f - 1 - f0), w1 + NV * (f - 1),
               nv);
-      if (c.LKL > c.MKL) hrrstep(w1, maxnf, cdvec, nv, c.LC, c.LD, c.LKL + 1);
+      if (ketrec) hrrstep(w1, maxnf, cdvec, nv, LC, LD, itk);
       int cp = 0;
-      for (int cc = c3(c.LC - 1) + 1; cc <= c3(c.LC); ++cc, ++cp) {
+      for (int cc = c1; cc <= c2; ++cc, ++cp) {
         int dp = 0;
-        for (int d = c3(c.LD - 1) + 1; d <= c3(c.LD); ++d, ++dp) {
+        for (int d = d1; d <= d2; ++d, ++dp) {
           const int p = qpos[ap + Idx(nsz1) * (bp + Idx(nsz2) * (cp + Idx(nsz3) * dp))];
           copyv(w1 + NV * (cc - 1) + l1 * (d - 1), out + NV * (p - 1), nv);
         }
