@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "framework/fatal.h"
 #include "framework/mxm.h"
@@ -16,6 +17,7 @@
 #include "integrals/engine/ddvec.h"
 #include "integrals/engine/digest.h"
 #include "integrals/engine/listclones.h"
+#include "integrals/engine/listvec.h"
 #include "integrals/engine/spdig.h"
 #include "integrals/engine/twelblk.h"
 
@@ -129,6 +131,141 @@ template <class CP, class P, class PW>
   }
 }
 
+// The bra recurrence of the shapes that carry the time, (lca, lcb) with
+// itop = lca + lcb, unrolled at build time: one sweep over the elements
+// (four, two or one at a time) forms every value of the column from the
+// input rows, with logtab's tables and expressions (datlog.h's numbering).
+namespace fix {
+
+constexpr int kTop = 9;  // functions up to angular momentum kTop - 1
+
+struct Tables {
+  int dir[c3(kTop) + 1] = {}, low[c3(kTop) + 1] = {}, up[c3(kTop - 1) + 1][4] = {};
+};
+
+constexpr Tables make_tables() {
+  Tables t;
+  for (int l = 0; l < kTop; ++l)
+    for (int x = l; x >= 0; --x)
+      for (int y = l - x; y >= 0; --y) {
+        const int e[4] = {0, x, y, l - x - y};
+        const int n = cartnum(x, y, l - x - y);
+        int first = 0;
+        for (int u = 3; u >= 1; --u)
+          if (e[u] > 0) first = u;
+        t.dir[n] = l == 0 ? 1 : first;
+        // n lowered along its first direction, raised along u.
+        auto lo = [&](int u) { return cartnum(x - (u == 1), y - (u == 2), e[3] - (u == 3)); };
+        auto hi = [&](int u) { return cartnum(x + (u == 1), y + (u == 2), e[3] + (u == 3)); };
+        t.low[n] = l == 0 ? 1 : lo(first);
+        if (l < kTop - 1)
+          for (int u = 1; u <= 3; ++u) t.up[n][u] = hi(u);
+      }
+  return t;
+}
+inline constexpr Tables tab = make_tables();
+
+// val[d] = ab_u val[x] + val[z].
+struct Op {
+  int d, x, z, u;
+};
+
+// Inputs: rows in[s] (0-based) of X into slots s < nin; outputs: slot with
+// the first-shell and second-shell numbers minus one.
+struct Prog {
+  int nin = 0, nop = 0, nout = 0, nslot = 0;
+  int in[80] = {};
+  Op op[400] = {};
+  int oslot[100] = {}, ok[100] = {}, oi[100] = {};
+};
+
+constexpr Prog make_prog(int la, int lb) {
+  Prog p;
+  const int it = la + lb, k0 = c3(la - 1), k1 = c3(it - 1);
+  int slot[21][85] = {};
+  for (int k = k0 + 1; k <= k1; ++k) {
+    p.in[p.nin] = k - 1;
+    slot[1][k] = p.nin++;
+  }
+  p.nslot = p.nin;
+  for (int L = 2; L <= lb; ++L)
+    for (int i = c3(L - 1) + 1; i <= c3(L); ++i) {
+      const int u = tab.dir[i], J = tab.low[i];
+      for (int v = it - L; v >= la; --v)
+        for (int k = c3(v - 1) + 1; k <= c3(v); ++k) {
+          slot[i][k] = p.nslot;
+          p.op[p.nop++] = {p.nslot++, slot[J][k], slot[J][tab.up[k][u]], u - 1};
+        }
+    }
+  for (int i = c3(lb - 1) + 1; i <= c3(lb); ++i)
+    for (int k = k0 + 1; k <= c3(la); ++k) {
+      p.oslot[p.nout] = slot[i][k];
+      p.ok[p.nout] = k - 1;
+      p.oi[p.nout++] = i - 1;
+    }
+  return p;
+}
+template <int LA, int LB>
+inline constexpr Prog prog = make_prog(LA, LB);
+
+using Vec2 = double __attribute__((vector_size(16), aligned(8), may_alias));
+
+// The element or vector at p (T double, Vec2 or Vec4).
+template <class T>
+[[gnu::always_inline]] inline const T& load(const double* p) {
+  return *reinterpret_cast<const T*>(p);
+}
+template <class T>
+[[gnu::always_inline]] inline T& place(double* p) {
+  return *reinterpret_cast<T*>(p);
+}
+
+struct Args {
+  const double* X;
+  Idx xk;
+  const double* ab;
+  Idx V;
+  double* W;
+  Idx wk, wi;
+  int a0, b0;
+};
+
+template <class T, int LA, int LB, std::size_t... I, std::size_t... J, std::size_t... K>
+[[gnu::always_inline]] inline void sweep(const Args& g, Idx v, std::index_sequence<I...>,
+                                         std::index_sequence<J...>, std::index_sequence<K...>) {
+  static constexpr const Prog& P = prog<LA, LB>;
+  T val[P.nslot];
+  const T ab[3] = {load<T>(g.ab + v), load<T>(g.ab + g.V + v), load<T>(g.ab + 2 * g.V + v)};
+  ((val[I] = load<T>(g.X + g.xk * P.in[I] + v)), ...);
+  ((val[P.op[J].d] = ab[P.op[J].u] * val[P.op[J].x] + val[P.op[J].z]), ...);
+  ((place<T>(g.W + g.wk * (P.ok[K] - g.a0) + g.wi * (P.oi[K] - g.b0) + v) = val[P.oslot[K]]), ...);
+}
+
+template <class T, int LA, int LB>
+[[gnu::always_inline]] inline void sweep(const Args& g, Idx v) {
+  static constexpr const Prog& P = prog<LA, LB>;
+  sweep<T, LA, LB>(g, v, std::make_index_sequence<P.nin>(), std::make_index_sequence<P.nop>(),
+                   std::make_index_sequence<P.nout>());
+}
+
+// Every element: whole vectors of four, the last four again when a part is
+// left (the same values written twice; X and W do not overlap); below four
+// two (twice for three) or one.
+template <int LA, int LB>
+[[gnu::always_inline]] inline void hrrfix(const Args& g) {
+  const Idx V = g.V;
+  if (V >= 4) {
+    each4(V, [&](Idx v) __attribute__((always_inline)) { sweep<Vec4, LA, LB>(g, v); });
+  } else if (V >= 2) {
+    sweep<Vec2, LA, LB>(g, 0);
+    if (V == 3) sweep<Vec2, LA, LB>(g, 1);
+  } else if (V == 1) {
+    sweep<double, LA, LB>(g, 0);
+  }
+}
+
+}  // namespace fix
+
 // w2 holds (a, b, f) at w2 + NV ((a - 1 - a0) + nfa ((b - 1 - b0) + nfbm
 // (f - 1 - f0))): offsets 0 with nfa = c3(LA), nfbm = c3(MIJ), or the
 // compact form of only the class's components (offsets c3(LA - 1),
@@ -142,17 +279,21 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfij, int nfkl, P wb, 
   (void)maxnt;
   const Idx NV = nv, l2 = NV * nfa, l2f = l2 * nfbm, l1 = NV * maxnf;
   const int fb = c3(c.MKL - 1) + 1;
+  // The shells' function ranges a1..a2 .. d1..d2 and the recurrence words.
+  const int LA = c.LA, LB = c.LB, LC = c.LC, LD = c.LD, itb = c.LIJ + 1, itk = c.LKL + 1;
+  const int a1 = c3(LA - 1) + 1, a2 = c3(LA), b1 = c3(LB - 1) + 1, b2 = c3(LB);
+  const int c1 = c3(LC - 1) + 1, c2 = c3(LC), d1 = c3(LD - 1) + 1, d2 = c3(LD);
+  const bool brarec = c.LIJ != c.MIJ, ketrec = c.LKL > c.MKL;
   for (int f = fb; f <= nfkl; ++f) {
     const CP col = in + NV * Idx(nfij) * (f - 1);
     double* const w2f = w2 + l2f * (f - 1 - f0);
-    if (c.LIJ == c.MIJ) {
-      for (int a = c3(c.LA - 1) + 1; a <= c3(c.LA); ++a)
-        copyv(col + NV * (a - 1), w2f + NV * (a - 1 - a0), nv);
+    if (!brarec) {
+      for (int a = a1; a <= a2; ++a) copyv(col + NV * (a - 1), w2f + NV * (a - 1 - a0), nv);
     } else {
       if constexpr (std::is_same_v<P, double*>) {
-        hrrbra(col, NV, wb, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1, w2f, NV, l2, a0, b0);
+        hrrbra(col, NV, wb, maxnf, abvec, nv, LA, LB, itb, w2f, NV, l2, a0, b0);
       } else {
-        hrrbra_t(col, NV, wb, maxnf, abvec, nv, c.LA, c.LB, c.LIJ + 1, w2f, NV, l2, a0, b0);
+        hrrbra_t(col, NV, wb, maxnf, abvec, nv, LA, LB, itb, w2f, NV, l2, a0, b0);
       }
     }
   }
@@ -160,33 +301,31 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfij, int nfkl, P wb, 
     // In double (offsets 0): per (a, b) the ket recurrence reads its column
     // of w2 in place and writes the output places, posmap's over (nsz1 ..
     // nsz4), d fastest; without a ket recurrence w2 is copied there.
-    const Idx oc = NV * nsz4;
-    for (int a = c3(c.LA - 1) + 1, ap = 0; a <= c3(c.LA); ++a, ++ap)
-      for (int b = c3(c.LB - 1) + 1, bp = 0; b <= c3(c.LB); ++b, ++bp) {
+    const Idx oc = NV * nsz4, ob = NV * nsz3 * nsz4, oa = ob * nsz2;
+    for (int a = a1; a <= a2; ++a)
+      for (int b = b1; b <= b2; ++b) {
         const double* col = w2 + NV * (a - 1) + l2 * (b - 1);
-        double* const O = out + NV * (qpos[ap + Idx(nsz1) * bp] - 1);
-        if (c.LKL > c.MKL) {
-          hrrbra(col, l2f, w1, maxnf, cdvec, nv, c.LC, c.LD, c.LKL + 1, O, oc, NV,
-                 c3(c.LC - 1), c3(c.LD - 1));
+        double* const O = out + oa * (a - a1) + ob * (b - b1);
+        if (ketrec) {
+          hrrbra(col, l2f, w1, maxnf, cdvec, nv, LC, LD, itk, O, oc, NV, c1 - 1, d1 - 1);
         } else {
-          for (int cc = c3(c.LC - 1) + 1, cp = 0; cc <= c3(c.LC); ++cc, ++cp)
-            copyv(col + l2f * (cc - 1), O + oc * cp, nv);
+          for (int cc = c1; cc <= c2; ++cc) copyv(col + l2f * (cc - 1), O + oc * (cc - c1), nv);
         }
       }
     return;
   }
   int ap = 0;
-  for (int a = c3(c.LA - 1) + 1; a <= c3(c.LA); ++a, ++ap) {
+  for (int a = a1; a <= a2; ++a, ++ap) {
     int bp = 0;
-    for (int b = c3(c.LB - 1) + 1; b <= c3(c.LB); ++b, ++bp) {
-      for (int f = c3(c.LC - 1) + 1; f <= nfkl; ++f)
+    for (int b = b1; b <= b2; ++b, ++bp) {
+      for (int f = c1; f <= nfkl; ++f)
         copyv(w2 + NV * (a - 1 - a0) + l2 * (b - 1 - b0) + l2f * (f - 1 - f0), w1 + NV * (f - 1),
               nv);
-      if (c.LKL > c.MKL) hrrstep(w1, maxnf, cdvec, nv, c.LC, c.LD, c.LKL + 1);
+      if (ketrec) hrrstep(w1, maxnf, cdvec, nv, LC, LD, itk);
       int cp = 0;
-      for (int cc = c3(c.LC - 1) + 1; cc <= c3(c.LC); ++cc, ++cp) {
+      for (int cc = c1; cc <= c2; ++cc, ++cp) {
         int dp = 0;
-        for (int d = c3(c.LD - 1) + 1; d <= c3(c.LD); ++d, ++dp) {
+        for (int d = d1; d <= d2; ++d, ++dp) {
           const int p = qpos[ap + Idx(nsz1) * (bp + Idx(nsz2) * (cp + Idx(nsz3) * dp))];
           copyv(w1 + NV * (cc - 1) + l1 * (d - 1), out + NV * (p - 1), nv);
         }
@@ -206,23 +345,36 @@ XAL_LIST_CLONES void hrrstep(double* X, int nkdim, const double* AB, int nv, int
 XAL_LIST_CLONES void hrrbra(const double* X, std::ptrdiff_t xk, double* w1, int maxnf,
                             const double* ab, int nv, int lca, int lcb, int itop, double* W,
                             std::ptrdiff_t wk, std::ptrdiff_t wi, int a0, int b0) {
+  if (itop == lca + lcb) {
+    const fix::Args g{X, xk, ab, nv, W, wk, wi, a0, b0};
+    switch (10 * lca + lcb) {
+      case 22: return fix::hrrfix<2, 2>(g);
+      case 32: return fix::hrrfix<3, 2>(g);
+      case 42: return fix::hrrfix<4, 2>(g);
+      case 33: return fix::hrrfix<3, 3>(g);
+      case 43: return fix::hrrfix<4, 3>(g);
+      case 44: return fix::hrrfix<4, 4>(g);
+      default: break;
+    }
+  }
   hrrbra_t(X, xk, w1, maxnf, ab, nv, lca, lcb, itop, W, wk, wi, a0, b0);
 }
 
 void finfock(const QrtClass& c, double* out, const double* in, int nfij, int nfkl, double* w1,
              int maxnf, int maxnt, double* w2, int nfa, int nfbm, int nv, const double* abvec,
-             const double* cdvec, const int* qpos, int nsz1, int nsz2, int nsz3, int nsz4) {
-  finfock_t(c, out, in, nfij, nfkl, w1, w1, maxnf, maxnt, w2, nfa, nfbm, nv, abvec, cdvec, qpos,
-            nsz1, nsz2, nsz3, nsz4);
+             const double* cdvec, int nsz1, int nsz2, int nsz3, int nsz4) {
+  finfock_t(c, out, in, nfij, nfkl, w1, w1, maxnf, maxnt, w2, nfa, nfbm, nv, abvec, cdvec,
+            nullptr, nsz1, nsz2, nsz3, nsz4);
 }
 
 void posmap(int* qpos, int nsz1, int nsz2, int nsz3, int nsz4) {
-  int n = 0;
-  for (int a = 0; a < nsz1; ++a)
-    for (int b = 0; b < nsz2; ++b)
-      for (int c = 0; c < nsz3; ++c)
-        for (int d = 0; d < nsz4; ++d)
-          qpos[a + Idx(nsz1) * (b + Idx(nsz2) * (c + Idx(nsz3) * d))] = ++n;
+  // In storage order: the count at (a, b, c, d) is 1 + d + nsz4 (c + nsz3
+  // (b + nsz2 a)).
+  Idx i = 0;
+  for (int d = 0; d < nsz4; ++d)
+    for (int c = 0; c < nsz3; ++c)
+      for (int b = 0; b < nsz2; ++b)
+        for (int a = 0; a < nsz1; ++a) qpos[i++] = 1 + d + nsz4 * (c + nsz3 * (b + nsz2 * a));
 }
 
 void pairexp(int ncomp, int nbls, int nij, int nkl, const int* qpij, const int* qpkl,
@@ -330,7 +482,7 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
   // pass 1 where the bra moves the s function (an sp first shell before a p
   // shell), else the sp targets themselves.
   const double* X2[5] = {nullptr, w.x2[1], w.x2[2], bufs[9], bufs[10]};
-  const double* X3[5] = {nullptr, bufs[11], bufs[12], w.x3[3], bufs[14]};
+  const double* X3[5] = {nullptr, bufs[11], bufs[12], w.x134, bufs[14]};
   if (c.LB == 1) X2[1] = bufs[7], X2[2] = bufs[8], X3[3] = bufs[13];
   // Pass 1: the bra.
   // The bra recurrence reads its input column in place and writes the
@@ -377,7 +529,7 @@ void finsp(const QrtClass& c, double* out, const double* bufc, const double* con
         const double* A = bufs[6 + k];
         xfer(abvec, s2(w.x2[k], 2, f), V, s2(A, 2, f), V, s2(A, 1, f));
       }
-      if (f == 1 && c.SPACD) xfer(abvec, w.x3[3] + V, V, bufs[13] + V, V, bufs[13]);
+      if (f == 1 && c.SPACD) xfer(abvec, w.x134 + V, V, bufs[13] + V, V, bufs[13]);
     }
   }
   // Pass 2: per (a, b) the ket recurrence reads its column of the pass-1
@@ -466,7 +618,10 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
   int qp = 0;
   getmem4(c.NQ, qp);
   int* qpos = pool_ints(qp, c.NQ).data();
-  posmap(qpos, c.NA, c.NB, c.NC, c.ND);
+  // The output places where a step reads them (the copy path builds its
+  // own table there; the sp finishing and the double ket pass place by
+  // the formula).
+  auto places = [&] { posmap(qpos, c.NA, c.NB, c.NC, c.ND); };
   const double* bufc = bl(b.blkbuf2);
   double* bufq = bl(b.blkbuf);
   const Idx inpart = Idx(nfij) * nfkl * nvec, outpart = Idx(c.NQ) * nvec;
@@ -485,6 +640,7 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
       return;
     }
     int ab = 0, cd = 0;
+    places();
     pairexp(45, nbls, nij, nkl, pool_ints(b.qi3, nbls).data(), pool_ints(b.qi4, nbls).data(),
             bl(b.cenij), bl(b.cenkl), ab, cd);
     HessWork hw;
@@ -524,6 +680,7 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
   }
   int ab = 0, cd = 0;
   if (forc) {
+    places();
     int lz[4];  // the zero and non-zero lists; their counts live in z
     for (int k = 0; k < 4; ++k) getmem4(3 * nbls, lz[k]);
     PairZeros z;
@@ -549,11 +706,11 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
   if (c.NSP != 0) {
     const SpTargets t = sptargets(b);
     SpWork sw;
-    const int ws[8] = {1, b.gcm1, b.gcm2, b.gcs1, b.gct1, b.gcs2, b.gct2, b.gcs3};
+    const int ws[8] = {1, b.gcm1, b.gcm2, b.gcs1, b.gct1, b.gcs2, 1, b.gcs3};
     for (int k = 1; k < 8; ++k) sw.w[k] = bl(ws[k]);
-    const int xs[5] = {1, b.gcbk1, b.gcbk2, b.gcbk3, b.gcbk4};
-    const int ys[5] = {1, b.gck1, b.gck2, b.gcb1, b.gcb2};
-    for (int k = 1; k < 5; ++k) sw.x2[k] = bl(xs[k]), sw.x3[k] = bl(ys[k]);
+    sw.x2[1] = bl(b.gcbk1);
+    sw.x2[2] = bl(b.gcbk2);
+    sw.x134 = bl(b.gcb1);
     finsp(c, bufq, bufc, t.s, nvec, bl(ab), bl(cd), sw);
     relmem(3);
     return;
@@ -565,14 +722,14 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
     const int na = c3(c.LA) - c3(c.LA - 1), nb = c3(c.LB) - c3(c.LB - 1);
     double* g1 = bl(b.gcm1);
     const DDv wb{g1, g1 + Idx(nvec) * maxnf * maxnt};
+    places();
     finfock_t(c, bufq, wide_buffer(st, nbls), nfij, nfkl, wb, g1, maxnf, maxnt, bl(b.gcm2), na,
               nb, nvec, bl(ab), bl(cd), qpos, c.NA, c.NB, c.NC, c.ND, c3(c.LA - 1),
               c3(c.LB - 1), c3(c.MKL - 1));
   } else {
     for (int k = 0; k < ngcon; ++k)
       finfock(c, bufq + outpart * k, bufc + inpart * k, nfij, nfkl, bl(b.gcm1), maxnf, maxnt,
-              bl(b.gcm2), c3(c.LA), c3(c.MIJ), nvec, bl(ab), bl(cd), qpos, c.NA, c.NB, c.NC,
-              c.ND);
+              bl(b.gcm2), c3(c.LA), c3(c.MIJ), nvec, bl(ab), bl(cd), c.NA, c.NB, c.NC, c.ND);
   }
   relmem(3);
 }

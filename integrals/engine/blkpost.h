@@ -53,10 +53,11 @@ void hrrbra(const double* X, std::ptrdiff_t xk, double* w1, int maxnf, const dou
 
 // Level-0 finishing of one contraction part: bra recurrence per ket
 // component into w2 (nv, nfa, nfbm, nfkl), then ket recurrence per bra
-// function pair in w1 (nv, maxnf, maxnt) and the copy to the output places.
+// function pair in w1 (nv, maxnf, maxnt) and the copy to the output places
+// (posmap's over (nsz1 .. nsz4)).
 void finfock(const QrtClass& c, double* out, const double* in, int nfij, int nfkl, double* w1,
              int maxnf, int maxnt, double* w2, int nfa, int nfbm, int nv, const double* abvec,
-             const double* cdvec, const int* qpos, int nsz1, int nsz2, int nsz3, int nsz4);
+             const double* cdvec, int nsz1, int nsz2, int nsz3, int nsz4);
 
 // Block entry (the block state's class, task word and work positions):
 // bufc at blkwork.blkbuf2, bufq at blkwork.blkbuf, hrrw1/2 at
@@ -76,15 +77,14 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
 
 namespace xal {
 
-// The work arrays of the sp-shell finishing (blkwork: hrrw1..hrrw7 = gcm1,
-// gcm2, gcs1, gct1, gcs2, gct2, gcs3; hrrx13..hrrx24 = gcbk1..gcbk4;
-// hrrx123, hrrx124 = gck1, gck2; hrrx134, hrrx234 = gcb1, gcb2). finsp
-// no longer uses hrrw6, hrrx23, hrrx24, hrrx123, hrrx124 or hrrx234: the
-// sets they held are written to the output places or read in place.
+// The work arrays of the sp-shell finishing (blkwork: hrrw1..hrrw5 and
+// hrrw7 = gcm1, gcm2, gcs1, gct1, gcs2, gcs3; hrrx13, hrrx14 = gcbk1,
+// gcbk2; hrrx134 = gcb1). The other sets (hrrw6, hrrx23, hrrx24, hrrx123,
+// hrrx124, hrrx234) are written to the output places or read in place.
 struct SpWork {
-  double* w[8] = {};    // hrrw1..hrrw7 at [1..7]
-  double* x2[5] = {};   // hrrx13, hrrx14, hrrx23, hrrx24 at [1..4]
-  double* x3[5] = {};   // hrrx123, hrrx124, hrrx134, hrrx234 at [1..4]
+  double* w[8] = {};   // hrrw1..hrrw7 at [1..7]; [6] unused
+  double* x2[3] = {};  // hrrx13, hrrx14 at [1..2]
+  double* x134 = nullptr;
 };
 
 // out_i(v) = s(v) R(v, i) + in_i(v), i = 1..3; R (n, 3).

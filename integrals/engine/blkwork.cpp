@@ -249,8 +249,7 @@ void memgcon(BlockState& st, int q, int& nreq) {
   BlkWork& b = st.blkwork;
   const std::string& w = st.taskwd;
   const int F = w == "shif" ? 6 : w == "forc" ? 10 : w == "hess" ? 55 : 1;
-  for (int* p : {&b.gcm1, &b.gcm2, &b.gcs1, &b.gct1, &b.gcs2, &b.gcs3, &b.gct2, &b.gcbk1,
-                 &b.gcbk2, &b.gcbk3, &b.gcbk4, &b.gck1, &b.gck2, &b.gcb1, &b.gcb2})
+  for (int* p : {&b.gcm1, &b.gcm2, &b.gcs1, &b.gct1, &b.gcs2, &b.gcs3, &b.gcbk1, &b.gcbk2, &b.gcb1})
     *p = 1;
   const I64 Q = q, PA = c3(c.MIJ), PC = c3(c.MKL);
   const I64 QA = c3(c.LA), QB = c3(c.LB), QD = c3(c.LD);
@@ -274,21 +273,21 @@ void memgcon(BlockState& st, int q, int& nreq) {
     nreq += 2;
   }
   if (nsp >= 2) {
+    // The cross stores of the first shell with a ket shell: one array
+    // with two sp shells (only one of them exists), two from three on.
     const I64 S5 = Q * PA * PC;
     words(S3, b.gcs2);
     words(S3, b.gcs3);
-    words(Q * QA * QB * PC, b.gct2);
-    nreq += 3;
-    if (nsp == 2) {
-      words(S5, b.gcbk1);
-      b.gcbk2 = b.gcbk3 = b.gcbk4 = b.gcbk1;
-      nreq += 1;
-    } else {
-      for (int* p : {&b.gcbk1, &b.gcbk2, &b.gcbk3, &b.gcbk4}) words(S5, *p);
-      nreq += 4;
-    }
+    words(S5, b.gcbk1);
+    b.gcbk2 = b.gcbk1;
+    if (nsp > 2) words(S5, b.gcbk2);
+    nreq += nsp == 2 ? 3 : 4;
   }
-  if (nsp >= 3) pairs_of_arrays(nsp == 3, Q * PC, b.gck1, b.gck2, Q * PA, b.gcb1, b.gcb2, nreq);
+  // The triple store of the first shell with both ket shells.
+  if (nsp >= 3) {
+    words(Q * PA, b.gcb1);
+    nreq += 1;
+  }
 }
 
 static_assert(sizeof(long double) == 2 * sizeof(double) && alignof(long double) == 16);

@@ -78,9 +78,9 @@ struct BlkWork {
 
   // memgcon: post-processing arrays.
   int gcm1 = 1, gcm2 = 1;
-  int gcs1 = 1, gct1 = 1, gcs2 = 1, gcs3 = 1, gct2 = 1;
-  int gcbk1 = 1, gcbk2 = 1, gcbk3 = 1, gcbk4 = 1;
-  int gck1 = 1, gck2 = 1, gcb1 = 1, gcb2 = 1;
+  int gcs1 = 1, gct1 = 1, gcs2 = 1, gcs3 = 1;
+  int gcbk1 = 1, gcbk2 = 1;
+  int gcb1 = 1;
 
   // "forc", "hess": the route-1 doubled exponents of shells A, B, C per
   // listed quartet (block routine) and the plain integrals beside the

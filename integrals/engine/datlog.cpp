@@ -6,30 +6,6 @@ namespace xal {
 
 LogicTables logtab;
 
-namespace {
-
-// Position (1-based) of the d function with exponents (x, y, z) in the
-// group order xx, yy, zz, xy, xz, yz.
-int dpos(int x, int y, int z) {
-  if (x == 2) return 1;
-  if (y == 2) return 2;
-  if (z == 2) return 3;
-  if (z == 0) return 4;
-  return y == 0 ? 5 : 6;
-}
-
-// Function number of the exponent triple (x, y, z). Outside the d group the
-// order is by falling x, then falling y: with a = y + z the functions of
-// higher x come first (a(a+1)/2 of them), then z counts up.
-int cartnum(int x, int y, int z) {
-  const int l = x + y + z;
-  if (l == 2) return c3(2) + dpos(x, y, z);
-  const int a = y + z;
-  return c3(l) + a * (a + 1) / 2 + z + 1;
-}
-
-}  // namespace
-
 void datlog(int c) {
   if (c + 2 > lpar4) {
     warnmsg("datlog :", "logic arrays too small,lpar4=", lpar4);

@@ -20,6 +20,17 @@ namespace xal {
 // c3(n) = n(n+1)(n+2)/6: Cartesian functions with angular momentum below n.
 constexpr int c3(int n) { return n * (n + 1) * (n + 2) / 6; }
 
+// Function number of the exponent triple (x, y, z): the d group in the
+// order xx, yy, zz, xy, xz, yz; outside it by falling x, then falling y
+// (with a = y + z the a(a+1)/2 functions of higher x come first, then z
+// counts up).
+constexpr int cartnum(int x, int y, int z) {
+  const int l = x + y + z;
+  if (l == 2) return c3(2) + (x == 2 ? 1 : y == 2 ? 2 : z == 2 ? 3 : z == 0 ? 4 : y == 0 ? 5 : 6);
+  const int a = y + z;
+  return c3(l) + a * (a + 1) / 2 + z + 1;
+}
+
 // Table sizes, fixed at build time. All follow from lpar4 = largest angular
 // code + 2 (codes up to 8, i functions).
 constexpr int lpar4 = 10;

@@ -65,20 +65,21 @@ constexpr Row kH[11] = {
 
 // Output k of one pass (rows fixed at compile time): a run of inner values
 // from its one, two or three inputs.
+// The output never overlaps the input (the passes write the other array).
 template <const Row& R>
 [[gnu::always_inline]] inline void mid_row(double* __restrict o, const double* x, long inner) {
   constexpr double c0 = R.scale * R.coef[0];
-  const double* x0 = x + inner * R.idx[0];
+  const double* __restrict x0 = x + inner * R.idx[0];
   if constexpr (R.coef[1] == 0.0) {
     for (long j = 0; j < inner; ++j) o[j] = c0 * x0[j];
   } else if constexpr (R.coef[2] == 0.0) {
     constexpr double c1 = R.scale * R.coef[1];
-    const double* x1 = x + inner * R.idx[1];
+    const double* __restrict x1 = x + inner * R.idx[1];
     for (long j = 0; j < inner; ++j) o[j] = c0 * x0[j] + c1 * x1[j];
   } else {
     constexpr double c1 = R.scale * R.coef[1], c2 = R.scale * R.coef[2];
-    const double* x1 = x + inner * R.idx[1];
-    const double* x2 = x + inner * R.idx[2];
+    const double* __restrict x1 = x + inner * R.idx[1];
+    const double* __restrict x2 = x + inner * R.idx[2];
     for (long j = 0; j < inner; ++j) o[j] = c0 * x0[j] + c1 * x1[j] + c2 * x2[j];
   }
 }

@@ -146,11 +146,13 @@ i64 transfer_words(const Cls& k) {
   i64 V = f * (P + k.tI * k.Mb * k.lk);
   if (k.s >= 1) V += f * (P + k.tI * k.tJ * k.Mk);
   if (k.s >= 2) {
-    V += f * (2 * P + k.tI * k.tJ * k.Mk);
+    // Two more scratch arrays, the cross stores (one with two sp shells,
+    // two from three on) and from three on the triple store.
+    V += f * 2 * P;
     if (k.s == 2)
       V += f * k.Mb * k.Mk;
     else
-      V += 4 * f * k.Mb * k.Mk + (k.t == 2 ? 6 : 1) * (k.s == 3 ? 2 : 4);
+      V += 2 * f * k.Mb * k.Mk + f * k.Mb;
   }
   return V;
 }

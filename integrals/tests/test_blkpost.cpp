@@ -6,6 +6,8 @@
 //                         contraction with 2 and 4 parts; the pool stands as
 //                         before every block
 //  Blkpost.Pieces         posmap, pairexp and hrrstep edge cases
+//  Blkpost.BraShapesMatchLevelLoops  hrrbra's unrolled shapes against
+//                         hrrstep bit for bit, columns of 1 to 9
 //  Blkpost.CopyWithSpShells  the s parts of sp shells in the copy path
 //  DoubleDouble.StepsAgainstQuad  the double-double steps of the wide
 //                         classes against quad precision
@@ -330,12 +332,20 @@ TEST_F(Blkpost, MatchesLibint) {
 
 TEST_F(Blkpost, Pieces) {
   xal::datlog(4);
-  std::vector<int> qp(18);
-  xal::posmap(qp.data(), 3, 1, 6, 1);  // (ps|ds)
-  for (int a = 1; a <= 3; ++a)
-    for (int c = 1; c <= 6; ++c) EXPECT_EQ(qp[size_t(a - 1 + 3 * (c - 1))], (a - 1) * 6 + c);
-  xal::posmap(qp.data(), 1, 1, 1, 1);
-  EXPECT_EQ(qp[0], 1);
+  // posmap: the running count over a, b, c, d (d innermost) at
+  // a + n1 (b + n2 (c + n3 d)).
+  const std::array<int, 4> shapes[] = {{3, 1, 6, 1}, {1, 1, 1, 1}, {2, 3, 4, 5}, {6, 1, 3, 10}};
+  for (const auto& n : shapes) {
+    std::vector<int> qp(size_t(n[0] * n[1] * n[2] * n[3]));
+    xal::posmap(qp.data(), n[0], n[1], n[2], n[3]);
+    int count = 0;
+    for (int a = 0; a < n[0]; ++a)
+      for (int b = 0; b < n[1]; ++b)
+        for (int c = 0; c < n[2]; ++c)
+          for (int d = 0; d < n[3]; ++d)
+            EXPECT_EQ(qp[size_t(a + n[0] * (b + n[1] * (c + n[2] * d)))], ++count)
+                << n[0] << n[1] << n[2] << n[3];
+  }
   // pairexp with 9 components: rows 1..9 quartet 1, 10..18 quartet 2.
   int ab = 0, cd = 0;
   const int qpij[2] = {2, 1}, qpkl[2] = {1, 1};
@@ -362,6 +372,37 @@ TEST_F(Blkpost, Pieces) {
         EXPECT_DOUBLE_EQ(X[size_t(v + 2 * ((k - 1) + 20 * (i - 1)))],
                          AB[v + 2 * (i - 2)] * X0[size_t(v + 2 * (k - 1))] +
                              X0[size_t(v + 2 * (T.idup[k][i - 1] - 1))]);
+}
+
+// hrrbra's shapes unrolled at build time (and the level loops of the
+// others) against hrrstep's in-place level loops, bit for bit: every shape
+// (lca, lcb) up to (gg| with itop = lca + lcb, columns of 1 to 9 elements
+// (the sweep's tails of one, two and three and the four-wide overlap).
+TEST_F(Blkpost, BraShapesMatchLevelLoops) {
+  xal::datlog(4);
+  std::mt19937 gen(29);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  for (int lca = 2; lca <= 5; ++lca)
+    for (int lcb = 2; lcb <= lca; ++lcb)
+      for (int V = 1; V <= 9; ++V) {
+        const int itop = lca + lcb, nk = xal::c3(itop - 1), ni = xal::c3(lcb);
+        const int a0 = xal::c3(lca - 1), b0 = xal::c3(lcb - 1), na = xal::c3(lca) - a0;
+        std::vector<double> X(size_t(V) * nk * ni), ab(3 * size_t(V));
+        for (double& x : X) x = dist(gen);
+        for (double& x : ab) x = dist(gen);
+        const std::vector<double> in(X.begin(), X.begin() + V * nk);
+        std::vector<double> w1(size_t(V) * nk * ni), W(size_t(V) * na * (ni - b0), 0.0);
+        xal::hrrbra(in.data(), V, w1.data(), nk, ab.data(), V, lca, lcb, itop, W.data(), V,
+                    std::ptrdiff_t(V) * na, a0, b0);
+        xal::hrrstep(X.data(), nk, ab.data(), V, lca, lcb, itop);
+        int bad = 0;
+        for (int i = b0 + 1; i <= ni; ++i)
+          for (int k = a0 + 1; k <= a0 + na; ++k)
+            for (int v = 0; v < V; ++v)
+              bad += W[size_t(v + V * ((k - 1 - a0) + na * (i - 1 - b0)))] !=
+                     X[size_t(v + V * ((k - 1) + nk * (i - 1)))];
+        EXPECT_EQ(bad, 0) << "(" << lca << ", " << lcb << ") V " << V;
+      }
 }
 
 // fincopy's order of writes for sp shells with s partners: the main copy,

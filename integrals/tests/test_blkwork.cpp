@@ -331,9 +331,9 @@ TEST_F(BlockMemory, SpArrays) {
     std::array<int, 4> codes;
     int recur, gcon;  // counts returned
   } cases[] = {
-      {{3, 3, 1, 1}, 1 + 8 + 3, 2 + 2 + 3 + 1},
-      {{3, 3, 3, 1}, 1 + 12 + 3, 2 + 2 + 3 + 4 + 2},
-      {{3, 3, 3, 3}, 1 + 15 + 3, 2 + 2 + 3 + 4 + 4},
+      {{3, 3, 1, 1}, 1 + 8 + 3, 2 + 2 + 2 + 1},
+      {{3, 3, 3, 1}, 1 + 12 + 3, 2 + 2 + 2 + 2 + 1},
+      {{3, 3, 3, 3}, 1 + 15 + 3, 2 + 2 + 2 + 2 + 1},
   };
   for (const auto& c : cases) {
     set_class(c.codes, {1, 1, 1, 1}, {1, 1, 1, 1}, "fock");
@@ -359,11 +359,8 @@ TEST_F(BlockMemory, SpArrays) {
     xal::memgcon(st, 2, nreq);
     EXPECT_EQ(nreq, c.gcon) << "NSP " << nsp;
     EXPECT_EQ(requests() - r0, nreq) << "NSP " << nsp;
-    EXPECT_EQ(b.gcbk4 == b.gcbk1, nsp == 2) << "NSP " << nsp;
-    EXPECT_EQ(b.gck1 != 1, nsp >= 3) << "NSP " << nsp;
-    if (nsp >= 3) {
-      EXPECT_EQ(b.gck2 == b.gck1, nsp == 3) << "NSP " << nsp;
-    }
+    EXPECT_EQ(b.gcbk2 == b.gcbk1, nsp == 2) << "NSP " << nsp;
+    EXPECT_EQ(b.gcb1 != 1, nsp >= 3) << "NSP " << nsp;
   }
 }
 
@@ -385,7 +382,7 @@ TEST_F(BlockMemory, ConditionalWordsReset) {
   xal::memgcon(st, 1, nreq);
   const xal::BlkWork& b = st.blkwork;
   for (int w : {b.gcij, b.gckc, b.gcld, b.qgq, b.qgv, b.spk1, b.spb1, b.spbk1, b.spfk, b.spm1,
-                b.sp4, b.gcs1, b.gct1, b.gcbk1, b.gck1, b.gcb1})
+                b.sp4, b.gcs1, b.gct1, b.gcbk1, b.gcb1})
     EXPECT_EQ(w, 1);
   EXPECT_NE(b.qg1, 1);
 }
