@@ -194,6 +194,34 @@ __attribute__((target("avx2"))) int classify(int n, const double* t, const doubl
   return flags;
 }
 
+// gi[j] = taylor(gk[j], dt[j]) for j < n (n >= 4), four cells at a time:
+// each cell's first four orders in one load, turned into one vector per
+// order; each lane the scalar step's operations in its order (no FMA).
+__attribute__((target("avx2"))) void taylor_list(int n, const double* const* gk, const double* dt,
+                                                 double* gi) {
+  const __m256d q4 = _mm256_set1_pd(0.25), q3 = _mm256_set1_pd(1.0 / 3.0),
+                q2 = _mm256_set1_pd(0.5);
+  for (int j0 = 0; j0 < n; j0 += 4) {
+    const int j = std::min(j0, n - 4);
+    const double *p0 = gk[j], *p1 = gk[j + 1], *p2 = gk[j + 2], *p3 = gk[j + 3];
+    const __m256d r0 = _mm256_loadu_pd(p0), r1 = _mm256_loadu_pd(p1), r2 = _mm256_loadu_pd(p2),
+                  r3 = _mm256_loadu_pd(p3);
+    // (r0 r1 r2 r3) by rows -> g0..g3 by orders.
+    const __m256d lo01 = _mm256_unpacklo_pd(r0, r1), hi01 = _mm256_unpackhi_pd(r0, r1);
+    const __m256d lo23 = _mm256_unpacklo_pd(r2, r3), hi23 = _mm256_unpackhi_pd(r2, r3);
+    const __m256d g0 = _mm256_permute2f128_pd(lo01, lo23, 0x20);
+    const __m256d g1 = _mm256_permute2f128_pd(hi01, hi23, 0x20);
+    const __m256d g2 = _mm256_permute2f128_pd(lo01, lo23, 0x31);
+    const __m256d g3 = _mm256_permute2f128_pd(hi01, hi23, 0x31);
+    const __m256d g4 = _mm256_set_pd(p3[4], p2[4], p1[4], p0[4]);
+    const __m256d d = _mm256_loadu_pd(dt + j);
+    __m256d a = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(g4, q4), d), g3);
+    a = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(a, q3), d), g2);
+    a = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(a, q2), d), g1);
+    _mm256_storeu_pd(gi + j, _mm256_add_pd(_mm256_mul_pd(a, d), g0));
+  }
+}
+
 }  // namespace
 
 void scaled_expneg_list(int n, const double* t, double* e) {
@@ -328,7 +356,11 @@ XAL_LIST_CLONES void boysscaled(int n, const double* t, int m, const double* sca
     }
     double* o = out + i0;
     if (ntab > 0) {
-      for (int j = 0; j < nc; ++j) gi[j] = taylor(gk[j], dt[j]);
+      if (kAvx2 && nc >= 4) {
+        taylor_list(nc, gk, dt, gi);
+      } else {
+        for (int j = 0; j < nc; ++j) gi[j] = taylor(gk[j], dt[j]);
+      }
       for (int j = 0; j < nc; ++j) o[m * stride + j] = sc[j] * gi[j];
       for (int k = m; k >= 1; --k) {
         const double r = tab.rinv[k - 1];
