@@ -88,55 +88,10 @@ void upward(double t, int m, double e, double* g) {
   for (int i = 1; i <= m; ++i) g[i] = ((i - 0.5) * g[i - 1] - he) * rt;
 }
 
-#include "integrals/engine/exptab.inc"
-
-// kScale exp(-t[j]) into e[j], j < n (n >= 4), with the operations of the
-// C library's exp in its FMA form, which the library takes on a processor
-// with AVX2 and FMA: the same values bit for bit for 2^-54 <= t < 512 (and
-// for 0 < t < 2^-54, where both give kScale). Four at a time, the last four
-// again when n is not a multiple of 4.
-__attribute__((target("avx2,fma"))) void scaled_expneg(std::ptrdiff_t n, const double* t,
-                                                       double* e) {
-  const __m256d invln2n = _mm256_set1_pd(0x1.71547652b82fep+7);  // 128 / ln 2
-  const __m256d shift = _mm256_set1_pd(0x1.8p52);
-  const __m256d nhi = _mm256_set1_pd(-0x1.62e42fefa0000p-8);  // -ln 2 / 128, split
-  const __m256d nlo = _mm256_set1_pd(-0x1.cf79abc9e3b3ap-47);
-  const __m256d c2 = _mm256_set1_pd(0x1.ffffffffffdbdp-2);
-  const __m256d c3 = _mm256_set1_pd(0x1.555555555543cp-3);
-  const __m256d c4 = _mm256_set1_pd(0x1.55555cf172b91p-5);
-  const __m256d c5 = _mm256_set1_pd(0x1.1111167a4d017p-7);
-  const __m256d sc = _mm256_set1_pd(kScale), neg = _mm256_set1_pd(-0.0);
-  const __m256i low7 = _mm256_set1_epi64x(127);
-  const auto* tb = reinterpret_cast<const long long*>(kExpTab);
-  for (std::ptrdiff_t i0 = 0; i0 < n; i0 += 4) {
-    const std::ptrdiff_t i = std::min(i0, n - 4);
-    const __m256d x = _mm256_xor_pd(_mm256_loadu_pd(t + i), neg);
-    const __m256d kds = _mm256_fmadd_pd(x, invln2n, shift);
-    const __m256i ki = _mm256_castpd_si256(kds);
-    const __m256d kd = _mm256_sub_pd(kds, shift);
-    __m256d r = _mm256_fmadd_pd(kd, nhi, x);
-    r = _mm256_fmadd_pd(kd, nlo, r);
-    const __m256i idx = _mm256_slli_epi64(_mm256_and_si256(ki, low7), 1);
-    const __m256d tail = _mm256_castsi256_pd(_mm256_i64gather_epi64(tb, idx, 8));
-    const __m256i sbits = _mm256_add_epi64(_mm256_i64gather_epi64(tb + 1, idx, 8),
-                                           _mm256_slli_epi64(ki, 45));
-    const __m256d r2 = _mm256_mul_pd(r, r);
-    const __m256d a = _mm256_fmadd_pd(r, c3, c2);
-    const __m256d b = _mm256_add_pd(r, tail);
-    const __m256d c = _mm256_fmadd_pd(r, c5, c4);
-    const __m256d p = _mm256_fmadd_pd(a, r2, b);
-    const __m256d tmp = _mm256_fmadd_pd(_mm256_mul_pd(r2, r2), c, p);
-    const __m256d s = _mm256_castsi256_pd(sbits);
-    _mm256_storeu_pd(e + i, _mm256_mul_pd(sc, _mm256_fmadd_pd(s, tmp, s)));
-  }
-}
-
-// The library's exp takes its FMA form exactly where scaled_expneg may run.
-const bool kFmaExp = [] {
+const bool kAvx2 = [] {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return __builtin_cpu_supports("avx2") != 0;
 }();
-const bool kAvx2 = __builtin_cpu_supports("avx2");
 
 // What the list form needs of each quartet j < n (n >= 4) of a piece, by
 // path: 0 < T < 44 the cell at order m (cell's operations, lane by lane:
@@ -223,14 +178,6 @@ __attribute__((target("avx2"))) void taylor_list(int n, const double* const* gk,
 }
 
 }  // namespace
-
-void scaled_expneg_list(int n, const double* t, double* e) {
-  if (kFmaExp && n >= 4) {
-    scaled_expneg(n, t, e);
-    return;
-  }
-  for (int j = 0; j < n; ++j) e[j] = kScale * std::exp(-t[j]);
-}
 
 void boysexact(double t, int m, double* g) {
   if (m < 0) return;
@@ -345,13 +292,9 @@ XAL_LIST_CLONES void boysscaled(int n, const double* t, int m, const double* sca
       }
     }
     if (m > 0) {
-      // Four at a time over the whole piece where the library's exp has
-      // its FMA form (the same values), else one call per value needed.
-      const bool all = kFmaExp && nc >= 4;
-      if (all) scaled_expneg(nc, tc, e);
       for (int j = 0; j < nc; ++j) {
         const bool ex = gk[j] != tab.zero || (up[j] != 0 && tc[j] < 100);
-        e[j] = !ex ? 0.0 : all ? e[j] : kScale * std::exp(-tc[j]);
+        e[j] = ex ? kScale * std::exp(-tc[j]) : 0.0;
       }
     }
     double* o = out + i0;

@@ -24,11 +24,6 @@ void boysint(double t, int m, double* g);
 void boysscaled(int n, const double* t, int m, const double* scale, double* out,
                 std::ptrdiff_t stride);
 
-// (2/sqrt(pi)) exp(-t[i]) into e[i], i < n, the values of std::exp bit for
-// bit wherever the list form reads them (0 < t < 100); four at a time where
-// the C library's exp is its FMA form.
-void scaled_expneg_list(int n, const double* t, double* e);
-
 // Reference evaluator, any m >= 0: downward recursion from a series start
 // (scale 1.128379167096), or 1/sqrt(T) and upward recursion where the
 // neglected tail Gamma(m + 1/2, T) / Gamma(m + 1/2) is below 1e-16.

@@ -2,10 +2,8 @@
 // (tools/make_boys_ref.py) and its edge cases.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,39 +119,6 @@ TEST_F(Boys, ListFormMatchesReference) {
       const bool written = int(x) % stride < n && int(x) / stride <= m;
       EXPECT_EQ(out[x] == -7.0, !written) << "m=" << m << " word " << x;
     }
-  }
-}
-
-// The list form's exponential against std::exp bit for bit over the range
-// it serves (0 < T < 100): arguments spread evenly and log-evenly (down to
-// 1e-20, past the library's small-argument branch at 2^-54), the bounds of
-// the paths, and lists of every length 1..9 (the four-wide steps' last
-// overlap and the short lists).
-TEST_F(Boys, ListExponentialIsTheLibrarys) {
-  std::vector<double> t = {0x1p-54, 0x1.fffffffffffffp-55, 0x1p-53, 5e-324, 1e-300, 0.005,
-                           5.0,     44.0,                  99.99, std::nextafter(100.0, 0.0)};
-  std::mt19937_64 gen(29);
-  std::uniform_real_distribution<double> lin(0.0, 100.0), lg(-20.0, 2.0);
-  for (int i = 0; i < 400000; ++i) {
-    t.push_back(lin(gen));
-    t.push_back(std::pow(10.0, lg(gen)));
-  }
-  for (int i = 0; i < 1 << 16; ++i) t.push_back(100.0 * i / (1 << 16));  // k/128 edges
-  t.erase(std::remove_if(t.begin(), t.end(), [](double x) { return !(x > 0); }), t.end());
-  const double s = 1.1283791670955126;
-  std::vector<double> e(t.size());
-  xal::scaled_expneg_list(int(t.size()), t.data(), e.data());
-  size_t bad = 0;
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (e[i] == s * std::exp(-t[i])) continue;
-    if (++bad <= 5) ADD_FAILURE() << std::hexfloat << "T=" << t[i] << " " << e[i];
-  }
-  EXPECT_EQ(bad, 0u) << "of " << t.size();
-  for (int n = 1; n <= 9; ++n) {
-    std::vector<double> f(size_t(n) + 1, -7.0);
-    xal::scaled_expneg_list(n, t.data() + 10, f.data());
-    for (int i = 0; i < n; ++i) EXPECT_EQ(f[size_t(i)], s * std::exp(-t[size_t(10 + i)])) << n;
-    EXPECT_EQ(f[size_t(n)], -7.0) << n;
   }
 }
 
