@@ -181,14 +181,28 @@ void blkcopy_t(const double* acc, double* out, size_t n, int G) {
     for (int u = 0; u < G; ++u) out[x + n * size_t(u)] = acc[size_t(u) + size_t(G) * x];
 }
 
+// out(i, u) := c[ld u], u = 0..2, for a list of n.
+[[gnu::always_inline]] inline void put3(const double* c, size_t ld, double* out, size_t i,
+                                        size_t n) {
+  out[i] = c[0];
+  out[i + n] = c[ld];
+  out[i + 2 * n] = c[2 * ld];
+}
+
 // out(i, u) := src(pair(list(i)) - 1 + ld u), u = 0..2, i < n.
 void gather3(size_t n, const int* list, const int* pair, const double* src, size_t ld,
              double* out) {
+  for (size_t i = 0; i < n; ++i) put3(src + (pair[list[i] - 1] - 1), ld, out, i, n);
+}
+
+// gather3 of both sides in one pass over the list: out1 from src1 by
+// pair1, out2 from src2 by pair2.
+void gather3x2(size_t n, const int* list, const int* pair1, const double* src1, size_t ld1,
+               double* out1, const int* pair2, const double* src2, size_t ld2, double* out2) {
   for (size_t i = 0; i < n; ++i) {
-    const double* c = src + (pair[list[i] - 1] - 1);
-    out[i] = c[0];
-    out[i + n] = c[ld];
-    out[i + 2 * n] = c[2 * ld];
+    const int pos = list[i];
+    put3(src1 + (pair1[pos - 1] - 1), ld1, out1, i, n);
+    put3(src2 + (pair2[pos - 1] - 1), ld2, out2, i, n);
   }
 }
 
@@ -339,8 +353,12 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       const bool bra = n != nq || prev != nq;
       // Each quartet's pair centres, one pass per side.
       const int *q5 = ql.qi5, *q3 = ql.qi3, *q4 = ql.qi4;
-      if (bra) gather3(nn, q5, q3, bp.ppij2 + sij * 3 * size_t(ijp - 1), sij, ql.qc1);
-      gather3(nn, q5, q4, bp.ppkl2 + skl * 3 * size_t(klp - 1), skl, ql.qc3);
+      const double *cij = bp.ppij2 + sij * 3 * size_t(ijp - 1),
+                   *ckl = bp.ppkl2 + skl * 3 * size_t(klp - 1);
+      if (bra)
+        gather3x2(nn, q5, q3, cij, sij, ql.qc1, q4, ckl, skl, ql.qc3);
+      else
+        gather3(nn, q5, q4, ckl, skl, ql.qc3);
       for (size_t i = 0; route1 && i < nn; ++i) {
         const int pos = ql.qi5[i];
         const size_t p = size_t(ql.qi3[pos - 1] - 1), s = size_t(ql.qi4[pos - 1] - 1);

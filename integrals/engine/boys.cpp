@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <immintrin.h>
 
 #include "integrals/engine/listclones.h"
 #include "integrals/engine/rys.h"
@@ -26,8 +27,7 @@ constexpr int kWindows = 6;
 constexpr int kRow = kWin * kWindows;
 
 struct BoysTables {
-  alignas(64) double near[kNear][kRow];
-  alignas(64) double far[kFar][kRow];
+  alignas(64) double rows[kNear + kFar][kRow];  // the near grid, then the far one
   alignas(64) double zero[kWin];  // the cell of arguments off the table
   double rinv[21];  // 1/(2i + 1)
 };
@@ -49,11 +49,11 @@ inline const double* cell(double t, int m, double& d) {
   const double* row;
   if (t < 5) {
     const int j = static_cast<int>(100 * t + 1);
-    row = tab.near[j - 1];
+    row = tab.rows[j - 1];
     d = t - (2 * j - 1) * 0.005;
   } else {
     const int j = static_cast<int>(50 * (t - 5) + 1);
-    row = tab.far[j - 1];
+    row = tab.rows[kNear + j - 1];
     d = (t - 5) - (2 * j - 1) * 0.01;
   }
   return row + kWin * (m >> 2) + (m & 3);
@@ -88,6 +88,95 @@ void upward(double t, int m, double e, double* g) {
   for (int i = 1; i <= m; ++i) g[i] = ((i - 0.5) * g[i - 1] - he) * rt;
 }
 
+const bool kAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// What the list form needs of each quartet j < n (n >= 4) of a piece, by
+// path: 0 < T < 44 the cell at order m (cell's operations, lane by lane:
+// gk, dt), 2T and the scale (t2, sc); T >= 44 1/T and the scale (rt, su)
+// and all ones in up; zeros (gk: the zero cell) where the path is not
+// taken. Four at a time without branches (the paths mix at random along
+// a list), the last four again when n is not a multiple of 4. Returns 1 if
+// a quartet takes the table, | 2 the upward recursion, | 4 neither (T <= 0).
+__attribute__((target("avx2"))) int classify(int n, const double* t, const double* scale, int m,
+                                             const double** gk, double* dt, double* t2, double* sc,
+                                             double* rt, double* su, std::uint64_t* up) {
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+  const __m256d top = _mm256_set1_pd(44.0), five = _mm256_set1_pd(5.0);
+  const __m256d pts_near = _mm256_set1_pd(100.0), pts_far = _mm256_set1_pd(50.0);
+  const __m256d h_near = _mm256_set1_pd(0.005), h_far = _mm256_set1_pd(0.01);
+  const __m128i one32 = _mm_set1_epi32(1), row32 = _mm_set1_epi32(kRow);
+  const __m256i farv = _mm256_set1_epi64x(8LL * kNear * kRow);  // bytes to the far grid
+  const auto base = reinterpret_cast<long long>(&tab.rows[0][0] + kWin * (m >> 2) + (m & 3));
+  const __m256i basev = _mm256_set1_epi64x(base);
+  const __m256i zcell = _mm256_set1_epi64x(reinterpret_cast<long long>(tab.zero));
+  int flags = 0;
+  for (int j0 = 0; j0 < n; j0 += 4) {
+    const int j = std::min(j0, n - 4);
+    const __m256d x = _mm256_loadu_pd(t + j), s = scale ? _mm256_loadu_pd(scale + j) : one;
+    const __m256d tabm = _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_GT_OQ),
+                                       _mm256_cmp_pd(x, top, _CMP_LT_OQ));
+    const __m256d upm = _mm256_cmp_pd(x, top, _CMP_GE_OQ);
+    const __m256d nearm = _mm256_cmp_pd(x, five, _CMP_LT_OQ);
+    // Near: j = int(100 T + 1), d = T - (2j - 1) 0.005; far: the same in
+    // T - 5 with 50 and 0.01.
+    const __m256d u = _mm256_blendv_pd(_mm256_sub_pd(x, five), x, nearm);
+    const __m256d pts = _mm256_blendv_pd(pts_far, pts_near, nearm);
+    const __m256d h = _mm256_blendv_pd(h_far, h_near, nearm);
+    const __m128i k = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(pts, u), one));
+    const __m256d odd = _mm256_cvtepi32_pd(_mm_sub_epi32(_mm_add_epi32(k, k), one32));
+    const __m256d d = _mm256_sub_pd(u, _mm256_mul_pd(odd, h));
+    const __m256i at = _mm256_add_epi64(
+        _mm256_add_epi64(basev, _mm256_andnot_si256(_mm256_castpd_si256(nearm), farv)),
+        _mm256_slli_epi64(_mm256_cvtepi32_epi64(_mm_mullo_epi32(_mm_sub_epi32(k, one32), row32)),
+                          3));
+    const __m256i cellp = _mm256_blendv_epi8(zcell, at, _mm256_castpd_si256(tabm));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(gk + j), cellp);
+    alignas(32) const double* p[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p), cellp);
+    for (int l = 0; l < 4; ++l) __builtin_prefetch(p[l]);
+    _mm256_storeu_pd(dt + j, _mm256_and_pd(d, tabm));
+    _mm256_storeu_pd(t2 + j, _mm256_and_pd(_mm256_add_pd(x, x), tabm));
+    _mm256_storeu_pd(sc + j, _mm256_and_pd(s, tabm));
+    _mm256_storeu_pd(rt + j, _mm256_and_pd(_mm256_div_pd(one, x), upm));
+    _mm256_storeu_pd(su + j, _mm256_and_pd(s, upm));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(up + j), _mm256_castpd_si256(upm));
+    const int mt = _mm256_movemask_pd(tabm), mu = _mm256_movemask_pd(upm);
+    flags |= (mt ? 1 : 0) | (mu ? 2 : 0) | ((mt | mu) != 15 ? 4 : 0);
+  }
+  return flags;
+}
+
+// gi[j] = taylor(gk[j], dt[j]) for j < n (n >= 4), four cells at a time:
+// each cell's first four orders in one load, turned into one vector per
+// order; each lane the scalar step's operations in its order (no FMA).
+__attribute__((target("avx2"))) void taylor_list(int n, const double* const* gk, const double* dt,
+                                                 double* gi) {
+  const __m256d q4 = _mm256_set1_pd(0.25), q3 = _mm256_set1_pd(1.0 / 3.0),
+                q2 = _mm256_set1_pd(0.5);
+  for (int j0 = 0; j0 < n; j0 += 4) {
+    const int j = std::min(j0, n - 4);
+    const double *p0 = gk[j], *p1 = gk[j + 1], *p2 = gk[j + 2], *p3 = gk[j + 3];
+    const __m256d r0 = _mm256_loadu_pd(p0), r1 = _mm256_loadu_pd(p1), r2 = _mm256_loadu_pd(p2),
+                  r3 = _mm256_loadu_pd(p3);
+    // (r0 r1 r2 r3) by rows -> g0..g3 by orders.
+    const __m256d lo01 = _mm256_unpacklo_pd(r0, r1), hi01 = _mm256_unpackhi_pd(r0, r1);
+    const __m256d lo23 = _mm256_unpacklo_pd(r2, r3), hi23 = _mm256_unpackhi_pd(r2, r3);
+    const __m256d g0 = _mm256_permute2f128_pd(lo01, lo23, 0x20);
+    const __m256d g1 = _mm256_permute2f128_pd(hi01, hi23, 0x20);
+    const __m256d g2 = _mm256_permute2f128_pd(lo01, lo23, 0x31);
+    const __m256d g3 = _mm256_permute2f128_pd(hi01, hi23, 0x31);
+    const __m256d g4 = _mm256_set_pd(p3[4], p2[4], p1[4], p0[4]);
+    const __m256d d = _mm256_loadu_pd(dt + j);
+    __m256d a = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(g4, q4), d), g3);
+    a = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(a, q3), d), g2);
+    a = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(a, q2), d), g1);
+    _mm256_storeu_pd(gi + j, _mm256_add_pd(_mm256_mul_pd(a, d), g0));
+  }
+}
+
 }  // namespace
 
 void boysexact(double t, int m, double* g) {
@@ -120,11 +209,11 @@ void boystab() {
   double buf[kOrders];
   for (int j = 1; j <= kNear; ++j) {
     boysexact((j - 0.5) * 0.01, kOrders - 1, buf);
-    setrow(tab.near[j - 1], buf);
+    setrow(tab.rows[j - 1], buf);
   }
   for (int k = 1; k <= kFar; ++k) {
     boysexact((k - 0.5) * 0.02 + 5, kOrders - 1, buf);
-    setrow(tab.far[k - 1], buf);
+    setrow(tab.rows[kNear + k - 1], buf);
   }
   for (int i = 0; i <= 20; ++i) tab.rinv[i] = 1.0 / (2 * i + 1);
 }
@@ -174,7 +263,15 @@ XAL_LIST_CLONES void boysscaled(int n, const double* t, int m, const double* sca
     const int nc = std::min(kChunk, n - i0);
     const double* tc = t + i0;
     int noff = 0, ntab = 0, nup = 0;
-    for (int j = 0; j < nc; ++j) {
+    if (kAvx2 && nc >= 4) {
+      const int f = classify(nc, tc, scale ? scale + i0 : nullptr, m, gk, dt, t2, sc, rt, su, up);
+      ntab = f & 1;
+      nup = f & 2;
+      if (f & 4)
+        for (int j = 0; j < nc; ++j)
+          if (!(tc[j] > 0)) off[noff++] = j;
+    }
+    for (int j = 0; j < nc && !(kAvx2 && nc >= 4); ++j) {
       const double tj = tc[j], s = scale ? scale[i0 + j] : 1.0;
       gk[j] = tab.zero;
       dt[j] = t2[j] = sc[j] = rt[j] = su[j] = 0.0;
@@ -202,7 +299,11 @@ XAL_LIST_CLONES void boysscaled(int n, const double* t, int m, const double* sca
     }
     double* o = out + i0;
     if (ntab > 0) {
-      for (int j = 0; j < nc; ++j) gi[j] = taylor(gk[j], dt[j]);
+      if (kAvx2 && nc >= 4) {
+        taylor_list(nc, gk, dt, gi);
+      } else {
+        for (int j = 0; j < nc; ++j) gi[j] = taylor(gk[j], dt[j]);
+      }
       for (int j = 0; j < nc; ++j) o[m * stride + j] = sc[j] * gi[j];
       for (int k = m; k >= 1; --k) {
         const double r = tab.rinv[k - 1];

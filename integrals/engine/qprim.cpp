@@ -68,9 +68,17 @@ int walk(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp,
   // the walk (the count is not known yet), spread to (count, 3) in qc2 after
   // it; qc4 then receives the offsets. (ss|ss) needs neither.
   double* xs = ql.qc4;
+  // The inputs and outputs in locals: the walk's int stores could alias
+  // the records' int fields, which the compiler would reload after each.
+  const bool diag = in.diag == 0;
+  const int *mask = in.mask, *qi1 = in.qi1, *jump = in.jump;
+  const double *dens = in.dens, *symfac = in.symfac;
+  const double *kb4 = bp.ppkl4 + k1, *kb5 = bp.ppkl5 + k1, *Qk = bp.ppkl1 + k3;
+  int* qi5 = ql.qi5;
+  double *qw6 = ql.qw6, *qw7 = ql.qw7;
   for (idx i = 1; i <= nij; ++i) {
-    const idx inner = in.diag == 0 ? i : nkl;
-    if (sym && in.jump[i - 1]) {
+    const idx inner = diag ? i : nkl;
+    if (sym && jump[i - 1]) {
       k += inner;
       continue;
     }
@@ -91,7 +99,7 @@ int walk(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp,
     const double P0 = P[0], P1 = P[nij], P2 = P[2 * nij];
     for (idx j = 1; j <= inner; ++j) {
       ++k;
-      if (in.mask[k - 1] == 0) continue;
+      if (mask[k - 1] == 0) continue;
       double est, eta = 0.0;
       if (kRoute1) {
         ++m;
@@ -101,13 +109,13 @@ int walk(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp,
           last_sum = s;
           r = 1.0 / s;
         }
-        est = bp.ppkl5[k1 + j - 1] * bbound * r * in.dens[k - 1];
+        est = kb5[j - 1] * bbound * r * dens[k - 1];
       } else {
-        est = bp.ppkl5[k1 + j - 1] * e * in.dens[k - 1];
+        est = kb5[j - 1] * e * dens[k - 1];
       }
       if (!(c < est)) continue;
       const idx n = count++;
-      ql.qi5[n] = kRoute1 ? m : in.qi1[k - 1];
+      qi5[n] = kRoute1 ? m : qi1[k - 1];
       double rho, srr;
       if (kRoute1) {
         rho = zeta * eta * r;
@@ -125,15 +133,15 @@ int walk(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp,
         rho = rho2;
         srr = sr2;
       }
-      const double* Q = bp.ppkl1 + k3 + j - 1;
+      const double* Q = Qk + j - 1;
       const double pq[3] = {P0 - Q[0], P1 - Q[nkl], P2 - Q[2 * nkl]};
       double d2 = 0.0;
       for (int u = 0; u < 3; ++u) d2 += pq[u] * pq[u];
-      ql.qw7[n] = rho * d2;
-      double pref = bp.ppkl4[k1 + j - 1] * bw * srr;
-      if (in.diag == 0 && j == i) pref *= 0.5;
-      if (sym) pref *= in.symfac[k - 1];
-      ql.qw6[n] = pref;
+      qw7[n] = rho * d2;
+      double pref = kb4[j - 1] * bw * srr;
+      if (diag && j == i) pref *= 0.5;
+      if (sym) pref *= symfac[k - 1];
+      qw6[n] = pref;
       if (kLow && (bra_p || ket_p)) {
         const double f = kRoute1 ? rho : xs2;
         for (int u = 0; u < 3; ++u) xs[3 * n + u] = f * pq[u];

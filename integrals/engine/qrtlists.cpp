@@ -120,6 +120,37 @@ void derpairs(const QrtClass& q, int ib, int kb, const int* table, int ldb, int 
   for (int s = 0; s < 4; ++s) sizes[s] = q.NFSH[s];
   auto word = [&](int shell, int w) { return inx[12 * (shell - 1) + (w - 1)]; };
   int k = 0;
+  if (ncomb == 1) {
+    // One label per quartet: the ket pairs' shell offsets looked up once
+    // (a per-thread buffer that grows to the largest block), the bra
+    // pair's once per row.
+    static thread_local std::vector<int> ketoff;
+    const int jl = kl2 == 0 ? ij2 : kl2;
+    const Idx nj = std::max(jl - kl1 + 1, 0);
+    if (ketoff.size() < std::size_t(2 * nj)) ketoff.resize(std::size_t(2 * nj));
+    for (int j = kl1; j <= jl; ++j) {
+      const int ket = table[(kb - 1) + Idx(ldb) * (j - 1)];
+      ketoff[std::size_t(2 * (j - kl1))] = word(ishell[ket], 11);
+      ketoff[std::size_t(2 * (j - kl1) + 1)] = word(jshell[ket], 11);
+    }
+    for (int i = ij1; i <= ij2; ++i) {
+      const int last = kl2 == 0 ? i : kl2;
+      const int bra = table[(ib - 1) + Idx(ldb) * (i - 1)];
+      const int o0 = word(ishell[bra], 11), o1 = word(jshell[bra], 11);
+      for (int j = kl1; j <= last; ++j) {
+        ++k;
+        if (mask[k - 1] == 0) continue;
+        const int pos = position[k - 1];
+        int* out = labels + 4 * Idx(pos - 1);
+        counts[pos - 1] = 1;
+        out[0] = o0;
+        out[1] = o1;
+        out[2] = ketoff[std::size_t(2 * (j - kl1))];
+        out[3] = ketoff[std::size_t(2 * (j - kl1) + 1)];
+      }
+    }
+    return;
+  }
   for (int i = ij1; i <= ij2; ++i) {
     const int last = kl2 == 0 ? i : kl2;
     for (int j = kl1; j <= last; ++j) {
@@ -130,11 +161,6 @@ void derpairs(const QrtClass& q, int ib, int kb, const int* table, int ldb, int 
       const int sh[4] = {ishell[bra], jshell[bra], ishell[ket], jshell[ket]};
       const int pos = position[k - 1];
       int* out = labels + 4 * Idx(ncomb) * (pos - 1);
-      if (ncomb == 1) {
-        counts[pos - 1] = 1;
-        for (int s = 0; s < 4; ++s) out[s] = word(sh[s], 11);
-        continue;
-      }
       int parts[4], off[4], size[4];
       for (int s = 0; s < 4; ++s) {
         parts[s] = word(sh[s], 4) + 1;

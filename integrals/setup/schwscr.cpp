@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
@@ -65,6 +66,20 @@ int schwloop(const BlockState& st, const ScreenArgs& a, Fac fac) {
   const std::size_t n = std::size_t(a.n);
   double wmax = denmax;
   int kept = a.T;
+  // The ket pairs' shells and Schwarz values, looked up once for all bra
+  // pairs (a per-thread buffer that grows to the largest block).
+  struct KetPair {
+    int k, l;
+    double skl;
+  };
+  static thread_local std::vector<KetPair> kets;
+  const int nk = a.m != 0 ? a.nket : a.nbra;
+  if (kets.size() < std::size_t(std::max(nk, 0))) kets.resize(std::size_t(nk));
+  for (int w = 1; w <= nk; ++w) {
+    const int pkl = pair_at(a.ipairs, a.L, a.b2, a.q1 + w - 1);
+    const int k = a.iis[pkl - 1], l = a.jjs[pkl - 1];
+    kets[std::size_t(w - 1)] = {k, l, a.S[(k - 1) + n * (l - 1)]};
+  }
   for (int v = 1; v <= a.nbra; ++v) {
     const int pij = pair_at(a.ipairs, a.L, a.b1, a.p1 + v - 1);
     const int i = a.iis[pij - 1], j = a.jjs[pij - 1];
@@ -83,9 +98,9 @@ int schwloop(const BlockState& st, const ScreenArgs& a, Fac fac) {
         --kept;
         continue;
       }
-      const int pkl = pair_at(a.ipairs, a.L, a.b2, a.q1 + w - 1);
-      const int k = a.iis[pkl - 1], l = a.jjs[pkl - 1];
-      const double skl = a.S[(k - 1) + n * (l - 1)];
+      const KetPair& kp = kets[std::size_t(w - 1)];
+      const int k = kp.k, l = kp.l;
+      const double skl = kp.skl;
       if (tau > denmax * sij * skl) {
         std::fill(a.flags + t, a.flags + r + nw, 0);
         kept -= nw - w + 1;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -118,6 +119,36 @@ TEST_F(Boys, ListFormMatchesReference) {
     for (size_t x = 0; x < out.size(); ++x) {
       const bool written = int(x) % stride < n && int(x) / stride <= m;
       EXPECT_EQ(out[x] == -7.0, !written) << "m=" << m << " word " << x;
+    }
+  }
+}
+
+// The list form equals the single evaluator bit for bit at arguments
+// spread over every path and both grids (with zeros and exact grid points
+// among them), in pieces of mixed paths and lists of 1..9.
+TEST_F(Boys, ListFormIsTheSingleEvaluatorEverywhere) {
+  std::mt19937_64 gen(7);
+  std::uniform_real_distribution<double> lin(0.0, 130.0), lg(-18.0, 1.0);
+  std::vector<double> t, scale;
+  for (int i = 0; i < 30000; ++i) {
+    t.push_back(i % 3 == 0 ? std::pow(10.0, lg(gen)) : lin(gen));
+    if (i % 97 == 0) t.back() = 0.0;
+    if (i % 89 == 0) t.back() = i % 2 ? 0.01 * (i % 500) : 5 + 0.02 * (i % 1950);
+    scale.push_back(0.5 + lin(gen) / 100);
+  }
+  for (int m : {1, 2, 5, 7, 12, 20}) {
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 9, 30000}) {
+      std::vector<double> out(size_t(n) * size_t(m + 1));
+      xal::boysscaled(n, t.data(), m, scale.data(), out.data(), n);
+      size_t bad = 0;
+      for (int i = 0; i < n; ++i) {
+        double g[21];
+        xal::boysint(t[size_t(i)], m, g);
+        for (int k = 0; k <= m; ++k)
+          if (out[size_t(i + k * n)] != scale[size_t(i)] * g[k] && ++bad <= 3)
+            ADD_FAILURE() << "T=" << t[size_t(i)] << " m=" << m << " k=" << k << " n=" << n;
+      }
+      EXPECT_EQ(bad, 0u) << "m=" << m << " n=" << n;
     }
   }
 }
