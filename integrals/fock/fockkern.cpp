@@ -246,19 +246,22 @@ typedef long long I4 __attribute__((vector_size(32)));
   for (int r = 0; r < 4; ++r) at4(g + r * nval) = c[r];
 }
 
-// The gather of a full group of kGroup = 8 quartets, four at a time: the
-// values of quartet r at g + r nval, those at or below half as 0, and the
-// largest |x| of each in top (as the scalar gather, lane by lane). Four
-// positions at a time are written as whole vectors (transposed).
+// The gather of the first 4 + o quartets of a group (o = 4: a full group of
+// kGroup = 8; o < 4: four and the four from o on, both written to the
+// quartets they share, equal), four at a time: the values of quartet r at
+// g + r nval, those at or below half as 0, and the largest |x| of each in
+// top (as the scalar gather, lane by lane). Four positions at a time are
+// written as whole vectors (transposed).
 [[gnu::always_inline]] inline void gather_full(const double* x0, size_t stride, int nval,
-                                               double half, double* __restrict g, double* top) {
+                                               double half, double* __restrict g, double* top,
+                                               int o) {
   static_assert(kGroup == 8);
   const Vec4 h = {half, half, half, half};
   const I4 nosign = {~(1LL << 63), ~(1LL << 63), ~(1LL << 63), ~(1LL << 63)};
   Vec4 top0 = {0.0, 0.0, 0.0, 0.0}, top1 = top0;
   auto masked = [&](int n, Vec4& v0, Vec4& v1) XAL_INLINE {
     const double* xn = x0 + stride * size_t(n);
-    const Vec4 u0 = at4(xn), u1 = at4(xn + 4);
+    const Vec4 u0 = at4(xn), u1 = at4(xn + o);
     const Vec4 a0 = Vec4(I4(u0) & nosign), a1 = Vec4(I4(u1) & nosign);
     v0 = Vec4(I4(u0) & I4(a0 > h)), v1 = Vec4(I4(u1) & I4(a1 > h));
     top0 = a0 > top0 ? a0 : top0;
@@ -270,7 +273,7 @@ typedef long long I4 __attribute__((vector_size(32)));
 #pragma GCC unroll 4
     for (int u = 0; u < 4; ++u) masked(n + u, p0[u], p1[u]);
     store_transposed(p0, g + n, nval);
-    store_transposed(p1, g + size_t(4 * nval + n), nval);
+    store_transposed(p1, g + size_t(o * nval + n), nval);
   }
   for (; n < nval; ++n) {
     Vec4 v0, v1;
@@ -278,10 +281,19 @@ typedef long long I4 __attribute__((vector_size(32)));
 #pragma GCC unroll 4
     for (int r = 0; r < 4; ++r) {
       g[size_t(r * nval + n)] = v0[r];
-      g[size_t((r + 4) * nval + n)] = v1[r];
+      g[size_t((r + o) * nval + n)] = v1[r];
     }
   }
-  for (int r = 0; r < 4; ++r) top[r] = top0[r], top[r + 4] = top1[r];
+  for (int r = 0; r < 4; ++r) top[r] = top0[r];
+  for (int r = 0; r < 4; ++r) top[r + o] = top1[r];
+}
+
+// The gather of the first na (4 to 7) quartets of a group (a batch's last
+// group). Out of line: inlined, it costs the walk's full groups a register.
+[[gnu::noinline]] __attribute__((target_clones("arch=x86-64-v3", "default"))) void gather_first(
+    const double* x0, size_t stride, int nval, double half, double* __restrict g, double* top,
+    int na) {
+  gather_full(x0, stride, nval, half, g, top, na - 4);
 }
 
 // One bra pair's ket block V (s3 x s4 values, masked, unit stride) of a
@@ -599,7 +611,9 @@ template <bool kExch, int kSpins, int kNf, Walk W>
           }
         };
         if (na == kGroup)
-          gather_full(x0, stride, nval, half, g, top);
+          gather_full(x0, stride, nval, half, g, top, 4);
+        else if (na >= 4 && rows[na - 1] == na - 1)
+          gather_first(x0, stride, nval, half, g, top, na);
         else
           // (na < kGroup here: the bound is for the unrolled loop.)
           gather([&](int r) { return rows[r]; }, std::min(na, kGroup - 1));

@@ -586,7 +586,7 @@ TEST_F(FockKernels, LargeClassesMatchTheDirectSum) {
 // bit for bit against the matrix-count kernels with one matrix (the same
 // terms in the same order).
 TEST_F(FockKernels, OneMatrixKernelsKeepTheOrderOfTheSums) {
-  const int ncf = 40, rows = 7;
+  const int ncf = 40;
   const std::array<int, 4> classes[] = {{4, 4, 4, 4}, {6, 1, 4, 4}, {4, 4, 4, 1}, {6, 4, 4, 1},
                                         {6, 4, 4, 4}, {4, 4, 6, 4}, {4, 4, 6, 6}, {4, 4, 4, 6}};
   const std::vector<int> map = [&] {
@@ -594,53 +594,57 @@ TEST_F(FockKernels, OneMatrixKernelsKeepTheOrderOfTheSums) {
     xal::trimap(ncf, m.data());
     return m;
   }();
-  for (const auto& sz : classes) {
-    SCOPED_TRACE(std::to_string(sz[0]) + "," + std::to_string(sz[1]) + "," + std::to_string(sz[2]) +
-                 "," + std::to_string(sz[3]));
-    Batch b(ncf, rows, 2, sz);
-    unsigned v = 29u;
-    auto next = [&] {
-      v = v * 1103515245u + 12345u;
-      return double((v >> 8) % 2000) / 1000.0 - 1.0;
-    };
-    for (int i = 0; i < rows; ++i) {
-      b.counts[size_t(i)] = i == 2 ? 1 : 2;
-      for (int j = 0; j < 2; ++j) {
-        // Shells in slots of 6 functions; row 3 repeats a shell, row 5
-        // overlaps two.
-        std::array<int, 4> o = {6 * ((i + j) % 6), 6 * ((i + j + 1) % 6), 6 * ((i + j + 3) % 6), 6 * ((i + j + 4) % 6)};
-        if (i == 3) o[2] = o[0];
-        if (i == 5) o[3] = o[1] + 1;
-        b.offsets(i, j, o);
-        for (int n = 0; n < b.slot(); ++n)
-          b.x(i, n, j) = n % 11 == 0 ? 0.5 : n % 13 == 0 ? -0.5 : 4.0 * next();
+  // 7 rows: one part-full group (of 7, and of 6 not all first); 12: a full
+  // group and one of 4.
+  for (const int rows : {7, 12}) {
+    for (const auto& sz : classes) {
+      SCOPED_TRACE(std::to_string(rows) + " rows " + std::to_string(sz[0]) + "," +
+                   std::to_string(sz[1]) + "," + std::to_string(sz[2]) + "," + std::to_string(sz[3]));
+      Batch b(ncf, rows, 2, sz);
+      unsigned v = 29u;
+      auto next = [&] {
+        v = v * 1103515245u + 12345u;
+        return double((v >> 8) % 2000) / 1000.0 - 1.0;
+      };
+      for (int i = 0; i < rows; ++i) {
+        b.counts[size_t(i)] = i == 2 ? 1 : 2;
+        for (int j = 0; j < 2; ++j) {
+          // Shells in slots of 6 functions; row 3 repeats a shell, row 5
+          // overlaps two.
+          std::array<int, 4> o = {6 * ((i + j) % 6), 6 * ((i + j + 1) % 6), 6 * ((i + j + 3) % 6), 6 * ((i + j + 4) % 6)};
+          if (i == 3) o[2] = o[0];
+          if (i == 5) o[3] = o[1] + 1;
+          b.offsets(i, j, o);
+          for (int n = 0; n < b.slot(); ++n)
+            b.x(i, n, j) = n % 11 == 0 ? 0.5 : n % 13 == 0 ? -0.5 : 4.0 * next();
+        }
       }
+      const bool s4one = sz[3] == 1;
+      const Vec D = density(ncf, 1);
+      const Vec F0 = density(ncf, 1, -2.0);
+      struct Case {
+        K one, many;
+        double xfac;
+      };
+      const Case cases[] = {{s4one ? K::fock_s1 : K::fock_n1, s4one ? K::fock_sm : K::fock_nm, 1.0},
+                            {K::coul_n1, s4one ? K::coul_sm : K::coul_nm, 0.0}};
+      for (const Case& c : cases) {
+        SCOPED_TRACE(kName[int(c.one)]);
+        Vec F1 = F0, Fm = F0, want = F0;
+        run(c.one, b, 1, F1, D);
+        run(c.many, b, 1, Fm, D);
+        direct_sum(b, map, 4.0, c.xfac, 1, D, D, want);
+        EXPECT_EQ(F1, Fm);
+        EXPECT_LT(xaltest::max_abs_diff(F1, want), 1e-13 * max_abs_v(want));
+        EXPECT_GT(xaltest::max_abs_diff(F1, F0), 1.0);
+      }
+      Vec Fx1 = F0, Fxm = F0, want = F0;
+      run_x(X::n1, 0.3, b, 1, Fx1, D);
+      run_x(s4one ? X::sm : X::nm, 0.3, b, 1, Fxm, D);
+      direct_sum(b, map, 4.0, 0.3, 1, D, D, want);
+      EXPECT_EQ(Fx1, Fxm);
+      EXPECT_LT(xaltest::max_abs_diff(Fx1, want), 1e-13 * max_abs_v(want));
     }
-    const bool s4one = sz[3] == 1;
-    const Vec D = density(ncf, 1);
-    const Vec F0 = density(ncf, 1, -2.0);
-    struct Case {
-      K one, many;
-      double xfac;
-    };
-    const Case cases[] = {{s4one ? K::fock_s1 : K::fock_n1, s4one ? K::fock_sm : K::fock_nm, 1.0},
-                          {K::coul_n1, s4one ? K::coul_sm : K::coul_nm, 0.0}};
-    for (const Case& c : cases) {
-      SCOPED_TRACE(kName[int(c.one)]);
-      Vec F1 = F0, Fm = F0, want = F0;
-      run(c.one, b, 1, F1, D);
-      run(c.many, b, 1, Fm, D);
-      direct_sum(b, map, 4.0, c.xfac, 1, D, D, want);
-      EXPECT_EQ(F1, Fm);
-      EXPECT_LT(xaltest::max_abs_diff(F1, want), 1e-13 * max_abs_v(want));
-      EXPECT_GT(xaltest::max_abs_diff(F1, F0), 1.0);
-    }
-    Vec Fx1 = F0, Fxm = F0, want = F0;
-    run_x(X::n1, 0.3, b, 1, Fx1, D);
-    run_x(s4one ? X::sm : X::nm, 0.3, b, 1, Fxm, D);
-    direct_sum(b, map, 4.0, 0.3, 1, D, D, want);
-    EXPECT_EQ(Fx1, Fxm);
-    EXPECT_LT(xaltest::max_abs_diff(Fx1, want), 1e-13 * max_abs_v(want));
   }
 }
 
