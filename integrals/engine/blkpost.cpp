@@ -33,8 +33,20 @@ using Idx = std::ptrdiff_t;
                                         Idx n) {
   for (Idx v = 0; v < n; ++v) y[v] = a[v] * x[v] + z[v];
 }
-inline void axpz(DDv y, const double* a, DDv x, DDv z, Idx n) { dd_axpz(y, a, x, z, n); }
-inline void axpz(double* y, const double* a, DDv x, DDv z, Idx n) { dd_axpz(y, a, x, z, n); }
+// Double-double: short columns (the quartets of a block) inline, longer
+// ones by the vector kernels; the same operations either way.
+inline void axpz(DDv y, const double* a, DDv x, DDv z, Idx n) {
+  if (n >= 4) return dd_axpz(y, a, x, z, n);
+  for (Idx v = 0; v < n; ++v) dd_axpz1(a[v], x.hi[v], x.lo[v], z.hi[v], z.lo[v], y.hi[v], y.lo[v]);
+}
+inline void axpz(double* y, const double* a, DDv x, DDv z, Idx n) {
+  if (n >= 4) return dd_axpz(y, a, x, z, n);
+  for (Idx v = 0; v < n; ++v) {
+    double h, l;
+    dd_axpz1(a[v], x.hi[v], x.lo[v], z.hi[v], z.lo[v], h, l);
+    y[v] = h + l;
+  }
+}
 
 // y_u = a_u * x + z_u, u = 1..3, over n elements: x read once for the three.
 // Out of line, so that its ten pointers stay in registers.
