@@ -33,8 +33,20 @@ using Idx = std::ptrdiff_t;
                                         Idx n) {
   for (Idx v = 0; v < n; ++v) y[v] = a[v] * x[v] + z[v];
 }
-inline void axpz(DDv y, const double* a, DDv x, DDv z, Idx n) { dd_axpz(y, a, x, z, n); }
-inline void axpz(double* y, const double* a, DDv x, DDv z, Idx n) { dd_axpz(y, a, x, z, n); }
+// Double-double: short columns (the quartets of a block) inline, longer
+// ones by the vector kernels; the same operations either way.
+inline void axpz(DDv y, const double* a, DDv x, DDv z, Idx n) {
+  if (n >= 4) return dd_axpz(y, a, x, z, n);
+  for (Idx v = 0; v < n; ++v) dd_axpz1(a[v], x.hi[v], x.lo[v], z.hi[v], z.lo[v], y.hi[v], y.lo[v]);
+}
+inline void axpz(double* y, const double* a, DDv x, DDv z, Idx n) {
+  if (n >= 4) return dd_axpz(y, a, x, z, n);
+  for (Idx v = 0; v < n; ++v) {
+    double h, l;
+    dd_axpz1(a[v], x.hi[v], x.lo[v], z.hi[v], z.lo[v], h, l);
+    y[v] = h + l;
+  }
+}
 
 // y_u = a_u * x + z_u, u = 1..3, over n elements: x read once for the three.
 // Out of line, so that its ten pointers stay in registers.
@@ -274,15 +286,15 @@ template <int LA, int LB>
 template <class CP, class P>
 void finfock_t(const QrtClass& c, double* out, CP in, int nfij, int nfkl, P wb, double* w1,
                int maxnf, int maxnt, double* w2, int nfa, int nfbm, int nv, const double* abvec,
-               const double* cdvec, const int* qpos, int nsz1, int nsz2, int nsz3, int nsz4,
-               int a0 = 0, int b0 = 0, int f0 = 0) {
+               const double* cdvec, int nsz1, int nsz2, int nsz3, int nsz4, int a0 = 0,
+               int b0 = 0, int f0 = 0) {
   (void)maxnt;
-  const Idx NV = nv, l2 = NV * nfa, l2f = l2 * nfbm, l1 = NV * maxnf;
+  const Idx NV = nv, l2 = NV * nfa, l2f = l2 * nfbm;
   const int fb = c3(c.MKL - 1) + 1;
   // The shells' function ranges a1..a2 .. d1..d2 and the recurrence words.
   const int LA = c.LA, LB = c.LB, LC = c.LC, LD = c.LD, itb = c.LIJ + 1, itk = c.LKL + 1;
   const int a1 = c3(LA - 1) + 1, a2 = c3(LA), b1 = c3(LB - 1) + 1, b2 = c3(LB);
-  const int c1 = c3(LC - 1) + 1, c2 = c3(LC), d1 = c3(LD - 1) + 1, d2 = c3(LD);
+  const int c1 = c3(LC - 1) + 1, c2 = c3(LC), d1 = c3(LD - 1) + 1;
   const bool brarec = c.LIJ != c.MIJ, ketrec = c.LKL > c.MKL;
   for (int f = fb; f <= nfkl; ++f) {
     const CP col = in + NV * Idx(nfij) * (f - 1);
@@ -297,42 +309,21 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfij, int nfkl, P wb, 
       }
     }
   }
-  if constexpr (std::is_same_v<P, double*>) {
-    // In double (offsets 0): per (a, b) the ket recurrence reads its column
-    // of w2 in place and writes the output places, posmap's over (nsz1 ..
-    // nsz4), d fastest; without a ket recurrence w2 is copied there.
-    const Idx oc = NV * nsz4, ob = NV * nsz3 * nsz4, oa = ob * nsz2;
-    for (int a = a1; a <= a2; ++a)
-      for (int b = b1; b <= b2; ++b) {
-        const double* col = w2 + NV * (a - 1) + l2 * (b - 1);
-        double* const O = out + oa * (a - a1) + ob * (b - b1);
-        if (ketrec) {
-          hrrbra(col, l2f, w1, maxnf, cdvec, nv, LC, LD, itk, O, oc, NV, c1 - 1, d1 - 1);
-        } else {
-          for (int cc = c1; cc <= c2; ++cc) copyv(col + l2f * (cc - 1), O + oc * (cc - c1), nv);
-        }
-      }
-    return;
-  }
-  int ap = 0;
-  for (int a = a1; a <= a2; ++a, ++ap) {
-    int bp = 0;
-    for (int b = b1; b <= b2; ++b, ++bp) {
-      for (int f = c1; f <= nfkl; ++f)
-        copyv(w2 + NV * (a - 1 - a0) + l2 * (b - 1 - b0) + l2f * (f - 1 - f0), w1 + NV * (f - 1),
-              nv);
-      if (ketrec) hrrstep(w1, maxnf, cdvec, nv, LC, LD, itk);
-      int cp = 0;
-      for (int cc = c1; cc <= c2; ++cc, ++cp) {
-        int dp = 0;
-        for (int d = d1; d <= d2; ++d, ++dp) {
-          const int p = qpos[ap + Idx(nsz1) * (bp + Idx(nsz2) * (cp + Idx(nsz3) * dp))];
-          copyv(w1 + NV * (cc - 1) + l1 * (d - 1), out + NV * (p - 1), nv);
-        }
+  // Per (a, b) the ket recurrence (in double) reads its column of w2 in
+  // place and writes the output places, posmap's over (nsz1 .. nsz4), d
+  // fastest; without a ket recurrence w2 is copied there. The column's rows
+  // are addressed from function 1 (the compact form's start less f0 rows).
+  const Idx oc = NV * nsz4, ob = NV * nsz3 * nsz4, oa = ob * nsz2;
+  for (int a = a1; a <= a2; ++a)
+    for (int b = b1; b <= b2; ++b) {
+      const double* col = w2 + NV * (a - 1 - a0) + l2 * (b - 1 - b0) - l2f * f0;
+      double* const O = out + oa * (a - a1) + ob * (b - b1);
+      if (ketrec) {
+        hrrbra(col, l2f, w1, maxnf, cdvec, nv, LC, LD, itk, O, oc, NV, c1 - 1, d1 - 1);
+      } else {
+        for (int cc = c1; cc <= c2; ++cc) copyv(col + l2f * (cc - 1), O + oc * (cc - c1), nv);
       }
     }
-  }
-  (void)nsz4;
 }
 
 }  // namespace
@@ -364,7 +355,7 @@ void finfock(const QrtClass& c, double* out, const double* in, int nfij, int nfk
              int maxnf, int maxnt, double* w2, int nfa, int nfbm, int nv, const double* abvec,
              const double* cdvec, int nsz1, int nsz2, int nsz3, int nsz4) {
   finfock_t(c, out, in, nfij, nfkl, w1, w1, maxnf, maxnt, w2, nfa, nfbm, nv, abvec, cdvec,
-            nullptr, nsz1, nsz2, nsz3, nsz4);
+            nsz1, nsz2, nsz3, nsz4);
 }
 
 void posmap(int* qpos, int nsz1, int nsz2, int nsz3, int nsz4) {
@@ -722,9 +713,8 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
     const int na = c3(c.LA) - c3(c.LA - 1), nb = c3(c.LB) - c3(c.LB - 1);
     double* g1 = bl(b.gcm1);
     const DDv wb{g1, g1 + Idx(nvec) * maxnf * maxnt};
-    places();
     finfock_t(c, bufq, wide_buffer(st, nbls), nfij, nfkl, wb, g1, maxnf, maxnt, bl(b.gcm2), na,
-              nb, nvec, bl(ab), bl(cd), qpos, c.NA, c.NB, c.NC, c.ND, c3(c.LA - 1),
+              nb, nvec, bl(ab), bl(cd), c.NA, c.NB, c.NC, c.ND, c3(c.LA - 1),
               c3(c.LB - 1), c3(c.MKL - 1));
   } else {
     for (int k = 0; k < ngcon; ++k)

@@ -8,27 +8,6 @@ namespace {
 
 using Idx = std::ptrdiff_t;
 
-// p + e = a b exactly (p = fl(a b)).
-[[gnu::always_inline]] inline void two_prod(double a, double b, double& p, double& e) {
-  constexpr double kSplit = 134217729.0;  // 2^27 + 1
-  p = a * b;
-  const double ca = kSplit * a, cb = kSplit * b;
-  const double ah = ca - (ca - a), al = a - ah, bh = cb - (cb - b), bl = b - bh;
-  e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
-}
-
-// (hi, lo) = a (xh + xl) + (zh + zl).
-[[gnu::always_inline]] inline void axpz1(double a, double xh, double xl, double zh, double zl,
-                                         double& hi, double& lo) {
-  double p, e;
-  two_prod(a, xh, p, e);
-  e += a * xl;
-  const double s = p + zh, bb = s - p;
-  const double t = ((p - (s - bb)) + (zh - bb)) + (e + zl);
-  hi = s + t;
-  lo = t - (hi - s);
-}
-
 // The kernel of dd_axpz over plain pointers (the loop of a clone taking
 // the views by value is left scalar). y is never x or z: the recurrence
 // writes another column.
@@ -38,7 +17,7 @@ XAL_LIST_CLONES void axpz_kernel(double* __restrict yh, double* __restrict yl,
                                  const double* __restrict zl, Idx n) {
   for (Idx v = 0; v < n; ++v) {
     double h, l;
-    axpz1(a[v], xh[v], xl[v], zh[v], zl[v], h, l);
+    dd_axpz1(a[v], xh[v], xl[v], zh[v], zl[v], h, l);
     yh[v] = h;
     yl[v] = l;
   }
@@ -50,7 +29,7 @@ XAL_LIST_CLONES void axpz_round_kernel(double* __restrict y, const double* __res
                                        Idx n) {
   for (Idx v = 0; v < n; ++v) {
     double h, l;
-    axpz1(a[v], xh[v], xl[v], zh[v], zl[v], h, l);
+    dd_axpz1(a[v], xh[v], xl[v], zh[v], zl[v], h, l);
     y[v] = h + l;
   }
 }

@@ -14,6 +14,27 @@ struct DDv {
   DDv operator+(std::ptrdiff_t k) const { return {hi + k, lo + k}; }
 };
 
+// p + e = a b exactly (p = fl(a b)).
+[[gnu::always_inline]] inline void dd_two_prod(double a, double b, double& p, double& e) {
+  constexpr double kSplit = 134217729.0;  // 2^27 + 1
+  p = a * b;
+  const double ca = kSplit * a, cb = kSplit * b;
+  const double ah = ca - (ca - a), al = a - ah, bh = cb - (cb - b), bl = b - bh;
+  e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+}
+
+// (hi, lo) = a (xh + xl) + (zh + zl).
+[[gnu::always_inline]] inline void dd_axpz1(double a, double xh, double xl, double zh, double zl,
+                                            double& hi, double& lo) {
+  double p, e;
+  dd_two_prod(a, xh, p, e);
+  e += a * xl;
+  const double s = p + zh, bb = s - p;
+  const double t = ((p - (s - bb)) + (zh - bb)) + (e + zl);
+  hi = s + t;
+  lo = t - (hi - s);
+}
+
 // y = a x + z over n elements (a in double), the sum renormalised.
 void dd_axpz(DDv y, const double* a, DDv x, DDv z, std::ptrdiff_t n);
 // The same rounded to double into y.
