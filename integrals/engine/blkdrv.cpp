@@ -195,6 +195,22 @@ void gather3(size_t n, const int* list, const int* pair, const double* src, size
   for (size_t i = 0; i < n; ++i) put3(src + (pair[list[i] - 1] - 1), ld, out, i, n);
 }
 
+// out(i, c) := src(pair(list(i)) - 1 + ld c), i < n, c < ncols; the
+// places looked up once per stretch of 64 quartets.
+void gathercols(size_t n, const int* list, const int* pair, const double* src, size_t ld,
+                size_t ncols, double* out) {
+  size_t at[64];
+  for (size_t i0 = 0; i0 < n; i0 += 64) {
+    const size_t m = std::min<size_t>(64, n - i0);
+    for (size_t i = 0; i < m; ++i) at[i] = size_t(pair[list[i0 + i] - 1] - 1);
+    for (size_t c = 0; c < ncols; ++c) {
+      const double* col = src + ld * c;
+      double* o = out + i0 + n * c;
+      for (size_t i = 0; i < m; ++i) o[i] = col[at[i]];
+    }
+  }
+}
+
 // gather3 of both sides in one pass over the list: out1 from src1 by
 // pair1, out2 from src2 by pair2.
 void gather3x2(size_t n, const int* list, const int* pair1, const double* src1, size_t ld1,
@@ -359,17 +375,12 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
         gather3x2(nn, q5, q3, cij, sij, ql.qc1, q4, ckl, skl, ql.qc3);
       else
         gather3(nn, q5, q4, ckl, skl, ql.qc3);
-      for (size_t i = 0; route1 && i < nn; ++i) {
-        const int pos = ql.qi5[i];
-        const size_t p = size_t(ql.qi3[pos - 1] - 1), s = size_t(ql.qi4[pos - 1] - 1);
-        for (size_t k = 0; k < size_t(nm); ++k) {
-          if (bra) ql.qm1[i + nn * k] = pmij[p + sij * (k + size_t(nm) * size_t(ijp - 1))];
-          ql.qm2[i + nn * k] = pmkl[s + skl * (k + size_t(nm) * size_t(klp - 1))];
-        }
-        for (size_t g = 0; g < size_t(NT); ++g)
-          for (size_t u = 0; u < 3; ++u)
-            ql.qcm[i + nn * (u + 3 * g)] =
-                qpr[s + skl * (u + 3 * (g + size_t(NT) * size_t(klp - 1)))];
+      if (route1) {
+        // Each quartet's exponent factors and ket factors, column by column.
+        const size_t snm = size_t(nm), sct = 3 * size_t(NT);
+        if (bra) gathercols(nn, q5, q3, pmij + sij * snm * size_t(ijp - 1), sij, snm, ql.qm1);
+        gathercols(nn, q5, q4, pmkl + skl * snm * size_t(klp - 1), skl, snm, ql.qm2);
+        gathercols(nn, q5, q4, qpr + skl * sct * size_t(klp - 1), skl, sct, ql.qcm);
       }
       if (qex) {
         if (bra) {
