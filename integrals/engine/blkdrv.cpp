@@ -195,20 +195,46 @@ void gather3(size_t n, const int* list, const int* pair, const double* src, size
   for (size_t i = 0; i < n; ++i) put3(src + (pair[list[i] - 1] - 1), ld, out, i, n);
 }
 
-// out(i, c) := src(pair(list(i)) - 1 + ld c), i < n, c < ncols; the
-// places looked up once per stretch of 64 quartets.
-void gathercols(size_t n, const int* list, const int* pair, const double* src, size_t ld,
-                size_t ncols, double* out) {
+// out(i, c) := src(pair(list(i)) - 1 + ld c), i < n, for the columns c
+// that cols(f) passes to f; the places looked up once per stretch of 64
+// quartets.
+template <class Cols>
+void gatherby(size_t n, const int* list, const int* pair, const double* src, size_t ld,
+              double* out, Cols cols) {
   size_t at[64];
   for (size_t i0 = 0; i0 < n; i0 += 64) {
     const size_t m = std::min<size_t>(64, n - i0);
     for (size_t i = 0; i < m; ++i) at[i] = size_t(pair[list[i0 + i] - 1] - 1);
-    for (size_t c = 0; c < ncols; ++c) {
+    cols([&](size_t c) {
       const double* col = src + ld * c;
       double* o = out + i0 + n * c;
       for (size_t i = 0; i < m; ++i) o[i] = col[at[i]];
-    }
+    });
   }
+}
+
+// Columns c < ncols.
+void gathercols(size_t n, const int* list, const int* pair, const double* src, size_t ld,
+                size_t ncols, double* out) {
+  gatherby(n, list, pair, src, ld, out, [ncols](auto f) {
+    for (size_t c = 0; c < ncols; ++c) f(c);
+  });
+}
+
+// The columns u + 3 (g - 1) of (n, 3, g) whose function g (l = 0..lmax)
+// has a non-zero exponent g_u.
+void gatherkap(size_t n, const int* list, const int* pair, const double* src, size_t ld,
+               int lmax, double* out) {
+  gatherby(n, list, pair, src, ld, out, [lmax](auto f) {
+    for (int l = 0; l <= lmax; ++l)
+      for (int x = l; x >= 0; --x)
+        for (int y = l - x; y >= 0; --y) {
+          const int e[3] = {x, y, l - x - y};
+          const size_t g = size_t(cartnum(x, y, l - x - y) - 1);
+          for (size_t u = 0; u < 3; ++u)
+            if (e[u] > 0) f(u + 3 * g);
+        }
+  });
 }
 
 // gather3 of both sides in one pass over the list: out1 from src1 by
@@ -380,7 +406,12 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
         const size_t snm = size_t(nm), sct = 3 * size_t(NT);
         if (bra) gathercols(nn, q5, q3, pmij + sij * snm * size_t(ijp - 1), sij, snm, ql.qm1);
         gathercols(nn, q5, q4, pmkl + skl * snm * size_t(klp - 1), skl, snm, ql.qm2);
-        gathercols(nn, q5, q4, qpr + skl * sct * size_t(klp - 1), skl, sct, ql.qcm);
+        // The transfer's g_u/(2 eta), if it runs: a list of one quartet
+        // reads every (u, g), a longer one only those with g_u > 0.
+        const bool trf = tc.icase == 3 || tc.icase == 4 ? q.LIJ > 1 : q.LKL > 1;
+        const double* kap = qpr + skl * sct * size_t(klp - 1);
+        if (trf && n == 1) gathercols(nn, q5, q4, kap, skl, sct, ql.qcm);
+        if (trf && n > 1) gatherkap(nn, q5, q4, kap, skl, q.LT - 2, ql.qcm);
       }
       if (qex) {
         if (bra) {
