@@ -195,6 +195,12 @@ void gather3(size_t n, const int* list, const int* pair, const double* src, size
   for (size_t i = 0; i < n; ++i) put3(src + (pair[list[i] - 1] - 1), ld, out, i, n);
 }
 
+// o(i) := col(at(i)), i < m.
+[[gnu::always_inline]] inline void pick(size_t m, const size_t* __restrict at,
+                                        const double* __restrict col, double* __restrict o) {
+  for (size_t i = 0; i < m; ++i) o[i] = col[at[i]];
+}
+
 // out(i, c) := src(pair(list(i)) - 1 + ld c), i < n, for the columns c
 // that cols(f) passes to f; the places looked up once per stretch of 64
 // quartets.
@@ -205,16 +211,12 @@ void gatherby(size_t n, const int* list, const int* pair, const double* src, siz
   for (size_t i0 = 0; i0 < n; i0 += 64) {
     const size_t m = std::min<size_t>(64, n - i0);
     for (size_t i = 0; i < m; ++i) at[i] = size_t(pair[list[i0 + i] - 1] - 1);
-    cols([&](size_t c) {
-      const double* col = src + ld * c;
-      double* o = out + i0 + n * c;
-      for (size_t i = 0; i < m; ++i) o[i] = col[at[i]];
-    });
+    cols([&](size_t c) { pick(m, at, src + ld * c, out + i0 + n * c); });
   }
 }
 
 // Columns c < ncols.
-void gathercols(size_t n, const int* list, const int* pair, const double* src, size_t ld,
+[[gnu::noinline]] void gathercols(size_t n, const int* list, const int* pair, const double* src, size_t ld,
                 size_t ncols, double* out) {
   gatherby(n, list, pair, src, ld, out, [ncols](auto f) {
     for (size_t c = 0; c < ncols; ++c) f(c);
@@ -222,19 +224,23 @@ void gathercols(size_t n, const int* list, const int* pair, const double* src, s
 }
 
 // The columns u + 3 (g - 1) of (n, 3, g) whose function g (l = 0..lmax)
-// has a non-zero exponent g_u.
-void gatherkap(size_t n, const int* list, const int* pair, const double* src, size_t ld,
-               int lmax, double* out) {
-  gatherby(n, list, pair, src, ld, out, [lmax](auto f) {
-    for (int l = 0; l <= lmax; ++l)
-      for (int x = l; x >= 0; --x)
-        for (int y = l - x; y >= 0; --y) {
-          const int e[3] = {x, y, l - x - y};
-          const size_t g = size_t(cartnum(x, y, l - x - y) - 1);
-          for (size_t u = 0; u < 3; ++u)
-            if (e[u] > 0) f(u + 3 * g);
-        }
+// has a non-zero exponent g_u. Their values g_u/(2 eta) follow from g_u
+// alone: each k = g_u is gathered once, into the column of x^k along x,
+// and copied to the other columns of that k.
+[[gnu::noinline]] void gatherkap(size_t n, const int* list, const int* pair, const double* src,
+                                 size_t ld, int lmax, double* out) {
+  auto xk = [](int k) { return 3 * size_t(cartnum(k, 0, 0) - 1); };
+  gatherby(n, list, pair, src, ld, out, [lmax, xk](auto f) {
+    for (int k = 1; k <= lmax; ++k) f(xk(k));
   });
+  for (int l = 1; l <= lmax; ++l)
+    for (int x = l; x >= 0; --x)
+      for (int y = l - x; y >= 0; --y) {
+        const int e[3] = {x, y, l - x - y};
+        const size_t g = size_t(cartnum(x, y, l - x - y) - 1);
+        for (size_t u = 0; u < 3; ++u)
+          if (e[u] > 0 && !(u == 0 && x == l)) std::copy_n(out + n * xk(e[u]), n, out + n * (u + 3 * g));
+      }
 }
 
 // gather3 of both sides in one pass over the list: out1 from src1 by
