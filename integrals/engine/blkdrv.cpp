@@ -216,7 +216,7 @@ void gatherby(size_t n, const int* list, const int* pair, const double* src, siz
 }
 
 // Columns c < ncols.
-[[gnu::noinline]] void gathercols(size_t n, const int* list, const int* pair, const double* src, size_t ld,
+void gathercols(size_t n, const int* list, const int* pair, const double* src, size_t ld,
                 size_t ncols, double* out) {
   gatherby(n, list, pair, src, ld, out, [ncols](auto f) {
     for (size_t c = 0; c < ncols; ++c) f(c);
@@ -227,8 +227,8 @@ void gatherby(size_t n, const int* list, const int* pair, const double* src, siz
 // has a non-zero exponent g_u. Their values g_u/(2 eta) follow from g_u
 // alone: each k = g_u is gathered once, into the column of x^k along x,
 // and copied to the other columns of that k.
-[[gnu::noinline]] void gatherkap(size_t n, const int* list, const int* pair, const double* src,
-                                 size_t ld, int lmax, double* out) {
+void gatherkap(size_t n, const int* list, const int* pair, const double* src, size_t ld,
+               int lmax, double* out) {
   auto xk = [](int k) { return 3 * size_t(cartnum(k, 0, 0) - 1); };
   gatherby(n, list, pair, src, ld, out, [lmax, xk](auto f) {
     for (int k = 1; k <= lmax; ++k) f(xk(k));
@@ -239,7 +239,8 @@ void gatherby(size_t n, const int* list, const int* pair, const double* src, siz
         const int e[3] = {x, y, l - x - y};
         const size_t g = size_t(cartnum(x, y, l - x - y) - 1);
         for (size_t u = 0; u < 3; ++u)
-          if (e[u] > 0 && !(u == 0 && x == l)) std::copy_n(out + n * xk(e[u]), n, out + n * (u + 3 * g));
+          if (e[u] > 0 && !(u == 0 && x == l))
+            std::copy_n(out + n * xk(e[u]), n, out + n * (u + 3 * g));
       }
 }
 
