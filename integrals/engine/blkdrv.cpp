@@ -225,23 +225,29 @@ void gathercols(size_t n, const int* list, const int* pair, const double* src, s
 
 // The columns u + 3 (g - 1) of (n, 3, g) whose function g (l = 0..lmax)
 // has a non-zero exponent g_u. Their values g_u/(2 eta) follow from g_u
-// alone: each k = g_u is gathered once, into the column of x^k along x,
-// and copied to the other columns of that k.
+// alone: on lists of 8 or more each k = g_u is gathered once, into the
+// column of x^k along x, and copied to the other columns of that k; shorter
+// lists gather every column (a copy's call costs more there).
 void gatherkap(size_t n, const int* list, const int* pair, const double* src, size_t ld,
                int lmax, double* out) {
   auto xk = [](int k) { return 3 * size_t(cartnum(k, 0, 0) - 1); };
-  gatherby(n, list, pair, src, ld, out, [lmax, xk](auto f) {
+  // f(column, g_u) for every such column but those of x^k along x.
+  auto others = [lmax, xk](auto f) {
+    for (int l = 1; l <= lmax; ++l)
+      for (int x = l; x >= 0; --x)
+        for (int y = l - x; y >= 0; --y) {
+          const int e[3] = {x, y, l - x - y};
+          const size_t g = size_t(cartnum(x, y, l - x - y) - 1);
+          for (size_t u = 0; u < 3; ++u)
+            if (e[u] > 0 && !(u == 0 && x == l)) f(u + 3 * g, e[u]);
+        }
+  };
+  gatherby(n, list, pair, src, ld, out, [&](auto f) {
     for (int k = 1; k <= lmax; ++k) f(xk(k));
+    if (n < 8) others([&](size_t c, int) { f(c); });
   });
-  for (int l = 1; l <= lmax; ++l)
-    for (int x = l; x >= 0; --x)
-      for (int y = l - x; y >= 0; --y) {
-        const int e[3] = {x, y, l - x - y};
-        const size_t g = size_t(cartnum(x, y, l - x - y) - 1);
-        for (size_t u = 0; u < 3; ++u)
-          if (e[u] > 0 && !(u == 0 && x == l))
-            std::copy_n(out + n * xk(e[u]), n, out + n * (u + 3 * g));
-      }
+  if (n >= 8)
+    others([&](size_t c, int k) { std::copy_n(out + n * xk(k), n, out + n * c); });
 }
 
 // gather3 of both sides in one pass over the list: out1 from src1 by
@@ -411,14 +417,25 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       if (route1) {
         // Each quartet's exponent factors and ket factors, column by column.
         const size_t snm = size_t(nm), sct = 3 * size_t(NT);
-        if (bra) gathercols(nn, q5, q3, pmij + sij * snm * size_t(ijp - 1), sij, snm, ql.qm1);
-        gathercols(nn, q5, q4, pmkl + skl * snm * size_t(klp - 1), skl, snm, ql.qm2);
+        const double* mij = pmij + sij * snm * size_t(ijp - 1);
+        const double* mkl = pmkl + skl * snm * size_t(klp - 1);
         // The transfer's g_u/(2 eta), if it runs: a list of one quartet
         // reads every (u, g), a longer one only those with g_u > 0.
         const bool trf = tc.icase == 3 || tc.icase == 4 ? q.LIJ > 1 : q.LKL > 1;
         const double* kap = qpr + skl * sct * size_t(klp - 1);
-        if (trf && n == 1) gathercols(nn, q5, q4, kap, skl, sct, ql.qcm);
-        if (trf && n > 1) gatherkap(nn, q5, q4, kap, skl, q.LT - 2, ql.qcm);
+        if (n == 1) {
+          // One quartet (one-atom jobs): straight copies.
+          const size_t p = size_t(q3[q5[0] - 1] - 1), t = size_t(q4[q5[0] - 1] - 1);
+          for (size_t k = 0; k < snm; ++k) {
+            if (bra) ql.qm1[k] = mij[p + sij * k];
+            ql.qm2[k] = mkl[t + skl * k];
+          }
+          for (size_t c = 0; trf && c < sct; ++c) ql.qcm[c] = kap[t + skl * c];
+        } else {
+          if (bra) gathercols(nn, q5, q3, mij, sij, snm, ql.qm1);
+          gathercols(nn, q5, q4, mkl, skl, snm, ql.qm2);
+          if (trf) gatherkap(nn, q5, q4, kap, skl, q.LT - 2, ql.qcm);
+        }
       }
       if (qex) {
         if (bra) {
