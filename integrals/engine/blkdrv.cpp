@@ -195,6 +195,61 @@ void gather3(size_t n, const int* list, const int* pair, const double* src, size
   for (size_t i = 0; i < n; ++i) put3(src + (pair[list[i] - 1] - 1), ld, out, i, n);
 }
 
+// o(i) := col(at(i)), i < m.
+[[gnu::always_inline]] inline void pick(size_t m, const size_t* __restrict at,
+                                        const double* __restrict col, double* __restrict o) {
+  for (size_t i = 0; i < m; ++i) o[i] = col[at[i]];
+}
+
+// out(i, c) := src(pair(list(i)) - 1 + ld c), i < n, for the columns c
+// that cols(f) passes to f; the places looked up once per stretch of 64
+// quartets.
+template <class Cols>
+void gatherby(size_t n, const int* list, const int* pair, const double* src, size_t ld,
+              double* out, Cols cols) {
+  size_t at[64];
+  for (size_t i0 = 0; i0 < n; i0 += 64) {
+    const size_t m = std::min<size_t>(64, n - i0);
+    for (size_t i = 0; i < m; ++i) at[i] = size_t(pair[list[i0 + i] - 1] - 1);
+    cols([&](size_t c) { pick(m, at, src + ld * c, out + i0 + n * c); });
+  }
+}
+
+// Columns c < ncols.
+void gathercols(size_t n, const int* list, const int* pair, const double* src, size_t ld,
+                size_t ncols, double* out) {
+  gatherby(n, list, pair, src, ld, out, [ncols](auto f) {
+    for (size_t c = 0; c < ncols; ++c) f(c);
+  });
+}
+
+// The columns u + 3 (g - 1) of (n, 3, g) whose function g (l = 0..lmax)
+// has a non-zero exponent g_u. Their values g_u/(2 eta) follow from g_u
+// alone: on lists of 8 or more each k = g_u is gathered once, into the
+// column of x^k along x, and copied to the other columns of that k; shorter
+// lists gather every column (a copy's call costs more there).
+void gatherkap(size_t n, const int* list, const int* pair, const double* src, size_t ld,
+               int lmax, double* out) {
+  auto xk = [](int k) { return 3 * size_t(cartnum(k, 0, 0) - 1); };
+  // f(column, g_u) for every such column but those of x^k along x.
+  auto others = [lmax, xk](auto f) {
+    for (int l = 1; l <= lmax; ++l)
+      for (int x = l; x >= 0; --x)
+        for (int y = l - x; y >= 0; --y) {
+          const int e[3] = {x, y, l - x - y};
+          const size_t g = size_t(cartnum(x, y, l - x - y) - 1);
+          for (size_t u = 0; u < 3; ++u)
+            if (e[u] > 0 && !(u == 0 && x == l)) f(u + 3 * g, e[u]);
+        }
+  };
+  gatherby(n, list, pair, src, ld, out, [&](auto f) {
+    for (int k = 1; k <= lmax; ++k) f(xk(k));
+    if (n < 8) others([&](size_t c, int) { f(c); });
+  });
+  if (n >= 8)
+    others([&](size_t c, int k) { std::copy_n(out + n * xk(k), n, out + n * c); });
+}
+
 // gather3 of both sides in one pass over the list: out1 from src1 by
 // pair1, out2 from src2 by pair2.
 void gather3x2(size_t n, const int* list, const int* pair1, const double* src1, size_t ld1,
@@ -359,17 +414,28 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
         gather3x2(nn, q5, q3, cij, sij, ql.qc1, q4, ckl, skl, ql.qc3);
       else
         gather3(nn, q5, q4, ckl, skl, ql.qc3);
-      for (size_t i = 0; route1 && i < nn; ++i) {
-        const int pos = ql.qi5[i];
-        const size_t p = size_t(ql.qi3[pos - 1] - 1), s = size_t(ql.qi4[pos - 1] - 1);
-        for (size_t k = 0; k < size_t(nm); ++k) {
-          if (bra) ql.qm1[i + nn * k] = pmij[p + sij * (k + size_t(nm) * size_t(ijp - 1))];
-          ql.qm2[i + nn * k] = pmkl[s + skl * (k + size_t(nm) * size_t(klp - 1))];
+      if (route1) {
+        // Each quartet's exponent factors and ket factors, column by column.
+        const size_t snm = size_t(nm), sct = 3 * size_t(NT);
+        const double* mij = pmij + sij * snm * size_t(ijp - 1);
+        const double* mkl = pmkl + skl * snm * size_t(klp - 1);
+        // The transfer's g_u/(2 eta), if it runs: a list of one quartet
+        // reads every (u, g), a longer one only those with g_u > 0.
+        const bool trf = tc.icase == 3 || tc.icase == 4 ? q.LIJ > 1 : q.LKL > 1;
+        const double* kap = qpr + skl * sct * size_t(klp - 1);
+        if (n == 1) {
+          // One quartet (one-atom jobs): straight copies.
+          const size_t p = size_t(q3[q5[0] - 1] - 1), t = size_t(q4[q5[0] - 1] - 1);
+          for (size_t k = 0; k < snm; ++k) {
+            if (bra) ql.qm1[k] = mij[p + sij * k];
+            ql.qm2[k] = mkl[t + skl * k];
+          }
+          for (size_t c = 0; trf && c < sct; ++c) ql.qcm[c] = kap[t + skl * c];
+        } else {
+          if (bra) gathercols(nn, q5, q3, mij, sij, snm, ql.qm1);
+          gathercols(nn, q5, q4, mkl, skl, snm, ql.qm2);
+          if (trf) gatherkap(nn, q5, q4, kap, skl, q.LT - 2, ql.qcm);
         }
-        for (size_t g = 0; g < size_t(NT); ++g)
-          for (size_t u = 0; u < 3; ++u)
-            ql.qcm[i + nn * (u + 3 * g)] =
-                qpr[s + skl * (u + 3 * (g + size_t(NT) * size_t(klp - 1)))];
       }
       if (qex) {
         if (bra) {
