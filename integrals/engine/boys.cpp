@@ -263,7 +263,9 @@ XAL_LIST_CLONES void boysscaled(int n, const double* t, int m, const double* sca
     const int nc = std::min(kChunk, n - i0);
     const double* tc = t + i0;
     int noff = 0, ntab = 0, nup = 0;
-    if (kAvx2 && nc >= 4) {
+    // Four at a time where the processor has AVX2 and the piece holds four.
+    const bool vec = kAvx2 && nc >= 4;
+    if (vec) {
       const int f = classify(nc, tc, scale ? scale + i0 : nullptr, m, gk, dt, t2, sc, rt, su, up);
       ntab = f & 1;
       nup = f & 2;
@@ -271,7 +273,7 @@ XAL_LIST_CLONES void boysscaled(int n, const double* t, int m, const double* sca
         for (int j = 0; j < nc; ++j)
           if (!(tc[j] > 0)) off[noff++] = j;
     }
-    for (int j = 0; j < nc && !(kAvx2 && nc >= 4); ++j) {
+    for (int j = 0; j < nc && !vec; ++j) {
       const double tj = tc[j], s = scale ? scale[i0 + j] : 1.0;
       gk[j] = tab.zero;
       dt[j] = t2[j] = sc[j] = rt[j] = su[j] = 0.0;
@@ -299,7 +301,7 @@ XAL_LIST_CLONES void boysscaled(int n, const double* t, int m, const double* sca
     }
     double* o = out + i0;
     if (ntab > 0) {
-      if (kAvx2 && nc >= 4) {
+      if (vec) {
         taylor_list(nc, gk, dt, gi);
       } else {
         for (int j = 0; j < nc; ++j) gi[j] = taylor(gk[j], dt[j]);
