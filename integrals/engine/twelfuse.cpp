@@ -255,30 +255,33 @@ struct Shape {
     true, L, S, MB, MT, &fused<true, L, S, MB, MT>                 \
   }
 
-// (L, S, MB, MT) of the built side's class first: the shapes of the low
-// classes with the larger pair built.
+// (L, S, MB, MT) of the low classes (and a few above them), named with
+// the built pair first.
 const Shape kShapes[] = {
-    XAL_FUSE(3, 1, 2, 1),  // (pp|ss)
-    XAL_FUSE(3, 1, 3, 1),  // (ds|ss)
-    XAL_FUSE(3, 2, 2, 2),  // (ps|ps)
-    XAL_FUSE(4, 2, 2, 2),  // (pp|ps)
-    XAL_FUSE(4, 2, 3, 2),  // (ds|ps)
-    XAL_FUSE(4, 1, 3, 1),  // (dp|ss)
-    XAL_FUSE(4, 1, 4, 1),  // (fs|ss)
-    XAL_FUSE(5, 3, 2, 2),  // (pp|pp)
-    XAL_FUSE(5, 3, 3, 2),  // (ds|pp)
-    XAL_FUSE(5, 3, 2, 3),  // (pp|ds)
-    XAL_FUSE(5, 3, 3, 3),  // (ds|ds)
-    XAL_FUSE(5, 2, 3, 2),  // (dp|ps)
-    XAL_FUSE(5, 2, 4, 2),  // (fs|ps)
-    XAL_FUSE(5, 1, 3, 1),  // (dd|ss)
-    XAL_FUSE(6, 3, 3, 2),  // (dp|pp)
-    XAL_FUSE(6, 3, 4, 2),  // (fs|pp)
-    XAL_FUSE(6, 3, 3, 3),  // (dp|ds)
-    XAL_FUSE(6, 3, 4, 3),  // (fs|ds)
-    XAL_FUSE(6, 2, 3, 2),  // (dd|ps)
-    XAL_FUSE(6, 2, 4, 2),  // (fp|ps)
-    XAL_FUSE(6, 2, 5, 2),  // (gs|ps)
+    // No transfer: (pp|ss), (ds|ss), (dp|ss), (fs|ss), (dd|ss), (fp|ss),
+    // (gs|ss), (fd|ss), (gp|ss).
+    XAL_FUSE(3, 1, 2, 1), XAL_FUSE(3, 1, 3, 1), XAL_FUSE(4, 1, 3, 1), XAL_FUSE(4, 1, 4, 1),
+    XAL_FUSE(5, 1, 3, 1), XAL_FUSE(5, 1, 4, 1), XAL_FUSE(5, 1, 5, 1), XAL_FUSE(6, 1, 4, 1),
+    XAL_FUSE(6, 1, 5, 1),
+    // The larger pair built: (ps|ps), (pp|ps), (ds|ps), (dp|ps), (fs|ps),
+    // (dd|ps), (fp|ps), (gs|ps), (fd|ps), (gp|ps).
+    XAL_FUSE(3, 2, 2, 2), XAL_FUSE(4, 2, 2, 2), XAL_FUSE(4, 2, 3, 2), XAL_FUSE(5, 2, 3, 2),
+    XAL_FUSE(5, 2, 4, 2), XAL_FUSE(6, 2, 3, 2), XAL_FUSE(6, 2, 4, 2), XAL_FUSE(6, 2, 5, 2),
+    XAL_FUSE(7, 2, 4, 2), XAL_FUSE(7, 2, 5, 2),
+    // (pp|pp), (ds|pp), (pp|ds), (ds|ds), (dp|pp), (fs|pp), (dp|ds), (fs|ds),
+    // (dd|pp), (fp|pp), (gs|pp), (dd|ds), (fp|ds), (gs|ds).
+    XAL_FUSE(5, 3, 2, 2), XAL_FUSE(5, 3, 3, 2), XAL_FUSE(5, 3, 2, 3), XAL_FUSE(5, 3, 3, 3),
+    XAL_FUSE(6, 3, 3, 2), XAL_FUSE(6, 3, 4, 2), XAL_FUSE(6, 3, 3, 3), XAL_FUSE(6, 3, 4, 3),
+    XAL_FUSE(7, 3, 3, 2), XAL_FUSE(7, 3, 4, 2), XAL_FUSE(7, 3, 5, 2), XAL_FUSE(7, 3, 3, 3),
+    XAL_FUSE(7, 3, 4, 3), XAL_FUSE(7, 3, 5, 3),
+    // (dp|dp), (fs|dp), (fs|fs), (gs|dp), (gs|fs).
+    XAL_FUSE(7, 4, 3, 3), XAL_FUSE(7, 4, 4, 3), XAL_FUSE(7, 4, 4, 4), XAL_FUSE(8, 4, 5, 3),
+    XAL_FUSE(8, 4, 5, 4),
+    // The smaller pair built (the switched direction): (pp|ps), (ds|ps),
+    // (dp|ps), (fs|ps), (dp|pp), (fs|pp), (dp|ds), (fs|ds), (gs|ps), (fs|dp).
+    XAL_FUSE(4, 3, 2, 2), XAL_FUSE(4, 3, 2, 3), XAL_FUSE(5, 4, 2, 3), XAL_FUSE(5, 4, 2, 4),
+    XAL_FUSE(6, 4, 2, 3), XAL_FUSE(6, 4, 2, 4), XAL_FUSE(6, 4, 3, 3), XAL_FUSE(6, 4, 3, 4),
+    XAL_FUSE(6, 5, 2, 5), XAL_FUSE(7, 4, 3, 4),
 };
 #undef XAL_FUSE
 
