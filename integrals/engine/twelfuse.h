@@ -34,6 +34,5 @@ FuseKernel twel_fused(bool kb, int L, int S, int MB, int MT);
 
 // Whether twelblk takes these kernels (on by default; tests compare both).
 void twel_fused_enable(bool on);
-bool twel_fused_enabled();
 
 }  // namespace xal
