@@ -18,7 +18,8 @@ constexpr int kKeyL = 9, kKeyS = 6, kKeyM = 9;
 struct Table {
   FuseKernel f[2][kKeyL][kKeyS][kKeyM][kKeyM]{};
   Table() {
-    for (auto part : {fuse::shapes_1(), fuse::shapes_2(), fuse::shapes_3(), fuse::shapes_4()})
+    for (auto part : {fuse::shapes_1(), fuse::shapes_2(), fuse::shapes_3(), fuse::shapes_4(),
+                      fuse::shapes_5()})
       for (const fuse::Shape& s : part) f[s.kb][s.L][s.S][s.MB][s.MT] = s.f;
   }
 };

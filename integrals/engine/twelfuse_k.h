@@ -321,6 +321,7 @@ std::span<const Shape> shapes_1();
 std::span<const Shape> shapes_2();
 std::span<const Shape> shapes_3();
 std::span<const Shape> shapes_4();
+std::span<const Shape> shapes_5();
 
 }  // namespace fuse
 
