@@ -165,11 +165,14 @@ constexpr void rename(Plan& p, int L) {
   p.nslot = top;
 }
 
+// Not constexpr: a plan that reaches it does not compile.
+inline void no_step() {}
+
 // The steps of recvrr2 (each function built once along its last
 // direction, orders 0..top - l) and of the transfer's levels 2..S (each
 // target l along its last direction, built-side groups lmin..lmax), then
 // only those a kept value needs. A read of a value no step forms stops the
-// build (a shape the kernels cannot take).
+// build (a shape the kernels cannot take) through no_step.
 constexpr Plan make_plan(int L, int S, int MB, int MT, bool kb) {
   Plan p{};
   const int top = L - 1;
@@ -192,7 +195,7 @@ constexpr Plan make_plan(int L, int S, int MB, int MT, bool kb) {
   auto tget = [&](int K, int l, int e) {
     const int at = K == 1 ? (l == 1 && e <= c3(L) ? voff[e] : -1)
                           : ts[size_t((K * (kMaxL + 1) + l) * (kMaxE + 1) + e)];
-    if (at < 0) throw "a value no step forms";
+    if (at < 0) no_step();
     return at;
   };
   std::array<TOp, kMaxT> t{};
