@@ -50,6 +50,18 @@ template <bool Store, class S, class D>
                     bufc + (e - 1) * ldc + (f - 1) * ldce, qlist, runs, nr);
 }
 
+// t[k] = (or +=) p[k] for k < n.
+template <bool Store>
+[[gnu::always_inline]] inline void stretch(double* t, const double* p, Idx n) {
+#pragma GCC ivdep
+  for (Idx k = 0; k < n; ++k) {
+    if constexpr (Store)
+      t[k] = p[k];
+    else
+      t[k] += p[k];
+  }
+}
+
 // The double sweep over the runs (nr >= 0), row f by row f: a first batch
 // zeroes the row's columns e1..e2 (one stretch of the target) before its
 // runs; each run is then taken across the row's columns, so that its
@@ -61,6 +73,16 @@ template <bool Store>
                                             int f2) {
   const int ne = e2 - e1 + 1;
   if (ne <= 0) return;
+  if (nr == 1 && runs[0].n == nbls && ldp == ldc) {
+    // Every position in one run: a row's columns are one stretch of both.
+    const Idx len = Idx(ne) * ldc;
+    for (int f = f1; f <= f2; ++f) {
+      const double* p = bufp + (e1 - 1) * ldp + (f - 1) * ldpe;
+      double* t = bufc + (e1 - 1) * ldc + (f - 1) * ldce;
+      stretch<Store>(t, p, len);
+    }
+    return;
+  }
   for (int f = f1; f <= f2; ++f) {
     const double* pf = bufp + (e1 - 1) * ldp + (f - 1) * ldpe;
     double* tf = bufc + (e1 - 1) * ldc + (f - 1) * ldce;
@@ -69,15 +91,7 @@ template <bool Store>
       const int n = runs[r].n;
       const double* p = pf + runs[r].m0;
       double* t = tf + runs[r].c0;
-      for (int c = 0; c < ne; ++c, p += ldp, t += ldc) {
-#pragma GCC ivdep
-        for (int k = 0; k < n; ++k) {
-          if constexpr (Store)
-            t[k] = p[k];
-          else
-            t[k] += p[k];
-        }
-      }
+      for (int c = 0; c < ne; ++c, p += ldp, t += ldc) stretch<Store>(t, p, n);
     }
   }
 }

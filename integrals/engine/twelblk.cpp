@@ -12,6 +12,7 @@
 #include "integrals/engine/listclones.h"
 #include "integrals/engine/listvec.h"
 #include "integrals/engine/trfbk.h"
+#include "integrals/engine/twelfuse.h"
 
 namespace xal {
 
@@ -321,6 +322,20 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
   }
   const bool r1 = route == 1;
   recfund(ql, w.recm, n, lt, L);
+  // Route 2's low classes of plain integrals: one unrolled pass per four
+  // quartets (the same values into the same entries).
+  if (!r1 && word == "fock" && n >= 4 && (icase == 2 || icase == 4)) {
+    const bool kb = icase == 4;
+    if ((kb ? e : d) == L - 2) {
+      const FuseKernel f =
+          twel_fused(kb, L, kb ? q.LIJ : q.LKL, kb ? q.MKL : q.MIJ, kb ? q.MIJ : q.MKL);
+      if (f) {
+        f(FuseIn{w.recm, kb ? ql.qc3 : ql.qc1, kb ? ql.qc4 : ql.qc2, kb ? ql.qm2 : ql.qm1,
+                 (kb ? ql.qw4 : ql.qw3)[0], ql.qc5, ql.qw5[0], ql.qcm, w.recef, n});
+        return;
+      }
+    }
+  }
   std::copy(w.recm, w.recm + n, w.recef);
   const bool ext = extended(L);
   long double* const wide = ext ? w.recefx : nullptr;

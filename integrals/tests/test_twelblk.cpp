@@ -5,6 +5,9 @@
 //                             derivative words, lists of one quartet and
 //                             of several (9: a part of a vector left)
 //  Twelblk.RoutesAgree        route 1 against route 2 on shared exponents
+//  Twelblk.FusedSame          route 2's unrolled low-class kernels give the
+//                             generic recursion and transfer's bits in
+//                             every written entry, both directions
 //  Twelblk.Cases              natural case and depths per class and word
 //  Twelblk.HighClass          (ii|ii) "hess" (27 Boys orders) against a
 //                             long-double Obara-Saika reference
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +33,7 @@
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/qrtclass.h"
 #include "integrals/engine/trfbk.h"
+#include "integrals/engine/twelfuse.h"
 #include "integrals/setup/settings.h"
 #include "tests/support/libint_ref.h"
 #include "tests/support/osref.h"
@@ -260,6 +265,64 @@ TEST_F(Twelblk, RoutesAgree) {
       ASSERT_FALSE(got[0].empty());
       for (size_t k = 0; k < got[0].size(); ++k)
         ASSERT_NEAR(got[0][k], got[1][k], 1e-13 * big) << k;
+    }
+  }
+}
+
+// Route 2 "fock" lists of 9 and 4 quartets (a part of a vector left, one
+// vector) of the classes the unrolled kernels take, in both orders of the
+// pairs (bra built, ket built) and on the switched path: every written
+// entry with the kernels and without, bit for bit.
+TEST_F(Twelblk, FusedSame) {
+  struct Guard {
+    ~Guard() { xal::twel_fused_enable(true); }
+  } guard;
+  const std::array<int, 4> classes[] = {
+      {2, 1, 2, 1}, {2, 2, 1, 1}, {4, 1, 1, 1}, {2, 2, 2, 1}, {4, 1, 2, 1}, {4, 2, 1, 1},
+      {5, 1, 1, 1}, {2, 2, 2, 2}, {4, 1, 2, 2}, {4, 1, 4, 1}, {4, 2, 2, 1}, {5, 1, 2, 1},
+      {4, 4, 1, 1}, {4, 2, 2, 2}, {5, 1, 2, 2}, {4, 2, 4, 1}, {5, 1, 4, 1}, {4, 4, 2, 1},
+      {5, 2, 2, 1}, {6, 1, 2, 1}, {5, 2, 1, 1}, {6, 1, 1, 1}, {5, 4, 1, 1}, {6, 2, 1, 1},
+      {5, 4, 2, 1}, {6, 2, 2, 1}, {4, 4, 2, 2}, {5, 2, 2, 2}, {6, 1, 2, 2}, {4, 4, 4, 1},
+      {5, 2, 4, 1}, {6, 1, 4, 1}, {4, 2, 4, 2}, {5, 1, 4, 2}, {5, 1, 5, 1}, {6, 1, 4, 2},
+      {6, 1, 5, 1}, {5, 5, 1, 1}, {6, 4, 1, 1}, {6, 5, 1, 1}};
+  for (const auto& c : classes) {
+    for (bool swap : {false, true}) {
+      const std::array<int, 4> codes = swap ? std::array<int, 4>{c[2], c[3], c[0], c[1]} : c;
+      for (int np : {3, 2})
+        for (HPath path : {HPath::natural, HPath::switched}) {
+          SCOPED_TRACE(std::to_string(codes[0]) + std::to_string(codes[1]) +
+                       std::to_string(codes[2]) + std::to_string(codes[3]) + ", " +
+                       std::to_string(np) + " pairs" +
+                       (path == HPath::natural ? ", natural" : ", switched"));
+          std::vector<double> got[2];
+          int taken = 0;
+          for (int on : {1, 0}) {
+            xal::twel_fused_enable(on == 1);
+            Block b = make_block(codes, true, np, np);
+            b.blk.route = 2;
+            b.blk.state = &st;
+            b.blk.path = path;
+            xaltest::run_general_block(b.blk, [&](int, int, int n, const int*,
+                                                  const double* recef, const xal::TwelCase& tc) {
+              const xal::QrtClass& q = st.qrtclass;
+              const bool kb = tc.icase == 4;
+              if (on == 1 && xal::twel_fused(kb, q.LT, kb ? q.LIJ : q.LKL, kb ? q.MKL : q.MIJ,
+                                             kb ? q.MIJ : q.MKL))
+                ++taken;
+              for (int f = 1; f <= q.NKL; ++f)
+                for (int e = 1; e <= q.NIJ; ++e) {
+                  if (!written(st, e, f, tc.icase, q.LT)) continue;
+                  for (int i = 0; i < n; ++i)
+                    got[on].push_back(recef[size_t(i) + size_t(n) * (size_t(e - 1) +
+                                                                     size_t(q.NIJ) * size_t(f - 1))]);
+                }
+            });
+          }
+          if (path == HPath::natural) EXPECT_GT(taken, 0);
+          ASSERT_EQ(got[0].size(), got[1].size());
+          ASSERT_FALSE(got[0].empty());
+          EXPECT_EQ(0, std::memcmp(got[0].data(), got[1].data(), got[0].size() * sizeof(double)));
+        }
     }
   }
 }

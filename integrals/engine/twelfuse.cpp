@@ -1,0 +1,40 @@
+#include "integrals/engine/twelfuse.h"
+
+#include "integrals/engine/twelfuse_k.h"
+
+namespace xal {
+
+namespace {
+
+const bool kAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+bool enabled = true;
+
+// The kernels by (kb, L, S, MB, MT), filled once.
+constexpr int kKeyL = 9, kKeyS = 6, kKeyM = 9;
+struct Table {
+  FuseKernel f[2][kKeyL][kKeyS][kKeyM][kKeyM]{};
+  Table() {
+    for (auto part : {fuse::shapes_1(), fuse::shapes_2(), fuse::shapes_3(), fuse::shapes_4(),
+                      fuse::shapes_5()})
+      for (const fuse::Shape& s : part) f[s.kb][s.L][s.S][s.MB][s.MT] = s.f;
+  }
+};
+const Table kTable;
+
+}  // namespace
+
+FuseKernel twel_fused(bool kb, int L, int S, int MB, int MT) {
+  if (!enabled || !kAvx2) return nullptr;
+  if (L < 0 || L >= kKeyL || S < 0 || S >= kKeyS || MB < 0 || MB >= kKeyM || MT < 0 ||
+      MT >= kKeyM)
+    return nullptr;
+  return kTable.f[kb][L][S][MB][MT];
+}
+
+void twel_fused_enable(bool on) { enabled = on; }
+
+}  // namespace xal
