@@ -336,10 +336,10 @@ double dscmax(const double* a, const double* b, int n, int p, int s, bool route1
 }
 
 // Route 1's blocks of one quartet (unstable blocks, one-atom jobs) run one
-// quartet per primitive pass. Passes with the same transfer case are
-// stashed (their list entries, quartet index fastest at stride kCap) and
-// run through twelblk as one list; each pass's [e0|f0] is then copied back
-// to recef and digested in pass order, as if run alone.
+// quartet per primitive pass. The passes' list entries are stashed
+// (quartet index fastest at stride kCap), the passes of each transfer case
+// run through twelblk as one list, and the passes are then digested in
+// their order, each as if run alone.
 constexpr int kMaxComb = 64;
 
 class PassStash {
@@ -348,10 +348,17 @@ class PassStash {
   struct Pass {
     int ia, ib, ic, id, ijp, klp;
   };
+  // Per-entry records, off the stack (the block routine's frame stays small).
+  struct Entries {
+    Pass pass[kCap];
+    TwelCase tc[kCap];
+    size_t base[kCap], len[kCap];
+    double coef[kCap * kMaxComb];
+  };
 
-  PassStash(const QrtClass& q, int lt, int nfw, int tsize, const TwelWork& tw)
+  PassStash(const QrtClass& q, int lt, int nfw, int tsize)
       : nm_(std::max(q.LT - 1, 1)), kmax_(std::max(q.LT - 2, 0)), nef_(size_t(q.NIJ) * q.NKL),
-        lt_(lt), nfw_(nfw), tsize_(tsize), tw_(tw) {
+        lt_(lt), nfw_(nfw), tsize_(tsize), en_(entries()) {
     width_ = 0;
     for (int c = 0; c <= kCols; ++c) width_ += wid(c);
     const size_t sct = 3 * size_t(c3(q.LT - 1));
@@ -366,14 +373,12 @@ class PassStash {
     recsum_ = recef_ + kCap * nef_;
   }
 
-  bool fits(const TwelCase& tc) const {
-    return k_ == 0 || (k_ < kCap && tc.d == tc_.d && tc.e == tc_.e && tc.icase == tc_.icase);
-  }
+  bool full() const { return k_ == kCap; }
   // The one quartet of ql (a list of one) as entry k; of kappa only the
   // values g_u/(2 eta) of g_u = 1..LT-2 (from the columns of x^k along x).
-  void add(const QuartetList& ql, const TwelCase& tc, const Pass& p) {
-    tc_ = tc;
-    pass_[k_] = p;
+  [[gnu::noinline]] void add(const QuartetList& ql, const TwelCase& tc, const Pass& p) {
+    en_.pass[k_] = p;
+    en_.tc[k_] = tc;
     double* o = stage_ + k_;
     for (int c = 0; c < kCols; ++c) {
       const double* src = col(ql, c);
@@ -384,58 +389,44 @@ class PassStash {
     for (int k = 1; k <= kmax_; ++k) o[kCap * size_t(k - 1)] = ql.qcm[xk(k)];
     ++k_;
   }
-  // twelblk over the stashed entries, then their digestion in pass order:
-  // straight from the list's [e0|f0] without sp shells (the sums of
+  // twelblk over the stashed entries of each case, then their digestion in
+  // pass order straight from the lists' [e0|f0] (no sp shells): the sums of
   // intdig1, or of intdigg with each pass's coefficient products from
-  // combos(pass, out)), else digest(pass) for each in turn with its [e0|f0]
-  // copied to recef.
-  template <class Combos, class Digest>
-  void run(BlockState& r, QuartetList ql, int& flag, double* target, int G, Combos&& combos,
-           Digest&& digest) {
+  // combos(pass, out).
+  template <class Combos>
+  [[gnu::noinline]] void run(BlockState& r, QuartetList ql, int& flag, double* target, int G,
+                             Combos&& combos) {
     if (k_ == 0) return;
-    const size_t n = size_t(k_);
-    const double* in = stage_;
-    double* out = list_;
-    for (int c = 0; c <= kCols; ++c) {
-      const size_t w = wid(c);
-      for (size_t j = 0; j < w; ++j) std::copy_n(in + kCap * j, n, out + n * j);
-      if (c < kCols) col(ql, c) = out;
-      in += kCap * w;
-      out += n * w;
-    }
-    // kappa(n, 3, g): g_u/(2 eta) by g_u, 0 where g_u = 0.
-    const double* kv = out - n * size_t(kmax_);
-    for (int l = 0; l <= kmax_; ++l)
-      for (int x = l; x >= 0; --x)
-        for (int y = l - x; y >= 0; --y) {
-          const int e[3] = {x, y, l - x - y};
-          const size_t g = size_t(cartnum(x, y, l - x - y) - 1);
-          for (size_t u = 0; u < 3; ++u) {
-            double* o = kap_ + n * (u + 3 * g);
-            if (e[u] > 0)
-              std::copy_n(kv + n * size_t(e[u] - 1), n, o);
-            else
-              std::fill_n(o, n, 0.0);
-          }
+    bool done[kCap] = {};
+    size_t off = 0;  // entries of the lists run so far
+    for (int j0 = 0; j0 < k_; ++j0) {
+      if (done[j0]) continue;
+      const TwelCase tc = en_.tc[j0];
+      int pick[kCap], n = 0;
+      for (int j = j0; j < k_; ++j)
+        if (!done[j] && same(en_.tc[j], tc)) {
+          done[j] = true;
+          pick[n] = j;
+          en_.base[j] = off * nef_ + size_t(n);
+          ++n;
         }
-    ql.qcm = kap_;
-    twelblk(r, ql, TwelWork{recm_, recef_, recsum_, nullptr}, k_, lt_, nfw_, tsize_, tc_.d, tc_.e,
-            tc_.icase);
-    const QrtClass& q = r.qrtclass;
-    if (q.NSP == 0) {
-      for (size_t i = 0; G > 1 && i < n; ++i) combos(pass_[i], coef_ + size_t(G) * i);
-      sums(q, (flag & 1) != 0, target, G);
-      if (flag & 1) flag = 0;
-    } else {
-      for (size_t i = 0; i < n; ++i) {
-        for (size_t e = 0; e < nef_; ++e) tw_.recef[e] = recef_[i + n * e];
-        digest(pass_[i]);
-      }
+      for (int i = 0; i < n; ++i) en_.len[pick[i]] = size_t(n);
+      list(ql, pick, n);
+      twelblk(r, ql, TwelWork{recm_, recef_ + off * nef_, recsum_, nullptr}, n, lt_, nfw_,
+              tsize_, tc.d, tc.e, tc.icase);
+      off += size_t(n);
     }
+    for (int j = 0; G > 1 && j < k_; ++j) combos(en_.pass[j], en_.coef + size_t(G) * size_t(j));
+    sums(r.qrtclass, (flag & 1) != 0, target, G);
+    if (flag & 1) flag = 0;
     k_ = 0;
   }
 
  private:
+  static Entries& entries() {
+    thread_local Entries e;
+    return e;
+  }
   // The list's arrays that twelblk reads on route 1 but kappa (the last
   // stashed column holds kappa's values by g_u).
   static constexpr int kCols = 12;
@@ -450,42 +441,82 @@ class PassStash {
   size_t wid(int c) const {
     return c < 2 ? 1 : c < 7 ? 3 : c < 10 ? 1 : c < 12 ? nm_ : size_t(kmax_);
   }
+  static bool same(const TwelCase& a, const TwelCase& b) {
+    return a.d == b.d && a.e == b.e && a.icase == b.icase;
+  }
+  // The list of the stashed entries pick(0..n-1): ql's arrays in list_ and
+  // kap_, quartet index fastest.
+  void list(QuartetList& ql, const int* pick, int nn) {
+    const size_t n = size_t(nn);
+    const double* in = stage_;
+    double* out = list_;
+    for (int c = 0; c <= kCols; ++c) {
+      const size_t w = wid(c);
+      for (size_t j = 0; j < w; ++j)
+        for (size_t i = 0; i < n; ++i) out[n * j + i] = in[kCap * j + size_t(pick[i])];
+      if (c < kCols) col(ql, c) = out;
+      in += kCap * w;
+      out += n * w;
+    }
+    // kappa(n, 3, g): g_u/(2 eta) by g_u; where g_u = 0, 0 for a list of
+    // one (the transfer reads no such column on longer lists).
+    const double* kv = out - n * size_t(kmax_);
+    for (int l = 0; l <= kmax_; ++l)
+      for (int x = l; x >= 0; --x)
+        for (int y = l - x; y >= 0; --y) {
+          const int e[3] = {x, y, l - x - y};
+          const size_t g = size_t(cartnum(x, y, l - x - y) - 1);
+          for (size_t u = 0; u < 3; ++u) {
+            double* o = kap_ + n * (u + 3 * g);
+            if (e[u] > 0) {
+              const double* v = kv + n * size_t(e[u] - 1);
+              for (size_t i = 0; i < n; ++i) o[i] = v[i];
+            } else if (n == 1) {
+              o[0] = 0.0;
+            }
+          }
+        }
+    ql.qcm = kap_;
+  }
   // The column of x^k along x in kappa.
   static size_t xk(int k) { return 3 * size_t(cartnum(k, 0, 0) - 1); }
   // The block's digestion region e >= eb, f >= fb of the one quartet: per
-  // element the passes' values in order, the first stored when first.
+  // element the passes' values in pass order, the first stored when first.
   void sums(const QrtClass& q, bool first, double* t, int G) const {
-    const size_t n = size_t(k_), nij = size_t(q.NIJ), g = size_t(G);
+    const size_t nij = size_t(q.NIJ), g = size_t(G);
     const int eb = c3(q.MIJ - 1) + 1, fb = c3(q.MKL - 1) + 1;
+    // Pass j's value of element at: recef_[en_.base[j] + en_.len[j] at].
+    auto val = [&](int j, size_t at) { return recef_[en_.base[j] + en_.len[j] * at]; };
     if (G == 1) {
       // Four elements at a time: four chains of sums side by side.
       for (int f = fb; f <= q.NKL; ++f) {
         const size_t a0 = nij * size_t(f - 1);
         size_t e = size_t(eb - 1);
         for (; e + 4 <= nij; e += 4) {
-          const double* p = recef_ + n * (a0 + e);
-          double* o = t + a0 + e;
-          size_t i = 0;
+          const size_t at = a0 + e;
+          double* o = t + at;
+          int j = 0;
           double v0, v1, v2, v3;
           if (first) {
-            v0 = p[0], v1 = p[n], v2 = p[2 * n], v3 = p[3 * n];
-            i = 1;
+            v0 = val(0, at), v1 = val(0, at + 1), v2 = val(0, at + 2), v3 = val(0, at + 3);
+            j = 1;
           } else {
             v0 = o[0], v1 = o[1], v2 = o[2], v3 = o[3];
           }
-          for (; i < n; ++i) {
-            v0 += p[i];
-            v1 += p[n + i];
-            v2 += p[2 * n + i];
-            v3 += p[3 * n + i];
+          for (; j < k_; ++j) {
+            const double* p = recef_ + en_.base[j] + en_.len[j] * at;
+            const size_t s = en_.len[j];
+            v0 += p[0];
+            v1 += p[s];
+            v2 += p[2 * s];
+            v3 += p[3 * s];
           }
           o[0] = v0, o[1] = v1, o[2] = v2, o[3] = v3;
         }
         for (; e < nij; ++e) {
-          const double* p = recef_ + n * (a0 + e);
-          size_t i = 0;
-          double v = first ? p[i++] : t[a0 + e];
-          for (; i < n; ++i) v += p[i];
+          int j = 0;
+          double v = first ? val(j++, a0 + e) : t[a0 + e];
+          for (; j < k_; ++j) v += val(j, a0 + e);
           t[a0 + e] = v;
         }
       }
@@ -494,13 +525,12 @@ class PassStash {
     for (int f = fb; f <= q.NKL; ++f)
       for (int e = eb; e <= q.NIJ; ++e) {
         const size_t at = size_t(e - 1) + nij * size_t(f - 1);
-        const double* p = recef_ + n * at;
         // intdigg's sums: a zero adds nothing (a first pass stores zeros).
         double* o = t + g * at;
-        for (size_t i = 0; i < n; ++i) {
-          const double v = p[i];
-          const double* cq = coef_ + g * i;
-          const bool st = first && i == 0;
+        for (int j = 0; j < k_; ++j) {
+          const double v = val(j, at);
+          const double* cq = en_.coef + g * size_t(j);
+          const bool st = first && j == 0;
           if (v == 0.0) {
             if (st) std::fill_n(o, g, 0.0);
           } else if (st) {
@@ -516,12 +546,9 @@ class PassStash {
   int kmax_;
   size_t nef_, width_ = 0;
   int lt_, nfw_, tsize_;
-  TwelWork tw_;
   double *stage_, *list_, *kap_, *recm_, *recef_, *recsum_;
   int k_ = 0;
-  TwelCase tc_;
-  Pass pass_[kCap];
-  double coef_[kCap * kMaxComb];
+  Entries& en_;
 };
 
 // General classes, both routes.
@@ -566,28 +593,21 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   const double* qpr = bl(w.qpr);
   const int nB = q.NPRIM[1], nD = q.NPRIM[3];
   const size_t sij = size_t(nij), skl = size_t(nklx);
-  // The digestion of one pass of n quartets, their [e0|f0] in recef.
-  auto digest = [&](const PassStash::Pass& p, int n) {
-    if (G == 1) {
-      intdig1(r, flag, nq, n, q.NIJ, q.NKL, p.ia, p.ib, p.ic, p.id, p.ijp, p.klp, nij, nklx);
-    } else {
-      blkcmb(r, route1, n, ql.qi5, nij, nklx, p.ia, p.ib, p.ic, p.id, p.ijp, p.klp);
-      intdigg(r, flag, nq, n, q.NIJ, q.NKL, p.ia, p.ib, p.ic, p.id, G, gbuf);
-    }
-  };
-  auto digest1 = [&](const PassStash::Pass& p) { digest(p, 1); };
   // One pass's G coefficient products of the block's one quartet.
   auto combos = [&](const PassStash::Pass& p, double* out) {
     blkcmb(r, route1, 1, ql.qi5, nij, nklx, p.ia, p.ib, p.ic, p.id, p.ijp, p.klp);
     std::copy_n(bl(w.qgv), G, out);
   };
   // A block of one quartet on route 1 runs its passes together (plain
-  // integrals in double).
+  // integrals in double, no sp shell) when they are many; a few run faster
+  // one by one.
   std::optional<PassStash> stash;
-  if (route1 && nq == 1 && word == "fock" && !twel_extended(word, q.LT) && G <= kMaxComb)
-    stash.emplace(q, lt, nfw, tsize, tw);
+  const bool many = q.NPAB * q.NPCD >= 16;
+  if (route1 && nq == 1 && many && word == "fock" && q.NSP == 0 && !twel_extended(word, q.LT) &&
+      G <= kMaxComb)
+    stash.emplace(q, lt, nfw, tsize);
   double* const target = G > 1 ? bl(gbuf) : bl(w.blkbuf2);
-  auto runstash = [&] { stash->run(r, ql, flag, target, G, combos, digest1); };
+  auto runstash = [&] { stash->run(r, ql, flag, target, G, combos); };
   passbounds(r, bp, in, route1);
   for (int ijp = 1; ijp <= q.NPAB; ++ijp) {
     const int ia = (ijp - 1) / nB + 1, ib = (ijp - 1) % nB + 1;
@@ -669,13 +689,18 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
         ql.qm2 = bl(w.ppmkl + nm * (klp - 1));
         ql.qcm = bl(w.qpr + 3 * NT * (klp - 1));
       }
-      const PassStash::Pass pass{ia, ib, ic, id, ijp, klp};
       if (stash) {
-        if (!stash->fits(tc)) runstash();
-        stash->add(ql, tc, pass);
+        if (stash->full()) runstash();
+        stash->add(ql, tc, {ia, ib, ic, id, ijp, klp});
+        prev = n;
+        continue;
+      }
+      twelblk(r, ql, tw, n, lt, nfw, tsize, tc.d, tc.e, tc.icase);
+      if (G == 1) {
+        intdig1(r, flag, nq, n, q.NIJ, q.NKL, ia, ib, ic, id, ijp, klp, nij, nklx);
       } else {
-        twelblk(r, ql, tw, n, lt, nfw, tsize, tc.d, tc.e, tc.icase);
-        digest(pass, n);
+        blkcmb(r, route1, n, ql.qi5, nij, nklx, ia, ib, ic, id, ijp, klp);
+        intdigg(r, flag, nq, n, q.NIJ, q.NKL, ia, ib, ic, id, G, gbuf);
       }
       prev = n;
     }
