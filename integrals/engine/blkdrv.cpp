@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,222 @@ double dscmax(const double* a, const double* b, int n, int p, int s, bool route1
   return t;
 }
 
+// Route 1's blocks of one quartet (unstable blocks, one-atom jobs) run one
+// quartet per primitive pass. The passes' list entries are stashed
+// (quartet index fastest at stride kCap), the passes of each transfer case
+// run through twelblk as one list, and the passes are then digested in
+// their order, each as if run alone.
+constexpr int kMaxComb = 64;
+
+class PassStash {
+ public:
+  static constexpr int kCap = 32;
+  struct Pass {
+    int ia, ib, ic, id, ijp, klp;
+  };
+  // Per-entry records, off the stack (the block routine's frame stays small).
+  struct Entries {
+    Pass pass[kCap];
+    TwelCase tc[kCap];
+    size_t base[kCap], len[kCap];
+    double coef[kCap * kMaxComb];
+  };
+
+  PassStash(const QrtClass& q, int lt, int nfw, int tsize)
+      : nm_(std::max(q.LT - 1, 1)), kmax_(std::max(q.LT - 2, 0)), nef_(size_t(q.NIJ) * q.NKL),
+        lt_(lt), nfw_(nfw), tsize_(tsize), en_(entries()) {
+    width_ = 0;
+    for (int c = 0; c <= kCols; ++c) width_ += wid(c);
+    const size_t sct = 3 * size_t(c3(q.LT - 1));
+    const size_t per = 2 * width_ + sct + size_t(lt) * size_t(nfw) + nef_ + size_t(tsize);
+    thread_local std::vector<double> buf;
+    if (buf.size() < kCap * per) buf.resize(kCap * per);
+    stage_ = buf.data();
+    list_ = stage_ + kCap * width_;
+    kap_ = list_ + kCap * width_;
+    recm_ = kap_ + kCap * sct;
+    recef_ = recm_ + kCap * size_t(lt) * size_t(nfw);
+    recsum_ = recef_ + kCap * nef_;
+  }
+
+  bool full() const { return k_ == kCap; }
+  // The one quartet of ql (a list of one) as entry k; of kappa only the
+  // values g_u/(2 eta) of g_u = 1..LT-2 (from the columns of x^k along x).
+  [[gnu::noinline]] void add(const QuartetList& ql, const TwelCase& tc, const Pass& p) {
+    en_.pass[k_] = p;
+    en_.tc[k_] = tc;
+    double* o = stage_ + k_;
+    for (int c = 0; c < kCols; ++c) {
+      const double* src = col(ql, c);
+      const size_t w = wid(c);
+      for (size_t j = 0; j < w; ++j) o[kCap * j] = src[j];
+      o += kCap * w;
+    }
+    for (int k = 1; k <= kmax_; ++k) o[kCap * size_t(k - 1)] = ql.qcm[xk(k)];
+    ++k_;
+  }
+  // twelblk over the stashed entries of each case, then their digestion in
+  // pass order straight from the lists' [e0|f0] (no sp shells): the sums of
+  // intdig1, or of intdigg with each pass's coefficient products from
+  // combos(pass, out).
+  template <class Combos>
+  [[gnu::noinline]] void run(BlockState& r, QuartetList ql, int& flag, double* target, int G,
+                             Combos&& combos) {
+    if (k_ == 0) return;
+    bool done[kCap] = {};
+    size_t off = 0;  // entries of the lists run so far
+    for (int j0 = 0; j0 < k_; ++j0) {
+      if (done[j0]) continue;
+      const TwelCase tc = en_.tc[j0];
+      int pick[kCap], n = 0;
+      for (int j = j0; j < k_; ++j)
+        if (!done[j] && same(en_.tc[j], tc)) {
+          done[j] = true;
+          pick[n] = j;
+          en_.base[j] = off * nef_ + size_t(n);
+          ++n;
+        }
+      for (int i = 0; i < n; ++i) en_.len[pick[i]] = size_t(n);
+      list(ql, pick, n);
+      twelblk(r, ql, TwelWork{recm_, recef_ + off * nef_, recsum_, nullptr}, n, lt_, nfw_,
+              tsize_, tc.d, tc.e, tc.icase);
+      off += size_t(n);
+    }
+    for (int j = 0; G > 1 && j < k_; ++j) combos(en_.pass[j], en_.coef + size_t(G) * size_t(j));
+    sums(r.qrtclass, (flag & 1) != 0, target, G);
+    if (flag & 1) flag = 0;
+    k_ = 0;
+  }
+
+ private:
+  static Entries& entries() {
+    thread_local Entries e;
+    return e;
+  }
+  // The list's arrays that twelblk reads on route 1 but kappa (the last
+  // stashed column holds kappa's values by g_u).
+  static constexpr int kCols = 12;
+  static double*& col(QuartetList& ql, int c) {
+    double** cols[kCols] = {&ql.qw7, &ql.qw6, &ql.qc1, &ql.qc2, &ql.qc3, &ql.qc4,
+                            &ql.qc5, &ql.qw3, &ql.qw4, &ql.qw5, &ql.qm1, &ql.qm2};
+    return *cols[c];
+  }
+  static const double* col(const QuartetList& ql, int c) {
+    return col(const_cast<QuartetList&>(ql), c);
+  }
+  size_t wid(int c) const {
+    return c < 2 ? 1 : c < 7 ? 3 : c < 10 ? 1 : c < 12 ? nm_ : size_t(kmax_);
+  }
+  static bool same(const TwelCase& a, const TwelCase& b) {
+    return a.d == b.d && a.e == b.e && a.icase == b.icase;
+  }
+  // The list of the stashed entries pick(0..n-1): ql's arrays in list_ and
+  // kap_, quartet index fastest.
+  void list(QuartetList& ql, const int* pick, int nn) {
+    const size_t n = size_t(nn);
+    const double* in = stage_;
+    double* out = list_;
+    for (int c = 0; c <= kCols; ++c) {
+      const size_t w = wid(c);
+      for (size_t j = 0; j < w; ++j)
+        for (size_t i = 0; i < n; ++i) out[n * j + i] = in[kCap * j + size_t(pick[i])];
+      if (c < kCols) col(ql, c) = out;
+      in += kCap * w;
+      out += n * w;
+    }
+    // kappa(n, 3, g): g_u/(2 eta) by g_u; where g_u = 0, 0 for a list of
+    // one (the transfer reads no such column on longer lists).
+    const double* kv = out - n * size_t(kmax_);
+    for (int l = 0; l <= kmax_; ++l)
+      for (int x = l; x >= 0; --x)
+        for (int y = l - x; y >= 0; --y) {
+          const int e[3] = {x, y, l - x - y};
+          const size_t g = size_t(cartnum(x, y, l - x - y) - 1);
+          for (size_t u = 0; u < 3; ++u) {
+            double* o = kap_ + n * (u + 3 * g);
+            if (e[u] > 0) {
+              const double* v = kv + n * size_t(e[u] - 1);
+              for (size_t i = 0; i < n; ++i) o[i] = v[i];
+            } else if (n == 1) {
+              o[0] = 0.0;
+            }
+          }
+        }
+    ql.qcm = kap_;
+  }
+  // The column of x^k along x in kappa.
+  static size_t xk(int k) { return 3 * size_t(cartnum(k, 0, 0) - 1); }
+  // The block's digestion region e >= eb, f >= fb of the one quartet: per
+  // element the passes' values in pass order, the first stored when first.
+  void sums(const QrtClass& q, bool first, double* t, int G) const {
+    const size_t nij = size_t(q.NIJ), g = size_t(G);
+    const int eb = c3(q.MIJ - 1) + 1, fb = c3(q.MKL - 1) + 1;
+    // Pass j's value of element at: recef_[en_.base[j] + en_.len[j] at].
+    auto val = [&](int j, size_t at) { return recef_[en_.base[j] + en_.len[j] * at]; };
+    if (G == 1) {
+      // Four elements at a time: four chains of sums side by side.
+      for (int f = fb; f <= q.NKL; ++f) {
+        const size_t a0 = nij * size_t(f - 1);
+        size_t e = size_t(eb - 1);
+        for (; e + 4 <= nij; e += 4) {
+          const size_t at = a0 + e;
+          double* o = t + at;
+          int j = 0;
+          double v0, v1, v2, v3;
+          if (first) {
+            v0 = val(0, at), v1 = val(0, at + 1), v2 = val(0, at + 2), v3 = val(0, at + 3);
+            j = 1;
+          } else {
+            v0 = o[0], v1 = o[1], v2 = o[2], v3 = o[3];
+          }
+          for (; j < k_; ++j) {
+            const double* p = recef_ + en_.base[j] + en_.len[j] * at;
+            const size_t s = en_.len[j];
+            v0 += p[0];
+            v1 += p[s];
+            v2 += p[2 * s];
+            v3 += p[3 * s];
+          }
+          o[0] = v0, o[1] = v1, o[2] = v2, o[3] = v3;
+        }
+        for (; e < nij; ++e) {
+          int j = 0;
+          double v = first ? val(j++, a0 + e) : t[a0 + e];
+          for (; j < k_; ++j) v += val(j, a0 + e);
+          t[a0 + e] = v;
+        }
+      }
+      return;
+    }
+    for (int f = fb; f <= q.NKL; ++f)
+      for (int e = eb; e <= q.NIJ; ++e) {
+        const size_t at = size_t(e - 1) + nij * size_t(f - 1);
+        // intdigg's sums: a zero adds nothing (a first pass stores zeros).
+        double* o = t + g * at;
+        for (int j = 0; j < k_; ++j) {
+          const double v = val(j, at);
+          const double* cq = en_.coef + g * size_t(j);
+          const bool st = first && j == 0;
+          if (v == 0.0) {
+            if (st) std::fill_n(o, g, 0.0);
+          } else if (st) {
+            for (size_t u = 0; u < g; ++u) o[u] = v * cq[u];
+          } else {
+            for (size_t u = 0; u < g; ++u) o[u] += v * cq[u];
+          }
+        }
+      }
+  }
+
+  size_t nm_;
+  int kmax_;
+  size_t nef_, width_ = 0;
+  int lt_, nfw_, tsize_;
+  double *stage_, *list_, *kap_, *recm_, *recef_, *recsum_;
+  int k_ = 0;
+  Entries& en_;
+};
+
 // General classes, both routes.
 void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, int nkl, int idens,
            bool stable) {
@@ -376,6 +593,21 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   const double* qpr = bl(w.qpr);
   const int nB = q.NPRIM[1], nD = q.NPRIM[3];
   const size_t sij = size_t(nij), skl = size_t(nklx);
+  // One pass's G coefficient products of the block's one quartet.
+  auto combos = [&](const PassStash::Pass& p, double* out) {
+    blkcmb(r, route1, 1, ql.qi5, nij, nklx, p.ia, p.ib, p.ic, p.id, p.ijp, p.klp);
+    std::copy_n(bl(w.qgv), G, out);
+  };
+  // A block of one quartet on route 1 runs its passes together (plain
+  // integrals in double, no sp shell) when they are many; a few run faster
+  // one by one.
+  std::optional<PassStash> stash;
+  const bool many = q.NPAB * q.NPCD >= 16;
+  if (route1 && nq == 1 && many && word == "fock" && q.NSP == 0 && !twel_extended(word, q.LT) &&
+      G <= kMaxComb)
+    stash.emplace(q, lt, nfw, tsize);
+  double* const target = G > 1 ? bl(gbuf) : bl(w.blkbuf2);
+  auto runstash = [&] { stash->run(r, ql, flag, target, G, combos); };
   passbounds(r, bp, in, route1);
   for (int ijp = 1; ijp <= q.NPAB; ++ijp) {
     const int ia = (ijp - 1) / nB + 1, ib = (ijp - 1) % nB + 1;
@@ -430,7 +662,15 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
             if (bra) ql.qm1[k] = mij[p + sij * k];
             ql.qm2[k] = mkl[t + skl * k];
           }
-          for (size_t c = 0; trf && c < sct; ++c) ql.qcm[c] = kap[t + skl * c];
+          if (stash) {
+            // The stash keeps kappa's values by g_u only.
+            for (int k = 1; trf && k <= q.LT - 2; ++k) {
+              const size_t c = 3 * size_t(cartnum(k, 0, 0) - 1);
+              ql.qcm[c] = kap[t + skl * c];
+            }
+          } else {
+            for (size_t c = 0; trf && c < sct; ++c) ql.qcm[c] = kap[t + skl * c];
+          }
         } else {
           if (bra) gathercols(nn, q5, q3, mij, sij, snm, ql.qm1);
           gathercols(nn, q5, q4, mkl, skl, snm, ql.qm2);
@@ -449,6 +689,12 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
         ql.qm2 = bl(w.ppmkl + nm * (klp - 1));
         ql.qcm = bl(w.qpr + 3 * NT * (klp - 1));
       }
+      if (stash) {
+        if (stash->full()) runstash();
+        stash->add(ql, tc, {ia, ib, ic, id, ijp, klp});
+        prev = n;
+        continue;
+      }
       twelblk(r, ql, tw, n, lt, nfw, tsize, tc.d, tc.e, tc.icase);
       if (G == 1) {
         intdig1(r, flag, nq, n, q.NIJ, q.NKL, ia, ib, ic, id, ijp, klp, nij, nklx);
@@ -459,6 +705,7 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       prev = n;
     }
   }
+  if (stash) runstash();
   none = (flag & 1) != 0;
   q.MIJ = mij;
   q.MKL = mkl;
