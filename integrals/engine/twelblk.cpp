@@ -333,7 +333,7 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
   // The transfer reads the built side's level 1 from recef and writes the
   // entries the class keeps there, except on route 1's short lists (one-atom
   // jobs), where its level buffers and a copy are cheaper.
-  const bool inef = !r1 || n > 16;
+  const bool inef = !r1 || n >= 4;
   // Whether the transfer runs; then in recef its first level's functions
   // above the class's come straight from the built side's recursion.
   const bool trf = icase == 3 || icase == 4 ? q.LIJ > 1 : q.LKL > 1;
