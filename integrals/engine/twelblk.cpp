@@ -33,6 +33,15 @@ template <bool kRoute1, class V>
                     const double* __restrict Y, const V* __restrict c, const V* __restrict r1, V r2,
                     idx nn) {
   if (kRoute1) {
+    if constexpr (std::is_same_v<V, double>) {
+      if (nn >= 4) {
+        each4(nn, [&](idx i) __attribute__((always_inline)) {
+          at4(o + i) = (at4(X + i) * at4(b0 + i) + at4(Y + i) * at4(b1 + i)) +
+                       at4(c + i) * (at4(a0 + i) - at4(r1 + i) * at4(a1 + i));
+        });
+        return;
+      }
+    }
     for (idx i = 0; i < nn; ++i)
       o[i] = (X[i] * b0[i] + Y[i] * b1[i]) + c[i] * (a0[i] - r1[i] * a1[i]);
   } else {
@@ -66,6 +75,14 @@ template <bool kRoute1, class V>
 template <class V>
 [[gnu::always_inline]] inline void step_row(V* __restrict o, const V* __restrict a, const V* __restrict b,
                      const double* __restrict X, const double* __restrict Y, int n) {
+  if constexpr (std::is_same_v<V, double>) {
+    if (n >= 4) {
+      each4(n, [&](idx i) __attribute__((always_inline)) {
+        at4(o + i) = at4(X + i) * at4(a + i) + at4(Y + i) * at4(b + i);
+      });
+      return;
+    }
+  }
   for (int i = 0; i < n; ++i) o[i] = X[i] * a[i] + Y[i] * b[i];
 }
 
