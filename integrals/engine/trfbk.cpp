@@ -209,15 +209,18 @@ template <bool kKetToBra, class V>
     // Where the entries live is decided once per group of built-side
     // functions (e's, the raised ones' and the lowered ones' groups).
     for (int lam = lv.lmin - 1; lam <= lv.lmax - 1; ++lam) {
-      const auto gr = map.group(K, l, tl, t2, lam, s1, s2, o);
+      const auto ra = map.run(K - 1, tl, lam, s1), ru = map.run(K - 1, tl, lam + 1, s1);
+      const auto rl = map.run(K - 1, tl, std::max(lam - 1, 0), s1);
+      const auto rc = s2 ? map.run(K - 2, t2, lam, s2) : decltype(ra){nullptr, 0};
+      const auto ro = map.run(K, l, lam, o);
       for (int e = t.c3prev[lam + 1] + 1; e <= t.c3tab[lam + 1]; ++e) {
-        const V* a = gr.a(e);
-        const V* up = gr.up(t.idup[e][u]);
-        const V* c = s2 ? gr.c(e) : nullptr;
-        V* oe = gr.out(e);
+        const V* a = ra(e);
+        const V* up = ru(t.idup[e][u]);
+        const V* c = s2 ? rc(e) : nullptr;
+        V* oe = ro(e);
         const bool low = t.nxyz[e][u] > 0;
         const V ke = low ? kappa[3 * (e - 1) + u - 1] : 0.0;
-        const V* lo = low ? gr.lo(t.idlow[e][u]) : nullptr;
+        const V* lo = low ? rl(t.idlow[e][u]) : nullptr;
         if (low) {
           if (s2) {
             route2_entry<kKetToBra, true, true>(oe, cu, a, up, b, r, ke, lo, kt, c, nn);
