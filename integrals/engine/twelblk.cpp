@@ -71,11 +71,12 @@ template <bool kRoute1, class V>
                      c, r1, r2, nn);
 }
 
-// One order of a step of the vertical recursion: o = X a + Y b.
-template <class V>
+// One order of a step of the vertical recursion: o = X a + Y b; four-wide
+// on lists of four or more with kFour (route 1).
+template <bool kFour, class V>
 [[gnu::always_inline]] inline void step_row(V* __restrict o, const V* __restrict a, const V* __restrict b,
                      const double* __restrict X, const double* __restrict Y, int n) {
-  if constexpr (std::is_same_v<V, double>) {
+  if constexpr (kFour && std::is_same_v<V, double>) {
     if (n >= 4) {
       each4(n, [&](idx i) __attribute__((always_inline)) {
         at4(o + i) = at4(X + i) * at4(a + i) + at4(Y + i) * at4(b + i);
@@ -88,7 +89,7 @@ template <class V>
 
 // One step of the vertical recursion over M orders: out = X src_m + Y src_m+1;
 // order 0 of out and src at out0 and src0.
-template <class V>
+template <bool kFour = false, class V>
 [[gnu::always_inline]] inline void vstep(V* out0, V* out, const V* src0, const V* src,
            const double* X, const double* Y, int n, int s, int M) {
   if (n == 1) {
@@ -98,8 +99,8 @@ template <class V>
           x * (m == 0 ? src0[0] : src[idx(s) * m]) + y * src[idx(s) * (m + 1)];
     return;
   }
-  if (M > 0) step_row(out0, src0, src + s, X, Y, n);
-  for (int m = 1; m < M; ++m) step_row(out + idx(s) * m, src + idx(s) * m, src + idx(s) * (m + 1), X, Y, n);
+  if (M > 0) step_row<kFour>(out0, src0, src + s, X, Y, n);
+  for (int m = 1; m < M; ++m) step_row<kFour>(out + idx(s) * m, src + idx(s) * m, src + idx(s) * (m + 1), X, Y, n);
 }
 
 // Route 2's rows of one order that read the same source b, in one pass over
@@ -156,7 +157,7 @@ template <bool kRoute1, class V>
     }
   }
   for (int u = 1; u <= 3 && !fan; ++u)
-    vstep(o0(1 + u), col(recm, nn, lt, 1, 1 + u), o0(1), col(recm, nn, lt, 1, 1),
+    vstep<kRoute1>(o0(1 + u), col(recm, nn, lt, 1, 1 + u), o0(1), col(recm, nn, lt, 1, 1),
           X + nn * (u - 1), Y + nn * (u - 1), n, int(s), top);
   for (int lam = 1; lam <= v; ++lam) {
     const int M = top - lam;
@@ -192,7 +193,7 @@ template <bool kRoute1, class V>
                           M);
         for (int j = i + 1; j <= 3; ++j) {
           const int h = t.idup[b][j];
-          vstep(o0(h), col(recm, nn, lt, 1, h), o0(b), vb, X + nn * (j - 1), Y + nn * (j - 1), n,
+          vstep<kRoute1>(o0(h), col(recm, nn, lt, 1, h), o0(b), vb, X + nn * (j - 1), Y + nn * (j - 1), n,
                 int(s), M);
         }
       }
