@@ -65,6 +65,23 @@ template <bool kRoute1, class V>
           (x * (m == 0 ? bz[0] : b[m]) + y * b[m + 1]) + cc * ((m == 0 ? az[0] : a[m]) - rr * a[m + 1]);
     return;
   }
+  if constexpr (kRoute1 && std::is_same_v<V, double>) {
+    if (nn >= 4 && M > 1) {
+      // Four quartets at a time through the M orders: their factors held,
+      // each source order read once.
+      each4(nn, [&](idx q) __attribute__((always_inline)) {
+        const Vec4 x = at4(X + q), y = at4(Y + q), cc = at4(c + q), rr = at4(r1 + q);
+        Vec4 b0 = at4(bz + q), a0 = at4(az + q);
+        for (int m = 0; m < M; ++m) {
+          const Vec4 b1 = at4(b + nn * (m + 1) + q), a1 = at4(a + nn * (m + 1) + q);
+          at4((m == 0 ? out0 : out + nn * m) + q) = (x * b0 + y * b1) + cc * (a0 - rr * a1);
+          b0 = b1;
+          a0 = a1;
+        }
+      });
+      return;
+    }
+  }
   if (M > 0) low_row<kRoute1>(out0, bz, b + nn, az, a + nn, X, Y, c, r1, r2, nn);
   for (int m = 1; m < M; ++m)
     low_row<kRoute1>(out + nn * m, b + nn * m, b + nn * (m + 1), a + nn * m, a + nn * (m + 1), X, Y,
