@@ -1,4 +1,4 @@
-// Quartet-class engine timings: twelblk on lists of 64 and 49 primitive quartets of
+// Quartet-class engine timings: twelblk on lists of 64, 49 and 15 primitive quartets of
 // the classes (pp|pp), (dd|dd), (ff|ff) and (gg|gg), both routes, against libint2's
 // primitive (e s|f s) integrals of the same classes (e = la + lb, f = lc +
 // ld on the recursion centres, shell pairs precomputed). libint2 2.7.2
@@ -252,8 +252,9 @@ void BM_twelblk(benchmark::State& st) {
   st.SetLabel("(" + c + c + "|" + c + c + ") route " + std::to_string(route) + " vs libint2 " +
               (full ? "(" + c + c + "|" + c + c + ")" : code == 2 ? "(ds|ds)" : "(gs|gs)"));
 }
-// Lists of 64 and of 49, the mean kept list of a caffeine 6-31G* Fock build.
-BENCHMARK(BM_twelblk)->ArgsProduct({{2, 4, 5, 6}, {1, 2}, {64, 49}})->Unit(benchmark::kMicrosecond);
+// Lists of 64 and of 49, the mean kept list of a caffeine 6-31G* Fock build,
+// and of 15, route 1's passes on the contracted classes of 6-31G*.
+BENCHMARK(BM_twelblk)->ArgsProduct({{2, 4, 5, 6}, {1, 2}, {64, 49, 15}})->Unit(benchmark::kMicrosecond);
 
 // ---- Contracted classes of real bases -------------------------------------
 

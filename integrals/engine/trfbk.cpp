@@ -98,6 +98,21 @@ struct EntryMap {
     if (kKetToBra) return {ef + nn * (l - 1), nn * NIJ};
     return {ef + nn * NIJ * (l - 1), nn};
   }
+  // Group lam of target row l at level k, formed from row tl of level k - 1
+  // (s1) and row t2 of level k - 2 (s2, none when null): the runs of e, of
+  // the raised and the lowered functions, of the transferred term and of
+  // the target.
+  template <class P, class Q>
+  struct Group {
+    Run<P> a, up, lo, c;
+    Run<Q> out;
+  };
+  template <class P, class Q>
+  Group<P, Q> group(int k, int l, int tl, int t2, int lam, P* s1, P* s2, Q* o) const {
+    return {run(k - 1, tl, lam, s1), run(k - 1, tl, lam + 1, s1),
+            run(k - 1, tl, std::max(lam - 1, 0), s1),
+            s2 ? run(k - 2, t2, lam, s2) : Run<P>{nullptr, 0}, run(k, l, lam, o)};
+  }
 };
 
 // Copies the level's results into recef once the level reaches the lowest
@@ -239,6 +254,23 @@ template <bool kKetToBra, bool kLow, bool kS2, class V>
   }
 }
 
+// route1_entry four-wide over a list of four or more (each4), the same
+// operations per quartet.
+template <bool kKetToBra, bool kLow, bool kS2>
+[[gnu::always_inline]] inline void route1_entry4(double* oe, const double* cu, const double* a,
+                                                 const double* up, const double* R,
+                                                 const double* ke, const double* lo,
+                                                 const double* kt, const double* c,
+                                                 std::ptrdiff_t nn) {
+  each4(nn, [&](std::ptrdiff_t i) __attribute__((always_inline)) {
+    Vec4 v = kKetToBra ? at4(cu + i) * at4(a + i) - at4(up + i)
+                       : at4(cu + i) * at4(a + i) - at4(R + i) * at4(up + i);
+    if (kLow) v += at4(ke + i) * at4(lo + i);
+    if (kS2) v += at4(kt + i) * at4(c + i);
+    at4(oe + i) = kKetToBra ? v * at4(R + i) : v;
+  });
+}
+
 // A route-1 level of a list of one quartet (route 1 on one atom: every
 // block holds one quartet). The same terms in the same order as
 // route1_entry, in one scalar pass over the built-side functions; an absent
@@ -281,6 +313,9 @@ template <bool kKetToBra, class V>
 
 // Route 1: R(n) and kappa(n, 3, g) per quartet; one pass per built-side
 // function, terms in the order raised, own exponent, transferred exponent.
+// Where a row's entries live (recef or the level buffer) is found once per
+// group of built-side functions; in double a list of four or more runs
+// four-wide.
 template <bool kKetToBra, class V, class O = double>
 [[gnu::always_inline]] inline void level_route1(const BlockState& st, const TrfLevelT<V>& lv, const V* C, const V* R,
                   const V* kappa, O* recef, int NIJ, int NKL) {
@@ -294,55 +329,54 @@ template <bool kKetToBra, class V, class O = double>
     copy_level<kKetToBra>(st, lv, recef, NIJ, NKL, false);
     return;
   }
+  const bool wide = std::is_same_v<V, double> && nn >= 4;
   const EntryMap<kKetToBra, V> map(st, lv, recef, NIJ, NKL);
-  // kIn: the entries the class keeps are found in recef, else all in the
-  // level buffers (and copied after).
-  auto levels = [&](auto in) __attribute__((always_inline)) {
-    constexpr bool kIn = decltype(in)::value;
-    auto at = [&](int k, int l, int e, auto* row) __attribute__((always_inline)) {
-      if constexpr (kIn) {
-        return map.at(k, l, e, row);
-      } else {
-        return row + nn * (e - 1);
+  auto kap = [&](int u, int g) { return kappa + nn * ((u - 1) + 3 * std::ptrdiff_t(g - 1)); };
+  auto entry = [&](auto low, auto s2, V* oe, const V* cu, const V* a, const V* up, const V* ke,
+                   const V* lo, const V* kt, const V* c) __attribute__((always_inline)) {
+    constexpr bool kLow = decltype(low)::value, kS2 = decltype(s2)::value;
+    if constexpr (std::is_same_v<V, double>) {
+      if (wide) {
+        route1_entry4<kKetToBra, kLow, kS2>(oe, cu, a, up, R, ke, lo, kt, c, nn);
+        return;
       }
-    };
-    const int e0 = t.c3prev[lv.lmin] + 1, e1 = t.c3tab[lv.lmax];
-    auto kap = [&](int u, int g) { return kappa + nn * ((u - 1) + 3 * std::ptrdiff_t(g - 1)); };
-    for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
-      const int u = t.dirlst[l], tl = t.lowlst[l], t2 = t.idlow[tl][u];
-      const V* cu = C + nn * (u - 1);
-      const V* s1 = lv.s1 + nn * std::ptrdiff_t(tl - 1) * lv.len1;
-      const V* s2 = t2 > 0 ? lv.s2 + nn * std::ptrdiff_t(t2 - 1) * lv.len2 : nullptr;
-      const V* kt = kap(u, tl);
-      V* o = lv.out + nn * std::ptrdiff_t(l - 1) * lv.len;
-      for (int e = e0; e <= e1; ++e) {
-        const V* a = at(K - 1, tl, e, s1);
-        const V* up = at(K - 1, tl, t.idup[e][u], s1);
-        V* oe = at(K, l, e, o);
+    }
+    route1_entry<kKetToBra, kLow, kS2>(oe, cu, a, up, R, ke, lo, kt, c, nn);
+  };
+  using yes = std::true_type;
+  using no = std::false_type;
+  for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
+    const int u = t.dirlst[l], tl = t.lowlst[l], t2 = t.idlow[tl][u];
+    const V* cu = C + nn * (u - 1);
+    const V* s1 = lv.s1 + nn * std::ptrdiff_t(tl - 1) * lv.len1;
+    const V* s2 = t2 > 0 ? lv.s2 + nn * std::ptrdiff_t(t2 - 1) * lv.len2 : nullptr;
+    const V* kt = kap(u, tl);
+    V* o = lv.out + nn * std::ptrdiff_t(l - 1) * lv.len;
+    for (int lam = lv.lmin - 1; lam <= lv.lmax - 1; ++lam) {
+      const auto gr = map.group(K, l, tl, t2, lam, s1, s2, o);
+      for (int e = t.c3prev[lam + 1] + 1; e <= t.c3tab[lam + 1]; ++e) {
+        const V* a = gr.a(e);
+        const V* up = gr.up(t.idup[e][u]);
+        V* oe = gr.out(e);
         const bool low = t.nxyz[e][u] > 0;
         const V* ke = low ? kap(u, e) : nullptr;
-        const V* lo = low ? at(K - 1, tl, t.idlow[e][u], s1) : nullptr;
-        const V* c = s2 ? at(K - 2, t2, e, s2) : nullptr;
+        const V* lo = low ? gr.lo(t.idlow[e][u]) : nullptr;
+        const V* c = s2 ? gr.c(e) : nullptr;
         if (low) {
           if (s2) {
-            route1_entry<kKetToBra, true, true>(oe, cu, a, up, R, ke, lo, kt, c, nn);
+            entry(yes{}, yes{}, oe, cu, a, up, ke, lo, kt, c);
           } else {
-            route1_entry<kKetToBra, true, false>(oe, cu, a, up, R, ke, lo, kt, c, nn);
+            entry(yes{}, no{}, oe, cu, a, up, ke, lo, kt, c);
           }
         } else if (s2) {
-          route1_entry<kKetToBra, false, true>(oe, cu, a, up, R, ke, lo, kt, c, nn);
+          entry(no{}, yes{}, oe, cu, a, up, ke, lo, kt, c);
         } else {
-          route1_entry<kKetToBra, false, false>(oe, cu, a, up, R, ke, lo, kt, c, nn);
+          entry(no{}, no{}, oe, cu, a, up, ke, lo, kt, c);
         }
       }
     }
-  };
-  if (lv.inef) {
-    levels(std::true_type{});
-  } else {
-    levels(std::false_type{});
-    copy_level<kKetToBra>(st, lv, recef, NIJ, NKL, false);
   }
+  if (!lv.inef) copy_level<kKetToBra>(st, lv, recef, NIJ, NKL, false);
 }
 
 }  // namespace

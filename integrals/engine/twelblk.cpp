@@ -34,6 +34,15 @@ template <bool kRoute1, class V>
                     const double* __restrict Y, const V* __restrict c, const V* __restrict r1, V r2,
                     idx nn) {
   if (kRoute1) {
+    if constexpr (std::is_same_v<V, double>) {
+      if (nn >= 4) {
+        each4(nn, [&](idx i) __attribute__((always_inline)) {
+          at4(o + i) = (at4(X + i) * at4(b0 + i) + at4(Y + i) * at4(b1 + i)) +
+                       at4(c + i) * (at4(a0 + i) - at4(r1 + i) * at4(a1 + i));
+        });
+        return;
+      }
+    }
     for (idx i = 0; i < nn; ++i)
       o[i] = (X[i] * b0[i] + Y[i] * b1[i]) + c[i] * (a0[i] - r1[i] * a1[i]);
   } else {
@@ -57,22 +66,48 @@ template <bool kRoute1, class V>
           (x * (m == 0 ? bz[0] : b[m]) + y * b[m + 1]) + cc * ((m == 0 ? az[0] : a[m]) - rr * a[m + 1]);
     return;
   }
+  if constexpr (kRoute1 && std::is_same_v<V, double>) {
+    if (nn >= 4 && M > 1) {
+      // Four quartets at a time through the M orders: their factors held,
+      // each source order read once.
+      each4(nn, [&](idx q) __attribute__((always_inline)) {
+        const Vec4 x = at4(X + q), y = at4(Y + q), cc = at4(c + q), rr = at4(r1 + q);
+        Vec4 b0 = at4(bz + q), a0 = at4(az + q);
+        for (int m = 0; m < M; ++m) {
+          const Vec4 b1 = at4(b + nn * (m + 1) + q), a1 = at4(a + nn * (m + 1) + q);
+          at4((m == 0 ? out0 : out + nn * m) + q) = (x * b0 + y * b1) + cc * (a0 - rr * a1);
+          b0 = b1;
+          a0 = a1;
+        }
+      });
+      return;
+    }
+  }
   if (M > 0) low_row<kRoute1>(out0, bz, b + nn, az, a + nn, X, Y, c, r1, r2, nn);
   for (int m = 1; m < M; ++m)
     low_row<kRoute1>(out + nn * m, b + nn * m, b + nn * (m + 1), a + nn * m, a + nn * (m + 1), X, Y,
                      c, r1, r2, nn);
 }
 
-// One order of a step of the vertical recursion: o = X a + Y b.
-template <class V>
+// One order of a step of the vertical recursion: o = X a + Y b; four-wide
+// on lists of four or more with kFour (route 1).
+template <bool kFour, class V>
 [[gnu::always_inline]] inline void step_row(V* __restrict o, const V* __restrict a, const V* __restrict b,
                      const double* __restrict X, const double* __restrict Y, int n) {
+  if constexpr (kFour && std::is_same_v<V, double>) {
+    if (n >= 4) {
+      each4(n, [&](idx i) __attribute__((always_inline)) {
+        at4(o + i) = at4(X + i) * at4(a + i) + at4(Y + i) * at4(b + i);
+      });
+      return;
+    }
+  }
   for (int i = 0; i < n; ++i) o[i] = X[i] * a[i] + Y[i] * b[i];
 }
 
 // One step of the vertical recursion over M orders: out = X src_m + Y src_m+1;
 // order 0 of out and src at out0 and src0.
-template <class V>
+template <bool kFour = false, class V>
 [[gnu::always_inline]] inline void vstep(V* out0, V* out, const V* src0, const V* src,
            const double* X, const double* Y, int n, int s, int M) {
   if (n == 1) {
@@ -82,8 +117,8 @@ template <class V>
           x * (m == 0 ? src0[0] : src[idx(s) * m]) + y * src[idx(s) * (m + 1)];
     return;
   }
-  if (M > 0) step_row(out0, src0, src + s, X, Y, n);
-  for (int m = 1; m < M; ++m) step_row(out + idx(s) * m, src + idx(s) * m, src + idx(s) * (m + 1), X, Y, n);
+  if (M > 0) step_row<kFour>(out0, src0, src + s, X, Y, n);
+  for (int m = 1; m < M; ++m) step_row<kFour>(out + idx(s) * m, src + idx(s) * m, src + idx(s) * (m + 1), X, Y, n);
 }
 
 // Route 2's rows of one order that read the same source b, in one pass over
@@ -140,7 +175,7 @@ template <bool kRoute1, class V>
     }
   }
   for (int u = 1; u <= 3 && !fan; ++u)
-    vstep(o0(1 + u), col(recm, nn, lt, 1, 1 + u), o0(1), col(recm, nn, lt, 1, 1),
+    vstep<kRoute1>(o0(1 + u), col(recm, nn, lt, 1, 1 + u), o0(1), col(recm, nn, lt, 1, 1),
           X + nn * (u - 1), Y + nn * (u - 1), n, int(s), top);
   for (int lam = 1; lam <= v; ++lam) {
     const int M = top - lam;
@@ -176,7 +211,7 @@ template <bool kRoute1, class V>
                           M);
         for (int j = i + 1; j <= 3; ++j) {
           const int h = t.idup[b][j];
-          vstep(o0(h), col(recm, nn, lt, 1, h), o0(b), vb, X + nn * (j - 1), Y + nn * (j - 1), n,
+          vstep<kRoute1>(o0(h), col(recm, nn, lt, 1, h), o0(b), vb, X + nn * (j - 1), Y + nn * (j - 1), n,
                 int(s), M);
         }
       }
@@ -348,7 +383,7 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
   // The transfer reads the built side's level 1 from recef and writes the
   // entries the class keeps there, except on route 1's short lists (one-atom
   // jobs), where its level buffers and a copy are cheaper.
-  const bool inef = !r1 || n > 16;
+  const bool inef = !r1 || n >= 4;
   // Whether the transfer runs; then in recef its first level's functions
   // above the class's come straight from the built side's recursion.
   const bool trf = icase == 3 || icase == 4 ? q.LIJ > 1 : q.LKL > 1;

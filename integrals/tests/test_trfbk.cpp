@@ -5,9 +5,10 @@
 //                             route, lists of three quartets, of one and
 //                             of 13 (whole vectors and an overlapping
 //                             last one); the entries the transfer does not own
-//                             stay untouched; route 2 also with the built
-//                             side's level-1 functions that recef holds read
-//                             from recef (absent from the level buffer)
+//                             stay untouched; both routes also with the
+//                             built side's level-1 functions that recef
+//                             holds read from recef (absent from the level
+//                             buffer), four-wide on 13
 //  Transfer.RoutesAgree       route 1 and route 2 on quartets that share
 //                             their exponents
 //  Transfer.OrderCount        Boys orders per task word
