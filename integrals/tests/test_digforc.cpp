@@ -4,17 +4,22 @@
 // rule written out, the clearing of the quartets a first batch leaves
 // out, NaN sentinels where nothing may be written (everywhere outside the
 // regions for the segmented kernels; for the general kernel, whose first
-// call writes the whole rectangle, the places later calls must leave).
+// call writes the whole rectangle, the places later calls must leave);
+// and hrrforc's unrolled road against its level loops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "framework/pool.h"
 #include "integrals/deriv/digforc.h"
 #include "integrals/deriv/hrrforc.h"
+#include "integrals/engine/blkpost.h"
 #include "integrals/engine/blkwork.h"
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/digest.h"
@@ -255,6 +260,77 @@ TEST_F(ForcDigest, PairZeroLists) {
     EXPECT_EQ(v[18 + j], 1.0);          // quartet 3, x
   }
   xal::relmem(6);
+}
+
+// hrrforc's two roads, bit for bit (signs of zero included): the shapes
+// unrolled at build time against the level loops, over bra and ket pairs
+// on one centre, axis-parallel (one or two components exactly zero) and
+// general, inputs with exact zeros of both signs, 1 to 5 quartets; a class
+// whose shape is not unrolled takes the level loops.
+TEST_F(ForcDigest, HrrforcRoadsAgree) {
+  struct Road {
+    int codes[4];
+    bool unrolled;
+  };
+  const std::vector<Road> roads = {
+      {{2, 2, 2, 2}, true},  {{4, 2, 4, 4}, true},  {{4, 4, 4, 4}, true}, {{4, 1, 4, 2}, true},
+      {{4, 4, 2, 1}, true},  {{4, 4, 1, 1}, true},  {{5, 5, 5, 4}, true}, {{5, 2, 2, 2}, true},
+      {{6, 4, 2, 2}, false}, {{2, 2, 6, 2}, false}, {{2, 1, 2, 2}, true},
+  };
+  xal::datlog(6);
+  xaltest::alloc_pool(200000);
+  std::mt19937 gen(17);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  auto value = [&]() {
+    const double x = dist(gen);
+    return x > 0.9 ? 0.0 : x < -0.9 ? -0.0 : x;
+  };
+  // Pair vectors (pairs 1..4): one centre, along z, in the xy plane, general.
+  const std::vector<double> pairs = {0.0, 0.0, 0.4, -0.7, 0.0, 0.0, 0.3, 0.5,
+                                     0.0, 1.2, 0.0, -0.2};  // (4, 3)
+  for (const Road& r : roads)
+    for (int nbls = 1; nbls <= 5; ++nbls) {
+      xal::QrtClass c;
+      xal::qrtlims(c, r.codes[0], r.codes[1], r.codes[2], r.codes[3], "forc");
+      xal::angdrop(c, 1, 1);
+      EXPECT_EQ(xal::hrrforc_unrolled(c), r.unrolled);
+      const int nfij = c.NIJ, nfkl = c.NKL;
+      const int maxnf = std::max(nfij, nfkl), maxnt = std::max(xal::c3(c.LB), xal::c3(c.LD));
+      const size_t n = size_t(nbls), rows = size_t(nfij) * size_t(nfkl);
+      std::vector<double> gin(9 * n * rows), pin(n * rows);
+      for (double& x : gin) x = value();
+      for (double& x : pin) x = value();
+      std::vector<int> qpij(n), qpkl(n);
+      for (size_t q = 0; q < n; ++q) {
+        qpij[q] = int(q % 4) + 1;
+        qpkl[q] = int((q + 2) % 4) + 1;
+      }
+      int lz[4];
+      for (int& l : lz) xal::getmem4(3 * nbls, l);
+      xal::PairZeros z;
+      z.abzero = xal::pool_start_ints(lz[0], 3 * nbls).data();
+      z.abnz = xal::pool_start_ints(lz[1], 3 * nbls).data();
+      z.cdzero = xal::pool_start_ints(lz[2], 3 * nbls).data();
+      z.cdnz = xal::pool_start_ints(lz[3], 3 * nbls).data();
+      int av = 0, cv = 0;
+      xal::pairexpz(9, nbls, 4, 4, qpij.data(), qpkl.data(), pairs.data(), pairs.data(), av, cv,
+                    z);
+      std::vector<int> qpos(size_t(c.NQ));
+      xal::posmap(qpos.data(), c.NA, c.NB, c.NC, c.ND);
+      const size_t w1 = 9 * n * size_t(maxnf * maxnt),
+                   w2 = 9 * n * size_t(xal::c3(c.LA) * xal::c3(c.MIJ) * nfkl);
+      std::vector<double> g1(w1 + w1 / 9), g2(w2 + w2 / 9);
+      std::vector<double> out1(9 * n * size_t(c.NQ), 5.0), out2(out1);
+      xal::hrrforc(c, out1.data(), gin.data(), pin.data(), nfij, nfkl, g1.data(), g1.data() + w1,
+                   maxnf, maxnt, g2.data(), g2.data() + w2, xal::c3(c.LA), xal::c3(c.MIJ), nbls,
+                   xal::bl(av), xal::bl(cv), qpos.data(), z);
+      xal::hrrforc_levels(c, out2.data(), gin.data(), pin.data(), nfij, nfkl, g1.data(),
+                          g1.data() + w1, maxnf, maxnt, g2.data(), g2.data() + w2, xal::c3(c.LA),
+                          xal::c3(c.MIJ), nbls, xal::bl(av), xal::bl(cv), qpos.data(), z);
+      EXPECT_EQ(std::memcmp(out1.data(), out2.data(), out1.size() * sizeof(double)), 0)
+          << r.codes[0] << r.codes[1] << r.codes[2] << r.codes[3] << " nbls " << nbls;
+      xal::relmem(6);
+    }
 }
 
 }  // namespace
