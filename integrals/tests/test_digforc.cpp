@@ -5,7 +5,8 @@
 // out, NaN sentinels where nothing may be written (everywhere outside the
 // regions for the segmented kernels; for the general kernel, whose first
 // call writes the whole rectangle, the places later calls must leave);
-// and hrrforc's unrolled road against its level loops.
+// and hrrforc's unrolled road against its level loops; the assembly's
+// nine derivatives against their rule.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include "framework/pool.h"
 #include "integrals/deriv/digforc.h"
+#include "integrals/deriv/forcasm.h"
 #include "integrals/deriv/hrrforc.h"
 #include "integrals/engine/blkpost.h"
 #include "integrals/engine/blkwork.h"
@@ -331,6 +333,63 @@ TEST_F(ForcDigest, HrrforcRoadsAgree) {
           << r.codes[0] << r.codes[1] << r.codes[2] << r.codes[3] << " nbls " << nbls;
       xal::relmem(6);
     }
+}
+
+// dershift against the rule, bit for bit: A_d = X(e+d, 2) - n_d(e) X(e-d, 1),
+// B_d = X(e+d, 3) + W_d X(e, 3), C_d = X(f+d, 4) - n_d(f) X(f-d, 1), P =
+// X(e, f, 1) (no subtraction where n_d is 0), over the lowered ranges, 1 to
+// 3 quartets and 1 or 2 contraction parts; nothing outside the ranges is
+// written.
+TEST_F(ForcDigest, AssemblyFollowsTheRule) {
+  const int classes[][4] = {{2, 2, 2, 2}, {4, 2, 4, 1}, {4, 4, 4, 4}, {5, 4, 2, 4}, {1, 1, 2, 1}};
+  xal::datlog(5);
+  const xal::LogicTables& t = xal::logtab;
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  for (const auto& k : classes)
+    for (int nq = 1; nq <= 3; ++nq)
+      for (int ng = 1; ng <= 2; ++ng) {
+        xal::QrtClass c;
+        xal::qrtlims(c, k[0], k[1], k[2], k[3], "forc");
+        const int nfab1 = c.NIJ, nfcd1 = c.NKL;
+        xal::angdrop(c, 1, 1);
+        const int nfab = c.NIJ, nfcd = c.NKL, eb = xal::c3(c.MIJ - 1) + 1,
+                  fb = xal::c3(c.MKL - 1) + 1;
+        const size_t n = size_t(nq), xs = n * size_t(nfab1 * nfcd1 * ng);
+        std::vector<double> X(4 * xs), W(3 * n);
+        for (double& x : X) x = dist(gen) > 0.8 ? -0.0 : dist(gen);
+        for (double& x : W) x = dist(gen);
+        std::vector<double> Y(9 * n * size_t(nfab * nfcd * ng), kNaN), P(n * size_t(nfab * nfcd * ng), kNaN);
+        const std::vector<double> Y0(Y), P0(P);
+        xal::dershift(ng, nq, X.data(), nfab1, nfcd1, nfab, nfcd, c.MIJ, c.MKL, Y.data(), P.data(),
+                      W.data());
+        auto x = [&](int q, int e, int f, int g, int s) {
+          return X[size_t(q) + n * (size_t(e - 1) + size_t(nfab1) * (size_t(f - 1) + size_t(nfcd1) * size_t(g))) +
+                   xs * size_t(s - 1)];
+        };
+        std::vector<double> Ye(Y0), Pe(P0);
+        for (int g = 0; g < ng; ++g)
+          for (int f = fb; f <= nfcd; ++f)
+            for (int e = eb; e <= nfab; ++e)
+              for (int q = 0; q < nq; ++q) {
+                const size_t ef = size_t(e - 1) + size_t(nfab) * (size_t(f - 1) + size_t(nfcd) * size_t(g));
+                Pe[size_t(q) + n * ef] = x(q, e, f, g, 1);
+                for (int d = 1; d <= 3; ++d) {
+                  double a = x(q, t.idup[e][d], f, g, 2);
+                  if (t.nxyz[e][d] > 0) a -= t.nxyz[e][d] * x(q, t.idlow[e][d], f, g, 1);
+                  double cc = x(q, e, t.idup[f][d], g, 4);
+                  if (t.nxyz[f][d] > 0) cc -= t.nxyz[f][d] * x(q, e, t.idlow[f][d], g, 1);
+                  double* y = &Ye[9 * (size_t(q) + n * ef) + 3 * size_t(d - 1)];
+                  y[0] = a;
+                  y[1] = x(q, t.idup[e][d], f, g, 3) + W[size_t(q) + n * size_t(d - 1)] * x(q, e, f, g, 3);
+                  y[2] = cc;
+                }
+              }
+        EXPECT_EQ(std::memcmp(Y.data(), Ye.data(), Y.size() * sizeof(double)), 0)
+            << k[0] << k[1] << k[2] << k[3] << " nq " << nq << " ng " << ng;
+        EXPECT_EQ(std::memcmp(P.data(), Pe.data(), P.size() * sizeof(double)), 0)
+            << k[0] << k[1] << k[2] << k[3] << " nq " << nq << " ng " << ng;
+      }
 }
 
 }  // namespace
