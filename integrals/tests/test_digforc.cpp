@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,7 +56,13 @@ double coef(int t, int q, int b) { return 1.0 + 0.25 * t - 0.125 * q + 0.5 * b; 
 class ForcDigest : public xaltest::StateJob {};
 
 TEST_F(ForcDigest, RegionsSumsAndClearing) {
+  // Long complete batches: stretches of several rows, route 1's in pieces.
+  std::vector<int> all40(40), odd(20);
+  std::iota(all40.begin(), all40.end(), 1);
+  for (int i = 0; i < 20; ++i) odd[size_t(i)] = 2 * i + 1;
   const std::vector<Case> cases = {
+      {"(dp|pp) route 1, long complete batches", {4, 2, 2, 2}, 1, 1, 40, -1, {all40, all40, odd}},
+      {"(pp|dp) route 2, long complete batches", {2, 2, 4, 2}, 2, 1, 40, -1, {all40, odd, all40}},
       {"(ss|ss) route 2, complete first batch", {1, 1, 1, 1}, 2, 1, 3, -1, {{1, 2, 3}, {2}, {1, 3}}},
       {"(ps|ss) route 2, listed first batch", {2, 1, 1, 1}, 2, 1, 4, -1, {{2, 4}, {1, 2, 3, 4}, {3}}},
       {"(pp|ds) route 0 as route 2, flag 1", {2, 2, 4, 1}, 0, 1, 3, 1, {{1, 3}, {2}}},
