@@ -159,13 +159,22 @@ constexpr bool takes(bool ket, int u, int k) {
 struct Rq {
   Vec4 r[3];
   I4 z[3];
-  bool any0;
+  int nzero;  // components 0.0
 };
 
-template <bool Ket, bool Z, int U>
+// A quartet's pair vector on the side: no component 0.0, every one (a
+// pair on one centre: each step copies), or some.
+enum Zeros { kNone, kAll, kSome };
+
+template <bool Ket, Zeros Z, int U>
 [[gnu::always_inline]] inline void step(Val& d, const Val& x, const Val& z, const Rq& r) {
-  Val t{r.r[U] * x.a + z.a, r.r[U] * x.b + z.b, r.r[U] * x.c + z.c};
-  if constexpr (Z) {
+  Val t;
+  if constexpr (Z == kAll) {
+    t = z;
+  } else {
+    t = Val{r.r[U] * x.a + z.a, r.r[U] * x.b + z.b, r.r[U] * x.c + z.c};
+  }
+  if constexpr (Z == kSome) {
     t.a = r.z[U] ? z.a : t.a;
     t.b = r.z[U] ? z.b : t.b;
     t.c = r.z[U] ? z.c : t.c;
@@ -189,7 +198,7 @@ struct Io {
   Idx wk, wi, k0, i0;
 };
 
-template <int LA, int LB, bool Ket, bool Z, bool Packed, std::size_t... I, std::size_t... J,
+template <int LA, int LB, bool Ket, Zeros Z, bool Packed, std::size_t... I, std::size_t... J,
           std::size_t... K>
 [[gnu::always_inline]] inline void dsweep(const Io& io, const Rq& r, std::index_sequence<I...>,
                                           std::index_sequence<J...>, std::index_sequence<K...>) {
@@ -224,10 +233,12 @@ template <int LA, int LB, bool Ket>
   constexpr auto I = std::make_index_sequence<P.nin>();
   constexpr auto J = std::make_index_sequence<P.nop>();
   constexpr auto K = std::make_index_sequence<P.nout>();
-  if (r.any0) {
-    dsweep<LA, LB, Ket, true, Ket>(io, r, I, J, K);
+  if (r.nzero == 0) {
+    dsweep<LA, LB, Ket, kNone, Ket>(io, r, I, J, K);
+  } else if (r.nzero == 3) {
+    dsweep<LA, LB, Ket, kAll, Ket>(io, r, I, J, K);
   } else {
-    dsweep<LA, LB, Ket, false, Ket>(io, r, I, J, K);
+    dsweep<LA, LB, Ket, kSome, Ket>(io, r, I, J, K);
   }
 }
 
@@ -256,13 +267,13 @@ XAL_LIST_CLONES void ket(int lc, int ld, const Io& io, const Rq& r) { shape<true
 
 Rq pair_of(const double* R, Idx nv, Idx q) {
   Rq r{};
-  r.any0 = false;
+  r.nzero = 0;
   for (int u = 0; u < 3; ++u) {
     const double x = R[9 * q + nv * u];
     r.r[u] = Vec4{x, x, x, x};
     const long long m = x == 0.0 ? -1 : 0;
     r.z[u] = I4{m, m, m, m};
-    r.any0 = r.any0 || x == 0.0;
+    r.nzero += x == 0.0;
   }
   return r;
 }
