@@ -368,8 +368,15 @@ TEST_F(ForcDigest, AssemblyFollowsTheRule) {
         for (double& x : W) x = dist(gen);
         std::vector<double> Y(9 * n * size_t(nfab * nfcd * ng), kNaN), P(n * size_t(nfab * nfcd * ng), kNaN);
         const std::vector<double> Y0(Y), P0(P);
+        std::vector<int> lows(3 * size_t(nfab - eb + 1 + nfcd - fb + 1));
+        int* low[6];
+        for (int d = 0; d < 3; ++d) {
+          low[d] = lows.data() + size_t(d) * size_t(nfab - eb + 1);
+          low[3 + d] = lows.data() + 3 * size_t(nfab - eb + 1) + size_t(d) * size_t(nfcd - fb + 1);
+        }
+        xal::derlow3(c.MIJ, nfab, c.MKL, nfcd, low);
         xal::dershift(ng, nq, X.data(), nfab1, nfcd1, nfab, nfcd, c.MIJ, c.MKL, Y.data(), P.data(),
-                      W.data());
+                      W.data(), low);
         auto x = [&](int q, int e, int f, int g, int s) {
           return X[size_t(q) + n * (size_t(e - 1) + size_t(nfab1) * (size_t(f - 1) + size_t(nfcd1) * size_t(g))) +
                    xs * size_t(s - 1)];
