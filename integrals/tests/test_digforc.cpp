@@ -348,8 +348,9 @@ TEST_F(ForcDigest, HrrforcRoadsAgree) {
 // 3 quartets and 1 or 2 contraction parts; nothing outside the ranges is
 // written.
 TEST_F(ForcDigest, AssemblyFollowsTheRule) {
-  const int classes[][4] = {{2, 2, 2, 2}, {4, 2, 4, 1}, {4, 4, 4, 4}, {5, 4, 2, 4}, {1, 1, 2, 1}};
-  xal::datlog(5);
+  const int classes[][4] = {{2, 2, 2, 2}, {4, 2, 4, 1}, {4, 4, 4, 4},
+                            {5, 4, 2, 4}, {1, 1, 2, 1}, {6, 1, 2, 1}};
+  xal::datlog(6);
   const xal::LogicTables& t = xal::logtab;
   std::mt19937 gen(5);
   std::uniform_real_distribution<double> dist(-1.0, 1.0);
