@@ -187,13 +187,14 @@ template <bool Ket, Zeros Z, int U>
   d = t;
 }
 
-// Where a sweep reads and writes. Input row k: the derivatives at g + gk k
-// and the plain value at p + pk k; or (packed) twelve values at g + gk k.
+// Where a sweep reads and writes. Input row k (from r0, the first held):
+// the derivatives at g + gk (k - r0) and the plain value at p + pk (k -
+// r0); or (packed) twelve values at g + gk (k - r0).
 // Output (first-shell k, second-shell i, both less one) at w + wk (k - k0)
 // + wi (i - i0): twelve values, or (nine) the derivatives only.
 struct Io {
   const double *g, *p;
-  Idx gk, pk;
+  Idx gk, pk, r0;
   double* w;
   Idx wk, wi, k0, i0;
 };
@@ -205,11 +206,11 @@ template <int LA, int LB, bool Ket, Zeros Z, bool Packed, std::size_t... I, std:
   static constexpr const Prog& P = prog<LA, LB>;
   Val val[P.nslot];
   auto in = [&](int k) __attribute__((always_inline)) {
-    const double* g = io.g + io.gk * k;
+    const double* g = io.g + io.gk * (k - io.r0);
     if constexpr (Packed) {
       return Val{at4(g), at4(g + 4), at4(g + 8)};
     } else {
-      return Val{at4(g), at4(g + 4), Vec4{g[8], io.p[io.pk * k], 0.0, 0.0}};
+      return Val{at4(g), at4(g + 4), Vec4{g[8], io.p[io.pk * (k - io.r0)], 0.0, 0.0}};
     }
   };
   ((val[I] = in(P.in[I])), ...);
@@ -316,7 +317,7 @@ void hrrforc_fast(const QrtClass& c, double* out, const double* gin,
           y[10] = y[11] = 0.0;
         }
       } else {
-        const dfix::Io io{gin + nv * row + 9 * q, pin + n * row + q, nv, n, wf, 12, 12 * na,
+        const dfix::Io io{gin + nv * row + 9 * q, pin + n * row + q, nv, n, 0, wf, 12, 12 * na,
                           a1 - 1, c3(c.LB - 1)};
         dfix::bra(c.LA, c.LB, io, rb);
       }
@@ -333,8 +334,8 @@ void hrrforc_fast(const QrtClass& c, double* out, const double* gin,
             for (int j = 0; j < 9; ++j) o[oc * cc + j] = g[j];
           }
         } else {
-          // Rows from function 1: the column's start less f1 - 1 rows.
-          const dfix::Io io{col - wab * (f1 - 1), nullptr, wab, 0, o, oc, nv, c1 - 1, d1 - 1};
+          // The column's rows start at function f1.
+          const dfix::Io io{col, nullptr, wab, 0, f1 - 1, o, oc, nv, c1 - 1, d1 - 1};
           dfix::ket(c.LC, c.LD, io, rk);
         }
       }
