@@ -69,7 +69,7 @@ struct FCol {
 
 // Exponents of the functions up to angular momentum kTop - 1 (datlog.h's
 // numbering), for the bra rows known at build time.
-constexpr int kTop = 8;
+constexpr int kTop = 6;
 struct Pows {
   int p[c3(kTop) + 1][3] = {};
 };
@@ -178,17 +178,14 @@ void dershift(int ngcq, int nq, const double* X, int nfab1, int nfcd1, int nfab,
   const LogicTables& t = logtab;
   const Idx n = nq;
   const int eb = c3(lmab - 1) + 1, fb = c3(lmcd - 1) + 1;
-  // The bra ranges of (ss| .. (ff| unrolled; the others row by row.
+  // The bra ranges of (ss| .. (dd| unrolled (longer ones would cost more
+  // build time than they save); the others row by row.
   if (dershift_fixed<1, 1>(lmab, nfab, ngcq, n, X, nfab1, nfcd1, nfcd, fb, Y, P, W, low) ||
       dershift_fixed<2, 2>(lmab, nfab, ngcq, n, X, nfab1, nfcd1, nfcd, fb, Y, P, W, low) ||
       dershift_fixed<2, 3>(lmab, nfab, ngcq, n, X, nfab1, nfcd1, nfcd, fb, Y, P, W, low) ||
       dershift_fixed<3, 3>(lmab, nfab, ngcq, n, X, nfab1, nfcd1, nfcd, fb, Y, P, W, low) ||
       dershift_fixed<3, 4>(lmab, nfab, ngcq, n, X, nfab1, nfcd1, nfcd, fb, Y, P, W, low) ||
-      dershift_fixed<3, 5>(lmab, nfab, ngcq, n, X, nfab1, nfcd1, nfcd, fb, Y, P, W, low) ||
-      dershift_fixed<4, 4>(lmab, nfab, ngcq, n, X, nfab1, nfcd1, nfcd, fb, Y, P, W, low) ||
-      dershift_fixed<4, 5>(lmab, nfab, ngcq, n, X, nfab1, nfcd1, nfcd, fb, Y, P, W, low) ||
-      dershift_fixed<4, 6>(lmab, nfab, ngcq, n, X, nfab1, nfcd1, nfcd, fb, Y, P, W, low) ||
-      dershift_fixed<4, 7>(lmab, nfab, ngcq, n, X, nfab1, nfcd1, nfcd, fb, Y, P, W, low))
+      dershift_fixed<3, 5>(lmab, nfab, ngcq, n, X, nfab1, nfcd1, nfcd, fb, Y, P, W, low))
     return;
   const Idx xs = n * nfab1 * nfcd1 * ngcq, xf = n * nfab1;
   const Idx yg = 9 * n * nfab * nfcd, pg = n * nfab * nfcd;

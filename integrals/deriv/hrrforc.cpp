@@ -243,9 +243,10 @@ template <int LA, int LB, bool Ket>
   }
 }
 
-// The shapes built: (pp), (dp), (fp), (dd), (fd), (ff).
+// The shapes built: (pp), (dp), (fp), (dd), (fd); (ff), as long as the
+// others together, would double the build time.
 constexpr bool built(int la, int lb) {
-  return (la >= 2 && la <= 4 && lb == 2) || (la >= 3 && la <= 4 && lb == 3) || (la == 4 && lb == 4);
+  return (la >= 2 && la <= 4 && lb == 2) || (la >= 3 && la <= 4 && lb == 3);
 }
 
 template <bool Ket>
@@ -256,7 +257,6 @@ template <bool Ket>
     case 42: return run<4, 2, Ket>(io, r);
     case 33: return run<3, 3, Ket>(io, r);
     case 43: return run<4, 3, Ket>(io, r);
-    case 44: return run<4, 4, Ket>(io, r);
     default: break;
   }
 }

@@ -32,7 +32,7 @@ struct PairZeros {
 void pairexpz(int ncomp, int nbls, int nij, int nkl, const int* qpij, const int* qpkl,
               const double* abpair, const double* cdpair, int& abvec, int& cdvec, PairZeros& z);
 
-// One contraction part: the shapes (pp| .. (ff| of each side (or no
+// One contraction part: the shapes (pp|, (dp|, (fp|, (dd|, (fd| of each side (or no
 // recurrence on it) unrolled at build time, quartet by quartet, with w =
 // g2 .. p2's end as work; the others by level loops over the quartets.
 // Both give the same values bit for bit.

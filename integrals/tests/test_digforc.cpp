@@ -283,7 +283,8 @@ TEST_F(ForcDigest, HrrforcRoadsAgree) {
   };
   const std::vector<Road> roads = {
       {{2, 2, 2, 2}, true},  {{4, 2, 4, 4}, true},  {{4, 4, 4, 4}, true}, {{4, 1, 4, 2}, true},
-      {{4, 4, 2, 1}, true},  {{4, 4, 1, 1}, true},  {{5, 5, 5, 4}, true}, {{5, 2, 2, 2}, true},
+      {{4, 4, 2, 1}, true},  {{4, 4, 1, 1}, true},  {{5, 4, 5, 2}, true}, {{5, 2, 2, 2}, true},
+      {{5, 5, 5, 4}, false},
       {{6, 4, 2, 2}, false}, {{2, 2, 6, 2}, false}, {{2, 1, 2, 2}, true},
   };
   xal::datlog(6);
