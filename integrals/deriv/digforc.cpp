@@ -120,8 +120,10 @@ template <bool R1, bool Store, int Mask>
 }
 
 template <bool R1, bool Store, int Mask>
-[[gnu::always_inline]] inline void cregion(int nbls, const double* bufp, int nfij, int nfkl, double* bufq, const double* fa,
-             const double* fb, const double* fc, int chunk, int e1, int e2, int f1, int f2) {
+[[gnu::always_inline]] inline void cregion(int nbls, const double* bufp, int nfij, int nfkl,
+                                           double* bufq, const double* fa, const double* fb,
+                                           const double* fc, int chunk, int e1, int e2, int f1,
+                                           int f2) {
   const Idx cs = Idx(nbls) * nfij * nfkl, n = nbls;
   const double a0 = fa[0], b0 = fb[0], c0 = fc[0];
   for (int f = f1; f <= f2; ++f)
@@ -176,16 +178,16 @@ template <bool R1, bool Listed, bool Store>
 
 }  // namespace
 
-XAL_LIST_CLONES void digforc2cs(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
-                double* bufq, const double* expa, int ia, const double* expb, int ib,
-                const double* expc, int ic) {
+XAL_LIST_CLONES void digforc2cs(const QrtClass& c, int nbls, int nlist, const double* bufp,
+                                int nfij, int nfkl, double* bufq, const double* expa, int ia,
+                                const double* expb, int ib, const double* expc, int ic) {
   kernel<false, false, true>(c, nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, nullptr,
                              expa + ia - 1, expb + ib - 1, expc + ic - 1);
 }
 
-XAL_LIST_CLONES void digforc2ca(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
-                double* bufq, const double* expa, int ia, const double* expb, int ib,
-                const double* expc, int ic) {
+XAL_LIST_CLONES void digforc2ca(const QrtClass& c, int nbls, int nlist, const double* bufp,
+                                int nfij, int nfkl, double* bufq, const double* expa, int ia,
+                                const double* expb, int ib, const double* expc, int ic) {
   kernel<false, false, false>(c, nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, nullptr,
                               expa + ia - 1, expb + ib - 1, expc + ic - 1);
 }
@@ -204,9 +206,10 @@ void digforc2la(const QrtClass& c, int nbls, int nlist, const double* bufp, int 
                              expa + ia - 1, expb + ib - 1, expc + ic - 1);
 }
 
-XAL_LIST_CLONES void digforc1c(const QrtClass& c, int& ifirst, int nbls, int nlist, const double* bufp, int nfij,
-               int nfkl, double* bufq, const int* qlist, const double* qexa, const double* qexb,
-               const double* qexc) {
+XAL_LIST_CLONES void digforc1c(const QrtClass& c, int& ifirst, int nbls, int nlist,
+                               const double* bufp, int nfij, int nfkl, double* bufq,
+                               const int* qlist, const double* qexa, const double* qexb,
+                               const double* qexc) {
   (void)qlist;
   if ((ifirst & 1) != 0) {
     kernel<true, false, true>(c, nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, nullptr, qexa,

@@ -104,7 +104,6 @@ void hrrketf(const QrtClass& c, const Plane& w1, const double* cd, const PairZer
     for (int d = c3(k - 1) + 1; d <= c3(k); ++d) level<true>(d, c.LC, c.LKL + 1 - k, w1, w1, cd, z);
 }
 
-
 // The shapes unrolled at build time (hrrprog.h), one quartet at a time: a
 // value holds the nine derivatives and the plain integral of one function
 // pair in lanes Ax Bx Cx Ay | By Cy Az Bz | Cz P 0 0, and a step forms all
@@ -295,9 +294,8 @@ namespace {
 // The unrolled road, quartet by quartet: the bra step of every ket
 // function into w (twelve values per (a, b, f), a fastest), then the ket
 // step of every (a, b) into the output places.
-void hrrforc_fast(const QrtClass& c, double* out, const double* gin,
-                                  const double* pin, int nfij, int nfkl, double* w, int nbls,
-                                  const double* abvec, const double* cdvec) {
+void hrrforc_fast(const QrtClass& c, double* out, const double* gin, const double* pin, int nfij,
+                  int nfkl, double* w, int nbls, const double* abvec, const double* cdvec) {
   const Idx n = nbls, nv = 9 * n;
   const int a1 = c3(c.LA - 1) + 1, na = c.NA, nb = c.NB;
   const int f1 = c3(c.MKL - 1) + 1;

@@ -368,7 +368,8 @@ TEST_F(ForcDigest, AssemblyFollowsTheRule) {
         std::vector<double> X(4 * xs), W(3 * n);
         for (double& x : X) x = dist(gen) > 0.8 ? -0.0 : dist(gen);
         for (double& x : W) x = dist(gen);
-        std::vector<double> Y(9 * n * size_t(nfab * nfcd * ng), kNaN), P(n * size_t(nfab * nfcd * ng), kNaN);
+        const size_t nef = size_t(nfab * nfcd * ng);
+        std::vector<double> Y(9 * n * nef, kNaN), P(n * nef, kNaN);
         const std::vector<double> Y0(Y), P0(P);
         std::vector<int> lows(3 * size_t(nfab - eb + 1 + nfcd - fb + 1));
         int* low[6];
@@ -380,15 +381,16 @@ TEST_F(ForcDigest, AssemblyFollowsTheRule) {
         xal::dershift(ng, nq, X.data(), nfab1, nfcd1, nfab, nfcd, c.MIJ, c.MKL, Y.data(), P.data(),
                       W.data(), low);
         auto x = [&](int q, int e, int f, int g, int s) {
-          return X[size_t(q) + n * (size_t(e - 1) + size_t(nfab1) * (size_t(f - 1) + size_t(nfcd1) * size_t(g))) +
-                   xs * size_t(s - 1)];
+          const size_t fg = size_t(f - 1) + size_t(nfcd1) * size_t(g);
+          return X[size_t(q) + n * (size_t(e - 1) + size_t(nfab1) * fg) + xs * size_t(s - 1)];
         };
         std::vector<double> Ye(Y0), Pe(P0);
         for (int g = 0; g < ng; ++g)
           for (int f = fb; f <= nfcd; ++f)
             for (int e = eb; e <= nfab; ++e)
               for (int q = 0; q < nq; ++q) {
-                const size_t ef = size_t(e - 1) + size_t(nfab) * (size_t(f - 1) + size_t(nfcd) * size_t(g));
+                const size_t ef =
+                    size_t(e - 1) + size_t(nfab) * (size_t(f - 1) + size_t(nfcd) * size_t(g));
                 Pe[size_t(q) + n * ef] = x(q, e, f, g, 1);
                 for (int d = 1; d <= 3; ++d) {
                   double a = x(q, t.idup[e][d], f, g, 2);
@@ -397,7 +399,8 @@ TEST_F(ForcDigest, AssemblyFollowsTheRule) {
                   if (t.nxyz[f][d] > 0) cc -= t.nxyz[f][d] * x(q, e, t.idlow[f][d], g, 1);
                   double* y = &Ye[9 * (size_t(q) + n * ef) + 3 * size_t(d - 1)];
                   y[0] = a;
-                  y[1] = x(q, t.idup[e][d], f, g, 3) + W[size_t(q) + n * size_t(d - 1)] * x(q, e, f, g, 3);
+                  const double w = W[size_t(q) + n * size_t(d - 1)];
+                  y[1] = x(q, t.idup[e][d], f, g, 3) + w * x(q, e, f, g, 3);
                   y[2] = cc;
                 }
               }
