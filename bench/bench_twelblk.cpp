@@ -16,13 +16,15 @@
 // out by both), against libint2 over the same unique shell quartets
 // (spherical shells as libint2's, precision 0). The time of each batch is
 // charged to its class; per class the rate ratio XAL / libint2 of the best
-// of interleaved rounds.
+// of interleaved rounds. BM_forcclass: one "forc" class of the 6-31G* runs
+// alone (XAL only), to profile it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <libint2.hpp>
 #include <map>
 #include <random>
@@ -287,30 +289,43 @@ struct ClassTimes {
 
 using clk = std::chrono::steady_clock;
 
-// One pass of calcint2 over every super-block, each batch's time charged to
-// its class.
-void xal_pass(const benchlib::Caffeine& m, const char* word, int nblocks, std::vector<int>& labels,
-              ClassTimes& out) {
+// The class of a batch from its first labels (the shells' first functions).
+Cls batch_class(const benchlib::Caffeine& m, const int* labels) {
+  auto shell_l = [&](int off) {
+    for (int i = 0; i < m.ncs; ++i)
+      if (off >= m.inx[12 * i + 10] && off < m.inx[12 * i + 9])
+        return xal::kShellL[std::size_t(m.inx[12 * i + 11] - 1)];
+    return -1;
+  };
+  return class_of(shell_l(labels[0]), shell_l(labels[1]), shell_l(labels[2]), shell_l(labels[3]));
+}
+
+// One walk of calcint2 over the super-blocks (want: which; empty, all),
+// visit(view) for each batch.
+template <class Visit>
+void xal_walk(const benchlib::Caffeine& m, const char* word, int nblocks, std::vector<int>& labels,
+              const std::function<bool(int, int)>& want, Visit&& visit) {
   const int ncs = m.ncs;
   std::vector<double> dens(std::size_t(ncs) * ncs, 1.0);
   xal::PassStats stats;
   xal::BlockState bs(xal::twelcom, stats);
   bs.scrwd = word;
   bs.denmax = 1.0;
-  auto shell_l = [&](int off) {
-    for (int i = 0; i < ncs; ++i)
-      if (off >= m.inx[12 * i + 10] && off < m.inx[12 * i + 9])
-        return xal::kShellL[std::size_t(m.inx[12 * i + 11] - 1)];
-    return -1;
-  };
-  const xal::BatchWalk w(word, kThrC, m.inx, dens.data(), labels.data(), 1, nblocks);
+  xal::BatchWalk w(word, kThrC, m.inx, dens.data(), labels.data(), 1, nblocks);
+  w.want = want;
+  xal::for_each_batch(bs, w, visit);
+}
+
+// One pass of calcint2 over every super-block, each batch's time charged to
+// its class.
+void xal_pass(const benchlib::Caffeine& m, const char* word, int nblocks, std::vector<int>& labels,
+              ClassTimes& out) {
   auto t0 = clk::now();
   double sum = 0.0;
-  xal::for_each_batch(bs, w, [&](const xal::BatchView& v) {
+  xal_walk(m, word, nblocks, labels, {}, [&](const xal::BatchView& v) {
     const auto t1 = clk::now();
     const int G = v.b.ncomb;
-    const Cls c = class_of(shell_l(labels[0]), shell_l(labels[1]), shell_l(labels[2]),
-                           shell_l(labels[3]));
+    const Cls c = batch_class(m, labels.data());
     out.sec[c] += std::chrono::duration<double>(t1 - t0).count();
     out.nq[c] += double(v.b.nquart) * G;
     sum += v.values[0];
@@ -421,6 +436,45 @@ BENCHMARK(BM_contracted)
     ->Args({0, 2, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// One "forc" class of BM_contracted's 6-31G* HCCH alone, for profiles:
+// route, then the class's four angular momenta; every pass walks only the
+// super-blocks with batches of the class (XAL only, no libint2).
+void BM_forcclass(benchmark::State& st) {
+  const int route = int(st.range(0));
+  const Cls want = {int(st.range(1)), int(st.range(2)), int(st.range(3)), int(st.range(4))};
+  const int lcore = 40000000;
+  benchlib::program_start(kThrC, lcore);
+  const benchlib::Caffeine m = benchlib::molecule_631gs(kHcch, 4, lcore, true, "hcch");
+  xal::setival("iroute", route);
+  xal::TwelOpts o;
+  o.thresh = kThrC;
+  o.task = 3;
+  xal::twelopts(o);
+  std::vector<int> labels(std::size_t(std::max(o.maxlabels, 1)));
+  std::vector<char> keep(std::size_t(o.nblocks) + 1, 0);
+  xal_walk(m, "forc", o.nblocks, labels, {}, [&](const xal::BatchView& v) {
+    if (batch_class(m, labels.data()) == want) keep[std::size_t(v.isbl)] = 1;
+  });
+  const auto kept = [&](int, int isbl) { return keep[std::size_t(isbl)] != 0; };
+  double sum = 0.0, nb = 0.0;
+  for (auto _ : st)
+    xal_walk(m, "forc", o.nblocks, labels, kept, [&](const xal::BatchView& v) {
+      if (batch_class(m, labels.data()) != want) return;
+      sum += v.values[0];
+      nb += 1.0;
+    });
+  benchmark::DoNotOptimize(sum);
+  st.counters["batches"] = benchmark::Counter(nb, benchmark::Counter::kAvgIterations);
+  xal::meminit(0);
+}
+BENCHMARK(BM_forcclass)
+    ->ArgsProduct({{1, 2}, {2}, {2}, {2}, {2}})   // (dd|dd)
+    ->ArgsProduct({{1, 2}, {2}, {2}, {2}, {1}})   // (dd|dp)
+    ->ArgsProduct({{1, 2}, {2}, {1}, {2}, {1}})   // (dp|dp)
+    ->ArgsProduct({{1, 2}, {2}, {0}, {2}, {0}})   // (ds|ds)
+    ->ArgsProduct({{1, 2}, {1}, {0}, {1}, {0}})   // (ps|ps)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

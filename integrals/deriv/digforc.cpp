@@ -1,8 +1,11 @@
 #include "integrals/deriv/digforc.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "integrals/engine/datlog.h"
+#include "integrals/engine/listclones.h"
+#include "integrals/engine/listvec.h"
 #include "integrals/engine/qrtclass.h"
 
 namespace xal {
@@ -74,11 +77,97 @@ void region(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double*
     }
 }
 
+// A complete batch (row n is quartet n, nlist = nbls): for each f the rows
+// e1..e2 of a region are one stretch of nbls (e2 - e1 + 1) places in
+// both arrays, run in one loop; route 1's factors repeated per row (Rep
+// places, whole rows) so that the loop reads them in step.
+constexpr int kRep = 512;
+
+// Four places at a time, then one at a time (each place's operations as
+// rows' in either clone).
+template <bool R1, bool Store, int Mask, class T>
+[[gnu::always_inline]] inline void place(const T& x, T& d1, T& d2, T& d3, T& d4, const T& wa,
+                                         const T& wb, const T& wc) {
+  if constexpr (Store) {
+    if constexpr ((Mask & 1) != 0) d1 = x;
+    if constexpr ((Mask & 2) != 0) d2 = wa * x;
+    if constexpr ((Mask & 4) != 0) d3 = wb * x;
+    if constexpr ((Mask & 8) != 0) d4 = wc * x;
+  } else {
+    if constexpr ((Mask & 1) != 0) d1 += x;
+    if constexpr ((Mask & 2) != 0) d2 += wa * x;
+    if constexpr ((Mask & 4) != 0) d3 += wb * x;
+    if constexpr ((Mask & 8) != 0) d4 += wc * x;
+  }
+}
+
+template <bool R1, bool Store, int Mask>
+[[gnu::always_inline]] inline void stretch(Idx len, const double* __restrict p,
+                                           double* __restrict d1, double* __restrict d2,
+                                           double* __restrict d3, double* __restrict d4,
+                                           const double* __restrict fa,
+                                           const double* __restrict fb,
+                                           const double* __restrict fc, double a0, double b0,
+                                           double c0) {
+  Idx j = 0;
+  const Vec4 va = {a0, a0, a0, a0}, vb = {b0, b0, b0, b0}, vc = {c0, c0, c0, c0};
+  for (; j + 4 <= len; j += 4)
+    place<R1, Store, Mask>(at4(p + j), at4(d1 + j), at4(d2 + j), at4(d3 + j), at4(d4 + j),
+                           R1 ? at4(fa + j) : va, R1 ? at4(fb + j) : vb, R1 ? at4(fc + j) : vc);
+  for (; j < len; ++j)
+    place<R1, Store, Mask>(p[j], d1[j], d2[j], d3[j], d4[j], R1 ? fa[j] : a0, R1 ? fb[j] : b0,
+                           R1 ? fc[j] : c0);
+}
+
+template <bool R1, bool Store, int Mask>
+[[gnu::always_inline]] inline void cregion(int nbls, const double* bufp, int nfij, int nfkl,
+                                           double* bufq, const double* fa, const double* fb,
+                                           const double* fc, int chunk, int e1, int e2, int f1,
+                                           int f2) {
+  const Idx cs = Idx(nbls) * nfij * nfkl, n = nbls;
+  const double a0 = fa[0], b0 = fb[0], c0 = fc[0];
+  for (int f = f1; f <= f2; ++f)
+    for (int e = e1; e <= e2; e += chunk) {
+      const Idx o = n * ((e - 1) + Idx(nfij) * (f - 1));
+      const Idx len = n * (std::min(e + chunk - 1, e2) - e + 1);
+      double* d1 = bufq + o;
+      stretch<R1, Store, Mask>(len, bufp + o, d1, d1 + cs, d1 + 2 * cs, d1 + 3 * cs, fa, fb, fc,
+                               a0, b0, c0);
+    }
+}
+
 template <bool R1, bool Listed, bool Store>
-void kernel(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
-            double* bufq, const int* qcompl, int ndrop, const int* qlist, const double* fa,
-            const double* fb, const double* fc) {
+[[gnu::always_inline]] inline void kernel(const QrtClass& c, int nbls, int nlist,
+                                          const double* bufp, int nfij, int nfkl, double* bufq,
+                                          const int* qcompl, int ndrop, const int* qlist,
+                                          const double* fa, const double* fb, const double* fc) {
   const Ranges r = ranges(c, nfij, nfkl);
+  if constexpr (!Listed) {
+    if (!R1 || nbls <= kRep) {
+      // Rows per stretch, and route 1's factors repeated over them.
+      const int chunk = R1 ? std::max(1, std::min(kRep / nbls, r.e2 - r.e0 + 1)) : nfij;
+      double rep[3][R1 ? kRep : 1];
+      const double *ra = fa, *rb = fb, *rc = fc;
+      if constexpr (R1) {
+        for (int k = 0; k < chunk; ++k)
+          for (int m = 0; m < nbls; ++m) {
+            rep[0][k * nbls + m] = fa[m];
+            rep[1][k * nbls + m] = fb[m];
+            rep[2][k * nbls + m] = fc[m];
+          }
+        ra = rep[0];
+        rb = rep[1];
+        rc = rep[2];
+      }
+      cregion<R1, Store, kAll>(nbls, bufp, nfij, nfkl, bufq, ra, rb, rc, chunk, r.e0, r.e1 - 1,
+                               r.f0, r.f1 - 1);
+      cregion<R1, Store, kC>(nbls, bufp, nfij, nfkl, bufq, ra, rb, rc, chunk, r.e0, r.e1 - 1,
+                             r.f1, r.f2);
+      cregion<R1, Store, kAB>(nbls, bufp, nfij, nfkl, bufq, ra, rb, rc, chunk, r.e1, r.e2, r.f0,
+                              r.f1 - 1);
+      return;
+    }
+  }
   region<R1, Listed, Store, kAll>(nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, ndrop, qlist, fa,
                                   fb, fc, r.e0, r.e1 - 1, r.f0, r.f1 - 1);
   region<R1, Listed, Store, kC>(nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, ndrop, qlist, fa,
@@ -89,16 +178,16 @@ void kernel(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij
 
 }  // namespace
 
-void digforc2cs(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
-                double* bufq, const double* expa, int ia, const double* expb, int ib,
-                const double* expc, int ic) {
+XAL_LIST_CLONES void digforc2cs(const QrtClass& c, int nbls, int nlist, const double* bufp,
+                                int nfij, int nfkl, double* bufq, const double* expa, int ia,
+                                const double* expb, int ib, const double* expc, int ic) {
   kernel<false, false, true>(c, nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, nullptr,
                              expa + ia - 1, expb + ib - 1, expc + ic - 1);
 }
 
-void digforc2ca(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
-                double* bufq, const double* expa, int ia, const double* expb, int ib,
-                const double* expc, int ic) {
+XAL_LIST_CLONES void digforc2ca(const QrtClass& c, int nbls, int nlist, const double* bufp,
+                                int nfij, int nfkl, double* bufq, const double* expa, int ia,
+                                const double* expb, int ib, const double* expc, int ic) {
   kernel<false, false, false>(c, nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, nullptr,
                               expa + ia - 1, expb + ib - 1, expc + ic - 1);
 }
@@ -117,9 +206,10 @@ void digforc2la(const QrtClass& c, int nbls, int nlist, const double* bufp, int 
                              expa + ia - 1, expb + ib - 1, expc + ic - 1);
 }
 
-void digforc1c(const QrtClass& c, int& ifirst, int nbls, int nlist, const double* bufp, int nfij,
-               int nfkl, double* bufq, const int* qlist, const double* qexa, const double* qexb,
-               const double* qexc) {
+XAL_LIST_CLONES void digforc1c(const QrtClass& c, int& ifirst, int nbls, int nlist,
+                               const double* bufp, int nfij, int nfkl, double* bufq,
+                               const int* qlist, const double* qexa, const double* qexb,
+                               const double* qexc) {
   (void)qlist;
   if ((ifirst & 1) != 0) {
     kernel<true, false, true>(c, nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, nullptr, qexa,

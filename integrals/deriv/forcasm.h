@@ -21,23 +21,24 @@ struct BlockState;
 // Y(i, d) := X(list(i), d), i = 1..n, d = 1..3; X (m, 3).
 void sel3cmp(int n, int m, const int* list, const double* X, double* Y);
 
-// The functions of the bra range with a positive x, y, z power (lists of
-// the range's length, counts cnt[0..2]), then of the ket range (cnt[3..5]).
-void derlist3(int lmab, int nfab, int lmcd, int nfcd, int cnt[6], int* const lists[6]);
+// The rows lowered along x, y, z of each function of the bra range
+// (low[d][e - first], 0 where e has no power along d), then of the ket
+// range (low[3 + d]); tables of the ranges' lengths.
+void derlow3(int lmab, int nfab, int lmcd, int nfcd, int* const low[6]);
 
 // Y and P from X: A_d = X(e+d, 2) - n_d(e) X(e-d, 1), B_d = X(e+d, 3) +
-// W_d X(e, 3), C_d = X(f+d, 4) - n_d(f) X(f-d, 1), P = X(e, f, 1).
+// W_d X(e, 3), C_d = X(f+d, 4) - n_d(f) X(f-d, 1), P = X(e, f, 1); where
+// n_d is 0 nothing is subtracted. low: derlow3's tables.
 void dershift(int ngcq, int nq, const double* X, int nfab1, int nfcd1, int nfab, int nfcd,
-              int lmab, int lmcd, double* Y, double* P, const double* W, const int cnt[6],
-              const int* const lists[6]);
+              int lmab, int lmcd, double* Y, double* P, const double* W,
+              const int* const low[6]);
 
 // The frame of the derivative assembling (forcasm, hessasm): A - B per
 // quartet (nq, 3) from the nij bra pairs at blkwork.cenij through the
-// quartets' pair numbers at blkwork.qi3 and the six function lists of the
+// quartets' pair numbers at blkwork.qi3 and derlow3's tables of the
 // lowered ranges, handed to body, then released.
 void derframe(BlockState& st, int nq, int nij,
-              const std::function<void(const double* V, const int cnt[6], int* const lists[6])>&
-                  body);
+              const std::function<void(const double* V, const int* const low[6])>& body);
 
 // The block step (the block state's class and work positions): X at
 // blkwork.blkbuf, Y at blkwork.blkbuf2, P right after Y (its position into

@@ -197,14 +197,14 @@ void hesscmp(int ngcq, int nq, const double* S, int nfab1, int nfcd1, int nfab, 
 void hessasm(BlockState& st, int nq, int nfab1, int nfcd1, int nij, int ngcq) {
   const QrtClass& c = st.qrtclass;
   BlkWork& w = st.blkwork;
-  derframe(st, nq, nij, [&](const double* V, const int cnt[6], int* const lists[6]) {
+  derframe(st, nq, nij, [&](const double* V, const int* const low[6]) {
     const int nfab = c.NIJ, nfcd = c.NKL;
     const Idx N = Idx(nq) * nfab * nfcd * ngcq;
     w.dbat2 = w.blkbuf2;
     w.dbat1 = int(w.blkbuf2 + 45 * N);
     w.dbat0 = int(w.blkbuf2 + 54 * N);
     dershift(ngcq, nq, bl(w.blkbuf), nfab1, nfcd1, nfab, nfcd, c.MIJ, c.MKL, bl(w.dbat1),
-             bl(w.dbat0), V, cnt, lists);
+             bl(w.dbat0), V, low);
     hesscmp(ngcq, nq, bl(w.blkbuf), nfab1, nfcd1, nfab, nfcd, c.MIJ, c.MKL, bl(w.dbat2), V);
   });
 }

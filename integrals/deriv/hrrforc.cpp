@@ -1,11 +1,15 @@
 #include "integrals/deriv/hrrforc.h"
 
 #include <cstddef>
+#include <utility>
 
 #include "framework/mxm.h"
 #include "framework/pool.h"
 #include "integrals/engine/blkpost.h"
 #include "integrals/engine/datlog.h"
+#include "integrals/engine/hrrprog.h"
+#include "integrals/engine/listclones.h"
+#include "integrals/engine/listvec.h"
 #include "integrals/engine/qrtclass.h"
 
 namespace xal {
@@ -100,6 +104,242 @@ void hrrketf(const QrtClass& c, const Plane& w1, const double* cd, const PairZer
     for (int d = c3(k - 1) + 1; d <= c3(k); ++d) level<true>(d, c.LC, c.LKL + 1 - k, w1, w1, cd, z);
 }
 
+// The shapes unrolled at build time (hrrprog.h), one quartet at a time: a
+// value holds the nine derivatives and the plain integral of one function
+// pair in lanes Ax Bx Cx Ay | By Cy Az Bz | Cz P 0 0, and a step forms all
+// of them with the operations of xstep in their order.
+namespace dfix {
+
+using namespace hrrshape;
+using I4 = long long __attribute__((vector_size(32)));
+
+struct Val {
+  Vec4 a, b, c;
+};
+
+constexpr long long kSign = static_cast<long long>(0x8000000000000000ULL);
+
+// The transfer factor's derivative of a step along u as lane masks of the
+// term +-P(x): "and" keeps P in the lanes that take it, "xor" gives the sign
+// of a lane that subtracts it and -0.0 (which adds nothing, signed zeros
+// included) in the others.
+struct Term {
+  I4 an[3], xr[3];
+};
+constexpr Term term(bool ket, int u) {
+  Term t{};
+  long long an[12] = {}, xr[12] = {};
+  for (long long& x : xr) x = kSign;
+  if (ket) {
+    an[3 * u + 2] = -1;
+    xr[3 * u + 2] = 0;
+  } else {
+    an[3 * u] = an[3 * u + 1] = -1;
+    xr[3 * u] = 0;
+  }
+  for (int k = 0; k < 3; ++k) {
+    t.an[k] = I4{an[4 * k], an[4 * k + 1], an[4 * k + 2], an[4 * k + 3]};
+    t.xr[k] = I4{xr[4 * k], xr[4 * k + 1], xr[4 * k + 2], xr[4 * k + 3]};
+  }
+  return t;
+}
+template <bool Ket, int U>
+inline constexpr Term kTerm = term(Ket, U);
+
+// Whether part k (four lanes) of a step along u takes a term.
+constexpr bool takes(bool ket, int u, int k) {
+  for (int j = 4 * k; j < 4 * k + 4; ++j)
+    if (ket ? j == 3 * u + 2 : j == 3 * u || j == 3 * u + 1) return true;
+  return false;
+}
+
+// The pair vector of a quartet along each axis, and whether it is 0.0
+// (then a step copies its raised parent, as xstep's zero lists).
+struct Rq {
+  Vec4 r[3];
+  I4 z[3];
+  int nzero;  // components 0.0
+};
+
+// A quartet's pair vector on the side: no component 0.0, every one (a
+// pair on one centre: each step copies), or some.
+enum Zeros { kNone, kAll, kSome };
+
+template <bool Ket, Zeros Z, int U>
+[[gnu::always_inline]] inline void step(Val& d, const Val& x, const Val& z, const Rq& r) {
+  Val t;
+  if constexpr (Z == kAll) {
+    t = z;
+  } else {
+    t = Val{r.r[U] * x.a + z.a, r.r[U] * x.b + z.b, r.r[U] * x.c + z.c};
+  }
+  if constexpr (Z == kSome) {
+    t.a = r.z[U] ? z.a : t.a;
+    t.b = r.z[U] ? z.b : t.b;
+    t.c = r.z[U] ? z.c : t.c;
+  }
+  constexpr const Term& T = kTerm<Ket, U>;
+  const Vec4 p = __builtin_shuffle(x.c, I4{1, 1, 1, 1});
+  if constexpr (takes(Ket, U, 0)) t.a += (Vec4)(((I4)p & T.an[0]) ^ T.xr[0]);
+  if constexpr (takes(Ket, U, 1)) t.b += (Vec4)(((I4)p & T.an[1]) ^ T.xr[1]);
+  if constexpr (takes(Ket, U, 2)) t.c += (Vec4)(((I4)p & T.an[2]) ^ T.xr[2]);
+  d = t;
+}
+
+// Where a sweep reads and writes. Input row k (from r0, the first held):
+// the derivatives at g + gk (k - r0) and the plain value at p + pk (k -
+// r0); or (packed) twelve values at g + gk (k - r0).
+// Output (first-shell k, second-shell i, both less one) at w + wk (k - k0)
+// + wi (i - i0): twelve values, or (nine) the derivatives only.
+struct Io {
+  const double *g, *p;
+  Idx gk, pk, r0;
+  double* w;
+  Idx wk, wi, k0, i0;
+};
+
+template <int LA, int LB, bool Ket, Zeros Z, bool Packed, std::size_t... I, std::size_t... J,
+          std::size_t... K>
+[[gnu::always_inline]] inline void dsweep(const Io& io, const Rq& r, std::index_sequence<I...>,
+                                          std::index_sequence<J...>, std::index_sequence<K...>) {
+  static constexpr const Prog& P = prog<LA, LB>;
+  Val val[P.nslot];
+  auto in = [&](int k) __attribute__((always_inline)) {
+    const double* g = io.g + io.gk * (k - io.r0);
+    if constexpr (Packed) {
+      return Val{at4(g), at4(g + 4), at4(g + 8)};
+    } else {
+      return Val{at4(g), at4(g + 4), Vec4{g[8], io.p[io.pk * (k - io.r0)], 0.0, 0.0}};
+    }
+  };
+  ((val[I] = in(P.in[I])), ...);
+  ((step<Ket, Z, P.op[J].u>(val[P.op[J].d], val[P.op[J].x], val[P.op[J].z], r)), ...);
+  auto out = [&](int k, int i, const Val& v) __attribute__((always_inline)) {
+    double* w = io.w + io.wk * (k - io.k0) + io.wi * (i - io.i0);
+    at4(w) = v.a;
+    at4(w + 4) = v.b;
+    if constexpr (Ket) {
+      w[8] = v.c[0];
+    } else {
+      at4(w + 8) = v.c;
+    }
+  };
+  (out(P.ok[K], P.oi[K], val[P.oslot[K]]), ...);
+}
+
+template <int LA, int LB, bool Ket>
+[[gnu::always_inline]] inline void run(const Io& io, const Rq& r) {
+  static constexpr const Prog& P = prog<LA, LB>;
+  constexpr auto I = std::make_index_sequence<P.nin>();
+  constexpr auto J = std::make_index_sequence<P.nop>();
+  constexpr auto K = std::make_index_sequence<P.nout>();
+  if (r.nzero == 0) {
+    dsweep<LA, LB, Ket, kNone, Ket>(io, r, I, J, K);
+  } else if (r.nzero == 3) {
+    dsweep<LA, LB, Ket, kAll, Ket>(io, r, I, J, K);
+  } else {
+    dsweep<LA, LB, Ket, kSome, Ket>(io, r, I, J, K);
+  }
+}
+
+// The shapes built: (pp), (dp), (fp), (dd), (fd); (ff), as long as the
+// others together, would double the build time.
+constexpr bool built(int la, int lb) {
+  return (la >= 2 && la <= 4 && lb == 2) || (la >= 3 && la <= 4 && lb == 3);
+}
+
+template <bool Ket>
+[[gnu::always_inline]] inline void shape(int la, int lb, const Io& io, const Rq& r) {
+  switch (10 * la + lb) {
+    case 22: return run<2, 2, Ket>(io, r);
+    case 32: return run<3, 2, Ket>(io, r);
+    case 42: return run<4, 2, Ket>(io, r);
+    case 33: return run<3, 3, Ket>(io, r);
+    case 43: return run<4, 3, Ket>(io, r);
+    default: break;
+  }
+}
+
+// The bra step of one ket function (inputs in the batch's columns, outputs
+// packed) and the ket step of one (a, b) (inputs packed, outputs in place).
+XAL_LIST_CLONES void bra(int la, int lb, const Io& io, const Rq& r) { shape<false>(la, lb, io, r); }
+XAL_LIST_CLONES void ket(int lc, int ld, const Io& io, const Rq& r) { shape<true>(lc, ld, io, r); }
+
+Rq pair_of(const double* R, Idx nv, Idx q) {
+  Rq r{};
+  r.nzero = 0;
+  for (int u = 0; u < 3; ++u) {
+    const double x = R[9 * q + nv * u];
+    r.r[u] = Vec4{x, x, x, x};
+    const long long m = x == 0.0 ? -1 : 0;
+    r.z[u] = I4{m, m, m, m};
+    r.nzero += x == 0.0;
+  }
+  return r;
+}
+
+}  // namespace dfix
+
+}  // namespace
+
+bool hrrforc_unrolled(const QrtClass& c) {
+  const bool bra = c.LB == 1 || (c.LIJ + 1 == c.LA + c.LB && dfix::built(c.LA, c.LB));
+  const bool ket = c.LD == 1 || (c.LKL + 1 == c.LC + c.LD && dfix::built(c.LC, c.LD));
+  return bra && ket && c.MIJ == c.LA && c.MKL == c.LC && c.LIJ == c.LA + c.LB - 1 &&
+         c.LKL == c.LC + c.LD - 1;
+}
+
+namespace {
+
+// The unrolled road, quartet by quartet: the bra step of every ket
+// function into w (twelve values per (a, b, f), a fastest), then the ket
+// step of every (a, b) into the output places.
+void hrrforc_fast(const QrtClass& c, double* out, const double* gin, const double* pin, int nfij,
+                  int nfkl, double* w, int nbls, const double* abvec, const double* cdvec) {
+  const Idx n = nbls, nv = 9 * n;
+  const int a1 = c3(c.LA - 1) + 1, na = c.NA, nb = c.NB;
+  const int f1 = c3(c.MKL - 1) + 1;
+  const int c1 = c3(c.LC - 1) + 1, d1 = c3(c.LD - 1) + 1;
+  const Idx wab = 12 * Idx(na) * nb;  // one ket function's (a, b) values
+  for (Idx q = 0; q < n; ++q) {
+    const dfix::Rq rb = dfix::pair_of(abvec, nv, q), rk = dfix::pair_of(cdvec, nv, q);
+    for (int f = f1; f <= nfkl; ++f) {
+      const Idx row = Idx(nfij) * (f - 1);
+      double* wf = w + wab * (f - f1);
+      if (c.LB == 1) {
+        for (int a = a1; a < a1 + na; ++a) {
+          const double* g = gin + nv * (row + a - 1) + 9 * q;
+          double* y = wf + 12 * (a - a1);
+          for (int j = 0; j < 9; ++j) y[j] = g[j];
+          y[9] = pin[n * (row + a - 1) + q];
+          y[10] = y[11] = 0.0;
+        }
+      } else {
+        const dfix::Io io{gin + nv * row + 9 * q, pin + n * row + q, nv, n, 0, wf, 12, 12 * na,
+                          a1 - 1, c3(c.LB - 1)};
+        dfix::bra(c.LA, c.LB, io, rb);
+      }
+    }
+    // (a, b, c, d) at 9 n (d + ND (c + NC (b + NB a))) (posmap's order).
+    const Idx oc = nv * c.ND, ob = oc * c.NC, oa = ob * nb;
+    for (int a = 0; a < na; ++a)
+      for (int b = 0; b < nb; ++b) {
+        const double* col = w + 12 * (a + Idx(na) * b);
+        double* o = out + oa * a + ob * b + 9 * q;
+        if (c.LD == 1) {
+          for (int cc = 0; cc < c.NC; ++cc) {
+            const double* g = col + wab * (c1 + cc - f1);
+            for (int j = 0; j < 9; ++j) o[oc * cc + j] = g[j];
+          }
+        } else {
+          // The column's rows start at function f1.
+          const dfix::Io io{col, nullptr, wab, 0, f1 - 1, o, oc, nv, c1 - 1, d1 - 1};
+          dfix::ket(c.LC, c.LD, io, rk);
+        }
+      }
+  }
+}
+
 }  // namespace
 
 void pairexpz(int ncomp, int nbls, int nij, int nkl, const int* qpij, const int* qpkl,
@@ -123,6 +363,16 @@ void hrrforc(const QrtClass& c, double* out, const double* gin, const double* pi
              int nfkl, double* g1, double* p1, int maxnf, int maxnt, double* g2, double* p2,
              int nfa, int nfbm, int nbls, const double* abvec, const double* cdvec, const int* qpos,
              const PairZeros& z) {
+  if (hrrforc_unrolled(c))
+    return hrrforc_fast(c, out, gin, pin, nfij, nfkl, g2, nbls, abvec, cdvec);
+  hrrforc_levels(c, out, gin, pin, nfij, nfkl, g1, p1, maxnf, maxnt, g2, p2, nfa, nfbm, nbls,
+                 abvec, cdvec, qpos, z);
+}
+
+void hrrforc_levels(const QrtClass& c, double* out, const double* gin, const double* pin,
+                    int nfij, int nfkl, double* g1, double* p1, int maxnf, int maxnt, double* g2,
+                    double* p2, int nfa, int nfbm, int nbls, const double* abvec,
+                    const double* cdvec, const int* qpos, const PairZeros& z) {
   (void)maxnt;
   const Idx n = nbls, l2f = Idx(nfa) * nfbm;
   const Plane w1{g1, p1, maxnf, n};

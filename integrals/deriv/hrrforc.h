@@ -32,10 +32,22 @@ struct PairZeros {
 void pairexpz(int ncomp, int nbls, int nij, int nkl, const int* qpij, const int* qpkl,
               const double* abpair, const double* cdpair, int& abvec, int& cdvec, PairZeros& z);
 
-// One contraction part.
+// One contraction part: the shapes (pp|, (dp|, (fp|, (dd|, (fd| of each side (or no
+// recurrence on it) unrolled at build time, quartet by quartet, with w =
+// g2 .. p2's end as work; the others by level loops over the quartets.
+// Both give the same values bit for bit.
 void hrrforc(const QrtClass& c, double* out, const double* gin, const double* pin, int nfij,
              int nfkl, double* g1, double* p1, int maxnf, int maxnt, double* g2, double* p2,
              int nfa, int nfbm, int nbls, const double* abvec, const double* cdvec, const int* qpos,
              const PairZeros& z);
+
+// Whether hrrforc takes the unrolled road for the class.
+bool hrrforc_unrolled(const QrtClass& c);
+
+// The level loops (hrrforc's other road), for any class.
+void hrrforc_levels(const QrtClass& c, double* out, const double* gin, const double* pin,
+                    int nfij, int nfkl, double* g1, double* p1, int maxnf, int maxnt, double* g2,
+                    double* p2, int nfa, int nfbm, int nbls, const double* abvec,
+                    const double* cdvec, const int* qpos, const PairZeros& z);
 
 }  // namespace xal

@@ -4,17 +4,25 @@
 // rule written out, the clearing of the quartets a first batch leaves
 // out, NaN sentinels where nothing may be written (everywhere outside the
 // regions for the segmented kernels; for the general kernel, whose first
-// call writes the whole rectangle, the places later calls must leave).
+// call writes the whole rectangle, the places later calls must leave);
+// and hrrforc's unrolled road against its level loops; the assembly's
+// nine derivatives against their rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "framework/pool.h"
 #include "integrals/deriv/digforc.h"
+#include "integrals/deriv/forcasm.h"
 #include "integrals/deriv/hrrforc.h"
+#include "integrals/engine/blkpost.h"
 #include "integrals/engine/blkwork.h"
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/digest.h"
@@ -48,7 +56,13 @@ double coef(int t, int q, int b) { return 1.0 + 0.25 * t - 0.125 * q + 0.5 * b; 
 class ForcDigest : public xaltest::StateJob {};
 
 TEST_F(ForcDigest, RegionsSumsAndClearing) {
+  // Long complete batches: stretches of several rows, route 1's in pieces.
+  std::vector<int> all40(40), odd(20);
+  std::iota(all40.begin(), all40.end(), 1);
+  for (int i = 0; i < 20; ++i) odd[size_t(i)] = 2 * i + 1;
   const std::vector<Case> cases = {
+      {"(dp|pp) route 1, long complete batches", {4, 2, 2, 2}, 1, 1, 40, -1, {all40, all40, odd}},
+      {"(pp|dp) route 2, long complete batches", {2, 2, 4, 2}, 2, 1, 40, -1, {all40, odd, all40}},
       {"(ss|ss) route 2, complete first batch", {1, 1, 1, 1}, 2, 1, 3, -1, {{1, 2, 3}, {2}, {1, 3}}},
       {"(ps|ss) route 2, listed first batch", {2, 1, 1, 1}, 2, 1, 4, -1, {{2, 4}, {1, 2, 3, 4}, {3}}},
       {"(pp|ds) route 0 as route 2, flag 1", {2, 2, 4, 1}, 0, 1, 3, 1, {{1, 3}, {2}}},
@@ -255,6 +269,146 @@ TEST_F(ForcDigest, PairZeroLists) {
     EXPECT_EQ(v[18 + j], 1.0);          // quartet 3, x
   }
   xal::relmem(6);
+}
+
+// hrrforc's two roads, bit for bit (signs of zero included): the shapes
+// unrolled at build time against the level loops, over bra and ket pairs
+// on one centre, axis-parallel (one or two components exactly zero) and
+// general, inputs with exact zeros of both signs, 1 to 5 quartets; a class
+// whose shape is not unrolled takes the level loops.
+TEST_F(ForcDigest, HrrforcRoadsAgree) {
+  struct Road {
+    int codes[4];
+    bool unrolled;
+  };
+  const std::vector<Road> roads = {
+      {{2, 2, 2, 2}, true},  {{4, 2, 4, 4}, true},  {{4, 4, 4, 4}, true}, {{4, 1, 4, 2}, true},
+      {{4, 4, 2, 1}, true},  {{4, 4, 1, 1}, true},  {{5, 4, 5, 2}, true}, {{5, 2, 2, 2}, true},
+      {{5, 5, 5, 4}, false},
+      {{6, 4, 2, 2}, false}, {{2, 2, 6, 2}, false}, {{2, 1, 2, 2}, true},
+  };
+  xal::datlog(6);
+  xaltest::alloc_pool(200000);
+  std::mt19937 gen(17);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  auto value = [&]() {
+    const double x = dist(gen);
+    return x > 0.9 ? 0.0 : x < -0.9 ? -0.0 : x;
+  };
+  // Pair vectors (pairs 1..4): one centre, along z, in the xy plane, general.
+  const std::vector<double> pairs = {0.0, 0.0, 0.4, -0.7, 0.0, 0.0, 0.3, 0.5,
+                                     0.0, 1.2, 0.0, -0.2};  // (4, 3)
+  for (const Road& r : roads)
+    for (int nbls = 1; nbls <= 5; ++nbls) {
+      xal::QrtClass c;
+      xal::qrtlims(c, r.codes[0], r.codes[1], r.codes[2], r.codes[3], "forc");
+      xal::angdrop(c, 1, 1);
+      EXPECT_EQ(xal::hrrforc_unrolled(c), r.unrolled);
+      const int nfij = c.NIJ, nfkl = c.NKL;
+      const int maxnf = std::max(nfij, nfkl), maxnt = std::max(xal::c3(c.LB), xal::c3(c.LD));
+      const size_t n = size_t(nbls), rows = size_t(nfij) * size_t(nfkl);
+      std::vector<double> gin(9 * n * rows), pin(n * rows);
+      for (double& x : gin) x = value();
+      for (double& x : pin) x = value();
+      std::vector<int> qpij(n), qpkl(n);
+      for (size_t q = 0; q < n; ++q) {
+        qpij[q] = int(q % 4) + 1;
+        qpkl[q] = int((q + 2) % 4) + 1;
+      }
+      int lz[4];
+      for (int& l : lz) xal::getmem4(3 * nbls, l);
+      xal::PairZeros z;
+      z.abzero = xal::pool_start_ints(lz[0], 3 * nbls).data();
+      z.abnz = xal::pool_start_ints(lz[1], 3 * nbls).data();
+      z.cdzero = xal::pool_start_ints(lz[2], 3 * nbls).data();
+      z.cdnz = xal::pool_start_ints(lz[3], 3 * nbls).data();
+      int av = 0, cv = 0;
+      xal::pairexpz(9, nbls, 4, 4, qpij.data(), qpkl.data(), pairs.data(), pairs.data(), av, cv,
+                    z);
+      std::vector<int> qpos(size_t(c.NQ));
+      xal::posmap(qpos.data(), c.NA, c.NB, c.NC, c.ND);
+      const size_t w1 = 9 * n * size_t(maxnf * maxnt),
+                   w2 = 9 * n * size_t(xal::c3(c.LA) * xal::c3(c.MIJ) * nfkl);
+      std::vector<double> g1(w1 + w1 / 9), g2(w2 + w2 / 9);
+      std::vector<double> out1(9 * n * size_t(c.NQ), 5.0), out2(out1);
+      xal::hrrforc(c, out1.data(), gin.data(), pin.data(), nfij, nfkl, g1.data(), g1.data() + w1,
+                   maxnf, maxnt, g2.data(), g2.data() + w2, xal::c3(c.LA), xal::c3(c.MIJ), nbls,
+                   xal::bl(av), xal::bl(cv), qpos.data(), z);
+      xal::hrrforc_levels(c, out2.data(), gin.data(), pin.data(), nfij, nfkl, g1.data(),
+                          g1.data() + w1, maxnf, maxnt, g2.data(), g2.data() + w2, xal::c3(c.LA),
+                          xal::c3(c.MIJ), nbls, xal::bl(av), xal::bl(cv), qpos.data(), z);
+      EXPECT_EQ(std::memcmp(out1.data(), out2.data(), out1.size() * sizeof(double)), 0)
+          << r.codes[0] << r.codes[1] << r.codes[2] << r.codes[3] << " nbls " << nbls;
+      xal::relmem(6);
+    }
+}
+
+// dershift against the rule, bit for bit: A_d = X(e+d, 2) - n_d(e) X(e-d, 1),
+// B_d = X(e+d, 3) + W_d X(e, 3), C_d = X(f+d, 4) - n_d(f) X(f-d, 1), P =
+// X(e, f, 1) (no subtraction where n_d is 0), over the lowered ranges, 1 to
+// 3 quartets and 1 or 2 contraction parts; nothing outside the ranges is
+// written.
+TEST_F(ForcDigest, AssemblyFollowsTheRule) {
+  const int classes[][4] = {{2, 2, 2, 2}, {4, 2, 4, 1}, {4, 4, 4, 4},
+                            {5, 4, 2, 4}, {1, 1, 2, 1}, {6, 1, 2, 1}};
+  xal::datlog(6);
+  const xal::LogicTables& t = xal::logtab;
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  for (const auto& k : classes)
+    for (int nq = 1; nq <= 3; ++nq)
+      for (int ng = 1; ng <= 2; ++ng) {
+        xal::QrtClass c;
+        xal::qrtlims(c, k[0], k[1], k[2], k[3], "forc");
+        const int nfab1 = c.NIJ, nfcd1 = c.NKL;
+        xal::angdrop(c, 1, 1);
+        const int nfab = c.NIJ, nfcd = c.NKL, eb = xal::c3(c.MIJ - 1) + 1,
+                  fb = xal::c3(c.MKL - 1) + 1;
+        const size_t n = size_t(nq), xs = n * size_t(nfab1 * nfcd1 * ng);
+        std::vector<double> X(4 * xs), W(3 * n);
+        for (double& x : X) x = dist(gen) > 0.8 ? -0.0 : dist(gen);
+        for (double& x : W) x = dist(gen);
+        const size_t nef = size_t(nfab * nfcd * ng);
+        std::vector<double> Y(9 * n * nef, kNaN), P(n * nef, kNaN);
+        const std::vector<double> Y0(Y), P0(P);
+        std::vector<int> lows(3 * size_t(nfab - eb + 1 + nfcd - fb + 1));
+        int* low[6];
+        for (int d = 0; d < 3; ++d) {
+          low[d] = lows.data() + size_t(d) * size_t(nfab - eb + 1);
+          low[3 + d] = lows.data() + 3 * size_t(nfab - eb + 1) + size_t(d) * size_t(nfcd - fb + 1);
+        }
+        xal::derlow3(c.MIJ, nfab, c.MKL, nfcd, low);
+        xal::dershift(ng, nq, X.data(), nfab1, nfcd1, nfab, nfcd, c.MIJ, c.MKL, Y.data(), P.data(),
+                      W.data(), low);
+        auto x = [&](int q, int e, int f, int g, int s) {
+          const size_t fg = size_t(f - 1) + size_t(nfcd1) * size_t(g);
+          return X[size_t(q) + n * (size_t(e - 1) + size_t(nfab1) * fg) + xs * size_t(s - 1)];
+        };
+        std::vector<double> Ye(Y0), Pe(P0);
+        for (int g = 0; g < ng; ++g)
+          for (int f = fb; f <= nfcd; ++f)
+            for (int e = eb; e <= nfab; ++e)
+              for (int q = 0; q < nq; ++q) {
+                const size_t ef =
+                    size_t(e - 1) + size_t(nfab) * (size_t(f - 1) + size_t(nfcd) * size_t(g));
+                Pe[size_t(q) + n * ef] = x(q, e, f, g, 1);
+                for (int d = 1; d <= 3; ++d) {
+                  double a = x(q, t.idup[e][d], f, g, 2);
+                  if (t.nxyz[e][d] > 0) a -= t.nxyz[e][d] * x(q, t.idlow[e][d], f, g, 1);
+                  double cc = x(q, e, t.idup[f][d], g, 4);
+                  if (t.nxyz[f][d] > 0) cc -= t.nxyz[f][d] * x(q, e, t.idlow[f][d], g, 1);
+                  double* y = &Ye[9 * (size_t(q) + n * ef) + 3 * size_t(d - 1)];
+                  y[0] = a;
+                  const double w = W[size_t(q) + n * size_t(d - 1)];
+                  y[1] = x(q, t.idup[e][d], f, g, 3) + w * x(q, e, f, g, 3);
+                  y[2] = cc;
+                }
+              }
+        EXPECT_EQ(std::memcmp(Y.data(), Ye.data(), Y.size() * sizeof(double)), 0)
+            << k[0] << k[1] << k[2] << k[3] << " nq " << nq << " ng " << ng;
+        EXPECT_EQ(std::memcmp(P.data(), Pe.data(), P.size() * sizeof(double)), 0)
+            << k[0] << k[1] << k[2] << k[3] << " nq " << nq << " ng " << ng;
+      }
 }
 
 }  // namespace
