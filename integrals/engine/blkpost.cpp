@@ -292,6 +292,13 @@ struct FinForm {
   int fchunk = 1;
   double* abrep = nullptr;
   int brarows = 0;  // rows of the bra recurrence's work per element (0: maxnf)
+  // The ket recurrence over abchunk (a, b) pairs at once (vectors of nv
+  // abchunk elements) when above 1: w2 rearranged into kwork as (nv, ab, f)
+  // (ab = (a - a1) nb + b - b1), then the work (ketrows per element), the
+  // results (nv abchunk, NC, ND) and the pair vectors repeated per pair.
+  int abchunk = 1;
+  double* kwork = nullptr;
+  int ketrows = 0;
 };
 
 // The double layout: (nv, nfij, nfkl) in, w2 (nv, nfa, nfbm, nfkl).
@@ -344,6 +351,41 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfkl, P wb, double* w1
   // fastest; without a ket recurrence w2 is copied there. The column's rows
   // are addressed from function 1 (the compact form's start less f0 rows).
   const Idx oc = NV * nsz4, ob = NV * nsz3 * nsz4, oa = ob * nsz2;
+  if (ketrec && g.abchunk > 1) {
+    const int nbb = b2 - b1 + 1, nab = (a2 - a1 + 1) * nbb, nf = nfkl - fb + 1;
+    const Idx lab = NV * nab;
+    double* const t2 = g.kwork;
+    for (int p = 0; p < nab; ++p) {
+      const double* src = w2 + g.wa * (a1 + p / nbb - 1 - g.a0) + g.wb * (b1 + p % nbb - 1 - g.b0) -
+                          g.wf * (g.f0 - fb + 1);
+      for (int f = 0; f < nf; ++f)
+        for (Idx v = 0; v < NV; ++v) t2[NV * p + lab * f + v] = src[g.wf * f + v];
+    }
+    const Idx most = NV * g.abchunk;
+    double* const kw = t2 + lab * nf;
+    double* const T = kw + most * g.ketrows;
+    double* const cdrep = T + most * nsz3 * nsz4;
+    int rep = 0;
+    for (int p0 = 0; p0 < nab; p0 += g.abchunk) {
+      const int np = std::min(g.abchunk, nab - p0);
+      const Idx V = NV * np;
+      if (np != rep) {
+        for (int u = 0; u < 3; ++u)
+          for (int k = 0; k < np; ++k) std::copy_n(cdvec + NV * u, NV, cdrep + V * u + NV * k);
+        rep = np;
+      }
+      hrrbra(t2 + NV * p0 - lab * (fb - 1), lab, kw, c3(c.LKL - 1), cdrep, int(V), LC, LD, itk,
+             T, V, V * nsz3, c1 - 1, d1 - 1);
+      for (int p = p0; p < p0 + np; ++p) {
+        double* const O = out + oa * (p / nbb) + ob * (p % nbb);
+        const double* const R = T + NV * (p - p0);
+        for (int cc = 0; cc < nsz3; ++cc)
+          for (int dd = 0; dd < nsz4; ++dd)
+            for (Idx v = 0; v < NV; ++v) O[oc * cc + NV * dd + v] = R[V * (cc + Idx(nsz3) * dd) + v];
+      }
+    }
+    return;
+  }
   for (int a = a1; a <= a2; ++a)
     for (int b = b1; b <= b2; ++b) {
       const double* col = w2 + g.wa * (a - 1 - g.a0) + g.wb * (b - 1 - g.b0) - g.wf * g.f0;
@@ -749,7 +791,8 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
     double* g1 = bl(b.gcm1);
     const DDv wb{g1, g1 + W};
     FinForm g{NV * nfkl, NV, NV * nf, NV * nf * na, NV, c3(c.LA - 1), c3(c.LB - 1),
-              c3(c.MKL - 1), ch, g1 + 2 * W, c3(c.LIJ - 1)};
+              c3(c.MKL - 1), ch, g1 + 2 * W, c3(c.LIJ - 1), b.wideabch, g1,
+              wide_ketrows(c)};
     finfock_t(c, bufq, wide_buffer(st, nbls), nfkl, wb, g1, maxnf, bl(b.gcm2), g, nvec, bl(ab),
               bl(cd), c.NA, c.NB, c.NC, c.ND);
   } else {

@@ -271,7 +271,18 @@ void memgcon(BlockState& st, int q, int& nreq) {
     const I64 room = (b.recwords - W2 - 6 * Q) / per;
     const int ch = int(std::clamp<I64>(room, 1, wide_chunk(q, int(NF))));
     b.widech = ch;
-    words(std::max(S3, per * ch), b.gcm1);
+    const I64 g1 = std::max(S3, per * ch);
+    // Then the ket recurrence over chunks of (a, b) pairs in the same words
+    // (the bra results rearranged, the work, the results and the pair
+    // vectors repeated), as many pairs as they hold; only for a ket of the
+    // general form beyond its p level (shell C g or higher, D d or higher:
+    // the unrolled shapes up to (ff| and the p level alone cost less pair
+    // by pair than the rearranging, as measured).
+    const I64 kper = Q * (wide_ketrows(c) + c.NC * c.ND + 3);
+    const I64 kroom = (g1 - W2) / kper;
+    const bool kch = c.LKL > c.MKL && c.LC > 4 && c.LD > 2;
+    b.wideabch = kch ? int(std::clamp<I64>(kroom, 1, wide_chunk(q, int(NA * NB)))) : 1;
+    words(g1, b.gcm1);
     words(W2, b.gcm2);
   } else {
     words(S3 * F, b.gcm1);
@@ -307,6 +318,7 @@ static_assert(sizeof(long double) == 2 * sizeof(double) && alignof(long double) 
 std::int64_t ldwords(std::int64_t n) { return 2 * n + 1; }
 
 int wide_rows(const QrtClass& c) { return c3(c.LIJ - 1) * c3(c.LB - 1); }
+int wide_ketrows(const QrtClass& c) { return c3(c.LKL - 1) * c3(c.LD - 1); }
 
 int wide_chunk(int nv, int nf) {
   constexpr int kVector = 16;  // elements a bra recurrence step takes at least

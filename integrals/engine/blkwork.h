@@ -83,7 +83,8 @@ struct BlkWork {
   int gcs1 = 1, gct1 = 1, gcs2 = 1, gcs3 = 1;
   int gcbk1 = 1, gcbk2 = 1;
   int gcb1 = 1;
-  int widech = 1;  // a wide class: ket functions per bra recurrence (wide_chunk)
+  int widech = 1;    // a wide class: ket functions per bra recurrence (wide_chunk)
+  int wideabch = 1;  // and (a, b) pairs per ket recurrence
 
   // "forc", "hess": the route-1 doubled exponents of shells A, B, C per
   // listed quartet (block routine) and the plain integrals beside the
@@ -150,5 +151,9 @@ int wide_chunk(int nv, int nf);
 // The words of one vector element of that bra recurrence's work (one half):
 // c3(LIJ - 1) first-shell rows of c3(LB - 1) second-shell functions.
 int wide_rows(const QrtClass& c);
+// The same of its ket recurrence over chunks of (a, b) pairs (at most
+// wide_chunk(nv, pairs) of them, blkwork.wideabch): c3(LKL - 1) rows of
+// c3(LD - 1) functions.
+int wide_ketrows(const QrtClass& c);
 
 }  // namespace xal
