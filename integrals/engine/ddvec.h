@@ -1,8 +1,9 @@
 // Double-double vectors for the horizontal recurrence of the wide classes
 // (integrals/engine/twelblk.h): value i of a view is hi[i] + lo[i] with
 // |lo[i]| at most half an ulp of hi[i]. Products and sums are formed
-// without rounding error (Dekker's split, no FMA), so the AVX2 and plain
-// clones give the same bits.
+// without rounding error (a product's error by Dekker's split, or by one
+// fused multiply-add on processors with FMA: both exact), so every form
+// gives the same bits.
 #pragma once
 #include <cstddef>
 
@@ -23,11 +24,18 @@ struct DDv {
   e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
 }
 
-// (hi, lo) = a (xh + xl) + (zh + zl).
+// (hi, lo) = a (xh + xl) + (zh + zl); kFma: the product's error fused
+// (only where the processor has FMA).
+template <bool kFma = false>
 [[gnu::always_inline]] inline void dd_axpz1(double a, double xh, double xl, double zh, double zl,
                                             double& hi, double& lo) {
   double p, e;
-  dd_two_prod(a, xh, p, e);
+  if constexpr (kFma) {
+    p = a * xh;
+    e = __builtin_fma(a, xh, -p);
+  } else {
+    dd_two_prod(a, xh, p, e);
+  }
   e += a * xl;
   const double s = p + zh, bb = s - p;
   const double t = ((p - (s - bb)) + (zh - bb)) + (e + zl);
