@@ -65,20 +65,4 @@ void dd_copy(DDv x, double* y, Idx n) {
   for (Idx v = 0; v < n; ++v) y[v] = x.hi[v] + x.lo[v];
 }
 
-void dd_scatter(bool store, int n, const long double* p, DDv t, const int* list) {
-  for (int m = 0; m < n; ++m) {
-    const double xh = double(p[m]), xl = double(p[m] - xh);
-    const Idx q = list[m] - 1;
-    if (store) {
-      t.hi[q] = xh;
-      t.lo[q] = xl;
-      continue;
-    }
-    const double a = t.hi[q], s = a + xh, bb = s - a;
-    const double e = ((a - (s - bb)) + (xh - bb)) + (t.lo[q] + xl);
-    t.hi[q] = s + e;
-    t.lo[q] = e - (t.hi[q] - s);
-  }
-}
-
 }  // namespace xal

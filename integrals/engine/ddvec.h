@@ -50,7 +50,23 @@ void dd_axpz(double* y, const double* a, DDv x, DDv z, std::ptrdiff_t n);
 // y = x rounded to double.
 void dd_copy(DDv x, double* y, std::ptrdiff_t n);
 // t(list(m)) = (store) or += p(m), m = 0..n-1, p in long double (split
-// exactly), t 1-based by position.
-void dd_scatter(bool store, int n, const long double* p, DDv t, const int* list);
+// exactly), t 1-based by position. Inline: the digestion calls it per
+// value on lists of one quartet.
+[[gnu::always_inline]] inline void dd_scatter(bool store, int n, const long double* p, DDv t,
+                                              const int* list) {
+  for (int m = 0; m < n; ++m) {
+    const double xh = double(p[m]), xl = double(p[m] - xh);
+    const std::ptrdiff_t q = list[m] - 1;
+    if (store) {
+      t.hi[q] = xh;
+      t.lo[q] = xl;
+      continue;
+    }
+    const double a = t.hi[q], s = a + xh, bb = s - a;
+    const double e = ((a - (s - bb)) + (xh - bb)) + (t.lo[q] + xl);
+    t.hi[q] = s + e;
+    t.lo[q] = e - (t.hi[q] - s);
+  }
+}
 
 }  // namespace xal
