@@ -381,7 +381,8 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfkl, P wb, double* w1
         const double* const R = T + NV * (p - p0);
         for (int cc = 0; cc < nsz3; ++cc)
           for (int dd = 0; dd < nsz4; ++dd)
-            for (Idx v = 0; v < NV; ++v) O[oc * cc + NV * dd + v] = R[V * (cc + Idx(nsz3) * dd) + v];
+            for (Idx v = 0; v < NV; ++v)
+              O[oc * cc + NV * dd + v] = R[V * (cc + Idx(nsz3) * dd) + v];
       }
     }
     return;
