@@ -210,35 +210,72 @@ template <int LA, int LB>
 
 }  // namespace fix
 
-// w2 holds (a, b, f) at w2 + NV ((a - 1 - a0) + nfa ((b - 1 - b0) + nfbm
-// (f - 1 - f0))): offsets 0 with nfa = c3(LA), nfbm = c3(MIJ), or the
-// compact form of only the class's components (offsets c3(LA - 1),
-// c3(LB - 1), c3(MKL - 1)). The bra recurrence works in wb (P), the ket
-// recurrence in w1 (double).
+// Where finfock_t reads and writes, in strides of the pointers: the input
+// (e, f) at in + ie (e - 1) + jf (f - 1); w2 (a, b, f) at w2 + wa (a - 1 - a0)
+// + wb (b - 1 - b0) + wf (f - 1 - f0): offsets 0 with the double layout, or
+// the compact form of only the class's components (offsets c3(LA - 1),
+// c3(LB - 1), c3(MKL - 1)). The bra recurrence takes fchunk ket functions
+// at once as one vector of nv fchunk elements (their input and w2 columns
+// consecutive: jf = wf = nv when fchunk > 1), with the pair vectors
+// repeated per function in abrep (3 nv fchunk).
+struct FinForm {
+  Idx ie, jf, wa, wb, wf;
+  int a0 = 0, b0 = 0, f0 = 0;
+  int fchunk = 1;
+  double* abrep = nullptr;
+  int brarows = 0;  // rows of the bra recurrence's work per element (0: maxnf)
+  // The ket recurrence over abchunk (a, b) pairs at once (vectors of nv
+  // abchunk elements) when above 1: w2 rearranged into kwork as (nv, ab, f)
+  // (ab = (a - a1) nb + b - b1), then the work (ketrows per element), the
+  // results (nv abchunk, NC, ND) and the pair vectors repeated per pair.
+  int abchunk = 1;
+  double* kwork = nullptr;
+  int ketrows = 0;
+};
+
+// The double layout: (nv, nfij, nfkl) in, w2 (nv, nfa, nfbm, nfkl).
+FinForm fin_double(int nv, int nfij, int nfa, int nfbm) {
+  const Idx NV = nv;
+  return {NV, NV * nfij, NV, NV * nfa, NV * nfa * nfbm};
+}
+
+// The bra recurrence works in wb (P), the ket recurrence in w1 (double).
 template <class CP, class P>
-void finfock_t(const QrtClass& c, double* out, CP in, int nfij, int nfkl, P wb, double* w1,
-               int maxnf, int maxnt, double* w2, int nfa, int nfbm, int nv, const double* abvec,
-               const double* cdvec, int nsz1, int nsz2, int nsz3, int nsz4, int a0 = 0,
-               int b0 = 0, int f0 = 0) {
-  (void)maxnt;
-  const Idx NV = nv, l2 = NV * nfa, l2f = l2 * nfbm;
+void finfock_t(const QrtClass& c, double* out, CP in, int nfkl, P wb, double* w1, int maxnf,
+               double* w2, const FinForm& g, int nv, const double* abvec, const double* cdvec,
+               int nsz1, int nsz2, int nsz3, int nsz4) {
+  const Idx NV = nv;
   const int fb = c3(c.MKL - 1) + 1;
   // The shells' function ranges a1..a2 .. d1..d2 and the recurrence words.
   const int LA = c.LA, LB = c.LB, LC = c.LC, LD = c.LD, itb = c.LIJ + 1, itk = c.LKL + 1;
   const int a1 = c3(LA - 1) + 1, a2 = c3(LA), b1 = c3(LB - 1) + 1, b2 = c3(LB);
   const int c1 = c3(LC - 1) + 1, c2 = c3(LC), d1 = c3(LD - 1) + 1;
   const bool brarec = c.LIJ != c.MIJ, ketrec = c.LKL > c.MKL;
-  for (int f = fb; f <= nfkl; ++f) {
-    const CP col = in + NV * Idx(nfij) * (f - 1);
-    double* const w2f = w2 + l2f * (f - 1 - f0);
+  int rep = 0;  // the functions abrep repeats the pair vectors for
+  for (int f = fb; f <= nfkl; f += g.fchunk) {
+    const int nc = std::min(g.fchunk, nfkl - f + 1);
+    const int V = nv * nc;
+    const CP col = in + g.jf * (f - 1);
+    double* const w2f = w2 + g.wf * (f - 1 - g.f0);
     if (!brarec) {
-      for (int a = a1; a <= a2; ++a) copyv(col + NV * (a - 1), w2f + NV * (a - 1 - a0), nv);
-    } else {
-      if constexpr (std::is_same_v<P, double*>) {
-        hrrbra(col, NV, wb, maxnf, abvec, nv, LA, LB, itb, w2f, NV, l2, a0, b0);
-      } else {
-        hrrbra_t(col, NV, wb, maxnf, abvec, nv, LA, LB, itb, w2f, NV, l2, a0, b0);
+      for (int a = a1; a <= a2; ++a) copyv(col + g.ie * (a - 1), w2f + g.wa * (a - 1 - g.a0), V);
+      continue;
+    }
+    const double* ab = abvec;
+    if (nc > 1) {
+      if (nc != rep) {
+        for (int u = 0; u < 3; ++u)
+          for (int k = 0; k < nc; ++k)
+            std::copy_n(abvec + NV * u, NV, g.abrep + Idx(V) * u + NV * k);
+        rep = nc;
       }
+      ab = g.abrep;
+    }
+    const int rows = g.brarows > 0 ? g.brarows : maxnf;
+    if constexpr (std::is_same_v<P, double*>) {
+      hrrbra(col, g.ie, wb, rows, ab, V, LA, LB, itb, w2f, g.wa, g.wb, g.a0, g.b0);
+    } else {
+      hrrbra_t(col, g.ie, wb, rows, ab, V, LA, LB, itb, w2f, g.wa, g.wb, g.a0, g.b0);
     }
   }
   // Per (a, b) the ket recurrence (in double) reads its column of w2 in
@@ -246,14 +283,50 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfij, int nfkl, P wb, 
   // fastest; without a ket recurrence w2 is copied there. The column's rows
   // are addressed from function 1 (the compact form's start less f0 rows).
   const Idx oc = NV * nsz4, ob = NV * nsz3 * nsz4, oa = ob * nsz2;
+  if (ketrec && g.abchunk > 1) {
+    const int nbb = b2 - b1 + 1, nab = (a2 - a1 + 1) * nbb, nf = nfkl - fb + 1;
+    const Idx lab = NV * nab;
+    double* const t2 = g.kwork;
+    for (int p = 0; p < nab; ++p) {
+      const double* src = w2 + g.wa * (a1 + p / nbb - 1 - g.a0) + g.wb * (b1 + p % nbb - 1 - g.b0) -
+                          g.wf * (g.f0 - fb + 1);
+      for (int f = 0; f < nf; ++f)
+        for (Idx v = 0; v < NV; ++v) t2[NV * p + lab * f + v] = src[g.wf * f + v];
+    }
+    const Idx most = NV * g.abchunk;
+    double* const kw = t2 + lab * nf;
+    double* const T = kw + most * g.ketrows;
+    double* const cdrep = T + most * nsz3 * nsz4;
+    int rep = 0;
+    for (int p0 = 0; p0 < nab; p0 += g.abchunk) {
+      const int np = std::min(g.abchunk, nab - p0);
+      const Idx V = NV * np;
+      if (np != rep) {
+        for (int u = 0; u < 3; ++u)
+          for (int k = 0; k < np; ++k) std::copy_n(cdvec + NV * u, NV, cdrep + V * u + NV * k);
+        rep = np;
+      }
+      hrrbra(t2 + NV * p0 - lab * (fb - 1), lab, kw, c3(c.LKL - 1), cdrep, int(V), LC, LD, itk,
+             T, V, V * nsz3, c1 - 1, d1 - 1);
+      for (int p = p0; p < p0 + np; ++p) {
+        double* const O = out + oa * (p / nbb) + ob * (p % nbb);
+        const double* const R = T + NV * (p - p0);
+        for (int cc = 0; cc < nsz3; ++cc)
+          for (int dd = 0; dd < nsz4; ++dd)
+            for (Idx v = 0; v < NV; ++v)
+              O[oc * cc + NV * dd + v] = R[V * (cc + Idx(nsz3) * dd) + v];
+      }
+    }
+    return;
+  }
   for (int a = a1; a <= a2; ++a)
     for (int b = b1; b <= b2; ++b) {
-      const double* col = w2 + NV * (a - 1 - a0) + l2 * (b - 1 - b0) - l2f * f0;
+      const double* col = w2 + g.wa * (a - 1 - g.a0) + g.wb * (b - 1 - g.b0) - g.wf * g.f0;
       double* const O = out + oa * (a - a1) + ob * (b - b1);
       if (ketrec) {
-        hrrbra(col, l2f, w1, maxnf, cdvec, nv, LC, LD, itk, O, oc, NV, c1 - 1, d1 - 1);
+        hrrbra(col, g.wf, w1, maxnf, cdvec, nv, LC, LD, itk, O, oc, NV, c1 - 1, d1 - 1);
       } else {
-        for (int cc = c1; cc <= c2; ++cc) copyv(col + l2f * (cc - 1), O + oc * (cc - c1), nv);
+        for (int cc = c1; cc <= c2; ++cc) copyv(col + g.wf * (cc - 1), O + oc * (cc - c1), nv);
       }
     }
 }
@@ -286,8 +359,9 @@ XAL_LIST_CLONES void hrrbra(const double* X, std::ptrdiff_t xk, double* w1, int 
 void finfock(const QrtClass& c, double* out, const double* in, int nfij, int nfkl, double* w1,
              int maxnf, int maxnt, double* w2, int nfa, int nfbm, int nv, const double* abvec,
              const double* cdvec, int nsz1, int nsz2, int nsz3, int nsz4) {
-  finfock_t(c, out, in, nfij, nfkl, w1, w1, maxnf, maxnt, w2, nfa, nfbm, nv, abvec, cdvec,
-            nsz1, nsz2, nsz3, nsz4);
+  (void)maxnt;
+  finfock_t(c, out, in, nfkl, w1, w1, maxnf, w2, fin_double(nv, nfij, nfa, nfbm), nv, abvec,
+            cdvec, nsz1, nsz2, nsz3, nsz4);
 }
 
 void posmap(int* qpos, int nsz1, int nsz2, int nsz3, int nsz4) {
@@ -639,15 +713,21 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
     return;
   }
   if (twel_wide(st.taskwd, c.LT, c.NSP, ngcon)) {
-    // [e0|f0] in double-double (one contraction part) through the bra
-    // recurrence (work in both halves of gcm1, blkwork.h), its results
-    // rounded into gcm2 in the compact form; the ket recurrence in double.
-    const int na = c3(c.LA) - c3(c.LA - 1), nb = c3(c.LB) - c3(c.LB - 1);
+    // [e0|f0] in double-double (one contraction part, ket functions faster
+    // than the bra's) through the bra recurrence over chunks of ket
+    // functions (work in both halves of gcm1, blkwork.h), its results
+    // rounded into gcm2 in the compact form (the ket functions fastest); the
+    // ket recurrence in double.
+    const int na = c3(c.LA) - c3(c.LA - 1);
+    const int nf = nfkl - c3(c.MKL - 1), ch = b.widech;
+    const Idx NV = nvec, W = NV * ch * wide_rows(c);
     double* g1 = bl(b.gcm1);
-    const DDv wb{g1, g1 + Idx(nvec) * maxnf * maxnt};
-    finfock_t(c, bufq, wide_buffer(st, nbls), nfij, nfkl, wb, g1, maxnf, maxnt, bl(b.gcm2), na,
-              nb, nvec, bl(ab), bl(cd), c.NA, c.NB, c.NC, c.ND, c3(c.LA - 1),
-              c3(c.LB - 1), c3(c.MKL - 1));
+    const DDv wb{g1, g1 + W};
+    FinForm g{NV * nfkl, NV, NV * nf, NV * nf * na, NV, c3(c.LA - 1), c3(c.LB - 1),
+              c3(c.MKL - 1), ch, g1 + 2 * W, c3(c.LIJ - 1), b.wideabch, g1,
+              wide_ketrows(c)};
+    finfock_t(c, bufq, wide_buffer(st, nbls), nfkl, wb, g1, maxnf, bl(b.gcm2), g, nvec, bl(ab),
+              bl(cd), c.NA, c.NB, c.NC, c.ND);
   } else {
     for (int k = 0; k < ngcon; ++k)
       finfock(c, bufq + outpart * k, bufc + inpart * k, nfij, nfkl, bl(b.gcm1), maxnf, maxnt,

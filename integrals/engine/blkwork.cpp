@@ -187,6 +187,7 @@ void memrecur(BlockState& st, int q, int& lt, int& c3lt, int& tsize, int& nreq) 
   b.spfac1 = b.spfac2 = b.spfac3 = b.spfac4 = 1;
 
   lt = c3lt = tsize = 1;
+  b.recwords = 0;
   for (int* p : {&b.blkbuf, &b.blkbuf2, &b.spk1, &b.spk2, &b.spb1, &b.spb2, &b.spbk1, &b.spbk2,
                  &b.spbk3, &b.spbk4, &b.spfk, &b.spfb, &b.spm1, &b.spm2, &b.spm3, &b.spm4, &b.sp4,
                  &b.recef, &b.recm, &b.recsum})
@@ -238,9 +239,11 @@ void memrecur(BlockState& st, int q, int& lt, int& c3lt, int& tsize, int& nreq) 
   lt = c.LT;
   c3lt = c3(c.LT);
   tsize = std::max(transfer_sum(c.LIJ, c.LT), transfer_sum(c.LKL, c.LT));
+  const I64 rs = wide ? std::max(Q * tsize, ldwords(Q * NIJ * NKL)) : Q * tsize;
   words(Q * NIJ * NKL, b.recef);
   words(Q * lt * c3lt, b.recm);
-  words(wide ? std::max(Q * tsize, ldwords(Q * NIJ * NKL)) : Q * tsize, b.recsum);
+  words(rs, b.recsum);
+  b.recwords = Q * NIJ * NKL + Q * lt * c3lt + rs;
   nreq += 3;
 }
 
@@ -257,10 +260,30 @@ void memgcon(BlockState& st, int q, int& nreq) {
   const bool wide = twel_wide(w, c.LT, c.NSP, c.NGCQ);
   if (wide) {
     // The bra recurrence's work in double-double (high halves, then low
-    // halves), its results in double in the compact form of the finishing.
+    // halves) for a chunk of ket functions (wide_chunk) and the pair
+    // vectors repeated per function, or the ket recurrence's work in
+    // double; the bra results in double in the compact form of the
+    // finishing. The chunk is as long as the words of the recursion arrays
+    // just released allow, the pair vectors' 6 q words of the finishing
+    // beside (so the finishing's peak stays below the recursion's).
     const I64 NA = QA - c3(c.LA - 1), NB = QB - c3(c.LB - 1), NF = c.NKL - c3(c.MKL - 1);
-    words(2 * S3, b.gcm1);
-    words(Q * NA * NB * NF, b.gcm2);
+    const I64 W2 = Q * NA * NB * NF, per = 2 * Q * wide_rows(c) + 3 * Q;
+    const I64 room = (b.recwords - W2 - 6 * Q) / per;
+    const int ch = int(std::clamp<I64>(room, 1, wide_chunk(q, int(NF))));
+    b.widech = ch;
+    const I64 g1 = std::max(S3, per * ch);
+    // Then the ket recurrence over chunks of (a, b) pairs in the same words
+    // (the bra results rearranged, the work, the results and the pair
+    // vectors repeated), as many pairs as they hold; only for a ket of the
+    // general form beyond its p level (shell C g or higher, D d or higher:
+    // the unrolled shapes up to (ff| and the p level alone cost less pair
+    // by pair than the rearranging, as measured).
+    const I64 kper = Q * (wide_ketrows(c) + c.NC * c.ND + 3);
+    const I64 kroom = (g1 - W2) / kper;
+    const bool kch = c.LKL > c.MKL && c.LC > 4 && c.LD > 2;
+    b.wideabch = kch ? int(std::clamp<I64>(kroom, 1, wide_chunk(q, int(NA * NB)))) : 1;
+    words(g1, b.gcm1);
+    words(W2, b.gcm2);
   } else {
     words(S3 * F, b.gcm1);
     words(Q * QA * PA * c.NKL * F, b.gcm2);
@@ -293,6 +316,14 @@ void memgcon(BlockState& st, int q, int& nreq) {
 static_assert(sizeof(long double) == 2 * sizeof(double) && alignof(long double) == 16);
 
 std::int64_t ldwords(std::int64_t n) { return 2 * n + 1; }
+
+int wide_rows(const QrtClass& c) { return c3(c.LIJ - 1) * c3(c.LB - 1); }
+int wide_ketrows(const QrtClass& c) { return c3(c.LKL - 1) * c3(c.LD - 1); }
+
+int wide_chunk(int nv, int nf) {
+  constexpr int kVector = 16;  // elements a bra recurrence step takes at least
+  return std::max(1, std::min(nf, (kVector + nv - 1) / nv));
+}
 
 DDv wide_buffer(const BlockState& st, int q) {
   const QrtClass& c = st.qrtclass;

@@ -32,6 +32,7 @@
 namespace xal {
 
 struct BlockState;
+struct QrtClass;
 
 struct BlkWork {
   // blktabs, blkqtabs.
@@ -75,12 +76,15 @@ struct BlkWork {
   int spm1 = 1, spm2 = 1, spm3 = 1, spm4 = 1;
   int sp4 = 1;
   int recef = 1, recm = 1, recsum = 1;
+  std::int64_t recwords = 0;  // the words of recef, recm and recsum
 
   // memgcon: post-processing arrays.
   int gcm1 = 1, gcm2 = 1;
   int gcs1 = 1, gct1 = 1, gcs2 = 1, gcs3 = 1;
   int gcbk1 = 1, gcbk2 = 1;
   int gcb1 = 1;
+  int widech = 1;    // a wide class: ket functions per bra recurrence (wide_chunk)
+  int wideabch = 1;  // and (a, b) pairs per ket recurrence
 
   // "forc", "hess": the route-1 doubled exponents of shells A, B, C per
   // listed quartet (block routine) and the plain integrals beside the
@@ -139,5 +143,17 @@ long double* ldview(int pos);
 // The double-double contracted buffer of a wide class at blkwork.blkbuf2
 // (q NIJ NKL values: the high halves, then the low ones).
 DDv wide_buffer(const BlockState& st, int q);
+// Ket functions the finishing of a wide class takes at most per bra
+// recurrence (nv vector elements each, nf ket functions in all): enough for
+// a vector of 16 elements. memgcon takes fewer when the recursion arrays'
+// words do not hold their work (blkwork.widech).
+int wide_chunk(int nv, int nf);
+// The words of one vector element of that bra recurrence's work (one half):
+// c3(LIJ - 1) first-shell rows of c3(LB - 1) second-shell functions.
+int wide_rows(const QrtClass& c);
+// The same of its ket recurrence over chunks of (a, b) pairs (at most
+// wide_chunk(nv, pairs) of them, blkwork.wideabch): c3(LKL - 1) rows of
+// c3(LD - 1) functions.
+int wide_ketrows(const QrtClass& c);
 
 }  // namespace xal

@@ -8,60 +8,61 @@ namespace {
 
 using Idx = std::ptrdiff_t;
 
-// The kernel of dd_axpz over plain pointers (the loop of a clone taking
-// the views by value is left scalar). y is never x or z: the recurrence
-// writes another column.
-XAL_LIST_CLONES void axpz_kernel(double* __restrict yh, double* __restrict yl,
-                                 const double* __restrict a, const double* __restrict xh,
-                                 const double* __restrict xl, const double* __restrict zh,
-                                 const double* __restrict zl, Idx n) {
+// The kernels of dd_axpz over plain pointers (the loop of a clone taking
+// the views by value is left scalar), rounded to double into y or not. y
+// is never x or z: the recurrence writes another column.
+template <bool kFma, bool kRound>
+[[gnu::always_inline]] inline void axpz_body(double* __restrict yh, double* __restrict yl,
+                                             const double* __restrict a,
+                                             const double* __restrict xh,
+                                             const double* __restrict xl,
+                                             const double* __restrict zh,
+                                             const double* __restrict zl, Idx n) {
   for (Idx v = 0; v < n; ++v) {
     double h, l;
-    dd_axpz1(a[v], xh[v], xl[v], zh[v], zl[v], h, l);
-    yh[v] = h;
-    yl[v] = l;
+    dd_axpz1<kFma>(a[v], xh[v], xl[v], zh[v], zl[v], h, l);
+    if constexpr (kRound) {
+      yh[v] = h + l;
+    } else {
+      yh[v] = h;
+      yl[v] = l;
+    }
   }
 }
 
-XAL_LIST_CLONES void axpz_round_kernel(double* __restrict y, const double* __restrict a,
-                                       const double* __restrict xh, const double* __restrict xl,
-                                       const double* __restrict zh, const double* __restrict zl,
-                                       Idx n) {
-  for (Idx v = 0; v < n; ++v) {
-    double h, l;
-    dd_axpz1(a[v], xh[v], xl[v], zh[v], zl[v], h, l);
-    y[v] = h + l;
-  }
+template <bool kRound>
+XAL_LIST_CLONES void axpz_kernel(double* yh, double* yl, const double* a, const double* xh,
+                                 const double* xl, const double* zh, const double* zl, Idx n) {
+  axpz_body<false, kRound>(yh, yl, a, xh, xl, zh, zl, n);
+}
+
+template <bool kRound>
+[[gnu::target("avx2,fma")]] void axpz_kernel_fma(double* yh, double* yl, const double* a,
+                                                 const double* xh, const double* xl,
+                                                 const double* zh, const double* zl, Idx n) {
+  axpz_body<true, kRound>(yh, yl, a, xh, xl, zh, zl, n);
+}
+
+// The processor's form, chosen once.
+template <bool kRound>
+void axpz_any(double* yh, double* yl, const double* a, const double* xh, const double* xl,
+              const double* zh, const double* zl, Idx n) {
+  static const bool fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  (fma ? axpz_kernel_fma<kRound> : axpz_kernel<kRound>)(yh, yl, a, xh, xl, zh, zl, n);
 }
 
 }  // namespace
 
 void dd_axpz(double* y, const double* a, DDv x, DDv z, Idx n) {
-  axpz_round_kernel(y, a, x.hi, x.lo, z.hi, z.lo, n);
+  axpz_any<true>(y, nullptr, a, x.hi, x.lo, z.hi, z.lo, n);
 }
 
 void dd_axpz(DDv y, const double* a, DDv x, DDv z, Idx n) {
-  axpz_kernel(y.hi, y.lo, a, x.hi, x.lo, z.hi, z.lo, n);
+  axpz_any<false>(y.hi, y.lo, a, x.hi, x.lo, z.hi, z.lo, n);
 }
 
 void dd_copy(DDv x, double* y, Idx n) {
   for (Idx v = 0; v < n; ++v) y[v] = x.hi[v] + x.lo[v];
-}
-
-void dd_scatter(bool store, int n, const long double* p, DDv t, const int* list) {
-  for (int m = 0; m < n; ++m) {
-    const double xh = double(p[m]), xl = double(p[m] - xh);
-    const Idx q = list[m] - 1;
-    if (store) {
-      t.hi[q] = xh;
-      t.lo[q] = xl;
-      continue;
-    }
-    const double a = t.hi[q], s = a + xh, bb = s - a;
-    const double e = ((a - (s - bb)) + (xh - bb)) + (t.lo[q] + xl);
-    t.hi[q] = s + e;
-    t.lo[q] = e - (t.hi[q] - s);
-  }
 }
 
 }  // namespace xal

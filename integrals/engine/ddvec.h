@@ -1,8 +1,9 @@
 // Double-double vectors for the horizontal recurrence of the wide classes
 // (integrals/engine/twelblk.h): value i of a view is hi[i] + lo[i] with
 // |lo[i]| at most half an ulp of hi[i]. Products and sums are formed
-// without rounding error (Dekker's split, no FMA), so the AVX2 and plain
-// clones give the same bits.
+// without rounding error (a product's error by Dekker's split, or by one
+// fused multiply-add on processors with FMA: both exact), so every form
+// gives the same bits.
 #pragma once
 #include <cstddef>
 
@@ -23,11 +24,18 @@ struct DDv {
   e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
 }
 
-// (hi, lo) = a (xh + xl) + (zh + zl).
+// (hi, lo) = a (xh + xl) + (zh + zl); kFma: the product's error fused
+// (only where the processor has FMA).
+template <bool kFma = false>
 [[gnu::always_inline]] inline void dd_axpz1(double a, double xh, double xl, double zh, double zl,
                                             double& hi, double& lo) {
   double p, e;
-  dd_two_prod(a, xh, p, e);
+  if constexpr (kFma) {
+    p = a * xh;
+    e = __builtin_fma(a, xh, -p);
+  } else {
+    dd_two_prod(a, xh, p, e);
+  }
   e += a * xl;
   const double s = p + zh, bb = s - p;
   const double t = ((p - (s - bb)) + (zh - bb)) + (e + zl);
@@ -42,7 +50,23 @@ void dd_axpz(double* y, const double* a, DDv x, DDv z, std::ptrdiff_t n);
 // y = x rounded to double.
 void dd_copy(DDv x, double* y, std::ptrdiff_t n);
 // t(list(m)) = (store) or += p(m), m = 0..n-1, p in long double (split
-// exactly), t 1-based by position.
-void dd_scatter(bool store, int n, const long double* p, DDv t, const int* list);
+// exactly), t 1-based by position. Inline: the digestion calls it per
+// value on lists of one quartet.
+[[gnu::always_inline]] inline void dd_scatter(bool store, int n, const long double* p, DDv t,
+                                              const int* list) {
+  for (int m = 0; m < n; ++m) {
+    const double xh = double(p[m]), xl = double(p[m] - xh);
+    const std::ptrdiff_t q = list[m] - 1;
+    if (store) {
+      t.hi[q] = xh;
+      t.lo[q] = xl;
+      continue;
+    }
+    const double a = t.hi[q], s = a + xh, bb = s - a;
+    const double e = ((a - (s - bb)) + (xh - bb)) + (t.lo[q] + xl);
+    t.hi[q] = s + e;
+    t.lo[q] = e - (t.hi[q] - s);
+  }
+}
 
 }  // namespace xal

@@ -115,7 +115,11 @@ template <class S, class D>
                D bufc, const int* qlist, const ListRun* runs, int nr) {
   const QrtClass& q = st.qrtclass;
   const int eb = c3(q.MIJ - 1) + 1, fb = c3(q.MKL - 1) + 1;
-  const Idx ldp = nlist, ldpe = Idx(nlist) * nfij, ldc = nbls, ldce = Idx(nbls) * nfij;
+  // The double-double target runs the ket functions faster than the bra's
+  // (the finishing's bra recurrence takes a row's ket functions as one vector).
+  constexpr bool kDD = std::is_same_v<D, DDv>;
+  const Idx ldp = nlist, ldpe = Idx(nlist) * nfij;
+  const Idx ldc = kDD ? Idx(nbls) * q.NKL : nbls, ldce = kDD ? Idx(nbls) : Idx(nbls) * nfij;
   auto region = [&](int e1, int e2, int f1, int f2) __attribute__((always_inline)) {
     if constexpr (std::is_same_v<S, double>) {
       if (nr >= 0) {

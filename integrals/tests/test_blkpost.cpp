@@ -10,7 +10,8 @@
 //                         hrrstep bit for bit, columns of 1 to 9
 //  Blkpost.CopyWithSpShells  the s parts of sp shells in the copy path
 //  DoubleDouble.StepsAgainstQuad  the double-double steps of the wide
-//                         classes against quad precision
+//                         classes against quad precision, the split and
+//                         the fused step alike
 //  Classes/BlkpostRefusal  lower shell first in a recurrence pair, sp shells
 #include <gtest/gtest.h>
 
@@ -485,6 +486,14 @@ TEST(DoubleDouble, StepsAgainstQuad) {
       const Q got = Q(yh[v]) + Q(yl[v]), size = Q(std::abs(xh[v] * a[v]));
       EXPECT_LE(double((got > want[v] ? got - want[v] : want[v] - got) / size), 4e-32) << n << " " << v;
       EXPECT_EQ(out[v], double(want[v])) << n << " " << v;
+      // The split and the fused product's error give the kernel's bits.
+      double h[2], l[2];
+      xal::dd_axpz1<false>(a[v], xh[v], xl[v], zh[v], zl[v], h[0], l[0]);
+      xal::dd_axpz1<true>(a[v], xh[v], xl[v], zh[v], zl[v], h[1], l[1]);
+      for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(yh[v], h[k]) << n << " " << v << " fused " << k;
+        EXPECT_EQ(yl[v], l[k]) << n << " " << v << " fused " << k;
+      }
     }
   }
   // Store, then add, long double values into places 2 and 4 of five.
