@@ -357,16 +357,16 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
   }
   const bool r1 = route == 1;
   recfund(ql, w.recm, n, lt, L);
-  // Route 2's low classes of plain integrals: one unrolled pass per four
+  // The low classes of plain integrals: one unrolled pass per four
   // quartets (the same values into the same entries).
-  if (!r1 && word == "fock" && n >= 4 && (icase == 2 || icase == 4)) {
+  if (word == "fock" && n >= 4 && (icase == 2 || icase == 4)) {
     const bool kb = icase == 4;
     if ((kb ? e : d) == L - 2) {
       const FuseKernel f =
-          twel_fused(kb, L, kb ? q.LIJ : q.LKL, kb ? q.MKL : q.MIJ, kb ? q.MIJ : q.MKL);
+          twel_fused(r1, kb, L, kb ? q.LIJ : q.LKL, kb ? q.MKL : q.MIJ, kb ? q.MIJ : q.MKL);
       if (f) {
         f(FuseIn{w.recm, kb ? ql.qc3 : ql.qc1, kb ? ql.qc4 : ql.qc2, kb ? ql.qm2 : ql.qm1,
-                 (kb ? ql.qw4 : ql.qw3)[0], ql.qc5, ql.qw5[0], ql.qcm, w.recef, n});
+                 kb ? ql.qw4 : ql.qw3, ql.qc5, ql.qw5, ql.qcm, w.recef, n});
         return;
       }
     }

@@ -13,26 +13,28 @@ const bool kAvx2 = [] {
 
 bool enabled = true;
 
-// The kernels by (kb, L, S, MB, MT), filled once.
+// The kernels by (route 1, kb, L, S, MB, MT), filled once.
 constexpr int kKeyL = 9, kKeyS = 6, kKeyM = 9;
 struct Table {
-  FuseKernel f[2][kKeyL][kKeyS][kKeyM][kKeyM]{};
+  FuseKernel f[2][2][kKeyL][kKeyS][kKeyM][kKeyM]{};
   Table() {
-    for (auto part : {fuse::shapes_1(), fuse::shapes_2(), fuse::shapes_3(), fuse::shapes_4(),
-                      fuse::shapes_5()})
-      for (const fuse::Shape& s : part) f[s.kb][s.L][s.S][s.MB][s.MT] = s.f;
+    for (auto part : {fuse::shapes<1, false>(), fuse::shapes<2, false>(),
+                      fuse::shapes<3, false>(), fuse::shapes<4, false>(),
+                      fuse::shapes<5, false>(), fuse::shapes<1, true>(), fuse::shapes<2, true>(),
+                      fuse::shapes<3, true>(), fuse::shapes<4, true>()})
+      for (const fuse::Shape& s : part) f[s.r1][s.kb][s.L][s.S][s.MB][s.MT] = s.f;
   }
 };
 const Table kTable;
 
 }  // namespace
 
-FuseKernel twel_fused(bool kb, int L, int S, int MB, int MT) {
+FuseKernel twel_fused(bool r1, bool kb, int L, int S, int MB, int MT) {
   if (!enabled || !kAvx2) return nullptr;
   if (L < 0 || L >= kKeyL || S < 0 || S >= kKeyS || MB < 0 || MB >= kKeyM || MT < 0 ||
       MT >= kKeyM)
     return nullptr;
-  return kTable.f[kb][L][S][MB][MT];
+  return kTable.f[r1][kb][L][S][MB][MT];
 }
 
 void twel_fused_enable(bool on) { enabled = on; }

@@ -1,20 +1,5 @@
-// Shapes of seven Boys orders and four or five transfer levels, and of eight. (L, S, MB, MT) named with the built pair first.
-#include "integrals/engine/twelfuse_k.h"
-
-namespace xal::fuse {
-
-namespace {
-
-const Shape kShapes[] = {
-    // The larger pair built: (dp|dp), (fs|dp), (fs|fs), (gs|dp), (gs|fs).
-    XAL_FUSE(7, 4, 3, 3), XAL_FUSE(7, 4, 4, 3), XAL_FUSE(7, 4, 4, 4), XAL_FUSE(8, 4, 5, 3),
-    XAL_FUSE(8, 4, 5, 4),
-    // The smaller pair built: (fs|dp), (gs|pp), (gs|ds).
-    XAL_FUSE(7, 4, 3, 4), XAL_FUSE(7, 5, 2, 5), XAL_FUSE(7, 5, 3, 5),
-};
-
-}  // namespace
-
-std::span<const Shape> shapes_4() { return kShapes; }
-
-}  // namespace xal::fuse
+// Route 2's kernels of the shapes of twelfuse_4.inc.
+#define XAL_FUSE_ROUTE1 false
+#define XAL_FUSE_PART 4
+#define XAL_FUSE_LIST "integrals/engine/twelfuse_4.inc"
+#include "integrals/engine/twelfuse_part.h"

@@ -1,18 +1,5 @@
-// Shapes of eight Boys orders and five transfer levels (L, S, MB, MT),
-// named with the built pair first.
-#include "integrals/engine/twelfuse_k.h"
-
-namespace xal::fuse {
-
-namespace {
-
-const Shape kShapes[] = {
-    // The smaller pair built: (gs|dp), (gs|fs).
-    XAL_FUSE(8, 5, 3, 5), XAL_FUSE(8, 5, 4, 5),
-};
-
-}  // namespace
-
-std::span<const Shape> shapes_5() { return kShapes; }
-
-}  // namespace xal::fuse
+// Route 2's kernels of the shapes of twelfuse_5.inc.
+#define XAL_FUSE_ROUTE1 false
+#define XAL_FUSE_PART 5
+#define XAL_FUSE_LIST "integrals/engine/twelfuse_5.inc"
+#include "integrals/engine/twelfuse_part.h"

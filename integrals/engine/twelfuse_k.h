@@ -1,6 +1,7 @@
-// The unrolled kernels of route 2's low classes (twelfuse.h): logic
-// tables and step lists built at compile time, the kernel template and the
-// shape lists of twelfuse_1.cpp .. twelfuse_4.cpp (split for the build).
+// The unrolled kernels of the low classes (twelfuse.h): logic tables and
+// step lists built at compile time, the kernel template and the shape
+// lists' entry points (twelfuse_P.inc, one file per part and route for the
+// build).
 #pragma once
 #include <algorithm>
 #include <array>
@@ -245,12 +246,13 @@ constexpr Plan make_plan(int L, int S, int MB, int MT, bool kb) {
 
 // One chunk of four quartets at a time (the last four again when a part
 // is left), every step unrolled; the expressions and their order are
-// recvrr2's and route2_entry's.
-template <bool KB, int L, int S, int MB, int MT>
+// recvrr2's and route2_entry's, on route 1 (R1) recvrr1's and
+// route1_entry4's with the exponent factors of each quartet.
+template <bool R1, bool KB, int L, int S, int MB, int MT>
 __attribute__((target("avx2"))) void fused(const FuseIn& in) {
   static constexpr Plan P = make_plan(L, S, MB, MT, KB);
   const idx n = in.n;
-  const double r = in.R, b = KB ? 1.0 : in.R, r2 = in.r;
+  const double r = in.R[0], b = KB ? 1.0 : r, r2 = in.r[0];
   const double* const cc = in.c;
   const double* const kap = in.kap;
   for (idx j0 = 0; j0 < n; j0 += 4) {
@@ -272,7 +274,10 @@ __attribute__((target("avx2"))) void fused(const FuseIn& in) {
           [&]() __attribute__((always_inline)) {
             constexpr VOp op = P.v[I];
             Vec4 v;
-            if constexpr (op.k > 0) {
+            if constexpr (op.k > 0 && R1) {
+              v = (X[op.u] * s[op.b0] + Y[op.u] * s[op.b1]) +
+                  at4(cc + n * (op.k - 1) + q) * (s[op.a0] - at4(in.r + q) * s[op.a1]);
+            } else if constexpr (op.k > 0) {
               v = (X[op.u] * s[op.b0] + Y[op.u] * s[op.b1]) +
                   cc[op.k - 1] * (s[op.a0] - r2 * s[op.a1]);
             } else {
@@ -290,13 +295,22 @@ __attribute__((target("avx2"))) void fused(const FuseIn& in) {
             [&]() __attribute__((always_inline)) {
               constexpr TOp op = P.t[I];
               Vec4 v;
-              if constexpr (op.c >= 0) {
-                v = (C[op.u] * s[op.a] + kap[op.kt] * s[op.c]) - b * s[op.up];
+              if constexpr (R1) {
+                // Raised, own exponent, transferred exponent.
+                const Vec4 rq = at4(in.R + q);
+                v = KB ? C[op.u] * s[op.a] - s[op.up] : C[op.u] * s[op.a] - rq * s[op.up];
+                if constexpr (op.lo >= 0) v += at4(kap + n * op.ke + q) * s[op.lo];
+                if constexpr (op.c >= 0) v += at4(kap + n * op.kt + q) * s[op.c];
+                if (KB) v = v * rq;
               } else {
-                v = C[op.u] * s[op.a] - b * s[op.up];
+                if constexpr (op.c >= 0) {
+                  v = (C[op.u] * s[op.a] + kap[op.kt] * s[op.c]) - b * s[op.up];
+                } else {
+                  v = C[op.u] * s[op.a] - b * s[op.up];
+                }
+                if constexpr (op.lo >= 0) v += kap[op.ke] * s[op.lo];
+                if (KB) v = v * r;
               }
-              if constexpr (op.lo >= 0) v += kap[op.ke] * s[op.lo];
-              if (KB) v = v * r;
               s[op.o] = v;
               if constexpr (op.col >= 0) at4(in.recef + n * op.col + q) = v;
             }(),
@@ -308,23 +322,22 @@ __attribute__((target("avx2"))) void fused(const FuseIn& in) {
 
 // A shape and its kernel.
 struct Shape {
-  bool kb;
+  bool r1, kb;
   int L, S, MB, MT;
   FuseKernel f;
 };
 
-// Both directions of a shape.
-#define XAL_FUSE(L, S, MB, MT)                                           \
-  fuse::Shape{false, L, S, MB, MT, &fuse::fused<false, L, S, MB, MT>},   \
-      fuse::Shape {                                                      \
-    true, L, S, MB, MT, &fuse::fused<true, L, S, MB, MT>                 \
+// Both directions of a shape on route 1 (kRoute1 of the including file)
+// or 2.
+#define XAL_FUSE(L, S, MB, MT)                                                         \
+  fuse::Shape{kRoute1, false, L, S, MB, MT, &fuse::fused<kRoute1, false, L, S, MB, MT>}, \
+      fuse::Shape {                                                                    \
+    kRoute1, true, L, S, MB, MT, &fuse::fused<kRoute1, true, L, S, MB, MT>             \
   }
 
-std::span<const Shape> shapes_1();
-std::span<const Shape> shapes_2();
-std::span<const Shape> shapes_3();
-std::span<const Shape> shapes_4();
-std::span<const Shape> shapes_5();
+// The shapes of part P (twelfuse_P.inc) on route 1 or 2.
+template <int P, bool R1>
+std::span<const Shape> shapes();
 
 }  // namespace fuse
 

@@ -5,7 +5,7 @@
 //                             derivative words, lists of one quartet and
 //                             of several (9: a part of a vector left)
 //  Twelblk.RoutesAgree        route 1 against route 2 on shared exponents
-//  Twelblk.FusedSame          route 2's unrolled low-class kernels give the
+//  Twelblk.FusedSame          the unrolled low-class kernels (both routes) give the
 //                             generic recursion and transfer's bits in
 //                             every written entry, both directions
 //  Twelblk.Cases              natural case and depths per class and word
@@ -269,10 +269,11 @@ TEST_F(Twelblk, RoutesAgree) {
   }
 }
 
-// Route 2 "fock" lists of 9 and 4 quartets (a part of a vector left, one
-// vector) of the classes the unrolled kernels take, in both orders of the
-// pairs (bra built, ket built) and on the switched path: every written
-// entry with the kernels and without, bit for bit.
+// Route 2 and route 1 "fock" lists of 9 and 4 quartets (a part of a vector
+// left, one vector; route 1's with exponents of their own per pair) of the
+// classes the unrolled kernels take, in both orders of the pairs (bra
+// built, ket built) and on the switched path: every written entry with the
+// kernels and without, bit for bit.
 TEST_F(Twelblk, FusedSame) {
   struct Guard {
     ~Guard() { xal::twel_fused_enable(true); }
@@ -289,40 +290,44 @@ TEST_F(Twelblk, FusedSame) {
     for (bool swap : {false, true}) {
       const std::array<int, 4> codes = swap ? std::array<int, 4>{c[2], c[3], c[0], c[1]} : c;
       for (int np : {3, 2})
-        for (HPath path : {HPath::natural, HPath::switched}) {
-          SCOPED_TRACE(std::to_string(codes[0]) + std::to_string(codes[1]) +
-                       std::to_string(codes[2]) + std::to_string(codes[3]) + ", " +
-                       std::to_string(np) + " pairs" +
-                       (path == HPath::natural ? ", natural" : ", switched"));
-          std::vector<double> got[2];
-          int taken = 0;
-          for (int on : {1, 0}) {
-            xal::twel_fused_enable(on == 1);
-            Block b = make_block(codes, true, np, np);
-            b.blk.route = 2;
-            b.blk.state = &st;
-            b.blk.path = path;
-            xaltest::run_general_block(b.blk, [&](int, int, int n, const int*,
-                                                  const double* recef, const xal::TwelCase& tc) {
-              const xal::QrtClass& q = st.qrtclass;
-              const bool kb = tc.icase == 4;
-              if (on == 1 && xal::twel_fused(kb, q.LT, kb ? q.LIJ : q.LKL, kb ? q.MKL : q.MIJ,
-                                             kb ? q.MIJ : q.MKL))
-                ++taken;
-              for (int f = 1; f <= q.NKL; ++f)
-                for (int e = 1; e <= q.NIJ; ++e) {
-                  if (!written(st, e, f, tc.icase, q.LT)) continue;
-                  for (int i = 0; i < n; ++i)
-                    got[on].push_back(recef[size_t(i) + size_t(n) * (size_t(e - 1) +
-                                                                     size_t(q.NIJ) * size_t(f - 1))]);
-                }
-            });
+        for (int route : {2, 1})
+          for (HPath path : {HPath::natural, HPath::switched}) {
+            SCOPED_TRACE("route " + std::to_string(route) + ", " + std::to_string(codes[0]) +
+                         std::to_string(codes[1]) + std::to_string(codes[2]) +
+                         std::to_string(codes[3]) + ", " + std::to_string(np) + " pairs" +
+                         (path == HPath::natural ? ", natural" : ", switched"));
+            std::vector<double> got[2];
+            int taken = 0;
+            for (int on : {1, 0}) {
+              xal::twel_fused_enable(on == 1);
+              Block b = make_block(codes, route == 2, np, np);
+              b.blk.route = route;
+              b.blk.state = &st;
+              b.blk.path = path;
+              xaltest::run_general_block(b.blk, [&](int, int, int n, const int*,
+                                                    const double* recef, const xal::TwelCase& tc) {
+                const xal::QrtClass& q = st.qrtclass;
+                const bool kb = tc.icase == 4;
+                if (on == 1 && xal::twel_fused(route == 1, kb, q.LT, kb ? q.LIJ : q.LKL,
+                                               kb ? q.MKL : q.MIJ, kb ? q.MIJ : q.MKL))
+                  ++taken;
+                for (int f = 1; f <= q.NKL; ++f)
+                  for (int e = 1; e <= q.NIJ; ++e) {
+                    if (!written(st, e, f, tc.icase, q.LT)) continue;
+                    for (int i = 0; i < n; ++i)
+                      got[on].push_back(
+                          recef[size_t(i) +
+                                size_t(n) * (size_t(e - 1) + size_t(q.NIJ) * size_t(f - 1))]);
+                  }
+              });
+            }
+            if (path == HPath::natural) {
+              EXPECT_GT(taken, 0);
+            }
+            ASSERT_EQ(got[0].size(), got[1].size());
+            ASSERT_FALSE(got[0].empty());
+            EXPECT_EQ(0, std::memcmp(got[0].data(), got[1].data(), got[0].size() * sizeof(double)));
           }
-          if (path == HPath::natural) EXPECT_GT(taken, 0);
-          ASSERT_EQ(got[0].size(), got[1].size());
-          ASSERT_FALSE(got[0].empty());
-          EXPECT_EQ(0, std::memcmp(got[0].data(), got[1].data(), got[0].size() * sizeof(double)));
-        }
     }
   }
 }
