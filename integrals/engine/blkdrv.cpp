@@ -224,6 +224,21 @@ void gathercols(size_t n, const int* list, const int* pair, const double* src, s
   });
 }
 
+// kappa(n, 3, g): the column of x^k along x, which holds g_u/(2 eta) of g_u = k.
+inline size_t kapxk(int k) { return 3 * size_t(cartnum(k, 0, 0) - 1); }
+
+// f(column u + 3 (g - 1), g_u) for every u and function g of l = 0..lmax.
+template <class F>
+void eachkap(int lmax, F f) {
+  for (int l = 0; l <= lmax; ++l)
+    for (int x = l; x >= 0; --x)
+      for (int y = l - x; y >= 0; --y) {
+        const int e[3] = {x, y, l - x - y};
+        const size_t g = size_t(cartnum(x, y, l - x - y) - 1);
+        for (size_t u = 0; u < 3; ++u) f(u + 3 * g, e[u]);
+      }
+}
+
 // The columns u + 3 (g - 1) of (n, 3, g) whose function g (l = 0..lmax)
 // has a non-zero exponent g_u. Their values g_u/(2 eta) follow from g_u
 // alone: on lists of 8 or more each k = g_u is gathered once, into the
@@ -231,24 +246,18 @@ void gathercols(size_t n, const int* list, const int* pair, const double* src, s
 // lists gather every column (a copy's call costs more there).
 void gatherkap(size_t n, const int* list, const int* pair, const double* src, size_t ld,
                int lmax, double* out) {
-  auto xk = [](int k) { return 3 * size_t(cartnum(k, 0, 0) - 1); };
   // f(column, g_u) for every such column but those of x^k along x.
-  auto others = [lmax, xk](auto f) {
-    for (int l = 1; l <= lmax; ++l)
-      for (int x = l; x >= 0; --x)
-        for (int y = l - x; y >= 0; --y) {
-          const int e[3] = {x, y, l - x - y};
-          const size_t g = size_t(cartnum(x, y, l - x - y) - 1);
-          for (size_t u = 0; u < 3; ++u)
-            if (e[u] > 0 && !(u == 0 && x == l)) f(u + 3 * g, e[u]);
-        }
+  auto others = [lmax](auto f) {
+    eachkap(lmax, [&](size_t c, int k) {
+      if (k > 0 && c != kapxk(k)) f(c, k);
+    });
   };
   gatherby(n, list, pair, src, ld, out, [&](auto f) {
-    for (int k = 1; k <= lmax; ++k) f(xk(k));
+    for (int k = 1; k <= lmax; ++k) f(kapxk(k));
     if (n < 8) others([&](size_t c, int) { f(c); });
   });
   if (n >= 8)
-    others([&](size_t c, int k) { std::copy_n(out + n * xk(k), n, out + n * c); });
+    others([&](size_t c, int k) { std::copy_n(out + n * kapxk(k), n, out + n * c); });
 }
 
 // gather3 of both sides in one pass over the list: out1 from src1 by
@@ -386,7 +395,7 @@ class PassStash {
       for (size_t j = 0; j < w; ++j) o[kCap * j] = src[j];
       o += kCap * w;
     }
-    for (int k = 1; k <= kmax_; ++k) o[kCap * size_t(k - 1)] = ql.qcm[xk(k)];
+    for (int k = 1; k <= kmax_; ++k) o[kCap * size_t(k - 1)] = ql.qcm[kapxk(k)];
     ++k_;
   }
   // twelblk over the stashed entries of each case, then their digestion in
@@ -461,25 +470,17 @@ class PassStash {
     // kappa(n, 3, g): g_u/(2 eta) by g_u; where g_u = 0, 0 for a list of
     // one (the transfer reads no such column on longer lists).
     const double* kv = out - n * size_t(kmax_);
-    for (int l = 0; l <= kmax_; ++l)
-      for (int x = l; x >= 0; --x)
-        for (int y = l - x; y >= 0; --y) {
-          const int e[3] = {x, y, l - x - y};
-          const size_t g = size_t(cartnum(x, y, l - x - y) - 1);
-          for (size_t u = 0; u < 3; ++u) {
-            double* o = kap_ + n * (u + 3 * g);
-            if (e[u] > 0) {
-              const double* v = kv + n * size_t(e[u] - 1);
-              for (size_t i = 0; i < n; ++i) o[i] = v[i];
-            } else if (n == 1) {
-              o[0] = 0.0;
-            }
-          }
-        }
+    eachkap(kmax_, [&](size_t c, int k) {
+      double* o = kap_ + n * c;
+      if (k > 0) {
+        const double* v = kv + n * size_t(k - 1);
+        for (size_t i = 0; i < n; ++i) o[i] = v[i];
+      } else if (n == 1) {
+        o[0] = 0.0;
+      }
+    });
     ql.qcm = kap_;
   }
-  // The column of x^k along x in kappa.
-  static size_t xk(int k) { return 3 * size_t(cartnum(k, 0, 0) - 1); }
   // The block's digestion region e >= eb, f >= fb of the one quartet: per
   // element the passes' values in pass order, the first stored when first.
   void sums(const QrtClass& q, bool first, double* t, int G) const {
@@ -665,7 +666,7 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
           if (stash) {
             // The stash keeps kappa's values by g_u only.
             for (int k = 1; trf && k <= q.LT - 2; ++k) {
-              const size_t c = 3 * size_t(cartnum(k, 0, 0) - 1);
+              const size_t c = kapxk(k);
               ql.qcm[c] = kap[t + skl * c];
             }
           } else {
