@@ -437,29 +437,28 @@ BENCHMARK(BM_contracted)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// One "forc" class of BM_contracted's 6-31G* HCCH alone, for profiles:
-// route, then the class's four angular momenta; every pass walks only the
-// super-blocks with batches of the class (XAL only, no libint2).
-void BM_forcclass(benchmark::State& st) {
-  const int route = int(st.range(0));
-  const Cls want = {int(st.range(1)), int(st.range(2)), int(st.range(3)), int(st.range(4))};
+// One class of BM_contracted's 6-31G* HCCH alone, for profiles: every
+// pass walks only the super-blocks with batches of the class (XAL only, no
+// libint2).
+void one_class(benchmark::State& st, bool deriv, int route, const Cls& want) {
+  const char* word = deriv ? "forc" : "fock";
   const int lcore = 40000000;
   benchlib::program_start(kThrC, lcore);
   const benchlib::Caffeine m = benchlib::molecule_631gs(kHcch, 4, lcore, true, "hcch");
   xal::setival("iroute", route);
   xal::TwelOpts o;
   o.thresh = kThrC;
-  o.task = 3;
+  o.task = deriv ? 3 : 1;
   xal::twelopts(o);
   std::vector<int> labels(std::size_t(std::max(o.maxlabels, 1)));
   std::vector<char> keep(std::size_t(o.nblocks) + 1, 0);
-  xal_walk(m, "forc", o.nblocks, labels, {}, [&](const xal::BatchView& v) {
+  xal_walk(m, word, o.nblocks, labels, {}, [&](const xal::BatchView& v) {
     if (batch_class(m, labels.data()) == want) keep[std::size_t(v.isbl)] = 1;
   });
   const auto kept = [&](int, int isbl) { return keep[std::size_t(isbl)] != 0; };
   double sum = 0.0, nb = 0.0;
   for (auto _ : st)
-    xal_walk(m, "forc", o.nblocks, labels, kept, [&](const xal::BatchView& v) {
+    xal_walk(m, word, o.nblocks, labels, kept, [&](const xal::BatchView& v) {
       if (batch_class(m, labels.data()) != want) return;
       sum += v.values[0];
       nb += 1.0;
@@ -468,6 +467,24 @@ void BM_forcclass(benchmark::State& st) {
   st.counters["batches"] = benchmark::Counter(nb, benchmark::Counter::kAvgIterations);
   xal::meminit(0);
 }
+
+// A "forc" class: route, then the class's four angular momenta.
+void BM_forcclass(benchmark::State& st) {
+  one_class(st, true, int(st.range(0)),
+            {int(st.range(1)), int(st.range(2)), int(st.range(3)), int(st.range(4))});
+}
+// A "fock" class, the same arguments.
+void BM_fockclass(benchmark::State& st) {
+  one_class(st, false, int(st.range(0)),
+            {int(st.range(1)), int(st.range(2)), int(st.range(3)), int(st.range(4))});
+}
+BENCHMARK(BM_fockclass)
+    ->ArgsProduct({{1, 2}, {0}, {0}, {0}, {0}})  // (ss|ss)
+    ->ArgsProduct({{1, 2}, {1}, {0}, {1}, {0}})  // (ps|ps)
+    ->ArgsProduct({{1, 2}, {1}, {1}, {0}, {0}})  // (pp|ss)
+    ->ArgsProduct({{1, 2}, {1}, {1}, {1}, {1}})  // (pp|pp)
+    ->ArgsProduct({{1, 2}, {2}, {2}, {1}, {1}})  // (dd|pp)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_forcclass)
     ->ArgsProduct({{1, 2}, {2}, {2}, {2}, {2}})   // (dd|dd)
     ->ArgsProduct({{1, 2}, {2}, {2}, {2}, {1}})   // (dd|dp)

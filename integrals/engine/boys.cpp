@@ -9,6 +9,7 @@
 
 #include "integrals/engine/listclones.h"
 #include "integrals/engine/rys.h"
+#include "integrals/engine/vexp.h"
 
 namespace xal {
 
@@ -236,8 +237,12 @@ void boysint(double t, int m, double* g) {
   boystable(t, m, g);
 }
 
-XAL_LIST_CLONES void boysscaled(int n, const double* t, int m, const double* scale, double* out,
-                std::ptrdiff_t stride) {
+namespace {
+
+// boysscaled, or with only0 (m = 1, scale null) just its order-0 values:
+// no exponential where T >= 44 (the upward form's G_0 takes none).
+XAL_LIST_CLONES void boyslist(int n, const double* t, int m, const double* scale, double* out,
+                              std::ptrdiff_t stride, bool only0) {
   // Pieces of the list, with the same operations per quartet as boysint
   // (so the same values): the table cells located and prefetched, the
   // exponentials (which hide the cells' cache misses), the Taylor steps,
@@ -252,7 +257,7 @@ XAL_LIST_CLONES void boysscaled(int n, const double* t, int m, const double* sca
   auto direct = [&](int i) {
     boysint(t[i], m, g);
     const double s = scale ? scale[i] : 1.0;
-    for (int k = 0; k <= m; ++k) out[i + k * stride] = s * g[k];
+    for (int k = 0; k <= (only0 ? 0 : m); ++k) out[i + k * stride] = s * g[k];
   };
   if (m > 20) {
     for (int i = 0; i < n; ++i) direct(i);
@@ -293,12 +298,9 @@ XAL_LIST_CLONES void boysscaled(int n, const double* t, int m, const double* sca
         off[noff++] = j;
       }
     }
-    if (m > 0) {
-      for (int j = 0; j < nc; ++j) {
-        const bool ex = gk[j] != tab.zero || (up[j] != 0 && tc[j] < 100);
-        e[j] = ex ? kScale * std::exp(-tc[j]) : 0.0;
-      }
-    }
+    // exp(-T) where the table (0 < T < 44) or the upward form below 100
+    // takes it.
+    if (m > 0) negexp_list(nc, tc, only0 ? 44.0 : 100.0, kScale, e);
     double* o = out + i0;
     if (ntab > 0) {
       if (vec) {
@@ -306,7 +308,8 @@ XAL_LIST_CLONES void boysscaled(int n, const double* t, int m, const double* sca
       } else {
         for (int j = 0; j < nc; ++j) gi[j] = taylor(gk[j], dt[j]);
       }
-      for (int j = 0; j < nc; ++j) o[m * stride + j] = sc[j] * gi[j];
+      if (!only0)
+        for (int j = 0; j < nc; ++j) o[m * stride + j] = sc[j] * gi[j];
       for (int k = m; k >= 1; --k) {
         const double r = tab.rinv[k - 1];
         double* ok = o + (k - 1) * stride;
@@ -321,7 +324,7 @@ XAL_LIST_CLONES void boysscaled(int n, const double* t, int m, const double* sca
       // table's values only where T >= 44.
       for (int j = 0; j < nc; ++j) he[j] = m > 0 ? 0.5 * e[j] : 0.0;
       for (int j = 0; j < nc; ++j) gi[j] = std::sqrt(rt[j]);
-      for (int k = 0; k <= m; ++k) {
+      for (int k = 0; k <= (only0 ? 0 : m); ++k) {
         const double h = k - 0.5;
         double* ok = o + k * stride;
         if (k > 0)
@@ -341,6 +344,15 @@ XAL_LIST_CLONES void boysscaled(int n, const double* t, int m, const double* sca
     for (int x = 0; x < noff; ++x) direct(i0 + off[x]);
   }
 }
+
+}  // namespace
+
+void boysscaled(int n, const double* t, int m, const double* scale, double* out,
+                std::ptrdiff_t stride) {
+  boyslist(n, t, m, scale, out, stride, false);
+}
+
+void boys0of1(int n, const double* t, double* out) { boyslist(n, t, 1, nullptr, out, n, true); }
 
 void boyscmn(RysCom& r) {
   double g[2];

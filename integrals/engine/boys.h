@@ -24,6 +24,9 @@ void boysint(double t, int m, double* g);
 void boysscaled(int n, const double* t, int m, const double* scale, double* out,
                 std::ptrdiff_t stride);
 
+// out[i] = G_0(t[i]) as boysscaled gives it with m = 1 (scale null), i < n.
+void boys0of1(int n, const double* t, double* out);
+
 // Reference evaluator, any m >= 0: downward recursion from a series start
 // (scale 1.128379167096), or 1/sqrt(T) and upward recursion where the
 // neglected tail Gamma(m + 1/2, T) / Gamma(m + 1/2) is below 1e-16.

@@ -26,13 +26,14 @@ int values(const BlockState& st, const SsintIn& in, bool with_s) {
   const idx nn = in.count;
   double* g0 = in.gwork;
   const double* g1 = in.gwork + nn;
-  boysscaled(int(nn), in.qw7, 1, nullptr, g0, nn);
   double* v = in.values;
   const int shell = non_s_shell(st.qrtclass);
   if (shell < 0) {
+    boys0of1(int(nn), in.qw7, g0);
     for (idx n = 0; n < nn; ++n) v[n] = in.qw6[n] * g0[n];
     return 1;
   }
+  boysscaled(int(nn), in.qw7, 1, nullptr, g0, nn);
   int c0 = 0;
   if (with_s) {
     for (idx n = 0; n < nn; ++n) v[n] = in.qw6[n] * in.qw2[n] * g0[n];

@@ -149,6 +149,13 @@ TEST_F(Boys, ListFormIsTheSingleEvaluatorEverywhere) {
             ADD_FAILURE() << "T=" << t[size_t(i)] << " m=" << m << " k=" << k << " n=" << n;
       }
       EXPECT_EQ(bad, 0u) << "m=" << m << " n=" << n;
+      if (m != 1) continue;
+      // The order-0 form: the same G_0 without its scale.
+      std::vector<double> g0(static_cast<size_t>(n)), ref0(static_cast<size_t>(n));
+      xal::boys0of1(n, t.data(), g0.data());
+      xal::boysscaled(n, t.data(), 1, nullptr, out.data(), n);
+      for (int i = 0; i < n; ++i) ref0[size_t(i)] = out[size_t(i)];
+      EXPECT_EQ(g0, ref0) << "n=" << n;
     }
   }
 }
