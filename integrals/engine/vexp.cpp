@@ -127,10 +127,10 @@ void negexp_list(int n, const double* t, double tmax, double s, double* e) {
     for (int j = 0; j < n; ++j) e[j] = t[j] > 0 && t[j] < tmax ? s * std::exp(-t[j]) : 0.0;
     return;
   }
-  constexpr int kPiece = 256;
-  int slow[kPiece];
-  for (int i0 = 0; i0 < n; i0 += kPiece) {
-    const int i1 = std::min(n, i0 + kPiece), j0 = std::max(0, std::min(i0, i1 - 4));
+  constexpr int kChunk = 256;
+  int slow[kChunk];
+  for (int i0 = 0; i0 < n; i0 += kChunk) {
+    const int i1 = std::min(n, i0 + kChunk), j0 = std::max(0, std::min(i0, i1 - 4));
     const int ns = negexp_vec(i1 - j0, t + j0, tmax, s, e + j0, slow);
     for (int x = 0; x < ns; ++x) e[j0 + slow[x]] = s * std::exp(-t[j0 + slow[x]]);
   }
