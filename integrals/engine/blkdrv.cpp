@@ -202,9 +202,9 @@ void gather3(size_t n, const int* list, const int* pair, const double* src, size
   for (size_t i = 0; i < m; ++i) o[i] = col[at[i]];
 }
 
-// out(i, c) := src(pair(list(i)) - 1 + ld c), i < n, for the columns c
-// that cols(f) passes to f; the places looked up once per stretch of 64
-// quartets.
+// out(i, c) := src(pair(list(i)) - 1 + ld s), i < n, for the columns (s, c)
+// that cols(f) passes to f as f(s, c); the places looked up once per
+// stretch of 64 quartets.
 template <class Cols>
 void gatherby(size_t n, const int* list, const int* pair, const double* src, size_t ld,
               double* out, Cols cols) {
@@ -212,7 +212,7 @@ void gatherby(size_t n, const int* list, const int* pair, const double* src, siz
   for (size_t i0 = 0; i0 < n; i0 += 64) {
     const size_t m = std::min<size_t>(64, n - i0);
     for (size_t i = 0; i < m; ++i) at[i] = size_t(pair[list[i0 + i] - 1] - 1);
-    cols([&](size_t c) { pick(m, at, src + ld * c, out + i0 + n * c); });
+    cols([&](size_t s, size_t c) { pick(m, at, src + ld * s, out + i0 + n * c); });
   }
 }
 
@@ -220,7 +220,7 @@ void gatherby(size_t n, const int* list, const int* pair, const double* src, siz
 void gathercols(size_t n, const int* list, const int* pair, const double* src, size_t ld,
                 size_t ncols, double* out) {
   gatherby(n, list, pair, src, ld, out, [ncols](auto f) {
-    for (size_t c = 0; c < ncols; ++c) f(c);
+    for (size_t c = 0; c < ncols; ++c) f(c, c);
   });
 }
 
@@ -240,10 +240,11 @@ void eachkap(int lmax, F f) {
 }
 
 // The columns u + 3 (g - 1) of (n, 3, g) whose function g (l = 0..lmax)
-// has a non-zero exponent g_u. Their values g_u/(2 eta) follow from g_u
-// alone: on lists of 8 or more each k = g_u is gathered once, into the
-// column of x^k along x, and copied to the other columns of that k; shorter
-// lists gather every column (a copy's call costs more there).
+// has a non-zero exponent g_u, each from the ket's column k = g_u of src
+// (g_u/(2 eta) follows from g_u alone): on lists of 8 or more each k is
+// gathered once, into the column of x^k along x, and copied to the other
+// columns of that k; shorter lists gather every column (a copy's call
+// costs more there).
 void gatherkap(size_t n, const int* list, const int* pair, const double* src, size_t ld,
                int lmax, double* out) {
   // f(column, g_u) for every such column but those of x^k along x.
@@ -253,8 +254,8 @@ void gatherkap(size_t n, const int* list, const int* pair, const double* src, si
     });
   };
   gatherby(n, list, pair, src, ld, out, [&](auto f) {
-    for (int k = 1; k <= lmax; ++k) f(kapxk(k));
-    if (n < 8) others([&](size_t c, int) { f(c); });
+    for (int k = 1; k <= lmax; ++k) f(size_t(k), kapxk(k));
+    if (n < 8) others([&](size_t c, int k) { f(size_t(k), c); });
   });
   if (n >= 8)
     others([&](size_t c, int k) { std::copy_n(out + n * kapxk(k), n, out + n * c); });
@@ -665,12 +666,9 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
           }
           if (stash) {
             // The stash keeps kappa's values by g_u only.
-            for (int k = 1; trf && k <= q.LT - 2; ++k) {
-              const size_t c = kapxk(k);
-              ql.qcm[c] = kap[t + skl * c];
-            }
-          } else {
-            for (size_t c = 0; trf && c < sct; ++c) ql.qcm[c] = kap[t + skl * c];
+            for (int k = 1; trf && k <= q.LT - 2; ++k) ql.qcm[kapxk(k)] = kap[t + skl * size_t(k)];
+          } else if (trf) {
+            eachkap(q.LT - 2, [&](size_t c, int k) { ql.qcm[c] = kap[t + skl * size_t(k)]; });
           }
         } else {
           if (bra) gathercols(nn, q5, q3, mij, sij, snm, ql.qm1);
