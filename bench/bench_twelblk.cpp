@@ -476,6 +476,48 @@ BENCHMARK(BM_forcclass)
     ->ArgsProduct({{1, 2}, {1}, {0}, {1}, {0}})   // (ps|ps)
     ->Unit(benchmark::kMicrosecond);
 
+// One "fock" class of BM_contracted's HCCH alone, for profiles: basis,
+// route, then the class's four angular momenta (as BM_forcclass).
+void BM_fockclass(benchmark::State& st) {
+  const int basis = int(st.range(0)), route = int(st.range(1));
+  const Cls want = {int(st.range(2)), int(st.range(3)), int(st.range(4)), int(st.range(5))};
+  const int lcore = 40000000;
+  benchlib::program_start(kThrC, lcore);
+  const std::filesystem::path lib =
+      std::filesystem::path(XAL_SOURCE_DIR) / "bench" / "data" /
+      (basis == 1 ? "cc-pvtz.bas" : "cc-pvqz.bas");
+  const benchlib::Caffeine m =
+      basis == 0 ? benchlib::molecule_631gs(kHcch, 4, lcore, true, "hcch")
+                 : benchlib::molecule_basis(kHcch, 4, lcore, lib);
+  xal::setival("iroute", route);
+  xal::TwelOpts o;
+  o.thresh = kThrC;
+  o.task = 1;
+  xal::twelopts(o);
+  std::vector<int> labels(std::size_t(std::max(o.maxlabels, 1)));
+  std::vector<char> keep(std::size_t(o.nblocks) + 1, 0);
+  xal_walk(m, "fock", o.nblocks, labels, {}, [&](const xal::BatchView& v) {
+    if (batch_class(m, labels.data()) == want) keep[std::size_t(v.isbl)] = 1;
+  });
+  const auto kept = [&](int, int isbl) { return keep[std::size_t(isbl)] != 0; };
+  double sum = 0.0, nb = 0.0;
+  for (auto _ : st)
+    xal_walk(m, "fock", o.nblocks, labels, kept, [&](const xal::BatchView& v) {
+      if (batch_class(m, labels.data()) != want) return;
+      sum += v.values[0];
+      nb += 1.0;
+    });
+  benchmark::DoNotOptimize(sum);
+  st.counters["batches"] = benchmark::Counter(nb, benchmark::Counter::kAvgIterations);
+  xal::meminit(0);
+}
+BENCHMARK(BM_fockclass)
+    ->ArgsProduct({{1}, {1, 2}, {3}, {3}, {3}, {0}})   // cc-pVTZ (ff|fs)
+    ->ArgsProduct({{1}, {1, 2}, {3}, {2}, {3}, {0}})   // cc-pVTZ (fd|fs)
+    ->ArgsProduct({{1}, {1, 2}, {3}, {3}, {0}, {0}})   // cc-pVTZ (ff|ss)
+    ->ArgsProduct({{1}, {1, 2}, {3}, {2}, {2}, {2}})   // cc-pVTZ (fd|dd)
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
