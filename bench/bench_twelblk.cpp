@@ -516,6 +516,7 @@ BENCHMARK(BM_fockclass)
     ->ArgsProduct({{1}, {1, 2}, {3}, {2}, {3}, {0}})   // cc-pVTZ (fd|fs)
     ->ArgsProduct({{1}, {1, 2}, {3}, {3}, {0}, {0}})   // cc-pVTZ (ff|ss)
     ->ArgsProduct({{1}, {1, 2}, {3}, {2}, {2}, {2}})   // cc-pVTZ (fd|dd)
+    ->ArgsProduct({{1}, {1, 2}, {3}, {0}, {3}, {0}})   // cc-pVTZ (fs|fs)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
