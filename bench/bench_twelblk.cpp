@@ -437,14 +437,19 @@ BENCHMARK(BM_contracted)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// One class of BM_contracted's 6-31G* HCCH alone, for profiles: every
-// pass walks only the super-blocks with batches of the class (XAL only, no
-// libint2).
-void one_class(benchmark::State& st, bool deriv, int route, const Cls& want) {
+// One class of BM_contracted's HCCH alone, for profiles: every pass walks
+// only the super-blocks with batches of the class (XAL only, no libint2).
+// Basis as BM_contracted's.
+void one_class(benchmark::State& st, bool deriv, int basis, int route, const Cls& want) {
   const char* word = deriv ? "forc" : "fock";
   const int lcore = 40000000;
   benchlib::program_start(kThrC, lcore);
-  const benchlib::Caffeine m = benchlib::molecule_631gs(kHcch, 4, lcore, true, "hcch");
+  const std::filesystem::path lib =
+      std::filesystem::path(XAL_SOURCE_DIR) / "bench" / "data" /
+      (basis == 1 ? "cc-pvtz.bas" : "cc-pvqz.bas");
+  const benchlib::Caffeine m =
+      basis == 0 ? benchlib::molecule_631gs(kHcch, 4, lcore, true, "hcch")
+                 : benchlib::molecule_basis(kHcch, 4, lcore, lib);
   xal::setival("iroute", route);
   xal::TwelOpts o;
   o.thresh = kThrC;
@@ -468,22 +473,27 @@ void one_class(benchmark::State& st, bool deriv, int route, const Cls& want) {
   xal::meminit(0);
 }
 
-// A "forc" class: route, then the class's four angular momenta.
+// A 6-31G* "forc" class: route, then the class's four angular momenta.
 void BM_forcclass(benchmark::State& st) {
-  one_class(st, true, int(st.range(0)),
+  one_class(st, true, 0, int(st.range(0)),
             {int(st.range(1)), int(st.range(2)), int(st.range(3)), int(st.range(4))});
 }
-// A "fock" class, the same arguments.
+// A "fock" class: basis, route, then the four angular momenta.
 void BM_fockclass(benchmark::State& st) {
-  one_class(st, false, int(st.range(0)),
-            {int(st.range(1)), int(st.range(2)), int(st.range(3)), int(st.range(4))});
+  one_class(st, false, int(st.range(0)), int(st.range(1)),
+            {int(st.range(2)), int(st.range(3)), int(st.range(4)), int(st.range(5))});
 }
 BENCHMARK(BM_fockclass)
-    ->ArgsProduct({{1, 2}, {0}, {0}, {0}, {0}})  // (ss|ss)
-    ->ArgsProduct({{1, 2}, {1}, {0}, {1}, {0}})  // (ps|ps)
-    ->ArgsProduct({{1, 2}, {1}, {1}, {0}, {0}})  // (pp|ss)
-    ->ArgsProduct({{1, 2}, {1}, {1}, {1}, {1}})  // (pp|pp)
-    ->ArgsProduct({{1, 2}, {2}, {2}, {1}, {1}})  // (dd|pp)
+    ->ArgsProduct({{0}, {1, 2}, {0}, {0}, {0}, {0}})   // 6-31G* (ss|ss)
+    ->ArgsProduct({{0}, {1, 2}, {1}, {0}, {1}, {0}})   // 6-31G* (ps|ps)
+    ->ArgsProduct({{0}, {1, 2}, {1}, {1}, {0}, {0}})   // 6-31G* (pp|ss)
+    ->ArgsProduct({{0}, {1, 2}, {1}, {1}, {1}, {1}})   // 6-31G* (pp|pp)
+    ->ArgsProduct({{0}, {1, 2}, {2}, {2}, {1}, {1}})   // 6-31G* (dd|pp)
+    ->ArgsProduct({{1}, {1, 2}, {3}, {3}, {3}, {0}})   // cc-pVTZ (ff|fs)
+    ->ArgsProduct({{1}, {1, 2}, {3}, {2}, {3}, {0}})   // cc-pVTZ (fd|fs)
+    ->ArgsProduct({{1}, {1, 2}, {3}, {3}, {0}, {0}})   // cc-pVTZ (ff|ss)
+    ->ArgsProduct({{1}, {1, 2}, {3}, {2}, {2}, {2}})   // cc-pVTZ (fd|dd)
+    ->ArgsProduct({{1}, {1, 2}, {3}, {0}, {3}, {0}})   // cc-pVTZ (fs|fs)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_forcclass)
     ->ArgsProduct({{1, 2}, {2}, {2}, {2}, {2}})   // (dd|dd)

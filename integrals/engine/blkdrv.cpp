@@ -28,6 +28,7 @@
 #include "integrals/engine/sbwalk.h"
 #include "integrals/engine/ssint.h"
 #include "integrals/engine/twelblk.h"
+#include "integrals/engine/twelfuse.h"
 #include "integrals/setup/blksize.h"
 #include "integrals/setup/schwscr.h"
 #include "integrals/setup/settings.h"
@@ -202,9 +203,9 @@ void gather3(size_t n, const int* list, const int* pair, const double* src, size
   for (size_t i = 0; i < m; ++i) o[i] = col[at[i]];
 }
 
-// out(i, c) := src(pair(list(i)) - 1 + ld c), i < n, for the columns c
-// that cols(f) passes to f; the places looked up once per stretch of 64
-// quartets.
+// out(i, c) := src(pair(list(i)) - 1 + ld s), i < n, for the columns (s, c)
+// that cols(f) passes to f as f(s, c); the places looked up once per
+// stretch of 64 quartets.
 template <class Cols>
 void gatherby(size_t n, const int* list, const int* pair, const double* src, size_t ld,
               double* out, Cols cols) {
@@ -212,7 +213,7 @@ void gatherby(size_t n, const int* list, const int* pair, const double* src, siz
   for (size_t i0 = 0; i0 < n; i0 += 64) {
     const size_t m = std::min<size_t>(64, n - i0);
     for (size_t i = 0; i < m; ++i) at[i] = size_t(pair[list[i0 + i] - 1] - 1);
-    cols([&](size_t c) { pick(m, at, src + ld * c, out + i0 + n * c); });
+    cols([&](size_t s, size_t c) { pick(m, at, src + ld * s, out + i0 + n * c); });
   }
 }
 
@@ -220,7 +221,7 @@ void gatherby(size_t n, const int* list, const int* pair, const double* src, siz
 void gathercols(size_t n, const int* list, const int* pair, const double* src, size_t ld,
                 size_t ncols, double* out) {
   gatherby(n, list, pair, src, ld, out, [ncols](auto f) {
-    for (size_t c = 0; c < ncols; ++c) f(c);
+    for (size_t c = 0; c < ncols; ++c) f(c, c);
   });
 }
 
@@ -240,10 +241,11 @@ void eachkap(int lmax, F f) {
 }
 
 // The columns u + 3 (g - 1) of (n, 3, g) whose function g (l = 0..lmax)
-// has a non-zero exponent g_u. Their values g_u/(2 eta) follow from g_u
-// alone: on lists of 8 or more each k = g_u is gathered once, into the
-// column of x^k along x, and copied to the other columns of that k; shorter
-// lists gather every column (a copy's call costs more there).
+// has a non-zero exponent g_u, each from the ket's column k = g_u of src
+// (g_u/(2 eta) follows from g_u alone): on lists of 8 or more each k is
+// gathered once, into the column of x^k along x, and copied to the other
+// columns of that k; shorter lists gather every column (a copy's call
+// costs more there).
 void gatherkap(size_t n, const int* list, const int* pair, const double* src, size_t ld,
                int lmax, double* out) {
   // f(column, g_u) for every such column but those of x^k along x.
@@ -253,8 +255,8 @@ void gatherkap(size_t n, const int* list, const int* pair, const double* src, si
     });
   };
   gatherby(n, list, pair, src, ld, out, [&](auto f) {
-    for (int k = 1; k <= lmax; ++k) f(kapxk(k));
-    if (n < 8) others([&](size_t c, int) { f(c); });
+    for (int k = 1; k <= lmax; ++k) f(size_t(k), kapxk(k));
+    if (n < 8) others([&](size_t c, int k) { f(size_t(k), c); });
   });
   if (n >= 8)
     others([&](size_t c, int k) { std::copy_n(out + n * kapxk(k), n, out + n * c); });
@@ -345,29 +347,34 @@ double dscmax(const double* a, const double* b, int n, int p, int s, bool route1
 }
 
 // Route 1's blocks of one quartet (unstable blocks, one-atom jobs) run one
-// quartet per primitive pass. The passes' list entries are stashed
-// (quartet index fastest at stride kCap), the passes of each transfer case
-// run through twelblk as one list, and the passes are then digested in
-// their order, each as if run alone.
+// quartet per primitive pass, and its blocks of a few quartets short lists.
+// The passes' list entries are stashed (quartet index fastest at stride
+// kCap), the passes of each transfer case run through twelblk as one list,
+// and the passes are then digested in their order, each as if run alone.
 constexpr int kMaxComb = 64;
+// The most quartets of a block whose passes are stashed together.
+constexpr int kStashFew = 16;
 
 class PassStash {
  public:
-  static constexpr int kCap = 32;
+  static constexpr int kCap = 32;  // quartets of the stashed passes
   struct Pass {
     int ia, ib, ic, id, ijp, klp;
   };
-  // Per-entry records, off the stack (the block routine's frame stays small).
+  // Per-pass records (first quartet at base of a list of len) and each
+  // stashed quartet's block position, off the stack (the block routine's
+  // frame stays small).
   struct Entries {
     Pass pass[kCap];
     TwelCase tc[kCap];
     size_t base[kCap], len[kCap];
+    int first[kCap], count[kCap], pos[kCap];
     double coef[kCap * kMaxComb];
   };
 
-  PassStash(const QrtClass& q, int lt, int nfw, int tsize)
-      : nm_(std::max(q.LT - 1, 1)), kmax_(std::max(q.LT - 2, 0)), nef_(size_t(q.NIJ) * q.NKL),
-        lt_(lt), nfw_(nfw), tsize_(tsize), en_(entries()) {
+  PassStash(const QrtClass& q, int nq, int lt, int nfw, int tsize)
+      : nq_(nq), nm_(std::max(q.LT - 1, 1)), kmax_(std::max(q.LT - 2, 0)),
+        nef_(size_t(q.NIJ) * q.NKL), lt_(lt), nfw_(nfw), tsize_(tsize), en_(entries()) {
     width_ = 0;
     for (int c = 0; c <= kCols; ++c) width_ += wid(c);
     const size_t sct = 3 * size_t(c3(q.LT - 1));
@@ -382,20 +389,28 @@ class PassStash {
     recsum_ = recef_ + kCap * nef_;
   }
 
-  bool full() const { return k_ == kCap; }
-  // The one quartet of ql (a list of one) as entry k; of kappa only the
-  // values g_u/(2 eta) of g_u = 1..LT-2 (from the columns of x^k along x).
-  [[gnu::noinline]] void add(const QuartetList& ql, const TwelCase& tc, const Pass& p) {
+  // Whether a pass of n quartets still fits.
+  bool fits(int n) const { return m_ + n <= kCap; }
+  // The n quartets of ql as the next pass; of kappa only the values g_u/(2
+  // eta) of g_u = 1..LT-2 (from the columns of x^k along x).
+  [[gnu::noinline]] void add(const QuartetList& ql, int n, const TwelCase& tc, const Pass& p) {
     en_.pass[k_] = p;
     en_.tc[k_] = tc;
-    double* o = stage_ + k_;
-    for (int c = 0; c < kCols; ++c) {
-      const double* src = col(ql, c);
-      const size_t w = wid(c);
-      for (size_t j = 0; j < w; ++j) o[kCap * j] = src[j];
-      o += kCap * w;
+    en_.first[k_] = m_;
+    en_.count[k_] = n;
+    const size_t nn = size_t(n);
+    for (size_t i = 0; i < nn; ++i) {
+      en_.pos[size_t(m_) + i] = ql.qi5[i];
+      double* o = stage_ + m_ + i;
+      for (int c = 0; c < kCols; ++c) {
+        const double* src = col(ql, c) + i;
+        const size_t w = wid(c);
+        for (size_t j = 0; j < w; ++j) o[kCap * j] = src[nn * j];
+        o += kCap * w;
+      }
+      for (int k = 1; k <= kmax_; ++k) o[kCap * size_t(k - 1)] = ql.qcm[nn * kapxk(k) + i];
     }
-    for (int k = 1; k <= kmax_; ++k) o[kCap * size_t(k - 1)] = ql.qcm[kapxk(k)];
+    m_ += n;
     ++k_;
   }
   // twelblk over the stashed entries of each case, then their digestion in
@@ -411,24 +426,33 @@ class PassStash {
     for (int j0 = 0; j0 < k_; ++j0) {
       if (done[j0]) continue;
       const TwelCase tc = en_.tc[j0];
-      int pick[kCap], n = 0;
+      int pick[kCap], n = 0, np = 0, passes[kCap];
       for (int j = j0; j < k_; ++j)
         if (!done[j] && same(en_.tc[j], tc)) {
           done[j] = true;
-          pick[n] = j;
+          passes[np++] = j;
           en_.base[j] = off * nef_ + size_t(n);
-          ++n;
+          for (int i = 0; i < en_.count[j]; ++i) pick[n++] = en_.first[j] + i;
         }
-      for (int i = 0; i < n; ++i) en_.len[pick[i]] = size_t(n);
+      for (int i = 0; i < np; ++i) en_.len[passes[i]] = size_t(n);
       list(ql, pick, n);
       twelblk(r, ql, TwelWork{recm_, recef_ + off * nef_, recsum_, nullptr}, n, lt_, nfw_,
               tsize_, tc.d, tc.e, tc.icase);
       off += size_t(n);
     }
-    for (int j = 0; G > 1 && j < k_; ++j) combos(en_.pass[j], en_.coef + size_t(G) * size_t(j));
-    sums(r.qrtclass, (flag & 1) != 0, target, G);
-    if (flag & 1) flag = 0;
+    if (nq_ == 1) {
+      for (int j = 0; G > 1 && j < k_; ++j) combos(en_.pass[j], en_.coef + size_t(G) * size_t(j));
+      sums(r.qrtclass, (flag & 1) != 0, target, G);
+      if (flag & 1) flag = 0;
+    } else {
+      // intdig1's kernel per pass, in pass order (one contraction).
+      const QrtClass& q = r.qrtclass;
+      for (int j = 0; j < k_; ++j)
+        digfock_ld(r, flag, nq_, en_.count[j], recef_ + en_.base[j], std::ptrdiff_t(en_.len[j]),
+                   q.NIJ, target, en_.pos + en_.first[j]);
+    }
     k_ = 0;
+    m_ = 0;
   }
 
  private:
@@ -543,12 +567,13 @@ class PassStash {
       }
   }
 
+  int nq_;
   size_t nm_;
   int kmax_;
   size_t nef_, width_ = 0;
   int lt_, nfw_, tsize_;
   double *stage_, *list_, *kap_, *recm_, *recef_, *recsum_;
-  int k_ = 0;
+  int k_ = 0, m_ = 0;  // passes and quartets stashed
   Entries& en_;
 };
 
@@ -600,13 +625,21 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
     std::copy_n(bl(w.qgv), G, out);
   };
   // A block of one quartet on route 1 runs its passes together (plain
-  // integrals in double, no sp shell) when they are many; a few run faster
-  // one by one.
+  // integrals in double, no sp shell) when they are many (a few run faster
+  // one by one); a block of a few quartets with one contraction when it has
+  // two passes or more and its lists are shorter than the unrolled
+  // kernels' four, or its class has no such kernel.
   std::optional<PassStash> stash;
-  const bool many = q.NPAB * q.NPCD >= 16;
-  if (route1 && nq == 1 && many && word == "fock" && q.NSP == 0 && !twel_extended(word, q.LT) &&
-      G <= kMaxComb)
-    stash.emplace(q, lt, nfw, tsize);
+  const int npass = q.NPAB * q.NPCD;
+  auto unrolled = [&] {
+    return twel_fused(true, false, q.LT, q.LKL, q.MIJ, q.MKL) ||
+           twel_fused(true, true, q.LT, q.LIJ, q.MKL, q.MIJ);
+  };
+  const bool gather = nq == 1 ? npass >= 16 && G <= kMaxComb
+                              : nq <= kStashFew && npass >= 2 && G == 1 &&
+                                    (nq < 4 || !unrolled());
+  if (route1 && gather && word == "fock" && q.NSP == 0 && !twel_extended(word, q.LT))
+    stash.emplace(q, nq, lt, nfw, tsize);
   double* const target = G > 1 ? bl(gbuf) : bl(w.blkbuf2);
   auto runstash = [&] { stash->run(r, ql, flag, target, G, combos); };
   passbounds(r, bp, in, route1);
@@ -665,17 +698,21 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
           }
           if (stash) {
             // The stash keeps kappa's values by g_u only.
-            for (int k = 1; trf && k <= q.LT - 2; ++k) {
-              const size_t c = kapxk(k);
-              ql.qcm[c] = kap[t + skl * c];
-            }
-          } else {
-            for (size_t c = 0; trf && c < sct; ++c) ql.qcm[c] = kap[t + skl * c];
+            for (int k = 1; trf && k <= q.LT - 2; ++k) ql.qcm[kapxk(k)] = kap[t + skl * size_t(k)];
+          } else if (trf) {
+            eachkap(q.LT - 2, [&](size_t c, int k) { ql.qcm[c] = kap[t + skl * size_t(k)]; });
           }
         } else {
           if (bra) gathercols(nn, q5, q3, mij, sij, snm, ql.qm1);
           gathercols(nn, q5, q4, mkl, skl, snm, ql.qm2);
-          if (trf) gatherkap(nn, q5, q4, kap, skl, q.LT - 2, ql.qcm);
+          if (trf && stash) {
+            // The stash keeps the columns of x^k along x only.
+            gatherby(nn, q5, q4, kap, skl, ql.qcm, [&](auto f) {
+              for (int k = 1; k <= q.LT - 2; ++k) f(size_t(k), kapxk(k));
+            });
+          } else if (trf) {
+            gatherkap(nn, q5, q4, kap, skl, q.LT - 2, ql.qcm);
+          }
         }
       }
       if (qex) {
@@ -691,8 +728,8 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
         ql.qcm = bl(w.qpr + 3 * NT * (klp - 1));
       }
       if (stash) {
-        if (stash->full()) runstash();
-        stash->add(ql, tc, {ia, ib, ic, id, ijp, klp});
+        if (!stash->fits(n)) runstash();
+        stash->add(ql, n, tc, {ia, ib, ic, id, ijp, klp});
         prev = n;
         continue;
       }

@@ -112,13 +112,13 @@ const int* complement(int nbls, int nlist, const int* qlist) {
 // double-double, over the nr runs of qlist.
 template <class S, class D>
 [[gnu::always_inline]] inline void digfock_t(const BlockState& st, int& flag, int nbls, int nlist, const S* bufp, int nfij,
-               D bufc, const int* qlist, const ListRun* runs, int nr) {
+               D bufc, const int* qlist, const ListRun* runs, int nr, Idx ld) {
   const QrtClass& q = st.qrtclass;
   const int eb = c3(q.MIJ - 1) + 1, fb = c3(q.MKL - 1) + 1;
   // The double-double target runs the ket functions faster than the bra's
   // (the finishing's bra recurrence takes a row's ket functions as one vector).
   constexpr bool kDD = std::is_same_v<D, DDv>;
-  const Idx ldp = nlist, ldpe = Idx(nlist) * nfij;
+  const Idx ldp = ld, ldpe = ld * nfij;
   const Idx ldc = kDD ? Idx(nbls) * q.NKL : nbls, ldce = kDD ? Idx(nbls) : Idx(nbls) * nfij;
   auto region = [&](int e1, int e2, int f1, int f2) __attribute__((always_inline)) {
     if constexpr (std::is_same_v<S, double>) {
@@ -149,8 +149,8 @@ template <class S, class D>
 // The double kernel, built for AVX2 too (no FMA: the same roundings).
 XAL_LIST_CLONES void digfock_d(const BlockState& st, int& flag, int nbls, int nlist,
                                const double* bufp, int nfij, double* bufc, const int* qlist,
-                               const ListRun* runs, int nr) {
-  digfock_t(st, flag, nbls, nlist, bufp, nfij, bufc, qlist, runs, nr);
+                               const ListRun* runs, int nr, Idx ld) {
+  digfock_t(st, flag, nbls, nlist, bufp, nfij, bufc, qlist, runs, nr, ld);
 }
 
 }  // namespace
@@ -167,13 +167,21 @@ void digfock(const BlockState& st, int& flag, int nbls, int nlist, const double*
              int nfkl, double* bufc, const int* qlist) {
   (void)nfkl;
   ListRun runs[kMaxListRuns];
-  digfock_d(st, flag, nbls, nlist, bufp, nfij, bufc, qlist, runs, list_runs(nlist, qlist, runs));
+  digfock_d(st, flag, nbls, nlist, bufp, nfij, bufc, qlist, runs, list_runs(nlist, qlist, runs),
+            nlist);
+}
+
+void digfock_ld(const BlockState& st, int& flag, int nbls, int nlist, const double* bufp,
+                std::ptrdiff_t ld, int nfij, double* bufc, const int* qlist) {
+  ListRun runs[kMaxListRuns];
+  digfock_d(st, flag, nbls, nlist, bufp, nfij, bufc, qlist, runs, list_runs(nlist, qlist, runs),
+            ld);
 }
 
 void digfock(const BlockState& st, int& flag, int nbls, int nlist, const long double* bufp,
              int nfij, int nfkl, DDv bufc, const int* qlist) {
   (void)nfkl;
-  digfock_t(st, flag, nbls, nlist, bufp, nfij, bufc, qlist, nullptr, -1);
+  digfock_t(st, flag, nbls, nlist, bufp, nfij, bufc, qlist, nullptr, -1, Idx(nlist));
 }
 
 void intdig1(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int ib,
@@ -238,7 +246,7 @@ void intdig1(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfk
     digfock(st, f, nbls, nlist, ldview(w.recsum), nfij, nfkl, wide_buffer(st, nbls), qlist);
   } else {
     nr = list_runs(nlist, qlist, runs);
-    digfock_d(st, f, nbls, nlist, bufp, nfij, bl(w.blkbuf2), qlist, runs, nr);
+    digfock_d(st, f, nbls, nlist, bufp, nfij, bl(w.blkbuf2), qlist, runs, nr, nlist);
   }
   if (c.NSP != 0) {
     if (nr == kNoRuns) nr = list_runs(nlist, qlist, runs);

@@ -12,6 +12,7 @@
 // flag / ifirst: odd while the block has no digested batch (store), then 0
 // (add).
 #pragma once
+#include <cstddef>
 #include <string_view>
 
 #include "integrals/engine/ddvec.h"
@@ -27,6 +28,9 @@ struct QrtClass;
 // and the double-double form leave them as they are.
 void digfock(const BlockState& st, int& flag, int nbls, int nlist, const double* bufp, int nfij,
              int nfkl, double* bufc, const int* qlist);
+// The same with bufp's quartet entries ld apart (nlist of a longer list).
+void digfock_ld(const BlockState& st, int& flag, int nbls, int nlist, const double* bufp,
+                std::ptrdiff_t ld, int nfij, double* bufc, const int* qlist);
 // The same from long double into double-double (a wide class,
 // integrals/engine/twelblk.h; integrals/engine/ddvec.h).
 void digfock(const BlockState& st, int& flag, int nbls, int nlist, const long double* bufp,

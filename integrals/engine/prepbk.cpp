@@ -279,24 +279,30 @@ void halfrp(const QrtClass& q, bool route1, SideWords w, const Range& rg, int nm
   }
 }
 
-// qpr: xnxyz(u, m) / q for the ket pairs, directions and functions 1..nt.
+// qpr: xnxyz(u, m) / q for the ket pairs, directions and functions 1..nt;
+// route 1 one column per exponent k = 0..LT-2 (the value of every (u, m)
+// with m_u = k), each pair's columns 3 nt apart.
 void ketcart(const BlockState& r, bool route1, int nk, int nt) {
   const LogicTables& lt = logtab;
   const int npp = r.qrtclass.NPCD;
   const double* Rd = bl(r.pdrkl);
   double* Q = bl(r.blkwork.qpr);
+  if (route1) {
+    const int kmax = r.qrtclass.LT - 2;
+    for (int pp = 0; pp < npp; ++pp) {
+      const double* rd = Rd + (r.offkl - 1) + Idx(r.bnpkl) * pp;
+      for (int k = 0; k <= kmax; ++k) {
+        const double x = 0.5 * k;
+        double* o = Q + Idx(nk) * (k + 3 * Idx(nt) * pp);
+        for (int t = 0; t < nk; ++t) o[t] = x * rd[t];
+      }
+    }
+    return;
+  }
   for (int pp = 0; pp < npp; ++pp)
     for (int m = 1; m <= nt; ++m)
-      for (int u = 1; u <= 3; ++u) {
-        const double x = lt.xnxyz[m][u];
-        if (route1) {
-          for (int t = 0; t < nk; ++t)
-            Q[t + Idx(nk) * ((u - 1) + 3 * ((m - 1) + Idx(nt) * pp))] =
-                x * Rd[(r.offkl - 1 + t) + Idx(r.bnpkl) * pp];
-        } else {
-          Q[(u - 1) + 3 * ((m - 1) + Idx(nt) * pp)] = x * Rd[pp];
-        }
-      }
+      for (int u = 1; u <= 3; ++u)
+        Q[(u - 1) + 3 * ((m - 1) + Idx(nt) * pp)] = lt.xnxyz[m][u] * Rd[pp];
 }
 
 // The ket position words become the bra's.

@@ -27,9 +27,11 @@
 //   gcia/gcjb   route 1, general: (n, g, np) coefficients
 //   gcij        route 2, general: (ga, gb, npp) products, a's index fastest
 //   ppmij       LT >= 3: m/(2p), m = 1..nm
-//   qpr         LT >= 3, ket: xnxyz(u, m)/q for m = 1..nt
+//   qpr         LT >= 3, ket: xnxyz(u, m)/q for m = 1..nt; route 1 by
+//               exponent only: (k/2)/q for k = 0..LT-2 in columns 0..LT-2
 // Shapes: route 1 (n, np) per primitive, (n, npp) and (n, 3, npp) per pair,
-// (n, nm, npp), qpr (nkq, 3, nt, npp); route 2 per primitive (np), ppsij
+// (n, nm, npp), qpr (nkq, 3 nt, npp) (its first LT-1 columns filled);
+// route 2 per primitive (np), ppsij
 // (npp), ppmij (nm, npp), qpr (3, nt, npp), the per-pair arrays as route 1.
 //
 // Also the state's offij, offkl, pdpij..pdkkl, prevreq (the bra side is reused

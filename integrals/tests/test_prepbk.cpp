@@ -280,20 +280,27 @@ void check_side(const xal::BlockState& st, const BlockCase& c, int route, bool k
   (void)npp;
 }
 
-// Ket Cartesian factors xnxyz(u, m)/q: x exponent / 2 of function m.
+// Ket Cartesian factors xnxyz(u, m)/q: x exponent / 2 of function m; route
+// 1 one column per exponent k = 0..LT-2, (k/2)/q, each pair's 3 nt apart.
 void check_qpr(const xal::BlockState& st, int route, int nk, int nt,
                const std::vector<double>& rq) {
   const int nppk = int(rq.size()) / nk;
+  if (route == 1) {
+    const int kmax = st.qrtclass.LT - 2;
+    for (int pp = 0; pp < nppk; ++pp)
+      for (int k = 0; k <= kmax; ++k)
+        for (int t = 0; t < nk; ++t)
+          EXPECT_DOUBLE_EQ(xal::bl(st.blkwork.qpr)[t + nk * (k + 3 * nt * pp)],
+                           0.5 * k * rq[t + nk * pp]);
+    return;
+  }
   // Functions 2..4 are x, y, z: half an exponent of 1 along their own axis.
   for (int pp = 0; pp < nppk; ++pp)
     for (int m = 1; m <= std::min(nt, 4); ++m)
       for (int u = 1; u <= 3; ++u) {
         const double x = (m >= 2 && m - 1 == u) ? 0.5 : 0.0;
-        for (int t = 0; t < (route == 1 ? nk : 1); ++t) {
-          const int at = route == 1 ? t + nk * ((u - 1) + 3 * ((m - 1) + nt * pp))
-                                    : (u - 1) + 3 * ((m - 1) + nt * pp);
-          EXPECT_DOUBLE_EQ(xal::bl(st.blkwork.qpr)[at], x * rq[t + nk * pp]);
-        }
+        EXPECT_DOUBLE_EQ(xal::bl(st.blkwork.qpr)[(u - 1) + 3 * ((m - 1) + nt * pp)],
+                         x * rq[pp]);
       }
 }
 

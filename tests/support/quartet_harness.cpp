@@ -297,10 +297,13 @@ HPositions run_general_block(
             m1[i + nn * k] = pmij[p + size_t(s.nij) * (k + size_t(nm) * size_t(ijp - 1))];
             m2[i + nn * k] = pmkl[qq + size_t(s.nkl) * (k + size_t(nm) * size_t(klp - 1))];
           }
+          // qpr holds one column per exponent k = g_u.
           for (size_t g = 0; g < size_t(NT); ++g)
-            for (size_t u = 0; u < 3; ++u)
+            for (size_t u = 0; u < 3; ++u) {
+              const size_t k = size_t(xal::logtab.nxyz[g + 1][u + 1]);
               cm[i + nn * (u + 3 * g)] =
-                  qpr[qq + size_t(s.nkl) * (u + 3 * (g + size_t(NT) * size_t(klp - 1)))];
+                  qpr[qq + size_t(s.nkl) * (k + 3 * size_t(NT) * size_t(klp - 1))];
+            }
         } else if (i == 0) {
           for (size_t k = 0; k < size_t(nm); ++k) {
             m1[k] = pmij[k + size_t(nm) * size_t(ijp - 1)];
