@@ -600,10 +600,10 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
     std::copy_n(bl(w.qgv), G, out);
   };
   // A block of one quartet on route 1 runs its passes together (plain
-  // integrals in double, no sp shell) when they are many; a few run faster
-  // one by one.
+  // integrals in double, no sp shell) when they are many; three or fewer
+  // run faster one by one.
   std::optional<PassStash> stash;
-  const bool many = q.NPAB * q.NPCD >= 16;
+  const bool many = q.NPAB * q.NPCD >= 4;
   if (route1 && nq == 1 && many && word == "fock" && q.NSP == 0 && !twel_extended(word, q.LT) &&
       G <= kMaxComb)
     stash.emplace(q, lt, nfw, tsize);
