@@ -371,7 +371,8 @@ class PassStash {
     width_ = 0;
     for (int c = 0; c <= kCols; ++c) width_ += wid(c);
     const size_t sct = 3 * size_t(c3(q.LT - 1));
-    const size_t per = 2 * width_ + sct + size_t(lt) * size_t(nfw) + nef_ + size_t(tsize);
+    // recef: room for every list padded to four entries.
+    const size_t per = 2 * width_ + sct + size_t(lt) * size_t(nfw) + 4 * nef_ + size_t(tsize);
     thread_local std::vector<double> buf;
     if (buf.size() < kCap * per) buf.resize(kCap * per);
     stage_ = buf.data();
@@ -379,7 +380,7 @@ class PassStash {
     kap_ = list_ + kCap * width_;
     recm_ = kap_ + kCap * sct;
     recef_ = recm_ + kCap * size_t(lt) * size_t(nfw);
-    recsum_ = recef_ + kCap * nef_;
+    recsum_ = recef_ + 4 * kCap * nef_;
   }
 
   bool full() const { return k_ == kCap; }
@@ -419,11 +420,15 @@ class PassStash {
           en_.base[j] = off * nef_ + size_t(n);
           ++n;
         }
-      for (int i = 0; i < n; ++i) en_.len[pick[i]] = size_t(n);
-      list(ql, pick, n);
-      twelblk(r, ql, TwelWork{recm_, recef_ + off * nef_, recsum_, nullptr}, n, lt_, nfw_,
+      // A short list of a case with an unrolled kernel is padded to four
+      // with copies of its last entry (each entry's values its own).
+      const int nl = n < 4 && twel_fuses(r, tc.d, tc.e, tc.icase) ? 4 : n;
+      for (int i = n; i < nl; ++i) pick[i] = pick[n - 1];
+      for (int i = 0; i < n; ++i) en_.len[pick[i]] = size_t(nl);
+      list(ql, pick, nl);
+      twelblk(r, ql, TwelWork{recm_, recef_ + off * nef_, recsum_, nullptr}, nl, lt_, nfw_,
               tsize_, tc.d, tc.e, tc.icase);
-      off += size_t(n);
+      off += size_t(nl);
     }
     for (int j = 0; G > 1 && j < k_; ++j) combos(en_.pass[j], en_.coef + size_t(G) * size_t(j));
     sums(r.qrtclass, (flag & 1) != 0, target, G);
