@@ -378,7 +378,8 @@ class PassStash {
     width_ = 0;
     for (int c = 0; c <= kCols; ++c) width_ += wid(c);
     const size_t sct = 3 * size_t(c3(q.LT - 1));
-    const size_t per = 2 * width_ + sct + size_t(lt) * size_t(nfw) + nef_ + size_t(tsize);
+    // recef: room for every list padded to four entries.
+    const size_t per = 2 * width_ + sct + size_t(lt) * size_t(nfw) + 4 * nef_ + size_t(tsize);
     thread_local std::vector<double> buf;
     if (buf.size() < kCap * per) buf.resize(kCap * per);
     stage_ = buf.data();
@@ -386,7 +387,7 @@ class PassStash {
     kap_ = list_ + kCap * width_;
     recm_ = kap_ + kCap * sct;
     recef_ = recm_ + kCap * size_t(lt) * size_t(nfw);
-    recsum_ = recef_ + kCap * nef_;
+    recsum_ = recef_ + 4 * kCap * nef_;
   }
 
   // Whether a pass of n quartets still fits.
@@ -434,11 +435,15 @@ class PassStash {
           en_.base[j] = off * nef_ + size_t(n);
           for (int i = 0; i < en_.count[j]; ++i) pick[n++] = en_.first[j] + i;
         }
-      for (int i = 0; i < np; ++i) en_.len[passes[i]] = size_t(n);
-      list(ql, pick, n);
-      twelblk(r, ql, TwelWork{recm_, recef_ + off * nef_, recsum_, nullptr}, n, lt_, nfw_,
+      // A short list of a case with an unrolled kernel is padded to four
+      // with copies of its last entry (each entry's values its own).
+      const int nl = n < 4 && twel_fuses(r, tc.d, tc.e, tc.icase) ? 4 : n;
+      for (int i = n; i < nl; ++i) pick[i] = pick[n - 1];
+      for (int i = 0; i < np; ++i) en_.len[passes[i]] = size_t(nl);
+      list(ql, pick, nl);
+      twelblk(r, ql, TwelWork{recm_, recef_ + off * nef_, recsum_, nullptr}, nl, lt_, nfw_,
               tsize_, tc.d, tc.e, tc.icase);
-      off += size_t(n);
+      off += size_t(nl);
     }
     if (nq_ == 1) {
       for (int j = 0; G > 1 && j < k_; ++j) combos(en_.pass[j], en_.coef + size_t(G) * size_t(j));
@@ -494,16 +499,28 @@ class PassStash {
     // kappa(n, 3, g): g_u/(2 eta) by g_u; where g_u = 0, 0 for a list of
     // one (the transfer reads no such column on longer lists).
     const double* kv = out - n * size_t(kmax_);
-    eachkap(kmax_, [&](size_t c, int k) {
-      double* o = kap_ + n * c;
-      if (k > 0) {
-        const double* v = kv + n * size_t(k - 1);
-        for (size_t i = 0; i < n; ++i) o[i] = v[i];
-      } else if (n == 1) {
-        o[0] = 0.0;
-      }
-    });
+    if (n == 1) std::fill_n(kap_, 3 * size_t(c3(kmax_ + 1)), 0.0);
+    for (const KapCol& kc : kapcols(kmax_)) {
+      const double* v = kv + n * size_t(kc.k - 1);
+      double* o = kap_ + n * size_t(kc.c);
+      for (size_t i = 0; i < n; ++i) o[i] = v[i];
+    }
     ql.qcm = kap_;
+  }
+  // The columns u + 3 (g - 1) of kappa with g_u > 0 for l = 0..kmax, in
+  // eachkap's order, made once per kmax.
+  struct KapCol {
+    int c, k;
+  };
+  static const std::vector<KapCol>& kapcols(int kmax) {
+    thread_local std::vector<std::vector<KapCol>> tab;
+    if (tab.size() <= size_t(kmax)) tab.resize(size_t(kmax) + 1);
+    std::vector<KapCol>& t = tab[size_t(kmax)];
+    if (t.empty() && kmax > 0)
+      eachkap(kmax, [&](size_t c, int k) {
+        if (k > 0) t.push_back({int(c), k});
+      });
+    return t;
   }
   // The block's digestion region e >= eb, f >= fb of the one quartet: per
   // element the passes' values in pass order, the first stored when first.
@@ -625,17 +642,17 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
     std::copy_n(bl(w.qgv), G, out);
   };
   // A block of one quartet on route 1 runs its passes together (plain
-  // integrals in double, no sp shell) when they are many (a few run faster
-  // one by one); a block of a few quartets with one contraction when it has
-  // two passes or more and its lists are shorter than the unrolled
-  // kernels' four, or its class has no such kernel.
+  // integrals in double, no sp shell) when they are four or more (three or
+  // fewer run faster one by one); a block of a few quartets with one
+  // contraction when it has two passes or more and its lists are shorter
+  // than the unrolled kernels' four, or its class has no such kernel.
   std::optional<PassStash> stash;
   const int npass = q.NPAB * q.NPCD;
   auto unrolled = [&] {
     return twel_fused(true, false, q.LT, q.LKL, q.MIJ, q.MKL) ||
            twel_fused(true, true, q.LT, q.LIJ, q.MKL, q.MIJ);
   };
-  const bool gather = nq == 1 ? npass >= 16 && G <= kMaxComb
+  const bool gather = nq == 1 ? npass >= 4 && G <= kMaxComb
                               : nq <= kStashFew && npass >= 2 && G == 1 &&
                                     (nq < 4 || !unrolled());
   if (route1 && gather && word == "fock" && q.NSP == 0 && !twel_extended(word, q.LT))

@@ -335,6 +335,23 @@ void trfprep(const double* recm, double* recsum, int n, int lt, int L) {
   prep(recm, recsum, n, lt, L);
 }
 
+namespace {
+// The unrolled kernel of a "fock" list of the case, if any.
+FuseKernel fused_of(const BlockState& st, int d, int e, int icase) {
+  const QrtClass& q = st.qrtclass;
+  if (st.taskwd != "fock" || (icase != 2 && icase != 4)) return nullptr;
+  const bool kb = icase == 4;
+  const int L = q.LT;
+  if ((kb ? e : d) != L - 2) return nullptr;
+  return twel_fused(st.plan.iroute == 1, kb, L, kb ? q.LIJ : q.LKL, kb ? q.MKL : q.MIJ,
+                    kb ? q.MIJ : q.MKL);
+}
+}  // namespace
+
+bool twel_fuses(const BlockState& st, int d, int e, int icase) {
+  return fused_of(st, d, e, icase) != nullptr;
+}
+
 void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, int lt, int nfw,
              int tsize, int d, int e, int icase) {
   const QrtClass& q = st.qrtclass;
@@ -359,16 +376,12 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
   recfund(ql, w.recm, n, lt, L);
   // The low classes of plain integrals: one unrolled pass per four
   // quartets (the same values into the same entries).
-  if (word == "fock" && n >= 4 && (icase == 2 || icase == 4)) {
-    const bool kb = icase == 4;
-    if ((kb ? e : d) == L - 2) {
-      const FuseKernel f =
-          twel_fused(r1, kb, L, kb ? q.LIJ : q.LKL, kb ? q.MKL : q.MIJ, kb ? q.MIJ : q.MKL);
-      if (f) {
-        f(FuseIn{w.recm, kb ? ql.qc3 : ql.qc1, kb ? ql.qc4 : ql.qc2, kb ? ql.qm2 : ql.qm1,
-                 kb ? ql.qw4 : ql.qw3, ql.qc5, ql.qw5, ql.qcm, w.recef, n});
-        return;
-      }
+  if (n >= 4) {
+    if (const FuseKernel f = fused_of(st, d, e, icase)) {
+      const bool kb = icase == 4;
+      f(FuseIn{w.recm, kb ? ql.qc3 : ql.qc1, kb ? ql.qc4 : ql.qc2, kb ? ql.qm2 : ql.qm1,
+               kb ? ql.qw4 : ql.qw3, ql.qc5, ql.qw5, ql.qcm, w.recef, n});
+      return;
     }
   }
   std::copy(w.recm, w.recm + n, w.recef);

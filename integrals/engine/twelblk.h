@@ -52,6 +52,9 @@ bool twel_wide(std::string_view word, int LT, int nsp, int ncomb);
 // of ql.
 void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, int lt, int nfw,
              int tsize, int d, int e, int icase);
+// Whether twelblk runs a "fock" list of four or more quartets of the case
+// (d, e, icase) through an unrolled kernel.
+bool twel_fuses(const BlockState& st, int d, int e, int icase);
 
 // Steps of twelblk, each over the n quartets innermost.
 // recfund: recm(., m, 1) = qw6 G_(m-1)(qw7), m = 1..L.

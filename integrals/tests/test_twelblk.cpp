@@ -285,13 +285,19 @@ TEST_F(Twelblk, FusedSame) {
       {5, 2, 2, 1}, {6, 1, 2, 1}, {5, 2, 1, 1}, {6, 1, 1, 1}, {5, 4, 1, 1}, {6, 2, 1, 1},
       {5, 4, 2, 1}, {6, 2, 2, 1}, {4, 4, 2, 2}, {5, 2, 2, 2}, {6, 1, 2, 2}, {4, 4, 4, 1},
       {5, 2, 4, 1}, {6, 1, 4, 1}, {4, 2, 4, 2}, {5, 1, 4, 2}, {5, 1, 5, 1}, {6, 1, 4, 2},
-      {6, 1, 5, 1}, {5, 5, 1, 1}, {6, 4, 1, 1}, {6, 5, 1, 1}};
+      {6, 1, 5, 1}, {5, 5, 1, 1}, {6, 4, 1, 1}, {6, 5, 1, 1},
+      // Route 1 only: (fp|dp), (fp|fs).
+      {5, 2, 4, 2}, {5, 2, 5, 1}};
+  const auto route1_only = [](const std::array<int, 4>& c) {
+    return c == std::array<int, 4>{5, 2, 4, 2} || c == std::array<int, 4>{5, 2, 5, 1};
+  };
   for (const auto& c : classes) {
     for (bool swap : {false, true}) {
       const std::array<int, 4> codes = swap ? std::array<int, 4>{c[2], c[3], c[0], c[1]} : c;
       for (int np : {3, 2})
         for (int route : {2, 1})
           for (HPath path : {HPath::natural, HPath::switched}) {
+            if (route == 2 && route1_only(c)) continue;
             SCOPED_TRACE("route " + std::to_string(route) + ", " + std::to_string(codes[0]) +
                          std::to_string(codes[1]) + std::to_string(codes[2]) +
                          std::to_string(codes[3]) + ", " + std::to_string(np) + " pairs" +
