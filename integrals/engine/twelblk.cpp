@@ -281,20 +281,26 @@ bool extended(int L) { return L >= kExtendedOrders; }
 // eta of each quartet. The transfer cancels unless its coefficients agree
 // with the recursion's to the last bit, so they are formed together: C_u =
 // (zeta/eta)(P - A)_u + (Q - C)_u from the recursion's own distances.
+// One quartet's level buffers are split halves in doubles (split, 2 tsize),
+// a list's long doubles (recsum, n tsize).
 struct ExtRoad {
   long double *recm, *recsum, *cb, *ck, *rb, *rk, *R, *kap, *C;
+  double* split;
   int n, lt, NT;
 
   ExtRoad(const QrtClass& q, const QuartetList& ql, bool r1, int n_, int lt_, int tsize)
       : n(n_), lt(lt_), NT(c3(q.LT + 1)) {
     thread_local std::vector<long double> buf;
+    thread_local std::vector<double> halves;
     const size_t nn = size_t(n), nm = nn * size_t(lt) * size_t(c3(q.LT));
-    const size_t need = nm + nn * size_t(tsize) + 2 * nn * size_t(lt) + 3 * nn +
-                        3 * nn * size_t(NT) + 3 * nn;
+    const size_t nsum = n == 1 ? 0 : nn * size_t(tsize);
+    const size_t need = nm + nsum + 2 * nn * size_t(lt) + 3 * nn + 3 * nn * size_t(NT) + 3 * nn;
     if (buf.size() < need) buf.resize(need);
+    if (n == 1 && halves.size() < 2 * size_t(tsize)) halves.resize(2 * size_t(tsize));
+    split = n == 1 ? halves.data() : nullptr;
     recm = buf.data();
-    recsum = recm + nm;
-    cb = recsum + nn * size_t(tsize);
+    recsum = n == 1 ? nullptr : recm + nm;
+    cb = recm + nm + nsum;
     ck = cb + nn * size_t(lt);
     rb = ck + nn * size_t(lt);
     rk = rb + nn;
@@ -439,12 +445,21 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
   if (x) {
     const bool kb = icase > 2;
     if ((kb ? q.LIJ : q.LKL) > 1) {
-      prep(x->recm, x->recsum, n, lt, L);
       if (kb) x->invert();
-      if (wide) {
-        trfext(st, kb, wide, q.NIJ, q.NKL, n, x->recsum, tsize, x->C, x->R, x->kap);
+      if (x->split) {
+        if (wide) {
+          trfext1(st, kb, wide, q.NIJ, q.NKL, x->recm, lt, x->split, tsize, x->C, x->R, x->kap);
+        } else {
+          trfext1(st, kb, w.recef, q.NIJ, q.NKL, x->recm, lt, x->split, tsize, x->C, x->R,
+                  x->kap);
+        }
       } else {
-        trfext(st, kb, w.recef, q.NIJ, q.NKL, n, x->recsum, tsize, x->C, x->R, x->kap);
+        prep(x->recm, x->recsum, n, lt, L);
+        if (wide) {
+          trfext(st, kb, wide, q.NIJ, q.NKL, n, x->recsum, tsize, x->C, x->R, x->kap);
+        } else {
+          trfext(st, kb, w.recef, q.NIJ, q.NKL, n, x->recsum, tsize, x->C, x->R, x->kap);
+        }
       }
     }
   } else if (icase <= 2) {
