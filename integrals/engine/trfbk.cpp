@@ -441,9 +441,10 @@ struct SplitLevel {
   p[lo] = static_cast<double>(h - v);
 }
 
+// kappa(u, g) = g_u/(2 eta) is kn[g_u] (kn split in pairs: kn + 2 k, 1).
 template <bool kKetToBra>
 void level_split_one(int K, const SplitLevel& lv, std::ptrdiff_t lo, const long double* C,
-                     long double r, const long double* kappa) {
+                     long double r, const double* kn) {
   using L = long double;
   const LogicTables& t = logtab;
   const int e0 = t.c3prev[lv.lmin] + 1, e1 = t.c3tab[lv.lmax];
@@ -451,18 +452,18 @@ void level_split_one(int K, const SplitLevel& lv, std::ptrdiff_t lo, const long 
     const int u = t.dirlst[l], tl = t.lowlst[l], t2 = t.idlow[tl][u];
     const L cu = C[u - 1];
     const double* s1 = lv.s1 + std::ptrdiff_t(tl - 1) * lv.len1;
-    const L* ku = kappa + (u - 1);  // kappa(u, g) at ku[3 (g - 1)]
     double* o = lv.out + std::ptrdiff_t(l - 1) * lv.len;
     auto entry = [&](int e) __attribute__((always_inline)) {
       const L a = ld_get(s1 + (e - 1), lo), up = ld_get(s1 + (t.idup[e][u] - 1), lo);
       L v = kKetToBra ? cu * a - up : cu * a - r * up;
-      const int lw = t.nxyz[e][u] > 0 ? t.idlow[e][u] : e;
-      v += ku[3 * (e - 1)] * ld_get(s1 + (lw - 1), lo);
+      const int k = t.nxyz[e][u];
+      const int lw = k > 0 ? t.idlow[e][u] : e;
+      v += ld_get(kn + 2 * k, 1) * ld_get(s1 + (lw - 1), lo);
       return v;
     };
     if (t2 > 0) {
       const double* s2 = lv.s2 + std::ptrdiff_t(t2 - 1) * lv.len2;
-      const L kt = ku[3 * (tl - 1)];
+      const L kt = ld_get(kn + 2 * t.nxyz[tl][u], 1);
       for (int e = e0; e <= e1; ++e) {
         const L v = entry(e) + kt * ld_get(s2 + (e - 1), lo);
         ld_put(o + (e - 1), lo, kKetToBra ? v * r : v);
@@ -497,7 +498,7 @@ void copy_split(const QrtClass& q, int K, const SplitLevel& lv, std::ptrdiff_t l
 template <bool kKetToBra, class O>
 void transfer_split(BlockState& st, O* recef, int NIJ, int NKL, const long double* recm, int lt,
                     double* buf, int tsize, const long double* C, const long double* R,
-                    const long double* kappa) {
+                    const double* kn) {
   const QrtClass& q = st.qrtclass;
   const int L = twel_order_count(st.taskwd, q.LT);
   const int S = kKetToBra ? q.LIJ : q.LKL;
@@ -517,7 +518,7 @@ void transfer_split(BlockState& st, O* recef, int NIJ, int NKL, const long doubl
     lv.lmax = L - K + 1;
     next += c3(K) * lv.len;
     assert(next - buf <= tsize);
-    level_split_one<kKetToBra>(K, lv, lo, C, R[0], kappa);
+    level_split_one<kKetToBra>(K, lv, lo, C, R[0], kn);
     copy_split<kKetToBra>(q, K, lv, lo, recef, NIJ, NKL);
     lv.s2 = lv.s1;
     lv.len2 = lv.len1;
@@ -529,11 +530,11 @@ void transfer_split(BlockState& st, O* recef, int NIJ, int NKL, const long doubl
 template <class O>
 void transfer_split(BlockState& st, bool ket_to_bra, O* recef, int NIJ, int NKL,
                     const long double* recm, int lt, double* buf, int tsize, const long double* C,
-                    const long double* R, const long double* kappa) {
+                    const long double* R, const double* kn) {
   if (ket_to_bra) {
-    transfer_split<true>(st, recef, NIJ, NKL, recm, lt, buf, tsize, C, R, kappa);
+    transfer_split<true>(st, recef, NIJ, NKL, recm, lt, buf, tsize, C, R, kn);
   } else {
-    transfer_split<false>(st, recef, NIJ, NKL, recm, lt, buf, tsize, C, R, kappa);
+    transfer_split<false>(st, recef, NIJ, NKL, recm, lt, buf, tsize, C, R, kn);
   }
 }
 }  // namespace
@@ -554,13 +555,13 @@ void trfkb1(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recs
 }
 void trfext1(BlockState& st, bool ket_to_bra, double* recef, int NIJ, int NKL,
              const long double* recm, int lt, double* buf, int tsize, const long double* C,
-             const long double* R, const long double* kappa) {
-  transfer_split(st, ket_to_bra, recef, NIJ, NKL, recm, lt, buf, tsize, C, R, kappa);
+             const long double* R, const double* kn) {
+  transfer_split(st, ket_to_bra, recef, NIJ, NKL, recm, lt, buf, tsize, C, R, kn);
 }
 void trfext1(BlockState& st, bool ket_to_bra, long double* recef, int NIJ, int NKL,
              const long double* recm, int lt, double* buf, int tsize, const long double* C,
-             const long double* R, const long double* kappa) {
-  transfer_split(st, ket_to_bra, recef, NIJ, NKL, recm, lt, buf, tsize, C, R, kappa);
+             const long double* R, const double* kn) {
+  transfer_split(st, ket_to_bra, recef, NIJ, NKL, recm, lt, buf, tsize, C, R, kn);
 }
 
 }  // namespace xal

@@ -1,6 +1,7 @@
 #include "integrals/engine/twelblk.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <type_traits>
@@ -281,11 +282,12 @@ bool extended(int L) { return L >= kExtendedOrders; }
 // eta of each quartet. The transfer cancels unless its coefficients agree
 // with the recursion's to the last bit, so they are formed together: C_u =
 // (zeta/eta)(P - A)_u + (Q - C)_u from the recursion's own distances.
-// One quartet's level buffers are split halves in doubles (split, 2 tsize),
-// a list's long doubles (recsum, n tsize).
+// One quartet's level buffers are split halves in doubles (split, 2 tsize;
+// then kn, k/(2 eta) for k = 0..LT as pairs hi, hi - value, in place of
+// kap), a list's long doubles (recsum, n tsize).
 struct ExtRoad {
   long double *recm, *recsum, *cb, *ck, *rb, *rk, *R, *kap, *C;
-  double* split;
+  double *split, *kn;
   int n, lt, NT;
 
   ExtRoad(const QrtClass& q, const QuartetList& ql, bool r1, int n_, int lt_, int tsize)
@@ -294,10 +296,13 @@ struct ExtRoad {
     thread_local std::vector<double> halves;
     const size_t nn = size_t(n), nm = nn * size_t(lt) * size_t(c3(q.LT));
     const size_t nsum = n == 1 ? 0 : nn * size_t(tsize);
-    const size_t need = nm + nsum + 2 * nn * size_t(lt) + 3 * nn + 3 * nn * size_t(NT) + 3 * nn;
+    const size_t nkap = n == 1 ? 0 : 3 * nn * size_t(NT);
+    const size_t need = nm + nsum + 2 * nn * size_t(lt) + 3 * nn + nkap + 3 * nn;
     if (buf.size() < need) buf.resize(need);
-    if (n == 1 && halves.size() < 2 * size_t(tsize)) halves.resize(2 * size_t(tsize));
+    const size_t nh = 2 * size_t(tsize) + 2 * size_t(q.LT + 1);
+    if (n == 1 && halves.size() < nh) halves.resize(nh);
     split = n == 1 ? halves.data() : nullptr;
+    kn = n == 1 ? split + 2 * size_t(tsize) : nullptr;
     recm = buf.data();
     recsum = n == 1 ? nullptr : recm + nm;
     cb = recm + nm + nsum;
@@ -306,7 +311,7 @@ struct ExtRoad {
     rk = rb + nn;
     R = rk + nn;
     kap = R + nn;
-    C = kap + 3 * nn * size_t(NT);
+    C = kap + nkap;
     const LogicTables& t = logtab;
     for (idx i = 0; i < n; ++i) {
       const idx at = r1 ? i : 0;
@@ -318,8 +323,18 @@ struct ExtRoad {
       rb[i] = eta / (zeta + eta);
       rk[i] = zeta / (zeta + eta);
       R[i] = zeta / eta;
-      for (int g = 1; g <= NT; ++g)
-        for (int u = 1; u <= 3; ++u) kap[i + n * ((u - 1) + 3 * idx(g - 1))] = t.nxyz[g][u] / (2 * eta);
+      // kappa(u, g) = g_u/(2 eta) takes LT + 1 values.
+      std::array<long double, lpar5 + 1> kq;
+      for (int k = 0; k <= q.LT; ++k) kq[k] = k / (2 * eta);
+      if (kn) {
+        for (int k = 0; k <= q.LT; ++k) {
+          kn[2 * k] = double(kq[k]);
+          kn[2 * k + 1] = double(kn[2 * k] - kq[k]);
+        }
+      } else {
+        for (int g = 1; g <= NT; ++g)
+          for (int u = 1; u <= 3; ++u) kap[i + n * ((u - 1) + 3 * idx(g - 1))] = kq[t.nxyz[g][u]];
+      }
       for (int u = 0; u < 3; ++u) C[i + n * u] = R[i] * ql.qc1[i + n * u] + ql.qc3[i + n * u];
     }
   }
@@ -448,10 +463,10 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
       if (kb) x->invert();
       if (x->split) {
         if (wide) {
-          trfext1(st, kb, wide, q.NIJ, q.NKL, x->recm, lt, x->split, tsize, x->C, x->R, x->kap);
+          trfext1(st, kb, wide, q.NIJ, q.NKL, x->recm, lt, x->split, tsize, x->C, x->R, x->kn);
         } else {
           trfext1(st, kb, w.recef, q.NIJ, q.NKL, x->recm, lt, x->split, tsize, x->C, x->R,
-                  x->kap);
+                  x->kn);
         }
       } else {
         prep(x->recm, x->recsum, n, lt, L);
