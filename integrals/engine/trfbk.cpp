@@ -477,9 +477,22 @@ void level_split_one(int K, const SplitLevel& lv, std::ptrdiff_t lo, const long 
   }
 }
 
+// A value of the split level buffers into recef: rounded, in long double,
+// or as double-double (hi, -d: dd_split's halves; d is never -0).
+template <class O>
+[[gnu::always_inline]] inline void put_split(O* recef, std::ptrdiff_t at, const double* p,
+                                             std::ptrdiff_t lo) {
+  recef[at] = O(ld_get(p, lo));
+}
+[[gnu::always_inline]] inline void put_split(DDv recef, std::ptrdiff_t at, const double* p,
+                                             std::ptrdiff_t lo) {
+  recef.hi[at] = p[0];
+  recef.lo[at] = 0.0 - p[lo];
+}
+
 // copy_level from split halves (one quartet).
-template <bool kKetToBra, class O>
-void copy_split(const QrtClass& q, int K, const SplitLevel& lv, std::ptrdiff_t lo, O* recef,
+template <bool kKetToBra, class P>
+void copy_split(const QrtClass& q, int K, const SplitLevel& lv, std::ptrdiff_t lo, P recef,
                 int NIJ, int NKL) {
   const LogicTables& t = logtab;
   if (K < (kKetToBra ? q.MIJ : q.MKL)) return;
@@ -490,13 +503,13 @@ void copy_split(const QrtClass& q, int K, const SplitLevel& lv, std::ptrdiff_t l
     for (int e = g0; e <= g1; ++e) {
       const std::ptrdiff_t at = kKetToBra ? (l - 1) + std::ptrdiff_t(NIJ) * (e - 1)
                                           : (e - 1) + std::ptrdiff_t(NIJ) * (l - 1);
-      recef[at] = O(ld_get(src + (e - 1), lo));
+      put_split(recef, at, src + (e - 1), lo);
     }
   }
 }
 
-template <bool kKetToBra, class O>
-void transfer_split(BlockState& st, O* recef, int NIJ, int NKL, const long double* recm, int lt,
+template <bool kKetToBra, class P>
+void transfer_split(BlockState& st, P recef, int NIJ, int NKL, const long double* recm, int lt,
                     double* buf, int tsize, const long double* C, const long double* R,
                     const double* kn) {
   const QrtClass& q = st.qrtclass;
@@ -527,8 +540,8 @@ void transfer_split(BlockState& st, O* recef, int NIJ, int NKL, const long doubl
   }
 }
 
-template <class O>
-void transfer_split(BlockState& st, bool ket_to_bra, O* recef, int NIJ, int NKL,
+template <class P>
+void transfer_split(BlockState& st, bool ket_to_bra, P recef, int NIJ, int NKL,
                     const long double* recm, int lt, double* buf, int tsize, const long double* C,
                     const long double* R, const double* kn) {
   if (ket_to_bra) {
@@ -558,7 +571,7 @@ void trfext1(BlockState& st, bool ket_to_bra, double* recef, int NIJ, int NKL,
              const long double* R, const double* kn) {
   transfer_split(st, ket_to_bra, recef, NIJ, NKL, recm, lt, buf, tsize, C, R, kn);
 }
-void trfext1(BlockState& st, bool ket_to_bra, long double* recef, int NIJ, int NKL,
+void trfext1(BlockState& st, bool ket_to_bra, DDv recef, int NIJ, int NKL,
              const long double* recm, int lt, double* buf, int tsize, const long double* C,
              const long double* R, const double* kn) {
   transfer_split(st, ket_to_bra, recef, NIJ, NKL, recm, lt, buf, tsize, C, R, kn);

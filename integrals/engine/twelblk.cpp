@@ -261,6 +261,17 @@ void copy0(const QrtClass& q, const V* recm, O* recef, int n, int lt, int mode) 
   }
 }
 
+void copy0(const QrtClass& q, const long double* recm, DDv recef, int n, int lt, int mode) {
+  const idx nn = n;
+  const int top = mode == 1 ? q.NIJ : q.NKL;
+  const idx step = mode == 1 ? nn : nn * q.NIJ;
+  for (int g = 2; g <= top; ++g) {
+    const long double* s = recm + nn * lt * (g - 1);
+    const DDv o = recef + step * (g - 1);
+    for (idx i = 0; i < nn; ++i) dd_split(s[i], o.hi[i], o.lo[i]);
+  }
+}
+
 template <class V>
 void prep(const V* recm, V* recsum, int n, int lt, int L) {
   const idx nn = n;
@@ -284,20 +295,22 @@ bool extended(int L) { return L >= kExtendedOrders; }
 // (zeta/eta)(P - A)_u + (Q - C)_u from the recursion's own distances.
 // One quartet's level buffers are split halves in doubles (split, 2 tsize;
 // then kn, k/(2 eta) for k = 0..LT as pairs hi, hi - value, in place of
-// kap), a list's long doubles (recsum, n tsize).
+// kap), a list's long doubles (recsum, n tsize; a wide class's results
+// first in efx, n NIJ NKL, then split).
 struct ExtRoad {
-  long double *recm, *recsum, *cb, *ck, *rb, *rk, *R, *kap, *C;
+  long double *recm, *recsum, *cb, *ck, *rb, *rk, *R, *kap, *C, *efx;
   double *split, *kn;
   int n, lt, NT;
 
-  ExtRoad(const QrtClass& q, const QuartetList& ql, bool r1, int n_, int lt_, int tsize)
+  ExtRoad(const QrtClass& q, const QuartetList& ql, bool r1, int n_, int lt_, int tsize, bool wide)
       : n(n_), lt(lt_), NT(c3(q.LT + 1)) {
     thread_local std::vector<long double> buf;
     thread_local std::vector<double> halves;
     const size_t nn = size_t(n), nm = nn * size_t(lt) * size_t(c3(q.LT));
     const size_t nsum = n == 1 ? 0 : nn * size_t(tsize);
     const size_t nkap = n == 1 ? 0 : 3 * nn * size_t(NT);
-    const size_t need = nm + nsum + 2 * nn * size_t(lt) + 3 * nn + nkap + 3 * nn;
+    const size_t nefx = n == 1 || !wide ? 0 : nn * size_t(q.NIJ) * size_t(q.NKL);
+    const size_t need = nm + nsum + 2 * nn * size_t(lt) + 3 * nn + nkap + 3 * nn + nefx;
     if (buf.size() < need) buf.resize(need);
     const size_t nh = 2 * size_t(tsize) + 2 * size_t(q.LT + 1);
     if (n == 1 && halves.size() < nh) halves.resize(nh);
@@ -312,6 +325,7 @@ struct ExtRoad {
     R = rk + nn;
     kap = R + nn;
     C = kap + nkap;
+    efx = nefx ? C + 3 * nn : nullptr;
     const LogicTables& t = logtab;
     for (idx i = 0; i < n; ++i) {
       const idx at = r1 ? i : 0;
@@ -394,12 +408,21 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
   }
   std::copy(w.recm, w.recm + n, w.recef);
   const bool ext = extended(L);
-  long double* const wide = ext ? w.recefx : nullptr;
-  if (wide) std::copy(w.recm, w.recm + n, wide);
+  // A wide class's results: double-double (wide), through long double
+  // (efx) on lists.
+  const DDv wide = ext ? w.recefx : DDv{};
   std::optional<ExtRoad> x;
+  long double* efx = nullptr;
   if (ext) {
-    x.emplace(q, ql, r1, n, lt, tsize);
+    x.emplace(q, ql, r1, n, lt, tsize, wide.hi != nullptr);
+    efx = x->efx;
     for (idx i = 0; i < idx(n) * L; ++i) x->recm[i] = w.recm[i];
+    if (efx) {
+      std::copy(w.recm, w.recm + n, efx);
+    } else if (wide.hi) {
+      std::copy(w.recm, w.recm + n, wide.hi);
+      std::fill_n(wide.lo, n, 0.0);
+    }
   }
   // The transfer reads the built side's level 1 from recef and writes the
   // entries the class keeps there, except on route 1's short lists (one-atom
@@ -419,7 +442,9 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
     const int v = b ? dv : ev;
     if (x) {
       vrr<true>(x->recm, n, lt, L, v, X, Y, b ? x->cb : x->ck, b ? x->rb : x->rk, 0.0L);
-      if (wide) {
+      if (efx) {
+        copy0(q, x->recm, efx, n, lt, mode);
+      } else if (wide.hi) {
         copy0(q, x->recm, wide, n, lt, mode);
       } else {
         copy0(q, x->recm, w.recef, n, lt, mode);
@@ -462,7 +487,7 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
     if ((kb ? q.LIJ : q.LKL) > 1) {
       if (kb) x->invert();
       if (x->split) {
-        if (wide) {
+        if (wide.hi) {
           trfext1(st, kb, wide, q.NIJ, q.NKL, x->recm, lt, x->split, tsize, x->C, x->R, x->kn);
         } else {
           trfext1(st, kb, w.recef, q.NIJ, q.NKL, x->recm, lt, x->split, tsize, x->C, x->R,
@@ -470,12 +495,15 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
         }
       } else {
         prep(x->recm, x->recsum, n, lt, L);
-        if (wide) {
-          trfext(st, kb, wide, q.NIJ, q.NKL, n, x->recsum, tsize, x->C, x->R, x->kap);
+        if (efx) {
+          trfext(st, kb, efx, q.NIJ, q.NKL, n, x->recsum, tsize, x->C, x->R, x->kap);
         } else {
           trfext(st, kb, w.recef, q.NIJ, q.NKL, n, x->recsum, tsize, x->C, x->R, x->kap);
         }
       }
+    }
+    if (efx) {
+      for (idx i = 0; i < idx(n) * q.NIJ * q.NKL; ++i) dd_split(efx[i], wide.hi[i], wide.lo[i]);
     }
   } else if (icase <= 2) {
     if (q.LKL > 1) {

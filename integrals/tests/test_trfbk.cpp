@@ -14,7 +14,7 @@
 //  Transfer.SplitHalvesSameBits the long-double transfer of one quartet over
 //                             split halves (trfext1) against the one over
 //                             long double buffers (trfext) bit for bit, both
-//                             directions, long double and double results,
+//                             directions, double-double and double results,
 //                             results with +0 and -0, level 1 with values
 //                             near 1e-290
 //  Transfer.OrderCount        Boys orders per task word
@@ -282,18 +282,23 @@ TEST_F(Transfer, SplitHalvesSameBits) {
         kn[2 * std::size_t(k) + 1] = double(kn[2 * std::size_t(k)] - v);
       }
       const std::size_t ne = std::size_t(q.NIJ) * q.NKL;
-      std::vector<ld> ref(ne, 7.0L), got(ne, 7.0L);
+      std::vector<ld> ref(ne, 7.0L);
+      std::vector<double> gh(ne, 7.0), gl(ne, 0.0);
       std::vector<double> refd(ne, 7.0), gotd(ne, 7.0), buf(2 * std::size_t(tsize));
       std::vector<ld> sumd = sum;
       xal::trfext(st, kb, ref.data(), q.NIJ, q.NKL, 1, sum.data(), tsize, C, &R, kap.data());
       xal::trfext(st, kb, refd.data(), q.NIJ, q.NKL, 1, sumd.data(), tsize, C, &R, kap.data());
-      xal::trfext1(st, kb, got.data(), q.NIJ, q.NKL, recm.data(), lt, buf.data(), tsize, C, &R,
-                   kn.data());
+      xal::trfext1(st, kb, xal::DDv{gh.data(), gl.data()}, q.NIJ, q.NKL, recm.data(), lt,
+                   buf.data(), tsize, C, &R, kn.data());
       xal::trfext1(st, kb, gotd.data(), q.NIJ, q.NKL, recm.data(), lt, buf.data(), tsize, C, &R,
                    kn.data());
       int written = 0, zeros = 0, negzeros = 0;
       for (std::size_t k = 0; k < ne; ++k) {
-        ASSERT_EQ(std::memcmp(&ref[k], &got[k], 10), 0) << "entry " << k << " " << ref[k] << " " << got[k];
+        // The double-double results: the long double ones split exactly.
+        double h = 7.0, l = 0.0;
+        if (ref[k] != 7.0L) xal::dd_split(ref[k], h, l);
+        ASSERT_EQ(std::memcmp(&h, &gh[k], sizeof(double)), 0) << "entry " << k << " " << h << " " << gh[k];
+        ASSERT_EQ(std::memcmp(&l, &gl[k], sizeof(double)), 0) << "entry " << k << " " << l << " " << gl[k];
         ASSERT_EQ(std::memcmp(&refd[k], &gotd[k], sizeof(double)), 0) << "entry " << k;
         written += ref[k] != 7.0L;
         zeros += ref[k] == 0;
