@@ -244,14 +244,21 @@ TEST_F(Transfer, SplitHalvesSameBits) {
   struct Case {
     const char* why;
     std::array<int, 4> codes;  // 6 g, 5 f
-  } cases[] = {{"(gg|gg)", {6, 6, 6, 6}}, {"(gf|gd)", {6, 5, 6, 4}}, {"(gg|fd)", {6, 6, 5, 4}}};
+    const char* word;
+  } cases[] = {{"(gg|gg)", {6, 6, 6, 6}, "fock"},
+               {"(gf|gd)", {6, 5, 6, 4}, "fock"},
+               {"(gg|fd)", {6, 6, 5, 4}, "fock"},
+               {"(gg|gf) first derivatives", {6, 6, 6, 5}, "forc"}};
   for (const Case& c : cases)
     for (bool kb : {false, true}) {
       SCOPED_TRACE(std::string(c.why) + (kb ? " ket to bra" : " bra to ket"));
-      xal::qrtlims(st.qrtclass, c.codes[0], c.codes[1], c.codes[2], c.codes[3], "fock");
-      st.taskwd = "fock";
-      const xal::QrtClass& q = st.qrtclass;
-      const int L = q.LT, lt = L, NT = xal::c3(L + 1);
+      xal::qrtlims(st.qrtclass, c.codes[0], c.codes[1], c.codes[2], c.codes[3], c.word);
+      st.taskwd = c.word;
+      xal::QrtClass& q = st.qrtclass;
+      const int drop = std::string(c.word) == "forc" ? 1 : 0;
+      q.MIJ = std::max(q.MIJ - drop, 1);  // as the block routines do
+      q.MKL = std::max(q.MKL - drop, 1);
+      const int L = xal::twel_order_count(c.word, q.LT), lt = L, NT = xal::c3(q.LT + 1);
       // Transfer size of the block layout: the larger of the two sums.
       auto side = [&](int from) {
         int s = 0;
