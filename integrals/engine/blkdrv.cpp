@@ -441,7 +441,7 @@ class PassStash {
       for (int i = n; i < nl; ++i) pick[i] = pick[n - 1];
       for (int i = 0; i < np; ++i) en_.len[passes[i]] = size_t(nl);
       list(ql, pick, nl);
-      twelblk(r, ql, TwelWork{recm_, recef_ + off * nef_, recsum_, nullptr}, nl, lt_, nfw_,
+      twelblk(r, ql, TwelWork{recm_, recef_ + off * nef_, recsum_, DDv{}}, nl, lt_, nfw_,
               tsize_, tc.d, tc.e, tc.icase);
       off += size_t(nl);
     }
@@ -626,10 +626,10 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   const BlockPairs bp = block_pairs(r, nij, nklx);
   const QprimIn in = qprim_in(r, nq, nkl, idens);
   QuartetList ql = quartet_list(w, nq);
-  // A wide class digests long double [e0|f0] (in recsum's words) into a
+  // A wide class digests double-double [e0|f0] (in recsum's words) into a
   // double-double blkbuf2.
   const bool wide = twel_wide(word, q.LT, q.NSP, G);
-  const TwelWork tw{bl(w.recm), bl(w.recef), bl(w.recsum), wide ? ldview(w.recsum) : nullptr};
+  const TwelWork tw{bl(w.recm), bl(w.recef), bl(w.recsum), wide ? wide_ef(r, nq) : DDv{}};
   const int nm = std::max(q.LT - 1, 1), NT = c3(q.LT - 1);
   const double* pmij = bl(w.ppmij);
   const double* pmkl = bl(w.ppmkl);

@@ -331,6 +331,12 @@ DDv wide_buffer(const BlockState& st, int q) {
   return {hi, hi + I64(q) * c.NIJ * c.NKL};
 }
 
+DDv wide_ef(const BlockState& st, int q) {
+  const QrtClass& c = st.qrtclass;
+  double* hi = bl(st.blkwork.recsum);
+  return {hi, hi + I64(q) * c.NIJ * c.NKL};
+}
+
 long double* ldview(int pos) {
   double* p = bl(pos);
   if (reinterpret_cast<std::uintptr_t>(p) % alignof(long double) != 0) ++p;

@@ -143,6 +143,10 @@ long double* ldview(int pos);
 // The double-double contracted buffer of a wide class at blkwork.blkbuf2
 // (q NIJ NKL values: the high halves, then the low ones).
 DDv wide_buffer(const BlockState& st, int q);
+// A wide class's [e0|f0] of q quartets as double-double in the words of
+// blkwork.recsum (each long double value split exactly: the high halves,
+// then the low ones).
+DDv wide_ef(const BlockState& st, int q);
 // Ket functions the finishing of a wide class takes at most per bra
 // recurrence (nv vector elements each, nf ket functions in all): enough for
 // a vector of 16 elements. memgcon takes fewer when the recursion arrays'

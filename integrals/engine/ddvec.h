@@ -49,13 +49,38 @@ void dd_axpz(DDv y, const double* a, DDv x, DDv z, std::ptrdiff_t n);
 void dd_axpz(double* y, const double* a, DDv x, DDv z, std::ptrdiff_t n);
 // y = x rounded to double.
 void dd_copy(DDv x, double* y, std::ptrdiff_t n);
+// hi + lo = v exactly (lo = +0 for v a double).
+[[gnu::always_inline]] inline void dd_split(long double v, double& hi, double& lo) {
+  hi = static_cast<double>(v);
+  lo = static_cast<double>(v - hi);
+}
+
 // t(list(m)) = (store) or += p(m), m = 0..n-1, p in long double (split
 // exactly), t 1-based by position. Inline: the digestion calls it per
 // value on lists of one quartet.
 [[gnu::always_inline]] inline void dd_scatter(bool store, int n, const long double* p, DDv t,
                                               const int* list) {
   for (int m = 0; m < n; ++m) {
-    const double xh = double(p[m]), xl = double(p[m] - xh);
+    double xh, xl;
+    dd_split(p[m], xh, xl);
+    const std::ptrdiff_t q = list[m] - 1;
+    if (store) {
+      t.hi[q] = xh;
+      t.lo[q] = xl;
+      continue;
+    }
+    const double a = t.hi[q], s = a + xh, bb = s - a;
+    const double e = ((a - (s - bb)) + (xh - bb)) + (t.lo[q] + xl);
+    t.hi[q] = s + e;
+    t.lo[q] = e - (t.hi[q] - s);
+  }
+}
+
+// The same from a double-double source p (each value already split as
+// dd_scatter splits a long double).
+[[gnu::always_inline]] inline void dd_scatter(bool store, int n, DDv p, DDv t, const int* list) {
+  for (int m = 0; m < n; ++m) {
+    const double xh = p.hi[m], xl = p.lo[m];
     const std::ptrdiff_t q = list[m] - 1;
     if (store) {
       t.hi[q] = xh;

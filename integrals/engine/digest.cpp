@@ -26,7 +26,8 @@ namespace {
 using Idx = std::ptrdiff_t;
 
 // One column's store/add: over the runs of the list (a store also clears
-// the places no run holds), or into a double-double target from long double.
+// the places no run holds), or into a double-double target from a
+// double-double source.
 template <bool Store>
 [[gnu::always_inline]] inline void column(int nbls, int nlist, const double* p, double* t, const int* qlist,
                    const ListRun* runs, int nr) {
@@ -34,15 +35,14 @@ template <bool Store>
   list_scatter<Store, 0>(nlist, p, t, qlist, runs, nr, 1.0, nullptr);
 }
 template <bool Store>
-inline void column(int, int nlist, const long double* p, DDv t, const int* qlist, const ListRun*,
-                   int) {
+inline void column(int, int nlist, DDv p, DDv t, const int* qlist, const ListRun*, int) {
   dd_scatter(Store, nlist, p, t, qlist);
 }
 
 // bufc(qlist(m), e, f) = (or +=) bufp(m, e, f) over the region; nr runs of
 // qlist (-1: entry by entry).
 template <bool Store, class S, class D>
-[[gnu::always_inline]] inline void sweep(int nbls, int nlist, const S* bufp, Idx ldp, Idx ldpe, D bufc, Idx ldc, Idx ldce,
+[[gnu::always_inline]] inline void sweep(int nbls, int nlist, S bufp, Idx ldp, Idx ldpe, D bufc, Idx ldc, Idx ldce,
            const int* qlist, const ListRun* runs, int nr, int e1, int e2, int f1, int f2) {
   for (int f = f1; f <= f2; ++f)
     for (int e = e1; e <= e2; ++e)
@@ -108,10 +108,10 @@ const int* complement(int nbls, int nlist, const int* qlist) {
   return out;
 }
 
-// The kernel of digfock: double into double, or long double into
+// The kernel of digfock: double into double, or double-double into
 // double-double, over the nr runs of qlist.
 template <class S, class D>
-[[gnu::always_inline]] inline void digfock_t(const BlockState& st, int& flag, int nbls, int nlist, const S* bufp, int nfij,
+[[gnu::always_inline]] inline void digfock_t(const BlockState& st, int& flag, int nbls, int nlist, S bufp, int nfij,
                D bufc, const int* qlist, const ListRun* runs, int nr, Idx ld) {
   const QrtClass& q = st.qrtclass;
   const int eb = c3(q.MIJ - 1) + 1, fb = c3(q.MKL - 1) + 1;
@@ -121,7 +121,7 @@ template <class S, class D>
   const Idx ldp = ld, ldpe = ld * nfij;
   const Idx ldc = kDD ? Idx(nbls) * q.NKL : nbls, ldce = kDD ? Idx(nbls) : Idx(nbls) * nfij;
   auto region = [&](int e1, int e2, int f1, int f2) __attribute__((always_inline)) {
-    if constexpr (std::is_same_v<S, double>) {
+    if constexpr (std::is_same_v<S, const double*>) {
       if (nr >= 0) {
         if (flag & 1)
           rowsweep<true>(nbls, nlist, bufp, ldp, ldpe, bufc, ldc, ldce, runs, nr, e1, e2, f1, f2);
@@ -178,8 +178,8 @@ void digfock_ld(const BlockState& st, int& flag, int nbls, int nlist, const doub
             ld);
 }
 
-void digfock(const BlockState& st, int& flag, int nbls, int nlist, const long double* bufp,
-             int nfij, int nfkl, DDv bufc, const int* qlist) {
+void digfock(const BlockState& st, int& flag, int nbls, int nlist, DDv bufp, int nfij, int nfkl,
+             DDv bufc, const int* qlist) {
   (void)nfkl;
   digfock_t(st, flag, nbls, nlist, bufp, nfij, bufc, qlist, nullptr, -1, Idx(nlist));
 }
@@ -243,7 +243,7 @@ void intdig1(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfk
     relmem(1);
     relmem(1);
   } else if (twel_wide(st.taskwd, c.LT, c.NSP, c.NGCQ)) {
-    digfock(st, f, nbls, nlist, ldview(w.recsum), nfij, nfkl, wide_buffer(st, nbls), qlist);
+    digfock(st, f, nbls, nlist, wide_ef(st, nbls), nfij, nfkl, wide_buffer(st, nbls), qlist);
   } else {
     nr = list_runs(nlist, qlist, runs);
     digfock_d(st, f, nbls, nlist, bufp, nfij, bl(w.blkbuf2), qlist, runs, nr, nlist);

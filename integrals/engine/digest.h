@@ -31,14 +31,14 @@ void digfock(const BlockState& st, int& flag, int nbls, int nlist, const double*
 // The same with bufp's quartet entries ld apart (nlist of a longer list).
 void digfock_ld(const BlockState& st, int& flag, int nbls, int nlist, const double* bufp,
                 std::ptrdiff_t ld, int nfij, double* bufc, const int* qlist);
-// The same from long double into double-double (a wide class,
+// The same from double-double into double-double (a wide class,
 // integrals/engine/twelblk.h; integrals/engine/ddvec.h).
-void digfock(const BlockState& st, int& flag, int nbls, int nlist, const long double* bufp,
-             int nfij, int nfkl, DDv bufc, const int* qlist);
+void digfock(const BlockState& st, int& flag, int nbls, int nlist, DDv bufp, int nfij, int nfkl,
+             DDv bufc, const int* qlist);
 
 // Segmented entry (the block state's class, work positions, task word and
 // route): bufp at blkwork.recef, qlist at blkwork.qi5, bufc at
-// blkwork.blkbuf2 (a wide class: bufp in long double in the words of
+// blkwork.blkbuf2 (a wide class: bufp double-double in the words of
 // blkwork.recsum, bufc double-double, see integrals/engine/blkwork.h). "fock" digests, and a class
 // with sp shells runs the sp-shell step of its route after the kernel
 // (integrals/engine/spdig.h); "forc" takes a kernel of integrals/deriv/digforc.h by

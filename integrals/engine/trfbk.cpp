@@ -419,6 +419,137 @@ void transfer_ext(BlockState& st, bool ket_to_bra, O* recef, int NIJ, int NKL, i
   const KernelT<L, O> k = ket_to_bra ? level_route1<true, L, O> : level_route1<false, L, O>;
   transfer<L, O>(st, k, ket_to_bra, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa);
 }
+
+// The long-double road's transfer of one quartet over split halves: a
+// level value x is held as hi = double(x) and d = double(hi - x) (exact)
+// in two double arrays lo apart, and read back as hi - d in long double
+// (-0 stays -0). The arithmetic is level_route1_one's in long double, so
+// every value is the same; the 8-byte reads and writes cost about half the
+// 80-bit ones.
+struct SplitLevel {
+  const double *s2 = nullptr, *s1 = nullptr;
+  double* out = nullptr;
+  int len2 = 0, len1 = 0, len = 0, lmin = 0, lmax = 0;
+};
+
+[[gnu::always_inline]] inline long double ld_get(const double* p, std::ptrdiff_t lo) {
+  return static_cast<long double>(p[0]) - p[lo];
+}
+[[gnu::always_inline]] inline void ld_put(double* p, std::ptrdiff_t lo, long double v) {
+  const double h = static_cast<double>(v);
+  p[0] = h;
+  p[lo] = static_cast<double>(h - v);
+}
+
+// kappa(u, g) = g_u/(2 eta) is kn[g_u] (kn split in pairs: kn + 2 k, 1).
+template <bool kKetToBra>
+void level_split_one(int K, const SplitLevel& lv, std::ptrdiff_t lo, const long double* C,
+                     long double r, const double* kn) {
+  using L = long double;
+  const LogicTables& t = logtab;
+  const int e0 = t.c3prev[lv.lmin] + 1, e1 = t.c3tab[lv.lmax];
+  for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
+    const int u = t.dirlst[l], tl = t.lowlst[l], t2 = t.idlow[tl][u];
+    const L cu = C[u - 1];
+    const double* s1 = lv.s1 + std::ptrdiff_t(tl - 1) * lv.len1;
+    double* o = lv.out + std::ptrdiff_t(l - 1) * lv.len;
+    auto entry = [&](int e) __attribute__((always_inline)) {
+      const L a = ld_get(s1 + (e - 1), lo), up = ld_get(s1 + (t.idup[e][u] - 1), lo);
+      L v = kKetToBra ? cu * a - up : cu * a - r * up;
+      const int k = t.nxyz[e][u];
+      const int lw = k > 0 ? t.idlow[e][u] : e;
+      v += ld_get(kn + 2 * k, 1) * ld_get(s1 + (lw - 1), lo);
+      return v;
+    };
+    if (t2 > 0) {
+      const double* s2 = lv.s2 + std::ptrdiff_t(t2 - 1) * lv.len2;
+      const L kt = ld_get(kn + 2 * t.nxyz[tl][u], 1);
+      for (int e = e0; e <= e1; ++e) {
+        const L v = entry(e) + kt * ld_get(s2 + (e - 1), lo);
+        ld_put(o + (e - 1), lo, kKetToBra ? v * r : v);
+      }
+    } else {
+      for (int e = e0; e <= e1; ++e) {
+        const L v = entry(e);
+        ld_put(o + (e - 1), lo, kKetToBra ? v * r : v);
+      }
+    }
+  }
+}
+
+// A value of the split level buffers into recef: rounded, in long double,
+// or as double-double (hi, -d: dd_split's halves; d is never -0).
+template <class O>
+[[gnu::always_inline]] inline void put_split(O* recef, std::ptrdiff_t at, const double* p,
+                                             std::ptrdiff_t lo) {
+  recef[at] = O(ld_get(p, lo));
+}
+[[gnu::always_inline]] inline void put_split(DDv recef, std::ptrdiff_t at, const double* p,
+                                             std::ptrdiff_t lo) {
+  recef.hi[at] = p[0];
+  recef.lo[at] = 0.0 - p[lo];
+}
+
+// copy_level from split halves (one quartet).
+template <bool kKetToBra, class P>
+void copy_split(const QrtClass& q, int K, const SplitLevel& lv, std::ptrdiff_t lo, P recef,
+                int NIJ, int NKL) {
+  const LogicTables& t = logtab;
+  if (K < (kKetToBra ? q.MIJ : q.MKL)) return;
+  const int g0 = c3((kKetToBra ? q.MKL : q.MIJ) - 1) + 1;
+  const int g1 = std::min(kKetToBra ? NKL : NIJ, c3(lv.lmax));
+  for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
+    const double* src = lv.out + std::ptrdiff_t(l - 1) * lv.len;
+    for (int e = g0; e <= g1; ++e) {
+      const std::ptrdiff_t at = kKetToBra ? (l - 1) + std::ptrdiff_t(NIJ) * (e - 1)
+                                          : (e - 1) + std::ptrdiff_t(NIJ) * (l - 1);
+      put_split(recef, at, src + (e - 1), lo);
+    }
+  }
+}
+
+template <bool kKetToBra, class P>
+void transfer_split(BlockState& st, P recef, int NIJ, int NKL, const long double* recm, int lt,
+                    double* buf, int tsize, const long double* C, const long double* R,
+                    const double* kn) {
+  const QrtClass& q = st.qrtclass;
+  const int L = twel_order_count(st.taskwd, q.LT);
+  const int S = kKetToBra ? q.LIJ : q.LKL;
+  const int M0 = kKetToBra ? q.MKL : q.MIJ;
+  if (S < 2) return;
+  const std::ptrdiff_t lo = tsize;
+  for (int g = 1; g <= c3(L); ++g) ld_put(buf + (g - 1), lo, recm[std::ptrdiff_t(lt) * (g - 1)]);
+  SplitLevel lv;
+  lv.s1 = buf;
+  lv.len1 = c3(q.LT);
+  double* next = buf + lv.len1;
+  for (int K = 2; K <= S; ++K) {
+    st.trflev = K;
+    lv.out = next;
+    lv.len = c3(L - K + 1);
+    lv.lmin = std::max(M0 - S + K, 1);
+    lv.lmax = L - K + 1;
+    next += c3(K) * lv.len;
+    assert(next - buf <= tsize);
+    level_split_one<kKetToBra>(K, lv, lo, C, R[0], kn);
+    copy_split<kKetToBra>(q, K, lv, lo, recef, NIJ, NKL);
+    lv.s2 = lv.s1;
+    lv.len2 = lv.len1;
+    lv.s1 = lv.out;
+    lv.len1 = lv.len;
+  }
+}
+
+template <class P>
+void transfer_split(BlockState& st, bool ket_to_bra, P recef, int NIJ, int NKL,
+                    const long double* recm, int lt, double* buf, int tsize, const long double* C,
+                    const long double* R, const double* kn) {
+  if (ket_to_bra) {
+    transfer_split<true>(st, recef, NIJ, NKL, recm, lt, buf, tsize, C, R, kn);
+  } else {
+    transfer_split<false>(st, recef, NIJ, NKL, recm, lt, buf, tsize, C, R, kn);
+  }
+}
 }  // namespace
 
 void trfext(BlockState& st, bool ket_to_bra, double* recef, int NIJ, int NKL, int n,
@@ -434,6 +565,16 @@ void trfext(BlockState& st, bool ket_to_bra, long double* recef, int NIJ, int NK
 void trfkb1(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recsum, int tsize,
             const double* C, const double* R, const double* kappa, bool inef) {
   transfer(st, trfkb1k, true, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa, inef);
+}
+void trfext1(BlockState& st, bool ket_to_bra, double* recef, int NIJ, int NKL,
+             const long double* recm, int lt, double* buf, int tsize, const long double* C,
+             const long double* R, const double* kn) {
+  transfer_split(st, ket_to_bra, recef, NIJ, NKL, recm, lt, buf, tsize, C, R, kn);
+}
+void trfext1(BlockState& st, bool ket_to_bra, DDv recef, int NIJ, int NKL,
+             const long double* recm, int lt, double* buf, int tsize, const long double* C,
+             const long double* R, const double* kn) {
+  transfer_split(st, ket_to_bra, recef, NIJ, NKL, recm, lt, buf, tsize, C, R, kn);
 }
 
 }  // namespace xal

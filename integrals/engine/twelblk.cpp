@@ -1,6 +1,7 @@
 #include "integrals/engine/twelblk.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <type_traits>
@@ -260,6 +261,17 @@ void copy0(const QrtClass& q, const V* recm, O* recef, int n, int lt, int mode) 
   }
 }
 
+void copy0(const QrtClass& q, const long double* recm, DDv recef, int n, int lt, int mode) {
+  const idx nn = n;
+  const int top = mode == 1 ? q.NIJ : q.NKL;
+  const idx step = mode == 1 ? nn : nn * q.NIJ;
+  for (int g = 2; g <= top; ++g) {
+    const long double* s = recm + nn * lt * (g - 1);
+    const DDv o = recef + step * (g - 1);
+    for (idx i = 0; i < nn; ++i) dd_split(s[i], o.hi[i], o.lo[i]);
+  }
+}
+
 template <class V>
 void prep(const V* recm, V* recsum, int n, int lt, int L) {
   const idx nn = n;
@@ -281,26 +293,39 @@ bool extended(int L) { return L >= kExtendedOrders; }
 // eta of each quartet. The transfer cancels unless its coefficients agree
 // with the recursion's to the last bit, so they are formed together: C_u =
 // (zeta/eta)(P - A)_u + (Q - C)_u from the recursion's own distances.
+// One quartet's level buffers are split halves in doubles (split, 2 tsize;
+// then kn, k/(2 eta) for k = 0..LT as pairs hi, hi - value, in place of
+// kap), a list's long doubles (recsum, n tsize; a wide class's results
+// first in efx, n NIJ NKL, then split).
 struct ExtRoad {
-  long double *recm, *recsum, *cb, *ck, *rb, *rk, *R, *kap, *C;
+  long double *recm, *recsum, *cb, *ck, *rb, *rk, *R, *kap, *C, *efx;
+  double *split, *kn;
   int n, lt, NT;
 
-  ExtRoad(const QrtClass& q, const QuartetList& ql, bool r1, int n_, int lt_, int tsize)
+  ExtRoad(const QrtClass& q, const QuartetList& ql, bool r1, int n_, int lt_, int tsize, bool wide)
       : n(n_), lt(lt_), NT(c3(q.LT + 1)) {
     thread_local std::vector<long double> buf;
+    thread_local std::vector<double> halves;
     const size_t nn = size_t(n), nm = nn * size_t(lt) * size_t(c3(q.LT));
-    const size_t need = nm + nn * size_t(tsize) + 2 * nn * size_t(lt) + 3 * nn +
-                        3 * nn * size_t(NT) + 3 * nn;
+    const size_t nsum = n == 1 ? 0 : nn * size_t(tsize);
+    const size_t nkap = n == 1 ? 0 : 3 * nn * size_t(NT);
+    const size_t nefx = n == 1 || !wide ? 0 : nn * size_t(q.NIJ) * size_t(q.NKL);
+    const size_t need = nm + nsum + 2 * nn * size_t(lt) + 3 * nn + nkap + 3 * nn + nefx;
     if (buf.size() < need) buf.resize(need);
+    const size_t nh = 2 * size_t(tsize) + 2 * size_t(q.LT + 1);
+    if (n == 1 && halves.size() < nh) halves.resize(nh);
+    split = n == 1 ? halves.data() : nullptr;
+    kn = n == 1 ? split + 2 * size_t(tsize) : nullptr;
     recm = buf.data();
-    recsum = recm + nm;
-    cb = recsum + nn * size_t(tsize);
+    recsum = n == 1 ? nullptr : recm + nm;
+    cb = recm + nm + nsum;
     ck = cb + nn * size_t(lt);
     rb = ck + nn * size_t(lt);
     rk = rb + nn;
     R = rk + nn;
     kap = R + nn;
-    C = kap + 3 * nn * size_t(NT);
+    C = kap + nkap;
+    efx = nefx ? C + 3 * nn : nullptr;
     const LogicTables& t = logtab;
     for (idx i = 0; i < n; ++i) {
       const idx at = r1 ? i : 0;
@@ -312,8 +337,18 @@ struct ExtRoad {
       rb[i] = eta / (zeta + eta);
       rk[i] = zeta / (zeta + eta);
       R[i] = zeta / eta;
-      for (int g = 1; g <= NT; ++g)
-        for (int u = 1; u <= 3; ++u) kap[i + n * ((u - 1) + 3 * idx(g - 1))] = t.nxyz[g][u] / (2 * eta);
+      // kappa(u, g) = g_u/(2 eta) takes LT + 1 values.
+      std::array<long double, lpar5 + 1> kq;
+      for (int k = 0; k <= q.LT; ++k) kq[k] = k / (2 * eta);
+      if (kn) {
+        for (int k = 0; k <= q.LT; ++k) {
+          kn[2 * k] = double(kq[k]);
+          kn[2 * k + 1] = double(kn[2 * k] - kq[k]);
+        }
+      } else {
+        for (int g = 1; g <= NT; ++g)
+          for (int u = 1; u <= 3; ++u) kap[i + n * ((u - 1) + 3 * idx(g - 1))] = kq[t.nxyz[g][u]];
+      }
       for (int u = 0; u < 3; ++u) C[i + n * u] = R[i] * ql.qc1[i + n * u] + ql.qc3[i + n * u];
     }
   }
@@ -386,12 +421,21 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
   }
   std::copy(w.recm, w.recm + n, w.recef);
   const bool ext = extended(L);
-  long double* const wide = ext ? w.recefx : nullptr;
-  if (wide) std::copy(w.recm, w.recm + n, wide);
+  // A wide class's results: double-double (wide), through long double
+  // (efx) on lists.
+  const DDv wide = ext ? w.recefx : DDv{};
   std::optional<ExtRoad> x;
+  long double* efx = nullptr;
   if (ext) {
-    x.emplace(q, ql, r1, n, lt, tsize);
+    x.emplace(q, ql, r1, n, lt, tsize, wide.hi != nullptr);
+    efx = x->efx;
     for (idx i = 0; i < idx(n) * L; ++i) x->recm[i] = w.recm[i];
+    if (efx) {
+      std::copy(w.recm, w.recm + n, efx);
+    } else if (wide.hi) {
+      std::copy(w.recm, w.recm + n, wide.hi);
+      std::fill_n(wide.lo, n, 0.0);
+    }
   }
   // The transfer reads the built side's level 1 from recef and writes the
   // entries the class keeps there, except on route 1's short lists (one-atom
@@ -411,7 +455,9 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
     const int v = b ? dv : ev;
     if (x) {
       vrr<true>(x->recm, n, lt, L, v, X, Y, b ? x->cb : x->ck, b ? x->rb : x->rk, 0.0L);
-      if (wide) {
+      if (efx) {
+        copy0(q, x->recm, efx, n, lt, mode);
+      } else if (wide.hi) {
         copy0(q, x->recm, wide, n, lt, mode);
       } else {
         copy0(q, x->recm, w.recef, n, lt, mode);
@@ -452,13 +498,25 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
   if (x) {
     const bool kb = icase > 2;
     if ((kb ? q.LIJ : q.LKL) > 1) {
-      prep(x->recm, x->recsum, n, lt, L);
       if (kb) x->invert();
-      if (wide) {
-        trfext(st, kb, wide, q.NIJ, q.NKL, n, x->recsum, tsize, x->C, x->R, x->kap);
+      if (x->split) {
+        if (wide.hi) {
+          trfext1(st, kb, wide, q.NIJ, q.NKL, x->recm, lt, x->split, tsize, x->C, x->R, x->kn);
+        } else {
+          trfext1(st, kb, w.recef, q.NIJ, q.NKL, x->recm, lt, x->split, tsize, x->C, x->R,
+                  x->kn);
+        }
       } else {
-        trfext(st, kb, w.recef, q.NIJ, q.NKL, n, x->recsum, tsize, x->C, x->R, x->kap);
+        prep(x->recm, x->recsum, n, lt, L);
+        if (efx) {
+          trfext(st, kb, efx, q.NIJ, q.NKL, n, x->recsum, tsize, x->C, x->R, x->kap);
+        } else {
+          trfext(st, kb, w.recef, q.NIJ, q.NKL, n, x->recsum, tsize, x->C, x->R, x->kap);
+        }
       }
+    }
+    if (efx) {
+      for (idx i = 0; i < idx(n) * q.NIJ * q.NKL; ++i) dd_split(efx[i], wide.hi[i], wide.lo[i]);
     }
   } else if (icase <= 2) {
     if (q.LKL > 1) {

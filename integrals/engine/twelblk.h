@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "integrals/engine/ddvec.h"
 #include "integrals/engine/quartet.h"
 
 namespace xal {
@@ -30,9 +31,10 @@ struct TwelWork {
   double* recm = nullptr;
   double* recef = nullptr;
   double* recsum = nullptr;
-  // A wide class (twel_wide): recef(n, NIJ, NKL) in long double, where the
+  // A wide class (twel_wide): recef(n, NIJ, NKL) as double-double, each
+  // long double value split exactly (integrals/engine/ddvec.h), where the
   // results go instead of recef.
-  long double* recefx = nullptr;
+  DDv recefx{nullptr, nullptr};
 };
 
 // From 14 Boys orders of the class under the task word ((gg|gp), (hg|gg)

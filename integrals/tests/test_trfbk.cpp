@@ -11,12 +11,19 @@
 //                             buffer), four-wide on 13
 //  Transfer.RoutesAgree       route 1 and route 2 on quartets that share
 //                             their exponents
+//  Transfer.SplitHalvesSameBits the long-double transfer of one quartet over
+//                             split halves (trfext1) against the one over
+//                             long double buffers (trfext) bit for bit, both
+//                             directions, double-double and double results,
+//                             results with +0 and -0, level 1 with values
+//                             near 1e-290
 //  Transfer.OrderCount        Boys orders per task word
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <string>
@@ -231,6 +238,83 @@ TEST_F(Transfer, RoutesAgree) {
       ASSERT_NEAR(r1.recef[k], r2.recef[k], 1e-14 * big) << k;
     }
   }
+}
+
+TEST_F(Transfer, SplitHalvesSameBits) {
+  struct Case {
+    const char* why;
+    std::array<int, 4> codes;  // 6 g, 5 f
+    const char* word;
+  } cases[] = {{"(gg|gg)", {6, 6, 6, 6}, "fock"},
+               {"(gf|gd)", {6, 5, 6, 4}, "fock"},
+               {"(gg|fd)", {6, 6, 5, 4}, "fock"},
+               {"(gg|gf) first derivatives", {6, 6, 6, 5}, "forc"}};
+  for (const Case& c : cases)
+    for (bool kb : {false, true}) {
+      SCOPED_TRACE(std::string(c.why) + (kb ? " ket to bra" : " bra to ket"));
+      xal::qrtlims(st.qrtclass, c.codes[0], c.codes[1], c.codes[2], c.codes[3], c.word);
+      st.taskwd = c.word;
+      xal::QrtClass& q = st.qrtclass;
+      const int drop = std::string(c.word) == "forc" ? 1 : 0;
+      q.MIJ = std::max(q.MIJ - drop, 1);  // as the block routines do
+      q.MKL = std::max(q.MKL - drop, 1);
+      const int L = xal::twel_order_count(c.word, q.LT), lt = L, NT = xal::c3(q.LT + 1);
+      // Transfer size of the block layout: the larger of the two sums.
+      auto side = [&](int from) {
+        int s = 0;
+        for (int m = from; m <= q.LT; ++m) s += xal::c3(m) * xal::c3(q.LT + 1 - m);
+        return s;
+      };
+      const int tsize = std::max(side(q.LIJ), side(q.LKL));
+      // Level 1 (order 0 of each function at recm[lt (g - 1)]): values of
+      // both signs and sizes and tiny values; zeros of either sign for odd
+      // x exponents, which with C_x = 0 make the results of odd x exponent
+      // zeros of either sign.
+      std::vector<ld> recm(std::size_t(lt) * xal::c3(L)), sum(static_cast<std::size_t>(tsize));
+      for (int g = 1; g <= xal::c3(L); ++g) {
+        ld v = std::sin(ld(g)) * std::exp(-0.01L * g) / 3;
+        if (T.nxyz[g][1] % 2) v = g % 3 ? 0.0L : -0.0L;
+        if (g % 53 == 0) v *= 1e-290L;
+        recm[std::size_t(lt) * (g - 1)] = sum[std::size_t(g - 1)] = v;
+      }
+      const ld eta = 1.7L, R = kb ? 1 / 0.9L : 0.9L;
+      const ld C[3] = {0.0L, 0.77L, -1.13L};
+      std::vector<ld> kap(3 * std::size_t(NT));
+      std::vector<double> kn(2 * std::size_t(q.LT + 1));
+      for (int g = 1; g <= NT; ++g)
+        for (int u = 1; u <= 3; ++u) kap[(u - 1) + 3 * std::size_t(g - 1)] = T.nxyz[g][u] / (2 * eta);
+      for (int k = 0; k <= q.LT; ++k) {
+        const ld v = k / (2 * eta);
+        kn[2 * std::size_t(k)] = double(v);
+        kn[2 * std::size_t(k) + 1] = double(kn[2 * std::size_t(k)] - v);
+      }
+      const std::size_t ne = std::size_t(q.NIJ) * q.NKL;
+      std::vector<ld> ref(ne, 7.0L);
+      std::vector<double> gh(ne, 7.0), gl(ne, 0.0);
+      std::vector<double> refd(ne, 7.0), gotd(ne, 7.0), buf(2 * std::size_t(tsize));
+      std::vector<ld> sumd = sum;
+      xal::trfext(st, kb, ref.data(), q.NIJ, q.NKL, 1, sum.data(), tsize, C, &R, kap.data());
+      xal::trfext(st, kb, refd.data(), q.NIJ, q.NKL, 1, sumd.data(), tsize, C, &R, kap.data());
+      xal::trfext1(st, kb, xal::DDv{gh.data(), gl.data()}, q.NIJ, q.NKL, recm.data(), lt,
+                   buf.data(), tsize, C, &R, kn.data());
+      xal::trfext1(st, kb, gotd.data(), q.NIJ, q.NKL, recm.data(), lt, buf.data(), tsize, C, &R,
+                   kn.data());
+      int written = 0, zeros = 0, negzeros = 0;
+      for (std::size_t k = 0; k < ne; ++k) {
+        // The double-double results: the long double ones split exactly.
+        double h = 7.0, l = 0.0;
+        if (ref[k] != 7.0L) xal::dd_split(ref[k], h, l);
+        ASSERT_EQ(std::memcmp(&h, &gh[k], sizeof(double)), 0) << "entry " << k << " " << h << " " << gh[k];
+        ASSERT_EQ(std::memcmp(&l, &gl[k], sizeof(double)), 0) << "entry " << k << " " << l << " " << gl[k];
+        ASSERT_EQ(std::memcmp(&refd[k], &gotd[k], sizeof(double)), 0) << "entry " << k;
+        written += ref[k] != 7.0L;
+        zeros += ref[k] == 0;
+        negzeros += ref[k] == 0 && std::signbit(ref[k]);
+      }
+      EXPECT_GT(written, 0);
+      EXPECT_GT(negzeros, 0);
+      EXPECT_GT(zeros, negzeros);
+    }
 }
 
 TEST_F(Transfer, OrderCount) {
