@@ -177,7 +177,7 @@ struct Args {
 template <class T, int LA, int LB, std::size_t... I, std::size_t... J, std::size_t... K>
 [[gnu::always_inline]] inline void sweep(const Args& g, Idx v, std::index_sequence<I...>,
                                          std::index_sequence<J...>, std::index_sequence<K...>) {
-  static constexpr const Prog& P = prog<LA, LB>;
+  static constexpr const auto& P = prog<LA, LB>;
   T val[P.nslot];
   const T ab[3] = {load<T>(g.ab + v), load<T>(g.ab + g.V + v), load<T>(g.ab + 2 * g.V + v)};
   ((val[I] = load<T>(g.X + g.xk * P.in[I] + v)), ...);
@@ -187,7 +187,7 @@ template <class T, int LA, int LB, std::size_t... I, std::size_t... J, std::size
 
 template <class T, int LA, int LB>
 [[gnu::always_inline]] inline void sweep(const Args& g, Idx v) {
-  static constexpr const Prog& P = prog<LA, LB>;
+  static constexpr const auto& P = prog<LA, LB>;
   sweep<T, LA, LB>(g, v, std::make_index_sequence<P.nin>(), std::make_index_sequence<P.nop>(),
                    std::make_index_sequence<P.nout>());
 }
@@ -350,6 +350,10 @@ XAL_LIST_CLONES void hrrbra(const double* X, std::ptrdiff_t xk, double* w1, int 
       case 33: return fix::hrrfix<3, 3>(g);
       case 43: return fix::hrrfix<4, 3>(g);
       case 44: return fix::hrrfix<4, 4>(g);
+      case 52: return fix::hrrfix<5, 2>(g);
+      case 53: return fix::hrrfix<5, 3>(g);
+      case 54: return fix::hrrfix<5, 4>(g);
+      case 55: return fix::hrrfix<5, 5>(g);
       default: break;
     }
   }
