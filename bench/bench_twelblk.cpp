@@ -476,6 +476,46 @@ BENCHMARK(BM_forcclass)
     ->ArgsProduct({{1, 2}, {1}, {0}, {1}, {0}})   // (ps|ps)
     ->Unit(benchmark::kMicrosecond);
 
+// One "fock" class of BM_contracted's cc-pVQZ HCCH alone, for profiles:
+// route, then the class's four angular momenta (XAL only).
+void BM_fockclass(benchmark::State& st) {
+  const int route = int(st.range(0));
+  const Cls want = {int(st.range(1)), int(st.range(2)), int(st.range(3)), int(st.range(4))};
+  const int lcore = 40000000;
+  benchlib::program_start(kThrC, lcore);
+  const benchlib::Caffeine m = benchlib::molecule_basis(
+      kHcch, 4, lcore, std::filesystem::path(XAL_SOURCE_DIR) / "bench" / "data" / "cc-pvqz.bas");
+  xal::setival("iroute", route);
+  xal::TwelOpts o;
+  o.thresh = kThrC;
+  o.task = 1;
+  xal::twelopts(o);
+  std::vector<int> labels(std::size_t(std::max(o.maxlabels, 1)));
+  std::vector<char> keep(std::size_t(o.nblocks) + 1, 0);
+  xal_walk(m, "fock", o.nblocks, labels, {}, [&](const xal::BatchView& v) {
+    if (batch_class(m, labels.data()) == want) keep[std::size_t(v.isbl)] = 1;
+  });
+  const auto kept = [&](int, int isbl) { return keep[std::size_t(isbl)] != 0; };
+  double sum = 0.0, nb = 0.0;
+  for (auto _ : st)
+    xal_walk(m, "fock", o.nblocks, labels, kept, [&](const xal::BatchView& v) {
+      if (batch_class(m, labels.data()) != want) return;
+      sum += v.values[0];
+      nb += 1.0;
+    });
+  benchmark::DoNotOptimize(sum);
+  st.counters["batches"] = benchmark::Counter(nb, benchmark::Counter::kAvgIterations);
+  xal::meminit(0);
+}
+BENCHMARK(BM_fockclass)
+    ->ArgsProduct({{1, 2}, {4}, {4}, {2}, {2}})   // (gg|dd)
+    ->ArgsProduct({{1, 2}, {4}, {4}, {3}, {1}})   // (gg|fp)
+    ->ArgsProduct({{1, 2}, {4}, {2}, {4}, {2}})   // (gd|gd)
+    ->ArgsProduct({{1, 2}, {4}, {4}, {2}, {1}})   // (gg|dp)
+    ->ArgsProduct({{1, 2}, {4}, {3}, {2}, {2}})   // (gf|dd)
+    ->ArgsProduct({{1, 2}, {4}, {0}, {4}, {0}})   // (gs|gs)
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
