@@ -202,7 +202,7 @@ template <int LA, int LB, bool Ket, Zeros Z, bool Packed, std::size_t... I, std:
           std::size_t... K>
 [[gnu::always_inline]] inline void dsweep(const Io& io, const Rq& r, std::index_sequence<I...>,
                                           std::index_sequence<J...>, std::index_sequence<K...>) {
-  static constexpr const Prog& P = prog<LA, LB>;
+  static constexpr const auto& P = prog<LA, LB>;
   Val val[P.nslot];
   auto in = [&](int k) __attribute__((always_inline)) {
     const double* g = io.g + io.gk * (k - io.r0);
@@ -229,7 +229,7 @@ template <int LA, int LB, bool Ket, Zeros Z, bool Packed, std::size_t... I, std:
 
 template <int LA, int LB, bool Ket>
 [[gnu::always_inline]] inline void run(const Io& io, const Rq& r) {
-  static constexpr const Prog& P = prog<LA, LB>;
+  static constexpr const auto& P = prog<LA, LB>;
   constexpr auto I = std::make_index_sequence<P.nin>();
   constexpr auto J = std::make_index_sequence<P.nop>();
   constexpr auto K = std::make_index_sequence<P.nout>();

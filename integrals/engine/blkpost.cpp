@@ -16,7 +16,6 @@
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/ddvec.h"
 #include "integrals/engine/digest.h"
-#include "integrals/engine/hrrprog.h"
 #include "integrals/engine/listclones.h"
 #include "integrals/engine/listvec.h"
 #include "integrals/engine/spdig.h"
@@ -144,71 +143,16 @@ template <class CP, class P, class PW>
   }
 }
 
-// The bra recurrence of the shapes that carry the time, (lca, lcb) with
-// itop = lca + lcb, unrolled at build time: one sweep over the elements
-// (four, two or one at a time) forms every value of the column from the
-// input rows, with logtab's tables and expressions (datlog.h's numbering).
-namespace fix {
-
-using namespace hrrshape;
-
-using Vec2 = double __attribute__((vector_size(16), aligned(8), may_alias));
-
-// The element or vector at p (T double, Vec2 or Vec4).
-template <class T>
-[[gnu::always_inline]] inline const T& load(const double* p) {
-  return *reinterpret_cast<const T*>(p);
+// hrrbra over ncol columns: column c read at X + xo[c], written at W + wo[c].
+void hrrbra_cols(const double* X, Idx xk, const Idx* xo, double* w1, int maxnf, const double* ab,
+                 int nv, int lca, int lcb, int itop, double* W, Idx wk, Idx wi, const Idx* wo,
+                 int a0, int b0, int ncol) {
+  if (itop == lca + lcb && nv < 4 && Idx(nv) * ncol >= 4 &&
+      hrrfix_cols(X, xk, xo, ab, nv, lca, lcb, W, wk, wi, wo, a0, b0, ncol))
+    return;
+  for (int c = 0; c < ncol; ++c)
+    hrrbra(X + xo[c], xk, w1, maxnf, ab, nv, lca, lcb, itop, W + wo[c], wk, wi, a0, b0);
 }
-template <class T>
-[[gnu::always_inline]] inline T& place(double* p) {
-  return *reinterpret_cast<T*>(p);
-}
-
-struct Args {
-  const double* X;
-  Idx xk;
-  const double* ab;
-  Idx V;
-  double* W;
-  Idx wk, wi;
-  int a0, b0;
-};
-
-template <class T, int LA, int LB, std::size_t... I, std::size_t... J, std::size_t... K>
-[[gnu::always_inline]] inline void sweep(const Args& g, Idx v, std::index_sequence<I...>,
-                                         std::index_sequence<J...>, std::index_sequence<K...>) {
-  static constexpr const Prog& P = prog<LA, LB>;
-  T val[P.nslot];
-  const T ab[3] = {load<T>(g.ab + v), load<T>(g.ab + g.V + v), load<T>(g.ab + 2 * g.V + v)};
-  ((val[I] = load<T>(g.X + g.xk * P.in[I] + v)), ...);
-  ((val[P.op[J].d] = ab[P.op[J].u] * val[P.op[J].x] + val[P.op[J].z]), ...);
-  ((place<T>(g.W + g.wk * (P.ok[K] - g.a0) + g.wi * (P.oi[K] - g.b0) + v) = val[P.oslot[K]]), ...);
-}
-
-template <class T, int LA, int LB>
-[[gnu::always_inline]] inline void sweep(const Args& g, Idx v) {
-  static constexpr const Prog& P = prog<LA, LB>;
-  sweep<T, LA, LB>(g, v, std::make_index_sequence<P.nin>(), std::make_index_sequence<P.nop>(),
-                   std::make_index_sequence<P.nout>());
-}
-
-// Every element: whole vectors of four, the last four again when a part is
-// left (the same values written twice; X and W do not overlap); below four
-// two (twice for three) or one.
-template <int LA, int LB>
-[[gnu::always_inline]] inline void hrrfix(const Args& g) {
-  const Idx V = g.V;
-  if (V >= 4) {
-    each4(V, [&](Idx v) __attribute__((always_inline)) { sweep<Vec4, LA, LB>(g, v); });
-  } else if (V >= 2) {
-    sweep<Vec2, LA, LB>(g, 0);
-    if (V == 3) sweep<Vec2, LA, LB>(g, 1);
-  } else if (V == 1) {
-    sweep<double, LA, LB>(g, 0);
-  }
-}
-
-}  // namespace fix
 
 // Where finfock_t reads and writes, in strides of the pointers: the input
 // (e, f) at in + ie (e - 1) + jf (f - 1); w2 (a, b, f) at w2 + wa (a - 1 - a0)
@@ -239,6 +183,9 @@ FinForm fin_double(int nv, int nfij, int nfa, int nfbm) {
   return {NV, NV * nfij, NV, NV * nfa, NV * nfa * nfbm};
 }
 
+// Columns that one call of hrrbra_cols takes from finfock_t.
+constexpr int kMaxCols = 256;
+
 // The bra recurrence works in wb (P), the ket recurrence in w1 (double).
 template <class CP, class P>
 void finfock_t(const QrtClass& c, double* out, CP in, int nfkl, P wb, double* w1, int maxnf,
@@ -251,8 +198,24 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfkl, P wb, double* w1
   const int a1 = c3(LA - 1) + 1, a2 = c3(LA), b1 = c3(LB - 1) + 1, b2 = c3(LB);
   const int c1 = c3(LC - 1) + 1, c2 = c3(LC), d1 = c3(LD - 1) + 1;
   const bool brarec = c.LIJ != c.MIJ, ketrec = c.LKL > c.MKL;
+  bool bracols = false;
+  if constexpr (std::is_same_v<P, double*>) {
+    // Short columns: all ket functions' bra recurrences in one call.
+    if (brarec && g.fchunk == 1 && nv < 4 && nfkl - fb + 1 <= kMaxCols) {
+      Idx xo[kMaxCols], wo[kMaxCols];
+      const int nf = nfkl - fb + 1;
+      for (int k = 0; k < nf; ++k) {
+        xo[k] = g.jf * (fb + k - 1);
+        wo[k] = g.wf * (fb + k - 1 - g.f0);
+      }
+      const int rows = g.brarows > 0 ? g.brarows : maxnf;
+      hrrbra_cols(in, g.ie, xo, wb, rows, abvec, nv, LA, LB, itb, w2, g.wa, g.wb, wo, g.a0, g.b0,
+                  nf);
+      bracols = true;
+    }
+  }
   int rep = 0;  // the functions abrep repeats the pair vectors for
-  for (int f = fb; f <= nfkl; f += g.fchunk) {
+  for (int f = fb; !bracols && f <= nfkl; f += g.fchunk) {
     const int nc = std::min(g.fchunk, nfkl - f + 1);
     const int V = nv * nc;
     const CP col = in + g.jf * (f - 1);
@@ -319,6 +282,21 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfkl, P wb, double* w1
     }
     return;
   }
+  if constexpr (std::is_same_v<P, double*>) {
+    const int nab = (a2 - a1 + 1) * (b2 - b1 + 1);
+    if (ketrec && nv < 4 && nab <= kMaxCols) {
+      Idx xo[kMaxCols], wo[kMaxCols];
+      int k = 0;
+      for (int a = a1; a <= a2; ++a)
+        for (int b = b1; b <= b2; ++b, ++k) {
+          xo[k] = g.wa * (a - 1 - g.a0) + g.wb * (b - 1 - g.b0) - g.wf * g.f0;
+          wo[k] = oa * (a - a1) + ob * (b - b1);
+        }
+      hrrbra_cols(w2, g.wf, xo, w1, maxnf, cdvec, nv, LC, LD, itk, out, oc, NV, wo, c1 - 1, d1 - 1,
+                  nab);
+      return;
+    }
+  }
   for (int a = a1; a <= a2; ++a)
     for (int b = b1; b <= b2; ++b) {
       const double* col = w2 + g.wa * (a - 1 - g.a0) + g.wb * (b - 1 - g.b0) - g.wf * g.f0;
@@ -341,18 +319,7 @@ XAL_LIST_CLONES void hrrstep(double* X, int nkdim, const double* AB, int nv, int
 XAL_LIST_CLONES void hrrbra(const double* X, std::ptrdiff_t xk, double* w1, int maxnf,
                             const double* ab, int nv, int lca, int lcb, int itop, double* W,
                             std::ptrdiff_t wk, std::ptrdiff_t wi, int a0, int b0) {
-  if (itop == lca + lcb) {
-    const fix::Args g{X, xk, ab, nv, W, wk, wi, a0, b0};
-    switch (10 * lca + lcb) {
-      case 22: return fix::hrrfix<2, 2>(g);
-      case 32: return fix::hrrfix<3, 2>(g);
-      case 42: return fix::hrrfix<4, 2>(g);
-      case 33: return fix::hrrfix<3, 3>(g);
-      case 43: return fix::hrrfix<4, 3>(g);
-      case 44: return fix::hrrfix<4, 4>(g);
-      default: break;
-    }
-  }
+  if (itop == lca + lcb && hrrfix(X, xk, ab, nv, lca, lcb, W, wk, wi, a0, b0)) return;
   hrrbra_t(X, xk, w1, maxnf, ab, nv, lca, lcb, itop, W, wk, wi, a0, b0);
 }
 

@@ -40,19 +40,33 @@ struct Op {
   int d, x, z, u;
 };
 
+// The sizes of shape (la, lb)'s program: inputs, steps, outputs.
+struct Sizes {
+  int nin = 0, nop = 0, nout = 0;
+};
+constexpr Sizes prog_sizes(int la, int lb) {
+  const int it = la + lb;
+  Sizes z{c3(it - 1) - c3(la - 1), 0, (c3(lb) - c3(lb - 1)) * (c3(la) - c3(la - 1))};
+  for (int L = 2; L <= lb; ++L) z.nop += (c3(L) - c3(L - 1)) * (c3(it - L) - c3(la - 1));
+  return z;
+}
+
 // Inputs: rows in[s] (0-based) of X into slots s < nin; outputs: slot with
 // the first-shell and second-shell numbers minus one.
+template <int NIN, int NOP, int NOUT>
 struct Prog {
   int nin = 0, nop = 0, nout = 0, nslot = 0;
-  int in[80] = {};
-  Op op[400] = {};
-  int oslot[100] = {}, ok[100] = {}, oi[100] = {};
+  int in[NIN] = {};
+  Op op[NOP > 0 ? NOP : 1] = {};
+  int oslot[NOUT] = {}, ok[NOUT] = {}, oi[NOUT] = {};
 };
 
-constexpr Prog make_prog(int la, int lb) {
-  Prog p;
-  const int it = la + lb, k0 = c3(la - 1), k1 = c3(it - 1);
-  int slot[21][85] = {};
+template <int LA, int LB>
+constexpr auto make_prog() {
+  constexpr Sizes z = prog_sizes(LA, LB);
+  Prog<z.nin, z.nop, z.nout> p;
+  const int la = LA, lb = LB, it = la + lb, k0 = c3(la - 1), k1 = c3(it - 1);
+  int slot[c3(kTop - 4) + 1][c3(kTop) + 1] = {};
   for (int k = k0 + 1; k <= k1; ++k) {
     p.in[p.nin] = k - 1;
     slot[1][k] = p.nin++;
@@ -76,6 +90,6 @@ constexpr Prog make_prog(int la, int lb) {
   return p;
 }
 template <int LA, int LB>
-inline constexpr Prog prog = make_prog(LA, LB);
+inline constexpr auto prog = make_prog<LA, LB>();
 
 }  // namespace xal::hrrshape

@@ -188,12 +188,13 @@ template <bool kKetToBra, bool kLow, bool kS2, class V>
 // along its last direction u; the term of the built side's own exponent is
 // chosen per entry outside the quartet loop. Ket to bra: the raised term
 // enters with 1 and the entry is scaled by R.
-template <bool kKetToBra, class V>
+// N > 0: a list of N quartets, its length fixed at build time.
+template <bool kKetToBra, int N = 0, class V>
 [[gnu::always_inline]] inline void level_route2(const BlockState& st, const TrfLevelT<V>& lv, const V* C, const V* R,
                   const double* kappa, double* recef, int NIJ, int NKL) {
   const LogicTables& t = logtab;
   const int K = st.trflev;
-  const std::ptrdiff_t nn = lv.n;
+  const std::ptrdiff_t nn = N > 0 ? N : lv.n;
   const V r = *R;
   const V b = kKetToBra ? V(1) : r;
   const EntryMap<kKetToBra> map(st, lv, recef, NIJ, NKL);
@@ -383,7 +384,13 @@ template <bool kKetToBra, class V, class O = double>
 
 XAL_LIST_CLONES void trfbk2k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
              const double* kappa, double* recef, int NIJ, int NKL) {
-  level_route2<false>(st, lv, C, R, kappa, recef, NIJ, NKL);
+  // Short lists (the few quartets of a high class) with their length fixed.
+  switch (lv.n) {
+    case 1: return level_route2<false, 1>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    case 2: return level_route2<false, 2>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    case 3: return level_route2<false, 3>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    default: return level_route2<false>(st, lv, C, R, kappa, recef, NIJ, NKL);
+  }
 }
 XAL_LIST_CLONES void trfbk1k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
              const double* kappa, double* recef, int NIJ, int NKL) {
@@ -391,7 +398,13 @@ XAL_LIST_CLONES void trfbk1k(const BlockState& st, const TrfLevel& lv, const dou
 }
 XAL_LIST_CLONES void trfkb2k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
              const double* kappa, double* recef, int NIJ, int NKL) {
-  level_route2<true>(st, lv, C, R, kappa, recef, NIJ, NKL);
+  // Short lists (the few quartets of a high class) with their length fixed.
+  switch (lv.n) {
+    case 1: return level_route2<true, 1>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    case 2: return level_route2<true, 2>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    case 3: return level_route2<true, 3>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    default: return level_route2<true>(st, lv, C, R, kappa, recef, NIJ, NKL);
+  }
 }
 XAL_LIST_CLONES void trfkb1k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
              const double* kappa, double* recef, int NIJ, int NKL) {

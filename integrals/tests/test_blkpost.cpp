@@ -8,6 +8,8 @@
 //  Blkpost.Pieces         posmap, pairexp and hrrstep edge cases
 //  Blkpost.BraShapesMatchLevelLoops  hrrbra's unrolled shapes against
 //                         hrrstep bit for bit, columns of 1 to 9
+//  Blkpost.BraShortColumnsMatchLevelLoops  the same for several short
+//                         columns at once (1 to 3 elements, 2 to 5 columns)
 //  Blkpost.CopyWithSpShells  the s parts of sp shells in the copy path
 //  DoubleDouble.StepsAgainstQuad  the double-double steps of the wide
 //                         classes against quad precision, the split and
@@ -404,6 +406,49 @@ TEST_F(Blkpost, BraShapesMatchLevelLoops) {
                      X[size_t(v + V * ((k - 1) + nk * (i - 1)))];
         EXPECT_EQ(bad, 0) << "(" << lca << ", " << lcb << ") V " << V;
       }
+}
+
+// hrrfix_cols (short columns of several ket functions or bra pairs, four
+// (element, column) pairs a vector) against hrrstep's level loops per
+// column, bit for bit: the unrolled shapes, columns of 1 to 3 elements,
+// 2 to 5 columns at scattered places (the four-wide overlap at the end).
+TEST_F(Blkpost, BraShortColumnsMatchLevelLoops) {
+  xal::datlog(4);
+  std::mt19937 gen(31);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  for (int lca = 2; lca <= 5; ++lca)
+    for (int lcb = 2; lcb <= lca; ++lcb)
+      for (int V = 1; V <= 3; ++V)
+        for (int ncol = 2; ncol <= 5; ++ncol) {
+          if (V * ncol < 4) continue;
+          const int itop = lca + lcb, nk = xal::c3(itop - 1), ni = xal::c3(lcb);
+          const int a0 = xal::c3(lca - 1), b0 = xal::c3(lcb - 1), na = xal::c3(lca) - a0;
+          const std::ptrdiff_t in1 = std::ptrdiff_t(V) * nk + 3, out1 = std::ptrdiff_t(V) * na * (ni - b0) + 5;
+          std::vector<double> ab(3 * size_t(V)), in(size_t(in1) * ncol);
+          for (double& x : ab) x = dist(gen);
+          for (double& x : in) x = dist(gen);
+          // Column c at in + xo[c] and W + wo[c], in reverse order.
+          std::vector<std::ptrdiff_t> xo(static_cast<size_t>(ncol)), wo(static_cast<size_t>(ncol));
+          for (int c = 0; c < ncol; ++c) {
+            xo[size_t(c)] = in1 * (ncol - 1 - c);
+            wo[size_t(c)] = out1 * (ncol - 1 - c);
+          }
+          std::vector<double> W(size_t(out1) * ncol, 0.0);
+          ASSERT_TRUE(xal::hrrfix_cols(in.data(), V, xo.data(), ab.data(), V, lca, lcb, W.data(), V,
+                                       std::ptrdiff_t(V) * na, wo.data(), a0, b0, ncol));
+          int bad = 0;
+          for (int c = 0; c < ncol; ++c) {
+            std::vector<double> X(size_t(V) * nk * ni);
+            std::copy_n(in.begin() + xo[size_t(c)], V * nk, X.begin());
+            xal::hrrstep(X.data(), nk, ab.data(), V, lca, lcb, itop);
+            for (int i = b0 + 1; i <= ni; ++i)
+              for (int k = a0 + 1; k <= a0 + na; ++k)
+                for (int v = 0; v < V; ++v)
+                  bad += W[size_t(wo[size_t(c)] + v + V * ((k - 1 - a0) + na * (i - 1 - b0)))] !=
+                         X[size_t(v + V * ((k - 1) + nk * (i - 1)))];
+          }
+          EXPECT_EQ(bad, 0) << "(" << lca << ", " << lcb << ") V " << V << " cols " << ncol;
+        }
 }
 
 // fincopy's order of writes for sp shells with s partners: the main copy,

@@ -1,0 +1,9 @@
+// hrrbra's (gg| shape unrolled, one column.
+#include "integrals/engine/hrrfix_k.h"
+#include "integrals/engine/listclones.h"
+
+namespace xal::hrrfixk {
+
+XAL_LIST_CLONES void hrrfix_gg(const Args& g) { hrrfix<5, 5>(g); }
+
+}  // namespace xal::hrrfixk

@@ -1,0 +1,9 @@
+// hrrbra's (gg| shape unrolled, short columns.
+#include "integrals/engine/hrrfix_k.h"
+#include "integrals/engine/listclones.h"
+
+namespace xal::hrrfixk {
+
+XAL_LIST_CLONES void hrrfixn_gg(const Cols& g) { hrrcols<5, 5>(g); }
+
+}  // namespace xal::hrrfixk
