@@ -360,6 +360,17 @@ void libint_pass(const std::vector<libint2::Shell>& sh, std::vector<libint2::Eng
 
 const char* kBases[] = {"6-31G*", "cc-pVTZ", "cc-pVQZ"};
 
+// The program started and BM_contracted's HCCH in basis 0 6-31G*, 1
+// cc-pVTZ or 2 cc-pVQZ.
+benchlib::Caffeine hcch_start(int basis, int lcore) {
+  benchlib::program_start(kThrC, lcore);
+  const std::filesystem::path lib =
+      std::filesystem::path(XAL_SOURCE_DIR) / "bench" / "data" /
+      (basis == 1 ? "cc-pvtz.bas" : "cc-pvqz.bas");
+  return basis == 0 ? benchlib::molecule_631gs(kHcch, 4, lcore, true, "hcch")
+                    : benchlib::molecule_basis(kHcch, 4, lcore, lib);
+}
+
 // Basis 0 6-31G*, 1 cc-pVTZ, 2 cc-pVQZ; route; deriv 0 plain, 1 first
 // derivatives. Prints per class: quartets, best seconds per pass of each
 // code and the rate ratio XAL / libint2.
@@ -367,13 +378,7 @@ void BM_contracted(benchmark::State& st) {
   const int basis = int(st.range(0)), route = int(st.range(1));
   const bool deriv = st.range(2) != 0;
   const int lcore = 40000000;
-  benchlib::program_start(kThrC, lcore);
-  const std::filesystem::path lib =
-      std::filesystem::path(XAL_SOURCE_DIR) / "bench" / "data" /
-      (basis == 1 ? "cc-pvtz.bas" : "cc-pvqz.bas");
-  const benchlib::Caffeine m =
-      basis == 0 ? benchlib::molecule_631gs(kHcch, 4, lcore, true, "hcch")
-                 : benchlib::molecule_basis(kHcch, 4, lcore, lib);
+  const benchlib::Caffeine m = hcch_start(basis, lcore);
   xal::setival("iroute", route);
   xal::TwelOpts o;
   o.thresh = kThrC;
@@ -443,13 +448,7 @@ BENCHMARK(BM_contracted)
 void one_class(benchmark::State& st, bool deriv, int basis, int route, const Cls& want) {
   const char* word = deriv ? "forc" : "fock";
   const int lcore = 40000000;
-  benchlib::program_start(kThrC, lcore);
-  const std::filesystem::path lib =
-      std::filesystem::path(XAL_SOURCE_DIR) / "bench" / "data" /
-      (basis == 1 ? "cc-pvtz.bas" : "cc-pvqz.bas");
-  const benchlib::Caffeine m =
-      basis == 0 ? benchlib::molecule_631gs(kHcch, 4, lcore, true, "hcch")
-                 : benchlib::molecule_basis(kHcch, 4, lcore, lib);
+  const benchlib::Caffeine m = hcch_start(basis, lcore);
   xal::setival("iroute", route);
   xal::TwelOpts o;
   o.thresh = kThrC;

@@ -55,14 +55,15 @@ void dd_copy(DDv x, double* y, std::ptrdiff_t n);
   lo = static_cast<double>(v - hi);
 }
 
-// t(list(m)) = (store) or += p(m), m = 0..n-1, p in long double (split
-// exactly), t 1-based by position. Inline: the digestion calls it per
-// value on lists of one quartet.
-[[gnu::always_inline]] inline void dd_scatter(bool store, int n, const long double* p, DDv t,
-                                              const int* list) {
+// t(list(m)) = (store) or += get(m) = (hi, lo), m = 0..n-1, t 1-based by
+// position. Inline: the digestion calls it per value on lists of one
+// quartet.
+template <class Get>
+[[gnu::always_inline]] inline void dd_scatter_by(bool store, int n, Get get, DDv t,
+                                                 const int* list) {
   for (int m = 0; m < n; ++m) {
     double xh, xl;
-    dd_split(p[m], xh, xl);
+    get(m, xh, xl);
     const std::ptrdiff_t q = list[m] - 1;
     if (store) {
       t.hi[q] = xh;
@@ -76,22 +77,24 @@ void dd_copy(DDv x, double* y, std::ptrdiff_t n);
   }
 }
 
+// From p in long double (split exactly).
+[[gnu::always_inline]] inline void dd_scatter(bool store, int n, const long double* p, DDv t,
+                                              const int* list) {
+  dd_scatter_by(
+      store, n, [p](int m, double& h, double& l) __attribute__((always_inline)) { dd_split(p[m], h, l); },
+      t, list);
+}
+
 // The same from a double-double source p (each value already split as
 // dd_scatter splits a long double).
 [[gnu::always_inline]] inline void dd_scatter(bool store, int n, DDv p, DDv t, const int* list) {
-  for (int m = 0; m < n; ++m) {
-    const double xh = p.hi[m], xl = p.lo[m];
-    const std::ptrdiff_t q = list[m] - 1;
-    if (store) {
-      t.hi[q] = xh;
-      t.lo[q] = xl;
-      continue;
-    }
-    const double a = t.hi[q], s = a + xh, bb = s - a;
-    const double e = ((a - (s - bb)) + (xh - bb)) + (t.lo[q] + xl);
-    t.hi[q] = s + e;
-    t.lo[q] = e - (t.hi[q] - s);
-  }
+  dd_scatter_by(
+      store, n,
+      [p](int m, double& h, double& l) __attribute__((always_inline)) {
+        h = p.hi[m];
+        l = p.lo[m];
+      },
+      t, list);
 }
 
 }  // namespace xal
