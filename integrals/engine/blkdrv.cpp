@@ -240,26 +240,44 @@ void eachkap(int lmax, F f) {
       }
 }
 
-// The columns u + 3 (g - 1) of (n, 3, g) whose function g (l = 0..lmax)
-// has a non-zero exponent g_u, each from the ket's column k = g_u of src
-// (g_u/(2 eta) follows from g_u alone): on lists of 8 or more each k is
-// gathered once, into the column of x^k along x, and copied to the other
-// columns of that k; shorter lists gather every column (a copy's call
-// costs more there).
-void gatherkap(size_t n, const int* list, const int* pair, const double* src, size_t ld,
-               int lmax, double* out) {
-  // f(column, g_u) for every such column but those of x^k along x.
-  auto others = [lmax](auto f) {
+// A column c of kappa, its g_u = k and (k > 0) the column x of x^k along x.
+struct KapCol {
+  int c, k, x;
+};
+// eachkap's columns for l = 0..lmax, made once per lmax: all of them, and
+// those with g_u > 0 other than the column of x^k along x.
+struct KapTab {
+  std::vector<KapCol> all, others;
+};
+const KapTab& kaptab(int lmax) {
+  thread_local std::vector<KapTab> tab;
+  if (tab.size() <= size_t(lmax)) tab.resize(size_t(lmax) + 1);
+  KapTab& t = tab[size_t(lmax)];
+  if (t.all.empty())
     eachkap(lmax, [&](size_t c, int k) {
-      if (k > 0 && c != kapxk(k)) f(c, k);
+      const int x = k > 0 ? int(kapxk(k)) : 0;
+      t.all.push_back({int(c), k, x});
+      if (k > 0 && c != size_t(x)) t.others.push_back({int(c), k, x});
     });
-  };
+  return t;
+}
+
+// The columns u + 3 (g - 1) of (n, 3, g) whose function g (l = 0..lmax,
+// kt = kaptab(lmax)) has a non-zero exponent g_u, each from the ket's
+// column k = g_u of src (g_u/(2 eta) follows from g_u alone): on lists of
+// 8 or more each k is gathered once, into the column of x^k along x, and
+// copied to the other columns of that k; shorter lists gather every column
+// (a copy's call costs more there).
+void gatherkap(size_t n, const int* list, const int* pair, const double* src, size_t ld,
+               int lmax, const KapTab& kt, double* out) {
   gatherby(n, list, pair, src, ld, out, [&](auto f) {
     for (int k = 1; k <= lmax; ++k) f(size_t(k), kapxk(k));
-    if (n < 8) others([&](size_t c, int k) { f(size_t(k), c); });
+    if (n < 8)
+      for (const KapCol& o : kt.others) f(size_t(o.k), size_t(o.c));
   });
   if (n >= 8)
-    others([&](size_t c, int k) { std::copy_n(out + n * kapxk(k), n, out + n * c); });
+    for (const KapCol& o : kt.others)
+      std::copy_n(out + n * size_t(o.x), n, out + n * size_t(o.c));
 }
 
 // gather3 of both sides in one pass over the list: out1 from src1 by
@@ -636,6 +654,7 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   const double* qpr = bl(w.qpr);
   const int nB = q.NPRIM[1], nD = q.NPRIM[3];
   const size_t sij = size_t(nij), skl = size_t(nklx);
+  const KapTab* kt = route1 && q.LT >= 3 ? &kaptab(q.LT - 2) : nullptr;
   // One pass's G coefficient products of the block's one quartet.
   auto combos = [&](const PassStash::Pass& p, double* out) {
     blkcmb(r, route1, 1, ql.qi5, nij, nklx, p.ia, p.ib, p.ic, p.id, p.ijp, p.klp);
@@ -717,7 +736,7 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
             // The stash keeps kappa's values by g_u only.
             for (int k = 1; trf && k <= q.LT - 2; ++k) ql.qcm[kapxk(k)] = kap[t + skl * size_t(k)];
           } else if (trf) {
-            eachkap(q.LT - 2, [&](size_t c, int k) { ql.qcm[c] = kap[t + skl * size_t(k)]; });
+            for (const KapCol& o : kt->all) ql.qcm[o.c] = kap[t + skl * size_t(o.k)];
           }
         } else {
           if (bra) gathercols(nn, q5, q3, mij, sij, snm, ql.qm1);
@@ -728,7 +747,7 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
               for (int k = 1; k <= q.LT - 2; ++k) f(size_t(k), kapxk(k));
             });
           } else if (trf) {
-            gatherkap(nn, q5, q4, kap, skl, q.LT - 2, ql.qcm);
+            gatherkap(nn, q5, q4, kap, skl, q.LT - 2, *kt, ql.qcm);
           }
         }
       }
