@@ -522,16 +522,20 @@ void copy_split(const QrtClass& q, int K, const SplitLevel& lv, std::ptrdiff_t l
 }
 
 template <bool kKetToBra, class P>
-void transfer_split(BlockState& st, P recef, int NIJ, int NKL, const long double* recm, int lt,
-                    double* buf, int tsize, const long double* C, const long double* R,
-                    const double* kn) {
+void transfer_split(BlockState& st, P recef, int NIJ, int NKL, const double* recm,
+                    std::ptrdiff_t rlo, int lt, double* buf, int tsize, const long double* C,
+                    const long double* R, const double* kn) {
   const QrtClass& q = st.qrtclass;
   const int L = twel_order_count(st.taskwd, q.LT);
   const int S = kKetToBra ? q.LIJ : q.LKL;
   const int M0 = kKetToBra ? q.MKL : q.MIJ;
   if (S < 2) return;
   const std::ptrdiff_t lo = tsize;
-  for (int g = 1; g <= c3(L); ++g) ld_put(buf + (g - 1), lo, recm[std::ptrdiff_t(lt) * (g - 1)]);
+  for (int g = 1; g <= c3(L); ++g) {
+    const double* r = recm + std::ptrdiff_t(lt) * (g - 1);
+    buf[g - 1] = r[0];
+    buf[g - 1 + lo] = r[rlo];
+  }
   SplitLevel lv;
   lv.s1 = buf;
   lv.len1 = c3(q.LT);
@@ -555,12 +559,12 @@ void transfer_split(BlockState& st, P recef, int NIJ, int NKL, const long double
 
 template <class P>
 void transfer_split(BlockState& st, bool ket_to_bra, P recef, int NIJ, int NKL,
-                    const long double* recm, int lt, double* buf, int tsize, const long double* C,
-                    const long double* R, const double* kn) {
+                    const double* recm, std::ptrdiff_t rlo, int lt, double* buf, int tsize,
+                    const long double* C, const long double* R, const double* kn) {
   if (ket_to_bra) {
-    transfer_split<true>(st, recef, NIJ, NKL, recm, lt, buf, tsize, C, R, kn);
+    transfer_split<true>(st, recef, NIJ, NKL, recm, rlo, lt, buf, tsize, C, R, kn);
   } else {
-    transfer_split<false>(st, recef, NIJ, NKL, recm, lt, buf, tsize, C, R, kn);
+    transfer_split<false>(st, recef, NIJ, NKL, recm, rlo, lt, buf, tsize, C, R, kn);
   }
 }
 }  // namespace
@@ -580,14 +584,14 @@ void trfkb1(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recs
   transfer(st, trfkb1k, true, recef, NIJ, NKL, n, recsum, tsize, C, R, kappa, inef);
 }
 void trfext1(BlockState& st, bool ket_to_bra, double* recef, int NIJ, int NKL,
-             const long double* recm, int lt, double* buf, int tsize, const long double* C,
-             const long double* R, const double* kn) {
-  transfer_split(st, ket_to_bra, recef, NIJ, NKL, recm, lt, buf, tsize, C, R, kn);
+             const double* recm, std::ptrdiff_t rlo, int lt, double* buf, int tsize,
+             const long double* C, const long double* R, const double* kn) {
+  transfer_split(st, ket_to_bra, recef, NIJ, NKL, recm, rlo, lt, buf, tsize, C, R, kn);
 }
 void trfext1(BlockState& st, bool ket_to_bra, DDv recef, int NIJ, int NKL,
-             const long double* recm, int lt, double* buf, int tsize, const long double* C,
-             const long double* R, const double* kn) {
-  transfer_split(st, ket_to_bra, recef, NIJ, NKL, recm, lt, buf, tsize, C, R, kn);
+             const double* recm, std::ptrdiff_t rlo, int lt, double* buf, int tsize,
+             const long double* C, const long double* R, const double* kn) {
+  transfer_split(st, ket_to_bra, recef, NIJ, NKL, recm, rlo, lt, buf, tsize, C, R, kn);
 }
 
 }  // namespace xal

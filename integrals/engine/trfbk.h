@@ -27,6 +27,7 @@
 // The drivers keep the current level in the state's trflev, which the
 // kernels read.
 #pragma once
+#include <cstddef>
 #include <string_view>
 
 #include "integrals/engine/ddvec.h"
@@ -96,15 +97,16 @@ void trfext(BlockState& st, bool ket_to_bra, long double* recef, int NIJ, int NK
             long double* recsum, int tsize, const long double* C, const long double* R,
             const long double* kappa);
 // The same for one quartet (n = 1) from the built side's recursion columns
-// recm (order 0 of function g at recm[lt (g - 1)]): the level buffers in
+// as split halves (order 0 of function g: hi at recm[lt (g - 1)], hi - value
+// rlo further on): the level buffers in
 // buf(tsize, 2) hold each value's double high and low halves; kappa as kn,
 // k/(2 eta) for k = 0..LT as pairs (hi, hi - kappa) of doubles; results
 // rounded into a double recef or split into a double-double one (dd_split).
 void trfext1(BlockState& st, bool ket_to_bra, double* recef, int NIJ, int NKL,
-             const long double* recm, int lt, double* buf, int tsize, const long double* C,
-             const long double* R, const double* kn);
+             const double* recm, std::ptrdiff_t rlo, int lt, double* buf, int tsize,
+             const long double* C, const long double* R, const double* kn);
 void trfext1(BlockState& st, bool ket_to_bra, DDv recef, int NIJ, int NKL,
-             const long double* recm, int lt, double* buf, int tsize, const long double* C,
-             const long double* R, const double* kn);
+             const double* recm, std::ptrdiff_t rlo, int lt, double* buf, int tsize,
+             const long double* C, const long double* R, const double* kn);
 
 }  // namespace xal

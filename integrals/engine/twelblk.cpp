@@ -272,6 +272,70 @@ void copy0(const QrtClass& q, const long double* recm, DDv recef, int n, int lt,
   }
 }
 
+// One quartet's long-double recursion (vrr<true>, n = 1) with its columns
+// as split halves: value x as h[i] = double(x) and h[i + lo] = double(h[i]
+// - x), read back as h[i] - h[i + lo] (exact); the same arithmetic, so the
+// same values, without 80-bit loads and stores.
+[[gnu::always_inline]] inline long double sp_get(const double* p, idx lo) {
+  return static_cast<long double>(p[0]) - p[lo];
+}
+[[gnu::always_inline]] inline void sp_put(double* p, idx lo, long double v) {
+  const double h = static_cast<double>(v);
+  p[0] = h;
+  p[lo] = static_cast<double>(h - v);
+}
+
+void vrr_split(double* h, idx lo, int lt, int L, int v, const double* X, const double* Y,
+               const long double* c, long double rr) {
+  const LogicTables& t = logtab;
+  const int top = L - 1;
+  auto fn = [&](int g) { return h + idx(lt) * (g - 1); };
+  auto step = [&](double* o, const double* b, double x, double y, int M) {
+    for (int m = 0; m < M; ++m) sp_put(o + m, lo, x * sp_get(b + m, lo) + y * sp_get(b + m + 1, lo));
+  };
+  for (int u = 1; u <= 3; ++u) step(fn(1 + u), fn(1), X[u - 1], Y[u - 1], top);
+  for (int lam = 1; lam <= v; ++lam) {
+    const int M = top - lam;
+    if (M <= 0) break;
+    for (int a = t.c3prev[lam] + 1; a <= t.c3tab[lam]; ++a) {
+      const double* va = fn(a);
+      for (int i = t.dirlst[a]; i <= 3; ++i) {
+        const int b = t.idup[a][i];
+        const double* vb = fn(b);
+        const int k = t.nxyz[b][i], g = t.idup[b][i];
+        double* o = fn(g);
+        const double x = X[i - 1], y = Y[i - 1];
+        const long double cc = c[k - 1];
+        for (int m = 0; m < M; ++m)
+          sp_put(o + m, lo,
+                 (x * sp_get(vb + m, lo) + y * sp_get(vb + m + 1, lo)) +
+                     cc * (sp_get(va + m, lo) - rr * sp_get(va + m + 1, lo)));
+        for (int j = i + 1; j <= 3; ++j) step(fn(t.idup[b][j]), vb, X[j - 1], Y[j - 1], M);
+      }
+    }
+  }
+}
+
+// copy0 of one quartet from split columns: rounded, or as double-double
+// (hi, -d: dd_split's halves; d is never -0).
+void copy0_split(const QrtClass& q, const double* h, idx lo, double* recef, int lt, int mode) {
+  const int top = mode == 1 ? q.NIJ : q.NKL;
+  const idx step = mode == 1 ? 1 : q.NIJ;
+  for (int g = 2; g <= top; ++g) {
+    const double* s = h + idx(lt) * (g - 1);
+    recef[step * (g - 1)] = static_cast<double>(sp_get(s, lo));
+  }
+}
+void copy0_split(const QrtClass& q, const double* h, idx lo, DDv recef, int lt, int mode) {
+  const int top = mode == 1 ? q.NIJ : q.NKL;
+  const idx step = mode == 1 ? 1 : q.NIJ;
+  for (int g = 2; g <= top; ++g) {
+    const double* s = h + idx(lt) * (g - 1);
+    recef.hi[step * (g - 1)] = s[0];
+    recef.lo[step * (g - 1)] = 0.0 - s[lo];
+  }
+}
+
 template <class V>
 void prep(const V* recm, V* recsum, int n, int lt, int L) {
   const idx nn = n;
@@ -299,13 +363,14 @@ bool extended(int L) { return L >= kExtendedOrders; }
 // first in efx, n NIJ NKL, then split).
 struct ExtRoad {
   long double *recm, *recsum, *cb, *ck, *rb, *rk, *R, *kap, *C, *efx;
-  double *split, *kn;
+  double *split, *kn, *hrec;
+  idx hlo;
   int n, lt, NT;
 
   ExtRoad(const QrtClass& q, const QuartetList& ql, bool r1, int n_, int lt_, int tsize, bool wide)
       : n(n_), lt(lt_), NT(c3(q.LT + 1)) {
     thread_local std::vector<long double> buf;
-    thread_local std::vector<double> halves;
+    thread_local std::vector<double> halves, rhalves;
     const size_t nn = size_t(n), nm = nn * size_t(lt) * size_t(c3(q.LT));
     const size_t nsum = n == 1 ? 0 : nn * size_t(tsize);
     const size_t nkap = n == 1 ? 0 : 3 * nn * size_t(NT);
@@ -316,6 +381,9 @@ struct ExtRoad {
     if (n == 1 && halves.size() < nh) halves.resize(nh);
     split = n == 1 ? halves.data() : nullptr;
     kn = n == 1 ? split + 2 * size_t(tsize) : nullptr;
+    if (n == 1 && rhalves.size() < 2 * nm) rhalves.resize(2 * nm);
+    hrec = n == 1 ? rhalves.data() : nullptr;
+    hlo = idx(nm);
     recm = buf.data();
     recsum = n == 1 ? nullptr : recm + nm;
     cb = recm + nm + nsum;
@@ -429,7 +497,11 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
   if (ext) {
     x.emplace(q, ql, r1, n, lt, tsize, wide.hi != nullptr);
     efx = x->efx;
-    for (idx i = 0; i < idx(n) * L; ++i) x->recm[i] = w.recm[i];
+    if (x->hrec) {
+      for (idx i = 0; i < L; ++i) sp_put(x->hrec + i, x->hlo, w.recm[i]);
+    } else {
+      for (idx i = 0; i < idx(n) * L; ++i) x->recm[i] = w.recm[i];
+    }
     if (efx) {
       std::copy(w.recm, w.recm + n, efx);
     } else if (wide.hi) {
@@ -453,7 +525,14 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
     const double* c = b ? ql.qm1 : ql.qm2;
     const double* r = b ? ql.qw3 : ql.qw4;
     const int v = b ? dv : ev;
-    if (x) {
+    if (x && x->hrec) {
+      vrr_split(x->hrec, x->hlo, lt, L, v, X, Y, b ? x->cb : x->ck, (b ? x->rb : x->rk)[0]);
+      if (wide.hi) {
+        copy0_split(q, x->hrec, x->hlo, wide, lt, mode);
+      } else {
+        copy0_split(q, x->hrec, x->hlo, w.recef, lt, mode);
+      }
+    } else if (x) {
       vrr<true>(x->recm, n, lt, L, v, X, Y, b ? x->cb : x->ck, b ? x->rb : x->rk, 0.0L);
       if (efx) {
         copy0(q, x->recm, efx, n, lt, mode);
@@ -501,10 +580,11 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
       if (kb) x->invert();
       if (x->split) {
         if (wide.hi) {
-          trfext1(st, kb, wide, q.NIJ, q.NKL, x->recm, lt, x->split, tsize, x->C, x->R, x->kn);
-        } else {
-          trfext1(st, kb, w.recef, q.NIJ, q.NKL, x->recm, lt, x->split, tsize, x->C, x->R,
+          trfext1(st, kb, wide, q.NIJ, q.NKL, x->hrec, x->hlo, lt, x->split, tsize, x->C, x->R,
                   x->kn);
+        } else {
+          trfext1(st, kb, w.recef, q.NIJ, q.NKL, x->hrec, x->hlo, lt, x->split, tsize, x->C,
+                  x->R, x->kn);
         }
       } else {
         prep(x->recm, x->recsum, n, lt, L);

@@ -288,6 +288,13 @@ TEST_F(Transfer, SplitHalvesSameBits) {
         kn[2 * std::size_t(k)] = double(v);
         kn[2 * std::size_t(k) + 1] = double(kn[2 * std::size_t(k)] - v);
       }
+      // The recursion columns as split halves: hi, then hi - value further on.
+      const std::ptrdiff_t rlo = std::ptrdiff_t(recm.size());
+      std::vector<double> rh(2 * recm.size());
+      for (std::size_t i = 0; i < recm.size(); ++i) {
+        rh[i] = double(recm[i]);
+        rh[i + recm.size()] = double(rh[i] - recm[i]);
+      }
       const std::size_t ne = std::size_t(q.NIJ) * q.NKL;
       std::vector<ld> ref(ne, 7.0L);
       std::vector<double> gh(ne, 7.0), gl(ne, 0.0);
@@ -295,10 +302,10 @@ TEST_F(Transfer, SplitHalvesSameBits) {
       std::vector<ld> sumd = sum;
       xal::trfext(st, kb, ref.data(), q.NIJ, q.NKL, 1, sum.data(), tsize, C, &R, kap.data());
       xal::trfext(st, kb, refd.data(), q.NIJ, q.NKL, 1, sumd.data(), tsize, C, &R, kap.data());
-      xal::trfext1(st, kb, xal::DDv{gh.data(), gl.data()}, q.NIJ, q.NKL, recm.data(), lt,
+      xal::trfext1(st, kb, xal::DDv{gh.data(), gl.data()}, q.NIJ, q.NKL, rh.data(), rlo, lt,
                    buf.data(), tsize, C, &R, kn.data());
-      xal::trfext1(st, kb, gotd.data(), q.NIJ, q.NKL, recm.data(), lt, buf.data(), tsize, C, &R,
-                   kn.data());
+      xal::trfext1(st, kb, gotd.data(), q.NIJ, q.NKL, rh.data(), rlo, lt, buf.data(), tsize, C,
+                   &R, kn.data());
       int written = 0, zeros = 0, negzeros = 0;
       for (std::size_t k = 0; k < ne; ++k) {
         // The double-double results: the long double ones split exactly.
