@@ -499,6 +499,8 @@ BENCHMARK(BM_fockclass)
     ->ArgsProduct({{2}, {1, 2}, {4}, {4}, {2}, {1}})   // cc-pVQZ (gg|dp)
     ->ArgsProduct({{2}, {1, 2}, {4}, {3}, {2}, {2}})   // cc-pVQZ (gf|dd)
     ->ArgsProduct({{2}, {1, 2}, {4}, {0}, {4}, {0}})   // cc-pVQZ (gs|gs)
+    ->ArgsProduct({{2}, {1, 2}, {3}, {0}, {2}, {1}})   // cc-pVQZ (fs|dp)
+    ->ArgsProduct({{2}, {1, 2}, {2}, {1}, {2}, {1}})   // cc-pVQZ (dp|dp)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_forcclass)
     ->ArgsProduct({{1, 2}, {2}, {2}, {2}, {2}})   // (dd|dd)
