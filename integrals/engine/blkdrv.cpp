@@ -518,27 +518,13 @@ class PassStash {
     // one (the transfer reads no such column on longer lists).
     const double* kv = out - n * size_t(kmax_);
     if (n == 1) std::fill_n(kap_, 3 * size_t(c3(kmax_ + 1)), 0.0);
-    for (const KapCol& kc : kapcols(kmax_)) {
+    for (const KapCol& kc : kaptab(kmax_).all) {
+      if (kc.k == 0) continue;
       const double* v = kv + n * size_t(kc.k - 1);
       double* o = kap_ + n * size_t(kc.c);
       for (size_t i = 0; i < n; ++i) o[i] = v[i];
     }
     ql.qcm = kap_;
-  }
-  // The columns u + 3 (g - 1) of kappa with g_u > 0 for l = 0..kmax, in
-  // eachkap's order, made once per kmax.
-  struct KapCol {
-    int c, k;
-  };
-  static const std::vector<KapCol>& kapcols(int kmax) {
-    thread_local std::vector<std::vector<KapCol>> tab;
-    if (tab.size() <= size_t(kmax)) tab.resize(size_t(kmax) + 1);
-    std::vector<KapCol>& t = tab[size_t(kmax)];
-    if (t.empty() && kmax > 0)
-      eachkap(kmax, [&](size_t c, int k) {
-        if (k > 0) t.push_back({int(c), k});
-      });
-    return t;
   }
   // The block's digestion region e >= eb, f >= fb of the one quartet: per
   // element the passes' values in pass order, the first stored when first.
