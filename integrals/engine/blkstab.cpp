@@ -46,6 +46,28 @@ void fill(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql, do
     mb = bp.pdrij[zb];
     mk = bp.pdrkl[zk];
     ql.qw5[0] = bp.pdpij[zb] * mk;
+    // One r and 1/eta for the list, held in registers; the three
+    // directions written out.
+    const double r = ql.qw1[0], reta = mk;
+    const int *qi5 = ql.qi5, *qi3 = ql.qi3, *qi4 = ql.qi4;
+    const double *b3 = bp.ppij3 + bo - 1, *b1 = bp.ppij1 + bo - 1, *b6 = bp.ppij6 + bo - 1;
+    const double *k3 = bp.ppkl3 + ko - 1, *k1 = bp.ppkl1 + ko - 1, *k6 = bp.ppkl6 + ko - 1;
+    double *c2 = ql.qc2, *c4 = ql.qc4, *c5 = ql.qc5;
+    for (idx n = 0; n < nn; ++n) {
+      const int pos = qi5[n];
+      const idx p = qi3[pos - 1], q = qi4[pos - 1];
+      auto one = [&](idx u) {
+        const idx ib = nij * u + p, ik = nkl * u + q;
+        const double w = (b3[ib] + k3[ik]) * r;
+        c2[n + nn * u] = w - b1[ib];
+        c4[n + nn * u] = w - k1[ik];
+        c5[n + nn * u] = (b6[ib] + k6[ik]) * reta;
+      };
+      one(0);
+      one(1);
+      one(2);
+    }
+    return;
   }
   for (idx n = 0; n < nn; ++n) {
     const int pos = ql.qi5[n];

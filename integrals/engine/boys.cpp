@@ -178,6 +178,169 @@ __attribute__((target("avx2"))) void taylor_list(int n, const double* const* gk,
   }
 }
 
+// The list forms' first step over a chunk of nc >= 4, four at a time: the
+// cell of each T at the order of base (classify's operations: gk, dt; the
+// zero cell off the table) prefetched. Whether any T takes the table.
+__attribute__((target("avx2"))) inline bool locate(int nc, const double* tc, const double* base,
+                                                   const double** gk, double* dt) {
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+  const __m256d top = _mm256_set1_pd(44.0), five = _mm256_set1_pd(5.0);
+  const __m256d pts_near = _mm256_set1_pd(100.0), pts_far = _mm256_set1_pd(50.0);
+  const __m256d h_near = _mm256_set1_pd(0.005), h_far = _mm256_set1_pd(0.01);
+  const __m128i one32 = _mm_set1_epi32(1), row32 = _mm_set1_epi32(kRow);
+  const __m256i farv = _mm256_set1_epi64x(8LL * kNear * kRow);
+  const __m256i basev = _mm256_set1_epi64x(reinterpret_cast<long long>(base));
+  const __m256i zcell = _mm256_set1_epi64x(reinterpret_cast<long long>(tab.zero));
+  int mt = 0;
+  for (int j0 = 0; j0 < nc; j0 += 4) {
+    const int j = std::min(j0, nc - 4);
+    const __m256d x = _mm256_loadu_pd(tc + j);
+    const __m256d tabm = _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_GT_OQ),
+                                       _mm256_cmp_pd(x, top, _CMP_LT_OQ));
+    const __m256d nearm = _mm256_cmp_pd(x, five, _CMP_LT_OQ);
+    const __m256d u = _mm256_blendv_pd(_mm256_sub_pd(x, five), x, nearm);
+    const __m256d pts = _mm256_blendv_pd(pts_far, pts_near, nearm);
+    const __m256d h = _mm256_blendv_pd(h_far, h_near, nearm);
+    const __m128i k = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(pts, u), one));
+    const __m256d odd = _mm256_cvtepi32_pd(_mm_sub_epi32(_mm_add_epi32(k, k), one32));
+    const __m256d d = _mm256_sub_pd(u, _mm256_mul_pd(odd, h));
+    const __m256i at = _mm256_add_epi64(
+        _mm256_add_epi64(basev, _mm256_andnot_si256(_mm256_castpd_si256(nearm), farv)),
+        _mm256_slli_epi64(_mm256_cvtepi32_epi64(_mm_mullo_epi32(_mm_sub_epi32(k, one32), row32)),
+                          3));
+    const __m256i cellp = _mm256_blendv_epi8(zcell, at, _mm256_castpd_si256(tabm));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(gk + j), cellp);
+    alignas(32) const double* p[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p), cellp);
+    for (int l = 0; l < 4; ++l) __builtin_prefetch(p[l]);
+    _mm256_storeu_pd(dt + j, d);
+    mt |= _mm256_movemask_pd(tabm);
+  }
+  return mt != 0;
+}
+
+// taylor_list's step for the four cells of gk[0..3].
+__attribute__((target("avx2"))) inline __m256d taylor4(const double* const* gk, __m256d d) {
+  const __m256d q4 = _mm256_set1_pd(0.25), q3 = _mm256_set1_pd(1.0 / 3.0),
+                q2 = _mm256_set1_pd(0.5);
+  const double *p0 = gk[0], *p1 = gk[1], *p2 = gk[2], *p3 = gk[3];
+  const __m256d r0 = _mm256_loadu_pd(p0), r1 = _mm256_loadu_pd(p1), r2 = _mm256_loadu_pd(p2),
+                r3 = _mm256_loadu_pd(p3);
+  const __m256d lo01 = _mm256_unpacklo_pd(r0, r1), hi01 = _mm256_unpackhi_pd(r0, r1);
+  const __m256d lo23 = _mm256_unpacklo_pd(r2, r3), hi23 = _mm256_unpackhi_pd(r2, r3);
+  const __m256d g0 = _mm256_permute2f128_pd(lo01, lo23, 0x20);
+  const __m256d g1 = _mm256_permute2f128_pd(hi01, hi23, 0x20);
+  const __m256d g2 = _mm256_permute2f128_pd(lo01, lo23, 0x31);
+  const __m256d g3 = _mm256_permute2f128_pd(hi01, hi23, 0x31);
+  const __m256d g4 = _mm256_set_pd(p3[4], p2[4], p1[4], p0[4]);
+  __m256d a = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(g4, q4), d), g3);
+  a = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(a, q3), d), g2);
+  a = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(a, q2), d), g1);
+  return _mm256_add_pd(_mm256_mul_pd(a, d), g0);
+}
+
+// The chunk of a list of n >= 4 that starts at i0: a last chunk of 1..3
+// is taken as the list's last four.
+inline void chunk_at(int n, int i0, int chunk, int& b, int& nc) {
+  b = i0;
+  nc = std::min(chunk, n - i0);
+  if (nc < 4) {
+    b = n - 4;
+    nc = 4;
+  }
+}
+
+// G_0 alone of the order-1 list form (scale 1), j < n (n >= 4): the cells,
+// exp(-T) where 0 < T < 44, then per lane the table path's (2T G_1 + e) r_0
+// (r_0 = 1 and the scale 1 are exact, left out), sqrt(1/T) where T >= 44
+// and the closed form's value elsewhere (T <= 0, not a number).
+__attribute__((target("avx2"))) void g0_list(int n, const double* t, double* out) {
+  constexpr int kChunk = 64;
+  alignas(64) double e[kChunk], dt[kChunk];
+  const double* gk[kChunk];
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+  const __m256d top = _mm256_set1_pd(44.0), closed = _mm256_set1_pd(kScale);
+  for (int i0 = 0; i0 < n; i0 += kChunk) {
+    int b, nc;
+    chunk_at(n, i0, kChunk, b, nc);
+    const double* tc = t + b;
+    double* o = out + b;
+    if (locate(nc, tc, &tab.rows[0][0] + 1, gk, dt)) negexp_list(nc, tc, 44.0, kScale, e);
+    for (int j0 = 0; j0 < nc; j0 += 4) {
+      const int j = std::min(j0, nc - 4);
+      const __m256d x = _mm256_loadu_pd(tc + j);
+      const __m256d tabm = _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_GT_OQ),
+                                         _mm256_cmp_pd(x, top, _CMP_LT_OQ));
+      const __m256d upm = _mm256_cmp_pd(x, top, _CMP_GE_OQ);
+      __m256d v = closed;
+      if (_mm256_movemask_pd(tabm)) {
+        const __m256d gi = taylor4(gk + j, _mm256_loadu_pd(dt + j));
+        const __m256d v0 =
+            _mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(x, x), gi), _mm256_loadu_pd(e + j));
+        v = _mm256_blendv_pd(v, v0, tabm);
+      }
+      if (_mm256_movemask_pd(upm))
+        v = _mm256_blendv_pd(v, _mm256_sqrt_pd(_mm256_div_pd(one, x)), upm);
+      _mm256_storeu_pd(o + j, v);
+    }
+  }
+}
+
+// boysscaled for m = M (1..8), j < n (n >= 4), four at a time with every
+// order in registers: per lane boyslist's operations of its path (the
+// Taylor step and downward recursion, the upward recursion from
+// 1/sqrt(T), or the closed form s/(2k + 1) of boysint), each order times
+// the scale (1 without one).
+template <int M>
+__attribute__((target("avx2"))) void scaled_list(int n, const double* t, const double* scale,
+                                                 double* out, std::ptrdiff_t stride) {
+  constexpr int kChunk = 64;
+  alignas(64) double e[kChunk], dt[kChunk];
+  const double* gk[kChunk];
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0),
+                half = _mm256_set1_pd(0.5), top = _mm256_set1_pd(44.0);
+  const double* base = &tab.rows[0][0] + kWin * (M >> 2) + (M & 3);
+  for (int i0 = 0; i0 < n; i0 += kChunk) {
+    int b, nc;
+    chunk_at(n, i0, kChunk, b, nc);
+    const double* tc = t + b;
+    double* o = out + b;
+    locate(nc, tc, base, gk, dt);
+    negexp_list(nc, tc, 100.0, kScale, e);
+    for (int j0 = 0; j0 < nc; j0 += 4) {
+      const int j = std::min(j0, nc - 4);
+      const __m256d x = _mm256_loadu_pd(tc + j);
+      const __m256d s = scale ? _mm256_loadu_pd(scale + b + j) : one;
+      const __m256d tabm = _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_GT_OQ),
+                                         _mm256_cmp_pd(x, top, _CMP_LT_OQ));
+      const __m256d upm = _mm256_cmp_pd(x, top, _CMP_GE_OQ);
+      __m256d v[M + 1];
+      for (int k = 0; k <= M; ++k) v[k] = _mm256_mul_pd(s, _mm256_set1_pd(kScale / (2 * k + 1)));
+      const __m256d ev = _mm256_loadu_pd(e + j);
+      if (_mm256_movemask_pd(tabm)) {
+        __m256d gi = taylor4(gk + j, _mm256_loadu_pd(dt + j));
+        const __m256d t2 = _mm256_add_pd(x, x);
+        v[M] = _mm256_blendv_pd(v[M], _mm256_mul_pd(s, gi), tabm);
+        for (int k = M; k >= 1; --k) {
+          gi = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(t2, gi), ev),
+                             _mm256_set1_pd(tab.rinv[k - 1]));
+          v[k - 1] = _mm256_blendv_pd(v[k - 1], _mm256_mul_pd(s, gi), tabm);
+        }
+      }
+      if (_mm256_movemask_pd(upm)) {
+        const __m256d rt = _mm256_div_pd(one, x), he = _mm256_mul_pd(half, ev);
+        __m256d gi = _mm256_sqrt_pd(rt);
+        v[0] = _mm256_blendv_pd(v[0], _mm256_mul_pd(s, gi), upm);
+        for (int k = 1; k <= M; ++k) {
+          gi = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(k - 0.5), gi), he), rt);
+          v[k] = _mm256_blendv_pd(v[k], _mm256_mul_pd(s, gi), upm);
+        }
+      }
+      for (int k = 0; k <= M; ++k) _mm256_storeu_pd(o + k * stride + j, v[k]);
+    }
+  }
+}
+
 }  // namespace
 
 void boysexact(double t, int m, double* g) {
@@ -349,10 +512,24 @@ XAL_LIST_CLONES void boyslist(int n, const double* t, int m, const double* scale
 
 void boysscaled(int n, const double* t, int m, const double* scale, double* out,
                 std::ptrdiff_t stride) {
+  if (kAvx2 && n >= 4 && m >= 1 && m <= 8) {
+    using Form = void (*)(int, const double*, const double*, double*, std::ptrdiff_t);
+    static constexpr Form kForms[] = {scaled_list<1>, scaled_list<2>, scaled_list<3>,
+                                      scaled_list<4>, scaled_list<5>, scaled_list<6>,
+                                      scaled_list<7>, scaled_list<8>};
+    kForms[m - 1](n, t, scale, out, stride);
+    return;
+  }
   boyslist(n, t, m, scale, out, stride, false);
 }
 
-void boys0of1(int n, const double* t, double* out) { boyslist(n, t, 1, nullptr, out, n, true); }
+void boys0of1(int n, const double* t, double* out) {
+  if (kAvx2 && n >= 4) {
+    g0_list(n, t, out);
+  } else {
+    boyslist(n, t, 1, nullptr, out, n, true);
+  }
+}
 
 void boyscmn(RysCom& r) {
   double g[2];

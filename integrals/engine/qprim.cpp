@@ -29,20 +29,23 @@ void low_side(int count, const double* rz, idx zo, const double* off, idx o3, in
   }
 }
 
-template <bool kRoute1, bool kLow>
+// kFix (route 2 only): 4 | (diag ? 1 : 0) | (sym ? 2 : 0) fixed at build
+// time, | 8 no non-s shell ((ss|ss)); 0: all from the call.
+template <bool kRoute1, bool kLow, int kFix = 0>
 int walk(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
          QuartetList& ql) {
   const double c = st.thrpi;
-  const double s8 = in.diag == 0 ? st.thrinv * 8.0 : 1.0;
+  const bool diag = kFix ? (kFix & 1) != 0 : in.diag == 0;
+  const double s8 = diag ? st.thrinv * 8.0 : 1.0;
   const idx nij = bp.nij, nkl = bp.nkl;
   const idx b1 = nij * (ijp - 1), k1 = nkl * (klp - 1);          // (pairs, npp)
   const idx b3 = nij * 3 * (ijp - 1), k3 = nkl * 3 * (klp - 1);  // (pairs, 3, npp)
   const idx zb = kRoute1 ? idx(bp.bnpij) * (ijp - 1) + bp.offij - 2 : ijp - 1;
   const idx zk = kRoute1 ? idx(bp.bnpkl) * (klp - 1) + bp.offkl - 2 : klp - 1;
-  const bool sym = in.nsym >= 1;
+  const bool sym = kFix ? (kFix & 2) != 0 : in.nsym >= 1;
   const QrtClass& q = st.qrtclass;
-  const bool bra_p = kLow && (q.ICODE[0] > 1 || q.ICODE[1] > 1);
-  const bool ket_p = kLow && (q.ICODE[2] > 1 || q.ICODE[3] > 1);
+  const bool bra_p = !(kFix & 8) && kLow && (q.ICODE[0] > 1 || q.ICODE[1] > 1);
+  const bool ket_p = !(kFix & 8) && kLow && (q.ICODE[2] > 1 || q.ICODE[3] > 1);
   // Route 2: one exponent set for the call; low classes fold the scale of
   // X into rho.
   double r2 = 0.0, sr2 = 0.0, rho2 = 0.0, xs2 = 0.0, ketmax = 0.0;
@@ -70,7 +73,6 @@ int walk(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp,
   double* xs = ql.qc4;
   // The inputs and outputs in locals: the walk's int stores could alias
   // the records' int fields, which the compiler would reload after each.
-  const bool diag = in.diag == 0;
   const int *mask = in.mask, *qi1 = in.qi1, *jump = in.jump;
   const double *dens = in.dens, *symfac = in.symfac;
   const double *kb4 = bp.ppkl4 + k1, *kb5 = bp.ppkl5 + k1, *Qk = bp.ppkl1 + k3;
@@ -160,6 +162,18 @@ int walk(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp,
   return count;
 }
 
+// Route 2's walks with diag and sym fixed at build time.
+template <bool kLow, int kSS>
+int walk2(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
+          QuartetList& ql) {
+  const bool diag = in.diag == 0, sym = in.nsym >= 1;
+  if (diag)
+    return sym ? walk<false, kLow, kSS | 7>(st, bp, in, ijp, klp, ql)
+               : walk<false, kLow, kSS | 5>(st, bp, in, ijp, klp, ql);
+  return sym ? walk<false, kLow, kSS | 6>(st, bp, in, ijp, klp, ql)
+             : walk<false, kLow, kSS | 4>(st, bp, in, ijp, klp, ql);
+}
+
 }  // namespace
 
 int qprim_g1(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
@@ -168,7 +182,7 @@ int qprim_g1(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int 
 }
 int qprim_g2(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
              QuartetList& ql) {
-  return walk<false, false>(st, bp, in, ijp, klp, ql);
+  return walk2<false, 0>(st, bp, in, ijp, klp, ql);
 }
 int qprim_s1(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
              QuartetList& ql) {
@@ -176,7 +190,11 @@ int qprim_s1(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int 
 }
 int qprim_s2(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
              QuartetList& ql) {
-  return walk<false, true>(st, bp, in, ijp, klp, ql);
+  const QrtClass& q = st.qrtclass;
+  // (ss|ss): no scaled X.
+  if (std::max({q.ICODE[0], q.ICODE[1], q.ICODE[2], q.ICODE[3]}) <= 1)
+    return walk2<true, 8>(st, bp, in, ijp, klp, ql);
+  return walk2<true, 0>(st, bp, in, ijp, klp, ql);
 }
 
 void passbounds(BlockState& st, const BlockPairs& bp, const QprimIn& in, bool route1) {

@@ -71,10 +71,24 @@ void sp_factors(const QrtClass& q, const SsintIn& in) {
 template <bool kRoute1>
 void segmented(BlockState& st, bool& first, int npos, const SsintIn& in, double* buffer) {
   const QrtClass& q = st.qrtclass;
+  const idx nn = in.count;
+  if (non_s_shell(q) < 0) {
+    // (ss|ss): G_0 alone, each value formed as it is stored.
+    const double* g0 = in.gwork;
+    boys0of1(int(nn), in.qw7, in.gwork);
+    const int* list = in.list;
+    const double* w = in.qw6;
+    if (first) {
+      for (idx n = 0; n < nn; ++n) buffer[list[n] - 1] = w[n] * g0[n];
+    } else {
+      for (idx n = 0; n < nn; ++n) buffer[list[n] - 1] += w[n] * g0[n];
+    }
+    first = false;
+    return;
+  }
   const bool sp = std::max({q.ICODE[0], q.ICODE[1], q.ICODE[2], q.ICODE[3]}) == 3;
   if (sp) sp_factors<kRoute1>(q, in);
   const int nc = values(st, in, sp);
-  const idx nn = in.count;
   for (int c = 0; c < nc; ++c) {
     double* b = buffer + idx(npos) * c;
     const double* v = in.values + nn * c;

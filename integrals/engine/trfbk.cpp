@@ -198,6 +198,20 @@ template <bool kKetToBra, int N = 0, class V>
   const V r = *R;
   const V b = kKetToBra ? V(1) : r;
   const EntryMap<kKetToBra> map(st, lv, recef, NIJ, NKL);
+  if (K == 2 && lv.lmin == 1 && lv.lmax == 1) {
+    // The p rows from the s row onto the built side's s function alone: one
+    // entry each, without the own-exponent and transferred terms.
+    const auto ra = map.run(1, 1, 0, lv.s1), ru = map.run(1, 1, 1, lv.s1);
+    for (int l = 2; l <= 4; ++l) {
+      const int u = t.dirlst[l];
+      V* o = lv.out + nn * std::ptrdiff_t(l - 1) * lv.len;
+      const V* none = nullptr;
+      route2_entry<kKetToBra, false, false>(map.run(2, l, 0, o)(1), C + nn * (u - 1), ra(1),
+                                           ru(t.idup[1][u]), b, r, V(0), none, V(0), none, nn);
+    }
+    if (!lv.inef) copy_level<kKetToBra>(st, lv, recef, NIJ, NKL, true);
+    return;
+  }
   for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
     const int u = t.dirlst[l], tl = t.lowlst[l], t2 = t.idlow[tl][u];
     const V* cu = C + nn * (u - 1);

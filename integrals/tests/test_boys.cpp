@@ -136,7 +136,7 @@ TEST_F(Boys, ListFormIsTheSingleEvaluatorEverywhere) {
     if (i % 89 == 0) t.back() = i % 2 ? 0.01 * (i % 500) : 5 + 0.02 * (i % 1950);
     scale.push_back(0.5 + lin(gen) / 100);
   }
-  for (int m : {1, 2, 5, 7, 12, 20}) {
+  for (int m : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 20}) {
     for (int n : {1, 2, 3, 4, 5, 6, 7, 9, 30000}) {
       std::vector<double> out(size_t(n) * size_t(m + 1));
       xal::boysscaled(n, t.data(), m, scale.data(), out.data(), n);
