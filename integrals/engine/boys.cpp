@@ -94,22 +94,53 @@ const bool kAvx2 = [] {
   return __builtin_cpu_supports("avx2") != 0;
 }();
 
-// What the list form needs of each quartet j < n (n >= 4) of a piece, by
-// path: 0 < T < 44 the cell at order m (cell's operations, lane by lane:
-// gk, dt), 2T and the scale (t2, sc); T >= 44 1/T and the scale (rt, su)
-// and all ones in up; zeros (gk: the zero cell) where the path is not
-// taken. Four at a time without branches (the paths mix at random along
-// a list), the last four again when n is not a multiple of 4. Returns 1 if
-// a quartet takes the table, | 2 the upward recursion, | 4 neither (T <= 0).
-__attribute__((target("avx2"))) int classify(int n, const double* t, const double* scale, int m,
-                                             const double** gk, double* dt, double* t2, double* sc,
-                                             double* rt, double* su, std::uint64_t* up) {
-  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
-  const __m256d top = _mm256_set1_pd(44.0), five = _mm256_set1_pd(5.0);
+// The table cell of each lane's T at the order whose first row entry is at
+// basev (0 < T < 44 by tabm; the zero cell zcell elsewhere), prefetched, and
+// d = T - the cell's centre: near j = int(100 T + 1), d = T - (2j - 1) 0.005;
+// far the same in T - 5 with 50 and 0.01.
+__attribute__((target("avx2"), always_inline)) inline __m256i cell4(__m256d x, __m256d tabm,
+                                                                   __m256i basev, __m256i zcell,
+                                                                   __m256d& d) {
+  const __m256d one = _mm256_set1_pd(1.0), five = _mm256_set1_pd(5.0);
   const __m256d pts_near = _mm256_set1_pd(100.0), pts_far = _mm256_set1_pd(50.0);
   const __m256d h_near = _mm256_set1_pd(0.005), h_far = _mm256_set1_pd(0.01);
   const __m128i one32 = _mm_set1_epi32(1), row32 = _mm_set1_epi32(kRow);
   const __m256i farv = _mm256_set1_epi64x(8LL * kNear * kRow);  // bytes to the far grid
+  const __m256d nearm = _mm256_cmp_pd(x, five, _CMP_LT_OQ);
+  const __m256d u = _mm256_blendv_pd(_mm256_sub_pd(x, five), x, nearm);
+  const __m256d pts = _mm256_blendv_pd(pts_far, pts_near, nearm);
+  const __m256d h = _mm256_blendv_pd(h_far, h_near, nearm);
+  const __m128i k = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(pts, u), one));
+  const __m256d odd = _mm256_cvtepi32_pd(_mm_sub_epi32(_mm_add_epi32(k, k), one32));
+  d = _mm256_sub_pd(u, _mm256_mul_pd(odd, h));
+  const __m256i at = _mm256_add_epi64(
+      _mm256_add_epi64(basev, _mm256_andnot_si256(_mm256_castpd_si256(nearm), farv)),
+      _mm256_slli_epi64(_mm256_cvtepi32_epi64(_mm_mullo_epi32(_mm_sub_epi32(k, one32), row32)),
+                        3));
+  const __m256i cellp = _mm256_blendv_epi8(zcell, at, _mm256_castpd_si256(tabm));
+  alignas(32) const double* p[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(p), cellp);
+  for (int l = 0; l < 4; ++l) __builtin_prefetch(p[l]);
+  return cellp;
+}
+
+// 0 < T < 44: the lanes that take the table.
+__attribute__((target("avx2"), always_inline)) inline __m256d tabmask(__m256d x) {
+  return _mm256_and_pd(_mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_GT_OQ),
+                       _mm256_cmp_pd(x, _mm256_set1_pd(44.0), _CMP_LT_OQ));
+}
+
+// What the list form needs of each quartet j < n (n >= 4) of a piece, by
+// path: 0 < T < 44 the cell at order m (cell4: gk, dt), 2T and the scale
+// (t2, sc); T >= 44 1/T and the scale (rt, su) and all ones in up; zeros
+// (gk: the zero cell) where the path is not taken. Four at a time without
+// branches (the paths mix at random along a list), the last four again
+// when n is not a multiple of 4. Returns 1 if a quartet takes the table,
+// | 2 the upward recursion, | 4 neither (T <= 0).
+__attribute__((target("avx2"))) int classify(int n, const double* t, const double* scale, int m,
+                                             const double** gk, double* dt, double* t2, double* sc,
+                                             double* rt, double* su, std::uint64_t* up) {
+  const __m256d one = _mm256_set1_pd(1.0), top = _mm256_set1_pd(44.0);
   const auto base = reinterpret_cast<long long>(&tab.rows[0][0] + kWin * (m >> 2) + (m & 3));
   const __m256i basev = _mm256_set1_epi64x(base);
   const __m256i zcell = _mm256_set1_epi64x(reinterpret_cast<long long>(tab.zero));
@@ -117,27 +148,10 @@ __attribute__((target("avx2"))) int classify(int n, const double* t, const doubl
   for (int j0 = 0; j0 < n; j0 += 4) {
     const int j = std::min(j0, n - 4);
     const __m256d x = _mm256_loadu_pd(t + j), s = scale ? _mm256_loadu_pd(scale + j) : one;
-    const __m256d tabm = _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_GT_OQ),
-                                       _mm256_cmp_pd(x, top, _CMP_LT_OQ));
+    const __m256d tabm = tabmask(x);
     const __m256d upm = _mm256_cmp_pd(x, top, _CMP_GE_OQ);
-    const __m256d nearm = _mm256_cmp_pd(x, five, _CMP_LT_OQ);
-    // Near: j = int(100 T + 1), d = T - (2j - 1) 0.005; far: the same in
-    // T - 5 with 50 and 0.01.
-    const __m256d u = _mm256_blendv_pd(_mm256_sub_pd(x, five), x, nearm);
-    const __m256d pts = _mm256_blendv_pd(pts_far, pts_near, nearm);
-    const __m256d h = _mm256_blendv_pd(h_far, h_near, nearm);
-    const __m128i k = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(pts, u), one));
-    const __m256d odd = _mm256_cvtepi32_pd(_mm_sub_epi32(_mm_add_epi32(k, k), one32));
-    const __m256d d = _mm256_sub_pd(u, _mm256_mul_pd(odd, h));
-    const __m256i at = _mm256_add_epi64(
-        _mm256_add_epi64(basev, _mm256_andnot_si256(_mm256_castpd_si256(nearm), farv)),
-        _mm256_slli_epi64(_mm256_cvtepi32_epi64(_mm_mullo_epi32(_mm_sub_epi32(k, one32), row32)),
-                          3));
-    const __m256i cellp = _mm256_blendv_epi8(zcell, at, _mm256_castpd_si256(tabm));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(gk + j), cellp);
-    alignas(32) const double* p[4];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(p), cellp);
-    for (int l = 0; l < 4; ++l) __builtin_prefetch(p[l]);
+    __m256d d;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(gk + j), cell4(x, tabm, basev, zcell, d));
     _mm256_storeu_pd(dt + j, _mm256_and_pd(d, tabm));
     _mm256_storeu_pd(t2 + j, _mm256_and_pd(_mm256_add_pd(x, x), tabm));
     _mm256_storeu_pd(sc + j, _mm256_and_pd(s, tabm));
@@ -150,82 +164,17 @@ __attribute__((target("avx2"))) int classify(int n, const double* t, const doubl
   return flags;
 }
 
-// gi[j] = taylor(gk[j], dt[j]) for j < n (n >= 4), four cells at a time:
-// each cell's first four orders in one load, turned into one vector per
-// order; each lane the scalar step's operations in its order (no FMA).
-__attribute__((target("avx2"))) void taylor_list(int n, const double* const* gk, const double* dt,
-                                                 double* gi) {
-  const __m256d q4 = _mm256_set1_pd(0.25), q3 = _mm256_set1_pd(1.0 / 3.0),
-                q2 = _mm256_set1_pd(0.5);
-  for (int j0 = 0; j0 < n; j0 += 4) {
-    const int j = std::min(j0, n - 4);
-    const double *p0 = gk[j], *p1 = gk[j + 1], *p2 = gk[j + 2], *p3 = gk[j + 3];
-    const __m256d r0 = _mm256_loadu_pd(p0), r1 = _mm256_loadu_pd(p1), r2 = _mm256_loadu_pd(p2),
-                  r3 = _mm256_loadu_pd(p3);
-    // (r0 r1 r2 r3) by rows -> g0..g3 by orders.
-    const __m256d lo01 = _mm256_unpacklo_pd(r0, r1), hi01 = _mm256_unpackhi_pd(r0, r1);
-    const __m256d lo23 = _mm256_unpacklo_pd(r2, r3), hi23 = _mm256_unpackhi_pd(r2, r3);
-    const __m256d g0 = _mm256_permute2f128_pd(lo01, lo23, 0x20);
-    const __m256d g1 = _mm256_permute2f128_pd(hi01, hi23, 0x20);
-    const __m256d g2 = _mm256_permute2f128_pd(lo01, lo23, 0x31);
-    const __m256d g3 = _mm256_permute2f128_pd(hi01, hi23, 0x31);
-    const __m256d g4 = _mm256_set_pd(p3[4], p2[4], p1[4], p0[4]);
-    const __m256d d = _mm256_loadu_pd(dt + j);
-    __m256d a = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(g4, q4), d), g3);
-    a = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(a, q3), d), g2);
-    a = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(a, q2), d), g1);
-    _mm256_storeu_pd(gi + j, _mm256_add_pd(_mm256_mul_pd(a, d), g0));
-  }
-}
-
-// The list forms' first step over a chunk of nc >= 4, four at a time: the
-// cell of each T at the order of base (classify's operations: gk, dt; the
-// zero cell off the table) prefetched. Whether any T takes the table.
-__attribute__((target("avx2"))) inline bool locate(int nc, const double* tc, const double* base,
-                                                   const double** gk, double* dt) {
-  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
-  const __m256d top = _mm256_set1_pd(44.0), five = _mm256_set1_pd(5.0);
-  const __m256d pts_near = _mm256_set1_pd(100.0), pts_far = _mm256_set1_pd(50.0);
-  const __m256d h_near = _mm256_set1_pd(0.005), h_far = _mm256_set1_pd(0.01);
-  const __m128i one32 = _mm_set1_epi32(1), row32 = _mm_set1_epi32(kRow);
-  const __m256i farv = _mm256_set1_epi64x(8LL * kNear * kRow);
-  const __m256i basev = _mm256_set1_epi64x(reinterpret_cast<long long>(base));
-  const __m256i zcell = _mm256_set1_epi64x(reinterpret_cast<long long>(tab.zero));
-  int mt = 0;
-  for (int j0 = 0; j0 < nc; j0 += 4) {
-    const int j = std::min(j0, nc - 4);
-    const __m256d x = _mm256_loadu_pd(tc + j);
-    const __m256d tabm = _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_GT_OQ),
-                                       _mm256_cmp_pd(x, top, _CMP_LT_OQ));
-    const __m256d nearm = _mm256_cmp_pd(x, five, _CMP_LT_OQ);
-    const __m256d u = _mm256_blendv_pd(_mm256_sub_pd(x, five), x, nearm);
-    const __m256d pts = _mm256_blendv_pd(pts_far, pts_near, nearm);
-    const __m256d h = _mm256_blendv_pd(h_far, h_near, nearm);
-    const __m128i k = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(pts, u), one));
-    const __m256d odd = _mm256_cvtepi32_pd(_mm_sub_epi32(_mm_add_epi32(k, k), one32));
-    const __m256d d = _mm256_sub_pd(u, _mm256_mul_pd(odd, h));
-    const __m256i at = _mm256_add_epi64(
-        _mm256_add_epi64(basev, _mm256_andnot_si256(_mm256_castpd_si256(nearm), farv)),
-        _mm256_slli_epi64(_mm256_cvtepi32_epi64(_mm_mullo_epi32(_mm_sub_epi32(k, one32), row32)),
-                          3));
-    const __m256i cellp = _mm256_blendv_epi8(zcell, at, _mm256_castpd_si256(tabm));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(gk + j), cellp);
-    alignas(32) const double* p[4];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(p), cellp);
-    for (int l = 0; l < 4; ++l) __builtin_prefetch(p[l]);
-    _mm256_storeu_pd(dt + j, d);
-    mt |= _mm256_movemask_pd(tabm);
-  }
-  return mt != 0;
-}
-
-// taylor_list's step for the four cells of gk[0..3].
-__attribute__((target("avx2"))) inline __m256d taylor4(const double* const* gk, __m256d d) {
+// The Taylor step for the four cells of gk[0..3] at d: each cell's first
+// four orders in one load, turned into one vector per order; each lane the
+// scalar step's operations in its order (no FMA).
+__attribute__((target("avx2"), always_inline)) inline __m256d taylor4(const double* const* gk,
+                                                                     __m256d d) {
   const __m256d q4 = _mm256_set1_pd(0.25), q3 = _mm256_set1_pd(1.0 / 3.0),
                 q2 = _mm256_set1_pd(0.5);
   const double *p0 = gk[0], *p1 = gk[1], *p2 = gk[2], *p3 = gk[3];
   const __m256d r0 = _mm256_loadu_pd(p0), r1 = _mm256_loadu_pd(p1), r2 = _mm256_loadu_pd(p2),
                 r3 = _mm256_loadu_pd(p3);
+  // (r0 r1 r2 r3) by rows -> g0..g3 by orders.
   const __m256d lo01 = _mm256_unpacklo_pd(r0, r1), hi01 = _mm256_unpackhi_pd(r0, r1);
   const __m256d lo23 = _mm256_unpacklo_pd(r2, r3), hi23 = _mm256_unpackhi_pd(r2, r3);
   const __m256d g0 = _mm256_permute2f128_pd(lo01, lo23, 0x20);
@@ -237,6 +186,35 @@ __attribute__((target("avx2"))) inline __m256d taylor4(const double* const* gk, 
   a = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(a, q3), d), g2);
   a = _mm256_sub_pd(_mm256_mul_pd(_mm256_mul_pd(a, q2), d), g1);
   return _mm256_add_pd(_mm256_mul_pd(a, d), g0);
+}
+
+// gi[j] = taylor4 of gk[j..j+3] at dt[j..j+3], j < n (n >= 4).
+__attribute__((target("avx2"))) void taylor_list(int n, const double* const* gk, const double* dt,
+                                                 double* gi) {
+  for (int j0 = 0; j0 < n; j0 += 4) {
+    const int j = std::min(j0, n - 4);
+    _mm256_storeu_pd(gi + j, taylor4(gk + j, _mm256_loadu_pd(dt + j)));
+  }
+}
+
+// The list forms' first step over a chunk of nc >= 4, four at a time: the
+// cell of each T at the order of base (cell4: gk, dt; the zero cell off
+// the table). Whether any T takes the table.
+__attribute__((target("avx2"))) inline bool locate(int nc, const double* tc, const double* base,
+                                                   const double** gk, double* dt) {
+  const __m256i basev = _mm256_set1_epi64x(reinterpret_cast<long long>(base));
+  const __m256i zcell = _mm256_set1_epi64x(reinterpret_cast<long long>(tab.zero));
+  int mt = 0;
+  for (int j0 = 0; j0 < nc; j0 += 4) {
+    const int j = std::min(j0, nc - 4);
+    const __m256d x = _mm256_loadu_pd(tc + j);
+    const __m256d tabm = tabmask(x);
+    __m256d d;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(gk + j), cell4(x, tabm, basev, zcell, d));
+    _mm256_storeu_pd(dt + j, d);
+    mt |= _mm256_movemask_pd(tabm);
+  }
+  return mt != 0;
 }
 
 // The chunk of a list of n >= 4 that starts at i0: a last chunk of 1..3
@@ -258,7 +236,7 @@ __attribute__((target("avx2"))) void g0_list(int n, const double* t, double* out
   constexpr int kChunk = 64;
   alignas(64) double e[kChunk], dt[kChunk];
   const double* gk[kChunk];
-  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+  const __m256d one = _mm256_set1_pd(1.0);
   const __m256d top = _mm256_set1_pd(44.0), closed = _mm256_set1_pd(kScale);
   for (int i0 = 0; i0 < n; i0 += kChunk) {
     int b, nc;
@@ -269,8 +247,7 @@ __attribute__((target("avx2"))) void g0_list(int n, const double* t, double* out
     for (int j0 = 0; j0 < nc; j0 += 4) {
       const int j = std::min(j0, nc - 4);
       const __m256d x = _mm256_loadu_pd(tc + j);
-      const __m256d tabm = _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_GT_OQ),
-                                         _mm256_cmp_pd(x, top, _CMP_LT_OQ));
+      const __m256d tabm = tabmask(x);
       const __m256d upm = _mm256_cmp_pd(x, top, _CMP_GE_OQ);
       __m256d v = closed;
       if (_mm256_movemask_pd(tabm)) {
@@ -297,8 +274,8 @@ __attribute__((target("avx2"))) void scaled_list(int n, const double* t, const d
   constexpr int kChunk = 64;
   alignas(64) double e[kChunk], dt[kChunk];
   const double* gk[kChunk];
-  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0),
-                half = _mm256_set1_pd(0.5), top = _mm256_set1_pd(44.0);
+  const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5),
+                top = _mm256_set1_pd(44.0);
   const double* base = &tab.rows[0][0] + kWin * (M >> 2) + (M & 3);
   for (int i0 = 0; i0 < n; i0 += kChunk) {
     int b, nc;
@@ -311,8 +288,7 @@ __attribute__((target("avx2"))) void scaled_list(int n, const double* t, const d
       const int j = std::min(j0, nc - 4);
       const __m256d x = _mm256_loadu_pd(tc + j);
       const __m256d s = scale ? _mm256_loadu_pd(scale + b + j) : one;
-      const __m256d tabm = _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_GT_OQ),
-                                         _mm256_cmp_pd(x, top, _CMP_LT_OQ));
+      const __m256d tabm = tabmask(x);
       const __m256d upm = _mm256_cmp_pd(x, top, _CMP_GE_OQ);
       __m256d v[M + 1];
       for (int k = 0; k <= M; ++k) v[k] = _mm256_mul_pd(s, _mm256_set1_pd(kScale / (2 * k + 1)));
