@@ -707,9 +707,15 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       const int *q5 = ql.qi5, *q3 = ql.qi3, *q4 = ql.qi4;
       const double *cij = bp.ppij2 + sij * 3 * size_t(ijp - 1),
                    *ckl = bp.ppkl2 + skl * 3 * size_t(klp - 1);
-      if (bra)
+      // Route 1's bra-built passes through an unrolled kernel read no ket
+      // recursion factors (qc3, qm2; the stash copies every column).
+      const bool fuses = route1 && nn >= 4 && twel_fuses(r, tc.d, tc.e, tc.icase);
+      const bool ket = !fuses || tc.icase != 2 || stash;
+      if (bra && ket)
         gather3x2(nn, q5, q3, cij, sij, ql.qc1, q4, ckl, skl, ql.qc3);
-      else
+      else if (bra)
+        gather3(nn, q5, q3, cij, sij, ql.qc1);
+      else if (ket)
         gather3(nn, q5, q4, ckl, skl, ql.qc3);
       if (route1) {
         // Each quartet's exponent factors and ket factors, column by column.
@@ -735,8 +741,8 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
           }
         } else {
           if (bra) gathercols(nn, q5, q3, mij, sij, snm, ql.qm1);
-          gathercols(nn, q5, q4, mkl, skl, snm, ql.qm2);
-          if (trf && (stash || (nn >= 4 && twel_fuses(r, tc.d, tc.e, tc.icase)))) {
+          if (ket) gathercols(nn, q5, q4, mkl, skl, snm, ql.qm2);
+          if (trf && (stash || fuses)) {
             // The stash and the unrolled kernels keep the columns of x^k
             // along x only.
             gatherby(nn, q5, q4, kap, skl, ql.qcm, [&](auto f) {
