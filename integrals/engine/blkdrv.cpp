@@ -672,6 +672,10 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   if (route1 && gather && word == "fock" && q.NSP == 0 && !twel_extended(word, q.LT))
     stash.emplace(q, nq, lt, nfw, tsize);
   double* const target = G > 1 ? bl(gbuf) : bl(w.blkbuf2);
+  // Route 1's natural bra-built lists of four or more through an unrolled
+  // kernel (outside the stash) need no ket recursion factors.
+  const bool fusebra = route1 && !stash && q.LIJ >= q.LKL && q.SPIJ == 0 &&
+                       twel_fuses(r, q.LT - 2, q.LKL - 2, 2);
   auto runstash = [&] { stash->run(r, ql, flag, target, G, combos); };
   passbounds(r, bp, in, route1);
   for (int ijp = 1; ijp <= q.NPAB; ++ijp) {
@@ -698,7 +702,8 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
           zeroqrt(r, nq, n, nq - n, q.NIJ, q.NKL, ql.qi5, G, gbuf);
         }
       }
-      const TwelCase tc = stable   ? (route1 ? qbest_g1 : qbest_g2)(r, n, bp, ijp, klp, ql)
+      const TwelCase tc = stable   ? route1 ? qbest_g1(r, n, bp, ijp, klp, ql, !(fusebra && n >= 4))
+                                            : qbest_g2(r, n, bp, ijp, klp, ql)
                           : route1 ? qstab_g1(r, n, bp, ijp, klp, ql, word)
                                    : qstab_g2(r, n, bp, ijp, klp, ql, word);
       const size_t nn = size_t(n);
