@@ -33,15 +33,16 @@ TwelCase ket_built(const QrtClass& q) { return {q.LIJ - 2, q.LT - 2, q.SPKL > 0 
 // each quartet's pairs; route 2: those of (ijp, klp). Returns the largest
 // 1/eta and 1/zeta over the list.
 template <bool kRoute1, bool kKetY = true>
-void fill(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql, double& mk,
-          double& mb) {
+void fill(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql, double& mkout,
+          double& mbout) {
   const idx nij = bp.nij, nkl = bp.nkl;
   const idx bo = nij * 3 * (ijp - 1), ko = nkl * 3 * (klp - 1);
   const idx zb = kRoute1 ? idx(bp.bnpij) * (ijp - 1) + bp.offij - 2 : ijp - 1;
   const idx zk = kRoute1 ? idx(bp.bnpkl) * (klp - 1) + bp.offkl - 2 : klp - 1;
   const idx nn = count;
-  mk = 0.0;
-  mb = 0.0;
+  // The maxima in locals (the list's stores could alias the callers'),
+  // so that they stay in registers across the list.
+  double mk = 0.0, mb = 0.0;
   if (!kRoute1) {
     mb = bp.pdrij[zb];
     mk = bp.pdrkl[zk];
@@ -68,6 +69,8 @@ void fill(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql, do
       ql.qc5[n + nn * u] = (bp.ppij6[ib] + bp.ppkl6[ik]) * reta;
     }
   }
+  mkout = mk;
+  mbout = mb;
 }
 
 // Route 1's qc4 alone, as fill forms it.
