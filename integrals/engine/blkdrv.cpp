@@ -455,10 +455,11 @@ class PassStash {
         }
       // A short list of a case with an unrolled kernel is padded to four
       // with copies of its last entry (each entry's values its own).
-      const int nl = n < 4 && twel_fuses(r, tc.d, tc.e, tc.icase) ? 4 : n;
+      const bool fuses = twel_fuses(r, tc.d, tc.e, tc.icase);
+      const int nl = n < 4 && fuses ? 4 : n;
       for (int i = n; i < nl; ++i) pick[i] = pick[n - 1];
       for (int i = 0; i < np; ++i) en_.len[passes[i]] = size_t(nl);
-      list(ql, pick, nl);
+      list(ql, pick, nl, fuses && nl >= 4);
       twelblk(r, ql, TwelWork{recm_, recef_ + off * nef_, recsum_, DDv{}}, nl, lt_, nfw_,
               tsize_, tc.d, tc.e, tc.icase);
       off += size_t(nl);
@@ -501,8 +502,9 @@ class PassStash {
     return a.d == b.d && a.e == b.e && a.icase == b.icase;
   }
   // The list of the stashed entries pick(0..n-1): ql's arrays in list_ and
-  // kap_, quartet index fastest.
-  void list(QuartetList& ql, const int* pick, int nn) {
+  // kap_, quartet index fastest; for an unrolled kernel (fused) kappa's
+  // columns of x^k along x only.
+  void list(QuartetList& ql, const int* pick, int nn, bool fused) {
     const size_t n = size_t(nn);
     const double* in = stage_;
     double* out = list_;
@@ -517,6 +519,12 @@ class PassStash {
     // kappa(n, 3, g): g_u/(2 eta) by g_u; where g_u = 0, 0 for a list of
     // one (the transfer reads no such column on longer lists).
     const double* kv = out - n * size_t(kmax_);
+    ql.qcm = kap_;
+    if (fused) {
+      for (int k = 1; k <= kmax_; ++k)
+        std::copy_n(kv + n * size_t(k - 1), n, kap_ + n * kapxk(k));
+      return;
+    }
     if (n == 1) std::fill_n(kap_, 3 * size_t(c3(kmax_ + 1)), 0.0);
     for (const KapCol& kc : kaptab(kmax_).all) {
       if (kc.k == 0) continue;
@@ -524,7 +532,6 @@ class PassStash {
       double* o = kap_ + n * size_t(kc.c);
       for (size_t i = 0; i < n; ++i) o[i] = v[i];
     }
-    ql.qcm = kap_;
   }
   // The block's digestion region e >= eb, f >= fb of the one quartet: per
   // element the passes' values in pass order, the first stored when first.
@@ -665,6 +672,10 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   if (route1 && gather && word == "fock" && q.NSP == 0 && !twel_extended(word, q.LT))
     stash.emplace(q, nq, lt, nfw, tsize);
   double* const target = G > 1 ? bl(gbuf) : bl(w.blkbuf2);
+  // Route 1's natural bra-built lists of four or more through an unrolled
+  // kernel (outside the stash) need no ket recursion factors.
+  const bool fusebra = route1 && !stash && q.LIJ >= q.LKL && q.SPIJ == 0 &&
+                       twel_fuses(r, q.LT - 2, q.LKL - 2, 2);
   auto runstash = [&] { stash->run(r, ql, flag, target, G, combos); };
   passbounds(r, bp, in, route1);
   for (int ijp = 1; ijp <= q.NPAB; ++ijp) {
@@ -691,7 +702,8 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
           zeroqrt(r, nq, n, nq - n, q.NIJ, q.NKL, ql.qi5, G, gbuf);
         }
       }
-      const TwelCase tc = stable   ? (route1 ? qbest_g1 : qbest_g2)(r, n, bp, ijp, klp, ql)
+      const TwelCase tc = stable   ? route1 ? qbest_g1(r, n, bp, ijp, klp, ql, !(fusebra && n >= 4))
+                                            : qbest_g2(r, n, bp, ijp, klp, ql)
                           : route1 ? qstab_g1(r, n, bp, ijp, klp, ql, word)
                                    : qstab_g2(r, n, bp, ijp, klp, ql, word);
       const size_t nn = size_t(n);
@@ -700,9 +712,15 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       const int *q5 = ql.qi5, *q3 = ql.qi3, *q4 = ql.qi4;
       const double *cij = bp.ppij2 + sij * 3 * size_t(ijp - 1),
                    *ckl = bp.ppkl2 + skl * 3 * size_t(klp - 1);
-      if (bra)
+      // Route 1's bra-built passes through an unrolled kernel read no ket
+      // recursion factors (qc3, qm2; the stash copies every column).
+      const bool fuses = route1 && nn >= 4 && twel_fuses(r, tc.d, tc.e, tc.icase);
+      const bool ket = !fuses || tc.icase != 2 || stash;
+      if (bra && ket)
         gather3x2(nn, q5, q3, cij, sij, ql.qc1, q4, ckl, skl, ql.qc3);
-      else
+      else if (bra)
+        gather3(nn, q5, q3, cij, sij, ql.qc1);
+      else if (ket)
         gather3(nn, q5, q4, ckl, skl, ql.qc3);
       if (route1) {
         // Each quartet's exponent factors and ket factors, column by column.
@@ -728,9 +746,10 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
           }
         } else {
           if (bra) gathercols(nn, q5, q3, mij, sij, snm, ql.qm1);
-          gathercols(nn, q5, q4, mkl, skl, snm, ql.qm2);
-          if (trf && stash) {
-            // The stash keeps the columns of x^k along x only.
+          if (ket) gathercols(nn, q5, q4, mkl, skl, snm, ql.qm2);
+          if (trf && (stash || fuses)) {
+            // The stash and the unrolled kernels keep the columns of x^k
+            // along x only.
             gatherby(nn, q5, q4, kap, skl, ql.qcm, [&](auto f) {
               for (int k = 1; k <= q.LT - 2; ++k) f(size_t(k), kapxk(k));
             });

@@ -32,16 +32,17 @@ TwelCase ket_built(const QrtClass& q) { return {q.LIJ - 2, q.LT - 2, q.SPKL > 0 
 // Recursion quantities with the ratio zeta/eta. Route 1: exponent data of
 // each quartet's pairs; route 2: those of (ijp, klp). Returns the largest
 // 1/eta and 1/zeta over the list.
-template <bool kRoute1>
-void fill(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql, double& mk,
-          double& mb) {
+template <bool kRoute1, bool kKetY = true>
+void fill(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql, double& mkout,
+          double& mbout) {
   const idx nij = bp.nij, nkl = bp.nkl;
   const idx bo = nij * 3 * (ijp - 1), ko = nkl * 3 * (klp - 1);
   const idx zb = kRoute1 ? idx(bp.bnpij) * (ijp - 1) + bp.offij - 2 : ijp - 1;
   const idx zk = kRoute1 ? idx(bp.bnpkl) * (klp - 1) + bp.offkl - 2 : klp - 1;
   const idx nn = count;
-  mk = 0.0;
-  mb = 0.0;
+  // The maxima in locals (the list's stores could alias the callers'),
+  // so that they stay in registers across the list.
+  double mk = 0.0, mb = 0.0;
   if (!kRoute1) {
     mb = bp.pdrij[zb];
     mk = bp.pdrkl[zk];
@@ -67,6 +68,8 @@ void fill(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql, do
       one(1);
       one(2);
     }
+    mkout = mk;
+    mbout = mb;
     return;
   }
   for (idx n = 0; n < nn; ++n) {
@@ -86,8 +89,26 @@ void fill(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql, do
       const idx ib = bo + nij * u + p - 1, ik = ko + nkl * u + q - 1;
       const double w = (bp.ppij3[ib] + bp.ppkl3[ik]) * r;
       ql.qc2[n + nn * u] = w - bp.ppij1[ib];
-      ql.qc4[n + nn * u] = w - bp.ppkl1[ik];
+      if (kKetY) ql.qc4[n + nn * u] = w - bp.ppkl1[ik];
       ql.qc5[n + nn * u] = (bp.ppij6[ib] + bp.ppkl6[ik]) * reta;
+    }
+  }
+  mkout = mk;
+  mbout = mb;
+}
+
+// Route 1's qc4 alone, as fill forms it.
+void fill_kety(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
+  const idx nij = bp.nij, nkl = bp.nkl;
+  const idx bo = nij * 3 * (ijp - 1), ko = nkl * 3 * (klp - 1);
+  const idx nn = count;
+  for (idx n = 0; n < nn; ++n) {
+    const int pos = ql.qi5[n];
+    const idx p = ql.qi3[pos - 1], q = ql.qi4[pos - 1];
+    for (idx u = 0; u < 3; ++u) {
+      const idx ib = bo + nij * u + p - 1, ik = ko + nkl * u + q - 1;
+      const double w = (bp.ppij3[ib] + bp.ppkl3[ik]) * ql.qw1[n];
+      ql.qc4[n + nn * u] = w - bp.ppkl1[ik];
     }
   }
 }
@@ -108,10 +129,14 @@ void invert_ratio(int count, const BlockPairs& bp, int ijp, int klp, QuartetList
 }
 
 template <bool kRoute1>
-void qest(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
+void qest(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql,
+          bool kety = true) {
   st.stats.nqnatural += count;
   double mk, mb;
-  fill<kRoute1>(count, bp, ijp, klp, ql, mk, mb);
+  if (kRoute1 && !kety)
+    fill<kRoute1, false>(count, bp, ijp, klp, ql, mk, mb);
+  else
+    fill<kRoute1>(count, bp, ijp, klp, ql, mk, mb);
   if (st.qrtclass.LIJ < st.qrtclass.LKL) invert_ratio<kRoute1>(count, bp, ijp, klp, ql);
 }
 
@@ -127,21 +152,35 @@ double ipow(double x, int n) {
 // multiplies by zeta/eta at every level of a bra-built class, by eta/zeta
 // of a ket-built one).
 template <bool kRoute1>
-TwelCase qbest(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
+TwelCase qbest(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql,
+               bool kety = true) {
   const QrtClass& c = st.qrtclass;
-  qest<kRoute1>(st, count, bp, ijp, klp, ql);
   const bool bra = c.LIJ >= c.LKL;
+  kety = kety || !bra;
+  qest<kRoute1>(st, count, bp, ijp, klp, ql, kety);
   double hi = 0.0, lo = 0.0;  // largest zeta/eta and eta/zeta over the list
-  for (idx n = 0; n < (kRoute1 ? idx(count) : 1); ++n) {
-    const double r = bra ? ql.qw5[n] : 1.0 / ql.qw5[n];
-    hi = std::max(hi, r);
-    lo = std::max(lo, 1.0 / r);
+  if (kRoute1 && bra) {
+    // A correctly rounded 1/r falls as r grows: the largest 1/r is 1/(the
+    // smallest r), one division a list.
+    double least = HUGE_VAL;
+    for (idx n = 0; n < idx(count); ++n) {
+      hi = std::max(hi, ql.qw5[n]);
+      least = std::min(least, ql.qw5[n]);
+    }
+    lo = std::max(lo, 1.0 / least);
+  } else {
+    for (idx n = 0; n < (kRoute1 ? idx(count) : 1); ++n) {
+      const double r = bra ? ql.qw5[n] : 1.0 / ql.qw5[n];
+      hi = std::max(hi, r);
+      lo = std::max(lo, 1.0 / r);
+    }
   }
   if (!switch_gain(bra ? hi : lo, bra ? c.LKL - 1 : c.LIJ - 1, bra ? lo : hi,
                    bra ? c.LIJ - 1 : c.LKL - 1))
     return twel_natural_case(c);
   if (bra) {
     invert_ratio<kRoute1>(count, bp, ijp, klp, ql);
+    if (kRoute1 && !kety) fill_kety(count, bp, ijp, klp, ql);
   } else {
     for (idx n = 0; n < (kRoute1 ? idx(count) : 1); ++n) ql.qw5[n] = 1.0 / ql.qw5[n];
   }
@@ -229,8 +268,8 @@ void qest_g2(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp, 
   qest<false>(st, count, bp, ijp, klp, ql);
 }
 TwelCase qbest_g1(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp,
-                  QuartetList& ql) {
-  return qbest<true>(st, count, bp, ijp, klp, ql);
+                  QuartetList& ql, bool kety) {
+  return qbest<true>(st, count, bp, ijp, klp, ql, kety);
 }
 TwelCase qbest_g2(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp,
                   QuartetList& ql) {

@@ -49,9 +49,10 @@ void qest_g2(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp, 
 // A stable block's direction for one combination: as qest_g1 / qest_g2,
 // then the other direction when the natural transfer would grow by more
 // than a factor 10 over its levels and the other grows less (the ratio
-// qw5 inverted then).
+// qw5 inverted then). kety false: a bra-built list leaves out qc4 (the
+// ket's recursion factors; a switched one gets them).
 TwelCase qbest_g1(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp,
-                  QuartetList& ql);
+                  QuartetList& ql, bool kety = true);
 TwelCase qbest_g2(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp,
                   QuartetList& ql);
 

@@ -135,7 +135,7 @@ template <class S, class D>
     else
       sweep<false>(nbls, nlist, bufp, ldp, ldpe, bufc, ldc, ldce, qlist, runs, nr, e1, e2, f1, f2);
   };
-  if (st.taskwd == "shif") {
+  if (std::string_view(st.taskwd) == "shif") {
     const int et = c3(q.LIJ - 1), ft = c3(q.LKL - 1);
     region(eb, et, fb, ft);
     region(et + 1, c3(q.LIJ), fb, ft);
@@ -186,7 +186,9 @@ void digfock(const BlockState& st, int& flag, int nbls, int nlist, DDv bufp, int
 
 void intdig1(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int ib,
              int ic, int id, int ijord, int klord, int nij, int nkl) {
-  digword_check(st.taskwd, "intdig1");
+  // The word as a view: its compares inline (no memcmp call per pass).
+  const std::string_view word = st.taskwd;
+  digword_check(word, "intdig1");
   int f = ifirst;
   const BlkWork& w = st.blkwork;
   const QrtClass& c = st.qrtclass;
@@ -196,7 +198,7 @@ void intdig1(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfk
   constexpr int kNoRuns = -2;
   ListRun runs[kMaxListRuns];
   int nr = kNoRuns;
-  if (st.taskwd == "forc") {
+  if (word == "forc") {
     double* bufq = bl(w.blkbuf);
     const bool route1 = st.plan.iroute == 1, all = nlist == nbls;
     if (route1 && all) {
@@ -224,7 +226,7 @@ void intdig1(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfk
       digforc2la(c, nbls, nlist, bufp, nfij, nfkl, bufq, qlist, bl(w.primb1a), ia, bl(w.primb1b),
                  ib, bl(w.primk1c), ic);
     }
-  } else if (st.taskwd == "hess") {
+  } else if (word == "hess") {
     const int* qcompl = complement(nbls, nlist, qlist);
     const int nd = nbls - nlist;
     double* bufq = bl(w.blkbuf);
@@ -242,7 +244,7 @@ void intdig1(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfk
     }
     relmem(1);
     relmem(1);
-  } else if (twel_wide(st.taskwd, c.LT, c.NSP, c.NGCQ)) {
+  } else if (twel_wide(word, c.LT, c.NSP, c.NGCQ)) {
     digfock(st, f, nbls, nlist, wide_ef(st, nbls), nfij, nfkl, wide_buffer(st, nbls), qlist);
   } else {
     nr = list_runs(nlist, qlist, runs);

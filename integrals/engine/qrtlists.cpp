@@ -26,13 +26,13 @@ inline void clear_places(double* col, Idx u, const int* drop, int nd) {
 
 int list_runs(int nlist, const int* list, ListRun* runs) {
   int nr = 0;
-  for (int m = 0; m < nlist; ++m) {
-    if (nr > 0 && list[m] == list[m - 1] + 1) {
-      ++runs[nr - 1].n;
-      continue;
-    }
+  // Each run's length found in a register (not counted up in memory).
+  for (int m = 0; m < nlist;) {
+    int e = m + 1;
+    while (e < nlist && list[e] == list[e - 1] + 1) ++e;
     if (nr == kMaxListRuns) return -1;
-    runs[nr++] = {m, 1, list[m] - 1};
+    runs[nr++] = {m, e - m, list[m] - 1};
+    m = e;
   }
   return nr;
 }

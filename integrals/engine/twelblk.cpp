@@ -442,7 +442,7 @@ namespace {
 // The unrolled kernel of a "fock" list of the case, if any.
 FuseKernel fused_of(const BlockState& st, int d, int e, int icase) {
   const QrtClass& q = st.qrtclass;
-  if (st.taskwd != "fock" || (icase != 2 && icase != 4)) return nullptr;
+  if (std::string_view(st.taskwd) != "fock" || (icase != 2 && icase != 4)) return nullptr;
   const bool kb = icase == 4;
   const int L = q.LT;
   if ((kb ? e : d) != L - 2) return nullptr;

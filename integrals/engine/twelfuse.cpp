@@ -22,7 +22,8 @@ struct Table {
                       fuse::shapes<3, false>(), fuse::shapes<4, false>(),
                       fuse::shapes<5, false>(), fuse::shapes<1, true>(), fuse::shapes<2, true>(),
                       fuse::shapes<3, true>(), fuse::shapes<4, true>(), fuse::shapes<5, true>(),
-                      fuse::shapes<6, true>(), fuse::shapes<7, true>()})
+                      fuse::shapes<6, true>(), fuse::shapes<7, true>(),
+                      fuse::shapes<8, true>()})
       for (const fuse::Shape& s : part) f[s.r1][s.kb][s.L][s.S][s.MB][s.MT] = s.f;
   }
 };

@@ -21,7 +21,8 @@ struct FuseIn {
   const double* r;     // rho/zeta of the built side
   const double* C;     // (n, 3) transfer coefficients
   const double* R;     // transfer ratio
-  const double* kap;   // kappa(3, functions)
+  const double* kap;   // kappa(3, functions); route 1 (n, 3, functions), only the
+                       // columns of x^k along x read
   double* recef;       // (n, NIJ, NKL)
   std::ptrdiff_t n;    // quartets, at least 4
 };

@@ -244,6 +244,14 @@ constexpr Plan make_plan(int L, int S, int MB, int MT, bool kb) {
   return p;
 }
 
+// Route 1's kappa column u + 3 (g - 1) (g_u > 0) holds g_u/(2 eta), the
+// value of the column of x^k along x with k = g_u: the kernels read that
+// one, the only kappa columns a caller fills for them.
+constexpr idx kapx(int c) {
+  const int k = kT.nx[c / 3 + 1][c % 3 + 1];
+  return 3 * idx(cartnum(k, 0, 0) - 1);
+}
+
 // One chunk of four quartets at a time (the last four again when a part
 // is left), every step unrolled; the expressions and their order are
 // recvrr2's and route2_entry's, on route 1 (R1) recvrr1's and
@@ -299,8 +307,8 @@ __attribute__((target("avx2"))) void fused(const FuseIn& in) {
                 // Raised, own exponent, transferred exponent.
                 const Vec4 rq = at4(in.R + q);
                 v = KB ? C[op.u] * s[op.a] - s[op.up] : C[op.u] * s[op.a] - rq * s[op.up];
-                if constexpr (op.lo >= 0) v += at4(kap + n * op.ke + q) * s[op.lo];
-                if constexpr (op.c >= 0) v += at4(kap + n * op.kt + q) * s[op.c];
+                if constexpr (op.lo >= 0) v += at4(kap + n * kapx(op.ke) + q) * s[op.lo];
+                if constexpr (op.c >= 0) v += at4(kap + n * kapx(op.kt) + q) * s[op.c];
                 if (KB) v = v * rq;
               } else {
                 if constexpr (op.c >= 0) {

@@ -8,10 +8,13 @@
 //  Blkstab.Switch          qstab's choice and counters around the allowance
 //  Blkstab.StableBlockDirection  qbest: the other direction when the
 //                          natural transfer grows by more than 10
+//  Blkstab.StableBlockWithoutKetFactors  route 1's qbest leaving out the
+//                          ket's recursion factors of a bra-built list
 //  SwitchGain.AgreesWithLogarithms  the switch test against its logarithm
 //                          form at both boundaries, out of range and swept
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -264,8 +267,8 @@ TEST_F(Blkstab, StableBlockDirection) {
       l.reta[0] = 1.0 / c.eta;
     }
     stats.nqnatural = stats.nqswitched = 0;
-    const xal::TwelCase tc =
-        (c.route == 1 ? xal::qbest_g1 : xal::qbest_g2)(st, 2, l.bp, 1, 1, l.ql);
+    const xal::TwelCase tc = c.route == 1 ? xal::qbest_g1(st, 2, l.bp, 1, 1, l.ql)
+                                          : xal::qbest_g2(st, 2, l.bp, 1, 1, l.ql);
     EXPECT_EQ(tc.icase, c.icase);
     EXPECT_EQ(tc.d, c.d);
     EXPECT_EQ(tc.e, c.e);
@@ -276,6 +279,42 @@ TEST_F(Blkstab, StableBlockDirection) {
       const double ze = c.route == 1 ? l.zeta[size_t(p)] : l.zeta[0];
       const double et = c.route == 1 ? l.eta[size_t(q)] : l.eta[0];
       EXPECT_NEAR(l.w5[size_t(n)], tc.icase <= 2 ? ze / et : et / ze, 1e-15);
+    }
+  }
+}
+
+// Route 1's qbest without the ket's recursion factors (kety false): the
+// same case, counters and values, qc4 left alone on a bra-built list and
+// the same as with them on a switched one.
+TEST_F(Blkstab, StableBlockWithoutKetFactors) {
+  xal::qrtlims(st.qrtclass, 6, 6, 6, 6, "fock");
+  for (const double eta2 : {4.0, 2.5}) {  // 2.5: eta/zeta grows less, switched
+    SCOPED_TRACE("second ket exponent sum " + std::to_string(eta2));
+    List a(1), b(1);
+    for (List* l : {&a, &b}) {
+      l->eta[1] = eta2;
+      l->reta[1] = 1.0 / eta2;
+    }
+    std::fill(b.c4.begin(), b.c4.end(), std::numeric_limits<double>::quiet_NaN());
+    stats.nqnatural = stats.nqswitched = 0;
+    const xal::TwelCase ta = xal::qbest_g1(st, 2, a.bp, 1, 1, a.ql);
+    const long na = stats.nqnatural, sa = stats.nqswitched;
+    stats.nqnatural = stats.nqswitched = 0;
+    const xal::TwelCase tb = xal::qbest_g1(st, 2, b.bp, 1, 1, b.ql, false);
+    EXPECT_EQ(tb.icase, eta2 == 4.0 ? 2 : 4);
+    EXPECT_EQ(tb.icase, ta.icase);
+    EXPECT_EQ(tb.d, ta.d);
+    EXPECT_EQ(tb.e, ta.e);
+    EXPECT_EQ(stats.nqnatural, na);
+    EXPECT_EQ(stats.nqswitched, sa);
+    EXPECT_EQ(b.w5, a.w5);
+    EXPECT_EQ(b.c2, a.c2);
+    EXPECT_EQ(b.c5, a.c5);
+    for (size_t i = 0; i < a.c4.size(); ++i) {
+      if (tb.icase > 2)
+        EXPECT_EQ(b.c4[i], a.c4[i]) << i;
+      else
+        EXPECT_TRUE(std::isnan(b.c4[i])) << i;
     }
   }
 }

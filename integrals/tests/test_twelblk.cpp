@@ -286,10 +286,11 @@ TEST_F(Twelblk, FusedSame) {
       {5, 4, 2, 1}, {6, 2, 2, 1}, {4, 4, 2, 2}, {5, 2, 2, 2}, {6, 1, 2, 2}, {4, 4, 4, 1},
       {5, 2, 4, 1}, {6, 1, 4, 1}, {4, 2, 4, 2}, {5, 1, 4, 2}, {5, 1, 5, 1}, {6, 1, 4, 2},
       {6, 1, 5, 1}, {5, 5, 1, 1}, {6, 4, 1, 1}, {6, 5, 1, 1},
-      // Route 1 only: (fp|dp), (fp|fs).
-      {5, 2, 4, 2}, {5, 2, 5, 1}};
+      // Route 1 only: (fp|dp), (fp|fs), (dd|dp).
+      {5, 2, 4, 2}, {5, 2, 5, 1}, {4, 4, 4, 2}};
   const auto route1_only = [](const std::array<int, 4>& c) {
-    return c == std::array<int, 4>{5, 2, 4, 2} || c == std::array<int, 4>{5, 2, 5, 1};
+    return c == std::array<int, 4>{5, 2, 4, 2} || c == std::array<int, 4>{5, 2, 5, 1} ||
+           c == std::array<int, 4>{4, 4, 4, 2};
   };
   for (const auto& c : classes) {
     for (bool swap : {false, true}) {
