@@ -131,14 +131,15 @@ constexpr void rename(Plan& p, int L) {
     for (int x : reads(ev))
       if (x >= 0) last[size_t(x)] = ev;
   std::array<bool, kMaxSlots> used{};
-  int top = 0;
+  int top = 0, k = 0;  // k: the lowest free slot
   for (int ev = 0; ev < ne; ++ev) {
     // The inputs whose last reader this is give their slots back first
     // (a step reads all its inputs before it writes).
     for (int x : reads(ev))
-      if (x >= 0 && last[size_t(x)] == ev) used[size_t(id[size_t(x)])] = false;
-    int k = 0;
-    while (used[size_t(k)]) ++k;
+      if (x >= 0 && last[size_t(x)] == ev) {
+        used[size_t(id[size_t(x)])] = false;
+        k = std::min(k, id[size_t(x)]);
+      }
     top = std::max(top, k + 1);
     int o = ev;  // the Boys value of order ev at slot ev
     if (ev < L) {
@@ -161,6 +162,7 @@ constexpr void rename(Plan& p, int L) {
     id[size_t(o)] = k;
     // A value no step reads is only stored.
     used[size_t(k)] = last[size_t(o)] >= 0;
+    while (used[size_t(k)]) ++k;
   }
   p.no = 0;
   p.nslot = top;
