@@ -20,8 +20,8 @@ namespace fuse {
 
 using idx = std::ptrdiff_t;
 
-// Functions of groups 0..kTop (the shapes use up to L = 8 orders).
-constexpr int kTop = 8;
+// Functions of groups 0..kTop (the shapes use up to L = 10 orders).
+constexpr int kTop = 9;
 constexpr int kNF = c3(kTop + 1);
 
 // Angular momentum of function g.
@@ -88,8 +88,8 @@ struct Out {
   int s, col;
 };
 
-constexpr int kMaxV = 400, kMaxT = 1400, kMaxO = 700, kMaxSlots = 2400;
-constexpr int kMaxK = 5, kMaxL = c3(kMaxK), kMaxE = c3(kTop);
+constexpr int kMaxV = 720, kMaxT = 2600, kMaxO = 1300, kMaxSlots = 3300;
+constexpr int kMaxK = 6, kMaxL = c3(kMaxK), kMaxE = c3(kTop);
 
 struct Plan {
   std::array<VOp, kMaxV> v{};
@@ -336,6 +336,12 @@ struct Shape {
       fuse::Shape {                                                                    \
     kRoute1, true, L, S, MB, MT, &fuse::fused<kRoute1, true, L, S, MB, MT>             \
   }
+
+// One direction of a shape: the bra built (B) or the ket built (K).
+#define XAL_FUSE_B(L, S, MB, MT) \
+  fuse::Shape { kRoute1, false, L, S, MB, MT, &fuse::fused<kRoute1, false, L, S, MB, MT> }
+#define XAL_FUSE_K(L, S, MB, MT) \
+  fuse::Shape { kRoute1, true, L, S, MB, MT, &fuse::fused<kRoute1, true, L, S, MB, MT> }
 
 // The shapes of part P (twelfuse_P.inc) on route 1 or 2.
 template <int P, bool R1>
