@@ -22,10 +22,10 @@ struct Table {
                       fuse::shapes<3, false>(), fuse::shapes<4, false>(),
                       fuse::shapes<5, false>(), fuse::shapes<1, true>(), fuse::shapes<2, true>(),
                       fuse::shapes<3, true>(), fuse::shapes<4, true>(), fuse::shapes<5, true>(),
-                      fuse::shapes<6, true>(), fuse::shapes<7, true>(), fuse::shapes<8, true>(),
-                      fuse::shapes<9, true>(), fuse::shapes<10, true>(), fuse::shapes<11, true>(),
-                      fuse::shapes<12, true>(), fuse::shapes<13, true>(), fuse::shapes<14, true>(),
-                      fuse::shapes<15, true>(), fuse::shapes<16, true>()})
+                      fuse::shapes<6, true>(), fuse::shapes<7, true>(), fuse::shapes<9, true>(),
+                      fuse::shapes<10, true>(), fuse::shapes<11, true>(), fuse::shapes<12, true>(),
+                      fuse::shapes<13, true>(), fuse::shapes<14, true>(), fuse::shapes<15, true>(),
+                      fuse::shapes<16, true>(), fuse::shapes<17, true>()})
       for (const fuse::Shape& s : part) f[s.r1][s.kb][s.L][s.S][s.MB][s.MT] = s.f;
   }
 };

@@ -1,5 +1,0 @@
-// Route 1's kernels of the shapes of twelfuse_8.inc.
-#define XAL_FUSE_ROUTE1 true
-#define XAL_FUSE_PART 8
-#define XAL_FUSE_LIST "integrals/engine/twelfuse_8.inc"
-#include "integrals/engine/twelfuse_part.h"
