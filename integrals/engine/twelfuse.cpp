@@ -14,7 +14,7 @@ const bool kAvx2 = [] {
 bool enabled = true;
 
 // The kernels by (route 1, kb, L, S, MB, MT), filled once.
-constexpr int kKeyL = 9, kKeyS = 6, kKeyM = 9;
+constexpr int kKeyL = 11, kKeyS = 7, kKeyM = 9;
 struct Table {
   FuseKernel f[2][2][kKeyL][kKeyS][kKeyM][kKeyM]{};
   Table() {
@@ -22,8 +22,10 @@ struct Table {
                       fuse::shapes<3, false>(), fuse::shapes<4, false>(),
                       fuse::shapes<5, false>(), fuse::shapes<1, true>(), fuse::shapes<2, true>(),
                       fuse::shapes<3, true>(), fuse::shapes<4, true>(), fuse::shapes<5, true>(),
-                      fuse::shapes<6, true>(), fuse::shapes<7, true>(),
-                      fuse::shapes<8, true>()})
+                      fuse::shapes<6, true>(), fuse::shapes<7, true>(), fuse::shapes<8, true>(),
+                      fuse::shapes<9, true>(), fuse::shapes<10, true>(), fuse::shapes<11, true>(),
+                      fuse::shapes<12, true>(), fuse::shapes<13, true>(), fuse::shapes<14, true>(),
+                      fuse::shapes<15, true>(), fuse::shapes<16, true>(), fuse::shapes<17, true>()})
       for (const fuse::Shape& s : part) f[s.r1][s.kb][s.L][s.S][s.MB][s.MT] = s.f;
   }
 };

@@ -20,8 +20,8 @@ namespace fuse {
 
 using idx = std::ptrdiff_t;
 
-// Functions of groups 0..kTop (the shapes use up to L = 8 orders).
-constexpr int kTop = 8;
+// Functions of groups 0..kTop (the shapes use up to L = 10 orders).
+constexpr int kTop = 9;
 constexpr int kNF = c3(kTop + 1);
 
 // Angular momentum of function g.
@@ -88,8 +88,8 @@ struct Out {
   int s, col;
 };
 
-constexpr int kMaxV = 400, kMaxT = 1400, kMaxO = 700, kMaxSlots = 2400;
-constexpr int kMaxK = 5, kMaxL = c3(kMaxK), kMaxE = c3(kTop);
+constexpr int kMaxV = 720, kMaxT = 2600, kMaxO = 1300, kMaxSlots = 3300;
+constexpr int kMaxK = 6, kMaxL = c3(kMaxK), kMaxE = c3(kTop);
 
 struct Plan {
   std::array<VOp, kMaxV> v{};
@@ -131,14 +131,15 @@ constexpr void rename(Plan& p, int L) {
     for (int x : reads(ev))
       if (x >= 0) last[size_t(x)] = ev;
   std::array<bool, kMaxSlots> used{};
-  int top = 0;
+  int top = 0, k = 0;  // k: the lowest free slot
   for (int ev = 0; ev < ne; ++ev) {
     // The inputs whose last reader this is give their slots back first
     // (a step reads all its inputs before it writes).
     for (int x : reads(ev))
-      if (x >= 0 && last[size_t(x)] == ev) used[size_t(id[size_t(x)])] = false;
-    int k = 0;
-    while (used[size_t(k)]) ++k;
+      if (x >= 0 && last[size_t(x)] == ev) {
+        used[size_t(id[size_t(x)])] = false;
+        k = std::min(k, id[size_t(x)]);
+      }
     top = std::max(top, k + 1);
     int o = ev;  // the Boys value of order ev at slot ev
     if (ev < L) {
@@ -161,6 +162,7 @@ constexpr void rename(Plan& p, int L) {
     id[size_t(o)] = k;
     // A value no step reads is only stored.
     used[size_t(k)] = last[size_t(o)] >= 0;
+    while (used[size_t(k)]) ++k;
   }
   p.no = 0;
   p.nslot = top;
@@ -342,6 +344,12 @@ struct Shape {
       fuse::Shape {                                                                    \
     kRoute1, true, L, S, MB, MT, &fuse::fused<kRoute1, true, L, S, MB, MT>             \
   }
+
+// One direction of a shape: the bra built (B) or the ket built (K).
+#define XAL_FUSE_B(L, S, MB, MT) \
+  fuse::Shape { kRoute1, false, L, S, MB, MT, &fuse::fused<kRoute1, false, L, S, MB, MT> }
+#define XAL_FUSE_K(L, S, MB, MT) \
+  fuse::Shape { kRoute1, true, L, S, MB, MT, &fuse::fused<kRoute1, true, L, S, MB, MT> }
 
 // The shapes of part P (twelfuse_P.inc) on route 1 or 2.
 template <int P, bool R1>

@@ -7,7 +7,9 @@
 //  Twelblk.RoutesAgree        route 1 against route 2 on shared exponents
 //  Twelblk.FusedSame          the unrolled low-class kernels (both routes) give the
 //                             generic recursion and transfer's bits in
-//                             every written entry, both directions
+//                             every written entry, both directions (the
+//                             classes of nine and ten orders in the class
+//                             order only)
 //  Twelblk.Cases              natural case and depths per class and word
 //  Twelblk.HighClass          (ii|ii) "hess" (27 Boys orders) against a
 //                             long-double Obara-Saika reference
@@ -286,14 +288,22 @@ TEST_F(Twelblk, FusedSame) {
       {5, 4, 2, 1}, {6, 2, 2, 1}, {4, 4, 2, 2}, {5, 2, 2, 2}, {6, 1, 2, 2}, {4, 4, 4, 1},
       {5, 2, 4, 1}, {6, 1, 4, 1}, {4, 2, 4, 2}, {5, 1, 4, 2}, {5, 1, 5, 1}, {6, 1, 4, 2},
       {6, 1, 5, 1}, {5, 5, 1, 1}, {6, 4, 1, 1}, {6, 5, 1, 1},
-      // Route 1 only: (fp|dp), (fp|fs), (dd|dp).
-      {5, 2, 4, 2}, {5, 2, 5, 1}, {4, 4, 4, 2}};
-  const auto route1_only = [](const std::array<int, 4>& c) {
-    return c == std::array<int, 4>{5, 2, 4, 2} || c == std::array<int, 4>{5, 2, 5, 1} ||
-           c == std::array<int, 4>{4, 4, 4, 2};
+      // Route 1 only: (fp|dp), (fp|fs), (dd|dp); then in the class order
+      // only (gs|dd), (gs|fp), (gp|dp), (gp|fs), (fp|dd), (fp|fp), (gs|gs),
+      // (gp|fp), (gp|dd).
+      {5, 2, 4, 2}, {5, 2, 5, 1}, {4, 4, 4, 2}, {6, 1, 4, 4}, {6, 1, 5, 2}, {6, 2, 4, 2},
+      {6, 2, 5, 1}, {5, 2, 4, 4}, {5, 2, 5, 2}, {6, 1, 6, 1}, {6, 2, 5, 2}, {6, 2, 4, 4}};
+  constexpr std::size_t kOneWay = 9;  // the last classes of the table
+  const auto one_way = [&](const std::array<int, 4>& c) {
+    return std::find(std::end(classes) - kOneWay, std::end(classes), c) != std::end(classes);
+  };
+  const auto route1_only = [&](const std::array<int, 4>& c) {
+    return one_way(c) || c == std::array<int, 4>{5, 2, 4, 2} ||
+           c == std::array<int, 4>{5, 2, 5, 1} || c == std::array<int, 4>{4, 4, 4, 2};
   };
   for (const auto& c : classes) {
     for (bool swap : {false, true}) {
+      if (swap && one_way(c)) continue;
       const std::array<int, 4> codes = swap ? std::array<int, 4>{c[2], c[3], c[0], c[1]} : c;
       for (int np : {3, 2})
         for (int route : {2, 1})
