@@ -1,9 +1,12 @@
 #include "integrals/engine/trfbk.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstddef>
+#include <map>
 #include <type_traits>
+#include <vector>
 
 #include "framework/linalg.h"
 #include "integrals/engine/blkstate.h"
@@ -188,13 +191,12 @@ template <bool kKetToBra, bool kLow, bool kS2, class V>
 // along its last direction u; the term of the built side's own exponent is
 // chosen per entry outside the quartet loop. Ket to bra: the raised term
 // enters with 1 and the entry is scaled by R.
-// N > 0: a list of N quartets, its length fixed at build time.
-template <bool kKetToBra, int N = 0, class V>
+template <bool kKetToBra, class V>
 [[gnu::always_inline]] inline void level_route2(const BlockState& st, const TrfLevelT<V>& lv, const V* C, const V* R,
                   const double* kappa, double* recef, int NIJ, int NKL) {
   const LogicTables& t = logtab;
   const int K = st.trflev;
-  const std::ptrdiff_t nn = N > 0 ? N : lv.n;
+  const std::ptrdiff_t nn = lv.n;
   const V r = *R;
   const V b = kKetToBra ? V(1) : r;
   const EntryMap<kKetToBra> map(st, lv, recef, NIJ, NKL);
@@ -248,6 +250,131 @@ template <bool kKetToBra, int N = 0, class V>
           route2_entry<kKetToBra, false, false>(oe, cu, a, up, b, r, ke, lo, kt, c, nn);
         }
       }
+    }
+  }
+  if (!lv.inef) copy_level<kKetToBra>(st, lv, recef, NIJ, NKL, true);
+}
+
+// A route-2 level of a short list run from its entries listed once per
+// level shape: per (transferred-side row, built-side group) where the five
+// runs of level_route2 live (tag: 0 level K-1, 1 level K-2, 2 the level's
+// buffer, 3 recef) and each entry's offsets from them in doubles, those
+// with the own-exponent term first. The same terms per entry as
+// level_route2, and no entry of a level reads another of the same level.
+struct PlanSeg {
+  int u, kt;  // direction; kappa index of the transferred term, -1 if none
+  int nlow, nplain;
+  std::array<unsigned char, 5> tag;  // a, up, lo, c, out
+};
+struct PlanEnt {
+  unsigned o, a, up, lo, c, k;
+};
+struct LevelPlan {
+  std::vector<PlanSeg> segs;
+  std::vector<PlanEnt> ents;
+};
+using PlanKey = std::array<int, 13>;
+
+template <bool kKetToBra>
+LevelPlan make_plan(const BlockState& st, const TrfLevel& lv, const EntryMap<kKetToBra>& map,
+                    int NIJ, int N) {
+  const LogicTables& t = logtab;
+  const int K = st.trflev;
+  struct Pos {
+    unsigned char tag;
+    int off, step;
+  };
+  // EntryMap::run in units of n: the row's base unless the group is in recef.
+  auto pos = [&](int k, int l, int lam, unsigned char rowtag, int rowoff) -> Pos {
+    if (!map.in(k, c3(lam) + 1)) return {rowtag, rowoff, 1};
+    if (kKetToBra) return {3, l - 1, NIJ};
+    return {3, NIJ * (l - 1), 1};
+  };
+  LevelPlan p;
+  for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
+    const int u = t.dirlst[l], tl = t.lowlst[l], t2 = t.idlow[tl][u];
+    const int s1row = (tl - 1) * lv.len1, s2row = t2 > 0 ? (t2 - 1) * lv.len2 : 0;
+    const int orow = (l - 1) * lv.len;
+    for (int lam = lv.lmin - 1; lam <= lv.lmax - 1; ++lam) {
+      const Pos pa = pos(K - 1, tl, lam, 0, s1row), pu = pos(K - 1, tl, lam + 1, 0, s1row);
+      const Pos pl = pos(K - 1, tl, std::max(lam - 1, 0), 0, s1row);
+      const Pos pc = t2 > 0 ? pos(K - 2, t2, lam, 1, s2row) : Pos{1, 0, 0};
+      const Pos po = pos(K, l, lam, 2, orow);
+      PlanSeg sg{u, t2 > 0 ? 3 * (tl - 1) + u - 1 : -1, 0, 0,
+                 {pa.tag, pu.tag, pl.tag, pc.tag, po.tag}};
+      for (int low = 1; low >= 0; --low) {
+        for (int e = t.c3prev[lam + 1] + 1; e <= t.c3tab[lam + 1]; ++e) {
+          if ((t.nxyz[e][u] > 0) != (low == 1)) continue;
+          auto at = [&](const Pos& q, int g) { return unsigned(N * (q.off + q.step * (g - 1))); };
+          p.ents.push_back({at(po, e), at(pa, e), at(pu, t.idup[e][u]),
+                            low ? at(pl, t.idlow[e][u]) : 0u, at(pc, e),
+                            unsigned(3 * (e - 1) + u - 1)});
+          ++(low ? sg.nlow : sg.nplain);
+        }
+      }
+      p.segs.push_back(sg);
+    }
+  }
+  return p;
+}
+
+// The plan of this level's shape and list length, made on first use (per
+// thread, kept for the run); the last one of each level is looked at first.
+template <bool kKetToBra>
+const LevelPlan& level_plan(const BlockState& st, const TrfLevel& lv,
+                            const EntryMap<kKetToBra>& map, int NIJ, int N) {
+  const PlanKey key{st.trflev, lv.lmin, lv.lmax, lv.len1, lv.len2, lv.len, NIJ,
+                    map.NB,    map.xlow, map.g0, map.L,  map.ef != nullptr, N};
+  struct Hit {
+    PlanKey key;
+    const LevelPlan* plan = nullptr;
+  };
+  thread_local std::map<PlanKey, LevelPlan> plans;
+  thread_local std::array<Hit, 32> last;  // by level
+  Hit& h = last[std::size_t(st.trflev) % last.size()];
+  if (h.plan && h.key == key) return *h.plan;
+  auto it = plans.find(key);
+  if (it == plans.end()) it = plans.emplace(key, make_plan<kKetToBra>(st, lv, map, NIJ, N)).first;
+  h = {key, &it->second};
+  return it->second;
+}
+
+template <bool kKetToBra, int N>
+[[gnu::always_inline]] inline void level_route2_plan(const BlockState& st, const TrfLevel& lv,
+                                                     const double* C, const double* R,
+                                                     const double* kappa, double* recef,
+                                                     int NIJ, int NKL) {
+  const EntryMap<kKetToBra> map(st, lv, recef, NIJ, NKL);
+  const LevelPlan& p = level_plan<kKetToBra>(st, lv, map, NIJ, N);
+  const double r = *R;
+  const double b = kKetToBra ? 1.0 : r;
+  const double* const none = nullptr;
+  const double* const src[4] = {lv.s1, lv.s2, lv.out, recef};
+  const PlanEnt* en = p.ents.data();
+  for (const PlanSeg& sg : p.segs) {
+    const double* cu = C + N * (sg.u - 1);
+    const double *A = src[sg.tag[0]], *U = src[sg.tag[1]], *Lo = src[sg.tag[2]];
+    double* O = sg.tag[4] == 3 ? recef : lv.out;
+    const PlanEnt* mid = en + sg.nlow;
+    const PlanEnt* end = mid + sg.nplain;
+    if (sg.kt >= 0) {
+      const double* Cs = src[sg.tag[3]];
+      const double kt = kappa[sg.kt];
+      for (; en != mid; ++en)
+        route2_entry<kKetToBra, true, true>(O + en->o, cu, A + en->a, U + en->up, b,
+                                            r, kappa[en->k], Lo + en->lo, kt,
+                                            Cs + en->c, N);
+      for (; en != end; ++en)
+        route2_entry<kKetToBra, false, true>(O + en->o, cu, A + en->a, U + en->up,
+                                             b, r, 0.0, none, kt, Cs + en->c, N);
+    } else {
+      for (; en != mid; ++en)
+        route2_entry<kKetToBra, true, false>(O + en->o, cu, A + en->a, U + en->up,
+                                             b, r, kappa[en->k], Lo + en->lo, 0.0, none,
+                                             N);
+      for (; en != end; ++en)
+        route2_entry<kKetToBra, false, false>(O + en->o, cu, A + en->a, U + en->up,
+                                              b, r, 0.0, none, 0.0, none, N);
     }
   }
   if (!lv.inef) copy_level<kKetToBra>(st, lv, recef, NIJ, NKL, true);
@@ -400,9 +527,11 @@ XAL_LIST_CLONES void trfbk2k(const BlockState& st, const TrfLevel& lv, const dou
              const double* kappa, double* recef, int NIJ, int NKL) {
   // Short lists (the few quartets of a high class) with their length fixed.
   switch (lv.n) {
-    case 1: return level_route2<false, 1>(st, lv, C, R, kappa, recef, NIJ, NKL);
-    case 2: return level_route2<false, 2>(st, lv, C, R, kappa, recef, NIJ, NKL);
-    case 3: return level_route2<false, 3>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    case 1: return level_route2_plan<false, 1>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    case 2: return level_route2_plan<false, 2>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    case 3: return level_route2_plan<false, 3>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    case 4: return level_route2_plan<false, 4>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    case 8: return level_route2_plan<false, 8>(st, lv, C, R, kappa, recef, NIJ, NKL);
     default: return level_route2<false>(st, lv, C, R, kappa, recef, NIJ, NKL);
   }
 }
@@ -414,9 +543,11 @@ XAL_LIST_CLONES void trfkb2k(const BlockState& st, const TrfLevel& lv, const dou
              const double* kappa, double* recef, int NIJ, int NKL) {
   // Short lists (the few quartets of a high class) with their length fixed.
   switch (lv.n) {
-    case 1: return level_route2<true, 1>(st, lv, C, R, kappa, recef, NIJ, NKL);
-    case 2: return level_route2<true, 2>(st, lv, C, R, kappa, recef, NIJ, NKL);
-    case 3: return level_route2<true, 3>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    case 1: return level_route2_plan<true, 1>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    case 2: return level_route2_plan<true, 2>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    case 3: return level_route2_plan<true, 3>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    case 4: return level_route2_plan<true, 4>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    case 8: return level_route2_plan<true, 8>(st, lv, C, R, kappa, recef, NIJ, NKL);
     default: return level_route2<true>(st, lv, C, R, kappa, recef, NIJ, NKL);
   }
 }

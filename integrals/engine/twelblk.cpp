@@ -237,8 +237,36 @@ XAL_LIST_CLONES void recvrr1(double* recm, int n, int lt, int L, int v, const do
   }
 }
 
+namespace {
+// Route 2's recursion on a list of N quartets, N fixed at build time (the
+// short lists of the high classes), each in a body of its own. Not
+// instrumented in the sanitizer build (five more bodies tripled this file's
+// build there); the same code runs instrumented on the other lengths.
+#define XAL_VRR2_FIXED(N)                                                                       \
+  XAL_LIST_CLONES __attribute__((no_sanitize("address", "undefined"))) void recvrr2_##N(       \
+      double* recm, int lt, int L, int v, const double* X, const double* Y, const double* c,   \
+      double r, double* z0, std::ptrdiff_t zs, int nz, double* z1) {                           \
+    vrr<false>(recm, N, lt, L, v, X, Y, c, static_cast<const double*>(nullptr), r, z0, zs, nz, \
+               z1);                                                                            \
+  }
+XAL_VRR2_FIXED(1)
+XAL_VRR2_FIXED(2)
+XAL_VRR2_FIXED(3)
+XAL_VRR2_FIXED(4)
+XAL_VRR2_FIXED(8)
+#undef XAL_VRR2_FIXED
+}  // namespace
+
 XAL_LIST_CLONES void recvrr2(double* recm, int n, int lt, int L, int v, const double* X, const double* Y,
              const double* c, double r, double* z0, std::ptrdiff_t zs, int nz, double* z1) {
+  switch (n) {
+    case 1: return recvrr2_1(recm, lt, L, v, X, Y, c, r, z0, zs, nz, z1);
+    case 2: return recvrr2_2(recm, lt, L, v, X, Y, c, r, z0, zs, nz, z1);
+    case 3: return recvrr2_3(recm, lt, L, v, X, Y, c, r, z0, zs, nz, z1);
+    case 4: return recvrr2_4(recm, lt, L, v, X, Y, c, r, z0, zs, nz, z1);
+    case 8: return recvrr2_8(recm, lt, L, v, X, Y, c, r, z0, zs, nz, z1);
+    default: break;
+  }
   vrr<false>(recm, n, lt, L, v, X, Y, c, static_cast<const double*>(nullptr), r, z0, zs, nz, z1);
 }
 
