@@ -181,6 +181,14 @@ void vcopyl(const double* x, double* y, long n) {
 void sphtrd_lead(double* work, double* a, long n) {
   if (n <= 0) return;
   // The two combined functions into work, the single components moved down.
+  sphtrd_pair(work, a, n);
+  vcopy(work, a, int(2 * n));
+  vcopy(a + 3 * n, a + 2 * n, int(n));
+  vcopy(a + 4 * n, a + 3 * n, int(n));
+  vcopy(a + 5 * n, a + 4 * n, int(n));
+}
+
+void sphtrd_pair(double* work, const double* a, long n) {
   const Row& z = kD[0];
   const Row& x = kD[1];
   const double* z0 = a + n * z.idx[0];
@@ -194,10 +202,6 @@ void sphtrd_lead(double* work, double* a, long n) {
     work[j] = c0 * z0[j] + c1 * z1[j] + c2 * z2[j];
     work[n + j] = d0 * x0[j] + d1 * x1[j];
   }
-  vcopy(work, a, int(2 * n));
-  vcopy(a + 3 * n, a + 2 * n, int(n));
-  vcopy(a + 4 * n, a + 3 * n, int(n));
-  vcopy(a + 5 * n, a + 4 * n, int(n));
 }
 
 }  // namespace xal

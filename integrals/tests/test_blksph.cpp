@@ -6,7 +6,9 @@
 //                        reordering (libint2 normalises as xx: 1/sqrt 3)
 //  Blksph.Tables         d, f, g and h classes, a Cartesian index among
 //                        them, against the tables written out here applied
-//                        to libint2 Cartesian integrals; leftovers, sizes
+//                        to libint2 Cartesian integrals (a first-index d
+//                        with one and with two more spherical indices);
+//                        leftovers, sizes
 //  Blksph.Scratch        the largest pass and the stop for a short scratch
 #include <gtest/gtest.h>
 
@@ -191,7 +193,8 @@ TEST_F(Blksph, SphericalD) {
 
 TEST_F(Blksph, Tables) {
   const std::vector<std::array<int, 4>> cases = {
-      {4, 6, 11, 12}, {11, 5, 4, 6}, {1, 2, 1, 12}, {12, 12, 12, 12}, {12, 9, 2, 4}, {6, 6, 4, 1}};
+      {4, 6, 11, 12}, {11, 5, 4, 6}, {1, 2, 1, 12}, {12, 12, 12, 12}, {12, 9, 2, 4}, {6, 6, 4, 1},
+      {4, 1, 4, 2},   {4, 4, 2, 1},  {4, 2, 4, 4}};
   for (const auto& type : cases) {
     SCOPED_TRACE(std::to_string(type[0]) + " " + std::to_string(type[1]) + " " +
                  std::to_string(type[2]) + " " + std::to_string(type[3]));
