@@ -71,8 +71,18 @@ inline void axpz3(Y y1, Y y2, Y y3, const double* a1, const double* a2, const do
   axpz(y3, a3, x, z3, n);
 }
 
+// y := x over n elements of disjoint arrays; short runs (one-quartet
+// blocks copy one value at a time) without the library call.
+[[gnu::always_inline]] inline void copyn(const double* x, double* y, Idx n) {
+  if (n >= 16) {
+    vcopy(x, y, int(n));
+    return;
+  }
+  for (Idx i = 0; i < n; ++i) y[i] = x[i];
+}
+
 // y := x over n elements (to double rounded).
-inline void copyv(const double* x, double* y, int n) { vcopy(x, y, n); }
+inline void copyv(const double* x, double* y, int n) { copyn(x, y, n); }
 inline void copyv(DDv x, double* y, int n) { dd_copy(x, y, n); }
 
 // The horizontal recurrence over arrays P (double* or a double-double
@@ -371,7 +381,7 @@ void fincopy(const QrtClass& c, int nfij, int nfkl, int nv, double* out, const d
   auto place = [&](int ab, int cd) { return out + Idx(nv) * (T[(ab - 1) + Idx(n12) * (cd - 1)] - 1); };
   for (int f = c.ISTKL; f <= nfkl; ++f)
     for (int e = c.ISTIJ; e <= nfij; ++e)
-      vcopy(in + Idx(nv) * ((e - 1) + Idx(nfij) * (f - 1)), place(e - c.ISTIJ + 1, f - c.ISTKL + 1),
+      copyn(in + Idx(nv) * ((e - 1) + Idx(nfij) * (f - 1)), place(e - c.ISTIJ + 1, f - c.ISTKL + 1),
             nv);
   if (c.SPKL == 1 || c.SPKL == 2)
     for (int e = c.ISTIJ; e <= nfij; ++e)
