@@ -66,8 +66,10 @@ constexpr Row kH[11] = {
 // Output k of one pass (rows fixed at compile time): a run of inner values
 // from its one, two or three inputs.
 // The output never overlaps the input (the passes write the other array).
-template <const Row& R>
-[[gnu::always_inline]] inline void mid_row(double* __restrict o, const double* x, long inner) {
+// kInner > 0: inner is kInner, known at build time.
+template <const Row& R, long kInner = 0>
+[[gnu::always_inline]] inline void mid_row(double* __restrict o, const double* x, long n) {
+  const long inner = kInner > 0 ? kInner : n;
   constexpr double c0 = R.scale * R.coef[0];
   const double* __restrict x0 = x + inner * R.idx[0];
   if constexpr (R.coef[1] == 0.0) {
@@ -84,18 +86,27 @@ template <const Row& R>
   }
 }
 
-template <int NC, int NS, const Row (&Rows)[NS], std::size_t... K>
-void mid_rows(double* work, const double* a, long inner, long outer, std::index_sequence<K...>) {
+template <int NC, int NS, const Row (&Rows)[NS], long kInner, std::size_t... K>
+void mid_rows(double* work, const double* a, long n, long outer, std::index_sequence<K...>) {
+  const long inner = kInner > 0 ? kInner : n;
   for (long m = 0; m < outer; ++m) {
     const double* x = a + inner * NC * m;
-    (mid_row<Rows[K]>(work + inner * (long(K) + NS * m), x, inner), ...);
+    (mid_row<Rows[K], kInner>(work + inner * (long(K) + NS * m), x, inner), ...);
   }
 }
 
-// One pass over a(inner, NC, outer) into work(inner, NS, outer).
+// One pass over a(inner, NC, outer) into work(inner, NS, outer); the short
+// runs of one-quartet blocks (inner 1, 3, 5, 6) unrolled.
 template <int NC, int NS, const Row (&Rows)[NS]>
 void mid(double* work, const double* a, long inner, long outer) {
-  mid_rows<NC, NS, Rows>(work, a, inner, outer, std::make_index_sequence<NS>());
+  constexpr auto K = std::make_index_sequence<NS>();
+  switch (inner) {
+    case 1: return mid_rows<NC, NS, Rows, 1>(work, a, inner, outer, K);
+    case 3: return mid_rows<NC, NS, Rows, 3>(work, a, inner, outer, K);
+    case 5: return mid_rows<NC, NS, Rows, 5>(work, a, inner, outer, K);
+    case 6: return mid_rows<NC, NS, Rows, 6>(work, a, inner, outer, K);
+    default: return mid_rows<NC, NS, Rows, 0>(work, a, inner, outer, K);
+  }
 }
 
 template <int NC, int NS, const Row (&Rows)[NS]>
