@@ -209,6 +209,23 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfkl, P wb, double* w1
   const int c1 = c3(LC - 1) + 1, c2 = c3(LC), d1 = c3(LD - 1) + 1;
   const bool brarec = c.LIJ != c.MIJ, ketrec = c.LKL > c.MKL;
   bool bracols = false;
+  if constexpr (std::is_same_v<P, double*> && std::is_same_v<CP, const double*>) {
+    // No bra recurrence (B an s shell: column (a, b1) is bra function a)
+    // and short columns: the ket recurrences read the input in place.
+    const int na = a2 - a1 + 1;
+    if (!brarec && ketrec && b1 == c3(LB) && g.a0 == 0 && g.f0 == 0 && g.abchunk == 1 &&
+        nv < 4 && na <= kMaxCols) {
+      const Idx oc = NV * nsz4, oa = NV * nsz3 * nsz4 * nsz2;
+      Idx xo[kMaxCols], wo[kMaxCols];
+      for (int a = a1; a <= a2; ++a) {
+        xo[a - a1] = g.ie * (a - 1);
+        wo[a - a1] = oa * (a - a1);
+      }
+      hrrbra_cols(in, g.jf, xo, w1, maxnf, cdvec, nv, LC, LD, itk, out, oc, NV, wo, c1 - 1,
+                  d1 - 1, na);
+      return;
+    }
+  }
   if constexpr (std::is_same_v<P, double*>) {
     // Short columns: all ket functions' bra recurrences in one call.
     if (brarec && g.fchunk == 1 && nv < 4 && nfkl - fb + 1 <= kMaxCols) {
