@@ -389,13 +389,10 @@ void pairexp(int ncomp, int nbls, int nij, int nkl, const int* qpij, const int* 
 
 void fincopy(const QrtClass& c, int nfij, int nfkl, int nv, double* out, const double* in,
              const double* spbra, const double* spket, const double* sppair, int nfbm, int* qpos) {
-  const int n12 = c.NA * c.NB;
-  int* T = qpos;
-  // T(ab, cd) = d + nsz4 (c-1 + nsz3 (b-1 + nsz2 (a-1))) = cd + nsz3 nsz4 (ab - 1).
+  (void)qpos;
+  // Place (ab, cd) = d + nsz4 (c-1 + nsz3 (b-1 + nsz2 (a-1))) = cd + nsz3 nsz4 (ab - 1).
   const int n34 = c.NC * c.ND;
-  for (int ab = 1; ab <= n12; ++ab)
-    for (int cd = 1; cd <= n34; ++cd) T[(ab - 1) + Idx(n12) * (cd - 1)] = cd + n34 * (ab - 1);
-  auto place = [&](int ab, int cd) { return out + Idx(nv) * (T[(ab - 1) + Idx(n12) * (cd - 1)] - 1); };
+  auto place = [&](int ab, int cd) { return out + Idx(nv) * ((cd - 1) + Idx(n34) * (ab - 1)); };
   for (int f = c.ISTKL; f <= nfkl; ++f)
     for (int e = c.ISTIJ; e <= nfij; ++e)
       copyn(in + Idx(nv) * ((e - 1) + Idx(nfij) * (f - 1)), place(e - c.ISTIJ + 1, f - c.ISTKL + 1),
