@@ -676,9 +676,9 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
     std::copy_n(bl(w.qgv), G, out);
   };
   // A block of one quartet on route 1 runs its passes together (plain
-  // integrals in double, no sp shell) when they are four or more, or three
-  // where the class has an unrolled kernel (short lists are padded to its
-  // four; without one, three run faster one by one); a block of a few
+  // integrals in double, no sp shell) when they are four or more, or any
+  // number where the class has an unrolled kernel (short lists are padded
+  // to its four; without one, three run faster one by one); a block of a few
   // quartets with one contraction when it has two passes or more and its
   // lists are shorter than those kernels' four, or its class has no such
   // kernel.
@@ -688,7 +688,7 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
     return twel_fused(true, false, q.LT, q.LKL, q.MIJ, q.MKL) ||
            twel_fused(true, true, q.LT, q.LIJ, q.MKL, q.MIJ);
   };
-  const bool gather = nq == 1 ? (npass >= 4 || (npass == 3 && unrolled())) && G <= kMaxComb
+  const bool gather = nq == 1 ? (npass >= 4 || unrolled()) && G <= kMaxComb
                               : nq <= kStashFew && npass >= 2 && G == 1 &&
                                     (nq < 4 || !unrolled());
   if (route1 && gather && word == "fock" && q.NSP == 0 && !twel_extended(word, q.LT))
