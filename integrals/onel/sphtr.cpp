@@ -96,7 +96,7 @@ void mid_rows(double* work, const double* a, long n, long outer, std::index_sequ
 }
 
 // One pass over a(inner, NC, outer) into work(inner, NS, outer); the short
-// runs of one-quartet blocks (inner 1, 3, 5, 6) unrolled.
+// runs of one-quartet blocks (inner 1, 3, 5, 6, 10, 18) unrolled.
 template <int NC, int NS, const Row (&Rows)[NS]>
 void mid(double* work, const double* a, long inner, long outer) {
   constexpr auto K = std::make_index_sequence<NS>();
@@ -105,6 +105,8 @@ void mid(double* work, const double* a, long inner, long outer) {
     case 3: return mid_rows<NC, NS, Rows, 3>(work, a, inner, outer, K);
     case 5: return mid_rows<NC, NS, Rows, 5>(work, a, inner, outer, K);
     case 6: return mid_rows<NC, NS, Rows, 6>(work, a, inner, outer, K);
+    case 10: return mid_rows<NC, NS, Rows, 10>(work, a, inner, outer, K);
+    case 18: return mid_rows<NC, NS, Rows, 18>(work, a, inner, outer, K);
     default: return mid_rows<NC, NS, Rows, 0>(work, a, inner, outer, K);
   }
 }

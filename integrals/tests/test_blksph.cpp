@@ -193,11 +193,12 @@ TEST_F(Blksph, SphericalD) {
 }
 
 TEST_F(Blksph, Tables) {
-  // Types and quartets (one quartet: the short runs of 1, 3, 5 and 6).
+  // Types and quartets (one quartet: the short runs of 1, 3, 5, 6, 10 and 18).
   const std::vector<std::pair<std::array<int, 4>, int>> cases = {
       {{4, 6, 11, 12}, 2}, {{11, 5, 4, 6}, 2}, {{1, 2, 1, 12}, 2}, {{12, 12, 12, 12}, 1},
       {{12, 9, 2, 4}, 2},  {{6, 6, 4, 1}, 2},  {{4, 1, 4, 2}, 1},  {{4, 4, 2, 1}, 1},
-      {{4, 2, 4, 4}, 1},   {{6, 1, 4, 4}, 1},  {{11, 1, 6, 1}, 1}, {{4, 1, 4, 2}, 3}};
+      {{4, 2, 4, 4}, 1},   {{6, 1, 4, 4}, 1},  {{11, 1, 6, 1}, 1}, {{4, 1, 4, 2}, 3},
+      {{6, 1, 4, 2}, 1}};
   for (const auto& [type, nq] : cases) {
     SCOPED_TRACE(std::to_string(type[0]) + " " + std::to_string(type[1]) + " " +
                  std::to_string(type[2]) + " " + std::to_string(type[3]) + " nq " +
