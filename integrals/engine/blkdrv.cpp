@@ -1,8 +1,10 @@
 #include "integrals/engine/blkdrv.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -247,7 +249,7 @@ struct KapCol {
 // eachkap's columns for l = 0..lmax, made once per lmax: all of them, and
 // those with g_u > 0 other than the column of x^k along x.
 struct KapTab {
-  std::vector<KapCol> all, others;
+  std::vector<KapCol> all, others, nonzero;  // nonzero: those with g_u > 0
 };
 const KapTab& kaptab(int lmax) {
   thread_local std::vector<KapTab> tab;
@@ -258,6 +260,7 @@ const KapTab& kaptab(int lmax) {
       const int x = k > 0 ? int(kapxk(k)) : 0;
       t.all.push_back({int(c), k, x});
       if (k > 0 && c != size_t(x)) t.others.push_back({int(c), k, x});
+      if (k > 0) t.nonzero.push_back({int(c), k, x});
     });
   return t;
 }
@@ -394,7 +397,10 @@ class PassStash {
       : nq_(nq), nm_(std::max(q.LT - 1, 1)), kmax_(std::max(q.LT - 2, 0)),
         nef_(size_t(q.NIJ) * q.NKL), lt_(lt), nfw_(nfw), tsize_(tsize), en_(entries()) {
     width_ = 0;
-    for (int c = 0; c <= kCols; ++c) width_ += wid(c);
+    for (int c = 0; c <= kCols; ++c) {
+      w_[c] = wid(c);
+      width_ += w_[c];
+    }
     const size_t sct = 3 * size_t(c3(q.LT - 1));
     // recef: room for every list padded to four entries.
     const size_t per = 2 * width_ + sct + size_t(lt) * size_t(nfw) + 4 * nef_ + size_t(tsize);
@@ -418,13 +424,14 @@ class PassStash {
     en_.first[k_] = m_;
     en_.count[k_] = n;
     const size_t nn = size_t(n);
+    const Cols src = cols(ql);
     for (size_t i = 0; i < nn; ++i) {
       en_.pos[size_t(m_) + i] = ql.qi5[i];
       double* o = stage_ + m_ + i;
       for (int c = 0; c < kCols; ++c) {
-        const double* src = col(ql, c) + i;
-        const size_t w = wid(c);
-        for (size_t j = 0; j < w; ++j) o[kCap * j] = src[nn * j];
+        const double* from = src[size_t(c)] + i;
+        const size_t w = w_[c];
+        for (size_t j = 0; j < w; ++j) o[kCap * j] = from[nn * j];
         o += kCap * w;
       }
       for (int k = 1; k <= kmax_; ++k) o[kCap * size_t(k - 1)] = ql.qcm[nn * kapxk(k) + i];
@@ -487,13 +494,14 @@ class PassStash {
   // The list's arrays that twelblk reads on route 1 but kappa (the last
   // stashed column holds kappa's values by g_u).
   static constexpr int kCols = 12;
-  static double*& col(QuartetList& ql, int c) {
-    double** cols[kCols] = {&ql.qw7, &ql.qw6, &ql.qc1, &ql.qc2, &ql.qc3, &ql.qc4,
-                            &ql.qc5, &ql.qw3, &ql.qw4, &ql.qw5, &ql.qm1, &ql.qm2};
-    return *cols[c];
+  using Cols = std::array<double*, kCols>;
+  static Cols cols(const QuartetList& ql) {
+    return {ql.qw7, ql.qw6, ql.qc1, ql.qc2, ql.qc3, ql.qc4,
+            ql.qc5, ql.qw3, ql.qw4, ql.qw5, ql.qm1, ql.qm2};
   }
-  static const double* col(const QuartetList& ql, int c) {
-    return col(const_cast<QuartetList&>(ql), c);
+  static void setcols(QuartetList& ql, const Cols& c) {
+    ql.qw7 = c[0], ql.qw6 = c[1], ql.qc1 = c[2], ql.qc2 = c[3], ql.qc3 = c[4], ql.qc4 = c[5];
+    ql.qc5 = c[6], ql.qw3 = c[7], ql.qw4 = c[8], ql.qw5 = c[9], ql.qm1 = c[10], ql.qm2 = c[11];
   }
   size_t wid(int c) const {
     return c < 2 ? 1 : c < 7 ? 3 : c < 10 ? 1 : c < 12 ? nm_ : size_t(kmax_);
@@ -506,19 +514,34 @@ class PassStash {
   // columns of x^k along x only.
   void list(QuartetList& ql, const int* pick, int nn, bool fused) {
     const size_t n = size_t(nn);
-    const double* in = stage_;
-    double* out = list_;
-    for (int c = 0; c <= kCols; ++c) {
-      const size_t w = wid(c);
-      for (size_t j = 0; j < w; ++j)
-        for (size_t i = 0; i < n; ++i) out[n * j + i] = in[kCap * j + size_t(pick[i])];
-      if (c < kCols) col(ql, c) = out;
-      in += kCap * w;
-      out += n * w;
+    Cols dst{};
+    if (n == 4) {
+      // The padded short lists: the picks held, every row one step.
+      const size_t p0 = size_t(pick[0]), p1 = size_t(pick[1]), p2 = size_t(pick[2]),
+                   p3 = size_t(pick[3]);
+      const double* in = stage_;
+      double* out = list_;
+      for (size_t j = 0; j < width_; ++j, in += kCap, out += 4) {
+        out[0] = in[p0];
+        out[1] = in[p1];
+        out[2] = in[p2];
+        out[3] = in[p3];
+      }
+    } else {
+      const double* in = stage_;
+      double* out = list_;
+      for (size_t j = 0; j < width_; ++j, in += kCap, out += n)
+        for (size_t i = 0; i < n; ++i) out[i] = in[size_t(pick[i])];
     }
+    double* out = list_;
+    for (int c = 0; c < kCols; ++c) {
+      dst[size_t(c)] = out;
+      out += n * w_[c];
+    }
+    setcols(ql, dst);
     // kappa(n, 3, g): g_u/(2 eta) by g_u; where g_u = 0, 0 for a list of
     // one (the transfer reads no such column on longer lists).
-    const double* kv = out - n * size_t(kmax_);
+    const double* kv = out;
     ql.qcm = kap_;
     if (fused) {
       for (int k = 1; k <= kmax_; ++k)
@@ -526,11 +549,16 @@ class PassStash {
       return;
     }
     if (n == 1) std::fill_n(kap_, 3 * size_t(c3(kmax_ + 1)), 0.0);
-    for (const KapCol& kc : kaptab(kmax_).all) {
-      if (kc.k == 0) continue;
-      const double* v = kv + n * size_t(kc.k - 1);
-      double* o = kap_ + n * size_t(kc.c);
-      for (size_t i = 0; i < n; ++i) o[i] = v[i];
+    const std::vector<KapCol>& nz = kaptab(kmax_).nonzero;
+    if (n == 4) {
+      for (const KapCol& kc : nz)
+        std::memcpy(kap_ + 4 * size_t(kc.c), kv + 4 * size_t(kc.k - 1), 4 * sizeof(double));
+    } else {
+      for (const KapCol& kc : nz) {
+        const double* v = kv + n * size_t(kc.k - 1);
+        double* o = kap_ + n * size_t(kc.c);
+        for (size_t i = 0; i < n; ++i) o[i] = v[i];
+      }
     }
   }
   // The block's digestion region e >= eb, f >= fb of the one quartet: per
@@ -599,6 +627,7 @@ class PassStash {
   size_t nm_;
   int kmax_;
   size_t nef_, width_ = 0;
+  size_t w_[kCols + 1] = {};  // wid(c)
   int lt_, nfw_, tsize_;
   double *stage_, *list_, *kap_, *recm_, *recef_, *recsum_;
   int k_ = 0, m_ = 0;  // passes and quartets stashed
@@ -654,9 +683,9 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
     std::copy_n(bl(w.qgv), G, out);
   };
   // A block of one quartet on route 1 runs its passes together (plain
-  // integrals in double, no sp shell) when they are four or more, or three
-  // where the class has an unrolled kernel (short lists are padded to its
-  // four; without one, three run faster one by one); a block of a few
+  // integrals in double, no sp shell) when they are four or more, or any
+  // number where the class has an unrolled kernel (short lists are padded
+  // to its four; without one, three run faster one by one); a block of a few
   // quartets with one contraction when it has two passes or more and its
   // lists are shorter than those kernels' four, or its class has no such
   // kernel.
@@ -666,7 +695,7 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
     return twel_fused(true, false, q.LT, q.LKL, q.MIJ, q.MKL) ||
            twel_fused(true, true, q.LT, q.LIJ, q.MKL, q.MIJ);
   };
-  const bool gather = nq == 1 ? (npass >= 4 || (npass == 3 && unrolled())) && G <= kMaxComb
+  const bool gather = nq == 1 ? (npass >= 4 || unrolled()) && G <= kMaxComb
                               : nq <= kStashFew && npass >= 2 && G == 1 &&
                                     (nq < 4 || !unrolled());
   if (route1 && gather && word == "fock" && q.NSP == 0 && !twel_extended(word, q.LT))

@@ -71,8 +71,18 @@ inline void axpz3(Y y1, Y y2, Y y3, const double* a1, const double* a2, const do
   axpz(y3, a3, x, z3, n);
 }
 
+// y := x over n elements of disjoint arrays; short runs (one-quartet
+// blocks copy one value at a time) without the library call.
+[[gnu::always_inline]] inline void copyn(const double* x, double* y, Idx n) {
+  if (n >= 16) {
+    vcopy(x, y, int(n));
+    return;
+  }
+  for (Idx i = 0; i < n; ++i) y[i] = x[i];
+}
+
 // y := x over n elements (to double rounded).
-inline void copyv(const double* x, double* y, int n) { vcopy(x, y, n); }
+inline void copyv(const double* x, double* y, int n) { copyn(x, y, n); }
 inline void copyv(DDv x, double* y, int n) { dd_copy(x, y, n); }
 
 // The horizontal recurrence over arrays P (double* or a double-double
@@ -199,6 +209,23 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfkl, P wb, double* w1
   const int c1 = c3(LC - 1) + 1, c2 = c3(LC), d1 = c3(LD - 1) + 1;
   const bool brarec = c.LIJ != c.MIJ, ketrec = c.LKL > c.MKL;
   bool bracols = false;
+  if constexpr (std::is_same_v<P, double*> && std::is_same_v<CP, const double*>) {
+    // No bra recurrence (B an s shell: column (a, b1) is bra function a)
+    // and short columns: the ket recurrences read the input in place.
+    const int na = a2 - a1 + 1;
+    if (!brarec && ketrec && b1 == c3(LB) && g.a0 == 0 && g.f0 == 0 && g.abchunk == 1 &&
+        nv < 4 && na <= kMaxCols) {
+      const Idx oc = NV * nsz4, oa = NV * nsz3 * nsz4 * nsz2;
+      Idx xo[kMaxCols], wo[kMaxCols];
+      for (int a = a1; a <= a2; ++a) {
+        xo[a - a1] = g.ie * (a - 1);
+        wo[a - a1] = oa * (a - a1);
+      }
+      hrrbra_cols(in, g.jf, xo, w1, maxnf, cdvec, nv, LC, LD, itk, out, oc, NV, wo, c1 - 1,
+                  d1 - 1, na);
+      return;
+    }
+  }
   if constexpr (std::is_same_v<P, double*>) {
     // Short columns: all ket functions' bra recurrences in one call.
     if (brarec && g.fchunk == 1 && nv < 4 && nfkl - fb + 1 <= kMaxCols) {
@@ -362,16 +389,13 @@ void pairexp(int ncomp, int nbls, int nij, int nkl, const int* qpij, const int* 
 
 void fincopy(const QrtClass& c, int nfij, int nfkl, int nv, double* out, const double* in,
              const double* spbra, const double* spket, const double* sppair, int nfbm, int* qpos) {
-  const int n12 = c.NA * c.NB;
-  int* T = qpos;
-  // T(ab, cd) = d + nsz4 (c-1 + nsz3 (b-1 + nsz2 (a-1))) = cd + nsz3 nsz4 (ab - 1).
+  (void)qpos;
+  // Place (ab, cd) = d + nsz4 (c-1 + nsz3 (b-1 + nsz2 (a-1))) = cd + nsz3 nsz4 (ab - 1).
   const int n34 = c.NC * c.ND;
-  for (int ab = 1; ab <= n12; ++ab)
-    for (int cd = 1; cd <= n34; ++cd) T[(ab - 1) + Idx(n12) * (cd - 1)] = cd + n34 * (ab - 1);
-  auto place = [&](int ab, int cd) { return out + Idx(nv) * (T[(ab - 1) + Idx(n12) * (cd - 1)] - 1); };
+  auto place = [&](int ab, int cd) { return out + Idx(nv) * ((cd - 1) + Idx(n34) * (ab - 1)); };
   for (int f = c.ISTKL; f <= nfkl; ++f)
     for (int e = c.ISTIJ; e <= nfij; ++e)
-      vcopy(in + Idx(nv) * ((e - 1) + Idx(nfij) * (f - 1)), place(e - c.ISTIJ + 1, f - c.ISTKL + 1),
+      copyn(in + Idx(nv) * ((e - 1) + Idx(nfij) * (f - 1)), place(e - c.ISTIJ + 1, f - c.ISTKL + 1),
             nv);
   if (c.SPKL == 1 || c.SPKL == 2)
     for (int e = c.ISTIJ; e <= nfij; ++e)

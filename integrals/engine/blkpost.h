@@ -29,9 +29,10 @@ void posmap(int* qpos, int nsz1, int nsz2, int nsz3, int nsz4);
 void pairexp(int ncomp, int nbls, int nij, int nkl, const int* qpij, const int* qpkl,
              const double* abpair, const double* cdpair, int& abvec, int& cdvec);
 
-// Copy finishing of a class whose pairs each hold an s shell: the place
-// table T(ab, cd) (ab = (a-1) nsz2 + b, cd = (c-1) nsz4 + d) is built in the
-// qpos storage; output(:, T(e-ISTIJ+1, f-ISTKL+1)) = input(:, e, f), then,
+// Copy finishing of a class whose pairs each hold an s shell: with the
+// place T(ab, cd) = cd + nsz3 nsz4 (ab - 1) (ab = (a-1) nsz2 + b, cd = (c-1)
+// nsz4 + d; qpos is not used), output(:, T(e-ISTIJ+1, f-ISTKL+1)) =
+// input(:, e, f), then,
 // for sp shells, the s parts from spket (nv, *), spbra (nv, nfbm, *) and
 // sppair (nv). nfbm = c3(MIJ).
 void fincopy(const QrtClass& c, int nfij, int nfkl, int nv, double* out, const double* in,

@@ -51,6 +51,15 @@ void blksph(int nq, int ibat, int iscr, int t1, int t2, int t3, int t4, int f1, 
   double* cur = a;
   double* other = scr;
   long s[4] = {n1, n2, n3, n4};
+  int nsph = 0;
+  for (int t = 0; t < 4; ++t) nsph += spherical(type[t]) ? 1 : 0;
+  // A first-index d and one more spherical index: the d's two combined
+  // functions in the scratch, xy, xz, yz left in place (rows 3..5 of a), and
+  // the second pass reads both parts and writes a (each output block lies
+  // below the inputs not yet read), so no copy back. The words past the
+  // result are then set as the in-place route leaves them.
+  bool split = type[0] == 4 && nsph == 2;
+  long lead = 0;  // n of the split first index
   for (int t = 0; t < 4; ++t) {
     long left = 1, right = 1;
     for (int k = 0; k < t; ++k) left *= s[k];
@@ -58,7 +67,21 @@ void blksph(int nq, int ibat, int iscr, int t1, int t2, int t3, int t4, int f1, 
     if (spherical(type[t])) {
       const long inner = long(nq) * right;
       if (type[t] == 4 && t == 0) {
-        sphtrd_lead(scr, a, inner);  // in place: cur is still a
+        if (split) {
+          sphtrd_pair(scr, a, inner);
+          lead = inner;
+        } else {
+          sphtrd_lead(scr, a, inner);  // in place: cur is still a
+        }
+      } else if (split) {
+        // left = 5 L: the two combined rows from the scratch, then the three
+        // kept ones from a + 3 lead.
+        const long L = left / 5, ns = sphcounts(type[t]).nsph;
+        sphtr_into(type[t], a, scr, inner, 2 * L);
+        sphtr_into(type[t], a + 2 * L * ns * inner, a + 3 * lead, inner, 3 * L);
+        const long done = 5 * L * ns * inner;
+        vcopyl(a + done + lead, a + done, 5 * lead - done);
+        split = false;
       } else {
         sphtr_into(type[t], other, cur, inner, left);
         std::swap(cur, other);

@@ -19,11 +19,18 @@ int derivative_order(std::string_view word) {
   return 0;
 }
 
-// Digits the threshold leaves: trunc(log10(thr) + base), at least 0.
+// Digits the threshold leaves: trunc(log10(thr) + base), at least 0 (the
+// logarithm kept for the last threshold: every pass of a block asks).
 int allowance(const BlockState& st, int base) {
-  const int a = int(std::trunc(std::log10(st.thrint) + base));
+  thread_local double thr = 0.0, lg = 0.0;
+  if (st.thrint != thr || thr == 0.0) {
+    thr = st.thrint;
+    lg = std::log10(thr);
+  }
+  const int a = int(std::trunc(lg + base));
   return std::max(a, 0);
 }
+
 
 TwelCase bra_built(const QrtClass& q) { return {q.LT - 2, q.LKL - 2, q.SPIJ > 0 ? 1 : 2}; }
 
@@ -198,7 +205,7 @@ TwelCase qstab(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp
   fill<kRoute1>(count, bp, ijp, klp, ql, mk, mb);
   const int nmin = std::min(c.LIJ, c.LKL) - 1 - derivative_order(word);
   if (c.LIJ >= c.LKL) {
-    if (stabdig(getrvalf("boa_max"), mk, nmin) <= A) {
+    if (stab_within(getrvalf("boa_max"), mk, nmin, A)) {
       st.stats.nqnatural += count;
       return bra_built(c);
     }
@@ -206,7 +213,7 @@ TwelCase qstab(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp
     st.stats.nqswitched += count;
     return ket_built(c);
   }
-  if (stabdig(getrvalf("doc_max"), mb, nmin) <= A) {
+  if (stab_within(getrvalf("doc_max"), mb, nmin, A)) {
     invert_ratio<kRoute1>(count, bp, ijp, klp, ql);
     st.stats.nqnatural += count;
     return ket_built(c);
@@ -241,6 +248,23 @@ int stabdig(double a, double b, int n) {
   const double g = a * b;
   if (g <= 10.0) return 0;
   return int(std::lround(n * std::log10(g)));
+}
+
+bool stab_within(double a, double b, int n, int A) {
+  const double g = a * b;
+  if (g <= 10.0) return A >= 0;
+  if (n < 1 || !(g <= 1e300)) return stabdig(a, b, n) <= A;
+  thread_local int bn = 0, bA = -1;
+  thread_local double bound = 0.0;
+  if (bn != n || bA != A) {
+    bound = std::pow(10.0, (A + 0.5) / n);
+    bn = n;
+    bA = A;
+  }
+  constexpr double margin = 1e-9;
+  if (g < bound * (1.0 - margin)) return true;
+  if (g > bound * (1.0 + margin)) return false;
+  return stabdig(a, b, n) <= A;
 }
 
 TwelCase twel_natural_case(const QrtClass& q) {

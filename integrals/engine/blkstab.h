@@ -27,6 +27,12 @@ struct TwelCase {
 // the nearest integer to n*log10(a*b) (halves away from zero).
 int stabdig(double a, double b, int n);
 
+// stabdig(a, b, n) <= A, without the logarithm where a*b is clear of the
+// bound 10^((A + 1/2)/n) by a relative 1e-9 (far beyond what the rounding
+// of the logarithm and the products can move); near it, for n < 1 and for
+// a*b beyond 1e300 stabdig decides.
+bool stab_within(double a, double b, int n, int A);
+
 // Whether g = kx log10(x) > 1 and ky log10(y) < g, each product taken as
 // computed in double (the switch test of qbest_g1 / qbest_g2), mostly
 // without the logarithms.

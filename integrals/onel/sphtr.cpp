@@ -66,8 +66,10 @@ constexpr Row kH[11] = {
 // Output k of one pass (rows fixed at compile time): a run of inner values
 // from its one, two or three inputs.
 // The output never overlaps the input (the passes write the other array).
-template <const Row& R>
-[[gnu::always_inline]] inline void mid_row(double* __restrict o, const double* x, long inner) {
+// kInner > 0: inner is kInner, known at build time.
+template <const Row& R, long kInner = 0>
+[[gnu::always_inline]] inline void mid_row(double* __restrict o, const double* x, long n) {
+  const long inner = kInner > 0 ? kInner : n;
   constexpr double c0 = R.scale * R.coef[0];
   const double* __restrict x0 = x + inner * R.idx[0];
   if constexpr (R.coef[1] == 0.0) {
@@ -84,18 +86,29 @@ template <const Row& R>
   }
 }
 
-template <int NC, int NS, const Row (&Rows)[NS], std::size_t... K>
-void mid_rows(double* work, const double* a, long inner, long outer, std::index_sequence<K...>) {
+template <int NC, int NS, const Row (&Rows)[NS], long kInner, std::size_t... K>
+void mid_rows(double* work, const double* a, long n, long outer, std::index_sequence<K...>) {
+  const long inner = kInner > 0 ? kInner : n;
   for (long m = 0; m < outer; ++m) {
     const double* x = a + inner * NC * m;
-    (mid_row<Rows[K]>(work + inner * (long(K) + NS * m), x, inner), ...);
+    (mid_row<Rows[K], kInner>(work + inner * (long(K) + NS * m), x, inner), ...);
   }
 }
 
-// One pass over a(inner, NC, outer) into work(inner, NS, outer).
+// One pass over a(inner, NC, outer) into work(inner, NS, outer); the short
+// runs of one-quartet blocks (inner 1, 3, 5, 6, 10, 18) unrolled.
 template <int NC, int NS, const Row (&Rows)[NS]>
 void mid(double* work, const double* a, long inner, long outer) {
-  mid_rows<NC, NS, Rows>(work, a, inner, outer, std::make_index_sequence<NS>());
+  constexpr auto K = std::make_index_sequence<NS>();
+  switch (inner) {
+    case 1: return mid_rows<NC, NS, Rows, 1>(work, a, inner, outer, K);
+    case 3: return mid_rows<NC, NS, Rows, 3>(work, a, inner, outer, K);
+    case 5: return mid_rows<NC, NS, Rows, 5>(work, a, inner, outer, K);
+    case 6: return mid_rows<NC, NS, Rows, 6>(work, a, inner, outer, K);
+    case 10: return mid_rows<NC, NS, Rows, 10>(work, a, inner, outer, K);
+    case 18: return mid_rows<NC, NS, Rows, 18>(work, a, inner, outer, K);
+    default: return mid_rows<NC, NS, Rows, 0>(work, a, inner, outer, K);
+  }
 }
 
 template <int NC, int NS, const Row (&Rows)[NS]>
@@ -181,6 +194,14 @@ void vcopyl(const double* x, double* y, long n) {
 void sphtrd_lead(double* work, double* a, long n) {
   if (n <= 0) return;
   // The two combined functions into work, the single components moved down.
+  sphtrd_pair(work, a, n);
+  vcopy(work, a, int(2 * n));
+  vcopy(a + 3 * n, a + 2 * n, int(n));
+  vcopy(a + 4 * n, a + 3 * n, int(n));
+  vcopy(a + 5 * n, a + 4 * n, int(n));
+}
+
+void sphtrd_pair(double* work, const double* a, long n) {
   const Row& z = kD[0];
   const Row& x = kD[1];
   const double* z0 = a + n * z.idx[0];
@@ -194,10 +215,6 @@ void sphtrd_lead(double* work, double* a, long n) {
     work[j] = c0 * z0[j] + c1 * z1[j] + c2 * z2[j];
     work[n + j] = d0 * x0[j] + d1 * x1[j];
   }
-  vcopy(work, a, int(2 * n));
-  vcopy(a + 3 * n, a + 2 * n, int(n));
-  vcopy(a + 4 * n, a + 3 * n, int(n));
-  vcopy(a + 5 * n, a + 4 * n, int(n));
 }
 
 }  // namespace xal

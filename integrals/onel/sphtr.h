@@ -57,5 +57,8 @@ void vcopyl(const double* x, double* y, long n);
 // work (2n reals), xy, xz, yz moved down by block copies; a[5n .. 6n)
 // keeps its values.
 void sphtrd_lead(double* work, double* a, long n);
+// Only the two combined functions of d on the slowest index of a(n, 6)
+// into work (2n reals); a is not changed.
+void sphtrd_pair(double* work, const double* a, long n);
 
 }  // namespace xal

@@ -6,13 +6,16 @@
 //                        reordering (libint2 normalises as xx: 1/sqrt 3)
 //  Blksph.Tables         d, f, g and h classes, a Cartesian index among
 //                        them, against the tables written out here applied
-//                        to libint2 Cartesian integrals; leftovers, sizes
+//                        to libint2 Cartesian integrals (a first-index d
+//                        with one and with two more spherical indices; one
+//                        quartet's short runs); leftovers, sizes
 //  Blksph.Scratch        the largest pass and the stop for a short scratch
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "framework/pool.h"
@@ -190,12 +193,16 @@ TEST_F(Blksph, SphericalD) {
 }
 
 TEST_F(Blksph, Tables) {
-  const std::vector<std::array<int, 4>> cases = {
-      {4, 6, 11, 12}, {11, 5, 4, 6}, {1, 2, 1, 12}, {12, 12, 12, 12}, {12, 9, 2, 4}, {6, 6, 4, 1}};
-  for (const auto& type : cases) {
+  // Types and quartets (one quartet: the short runs of 1, 3, 5, 6, 10 and 18).
+  const std::vector<std::pair<std::array<int, 4>, int>> cases = {
+      {{4, 6, 11, 12}, 2}, {{11, 5, 4, 6}, 2}, {{1, 2, 1, 12}, 2}, {{12, 12, 12, 12}, 1},
+      {{12, 9, 2, 4}, 2},  {{6, 6, 4, 1}, 2},  {{4, 1, 4, 2}, 1},  {{4, 4, 2, 1}, 1},
+      {{4, 2, 4, 4}, 1},   {{6, 1, 4, 4}, 1},  {{11, 1, 6, 1}, 1}, {{4, 1, 4, 2}, 3},
+      {{6, 1, 4, 2}, 1}};
+  for (const auto& [type, nq] : cases) {
     SCOPED_TRACE(std::to_string(type[0]) + " " + std::to_string(type[1]) + " " +
-                 std::to_string(type[2]) + " " + std::to_string(type[3]));
-    const int nq = type[0] == 12 && type[1] == 12 ? 1 : 2;
+                 std::to_string(type[2]) + " " + std::to_string(type[3]) + " nq " +
+                 std::to_string(nq));
     const std::vector<double> in = cart_batch(nq, type);
     int nc[4], nf[4];
     std::vector<std::vector<double>> M[4];

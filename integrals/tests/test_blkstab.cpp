@@ -12,6 +12,8 @@
 //                          ket's recursion factors of a bra-built list
 //  SwitchGain.AgreesWithLogarithms  the switch test against its logarithm
 //                          form at both boundaries, out of range and swept
+//  StabWithin.AgreesWithStabdig  the allowance test against stabdig at the
+//                          rounding boundaries, out of range and swept
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -358,6 +360,38 @@ TEST(SwitchGain, AgreesWithLogarithms) {
     const int kx = int(c[1]), ky = int(c[3]);
     if (xal::switch_gain(c[0], kx, c[2], ky) != gain_by_logs(c[0], kx, c[2], ky) && ++wrong <= 5)
       ADD_FAILURE() << "x " << c[0] << " kx " << kx << " y " << c[2] << " ky " << ky;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(StabWithin, AgreesWithStabdig) {
+  std::vector<std::array<double, 4>> cases;  // a, b, n, A
+  const double inf = std::numeric_limits<double>::infinity();
+  for (int n = -1; n <= 12; ++n)
+    for (int A = -1; A <= 16; ++A) {
+      // a b around 10^((A + 1/2)/n), where the rounding of n log10(a b)
+      // turns: the last units in the place on either side and the 1e-9 band.
+      const double g0 = n > 0 ? std::pow(10.0, (A + 0.5) / n) : 10.0;
+      for (double s : {1.0, 1.0 + 1e-9, 1.0 - 1e-9, 1.0 + 2e-9, 1.0 - 2e-9, 1e-3, 0.5, 2.0, 1e6})
+        for (int u = -3; u <= 3; ++u) {
+          double g = g0 * s;
+          for (int k = 0; k < std::abs(u); ++k) g = std::nextafter(g, u < 0 ? 0.0 : inf);
+          cases.push_back({g, 1.0, double(n), double(A)});
+          cases.push_back({g / 3.0, 3.0, double(n), double(A)});
+        }
+      for (double a : {0.0, 1e-310, 10.0, std::nextafter(10.0, inf), 1e300, 1e305, inf})
+        for (double b : {1.0, 1e-5, 1e10}) cases.push_back({a, b, double(n), double(A)});
+    }
+  std::mt19937_64 gen(31);
+  std::uniform_real_distribution<double> e(-3.0, 20.0);
+  for (int k = 0; k < 200000; ++k)
+    cases.push_back({std::pow(10.0, e(gen)), std::pow(10.0, e(gen) / 4), double(gen() % 12),
+                     double(gen() % 17)});
+  int wrong = 0;
+  for (const auto& c : cases) {
+    const int n = int(c[2]), A = int(c[3]);
+    if (xal::stab_within(c[0], c[1], n, A) != (xal::stabdig(c[0], c[1], n) <= A) && ++wrong <= 5)
+      ADD_FAILURE() << "a " << c[0] << " b " << c[1] << " n " << n << " A " << A;
   }
   EXPECT_EQ(wrong, 0);
 }
