@@ -36,11 +36,17 @@ using Idx = std::ptrdiff_t;
 // Double-double: short columns (the quartets of a block) inline, longer
 // ones by the vector kernels; the same operations either way.
 inline void axpz(DDv y, const double* a, DDv x, DDv z, Idx n) {
-  if (n >= 4) return dd_axpz(y, a, x, z, n);
+  if (n >= 4) {
+    static const DDKernel k = dd_axpz_kernel(false);
+    return k(y.hi, y.lo, a, x.hi, x.lo, z.hi, z.lo, n);
+  }
   for (Idx v = 0; v < n; ++v) dd_axpz1(a[v], x.hi[v], x.lo[v], z.hi[v], z.lo[v], y.hi[v], y.lo[v]);
 }
 inline void axpz(double* y, const double* a, DDv x, DDv z, Idx n) {
-  if (n >= 4) return dd_axpz(y, a, x, z, n);
+  if (n >= 4) {
+    static const DDKernel k = dd_axpz_kernel(true);
+    return k(y, nullptr, a, x.hi, x.lo, z.hi, z.lo, n);
+  }
   for (Idx v = 0; v < n; ++v) {
     double h, l;
     dd_axpz1(a[v], x.hi[v], x.lo[v], z.hi[v], z.lo[v], h, l);

@@ -61,6 +61,12 @@ void dd_axpz(DDv y, const double* a, DDv x, DDv z, Idx n) {
   axpz_any<false>(y.hi, y.lo, a, x.hi, x.lo, z.hi, z.lo, n);
 }
 
+DDKernel dd_axpz_kernel(bool round) {
+  const bool fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  if (round) return fma ? axpz_kernel_fma<true> : axpz_kernel<true>;
+  return fma ? axpz_kernel_fma<false> : axpz_kernel<false>;
+}
+
 void dd_copy(DDv x, double* y, Idx n) {
   for (Idx v = 0; v < n; ++v) y[v] = x.hi[v] + x.lo[v];
 }

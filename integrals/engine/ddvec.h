@@ -47,6 +47,12 @@ template <bool kFma = false>
 void dd_axpz(DDv y, const double* a, DDv x, DDv z, std::ptrdiff_t n);
 // The same rounded to double into y.
 void dd_axpz(double* y, const double* a, DDv x, DDv z, std::ptrdiff_t n);
+// The processor's kernel of those two (yh, yl, a, xh, xl, zh, zl, n): yl
+// unused when rounded (round) to double into yh. Callers of many short
+// columns keep it.
+using DDKernel = void (*)(double*, double*, const double*, const double*, const double*,
+                          const double*, const double*, std::ptrdiff_t);
+DDKernel dd_axpz_kernel(bool round);
 // y = x rounded to double.
 void dd_copy(DDv x, double* y, std::ptrdiff_t n);
 // hi + lo = v exactly (lo = +0 for v a double).

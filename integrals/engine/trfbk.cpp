@@ -599,37 +599,80 @@ struct SplitLevel {
   p[lo] = static_cast<double>(h - v);
 }
 
+// The functions with exponent 0 along u (u = 1..3), by level: the starts
+// of the lines e, e + 1_u, e + 2_u, ... up to level L.
+struct SplitLines {
+  std::array<std::array<int, lpar5 * (lpar5 + 1) / 2>, 3> base;
+  std::array<int, 3> n{};
+  int L = 0;
+};
+
+// The lines up to level L, built once per thread and L.
+const SplitLines& split_lines(int L) {
+  thread_local SplitLines s;
+  if (s.L != L) {
+    const LogicTables& t = logtab;
+    s.n = {0, 0, 0};
+    for (int e = 1; e <= c3(L); ++e)
+      for (int u = 1; u <= 3; ++u)
+        if (t.nxyz[e][u] == 0) s.base[u - 1][s.n[u - 1]++] = e;
+    s.L = L;
+  }
+  return s;
+}
+
 // kappa(u, g) = g_u/(2 eta) is kn[g_u] (kn split in pairs: kn + 2 k, 1).
+// The entries of a component run along lines in direction u, so that the
+// level values at e - 1_u, e and e + 1_u stay in registers from one entry
+// to the next (the same values and operations as entry by entry).
 template <bool kKetToBra>
 void level_split_one(int K, const SplitLevel& lv, std::ptrdiff_t lo, const long double* C,
-                     long double r, const double* kn) {
+                     long double r, const double* kn, const SplitLines& lines) {
   using L = long double;
   const LogicTables& t = logtab;
-  const int e0 = t.c3prev[lv.lmin] + 1, e1 = t.c3tab[lv.lmax];
+  const int lmin = lv.lmin, lmax = lv.lmax;
   for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
     const int u = t.dirlst[l], tl = t.lowlst[l], t2 = t.idlow[tl][u];
     const L cu = C[u - 1];
-    const double* s1 = lv.s1 + std::ptrdiff_t(tl - 1) * lv.len1;
-    double* o = lv.out + std::ptrdiff_t(l - 1) * lv.len;
-    auto entry = [&](int e) __attribute__((always_inline)) {
-      const L a = ld_get(s1 + (e - 1), lo), up = ld_get(s1 + (t.idup[e][u] - 1), lo);
-      L v = kKetToBra ? cu * a - up : cu * a - r * up;
-      const int k = t.nxyz[e][u];
-      const int lw = k > 0 ? t.idlow[e][u] : e;
-      v += ld_get(kn + 2 * k, 1) * ld_get(s1 + (lw - 1), lo);
-      return v;
-    };
-    if (t2 > 0) {
-      const double* s2 = lv.s2 + std::ptrdiff_t(t2 - 1) * lv.len2;
-      const L kt = ld_get(kn + 2 * t.nxyz[tl][u], 1);
-      for (int e = e0; e <= e1; ++e) {
-        const L v = entry(e) + kt * ld_get(s2 + (e - 1), lo);
-        ld_put(o + (e - 1), lo, kKetToBra ? v * r : v);
-      }
-    } else {
-      for (int e = e0; e <= e1; ++e) {
-        const L v = entry(e);
-        ld_put(o + (e - 1), lo, kKetToBra ? v * r : v);
+    // Addressed from function 1.
+    const double* s1 = lv.s1 + std::ptrdiff_t(tl - 1) * lv.len1 - 1;
+    double* o = lv.out + std::ptrdiff_t(l - 1) * lv.len - 1;
+    const double* s2 = t2 > 0 ? lv.s2 + std::ptrdiff_t(t2 - 1) * lv.len2 - 1 : nullptr;
+    const L kt = t2 > 0 ? ld_get(kn + 2 * t.nxyz[tl][u], 1) : 0.0L;
+    const int* base = lines.base[u - 1].data();
+    for (int j = 0; j < lines.n[u - 1]; ++j) {
+      int e = base[j];
+      const int s = t.nxyz[e][1] + t.nxyz[e][2] + t.nxyz[e][3];  // e's level less 1
+      if (s + 1 > lmax) break;
+      int k = std::max(0, lmin - 1 - s);
+      const int kend = lmax - 1 - s;
+      for (int i = 0; i < k; ++i) e = t.idup[e][u];
+      // a: the value at e; w: at e - 1_u (at e itself for k = 0).
+      L a = ld_get(s1 + e, lo);
+      L w = k > 0 ? ld_get(s1 + t.idlow[e][u], lo) : a;
+      if (t2 > 0) {
+        for (; k <= kend; ++k) {
+          const int ue = t.idup[e][u];
+          const L up = ld_get(s1 + ue, lo);
+          L v = kKetToBra ? cu * a - up : cu * a - r * up;
+          v += ld_get(kn + 2 * k, 1) * w;
+          v = v + kt * ld_get(s2 + e, lo);
+          ld_put(o + e, lo, kKetToBra ? v * r : v);
+          w = a;
+          a = up;
+          e = ue;
+        }
+      } else {
+        for (; k <= kend; ++k) {
+          const int ue = t.idup[e][u];
+          const L up = ld_get(s1 + ue, lo);
+          L v = kKetToBra ? cu * a - up : cu * a - r * up;
+          v += ld_get(kn + 2 * k, 1) * w;
+          ld_put(o + e, lo, kKetToBra ? v * r : v);
+          w = a;
+          a = up;
+          e = ue;
+        }
       }
     }
   }
@@ -681,6 +724,7 @@ void transfer_split(BlockState& st, P recef, int NIJ, int NKL, const double* rec
     buf[g - 1] = r[0];
     buf[g - 1 + lo] = r[rlo];
   }
+  const SplitLines& lines = split_lines(L);
   SplitLevel lv;
   lv.s1 = buf;
   lv.len1 = c3(q.LT);
@@ -693,7 +737,7 @@ void transfer_split(BlockState& st, P recef, int NIJ, int NKL, const double* rec
     lv.lmax = L - K + 1;
     next += c3(K) * lv.len;
     assert(next - buf <= tsize);
-    level_split_one<kKetToBra>(K, lv, lo, C, R[0], kn);
+    level_split_one<kKetToBra>(K, lv, lo, C, R[0], kn, lines);
     copy_split<kKetToBra>(q, K, lv, lo, recef, NIJ, NKL);
     lv.s2 = lv.s1;
     lv.len2 = lv.len1;
