@@ -239,11 +239,13 @@ XAL_LIST_CLONES void recvrr1(double* recm, int n, int lt, int L, int v, const do
 
 namespace {
 // Route 2's recursion on a list of N quartets, N fixed at build time (the
-// short lists of the high classes), each in a body of its own. Not
-// instrumented in the sanitizer build (five more bodies tripled this file's
-// build there); the same code runs instrumented on the other lengths.
+// short lists of the high classes), each in a body of its own. Without
+// UBSan's checks in the sanitizer build (five more bodies tripled this
+// file's build there); ASan stays on (a body without it leaves the inlined
+// recursion's scope poison on its frame, which the instrumented callees
+// then read as use after scope). The other lengths run fully instrumented.
 #define XAL_VRR2_FIXED(N)                                                                       \
-  XAL_LIST_CLONES __attribute__((no_sanitize("address", "undefined"))) void recvrr2_##N(       \
+  XAL_LIST_CLONES __attribute__((no_sanitize("undefined"))) void recvrr2_##N(                  \
       double* recm, int lt, int L, int v, const double* X, const double* Y, const double* c,   \
       double r, double* z0, std::ptrdiff_t zs, int nz, double* z1) {                           \
     vrr<false>(recm, N, lt, L, v, X, Y, c, static_cast<const double*>(nullptr), r, z0, zs, nz, \
