@@ -32,7 +32,8 @@ run_suite "$XAL_BUILD_DIR"
 if [[ "${XAL_SANITIZE:-${CI:+1}}" == 1 ]]; then
   san_dir="${XAL_BUILD_DIR}-sanitize"
   cmake -S "$XAL_SRC_DIR" -B "$san_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_FLAGS="" -DXAL_SANITIZE=ON $(xal_launcher) >/dev/null
+    -DCMAKE_CXX_FLAGS="" -DXAL_SANITIZE=ON -DXAL_KERNEL_OBJECTS="$(cd "$XAL_BUILD_DIR" && pwd)" \
+    $(xal_launcher) >/dev/null
   ninja -C "$san_dir" -j "$(nproc)"
   # The plain run's times let CTest start the longest tests first.
   mkdir -p "$san_dir/Testing/Temporary"
