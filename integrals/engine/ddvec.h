@@ -61,6 +61,19 @@ void dd_copy(DDv x, double* y, std::ptrdiff_t n);
   lo = static_cast<double>(v - hi);
 }
 
+// A long double value x as split halves, p[0] = double(x) and p[lo] =
+// double(p[0] - x) (exact), read back as p[0] - p[lo] (exact; -0 stays -0):
+// the one-quartet long-double recursion and transfer keep their columns
+// so, without 80-bit loads and stores.
+[[gnu::always_inline]] inline long double ld_get(const double* p, std::ptrdiff_t lo) {
+  return static_cast<long double>(p[0]) - p[lo];
+}
+[[gnu::always_inline]] inline void ld_put(double* p, std::ptrdiff_t lo, long double v) {
+  const double h = static_cast<double>(v);
+  p[0] = h;
+  p[lo] = static_cast<double>(h - v);
+}
+
 // t(list(m)) = (store) or += get(m) = (hi, lo), m = 0..n-1, t 1-based by
 // position. Inline: the digestion calls it per value on lists of one
 // quartet.

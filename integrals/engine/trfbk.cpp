@@ -590,15 +590,6 @@ struct SplitLevel {
   int len2 = 0, len1 = 0, len = 0, lmin = 0, lmax = 0;
 };
 
-[[gnu::always_inline]] inline long double ld_get(const double* p, std::ptrdiff_t lo) {
-  return static_cast<long double>(p[0]) - p[lo];
-}
-[[gnu::always_inline]] inline void ld_put(double* p, std::ptrdiff_t lo, long double v) {
-  const double h = static_cast<double>(v);
-  p[0] = h;
-  p[lo] = static_cast<double>(h - v);
-}
-
 // The functions with exponent 0 along u (u = 1..3), by level: the starts
 // of the lines e, e + 1_u, e + 2_u, ... up to level L.
 struct SplitLines {

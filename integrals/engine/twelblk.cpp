@@ -303,25 +303,14 @@ void copy0(const QrtClass& q, const long double* recm, DDv recef, int n, int lt,
 }
 
 // One quartet's long-double recursion (vrr<true>, n = 1) with its columns
-// as split halves: value x as h[i] = double(x) and h[i + lo] = double(h[i]
-// - x), read back as h[i] - h[i + lo] (exact); the same arithmetic, so the
-// same values, without 80-bit loads and stores.
-[[gnu::always_inline]] inline long double sp_get(const double* p, idx lo) {
-  return static_cast<long double>(p[0]) - p[lo];
-}
-[[gnu::always_inline]] inline void sp_put(double* p, idx lo, long double v) {
-  const double h = static_cast<double>(v);
-  p[0] = h;
-  p[lo] = static_cast<double>(h - v);
-}
-
+// as split halves (ld_get, ld_put): the same arithmetic, so the same values.
 void vrr_split(double* h, idx lo, int lt, int L, int v, const double* X, const double* Y,
                const long double* c, long double rr) {
   const LogicTables& t = logtab;
   const int top = L - 1;
   auto fn = [&](int g) { return h + idx(lt) * (g - 1); };
   auto step = [&](double* o, const double* b, double x, double y, int M) {
-    for (int m = 0; m < M; ++m) sp_put(o + m, lo, x * sp_get(b + m, lo) + y * sp_get(b + m + 1, lo));
+    for (int m = 0; m < M; ++m) ld_put(o + m, lo, x * ld_get(b + m, lo) + y * ld_get(b + m + 1, lo));
   };
   for (int u = 1; u <= 3; ++u) step(fn(1 + u), fn(1), X[u - 1], Y[u - 1], top);
   for (int lam = 1; lam <= v; ++lam) {
@@ -337,9 +326,9 @@ void vrr_split(double* h, idx lo, int lt, int L, int v, const double* X, const d
         const double x = X[i - 1], y = Y[i - 1];
         const long double cc = c[k - 1];
         for (int m = 0; m < M; ++m)
-          sp_put(o + m, lo,
-                 (x * sp_get(vb + m, lo) + y * sp_get(vb + m + 1, lo)) +
-                     cc * (sp_get(va + m, lo) - rr * sp_get(va + m + 1, lo)));
+          ld_put(o + m, lo,
+                 (x * ld_get(vb + m, lo) + y * ld_get(vb + m + 1, lo)) +
+                     cc * (ld_get(va + m, lo) - rr * ld_get(va + m + 1, lo)));
         for (int j = i + 1; j <= 3; ++j) step(fn(t.idup[b][j]), vb, X[j - 1], Y[j - 1], M);
       }
     }
@@ -353,7 +342,7 @@ void copy0_split(const QrtClass& q, const double* h, idx lo, double* recef, int 
   const idx step = mode == 1 ? 1 : q.NIJ;
   for (int g = 2; g <= top; ++g) {
     const double* s = h + idx(lt) * (g - 1);
-    recef[step * (g - 1)] = static_cast<double>(sp_get(s, lo));
+    recef[step * (g - 1)] = static_cast<double>(ld_get(s, lo));
   }
 }
 void copy0_split(const QrtClass& q, const double* h, idx lo, DDv recef, int lt, int mode) {
@@ -528,7 +517,7 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
     x.emplace(q, ql, r1, n, lt, tsize, wide.hi != nullptr);
     efx = x->efx;
     if (x->hrec) {
-      for (idx i = 0; i < L; ++i) sp_put(x->hrec + i, x->hlo, w.recm[i]);
+      for (idx i = 0; i < L; ++i) ld_put(x->hrec + i, x->hlo, w.recm[i]);
     } else {
       for (idx i = 0; i < idx(n) * L; ++i) x->recm[i] = w.recm[i];
     }
