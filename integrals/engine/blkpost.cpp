@@ -394,7 +394,8 @@ void pairexp(int ncomp, int nbls, int nij, int nkl, const int* qpij, const int* 
 }
 
 void fincopy(const QrtClass& c, int nfij, int nfkl, int nv, double* out, const double* in,
-             const double* spbra, const double* spket, const double* sppair, int nfbm) {
+             const double* spbra, const double* spket, const double* sppair, int nfbm, int* qpos) {
+  (void)qpos;
   // Place (ab, cd) = d + nsz4 (c-1 + nsz3 (b-1 + nsz2 (a-1))) = cd + nsz3 nsz4 (ab - 1).
   const int n34 = c.NC * c.ND;
   auto place = [&](int ab, int cd) { return out + Idx(nv) * ((cd - 1) + Idx(n34) * (ab - 1)); };
@@ -608,45 +609,30 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
     fatalerr(1, "blkpost",
              "\"" + st.taskwd + "\" integrals over sp shells are not available: split them");
   const int ncomp = forc ? 9 : hess ? 45 : 1, nvec = ncomp * nbls;
-  const double* bufc = bl(b.blkbuf2);
-  double* bufq = bl(b.blkbuf);
-  const Idx inpart = Idx(nfij) * nfkl * nvec, outpart = Idx(c.NQ) * nvec;
-  // The second derivatives' parts (hess).
-  const Idx pin = Idx(nfij) * nfkl * nbls, pout = Idx(c.NQ) * nbls;
-  double* hq = bufq + 9 * pout * ngcon;
-  if (copy) {
-    // The output places by their formula (no place table).
-    if (hess) {
-      // The first derivatives of every part, then the second derivatives.
-      for (int k = 0; k < ngcon; ++k) {
-        fincopy(c, nfij, nfkl, 9 * nbls, bufq + 9 * pout * k, bl(b.dbat1) + 9 * pin * k, nullptr,
-                nullptr, nullptr, c3(c.MIJ));
-        fincopy(c, nfij, nfkl, 45 * nbls, hq + 45 * pout * k, bl(b.dbat2) + 45 * pin * k, nullptr,
-                nullptr, nullptr, c3(c.MIJ));
-      }
-      return;
-    }
-    // The sp-shell accumulators of the class; for the pair, the last set
-    // flag wins.
-    const SpTargets t = sptargets(b);
-    const double* spbra = c.SPIJ == 2 ? t.s[2] : t.s[1];
-    const double* spket = c.SPKL == 2 ? t.s[4] : t.s[3];
-    const double* sppair = t.s[7];
-    if (c.SPAD) sppair = t.s[8];
-    if (c.SPBC) sppair = t.s[9];
-    if (c.SPBD) sppair = t.s[10];
-    for (int k = 0; k < ngcon; ++k)
-      fincopy(c, nfij, nfkl, nvec, bufq + outpart * k, bufc + inpart * k, spbra, spket, sppair,
-              c3(c.MIJ));
-    return;
-  }
   int qp = 0;
   getmem4(c.NQ, qp);
   int* qpos = pool_ints(qp, c.NQ).data();
-  // The output places where a step reads them (the sp finishing and the
-  // double ket pass place by the formula).
+  // The output places where a step reads them (the copy path builds its
+  // own table there; the sp finishing and the double ket pass place by
+  // the formula).
   auto places = [&] { posmap(qpos, c.NA, c.NB, c.NC, c.ND); };
+  const double* bufc = bl(b.blkbuf2);
+  double* bufq = bl(b.blkbuf);
+  const Idx inpart = Idx(nfij) * nfkl * nvec, outpart = Idx(c.NQ) * nvec;
   if (hess) {
+    // The first derivatives of every part, then the second derivatives.
+    const Idx pin = Idx(nfij) * nfkl * nbls, pout = Idx(c.NQ) * nbls;
+    double* hq = bufq + 9 * pout * ngcon;
+    if (copy) {
+      for (int k = 0; k < ngcon; ++k) {
+        fincopy(c, nfij, nfkl, 9 * nbls, bufq + 9 * pout * k, bl(b.dbat1) + 9 * pin * k, nullptr,
+                nullptr, nullptr, c3(c.MIJ), qpos);
+        fincopy(c, nfij, nfkl, 45 * nbls, hq + 45 * pout * k, bl(b.dbat2) + 45 * pin * k, nullptr,
+                nullptr, nullptr, c3(c.MIJ), qpos);
+      }
+      relmem(1);
+      return;
+    }
     int ab = 0, cd = 0;
     places();
     pairexp(45, nbls, nij, nkl, pool_ints(b.qi3, nbls).data(), pool_ints(b.qi4, nbls).data(),
@@ -668,6 +654,22 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
               bl(b.dbat1) + 9 * pin * k, bl(b.dbat0) + pin * k, nfij, nfkl, hw, nbls, bl(ab),
               bl(cd), qpos);
     relmem(3);
+    return;
+  }
+  if (copy) {
+    // The sp-shell accumulators of the class; for the pair, the last set
+    // flag wins.
+    const SpTargets t = sptargets(b);
+    const double* spbra = c.SPIJ == 2 ? t.s[2] : t.s[1];
+    const double* spket = c.SPKL == 2 ? t.s[4] : t.s[3];
+    const double* sppair = t.s[7];
+    if (c.SPAD) sppair = t.s[8];
+    if (c.SPBC) sppair = t.s[9];
+    if (c.SPBD) sppair = t.s[10];
+    for (int k = 0; k < ngcon; ++k)
+      fincopy(c, nfij, nfkl, nvec, bufq + outpart * k, bufc + inpart * k, spbra, spket, sppair,
+              c3(c.MIJ), qpos);
+    relmem(1);
     return;
   }
   int ab = 0, cd = 0;
