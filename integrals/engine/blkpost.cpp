@@ -394,8 +394,7 @@ void pairexp(int ncomp, int nbls, int nij, int nkl, const int* qpij, const int* 
 }
 
 void fincopy(const QrtClass& c, int nfij, int nfkl, int nv, double* out, const double* in,
-             const double* spbra, const double* spket, const double* sppair, int nfbm, int* qpos) {
-  (void)qpos;
+             const double* spbra, const double* spket, const double* sppair, int nfbm) {
   // Place (ab, cd) = d + nsz4 (c-1 + nsz3 (b-1 + nsz2 (a-1))) = cd + nsz3 nsz4 (ab - 1).
   const int n34 = c.NC * c.ND;
   auto place = [&](int ab, int cd) { return out + Idx(nv) * ((cd - 1) + Idx(n34) * (ab - 1)); };
@@ -612,9 +611,9 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
   int qp = 0;
   getmem4(c.NQ, qp);
   int* qpos = pool_ints(qp, c.NQ).data();
-  // The output places where a step reads them (the copy path builds its
-  // own table there; the sp finishing and the double ket pass place by
-  // the formula).
+  // The output places where a step reads them (the copy path, the sp
+  // finishing and the double ket pass place by the formula; the copy path
+  // keeps the request, as the pool's high-water figures of a job count it).
   auto places = [&] { posmap(qpos, c.NA, c.NB, c.NC, c.ND); };
   const double* bufc = bl(b.blkbuf2);
   double* bufq = bl(b.blkbuf);
@@ -626,9 +625,9 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
     if (copy) {
       for (int k = 0; k < ngcon; ++k) {
         fincopy(c, nfij, nfkl, 9 * nbls, bufq + 9 * pout * k, bl(b.dbat1) + 9 * pin * k, nullptr,
-                nullptr, nullptr, c3(c.MIJ), qpos);
+                nullptr, nullptr, c3(c.MIJ));
         fincopy(c, nfij, nfkl, 45 * nbls, hq + 45 * pout * k, bl(b.dbat2) + 45 * pin * k, nullptr,
-                nullptr, nullptr, c3(c.MIJ), qpos);
+                nullptr, nullptr, c3(c.MIJ));
       }
       relmem(1);
       return;
@@ -668,7 +667,7 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
     if (c.SPBD) sppair = t.s[10];
     for (int k = 0; k < ngcon; ++k)
       fincopy(c, nfij, nfkl, nvec, bufq + outpart * k, bufc + inpart * k, spbra, spket, sppair,
-              c3(c.MIJ), qpos);
+              c3(c.MIJ));
     relmem(1);
     return;
   }

@@ -31,12 +31,11 @@ void pairexp(int ncomp, int nbls, int nij, int nkl, const int* qpij, const int* 
 
 // Copy finishing of a class whose pairs each hold an s shell: with the
 // place T(ab, cd) = cd + nsz3 nsz4 (ab - 1) (ab = (a-1) nsz2 + b, cd = (c-1)
-// nsz4 + d; qpos is not used), output(:, T(e-ISTIJ+1, f-ISTKL+1)) =
-// input(:, e, f), then,
+// nsz4 + d), output(:, T(e-ISTIJ+1, f-ISTKL+1)) = input(:, e, f), then,
 // for sp shells, the s parts from spket (nv, *), spbra (nv, nfbm, *) and
 // sppair (nv). nfbm = c3(MIJ).
 void fincopy(const QrtClass& c, int nfij, int nfkl, int nv, double* out, const double* in,
-             const double* spbra, const double* spket, const double* sppair, int nfbm, int* qpos);
+             const double* spbra, const double* spket, const double* sppair, int nfbm);
 
 // (a|b+1u) = (a+1u|b) + AB_u (a|b) in place on X (nv, nkdim, *): from the
 // column i = 1, every column of the second shell up to level lb1, over the

@@ -470,7 +470,6 @@ TEST_F(Blkpost, CopyWithSpShells) {
     for (size_t i = 0; i < in.size(); ++i) in[i] = 1.0 + double(i);
     for (size_t i = 0; i < spbra.size(); ++i) spbra[i] = 100.0 + double(i);
     for (size_t i = 0; i < spket.size(); ++i) spket[i] = 200.0 + double(i);
-    std::vector<int> qpos(size_t(q.NQ));
     std::vector<double> out(size_t(nv * q.NQ), -1.0), want = out;
     // ab, cd: the pair function of the shell that is not s (both 1-based).
     auto at = [&](int ab, int cd) { return size_t(nv) * size_t(cd - 1 + q.NC * q.ND * (ab - 1)); };
@@ -489,7 +488,7 @@ TEST_F(Blkpost, CopyWithSpShells) {
     if (q.NSP == 2)
       for (int v = 0; v < nv; ++v) want[size_t(v)] = sppair[size_t(v)];
     xal::fincopy(st.qrtclass, nfij, nfkl, nv, out.data(), in.data(), spbra.data(), spket.data(),
-                 sppair.data(), nfbm, qpos.data());
+                 sppair.data(), nfbm);
     EXPECT_EQ(out, want);
   }
 }
