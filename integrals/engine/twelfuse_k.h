@@ -337,19 +337,13 @@ struct Shape {
   FuseKernel f;
 };
 
-// Both directions of a shape on route 1 (kRoute1 of the including file)
-// or 2.
-#define XAL_FUSE(L, S, MB, MT)                                                         \
-  fuse::Shape{kRoute1, false, L, S, MB, MT, &fuse::fused<kRoute1, false, L, S, MB, MT>}, \
-      fuse::Shape {                                                                    \
-    kRoute1, true, L, S, MB, MT, &fuse::fused<kRoute1, true, L, S, MB, MT>             \
-  }
-
-// One direction of a shape: the bra built (B) or the ket built (K).
+// One direction of a shape on route 1 (kRoute1 of the including file) or
+// 2: the bra built (B) or the ket built (K); XAL_FUSE both.
 #define XAL_FUSE_B(L, S, MB, MT) \
   fuse::Shape { kRoute1, false, L, S, MB, MT, &fuse::fused<kRoute1, false, L, S, MB, MT> }
 #define XAL_FUSE_K(L, S, MB, MT) \
   fuse::Shape { kRoute1, true, L, S, MB, MT, &fuse::fused<kRoute1, true, L, S, MB, MT> }
+#define XAL_FUSE(L, S, MB, MT) XAL_FUSE_B(L, S, MB, MT), XAL_FUSE_K(L, S, MB, MT)
 
 // The shapes of part P (twelfuse_P.inc) on route 1 or 2.
 template <int P, bool R1>
