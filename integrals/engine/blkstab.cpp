@@ -31,7 +31,6 @@ int allowance(const BlockState& st, int base) {
   return std::max(a, 0);
 }
 
-
 TwelCase bra_built(const QrtClass& q) { return {q.LT - 2, q.LKL - 2, q.SPIJ > 0 ? 1 : 2}; }
 
 TwelCase ket_built(const QrtClass& q) { return {q.LIJ - 2, q.LT - 2, q.SPKL > 0 ? 3 : 4}; }
