@@ -639,6 +639,61 @@ TEST_F(BlockDriver, GAndHCentresMatchLibint) {
   }
 }
 
+// Two carbons of cc-pVQZ (bench/data/cc-pvqz.bas) 2.33 bohr apart, as in
+// the bench's HCCH: one g, f, d and p shell each, shells in type order.
+Molecule carbon_pair_qz(bool spherical) {
+  const int g = spherical ? 11 : 8, f = spherical ? 6 : 7, d = spherical ? 4 : 5;
+  return {{{0.0, 0.0, 0.0}, {0.3, 0.2, 2.3}},
+          {{2, 1, {34.51, 7.915, 2.368}, {{0.005378, 0.036132, 0.142493}}},
+           {2, 2, {0.1007}, {{1.0}}},
+           {d, 1, {1.848}, {{1.0}}},
+           {d, 2, {0.228}, {{1.0}}},
+           {f, 1, {1.419}, {{1.0}}},
+           {f, 2, {0.485}, {{1.0}}},
+           {g, 1, {1.011}, {{1.0}}},
+           {g, 2, {1.011}, {{1.0}}}}};
+}
+
+// The classes (shell types in batch order) of total angular momentum L and
+// more over the molecule's shell types.
+ClassSet classes_from(const Molecule& m, int L) {
+  std::set<int> ty;
+  for (const ShellSpec& s : m.shells) ty.insert(s.type);
+  ClassSet out;
+  for (int a : ty)
+    for (int b : ty)
+      for (int c : ty)
+        for (int d : ty)
+          if (lof(a) + lof(b) + lof(c) + lof(d) >= L) out.insert({a, b, c, d});
+  return out;
+}
+
+// The classes of 14 Boys orders and more, (gg|gp) to (gg|gg), against the
+// long-double reference within 1e-12 of their largest, Cartesian on route 1
+// and spherical on route 2 (7.6e-14 at most; libint2 is up to 6.0e-13 off
+// it, spherical (gg|gg)); with recursion, transfer and digestion in double
+// they lose up to 3.1e-10 here ((gg|gf)). Classes of 10 to 13 orders in
+// double miss 1e-12 here (of their largest, against libint2 and the
+// long-double reference alike): Cartesian (ff|fd) 2.5e-12, (gd|ff)
+// 1.1e-12; spherical (gf|gp) 1.1e-11, (fd|fp) 8.5e-12, (gg|fp) 3.9e-12,
+// (ff|fd) 3.6e-12, (gd|ff) 3.0e-12, (gf|fp) 2.4e-12, (gp|fd) 1.1e-12 (at
+// most 3.6e-14 on the long-double road); they are held at 2.5e-11.
+TEST_F(BlockDriver, CarbonPairQzWideClasses) {
+  xaltest::alloc_pool(3200000);
+  const ClassLimits low = {{{7, 7, 7, 5}, 2.5e-11},  {{8, 5, 7, 7}, 2.5e-11},
+                           {{6, 4, 6, 2}, 2.5e-11},  {{6, 6, 6, 4}, 2.5e-11},
+                           {{11, 2, 6, 4}, 2.5e-11}, {{11, 4, 6, 6}, 2.5e-11},
+                           {{11, 6, 6, 2}, 2.5e-11}, {{11, 6, 11, 2}, 2.5e-11},
+                           {{11, 11, 6, 2}, 2.5e-11}};
+  for (bool spherical : {false, true}) {
+    const int route = spherical ? 2 : 1;
+    SCOPED_TRACE(spherical ? "spherical" : "Cartesian");
+    lay_out(carbon_pair_qz(spherical));
+    task(route, 3000000);
+    check_all(*this, mol, route, "fock", nullptr, low, 1.0e-12, classes_from(mol, 13));
+  }
+}
+
 // Every molecule on both routes, one task after the other; the two
 // routes' rebuilt integrals agree to 1e-13 of the largest element.
 TEST_F(BlockDriver, MoleculesMatchLibint) {
