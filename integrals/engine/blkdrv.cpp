@@ -688,16 +688,19 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   // to its four; without one, three run faster one by one); a block of a few
   // quartets with one contraction when it has two passes or more and its
   // lists are shorter than those kernels' four, or its class has no such
-  // kernel.
+  // kernel; with one pass when it has fewer than four quartets and a kernel
+  // of ten orders or more (on the lower classes the stash's copies cost
+  // more than the kernel saves).
   std::optional<PassStash> stash;
   const int npass = q.NPAB * q.NPCD;
   auto unrolled = [&] {
     return twel_fused(true, false, q.LT, q.LKL, q.MIJ, q.MKL) ||
            twel_fused(true, true, q.LT, q.LIJ, q.MKL, q.MIJ);
   };
-  const bool gather = nq == 1 ? (npass >= 4 || unrolled()) && G <= kMaxComb
-                              : nq <= kStashFew && npass >= 2 && G == 1 &&
-                                    (nq < 4 || !unrolled());
+  const bool gather =
+      nq == 1 ? (npass >= 4 || unrolled()) && G <= kMaxComb
+              : nq <= kStashFew && G == 1 &&
+                    (npass >= 2 ? nq < 4 || !unrolled() : nq < 4 && q.LT >= 10 && unrolled());
   if (route1 && gather && word == "fock" && q.NSP == 0 && !twel_extended(word, q.LT))
     stash.emplace(q, nq, lt, nfw, tsize);
   double* const target = G > 1 ? bl(gbuf) : bl(w.blkbuf2);

@@ -25,7 +25,8 @@ struct Table {
                       fuse::shapes<6, true>(), fuse::shapes<7, true>(), fuse::shapes<8, true>(),
                       fuse::shapes<9, true>(), fuse::shapes<10, true>(), fuse::shapes<11, true>(),
                       fuse::shapes<12, true>(), fuse::shapes<13, true>(), fuse::shapes<14, true>(),
-                      fuse::shapes<15, true>(), fuse::shapes<16, true>(), fuse::shapes<17, true>()})
+                      fuse::shapes<15, true>(), fuse::shapes<16, true>(), fuse::shapes<17, true>(),
+                      fuse::shapes<18, true>()})
       for (const fuse::Shape& s : part) f[s.r1][s.kb][s.L][s.S][s.MB][s.MT] = s.f;
   }
 };

@@ -88,7 +88,7 @@ struct Out {
   int s, col;
 };
 
-constexpr int kMaxV = 720, kMaxT = 2600, kMaxO = 1300, kMaxSlots = 3300;
+constexpr int kMaxV = 720, kMaxT = 2720, kMaxO = 1500, kMaxSlots = 3440;
 constexpr int kMaxK = 6, kMaxL = c3(kMaxK), kMaxE = c3(kTop);
 
 struct Plan {

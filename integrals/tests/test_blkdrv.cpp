@@ -2,7 +2,8 @@
 // Schwarz matrix by schwint), every super-block through calcint2, each
 // unique (ij|kl) rebuilt from batches and labels and compared with libint2
 // (sp shells, general contraction, spherical d, Cartesian f, unstable
-// blocks, many small blocks); symmetry-unique quartets and their weights;
+// blocks, many small blocks, one-primitive d and f shells in blocks of
+// two quartets); symmetry-unique quartets and their weights;
 // the Schwarz matrix against max |(ab|cd)| from libint2; the pool use of
 // every super-block within the set-up's figure; the entry's edge cases.
 #include <gtest/gtest.h>
@@ -500,6 +501,18 @@ Molecule water_spherical() {
            {4, 3, {1.1}, {{1.0}}}}};
 }
 
+// Spherical d and f shells of one primitive each on three centres (as
+// cc-pVTZ's): route 1's (fd|dd) blocks of one to three quartets run one
+// pass each, through the pass stash and its unrolled kernel.
+Molecule three_df() {
+  return {{{0.0, 0.05, 0.2217}, {0.1, 1.4309, -0.8867}, {0.0, -1.4309, -0.9}},
+          {{4, 1, {1.1}, {{1.0}}},
+           {4, 2, {0.8}, {{1.0}}},
+           {4, 3, {0.6}, {{1.0}}},
+           {6, 1, {0.9}, {{1.0}}},
+           {6, 2, {1.3}, {{1.0}}}}};
+}
+
 // A Cartesian f shell beside s, p and d on two centres.
 Molecule pair_spdf() {
   return {{{0.0, 0.1, 0.0}, {0.2, -0.3, 1.9}},
@@ -908,6 +921,15 @@ TEST_F(BlockDriver, ManySmallBlocksMatchLibint) {
   }
 }
 
+// Route 1's single-pass blocks of two and three (fd|dd) quartets (pair
+// blocks of at most two pairs) run through the pass stash, padded to the
+// unrolled kernel's four.
+TEST_F(BlockDriver, OnePrimitiveDfBlocksMatchLibint) {
+  lay_out(three_df());
+  xal::twelcom.limblks = 2;
+  task(1);
+  check_all(*this, mol, 1, "fock");
+}
 
 // Four hydrogens in 6-31G**: pair blocks of many centre pairs, super-blocks
 // split into several calls.

@@ -290,10 +290,11 @@ TEST_F(Twelblk, FusedSame) {
       {6, 1, 5, 1}, {5, 5, 1, 1}, {6, 4, 1, 1}, {6, 5, 1, 1},
       // Route 1 only: (fp|dp), (fp|fs), (dd|dp); then in the class order
       // only (gs|dd), (gs|fp), (gp|dp), (gp|fs), (fp|dd), (fp|fp), (gs|gs),
-      // (gp|fp), (gp|dd).
+      // (gp|fp), (gp|dd), (fd|dd).
       {5, 2, 4, 2}, {5, 2, 5, 1}, {4, 4, 4, 2}, {6, 1, 4, 4}, {6, 1, 5, 2}, {6, 2, 4, 2},
-      {6, 2, 5, 1}, {5, 2, 4, 4}, {5, 2, 5, 2}, {6, 1, 6, 1}, {6, 2, 5, 2}, {6, 2, 4, 4}};
-  constexpr std::size_t kOneWay = 9;  // the last classes of the table
+      {6, 2, 5, 1}, {5, 2, 4, 4}, {5, 2, 5, 2}, {6, 1, 6, 1}, {6, 2, 5, 2}, {6, 2, 4, 4},
+      {5, 4, 4, 4}};
+  constexpr std::size_t kOneWay = 10;  // the last classes of the table
   const auto one_way = [&](const std::array<int, 4>& c) {
     return std::find(std::end(classes) - kOneWay, std::end(classes), c) != std::end(classes);
   };
