@@ -707,15 +707,21 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
                        twel_fuses(r, q.LT - 2, q.LKL - 2, 2);
   auto runstash = [&] { stash->run(r, ql, flag, target, G, combos); };
   passbounds(r, bp, in, route1);
+  const bool bragrow = q.LIJ >= q.LKL;
+  double grow = 0.0;
   for (int ijp = 1; ijp <= q.NPAB; ++ijp) {
     const int ia = (ijp - 1) / nB + 1, ib = (ijp - 1) % nB + 1;
-    if (!stable) setrval("boa_max", dscmax(bl(w.primb1a), bl(w.primb1b), nij, ia, ib, route1));
+    // An unstable block's growth bound of the side that grows (the stability
+    // test of each pass reads it).
+    if (!stable && bragrow)
+      grow = dscmax(bl(w.primb1a), bl(w.primb1b), nij, ia, ib, route1);
     int prev = 0;
     for (int klp = 1; klp <= q.NPCD; ++klp) {
       r.stats.nqtot += nq;
       if (passempty(r.passb, bp, in, route1, ijp, klp)) continue;
       const int ic = (klp - 1) / nD + 1, id = (klp - 1) % nD + 1;
-      if (!stable) setrval("doc_max", dscmax(bl(w.primk1c), bl(w.primk1d), nklx, ic, id, route1));
+      if (!stable && !bragrow)
+        grow = dscmax(bl(w.primk1c), bl(w.primk1d), nklx, ic, id, route1);
       const int n = route1 ? qprim_g1(r, bp, in, ijp, klp, ql) : qprim_g2(r, bp, in, ijp, klp, ql);
       r.stats.nqcomp += n;
       if (n == 0) continue;
@@ -733,8 +739,8 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       }
       const TwelCase tc = stable   ? route1 ? qbest_g1(r, n, bp, ijp, klp, ql, !(fusebra && n >= 4))
                                             : qbest_g2(r, n, bp, ijp, klp, ql)
-                          : route1 ? qstab_g1(r, n, bp, ijp, klp, ql, word)
-                                   : qstab_g2(r, n, bp, ijp, klp, ql, word);
+                          : route1 ? qstab_grow_g1(r, n, bp, ijp, klp, ql, word, grow)
+                                   : qstab_grow_g2(r, n, bp, ijp, klp, ql, word, grow);
       const size_t nn = size_t(n);
       const bool bra = n != nq || prev != nq;
       // Each quartet's pair centres, one pass per side.
