@@ -390,6 +390,7 @@ class PassStash {
     TwelCase tc[kCap];
     size_t base[kCap], len[kCap];
     int first[kCap], count[kCap], pos[kCap];
+    int slot[kCap], at[kCap];  // each pass's stage and first entry there
     double coef[kCap * kMaxComb];
   };
 
@@ -401,41 +402,83 @@ class PassStash {
       w_[c] = wid(c);
       width_ += w_[c];
     }
+    for (int k = 1; k <= kmax_; ++k) kx_[k] = kapxk(k);
     const size_t sct = 3 * size_t(c3(q.LT - 1));
     // recef: room for every list padded to four entries.
-    const size_t per = 2 * width_ + sct + size_t(lt) * size_t(nfw) + 4 * nef_ + size_t(tsize);
+    const size_t per = (kSlots + 1) * width_ + sct + size_t(lt) * size_t(nfw) + 4 * nef_ +
+                       size_t(tsize);
     thread_local std::vector<double> buf;
     if (buf.size() < kCap * per) buf.resize(kCap * per);
     stage_ = buf.data();
-    list_ = stage_ + kCap * width_;
+    list_ = stage_ + kSlots * kCap * width_;
     kap_ = list_ + kCap * width_;
     recm_ = kap_ + kCap * sct;
     recef_ = recm_ + kCap * size_t(lt) * size_t(nfw);
     recsum_ = recef_ + 4 * kCap * nef_;
   }
 
-  // Whether a pass of n quartets still fits.
-  bool fits(int n) const { return m_ + n <= kCap; }
-  // The n quartets of ql as the next pass; of kappa only the values g_u/(2
-  // eta) of g_u = 1..LT-2 (from the columns of x^k along x).
+  // Whether a pass of n quartets of case tc still fits.
+  bool fits(int n, const TwelCase& tc) const {
+    return m_ + n <= kCap && (slot(tc) >= 0 || nslots_ < kSlots);
+  }
+  // The n quartets of ql as the next pass, in the stage of its case; of
+  // kappa only the values g_u/(2 eta) of g_u = 1..LT-2 (from the columns of
+  // x^k along x).
   [[gnu::noinline]] void add(const QuartetList& ql, int n, const TwelCase& tc, const Pass& p) {
+    int sl = slot(tc);
+    if (sl < 0) {
+      sl = nslots_++;
+      stc_[sl] = tc;
+      scount_[sl] = 0;
+    }
     en_.pass[k_] = p;
     en_.tc[k_] = tc;
     en_.first[k_] = m_;
     en_.count[k_] = n;
+    en_.slot[k_] = sl;
+    en_.at[k_] = scount_[sl];
     const size_t nn = size_t(n);
-    const Cols src = cols(ql);
-    for (size_t i = 0; i < nn; ++i) {
-      en_.pos[size_t(m_) + i] = ql.qi5[i];
-      double* o = stage_ + m_ + i;
-      for (int c = 0; c < kCols; ++c) {
-        const double* from = src[size_t(c)] + i;
-        const size_t w = w_[c];
-        for (size_t j = 0; j < w; ++j) o[kCap * j] = from[nn * j];
+    double* o0 = stage_ + size_t(sl) * kCap * width_ + size_t(scount_[sl]);
+    if (n == 1) {
+      // One quartet: every column's values in a row, fixed widths but the
+      // factors'.
+      en_.pos[size_t(m_)] = ql.qi5[0];
+      double* o = o0;
+      auto put = [&](const double* from, size_t w) {
+        for (size_t j = 0; j < w; ++j) o[kCap * j] = from[j];
         o += kCap * w;
+      };
+      o[0] = ql.qw7[0];
+      o[kCap] = ql.qw6[0];
+      o += 2 * kCap;
+      for (const double* from : {ql.qc1, ql.qc2, ql.qc3, ql.qc4, ql.qc5}) {
+        o[0] = from[0];
+        o[kCap] = from[1];
+        o[2 * kCap] = from[2];
+        o += 3 * kCap;
       }
-      for (int k = 1; k <= kmax_; ++k) o[kCap * size_t(k - 1)] = ql.qcm[nn * kapxk(k) + i];
+      o[0] = ql.qw3[0];
+      o[kCap] = ql.qw4[0];
+      o[2 * kCap] = ql.qw5[0];
+      o += 3 * kCap;
+      put(ql.qm1, nm_);
+      put(ql.qm2, nm_);
+      for (int k = 1; k <= kmax_; ++k) o[kCap * size_t(k - 1)] = ql.qcm[kx_[k]];
+    } else {
+      const Cols src = cols(ql);
+      for (size_t i = 0; i < nn; ++i) {
+        en_.pos[size_t(m_) + i] = ql.qi5[i];
+        double* o = o0 + i;
+        for (int c = 0; c < kCols; ++c) {
+          const double* from = src[size_t(c)] + i;
+          const size_t w = w_[c];
+          for (size_t j = 0; j < w; ++j) o[kCap * j] = from[nn * j];
+          o += kCap * w;
+        }
+        for (int k = 1; k <= kmax_; ++k) o[kCap * size_t(k - 1)] = ql.qcm[nn * kx_[k] + i];
+      }
     }
+    scount_[sl] += n;
     m_ += n;
     ++k_;
   }
@@ -447,29 +490,26 @@ class PassStash {
   [[gnu::noinline]] void run(BlockState& r, QuartetList ql, int& flag, double* target, int G,
                              Combos&& combos) {
     if (k_ == 0) return;
-    bool done[kCap] = {};
     size_t off = 0;  // entries of the lists run so far
-    for (int j0 = 0; j0 < k_; ++j0) {
-      if (done[j0]) continue;
-      const TwelCase tc = en_.tc[j0];
-      int pick[kCap], n = 0, np = 0, passes[kCap];
-      for (int j = j0; j < k_; ++j)
-        if (!done[j] && same(en_.tc[j], tc)) {
-          done[j] = true;
-          passes[np++] = j;
-          en_.base[j] = off * nef_ + size_t(n);
-          for (int i = 0; i < en_.count[j]; ++i) pick[n++] = en_.first[j] + i;
-        }
+    size_t soff[kSlots], slen[kSlots];
+    for (int sl = 0; sl < nslots_; ++sl) {
+      const TwelCase tc = stc_[sl];
+      const int n = scount_[sl];
       // A short list of a case with an unrolled kernel is padded to four
       // with copies of its last entry (each entry's values its own).
       const bool fuses = twel_fuses(r, tc.d, tc.e, tc.icase);
       const int nl = n < 4 && fuses ? 4 : n;
-      for (int i = n; i < nl; ++i) pick[i] = pick[n - 1];
-      for (int i = 0; i < np; ++i) en_.len[passes[i]] = size_t(nl);
-      list(ql, pick, nl, fuses && nl >= 4);
+      soff[sl] = off;
+      slen[sl] = size_t(nl);
+      list(ql, stage_ + size_t(sl) * kCap * width_, n, nl, fuses && nl >= 4);
       twelblk(r, ql, TwelWork{recm_, recef_ + off * nef_, recsum_, DDv{}}, nl, lt_, nfw_,
               tsize_, tc.d, tc.e, tc.icase);
       off += size_t(nl);
+    }
+    for (int j = 0; j < k_; ++j) {
+      const int sl = en_.slot[j];
+      en_.base[j] = soff[sl] * nef_ + size_t(en_.at[j]);
+      en_.len[j] = slen[sl];
     }
     if (nq_ == 1) {
       for (int j = 0; G > 1 && j < k_; ++j) combos(en_.pass[j], en_.coef + size_t(G) * size_t(j));
@@ -484,9 +524,16 @@ class PassStash {
     }
     k_ = 0;
     m_ = 0;
+    nslots_ = 0;
   }
 
  private:
+  static constexpr int kSlots = 4;  // cases stashed at once
+  int slot(const TwelCase& tc) const {
+    for (int sl = 0; sl < nslots_; ++sl)
+      if (same(stc_[sl], tc)) return sl;
+    return -1;
+  }
   static Entries& entries() {
     thread_local Entries e;
     return e;
@@ -509,29 +556,29 @@ class PassStash {
   static bool same(const TwelCase& a, const TwelCase& b) {
     return a.d == b.d && a.e == b.e && a.icase == b.icase;
   }
-  // The list of the stashed entries pick(0..n-1): ql's arrays in list_ and
-  // kap_, quartet index fastest; for an unrolled kernel (fused) kappa's
-  // columns of x^k along x only.
-  void list(QuartetList& ql, const int* pick, int nn, bool fused) {
+  // The list of a case's stage (its first `used` entries, the last of them
+  // repeated up to nn): ql's arrays in list_ and kap_, quartet index
+  // fastest; for an unrolled kernel (fused) kappa's columns of x^k along x
+  // only.
+  void list(QuartetList& ql, const double* stage, int used, int nn, bool fused) {
     const size_t n = size_t(nn);
     Cols dst{};
     if (n == 4) {
-      // The padded short lists: the picks held, every row one step.
-      const size_t p0 = size_t(pick[0]), p1 = size_t(pick[1]), p2 = size_t(pick[2]),
-                   p3 = size_t(pick[3]);
-      const double* in = stage_;
+      // The short lists, every row one step.
+      const size_t p1 = used > 1 ? 1 : 0, p2 = used > 2 ? 2 : p1, p3 = used > 3 ? 3 : p2;
+      const double* in = stage;
       double* out = list_;
       for (size_t j = 0; j < width_; ++j, in += kCap, out += 4) {
-        out[0] = in[p0];
+        out[0] = in[0];
         out[1] = in[p1];
         out[2] = in[p2];
         out[3] = in[p3];
       }
     } else {
-      const double* in = stage_;
+      const double* in = stage;
       double* out = list_;
       for (size_t j = 0; j < width_; ++j, in += kCap, out += n)
-        for (size_t i = 0; i < n; ++i) out[i] = in[size_t(pick[i])];
+        for (size_t i = 0; i < n; ++i) out[i] = in[i];
     }
     double* out = list_;
     for (int c = 0; c < kCols; ++c) {
@@ -632,6 +679,9 @@ class PassStash {
   double *stage_, *list_, *kap_, *recm_, *recef_, *recsum_;
   int k_ = 0, m_ = 0;  // passes and quartets stashed
   Entries& en_;
+  std::array<size_t, 32> kx_{};  // kapxk(k)
+  TwelCase stc_[kSlots];      // each stage's case, its quartets
+  int scount_[kSlots] = {}, nslots_ = 0;
 };
 
 // General classes, both routes.
@@ -806,7 +856,7 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
         ql.qcm = bl(w.qpr + 3 * NT * (klp - 1));
       }
       if (stash) {
-        if (!stash->fits(n)) runstash();
+        if (!stash->fits(n, tc)) runstash();
         stash->add(ql, n, tc, {ia, ib, ic, id, ijp, klp});
         prev = n;
         continue;
