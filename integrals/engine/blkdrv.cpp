@@ -608,6 +608,31 @@ class PassStash {
       }
     }
   }
+  // Elements at..at+W-1 of t: the passes' values in pass order, the first
+  // stored when first.
+  template <int W>
+  [[gnu::always_inline]] inline void chain(bool first, size_t at, double* t) const {
+    double v[W];
+    int j = 0;
+    if (first) {
+      const double* p = recef_ + en_.base[0] + en_.len[0] * at;
+      const size_t s = en_.len[0];
+#pragma GCC unroll 8
+      for (int i = 0; i < W; ++i) v[i] = p[s * size_t(i)];
+      j = 1;
+    } else {
+#pragma GCC unroll 8
+      for (int i = 0; i < W; ++i) v[i] = t[at + size_t(i)];
+    }
+    for (; j < k_; ++j) {
+      const double* p = recef_ + en_.base[j] + en_.len[j] * at;
+      const size_t s = en_.len[j];
+#pragma GCC unroll 8
+      for (int i = 0; i < W; ++i) v[i] += p[s * size_t(i)];
+    }
+#pragma GCC unroll 8
+    for (int i = 0; i < W; ++i) t[at + size_t(i)] = v[i];
+  }
   // The block's digestion region e >= eb, f >= fb of the one quartet: per
   // element the passes' values in pass order, the first stored when first.
   void sums(const QrtClass& q, bool first, double* t, int G) const {
@@ -616,37 +641,15 @@ class PassStash {
     // Pass j's value of element at: recef_[en_.base[j] + en_.len[j] at].
     auto val = [&](int j, size_t at) { return recef_[en_.base[j] + en_.len[j] * at]; };
     if (G == 1) {
-      // Four elements at a time: four chains of sums side by side.
+      // Eight, four, two elements at a time, then one: chains of sums side
+      // by side.
       for (int f = fb; f <= q.NKL; ++f) {
         const size_t a0 = nij * size_t(f - 1);
         size_t e = size_t(eb - 1);
-        for (; e + 4 <= nij; e += 4) {
-          const size_t at = a0 + e;
-          double* o = t + at;
-          int j = 0;
-          double v0, v1, v2, v3;
-          if (first) {
-            v0 = val(0, at), v1 = val(0, at + 1), v2 = val(0, at + 2), v3 = val(0, at + 3);
-            j = 1;
-          } else {
-            v0 = o[0], v1 = o[1], v2 = o[2], v3 = o[3];
-          }
-          for (; j < k_; ++j) {
-            const double* p = recef_ + en_.base[j] + en_.len[j] * at;
-            const size_t s = en_.len[j];
-            v0 += p[0];
-            v1 += p[s];
-            v2 += p[2 * s];
-            v3 += p[3 * s];
-          }
-          o[0] = v0, o[1] = v1, o[2] = v2, o[3] = v3;
-        }
-        for (; e < nij; ++e) {
-          int j = 0;
-          double v = first ? val(j++, a0 + e) : t[a0 + e];
-          for (; j < k_; ++j) v += val(j, a0 + e);
-          t[a0 + e] = v;
-        }
+        for (; e + 8 <= nij; e += 8) chain<8>(first, a0 + e, t);
+        if (e + 4 <= nij) chain<4>(first, a0 + e, t), e += 4;
+        if (e + 2 <= nij) chain<2>(first, a0 + e, t), e += 2;
+        if (e < nij) chain<1>(first, a0 + e, t);
       }
       return;
     }
