@@ -378,7 +378,7 @@ constexpr int kStashFew = 16;
 
 class PassStash {
  public:
-  static constexpr int kCap = 32;  // quartets of the stashed passes
+  static constexpr int kCap = 32;  // quartets of the stashed passes (a multiple of 4)
   struct Pass {
     int ia, ib, ic, id, ijp, klp;
   };
@@ -417,6 +417,8 @@ class PassStash {
     recsum_ = recef_ + 4 * kCap * nef_;
   }
 
+  // kapxk(k), k = 1..LT-2.
+  size_t kx(int k) const { return kx_[size_t(k)]; }
   // Whether a pass of n quartets of case tc still fits.
   bool fits(int n, const TwelCase& tc) const {
     return m_ + n <= kCap && (slot(tc) >= 0 || nslots_ < kSlots);
@@ -575,10 +577,15 @@ class PassStash {
         out[3] = in[p3];
       }
     } else {
+      // Rows in fours: a row's last four may run into the next row, which
+      // is written after it (a stage row holds kCap, a multiple of four).
       const double* in = stage;
       double* out = list_;
       for (size_t j = 0; j < width_; ++j, in += kCap, out += n)
-        for (size_t i = 0; i < n; ++i) out[i] = in[i];
+        for (size_t i = 0; i < n; i += 4) {
+#pragma GCC unroll 4
+          for (size_t k = 0; k < 4; ++k) out[i + k] = in[i + k];
+        }
     }
     double* out = list_;
     for (int c = 0; c < kCols; ++c) {
@@ -828,7 +835,7 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
           }
           if (stash) {
             // The stash keeps kappa's values by g_u only.
-            for (int k = 1; trf && k <= q.LT - 2; ++k) ql.qcm[kapxk(k)] = kap[t + skl * size_t(k)];
+            for (int k = 1; trf && k <= q.LT - 2; ++k) ql.qcm[stash->kx(k)] = kap[t + skl * size_t(k)];
           } else if (trf) {
             for (const KapCol& o : kt->all) ql.qcm[o.c] = kap[t + skl * size_t(o.k)];
           }
