@@ -378,7 +378,7 @@ constexpr int kStashFew = 16;
 
 class PassStash {
  public:
-  static constexpr int kCap = 32;  // quartets of the stashed passes
+  static constexpr int kCap = 32;  // quartets of the stashed passes (a multiple of 4)
   struct Pass {
     int ia, ib, ic, id, ijp, klp;
   };
@@ -390,6 +390,7 @@ class PassStash {
     TwelCase tc[kCap];
     size_t base[kCap], len[kCap];
     int first[kCap], count[kCap], pos[kCap];
+    int slot[kCap], at[kCap];  // each pass's stage and first entry there
     double coef[kCap * kMaxComb];
   };
 
@@ -401,41 +402,85 @@ class PassStash {
       w_[c] = wid(c);
       width_ += w_[c];
     }
+    for (int k = 1; k <= kmax_; ++k) kx_[k] = kapxk(k);
     const size_t sct = 3 * size_t(c3(q.LT - 1));
     // recef: room for every list padded to four entries.
-    const size_t per = 2 * width_ + sct + size_t(lt) * size_t(nfw) + 4 * nef_ + size_t(tsize);
+    const size_t per = (kSlots + 1) * width_ + sct + size_t(lt) * size_t(nfw) + 4 * nef_ +
+                       size_t(tsize);
     thread_local std::vector<double> buf;
     if (buf.size() < kCap * per) buf.resize(kCap * per);
     stage_ = buf.data();
-    list_ = stage_ + kCap * width_;
+    list_ = stage_ + kSlots * kCap * width_;
     kap_ = list_ + kCap * width_;
     recm_ = kap_ + kCap * sct;
     recef_ = recm_ + kCap * size_t(lt) * size_t(nfw);
     recsum_ = recef_ + 4 * kCap * nef_;
   }
 
-  // Whether a pass of n quartets still fits.
-  bool fits(int n) const { return m_ + n <= kCap; }
-  // The n quartets of ql as the next pass; of kappa only the values g_u/(2
-  // eta) of g_u = 1..LT-2 (from the columns of x^k along x).
+  // kapxk(k), k = 1..LT-2.
+  size_t kx(int k) const { return kx_[size_t(k)]; }
+  // Whether a pass of n quartets of case tc still fits.
+  bool fits(int n, const TwelCase& tc) const {
+    return m_ + n <= kCap && (slot(tc) >= 0 || nslots_ < kSlots);
+  }
+  // The n quartets of ql as the next pass, in the stage of its case; of
+  // kappa only the values g_u/(2 eta) of g_u = 1..LT-2 (from the columns of
+  // x^k along x).
   [[gnu::noinline]] void add(const QuartetList& ql, int n, const TwelCase& tc, const Pass& p) {
+    int sl = slot(tc);
+    if (sl < 0) {
+      sl = nslots_++;
+      stc_[sl] = tc;
+      scount_[sl] = 0;
+    }
     en_.pass[k_] = p;
     en_.tc[k_] = tc;
     en_.first[k_] = m_;
     en_.count[k_] = n;
+    en_.slot[k_] = sl;
+    en_.at[k_] = scount_[sl];
     const size_t nn = size_t(n);
-    const Cols src = cols(ql);
-    for (size_t i = 0; i < nn; ++i) {
-      en_.pos[size_t(m_) + i] = ql.qi5[i];
-      double* o = stage_ + m_ + i;
-      for (int c = 0; c < kCols; ++c) {
-        const double* from = src[size_t(c)] + i;
-        const size_t w = w_[c];
-        for (size_t j = 0; j < w; ++j) o[kCap * j] = from[nn * j];
+    double* o0 = stage_ + size_t(sl) * kCap * width_ + size_t(scount_[sl]);
+    if (n == 1) {
+      // One quartet: every column's values in a row, fixed widths but the
+      // factors'.
+      en_.pos[size_t(m_)] = ql.qi5[0];
+      double* o = o0;
+      auto put = [&](const double* from, size_t w) {
+        for (size_t j = 0; j < w; ++j) o[kCap * j] = from[j];
         o += kCap * w;
+      };
+      o[0] = ql.qw7[0];
+      o[kCap] = ql.qw6[0];
+      o += 2 * kCap;
+      for (const double* from : {ql.qc1, ql.qc2, ql.qc3, ql.qc4, ql.qc5}) {
+        o[0] = from[0];
+        o[kCap] = from[1];
+        o[2 * kCap] = from[2];
+        o += 3 * kCap;
       }
-      for (int k = 1; k <= kmax_; ++k) o[kCap * size_t(k - 1)] = ql.qcm[nn * kapxk(k) + i];
+      o[0] = ql.qw3[0];
+      o[kCap] = ql.qw4[0];
+      o[2 * kCap] = ql.qw5[0];
+      o += 3 * kCap;
+      put(ql.qm1, nm_);
+      put(ql.qm2, nm_);
+      for (int k = 1; k <= kmax_; ++k) o[kCap * size_t(k - 1)] = ql.qcm[kx_[k]];
+    } else {
+      const Cols src = cols(ql);
+      for (size_t i = 0; i < nn; ++i) {
+        en_.pos[size_t(m_) + i] = ql.qi5[i];
+        double* o = o0 + i;
+        for (int c = 0; c < kCols; ++c) {
+          const double* from = src[size_t(c)] + i;
+          const size_t w = w_[c];
+          for (size_t j = 0; j < w; ++j) o[kCap * j] = from[nn * j];
+          o += kCap * w;
+        }
+        for (int k = 1; k <= kmax_; ++k) o[kCap * size_t(k - 1)] = ql.qcm[nn * kx_[k] + i];
+      }
     }
+    scount_[sl] += n;
     m_ += n;
     ++k_;
   }
@@ -447,29 +492,26 @@ class PassStash {
   [[gnu::noinline]] void run(BlockState& r, QuartetList ql, int& flag, double* target, int G,
                              Combos&& combos) {
     if (k_ == 0) return;
-    bool done[kCap] = {};
     size_t off = 0;  // entries of the lists run so far
-    for (int j0 = 0; j0 < k_; ++j0) {
-      if (done[j0]) continue;
-      const TwelCase tc = en_.tc[j0];
-      int pick[kCap], n = 0, np = 0, passes[kCap];
-      for (int j = j0; j < k_; ++j)
-        if (!done[j] && same(en_.tc[j], tc)) {
-          done[j] = true;
-          passes[np++] = j;
-          en_.base[j] = off * nef_ + size_t(n);
-          for (int i = 0; i < en_.count[j]; ++i) pick[n++] = en_.first[j] + i;
-        }
+    size_t soff[kSlots], slen[kSlots];
+    for (int sl = 0; sl < nslots_; ++sl) {
+      const TwelCase tc = stc_[sl];
+      const int n = scount_[sl];
       // A short list of a case with an unrolled kernel is padded to four
       // with copies of its last entry (each entry's values its own).
       const bool fuses = twel_fuses(r, tc.d, tc.e, tc.icase);
       const int nl = n < 4 && fuses ? 4 : n;
-      for (int i = n; i < nl; ++i) pick[i] = pick[n - 1];
-      for (int i = 0; i < np; ++i) en_.len[passes[i]] = size_t(nl);
-      list(ql, pick, nl, fuses && nl >= 4);
+      soff[sl] = off;
+      slen[sl] = size_t(nl);
+      list(ql, stage_ + size_t(sl) * kCap * width_, n, nl, fuses && nl >= 4);
       twelblk(r, ql, TwelWork{recm_, recef_ + off * nef_, recsum_, DDv{}}, nl, lt_, nfw_,
               tsize_, tc.d, tc.e, tc.icase);
       off += size_t(nl);
+    }
+    for (int j = 0; j < k_; ++j) {
+      const int sl = en_.slot[j];
+      en_.base[j] = soff[sl] * nef_ + size_t(en_.at[j]);
+      en_.len[j] = slen[sl];
     }
     if (nq_ == 1) {
       for (int j = 0; G > 1 && j < k_; ++j) combos(en_.pass[j], en_.coef + size_t(G) * size_t(j));
@@ -484,9 +526,16 @@ class PassStash {
     }
     k_ = 0;
     m_ = 0;
+    nslots_ = 0;
   }
 
  private:
+  static constexpr int kSlots = 4;  // cases stashed at once
+  int slot(const TwelCase& tc) const {
+    for (int sl = 0; sl < nslots_; ++sl)
+      if (same(stc_[sl], tc)) return sl;
+    return -1;
+  }
   static Entries& entries() {
     thread_local Entries e;
     return e;
@@ -509,29 +558,34 @@ class PassStash {
   static bool same(const TwelCase& a, const TwelCase& b) {
     return a.d == b.d && a.e == b.e && a.icase == b.icase;
   }
-  // The list of the stashed entries pick(0..n-1): ql's arrays in list_ and
-  // kap_, quartet index fastest; for an unrolled kernel (fused) kappa's
-  // columns of x^k along x only.
-  void list(QuartetList& ql, const int* pick, int nn, bool fused) {
+  // The list of a case's stage (its first `used` entries, the last of them
+  // repeated up to nn): ql's arrays in list_ and kap_, quartet index
+  // fastest; for an unrolled kernel (fused) kappa's columns of x^k along x
+  // only.
+  void list(QuartetList& ql, const double* stage, int used, int nn, bool fused) {
     const size_t n = size_t(nn);
     Cols dst{};
     if (n == 4) {
-      // The padded short lists: the picks held, every row one step.
-      const size_t p0 = size_t(pick[0]), p1 = size_t(pick[1]), p2 = size_t(pick[2]),
-                   p3 = size_t(pick[3]);
-      const double* in = stage_;
+      // The short lists, every row one step.
+      const size_t p1 = used > 1 ? 1 : 0, p2 = used > 2 ? 2 : p1, p3 = used > 3 ? 3 : p2;
+      const double* in = stage;
       double* out = list_;
       for (size_t j = 0; j < width_; ++j, in += kCap, out += 4) {
-        out[0] = in[p0];
+        out[0] = in[0];
         out[1] = in[p1];
         out[2] = in[p2];
         out[3] = in[p3];
       }
     } else {
-      const double* in = stage_;
+      // Rows in fours: a row's last four may run into the next row, which
+      // is written after it (a stage row holds kCap, a multiple of four).
+      const double* in = stage;
       double* out = list_;
       for (size_t j = 0; j < width_; ++j, in += kCap, out += n)
-        for (size_t i = 0; i < n; ++i) out[i] = in[size_t(pick[i])];
+        for (size_t i = 0; i < n; i += 4) {
+#pragma GCC unroll 4
+          for (size_t k = 0; k < 4; ++k) out[i + k] = in[i + k];
+        }
     }
     double* out = list_;
     for (int c = 0; c < kCols; ++c) {
@@ -561,6 +615,31 @@ class PassStash {
       }
     }
   }
+  // Elements at..at+W-1 of t: the passes' values in pass order, the first
+  // stored when first.
+  template <int W>
+  [[gnu::always_inline]] inline void chain(bool first, size_t at, double* t) const {
+    double v[W];
+    int j = 0;
+    if (first) {
+      const double* p = recef_ + en_.base[0] + en_.len[0] * at;
+      const size_t s = en_.len[0];
+#pragma GCC unroll 8
+      for (int i = 0; i < W; ++i) v[i] = p[s * size_t(i)];
+      j = 1;
+    } else {
+#pragma GCC unroll 8
+      for (int i = 0; i < W; ++i) v[i] = t[at + size_t(i)];
+    }
+    for (; j < k_; ++j) {
+      const double* p = recef_ + en_.base[j] + en_.len[j] * at;
+      const size_t s = en_.len[j];
+#pragma GCC unroll 8
+      for (int i = 0; i < W; ++i) v[i] += p[s * size_t(i)];
+    }
+#pragma GCC unroll 8
+    for (int i = 0; i < W; ++i) t[at + size_t(i)] = v[i];
+  }
   // The block's digestion region e >= eb, f >= fb of the one quartet: per
   // element the passes' values in pass order, the first stored when first.
   void sums(const QrtClass& q, bool first, double* t, int G) const {
@@ -569,37 +648,15 @@ class PassStash {
     // Pass j's value of element at: recef_[en_.base[j] + en_.len[j] at].
     auto val = [&](int j, size_t at) { return recef_[en_.base[j] + en_.len[j] * at]; };
     if (G == 1) {
-      // Four elements at a time: four chains of sums side by side.
+      // Eight, four, two elements at a time, then one: chains of sums side
+      // by side.
       for (int f = fb; f <= q.NKL; ++f) {
         const size_t a0 = nij * size_t(f - 1);
         size_t e = size_t(eb - 1);
-        for (; e + 4 <= nij; e += 4) {
-          const size_t at = a0 + e;
-          double* o = t + at;
-          int j = 0;
-          double v0, v1, v2, v3;
-          if (first) {
-            v0 = val(0, at), v1 = val(0, at + 1), v2 = val(0, at + 2), v3 = val(0, at + 3);
-            j = 1;
-          } else {
-            v0 = o[0], v1 = o[1], v2 = o[2], v3 = o[3];
-          }
-          for (; j < k_; ++j) {
-            const double* p = recef_ + en_.base[j] + en_.len[j] * at;
-            const size_t s = en_.len[j];
-            v0 += p[0];
-            v1 += p[s];
-            v2 += p[2 * s];
-            v3 += p[3 * s];
-          }
-          o[0] = v0, o[1] = v1, o[2] = v2, o[3] = v3;
-        }
-        for (; e < nij; ++e) {
-          int j = 0;
-          double v = first ? val(j++, a0 + e) : t[a0 + e];
-          for (; j < k_; ++j) v += val(j, a0 + e);
-          t[a0 + e] = v;
-        }
+        for (; e + 8 <= nij; e += 8) chain<8>(first, a0 + e, t);
+        if (e + 4 <= nij) chain<4>(first, a0 + e, t), e += 4;
+        if (e + 2 <= nij) chain<2>(first, a0 + e, t), e += 2;
+        if (e < nij) chain<1>(first, a0 + e, t);
       }
       return;
     }
@@ -632,6 +689,9 @@ class PassStash {
   double *stage_, *list_, *kap_, *recm_, *recef_, *recsum_;
   int k_ = 0, m_ = 0;  // passes and quartets stashed
   Entries& en_;
+  std::array<size_t, 32> kx_{};  // kapxk(k)
+  TwelCase stc_[kSlots];      // each stage's case, its quartets
+  int scount_[kSlots] = {}, nslots_ = 0;
 };
 
 // General classes, both routes.
@@ -710,15 +770,21 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
                        twel_fuses(r, q.LT - 2, q.LKL - 2, 2);
   auto runstash = [&] { stash->run(r, ql, flag, target, G, combos); };
   passbounds(r, bp, in, route1);
+  const bool bragrow = q.LIJ >= q.LKL;
+  double grow = 0.0;
   for (int ijp = 1; ijp <= q.NPAB; ++ijp) {
     const int ia = (ijp - 1) / nB + 1, ib = (ijp - 1) % nB + 1;
-    if (!stable) setrval("boa_max", dscmax(bl(w.primb1a), bl(w.primb1b), nij, ia, ib, route1));
+    // An unstable block's growth bound of the side that grows (the stability
+    // test of each pass reads it).
+    if (!stable && bragrow)
+      grow = dscmax(bl(w.primb1a), bl(w.primb1b), nij, ia, ib, route1);
     int prev = 0;
     for (int klp = 1; klp <= q.NPCD; ++klp) {
       r.stats.nqtot += nq;
       if (passempty(r.passb, bp, in, route1, ijp, klp)) continue;
       const int ic = (klp - 1) / nD + 1, id = (klp - 1) % nD + 1;
-      if (!stable) setrval("doc_max", dscmax(bl(w.primk1c), bl(w.primk1d), nklx, ic, id, route1));
+      if (!stable && !bragrow)
+        grow = dscmax(bl(w.primk1c), bl(w.primk1d), nklx, ic, id, route1);
       const int n = route1 ? qprim_g1(r, bp, in, ijp, klp, ql) : qprim_g2(r, bp, in, ijp, klp, ql);
       r.stats.nqcomp += n;
       if (n == 0) continue;
@@ -736,8 +802,8 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       }
       const TwelCase tc = stable   ? route1 ? qbest_g1(r, n, bp, ijp, klp, ql, !(fusebra && n >= 4))
                                             : qbest_g2(r, n, bp, ijp, klp, ql)
-                          : route1 ? qstab_g1(r, n, bp, ijp, klp, ql, word)
-                                   : qstab_g2(r, n, bp, ijp, klp, ql, word);
+                          : route1 ? qstab_grow_g1(r, n, bp, ijp, klp, ql, word, grow)
+                                   : qstab_grow_g2(r, n, bp, ijp, klp, ql, word, grow);
       const size_t nn = size_t(n);
       const bool bra = n != nq || prev != nq;
       // Each quartet's pair centres, one pass per side.
@@ -772,7 +838,7 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
           }
           if (stash) {
             // The stash keeps kappa's values by g_u only.
-            for (int k = 1; trf && k <= q.LT - 2; ++k) ql.qcm[kapxk(k)] = kap[t + skl * size_t(k)];
+            for (int k = 1; trf && k <= q.LT - 2; ++k) ql.qcm[stash->kx(k)] = kap[t + skl * size_t(k)];
           } else if (trf) {
             for (const KapCol& o : kt->all) ql.qcm[o.c] = kap[t + skl * size_t(o.k)];
           }
@@ -803,7 +869,7 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
         ql.qcm = bl(w.qpr + 3 * NT * (klp - 1));
       }
       if (stash) {
-        if (!stash->fits(n)) runstash();
+        if (!stash->fits(n, tc)) runstash();
         stash->add(ql, n, tc, {ia, ib, ic, id, ijp, klp});
         prev = n;
         continue;

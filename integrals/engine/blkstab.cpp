@@ -197,14 +197,14 @@ TwelCase qbest(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp
 
 template <bool kRoute1>
 TwelCase qstab(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql,
-               std::string_view word) {
+               std::string_view word, double grow) {
   const QrtClass& c = st.qrtclass;
   const int A = allowance(st, 15);
   double mk, mb;
   fill<kRoute1>(count, bp, ijp, klp, ql, mk, mb);
   const int nmin = std::min(c.LIJ, c.LKL) - 1 - derivative_order(word);
   if (c.LIJ >= c.LKL) {
-    if (stab_within(getrvalf("boa_max"), mk, nmin, A)) {
+    if (stab_within(grow, mk, nmin, A)) {
       st.stats.nqnatural += count;
       return bra_built(c);
     }
@@ -212,7 +212,7 @@ TwelCase qstab(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp
     st.stats.nqswitched += count;
     return ket_built(c);
   }
-  if (stab_within(getrvalf("doc_max"), mb, nmin, A)) {
+  if (stab_within(grow, mb, nmin, A)) {
     invert_ratio<kRoute1>(count, bp, ijp, klp, ql);
     st.stats.nqnatural += count;
     return ket_built(c);
@@ -298,13 +298,27 @@ TwelCase qbest_g2(BlockState& st, int count, const BlockPairs& bp, int ijp, int 
                   QuartetList& ql) {
   return qbest<false>(st, count, bp, ijp, klp, ql);
 }
+namespace {
+double stored_growth(const BlockState& st) {
+  return getrvalf(st.qrtclass.LIJ >= st.qrtclass.LKL ? "boa_max" : "doc_max");
+}
+}  // namespace
+
 TwelCase qstab_g1(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp,
                   QuartetList& ql, std::string_view word) {
-  return qstab<true>(st, count, bp, ijp, klp, ql, word);
+  return qstab<true>(st, count, bp, ijp, klp, ql, word, stored_growth(st));
 }
 TwelCase qstab_g2(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp,
                   QuartetList& ql, std::string_view word) {
-  return qstab<false>(st, count, bp, ijp, klp, ql, word);
+  return qstab<false>(st, count, bp, ijp, klp, ql, word, stored_growth(st));
+}
+TwelCase qstab_grow_g1(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp,
+                       QuartetList& ql, std::string_view word, double grow) {
+  return qstab<true>(st, count, bp, ijp, klp, ql, word, grow);
+}
+TwelCase qstab_grow_g2(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp,
+                       QuartetList& ql, std::string_view word, double grow) {
+  return qstab<false>(st, count, bp, ijp, klp, ql, word, grow);
 }
 
 }  // namespace xal

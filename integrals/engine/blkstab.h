@@ -68,5 +68,11 @@ TwelCase qstab_g1(BlockState& st, int count, const BlockPairs& bp, int ijp, int 
                   QuartetList& ql, std::string_view word);
 TwelCase qstab_g2(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp,
                   QuartetList& ql, std::string_view word);
+// The same with the growth bound given: "boa_max" for a class with LIJ >=
+// LKL, else "doc_max" (the block driver's values, per pass).
+TwelCase qstab_grow_g1(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp,
+                       QuartetList& ql, std::string_view word, double grow);
+TwelCase qstab_grow_g2(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp,
+                       QuartetList& ql, std::string_view word, double grow);
 
 }  // namespace xal

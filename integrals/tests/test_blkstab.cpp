@@ -211,29 +211,38 @@ TEST_F(Blkstab, Switch) {
       {"heavier ket switched to the bra", {4, 2, 4, 4}, 100.0, true, 2, 6, 3},
       {"sp bra switched back: case 1", {3, 4, 5, 4}, 1e6, true, 1, 7, 4},
   };
+  // The bound from the named values, or given (the named values then set
+  // to the opposite decision).
   for (int route : {1, 2})
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.why) + ", route " + std::to_string(route));
-      xal::qrtlims(st.qrtclass, c.codes[0], c.codes[1], c.codes[2], c.codes[3], "fock");
-      List l(route);
-      stats.nqnatural = stats.nqswitched = 0;
-      const double mk = route == 1 ? 1.0 / 1.5 : l.reta[0];  // largest 1/eta of the list
-      const double mb = route == 1 ? 1.0 / 2.0 : l.rzeta[0];
-      xal::setrval("boa_max", c.growth / mk);
-      xal::setrval("doc_max", c.growth / mb);
-      const xal::TwelCase tc =
-          (route == 1 ? xal::qstab_g1 : xal::qstab_g2)(st, 2, l.bp, 1, 1, l.ql, "fock");
-      EXPECT_EQ(tc.icase, c.icase);
-      EXPECT_EQ(tc.d, c.d);
-      EXPECT_EQ(tc.e, c.e);
-      EXPECT_EQ(stats.nqswitched, c.switched ? 2 : 0);
-      EXPECT_EQ(stats.nqnatural, c.switched ? 0 : 2);
-      // The ratio matches the case: zeta/eta for 1, 2, eta/zeta for 3, 4.
-      const int p = l.qi3[size_t(l.qi5[0] - 1)] - 1, q = l.qi4[size_t(l.qi5[0] - 1)] - 1;
-      const double ze = route == 1 ? l.zeta[size_t(p)] : l.zeta[0];
-      const double et = route == 1 ? l.eta[size_t(q)] : l.eta[0];
-      EXPECT_NEAR(l.w5[0], tc.icase <= 2 ? ze / et : et / ze, 1e-15);
-    }
+    for (const Case& c : cases)
+      for (bool given : {false, true}) {
+        SCOPED_TRACE(std::string(c.why) + ", route " + std::to_string(route) +
+                     (given ? ", bound given" : ""));
+        xal::qrtlims(st.qrtclass, c.codes[0], c.codes[1], c.codes[2], c.codes[3], "fock");
+        List l(route);
+        stats.nqnatural = stats.nqswitched = 0;
+        const double mk = route == 1 ? 1.0 / 1.5 : l.reta[0];  // largest 1/eta of the list
+        const double mb = route == 1 ? 1.0 / 2.0 : l.rzeta[0];
+        const double boa = c.growth / mk, doc = c.growth / mb;
+        const bool bra = st.qrtclass.LIJ >= st.qrtclass.LKL;
+        const double other = c.switched ? 1.0 : 1e6;
+        xal::setrval("boa_max", given ? other / mk : boa);
+        xal::setrval("doc_max", given ? other / mb : doc);
+        const xal::TwelCase tc =
+            given ? (route == 1 ? xal::qstab_grow_g1 : xal::qstab_grow_g2)(
+                        st, 2, l.bp, 1, 1, l.ql, "fock", bra ? boa : doc)
+                  : (route == 1 ? xal::qstab_g1 : xal::qstab_g2)(st, 2, l.bp, 1, 1, l.ql, "fock");
+        EXPECT_EQ(tc.icase, c.icase);
+        EXPECT_EQ(tc.d, c.d);
+        EXPECT_EQ(tc.e, c.e);
+        EXPECT_EQ(stats.nqswitched, c.switched ? 2 : 0);
+        EXPECT_EQ(stats.nqnatural, c.switched ? 0 : 2);
+        // The ratio matches the case: zeta/eta for 1, 2, eta/zeta for 3, 4.
+        const int p = l.qi3[size_t(l.qi5[0] - 1)] - 1, q = l.qi4[size_t(l.qi5[0] - 1)] - 1;
+        const double ze = route == 1 ? l.zeta[size_t(p)] : l.zeta[0];
+        const double et = route == 1 ? l.eta[size_t(q)] : l.eta[0];
+        EXPECT_NEAR(l.w5[0], tc.icase <= 2 ? ze / et : et / ze, 1e-15);
+      }
 }
 
 }  // namespace
