@@ -53,6 +53,36 @@ void dd_axpz(double* y, const double* a, DDv x, DDv z, std::ptrdiff_t n);
 using DDKernel = void (*)(double*, double*, const double*, const double*, const double*,
                           const double*, const double*, std::ptrdiff_t);
 DDKernel dd_axpz_kernel(bool round);
+// One component row of the wide classes' transfer in double-double: the
+// row's entries e = elo..ehi (arrays addressed from function 1, each value's
+// low half lo further on) as runs over which e + 1_u = e + su, e - 1_u =
+// e - sd (sd 0 where the exponent k is 0: the term vanishes) and the
+// exponent k = k0 + ks (e - e0) (ks -1, 0 or 1).
+struct DDTrfRun {
+  int e0, n, su, sd, k0, ks;
+};
+struct DDTrfRow {
+  double* o;
+  const double* a;   // the level below (e, e + 1_u, e - 1_u)
+  const double* s2;  // two levels below (e), or none
+  std::ptrdiff_t lo;
+  const DDTrfRun* run;
+  int nrun, elo, ehi;
+  double cuh, cul, rh, rl, kth, ktl;  // C_u, R, the s2 term's k/(2 eta)
+  // k/(2 eta) by k: kf[k + kKnOff] (low halves kKnTab further on) and
+  // kr[kKnRev - k], zero outside 0..LT.
+  const double *kf, *kr;
+};
+constexpr int kKnTab = 64, kKnOff = 8, kKnRev = 48;
+// o(e) = C_u a(e) - R a(e + 1_u) + kn(k) a(e - 1_u) + kt s2(e) (bra to ket)
+// or (C_u a(e) - a(e + 1_u) + kn(k) a(e - 1_u) + kt s2(e)) R (ket to bra):
+// each product's error exact (FMA or Dekker's split, the same bits), the
+// terms summed with exact two-sums, their errors in double, the result
+// renormalised.
+using DDTrfKernel = void (*)(const DDTrfRow&, bool ket_to_bra);
+// The processor's form, or the FMA form (fma) or the plain one.
+DDTrfKernel dd_trf_kernel();
+DDTrfKernel dd_trf_kernel(bool fma);
 // y = x rounded to double.
 void dd_copy(DDv x, double* y, std::ptrdiff_t n);
 // hi + lo = v exactly (lo = +0 for v a double).

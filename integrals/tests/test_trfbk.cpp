@@ -14,15 +14,19 @@
 //  Transfer.SplitHalvesSameBits the long-double transfer of one quartet over
 //                             split halves (trfext1) against the one over
 //                             long double buffers (trfext) bit for bit, both
-//                             directions, double-double and double results,
-//                             results with +0 and -0, level 1 with values
-//                             near 1e-290
+//                             directions, double results, results with +0
+//                             and -0, level 1 with values near 1e-290; the
+//                             double-double transfer of the wide classes
+//                             on the same entries against the same
+//                             recursion in quad precision, its plain and
+//                             FMA kernels bit for bit
 //  Transfer.OrderCount        Boys orders per task word
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -302,22 +306,59 @@ TEST_F(Transfer, SplitHalvesSameBits) {
       std::vector<ld> sumd = sum;
       xal::trfext(st, kb, ref.data(), q.NIJ, q.NKL, 1, sum.data(), tsize, C, &R, kap.data());
       xal::trfext(st, kb, refd.data(), q.NIJ, q.NKL, 1, sumd.data(), tsize, C, &R, kap.data());
-      xal::trfext1(st, kb, xal::DDv{gh.data(), gl.data()}, q.NIJ, q.NKL, rh.data(), rlo, lt,
-                   buf.data(), tsize, C, &R, kn.data());
       xal::trfext1(st, kb, gotd.data(), q.NIJ, q.NKL, rh.data(), rlo, lt, buf.data(), tsize, C,
                    &R, kn.data());
+      // The double-double form, with the FMA kernel where the processor has
+      // one and with the plain kernel.
+      std::vector<double> fh(ne, 7.0), fl(ne, 0.0);
+      const bool fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+      xal::trfext1(st, kb, xal::DDv{gh.data(), gl.data()}, q.NIJ, q.NKL, rh.data(), rlo, lt,
+                   buf.data(), tsize, C, &R, kn.data(), xal::dd_trf_kernel(false));
+      xal::trfext1(st, kb, xal::DDv{fh.data(), fl.data()}, q.NIJ, q.NKL, rh.data(), rlo, lt,
+                   buf.data(), tsize, C, &R, kn.data(), xal::dd_trf_kernel(fma));
+      // The same transfer in quad precision from the same level 1 and
+      // coefficients: [e|f] by f's last direction u (rows f, entries e).
+      using Q = __float128;
+      std::map<std::pair<int, int>, Q> memo;
+      auto val = [&](auto&& self, int e, int f) -> Q {
+        if (f == 1) return Q(recm[std::size_t(lt) * (e - 1)]);
+        const auto it = memo.find({e, f});
+        if (it != memo.end()) return it->second;
+        const int u = T.dirlst[f], tl = T.lowlst[f], t2 = T.idlow[tl][u];
+        const Q r = Q(R);
+        Q v = Q(C[u - 1]) * self(self, e, tl) - (kb ? Q(1) : r) * self(self, T.idup[e][u], tl);
+        if (T.nxyz[e][u] > 0)
+          v += Q(ld(T.nxyz[e][u]) / (2 * eta)) * self(self, T.idlow[e][u], tl);
+        if (t2 > 0) v += Q(ld(T.nxyz[tl][u]) / (2 * eta)) * self(self, e, t2);
+        if (kb) v *= r;
+        return memo[{e, f}] = v;
+      };
       int written = 0, zeros = 0, negzeros = 0;
+      double errdd = 0, errld = 0, big = 0;
       for (std::size_t k = 0; k < ne; ++k) {
-        // The double-double results: the long double ones split exactly.
-        double h = 7.0, l = 0.0;
-        if (ref[k] != 7.0L) xal::dd_split(ref[k], h, l);
-        ASSERT_EQ(std::memcmp(&h, &gh[k], sizeof(double)), 0) << "entry " << k << " " << h << " " << gh[k];
-        ASSERT_EQ(std::memcmp(&l, &gl[k], sizeof(double)), 0) << "entry " << k << " " << l << " " << gl[k];
         ASSERT_EQ(std::memcmp(&refd[k], &gotd[k], sizeof(double)), 0) << "entry " << k;
-        written += ref[k] != 7.0L;
+        // Both kernels the same bits.
+        ASSERT_EQ(std::memcmp(&gh[k], &fh[k], sizeof(double)), 0) << "entry " << k;
+        ASSERT_EQ(std::memcmp(&gl[k], &fl[k], sizeof(double)), 0) << "entry " << k;
+        ASSERT_EQ(ref[k] != 7.0L, gh[k] != 7.0) << "entry " << k;
+        if (ref[k] == 7.0L) {
+          EXPECT_EQ(gl[k], 0.0);
+          continue;
+        }
+        const int i = int(k % std::size_t(q.NIJ)) + 1, j = int(k / std::size_t(q.NIJ)) + 1;
+        const Q want = kb ? val(val, j, i) : val(val, i, j);
+        // A normalised pair: hi the value rounded to double.
+        EXPECT_EQ(gh[k], gh[k] + gl[k]) << "entry " << k;
+        errdd = std::max(errdd, double(std::abs(double((Q(gh[k]) + Q(gl[k])) - want))));
+        errld = std::max(errld, double(std::abs(double(Q(ref[k]) - want))));
+        big = std::max(big, std::abs(double(want)));
+        written += 1;
         zeros += ref[k] == 0;
         negzeros += ref[k] == 0 && std::signbit(ref[k]);
       }
+      std::printf("%s %s: of the largest, double-double %.2e, long double %.2e\n", c.why,
+                  kb ? "ket to bra" : "bra to ket", errdd / big, errld / big);
+      EXPECT_LE(errdd, 1e-28 * big);
       EXPECT_GT(written, 0);
       EXPECT_GT(negzeros, 0);
       EXPECT_GT(zeros, negzeros);
