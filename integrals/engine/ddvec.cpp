@@ -94,38 +94,47 @@ template <bool kFma>
 
 template <bool kFma, bool kKb, bool kS2>
 [[gnu::always_inline]] inline void trf_row_body(const DDTrfRow& w) {
+  // The row's fields in locals: the stores cannot change them.
   const Idx lo = w.lo;
+  double* __restrict const out = w.o;
+  const double* __restrict const in = w.a;
+  const double* __restrict const in2 = w.s2;
+  const double* __restrict const kf = w.kf;
+  const double* __restrict const kr = w.kr;
+  const DDTrfRun* const run = w.run;
+  const int nrun = w.nrun, elo = w.elo, ehi = w.ehi;
   const V4 cuh = bc4(w.cuh), cul = bc4(w.cul), kth = bc4(w.kth), ktl = bc4(w.ktl);
   // Bra to ket: R's term with -R; ket to bra: R at the end.
   const V4 rh = bc4(w.rh), rl = bc4(w.rl), nrh = -rh, nrl = -rl;
-  const int ehi = w.ehi;
-  for (int r = 0; r < w.nrun; ++r) {
-    const DDTrfRun& u = w.run[r];
+  const V4 lane{0, 1, 2, 3}, zero = bc4(0.0);
+  for (int r = 0; r < nrun; ++r) {
+    const DDTrfRun u = run[r];
     const int e1 = u.e0 + u.n;
-    if (e1 <= w.elo) continue;
+    if (e1 <= elo) continue;
     if (u.e0 > ehi) break;
     // A vector past the run's end writes entries the next runs write again;
     // the row's last one stores only the row's entries.
-    for (int e = std::max(u.e0, w.elo); e < e1; e += 4) {
+    for (int e = std::max(u.e0, elo); e < e1; e += 4) {
       const int k = u.k0 + u.ks * (e - u.e0);
       V4 knh, knl;
       if (u.ks == 0) {
-        knh = bc4(w.kf[k + kKnOff]);
-        knl = bc4(w.kf[k + kKnOff + kKnTab]);
+        knh = bc4(kf[k + kKnOff]);
+        knl = bc4(kf[k + kKnOff + kKnTab]);
       } else if (u.ks > 0) {
-        knh = ld4(w.kf + k + kKnOff);
-        knl = ld4(w.kf + k + kKnOff + kKnTab);
+        knh = ld4(kf + k + kKnOff);
+        knl = ld4(kf + k + kKnOff + kKnTab);
       } else {
-        knh = ld4(w.kr + kKnRev - k);
-        knl = ld4(w.kr + kKnRev - k + kKnTab);
+        knh = ld4(kr + kKnRev - k);
+        knl = ld4(kr + kKnRev - k + kKnTab);
       }
-      const double* a = w.a + e;
+      const double* a = in + e;
       // Where k is 0 the term reads a(e) (the run's e - sd may be unset).
-      const V4 kv = bc4(double(k)) + double(u.ks) * V4{0, 1, 2, 3};
-      const V4 dh = kv == bc4(0.0) ? ld4(a) : ld4(a - u.sd);
-      const V4 dl = kv == bc4(0.0) ? ld4(a + lo) : ld4(a - u.sd + lo);
+      const V4 kz = bc4(double(k)) + double(u.ks) * lane;
+      const V4 ah = ld4(a), al = ld4(a + lo);
+      const V4 dh = kz == zero ? ah : ld4(a - u.sd);
+      const V4 dl = kz == zero ? al : ld4(a - u.sd + lo);
       V4 s, E, p, q, t;
-      dd_mul4<kFma>(ld4(a), ld4(a + lo), cuh, cul, s, E);
+      dd_mul4<kFma>(ah, al, cuh, cul, s, E);
       if constexpr (kKb) {
         p = -ld4(a + u.su);
         q = -ld4(a + u.su + lo);
@@ -138,7 +147,7 @@ template <bool kFma, bool kKb, bool kS2>
       two_sum4(s, p, s, t);
       E = E + (t + q);
       if constexpr (kS2) {
-        const double* b = w.s2 + e;
+        const double* b = in2 + e;
         dd_mul4<kFma>(ld4(b), ld4(b + lo), kth, ktl, p, q);
         two_sum4(s, p, s, t);
         E = E + (t + q);
@@ -150,14 +159,17 @@ template <bool kFma, bool kKb, bool kS2>
       } else {
         two_sum4(s, E, s, E);
       }
-      double* o = w.o + e;
-      if (e + 4 <= ehi + 1) {
+      double* o = out + e;
+      if (e + 4 <= ehi + 1) [[likely]] {
         __builtin_memcpy(o, &s, sizeof s);
         __builtin_memcpy(o + lo, &E, sizeof E);
       } else {
+        double hs[4], ls[4];
+        __builtin_memcpy(hs, &s, sizeof s);
+        __builtin_memcpy(ls, &E, sizeof E);
         for (int j = 0; j <= ehi - e; ++j) {
-          o[j] = s[j];
-          o[j + lo] = E[j];
+          o[j] = hs[j];
+          o[j + lo] = ls[j];
         }
       }
     }
@@ -174,6 +186,10 @@ template <bool kFma>
 }
 void trf_row(const DDTrfRow& w, bool kb) { trf_row_any<false>(w, kb); }
 [[gnu::target("avx2,fma")]] void trf_row_fma(const DDTrfRow& w, bool kb) {
+  trf_row_any<true>(w, kb);
+}
+// The same four-wide steps with AVX-512's 32 vector registers (no spills).
+[[gnu::target("avx2,fma,avx512f,avx512vl")]] void trf_row_fma32(const DDTrfRow& w, bool kb) {
   trf_row_any<true>(w, kb);
 }
 
@@ -197,9 +213,19 @@ void dd_copy(DDv x, double* y, Idx n) {
   for (Idx v = 0; v < n; ++v) y[v] = x.hi[v] + x.lo[v];
 }
 
-DDTrfKernel dd_trf_kernel(bool fma) { return fma ? trf_row_fma : trf_row; }
+DDTrfKernel dd_trf_kernel(int form) {
+  const bool fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  switch (form) {
+    case 0: return trf_row;
+    case 1: return fma ? trf_row_fma : nullptr;
+    case 2: return fma && __builtin_cpu_supports("avx512vl") ? trf_row_fma32 : nullptr;
+    default: return nullptr;
+  }
+}
 DDTrfKernel dd_trf_kernel() {
-  return dd_trf_kernel(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"));
+  for (int form = 2; form > 0; --form)
+    if (const DDTrfKernel k = dd_trf_kernel(form)) return k;
+  return trf_row;
 }
 
 }  // namespace xal

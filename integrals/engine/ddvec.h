@@ -80,9 +80,11 @@ constexpr int kKnTab = 64, kKnOff = 8, kKnRev = 48;
 // terms summed with exact two-sums, their errors in double, the result
 // renormalised.
 using DDTrfKernel = void (*)(const DDTrfRow&, bool ket_to_bra);
-// The processor's form, or the FMA form (fma) or the plain one.
+// The processor's form; or form 0 plain, 1 with FMA, 2 with FMA and
+// AVX-512's 32 registers (still four-wide), null where the processor
+// lacks it.
 DDTrfKernel dd_trf_kernel();
-DDTrfKernel dd_trf_kernel(bool fma);
+DDTrfKernel dd_trf_kernel(int form);
 // y = x rounded to double.
 void dd_copy(DDv x, double* y, std::ptrdiff_t n);
 // hi + lo = v exactly (lo = +0 for v a double).

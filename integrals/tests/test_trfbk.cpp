@@ -19,7 +19,8 @@
 //                             double-double transfer of the wide classes
 //                             on the same entries against the same
 //                             recursion in quad precision, its plain and
-//                             FMA kernels bit for bit
+//                             FMA kernels bit for bit (each form the
+//                             processor has)
 //  Transfer.OrderCount        Boys orders per task word
 #include <gtest/gtest.h>
 
@@ -308,14 +309,21 @@ TEST_F(Transfer, SplitHalvesSameBits) {
       xal::trfext(st, kb, refd.data(), q.NIJ, q.NKL, 1, sumd.data(), tsize, C, &R, kap.data());
       xal::trfext1(st, kb, gotd.data(), q.NIJ, q.NKL, rh.data(), rlo, lt, buf.data(), tsize, C,
                    &R, kn.data());
-      // The double-double form, with the FMA kernel where the processor has
-      // one and with the plain kernel.
-      std::vector<double> fh(ne, 7.0), fl(ne, 0.0);
-      const bool fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+      // The double-double form with the plain kernel, and with each form the
+      // processor has (the same bits).
       xal::trfext1(st, kb, xal::DDv{gh.data(), gl.data()}, q.NIJ, q.NKL, rh.data(), rlo, lt,
-                   buf.data(), tsize, C, &R, kn.data(), xal::dd_trf_kernel(false));
-      xal::trfext1(st, kb, xal::DDv{fh.data(), fl.data()}, q.NIJ, q.NKL, rh.data(), rlo, lt,
-                   buf.data(), tsize, C, &R, kn.data(), xal::dd_trf_kernel(fma));
+                   buf.data(), tsize, C, &R, kn.data(), xal::dd_trf_kernel(0));
+      for (int form = 1; form <= 2; ++form) {
+        const xal::DDTrfKernel kern = xal::dd_trf_kernel(form);
+        if (!kern) continue;
+        std::vector<double> fh(ne, 7.0), fl(ne, 0.0);
+        xal::trfext1(st, kb, xal::DDv{fh.data(), fl.data()}, q.NIJ, q.NKL, rh.data(), rlo, lt,
+                     buf.data(), tsize, C, &R, kn.data(), kern);
+        for (std::size_t k = 0; k < ne; ++k) {
+          ASSERT_EQ(std::memcmp(&gh[k], &fh[k], sizeof(double)), 0) << "form " << form << " entry " << k;
+          ASSERT_EQ(std::memcmp(&gl[k], &fl[k], sizeof(double)), 0) << "form " << form << " entry " << k;
+        }
+      }
       // The same transfer in quad precision from the same level 1 and
       // coefficients: [e|f] by f's last direction u (rows f, entries e).
       using Q = __float128;
@@ -337,9 +345,6 @@ TEST_F(Transfer, SplitHalvesSameBits) {
       double errdd = 0, errld = 0, big = 0;
       for (std::size_t k = 0; k < ne; ++k) {
         ASSERT_EQ(std::memcmp(&refd[k], &gotd[k], sizeof(double)), 0) << "entry " << k;
-        // Both kernels the same bits.
-        ASSERT_EQ(std::memcmp(&gh[k], &fh[k], sizeof(double)), 0) << "entry " << k;
-        ASSERT_EQ(std::memcmp(&gl[k], &fl[k], sizeof(double)), 0) << "entry " << k;
         ASSERT_EQ(ref[k] != 7.0L, gh[k] != 7.0) << "entry " << k;
         if (ref[k] == 7.0L) {
           EXPECT_EQ(gl[k], 0.0);
