@@ -99,78 +99,60 @@ template <bool kFma, bool kKb, bool kS2>
   double* __restrict const out = w.o;
   const double* __restrict const in = w.a;
   const double* __restrict const in2 = w.s2;
-  const double* __restrict const kf = w.kf;
-  const double* __restrict const kr = w.kr;
-  const DDTrfRun* const run = w.run;
-  const int nrun = w.nrun, elo = w.elo, ehi = w.ehi;
+  const DDTrfChunk* const chunk = w.chunk;
+  const double* __restrict const kvt = w.kv;
+  const int nchunk = w.nchunk, ehi = w.ehi;
   const V4 cuh = bc4(w.cuh), cul = bc4(w.cul), kth = bc4(w.kth), ktl = bc4(w.ktl);
   // Bra to ket: R's term with -R; ket to bra: R at the end.
   const V4 rh = bc4(w.rh), rl = bc4(w.rl), nrh = -rh, nrl = -rl;
-  const V4 lane{0, 1, 2, 3}, zero = bc4(0.0);
-  for (int r = 0; r < nrun; ++r) {
-    const DDTrfRun u = run[r];
-    const int e1 = u.e0 + u.n;
-    if (e1 <= elo) continue;
-    if (u.e0 > ehi) break;
-    // A vector past the run's end writes entries the next runs write again;
-    // the row's last one stores only the row's entries.
-    for (int e = std::max(u.e0, elo); e < e1; e += 4) {
-      const int k = u.k0 + u.ks * (e - u.e0);
-      V4 knh, knl;
-      if (u.ks == 0) {
-        knh = bc4(kf[k + kKnOff]);
-        knl = bc4(kf[k + kKnOff + kKnTab]);
-      } else if (u.ks > 0) {
-        knh = ld4(kf + k + kKnOff);
-        knl = ld4(kf + k + kKnOff + kKnTab);
-      } else {
-        knh = ld4(kr + kKnRev - k);
-        knl = ld4(kr + kKnRev - k + kKnTab);
-      }
-      const double* a = in + e;
-      // Where k is 0 the term reads a(e) (the run's e - sd may be unset).
-      const V4 kz = bc4(double(k)) + double(u.ks) * lane;
-      const V4 ah = ld4(a), al = ld4(a + lo);
-      const V4 dh = kz == zero ? ah : ld4(a - u.sd);
-      const V4 dl = kz == zero ? al : ld4(a - u.sd + lo);
-      V4 s, E, p, q, t;
-      dd_mul4<kFma>(ah, al, cuh, cul, s, E);
-      if constexpr (kKb) {
-        p = -ld4(a + u.su);
-        q = -ld4(a + u.su + lo);
-      } else {
-        dd_mul4<kFma>(ld4(a + u.su), ld4(a + u.su + lo), nrh, nrl, p, q);
-      }
+  const V4 zero = bc4(0.0);
+  for (int c = 0; c < nchunk; ++c) {
+    const DDTrfChunk u = chunk[c];
+    const int e = u.e;
+    const double* kp = kvt + u.kv;
+    const V4 knh = ld4(kp), knl = ld4(kp + 4), kz = ld4(kp + 8);
+    const double* a = in + e;
+    // Where k is 0 the term reads a(e) (e - sd may be unset).
+    const V4 ah = ld4(a), al = ld4(a + lo);
+    const V4 dh = kz == zero ? ah : ld4(a - u.sd);
+    const V4 dl = kz == zero ? al : ld4(a - u.sd + lo);
+    V4 s, E, p, q, t;
+    dd_mul4<kFma>(ah, al, cuh, cul, s, E);
+    if constexpr (kKb) {
+      p = -ld4(a + u.su);
+      q = -ld4(a + u.su + lo);
+    } else {
+      dd_mul4<kFma>(ld4(a + u.su), ld4(a + u.su + lo), nrh, nrl, p, q);
+    }
+    two_sum4(s, p, s, t);
+    E = E + (t + q);
+    dd_mul4<kFma>(dh, dl, knh, knl, p, q);
+    two_sum4(s, p, s, t);
+    E = E + (t + q);
+    if constexpr (kS2) {
+      const double* b = in2 + e;
+      dd_mul4<kFma>(ld4(b), ld4(b + lo), kth, ktl, p, q);
       two_sum4(s, p, s, t);
       E = E + (t + q);
-      dd_mul4<kFma>(dh, dl, knh, knl, p, q);
-      two_sum4(s, p, s, t);
-      E = E + (t + q);
-      if constexpr (kS2) {
-        const double* b = in2 + e;
-        dd_mul4<kFma>(ld4(b), ld4(b + lo), kth, ktl, p, q);
-        two_sum4(s, p, s, t);
-        E = E + (t + q);
-      }
-      if constexpr (kKb) {
-        two_prod4<kFma>(s, rh, p, q);
-        q = q + (s * rl + E * rh);
-        two_sum4(p, q, s, E);
-      } else {
-        two_sum4(s, E, s, E);
-      }
-      double* o = out + e;
-      if (e + 4 <= ehi + 1) [[likely]] {
-        __builtin_memcpy(o, &s, sizeof s);
-        __builtin_memcpy(o + lo, &E, sizeof E);
-      } else {
-        double hs[4], ls[4];
-        __builtin_memcpy(hs, &s, sizeof s);
-        __builtin_memcpy(ls, &E, sizeof E);
-        for (int j = 0; j <= ehi - e; ++j) {
-          o[j] = hs[j];
-          o[j + lo] = ls[j];
-        }
+    }
+    if constexpr (kKb) {
+      two_prod4<kFma>(s, rh, p, q);
+      q = q + (s * rl + E * rh);
+      two_sum4(p, q, s, E);
+    } else {
+      two_sum4(s, E, s, E);
+    }
+    double* o = out + e;
+    if (e + 4 <= ehi + 1) [[likely]] {
+      __builtin_memcpy(o, &s, sizeof s);
+      __builtin_memcpy(o + lo, &E, sizeof E);
+    } else {
+      double hs[4], ls[4];
+      __builtin_memcpy(hs, &s, sizeof s);
+      __builtin_memcpy(ls, &E, sizeof E);
+      for (int j = 0; j <= ehi - e; ++j) {
+        o[j] = hs[j];
+        o[j + lo] = ls[j];
       }
     }
   }

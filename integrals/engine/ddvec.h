@@ -54,26 +54,25 @@ using DDKernel = void (*)(double*, double*, const double*, const double*, const 
                           const double*, const double*, std::ptrdiff_t);
 DDKernel dd_axpz_kernel(bool round);
 // One component row of the wide classes' transfer in double-double: the
-// row's entries e = elo..ehi (arrays addressed from function 1, each value's
-// low half lo further on) as runs over which e + 1_u = e + su, e - 1_u =
-// e - sd (sd 0 where the exponent k is 0: the term vanishes) and the
-// exponent k = k0 + ks (e - e0) (ks -1, 0 or 1).
-struct DDTrfRun {
-  int e0, n, su, sd, k0, ks;
+// row's entries (arrays addressed from function 1, each value's low half lo
+// further on) in chunks of four from e, over which e + 1_u = e + su and
+// e - 1_u = e - sd (sd 0 where every exponent k is 0), the k/(2 eta) of
+// the four at kv: hi[4], lo[4], then k[4] (where k is 0 the term reads
+// a(e)). A chunk's entries past its run are written again by the next
+// chunks; none past ehi is written.
+struct DDTrfChunk {
+  int e, su, sd, kv;
 };
 struct DDTrfRow {
   double* o;
   const double* a;   // the level below (e, e + 1_u, e - 1_u)
   const double* s2;  // two levels below (e), or none
   std::ptrdiff_t lo;
-  const DDTrfRun* run;
-  int nrun, elo, ehi;
+  const DDTrfChunk* chunk;
+  int nchunk, ehi;
   double cuh, cul, rh, rl, kth, ktl;  // C_u, R, the s2 term's k/(2 eta)
-  // k/(2 eta) by k: kf[k + kKnOff] (low halves kKnTab further on) and
-  // kr[kKnRev - k], zero outside 0..LT.
-  const double *kf, *kr;
+  const double* kv;
 };
-constexpr int kKnTab = 64, kKnOff = 8, kKnRev = 48;
 // o(e) = C_u a(e) - R a(e + 1_u) + kn(k) a(e - 1_u) + kt s2(e) (bra to ket)
 // or (C_u a(e) - a(e + 1_u) + kn(k) a(e - 1_u) + kt s2(e)) R (ket to bra):
 // each product's error exact (FMA or Dekker's split, the same bits), the
