@@ -2,6 +2,8 @@
 
 #include "integrals/engine/listclones.h"
 
+#include <algorithm>
+
 namespace xal {
 
 namespace {
@@ -51,6 +53,128 @@ void axpz_any(double* yh, double* yl, const double* a, const double* xh, const d
   (fma ? axpz_kernel_fma<kRound> : axpz_kernel<kRound>)(yh, yl, a, xh, xl, zh, zl, n);
 }
 
+// The transfer row's four-wide steps (GCC vectors: ymm with AVX2, SSE
+// pairs otherwise).
+using V4 = double __attribute__((vector_size(32)));
+// The V4 helpers are always inline: no call passes a vector.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+[[gnu::always_inline]] inline V4 ld4(const double* p) {
+  V4 v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+[[gnu::always_inline]] inline V4 bc4(double x) { return V4{x, x, x, x}; }
+
+// p + e = a b exactly.
+template <bool kFma>
+[[gnu::always_inline]] inline void two_prod4(V4 a, V4 b, V4& p, V4& e) {
+  p = a * b;
+  if constexpr (kFma) {
+    e = __builtin_ia32_vfmaddpd256(a, b, -p);
+  } else {
+    const V4 k = bc4(134217729.0);  // 2^27 + 1
+    const V4 ca = k * a, cb = k * b;
+    const V4 ah = ca - (ca - a), al = a - ah, bh = cb - (cb - b), bl = b - bh;
+    e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+  }
+}
+// s + t = a + b exactly.
+[[gnu::always_inline]] inline void two_sum4(V4 a, V4 b, V4& s, V4& t) {
+  s = a + b;
+  const V4 bb = s - a;
+  t = (a - (s - bb)) + (b - bb);
+}
+// (xh + xl)(ch + cl) as p + e (the xl cl term left out).
+template <bool kFma>
+[[gnu::always_inline]] inline void dd_mul4(V4 xh, V4 xl, V4 ch, V4 cl, V4& p, V4& e) {
+  two_prod4<kFma>(xh, ch, p, e);
+  e = e + (xh * cl + xl * ch);
+}
+
+template <bool kFma, bool kKb, bool kS2>
+[[gnu::always_inline]] inline void trf_row_body(const DDTrfRow& w) {
+  // The row's fields in locals: the stores cannot change them.
+  const Idx lo = w.lo;
+  double* __restrict const out = w.o;
+  const double* __restrict const in = w.a;
+  const double* __restrict const in2 = w.s2;
+  const DDTrfChunk* const chunk = w.chunk;
+  const double* __restrict const kvt = w.kv;
+  const int nchunk = w.nchunk, ehi = w.ehi;
+  const V4 cuh = bc4(w.cuh), cul = bc4(w.cul), kth = bc4(w.kth), ktl = bc4(w.ktl);
+  // Bra to ket: R's term with -R; ket to bra: R at the end.
+  const V4 rh = bc4(w.rh), rl = bc4(w.rl), nrh = -rh, nrl = -rl;
+  const V4 zero = bc4(0.0);
+  for (int c = 0; c < nchunk; ++c) {
+    const DDTrfChunk u = chunk[c];
+    const int e = u.e;
+    const double* kp = kvt + u.kv;
+    const V4 knh = ld4(kp), knl = ld4(kp + 4), kz = ld4(kp + 8);
+    const double* a = in + e;
+    // Where k is 0 the term reads a(e) (e - sd may be unset).
+    const V4 ah = ld4(a), al = ld4(a + lo);
+    const V4 dh = kz == zero ? ah : ld4(a - u.sd);
+    const V4 dl = kz == zero ? al : ld4(a - u.sd + lo);
+    V4 s, E, p, q, t;
+    dd_mul4<kFma>(ah, al, cuh, cul, s, E);
+    if constexpr (kKb) {
+      p = -ld4(a + u.su);
+      q = -ld4(a + u.su + lo);
+    } else {
+      dd_mul4<kFma>(ld4(a + u.su), ld4(a + u.su + lo), nrh, nrl, p, q);
+    }
+    two_sum4(s, p, s, t);
+    E = E + (t + q);
+    dd_mul4<kFma>(dh, dl, knh, knl, p, q);
+    two_sum4(s, p, s, t);
+    E = E + (t + q);
+    if constexpr (kS2) {
+      const double* b = in2 + e;
+      dd_mul4<kFma>(ld4(b), ld4(b + lo), kth, ktl, p, q);
+      two_sum4(s, p, s, t);
+      E = E + (t + q);
+    }
+    if constexpr (kKb) {
+      two_prod4<kFma>(s, rh, p, q);
+      q = q + (s * rl + E * rh);
+      two_sum4(p, q, s, E);
+    } else {
+      two_sum4(s, E, s, E);
+    }
+    double* o = out + e;
+    if (e + 4 <= ehi + 1) [[likely]] {
+      __builtin_memcpy(o, &s, sizeof s);
+      __builtin_memcpy(o + lo, &E, sizeof E);
+    } else {
+      double hs[4], ls[4];
+      __builtin_memcpy(hs, &s, sizeof s);
+      __builtin_memcpy(ls, &E, sizeof E);
+      for (int j = 0; j <= ehi - e; ++j) {
+        o[j] = hs[j];
+        o[j + lo] = ls[j];
+      }
+    }
+  }
+}
+
+template <bool kFma>
+[[gnu::always_inline]] inline void trf_row_any(const DDTrfRow& w, bool kb) {
+  if (kb) {
+    w.s2 ? trf_row_body<kFma, true, true>(w) : trf_row_body<kFma, true, false>(w);
+  } else {
+    w.s2 ? trf_row_body<kFma, false, true>(w) : trf_row_body<kFma, false, false>(w);
+  }
+}
+void trf_row(const DDTrfRow& w, bool kb) { trf_row_any<false>(w, kb); }
+[[gnu::target("avx2,fma")]] void trf_row_fma(const DDTrfRow& w, bool kb) {
+  trf_row_any<true>(w, kb);
+}
+// The same four-wide steps with AVX-512's 32 vector registers (no spills).
+[[gnu::target("avx2,fma,avx512f,avx512vl")]] void trf_row_fma32(const DDTrfRow& w, bool kb) {
+  trf_row_any<true>(w, kb);
+}
+
 }  // namespace
 
 void dd_axpz(double* y, const double* a, DDv x, DDv z, Idx n) {
@@ -69,6 +193,21 @@ DDKernel dd_axpz_kernel(bool round) {
 
 void dd_copy(DDv x, double* y, Idx n) {
   for (Idx v = 0; v < n; ++v) y[v] = x.hi[v] + x.lo[v];
+}
+
+DDTrfKernel dd_trf_kernel(int form) {
+  const bool fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  switch (form) {
+    case 0: return trf_row;
+    case 1: return fma ? trf_row_fma : nullptr;
+    case 2: return fma && __builtin_cpu_supports("avx512vl") ? trf_row_fma32 : nullptr;
+    default: return nullptr;
+  }
+}
+DDTrfKernel dd_trf_kernel() {
+  for (int form = 2; form > 0; --form)
+    if (const DDTrfKernel k = dd_trf_kernel(form)) return k;
+  return trf_row;
 }
 
 }  // namespace xal

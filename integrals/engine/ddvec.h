@@ -53,6 +53,37 @@ void dd_axpz(double* y, const double* a, DDv x, DDv z, std::ptrdiff_t n);
 using DDKernel = void (*)(double*, double*, const double*, const double*, const double*,
                           const double*, const double*, std::ptrdiff_t);
 DDKernel dd_axpz_kernel(bool round);
+// One component row of the wide classes' transfer in double-double: the
+// row's entries (arrays addressed from function 1, each value's low half lo
+// further on) in chunks of four from e, over which e + 1_u = e + su and
+// e - 1_u = e - sd (sd 0 where every exponent k is 0), the k/(2 eta) of
+// the four at kv: hi[4], lo[4], then k[4] (where k is 0 the term reads
+// a(e)). A chunk's entries past its run are written again by the next
+// chunks; none past ehi is written.
+struct DDTrfChunk {
+  int e, su, sd, kv;
+};
+struct DDTrfRow {
+  double* o;
+  const double* a;   // the level below (e, e + 1_u, e - 1_u)
+  const double* s2;  // two levels below (e), or none
+  std::ptrdiff_t lo;
+  const DDTrfChunk* chunk;
+  int nchunk, ehi;
+  double cuh, cul, rh, rl, kth, ktl;  // C_u, R, the s2 term's k/(2 eta)
+  const double* kv;
+};
+// o(e) = C_u a(e) - R a(e + 1_u) + kn(k) a(e - 1_u) + kt s2(e) (bra to ket)
+// or (C_u a(e) - a(e + 1_u) + kn(k) a(e - 1_u) + kt s2(e)) R (ket to bra):
+// each product's error exact (FMA or Dekker's split, the same bits), the
+// terms summed with exact two-sums, their errors in double, the result
+// renormalised.
+using DDTrfKernel = void (*)(const DDTrfRow&, bool ket_to_bra);
+// The processor's form; or form 0 plain, 1 with FMA, 2 with FMA and
+// AVX-512's 32 registers (still four-wide), null where the processor
+// lacks it.
+DDTrfKernel dd_trf_kernel();
+DDTrfKernel dd_trf_kernel(int form);
 // y = x rounded to double.
 void dd_copy(DDv x, double* y, std::ptrdiff_t n);
 // hi + lo = v exactly (lo = +0 for v a double).

@@ -669,17 +669,11 @@ void level_split_one(int K, const SplitLevel& lv, std::ptrdiff_t lo, const long 
   }
 }
 
-// A value of the split level buffers into recef: rounded, in long double,
-// or as double-double (hi, -d: dd_split's halves; d is never -0).
+// A value of the split level buffers into recef, rounded or in long double.
 template <class O>
 [[gnu::always_inline]] inline void put_split(O* recef, std::ptrdiff_t at, const double* p,
                                              std::ptrdiff_t lo) {
   recef[at] = O(ld_get(p, lo));
-}
-[[gnu::always_inline]] inline void put_split(DDv recef, std::ptrdiff_t at, const double* p,
-                                             std::ptrdiff_t lo) {
-  recef.hi[at] = p[0];
-  recef.lo[at] = 0.0 - p[lo];
 }
 
 // copy_level from split halves (one quartet).
@@ -737,6 +731,157 @@ void transfer_split(BlockState& st, P recef, int NIJ, int NKL, const double* rec
   }
 }
 
+// The chunks of dd_trf_kernel for direction u over the functions 1..c3(L -
+// 1) (every entry a transfer to L orders writes), built once per thread and
+// L: runs of entries over which e + 1_u - e and e - (e - 1_u) stay and k
+// steps by -1, 0 or 1 (within a level), cut in fours; first[l] is the
+// first chunk of level l. A chunk's k/(2 eta) are at kv_at(ks, k).
+constexpr int kKvMax = 64, kKvWords = 12;
+constexpr int kv_at(int ks, int k) { return kKvWords * ((ks + 1) * kKvMax + k); }
+
+struct DDChunkSet {
+  std::array<std::vector<DDTrfChunk>, 3> chunk;
+  std::array<std::array<int, lpar5 + 2>, 3> first{};
+  bool built = false;
+};
+
+const DDChunkSet& dd_chunks(int L) {
+  thread_local std::array<DDChunkSet, lpar5 + 1> sets;
+  DDChunkSet& s = sets[L];
+  if (s.built) return s;
+  const LogicTables& t = logtab;
+  struct Run {
+    int e0, n, su, sd, k0, ks;
+  };
+  for (int u = 1; u <= 3; ++u) {
+    std::vector<Run> rs;
+    for (int e = 1; e <= c3(L - 1); ++e) {
+      const int k = t.nxyz[e][u], su = t.idup[e][u] - e, sd = k > 0 ? e - t.idlow[e][u] : 0;
+      const int lev = t.nxyz[e][1] + t.nxyz[e][2] + t.nxyz[e][3];
+      if (!rs.empty()) {
+        Run& r = rs.back();
+        const int flev = t.nxyz[r.e0][1] + t.nxyz[r.e0][2] + t.nxyz[r.e0][3];
+        const int ks = r.n == 1 ? k - r.k0 : r.ks;
+        // Where k is 0 the kernel reads a(e) in place of a(e - sd); the
+        // run's sd must still address a function from its first entry on.
+        const bool sd_ok = k == 0 || sd == r.sd || (r.sd == 0 && r.e0 - sd >= 1);
+        if (lev == flev && su == r.su && ks >= -1 && ks <= 1 && k == r.k0 + ks * r.n && sd_ok) {
+          if (r.sd == 0) r.sd = sd;
+          r.ks = ks;
+          ++r.n;
+          continue;
+        }
+      }
+      rs.push_back({e, 1, su, sd, k, 0});
+    }
+    std::vector<DDTrfChunk>& cs = s.chunk[u - 1];
+    std::array<int, lpar5 + 2>& first = s.first[u - 1];
+    first.fill(-1);
+    for (const Run& r : rs)
+      for (int e = r.e0; e < r.e0 + r.n; e += 4) {
+        const int lev = t.nxyz[e][1] + t.nxyz[e][2] + t.nxyz[e][3] + 1;
+        if (first[lev] < 0) first[lev] = int(cs.size());
+        cs.push_back({e, r.su, r.sd, kv_at(r.ks, r.k0 + r.ks * (e - r.e0))});
+      }
+    for (int lev = L + 1; lev >= 1; --lev)
+      if (first[lev] < 0) first[lev] = lev > L - 1 ? int(cs.size()) : first[lev + 1];
+  }
+  s.built = true;
+  return s;
+}
+
+// The wide classes' transfer of one quartet in double-double: the level
+// buffers hold hi and lo (x = hi + lo) lo apart; the recursion's split
+// halves (hi, d) enter as (hi, -d), C, R and kn split exactly.
+template <bool kKetToBra>
+void transfer_dd(BlockState& st, DDv recef, int NIJ, int NKL, const double* recm,
+                 std::ptrdiff_t rlo, int lt, double* buf, int tsize, const long double* C,
+                 const long double* R, const double* kn, DDTrfKernel kern) {
+  const QrtClass& q = st.qrtclass;
+  const LogicTables& t = logtab;
+  const int L = twel_order_count(st.taskwd, q.LT);
+  const int S = kKetToBra ? q.LIJ : q.LKL;
+  const int M0 = kKetToBra ? q.MKL : q.MIJ;
+  if (S < 2) return;
+  const std::ptrdiff_t lo = tsize;
+  for (int g = 1; g <= c3(L); ++g) {
+    const double* r = recm + std::ptrdiff_t(lt) * (g - 1);
+    buf[g - 1] = r[0];
+    buf[g - 1 + lo] = 0.0 - r[rlo];
+  }
+  // k/(2 eta) as split pairs (hi, -d) by k, zero outside 0..LT; then the
+  // four of each chunk's (ks, k) at kv_at(ks, k).
+  std::array<double, 2 * kKvMax> kh{};
+  for (int k = 0; k <= q.LT; ++k) {
+    kh[k] = kn[2 * k];
+    kh[k + kKvMax] = 0.0 - kn[2 * k + 1];
+  }
+  thread_local std::array<double, kKvWords * 3 * kKvMax> kvt;
+  for (int ks = -1; ks <= 1; ++ks)
+    for (int k = 0; k <= q.LT; ++k) {
+      double* p = kvt.data() + kv_at(ks, k);
+      for (int j = 0; j < 4; ++j) {
+        const int kj = k + ks * j;
+        const bool in = kj >= 0 && kj <= q.LT;
+        p[j] = in ? kh[kj] : 0.0;
+        p[j + 4] = in ? kh[kj + kKvMax] : 0.0;
+        p[j + 8] = kj;
+      }
+    }
+  DDTrfRow w;
+  w.lo = lo;
+  w.kv = kvt.data();
+  dd_split(R[0], w.rh, w.rl);
+  std::array<std::array<double, 2>, 3> cu;
+  for (int u = 0; u < 3; ++u) dd_split(C[u], cu[u][0], cu[u][1]);
+  const DDChunkSet& chunks = dd_chunks(L);
+  const double* s1 = buf;
+  const double* s2 = nullptr;
+  int len1 = c3(q.LT), len2 = 0;
+  double* next = buf + len1;
+  for (int K = 2; K <= S; ++K) {
+    st.trflev = K;
+    double* out = next;
+    const int len = c3(L - K + 1);
+    const int lmin = std::max(M0 - S + K, 1), lmax = L - K + 1;
+    next += c3(K) * len;
+    assert(next - buf <= tsize);
+    w.ehi = c3(lmax);
+    for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
+      const int u = t.dirlst[l], tl = t.lowlst[l], t2 = t.idlow[tl][u];
+      w.o = out + std::ptrdiff_t(l - 1) * len - 1;
+      w.a = s1 + std::ptrdiff_t(tl - 1) * len1 - 1;
+      w.s2 = t2 > 0 ? s2 + std::ptrdiff_t(t2 - 1) * len2 - 1 : nullptr;
+      const int kt = t.nxyz[tl][u];
+      w.kth = t2 > 0 ? kh[kt] : 0.0;
+      w.ktl = t2 > 0 ? kh[kt + kKvMax] : 0.0;
+      w.cuh = cu[u - 1][0];
+      w.cul = cu[u - 1][1];
+      const std::array<int, lpar5 + 2>& first = chunks.first[u - 1];
+      w.chunk = chunks.chunk[u - 1].data() + first[lmin];
+      w.nchunk = first[lmax + 1] - first[lmin];
+      kern(w, kKetToBra);
+    }
+    if (K >= (kKetToBra ? q.MIJ : q.MKL)) {
+      const int g0 = c3((kKetToBra ? q.MKL : q.MIJ) - 1) + 1;
+      const int g1 = std::min(kKetToBra ? NKL : NIJ, c3(lmax));
+      for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
+        const double* src = out + std::ptrdiff_t(l - 1) * len - 1;
+        for (int e = g0; e <= g1; ++e) {
+          const std::ptrdiff_t at = kKetToBra ? (l - 1) + std::ptrdiff_t(NIJ) * (e - 1)
+                                              : (e - 1) + std::ptrdiff_t(NIJ) * (l - 1);
+          recef.hi[at] = src[e];
+          recef.lo[at] = src[e + lo];
+        }
+      }
+    }
+    s2 = s1;
+    len2 = len1;
+    s1 = out;
+    len1 = len;
+  }
+}
+
 template <class P>
 void transfer_split(BlockState& st, bool ket_to_bra, P recef, int NIJ, int NKL,
                     const double* recm, std::ptrdiff_t rlo, int lt, double* buf, int tsize,
@@ -770,8 +915,15 @@ void trfext1(BlockState& st, bool ket_to_bra, double* recef, int NIJ, int NKL,
 }
 void trfext1(BlockState& st, bool ket_to_bra, DDv recef, int NIJ, int NKL,
              const double* recm, std::ptrdiff_t rlo, int lt, double* buf, int tsize,
-             const long double* C, const long double* R, const double* kn) {
-  transfer_split(st, ket_to_bra, recef, NIJ, NKL, recm, rlo, lt, buf, tsize, C, R, kn);
+             const long double* C, const long double* R, const double* kn,
+             DDTrfKernel kern) {
+  static const DDTrfKernel best = dd_trf_kernel();
+  if (!kern) kern = best;
+  if (ket_to_bra) {
+    transfer_dd<true>(st, recef, NIJ, NKL, recm, rlo, lt, buf, tsize, C, R, kn, kern);
+  } else {
+    transfer_dd<false>(st, recef, NIJ, NKL, recm, rlo, lt, buf, tsize, C, R, kn, kern);
+  }
 }
 
 }  // namespace xal

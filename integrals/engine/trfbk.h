@@ -105,8 +105,11 @@ void trfext(BlockState& st, bool ket_to_bra, long double* recef, int NIJ, int NK
 void trfext1(BlockState& st, bool ket_to_bra, double* recef, int NIJ, int NKL,
              const double* recm, std::ptrdiff_t rlo, int lt, double* buf, int tsize,
              const long double* C, const long double* R, const double* kn);
+// The double-double form runs its levels in double-double (dd_trf_kernel:
+// the processor's kernel, or kern).
 void trfext1(BlockState& st, bool ket_to_bra, DDv recef, int NIJ, int NKL,
              const double* recm, std::ptrdiff_t rlo, int lt, double* buf, int tsize,
-             const long double* C, const long double* R, const double* kn);
+             const long double* C, const long double* R, const double* kn,
+             DDTrfKernel kern = nullptr);
 
 }  // namespace xal

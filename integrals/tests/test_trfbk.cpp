@@ -14,15 +14,25 @@
 //  Transfer.SplitHalvesSameBits the long-double transfer of one quartet over
 //                             split halves (trfext1) against the one over
 //                             long double buffers (trfext) bit for bit, both
-//                             directions, double-double and double results,
-//                             results with +0 and -0, level 1 with values
-//                             near 1e-290
+//                             directions, double results, results with +0
+//                             and -0, level 1 with values near 1e-290; the
+//                             double-double transfer of the wide classes
+//                             on the same entries against the same
+//                             recursion in quad precision, its plain and
+//                             FMA kernels bit for bit (each form the
+//                             processor has)
+//  Transfer.WideAgainstReference the double-double transfer of (hg|hg),
+//                             (gg|gg) and (gg|gp) quartets across centres
+//                             1.8 bohr apart against the reference's
+//                             recursions in quad precision, no farther
+//                             than the long double transfer
 //  Transfer.OrderCount        Boys orders per task word
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -33,6 +43,7 @@
 #include "integrals/engine/qrtclass.h"
 #include "integrals/engine/trfbk.h"
 #include "integrals/setup/settings.h"
+#include "tests/support/gauss_ref.h"
 #include "tests/support/osref.h"
 #include "tests/support/xaltest.h"
 
@@ -302,25 +313,221 @@ TEST_F(Transfer, SplitHalvesSameBits) {
       std::vector<ld> sumd = sum;
       xal::trfext(st, kb, ref.data(), q.NIJ, q.NKL, 1, sum.data(), tsize, C, &R, kap.data());
       xal::trfext(st, kb, refd.data(), q.NIJ, q.NKL, 1, sumd.data(), tsize, C, &R, kap.data());
-      xal::trfext1(st, kb, xal::DDv{gh.data(), gl.data()}, q.NIJ, q.NKL, rh.data(), rlo, lt,
-                   buf.data(), tsize, C, &R, kn.data());
       xal::trfext1(st, kb, gotd.data(), q.NIJ, q.NKL, rh.data(), rlo, lt, buf.data(), tsize, C,
                    &R, kn.data());
+      // The double-double form with the plain kernel, and with each form the
+      // processor has (the same bits).
+      xal::trfext1(st, kb, xal::DDv{gh.data(), gl.data()}, q.NIJ, q.NKL, rh.data(), rlo, lt,
+                   buf.data(), tsize, C, &R, kn.data(), xal::dd_trf_kernel(0));
+      for (int form = 1; form <= 2; ++form) {
+        const xal::DDTrfKernel kern = xal::dd_trf_kernel(form);
+        if (!kern) continue;
+        std::vector<double> fh(ne, 7.0), fl(ne, 0.0);
+        xal::trfext1(st, kb, xal::DDv{fh.data(), fl.data()}, q.NIJ, q.NKL, rh.data(), rlo, lt,
+                     buf.data(), tsize, C, &R, kn.data(), kern);
+        for (std::size_t k = 0; k < ne; ++k) {
+          ASSERT_EQ(std::memcmp(&gh[k], &fh[k], sizeof(double)), 0) << "form " << form << " entry " << k;
+          ASSERT_EQ(std::memcmp(&gl[k], &fl[k], sizeof(double)), 0) << "form " << form << " entry " << k;
+        }
+      }
+      // The same transfer in quad precision from the same level 1 and
+      // coefficients: [e|f] by f's last direction u (rows f, entries e).
+      using Q = __float128;
+      std::map<std::pair<int, int>, Q> memo;
+      auto val = [&](auto&& self, int e, int f) -> Q {
+        if (f == 1) return Q(recm[std::size_t(lt) * (e - 1)]);
+        const auto it = memo.find({e, f});
+        if (it != memo.end()) return it->second;
+        const int u = T.dirlst[f], tl = T.lowlst[f], t2 = T.idlow[tl][u];
+        const Q r = Q(R);
+        Q v = Q(C[u - 1]) * self(self, e, tl) - (kb ? Q(1) : r) * self(self, T.idup[e][u], tl);
+        if (T.nxyz[e][u] > 0)
+          v += Q(ld(T.nxyz[e][u]) / (2 * eta)) * self(self, T.idlow[e][u], tl);
+        if (t2 > 0) v += Q(ld(T.nxyz[tl][u]) / (2 * eta)) * self(self, e, t2);
+        if (kb) v *= r;
+        return memo[{e, f}] = v;
+      };
       int written = 0, zeros = 0, negzeros = 0;
+      double errdd = 0, errld = 0, big = 0;
       for (std::size_t k = 0; k < ne; ++k) {
-        // The double-double results: the long double ones split exactly.
-        double h = 7.0, l = 0.0;
-        if (ref[k] != 7.0L) xal::dd_split(ref[k], h, l);
-        ASSERT_EQ(std::memcmp(&h, &gh[k], sizeof(double)), 0) << "entry " << k << " " << h << " " << gh[k];
-        ASSERT_EQ(std::memcmp(&l, &gl[k], sizeof(double)), 0) << "entry " << k << " " << l << " " << gl[k];
         ASSERT_EQ(std::memcmp(&refd[k], &gotd[k], sizeof(double)), 0) << "entry " << k;
-        written += ref[k] != 7.0L;
+        ASSERT_EQ(ref[k] != 7.0L, gh[k] != 7.0) << "entry " << k;
+        if (ref[k] == 7.0L) {
+          EXPECT_EQ(gl[k], 0.0);
+          continue;
+        }
+        const int i = int(k % std::size_t(q.NIJ)) + 1, j = int(k / std::size_t(q.NIJ)) + 1;
+        const Q want = kb ? val(val, j, i) : val(val, i, j);
+        // A normalised pair: hi the value rounded to double.
+        EXPECT_EQ(gh[k], gh[k] + gl[k]) << "entry " << k;
+        errdd = std::max(errdd, double(std::abs(double((Q(gh[k]) + Q(gl[k])) - want))));
+        errld = std::max(errld, double(std::abs(double(Q(ref[k]) - want))));
+        big = std::max(big, std::abs(double(want)));
+        written += 1;
         zeros += ref[k] == 0;
         negzeros += ref[k] == 0 && std::signbit(ref[k]);
       }
+      std::printf("%s %s: of the largest, double-double %.2e, long double %.2e\n", c.why,
+                  kb ? "ket to bra" : "bra to ket", errdd / big, errld / big);
+      EXPECT_LE(errdd, 1e-28 * big);
       EXPECT_GT(written, 0);
       EXPECT_GT(negzeros, 0);
       EXPECT_GT(zeros, negzeros);
+    }
+}
+
+// The reference's recursions (tests/support/osref.h) in quad precision from
+// its long double Boys values and prefactor: [a0|c0]^(m) exact but for
+// those.
+class QuadReference {
+ public:
+  using Q = __float128;
+  explicit QuadReference(const Quartet& q) {
+    zeta_ = Q(q.alpha) + Q(q.beta);
+    eta_ = Q(q.gamma) + Q(q.delta);
+    rho_ = zeta_ * eta_ / (zeta_ + eta_);
+    ld pq2 = 0;
+    for (int u = 0; u < 3; ++u) {
+      const Q P = (Q(q.alpha) * Q(q.A[u]) + Q(q.beta) * Q(q.B[u])) / zeta_;
+      const Q Qc = (Q(q.gamma) * Q(q.C[u]) + Q(q.delta) * Q(q.D[u])) / eta_;
+      const Q W = (zeta_ * P + eta_ * Qc) / (zeta_ + eta_);
+      pa_[u] = P - Q(q.A[u]);
+      wp_[u] = W - P;
+      qc_[u] = Qc - Q(q.C[u]);
+      wq_[u] = W - Qc;
+      pq2 += ld((P - Qc) * (P - Qc));
+    }
+    const ld zl = q.alpha + q.beta, el = q.gamma + q.delta;
+    T_ = zl * el / (zl + el) * pq2;
+    pref_ = 1;  // a common factor: relative errors need none
+  }
+  Q operator()(Triple a, Triple c, int m = 0) {
+    const long key = (((((a[0] * 64L + a[1]) * 64 + a[2]) * 64 + c[0]) * 64 + c[1]) * 64 + c[2]) * 64 + m;
+    const auto it = memo_.find(key);
+    if (it != memo_.end()) return it->second;
+    Q r;
+    auto first = [](const Triple& t) {
+      for (int u = 0; u < 3; ++u)
+        if (t[u] > 0) return u;
+      return -1;
+    };
+    const int ic = first(c), ia = first(a);
+    if (ic >= 0) {
+      Triple c1 = c;
+      --c1[ic];
+      r = qc_[ic] * (*this)(a, c1, m) + wq_[ic] * (*this)(a, c1, m + 1);
+      if (c1[ic] > 0) {
+        Triple c2 = c1;
+        --c2[ic];
+        r += Q(c1[ic]) / (2 * eta_) * ((*this)(a, c2, m) - rho_ / eta_ * (*this)(a, c2, m + 1));
+      }
+      if (a[ic] > 0) {
+        Triple a1 = a;
+        --a1[ic];
+        r += Q(a[ic]) / (2 * (zeta_ + eta_)) * (*this)(a1, c1, m + 1);
+      }
+    } else if (ia >= 0) {
+      Triple a1 = a;
+      --a1[ia];
+      r = pa_[ia] * (*this)(a1, c, m) + wp_[ia] * (*this)(a1, c, m + 1);
+      if (a1[ia] > 0) {
+        Triple a2 = a1;
+        --a2[ia];
+        r += Q(a1[ia]) / (2 * zeta_) * ((*this)(a2, c, m) - rho_ / zeta_ * (*this)(a2, c, m + 1));
+      }
+    } else {
+      r = pref_ * Q(xaltest::boys_series(m, T_));
+    }
+    return memo_[key] = r;
+  }
+
+ private:
+  Q zeta_, eta_, rho_, pref_;
+  ld T_;
+  std::array<Q, 3> pa_, wp_, qc_, wq_;
+  std::map<long, Q> memo_;
+};
+
+TEST_F(Transfer, WideAgainstReference) {
+  // Primitive quartets whose pairs lie across centres 1.8 bohr apart (A = C,
+  // B = D); level 1 the quad reference's rounded to long double: the
+  // double-double transfer's [e0|f0] against the quad reference, no farther
+  // from it than the long double transfer's (both off by level 1's
+  // rounding, amplified).
+  struct Case {
+    const char* why;
+    std::array<int, 4> codes;  // 7 h, 6 g, 2 p
+  } cases[] = {{"(hg|hg)", {7, 6, 7, 6}}, {"(gg|gg)", {6, 6, 6, 6}}, {"(gg|gp)", {6, 6, 6, 2}}};
+  // Dyadic exponents and centres: C, R and 1/(2 eta) exact in long double,
+  // so only level 1's rounding and the transfer's own arithmetic remain.
+  const std::array<ld, 3> c1{0.0L, 0.125L, 0.0L}, c2{0.25L, -0.375L, 1.75L};
+  const Quartet x{c2, c1, c2, c1, 1.25L, 0.75L, 0.375L, 0.625L};
+  QuadReference ref(x);
+  using Q = QuadReference::Q;
+  for (const Case& c : cases)
+    for (bool kb : {false, true}) {
+      SCOPED_TRACE(std::string(c.why) + (kb ? " ket to bra" : " bra to ket"));
+      xal::qrtlims(st.qrtclass, c.codes[0], c.codes[1], c.codes[2], c.codes[3], "fock");
+      st.taskwd = "fock";
+      const xal::QrtClass& q = st.qrtclass;
+      const int L = xal::twel_order_count("fock", q.LT), lt = L, NT = xal::c3(q.LT + 1);
+      auto side = [&](int from) {
+        int s = 0;
+        for (int m = from; m <= q.LT; ++m) s += xal::c3(m) * xal::c3(q.LT + 1 - m);
+        return s;
+      };
+      const int tsize = std::max(side(q.LIJ), side(q.LKL));
+      std::vector<ld> recm(std::size_t(lt) * xal::c3(L)), sum(static_cast<std::size_t>(tsize));
+      for (int g = 1; g <= xal::c3(L); ++g)
+        recm[std::size_t(lt) * (g - 1)] = sum[std::size_t(g - 1)] =
+            ld(kb ? ref({0, 0, 0}, fn(g)) : ref(fn(g), {0, 0, 0}));
+      // C_u = (zeta/eta)(P - A)_u + (Q - C)_u and k/(2 eta) either way; R
+      // zeta/eta bra to ket, eta/zeta ket to bra.
+      const ld zeta = x.alpha + x.beta, eta = x.gamma + x.delta;
+      const ld R = kb ? eta / zeta : zeta / eta;
+      ld C[3];
+      for (int u = 0; u < 3; ++u) C[u] = -(x.beta * (x.A[u] - x.B[u]) + x.delta * (x.C[u] - x.D[u])) / eta;
+      std::vector<ld> kap(3 * std::size_t(NT));
+      std::vector<double> kn(2 * std::size_t(q.LT + 1));
+      for (int g = 1; g <= NT; ++g)
+        for (int u = 1; u <= 3; ++u) kap[(u - 1) + 3 * std::size_t(g - 1)] = T.nxyz[g][u] / (2 * eta);
+      for (int k = 0; k <= q.LT; ++k) {
+        const ld v = k / (2 * eta);
+        kn[2 * std::size_t(k)] = double(v);
+        kn[2 * std::size_t(k) + 1] = double(kn[2 * std::size_t(k)] - v);
+      }
+      const std::ptrdiff_t rlo = std::ptrdiff_t(recm.size());
+      std::vector<double> rh(2 * recm.size());
+      for (std::size_t i = 0; i < recm.size(); ++i) {
+        rh[i] = double(recm[i]);
+        rh[i + recm.size()] = double(rh[i] - recm[i]);
+      }
+      const std::size_t ne = std::size_t(q.NIJ) * q.NKL;
+      std::vector<ld> got(ne, 7.0L);
+      std::vector<double> gh(ne, 7.0), gl(ne, 0.0), buf(2 * std::size_t(tsize));
+      xal::trfext(st, kb, got.data(), q.NIJ, q.NKL, 1, sum.data(), tsize, C, &R, kap.data());
+      xal::trfext1(st, kb, xal::DDv{gh.data(), gl.data()}, q.NIJ, q.NKL, rh.data(), rlo, lt,
+                   buf.data(), tsize, C, &R, kn.data());
+      double errdd = 0, errld = 0, big = 0, dif = 0;
+      int n = 0;
+      for (std::size_t k = 0; k < ne; ++k) {
+        if (got[k] == 7.0L) continue;
+        const int e = int(k % std::size_t(q.NIJ)) + 1, f = int(k / std::size_t(q.NIJ)) + 1;
+        const Q want = ref(fn(e), fn(f));
+        errdd = std::max(errdd, std::abs(double(Q(gh[k]) + Q(gl[k]) - want)));
+        errld = std::max(errld, std::abs(double(Q(got[k]) - want)));
+        big = std::max(big, std::abs(double(want)));
+        dif = std::max(dif, std::abs(double(Q(got[k]) - (Q(gh[k]) + Q(gl[k])))));
+        ++n;
+      }
+      std::printf("%s %s: [e0|f0] of the largest from the quad reference: double-double %.3g, "
+                  "long double %.3g (the two apart by %.3g)\n",
+                  c.why, kb ? "ket to bra" : "bra to ket", errdd / big, errld / big, dif / big);
+      EXPECT_GT(n, 0);
+      // Where level 1's rounding dominates both (5e-18), either may be
+      // nearer.
+      EXPECT_LE(errdd, errld + 5e-18 * big);
+      EXPECT_LE(errdd, 2e-15 * big);
     }
 }
 
