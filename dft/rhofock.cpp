@@ -123,25 +123,28 @@ T* room(std::vector<T>& v, std::size_t n) {
   }
 }
 
-// drho_batch without the entry screen, each sum in its order: the density
-// block of the batch's functions is gathered once, and the per-entry sums
-// sum_l D(m, idx(l)) grad phi_l are built partner by partner (l outer),
-// run by run. Built for AVX2 and for any x86-64; no FMA, so both round
-// as the scalar code.
-template <int NS>
-#if defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void drho_points(int npts, int ncf, double thrsh, const int* ipt, const double* const* d,
-                 const double* val, const double* grd, const int* idx, const double* rtest,
-                 double factor, double* const* drho) {
-  PtWork& pw = pt_work();
-  // The batch's functions in ascending order, from the points that add
-  // something; loc holds -1 between calls.
-  int top = ncf, nmax = 0;
+// The density block of a batch's functions: fun[0..nu) the functions of
+// the points taken (ascending), loc[m] the local number of function m (-1
+// between batches: the destructor restores it), d(a, b) at dl[s nn + a nu + b].
+struct Block {
+  PtWork& pw;
+  int nu = 0, nmax = 0;
+  std::ptrdiff_t nn = 0;
+  const int* loc = nullptr;
+  const double* dl = nullptr;
+  ~Block() {
+    for (int a = 0; a < nu; ++a) pw.loc[std::size_t(pw.fun[std::size_t(a)])] = -1;
+  }
+};
+
+template <int NS, class Take>
+void gather_block(Block& bk, int npts, int ncf, const int* ipt, const int* idx,
+                  const double* const* d, Take take) {
+  PtWork& pw = bk.pw;
+  int top = ncf;
   for (int k = 0; k < npts; ++k)
-    if (std::abs(rtest[k]) >= thrsh) {
-      nmax = std::max(nmax, ipt[k + 1] - ipt[k]);
+    if (take(k)) {
+      bk.nmax = std::max(bk.nmax, ipt[k + 1] - ipt[k]);
       for (int e = ipt[k]; e < ipt[k + 1]; ++e) top = std::max(top, idx[e]);
     }
   if (pw.loc.size() < std::size_t(top) + 1) pw.loc.resize(std::size_t(top) + 1, -1);
@@ -149,7 +152,7 @@ void drho_points(int npts, int ncf, double thrsh, const int* ipt, const double* 
   int* fun = room(pw.fun, std::size_t(top));
   int nu = 0;
   for (int k = 0; k < npts; ++k)
-    if (std::abs(rtest[k]) >= thrsh)
+    if (take(k))
       for (int e = ipt[k]; e < ipt[k + 1]; ++e)
         if (loc[idx[e]] < 0) {
           loc[idx[e]] = 0;
@@ -166,24 +169,53 @@ void drho_points(int npts, int ncf, double thrsh, const int* ipt, const double* 
       for (int b = 0; b <= a; ++b) ds[a * ldl + b] = ds[b * ldl + a] = ra[fun[b]];
     }
   }
-  int* li = room(pw.li, std::size_t(nmax) + 1);
-  int* runs = room(pw.runs, std::size_t(nmax) + 1);
-  double* h = room(pw.h, std::size_t(3 * NS) * std::size_t(nmax) + 1);
+  bk.nu = nu;
+  bk.nn = nn;
+  bk.loc = loc;
+  bk.dl = dl;
+}
+
+// The local numbers of a point's entries and the starts of their runs of
+// consecutive numbers (runs[nrun] = n); returns nrun.
+inline int point_runs(const Block& bk, const int* ix, int n, int* li, int* runs) {
+  int nrun = 0;
+  for (int f = 0; f < n; ++f) {
+    li[f] = bk.loc[ix[f]];
+    if (f == 0 || li[f] != li[f - 1] + 1) runs[nrun++] = f;
+  }
+  runs[nrun] = n;
+  return nrun;
+}
+
+// drho_batch without the entry screen, each sum in its order: the per-entry
+// sums sum_l D(m, idx(l)) grad phi_l are built partner by partner (l
+// outer), run by run, from the batch's density block. Built for AVX2 and
+// for any x86-64; no FMA, so both round as the scalar code.
+template <int NS>
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void drho_points(int npts, int ncf, double thrsh, const int* ipt, const double* const* d,
+                 const double* val, const double* grd, const int* idx, const double* rtest,
+                 double factor, double* const* drho) {
+  Block bk{pt_work()};
+  gather_block<NS>(bk, npts, ncf, ipt, idx, d,
+                   [&](int k) { return std::abs(rtest[k]) >= thrsh; });
+  PtWork& pw = bk.pw;
+  const std::ptrdiff_t nu = bk.nu;
+  int* li = room(pw.li, std::size_t(bk.nmax) + 1);
+  int* runs = room(pw.runs, std::size_t(bk.nmax) + 1);
+  double* h = room(pw.h, std::size_t(3 * NS) * std::size_t(bk.nmax) + 1);
   for (int k = 0; k < npts; ++k) {
     double g[NS][3] = {};
     if (std::abs(rtest[k]) >= thrsh) {
       const int e0 = ipt[k], n = ipt[k + 1] - e0;
-      int nrun = 0;
-      for (int f = 0; f < n; ++f) {
-        li[f] = loc[idx[e0 + f]];
-        if (f == 0 || li[f] != li[f - 1] + 1) runs[nrun++] = f;
-      }
-      runs[nrun] = n;
+      const int nrun = point_runs(bk, idx + e0, n, li, runs);
       std::fill(h, h + 3 * NS * std::ptrdiff_t(n), 0.0);
       for (int l = 0; l < n; ++l) {
         const double* gl = grd + 3 * std::ptrdiff_t(e0 + l);
         for (int s = 0; s < NS; ++s) {
-          const double* dr = dl + s * nn + li[l] * ldl;
+          const double* dr = bk.dl + s * bk.nn + li[l] * nu;
           double* hs = h + 3 * std::ptrdiff_t(s) * n;
           for (int r = 0; r < nrun; ++r) {
             const int f0 = runs[r];
@@ -200,7 +232,6 @@ void drho_points(int npts, int ncf, double thrsh, const int* ipt, const double* 
     for (int s = 0; s < NS; ++s)
       for (int c = 0; c < 3; ++c) drho[s][3 * std::ptrdiff_t(k) + c] = factor * g[s][c];
   }
-  for (int a = 0; a < nu; ++a) loc[fun[a]] = -1;
 }
 
 }  // namespace
