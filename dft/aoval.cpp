@@ -130,14 +130,17 @@ void cartesian(int c0, int n, const double pw[3][4], const double* g, double* bu
   }
   for (int c = 0; c < n; ++c) {
     const int* e = kMono[c0 + c];
+#pragma GCC unroll 20
     for (int b = 0; b < nc; ++b) {
       const int* p = kDer[b];
       m[b] = kFall[e[0]][p[0]] * kFall[e[1]][p[1]] * kFall[e[2]][p[2]];
       if (m[b] != 0.0) m[b] *= pw[0][e[0] - p[0]] * pw[1][e[1] - p[1]] * pw[2][e[2] - p[2]];
     }
+#pragma GCC unroll 20
     for (int d = 0; d < nc; ++d) {
       const Split& s = kSplits[std::size_t(d)];
       double f = 0.0;
+#pragma GCC unroll 8
       for (int k = 0; k < s.n; ++k) f += s.t[std::size_t(k)].c * m[s.t[std::size_t(k)].m] * g[s.t[std::size_t(k)].r];
       buf[d * ncart + slot + c] = f;
     }
