@@ -37,25 +37,41 @@ Rows& point_rows(std::size_t nr, std::size_t nrun) {
   return rows;
 }
 
-// x[j] += a[j] t (+ b[j] p) over one run; each lane as the scalar expression.
+// x_c[j] += a_c[j] t (+ b_c[j] p) over one run for the three components;
+// each lane as the scalar expression.
 template <bool Two>
-[[gnu::always_inline]] inline void run_add(double* __restrict x, const double* __restrict a,
-                                           const double* __restrict b, double t, double p, int n) {
+[[gnu::always_inline]] inline void run_add(double* const* x, const double* const* a,
+                                           const double* const* b, double t, double p, int n) {
+  double* __restrict x0 = x[0];
+  double* __restrict x1 = x[1];
+  double* __restrict x2 = x[2];
   int j = 0;
   const V4 tv = {t, t, t, t}, pv = {p, p, p, p};
   for (; j + 4 <= n; j += 4) {
-    V4& xv = *reinterpret_cast<V4*>(x + j);
-    const V4& av = *reinterpret_cast<const V4*>(a + j);
-    if constexpr (Two)
-      xv = xv + (av * tv + *reinterpret_cast<const V4*>(b + j) * pv);
-    else
-      xv = xv + av * tv;
+    const auto ld = [j](const double* q) -> const V4& { return *reinterpret_cast<const V4*>(q + j); };
+    V4& v0 = *reinterpret_cast<V4*>(x0 + j);
+    V4& v1 = *reinterpret_cast<V4*>(x1 + j);
+    V4& v2 = *reinterpret_cast<V4*>(x2 + j);
+    if constexpr (Two) {
+      v0 = v0 + (ld(a[0]) * tv + ld(b[0]) * pv);
+      v1 = v1 + (ld(a[1]) * tv + ld(b[1]) * pv);
+      v2 = v2 + (ld(a[2]) * tv + ld(b[2]) * pv);
+    } else {
+      v0 = v0 + ld(a[0]) * tv;
+      v1 = v1 + ld(a[1]) * tv;
+      v2 = v2 + ld(a[2]) * tv;
+    }
   }
   for (; j < n; ++j) {
-    if constexpr (Two)
-      x[j] += a[j] * t + b[j] * p;
-    else
-      x[j] += a[j] * t;
+    if constexpr (Two) {
+      x0[j] += a[0][j] * t + b[0][j] * p;
+      x1[j] += a[1][j] * t + b[1][j] * p;
+      x2[j] += a[2][j] * t + b[2][j] * p;
+    } else {
+      x0[j] += a[0][j] * t;
+      x1[j] += a[1][j] * t;
+      x2[j] += a[2][j] * t;
+    }
   }
 }
 
@@ -124,11 +140,13 @@ void xcgrad(int ifun, int nkeep, int ncf, const int* ipt, double thrsh, const do
         double* m[3] = {sp[s].x + col, sp[s].y + col, sp[s].z + col};
         for (int r = 0; r < nrun; ++r) {
           const int f0 = runs[r], len = runs[r + 1] - f0, i0 = ix[f0];
-          for (int c = 0; c < 3; ++c) {
-            if (gga)
-              run_add<true>(m[c] + i0, dr[c] + f0, hr[s][c] + f0, t[s], pe, len);
-            else
-              run_add<false>(m[c] + i0, dr[c] + f0, nullptr, t[s], pe, len);
+          double* mr[3] = {m[0] + i0, m[1] + i0, m[2] + i0};
+          const double* ar[3] = {dr[0] + f0, dr[1] + f0, dr[2] + f0};
+          if (gga) {
+            const double* br[3] = {hr[s][0] + f0, hr[s][1] + f0, hr[s][2] + f0};
+            run_add<true>(mr, ar, br, t[s], pe, len);
+          } else {
+            run_add<false>(mr, ar, ar, t[s], pe, len);
           }
         }
       }
