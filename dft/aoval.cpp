@@ -88,6 +88,7 @@ constexpr double kFall[4][4] = {{1, 0, 0, 0}, {1, 1, 0, 0}, {1, 2, 2, 0}, {1, 3,
 template <int N>
 void radial(const double* r, const double* v, double* g) {
   g[0] = r[0];
+#pragma GCC unroll 20
   for (int d = 1; d < kNComp[N]; ++d) {
     const auto& a = kAxes[std::size_t(d)];
     switch (order_of(d)) {
