@@ -178,10 +178,7 @@ struct ListOut {
   double* vmax;
   std::ptrdiff_t n = 0;
   double m = 0.0;
-  void begin(int p) {
-    if (p == 0) iend[0] = 0;
-    m = 0.0;
-  }
+  void begin(int) { m = 0.0; }
   void block(int, int f0, int nf, const double* buf) {
     for (int c = 0; c < nf; ++c) {
       double keep = 0.0, bound = 0.0;
@@ -334,6 +331,7 @@ void AOGradList(int npts, int ncs, int ncf, const double* xgrid, const double* x
   }
   double* const dst[4] = {val, grad, nullptr, nullptr};
   ListOut<1> o{thr, 2, 1, iend, iao, dst, vmax};
+  iend[0] = 0;
   ao_eval<1>("AOGrad:", npts, ncs, xgrid, xnuc, prinorm, basdat, inx, cut, expmin, o);
 }
 
@@ -352,6 +350,7 @@ void AODer2List(int npts, int ncs, int ncf, const double* xgrid, const double* x
   }
   double* const dst[4] = {val, grad, der2, nullptr};
   ListOut<2> o{thr, 3, 3, iend, iao, dst, vmax};
+  iend[0] = 0;
   ao_eval<2>("AODer2:", npts, ncs, xgrid, xnuc, prinorm, basdat, inx, cut, expmin, o);
 }
 
