@@ -2,6 +2,9 @@
 // set-up check DFTBasChk.
 #include "dft/aoval.h"
 
+#include "dft/aosort.h"
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -85,6 +88,7 @@ constexpr double kFall[4][4] = {{1, 0, 0, 0}, {1, 1, 0, 0}, {1, 2, 2, 0}, {1, 3,
 template <int N>
 void radial(const double* r, const double* v, double* g) {
   g[0] = r[0];
+#pragma GCC unroll 20
   for (int d = 1; d < kNComp[N]; ++d) {
     const auto& a = kAxes[std::size_t(d)];
     switch (order_of(d)) {
@@ -127,24 +131,81 @@ void cartesian(int c0, int n, const double pw[3][4], const double* g, double* bu
   }
   for (int c = 0; c < n; ++c) {
     const int* e = kMono[c0 + c];
+#pragma GCC unroll 20
     for (int b = 0; b < nc; ++b) {
       const int* p = kDer[b];
       m[b] = kFall[e[0]][p[0]] * kFall[e[1]][p[1]] * kFall[e[2]][p[2]];
       if (m[b] != 0.0) m[b] *= pw[0][e[0] - p[0]] * pw[1][e[1] - p[1]] * pw[2][e[2] - p[2]];
     }
+#pragma GCC unroll 20
     for (int d = 0; d < nc; ++d) {
       const Split& s = kSplits[std::size_t(d)];
       double f = 0.0;
+#pragma GCC unroll 8
       for (int k = 0; k < s.n; ++k) f += s.t[std::size_t(k)].c * m[s.t[std::size_t(k)].m] * g[s.t[std::size_t(k)].r];
       buf[d * ncart + slot + c] = f;
     }
   }
 }
 
+// The dense arrays of the public routines: a shell's block at its place.
 template <int N>
-void ao_eval(std::string_view word, int npts, int ncs, int ncf, const double* xgrid,
-             const double* xnuc, const double* prinorm, const double* basdat, const int* inx,
-             double cut, const double* expmin, double* const out[4]) {
+struct DenseOut {
+  int ncf;
+  double* const* out;
+  void begin(int) {}
+  void block(int p, int f0, int nf, const double* buf) {
+    const std::ptrdiff_t at = std::ptrdiff_t(p) * ncf + f0;
+    for (int o = 0; o <= N; ++o) {
+      double* dst = out[o] + kWidth[o] * at;
+      for (int c = 0; c < nf; ++c)
+        for (int d = 0; d < kWidth[o]; ++d) dst[kWidth[o] * c + d] = buf[(kFirst[o] + d) * nf + c];
+    }
+  }
+  void end(int) {}
+};
+
+// The lists of dft/aosort.h built as the shells come (their functions in
+// ascending order): the dense arrays' keep test and bound, function by
+// function, without the dense arrays.
+template <int N>
+struct ListOut {
+  double thr;
+  int nkeep, nbound;
+  int* iend;
+  int* iao;
+  double* const* dst;
+  double* vmax;
+  std::ptrdiff_t n = 0;
+  double m = 0.0;
+  void begin(int) { m = 0.0; }
+  void block(int, int f0, int nf, const double* buf) {
+    for (int c = 0; c < nf; ++c) {
+      double keep = 0.0, bound = 0.0;
+      for (int o = 0; o <= N; ++o)
+        for (int d = 0; d < kWidth[o]; ++d) {
+          const double a = std::abs(buf[(kFirst[o] + d) * nf + c]);
+          if (o < nkeep) keep = std::max(keep, a);
+          if (o < nbound) bound = std::max(bound, a);
+        }
+      if (!(keep > thr)) continue;
+      iao[n] = f0 + c + 1;
+      for (int o = 0; o <= N; ++o)
+        for (int d = 0; d < kWidth[o]; ++d) dst[o][kWidth[o] * n + d] = buf[(kFirst[o] + d) * nf + c];
+      m = std::max(m, bound);
+      ++n;
+    }
+  }
+  void end(int p) {
+    iend[p + 1] = int(n);
+    vmax[p] = m;
+  }
+};
+
+template <int N, class Out>
+void ao_eval(std::string_view word, int npts, int ncs, const double* xgrid, const double* xnuc,
+             const double* prinorm, const double* basdat, const int* inx, double cut,
+             const double* expmin, Out& out) {
   constexpr int nc = kNComp[N];
   constexpr int kMaxSums = 9;  // contractions of a shell (coefficient words 2..10)
   double sums[kMaxSums][4];
@@ -152,6 +213,7 @@ void ao_eval(std::string_view word, int npts, int ncs, int ncf, const double* xg
   double buf[20 * 10], work[20 * 10];
   for (int p = 0; p < npts; ++p) {
     const double* pt = xgrid + 3 * std::ptrdiff_t(p);
+    out.begin(p);
     for (int s = 0; s < ncs; ++s) {
       const int* sh = inx + 12 * std::ptrdiff_t(s);
       const double* at = xnuc + 3 * std::ptrdiff_t(sh[1] - 1);
@@ -195,15 +257,34 @@ void ao_eval(std::string_view word, int npts, int ncs, int ncf, const double* xg
           cartesian<N>(kMonoStart[l], ncart, pw, g[j], buf, ncart, 0);
           if (ncart != nf) sphtr_fast(type, work, buf, nc);
         }
-        const std::ptrdiff_t f0 = std::ptrdiff_t(p) * ncf + sh[10] + std::ptrdiff_t(j) * nf;
-        for (int o = 0; o <= N; ++o) {
-          double* dst = out[o] + kWidth[o] * f0;
-          for (int c = 0; c < nf; ++c)
-            for (int d = 0; d < kWidth[o]; ++d) dst[kWidth[o] * c + d] = buf[(kFirst[o] + d) * nf + c];
-        }
+        out.block(p, sh[10] + j * nf, nf, buf);
       }
     }
+    out.end(p);
   }
+}
+
+// Whether the shells' functions come in ascending order (each shell's
+// block after the previous shell's), as the lists need.
+bool shells_ascending(int ncs, const int* inx) {
+  int next = 0;
+  for (int s = 0; s < ncs; ++s) {
+    const int* sh = inx + 12 * std::ptrdiff_t(s);
+    if (sh[3] < 0) continue;
+    const int type = sh[11];
+    if (type < 1 || type > 7) return false;
+    if (sh[10] < next) return false;
+    next = sh[10] + shell_functions(type) * (type == 3 ? 1 : sh[3] + 1);
+  }
+  return true;
+}
+
+template <int N>
+void dense(std::string_view word, int npts, int ncs, int ncf, const double* xgrid,
+           const double* xnuc, const double* prinorm, const double* basdat, const int* inx,
+           double cut, const double* expmin, double* const out[4]) {
+  DenseOut<N> o{ncf, out};
+  ao_eval<N>(word, npts, ncs, xgrid, xnuc, prinorm, basdat, inx, cut, expmin, o);
 }
 
 }  // namespace
@@ -212,28 +293,65 @@ void AOVal(int npts, int ncs, int ncf, const double* xgrid, const double* xnuc,
            const double* prinorm, const double* basdat, const int* inx, double cut,
            const double* expmin, double* vao) {
   double* const out[4] = {vao, nullptr, nullptr, nullptr};
-  ao_eval<0>("AOVal:", npts, ncs, ncf, xgrid, xnuc, prinorm, basdat, inx, cut, expmin, out);
+  dense<0>("AOVal:", npts, ncs, ncf, xgrid, xnuc, prinorm, basdat, inx, cut, expmin, out);
 }
 
 void AOGrad(int npts, int ncs, int ncf, const double* xgrid, const double* xnuc,
             const double* prinorm, const double* basdat, const int* inx, double cut,
             const double* expmin, double* vao, double* grad) {
   double* const out[4] = {vao, grad, nullptr, nullptr};
-  ao_eval<1>("AOGrad:", npts, ncs, ncf, xgrid, xnuc, prinorm, basdat, inx, cut, expmin, out);
+  dense<1>("AOGrad:", npts, ncs, ncf, xgrid, xnuc, prinorm, basdat, inx, cut, expmin, out);
 }
 
 void AODer2(int npts, int ncs, int ncf, const double* xgrid, const double* xnuc,
             const double* prinorm, const double* basdat, const int* inx, double cut,
             const double* expmin, double* vao, double* grad, double* der2) {
   double* const out[4] = {vao, grad, der2, nullptr};
-  ao_eval<2>("AODer2:", npts, ncs, ncf, xgrid, xnuc, prinorm, basdat, inx, cut, expmin, out);
+  dense<2>("AODer2:", npts, ncs, ncf, xgrid, xnuc, prinorm, basdat, inx, cut, expmin, out);
 }
 
 void AODer3(int npts, int ncs, int ncf, const double* xgrid, const double* xnuc,
             const double* prinorm, const double* basdat, const int* inx, double cut,
             const double* expmin, double* vao, double* grad, double* der2, double* der3) {
   double* const out[4] = {vao, grad, der2, der3};
-  ao_eval<3>("AODer2:", npts, ncs, ncf, xgrid, xnuc, prinorm, basdat, inx, cut, expmin, out);
+  dense<3>("AODer2:", npts, ncs, ncf, xgrid, xnuc, prinorm, basdat, inx, cut, expmin, out);
+}
+
+void AOGradList(int npts, int ncs, int ncf, const double* xgrid, const double* xnuc,
+                const double* prinorm, const double* basdat, const int* inx, double cut,
+                const double* expmin, double thr, int* iend, int* iao, double* val,
+                double* grad, double* vmax) {
+  if (!shells_ascending(ncs, inx)) {
+    const std::size_t r = std::size_t(npts) * std::size_t(ncf);
+    std::fill(val, val + r, 0.0);
+    std::fill(grad, grad + 3 * r, 0.0);
+    AOGrad(npts, ncs, ncf, xgrid, xnuc, prinorm, basdat, inx, cut, expmin, val, grad);
+    AOSortG(npts, ncf, thr, val, grad, iend, iao, val, grad, vmax);
+    return;
+  }
+  double* const dst[4] = {val, grad, nullptr, nullptr};
+  ListOut<1> o{thr, 2, 1, iend, iao, dst, vmax};
+  iend[0] = 0;
+  ao_eval<1>("AOGrad:", npts, ncs, xgrid, xnuc, prinorm, basdat, inx, cut, expmin, o);
+}
+
+void AODer2List(int npts, int ncs, int ncf, const double* xgrid, const double* xnuc,
+                const double* prinorm, const double* basdat, const int* inx, double cut,
+                const double* expmin, double thr, int* iend, int* iao, double* val,
+                double* grad, double* der2, double* vmax) {
+  if (!shells_ascending(ncs, inx)) {
+    const std::size_t r = std::size_t(npts) * std::size_t(ncf);
+    std::fill(val, val + r, 0.0);
+    std::fill(grad, grad + 3 * r, 0.0);
+    std::fill(der2, der2 + 6 * r, 0.0);
+    AODer2(npts, ncs, ncf, xgrid, xnuc, prinorm, basdat, inx, cut, expmin, val, grad, der2);
+    AOSortD2(npts, ncf, thr, val, grad, der2, iend, iao, val, grad, der2, vmax);
+    return;
+  }
+  double* const dst[4] = {val, grad, der2, nullptr};
+  ListOut<2> o{thr, 3, 3, iend, iao, dst, vmax};
+  iend[0] = 0;
+  ao_eval<2>("AODer2:", npts, ncs, xgrid, xnuc, prinorm, basdat, inx, cut, expmin, o);
 }
 
 void DFTBasChk(int ncs, const int* inx, std::string_view routine) {

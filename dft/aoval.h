@@ -45,6 +45,21 @@ void AODer3(int npts, int ncs, int ncf, const double* xgrid, const double* xnuc,
             const double* prinorm, const double* basdat, const int* inx, double cut,
             const double* expmin, double* vao, double* grad, double* der2, double* der3);
 
+// The values and derivatives of AOGrad (AODer2) with their lists of
+// AOSortG (AOSortD2) at threshold thr, formed without the dense arrays:
+// the same iend, iao, val, grad (der2) and vmax as the dense routine
+// (arrays cleared first) followed by the sort. The list arrays need room
+// for npts*ncf entries (the dense size, used when the shells' functions
+// are not in ascending order).
+void AOGradList(int npts, int ncs, int ncf, const double* xgrid, const double* xnuc,
+                const double* prinorm, const double* basdat, const int* inx, double cut,
+                const double* expmin, double thr, int* iend, int* iao, double* val,
+                double* grad, double* vmax);
+void AODer2List(int npts, int ncs, int ncf, const double* xgrid, const double* xnuc,
+                const double* prinorm, const double* basdat, const int* inx, double cut,
+                const double* expmin, double thr, int* iend, int* iao, double* val,
+                double* grad, double* der2, double* vmax);
+
 // The DFT set-up's check of a basis: a shell of type 8 or above that is
 // not skipped stops the job with error 1 under the routine word
 // ("g-functions and above not yet coded in DFT").

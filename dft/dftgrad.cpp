@@ -1,9 +1,6 @@
-#include "dft/aosort.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 #include "dft/aoval.h"
 #include "dft/carve.h"
@@ -119,19 +116,13 @@ void dftgrad(DFTGradArgs& a, int atom, int& flag, bool closed) {
     const int np = std::min(npts - k, nb);
     const double* xg = a.xgrid + 3 * std::ptrdiff_t(k);
     const double* wt = a.wgrid + k;
-    const std::size_t r = std::size_t(np) * std::size_t(ncf);
     t0 = cpusecs();
-    std::memset(w.val, 0, r * sizeof(double));
-    std::memset(w.grd, 0, 3 * r * sizeof(double));
-    if (gga) {
-      std::memset(w.der2, 0, 6 * r * sizeof(double));
-      AODer2(np, a.ncs, ncf, xg, a.xnuc, a.prinorm, a.basdat, a.inx, cut, a.expmin, w.val, w.grd,
-             w.der2);
-      AOSortD2(np, ncf, thint, w.val, w.grd, w.der2, w.ipt, idx, w.val, w.grd, w.der2, w.edens);
-    } else {
-      AOGrad(np, a.ncs, ncf, xg, a.xnuc, a.prinorm, a.basdat, a.inx, cut, a.expmin, w.val, w.grd);
-      AOSortG(np, ncf, thint, w.val, w.grd, w.ipt, idx, w.val, w.grd, w.edens);
-    }
+    if (gga)
+      AODer2List(np, a.ncs, ncf, xg, a.xnuc, a.prinorm, a.basdat, a.inx, cut, a.expmin, thint,
+                 w.ipt, idx, w.val, w.grd, w.der2, w.edens);
+    else
+      AOGradList(np, a.ncs, ncf, xg, a.xnuc, a.prinorm, a.basdat, a.inx, cut, a.expmin, thint,
+                 w.ipt, idx, w.val, w.grd, w.edens);
     t1 = cpusecs();
     t[kAO] += t1 - t0;
     if (closed)

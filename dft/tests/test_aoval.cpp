@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "dft/aosort.h"
 #include "dft/aoval.h"
 #include "dft/tests/ao_fixture.h"
 #include "dft/tests/grid_fixture.h"
@@ -316,6 +317,66 @@ TEST_F(AoVal, EdgeCases) {
 
 // A g shell is harmless while it fails the shell test; reached, it stops
 // with the routine's word. The set-up check refuses it before any point.
+// AOGradList and AODer2List give bit for bit the lists of the dense routine
+// followed by its sort: shells in ascending function order (built as they
+// come) and in descending order (the dense path), near and far points,
+// thresholds that keep all, some and none of the functions.
+TEST_F(AoVal, ListsAreTheDenseRoutineThenTheSort) {
+  const Basis up = aofix::make_basis(aofix::every_type(), {0, 0, 0, 0.1, -0.2, 1.4});
+  Basis down = up;  // the same shells listed last to first
+  for (int s = 0; s < up.ncs; ++s)
+    std::copy_n(up.inx.begin() + 12 * (up.ncs - 1 - s), 12, down.inx.begin() + 12 * s);
+  std::reverse(down.expmin.begin(), down.expmin.end());
+  std::vector<double> pts = some_points();
+  for (double far : {4.0, 9.0, 30.0}) pts.insert(pts.end(), {far, 0.3, -0.2});
+  const int n = int(pts.size() / 3);
+  const std::size_t m = std::size_t(up.ncf) * std::size_t(n);
+  for (const Basis* b : {&up, const_cast<const Basis*>(&down)})
+    for (int order = 1; order <= 2; ++order)
+      for (double thr : {0.0, 1e-6, 0.05, 1e3}) {
+        SCOPED_TRACE("order " + std::to_string(order) + " thr " + sci(thr) +
+                     (b == &up ? " ascending" : " descending"));
+        Vals d = eval(*b, order, pts);
+        std::vector<int> iend(std::size_t(n) + 1), iao(m);
+        std::vector<double> vmax(static_cast<std::size_t>(n));
+        if (order == 1)
+          xal::AOSortG(n, b->ncf, thr, d.v.data(), d.g.data(), iend.data(), iao.data(), d.v.data(),
+                       d.g.data(), vmax.data());
+        else
+          xal::AOSortD2(n, b->ncf, thr, d.v.data(), d.g.data(), d.d2.data(), iend.data(),
+                        iao.data(), d.v.data(), d.g.data(), d.d2.data(), vmax.data());
+        Vals l{std::vector<double>(m, -7.0), std::vector<double>(3 * m, -7.0),
+               std::vector<double>(6 * m, -7.0), {}};
+        std::vector<int> lend(std::size_t(n) + 1, -1), lao(m, -1);
+        std::vector<double> lmax(std::size_t(n), -7.0);
+        const auto args = std::make_tuple(n, b->ncs, b->ncf, pts.data(), b->xnuc.data(),
+                                          b->prinorm.data(), b->bas.data(), b->inx.data(), kCut,
+                                          b->expmin.data(), thr, lend.data(), lao.data());
+        if (order == 1)
+          std::apply(xal::AOGradList, std::tuple_cat(args, std::make_tuple(l.v.data(), l.g.data(),
+                                                                           lmax.data())));
+        else
+          std::apply(xal::AODer2List,
+                     std::tuple_cat(args, std::make_tuple(l.v.data(), l.g.data(), l.d2.data(),
+                                                          lmax.data())));
+        ASSERT_EQ(lend, iend);
+        const std::size_t ne = std::size_t(iend[std::size_t(n)]);
+        if (thr == 0.0) {
+          EXPECT_GT(ne, m / 2);
+        }
+        if (thr == 1e3) {
+          EXPECT_EQ(ne, 0u);
+        }
+        EXPECT_EQ(lmax, vmax);
+        EXPECT_TRUE(std::equal(iao.begin(), iao.begin() + std::ptrdiff_t(ne), lao.begin()));
+        const int w[3] = {1, 3, 6};
+        for (int o = 0; o <= order; ++o)
+          EXPECT_TRUE(std::equal(of(d, o).begin(), of(d, o).begin() + std::ptrdiff_t(w[o] * ne),
+                                 of(l, o).begin()))
+              << "order " << o;
+      }
+}
+
 TEST_F(AoVal, GShellsStop) {
   Basis b = aofix::make_basis({{1, 1, {1.0}, {{1.0}}}, {8, 2, {4.0}, {{1.0}}}},
                               {0, 0, 0, 30.0, 0, 0}, false);
