@@ -170,6 +170,16 @@ void hrrbra_cols(const double* X, Idx xk, const Idx* xo, double* w1, int maxnf, 
     hrrbra(X + xo[c], xk, w1, maxnf, ab, nv, lca, lcb, itop, W + wo[c], wk, wi, a0, b0);
 }
 
+// hrrbra over ncol columns: column c read at X + xs c, written at W + ws c.
+void hrrbra_n(const double* X, Idx xk, double* w1, int maxnf, const double* ab, int nv, int lca,
+              int lcb, int itop, double* W, Idx wk, Idx wi, int a0, int b0, int ncol, Idx xs,
+              Idx ws) {
+  if (itop == lca + lcb && hrrfix(X, xk, ab, nv, lca, lcb, W, wk, wi, a0, b0, ncol, xs, ws))
+    return;
+  for (int c = 0; c < ncol; ++c)
+    hrrbra(X + xs * c, xk, w1, maxnf, ab, nv, lca, lcb, itop, W + ws * c, wk, wi, a0, b0);
+}
+
 // Where finfock_t reads and writes, in strides of the pointers: the input
 // (e, f) at in + ie (e - 1) + jf (f - 1); w2 (a, b, f) at w2 + wa (a - 1 - a0)
 // + wb (b - 1 - b0) + wf (f - 1 - f0): offsets 0 with the double layout, or
@@ -244,6 +254,12 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfkl, P wb, double* w1
       const int rows = g.brarows > 0 ? g.brarows : maxnf;
       hrrbra_cols(in, g.ie, xo, wb, rows, abvec, nv, LA, LB, itb, w2, g.wa, g.wb, wo, g.a0, g.b0,
                   nf);
+      bracols = true;
+    } else if (brarec && g.fchunk == 1) {
+      // Every ket function's column in one call.
+      const int rows = g.brarows > 0 ? g.brarows : maxnf;
+      hrrbra_n(in + g.jf * (fb - 1), g.ie, wb, rows, abvec, nv, LA, LB, itb,
+               w2 + g.wf * (fb - 1 - g.f0), g.wa, g.wb, g.a0, g.b0, nfkl - fb + 1, g.jf, g.wf);
       bracols = true;
     }
   }
@@ -330,16 +346,20 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfkl, P wb, double* w1
       return;
     }
   }
-  for (int a = a1; a <= a2; ++a)
+  for (int a = a1; a <= a2; ++a) {
+    if (ketrec) {
+      // The columns of every b in one call.
+      hrrbra_n(w2 + g.wa * (a - 1 - g.a0) + g.wb * (b1 - 1 - g.b0) - g.wf * g.f0, g.wf, w1, maxnf,
+               cdvec, nv, LC, LD, itk, out + oa * (a - a1), oc, NV, c1 - 1, d1 - 1, b2 - b1 + 1,
+               g.wb, ob);
+      continue;
+    }
     for (int b = b1; b <= b2; ++b) {
       const double* col = w2 + g.wa * (a - 1 - g.a0) + g.wb * (b - 1 - g.b0) - g.wf * g.f0;
       double* const O = out + oa * (a - a1) + ob * (b - b1);
-      if (ketrec) {
-        hrrbra(col, g.wf, w1, maxnf, cdvec, nv, LC, LD, itk, O, oc, NV, c1 - 1, d1 - 1);
-      } else {
-        for (int cc = c1; cc <= c2; ++cc) copyv(col + g.wf * (cc - 1), O + oc * (cc - c1), nv);
-      }
+      for (int cc = c1; cc <= c2; ++cc) copyv(col + g.wf * (cc - 1), O + oc * (cc - c1), nv);
     }
+  }
 }
 
 }  // namespace

@@ -52,11 +52,12 @@ void hrrbra(const double* X, std::ptrdiff_t xk, double* w1, int maxnf, const dou
             int a0 = 0, int b0 = 0);
 
 // hrrbra's shapes (pp| to (gg| with itop = lca + lcb unrolled at build
-// time (false for another shape): one column (hrrfix.cpp), or ncol short
-// columns at once (nv < 4, nv ncol >= 4; column c read at X + xo[c],
-// written at W + wo[c]; hrrfixn.cpp).
+// time (false for another shape): ncol columns read at X + xs c, written
+// at W + ws c (hrrfix.cpp), or ncol short columns at once (nv < 4, nv ncol
+// >= 4; column c read at X + xo[c], written at W + wo[c]; hrrfixn.cpp).
 bool hrrfix(const double* X, std::ptrdiff_t xk, const double* ab, int nv, int lca, int lcb,
-            double* W, std::ptrdiff_t wk, std::ptrdiff_t wi, int a0, int b0);
+            double* W, std::ptrdiff_t wk, std::ptrdiff_t wi, int a0, int b0, int ncol = 1,
+            std::ptrdiff_t xs = 0, std::ptrdiff_t ws = 0);
 bool hrrfix_cols(const double* X, std::ptrdiff_t xk, const std::ptrdiff_t* xo, const double* ab,
                  int nv, int lca, int lcb, double* W, std::ptrdiff_t wk, std::ptrdiff_t wi,
                  const std::ptrdiff_t* wo, int a0, int b0, int ncol);

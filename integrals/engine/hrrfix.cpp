@@ -1,4 +1,4 @@
-// hrrbra's shapes (pp| to (gf| unrolled, one column.
+// hrrbra's shapes (pp| to (gf| unrolled, columns at a stride.
 #include "integrals/engine/blkpost.h"
 #include "integrals/engine/hrrfix_k.h"
 #include "integrals/engine/listclones.h"
@@ -7,8 +7,8 @@ namespace xal {
 
 XAL_LIST_CLONES bool hrrfix(const double* X, std::ptrdiff_t xk, const double* ab, int nv, int lca,
                             int lcb, double* W, std::ptrdiff_t wk, std::ptrdiff_t wi, int a0,
-                            int b0) {
-  const hrrfixk::Args g{X, xk, ab, nv, W, wk, wi, a0, b0};
+                            int b0, int ncol, std::ptrdiff_t xs, std::ptrdiff_t ws) {
+  const hrrfixk::Args g{X, xk, ab, nv, W, wk, wi, a0, b0, ncol, xs, ws};
   switch (10 * lca + lcb) {
     case 22: return hrrfixk::hrrfix<2, 2>(g), true;
     case 32: return hrrfixk::hrrfix<3, 2>(g), true;

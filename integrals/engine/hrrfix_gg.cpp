@@ -1,4 +1,4 @@
-// hrrbra's (gg| shape unrolled, one column.
+// hrrbra's (gg| shape unrolled, columns at a stride.
 #include "integrals/engine/hrrfix_k.h"
 #include "integrals/engine/listclones.h"
 

@@ -1,7 +1,7 @@
-// hrrbra's shapes unrolled at build time (blkpost.h): the sweeps over one
-// column and over short columns, built per shape in hrrfix.cpp,
-// hrrfix_gg.cpp (one column) and hrrfixn.cpp, hrrfixn_gg.cpp (short
-// columns; (gg| in a file of its own each).
+// hrrbra's shapes unrolled at build time (blkpost.h): the sweeps over
+// columns at a stride and over short columns, built per shape in
+// hrrfix.cpp, hrrfix_gg.cpp (columns at a stride) and hrrfixn.cpp,
+// hrrfixn_gg.cpp (short columns; (gg| in a file of its own each).
 #pragma once
 #include <cstddef>
 #include <utility>
@@ -33,6 +33,7 @@ template <class T>
   return *reinterpret_cast<T*>(p);
 }
 
+// ncol columns: column c read at X + xs c and written at W + ws c.
 struct Args {
   const double* X;
   Idx xk;
@@ -41,39 +42,60 @@ struct Args {
   double* W;
   Idx wk, wi;
   int a0, b0;
+  int ncol = 1;
+  Idx xs = 0, ws = 0;
+};
+
+// One column's input rows and output places from its X and W (offsets in
+// doubles, formed once a call).
+template <int LA, int LB>
+struct Offs {
+  Idx x[prog<LA, LB>.nin], w[prog<LA, LB>.nout];
 };
 
 template <class T, int LA, int LB, std::size_t... I, std::size_t... J, std::size_t... K>
-[[gnu::always_inline]] inline void sweep(const Args& g, Idx v, std::index_sequence<I...>,
+[[gnu::always_inline]] inline void sweep(const Args& g, const double* X, double* W,
+                                         Offs<LA, LB>& o, Idx v, std::index_sequence<I...>,
                                          std::index_sequence<J...>, std::index_sequence<K...>) {
   static constexpr const auto& P = prog<LA, LB>;
   T val[P.nslot];
+  // The offsets read where used (not turned into pointers kept per column).
+  asm("" : "+m"(o));
   const T ab[3] = {load<T>(g.ab + v), load<T>(g.ab + g.V + v), load<T>(g.ab + 2 * g.V + v)};
-  ((val[I] = load<T>(g.X + g.xk * P.in[I] + v)), ...);
+  ((val[I] = load<T>(X + o.x[I] + v)), ...);
   ((val[P.op[J].d] = ab[P.op[J].u] * val[P.op[J].x] + val[P.op[J].z]), ...);
-  ((place<T>(g.W + g.wk * (P.ok[K] - g.a0) + g.wi * (P.oi[K] - g.b0) + v) = val[P.oslot[K]]), ...);
+  ((place<T>(W + o.w[K] + v) = val[P.oslot[K]]), ...);
 }
 
 template <class T, int LA, int LB>
-[[gnu::always_inline]] inline void sweep(const Args& g, Idx v) {
+[[gnu::always_inline]] inline void sweep(const Args& g, const double* X, double* W,
+                                         Offs<LA, LB>& o, Idx v) {
   static constexpr const auto& P = prog<LA, LB>;
-  sweep<T, LA, LB>(g, v, std::make_index_sequence<P.nin>(), std::make_index_sequence<P.nop>(),
-                   std::make_index_sequence<P.nout>());
+  sweep<T, LA, LB>(g, X, W, o, v, std::make_index_sequence<P.nin>(),
+                   std::make_index_sequence<P.nop>(), std::make_index_sequence<P.nout>());
 }
 
-// Every element: whole vectors of four, the last four again when a part is
-// left (the same values written twice; X and W do not overlap); below four
-// two (twice for three) or one.
+// Every element of every column: whole vectors of four, the last four
+// again when a part is left (the same values written twice; X and W do not
+// overlap); below four two (twice for three) or one.
 template <int LA, int LB>
 [[gnu::always_inline]] inline void hrrfix(const Args& g) {
+  static constexpr const auto& P = prog<LA, LB>;
+  Offs<LA, LB> o;
+  for (int i = 0; i < P.nin; ++i) o.x[i] = g.xk * P.in[i];
+  for (int k = 0; k < P.nout; ++k) o.w[k] = g.wk * (P.ok[k] - g.a0) + g.wi * (P.oi[k] - g.b0);
   const Idx V = g.V;
-  if (V >= 4) {
-    each4(V, [&](Idx v) __attribute__((always_inline)) { sweep<Vec4, LA, LB>(g, v); });
-  } else if (V >= 2) {
-    sweep<Vec2, LA, LB>(g, 0);
-    if (V == 3) sweep<Vec2, LA, LB>(g, 1);
-  } else if (V == 1) {
-    sweep<double, LA, LB>(g, 0);
+  for (int c = 0; c < g.ncol; ++c) {
+    const double* const X = g.X + g.xs * c;
+    double* const W = g.W + g.ws * c;
+    if (V >= 4) {
+      each4(V, [&](Idx v) __attribute__((always_inline)) { sweep<Vec4, LA, LB>(g, X, W, o, v); });
+    } else if (V >= 2) {
+      sweep<Vec2, LA, LB>(g, X, W, o, 0);
+      if (V == 3) sweep<Vec2, LA, LB>(g, X, W, o, 1);
+    } else if (V == 1) {
+      sweep<double, LA, LB>(g, X, W, o, 0);
+    }
   }
 }
 

@@ -265,6 +265,10 @@ __attribute__((target("avx2"))) void fused(const FuseIn& in) {
   const double r = in.R[0], b = KB ? 1.0 : r, r2 = in.r[0];
   const double* const cc = in.c;
   const double* const kap = in.kap;
+  // The arrays in locals: the vector stores may alias in's fields.
+  const double *const G = in.G, *const XX = in.X, *const YY = in.Y, *const CC = in.C;
+  const double *const RR = in.R, *const rr = in.r;
+  double* const recef = in.recef;
   for (idx j0 = 0; j0 < n; j0 += 4) {
     const idx q = std::min(j0, n - 4);
     alignas(32) Vec4 s[P.nslot];
@@ -272,13 +276,13 @@ __attribute__((target("avx2"))) void fused(const FuseIn& in) {
       (
           [&]() __attribute__((always_inline)) {
             constexpr Out g = P.g[I];
-            s[g.s] = at4(in.G + n * idx(I) + q);
-            if constexpr (g.col >= 0) at4(in.recef + n * g.col + q) = s[g.s];
+            s[g.s] = at4(G + n * idx(I) + q);
+            if constexpr (g.col >= 0) at4(recef + n * g.col + q) = s[g.s];
           }(),
           ...);
     }(std::make_index_sequence<size_t(L)>{});
-    const Vec4 X[3] = {at4(in.X + q), at4(in.X + n + q), at4(in.X + 2 * n + q)};
-    const Vec4 Y[3] = {at4(in.Y + q), at4(in.Y + n + q), at4(in.Y + 2 * n + q)};
+    const Vec4 X[3] = {at4(XX + q), at4(XX + n + q), at4(XX + 2 * n + q)};
+    const Vec4 Y[3] = {at4(YY + q), at4(YY + n + q), at4(YY + 2 * n + q)};
     [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
       (
           [&]() __attribute__((always_inline)) {
@@ -286,7 +290,7 @@ __attribute__((target("avx2"))) void fused(const FuseIn& in) {
             Vec4 v;
             if constexpr (op.k > 0 && R1) {
               v = (X[op.u] * s[op.b0] + Y[op.u] * s[op.b1]) +
-                  at4(cc + n * (op.k - 1) + q) * (s[op.a0] - at4(in.r + q) * s[op.a1]);
+                  at4(cc + n * (op.k - 1) + q) * (s[op.a0] - at4(rr + q) * s[op.a1]);
             } else if constexpr (op.k > 0) {
               v = (X[op.u] * s[op.b0] + Y[op.u] * s[op.b1]) +
                   cc[op.k - 1] * (s[op.a0] - r2 * s[op.a1]);
@@ -294,12 +298,12 @@ __attribute__((target("avx2"))) void fused(const FuseIn& in) {
               v = X[op.u] * s[op.b0] + Y[op.u] * s[op.b1];
             }
             s[op.o] = v;
-            if constexpr (op.col >= 0) at4(in.recef + n * op.col + q) = v;
+            if constexpr (op.col >= 0) at4(recef + n * op.col + q) = v;
           }(),
           ...);
     }(std::make_index_sequence<size_t(P.nv)>{});
     if constexpr (S > 1) {
-      const Vec4 C[3] = {at4(in.C + q), at4(in.C + n + q), at4(in.C + 2 * n + q)};
+      const Vec4 C[3] = {at4(CC + q), at4(CC + n + q), at4(CC + 2 * n + q)};
       [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
         (
             [&]() __attribute__((always_inline)) {
@@ -307,7 +311,7 @@ __attribute__((target("avx2"))) void fused(const FuseIn& in) {
               Vec4 v;
               if constexpr (R1) {
                 // Raised, own exponent, transferred exponent.
-                const Vec4 rq = at4(in.R + q);
+                const Vec4 rq = at4(RR + q);
                 v = KB ? C[op.u] * s[op.a] - s[op.up] : C[op.u] * s[op.a] - rq * s[op.up];
                 if constexpr (op.lo >= 0) v += at4(kap + n * kapx(op.ke) + q) * s[op.lo];
                 if constexpr (op.c >= 0) v += at4(kap + n * kapx(op.kt) + q) * s[op.c];
@@ -322,7 +326,7 @@ __attribute__((target("avx2"))) void fused(const FuseIn& in) {
                 if (KB) v = v * r;
               }
               s[op.o] = v;
-              if constexpr (op.col >= 0) at4(in.recef + n * op.col + q) = v;
+              if constexpr (op.col >= 0) at4(recef + n * op.col + q) = v;
             }(),
             ...);
       }(std::make_index_sequence<size_t(P.nt)>{});

@@ -10,6 +10,8 @@
 //                         hrrstep bit for bit, columns of 1 to 9
 //  Blkpost.BraShortColumnsMatchLevelLoops  the same for several short
 //                         columns at once (1 to 3 elements, 2 to 5 columns)
+//  Blkpost.BraStridedColumnsMatchLevelLoops  the same for 1 to 3 columns
+//                         at a stride in one call (1 to 9 elements)
 //  Blkpost.CopyWithSpShells  the s parts of sp shells in the copy path
 //  DoubleDouble.StepsAgainstQuad  the double-double steps of the wide
 //                         classes against quad precision, the split and
@@ -445,6 +447,41 @@ TEST_F(Blkpost, BraShortColumnsMatchLevelLoops) {
               for (int k = a0 + 1; k <= a0 + na; ++k)
                 for (int v = 0; v < V; ++v)
                   bad += W[size_t(wo[size_t(c)] + v + V * ((k - 1 - a0) + na * (i - 1 - b0)))] !=
+                         X[size_t(v + V * ((k - 1) + nk * (i - 1)))];
+          }
+          EXPECT_EQ(bad, 0) << "(" << lca << ", " << lcb << ") V " << V << " cols " << ncol;
+        }
+}
+
+// hrrfix over several columns at a stride (one call for the ket functions
+// or the b of one a in finfock) against hrrstep's level loops per column,
+// bit for bit: the unrolled shapes, columns of 1 to 9 elements, 1 to 3
+// columns with gaps between them.
+TEST_F(Blkpost, BraStridedColumnsMatchLevelLoops) {
+  xal::datlog(4);
+  std::mt19937 gen(37);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  for (int lca = 2; lca <= 5; ++lca)
+    for (int lcb = 2; lcb <= lca; ++lcb)
+      for (int V = 1; V <= 9; ++V)
+        for (int ncol = 1; ncol <= 3; ++ncol) {
+          const int itop = lca + lcb, nk = xal::c3(itop - 1), ni = xal::c3(lcb);
+          const int a0 = xal::c3(lca - 1), b0 = xal::c3(lcb - 1), na = xal::c3(lca) - a0;
+          const std::ptrdiff_t xs = std::ptrdiff_t(V) * nk + 3, ws = std::ptrdiff_t(V) * na * (ni - b0) + 5;
+          std::vector<double> ab(3 * size_t(V)), in(size_t(xs) * ncol), W(size_t(ws) * ncol, 0.0);
+          for (double& x : ab) x = dist(gen);
+          for (double& x : in) x = dist(gen);
+          ASSERT_TRUE(xal::hrrfix(in.data(), V, ab.data(), V, lca, lcb, W.data(), V,
+                                  std::ptrdiff_t(V) * na, a0, b0, ncol, xs, ws));
+          int bad = 0;
+          for (int c = 0; c < ncol; ++c) {
+            std::vector<double> X(size_t(V) * nk * ni);
+            std::copy_n(in.begin() + xs * c, V * nk, X.begin());
+            xal::hrrstep(X.data(), nk, ab.data(), V, lca, lcb, itop);
+            for (int i = b0 + 1; i <= ni; ++i)
+              for (int k = a0 + 1; k <= a0 + na; ++k)
+                for (int v = 0; v < V; ++v)
+                  bad += W[size_t(ws * c + v + V * ((k - 1 - a0) + na * (i - 1 - b0)))] !=
                          X[size_t(v + V * ((k - 1) + nk * (i - 1)))];
           }
           EXPECT_EQ(bad, 0) << "(" << lca << ", " << lcb << ") V " << V << " cols " << ncol;
