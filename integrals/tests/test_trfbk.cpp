@@ -173,6 +173,45 @@ TransferRun run_transfer(xal::BlockState& st, std::array<int, 4> codes, const ch
   return out;
 }
 
+// Transfer size of the block layout: the larger of the two sums.
+int transfer_size(const xal::QrtClass& q) {
+  auto side = [&](int from) {
+    int s = 0;
+    for (int m = from; m <= q.LT; ++m) s += xal::c3(m) * xal::c3(q.LT + 1 - m);
+    return s;
+  };
+  return std::max(side(q.LIJ), side(q.LKL));
+}
+
+// The long double transfer's kappa (k/(2 eta) by function), the split
+// road's k/(2 eta) by k (hi, then hi - value) and the recursion columns
+// as split halves (hi, then hi - value rlo further on).
+struct SplitInputs {
+  std::vector<ld> kap;
+  std::vector<double> kn, rh;
+  std::ptrdiff_t rlo = 0;
+};
+SplitInputs split_inputs(const xal::QrtClass& q, int NT, ld eta, const std::vector<ld>& recm) {
+  const xal::LogicTables& T = xal::logtab;
+  SplitInputs in;
+  in.kap.resize(3 * std::size_t(NT));
+  in.kn.resize(2 * std::size_t(q.LT + 1));
+  for (int g = 1; g <= NT; ++g)
+    for (int u = 1; u <= 3; ++u) in.kap[(u - 1) + 3 * std::size_t(g - 1)] = T.nxyz[g][u] / (2 * eta);
+  for (int k = 0; k <= q.LT; ++k) {
+    const ld v = k / (2 * eta);
+    in.kn[2 * std::size_t(k)] = double(v);
+    in.kn[2 * std::size_t(k) + 1] = double(in.kn[2 * std::size_t(k)] - v);
+  }
+  in.rlo = std::ptrdiff_t(recm.size());
+  in.rh.resize(2 * recm.size());
+  for (std::size_t i = 0; i < recm.size(); ++i) {
+    in.rh[i] = double(recm[i]);
+    in.rh[i + recm.size()] = double(in.rh[i] - recm[i]);
+  }
+  return in;
+}
+
 class Transfer : public xaltest::StateJob {
  protected:
   void SetUp() override {
@@ -270,13 +309,7 @@ TEST_F(Transfer, SplitHalvesSameBits) {
       q.MIJ = std::max(q.MIJ - drop, 1);  // as the block routines do
       q.MKL = std::max(q.MKL - drop, 1);
       const int L = xal::twel_order_count(c.word, q.LT), lt = L, NT = xal::c3(q.LT + 1);
-      // Transfer size of the block layout: the larger of the two sums.
-      auto side = [&](int from) {
-        int s = 0;
-        for (int m = from; m <= q.LT; ++m) s += xal::c3(m) * xal::c3(q.LT + 1 - m);
-        return s;
-      };
-      const int tsize = std::max(side(q.LIJ), side(q.LKL));
+      const int tsize = transfer_size(q);
       // Level 1 (order 0 of each function at recm[lt (g - 1)]): values of
       // both signs and sizes and tiny values; zeros of either sign for odd
       // x exponents, which with C_x = 0 make the results of odd x exponent
@@ -290,22 +323,7 @@ TEST_F(Transfer, SplitHalvesSameBits) {
       }
       const ld eta = 1.7L, R = kb ? 1 / 0.9L : 0.9L;
       const ld C[3] = {0.0L, 0.77L, -1.13L};
-      std::vector<ld> kap(3 * std::size_t(NT));
-      std::vector<double> kn(2 * std::size_t(q.LT + 1));
-      for (int g = 1; g <= NT; ++g)
-        for (int u = 1; u <= 3; ++u) kap[(u - 1) + 3 * std::size_t(g - 1)] = T.nxyz[g][u] / (2 * eta);
-      for (int k = 0; k <= q.LT; ++k) {
-        const ld v = k / (2 * eta);
-        kn[2 * std::size_t(k)] = double(v);
-        kn[2 * std::size_t(k) + 1] = double(kn[2 * std::size_t(k)] - v);
-      }
-      // The recursion columns as split halves: hi, then hi - value further on.
-      const std::ptrdiff_t rlo = std::ptrdiff_t(recm.size());
-      std::vector<double> rh(2 * recm.size());
-      for (std::size_t i = 0; i < recm.size(); ++i) {
-        rh[i] = double(recm[i]);
-        rh[i + recm.size()] = double(rh[i] - recm[i]);
-      }
+      auto [kap, kn, rh, rlo] = split_inputs(q, NT, eta, recm);
       const std::size_t ne = std::size_t(q.NIJ) * q.NKL;
       std::vector<ld> ref(ne, 7.0L);
       std::vector<double> gh(ne, 7.0), gl(ne, 0.0);
@@ -377,76 +395,9 @@ TEST_F(Transfer, SplitHalvesSameBits) {
 }
 
 // The reference's recursions (tests/support/osref.h) in quad precision from
-// its long double Boys values and prefactor: [a0|c0]^(m) exact but for
+// its long double Boys values, prefactor 1: [a0|c0]^(m) exact but for
 // those.
-class QuadReference {
- public:
-  using Q = __float128;
-  explicit QuadReference(const Quartet& q) {
-    zeta_ = Q(q.alpha) + Q(q.beta);
-    eta_ = Q(q.gamma) + Q(q.delta);
-    rho_ = zeta_ * eta_ / (zeta_ + eta_);
-    ld pq2 = 0;
-    for (int u = 0; u < 3; ++u) {
-      const Q P = (Q(q.alpha) * Q(q.A[u]) + Q(q.beta) * Q(q.B[u])) / zeta_;
-      const Q Qc = (Q(q.gamma) * Q(q.C[u]) + Q(q.delta) * Q(q.D[u])) / eta_;
-      const Q W = (zeta_ * P + eta_ * Qc) / (zeta_ + eta_);
-      pa_[u] = P - Q(q.A[u]);
-      wp_[u] = W - P;
-      qc_[u] = Qc - Q(q.C[u]);
-      wq_[u] = W - Qc;
-      pq2 += ld((P - Qc) * (P - Qc));
-    }
-    const ld zl = q.alpha + q.beta, el = q.gamma + q.delta;
-    T_ = zl * el / (zl + el) * pq2;
-    pref_ = 1;  // a common factor: relative errors need none
-  }
-  Q operator()(Triple a, Triple c, int m = 0) {
-    const long key = (((((a[0] * 64L + a[1]) * 64 + a[2]) * 64 + c[0]) * 64 + c[1]) * 64 + c[2]) * 64 + m;
-    const auto it = memo_.find(key);
-    if (it != memo_.end()) return it->second;
-    Q r;
-    auto first = [](const Triple& t) {
-      for (int u = 0; u < 3; ++u)
-        if (t[u] > 0) return u;
-      return -1;
-    };
-    const int ic = first(c), ia = first(a);
-    if (ic >= 0) {
-      Triple c1 = c;
-      --c1[ic];
-      r = qc_[ic] * (*this)(a, c1, m) + wq_[ic] * (*this)(a, c1, m + 1);
-      if (c1[ic] > 0) {
-        Triple c2 = c1;
-        --c2[ic];
-        r += Q(c1[ic]) / (2 * eta_) * ((*this)(a, c2, m) - rho_ / eta_ * (*this)(a, c2, m + 1));
-      }
-      if (a[ic] > 0) {
-        Triple a1 = a;
-        --a1[ic];
-        r += Q(a[ic]) / (2 * (zeta_ + eta_)) * (*this)(a1, c1, m + 1);
-      }
-    } else if (ia >= 0) {
-      Triple a1 = a;
-      --a1[ia];
-      r = pa_[ia] * (*this)(a1, c, m) + wp_[ia] * (*this)(a1, c, m + 1);
-      if (a1[ia] > 0) {
-        Triple a2 = a1;
-        --a2[ia];
-        r += Q(a1[ia]) / (2 * zeta_) * ((*this)(a2, c, m) - rho_ / zeta_ * (*this)(a2, c, m + 1));
-      }
-    } else {
-      r = pref_ * Q(xaltest::boys_series(m, T_));
-    }
-    return memo_[key] = r;
-  }
-
- private:
-  Q zeta_, eta_, rho_, pref_;
-  ld T_;
-  std::array<Q, 3> pa_, wp_, qc_, wq_;
-  std::map<long, Q> memo_;
-};
+using QuadReference = xaltest::BasicReference<__float128>;
 
 TEST_F(Transfer, WideAgainstReference) {
   // Primitive quartets whose pairs lie across centres 1.8 bohr apart (A = C,
@@ -462,8 +413,8 @@ TEST_F(Transfer, WideAgainstReference) {
   // so only level 1's rounding and the transfer's own arithmetic remain.
   const std::array<ld, 3> c1{0.0L, 0.125L, 0.0L}, c2{0.25L, -0.375L, 1.75L};
   const Quartet x{c2, c1, c2, c1, 1.25L, 0.75L, 0.375L, 0.625L};
-  QuadReference ref(x);
-  using Q = QuadReference::Q;
+  QuadReference ref(x, true);
+  using Q = __float128;
   for (const Case& c : cases)
     for (bool kb : {false, true}) {
       SCOPED_TRACE(std::string(c.why) + (kb ? " ket to bra" : " bra to ket"));
@@ -471,12 +422,7 @@ TEST_F(Transfer, WideAgainstReference) {
       st.taskwd = "fock";
       const xal::QrtClass& q = st.qrtclass;
       const int L = xal::twel_order_count("fock", q.LT), lt = L, NT = xal::c3(q.LT + 1);
-      auto side = [&](int from) {
-        int s = 0;
-        for (int m = from; m <= q.LT; ++m) s += xal::c3(m) * xal::c3(q.LT + 1 - m);
-        return s;
-      };
-      const int tsize = std::max(side(q.LIJ), side(q.LKL));
+      const int tsize = transfer_size(q);
       std::vector<ld> recm(std::size_t(lt) * xal::c3(L)), sum(static_cast<std::size_t>(tsize));
       for (int g = 1; g <= xal::c3(L); ++g)
         recm[std::size_t(lt) * (g - 1)] = sum[std::size_t(g - 1)] =
@@ -487,21 +433,7 @@ TEST_F(Transfer, WideAgainstReference) {
       const ld R = kb ? eta / zeta : zeta / eta;
       ld C[3];
       for (int u = 0; u < 3; ++u) C[u] = -(x.beta * (x.A[u] - x.B[u]) + x.delta * (x.C[u] - x.D[u])) / eta;
-      std::vector<ld> kap(3 * std::size_t(NT));
-      std::vector<double> kn(2 * std::size_t(q.LT + 1));
-      for (int g = 1; g <= NT; ++g)
-        for (int u = 1; u <= 3; ++u) kap[(u - 1) + 3 * std::size_t(g - 1)] = T.nxyz[g][u] / (2 * eta);
-      for (int k = 0; k <= q.LT; ++k) {
-        const ld v = k / (2 * eta);
-        kn[2 * std::size_t(k)] = double(v);
-        kn[2 * std::size_t(k) + 1] = double(kn[2 * std::size_t(k)] - v);
-      }
-      const std::ptrdiff_t rlo = std::ptrdiff_t(recm.size());
-      std::vector<double> rh(2 * recm.size());
-      for (std::size_t i = 0; i < recm.size(); ++i) {
-        rh[i] = double(recm[i]);
-        rh[i + recm.size()] = double(rh[i] - recm[i]);
-      }
+      auto [kap, kn, rh, rlo] = split_inputs(q, NT, eta, recm);
       const std::size_t ne = std::size_t(q.NIJ) * q.NKL;
       std::vector<ld> got(ne, 7.0L);
       std::vector<double> gh(ne, 7.0), gl(ne, 0.0), buf(2 * std::size_t(tsize));

@@ -10,31 +10,46 @@ namespace xaltest {
 
 using ld = long double;
 
-Reference::Reference(const Quartet &q) {
-  zeta_ = q.alpha + q.beta;
-  eta_ = q.gamma + q.delta;
+namespace {
+
+int first_nonzero(const Triple &t) {
+  for (int u = 0; u < 3; ++u)
+    if (t[u] > 0)
+      return u;
+  return -1;
+}
+
+}  // namespace
+
+template <class T>
+BasicReference<T>::BasicReference(const Quartet &q, bool unit_pref) {
+  zeta_ = T(q.alpha) + T(q.beta);
+  eta_ = T(q.gamma) + T(q.delta);
   rho_ = zeta_ * eta_ / (zeta_ + eta_);
-  ld ab2 = 0, cd2 = 0, pq2 = 0;
+  ld ab2 = 0, cd2 = 0;
+  T pq2 = 0;
   for (int u = 0; u < 3; ++u) {
-    const ld P = (q.alpha * q.A[u] + q.beta * q.B[u]) / zeta_;
-    const ld Q = (q.gamma * q.C[u] + q.delta * q.D[u]) / eta_;
-    const ld W = (zeta_ * P + eta_ * Q) / (zeta_ + eta_);
-    pa_[u] = P - q.A[u];
+    const T P = (T(q.alpha) * T(q.A[u]) + T(q.beta) * T(q.B[u])) / zeta_;
+    const T Q = (T(q.gamma) * T(q.C[u]) + T(q.delta) * T(q.D[u])) / eta_;
+    const T W = (zeta_ * P + eta_ * Q) / (zeta_ + eta_);
+    pa_[u] = P - T(q.A[u]);
     wp_[u] = W - P;
-    qc_[u] = Q - q.C[u];
+    qc_[u] = Q - T(q.C[u]);
     wq_[u] = W - Q;
     ab2 += (q.A[u] - q.B[u]) * (q.A[u] - q.B[u]);
     cd2 += (q.C[u] - q.D[u]) * (q.C[u] - q.D[u]);
     pq2 += (P - Q) * (P - Q);
   }
   const ld pi = 3.141592653589793238462643383279502884L;
-  pref_ = 2 * std::pow(pi, 2.5L) / (zeta_ * eta_ * std::sqrt(zeta_ + eta_)) *
-          std::exp(-q.alpha * q.beta / zeta_ * ab2 -
-                   q.gamma * q.delta / eta_ * cd2);
-  T_ = rho_ * pq2;
+  const ld zl = q.alpha + q.beta, el = q.gamma + q.delta;
+  pref_ = unit_pref ? T(1)
+                    : T(2 * std::pow(pi, 2.5L) / (zl * el * std::sqrt(zl + el)) *
+                        std::exp(-q.alpha * q.beta / zl * ab2 - q.gamma * q.delta / el * cd2));
+  T_ = ld(rho_ * pq2);
 }
 
-ld Reference::operator()(Triple a, Triple c, int m) {
+template <class T>
+T BasicReference<T>::operator()(Triple a, Triple c, int m) {
   const long key =
       (((((a[0] * 64L + a[1]) * 64 + a[2]) * 64 + c[0]) * 64 + c[1]) * 64 +
        c[2]) *
@@ -43,7 +58,7 @@ ld Reference::operator()(Triple a, Triple c, int m) {
   const auto it = memo_.find(key);
   if (it != memo_.end())
     return it->second;
-  ld r;
+  T r;
   const int ic = first_nonzero(c), ia = first_nonzero(a);
   if (ic >= 0) {
     Triple c1 = c;
@@ -52,13 +67,13 @@ ld Reference::operator()(Triple a, Triple c, int m) {
     if (c1[ic] > 0) {
       Triple c2 = c1;
       --c2[ic];
-      r += c1[ic] / (2 * eta_) *
+      r += T(c1[ic]) / (2 * eta_) *
            ((*this)(a, c2, m) - rho_ / eta_ * (*this)(a, c2, m + 1));
     }
     if (a[ic] > 0) {
       Triple a1 = a;
       --a1[ic];
-      r += a[ic] / (2 * (zeta_ + eta_)) * (*this)(a1, c1, m + 1);
+      r += T(a[ic]) / (2 * (zeta_ + eta_)) * (*this)(a1, c1, m + 1);
     }
   } else if (ia >= 0) {
     Triple a1 = a;
@@ -67,22 +82,18 @@ ld Reference::operator()(Triple a, Triple c, int m) {
     if (a1[ia] > 0) {
       Triple a2 = a1;
       --a2[ia];
-      r += a1[ia] / (2 * zeta_) *
+      r += T(a1[ia]) / (2 * zeta_) *
            ((*this)(a2, c, m) - rho_ / zeta_ * (*this)(a2, c, m + 1));
     }
   } else {
-    r = pref_ * boys_series(m, T_);
+    r = pref_ * T(boys_series(m, T_));
   }
   memo_[key] = r;
   return r;
 }
 
-int Reference::first_nonzero(const Triple &t) {
-  for (int u = 0; u < 3; ++u)
-    if (t[u] > 0)
-      return u;
-  return -1;
-}
+template class BasicReference<long double>;
+template class BasicReference<__float128>;
 
 namespace {
 

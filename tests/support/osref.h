@@ -21,18 +21,24 @@ struct Quartet {
   long double alpha, beta, gamma, delta;
 };
 
-class Reference {
+// The recursions in the number type T (long double, or __float128 for a
+// reference of the reference): geometry in T, the Boys values and the
+// prefactor in long double. With unit_pref the prefactor is 1.
+template <class T>
+class BasicReference {
  public:
-  explicit Reference(const Quartet& q);
+  explicit BasicReference(const Quartet& q, bool unit_pref = false);
   // [a0|c0]^(m) for the exponent triples a and c.
-  long double operator()(Triple a, Triple c, int m = 0);
+  T operator()(Triple a, Triple c, int m = 0);
 
  private:
-  static int first_nonzero(const Triple& t);
-  long double zeta_, eta_, rho_, pref_, T_;
-  std::array<long double, 3> pa_, wp_, qc_, wq_;
-  std::map<long, long double> memo_;
+  T zeta_, eta_, rho_, pref_;
+  long double T_;
+  std::array<T, 3> pa_, wp_, qc_, wq_;
+  std::map<long, T> memo_;
 };
+
+using Reference = BasicReference<long double>;
 
 // Contracted (ab|cd) over four Cartesian shells in long double, laid out
 // as ref_eri lays them out (program component order, a slowest, d
