@@ -138,16 +138,6 @@ void sphtrf2(double* work, double* a, int n) { fast<10, 7, kF>(work, a, n); }
 void sphtrg2(double* work, double* a, int n) { fast<15, 9, kG>(work, a, n); }
 void sphtrh2(double* work, double* a, int n) { fast<21, 11, kH>(work, a, n); }
 
-SphCounts sphcounts(int type) {
-  switch (type) {
-    case 4: return {6, 5};
-    case 6: return {10, 7};
-    case 11: return {15, 9};
-    case 12: return {21, 11};
-    default: return {0, 0};
-  }
-}
-
 bool sphtr_slow(int type, double* work, double* a, int n) {
   switch (type) {
     case 4: sphtrd1(work, a, n); return true;
@@ -211,9 +201,20 @@ void sphtrd_pair(double* work, const double* a, long n) {
   const double* x1 = a + n * x.idx[1];
   const double c0 = z.scale * z.coef[0], c1 = z.scale * z.coef[1], c2 = z.scale * z.coef[2];
   const double d0 = x.scale * x.coef[0], d1 = x.scale * x.coef[1];
-  for (long j = 0; j < n; ++j) {
-    work[j] = c0 * z0[j] + c1 * z1[j] + c2 * z2[j];
-    work[n + j] = d0 * x0[j] + d1 * x1[j];
+  double* __restrict w0 = work;
+  double* __restrict w1 = work + n;
+  // Two elements at a time (the same products and sums as one at a time).
+  using V2 = double __attribute__((vector_size(16), aligned(8), may_alias));
+  auto ld = [](const double* p) { return *reinterpret_cast<const V2*>(p); };
+  const V2 C0 = {c0, c0}, C1 = {c1, c1}, C2 = {c2, c2}, D0 = {d0, d0}, D1 = {d1, d1};
+  long j = 0;
+  for (; j + 2 <= n; j += 2) {
+    *reinterpret_cast<V2*>(w0 + j) = C0 * ld(z0 + j) + C1 * ld(z1 + j) + C2 * ld(z2 + j);
+    *reinterpret_cast<V2*>(w1 + j) = D0 * ld(x0 + j) + D1 * ld(x1 + j);
+  }
+  for (; j < n; ++j) {
+    w0[j] = c0 * z0[j] + c1 * z1[j] + c2 * z2[j];
+    w1[j] = d0 * x0[j] + d1 * x1[j];
   }
 }
 

@@ -33,7 +33,15 @@ struct SphCounts {
   int ncart;
   int nsph;
 };
-SphCounts sphcounts(int type);
+constexpr SphCounts sphcounts(int type) {
+  switch (type) {
+    case 4: return {6, 5};
+    case 6: return {10, 7};
+    case 11: return {15, 9};
+    case 12: return {21, 11};
+    default: return {0, 0};
+  }
+}
 
 // The kernel of a shell type applied to the slow (index 1) or fast (index
 // 2) index; types without a kernel leave a untouched and return false.
