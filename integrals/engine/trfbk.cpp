@@ -694,6 +694,19 @@ void copy_split(const QrtClass& q, int K, const SplitLevel& lv, std::ptrdiff_t l
   }
 }
 
+// Level 1 of the one-quartet transfer from the recursion's split halves
+// (hi, d: value hi - d) into buf, low halves lo further on: as they are, or
+// as (hi, -d) for the double-double levels (value hi + lo).
+template <bool kNegLow>
+void load_level1(double* buf, std::ptrdiff_t lo, const double* recm, std::ptrdiff_t rlo, int lt,
+                 int n) {
+  for (int g = 1; g <= n; ++g) {
+    const double* r = recm + std::ptrdiff_t(lt) * (g - 1);
+    buf[g - 1] = r[0];
+    buf[g - 1 + lo] = kNegLow ? 0.0 - r[rlo] : r[rlo];
+  }
+}
+
 template <bool kKetToBra, class P>
 void transfer_split(BlockState& st, P recef, int NIJ, int NKL, const double* recm,
                     std::ptrdiff_t rlo, int lt, double* buf, int tsize, const long double* C,
@@ -704,11 +717,7 @@ void transfer_split(BlockState& st, P recef, int NIJ, int NKL, const double* rec
   const int M0 = kKetToBra ? q.MKL : q.MIJ;
   if (S < 2) return;
   const std::ptrdiff_t lo = tsize;
-  for (int g = 1; g <= c3(L); ++g) {
-    const double* r = recm + std::ptrdiff_t(lt) * (g - 1);
-    buf[g - 1] = r[0];
-    buf[g - 1 + lo] = r[rlo];
-  }
+  load_level1<false>(buf, lo, recm, rlo, lt, c3(L));
   const SplitLines& lines = split_lines(L);
   SplitLevel lv;
   lv.s1 = buf;
@@ -804,11 +813,7 @@ void transfer_dd(BlockState& st, DDv recef, int NIJ, int NKL, const double* recm
   const int M0 = kKetToBra ? q.MKL : q.MIJ;
   if (S < 2) return;
   const std::ptrdiff_t lo = tsize;
-  for (int g = 1; g <= c3(L); ++g) {
-    const double* r = recm + std::ptrdiff_t(lt) * (g - 1);
-    buf[g - 1] = r[0];
-    buf[g - 1 + lo] = 0.0 - r[rlo];
-  }
+  load_level1<true>(buf, lo, recm, rlo, lt, c3(L));
   // k/(2 eta) as split pairs (hi, -d) by k, zero outside 0..LT; then the
   // four of each chunk's (ks, k) at kv_at(ks, k).
   std::array<double, 2 * kKvMax> kh{};
