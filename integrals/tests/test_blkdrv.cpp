@@ -690,14 +690,15 @@ ClassSet classes_from(const Molecule& m, int L) {
 // long-double reference alike): Cartesian (ff|fd) 2.5e-12, (gd|ff)
 // 1.1e-12; spherical (gf|gp) 1.1e-11, (fd|fp) 8.5e-12, (gg|fp) 3.9e-12,
 // (ff|fd) 3.6e-12, (gd|ff) 3.0e-12, (gf|fp) 2.4e-12, (gp|fd) 1.1e-12 (at
-// most 3.6e-14 on the long-double road); they are held at 2.5e-11.
+// most 3.6e-14 on the long-double road); each is held at about three times
+// its figure, the two worst at 2.5e-11.
 TEST_F(BlockDriver, CarbonPairQzWideClasses) {
   xaltest::alloc_pool(3200000);
-  const ClassLimits low = {{{7, 7, 7, 5}, 2.5e-11},  {{8, 5, 7, 7}, 2.5e-11},
-                           {{6, 4, 6, 2}, 2.5e-11},  {{6, 6, 6, 4}, 2.5e-11},
-                           {{11, 2, 6, 4}, 2.5e-11}, {{11, 4, 6, 6}, 2.5e-11},
-                           {{11, 6, 6, 2}, 2.5e-11}, {{11, 6, 11, 2}, 2.5e-11},
-                           {{11, 11, 6, 2}, 2.5e-11}};
+  const ClassLimits low = {{{7, 7, 7, 5}, 7.5e-12},  {{8, 5, 7, 7}, 3.5e-12},
+                           {{6, 4, 6, 2}, 2.5e-11},  {{6, 6, 6, 4}, 1.0e-11},
+                           {{11, 2, 6, 4}, 3.5e-12}, {{11, 4, 6, 6}, 1.0e-11},
+                           {{11, 6, 6, 2}, 7.5e-12}, {{11, 6, 11, 2}, 2.5e-11},
+                           {{11, 11, 6, 2}, 1.0e-11}};
   for (bool spherical : {false, true}) {
     const int route = spherical ? 2 : 1;
     SCOPED_TRACE(spherical ? "spherical" : "Cartesian");
