@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "framework/mxm.h"
+#include "integrals/engine/listclones.h"
+#include "integrals/engine/listvec.h"
 
 namespace xal {
 
@@ -87,7 +89,8 @@ template <const Row& R, long kInner = 0>
 }
 
 template <int NC, int NS, const Row (&Rows)[NS], long kInner, std::size_t... K>
-void mid_rows(double* work, const double* a, long n, long outer, std::index_sequence<K...>) {
+[[gnu::always_inline]] inline void mid_rows(double* work, const double* a, long n, long outer,
+                                            std::index_sequence<K...>) {
   const long inner = kInner > 0 ? kInner : n;
   for (long m = 0; m < outer; ++m) {
     const double* x = a + inner * NC * m;
@@ -98,7 +101,7 @@ void mid_rows(double* work, const double* a, long n, long outer, std::index_sequ
 // One pass over a(inner, NC, outer) into work(inner, NS, outer); the short
 // runs of one-quartet blocks (inner 1, 3, 5, 6, 10, 18) unrolled.
 template <int NC, int NS, const Row (&Rows)[NS]>
-void mid(double* work, const double* a, long inner, long outer) {
+[[gnu::always_inline]] inline void mid(double* work, const double* a, long inner, long outer) {
   constexpr auto K = std::make_index_sequence<NS>();
   switch (inner) {
     case 1: return mid_rows<NC, NS, Rows, 1>(work, a, inner, outer, K);
@@ -158,7 +161,8 @@ bool sphtr_fast(int type, double* work, double* a, int n) {
   }
 }
 
-bool sphtr_into(int type, double* out, const double* a, long inner, long outer) {
+// Also for AVX2 (the same operations four elements at a time).
+XAL_LIST_CLONES bool sphtr_into(int type, double* out, const double* a, long inner, long outer) {
   if (inner <= 0 || outer <= 0) return sphcounts(type).ncart != 0;
   switch (type) {
     case 4: mid<6, 5, kD>(out, a, inner, outer); return true;
@@ -191,7 +195,7 @@ void sphtrd_lead(double* work, double* a, long n) {
   vcopy(a + 5 * n, a + 4 * n, int(n));
 }
 
-void sphtrd_pair(double* work, const double* a, long n) {
+XAL_LIST_CLONES void sphtrd_pair(double* work, const double* a, long n) {
   const Row& z = kD[0];
   const Row& x = kD[1];
   const double* z0 = a + n * z.idx[0];
@@ -203,14 +207,13 @@ void sphtrd_pair(double* work, const double* a, long n) {
   const double d0 = x.scale * x.coef[0], d1 = x.scale * x.coef[1];
   double* __restrict w0 = work;
   double* __restrict w1 = work + n;
-  // Two elements at a time (the same products and sums as one at a time).
-  using V2 = double __attribute__((vector_size(16), aligned(8), may_alias));
-  auto ld = [](const double* p) { return *reinterpret_cast<const V2*>(p); };
-  const V2 C0 = {c0, c0}, C1 = {c1, c1}, C2 = {c2, c2}, D0 = {d0, d0}, D1 = {d1, d1};
+  // Four elements at a time (the same products and sums as one at a time).
+  const Vec4 C0 = {c0, c0, c0, c0}, C1 = {c1, c1, c1, c1}, C2 = {c2, c2, c2, c2};
+  const Vec4 D0 = {d0, d0, d0, d0}, D1 = {d1, d1, d1, d1};
   long j = 0;
-  for (; j + 2 <= n; j += 2) {
-    *reinterpret_cast<V2*>(w0 + j) = C0 * ld(z0 + j) + C1 * ld(z1 + j) + C2 * ld(z2 + j);
-    *reinterpret_cast<V2*>(w1 + j) = D0 * ld(x0 + j) + D1 * ld(x1 + j);
+  for (; j + 4 <= n; j += 4) {
+    at4(w0 + j) = C0 * at4(z0 + j) + C1 * at4(z1 + j) + C2 * at4(z2 + j);
+    at4(w1 + j) = D0 * at4(x0 + j) + D1 * at4(x1 + j);
   }
   for (; j < n; ++j) {
     w0[j] = c0 * z0[j] + c1 * z1[j] + c2 * z2[j];
