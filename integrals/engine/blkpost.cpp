@@ -302,8 +302,14 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfkl, P wb, double* w1
     for (int p = 0; p < nab; ++p) {
       const double* src = w2 + g.wa * (a1 + p / nbb - 1 - g.a0) + g.wb * (b1 + p % nbb - 1 - g.b0) -
                           g.wf * (g.f0 - fb + 1);
+      double* const dst = t2 + NV * p;
+      // One element per quartet (one-quartet blocks): no loop over them.
+      if (NV == 1) {
+        for (int f = 0; f < nf; ++f) dst[lab * f] = src[g.wf * f];
+        continue;
+      }
       for (int f = 0; f < nf; ++f)
-        for (Idx v = 0; v < NV; ++v) t2[NV * p + lab * f + v] = src[g.wf * f + v];
+        for (Idx v = 0; v < NV; ++v) dst[lab * f + v] = src[g.wf * f + v];
     }
     const Idx most = NV * g.abchunk;
     double* const kw = t2 + lab * nf;
@@ -318,15 +324,19 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfkl, P wb, double* w1
           for (int k = 0; k < np; ++k) std::copy_n(cdvec + NV * u, NV, cdrep + V * u + NV * k);
         rep = np;
       }
+      // The results (c, d) at T + V (nsz4 c + d), in the output's order.
       hrrbra(t2 + NV * p0 - lab * (fb - 1), lab, kw, c3(c.LKL - 1), cdrep, int(V), LC, LD, itk,
-             T, V, V * nsz3, c1 - 1, d1 - 1);
+             T, V * nsz4, V, c1 - 1, d1 - 1);
+      const int ncd = nsz3 * nsz4;
       for (int p = p0; p < p0 + np; ++p) {
         double* const O = out + oa * (p / nbb) + ob * (p % nbb);
         const double* const R = T + NV * (p - p0);
-        for (int cc = 0; cc < nsz3; ++cc)
-          for (int dd = 0; dd < nsz4; ++dd)
-            for (Idx v = 0; v < NV; ++v)
-              O[oc * cc + NV * dd + v] = R[V * (cc + Idx(nsz3) * dd) + v];
+        if (NV == 1) {
+          for (int j = 0; j < ncd; ++j) O[j] = R[V * j];
+          continue;
+        }
+        for (int j = 0; j < ncd; ++j)
+          for (Idx v = 0; v < NV; ++v) O[NV * j + v] = R[V * j + v];
       }
     }
     return;
