@@ -5,6 +5,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "framework/fatal.h"
 #include "framework/mxm.h"
@@ -120,12 +121,40 @@ template <class CP, class P, class PW>
                                             Idx wi, int a0, int b0) {
   const LogicTables& t = logtab;
   const Idx V = nv, l1 = V * maxnf;
+  // Double-double rows of the work arrays (sk = dk = V): runs of k over
+  // which k + 1u steps with k in one call, AB_u repeated along the run in
+  // abrun (u = 1..3, each V mrun long).
+  constexpr bool kRuns = std::is_same_v<P, DDv>;
+  const int mrun = std::max(1, (itop - 2) * (itop - 1) / 2);
+  const double* abrun = nullptr;
+  if constexpr (kRuns) {
+    thread_local std::vector<double> rep;
+    const Idx n = V * mrun;
+    if (rep.size() < std::size_t(3 * n)) rep.resize(std::size_t(3 * n));
+    for (int u = 0; u < 3; ++u)
+      for (int m = 0; m < mrun; ++m) std::copy_n(ab + V * u, V, rep.data() + n * u + V * m);
+    abrun = rep.data();
+  }
   // Column i over the first-shell levels vhi down to vlo: dst(:, k - koff) =
   // AB_u src(:, k) + src(:, k + 1u), rows sk and dk apart.
   auto level = [&](int i, int vlo, int vhi, auto src, Idx sk, auto dst, Idx dk, int koff)
                    __attribute__((always_inline)) {
     const int u = t.dirfst[i];
     const double* a = ab + V * (u - 1);
+    if constexpr (kRuns) {
+      if (sk == V && dk == V) {
+        const double* ar = abrun + V * mrun * (u - 1);
+        for (int v = vhi; v >= vlo; --v)
+          for (int k = c3(v - 1) + 1, kend = c3(v); k <= kend;) {
+            const int z = t.idup[k][u];
+            int m = 1;
+            while (k + m <= kend && m < mrun && t.idup[k + m][u] == z + m) ++m;
+            axpz(dst + V * (k - 1 - koff), ar, src + V * (k - 1), src + V * (z - 1), V * m);
+            k += m;
+          }
+        return;
+      }
+    }
     for (int v = vhi; v >= vlo; --v)
       for (int k = c3(v - 1) + 1; k <= c3(v); ++k)
         axpz(dst + dk * (k - 1 - koff), a, src + sk * (k - 1), src + sk * (t.idup[k][u] - 1), V);
