@@ -328,15 +328,30 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfkl, P wb, double* w1
     const int nbb = b2 - b1 + 1, nab = (a2 - a1 + 1) * nbb, nf = nfkl - fb + 1;
     const Idx lab = NV * nab;
     double* const t2 = g.kwork;
-    for (int p = 0; p < nab; ++p) {
-      const double* src = w2 + g.wa * (a1 + p / nbb - 1 - g.a0) + g.wb * (b1 + p % nbb - 1 - g.b0) -
-                          g.wf * (g.f0 - fb + 1);
-      double* const dst = t2 + NV * p;
-      // One element per quartet (one-quartet blocks): no loop over them.
-      if (NV == 1) {
-        for (int f = 0; f < nf; ++f) dst[lab * f] = src[g.wf * f];
-        continue;
+    auto column = [&](int p) {
+      return w2 + g.wa * (a1 + p / nbb - 1 - g.a0) + g.wb * (b1 + p % nbb - 1 - g.b0) -
+             g.wf * (g.f0 - fb + 1);
+    };
+    int p = 0;
+    // One element per quartet (one-quartet blocks): four pairs' columns at
+    // once, each f's four values side by side, no loop over the quartets.
+    if (NV == 1) {
+      for (; p + 4 <= nab; p += 4) {
+        const double *s0 = column(p), *s1 = column(p + 1), *s2 = column(p + 2),
+                     *s3 = column(p + 3);
+        double* dst = t2 + p;
+        for (int f = 0; f < nf; ++f, dst += lab) {
+          const Idx k = g.wf * f;
+          dst[0] = s0[k];
+          dst[1] = s1[k];
+          dst[2] = s2[k];
+          dst[3] = s3[k];
+        }
       }
+    }
+    for (; p < nab; ++p) {
+      const double* src = column(p);
+      double* const dst = t2 + NV * p;
       for (int f = 0; f < nf; ++f)
         for (Idx v = 0; v < NV; ++v) dst[lab * f + v] = src[g.wf * f + v];
     }
@@ -357,13 +372,23 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfkl, P wb, double* w1
       hrrbra(t2 + NV * p0 - lab * (fb - 1), lab, kw, c3(c.LKL - 1), cdrep, int(V), LC, LD, itk,
              T, V * nsz4, V, c1 - 1, d1 - 1);
       const int ncd = nsz3 * nsz4;
-      for (int p = p0; p < p0 + np; ++p) {
-        double* const O = out + oa * (p / nbb) + ob * (p % nbb);
-        const double* const R = T + NV * (p - p0);
-        if (NV == 1) {
-          for (int j = 0; j < ncd; ++j) O[j] = R[V * j];
-          continue;
+      auto place = [&](int p) { return out + oa * (p / nbb) + ob * (p % nbb); };
+      int p = p0;
+      if (NV == 1) {
+        for (; p + 4 <= p0 + np; p += 4) {
+          double *o0 = place(p), *o1 = place(p + 1), *o2 = place(p + 2), *o3 = place(p + 3);
+          const double* R = T + (p - p0);
+          for (int j = 0; j < ncd; ++j, R += V) {
+            o0[j] = R[0];
+            o1[j] = R[1];
+            o2[j] = R[2];
+            o3[j] = R[3];
+          }
         }
+      }
+      for (; p < p0 + np; ++p) {
+        double* const O = place(p);
+        const double* const R = T + NV * (p - p0);
         for (int j = 0; j < ncd; ++j)
           for (Idx v = 0; v < NV; ++v) O[NV * j + v] = R[V * j + v];
       }
