@@ -5,6 +5,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "framework/fatal.h"
 #include "framework/mxm.h"
@@ -120,12 +121,40 @@ template <class CP, class P, class PW>
                                             Idx wi, int a0, int b0) {
   const LogicTables& t = logtab;
   const Idx V = nv, l1 = V * maxnf;
+  // Double-double rows of the work arrays (sk = dk = V): runs of k over
+  // which k + 1u steps with k in one call, AB_u repeated along the run in
+  // abrun (u = 1..3, each V mrun long).
+  constexpr bool kRuns = std::is_same_v<P, DDv>;
+  const int mrun = std::max(1, (itop - 2) * (itop - 1) / 2);
+  const double* abrun = nullptr;
+  if constexpr (kRuns) {
+    thread_local std::vector<double> rep;
+    const Idx n = V * mrun;
+    if (rep.size() < std::size_t(3 * n)) rep.resize(std::size_t(3 * n));
+    for (int u = 0; u < 3; ++u)
+      for (int m = 0; m < mrun; ++m) std::copy_n(ab + V * u, V, rep.data() + n * u + V * m);
+    abrun = rep.data();
+  }
   // Column i over the first-shell levels vhi down to vlo: dst(:, k - koff) =
   // AB_u src(:, k) + src(:, k + 1u), rows sk and dk apart.
   auto level = [&](int i, int vlo, int vhi, auto src, Idx sk, auto dst, Idx dk, int koff)
                    __attribute__((always_inline)) {
     const int u = t.dirfst[i];
     const double* a = ab + V * (u - 1);
+    if constexpr (kRuns) {
+      if (sk == V && dk == V) {
+        const double* ar = abrun + V * mrun * (u - 1);
+        for (int v = vhi; v >= vlo; --v)
+          for (int k = c3(v - 1) + 1, kend = c3(v); k <= kend;) {
+            const int z = t.idup[k][u];
+            int m = 1;
+            while (k + m <= kend && m < mrun && t.idup[k + m][u] == z + m) ++m;
+            axpz(dst + V * (k - 1 - koff), ar, src + V * (k - 1), src + V * (z - 1), V * m);
+            k += m;
+          }
+        return;
+      }
+    }
     for (int v = vhi; v >= vlo; --v)
       for (int k = c3(v - 1) + 1; k <= c3(v); ++k)
         axpz(dst + dk * (k - 1 - koff), a, src + sk * (k - 1), src + sk * (t.idup[k][u] - 1), V);
@@ -299,11 +328,32 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfkl, P wb, double* w1
     const int nbb = b2 - b1 + 1, nab = (a2 - a1 + 1) * nbb, nf = nfkl - fb + 1;
     const Idx lab = NV * nab;
     double* const t2 = g.kwork;
-    for (int p = 0; p < nab; ++p) {
-      const double* src = w2 + g.wa * (a1 + p / nbb - 1 - g.a0) + g.wb * (b1 + p % nbb - 1 - g.b0) -
-                          g.wf * (g.f0 - fb + 1);
+    auto column = [&](int p) {
+      return w2 + g.wa * (a1 + p / nbb - 1 - g.a0) + g.wb * (b1 + p % nbb - 1 - g.b0) -
+             g.wf * (g.f0 - fb + 1);
+    };
+    int p = 0;
+    // One element per quartet (one-quartet blocks): four pairs' columns at
+    // once, each f's four values side by side, no loop over the quartets.
+    if (NV == 1) {
+      for (; p + 4 <= nab; p += 4) {
+        const double *s0 = column(p), *s1 = column(p + 1), *s2 = column(p + 2),
+                     *s3 = column(p + 3);
+        double* dst = t2 + p;
+        for (int f = 0; f < nf; ++f, dst += lab) {
+          const Idx k = g.wf * f;
+          dst[0] = s0[k];
+          dst[1] = s1[k];
+          dst[2] = s2[k];
+          dst[3] = s3[k];
+        }
+      }
+    }
+    for (; p < nab; ++p) {
+      const double* src = column(p);
+      double* const dst = t2 + NV * p;
       for (int f = 0; f < nf; ++f)
-        for (Idx v = 0; v < NV; ++v) t2[NV * p + lab * f + v] = src[g.wf * f + v];
+        for (Idx v = 0; v < NV; ++v) dst[lab * f + v] = src[g.wf * f + v];
     }
     const Idx most = NV * g.abchunk;
     double* const kw = t2 + lab * nf;
@@ -318,15 +368,29 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfkl, P wb, double* w1
           for (int k = 0; k < np; ++k) std::copy_n(cdvec + NV * u, NV, cdrep + V * u + NV * k);
         rep = np;
       }
+      // The results (c, d) at T + V (nsz4 c + d), in the output's order.
       hrrbra(t2 + NV * p0 - lab * (fb - 1), lab, kw, c3(c.LKL - 1), cdrep, int(V), LC, LD, itk,
-             T, V, V * nsz3, c1 - 1, d1 - 1);
-      for (int p = p0; p < p0 + np; ++p) {
-        double* const O = out + oa * (p / nbb) + ob * (p % nbb);
+             T, V * nsz4, V, c1 - 1, d1 - 1);
+      const int ncd = nsz3 * nsz4;
+      auto place = [&](int p) { return out + oa * (p / nbb) + ob * (p % nbb); };
+      int p = p0;
+      if (NV == 1) {
+        for (; p + 4 <= p0 + np; p += 4) {
+          double *o0 = place(p), *o1 = place(p + 1), *o2 = place(p + 2), *o3 = place(p + 3);
+          const double* R = T + (p - p0);
+          for (int j = 0; j < ncd; ++j, R += V) {
+            o0[j] = R[0];
+            o1[j] = R[1];
+            o2[j] = R[2];
+            o3[j] = R[3];
+          }
+        }
+      }
+      for (; p < p0 + np; ++p) {
+        double* const O = place(p);
         const double* const R = T + NV * (p - p0);
-        for (int cc = 0; cc < nsz3; ++cc)
-          for (int dd = 0; dd < nsz4; ++dd)
-            for (Idx v = 0; v < NV; ++v)
-              O[oc * cc + NV * dd + v] = R[V * (cc + Idx(nsz3) * dd) + v];
+        for (int j = 0; j < ncd; ++j)
+          for (Idx v = 0; v < NV; ++v) O[NV * j + v] = R[V * j + v];
       }
     }
     return;

@@ -44,6 +44,14 @@ inline void column(int, int nlist, DDv p, DDv t, const int* qlist, const ListRun
 template <bool Store, class S, class D>
 [[gnu::always_inline]] inline void sweep(int nbls, int nlist, S bufp, Idx ldp, Idx ldpe, D bufc, Idx ldc, Idx ldce,
            const int* qlist, const ListRun* runs, int nr, int e1, int e2, int f1, int f2) {
+  if constexpr (std::is_same_v<D, DDv>) {
+    // The double-double target runs f faster: along its rows.
+    for (int e = e1; e <= e2; ++e)
+      for (int f = f1; f <= f2; ++f)
+        column<Store>(nbls, nlist, bufp + (e - 1) * ldp + (f - 1) * ldpe,
+                      bufc + (e - 1) * ldc + (f - 1) * ldce, qlist, runs, nr);
+    return;
+  }
   for (int f = f1; f <= f2; ++f)
     for (int e = e1; e <= e2; ++e)
       column<Store>(nbls, nlist, bufp + (e - 1) * ldp + (f - 1) * ldpe,
