@@ -100,10 +100,13 @@ def chunks(tests, shard_seconds):
     return out
 
 
-def gtest_filter(chunk, tests):
-    """A filter naming exactly the chunk's tests, a suite it holds whole as "Suite.*"."""
-    suite = lambda name: name.split(".", 1)[0]
-    total = collections.Counter(suite(n) for n, _ in tests)
+def suite(name):
+    return name.split(".", 1)[0]
+
+
+def gtest_filter(chunk, total):
+    """A filter naming exactly the chunk's tests, a suite it holds whole as "Suite.*"
+    (total: the program's number of tests per suite)."""
     mine = collections.Counter(suite(n) for n, _ in chunk)
     parts = []
     for name, _ in chunk:
@@ -118,10 +121,11 @@ def processes(progs, shard_seconds):
     runs = []
     for exe, (cwd, env, extra, tests) in progs.items():
         parts = chunks(tests, shard_seconds)
+        total = collections.Counter(suite(n) for n, _ in tests)
         for i, chunk in enumerate(parts):
             label, args = os.path.basename(exe), list(extra)
             if len(parts) > 1:
-                args.append("--gtest_filter=" + gtest_filter(chunk, tests))
+                args.append("--gtest_filter=" + gtest_filter(chunk, total))
                 label += " [shard %d of %d]" % (i + 1, len(parts))
             runs.append((sum(s for _, s in chunk), label, exe, cwd, env, args, len(chunk)))
     runs.sort(key=lambda r: -r[0])
