@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/depot.h"
@@ -705,7 +706,7 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   none = true;
   int flag = 1;
   const int G = q.NGCQ;
-  const std::string& word = r.taskwd;
+  const std::string_view word = r.taskwd;
   const bool forc = word == "forc", hess = word == "hess", deriv = forc || hess;
   // "forc": four sections, and the batch holds one level below each pair's
   // range for the lowering terms of the assembling; "hess": ten sections
@@ -950,7 +951,7 @@ void dmxcol(int nklx, int nppkl, const double* table, double* res) {
 }
 
 void pairstat(const BlockState& st, const int* flags, int nij, int nklx, int nkl, int* res) {
-  const bool sch1 = st.callwd == "sch1";
+  const bool sch1 = std::string_view(st.callwd) == "sch1";
   int k = 0;
   for (int e = 1; e <= nij; ++e) {
     const int nw = nkl != 0 ? nklx : e;
@@ -962,7 +963,7 @@ void pairstat(const BlockState& st, const int* flags, int nij, int nklx, int nkl
 
 void qrtfac(const BlockState& st, const int* flags, int nij, int nklx, int nkl, double factor,
             double* res) {
-  const bool sch1 = st.callwd == "sch1";
+  const bool sch1 = std::string_view(st.callwd) == "sch1";
   const int T = nkl != 0 ? nij * nklx : nij * (nij + 1) / 2;
   for (int k = 0; k < T; ++k)
     if (flags[k] > 0) res[k] = sch1 ? 1.0 : flags[k] * factor;
@@ -997,7 +998,7 @@ void oneblock(BlockState& st, int isbl, int p, const int* inx, const double* den
   const int nij = ij2 - ij1 + 1, nkl = kl2 == 0 ? 0 : kl2 - kl1 + 1;
   const int nklx = nkl == 0 ? nij : nkl;
   r.stats.nqall += nq;
-  const bool sch1 = r.callwd == "sch1";
+  const bool sch1 = std::string_view(r.callwd) == "sch1";
   if (sch1 && nkl != 0) return;
   const TaskPairs tp = task_pairs(plan);
   const int nbl2 = plan.nbl2, ncs = plan.ncsx;
@@ -1042,7 +1043,8 @@ void oneblock(BlockState& st, int isbl, int p, const int* inx, const double* den
   getmem(nq, idens);
   double* factors = bl(idens);
   auto finish = [&] { relmem(requests() - n0); };
-  const bool forc = r.taskwd == "forc", hess = r.taskwd == "hess";
+  const std::string_view tw = r.taskwd;
+  const bool forc = tw == "forc", hess = tw == "hess";
   if (forc || hess) {
     if (q.NSP != 0)
       fatalerr(1, "oneblock",
@@ -1138,9 +1140,9 @@ void blocint1(BlockState& st, int isbl, const int* inx, const double* dens, int*
   while (b * (b - 1) / 2 >= isbl) --b;
   while ((b + 1) * b / 2 < isbl) ++b;
   const int k = isbl - b * (b - 1) / 2;
-  const std::string& w = r.taskwd;
+  const std::string_view w = r.taskwd;
   if (w == "fock" || w == "shif" || w == "forc" || w == "hess") {
-    if (w == "shif" || r.callwd == "sch4")
+    if (w == "shif" || std::string_view(r.callwd) == "sch4")
       fatalerr(1, "blocint1", "\"" + r.callwd + "\" integrals are not available in this build");
     const TaskPairs tp = task_pairs(plan);
     if (r.ibq == 1) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -687,7 +688,8 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
   if (!copy && (c.LA < c.LB || c.LC < c.LD || (sp2 && !sp1 && c.LA < 3) || (sp4 && !sp3 && c.LC < 3)))
     fatalerr(1, "blkpost", "a shell pair of the class has its lower angular momentum first");
   const int maxnf = std::max(nfij, nfkl), maxnt = std::max(c3(c.LB), c3(c.LD));
-  const bool forc = st.taskwd == "forc", hess = st.taskwd == "hess";
+  const std::string_view tw = st.taskwd;
+  const bool forc = tw == "forc", hess = tw == "hess";
   if ((forc || hess) && c.NSP != 0)
     fatalerr(1, "blkpost",
              "\"" + st.taskwd + "\" integrals over sp shells are not available: split them");

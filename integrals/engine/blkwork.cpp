@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "framework/fatal.h"
 #include "framework/pool.h"
@@ -179,7 +180,7 @@ void memcen3(BlockState& st, int nij, int nkl) {
 void memrecur(BlockState& st, int q, int& lt, int& c3lt, int& tsize, int& nreq) {
   const QrtClass& c = st.qrtclass;
   BlkWork& b = st.blkwork;
-  const std::string& w = st.taskwd;
+  const std::string_view w = st.taskwd;
   const bool raised = w == "shif" || w == "forc";
   b.ncij = c3(raised ? c.MIJ + 1 : c.MIJ);
   b.nckl = c3(raised ? c.MKL + 1 : c.MKL);
@@ -250,7 +251,7 @@ void memrecur(BlockState& st, int q, int& lt, int& c3lt, int& tsize, int& nreq) 
 void memgcon(BlockState& st, int q, int& nreq) {
   const QrtClass& c = st.qrtclass;
   BlkWork& b = st.blkwork;
-  const std::string& w = st.taskwd;
+  const std::string_view w = st.taskwd;
   const int F = w == "shif" ? 6 : w == "forc" ? 10 : w == "hess" ? 55 : 1;
   for (int* p : {&b.gcm1, &b.gcm2, &b.gcs1, &b.gct1, &b.gcs2, &b.gcs3, &b.gcbk1, &b.gcbk2, &b.gcb1})
     *p = 1;

@@ -309,7 +309,7 @@ void intdigg(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfk
   const double* bufp = bl(w.recef);
   double* bufg = bl(gbuf);
   const double* qcoef = bl(w.qgv);
-  if (st.taskwd == "hess") {
+  if (std::string_view(st.taskwd) == "hess") {
     int wg = 0;
     getmem(std::int64_t(10) * nbls * ngcon, wg);
     if (st.plan.iroute == 1)
@@ -326,7 +326,7 @@ void intdigg(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfk
     relmem(1);
     return;
   }
-  if (st.taskwd != "forc")
+  if (std::string_view(st.taskwd) != "forc")
     return gdigfock(c, ifirst, bufp, nfij, nfkl, nbls, bufg, qlist, nlist, ngcon, qcoef);
   const std::int64_t nw = std::int64_t(nbls) * ngcon;
   int wa = 0, wb = 0, wc = 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <string_view>
 
 #include "basis/basis.h"
 #include "framework/depot.h"
@@ -242,7 +243,7 @@ void pairside(BlockState& st, bool route1, SideWords w, const Range& rg, int cls
   }
   store_maxima();
   if (!route1) {
-    const std::string& word = st.taskwd;
+    const std::string_view word = st.taskwd;
     if (word == "forc" || word == "hess") {
       for (int u = 0; u < npa; ++u) bl(w.p1a)[u] *= 2.0;
       if (!rg.ket)

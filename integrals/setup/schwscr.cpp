@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/depot.h"
@@ -164,8 +165,9 @@ void schwtask(const BlockState& st, int T, int n, int nbra, int nket, int m, int
               int b1, int b2, const int* ipairs, const int* iis, const int* jjs, const double* D,
               int* flags, double* factors, int& kept) {
   const std::string& word = st.scrwd;
-  const bool fock = word == "fock", coul = word == "coul", forc = word == "forc",
-             pde = word == "2pde", cph2 = word == "cph2";
+  const std::string_view sw = word;  // compared inline, not through memcmp
+  const bool fock = sw == "fock", coul = sw == "coul", forc = sw == "forc",
+             pde = sw == "2pde", cph2 = sw == "cph2";
   if (!fock && !coul && !forc && !pde && !cph2) {
     static const char* const kLater[] = {"shif", "giao", "cphf", "2pd1"};
     for (const char* w : kLater)
