@@ -25,7 +25,9 @@ struct DDv {
 }
 
 // (hi, lo) = a (xh + xl) + (zh + zl); kFma: the product's error fused
-// (only where the processor has FMA).
+// (only where the processor has FMA). The pair is left as the sum gives it
+// (hi the rounded sum of the high parts, lo the rest: not renormalised, so
+// |lo| may exceed half an ulp of hi; hi + lo is the value either way).
 template <bool kFma = false>
 [[gnu::always_inline]] inline void dd_axpz1(double a, double xh, double xl, double zh, double zl,
                                             double& hi, double& lo) {
@@ -38,12 +40,11 @@ template <bool kFma = false>
   }
   e += a * xl;
   const double s = p + zh, bb = s - p;
-  const double t = ((p - (s - bb)) + (zh - bb)) + (e + zl);
-  hi = s + t;
-  lo = t - (hi - s);
+  hi = s;
+  lo = ((p - (s - bb)) + (zh - bb)) + (e + zl);
 }
 
-// y = a x + z over n elements (a in double), the sum renormalised.
+// y = a x + z over n elements (a in double) (pairs as dd_axpz1 leaves them).
 void dd_axpz(DDv y, const double* a, DDv x, DDv z, std::ptrdiff_t n);
 // The same rounded to double into y.
 void dd_axpz(double* y, const double* a, DDv x, DDv z, std::ptrdiff_t n);
@@ -76,8 +77,8 @@ struct DDTrfRow {
 // o(e) = C_u a(e) - R a(e + 1_u) + kn(k) a(e - 1_u) + kt s2(e) (bra to ket)
 // or (C_u a(e) - a(e + 1_u) + kn(k) a(e - 1_u) + kt s2(e)) R (ket to bra):
 // each product's error exact (FMA or Dekker's split, the same bits), the
-// terms summed with exact two-sums, their errors in double, the result
-// renormalised.
+// terms summed with exact two-sums, their errors in double, the pair
+// not renormalised (as dd_axpz1).
 using DDTrfKernel = void (*)(const DDTrfRow&, bool ket_to_bra);
 // The processor's form; or form 0 plain, 1 with FMA, 2 with FMA and
 // AVX-512's 32 registers (still four-wide), null where the processor

@@ -875,8 +875,10 @@ void transfer_dd(BlockState& st, DDv recef, int NIJ, int NKL, const double* recm
         for (int e = g0; e <= g1; ++e) {
           const std::ptrdiff_t at = kKetToBra ? (l - 1) + std::ptrdiff_t(NIJ) * (e - 1)
                                               : (e - 1) + std::ptrdiff_t(NIJ) * (l - 1);
-          recef.hi[at] = src[e];
-          recef.lo[at] = src[e + lo];
+          // The kernel's pairs renormalised (exact two-sum).
+          const double h = src[e], l = src[e + lo], s = h + l, bb = s - h;
+          recef.hi[at] = s;
+          recef.lo[at] = (h - (s - bb)) + (l - bb);
         }
       }
     }
