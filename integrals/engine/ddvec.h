@@ -1,9 +1,10 @@
 // Double-double vectors for the horizontal recurrence of the wide classes
-// (integrals/engine/twelblk.h): value i of a view is hi[i] + lo[i] with
-// |lo[i]| at most half an ulp of hi[i]. Products and sums are formed
-// without rounding error (a product's error by Dekker's split, or by one
-// fused multiply-add on processors with FMA: both exact), so every form
-// gives the same bits.
+// (integrals/engine/twelblk.h): value i of a view is hi[i] + lo[i]. The
+// transfer's results and the digestion's sums have |lo[i]| at most half an
+// ulp of hi[i]; the steps in between may leave it larger. Products and
+// sums are formed without rounding error (a product's error by Dekker's
+// split, or by one fused multiply-add on processors with FMA: both exact),
+// so every form gives the same bits.
 #pragma once
 #include <cstddef>
 
