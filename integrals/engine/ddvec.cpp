@@ -135,12 +135,11 @@ template <bool kFma, bool kKb, bool kS2>
       two_sum4(s, p, s, t);
       E = E + (t + q);
     }
+    // The pair not renormalised (s + E is the value).
     if constexpr (kKb) {
       two_prod4<kFma>(s, rh, p, q);
-      q = q + (s * rl + E * rh);
-      two_sum4(p, q, s, E);
-    } else {
-      two_sum4(s, E, s, E);
+      E = q + (s * rl + E * rh);
+      s = p;
     }
     double* o = out + e;
     if (e + 4 <= ehi + 1) [[likely]] {

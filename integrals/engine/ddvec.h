@@ -1,9 +1,10 @@
 // Double-double vectors for the horizontal recurrence of the wide classes
-// (integrals/engine/twelblk.h): value i of a view is hi[i] + lo[i] with
-// |lo[i]| at most half an ulp of hi[i]. Products and sums are formed
-// without rounding error (a product's error by Dekker's split, or by one
-// fused multiply-add on processors with FMA: both exact), so every form
-// gives the same bits.
+// (integrals/engine/twelblk.h): value i of a view is hi[i] + lo[i]. The
+// transfer's results and the digestion's sums have |lo[i]| at most half an
+// ulp of hi[i]; the steps in between may leave it larger. Products and
+// sums are formed without rounding error (a product's error by Dekker's
+// split, or by one fused multiply-add on processors with FMA: both exact),
+// so every form gives the same bits.
 #pragma once
 #include <cstddef>
 
@@ -25,7 +26,9 @@ struct DDv {
 }
 
 // (hi, lo) = a (xh + xl) + (zh + zl); kFma: the product's error fused
-// (only where the processor has FMA).
+// (only where the processor has FMA). The pair is left as the sum gives it
+// (hi the rounded sum of the high parts, lo the rest: not renormalised, so
+// |lo| may exceed half an ulp of hi; hi + lo is the value either way).
 template <bool kFma = false>
 [[gnu::always_inline]] inline void dd_axpz1(double a, double xh, double xl, double zh, double zl,
                                             double& hi, double& lo) {
@@ -38,12 +41,11 @@ template <bool kFma = false>
   }
   e += a * xl;
   const double s = p + zh, bb = s - p;
-  const double t = ((p - (s - bb)) + (zh - bb)) + (e + zl);
-  hi = s + t;
-  lo = t - (hi - s);
+  hi = s;
+  lo = ((p - (s - bb)) + (zh - bb)) + (e + zl);
 }
 
-// y = a x + z over n elements (a in double), the sum renormalised.
+// y = a x + z over n elements (a in double) (pairs as dd_axpz1 leaves them).
 void dd_axpz(DDv y, const double* a, DDv x, DDv z, std::ptrdiff_t n);
 // The same rounded to double into y.
 void dd_axpz(double* y, const double* a, DDv x, DDv z, std::ptrdiff_t n);
@@ -76,8 +78,8 @@ struct DDTrfRow {
 // o(e) = C_u a(e) - R a(e + 1_u) + kn(k) a(e - 1_u) + kt s2(e) (bra to ket)
 // or (C_u a(e) - a(e + 1_u) + kn(k) a(e - 1_u) + kt s2(e)) R (ket to bra):
 // each product's error exact (FMA or Dekker's split, the same bits), the
-// terms summed with exact two-sums, their errors in double, the result
-// renormalised.
+// terms summed with exact two-sums, their errors in double, the pair
+// not renormalised (as dd_axpz1).
 using DDTrfKernel = void (*)(const DDTrfRow&, bool ket_to_bra);
 // The processor's form; or form 0 plain, 1 with FMA, 2 with FMA and
 // AVX-512's 32 registers (still four-wide), null where the processor

@@ -742,15 +742,16 @@ void transfer_split(BlockState& st, P recef, int NIJ, int NKL, const double* rec
 
 // The chunks of dd_trf_kernel for direction u over the functions 1..c3(L -
 // 1) (every entry a transfer to L orders writes), built once per thread and
-// L: runs of entries over which e + 1_u - e and e - (e - 1_u) stay and k
-// steps by -1, 0 or 1 (within a level), cut in fours; first[l] is the
-// first chunk of level l. A chunk's k/(2 eta) are at kv_at(ks, k).
+// L: runs of entries over which e + 1_u - e and e - (e - 1_u) stay (within
+// a level), cut in fours; first[l] is the first chunk of level l. The four
+// exponents k of a chunk (0 past its run) are pattern kv / kKvWords of
+// pat; a quartet's k/(2 eta) of pattern i are at kKvWords i.
 constexpr int kKvMax = 64, kKvWords = 12;
-constexpr int kv_at(int ks, int k) { return kKvWords * ((ks + 1) * kKvMax + k); }
 
 struct DDChunkSet {
   std::array<std::vector<DDTrfChunk>, 3> chunk;
   std::array<std::array<int, lpar5 + 2>, 3> first{};
+  std::vector<std::array<int, 4>> pat;
   bool built = false;
 };
 
@@ -760,8 +761,9 @@ const DDChunkSet& dd_chunks(int L) {
   if (s.built) return s;
   const LogicTables& t = logtab;
   struct Run {
-    int e0, n, su, sd, k0, ks;
+    int e0, n, su, sd;
   };
+  std::map<std::array<int, 4>, int> pats;
   for (int u = 1; u <= 3; ++u) {
     std::vector<Run> rs;
     for (int e = 1; e <= c3(L - 1); ++e) {
@@ -770,18 +772,16 @@ const DDChunkSet& dd_chunks(int L) {
       if (!rs.empty()) {
         Run& r = rs.back();
         const int flev = t.nxyz[r.e0][1] + t.nxyz[r.e0][2] + t.nxyz[r.e0][3];
-        const int ks = r.n == 1 ? k - r.k0 : r.ks;
         // Where k is 0 the kernel reads a(e) in place of a(e - sd); the
         // run's sd must still address a function from its first entry on.
         const bool sd_ok = k == 0 || sd == r.sd || (r.sd == 0 && r.e0 - sd >= 1);
-        if (lev == flev && su == r.su && ks >= -1 && ks <= 1 && k == r.k0 + ks * r.n && sd_ok) {
+        if (lev == flev && su == r.su && sd_ok) {
           if (r.sd == 0) r.sd = sd;
-          r.ks = ks;
           ++r.n;
           continue;
         }
       }
-      rs.push_back({e, 1, su, sd, k, 0});
+      rs.push_back({e, 1, su, sd});
     }
     std::vector<DDTrfChunk>& cs = s.chunk[u - 1];
     std::array<int, lpar5 + 2>& first = s.first[u - 1];
@@ -790,11 +790,16 @@ const DDChunkSet& dd_chunks(int L) {
       for (int e = r.e0; e < r.e0 + r.n; e += 4) {
         const int lev = t.nxyz[e][1] + t.nxyz[e][2] + t.nxyz[e][3] + 1;
         if (first[lev] < 0) first[lev] = int(cs.size());
-        cs.push_back({e, r.su, r.sd, kv_at(r.ks, r.k0 + r.ks * (e - r.e0))});
+        std::array<int, 4> ks{};
+        for (int j = 0; j < 4 && e + j < r.e0 + r.n; ++j) ks[std::size_t(j)] = t.nxyz[e + j][u];
+        const auto it = pats.try_emplace(ks, int(pats.size())).first;
+        cs.push_back({e, r.su, r.sd, kKvWords * it->second});
       }
     for (int lev = L + 1; lev >= 1; --lev)
       if (first[lev] < 0) first[lev] = lev > L - 1 ? int(cs.size()) : first[lev + 1];
   }
+  s.pat.resize(pats.size());
+  for (const auto& [ks, i] : pats) s.pat[std::size_t(i)] = ks;
   s.built = true;
   return s;
 }
@@ -815,31 +820,31 @@ void transfer_dd(BlockState& st, DDv recef, int NIJ, int NKL, const double* recm
   const std::ptrdiff_t lo = tsize;
   load_level1<true>(buf, lo, recm, rlo, lt, c3(L));
   // k/(2 eta) as split pairs (hi, -d) by k, zero outside 0..LT; then the
-  // four of each chunk's (ks, k) at kv_at(ks, k).
+  // four of each chunk pattern.
   std::array<double, 2 * kKvMax> kh{};
   for (int k = 0; k <= q.LT; ++k) {
     kh[k] = kn[2 * k];
     kh[k + kKvMax] = 0.0 - kn[2 * k + 1];
   }
-  thread_local std::array<double, kKvWords * 3 * kKvMax> kvt;
-  for (int ks = -1; ks <= 1; ++ks)
-    for (int k = 0; k <= q.LT; ++k) {
-      double* p = kvt.data() + kv_at(ks, k);
-      for (int j = 0; j < 4; ++j) {
-        const int kj = k + ks * j;
-        const bool in = kj >= 0 && kj <= q.LT;
-        p[j] = in ? kh[kj] : 0.0;
-        p[j + 4] = in ? kh[kj + kKvMax] : 0.0;
-        p[j + 8] = kj;
-      }
+  const DDChunkSet& chunks = dd_chunks(L);
+  thread_local std::vector<double> kvt;
+  kvt.resize(kKvWords * chunks.pat.size());
+  for (std::size_t i = 0; i < chunks.pat.size(); ++i) {
+    double* p = kvt.data() + kKvWords * i;
+    for (int j = 0; j < 4; ++j) {
+      const int kj = chunks.pat[i][std::size_t(j)];
+      const bool in = kj <= q.LT;
+      p[j] = in ? kh[kj] : 0.0;
+      p[j + 4] = in ? kh[kj + kKvMax] : 0.0;
+      p[j + 8] = kj;
     }
+  }
   DDTrfRow w;
   w.lo = lo;
   w.kv = kvt.data();
   dd_split(R[0], w.rh, w.rl);
   std::array<std::array<double, 2>, 3> cu;
   for (int u = 0; u < 3; ++u) dd_split(C[u], cu[u][0], cu[u][1]);
-  const DDChunkSet& chunks = dd_chunks(L);
   const double* s1 = buf;
   const double* s2 = nullptr;
   int len1 = c3(q.LT), len2 = 0;
@@ -853,7 +858,8 @@ void transfer_dd(BlockState& st, DDv recef, int NIJ, int NKL, const double* recm
     assert(next - buf <= tsize);
     w.ehi = c3(lmax);
     for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
-      const int u = t.dirlst[l], tl = t.lowlst[l], t2 = t.idlow[tl][u];
+      // Lowered in its first direction: along x a level's entries form one run.
+      const int u = t.dirfst[l], tl = t.lowfst[l], t2 = t.idlow[tl][u];
       w.o = out + std::ptrdiff_t(l - 1) * len - 1;
       w.a = s1 + std::ptrdiff_t(tl - 1) * len1 - 1;
       w.s2 = t2 > 0 ? s2 + std::ptrdiff_t(t2 - 1) * len2 - 1 : nullptr;
@@ -875,8 +881,10 @@ void transfer_dd(BlockState& st, DDv recef, int NIJ, int NKL, const double* recm
         for (int e = g0; e <= g1; ++e) {
           const std::ptrdiff_t at = kKetToBra ? (l - 1) + std::ptrdiff_t(NIJ) * (e - 1)
                                               : (e - 1) + std::ptrdiff_t(NIJ) * (l - 1);
-          recef.hi[at] = src[e];
-          recef.lo[at] = src[e + lo];
+          // The kernel's pairs renormalised (exact two-sum).
+          const double h = src[e], d = src[e + lo], s = h + d, bb = s - h;
+          recef.hi[at] = s;
+          recef.lo[at] = (h - (s - bb)) + (d - bb);
         }
       }
     }
