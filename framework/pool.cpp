@@ -148,7 +148,6 @@ void meminit(PoolWord base) {
   nmark = 0;
 }
 
-
 void getmem_aligned(PoolWord n, PoolWord& index) {
   // Word w lies on a 64-byte boundary when w - 1 is a multiple of 8 (the
   // base is aligned); the request starts on the first such word.
