@@ -23,6 +23,8 @@
 
 namespace xal {
 
+pool_detail::State pool_detail::state;
+
 namespace {
 
 // Frees the 64-byte aligned storage of the work array.
@@ -30,14 +32,20 @@ struct AlignedDelete {
   void operator()(double* p) const { ::operator delete[](p, std::align_val_t{kPoolAlign}); }
 };
 
-std::unique_ptr<double[], AlignedDelete> work;  // the work array, word i at work[i - 1]
-PoolWord work_len = 0;                          // words allocated
-PoolWord avail = 0;                             // words available
-int nreq = 0;                                   // open requests
+std::unique_ptr<double[], AlignedDelete> work;  // the work array (state.base), word i at work[i - 1]
+PoolWord& work_len = pool_detail::state.len;
+PoolWord& avail = pool_detail::state.avail;
+int& nreq = pool_detail::state.nreq;
 int nmark = 0;
-PoolWord highw = 0;                             // high-water mark
-std::array<PoolWord, kMaxRequests + 1> ends{};  // ends[1] = base, ends[k + 1] = last word of request k
+PoolWord& highw = pool_detail::state.highw;
+std::array<PoolWord, kMaxRequests + 1>& ends = pool_detail::state.ends;
 std::array<int, kMaxMarks + 2> marks{};         // marks[1..nmark]
+
+// The work array's storage, kept in step with the state's base pointer.
+void set_work(double* p) {
+  work.reset(p);
+  pool_detail::state.base = work.get();
+}
 
 constexpr PoolWord kWordsPerLine = kPoolAlign / sizeof(double);
 
@@ -51,26 +59,6 @@ void start_doubles(PoolWord first, PoolWord last) {
   ::new (static_cast<void*>(work.get() + (first - 1))) double[std::size_t(last - first + 1)];
 }
 
-// One request of n words from word `start + 1` on; the request's words
-// are ends[k] + 1 .. start + n. Returns start + 1.
-PoolWord take(PoolWord n, PoolWord start) {
-  ++nreq;
-  if (nreq > kMaxRequests - 1) fatalerr(1, "getmem", "number of requests exceeds maximum", nreq, kMaxRequests);
-  const int k = nreq;
-  if (n < 0) fatalerr(1, "getmem", " negative request size, request no., size", k, n);
-  // start + n must not overflow: a size beyond any pool stops here.
-  if (n > std::numeric_limits<PoolWord>::max() / 2 - start)
-    fatalerr(1, "getmem", " memory overflow request no., amount needed", k, n);
-  const PoolWord e = start + n;
-  if (e > avail) {
-    if (!step_name.empty()) pool_memory_stop(e);
-    fatalerr(1, "getmem", " memory overflow request no., amount needed", k, e - ends[1]);
-  }
-  ends[k + 1] = e;
-  if (e > highw) highw = e;
-  return start + 1;
-}
-
 // Words for n elements when `per_word` of them fit in one word, rounded
 // up; a negative n stays negative so that the request stops.
 PoolWord words_for(PoolWord n, int per_word) {
@@ -79,12 +67,31 @@ PoolWord words_for(PoolWord n, int per_word) {
 
 // The index in a 32-bit place; stops when it does not fit.
 int narrow(PoolWord index) {
-  if (index > std::numeric_limits<int>::max())
-    fatalerr(1, "getmem", " pool address beyond a 32-bit index, request no., address", nreq, index);
+  if (index > std::numeric_limits<int>::max()) pool_detail::narrow_stop(index);
   return static_cast<int>(index);
 }
 
 }  // namespace
+
+void pool_detail::take_stop(PoolWord n, PoolWord start) {
+  ++nreq;
+  if (nreq > kMaxRequests - 1) fatalerr(1, "getmem", "number of requests exceeds maximum", nreq, kMaxRequests);
+  const int k = nreq;
+  if (n < 0) fatalerr(1, "getmem", " negative request size, request no., size", k, n);
+  if (n > std::numeric_limits<PoolWord>::max() / 2 - start)
+    fatalerr(1, "getmem", " memory overflow request no., amount needed", k, n);
+  const PoolWord e = start + n;
+  if (!step_name.empty()) pool_memory_stop(e);
+  fatalerr(1, "getmem", " memory overflow request no., amount needed", k, e - ends[1]);
+}
+
+void pool_detail::narrow_stop(PoolWord index) {
+  fatalerr(1, "getmem", " pool address beyond a 32-bit index, request no., address", nreq, index);
+}
+
+void pool_detail::view_stop(PoolWord addr, PoolWord n, const char* routine) {
+  fatalerr(1, routine, "pool view outside the work array", addr, n);
+}
 
 void pool_step(std::string_view step) {
   step_name = rtrim(step);
@@ -104,7 +111,7 @@ void pool_memory_stop(PoolWord need) {
 }
 
 void allocwork(PoolWord nwords, int& status) {
-  work.reset();
+  set_work(nullptr);
   work_len = 0;
   avail = 0;
   // Bytes of the array must fit a size_t and a ptrdiff_t.
@@ -119,7 +126,7 @@ void allocwork(PoolWord nwords, int& status) {
       status = -1;
       return;
     }
-    work.reset(::new (raw) double[std::size_t(nwords)]);
+    set_work(::new (raw) double[std::size_t(nwords)]);
     work_len = nwords;
   }
   avail = nwords >= 1 ? nwords : 0;
@@ -128,7 +135,7 @@ void allocwork(PoolWord nwords, int& status) {
 
 void freework(int& status) {
   pool_step("");
-  work.reset();
+  set_work(nullptr);
   work_len = 0;
   avail = 0;
   status = 0;
@@ -141,19 +148,12 @@ void meminit(PoolWord base) {
   nmark = 0;
 }
 
-void getmem(PoolWord n, PoolWord& index) { index = take(n, ends[nreq + 1]); }
-void getmem(PoolWord n, int& index) {
-  PoolWord i = 0;
-  getmem(n, i);
-  index = narrow(i);
-}
-
 void getmem_aligned(PoolWord n, PoolWord& index) {
   // Word w lies on a 64-byte boundary when w - 1 is a multiple of 8 (the
   // base is aligned); the request starts on the first such word.
   const PoolWord free_end = ends[nreq + 1];
   const PoolWord start = (free_end + kWordsPerLine - 1) / kWordsPerLine * kWordsPerLine;
-  index = take(n, start);
+  index = pool_detail::take(n, start);
 }
 void getmem_aligned(PoolWord n, int& index) {
   PoolWord i = 0;
@@ -167,16 +167,6 @@ void getmem1b(PoolWord n, PoolWord& index) { getmem(words_for(n, 8), index); }
 void getmem1b(PoolWord n, int& index) { getmem(words_for(n, 8), index); }
 void getmem2(PoolWord n, PoolWord& index) { getmem(words_for(n, 4), index); }
 void getmem2(PoolWord n, int& index) { getmem(words_for(n, 4), index); }
-void getmem4(PoolWord n, PoolWord& index) {
-  const PoolWord words = words_for(n, 2);
-  getmem(words, index);
-  pool_start_ints(index, 2 * words);
-}
-void getmem4(PoolWord n, int& index) {
-  PoolWord i = 0;
-  getmem4(n, i);
-  index = narrow(i);
-}
 void getmem4b(PoolWord n, PoolWord& index) { getmem4(n, index); }
 void getmem4b(PoolWord n, int& index) { getmem4(n, index); }
 void getmem8(PoolWord n, PoolWord& index) {
@@ -243,42 +233,6 @@ int allocwarn() {
 
 void systext(std::string& text) {}
 
-double* bl(PoolWord index) {
-  // Pointer arithmetic only inside the array (and one past it).
-  if (!work || index < 1 || index > work_len + 1) return nullptr;
-  return work.get() + (index - 1);
-}
-
 PoolWord pool_words() { return avail; }
-
-namespace {
-// Start of word addr for n elements of elem_bytes; stops when they pass the array.
-void* view_start(PoolWord addr, PoolWord n, int elem_bytes, const char* routine) {
-  // n is bounded before it is scaled, so the byte count cannot overflow.
-  const bool inside = work && n >= 0 && addr >= 1 && addr <= work_len + 1 && n <= work_len * 2 &&
-                      (n * elem_bytes + 7) / 8 <= work_len - (addr - 1);
-  if (!inside) fatalerr(1, routine, "pool view outside the work array", addr, n);
-  return work.get() + (addr - 1);
-}
-}  // namespace
-
-std::span<double> pool_doubles(PoolWord addr, PoolWord n) {
-  return {static_cast<double*>(view_start(addr, n, 8, "pool_doubles")), std::size_t(n)};
-}
-
-// The int array whose lifetime pool_start_ints began lives at these bytes;
-// std::launder yields a pointer to it from the word's address.
-std::span<int> pool_ints(PoolWord addr, PoolWord n) {
-  return {std::launder(reinterpret_cast<int*>(view_start(addr, n, 4, "pool_ints"))), std::size_t(n)};
-}
-
-// Placement new of an int array reuses the words' storage for integers
-// (C++20 has no start_lifetime_as_array); for a trivial type it emits no
-// code, so the pool stays constant-time per request.
-std::span<int> pool_start_ints(PoolWord addr, PoolWord n) {
-  void* p = view_start(addr, n, 4, "pool_ints");
-  if (n == 0) return {};
-  return {::new (p) int[std::size_t(n)], std::size_t(n)};
-}
 
 }  // namespace xal

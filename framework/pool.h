@@ -16,8 +16,11 @@
 // through a cast pointer. `bl` stays for the double callers written before
 // the views; new code uses the views.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,9 +36,7 @@ constexpr int kPoolAlign = 64;  // bytes: alignment of the pool base and getmem_
 void allocwork(PoolWord nwords, int& status);
 void freework(int& status);  // also ends the step (pool_step(""))
 void meminit(PoolWord base);
-// n words (n >= 0); index := first word.
-void getmem(PoolWord n, PoolWord& index);
-void getmem(PoolWord n, int& index);
+// n words (n >= 0); index := first word (inline below).
 // Element variants: n elements of 1, 2, 4 or 8 bytes, rounded up to words.
 void getmem1(PoolWord n, PoolWord& index);
 void getmem1(PoolWord n, int& index);
@@ -43,8 +44,7 @@ void getmem1b(PoolWord n, PoolWord& index);
 void getmem1b(PoolWord n, int& index);
 void getmem2(PoolWord n, PoolWord& index);
 void getmem2(PoolWord n, int& index);
-void getmem4(PoolWord n, PoolWord& index);  // 32-bit integers
-void getmem4(PoolWord n, int& index);
+// getmem4: 32-bit integers (inline below).
 void getmem4b(PoolWord n, PoolWord& index);  // 32-bit integers
 void getmem4b(PoolWord n, int& index);
 void getmem8(PoolWord n, PoolWord& index);
@@ -82,19 +82,108 @@ PoolWord pool_last_word();
 // pool size the request in hand needs, and the declared need); status 9.
 [[noreturn]] void pool_memory_stop(PoolWord need);
 
+// The pool's state, read and written by the inline requests and views
+// below (their stops out of line in pool.cpp).
+namespace pool_detail {
+struct State {
+  double* base = nullptr;  // the work array, word i at base[i - 1]
+  PoolWord len = 0;        // words allocated
+  PoolWord avail = 0;      // words available
+  int nreq = 0;            // open requests
+  PoolWord highw = 0;      // high-water mark
+  std::array<PoolWord, kMaxRequests + 1> ends{};  // ends[1] = base, ends[k + 1] = last word of request k
+};
+extern State state;
+// The checks of a request of n words from word start + 1 that failed: the
+// request is counted and stops as getmem stops.
+[[noreturn]] void take_stop(PoolWord n, PoolWord start);
+[[noreturn]] void narrow_stop(PoolWord index);
+[[noreturn]] void view_stop(PoolWord addr, PoolWord n, const char* routine);
+
+// One request of n words from word `start + 1` on; returns start + 1.
+inline PoolWord take(PoolWord n, PoolWord start) {
+  State& s = state;
+  const int k = s.nreq + 1;
+  // start + n must not overflow: a size beyond any pool stops.
+  if (k > kMaxRequests - 1 || n < 0 || n > std::numeric_limits<PoolWord>::max() / 2 - start ||
+      start + n > s.avail) [[unlikely]]
+    take_stop(n, start);
+  const PoolWord e = start + n;
+  s.nreq = k;
+  s.ends[std::size_t(k) + 1] = e;
+  if (e > s.highw) s.highw = e;
+  return start + 1;
+}
+// Start of word addr for n elements of elem_bytes; stops when they pass the array.
+inline void* view_start(PoolWord addr, PoolWord n, int elem_bytes, const char* routine) {
+  const State& s = state;
+  // n is bounded before it is scaled, so the byte count cannot overflow.
+  const bool inside = s.base && n >= 0 && addr >= 1 && addr <= s.len + 1 && n <= s.len * 2 &&
+                      (n * elem_bytes + 7) / 8 <= s.len - (addr - 1);
+  if (!inside) [[unlikely]]
+    view_stop(addr, n, routine);
+  return s.base + (addr - 1);
+}
+}  // namespace pool_detail
+
+inline void getmem(PoolWord n, PoolWord& index) {
+  index = pool_detail::take(n, pool_detail::state.ends[std::size_t(pool_detail::state.nreq) + 1]);
+}
+inline void getmem(PoolWord n, int& index) {
+  PoolWord i = 0;
+  getmem(n, i);
+  if (i > std::numeric_limits<int>::max()) [[unlikely]]
+    pool_detail::narrow_stop(i);
+  index = static_cast<int>(i);
+}
+
 // Typed views of n elements from word `addr` (1-based); they stop
 // ("pool view outside the work array") when the elements pass its end.
-std::span<double> pool_doubles(PoolWord addr, PoolWord n);
+inline std::span<double> pool_doubles(PoolWord addr, PoolWord n) {
+  return {static_cast<double*>(pool_detail::view_start(addr, n, 8, "pool_doubles")),
+          std::size_t(n)};
+}
 // 32-bit integers, two per word, element 0 in the first 4 bytes of word
 // addr, of a request holding integers (getmem4, getmem4b, pool_start_ints).
-std::span<int> pool_ints(PoolWord addr, PoolWord n);
+// The int array whose lifetime pool_start_ints began lives at these bytes;
+// std::launder yields a pointer to it from the word's address.
+inline std::span<int> pool_ints(PoolWord addr, PoolWord n) {
+  return {std::launder(reinterpret_cast<int*>(pool_detail::view_start(addr, n, 4, "pool_ints"))),
+          std::size_t(n)};
+}
 // Starts the lifetime of an integer array of n elements over words from
 // addr (values indeterminate) and returns its view: once per request,
-// right after the getmem that took the words.
-std::span<int> pool_start_ints(PoolWord addr, PoolWord n);
+// right after the getmem that took the words. Placement new of an int
+// array reuses the words' storage for integers (C++20 has no
+// start_lifetime_as_array); for a trivial type it emits no code.
+inline std::span<int> pool_start_ints(PoolWord addr, PoolWord n) {
+  void* p = pool_detail::view_start(addr, n, 4, "pool_ints");
+  if (n == 0) return {};
+  return {::new (p) int[std::size_t(n)], std::size_t(n)};
+}
+
+inline void getmem4(PoolWord n, PoolWord& index) {
+  // Words for n integers, two a word, rounded up (a negative n stays
+  // negative so that the request stops).
+  const PoolWord words = n < 0 ? n : n / 2 + (n % 2 != 0);
+  getmem(words, index);
+  pool_start_ints(index, 2 * words);
+}
+inline void getmem4(PoolWord n, int& index) {
+  PoolWord i = 0;
+  getmem4(n, i);
+  if (i > std::numeric_limits<int>::max()) [[unlikely]]
+    pool_detail::narrow_stop(i);
+  index = static_cast<int>(i);
+}
 
 // Word `index` (1-based) of the work array; nullptr outside it.
-double* bl(PoolWord index = 1);
+inline double* bl(PoolWord index = 1) {
+  const pool_detail::State& s = pool_detail::state;
+  // Pointer arithmetic only inside the array (and one past it).
+  if (!s.base || index < 1 || index > s.len + 1) return nullptr;
+  return s.base + (index - 1);
+}
 PoolWord pool_words();  // words available
 
 // 32-bit integers stored in a double region, element i from 1: the layout
