@@ -59,17 +59,8 @@ void start_doubles(PoolWord first, PoolWord last) {
   ::new (static_cast<void*>(work.get() + (first - 1))) double[std::size_t(last - first + 1)];
 }
 
-// Words for n elements when `per_word` of them fit in one word, rounded
-// up; a negative n stays negative so that the request stops.
-PoolWord words_for(PoolWord n, int per_word) {
-  return n < 0 ? n : n / per_word + (n % per_word != 0);
-}
-
-// The index in a 32-bit place; stops when it does not fit.
-int narrow(PoolWord index) {
-  if (index > std::numeric_limits<int>::max()) pool_detail::narrow_stop(index);
-  return static_cast<int>(index);
-}
+using pool_detail::narrow;
+using pool_detail::words_for;
 
 }  // namespace
 

@@ -100,6 +100,18 @@ extern State state;
 [[noreturn]] void narrow_stop(PoolWord index);
 [[noreturn]] void view_stop(PoolWord addr, PoolWord n, const char* routine);
 
+// The index in a 32-bit place; stops when it does not fit.
+inline int narrow(PoolWord index) {
+  if (index > std::numeric_limits<int>::max()) [[unlikely]]
+    narrow_stop(index);
+  return static_cast<int>(index);
+}
+// Words for n elements when `per_word` of them fit in one word, rounded
+// up; a negative n stays negative so that the request stops.
+inline PoolWord words_for(PoolWord n, int per_word) {
+  return n < 0 ? n : n / per_word + (n % per_word != 0);
+}
+
 // One request of n words from word `start + 1` on; returns start + 1.
 inline PoolWord take(PoolWord n, PoolWord start) {
   State& s = state;
@@ -132,9 +144,7 @@ inline void getmem(PoolWord n, PoolWord& index) {
 inline void getmem(PoolWord n, int& index) {
   PoolWord i = 0;
   getmem(n, i);
-  if (i > std::numeric_limits<int>::max()) [[unlikely]]
-    pool_detail::narrow_stop(i);
-  index = static_cast<int>(i);
+  index = pool_detail::narrow(i);
 }
 
 // Typed views of n elements from word `addr` (1-based); they stop
@@ -163,18 +173,14 @@ inline std::span<int> pool_start_ints(PoolWord addr, PoolWord n) {
 }
 
 inline void getmem4(PoolWord n, PoolWord& index) {
-  // Words for n integers, two a word, rounded up (a negative n stays
-  // negative so that the request stops).
-  const PoolWord words = n < 0 ? n : n / 2 + (n % 2 != 0);
+  const PoolWord words = pool_detail::words_for(n, 2);
   getmem(words, index);
   pool_start_ints(index, 2 * words);
 }
 inline void getmem4(PoolWord n, int& index) {
   PoolWord i = 0;
   getmem4(n, i);
-  if (i > std::numeric_limits<int>::max()) [[unlikely]]
-    pool_detail::narrow_stop(i);
-  index = static_cast<int>(i);
+  index = pool_detail::narrow(i);
 }
 
 // Word `index` (1-based) of the work array; nullptr outside it.
