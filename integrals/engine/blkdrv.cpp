@@ -57,7 +57,9 @@ PoolWord first_free() {
   return f;
 }
 
-int* ints(int pos, i64 n) { return pool_ints(pos, std::max<i64>(n, 1)).data(); }
+[[gnu::always_inline]] inline int* ints(int pos, i64 n) {
+  return pool_ints(pos, std::max<i64>(n, 1)).data();
+}
 
 // Pair arrays of the task: packed pair count, iis / jjs (0-based by pair),
 // pair table (nbl2 x maxpair), pair counts (0-based by block).
@@ -135,10 +137,9 @@ QprimIn qprim_in(const BlockState& st, int nq, int nkl, int idens) {
   in.mask = ints(st.pqlist, nq);
   in.dens = bl(idens);
   in.qi1 = ints(w.qi1, nq);
-  const int jump = getivalf("jump"), sym = getivalf("isymfac");
   if (in.nsym > 0) {
-    in.jump = pool_ints(jump, 1).data();
-    in.symfac = bl(sym);
+    in.jump = pool_ints(getivalf("jump"), 1).data();
+    in.symfac = bl(getivalf("isymfac"));
   }
   in.ketmax = bl(st.pdmxkl);
   return in;
@@ -398,11 +399,11 @@ class PassStash {
   PassStash(const QrtClass& q, int nq, int lt, int nfw, int tsize)
       : nq_(nq), nm_(std::max(q.LT - 1, 1)), kmax_(std::max(q.LT - 2, 0)),
         nef_(size_t(q.NIJ) * q.NKL), lt_(lt), nfw_(nfw), tsize_(tsize), en_(entries()) {
-    width_ = 0;
-    for (int c = 0; c <= kCols; ++c) {
-      w_[c] = wid(c);
-      width_ += w_[c];
-    }
+    // Widths: qw7, qw6 one; qc1..qc5 three; qw3, qw4, qw5 one; qm1, qm2
+    // nm; kappa's values LT-2.
+    const size_t w[kCols + 1] = {1, 1, 3, 3, 3, 3, 3, 1, 1, 1, nm_, nm_, size_t(kmax_)};
+    std::copy_n(w, kCols + 1, w_);
+    width_ = 20 + 2 * nm_ + size_t(kmax_);
     for (int k = 1; k <= kmax_; ++k) kx_[k] = kapxk(k);
     const size_t sct = 3 * size_t(c3(q.LT - 1));
     // recef: room for every list padded to four entries.
@@ -553,9 +554,6 @@ class PassStash {
     ql.qw7 = c[0], ql.qw6 = c[1], ql.qc1 = c[2], ql.qc2 = c[3], ql.qc3 = c[4], ql.qc4 = c[5];
     ql.qc5 = c[6], ql.qw3 = c[7], ql.qw4 = c[8], ql.qw5 = c[9], ql.qm1 = c[10], ql.qm2 = c[11];
   }
-  size_t wid(int c) const {
-    return c < 2 ? 1 : c < 7 ? 3 : c < 10 ? 1 : c < 12 ? nm_ : size_t(kmax_);
-  }
   static bool same(const TwelCase& a, const TwelCase& b) {
     return a.d == b.d && a.e == b.e && a.icase == b.icase;
   }
@@ -685,12 +683,12 @@ class PassStash {
   size_t nm_;
   int kmax_;
   size_t nef_, width_ = 0;
-  size_t w_[kCols + 1] = {};  // wid(c)
+  size_t w_[kCols + 1];  // each column's width
   int lt_, nfw_, tsize_;
   double *stage_, *list_, *kap_, *recm_, *recef_, *recsum_;
   int k_ = 0, m_ = 0;  // passes and quartets stashed
   Entries& en_;
-  std::array<size_t, 32> kx_{};  // kapxk(k)
+  size_t kx_[32];  // kapxk(k), k = 1..kmax_
   TwelCase stc_[kSlots];      // each stage's case, its quartets
   int scount_[kSlots] = {}, nslots_ = 0;
 };
@@ -1144,8 +1142,8 @@ void blocint1(BlockState& st, int isbl, const int* inx, const double* dens, int*
   if (w == "fock" || w == "shif" || w == "forc" || w == "hess") {
     if (w == "shif" || std::string_view(r.callwd) == "sch4")
       fatalerr(1, "blocint1", "\"" + r.callwd + "\" integrals are not available in this build");
-    const TaskPairs tp = task_pairs(plan);
     if (r.ibq == 1) {
+      const TaskPairs tp = task_pairs(plan);
       // A new super-block: no bra side to reuse yet.
       r.prevreq = {};
       r.brareq = 0;
