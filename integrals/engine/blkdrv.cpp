@@ -425,10 +425,16 @@ class PassStash {
   bool fits(int n, const TwelCase& tc) const {
     return m_ + n <= kCap && (slot(tc) >= 0 || nslots_ < kSlots);
   }
+  // A quartet's columns read where they lie: qc1, qc3, qm1, qm2 as in a
+  // list of one, kappa's values by g_u (kap[g_u]; nullptr: ql's).
+  struct InPlace {
+    const double *qc1, *qc3, *qm1, *qm2, *kap;
+  };
   // The n quartets of ql as the next pass, in the stage of its case; of
   // kappa only the values g_u/(2 eta) of g_u = 1..LT-2 (from the columns of
-  // x^k along x).
-  [[gnu::noinline]] void add(const QuartetList& ql, int n, const TwelCase& tc, const Pass& p) {
+  // x^k along x). One quartet may give some columns in place (at).
+  [[gnu::noinline]] void add(const QuartetList& ql, int n, const TwelCase& tc, const Pass& p,
+                             const InPlace* at = nullptr) {
     int sl = slot(tc);
     if (sl < 0) {
       sl = nslots_++;
@@ -455,7 +461,9 @@ class PassStash {
       o[0] = ql.qw7[0];
       o[kCap] = ql.qw6[0];
       o += 2 * kCap;
-      for (const double* from : {ql.qc1, ql.qc2, ql.qc3, ql.qc4, ql.qc5}) {
+      const double* const c[] = {at ? at->qc1 : ql.qc1, ql.qc2, at ? at->qc3 : ql.qc3, ql.qc4,
+                                 ql.qc5};
+      for (const double* from : c) {
         o[0] = from[0];
         o[kCap] = from[1];
         o[2 * kCap] = from[2];
@@ -465,9 +473,13 @@ class PassStash {
       o[kCap] = ql.qw4[0];
       o[2 * kCap] = ql.qw5[0];
       o += 3 * kCap;
-      put(ql.qm1, nm_);
-      put(ql.qm2, nm_);
-      for (int k = 1; k <= kmax_; ++k) o[kCap * size_t(k - 1)] = ql.qcm[kx_[k]];
+      put(at ? at->qm1 : ql.qm1, nm_);
+      put(at ? at->qm2 : ql.qm2, nm_);
+      if (at && at->kap) {
+        for (int k = 1; k <= kmax_; ++k) o[kCap * size_t(k - 1)] = at->kap[k];
+      } else {
+        for (int k = 1; k <= kmax_; ++k) o[kCap * size_t(k - 1)] = ql.qcm[kx_[k]];
+      }
     } else {
       const Cols src = cols(ql);
       for (size_t i = 0; i < nn; ++i) {
@@ -768,6 +780,9 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   const bool fusebra = route1 && !stash && q.LIJ >= q.LKL && q.SPIJ == 0 &&
                        twel_fuses(r, q.LT - 2, q.LKL - 2, 2);
   auto runstash = [&] { stash->run(r, ql, flag, target, G, combos); };
+  // A block of one bra and one ket pair (one quartet) stashes its passes
+  // straight from the pair arrays.
+  const bool inplace = stash && sij == 1 && skl == 1;
   passbounds(r, bp, in, route1);
   const bool bragrow = q.LIJ >= q.LKL;
   double grow = 0.0;
@@ -809,6 +824,19 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       const int *q5 = ql.qi5, *q3 = ql.qi3, *q4 = ql.qi4;
       const double *cij = bp.ppij2 + sij * 3 * size_t(ijp - 1),
                    *ckl = bp.ppkl2 + skl * 3 * size_t(klp - 1);
+      if (inplace) {
+        // The quartet's pair columns (stride 1) go to the stash as they lie.
+        const size_t p = size_t(q3[q5[0] - 1] - 1), t = size_t(q4[q5[0] - 1] - 1);
+        const size_t snm = size_t(nm), sct = 3 * size_t(NT);
+        const bool trf = tc.icase == 3 || tc.icase == 4 ? q.LIJ > 1 : q.LKL > 1;
+        const PassStash::InPlace one{cij + p, ckl + t, pmij + snm * size_t(ijp - 1) + p,
+                                     pmkl + snm * size_t(klp - 1) + t,
+                                     trf ? qpr + sct * size_t(klp - 1) + t : nullptr};
+        if (!stash->fits(n, tc)) runstash();
+        stash->add(ql, n, tc, {ia, ib, ic, id, ijp, klp}, &one);
+        prev = n;
+        continue;
+      }
       // Route 1's bra-built passes through an unrolled kernel read no ket
       // recursion factors (qc3, qm2; the stash copies every column).
       const bool fuses = route1 && nn >= 4 && twel_fuses(r, tc.d, tc.e, tc.icase);
