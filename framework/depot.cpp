@@ -6,6 +6,7 @@
 #include "framework/depot.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -21,14 +22,39 @@ namespace {
 
 using Key = std::uint64_t;
 
-// The key as 8 characters: cut, or padded with blanks.
+// The key as 8 characters: cut, or padded with blanks. Formed in a
+// register from fixed-size reads (the integral blocks look keys up on
+// every block); byte i of the word is character i.
 Key make_key(std::string_view key) {
-  char k[8];
-  std::memset(k, ' ', 8);
-  std::memcpy(k, key.data(), key.size() < 8 ? key.size() : 8);
-  Key v;
-  std::memcpy(&v, k, 8);
-  return v;
+  constexpr Key blanks = 0x2020202020202020ULL;
+  const std::size_t n = key.size() < 8 ? key.size() : 8;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(key.data());
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n == 8) {
+      Key v;
+      std::memcpy(&v, p, 8);
+      return v;
+    }
+    Key v = 0;
+    if (n >= 4) {
+      // Characters 0..3 and n-4..n-1 (the overlap the same in both).
+      std::uint32_t lo, hi;
+      std::memcpy(&lo, p, 4);
+      std::memcpy(&hi, p + n - 4, 4);
+      v = Key(lo) | Key(hi) << (8 * (n - 4));
+    } else {
+      for (std::size_t i = 0; i < n; ++i) v |= Key(p[i]) << (8 * i);
+    }
+    const Key pad = ~Key(0) << (8 * n);  // n < 8
+    return (v & ~pad) | (blanks & pad);
+  } else {
+    char k[8];
+    std::memset(k, ' ', 8);
+    std::memcpy(k, key.data(), n);
+    Key v;
+    std::memcpy(&v, k, 8);
+    return v;
+  }
 }
 
 std::string key_text(Key k) {

@@ -57,7 +57,9 @@ PoolWord first_free() {
   return f;
 }
 
-int* ints(int pos, i64 n) { return pool_ints(pos, std::max<i64>(n, 1)).data(); }
+[[gnu::always_inline]] inline int* ints(int pos, i64 n) {
+  return pool_ints(pos, std::max<i64>(n, 1)).data();
+}
 
 // Pair arrays of the task: packed pair count, iis / jjs (0-based by pair),
 // pair table (nbl2 x maxpair), pair counts (0-based by block).
@@ -135,10 +137,9 @@ QprimIn qprim_in(const BlockState& st, int nq, int nkl, int idens) {
   in.mask = ints(st.pqlist, nq);
   in.dens = bl(idens);
   in.qi1 = ints(w.qi1, nq);
-  const int jump = getivalf("jump"), sym = getivalf("isymfac");
   if (in.nsym > 0) {
-    in.jump = pool_ints(jump, 1).data();
-    in.symfac = bl(sym);
+    in.jump = pool_ints(getivalf("jump"), 1).data();
+    in.symfac = bl(getivalf("isymfac"));
   }
   in.ketmax = bl(st.pdmxkl);
   return in;
@@ -398,11 +399,11 @@ class PassStash {
   PassStash(const QrtClass& q, int nq, int lt, int nfw, int tsize)
       : nq_(nq), nm_(std::max(q.LT - 1, 1)), kmax_(std::max(q.LT - 2, 0)),
         nef_(size_t(q.NIJ) * q.NKL), lt_(lt), nfw_(nfw), tsize_(tsize), en_(entries()) {
-    width_ = 0;
-    for (int c = 0; c <= kCols; ++c) {
-      w_[c] = wid(c);
-      width_ += w_[c];
-    }
+    // Widths: qw7, qw6 one; qc1..qc5 three; qw3, qw4, qw5 one; qm1, qm2
+    // nm; kappa's values LT-2.
+    const size_t w[kCols + 1] = {1, 1, 3, 3, 3, 3, 3, 1, 1, 1, nm_, nm_, size_t(kmax_)};
+    std::copy_n(w, kCols + 1, w_);
+    width_ = 20 + 2 * nm_ + size_t(kmax_);
     for (int k = 1; k <= kmax_; ++k) kx_[k] = kapxk(k);
     const size_t sct = 3 * size_t(c3(q.LT - 1));
     // recef: room for every list padded to four entries.
@@ -424,10 +425,16 @@ class PassStash {
   bool fits(int n, const TwelCase& tc) const {
     return m_ + n <= kCap && (slot(tc) >= 0 || nslots_ < kSlots);
   }
+  // A quartet's columns read where they lie: qc1, qc3, qm1, qm2 as in a
+  // list of one, kappa's values by g_u (kap[g_u]; nullptr: ql's).
+  struct InPlace {
+    const double *qc1, *qc3, *qm1, *qm2, *kap;
+  };
   // The n quartets of ql as the next pass, in the stage of its case; of
   // kappa only the values g_u/(2 eta) of g_u = 1..LT-2 (from the columns of
-  // x^k along x).
-  [[gnu::noinline]] void add(const QuartetList& ql, int n, const TwelCase& tc, const Pass& p) {
+  // x^k along x). One quartet may give some columns in place (at).
+  [[gnu::noinline]] void add(const QuartetList& ql, int n, const TwelCase& tc, const Pass& p,
+                             const InPlace* at = nullptr) {
     int sl = slot(tc);
     if (sl < 0) {
       sl = nslots_++;
@@ -454,7 +461,9 @@ class PassStash {
       o[0] = ql.qw7[0];
       o[kCap] = ql.qw6[0];
       o += 2 * kCap;
-      for (const double* from : {ql.qc1, ql.qc2, ql.qc3, ql.qc4, ql.qc5}) {
+      const double* const c[] = {at ? at->qc1 : ql.qc1, ql.qc2, at ? at->qc3 : ql.qc3, ql.qc4,
+                                 ql.qc5};
+      for (const double* from : c) {
         o[0] = from[0];
         o[kCap] = from[1];
         o[2 * kCap] = from[2];
@@ -464,9 +473,13 @@ class PassStash {
       o[kCap] = ql.qw4[0];
       o[2 * kCap] = ql.qw5[0];
       o += 3 * kCap;
-      put(ql.qm1, nm_);
-      put(ql.qm2, nm_);
-      for (int k = 1; k <= kmax_; ++k) o[kCap * size_t(k - 1)] = ql.qcm[kx_[k]];
+      put(at ? at->qm1 : ql.qm1, nm_);
+      put(at ? at->qm2 : ql.qm2, nm_);
+      if (at && at->kap) {
+        for (int k = 1; k <= kmax_; ++k) o[kCap * size_t(k - 1)] = at->kap[k];
+      } else {
+        for (int k = 1; k <= kmax_; ++k) o[kCap * size_t(k - 1)] = ql.qcm[kx_[k]];
+      }
     } else {
       const Cols src = cols(ql);
       for (size_t i = 0; i < nn; ++i) {
@@ -552,9 +565,6 @@ class PassStash {
   static void setcols(QuartetList& ql, const Cols& c) {
     ql.qw7 = c[0], ql.qw6 = c[1], ql.qc1 = c[2], ql.qc2 = c[3], ql.qc3 = c[4], ql.qc4 = c[5];
     ql.qc5 = c[6], ql.qw3 = c[7], ql.qw4 = c[8], ql.qw5 = c[9], ql.qm1 = c[10], ql.qm2 = c[11];
-  }
-  size_t wid(int c) const {
-    return c < 2 ? 1 : c < 7 ? 3 : c < 10 ? 1 : c < 12 ? nm_ : size_t(kmax_);
   }
   static bool same(const TwelCase& a, const TwelCase& b) {
     return a.d == b.d && a.e == b.e && a.icase == b.icase;
@@ -685,12 +695,12 @@ class PassStash {
   size_t nm_;
   int kmax_;
   size_t nef_, width_ = 0;
-  size_t w_[kCols + 1] = {};  // wid(c)
+  size_t w_[kCols + 1];  // each column's width
   int lt_, nfw_, tsize_;
   double *stage_, *list_, *kap_, *recm_, *recef_, *recsum_;
   int k_ = 0, m_ = 0;  // passes and quartets stashed
   Entries& en_;
-  std::array<size_t, 32> kx_{};  // kapxk(k)
+  size_t kx_[32];  // kapxk(k), k = 1..kmax_
   TwelCase stc_[kSlots];      // each stage's case, its quartets
   int scount_[kSlots] = {}, nslots_ = 0;
 };
@@ -770,6 +780,9 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   const bool fusebra = route1 && !stash && q.LIJ >= q.LKL && q.SPIJ == 0 &&
                        twel_fuses(r, q.LT - 2, q.LKL - 2, 2);
   auto runstash = [&] { stash->run(r, ql, flag, target, G, combos); };
+  // A block of one bra and one ket pair (one quartet) stashes its passes
+  // straight from the pair arrays.
+  const bool inplace = stash && sij == 1 && skl == 1;
   passbounds(r, bp, in, route1);
   const bool bragrow = q.LIJ >= q.LKL;
   double grow = 0.0;
@@ -811,6 +824,19 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       const int *q5 = ql.qi5, *q3 = ql.qi3, *q4 = ql.qi4;
       const double *cij = bp.ppij2 + sij * 3 * size_t(ijp - 1),
                    *ckl = bp.ppkl2 + skl * 3 * size_t(klp - 1);
+      if (inplace) {
+        // The quartet's pair columns (stride 1) go to the stash as they lie.
+        const size_t p = size_t(q3[q5[0] - 1] - 1), t = size_t(q4[q5[0] - 1] - 1);
+        const size_t snm = size_t(nm), sct = 3 * size_t(NT);
+        const bool trf = tc.icase == 3 || tc.icase == 4 ? q.LIJ > 1 : q.LKL > 1;
+        const PassStash::InPlace one{cij + p, ckl + t, pmij + snm * size_t(ijp - 1) + p,
+                                     pmkl + snm * size_t(klp - 1) + t,
+                                     trf ? qpr + sct * size_t(klp - 1) + t : nullptr};
+        if (!stash->fits(n, tc)) runstash();
+        stash->add(ql, n, tc, {ia, ib, ic, id, ijp, klp}, &one);
+        prev = n;
+        continue;
+      }
       // Route 1's bra-built passes through an unrolled kernel read no ket
       // recursion factors (qc3, qm2; the stash copies every column).
       const bool fuses = route1 && nn >= 4 && twel_fuses(r, tc.d, tc.e, tc.icase);
@@ -1144,8 +1170,8 @@ void blocint1(BlockState& st, int isbl, const int* inx, const double* dens, int*
   if (w == "fock" || w == "shif" || w == "forc" || w == "hess") {
     if (w == "shif" || std::string_view(r.callwd) == "sch4")
       fatalerr(1, "blocint1", "\"" + r.callwd + "\" integrals are not available in this build");
-    const TaskPairs tp = task_pairs(plan);
     if (r.ibq == 1) {
+      const TaskPairs tp = task_pairs(plan);
       // A new super-block: no bra side to reuse yet.
       r.prevreq = {};
       r.brareq = 0;

@@ -21,13 +21,17 @@ using I64 = std::int64_t;
 
 // Requests of n words (ints: n 4-byte integers); sizes are formed in 64 bits
 // and must fit the pool's request size.
-int checked(I64 n) {
-  if (n > std::numeric_limits<int>::max())
-    fatalerr(1, "blkwork", "block work array too large for the work pool", int(n >> 31));
+// (Inline: a block makes some fifty requests.)
+[[noreturn, gnu::cold, gnu::noinline]] void too_large(I64 n) {
+  fatalerr(1, "blkwork", "block work array too large for the work pool", int(n >> 31));
+}
+[[gnu::always_inline]] inline int checked(I64 n) {
+  if (n > std::numeric_limits<int>::max()) [[unlikely]]
+    too_large(n);
   return int(n);
 }
-void words(I64 n, int& pos) { getmem(checked(n), pos); }
-void ints(I64 n, int& pos) { getmem4(checked(n), pos); }
+[[gnu::always_inline]] inline void words(I64 n, int& pos) { getmem(checked(n), pos); }
+[[gnu::always_inline]] inline void ints(I64 n, int& pos) { getmem4(checked(n), pos); }
 
 // One side's pair arrays. s = 0 bra (shells A, B), 2 ket (C, D). Route 2
 // holds per-primitive data once per block, route 1 per pair.
@@ -189,10 +193,9 @@ void memrecur(BlockState& st, int q, int& lt, int& c3lt, int& tsize, int& nreq) 
 
   lt = c3lt = tsize = 1;
   b.recwords = 0;
-  for (int* p : {&b.blkbuf, &b.blkbuf2, &b.spk1, &b.spk2, &b.spb1, &b.spb2, &b.spbk1, &b.spbk2,
-                 &b.spbk3, &b.spbk4, &b.spfk, &b.spfb, &b.spm1, &b.spm2, &b.spm3, &b.spm4, &b.sp4,
-                 &b.recef, &b.recm, &b.recsum})
-    *p = 1;
+  b.blkbuf = b.blkbuf2 = b.spk1 = b.spk2 = b.spb1 = b.spb2 = b.spbk1 = b.spbk2 = b.spbk3 =
+      b.spbk4 = b.spfk = b.spfb = b.spm1 = b.spm2 = b.spm3 = b.spm4 = b.sp4 = b.recef = b.recm =
+          b.recsum = 1;
 
   const I64 Q = q, V = Q * c.NGCQ, NQ = c.NQ, NIJ = c.NIJ, NKL = c.NKL;
   const I64 EE = I64(c3(c.LIJ - 1)) * c3(c.LKL - 1);
@@ -253,8 +256,7 @@ void memgcon(BlockState& st, int q, int& nreq) {
   BlkWork& b = st.blkwork;
   const std::string_view w = st.taskwd;
   const int F = w == "shif" ? 6 : w == "forc" ? 10 : w == "hess" ? 55 : 1;
-  for (int* p : {&b.gcm1, &b.gcm2, &b.gcs1, &b.gct1, &b.gcs2, &b.gcs3, &b.gcbk1, &b.gcbk2, &b.gcb1})
-    *p = 1;
+  b.gcm1 = b.gcm2 = b.gcs1 = b.gct1 = b.gcs2 = b.gcs3 = b.gcbk1 = b.gcbk2 = b.gcb1 = 1;
   const I64 Q = q, PA = c3(c.MIJ), PC = c3(c.MKL);
   const I64 QA = c3(c.LA), QB = c3(c.LB), QD = c3(c.LD);
   const I64 S3 = Q * std::max(c.NIJ, c.NKL) * std::max(QB, QD);

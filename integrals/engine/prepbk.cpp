@@ -175,13 +175,14 @@ void pairside(BlockState& st, bool route1, SideWords w, const Range& rg, int cls
       // Exponents and coefficient words (or coefficients) of one shell.
       auto shell_prims = [&](int np, int first, int code, int g, int shell, int p1, int p2,
                              int gcw) {
+        double *E = bl(p1), *C = bl(p2), *GC = bl(gcw);
         for (int u = 0; u < np; ++u) {
           const double* r = exps(first + u);
-          bl(p1)[t0 + Idx(n) * u] = r[0];
+          E[t0 + Idx(n) * u] = r[0];
           if (seg) {
-            bl(p2)[t0 + Idx(n) * u] = coef_word(code, r[1], r[2], shell, u + 1);
+            C[t0 + Idx(n) * u] = coef_word(code, r[1], r[2], shell, u + 1);
           } else {
-            for (int h = 0; h < g; ++h) bl(gcw)[t0 + Idx(n) * (h + Idx(g) * u)] = r[1 + h];
+            for (int h = 0; h < g; ++h) GC[t0 + Idx(n) * (h + Idx(g) * u)] = r[1 + h];
           }
         }
       };
