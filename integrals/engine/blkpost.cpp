@@ -446,8 +446,8 @@ void finfock(const QrtClass& c, double* out, const double* in, int nfij, int nfk
              const double* cdvec, int nsz1, int nsz2, int nsz3, int nsz4) {
   (void)maxnt;
   FinForm g = fin_double(nv, nfij, nfa, nfbm);
-  if (nv == 1 && c.LIJ != c.MIJ && c.LKL > c.MKL) {
-    // One quartet with both recurrences: w2 in the compact form with the
+  if (nv == 1 && c.LIJ != c.MIJ) {
+    // One quartet with a bra recurrence: w2 in the compact form with the
     // ket functions fastest, so that the bra's four columns a vector are
     // consecutive places and the ket's columns have consecutive rows.
     const int na = c3(c.LA) - c3(c.LA - 1), nf = nfkl - c3(c.MKL - 1);

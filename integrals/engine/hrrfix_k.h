@@ -157,16 +157,18 @@ template <int LA, int LB>
   });
 }
 
-// One element a column (nv = 1) with each column's rows consecutive (xk =
-// 1): lane j of a vector is column c0 + j. The input rows come two at a
-// time from the four columns (two-row pieces turned over in registers),
-// the pair vectors are broadcast. The outputs go to the four columns'
+// One element a column (nv = 1): lane j of a vector is column c0 + j, the
+// pair vectors are broadcast. The input rows come two at a time from the
+// four columns, turned over in registers, when each column's rows are
+// consecutive (Get::rows: xk = 1), or as one vector when the columns are
+// (Get::cols: xo[c] = xo[0] + c). The outputs go to the four columns'
 // places as one vector when the columns' places are consecutive (Put::adj:
 // wo[c] = wo[0] + c), or turned over four by four when each column's
 // outputs fill a block of nout places, the second shell's functions
 // fastest, and the blocks follow each other (Put::block: wi = 1, wk = the
 // second shell's count, wo[c] = wo[0] + nout c, a0 and b0 the shells' first
 // functions).
+enum class Get { rows, cols };
 enum class Put { adj, block };
 
 // Put::block: the slot of each place of a column's block.
@@ -185,13 +187,11 @@ constexpr auto make_order() {
 template <int LA, int LB>
 inline constexpr auto order = make_order<LA, LB>();
 
-template <Put M, int LA, int LB, std::size_t... H, std::size_t... J, std::size_t... K,
-          std::size_t... Q>
-[[gnu::always_inline]] inline void osweep(const Cols& g, const R4 (&ab)[3], Idx c0,
-                                          std::index_sequence<H...>, std::index_sequence<J...>,
-                                          std::index_sequence<K...>, std::index_sequence<Q...>) {
+// Get::rows: the input rows of columns c0 .. c0 + 3 into val.
+template <int LA, int LB, std::size_t... H>
+[[gnu::always_inline]] inline void read_rows(const Cols& g, Idx c0, R4* val,
+                                             std::index_sequence<H...>) {
   static constexpr const auto& P = prog<LA, LB>;
-  R4 val[P.nslot];
   const double* const p0 = g.X + g.xo[c0] + P.in[0];
   const double* const p1 = g.X + g.xo[c0 + 1] + P.in[0];
   const double* const p2 = g.X + g.xo[c0 + 2] + P.in[0];
@@ -206,6 +206,22 @@ template <Put M, int LA, int LB, std::size_t... H, std::size_t... J, std::size_t
   };
   (pair(2 * Idx(H), true), ...);
   if constexpr (P.nin % 2 == 1) pair(P.nin - 2, false);
+}
+
+template <Get G, Put M, int LA, int LB, std::size_t... I, std::size_t... H, std::size_t... J,
+          std::size_t... K, std::size_t... Q>
+[[gnu::always_inline]] inline void osweep(const Cols& g, const R4 (&ab)[3], Idx c0,
+                                          std::index_sequence<I...>, std::index_sequence<H...>,
+                                          std::index_sequence<J...>, std::index_sequence<K...>,
+                                          std::index_sequence<Q...>) {
+  static constexpr const auto& P = prog<LA, LB>;
+  R4 val[P.nslot];
+  if constexpr (G == Get::cols) {
+    const double* const X = g.X + g.xo[c0];
+    ((val[I] = load<Vec4>(X + g.xk * P.in[I])), ...);
+  } else {
+    read_rows<LA, LB>(g, c0, val, std::index_sequence<H...>());
+  }
   ((val[P.op[J].d] = ab[P.op[J].u] * val[P.op[J].x] + val[P.op[J].z]), ...);
   if constexpr (M == Put::adj) {
     double* const W = g.W + g.wo[c0];
@@ -239,8 +255,9 @@ template <Put M, int LA, int LB, std::size_t... H, std::size_t... J, std::size_t
 }
 
 // The columns of hrrcols four at a time, the last four again when a part
-// is left; nv = 1, xk = 1, ncol >= 4; false when the places are neither
-// consecutive nor blocks.
+// is left; nv = 1, ncol >= 4; false for other inputs or places (rows
+// consecutive with consecutive places or blocks, columns consecutive with
+// blocks).
 template <int LA, int LB>
 [[gnu::always_inline]] inline bool hrrone(const Cols& g) {
   static constexpr const auto& P = prog<LA, LB>;
@@ -249,26 +266,34 @@ template <int LA, int LB>
       if (P.in[s] != P.in[0] + s) return false;
     return true;
   }());
-  const R4 ab[3] = {R4{} + g.ab[0], R4{} + g.ab[1], R4{} + g.ab[2]};
   const int a0 = c3(LA - 1), b0 = c3(LB - 1), ni = c3(LB) - b0;
-  bool adj = true, block = g.wi == 1 && g.wk == ni && g.a0 == a0 && g.b0 == b0;
+  const bool rows = g.xk == 1;
+  bool cols = !rows, adj = rows, block = g.wi == 1 && g.wk == ni && g.a0 == a0 && g.b0 == b0;
   for (int c = 1; c < g.ncol; ++c) {
+    cols = cols && g.xo[c] == g.xo[0] + c;
     adj = adj && g.wo[c] == g.wo[0] + c;
     block = block && g.wo[c] == g.wo[0] + Idx(P.nout) * c;
   }
+  if (!(adj || (block && (rows || cols)))) return false;
+  const R4 ab[3] = {R4{} + g.ab[0], R4{} + g.ab[1], R4{} + g.ab[2]};
+  constexpr auto I = std::make_index_sequence<P.nin>();
   constexpr auto H = std::make_index_sequence<P.nin / 2>();
   constexpr auto J = std::make_index_sequence<P.nop>();
   constexpr auto K = std::make_index_sequence<P.nout>();
   constexpr auto Q = std::make_index_sequence<P.nout / 4>();
   if (adj)
     each4(g.ncol, [&](Idx c0) __attribute__((always_inline)) {
-      osweep<Put::adj, LA, LB>(g, ab, c0, H, J, K, Q);
+      osweep<Get::rows, Put::adj, LA, LB>(g, ab, c0, I, H, J, K, Q);
     });
-  else if (block)
+  else if (rows)
     each4(g.ncol, [&](Idx c0) __attribute__((always_inline)) {
-      osweep<Put::block, LA, LB>(g, ab, c0, H, J, K, Q);
+      osweep<Get::rows, Put::block, LA, LB>(g, ab, c0, I, H, J, K, Q);
     });
-  return adj || block;
+  else
+    each4(g.ncol, [&](Idx c0) __attribute__((always_inline)) {
+      osweep<Get::cols, Put::block, LA, LB>(g, ab, c0, I, H, J, K, Q);
+    });
+  return true;
 }
 
 void hrrfix_gg(const Args& g);

@@ -421,17 +421,18 @@ TEST_F(Blkpost, BraShapesMatchLevelLoops) {
 // 2 to 5 columns at scattered places (the four-wide overlap at the end);
 // for one element a column also up to 9 columns, their places scattered,
 // consecutive (one column's output next to the next's), or in blocks of
-// a column's outputs with the second shell's functions fastest.
+// a column's outputs with the second shell's functions fastest, the
+// latter also from input columns side by side (rows ncol + 2 apart).
 TEST_F(Blkpost, BraShortColumnsMatchLevelLoops) {
   xal::datlog(4);
   std::mt19937 gen(31);
   std::uniform_real_distribution<double> dist(-1.0, 1.0);
-  enum Form { scattered, consecutive, blocks };
+  enum Form { scattered, consecutive, blocks, side };
   for (int lca = 2; lca <= 5; ++lca)
     for (int lcb = 2; lcb <= lca; ++lcb)
       for (int V = 1; V <= 3; ++V)
         for (int ncol = 2; ncol <= (V == 1 ? 9 : 5); ++ncol)
-          for (Form form : {scattered, consecutive, blocks}) {
+          for (Form form : {scattered, consecutive, blocks, side}) {
             if (V * ncol < 4 || (V > 1 && form != scattered)) continue;
             const int itop = lca + lcb, nk = xal::c3(itop - 1), ni = xal::c3(lcb);
             const int a0 = xal::c3(lca - 1), b0 = xal::c3(lcb - 1), na = xal::c3(lca) - a0;
@@ -439,24 +440,30 @@ TEST_F(Blkpost, BraShortColumnsMatchLevelLoops) {
             const std::ptrdiff_t in1 = std::ptrdiff_t(V) * nk + 3, out1 = V * nout + 5;
             std::vector<double> ab(3 * size_t(V)), in(size_t(in1) * ncol);
             for (double& x : ab) x = dist(gen);
-            for (double& x : in) x = dist(gen);
-            // Column c at in + xo[c] (in reverse order) and W + wo[c]; value
-            // (v, k, i) of a column at wk (k - 1 - a0) + wi (i - 1 - b0) + v.
+            // Column c at in + xo[c] (in reverse order, or side by side with
+            // rows xk apart) and W + wo[c]; value (v, k, i) of a column at wk
+            // (k - 1 - a0) + wi (i - 1 - b0) + v.
             std::vector<std::ptrdiff_t> xo(static_cast<size_t>(ncol)), wo(static_cast<size_t>(ncol));
             std::ptrdiff_t wk = V, wi = std::ptrdiff_t(V) * na;
             if (form == consecutive) wk = ncol, wi = std::ptrdiff_t(ncol) * na;
-            if (form == blocks) wk = ni - b0, wi = 1;
+            if (form == blocks || form == side) wk = ni - b0, wi = 1;
+            const std::ptrdiff_t xk = form == side ? ncol + 2 : V;
             for (int c = 0; c < ncol; ++c) {
-              xo[size_t(c)] = in1 * (ncol - 1 - c);
-              wo[size_t(c)] = form == consecutive ? c : form == blocks ? nout * c : out1 * (ncol - 1 - c);
+              xo[size_t(c)] = form == side ? c : in1 * (ncol - 1 - c);
+              wo[size_t(c)] = form == consecutive ? c
+                              : form == scattered ? out1 * (ncol - 1 - c)
+                                                  : nout * c;
             }
             std::vector<double> W(size_t(out1) * ncol, 0.0);
-            ASSERT_TRUE(xal::hrrfix_cols(in.data(), V, xo.data(), ab.data(), V, lca, lcb, W.data(),
+            if (form == side) in.resize(size_t(xk) * nk + size_t(ncol));
+            for (double& x : in) x = dist(gen);
+            ASSERT_TRUE(xal::hrrfix_cols(in.data(), xk, xo.data(), ab.data(), V, lca, lcb, W.data(),
                                          wk, wi, wo.data(), a0, b0, ncol));
             int bad = 0;
             for (int c = 0; c < ncol; ++c) {
               std::vector<double> X(size_t(V) * nk * ni);
-              std::copy_n(in.begin() + xo[size_t(c)], V * nk, X.begin());
+              for (int r = 0; r < nk; ++r)
+                std::copy_n(in.begin() + xo[size_t(c)] + xk * r, V, X.begin() + V * r);
               xal::hrrstep(X.data(), nk, ab.data(), V, lca, lcb, itop);
               for (int i = b0 + 1; i <= ni; ++i)
                 for (int k = a0 + 1; k <= a0 + na; ++k)
