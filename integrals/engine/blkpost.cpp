@@ -445,8 +445,15 @@ void finfock(const QrtClass& c, double* out, const double* in, int nfij, int nfk
              int maxnf, int maxnt, double* w2, int nfa, int nfbm, int nv, const double* abvec,
              const double* cdvec, int nsz1, int nsz2, int nsz3, int nsz4) {
   (void)maxnt;
-  finfock_t(c, out, in, nfkl, w1, w1, maxnf, w2, fin_double(nv, nfij, nfa, nfbm), nv, abvec,
-            cdvec, nsz1, nsz2, nsz3, nsz4);
+  FinForm g = fin_double(nv, nfij, nfa, nfbm);
+  if (nv == 1 && c.LIJ != c.MIJ) {
+    // One quartet with a bra recurrence: w2 in the compact form with the
+    // ket functions fastest, so that the bra's four columns a vector are
+    // consecutive places and the ket's columns have consecutive rows.
+    const int na = c3(c.LA) - c3(c.LA - 1), nf = nfkl - c3(c.MKL - 1);
+    g = {1, nfij, nf, Idx(nf) * na, 1, c3(c.LA - 1), c3(c.LB - 1), c3(c.MKL - 1)};
+  }
+  finfock_t(c, out, in, nfkl, w1, w1, maxnf, w2, g, nv, abvec, cdvec, nsz1, nsz2, nsz3, nsz4);
 }
 
 void posmap(int* qpos, int nsz1, int nsz2, int nsz3, int nsz4) {

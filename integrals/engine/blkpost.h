@@ -63,9 +63,10 @@ bool hrrfix_cols(const double* X, std::ptrdiff_t xk, const std::ptrdiff_t* xo, c
                  const std::ptrdiff_t* wo, int a0, int b0, int ncol);
 
 // Level-0 finishing of one contraction part: bra recurrence per ket
-// component into w2 (nv, nfa, nfbm, nfkl), then ket recurrence per bra
-// function pair in w1 (nv, maxnf, maxnt) and the copy to the output places
-// (posmap's over (nsz1 .. nsz4)).
+// component into w2 (nv, nfa, nfbm, nfkl; for one quartet with a bra
+// recurrence only the class's components, the ket's fastest), then ket
+// recurrence per bra function pair in w1 (nv, maxnf, maxnt) and the copy
+// to the output places (posmap's over (nsz1 .. nsz4)).
 void finfock(const QrtClass& c, double* out, const double* in, int nfij, int nfkl, double* w1,
              int maxnf, int maxnt, double* w2, int nfa, int nfbm, int nv, const double* abvec,
              const double* cdvec, int nsz1, int nsz2, int nsz3, int nsz4);

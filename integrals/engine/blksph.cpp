@@ -15,14 +15,17 @@ bool spherical(int type) { return sphcounts(type).ncart != 0; }
 }  // namespace
 
 long sphscratch(int nq, const int type[4], const int ncart[4]) {
-  long best = 0;
+  // Pass t's size: nq times the final sizes up to t and the Cartesian ones
+  // after it (after[t]: the product of the Cartesian sizes after t).
+  long after[4];
+  after[3] = 1;
+  for (int t = 3; t > 0; --t) after[t - 1] = after[t] * ncart[t];
+  long best = 0, before = nq;
   for (int t = 0; t < 4; ++t) {
-    if (!spherical(type[t])) continue;
-    long w = nq;
-    for (int k = 0; k < 4; ++k) {
-      const int nf = spherical(type[k]) ? sphcounts(type[k]).nsph : ncart[k];
-      w *= k < t ? nf : k == t ? nf : ncart[k];
-    }
+    const SphCounts n = sphcounts(type[t]);
+    before *= n.ncart != 0 ? n.nsph : ncart[t];
+    if (n.ncart == 0) continue;
+    long w = before * after[t];
     // The first-index d pass keeps three of its outputs out of the scratch.
     if (t == 0 && type[0] == 4) w = w / 5 * 2;
     best = w > best ? w : best;

@@ -10,6 +10,7 @@ XAL_LIST_CLONES bool hrrfix_cols(const double* X, std::ptrdiff_t xk, const std::
                                  std::ptrdiff_t wk, std::ptrdiff_t wi, const std::ptrdiff_t* wo,
                                  int a0, int b0, int ncol) {
   const hrrfixk::Cols g{X, xk, xo, ab, nv, W, wk, wi, wo, a0, b0, ncol};
+  if (nv == 1 && ncol >= 4 && hrrfixk::hrrone_cols(g, 10 * lca + lcb)) return true;
   switch (10 * lca + lcb) {
     case 22: return hrrfixk::hrrcols<2, 2>(g), true;
     case 32: return hrrfixk::hrrcols<3, 2>(g), true;

@@ -307,6 +307,7 @@ TEST_F(Blkpost, MatchesLibint) {
     std::array<int, 4> codes;
     std::vector<int> gen;
     int route;
+    int pairs = 0;  // bra and ket pairs each (0: two, one for g and h first shells)
   };
   const std::vector<Case> cases = {
       {{2, 1, 2, 1}, {}, 1},  {{1, 4, 1, 2}, {}, 1},  {{4, 1, 2, 1}, {}, 2},
@@ -322,12 +323,16 @@ TEST_F(Blkpost, MatchesLibint) {
       {{4, 3, 3, 1}, {}, 1},  {{3, 3, 3, 1}, {}, 2},  {{3, 2, 4, 3}, {}, 1},
       {{4, 4, 3, 3}, {}, 2},  {{3, 3, 3, 3}, {}, 1},  {{3, 3, 3, 3}, {}, 2},
       {{3, 3, 4, 3}, {}, 1},  {{4, 3, 3, 3}, {}, 2},
+      // One quartet with both recurrences.
+      {{4, 2, 4, 2}, {}, 1, 1}, {{4, 2, 4, 2}, {}, 2, 1}, {{2, 2, 2, 2}, {}, 1, 1},
+      {{5, 4, 4, 4}, {}, 2, 1}, {{5, 5, 4, 2}, {}, 1, 1}, {{4, 2, 4, 2}, {1}, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.codes[0]) + std::to_string(c.codes[1]) +
                  std::to_string(c.codes[2]) + std::to_string(c.codes[3]) + " route " +
-                 std::to_string(c.route) + " gen " + std::to_string(c.gen.size()));
-    const int n = c.codes[0] >= 6 ? 1 : 2;
+                 std::to_string(c.route) + " gen " + std::to_string(c.gen.size()) + " pairs " +
+                 std::to_string(c.pairs));
+    const int n = c.pairs > 0 ? c.pairs : c.codes[0] >= 6 ? 1 : 2;
     const Block b = make(c.codes, c.gen, c.route, n, n);
     const auto [err, big] = compare(st, b);
     EXPECT_GT(big, 0.0);
@@ -413,44 +418,62 @@ TEST_F(Blkpost, BraShapesMatchLevelLoops) {
 // hrrfix_cols (short columns of several ket functions or bra pairs, four
 // (element, column) pairs a vector) against hrrstep's level loops per
 // column, bit for bit: the unrolled shapes, columns of 1 to 3 elements,
-// 2 to 5 columns at scattered places (the four-wide overlap at the end).
+// 2 to 5 columns at scattered places (the four-wide overlap at the end);
+// for one element a column also up to 9 columns, their places scattered,
+// consecutive (one column's output next to the next's), or in blocks of
+// a column's outputs with the second shell's functions fastest, the
+// latter also from input columns side by side (rows ncol + 2 apart).
 TEST_F(Blkpost, BraShortColumnsMatchLevelLoops) {
   xal::datlog(4);
   std::mt19937 gen(31);
   std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  enum Form { scattered, consecutive, blocks, side };
   for (int lca = 2; lca <= 5; ++lca)
     for (int lcb = 2; lcb <= lca; ++lcb)
       for (int V = 1; V <= 3; ++V)
-        for (int ncol = 2; ncol <= 5; ++ncol) {
-          if (V * ncol < 4) continue;
-          const int itop = lca + lcb, nk = xal::c3(itop - 1), ni = xal::c3(lcb);
-          const int a0 = xal::c3(lca - 1), b0 = xal::c3(lcb - 1), na = xal::c3(lca) - a0;
-          const std::ptrdiff_t in1 = std::ptrdiff_t(V) * nk + 3, out1 = std::ptrdiff_t(V) * na * (ni - b0) + 5;
-          std::vector<double> ab(3 * size_t(V)), in(size_t(in1) * ncol);
-          for (double& x : ab) x = dist(gen);
-          for (double& x : in) x = dist(gen);
-          // Column c at in + xo[c] and W + wo[c], in reverse order.
-          std::vector<std::ptrdiff_t> xo(static_cast<size_t>(ncol)), wo(static_cast<size_t>(ncol));
-          for (int c = 0; c < ncol; ++c) {
-            xo[size_t(c)] = in1 * (ncol - 1 - c);
-            wo[size_t(c)] = out1 * (ncol - 1 - c);
+        for (int ncol = 2; ncol <= (V == 1 ? 9 : 5); ++ncol)
+          for (Form form : {scattered, consecutive, blocks, side}) {
+            if (V * ncol < 4 || (V > 1 && form != scattered)) continue;
+            const int itop = lca + lcb, nk = xal::c3(itop - 1), ni = xal::c3(lcb);
+            const int a0 = xal::c3(lca - 1), b0 = xal::c3(lcb - 1), na = xal::c3(lca) - a0;
+            const std::ptrdiff_t nout = std::ptrdiff_t(na) * (ni - b0);
+            const std::ptrdiff_t in1 = std::ptrdiff_t(V) * nk + 3, out1 = V * nout + 5;
+            std::vector<double> ab(3 * size_t(V)), in(size_t(in1) * ncol);
+            for (double& x : ab) x = dist(gen);
+            // Column c at in + xo[c] (in reverse order, or side by side with
+            // rows xk apart) and W + wo[c]; value (v, k, i) of a column at wk
+            // (k - 1 - a0) + wi (i - 1 - b0) + v.
+            std::vector<std::ptrdiff_t> xo(static_cast<size_t>(ncol)), wo(static_cast<size_t>(ncol));
+            std::ptrdiff_t wk = V, wi = std::ptrdiff_t(V) * na;
+            if (form == consecutive) wk = ncol, wi = std::ptrdiff_t(ncol) * na;
+            if (form == blocks || form == side) wk = ni - b0, wi = 1;
+            const std::ptrdiff_t xk = form == side ? ncol + 2 : V;
+            for (int c = 0; c < ncol; ++c) {
+              xo[size_t(c)] = form == side ? c : in1 * (ncol - 1 - c);
+              wo[size_t(c)] = form == consecutive ? c
+                              : form == scattered ? out1 * (ncol - 1 - c)
+                                                  : nout * c;
+            }
+            std::vector<double> W(size_t(out1) * ncol, 0.0);
+            if (form == side) in.resize(size_t(xk) * nk + size_t(ncol));
+            for (double& x : in) x = dist(gen);
+            ASSERT_TRUE(xal::hrrfix_cols(in.data(), xk, xo.data(), ab.data(), V, lca, lcb, W.data(),
+                                         wk, wi, wo.data(), a0, b0, ncol));
+            int bad = 0;
+            for (int c = 0; c < ncol; ++c) {
+              std::vector<double> X(size_t(V) * nk * ni);
+              for (int r = 0; r < nk; ++r)
+                std::copy_n(in.begin() + xo[size_t(c)] + xk * r, V, X.begin() + V * r);
+              xal::hrrstep(X.data(), nk, ab.data(), V, lca, lcb, itop);
+              for (int i = b0 + 1; i <= ni; ++i)
+                for (int k = a0 + 1; k <= a0 + na; ++k)
+                  for (int v = 0; v < V; ++v)
+                    bad += W[size_t(wo[size_t(c)] + v + wk * (k - 1 - a0) + wi * (i - 1 - b0))] !=
+                           X[size_t(v + V * ((k - 1) + nk * (i - 1)))];
+            }
+            EXPECT_EQ(bad, 0) << "(" << lca << ", " << lcb << ") V " << V << " cols " << ncol
+                              << " form " << int(form);
           }
-          std::vector<double> W(size_t(out1) * ncol, 0.0);
-          ASSERT_TRUE(xal::hrrfix_cols(in.data(), V, xo.data(), ab.data(), V, lca, lcb, W.data(), V,
-                                       std::ptrdiff_t(V) * na, wo.data(), a0, b0, ncol));
-          int bad = 0;
-          for (int c = 0; c < ncol; ++c) {
-            std::vector<double> X(size_t(V) * nk * ni);
-            std::copy_n(in.begin() + xo[size_t(c)], V * nk, X.begin());
-            xal::hrrstep(X.data(), nk, ab.data(), V, lca, lcb, itop);
-            for (int i = b0 + 1; i <= ni; ++i)
-              for (int k = a0 + 1; k <= a0 + na; ++k)
-                for (int v = 0; v < V; ++v)
-                  bad += W[size_t(wo[size_t(c)] + v + V * ((k - 1 - a0) + na * (i - 1 - b0)))] !=
-                         X[size_t(v + V * ((k - 1) + nk * (i - 1)))];
-          }
-          EXPECT_EQ(bad, 0) << "(" << lca << ", " << lcb << ") V " << V << " cols " << ncol;
-        }
 }
 
 // hrrfix over several columns at a stride (one call for the ket functions
