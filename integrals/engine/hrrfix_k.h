@@ -298,8 +298,8 @@ template <int LA, int LB>
 
 void hrrfix_gg(const Args& g);
 void hrrfixn_gg(const Cols& g);
-// hrrone for the shapes (pp| to (gf| (shape 10 lca + lcb; false for
-// another or other places), hrrfixo.cpp.
+// hrrone for the shapes (pp|, (dp|, (dd|, (fp|, (fd| and (gp| (shape 10 lca
+// + lcb; false for another or other places), hrrfixo.cpp.
 bool hrrone_cols(const Cols& g, int shape);
 
 }  // namespace xal::hrrfixk

@@ -1,4 +1,6 @@
-// hrrbra's shapes (pp| to (gf| unrolled, one element a column.
+// hrrbra's shapes (pp|, (dp|, (dd|, (fp|, (fd| and (gp| unrolled, one element a
+// column. (ff|, (gd| and (gf| keep hrrcols: their instances here took minutes
+// to compile.
 #include "integrals/engine/hrrfix_k.h"
 #include "integrals/engine/listclones.h"
 
@@ -11,10 +13,7 @@ XAL_LIST_CLONES bool hrrone_cols(const Cols& g, int shape) {
     case 42: return hrrone<4, 2>(g);
     case 33: return hrrone<3, 3>(g);
     case 43: return hrrone<4, 3>(g);
-    case 44: return hrrone<4, 4>(g);
     case 52: return hrrone<5, 2>(g);
-    case 53: return hrrone<5, 3>(g);
-    case 54: return hrrone<5, 4>(g);
     default: return false;
   }
 }
