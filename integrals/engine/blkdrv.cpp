@@ -783,6 +783,7 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   // A block of one bra and one ket pair (one quartet) stashes its passes
   // straight from the pair arrays.
   const bool inplace = stash && sij == 1 && skl == 1;
+  const size_t snm = size_t(nm), sct = 3 * size_t(NT);
   passbounds(r, bp, in, route1);
   const bool bragrow = q.LIJ >= q.LKL;
   double grow = 0.0;
@@ -824,14 +825,16 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       const int *q5 = ql.qi5, *q3 = ql.qi3, *q4 = ql.qi4;
       const double *cij = bp.ppij2 + sij * 3 * size_t(ijp - 1),
                    *ckl = bp.ppkl2 + skl * 3 * size_t(klp - 1);
+      // Route 1: the pass's exponent factors and ket factors, column by
+      // column, and the transfer's g_u/(2 eta) if it runs.
+      const double* const mij = route1 ? pmij + sij * snm * size_t(ijp - 1) : nullptr;
+      const double* const mkl = route1 ? pmkl + skl * snm * size_t(klp - 1) : nullptr;
+      const double* const kap = route1 ? qpr + skl * sct * size_t(klp - 1) : nullptr;
+      const bool trf = tc.icase == 3 || tc.icase == 4 ? q.LIJ > 1 : q.LKL > 1;
       if (inplace) {
         // The quartet's pair columns (stride 1) go to the stash as they lie.
         const size_t p = size_t(q3[q5[0] - 1] - 1), t = size_t(q4[q5[0] - 1] - 1);
-        const size_t snm = size_t(nm), sct = 3 * size_t(NT);
-        const bool trf = tc.icase == 3 || tc.icase == 4 ? q.LIJ > 1 : q.LKL > 1;
-        const PassStash::InPlace one{cij + p, ckl + t, pmij + snm * size_t(ijp - 1) + p,
-                                     pmkl + snm * size_t(klp - 1) + t,
-                                     trf ? qpr + sct * size_t(klp - 1) + t : nullptr};
+        const PassStash::InPlace one{cij + p, ckl + t, mij + p, mkl + t, trf ? kap + t : nullptr};
         if (!stash->fits(n, tc)) runstash();
         stash->add(ql, n, tc, {ia, ib, ic, id, ijp, klp}, &one);
         prev = n;
@@ -848,14 +851,8 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       else if (ket)
         gather3(nn, q5, q4, ckl, skl, ql.qc3);
       if (route1) {
-        // Each quartet's exponent factors and ket factors, column by column.
-        const size_t snm = size_t(nm), sct = 3 * size_t(NT);
-        const double* mij = pmij + sij * snm * size_t(ijp - 1);
-        const double* mkl = pmkl + skl * snm * size_t(klp - 1);
-        // The transfer's g_u/(2 eta), if it runs: a list of one quartet
-        // reads every (u, g), a longer one only those with g_u > 0.
-        const bool trf = tc.icase == 3 || tc.icase == 4 ? q.LIJ > 1 : q.LKL > 1;
-        const double* kap = qpr + skl * sct * size_t(klp - 1);
+        // Of kappa a list of one quartet reads every (u, g), a longer one
+        // only those with g_u > 0.
         if (n == 1) {
           // One quartet (one-atom jobs): straight copies.
           const size_t p = size_t(q3[q5[0] - 1] - 1), t = size_t(q4[q5[0] - 1] - 1);
