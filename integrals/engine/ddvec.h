@@ -25,6 +25,13 @@ struct DDv {
   e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
 }
 
+// s + t = a + b exactly (s = fl(a + b)).
+[[gnu::always_inline]] inline void dd_two_sum(double a, double b, double& s, double& t) {
+  s = a + b;
+  const double bb = s - a;
+  t = (a - (s - bb)) + (b - bb);
+}
+
 // (hi, lo) = a (xh + xl) + (zh + zl); kFma: the product's error fused
 // (only where the processor has FMA). The pair is left as the sum gives it
 // (hi the rounded sum of the high parts, lo the rest: not renormalised, so
@@ -40,9 +47,9 @@ template <bool kFma = false>
     dd_two_prod(a, xh, p, e);
   }
   e += a * xl;
-  const double s = p + zh, bb = s - p;
-  hi = s;
-  lo = ((p - (s - bb)) + (zh - bb)) + (e + zl);
+  double t;
+  dd_two_sum(p, zh, hi, t);
+  lo = t + (e + zl);
 }
 
 // y = a x + z over n elements (a in double) (pairs as dd_axpz1 leaves them).
@@ -122,8 +129,9 @@ template <class Get>
       t.lo[q] = xl;
       continue;
     }
-    const double a = t.hi[q], s = a + xh, bb = s - a;
-    const double e = ((a - (s - bb)) + (xh - bb)) + (t.lo[q] + xl);
+    double s, d;
+    dd_two_sum(t.hi[q], xh, s, d);
+    const double e = d + (t.lo[q] + xl);
     t.hi[q] = s + e;
     t.lo[q] = e - (t.hi[q] - s);
   }

@@ -882,9 +882,7 @@ void transfer_dd(BlockState& st, DDv recef, int NIJ, int NKL, const double* recm
           const std::ptrdiff_t at = kKetToBra ? (l - 1) + std::ptrdiff_t(NIJ) * (e - 1)
                                               : (e - 1) + std::ptrdiff_t(NIJ) * (l - 1);
           // The kernel's pairs renormalised (exact two-sum).
-          const double h = src[e], d = src[e + lo], s = h + d, bb = s - h;
-          recef.hi[at] = s;
-          recef.lo[at] = (h - (s - bb)) + (d - bb);
+          dd_two_sum(src[e], src[e + lo], recef.hi[at], recef.lo[at]);
         }
       }
     }
