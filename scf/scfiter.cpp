@@ -171,6 +171,7 @@ struct ScfRun {
   double lastsigma = 0.0, T = 0.0;
   std::vector<double> mu;  // Fermi levels
   bool converged = false, closing = false, limit = false, allvec = false, fermi = false;
+  bool all_full = false;  // every pass a full build (after nodd builds)
   char letter = 'D';
 };
 
@@ -297,6 +298,7 @@ void ScfRun::setup(int inp, std::string_view guess) {
   matredef("smat", oldd0, 's', ncf, ncf);
   if (K.closed) matwrite(oldd0, 4, 0, "ovlap");
   prthresh(K.closed ? std::max(xlows, tlin) : xlows, tnow, tfin, iout);
+  scf_final_threshold(iout, o.thre, tnow, tfin);
   clk.stop(kOneEl);
 
   // Integral package (task 11 with the plane-wave Coulomb method, whose
@@ -543,17 +545,19 @@ bool ScfRun::convergence_test() {
   return limit || (closing && (converged || !K.converge_again));
 }
 
-// The previous G and density for the next incremental build, and the DIIS
+// The previous G and density for the next incremental build (after a
+// converged pass the density only, for the change printed), and the DIIS
 // extrapolation; the last pass keeps its Fock matrix unextrapolated.
 void ScfRun::keep_for_next(bool last) {
-  if (converged || last) return;
-  for (const SpinData& x : sp) {
-    for (long long q = 0; q < ntri; ++q) x.oldf[q] = x.fock[q] - hmat[q];
-    if (dft)
-      for (long long q = 0; q < ntri; ++q) x.oldf[q] -= x.oldd[q];
-  }
+  if (last) return;
+  if (!converged)
+    for (const SpinData& x : sp) {
+      for (long long q = 0; q < ntri; ++q) x.oldf[q] = x.fock[q] - hmat[q];
+      if (dft)
+        for (long long q = 0; q < ntri; ++q) x.oldf[q] -= x.oldd[q];
+    }
   for (const SpinData& x : sp) std::copy(x.dens, x.dens + ntri, x.oldd);
-  if (B < o.diis && c >= 2 && k > o.aufb) {
+  if (!converged && B < o.diis && c >= 2 && k > o.aufb) {
     clk.start();
     diis(0, mat(spins[0].comm), b1 ? mat(spins[1].comm) : nullptr, sp[0].fock,
          b1 ? b1->fock : nullptr, sp[0].dens, b1 ? b1->dens : nullptr, dbuf, int(ntri), true,
@@ -568,7 +572,7 @@ bool ScfRun::full_fock_switch() {
   if (converged) closing = true;
   const bool loose = tnow > tfin;
   const bool sw = scf_switch(iout, B, tconv, c, o.nodd, converged, tnow, tfin, r, state,
-                             K.closed, o.prin, int(ntri), ndiis, clk);
+                             all_full, K.closed, o.prin, int(ntri), ndiis, clk);
   if (sw && loose) xc.mgrid = -1;
   if (sw && loose && pw.on()) scf_pwav_tighten(pw);
   if (sw && semi != 0) semi = 1;
@@ -621,7 +625,8 @@ void ScfRun::new_orbitals() {
 }
 
 // The next density and the change the next build sees (the full density
-// after a switch), the level-shift control.
+// after a switch; the change printed is the density's change either way),
+// the level-shift control.
 void ScfRun::new_density(bool sw) {
   for (int s = 0; s < nspin; ++s) {
     const ScfSpin& n = spins[s];
@@ -635,7 +640,15 @@ void ScfRun::new_density(bool sw) {
   if (!sw && (!converged || r < 2))
     for (const SpinData& x : sp)
       for (long long q = 0; q < ntri; ++q) x.dens[q] -= x.oldd[q];
-  ddens = total_change();
+  if (sw) {
+    std::fill(dbuf, dbuf + ntri, 0.0);
+    for (const SpinData& x : sp)
+      for (long long q = 0; q < ntri; ++q) dbuf[q] += x.dens[q] - x.oldd[q];
+    ddens = max_abs(dbuf, ntri);
+    total_change();
+  } else {
+    ddens = total_change();
+  }
   if (sw || (converged && r >= 2)) {
     for (const SpinData& x : sp) {
       std::fill(x.oldf, x.oldf + ntri, 0.0);
