@@ -108,6 +108,7 @@ struct Job {
   fs::path dir;
   std::string out, control;
   int status = -1;
+  std::string env;  // more variables of the run: "NAME=value ..." (values without quotes)
 
   Job(const Ref& r, const std::string& tag, const std::string& geomopts = "",
       const std::string& scfopts = "", const std::string& memcard = "",
@@ -137,7 +138,8 @@ struct Job {
   void write_deck(const std::string& text) { std::ofstream(dir / "job.inp") << text; }
 
   void run(int expect = 0) {
-    const std::string cmd = "cd '" + dir.string() + "' && env -u XAL_ROOT -u XAL_BASDIR XAL_SCRDIR='" +
+    const std::string cmd = "cd '" + dir.string() + "' && env -u XAL_ROOT -u XAL_BASDIR " + env +
+                            " XAL_SCRDIR='" +
                             (dir / "scratch").string() + "' XAL_SEED=12345 '" XALV33_EXE
                             "' job.inp > stdout.txt 2> stderr.txt";
     status = std::system(cmd.c_str());
