@@ -16,12 +16,17 @@ the deck (examples/<deck> for the example case) and expect.txt.
 import math
 import os
 import sys
+import textwrap
 
 from psi4job import psi4_input, run_psi4
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, ".."))
 JOBS = os.path.join(ROOT, "tests", "jobs")
+# The bohr in angstrom of XALv33's constants (CODATA 1986): psi4 gets the
+# deck's geometry in bohr as XALv33 converts it (psi4's own bohr differs by
+# 7e-8, which moves these energies by up to 5e-9 Eh).
+BOHR = 0.529177249
 
 
 def ch3i():
@@ -77,7 +82,8 @@ e = energy('scf')
 with open("e.txt", "w") as f:
     f.write("%%.12f\\n" %% e)
 """ % basis
-    (etxt,) = run_psi4(psi4_input(atoms, [], body, units="angstrom"), files=("e.txt",))
+    bohr = [(a, x / BOHR, y / BOHR, z / BOHR) for a, x, y, z in atoms]
+    (etxt,) = run_psi4(psi4_input(bohr, [], body), files=("e.txt",))
     return float(etxt)
 
 
@@ -86,8 +92,11 @@ def write_case(name):
     atoms = rounded(atoms)
     e = psi4_energy(atoms, p4basis)
     lib = word.lower()
-    deck = "titl %s\ngeom=xal\n%s\nbasis=%s\nscf\n" % (
-        title, "\n".join("%-2s %11.6f %11.6f %11.6f" % a for a in atoms), word)
+    # The example deck as a user writes it; the others converge further
+    # (the default threshold leaves up to 3e-9 Eh).
+    deck = "titl %s\ngeom=xal\n%s\nbasis=%s\nscf%s\n" % (
+        title, "\n".join("%-2s %11.6f %11.6f %11.6f" % a for a in atoms), word,
+        "" if example else " thre=8")
     folder = os.path.join(JOBS, name)
     os.makedirs(folder, exist_ok=True)
     if example:
@@ -96,10 +105,11 @@ def write_case(name):
     else:
         with open(os.path.join(folder, name + ".inp"), "w") as f:
             f.write(deck)
-    lines = ["# %s. The basis comes from the library file %s.bas of the default basis" % (title, lib),
-             "# directory (XAL_ROOT removed: basis/ beside XALv33 in the build tree); the",
-             "# energy against psi4 1.3.2 with its own %s (tools/make_library_jobs.py)." % word,
-             "labels basis quick", "timeout 120", "env -XAL_ROOT"]
+    about = ("%s. The basis comes from the library file %s.bas of the default basis directory "
+             "(XAL_ROOT removed: basis/ beside XALv33 in the build tree); the energy against psi4 "
+             "1.3.2 with its own %s (tools/make_library_jobs.py)." % (title, lib, word))
+    lines = ["# " + l for l in textwrap.wrap(about, 76)]
+    lines += ["labels basis quick", "timeout 120", "env -XAL_ROOT"]
     if example:
         lines.append("deck $SRC/examples/%s" % example)
     lines += ["exit 0", 'line stdout " JOB FINISHED"', 'line out " Basis set %s from library"' % lib]

@@ -43,14 +43,14 @@ def atom_lines(atoms):
     return ["natoms %d" % len(atoms)] + ["%s %.10f %.10f %.10f" % a for a in atoms]
 
 
-def psi4_input(atoms, settings, body, mult=1, charge=0, units="bohr"):
-    """A psi4 input: the molecule as given, in bohr unless units says
-    "angstrom" (no centre-of-mass shift, no reorientation, no symmetry), a
-    set block from (keyword, value) pairs, then the Python body."""
+def psi4_input(atoms, settings, body, mult=1, charge=0):
+    """A psi4 input: the molecule in bohr as given (no centre-of-mass shift,
+    no reorientation, no symmetry), a set block from (keyword, value)
+    pairs, then the Python body."""
     geom = "\n".join("%s %.10f %.10f %.10f" % a for a in atoms)
-    return ("memory 500 mb\nmolecule {\n%d %d\n%s\nunits %s\nno_com\nno_reorient\n"
+    return ("memory 500 mb\nmolecule {\n%d %d\n%s\nunits bohr\nno_com\nno_reorient\n"
             "symmetry c1\n}\nset {\n%s}\n%s"
-            % (charge, mult, geom, units, "".join("  %s %s\n" % kv for kv in settings), body))
+            % (charge, mult, geom, "".join("  %s %s\n" % kv for kv in settings), body))
 
 
 def run_psi4(text, work=None, files=("output.dat",)):
