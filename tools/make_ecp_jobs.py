@@ -328,12 +328,6 @@ THRE = {}
 # Print level 4 prints the pseudopotential matrix "hpsp".
 PRIN = {"ecp_nacl_lanl2dz": 4}
 GUESS = {"ecp_hgh2_svp": "gues=atom\n", "ecp_ag_uhf": "gues=atom\n"}
-# Jobs whose SCF stops at its iteration limit with the energy settled: they
-# run to their end and exit with status 2.
-UNCONVERGED = {"ecp_xe_svp": "# The SCF at thre 10 stops after 50 passes without converging (its Brillouin\n"
-                             "# measure oscillates near 1e-9), with the energy settled to 1e-9: the job\n"
-                             "# runs to its end and exits with status 2.\n"}
-
 # Elements each library file holds. def2-svp-rsc: the def2-SVP basis of H
 # and Hg with the Stuttgart RSC 1997 potential of Hg (g projector).
 LIBRARY = {
@@ -493,11 +487,8 @@ with open("e.txt", "w") as f:
             f.write("# %s: SCF with the pseudopotentials of %s (library file tests/jobs/ecp_bases),\n"
                     "# the total energy against psi4 1.3.2 and NWChem 7.0.2 on the same numbers "
                     "(tools/make_ecp_jobs.py).\n" % (name, basis))
-            f.write("labels scf long\ntimeout 600\nenv XAL_BASDIR=$SRC/tests/jobs/ecp_bases/\n")
-            f.write(UNCONVERGED[name] + "exit 2\n" if name in UNCONVERGED else "exit 0\n")
+            f.write("labels scf long\ntimeout 600\nenv XAL_BASDIR=$SRC/tests/jobs/ecp_bases/\nexit 0\n")
             f.write('line stdout " JOB FINISHED"\n')
-            if name in UNCONVERGED:
-                f.write('line stderr "**WARNING** Incomplete SCF convergence"\n')
             write_checks(f, checks, e, enw)
             if name in PRIN:
                 f.write('line out " hpsp"\n')
