@@ -1,10 +1,10 @@
-#include "derivatives/cph2drv.h"
+#include "derivatives/cphf/cph2drv.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
-#include "derivatives/cphfsvc.h"
+#include "derivatives/cphf/cphfsvc.h"
 #include "integrals/fock/fock1pass.h"
 #include "framework/depot.h"
 #include "framework/keys.h"

@@ -1,4 +1,4 @@
-#include "derivatives/cphfconv.h"
+#include "derivatives/cphf/cphfconv.h"
 
 #include <cblas.h>
 

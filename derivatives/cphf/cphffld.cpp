@@ -1,4 +1,4 @@
-#include "derivatives/cphffld.h"
+#include "derivatives/cphf/cphffld.h"
 
 #include <cblas.h>
 
@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/cphfconv.h"
-#include "derivatives/cphfhist.h"
-#include "derivatives/cphfiter.h"
-#include "derivatives/cphfkern.h"
-#include "derivatives/cphfset.h"
-#include "derivatives/cphfsvc.h"
+#include "derivatives/cphf/cphfconv.h"
+#include "derivatives/cphf/cphfhist.h"
+#include "derivatives/cphf/cphfiter.h"
+#include "derivatives/cphf/cphfkern.h"
+#include "derivatives/cphf/cphfset.h"
+#include "derivatives/cphf/cphfsvc.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
@@ -23,7 +23,7 @@
 #include "framework/units.h"
 #include "integrals/fock/respfock.h"
 #include "integrals/setup/settings.h"
-#include "properties/cphfalloc.h"
+#include "properties/common/cphfalloc.h"
 
 namespace xal {
 

@@ -1,4 +1,4 @@
-#include "derivatives/cphfhess.h"
+#include "derivatives/cphf/cphfhess.h"
 
 #include <cblas.h>
 
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/cphfconv.h"
-#include "derivatives/cphfiter.h"
-#include "derivatives/cphfkern.h"
-#include "derivatives/cphfset.h"
-#include "derivatives/cphfsvc.h"
-#include "derivatives/fock1ent.h"
+#include "derivatives/cphf/cphfconv.h"
+#include "derivatives/cphf/cphfiter.h"
+#include "derivatives/cphf/cphfkern.h"
+#include "derivatives/cphf/cphfset.h"
+#include "derivatives/cphf/cphfsvc.h"
+#include "derivatives/cphf/fock1ent.h"
 #include "dft/gridfile.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
@@ -34,7 +34,7 @@
 #include "jobfiles/coordfile.h"
 #include "jobfiles/derivfiles.h"
 #include "jobfiles/fileio.h"
-#include "properties/cphfalloc.h"
+#include "properties/common/cphfalloc.h"
 
 namespace xal {
 

@@ -1,4 +1,4 @@
-#include "derivatives/cphfhist.h"
+#include "derivatives/cphf/cphfhist.h"
 
 #include <cblas.h>
 

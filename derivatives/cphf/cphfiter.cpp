@@ -1,4 +1,4 @@
-#include "derivatives/cphfiter.h"
+#include "derivatives/cphf/cphfiter.h"
 
 #include <cblas.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/cphfhist.h"
-#include "derivatives/cphfkern.h"
-#include "derivatives/cphfsvc.h"
+#include "derivatives/cphf/cphfhist.h"
+#include "derivatives/cphf/cphfkern.h"
+#include "derivatives/cphf/cphfsvc.h"
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"

@@ -17,8 +17,8 @@
 #pragma once
 #include <functional>
 
-#include "derivatives/cphfconv.h"
-#include "derivatives/cphfset.h"
+#include "derivatives/cphf/cphfconv.h"
+#include "derivatives/cphf/cphfset.h"
 
 namespace xal {
 

@@ -1,4 +1,4 @@
-#include "derivatives/cphfkern.h"
+#include "derivatives/cphf/cphfkern.h"
 
 #include <cblas.h>
 

@@ -1,4 +1,4 @@
-#include "derivatives/hessian/cphfnucu.h"
+#include "derivatives/cphf/cphfnucu.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/cphfconv.h"
-#include "derivatives/cphfhess.h"
-#include "derivatives/cphfiter.h"
-#include "derivatives/cphfkern.h"
-#include "derivatives/cphfset.h"
-#include "derivatives/cphfsvc.h"
-#include "derivatives/fock1ent.h"
+#include "derivatives/cphf/cphfconv.h"
+#include "derivatives/cphf/cphfhess.h"
+#include "derivatives/cphf/cphfiter.h"
+#include "derivatives/cphf/cphfkern.h"
+#include "derivatives/cphf/cphfset.h"
+#include "derivatives/cphf/cphfsvc.h"
+#include "derivatives/cphf/fock1ent.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
@@ -23,7 +23,7 @@
 #include "framework/timers.h"
 #include "framework/units.h"
 #include "integrals/setup/settings.h"
-#include "properties/cphfalloc.h"
+#include "properties/common/cphfalloc.h"
 
 namespace xal {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "integrals/fock/cphffock.h"
-#include "derivatives/cphfkern.h"
+#include "derivatives/cphf/cphfkern.h"
 #include "framework/numeric.h"
 #include "integrals/setup/intbook.h"
 

@@ -1,4 +1,4 @@
-#include "derivatives/cphfset.h"
+#include "derivatives/cphf/cphfset.h"
 
 #include "framework/depot.h"
 #include "framework/fatal.h"

@@ -1,11 +1,11 @@
-#include "derivatives/cphfsvc.h"
+#include "derivatives/cphf/cphfsvc.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <string>
 
-#include "derivatives/cphffld.h"
+#include "derivatives/cphf/cphffld.h"
 
 #include "framework/depot.h"
 #include "framework/fatal.h"

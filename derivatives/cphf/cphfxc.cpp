@@ -1,4 +1,4 @@
-#include "derivatives/cphfxc.h"
+#include "derivatives/cphf/cphfxc.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "derivatives/fock1ent.h"
+#include "derivatives/cphf/fock1ent.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "integrals/fock/cphffock.h"
-#include "derivatives/cphfkern.h"
-#include "derivatives/cphfxc.h"
+#include "derivatives/cphf/cphfkern.h"
+#include "derivatives/cphf/cphfxc.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"

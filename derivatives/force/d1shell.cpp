@@ -1,4 +1,4 @@
-#include "derivatives/d1shell.h"
+#include "derivatives/force/d1shell.h"
 
 #include <cmath>
 #include <cstring>

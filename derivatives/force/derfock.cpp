@@ -1,4 +1,4 @@
-#include "derivatives/derfock.h"
+#include "derivatives/force/derfock.h"
 
 #include <cstdlib>
 #include <string>

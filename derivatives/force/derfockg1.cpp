@@ -1,12 +1,12 @@
-#include "derivatives/derfockg1.h"
+#include "derivatives/force/derfockg1.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 
-#include "derivatives/derfock.h"
-#include "derivatives/prmemav.h"
-#include "derivatives/symops.h"
+#include "derivatives/force/derfock.h"
+#include "derivatives/force/prmemav.h"
+#include "derivatives/force/symops.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/keys.h"

@@ -1,9 +1,9 @@
-#include "derivatives/force2e.h"
+#include "derivatives/force/force2e.h"
 
 #include <string>
 
-#include "derivatives/frc2e.h"
-#include "derivatives/symops.h"
+#include "derivatives/force/frc2e.h"
+#include "derivatives/force/symops.h"
 #include "framework/depot.h"
 #include "framework/geomutil.h"
 #include "framework/keys.h"

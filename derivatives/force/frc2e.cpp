@@ -1,7 +1,7 @@
-#include "derivatives/frc2e.h"
+#include "derivatives/force/frc2e.h"
 
 #include "integrals/fock/batchwalk.h"
-#include "derivatives/symops.h"
+#include "derivatives/force/symops.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"

@@ -1,14 +1,14 @@
-#include "derivatives/frcdrive.h"
+#include "derivatives/force/frcdrive.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "integrals/deriv/forcopt.h"
-#include "derivatives/frconee.h"
-#include "derivatives/frcsvc.h"
-#include "derivatives/prmemav.h"
-#include "derivatives/sumforce.h"
+#include "derivatives/force/frconee.h"
+#include "derivatives/force/frcsvc.h"
+#include "derivatives/force/prmemav.h"
+#include "derivatives/force/sumforce.h"
 #include "framework/cards.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
@@ -25,7 +25,7 @@
 #include "jobfiles/resultsec.h"
 #include "jobfiles/tapes.h"
 #include "molecule/geometry.h"
-#include "properties/ldcommon.h"
+#include "properties/common/ldcommon.h"
 
 namespace xal {
 

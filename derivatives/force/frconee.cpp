@@ -1,4 +1,4 @@
-#include "derivatives/frconee.h"
+#include "derivatives/force/frconee.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "integrals/deriv/forcopt.h"
-#include "derivatives/frcsvc.h"
-#include "derivatives/int1pair.h"
-#include "derivatives/vnepair.h"
+#include "derivatives/force/frcsvc.h"
+#include "derivatives/force/int1pair.h"
+#include "derivatives/force/vnepair.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"

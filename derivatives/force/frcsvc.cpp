@@ -1,4 +1,4 @@
-#include "derivatives/frcsvc.h"
+#include "derivatives/force/frcsvc.h"
 
 #include <filesystem>
 

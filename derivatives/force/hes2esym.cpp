@@ -1,11 +1,11 @@
-#include "derivatives/hes2esym.h"
+#include "derivatives/force/hes2esym.h"
 
 #include <cblas.h>
 
 #include <cmath>
 
 #include "integrals/fock/batchwalk.h"
-#include "derivatives/hesadd.h"
+#include "derivatives/force/hesadd.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"

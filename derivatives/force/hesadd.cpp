@@ -1,6 +1,6 @@
-#include "derivatives/hesadd.h"
+#include "derivatives/force/hesadd.h"
 
-#include "derivatives/symops.h"
+#include "derivatives/force/symops.h"
 
 namespace xal {
 

@@ -1,9 +1,9 @@
-#include "derivatives/int1pair.h"
+#include "derivatives/force/int1pair.h"
 
 #include <algorithm>
 #include <array>
 
-#include "derivatives/d1shell.h"
+#include "derivatives/force/d1shell.h"
 #include "framework/fatal.h"
 #include "integrals/onel/onepair.h"
 

@@ -1,4 +1,4 @@
-#include "derivatives/prmemav.h"
+#include "derivatives/force/prmemav.h"
 
 #include <string>
 

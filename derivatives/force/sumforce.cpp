@@ -1,4 +1,4 @@
-#include "derivatives/sumforce.h"
+#include "derivatives/force/sumforce.h"
 
 #include <algorithm>
 #include <cmath>

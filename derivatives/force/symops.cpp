@@ -1,4 +1,4 @@
-#include "derivatives/symops.h"
+#include "derivatives/force/symops.h"
 
 #include "framework/fatal.h"
 #include "integrals/onel/symovl.h"

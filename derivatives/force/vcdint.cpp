@@ -1,10 +1,10 @@
-#include "derivatives/vcdint.h"
+#include "derivatives/force/vcdint.h"
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
-#include "derivatives/int1pair.h"
+#include "derivatives/force/int1pair.h"
 #include "framework/fatal.h"
 
 namespace xal {

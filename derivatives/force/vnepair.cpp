@@ -1,4 +1,4 @@
-#include "derivatives/vnepair.h"
+#include "derivatives/force/vnepair.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "derivatives/d1shell.h"
+#include "derivatives/force/d1shell.h"
 #include "integrals/deriv/forcopt.h"
 #include "integrals/engine/rys.h"
 #include "integrals/onel/onepair.h"

@@ -11,8 +11,8 @@
 #include "framework/geomutil.h"
 #include "framework/linalg.h"
 #include "framework/units.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/transform.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/intcoords/transform.h"
 
 namespace xal {
 namespace {

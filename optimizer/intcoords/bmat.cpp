@@ -7,8 +7,8 @@
 
 #include "framework/fatal.h"
 #include "framework/geomutil.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/optimizer.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/intcoords/optimizer.h"
 
 namespace xal {
 namespace {

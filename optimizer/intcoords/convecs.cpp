@@ -9,8 +9,8 @@
 
 #include "framework/fortfmt.h"
 #include "framework/geomutil.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/transform.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/intcoords/transform.h"
 
 namespace xal {
 namespace {

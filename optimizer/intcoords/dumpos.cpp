@@ -6,7 +6,7 @@
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/geomutil.h"
-#include "optimizer/consrep.h"
+#include "optimizer/intcoords/consrep.h"
 
 namespace xal {
 

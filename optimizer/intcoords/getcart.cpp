@@ -10,8 +10,8 @@
 #include "framework/atoms.h"
 #include "framework/fortfmt.h"
 #include "framework/units.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/transform.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/intcoords/transform.h"
 
 namespace xal {
 

@@ -9,9 +9,9 @@
 #include "framework/fortfmt.h"
 #include "framework/units.h"
 #include "molecule/zmatconv.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/transform.h"
-#include "optimizer/zcoord.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/intcoords/transform.h"
+#include "optimizer/intcoords/zcoord.h"
 
 namespace xal {
 

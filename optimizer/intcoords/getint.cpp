@@ -14,8 +14,8 @@
 #include "framework/geomutil.h"
 #include "framework/linalg.h"
 #include "framework/textutil.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/transform.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/intcoords/transform.h"
 
 namespace xal {
 

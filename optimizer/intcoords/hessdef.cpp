@@ -8,8 +8,8 @@
 #include "framework/geomutil.h"
 #include "framework/units.h"
 #include "molecule/connmat.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/transform.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/intcoords/transform.h"
 
 namespace xal {
 namespace {

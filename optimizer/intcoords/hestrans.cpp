@@ -7,8 +7,8 @@
 #include <cstddef>
 
 #include "framework/fatal.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/transform.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/intcoords/transform.h"
 
 namespace xal {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "optimizer/optimizer.h"
+#include "optimizer/intcoords/optimizer.h"
 
 namespace xal::intc {
 

@@ -8,8 +8,8 @@
 #include <cstddef>
 
 #include "framework/fortfmt.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/transform.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/intcoords/transform.h"
 
 namespace xal {
 

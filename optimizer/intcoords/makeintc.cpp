@@ -10,8 +10,8 @@
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/textutil.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/optimizer.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/intcoords/optimizer.h"
 
 namespace xal {
 

@@ -12,8 +12,8 @@
 #include "framework/geomutil.h"
 #include "framework/keys.h"
 #include "framework/units.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/optimizer.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/intcoords/optimizer.h"
 
 namespace xal {
 

@@ -4,8 +4,8 @@
 
 #include "framework/fortfmt.h"
 #include "framework/textutil.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/optimizer.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/intcoords/optimizer.h"
 
 namespace xal {
 namespace {

@@ -8,8 +8,8 @@
 #include "framework/fortfmt.h"
 #include "framework/geomutil.h"
 #include "framework/units.h"
-#include "optimizer/consrep.h"
-#include "optimizer/intcutil.h"
+#include "optimizer/intcoords/consrep.h"
+#include "optimizer/intcoords/intcutil.h"
 
 namespace xal {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "framework/fortfmt.h"
 #include "framework/geomutil.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/optimizer.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/intcoords/optimizer.h"
 
 namespace xal {
 

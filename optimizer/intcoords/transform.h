@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "optimizer/optimizer.h"
+#include "optimizer/intcoords/optimizer.h"
 
 namespace xal {
 

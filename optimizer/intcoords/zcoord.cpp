@@ -14,8 +14,8 @@
 #include "framework/linalg.h"
 #include "framework/units.h"
 #include "molecule/zmatconv.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/zcoord.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/intcoords/zcoord.h"
 
 namespace xal {
 namespace {

@@ -6,8 +6,8 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/optimizer.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/intcoords/optimizer.h"
 
 namespace xal {
 

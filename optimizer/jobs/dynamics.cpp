@@ -1,6 +1,6 @@
 // Molecular dynamics: the "dyna" loop driver, the position-Verlet step and
 // its random start, the trajectory file.
-#include "optimizer/dynamics.h"
+#include "optimizer/jobs/dynamics.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
 // What the passes of the loop job types share.
-#include "optimizer/looppass.h"
+#include "optimizer/jobs/looppass.h"
 
 #include <algorithm>
 #include <string>

@@ -17,8 +17,8 @@
 #include "framework/units.h"
 #include "jobfiles/coordfile.h"
 #include "jobfiles/fileio.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/optimizer.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/intcoords/optimizer.h"
 
 namespace xal {
 namespace {

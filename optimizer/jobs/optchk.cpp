@@ -9,7 +9,7 @@
 #include "framework/fatal.h"
 #include "framework/units.h"
 #include "jobfiles/fileio.h"
-#include "optimizer/optstate.h"
+#include "optimizer/jobs/optstate.h"
 
 namespace xal {
 

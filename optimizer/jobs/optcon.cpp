@@ -11,9 +11,9 @@
 #include "framework/keys.h"
 #include "framework/linalg.h"
 #include "framework/units.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/optstate.h"
-#include "optimizer/optstep.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/jobs/optstate.h"
+#include "optimizer/step/optstep.h"
 
 namespace xal {
 namespace {

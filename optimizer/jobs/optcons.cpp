@@ -8,9 +8,9 @@
 #include "framework/fatal.h"
 #include "framework/geomutil.h"
 #include "framework/listread.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/optfile.h"
-#include "optimizer/optimizer.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/jobs/optfile.h"
+#include "optimizer/intcoords/optimizer.h"
 
 namespace xal {
 namespace {

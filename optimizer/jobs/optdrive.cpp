@@ -22,9 +22,9 @@
 #include "jobfiles/resultsec.h"
 #include "jobfiles/symfile.h"
 #include "molecule/zmatfile.h"
-#include "optimizer/consrep.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/optstate.h"
+#include "optimizer/intcoords/consrep.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/jobs/optstate.h"
 
 namespace xal {
 namespace {

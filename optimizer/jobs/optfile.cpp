@@ -1,4 +1,4 @@
-#include "optimizer/optfile.h"
+#include "optimizer/jobs/optfile.h"
 
 #include <climits>
 #include <cstdlib>

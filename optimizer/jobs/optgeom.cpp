@@ -13,8 +13,8 @@
 #include "jobfiles/control.h"
 #include "jobfiles/fileio.h"
 #include "molecule/zmatfile.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/optstate.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/jobs/optstate.h"
 
 namespace xal {
 

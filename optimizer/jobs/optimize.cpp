@@ -16,10 +16,10 @@
 #include "framework/textutil.h"
 #include "framework/units.h"
 #include "molecule/zmatconv.h"
-#include "optimizer/consrep.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/optstate.h"
-#include "optimizer/optstep.h"
+#include "optimizer/intcoords/consrep.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/jobs/optstate.h"
+#include "optimizer/step/optstep.h"
 
 namespace xal {
 

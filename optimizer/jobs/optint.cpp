@@ -10,9 +10,9 @@
 #include "framework/fatal.h"
 #include "framework/geomutil.h"
 #include "framework/linalg.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/optstate.h"
-#include "optimizer/optstep.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/jobs/optstate.h"
+#include "optimizer/step/optstep.h"
 
 namespace xal {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "framework/fatal.h"
-#include "optimizer/optfile.h"
-#include "optimizer/optimizer.h"
+#include "optimizer/jobs/optfile.h"
+#include "optimizer/intcoords/optimizer.h"
 
 namespace xal {
 namespace {

@@ -8,9 +8,9 @@
 #include "framework/fortfmt.h"
 #include "framework/listread.h"
 #include "framework/textutil.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/optfile.h"
-#include "optimizer/optimizer.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/jobs/optfile.h"
+#include "optimizer/intcoords/optimizer.h"
 
 namespace xal {
 namespace {

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "optimizer/intcutil.h"
-#include "optimizer/optimizer.h"
-#include "optimizer/transform.h"
-#include "optimizer/zcoord.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/intcoords/optimizer.h"
+#include "optimizer/intcoords/transform.h"
+#include "optimizer/intcoords/zcoord.h"
 
 namespace xal {
 

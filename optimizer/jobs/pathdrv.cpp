@@ -21,8 +21,8 @@
 #include "jobfiles/fileio.h"
 #include "jobfiles/resultsec.h"
 #include "molecule/zmatfile.h"
-#include "optimizer/looppass.h"
-#include "optimizer/rpath.h"
+#include "optimizer/jobs/looppass.h"
+#include "optimizer/jobs/rpath.h"
 
 namespace xal {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "framework/fatal.h"
-#include "optimizer/rpath.h"
+#include "optimizer/jobs/rpath.h"
 
 namespace xal {
 

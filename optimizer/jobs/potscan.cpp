@@ -13,9 +13,9 @@
 #include "framework/keys.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
-#include "optimizer/scan.h"
-#include "optimizer/transform.h"
-#include "optimizer/zcoord.h"
+#include "optimizer/jobs/scan.h"
+#include "optimizer/intcoords/transform.h"
+#include "optimizer/intcoords/zcoord.h"
 
 namespace xal {
 

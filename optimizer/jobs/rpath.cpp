@@ -1,6 +1,6 @@
 // The reaction-path step: the state machine of one pass, the line-search
 // parabolas and the path-point printouts.
-#include "optimizer/rpath.h"
+#include "optimizer/jobs/rpath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,9 +18,9 @@
 #include "framework/massproj.h"
 #include "framework/units.h"
 #include "molecule/zmatconv.h"
-#include "optimizer/optimizer.h"
-#include "optimizer/optstep.h"
-#include "optimizer/zcoord.h"
+#include "optimizer/intcoords/optimizer.h"
+#include "optimizer/step/optstep.h"
+#include "optimizer/intcoords/zcoord.h"
 
 namespace xal {
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "optimizer/optimizer.h"
+#include "optimizer/intcoords/optimizer.h"
 
 namespace xal {
 

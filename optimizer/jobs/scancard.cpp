@@ -11,7 +11,7 @@
 #include "framework/units.h"
 #include "jobfiles/fileio.h"
 #include "jobfiles/resultsec.h"
-#include "optimizer/scan.h"
+#include "optimizer/jobs/scan.h"
 
 namespace xal {
 

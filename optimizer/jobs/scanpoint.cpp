@@ -18,8 +18,8 @@
 #include "jobfiles/fileio.h"
 #include "jobfiles/resultsec.h"
 #include "molecule/zmatfile.h"
-#include "optimizer/looppass.h"
-#include "optimizer/scan.h"
+#include "optimizer/jobs/looppass.h"
+#include "optimizer/jobs/scan.h"
 
 namespace xal {
 

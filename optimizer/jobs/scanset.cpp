@@ -18,9 +18,9 @@
 #include "jobfiles/resultsec.h"
 #include "molecule/connmat.h"
 #include "molecule/zmatfile.h"
-#include "optimizer/looppass.h"
-#include "optimizer/optimizer.h"
-#include "optimizer/scan.h"
+#include "optimizer/jobs/looppass.h"
+#include "optimizer/intcoords/optimizer.h"
+#include "optimizer/jobs/scan.h"
 
 namespace xal {
 

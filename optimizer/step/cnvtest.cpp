@@ -5,8 +5,8 @@
 
 #include "framework/fortfmt.h"
 #include "framework/textutil.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/optstep.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/step/optstep.h"
 
 namespace xal {
 namespace {

@@ -9,8 +9,8 @@
 #include "framework/fatal.h"
 #include "framework/geomutil.h"
 #include "framework/linalg.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/optstep.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/step/optstep.h"
 
 namespace xal {
 

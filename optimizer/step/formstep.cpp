@@ -4,9 +4,9 @@
 #include <string>
 
 #include "framework/fortfmt.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/optstep.h"
-#include "optimizer/stepshift.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/step/optstep.h"
+#include "optimizer/step/stepshift.h"
 
 namespace xal {
 namespace {

@@ -7,8 +7,8 @@
 #include "framework/atoms.h"
 #include "framework/fortfmt.h"
 #include "framework/linalg.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/optstep.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/step/optstep.h"
 
 namespace xal {
 

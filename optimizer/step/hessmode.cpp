@@ -11,7 +11,7 @@
 #include "framework/geomutil.h"
 #include "framework/keys.h"
 #include "framework/units.h"
-#include "optimizer/optimizer.h"
+#include "optimizer/intcoords/optimizer.h"
 
 namespace xal {
 

@@ -19,7 +19,7 @@
 #include <span>
 #include <string>
 
-#include "optimizer/optimizer.h"
+#include "optimizer/intcoords/optimizer.h"
 
 namespace xal {
 

@@ -7,8 +7,8 @@
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
 #include "framework/units.h"
-#include "optimizer/intcutil.h"
-#include "optimizer/optstep.h"
+#include "optimizer/intcoords/intcutil.h"
+#include "optimizer/step/optstep.h"
 
 namespace xal {
 namespace {

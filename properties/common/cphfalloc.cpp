@@ -1,4 +1,4 @@
-#include "properties/cphfalloc.h"
+#include "properties/common/cphfalloc.h"
 
 #include <algorithm>
 

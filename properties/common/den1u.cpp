@@ -1,4 +1,4 @@
-#include "properties/den1u.h"
+#include "properties/common/den1u.h"
 
 #include <cblas.h>
 

@@ -1,4 +1,4 @@
-#include "properties/ldcommon.h"
+#include "properties/common/ldcommon.h"
 
 #include "framework/depot.h"
 #include "framework/keys.h"

@@ -1,4 +1,4 @@
-#include "properties/nmrfiles.h"
+#include "properties/common/nmrfiles.h"
 
 #include <algorithm>
 #include <cstddef>

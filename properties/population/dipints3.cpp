@@ -1,4 +1,4 @@
-#include "properties/dipints3.h"
+#include "properties/population/dipints3.h"
 
 #include <cblas.h>
 

@@ -1,4 +1,4 @@
-#include "properties/semguess.h"
+#include "properties/semi/semguess.h"
 
 namespace xal {
 

@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/cphffld.h"
-#include "derivatives/cphfsvc.h"
+#include "derivatives/cphf/cphffld.h"
+#include "derivatives/cphf/cphfsvc.h"
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
 #include "framework/pool.h"

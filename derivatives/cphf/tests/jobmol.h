@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "derivatives/tests/d1test.h"
+#include "derivatives/force/tests/d1test.h"
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "tests/support/libint_ref.h"

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/cph2drv.h"
-#include "derivatives/cphfsvc.h"
+#include "derivatives/cphf/cph2drv.h"
+#include "derivatives/cphf/cphfsvc.h"
 #include "integrals/tests/cphftest.h"
 #include "integrals/tests/handstore.h"
 #include "framework/depot.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/cphfconv.h"
-#include "derivatives/cphfset.h"
+#include "derivatives/cphf/cphfconv.h"
+#include "derivatives/cphf/cphfset.h"
 #include "framework/depot.h"
 #include "tests/support/xaltest.h"
 

@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/cphfxc.h"
-#include "derivatives/tests/jobmol.h"
+#include "derivatives/cphf/cphfxc.h"
+#include "derivatives/cphf/tests/jobmol.h"
 #include "dft/becke.h"
 #include "dft/dftfock.h"
 #include "dft/dftmem.h"

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/cphfhist.h"
-#include "derivatives/tests/synthop.h"
+#include "derivatives/cphf/cphfhist.h"
+#include "derivatives/cphf/tests/synthop.h"
 #include "framework/depot.h"
 #include "framework/units.h"
 #include "tests/support/xaltest.h"

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/cphfhist.h"
-#include "derivatives/cphfiter.h"
-#include "derivatives/tests/synthop.h"
+#include "derivatives/cphf/cphfhist.h"
+#include "derivatives/cphf/cphfiter.h"
+#include "derivatives/cphf/tests/synthop.h"
 #include "framework/depot.h"
 #include "framework/slv_targets.h"
 #include "framework/units.h"

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/cphfkern.h"
-#include "derivatives/cphfxc.h"
+#include "derivatives/cphf/cphfkern.h"
+#include "derivatives/cphf/cphfxc.h"
 #include "framework/depot.h"
 #include "framework/units.h"
 #include "integrals/setup/intbook.h"

@@ -39,12 +39,12 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/cphfhess.h"
-#include "derivatives/cphfhist.h"
-#include "derivatives/cphfsvc.h"
-#include "derivatives/fock1ent.h"
-#include "derivatives/hessian/cphfnucu.h"
-#include "derivatives/tests/synthop.h"
+#include "derivatives/cphf/cphfhess.h"
+#include "derivatives/cphf/cphfhist.h"
+#include "derivatives/cphf/cphfsvc.h"
+#include "derivatives/cphf/fock1ent.h"
+#include "derivatives/cphf/cphfnucu.h"
+#include "derivatives/cphf/tests/synthop.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"

@@ -20,16 +20,16 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/cphfhess.h"
-#include "derivatives/tests/jobmol.h"
-#include "derivatives/tests/uhfref.h"
+#include "derivatives/cphf/cphfhess.h"
+#include "derivatives/cphf/tests/jobmol.h"
+#include "derivatives/cphf/tests/uhfref.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/slv_targets.h"
 #include "framework/units.h"
 #include "integrals/onel/symimg.h"
-#include "properties/ldcommon.h"
+#include "properties/common/ldcommon.h"
 #include "tests/support/driver_run.h"
 #include "tests/support/xaltest.h"
 

@@ -1,13 +1,13 @@
 // The small routines on three stacked packed matrices and the service
 // table: the field solver in place, the response kernels' stand-ins.
-#include "derivatives/cphfsvc.h"
+#include "derivatives/cphf/cphfsvc.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <vector>
 
-#include "derivatives/cphffld.h"
+#include "derivatives/cphf/cphffld.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "tests/support/xaltest.h"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/cphfkern.h"
-#include "derivatives/cphfxc.h"
-#include "derivatives/fock1ent.h"
+#include "derivatives/cphf/cphfkern.h"
+#include "derivatives/cphf/cphfxc.h"
+#include "derivatives/cphf/fock1ent.h"
 #include "integrals/tests/cphftest.h"
 #include "framework/depot.h"
 #include "framework/pool.h"

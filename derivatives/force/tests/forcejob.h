@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "derivatives/frconee.h"
+#include "derivatives/force/frconee.h"
 #include "framework/units.h"
 #include "jobfiles/control.h"
 #include "tests/support/driver_run.h"

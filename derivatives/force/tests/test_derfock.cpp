@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/derfock.h"
-#include "derivatives/tests/handbatch.h"
+#include "derivatives/force/derfock.h"
+#include "derivatives/force/tests/handbatch.h"
 #include "integrals/setup/settings.h"
 #include "tests/support/xaltest.h"
 

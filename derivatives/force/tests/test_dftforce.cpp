@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/frcsvc.h"
-#include "derivatives/tests/forcejob.h"
+#include "derivatives/force/frcsvc.h"
+#include "derivatives/force/tests/forcejob.h"
 #include "dft/graddft.h"
 #include "framework/depot.h"
 #include "framework/keys.h"

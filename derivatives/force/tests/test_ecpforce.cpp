@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "basis/tests/bastest.h"
-#include "derivatives/tests/forcejob.h"
+#include "derivatives/force/tests/forcejob.h"
 #include "tests/support/fixture_cases.h"
 #include "tests/support/xaltest.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/derfockg1.h"
-#include "derivatives/force2e.h"
-#include "derivatives/symops.h"
+#include "derivatives/force/derfockg1.h"
+#include "derivatives/force/force2e.h"
+#include "derivatives/force/symops.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"

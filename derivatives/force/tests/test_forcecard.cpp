@@ -18,15 +18,15 @@
 #include <vector>
 
 #include "integrals/deriv/forcopt.h"
-#include "derivatives/frcdrive.h"
-#include "derivatives/frconee.h"
-#include "derivatives/prmemav.h"
-#include "derivatives/sumforce.h"
+#include "derivatives/force/frcdrive.h"
+#include "derivatives/force/frconee.h"
+#include "derivatives/force/prmemav.h"
+#include "derivatives/force/sumforce.h"
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "framework/units.h"
 #include "integrals/setup/settings.h"
-#include "properties/ldcommon.h"
+#include "properties/common/ldcommon.h"
 #include "tests/support/xaltest.h"
 
 namespace {

@@ -33,9 +33,9 @@
 #include <chrono>
 #include <thread>
 
-#include "derivatives/frconee.h"
-#include "derivatives/frcsvc.h"
-#include "derivatives/force2e.h"
+#include "derivatives/force/frconee.h"
+#include "derivatives/force/frcsvc.h"
+#include "derivatives/force/force2e.h"
 #include "basis/tests/bastest.h"
 #include "framework/depot.h"
 #include "framework/pool.h"
@@ -44,12 +44,12 @@
 #include "framework/slv.h"
 #include "framework/slv_targets.h"
 #include "molecule/geometry.h"
-#include "properties/ldcommon.h"
+#include "properties/common/ldcommon.h"
 #include "tests/support/driver_run.h"
 #include "tests/support/fixture_cases.h"
 #include "tests/support/psppot.h"
 #include "tests/support/xaltest.h"
-#include "derivatives/tests/forcejob.h"
+#include "derivatives/force/tests/forcejob.h"
 
 namespace {
 

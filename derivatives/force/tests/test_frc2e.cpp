@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "integrals/fock/batchwalk.h"
-#include "derivatives/frc2e.h"
-#include "derivatives/symops.h"
-#include "derivatives/tests/handbatch.h"
+#include "derivatives/force/frc2e.h"
+#include "derivatives/force/symops.h"
+#include "derivatives/force/tests/handbatch.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"

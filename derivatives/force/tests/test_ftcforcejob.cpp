@@ -25,7 +25,7 @@
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
-#include "derivatives/frcsvc.h"
+#include "derivatives/force/frcsvc.h"
 #include "ftc/ftcdrv.h"
 #include "ftc/ftcsetup.h"
 #include "ftc/recfile.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/hes2esym.h"
-#include "derivatives/hesadd.h"
-#include "derivatives/symops.h"
-#include "derivatives/tests/handbatch.h"
+#include "derivatives/force/hes2esym.h"
+#include "derivatives/force/hesadd.h"
+#include "derivatives/force/symops.h"
+#include "derivatives/force/tests/handbatch.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"

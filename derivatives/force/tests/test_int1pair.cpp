@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/int1pair.h"
-#include "derivatives/tests/d1test.h"
+#include "derivatives/force/int1pair.h"
+#include "derivatives/force/tests/d1test.h"
 #include "framework/depot.h"
 #include "tests/support/gauss_ref.h"
 #include "tests/support/xaltest.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/tests/d1test.h"
-#include "derivatives/vcdint.h"
+#include "derivatives/force/tests/d1test.h"
+#include "derivatives/force/vcdint.h"
 #include "framework/depot.h"
 #include "integrals/onel/symovl.h"
 #include "tests/support/xaltest.h"

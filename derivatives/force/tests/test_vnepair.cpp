@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "integrals/deriv/forcopt.h"
-#include "derivatives/tests/d1test.h"
-#include "derivatives/vnepair.h"
+#include "derivatives/force/tests/d1test.h"
+#include "derivatives/force/vnepair.h"
 #include "framework/depot.h"
 #include "tests/support/gauss_ref.h"
 #include "tests/support/xaltest.h"

@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/cphfhess.h"
+#include "derivatives/cphf/cphfhess.h"
 #include "derivatives/hessian/hessmain.h"
-#include "derivatives/tests/forcejob.h"
+#include "derivatives/force/tests/forcejob.h"
 #include "dft/gridfile.h"
 #include "framework/depot.h"
 #include "framework/slv_targets.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/tests/forcejob.h"
+#include "derivatives/force/tests/forcejob.h"
 #include "tests/support/jobdeck.h"
 
 namespace {

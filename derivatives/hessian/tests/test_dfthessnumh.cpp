@@ -30,7 +30,7 @@
 
 #include "derivatives/hessian/hessdft.h"
 #include "derivatives/hessian/hessmain.h"
-#include "derivatives/tests/forcejob.h"
+#include "derivatives/force/tests/forcejob.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/tests/forcejob.h"
+#include "derivatives/force/tests/forcejob.h"
 #include "dft/dftfock.h"
 #include "dft/tests/ao_fixture.h"
 #include "dft/tests/xc_harness.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "derivatives/hessian/fder1e.h"
-#include "derivatives/tests/d1test.h"
+#include "derivatives/force/tests/d1test.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "integrals/deriv/forcopt.h"

@@ -26,8 +26,8 @@
 
 #include "derivatives/hessian/fderpass.h"
 #include "derivatives/hessian/hesresp.h"
-#include "derivatives/symops.h"
-#include "properties/den1u.h"
+#include "derivatives/force/symops.h"
+#include "properties/common/den1u.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"

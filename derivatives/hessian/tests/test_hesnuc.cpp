@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "derivatives/frconee.h"
+#include "derivatives/force/frconee.h"
 #include "derivatives/hessian/hesnuc.h"
 #include "derivatives/hessian/hessvc.h"
 #include "ecp/pspderiv.h"

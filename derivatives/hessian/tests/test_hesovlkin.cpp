@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/frconee.h"
+#include "derivatives/force/frconee.h"
 #include "derivatives/hessian/hesovlkin.h"
-#include "derivatives/int1pair.h"
-#include "derivatives/tests/d1test.h"
-#include "derivatives/tests/scfref.h"
+#include "derivatives/force/int1pair.h"
+#include "derivatives/force/tests/d1test.h"
+#include "derivatives/cphf/tests/scfref.h"
 #include "framework/depot.h"
 #include "tests/support/xaltest.h"
 

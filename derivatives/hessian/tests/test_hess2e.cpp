@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "basis/segbasis.h"
-#include "derivatives/force2e.h"
-#include "derivatives/derfockg1.h"
+#include "derivatives/force/force2e.h"
+#include "derivatives/force/derfockg1.h"
 #include "derivatives/hessian/hes2e.h"
 #include "derivatives/hessian/hes2e1.h"
 #include "derivatives/hessian/dipder.h"
@@ -37,8 +37,8 @@
 #include "framework/units.h"
 #include "integrals/setup/intbook.h"
 #include "derivatives/hessian/prd2int.h"
-#include "derivatives/symops.h"
-#include "derivatives/tests/scfref.h"
+#include "derivatives/force/symops.h"
+#include "derivatives/cphf/tests/scfref.h"
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"

@@ -43,11 +43,11 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/cphfkern.h"
+#include "derivatives/cphf/cphfkern.h"
 #include "derivatives/hessian/cphffiles.h"
 #include "derivatives/hessian/dipder.h"
 #include "derivatives/hessian/hessmain.h"
-#include "derivatives/tests/forcejob.h"
+#include "derivatives/force/tests/forcejob.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"

@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/cphfkern.h"
+#include "derivatives/cphf/cphfkern.h"
 #include "derivatives/hessian/cphffiles.h"
 #include "derivatives/hessian/cphfio.h"
 #include "derivatives/hessian/hessopt.h"
 #include "derivatives/hessian/unqat.h"
-#include "derivatives/prmemav.h"
+#include "derivatives/force/prmemav.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/frconee.h"
+#include "derivatives/force/frconee.h"
 #include "derivatives/hessian/hesone.h"
-#include "derivatives/tests/forcejob.h"
+#include "derivatives/force/tests/forcejob.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
@@ -25,7 +25,7 @@
 #include "framework/units.h"
 #include "integrals/setup/settings.h"
 #include "jobfiles/tapes.h"
-#include "properties/ldcommon.h"
+#include "properties/common/ldcommon.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "derivatives/hessian/hessmain.h"
-#include "derivatives/tests/forcejob.h"
+#include "derivatives/force/tests/forcejob.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/slv_targets.h"

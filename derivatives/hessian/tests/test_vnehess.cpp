@@ -10,12 +10,12 @@
 #include <random>
 #include <vector>
 
-#include "derivatives/d1shell.h"
+#include "derivatives/force/d1shell.h"
 #include "derivatives/hessian/vnehess.h"
-#include "derivatives/int1pair.h"
-#include "derivatives/tests/d1test.h"
-#include "derivatives/tests/scfref.h"
-#include "derivatives/vnepair.h"
+#include "derivatives/force/int1pair.h"
+#include "derivatives/force/tests/d1test.h"
+#include "derivatives/cphf/tests/scfref.h"
+#include "derivatives/force/vnepair.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "integrals/deriv/forcopt.h"

@@ -1,4 +1,4 @@
-#include "optimizer/tests/dlctest.h"
+#include "optimizer/intcoords/tests/dlctest.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "jobfiles/coordfile.h"
 #include "jobfiles/symfile.h"
 #include "molecule/geomprep.h"
-#include "optimizer/tests/intctest.h"
+#include "optimizer/intcoords/tests/intctest.h"
 #include "tests/support/refgeom.h"
 
 namespace dlctest {

@@ -1,4 +1,4 @@
-#include "optimizer/tests/intctest.h"
+#include "optimizer/intcoords/tests/intctest.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include "framework/depot.h"
 #include "framework/units.h"
 #include "tests/support/xaltest.h"
-#include "optimizer/optimizer.h"
+#include "optimizer/intcoords/optimizer.h"
 
 namespace intctest {
 

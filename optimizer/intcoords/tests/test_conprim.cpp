@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "optimizer/optimizer.h"
-#include "optimizer/tests/intctest.h"
+#include "optimizer/intcoords/optimizer.h"
+#include "optimizer/intcoords/tests/intctest.h"
 #include "tests/support/refgeom.h"
 #include "tests/support/xaltest.h"
 

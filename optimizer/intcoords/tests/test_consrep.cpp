@@ -18,9 +18,9 @@
 #include "framework/depot.h"
 #include "framework/units.h"
 #include "molecule/zmatconv.h"
-#include "optimizer/consrep.h"
-#include "optimizer/tests/dlctest.h"
-#include "optimizer/tests/intctest.h"
+#include "optimizer/intcoords/consrep.h"
+#include "optimizer/intcoords/tests/dlctest.h"
+#include "optimizer/intcoords/tests/intctest.h"
 #include "tests/support/refgeom.h"
 #include "tests/support/xaltest.h"
 

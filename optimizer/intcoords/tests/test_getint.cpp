@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "optimizer/tests/dlctest.h"
-#include "optimizer/tests/intctest.h"
-#include "optimizer/transform.h"
+#include "optimizer/intcoords/tests/dlctest.h"
+#include "optimizer/intcoords/tests/intctest.h"
+#include "optimizer/intcoords/transform.h"
 #include "tests/support/xaltest.h"
 
 namespace {

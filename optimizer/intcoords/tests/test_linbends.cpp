@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "framework/depot.h"
-#include "optimizer/optimizer.h"
-#include "optimizer/tests/intctest.h"
+#include "optimizer/intcoords/optimizer.h"
+#include "optimizer/intcoords/tests/intctest.h"
 #include "tests/support/xaltest.h"
 
 namespace {

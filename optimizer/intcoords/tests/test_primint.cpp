@@ -14,8 +14,8 @@
 #include <random>
 #include <vector>
 
-#include "optimizer/optimizer.h"
-#include "optimizer/tests/intctest.h"
+#include "optimizer/intcoords/optimizer.h"
+#include "optimizer/intcoords/tests/intctest.h"
 #include "tests/support/refgeom.h"
 #include "tests/support/xaltest.h"
 

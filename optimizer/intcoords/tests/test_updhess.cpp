@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "optimizer/tests/intctest.h"
-#include "optimizer/transform.h"
+#include "optimizer/intcoords/tests/intctest.h"
+#include "optimizer/intcoords/transform.h"
 #include "tests/support/xaltest.h"
 
 namespace {

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "framework/units.h"
-#include "optimizer/optstate.h"
-#include "optimizer/optstep.h"
-#include "optimizer/tests/intctest.h"
+#include "optimizer/jobs/optstate.h"
+#include "optimizer/step/optstep.h"
+#include "optimizer/intcoords/tests/intctest.h"
 #include "tests/support/refgeom.h"
 #include "tests/support/xaltest.h"
 

@@ -28,8 +28,8 @@
 #include "framework/linalg.h"
 #include "framework/units.h"
 #include "jobfiles/coordfile.h"
-#include "optimizer/dynamics.h"
-#include "optimizer/tests/loopjob.h"
+#include "optimizer/jobs/dynamics.h"
+#include "optimizer/jobs/tests/loopjob.h"
 
 namespace {
 

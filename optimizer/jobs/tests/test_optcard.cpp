@@ -23,9 +23,9 @@
 #include "framework/keys.h"
 #include "framework/units.h"
 #include "jobfiles/coordfile.h"
-#include "optimizer/optimizer.h"
-#include "optimizer/optstate.h"
-#include "optimizer/tests/intctest.h"
+#include "optimizer/intcoords/optimizer.h"
+#include "optimizer/jobs/optstate.h"
+#include "optimizer/intcoords/tests/intctest.h"
 #include "tests/support/xaltest.h"
 
 namespace {

@@ -19,8 +19,8 @@
 
 #include "framework/depot.h"
 #include "framework/pool.h"
-#include "optimizer/optstate.h"
-#include "optimizer/tests/intctest.h"
+#include "optimizer/jobs/optstate.h"
+#include "optimizer/intcoords/tests/intctest.h"
 #include "tests/support/xaltest.h"
 
 namespace {

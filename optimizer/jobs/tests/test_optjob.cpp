@@ -21,8 +21,8 @@
 #include "framework/fatal.h"
 #include "framework/linalg.h"
 #include "jobfiles/resultsec.h"
-#include "optimizer/optstate.h"
-#include "optimizer/tests/optjob.h"
+#include "optimizer/jobs/optstate.h"
+#include "optimizer/jobs/tests/optjob.h"
 
 namespace {
 

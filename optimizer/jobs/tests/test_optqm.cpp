@@ -34,10 +34,10 @@
 #include "framework/units.h"
 #include "jobfiles/control.h"
 #include "jobfiles/derivfiles.h"
-#include "optimizer/optimizer.h"
+#include "optimizer/intcoords/optimizer.h"
 #include "tests/support/blas_threads.h"
 #include "tests/support/fixture_cases.h"
-#include "optimizer/tests/optjob.h"
+#include "optimizer/jobs/tests/optjob.h"
 
 namespace {
 

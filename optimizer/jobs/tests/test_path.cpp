@@ -34,10 +34,10 @@
 #include "framework/depot.h"
 #include "jobfiles/coordfile.h"
 #include "jobfiles/derivfiles.h"
-#include "optimizer/rpath.h"
-#include "optimizer/tests/intctest.h"
-#include "optimizer/tests/loopjob.h"
-#include "optimizer/tests/pathrun.h"
+#include "optimizer/jobs/rpath.h"
+#include "optimizer/intcoords/tests/intctest.h"
+#include "optimizer/jobs/tests/loopjob.h"
+#include "optimizer/jobs/tests/pathrun.h"
 #include "tests/support/driver_run.h"
 
 namespace {

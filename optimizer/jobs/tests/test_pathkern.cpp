@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "framework/depot.h"
-#include "optimizer/rpath.h"
+#include "optimizer/jobs/rpath.h"
 #include "tests/support/xaltest.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "jobfiles/derivfiles.h"
-#include "optimizer/tests/optjob.h"
-#include "optimizer/tests/pathref.h"
-#include "optimizer/tests/pathrun.h"
+#include "optimizer/jobs/tests/optjob.h"
+#include "optimizer/jobs/tests/pathref.h"
+#include "optimizer/jobs/tests/pathrun.h"
 #include "tests/support/jobdeck.h"
 
 namespace {

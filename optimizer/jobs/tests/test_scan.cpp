@@ -34,9 +34,9 @@
 #include "jobfiles/fileio.h"
 #include "jobfiles/resultsec.h"
 #include "molecule/zmatfile.h"
-#include "optimizer/scan.h"
-#include "optimizer/tests/intctest.h"
-#include "optimizer/tests/loopjob.h"
+#include "optimizer/jobs/scan.h"
+#include "optimizer/intcoords/tests/intctest.h"
+#include "optimizer/jobs/tests/loopjob.h"
 #include "tests/support/refgeom.h"
 
 namespace {

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "framework/depot.h"
-#include "optimizer/tests/intctest.h"
-#include "optimizer/tests/optjob.h"
-#include "optimizer/tests/pathref.h"
-#include "optimizer/tests/pathrun.h"
+#include "optimizer/intcoords/tests/intctest.h"
+#include "optimizer/jobs/tests/optjob.h"
+#include "optimizer/jobs/tests/pathref.h"
+#include "optimizer/jobs/tests/pathrun.h"
 #include "tests/support/jobdeck.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "optimizer/optstep.h"
+#include "optimizer/step/optstep.h"
 #include "tests/support/xaltest.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "optimizer/optstep.h"
-#include "optimizer/tests/intctest.h"
+#include "optimizer/step/optstep.h"
+#include "optimizer/intcoords/tests/intctest.h"
 #include "tests/support/xaltest.h"
 
 namespace {

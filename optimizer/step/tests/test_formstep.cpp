@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "framework/linalg_lapack.h"
-#include "optimizer/optstep.h"
+#include "optimizer/step/optstep.h"
 #include "tests/support/xaltest.h"
 
 namespace {

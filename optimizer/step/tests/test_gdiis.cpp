@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "framework/linalg.h"
-#include "optimizer/optstep.h"
+#include "optimizer/step/optstep.h"
 #include "tests/support/xaltest.h"
 
 namespace {

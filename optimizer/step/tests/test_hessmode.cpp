@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "framework/fatal.h"
-#include "optimizer/optimizer.h"
+#include "optimizer/intcoords/optimizer.h"
 #include "tests/support/xaltest.h"
 
 namespace {

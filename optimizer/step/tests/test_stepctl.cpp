@@ -10,7 +10,7 @@
 
 #include "framework/fortfmt.h"
 #include "framework/units.h"
-#include "optimizer/optstep.h"
+#include "optimizer/step/optstep.h"
 #include "tests/support/xaltest.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "framework/pool.h"
 #include "integrals/setup/settings.h"
 #include "integrals/setup/twelopts.h"
-#include "properties/cphfalloc.h"
+#include "properties/common/cphfalloc.h"
 #include "tests/support/driver_run.h"
 #include "tests/support/xaltest.h"
 

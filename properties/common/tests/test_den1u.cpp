@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "framework/pool.h"
-#include "properties/den1u.h"
+#include "properties/common/den1u.h"
 #include "tests/support/xaltest.h"
 
 namespace {

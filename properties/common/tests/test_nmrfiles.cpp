@@ -13,7 +13,7 @@
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/units.h"
-#include "properties/nmrfiles.h"
+#include "properties/common/nmrfiles.h"
 #include "tests/support/xaltest.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "properties/semguess.h"
+#include "properties/semi/semguess.h"
 
 namespace {
 
