@@ -63,7 +63,7 @@ std::vector<DftRef> load_refs() {
       for (double& v : r.grad) f >> v;
     }
   };
-  xaltest::for_each_case("derivatives/tests/data/dftgrad_psi4.txt", head, word);
+  xaltest::for_each_case("derivatives/force/tests/data/dftgrad_psi4.txt", head, word);
   return out;
 }
 

@@ -62,7 +62,7 @@ const std::vector<EcpRef>& refs() {
         for (double& v : g) f >> v;
       }
     };
-    xaltest::for_each_case("derivatives/tests/data/grad_ecp.txt", head, word);
+    xaltest::for_each_case("derivatives/force/tests/data/grad_ecp.txt", head, word);
     return out;
   }();
   return r;

@@ -83,7 +83,7 @@ std::vector<GradRef> load_refs() {
       for (double& v : t) f >> v;
     }
   };
-  xaltest::for_each_case("derivatives/tests/data/grad_psi4.txt", head, word);
+  xaltest::for_each_case("derivatives/force/tests/data/grad_psi4.txt", head, word);
   return out;
 }
 

@@ -1,6 +1,6 @@
 // Whole Kohn-Sham "hess" jobs (B3LYP/6-31G*, "noor nocm symm=0", SCF thre
 // 10, "fact=2") against NWChem 7.0.2's analytic Hessians (fixture
-// derivatives/tests/data/dfthess_nwchem.txt from
+// derivatives/hessian/tests/data/dfthess_nwchem.txt from
 // tools/make_dfthess_fixtures.py: grid xfine, cphf:thresh 1e-9, with the
 // harmonic frequencies of its Hessian).
 //  DftHessJob.AgainstNWChem  water RKS, OH UKS: .hess within 1e-4 Eh/bohr^2
@@ -38,7 +38,7 @@ const std::map<std::string, NwCase>& nwchem_cases() {
     std::map<std::string, NwCase> m;
     NwCase* c = nullptr;
     xaltest::for_each_case(
-        "derivatives/tests/data/dfthess_nwchem.txt",
+        "derivatives/hessian/tests/data/dfthess_nwchem.txt",
         [&](std::istream& f) -> std::vector<Atom>& {
           std::string name;
           f >> name;

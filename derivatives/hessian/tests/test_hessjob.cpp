@@ -486,7 +486,7 @@ const std::vector<HessRef>& hess_refs() {
           }
       }
     };
-    xaltest::for_each_case("derivatives/tests/data/hess_psi4.txt", head, word);
+    xaltest::for_each_case("derivatives/hessian/tests/data/hess_psi4.txt", head, word);
     return out;
   }();
   return refs;

@@ -75,7 +75,7 @@ const std::vector<TermRef>& refs() {
           }
       }
     };
-    xaltest::for_each_case("derivatives/tests/data/hess_psi4.txt", head, word);
+    xaltest::for_each_case("derivatives/hessian/tests/data/hess_psi4.txt", head, word);
     std::erase_if(out, [](const TermRef& t) { return !used(t); });
     return out;
   }();

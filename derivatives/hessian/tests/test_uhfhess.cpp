@@ -1,5 +1,5 @@
 // The open-shell analytic Hessian of whole "hess" jobs against NWChem 7.0.2
-// (fixture derivatives/tests/data/uhf_hess_nwchem.txt from
+// (fixture derivatives/hessian/tests/data/uhf_hess_nwchem.txt from
 // tools/make_uhf_hess_fixtures.py: UHF/6-31G*, Cartesian d, thresh 1e-10,
 // cphf:thresh 1e-9, at non-stationary bohr geometries; its dipole
 // derivatives by finite differences). Ours: "noor nocm symm=0", SCF thre
@@ -38,7 +38,7 @@ struct Case {
 };
 
 std::vector<Case> read_cases() {
-  std::ifstream f(xaltest::source_path("derivatives/tests/data/uhf_hess_nwchem.txt"));
+  std::ifstream f(xaltest::source_path("derivatives/hessian/tests/data/uhf_hess_nwchem.txt"));
   std::vector<Case> cases;
   std::string line, word;
   while (std::getline(f, line)) {

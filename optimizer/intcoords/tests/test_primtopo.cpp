@@ -35,7 +35,7 @@ std::vector<int> chain(std::vector<int> d) {
 std::vector<Psi4Case> psi4_cases() {
   std::vector<Psi4Case> cases;
   xaltest::for_each_case(
-      "optimizer/tests/data/intco_psi4.txt",
+      "optimizer/intcoords/tests/data/intco_psi4.txt",
       [&](std::istream& f) -> std::vector<xaltest::FixtureAtom>& {
         cases.emplace_back();
         f >> cases.back().name;

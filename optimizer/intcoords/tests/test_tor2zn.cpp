@@ -94,7 +94,7 @@ TEST_F(Tor2Zn, ChainsRebuildTheGeometry) {
   // Propane from the psi4 fixture: reordered lines.
   std::vector<xaltest::FixtureAtom> atoms, others;
   xaltest::for_each_case(
-      "optimizer/tests/data/intco_psi4.txt",
+      "optimizer/intcoords/tests/data/intco_psi4.txt",
       [&](std::istream& f) -> std::vector<xaltest::FixtureAtom>& {
         std::string name;
         f >> name;

@@ -24,7 +24,7 @@ inline const std::vector<Ref>& refs() {
   static const std::vector<Ref> all = [] {
     std::vector<Ref> out;
     xaltest::for_each_case(
-        "optimizer/tests/data/path_psi4.txt",
+        "optimizer/jobs/tests/data/path_psi4.txt",
         [&](std::istream& f) -> std::vector<Atom>& {
           Ref& r = out.emplace_back();
           f >> r.name >> r.basis >> r.kind;

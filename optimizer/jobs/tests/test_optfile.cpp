@@ -38,7 +38,7 @@ class OptFile : public xaltest::FreshJob {
     xal::setchval("jobname", "job");
   }
   void write(const std::string& text) { std::ofstream("job.opt") << text; }
-  void golden(const std::string& name) { write(xaltest::source_text("optimizer/tests/data/" + name)); }
+  void golden(const std::string& name) { write(xaltest::source_text("optimizer/jobs/tests/data/" + name)); }
   static xal::optrec keys() {
     xal::optrec r;
     xal::RdOPTKEY(r);

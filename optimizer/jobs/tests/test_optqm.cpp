@@ -60,7 +60,7 @@ const std::vector<Ref>& refs() {
   static const std::vector<Ref> all = [] {
     std::vector<Ref> out;
     xaltest::for_each_case(
-        "optimizer/tests/data/opt_psi4.txt",
+        "optimizer/jobs/tests/data/opt_psi4.txt",
         [&](std::istream& f) -> std::vector<Atom>& {
           Ref& r = out.emplace_back();
           f >> r.name >> r.basis >> r.kind;
