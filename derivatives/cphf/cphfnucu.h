@@ -10,10 +10,10 @@
 // (record = atom, written), 65/75 ".dcon1", 66/76 ".resi1", 67/77
 // ".lasd1" (record = slot of the pass), 69 ".screen" (ncs^2: record 1 the
 // zeroth-order density maxima, record 2 written with "delta" 0). History
-// slots on unit 97 (derivatives/cphfhist.h).
+// slots on unit 97 (derivatives/cphf/cphfhist.h).
 //
 // Named values read: "iout", "lcore", "printh", the CPHF settings
-// (derivatives/cphfset.h, nuclear), "ncs", "atmass" (2 na pool words, the
+// (derivatives/cphf/cphfset.h, nuclear), "ncs", "atmass" (2 na pool words, the
 // masses in 1..na; 1/sqrt(m) of the pass's atoms go to na+1..na+nb), and
 // the zeroth-order arrays "ldensi", "ldensB", "lfock0", "lfock0B", "lvec",
 // "lvecB", "lval", "lvalB" (pool positions) with "nocc", "noccB".
@@ -64,7 +64,7 @@ bool cphfiteru(CphfPassU& p);
 bool cphfrunu(CphfPassU& p);
 
 // The solver's entry is CphfNucU(idft, ax, closed, work, inx, ncf, ntri,
-// na, natunq, list), declared with its caller (derivatives/cphfhess.h): the
+// na, natunq, list), declared with its caller (derivatives/cphf/cphfhess.h): the
 // atoms list[0..natunq-1] (numbers from 1) of na; idft the functional
 // number and ax its exact-exchange weight; `closed` and `work` are not
 // read. After the CPHF stage's memory check (cphfmemc) it writes ".dens1",
