@@ -18,7 +18,7 @@ potential) and writes the case folder tests/jobs/<case>/ with the deck and
 an expect.txt holding psi4's total energy (tolerance 1e-8 Eh).
 
        make_ecp_jobs.py --grad [OUT [CASE ...]]
-                      (default derivatives/tests/data/grad_ecp.txt)
+                      (default derivatives/force/tests/data/grad_ecp.txt)
 
 writes the SCF gradients of the gradient cases (GRAD_CASES) on the numbers
 of the library files: NWChem 7.0.2's analytic gradient (all digits, through
