@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -44,11 +43,7 @@ std::vector<ConvRef> load_conv() {
 
 const ConvRef& conv_ref(const std::string& name) {
   static const std::vector<ConvRef> all = load_conv();
-  for (const ConvRef& c : all)
-    if (c.name == name) return c;
-  static const ConvRef none;
-  ADD_FAILURE() << "no reference " << name;
-  return none;
+  return case_named(all, name);
 }
 
 // The passes of one SCF: Brillouin measure and printed density change, and
@@ -135,16 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConvTable,
 // the default grid within 1e-4 (as the Kohn-Sham job tests compare); the
 // two thresholds give one energy (the error is of the order of B squared).
 TEST(ConvKohnSham, WaterB3lypThresholdsNineAndTen) {
-  Ref r = ref_of("water", "6-31g*");
-  std::ifstream f(xaltest::source_path("scf/tests/data/dft_psi4.txt"));
-  double psi4 = 0.0;
-  for (std::string w; f >> w;)
-    if (w == "water_b3lyp") {
-      while (f >> w && w != "etot") {
-      }
-      f >> psi4;
-      break;
-    }
+  const Ref& r = dft_ref("water_b3lyp").r;
+  const double psi4 = r.etot;
   ASSERT_NE(psi4, 0.0);
   double e[2] = {};
   for (int t = 9; t <= 10; ++t) {
