@@ -118,20 +118,7 @@ void read_basis(const std::string& path, const GuessSizes& size, const GuessMole
   RdBASIS(1, mol.n, mol.labels, mol.xyz, atomlist, shells,
           std::span<double>(basdat, std::size_t(13 * size.nprim)));
   core.assign(std::size_t(mol.n), 0);
-  if (size.npseud > 0) {
-    int cnt = 0;
-    double rv = 0;
-    std::string cv, line;
-    rdcntrl(1, 7, "$npseud", 1, cnt, rv, cv);
-    for (int k = 0; k < cnt; ++k) {
-      int atom = 0, electrons = 0;
-      if (io::read_line(1, line) != 0) fatalerr(8, kGuessModule, "Missing $npseud lines in " + path);
-      ListReader r(line);
-      if (r.next_int(atom) != 0 || r.next_int(electrons) != 0 || atom < 1 || atom > mol.n)
-        fatalerr(8, kGuessModule, "Unreadable $npseud line in " + path + ": " + rtrim(line));
-      core[std::size_t(atom - 1)] = electrons;
-    }
-  }
+  if (size.npseud > 0) core = psp_core_electrons(1, mol.n, kGuessModule);
   inx.assign(std::size_t(12 * size.ncs), 0);
   setinx(mol.n, size.ncs, shells.data(), inx.data());
 }
