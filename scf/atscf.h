@@ -54,12 +54,18 @@ struct AtomWork {
 };
 
 // Configuration of the atom of charge z whose electrons outside the core
-// see zc (int(z + 0.1) - int(zc + 0.1) core electrons): closed shells,
-// the one open shell and its coupling coefficient, nsymat. Fatal "atcond" 1
-// "unrecognised pseudopotential" for a core neither core table offers.
+// see zc (int(z + 0.1) - int(zc + 0.1) core electrons, the count its
+// pseudopotential replaces): Madelung filling, closed shells, the one open
+// shell and its coupling coefficient, nsymat. The core is taken from the
+// closed inner shells in the order 1s 2s 2p 3s 3p 3d 4s 4p 4d, then 5s 5p
+// 4f 5d, or else 4f 5s 5p 5d; fatal "atcond" 1 "unrecognised
+// pseudopotential" when no such run of whole closed shells holds exactly
+// the core electrons (or leaves the atom none).
 void atcond(double z, std::array<int, kAtSym>& nclosed, std::array<int, kAtSym>& nopen,
             std::array<int, kAtSym>& nelopen, std::array<double, kAtCoup>& coup, int& nsymat,
             double zc);
+// Whether atcond takes the atom (z, zc) without a stop.
+bool atom_core_known(double z, double zc);
 
 // One-electron integrals over primitives (packed): overlap (into S and S2),
 // nuclear attraction per unit charge V, kinetic energy T, H = T - zn V.

@@ -45,8 +45,20 @@ TEST(AtCond, Configurations) {
       {"Hf core 68", 72, 4, {1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 2, 0}, 4, 8, 0.5 - 0.9},
       {"Ce core 46", 58, 12, {2, 1, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 2}, 4, 17,
        0.5 - 13.0 / 14.0},
+      // 28-electron cores (1s to 3d) of def2 pseudopotentials: the valence
+      // 4s 4p 4d shells stay closed.
+      {"Rb core 28", 37, 9, {1, 1, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}, 3, 1, -0.5},
+      {"Sn core 28", 50, 22, {2, 1, 1, 0}, {0, 1, 0, 0}, {0, 2, 0, 0}, 3, 3, 0.5 - 5.0 / 6.0},
+      {"I core 28", 53, 25, {2, 1, 1, 0}, {0, 1, 0, 0}, {0, 5, 0, 0}, 3, 3, 0.8 - 5.0 / 6.0},
+      {"Xe core 28", 54, 26, {2, 2, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 3, 0, 0},
+      {"Ce core 28", 58, 30, {3, 2, 1, 0}, {0, 0, 0, 1}, {0, 0, 0, 2}, 4, 17,
+       0.5 - 13.0 / 14.0},
+      // Yb: 4f is closed, so a 60-electron core may take it (1s to 4d, 4f);
+      // 5s 6s and 5p stay.
+      {"Yb core 60", 70, 10, {2, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 4, 0, 0},
   };
   for (const CondCase& c : cases) {
+    EXPECT_TRUE(xal::atom_core_known(c.z, c.zc)) << c.name;
     IA ncl{}, nop{}, nel{};
     std::array<double, kAtCoup> coup{};
     int nsymat = -1;
@@ -62,19 +74,32 @@ TEST(AtCond, Configurations) {
 
 class AtScf : public xaltest::FreshJob {};
 
+// Cores that are no run of whole closed inner shells of the atom.
 TEST_F(AtScf, UnrecognisedCore) {
+  struct Refused {
+    int z, core;
+    const char* why;
+  };
+  std::vector<Refused> cases = {
+      {2, 2, "helium: no electron left"},
+      {50, 27, "Sn: half a shell"},
+      {50, 29, "Sn: 3d and part of 4s"},
+      {58, 47, "Ce: 46 and one 4f electron"},
+      {29, 28, "Cu: its 3d shell is open (Madelung 4s2 3d9)"},
+      {53, 60, "I: no 4f electrons"},
+      {8, -2, "more electrons than the nucleus"},
+  };
+  // Ce to Tm hold 4f open: a core that takes 4f (order 1s .. 4d, 4f) is refused.
+  for (int z = 58; z <= 69; ++z) cases.push_back({z, 60, "open 4f"});
   IA a{}, b{}, c{};
   std::array<double, kAtCoup> coup{};
   int ns = 0;
-  for (int z = 58; z <= 71; ++z)
-    for (int core : {28, 36, 54, 60}) {
-      const std::string rep = scftest::stop_report(dir, [&] { xal::atcond(z, a, b, c, coup, ns, z - core); });
-      EXPECT_NE(rep.find("unrecognised pseudopotential"), std::string::npos) << z << " " << core;
-    }
-  // Both tables offer nothing for helium.
-  EXPECT_NE(scftest::stop_report(dir, [&] { xal::atcond(2, a, b, c, coup, ns, 0); })
-                .find("unrecognised pseudopotential"),
-            std::string::npos);
+  for (const Refused& r : cases) {
+    EXPECT_FALSE(xal::atom_core_known(r.z, r.z - r.core)) << r.why;
+    const std::string rep =
+        scftest::stop_report(dir, [&] { xal::atcond(r.z, a, b, c, coup, ns, r.z - r.core); });
+    EXPECT_NE(rep.find("unrecognised pseudopotential"), std::string::npos) << r.why;
+  }
 }
 
 TEST(AtInts, SlaterAgainstQuadrature) {
