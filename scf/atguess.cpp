@@ -272,6 +272,12 @@ void ATOM_Den(int natoms, int nbasis, int nshell, int nprim, int npseud, int nbe
       z = iz[a - 1];
       zc = z - core[a - 1];
     }
+    // The atom's pseudopotential, so that its valence electrons stay out
+    // of the core region the potential replaces.
+    PspAtom psp;
+    const bool with_psp = zc != z && psp_of_atom(a, psp) && psp.core == core[a - 1];
+    for (int g = 0; g < kAtSym; ++g)
+      rec.psp[std::size_t(g)] = with_psp ? atom_psp_terms(psp, g) : std::vector<PspRadialTerm>{};
     int lmax = 1;
     primbas(a, nshell, inx, basdat, nprsh, nprl, nshl, expo, coef, spos, ppos, dcomp, fcomp, lmax);
     std::fill(P, P + std::int64_t(nf) * nf, 0.0);

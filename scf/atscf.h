@@ -18,6 +18,8 @@
 #include <array>
 #include <vector>
 
+#include "ecp/ecp.h"
+
 namespace xal {
 
 constexpr int kAtSym = 4;            // s, p, d, f
@@ -43,7 +45,15 @@ struct AtomRecord {
   // in packed order, kept after the first coulexd of an atom when they
   // hold at most kAtSuperMax combinations (atomd clears them per atom).
   std::vector<double> psup, qsup;
+  // Pseudopotential of the atom (the caller's, empty for none): the radial
+  // terms of the operator each symmetry sees, and its matrix over the
+  // primitives (packed as V; oneintd fills it, empty without terms).
+  std::array<std::vector<PspRadialTerm>, kAtSym> psp;
+  std::vector<double> upsp;
 };
+// The radial terms symmetry g (0-based) of the potential p sees: the local
+// part, plus projector g when p has one.
+std::vector<PspRadialTerm> atom_psp_terms(const PspAtom& p, int g);
 constexpr long long kAtSuperMax = 2000000;
 
 // Working matrices of atomd, kept between atoms so their storage is reused.
@@ -68,8 +78,9 @@ void atcond(double z, std::array<int, kAtSym>& nclosed, std::array<int, kAtSym>&
 bool atom_core_known(double z, double zc);
 
 // One-electron integrals over primitives (packed): overlap (into S and S2),
-// nuclear attraction per unit charge V, kinetic energy T, H = T - zn V.
-void oneintd(const AtomRecord& r, double* S, double* S2, double* V, double* T, double* H);
+// nuclear attraction per unit charge V, kinetic energy T, H = T - zn V + U
+// with U (kept in r.upsp) the matrix of the pseudopotential r.psp.
+void oneintd(AtomRecord& r, double* S, double* S2, double* V, double* T, double* H);
 // M (packed over primitives, L reals) := the same matrix over contracted
 // functions, stored from the start of M. W holds L reals.
 void primcond(int nsymat, const int* nprimat, int L, double* M, const int* ncont,
@@ -78,7 +89,8 @@ void primcond(int nsymat, const int* nprimat, int L, double* M, const int* ncont
 // (squares over contracted functions) expanded to primitives; other columns 0.
 void orbexpd(const AtomRecord& r, double* Cp, const double* Cc, int L);
 // Two-electron parts of the Fock operators, Pf = P.Dt and Qf = Q.Do, and the
-// energies ekin, etot, virial of the record. All packed over primitives.
+// energies ekin, etot (with the pseudopotential's part), virial of the
+// record. All packed over primitives.
 void coulexd(AtomRecord& r, double* Pf, double* Qf, const double* V, const double* T,
              const double* Dt, const double* Do);
 // Slater radial integral R^k of two radial distributions r^n1 exp(-a r^2)

@@ -138,6 +138,34 @@ TEST(AtInts, OneElectronClosedForms) {
   EXPECT_DOUBLE_EQ(T[1], 10.0);
 }
 
+// Radial terms that are the overlap (r^0) and the nuclear attraction (r^-1)
+// give d S and d V; a projector acts only in its own symmetry.
+TEST(AtInts, PseudopotentialTermsAgainstOverlapAndAttraction) {
+  xal::AtomRecord r;
+  r.nsymat = 3;
+  r.nprimat = {2, 2, 1, 0};
+  r.zeta = {1.3, 0.4, 0.7, 2.5, 0.9};
+  r.zn = 2.0;
+  double S[7], S2[7], V[7], T[7], H[7];
+  xal::oneintd(r, S, S2, V, T, H);
+  EXPECT_TRUE(r.upsp.empty());
+  xal::PspAtom p;
+  p.local = {{2, 0.0, 0.3}};                 // 0.3, everywhere
+  p.proj = {{{1, 0.0, -1.5}}, {{2, 0.0, 0.2}}};  // s: -1.5/r; p: 0.2
+  const double add[3][2] = {{0.3, -1.5}, {0.5, 0.0}, {0.3, 0.0}};  // (of S, of V) by symmetry
+  for (int g = 0; g < kAtSym; ++g) r.psp[std::size_t(g)] = xal::atom_psp_terms(p, g);
+  double Hp[7];
+  xal::oneintd(r, S, S2, V, T, Hp);
+  ASSERT_EQ(r.upsp.size(), 7u);
+  const int sym[7] = {0, 0, 0, 1, 1, 1, 2};  // packed pairs by symmetry
+  // V carries sqrt(8/pi) to 11 digits.
+  for (int k = 0; k < 7; ++k) {
+    const double u = add[sym[k]][0] * S[k] + add[sym[k]][1] * V[k];
+    EXPECT_NEAR(r.upsp[std::size_t(k)], u, 2e-11) << k;
+    EXPECT_NEAR(Hp[k], H[k] + u, 2e-11) << k;
+  }
+}
+
 TEST(AtLinalg, JacobiAndSort) {
   // 45-degree branch: eigenvalues +1 then -1, by the reflection.
   double A[3] = {0.0, 1.0, 0.0}, V[4] = {1, 0, 0, 1}, rm[2];
@@ -232,6 +260,7 @@ struct RefAtom {
   double energy = 0;
   std::vector<int> l;                       // per shell
   std::vector<std::vector<double>> ex, co;  // per shell
+  xal::PspAtom psp;                         // core 0: all electrons
 };
 
 std::vector<RefAtom> read_refs() {
@@ -253,6 +282,18 @@ std::vector<RefAtom> read_refs() {
       a.ex.emplace_back(n);
       a.co.emplace_back(n);
       for (int k = 0; k < n; ++k) f >> a.ex.back()[k] >> a.co.back()[k];
+    } else if (word == "ecp") {
+      f >> out.back().psp.core;
+    } else if (word == "block") {
+      int n;
+      f >> n;
+      std::vector<xal::PspRadialTerm> b(static_cast<std::size_t>(n));
+      for (auto& t : b) f >> t.n >> t.zeta >> t.d;
+      xal::PspAtom& p = out.back().psp;
+      if (p.local.empty())
+        p.local = b;
+      else
+        p.proj.push_back(b);
     }
   }
   return out;
@@ -311,14 +352,17 @@ TEST_F(AtScf, AtomsAgainstPsi4) {
     const AtomInput in = lists_of(a);
     std::vector<double> result(2000, 0.0);
     int status = 0;
-    xal::atsetd(r, w, status, 6, a.z, a.z, in.lmax, in.nprsh.data(), in.nprl, in.nshl,
+    // A pseudopotential atom: its valence electrons in the potential.
+    for (int g = 0; g < kAtSym; ++g) r.psp[std::size_t(g)] = xal::atom_psp_terms(a.psp, g);
+    const int zc = a.z - a.psp.core;
+    xal::atsetd(r, w, status, 6, zc, a.z, in.lmax, in.nprsh.data(), in.nprl, in.nshl,
                 in.ex.data(), in.co.data(), result.data(), 1e-10);
     EXPECT_EQ(status, 0);
     // The energy differs from psi4's through the fixed sqrt(pi) of the
     // two-electron closed forms alone: relative 5.7e-10 of the two-electron
     // energy, below 1e-9 of the total.
     EXPECT_NEAR(r.etot / a.energy, 1.0, 1e-9) << a.symbol << " " << a.basis << " " << r.etot - a.energy;
-    EXPECT_NEAR(r.virial, -2.0, 0.05) << a.symbol;
+    if (a.psp.core == 0) EXPECT_NEAR(r.virial, -2.0, 0.05) << a.symbol;
     // Trace of the density with the overlap of the normalised contracted
     // functions: the electron count.
     std::vector<double> S(w.Sc.begin(), w.Sc.begin() + packed_len(r));
@@ -327,7 +371,7 @@ TEST_F(AtScf, AtomsAgainstPsi4) {
     for (int g = 0; g < kAtSym; ++g)
       for (int i = 0; i < r.ncont[std::size_t(g)]; ++i)
         for (int j = 0; j <= i; ++j, ++e) tr += (i == j ? 1 : 2) * result[e] * S[e];
-    EXPECT_NEAR(tr, a.z, 1e-9) << a.symbol;
+    EXPECT_NEAR(tr, zc, 1e-9) << a.symbol;
   }
 }
 
