@@ -14,6 +14,7 @@
 #include "jobfiles/basfiles.h"
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
+#include "scf/atscf.h"
 #include "scf/guessint.h"
 
 namespace xal {
@@ -121,6 +122,22 @@ void read_basis(const std::string& path, const GuessSizes& size, const GuessMole
   if (size.npseud > 0) core = psp_core_electrons(1, mol.n, kGuessModule);
   inx.assign(std::size_t(12 * size.ncs), 0);
   setinx(mol.n, size.ncs, shells.data(), inx.data());
+}
+
+bool atomic_guess_possible(const std::string& path, const GuessSizes& size,
+                           const GuessMolecule& mol) {
+  std::vector<int> core(std::size_t(mol.n), 0);
+  if (size.npseud > 0) {
+    GuessFile file(path, "basis");
+    core = psp_core_electrons(1, mol.n, kGuessModule);
+  }
+  for (int a = 0; a < mol.n; ++a) {
+    const double q = mol.charges[std::size_t(a)];
+    if (q < 0.99 || core[std::size_t(a)] == 0) continue;  // ghost, or all electrons
+    const int z = mol.iz[std::size_t(a)];
+    if (!atom_core_known(z, z - core[std::size_t(a)])) return false;
+  }
+  return true;
 }
 
 // The last column of C (nrows x ncols) that is not all zero (0 when none).

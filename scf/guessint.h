@@ -149,8 +149,15 @@ struct GuessLayout {
 GuessLayout guess_layout(int n, const GuessSizes& job, const GuessSizes& guess,
                          const GuessModel& model, bool beta, bool read);
 
-// The orbital driver: every route but atom, core and use.
-void guessmo(GuessCounts& c, int n, const GuessSizes& job, GuessSizes& guess,
-             const GuessModel& model, const GuessLayout& lay, double* block);
+// The orbital driver: every route but atom, core and use. Returns the
+// result of SCFGUESS: 0 when orbitals were written, else no file changed.
+int guessmo(GuessCounts& c, int n, const GuessSizes& job, GuessSizes& guess,
+            const GuessModel& model, const GuessLayout& lay, double* block);
+
+// Whether the atomic-density guess takes every real atom of mol with the
+// pseudopotential cores of the basis file `path` (header `size`): each
+// core a run of whole inner shells of the atom (atom_core_known).
+bool atomic_guess_possible(const std::string& path, const GuessSizes& size,
+                           const GuessMolecule& mol);
 
 }  // namespace xal
