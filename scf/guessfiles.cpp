@@ -62,12 +62,36 @@ void read_guess_control(const std::string& path, GuessCounts& c) {
   c.uhf_singlet = cntrl_has(1, 12, "$uhf_singlet");
 }
 
-void read_basis_counts(const std::string& path, GuessSizes& s) {
+std::string basis_counts_fault(const std::string& path, GuessSizes& s) {
   GuessFile file(path, "basis");
-  s.ncf = read_int("$nbasis");
-  s.ncs = read_int("$nshell");
-  s.nprim = read_int("$nprim");
-  s.npseud = cntrl_has(1, 7, "$npseud") ? read_int("$npseud") : 0;
+  struct Count {
+    std::string_view key, what;
+    int* value;
+    bool required;
+  };
+  const Count counts[] = {{"$nbasis", "basis functions", &s.ncf, true},
+                          {"$nshell", "shells", &s.ncs, true},
+                          {"$nprim", "primitives", &s.nprim, true},
+                          {"$npseud", "pseudopotentials", &s.npseud, false}};
+  for (const Count& c : counts) {
+    *c.value = 0;
+    std::string line;
+    if (cntrl_key_line(1, int(c.key.size()), c.key, line) == 0) {
+      if (!c.required) continue;
+      return path + " has no " + std::string(c.key) +
+             " line: it is not the basis file of an earlier job, or it is damaged";
+    }
+    ListReader r(std::string_view(line).substr(c.key.size()));
+    if (r.next_int(*c.value) != 0 || *c.value < (c.required ? 1 : 0))
+      return path + " is damaged: its " + std::string(c.key) + " line \"" + rtrim(line) +
+             "\" holds no count of " + std::string(c.what);
+  }
+  return {};
+}
+
+void read_basis_counts(const std::string& path, GuessSizes& s) {
+  if (const std::string why = basis_counts_fault(path, s); !why.empty())
+    fatalerr(8, kGuessModule, why);
 }
 
 void read_guess_molecule(const std::string& path, int n, GuessMolecule& mol) {
@@ -108,6 +132,54 @@ std::string guess_basis_misfit(const std::string& path, const GuessMolecule& mol
            std::to_string(fit.nfun) + " functions in " + fmt::I(fit.nshell, 0) + " shells of " +
            fmt::I(fit.nprim, 0) + " primitives where its header has " + fmt::I(s.ncf, 0) + ", " +
            fmt::I(s.ncs, 0) + " and " + fmt::I(s.nprim, 0);
+  return {};
+}
+
+BasisFault earlier_basis_fault(const std::string& path, const GuessMolecule& mol, GuessSizes& s) {
+  BasisFault f;
+  f.why = basis_counts_fault(path, s);
+  if (!f.why.empty()) return f;
+  BasisFit fit;
+  {
+    GuessFile file(path, "basis");
+    fit = basis_fit(1, mol.n, mol.labels);
+  }
+  // One count that its own shells contradict: the header line is damaged.
+  struct Total {
+    const char* key;
+    const char* what;
+    long long header, shells;
+  };
+  const Total totals[] = {{"$nbasis", "basis functions", s.ncf, fit.nfun},
+                          {"$nshell", "shells", s.ncs, fit.nshell},
+                          {"$nprim", "primitives", s.nprim, fit.nprim}};
+  int wrong = 0;
+  for (const Total& t : totals) wrong += t.header != t.shells;
+  if (fit.stray_label.empty() && fit.bare_atom == 0 && wrong == 1)
+    for (const Total& t : totals)
+      if (t.header != t.shells) {
+        f.why = path + " is damaged: its " + t.key + " line gives " + std::to_string(t.header) +
+                " " + t.what + " where its shells for the " + std::to_string(mol.n) +
+                " atoms of this molecule hold " + std::to_string(t.shells);
+        return f;
+      }
+  f.why = guess_basis_misfit(path, mol, s);
+  f.other_molecule = !f.why.empty();
+  return f;
+}
+
+std::string read_guess_refusal(const std::string& basis, const std::string& base,
+                               const GuessMolecule& mol, bool beta) {
+  GuessSizes s;
+  const BasisFault f = earlier_basis_fault(basis, mol, s);
+  if (f.other_molecule)
+    return "the orbitals of " + base + ".mos belong to another molecule (" + basis + ": " + f.why + ")";
+  if (!f.why.empty()) return f.why;
+  // A missing file and too many orbitals keep the reader's own stops.
+  const EarlierOrbitals e =
+      earlier_orbitals_check(base + ".mos", beta ? base + ".mob" : "", basis, mol);
+  if (e.status != MosRead::Ok && e.status != MosRead::Missing && e.status != MosRead::TooMany)
+    return e.why;
   return {};
 }
 

@@ -124,19 +124,11 @@ void guessmain(int nfree, double* /*work: the block is taken with getmem*/, int 
     const std::string b2 = job + ".basis2";
     if (!io::file_exists(b2))
       fatalerr(4, kGuessModule, "GUESS=READ Specified and old <basis> File Does Not Exist");
-    read_basis_counts(b2, guess_basis);
     read_guess_molecule(job + ".coord", n, mol);
-    const std::string why = guess_basis_misfit(b2, mol, guess_basis);
     const std::string base = chvalexf(key::mosfname) ? rtrim(getchvalf(key::mosfname)) : job;
-    if (!why.empty())
-      fatalerr(15, kGuessModule,
-               "GUESS=READ: the orbitals of " + base + ".mos belong to another molecule (" + b2 +
-                   ": " + why + ")");
-    // A missing file and too many orbitals keep the reader's own stops.
-    const EarlierOrbitals e =
-        earlier_orbitals_check(base + ".mos", c.nbeta > 0 ? base + ".mob" : "", b2, mol);
-    if (e.status != MosRead::Ok && e.status != MosRead::Missing && e.status != MosRead::TooMany)
-      fatalerr(15, kGuessModule, "GUESS=READ: " + e.why);
+    if (const std::string why = read_guess_refusal(b2, base, mol, c.nbeta > 0); !why.empty())
+      fatalerr(15, kGuessModule, "GUESS=READ: " + why);
+    read_basis_counts(b2, guess_basis);
   } else {
     read_guess_molecule(job + ".coord", n, mol);
     guesschk(n, mol.iz.data(), guess_basis.ncf, guess_basis.ncs, guess_basis.nprim);
