@@ -138,7 +138,10 @@ std::string named_basis(Reading& r, const std::string& value, int na, int iout) 
     fatalerr(6, kModule, "cannot open the scratch file for the stored basis texts");
   if (entry == 0) {
     io::close(kUnitTexts, true);
-    fatalerr(2, kModule, "no such basis " + key, 0, int(kNames.size()));
+    fatalerr(2, kModule,
+             "no such basis " + rtrim(key) + " - no library file " + name + ".bas in " + dir +
+                 " and no stored basis of that name",
+             0, int(kNames.size()));
   }
   if (is_421g(entry)) {
     io::close(kUnitTexts, true);

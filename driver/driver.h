@@ -66,7 +66,7 @@ struct DriverState {
   bool geom_read_card = true;     // geometry step reads its card
   int natom = 0, ndummy = 0;      // from the last geometry step
   LoopCounters loops;
-  int exit_status = 0;            // 2 after a step that did not run (refused "forc", unknown card)
+  int exit_status = 0;            // 2 after a step that did not do its work (jobstat_exit_status)
 };
 const DriverState& driver_state();
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "framework/atoms.h"
@@ -53,10 +55,35 @@ std::vector<std::string> coord_labels(int unit, int nreal, int nmol) {
   return labels;
 }
 
+// v in w columns: Fw.7 when that reads back as v (or does not fit: the
+// asterisks stop the reader); else the fewest further decimals that read
+// back as v, at most as many as the field holds (a fraction drops its
+// leading zero for one more). So a number of a library line (up to nine
+// decimals in ten columns) comes back from the file as it was read.
+std::string basis_number(double v, int w) {
+  const auto reads_back = [v](const std::string& t) {
+    return std::strtod(t.c_str(), nullptr) == v;
+  };
+  const std::string f7 = fmt::F(v, w, 7);
+  if (f7.find('*') != std::string::npos || reads_back(f7)) return f7;
+  std::string best = f7;
+  for (int d = 8; d <= 17; ++d) {
+    std::array<char, 64> buf{};
+    std::snprintf(buf.data(), buf.size(), "%.*f", d, v);
+    std::string t = buf.data();
+    if (int(t.size()) > w && (t.starts_with("0.") || t.starts_with("-0.")))
+      t.erase(t.find('0'), 1);
+    if (int(t.size()) > w) break;
+    best = std::string(std::size_t(w) - t.size(), ' ') + t;
+    if (reads_back(t)) break;
+  }
+  return best;
+}
+
 std::string prim_line(bool first, int type, const double* row, int ncoef) {
   std::string s = first ? pad(kShellTypeWord[std::size_t(type - 1)], 3) + "   " : "      ";
-  s += fmt::F(row[0], 20, 7);
-  for (int c = 0; c < ncoef; ++c) s += "  " + fmt::F(row[1 + c], 10, 7);
+  s += basis_number(row[0], 20);
+  for (int c = 0; c < ncoef; ++c) s += "  " + basis_number(row[1 + c], 10);
   return s;
 }
 

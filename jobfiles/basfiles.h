@@ -5,7 +5,10 @@
 // electrons) each; "$basis"; per distinct cleaned atom label, in order of
 // first appearance, "for" + 7 blanks + the label, then the shells of the
 // label's first atom: first primitive (A3,3X,F20.7,9(2X,F10.7)) with the
-// type word, further primitives (6X,F20.7,9(2X,F10.7)); "$end".
+// type word, further primitives (6X,F20.7,9(2X,F10.7)); "$end". A number
+// that F20.7 or F10.7 does not give back takes more decimals in the same
+// columns (a fraction drops its leading zero for one more), so that the
+// nine decimals of a library field survive.
 //
 // Arrays (1-based in the words named here):
 //   inx     12 integers per shell: 1 first primitive - 1, 2 atom, 3 functions

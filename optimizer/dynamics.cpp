@@ -14,6 +14,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/jobstat.h"
 #include "framework/keys.h"
 #include "framework/linalg.h"
 #include "framework/optread.h"
@@ -296,6 +297,7 @@ void dynamain(int& nstep, bool& done, int nreal) {
     // The steps break the molecule's symmetry: the cards of the loop run
     // without it.
     loop_symmetry(false);
+    loop_pass("dyna", "step 0");
     return;
   }
   const DynArrays a = arrays_of(g_dyn.first, N);
@@ -309,6 +311,8 @@ void dynamain(int& nstep, bool& done, int nreal) {
   RdGRAD(N, a.acc, "save");
   DynSTEP(nstep, N, labels, a, done);
   WrTRAJ(kTrajUnit, nstep, N, labels, a.x);
+  // The pass computes the forces at the geometry of trajectory step nstep.
+  loop_pass("dyna", done ? "" : "step " + std::to_string(nstep));
   if (done) {
     close_trajectory();
     loop_symmetry(true);

@@ -7,6 +7,7 @@
 #include "framework/fatal.h"
 #include "framework/atoms.h"
 #include "framework/fortfmt.h"
+#include "framework/jobstat.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/units.h"
@@ -173,6 +174,7 @@ void OPTGEOM(int nfree, double* work, bool& finished) {
   getmem(z.needed, first);
   opt_layout(s, first);
   optdrive(s, finished);
+  loop_pass("opti", finished ? "" : "cycle " + std::to_string(s.ncycle + 1));
   relmem(1);
   int nreq = 0, nmark = 0;
   PoolWord lastw = 0, avail = 0, highw = 0, basem1 = 0;

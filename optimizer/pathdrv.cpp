@@ -153,6 +153,7 @@ void PATHDRV(const PathSizes& sz, const PathOptions& o, bool& goback, bool& done
   if (p.done) {
     ckpt_remove(pathfile);
     done = true;
+    loop_pass("path", "");
     return;
   }
   write_path_file(pathfile, s, v, sz.zmat ? &z : nullptr);
@@ -173,6 +174,9 @@ void PATHDRV(const PathSizes& sz, const PathOptions& o, bool& goback, bool& done
     jobstat[kJobstatOptCycles] = 1;
     done = true;
   }
+  // The passes up to the next point printed belong to it; right after the
+  // start (state 1) the pass computes the point just counted.
+  loop_pass("path", done ? "" : "point " + std::to_string(s.state == 1 ? s.k : s.k + 1));
   goback = s.L % 2 == 1 || (s.k == 1 && s.state == 2);
 }
 

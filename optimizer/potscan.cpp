@@ -10,6 +10,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/jobstat.h"
 #include "framework/keys.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
@@ -204,13 +205,13 @@ void PotSCAN(ScanPoint& s, bool& finished) {
     build_coordinates(s);
   }
 
-  // The header, in the card's units.
+  // The header, in the card's units (fc: from the scan's units to them).
+  const double fc = zmat ? 1.0 : s.type == 1 ? 1.0 / physconst[1] : 180.0 / physconst[0];
   auto print = [&](int unit) {
     if (zmat) {
       PrtZSCAN(unit, s.index, s.type, s.def->word, s.start, s.end, s.step, s.energy);
     } else {
-      const double f = s.type == 1 ? 1.0 / physconst[1] : 180.0 / physconst[0];
-      PrtSCAN(unit, s.index, s.type, s.def->atoms, f * s.start, f * s.end, f * s.step, s.energy);
+      PrtSCAN(unit, s.index, s.type, s.def->atoms, fc * s.start, fc * s.end, fc * s.step, s.energy);
     }
   };
   if (s.iprint > 0) print(getivalf(key::iout));
@@ -220,8 +221,10 @@ void PotSCAN(ScanPoint& s, bool& finished) {
   const double target = s.index * s.step + s.start;
   if ((s.step > 0.0 && target - s.end > kEndTol) || (s.step < 0.0 && s.end - target > kEndTol)) {
     finished = true;
+    loop_pass("scan", "");
     return;
   }
+  loop_pass("scan", "point " + std::to_string(s.index + 1) + " (value " + trim(fmt::F(fc * target, 10, 4)) + ")");
 
   if (zmat) {
     // Every slot of the variable takes the target (negated where its field is).

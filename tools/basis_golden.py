@@ -6,7 +6,8 @@ Usage: basis_golden.py LIBRARY LABEL... > golden.basis
 LABEL lists the atom labels of the molecule in order (o h1 h2). Each atom
 takes the shells of every block whose element label equals its label with
 the digits removed. The output follows the layout of the program's basis
-file: the counts, then one block per distinct label with the shells as the
+file (F20.7 exponents and F10.7 coefficients, with more decimals where
+those do not give the library's number back): the counts, then one block per distinct label with the shells as the
 library gives them (one-primitive shells and "l" shells with empty
 coefficients read as 1.0). Written independently of the program's reader
 and writer, to serve as a golden file in its tests.
@@ -36,6 +37,25 @@ def read_blocks(path):
     return blocks
 
 
+def number(x, w):
+    """x in w columns: F(w).7 when that reads back as x, else the fewest
+    more decimals that do, at most what the columns hold (a fraction drops
+    its leading zero for one more)."""
+    best = "%*.7f" % (w, x)
+    if len(best) > w or float(best) == x:
+        return best
+    for d in range(8, 18):
+        t = "%.*f" % (d, x)
+        if len(t) > w and re.match(r"-?0\.", t):
+            t = t.replace("0.", ".", 1)
+        if len(t) > w:
+            break
+        best = t.rjust(w)
+        if float(t) == x:
+            break
+    return best
+
+
 def main():
     blocks = read_blocks(sys.argv[1])
     atoms = [re.sub(r"\d", "", a) for a in sys.argv[2:]]
@@ -61,7 +81,7 @@ def main():
         for t, prims in shells[label]:
             for i, (e, c) in enumerate(prims):
                 head = t.ljust(3) + "   " if i == 0 else " " * 6
-                out.append(head + "%20.7f" % e + "".join("  %10.7f" % x for x in c))
+                out.append(head + number(e, 20) + "".join("  " + number(x, 10) for x in c))
     out.append("$end")
     print("\n".join(out))
 

@@ -62,42 +62,100 @@ def field(x):
         elif s.startswith("-0.") and len(s) > 10:
             s = "-" + s[2:]
         if len(s) <= 10:
+            # A zero field reads as 1.0 in a shell of one contraction.
+            if float(s) == 0 and x != 0:
+                sys.exit("number %r rounds to 0 in a 10-column field" % x)
             return s.rjust(10)
     sys.exit("number %r does not fit a 10-column field" % x)
 
 
-def gbs_element(basis, sym):
-    """(shells, ecp) of an element: shells [(l, [(exp, coef)])] with sp
-    shells split, ecp (L, ncore, blocks) or None; the .gbs text as numbers."""
-    lines = open(os.path.join(GBS, basis + ".gbs")).read().splitlines()
-    shells, ecp = [], None
-    i = 0
+def read_gbs(basis):
+    """A psi4-data .gbs file as (cartesian, comments, elements): cartesian
+    from its first line, comments its "!" and title lines, elements
+    {symbol: (shells, ecp)} in file order (symbols as "He"); shells
+    [(l, [(exp, coef)])] with sp shells split, ecp (L, ncore, blocks) or None, blocks the local
+    potential and then l = 0 .. L-1, each [(power, exponent, coefficient)];
+    numbers as the file's text (D exponents as E). Stops on anything else."""
+    path = os.path.join(GBS, basis + ".gbs")
+    lines = open(path).read().splitlines()
+    head = lines[0].strip().lower()
+    if head not in ("cartesian", "spherical"):
+        sys.exit("%s: first line %r is neither cartesian nor spherical" % (path, lines[0]))
+    comments, elements = [], {}  # comments: "!" lines and free title lines
+
+    def fail(i, why):
+        sys.exit("%s line %d: %s: %r" % (path, i + 1, why, lines[i]))
+
+    def element(word):
+        return elements.setdefault(word[0].upper() + word[1:].lower(), ([], [None]))
+
+    i = 1
     while i < len(lines):
         w = lines[i].split()
-        if len(w) == 2 and w[0].upper() == sym.upper() and w[1] == "0" and not shells:
+        if not w or w[0] == "****" or w[0].startswith("!"):
+            if w and w[0].startswith("!"):
+                comments.append(lines[i].rstrip())
+            i += 1
+        elif len(w) == 2 and w[1] == "0" and i + 1 < len(lines) and "-ECP" not in lines[i + 1].upper():
+            shells = element(w[0])[0]
+            if shells:
+                fail(i, "second basis block of the element")
             i += 1
             while not lines[i].startswith("****"):
                 h = lines[i].split()
+                if len(h) != 3 or h[2] != "1.00" or h[0].lower() not in ("sp",) + tuple(LETTERS):
+                    fail(i, "not a shell line")
                 typ, n = h[0].upper(), int(h[1])
                 prims = [lines[i + 1 + k].replace("D", "E").split() for k in range(n)]
+                if n == 1 and typ != "SP" and len(prims[0]) == 1:
+                    prims[0].append("1.0")  # an exponent alone (def2-TZVPP Rb f)
+                if any(len(p) != (3 if typ == "SP" else 2) for p in prims):
+                    fail(i, "a primitive line of the shell holds another count of numbers")
                 if typ == "SP":
                     shells.append((0, [(p[0], p[1]) for p in prims]))
                     shells.append((1, [(p[0], p[2]) for p in prims]))
                 else:
                     shells.append((LETTERS.index(typ.lower()), [(p[0], p[1]) for p in prims]))
                 i += n + 1
-        if w and w[0].upper() == sym.upper() + "-ECP":
+        elif len(w) == 2 and w[1] == "0":
+            i += 1
+        elif len(w) == 3 and w[0].upper().endswith("-ECP"):
             L, ncore = int(w[1]), int(w[2])
+            ecp = element(w[0][:-4])[1]
+            if ecp[0] is not None:
+                fail(i, "second potential of the element")
             blocks, j = [], i + 1
-            for _ in range(L + 1):
-                j += 1
-                n = int(lines[j].split()[0])
-                j += 1
-                blocks.append([tuple(lines[j + t].split()[:3]) for t in range(n)])
+            # Block names: the local one "f-ul" (or "f"), a channel "s-ul" (or "s-f").
+            for k, name in enumerate([LETTERS[L]] + list(LETTERS[:L])):
+                if lines[j].split() not in ([name + "-ul", "potential"],
+                                            [name + ("" if k == 0 else "-" + LETTERS[L]), "potential"]):
+                    fail(j, "not the %s-ul block" % name)
+                n = int(lines[j + 1].split()[0])
+                j += 2
+                terms = [tuple(lines[j + t].split()) for t in range(n)]
+                if any(len(t) != 3 for t in terms):
+                    fail(j, "a term line without power, exponent and coefficient")
+                blocks.append(terms)
                 j += n
-            ecp = (L, ncore, blocks)
-        i += 1
-    return shells, ecp
+            ecp[0] = (L, ncore, blocks)
+            i = j
+        elif re.match(r"[-+.0-9]", w[0]):
+            fail(i, "numbers outside a shell or potential")
+        else:
+            comments.append(lines[i].rstrip())  # a free title line
+            i += 1
+    return head == "cartesian", comments, {s: (sh, e[0]) for s, (sh, e) in elements.items()}
+
+
+_GBS = {}
+
+
+def gbs_element(basis, sym):
+    """(shells, ecp) of an element of a .gbs file (read_gbs); no shells and
+    no potential for an element the file lacks."""
+    if basis not in _GBS:
+        _GBS[basis] = read_gbs(basis)
+    return _GBS[basis][2].get(sym[0].upper() + sym[1:].lower(), ([], None))
 
 
 def rsc_hg():
@@ -299,7 +357,7 @@ SYMM0 = ("ecp_sni4_svp", "ecp_xef2_svp")
 # default guess of Ag leads to an excited doublet.
 # The SCF threshold: 10; 8 for the larger jobs (the energy error is the
 # square of the density error: below 1e-10 Eh there).
-THRE = {"ecp_sni4_svp": 8, "ecp_xef2_svp": 8}
+THRE = {"ecp_sni4_svp": 8, "ecp_xef2_svp": 8, "ecp_xe_svp_atom": 8}
 # The inte card's threshold (default 10).
 INTE = {"ecp_sni4_svp": 12}
 # Print level 4 prints the pseudopotential matrix "hpsp".
@@ -309,6 +367,11 @@ GUESS = {"ecp_hgh2_svp": "gues=atom\n", "ecp_ag_uhf": "gues=atom\n", "ecp_xe_svp
 # the SCF energy: the atomic SCF is that atom's SCF in the same basis and
 # potential (stopped at density changes of 1e-5: tolerance 1e-7).
 FIRST_PASS = ("ecp_xe_svp_atom",)
+# Jobs whose SCF stops at its iteration limit with the energy settled: they
+# run to their end and exit with status 2.
+UNCONVERGED = {"ecp_xe_svp": "# The SCF at thre 10 stops after 50 passes without converging (its Brillouin\n"
+                             "# measure oscillates near 1e-9), with the energy settled to 1e-9: the job\n"
+                             "# runs to its end and exits with status 2.\n"}
 
 # Elements each library file holds. def2-svp-rsc: the def2-SVP basis of H
 # and Hg with the Stuttgart RSC 1997 potential of Hg (g projector).
@@ -486,8 +549,11 @@ with open("e.txt", "w") as f:
                     % (name, basis, "psi4 1.3.2" if name in PSI4_ONLY else "psi4 1.3.2 and NWChem 7.0.2"))
             if name in SYMM0:
                 f.write("# From the default guess, with the symmetry of the molecule.\n")
-            f.write("labels scf long\ntimeout 600\nenv XAL_BASDIR=$SRC/tests/jobs/ecp_bases/\nexit 0\n")
+            f.write("labels scf long\ntimeout 600\nenv XAL_BASDIR=$SRC/tests/jobs/ecp_bases/\n")
+            f.write(UNCONVERGED[name] + "exit 2\n" if name in UNCONVERGED else "exit 0\n")
             f.write('line stdout " JOB FINISHED"\n')
+            if name in UNCONVERGED:
+                f.write('line stderr "**WARNING** Incomplete SCF convergence"\n')
             write_checks(f, checks, e, enw, name)
             if name in PRIN:
                 f.write('line out " hpsp"\n')

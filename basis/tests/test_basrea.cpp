@@ -297,8 +297,16 @@ TEST_F(Errors, DriverMessages) {
     std::string deck, want;
   };
   const Case cases[] = {
-      {"basis basi=nobasis\n", "basrea|no such basis nobasis parameters:0 52"},
-      {"basis basi=6-31g(d,p)\n", "basrea|no such basis 6-31g(d, parameters:0 52"},
+      // <lib> stands for the basis directory.
+      {"basis basi=nobasis\n",
+       "basrea|no such basis nobasis - no library file nobasis.bas in <lib> and no stored basis of "
+       "that name parameters:0 52"},
+      {"basis basi=6-31g(d,p)\n",
+       "basrea|no such basis 6-31g(d, - no library file 6-31g-dp.bas in <lib> and no stored basis "
+       "of that name parameters:0 52"},
+      {"basis basi=cc-pVDZ\n",
+       "basrea|no such basis cc-pVDZ - no library file cc-pvdz.bas in <lib> and no stored basis of "
+       "that name parameters:0 52"},
       {"basis basi=4-21g\n",
        "basrea|basis 4-21g is not available: no 4-21G basis is stored parameters:3 0"},
       {"basis basi=4-21g*\n",
@@ -309,8 +317,11 @@ TEST_F(Errors, DriverMessages) {
       {"basis basi=sto-3g next\nfor       o      file=gone.bas\n",
        "basrea|basis set file gone.bas does not exist"},
   };
+  const std::string lib = getchtrim("BASDIR");
   for (const Case& c : cases) {
-    EXPECT_EQ(fatal_of([&] { run(c.deck); }), c.want) << c.deck;
+    std::string want = c.want;
+    if (const auto at = want.find("<lib>"); at != std::string::npos) want.replace(at, 5, lib);
+    EXPECT_EQ(fatal_of([&] { run(c.deck); }), want) << c.deck;
     io::close_all();
   }
 }

@@ -134,7 +134,9 @@ TEST_P(DftEnergyDifferences, WeightGradientIsMinusTheEnergyDifference) {
       std::vector<Atom> m = r.atoms;
       double* x = &m[std::size_t(k / 3)].x + k % 3;
       *x += s == 0 ? h : -h;
-      e[s] = ks(m, geom, "b3lyp", "stop", false).energy;
+      // Room for the SCF at thre 10, which can linger just above it for tens
+      // of cycles; an energy of an SCF that did not converge fails the job.
+      e[s] = ks(m, geom, "b3lyp iter=100", "stop", false).energy;
     }
     EXPECT_NEAR(at.grad[std::size_t(k)], -(e[0] - e[1]) / (2 * h), 1e-6) << "coordinate " << k + 1;
   }

@@ -170,7 +170,9 @@ TEST_P(FtcForceFd, AgainstEnergyDifferencesAndWithoutThePlaneWaves) {
       Geometry gm = g0;
       gm.at[std::size_t(atom)][std::size_t(axis)] += s ? h : -h;
       std::vector<double> sig;
-      ASSERT_EQ(run_scf(deck(gm, kPwav), [&] {
+      // Room for the SCF at thre 10, which can linger just above it for tens
+      // of cycles; an energy of an SCF that did not converge fails the job.
+      ASSERT_EQ(run_scf(deck(gm, std::string(kPwav) + " iter=100"), [&] {
                   e[s] = getrvalf("erhf");
                   // The hand-over values of a step with a gradient.
                   setival(key::expl, expl), setival(key::irange, irange), setrval(key::griddf, griddf);

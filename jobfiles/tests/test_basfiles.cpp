@@ -2,7 +2,8 @@
 //  RoundTrip: WrBasCtl on a hand-made basis (general contraction with a 0
 //    coefficient, an L shell, two hydrogens whose labels differ in digits
 //    only, a dummy centre), the bytes of .basis, the $basis key, .basis2,
-//    and RdBasCrd reading the same shells and primitives back.
+//    and RdBasCrd reading the same shells and primitives back; numbers of
+//    library fields (eight and nine decimals) written so that they come back.
 //  Charges: pspzeff and RdBasPsp restoring charges from $npseud.
 //  CoefficientCount: contraction counts read back from shell lines.
 //  Errors: an unknown shell type.
@@ -108,6 +109,49 @@ TEST_F(RoundTrip, WriteThenRead) {
             std::string("$nbasis     19\n$nshell      7\n$nprim      12\n") + kBasisBody);
   EXPECT_EQ(read_file("job.control"),
             "$natoms      4\n$ndummy     0     1\n$nmol      1\n$basis  second\n$end\n");
+}
+
+// Numbers of a library line (ten columns, up to nine decimals) come back
+// as they were read: F20.7 and F10.7 where those hold them, more decimals
+// where not (a fraction without its leading zero when ten columns need it).
+TEST_F(RoundTrip, KeepsEveryDigitOfALibraryField) {
+  put("job.control", "$natoms      1\n$nmol      1\n$end\n");
+  put("job.coord",
+      "$coordinates\no             0.00000000000000    0.00000000000000    0.00000000000000"
+      "    8.00000000000000   15.99491000000000\n$end\n");
+  const double rows[5][2] = {{5484.6717, 0.0018311},
+                             {0.044453796, 0.23472695},
+                             {2.8253937, -0.14989397},
+                             {445.904892, 0.002003729},
+                             {0.12194962, -0.0012345678}};
+  std::vector<double> bas(13 * 5, 0.0);
+  for (int r = 0; r < 5; ++r) std::copy_n(rows[r], 2, bas.begin() + 13 * r);
+  std::vector<int> one(12, 0);
+  one[1] = 1;   // atom
+  one[2] = 1;   // functions of an s shell
+  one[4] = 5;   // last primitive
+  one[9] = 1;   // last function
+  one[11] = 1;  // s
+  std::vector<int> iwork(1);
+  WrBasCtl(1, 1, 5, 0, iwork, one.data(), bas.data(), "digits", 55);
+  EXPECT_EQ(read_file("job.basis"),
+            "$nbasis      1\n$nshell      1\n$nprim       5\n$basis\n"
+            "for       o       \n"
+            "s             5484.6717000   0.0018311\n"
+            "               0.044453796  0.23472695\n"
+            "                 2.8253937  -.14989397\n"
+            "               445.9048920  .002003729\n"
+            "                0.12194962  -.00123457\n"
+            "$end\n");
+  std::vector<int> shells2(4, -1);
+  std::vector<double> bas2(13 * 5, -1.0);
+  RdBasCrd(1, 1, 5, shells2, bas2.data());
+  EXPECT_EQ(shells2, (std::vector<int>{1, 5, 1, 0}));
+  for (int r = 0; r < 4; ++r)
+    for (int w = 0; w < 2; ++w)
+      EXPECT_DOUBLE_EQ(bas2[13 * r + w], rows[r][w]) << "primitive " << r + 1 << " word " << w + 1;
+  // Eleven significant digits do not fit ten columns: rounded to what fits.
+  EXPECT_NEAR(bas2[13 * 4 + 1], rows[4][1], 5e-9);
 }
 
 TEST_F(RoundTrip, UnknownShellType) {

@@ -23,8 +23,8 @@
 #include "dft/dftmem.h"
 #include "dft/xcfunset.h"
 #include "driver/driver.h"
-#include "driver/jobstat.h"
 #include "framework/depot.h"
+#include "framework/jobstat.h"
 #include "framework/pool.h"
 #include "framework/random.h"
 #include "framework/slv.h"
@@ -71,6 +71,7 @@ const ModuleReset kResets[] = {
     {"framework pool", [] { int st = 0; xal::freework(st); xal::meminit(0); }},
     {"framework fatal", [] { xal::set_err_output_unit(0); }},
     {"framework random numbers", xal::random_reset},
+    {"framework job status and loops under way", xal::jobstat_reset},
     {"jobfiles matrices", xal::matreset},
     {"jobfiles tapes", xal::tapeinit},
     {"jobfiles summary", xal::jobsumm_reset},
@@ -111,7 +112,6 @@ const ModuleReset kResets[] = {
        xal::slv_install(xal::slv_default_targets());
        xal::cphf_install_kernels();
      }},
-    {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
     {"driver module table", xal::reset_module_table},
 };
 

@@ -1,0 +1,131 @@
+#!/usr/bin/python3
+"""The basis library installed with XALv33 (basis/library/<name>.bas).
+
+Usage: make_basis_library.py [DIR]     (default basis/library)
+       make_basis_library.py --gbs-excerpts [FILE]
+                                (default basis/tests/data/library_gbs.txt)
+
+Converts Debian's psi4-data .gbs files (/usr/share/psi4/basis) into the
+basis reader's library files, every element each file defines, with the
+converter of make_ecp_jobs.py: element blocks in 10-column fields (numbers
+rounded to what a field holds; Cartesian d, f, g as d6, f10, g15 where the
+.gbs says "cartesian"), then the "effective core potential" section with
+the pseudopotentials as the .gbs gives them. The file name is the basis
+name as the basis card normalises it (def2-SVP -> def2-svp.bas). The
+.gbs comments (sources and references) head each file, after "!".
+
+--gbs-excerpts writes the reference of the library's round-trip test: the
+.gbs lines, as they stand, of one element of each library file (EXCERPTS),
+its basis block and its pseudopotential, each record "gbs <name> <element>
+<cartesian|spherical>", the lines, "end".
+"""
+import os
+import re
+import sys
+import textwrap
+
+from make_ecp_jobs import GBS, bas_text, read_gbs
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Library file (psi4-data .gbs name) -> the basis set's own spelling.
+SETS = {
+    "def2-svp": "def2-SVP",
+    "def2-tzvp": "def2-TZVP",
+    "def2-tzvpp": "def2-TZVPP",
+    "def2-qzvp": "def2-QZVP",
+    "lanl2dz": "LANL2DZ",
+    "cc-pvdz": "cc-pVDZ",
+    "cc-pvtz": "cc-pVTZ",
+    "cc-pvqz": "cc-pVQZ",
+    "aug-cc-pvdz": "aug-cc-pVDZ",
+    "aug-cc-pvtz": "aug-cc-pVTZ",
+    "aug-cc-pvqz": "aug-cc-pVQZ",
+}
+
+
+# One element of each file for the round-trip test, and why that one.
+EXCERPTS = [
+    ("def2-svp", "I", "28-electron potential, local f; coefficients with exponents"),
+    ("def2-tzvp", "Sn", "potential, f shell"),
+    ("def2-tzvpp", "Rb", "an f shell given by its exponent alone"),
+    ("def2-qzvp", "Kr", "exponent 11713823.008 (one decimal fits), coefficient 5.69e-6, g"),
+    ("lanl2dz", "U", "Cartesian d and f, potential with local g and powers 0 and 1"),
+    ("cc-pvdz", "C", "two s contractions over one set of exponents"),
+    ("cc-pvtz", "Br", "19-primitive s shells, f"),
+    ("cc-pvqz", "Zn", "h shell"),
+    ("aug-cc-pvdz", "O", "diffuse shells"),
+    ("aug-cc-pvtz", "Cl", "diffuse shells, f"),
+    ("aug-cc-pvqz", "Sc", "coefficient -5.350285E-08 (8 decimals fit)"),
+]
+
+
+def gbs_excerpt(name, sym):
+    """The .gbs lines of an element: its basis block up to "****", and its
+    potential from the "-ECP" line up to the next element or the end."""
+    lines = open(os.path.join(GBS, name + ".gbs")).read().splitlines()
+    out = []
+    for i, line in enumerate(lines):
+        w = line.split()
+        if (w == [sym, "0"] and not out and i + 1 < len(lines)
+                and "-ECP" not in lines[i + 1].upper()):
+            j = i
+            while not lines[j].startswith("****"):
+                out.append(lines[j].rstrip())
+                j += 1
+            out.append("****")
+        if w and w[0].upper() == sym.upper() + "-ECP":
+            j = i
+            while j < len(lines) and lines[j].strip() and not re.match(r"[A-Za-z]+ +0 *$", lines[j]):
+                out.append(lines[j].rstrip())
+                j += 1
+    if not out:
+        sys.exit("%s.gbs has no element %s" % (name, sym))
+    return out
+
+
+def write_excerpts(path):
+    text = ["# The .gbs lines of one element of each file of basis/library, as psi4-data 1.3.2",
+            "# gives them (tools/make_basis_library.py --gbs-excerpts): the reference of",
+            "# basis/tests/test_library.cpp. Records: gbs <library file> <element> <heading>,",
+            "# the lines, end."]
+    for name, sym, why in EXCERPTS:
+        cartesian = read_gbs(name)[0]
+        text.append("# %s" % why)
+        text.append("gbs %s %s %s" % (name, sym, "cartesian" if cartesian else "spherical"))
+        text += gbs_excerpt(name, sym) + ["end"]
+    with open(path, "w") as f:
+        f.write("\n".join(text) + "\n")
+
+
+def head(name, comments):
+    """The lines before the first element block: a title and the .gbs
+    comments, each beginning with "!" (so none reads as an element line or
+    as the pseudopotential heading), at most 100 columns."""
+    title = ("! %s from psi4-data 1.3.2 %s.gbs (tools/make_basis_library.py): exponents and "
+             "coefficients rounded to the 10-column fields, pseudopotentials as given"
+             % (SETS[name], name))
+    out = textwrap.wrap(title, 100, subsequent_indent="! ")
+    for c in comments:
+        c = c.strip()
+        c = c if c.startswith("!") else "! " + c
+        out += textwrap.wrap(c, 100, subsequent_indent="! ") or ["!"]
+    return "\n".join(out)
+
+
+def main():
+    if sys.argv[1:2] == ["--gbs-excerpts"]:
+        default = os.path.join(HERE, "..", "basis", "tests", "data", "library_gbs.txt")
+        return write_excerpts(os.path.normpath(sys.argv[2] if len(sys.argv) > 2 else default))
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "basis", "library")
+    out = os.path.normpath(out)
+    os.makedirs(out, exist_ok=True)
+    for name in SETS:
+        cartesian, comments, elements = read_gbs(name)
+        with open(os.path.join(out, name + ".bas"), "w") as f:
+            f.write(bas_text(head(name, comments), elements, cartesian))
+    print("%d library files from %s in %s" % (len(SETS), GBS, out))
+
+
+if __name__ == "__main__":
+    main()
