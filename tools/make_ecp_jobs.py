@@ -368,10 +368,10 @@ GUESS = {"ecp_hgh2_svp": "gues=atom\n", "ecp_ag_uhf": "gues=atom\n", "ecp_xe_svp
 # potential (stopped at density changes of 1e-5: tolerance 1e-7).
 FIRST_PASS = ("ecp_xe_svp_atom",)
 # Jobs whose SCF stops at its iteration limit with the energy settled: they
-# run to their end and exit with status 2.
-UNCONVERGED = {"ecp_xe_svp": "# The SCF at thre 10 stops after 50 passes without converging (its Brillouin\n"
-                             "# measure oscillates near 1e-9), with the energy settled to 1e-9: the job\n"
-                             "# runs to its end and exits with status 2.\n"}
+# run to their end and exit with status 2. (Xe, which did so from the
+# one-electron start, converges from the atomic densities of the default
+# guess.)
+UNCONVERGED = {}
 
 # Elements each library file holds. def2-svp-rsc: the def2-SVP basis of H
 # and Hg with the Stuttgart RSC 1997 potential of Hg (g projector).
