@@ -353,8 +353,10 @@ ATOMGUESS = ("ecp_agh_svp",)
 # basis guess beyond Kr) with symmetry, and the twin "_symm0" without: the
 # same energy, the ground state in both.
 SYMM0 = ("ecp_sni4_svp", "ecp_xef2_svp")
-# No default guess above Xe: HgH2 starts from the atomic densities; the
-# default guess of Ag leads to an excited doublet.
+# No default guess above Xe: HgH2 starts from the atomic densities. Ag
+# keeps the atomic guess its case was made with (its default guess, which
+# led to an excited doublet from the one-electron start, is the atomic
+# densities now).
 # The SCF threshold: 10; 8 for the larger jobs (the energy error is the
 # square of the density error: below 1e-10 Eh there).
 THRE = {"ecp_sni4_svp": 8, "ecp_xef2_svp": 8, "ecp_xe_svp_atom": 8}
