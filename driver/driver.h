@@ -37,7 +37,7 @@ void parstat(int unit, double cpumin, double elapmin);
 // (slv_placeholders.cpp); progmain installs them.
 const SlvTargets& slv_default_targets();
 // Puts the frequency module's response kernels into the CPHF solvers'
-// service table (derivatives/cphfsvc.h), and the frequency and optimizer
+// service table (derivatives/cphf/cphfsvc.h), and the frequency and optimizer
 // modules' symmetry routines into the Hessian's (derivatives/hessian/hessvc.h).
 void cphf_install_kernels();
 

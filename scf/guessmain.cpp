@@ -14,7 +14,7 @@
 #include "framework/units.h"
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
-#include "properties/semguess.h"
+#include "properties/semi/semguess.h"
 #include "scf/atomden.h"
 #include "scf/guess.h"
 #include "scf/guessint.h"

@@ -23,7 +23,7 @@
 #include "framework/textutil.h"
 #include "framework/units.h"
 #include "integrals/onel/symovl.h"
-#include "properties/semguess.h"
+#include "properties/semi/semguess.h"
 #include "scf/guessbas.h"
 #include "scf/guessint.h"
 

@@ -18,7 +18,7 @@ potential) and writes the case folder tests/jobs/<case>/ with the deck and
 an expect.txt holding psi4's total energy (tolerance 1e-8 Eh).
 
        make_ecp_jobs.py --grad [OUT [CASE ...]]
-                      (default derivatives/tests/data/grad_ecp.txt)
+                      (default derivatives/force/tests/data/grad_ecp.txt)
 
 writes the SCF gradients of the gradient cases (GRAD_CASES) on the numbers
 of the library files: NWChem 7.0.2's analytic gradient (all digits, through
@@ -369,11 +369,6 @@ GUESS = {"ecp_hgh2_svp": "gues=atom\n", "ecp_ag_uhf": "gues=atom\n", "ecp_xe_svp
 # the SCF energy: the atomic SCF is that atom's SCF in the same basis and
 # potential (stopped at density changes of 1e-5: tolerance 1e-7).
 FIRST_PASS = ("ecp_xe_svp_atom",)
-# Jobs whose SCF stops at its iteration limit with the energy settled: they
-# run to their end and exit with status 2. (Xe, which did so from the
-# one-electron start, converges from the atomic densities of the default
-# guess.)
-UNCONVERGED = {}
 
 # Elements each library file holds. def2-svp-rsc: the def2-SVP basis of H
 # and Hg with the Stuttgart RSC 1997 potential of Hg (g projector).
@@ -551,11 +546,8 @@ with open("e.txt", "w") as f:
                     % (name, basis, "psi4 1.3.2" if name in PSI4_ONLY else "psi4 1.3.2 and NWChem 7.0.2"))
             if name in SYMM0:
                 f.write("# From the default guess, with the symmetry of the molecule.\n")
-            f.write("labels scf long\ntimeout 600\nenv XAL_BASDIR=$SRC/tests/jobs/ecp_bases/\n")
-            f.write(UNCONVERGED[name] + "exit 2\n" if name in UNCONVERGED else "exit 0\n")
+            f.write("labels scf long\ntimeout 600\nenv XAL_BASDIR=$SRC/tests/jobs/ecp_bases/\nexit 0\n")
             f.write('line stdout " JOB FINISHED"\n')
-            if name in UNCONVERGED:
-                f.write('line stderr "**WARNING** Incomplete SCF convergence"\n')
             write_checks(f, checks, e, enw, name)
             if name in PRIN:
                 f.write('line out " hpsp"\n')

@@ -26,7 +26,7 @@
 #include "jobfiles/symfile.h"
 #include "molecule/symframe.h"
 #include "integrals/onel/symimg.h"
-#include "optimizer/optimizer.h"
+#include "optimizer/intcoords/optimizer.h"
 #include "vibrations/ckpt.h"
 #include "vibrations/symgen.h"
 
