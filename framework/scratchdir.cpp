@@ -185,7 +185,7 @@ void remove_run_folders() {
   g_locks.clear();
 }
 
-LockResult take_run_lock(const std::string& path, std::string_view content, std::string& found) {
+LockResult take_run_lock(const std::string& path, std::string_view job, std::string& found) {
   found.clear();
   for (const HeldLock& l : g_locks)
     if (l.path == path) return LockResult::Taken;
@@ -194,16 +194,19 @@ LockResult take_run_lock(const std::string& path, std::string_view content, std:
   const int locked = ::flock(fd, LOCK_EX | LOCK_NB);
   const int why = errno;
   found = read_all(fd);  // what the holder wrote, or the last holder left
-  if (locked != 0) {
+  const std::string_view owner = std::string_view(found).substr(0, found.find('\n'));
+  if (locked != 0 || (!owner.empty() && owner != job)) {
     ::close(fd);
     errno = why;
+    if (locked == 0) return LockResult::Foreign;
     return why == EWOULDBLOCK ? LockResult::Busy : LockResult::Failed;
   }
+  const std::string content = std::string(job) + "\n" + std::to_string(::getpid()) + "\n";
   if (::ftruncate(fd, 0) != 0 ||
       ::pwrite(fd, content.data(), content.size(), 0) != ssize_t(content.size())) {
-    const int why = errno;
+    const int failed = errno;
     ::close(fd);
-    errno = why;
+    errno = failed;
     return LockResult::Failed;
   }
   g_locks.push_back({path, fd});

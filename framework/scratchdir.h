@@ -37,16 +37,18 @@ int run_folder_count();
 // locks (called by remove_job_scratch).
 void remove_run_folders();
 
-enum class LockResult { Taken, Busy, Failed };
+enum class LockResult { Taken, Busy, Foreign, Failed };
 
-// Takes the lock on `path` (created with mode 0600 when missing, never
-// through a symbolic link) without waiting. Taken: the file then holds
-// `content` and the lock is held until remove_run_folders; a path this
-// process holds already counts as taken. Busy: another process holds it;
-// `found` is what the file held. Failed: the file cannot be opened or
-// locked (errno tells why). Before the lock is taken, `found` is also what
-// the file held (empty for a new file).
-LockResult take_run_lock(const std::string& path, std::string_view content, std::string& found);
+// The run lock of `job` on `path`: a file (mode 0600, created when
+// missing, never opened through a symbolic link) whose first line names
+// the job and whose second line is the process that holds the lock. Taken
+// without waiting: the file then names `job` and this process, and the
+// lock is held until remove_run_folders (a path this process holds
+// already counts as taken). Busy: another process holds it. Foreign: the
+// file names another job (nothing written, no lock kept). Failed: the
+// file cannot be opened, locked or written (errno tells why). `found` is
+// what the file held before (empty for a new file).
+LockResult take_run_lock(const std::string& path, std::string_view job, std::string& found);
 
 // Prefix of the files a later job reads (empty: none set).
 void set_keep_prefix(std::string_view prefix);

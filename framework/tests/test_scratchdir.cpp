@@ -9,10 +9,11 @@
 //  RunFolderSignals        SIGTERM, SIGINT, SIGHUP in a child process: the
 //                          folders go, the child ends by the signal; an
 //                          ignored signal stays ignored
-//  RunLock                 taken (content written), held by this process,
-//                          busy while another descriptor holds it (the
-//                          holder's content returned), free after the
-//                          job's end; a symbolic link is refused
+//  RunLock                 taken (the job and the process written), held
+//                          by this process, busy while another descriptor
+//                          holds it (the holder's content returned), free
+//                          after the job's end; a file naming another job
+//                          is left alone; a symbolic link is refused
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -173,17 +174,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunFolderSignals, ::testing::ValuesIn(kSignals),
 
 using RunLock = ScratchDir;
 
-TEST_F(RunLock, TakenBusyAndFreed) {
+TEST_F(RunLock, TakenBusyForeignAndFreed) {
   const std::string path = root_ + "job.lock";
+  const std::string mine = "/a/job\n" + std::to_string(::getpid()) + "\n";
   std::string found = "x";
-  ASSERT_EQ(io::take_run_lock(path, "/a/job\n12\n", found), io::LockResult::Taken);
+  ASSERT_EQ(io::take_run_lock(path, "/a/job", found), io::LockResult::Taken);
   EXPECT_EQ(found, "") << "a new file";
-  EXPECT_EQ(slurp(path), "/a/job\n12\n");
+  EXPECT_EQ(slurp(path), mine);
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(io::take_run_lock(path, "/a/job\n13\n", found), io::LockResult::Taken) << "held by this process";
-  EXPECT_EQ(slurp(path), "/a/job\n12\n");
+  EXPECT_EQ(io::take_run_lock(path, "/a/job", found), io::LockResult::Taken) << "held by this process";
 
   // Another holder (its own open file description, as another process has).
   const int other = ::open(path.c_str(), O_RDWR);
@@ -191,22 +192,33 @@ TEST_F(RunLock, TakenBusyAndFreed) {
   EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "held";
   io::remove_job_scratch();  // the job's end releases it
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(io::take_run_lock(path, "/a/job\n14\n", found), io::LockResult::Busy);
-  EXPECT_EQ(found, "/a/job\n12\n") << "what the holder's file says";
-  EXPECT_EQ(slurp(path), "/a/job\n12\n") << "a busy lock changes nothing";
+  ASSERT_EQ(::pwrite(other, "/a/job\n42\n", 10, 0), 10);
+  ASSERT_EQ(::ftruncate(other, 10), 0);
+  EXPECT_EQ(io::take_run_lock(path, "/a/job", found), io::LockResult::Busy);
+  EXPECT_EQ(found, "/a/job\n42\n") << "what the holder's file says";
+  EXPECT_EQ(slurp(path), "/a/job\n42\n") << "a busy lock changes nothing";
   ::close(other);
-  EXPECT_EQ(io::take_run_lock(path, "/a/job\n15\n", found), io::LockResult::Taken);
-  EXPECT_EQ(found, "/a/job\n12\n") << "as the last holder left it";
-  EXPECT_EQ(slurp(path), "/a/job\n15\n");
+
+  // A file that names another job is never taken over, nor changed.
+  EXPECT_EQ(io::take_run_lock(path, "/b/job", found), io::LockResult::Foreign);
+  EXPECT_EQ(found, "/a/job\n42\n");
+  EXPECT_EQ(slurp(path), "/a/job\n42\n");
+  const int probe = ::open(path.c_str(), O_RDWR);
+  EXPECT_EQ(::flock(probe, LOCK_EX | LOCK_NB), 0) << "no lock kept";
+  ::close(probe);
+
+  EXPECT_EQ(io::take_run_lock(path, "/a/job", found), io::LockResult::Taken);
+  EXPECT_EQ(found, "/a/job\n42\n") << "as the last holder left it";
+  EXPECT_EQ(slurp(path), mine);
 }
 
 TEST_F(RunLock, RefusesASymbolicLinkAndAMissingFolder) {
   std::ofstream(dir_ / "victim") << "v";
   fs::create_symlink(dir_ / "victim", dir_ / "job.lock");
   std::string found;
-  EXPECT_EQ(io::take_run_lock(root_ + "job.lock", "x", found), io::LockResult::Failed);
+  EXPECT_EQ(io::take_run_lock(root_ + "job.lock", "/a/job", found), io::LockResult::Failed);
   EXPECT_EQ(slurp(dir_ / "victim"), "v");
-  EXPECT_EQ(io::take_run_lock(root_ + "missing/job.lock", "x", found), io::LockResult::Failed);
+  EXPECT_EQ(io::take_run_lock(root_ + "missing/job.lock", "/a/job", found), io::LockResult::Failed);
 }
 
 }  // namespace
