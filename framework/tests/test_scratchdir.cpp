@@ -6,6 +6,7 @@
 //                          it holds (files never listed, a folder inside),
 //                          keeps files outside, puts the old signal
 //                          handlers back
+//  RunFolder.ProgramReset  the per-test reset ends all of it
 //  RunFolderSignals        SIGTERM, SIGINT, SIGHUP in a child process: the
 //                          folders go, the child ends by the signal; an
 //                          ignored signal stays ignored
@@ -120,6 +121,27 @@ TEST_F(RunFolder, GoesAtTheEnd) {
   const std::string next = io::make_run_folder(root_, "job");
   EXPECT_NE(next, run);
   EXPECT_TRUE(fs::is_directory(next));
+}
+
+// The program's reset (every test's start) ends the run: folders, locks,
+// handlers and the keep prefix.
+TEST_F(RunFolder, ProgramResetClearsTheRunsState) {
+  struct sigaction before {};
+  ::sigaction(SIGINT, nullptr, &before);
+  const std::string run = io::make_run_folder(root_, "job");
+  std::string found;
+  ASSERT_EQ(io::take_run_lock(root_ + "job.lock", "/a/job", found), io::LockResult::Taken);
+  io::set_keep_prefix(root_ + "xal_scr_job-kept");
+  xaltest::reset_program_state();
+  EXPECT_FALSE(fs::exists(run));
+  EXPECT_EQ(io::run_folder_count(), 0);
+  EXPECT_EQ(io::keep_prefix(), "");
+  const int fd = ::open((root_ + "job.lock").c_str(), O_RDWR);
+  EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << "the lock is free";
+  ::close(fd);
+  struct sigaction after {};
+  ::sigaction(SIGINT, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
 struct SignalCase {
