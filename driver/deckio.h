@@ -21,14 +21,14 @@ bool probe(const std::string& path);
 // stay after the job; the others on <scrf>.12 ... .16 in the run folder.
 void open_tapes(const std::string& scrf);
 // Scratch of the job under the scratch root `root` ("/"-ended): takes the
-// run lock of the job (a run of the same job stops this one, fatal with
-// the routine word `routine`), makes the run folder and records 'scrdir'
-// (the run folder), 'scrf' (run folder + "xal_scr_" + the job name without
-// its folder) and the unit table's scratch folder, scratch prefix and keep
-// prefix (root + "xal_scr_" + name + "-" + 16 hexadecimal digits of a hash
-// of the job's full path). A root that cannot hold the lock records
-// 'scrdir' = root and its prefix as before, so that the scratch probe
-// names the folder.
+// run lock of the job (a running job of the same folder and name stops
+// this one, fatal with the routine word `routine`), makes the run folder
+// and records 'scrdir' (the run folder), 'scrf' (run folder + "xal_scr_" +
+// the job name without its folder) and the unit table's scratch folder,
+// scratch prefix and keep prefix (root + "xal_scr_" + name + "-" + 16
+// hexadecimal digits of the FNV-1a hash of the job's full path). A root
+// the job cannot write records 'scrdir' = root and its prefix as before,
+// without lock or run folder, so that the scratch probe names the folder.
 void use_scratch_root(const std::string& root, const std::string& job, std::string_view routine);
 
 }  // namespace xal::drv
