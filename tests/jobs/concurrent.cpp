@@ -151,13 +151,16 @@ class Jobs : public ::testing::Test {
     std::ofstream(f / "job.inp") << deck;
     return f;
   }
-  pid_t start(const fs::path& f) {
+  // Starts the job of folder f; its standard streams go to files in
+  // `streams` (f unless given).
+  pid_t start(const fs::path& f, const fs::path& streams = {}) {
+    const fs::path to = streams.empty() ? f : streams;
     childproc::Spec s;
     s.args = {exe(), "job.inp"};
     s.env = env_;
     s.folder = f.string();
-    s.out = (f / "stdout.txt").string();
-    s.err = (f / "stderr.txt").string();
+    s.out = (to / "stdout.txt").string();
+    s.err = (to / "stderr.txt").string();
     std::string error;
     const pid_t pid = childproc::start(s, error);
     EXPECT_GT(pid, 0) << error;
@@ -170,20 +173,25 @@ class Jobs : public ::testing::Test {
     EXPECT_FALSE(e.timed_out) << f;
     return e.status;
   }
-  // Waits until the job's run folder holds a file (its SCF is running).
-  bool running(pid_t pid) {
+  // The long job in the emptied folder f, once its SCF runs (its run
+  // folder holds the DIIS file); -1 when it ended before.
+  pid_t start_long(const fs::path& f) {
+    folder(f.filename().string(), long_deck());
+    const pid_t pid = start(f);
+    if (pid <= 0) return -1;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
       for (const fs::path& r : scratchroot::run_folders(root_)) {
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(r, ec))
-          if (e.path().extension() == ".dii") return true;
+          if (e.path().extension() == ".dii") return pid;
       }
       int st = 0;
-      if (::waitpid(pid, &st, WNOHANG) == pid) return false;  // ended already
+      if (::waitpid(pid, &st, WNOHANG) == pid) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return false;
+    ADD_FAILURE() << "the long job ended before its SCF ran:\n" << slurp(f / "stderr.txt");
+    return -1;
   }
 
   // The scratch root holds nothing but the kept files of the jobs of these
@@ -275,10 +283,9 @@ class Signals : public Jobs, public ::testing::WithParamInterface<SignalCase> {}
 
 TEST_P(Signals, EndedRunLeavesOnlyItsKeptFiles) {
   const SignalCase& c = GetParam();
-  const fs::path f = folder("job", long_deck());
-  const pid_t pid = start(f);
+  const fs::path f = base_ / "job";
+  const pid_t pid = start_long(f);
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(running(pid)) << "the job ended before its SCF ran:\n" << slurp(f / "stderr.txt");
   ASSERT_EQ(::kill(pid, c.sig), 0);
   const auto e = childproc::wait_for(pid, kJobSeconds);
   EXPECT_EQ(e.signal, c.sig) << "status " << e.status;
@@ -303,25 +310,17 @@ std::map<std::string, std::string> snapshot(const std::vector<fs::path>& folders
 using RunLock = Jobs;
 
 TEST_F(RunLock, SecondRunStopsAndChangesNoFile) {
-  const fs::path f = folder("job", long_deck());
-  const pid_t first = start(f);
+  const fs::path f = base_ / "job";
+  const pid_t first = start_long(f);
   ASSERT_GT(first, 0);
-  ASSERT_TRUE(running(first)) << slurp(f / "stderr.txt");
   // Held still, the first run changes nothing while the second one runs.
   ASSERT_EQ(::kill(first, SIGSTOP), 0);
   const fs::path f2 = base_ / "second";
   fs::create_directories(f2);
   const auto before = snapshot({f, root_});
 
-  childproc::Spec s;
-  s.args = {exe(), "job.inp"};
-  s.env = env_;
-  s.folder = f.string();
-  s.out = (f2 / "stdout.txt").string();
-  s.err = (f2 / "stderr.txt").string();
-  std::string error;
-  const pid_t second = childproc::start(s, error);
-  ASSERT_GT(second, 0) << error;
+  const pid_t second = start(f, f2);  // its streams outside the job folder
+  ASSERT_GT(second, 0);
   const auto e = childproc::wait_for(second, 30);
   const auto after = snapshot({f, root_});
   ::kill(first, SIGCONT);
@@ -350,10 +349,9 @@ TEST_F(RunLock, SecondRunStopsAndChangesNoFile) {
 }
 
 TEST_F(RunLock, KilledRunDoesNotBlockTheNext) {
-  const fs::path f = folder("job", long_deck());
-  const pid_t first = start(f);
+  const fs::path f = base_ / "job";
+  const pid_t first = start_long(f);
   ASSERT_GT(first, 0);
-  ASSERT_TRUE(running(first)) << slurp(f / "stderr.txt");
   ASSERT_EQ(::kill(first, SIGKILL), 0);
   childproc::wait_for(first, kJobSeconds);
   const auto left = scratchroot::run_folders(root_);
