@@ -189,11 +189,14 @@ void use_scratch_root(const std::string& root, const std::string& job, std::stri
   std::string found;
   const io::LockResult lock = io::take_run_lock(keyed + ".lock", full, found);
   if (lock == io::LockResult::Busy) {
+    // The running job as its lock file names it (this job, unless two
+    // share the hash), and its process.
+    const std::string owner = first_line(found);
     const auto nl = found.find('\n');
     const std::string pid = nl == std::string::npos ? std::string() : trim(first_line(found.substr(nl + 1)));
     fatalerr(1, routine,
-             "Job " + full + " is running" + (pid.empty() ? std::string() : " (process " + pid + ")") +
-                 "; this run stops and changes no file");
+             "Job " + (owner.empty() ? full : owner) + " is running" +
+                 (pid.empty() ? std::string() : " (process " + pid + ")") + "; this run stops and changes no file");
   }
   // The kept files under this key belong to another job when its lock
   // file names that job (a hash two jobs share): never take them.

@@ -1,7 +1,6 @@
 // Run folders, their removal on signals, run locks, the keep prefix.
 #include "framework/scratchdir.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
@@ -61,13 +60,15 @@ void wipe_folder(const char* path) {
         const long n = ::syscall(SYS_getdents64, dfd, buf, sizeof buf);
         if (n <= 0) break;
         // linux_dirent64: ino (8), off (8), reclen (2), type (1), name.
+        // The type is not read (some file systems leave it unknown): an
+        // entry that is no file is tried as a folder.
         for (long off = 0; off < n;) {
           unsigned short reclen = 0;
           std::memcpy(&reclen, buf + off + 16, sizeof reclen);
-          const unsigned char type = static_cast<unsigned char>(buf[off + 18]);
           const char* name = buf + off + 19;
           const bool dot = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-          if (!dot && ::unlinkat(dfd, name, type == DT_DIR ? AT_REMOVEDIR : 0) == 0) removed = true;
+          if (!dot && (::unlinkat(dfd, name, 0) == 0 || ::unlinkat(dfd, name, AT_REMOVEDIR) == 0))
+            removed = true;
           if (reclen == 0) break;
           off += reclen;
         }
