@@ -72,10 +72,14 @@ def write_prm():
 
 def sections(text):
     """Data lines of the bond, out-of-plane and van der Waals sections."""
-    out = {"bond": [], "oop": [], "vdw": []}
+    out = {"type": [], "bond": [], "oop": [], "vdw": []}
     cur = None
     for line in text.splitlines():
-        if "B O N D   S T R E T C H" in line:
+        if "A T O M   T Y P E S" in line:
+            cur = "type"
+        elif "S E T T I N G   U P" in line:
+            cur = None
+        elif "B O N D   S T R E T C H" in line:
             cur = "bond"
         elif "A N G L E" in line or "T O R S I O N" in line:
             cur = None
@@ -84,7 +88,8 @@ def sections(text):
         elif "V A N   D E R" in line:
             cur = "vdw"
         elif cur and line.strip() and not line.lstrip().startswith(("ATOM", "I ", "---", "TOTAL")):
-            out[cur].append(line.split())
+            if cur != "type" or line.split()[0].isdigit():
+                out[cur].append(line.split())
     return out
 
 
@@ -100,6 +105,8 @@ def run(name, atoms, f):
     f.write("molecule %s %d\n" % (name, n))
     for s, x, y, z in xyz:
         f.write("%-2s %14.8f %14.8f %14.8f\n" % (s, x, y, z))
+    assert [int(t[0]) for t in sec["type"]] == list(range(1, n + 1)), name
+    f.write("types %s\n" % " ".join(t[1] for t in sec["type"]))
     dist = lambda i, j: math.dist(xyz[i][1:], xyz[j][1:])
     used, bonded = set(), set()
     for ti, tj, order, length, ideal, k, delta, e in sec["bond"]:
@@ -128,7 +135,7 @@ def main():
     with open(os.path.join(OUT, "obenergy_uff.txt"), "w") as f:
         f.write("# obenergy -ff UFF -v (Open Babel 3.1.1), kJ/mol as printed "
                 "(tools/make_ffld_fixtures.py)\n")
-        f.write("# bond i j ideal-length half-force-constant energy order; "
+        f.write("# types: Open Babel's atom types; bond i j ideal-length half-force-constant energy order; "
                 "oop centre-type constant; vdw i j energy\n")
         for name, atoms in MOLECULES.items():
             run(name, atoms, f)
