@@ -183,6 +183,80 @@ H  1.028   0.0    -0.363
 H -0.514   0.890  -0.363
 H -0.514  -0.890  -0.363)";
 
+// Ethylene, planar, C=C 1.334.
+inline constexpr const char* kEthylene = R"(
+C  0.0    0.0  0.667
+C  0.0    0.0 -0.667
+H  0.923  0.0  1.238
+H -0.923  0.0  1.238
+H  0.923  0.0 -1.238
+H -0.923  0.0 -1.238)";
+
+// Ammonia (three neighbours) and ammonium (four), N-H 1.01-1.03.
+inline constexpr const char* kAmmonia = R"(
+N  0.0      0.0      0.0
+H  0.0      0.9377   0.3816
+H  0.8121  -0.4689   0.3816
+H -0.8121  -0.4689   0.3816)";
+inline constexpr const char* kAmmonium = R"(
+N  0.0      0.0      0.0
+H  0.59467  0.59467  0.59467
+H -0.59467 -0.59467  0.59467
+H -0.59467  0.59467 -0.59467
+H  0.59467 -0.59467 -0.59467)";
+
+// Cyclopropane, C-C 1.513.
+inline constexpr const char* kCyclopropane = R"(
+C  0.0      0.8734  0.0
+C  0.75638 -0.4367  0.0
+C -0.75638 -0.4367  0.0
+H  0.0      1.4584  0.9
+H  0.0      1.4584 -0.9
+H  1.26300 -0.7292  0.9
+H  1.26300 -0.7292 -0.9
+H -1.26300 -0.7292  0.9
+H -1.26300 -0.7292 -0.9)";
+
+// Phosphine, P-H 1.42.
+inline constexpr const char* kPhosphine = R"(
+P  0.0     0.0     0.0
+H  1.1932  0.0     0.7689
+H -0.5966  1.0333  0.7689
+H -0.5966 -1.0333  0.7689)";
+
+// Butane, all-trans (the geometry of tools/make_alkane_xyz.py).
+inline constexpr const char* kButane = R"(
+C  0.00000000 -0.44455971  0.00000000
+C  1.25740141  0.44455971  0.00000000
+C  2.51480282 -0.44455971  0.00000000
+C  3.77220423  0.44455971  0.00000000
+H -0.88945508  0.18470011  0.00000000
+H  0.00000000 -1.07382002  0.88998877
+H  0.00000000 -1.07382002 -0.88998877
+H  1.25740141  1.07382002  0.88998877
+H  1.25740141  1.07382002 -0.88998877
+H  2.51480282 -1.07382002  0.88998877
+H  2.51480282 -1.07382002 -0.88998877
+H  4.66165931 -0.18470011  0.00000000
+H  3.77220423  1.07382002  0.88998877
+H  3.77220423  1.07382002 -0.88998877)";
+
+// Formamide, planar: C=O 1.22, C-N 1.35.
+inline constexpr const char* kFormamide = R"(
+C  0.00000  0.00000 0.0
+O  0.00000  1.22000 0.0
+H -0.95263 -0.55000 0.0
+N  1.16913 -0.67500 0.0
+H  1.16913 -1.68500 0.0
+H  2.04383 -0.17000 0.0)";
+
+// Acetylene, linear along x.
+inline constexpr const char* kAcetylene = R"(
+H -1.66 0.0 0.0
+C -0.60 0.0 0.0
+C  0.60 0.0 0.0
+H  1.66 0.0 0.0)";
+
 // Ethane numbered so that atoms 3 and 7 are the carbons.
 inline constexpr const char* kEthane37 = R"(
 H  1.019   0.0     1.158

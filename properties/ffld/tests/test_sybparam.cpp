@@ -195,8 +195,7 @@ C 3.59 1.45 0)", {1, 1, 1, 1}, {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}});
   }
 
   // Torsions.
-  SybSetup ethylene = setup("C 0 0 0.667\nC 0 0 -0.667\nH 0.923 0 1.238\nH -0.923 0 1.238\n"
-                            "H 0.923 0 -1.238\nH -0.923 0 -1.238");
+  SybSetup ethylene = setup(fftest::kEthylene);
   SybSetup bd = setup(kButadiene), benz = setup(fftest::kBenzene), eta = setup(kEthanolamine);
   EXPECT_EQ(bd.code(2, 3), 1);
   EXPECT_EQ(eta.itype[0], 5);
@@ -342,9 +341,7 @@ TEST_F(SybParam, Capacities) {
 }
 
 TEST_F(SybParam, PrintGolden) {
-  const Molecule m = fftest::molecule(
-      "C 0 0 0.667\nC 0 0 -0.667\nH 0.923 0 1.238\nH -0.923 0 1.238\nH 0.923 0 -1.238\n"
-      "H -0.923 0 -1.238");
+  const Molecule m = fftest::molecule(fftest::kEthylene);
   SybSetup s(m.n());
   s.type(m);
   const std::string before = output();

@@ -54,61 +54,12 @@ class UffParam : public xaltest::FreshJob {
   }
 };
 
-constexpr const char* kEthylene = R"(
-C  0.0    0.0  0.667
-C  0.0    0.0 -0.667
-H  0.923  0.0  1.238
-H -0.923  0.0  1.238
-H  0.923  0.0 -1.238
-H -0.923  0.0 -1.238)";
-constexpr const char* kAmmonia = R"(
-N  0.0      0.0      0.0
-H  0.0      0.9377   0.3816
-H  0.8121  -0.4689   0.3816
-H -0.8121  -0.4689   0.3816)";
-constexpr const char* kAmmonium = R"(
-N  0.0      0.0      0.0
-H  0.59467  0.59467  0.59467
-H -0.59467 -0.59467  0.59467
-H -0.59467  0.59467 -0.59467
-H  0.59467 -0.59467 -0.59467)";
-constexpr const char* kCyclopropane = R"(
-C  0.0      0.8734  0.0
-C  0.75638 -0.4367  0.0
-C -0.75638 -0.4367  0.0
-H  0.0      1.4584  0.9
-H  0.0      1.4584 -0.9
-H  1.26300 -0.7292  0.9
-H  1.26300 -0.7292 -0.9
-H -1.26300 -0.7292  0.9
-H -1.26300 -0.7292 -0.9)";
-constexpr const char* kPhosphine = R"(
-P  0.0     0.0     0.0
-H  1.1932  0.0     0.7689
-H -0.5966  1.0333  0.7689
-H -0.5966 -1.0333  0.7689)";
 
-// Butane, all-trans (the fixture geometry of tools/make_alkane_xyz.py).
-constexpr const char* kButane = R"(
-C  0.00000000 -0.44455971  0.00000000
-C  1.25740141  0.44455971  0.00000000
-C  2.51480282 -0.44455971  0.00000000
-C  3.77220423  0.44455971  0.00000000
-H -0.88945508  0.18470011  0.00000000
-H  0.00000000 -1.07382002  0.88998877
-H  0.00000000 -1.07382002 -0.88998877
-H  1.25740141  1.07382002  0.88998877
-H  1.25740141  1.07382002 -0.88998877
-H  2.51480282 -1.07382002  0.88998877
-H  2.51480282 -1.07382002 -0.88998877
-H  4.66165931 -0.18470011  0.00000000
-H  3.77220423  1.07382002  0.88998877
-H  3.77220423  1.07382002 -0.88998877)";
 
 TEST_F(UffParam, WorkedValues) {
   UffSetup ethane = setup(fftest::kEthane);
   UffSetup benzene = setup(fftest::kBenzene);
-  UffSetup butane = setup(kButane);
+  UffSetup butane = setup(fftest::kButane);
   UffSetup methane = setup(fftest::kMethane);
   struct Pair {
     const char* what;
@@ -151,7 +102,7 @@ TEST_F(UffParam, WorkedValues) {
   }
   EXPECT_EQ(ethane.cnt.noop, 0);
   // Ethylene: four torsions about C_2=C_2 of 19.48678 before the division.
-  UffSetup ethylene = setup(kEthylene);
+  UffSetup ethylene = setup(fftest::kEthylene);
   ASSERT_EQ(ethylene.cnt.ntors, 4);
   for (int e = 0; e < 4; ++e) {
     EXPECT_NEAR(4.0 * ethylene.B4[std::size_t(e)], 19.48678, 5e-6);
@@ -168,9 +119,9 @@ TEST_F(UffParam, WorkedValues) {
   };
   const Inv invs[] = {
       {"formaldehyde C_2", fftest::kFormaldehyde, 3, 50.0 / 3.0},
-      {"ethylene C_2", kEthylene, 6, 2.0},
-      {"ammonia N_3", kAmmonia, 3, 2.0},
-      {"ammonium N_3, four neighbours", kAmmonium, 0, 0.0},
+      {"ethylene C_2", fftest::kEthylene, 6, 2.0},
+      {"ammonia N_3", fftest::kAmmonia, 3, 2.0},
+      {"ammonium N_3, four neighbours", fftest::kAmmonium, 0, 0.0},
   };
   for (const Inv& v : invs) {
     SCOPED_TRACE(v.what);
@@ -248,7 +199,7 @@ TEST_F(UffParam, BondOrders) {
 TEST_F(UffParam, SpecialGeometries) {
   // Cyclopropane: every ring pair bonded, so the C-C-C bends take the
   // bonded natural length as r_AC, and no ring pair has a van der Waals term.
-  UffSetup cp = setup(kCyclopropane);
+  UffSetup cp = setup(fftest::kCyclopropane);
   EXPECT_EQ(cp.itype, (std::vector<int>{8, 8, 8, 1, 1, 1, 1, 1, 1}));
   const double rcc = cp.r(1, 2);
   EXPECT_NEAR(rcc, 1.514, 1e-12);
@@ -279,7 +230,7 @@ TEST_F(UffParam, SpecialGeometries) {
   EXPECT_EQ(fb.C2[0], 0.0);
   EXPECT_NEAR(fb.B3[0], 664.12 * 1.912 * 1.912 / std::pow(3.851, 3), 1e-12);
   // PH3: group-15 coefficients, each term 2 B5 (cos w - cos w0)^2.
-  UffSetup ph = setup(kPhosphine);
+  UffSetup ph = setup(fftest::kPhosphine);
   ASSERT_EQ(ph.cnt.noop, 3);
   const double c = std::cos(84.4339 * std::numbers::pi / 180.0);
   EXPECT_NEAR(ph.S1[0], -4.0 * c, 1e-15);
@@ -441,7 +392,7 @@ TEST_F(UffParam, Capacities) {
 }
 
 TEST_F(UffParam, PrintGolden) {
-  const Molecule m = fftest::molecule(kEthylene);
+  const Molecule m = fftest::molecule(fftest::kEthylene);
   UffSetup s(m.n());
   s.type(m);
   const std::string before = output();
