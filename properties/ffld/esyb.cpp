@@ -43,37 +43,21 @@ void syb_kernel(int n, double cutoff, int iprint, std::span<const double> xyzs,
   const double* xyz = xyzs.data();
   if constexpr (Grad) std::fill_n(g, 3 * std::size_t(n), 0.0);
   double sstr = 0.0, sbend = 0.0, stors = 0.0, soop = 0.0, svdw = 0.0;
-  // Distances and pair terms, pairs (i, j) with i > j.
-  for (int i = 0; i < n; ++i) dist[at(n, i, i)] = 0.0;
-  for (int i = 1; i < n; ++i) {
-    const double* ri = xyz + 3 * i;
-    for (int j = 0; j < i; ++j) {
-      const double* rj = xyz + 3 * j;
-      const double ex = ri[0] - rj[0], ey = ri[1] - rj[1], ez = ri[2] - rj[2];
-      const double r2 = ex * ex + ey * ey + ez * ez;
-      const double r = std::sqrt(r2);
-      dist[at(n, i, j)] = dist[at(n, j, i)] = r;
-      if (r > cutoff) continue;
-      const double k = kpar[at(n, i, j)];
-      if (k == 0.0) continue;
-      double gs;
-      if (iconn[at(n, i, j)] != 0) {
-        const double e = r - rpar[at(n, i, j)];
-        sstr += k * e * e;
-        gs = k * e / r;
-      } else {
+  // Distances and pair terms, pairs (i, j) with i > j; a pair whose kpar
+  // is 0 (an excluded one) adds nothing.
+  ffld::pair_terms<Grad>(
+      n, cutoff, xyz, dist, kpar, g, [&](int i, int j, double r, double r2, double k) {
+        if (iconn[at(n, i, j)] != 0) {
+          const double e = r - rpar[at(n, i, j)];
+          sstr += k * e * e;
+          return k * e / r;
+        }
         const double a =
             (syb_vdw_radius(itype[std::size_t(i)]) + syb_vdw_radius(itype[std::size_t(j)])) / r;
         const double a2 = a * a, a4 = a2 * a2, a6 = a4 * a2, a12 = a4 * a4 * a4;
         svdw += k * (a12 - 2.0 * a6);
-        gs = 12.0 * k * (a6 - a12) / r2;
-      }
-      if constexpr (Grad) {
-        g[3 * i] += gs * ex, g[3 * i + 1] += gs * ey, g[3 * i + 2] += gs * ez;
-        g[3 * j] -= gs * ex, g[3 * j + 1] -= gs * ey, g[3 * j + 2] -= gs * ez;
-      }
-    }
-  }
+        return 12.0 * k * (a6 - a12) / r2;
+      });
   auto d = [&](int a, int b) { return dist[at(n, a, b)]; };
   if (n >= 3)
     for (std::size_t e = 0; e < std::size_t(cnt.nbend); ++e) {

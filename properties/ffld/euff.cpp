@@ -29,36 +29,21 @@ void uff_kernel(int n, double cutoff, int iprint, std::span<const double> xyzs,
   const double* xyz = xyzs.data();
   if constexpr (Grad) std::fill_n(g, 3 * std::size_t(n), 0.0);
   double estr = 0.0, evdw = 0.0, ebend = 0.0, etors = 0.0, einv = 0.0;
-  // 1.-2. Distances and pair terms (pairs by I, then J < I).
-  for (int i = 0; i < n; ++i) dist[at(n, i, i)] = 0.0;
-  for (int i = 1; i < n; ++i) {
-    const double* ri = xyz + 3 * i;
-    for (int j = 0; j < i; ++j) {
-      const double* rj = xyz + 3 * j;
-      const double ex = ri[0] - rj[0], ey = ri[1] - rj[1], ez = ri[2] - rj[2];
-      const double r2 = ex * ex + ey * ey + ez * ez;
-      const double r = std::sqrt(r2);
-      dist[at(n, i, j)] = dist[at(n, j, i)] = r;
-      if (r > cutoff) continue;
-      const double k = kpar[at(n, i, j)];
-      double gs;
-      if (iconn[at(n, i, j)] != 0) {
-        const double dr = r - rpar[at(n, i, j)];
-        estr += k * dr * dr;
-        gs = k * dr / r;
-      } else {
-        if (k == 0.0) continue;
-        const double u = rpar[at(n, i, j)] / r;
-        const double u2 = u * u, u4 = u2 * u2, u6 = u4 * u2, u12 = u4 * u4 * u4;
-        evdw += k * (u12 - 2.0 * u6);
-        gs = 12.0 * k * (u6 - u12) / r2;
-      }
-      if constexpr (Grad) {
-        g[3 * i] += gs * ex, g[3 * i + 1] += gs * ey, g[3 * i + 2] += gs * ez;
-        g[3 * j] -= gs * ex, g[3 * j + 1] -= gs * ey, g[3 * j + 2] -= gs * ez;
-      }
-    }
-  }
+  // 1.-2. Distances and pair terms (pairs by I, then J < I); a pair whose
+  // kpar is 0 adds nothing (a bond of force constant 0 included).
+  ffld::pair_terms<Grad>(n, cutoff, xyz, dist, kpar, g,
+                         [&](int i, int j, double r, double r2, double k) {
+                           if (iconn[at(n, i, j)] != 0) {
+                             const double dr = r - rpar[at(n, i, j)];
+                             estr += k * dr * dr;
+                             return k * dr / r;
+                           }
+                           const double u = rpar[at(n, i, j)] / r;
+                           const double u2 = u * u, u4 = u2 * u2, u6 = u4 * u2,
+                                        u12 = u4 * u4 * u4;
+                           evdw += k * (u12 - 2.0 * u6);
+                           return 12.0 * k * (u6 - u12) / r2;
+                         });
   estr *= 0.5;
   auto d = [&](int a, int b) { return dist[at(n, a, b)]; };
   // 3. Bends.

@@ -4,6 +4,9 @@
 // properties/ffld/. Positions are xyz + 3 * atom (0-based atoms).
 #pragma once
 #include <cmath>
+#include <span>
+
+#include "properties/ffld/ffint.h"
 
 namespace xal::ffld {
 
@@ -57,6 +60,35 @@ inline void torsion_cos_grad(const double* xyz, int a, int b, int c, int d, cons
   add_grad(g, b, f, d1 - d2);
   add_grad(g, c, f, d2 - d3);
   add_grad(g, d, f, d3);
+}
+
+// The pair loop of both energy routines: fills dist (both halves, zero
+// diagonal) and, for each pair i > j (0-based, by i, then j) not beyond the
+// cut-off whose kpar is nonzero, calls term(i, j, r, r^2, kpar), which adds
+// the pair's energy to the caller's sums and returns (dE/dR) / R; with
+// Grad atom i then gains that times r_i - r_j and atom j loses it.
+template <bool Grad, class Term>
+void pair_terms(int n, double cutoff, const double* xyz, std::span<double> dist,
+                std::span<const double> kpar, double* g, Term term) {
+  for (int i = 0; i < n; ++i) dist[at(n, i, i)] = 0.0;
+  for (int i = 1; i < n; ++i) {
+    const double* ri = xyz + 3 * i;
+    for (int j = 0; j < i; ++j) {
+      const double* rj = xyz + 3 * j;
+      const double ex = ri[0] - rj[0], ey = ri[1] - rj[1], ez = ri[2] - rj[2];
+      const double r2 = ex * ex + ey * ey + ez * ez;
+      const double r = std::sqrt(r2);
+      dist[at(n, i, j)] = dist[at(n, j, i)] = r;
+      if (r > cutoff) continue;
+      const double k = kpar[at(n, i, j)];
+      if (k == 0.0) continue;
+      const double gs = term(i, j, r, r2, k);
+      if constexpr (Grad) {
+        g[3 * i] += gs * ex, g[3 * i + 1] += gs * ey, g[3 * i + 2] += gs * ez;
+        g[3 * j] -= gs * ex, g[3 * j + 1] -= gs * ey, g[3 * j + 2] -= gs * ez;
+      }
+    }
+  }
 }
 
 }  // namespace xal::ffld

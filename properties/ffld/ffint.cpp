@@ -5,7 +5,9 @@
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/fortfmt.h"
 #include "framework/keys.h"
+#include "framework/units.h"
 
 namespace xal::ffld {
 
@@ -26,6 +28,17 @@ Neighbours neighbours(int n, std::span<const int> iconn) {
 }
 
 int out_unit() { return getivalf(key::iout); }
+
+void print_pair_parameters(int iout, std::string_view title, int n, std::span<const double> rpar,
+                           std::span<const double> kpar) {
+  io::write_line(iout, title);
+  io::write_line(iout, " Distance Parameters");
+  for (int i = 1; i < n; ++i)
+    for (int j = 0; j < i; ++j)
+      if (kpar[at(n, i, j)] != 0.0)
+        io::write_line(iout, fmt::ff("(1X,2I4,2F12.6)",
+                                     {i + 1, j + 1, rpar[at(n, i, j)], kpar[at(n, i, j)]}));
+}
 
 void check_apart(int a, int b, double d) {
   if (d >= kMinSeparation) return;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace xal::ffld {
@@ -26,6 +27,12 @@ Neighbours neighbours(int n, std::span<const int> iconn);
 
 // The output unit ("iout").
 int out_unit();
+
+// The head of the parameter print on `iout`: `title`, " Distance
+// Parameters" and a line i, j, rpar(i, j), kpar(i, j) (1X,2I4,2F12.6) for
+// every pair i > j (1-based) whose kpar is nonzero.
+void print_pair_parameters(int iout, std::string_view title, int n, std::span<const double> rpar,
+                           std::span<const double> kpar);
 
 // Atoms a and b (0-based) at distance d: fatal 6 of the "Force Field
 // module" naming both (1-based) when d is below 1e-4 angstrom.

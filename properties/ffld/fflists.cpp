@@ -6,6 +6,8 @@
 #include <array>
 #include <tuple>
 
+#include "framework/fatal.h"
+
 namespace xal::ffld {
 
 namespace {
@@ -43,6 +45,13 @@ constexpr std::array<int, 256> kChainOf = [] {
 }();
 
 }  // namespace
+
+void capacity_stop(int errnum) {
+  const char* what = errnum == 2   ? "More Bends in System than Dimensioned for"
+                     : errnum == 3 ? "More Torsions in System than Dimensioned for"
+                                   : "More Out-of-Plane Bends in System than Dimensioned for";
+  fatalerr(errnum, "Force Field module", what);
+}
 
 std::vector<BendCand> bend_candidates(const Neighbours& nb) {
   // Key: the triple's atoms in descending order, then the test that finds

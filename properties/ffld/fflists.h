@@ -5,6 +5,7 @@
 // by the quadruple loop I > J > K > L with its twelve chains, each entry in
 // the direction that loop gives it. Internal to properties/ffld/.
 #pragma once
+#include <span>
 #include <vector>
 
 #include "properties/ffld/ffint.h"
@@ -25,5 +26,22 @@ struct TorsCand {
   int bond;
 };
 std::vector<TorsCand> torsion_candidates(const Neighbours& nb, int& nbonds);
+
+// The list capacities: fatal 2 (bends), 3 (torsions) or 4 (inversions or
+// out-of-plane terms) of the "Force Field module".
+[[noreturn]] void capacity_stop(int errnum);
+
+// The bend list of both force fields: nbend = 0, then for every bend a-b-c
+// (1-based, apex b) in list order add(a, b, c), which appends it; a bend
+// beyond maxbend stops before it is stored.
+template <class Add>
+void each_bend(int n, int maxbend, std::span<const int> iconn, int& nbend, Add add) {
+  nbend = 0;
+  if (n < 3) return;
+  for (const BendCand& t : bend_candidates(neighbours(n, iconn))) {
+    if (nbend == maxbend) capacity_stop(2);
+    add(t.a + 1, t.b + 1, t.c + 1);
+  }
+}
 
 }  // namespace xal::ffld

@@ -3,8 +3,20 @@
 // angle and torsion tables. Internal to properties/ffld/.
 #pragma once
 #include <array>
+#include <cstring>
+#include <string_view>
 
 namespace xal::ffld {
+
+// Position (1-based) of a 5-character name among the rows of a type table
+// (rows with a `name` member), 0 when absent.
+template <class Table>
+int name_position(const Table& table, std::string_view name5) {
+  if (name5.size() != 5) return 0;
+  for (std::size_t t = 0; t < table.size(); ++t)
+    if (std::memcmp(table[t].name, name5.data(), 5) == 0) return int(t) + 1;
+  return 0;
+}
 
 // Element tables of the perception, indexed by atomic number 1..kMaxZ.
 // UFF bonding radii are single-precision numbers (widened where summed).

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <vector>
 
-#include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/units.h"
 #include "properties/ffld/ffint.h"
@@ -40,8 +39,6 @@ double oop_constant(int t) {
   if (t == syb::N2 || t == syb::Nar || t == syb::Npl3 || t == syb::Nam) return kOopNitrogen;
   return 0.0;
 }
-
-void cap_stop(int errnum, const char* what) { fatalerr(errnum, "Force Field module", what); }
 
 }  // namespace
 
@@ -125,13 +122,10 @@ void sybbendpar(int n, int a, int b, int c, int ta, int tb, int tc, std::span<co
 
 void sybbends(int n, int maxbend, std::span<const int> itype, std::span<const int> iconn,
               std::span<const double> dist, const SybBends& bends, int& nbend) {
-  nbend = 0;
-  if (n < 3) return;
-  for (const ffld::BendCand& t : ffld::bend_candidates(ffld::neighbours(n, iconn))) {
-    if (nbend == maxbend) cap_stop(2, "More Bends in System than Dimensioned for");
-    sybbendpar(n, t.a + 1, t.b + 1, t.c + 1, itype[std::size_t(t.a)], itype[std::size_t(t.b)],
-               itype[std::size_t(t.c)], dist, bends, nbend);
-  }
+  ffld::each_bend(n, maxbend, iconn, nbend, [&](int a, int b, int c) {
+    sybbendpar(n, a, b, c, itype[std::size_t(a - 1)], itype[std::size_t(b - 1)],
+               itype[std::size_t(c - 1)], dist, bends, nbend);
+  });
 }
 
 void sybtorpar(int n, int a, int b, int c, int d, int ta, int tb, int tc, int td,
@@ -166,7 +160,7 @@ void sybtors(int n, int maxtors, std::span<const int> itype, std::span<const int
   const ffld::Neighbours nb = ffld::neighbours(n, iconn);
   int nbonds = 0;
   for (const ffld::TorsCand& t : ffld::torsion_candidates(nb, nbonds)) {
-    if (ntors == maxtors) cap_stop(3, "More Torsions in System than Dimensioned for");
+    if (ntors == maxtors) ffld::capacity_stop(3);
     sybtorpar(n, t.a + 1, t.b + 1, t.c + 1, t.d + 1, itype[std::size_t(t.a)],
               itype[std::size_t(t.b)], itype[std::size_t(t.c)], itype[std::size_t(t.d)], iconn,
               tors, ntors);
@@ -174,8 +168,7 @@ void sybtors(int n, int maxtors, std::span<const int> itype, std::span<const int
   for (int m = 0; m < n; ++m) {
     const double k = oop_constant(itype[std::size_t(m)]);
     if (k == 0.0 || nb.count(m) != 3) continue;
-    if (ntors + noop == maxtors)
-      cap_stop(4, "More Out-of-Plane Bends in System than Dimensioned for");
+    if (ntors + noop == maxtors) ffld::capacity_stop(4);
     const std::size_t e = std::size_t(ntors + noop++);
     const auto adj = nb.of(m);
     tors.IT[e] = m + 1, tors.JT[e] = adj[0] + 1, tors.KT[e] = adj[1] + 1, tors.LT[e] = adj[2] + 1;
@@ -205,13 +198,7 @@ void sybparam(int n, int maxbend, int maxtors, int iprint, std::span<const doubl
   sybtors(n, maxtors, itype, iconn, tors, cnt.ntors, cnt.noop);
   if (iprint < 4) return;
   const int iout = ffld::out_unit();
-  io::write_line(iout, " TRIPOS Parameter Arrays are:");
-  io::write_line(iout, " Distance Parameters");
-  for (int i = 1; i < n; ++i)
-    for (int j = 0; j < i; ++j)
-      if (kpar[at(n, i, j)] != 0.0)
-        io::write_line(iout, fmt::ff("(1X,2I4,2F12.6)",
-                                     {i + 1, j + 1, rpar[at(n, i, j)], kpar[at(n, i, j)]}));
+  ffld::print_pair_parameters(iout, " TRIPOS Parameter Arrays are:", n, rpar, kpar);
   if (cnt.nbend > 0) {
     io::write_line(iout, " Angle Parameters");
     for (std::size_t e = 0; e < std::size_t(cnt.nbend); ++e)

@@ -2,7 +2,6 @@
 // element tables of the bond perception (Z 1..54), and the bond, angle and
 // torsion parameters. Type 0 in a row stands for any type.
 #include <array>
-#include <cstring>
 
 #include "properties/ffld/fftables.h"
 #include "properties/ffld/ffld.h"
@@ -46,12 +45,7 @@ std::string_view syb_type_name(int t) {
   return {kSybTypeTable[std::size_t(t - 1)].name, 5};
 }
 
-int syb_type_of(std::string_view name5) {
-  if (name5.size() != 5) return 0;
-  for (int t = 1; t <= kSybTypes; ++t)
-    if (std::memcmp(kSybTypeTable[std::size_t(t - 1)].name, name5.data(), 5) == 0) return t;
-  return 0;
-}
+int syb_type_of(std::string_view name5) { return ffld::name_position(kSybTypeTable, name5); }
 
 double syb_well_depth(int t) {
   return t >= 1 && t <= kSybTypes ? kSybTypeTable[std::size_t(t - 1)].eps : 0.0;

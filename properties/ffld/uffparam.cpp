@@ -4,7 +4,6 @@
 #include <numbers>
 #include <vector>
 
-#include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/units.h"
 #include "properties/ffld/ffint.h"
@@ -34,8 +33,6 @@ double bond_order(int ta, int tb, int code) {
   if (na != nb) return 1.0;
   return code == kBondAmide ? kAmideOrder : na;
 }
-
-void cap_stop(int errnum, const char* what) { fatalerr(errnum, "Force Field module", what); }
 
 }  // namespace
 
@@ -99,13 +96,10 @@ void uffbendpar(int n, int a, int b, int c, int ta, int tb, int tc, std::span<co
 
 void uffbends(int n, int maxbend, std::span<const int> itype, std::span<const int> iconn,
               std::span<const double> rpar, const UffBends& bends, int& nbend) {
-  nbend = 0;
-  if (n < 3) return;
-  for (const ffld::BendCand& t : ffld::bend_candidates(ffld::neighbours(n, iconn))) {
-    if (nbend == maxbend) cap_stop(2, "More Bends in System than Dimensioned for");
-    uffbendpar(n, t.a + 1, t.b + 1, t.c + 1, itype[std::size_t(t.a)], itype[std::size_t(t.b)],
-               itype[std::size_t(t.c)], rpar, bends, nbend);
-  }
+  ffld::each_bend(n, maxbend, iconn, nbend, [&](int a, int b, int c) {
+    uffbendpar(n, a, b, c, itype[std::size_t(a - 1)], itype[std::size_t(b - 1)],
+               itype[std::size_t(c - 1)], rpar, bends, nbend);
+  });
 }
 
 void uffvtor(int n, int a, int b, int c, int d, int ta, int tb, int tc, int td,
@@ -144,7 +138,7 @@ void ufftors(int n, int maxtors, std::span<const int> itype, std::span<const int
   for (const ffld::TorsCand& t : cand) {
     const int tb = itype[std::size_t(t.b)], tc = itype[std::size_t(t.c)];
     if (uff_row(tb).V == 0.0 || uff_row(tc).V == 0.0) continue;
-    if (ntors == maxtors) cap_stop(3, "More Torsions in System than Dimensioned for");
+    if (ntors == maxtors) ffld::capacity_stop(3);
     uffvtor(n, t.a + 1, t.b + 1, t.c + 1, t.d + 1, itype[std::size_t(t.a)], tb, tc,
             itype[std::size_t(t.d)], iconn, tors, ntors);
     ++about[std::size_t(t.bond)];
@@ -182,7 +176,7 @@ void uffoutp(int n, int maxoop, std::span<const int> itype, std::span<const int>
       s0 = 4.0 * c * c - std::cos(2.0 * w0 * kDeg);
       b5 = kPlanarInv / (s0 + s1 + s2);
     }
-    if (noop + 3 > maxoop) cap_stop(4, "More Out-of-Plane Bends in System than Dimensioned for");
+    if (noop + 3 > maxoop) ffld::capacity_stop(4);
     const int k1 = adj[0] + 1, k2 = adj[1] + 1, k3 = adj[2] + 1;
     const int rows[3][3] = {{k1, k2, k3}, {k2, k3, k1}, {k3, k1, k2}};
     for (const auto& r : rows) {
@@ -202,13 +196,7 @@ void uffparam(int n, int maxbend, int maxtors, int maxoop, int iprint, std::span
   uffoutp(n, maxoop, itype, iconn, invs, cnt.noop);
   if (iprint < 4) return;
   const int iout = ffld::out_unit();
-  io::write_line(iout, " UFF Parameter Arrays are:");
-  io::write_line(iout, " Distance Parameters");
-  for (int i = 1; i < n; ++i)
-    for (int j = 0; j < i; ++j)
-      if (kpar[at(n, i, j)] != 0.0)
-        io::write_line(iout, fmt::ff("(1X,2I4,2F12.6)",
-                                     {i + 1, j + 1, rpar[at(n, i, j)], kpar[at(n, i, j)]}));
+  ffld::print_pair_parameters(iout, " UFF Parameter Arrays are:", n, rpar, kpar);
   if (cnt.nbend > 0) {
     io::write_line(iout, " Angle Parameters");
     io::write_line(iout, "   I   J   K       C0          C1          C2          B3     NB");

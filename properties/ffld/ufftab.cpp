@@ -1,7 +1,6 @@
 // The UFF parameter table (127 types) and the UFF element tables of the
 // bond perception (valence and bonding radius, Z 1..103).
 #include <array>
-#include <cstring>
 
 #include "properties/ffld/fftables.h"
 #include "properties/ffld/ffld.h"
@@ -168,12 +167,7 @@ std::string_view uff_type_name(int t) {
   return {kUffTable[std::size_t(t - 1)].name, 5};
 }
 
-int uff_type_of(std::string_view name5) {
-  if (name5.size() != 5) return 0;
-  for (int t = 1; t <= kUffTypes; ++t)
-    if (std::memcmp(kUffTable[std::size_t(t - 1)].name, name5.data(), 5) == 0) return t;
-  return 0;
-}
+int uff_type_of(std::string_view name5) { return ffld::name_position(kUffTable, name5); }
 
 namespace ffld {
 

@@ -29,6 +29,7 @@
 #include "properties/ffld/ffld.h"
 #include "properties/ffld/tests/ffcase.h"
 #include "properties/ffld/tests/ffmols.h"
+#include "properties/ffld/tests/ffjob.h"
 #include "tests/support/xaltest.h"
 
 namespace {
@@ -36,14 +37,7 @@ namespace {
 using fftest::Molecule;
 using fftest::SybSetup;
 using fftest::UffSetup;
-
-class FFJob : public xaltest::FreshJob {
- protected:
-  void SetUp() override {
-    FreshJob::SetUp();
-    xal::setchval("jobname", "job");
-  }
-};
+using FFJob = fftest::FFJob;
 
 std::vector<double> distorted(const Molecule& m, unsigned seed, double amp) {
   std::mt19937 rng(seed);

@@ -28,6 +28,7 @@
 #include "properties/ffld/ffld.h"
 #include "properties/ffld/tests/ffcase.h"
 #include "properties/ffld/tests/ffmols.h"
+#include "properties/ffld/tests/ffjob.h"
 #include "tests/support/xaltest.h"
 
 namespace {
@@ -161,13 +162,7 @@ const std::vector<PerceptionCase>& perception_cases() {
   return cases;
 }
 
-class Perception : public xaltest::FreshJob {
- protected:
-  void SetUp() override {
-    FreshJob::SetUp();
-    xal::setchval("jobname", "job");
-  }
-};
+using Perception = fftest::FFJob;
 
 TEST_F(Perception, Cases) {
   for (const PerceptionCase& c : perception_cases()) {

@@ -20,6 +20,7 @@
 #include "properties/ffld/ffld.h"
 #include "properties/ffld/tests/ffcase.h"
 #include "properties/ffld/tests/ffmols.h"
+#include "properties/ffld/tests/ffjob.h"
 #include "tests/support/xaltest.h"
 
 namespace {
@@ -29,12 +30,8 @@ using fftest::SybSetup;
 
 constexpr double kRadToDeg = 57.295779513264755;
 
-class SybParam : public xaltest::FreshJob {
+class SybParam : public fftest::FFJob {
  protected:
-  void SetUp() override {
-    FreshJob::SetUp();
-    xal::setchval("jobname", "job");
-  }
   // Typed by the perception.
   SybSetup setup(const char* geometry) {
     const Molecule m = fftest::molecule(geometry);

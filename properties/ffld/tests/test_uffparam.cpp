@@ -29,6 +29,7 @@
 #include "properties/ffld/ffld.h"
 #include "properties/ffld/tests/ffcase.h"
 #include "properties/ffld/tests/ffmols.h"
+#include "properties/ffld/tests/ffjob.h"
 #include "tests/support/xaltest.h"
 
 namespace {
@@ -38,12 +39,8 @@ using fftest::UffSetup;
 
 constexpr double kKcalPerKJ = 1.0 / 4.1868;
 
-class UffParam : public xaltest::FreshJob {
+class UffParam : public fftest::FFJob {
  protected:
-  void SetUp() override {
-    FreshJob::SetUp();
-    xal::setchval("jobname", "job");
-  }
   UffSetup setup(const char* geometry) {
     const Molecule m = fftest::molecule(geometry);
     UffSetup s(m.n());
