@@ -48,7 +48,8 @@ double semstoov(int na, int nb, int i, int j, int mp1, double zeta_a, double zet
 void sembfix(double x, double* b);
 
 // The s and p local overlaps of two atoms of principal quantum numbers 1
-// or 2 by closed expressions (s cleared first).
+// or 2 by closed expressions (s cleared first); third-row atoms by the
+// general expansion.
 void semovsp(int za, double zsa, double zpa, double r, int zb, double zsb, double zpb, SemLocalOv& s);
 
 // The auxiliary integrals of one exponent pair of the closed forms: atom 1

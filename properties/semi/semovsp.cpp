@@ -4,6 +4,7 @@
 // r2 = R/2 (xi + eta) and r2 cos(theta2) = R/2 (1 + xi eta), each z axis
 // towards the other atom; with the volume element (R/2)^3 (xi^2 - eta^2)
 // every overlap is a sum of products A_i(alpha) B_j(beta).
+#include <algorithm>
 #include <cmath>
 
 #include "framework/depot.h"
@@ -83,6 +84,16 @@ void semovsp(int za, double zsa, double zpa, double r, int zb, double zsb, doubl
     for (auto& j : i)
       for (double& v : j) v = 0;
   const int rowa = row_of(za), rowb = row_of(zb);
+  if (rowa > 2 || rowb > 2) {
+    // No closed forms here for the third row: the general expansion.
+    const int na = sempqn(za), nb = sempqn(zb);
+    const double ea[2] = {zsa, zpa}, eb[2] = {zsb, zpb};
+    for (int i = 1; i <= 2; ++i)
+      for (int j = 1; j <= 2; ++j)
+        for (int mp1 = 1; mp1 <= std::min(i, j); ++mp1)
+          s.s[i - 1][j - 1][mp1 - 1] = semstoov(na, nb, i, j, mp1, ea[i - 1], eb[j - 1], r);
+    return;
+  }
   const int icase = kCase[rowa - 1][rowb - 1];
   const double R = r * physconst[1];
   const double ex_a[2] = {zsa, zpa}, ex_b[2] = {zsb, zpb};
