@@ -30,7 +30,8 @@ void WrHESS(std::string_view filename, int namelen, int kind, int n, const doubl
 // file cannot be opened (H untouched), 0 after a read. Fatal "OPTIMIZE
 // module": 42 dimension on file not n, 43 no "$hess" line, 44 no "$end"
 // after the matrix, 45 the file ends inside a row, 46 a value that is not
-// a number. nlen is not used (fname is taken whole).
+// a number, 47 a value left over on a row's last line (file and line
+// named). nlen is not used (fname is taken whole).
 void RdHESS(std::string_view fname, int nlen, int n, int iprnt, double* H, int& istat);
 // Sections "$dipole derivatives" (n lines) and "$polarizability
 // derivatives" (two lines per coordinate) by flag, then "$end".

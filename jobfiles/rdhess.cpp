@@ -45,7 +45,9 @@ void RdHESS(std::string_view fname, int nlen, int n, int iprnt, double* H, int& 
       dim != n)
     fail(42, "Hessian dimension on file <" + name + "> incompatible with current system");
 
-  // Row i: i values in free format, over as many lines as they need.
+  // Row i (0-based): i + 1 values in free format, over as many lines as
+  // they need. A value left on the row's last line would belong to no row
+  // (a doubled line shifts every later row): refused.
   const std::size_t ld = std::size_t(n);
   for (int i = 0; i < n; ++i) {
     int got = 0;
@@ -63,6 +65,10 @@ void RdHESS(std::string_view fname, int nlen, int n, int iprnt, double* H, int& 
         H[std::size_t(i) * ld + std::size_t(got)] = v;
         ++got;
       }
+      if (got > i && !rd.at_end())
+        fatalerr(47, kModule,
+                 "Line " + std::to_string(lineno) + " of Hessian file " + name +
+                     " holds more values than row " + std::to_string(i + 1) + " needs");
     }
   }
   if (next() != 0 || line.compare(0, 4, "$end") != 0)
