@@ -515,7 +515,7 @@ void NumHessPass(HessPass& p, bool& finished) {
   if (!finished) return;
 
   // 12. Results.
-  WrHESS(jfio::job_file(".hess"), 0, 0, n, p.H.data());
+  WrHESS(jfio::job_file(".hess"), 0, 0, n, p.H.data(), std::span<const double>(p.disp.data(), std::size_t(n)));
   std::vector<double> pol(static_cast<std::size_t>(6 * n), 0.0);
   WrDERIV(n, p.D.data(), pol.data(), true, false);
   jfio::open_or_fail(kUnit, jfio::job_file(".control"), io::Status::Old, kModule);
