@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "integrals/deriv/forcopt.h"
-#include "derivatives/int1pair.h"
-#include "derivatives/vnepair.h"
+#include "derivatives/force/int1pair.h"
+#include "derivatives/force/vnepair.h"
 #include "framework/shelltypes.h"
 
 namespace {

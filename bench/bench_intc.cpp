@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "bench/caffeine.h"
-#include "optimizer/optimizer.h"
-#include "optimizer/transform.h"
+#include "optimizer/intcoords/optimizer.h"
+#include "optimizer/intcoords/transform.h"
 
 namespace {
 

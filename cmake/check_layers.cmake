@@ -4,13 +4,17 @@
 #
 # Layers, lowest first: framework/, jobfiles/, the chemistry folders in the
 # order of cmake/layers.cmake (each may include the folders before it, none
-# after it), driver/; the smaller programs stand above all of them. A
+# after it), driver/; the smaller programs stand above all of them. A top
+# folder cut into sub-folders ("optimizer/step") has no place of its own:
+# each of its sub-folders is ranked by its own place, so the check also
+# stops an upward include between two sub-folders of one top folder. A
 # folder's tests/ belong to its folder and may also include tests/support/.
 # Only quoted includes naming a path from the tree root are checked; a
 # quoted include without a folder is a file beside the includer. Folders
 # outside the layers (tests/, bench/, tools/, cmake/, examples/) are not
 # checked, and nothing in a layer may include them. A top folder with a
-# CMakeLists.txt that has no place in the order is a fault too.
+# CMakeLists.txt that has no place in the order is a fault too, and so is
+# such a sub-folder of a top folder cut into sub-folders.
 cmake_minimum_required(VERSION 3.25)
 if(NOT XAL_TREE)
   message(FATAL_ERROR "check_layers: set XAL_TREE to the source tree")
@@ -21,15 +25,31 @@ set(_outside tests bench tools cmake examples)
 list(LENGTH XAL_MODULE_ORDER _nmod)
 math(EXPR _driver_rank "${_nmod} + 2")
 math(EXPR _program_rank "${_nmod} + 3")
+# The top folders cut into sub-folders with places of their own.
+set(_split "")
+foreach(_m ${XAL_MODULE_ORDER})
+  if(_m MATCHES "^([^/]+)/")
+    list(APPEND _split ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES _split)
 
 # The rank of a path relative to the tree (0 framework, 1 jobfiles, 2.. the
 # chemistry folders in order, then the driver and the programs), -1 when it
-# is in no layer, -2 for a top folder that should have a place but has none.
+# is in no layer, -2 for a folder that should have a place but has none.
 function(xal_rank_of path out)
   string(REGEX MATCH "^[^/]+" _top "${path}")
+  string(REGEX MATCH "^[^/]+/[^/]+" _sub "${path}")
   set(_rank -1)
   if(NOT IS_DIRECTORY "${XAL_TREE}/${_top}" OR _top IN_LIST _outside)
     set(_rank -1)
+  elseif(_top IN_LIST _split)
+    if(_sub AND _sub IN_LIST XAL_MODULE_ORDER)
+      list(FIND XAL_MODULE_ORDER "${_sub}" _i)
+      math(EXPR _rank "${_i} + 2")
+    elseif(_sub AND EXISTS "${XAL_TREE}/${_sub}/CMakeLists.txt")
+      set(_rank -2)
+    endif()
   elseif(_top STREQUAL "framework")
     set(_rank 0)
   elseif(_top STREQUAL "jobfiles")
@@ -67,13 +87,27 @@ set(_faults 0)
 set(_checked 0)
 file(GLOB _tops RELATIVE "${XAL_TREE}" LIST_DIRECTORIES true "${XAL_TREE}/*")
 set(_files "")
+# The folders whose files are checked: the top folders with a place, and
+# the sub-folders of a top folder cut into sub-folders.
+set(_folders "")
 foreach(_top ${_tops})
   if(NOT IS_DIRECTORY "${XAL_TREE}/${_top}")
     continue()
+  elseif(_top IN_LIST _split)
+    file(GLOB _subs RELATIVE "${XAL_TREE}" LIST_DIRECTORIES true "${XAL_TREE}/${_top}/*")
+    foreach(_sub ${_subs})
+      if(IS_DIRECTORY "${XAL_TREE}/${_sub}")
+        list(APPEND _folders ${_sub})
+      endif()
+    endforeach()
+  else()
+    list(APPEND _folders ${_top})
   endif()
-  xal_rank_of("${_top}/" _rank)
+endforeach()
+foreach(_dir ${_folders})
+  xal_rank_of("${_dir}/" _rank)
   if(_rank EQUAL -2)
-    message("${_top}/: a folder with a CMakeLists.txt that has no place in the layer order "
+    message("${_dir}/: a folder with a CMakeLists.txt that has no place in the layer order "
             "(cmake/layers.cmake)")
     math(EXPR _faults "${_faults} + 1")
     continue()
@@ -81,7 +115,7 @@ foreach(_top ${_tops})
     continue()
   endif()
   file(GLOB_RECURSE _in RELATIVE "${XAL_TREE}" LIST_DIRECTORIES false
-       "${XAL_TREE}/${_top}/*.h" "${XAL_TREE}/${_top}/*.cpp" "${XAL_TREE}/${_top}/*.inc")
+       "${XAL_TREE}/${_dir}/*.h" "${XAL_TREE}/${_dir}/*.cpp" "${XAL_TREE}/${_dir}/*.inc")
   list(APPEND _files ${_in})
 endforeach()
 

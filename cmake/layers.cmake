@@ -1,20 +1,32 @@
 # The order of the chemistry folders, lowest first: a folder may use the
 # folders before it and none after it. Shared by the library chain of
-# CMakeLists.txt and the include check (check_layers.cmake). Folders that
-# do not exist yet keep their place; a new chemistry folder gets one here.
+# CMakeLists.txt and the include check (check_layers.cmake). A top folder
+# cut into sub-folders has no place of its own: each sub-folder has one
+# ("optimizer/step") and is a library of its own, so one top folder may
+# stand at several places. Folders that do not exist yet keep their place;
+# a new chemistry folder or sub-folder gets one here.
 set(XAL_MODULE_ORDER
-    molecule     # geometry input, Z-matrices, symmetry, connectivity
-    basis        # basis sets, pseudopotential input, segmentation
-    integrals    # one- and two-electron integrals, Fock build, storage
-    ecp          # pseudopotential integrals and derivatives
-    dft          # grids, functionals, DFT Fock build and derivatives
-    ftc          # FFT package and the plane-wave Coulomb method
-    properties   # module record, semi-empirical guess, properties, COSMO, force fields
-    scf          # SCF and initial guess
-    derivatives  # gradient, CPHF, Hessian
-    mp2          # canonical and local MP2, MP2 gradient
-    optimizer    # internal coordinates, optimizer, job types
-    vibrations   # frequencies and finite-difference properties
+    molecule               # geometry input, Z-matrices, symmetry, connectivity
+    basis                  # basis sets, pseudopotential input, segmentation
+    integrals              # one- and two-electron integrals, Fock build, storage
+    ecp                    # pseudopotential integrals and derivatives
+    dft                    # grids, functionals, DFT Fock build and derivatives
+    ftc                    # FFT package and the plane-wave Coulomb method
+    properties/common      # module record; NMR services of the CPHF, Hessian, polarizability
+    properties/ffld        # force fields and QM/MM
+    properties/cosmo       # COSMO solvation, which the SCF and FORCE call
+    properties/semi        # semi-empirical methods, which the guess runs
+    scf                    # SCF and initial guess
+    properties/population  # properties and population analysis
+    derivatives/force      # the FORCE module, its terms and services
+    derivatives/cphf       # CPHF solvers, their kernels, history and settings
+    derivatives/hessian    # analytic Hessian
+    mp2                    # canonical and local MP2, MP2 gradient
+    optimizer/intcoords    # internal coordinates and their transformations
+    optimizer/step         # step machinery, Hessian modes, convergence tests
+    optimizer/jobs         # "opti", "scan", "path", "dyna" and the options file
+    vibrations             # frequencies and finite-difference properties
+    properties/nmr         # NMR shielding: the CPHF and the response kernels
 )
 # The smaller programs: each stands on the layers and nothing includes them.
 set(XAL_PROGRAM_FOLDERS viewer builder inpmaker zazar xyzmorph)

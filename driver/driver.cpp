@@ -111,20 +111,6 @@ void size_pool(DriverState& s) {
   s.sized = true;
 }
 
-// A step the deck asked for does not run: the warning on the output (as
-// warnmsg writes it), its text on standard error and in the log, and the
-// job ends with status 2.
-void step_not_run(DriverState& s, std::string_view heading, std::string_view text) {
-  warnmsg(heading, text);
-  for (std::string_view l : {heading, text}) {
-    if (rtrim(l).empty()) continue;
-    drv::put(getivalf(key::icond), rtrim(l));
-    std::fprintf(stderr, "%s\n", rtrim(l).c_str());
-  }
-  std::fflush(stderr);
-  s.exit_status = 2;
-}
-
 // Times the step that ends now; prints it when it took over 0.03 minutes.
 void step_timing(DriverState& s) {
   const double cpu = cpusecs(), wall = wallsecs();
@@ -240,7 +226,7 @@ bool run_card(int n, DriverState& s, int inp) {
       break;
     case 11:  // forc
       if (jobstat[0] > 0) {
-        step_not_run(s, "DRIVER calling FORCE Module", "incomplete SCF convergence in the preceding SCF step");
+        step_incomplete("DRIVER calling FORCE Module", "incomplete SCF convergence in the preceding SCF step");
         return false;
       }
       // The forces are those of the last SCF's density: one must have run
@@ -328,7 +314,7 @@ bool run_card(int n, DriverState& s, int inp) {
       return false;
     case 31: {  // hess
       if (jobstat[0] > 0) {
-        step_not_run(s, "DRIVER calling Analytical Hessian Module",
+        step_incomplete("DRIVER calling Analytical Hessian Module",
                      "incomplete SCF convergence in the preceding SCF step");
         return false;
       }
@@ -437,9 +423,9 @@ bool run_card(int n, DriverState& s, int inp) {
 }
 
 void end_of_job(DriverState& s) {
-  // An optimisation that stopped at its cycle limit did not do what the
-  // deck asked: the job ends with status 2.
-  if (jobstat[kJobstatOptCycles] != 0) s.exit_status = 2;
+  // A step that did not do its work, or an optimisation that stopped at its
+  // cycle limit: the job ends with status 2.
+  s.exit_status = jobstat_exit_status();
   if (s.loops.ncycle == 0) {
     g_modules.JobSumm(-2);
     g_modules.JobSumm(jobstat[0] == 1 ? -1 : 0);
@@ -533,7 +519,7 @@ void DRIVER() {
     const int n = card_number(word);
     if (n == 0) {
       // The job goes on, but ends with status 2: the step did not run.
-      step_not_run(s, "", "WARNING: unidentified input card: " + word);
+      step_incomplete("", "WARNING: unidentified input card: " + word);
       continue;
     }
     io::backspace(inp);
@@ -558,7 +544,7 @@ void slvmain() { DRIVER(); }
   msgclear();
   int seed = 0;
   rndseed(seed);
-  for (int& j : jobstat) j = 0;
+  jobstat_reset();
   depotclr();
   matreset();
   intdefs();

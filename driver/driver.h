@@ -37,7 +37,7 @@ void parstat(int unit, double cpumin, double elapmin);
 // (slv_placeholders.cpp); progmain installs them.
 const SlvTargets& slv_default_targets();
 // Puts the frequency module's response kernels into the CPHF solvers'
-// service table (derivatives/cphfsvc.h), and the frequency and optimizer
+// service table (derivatives/cphf/cphfsvc.h), and the frequency and optimizer
 // modules' symmetry routines into the Hessian's (derivatives/hessian/hessvc.h).
 void cphf_install_kernels();
 
@@ -66,7 +66,7 @@ struct DriverState {
   bool geom_read_card = true;     // geometry step reads its card
   int natom = 0, ndummy = 0;      // from the last geometry step
   LoopCounters loops;
-  int exit_status = 0;            // 2 after a step that did not run (refused "forc", unknown card)
+  int exit_status = 0;            // 2 after a step that did not do its work (jobstat_exit_status)
 };
 const DriverState& driver_state();
 

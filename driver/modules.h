@@ -24,16 +24,16 @@
 #include <string_view>
 
 #include "basis/basis.h"        // basrea
-#include "derivatives/frcdrive.h"  // FrcDrive
+#include "derivatives/force/frcdrive.h"  // FrcDrive
 #include "derivatives/hessian/hessmain.h"  // hessmain
 #include "integrals/setup/intecard.h" // intecard
 #include "molecule/geometry.h"  // nuclrea
 #include "molecule/geomprep.h"  // geomprep
 #include "molecule/symload.h"   // symload
-#include "optimizer/dynamics.h" // dynamain
-#include "optimizer/optimizer.h" // optcard, OPTGEOM
-#include "optimizer/rpath.h"    // pathcard, PATHSET
-#include "optimizer/scan.h"     // scancard, SCANSET
+#include "optimizer/jobs/dynamics.h" // dynamain
+#include "optimizer/intcoords/optimizer.h" // optcard, OPTGEOM
+#include "optimizer/jobs/rpath.h"    // pathcard, PATHSET
+#include "optimizer/jobs/scan.h"     // scancard, SCANSET
 #include "scf/guess.h"          // guessinp, guessmain
 #include "scf/scfentry.h"       // scfentry
 #include "vibrations/freq.h"    // freqcard, FREQ

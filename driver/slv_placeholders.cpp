@@ -3,12 +3,12 @@
 // real one lands.
 #include <string>
 
-#include "derivatives/cphfsvc.h"
-#include "derivatives/derfockg1.h"
-#include "derivatives/force2e.h"
+#include "derivatives/cphf/cphfsvc.h"
+#include "derivatives/force/derfockg1.h"
+#include "derivatives/force/force2e.h"
 #include "derivatives/hessian/hes2e.h"
 #include "derivatives/hessian/hessvc.h"
-#include "derivatives/frcsvc.h"
+#include "derivatives/force/frcsvc.h"
 #include "driver/driver.h"
 #include "ftc/ftcdrv.h"
 #include "ftc/ftcgrad.h"
@@ -18,7 +18,7 @@
 #include "framework/keys.h"
 #include "framework/slv_targets.h"
 #include "framework/units.h"
-#include "optimizer/optimizer.h"
+#include "optimizer/intcoords/optimizer.h"
 #include "vibrations/atomtens.h"
 #include "vibrations/respkern.h"
 #include "vibrations/symgen.h"

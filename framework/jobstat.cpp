@@ -1,7 +1,68 @@
 #include "framework/jobstat.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "framework/depot.h"
+#include "framework/fatal.h"
+#include "framework/keys.h"
+#include "framework/textutil.h"
+#include "framework/units.h"
+
 namespace xal {
 
 int jobstat[kJobstatLen] = {};
+
+namespace {
+
+// The loops under way, outermost first: loop word and the pass it runs.
+std::vector<std::pair<std::string, std::string>> g_loops;
+
+// One line on standard error and in the log (when it is open).
+void tell(std::string_view line) {
+  std::fprintf(stderr, "%s\n", std::string(line).c_str());
+  const int ilog = ivalexf(key::icond) ? getivalf(key::icond) : 0;
+  if (ilog > 0 && io::is_open(ilog)) io::write_line(ilog, line);
+}
+
+}  // namespace
+
+void step_incomplete(std::string_view heading, std::string_view text) {
+  warnmsg(heading, text);
+  for (std::string_view l : {heading, text})
+    if (!rtrim(l).empty()) tell(rtrim(l));
+  const std::string where = loop_passes();
+  if (!where.empty()) {
+    const std::string line = "  during " + where;
+    const int iout = getivalf(key::iout);
+    if (io::is_open(iout)) io::write_line(iout, line);
+    tell(line);
+  }
+  std::fflush(stderr);
+  ++jobstat[kJobstatIncomplete];
+}
+
+int jobstat_exit_status() {
+  return jobstat[kJobstatIncomplete] != 0 || jobstat[kJobstatOptCycles] != 0 ? 2 : 0;
+}
+
+void loop_pass(std::string_view loop, std::string_view pass) {
+  const auto it = std::find_if(g_loops.begin(), g_loops.end(), [&](const auto& l) { return l.first == loop; });
+  g_loops.erase(it, g_loops.end());
+  if (!pass.empty()) g_loops.emplace_back(std::string(loop), std::string(pass));
+}
+
+std::string loop_passes() {
+  std::string s;
+  for (const auto& [loop, pass] : g_loops) s += (s.empty() ? "" : ", ") + loop + " " + pass;
+  return s;
+}
+
+void jobstat_reset() {
+  for (int& j : jobstat) j = 0;
+  g_loops.clear();
+}
 
 }  // namespace xal

@@ -1,16 +1,47 @@
-// Job status words shared between the job driver and the modules.
+// Job status words shared between the job driver and the modules, and the
+// one service through which a step that did not do its work ends the job
+// with status 2.
 #pragma once
+#include <string>
+#include <string_view>
 
 namespace xal {
 
-// Ten integers, cleared by progmain. Element 0 (the first) is the
-// SCF-incomplete flag: the SCF sets it to 1 after an SCF that did not
-// converge and to 0 after one that did; the driver reads it before "forc"
-// and for the end-of-job summary. Element kJobstatOptCycles: an
+// Ten integers, cleared by progmain (jobstat_reset). Element 0 (the first)
+// is the SCF-incomplete flag: the SCF sets it to 1 after an SCF that did
+// not converge and to 0 after one that did; the driver reads it before
+// "forc" and for the end-of-job summary. Element kJobstatOptCycles: an
 // optimisation ended at its cycle limit without converging, or a reaction
-// path at its step limit (the driver then ends the job with status 2).
+// path at its step limit. Element kJobstatIncomplete: how many steps the
+// deck asked for did not do their work (an unknown card word, a refused
+// "forc" or "hess", an SCF that did not converge); it is never cleared
+// during the job.
 constexpr int kJobstatLen = 10;
 constexpr int kJobstatOptCycles = 1;
+constexpr int kJobstatIncomplete = 2;
 extern int jobstat[kJobstatLen];
+
+// A step did not do its work: heading and text on the output as warnmsg
+// writes them, then the same lines (the blank ones left out) on standard
+// error and in the log ("icond"); inside a loop a line "  during <passes>"
+// (loop_passes) follows on all three. Counts the step in
+// jobstat[kJobstatIncomplete]; the caller decides whether the job goes on.
+void step_incomplete(std::string_view heading, std::string_view text);
+
+// The status of a job that ran to its end: 2 when a step did not do its
+// work or an optimisation or path stopped at its limit, else 0.
+int jobstat_exit_status();
+
+// The loops under way name the pass they set up, so that a step that fails
+// inside it can say where. loop_pass(loop, pass): the loop `loop` ("numh",
+// "opti", ...) sets up the pass `pass` ("cycle 3"); the loops registered
+// after it (inside it) are ended. An empty pass ends the loop.
+void loop_pass(std::string_view loop, std::string_view pass);
+// "<loop> <pass>" of every loop under way, outermost first, joined by ", ";
+// empty outside loops.
+std::string loop_passes();
+
+// Clears the status words and the loops under way (program start, tests).
+void jobstat_reset();
 
 }  // namespace xal

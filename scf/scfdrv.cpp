@@ -165,8 +165,8 @@ void scf_convergence_flag(bool converged, bool closed) {
   if (converged) {
     jobstat[0] = 0;
   } else {
-    warnmsg("SCFMAIN", closed ? "**WARNING** Incomplete SCF convergence "
-                              : "**WARNING** Incomplete SCF convergence");
+    step_incomplete("SCFMAIN", closed ? "**WARNING** Incomplete SCF convergence "
+                                      : "**WARNING** Incomplete SCF convergence");
     jobstat[0] = 1;
   }
 }

@@ -73,7 +73,9 @@ void scf_write_control(int nfun, std::string_view method, double etot, double xl
 void scf_job_information(int iout, const ScfClock& clk);
 // " Memory status:" and its two lines.
 void scf_memory_status(int iout);
-// Unconverged flag and warning (the closed-shell text ends in a blank).
+// Unconverged flag and warning (the closed-shell text ends in a blank); an
+// SCF that did not converge is a step that did not do its work (the job
+// ends with status 2, framework/jobstat.h).
 void scf_convergence_flag(bool converged, bool closed);
 
 }  // namespace xal

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""NWChem 7.0.2 analytic DFT Hessians for derivatives/tests/data/
+"""NWChem 7.0.2 analytic DFT Hessians for derivatives/hessian/tests/data/
 dfthess_nwchem.txt: B3LYP/6-31G* (Cartesian d) water (RKS) and OH (UKS) at
 the molecules of tools/psi4job.py, grid xfine, tight SCF, CPHF threshold
 1e-9, one process. NWChem's B3LYP takes the RPA form of VWN, as ours.
@@ -101,7 +101,7 @@ def frequencies(atoms, hess):
 
 
 def main():
-    path = sys.argv[1] if len(sys.argv) > 1 else "derivatives/tests/data/dfthess_nwchem.txt"
+    path = sys.argv[1] if len(sys.argv) > 1 else "derivatives/hessian/tests/data/dfthess_nwchem.txt"
     text = ["# NWChem 7.0.2 analytic Hessians, B3LYP/6-31G* (Cartesian d), grid xfine,",
             "# cphf:thresh 1e-9 (tools/make_dfthess_fixtures.py)"]
     for name, mol in CASES:

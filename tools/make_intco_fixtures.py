@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """psi4 optking's redundant primitive internal coordinates of small molecules.
 
-Usage: make_intco_fixtures.py [OUT]     (default optimizer/tests/data/intco_psi4.txt)
+Usage: make_intco_fixtures.py [OUT]     (default optimizer/intcoords/tests/data/intco_psi4.txt)
 
 Builds ethane (staggered), methanol and propane from the z-matrices below,
 runs psi4 (on PATH) in a temporary directory with "intcos_generate_exit"

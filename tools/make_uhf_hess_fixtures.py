@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """NWChem 7.0.2 UHF Hessians and dipole derivatives for the open-shell
-Hessian tests (derivatives/tests/data/uhf_hess_nwchem.txt).
+Hessian tests (derivatives/hessian/tests/data/uhf_hess_nwchem.txt).
 
 Each case runs `task scf hessian` (UHF, 6-31G* with Cartesian d, thresh
 1e-10, tol2e 1e-14, cphf:thresh 1e-9) at a non-stationary geometry in bohr
@@ -67,7 +67,7 @@ def run(name, mult, atoms):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--out", default="derivatives/tests/data/uhf_hess_nwchem.txt")
+    ap.add_argument("--out", default="derivatives/hessian/tests/data/uhf_hess_nwchem.txt")
     args = ap.parse_args()
     lines = ["# NWChem 7.0.2 UHF/6-31G* (Cartesian d) Hessians, tools/make_uhf_hess_fixtures.py",
              "# case <name> <multiplicity>; natoms N and N atom lines (bohr); energy;",

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/cphfsvc.h"
-#include "derivatives/vcdint.h"
+#include "derivatives/cphf/cphfsvc.h"
+#include "derivatives/force/vcdint.h"
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
@@ -20,7 +20,7 @@
 #include "integrals/setup/intbook.h"
 #include "integrals/setup/settings.h"
 #include "jobfiles/tapes.h"
-#include "properties/nmrfiles.h"
+#include "properties/common/nmrfiles.h"
 
 namespace xal {
 

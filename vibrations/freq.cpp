@@ -25,7 +25,7 @@
 #include "jobfiles/symfile.h"
 #include "molecule/symframe.h"
 #include "vibrations/ckpt.h"
-#include "optimizer/optimizer.h"
+#include "optimizer/intcoords/optimizer.h"
 #include "vibrations/freqout.h"
 #include "vibrations/modesym.h"
 #include "vibrations/thermo.h"

@@ -13,6 +13,7 @@
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/geomutil.h"
+#include "framework/jobstat.h"
 #include "framework/keys.h"
 #include "framework/listread.h"
 #include "framework/optcard.h"
@@ -25,7 +26,7 @@
 #include "jobfiles/symfile.h"
 #include "molecule/symframe.h"
 #include "integrals/onel/symimg.h"
-#include "optimizer/optimizer.h"
+#include "optimizer/intcoords/optimizer.h"
 #include "vibrations/ckpt.h"
 #include "vibrations/symgen.h"
 
@@ -543,6 +544,9 @@ void NumHessPass(HessPass& p, bool& finished) {
   }
   WrCoord(p.Nc, p.symbols, p.disp.data(), p.nmol, p.bounds, p.charges.data(), p.masses.data());
   loop_symmetry(finished);
+  // The pass set up now: the displacement of atom list[k], coordinate ic, step s.
+  loop_pass("numh", finished ? "" : "displaced geometry of atom " + std::to_string(p.list[std::size_t(p.k - 1)]) +
+                                        ", coordinate " + "xyz"[p.ic - 1] + ", step " + (p.s == 1 ? "up" : "down"));
   if (!finished) return;
 
   // 12. Results.

@@ -10,6 +10,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/jobstat.h"
 #include "framework/keys.h"
 #include "framework/optcard.h"
 #include "framework/units.h"
@@ -46,6 +47,16 @@ void field_of(int c, int axes[2], int& naxes, double& sign) {
   naxes = 2;
   axes[0] = kPairs[(c - 7) / 2][0];
   axes[1] = kPairs[(c - 7) / 2][1];
+}
+
+// "field +X" (or "field +X +Y") of the pass whose results counter c stores.
+std::string field_name(int c) {
+  int axes[2], na = 0;
+  double sign = 1.0;
+  field_of(c, axes, na, sign);
+  std::string s = "field";
+  for (int k = 0; k < na; ++k) s += std::string(" ") + kLabels[2 * axes[k] + (sign > 0 ? 0 : 1)];
+  return s;
 }
 
 // Puts the field whose results the next pass brings (counter c) in force.
@@ -429,8 +440,10 @@ void PolNumPass(PolPass& p, bool& finished) {
     pol_records(out, p);
     ckpt_write(kCkpt, chk, "nump", nat, p.natc, out);
     loop_symmetry(false);
+    loop_pass("nump", field_name(d.counter));
     return;
   }
+  loop_pass("nump", "");
   ckpt_remove(chk);
   // No derivative asked for: an earlier .deriv (of a numerical Hessian,
   // say) stays as it is.

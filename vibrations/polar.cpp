@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/cphfsvc.h"
-#include "derivatives/prmemav.h"
+#include "derivatives/cphf/cphfsvc.h"
+#include "derivatives/force/prmemav.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
@@ -25,9 +25,9 @@
 #include "jobfiles/symfile.h"
 #include "jobfiles/tapes.h"
 #include "molecule/symframe.h"
-#include "properties/dipints3.h"
-#include "properties/ldcommon.h"
-#include "properties/nmrfiles.h"
+#include "properties/population/dipints3.h"
+#include "properties/common/ldcommon.h"
+#include "properties/common/nmrfiles.h"
 #include "vibrations/ckpt.h"
 #include "vibrations/numpol.h"
 #include "vibrations/symgen.h"

@@ -1,6 +1,6 @@
 #include "derivatives/hessian/dfeig.h"
 
-#include "derivatives/frconee.h"
+#include "derivatives/force/frconee.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/keys.h"

@@ -8,8 +8,8 @@
 
 #include "derivatives/hessian/dipder.h"
 #include "derivatives/hessian/pairloop.h"
-#include "derivatives/int1pair.h"
-#include "derivatives/vnepair.h"
+#include "derivatives/force/int1pair.h"
+#include "derivatives/force/vnepair.h"
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/force2e.h"
-#include "derivatives/hes2esym.h"
+#include "derivatives/force/force2e.h"
+#include "derivatives/force/hes2esym.h"
 #include "derivatives/hessian/hes2e1.h"
 #include "derivatives/hessian/prd2int.h"
-#include "derivatives/prmemav.h"
-#include "derivatives/symops.h"
+#include "derivatives/force/prmemav.h"
+#include "derivatives/force/symops.h"
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"

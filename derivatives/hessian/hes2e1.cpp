@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/derfockg1.h"
+#include "derivatives/force/derfockg1.h"
 #include "derivatives/hessian/fderpass.h"
-#include "derivatives/symops.h"
+#include "derivatives/force/symops.h"
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"

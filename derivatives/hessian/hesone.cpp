@@ -12,7 +12,7 @@
 #include "derivatives/hessian/hesovlkin.h"
 #include "derivatives/hessian/hessvc.h"
 #include "derivatives/hessian/vnehess.h"
-#include "derivatives/prmemav.h"
+#include "derivatives/force/prmemav.h"
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "derivatives/d1shell.h"
+#include "derivatives/force/d1shell.h"
 #include "integrals/onel/onepair.h"
 
 namespace xal {

@@ -2,15 +2,15 @@
 
 #include <vector>
 
-#include "derivatives/cphfkern.h"
+#include "derivatives/cphf/cphfkern.h"
 #include "derivatives/hessian/fderpass.h"
-#include "derivatives/symops.h"
+#include "derivatives/force/symops.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/linalg.h"
 #include "framework/pool.h"
 #include "framework/slv_targets.h"
-#include "properties/den1u.h"
+#include "properties/common/den1u.h"
 
 namespace xal {
 

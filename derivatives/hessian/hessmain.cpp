@@ -8,8 +8,8 @@
 
 #include "basis/basis.h"
 #include "basis/segbasis.h"
-#include "derivatives/cphfhess.h"
-#include "derivatives/cphfkern.h"
+#include "derivatives/cphf/cphfhess.h"
+#include "derivatives/cphf/cphfkern.h"
 #include "derivatives/hessian/cphffiles.h"
 #include "derivatives/hessian/cphfio.h"
 #include "derivatives/hessian/dfeig.h"
@@ -22,8 +22,8 @@
 #include "derivatives/hessian/hessopt.h"
 #include "derivatives/hessian/hessvc.h"
 #include "derivatives/hessian/unqat.h"
-#include "derivatives/prmemav.h"
-#include "derivatives/symops.h"
+#include "derivatives/force/prmemav.h"
+#include "derivatives/force/symops.h"
 #include "dft/xcfunset.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
@@ -36,7 +36,7 @@
 #include "jobfiles/fileio.h"
 #include "jobfiles/resultsec.h"
 #include "jobfiles/symfile.h"
-#include "properties/ldcommon.h"
+#include "properties/common/ldcommon.h"
 
 namespace xal {
 

@@ -3,7 +3,7 @@
 // pseudopotential first-derivative matrices and second derivatives (the
 // real routines of ecp/pspderiv.h; reached only when npsp > 0), and the
 // symmetry completions of the frequency and optimizer modules, a layer
-// above (vibrations/symgen.h, vibrations/atomtens.h, optimizer/optimizer.h:
+// above (vibrations/symgen.h, vibrations/atomtens.h, optimizer/intcoords/optimizer.h:
 // stand-ins stopping with fatal 1 "<name> is not available in this build"
 // until the driver installs them, at start-up and in the per-test reset
 // list).
@@ -34,7 +34,7 @@ struct HessServices {
   // atoms from the unique ones.
   void (*symatt33)(int na, int ntrans, const int* unique, const int* images, const double* R,
                    const double* T, double* Out, int* done);
-  // SymHESS of optimizer/optimizer.h: hout := the group average of hin,
+  // SymHESS of optimizer/intcoords/optimizer.h: hout := the group average of hin,
   // elements below thresh 0, exactly symmetric.
   void (*symhess)(int n, int ntrans, const int* neq, const double* trans, const double* hin,
                   double* T, double* U, double thresh, double* hout);

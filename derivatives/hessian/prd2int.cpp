@@ -3,7 +3,7 @@
 #include <string>
 
 #include "integrals/fock/batchwalk.h"
-#include "derivatives/hesadd.h"
+#include "derivatives/force/hesadd.h"
 #include "framework/fortfmt.h"
 #include "framework/units.h"
 #include "integrals/engine/qrtlists.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "derivatives/d1shell.h"
+#include "derivatives/force/d1shell.h"
 #include "derivatives/hessian/pairloop.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"

@@ -241,11 +241,11 @@ TEST(UhfOptions, PseudoDiagonalisationAndAufbau) {
   EXPECT_TRUE(std::regex_search(job.out, std::regex(R"(\n +\d+ +-\d+\.\d{9} .* P\n)")));
 }
 
-// The iteration limit: the NO CONVERGENCE lines, the warning.
+// The iteration limit: the NO CONVERGENCE lines, the warning, exit status 2.
 TEST(UhfLimit, ReportedAsNotConverged) {
   const Ref& r = uhf_refs().at(2);
   Job job(r, "uhf-limit", " mult=3", " iter=4");
-  job.run();
+  job.run(2);
   EXPECT_NE(job.out.find("Attention: NO CONVERGENCE"), std::string::npos);
   EXPECT_NE(job.out.find(" No convergence in "), std::string::npos);
   EXPECT_TRUE(slurp(job.dir / "job.err").find("Incomplete SCF convergence") != std::string::npos ||
@@ -475,7 +475,7 @@ TEST(PenaltyJob, LinesAndEnergyWithoutThePenaltyTerm) {
   EXPECT_LT(job.key("$xlow")[0], 1e-6);
 
   job.deck(r, "", " sthr=8 iter=1 prin=1", "", extra);
-  job.run();
+  job.run(2);  // one pass: the SCF does not converge
   EXPECT_EQ(job.out.find("Penalty function"), std::string::npos);
   EXPECT_EQ(job.out.find("penalty="), std::string::npos);
   std::smatch m;

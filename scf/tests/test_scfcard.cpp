@@ -62,7 +62,7 @@ TEST(ScfCardRanges, EndsOfTheRangesAccepted) {
   Job closed(water, "range-ends", "", " thre=2 sthr=1 iter=10000");
   closed.run(0);
   Job open(water, "range-ends-uhf", " mult=3", " anne=0 iter=1");
-  open.run(0);
+  open.run(2);  // accepted; one pass does not converge
 }
 
 }  // namespace

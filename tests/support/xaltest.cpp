@@ -7,26 +7,27 @@
 #include <fstream>
 #include <sstream>
 
-#include "derivatives/cphfconv.h"
-#include "derivatives/cphfsvc.h"
-#include "derivatives/cphfxc.h"
+#include "derivatives/cphf/cphfconv.h"
+#include "derivatives/cphf/cphfsvc.h"
+#include "derivatives/cphf/cphfxc.h"
 #include "integrals/deriv/forcopt.h"
-#include "derivatives/frcdrive.h"
-#include "derivatives/frconee.h"
-#include "derivatives/frcsvc.h"
-#include "derivatives/hessian/cphfnucu.h"
+#include "derivatives/force/frcdrive.h"
+#include "derivatives/force/frconee.h"
+#include "derivatives/force/frcsvc.h"
+#include "derivatives/cphf/cphfnucu.h"
 #include "derivatives/hessian/hessmain.h"
 #include "derivatives/hessian/hessvc.h"
-#include "derivatives/symops.h"
+#include "derivatives/force/symops.h"
 #include "dft/dftfock.h"
 #include "dft/dfthess.h"
 #include "dft/dftmem.h"
 #include "dft/xcfunset.h"
 #include "driver/driver.h"
-#include "driver/jobstat.h"
 #include "framework/depot.h"
+#include "framework/jobstat.h"
 #include "framework/pool.h"
 #include "framework/random.h"
+#include "framework/scratchdir.h"
 #include "framework/slv.h"
 #include "framework/units.h"
 #include "integrals/engine/boys.h"
@@ -39,10 +40,10 @@
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
 #include "molecule/geometry.h"
-#include "optimizer/dynamics.h"
-#include "optimizer/optstate.h"
-#include "optimizer/transform.h"
-#include "properties/ldcommon.h"
+#include "optimizer/jobs/dynamics.h"
+#include "optimizer/jobs/optstate.h"
+#include "optimizer/intcoords/transform.h"
+#include "properties/common/ldcommon.h"
 #include "scf/diis.h"
 #include "scf/scfopts.h"
 
@@ -64,6 +65,7 @@ const ModuleReset kResets[] = {
        xal::io::close_all();
        xal::io::remove_job_scratch();
        xal::io::set_scratch_prefix("");
+       xal::io::set_keep_prefix("");
        xal::io::set_scratch_folder("");
      }},
     {"framework messages", [] { xal::msgclear(); }},
@@ -71,6 +73,7 @@ const ModuleReset kResets[] = {
     {"framework pool", [] { int st = 0; xal::freework(st); xal::meminit(0); }},
     {"framework fatal", [] { xal::set_err_output_unit(0); }},
     {"framework random numbers", xal::random_reset},
+    {"framework job status and loops under way", xal::jobstat_reset},
     {"jobfiles matrices", xal::matreset},
     {"jobfiles tapes", xal::tapeinit},
     {"jobfiles summary", xal::jobsumm_reset},
@@ -111,7 +114,6 @@ const ModuleReset kResets[] = {
        xal::slv_install(xal::slv_default_targets());
        xal::cphf_install_kernels();
      }},
-    {"driver job status", [] { for (int& j : xal::jobstat) j = 0; }},
     {"driver module table", xal::reset_module_table},
 };
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/cphfsvc.h"
-#include "derivatives/tests/d1test.h"
-#include "derivatives/vcdint.h"
+#include "derivatives/cphf/cphfsvc.h"
+#include "derivatives/force/tests/d1test.h"
+#include "derivatives/force/vcdint.h"
 #include "framework/depot.h"
 #include "framework/pool.h"
 #include "framework/slv_targets.h"
@@ -25,7 +25,7 @@
 #include "integrals/setup/intbook.h"
 #include "integrals/setup/settings.h"
 #include "jobfiles/tapes.h"
-#include "properties/nmrfiles.h"
+#include "properties/common/nmrfiles.h"
 #include "tests/support/xaltest.h"
 #include "vibrations/atomtens.h"
 

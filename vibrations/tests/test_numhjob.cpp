@@ -30,7 +30,7 @@
 #include "framework/units.h"
 #include "jobfiles/control.h"
 #include "jobfiles/derivfiles.h"
-#include "optimizer/optimizer.h"
+#include "optimizer/intcoords/optimizer.h"
 #include "tests/support/driver_run.h"
 #include "vibrations/numhess.h"
 #include "vibrations/tests/modelsurf.h"

@@ -21,7 +21,7 @@
 
 #include "framework/units.h"
 #include "jobfiles/derivfiles.h"
-#include "optimizer/optimizer.h"
+#include "optimizer/intcoords/optimizer.h"
 #include "tests/support/driver_run.h"
 #include "vibrations/numhess.h"
 #include "vibrations/tests/vibfix.h"

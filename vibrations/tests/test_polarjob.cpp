@@ -1,5 +1,5 @@
 // The "pola" card on whole program runs, with a test double in place of the
-// field CPHF (derivatives/cphfsvc.h).
+// field CPHF (derivatives/cphf/cphfsvc.h).
 //   Options*    the defaults in the store, "rese 50" stored as 30, the echo
 //               of the options given, the keys of the released arrays gone
 //   OptionsWithoutTheirValues  a value-taking option given bare stops
@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "derivatives/cphffld.h"
-#include "derivatives/cphfsvc.h"
+#include "derivatives/cphf/cphffld.h"
+#include "derivatives/cphf/cphfsvc.h"
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
 #include "framework/pool.h"

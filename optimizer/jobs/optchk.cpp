@@ -1,0 +1,356 @@
+// The optimizer's checkpoint <job>.optchk and the records of the state
+// (constraint list, primitive list, z-matrix correspondence) in its arrays.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "framework/fatal.h"
+#include "framework/units.h"
+#include "jobfiles/fileio.h"
+#include "optimizer/jobs/optstate.h"
+
+namespace xal {
+
+conrec opt_constraints(const OptState& s) {
+  conrec c;
+  const auto n = std::size_t(s.ncons);
+  c.ictyp.assign(s.ictyp.begin(), s.ictyp.begin() + std::ptrdiff_t(n));
+  c.ic.assign(s.iconat.begin(), s.iconat.begin() + std::ptrdiff_t(4 * n));
+  c.rcon.assign(s.rcon.begin(), s.rcon.begin() + std::ptrdiff_t(n));
+  c.iprim.assign(s.book.begin(), s.book.begin() + std::ptrdiff_t(n));
+  c.ncomp.assign(s.ncompv.begin(), s.ncompv.begin() + s.ncomp);
+  c.icomp.assign(s.icompv.begin(), s.icompv.begin() + 5 * std::ptrdiff_t(s.ncprim));
+  c.wcomp.assign(s.wcomp.begin(), s.wcomp.begin() + s.ncprim);
+  c.iprimc.assign(s.icflag.begin(), s.icflag.begin() + s.ncprim);
+  return c;
+}
+
+void opt_store_constraints(OptState& s, const conrec& c) {
+  const int n = c.ncon();
+  if (n > s.sz.C || c.ncmp() > s.sz.ncomp || c.ncprim() > s.sz.ncprim)
+    fatalerr(1, "OPTIMIZE module", "More constraints than the optimizer's arrays hold (count, room)",
+             n, s.sz.C);
+  s.ncons = n;
+  std::copy(c.ictyp.begin(), c.ictyp.end(), s.ictyp.begin());
+  std::copy(c.ic.begin(), c.ic.end(), s.iconat.begin());
+  std::copy(c.rcon.begin(), c.rcon.end(), s.rcon.begin());
+  std::fill(s.book.begin(), s.book.end(), 0);
+  std::copy(c.iprim.begin(), c.iprim.end(), s.book.begin());
+  std::copy(c.ncomp.begin(), c.ncomp.end(), s.ncompv.begin());
+  std::copy(c.icomp.begin(), c.icomp.end(), s.icompv.begin());
+  std::copy(c.wcomp.begin(), c.wcomp.end(), s.wcomp.begin());
+  std::copy(c.iprimc.begin(), c.iprimc.end(), s.icflag.begin());
+}
+
+primint opt_primitives(const OptState& s) {
+  primint p(s.sz.P);
+  p.np = s.nprim;
+  std::copy_n(s.ptype.begin(), s.nprim, p.ktyp.begin());
+  std::copy_n(s.patoms.begin(), 4 * s.nprim, p.klist.begin());
+  std::copy_n(s.pwt.begin(), s.nprim, p.wt.begin());
+  std::copy_n(s.pref.begin(), s.nprim, p.ref.begin());
+  return p;
+}
+
+void opt_store_primitives(OptState& s, const primint& p) {
+  s.nprim = p.np;
+  std::copy_n(p.ktyp.begin(), p.np, s.ptype.begin());
+  std::copy_n(p.klist.begin(), 4 * p.np, s.patoms.begin());
+  std::copy_n(p.wt.begin(), p.np, s.pwt.begin());
+  std::copy_n(p.ref.begin(), p.np, s.pref.begin());
+}
+
+// A delocalised set keeps the z-matrix of its primitives in the z-matrix
+// arrays: the table in the references, the atom order and its flag in the
+// map, the primitives of the parameters in the second list.
+zmatmap opt_zmatmap(const OptState& s) {
+  zmatmap z;
+  const std::size_t N = std::size_t(s.natoms);
+  if (s.ziz.size() < 4 * N || s.zmap.size() < 2 * N + 1) return z;
+  z.flag = s.zmap[2 * N];
+  if (z.flag == -1) return z;
+  z.iz.assign(s.ziz.begin(), s.ziz.begin() + std::ptrdiff_t(4 * N));
+  z.iord.assign(s.zmap.begin(), s.zmap.begin() + std::ptrdiff_t(2 * N));
+  const std::size_t np = N >= 3 ? 3 * N - 6 : 0;
+  z.iprim.resize(np);
+  for (std::size_t k = 0; k < np; ++k) z.iprim[k] = int(s.zpar2[k]);
+  return z;
+}
+
+void opt_store_zmatmap(OptState& s, const zmatmap& z) {
+  const std::size_t N = std::size_t(s.natoms);
+  if (s.ziz.size() < 4 * N || s.zmap.size() < 2 * N + 1) return;
+  s.zmap[2 * N] = z.flag;
+  if (z.flag == -1) return;
+  std::copy(z.iz.begin(), z.iz.end(), s.ziz.begin());
+  std::copy(z.iord.begin(), z.iord.end(), s.zmap.begin());
+  for (std::size_t k = 0; k < z.iprim.size(); ++k) s.zpar2[k] = z.iprim[k];
+}
+
+namespace {
+
+constexpr std::string_view kModule = "OPTIMIZE module";
+
+// The sizes a checkpoint was written with (its fingerprint, with the atoms'
+// symbols).
+struct Print {
+  int N = 0, NDIM = 0, C = 0, P = 0, Z = 0, g = 0, ncons_user = 0;
+};
+
+// One record as one buffer: a writer appends the items, a reader takes
+// them back in the same order.
+struct Writer {
+  std::vector<std::byte> buf;
+  void bytes(void* p, std::size_t n) {
+    const auto* b = static_cast<const std::byte*>(p);
+    buf.insert(buf.end(), b, b + n);
+  }
+  bool text(std::vector<std::string>& v, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) {
+      std::string e = k < v.size() ? v[k] : std::string();
+      e.resize(8, ' ');
+      bytes(e.data(), 8);
+    }
+    return true;
+  }
+  template <class T>
+  bool arr(std::span<T> v, std::size_t n) {
+    bytes(v.data(), n * sizeof(T));
+    return true;
+  }
+};
+struct Reader {
+  std::vector<std::byte> buf;
+  std::size_t at = 0;
+  bool ok = true;
+  void bytes(void* p, std::size_t n) {
+    if (!ok || at + n > buf.size()) {
+      ok = false;
+      return;
+    }
+    std::memcpy(p, buf.data() + at, n);
+    at += n;
+  }
+  bool text(std::vector<std::string>& v, std::size_t n) {
+    if (v.size() < n) v.resize(n);
+    for (std::size_t k = 0; k < n && ok; ++k) {
+      v[k].assign(8, ' ');
+      bytes(v[k].data(), 8);
+    }
+    return ok;
+  }
+  template <class T>
+  bool arr(std::span<T> v, std::size_t n) {
+    if (n > v.size()) return ok = false;
+    bytes(v.data(), n * sizeof(T));
+    return ok;
+  }
+};
+
+template <class IO, class T>
+void num(IO& io, T& v) {
+  io.bytes(&v, sizeof(T));
+}
+
+bool lagrange(const optrec& o) { return o[opt::contype] == 1 || o[opt::contype] == -1; }
+bool delocalised(int oc) { return oc == 1 || oc == -1 || oc == 4; }
+bool zmatrix_data(int oc) { return delocalised(oc) || oc == 2 || oc == -2; }
+
+// The items of record k of the state, with the print's sizes.
+template <class IO>
+void record(IO& io, int k, OptState& s, const Print& p) {
+  const std::size_t NDIM = std::size_t(p.NDIM), N = std::size_t(p.N), K = 3 * N, C = std::size_t(p.C),
+                    P = std::size_t(p.P), Z = std::size_t(p.Z), g = std::size_t(std::max(p.g, 0));
+  switch (k) {
+    case 1: {
+      for (int* v : {&s.ncycle, &s.natoms, &s.ndeg, &s.nfree, &s.ndum, &s.nfix, &s.ncons, &s.ncint,
+                     &s.ncomp, &s.ncprim})
+        num(io, *v);
+      io.text(s.symbols, NDIM);
+      io.arr(s.xc, NDIM);
+      io.arr(s.xold, NDIM);
+      io.arr(s.charges, N);
+      io.arr(s.masses, N);
+      num(io, s.ndiis);
+      io.arr(std::span<int>(s.opt.v), s.opt.v.size());
+      num(io, s.eold);
+      io.arr(s.grad, NDIM);
+      io.arr(s.gold, NDIM);
+      io.arr(s.hessc, K * K);
+      io.arr(s.dxc, NDIM);
+      io.arr(s.modevec, NDIM);
+      io.text(s.ztext, 3 * N + 14 * Z);
+      io.arr(s.book, std::max(NDIM, C));
+      break;
+    }
+    case 2:
+      io.arr(s.diisx, K * g);
+      io.arr(s.diisg, K * g);
+      break;
+    case 3: io.arr(s.ifix, NDIM); break;
+    case 4: io.arr(s.dumatoms, 8 * std::size_t(s.ndum)); break;
+    case 5:
+      io.arr(s.ictyp, C);
+      io.arr(s.rcon, C);
+      io.arr(s.iconat, 4 * C);
+      io.arr(s.icskip, C);
+      break;
+    case 6:
+      io.arr(s.ncompv, std::size_t(s.ncomp));
+      io.arr(s.icompv, 5 * std::size_t(s.ncprim));
+      io.arr(s.icflag, std::size_t(s.ncprim));
+      io.arr(s.wcomp, std::size_t(s.ncprim));
+      break;
+    case 7: {
+      int losc = s.losc ? 1 : 0;
+      num(io, s.lagcyc);
+      io.arr(s.ehist, 3);
+      io.arr(s.chist, 3 * C);
+      num(io, s.nosc);
+      num(io, losc);
+      s.losc = losc != 0;
+      break;
+    }
+    case 8:
+      io.arr(s.intval, NDIM);
+      io.arr(s.gint, NDIM);
+      io.arr(s.hint, NDIM * NDIM);
+      io.arr(s.dint, NDIM);
+      break;
+    case 9:
+      num(io, s.nprim);
+      num(io, s.backflag);
+      io.arr(s.ptype, P);
+      io.arr(s.patoms, 4 * P);
+      io.arr(s.pwt, P);
+      io.arr(s.pref, P);
+      break;
+    case 10: io.arr(s.umat, K * P); break;
+    case 11:
+      num(io, s.npold);
+      num(io, s.iunit);
+      io.arr(s.pmat, P * P);
+      break;
+    case 12:
+      num(io, s.nzvar);
+      io.text(s.zsym, Z);
+      io.arr(s.zval, 3 * Z);
+      io.arr(s.ziz, 4 * Z);
+      io.arr(s.zpar2, 3 * Z);
+      io.arr(s.zmap, 3 * Z);
+      io.text(s.zvname, 3 * Z);
+      break;
+  }
+}
+
+// The fingerprint record: the sizes, the atoms' symbols.
+template <class IO>
+void fingerprint(IO& io, Print& p, std::vector<std::string>& sym) {
+  for (int* v : {&p.N, &p.NDIM, &p.C, &p.P, &p.Z, &p.g, &p.ncons_user}) num(io, *v);
+  io.text(sym, std::size_t(std::max(p.N, 0)));
+}
+
+std::vector<int> records_of(const OptState& s, int g) {
+  const int oc = s.opt[opt::optcoord];
+  std::vector<int> r{1};
+  if (g > 1) r.push_back(2);
+  if (s.nfix != 0) r.push_back(3);
+  if (s.ndum != 0) r.push_back(4);
+  if (s.ncons != 0) r.push_back(5);
+  if (s.ncomp != 0) r.push_back(6);
+  if (lagrange(s.opt)) r.push_back(7);
+  if (oc != 0) r.push_back(8);
+  if (delocalised(oc)) r.push_back(9), r.push_back(10);
+  if (s.opt[opt::regenerate] > 0) r.push_back(11);
+  if (zmatrix_data(oc)) r.push_back(12);
+  return r;
+}
+
+[[noreturn]] void refuse(const std::string& path, const std::string& why) {
+  fatalerr(1, kModule, "The checkpoint " + path + " " + why + "; delete it to start anew");
+}
+
+}  // namespace
+
+std::vector<int> optchk_records(const OptState& s) { return records_of(s, s.sz.g); }
+
+void optchk_write(OptState& s) {
+  OptState& w = s;
+  Print p{s.natoms, s.sz.NDIM, s.sz.C, s.sz.P, s.sz.Z, s.sz.g, s.ncons_user};
+  std::vector<std::vector<std::byte>> recs;
+  {
+    Writer io;
+    std::vector<std::string> sym(w.symbols);
+    fingerprint(io, p, sym);
+    recs.push_back(std::move(io.buf));
+  }
+  for (int k : records_of(s, p.g)) {
+    Writer io;
+    record(io, k, w, p);
+    recs.push_back(std::move(io.buf));
+  }
+  io::OpenSpec spec;
+  spec.form = io::Form::Unformatted;
+  jfio::replace_file_with(
+      jfio::job_file(".optchk"), spec,
+      [&](int unit) {
+        for (const auto& r : recs)
+          if (io::write_record(unit, {std::span<const std::byte>(r)}) != 0) return false;
+        return true;
+      },
+      kModule);
+}
+
+bool optchk_read(OptState& s) {
+  constexpr int kUnit = 40;
+  const std::string path = jfio::job_file(".optchk");
+  io::OpenSpec spec;
+  spec.status = io::Status::Old;
+  spec.form = io::Form::Unformatted;
+  if (io::open(kUnit, path, spec) != 0) return false;
+  auto next = [&](Reader& r) {
+    std::int64_t len = 0;
+    if (io::peek_record_length(kUnit, len) != 0 || len < 0) return false;
+    r.buf.assign(std::size_t(len), std::byte{0});
+    return io::read_record(kUnit, {std::span<std::byte>(r.buf)}) == 0;
+  };
+  auto fail = [&](const std::string& why) {
+    io::close(kUnit);
+    refuse(path, why);
+  };
+  Print p;
+  std::vector<std::string> sym;
+  {
+    Reader r;
+    if (!next(r)) fail("cannot be read");
+    fingerprint(r, p, sym);
+    if (!r.ok || r.at != r.buf.size()) fail("cannot be read");
+  }
+  if (p.N != s.sz.N) fail("is of " + std::to_string(p.N) + " atoms, this job has " + std::to_string(s.sz.N));
+  for (int a = 0; a < p.N; ++a)
+    if (sym[std::size_t(a)] != s.symbols[std::size_t(a)].substr(0, 8))
+      fail("names atom " + std::to_string(a + 1) + " \"" + sym[std::size_t(a)] + "\", this job \"" +
+           s.symbols[std::size_t(a)] + "\"");
+  if (p.NDIM > s.sz.NDIM || p.C > s.sz.C || p.P > s.sz.P || p.Z > s.sz.Z || p.g > s.sz.g)
+    fail("needs more room than the options give (coordinates, constraints, primitives, z-matrix or GDIIS)");
+  s.ncons_user = p.ncons_user;
+  // Record 1 first: its counts and option record decide the rest.
+  std::vector<int> done;
+  for (std::size_t i = 0;; ++i) {
+    const std::vector<int> want = records_of(s, p.g);
+    if (i >= want.size()) break;
+    Reader r;
+    if (!next(r)) fail("ends before record " + std::to_string(want[i]));
+    record(r, want[i], s, p);
+    if (!r.ok || r.at != r.buf.size()) fail("has a record " + std::to_string(want[i]) + " of another size");
+    if (want[i] == 1 && (s.ndum > s.sz.ndum || s.ncons > s.sz.C || s.ncomp > s.sz.ncomp ||
+                         s.ncprim > s.sz.ncprim))
+      fail("holds more constraints or dummy atoms than the options give");
+  }
+  io::close(kUnit);
+  return true;
+}
+
+}  // namespace xal

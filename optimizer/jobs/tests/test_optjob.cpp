@@ -1,0 +1,342 @@
+// Whole optimisations on model surfaces (the "scf " card replaced by a
+// model of bond lengths and angles with a known minimum or saddle).
+//   OptJob.MinimumInEachCoordinateSystem  delocalised (default), Cartesian
+//       and z-matrix coordinates reach the model's minimum; the files of a
+//       converged run
+//   OptJob.TransitionState   "type=ts" with the exact Hessian in job.hess
+//       reaches the saddle with one negative eigenvalue
+//   OptJob.CycleLimit   the box, the deck going on and status 2, in
+//       Cartesian and in z-matrix coordinates
+//   OptJob.BendGoingLinear   a bend of the internal coordinates reaching
+//       180 degrees in the back-transformation: Cartesians from there on
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "framework/depot.h"
+#include "framework/fatal.h"
+#include "framework/linalg.h"
+#include "jobfiles/resultsec.h"
+#include "optimizer/jobs/optstate.h"
+#include "optimizer/jobs/tests/optjob.h"
+
+namespace {
+
+using optjob::Atom;
+using optjob::Vec;
+
+constexpr double kR0 = 1.8, kA0 = 1.85;  // bohr, radians
+
+// Water-like triatomic: two harmonic bonds from atom 1 and the angle between them.
+double triatomic(const Vec& x, Vec& g) {
+  const double r2 = optjob::dist(x, 1, 2), r3 = optjob::dist(x, 1, 3), a = optjob::angle(x, 2, 1, 3);
+  optjob::dist(x, 1, 2, &g, 0.5 * (r2 - kR0));
+  optjob::dist(x, 1, 3, &g, 0.5 * (r3 - kR0));
+  optjob::angle(x, 2, 1, 3, &g, 0.2 * (a - kA0));
+  return 0.25 * (r2 - kR0) * (r2 - kR0) + 0.25 * (r3 - kR0) * (r3 - kR0) + 0.1 * (a - kA0) * (a - kA0);
+}
+
+const std::vector<Atom> kStart = {{"O", 0.0, 0.0, 0.0}, {"H", 0.0, 1.5, 1.1}, {"H", 0.0, -1.3, 1.2}};
+
+// The same triatomic with a double well in the bond asymmetry s = r2 - r3:
+// a saddle at s = 0 (both bonds kR0, the angle kA0) between minima at
+// s = +-0.3; along s the curvature is -4 A b^2 = -0.18.
+double saddle(const Vec& x, Vec& g) {
+  const double r2 = optjob::dist(x, 1, 2), r3 = optjob::dist(x, 1, 3), a = optjob::angle(x, 2, 1, 3);
+  const double s = r2 - r3, t = r2 + r3 - 2 * kR0, A = 0.5, b2 = 0.09;
+  const double ds = 4 * A * (s * s - b2) * s;  // dV/ds
+  optjob::dist(x, 1, 2, &g, ds + 0.5 * t);
+  optjob::dist(x, 1, 3, &g, -ds + 0.5 * t);
+  optjob::angle(x, 2, 1, 3, &g, 0.2 * (a - kA0));
+  return A * (s * s - b2) * (s * s - b2) + 0.25 * t * t + 0.1 * (a - kA0) * (a - kA0);
+}
+
+class OptJob : public optjob::ModelRun {
+ protected:
+  // A fresh program and job folder (its scratch folder kept) for a run.
+  void fresh(const optjob::Model& m) {
+    xaltest::reset_program_state();
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      if (e.path().filename() != "scr") std::filesystem::remove_all(e.path());
+    model = m;
+    geometries.clear();
+    energies.clear();
+    exact_hessian = false;
+    write_grad = true;
+    after_pass = nullptr;
+  }
+  void expect_minimum(const Vec& x, double tol) {
+    EXPECT_NEAR(optjob::dist(x, 1, 2), kR0, tol);
+    EXPECT_NEAR(optjob::dist(x, 1, 3), kR0, tol);
+    EXPECT_NEAR(optjob::angle(x, 2, 1, 3), kA0, tol);
+  }
+};
+const char* kTight = " gtol=1e-6 dtol=1e-6 etol=1e-8";
+
+TEST_F(OptJob, MinimumInEachCoordinateSystem) {
+  const struct {
+    const char* what;
+    const char* card;
+  } cases[] = {{"delocalised", "opti"}, {"cartesian", "opti coor=cart"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh(triatomic);
+    const auto t = run_model(optjob::deck(kStart, std::string(c.card) + kTight + "\nscf\njump\n",
+                                          "geom=xal bohr symm=0"), 3);
+    ASSERT_EQ(t.status, 0) << out();
+    expect_minimum(geometries.back(), 1e-5);
+    // A converged run: its files gone, the updated Hessian kept.
+    EXPECT_FALSE(std::filesystem::exists(dir / "job.opt"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "job.optchk"));
+    EXPECT_EQ(file("job.hess").substr(0, 21), "$hessian approximate\n");
+    EXPECT_NE(file("job.control").find("$hessqual     -1"), std::string::npos);
+    int lines = 0;
+    for (auto p = log().find(" ** Cycle "); p != std::string::npos; p = log().find(" ** Cycle ", p + 1)) ++lines;
+    EXPECT_EQ(lines, int(energies.size())) << "one cycle line per pass after the set-up";
+  }
+  // Z-matrix variables: the loop starts with the z-matrix card that reads
+  // the .zmat the optimizer writes.
+  fresh(triatomic);
+  const std::string deck =
+      "titl optimizer test\ngeom=zmat\no\nh 1 r1\nh 1 r2 2 a\nvariables\nr1 0.85\nr2 0.99\na 101.\n"
+      "basis=sto-3g\nopti coor=zmat" + std::string(kTight) + "\ngeom=zmat\nscf\njump\nstop\n";
+  const auto t = run_model(deck, 3);
+  ASSERT_EQ(t.status, 0) << out();
+  expect_minimum(geometries.back(), 1e-5);
+  EXPECT_NE(out().find("** GEOMETRY OPTIMIZATION IN Z-MATRIX COORDINATES **"), std::string::npos);
+}
+
+TEST_F(OptJob, TransitionState) {
+  // The saddle from an asymmetric start, the exact Hessian read every pass.
+  fresh(saddle);
+  exact_hessian = true;
+  const std::vector<Atom> start = {{"O", 0.0, 0.0, 0.0}, {"H", 0.0, 1.45, 1.0}, {"H", 0.0, -1.35, 1.05}};
+  const auto t = run_model(optjob::deck(start, std::string("opti type=ts upda=none") + kTight + "\nscf\njump\n",
+                                        "geom=xal bohr symm=0"), 3);
+  ASSERT_EQ(t.status, 0) << out();
+  expect_minimum(geometries.back(), 1e-5);
+  // One negative eigenvalue of the Hessian at the saddle.
+  Vec g(9, 0.0);
+  const Vec H = optjob::model_hessian(saddle, geometries.back());
+  int neg = 0;
+  std::vector<double> A = H, w(9), work(81);
+  int info = 0;
+  xal::eigsym(A.data(), 9, work.data(), nullptr, w.data(), info);
+  for (double e : w) neg += e < -1e-6;
+  EXPECT_EQ(neg, 1);
+  EXPECT_NE(out().find("   Searching for a Transition State"), std::string::npos);
+  EXPECT_NE(file("job.control").find("$hessqual      1"), std::string::npos);
+}
+
+TEST_F(OptJob, CycleLimit) {
+  // Two cycles are not enough: the box on output and log, the cards after
+  // the loop run, the job ends with status 2; the files of the
+  // optimisation stay for a later loop.
+  fresh(triatomic);
+  const auto t = run_model(optjob::deck(kStart, "opti optc=2\nscf\njump\ntext after the loop\n",
+                                        "geom=xal bohr symm=0"), 3);
+  EXPECT_EQ(t.status, 2);
+  EXPECT_EQ(t.text, " JOB FINISHED");
+  const std::string box = "\n\n *******************************************\n"
+                          " **  MAXIMUM OPTIMIZATION CYCLES REACHED  **\n"
+                          " *******************************************\n";
+  EXPECT_NE(out().find(box), std::string::npos);
+  EXPECT_NE(log().find(box), std::string::npos);
+  EXPECT_NE(out().find("after the loop"), std::string::npos);
+  EXPECT_EQ(energies.size(), 2u);
+  EXPECT_TRUE(std::filesystem::exists(dir / "job.opt"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "job.optchk"));
+  // In z-matrix coordinates too: the step goes to .zmat, .coord keeps the
+  // last geometry of the loop for the job summary and the cards after it.
+  fresh(triatomic);
+  const std::string zdeck =
+      "titl optimizer test\ngeom=zmat\no\nh 1 r1\nh 1 r2 2 a\nvariables\nr1 0.85\nr2 0.99\na 101.\n"
+      "basis=sto-3g\nopti coor=zmat optc=2\ngeom=zmat\nscf\njump\ntext after the loop\nstop\n";
+  const auto tz = run_model(zdeck, 3);
+  EXPECT_EQ(tz.status, 2) << out();
+  EXPECT_NE(out().find(box), std::string::npos);
+  EXPECT_NE(out().find("after the loop"), std::string::npos);
+  EXPECT_EQ(energies.size(), 2u);
+  ASSERT_TRUE(std::filesystem::exists(dir / "job.coord"));
+  EXPECT_EQ(optjob::read_coord(3), geometries.back());
+}
+
+TEST_F(OptJob, LoopWithoutForces) {
+  // No forces after the first pass: the restart warning on pass 2, a stop
+  // naming the file on pass 3 (the second pass in a row without one).
+  fresh(triatomic);
+  write_grad = false;
+  const auto t = run_model(optjob::deck(kStart, "opti\nscf\njump\n", "geom=xal bohr symm=0"), 3);
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(out().find("**WARNING** Gradient file NOT found - Assuming Job is a restart"), std::string::npos);
+  EXPECT_EQ(energies.size(), 2u);
+  EXPECT_EQ(xal::getchtrim("errm2"),
+            " No gradient file job.grad on a second pass in a row: the loop computes no forces");
+}
+
+TEST_F(OptJob, FailingBackTransformations) {
+  // The z-matrix back-transformation of a molecule without symmetry fails:
+  // Cartesians from then on, unless internal coordinates were asked for.
+  struct Case {
+    const char* card;
+    int status;
+  };
+  for (const Case& c : {Case{"opti back=none", 0}, Case{"opti coor=int back=none", 9}}) {
+    SCOPED_TRACE(c.card);
+    fresh(triatomic);
+    xal::optimize_services().GetCARTZ = [](int, int, const double*, double*, xal::primint&, const double*, int,
+                                           double*, const xal::zmatmap&, double*, std::int64_t, double*,
+                                           int& ierr) { ierr = -1; };
+    const auto t = run_model(optjob::deck(kStart, std::string(c.card) + kTight + "\nscf\njump\n",
+                                          "geom=xal bohr symm=0"), 3);
+    EXPECT_EQ(t.status, c.status) << out();
+    if (c.status == 0) {
+      EXPECT_NE(out().find("**WARNING** Problems with Internal Coordinates\n  Switching to Cartesian Coordinates\n"),
+                std::string::npos);
+      EXPECT_NE(out().find("** GEOMETRY OPTIMIZATION IN CARTESIAN COORDINATES **"), std::string::npos);
+      expect_minimum(geometries.back(), 1e-5);
+    } else {
+      EXPECT_NE(out().find("\n  ***ERROR*** Problems with Internal Coordinates\n              Terminating Optimization\n"),
+                std::string::npos);
+    }
+  }
+  // The z-matrix transformation fails: the stop.
+  fresh(triatomic);
+  xal::optimize_services().GetZINT = [](int, int, int, int, int, int&, std::span<const std::string>, double*,
+                                        const int*, const int*, int, const double*, const double*, const double*,
+                                        double*, double*, double*, double*, double*, std::int64_t, double*,
+                                        int& ierr) { ierr = -1; };
+  const std::string deck =
+      "titl optimizer test\ngeom=zmat\no\nh 1 0.96\nh 1 0.96 2 104.\nbasis=sto-3g\nopti coor=zmat\n"
+      "geom=zmat\nscf\njump\nstop\n";
+  EXPECT_EQ(run_model(deck, 3).status, 9) << out() << xal::getchtrim("errm2");
+  EXPECT_NE(out().find("***ERROR*** Problems with Internal Coordinates"), std::string::npos);
+}
+
+TEST_F(OptJob, BendGoingLinear) {
+  // A bent start whose minimum is linear, the exact Hessian every pass: near
+  // convergence the bend of the delocalised coordinates reaches 180 degrees
+  // inside the back-transformation. The optimisation goes on in Cartesians (with the
+  // failing coordinate named) and reaches the straight chain; with internal
+  // coordinates asked for, the stop with its message.
+  auto linear = [](const Vec& x, Vec& g) {
+    const double r2 = optjob::dist(x, 1, 2), r3 = optjob::dist(x, 1, 3), a = optjob::angle(x, 2, 1, 3);
+    optjob::dist(x, 1, 2, &g, 0.5 * (r2 - kR0));
+    optjob::dist(x, 1, 3, &g, 0.5 * (r3 - kR0));
+    optjob::angle(x, 2, 1, 3, &g, -0.1 * std::sin(a));
+    return 0.25 * (r2 - kR0) * (r2 - kR0) + 0.25 * (r3 - kR0) * (r3 - kR0) + 0.1 * (1.0 + std::cos(a));
+  };
+  const double t0 = 160.0 / 180.0 * 3.14159265358979323846;
+  const std::vector<Atom> start = {{"N", 0.0, 0.0, 0.0}, {"H", 0.0, 0.0, -1.75},
+                                   {"C", 0.0, 1.85 * std::sin(t0), -1.85 * std::cos(t0)}};
+  const std::string failed = "\n  ***ERROR*** B-Matrix Construction  Internal Coordinate   3\n"
+                             "     Bending coordinate is virtually Linear\n"
+                             "     Internal Coordinate   3 became Ill-Conditioned\n";
+  struct Case {
+    const char* card;
+    int status;
+  };
+  for (const Case& c : {Case{"opti upda=none", 0}, Case{"opti coor=int upda=none", 9}}) {
+    SCOPED_TRACE(c.card);
+    fresh(linear);
+    exact_hessian = true;
+    const auto t = run_model(optjob::deck(start, std::string(c.card) + kTight + "\nscf\njump\n",
+                                          "geom=xal bohr symm=0"), 3);
+    EXPECT_EQ(t.status, c.status) << out();
+    EXPECT_NE(out().find(failed), std::string::npos) << out();
+    if (c.status == 0) {
+      EXPECT_NE(out().find("**WARNING** Problems with Internal Coordinates\n  Switching to Cartesian Coordinates\n"),
+                std::string::npos);
+      const Vec& x = geometries.back();
+      EXPECT_NEAR(optjob::dist(x, 1, 2), kR0, 1e-5);
+      EXPECT_NEAR(optjob::dist(x, 1, 3), kR0, 1e-5);
+      EXPECT_GT(optjob::angle(x, 2, 1, 3), 3.14);
+    } else {
+      EXPECT_NE(out().find("\n  ***ERROR*** Problems with Internal Coordinates\n              Terminating Optimization\n"),
+                std::string::npos);
+    }
+  }
+}
+
+TEST_F(OptJob, RestartContinuesBitForBit) {
+  const std::string loop = std::string("opti") + kTight + "\nscf\njump\n";
+  fresh(triatomic);
+  ASSERT_EQ(run_model(optjob::deck(kStart, loop, "geom=xal bohr symm=0"), 3).status, 0);
+  const std::vector<Vec> whole = geometries;
+  ASSERT_GT(whole.size(), 4u);
+  // The loop stopped after its third pass (the cycle limit), then a second
+  // loop continues from the checkpoint: its first pass finds no forces.
+  fresh(triatomic);
+  const std::string twice = std::string("opti optc=3") + kTight + "\nscf\njump\n" + loop;
+  EXPECT_EQ(run_model(optjob::deck(kStart, twice, "geom=xal bohr symm=0"), 3).status, 2);
+  EXPECT_NE(out().find("MAXIMUM OPTIMIZATION CYCLES REACHED"), std::string::npos);
+  EXPECT_NE(out().find("**WARNING** Gradient file NOT found - Assuming Job is a restart"), std::string::npos);
+  ASSERT_EQ(geometries.size(), whole.size());
+  for (std::size_t k = 0; k < whole.size(); ++k) EXPECT_EQ(geometries[k], whole[k]) << "evaluation " << k + 1;
+}
+
+TEST_F(OptJob, RelaxedScanKeepsItsConstraint) {
+  // A scan record of the bond 1-2: the optimisation holds it at its
+  // starting value over every pass (the checkpoint keeps the constraint).
+  fresh(triatomic);
+  auto& m = xal::module_table();
+  bool written = false;
+  m.optcard = [&written](int inp, int ncycle, int nreal) {
+    if (!written) {
+      xal::io::OpenSpec spec;
+      spec.status = xal::io::Status::Old;
+      ASSERT_EQ(xal::io::open(47, "job.control", spec), 0);
+      xal::WrSCAN(47, false, "stre", 1, 2, 0, 0, 1.0, 1.2, 0.1);
+      xal::io::close(47);
+      std::ofstream("job.scan") << "scan\n";
+      written = true;
+    }
+    xal::optcard(inp, ncycle, nreal);
+  };
+  const auto t = run_model(optjob::deck(kStart, std::string("opti") + kTight + "\nscf\njump\n", "geom=xal bohr symm=0"), 3);
+  ASSERT_EQ(t.status, 0) << out();
+  const double r0 = optjob::dist(geometries.front(), 1, 2);
+  ASSERT_GT(geometries.size(), 3u);
+  for (const Vec& x : geometries) EXPECT_NEAR(optjob::dist(x, 1, 2), r0, 1e-6);
+  EXPECT_NEAR(optjob::dist(geometries.back(), 1, 3), kR0, 1e-5);
+  EXPECT_NEAR(optjob::angle(geometries.back(), 2, 1, 3), kA0, 1e-5);
+}
+
+TEST_F(OptJob, DistanceConstraint) {
+  // The bond 1-2 held at 1.7 bohr; the model's other terms are separate,
+  // so the constrained minimum has the rest at its own minimum.
+  std::ofstream(dir / "lagrange.opt") << "$contype  1\n";
+  std::ofstream(dir / "penalty.opt") << "$contype -2\n";
+  const struct {
+    const char* what;
+    const char* card;
+    const char* shows;
+  } cases[] = {
+      {"delocalised", "opti", "** CONSTRAINED OPTIMIZATION IN DELOCALIZED INTERNAL COORDINATES **"},
+      {"Lagrange multipliers", "opti coor=cart file=lagrange.opt", "   Using Lagrange Multiplier Algorithm"},
+      {"penalty functions, tidied", "opti coor=cart file=penalty.opt",
+       "** Tidying up geometry using Lagrange multiplier algorithm **"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string lag = drvtest::slurp(dir / "lagrange.opt"), pen = drvtest::slurp(dir / "penalty.opt");
+    fresh(triatomic);
+    std::ofstream(dir / "lagrange.opt") << lag;
+    std::ofstream(dir / "penalty.opt") << pen;
+    const std::string body = std::string(c.card) + kTight + "\n$constraint\nstre 1 2 " +
+                             std::to_string(1.7 / 1.8897259912491984) + "\n$endconstraint\nscf\njump\n";
+    const auto t = run_model(optjob::deck(kStart, body, "geom=xal bohr symm=0"), 3);
+    ASSERT_EQ(t.status, 0) << out();
+    EXPECT_NE(out().find(c.shows), std::string::npos);
+    const Vec& x = geometries.back();
+    EXPECT_NEAR(optjob::dist(x, 1, 2), 1.7, 2e-6);
+    EXPECT_NEAR(optjob::dist(x, 1, 3), kR0, 1e-5);
+    EXPECT_NEAR(optjob::angle(x, 2, 1, 3), kA0, 1e-5);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+// An internal-coordinate header.
+#pragma once
