@@ -404,7 +404,7 @@ bool run_card(int n, DriverState& s, int inp) {
     case 41: {  // pola
       // The response of an unconverged density is no polarizability.
       if (jobstat[0] > 0) {
-        step_not_run(s, "DRIVER calling POLAR Module", "incomplete SCF convergence in the preceding SCF step");
+        step_incomplete("DRIVER calling POLAR Module", "incomplete SCF convergence in the preceding SCF step");
         return false;
       }
       PoolMark mark;
