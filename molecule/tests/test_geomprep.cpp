@@ -204,6 +204,16 @@ std::vector<double> model_hessian(const std::vector<double>& x) {
   return H;
 }
 
+// The water Hessian of job.hess is the model's at the centres x.
+void expect_model_hessian(const std::vector<double>& x) {
+  std::vector<double> H(81);
+  int istat = -1;
+  xal::RdHESS("job.hess", 8, 9, 0, H.data(), istat);
+  ASSERT_EQ(istat, 0);
+  const auto want = model_hessian(x);
+  for (int k = 0; k < 81; ++k) EXPECT_NEAR(H[std::size_t(k)], want[std::size_t(k)], 1e-12) << k;
+}
+
 TEST_F(Setup, HessianFollowsTheFrame) {
   Job j;
   j.centres = water(0.8);
@@ -213,12 +223,7 @@ TEST_F(Setup, HessianFollowsTheFrame) {
   run(j);
   EXPECT_NE(output().find("\n WARNING - Existing Hessian rotated to new orientation\n"),
             std::string::npos);
-  std::vector<double> H(81);
-  int istat = -1;
-  xal::RdHESS("job.hess", 8, 9, 0, H.data(), istat);
-  ASSERT_EQ(istat, 0);
-  const auto want = model_hessian(coord().xyz);
-  for (int k = 0; k < 81; ++k) EXPECT_NEAR(H[std::size_t(k)], want[std::size_t(k)], 1e-12) << k;
+  expect_model_hessian(coord().xyz);
   EXPECT_NE(read_file("job.hess").find("$hessian\n"), std::string::npos);
 }
 
@@ -294,12 +299,7 @@ TEST_F(Setup, HessianTurnedFromItsRecordedFrame) {
     if (!c.rotated) {
       EXPECT_EQ(read_file("job.hess"), before);
     }
-    std::vector<double> H(81);
-    int istat = -1;
-    xal::RdHESS("job.hess", 8, 9, 0, H.data(), istat);
-    ASSERT_EQ(istat, 0);
-    const auto want = model_hessian(coord().xyz);
-    for (int k = 0; k < 81; ++k) EXPECT_NEAR(H[std::size_t(k)], want[std::size_t(k)], 1e-12) << k;
+    expect_model_hessian(coord().xyz);
     std::vector<double> frame(9);
     ASSERT_TRUE(xal::RdHessFrame("job.hess", 3, frame.data()));
     for (int k = 0; k < 9; ++k) EXPECT_NEAR(frame[std::size_t(k)], coord().xyz[std::size_t(k)], 1e-13) << k;
