@@ -58,15 +58,19 @@ struct Reader {
 constexpr Reader kBlock = {"Rpspinp", "rpspinp", "incorrect no, of radial terms", 2};
 constexpr Reader kLibrary = {"Rpsplib", "rpsplib", "wrong no. of radial terms", 1};
 
-// Where the lines come from: the file and, when the reader counts them
-// from the file's start (the library section), the number of the last
-// line read (0: not counted).
+// Where the lines come from: the deck or the file and, when the reader
+// counts them from the file's start (the library section), the number of
+// the last line read.
 struct Source {
   int unit = 0;
   std::string file;
   int line = 0;
   bool counted = false;
 
+  Source(int u, bool count) : unit(u), counted(count) {
+    const std::string path = io::unit_path(u);
+    file = u == getivalf(key::inp) ? "the deck" : path.empty() ? "unit " + std::to_string(u) : path;
+  }
   std::string where() const {
     return counted ? "line " + std::to_string(line) + " of " + file : file;
   }
@@ -99,7 +103,7 @@ struct Words {
                        const Source& src, int err, std::string_view msg) {
   io::write_line(iout, " " + std::string(r.name) + ": " + std::string(what));
   io::write_line(iout, rtrim(w.line));
-  if (!src.file.empty()) io::write_line(iout, " (" + src.where() + ")");
+  io::write_line(iout, " (" + src.where() + ")");
   fatalerr(err, r.word, msg);
 }
 // A refusal this reader adds: the message names the file and line itself.
@@ -248,7 +252,7 @@ void Rpspinp(int iunit, int iunpsp, int iunradp, std::string_view label, int nat
   if (maxl > kMaxlLimit) fatalerr(1, "Rpspinp", "Inconsistency in dimensioning", maxl, kMaxlLimit);
   iout = getivalf(key::iout);
   const Reader& r = kBlock;
-  Source src{iunit, io::unit_path(iunit)};
+  Source src(iunit, false);
   Words w;
   w.read(src);
   if (w.eof != 0 || w.n < 3)
@@ -278,7 +282,7 @@ void Rpsplib(int iunit, int iunpsp, int iunradp, std::string_view label, int nat
   if (filtered) search = std::string{lab[0], letter(lab[1]) ? lab[1] : ' '};
 
   // The section heading; lines are counted from the file's start.
-  Source src{iunit, io::unit_path(iunit), 0, true};
+  Source src(iunit, true);
   for (std::string line;;) {
     if (io::read_line(iunit, line) != 0) return;
     ++src.line;
