@@ -175,9 +175,11 @@ void final_tables(OptState& s) {
   }
 }
 
+// A Cartesian Hessian with its frame, the present coordinates.
 void write_hessian(OptState& s, std::string_view ext, int kind, int n, const double* H) {
-  WrHESS(jfio::job_file(ext), 0, kind, n, H);
-  (void)s;
+  const bool cartesian = kind <= 1;
+  WrHESS(jfio::job_file(ext), 0, kind, n, H,
+         cartesian ? std::span<const double>(s.xc.data(), std::size_t(n)) : std::span<const double>());
 }
 
 }  // namespace
