@@ -43,4 +43,13 @@ void cosmo_nspa_reduce(int nspa_in, int& nspa, int& nsph);
 // True when n = 10*3^k*4^l + 2 for some k, l >= 0 (k and l below 12).
 bool cosmo_count_allowed(int n);
 
+// ---- seam band areas ----
+
+// Seam band areas of two intersecting atoms of inner radii ri, rj at
+// distance d with solvent radius rs: o1, o2 the band halves plus the inner
+// caps beyond the contact rings, o3, o4 the band halves (bohr^2), o5, o6
+// the derivatives of o1, o2 with respect to d (bohr).
+void cosmo_bandarea(double ri, double rj, double d, double rs, double& o1, double& o2,
+                    double& o3, double& o4, double& o5, double& o6);
+
 }  // namespace xal
