@@ -26,6 +26,43 @@ namespace xal {
 
 constexpr int kCosmoMsgLen = 100;  // the message text of the status routines
 
+// ---- card and solvent table ----
+
+// Reads the "cosm" card from the deck unit (named integer "inp"), reports
+// it on the output and the log and records the c_ keys and "cosmo" (1, or
+// 0 after "off"). For the radii types "user" and "userb" it copies the
+// deck lines that begin with "$radi" into the radii file (c_cradi). Values
+// that cannot be right (rsol or rout below 0, dise not above 0, an nppa not
+// of the form 10*3**k*4**l+2, an nspa that reduces below 12) stop the job
+// before any key is written. jobname: the job name, its first len
+// characters (a length below 1 counts as 0); maxlen is the caller's text
+// length and not used. Fatal stops under "cosmo_init" (and "cosmo_sol").
+void cosmo_init(std::string_view jobname, int len, int maxlen);
+
+// Permittivity and solvent radius (bohr: the table's angstrom times "angs")
+// of a solvent named by its lower-case name or formula word, trailing blanks
+// ignored. An unknown name stops ("cosmo_sol", "solvent <name> not found").
+void cosmo_sol(std::string_view name, double& eps, double& rsolv);
+
+// ---- radii and element symbols ----
+
+// Radius (bohr), position (3 reals) and nuclear charge (truncated) of
+// every COSMO atom (atoms with an element, input order) from the
+// nuclear-data block ("inuc"), compacted in place; arrays sized for all
+// natoms atoms. Sets c_nratom and c_maxnps. Reads "angs", c_cradt,
+// c_cradi (the radii file for the types "user ", "userb", "file "),
+// c_nspa, c_nsph. Stops ("cosmo_radii") on an atom without a radius and on
+// dummy atoms.
+void cosmo_radii(int natoms, double* radius, double* coord, int* nucchg, int& maxnps,
+                 int& nratom);
+
+// Reads the radii file `file` (trailing blanks ignored) into radius
+// (angstrom, one per atom of the nuclear-data block, natoms atoms): entries
+// key=value, a key an atom name (all 8 characters) or, below 3 characters,
+// an element symbol (only atoms whose radius is still 0). Stops
+// ("cosmo_parseradii") on a bad key or value and when no unit 20..99 is free.
+void cosmo_parseradii(std::string_view file, double* radius, int natoms);
+
 // ---- unit-sphere point sets ----
 
 // n unit directions of the icosahedral construction into dirs (3n reals)
