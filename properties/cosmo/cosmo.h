@@ -89,4 +89,50 @@ bool cosmo_count_allowed(int n);
 void cosmo_bandarea(double ri, double rj, double d, double rs, double& o1, double& o2,
                     double& o3, double& o4, double& o5, double& o6);
 
+// ---- the cavity ----
+
+// The cavity builder; argument numbers as in cosmo_surf's comment below:
+//  coord(3,nratom) cavity coordinates, perturbed in place; iz(nratom) nuclear
+//  charges (1 marks hydrogen); srad(nratom) solvent-sphere radii;
+//  cosurf(3,2*maxnps) segment positions on return; iatsp(2*maxnps) owning
+//  atoms; dirsm(3,nspa), dirsmh(3,nsph), dirvec(3,nppa) point sets;
+//  nar(2*maxnps) basis points per segment; ar(2*maxnps) areas; dirtm(3,nppa)
+//  rotated grid of the current (on return: the last) atom; nsetf(2*maxnps)
+//  first list entries; nset(nratom*nppa) basis-point list; tm(9,nratom)
+//  local frames; din(max(nppa,nratom)) flags; xsp(3,2*maxnps) positions
+//  during construction; seamr(4,maxrec), seami(4,maxrec) seam records;
+//  nn(nratom) neighbour counts; nbr(maxnbr) neighbour list; near3(3,nratom)
+//  three nearest atoms. maxnbr and maxrec are the capacities of the
+//  neighbour list and of the seam records; a molecule that needs more is
+//  refused (status -1). Writes the seam file through writsude.
+void consts(double* coord, const int* iz, const double* srad, double* cosurf, int* iatsp,
+            const double* dirsm, const double* dirsmh, const double* dirvec, int* nar, double* ar,
+            double* dirtm, int* nsetf, int* nset, int nratom, int maxnps, int nspa, int nsph,
+            int nppa, double disex, double& disex2, double rsolv, double routf, int& nps,
+            int& npspher, double& area, double& volume, double phsran, double ampran, int lcavit,
+            double* tm, int& status, std::string& message, unsigned char* din, double* xsp,
+            double* seamr, int* nn, int* nbr, int* seami, int* near3, int maxnbr, int maxrec);
+
+// Records c_nip = nip and, when nip >= 1, writes the seam records to the
+// file named by c_sude (list-directed: nip, the 4*nip reals, the 4*nip
+// integers), through a new file renamed over the old one. status -1 with
+// the message when no unit 10..99 is free or the file cannot be written.
+void writsude(int nip, const double* reals, const int* ints, int& status, std::string& message);
+
+// Builds the cavity of the nratom COSMO atoms (see consts) with its own
+// work arrays from the pool, records c_nps, c_npsphe, c_npsd, c_disex2,
+// c_area, c_volume and prints the segment count, area and volume. Arguments:
+//   1 nratom  2 maxnps  3 nspa  4 nsph  5 nppa  6 coord(3,nratom) (read only)
+//   7 iz(nratom)  8 COSMO radii(nratom)  9 cosurf(3,2*maxnps)  10 ar(2*maxnps)
+//   11 iatsp(2*maxnps)  12 dirsm(3,nspa)  13 dirsmh(3,nsph)  14 dirvec(3,nppa)
+//   15 dirtm(3,nppa)  16 cavity coordinates(3,nratom)  17 srad(nratom)
+//   18 tm(9,nratom)  19 nar(2*maxnps)  20 nsetf(2*maxnps)  21 nset(nratom*nppa)
+// Reads c_rsolv, c_disex, c_routf, c_phsran, c_ampran, c_lcavit, "iout".
+// Fatal ("cosmo_surf") 1, 2, 3 for a point count that is not allowed (nspa,
+// nsph, nppa), 4 for a failure of the construction or the seam file.
+void cosmo_surf(int nratom, int maxnps, int nspa, int nsph, int nppa, const double* coord,
+                const int* iz, const double* crad, double* cosurf, double* ar, int* iatsp,
+                double* dirsm, double* dirsmh, double* dirvec, double* dirtm, double* xyzcav,
+                double* srad, double* tm, int* nar, int* nsetf, int* nset);
+
 }  // namespace xal
