@@ -8,7 +8,7 @@
 //   CosmoCard.Stops          unknown solvent, missing radii file, ampr,
 //                            granularity with slave processes
 //   CosmoCard.UserRadii      "$radi" lines into the radii file, the next
-//                            card left for the driver
+//                            card left for the driver, the free unit
 //   CosmoCard.Off            both "Switching" lines, cosmo 0, keys kept
 //   CosmoCard.Golden*        the report block for the default card and for
 //                            a card with every option, character for
@@ -213,6 +213,19 @@ TEST_F(CosmoCard, UserRadii) {
   EXPECT_EQ(read_file("xal_scr_job.cosmo_radi"), " n=1.5\n");
   EXPECT_EQ(next_deck_line(), "<end>");
   EXPECT_FALSE(std::filesystem::exists(file + ".new"));
+  // The radii file takes the first unit from 20 to 99 that is free: 99
+  // when 20 to 98 are open, none when 99 is open too.
+  for (int u = 20; u <= 98; ++u)
+    if (!xal::io::is_open(u)) {
+      ASSERT_EQ(xal::io::open(u, "/dev/null"), 0) << u;
+    }
+  card("cosm radi=user\n$radi o=1.5\n");
+  EXPECT_EQ(read_file("xal_scr_job.cosmo_radi"), " o=1.5\n");
+  ASSERT_EQ(xal::io::open(99, "/dev/null"), 0);
+  stop_output([&] { card("cosm radi=user\n$radi o=1.4\n"); });
+  EXPECT_EQ(getchtrim(key::errm1), "** Error no. 1 in cosmo_init **");
+  EXPECT_EQ(getchtrim(key::errm2), " cannot find a free channel");
+  EXPECT_EQ(read_file("xal_scr_job.cosmo_radi"), " o=1.5\n");
 }
 
 TEST_F(CosmoCard, Off) {

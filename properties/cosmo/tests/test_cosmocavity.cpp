@@ -220,7 +220,9 @@ TEST_F(CosmoCavity, Runs) {
         double x[3];
         for (int t = 0; t < 3; ++t) x[t] = s.xyzcav[3 * std::size_t(a - 1) + std::size_t(t)] + s.srad[std::size_t(a - 1)] * p[std::size_t(t)];
         for (int b = 1; b <= 3; ++b)
-          if (b != a) EXPECT_GE(dist(x, &s.xyzcav[3 * std::size_t(b - 1)]), s.srad[std::size_t(b - 1)]);
+          if (b != a) {
+            EXPECT_GE(dist(x, &s.xyzcav[3 * std::size_t(b - 1)]), s.srad[std::size_t(b - 1)]);
+          }
         // In the run of the segment of its atom nearest to it.
         const double own = p[0] * dir[0] + p[1] * dir[1] + p[2] * dir[2];
         for (int j = 0; j < s.npspher; ++j) {
@@ -263,7 +265,9 @@ TEST_F(CosmoCavity, Cones) {
         lowest = std::min(lowest, p[0] * dir[0] + p[1] * dir[1] + p[2] * dir[2]);
       }
       // The area element of 1082 points: R^2 * 0.0116140.
-      if (s.nppa == 1082) EXPECT_NEAR(s.ar[std::size_t(i)] / s.nar[std::size_t(i)], 2.5 * 2.5 * 0.0116140, 3e-7);
+      if (s.nppa == 1082) {
+        EXPECT_NEAR(s.ar[std::size_t(i)] / s.nar[std::size_t(i)], 2.5 * 2.5 * 0.0116140, 3e-7);
+      }
     }
     EXPECT_GE(lowest, c.cone);
   }
@@ -474,7 +478,7 @@ TEST_F(CosmoCavity, Capacity) {
   w.crad = full.crad;
   w.coord = full.coord;
   w.iz = full.iz;
-  char num[16];
+  char num[32];
   std::snprintf(num, sizeof num, "%5d%5d", full.nps, 66);
   expect_surf_stop(w, 66, 4,
                    std::string(" nps is greater than maxnps (") + num +
@@ -564,7 +568,9 @@ TEST_F(CosmoCavity, SeamFile) {
   surf(atoms_of(two), 1000);
   const std::string good = read_file("xal_scr_job.cosmo_sude");
   for (int u = 10; u <= 99; ++u)
-    if (!xal::io::is_open(u)) ASSERT_EQ(xal::io::open(u, "/dev/null"), 0) << u;
+    if (!xal::io::is_open(u)) {
+      ASSERT_EQ(xal::io::open(u, "/dev/null"), 0) << u;
+    }
   expect_surf_stop(atoms_of({{0, 0, 0, 6, 3.78}, {0, 0, 2.5, 6, 3.78}}), 1000, 4,
                    "COSMO: get_file: cannot find free filehandle");
   EXPECT_EQ(read_file("xal_scr_job.cosmo_sude"), good);

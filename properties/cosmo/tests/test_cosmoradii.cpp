@@ -7,7 +7,8 @@
 //   CosmoRadii.File         key=value entries: element and atom-name keys,
 //                           their precedence in either order, case
 //   CosmoRadii.BadEntries   blanks around "=", a 9-character key, a value
-//                           that is no number: the line and the columns
+//                           that is no number: the line and the columns;
+//                           no free unit for the file
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -137,7 +138,9 @@ TEST_F(CosmoRadii, Stops) {
     EXPECT_EQ(xal::getchtrim(key::errm1), "** Error no. 1 in cosmo_radii **");
     EXPECT_EQ(xal::getchtrim(key::errm2), std::string(" ") + c.message);
     EXPECT_FALSE(xal::ivalexf(key::c_maxnps));
-    if (c.nratom >= 0) EXPECT_EQ(xal::getivalf(key::c_nratom), c.nratom);
+    if (c.nratom >= 0) {
+      EXPECT_EQ(xal::getivalf(key::c_nratom), c.nratom);
+    }
     xal::delival(key::c_nratom);
   }
 }
@@ -229,6 +232,26 @@ TEST_F(CosmoRadii, BadEntries) {
   });
   const std::string want = " cosmo_parseradii, atomic symbol not valid in line\n  c = 1.9\n 4 3\n";
   EXPECT_EQ(out.substr(0, want.size()), want);
+  xal::io::open(cosmotest::kLogUnit, (dir / "log.txt").string(),
+                {xal::io::Status::Unknown, {}, {}, 0, true});
+  // The radii file is read on the first free unit from 20 to 99.
+  card("cosm radi=user\n$radi o=1.5\n");
+  molecule(kWater);
+  for (int u = 20; u <= 98; ++u)
+    if (!xal::io::is_open(u)) {
+      ASSERT_EQ(xal::io::open(u, "/dev/null"), 0) << u;
+    }
+  {
+    int maxnps = 0, nratom = 0;
+    EXPECT_NEAR(radii(maxnps, nratom)[0], 1.5, 1e-13);
+  }
+  ASSERT_EQ(xal::io::open(99, "/dev/null"), 0);
+  stop_output([&] {
+    int maxnps = 0, nratom = 0;
+    radii(maxnps, nratom);
+  });
+  EXPECT_EQ(xal::getchtrim(key::errm1), "** Error no. 1 in cosmo_parseradii **");
+  EXPECT_EQ(xal::getchtrim(key::errm2), " cannot find a free channel");
   xal::io::open(cosmotest::kLogUnit, (dir / "log.txt").string(),
                 {xal::io::Status::Unknown, {}, {}, 0, true});
   // An 8-character key is a name.
