@@ -34,6 +34,7 @@
 #include "optimizer/intcoords/optimizer.h" // optcard, OPTGEOM
 #include "optimizer/jobs/rpath.h"    // pathcard, PATHSET
 #include "optimizer/jobs/scan.h"     // scancard, SCANSET
+#include "properties/cosmo/cosmo.h"  // cosmo_init
 #include "scf/guess.h"          // guessinp, guessmain
 #include "scf/scfentry.h"       // scfentry
 #include "vibrations/freq.h"    // freqcard, FREQ
@@ -50,9 +51,6 @@ void newtransloc();
 
 // NMR shielding (also the "mass" card).
 void nmrshift();
-
-// COSMO solvation: the job name, its length and the text length (256).
-void cosmo_init(std::string_view jobname, int len, int maxlen);
 
 // Force fields and QM/MM.
 void rdffld(int inp, int& ffstate);

@@ -40,12 +40,6 @@ void nmrshift() {
   card_not_available();
 }
 
-// COSMO solvation
-void cosmo_init(std::string_view, int, int) {
-  skip_own_card();
-  card_not_available();
-}
-
 // Force fields and QM/MM
 void rdffld(int inp, int&) {
   skip_card(inp);

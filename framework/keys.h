@@ -275,6 +275,34 @@ inline constexpr std::string_view c_lcavit = "c_lcavit";
 inline constexpr std::string_view c_fepsi = "c_fepsi";
 inline constexpr std::string_view nomultipole = "nomultipole";
 
+// COSMO solvation (properties/cosmo/): the settings of the "cosm" card,
+// the radii counts and the cavity's counts and measures (c_nratom, c_nps,
+// c_nip, c_lcavit and c_fepsi are above, with the FORCE module).
+inline constexpr std::string_view c_eps = "c_eps";
+inline constexpr std::string_view c_disex = "c_disex";
+inline constexpr std::string_view c_routf = "c_routf";
+inline constexpr std::string_view c_phsran = "c_phsran";
+inline constexpr std::string_view c_ampran = "c_ampran";
+inline constexpr std::string_view c_rsolv = "c_rsolv";
+inline constexpr std::string_view c_nppa = "c_nppa";
+inline constexpr std::string_view c_nspa = "c_nspa";
+inline constexpr std::string_view c_nsph = "c_nsph";
+inline constexpr std::string_view c_gran = "c_gran";
+inline constexpr std::string_view c_outfil = "c_outfil";
+inline constexpr std::string_view c_onel = "c_onel";
+inline constexpr std::string_view c_data = "c_data";
+inline constexpr std::string_view c_sude = "c_sude";
+inline constexpr std::string_view c_info = "c_info";
+inline constexpr std::string_view c_cradt = "c_cradt";
+inline constexpr std::string_view c_cradi = "c_cradi";
+inline constexpr std::string_view c_csol = "c_csol";
+inline constexpr std::string_view c_maxnps = "c_maxnps";
+inline constexpr std::string_view c_npsphe = "c_npsphe";
+inline constexpr std::string_view c_npsd = "c_npsd";
+inline constexpr std::string_view c_disex2 = "c_disex2";
+inline constexpr std::string_view c_area = "c_area";
+inline constexpr std::string_view c_volume = "c_volume";
+
 // Plane-wave Coulomb method (ftc/): the FFT work size, the far-field cut.
 inline constexpr std::string_view cfftw = "cfftw";
 inline constexpr std::string_view imultipolecut = "imultipolecut";

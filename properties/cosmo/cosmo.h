@@ -1,0 +1,138 @@
+// The COSMO module: the "cosm" card, the solvent table, atomic radii, the
+// unit-sphere point sets and the cavity (segments, basis grid runs,
+// closed-cavity seams, outer segments, area, volume, seam record file).
+//
+// Conventions:
+// - Lengths in bohr, areas in bohr^2, volumes in bohr^3; radii read from
+//   the card, the tables and the radii file are in angstrom and leave in
+//   bohr where a routine says so.
+// - Arrays are passed as pointers with the lengths the comments give and
+//   addressed as in Fortran: xyz(3, n) holds item i (1-based) at
+//   xyz[3*(i-1) + 0..2]. Atom, segment and point numbers stored in arrays
+//   (owning atoms, basis-point lists, first list entries, seam records)
+//   are 1-based, as in the files and messages.
+// - Local frame of an atom: nine reals T11, T21, T31, T12, ... (by
+//   columns), row k of T is axis k; a direction d is placed on the atom as
+//   T^T d = d1 a1 + d2 a2 + d3 a3.
+// - Failures below cosmo_surf return a status (0 good, -1 failed) and a
+//   100-character message (blank padded); cosmo_surf turns them into fatal
+//   stops 1 to 4 under "cosmo_surf". The other routines stop through
+//   fatalerr with their own routine word.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace xal {
+
+constexpr int kCosmoMsgLen = 100;  // the message text of the status routines
+
+// ---- card and solvent table ----
+
+// Reads the "cosm" card from the deck unit (named integer "inp"), reports
+// it on the output and the log and records the c_ keys and "cosmo" (1, or
+// 0 after "off"). For the radii types "user" and "userb" it copies the
+// deck lines that begin with "$radi" into the radii file (c_cradi). Values
+// that cannot be right (rsol or rout below 0, dise not above 0, an nppa not
+// of the form 10*3**k*4**l+2, an nspa that reduces below 12) stop the job
+// before any key is written. jobname: the job name, its first len
+// characters (a length below 1 counts as 0); maxlen is the caller's text
+// length and not used. Fatal stops under "cosmo_init" (and "cosmo_sol").
+void cosmo_init(std::string_view jobname, int len, int maxlen);
+
+// Permittivity and solvent radius (bohr: the table's angstrom times "angs")
+// of a solvent named by its lower-case name or formula word, trailing blanks
+// ignored. An unknown name stops ("cosmo_sol", "solvent <name> not found").
+void cosmo_sol(std::string_view name, double& eps, double& rsolv);
+
+// ---- radii and element symbols ----
+
+// Radius (bohr), position (3 reals) and nuclear charge (truncated) of
+// every COSMO atom (atoms with an element, input order) from the
+// nuclear-data block ("inuc"), compacted in place; arrays sized for all
+// natoms atoms. Sets c_nratom and c_maxnps. Reads "angs", c_cradt,
+// c_cradi (the radii file for the types "user ", "userb", "file "),
+// c_nspa, c_nsph. Stops ("cosmo_radii") on an atom without a radius and on
+// dummy atoms.
+void cosmo_radii(int natoms, double* radius, double* coord, int* nucchg, int& maxnps,
+                 int& nratom);
+
+// Reads the radii file `file` (trailing blanks ignored) into radius
+// (angstrom, one per atom of the nuclear-data block, natoms atoms): entries
+// key=value, a key an atom name (all 8 characters) or, below 3 characters,
+// an element symbol (only atoms whose radius is still 0). Stops
+// ("cosmo_parseradii") on a bad key or value and when no unit 20..99 is free.
+void cosmo_parseradii(std::string_view file, double* radius, int natoms);
+
+// ---- unit-sphere point sets ----
+
+// n unit directions of the icosahedral construction into dirs (3n reals)
+// for n = 10*3^k*4^l + 2; status 0. Another n: status -1, the message, and
+// dirs untouched.
+void cosmo_sphpts(int n, double* dirs, int& status, std::string& message);
+// The fixed set of 1082 unit directions (3*1082 reals).
+void cosmo_sph1082(double* dirs);
+
+// The segment counts of the card: nspa reduced to the largest admissible
+// count 10*m+2 not above it (m = 3^k 4^l; m = 0 when there is none, so
+// nspa = 2), nsph the hydrogen count (at least 12).
+void cosmo_nspa_reduce(int nspa_in, int& nspa, int& nsph);
+
+// True when n = 10*3^k*4^l + 2 for some k, l >= 0 (k and l below 12).
+bool cosmo_count_allowed(int n);
+
+// ---- seam band areas ----
+
+// Seam band areas of two intersecting atoms of inner radii ri, rj at
+// distance d with solvent radius rs: o1, o2 the band halves plus the inner
+// caps beyond the contact rings, o3, o4 the band halves (bohr^2), o5, o6
+// the derivatives of o1, o2 with respect to d (bohr).
+void cosmo_bandarea(double ri, double rj, double d, double rs, double& o1, double& o2,
+                    double& o3, double& o4, double& o5, double& o6);
+
+// ---- the cavity ----
+
+// The cavity builder; argument numbers as in cosmo_surf's comment below:
+//  coord(3,nratom) cavity coordinates, perturbed in place; iz(nratom) nuclear
+//  charges (1 marks hydrogen); srad(nratom) solvent-sphere radii;
+//  cosurf(3,2*maxnps) segment positions on return; iatsp(2*maxnps) owning
+//  atoms; dirsm(3,nspa), dirsmh(3,nsph), dirvec(3,nppa) point sets;
+//  nar(2*maxnps) basis points per segment; ar(2*maxnps) areas; dirtm(3,nppa)
+//  rotated grid of the current (on return: the last) atom; nsetf(2*maxnps)
+//  first list entries; nset(nratom*nppa) basis-point list; tm(9,nratom)
+//  local frames; din(max(nppa,nratom)) flags; xsp(3,2*maxnps) positions
+//  during construction; seamr(4,maxrec), seami(4,maxrec) seam records;
+//  nn(nratom) neighbour counts; nbr(maxnbr) neighbour list; near3(3,nratom)
+//  three nearest atoms. maxnbr and maxrec are the capacities of the
+//  neighbour list and of the seam records; a molecule that needs more is
+//  refused (status -1). Writes the seam file through writsude.
+void consts(double* coord, const int* iz, const double* srad, double* cosurf, int* iatsp,
+            const double* dirsm, const double* dirsmh, const double* dirvec, int* nar, double* ar,
+            double* dirtm, int* nsetf, int* nset, int nratom, int maxnps, int nspa, int nsph,
+            int nppa, double disex, double& disex2, double rsolv, double routf, int& nps,
+            int& npspher, double& area, double& volume, double phsran, double ampran, int lcavit,
+            double* tm, int& status, std::string& message, unsigned char* din, double* xsp,
+            double* seamr, int* nn, int* nbr, int* seami, int* near3, int maxnbr, int maxrec);
+
+// Records c_nip = nip and, when nip >= 1, writes the seam records to the
+// file named by c_sude (list-directed: nip, the 4*nip reals, the 4*nip
+// integers), through a new file renamed over the old one. status -1 with
+// the message when no unit 10..99 is free or the file cannot be written.
+void writsude(int nip, const double* reals, const int* ints, int& status, std::string& message);
+
+// Builds the cavity of the nratom COSMO atoms (see consts) with its own
+// work arrays from the pool, records c_nps, c_npsphe, c_npsd, c_disex2,
+// c_area, c_volume and prints the segment count, area and volume. Arguments:
+//   1 nratom  2 maxnps  3 nspa  4 nsph  5 nppa  6 coord(3,nratom) (read only)
+//   7 iz(nratom)  8 COSMO radii(nratom)  9 cosurf(3,2*maxnps)  10 ar(2*maxnps)
+//   11 iatsp(2*maxnps)  12 dirsm(3,nspa)  13 dirsmh(3,nsph)  14 dirvec(3,nppa)
+//   15 dirtm(3,nppa)  16 cavity coordinates(3,nratom)  17 srad(nratom)
+//   18 tm(9,nratom)  19 nar(2*maxnps)  20 nsetf(2*maxnps)  21 nset(nratom*nppa)
+// Reads c_rsolv, c_disex, c_routf, c_phsran, c_ampran, c_lcavit, "iout".
+// Fatal ("cosmo_surf") 1, 2, 3 for a point count that is not allowed (nspa,
+// nsph, nppa), 4 for a failure of the construction or the seam file.
+void cosmo_surf(int nratom, int maxnps, int nspa, int nsph, int nppa, const double* coord,
+                const int* iz, const double* crad, double* cosurf, double* ar, int* iatsp,
+                double* dirsm, double* dirsmh, double* dirvec, double* dirtm, double* xyzcav,
+                double* srad, double* tm, int* nar, int* nsetf, int* nset);
+
+}  // namespace xal
