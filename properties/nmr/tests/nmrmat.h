@@ -1,0 +1,37 @@
+// Dense reference matrices of the GIAO matrix tests: libint2 integrals over
+// bases whose functions have their powers shifted and weighted, folded back
+// onto the functions of a basis (spherical shells through the independent
+// tables of tests/support/sphref.h).
+#pragma once
+#include <vector>
+
+#include "derivatives/force/tests/d1test.h"
+#include "properties/nmr/tests/nmrref.h"
+
+namespace nmrmat {
+
+using d1test::TBasis;
+using nmrref::Shift;
+
+// One term of a side: the functions chi(+s) of the Cartesian components,
+// each times c, times the component's power in direction wdir (when wdir
+// >= 0) and, when dexp, times -2 alpha of the primitive.
+struct SideTerm {
+  Shift s{0, 0, 0};
+  int wdir = -1;
+  bool dexp = false;
+  double c = 1.0;
+};
+
+// ncf x ncf, element (mu, nu) at [mu ncf + nu] (0-based): sum over the
+// terms of <bra terms of mu| op |ket terms of nu>.
+std::vector<double> matrix(const xaltest::RefOperator& op, const TBasis& b,
+                           const std::vector<SideTerm>& bra, const std::vector<SideTerm>& ket);
+
+// <mu| op |nu> over the basis, as matrix() lays it out.
+std::vector<double> plain(const xaltest::RefOperator& op, const TBasis& b);
+
+// The atom (1-based, word 2) of every function.
+std::vector<int> function_atoms(const TBasis& b);
+
+}  // namespace nmrmat
