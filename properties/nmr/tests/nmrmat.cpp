@@ -81,47 +81,53 @@ int index_of(const std::vector<std::array<int, 3>>& order, const Shift& p) {
 
 std::vector<double> matrix(const xaltest::RefOperator& op, const TBasis& b,
                            const std::vector<SideTerm>& bra, const std::vector<SideTerm>& ket) {
+  std::vector<TermPair> pairs;
+  for (const SideTerm& ta : bra)
+    for (const SideTerm& tb : ket) pairs.emplace_back(ta, tb);
+  return matrix_pairs(op, b, pairs);
+}
+
+std::vector<double> matrix_pairs(const xaltest::RefOperator& op, const TBasis& b,
+                                 const std::vector<TermPair>& pairs) {
   const std::vector<Unit> us = units(b);
   const std::size_t n = std::size_t(b.ncf);
   std::vector<double> M(n * n, 0.0);
-  for (const SideTerm& ta : bra)
-    for (const SideTerm& tb : ket) {
-      std::vector<int> oa, ob;
-      const TBasis da = derived(us, ta, oa), db = derived(us, tb, ob);
-      if (da.ncs == 0 || db.ncs == 0) continue;
-      const std::vector<double> X = xaltest::ref_cross_matrix(
-          op, da.ncs, da.inx.data(), da.bas.data(), db.ncs, db.inx.data(), db.bas.data());
-      const std::size_t nd = std::size_t(db.ncf);
-      for (std::size_t ua = 0; ua < us.size(); ++ua) {
-        if (oa[ua] < 0) continue;
-        const Unit& A = us[ua];
-        const auto pa = xaltest::cart_powers(A.l);
-        const auto qa = xaltest::cart_powers(A.l + ta.s[0] + ta.s[1] + ta.s[2]);
-        for (std::size_t ub = 0; ub < us.size(); ++ub) {
-          if (ob[ub] < 0) continue;
-          const Unit& B = us[ub];
-          const auto pb = xaltest::cart_powers(B.l);
-          const auto qb = xaltest::cart_powers(B.l + tb.s[0] + tb.s[1] + tb.s[2]);
-          for (std::size_t ka = 0; ka < pa.size(); ++ka) {
-            const int ia = index_of(qa, nmrref::operator+(pa[ka], ta.s));
-            if (ia < 0) continue;
-            const double wa = ta.c * (ta.wdir >= 0 ? pa[ka][std::size_t(ta.wdir)] : 1);
-            for (std::size_t kb = 0; kb < pb.size(); ++kb) {
-              const int ib = index_of(qb, nmrref::operator+(pb[kb], tb.s));
-              if (ib < 0) continue;
-              const double wb = tb.c * (tb.wdir >= 0 ? pb[kb][std::size_t(tb.wdir)] : 1);
-              const double x =
-                  wa * wb * X[std::size_t(oa[ua] + ia) * nd + std::size_t(ob[ub] + ib)];
-              if (x == 0.0) continue;
-              for (std::size_t fa = 0; fa < A.fns.size(); ++fa)
-                for (std::size_t fb = 0; fb < B.fns.size(); ++fb)
-                  M[std::size_t(A.fns[fa]) * n + std::size_t(B.fns[fb])] +=
-                      A.rows[fa][ka] * B.rows[fb][kb] * x;
-            }
+  for (const auto& [ta, tb] : pairs) {
+    std::vector<int> oa, ob;
+    const TBasis da = derived(us, ta, oa), db = derived(us, tb, ob);
+    if (da.ncs == 0 || db.ncs == 0) continue;
+    const std::vector<double> X = xaltest::ref_cross_matrix(
+        op, da.ncs, da.inx.data(), da.bas.data(), db.ncs, db.inx.data(), db.bas.data());
+    const std::size_t nd = std::size_t(db.ncf);
+    for (std::size_t ua = 0; ua < us.size(); ++ua) {
+      if (oa[ua] < 0) continue;
+      const Unit& A = us[ua];
+      const auto pa = xaltest::cart_powers(A.l);
+      const auto qa = xaltest::cart_powers(A.l + ta.s[0] + ta.s[1] + ta.s[2]);
+      for (std::size_t ub = 0; ub < us.size(); ++ub) {
+        if (ob[ub] < 0) continue;
+        const Unit& B = us[ub];
+        const auto pb = xaltest::cart_powers(B.l);
+        const auto qb = xaltest::cart_powers(B.l + tb.s[0] + tb.s[1] + tb.s[2]);
+        for (std::size_t ka = 0; ka < pa.size(); ++ka) {
+          const int ia = index_of(qa, nmrref::operator+(pa[ka], ta.s));
+          if (ia < 0) continue;
+          const double wa = ta.c * (ta.wdir >= 0 ? pa[ka][std::size_t(ta.wdir)] : 1);
+          for (std::size_t kb = 0; kb < pb.size(); ++kb) {
+            const int ib = index_of(qb, nmrref::operator+(pb[kb], tb.s));
+            if (ib < 0) continue;
+            const double wb = tb.c * (tb.wdir >= 0 ? pb[kb][std::size_t(tb.wdir)] : 1);
+            const double x = wa * wb * X[std::size_t(oa[ua] + ia) * nd + std::size_t(ob[ub] + ib)];
+            if (x == 0.0) continue;
+            for (std::size_t fa = 0; fa < A.fns.size(); ++fa)
+              for (std::size_t fb = 0; fb < B.fns.size(); ++fb)
+                M[std::size_t(A.fns[fa]) * n + std::size_t(B.fns[fb])] +=
+                    A.rows[fa][ka] * B.rows[fb][kb] * x;
           }
         }
       }
     }
+  }
   return M;
 }
 

@@ -23,8 +23,12 @@ struct SideTerm {
   double c = 1.0;
 };
 
-// ncf x ncf, element (mu, nu) at [mu ncf + nu] (0-based): sum over the
-// terms of <bra terms of mu| op |ket terms of nu>.
+// ncf x ncf, element (mu, nu) at [mu ncf + nu] (0-based): the sum over the
+// pairs of <bra term of mu| op |ket term of nu>; matrix: every bra term
+// with every ket term.
+using TermPair = std::pair<SideTerm, SideTerm>;
+std::vector<double> matrix_pairs(const xaltest::RefOperator& op, const TBasis& b,
+                                 const std::vector<TermPair>& pairs);
 std::vector<double> matrix(const xaltest::RefOperator& op, const TBasis& b,
                            const std::vector<SideTerm>& bra, const std::vector<SideTerm>& ket);
 
