@@ -135,6 +135,29 @@ std::vector<double> plain(const xaltest::RefOperator& op, const TBasis& b) {
   return xaltest::ref_basis_matrix(op, b.ncs, b.inx.data(), b.bas.data());
 }
 
+Molecule four_atoms() {
+  Molecule m;
+  const xaltest::Vec3 R[4] = {
+      {0.1, -0.2, 0.3}, {1.9, 0.4, -0.5}, {-0.8, 1.6, 0.9}, {0.7, -1.3, -1.4}};
+  const double Z[4] = {6.0, 7.0, 1.0, 8.0};
+  TBasis& b = m.b;
+  b.add(1, 1, R[0], {4.0, 0.9, 0.2}, {{0.3, 0.6, 0.2}, {-0.4, 0.2, 0.9}});
+  b.add(3, 1, R[0], {1.4, 0.35}, {{0.5, 0.6}, {0.4, 0.7}});
+  b.add(4, 1, R[0], {0.8}, {{1.0}});
+  b.add(2, 2, R[1], {2.2, 0.45}, {{0.5, 0.6}, {-0.7, 1.0}});
+  b.add(5, 2, R[1], {1.1, 0.3}, {{0.6, 0.5}});
+  b.add(6, 2, R[1], {0.9}, {{1.0}});
+  b.add(1, 3, R[2], {1.5, 0.25}, {{0.7, 0.4}});
+  b.add(7, 3, R[2], {0.7}, {{1.0}});
+  b.add(8, 4, R[3], {1.2}, {{1.0}});
+  b.add(11, 4, R[3], {0.6}, {{1.0}});
+  b.add(3, 4, R[3], {2.5, 0.5}, {{0.4, 0.7}, {0.3, 0.8}});
+  b.normalise();
+  for (int a = 0; a < 4; ++a) m.xnuc.insert(m.xnuc.end(), {Z[a], R[a][0], R[a][1], R[a][2], 0.0});
+  m.na = 4;
+  return m;
+}
+
 std::vector<int> function_atoms(const TBasis& b) {
   std::vector<int> at(std::size_t(b.ncf));
   for (int s = 1; s <= b.ncs; ++s)

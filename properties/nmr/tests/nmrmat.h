@@ -38,4 +38,16 @@ std::vector<double> plain(const xaltest::RefOperator& op, const TBasis& b);
 // The atom (1-based, word 2) of every function.
 std::vector<int> function_atoms(const TBasis& b);
 
+// A C1 molecule of four atoms with every shell kind the GIAO code sees up
+// to g (raised once they stay within libint2's h): s with two
+// contractions, sp, spherical and Cartesian d and f, Cartesian and
+// spherical g, p with two contractions; nuclei 5 reals an atom (charges 6,
+// 7, 1, 8).
+struct Molecule {
+  TBasis b;
+  std::vector<double> xnuc;
+  int na = 0;
+};
+Molecule four_atoms();
+
 }  // namespace nmrmat

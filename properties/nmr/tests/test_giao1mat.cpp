@@ -33,35 +33,8 @@ using xaltest::RefOp;
 using xaltest::RefOperator;
 using xaltest::Vec3;
 
-// A C1 molecule of four atoms with every shell kind the GIAO code sees up
-// to g (raised once they stay within libint2's h).
-struct Molecule {
-  TBasis b;
-  std::vector<double> xnuc;  // 5 reals an atom
-  int na = 0;
-};
-
-Molecule four_atoms() {
-  Molecule m;
-  const Vec3 R[4] = {{0.1, -0.2, 0.3}, {1.9, 0.4, -0.5}, {-0.8, 1.6, 0.9}, {0.7, -1.3, -1.4}};
-  const double Z[4] = {6.0, 7.0, 1.0, 8.0};
-  TBasis& b = m.b;
-  b.add(1, 1, R[0], {4.0, 0.9, 0.2}, {{0.3, 0.6, 0.2}, {-0.4, 0.2, 0.9}});
-  b.add(3, 1, R[0], {1.4, 0.35}, {{0.5, 0.6}, {0.4, 0.7}});
-  b.add(4, 1, R[0], {0.8}, {{1.0}});
-  b.add(2, 2, R[1], {2.2, 0.45}, {{0.5, 0.6}, {-0.7, 1.0}});
-  b.add(5, 2, R[1], {1.1, 0.3}, {{0.6, 0.5}});
-  b.add(6, 2, R[1], {0.9}, {{1.0}});
-  b.add(1, 3, R[2], {1.5, 0.25}, {{0.7, 0.4}});
-  b.add(7, 3, R[2], {0.7}, {{1.0}});
-  b.add(8, 4, R[3], {1.2}, {{1.0}});
-  b.add(11, 4, R[3], {0.6}, {{1.0}});
-  b.add(3, 4, R[3], {2.5, 0.5}, {{0.4, 0.7}, {0.3, 0.8}});
-  b.normalise();
-  for (int a = 0; a < 4; ++a) m.xnuc.insert(m.xnuc.end(), {Z[a], R[a][0], R[a][1], R[a][2], 0.0});
-  m.na = 4;
-  return m;
-}
+using nmrmat::four_atoms;
+using nmrmat::Molecule;
 
 Molecule water() {
   Molecule m;

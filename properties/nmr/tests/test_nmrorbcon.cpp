@@ -70,40 +70,42 @@ std::vector<double> pi_reference(const TBasis& b, const Vec3& C, int l) {
   return M;
 }
 
-d1test::TBasis four_atom_basis() {
-  const Vec3 R[4] = {{0.1, -0.2, 0.3}, {1.9, 0.4, -0.5}, {-0.8, 1.6, 0.9}, {0.7, -1.3, -1.4}};
-  TBasis b;
-  b.add(1, 1, R[0], {4.0, 0.9, 0.2}, {{0.3, 0.6, 0.2}, {-0.4, 0.2, 0.9}});
-  b.add(3, 1, R[0], {1.4, 0.35}, {{0.5, 0.6}, {0.4, 0.7}});
-  b.add(4, 1, R[0], {0.8}, {{1.0}});
-  b.add(2, 2, R[1], {2.2, 0.45}, {{0.5, 0.6}, {-0.7, 1.0}});
-  b.add(5, 2, R[1], {1.1, 0.3}, {{0.6, 0.5}});
-  b.add(6, 2, R[1], {0.9}, {{1.0}});
-  b.add(7, 3, R[2], {0.7}, {{1.0}});
-  b.add(8, 4, R[3], {1.2}, {{1.0}});
-  b.add(11, 4, R[3], {0.6}, {{1.0}});
-  b.normalise();
-  return b;
-}
-
-std::vector<double> atoms_of(const TBasis& b, int na) {
-  std::vector<double> x(5 * std::size_t(na), 0.0);
-  for (int s = 1; s <= b.ncs; ++s) {
-    const Vec3 c = b.centre(s);
-    double* r = &x[std::size_t(5 * (b.word(s, 2) - 1))];
-    r[0] = 1.0;
-    std::copy(c.begin(), c.end(), r + 1);
-  }
-  return x;
+// The argument block of atom a at position u of S.
+xal::NmrOrbconArgs orbcon_args(int na, const int* inx, const double* bas, const double* xnuc,
+                               int ncs, int ncf, const std::vector<double>& D0,
+                               const std::vector<double>& D1, std::vector<double>& S,
+                               std::vector<double>& h01, int u, int a) {
+  xal::NmrOrbconArgs r;
+  r.na = na;
+  r.inx = inx;
+  r.basdat = bas;
+  r.xnuc = xnuc;
+  r.ncs = ncs;
+  r.ncf = ncf;
+  r.ntri = ncf * (ncf + 1) / 2;
+  r.natoms = na;
+  r.D0 = D0.data();
+  r.D1 = D1.data();
+  r.S = S.data();
+  r.h01 = h01.data();
+  r.u = u;
+  r.a = a;
+  return r;
 }
 
 class NmrOrbcon : public xaltest::FreshJob {};
 
 TEST_F(NmrOrbcon, MomentMatricesAndParamagneticTensor) {
   xal::FORCOPT.thr1 = 0.0;
-  for (const auto& [name, b, na] : {std::tuple{"water 6-31G*", d1test::water_631gs(5), 3},
-                                    {"four atoms", four_atom_basis(), 4}}) {
-    const std::vector<double> xnuc = atoms_of(b, na);
+  nmrmat::Molecule water;
+  water.b = d1test::water_631gs(5);
+  water.xnuc = d1test::nuclei(water.b, false);
+  water.na = 3;
+  for (const auto& [name, m] :
+       {std::pair{"water 6-31G*", water}, {"four atoms", nmrmat::four_atoms()}}) {
+    const TBasis& b = m.b;
+    const int na = m.na;
+    const std::vector<double>& xnuc = m.xnuc;
     const int ncf = b.ncf, ntri = ncf * (ncf + 1) / 2;
     const std::size_t n = std::size_t(ncf);
     std::mt19937 g(5);
@@ -117,21 +119,8 @@ TEST_F(NmrOrbcon, MomentMatricesAndParamagneticTensor) {
     for (int atom : {2, 0}) {
       SCOPED_TRACE(std::string(name) + ", nucleus " + std::to_string(atom));
       std::vector<double> S(18 * std::size_t(na), 0.0), h01(3 * std::size_t(ntri), NAN);
-      xal::NmrOrbconArgs a;
-      a.na = na;
-      a.inx = b.inx.data();
-      a.basdat = b.bas.data();
-      a.xnuc = xnuc.data();
-      a.ncs = b.ncs;
-      a.ncf = ncf;
-      a.ntri = ntri;
-      a.natoms = na;
-      a.D0 = D0.data();
-      a.D1 = D1.data();
-      a.S = S.data();
-      a.h01 = h01.data();
-      a.u = na;
-      a.a = atom;
+      xal::NmrOrbconArgs a = orbcon_args(na, b.inx.data(), b.bas.data(), xnuc.data(), b.ncs, ncf,
+                                         D0, D1, S, h01, na, atom);
       xal::slvnmrc(a);
       const Vec3 C = atom > 0
                          ? Vec3{xnuc[std::size_t(5 * atom - 4)], xnuc[std::size_t(5 * atom - 3)],
@@ -355,22 +344,10 @@ TEST_F(NmrDiamagnetic, WaterAgainstNWChem) {
         atom_of[std::size_t(f)] = inx[12 * sh + 1];
     xal::FORCOPT.thr1 = 1e-10;
     for (int a = 1; a <= na; ++a) {
-      xal::NmrOrbconArgs args;
-      args.na = na;
-      args.inx = xal::pool_ints(ictr, 12 * ncs).data();
-      args.basdat =
-          xal::pool_doubles(xal::twelcom.ibas, 13 * xal::PoolWord(xal::twelcom.nsh)).data();
-      args.xnuc = xnuc;
-      args.ncs = ncs;
-      args.ncf = ncf;
-      args.ntri = ntri;
-      args.natoms = na;
-      args.D0 = D0.data();
-      args.D1 = D1.data();
-      args.S = S.data();
-      args.h01 = h01.data();
-      args.u = a;
-      args.a = a;
+      xal::NmrOrbconArgs args = orbcon_args(
+          na, inx,
+          xal::pool_doubles(xal::twelcom.ibas, 13 * xal::PoolWord(xal::twelcom.nsh)).data(), xnuc,
+          ncs, ncf, D0, D1, S, h01, a, a);
       xal::nmrorbcon(args);
       // Less sum over mu >= nu of w D0 Q_k Pi_l, Q = A_mu x A_nu (w = 2 off
       // the diagonal), with Pi the h01 matrices of the same call.
