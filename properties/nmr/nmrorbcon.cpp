@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/numeric.h"
 #include "framework/units.h"
@@ -29,7 +30,8 @@ struct TopList {
   };
   std::vector<Entry> e;
   void insert(double c, int q, int p) {
-    auto it = std::find_if(e.begin(), e.end(), [&](const Entry& x) { return std::abs(c) > std::abs(x.c); });
+    auto it = std::find_if(e.begin(), e.end(),
+                           [&](const Entry& x) { return std::abs(c) > std::abs(x.c); });
     e.insert(it, {c, q, p});
     if (e.size() > 9) e.pop_back();
   }
@@ -41,8 +43,8 @@ struct TopList {
   void write(int unit) const {
     io::write_line(unit, "  Top contributions:");
     for (const Entry& x : e)
-      io::write_line(unit, "    " + fmt::F(x.c * kPpmFactor, 8, 2) + " ppm" + fmt::I(x.q, 4) + "-->" +
-                               fmt::I(x.p, 4));
+      io::write_line(unit, "    " + fmt::F(x.c * kPpmFactor, 8, 2) + " ppm" + fmt::I(x.q, 4) +
+                               "-->" + fmt::I(x.p, 4));
   }
 };
 
@@ -124,6 +126,9 @@ void nmrpart(const double* S, int u, int na, int ncf, PoolWord id1, PoolWord ih0
 }
 
 void nmrorbcon(NmrOrbconArgs& a) {
+  if (a.u < 1 || a.u > a.na || a.a > a.na)
+    fatalerr(1, "nmrorbcon", "atom or its unique-list position outside 1..na, atom, position=", a.a,
+             a.u);
   const std::size_t ntri = std::size_t(a.ntri);
   std::fill_n(a.h01, 3 * ntri, 0.0);
   double C[3] = {0.0, 0.0, 0.0};

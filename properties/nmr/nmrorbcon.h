@@ -40,7 +40,8 @@ struct NmrOrbconArgs {
 // 2 sum over the packed positions of D1_k h01_l; both in ppm (26.6256691).
 // Print level above 2: the h01 matrices; 2 and above: nmrpart (before the
 // ppm scaling). GIAO switch and gauge origin from the NMR records, the
-// primitive threshold FORCOPT.thr1.
+// primitive threshold FORCOPT.thr1. A position u outside 1..na or an atom
+// above na stops the job ("nmrorbcon").
 void nmrorbcon(NmrOrbconArgs& a);
 
 // The partition of the paramagnetic tensor of position u (atomic units)

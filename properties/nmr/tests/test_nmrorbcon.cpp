@@ -161,6 +161,19 @@ TEST_F(NmrOrbcon, MomentMatricesAndParamagneticTensor) {
   }
 }
 
+TEST_F(NmrOrbcon, PositionOrAtomOutsideTheMolecule) {
+  const nmrmat::Molecule m = nmrmat::four_atoms();
+  const int ntri = m.b.ncf * (m.b.ncf + 1) / 2;
+  std::vector<double> D0(static_cast<std::size_t>(ntri), 0.0), D1(3 * D0.size(), 0.0), S(72, 0.0),
+      h01(3 * D0.size());
+  for (auto [u, atom] : {std::pair{0, 1}, {5, 1}, {1, 5}}) {
+    xal::NmrOrbconArgs a = orbcon_args(4, m.b.inx.data(), m.b.bas.data(), m.xnuc.data(), m.b.ncs,
+                                       m.b.ncf, D0, D1, S, h01, u, atom);
+    EXPECT_NE(stop_output([&] { xal::nmrorbcon(a); }).find("outside 1..na"), std::string::npos)
+        << u << " " << atom;
+  }
+}
+
 }  // namespace
 
 namespace {
