@@ -311,5 +311,8 @@ inline constexpr std::string_view npscan = "npscan";
 // Geometry optimizer (optimizer/): the card's estimate of the primitive
 // internal coordinates (the RMS gradient "rmsg" is above).
 inline constexpr std::string_view nprim = "nprim";
+// NMR shielding (properties/nmr/): the pool position of the centre list
+// with the COSMO surface segments.
+inline constexpr std::string_view inucosmo = "inucosmo";
 
 }  // namespace xal::key

@@ -44,6 +44,7 @@
 #include "optimizer/jobs/optstate.h"
 #include "optimizer/intcoords/transform.h"
 #include "properties/common/ldcommon.h"
+#include "properties/nmr/nmrrec.h"
 #include "scf/diis.h"
 #include "scf/scfopts.h"
 
@@ -109,6 +110,7 @@ const ModuleReset kResets[] = {
     {"optimizer card estimate", xal::optcard_reset},
     {"optimizer passes without forces", xal::optdrive_reset},
     {"optimizer dispatcher services", xal::optimize_services_reset},
+    {"properties NMR records", xal::nmr_records_reset},
     {"driver task targets",
      [] {
        xal::slv_install(xal::slv_default_targets());

@@ -1,0 +1,211 @@
+// giao1e: the step's records, pool, settings and printout.
+//  GiaoStep.RecordsHoldTheMatrices  records 1 of units 61 and 62 hold the
+//      3 ntri values x, y, z of h1 and S1; the pool is given back; the
+//      gauge origin of atom n and of 0
+//  GiaoStep.PrintLevelThreeAndTimingText  the texts of print level 3 and
+//      the timing line on a one-atom basis of s functions (every matrix 0)
+//  GiaoStep.PseudopotentialPart  HI in def2-SVP with its ECP: h1 less the
+//      run without pseudopotentials is what pspgiao adds; nothing without
+//      GIAO
+//  GiaoStep.Stops  a gauge atom outside 0..na names the option; COSMO data
+//      are not available; a missing "cosmo" key is created as 0
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "derivatives/force/tests/d1test.h"
+#include "ecp/pspderiv.h"
+#include "ecp/tests/ecpcase.h"
+#include "framework/depot.h"
+#include "framework/keys.h"
+#include "framework/pool.h"
+#include "framework/slv_targets.h"
+#include "integrals/deriv/forcopt.h"
+#include "properties/common/ldcommon.h"
+#include "properties/common/nmrfiles.h"
+#include "properties/nmr/giao1e.h"
+#include "properties/nmr/nmrrec.h"
+#include "tests/support/xaltest.h"
+
+namespace {
+
+using d1test::TBasis;
+
+class GiaoStep : public xaltest::FreshJob {
+ protected:
+  int ncf = 0, ntri = 0, ictr = 0;
+  const int* inx = nullptr;
+  void SetUp() override {
+    FreshJob::SetUp();
+    xaltest::alloc_pool(2000000);
+    xal::FORCOPT.thr1 = 1e-10;
+  }
+  void TearDown() override {
+    xal::nmrclose();
+    FreshJob::TearDown();
+  }
+  // The tables in the pool and the store as the basis module leaves them,
+  // the module record loaded and the scratch files open.
+  void install(const std::vector<int>& tinx, const std::vector<double>& bas,
+               const std::vector<double>& xnuc) {
+    const int ncs = int(tinx.size() / 12), nsh = int(bas.size() / 13), na = int(xnuc.size() / 5);
+    ncf = tinx[std::size_t(12 * (ncs - 1) + 9)];
+    ntri = ncf * (ncf + 1) / 2;
+    int ibas = 0, inuc = 0;
+    xal::getmem4(12 * ncs, ictr);
+    std::copy(tinx.begin(), tinx.end(), xal::pool_ints(ictr, 12 * ncs).begin());
+    xal::getmem(13 * nsh, ibas);
+    std::copy(bas.begin(), bas.end(), xal::pool_doubles(ibas, 13 * nsh).begin());
+    xal::getmem(5 * na, inuc);
+    std::copy(xnuc.begin(), xnuc.end(), xal::pool_doubles(inuc, 5 * na).begin());
+    for (auto [k, v] : {std::pair{xal::key::ncf, ncf},
+                        {xal::key::ncs, ncs},
+                        {xal::key::nbf, ncf},
+                        {xal::key::nsh, nsh},
+                        {xal::key::ibas, ibas},
+                        {xal::key::inuc, inuc},
+                        {xal::key::ictr, ictr},
+                        {xal::key::nsym, 0},
+                        {xal::key::lcore, 2000000},
+                        {xal::key::na, na},
+                        {xal::key::iarc, 9}})
+      xal::setival(k, v);
+    if (!xal::ivalexf(xal::key::npsp)) xal::setival(xal::key::npsp, 0);
+    xal::setchval(xal::key::scrf, (dir / "job").string());
+    int ic = 0;
+    xal::ldcommon(1, ic);
+    inx = xal::pool_ints(ictr, 12 * ncs).data();
+    xal::nmropen(0);
+  }
+  void install(const TBasis& b, const std::vector<double>& xnuc) { install(b.inx, b.bas, xnuc); }
+  // giao1e, then records 1 of units 61 (h1) and 62 (S1).
+  std::pair<std::vector<double>, std::vector<double>> run() {
+    xal::giao1e(inx);
+    std::vector<double> h(3 * std::size_t(ntri)), s(3 * std::size_t(ntri));
+    xal::slv_targets().rddirec(61, 1, 3 * ntri, h.data());
+    xal::slv_targets().rddirec(62, 1, 3 * ntri, s.data());
+    return {h, s};
+  }
+};
+
+TEST_F(GiaoStep, RecordsHoldTheMatrices) {
+  const TBasis b = d1test::water_631gs(4);
+  const std::vector<double> xnuc = d1test::nuclei(b, true);  // with a charged dummy
+  install(b, xnuc);
+  for (auto [nogiao, gauge] : {std::pair{0, 0}, {1, 2}, {1, 0}}) {
+    SCOPED_TRACE("nogiao " + std::to_string(nogiao) + " gauge " + std::to_string(gauge));
+    xal::nmropts.nogiao = nogiao;
+    xal::nmropts.gauge = gauge;
+    const int req = xaltest::pool_requests();
+    const auto [h, s] = run();
+    EXPECT_EQ(xaltest::pool_requests(), req);
+    for (int d = 0; d < 3; ++d)
+      EXPECT_EQ(xal::nmrarrays.origin[d],
+                gauge == 0 ? 0.0 : xnuc[std::size_t(5 * (gauge - 1) + 1 + d)]);
+    // The same matrices built directly.
+    const auto w = xal::giao1_work();
+    std::vector<double> h1(3 * std::size_t(ntri), 0.0), s1(3 * std::size_t(ntri), 0.0);
+    const double field[3] = {0, 0, 0};
+    xal::giao1pot(4, *w, inx, b.bas.data(), xnuc.data(), b.ncs, ntri, h1.data());
+    xal::giao1sh(4, *w, inx, 0, 0, field, 6, b.bas.data(), xnuc.data(), b.ncs, ncf, ntri, s1.data(),
+                 h1.data());
+    EXPECT_EQ(h, h1);
+    EXPECT_EQ(s, s1);
+    bool any = false;
+    for (double v : s) any |= v != 0.0;
+    EXPECT_EQ(any, nogiao == 0);
+  }
+}
+
+TEST_F(GiaoStep, PrintLevelThreeAndTimingText) {
+  TBasis b;
+  b.add(1, 1, {0.3, -0.2, 0.1}, {2.0, 0.5}, {{0.6, 0.5}});
+  b.add(1, 1, {0.3, -0.2, 0.1}, {0.15}, {{1.0}});
+  install(b, {2.0, 0.3, -0.2, 0.1, 0.0});
+  xal::nmropts.print = 3;
+  const std::string before = output();
+  const auto [h, s] = run();
+  for (double v : h) EXPECT_EQ(v, 0.0);
+  for (double v : s) EXPECT_EQ(v, 0.0);
+  std::string text = output().substr(before.size());
+  text = std::regex_replace(text, std::regex("= +[0-9]+\\.[0-9][0-9]"), "=     #.##");
+  std::string want;
+  auto matrix = [&](const char* title) {
+    want += std::string(30, ' ') + "***" + title + "***\n";
+    want += "    1     0.0000000\n";
+    want += "    2     0.0000000   0.0000000\n";
+  };
+  for (const char* t : {"overlapx", "overlapy", "overlapz"}) matrix(t);
+  want +=
+      "*******************************\n\n***  constant one-el. part of the fock matrix  ***\n\n";
+  for (const char* t : {"fockmatx", "fockmaty", "fockmatz"}) matrix(t);
+  want += "\nMaster CPU time for GIAO 1e integrals =     #.##  Elapsed =     #.## min\n";
+  EXPECT_EQ(text, want);
+}
+
+TEST_F(GiaoStep, PseudopotentialPart) {
+  const std::vector<ecptest::Case> cases = ecptest::read_cases("ecp_psi4.txt");
+  const ecptest::Case* hi = nullptr;
+  for (const auto& c : cases)
+    if (c.name == "hi_svp_z") hi = &c;
+  ASSERT_NE(hi, nullptr);
+  ecptest::install_potentials(hi->centres);
+  const int npsp = xal::getivalf(xal::key::npsp);
+  ASSERT_GT(npsp, 0);
+  const ecptest::Tables t = ecptest::tables(*hi);
+  install(t.inx, t.basdat, t.xnuc);
+  for (int nogiao : {0, 1}) {
+    SCOPED_TRACE("nogiao " + std::to_string(nogiao));
+    xal::nmropts.nogiao = nogiao;
+    xal::setival(xal::key::npsp, npsp);
+    const auto with = run().first;
+    xal::setival(xal::key::npsp, 0);
+    std::vector<double> without = run().first;
+    if (nogiao == 0) {
+      const std::vector<double> plain = without;
+      xal::pspgiao(int(t.xnuc.size() / 5), npsp, ncf, t.ncs, inx, t.xnuc.data(), t.basdat.data(),
+                   ntri, without.data());
+      double part = 0.0;  // the pseudopotential part is there
+      for (std::size_t k = 0; k < with.size(); ++k)
+        part = std::max(part, std::abs(with[k] - plain[k]));
+      EXPECT_GT(part, 1e-4);
+    }
+    EXPECT_EQ(with, without);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GiaoStep, Stops) {
+  const TBasis b = d1test::water_631gs(5);
+  install(b, d1test::nuclei(b, false));
+  for (int gauge : {4, -1}) {
+    xal::nmropts.nogiao = 1;
+    xal::nmropts.gauge = gauge;
+    const std::string out = stop_output([&] { xal::giao1e(inx); });
+    EXPECT_NE(out.find("NMR option gaug: gauge atom " + std::to_string(gauge) +
+                       " is outside 0..3 (0: the origin of the coordinates)"),
+              std::string::npos)
+        << out;
+    xal::nmropen(0);
+  }
+  xal::nmropts.gauge = 0;
+  xal::nmropts.nogiao = 0;
+  ASSERT_FALSE(xal::ivalexf(xal::key::cosmo));
+  run();
+  ASSERT_TRUE(xal::ivalexf(xal::key::cosmo));
+  EXPECT_EQ(xal::getivalf(xal::key::cosmo), 0);
+  xal::setival(xal::key::cosmo, 1);
+  xal::setrval(xal::key::c_fepsi, 0.99);
+  xal::setival(xal::key::c_nratom, 3);
+  xal::setival(xal::key::c_nps, 40);
+  EXPECT_NE(
+      stop_output([&] { xal::giao1e(inx); }).find("COSMO data are not available in this build"),
+      std::string::npos);
+}
+
+}  // namespace
