@@ -4,7 +4,10 @@
 #include <cstdlib>
 
 #include "framework/numeric.h"
+#include "framework/pool.h"
 #include "framework/shelltypes.h"
+#include "integrals/setup/pblkset.h"
+#include "integrals/setup/settings.h"
 
 namespace xal {
 
@@ -72,6 +75,34 @@ int pairlst2(const PairSide& bra, const int* inx1, const int* inx2, const PairSi
       for (int c = 1; c <= nby; ++c) put(b, c);
   }
   return n;
+}
+
+PairList pair_lists(const TaskPlan& plan, const int* inx, int task,
+                    const std::array<ListStretch, 4>& lists) {
+  const PairBlocking set = pair_blocking(plan, inx, task);
+  const double* xnuc = pool_doubles(plan.inucx, 5 * std::int64_t(std::max(plan.nax, 1))).data();
+  const int ncs = plan.ncsx;
+  std::array<int, 4> nb{}, pos{};
+  PairList pl;
+  for (int n = 0; n < 4; ++n) {
+    const ListStretch& ls = lists[std::size_t(n)];
+    const int len = std::max(ls.last - ls.first + 1, 1);
+    int map = 0;
+    getmem4(2 * len, pos[std::size_t(n)]);
+    getmem4(ncs, map);
+    int big = 0;
+    nb[std::size_t(n)] = pblkset(plan.iroute, xnuc, ls.list, inx, set.basdat, ls.first, ls.last,
+                                 pool_ints(pos[std::size_t(n)], 2 * len).data(),
+                                 pool_ints(map, ncs).data(), big);
+    auto bounds = [&](int k) { return pool_ints(pos[std::size_t(k)], 2 * std::max(nb[std::size_t(k)], 1)).data(); };
+    if (n == 1) pl.ij = pblkreor(set, nb[0], bounds(0), nb[1], bounds(1));
+    if (n == 3) pl.kl = pblkreor(set, nb[2], bounds(2), nb[3], bounds(3));
+  }
+  getmem4(std::max(2 * pl.ij.blocks * pl.kl.blocks, 1), pl.nblock4);
+  pl.nsuper = pairlst2(pl.ij, inx, inx, pl.kl, inx, inx,
+                       pool_ints(pl.nblock4, std::max(2 * pl.ij.blocks * pl.kl.blocks, 1)).data(),
+                       pl.maxsize, pl.maxbuf);
+  return pl;
 }
 
 }  // namespace xal

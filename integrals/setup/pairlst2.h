@@ -7,11 +7,14 @@
 // whose quartets run over the triangle of its pairs). Readers take
 // absolute values (pairshl).
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "integrals/setup/pairlist.h"
 
 namespace xal {
+
+struct TaskPlan;
 
 // b1, b2 := the absolute values of the two entries of record n (1-based)
 // of list.
@@ -42,5 +45,20 @@ PairFuncs blkfsize(int pair, const int* inx1, const int* inx2);
 // products). inx1..inx4: the shell tables of the four index bases.
 int pairlst2(const PairSide& bra, const int* inx1, const int* inx2, const PairSide& ket,
              const int* inx3, const int* inx4, int* list, int& maxsize, std::int64_t& maxbuf);
+
+// A stretch of a shell list: positions first..last (1-based) of list.
+struct ListStretch {
+  const int* list = nullptr;
+  int first = 1, last = 0;
+};
+
+// The pair lists of stretches of four shell lists of a task (bra: lists 1
+// and 2, ket: 3 and 4): each stretch cut into shell blocks (pblkset, the
+// block bounds and the shell map of each list reserved in the pool), the
+// bra pair blocks after list 2 and the ket's after list 4 (pblkreor with
+// pair_blocking(plan, inx, task)), then the super-block list (pairlst2;
+// 2 nbx nby ints). Every array in the pool, in the caller's mark.
+PairList pair_lists(const TaskPlan& plan, const int* inx, int task,
+                    const std::array<ListStretch, 4>& lists);
 
 }  // namespace xal
