@@ -77,9 +77,10 @@ int pairlst2(const PairSide& bra, const int* inx1, const int* inx2, const PairSi
   return n;
 }
 
-PairList pair_lists(const TaskPlan& plan, const int* inx, int task,
+PairList pair_lists(const TaskPlan& plan, const int* inx, int task, double thr,
                     const std::array<ListStretch, 4>& lists) {
-  const PairBlocking set = pair_blocking(plan, inx, task);
+  PairBlocking set = pair_blocking(plan, inx, task);
+  set.thr = thr;
   const double* xnuc = pool_doubles(plan.inucx, 5 * std::int64_t(std::max(plan.nax, 1))).data();
   const int ncs = plan.ncsx;
   std::array<int, 4> nb{}, pos{};

@@ -56,9 +56,10 @@ struct ListStretch {
 // and 2, ket: 3 and 4): each stretch cut into shell blocks (pblkset, the
 // block bounds and the shell map of each list reserved in the pool), the
 // bra pair blocks after list 2 and the ket's after list 4 (pblkreor with
-// pair_blocking(plan, inx, task)), then the super-block list (pairlst2;
-// 2 nbx nby ints). Every array in the pool, in the caller's mark.
-PairList pair_lists(const TaskPlan& plan, const int* inx, int task,
+// pair_blocking(plan, inx, task) at the threshold thr: pairs of Schwarz
+// value at least thr^2), then the super-block list (pairlst2; 2 nbx nby
+// ints). Every array in the pool, in the caller's mark.
+PairList pair_lists(const TaskPlan& plan, const int* inx, int task, double thr,
                     const std::array<ListStretch, 4>& lists);
 
 }  // namespace xal

@@ -5,8 +5,9 @@
 //      CH2O/6-31G* (sp, Cartesian d), H2O with two- and four-part general
 //      contractions, both routes: exactly the quartets whose Schwarz bound
 //      reaches the threshold, each once (every unordered pair of pairs once
-//      when the two fixed shells are one), values times thr against libint2
-//      where computed, every dropped quartet at most thr, the label sets of
+//      when the two fixed shells are one; at a coarse threshold a block the
+//      primitive screening empties is missing), values times thr against
+//      libint2 where computed, every dropped quartet at most thr, the label sets of
 //      every contraction part, the pool top unchanged after every call
 //  PairListDriver.ForcMatchesLibint      "forc": the nine derivatives and D
 //      by translation against libint2's first derivatives
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "framework/depot.h"
+#include "framework/numeric.h"
 #include "framework/pool.h"
 #include "framework/shelltypes.h"
 #include "framework/units.h"
@@ -63,33 +65,10 @@ Molecule water_cartesian_d() {
   return m;
 }
 
-class PairListDriver : public xaltest::TaskJob {
+class PairListDriver : public xaltest::MoleculeTask {
  public:
-  Molecule mol;
-  std::vector<int> inx;
-  int ncs = 0, ncf = 0;
-  std::vector<int> shell_of;  // the shell (1-based) of each function (0-based)
-
-  void lay_out(const Molecule& m) {
-    mol = m;
-    const xaltest::BlockBasis b = xaltest::make_block_basis(m.centres, m.shells);
-    inx = b.inx;
-    xaltest::store_task_basis(b, int(m.centres.size()));
-    ncs = int(inx.size() / 12);
-    ncf = inx[size_t(12 * (ncs - 1) + 9)];
-    shell_of.assign(size_t(ncf), 0);
-    for (int s = 1; s <= ncs; ++s)
-      for (int f = word(s, 11); f < word(s, 10); ++f) shell_of[size_t(f)] = s;
-  }
-  int word(int s, int w) const { return inx[size_t(12 * (s - 1) + w - 1)]; }
-  xal::TaskResult task(int route, double thr, int lcore = 400000) {
-    xal::setival("lcore", lcore);
-    xal::setival("nsym", 0);
-    xal::setival("iroute", route);
-    return xal::twoinitm(thr, 5);
-  }
   // The lists of the fixed shells (ics, kcs) in the pool (the caller's mark).
-  xal::PairList lists(int ics, int kcs) {
+  xal::PairList lists(int ics, int kcs, double thr) {
     std::array<xal::ListStretch, 4> s;
     for (int n = 0; n < 4; ++n) {
       const std::string k = std::to_string(n + 1);
@@ -97,7 +76,17 @@ class PairListDriver : public xaltest::TaskJob {
       s[size_t(n)].first = n == 0 ? ics : n == 2 ? kcs : 1;
       s[size_t(n)].last = n == 0 ? ics : n == 2 ? kcs : xal::getivalf("ncs_" + k);
     }
-    return xal::pair_lists(xal::twelcom, inx.data(), 5, s);
+    return xal::pair_lists(xal::twelcom, inx.data(), 5, thr, s);
+  }
+  // The largest |(ab|cd)| over the functions of shells a, b, c, d.
+  double largest(const std::vector<double>& ref, int a, int b, int c, int d) const {
+    double m = 0.0;
+    for (int x = word(a, 11); x < word(a, 10); ++x)
+      for (int y = word(b, 11); y < word(b, 10); ++y)
+        for (int z = word(c, 11); z < word(c, 10); ++z)
+          for (int w = word(d, 11); w < word(d, 10); ++w)
+            m = std::max(m, std::abs(ref[((size_t(x) * ncf + size_t(y)) * ncf + size_t(z)) * ncf + size_t(w)]));
+    return m;
   }
   double schwarz(int a, int b) const {
     return xal::pool_doubles(xal::twelcom.schwarz, ncs * ncs)[size_t(a - 1) + size_t(ncs) * size_t(b - 1)];
@@ -108,7 +97,7 @@ class PairListDriver : public xaltest::TaskJob {
   template <class Visit>
   void walk(int ics, int kcs, const char* w, double thr, Visit&& visit) {
     xal::PoolMark mark;
-    const xal::PairList pl = lists(ics, kcs);
+    const xal::PairList pl = lists(ics, kcs, thr);
     st.pairs = &pl;
     st.mp2pair = {ics, kcs};
     st.scrwd = "mp2 ";
@@ -169,17 +158,16 @@ TEST_F(PairListDriver, MoleculesMatchLibint) {
       {"water general contractions", water_general, 2, 1e-14, 1e-12},
       {"water cc-pVDZ, screening", water, 2, 1e-4, 1e-1},
       {"formaldehyde 6-31G*, screening", xaltest::formaldehyde_631gs, 1, 1e-6, 1e-3},
+      {"formaldehyde 6-31G*, screening", xaltest::formaldehyde_631gs, 2, 1e-6, 1e-3},
   };
   for (const ValueCase& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " route " + std::to_string(c.route));
     lay_out(c.mol());
     task(c.route, c.thr);
-    int n = 0;
-    const std::vector<double> ref = xaltest::ref_basis_eri(ncs, inx.data(), xal::bl(xal::twelcom.ibas), n);
-    ASSERT_EQ(n, ncf);
+    const std::vector<double> ref = reference();
     const double T = c.thr * c.thr;
     double worst = 0.0, dropped = 0.0;
-    int quartets = 0;
+    int quartets = 0, missing = 0;
     for (int ics = 1; ics <= ncs; ++ics)
       for (int kcs = 1; kcs <= ics; ++kcs) {
         // Quartets under their pair indices (bra, ket), both orders folded
@@ -227,23 +215,31 @@ TEST_F(PairListDriver, MoleculesMatchLibint) {
               want.insert(key);
               continue;
             }
-            for (int a = word(ics, 11); a < word(ics, 10); ++a)
-              for (int b = word(j, 11); b < word(j, 10); ++b)
-                for (int cc = word(kcs, 11); cc < word(kcs, 10); ++cc)
-                  for (int d = word(l, 11); d < word(l, 10); ++d)
-                    dropped = std::max(dropped, std::abs(ref[((size_t(a) * ncf + size_t(b)) * ncf + size_t(cc)) * ncf + size_t(d)]));
+            dropped = std::max(dropped, largest(ref, ics, j, kcs, l));
           }
-        EXPECT_EQ(seen.size(), want.size()) << "shells " << ics << " " << kcs;
+        // Every quartet back is wanted, once. A wanted one missing is a
+        // block of which the primitive screening kept nothing: its
+        // integrals must lie below thr (at thr 1e-14 none is missing).
         for (const auto& [key, count] : seen) {
           EXPECT_EQ(count, 1) << "pairs " << key[0] << " " << key[1];
           EXPECT_TRUE(want.count(key)) << "pairs " << key[0] << " " << key[1];
+        }
+        for (const auto& key : want) {
+          if (seen.count(key)) continue;
+          EXPECT_GT(c.thr, 1e-10) << "pairs " << key[0] << " " << key[1] << " missing";
+          int a = 0, b = 0, cc = 0, d = 0;
+          xal::ijpair(key[0], a, b);
+          xal::ijpair(key[1], cc, d);
+          dropped = std::max(dropped, largest(ref, a, b, cc, d));
+          ++missing;
         }
         quartets += int(seen.size());
       }
     EXPECT_LE(worst, c.tol);
     EXPECT_LE(dropped, c.thr);
-    std::printf("%s route %d thr %.0e: %d quartets, largest error %.2e, largest dropped %.2e\n",
-                c.name, c.route, c.thr, quartets, worst, dropped);
+    std::printf("%s route %d thr %.0e: %d quartets (%d emptied by the primitive screening), largest "
+                "error %.2e, largest dropped %.2e\n",
+                c.name, c.route, c.thr, quartets, missing, worst, dropped);
   }
 }
 
@@ -422,7 +418,7 @@ TEST_F(PairListDriver, Edges) {
   xal::setival("ncf", ncf);
   task(1, thr);
   xal::PoolMark mark;
-  const xal::PairList pl = lists(3, 3);
+  const xal::PairList pl = lists(3, 3, thr);
   st.pairs = &pl;
   st.mp2pair = {3, 3};
   st.scrwd = "mp2 ";

@@ -1,5 +1,11 @@
 #include "tests/support/refmols.h"
 
+#include "framework/depot.h"
+#include "framework/pool.h"
+#include "integrals/setup/settings.h"
+#include "integrals/setup/twotask.h"
+#include "tests/support/libint_ref.h"
+
 namespace xaltest {
 
 Molecule formaldehyde_631gs() {
@@ -52,6 +58,32 @@ Molecule water_ccpvdz(bool general) {
                          : ShellSpec{2, h, {0.727}, {{1.0}}});
   sh.push_back({4, 1, {1.185}, {{1.0}}});
   return m;
+}
+
+void MoleculeTask::lay_out(const Molecule& m) {
+  mol = m;
+  const BlockBasis b = make_block_basis(m.centres, m.shells);
+  inx = b.inx;
+  store_task_basis(b, int(m.centres.size()));
+  ncs = int(inx.size() / 12);
+  ncf = inx[std::size_t(12 * (ncs - 1) + 9)];
+  shell_of.assign(std::size_t(ncf), 0);
+  for (int s = 1; s <= ncs; ++s)
+    for (int f = word(s, 11); f < word(s, 10); ++f) shell_of[std::size_t(f)] = s;
+}
+
+void MoleculeTask::task(int route, double thr, int lcore) {
+  xal::setival("lcore", lcore);
+  xal::setival("nsym", 0);
+  xal::setival("iroute", route);
+  xal::twoinitm(thr, 5);
+}
+
+std::vector<double> MoleculeTask::reference() const {
+  int n = 0;
+  std::vector<double> ref = ref_basis_eri(ncs, inx.data(), xal::bl(xal::twelcom.ibas), n);
+  EXPECT_EQ(n, ncf);
+  return ref;
 }
 
 }  // namespace xaltest

@@ -20,6 +20,24 @@ struct Molecule {
 // shells, then the Cartesian d of C and O.
 Molecule formaldehyde_631gs();
 
+// A TaskJob with a molecule laid out as the basis module leaves it and an
+// MP2 integral task (twoinitm, task code 5, symmetry off) over it.
+class MoleculeTask : public TaskJob {
+ public:
+  Molecule mol;
+  std::vector<int> inx;       // the shell table
+  int ncs = 0, ncf = 0;
+  std::vector<int> shell_of;  // the shell (1-based) of each function (0-based)
+
+  void lay_out(const Molecule& m);
+  // Word w (1-based) of shell s of the table.
+  int word(int s, int w) const { return inx[std::size_t(12 * (s - 1) + w - 1)]; }
+  // The task (the store's "lcore", "nsym" 0, "iroute" route).
+  void task(int route, double thr, int lcore = 400000);
+  // Every (ab|cd) of the basis from libint2 (ref_basis_eri), ncf^4 values.
+  std::vector<double> reference() const;
+};
+
 // Water, cc-pVDZ (psi4-data cc-pvdz.gbs) with spherical d: oxygen's two
 // contractions of its eight s primitives as two shells, or with general
 // as one shell of two contractions; general also gives each hydrogen's p
