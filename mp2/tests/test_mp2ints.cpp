@@ -16,6 +16,10 @@
 //  Mp2Ints.Overflow                 a value, record or X size equal to its
 //      room stops with the three lines and "overflow"; one more fits
 //  Mp2Ints.ShellSizeAndBlockingTime shsize, timeblks over two calls
+//  Mp2Screening.LocalisedWater      screening maxima from the localised
+//      orbitals of an SCF of water: where computed X agrees with libint2; a
+//      dropped quartet's integrals times the square root of its maximum
+//      stay below thresh
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +39,14 @@
 #include "mp2/canonical/intlmp2b.h"
 #include "mp2/canonical/mp2blkset.h"
 #include "mp2/canonical/mp2intsml.h"
+#include "driver/driver.h"
+#include "framework/cards.h"
+#include "framework/keys.h"
+#include "integrals/onel/symimg.h"
+#include "integrals/setup/twotask.h"
+#include "jobfiles/tapes.h"
+#include "tests/support/driver_run.h"
+#include "tests/support/libint_ref.h"
 #include "tests/support/refmols.h"
 #include "tests/support/xaltest.h"
 
@@ -451,6 +463,107 @@ TEST_F(Mp2Ints, ShellSizeAndBlockingTime) {
   xal::mp2blkset(xal::twelcom, this->inx.data(), 4, 2, 5, thr, routes);
   EXPECT_GE(routes.timeblks, t1);
   EXPECT_EQ(xal::getrvalf("timeblks"), routes.timeblks);
+}
+
+// Screening maxima of shell pairs from localised occupied orbitals C
+// (ncf x nocc): d(s1, s2) = min(1, max over the functions mu of s1, nu of
+// s2 and the orbitals i of |C(mu, i) C(nu, i)|)^2, the one-orbital form of
+// the MP2 module's maxima (its pair factors between orbitals left out).
+Vec localised_maxima(const std::vector<int>& shell_of, int ncs, const Vec& C, int ncf, int nocc) {
+  Vec d(size_t(ncs * ncs), 0.0);
+  for (int mu = 0; mu < ncf; ++mu)
+    for (int nu = 0; nu < ncf; ++nu) {
+      double m = 0.0;
+      for (int i = 0; i < nocc; ++i)
+        m = std::max(m, std::abs(C[size_t(mu) + size_t(ncf) * size_t(i)] * C[size_t(nu) + size_t(ncf) * size_t(i)]));
+      double& x = d[size_t(shell_of[size_t(mu)] - 1) + size_t(ncs) * size_t(shell_of[size_t(nu)] - 1)];
+      x = std::max(x, std::min(m, 1.0));
+    }
+  for (double& x : d) x *= x;
+  return d;
+}
+
+using Mp2Screening = drvtest::DriverRun;
+
+TEST_F(Mp2Screening, LocalisedWater) {
+  bool ran = false;
+  xal::module_table().slvcmp2 = [&] {
+    xal::skip_card(xal::getivalf(xal::key::inp));
+    ran = true;
+    const int ncf = xal::getivalf("ncf"), ncs = xal::getivalf("ncs"), nocc = 5;
+    const int* inx = xal::pool_ints(xal::getivalf("ictr"), 12 * ncs).data();
+    Vec C(static_cast<size_t>(ncf * ncf));
+    xal::REA(C.data(), ncf * ncf, 4, "loca_rhf");
+    std::vector<int> shell_of(static_cast<size_t>(ncf));
+    for (int s = 1; s <= ncs; ++s)
+      for (int f = inx[12 * (s - 1) + 10]; f < inx[12 * (s - 1) + 9]; ++f) shell_of[size_t(f)] = s;
+    const Vec D = localised_maxima(shell_of, ncs, C, ncf, nocc);
+    int n = 0;
+    const Vec ref = xaltest::ref_basis_eri(ncs, inx, xal::bl(xal::getivalf("ibas")), n);
+    ASSERT_EQ(n, ncf);
+    xal::symoff();
+    xal::PassStats stats;
+    xal::BlockState st(xal::twelcom, stats);
+    xal::Mp2Routes routes;
+    for (const double thresh : {1e-12, 1e-6, 1e-4}) {
+      SCOPED_TRACE(thresh);
+      xal::twoinitm(thresh, 5);
+      const double* S = xal::pool_doubles(xal::twelcom.schwarz, ncs * ncs).data();
+      auto X_of = [&](int a, int b) { return S[size_t(std::max(a, b) - 1) + size_t(ncs) * size_t(std::min(a, b) - 1)]; };
+      double worst = 0.0, weighted = 0.0, emptied = 0.0;
+      int drops = 0;
+      std::vector<int> jl(static_cast<size_t>(ncf)), ll(static_cast<size_t>(ncf)), cols(static_cast<size_t>(ncf));
+      for (int ics = 1; ics <= ncs; ++ics)
+        for (int kcs = 1; kcs <= ics; ++kcs) {
+          const int i1 = inx[12 * (ics - 1) + 10] + 1, i2 = inx[12 * (ics - 1) + 9];
+          const int k1 = inx[12 * (kcs - 1) + 10] + 1, k2 = inx[12 * (kcs - 1) + 9];
+          const int ni = i2 - i1 + 1, nk = k2 - k1 + 1;
+          Vec X(size_t(ncf) * ncf * ni * nk, kNaN);
+          xal::mp2intsml(st, routes, inx, thresh, ics, i1, i2, kcs, k1, k2, shell_of.data(), D.data(),
+                         0, X.data(), jl.data(), ll.data(), cols.data());
+          for (int i = i1; i <= i2; ++i)
+            for (int k = k1; k <= k2; ++k)
+              for (int j = 1; j <= ncf; ++j)
+                for (int l = 1; l <= ncf; ++l) {
+                  const int sj = shell_of[size_t(j - 1)], sl = shell_of[size_t(l - 1)];
+                  const double x = X[size_t(l - 1) + size_t(ncf) * (size_t(j - 1) + size_t(ncf) * (size_t(k - k1) + size_t(nk) * size_t(i - i1)))];
+                  const double r = ref[((size_t(i - 1) * ncf + size_t(j - 1)) * ncf + size_t(k - 1)) * ncf + size_t(l - 1)];
+                  const double d = D[size_t(sj - 1) + size_t(ncs) * size_t(sl - 1)];
+                  const bool bound = X_of(ics, sj) * d * X_of(kcs, sl) >= thresh * thresh;
+                  // Weighted by the screening maximum: the screening drops
+                  // what stays small once multiplied by it. A quartet whose
+                  // bound fails has |(ij|kl)| sqrt(d) < thresh (Schwarz); one
+                  // whose block the primitive screening emptied, and a
+                  // computed one's error, what the primitive screening
+                  // leaves out.
+                  const double w = std::sqrt(d);
+                  if (!bound) {
+                    ++drops;
+                    weighted = std::max(weighted, std::abs(r) * w);
+                  } else if (std::isnan(x) || x == 0.0) {
+                    emptied = std::max(emptied, std::abs(r) * w);
+                  } else {
+                    worst = std::max(worst, std::abs(x * thresh - r) * w);
+                  }
+                }
+        }
+      // Measured: errors 5.8, 86 and 92 thresh at 1e-12, 1e-6 and 1e-4;
+      // emptied blocks 2.0 thresh at 1e-4.
+      EXPECT_LE(worst, 1e3 * thresh);
+      EXPECT_LE(emptied, 1e3 * thresh);
+      EXPECT_LT(weighted, thresh);
+      if (thresh >= 1e-4) EXPECT_GT(drops, 0);
+      std::printf("water 6-31G* localised maxima, thresh %.0e: largest error %.2e, %d elements "
+                  "dropped, the largest times sqrt(d) %.2e, emptied %.2e (weighted)\n",
+                  thresh, worst, drops, weighted, emptied);
+    }
+    xal::symon();
+  };
+  const xal::Termination t = run(
+      "titl water\ngeom=xal\no  0.0  0.0  0.1173\nh  0.0  0.7572 -0.4692\nh  0.0 -0.7572 -0.4692\n"
+      "basis=6-31g*\nscf loca=boys\nmp2\nstop\n");
+  EXPECT_EQ(t.status, 0) << out();
+  EXPECT_TRUE(ran);
 }
 
 }  // namespace
