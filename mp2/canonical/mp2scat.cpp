@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "integrals/engine/batch.h"
 
@@ -43,41 +44,76 @@ bool fits(const Mp2Scatter& s, const Part& t, int r) {
   return t.shell[kReading[r][0]] == s.icsh && t.shell[kReading[r][1]] == s.kcsh;
 }
 
-// Reading r of part t into X: i over [i1, i2] and k over [k1, k2] (function
-// numbers of the shells at their positions), j and l over their positions'
-// functions; an element is stored when i and k lie in the strips.
-void apply(const Mp2Scatter& s, const Part& t, int r, int i1, int i2, int k1, int k2) {
-  const int pi = kReading[r][0], pk = kReading[r][1], pj = kReading[r][2], pl = kReading[r][3];
-  const idx ncf = s.ncf, nk = s.kcf2 - s.kcf1 + 1;
-  const int oj = t.off[pj], ol = t.off[pl], nj = t.n[pj], nl = t.n[pl];
-  for (int i = i1; i <= i2; ++i) {
-    const bool iin = i >= s.icf1 && i <= s.icf2;
-    const idx fi = idx(i - 1 - t.off[pi]) * t.stride[pi];
-    for (int k = k1; k <= k2; ++k) {
-      const bool in = iin && k >= s.kcf1 && k <= s.kcf2;
-      const idx fk = fi + idx(k - 1 - t.off[pk]) * t.stride[pk];
-      for (int bj = 0; bj < nj; ++bj) {
-        const int j = oj + bj + 1;
-        if (s.cols[j - 1] == 0) {
-          mp2xzero(s.X, s.ncf, s.kcf1, s.kcf2, s.icf1, s.icf2, j);
-          s.cols[j - 1] = 1;
-        }
-        if (!in) continue;
-        s.jflag[j - 1] = 1;
-        const idx fj = fk + idx(bj) * t.stride[pj];
-        double* x = s.X + idx(ol) + ncf * (idx(j - 1) + ncf * (idx(k - s.kcf1) + nk * idx(i - s.icf1)));
-        const double* src = t.v + t.step * fj;
-        const idx sl = t.step * t.stride[pl];
-        for (int bl = 0; bl < nl; ++bl) x[bl] = src[sl * bl];
-        std::fill(s.lflag + ol, s.lflag + ol + nl, 1);
-      }
-    }
-  }
+// One applied reading: its part, the positions of i, k, j, l, and the part
+// of the strips its i and k functions reach.
+struct Hit {
+  Part t;
+  int pi, pk, pj, pl;
+  int ia, ib, ka, kb;
+};
+
+// The readings a batch applies, in the order they are stored (a later one
+// overwrites an earlier one's element); the list grows to the largest batch.
+std::vector<Hit>& hits() {
+  thread_local std::vector<Hit> h;
+  return h;
 }
 
-// The strips inside the segmented batch's shells.
-void apply_strips(const Mp2Scatter& s, const Part& t, int r) {
-  apply(s, t, r, s.icf1, s.icf2, s.kcf1, s.kcf2);
+// Reading r of part t as a hit: i over [i1, i2] and k over [k1, k2]
+// (function numbers of the shells at their positions), j and l over their
+// positions' functions. The columns of its j functions are zeroed at their
+// first touch; what lies in the strips is stored later (store), and the
+// flags are set for it.
+void add(const Mp2Scatter& s, const Part& t, int r, int i1, int i2, int k1, int k2) {
+  Hit h{t, kReading[r][0], kReading[r][1], kReading[r][2], kReading[r][3],
+        std::max(i1, s.icf1), std::min(i2, s.icf2), std::max(k1, s.kcf1), std::min(k2, s.kcf2)};
+  const int oj = t.off[h.pj], nj = t.n[h.pj];
+  for (int j = oj + 1; j <= oj + nj; ++j)
+    if (s.cols[j - 1] == 0) {
+      mp2xzero(s.X, s.ncf, s.kcf1, s.kcf2, s.icf1, s.icf2, j);
+      s.cols[j - 1] = 1;
+    }
+  if (h.ia > h.ib || h.ka > h.kb) return;
+  std::fill(s.jflag + oj, s.jflag + oj + nj, 1);
+  std::fill(s.lflag + t.off[h.pl], s.lflag + t.off[h.pl] + t.n[h.pl], 1);
+  hits().push_back(h);
+}
+
+// The hits into X, one (k, i) slab of X after the other (each slab, ncf^2
+// values, taken whole before the next).
+void store(const Mp2Scatter& s) {
+  const idx ncf = s.ncf, nk = s.kcf2 - s.kcf1 + 1;
+  const std::vector<Hit>& hs = hits();
+  for (int i = s.icf1; i <= s.icf2; ++i)
+    for (int k = s.kcf1; k <= s.kcf2; ++k) {
+      double* slab = s.X + ncf * ncf * (idx(k - s.kcf1) + nk * idx(i - s.icf1));
+      for (const Hit& h : hs) {
+        if (i < h.ia || i > h.ib || k < h.ka || k > h.kb) continue;
+        const Part& t = h.t;
+        const idx f = idx(i - 1 - t.off[h.pi]) * t.stride[h.pi] + idx(k - 1 - t.off[h.pk]) * t.stride[h.pk];
+        const int oj = t.off[h.pj], nj = t.n[h.pj], nl = t.n[h.pl];
+        const idx sj = t.step * t.stride[h.pj], sl = t.step * t.stride[h.pl];
+        const double* src = t.v + t.step * f;
+        double* x = slab + idx(t.off[h.pl]) + ncf * idx(oj);
+        for (int bj = 0; bj < nj; ++bj, src += sj, x += ncf)
+          for (int bl = 0; bl < nl; ++bl) x[bl] = src[sl * bl];
+      }
+    }
+  hits().clear();
+}
+
+// Every reading that fits of every quartet part, the quartets, their parts
+// and the readings each last to first: an element that two of them reach
+// holds the value of the first (as mp2scatik and the large route keep it;
+// the values agree but for rounding).
+template <class Apply>
+void backwards(const Mp2Scatter& s, const BatchLayout& l, const double* v, Apply&& apply_one) {
+  for (int q = l.nq - 1; q >= 0; --q)
+    for (int p = l.parts(q) - 1; p >= 0; --p) {
+      const Part t = part_of(s, l, v, q, p);
+      for (int r = 7; r >= 0; --r)
+        if (fits(s, t, r)) apply_one(t, r);
+    }
 }
 
 }  // namespace
@@ -96,33 +132,22 @@ void mp2scatik(const Mp2Scatter& s, const BatchLayout& l, const double* v) {
     int r = -1;
     if (t.shell[0] == s.icsh) r = fits(s, t, 0) ? 0 : fits(s, t, 1) ? 1 : -1;
     if (r < 0) r = fits(s, t, 2) ? 2 : fits(s, t, 3) ? 3 : -1;
-    if (r >= 0) apply_strips(s, t, r);
+    if (r >= 0) add(s, t, r, s.icf1, s.icf2, s.kcf1, s.kcf2);
   });
-}
-
-// Every reading that fits of every quartet part, the quartets, their parts
-// and the readings each last to first: an element that two of them reach
-// holds the value of the first (as mp2scatik and the large route keep it;
-// the values agree but for rounding).
-template <class Apply>
-void backwards(const Mp2Scatter& s, const BatchLayout& l, const double* v, Apply&& apply_one) {
-  for (int q = l.nq - 1; q >= 0; --q)
-    for (int p = l.parts(q) - 1; p >= 0; --p) {
-      const Part t = part_of(s, l, v, q, p);
-      for (int r = 7; r >= 0; --r)
-        if (fits(s, t, r)) apply_one(t, r);
-    }
+  store(s);
 }
 
 void mp2scatii(const Mp2Scatter& s, const BatchLayout& l, const double* v) {
-  backwards(s, l, v, [&](const Part& t, int r) { apply_strips(s, t, r); });
+  backwards(s, l, v, [&](const Part& t, int r) { add(s, t, r, s.icf1, s.icf2, s.kcf1, s.kcf2); });
+  store(s);
 }
 
 void mp2scatgc(const Mp2Scatter& s, const BatchLayout& l, const double* v) {
   backwards(s, l, v, [&](const Part& t, int r) {
     const int pi = kReading[r][0], pk = kReading[r][1];
-    apply(s, t, r, t.off[pi] + 1, t.off[pi] + t.n[pi], t.off[pk] + 1, t.off[pk] + t.n[pk]);
+    add(s, t, r, t.off[pi] + 1, t.off[pi] + t.n[pi], t.off[pk] + 1, t.off[pk] + t.n[pk]);
   });
+  store(s);
 }
 
 }  // namespace xal
