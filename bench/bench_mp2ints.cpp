@@ -255,31 +255,25 @@ double generic_pass() {
   return sum;
 }
 
-void BM_mp2_small(benchmark::State& st) {
+// One of the two routes: its best time, blocking seconds and checksum.
+template <double (*Route)(xal::Mp2Routes&, double&)>
+void BM_mp2_route(benchmark::State& st, double& best, double& blocking, double& sum) {
   job();
   for (auto _ : st) {
     xal::Mp2Routes r;
     double t = 0.0;
-    const double s = small_route(r, t);
+    sum = Route(r, t);
     st.SetIterationTime(t);
-    if (t < g_small) g_small = t, g_blk_small = r.timeblks;
-    g_sum_small = s;
-    benchmark::DoNotOptimize(s);
+    if (t < best) best = t, blocking = r.timeblks;
+    benchmark::DoNotOptimize(sum);
   }
+}
+void BM_mp2_small(benchmark::State& st) {
+  BM_mp2_route<small_route>(st, g_small, g_blk_small, g_sum_small);
   st.counters["integrals"] = double(g_ints);
 }
-
 void BM_mp2_large(benchmark::State& st) {
-  job();
-  for (auto _ : st) {
-    xal::Mp2Routes r;
-    double t = 0.0;
-    const double s = large_route(r, t);
-    st.SetIterationTime(t);
-    if (t < g_large) g_large = t, g_blk_large = r.timeblks;
-    g_sum_large = s;
-    benchmark::DoNotOptimize(s);
-  }
+  BM_mp2_route<large_route>(st, g_large, g_blk_large, g_sum_large);
 }
 
 void BM_mp2_libint(benchmark::State& st) {

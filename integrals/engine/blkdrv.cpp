@@ -1160,19 +1160,10 @@ void oneblock(BlockState& st, int isbl, int p, const int* inx, const double* den
   getmem(nq, idens);
   double* factors = bl(idens);
   auto finish = [&] { relmem(requests() - n0); };
-  const std::string_view tw = r.taskwd;
-  const bool forc = tw == "forc", hess = tw == "hess";
-  if (forc || hess) {
-    if (q.NSP != 0)
-      fatalerr(1, "oneblock",
-               "\"" + r.taskwd + "\" integrals over sp shells are not available: split them");
-    int ibc = 0, ikc = 0;
-    getmem4(nij, ibc);
-    getmem4(nklx, ikc);
+  onecentre(st, "oneblock", nij, nklx, [&](int* bracen, int* ketcen) {
     prtypes(tp.iis, tp.jjs, inx, nij, nklx, nkl, ib, kb, tp.ipairs, nbl2, ij1, ij2, kl1, kl2,
-            flags, pool_start_ints(ibc, nij).data(), pool_start_ints(ikc, nklx).data());
-    relmem(2);
-  }
+            flags, bracen, ketcen);
+  });
   if (sch1) {
     if (ib != kb) fatalerr(1, "oneblock", " off-diagonal block", 0, 0);
     diagqrt(tp.iis, tp.jjs, ib, tp.ipairs, nbl2, ij1, ij2, flags);
@@ -1206,10 +1197,7 @@ void blocint1(BlockState& st, int isbl, const int* inx, const double* dens, int*
   while (b * (b - 1) / 2 >= isbl) --b;
   while ((b + 1) * b / 2 < isbl) ++b;
   const int k = isbl - b * (b - 1) / 2;
-  const std::string_view w = r.taskwd;
-  if (w == "fock" || w == "shif" || w == "forc" || w == "hess") {
-    if (w == "shif" || std::string_view(r.callwd) == "sch4")
-      fatalerr(1, "blocint1", "\"" + r.callwd + "\" integrals are not available in this build");
+  if (integral_word(st)) {
     if (r.ibq == 1) {
       const TaskPairs tp = task_pairs(plan);
       // A new super-block: no bra side to reuse yet.
@@ -1231,34 +1219,53 @@ void blocint1(BlockState& st, int isbl, const int* inx, const double* dens, int*
       more = true;
     }
   }
-  if (!more) {
-    const PoolWord now = first_free();
-    if (now != r.ifree0) fatalerr(4, "blocint1", " WRONG memory allocations ", r.ifree0, now);
-  }
+  if (!more) pool_top_check(st);
 }
 
-IntBatch calcint2(BlockState& st, int isbl, const int* inx, double thr, const double* dens,
-                  std::string_view word, int* labels, bool more) {
+IntBatch driver_start(BlockState& st, int isbl, std::string_view word, bool more, bool pairlist) {
   st.callwd = std::string(word);
-  static constexpr const char* kMap[4][2] = {
-      {"sch1", "fock"}, {"sch2", "shif"}, {"sch3", "forc"}, {"sch4", "hess"}};
+  static constexpr const char* kMap[6][2] = {{"sch1", "fock"}, {"sch2", "shif"}, {"sch3", "forc"},
+                                             {"sch4", "hess"}, {"lmp2", "fock"}, {"spec", "fock"}};
   st.taskwd = st.callwd;
-  for (const auto& m : kMap)
-    if (word == m[0]) st.taskwd = m[1];
+  for (int m = 0; m < (pairlist ? 6 : 4); ++m)
+    if (word == kMap[m][0]) st.taskwd = kMap[m][1];
   st.qsize = 0;
   IntBatch out;
   out.more = more;
   if (isbl < 1) fatalerr(1, "calcint2", " negative block number; can not do it", isbl, 0);
+  return out;
+}
+
+void driver_result(const BlockState& st, IntBatch& out) {
+  out.intpos = st.intpos;
+  out.nquart = st.nquart;
+  out.qsize = st.qsize;
+  out.ncomb = st.ncomb;
+}
+
+bool integral_word(const BlockState& st) {
+  const std::string_view w = st.taskwd;
+  if (w != "fock" && w != "shif" && w != "forc" && w != "hess") return false;
+  if (w == "shif" || std::string_view(st.callwd) == "sch4")
+    fatalerr(1, "blocint1", "\"" + st.callwd + "\" integrals are not available in this build");
+  return true;
+}
+
+void pool_top_check(const BlockState& st) {
+  const PoolWord now = first_free();
+  if (now != st.ifree0) fatalerr(4, "blocint1", " WRONG memory allocations ", st.ifree0, now);
+}
+
+IntBatch calcint2(BlockState& st, int isbl, const int* inx, double thr, const double* dens,
+                  std::string_view word, int* labels, bool more) {
+  IntBatch out = driver_start(st, isbl, word, more, false);
   if (isbl > st.plan.nbl4) {
     out.iend = -1;
     return out;
   }
   intthres(st, thr);
   blocint1(st, isbl, inx, dens, labels, out.more);
-  out.intpos = st.intpos;
-  out.nquart = st.nquart;
-  out.qsize = st.qsize;
-  out.ncomb = st.ncomb;
+  driver_result(st, out);
   return out;
 }
 

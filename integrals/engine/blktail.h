@@ -1,7 +1,13 @@
 // Pieces the two block drivers share (the generic one of blkdrv.cpp and
 // the pair-list one of calcint2l.cpp); internal to the engine.
 #pragma once
+#include <string>
+#include <string_view>
+
+#include "framework/fatal.h"
 #include "framework/pool.h"
+#include "integrals/engine/blkdrv.h"
+#include "integrals/engine/blkstate.h"
 
 namespace xal {
 
@@ -30,6 +36,36 @@ struct BlockTail {
   const int *ishell, *jshell;
   bool pairlist;  // the pair-list driver's pair estimates and block routines
 };
+
+// The start of a driver call: callwd := word, taskwd := its task word
+// ("sch1" .. "sch4" and, for the pair-list driver, "lmp2" and "spec"
+// mapped), qsize := 0; a super-block number below 1 stops (" negative
+// block number; can not do it", "calcint2"). The record with more as
+// given.
+IntBatch driver_start(BlockState& st, int isbl, std::string_view word, bool more, bool pairlist);
+// The state's batch into the record.
+void driver_result(const BlockState& st, IntBatch& out);
+// Whether the task word produces integrals ("fock", "shif", "forc",
+// "hess"); "shif" and the caller's "sch4" stop as not available.
+bool integral_word(const BlockState& st);
+// The pool's first free word against the one at the super-block's start
+// (" WRONG memory allocations ", "blocint1").
+void pool_top_check(const BlockState& st);
+
+// "forc" and "hess": a class with sp shells stops (routine); the one-centre
+// test of the block, test(bracen, ketcen) with scratch of nij and nklx ints.
+template <class Test>
+void onecentre(BlockState& st, const char* routine, int nij, int nklx, Test&& test) {
+  const std::string_view tw = st.taskwd;
+  if (tw != "forc" && tw != "hess") return;
+  if (st.qrtclass.NSP != 0)
+    fatalerr(1, routine, "\"" + st.taskwd + "\" integrals over sp shells are not available: split them");
+  int ibc = 0, ikc = 0;
+  getmem4(nij, ibc);
+  getmem4(nklx, ikc);
+  test(pool_start_ints(ibc, nij).data(), pool_start_ints(ikc, nklx).data());
+  relmem(2);
+}
 
 // Selection, the ket bounds of the primitive pairs (pairlist: pairesti),
 // the symmetry arrays, the block routine, the spherical transformation,

@@ -135,18 +135,10 @@ void oneblock_n(BlockState& st, int isbl, const int* inx, const double* dens, in
   int idens = 0;
   getmem(nq, idens);
   double* factors = bl(idens);
-  const std::string_view tw = r.taskwd;
-  if (tw == "forc" || tw == "hess") {
-    if (q.NSP != 0)
-      fatalerr(1, "oneblock_n",
-               "\"" + r.taskwd + "\" integrals over sp shells are not available: split them");
-    int ibc = 0, ikc = 0;
-    getmem4(nij, ibc);
-    getmem4(nklx, ikc);
+  onecentre(st, "oneblock_n", nij, nklx, [&](int* bracen, int* ketcen) {
     prtypesl(inx, inx, nij, inx, inx, nklx, nkl, ib, kbx, bra, ldb, ket, ldk, ij1, ij2, kl1, kl2,
-             flags, pool_start_ints(ibc, nij).data(), pool_start_ints(ikc, nklx).data());
-    relmem(2);
-  }
+             flags, bracen, ketcen);
+  });
   if (sch1) {
     if (kb != ib) fatalerr(1, "oneblock_n", " off-diagonal block", 0, 0);
     diagqrt(ps.ishell + 1, ps.jshell + 1, ib, bra, ldb, ij1, ij2, flags);
@@ -164,10 +156,7 @@ void blocint1l(BlockState& st, int isbl, const int* inx, const double* dens, int
                bool& more) {
   const bool check = !more;
   if (!more) st.ifree0 = first_free();
-  const std::string_view w = st.taskwd;
-  if (w == "fock" || w == "shif" || w == "forc" || w == "hess") {
-    if (w == "shif" || std::string_view(st.callwd) == "sch4")
-      fatalerr(1, "blocint1", "\"" + st.callwd + "\" integrals are not available in this build");
+  if (integral_word(st)) {
     const PairList& pl = lists(st);
     int b1 = 0, b2 = 0;
     pairshl(pool_ints(pl.nblock4, 2 * i64(pl.nsuper)).data(), isbl, b1, b2);
@@ -183,41 +172,26 @@ void blocint1l(BlockState& st, int isbl, const int* inx, const double* dens, int
     relmem(2);
     more = false;
   }
-  if (check || !more) {
-    const PoolWord now = first_free();
-    if (now != st.ifree0) fatalerr(4, "blocint1", " WRONG memory allocations ", st.ifree0, now);
-  }
+  if (check || !more) pool_top_check(st);
 }
 
 IntBatch calcint2l(BlockState& st, int isbl, const int* inx, double thr, const double* dens,
                    std::string_view word, int* labels, bool more) {
-  st.callwd = std::string(word);
-  static constexpr const char* kMap[6][2] = {{"sch1", "fock"}, {"sch2", "shif"}, {"sch3", "forc"},
-                                             {"sch4", "hess"}, {"lmp2", "fock"}, {"spec", "fock"}};
-  st.taskwd = st.callwd;
-  for (const auto& m : kMap)
-    if (word == m[0]) st.taskwd = m[1];
-  st.qsize = 0;
-  IntBatch out;
-  out.more = more;
-  if (isbl < 1) fatalerr(1, "calcint2", " negative block number; can not do it", isbl, 0);
+  IntBatch out = driver_start(st, isbl, word, more, true);
   if (st.plan.nsymx != 0)
     fatalerr(1, "calcint2l",
              "pair-list integrals are computed without symmetry: switch it off (symoff) before the "
              "pass; the task uses symmetry operations",
              st.plan.nsymx);
   intthres(st, thr);
-  // Beyond the list: no batch (the caller runs its own count).
+  // Beyond the list: no batch (the caller runs its own count); an integral
+  // word finishes the call.
   if (isbl > lists(st).nsuper) {
-    const std::string_view w = st.taskwd;
-    if (w == "fock" || w == "shif" || w == "forc" || w == "hess") out.more = false;
+    if (integral_word(st)) out.more = false;
     return out;
   }
   blocint1l(st, isbl, inx, dens, labels, out.more);
-  out.intpos = st.intpos;
-  out.nquart = st.nquart;
-  out.qsize = st.qsize;
-  out.ncomb = st.ncomb;
+  driver_result(st, out);
   return out;
 }
 
