@@ -39,7 +39,6 @@
 #include "mp2/canonical/intlmp2b.h"
 #include "mp2/canonical/mp2blkset.h"
 #include "mp2/canonical/mp2intsml.h"
-#include "driver/driver.h"
 #include "framework/cards.h"
 #include "framework/keys.h"
 #include "integrals/onel/symimg.h"
