@@ -169,6 +169,10 @@ inline constexpr std::string_view intbuf8 = "intbuf8";
 // Integral block set-up and screening (integrals/).
 inline constexpr std::string_view dmx_over = "dmx_over";
 inline constexpr std::string_view x_kl_kl = "x_kl_kl";
+// The pair-list driver (integrals/) and the MP2 integral routes (mp2/).
+inline constexpr std::string_view dmx_mp2d = "dmx_mp2d";
+inline constexpr std::string_view timeblks = "timeblks";
+inline constexpr std::string_view timereor = "timereor";
 
 // SCF (scf/): the run's results and hand-over values.
 inline constexpr std::string_view core = "core";  // core bound of the localisation

@@ -19,6 +19,8 @@
 #include "integrals/engine/blksph.h"
 #include "integrals/engine/blkstab.h"
 #include "integrals/engine/blkstate.h"
+#include "integrals/engine/blktail.h"
+#include "integrals/engine/calcint2l.h"
 #include "integrals/engine/blkwork.h"
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/digest.h"
@@ -38,11 +40,6 @@
 
 namespace xal {
 
-namespace {
-
-using std::size_t;
-using i64 = std::int64_t;
-
 int requests() {
   int nreq = 0, nmark = 0;
   PoolWord lastw, avail, highw, basem1;
@@ -56,6 +53,11 @@ PoolWord first_free() {
   relmem(1);
   return f;
 }
+
+namespace {
+
+using std::size_t;
+using i64 = std::int64_t;
 
 [[gnu::always_inline]] inline int* ints(int pos, i64 n) {
   return pool_ints(pos, std::max<i64>(n, 1)).data();
@@ -296,8 +298,9 @@ void gather3x2(size_t n, const int* list, const int* pair1, const double* src1, 
   }
 }
 
-// Low classes, both routes.
-void blk_s(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, int nkl, int idens) {
+// Low classes, both routes; pl: the pair-list driver's quartet set-up.
+void blk_s(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, int nkl, int idens,
+           bool pl) {
   const QrtClass& q = r.qrtclass;
   BlkWork& w = r.blkwork;
   int lt = 0, c3lt = 0, tsize = 0, nreq = 0;
@@ -326,12 +329,13 @@ void blk_s(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   si.ratio = {bl(w.primb2a), bl(w.primb2b), bl(w.primk2c), bl(w.primk2d)};
   double* batch = bl(w.blkbuf);
   const int nB = q.NPRIM[1], nD = q.NPRIM[3];
-  passbounds(r, bp, in, route1);
+  passbounds(r, bp, in, route1, pl);
+  const auto setup = route1 ? (pl ? qprim_s1p : qprim_s1) : (pl ? qprim_s2p : qprim_s2);
   for (int ijp = 1; ijp <= q.NPAB; ++ijp)
     for (int klp = 1; klp <= q.NPCD; ++klp) {
       r.stats.nqtot += nq;
       if (passempty(r.passb, bp, in, route1, ijp, klp)) continue;
-      const int n = route1 ? qprim_s1(r, bp, in, ijp, klp, ql) : qprim_s2(r, bp, in, ijp, klp, ql);
+      const int n = setup(r, bp, in, ijp, klp, ql);
       r.stats.nqcomp += n;
       if (n == 0) continue;
       if (none && n < nq) zeroqrt(r, nq, n, nq - n, q.NIJ, q.NKL, ql.qi5, G, gbuf);
@@ -705,9 +709,9 @@ class PassStash {
   int scount_[kSlots] = {}, nslots_ = 0;
 };
 
-// General classes, both routes.
+// General classes, both routes; pl: the pair-list driver's quartet set-up.
 void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, int nkl, int idens,
-           bool stable) {
+           bool stable, bool pl) {
   QrtClass& q = r.qrtclass;
   BlkWork& w = r.blkwork;
   int lt = 0, nfw = 0, tsize = 0, nreq = 0;
@@ -784,7 +788,8 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   // straight from the pair arrays.
   const bool inplace = stash && sij == 1 && skl == 1;
   const size_t snm = size_t(nm), sct = 3 * size_t(NT);
-  passbounds(r, bp, in, route1);
+  passbounds(r, bp, in, route1, pl);
+  const auto setup = route1 ? (pl ? qprim_g1p : qprim_g1) : (pl ? qprim_g2p : qprim_g2);
   const bool bragrow = q.LIJ >= q.LKL;
   double grow = 0.0;
   for (int ijp = 1; ijp <= q.NPAB; ++ijp) {
@@ -800,7 +805,7 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       const int ic = (klp - 1) / nD + 1, id = (klp - 1) % nD + 1;
       if (!stable && !bragrow)
         grow = dscmax(bl(w.primk1c), bl(w.primk1d), nklx, ic, id, route1);
-      const int n = route1 ? qprim_g1(r, bp, in, ijp, klp, ql) : qprim_g2(r, bp, in, ijp, klp, ql);
+      const int n = setup(r, bp, in, ijp, klp, ql);
       r.stats.nqcomp += n;
       if (n == 0) continue;
       // The derivative digestion, and the plain one in double with one
@@ -993,18 +998,107 @@ void qrtfac(const BlockState& st, const int* flags, int nij, int nklx, int nkl, 
 }
 
 void blk_s1(BlockState& st, bool& none, int nq, int nij, int nklx, int nkl, int idens) {
-  blk_s(st, true, none, nq, nij, nklx, nkl, idens);
+  blk_s(st, true, none, nq, nij, nklx, nkl, idens, false);
 }
 void blk_s2(BlockState& st, bool& none, int nq, int nij, int nklx, int nkl, int idens) {
-  blk_s(st, false, none, nq, nij, nklx, nkl, idens);
+  blk_s(st, false, none, nq, nij, nklx, nkl, idens, false);
 }
 void blk_g1(BlockState& st, bool& none, int nq, int nij, int nklx, int nkl, int idens,
             bool stable) {
-  blk_g(st, true, none, nq, nij, nklx, nkl, idens, stable);
+  blk_g(st, true, none, nq, nij, nklx, nkl, idens, stable, false);
 }
 void blk_g2(BlockState& st, bool& none, int nq, int nij, int nklx, int nkl, int idens,
             bool stable) {
-  blk_g(st, false, none, nq, nij, nklx, nkl, idens, stable);
+  blk_g(st, false, none, nq, nij, nklx, nkl, idens, stable, false);
+}
+void blk_s1p(BlockState& st, bool& none, int nq, int nij, int nklx, int nkl, int idens) {
+  blk_s(st, true, none, nq, nij, nklx, nkl, idens, true);
+}
+void blk_s2p(BlockState& st, bool& none, int nq, int nij, int nklx, int nkl, int idens) {
+  blk_s(st, false, none, nq, nij, nklx, nkl, idens, true);
+}
+void blk_g1p(BlockState& st, bool& none, int nq, int nij, int nklx, int nkl, int idens,
+             bool stable) {
+  blk_g(st, true, none, nq, nij, nklx, nkl, idens, stable, true);
+}
+void blk_g2p(BlockState& st, bool& none, int nq, int nij, int nklx, int nkl, int idens,
+             bool stable) {
+  blk_g(st, false, none, nq, nij, nklx, nkl, idens, stable, true);
+}
+
+void block_tail(BlockState& st, const BlockTail& t, int* labels) {
+  BlockState& r = st;
+  const TaskPlan& plan = st.plan;
+  BlkWork& w = st.blkwork;
+  QrtClass& q = st.qrtclass;
+  const int nij = t.nij, nklx = t.nklx, nkl = t.nkl;
+  int* flags = t.flags;
+  auto finish = [&] { relmem(requests() - t.n0); };
+  int nq = t.nq;
+  const int nsel = prselect(nkl, 1, nij, 1, nklx, ints(w.qi3, nq), ints(w.qi4, nq), flags,
+                            ints(w.qi2, nq), ints(w.qi1, nq));
+  if (nsel == 0) return finish();
+  r.stats.nqsel += nsel;
+  nq = nsel;
+  if (t.pairlist) {
+    getmem(q.NPAB, r.pdmxij);
+    getmem(q.NPCD, r.pdmxkl);
+    pairesti(nij, q.NPAB, bl(w.ppij5), nkl, q.NPCD, bl(w.ppkl5), bl(r.pdmxij), bl(r.pdmxkl));
+  } else {
+    getmem(q.NPCD, r.pdmxkl);
+    dmxcol(nklx, q.NPCD, bl(w.ppkl5), bl(r.pdmxkl));
+  }
+  if (plan.nsymx > 0) {
+    int ijump = 0, isym = 0;
+    getmem4(nij, ijump);
+    pairstat(st, flags, nij, nklx, nkl, pool_start_ints(ijump, nij).data());
+    getmem(i64(nij) * nklx, isym);
+    qrtfac(st, flags, nij, nklx, nkl, plan.symfac, bl(isym));
+    setival("jump", ijump);
+    setival("isymfac", isym);
+  } else {
+    setival("jump", 1);
+    setival("isymfac", 1);
+  }
+  const int idens = t.idens;
+  const bool route1 = plan.iroute == 1, pl = t.pairlist;
+  bool none = true;
+  if (q.LT <= 2) {
+    blk_s(st, route1, none, nq, nij, nklx, nkl, idens, pl);
+  } else {
+    const bool stable = blkstab(st, r.taskwd);
+    blk_g(st, route1, none, nq, nij, nklx, nkl, idens, stable, pl);
+  }
+  if (none) return finish();
+  const std::string_view tw = r.taskwd;
+  const bool forc = tw == "forc", hess = tw == "hess";
+  const int G = q.NGCQ;
+  const int nfs = q.NFSH[0] + q.NFSH[1] + q.NFSH[2] + q.NFSH[3];
+  const int ncc = q.NCSH[0] + q.NCSH[1] + q.NCSH[2] + q.NCSH[3];
+  if (nfs != ncc) {
+    const int type[4] = {q.ITYPE[0], q.ITYPE[1], q.ITYPE[2], q.ITYPE[3]};
+    const int nc[4] = {q.NCSH[0], q.NCSH[1], q.NCSH[2], q.NCSH[3]};
+    // "forc": the nine derivatives of a quartet ride along as sets; "hess":
+    // then the 45 second derivatives behind all parts of the nine.
+    const int nset = forc || hess ? 9 * nq : nq;
+    int iscr = 0;
+    getmem(std::max<long>(sphscratch(hess ? 45 * nq : nset, type, nc), 1), iscr);
+    for (int c = 0; c < G; ++c)
+      blksph(nset, r.ibatch + c * q.NQ * nset, iscr, type[0], type[1], type[2], type[3],
+             q.NFSH[0], q.NFSH[1], q.NFSH[2], q.NFSH[3], nc[0], nc[1], nc[2], nc[3]);
+    if (hess)
+      for (int c = 0; c < G; ++c)
+        blksph(45 * nq, r.ibatch + 9 * nq * G * q.NQ + c * q.NQ * 45 * nq, iscr, type[0], type[1],
+               type[2], type[3], q.NFSH[0], q.NFSH[1], q.NFSH[2], q.NFSH[3], nc[0], nc[1], nc[2],
+               nc[3]);
+  }
+  qrtlabl(q, t.ib, t.bra, t.ldb, t.ij1, t.ij2, t.kb, t.ket, t.ldk, t.kl1, t.kl2, flags, t.ishell,
+          t.jshell, t.inx, G, ints(w.qi1, 1), labels, labels + 4 * nq * G, labels + 4 * nq * G + 4);
+  r.intpos = r.ibatch;
+  r.nquart = nq;
+  r.qsize = q.NQ;
+  r.ncomb = G;
+  finish();
 }
 
 void oneblock(BlockState& st, int isbl, int p, const int* inx, const double* dens, int* labels) {
@@ -1066,19 +1160,10 @@ void oneblock(BlockState& st, int isbl, int p, const int* inx, const double* den
   getmem(nq, idens);
   double* factors = bl(idens);
   auto finish = [&] { relmem(requests() - n0); };
-  const std::string_view tw = r.taskwd;
-  const bool forc = tw == "forc", hess = tw == "hess";
-  if (forc || hess) {
-    if (q.NSP != 0)
-      fatalerr(1, "oneblock",
-               "\"" + r.taskwd + "\" integrals over sp shells are not available: split them");
-    int ibc = 0, ikc = 0;
-    getmem4(nij, ibc);
-    getmem4(nklx, ikc);
+  onecentre(st, "oneblock", nij, nklx, [&](int* bracen, int* ketcen) {
     prtypes(tp.iis, tp.jjs, inx, nij, nklx, nkl, ib, kb, tp.ipairs, nbl2, ij1, ij2, kl1, kl2,
-            flags, pool_start_ints(ibc, nij).data(), pool_start_ints(ikc, nklx).data());
-    relmem(2);
-  }
+            flags, bracen, ketcen);
+  });
   if (sch1) {
     if (ib != kb) fatalerr(1, "oneblock", " off-diagonal block", 0, 0);
     diagqrt(tp.iis, tp.jjs, ib, tp.ipairs, nbl2, ij1, ij2, flags);
@@ -1092,60 +1177,9 @@ void oneblock(BlockState& st, int isbl, int p, const int* inx, const double* den
       qrtlist(ib, kb, tp.ipairs, nbl2, ij1, ij2, kl1, kl2, ints(plan.isympr, 1), plan.nsymx, flags,
               kept);
   }
-  const int nsel = prselect(nkl, 1, nij, 1, nklx, ints(w.qi3, nq), ints(w.qi4, nq), flags,
-                            ints(w.qi2, nq), ints(w.qi1, nq));
-  if (nsel == 0) return finish();
-  r.stats.nqsel += nsel;
-  nq = nsel;
-  getmem(q.NPCD, r.pdmxkl);
-  dmxcol(nklx, q.NPCD, bl(w.ppkl5), bl(r.pdmxkl));
-  if (plan.nsymx > 0) {
-    int ijump = 0, isym = 0;
-    getmem4(nij, ijump);
-    pairstat(st, flags, nij, nklx, nkl, pool_start_ints(ijump, nij).data());
-    getmem(i64(nij) * nklx, isym);
-    qrtfac(st, flags, nij, nklx, nkl, plan.symfac, bl(isym));
-    setival("jump", ijump);
-    setival("isymfac", isym);
-  } else {
-    setival("jump", 1);
-    setival("isymfac", 1);
-  }
-  bool none = true;
-  if (q.LT <= 2) {
-    (route1 ? blk_s1 : blk_s2)(st, none, nq, nij, nklx, nkl, idens);
-  } else {
-    const bool stable = blkstab(st, r.taskwd);
-    (route1 ? blk_g1 : blk_g2)(st, none, nq, nij, nklx, nkl, idens, stable);
-  }
-  if (none) return finish();
-  const int G = q.NGCQ;
-  const int nfs = q.NFSH[0] + q.NFSH[1] + q.NFSH[2] + q.NFSH[3];
-  const int ncc = q.NCSH[0] + q.NCSH[1] + q.NCSH[2] + q.NCSH[3];
-  if (nfs != ncc) {
-    const int type[4] = {q.ITYPE[0], q.ITYPE[1], q.ITYPE[2], q.ITYPE[3]};
-    const int nc[4] = {q.NCSH[0], q.NCSH[1], q.NCSH[2], q.NCSH[3]};
-    // "forc": the nine derivatives of a quartet ride along as sets; "hess":
-    // then the 45 second derivatives behind all parts of the nine.
-    const int nset = forc || hess ? 9 * nq : nq;
-    int iscr = 0;
-    getmem(std::max<long>(sphscratch(hess ? 45 * nq : nset, type, nc), 1), iscr);
-    for (int c = 0; c < G; ++c)
-      blksph(nset, r.ibatch + c * q.NQ * nset, iscr, type[0], type[1], type[2], type[3],
-             q.NFSH[0], q.NFSH[1], q.NFSH[2], q.NFSH[3], nc[0], nc[1], nc[2], nc[3]);
-    if (hess)
-      for (int c = 0; c < G; ++c)
-        blksph(45 * nq, r.ibatch + 9 * nq * G * q.NQ + c * q.NQ * 45 * nq, iscr, type[0], type[1],
-               type[2], type[3], q.NFSH[0], q.NFSH[1], q.NFSH[2], q.NFSH[3], nc[0], nc[1], nc[2],
-               nc[3]);
-  }
-  derpairs(q, ib, kb, tp.ipairs, nbl2, ij1, ij2, kl1, kl2, flags, tp.iis - 1, tp.jjs - 1, inx, G,
-           ints(w.qi1, 1), labels, labels + 4 * nq * G, labels + 4 * nq * G + 4);
-  r.intpos = r.ibatch;
-  r.nquart = nq;
-  r.qsize = q.NQ;
-  r.ncomb = G;
-  finish();
+  const BlockTail t{nq, nij, nklx, nkl, ib, kb, ij1, ij2, kl1, kl2, flags, idens, n0, inx,
+                    tp.ipairs, nbl2, tp.ipairs, nbl2, tp.iis - 1, tp.jjs - 1, false};
+  block_tail(st, t, labels);
 }
 
 void blocint1(BlockState& st, int isbl, const int* inx, const double* dens, int* labels,
@@ -1163,10 +1197,7 @@ void blocint1(BlockState& st, int isbl, const int* inx, const double* dens, int*
   while (b * (b - 1) / 2 >= isbl) --b;
   while ((b + 1) * b / 2 < isbl) ++b;
   const int k = isbl - b * (b - 1) / 2;
-  const std::string_view w = r.taskwd;
-  if (w == "fock" || w == "shif" || w == "forc" || w == "hess") {
-    if (w == "shif" || std::string_view(r.callwd) == "sch4")
-      fatalerr(1, "blocint1", "\"" + r.callwd + "\" integrals are not available in this build");
+  if (integral_word(st)) {
     if (r.ibq == 1) {
       const TaskPairs tp = task_pairs(plan);
       // A new super-block: no bra side to reuse yet.
@@ -1188,34 +1219,53 @@ void blocint1(BlockState& st, int isbl, const int* inx, const double* dens, int*
       more = true;
     }
   }
-  if (!more) {
-    const PoolWord now = first_free();
-    if (now != r.ifree0) fatalerr(4, "blocint1", " WRONG memory allocations ", r.ifree0, now);
-  }
+  if (!more) pool_top_check(st);
 }
 
-IntBatch calcint2(BlockState& st, int isbl, const int* inx, double thr, const double* dens,
-                  std::string_view word, int* labels, bool more) {
+IntBatch driver_start(BlockState& st, int isbl, std::string_view word, bool more, bool pairlist) {
   st.callwd = std::string(word);
-  static constexpr const char* kMap[4][2] = {
-      {"sch1", "fock"}, {"sch2", "shif"}, {"sch3", "forc"}, {"sch4", "hess"}};
+  static constexpr const char* kMap[6][2] = {{"sch1", "fock"}, {"sch2", "shif"}, {"sch3", "forc"},
+                                             {"sch4", "hess"}, {"lmp2", "fock"}, {"spec", "fock"}};
   st.taskwd = st.callwd;
-  for (const auto& m : kMap)
-    if (word == m[0]) st.taskwd = m[1];
+  for (int m = 0; m < (pairlist ? 6 : 4); ++m)
+    if (word == kMap[m][0]) st.taskwd = kMap[m][1];
   st.qsize = 0;
   IntBatch out;
   out.more = more;
   if (isbl < 1) fatalerr(1, "calcint2", " negative block number; can not do it", isbl, 0);
+  return out;
+}
+
+void driver_result(const BlockState& st, IntBatch& out) {
+  out.intpos = st.intpos;
+  out.nquart = st.nquart;
+  out.qsize = st.qsize;
+  out.ncomb = st.ncomb;
+}
+
+bool integral_word(const BlockState& st) {
+  const std::string_view w = st.taskwd;
+  if (w != "fock" && w != "shif" && w != "forc" && w != "hess") return false;
+  if (w == "shif" || std::string_view(st.callwd) == "sch4")
+    fatalerr(1, "blocint1", "\"" + st.callwd + "\" integrals are not available in this build");
+  return true;
+}
+
+void pool_top_check(const BlockState& st) {
+  const PoolWord now = first_free();
+  if (now != st.ifree0) fatalerr(4, "blocint1", " WRONG memory allocations ", st.ifree0, now);
+}
+
+IntBatch calcint2(BlockState& st, int isbl, const int* inx, double thr, const double* dens,
+                  std::string_view word, int* labels, bool more) {
+  IntBatch out = driver_start(st, isbl, word, more, false);
   if (isbl > st.plan.nbl4) {
     out.iend = -1;
     return out;
   }
   intthres(st, thr);
   blocint1(st, isbl, inx, dens, labels, out.more);
-  out.intpos = st.intpos;
-  out.nquart = st.nquart;
-  out.qsize = st.qsize;
-  out.ncomb = st.ncomb;
+  driver_result(st, out);
   return out;
 }
 

@@ -20,6 +20,7 @@
 #include "integrals/engine/pairgeom.h"
 #include "integrals/engine/qrtclass.h"
 #include "integrals/engine/quartet.h"
+#include "integrals/setup/pairlist.h"
 #include "integrals/setup/settings.h"
 
 namespace xal {
@@ -49,6 +50,12 @@ struct BlockState : TwelBlockCells, TwelDriver, TwelThresholds {
   // top of the pool while the following blocks reuse them, given back when
   // a block needs another bra side (or with the super-block's mark).
   int brareq = 0;
+
+  // The pair-list driver (integrals/engine/calcint2l.h): the caller's pair
+  // lists (it owns them; they live in its pool mark) and the fixed shell
+  // pair of the MP2 screening words, the bra's shell first.
+  const PairList* pairs = nullptr;
+  std::array<int, 2> mp2pair{};
 };
 
 }  // namespace xal

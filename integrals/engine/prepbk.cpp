@@ -50,10 +50,22 @@ struct Range {
   int nb;  // pairs of the pair block (leading dimension of route-1 data)
 };
 
+// The pair tables of the two sides (the generic driver's one table twice)
+// and whether a shell paired with itself is weighted 1/2 (the generic
+// driver's blocks hold each such pair once).
 struct Tables {
   int ldb;
   const int *inx, *ishell, *jshell, *blocks;
+  int ldk = ldb;
+  const int* kblocks = blocks;
+  bool halve = true;
+  // One table for both sides: a ket range of the bra's pair block reads
+  // that block's pair data.
+  bool one_table = true;
   int pair_at(int block, int pos) const { return blocks[(block - 1) + Idx(ldb) * (pos - 1)]; }
+  int side_pair(bool ket, int block, int pos) const {
+    return ket ? kblocks[(block - 1) + Idx(ldk) * (pos - 1)] : pair_at(block, pos);
+  }
 };
 
 // Coefficient word of a segmented primitive: c1, or c1/c2 for an sp shell.
@@ -107,7 +119,7 @@ void pairside(BlockState& st, bool route1, SideWords w, const Range& rg, int cls
   // Route 2: per-primitive data from the range's first pair, its shells
   // read from the packed pair index.
   int fi = 0, fj = 0;
-  ijpair(tb.pair_at(rg.block, rg.r1), fi, fj);
+  ijpair(tb.side_pair(rg.ket, rg.block, rg.r1), fi, fj);
   const PairShells first = pair_shells(tb.inx, fi, fj);
   const int npa = first.npi, npb = first.npj, npp = npa * npb;
   std::array<double, kMaxPrimPairs>& prod = st.prod;
@@ -163,14 +175,14 @@ void pairside(BlockState& st, bool route1, SideWords w, const Range& rg, int cls
   const double* Kd = bl(w.pdk);
   for (int t = 1; t <= n; ++t) {
     const int pos = rg.r1 + t - 1;
-    const int pnum = tb.pair_at(rg.block, pos);
+    const int pnum = tb.side_pair(rg.ket, rg.block, pos);
     const int si = tb.ishell[pnum], sj = tb.jshell[pnum];
     const PairShells sh = pair_shells(tb.inx, si, sj);
     std::array<double, 3> A, B;
     pair_centres(nuc, sh, A, B);
     const Idx t0 = t - 1;
     for (int k = 0; k < 3; ++k) CEN[t0 + Idx(n) * k] = A[k] - B[k];
-    const double f = si == sj ? 0.5 : 1.0;
+    const double f = tb.halve && si == sj ? 0.5 : 1.0;
     if (route1) {
       // Exponents and coefficient words (or coefficients) of one shell.
       auto shell_prims = [&](int np, int first, int code, int g, int shell, int p1, int p2,
@@ -374,7 +386,7 @@ void prepbk(BlockState& st, bool route1, int cls, int nm, int nkq, int nt, const
     pairside(st, route1, bra_words(st), bra, cls, tb);
     if (cls > 2) halfrp(st.qrtclass, route1, bra_words(st), bra, nm);
   }
-  if (kb == ib) {
+  if (tb.one_table && kb == ib) {
     r.bpdkl = r.bpdij;
     r.bnppkl = r.bnppij;
     r.bnpkl = r.bnpij;
@@ -413,6 +425,20 @@ void prepbk2(BlockState& st, int cls, int nm, int nt, int ldb, const int* inx, c
              int kl1, int kl2, int /*nkl*/, int kr) {
   prepbk(st, false, cls, nm, 0, nt, {ldb, inx, ishell, jshell, blocks}, ib, ij1, ij2, kb, kl1, kl2,
          kr);
+}
+
+void prepbk1l(BlockState& st, int cls, int nm, int nkq, int nt, const int* inx, const int* ishell,
+              const int* jshell, const int* bra, int ldb, int ib, int ij1, int ij2, const int* ket,
+              int ldk, int kb, int kl1, int kl2, int kr) {
+  prepbk(st, true, cls, nm, nkq, nt, {ldb, inx, ishell, jshell, bra, ldk, ket, false, false}, ib, ij1, ij2,
+         kb, kl1, kl2, kr);
+}
+
+void prepbk2l(BlockState& st, int cls, int nm, int nt, const int* inx, const int* ishell,
+              const int* jshell, const int* bra, int ldb, int ib, int ij1, int ij2, const int* ket,
+              int ldk, int kb, int kl1, int kl2, int kr) {
+  prepbk(st, false, cls, nm, 0, nt, {ldb, inx, ishell, jshell, bra, ldk, ket, false, false}, ib, ij1, ij2,
+         kb, kl1, kl2, kr);
 }
 
 }  // namespace xal

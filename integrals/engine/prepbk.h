@@ -64,4 +64,16 @@ void prepbk2(BlockState& st, int cls, int nm, int nt, int ldb, const int* inx, c
              const int* jshell, const int* blocks, int ib, int ij1, int ij2, int nij, int kb,
              int kl1, int kl2, int nkl, int kr);
 
+// The pair-list driver's twins (route 1, route 2): the bra range from the
+// bra table (leading dimension ldb), the ket range from the ket table
+// (ldk); a shell paired with itself weighted 1 (the pair-list batches hold
+// the integrals unhalved). The bra side is reused only when the state's
+// previous request is the same; the driver clears it for each super-block.
+void prepbk1l(BlockState& st, int cls, int nm, int nkq, int nt, const int* inx, const int* ishell,
+              const int* jshell, const int* bra, int ldb, int ib, int ij1, int ij2, const int* ket,
+              int ldk, int kb, int kl1, int kl2, int kr);
+void prepbk2l(BlockState& st, int cls, int nm, int nt, const int* inx, const int* ishell,
+              const int* jshell, const int* bra, int ldb, int ib, int ij1, int ij2, const int* ket,
+              int ldk, int kb, int kl1, int kl2, int kr);
+
 }  // namespace xal

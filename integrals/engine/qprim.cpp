@@ -30,8 +30,10 @@ void low_side(int count, const double* rz, idx zo, const double* off, idx o3, in
 }
 
 // kFix (route 2 only): 4 | (diag ? 1 : 0) | (sym ? 2 : 0) fixed at build
-// time, | 8 no non-s shell ((ss|ss)); 0: all from the call.
-template <bool kRoute1, bool kLow, int kFix = 0>
+// time, | 8 no non-s shell ((ss|ss)); 0: all from the call. kPair: the
+// pair-list driver's walk (no halved diagonal quartet; route 2 keeps a
+// quartet of an off-diagonal block at equality).
+template <bool kRoute1, bool kLow, int kFix = 0, bool kPair = false>
 int walk(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
          QuartetList& ql) {
   const double c = st.thrpi;
@@ -115,7 +117,11 @@ int walk(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp,
       } else {
         est = kb5[j - 1] * e * dens[k - 1];
       }
-      if (!(c < est)) continue;
+      if (kPair && !kRoute1 && !diag) {
+        if (est < c) continue;
+      } else if (!(c < est)) {
+        continue;
+      }
       const idx n = count++;
       qi5[n] = kRoute1 ? m : qi1[k - 1];
       double rho, srr;
@@ -141,7 +147,7 @@ int walk(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp,
       for (int u = 0; u < 3; ++u) d2 += pq[u] * pq[u];
       qw7[n] = rho * d2;
       double pref = kb4[j - 1] * bw * srr;
-      if (diag && j == i) pref *= 0.5;
+      if (!kPair && diag && j == i) pref *= 0.5;
       if (sym) pref *= symfac[k - 1];
       qw6[n] = pref;
       if (kLow && (bra_p || ket_p)) {
@@ -163,15 +169,25 @@ int walk(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp,
 }
 
 // Route 2's walks with diag and sym fixed at build time.
-template <bool kLow, int kSS>
+template <bool kLow, int kSS, bool kPair = false>
 int walk2(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
           QuartetList& ql) {
   const bool diag = in.diag == 0, sym = in.nsym >= 1;
   if (diag)
-    return sym ? walk<false, kLow, kSS | 7>(st, bp, in, ijp, klp, ql)
-               : walk<false, kLow, kSS | 5>(st, bp, in, ijp, klp, ql);
-  return sym ? walk<false, kLow, kSS | 6>(st, bp, in, ijp, klp, ql)
-             : walk<false, kLow, kSS | 4>(st, bp, in, ijp, klp, ql);
+    return sym ? walk<false, kLow, kSS | 7, kPair>(st, bp, in, ijp, klp, ql)
+               : walk<false, kLow, kSS | 5, kPair>(st, bp, in, ijp, klp, ql);
+  return sym ? walk<false, kLow, kSS | 6, kPair>(st, bp, in, ijp, klp, ql)
+             : walk<false, kLow, kSS | 4, kPair>(st, bp, in, ijp, klp, ql);
+}
+
+// The low classes of route 2: (ss|ss) needs no scaled X.
+template <bool kPair>
+int walk_s2(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
+            QuartetList& ql) {
+  const QrtClass& q = st.qrtclass;
+  if (std::max({q.ICODE[0], q.ICODE[1], q.ICODE[2], q.ICODE[3]}) <= 1)
+    return walk2<true, 8, kPair>(st, bp, in, ijp, klp, ql);
+  return walk2<true, 0, kPair>(st, bp, in, ijp, klp, ql);
 }
 
 }  // namespace
@@ -190,18 +206,32 @@ int qprim_s1(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int 
 }
 int qprim_s2(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
              QuartetList& ql) {
-  const QrtClass& q = st.qrtclass;
-  // (ss|ss): no scaled X.
-  if (std::max({q.ICODE[0], q.ICODE[1], q.ICODE[2], q.ICODE[3]}) <= 1)
-    return walk2<true, 8>(st, bp, in, ijp, klp, ql);
-  return walk2<true, 0>(st, bp, in, ijp, klp, ql);
+  return walk_s2<false>(st, bp, in, ijp, klp, ql);
 }
 
-void passbounds(BlockState& st, const BlockPairs& bp, const QprimIn& in, bool route1) {
+int qprim_g1p(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
+              QuartetList& ql) {
+  return walk<true, false, 0, true>(st, bp, in, ijp, klp, ql);
+}
+int qprim_g2p(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
+              QuartetList& ql) {
+  return walk2<false, 0, true>(st, bp, in, ijp, klp, ql);
+}
+int qprim_s1p(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
+              QuartetList& ql) {
+  return walk<true, true, 0, true>(st, bp, in, ijp, klp, ql);
+}
+int qprim_s2p(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
+              QuartetList& ql) {
+  return walk_s2<true>(st, bp, in, ijp, klp, ql);
+}
+
+void passbounds(BlockState& st, const BlockPairs& bp, const QprimIn& in, bool route1, bool pairs) {
   PassBounds& b = st.passb;
   const QrtClass& q = st.qrtclass;
   const int npij = q.NPAB, npkl = q.NPCD;
   b.thrpi = st.thrpi;
+  b.equal = pairs && !route1 && in.diag != 0;
   b.on = npij <= kMaxPrimPairs && npkl <= kMaxPrimPairs;
   if (!b.on) return;
   const idx nij = bp.nij, nkl = bp.nkl;

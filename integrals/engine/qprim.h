@@ -47,14 +47,30 @@ int qprim_s1(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int 
 int qprim_s2(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
              QuartetList& ql);
 
+// The pair-list driver's twins (integrals/engine/calcint2l.h): the same
+// walks and outputs, with no halving of the quartet i = j of a diagonal
+// block, and on route 2 an off-diagonal block keeps a quartet whose
+// estimate equals the screening constant (route 1 and diagonal blocks
+// drop it, as above).
+int qprim_g1p(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
+              QuartetList& ql);
+int qprim_g2p(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
+              QuartetList& ql);
+int qprim_s1p(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
+              QuartetList& ql);
+int qprim_s2p(const BlockState& st, const BlockPairs& bp, const QprimIn& in, int ijp, int klp,
+              QuartetList& ql);
+
 // A pass (ijp, klp) that keeps no quartet, told before the walk from the
 // bounds its tests use: passbounds once per block (into the state's passb,
 // from the pair arrays and in), then passempty per pass on those bounds.
 // passempty is true only when every quartet of the pass would fail the
 // walk's own tests with the same roundings (products of non-negative
 // factors grow with each factor), so the walk gives 0 for it; otherwise
-// the walk decides.
-void passbounds(BlockState& st, const BlockPairs& bp, const QprimIn& in, bool route1);
+// the walk decides. pairs: the bounds of the pair-list walks (whose
+// off-diagonal route-2 test keeps equality).
+void passbounds(BlockState& st, const BlockPairs& bp, const QprimIn& in, bool route1,
+                bool pairs = false);
 inline bool passempty(const PassBounds& b, const BlockPairs& bp, const QprimIn& in, bool route1,
                       int ijp, int klp) {
   if (!b.on) return false;
@@ -69,7 +85,8 @@ inline bool passempty(const PassBounds& b, const BlockPairs& bp, const QprimIn& 
   const double r2 = 1.0 / (bp.pdpij[ijp - 1] + bp.pdpkl[klp - 1]);
   const double e = bra * r2, ketmax = in.ketmax[klp - 1];
   if (ketmax >= 0.0 && e * ketmax < c) return true;
-  return !(c < ket * e * b.densmax);
+  const double est = ket * e * b.densmax;
+  return b.equal ? est < c : !(c < est);
 }
 
 }  // namespace xal

@@ -113,10 +113,33 @@ void digscat(const QrtClass& q, double* buf, int ea, int eb, int nq, int na, con
     }
 }
 
+int qrtlabg(const int off[4], const int nf[4], const int ngcm[4], int* sets) {
+  int c = 0;
+  for (int g1 = 0; g1 <= ngcm[0]; ++g1)
+    for (int g2 = 0; g2 <= ngcm[1]; ++g2)
+      for (int g3 = 0; g3 <= ngcm[2]; ++g3)
+        for (int g4 = 0; g4 <= ngcm[3]; ++g4, ++c) {
+          int* o = sets + 4 * c;
+          o[0] = off[0] + g1 * nf[0];
+          o[1] = off[1] + g2 * nf[1];
+          o[2] = off[2] + g3 * nf[2];
+          o[3] = off[3] + g4 * nf[3];
+        }
+  return c;
+}
+
 void derpairs(const QrtClass& q, int ib, int kb, const int* table, int ldb, int ij1, int ij2,
               int kl1, int kl2, const int* mask, const int* ishell, const int* jshell,
               const int* inx, int ncomb, const int* position, int* labels, int* sizes,
               int* counts) {
+  qrtlabl(q, ib, table, ldb, ij1, ij2, kb, table, ldb, kl1, kl2, mask, ishell, jshell, inx, ncomb,
+          position, labels, sizes, counts);
+}
+
+void qrtlabl(const QrtClass& q, int ib, const int* bra, int ldb, int ij1, int ij2, int kb,
+             const int* ket, int ldk, int kl1, int kl2, const int* mask, const int* ishell,
+             const int* jshell, const int* inx, int ncomb, const int* position, int* labels,
+             int* sizes, int* counts) {
   for (int s = 0; s < 4; ++s) sizes[s] = q.NFSH[s];
   auto word = [&](int shell, int w) { return inx[12 * (shell - 1) + (w - 1)]; };
   int k = 0;
@@ -129,14 +152,14 @@ void derpairs(const QrtClass& q, int ib, int kb, const int* table, int ldb, int 
     const Idx nj = std::max(jl - kl1 + 1, 0);
     if (ketoff.size() < std::size_t(2 * nj)) ketoff.resize(std::size_t(2 * nj));
     for (int j = kl1; j <= jl; ++j) {
-      const int ket = table[(kb - 1) + Idx(ldb) * (j - 1)];
-      ketoff[std::size_t(2 * (j - kl1))] = word(ishell[ket], 11);
-      ketoff[std::size_t(2 * (j - kl1) + 1)] = word(jshell[ket], 11);
+      const int kp = ket[(kb - 1) + Idx(ldk) * (j - 1)];
+      ketoff[std::size_t(2 * (j - kl1))] = word(ishell[kp], 11);
+      ketoff[std::size_t(2 * (j - kl1) + 1)] = word(jshell[kp], 11);
     }
     for (int i = ij1; i <= ij2; ++i) {
       const int last = kl2 == 0 ? i : kl2;
-      const int bra = table[(ib - 1) + Idx(ldb) * (i - 1)];
-      const int o0 = word(ishell[bra], 11), o1 = word(jshell[bra], 11);
+      const int bp = bra[(ib - 1) + Idx(ldb) * (i - 1)];
+      const int o0 = word(ishell[bp], 11), o1 = word(jshell[bp], 11);
       for (int j = kl1; j <= last; ++j) {
         ++k;
         if (mask[k - 1] == 0) continue;
@@ -156,29 +179,17 @@ void derpairs(const QrtClass& q, int ib, int kb, const int* table, int ldb, int 
     for (int j = kl1; j <= last; ++j) {
       ++k;
       if (mask[k - 1] == 0) continue;
-      const int bra = table[(ib - 1) + Idx(ldb) * (i - 1)];
-      const int ket = table[(kb - 1) + Idx(ldb) * (j - 1)];
-      const int sh[4] = {ishell[bra], jshell[bra], ishell[ket], jshell[ket]};
+      const int bp = bra[(ib - 1) + Idx(ldb) * (i - 1)];
+      const int kp = ket[(kb - 1) + Idx(ldk) * (j - 1)];
+      const int sh[4] = {ishell[bp], jshell[bp], ishell[kp], jshell[kp]};
       const int pos = position[k - 1];
-      int* out = labels + 4 * Idx(ncomb) * (pos - 1);
-      int parts[4], off[4], size[4];
+      int gcm[4], off[4], size[4];
       for (int s = 0; s < 4; ++s) {
-        parts[s] = word(sh[s], 4) + 1;
+        gcm[s] = word(sh[s], 4);
         off[s] = word(sh[s], 11);
         size[s] = word(sh[s], 3);
       }
-      int c = 0;
-      for (int g1 = 0; g1 < parts[0]; ++g1)
-        for (int g2 = 0; g2 < parts[1]; ++g2)
-          for (int g3 = 0; g3 < parts[2]; ++g3)
-            for (int g4 = 0; g4 < parts[3]; ++g4, ++c) {
-              int* o = out + 4 * c;
-              o[0] = off[0] + g1 * size[0];
-              o[1] = off[1] + g2 * size[1];
-              o[2] = off[2] + g3 * size[2];
-              o[3] = off[3] + g4 * size[3];
-            }
-      counts[pos - 1] = c;
+      counts[pos - 1] = qrtlabg(off, size, gcm, labels + 4 * Idx(ncomb) * (pos - 1));
     }
   }
 }

@@ -114,4 +114,20 @@ void derpairs(const QrtClass& q, int ib, int kb, const int* table, int ldb, int 
               int kl1, int kl2, const int* mask, const int* ishell, const int* jshell,
               const int* inx, int ncomb, const int* position, int* labels, int* sizes, int* counts);
 
+// The same with the bra pairs from row ib of the table bra (leading
+// dimension ldb) and the ket pairs from row kb of the table ket (ldk): the
+// labels of the pair-list driver (a diagonal block passes its bra table
+// twice).
+void qrtlabl(const QrtClass& q, int ib, const int* bra, int ldb, int ij1, int ij2, int kb,
+             const int* ket, int ldk, int kl1, int kl2, const int* mask, const int* ishell,
+             const int* jshell, const int* inx, int ncomb, const int* position, int* labels,
+             int* sizes, int* counts);
+
+// The label sets of one quartet whose four shells have the first-function
+// offsets off, functions per contraction nf and contractions less one ngcm:
+// for every part (the fourth shell's fastest) the four offsets, shell s's
+// advanced by its part number times nf[s], into sets (4 ints a set).
+// Returns the number of sets, the product of the contraction counts.
+int qrtlabg(const int off[4], const int nf[4], const int ngcm[4], int* sets);
+
 }  // namespace xal

@@ -71,6 +71,7 @@ struct PassBounds {
   double densmax = 0.0;
   double thrpi = 0.0;  // the screening constant of the block's call
   bool on = false;  // false: the walk decides every pass
+  bool equal = false;  // the walk keeps an estimate equal to thrpi (route 2)
 };
 
 }  // namespace xal

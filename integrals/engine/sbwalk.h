@@ -1,7 +1,8 @@
 // The super-block walker: the loop over the super-blocks of an integral
-// pass, the calcint2 calls of each super-block, the label parts of each
+// pass, the driver calls of each super-block, the label parts of each
 // batch and the end flag, in one place for every consumer (the Fock build,
-// the storer, the force and derivative-Fock passes, the Schwarz step).
+// the storer, the force and derivative-Fock passes, the Schwarz step, the
+// MP2 integral routes over the pair-list driver).
 //
 //   PassStats stats;                 // intreset / intstats around the pass
 //   BlockState st(plan, stats);
@@ -27,6 +28,11 @@
 namespace xal {
 
 struct BlockState;
+
+// The driver of a walk: calcint2, or the pair-list driver calcint2l
+// (integrals/engine/calcint2l.h) over the state's pair lists.
+using BatchDriver = IntBatch (*)(BlockState&, int, const int*, double, const double*,
+                                 std::string_view, int*, bool);
 
 // What a pass walks.
 struct BatchWalk {
@@ -55,6 +61,7 @@ struct BatchWalk {
   // the calls (a CPU-clock reading is a system call of about a microsecond,
   // so the CPU clock is read at the ends of the walk only).
   std::array<double, 2>* driver_time = nullptr;
+  BatchDriver driver = calcint2;  // the driver of every call
 };
 
 // One batch: its loop position and super-block, calcint2's record, the
@@ -90,7 +97,7 @@ int for_each_batch(BlockState& st, const BatchWalk& w, Visit&& visit) {
     bool more = false;
     do {
       const double w0 = timed ? wallsecs() : 0.0;
-      const IntBatch b = calcint2(st, isbl, w.inx, w.thr, w.dens, w.word, w.labels, more);
+      const IntBatch b = w.driver(st, isbl, w.inx, w.thr, w.dens, w.word, w.labels, more);
       if (timed) inside += wallsecs() - w0;
       more = b.more;
       if (b.iend == -1) break;

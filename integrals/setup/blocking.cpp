@@ -38,8 +38,8 @@ bool expwin(double e1a, double e2a, double e1b, double e2b, int t) {
   return e1a <= b && e1b <= b && e2a >= c && e2b >= c;
 }
 
-int shlblock(int ncs, const int* inx, int iroute, const double* xnuc, const double* basdat,
-             int* nblock1) {
+bool shells_alike(const int* inx, int a, int b, int iroute, const double* xnuc,
+                  const double* basdat) {
   struct Shell {
     int np, gc, t, z;
     double e1, e2, c1;
@@ -55,25 +55,23 @@ int shlblock(int ncs, const int* inx, int iroute, const double* xnuc, const doub
     }
     return h;
   };
+  const Shell x = shell(a), y = shell(b);
+  if (x.t != y.t || x.np != y.np || x.gc != y.gc) return false;
+  if (iroute == 1) return expwin(x.e1, x.e2, y.e1, y.e2, x.t);
+  if (x.z != y.z || x.e1 != y.e1 || x.c1 != y.c1) return false;
   // Route 2 needs equal primitive data: all exponents and coefficients.
-  auto same_primitives = [&](int s) {
-    const int a = word(inx, s, 1), b = word(inx, s + 1, 1), np = word(inx, s, 5) - a;
-    for (int p = 0; p < np; ++p)
-      for (int w = 0; w < 10; ++w)
-        if (basdat[13 * (a + p) + w] != basdat[13 * (b + p) + w]) return false;
-    return true;
-  };
+  const int ra = word(inx, a, 1), rb = word(inx, b, 1);
+  for (int p = 0; p < x.np; ++p)
+    for (int w = 0; w < 10; ++w)
+      if (basdat[13 * (ra + p) + w] != basdat[13 * (rb + p) + w]) return false;
+  return true;
+}
+
+int shlblock(int ncs, const int* inx, int iroute, const double* xnuc, const double* basdat,
+             int* nblock1) {
   int m = 0;
-  for (int s = 1; s < ncs; ++s) {
-    const Shell x = shell(s), y = shell(s + 1);
-    const bool shape = x.t == y.t && x.np == y.np && x.gc == y.gc;
-    bool join;
-    if (iroute == 1)
-      join = shape && expwin(x.e1, x.e2, y.e1, y.e2, x.t);
-    else
-      join = shape && x.z == y.z && x.e1 == y.e1 && x.c1 == y.c1 && same_primitives(s);
-    if (!join) nblock1[++m] = s;
-  }
+  for (int s = 1; s < ncs; ++s)
+    if (!shells_alike(inx, s, s + 1, iroute, xnuc, basdat)) nblock1[++m] = s;
   nblock1[0] = 0;
   nblock1[m + 1] = ncs;
   const int nbl1 = m + 1;
@@ -102,14 +100,18 @@ void pairijs(int ncs, int* iis, int* jjs) {
     }
 }
 
-PairCount pairwalk(int nbl1, const int* nblock1, int ncs, const double* S, double thr, int* inpairs,
-                   int* ipairs, int ldb) {
-  const int limpair = twelcom.limpair;
+void limpair_check(int limpair, std::string_view routine) {
   if (limpair < 1)
-    fatalerr(1, "pblcount",
+    fatalerr(1, routine,
              "pairs per pair block below 1: the third value of the INTE option lim must be 1 or "
              "more",
              limpair);
+}
+
+PairCount pairwalk(int nbl1, const int* nblock1, int ncs, const double* S, double thr, int* inpairs,
+                   int* ipairs, int ldb) {
+  const int limpair = twelcom.limpair;
+  limpair_check(limpair, "pblcount");
   const double T = thr * thr;
   const bool fill = inpairs != nullptr && ipairs != nullptr;
   PairCount c;
@@ -168,20 +170,24 @@ PairCount pblcount(int nbl1, const int* nblock1, int ncs, const double* S) {
   return c;
 }
 
-void pblsort(int ncs, const double* S, int nbl2, const int* inpairs, int* ipairs) {
+void pblksort(int ncs, const double* S, int ldb, int nblocks, const int* counts, int* table) {
   std::vector<int> row;
   auto value = [&](int ij) {
     int i = 0, j = 0;
     ijpair(ij, i, j);
     return S[(i - 1) + std::size_t(ncs) * (j - 1)];
   };
-  for (int b = 0; b < nbl2; ++b) {
-    const int n = inpairs[b];
+  for (int b = 0; b < nblocks; ++b) {
+    const int n = counts[b];
     row.resize(n);
-    for (int k = 0; k < n; ++k) row[k] = ipairs[b + std::size_t(nbl2) * k];
+    for (int k = 0; k < n; ++k) row[k] = table[b + std::size_t(ldb) * k];
     std::stable_sort(row.begin(), row.end(), [&](int x, int y) { return value(x) > value(y); });
-    for (int k = 0; k < n; ++k) ipairs[b + std::size_t(nbl2) * k] = row[k];
+    for (int k = 0; k < n; ++k) table[b + std::size_t(ldb) * k] = row[k];
   }
+}
+
+void pblsort(int ncs, const double* S, int nbl2, const int* inpairs, int* ipairs) {
+  pblksort(ncs, S, nbl2, nbl2, inpairs, ipairs);
 }
 
 void pairimg(int ncs, const int* shimg, const int* iis, const int* jjs, int* isympr, int nsym) {

@@ -6,12 +6,22 @@
 // ipairs[(b - 1) + ldb*(k - 1)] its k-th packed pair index (column-major,
 // ldb = nbl2). The Schwarz matrix S is ncs x ncs column-major.
 #pragma once
+#include <string_view>
 
 namespace xal {
 
 // True when both shells' first exponents are at most the upper and their
 // last exponents at least the lower limit of the route-1 window of type t.
 bool expwin(double e1a, double e2a, double e1b, double e2b, int t);
+
+// Whether shells a and b may share a shell block: the same type, primitive
+// count and contraction count, and on route 1 both in the exponent window
+// of their type (expwin); on other routes the same element (integer part
+// of the centre's charge, 0 without centre) and the same primitive data
+// (exponents and coefficients of every primitive: the pairs of a route-2
+// block share the first pair's exponents).
+bool shells_alike(const int* inx, int a, int b, int iroute, const double* xnuc,
+                  const double* basdat);
 
 // First blocking: nblock1(0..nbl1) of ncs shells; prints its lines on
 // twelcom.istat and returns nbl1. xnuc: 5 reals per atom; basdat: 13 per row.
@@ -24,6 +34,9 @@ int blocking1(int ncs, const int* inx, const double* xnuc, const double* basdat)
 
 // iis, jjs := row and column shell of every pair in packed order.
 void pairijs(int ncs, int* iis, int* jjs);
+
+// Stops (fatal error 1 of routine) when the pairs-per-block limit is below 1.
+void limpair_check(int limpair, std::string_view routine);
 
 // Result of a pass of the pair blocking.
 struct PairCount {
@@ -45,7 +58,10 @@ PairCount pairwalk(int nbl1, const int* nblock1, int ncs, const double* S, doubl
 PairCount pblcnts(int nbl1, const int* nblock1, int ncs);
 PairCount pblcount(int nbl1, const int* nblock1, int ncs, const double* S);
 
-// Sorts the pairs of every block by non-increasing S, ties in order.
+// Sorts the pairs of blocks 1..nblocks of a table of leading dimension ldb
+// (counts[b - 1] pairs in block b) by non-increasing S, ties in order.
+void pblksort(int ncs, const double* S, int ldb, int nblocks, const int* counts, int* table);
+// The same over the task's blocking (ldb = nbl2).
 void pblsort(int ncs, const double* S, int nbl2, const int* inpairs, int* ipairs);
 
 // isympr(k, p) := packed index of the image of pair p under operation k;

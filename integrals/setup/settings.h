@@ -163,6 +163,7 @@ struct TwelDriver {
   int ibq = 0;          // current small block of the open super-block
   int pqlist = 1;       // position: quartet flags of the small block (ints)
   int pdmxkl = 1;       // position: ket density bounds per ket primitive pair
+  int pdmxij = 1;       // position: bra bounds per bra primitive pair (pair-list driver)
 };
 
 // Group 10: the storage state that the Fock builders and the storer share,

@@ -342,6 +342,21 @@ TaskResult twoinits(int lcore, int nsym, int maxprice, int ncache, int iroute, i
   return task_result(mode);
 }
 
+TaskResult twoinitm(double thr, int iforwhat) {
+  constexpr int kMaxFunctions = 32767;
+  const int ncf = getivalf(key::ncf);
+  if (ncf > kMaxFunctions)
+    fatalerr(1, "twoinitm",
+             "the MP2 integral records hold function numbers up to 32767; the basis has more "
+             "functions",
+             ncf, kMaxFunctions);
+  const int lcore = getivalf(key::lcore), nsym = getivalf(key::nsym);
+  const int maxprice = getivalf(key::maxprice), ncache = getivalf(key::ncache);
+  const int iroute = getivalf(key::iroute), chec = getivalf(key::chec);
+  const int iprn = getivalf(key::iprn), istat = getivalf(key::istat);
+  return twoinits(lcore, nsym, maxprice, ncache, iroute, chec, iprn, thr, istat, iforwhat, 0);
+}
+
 TaskResult twoinit(int inx, int ncache, int iprint, double thr, int iforwhat, int storage) {
   TwelCom& r = twelcom;
   r.ncache = ncache;

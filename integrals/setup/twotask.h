@@ -63,6 +63,14 @@ struct TaskResult {
 TaskResult twoinits(int lcore, int nsym, int maxprice, int ncache, int iroute, int chec, int iprn,
                     double thr, int istat, int iforwhat, int storage);
 
+// Set-up of the MP2 family (canonical MP2, MP2 gradient, local MP2): the
+// store's "lcore", "nsym", "maxprice", "ncache", "iroute", "chec", "iprn"
+// and "istat" with thr, the task code (every caller passes 5) and storage
+// 0, so always "full-direct". The MP2 records hold function numbers in 16
+// bits: a basis of more than 32767 functions stops first (fatal 1,
+// "twoinitm"), before the set-up.
+TaskResult twoinitm(double thr, int iforwhat);
+
 // Set-up of the derivative and response modules from the record's basis
 // and pool settings; leaves the cache size at the CPU card's (cachcard)
 // times ncache. The next set-up starts from the card's value again, so

@@ -32,6 +32,7 @@
 #include "tests/support/blockfix.h"
 #include "tests/support/libint_ref.h"
 #include "tests/support/osref.h"
+#include "tests/support/refmols.h"
 #include "tests/support/sphref.h"
 #include "tests/support/xaltest.h"
 
@@ -39,11 +40,8 @@ namespace {
 
 using xaltest::ShellSpec;
 using Centres = std::vector<std::array<double, 3>>;
-
-struct Molecule {
-  Centres centres;
-  std::vector<ShellSpec> shells;
-};
+using xaltest::Molecule;
+using xaltest::formaldehyde_631gs;
 
 // Water, STO-3G exponents and coefficients (the oxygen 2sp as one sp shell).
 Molecule water_sto3g() {
@@ -1234,30 +1232,6 @@ void check_schwarz(const BlockDriver& t, const Molecule& m) {
       EXPECT_EQ(got, S[size_t(j - 1) + size_t(ncs) * size_t(i - 1)]);
     }
   (void)t;
-}
-
-// Formaldehyde, 6-31G* (integrals/tests/data/6-31gs.bas): s shells, then
-// the sp shells, then the Cartesian d.
-Molecule formaldehyde_631gs() {
-  const std::vector<double> hs = {18.731137, 2.8253937, 0.6401217};
-  const std::vector<double> hc = {0.0334946, 0.23472695, 0.81375733};
-  return {{{0.05, -0.1, -1.14}, {0.05, -0.1, 1.13}, {0.05, 1.67, -2.24}, {0.05, -1.87, -2.24}},
-          {{1, 1, {3047.5249, 457.36951, 103.94869, 29.210155, 9.286663, 3.163927},
-            {{0.0018347, 0.0140373, 0.0688426, 0.2321844, 0.4679413, 0.362312}}},
-           {1, 2, {5484.6717, 825.23495, 188.04696, 52.9645, 16.89757, 5.7996353},
-            {{0.0018311, 0.0139501, 0.0684451, 0.2327143, 0.470193, 0.3585209}}},
-           {1, 3, hs, {hc}},
-           {1, 3, {0.1612778}, {{1.0}}},
-           {1, 4, hs, {hc}},
-           {1, 4, {0.1612778}, {{1.0}}},
-           {3, 1, {7.8682724, 1.8812885, 0.5442493},
-            {{-0.1193324, -0.1608542, 1.1434564}, {0.0689991, 0.316424, 0.7443083}}},
-           {3, 1, {0.1687144}, {{1.0}, {1.0}}},
-           {3, 2, {15.539616, 3.5999336, 1.0137618},
-            {{-0.1107775, -0.1480263, 1.130767}, {0.0708743, 0.3397528, 0.7271586}}},
-           {3, 2, {0.2700058}, {{1.0}, {1.0}}},
-           {5, 1, {0.8}, {{1.0}}},
-           {5, 2, {0.8}, {{1.0}}}}};
 }
 
 TEST_F(BlockDriver, SchwarzMatrixMatchesLibint) {

@@ -4,9 +4,12 @@
 //                                    (segmented and general, sp shells,
 //                                    shells paired with themselves, a shell
 //                                    without centre, an exponent of 0,
-//                                    LT = 2 scaling, LT >= 3 tables)
+//                                    LT = 2 scaling, LT >= 3 tables), also
+//                                    through the pair-list twins with the ket
+//                                    block in a table of its own
 //  BlockPairData.SameShellHalving   weights and bounds of a shell with
-//                                    itself, by route and contraction
+//                                    itself, by route and contraction; not
+//                                    halved by the pair-list twins
 //  BlockPairData.DiagonalSuperBlock  ket words are the bra words, no 8/thr;
 //                                    an off-diagonal block of it
 //  BlockPairData.ForcDoublesExponents  "forc" on route 2
@@ -77,9 +80,12 @@ class BlockPairData : public xaltest::FreshJob {
   // Everything the block driver does before the pair data, then the pair
   // data; returns the ranges and counts used.
   bool mark_blocks = false;
+  // The pair-list twins (prepbk1l, prepbk2l), the ket pair block as block 1
+  // of a table of its own.
+  bool pairlist = false;
   struct Run {
     xaltest::BlockBasis bb;
-    xaltest::PairBlocks blocks;
+    xaltest::PairBlocks blocks, kets;
     int nij = 0, nkl = 0, kr = 0, cls = 0, nm = 0, nt = 0;
     bool diagonal = false;
   };
@@ -104,9 +110,14 @@ class BlockPairData : public xaltest::FreshJob {
                  kpair);
     const xal::QrtClass& q = st.qrtclass;
     xal::qrtlims(st.qrtclass, q.ICODE[0], q.ICODE[1], q.ICODE[2], q.ICODE[3], c.word);
+    if (pairlist && !r.diagonal) r.kets = xaltest::make_pair_blocks({krow});
     if (prepare_blocks) {
       call_prep(r, 1, r.blocks);
-      if (!r.diagonal) call_prep(r, 2, r.blocks);
+      if (!r.diagonal && pairlist)
+        xal::prepblkl(st, 1, r.bb.inx.data(), r.kets.npairs.data(), r.kets.ldb,
+                      r.bb.ishell.data(), r.bb.jshell.data(), r.kets.table.data());
+      else if (!r.diagonal)
+        call_prep(r, 2, r.blocks);
     }
     if (mark_blocks) xal::mmark();  // the block's requests go back to here
     r.nij = int(brow.size());
@@ -128,6 +139,25 @@ class BlockPairData : public xaltest::FreshJob {
     const xal::QrtClass& q = st.qrtclass;
     const int nij = ij2 - ij1 + 1, nkl = kl2 - kl1 + 1;
     const int nq = nij * nkl, nqq = nkl * q.NPCD;
+    if (pairlist) {
+      const xaltest::PairBlocks& k = r.kr == 0 ? r.blocks : r.kets;
+      if (route == 1) {
+        xal::memprij2(st, nij, r.nm);
+        xal::memprkl2(st, nkl, r.nm);
+        xal::memqrt2(st, nq, r.nm, nij, nkl, r.nt * nqq, r.nt);
+        xal::prepbk1l(st, r.cls, r.nm, nkl, r.nt, r.bb.inx.data(), r.bb.ishell.data(),
+                      r.bb.jshell.data(), r.blocks.table.data(), r.blocks.ldb, 1, ij1, ij2,
+                      k.table.data(), k.ldb, 1, kl1, kl2, r.kr);
+      } else {
+        xal::memprij(st, nij, r.nm);
+        xal::memprkl(st, nkl, r.nm);
+        xal::memqrt(st, nq, r.nm, nij, nkl, r.nt);
+        xal::prepbk2l(st, r.cls, r.nm, r.nt, r.bb.inx.data(), r.bb.ishell.data(),
+                      r.bb.jshell.data(), r.blocks.table.data(), r.blocks.ldb, 1, ij1, ij2,
+                      k.table.data(), k.ldb, 1, kl1, kl2, r.kr);
+      }
+      return;
+    }
     if (route == 1) {
       xal::memprij2(st, nij, r.nm);
       xal::memprkl2(st, nkl, r.nm);
@@ -163,7 +193,8 @@ Words ket_words(const xal::BlockState& st) {
 
 // Checks one side against the definitions, computed from the shell specs.
 void check_side(const xal::BlockState& st, const BlockCase& c, int route, bool ket,
-                const std::vector<std::array<int, 2>>& pairs, int cls, int nm, double s8) {
+                const std::vector<std::array<int, 2>>& pairs, int cls, int nm, double s8,
+                bool halve = true) {
   const xal::QrtClass& q = st.qrtclass;
   const Words w = ket ? ket_words(st) : bra_words(st);
   const int n = int(pairs.size());
@@ -184,7 +215,7 @@ void check_side(const xal::BlockState& st, const BlockCase& c, int route, bool k
     C3 A{}, B{};
     if (ca > 0) A = kCentres[ca - 1];
     if (cb > 0) B = kCentres[cb - 1];
-    const double f = pairs[t][0] == pairs[t][1] ? 0.5 : 1.0;
+    const double f = halve && pairs[t][0] == pairs[t][1] ? 0.5 : 1.0;
     double R2 = 0;
     for (int k = 0; k < 3; ++k) {
       R2 += (A[k] - B[k]) * (A[k] - B[k]);
@@ -333,11 +364,13 @@ TEST_F(BlockPairData, MatchesDefinitions) {
       {"(s s | s s) general, same shell", shells(), {{6, 6}}, {{8, 3}}},
   };
   for (int route : {1, 2}) {
-    for (const auto& c : cases) {
+    for (const auto& c : cases) for (bool pl : {false, true}) {
+      SCOPED_TRACE(pl ? "pair-list twin" : "generic");
       xaltest::alloc_pool(400000);
+      pairlist = pl;
       Run r = run(c, route);
-      check_side(st, c, route, false, c.bra, r.cls, r.nm, 1.0);
-      check_side(st, c, route, true, c.ket, r.cls, r.nm, st.thr8);
+      check_side(st, c, route, false, c.bra, r.cls, r.nm, 1.0, !pl);
+      check_side(st, c, route, true, c.ket, r.cls, r.nm, st.thr8, !pl);
       EXPECT_EQ(st.offij, 1);
       EXPECT_EQ(st.offkl, 1);
       if (r.cls >= 3) {
@@ -369,15 +402,20 @@ TEST_F(BlockPairData, SameShellHalving) {
     const char* what;
     ShellSpec shell;
     int route;
-    double bound_ratio;
+    double weight_ratio, bound_ratio;
+    bool pairlist;
   } cases[] = {
-      {"segmented, route 1", s3, 1, 1.0},
-      {"segmented, route 2", s3, 2, 1.0},
-      {"general, route 1", g6, 1, 0.25},
-      {"general, route 2", g6, 2, 1.0},
+      {"segmented, route 1", s3, 1, 0.5, 1.0, false},
+      {"segmented, route 2", s3, 2, 0.5, 1.0, false},
+      {"general, route 1", g6, 1, 0.5, 0.25, false},
+      {"general, route 2", g6, 2, 0.5, 1.0, false},
+      {"pair list, segmented, route 1", s3, 1, 1.0, 1.0, true},
+      {"pair list, general, route 1", g6, 1, 1.0, 1.0, true},
+      {"pair list, general, route 2", g6, 2, 1.0, 1.0, true},
   };
   for (const auto& c : cases) {
     xaltest::alloc_pool(400000);
+    pairlist = c.pairlist;
     // Shells 1 and 2 are the same data on one centre; pairs (1,1) and (2,1).
     const BlockCase b{c.what, {c.shell, c.shell, shells()[7]}, {{1, 1}, {2, 1}}, {{3, 3}}};
     run(b, c.route);
@@ -386,7 +424,7 @@ TEST_F(BlockPairData, SameShellHalving) {
     for (int pp = 0; pp < npp; ++pp) {
       const double* p4 = xal::bl(w.pp4) + 2 * pp;
       const double* p5 = xal::bl(w.pp5) + 2 * pp;
-      EXPECT_DOUBLE_EQ(p4[0], 0.5 * p4[1]) << c.what << " pp " << pp;
+      EXPECT_DOUBLE_EQ(p4[0], c.weight_ratio * p4[1]) << c.what << " pp " << pp;
       EXPECT_DOUBLE_EQ(p5[0], c.bound_ratio * p5[1]) << c.what << " pp " << pp;
     }
   }

@@ -1,11 +1,15 @@
 // Primitive-quartet set-up on hand-built blocks.
 //  Qprim.Walk        quartet order, halving, the factor 8/thr, screening
-//                    equality, masks, skipped pairs, symmetry, both routes
+//                    equality, masks, skipped pairs, symmetry, both routes;
+//                    the pair-list twins: no halving, equality dropped on
+//                    route 1 and on the diagonal (kept off it: EmptyPass)
 //  Qprim.LowClass    X scaled by 1/zeta or 1/eta and the offset of the
 //                    pair with the non-s shell; nothing for (ss|ss)
 //  Qprim.EmptyPass   a pass told empty before the walk keeps nothing in
-//                    the walk; route 2 passes whose rows all fail the
-//                    walk's row test are told empty (random blocks)
+//                    the walk, also the pair-list walks; route 2 passes whose
+//                    rows all fail the walk's row test are told empty
+//                    (random blocks); a pair-list route-2 pass whose largest
+//                    estimate equals the constant is not
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -98,6 +102,7 @@ TEST_F(Qprim, Walk) {
     std::vector<int> jump;       // with nsym 1
     std::vector<int> list;       // expected qi5
     std::vector<std::array<int, 2>> pairs;  // expected (i, j) of each kept quartet
+    bool pairlist = false;       // the pair-list twin (qprim_g1p, qprim_g2p)
   };
   const double thr = 1e-3;
   xal::intthres(st, thr);
@@ -126,6 +131,20 @@ TEST_F(Qprim, Walk) {
                    {}, {1, c * 1.5, 1}, {}, {9, 8, 7, 3, 2, 1},
                    {{1, 1}, {1, 2}, {1, 3}, {3, 1}, {3, 2}, {3, 3}}});
   cases.push_back({"all dropped: count 0, list untouched", false, 1, {}, {}, {0, 0, 0}, {}, {}, {}});
+  // Route 1, zeta_1 + eta_3 = 4: bra bound 4c gives quartet (1, 3) the
+  // estimate c (dropped by both walks).
+  const std::vector<std::array<int, 2>> but13 = {{1, 1}, {1, 2}, {2, 1}, {2, 2},
+                                                 {2, 3}, {3, 1}, {3, 2}, {3, 3}};
+  cases.push_back({"route 1: estimate equal to c is dropped", false, 1, {}, {}, {4 * c, 1, 1}, {},
+                   {1, 2, 4, 5, 6, 7, 8, 9}, but13});
+  cases.push_back({"pair list, route 1: equal to c dropped", false, 1, {}, {}, {4 * c, 1, 1}, {},
+                   {1, 2, 4, 5, 6, 7, 8, 9}, but13, true});
+  // Diagonal, route 2, zeta + eta = 2: bound 2c of pair 2 gives (2, 1)
+  // and (3, 2) the estimate c.
+  cases.push_back({"pair list, route 2 diagonal: equal to c dropped, nothing halved", true, 2, {},
+                   {}, {1, 2 * c, 1}, {}, {9, 6, 4}, {{1, 1}, {3, 1}, {3, 3}}, true});
+  cases.push_back({"pair list, route 1 diagonal: nothing halved", true, 1, {}, {}, {1, 1, 1}, {},
+                   {1, 2, 3, 4, 5, 6}, {{1, 1}, {2, 1}, {2, 2}, {3, 1}, {3, 2}, {3, 3}}, true});
   for (const Case& k : cases) {
     SCOPED_TRACE(k.why);
     Pairs p(k.diagonal, k.route);
@@ -148,14 +167,17 @@ TEST_F(Qprim, Walk) {
       in.symfac = symfac.data();
     }
     Out o;
-    const int n = (k.route == 1 ? xal::qprim_g1 : xal::qprim_g2)(st, p.bp, in, 1, 1, o.ql);
+    const auto walk = k.route == 1 ? (k.pairlist ? xal::qprim_g1p : xal::qprim_g1)
+                                   : (k.pairlist ? xal::qprim_g2p : xal::qprim_g2);
+    const int n = walk(st, p.bp, in, 1, 1, o.ql);
     ASSERT_EQ(n, int(k.list.size()));
     for (int i = n; i < 9; ++i) EXPECT_EQ(o.qi5[size_t(i)], -1);
     for (int i = 0; i < n; ++i) {
       EXPECT_EQ(o.qi5[size_t(i)], k.list[size_t(i)]) << i;
       const int a = k.pairs[size_t(i)][0] - 1, b = k.pairs[size_t(i)][1] - 1;
       const double ze = k.route == 1 ? p.zeta[size_t(a)] : p.zeta[0];
-      const double et = k.diagonal ? p.zeta[size_t(b)] : (k.route == 1 ? p.eta[size_t(b)] : p.eta[0]);
+      const double et = k.route == 2 ? (k.diagonal ? p.zeta[0] : p.eta[0])
+                                     : (k.diagonal ? p.zeta[size_t(b)] : p.eta[size_t(b)]);
       const double r = 1.0 / (ze + et);
       double d2 = 0.0;
       for (int u = 0; u < 3; ++u) {
@@ -166,7 +188,7 @@ TEST_F(Qprim, Walk) {
       // One factor 8/thr: on the ket weights off the diagonal (here left
       // out of wk), on the bra weight on a diagonal block.
       double pref = p.wb[size_t(a)] * (k.diagonal ? p.wb[size_t(b)] * 8.0 / thr : p.wk[size_t(b)]) * std::sqrt(r);
-      if (k.diagonal && a == b) pref *= 0.5;
+      if (k.diagonal && a == b && !k.pairlist) pref *= 0.5;
       if (in.nsym >= 1) pref *= 0.25;
       EXPECT_NEAR(o.w6[size_t(i)], pref, 1e-12 * std::abs(pref));
       const int at = k.route == 1 ? i : 0;
@@ -242,7 +264,7 @@ TEST_F(Qprim, EmptyPass) {
   int told1 = 0, rowsfail = 0, empty = 0, kept = 0;
   for (int trial = 0; trial < 400; ++trial) {
     const int route = 1 + trial % 2;
-    const bool diag = trial % 4 >= 2, sym = trial % 8 >= 4;
+    const bool diag = trial % 4 >= 2, sym = trial % 8 >= 4, pl = trial % 16 >= 8 && !sym;
     const int nij = 4, nkl = diag ? 4 : 3, npij = 2, npkl = diag ? 2 : 3;
     const int nq = diag ? nij * (nij + 1) / 2 : nij * nkl;
     st.qrtclass.NPAB = npij;
@@ -302,12 +324,13 @@ TEST_F(Qprim, EmptyPass) {
       in.symfac = symfac.data();
     }
     const bool r1 = route == 1;
-    xal::passbounds(st, bp, in, r1);
+    xal::passbounds(st, bp, in, r1, pl);
+    const auto walk = r1 ? (pl ? xal::qprim_g1p : xal::qprim_g1) : (pl ? xal::qprim_g2p : xal::qprim_g2);
     for (int ijp = 1; ijp <= npij; ++ijp)
       for (int klp = 1; klp <= npkl; ++klp) {
         SCOPED_TRACE(testing::Message() << "trial " << trial << " pass " << ijp << "," << klp);
         Out o(nqs);
-        const int n = (r1 ? xal::qprim_g1 : xal::qprim_g2)(st, bp, in, ijp, klp, o.ql);
+        const int n = walk(st, bp, in, ijp, klp, o.ql);
         const bool skip = xal::passempty(st.passb, bp, in, r1, ijp, klp);
         if (skip) {
           told1 += r1;
@@ -334,6 +357,30 @@ TEST_F(Qprim, EmptyPass) {
   EXPECT_GT(empty, 200);
   EXPECT_GT(told1, 5);
   EXPECT_GT(rowsfail, 20);
+  // One quartet, route 2 off the diagonal, zeta + eta = 2 and bra bound 2c:
+  // the estimate is c, which only the pair-list walk keeps.
+  Pairs one(false, 2);
+  one.zeta = {1.0};
+  one.eta = {1.0};
+  one.bp.pdpij = one.zeta.data();
+  one.bp.pdpkl = one.eta.data();
+  one.bp.nij = one.bp.nkl = 1;
+  one.bb = {2.0 * c};
+  one.bp.ppij5 = one.bb.data();
+  std::vector<int> mask{1}, qi1{1};
+  std::vector<double> dens{1.0}, ketmax{1.0};
+  xal::QprimIn in;
+  in.mask = mask.data();
+  in.dens = dens.data();
+  in.qi1 = qi1.data();
+  in.ketmax = ketmax.data();
+  st.qrtclass.NPAB = st.qrtclass.NPCD = 1;
+  for (bool pl : {false, true}) {
+    xal::passbounds(st, one.bp, in, false, pl);
+    Out o(1);
+    EXPECT_EQ(xal::passempty(st.passb, one.bp, in, false, 1, 1), !pl);
+    EXPECT_EQ((pl ? xal::qprim_g2p : xal::qprim_g2)(st, one.bp, in, 1, 1, o.ql), pl ? 1 : 0);
+  }
 }
 
 }  // namespace

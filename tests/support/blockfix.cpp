@@ -1,6 +1,7 @@
 #include "tests/support/blockfix.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "framework/depot.h"
 #include "framework/pool.h"
@@ -92,6 +93,22 @@ PairBlocks make_pair_blocks(const std::vector<std::vector<int>>& rows) {
   for (int b = 0; b < p.ldb; ++b) {
     p.npairs[b + 1] = int(rows[b].size());
     for (std::size_t k = 0; k < rows[b].size(); ++k) p.table[b + p.ldb * k] = rows[b][k];
+  }
+  return p;
+}
+
+xal::PairSide make_pair_side(const std::vector<std::vector<int>>& blocks) {
+  xal::PairSide p;
+  p.blocks = p.blpred = int(blocks.size());
+  for (const auto& b : blocks) p.maxfill = std::max(p.maxfill, int(b.size()));
+  xal::getmem4(p.blocks, p.npar);
+  xal::getmem4(std::int64_t(p.blpred) * p.maxfill, p.ijbl);
+  int* counts = xal::pool_ints(p.npar, p.blocks).data();
+  int* table = xal::pool_ints(p.ijbl, std::int64_t(p.blpred) * p.maxfill).data();
+  for (int b = 0; b < p.blocks; ++b) {
+    counts[b] = int(blocks[size_t(b)].size());
+    for (std::size_t n = 0; n < blocks[size_t(b)].size(); ++n)
+      table[size_t(b) + size_t(p.blpred) * n] = blocks[size_t(b)][n];
   }
   return p;
 }

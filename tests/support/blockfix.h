@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "integrals/setup/pairlist.h"
 #include "tests/support/xaltest.h"
 
 namespace xaltest {
@@ -45,6 +46,11 @@ struct PairBlocks {
   std::vector<int> npairs;  // [b]
 };
 PairBlocks make_pair_blocks(const std::vector<std::vector<int>>& rows);
+
+// A pair list of the pair-list driver (integrals/setup/pairlist.h) in the
+// pool with the given blocks, each a list of packed pair indices; the map
+// left empty.
+xal::PairSide make_pair_side(const std::vector<std::vector<int>>& blocks);
 
 // Nuclear data of atoms with the given charges (5 reals per atom, the rest 0).
 std::vector<double> charge_rows(const std::vector<double>& z);

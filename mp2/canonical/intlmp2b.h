@@ -1,0 +1,88 @@
+// The large-memory MP2 integral route: every (ij|kl) of one shell pair,
+// i over the functions of icsh and k of kcsh, j and l over every partner,
+// as compact X matrices over the j and l functions that occur, by way of a
+// packed copy of all integrals of the pair in two caller buffers.
+//
+// Packed records: six 16-bit ints, j, l, first k, last k, first i, last i
+// (j the function sharing i's pair, l sharing k's, the two ranges those of
+// the contraction part the record comes from); each record owns the next
+// (last k - first k + 1)(last i - first i + 1) values of the value buffer,
+// k outer, i inner, each (ij|kl) / thresh. The task's function numbers fit
+// the fields (twoinitm refuses a basis of more).
+//
+// Compact X(nl, nj, nfk, nfi), column-major: X(p, r, k - k1 + 1, i - i1 +
+// 1) = (ij|kl) / thresh for j = jlist(r), l = llist(p); 0 for a (j, l) no
+// record carries. Readings of a quartet part, the i and k positions first,
+// then j and l:
+//   reading  1    2    3    4    5    6    7    8
+//   i, k     A C  A D  B C  B D  C A  D A  C B  D B
+//   j, l     B D  B C  A D  A C  D B  C B  D A  C A
+// every one that fits applied, in this order. Where several records carry
+// one element of X, the first holds (as on the small route).
+#pragma once
+#include <cstdint>
+
+#include "mp2/canonical/mp2blkset.h"
+
+namespace xal {
+
+struct BlockState;
+struct BatchLayout;
+
+// The buffers and counts of one call. The counts are not reset here: the
+// caller zeroes them before every call.
+struct Lmp2Buffers {
+  std::int16_t* records = nullptr;  // 6 per record
+  double* values = nullptr;
+  double* X = nullptr;
+  std::int64_t reccap = 0, valcap = 0, xcap = 0;  // room in records, values, reals of X
+  std::int64_t nrec = 0, nval = 0;               // records and values of the pass
+  bool full = false;  // a record or its values did not fit: nothing more stored
+};
+
+// The pair's results. nint 0: nothing delivered (the lists, the maps, nj,
+// nl and X then as they were).
+struct Lmp2Ints {
+  std::int64_t nint = 0;
+  int nj = 0, nl = 0;
+};
+
+// llist, jlist (out, first appearance over super-block, batch, quartet,
+// part, reading, l outer and j inner), lmap, jmap (ncf ints each: the
+// position of a function in its list, 0 when absent). A value or record
+// count at or above its room after the pass, or an X of n_l n_j nfk nfi at
+// or above its room, writes " memory problems :", " Use SMAL option or
+// increase memory" and the record count, value count, record room and
+// value room (list-directed) on the output and stops (fatal 1,
+// "int_lmp2b", "overflow", with the value count and room, or the X size and
+// room); the pass counts past the rooms but stores nothing past them.
+// iprint < 0 dumps the compact X with its lists (mp2intsml.h).
+Lmp2Ints int_lmp2b(BlockState& st, Mp2Routes& r, const int* inx, double thresh, int icsh,
+                   int kcsh, const int* fnsh, const double* dsmx, int iprint, int* llist,
+                   int* jlist, int* lmap, int* jmap, Lmp2Buffers& buf);
+
+// The pass over the pair's super-blocks 1..nsuper: per super-block
+// dmax_find_4b ("mp2 ") and calcint2l ("lmp2"), every batch through
+// lmp2bqrt; the integrals counted into nint.
+void lmp2bblk(BlockState& st, const int* inx, double thresh, int icsh, int kcsh, int* labels,
+              int nsuper, const int* fnsh, const double* dsmx, std::int64_t& nint,
+              Lmp2Buffers& buf);
+
+// Every quartet (outer) and part of one batch into records (lmp2bpack).
+void lmp2bqrt(const BatchLayout& l, const double* v, const int* fnsh, int icsh, int kcsh,
+              Lmp2Buffers& buf);
+
+// The readings of quartet q, part p that fit, as records and values.
+void lmp2bpack(const BatchLayout& l, const double* v, int q, int p, const int* fnsh, int icsh,
+               int kcsh, Lmp2Buffers& buf);
+
+// The packed values into X by the maps, k1 and i1 the first functions of
+// kcsh and icsh, nk and ni their counts.
+void lmp2bscat(const Lmp2Buffers& buf, const int* lmap, const int* jmap, int nl, int nj, int k1,
+               int nk, int i1);
+
+// Functions of a contracted shell (shell table word 4 + 1 contractions of
+// word 3 functions); also returned.
+int shsize(const int* inx, int shell, int& size);
+
+}  // namespace xal

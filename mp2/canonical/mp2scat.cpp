@@ -1,0 +1,153 @@
+#include "mp2/canonical/mp2scat.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "integrals/engine/batch.h"
+
+namespace xal {
+
+namespace {
+
+using idx = std::ptrdiff_t;
+
+// Positions (0 A .. 3 D) of i, k, j, l of readings 1..8.
+constexpr int kReading[8][4] = {{0, 2, 1, 3}, {0, 3, 1, 2}, {1, 2, 0, 3}, {1, 3, 0, 2},
+                                {2, 0, 3, 1}, {2, 1, 3, 0}, {3, 0, 2, 1}, {3, 1, 2, 0}};
+
+// One quartet part of a batch: the four shells' offsets, sizes and shells,
+// and the strides of each position in the batch's function order.
+struct Part {
+  const int* off;
+  int n[4], shell[4];
+  idx stride[4];
+  const double* v;  // its first value
+  idx step;         // between function quadruples
+};
+
+Part part_of(const Mp2Scatter& s, const BatchLayout& l, const double* v, int q, int p) {
+  Part t;
+  t.off = l.offs(q, p);
+  for (int k = 0; k < 4; ++k) {
+    t.n[k] = l.sizes[k];
+    t.shell[k] = s.fnsh[t.off[k]];
+  }
+  t.stride[3] = 1;
+  for (int k = 2; k >= 0; --k) t.stride[k] = t.stride[k + 1] * t.n[k + 1];
+  t.v = v + l.first(q, p);
+  t.step = idx(l.stride());
+  return t;
+}
+
+bool fits(const Mp2Scatter& s, const Part& t, int r) {
+  return t.shell[kReading[r][0]] == s.icsh && t.shell[kReading[r][1]] == s.kcsh;
+}
+
+// One applied reading: its part, the positions of i, k, j, l, and the part
+// of the strips its i and k functions reach.
+struct Hit {
+  Part t;
+  int pi, pk, pj, pl;
+  int ia, ib, ka, kb;
+};
+
+// The readings a batch applies, in the order they are stored (a later one
+// overwrites an earlier one's element); the list grows to the largest batch.
+std::vector<Hit>& hits() {
+  thread_local std::vector<Hit> h;
+  return h;
+}
+
+// Reading r of part t as a hit: i over [i1, i2] and k over [k1, k2]
+// (function numbers of the shells at their positions), j and l over their
+// positions' functions. The columns of its j functions are zeroed at their
+// first touch; what lies in the strips is stored later (store), and the
+// flags are set for it.
+void add(const Mp2Scatter& s, const Part& t, int r, int i1, int i2, int k1, int k2) {
+  Hit h{t, kReading[r][0], kReading[r][1], kReading[r][2], kReading[r][3],
+        std::max(i1, s.icf1), std::min(i2, s.icf2), std::max(k1, s.kcf1), std::min(k2, s.kcf2)};
+  const int oj = t.off[h.pj], nj = t.n[h.pj];
+  for (int j = oj + 1; j <= oj + nj; ++j)
+    if (s.cols[j - 1] == 0) {
+      mp2xzero(s.X, s.ncf, s.kcf1, s.kcf2, s.icf1, s.icf2, j);
+      s.cols[j - 1] = 1;
+    }
+  if (h.ia > h.ib || h.ka > h.kb) return;
+  std::fill(s.jflag + oj, s.jflag + oj + nj, 1);
+  std::fill(s.lflag + t.off[h.pl], s.lflag + t.off[h.pl] + t.n[h.pl], 1);
+  hits().push_back(h);
+}
+
+// The hits into X, one (k, i) slab of X after the other (each slab, ncf^2
+// values, taken whole before the next).
+void store(const Mp2Scatter& s) {
+  const idx ncf = s.ncf, nk = s.kcf2 - s.kcf1 + 1;
+  const std::vector<Hit>& hs = hits();
+  for (int i = s.icf1; i <= s.icf2; ++i)
+    for (int k = s.kcf1; k <= s.kcf2; ++k) {
+      double* slab = s.X + ncf * ncf * (idx(k - s.kcf1) + nk * idx(i - s.icf1));
+      for (const Hit& h : hs) {
+        if (i < h.ia || i > h.ib || k < h.ka || k > h.kb) continue;
+        const Part& t = h.t;
+        const idx f = idx(i - 1 - t.off[h.pi]) * t.stride[h.pi] + idx(k - 1 - t.off[h.pk]) * t.stride[h.pk];
+        const int oj = t.off[h.pj], nj = t.n[h.pj], nl = t.n[h.pl];
+        const idx sj = t.step * t.stride[h.pj], sl = t.step * t.stride[h.pl];
+        const double* src = t.v + t.step * f;
+        double* x = slab + idx(t.off[h.pl]) + ncf * idx(oj);
+        for (int bj = 0; bj < nj; ++bj, src += sj, x += ncf)
+          for (int bl = 0; bl < nl; ++bl) x[bl] = src[sl * bl];
+      }
+    }
+  hits().clear();
+}
+
+// Every reading that fits of every quartet part, the quartets, their parts
+// and the readings each last to first: an element that two of them reach
+// holds the value of the first (as mp2scatik and the large route keep it;
+// the values agree but for rounding).
+template <class Apply>
+void backwards(const Mp2Scatter& s, const BatchLayout& l, const double* v, Apply&& apply_one) {
+  for (int q = l.nq - 1; q >= 0; --q)
+    for (int p = l.parts(q) - 1; p >= 0; --p) {
+      const Part t = part_of(s, l, v, q, p);
+      for (int r = 7; r >= 0; --r)
+        if (fits(s, t, r)) apply_one(t, r);
+    }
+}
+
+}  // namespace
+
+void mp2xzero(double* X, int n, int c1, int c2, int d1, int d2, int col) {
+  const idx nn = n, nc = c2 - c1 + 1;
+  for (int d = d1; d <= d2; ++d)
+    for (int c = c1; c <= c2; ++c)
+      std::fill_n(X + nn * (idx(col - 1) + nn * (idx(c - c1) + nc * idx(d - d1))), nn, 0.0);
+}
+
+void mp2scatik(const Mp2Scatter& s, const BatchLayout& l, const double* v) {
+  if (s.kcsh > s.icsh) return;
+  for_each_part(l, [&](int q, int p, const int*) {
+    const Part t = part_of(s, l, v, q, p);
+    int r = -1;
+    if (t.shell[0] == s.icsh) r = fits(s, t, 0) ? 0 : fits(s, t, 1) ? 1 : -1;
+    if (r < 0) r = fits(s, t, 2) ? 2 : fits(s, t, 3) ? 3 : -1;
+    if (r >= 0) add(s, t, r, s.icf1, s.icf2, s.kcf1, s.kcf2);
+  });
+  store(s);
+}
+
+void mp2scatii(const Mp2Scatter& s, const BatchLayout& l, const double* v) {
+  backwards(s, l, v, [&](const Part& t, int r) { add(s, t, r, s.icf1, s.icf2, s.kcf1, s.kcf2); });
+  store(s);
+}
+
+void mp2scatgc(const Mp2Scatter& s, const BatchLayout& l, const double* v) {
+  backwards(s, l, v, [&](const Part& t, int r) {
+    const int pi = kReading[r][0], pk = kReading[r][1];
+    add(s, t, r, t.off[pi] + 1, t.off[pi] + t.n[pi], t.off[pk] + 1, t.off[pk] + t.n[pk]);
+  });
+  store(s);
+}
+
+}  // namespace xal

@@ -1,0 +1,60 @@
+// The scatter of the pair-list driver's batches into the X matrices of the
+// small-memory MP2 route: X(l, j, k, i) = (ij|kl) for the functions i of a
+// strip icf1..icf2 of the i shell icsh, k of a strip kcf1..kcf2 of the k
+// shell kcsh, and every partner j and l.
+//
+// X: reals X(ncf, ncf, kcf1:kcf2, icf1:icf2), column-major, element (l, j,
+// k, i) at (l - 1) + ncf ((j - 1) + ncf ((k - kcf1) + nk (i - icf1))), nk =
+// kcf2 - kcf1 + 1; column j is X(1:ncf, j, :, :). Values are copied as the
+// driver gives them (in units of the threshold). Function numbers are
+// 1-based; the flags are indexed by function - 1.
+//
+// A batch (integrals/engine/batch.h) holds quartets (AB|CD) of the pairs
+// (icsh, j) and (kcsh, l) in either order within a pair. A reading names
+// the positions of i, k, j, l among A, B, C, D; its i position must hold
+// icsh and its k position kcsh (the shell at a position is fnsh at its
+// first function):
+//   reading  1    2    3    4    5    6    7    8
+//   i, k     A C  A D  B C  B D  C A  C B  D A  D B
+//   j, l     B D  B C  A D  A C  D B  D A  C B  C A
+// Readings 5 to 8 take the other orientation of a quartet that equal
+// fixed shells give once. Where two readings (or two quartet parts) reach
+// one element of X, the first in batch order, then this order, holds (their
+// values agree but for rounding).
+#pragma once
+
+namespace xal {
+
+struct BatchLayout;
+
+// The strips, flags and X of one call. jflag, lflag: 1 once some integral
+// with that j (l) was stored; cols: 1 once column j was zeroed in this
+// call (a column is zeroed on its first touch).
+struct Mp2Scatter {
+  int ncf = 0;
+  const int* fnsh = nullptr;  // the shell of each function (function f at f - 1)
+  int icsh = 0, kcsh = 0;
+  int icf1 = 0, icf2 = 0, kcf1 = 0, kcf2 = 0;
+  double* X = nullptr;
+  int *jflag = nullptr, *lflag = nullptr, *cols = nullptr;
+};
+
+// X(1:n, col, c, d) := 0 for c = c1..c2, d = d1..d2 of an X(n, n, c1:c2,
+// d1:d2).
+void mp2xzero(double* X, int n, int c1, int c2, int d1, int d2, int col);
+
+// One contraction part a batch (layout l, values v), different fixed
+// shells: of readings 1 to 4 the first that fits in the order A/C, A/D
+// when A holds icsh, then B/C, B/D; none when kcsh > icsh. i and k run
+// over the strips.
+void mp2scatik(const Mp2Scatter& s, const BatchLayout& l, const double* v);
+// One part, equal fixed shells: every reading that fits, i and k over the
+// strips.
+void mp2scatii(const Mp2Scatter& s, const BatchLayout& l, const double* v);
+// Several parts (general contraction): every reading that fits, over every
+// function of each part's shells; an element is stored when its i lies in
+// the i strip and its k in the k strip (the flags set for stored elements
+// only, a column zeroed at its first touch either way).
+void mp2scatgc(const Mp2Scatter& s, const BatchLayout& l, const double* v);
+
+}  // namespace xal
