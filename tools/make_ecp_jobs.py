@@ -289,38 +289,33 @@ def psi4_basis(elements, cartesian):
 def write_checks(f, checks, e, enw, name=""):
     if checks[0][2] > 1e-8 and len(checks) == 2:
         f.write("# The peers differ by %.1e Eh here: tolerance twice that.\n" % abs(e - enw))
-    if name in PSI4_ONLY:
-        f.write(PSI4_ONLY[name])
-    elif len(checks) == 1:
-        f.write("# psi4 1.3.2 gives %.10f here: its pseudopotential matrix of Hg differs from a\n"
-                "# quadrature of the integrals (ecp/tests/data/ecp_quad.txt, sd_hg_z); NWChem's\n"
-                "# value is used.\n" % e)
+    f.write(NOTES.get(name, ""))
+    if len(checks) == 1 and name in PSI4_OFF:
+        f.write("# psi4 1.3.2 gives %.10f here: %s; NWChem's\n# value is used.\n" % (e, PSI4_OFF[name]))
     for k, (v, src, tol) in enumerate(checks):
         f.write('number label="total energy%s" file=out find="Total Energy =" field=1 value=%.10f '
                 'tol=%.1e from="%s"\n' % ("" if k == 0 else " (second peer)", v, tol, src))
 
 
-# Cases where psi4 1.3.2's pseudopotential matrix is off (Hg).
-PSI4_OFF = ("ecp_hgh2_svp",)
-
-# Cases made where NWChem was not installed: psi4 1.3.2 alone, with the
-# tolerance and the note on it that the expect.txt carries.
-PSI4_ONLY = {
-    "ecp_sni4_svp": (
-        "# Td SnI4 with Sn-I 5.08 bohr (2.69 A, about the measured bond length; the\n"
-        "# geometry of the pseudopotential benchmark, tools/make_ecp_fixtures.py). The\n"
-        "# program and psi4 differ by 2.0e-8 Eh here (SnH4: 1.4e-8, with pseudopotential\n"
-        "# matrices equal to 7e-14): tolerance 5e-8. The final integral threshold of\n"
-        "# 1e-12 (inte thre=12): the default 1e-10 moves this energy by 6.5e-8.\n"),
-    "ecp_xef2_svp": (
-        "# Linear XeF2 with Xe-F 3.736 bohr (1.977 A, the measured gas-phase bond length).\n"
-        "# psi4 1.3.2's pseudopotential matrix is off here: its F 1s diagonal element over\n"
-        "# the Xe potential is 2.4869e-7 where a quadrature (tools/make_ecp_quadref.py's\n"
-        "# integrator) and the program give 2.6289e-7, and Tr[(U - U_psi4) D] over psi4's\n"
-        "# density is 6.1e-8 Eh, the whole of the difference (5.0e-8): tolerance 1.2e-7.\n"),
-    "ecp_xe_svp_atom": "",
+# Cases where psi4 1.3.2's pseudopotential matrix is off: why, for the note.
+PSI4_OFF = {
+    "ecp_hgh2_svp": "its pseudopotential matrix of Hg differs from a\n"
+                    "# quadrature of the integrals (ecp/tests/data/ecp_quad.txt, sd_hg_z)",
+    "ecp_xef2_svp": "its F 1s diagonal element over the Xe potential is\n"
+                    "# 2.4869e-7 where a quadrature (tools/make_ecp_quadref.py's integrator)\n"
+                    "# and the program give 2.6289e-7, and Tr[(U - U_psi4) D] over psi4's\n"
+                    "# density is 6.1e-8 Eh",
 }
-TOL = {"ecp_sni4_svp": 5e-8, "ecp_xef2_svp": 1.2e-7}
+
+# Notes on a case's geometry, written before its checks.
+NOTES = {
+    "ecp_sni4_svp": "# Td SnI4 with Sn-I 5.08 bohr (2.69 A, about the measured bond length; the\n"
+                    "# geometry of the pseudopotential benchmark, tools/make_ecp_fixtures.py).\n",
+    "ecp_xef2_svp": "# Linear XeF2 with Xe-F 3.736 bohr (1.977 A, the measured gas-phase bond length).\n",
+}
+
+# Cases made where NWChem was not installed: psi4 1.3.2 alone.
+PSI4_ONLY = ("ecp_xe_svp_atom",)
 
 # Bohr geometries.
 A_HI = 3.0406   # HI
@@ -359,9 +354,7 @@ SYMM0 = ("ecp_sni4_svp", "ecp_xef2_svp")
 # densities now).
 # The SCF threshold: 10; 8 for the larger jobs (the energy error is the
 # square of the density error: below 1e-10 Eh there).
-THRE = {"ecp_sni4_svp": 8, "ecp_xef2_svp": 8, "ecp_xe_svp_atom": 8}
-# The inte card's threshold (default 10).
-INTE = {"ecp_sni4_svp": 12}
+THRE = {"ecp_xe_svp_atom": 8}
 # Print level 4 prints the pseudopotential matrix "hpsp".
 PRIN = {"ecp_nacl_lanl2dz": 4}
 GUESS = {"ecp_hgh2_svp": "gues=atom\n", "ecp_ag_uhf": "gues=atom\n", "ecp_xe_svp_atom": "gues=atom\n"}
@@ -516,7 +509,7 @@ with open("e.txt", "w") as f:
         psi4_src = "psi4 1.3.2 %s %s" % (ref.upper(), basis)
         if name in PSI4_ONLY:
             enw = None
-            checks = [(e, psi4_src, TOL.get(name, 1e-8))]
+            checks = [(e, psi4_src, 1e-8)]
         else:
             enw = nwchem_run(atoms, elements, cart, charge, mult)
             # Peers that disagree: the case keeps the NWChem value only, when
@@ -536,9 +529,8 @@ with open("e.txt", "w") as f:
         with open(os.path.join(folder, name + ".inp"), "w") as f:
             opts = (" char=%d" % charge if charge else "") + (" mult=%d" % mult if mult > 1 else "")
             prin = " prin=%d" % PRIN[name] if name in PRIN else ""
-            inte = "inte thre=%d\n" % INTE[name] if name in INTE else ""
-            f.write("titl %s\ngeom=xal bohr noor%s\n%s\nbasis=%s\n%s%sscf thre=%d%s\nstop\n"
-                    % (name, opts, geom, bname, inte, GUESS.get(name, ""), THRE.get(name, 10), prin))
+            f.write("titl %s\ngeom=xal bohr noor%s\n%s\nbasis=%s\n%sscf thre=%d%s\nstop\n"
+                    % (name, opts, geom, bname, GUESS.get(name, ""), THRE.get(name, 10), prin))
         with open(os.path.join(folder, "expect.txt"), "w") as f:
             f.write("# %s: SCF with the pseudopotentials of %s (library file tests/jobs/ecp_bases),\n"
                     "# the total energy against %s on the same numbers "
@@ -567,8 +559,8 @@ with open("e.txt", "w") as f:
             folder = os.path.join(JOBS, other)
             os.makedirs(folder, exist_ok=True)
             with open(os.path.join(folder, other + ".inp"), "w") as f:
-                f.write("titl %s\ngeom=xal bohr noor%s symm=0\n%s\nbasis=%s\n%sscf thre=%d\nstop\n"
-                        % (other, opts, geom, bname, inte, THRE.get(name, 10)))
+                f.write("titl %s\ngeom=xal bohr noor%s symm=0\n%s\nbasis=%s\nscf thre=%d\nstop\n"
+                        % (other, opts, geom, bname, THRE.get(name, 10)))
             with open(os.path.join(folder, "expect.txt"), "w") as f:
                 f.write("# %s as %s, without symmetry: the same energy.\n" % (other, name))
                 f.write("labels scf long\ntimeout 600\nenv XAL_BASDIR=$SRC/tests/jobs/ecp_bases/\nexit 0\n")
