@@ -12,6 +12,7 @@ namespace xal {
 
 void CkptOut::put(const void* p, std::size_t n) {
   if (recs_.empty()) record();
+  if (n == 0) return;
   const auto* q = static_cast<const std::byte*>(p);
   recs_.back().insert(recs_.back().end(), q, q + n);
 }
@@ -22,7 +23,7 @@ void CkptOut::io(std::string_view s, std::size_t n) {
 }
 
 void CkptReader::refuse(std::string_view why) const {
-  fatalerr(errnum_, module_, "Checkpoint file " + path_ + " " + std::string(why));
+  fatalerr(errnum_, module_, "Checkpoint file " + path_ + " " + std::string(why) + "; delete it to start anew");
 }
 
 void CkptReader::record() {
@@ -36,6 +37,7 @@ void CkptReader::record() {
 }
 void CkptReader::get(void* p, std::size_t n) {
   if (pos_ + n > b_.size()) refuse("has a record shorter than this molecule needs");
+  if (n == 0) return;  // an empty item may have no storage
   std::memcpy(p, b_.data() + pos_, n);
   pos_ += n;
 }
