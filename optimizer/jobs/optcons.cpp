@@ -8,6 +8,8 @@
 #include "framework/fatal.h"
 #include "framework/geomutil.h"
 #include "framework/listread.h"
+#include "framework/textutil.h"
+#include "jobfiles/fileio.h"
 #include "optimizer/intcoords/intcutil.h"
 #include "optimizer/jobs/optfile.h"
 #include "optimizer/intcoords/optimizer.h"
@@ -110,6 +112,13 @@ void RdOPTCONS(int maxcon, int& ictype, int ncon, int ncmp, int ncprim, int iopt
     for (int k = 0; k < t.natoms; ++k)
       if (r.next_int(a[k]) != 0) f.bad_value();
     if (with && r.next_real(value) != 0) f.bad_value();
+    // Atoms count from 1 (those beyond the molecule ChkOPT lists).
+    for (int k = 0; k < t.natoms; ++k)
+      if (a[k] < 1)
+        fatalerr(39, kModule,
+                 "Card opti, section $constraint: atom " + std::to_string(a[k]) + " of \"" + rtrim(line) +
+                     "\" (line " + std::to_string(f.line_no()) + " of " + jfio::job_file(".opt") +
+                     ") is not an atom: atoms count from 1");
     return with;
   };
 
