@@ -33,6 +33,11 @@ namespace xal {
 // "npscan" and writes the $scan line. Fatal 1 "SCAN Module" for values that
 // cannot be read, 9 for a step of 0.
 void scancard(int inp, int& nstep);
+// True on the pass of the card's first reading in a loop (the pass that
+// may meet the .scan of an earlier, interrupted job); ScanPOINT takes it.
+bool scan_new_loop_take();
+// Reset of the card's state (tests).
+void scan_reset();
 // One pass: the sizes, the primitive estimate (or "npscan"), the memory
 // check ("SCAN"), ScanPOINT, the memory status; natoms is the driver's
 // real-atom count. done: the end value is passed.
@@ -81,6 +86,7 @@ void ScanPOINT(ScanSizes& sz, bool& finished);
 // and degrees), zvname/zsign as RdZMAT gives them.
 struct ScanPoint {
   int index = -1;
+  bool redo = false;  // the next point is the one of .scan again (never computed)
   int type = 0;
   const ScanDef* def = nullptr;
   double start = 0, end = 0, step = 0;  // in the units of the scan
@@ -104,6 +110,17 @@ struct ScanPoint {
   std::int64_t free = 0;  // scratch words the set-up checked
 };
 void PotSCAN(ScanPoint& s, bool& finished);
+
+// The last index of the scan (points 0..last): the largest k whose value
+// k step + start does not pass end by more than the scan's tolerance; -1
+// when the step leads away from the end.
+long long scan_last_index(double start, double end, double step);
+// Does every operation (images(N, ntrans), 1-based; ops 9 each by columns)
+// carry the scanned primitive of type code `type` (atoms in the card's
+// order) onto itself with its value? When not, the scan runs without the
+// molecule's symmetry.
+bool scan_keeps_symmetry(int N, int type, const int* atoms, int ntrans, const double* ops,
+                         const int* images);
 
 // The pass header: a line of hyphens, " STARTING POTENTIAL SCAN" (index
 // -1) or " POTENTIAL SCAN   Step: " with index + 1, the scanned coordinate

@@ -9,6 +9,7 @@
 #include "framework/atoms.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/jobstat.h"
 #include "framework/keys.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
@@ -17,6 +18,7 @@
 #include "jobfiles/coordfile.h"
 #include "jobfiles/fileio.h"
 #include "jobfiles/resultsec.h"
+#include "integrals/onel/symimg.h"
 #include "molecule/zmatfile.h"
 #include "optimizer/jobs/looppass.h"
 #include "optimizer/jobs/scan.h"
@@ -74,23 +76,27 @@ std::string word4(std::string s) {
 }  // namespace
 
 void ScanPOINT(ScanSizes& sz, bool& finished) {
-  const int N = sz.n, NA = sz.na, nt = std::max(sz.ntrans, 1);
+  const int N = sz.n, NA = sz.na;
 
   // 1. Symmetry (one operation: the identity).
-  const LoopSymmetry sym = read_loop_symmetry(N, sz.ntrans);
+  LoopSymmetry sym = read_loop_symmetry(N, sz.ntrans);
+  const bool new_loop = scan_new_loop_take();
 
   // 2. The definition, the energy of the last point, the print level.
   ScanDef d;
   double energy = 0.0;
+  bool have_energy = false;
   int iprint = 0;
+  const std::string control = jfio::job_file(".control");
   {
-    jfio::open_or_fail(kUnit, jfio::job_file(".control"), io::Status::Old, "SCAN Module");
+    jfio::open_or_fail(kUnit, control, io::Status::Old, "SCAN Module");
     RdSCAN(kUnit, d.zmat, d.word, d.atoms[0], d.atoms[1], d.atoms[2], d.atoms[3], d.start, d.end, d.step);
     d.word = word4(d.word);
     int flag = 1, iv = 0;
     std::string cv;
     fdcntrl(kUnit, 7, "$energy", flag);
-    if (flag == 0) rdcntrl(kUnit, 7, "$energy", 2, iv, energy, cv);
+    have_energy = flag == 0;
+    if (have_energy) rdcntrl(kUnit, 7, "$energy", 2, iv, energy, cv);
     double rv = 0.0;
     rdcntrl(kUnit, 6, "$print", 1, iprint, rv, cv);
     jfio::close(kUnit);
@@ -129,7 +135,18 @@ void ScanPOINT(ScanSizes& sz, bool& finished) {
     s.start = c * d.start;
     s.end = c * d.end;
     s.step = c * d.step;
+    // A coordinate that the molecule's symmetry does not keep (one O-H
+    // distance of water) is scanned without it, as are the cards inside.
+    if (sym.ntrans > 1 &&
+        !scan_keeps_symmetry(N, type, d.atoms, sym.ntrans, sym.ops.data(), sym.images.data())) {
+      sym = read_loop_symmetry(N, 1);
+      sym.group = "c1  ";
+      sym.nuniq = N;
+      for (int a = 0; a < N; ++a) sym.unique[std::size_t(a)] = a + 1;
+      loop_symmetry(false);
+    }
   }
+  const long long last = scan_last_index(s.start, s.end, s.step);
 
   // 4. The geometry of the last point: the real atoms first, then the
   // dummy centres, which keep their positions.
@@ -152,9 +169,12 @@ void ScanPOINT(ScanSizes& sz, bool& finished) {
                       (zmat ? word4(fr.name) == d.word
                             : fr.type == s.type && std::equal(fr.atoms, fr.atoms + 4, d.atoms));
     if (!same || fr.index < 0) cr.refuse("belongs to another scan or molecule");
+    if (fr.index > last)
+      cr.refuse("holds point " + std::to_string(fr.index + 1) + ", beyond the " + std::to_string(last + 1) +
+                " points of this scan");
     if (!zmat) {
       record2(cr, p);
-      if (p.np < 1 || p.np > sz.np || p.ndeg < 1 || p.ndeg > 3 * N)
+      if (p.np < 1 || p.np > sz.np || p.ndeg < 1 || p.ndeg > std::min(3 * N, p.np))
         cr.refuse("holds " + std::to_string(p.np) + " primitives and " + std::to_string(p.ndeg) +
                   " coordinates, more than this scan has room for (" + std::to_string(sz.np) + ")");
       p.prim.np = p.np;
@@ -162,14 +182,39 @@ void ScanPOINT(ScanSizes& sz, bool& finished) {
       p.q.assign(std::size_t(p.np), 0.0);
       record2_arrays(cr, p, N);
       for (int q = 1; q <= p.np; ++q) {
-        bool ok = p.prim.type(q) >= 1 && p.prim.type(q) <= 7;
-        for (int k = 1; k <= 4; ++k) ok = ok && p.prim.atom(q, k) >= 0 && p.prim.atom(q, k) <= N;
+        const int t = p.prim.type(q);
+        bool ok = t >= 1 && t <= 7;
+        for (int k = 1; k <= 4 && ok; ++k) {
+          const int a = p.prim.atom(q, k);
+          ok = a >= (k <= prim_atoms(t) ? 1 : 0) && a <= N;
+        }
         if (!ok) cr.refuse("holds a primitive outside this molecule");
       }
+      // The scanned coordinate must be one of the primitives.
+      primint probe = p.prim;
+      conrec con;
+      con.add(s.type, d.atoms[0], d.atoms[1], d.atoms[2], d.atoms[3], 0.0);
+      int nfull = 0;
+      ConPRIM(con, 0, probe, nfull);
+      if (nfull != 0 || probe.np != p.np) cr.refuse("holds primitives without the scanned coordinate");
     }
     cr.done();
     ckpt_close(kScanUnit);
     s.index = fr.index;
+    // The point of .scan was written for the loop body, which left its
+    // energy in .control. None there: the body computed no energy, or (on
+    // the first pass of a job) an earlier job stopped before it did; an
+    // optimisation checkpoint on that pass: the point's optimisation was
+    // under way. Such a point is computed again.
+    const bool optimising = io::file_exists(jfio::job_file(".optchk"));
+    if (!have_energy || (new_loop && optimising)) {
+      if (!new_loop)
+        fatalerr(13, "SCAN module",
+                 "No energy in " + control + " for scan point " + std::to_string(fr.index + 1) +
+                     ": the cards between scan and jump computed none (an scf card is missing)");
+      s.index = fr.index - 1;
+      s.redo = s.index >= 0;
+    }
   } else {
     s.index = -1;
     energy = 0.0;
@@ -185,7 +230,7 @@ void ScanPOINT(ScanSizes& sz, bool& finished) {
   s.imol = imol;
   s.group = sym.group;
   s.nuniq = sym.nuniq;
-  s.ntrans = nt;
+  s.ntrans = sym.ntrans;
   s.ops = sym.ops.data();
   s.images = sym.images.data();
   s.p = &p;
@@ -203,8 +248,13 @@ void ScanPOINT(ScanSizes& sz, bool& finished) {
   }
 
   // 8. The new point. An optimisation checkpoint of the last point (one that
-  // reached its cycle limit) would restore the old geometry.
-  ckpt_remove(jfio::job_file(".optchk"));
+  // reached its cycle limit) would restore the old geometry; one of the
+  // point computed again is its own. The energy in .control is the last
+  // point's: it goes before the new point is recorded.
+  if (s.index != fr.index) ckpt_remove(jfio::job_file(".optchk"));
+  jfio::open_or_fail(kUnit, control, io::Status::Old, "SCAN Module");
+  wrcntrl(kUnit, 7, "$energy", -1, 0, 0.0, "");
+  jfio::close(kUnit);
   CkptOut out;
   fr.index = s.index;
   fr.N = N;
@@ -222,10 +272,12 @@ void ScanPOINT(ScanSizes& sz, bool& finished) {
   if (zmat) {
     // .coord goes: the loop body rebuilds it from the new .zmat.
     WrZMAT(sz.nz, zt.zval, zt.ivar, zt.zvname, zt.zsign, true);
+    set_loop_geometry("scan");
     return;
   }
   WrCoord(NA, labels, x.data(), sz.nmol, imol, charges.data(), masses.data());
   if (s.index == 0) setival(key::npscan, p.np);
+  set_loop_geometry("scan");
 }
 
 }  // namespace xal

@@ -41,6 +41,7 @@
 #include "molecule/geometry.h"
 #include "optimizer/jobs/dynamics.h"
 #include "optimizer/jobs/optstate.h"
+#include "optimizer/jobs/scan.h"
 #include "optimizer/intcoords/transform.h"
 #include "properties/common/ldcommon.h"
 #include "scf/diis.h"
@@ -107,6 +108,7 @@ const ModuleReset kResets[] = {
     {"optimizer card estimate", xal::optcard_reset},
     {"optimizer passes without forces", xal::optdrive_reset},
     {"optimizer dispatcher services", xal::optimize_services_reset},
+    {"optimizer scan card", xal::scan_reset},
     {"driver task targets",
      [] {
        xal::slv_install(xal::slv_default_targets());
