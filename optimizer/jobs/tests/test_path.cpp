@@ -18,6 +18,9 @@
 //               kept
 //   Refused     two negative eigenvalues, none, no Hessian, a z-matrix
 //               search without a z-matrix, a path file of another system
+//               (the message says to delete it); card values: a step
+//               length of 0, below the $path line's decimals or negative,
+//               a sign other than 1 or -1, a dtol the line cannot hold
 //
 // The model: atoms 1-2-3, centre 2; E = kb ((r12 - r0)^2 + (r23 - r0)^2)
 // + b (cos^2 t - c^2)^2 with t the angle at atom 2: a saddle at t = 90
@@ -212,7 +215,7 @@ TEST_F(PathJob, PassesFollowTheStateTable) {
 
 TEST_F(PathJob, PathFileAfterTheTransitionModeStep) {
   const Model m;
-  const auto t = run_path("coor=cart", m, true, true, "stop");
+  const auto t = run_path("coor=cart", m, true, true, "stop\njump");
   ASSERT_EQ(t.status, 0) << out();
   ASSERT_GE(passes.size(), 2u);
   const std::string& b = path_after_pass2;
@@ -367,6 +370,23 @@ TEST_F(PathJob, Refused) {
        "No Hessian Matrix Available at Start of Path"},
       {"no z-matrix", Model{}, "coor=zmat", true, "** Error no. 1 in REACTION PATH module **",
        "Z-Matrix Path Requested but there is NO Z Matrix!!"},
+      // Values refused at the card (an endless line search, NaN in .coord,
+      // asterisks in the $path line before).
+      {"no step", Model{}, "coor=cart dmax=0", true, "** Error no. 1 in REACTION PATH module **",
+       "Card path, option dmax: 0 is outside the accepted range 1e-06 to 99.999999 (a step length the $path "
+       "line holds)"},
+      {"a step below the $path line's decimals", Model{}, "coor=cart dmax=1e-7", true,
+       "** Error no. 1 in REACTION PATH module **", "Card path, option dmax: 1e-07 is outside the accepted range"},
+      {"a negative step", Model{}, "coor=cart dmax=-0.1", true, "** Error no. 1 in REACTION PATH module **",
+       "Card path, option dmax: -0.1 is outside"},
+      {"a sign of 2", Model{}, "coor=cart sign=2", true, "** Error no. 1 in REACTION PATH module **",
+       "Card path, option sign: 2 is not 1 or -1 (the direction along the transition mode)"},
+      {"a sign of 0", Model{}, "coor=cart sign=0", true, "** Error no. 1 in REACTION PATH module **",
+       "Card path, option sign: 0 is not 1 or -1"},
+      {"a gradient tolerance beyond the $path line", Model{}, "coor=cart dtol=1e308", true,
+       "** Error no. 1 in REACTION PATH module **",
+       "Card path, option dtol: 1e+308 is outside the accepted range -9.999999 to 99.999999 (the field of the "
+       "$path line)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -379,7 +399,7 @@ TEST_F(PathJob, Refused) {
   // A path file of another system: a continued search of four atoms
   // meets the file of three.
   jobdeck::fresh_job(dir);
-  auto t = run_path("coor=cart", Model{}, false, true, "stop");
+  auto t = run_path("coor=cart", Model{}, false, true, "stop\njump");
   ASSERT_TRUE(std::filesystem::exists(dir / "job.path")) << out();
   xaltest::reset_program_state();
   xal::reset_module_table();
@@ -393,6 +413,7 @@ TEST_F(PathJob, Refused) {
   EXPECT_EQ(t.status, 1);
   EXPECT_NE(out().find("** Error no. 4 in REACTION PATH module **"), std::string::npos) << out();
   EXPECT_NE(out().find("job.path does not belong to this search"), std::string::npos);
+  EXPECT_NE(out().find("; delete it to start the search anew"), std::string::npos);
 }
 
 }  // namespace
