@@ -358,6 +358,7 @@ void PolNumPass(PolPass& p, bool& finished) {
   RdDIPOLE(kUnit, p.dipole.data(), have);
   if (!have) std::fill(p.dipole.begin(), p.dipole.end(), 0.0);
   jfio::close(kUnit);
+  const bool later = io::file_exists(chk);
   jfio::open_or_fail(kUnit, jfio::job_file(".coord"), io::Status::Old, kModule);
   RdCoordF(kUnit, p.natc, p.symbols, p.xyz.data(), 0, p.bounds, p.charges.data(), p.masses.data());
   jfio::close(kUnit);
@@ -399,7 +400,17 @@ void PolNumPass(PolPass& p, bool& finished) {
     std::fill(p.Pder.begin(), p.Pder.end(), 0.0);
     d.counter = 0;
   }
+  // Each field pass leaves no dipole for its cards to compute: one must be
+  // there on the next pass.
+  if (later && !have)
+    fatalerr(3, kModule,
+             "No dipole moment in " + jfio::job_file(".control") + " for the " +
+                 field_name(d.counter) + ": the cards between nump and jump computed none (an scf card is "
+                 "missing)");
   if (d.pold || (d.dipd && d.counter > 0)) {
+    need_loop_grad(kModule, 4,
+                   d.counter == 0 ? "the cards before nump (its derivatives need the forces without a field)"
+                                  : "the cards between nump and jump");
     RdGRAD(nat, p.grad.data(), "save");
     for (double& v : p.grad) v = -v;
   }
@@ -422,6 +433,10 @@ void PolNumPass(PolPass& p, bool& finished) {
     CkptOut out;
     pol_records(out, p);
     ckpt_write(kCkpt, chk, "nump", nat, p.natc, out);
+    jfio::open_or_fail(kUnit, jfio::job_file(".control"), io::Status::Old, kModule);
+    wrcntrl(kUnit, 7, "$dipole", -1, 0, 0.0, "");
+    jfio::close(kUnit);
+    set_loop_geometry("nump");
     loop_symmetry(false);
     loop_pass("nump", field_name(d.counter));
     return;
@@ -437,7 +452,9 @@ void PolNumPass(PolPass& p, bool& finished) {
   restore_results(kUnit, true, p.saved);
   jfio::close(kUnit);
   // No field stays in force after the loop: the named values and the
-  // external-field record (which kept the last field) alike.
+  // external-field record (which kept the last field) alike; the cards
+  // after the loop need an SCF without it.
+  set_loop_geometry("nump");
   setival(key::field, 0);
   for (int k = 0; k < 5; ++k) extfield[k] = 0.0;
   loop_symmetry(true);

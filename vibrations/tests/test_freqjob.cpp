@@ -11,7 +11,8 @@
 //   Card*     the options' defaults, edge cases and errors 3..8 in order
 //   Model*    a harmonic diatomic against the closed form (masses from
 //             .coord, an isotope), an imaginary mode, the Hessian-quality
-//             warnings, the range lines, lowf, a frame without its images
+//             warnings (on the output and the log), the range lines, lowf, a
+//             frame without its images
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -270,6 +271,8 @@ TEST_F(FreqJob, ModelDiatomicAgainstTheClosedForm) {
     if (c.warning) {
       EXPECT_NE(o.find("                     *** WARNING *** "), std::string::npos);
       EXPECT_NE(o.find(c.warning), std::string::npos);
+      // The log, beside the frequency table, says it too.
+      EXPECT_NE(file("job.log").find(c.warning), std::string::npos) << file("job.log");
     } else {
       EXPECT_EQ(o.find("*** WARNING ***"), std::string::npos);
     }
