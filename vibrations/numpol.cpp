@@ -404,9 +404,9 @@ void PolNumPass(PolPass& p, bool& finished) {
   // there on the next pass.
   if (later && !have)
     fatalerr(3, kModule,
-             "No dipole moment in " + jfio::job_file(".control") + " for the " +
-                 field_name(d.counter) + ": the cards between nump and jump computed none (an scf card is "
-                 "missing)");
+             "No dipole moment in " + jfio::job_file(".control") + " for the " + field_name(d.counter) +
+                 ": the cards between nump and jump computed none (an scf card is missing), or an earlier job "
+                 "stopped before they did (delete " + chk + " to start anew)");
   if (d.pold || (d.dipd && d.counter > 0)) {
     need_loop_grad(kModule, 4,
                    d.counter == 0 ? "the cards before nump (its derivatives need the forces without a field)"

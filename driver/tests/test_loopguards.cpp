@@ -62,7 +62,7 @@ const GuardCase kCases[] = {
      "missing)"},
     {"NumpWithoutDipole", "scf thre=10\nnump\njump\n", 1,
      "No dipole moment in job.control for the field +X: the cards between nump and jump computed none (an "
-     "scf card is missing)"},
+     "scf card is missing), or an earlier job stopped before they did (delete job.polchk to start anew)"},
     {"DynaWithoutForc", "scf thre=10\ndyna step=20 maxc=4 seed=1\nscf thre=10\njump\n", 1,
      "No gradient file job.grad: the cards between dyna and jump computed no forces (a forc card is missing)"},
     {"NumhWithoutForc", "scf thre=10\nnumh\nscf thre=10\njump\n", 1,

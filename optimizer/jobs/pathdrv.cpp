@@ -196,6 +196,14 @@ void pathcard(int inp, int& nstep) {
   c.readop1(inp, kTable);
   if (nstep > 0) return;
   c.check(kModule, "path", kTable, kRanges);
+  // A new loop: a path file now is an earlier search's (a job stopped
+  // inside it, or one at its step limit), whose state the deck's cards and
+  // geometry do not continue.
+  const std::string pathfile = jfio::job_file(".path");
+  if (io::file_exists(pathfile))
+    fatalerr(6, kModule,
+             "The path file " + pathfile + " is left from an earlier search (a job stopped inside it or at its "
+             "step limit): delete it to start the search anew");
   if (c.given(kSign) && c.i(kSign) != 1 && c.i(kSign) != -1)
     option_refused(kModule, "path", "sign",
                    std::to_string(c.i(kSign)) + " is not 1 or -1 (the direction along the transition mode)");

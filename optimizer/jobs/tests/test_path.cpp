@@ -17,8 +17,9 @@
 //   Limit       dmax 0.02: the box at point 21 on output and log, .path
 //               kept
 //   Refused     two negative eigenvalues, none, no Hessian, a z-matrix
-//               search without a z-matrix, a path file of another system
-//               (the message says to delete it); card values: a step
+//               search without a z-matrix, a path file of an earlier job
+//               or of another system at a new loop (the message says to
+//               delete it, the file kept); card values: a step
 //               length of 0, below the $path line's decimals or negative,
 //               a sign other than 1 or -1, a dtol the line cannot hold
 //
@@ -396,8 +397,24 @@ TEST_F(PathJob, Refused) {
     EXPECT_NE(out().find(c.error), std::string::npos) << out();
     EXPECT_NE(out().find(c.message), std::string::npos);
   }
-  // A path file of another system: a continued search of four atoms
-  // meets the file of three.
+  // A path file of an earlier job (stopped inside its loop): the new
+  // loop's card refuses it, the file kept; one of another system (four
+  // atoms meet the file of three) does not belong to the search either.
+  jobdeck::fresh_job(dir);
+  {
+    auto t = run_path("coor=cart", Model{}, false, true, "stop\njump");
+    ASSERT_TRUE(std::filesystem::exists(dir / "job.path")) << out();
+    const std::string before = drvtest::slurp(dir / "job.path");
+    xaltest::reset_program_state();
+    xal::reset_module_table();
+    t = run_path("coor=cart", Model{}, false, true);
+    EXPECT_EQ(t.status, 1);
+    EXPECT_NE(out().find("** Error no. 6 in REACTION PATH module **"), std::string::npos) << out();
+    EXPECT_NE(out().find("The path file job.path is left from an earlier search (a job stopped inside it or at its "
+                         "step limit): delete it to start the search anew"),
+              std::string::npos);
+    EXPECT_EQ(drvtest::slurp(dir / "job.path"), before);
+  }
   jobdeck::fresh_job(dir);
   auto t = run_path("coor=cart", Model{}, false, true, "stop\njump");
   ASSERT_TRUE(std::filesystem::exists(dir / "job.path")) << out();
@@ -410,10 +427,11 @@ TEST_F(PathJob, Refused) {
                   g.assign(x.size(), 0.0);
                   return 0.0;
                 });
+  // (The reader's own refusal of another system's file: test_pathkern.cpp.)
   EXPECT_EQ(t.status, 1);
-  EXPECT_NE(out().find("** Error no. 4 in REACTION PATH module **"), std::string::npos) << out();
-  EXPECT_NE(out().find("job.path does not belong to this search"), std::string::npos);
-  EXPECT_NE(out().find("; delete it to start the search anew"), std::string::npos);
+  EXPECT_NE(out().find("** Error no. 6 in REACTION PATH module **"), std::string::npos) << out();
+  EXPECT_NE(out().find("The path file job.path is left from an earlier search"), std::string::npos);
+  EXPECT_NE(out().find("delete it to start the search anew"), std::string::npos);
 }
 
 }  // namespace
