@@ -3,12 +3,21 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <system_error>
 
 #include "framework/fatal.h"
 #include "framework/units.h"
 
 namespace xal {
+
+namespace {
+
+// The checkpoints this job wrote and has not removed.
+std::set<std::string> g_written;
+
+}  // namespace
 
 void CkptOut::put(const void* p, std::size_t n) {
   if (recs_.empty()) record();
@@ -65,6 +74,7 @@ void ckpt_write_records(int unit, const std::string& path, const CkptOut& record
   std::error_code ec;
   std::filesystem::rename(tmp, path, ec);
   if (ec) fatalerr(1, module, "Unable to replace " + path + ": " + ec.message());
+  g_written.insert(path);
 }
 
 void ckpt_write(int unit, const std::string& path, std::string_view kind, int natoms, int ncentres,
@@ -111,6 +121,11 @@ void ckpt_close(int unit) { io::close(unit); }
 void ckpt_remove(const std::string& path) {
   std::error_code ec;
   std::filesystem::remove(path, ec);
+  g_written.erase(path);
 }
+
+bool ckpt_written_by_job(const std::string& path) { return g_written.count(path) != 0; }
+
+void ckpt_reset() { g_written.clear(); }
 
 }  // namespace xal

@@ -454,6 +454,9 @@ void NumHessPass(HessPass& p, bool& finished) {
       p.has_lastgrad = false;
     }
   } else {
+    // A rerun meets the checkpoint of the job it repeats: its displaced
+    // geometry and gradients are not the deck's to continue.
+    if (!ckpt_written_by_job(chk)) cr.refuse("was left by an earlier job, whose loop this one does not continue");
     read_ckpt(cr, p, coord_symbols, coord);
     ckpt_close(kCkpt);
     need_loop_grad(kModule, 7, "the cards between numh and jump");

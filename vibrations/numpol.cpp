@@ -379,6 +379,9 @@ void PolNumPass(PolPass& p, bool& finished) {
   }
   CkptReader cr(kCkpt, chk);
   if (ckpt_open(cr, kCkpt, chk, "nump", nat, p.natc)) {
+    // A rerun meets the checkpoint of the job it repeats: the dipole in
+    // .control is not that of its field.
+    if (!ckpt_written_by_job(chk)) cr.refuse("was left by an earlier job, whose loop this one does not continue");
     pol_records(cr, p);
     cr.done();
     ckpt_close(kCkpt);
@@ -405,8 +408,7 @@ void PolNumPass(PolPass& p, bool& finished) {
   if (later && !have)
     fatalerr(3, kModule,
              "No dipole moment in " + jfio::job_file(".control") + " for the " + field_name(d.counter) +
-                 ": the cards between nump and jump computed none (an scf card is missing), or an earlier job "
-                 "stopped before they did (delete " + chk + " to start anew)");
+                 ": the cards between nump and jump computed none (an scf card is missing)");
   if (d.pold || (d.dipd && d.counter > 0)) {
     need_loop_grad(kModule, 4,
                    d.counter == 0 ? "the cards before nump (its derivatives need the forces without a field)"

@@ -12,6 +12,10 @@
 //            computes
 //  Allowed   "hess" after a converged "opti" (its last pass wrote no
 //            geometry), "forc" after the "scf" that follows "numh"
+//  Reruns    a "numh" and a "nump" stopped inside their loop, then the deck
+//            again: the checkpoint the earlier job left is refused, naming
+//            it and the cure, and kept (the nump of the rerun took the
+//            dipole of the SCF before the loop for that of a field)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,7 +66,7 @@ const GuardCase kCases[] = {
      "missing)"},
     {"NumpWithoutDipole", "scf thre=10\nnump\njump\n", 1,
      "No dipole moment in job.control for the field +X: the cards between nump and jump computed none (an "
-     "scf card is missing), or an earlier job stopped before they did (delete job.polchk to start anew)"},
+     "scf card is missing)"},
     {"DynaWithoutForc", "scf thre=10\ndyna step=20 maxc=4 seed=1\nscf thre=10\njump\n", 1,
      "No gradient file job.grad: the cards between dyna and jump computed no forces (a forc card is missing)"},
     {"NumhWithoutForc", "scf thre=10\nnumh\nscf thre=10\njump\n", 1,
@@ -95,6 +99,48 @@ TEST_P(LoopGuards, RefusedNamingTheMissingCard) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoopGuards, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RerunCase {
+  const char* name;
+  const char* stopped;  // the loop stopped inside its first pass
+  const char* full;
+  const char* file;
+};
+
+void PrintTo(const RerunCase& c, std::ostream* os) { *os << c.name; }
+
+const RerunCase kReruns[] = {
+    {"Numh", "scf thre=10\nforc\nnumh\nscf thre=10\nforc\nstop\njump\n", "scf thre=10\nforc\nnumh\nscf thre=10\nforc\njump\n",
+     "job.hesschk"},
+    {"Nump", "scf thre=10\nnump\nscf thre=10\nstop\njump\n", "scf thre=10\nnump\nscf thre=10\njump\n", "job.polchk"},
+};
+
+class Reruns : public drvtest::DriverRun, public ::testing::WithParamInterface<RerunCase> {
+ protected:
+  jobdeck::OneBlasThread one;
+};
+
+TEST_P(Reruns, MeetTheCheckpointOfTheEarlierJob) {
+  const RerunCase& c = GetParam();
+  const std::string head = std::string("titl rerun\n") + kWater + "basis=sto-3g\n";
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(run(head + c.stopped + "stop\n").status, 0) << out();
+  ASSERT_TRUE(std::filesystem::exists(dir / c.file));
+  const std::string kept = drvtest::slurp(dir / c.file);
+  xaltest::reset_program_state();
+  xal::reset_module_table();
+  const auto t = run(head + c.full + "stop\n");
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(out().find("Checkpoint file " + std::string(c.file) +
+                       " was left by an earlier job, whose loop this one does not continue; delete it to start anew"),
+            std::string::npos)
+      << out();
+  EXPECT_EQ(drvtest::slurp(dir / c.file), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Reruns, ::testing::ValuesIn(kReruns),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -58,9 +58,9 @@ const TypeWord* type_word(std::string_view w, bool component) {
   return nullptr;
 }
 
-// The present value of a constraint of type code on atoms a (constraint
-// order) at xc; 0 when an atom lies outside the coordinates given.
-double present(int code, const int* a, std::span<const double> xc) {
+}  // namespace
+
+double constraint_value(int code, const int* a, std::span<const double> xc) {
   const int n = int(xc.size() / 3);
   for (int k = 0; k < prim_atoms(code); ++k)
     if (a[k] < 1 || a[k] > n) return 0.0;
@@ -84,8 +84,6 @@ double present(int code, const int* a, std::span<const double> xc) {
   }
   return 0.0;
 }
-
-}  // namespace
 
 void RdOPTCONS(int maxcon, int& ictype, int ncon, int ncmp, int ncprim, int ioptc, int natoms,
                std::span<const double> xc, conrec& con) {
@@ -158,7 +156,7 @@ void RdOPTCONS(int maxcon, int& ictype, int ncon, int ncmp, int ncprim, int iopt
         v = v * pi / 180.0;
       }
     } else {
-      v = present(t->code, a, xc);
+      v = constraint_value(t->code, a, xc);
     }
     con.add(t->code, a[0], a[1], a[2], a[3], v);
   }

@@ -227,15 +227,39 @@ void build_coordinates(ScanPoint& s) {
 
 }  // namespace
 
+namespace {
+
+// The parameter slots of the scanned z-matrix variable; names compared
+// without regard to case.
+std::vector<int> variable_slots(const ScanPoint& s) {
+  std::vector<int> slots;
+  const int nslot = zmat_params(s.nz);
+  for (int k = 0; k < nslot; ++k)
+    if (key4(s.zvname[std::size_t(k)]) == key4(s.def->word)) slots.push_back(k);
+  return slots;
+}
+
+}  // namespace
+
+double scan_value(const ScanPoint& s) {
+  if (s.nz > 0) {
+    const std::vector<int> slots = variable_slots(s);
+    if (slots.empty()) return 0.0;
+    std::vector<double> zpar(std::size_t(std::max(zmat_params(s.nz), 1)));
+    std::vector<double> zval = *s.zval;
+    ZPACK(s.nz, zval.data(), zpar.data());
+    const int k = slots[0];
+    return s.zsign[std::size_t(k)] < 0 ? -zpar[std::size_t(k)] : zpar[std::size_t(k)];
+  }
+  return constraint_value(s.type, s.def->atoms, std::span<const double>(s.x, 3 * std::size_t(s.N)));
+}
+
 void PotSCAN(ScanPoint& s, bool& finished) {
   finished = false;
   const bool zmat = s.nz > 0;
   std::vector<int> slots;
   if (zmat) {
-    // The slots of the variable; names compared without regard to case.
-    const int nslot = zmat_params(s.nz);
-    for (int k = 0; k < nslot; ++k)
-      if (key4(s.zvname[std::size_t(k)]) == key4(s.def->word)) slots.push_back(k);
+    slots = variable_slots(s);
     if (slots.empty())
       fatalerr(10, "SCAN module",
                "The scanned variable " + rtrim(s.def->word) + " is not a variable of the Z-matrix");

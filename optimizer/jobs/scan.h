@@ -33,11 +33,6 @@ namespace xal {
 // "npscan" and writes the $scan line. Fatal 1 "SCAN Module" for values that
 // cannot be read, 9 for a step of 0.
 void scancard(int inp, int& nstep);
-// True on the pass of the card's first reading in a loop (the pass that
-// may meet the .scan of an earlier, interrupted job); ScanPOINT takes it.
-bool scan_new_loop_take();
-// Reset of the card's state (tests).
-void scan_reset();
 // One pass: the sizes, the primitive estimate (or "npscan"), the memory
 // check ("SCAN"), ScanPOINT, the memory status; natoms is the driver's
 // real-atom count. done: the end value is passed.
@@ -110,6 +105,9 @@ struct ScanPoint {
   std::int64_t free = 0;  // scratch words the set-up checked
 };
 void PotSCAN(ScanPoint& s, bool& finished);
+// The scanned coordinate's value at the point s holds (x, or the z-matrix
+// values), in the units of the scan.
+double scan_value(const ScanPoint& s);
 
 // The last index of the scan (points 0..last): the largest k whose value
 // k step + start does not pass end by more than the scan's tolerance; -1

@@ -19,9 +19,6 @@ namespace {
 
 constexpr int kCardLen = 80;
 
-// The first reading of the card in a loop, for ScanPOINT.
-bool g_new_loop = false;
-
 // The values the $scan line holds (F12.6).
 constexpr OptionRange kValues[3] = {{"start", 0, -9999.999999, 99999.999999, "the field of the $scan line"},
                                     {"end", 0, -9999.999999, 99999.999999, "the field of the $scan line"},
@@ -33,18 +30,9 @@ constexpr OptionRange kValues[3] = {{"start", 0, -9999.999999, 99999.999999, "th
 
 }  // namespace
 
-bool scan_new_loop_take() {
-  const bool b = g_new_loop;
-  g_new_loop = false;
-  return b;
-}
-
-void scan_reset() { g_new_loop = false; }
-
 void scancard(int inp, int& nstep) {
   std::string line;
   io::read_cols(inp, line, kCardLen);
-  g_new_loop = nstep <= 0;
   if (nstep > 0) return;
   line = lower(line);
   int pos = 1, nc = 0, eq = 0;

@@ -80,7 +80,6 @@ void ScanPOINT(ScanSizes& sz, bool& finished) {
 
   // 1. Symmetry (one operation: the identity).
   LoopSymmetry sym = read_loop_symmetry(N, sz.ntrans);
-  const bool new_loop = scan_new_loop_take();
 
   // 2. The definition, the energy of the last point, the print level.
   ScanDef d;
@@ -202,19 +201,11 @@ void ScanPOINT(ScanSizes& sz, bool& finished) {
     ckpt_close(kScanUnit);
     s.index = fr.index;
     // The point of .scan was written for the loop body, which left its
-    // energy in .control. None there: the body computed no energy, or (on
-    // the first pass of a job) an earlier job stopped before it did; an
-    // optimisation checkpoint on that pass: the point's optimisation was
-    // under way. Such a point is computed again.
-    const bool optimising = io::file_exists(jfio::job_file(".optchk"));
-    if (!have_energy || (new_loop && optimising)) {
-      if (!new_loop)
-        fatalerr(13, "SCAN module",
-                 "No energy in " + control + " for scan point " + std::to_string(fr.index + 1) +
-                     ": the cards between scan and jump computed none (an scf card is missing)");
-      s.index = fr.index - 1;
-      s.redo = s.index >= 0;
-    }
+    // energy in .control (the pass writing it removed the one before).
+    if (!have_energy && ckpt_written_by_job(scanfile))
+      fatalerr(13, "SCAN module",
+               "No energy in " + control + " for scan point " + std::to_string(fr.index + 1) +
+                   ": the cards between scan and jump computed none (an scf card is missing)");
   } else {
     s.index = -1;
     energy = 0.0;
@@ -239,6 +230,20 @@ void ScanPOINT(ScanSizes& sz, bool& finished) {
   s.zvname = zt.zvname;
   s.zsign = zt.zsign;
   s.free = sz.scratch;
+  // The .scan of an earlier job (one stopped inside the loop, met by the
+  // rerun's first pass): its point is computed again unless .control holds
+  // its energy, which it does only at that point's geometry (an SCF of the
+  // deck's start geometry before the loop may have left another one) and
+  // with no optimisation of it under way.
+  if (fr.index >= 0 && !ckpt_written_by_job(scanfile)) {
+    double dv = scan_value(s) - (fr.index * s.step + s.start);
+    if (!zmat && s.type >= 3) dv = std::remainder(dv, 2.0 * physconst[0]);
+    const bool at_point = std::abs(dv) <= (zmat ? 1e-5 : 1e-6);
+    if (!have_energy || !at_point || io::file_exists(jfio::job_file(".optchk"))) {
+      s.index = fr.index - 1;
+      s.redo = s.index >= 0;
+    }
+  }
   PotSCAN(s, finished);
 
   // 7. The end: the scan file goes, the geometry of the last point stays.

@@ -35,13 +35,13 @@
 #include "integrals/setup/intplan.h"
 #include "integrals/setup/settings.h"
 #include "integrals/setup/twotask.h"
+#include "jobfiles/ckptfile.h"
 #include "jobfiles/jobsumm.h"
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
 #include "molecule/geometry.h"
 #include "optimizer/jobs/dynamics.h"
 #include "optimizer/jobs/optstate.h"
-#include "optimizer/jobs/scan.h"
 #include "optimizer/intcoords/transform.h"
 #include "properties/common/ldcommon.h"
 #include "scf/diis.h"
@@ -76,6 +76,7 @@ const ModuleReset kResets[] = {
     {"jobfiles matrices", xal::matreset},
     {"jobfiles tapes", xal::tapeinit},
     {"jobfiles summary", xal::jobsumm_reset},
+    {"jobfiles checkpoints", xal::ckpt_reset},
     {"molecule", xal::geometry_reset},
     {"integrals settings", xal::integral_settings_reset},
     {"integrals logic tables", xal::datlog_reset},
@@ -108,7 +109,6 @@ const ModuleReset kResets[] = {
     {"optimizer card estimate", xal::optcard_reset},
     {"optimizer passes without forces", xal::optdrive_reset},
     {"optimizer dispatcher services", xal::optimize_services_reset},
-    {"optimizer scan card", xal::scan_reset},
     {"driver task targets",
      [] {
        xal::slv_install(xal::slv_default_targets());

@@ -19,8 +19,9 @@
 //               whose primitives lack the scanned coordinate
 //   Rerun       a rigid and a relaxed scan stopped inside a point (its
 //               energy never computed, its optimisation under way) and run
-//               again from the deck: every point's energy that of the scan
-//               run without a stop (as printed, 1e-9 Eh)
+//               again from the deck, also a deck whose SCF before the loop
+//               leaves the start's energy: every point's energy that of the
+//               scan run without a stop (as printed, 1e-9 Eh)
 //   Zmatrix     the variable set in .zmat for every point (names in any
 //               case, all slots of a tied variable, negated slots), .coord
 //               deleted for the loop's geometry card; a name that matches
@@ -533,35 +534,43 @@ TEST_F(ScanJob, ScanFileOfAnotherRangeIsRefused) {
 
 TEST_F(ScanJob, RerunAfterAStopInsideAPoint) {
   // Rigid: the full deck; then a job stopped after the first point's
-  // energy, one stopped right after the scan wrote the second point (whose
-  // energy .control does not hold), and the full deck again.
+  // energy, one that reads its geometry and stops right after the scan
+  // wrote the second point (whose energy .control does not hold), and the
+  // full deck again (its geometry card writing the start once more).
   // Relaxed: "opti optc=2" leaves the first point's optimisation at its
   // second cycle (its checkpoint kept), and the full deck goes on.
+  // Started: a job stopped after the first point's energy, then the deck
+  // with an SCF of the start geometry before the loop: that energy is not
+  // the point's, the point is computed again.
   struct Case {
     const char* what;
     std::string full;
     std::vector<std::string> stopped;
   };
-  const std::string scan = "scan bend 2 1 3 x 100 110 5\n";
+  const std::string scan = "scan bend 2 1 3 x 100 110 5\n", read = "titl go on\ngeom=read\nbasis=sto-3g\n";
   const Case cases[] = {
-      {"rigid", scan + "scf\njump\n", {scan + "scf\nstop\njump\n", scan + "stop\njump\n"}},
-      {"relaxed", scan + "opti\nscf\njump\njump\n", {scan + "opti optc=2\nscf\njump\nstop\njump\n"}},
+      {"rigid", jobdeck::deck(kWater, scan + "scf\njump\n"),
+       {jobdeck::deck(kWater, scan + "scf\nstop\njump\n"), read + scan + "stop\njump\nstop\n"}},
+      {"relaxed", jobdeck::deck(kWater, scan + "opti\nscf\njump\njump\n"),
+       {jobdeck::deck(kWater, scan + "opti optc=2\nscf\njump\nstop\njump\n")}},
+      {"started", jobdeck::deck(kWater, "scf\n" + scan + "scf\njump\n"),
+       {jobdeck::deck(kWater, "scf\n" + scan + "scf\nstop\njump\n")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     jobdeck::fresh_job(dir);
-    auto t = run_scan(jobdeck::deck(kWater, c.full), 3, water_model);
+    auto t = run_scan(c.full, 3, water_model);
     ASSERT_EQ(t.status, 0) << out();
     const auto want = scan_points(log());
     ASSERT_EQ(want.size(), 3u);
     jobdeck::fresh_job(dir);
-    for (const std::string& body : c.stopped) {
-      t = run_scan(jobdeck::deck(kWater, body), 3, water_model);
+    for (const std::string& deck : c.stopped) {
+      t = run_scan(deck, 3, water_model);
       ASSERT_LE(t.status, 2) << out();
       xaltest::reset_program_state();
       xal::reset_module_table();
     }
-    t = run_scan(jobdeck::deck(kWater, c.full), 3, water_model);
+    t = run_scan(c.full, 3, water_model);
     ASSERT_EQ(t.status, 0) << out();
     auto got = scan_points(log());
     if (c.stopped.size() == 2) {
