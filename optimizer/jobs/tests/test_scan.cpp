@@ -442,14 +442,6 @@ double water_model(const Vec& x, Vec& g) {
   return 0.5 * kr * ((r1 - r0) * (r1 - r0) + (r2 - r0) * (r2 - r0)) + 0.5 * ka * da * da + c * dr * da;
 }
 
-// The value and energy of each "Current value:" line of a log.
-std::vector<std::pair<double, double>> scan_points(const std::string& log) {
-  std::vector<std::pair<double, double>> v;
-  for (const auto& row : jobdeck::fields_after(log, "  Current value:"))
-    v.emplace_back(std::stod(row.at(0)), std::stod(row.at(3)));
-  return v;
-}
-
 TEST_F(ScanJob, LoopWithoutAnEnergyIsRefused) {
   // No card of the body computes an energy: the second pass finds none for
   // the first point (the energies were 0.000000000 before).
@@ -561,7 +553,7 @@ TEST_F(ScanJob, RerunAfterAStopInsideAPoint) {
     jobdeck::fresh_job(dir);
     auto t = run_scan(c.full, 3, water_model);
     ASSERT_EQ(t.status, 0) << out();
-    const auto want = scan_points(log());
+    const auto want = loopjob::scan_points(log());
     ASSERT_EQ(want.size(), 3u);
     jobdeck::fresh_job(dir);
     for (const std::string& deck : c.stopped) {
@@ -572,7 +564,7 @@ TEST_F(ScanJob, RerunAfterAStopInsideAPoint) {
     }
     t = run_scan(c.full, 3, water_model);
     ASSERT_EQ(t.status, 0) << out();
-    auto got = scan_points(log());
+    auto got = loopjob::scan_points(log());
     if (c.stopped.size() == 2) {
       // The log of the last job: the point computed again, then the rest.
       EXPECT_NE(log().find(" Scan continued at step 2, whose energy the earlier run did not compute"),

@@ -28,6 +28,7 @@
 
 #include "framework/depot.h"
 #include "optimizer/intcoords/tests/intctest.h"
+#include "optimizer/jobs/tests/loopjob.h"
 #include "optimizer/jobs/tests/optjob.h"
 #include "optimizer/jobs/tests/pathref.h"
 #include "optimizer/jobs/tests/pathrun.h"
@@ -89,20 +90,12 @@ TEST_F(ScanQM, ZmatrixWaterDistanceAgainstPsi4) {
   }
 }
 
-// The value and energy of each "Current value:" line of a log.
-std::vector<std::pair<double, double>> scan_points(const std::string& log) {
-  std::vector<std::pair<double, double>> v;
-  for (const auto& row : jobdeck::fields_after(log, "  Current value:"))
-    v.emplace_back(std::stod(row.at(0)), std::stod(row.at(3)));
-  return v;
-}
-
 TEST_F(ScanQM, ZmatrixRerunAfterAStop) {
   const std::string head = "titl z-matrix scan\ngeom=zmat\no\nh 1 r1\nh 1 r2 2 a\nvariables\nr1 0.90\nr2 0.96\na 104.5\n"
                            "basis=sto-3g\nscan zmat r1 x 0.90 1.10 0.05\n";
   const std::string body = "geom=zmat\nscf thre=10 iter=100\njump\nstop\n";
   ASSERT_EQ(run(head + body).status, 0) << out();
-  const auto want = scan_points(file("job.log"));
+  const auto want = loopjob::scan_points(file("job.log"));
   ASSERT_EQ(want.size(), 5u);
   // The first point computed; then a job that writes the second point and
   // stops before its energy; then the deck again.
@@ -114,7 +107,7 @@ TEST_F(ScanQM, ZmatrixRerunAfterAStop) {
   xaltest::reset_program_state();
   xal::reset_module_table();
   ASSERT_EQ(run(head + body).status, 0) << out();
-  std::vector<std::pair<double, double>> got = scan_points(file("job.log"));
+  std::vector<std::pair<double, double>> got = loopjob::scan_points(file("job.log"));
   ASSERT_EQ(got.size(), 4u) << file("job.log");
   const char* names[] = {"water_r0.95", "water_r1.00", "water_r1.05", "water_r1.10"};
   for (std::size_t k = 0; k < got.size(); ++k) {
