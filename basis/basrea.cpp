@@ -239,6 +239,7 @@ void basrea(int inp) {
   const int iout = getivalf(key::iout);
   setival(key::stab, 1);
   setrval(key::ithr, 1e-10);
+  setival(key::ithrcard, 0);
   setrval(key::ith1, 1e-7);
   setival(key::iprn, 0);
   const int inuc = getivalf(key::inuc);

@@ -15,9 +15,20 @@ inline void put(int unit, std::string_view text) { io::write_lines(unit, text); 
 // Scratch probe: opens unit 93 on `path` and deletes it again; true when
 // the open worked.
 bool probe(const std::string& path);
-// Opens the tape units 11-16 on <scrf>.11 ... .16 (unformatted), closing
-// and deleting those open before. All but tapes 1 and 4 (.11, .14, which a
-// later job's restart card reads) are deleted at the job's end.
+// Opens the tape units 11-16 (unformatted), closing and deleting those
+// open before: tapes 1 and 4, which a later job's restart card reads, on
+// the keep prefix + ".11" and ".14" (io::keep_prefix, else <scrf>), which
+// stay after the job; the others on <scrf>.12 ... .16 in the run folder.
 void open_tapes(const std::string& scrf);
+// Scratch of the job under the scratch root `root` ("/"-ended): takes the
+// run lock of the job (a running job of the same folder and name stops
+// this one, fatal with the routine word `routine`), makes the run folder
+// and records 'scrdir' (the run folder), 'scrf' (run folder + "xal_scr_" +
+// the job name without its folder) and the unit table's scratch folder,
+// scratch prefix and keep prefix (root + "xal_scr_" + name + "-" + 16
+// hexadecimal digits of the FNV-1a hash of the job's full path). A root
+// the job cannot write records 'scrdir' = root and its prefix as before,
+// without lock or run folder, so that the scratch probe names the folder.
+void use_scratch_root(const std::string& root, const std::string& job, std::string_view routine);
 
 }  // namespace xal::drv

@@ -61,13 +61,8 @@ void readfnam(int inp) {
   if (o.given(kChk)) chkcopy(rtrim(o.text(kChk)));
   if (o.given(kScr)) {
     const std::string dir = with_slash(o.text(kScr));
-    setchval(key::scrdir, dir);
-    io::set_scratch_folder(dir);
     drv::put(iout, fmt::ld({"Scratch directory redefined by user as: ", dir}));
-    std::string job = getchtrim(key::jobname);
-    const auto p = job.rfind('/');
-    if (p != std::string::npos) job = job.substr(p + 1);
-    setchval(key::scrf, dir + "xal_scr_" + job);
+    drv::use_scratch_root(dir, getchtrim(key::jobname), "readfnam");
   }
   const std::string scrf = getchtrim(key::scrf);
   io::set_scratch_prefix(scrf);

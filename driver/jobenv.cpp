@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <utility>
@@ -22,6 +24,7 @@
 #include "framework/pool.h"
 #include "framework/random.h"
 #include "framework/rteconv.h"
+#include "framework/scratchdir.h"
 #include "framework/sysenv.h"
 #include "framework/textutil.h"
 #include "framework/timers.h"
@@ -112,6 +115,34 @@ void make_user_scratch(const std::string& dir) {
   if ((st.st_mode & 0777) != 0700) ::chmod(dir.c_str(), 0700);
 }
 
+// The job's full path: the canonical path of its folder (the job name's
+// folder part, from the working folder), "/", the name without its folder.
+std::string job_full_path(const std::string& job) {
+  const auto p = job.rfind('/');
+  const fs::path folder = p == std::string::npos ? fs::path(".") : fs::path(job.substr(0, p + 1));
+  std::error_code ec;
+  fs::path where = fs::canonical(folder, ec);
+  if (ec) where = fs::absolute(folder, ec).lexically_normal();
+  std::string s = where.string();
+  if (s.empty() || s.back() != '/') s += '/';
+  return s + base_of(job);
+}
+
+// 64-bit FNV-1a of the text, as 16 hexadecimal digits.
+std::string hash_hex(std::string_view text) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
+
+// The first line of a text.
+std::string first_line(std::string_view text) { return std::string(text.substr(0, text.find('\n'))); }
+
 // Opens a job file the job writes (status "unknown"); a file that cannot
 // be opened for writing stops the job at once, naming it.
 void open_job_file(int unit, const std::string& path, int errnum, std::string_view routine,
@@ -136,17 +167,64 @@ bool probe(const std::string& path) {
 }
 
 void open_tapes(const std::string& scrf) {
+  const std::string& keep = io::keep_prefix();
   for (int u = 11; u <= 16; ++u) {
     if (io::is_open(u)) io::close(u, true);
     io::OpenSpec spec;
     spec.status = io::Status::Unknown;
     spec.form = io::Form::Unformatted;
-    const std::string path = scrf + "." + std::to_string(u);
+    // Tapes 1 and 4 stay for the restart card of a later job of the same
+    // folder and name; the other tapes go with the run folder.
+    const bool kept = u == 11 || u == 14;
+    const std::string path = (kept && !keep.empty() ? keep : scrf) + "." + std::to_string(u);
     io::open(u, path, spec);
-    // Tapes 1 and 4 stay for the restart card of a later job; the other
-    // tapes go with the job's other scratch files.
-    if (u == 11 || u == 14) io::keep_after_job(path);
+    if (kept) io::keep_after_job(path);
   }
+}
+
+void use_scratch_root(const std::string& root, const std::string& job, std::string_view routine) {
+  const std::string base = base_of(job);
+  const std::string full = job_full_path(job);
+  const std::string keyed = root + "xal_scr_" + base.substr(0, 64) + "-" + hash_hex(full);
+  std::string found;
+  const io::LockResult lock = io::take_run_lock(keyed + ".lock", full, found);
+  if (lock == io::LockResult::Busy) {
+    // The running job as its lock file names it (this job, unless two
+    // share the hash), and its process.
+    const std::string owner = first_line(found);
+    const auto nl = found.find('\n');
+    const std::string pid = nl == std::string::npos ? std::string() : trim(first_line(found.substr(nl + 1)));
+    fatalerr(1, routine,
+             "Job " + (owner.empty() ? full : owner) + " is running" +
+                 (pid.empty() ? std::string() : " (process " + pid + ")") + "; this run stops and changes no file");
+  }
+  // The kept files under this key belong to another job when its lock
+  // file names that job (a hash two jobs share): never take them.
+  if (lock == io::LockResult::Foreign)
+    fatalerr(1, routine,
+             "Scratch files " + keyed + ".* belong to the job " + first_line(found) +
+                 "; remove them or set XAL_SCRDIR");
+  // 'scrdir' is the folder of the scratch files, 'scrf' their prefix.
+  const auto record = [&](const std::string& folder, const std::string& keep) {
+    setchval(key::scrdir, folder);
+    io::set_scratch_folder(folder);
+    setchval(key::scrf, folder + "xal_scr_" + base);
+    io::set_scratch_prefix(folder + "xal_scr_" + base);
+    io::set_keep_prefix(keep);
+  };
+  if (lock == io::LockResult::Failed) {
+    // A root the job cannot write holds no lock: the scratch probe names
+    // the folder. A root it can write must give the lock.
+    const int why = errno;
+    if (::access(root.c_str(), W_OK | X_OK) == 0)
+      fatalerr(1, routine, "Unable to take the run lock " + keyed + ".lock: " + std::strerror(why));
+    record(root, "");
+    return;
+  }
+  const std::string run = io::make_run_folder(root, base);
+  if (run.empty())
+    fatalerr(1, routine, "Unable to make a scratch folder in " + root + ": " + std::strerror(errno));
+  record(run, keyed);
 }
 
 }  // namespace drv
@@ -336,12 +414,12 @@ void jobstart(const std::string& inpname) {
   if (basdir.empty()) basdir = with_slash(root) + "basis";
   setchval(key::BASDIR, with_slash(basdir));
 
+  // The run lock comes before the job's first file: a second run of a
+  // running job stops here.
   setscrdir();
-  const std::string scrdir = getchtrim(key::scrdir);
   const std::string job = getchtrim(key::jobname);
-  setchval(key::scrf, scrdir + "xal_scr_" + base_of(job));
+  drv::use_scratch_root(getchtrim(key::scrdir), job, "jobstart");
   const std::string scrf = getchtrim(key::scrf);
-  io::set_scratch_prefix(scrf);
 
   // Deck: unit 31 keeps the deck as read, unit 30 the working deck.
   const int inp = 30;

@@ -4,14 +4,17 @@
 //   'xal_root'  XAL_ROOT, else the installation root when it exists, else
 //               the directory of the executable (no trailing "/" added);
 //   'BASDIR'    XAL_BASDIR, else the root's "basis" folder;
-//   'scrdir'    XAL_SCRDIR, else $TMPDIR (or /tmp) / xal-<user>, a folder
-//               of this user with mode 0700, created when missing;
+//   'scrdir'    the scratch root (XAL_SCRDIR, else $TMPDIR (or /tmp) /
+//               xal-<user>, a folder of this user with mode 0700, created
+//               when missing; so setscrdir records it), then from jobstart
+//               on the run's own folder in it (drv::use_scratch_root);
 //   'scrf'      scratch prefix: 'scrdir' + "xal_scr_" + the job name
 //               without its directory part.
 // Units of a job: 30 working deck, 31 deck as read, 6 output (<job>.out, or
 // standard output for the job "xaljob"), 8 log (<job>.log), 0 error file
 // (<job>.err), 91 timing file (<job>.tim or /dev/null), 11-16 tapes
-// (<scrf>.11 ... .16), 93 the scratch probe <scrf>.z4S.
+// (tapes 1 and 4 on the kept prefix, the others <scrf>.12 ... .16), 93 the
+// scratch probe <scrf>.z4S.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -27,7 +30,8 @@ void set_command_args(std::vector<std::string> args);
 // (Termination with status 0 and no text) after showing its text.
 void cmdline(std::string& progname, std::string& inpname);
 void versbanner(int unit);
-// Directories, deck copy, units, banner, deck echo, tape files.
+// Directories, the run lock and run folder, deck copy, units, banner, deck
+// echo, tape files.
 void jobstart(const std::string& inpname);
 void set_xal_root();
 void setscrdir();

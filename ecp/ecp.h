@@ -1,6 +1,7 @@
 // Pseudopotential (effective core potential) integrals: the one-electron
 // matrix of the basis for the SCF.
 #pragma once
+#include <vector>
 
 namespace xal {
 
@@ -14,5 +15,25 @@ namespace xal {
 // mark and its release. Spherical i shells are refused.
 void pspints(int npsp, int ncf, int ncs, const int* inx, const double* xnuc, const double* basdat,
              double t, double* result);
+
+// The pseudopotential of one atom as radial terms d r^(n-2) exp(-zeta r^2):
+// the core electrons it replaces, its local part and its projector parts
+// l = 0 .. proj.size() - 1 (the part of angular momentum l below the
+// projectors' end is local + proj[l], above it local alone).
+struct PspRadialTerm {
+  int n = 0;
+  double zeta = 0, d = 0;
+};
+struct PspAtom {
+  int core = 0;
+  std::vector<PspRadialTerm> local;
+  std::vector<std::vector<PspRadialTerm>> proj;
+};
+// The potential of atom `atom` (1-based) from the pseudopotential table the
+// basis module leaves in the pool ("npsp" centres, "iiecpdat", "inrrad",
+// "iarad", "icrad"), the table whose core counts also set the atoms'
+// charges: the last potential on the atom, as those charges take it. False
+// (p untouched) when no potential sits on the atom or the table is absent.
+bool psp_of_atom(int atom, PspAtom& p);
 
 }  // namespace xal

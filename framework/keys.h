@@ -116,6 +116,7 @@ inline constexpr std::string_view inrrad = "inrrad";
 inline constexpr std::string_view iprn = "iprn";
 inline constexpr std::string_view ith1 = "ith1";
 inline constexpr std::string_view ithr = "ithr";
+inline constexpr std::string_view ithrcard = "ithrcard";  // 1: "ithr" from the inte card
 inline constexpr std::string_view maxlpsp = "maxlpsp";
 inline constexpr std::string_view nbf = "nbf";
 inline constexpr std::string_view ncf = "ncf";

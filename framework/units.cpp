@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+#include "framework/scratchdir.h"
+
 namespace xal::io {
 namespace {
 
@@ -710,6 +712,7 @@ void remove_job_scratch() {
   for (int n : open_on) close(n, true);
   for (const std::string& p : job_scratch) ::unlink(p.c_str());
   job_scratch.clear();
+  remove_run_folders();
 }
 
 std::int64_t system_reads() { return read_calls; }

@@ -129,10 +129,12 @@ const std::string& scratch_folder();
 // Scratch files of the job: every file that `open` connects (any status
 // but Scratch) whose path is the job's scratch prefix followed by more
 // characters is listed; remove_job_scratch closes the units still on them,
-// deletes every listed file and empties the list (the job's end, however
-// it ends). Other files, those of the job folder among them, are never
-// listed. An empty prefix (the default) lists nothing. keep_after_job
-// takes a file off the list: one a later job reads.
+// deletes every listed file and empties the list, then removes the run
+// folders with all they hold and releases the run locks (scratchdir.h):
+// the job's end, however it ends. Other files, those of the job folder
+// among them, are never listed. An empty prefix (the default) lists
+// nothing. keep_after_job takes a file off the list: one a later job
+// reads.
 void set_scratch_prefix(std::string_view prefix);
 void keep_after_job(const std::string& path);
 void remove_job_scratch();

@@ -380,22 +380,36 @@ void RdBasPsp(int iunit, double* atoms, int natoms) {
   for (const char* ext : {".basis", ".basis2"}) {
     const std::string path = jfio::job_file(ext);
     if (!io::file_exists(path) || !jfio::try_open(iunit, path, io::Status::Old)) continue;
-    if (cntrl_has(iunit, 7, "$npseud")) {
-      int cnt = 0, iv = 0;
-      double rv = 0;
-      std::string cv, line;
-      rdcntrl(iunit, 7, "$npseud", 1, cnt, rv, cv);
-      for (int k = 0; k < cnt; ++k) {
-        jfio::read_fixed_or_fail(iunit, line, 80, kPsp, "the $npseud lines");
-        ListReader r(line);
-        if (r.next_int(iv) != 0)
-          jfio::io_fail(kPsp, iunit, "Unreadable $npseud line \"" + rtrim(line) + "\"");
-        centre_ok(iv);
-        pspzeff(iv, table, maxl, npsp, atoms);
-      }
-    }
+    std::vector<int> listed;
+    psp_core_electrons(iunit, natoms, kPsp, &listed);
+    for (int c : listed) pspzeff(c, table, maxl, npsp, atoms);
     jfio::close(iunit);
   }
+}
+
+std::vector<int> psp_core_electrons(int iunit, int natoms, std::string_view routine,
+                                    std::vector<int>* listed) {
+  std::vector<int> core(std::size_t(std::max(natoms, 0)), 0);
+  if (listed != nullptr) listed->clear();
+  if (!cntrl_has(iunit, 7, "$npseud")) return core;
+  int cnt = 0;
+  double rv = 0;
+  std::string cv, line;
+  rdcntrl(iunit, 7, "$npseud", 1, cnt, rv, cv);
+  for (int k = 0; k < cnt; ++k) {
+    jfio::read_fixed_or_fail(iunit, line, 80, routine, "the $npseud lines");
+    ListReader r(line);
+    int centre = 0, electrons = 0;
+    if (r.next_int(centre) != 0 || r.next_int(electrons) != 0)
+      jfio::io_fail(routine, iunit, "Unreadable $npseud line \"" + rtrim(line) + "\"");
+    if (centre < 1 || centre > natoms)
+      jfio::io_fail(routine, iunit,
+                    "Pseudopotential centre outside the molecule in the $npseud line \"" +
+                        rtrim(line) + "\" (" + std::to_string(natoms) + " atoms)");
+    core[std::size_t(centre - 1)] = electrons;
+    if (listed != nullptr) listed->push_back(centre);
+  }
+  return core;
 }
 
 }  // namespace xal

@@ -26,6 +26,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xal {
 
@@ -56,6 +57,16 @@ struct BasisFit {
   std::string stray_label;
 };
 BasisFit basis_fit(int iunit, int natoms, std::span<const std::string> labels);
+// The core electrons of each of natoms atoms (0 without a pseudopotential)
+// from the $npseud section of the basis file open on iunit: one line
+// "centre core" per pseudopotential, written from the pseudopotential
+// table whose core counts lower the centres' charges (pspzeff) and so the
+// SCF's electron counts. No $npseud key: all 0. A section that ends early,
+// a line that does not read as two integers or a centre outside
+// 1..natoms stops naming routine, file and line. `listed` (when given)
+// gets the centres of the lines, in file order.
+std::vector<int> psp_core_electrons(int iunit, int natoms, std::string_view routine,
+                                    std::vector<int>* listed = nullptr);
 // Effective nuclear charges of pseudopotential centres, from the table in
 // the pool and from the $npseud sections of .basis and .basis2 (opened on
 // iunit).

@@ -80,23 +80,6 @@ struct CloseUnit {
   ~CloseUnit() { io::close(kAtUnit); }
 };
 
-// core[a-1] := the core electrons of the npseud lines after $npseud.
-void read_cores(const std::string& path, int natoms, int npseud, int* core) {
-  int cnt = 0;
-  double rv = 0;
-  std::string cv, line;
-  rdcntrl(kAtUnit, 7, "$npseud", 1, cnt, rv, cv);
-  for (int k = 0; k < npseud; ++k) {
-    int a = 0, c = 0;
-    if (io::read_line(kAtUnit, line) != 0)
-      fatalerr(2, "ATOM_Den", "The $npseud section of " + path + " ends early");
-    ListReader in(line);
-    if (in.next_int(a) != 0 || in.next_int(c) != 0 || a < 1 || a > natoms)
-      fatalerr(2, "ATOM_Den", "Unreadable $npseud line \"" + rtrim(line) + "\" in " + path);
-    core[a - 1] = c;
-  }
-}
-
 }  // namespace
 
 void primbas(int a, int nshell, const int* inx, const double* basdat, int* nprsh, int* nprl,
@@ -254,7 +237,10 @@ void ATOM_Den(int natoms, int nbasis, int nshell, int nprim, int npseud, int nbe
     CloseUnit closer;
     RdBASIS(kAtUnit, natoms, symbols, xyz, {atomlist, std::size_t(natoms)},
             {shells, 4 * std::size_t(nshell)}, {basdat, 13 * std::size_t(nprim)});
-    if (npseud >= 1) read_cores(path, natoms, npseud, core);
+    if (npseud >= 1) {
+      const std::vector<int> c = psp_core_electrons(kAtUnit, natoms, "ATOM_Den");
+      std::copy(c.begin(), c.end(), core);
+    }
   }
   setinx(natoms, nshell, shells, inx);
   basnorm(nshell, inx, basdat);
@@ -286,6 +272,12 @@ void ATOM_Den(int natoms, int nbasis, int nshell, int nprim, int npseud, int nbe
       z = iz[a - 1];
       zc = z - core[a - 1];
     }
+    // The atom's pseudopotential, so that its valence electrons stay out
+    // of the core region the potential replaces.
+    PspAtom psp;
+    const bool with_psp = zc != z && psp_of_atom(a, psp) && psp.core == core[a - 1];
+    for (int g = 0; g < kAtSym; ++g)
+      rec.psp[std::size_t(g)] = with_psp ? atom_psp_terms(psp, g) : std::vector<PspRadialTerm>{};
     int lmax = 1;
     primbas(a, nshell, inx, basdat, nprsh, nprl, nshl, expo, coef, spos, ppos, dcomp, fcomp, lmax);
     std::fill(P, P + std::int64_t(nf) * nf, 0.0);

@@ -59,6 +59,12 @@ double inner_outer(int m, int n, double a, double b) {
   return dfact(2 * s - 1) * kSqrtPi / std::ldexp(1.0, s + 1) / ai * rpow * sum;
 }
 
+// int_0^inf r^p exp(-s r^2) dr = Gamma((p+1)/2) / (2 s^((p+1)/2)), p > -1.
+double radial_moment(int p, double s) {
+  const double m = 0.5 * double(p + 1);
+  return std::tgamma(m) / (2.0 * std::pow(s, m));
+}
+
 }  // namespace
 
 double radial_norm(int l, double zeta) {
@@ -72,12 +78,22 @@ double slater_rk(int n1, int n2, double a, double b, int k) {
   return inner_outer(n1 + 1 - k, n2 + 2 + k, a, b) + inner_outer(n2 + 1 - k, n1 + 2 + k, b, a);
 }
 
-void oneintd(const AtomRecord& r, double* S, double* S2, double* V, double* T, double* H) {
+std::vector<PspRadialTerm> atom_psp_terms(const PspAtom& p, int g) {
+  std::vector<PspRadialTerm> t = p.local;
+  if (g < int(p.proj.size())) t.insert(t.end(), p.proj[std::size_t(g)].begin(), p.proj[std::size_t(g)].end());
+  return t;
+}
+
+void oneintd(AtomRecord& r, double* S, double* S2, double* V, double* T, double* H) {
+  bool psp = false;
+  for (int g = 0; g < r.nsymat; ++g) psp = psp || !r.psp[std::size_t(g)].empty();
+  r.upsp.clear();
   int ip = 0, off = 0;
   double fl = kVs;
   for (int g = 0; g < r.nsymat; ++g) {
     const int n = r.nprimat[std::size_t(g)];
     const double power = g + 1.5;
+    const std::vector<PspRadialTerm>& u = r.psp[std::size_t(g)];
     for (int j = 0; j < n; ++j)
       for (int k = 0; k <= j; ++k, ++ip) {
         const double a = r.zeta[std::size_t(off + j)], b = r.zeta[std::size_t(off + k)];
@@ -87,6 +103,14 @@ void oneintd(const AtomRecord& r, double* S, double* S2, double* V, double* T, d
         V[ip] = s * fl * std::sqrt(w);
         T[ip] = power * s * a * b / w;
         H[ip] = T[ip] - r.zn * V[ip];
+        if (!psp) continue;
+        // N_a N_b sum_t d_t int r^(2g+n_t) exp(-(a+b+zeta_t) r^2) dr, with
+        // N^-2 = int r^(2g+2) exp(-2 zeta r^2) dr (exact gamma functions).
+        double e = 0.0;
+        for (const PspRadialTerm& t : u) e += t.d * radial_moment(2 * g + t.n, a + b + t.zeta);
+        e /= std::sqrt(radial_moment(2 * g + 2, 2.0 * a) * radial_moment(2 * g + 2, 2.0 * b));
+        r.upsp.push_back(e);
+        H[ip] += e;
       }
     off += n;
     fl *= double(2 * g + 2) / double(2 * g + 3);
@@ -217,7 +241,9 @@ void coulexd(AtomRecord& r, double* Pf, double* Qf, const double* V, const doubl
     ekin += T[l] * Dt[l];
     enuc += V[l] * Dt[l];
   }
-  const double epot = e2 - r.zn * enuc;
+  double epsp = 0.0;
+  for (std::size_t l = 0; l < r.upsp.size(); ++l) epsp += r.upsp[l] * Dt[l];
+  const double epot = e2 - r.zn * enuc + epsp;
   r.ekin = ekin;
   r.etot = ekin + epot;
   r.virial = ekin != 0.0 ? epot / ekin : 0.0;

@@ -18,6 +18,8 @@
 #include <array>
 #include <vector>
 
+#include "ecp/ecp.h"
+
 namespace xal {
 
 constexpr int kAtSym = 4;            // s, p, d, f
@@ -43,7 +45,15 @@ struct AtomRecord {
   // in packed order, kept after the first coulexd of an atom when they
   // hold at most kAtSuperMax combinations (atomd clears them per atom).
   std::vector<double> psup, qsup;
+  // Pseudopotential of the atom (the caller's, empty for none): the radial
+  // terms of the operator each symmetry sees, and its matrix over the
+  // primitives (packed as V; oneintd fills it, empty without terms).
+  std::array<std::vector<PspRadialTerm>, kAtSym> psp;
+  std::vector<double> upsp;
 };
+// The radial terms symmetry g (0-based) of the potential p sees: the local
+// part, plus projector g when p has one.
+std::vector<PspRadialTerm> atom_psp_terms(const PspAtom& p, int g);
 constexpr long long kAtSuperMax = 2000000;
 
 // Working matrices of atomd, kept between atoms so their storage is reused.
@@ -54,16 +64,23 @@ struct AtomWork {
 };
 
 // Configuration of the atom of charge z whose electrons outside the core
-// see zc (int(z + 0.1) - int(zc + 0.1) core electrons): closed shells,
-// the one open shell and its coupling coefficient, nsymat. Fatal "atcond" 1
-// "unrecognised pseudopotential" for a core neither core table offers.
+// see zc (int(z + 0.1) - int(zc + 0.1) core electrons, the count its
+// pseudopotential replaces): Madelung filling, closed shells, the one open
+// shell and its coupling coefficient, nsymat. The core is taken from the
+// closed inner shells in the order 1s 2s 2p 3s 3p 3d 4s 4p 4d, then 5s 5p
+// 4f 5d, or else 4f 5s 5p 5d; fatal "atcond" 1 "unrecognised
+// pseudopotential" when no such run of whole closed shells holds exactly
+// the core electrons (or leaves the atom none).
 void atcond(double z, std::array<int, kAtSym>& nclosed, std::array<int, kAtSym>& nopen,
             std::array<int, kAtSym>& nelopen, std::array<double, kAtCoup>& coup, int& nsymat,
             double zc);
+// Whether atcond takes the atom (z, zc) without a stop.
+bool atom_core_known(double z, double zc);
 
 // One-electron integrals over primitives (packed): overlap (into S and S2),
-// nuclear attraction per unit charge V, kinetic energy T, H = T - zn V.
-void oneintd(const AtomRecord& r, double* S, double* S2, double* V, double* T, double* H);
+// nuclear attraction per unit charge V, kinetic energy T, H = T - zn V + U
+// with U (kept in r.upsp) the matrix of the pseudopotential r.psp.
+void oneintd(AtomRecord& r, double* S, double* S2, double* V, double* T, double* H);
 // M (packed over primitives, L reals) := the same matrix over contracted
 // functions, stored from the start of M. W holds L reals.
 void primcond(int nsymat, const int* nprimat, int L, double* M, const int* ncont,
@@ -72,7 +89,8 @@ void primcond(int nsymat, const int* nprimat, int L, double* M, const int* ncont
 // (squares over contracted functions) expanded to primitives; other columns 0.
 void orbexpd(const AtomRecord& r, double* Cp, const double* Cc, int L);
 // Two-electron parts of the Fock operators, Pf = P.Dt and Qf = Q.Do, and the
-// energies ekin, etot, virial of the record. All packed over primitives.
+// energies ekin, etot (with the pseudopotential's part), virial of the
+// record. All packed over primitives.
 void coulexd(AtomRecord& r, double* Pf, double* Qf, const double* V, const double* T,
              const double* Dt, const double* Do);
 // Slater radial integral R^k of two radial distributions r^n1 exp(-a r^2)

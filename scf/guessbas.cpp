@@ -159,6 +159,17 @@ void minbasnf(int n, const int* iz, int& nfun, int& status) {
   status = 0;
 }
 
+bool minbas_cores_fit(int n, const int* iz, const int* core) {
+  for (int a = 0; a < n; ++a) {
+    if (iz[a] < 1 || iz[a] > kMaxMiniZ) return false;
+    int left_out = 0;
+    for (const MiniShell& s : mini_shells(iz[a]))
+      if (core[a] > kSlotKeep[s.slot]) left_out += kFunOfL[kSlotL[s.slot]];
+    if (2 * left_out != core[a]) return false;
+  }
+  return true;
+}
+
 void minbasel(int n, const int* iz, const double* xyz, const int* core, int& ncs, int& nprim,
               double* basdat, int* inx) {
   ShellWriter w{basdat, inx};

@@ -28,6 +28,11 @@ struct Sto3gCore {
 // Functions of the MINI basis: nfun; status -1 (nfun incomplete) at the
 // first atom above Kr, else 0.
 void minbasnf(int n, const int* iz, int& nfun, int& status);
+// Whether every atom's ECP core is the electrons of the MINI core shells
+// minbasel leaves out for it (two per function), so that the basis holds
+// the orbitals of the valence electrons the SCF counts (an atom above Kr
+// counts as not).
+bool minbas_cores_fit(int n, const int* iz, const int* core);
 // The MINI basis of the molecule, without the core shells an ECP replaces.
 // basdat and inx must hold 3 * 8 primitives and 8 shells per atom.
 void minbasel(int n, const int* iz, const double* xyz, const int* core, int& ncs, int& nprim,

@@ -14,6 +14,7 @@
 #include "jobfiles/basfiles.h"
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
+#include "scf/atscf.h"
 #include "scf/guessint.h"
 
 namespace xal {
@@ -61,12 +62,36 @@ void read_guess_control(const std::string& path, GuessCounts& c) {
   c.uhf_singlet = cntrl_has(1, 12, "$uhf_singlet");
 }
 
-void read_basis_counts(const std::string& path, GuessSizes& s) {
+std::string basis_counts_fault(const std::string& path, GuessSizes& s) {
   GuessFile file(path, "basis");
-  s.ncf = read_int("$nbasis");
-  s.ncs = read_int("$nshell");
-  s.nprim = read_int("$nprim");
-  s.npseud = cntrl_has(1, 7, "$npseud") ? read_int("$npseud") : 0;
+  struct Count {
+    std::string_view key, what;
+    int* value;
+    bool required;
+  };
+  const Count counts[] = {{"$nbasis", "basis functions", &s.ncf, true},
+                          {"$nshell", "shells", &s.ncs, true},
+                          {"$nprim", "primitives", &s.nprim, true},
+                          {"$npseud", "pseudopotentials", &s.npseud, false}};
+  for (const Count& c : counts) {
+    *c.value = 0;
+    std::string line;
+    if (cntrl_key_line(1, int(c.key.size()), c.key, line) == 0) {
+      if (!c.required) continue;
+      return path + " has no " + std::string(c.key) +
+             " line: it is not the basis file of an earlier job, or it is damaged";
+    }
+    ListReader r(std::string_view(line).substr(c.key.size()));
+    if (r.next_int(*c.value) != 0 || *c.value < (c.required ? 1 : 0))
+      return path + " is damaged: its " + std::string(c.key) + " line \"" + rtrim(line) +
+             "\" holds no count of " + std::string(c.what);
+  }
+  return {};
+}
+
+void read_basis_counts(const std::string& path, GuessSizes& s) {
+  if (const std::string why = basis_counts_fault(path, s); !why.empty())
+    fatalerr(8, kGuessModule, why);
 }
 
 void read_guess_molecule(const std::string& path, int n, GuessMolecule& mol) {
@@ -110,6 +135,54 @@ std::string guess_basis_misfit(const std::string& path, const GuessMolecule& mol
   return {};
 }
 
+BasisFault earlier_basis_fault(const std::string& path, const GuessMolecule& mol, GuessSizes& s) {
+  BasisFault f;
+  f.why = basis_counts_fault(path, s);
+  if (!f.why.empty()) return f;
+  BasisFit fit;
+  {
+    GuessFile file(path, "basis");
+    fit = basis_fit(1, mol.n, mol.labels);
+  }
+  // One count that its own shells contradict: the header line is damaged.
+  struct Total {
+    const char* key;
+    const char* what;
+    long long header, shells;
+  };
+  const Total totals[] = {{"$nbasis", "basis functions", s.ncf, fit.nfun},
+                          {"$nshell", "shells", s.ncs, fit.nshell},
+                          {"$nprim", "primitives", s.nprim, fit.nprim}};
+  int wrong = 0;
+  for (const Total& t : totals) wrong += t.header != t.shells;
+  if (fit.stray_label.empty() && fit.bare_atom == 0 && wrong == 1)
+    for (const Total& t : totals)
+      if (t.header != t.shells) {
+        f.why = path + " is damaged: its " + t.key + " line gives " + std::to_string(t.header) +
+                " " + t.what + " where its shells for the " + std::to_string(mol.n) +
+                " atoms of this molecule hold " + std::to_string(t.shells);
+        return f;
+      }
+  f.why = guess_basis_misfit(path, mol, s);
+  f.other_molecule = !f.why.empty();
+  return f;
+}
+
+std::string read_guess_refusal(const std::string& basis, const std::string& base,
+                               const GuessMolecule& mol, bool beta) {
+  GuessSizes s;
+  const BasisFault f = earlier_basis_fault(basis, mol, s);
+  if (f.other_molecule)
+    return "the orbitals of " + base + ".mos belong to another molecule (" + basis + ": " + f.why + ")";
+  if (!f.why.empty()) return f.why;
+  // A missing file and too many orbitals keep the reader's own stops.
+  const EarlierOrbitals e =
+      earlier_orbitals_check(base + ".mos", beta ? base + ".mob" : "", basis, mol);
+  if (e.status != MosRead::Ok && e.status != MosRead::Missing && e.status != MosRead::TooMany)
+    return e.why;
+  return {};
+}
+
 // The basis of a basis file at the present geometry: shells, primitives, core counts, inx.
 void read_basis(const std::string& path, const GuessSizes& size, const GuessMoleculeView& mol,
                 double* basdat, std::vector<int>& inx, std::vector<int>& core) {
@@ -118,22 +191,25 @@ void read_basis(const std::string& path, const GuessSizes& size, const GuessMole
   RdBASIS(1, mol.n, mol.labels, mol.xyz, atomlist, shells,
           std::span<double>(basdat, std::size_t(13 * size.nprim)));
   core.assign(std::size_t(mol.n), 0);
-  if (size.npseud > 0) {
-    int cnt = 0;
-    double rv = 0;
-    std::string cv, line;
-    rdcntrl(1, 7, "$npseud", 1, cnt, rv, cv);
-    for (int k = 0; k < cnt; ++k) {
-      int atom = 0, electrons = 0;
-      if (io::read_line(1, line) != 0) fatalerr(8, kGuessModule, "Missing $npseud lines in " + path);
-      ListReader r(line);
-      if (r.next_int(atom) != 0 || r.next_int(electrons) != 0 || atom < 1 || atom > mol.n)
-        fatalerr(8, kGuessModule, "Unreadable $npseud line in " + path + ": " + rtrim(line));
-      core[std::size_t(atom - 1)] = electrons;
-    }
-  }
+  if (size.npseud > 0) core = psp_core_electrons(1, mol.n, kGuessModule);
   inx.assign(std::size_t(12 * size.ncs), 0);
   setinx(mol.n, size.ncs, shells.data(), inx.data());
+}
+
+bool atomic_guess_possible(const std::string& path, const GuessSizes& size,
+                           const GuessMolecule& mol) {
+  std::vector<int> core(std::size_t(mol.n), 0);
+  if (size.npseud > 0) {
+    GuessFile file(path, "basis");
+    core = psp_core_electrons(1, mol.n, kGuessModule);
+  }
+  for (int a = 0; a < mol.n; ++a) {
+    const double q = mol.charges[std::size_t(a)];
+    if (q < 0.99 || core[std::size_t(a)] == 0) continue;  // ghost, or all electrons
+    const int z = mol.iz[std::size_t(a)];
+    if (!atom_core_known(z, z - core[std::size_t(a)])) return false;
+  }
+  return true;
 }
 
 // The last column of C (nrows x ncols) that is not all zero (0 when none).

@@ -36,20 +36,50 @@ bool earlier_orbitals_fit(const std::string& job) {
   GuessMolecule mol;
   read_guess_molecule(coord, guess_real_atoms(control), mol);
   GuessSizes sizes;
-  read_basis_counts(basis, sizes);
-  std::string why = guess_basis_misfit(basis, mol, sizes);
-  if (!why.empty()) {
+  const BasisFault f = earlier_basis_fault(basis, mol, sizes);
+  if (f.other_molecule) {
     warnmsg("**WARNING** in GUESS module",
-            "  Orbitals of " + job + ".mos belong to another molecule (" + basis + ": " + why +
+            "  Orbitals of " + job + ".mos belong to another molecule (" + basis + ": " + f.why +
                 "); default guess");
     return false;
   }
+  if (!f.why.empty()) {
+    warnmsg("**WARNING** in GUESS module", "  " + f.why + "; default guess");
+    return false;
+  }
   const bool beta = guess_nbeta(control) > 0;
-  why = earlier_orbitals_check(job + ".mos", beta ? job + ".mob" : "", basis, mol).why;
+  const std::string why = earlier_orbitals_check(job + ".mos", beta ? job + ".mob" : "", basis, mol).why;
   if (why.empty()) return true;
   warnmsg("**WARNING** in GUESS module",
           "  The orbitals of " + job + ".mos cannot start the guess (" + why + "); default guess");
   return false;
+}
+
+// The stops of an explicit read guess, before the card changes a file: the
+// earlier basis is `basis` (FILE's), else the job's .basis2 (without one
+// the module checks the copy of .basis it makes); the orbitals <base>.mos
+// (.mob with beta). Orbitals of a semi-empirical job are left to the
+// module's own stop.
+void refuse_earlier_files(const std::string& job, std::string basis, const std::string& base,
+                          bool beta) {
+  const std::string control = job + ".control", coord = job + ".coord";
+  if (!io::file_exists(control) || !io::file_exists(coord)) return;
+  {
+    GuessFile file(control, "control");
+    if (cntrl_has(1, 9, "$wavefunc")) {
+      int iv = 0;
+      double rv = 0;
+      std::string cv;
+      rdcntrl(1, 9, "$wavefunc", 3, iv, rv, cv);
+      if (cv.compare(0, 7, "Semiemp") == 0) return;
+    }
+  }
+  if (basis.empty()) basis = job + ".basis2";
+  if (!io::file_exists(basis)) return;
+  GuessMolecule mol;
+  read_guess_molecule(coord, guess_real_atoms(control), mol);
+  if (const std::string why = read_guess_refusal(basis, base, mol, beta); !why.empty())
+    fatalerr(15, kGuessModule, "GUESS=READ: " + why);
 }
 
 // The orbital numbers go into the .control lines as I4, the angle as
@@ -134,6 +164,12 @@ void guessinp(int inp, bool read_card) {
   } else {
     setchval(key::mosfname, job);
   }
+
+  // A read guess refuses earlier files that cannot serve before it changes
+  // any file, naming the one at fault (FILE's basis file, not its copy).
+  if (read_card && guess_route(route) == GuessRoute::Read)
+    refuse_earlier_files(job, given(File) ? base + ".basis" : "", given(File) ? base : job,
+                         uhfs || guess_nbeta(control) > 0);
 
   std::string text = word;
   {

@@ -46,6 +46,11 @@ void read_guess_control(const std::string& path, GuessCounts& c);
 struct GuessSizes {
   int ncf = 0, ncs = 0, nprim = 0, npseud = 0;
 };
+// Why the counts of the basis file at `path` do not read (empty when they
+// do), a sentence naming the file: a count line missing, or one that
+// holds no count (below 1; $npseud may be 0 or absent).
+std::string basis_counts_fault(const std::string& path, GuessSizes& s);
+// The counts, or a stop with that sentence.
 void read_basis_counts(const std::string& path, GuessSizes& s);
 
 // Sizes of the semi-empirical model: valence functions, two-centre integrals, m(m+1)/2.
@@ -77,6 +82,25 @@ int guess_real_atoms(const std::string& path);
 // from the header.
 std::string guess_basis_misfit(const std::string& path, const GuessMolecule& mol,
                                const GuessSizes& s);
+
+// Why the basis file at `path` (its counts read into s) cannot be the
+// basis of earlier orbitals of mol, a sentence naming the file: counts that
+// do not read, or one count line that its own shells contradict (a
+// damaged header); other_molecule with the reason of guess_basis_misfit
+// when the file is the basis of another molecule. Empty why when it can.
+struct BasisFault {
+  bool other_molecule = false;
+  std::string why;
+};
+BasisFault earlier_basis_fault(const std::string& path, const GuessMolecule& mol, GuessSizes& s);
+
+// Why a read guess of mol cannot start from the orbitals <base>.mos (and
+// <base>.mob with beta) in the basis file `basis` (empty when it can): the
+// faults of earlier_basis_fault, then those of earlier_orbitals_check
+// except a missing orbital file and too many orbitals, whose stops the
+// orbital reader gives. The sentence names the file at fault.
+std::string read_guess_refusal(const std::string& basis, const std::string& base,
+                               const GuessMolecule& mol, bool beta);
 
 // The basis of a basis file at the present geometry: primitive rows
 // (13 * s.nprim words at basdat), the shell table inx (12 per shell) and
@@ -149,8 +173,15 @@ struct GuessLayout {
 GuessLayout guess_layout(int n, const GuessSizes& job, const GuessSizes& guess,
                          const GuessModel& model, bool beta, bool read);
 
-// The orbital driver: every route but atom, core and use.
-void guessmo(GuessCounts& c, int n, const GuessSizes& job, GuessSizes& guess,
-             const GuessModel& model, const GuessLayout& lay, double* block);
+// The orbital driver: every route but atom, core and use. Returns the
+// result of SCFGUESS: 0 when orbitals were written, else no file changed.
+int guessmo(GuessCounts& c, int n, const GuessSizes& job, GuessSizes& guess,
+            const GuessModel& model, const GuessLayout& lay, double* block);
+
+// Whether the atomic-density guess takes every real atom of mol with the
+// pseudopotential cores of the basis file `path` (header `size`): each
+// core a run of whole inner shells of the atom (atom_core_known).
+bool atomic_guess_possible(const std::string& path, const GuessSizes& size,
+                           const GuessMolecule& mol);
 
 }  // namespace xal

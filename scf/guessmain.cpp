@@ -103,13 +103,16 @@ void guessmain(int nfree, double* /*work: the block is taken with getmem*/, int 
   GuessSizes job_basis;
   read_basis_counts(job + ".basis", job_basis);
 
-  if (route == GuessRoute::Atom) {
+  auto atomic_densities = [&] {
     std::vector<std::string> symbols(std::size_t(std::max(natom, n)), std::string(8, ' '));
     int status = 0;
     ATOM_Den(n, job_basis.ncf, job_basis.ncs, job_basis.nprim, job_basis.npseud, c.nbeta,
              symbols, nfree, bl(1), status);
     if (status != 0) fatalerr(3, kGuessModule, "Atomic Density guess failed");
     if (c.nbeta > 0) write_guess_nbeta(job + ".control", c.nbeta);
+  };
+  if (route == GuessRoute::Atom) {
+    atomic_densities();
     return;
   }
 
@@ -121,19 +124,11 @@ void guessmain(int nfree, double* /*work: the block is taken with getmem*/, int 
     const std::string b2 = job + ".basis2";
     if (!io::file_exists(b2))
       fatalerr(4, kGuessModule, "GUESS=READ Specified and old <basis> File Does Not Exist");
-    read_basis_counts(b2, guess_basis);
     read_guess_molecule(job + ".coord", n, mol);
-    const std::string why = guess_basis_misfit(b2, mol, guess_basis);
     const std::string base = chvalexf(key::mosfname) ? rtrim(getchvalf(key::mosfname)) : job;
-    if (!why.empty())
-      fatalerr(15, kGuessModule,
-               "GUESS=READ: the orbitals of " + base + ".mos belong to another molecule (" + b2 +
-                   ": " + why + ")");
-    // A missing file and too many orbitals keep the reader's own stops.
-    const EarlierOrbitals e =
-        earlier_orbitals_check(base + ".mos", c.nbeta > 0 ? base + ".mob" : "", b2, mol);
-    if (e.status != MosRead::Ok && e.status != MosRead::Missing && e.status != MosRead::TooMany)
-      fatalerr(15, kGuessModule, "GUESS=READ: " + e.why);
+    if (const std::string why = read_guess_refusal(b2, base, mol, c.nbeta > 0); !why.empty())
+      fatalerr(15, kGuessModule, "GUESS=READ: " + why);
+    read_basis_counts(b2, guess_basis);
   } else {
     read_guess_molecule(job + ".coord", n, mol);
     guesschk(n, mol.iz.data(), guess_basis.ncf, guess_basis.ncs, guess_basis.nprim);
@@ -155,8 +150,17 @@ void guessmain(int nfree, double* /*work: the block is taken with getmem*/, int 
   getmem(lay.total, idx);
   double* block = bl(idx);
   std::fill_n(block, lay.total, 0.0);
-  guessmo(c, n, job_basis, guess_basis, model, lay, block);
+  const int result = guessmo(c, n, job_basis, guess_basis, model, lay, block);
   relmem(1);
+  // The default guess of a molecule the minimal-basis guesses cannot take
+  // (elements beyond krypton) starts from the atomic densities, which the
+  // SCF reads as such when $guess says "atom".
+  if (result != 0 && c.guess.compare(0, 4, "defa") == 0 &&
+      atomic_guess_possible(job + ".basis", job_basis, mol)) {
+    atomic_densities();
+    GuessFile file(job + ".control", "control");
+    wrcntrl(1, 6, "$guess", 3, 0, 0.0, "atom");
+  }
 }
 
 }  // namespace xal

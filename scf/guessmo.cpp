@@ -60,8 +60,8 @@ bool write_beside(const std::string& path, int N, int ncols, const double* C) {
 
 }  // namespace
 
-void guessmo(GuessCounts& c, int n, const GuessSizes& jobsize, GuessSizes& guesssize,
-             const GuessModel& model, const GuessLayout& lay, double* block) {
+int guessmo(GuessCounts& c, int n, const GuessSizes& jobsize, GuessSizes& guesssize,
+            const GuessModel& model, const GuessLayout& lay, double* block) {
   const std::string job = rtrim(getchvalf(key::jobname));
   const std::string base = chvalexf(key::mosfname) ? rtrim(getchvalf(key::mosfname)) : job;
   const std::string amos = base + ".mos", bmos = base + ".mob";
@@ -150,7 +150,7 @@ void guessmo(GuessCounts& c, int n, const GuessSizes& jobsize, GuessSizes& guess
   int result = 0;
   SCFGUESS(atoms, run, jb, gb, block + lay.s22, block + lay.s21, orb, sw, lay.scratch_len,
            block + lay.scratch, result);
-  if (result != 0) return;
+  if (result != 0) return result;
   guesssize.ncf = gb.ncf;
   guesssize.ncs = gb.ncs;
   const int Ng = gb.ncf;
@@ -193,6 +193,7 @@ void guessmo(GuessCounts& c, int n, const GuessSizes& jobsize, GuessSizes& guess
   if (nvirt >= 0)
     guessym(N, c.nalpha, c.nbeta, std::max(nvirt, 0), read ? 0 : -1, sw.swap, sw.swab, orb.ea,
             orb.ca, orb.eb, orb.cb, block + lay.s22, block + lay.scratch);
+  return 0;
 }
 
 }  // namespace xal

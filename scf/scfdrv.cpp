@@ -11,6 +11,7 @@
 #include "framework/pool.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
+#include "integrals/setup/intecard.h"
 #include "integrals/setup/settings.h"
 #include "jobfiles/control.h"
 #include "jobfiles/fileio.h"
@@ -62,15 +63,35 @@ std::string scf_iter_line(int k, double etot, double e2, double B, double ddens,
          fmt::F(clk.wall_min(), 8, 2) + " " + letter;
 }
 
+void scf_final_threshold(int iout, double thre, double& tnow, double& tfin) {
+  const double need = std::pow(10.0, -std::min(thre + 2.0, kInteThreMax));
+  // 10^-x from the card's x and from thre + 2 may differ in the last bit.
+  if (!(tfin > need * (1.0 + 1e-9))) return;
+  if (ivalexf(key::ithrcard) && getivalf(key::ithrcard) == 1) {
+    warnmsg("**WARNING** from SCF module",
+            "  The final integral threshold" + fmt::D(tfin, 12, 4) +
+                " of the inte card is above" + fmt::D(need, 12, 4) +
+                ", two orders below the SCF threshold: the SCF may not converge");
+    return;
+  }
+  if (tnow <= tfin) tnow = need;
+  tfin = need;
+  put(iout, " Final integral threshold sharpened to" + fmt::D(tfin, 12, 4) +
+                " for the SCF threshold" + fmt::D(std::pow(10.0, -thre), 12, 4));
+}
+
 bool scf_switch(int iout, double B, double tconv, int c, int nodd, bool converged, double& tnow,
-                double tfin, int& r, int& state, bool closed, int prin, int ntri, int& ndiis,
-                ScfClock& clk) {
-  if (!((tnow > tfin && (B < 0.001 || c >= 11)) || (r >= 1 && r % 10 == 0 && B > 2.0 * tconv) ||
-        c > nodd || converged))
+                double tfin, int& r, int& state, bool& all_full, bool closed, int prin,
+                int ntri, int& ndiis, ScfClock& clk) {
+  const bool loose = tnow > tfin, every = c > nodd;
+  if (!((loose && (B < 0.001 || c >= 11)) || (r >= 1 && r % 10 == 0 && B > 2.0 * tconv) ||
+        every || converged))
     return false;
   state = 2;
-  put(iout, " Switching to Full Fock Evaluation  Integral Threshold: " + fmt::D(tfin, 12, 4));
-  if (tnow > tfin) {
+  if (loose || converged || !all_full)
+    put(iout, " Switching to Full Fock Evaluation  Integral Threshold: " + fmt::D(tfin, 12, 4));
+  if (every) all_full = true;
+  if (loose) {
     double errest = 0.0;
     clk.start();
     diis(-1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, ntri, false, closed,

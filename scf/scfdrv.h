@@ -37,14 +37,23 @@ void scf_iter_header(int iout);
 // One iteration line.
 std::string scf_iter_line(int k, double etot, double e2, double B, double ddens, double errsq,
                           const ScfClock& clk, char letter);
+// The final integral threshold an SCF threshold of 10^-thre needs: two
+// orders below it, 10^-(thre+2), and not below the tightest the "inte"
+// card accepts. Unless the deck's "inte" card set the threshold, a final
+// threshold tfin above it is tightened to it (and tnow with it when the
+// run has no loose phase), said on the output; a threshold of the card is
+// kept, with a warning.
+void scf_final_threshold(int iout, double thre, double& tnow, double& tfin);
 // The switch to full Fock builds at the final threshold: after the loose
 // phase (B < 0.001 or 11 builds), every tenth tight pass while B > 2 tconv,
-// after nodd builds, or when converged. On a switch: the line, the DIIS
-// subspace dropped when the threshold tightens, tnow := tfin, r := 1,
-// state := 2; returns true.
+// after nodd builds, or when converged. On a switch: the DIIS subspace
+// dropped when the threshold tightens, tnow := tfin, r := 1, state := 2;
+// returns true. The line is printed once per stage: from nodd builds on
+// every pass is a full one (all_full raised), and only a tightening or a
+// converged pass prints it again.
 bool scf_switch(int iout, double B, double tconv, int c, int nodd, bool converged, double& tnow,
-                double tfin, int& r, int& state, bool closed, int prin, int ntri, int& ndiis,
-                ScfClock& clk);
+                double tfin, int& r, int& state, bool& all_full, bool closed, int prin,
+                int ntri, int& ndiis, ScfClock& clk);
 // Level-shift control from the gap: gap <= gapm gives max(gapm - gap,
 // smin), else smin when "lvsh" was given, 0 otherwise (nothing when smin is 0).
 void scf_shift_control(int iout, double gap, double gapm, double smin, bool lvsh_given, int prin,

@@ -92,6 +92,9 @@ bool huckel_route(int iout, const GuessAtoms& atoms, const GuessRun& run, int ec
                   GuessBasis& guess, GuessOrbitals& orb) {
   int nfun = 0, status = 0;
   minbasnf(atoms.n, atoms.iz, nfun, status);
+  // A core that is not whole minimal-basis shells leaves the basis without
+  // the orbitals the SCF occupies.
+  if (status == 0 && !minbas_cores_fit(atoms.n, atoms.iz, guess.core)) status = -1;
   if (status != 0) {
     out(iout, " Huckel Guess not Possible for this System");
     return false;

@@ -118,32 +118,104 @@ struct SpinData {
   std::string g_part, xc_part;  // the Fock parts checked each pass, by name
 };
 
-}  // namespace
+// One SCF run: what the set-up fixes, and the iteration state the stages
+// hand on from pass to pass.
+struct ScfRun {
+  explicit ScfRun(const ScfKind& kind) : K(kind), spins(kind.spins), nspin(int(kind.spins.size())) {}
 
-void scf_run(int inp, std::string_view guess, const ScfKind& K) {
+  void setup(int inp, std::string_view guess);
+  void pass();
+  bool convergence_test();
+  void keep_for_next(bool last);
+  bool full_fock_switch();
+  void new_orbitals();
+  void new_density(bool sw);
+  bool concluded() const;
+  void closing_pass(bool done);
+  void write_out(bool done);
+
+  double total_change();
+  void write_mos(int n, bool energies);
+
+  const ScfKind& K;
+  const std::span<const ScfSpin> spins;
+  const int nspin;
   ScfClock clk;
-  mmark();
-  const std::span<const ScfSpin> spins = K.spins;
-  const int nspin = int(spins.size());
 
-  const int iout = getivalf(key::iout);
-  const int ncf = getivalf(key::ncf), ncs = getivalf(key::ncs), nsh = getivalf(key::nsh);
-  const int ibas = getivalf(key::ibas), inuc = getivalf(key::inuc), ictr = getivalf(key::ictr);
-  const int na = getivalf(key::na);
+  // Set-up.
+  int iout = 0, ncf = 0, ncs = 0, nsh = 0, ibas = 0, inuc = 0, na = 0;
+  int ngener = 0, npsp = 0, nalpha = 0, nbeta = 0, nel = 0, nwrite = 0;
+  const int* inx = nullptr;
+  double charge = 0.0, enuc = 0.0, tconv = 0.0, tlin = 0.0, xlows = 0.0, alpha = 0.0, smin = 0.0;
+  long long ntri = 0;
+  ScfSettings o;
+  bool noforce = false, dft = false;
+  ScfPwav pw;
+  ScfField fld;
+  ScfDft xc;
+  TwelOpts tw;
+  int task = 1;
+  std::vector<SpinData> sp;
+  PoolWord ibuf = 0, nbuf = 0;
+  double* dbuf = nullptr;  // the density change the next build sees; DIIS work
+  double* hmat = nullptr;
+  int* labels = nullptr;
+  std::string_view oldd0;
+  const SpinData* b1 = nullptr;  // beta, when there is one
+
+  // Iteration state.
+  double tnow = 0.0, tfin = 0.0, shift = 0.0, errest = 0.0, ddens = 0.0;
+  int c = 0;  // build counter
+  int ndiis = 0, k = 0, r = 0, state = 1, semi = 0;
+  double B = 10000.0, errsq = 0.0, gap = 0.0, e1 = 0.0, e2 = 0.0, etot = 0.0;
+  double lastsigma = 0.0, T = 0.0;
+  std::vector<double> mu;  // Fermi levels
+  bool converged = false, closing = false, limit = false, allvec = false, fermi = false;
+  bool all_full = false;  // every pass a full build (after nodd builds)
+  char letter = 'D';
+};
+
+// The density change the next build sees: the sum over the spins.
+double ScfRun::total_change() {
+  std::copy(sp[0].dens, sp[0].dens + ntri, dbuf);
+  for (int s = 1; s < nspin; ++s)
+    for (long long q = 0; q < ntri; ++q) dbuf[q] += sp[s].dens[q];
+  return max_abs(dbuf, ntri);
+}
+
+// The MO files: the first n orbitals (with their energies); both spins'
+// files together, so a failure never leaves a new .mos beside an old .mob.
+void ScfRun::write_mos(int n, bool energies) {
+  const auto eps = [&](int s) { return energies ? mat(spins[s].diag) : nullptr; };
+  if (nspin == 1)
+    WriteMOS(ncf, n, mat(spins[0].coef), eps(0), energies, int(sp[0].mos.size()), sp[0].mos, 1);
+  else
+    WriteMOSPair(ncf, n, mat(spins[0].coef), eps(0), mat(spins[1].coef), eps(1), energies,
+                 sp[0].mos, sp[1].mos, 1);
+}
+
+// Set-up: the card, the matrices, overlap and orthogonaliser, integral
+// thresholds and package, the one-electron Hamiltonian, the starting
+// density, the parameter block and the DIIS opening.
+void ScfRun::setup(int inp, std::string_view guess) {
+  mmark();
+  iout = getivalf(key::iout);
+  ncf = getivalf(key::ncf), ncs = getivalf(key::ncs), nsh = getivalf(key::nsh);
+  ibas = getivalf(key::ibas), inuc = getivalf(key::inuc);
+  const int ictr = getivalf(key::ictr);
+  na = getivalf(key::na);
   const int nsym = ivalexf(key::nsym) ? getivalf(key::nsym) : 0;
-  const int ngener = nsym > 0 && ivalexf(key::ngener) ? getivalf(key::ngener) : 0;
-  const int npsp = ivalexf(key::npsp) ? getivalf(key::npsp) : 0;
-  int nalpha = 0, nbeta = 0;
+  ngener = nsym > 0 && ivalexf(key::ngener) ? getivalf(key::ngener) : 0;
+  npsp = ivalexf(key::npsp) ? getivalf(key::npsp) : 0;
   if (!K.closed) read_spin_counts(nalpha, nbeta);
-  const int* inx = pool_ints(ictr, 12 * PoolWord(ncs)).data();
+  inx = pool_ints(ictr, 12 * PoolWord(ncs)).data();
   GetCoord(na, 0, ncs, inx, bl(inuc), bl(ibas));
   optthres();
-  const double charge = getrvalf(key::charge);
+  charge = getrvalf(key::charge);
 
-  const ScfSettings o = K.card(inp, ncf, iout);
+  o = K.card(inp, ncf, iout);
   setival(key::ftc0, 0);
-  bool noforce = false;
-  ScfPwav pw{.v = o.pwav};  // only the closed-shell card has "pwav"
+  pw.v = o.pwav;  // only the closed-shell card has "pwav"
   if (K.plane_wave_choice) {
     if (pw.on())
       scf_pwav_choice(pw, o.nfun, o.xfac, inx, ncs);
@@ -152,21 +224,20 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
     noforce = look_ahead_force(inp, pw);
   }
 
-  const ScfField fld = scf_field(na, bl(inuc));
+  fld = scf_field(na, bl(inuc));
   if (ivalexf(key::cosmo) && getivalf(key::cosmo) != 0) scf_not_built("COSMO solvation");
   if (!ivalexf(key::cosmo)) setival(key::cosmo, 0);
 
-  double enuc = 0.0;
   calcenuc(na, bl(inuc), enuc);
   setrval(key::enuc, enuc);
 
   // Electrons: closed shell from the nuclear charge, open shell from .control.
-  int nel = nalpha + nbeta;
+  nel = nalpha + nbeta;
   if (K.closed) {
     nel = int(getrvalf(key::qtot) + 0.0001 - charge);
     nalpha = nel / 2;
   }
-  std::vector<SpinData> sp(static_cast<std::size_t>(nspin));
+  sp.resize(static_cast<std::size_t>(nspin));
   for (int s = 0; s < nspin; ++s) {
     sp[s].nocc = s == 0 ? nalpha : nbeta;
     sp[s].nlow = std::min(ncf, sp[s].nocc + 1);
@@ -174,10 +245,10 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
     sp[s].xc_part = std::string(spins[s].word) + "exchange-correlation part";
   }
   setival(key::nmo, nalpha);
-  const int nwrite = mos_columns(ncf, nalpha);
-  const double tconv = std::pow(10.0, -o.thre);
-  const double tlin = std::pow(10.0, -o.sthr);
-  const long long ntri = (long long)ncf * (ncf + 1) / 2;
+  nwrite = mos_columns(ncf, nalpha);
+  tconv = std::pow(10.0, -o.thre);
+  tlin = std::pow(10.0, -o.sthr);
+  ntri = (long long)ncf * (ncf + 1) / 2;
 
   matdef("hmat", 's', ncf, ncf);
   for (const ScfSpin& s : spins) {
@@ -193,8 +264,7 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
   for (const ScfSpin& s : spins) matdef(s.comm, 'a', ncf, ncf);
   scf_pool_need();
 
-  const bool dft = o.nfun >= 1;
-  ScfDft xc;
+  dft = o.nfun >= 1;
   if (dft) {
     clk.start();
     if (o.semi)
@@ -211,35 +281,32 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
     scf_dft_setup(xc, ncf);
     clk.stop(kDft);
   }
-  PoolWord ibuf = 0;
   const long long orbital_words = K.closed ? (long long)ncf * nalpha : 0;
-  const PoolWord nbuf = std::max<long long>(orbital_words + xc.extra, 3 * ntri);
+  nbuf = std::max<long long>(orbital_words + xc.extra, 3 * ntri);
   getmem(nbuf, ibuf);
-  double* dbuf = bl(ibuf);
+  dbuf = bl(ibuf);
 
   // Overlap, orthogonaliser, thresholds.
   clk.start();
-  const std::string_view oldd0 = spins[0].oldd;
+  oldd0 = spins[0].oldd;
   matredef(oldd0, "smat", 's', ncf, ncf);
   scf_onel(0, 0, 0, mat("smat"), na, inx, ibas, ncs);
   matwrite("smat", 1, 0, "s matrix");
-  double xlows = 0.0;
   Cholesky("smat", "u", ncf, xlows);
   if (K.closed) setrval(key::xlows, xlows);
   U_inverse("u", "uinv", ncf);
   matredef("smat", oldd0, 's', ncf, ncf);
   if (K.closed) matwrite(oldd0, 4, 0, "ovlap");
-  double tnow = 0.0, tfin = 0.0;
   prthresh(K.closed ? std::max(xlows, tlin) : xlows, tnow, tfin, iout);
+  scf_final_threshold(iout, o.thre, tnow, tfin);
   clk.stop(kOneEl);
 
   // Integral package (task 11 with the plane-wave Coulomb method, whose
   // basis split the integral set-up reads).
   clk.start();
   mmark();
-  const int task = pw.on() ? 11 : 1;
+  task = pw.on() ? 11 : 1;
   if (pw.on()) scf_pwav_split(pw);
-  TwelOpts tw;
   tw.thresh = tnow;
   tw.thresh_final = tfin;
   tw.task = task;
@@ -278,7 +345,7 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
   slvinton(h0);
   scf_psp_terms(npsp, spins[0].oldf, ncf, ncs, inx, ibas, nsh, inuc, na, o.prin);
   scf_field_terms(fld, mat("hmat"), ncf, na, inx, ibas, ncs, iout);
-  const double alpha = K.closed ? scf_penalty_setup(xlows, tlin, ncf, iout) : 0.0;
+  alpha = K.closed ? scf_penalty_setup(xlows, tlin, ncf, iout) : 0.0;
   matwrite("hmat", 1, 0, "h0-mtx ");
   for (const ScfSpin& s : spins) {
     matzero(s.oldf);
@@ -302,8 +369,7 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
     ReadMOS(ncf, mat(spins[s].coef), nullptr, false, int(sp[s].mos.size()), sp[s].mos, kind,
             status);
   }
-  double shift = o.lvsh;
-  int c = 0;  // build counter
+  shift = o.lvsh;
   const ScfSpin& a0 = spins[0];
   if (status != 0) {
     clk.start();
@@ -334,7 +400,7 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
     if (K.restart_at_final && readmode != 3 && lower(rtrim(guess)) == "read") tnow = tfin;
     c = 1;
   }
-  const double smin = 0.3 * shift;
+  smin = 0.3 * shift;
 
   // Parameter block.
   put(iout, " SCF parameters:");
@@ -351,11 +417,9 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
   // Fock-build workspace and the iteration state.
   PoolWord ilab = 0;
   getmem4(std::max(1, tw.maxlabels), ilab);
-  int* labels = pool_ints(ilab, std::max(1, tw.maxlabels)).data();
+  labels = pool_ints(ilab, std::max(1, tw.maxlabels)).data();
   scf_iter_header(iout);
 
-  double errest = 0.0;
-  int ndiis = 0;
   clk.start();
   diis(1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, int(ntri), false,
        K.closed, o.prin, errest, ndiis);
@@ -366,26 +430,9 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
     sp[s].oldf = mat(spins[s].oldf);
     sp[s].oldd = mat(spins[s].oldd);
   }
-  double* hmat = mat("hmat");
-  // The density change the next build sees: the sum over the spins.
-  const auto total_change = [&] {
-    std::copy(sp[0].dens, sp[0].dens + ntri, dbuf);
-    for (int s = 1; s < nspin; ++s)
-      for (long long q = 0; q < ntri; ++q) dbuf[q] += sp[s].dens[q];
-    return max_abs(dbuf, ntri);
-  };
-  double ddens = total_change();
-  const SpinData* b1 = nspin > 1 ? &sp[1] : nullptr;  // beta, when there is one
-  // The MO files: the first n orbitals (with their energies); both spins'
-  // files together, so a failure never leaves a new .mos beside an old .mob.
-  const auto write_mos = [&](int n, bool energies) {
-    const auto eps = [&](int s) { return energies ? mat(spins[s].diag) : nullptr; };
-    if (nspin == 1)
-      WriteMOS(ncf, n, mat(a0.coef), eps(0), energies, int(sp[0].mos.size()), sp[0].mos, 1);
-    else
-      WriteMOSPair(ncf, n, mat(a0.coef), eps(0), mat(spins[1].coef), eps(1), energies, sp[0].mos,
-                   sp[1].mos, 1);
-  };
+  hmat = mat("hmat");
+  ddens = total_change();
+  b1 = nspin > 1 ? &sp[1] : nullptr;
 
   // Stored with the final threshold, so every build finds them valid; with
   // the plane-wave method only the quartets left to the integral package,
@@ -397,199 +444,232 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
     if (pw.on()) symon();
   }
 
-  int k = 0, r = tnow <= tfin ? 1 : 0, state = 1;
-  int semi = o.semi ? (tnow <= tfin ? 1 : -1) : 0;
-  double B = 10000.0, errsq = 0.0, gap = 0.0, e1 = 0.0, e2 = 0.0, etot = 0.0;
-  double lastsigma = 0.0, T = o.anne;
-  std::vector<double> mu(std::size_t(nspin), 0.0);  // Fermi levels
-  bool converged = false, closing = false, limit = false, allvec = false, fermi = false;
-  char letter = 'D';
+  r = tnow <= tfin ? 1 : 0;
+  semi = o.semi ? (tnow <= tfin ? 1 : -1) : 0;
+  T = o.anne;
+  mu.assign(std::size_t(nspin), 0.0);
+}
 
-  for (;;) {
-    io::flush(iout);
-    mmark();
-    for (const SpinData& s : sp) std::fill(s.fock, s.fock + ntri, 0.0);
+// One pass: the Fock matrix of the density (the change's G added to the
+// previous G), the energies, Vxc, the Brillouin measure and the line.
+void ScfRun::pass() {
+  io::flush(iout);
+  mmark();
+  for (const SpinData& s : sp) std::fill(s.fock, s.fock + ntri, 0.0);
+  clk.start();
+  IntFockArgs fa{.functional = o.nfun,
+                 .xfac = o.xfac,
+                 .nsupbl = tw.nblocks,
+                 .nfock = 1,
+                 .closed = K.closed,
+                 .ncf = ncf,
+                 .inx = inx,
+                 .thr = tnow,
+                 .dt = dbuf,
+                 .f = sp[0].fock,
+                 .fb = b1 ? b1->fock : nullptr,
+                 .d = sp[0].dens,
+                 .db = b1 ? b1->dens : nullptr,
+                 .labels = labels};
+  if (pw.on()) symoff();
+  fockbld(fa, task);
+  if (pw.on()) symon();
+  clk.stop(kTwoEl);
+  relmark();
+  if (pw.on()) {
+    // The closing pass (a full build) leaves the potentials for a gradient.
     clk.start();
-    IntFockArgs fa{.functional = o.nfun,
-                   .xfac = o.xfac,
-                   .nsupbl = tw.nblocks,
-                   .nfock = 1,
-                   .closed = K.closed,
-                   .ncf = ncf,
-                   .inx = inx,
-                   .thr = tnow,
-                   .dt = dbuf,
-                   .f = sp[0].fock,
-                   .fb = b1 ? b1->fock : nullptr,
-                   .d = sp[0].dens,
-                   .db = b1 ? b1->dens : nullptr,
-                   .labels = labels};
-    if (pw.on()) symoff();
-    fockbld(fa, task);
-    if (pw.on()) symon();
-    clk.stop(kTwoEl);
-    relmark();
-    if (pw.on()) {
-      // The closing pass (a full build) leaves the potentials for a gradient.
-      clk.start();
-      scf_pwav_pass(pw, sp[0].dens, sp[0].fock, ntri, tnow, tfin, closing && !noforce);
-      clk.stop(kFtc);
-    }
-    ++c;
-    if (r >= 1) ++r;
-    // oldf: the density the exchange-correlation build screens with (the
-    // change while the build is incremental, else the full density).
-    const bool incr = semi == 1 || semi == 2;
-    double tr2 = 0.0, tr1 = 0.0;
-    for (int s = 0; s < nspin; ++s) {
-      SpinData& x = sp[s];
-      for (long long q = 0; q < ntri; ++q) x.fock[q] += x.oldf[q];
-      scf_finite_or_stop(x.fock, ntri, x.g_part, k + 1);
-      if (incr) std::copy(x.dens, x.dens + ntri, x.oldf);
-      for (long long q = 0; q < ntri; ++q) x.dens[q] += x.oldd[q];
-      if (!incr) std::copy(x.dens, x.dens + ntri, x.oldf);
-      double t2 = 0.0, t1 = 0.0;
-      matprodtr(spins[s].fock, spins[s].dens, t2);
-      matprodtr("hmat", spins[s].dens, t1);
-      tr2 += t2;
-      tr1 += t1;
-    }
-    e1 = tr1;
-    if (alpha > 0.0) e1 -= scf_penalty_energy(a0.dens, a0.comm, ncf, o.prin);
-    e2 = 0.5 * tr2;
-    etot = e2 + e1 + enuc + fld.enf;
+    scf_pwav_pass(pw, sp[0].dens, sp[0].fock, ntri, tnow, tfin, closing && !noforce);
+    clk.stop(kFtc);
+  }
+  ++c;
+  if (r >= 1) ++r;
+  // oldf: the density the exchange-correlation build screens with (the
+  // change while the build is incremental, else the full density).
+  const bool incr = semi == 1 || semi == 2;
+  double tr2 = 0.0, tr1 = 0.0;
+  for (int s = 0; s < nspin; ++s) {
+    SpinData& x = sp[s];
+    for (long long q = 0; q < ntri; ++q) x.fock[q] += x.oldf[q];
+    scf_finite_or_stop(x.fock, ntri, x.g_part, k + 1);
+    if (incr) std::copy(x.dens, x.dens + ntri, x.oldf);
+    for (long long q = 0; q < ntri; ++q) x.dens[q] += x.oldd[q];
+    if (!incr) std::copy(x.dens, x.dens + ntri, x.oldf);
+    double t2 = 0.0, t1 = 0.0;
+    matprodtr(spins[s].fock, spins[s].dens, t2);
+    matprodtr("hmat", spins[s].dens, t1);
+    tr2 += t2;
+    tr1 += t1;
+  }
+  e1 = tr1;
+  if (alpha > 0.0) e1 -= scf_penalty_energy(spins[0].dens, spins[0].comm, ncf, o.prin);
+  e2 = 0.5 * tr2;
+  etot = e2 + e1 + enuc + fld.enf;
+  for (const SpinData& x : sp)
+    for (long long q = 0; q < ntri; ++q) x.fock[q] += hmat[q];
+  if (dft) {
+    // Vxc in the oldd storage.
+    clk.start();
+    double exc = 0.0, nelx = 0.0;
+    scf_dft_build(xc, ncf, tnow, tfin, semi, sp[0].oldf, b1 ? b1->oldf : nullptr, sp[0].oldd,
+                  b1 ? b1->oldd : nullptr, ibuf, nbuf, exc, nelx);
+    const auto oldxc = [&](int s) { return o.semi ? mat(spins[s].oldxc) : nullptr; };
+    scf_dft_semi(semi, ntri, sp[0].oldd, oldxc(0), b1 ? b1->oldd : nullptr,
+                 b1 ? oldxc(1) : nullptr);
+    for (const SpinData& x : sp) scf_finite_or_stop(x.oldd, ntri, x.xc_part, k + 1);
     for (const SpinData& x : sp)
-      for (long long q = 0; q < ntri; ++q) x.fock[q] += hmat[q];
-    if (dft) {
-      // Vxc in the oldd storage.
-      clk.start();
-      double exc = 0.0, nelx = 0.0;
-      scf_dft_build(xc, ncf, tnow, tfin, semi, sp[0].oldf, b1 ? b1->oldf : nullptr, sp[0].oldd,
-                    b1 ? b1->oldd : nullptr, ibuf, nbuf, exc, nelx);
-      const auto oldxc = [&](int s) { return o.semi ? mat(spins[s].oldxc) : nullptr; };
-      scf_dft_semi(semi, ntri, sp[0].oldd, oldxc(0), b1 ? b1->oldd : nullptr,
-                   b1 ? oldxc(1) : nullptr);
-      for (const SpinData& x : sp) scf_finite_or_stop(x.oldd, ntri, x.xc_part, k + 1);
-      for (const SpinData& x : sp)
-        for (long long q = 0; q < ntri; ++q) x.fock[q] += x.oldd[q];
-      if (o.prin >= 2) scf_dft_block(iout, nelx, exc);
-      e2 += exc;
-      etot += exc;
-      clk.stop(kDft);
-    }
+      for (long long q = 0; q < ntri; ++q) x.fock[q] += x.oldd[q];
+    if (o.prin >= 2) scf_dft_block(iout, nelx, exc);
+    e2 += exc;
+    etot += exc;
+    clk.stop(kDft);
+  }
 
-    // Brillouin measure: closed shell that of the one commutator; open
-    // shell B = ma + mb, Errsq = 4 sqrt(sa sb).
+  // Brillouin measure: closed shell that of the one commutator; open
+  // shell B = ma + mb, Errsq = 4 sqrt(sa sb).
+  clk.start();
+  double m[2] = {}, sq[2] = {};
+  for (int s = 0; s < nspin; ++s)
+    orthcomm("u", "uinv", spins[s].dens, spins[s].fock, spins[s].comm, m[s], sq[s]);
+  clk.stop(kDiag);
+  B = nspin == 1 ? m[0] : m[0] + m[1];
+  errsq = nspin == 1 ? sq[0] : 4.0 * std::sqrt(sq[0] * sq[1]);
+  letter = (B > o.pseu || closing || limit || c < 3) ? 'D' : 'P';
+  ++k;
+  put(iout, scf_iter_line(k, etot, e2, B, ddens, errsq, clk, letter));
+}
+
+// The convergence test of the pass just printed; true when it is the last.
+bool ScfRun::convergence_test() {
+  converged = B < tconv;
+  return limit || (closing && (converged || !K.converge_again));
+}
+
+// The previous G and density for the next incremental build (after a
+// converged pass the density only, for the change printed), and the DIIS
+// extrapolation; the last pass keeps its Fock matrix unextrapolated.
+void ScfRun::keep_for_next(bool last) {
+  if (last) return;
+  if (!converged)
+    for (const SpinData& x : sp) {
+      for (long long q = 0; q < ntri; ++q) x.oldf[q] = x.fock[q] - hmat[q];
+      if (dft)
+        for (long long q = 0; q < ntri; ++q) x.oldf[q] -= x.oldd[q];
+    }
+  for (const SpinData& x : sp) std::copy(x.dens, x.dens + ntri, x.oldd);
+  if (!converged && B < o.diis && c >= 2 && k > o.aufb) {
     clk.start();
-    double m[2] = {}, sq[2] = {};
-    for (int s = 0; s < nspin; ++s)
-      orthcomm("u", "uinv", spins[s].dens, spins[s].fock, spins[s].comm, m[s], sq[s]);
-    clk.stop(kDiag);
-    B = nspin == 1 ? m[0] : m[0] + m[1];
-    errsq = nspin == 1 ? sq[0] : 4.0 * std::sqrt(sq[0] * sq[1]);
-    converged = B < tconv;
-    letter = (B > o.pseu || closing || limit || c < 3) ? 'D' : 'P';
-    ++k;
-    put(iout, scf_iter_line(k, etot, e2, B, ddens, errsq, clk, letter));
-    const bool last = limit || (closing && (converged || !K.converge_again));
-    // The last pass keeps its Fock matrix unextrapolated.
-    if (!converged && !last) {
-      for (const SpinData& x : sp) {
-        for (long long q = 0; q < ntri; ++q) x.oldf[q] = x.fock[q] - hmat[q];
-        if (dft)
-          for (long long q = 0; q < ntri; ++q) x.oldf[q] -= x.oldd[q];
-      }
-      for (const SpinData& x : sp) std::copy(x.dens, x.dens + ntri, x.oldd);
-      if (B < o.diis && c >= 2 && k > o.aufb) {
-        clk.start();
-        diis(0, mat(a0.comm), b1 ? mat(spins[1].comm) : nullptr, sp[0].fock,
-             b1 ? b1->fock : nullptr, sp[0].dens, b1 ? b1->dens : nullptr, dbuf, int(ntri), true,
-             K.closed, o.prin, errest, ndiis);
-        clk.stop(kDiis);
-      }
-    }
-    if (last) break;
-    slvflag(state);
-    if (converged) closing = true;
+    diis(0, mat(spins[0].comm), b1 ? mat(spins[1].comm) : nullptr, sp[0].fock,
+         b1 ? b1->fock : nullptr, sp[0].dens, b1 ? b1->dens : nullptr, dbuf, int(ntri), true,
+         K.closed, o.prin, errest, ndiis);
+    clk.stop(kDiis);
+  }
+}
 
-    const bool loose = tnow > tfin;
-    const bool sw = scf_switch(iout, B, tconv, c, o.nodd, converged, tnow, tfin, r, state,
-                               K.closed, o.prin, int(ntri), ndiis, clk);
-    if (sw && loose) xc.mgrid = -1;
-    if (sw && loose && pw.on()) scf_pwav_tighten(pw);
-    if (sw && semi != 0) semi = 1;
-    if (c == 1)
-      for (const SpinData& x : sp)
-        for (long long q = 0; q < ntri; ++q) x.fock[q] = 0.9 * x.fock[q] + 0.1 * hmat[q];
-    const double sigma = k > o.aufb ? K.shift_share * shift : 0.0;
-    lastsigma = sigma;
-    clk.start();
-    if (B > o.pseu || c < 3 || !allvec) {
-      if (B <= o.pseu || allvec) allvec = true;
-      for (int s = 0; s < nspin; ++s) {
-        const ScfSpin& n = spins[s];
-        // Every column written to the MO file is a finished orbital.
-        const int nvec = allvec || o.anneal ? 0 : std::max(sp[s].nlow, nwrite);
-        diagfock(n.fock, "u", "uinv", n.diag, n.coef, n.dens, sigma, nvec, 'U');
-      }
-      if (sigma != 0.0) {
-        for (int s = 0; s < nspin; ++s) {
-          if (o.anneal && fermi)
-            fermshft(spins[s].diag, ncf, shift, mu[std::size_t(s)], T);
-          else
-            diagadd(spins[s].diag, sp[s].nocc, sigma / K.shift_share);
-        }
-        if (o.anneal && fermi) T *= 0.7;
-      }
-      // The larger gap of the spins that hold electrons (the first always).
-      for (int s = 0; s < nspin; ++s) {
-        const double* eps = mat(spins[s].diag);
-        const double g = eps[sp[s].nlow - 1] - eps[sp[s].nocc - 1];
-        if (s == 0)
-          gap = g;
-        else if (sp[s].nocc > 0)
-          gap = std::max(gap, g);
-      }
-    } else {
-      const double ps = K.plain_shift_after ? shift : sigma;
-      for (int s = 0; s < nspin; ++s)
-        pseudiag(spins[s].fock, spins[s].coef, spins[s].diag, sp[s].nocc, ncf, 0.001, ps);
-    }
-    clk.stop(kDiag);
-    write_mos(nwrite, false);
-    if (k >= o.iter - 1) limit = true;
+// The switch to full Fock builds at the final threshold.
+bool ScfRun::full_fock_switch() {
+  slvflag(state);
+  if (converged) closing = true;
+  const bool loose = tnow > tfin;
+  const bool sw = scf_switch(iout, B, tconv, c, o.nodd, converged, tnow, tfin, r, state,
+                             all_full, K.closed, o.prin, int(ntri), ndiis, clk);
+  if (sw && loose) xc.mgrid = -1;
+  if (sw && loose && pw.on()) scf_pwav_tighten(pw);
+  if (sw && semi != 0) semi = 1;
+  return sw;
+}
 
+// The next orbitals: first-pass damping, the level-shifted diagonalisation
+// (or the pseudo-diagonalisation), the gap, the MO file.
+void ScfRun::new_orbitals() {
+  if (c == 1)
+    for (const SpinData& x : sp)
+      for (long long q = 0; q < ntri; ++q) x.fock[q] = 0.9 * x.fock[q] + 0.1 * hmat[q];
+  const double sigma = k > o.aufb ? K.shift_share * shift : 0.0;
+  lastsigma = sigma;
+  clk.start();
+  if (B > o.pseu || c < 3 || !allvec) {
+    if (B <= o.pseu || allvec) allvec = true;
     for (int s = 0; s < nspin; ++s) {
       const ScfSpin& n = spins[s];
-      if (o.anneal)
-        fermiocc(n.coef, n.diag, T, sp[s].nocc, false, n.dens, mu[std::size_t(s)]);
-      else
-        mkdens(n.coef, n.dens, sp[s].nocc, K.closed);
+      // Every column written to the MO file is a finished orbital.
+      const int nvec = allvec || o.anneal ? 0 : std::max(sp[s].nlow, nwrite);
+      diagfock(n.fock, "u", "uinv", n.diag, n.coef, n.dens, sigma, nvec, 'U');
     }
-    if (o.anneal) fermi = true;
-    for (const ScfSpin& n : spins) symmetrise(n, ngener, ncf, true, tconv);
-    if (!sw && (!converged || r < 2))
-      for (const SpinData& x : sp)
-        for (long long q = 0; q < ntri; ++q) x.dens[q] -= x.oldd[q];
-    ddens = total_change();
-    if (sw || (converged && r >= 2)) {
-      for (const SpinData& x : sp) {
-        std::fill(x.oldf, x.oldf + ntri, 0.0);
-        std::fill(x.oldd, x.oldd + ntri, 0.0);
+    if (sigma != 0.0) {
+      for (int s = 0; s < nspin; ++s) {
+        if (o.anneal && fermi)
+          fermshft(spins[s].diag, ncf, shift, mu[std::size_t(s)], T);
+        else
+          diagadd(spins[s].diag, sp[s].nocc, sigma / K.shift_share);
       }
-      if (closing && semi >= 1) semi = 3;
+      if (o.anneal && fermi) T *= 0.7;
     }
-    scf_shift_control(iout, gap, o.gapm, smin, o.lvsh_given, o.prin, shift);
-    if (o.prin >= 4)
-      for (const ScfSpin& n : spins)
-        for (std::string_view name : {K.closed ? n.fock : n.oldf, n.diag, n.coef, n.dens})
-          matprint(name, iout);
+    // The larger gap of the spins that hold electrons (the first always).
+    for (int s = 0; s < nspin; ++s) {
+      const double* eps = mat(spins[s].diag);
+      const double g = eps[sp[s].nlow - 1] - eps[sp[s].nocc - 1];
+      if (s == 0)
+        gap = g;
+      else if (sp[s].nocc > 0)
+        gap = std::max(gap, g);
+    }
+  } else {
+    const double ps = K.plain_shift_after ? shift : sigma;
+    for (int s = 0; s < nspin; ++s)
+      pseudiag(spins[s].fock, spins[s].coef, spins[s].diag, sp[s].nocc, ncf, 0.001, ps);
   }
-  // Converged: closed shell once a pass converged; open shell when the
-  // run ended on a converged pass after an earlier one.
-  const bool done = closing && (converged || !K.converge_again);
+  clk.stop(kDiag);
+  write_mos(nwrite, false);
+  if (k >= o.iter - 1) limit = true;
+}
 
-  // Final canonical orbitals.
+// The next density and the change the next build sees (the full density
+// after a switch; the change printed is the density's change either way),
+// the level-shift control.
+void ScfRun::new_density(bool sw) {
+  for (int s = 0; s < nspin; ++s) {
+    const ScfSpin& n = spins[s];
+    if (o.anneal)
+      fermiocc(n.coef, n.diag, T, sp[s].nocc, false, n.dens, mu[std::size_t(s)]);
+    else
+      mkdens(n.coef, n.dens, sp[s].nocc, K.closed);
+  }
+  if (o.anneal) fermi = true;
+  for (const ScfSpin& n : spins) symmetrise(n, ngener, ncf, true, tconv);
+  if (!sw && (!converged || r < 2))
+    for (const SpinData& x : sp)
+      for (long long q = 0; q < ntri; ++q) x.dens[q] -= x.oldd[q];
+  if (sw) {
+    std::fill(dbuf, dbuf + ntri, 0.0);
+    for (const SpinData& x : sp)
+      for (long long q = 0; q < ntri; ++q) dbuf[q] += x.dens[q] - x.oldd[q];
+    ddens = max_abs(dbuf, ntri);
+    total_change();
+  } else {
+    ddens = total_change();
+  }
+  if (sw || (converged && r >= 2)) {
+    for (const SpinData& x : sp) {
+      std::fill(x.oldf, x.oldf + ntri, 0.0);
+      std::fill(x.oldd, x.oldd + ntri, 0.0);
+    }
+    if (closing && semi >= 1) semi = 3;
+  }
+  scf_shift_control(iout, gap, o.gapm, smin, o.lvsh_given, o.prin, shift);
+  if (o.prin >= 4)
+    for (const ScfSpin& n : spins)
+      for (std::string_view name : {K.closed ? n.fock : n.oldf, n.diag, n.coef, n.dens})
+        matprint(name, iout);
+}
+
+// Whether the run converged: closed shell once a pass converged; open
+// shell when the run ended on a converged pass after an earlier one.
+bool ScfRun::concluded() const { return closing && (converged || !K.converge_again); }
+
+// After the last pass: the final canonical orbitals of the last Fock
+// matrix and the MO file; the report of a run that did not converge.
+void ScfRun::closing_pass(bool done) {
   state = 5;
   slvflag(state);
   const double fshift = closing ? K.closing_shift : K.plain_shift_after ? shift : lastsigma;
@@ -600,7 +680,7 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
     for (int s = 0; s < nspin; ++s) diagadd(spins[s].diag, sp[s].nocc, fshift / K.shift_share);
   clk.stop(kDiag);
   if (K.closed) {
-    const double cmax = max_abs(mat(a0.coef), (long long)ncf * nalpha);
+    const double cmax = max_abs(mat(spins[0].coef), (long long)ncf * nalpha);
     if (cmax > 5.0) put(iout, fmt::ld({"** Warning - largest MO coefficient is ", cmax}));
   }
   write_mos(ncf, true);
@@ -609,7 +689,13 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
   else if (!o.anneal)
     for (int s = 0; s < nspin; ++s)
       scf_aufbau_check(mat(spins[s].diag), ncf, sp[s].nocc, spins[s].word);
+}
 
+// The write-out: tape records, natural orbitals, the release of the run's
+// storage, properties, localisation, .control, the timing summary and the
+// convergence flag.
+void ScfRun::write_out(bool done) {
+  const ScfSpin& a0 = spins[0];
   clk.start();
   scf_onel(2, 0, 0, hmat, na, inx, ibas, ncs);
   matwrite("hmat", 1, 0, "kinetic ");
@@ -684,6 +770,25 @@ void scf_run(int inp, std::string_view guess, const ScfKind& K) {
                     xc.factor);
   timing_summary(iout, clk, K.closed);
   scf_convergence_flag(done, K.closed);
+}
+
+}  // namespace
+
+void scf_run(int inp, std::string_view guess, const ScfKind& K) {
+  ScfRun run(K);
+  run.setup(inp, guess);
+  for (;;) {
+    run.pass();
+    const bool last = run.convergence_test();
+    run.keep_for_next(last);
+    if (last) break;
+    const bool sw = run.full_fock_switch();
+    run.new_orbitals();
+    run.new_density(sw);
+  }
+  const bool done = run.concluded();
+  run.closing_pass(done);
+  run.write_out(done);
 }
 
 namespace {

@@ -6,6 +6,10 @@ convergence on single atoms and writes scf/tests/data/atscf_ref.txt: per
 case a line "case <symbol> <Z> <basis> <energy>", then the atom's shells as
 psi4's basis file gives them ("shell <l> <nprim>" and one line
 "<exponent> <coefficient>" per primitive; sp shells split into s and p),
+for an element with a pseudopotential in the basis file the potential
+("ecp <core electrons>", then its blocks, the local part first and then
+l = 0, 1, ..., each "block <n>" and n lines "<r-power> <exponent>
+<coefficient>" for the terms coefficient r^(power-2) exp(-exponent r^2)),
 then "end". Coefficients are psi4's, for unnormalised primitives in the
 file's convention (the tests normalise them).
 """
@@ -24,6 +28,11 @@ CASES = [
     ("H", 1, "6-31g", "rohf", 2),
     ("Li", 3, "6-31g", "rohf", 2),
     ("Na", 11, "6-31g", "rohf", 2),
+    # def2 pseudopotentials: 28-electron cores of Rb, Sr and Xe, 46 of Ba.
+    ("Rb", 37, "def2-svp", "rohf", 2),
+    ("Sr", 38, "def2-svp", "rhf", 1),
+    ("Xe", 54, "def2-svp", "rhf", 1),
+    ("Ba", 56, "def2-svp", "rhf", 1),
 ]
 BASDIR = "/usr/share/psi4/basis"
 LETTERS = "SPDFGHI"
@@ -48,6 +57,24 @@ def shells_of(basis, symbol):
             return out
         i += 1
     raise SystemExit("no %s in %s" % (symbol, basis))
+
+
+def ecp_of(basis, symbol):
+    """(core electrons, blocks) of the element's potential in psi4's file,
+    blocks of (power, exponent, coefficient) strings, local first; None
+    without one."""
+    lines = open(os.path.join(BASDIR, basis + ".gbs")).read().splitlines()
+    for i, line in enumerate(lines):
+        w = line.split()
+        if w and w[0].upper() == symbol.upper() + "-ECP":
+            L, core = int(w[1]), int(w[2])
+            blocks, j = [], i + 1
+            for _ in range(L + 1):
+                n = int(lines[j + 1].split()[0])
+                blocks.append([tuple(lines[j + 2 + t].split()[:3]) for t in range(n)])
+                j += 2 + n
+            return core, blocks
+    return None
 
 
 def energy(symbol, basis, ref, mult):
@@ -75,6 +102,12 @@ def main():
                 f.write("shell %d %d\n" % (l, len(prims)))
                 for e, c in prims:
                     f.write("%s %s\n" % (e, c))
+            ecp = ecp_of(basis, symbol)
+            if ecp:
+                f.write("ecp %d\n" % ecp[0])
+                for b in ecp[1]:
+                    f.write("block %d\n" % len(b))
+                    f.write("".join("%s %s %s\n" % t for t in b))
             f.write("end\n")
 
 

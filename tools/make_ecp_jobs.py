@@ -286,10 +286,12 @@ def psi4_basis(elements, cartesian):
     return "basis {\n" + "\n".join(out) + "\n}\n"
 
 
-def write_checks(f, checks, e, enw):
+def write_checks(f, checks, e, enw, name=""):
     if checks[0][2] > 1e-8 and len(checks) == 2:
         f.write("# The peers differ by %.1e Eh here: tolerance twice that.\n" % abs(e - enw))
-    if len(checks) == 1:
+    if name in PSI4_ONLY:
+        f.write(PSI4_ONLY[name])
+    elif len(checks) == 1:
         f.write("# psi4 1.3.2 gives %.10f here: its pseudopotential matrix of Hg differs from a\n"
                 "# quadrature of the integrals (ecp/tests/data/ecp_quad.txt, sd_hg_z); NWChem's\n"
                 "# value is used.\n" % e)
@@ -301,9 +303,30 @@ def write_checks(f, checks, e, enw):
 # Cases where psi4 1.3.2's pseudopotential matrix is off (Hg).
 PSI4_OFF = ("ecp_hgh2_svp",)
 
+# Cases made where NWChem was not installed: psi4 1.3.2 alone, with the
+# tolerance and the note on it that the expect.txt carries.
+PSI4_ONLY = {
+    "ecp_sni4_svp": (
+        "# Td SnI4 with Sn-I 5.08 bohr (2.69 A, about the measured bond length; the\n"
+        "# geometry of the pseudopotential benchmark, tools/make_ecp_fixtures.py). The\n"
+        "# program and psi4 differ by 2.0e-8 Eh here (SnH4: 1.4e-8, with pseudopotential\n"
+        "# matrices equal to 7e-14): tolerance 5e-8. The final integral threshold of\n"
+        "# 1e-12 (inte thre=12): the default 1e-10 moves this energy by 6.5e-8.\n"),
+    "ecp_xef2_svp": (
+        "# Linear XeF2 with Xe-F 3.736 bohr (1.977 A, the measured gas-phase bond length).\n"
+        "# psi4 1.3.2's pseudopotential matrix is off here: its F 1s diagonal element over\n"
+        "# the Xe potential is 2.4869e-7 where a quadrature (tools/make_ecp_quadref.py's\n"
+        "# integrator) and the program give 2.6289e-7, and Tr[(U - U_psi4) D] over psi4's\n"
+        "# density is 6.1e-8 Eh, the whole of the difference (5.0e-8): tolerance 1.2e-7.\n"),
+    "ecp_xe_svp_atom": "",
+}
+TOL = {"ecp_sni4_svp": 5e-8, "ecp_xef2_svp": 1.2e-7}
+
 # Bohr geometries.
 A_HI = 3.0406   # HI
 A_AGH = 3.0236  # AgH
+A_SNI = 5.08 / 3 ** 0.5  # SnI4 (Td, Sn-I 5.08)
+A_XEF = 3.7360  # XeF2 (linear)
 CASES = {
     # name: (library basis, bas file name, atoms, charge, multiplicity, Cartesian)
     "ecp_hi_svp": ("def2-svp", "def2-svp", [("I", 0.0, 0.0, 0.0), ("H", 0.0, 0.0, A_HI)], 0, 1, False),
@@ -313,21 +336,40 @@ CASES = {
     "ecp_nacl_lanl2dz": ("lanl2dz", "lanl2dz", [("Na", 0.0, 0.0, 0.0), ("Cl", 0.0, 0.0, 4.4613)], 0, 1, True),
     "ecp_hgh2_svp": ("def2-svp", "def2-svp", [("Hg", 0.0, 0.0, 0.0), ("H", 0.0, 0.0, 3.08), ("H", 0.0, 0.0, -3.08)], 0, 1, False),
     "ecp_ag_uhf": ("def2-svp", "def2-svp", [("Ag", 0.0, 0.0, 0.0)], 0, 2, False),
+    "ecp_xe_svp_atom": ("def2-svp", "def2-svp", [("Xe", 0.0, 0.0, 0.0)], 0, 1, False),
+    "ecp_sni4_svp": ("def2-svp", "def2-svp", [("Sn", 0.0, 0.0, 0.0)] + [
+        ("I", x * A_SNI, y * A_SNI, z * A_SNI)
+        for x, y, z in ((1, 1, 1), (-1, -1, 1), (-1, 1, -1), (1, -1, -1))], 0, 1, False),
+    "ecp_xef2_svp": ("def2-svp", "def2-svp",
+                     [("Xe", 0.0, 0.0, 0.0), ("F", 0.0, 0.0, A_XEF), ("F", 0.0, 0.0, -A_XEF)], 0, 1, False),
 }
 # Measured but not in the suite (see ecp/README.md): HgH2 with the RSC 1997
-# potential of Hg, SnI4, XeF2 and HI+; HI in def2-QZVPP (the SCF takes three
-# minutes; its matrix is in ecp/tests/data/ecp_psi4.txt).
+# potential of Hg and HI+; HI in def2-QZVPP (the SCF takes three minutes;
+# its matrix is in ecp/tests/data/ecp_psi4.txt).
 
 NOSYM = ("ecp_hi_svp",)
 ATOMGUESS = ("ecp_agh_svp",)
-# No default guess above Xe: HgH2 starts from the atomic densities; the
-# default guess of Ag leads to an excited doublet.
-# The SCF threshold: 10, 8 for the largest job (the energy error is the
-# square of the density error).
-THRE = {}
+# SnI4 and XeF2 from the default guess (the atomic densities: no minimal-
+# basis guess beyond Kr) with symmetry, and the twin "_symm0" without: the
+# same energy, the ground state in both.
+SYMM0 = ("ecp_sni4_svp", "ecp_xef2_svp")
+# No default guess above Xe: HgH2 starts from the atomic densities. Ag
+# keeps the atomic guess its case was made with (its default guess, which
+# led to an excited doublet from the one-electron start, is the atomic
+# densities now).
+# The SCF threshold: 10; 8 for the larger jobs (the energy error is the
+# square of the density error: below 1e-10 Eh there).
+THRE = {"ecp_sni4_svp": 8, "ecp_xef2_svp": 8, "ecp_xe_svp_atom": 8}
+# The inte card's threshold (default 10).
+INTE = {"ecp_sni4_svp": 12}
 # Print level 4 prints the pseudopotential matrix "hpsp".
 PRIN = {"ecp_nacl_lanl2dz": 4}
-GUESS = {"ecp_hgh2_svp": "gues=atom\n", "ecp_ag_uhf": "gues=atom\n"}
+GUESS = {"ecp_hgh2_svp": "gues=atom\n", "ecp_ag_uhf": "gues=atom\n", "ecp_xe_svp_atom": "gues=atom\n"}
+# Closed-shell atoms whose first SCF pass, from the atomic density, is at
+# the SCF energy: the atomic SCF is that atom's SCF in the same basis and
+# potential (stopped at density changes of 1e-5: tolerance 1e-7).
+FIRST_PASS = ("ecp_xe_svp_atom",)
+
 # Elements each library file holds. def2-svp-rsc: the def2-SVP basis of H
 # and Hg with the Stuttgart RSC 1997 potential of Hg (g projector).
 LIBRARY = {
@@ -351,6 +393,13 @@ GRAD_CASES = {
     "hgh2_rsc": ("def2-svp-rsc", [("Hg", 0.0, 0.0, 0.0), ("H", 0.2, 0.1, 3.08), ("H", -0.1, 0.3, -3.0)],
                  0, 1, False),
 }
+
+
+# The default guess of the SYMM0 cases: no minimal-basis guess, the atomic
+# densities, one converged SCF.
+DEFAULT_GUESS_LINES = ('line out " Huckel Guess not Possible for this System"\n'
+                       'line out " Superposition of Atomic Densities Guess"\n'
+                       'lacks out "NO CONVERGENCE"\n')
 
 
 def library(basis):
@@ -428,11 +477,12 @@ def grad_main(args):
         f.write("\n".join(lines) + "\n")
 
 
-def write_libraries():
-    """The library files of tests/jobs/ecp_bases; returns their elements."""
+def write_libraries(bases=LIBRARY):
+    """The library files of tests/jobs/ecp_bases (those of bases); returns
+    their elements."""
     os.makedirs(BASDIR, exist_ok=True)
     libs = {}
-    for basis in LIBRARY:
+    for basis in bases:
         libs[basis] = library(basis)
         cart = basis == "lanl2dz"
         source = "psi4-data %s.gbs" % basis
@@ -449,7 +499,7 @@ def main():
     if sys.argv[1:2] == ["--grad"]:
         return grad_main(sys.argv[2:])
     want = sys.argv[1:] or list(CASES)
-    libs = write_libraries()
+    libs = write_libraries(sorted({CASES[name][0] for name in want}))
     for name in want:
         basis, bname, atoms, charge, mult, cart = CASES[name]
         elements = case_elements(libs[basis], atoms)
@@ -463,38 +513,69 @@ with open("e.txt", "w") as f:
         inp = psi4_input(atoms, [], body, mult=mult, charge=charge)
         (etxt,) = run_psi4(inp, files=("e.txt",))
         e = float(etxt)
-        enw = nwchem_run(atoms, elements, cart, charge, mult)
+        psi4_src = "psi4 1.3.2 %s %s" % (ref.upper(), basis)
+        if name in PSI4_ONLY:
+            enw = None
+            checks = [(e, psi4_src, TOL.get(name, 1e-8))]
+        else:
+            enw = nwchem_run(atoms, elements, cart, charge, mult)
+            # Peers that disagree: the case keeps the NWChem value only, when
+            # the case is listed as one where psi4's pseudopotential matrix is
+            # known to be off (checked against quadrature); otherwise the
+            # script stops. Two peers that differ by more than 1e-8 widen the
+            # tolerance to twice their difference; where psi4's matrix is
+            # known to be off (Hg) only NWChem's value is kept.
+            tol = 1e-8 if name in PSI4_OFF else max(1e-8, 2 * abs(e - enw))
+            checks = [(enw, "NWChem 7.0.2 %s %s" % (ref.upper(), basis), tol)]
+            if name not in PSI4_OFF:
+                checks.insert(0, (e, psi4_src, tol))
         print(name, "psi4", e, "nwchem", enw, file=sys.stderr)
-        # Peers that disagree: the case keeps the NWChem value only, when the
-        # case is listed as one where psi4's pseudopotential matrix is known
-        # to be off (checked against quadrature); otherwise the script stops.
-        # Two peers that differ by more than 1e-8 widen the tolerance to twice
-        # their difference; where psi4's matrix is known to be off (Hg) only
-        # NWChem's value is kept.
-        tol = 1e-8 if name in PSI4_OFF else max(1e-8, 2 * abs(e - enw))
-        checks = [(enw, "NWChem 7.0.2 %s %s" % (ref.upper(), basis), tol)]
-        if name not in PSI4_OFF:
-            checks.insert(0, (e, "psi4 1.3.2 %s %s" % (ref.upper(), basis), tol))
         folder = os.path.join(JOBS, name)
         os.makedirs(folder, exist_ok=True)
         geom = "\n".join("%s %.10f %.10f %.10f" % a for a in atoms)
         with open(os.path.join(folder, name + ".inp"), "w") as f:
             opts = (" char=%d" % charge if charge else "") + (" mult=%d" % mult if mult > 1 else "")
             prin = " prin=%d" % PRIN[name] if name in PRIN else ""
-            f.write("titl %s\ngeom=xal bohr noor%s\n%s\nbasis=%s\n%sscf thre=%d%s\nstop\n"
-                    % (name, opts, geom, bname, GUESS.get(name, ""), THRE.get(name, 10), prin))
+            inte = "inte thre=%d\n" % INTE[name] if name in INTE else ""
+            f.write("titl %s\ngeom=xal bohr noor%s\n%s\nbasis=%s\n%s%sscf thre=%d%s\nstop\n"
+                    % (name, opts, geom, bname, inte, GUESS.get(name, ""), THRE.get(name, 10), prin))
         with open(os.path.join(folder, "expect.txt"), "w") as f:
             f.write("# %s: SCF with the pseudopotentials of %s (library file tests/jobs/ecp_bases),\n"
-                    "# the total energy against psi4 1.3.2 and NWChem 7.0.2 on the same numbers "
-                    "(tools/make_ecp_jobs.py).\n" % (name, basis))
+                    "# the total energy against %s on the same numbers "
+                    "(tools/make_ecp_jobs.py).\n"
+                    % (name, basis, "psi4 1.3.2" if name in PSI4_ONLY else "psi4 1.3.2 and NWChem 7.0.2"))
+            if name in SYMM0:
+                f.write("# From the default guess, with the symmetry of the molecule.\n")
             f.write("labels scf long\ntimeout 600\nenv XAL_BASDIR=$SRC/tests/jobs/ecp_bases/\nexit 0\n")
             f.write('line stdout " JOB FINISHED"\n')
-            write_checks(f, checks, e, enw)
+            write_checks(f, checks, e, enw, name)
             if name in PRIN:
                 f.write('line out " hpsp"\n')
             if name in NOSYM:
                 f.write('lacks out "Largest Abelian subgroup of the molecular point group is C1"\n')
+            if name in SYMM0:
+                f.write('lacks out "Largest Abelian subgroup of the molecular point group is C1"\n')
+                f.write(DEFAULT_GUESS_LINES)
+            if name in FIRST_PASS:
+                for v, src, tol in checks:
+                    f.write('number label="first pass, from the atomic density" file=out '
+                            'regex="^ +1 +(-[0-9]+\\.[0-9]+) " value=%.10f tol=1.0e-07 from="%s"\n'
+                            % (v, src))
         print(name, e, enw)
+        if name in SYMM0:
+            other = name + "_symm0"
+            folder = os.path.join(JOBS, other)
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, other + ".inp"), "w") as f:
+                f.write("titl %s\ngeom=xal bohr noor%s symm=0\n%s\nbasis=%s\n%sscf thre=%d\nstop\n"
+                        % (other, opts, geom, bname, inte, THRE.get(name, 10)))
+            with open(os.path.join(folder, "expect.txt"), "w") as f:
+                f.write("# %s as %s, without symmetry: the same energy.\n" % (other, name))
+                f.write("labels scf long\ntimeout 600\nenv XAL_BASDIR=$SRC/tests/jobs/ecp_bases/\nexit 0\n")
+                f.write('line stdout " JOB FINISHED"\n')
+                write_checks(f, checks, e, enw, name)
+                f.write('contains out "Largest Abelian subgroup of the molecular point group is C1"\n')
+                f.write(DEFAULT_GUESS_LINES)
         # The same job without symmetry, and HI from the atomic guess. With
         # symmetry the default guess of SnI4 and XeF2 leads to another state:
         # the symmetric job starts from the orbitals of the one without.

@@ -105,8 +105,11 @@ DECKS = {
     "uhf_anne_aufb": deck("ch2", "6-31g*", " anne=0.02 aufb=3"),
     "uhf_pseu_aufb": deck("oh", "6-31g*", " pseu=0.01 aufb=2"),
     "uhf_limit": deck("o2", "6-31g*", " iter=4"),
-    "uhf_once_limit": deck("oh", "6-31g*", " thre=9.5 iter=19", after_scf="forc"),
-    "uhf_free": deck("oh", "6-31g*", " thre=9.5 iter=60"),
+    # converged once, then the limit: an integral threshold of the deck's own
+    # too loose for the SCF threshold
+    "uhf_once_limit": deck("oh", "6-31g*", " thre=9.3 iter=20", after_basis="inte thre=10",
+                           after_scf="forc"),
+    "uhf_free": deck("oh", "6-31g*", " thre=9.3 iter=60", after_basis="inte thre=10"),
     "uhf_restart": deck("oh", "6-31g*", runs=2),
     "uhf_core": deck("oh", "6-31g*", mem="%mem=8 core=3"),
     "uhf_disk": deck("ch2", "6-31g*", mem="%mem=8 disk=200"),

@@ -1,11 +1,13 @@
 #include "derivatives/hessian/cphffiles.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/keys.h"
+#include "framework/scratchdir.h"
 #include "framework/units.h"
 
 namespace xal {
@@ -23,6 +25,11 @@ constexpr WorkFile kFiles[] = {
     {63, ".dens1", false},  {73, ".dens1B", true},  {64, ".wens1", false}, {65, ".dcon1", false},
     {75, ".dcon1B", true},  {66, ".resi1", false},  {76, ".resi1B", true}, {67, ".lasd1", false},
     {77, ".lasd1B", true},  {68, ".hess1", false},  {69, ".screen", false}};
+const char* ext_of(int unit) {
+  for (const WorkFile& f : kFiles)
+    if (f.unit == unit) return f.ext;
+  return "";
+}
 // The order of closing.
 constexpr int kCloseOrder[] = {60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 71, 73, 75, 76, 77};
 
@@ -44,10 +51,15 @@ void open_direct(int unit, const std::string& path, std::int64_t reclen, io::Sta
 
 std::string hess_scratch_file(std::string_view ext) { return getchtrim(key::scrf) + std::string(ext); }
 
+std::string hess_kept_file(std::string_view ext) {
+  const std::string& keep = io::keep_prefix();
+  return keep.empty() ? hess_scratch_file(ext) : keep + std::string(ext);
+}
+
 void OpenCphfFiles(int ncs, int ncf, int ntri, int N, bool closed) {
   const bool restart = getivalf(key::resta) > 0;
   // A restart needs the saved run's files: refuse before creating any.
-  if (restart && !io::file_exists(hess_scratch_file(".hess1")))
+  if (restart && !io::file_exists(hess_kept_file(".hess1")))
     fatalerr(2, "Analytical Hessian module", "Restart Specified and old <hess1> File Does Not Exist");
   for (const WorkFile& f : kFiles) {
     if (f.beta && closed) continue;
@@ -56,12 +68,13 @@ void OpenCphfFiles(int ncs, int ncf, int ntri, int N, bool closed) {
     if (f.unit == kUnitHess1) len = 72 * std::int64_t(N) * N;
     if (f.unit == kUnitScreen) len = 8 * std::int64_t(ncs) * ncs;
     const bool old = restart && f.unit == kUnitHess1;
-    const std::string path = hess_scratch_file(f.ext);
+    // What a restart reads is the saved run's, and outlives a job that
+    // fails on the way.
+    const bool saved = restart && (f.unit == kUnitHess1 || f.unit == kUnitFock1 || f.unit == kUnitFock1B ||
+                                   f.unit == kUnitOver1 || f.unit == kUnitScreen);
+    const std::string path = saved ? hess_kept_file(f.ext) : hess_scratch_file(f.ext);
     open_direct(f.unit, path, len, old ? io::Status::Old : io::Status::Unknown);
-    // What a restart reads outlives a job that fails on the way.
-    if (restart && (f.unit == kUnitHess1 || f.unit == kUnitFock1 || f.unit == kUnitFock1B ||
-                    f.unit == kUnitOver1 || f.unit == kUnitScreen))
-      io::keep_after_job(path);
+    if (saved) io::keep_after_job(path);
   }
   if (ivalexf(key::vcd)) {
     const int nocc = getivalf(key::nocc);
@@ -78,8 +91,17 @@ void CphfFilesEnd(bool closed) {
     const std::string path = io::unit_path(unit);
     if (io::close(unit, !keep) != 0)
       fatalerr(1, "CphfFilesEnd", "cannot close the work file " + path, unit);
-    // Kept files outlive the job's scratch sweep, for a later restart.
-    if (keep) io::keep_after_job(path);
+    if (!keep) continue;
+    // Kept files outlive the job's scratch, for a later restart: out of
+    // the run folder to the kept name of their extension.
+    const std::string kept = hess_kept_file(ext_of(unit));
+    if (kept != path) {
+      std::error_code ec;
+      std::filesystem::rename(path, kept, ec);
+      if (ec)
+        fatalerr(1, "CphfFilesEnd", "cannot keep the work file " + path + " as " + kept + ": " + ec.message());
+    }
+    io::keep_after_job(kept);
   }
   if (ivalexf(key::vcd) && io::is_open(kUnitPcoef)) io::close(kUnitPcoef);
 }

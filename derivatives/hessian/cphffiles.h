@@ -20,6 +20,10 @@ inline constexpr int kUnitBrill = 60, kUnitFock1 = 61, kUnitOver1 = 62, kUnitDen
 
 // The scratch file of the job with this extension (".deriv_temp", ".hess1").
 std::string hess_scratch_file(std::string_view ext);
+// The file of this extension that a "save" run keeps for a later restart
+// (under the keep prefix, which outlives the run folder; the scratch file
+// without one).
+std::string hess_kept_file(std::string_view ext);
 
 // Opens the files of the table ("resta" set: .hess1 must exist, else fatal
 // 2 "Restart Specified and old <hess1> File Does Not Exist"); .pcoef only

@@ -73,8 +73,8 @@ void Hess1SigCheck(bool closed, int N, int ncf, int ncs, const double* xnuc) {
     same = same && std::abs(got[i] - want[i]) <= 1e-10 * std::max(1.0, std::abs(want[i]));
   if (!same)
     fatalerr(2, "Analytical Hessian Module",
-             "Restart Specified and the <hess1> File " + getchtrim(key::scrf) +
-                 ".hess1 was saved for another molecule, basis or wave function");
+             "Restart Specified and the <hess1> File " + hess_kept_file(".hess1") +
+                 " was saved for another molecule, basis or wave function");
 }
 
 void DipDerHess(bool closed, bool restart, int N, int ncf, int ntri, int ncs, int na,

@@ -210,7 +210,13 @@ TEST_F(JobNames, FromTheInputName) {
     EXPECT_EQ(xal::getchtrim("jobname"), c.jobname);
     std::string base = c.jobname;
     base = base.substr(base.rfind('/') == std::string::npos ? 0 : base.rfind('/') + 1);
-    EXPECT_EQ(xal::getchtrim("scrf"), (dir / "scr").string() + "/xal_scr_" + base);
+    // The prefix lies in the job's run folder in the scratch directory,
+    // gone with the job.
+    const fs::path scrf = xal::getchtrim("scrf");
+    EXPECT_EQ(scrf.filename(), "xal_scr_" + base);
+    EXPECT_EQ(scrf.parent_path().parent_path(), dir / "scr");
+    EXPECT_TRUE(scrf.parent_path().filename().string().starts_with("xal_run_" + base + ".")) << scrf;
+    EXPECT_FALSE(fs::exists(scrf.parent_path())) << scrf;
     const std::string o = file(c.outfile);
     EXPECT_NE(o.find("\ntext ran\n", o.find("End of XAL input")), std::string::npos) << c.outfile;
     xaltest::reset_program_state();

@@ -12,10 +12,17 @@
 //  StepTiming    the "Program step" block follows the elapsed-time threshold
 //  Parstat       the parallel step statistics lines and their threshold
 //  Restart       "rest" rebuilds tapes 1 and 4 from the files of the last run
+//                of the job, never from those of a job of the same name in
+//                another folder
+//  RunLock       a lock held by a running job, or a lock file naming another
+//                job: the run stops before it changes a file of the job
 //  Placeholders  cards of modules not built stop the job naming the card
 //  CardsNeed...  a card without the step it needs (gues, scf, basis, inte,
 //                forc) stops naming that step
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <map>
 #include <ostream>
@@ -32,6 +39,7 @@
 #include "framework/units.h"
 #include "jobfiles/tapes.h"
 #include "tests/support/driver_run.h"
+#include "tests/support/scratchroot.h"
 #include "tests/support/xaltest.h"
 
 namespace {
@@ -91,11 +99,13 @@ TEST_F(WholeJob, ControlCardsRunToTheEnd) {
   EXPECT_NE(file("job.log").find("\nWARNING: unidentified input card: what\n"), std::string::npos);
 
   EXPECT_TRUE(std::filesystem::exists(dir / "job.err"));
-  // Tapes 1 and 4 stay for a later restart card; the other tapes go.
+  // Tapes 1 and 4 stay for a later restart card (under the job's kept
+  // prefix); the other tapes go with the run folder.
+  const std::string kept = scratchroot::kept_prefix(dir / "scr", dir, "job");
+  ASSERT_FALSE(kept.empty());
   for (int u = 11; u <= 16; ++u)
-    EXPECT_EQ(std::filesystem::exists(dir / "scr" / ("xal_scr_job." + std::to_string(u))),
-              u == 11 || u == 14)
-        << u;
+    EXPECT_EQ(std::filesystem::exists(kept + "." + std::to_string(u)), u == 11 || u == 14) << u;
+  EXPECT_TRUE(scratchroot::run_folders(dir / "scr").empty());
   EXPECT_EQ(xal::getchtrim("meth"), "dft");
   EXPECT_EQ(xal::getivalf("prec"), 3);
   EXPECT_EQ(xal::getchtrim("titl"), "titl");
@@ -343,7 +353,8 @@ TEST_F(DriverRun, DynamicsReportsItsLength) {
 // ---------------------------------------------------------------- restart
 
 // The first job's module writes records on tapes 1 and 4; a second job in
-// the same folders finds them through "rest", and only through it.
+// the same folders finds them through "rest", and only through it; a job
+// of the same name in another folder (same scratch directory) never does.
 TEST_F(DriverRun, RestartCardRebuildsTapesOneAndFourFromTheLastRun) {
   const std::vector<double> smat = {1.5, -2.25, 3.0}, evec = {4.0, 5.5};
   install_test_modules({});
@@ -356,9 +367,11 @@ TEST_F(DriverRun, RestartCardRebuildsTapesOneAndFourFromTheLastRun) {
 
   struct Case {
     const char* deck;
+    const char* input;  // the deck's file, and the input name
     int status;
   };
-  for (const Case c : {Case{"rest\nprop read\n", 0}, Case{"prop read\n", 1}}) {
+  for (const Case c : {Case{"rest\nprop read\n", "job.inp", 0}, Case{"prop read\n", "job.inp", 1},
+                       Case{"rest\nprop read\n", "other/job.inp", 1}}) {
     xaltest::reset_program_state();
     install_test_modules({});
     std::vector<double> s(3, 0.0), e(2, 0.0);
@@ -369,18 +382,72 @@ TEST_F(DriverRun, RestartCardRebuildsTapesOneAndFourFromTheLastRun) {
       xal::REA(e.data(), 0, 4, "evec_rhf");
     };
     ::testing::internal::CaptureStderr();
-    const auto t = run(c.deck);
+    const auto t = run(c.deck, {"XALv33", c.input}, c.input);
     ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(t.status, c.status) << c.deck << out();
+    const std::string o = file(std::string(c.input).replace(std::string(c.input).size() - 3, 3, "out"));
+    EXPECT_EQ(t.status, c.status) << c.input << ": " << c.deck << o;
     if (c.status == 0) {
       EXPECT_EQ(entries, 2) << "tapes 1 and 4 only";
       EXPECT_EQ(s, smat);
       EXPECT_EQ(e, evec);
     } else {
-      EXPECT_EQ(entries, 0);
-      EXPECT_NE(out().find(xal::pad(" data not found, code=s matrix parameters:1 0", 256)), std::string::npos)
-          << out();
+      EXPECT_EQ(entries, 0) << c.input << ": " << c.deck;
+      EXPECT_NE(o.find(xal::pad(" data not found, code=s matrix parameters:1 0", 256)), std::string::npos)
+          << c.input << ": " << c.deck << o;
     }
+  }
+}
+
+// ---------------------------------------------------------------- run lock
+
+// The run lock of the job is held by another process (a run of the same
+// deck), its file names another job (a key two jobs share), or a symbolic
+// link stands in its place: the run stops at once, naming the job or the
+// lock, and no file of the job changes.
+TEST_F(DriverRun, RunLockStopsBeforeAnyFileChanges) {
+  install_test_modules({});
+  ASSERT_EQ(run("text first\n").status, 0) << out();
+  const std::string kept = scratchroot::kept_prefix(dir / "scr", dir, "job");
+  ASSERT_FALSE(kept.empty());
+  const std::string me = scratchroot::job_path(dir, "job");
+  struct Case {
+    const char* what;
+    std::string content;  // of the lock file
+    bool held;            // by another open of it (another process)
+    bool link;            // the lock file a symbolic link to the content
+    std::string message;
+  };
+  const Case cases[] = {
+      {"held", me + "\n4242\n", true, false,
+       "Job " + me + " is running (process 4242); this run stops and changes no file"},
+      {"another job's", "/elsewhere/job\n4242\n", false, false,
+       "belong to the job /elsewhere/job; remove them or set XAL_SCRDIR"},
+      {"a link", me + "\n4242\n", false, true, "Unable to take the run lock " + kept + ".lock"},
+  };
+  for (const Case& c : cases) {
+    xaltest::reset_program_state();
+    install_test_modules({});
+    std::filesystem::remove(kept + ".lock");
+    std::ofstream(c.link ? dir / "victim" : std::filesystem::path(kept + ".lock")) << c.content;
+    if (c.link) std::filesystem::create_symlink(dir / "victim", kept + ".lock");
+    const int holder = ::open((kept + ".lock").c_str(), O_RDWR);
+    ASSERT_GE(holder, 0);
+    if (c.held) {
+      ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    }
+    std::map<std::string, std::string> before;
+    for (const char* f : {"job.out", "job.log", "job.err"}) before[f] = file(f);
+    for (const char* e : {".11", ".14", ".lock"}) before[kept + e] = drvtest::slurp(kept + e);
+    ::testing::internal::CaptureStderr();
+    const auto t = run("text second\n");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ::close(holder);
+    EXPECT_EQ(t.status, 1) << c.what;
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
+    for (const auto& [f, bytes] : before) {
+      EXPECT_EQ(f.starts_with("/") ? drvtest::slurp(f) : file(f), bytes) << c.what << ": " << f;
+    }
+    EXPECT_TRUE(scratchroot::run_folders(dir / "scr").empty()) << c.what;
   }
 }
 

@@ -21,6 +21,7 @@
 #include "framework/textutil.h"
 #include "framework/units.h"
 #include "integrals/setup/settings.h"
+#include "tests/support/scratchroot.h"
 #include "tests/support/xaltest.h"
 
 namespace {
@@ -328,21 +329,29 @@ TEST_F(FileCard, SaveNameAndDirectories) {
   EXPECT_EQ(next_line(), "next");
   EXPECT_EQ(xal::getchtrim("savf"), "SavedJob");
   EXPECT_EQ(xal::getchtrim("jobname"), "SavedJob");
-  EXPECT_EQ(xal::getchtrim("scrdir"), (dir / "s2").string() + "/");
-  EXPECT_EQ(xal::io::scratch_folder(), (dir / "s2").string() + "/");
-  EXPECT_EQ(xal::getchtrim("scrf"), (dir / "s2" / "xal_scr_SavedJob").string());
+  // The scratch files go to a run folder of their own in the new directory,
+  // the tapes a later job reads beside it under the job's kept prefix.
+  const auto runs = scratchroot::run_folders(dir / "s2");
+  ASSERT_EQ(runs.size(), 1u);
+  const std::string run = runs[0].string() + "/";
+  EXPECT_EQ(xal::getchtrim("scrdir"), run);
+  EXPECT_EQ(xal::io::scratch_folder(), run);
+  EXPECT_EQ(xal::getchtrim("scrf"), run + "xal_scr_SavedJob");
   EXPECT_EQ(xal::getchtrim("BASDIR"), "/opt/Basis/");
   EXPECT_EQ(xal::getivalf("keep"), 1);
   EXPECT_EQ(read_file("SavedJob.coord"), "c");
+  const std::string kept = scratchroot::kept_prefix(dir / "s2", dir, "SavedJob");
+  ASSERT_FALSE(kept.empty());
   for (int u = 11; u <= 16; ++u) {
     EXPECT_TRUE(xal::io::is_open(u));
-    EXPECT_TRUE(exists("s2/xal_scr_SavedJob." + std::to_string(u))) << u;
+    const std::string ext = "." + std::to_string(u);
+    EXPECT_TRUE(fs::exists((u == 11 || u == 14 ? kept : run + "xal_scr_SavedJob") + ext)) << u;
   }
   const std::string o = output();
   EXPECT_NE(o.find(" Temporary files redefined by user and saved under SavedJob\n"), std::string::npos) << o;
   EXPECT_NE(o.find(" Scratch directory redefined by user as: " + (dir / "s2").string() + "/\n"),
             std::string::npos);
-  EXPECT_FALSE(exists("s2/xal_scr_SavedJob.z4S"));
+  EXPECT_FALSE(fs::exists(run + "xal_scr_SavedJob.z4S"));
 }
 
 TEST_F(FileCard, TapesFollowTheNewPrefix) {
@@ -353,7 +362,12 @@ TEST_F(FileCard, TapesFollowTheNewPrefix) {
   deck({"file scr=" + (dir / "s3").string() + "/"});
   xal::readfnam(30);
   EXPECT_FALSE(exists("xal_scr_job.11"));
-  EXPECT_TRUE(exists("s3/xal_scr_job.11"));
+  const std::string kept = scratchroot::kept_prefix(dir / "s3", dir, "job");
+  ASSERT_FALSE(kept.empty());
+  EXPECT_TRUE(fs::exists(kept + ".11"));
+  const auto runs = scratchroot::run_folders(dir / "s3");
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_TRUE(fs::exists(runs[0] / "xal_scr_job.12"));
 }
 
 TEST_F(FileCard, MissingScratchDirectoryStops) {

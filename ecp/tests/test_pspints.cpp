@@ -5,11 +5,13 @@
 //  - Edges: no centre gives zeros and the pool is balanced; a zero local
 //    term adds nothing; a pair just below and just above E0 = 100 changes
 //    smoothly; a larger threshold drops more; coefficients scale the
-//    primitive table linearly; spherical i is refused.
+//    primitive table linearly; spherical i is refused;
+//  - psp_of_atom: one atom's potential as it was installed.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "ecp/ecp.h"
 #include "ecp/pspprim.h"
 #include "ecp/tests/ecpcase.h"
 #include "tests/support/sphref.h"
@@ -176,6 +178,37 @@ TEST_F(EcpDriver, SphericalIShellsAreRefused) {
   const ecptest::Tables t = ecptest::tables(k);
   const xal::Termination s = xaltest::expect_termination([&] { ecptest::psp_matrix(t, 1); });
   EXPECT_EQ(s.status, 1);
+}
+
+// The terms, core and projector blocks of each centre come back by atom;
+// an atom without a potential, or no table, gives none.
+TEST_F(EcpDriver, PotentialOfAnAtom) {
+  ecptest::Centre bare;  // no projectors
+  bare.atom = 1;
+  bare.ncore = 10;
+  bare.blocks = {{{2, 3.1, -2.0}}};
+  ecptest::Centre full = potential(3);
+  full.ncore = 28;
+  xaltest::alloc_pool(100000);
+  xal::PspAtom p;
+  EXPECT_FALSE(xal::psp_of_atom(1, p));  // no table yet
+  ecptest::install_potentials({full, bare});
+  for (const ecptest::Centre& c : {full, bare}) {
+    SCOPED_TRACE(c.atom);
+    ASSERT_TRUE(xal::psp_of_atom(c.atom, p));
+    EXPECT_EQ(p.core, c.ncore);
+    ASSERT_EQ(p.proj.size(), std::size_t(c.L));
+    for (std::size_t b = 0; b < c.blocks.size(); ++b) {
+      const std::vector<xal::PspRadialTerm>& got = b == 0 ? p.local : p.proj[b - 1];
+      ASSERT_EQ(got.size(), c.blocks[b].size()) << b;
+      for (std::size_t t = 0; t < got.size(); ++t) {
+        EXPECT_EQ(got[t].n, c.blocks[b][t].n);
+        EXPECT_EQ(got[t].zeta, c.blocks[b][t].zeta);
+        EXPECT_EQ(got[t].d, c.blocks[b][t].d);
+      }
+    }
+  }
+  EXPECT_FALSE(xal::psp_of_atom(2, p));
 }
 
 }  // namespace

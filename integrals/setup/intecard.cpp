@@ -33,8 +33,8 @@ constexpr OptTable<kInteWords> kInteTable{"threonelecp prinlimiroutstabncac",
 // Integral thresholds 10**(-x) a chemist would use; the cache factor
 // multiplies the package's cache size.
 constexpr OptionRange kInteRanges[] = {
-    {"thre", 0, 5.0, 20.0, "integral threshold 10**(-thre)"},
-    {"thre", 1, std::numeric_limits<double>::lowest(), 20.0, "initial integral threshold"},
+    {"thre", 0, 5.0, kInteThreMax, "integral threshold 10**(-thre)"},
+    {"thre", 1, std::numeric_limits<double>::lowest(), kInteThreMax, "initial integral threshold"},
     {"ncac", 0, 1.0, 1000.0, "cache factor"}};
 
 }  // namespace
@@ -51,6 +51,7 @@ void intecard(int inp) {
 
   if (c.given(kThre)) {
     setrval(key::ithr, std::pow(10.0, -c.r(kThre, 0)));
+    setival(key::ithrcard, 1);
     if (c.r(kThre, 1) > 5.0) setrval(key::ith1, std::pow(10.0, -c.r(kThre, 1)));
   }
   if (c.given(kOnel)) setival(key::onel, 1);

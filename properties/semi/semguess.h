@@ -20,7 +20,8 @@ void semghost(int n, const int* iz, const double* charges, int& nghost_heavy, in
 void semrmdum(int& n, std::span<std::string> labels, int* iz, double* charges, double* xyz);
 // Element check of a method: status -1 when the method lacks parameters
 // for some element, else 0 with nalpha and nbeta lowered to valence counts.
-// The semi-empirical parameters are not built yet: every method is refused.
+// The element check comes with the semi-empirical SCF: until then every
+// method is refused.
 void semchkel(std::string_view method, int n, const int* iz, int& nalpha, int& nbeta,
               int& status);
 

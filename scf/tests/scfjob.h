@@ -108,6 +108,7 @@ struct Job {
   fs::path dir;
   std::string out, control;
   int status = -1;
+  std::string env;  // more variables of the run: "NAME=value ..." (values without quotes)
 
   Job(const Ref& r, const std::string& tag, const std::string& geomopts = "",
       const std::string& scfopts = "", const std::string& memcard = "",
@@ -137,7 +138,8 @@ struct Job {
   void write_deck(const std::string& text) { std::ofstream(dir / "job.inp") << text; }
 
   void run(int expect = 0) {
-    const std::string cmd = "cd '" + dir.string() + "' && env -u XAL_ROOT -u XAL_BASDIR XAL_SCRDIR='" +
+    const std::string cmd = "cd '" + dir.string() + "' && env -u XAL_ROOT -u XAL_BASDIR " + env +
+                            " XAL_SCRDIR='" +
                             (dir / "scratch").string() + "' XAL_SEED=12345 '" XALV33_EXE
                             "' job.inp > stdout.txt 2> stderr.txt";
     status = std::system(cmd.c_str());
@@ -214,5 +216,48 @@ struct Job {
     return n;
   }
 };
+
+// The case called name of a fixture's cases (a failed expectation and an
+// empty case when there is none).
+template <class Case>
+const Case& case_named(const std::vector<Case>& all, const std::string& name) {
+  for (const Case& c : all)
+    if (c.name == name) return c;
+  static const Case none;
+  ADD_FAILURE() << "no reference " << name;
+  return none;
+}
+
+// The Kohn-Sham cases of data/dft_psi4.txt (tools/make_dft_fixtures.py).
+struct DftRef {
+  std::string name, molecule, functional, ref;
+  Ref r;  // geometry, basis 6-31g*, energy
+  int mult = 1;
+  double nelec = 0.0;
+};
+
+inline std::vector<DftRef> load_dft() {
+  std::vector<DftRef> out;
+  const auto head = [&](std::istream& f) -> std::vector<Atom>& {
+    DftRef& d = out.emplace_back();
+    f >> d.name >> d.molecule >> d.functional >> d.ref;
+    d.r.molecule = d.molecule;
+    d.r.basis = "6-31g*";
+    return d.r.atoms;
+  };
+  const auto word = [&](std::istream& f, const std::string& w) {
+    DftRef& d = out.back();
+    if (w == "mult") f >> d.mult;
+    if (w == "etot") f >> d.r.etot;
+    if (w == "nelec") f >> d.nelec;
+  };
+  for_each_case("scf/tests/data/dft_psi4.txt", head, word);
+  return out;
+}
+
+inline const DftRef& dft_ref(const std::string& name) {
+  static const std::vector<DftRef> all = load_dft();
+  return case_named(all, name);
+}
 
 }  // namespace scfjob

@@ -45,8 +45,20 @@ TEST(AtCond, Configurations) {
       {"Hf core 68", 72, 4, {1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 2, 0}, 4, 8, 0.5 - 0.9},
       {"Ce core 46", 58, 12, {2, 1, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 2}, 4, 17,
        0.5 - 13.0 / 14.0},
+      // 28-electron cores (1s to 3d) of def2 pseudopotentials: the valence
+      // 4s 4p 4d shells stay closed.
+      {"Rb core 28", 37, 9, {1, 1, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}, 3, 1, -0.5},
+      {"Sn core 28", 50, 22, {2, 1, 1, 0}, {0, 1, 0, 0}, {0, 2, 0, 0}, 3, 3, 0.5 - 5.0 / 6.0},
+      {"I core 28", 53, 25, {2, 1, 1, 0}, {0, 1, 0, 0}, {0, 5, 0, 0}, 3, 3, 0.8 - 5.0 / 6.0},
+      {"Xe core 28", 54, 26, {2, 2, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 3, 0, 0},
+      {"Ce core 28", 58, 30, {3, 2, 1, 0}, {0, 0, 0, 1}, {0, 0, 0, 2}, 4, 17,
+       0.5 - 13.0 / 14.0},
+      // Yb: 4f is closed, so a 60-electron core may take it (1s to 4d, 4f);
+      // 5s 6s and 5p stay.
+      {"Yb core 60", 70, 10, {2, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 4, 0, 0},
   };
   for (const CondCase& c : cases) {
+    EXPECT_TRUE(xal::atom_core_known(c.z, c.zc)) << c.name;
     IA ncl{}, nop{}, nel{};
     std::array<double, kAtCoup> coup{};
     int nsymat = -1;
@@ -62,19 +74,32 @@ TEST(AtCond, Configurations) {
 
 class AtScf : public xaltest::FreshJob {};
 
+// Cores that are no run of whole closed inner shells of the atom.
 TEST_F(AtScf, UnrecognisedCore) {
+  struct Refused {
+    int z, core;
+    const char* why;
+  };
+  std::vector<Refused> cases = {
+      {2, 2, "helium: no electron left"},
+      {50, 27, "Sn: half a shell"},
+      {50, 29, "Sn: 3d and part of 4s"},
+      {58, 47, "Ce: 46 and one 4f electron"},
+      {29, 28, "Cu: its 3d shell is open (Madelung 4s2 3d9)"},
+      {53, 60, "I: no 4f electrons"},
+      {8, -2, "more electrons than the nucleus"},
+  };
+  // Ce to Tm hold 4f open: a core that takes 4f (order 1s .. 4d, 4f) is refused.
+  for (int z = 58; z <= 69; ++z) cases.push_back({z, 60, "open 4f"});
   IA a{}, b{}, c{};
   std::array<double, kAtCoup> coup{};
   int ns = 0;
-  for (int z = 58; z <= 71; ++z)
-    for (int core : {28, 36, 54, 60}) {
-      const std::string rep = scftest::stop_report(dir, [&] { xal::atcond(z, a, b, c, coup, ns, z - core); });
-      EXPECT_NE(rep.find("unrecognised pseudopotential"), std::string::npos) << z << " " << core;
-    }
-  // Both tables offer nothing for helium.
-  EXPECT_NE(scftest::stop_report(dir, [&] { xal::atcond(2, a, b, c, coup, ns, 0); })
-                .find("unrecognised pseudopotential"),
-            std::string::npos);
+  for (const Refused& r : cases) {
+    EXPECT_FALSE(xal::atom_core_known(r.z, r.z - r.core)) << r.why;
+    const std::string rep =
+        scftest::stop_report(dir, [&] { xal::atcond(r.z, a, b, c, coup, ns, r.z - r.core); });
+    EXPECT_NE(rep.find("unrecognised pseudopotential"), std::string::npos) << r.why;
+  }
 }
 
 TEST(AtInts, SlaterAgainstQuadrature) {
@@ -111,6 +136,34 @@ TEST(AtInts, OneElectronClosedForms) {
   // p primitive, zeta 4: V = (2/3) sqrt(8/pi) sqrt(4), T = 2.5 * 4.
   EXPECT_NEAR(V[1], 2.0 / 3.0 * std::sqrt(8.0 / M_PI) * 2.0, 1e-11);
   EXPECT_DOUBLE_EQ(T[1], 10.0);
+}
+
+// Radial terms that are the overlap (r^0) and the nuclear attraction (r^-1)
+// give d S and d V; a projector acts only in its own symmetry.
+TEST(AtInts, PseudopotentialTermsAgainstOverlapAndAttraction) {
+  xal::AtomRecord r;
+  r.nsymat = 3;
+  r.nprimat = {2, 2, 1, 0};
+  r.zeta = {1.3, 0.4, 0.7, 2.5, 0.9};
+  r.zn = 2.0;
+  double S[7], S2[7], V[7], T[7], H[7];
+  xal::oneintd(r, S, S2, V, T, H);
+  EXPECT_TRUE(r.upsp.empty());
+  xal::PspAtom p;
+  p.local = {{2, 0.0, 0.3}};                 // 0.3, everywhere
+  p.proj = {{{1, 0.0, -1.5}}, {{2, 0.0, 0.2}}};  // s: -1.5/r; p: 0.2
+  const double add[3][2] = {{0.3, -1.5}, {0.5, 0.0}, {0.3, 0.0}};  // (of S, of V) by symmetry
+  for (int g = 0; g < kAtSym; ++g) r.psp[std::size_t(g)] = xal::atom_psp_terms(p, g);
+  double Hp[7];
+  xal::oneintd(r, S, S2, V, T, Hp);
+  ASSERT_EQ(r.upsp.size(), 7u);
+  const int sym[7] = {0, 0, 0, 1, 1, 1, 2};  // packed pairs by symmetry
+  // V carries sqrt(8/pi) to 11 digits.
+  for (int k = 0; k < 7; ++k) {
+    const double u = add[sym[k]][0] * S[k] + add[sym[k]][1] * V[k];
+    EXPECT_NEAR(r.upsp[std::size_t(k)], u, 2e-11) << k;
+    EXPECT_NEAR(Hp[k], H[k] + u, 2e-11) << k;
+  }
 }
 
 TEST(AtLinalg, JacobiAndSort) {
@@ -207,6 +260,7 @@ struct RefAtom {
   double energy = 0;
   std::vector<int> l;                       // per shell
   std::vector<std::vector<double>> ex, co;  // per shell
+  xal::PspAtom psp;                         // core 0: all electrons
 };
 
 std::vector<RefAtom> read_refs() {
@@ -228,6 +282,18 @@ std::vector<RefAtom> read_refs() {
       a.ex.emplace_back(n);
       a.co.emplace_back(n);
       for (int k = 0; k < n; ++k) f >> a.ex.back()[k] >> a.co.back()[k];
+    } else if (word == "ecp") {
+      f >> out.back().psp.core;
+    } else if (word == "block") {
+      int n;
+      f >> n;
+      std::vector<xal::PspRadialTerm> b(static_cast<std::size_t>(n));
+      for (auto& t : b) f >> t.n >> t.zeta >> t.d;
+      xal::PspAtom& p = out.back().psp;
+      if (p.local.empty())
+        p.local = b;
+      else
+        p.proj.push_back(b);
     }
   }
   return out;
@@ -286,14 +352,17 @@ TEST_F(AtScf, AtomsAgainstPsi4) {
     const AtomInput in = lists_of(a);
     std::vector<double> result(2000, 0.0);
     int status = 0;
-    xal::atsetd(r, w, status, 6, a.z, a.z, in.lmax, in.nprsh.data(), in.nprl, in.nshl,
+    // A pseudopotential atom: its valence electrons in the potential.
+    for (int g = 0; g < kAtSym; ++g) r.psp[std::size_t(g)] = xal::atom_psp_terms(a.psp, g);
+    const int zc = a.z - a.psp.core;
+    xal::atsetd(r, w, status, 6, zc, a.z, in.lmax, in.nprsh.data(), in.nprl, in.nshl,
                 in.ex.data(), in.co.data(), result.data(), 1e-10);
     EXPECT_EQ(status, 0);
     // The energy differs from psi4's through the fixed sqrt(pi) of the
     // two-electron closed forms alone: relative 5.7e-10 of the two-electron
     // energy, below 1e-9 of the total.
     EXPECT_NEAR(r.etot / a.energy, 1.0, 1e-9) << a.symbol << " " << a.basis << " " << r.etot - a.energy;
-    EXPECT_NEAR(r.virial, -2.0, 0.05) << a.symbol;
+    if (a.psp.core == 0) EXPECT_NEAR(r.virial, -2.0, 0.05) << a.symbol;
     // Trace of the density with the overlap of the normalised contracted
     // functions: the electron count.
     std::vector<double> S(w.Sc.begin(), w.Sc.begin() + packed_len(r));
@@ -302,7 +371,7 @@ TEST_F(AtScf, AtomsAgainstPsi4) {
     for (int g = 0; g < kAtSym; ++g)
       for (int i = 0; i < r.ncont[std::size_t(g)]; ++i)
         for (int j = 0; j <= i; ++j, ++e) tr += (i == j ? 1 : 2) * result[e] * S[e];
-    EXPECT_NEAR(tr, a.z, 1e-9) << a.symbol;
+    EXPECT_NEAR(tr, zc, 1e-9) << a.symbol;
   }
 }
 

@@ -23,41 +23,6 @@ namespace {
 
 using namespace scfjob;
 
-struct DftRef {
-  std::string name, molecule, functional, ref;
-  Ref r;  // geometry, basis 6-31g*, energy
-  int mult = 1;
-  double nelec = 0.0;
-};
-
-std::vector<DftRef> load_dft() {
-  std::vector<DftRef> out;
-  const auto head = [&](std::istream& f) -> std::vector<Atom>& {
-    DftRef& d = out.emplace_back();
-    f >> d.name >> d.molecule >> d.functional >> d.ref;
-    d.r.molecule = d.molecule;
-    d.r.basis = "6-31g*";
-    return d.r.atoms;
-  };
-  const auto word = [&](std::istream& f, const std::string& w) {
-    DftRef& d = out.back();
-    if (w == "mult") f >> d.mult;
-    if (w == "etot") f >> d.r.etot;
-    if (w == "nelec") f >> d.nelec;
-  };
-  for_each_case("scf/tests/data/dft_psi4.txt", head, word);
-  return out;
-}
-
-const DftRef& dft_ref(const std::string& name) {
-  static const std::vector<DftRef> all = load_dft();
-  for (const DftRef& d : all)
-    if (d.name == name) return d;
-  static const DftRef none;
-  ADD_FAILURE() << "no reference " << name;
-  return none;
-}
-
 constexpr const char* kFinest = " lrad=400 lang=7";
 
 // The electron count of the last "Number of electrons over grid" line.

@@ -162,6 +162,28 @@ TEST_F(Huckel, ElementRangeAndEcpCores) {
   EXPECT_EQ(Hz[14 * 16], -0.597233);
 }
 
+// The minimal basis serves only cores that are whole shells of it: the
+// valence functions left must hold the electrons the SCF counts.
+TEST_F(Huckel, EcpCoresThatFitTheMinimalBasis) {
+  struct FitCase {
+    const char* name;
+    int z, core;
+    bool fits;
+  };
+  const FitCase cases[] = {
+      {"O all electrons", 8, 0, true},     {"Na core 10 (1s-2p)", 11, 10, true},
+      {"K core 18 (1s-3p)", 19, 18, true}, {"Cu core 10", 29, 10, true},
+      {"Br core 28 (1s-3d)", 35, 28, true}, {"Br core 10", 35, 10, true},
+      {"O core 5: part of 2p", 8, 5, false}, {"Br core 27", 35, 27, false},
+      {"C core 4 (1s 2s), 2p stays", 6, 4, true}, {"Ne core 6: part of 2p", 10, 6, false},
+      {"Xe core 28: beyond Kr", 54, 28, false},
+  };
+  for (const FitCase& c : cases) {
+    const int z[2] = {1, c.z}, core[2] = {0, c.core};
+    EXPECT_EQ(xal::minbas_cores_fit(2, z, core), c.fits) << c.name;
+  }
+}
+
 TEST_F(Huckel, CoreFunctionsOnDifferentAtomsDoNotCouple) {
   // Two Ne atoms close together: their 1s functions overlap, their H element is 0.
   const int ne2[2] = {10, 10};

@@ -256,12 +256,14 @@ TEST(UhfLimit, ReportedAsNotConverged) {
 // converging again is not converged: the NO CONVERGENCE lines, the warning,
 // and a following "forc" refused. The limit comes from a free run whose
 // pass after the first converged one does not converge (that run goes on
-// to a converged pass).
+// to a converged pass). Such a run needs an integral threshold too loose
+// for the SCF threshold: the deck's own "inte" card, which the SCF keeps.
 TEST(UhfLimit, ConvergedOnceThenLimitIsNotConverged) {
   const Ref& r = uhf_refs().at(0);
+  const std::string inte = "inte thre=10";
   for (const std::string thre : {"9.5", "9.3", "9.7", "9.9"}) {
     const double tconv = std::pow(10.0, -std::stod(thre));
-    Job free(r, "uhf-free" + thre, " mult=2", " thre=" + thre + " iter=60");
+    Job free(r, "uhf-free" + thre, " mult=2", " thre=" + thre + " iter=60", "", inte);
     free.run();
     const std::vector<double> B = free.brillouin();
     std::size_t j = 0;  // first converged pass j + 1
@@ -269,8 +271,8 @@ TEST(UhfLimit, ConvergedOnceThenLimitIsNotConverged) {
     if (j + 1 >= B.size() || B[j + 1] < tconv) continue;
     EXPECT_EQ(free.out.find("NO CONVERGENCE"), std::string::npos);
     const int iter = int(j) + 2;  // the limit is raised in the first converged pass
-    Job job(r, "uhf-once" + thre, " mult=2", " thre=" + thre + " iter=" + std::to_string(iter), "", "",
-            "forc");
+    Job job(r, "uhf-once" + thre, " mult=2", " thre=" + thre + " iter=" + std::to_string(iter), "",
+            inte, "forc");
     job.run(2);
     EXPECT_EQ(job.brillouin().size(), std::size_t(iter));
     EXPECT_NE(job.out.find("Attention: NO CONVERGENCE"), std::string::npos);

@@ -31,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/childproc.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -427,7 +429,18 @@ struct Paths {
   fs::path run, scratch, root, tmp, exe, source, casedir;
 };
 
+// The name the job's kept files (tapes 1 and 4, the run lock) have in the
+// scratch folder: "xal_scr_", the job name, "-" and the FNV-1a hash of the
+// job's full path (the run folder's canonical path, "/", the name).
+std::string kept_key(const Case& c, const Paths& p) {
+  std::error_code ec;
+  fs::path run = fs::canonical(p.run, ec);
+  if (ec) run = p.run;
+  return "xal_scr_" + c.name.substr(0, 64) + "-" + hex64(fnv1a(run.string() + "/" + c.name));
+}
+
 std::string substitute(std::string s, const Case& c, const Paths& p) {
+  s = replace_all(s, "$KEY", kept_key(c, p));
   s = replace_all(s, "$JOB", c.name);
   s = replace_all(s, "$RUN", p.run.string());
   s = replace_all(s, "$SCR", p.scratch.string() + "/");
@@ -459,85 +472,20 @@ RunResult run_job(const Case& c, const Paths& p) {
     else
       env.erase(k);
   }
-  std::vector<std::string> envs;
-  for (const auto& [k, v] : env) envs.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& s : envs) envp.push_back(s.data());
-  envp.push_back(nullptr);
-
-  std::vector<std::string> args = {p.exe.string(), c.name + ".inp"};
-  for (const auto& a : c.args) args.push_back(substitute(a, c, p));
-  std::vector<char*> argv;
-  for (auto& s : args) argv.push_back(s.data());
-  argv.push_back(nullptr);
-
-  const std::string out = (p.run / "stdout.txt").string();
-  const std::string err = (p.run / "stderr.txt").string();
-  // The child reports a failed start through a close-on-exec pipe.
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    r.error = std::string("pipe failed: ") + std::strerror(errno);
-    return r;
-  }
-  const pid_t pid = fork();
-  if (pid < 0) {
-    r.error = std::string("fork failed: ") + std::strerror(errno);
-    return r;
-  }
-  if (pid == 0) {
-    close(fds[0]);
-    setpgid(0, 0);
-    int why = 0;
-    const int in = open("/dev/null", O_RDONLY);
-    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (chdir(p.run.c_str()) != 0 || in < 0 || o < 0 || e < 0) {
-      why = errno;
-    } else {
-      dup2(in, 0);
-      dup2(o, 1);
-      dup2(e, 2);
-      execve(argv[0], argv.data(), envp.data());
-      why = errno;
-    }
-    if (write(fds[1], &why, sizeof why) < 0) _exit(127);
-    _exit(127);
-  }
-  close(fds[1]);
-  setpgid(pid, pid);
-  int why = 0;
-  ssize_t got;
-  do {
-    got = read(fds[0], &why, sizeof why);
-  } while (got < 0 && errno == EINTR);
-  close(fds[0]);
-  if (got == sizeof why) {
-    waitpid(pid, nullptr, 0);
-    r.error = "could not start " + p.exe.string() + ": " + std::strerror(why);
-    return r;
-  }
+  childproc::Spec spec;
+  for (const auto& [k, v] : env) spec.env.push_back(k + "=" + v);
+  spec.args = {p.exe.string(), c.name + ".inp"};
+  for (const auto& a : c.args) spec.args.push_back(substitute(a, c, p));
+  spec.folder = p.run.string();
+  spec.out = (p.run / "stdout.txt").string();
+  spec.err = (p.run / "stderr.txt").string();
+  const pid_t pid = childproc::start(spec, r.error);
+  if (pid < 0) return r;
   r.started = true;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(c.timeout);
-  int st = 0;
-  while (true) {
-    const pid_t w = waitpid(pid, &st, WNOHANG);
-    if (w == pid) break;
-    if (w < 0 && errno != EINTR) {
-      r.error = std::string("waitpid failed: ") + std::strerror(errno);
-      return r;
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(-pid, SIGKILL);
-      waitpid(pid, &st, 0);
-      r.timed_out = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (WIFEXITED(st))
-    r.status = WEXITSTATUS(st);
-  else if (WIFSIGNALED(st))
-    r.status = 128 + WTERMSIG(st);
+  const childproc::Ended e = childproc::wait_for(pid, c.timeout);
+  r.timed_out = e.timed_out;
+  r.status = e.status;
+  if (e.status < 0) r.error = std::string("waitpid failed: ") + std::strerror(errno);
   return r;
 }
 

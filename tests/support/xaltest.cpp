@@ -27,6 +27,7 @@
 #include "framework/jobstat.h"
 #include "framework/pool.h"
 #include "framework/random.h"
+#include "framework/scratchdir.h"
 #include "framework/slv.h"
 #include "framework/units.h"
 #include "integrals/engine/boys.h"
@@ -65,6 +66,7 @@ const ModuleReset kResets[] = {
        xal::io::close_all();
        xal::io::remove_job_scratch();
        xal::io::set_scratch_prefix("");
+       xal::io::set_keep_prefix("");
        xal::io::set_scratch_folder("");
      }},
     {"framework messages", [] { xal::msgclear(); }},

@@ -87,8 +87,10 @@ TEST_P(EcpPeers, GradientsAndTheirPseudopotentialTerm) {
   std::string geom = " noor nocm symm=0";
   if (r->charge != 0) geom += " char=" + std::to_string(r->charge);
   if (r->mult != 1) geom += " mult=" + std::to_string(r->mult);
-  // Hg from the atomic densities, as the energy job.
-  const std::string guess = r->name == "hgh2_rsc" ? "gues=atom\n" : "";
+  // Hg from the atomic densities, as the energy job, with the final
+  // integral threshold 1e-12: at 1e-10 its SCF at thre 10 lingers with the
+  // Brillouin measure near 5e-9 and may reach the 50-pass limit.
+  const std::string guess = r->name == "hgh2_rsc" ? "inte thre=12\ngues=atom\n" : "";
   const JobResult j = job(deck_for(r->atoms, geom, r->library, guess, "scf thre=10", "forc thr1=12"));
   // HgH2 with the RSC potential: 7.7e-8 Eh from both peers (which agree to
   // 5e-10), the difference of the Hamiltonian outside the pseudopotential

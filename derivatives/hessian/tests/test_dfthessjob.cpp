@@ -1,5 +1,5 @@
 // Whole Kohn-Sham "hess" jobs (B3LYP/6-31G*, "noor nocm symm=0", SCF thre
-// 10, "fact=2") against NWChem 7.0.2's analytic Hessians (fixture
+// 10, OH 7 (below), "fact=2") against NWChem 7.0.2's analytic Hessians (fixture
 // derivatives/hessian/tests/data/dfthess_nwchem.txt from
 // tools/make_dfthess_fixtures.py: grid xfine, cphf:thresh 1e-9, with the
 // harmonic frequencies of its Hessian).
@@ -82,7 +82,13 @@ TEST_P(DftHessJob, AgainstNWChem) {
   const int na = int(c.atoms.size()), n = 3 * na;
   ASSERT_EQ(c.hess.size(), std::size_t(n) * n);
   const std::string geom = " noor nocm symm=0 mult=" + std::to_string(c.mult);
-  const auto t = run_job(frcjob::deck_for(c.atoms, geom, "6-31g*", "", "scf dft=b3lyp thre=10 fact=2",
+  // Without symmetry the beta pi hole of OH turns almost freely on the grid
+  // (its orientation changes the energy by about 1e-8 Eh): the Brillouin
+  // measure stays near 5e-8 for dozens of passes, and thre=10 is reached
+  // by chance or not at all. thre=7 is reached, and the Hessian's
+  // comparison does not need more.
+  const std::string thre = std::string(GetParam()) == "oh" ? "7" : "10";
+  const auto t = run_job(frcjob::deck_for(c.atoms, geom, "6-31g*", "", "scf dft=b3lyp thre=" + thre + " fact=2",
                                           "hess\nfreq"));
   ASSERT_EQ(t.status, 0) << out();
   std::vector<double> H(std::size_t(n) * n);

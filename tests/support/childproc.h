@@ -1,0 +1,123 @@
+// A program started as a child process (the job runner and the tests that
+// run XALv33 as its users do): an argument vector and an environment, no
+// shell; its own folder, standard streams on files, its own process group
+// and the default action for every signal it is sent.
+#pragma once
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace childproc {
+
+struct Spec {
+  std::vector<std::string> args;  // args[0] is the program's path
+  std::vector<std::string> env;   // "NAME=value", the whole environment
+  std::string folder;             // working folder
+  std::string out, err;           // standard output and error (truncated)
+  std::string in = "/dev/null";   // standard input
+};
+
+struct Ended {
+  int status = -1;  // exit status, or 128 + the signal that ended it
+  int signal = 0;   // the signal that ended it, 0 for an exit
+  bool timed_out = false;
+};
+
+// Starts the child; its pid, or -1 with `error` saying why (a program that
+// cannot be run is reported here, not as an exit status).
+inline pid_t start(const Spec& s, std::string& error) {
+  std::vector<std::string> args = s.args, env = s.env;
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  // The child reports a failed start through a close-on-exec pipe.
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    error = std::string("pipe failed: ") + std::strerror(errno);
+    return -1;
+  }
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    error = std::string("fork failed: ") + std::strerror(errno);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return -1;
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    ::setpgid(0, 0);
+    // A caller started with signals ignored (a background shell ignores
+    // SIGINT) must not pass that on: the child sees every signal sent.
+    for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    int why = 0;
+    const int in = ::open(s.in.c_str(), O_RDONLY);
+    const int o = ::open(s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (::chdir(s.folder.c_str()) != 0 || in < 0 || o < 0 || e < 0) {
+      why = errno;
+    } else {
+      ::dup2(in, 0);
+      ::dup2(o, 1);
+      ::dup2(e, 2);
+      ::execve(argv[0], argv.data(), envp.data());
+      why = errno;
+    }
+    if (::write(fds[1], &why, sizeof why) < 0) ::_exit(127);
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  ::setpgid(pid, pid);
+  int why = 0;
+  ssize_t got;
+  do {
+    got = ::read(fds[0], &why, sizeof why);
+  } while (got < 0 && errno == EINTR);
+  ::close(fds[0]);
+  if (got == sizeof why) {
+    ::waitpid(pid, nullptr, 0);
+    error = "could not start " + s.args[0] + ": " + std::strerror(why);
+    return -1;
+  }
+  return pid;
+}
+
+// Waits for the child; at the deadline its process group is killed.
+inline Ended wait_for(pid_t pid, double seconds) {
+  Ended r;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int st = 0;
+  while (true) {
+    const pid_t w = ::waitpid(pid, &st, WNOHANG);
+    if (w == pid) break;
+    if (w < 0 && errno != EINTR) return r;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(-pid, SIGKILL);
+      ::waitpid(pid, &st, 0);
+      r.timed_out = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (WIFEXITED(st)) {
+    r.status = WEXITSTATUS(st);
+  } else if (WIFSIGNALED(st)) {
+    r.signal = WTERMSIG(st);
+    r.status = 128 + r.signal;
+  }
+  return r;
+}
+
+}  // namespace childproc
