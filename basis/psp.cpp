@@ -58,13 +58,34 @@ struct Reader {
 constexpr Reader kBlock = {"Rpspinp", "rpspinp", "incorrect no, of radial terms", 2};
 constexpr Reader kLibrary = {"Rpsplib", "rpsplib", "wrong no. of radial terms", 1};
 
+// Where the lines come from: the deck or the file and, when the reader
+// counts them from the file's start (the library section), the number of
+// the last line read.
+struct Source {
+  int unit = 0;
+  std::string file;
+  int line = 0;
+  bool counted = false;
+
+  Source(int u, bool count) : unit(u), counted(count) {
+    const std::string path = io::unit_path(u);
+    file = u == getivalf(key::inp) ? "the deck" : path.empty() ? "unit " + std::to_string(u) : path;
+  }
+  std::string where() const {
+    return counted ? "line " + std::to_string(line) + " of " + file : file;
+  }
+};
+
 struct Words {
   std::string line;
   int n = 0;
   int eof = 0;
   std::array<int, kScan / 2> start{}, end{};
 
-  void read(int unit) { rdwords(unit, line, n, start, end, kScan, eof, 0); }
+  void read(Source& src) {
+    rdwords(src.unit, line, n, start, end, kScan, eof, 0);
+    if (eof == 0) ++src.line;
+  }
   std::string word(int k) const {  // word k, 1-based
     return line.substr(std::size_t(start[std::size_t(k - 1)] - 1),
                        std::size_t(end[std::size_t(k - 1)] - start[std::size_t(k - 1)] + 1));
@@ -77,25 +98,42 @@ struct Words {
   void lower_scan() { lowcase(line, kScan); }
 };
 
-// The message line, the offending line, then the stop.
-[[noreturn]] void fail(const Reader& r, int iout, std::string_view what, const Words& w, int err,
-                       std::string_view msg) {
+// The message line, the offending line and where it stands, then the stop.
+[[noreturn]] void fail(const Reader& r, int iout, std::string_view what, const Words& w,
+                       const Source& src, int err, std::string_view msg) {
   io::write_line(iout, " " + std::string(r.name) + ": " + std::string(what));
   io::write_line(iout, rtrim(w.line));
+  io::write_line(iout, " (" + src.where() + ")");
   fatalerr(err, r.word, msg);
 }
-
-[[noreturn]] void conversion(const Reader& r, int iout, const Words& w) {
-  fail(r, iout, "cannot read the numbers of the line", w, 3, "input conversion error");
+// A refusal this reader adds: the message names the file and line itself.
+[[noreturn]] void refuse(const Reader& r, int iout, const Words& w, const Source& src,
+                         const std::string& why) {
+  fail(r, iout, why, w, src, 1, why + " (" + src.where() + ")");
 }
 
-void check_izcore(const Reader& r, int iout, const Words& w, int izcore) {
+[[noreturn]] void conversion(const Reader& r, int iout, const Words& w, const Source& src) {
+  fail(r, iout, "cannot read the numbers of the line", w, src, 3, "input conversion error");
+}
+
+void check_izcore(const Reader& r, int iout, const Words& w, const Source& src, int izcore) {
   if (izcore < 0 || izcore % 2 != 0)
-    fail(r, iout, "incorrect core charge", w, 1, "incorrect core charge");
+    fail(r, iout, "incorrect core charge", w, src, 1, "incorrect core charge");
 }
-void check_momentum(const Reader& r, int iout, const Words& w, int L, int maxl) {
+void check_momentum(const Reader& r, int iout, const Words& w, const Source& src, int L, int maxl) {
   if (L < 1 || L > maxl + 1)
-    fail(r, iout, "incorrect angular momentum", w, r.momentum_err, "incorrect angular momentum");
+    fail(r, iout, "incorrect angular momentum", w, src, r.momentum_err, "incorrect angular momentum");
+}
+
+// A term the integrals can take: r^(n-2) with 0 <= n <= kPspPowerMax (r^n
+// below 0 is not integrable at the centre), a positive exponent.
+void check_term(const Reader& r, int iout, const Words& w, const Source& src, int n, double e) {
+  if (n < 0 || n > kPspPowerMax)
+    refuse(r, iout, w, src,
+           "power " + std::to_string(n) + " of a radial term is outside 0 to " +
+               std::to_string(kPspPowerMax));
+  if (!(e > 0.0))
+    refuse(r, iout, w, src, "exponent " + fmt::ld({e}).substr(1) + " of a radial term is not positive");
 }
 
 void print_header(int iout, int izcore, int L) {
@@ -104,14 +142,14 @@ void print_header(int iout, int izcore, int L) {
 
 // One block of terms: a count line and its term lines. l: angular momentum
 // of the block, L the local one (l == L for the local block).
-void read_terms(const Reader& r, int unit, int iout, int iprint, int l, int L, Potential& p) {
+void read_terms(const Reader& r, Source& src, int iout, int iprint, int l, int L, Potential& p) {
   Words w;
-  w.read(unit);
+  w.read(src);
   if (w.eof != 0 || w.n < 1)
-    fail(r, iout, "error while reading number of radial terms", w, 1, r.count_msg);
+    fail(r, iout, "error while reading number of radial terms", w, src, 1, r.count_msg);
   int n = 0;
-  if (!parse_int(w.word(1), n)) conversion(r, iout, w);
-  if (n < 1) fail(r, iout, "incorrect number of radial terms", w, 1, r.count_msg);
+  if (!parse_int(w.word(1), n)) conversion(r, iout, w, src);
+  if (n < 1) fail(r, iout, "incorrect number of radial terms", w, src, 1, r.count_msg);
   if (iprint > 0) {
     if (l == L)
       io::write_line(iout, fmt::ff("(1x,i2,6x,'-----',1x,a1,' potential',5x,'-----')",
@@ -122,15 +160,16 @@ void read_terms(const Reader& r, int unit, int iout, int iprint, int l, int L, P
   }
   const std::size_t first = p.coef.size();
   for (int k = 0; k < n; ++k) {
-    w.read(unit);
+    w.read(src);
     if (w.eof != 0 || w.n < 3)
-      fail(r, iout, "error while reading radial term", w, 1, r.count_msg);
+      fail(r, iout, "error while reading radial term", w, src, 1, r.count_msg);
     const std::string terms = w.span(1, 3);
     ListReader lr(terms);
     double c = 0, e = 0;
     int pw = 0;
     if (lr.next_real(c) != 0 || lr.next_int(pw) != 0 || lr.next_real(e) != 0)
-      conversion(r, iout, w);
+      conversion(r, iout, w, src);
+    check_term(r, iout, w, src, pw, e);
     p.coef.push_back(c);
     p.power.push_back(pw);
     p.expo.push_back(e);
@@ -142,17 +181,17 @@ void read_terms(const Reader& r, int unit, int iout, int iprint, int l, int L, P
 }
 
 // The blocks of a potential whose header gave izcore and L.
-Potential read_potential(const Reader& r, int unit, int iout, int iprint, int izcore, int L,
+Potential read_potential(const Reader& r, Source& src, int iout, int iprint, int izcore, int L,
                          int maxl) {
   Potential p;
   p.row.assign(std::size_t(maxl + 6), 0);
   p.row[0] = L - 1;
   p.row[1] = izcore;
   p.row[3] = 1;
-  read_terms(r, unit, iout, iprint, L, L, p);
+  read_terms(r, src, iout, iprint, L, L, p);
   for (int l = 0; l < L; ++l) {
     p.row[std::size_t(4 + l)] = int(p.coef.size()) + 1;
-    read_terms(r, unit, iout, iprint, l, L, p);
+    read_terms(r, src, iout, iprint, l, L, p);
   }
   p.row[std::size_t(maxl + 5)] = int(p.coef.size());
   return p;
@@ -213,18 +252,19 @@ void Rpspinp(int iunit, int iunpsp, int iunradp, std::string_view label, int nat
   if (maxl > kMaxlLimit) fatalerr(1, "Rpspinp", "Inconsistency in dimensioning", maxl, kMaxlLimit);
   iout = getivalf(key::iout);
   const Reader& r = kBlock;
+  Source src(iunit, false);
   Words w;
-  w.read(iunit);
+  w.read(src);
   if (w.eof != 0 || w.n < 3)
-    fail(r, iout, "incorrect pseudopotential specification", w, 1, "incorrect psp specification");
+    fail(r, iout, "incorrect pseudopotential specification", w, src, 1, "incorrect psp specification");
   w.lower_scan();
   int izcore = 0, L = 0;
-  if (!parse_int(w.word(2), izcore)) conversion(r, iout, w);
-  check_izcore(r, iout, w, izcore);
-  if (!parse_int(w.word(3), L)) conversion(r, iout, w);
-  check_momentum(r, iout, w, L, maxl);
+  if (!parse_int(w.word(2), izcore)) conversion(r, iout, w, src);
+  check_izcore(r, iout, w, src, izcore);
+  if (!parse_int(w.word(3), L)) conversion(r, iout, w, src);
+  check_momentum(r, iout, w, src, L, maxl);
   if (iprint > 0) print_header(iout, izcore, L);
-  const Potential p = read_potential(r, iunit, iout, iprint, izcore, L, maxl);
+  const Potential p = read_potential(r, src, iout, iprint, izcore, L, maxl);
   const std::string want = pad(label, 8);
   for (int i = 1; i <= natoms; ++i)
     if (centre_name(i, natoms) == want) record(p, i, iunpsp, iunradp, maxl, npsp, nradp, nelpsp);
@@ -241,41 +281,56 @@ void Rpsplib(int iunit, int iunpsp, int iunradp, std::string_view label, int nat
   std::string search = "  ";
   if (filtered) search = std::string{lab[0], letter(lab[1]) ? lab[1] : ' '};
 
-  // The section heading.
+  // The section heading; lines are counted from the file's start.
+  Source src(iunit, true);
   for (std::string line;;) {
     if (io::read_line(iunit, line) != 0) return;
+    ++src.line;
     if (lower(pad(line, 24)) == "effective core potential") break;
   }
   std::vector<std::string> names(std::size_t(std::max(natoms, 0)));
   for (int i = 1; i <= natoms; ++i) names[std::size_t(i - 1)] = centre_name(i, natoms);
 
+  // Every entry of the section is read whole, whether it serves the job or
+  // not: after an entry's blocks the next line that is neither blank nor a
+  // "!" comment is a header, so a header short of a word, or an entry with
+  // more blocks than its L, stops here instead of being passed over.
+  std::vector<std::pair<std::string, int>> seen;  // element symbol, header line
   for (;;) {
     Words w;
-    w.read(iunit);
+    w.read(src);
     if (w.eof != 0) return;
     w.lower_scan();
-    if (w.n < 4) continue;
+    if (w.n == 0 || w.word(1)[0] == '!') continue;
+    int izcore = 0, L = 0;
+    if (w.n < 4 || !parse_int(w.word(3), izcore) || !parse_int(w.word(4), L))
+      refuse(r, iout, w, src,
+             "not a pseudopotential header \"symbol name core-electrons L\": a word missing, or more "
+             "blocks in the entry before than its L gives");
     const std::string w1 = w.word(1);
     std::string sym(8, ' ');
     sym[0] = w1[0];
     if (w1.size() > 1 && letter(w1[1])) sym[1] = w1[1];
+    for (const auto& [s, at] : seen)
+      if (s == sym)
+        refuse(r, iout, w, src,
+               "a second pseudopotential of element " + rtrim(sym) + " (the first at line " +
+                   std::to_string(at) + ")");
+    seen.emplace_back(sym, src.line);
+    check_izcore(r, iout, w, src, izcore);
+    check_momentum(r, iout, w, src, L, maxl);
     bool match = false;
     if (filtered) {
       match = sym.compare(0, 2, search) == 0;
     } else {
       for (const std::string& n : names) match = match || n == sym;
     }
-    if (!match) continue;
-    int izcore = 0, L = 0;
-    if (!parse_int(w.word(3), izcore)) continue;
-    check_izcore(r, iout, w, izcore);
-    if (!parse_int(w.word(4), L)) continue;
-    check_momentum(r, iout, w, L, maxl);
-    if (iprint > 0) {
+    if (match && iprint > 0) {
       io::write_line(iout, " For atom: " + fmt::A(filtered ? lab : sym, 4));
       print_header(iout, izcore, L);
     }
-    const Potential p = read_potential(r, iunit, iout, iprint, izcore, L, maxl);
+    const Potential p = read_potential(r, src, iout, match ? iprint : 0, izcore, L, maxl);
+    if (!match) continue;
     const std::string& want = filtered ? lab : sym;
     for (int i = 1; i <= natoms; ++i)
       if (names[std::size_t(i - 1)] == want)

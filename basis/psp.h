@@ -10,6 +10,12 @@
 
 namespace xal {
 
+// The highest power n of a radial term d r^(n-2) exp(-zeta r^2) that the
+// readers accept (the lowest is 0). The pseudopotential integrals take
+// Q-functions up to order 30, and a pair of h shells differentiated twice
+// adds up to 14 to n.
+constexpr int kPspPowerMax = 16;
+
 // Opens the table and term files (status unknown, formatted) and writes
 // their three header lines. Called once per BASIS run before any input.
 void WrPSP(int iunpsp, int iunradp, int maxl);

@@ -420,6 +420,11 @@ bool run_card(int n, DriverState& s, int inp) {
       break;
     }
     case 41: {  // pola
+      // The response of an unconverged density is no polarizability.
+      if (jobstat[0] > 0) {
+        step_incomplete("DRIVER calling POLAR Module", "incomplete SCF convergence in the preceding SCF step");
+        return false;
+      }
       need_scf(s, "pola");
       PoolMark mark;
       m.polarmain();

@@ -14,7 +14,7 @@ namespace xal {
 // optimisation ended at its cycle limit without converging, or a reaction
 // path at its step limit. Element kJobstatIncomplete: how many steps the
 // deck asked for did not do their work (an unknown card word, a refused
-// "forc" or "hess", an SCF that did not converge); it is never cleared
+// "forc", "hess" or "pola", an SCF that did not converge); it is never cleared
 // during the job.
 constexpr int kJobstatLen = 10;
 constexpr int kJobstatOptCycles = 1;

@@ -27,12 +27,17 @@ namespace xal {
 
 // The table of a card: N packed four-character words and their value kinds
 // (0 none, 1-3 integers, 11-13 reals, 21 text). A table whose words are not
-// four characters each does not compile.
+// four characters each does not compile. A table built with
+// kValuesRequired refuses a value-taking word given without its value
+// (OptionPolicy::values_required).
+inline constexpr bool kValuesRequired = true;
 template <int N>
 struct OptTable {
   std::string_view words;
   std::array<int, N> kinds;
-  consteval OptTable(std::string_view w, std::array<int, N> k) : words(w), kinds(k) {
+  bool values_required = false;
+  consteval OptTable(std::string_view w, std::array<int, N> k, bool required = false)
+      : words(w), kinds(k), values_required(required) {
     if (w.size() != 4 * std::size_t(N)) throw "an option table holds four characters per word";
   }
   // The four-character word at position p.
@@ -67,10 +72,10 @@ struct OptCard {
   // The readers of optread.h: readopt (the card's keyword first), readop1
   // (a following line that begins with the first word is the next card).
   void readopt(int unit, const OptTable<N>& t) {
-    xal::readopt(unit, N, t.words, t.kinds, ival, rval, cval, found);
+    xal::readopt(unit, N, t.words, t.kinds, ival, rval, cval, found, t.values_required);
   }
   void readop1(int unit, const OptTable<N>& t) {
-    xal::readop1(unit, N, t.words, t.kinds, ival, rval, cval, found);
+    xal::readop1(unit, N, t.words, t.kinds, ival, rval, cval, found, t.values_required);
   }
   // Refuses a value given outside its range (optcheck.h).
   void check(std::string_view routine, std::string_view card, const OptTable<N>& t,

@@ -199,6 +199,10 @@ void read_options(int unit, int nopt, std::string_view words, std::span<const in
         Rdword(line, pos, len, value, kTextLen, vn, veq);
     }
     NumbersRead got = NumbersRead::All;
+    if ((!eq || vn == 0) && type != 0 && how.values_required)
+      fatalerr(1, routine,
+               "Card " + card + ", option " + rtrim(word) + ": no value given (" + rtrim(word) +
+                   "=value)");
     if ((!eq || vn == 0) && type > 1) {
       if (how.warn_missing) warnmsg(routine, "option value is missing,zero assumed", m, 0);
     } else if (type >= 1 && type <= 3) {
@@ -241,21 +245,23 @@ void deckcopy(int in_unit, int out_unit) {
 
 void readopt(int unit, int nopt, std::string_view words, std::span<const int> types,
              std::span<int> ivals, std::span<double> rvals, std::span<std::string> cvals,
-             std::span<int> found) {
+             std::span<int> found, bool values_required) {
   OptionPolicy how;
   how.routine = "readopt";
   how.skip_keyword = true;
   how.warn_missing = true;
   how.wide_values = false;
+  how.values_required = values_required;
   read_options(unit, nopt, words, types, ivals, rvals, cvals, found, how);
 }
 
 void readop1(int unit, int nopt, std::string_view words, std::span<const int> types,
              std::span<int> ivals, std::span<double> rvals, std::span<std::string> cvals,
-             std::span<int> found) {
+             std::span<int> found, bool values_required) {
   OptionPolicy how;
   how.routine = "readop1";
   how.first_is_card = true;
+  how.values_required = values_required;
   read_options(unit, nopt, words, types, ivals, rvals, cvals, found, how);
 }
 

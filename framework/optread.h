@@ -26,6 +26,9 @@ struct OptionPolicy {
   bool short_keeps_cont = true;  // a value short of numbers keeps a following line open
   bool first_is_card = false;    // option 1 is the card's own word: a following line
                                  // that begins with it is the next card (readop1)
+  bool values_required = false;  // an option of a value kind (1-3, 11-13, 21) given
+                                 // without its value stops the job naming card and
+                                 // option (else it keeps 0 or blanks)
 };
 // The one body of the option readers. A value word that is not a finite
 // number (or not an integer, for integer options) stops the job naming the
@@ -33,12 +36,15 @@ struct OptionPolicy {
 void read_options(int unit, int nopt, std::string_view words, std::span<const int> types,
                   std::span<int> ivals, std::span<double> rvals, std::span<std::string> cvals,
                   std::span<int> found, const OptionPolicy& how);
+// values_required: see OptionPolicy (a card whose options have no
+// meaning without their values; the GUESS card's bare "swap" and the
+// optimizer's bare "gdii" have one, so it is not the readers' rule).
 void readopt(int unit, int nopt, std::string_view words, std::span<const int> types,
              std::span<int> ivals, std::span<double> rvals, std::span<std::string> cvals,
-             std::span<int> found);
+             std::span<int> found, bool values_required = false);
 void readop1(int unit, int nopt, std::string_view words, std::span<const int> types,
              std::span<int> ivals, std::span<double> rvals, std::span<std::string> cvals,
-             std::span<int> found);
+             std::span<int> found, bool values_required = false);
 // Next word of `line` from position `pos` (1-based, updated). `word` gets
 // at most `wordlen` characters, blank-padded to wordlen; `nchar` the count
 // stored; `eqflag` 1 when the word ended on "=".

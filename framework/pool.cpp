@@ -91,6 +91,8 @@ void pool_step(std::string_view step) {
 
 void pool_step_needs(PoolWord words) { step_need = std::max(step_need, words); }
 
+bool pool_in_step() { return !step_name.empty(); }
+
 PoolWord pool_last_word() { return ends[nreq + 1]; }
 
 void pool_memory_stop(PoolWord need) {

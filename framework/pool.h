@@ -74,6 +74,8 @@ void systext(std::string& text);
 // name) it stops through fatalerr ("getmem").
 void pool_step(std::string_view step);
 void pool_step_needs(PoolWord words);
+// True while a named step runs (its memory stops go through pool_memory_stop).
+bool pool_in_step();
 // The last word of the last open request (the pool size in use).
 PoolWord pool_last_word();
 // The stop of a step that does not fit the pool: the "***ERROR***" report

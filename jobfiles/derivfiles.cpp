@@ -84,7 +84,8 @@ void need_loop_grad(std::string_view module, int errnum, std::string_view what) 
              "No gradient file " + grad + ": " + std::string(what) + " computed no forces (a forc card is missing)");
 }
 
-void WrHESS(std::string_view filename, int namelen, int kind, int n, const double* H) {
+void WrHESS(std::string_view filename, int namelen, int kind, int n, const double* H,
+            std::span<const double> frame) {
   static constexpr const char* kHeads[] = {"$hessian", "$hessian approximate", "$hessint",
                                            "$hessprim", "$hessian forcefield"};
   constexpr std::string_view kWr = "File IO routine <WrHESS>";
@@ -106,6 +107,13 @@ void WrHESS(std::string_view filename, int namelen, int kind, int n, const doubl
     lines.push_back(line);
   }
   lines.push_back("$end");
+  // The frame: the atoms' coordinates in the axes the Hessian is given in.
+  if (!frame.empty()) {
+    lines.push_back("$frame");
+    for (std::size_t a = 0; a + 2 < frame.size(); a += 3)
+      lines.push_back(data_line(frame[a], frame[a + 1], frame[a + 2]));
+    lines.push_back("$end");
+  }
   // Written beside the file and renamed over it: a failure leaves the old
   // one. The scratch copy is named after the file (no job name needed).
   const std::string path(filename);

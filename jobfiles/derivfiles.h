@@ -8,6 +8,7 @@
 // back as an n x 3 array, line i giving row i.
 // Readers stop the job when a section has fewer data lines than asked for.
 #pragma once
+#include <span>
 #include <string_view>
 
 namespace xal {
@@ -25,17 +26,31 @@ void need_loop_grad(std::string_view module, int errnum, std::string_view what);
 // Writes the Hessian file: the header of kind 0 "$hessian", 1 "$hessian
 // approximate", 2 "$hessint", 3 "$hessprim", 4 "$hessian forcefield";
 // "Dimension  " I5; the lower triangle by rows in free format (a row
-// continues over lines of at most 80 columns); "$end". namelen is not used.
+// continues over lines of at most 80 columns); "$end". With a frame (the
+// n/3 atoms' x, y, z in bohr in the axes of a Cartesian H) there follow
+// "$frame", one (10X,3F20.14) line per atom and "$end", so that a later
+// geometry set-up knows which axes the Hessian is in. namelen is not used.
 // Another kind: fatal 42 "OPTIMIZE module". The file is written beside and
 // renamed over the old one, so a failed write leaves that one whole.
-void WrHESS(std::string_view filename, int namelen, int kind, int n, const double* H);
+void WrHESS(std::string_view filename, int namelen, int kind, int n, const double* H,
+            std::span<const double> frame = {});
 // Reads the first "$hess..." section of the Hessian file fname (unit 40)
 // into H(n, n), filled in full from the lower triangle. istat -1 when the
 // file cannot be opened (H untouched), 0 after a read. Fatal "OPTIMIZE
 // module": 42 dimension on file not n, 43 no "$hess" line, 44 no "$end"
 // after the matrix, 45 the file ends inside a row, 46 a value that is not
-// a number. nlen is not used (fname is taken whole).
+// a number, 47 a value left over on a row's last line (file and line
+// named). nlen is not used (fname is taken whole).
 void RdHESS(std::string_view fname, int nlen, int n, int iprnt, double* H, int& istat);
+// The dimension on the first "$hess..." section of the Hessian file
+// fname: -1 when the file cannot be opened, 0 when it has no such section
+// or its dimension line cannot be read. No stop.
+int hess_dimension(std::string_view fname);
+// Reads the "$frame" section of the Hessian file fname into xyz(3,
+// natoms); false when the file has none (a file written without it).
+// A section of another length, or a line that cannot be read, stops the
+// job (fatal 48 "OPTIMIZE module", naming file and line).
+bool RdHessFrame(std::string_view fname, int natoms, double* xyz);
 // Sections "$dipole derivatives" (n lines) and "$polarizability
 // derivatives" (two lines per coordinate) by flag, then "$end".
 void WrDERIV(int n, const double* d, const double* p, bool havedip, bool havepol);

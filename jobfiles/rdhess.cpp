@@ -8,6 +8,7 @@
 #include "framework/listread.h"
 #include "framework/units.h"
 #include "jobfiles/derivfiles.h"
+#include "jobfiles/fileio.h"
 
 namespace xal {
 namespace {
@@ -45,7 +46,9 @@ void RdHESS(std::string_view fname, int nlen, int n, int iprnt, double* H, int& 
       dim != n)
     fail(42, "Hessian dimension on file <" + name + "> incompatible with current system");
 
-  // Row i: i values in free format, over as many lines as they need.
+  // Row i (0-based): i + 1 values in free format, over as many lines as
+  // they need. A value left on the row's last line would belong to no row
+  // (a doubled line shifts every later row): refused.
   const std::size_t ld = std::size_t(n);
   for (int i = 0; i < n; ++i) {
     int got = 0;
@@ -63,6 +66,10 @@ void RdHESS(std::string_view fname, int nlen, int n, int iprnt, double* H, int& 
         H[std::size_t(i) * ld + std::size_t(got)] = v;
         ++got;
       }
+      if (got > i && !rd.at_end())
+        fatalerr(47, kModule,
+                 "Line " + std::to_string(lineno) + " of Hessian file " + name +
+                     " holds more values than row " + std::to_string(i + 1) + " needs");
     }
   }
   if (next() != 0 || line.compare(0, 4, "$end") != 0)
@@ -70,6 +77,63 @@ void RdHESS(std::string_view fname, int nlen, int n, int iprnt, double* H, int& 
   istat = 0;
   if (iprnt >= 2) io::write_line(getivalf(key::iout), fmt::ld({"Hessian read from file ", name}));
   io::close(kUnit);
+}
+
+int hess_dimension(std::string_view fname) {
+  const std::string name(fname);
+  io::OpenSpec spec;
+  spec.status = io::Status::Old;
+  if (io::open(kUnit, name, spec) != 0) return -1;
+  std::string line;
+  int dim = 0;
+  while (io::read_line(kUnit, line) == 0) {
+    if (line.compare(0, 5, "$hess") != 0) continue;
+    if (io::read_line(kUnit, line) != 0 ||
+        !parse_int(line.size() > 11 ? std::string_view(line).substr(11, 5) : "", dim) || dim < 0)
+      dim = 0;
+    break;
+  }
+  io::close(kUnit);
+  return dim;
+}
+
+bool RdHessFrame(std::string_view fname, int natoms, double* xyz) {
+  const std::string name(fname);
+  io::OpenSpec spec;
+  spec.status = io::Status::Old;
+  if (io::open(kUnit, name, spec) != 0) return false;
+  std::string line;
+  int lineno = 0;
+  auto next = [&]() {
+    const int rc = io::read_line(kUnit, line);
+    if (rc == 0) ++lineno;
+    return rc == 0;
+  };
+  auto damaged = [&](const std::string& what) {
+    io::close(kUnit);
+    fatalerr(48, kModule, "The $frame section of Hessian file " + name + " " + what);
+  };
+  bool found = false;
+  while (!found && next()) found = line.compare(0, 6, "$frame") == 0;
+  if (!found) {
+    io::close(kUnit);
+    return false;
+  }
+  for (int a = 0; a < natoms; ++a) {
+    if (!next() || line.compare(0, 1, "$") == 0)
+      damaged("ends at line " + std::to_string(lineno) + " after " + std::to_string(a) +
+              " atoms; the Hessian has " + std::to_string(natoms));
+    jfio::FieldReader r(line);
+    r.skip(10);
+    double* x = xyz + 3 * std::size_t(a);
+    if (!(r.f(20, 14, x[0]) && r.f(20, 14, x[1]) && r.f(20, 14, x[2])))
+      damaged("holds an unreadable line " + std::to_string(lineno));
+  }
+  if (!next() || line.compare(0, 4, "$end") != 0)
+    damaged("has no \"$end\" at line " + std::to_string(lineno) + " after " +
+            std::to_string(natoms) + " atoms");
+  io::close(kUnit);
+  return true;
 }
 
 }  // namespace xal

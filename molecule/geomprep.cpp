@@ -35,6 +35,7 @@ constexpr int kUnit = 1;                 // .control and .coord within one call
 constexpr const char* kModule = "GEOMETRY module";
 constexpr double kFieldPos = 57.0;       // bohr, field pseudo-centres on each axis
 constexpr double kHessRotTol = 0.00001;  // frame change that rotates .hess
+constexpr double kFrameTol = 1e-6;       // bohr: centres of a recorded Hessian frame that are the present ones
 
 std::string job_file(std::string_view ext) { return getchtrim(key::jobname) + std::string(ext); }
 
@@ -125,6 +126,36 @@ void frame_rotation(int n, const double* xold, const double* xnew, double* R) {
                        2 * (x * y - w * z), w * w - x * x + y * y - z * z, 2 * (y * z + w * x),
                        2 * (x * z + w * y), 2 * (y * z - w * x), w * w - x * x - y * y + z * z};
   std::copy(r, r + 9, R);
+}
+
+// The turn from the axes of the Hessian file to the final frame xout of
+// the nreal atoms, into R. A file that records its frame (the atoms'
+// coordinates in its axes) gives it by comparison: the unit matrix when
+// those are the present centres, else the best-fitting rotation. A file
+// without one keeps R, the turn of this set-up (its Hessian is taken to
+// be in the input axes). work: 6 nreal words.
+void hess_frame_rotation(const std::string& hess, int nreal, const double* xout, double* work,
+                         double* R) {
+  double* old = work;
+  double* now = work + 3 * std::size_t(nreal);
+  if (!RdHessFrame(hess, nreal, old)) return;
+  std::copy(xout, xout + 3 * std::size_t(nreal), now);
+  for (double* x : {old, now}) {
+    double c[3] = {0.0, 0.0, 0.0};
+    for (int i = 0; i < nreal; ++i)
+      for (int a = 0; a < 3; ++a) c[a] += x[3 * i + a] / nreal;
+    for (int i = 0; i < nreal; ++i)
+      for (int a = 0; a < 3; ++a) x[3 * i + a] -= c[a];
+  }
+  double dev = 0.0;
+  for (int k = 0; k < 3 * nreal; ++k) dev = std::max(dev, std::abs(old[k] - now[k]));
+  // The same axes (the fit of a linear molecule would turn it about its
+  // axis at random).
+  if (dev <= kFrameTol) {
+    unitmat(3, 1.0, R);
+    return;
+  }
+  frame_rotation(nreal, old, now, R);
 }
 
 }  // namespace
@@ -330,15 +361,26 @@ void geomset(int& natoms, int& ntrans, double* xin, double* xout, int nmol, int*
   if (io::file_exists(job_file(".zmat"))) return;
   const std::string hess = job_file(".hess");
   if (!io::file_exists(hess)) return;
-  bool rotated = false;
-  ChkROT(rot, iprint, kHessRotTol, rotated);
-  if (!rotated) return;
   const int nh = 3 * nreal;
+  // One of another molecule is no concern of this step: a step that reads
+  // it refuses it there.
+  if (const int dim = hess_dimension(hess); dim != nh) {
+    io::write_line(iout, " WARNING - Hessian file " + hess + " (dimension " + std::to_string(dim) +
+                             ") is not of this molecule (dimension " + std::to_string(nh) +
+                             "): left as it is");
+    return;
+  }
+  double R[9];
+  std::copy(rot, rot + 9, R);
+  hess_frame_rotation(hess, nreal, xout, work, R);
+  bool rotated = false;
+  ChkROT(R, iprint, kHessRotTol, rotated);
+  if (!rotated) return;
   int istat = 0;
   RdHESS(hess, int(hess.size()), nh, iprint, work, istat);
   if (istat != 0) return;
-  RotHESS(nreal, rot, work + std::size_t(nh) * std::size_t(nh), work);
-  WrHESS(hess, int(hess.size()), 0, nh, work);
+  RotHESS(nreal, R, work + std::size_t(nh) * std::size_t(nh), work);
+  WrHESS(hess, int(hess.size()), 0, nh, work, std::span<const double>(xout, std::size_t(nh)));
   io::write_line(iout, " WARNING - Existing Hessian rotated to new orientation");
 }
 

@@ -64,6 +64,41 @@ std::string card_word(int inp) {
   return w;
 }
 
+// The temperatures (or pressures) of the thermochemistry tables: the
+// start, and with an end above it and a step, start + k step up to the
+// first value at or beyond the end (ThermoChem's loop).
+struct ThermoGrid {
+  double start = 0, end = 0, step = 0;
+  bool stepped() const { return step > 0.0 && end > start; }
+  double count() const { return stepped() ? std::ceil((end - start) / step) + 1.0 : 1.0; }
+  double last() const { return start + (count() - 1.0) * step; }
+};
+constexpr double kMaxTables = 10000;  // tables of one card
+
+bool fits(double v, int w, int d) { return fmt::F(v, w, d).find('*') == std::string::npos; }
+
+// After the card's own range stops (3 to 8): a step that leads away from
+// the end (the tables would never end), and values the printed layouts
+// cannot hold: the tables' F8.2 and, with an end, the range line's F10.5
+// (start, end) and F9.5 (step).
+void check_grid(const std::string& card, std::string_view word, const ThermoGrid& g,
+                std::string_view unit) {
+  if (g.step < 0.0)
+    option_refused(kModule, card, word,
+                   "the step " + option_value_text(g.step) + " " + std::string(unit) +
+                       " leads away from the end: the steps must be above 0");
+  const double last = g.stepped() ? g.last() : g.start;
+  if (!fits(last, 8, 2))
+    option_refused(kModule, card, word,
+                   option_value_text(last) + " " + std::string(unit) +
+                       " does not fit the tables' field (F8.2)");
+  if (g.end != 0.0 && !(fits(g.start, 10, 5) && fits(g.end, 10, 5) && fits(g.step, 9, 5)))
+    option_refused(kModule, card, word,
+                   "the range " + option_value_text(g.start) + " to " + option_value_text(g.end) +
+                       " by " + option_value_text(g.step) + " " + std::string(unit) +
+                       " does not fit its printed line (F10.5, F10.5, F9.5)");
+}
+
 struct FreqSettings {
   double T = 0, Te = 0, Ts = 0, P = 0, Pe = 0, Ps = 0, lowf = 0;
   int iprint = 0, hessqual = 0;
@@ -255,10 +290,13 @@ void freqcard(int inp) {
 
   enum Word { kFreq, kTemp, kPres, kLowf, kPrin, kWords };
   // "intc" is another word for the card: its table starts with that word.
-  static constexpr OptTable<kWords> kFreqTable{"freqtemppreslowfprin", {0, 13, 13, 11, 1}};
-  static constexpr OptTable<kWords> kIntcTable{"intctemppreslowfprin", {0, 13, 13, 11, 1}};
+  static constexpr OptTable<kWords> kFreqTable{"freqtemppreslowfprin", {0, 13, 13, 11, 1},
+                                               kValuesRequired};
+  static constexpr OptTable<kWords> kIntcTable{"intctemppreslowfprin", {0, 13, 13, 11, 1},
+                                               kValuesRequired};
+  const std::string card = card_word(inp) == "intc" ? "intc" : "freq";
   OptCard<Word, kWords> c;
-  c.readop1(inp, card_word(inp) == "intc" ? kIntcTable : kFreqTable);
+  c.readop1(inp, card == "intc" ? kIntcTable : kFreqTable);
 
   double T = 298.18, Te = 0.0, Ts = 0.0, P = 1.0, Pe = 0.0, Ps = 0.0;
   if (c.given(kTemp)) {
@@ -278,7 +316,23 @@ void freqcard(int inp) {
     if (Pe != 0.0 && Pe < P) fatalerr(7, kModule, "Start Pressure must be LESS than end Pressure");
     if (Ps != 0.0 && Ps > Pe - P) fatalerr(8, kModule, "Pressure step greater than Pressure range!");
   }
+  const ThermoGrid temps{T, Te, Ts}, press{P, Pe, Ps};
+  check_grid(card, "temp", temps, "K");
+  check_grid(card, "pres", press, "atm");
+  const double tables = temps.count() * press.count();
+  if (tables > kMaxTables) {
+    const bool by_temp = temps.count() >= press.count();
+    option_refused(kModule, card, by_temp ? "temp" : "pres",
+                   "the temperatures and pressures give " + option_value_text(std::round(tables)) +
+                       " tables of thermochemistry, more than " + std::to_string(kMaxTables));
+  }
   const double lowf = c.given(kLowf) ? c.r(kLowf) : 15.0;
+  // Modes below lowf are taken as translations and rotations: at 0 or
+  // below those six (five) would count as vibrations.
+  if (!(lowf > 0.0))
+    option_refused(kModule, card, "lowf",
+                   option_value_text(lowf) + " cm-1 is not above 0 (frequencies below it are taken "
+                                             "as translations and rotations)");
   const int iprint = c.given(kPrin) ? c.i(kPrin) : 3;
 
   open_job_file(".control");

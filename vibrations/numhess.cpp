@@ -224,17 +224,48 @@ void NumHessStep(NumHessData& d, bool first, bool& finished) {
 
 // ---------------------------------------------------------------- card
 
+namespace {
+
+// Before the loop starts: the step as the $fdstep line holds it (F20.10;
+// one that reads back as 0 would divide by 0) and every displaced
+// coordinate as .coord holds it (F20.14).
+void check_step_fits(double h) {
+  double back = 0.0;
+  if (!parse_real(fmt::F(h, 20, 10), back) || back == 0.0)
+    option_refused(kModule, "numh", "fdst",
+                   option_value_text(h) + " bohr is below what the $fdstep line holds (F20.10)");
+  jfio::open_or_fail(kUnit, jfio::job_file(".control"), io::Status::Old, kModule);
+  const int nc = ctl_int(kUnit, "$natoms");
+  jfio::close(kUnit);
+  std::vector<std::string> symbols(std::size_t(std::max(nc, 0)), std::string(8, ' '));
+  std::vector<double> xyz(3 * symbols.size()), charges(symbols.size()), masses(symbols.size());
+  int b0[1] = {0};
+  jfio::open_or_fail(kUnit, jfio::job_file(".coord"), io::Status::Old, kModule);
+  RdCoordF(kUnit, nc, symbols, xyz.data(), -1, b0, charges.data(), masses.data());
+  jfio::close(kUnit);
+  for (std::size_t k = 0; k < xyz.size(); ++k)
+    for (const double x : {xyz[k] + h, xyz[k] - h})
+      if (fmt::F(x, 20, 14).find('*') != std::string::npos)
+        option_refused(kModule, "numh", "fdst",
+                       option_value_text(h) + " bohr moves centre " + std::to_string(k / 3 + 1) +
+                           " to " + option_value_text(x) +
+                           ", more than the coordinate file holds (F20.14)");
+}
+
+}  // namespace
+
 void numhcard(int inp) {
   setival(key::isumscf, 1);
   enum Word { kNumh, kFdst, kFile, kPrin, kWords };
-  static constexpr OptTable<kWords> kTable{"numhfdstfileprin", {0, 11, 21, 1}};
+  static constexpr OptTable<kWords> kTable{"numhfdstfileprin", {0, 11, 21, 1}, kValuesRequired};
   OptCard<Word, kWords> c;
   c.readop1(inp, kTable);
-  if (io::file_exists(jfio::job_file(".hesschk")) && !chvalexf(key::semi))
-    setrval(key::ith1, getrvalf(key::ithr));
+  const bool later = io::file_exists(jfio::job_file(".hesschk"));
+  if (later && !chvalexf(key::semi)) setrval(key::ith1, getrvalf(key::ithr));
   const double h = c.given(kFdst) ? c.r(kFdst) : 0.02;
   // A zero step would divide the differences by zero.
   if (h == 0.0) fatalerr(1, kModule, "The finite-difference step (fdst) must not be 0");
+  if (!later) check_step_fits(h);
   if (c.given(kFile)) {
     std::string name = c.text(kFile);
     name.erase(name.find_last_not_of(' ') + 1);
@@ -516,7 +547,7 @@ void NumHessPass(HessPass& p, bool& finished) {
   if (!finished) return;
 
   // 12. Results.
-  WrHESS(jfio::job_file(".hess"), 0, 0, n, p.H.data());
+  WrHESS(jfio::job_file(".hess"), 0, 0, n, p.H.data(), std::span<const double>(p.disp.data(), std::size_t(n)));
   std::vector<double> pol(static_cast<std::size_t>(6 * n), 0.0);
   WrDERIV(n, p.D.data(), pol.data(), true, false);
   jfio::open_or_fail(kUnit, jfio::job_file(".control"), io::Status::Old, kModule);

@@ -284,15 +284,32 @@ void PolFieldStep(PolFieldData& d, bool& finished) {
 void numpcard(int inp) {
   setival(key::isumscf, 1);
   enum Word { kNump, kFiel, kDipd, kPold, kPrin, kWords };
-  static constexpr OptTable<kWords> kTable{"numpfieldipdpoldprin", {0, 11, 0, 0, 1}};
+  static constexpr OptTable<kWords> kTable{"numpfieldipdpoldprin", {0, 11, 0, 0, 1}, kValuesRequired};
   OptCard<Word, kWords> c;
   c.readop1(inp, kTable);
-  if (io::file_exists(jfio::job_file(".polchk")) && !chvalexf(key::semi))
-    setrval(key::ith1, getrvalf(key::ithr));
+  const bool later = io::file_exists(jfio::job_file(".polchk"));
+  if (later && !chvalexf(key::semi)) setrval(key::ith1, getrvalf(key::ithr));
   const double F = c.given(kFiel) ? c.r(kFiel) : 0.005;
   // The difference quotients divide by F; a negative F only swaps the
   // fields but is as surely a slip.
   if (!(F > 0.0)) fatalerr(2, kModule, "The field strength (fiel) must be positive", 0, 0);
+  // The loop takes F back from the $pol line and puts the fields +F and
+  // -F in force through $field, both F10.6: a field they round to 0 gave
+  // a zero (or NaN) tensor, one beyond them asterisks.
+  static constexpr OptionRange kField{"fiel", 0, 0.000001, 99.999999,
+                                      "field strength in au, as the $pol and $field lines hold it (F10.6)"};
+  option_in_range(kModule, "nump", kField, F);
+  if (!later) {
+    double B[3];
+    GetFIELD(B);
+    for (int k = 0; k < 3; ++k)
+      for (const double f : {B[k] + F, B[k] - F})
+        if (fmt::F(f, 10, 6).find('*') != std::string::npos)
+          option_refused(kModule, "nump", "fiel",
+                         option_value_text(F) + " au on the field " + option_value_text(B[k]) +
+                             " of the geometry card gives " + option_value_text(f) +
+                             ", more than the $field line holds (F10.6)");
+  }
   const int type = c.given(kPold) ? 2 : c.given(kDipd) ? 1 : 0;
   const int iprint = c.given(kPrin) ? c.i(kPrin) : 2;
   jfio::open_or_fail(kUnit, jfio::job_file(".control"), io::Status::Old, kModule);

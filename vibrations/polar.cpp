@@ -76,7 +76,7 @@ void polaropts() {
 
   enum Word { kPrin, kThr1, kThr2, kThre, kIter, kNcac, kNoac, kRese, kLimi, kLvsh, kNopt };
   static constexpr OptTable<kNopt> kTable{"printhr1thr2threiterncacnoacreselimilvsh",
-                                          {1, 11, 12, 11, 1, 1, 0, 1, 3, 11}};
+                                          {1, 11, 12, 11, 1, 1, 0, 1, 3, 11}, kValuesRequired};
   OptCard<Word, kNopt> c;
   c.readopt(getivalf(key::inp), kTable);
   c.take(kPrin, printh);

@@ -7,9 +7,14 @@
 //                  the scratch files, one row per matching centre with its
 //                  own term indices, the print-level listing, a potential of
 //                  more terms than a fixed table would hold.
-//   PspBlockError  each refused header, count and term line.
+//   PspBlockError  each refused header, count and term line (powers and
+//                  exponents as in the library section).
 //   PspLibrary     the library section (Rpsplib): element symbols of the
-//                  headers, the label filter, skipped lines, no section.
+//                  headers, the label filter, blank and comment lines, no
+//                  section; the refusals naming file and line (powers
+//                  outside 0..16, an exponent not above 0, a header short
+//                  of a word or with a word that is no integer, an L one
+//                  too small, the same element twice, in any entry).
 //   PspData        reading the scratch files back, its consistency stop,
 //                  get_psp_centre's range, and the finishing step on HCl:
 //                  lowered charge in the pool and in .coord, electron counts
@@ -225,11 +230,17 @@ struct BlockError {
 
 class PspBlockError : public Psp, public ::testing::WithParamInterface<BlockError> {};
 
+// "$FILE" in an expected message stands for the input file's path.
+std::string with_file(std::string text, const std::string& path) {
+  for (std::size_t at; (at = text.find("$FILE")) != std::string::npos;) text.replace(at, 5, path);
+  return text;
+}
+
 TEST_P(PspBlockError, StopsWithItsMessage) {
   const BlockError& c = GetParam();
   centres({{"cl", 17}});
   const std::string got = fatal_of([&] { block(c.text, "cl"); });
-  EXPECT_EQ(got, c.fatal);
+  EXPECT_EQ(got, with_file(c.fatal, (dir / "psp.txt").string()));
   const auto lines = out_lines();
   if (*c.printed) {
     const auto at = std::find(lines.begin(), lines.end(), std::string(c.printed));
@@ -262,6 +273,14 @@ const BlockError kBlockErrors[] = {
      "rpspinp|input conversion error"},
     {"psp 10 1\n1\n12.5 2.5 1.75\n", " Rpspinp: cannot read the numbers of the line",
      "rpspinp|input conversion error"},
+    // Terms the integrals cannot take (r^n below 0 is not integrable at the
+    // centre; a negative power indexed the Q-function tables before theirs).
+    {"psp 10 1\n1\n12.5 -1 1.75\n", " Rpspinp: power -1 of a radial term is outside 0 to 16",
+     "rpspinp|power -1 of a radial term is outside 0 to 16 ($FILE)"},
+    {"psp 10 1\n1\n12.5 17 1.75\n", "", "rpspinp|power 17 of a radial term is outside 0 to 16 ($FILE)"},
+    {"psp 10 1\n1\n12.5 2 0\n", " Rpspinp: exponent 0.0 of a radial term is not positive",
+     "rpspinp|exponent 0.0 of a radial term is not positive ($FILE)"},
+    {"psp 10 1\n1\n12.5 2 -3\n", "", "rpspinp|exponent -3.0 of a radial term is not positive ($FILE)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PspBlockError, ::testing::ValuesIn(kBlockErrors));
@@ -284,11 +303,12 @@ std::string entry(const std::string& header) {
   return header + "\n1\n1.0 2 3.0\n1\n2.0 2 4.0\n";
 }
 
+// Blank lines and "!" comments may stand between the entries.
 const std::string kSection = "title line\nfor       h\ns         1.0\n"
                              "EFFECTIVE CORE POTENTIAL\n" +
                              entry("cl-ecp any-name 10 1") + entry("c x 2 1") +
-                             "cl basis x 1\n" + entry("cu1 y 18 1") + entry("fe z 10 1") +
-                             entry("fe z 12 1") + entry("h no 0 1");
+                             "\n! a comment line\n" + entry("cu1 y 18 1") + entry("fe z 10 1") +
+                             entry("h no 0 1");
 
 struct LibraryCase {
   const char* label;
@@ -316,9 +336,9 @@ TEST_P(PspLibrary, RecordsTheMatchingEntries) {
 }
 
 const LibraryCase kLibraryCases[] = {
-    // Every element present; fe is listed twice and has two centres.
-    {"", {{1, 10}, {2, 2}, {3, 18}, {4, 10}, {5, 10}, {4, 12}, {5, 12}}},
-    {"fe", {{4, 10}, {5, 10}, {4, 12}, {5, 12}}},
+    // Every element present; fe has two centres.
+    {"", {{1, 10}, {2, 2}, {3, 18}, {4, 10}, {5, 10}}},
+    {"fe", {{4, 10}, {5, 10}}},
     {"c", {{2, 2}}},
     {"ca", {}},
 };
@@ -330,6 +350,53 @@ TEST_F(Psp, LibraryWithoutSectionAddsNothing) {
   library("for       cl\ns         1.0\n", "");
   EXPECT_EQ(npsp, 0);
   EXPECT_TRUE(body(kPsp).empty());
+}
+
+// A damaged section stops where it is read, naming the file and line,
+// also in an entry of an element the molecule does not hold (every entry
+// is read whole).
+TEST_F(Psp, LibrarySectionRefusals) {
+  const std::string head = "effective core potential\n";
+  const std::string two = "1\n1.0 2 3.0\n1\n2.0 2 4.0\n";
+  const struct {
+    const char* what;
+    std::string text;
+    const char* fatal;
+  } cases[] = {
+      {"a negative power", head + "cl x 10 1\n1\n1.0 -1 3.0\n1\n2.0 2 4.0\n",
+       "rpsplib|power -1 of a radial term is outside 0 to 16 (line 4 of $FILE)"},
+      {"a power beyond the integrals", head + "cl x 10 1\n1\n1.0 2 3.0\n1\n2.0 17 4.0\n",
+       "rpsplib|power 17 of a radial term is outside 0 to 16 (line 6 of $FILE)"},
+      {"an exponent of 0", head + "cl x 10 1\n1\n1.0 2 0.0\n1\n2.0 2 4.0\n",
+       "rpsplib|exponent 0.0 of a radial term is not positive (line 4 of $FILE)"},
+      {"a header with a word missing", head + "cl 10 1\n" + two,
+       "rpsplib|not a pseudopotential header \"symbol name core-electrons L\": a word missing, or "
+       "more blocks in the entry before than its L gives (line 2 of $FILE)"},
+      {"a header word that is no integer", head + "cl basis x 1\n" + two,
+       "rpsplib|not a pseudopotential header \"symbol name core-electrons L\": a word missing, or "
+       "more blocks in the entry before than its L gives (line 2 of $FILE)"},
+      {"an L one too small: the third block stands where the next header should",
+       head + "cl x 10 1\n" + two + "1\n3.0 2 5.0\n" + "c x 2 1\n" + two,
+       "rpsplib|not a pseudopotential header \"symbol name core-electrons L\": a word missing, or "
+       "more blocks in the entry before than its L gives (line 7 of $FILE)"},
+      {"the same element twice", head + "cl x 10 1\n" + two + "\ncl y 10 1\n" + two,
+       "rpsplib|a second pseudopotential of element cl (the first at line 2) (line 8 of $FILE)"},
+      {"an element the molecule does not hold", head + "na x 10 1\n1\n1.0 -2 3.0\n1\n2.0 2 4.0\n",
+       "rpsplib|power -2 of a radial term is outside 0 to 16 (line 4 of $FILE)"},
+  };
+  const std::string path = (dir / "psp.txt").string();
+  for (const auto& c : cases) {
+    centres({{"cl", 17}, {"c", 6}});
+    EXPECT_EQ(fatal_of([&] { library(c.text, ""); }), with_file(c.fatal, path)) << c.what;
+  }
+  // The printed report of the first: the message, the line, where it stands.
+  const auto lines = out_lines();
+  const auto at = std::find(lines.begin(), lines.end(),
+                            " Rpsplib: power -1 of a radial term is outside 0 to 16");
+  ASSERT_NE(at, lines.end()) << output();
+  ASSERT_LT(at + 2, lines.end());
+  EXPECT_EQ(at[1], "1.0 -1 3.0");
+  EXPECT_EQ(at[2], " (line 4 of " + path + ")");
 }
 
 TEST_F(Psp, LibraryRefusesAnOddCoreCharge) {

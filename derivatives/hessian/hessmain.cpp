@@ -299,7 +299,10 @@ void hessmain() {
     steps.DipDerHess(closed, getivalf(key::resta) > 0, N, ncf, ntri, ncs2, twelcom.na, inx, P, Q,
                      dens, densB, ints, bl(getivalf(key::ibas)), bl(getivalf(key::inuc)));
     show("final", H, N);
-    WrHESS(jfio::job_file(".hess"), 0, 0, int(n3), H);
+    std::vector<double> frame(static_cast<std::size_t>(n3));
+    const double* xnuc = bl(getivalf(key::inuc));
+    for (long long k = 0; k < n3; ++k) frame[std::size_t(k)] = xnuc[5 * (k / 3) + 1 + k % 3];
+    WrHESS(jfio::job_file(".hess"), 0, 0, int(n3), H, frame);
     if (printh > 0) PrHess33(H, N, 1.0, "the final matrix");
     DipDerWrite(closed, N, P);
   }

@@ -6,7 +6,8 @@
 //                nested loops, "jump 3", one-atom optimisation, scan, path
 //                with go-back, dynamics, QM/MM geometry rerun, summaries
 //  DeckFaults    loops without their target stop with the positioning texts
-//  ForceAfterScf "forc" after an unconverged SCF ends the job with status 2
+//  ForceAfterScf "forc", "hess" and "pola" after an unconverged SCF end the
+//                job with status 2
 //  Memory        pool sizing: "file" and "mem=" do not size it, later memory
 //                cards cannot enlarge what modules are given
 //  StepTiming    the "Program step" block follows the elapsed-time threshold
@@ -225,6 +226,14 @@ void install_test_modules(const Script& sc) {
   m.FrcDrive = [note] {
     own_line(xal::getivalf("inp"));
     note("forc");
+  };
+  m.hessmain = [note] {
+    own_line(xal::getivalf("inp"));
+    note("hess");
+  };
+  m.polarmain = [note] {
+    own_line(xal::getivalf("inp"));
+    note("pola");
   };
   m.optcard = [note](int inp, int ncycle, int) { own_line(inp), note("opti#" + std::to_string(ncycle)); };
   m.OPTGEOM = [](int, double*, bool& done) { done = step_done("opti"); };
@@ -517,30 +526,45 @@ INSTANTIATE_TEST_SUITE_P(Decks, DeckFaults, ::testing::ValuesIn(kFaults),
 
 // ---------------------------------------------------------------- force
 
+// The steps that take the SCF's density as converged: after one that did
+// not converge the job ends there, with status 2.
 TEST_F(DriverRun, ForceAfterUnconvergedScfEndsTheJob) {
-  install_test_modules(Script().scf(1));
-  ::testing::internal::CaptureStderr();
-  const auto t = run("scf\nforc\nprop never\nstop\n");
-  // The reason of status 2 on standard error and in the log too.
-  const std::string reason = "DRIVER calling FORCE Module\nincomplete SCF convergence in the preceding SCF step\n";
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), reason);
-  EXPECT_NE(file("job.log").find("\n" + reason), std::string::npos);
-  EXPECT_EQ(t.status, 2);
-  EXPECT_EQ(t.text, " JOB FINISHED");
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"guess:default", "guessmain", "scf", "summ:-2", "summ:-1"}));
-  const std::string o = out();
-  EXPECT_NE(o.find("\nDRIVER calling FORCE Module\nincomplete SCF convergence in the preceding SCF step\n"),
-            std::string::npos)
-      << o;
-  EXPECT_NE(o.find("\nTermination on "), std::string::npos);
+  const std::pair<const char*, const char*> steps[] = {
+      {"forc", "DRIVER calling FORCE Module"},
+      {"hess", "DRIVER calling Analytical Hessian Module"},
+      {"pola", "DRIVER calling POLAR Module"},
+  };
+  for (const auto& [card, heading] : steps) {
+    SCOPED_TRACE(card);
+    xaltest::reset_program_state();
+    xal::reset_module_table();
+    install_test_modules(Script().scf(1));
+    ::testing::internal::CaptureStderr();
+    const auto t = run(std::string("scf\n") + card + "\nprop never\nstop\n");
+    // The reason of status 2 on standard error and in the log too.
+    const std::string reason = std::string(heading) + "\nincomplete SCF convergence in the preceding SCF step\n";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), reason);
+    EXPECT_NE(file("job.log").find("\n" + reason), std::string::npos);
+    EXPECT_EQ(t.status, 2);
+    EXPECT_EQ(t.text, " JOB FINISHED");
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"guess:default", "guessmain", "scf", "summ:-2", "summ:-1"}));
+    const std::string o = out();
+    EXPECT_NE(o.find("\n" + reason), std::string::npos) << o;
+    EXPECT_NE(o.find("\nTermination on "), std::string::npos);
+  }
 }
 
 TEST_F(DriverRun, ForceAfterConvergedScfRuns) {
-  install_test_modules({});
-  const auto t = run("scf\nforc\nprop after\n");
-  EXPECT_EQ(t.status, 0);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"guess:default", "guessmain", "scf", "forc", "after", "summ:-2",
-                                               "summ:0"}));
+  for (const char* card : {"forc", "hess", "pola"}) {
+    SCOPED_TRACE(card);
+    xaltest::reset_program_state();
+    xal::reset_module_table();
+    install_test_modules({});
+    const auto t = run(std::string("scf\n") + card + "\nprop after\n");
+    EXPECT_EQ(t.status, 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"guess:default", "guessmain", "scf", card, "after", "summ:-2",
+                                                 "summ:0"}));
+  }
 }
 
 // ---------------------------------------------------------------- memory

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/depot.h"
 #include "framework/optcard.h"
 #include "framework/optread.h"
 #include "framework/units.h"
@@ -343,6 +344,43 @@ TEST_F(OptionCard, TypedCardOverItsTable) {
   c.check("test", "card", kTable, kRanges);  // 9 lies inside
   c.rval[3 * kThre + 1] = 11.0;
   xaltest::expect_termination([&] { c.check("test", "card", kTable, kRanges); });
+}
+
+// A table that requires the values of its value-taking words: given bare
+// (or with "=" and nothing after it) they stop the card, naming card and
+// option; flags and words with values read as before. Without the mark the
+// same card keeps 0 (the GUESS card's bare "swap" relies on that).
+TEST_F(OptionCard, TableThatRequiresValues) {
+  enum Word { kPrin, kThre, kName, kFlag, kWords };
+  static constexpr xal::OptTable<kWords> kStrict{"printhrenameflag", {1, 12, 21, 0}, xal::kValuesRequired};
+  static constexpr xal::OptTable<kWords> kPlain{"printhrenameflag", {1, 12, 21, 0}};
+  const struct {
+    const char* line;
+    const char* stop;  // the message, or empty
+  } cases[] = {
+      {"card prin=3 thre=(7,9) name=abc flag", ""},
+      {"card flag prin", " Card card, option prin: no value given (prin=value)"},
+      {"card flag thre=", " Card card, option thre: no value given (thre=value)"},
+      {"card name", " Card card, option name: no value given (name=value)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    xal::io::close(30);
+    open_deck({c.line});
+    xal::OptCard<Word, kWords> card;
+    if (*c.stop == 0) {
+      card.readopt(30, kStrict);
+      EXPECT_TRUE(card.given(kFlag));
+      continue;
+    }
+    xaltest::expect_termination([&] { card.readopt(30, kStrict); });
+    EXPECT_EQ(xal::getchtrim("errm1"), "** Error no. 1 in readopt **");
+    EXPECT_EQ(xal::getchtrim("errm2"), c.stop);
+    xal::io::close(30);
+    open_deck({c.line});
+    card.readopt(30, kPlain);
+    EXPECT_EQ(card.i(kPrin), 0);
+  }
 }
 
 struct CardError {

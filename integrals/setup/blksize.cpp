@@ -330,6 +330,10 @@ void blksizer(int* isbnpc, int nbl, const int* ipairs, const int* inpairs, const
   row("    maximum small-block size (in quartets)     =", fmt::I(qbig, 20));
   io::write_line(u, std::string(49, '='));
   if (biggest >= avail) {
+    // In a job step the stop names the step and the memory card that holds
+    // the largest block above what is taken already (lcore >= biggest + f +
+    // w + 2).
+    if (pool_in_step()) pool_memory_stop(PoolWord(biggest + f + w + 2));
     const int ioff = getivalf(key::ioffset);
     fatalerr(925, "blksizer", " Memory problem ",
              int(std::min<i64>(biggest + f + w + 1 - ioff, 2147483647)), lcore - ioff);

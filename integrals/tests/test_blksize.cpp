@@ -6,7 +6,7 @@
 //  SmallBlocks.*     random shapes: blksplit and the run-time list agree, the
 //                    list covers every quartet once and no block exceeds J;
 //                    " wrong number of blocks "
-//  BlockSizer.*      fatal 970 and 925
+//  BlockSizer.*      fatal 970 and 925; in a job step the step's memory stop
 //  BlockPrice.*      prices of hand-worked classes
 #include <gtest/gtest.h>
 
@@ -279,6 +279,20 @@ TEST_F(BlockSizer, PoolTooSmall) {
   });
   EXPECT_EQ(report(), "** Error no. 925 in blksizer **|  Memory problem parameters:" +
                           std::to_string(117 + f + 1) + " " + std::to_string(f + 50));
+  // In a job step: the step's memory stop (status 9) with the pool that
+  // holds the block, f + 117 + 1 words and one more above it.
+  xal::pool_step("hess");
+  ::testing::internal::CaptureStderr();
+  const auto t = xaltest::expect_termination([&] {
+    xal::blksizer(isbnpc.data(), 1, b.ipairs.data(), b.inpairs.data(), b.iis.data(), b.jjs.data(),
+                  b.inx.data(), isbdat.data(), f + 50, 0, 1, 2);
+  });
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  xal::pool_step("");
+  EXPECT_EQ(t.status, 9);
+  EXPECT_NE(err.find("***ERROR*** Step hess needs a work pool of at least " + std::to_string(f + 119) + " words"),
+            std::string::npos)
+      << err;
 }
 
 TEST(BlockPrice, HandWorkedClasses) {

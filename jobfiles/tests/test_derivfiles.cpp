@@ -1,7 +1,9 @@
 // Derivative files.
 //  Gradient: bytes, round trip, disposal, and the three stops.
 //  Hessian: bytes by kind, the lower triangle only, long rows over several
-//    lines read back exactly, the unknown kind.
+//    lines read back exactly, the unknown kind; the frame after the matrix
+//    (read back, passed over by RdHESS, absent from older files) and its
+//    stops; the dimension alone.
 //  DerivAat: .deriv sections by flag, .aat as written versus as read, and
 //    sections shorter than the caller's count.
 #include <filesystem>
@@ -104,6 +106,59 @@ TEST_F(Hessian, LongRowsContinueAndReadBackExactly) {
   EXPECT_GT(lines, n) << "some rows take more than one line";
   std::getline(in, line);
   EXPECT_EQ(line, "$end");
+}
+
+// The frame after the matrix: read back by RdHessFrame, passed over by
+// RdHESS; a file without one, and the dimension on its own.
+TEST_F(Hessian, FrameAfterTheMatrix) {
+  const double H6[36] = {1.0};  // two atoms
+  const double H[4] = {1.0, 0.5, 0.5, 2.0};
+  const double xyz[6] = {0.0, 0.25, -1.5, 12345.125, -0.5, 3.0};
+  WrHESS("job.hess", 8, 0, 6, H6, xyz);
+  const std::string text = read_file("job.hess");
+  EXPECT_NE(text.find("$end\n$frame\n"
+                      "              0.00000000000000    0.25000000000000   -1.50000000000000\n"
+                      "          12345.12500000000000   -0.50000000000000    3.00000000000000\n"
+                      "$end\n"),
+            std::string::npos)
+      << text;
+  double back[6] = {};
+  EXPECT_TRUE(RdHessFrame("job.hess", 2, back));
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(back[k], xyz[k]) << k;
+  std::vector<double> G(36, -1.0);
+  int istat = -1;
+  RdHESS("job.hess", 8, 6, 0, G.data(), istat);
+  EXPECT_EQ(istat, 0);
+  EXPECT_EQ(G[0], 1.0);
+  EXPECT_EQ(hess_dimension("job.hess"), 6);
+
+  WrHESS("two.hess", 8, 0, 2, H);
+  EXPECT_FALSE(RdHessFrame("two.hess", 2, back)) << "no frame: a file of an earlier writer";
+  EXPECT_EQ(hess_dimension("two.hess"), 2);
+  EXPECT_EQ(hess_dimension("none.hess"), -1);
+  put("bad.hess", "$hessian\nDimension\n");
+  EXPECT_EQ(hess_dimension("bad.hess"), 0);
+  put("bad.hess", "no section\n");
+  EXPECT_EQ(hess_dimension("bad.hess"), 0);
+}
+
+TEST_F(Hessian, DamagedFrameStops) {
+  const std::string data = "              0.00000000000000    0.25000000000000   -1.50000000000000\n";
+  const std::string head = "$hessian\nDimension      6\n$end\n$frame\n";
+  const std::string r = "** Error no. 48 in OPTIMIZE module **| The $frame section of Hessian file job.hess ";
+  const struct {
+    std::string text, msg;
+  } cases[] = {
+      {head + data + "$end\n", r + "ends at line 6 after 1 atoms; the Hessian has 2"},
+      {head + data, r + "ends at line 5 after 1 atoms; the Hessian has 2"},
+      {head + data + data + data + "$end\n", r + "has no \"$end\" at line 7 after 2 atoms"},
+      {head + data + "          x\n$end\n", r + "holds an unreadable line 6"},
+  };
+  double xyz[6];
+  for (const auto& c : cases) {
+    put("job.hess", c.text);
+    EXPECT_EQ(fatal_of([&] { RdHessFrame("job.hess", 2, xyz); }), c.msg) << c.text;
+  }
 }
 
 using DerivAat = jftest::JobDir;

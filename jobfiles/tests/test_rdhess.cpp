@@ -1,5 +1,6 @@
 // Hessian file reader.
-//   RdHESS*    layouts read alike, the first section wins, the stops 42-46,
+//   RdHESS*    layouts read alike, the first section wins, the stops 42-47
+//              (47: values left over on a row's last line),
 //              a missing file, symmetry of the result, the round trip with
 //              WrHESS
 #include <gtest/gtest.h>
@@ -30,8 +31,9 @@ const double kFull3[9] = {1, 2, 4, 2, 3, 5, 4, 5, 6};
 TEST_F(Hess, RdHESSLayoutsReadAlike) {
   const char* layouts[] = {
       "$hessian\nDimension      3\n1\n2 3\n4 5 6\n$end\n",
-      "junk line\n$hessian approximate\nDimension      3\n1.0\n2.0\n3.0 99\n4.0\n5.0\n6.0\n$end\n",
-      "$hessprim\nxxxxxxxxxxx    3\n1d0 ignored\n2 3\n4 5 6 7\n$end\n$hessian\nDimension      2\n",
+      "junk line\n$hessian approximate\nDimension      3\n1.0\n2.0\n3.0\n4.0\n5.0\n6.0\n$end\n",
+      "$hessprim\nxxxxxxxxxxx    3\n1d0\n2 3 /\n4 5 6   \n$end\n$hessian\nDimension      2\n",
+      "$hessian\nDimension      3\n1\n2,3\n4\n5 6\n$end\n",
   };
   for (const char* text : layouts) {
     write(text);
@@ -76,6 +78,16 @@ TEST_F(Hess, RdHESSStops) {
        "Unreadable value on Hessian file h.hess line parameters:4 0"},
       {"$hessian\nDimension\n1\n$end\n", 1, 42,
        "Hessian dimension on file <h.hess> incompatible with current system"},
+      // Values left over on a row's last line: a doubled line would shift
+      // every later row into the wrong place.
+      {"$hessian\nDimension      3\n1\n2 3\n2 3\n4 5 6\n$end\n", 3, 47,
+       "Line 6 of Hessian file h.hess holds more values than row 3 needs"},
+      {"$hessian\nDimension      3\n1\n2\n3 99\n4 5 6\n$end\n", 3, 47,
+       "Line 5 of Hessian file h.hess holds more values than row 2 needs"},
+      {"$hessian\nDimension      2\n1 ignored\n2 3\n$end\n", 2, 47,
+       "Line 3 of Hessian file h.hess holds more values than row 1 needs"},
+      {"$hessian\nDimension      2\n1\n2 3 2*0\n$end\n", 2, 47,
+       "Line 4 of Hessian file h.hess holds more values than row 2 needs"},
   };
   for (const auto& c : cases) {
     write(c.text);

@@ -4,7 +4,9 @@
 //   Counts        degrees of freedom and groups of small cases
 //   Hessian*      an existing .hess follows the frame (against a model
 //                 Hessian evaluated in the new frame); left alone with a
-//                 .zmat or an unchanged frame
+//                 .zmat or an unchanged frame; turned from the frame it
+//                 records (or left byte for byte in the final one); one of
+//                 another molecule passed over
 //   Dummies       uncharged dummies keep their place relative to the molecule
 //   Field*        field pseudo-centres: the group they leave, the diagonal
 //                 labels, nothing written or printed, dummies after the atoms
@@ -202,6 +204,16 @@ std::vector<double> model_hessian(const std::vector<double>& x) {
   return H;
 }
 
+// The water Hessian of job.hess is the model's at the centres x.
+void expect_model_hessian(const std::vector<double>& x) {
+  std::vector<double> H(81);
+  int istat = -1;
+  xal::RdHESS("job.hess", 8, 9, 0, H.data(), istat);
+  ASSERT_EQ(istat, 0);
+  const auto want = model_hessian(x);
+  for (int k = 0; k < 81; ++k) EXPECT_NEAR(H[std::size_t(k)], want[std::size_t(k)], 1e-12) << k;
+}
+
 TEST_F(Setup, HessianFollowsTheFrame) {
   Job j;
   j.centres = water(0.8);
@@ -211,12 +223,7 @@ TEST_F(Setup, HessianFollowsTheFrame) {
   run(j);
   EXPECT_NE(output().find("\n WARNING - Existing Hessian rotated to new orientation\n"),
             std::string::npos);
-  std::vector<double> H(81);
-  int istat = -1;
-  xal::RdHESS("job.hess", 8, 9, 0, H.data(), istat);
-  ASSERT_EQ(istat, 0);
-  const auto want = model_hessian(coord().xyz);
-  for (int k = 0; k < 81; ++k) EXPECT_NEAR(H[std::size_t(k)], want[std::size_t(k)], 1e-12) << k;
+  expect_model_hessian(coord().xyz);
   EXPECT_NE(read_file("job.hess").find("$hessian\n"), std::string::npos);
 }
 
@@ -248,6 +255,70 @@ TEST_F(Setup, HessianLeftAlone) {
     std::filesystem::remove("job.zmat");
     std::filesystem::remove("job.control");
   }
+}
+
+// A .hess that records its frame: the Hessian is turned from the axes it
+// was written in, whatever the set-up's own turn (a frame of the same
+// centres, a frame of no set-up of this job, a loose threshold where the
+// set-up keeps the unit matrix), and left byte for byte when it is in the
+// final axes already. One of another molecule is passed over.
+TEST_F(Setup, HessianTurnedFromItsRecordedFrame) {
+  const auto xyz = [](const std::vector<Centre>& c) {
+    std::vector<double> x;
+    for (const auto& a : c) x.insert(x.end(), {a.x, a.y, a.z});
+    return x;
+  };
+  // The final frame of water(0.8) at the default threshold.
+  Job first;
+  first.centres = water(0.8);
+  run(first);
+  const std::vector<double> final_axes = coord().xyz;
+  std::filesystem::remove("job.control");
+  std::vector<double> turned = xyz(water(1.9));  // in bohr
+  for (double& v : turned) v *= kAngs;
+  struct Case {
+    const char* what;
+    std::vector<double> frame;
+    double thresh;
+    bool rotated;
+  } cases[] = {
+      {"in the final axes already", final_axes, 0.00001, false},
+      {"in axes of no set-up of this job", turned, 0.00001, true},
+      {"a loose threshold keeps the unit matrix, the frame still turns", turned, 0.001, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Job j;
+    j.centres = water(0.8);
+    j.thresh = c.thresh;
+    xal::WrHESS("job.hess", 8, 0, 9, model_hessian(c.frame).data(), c.frame);
+    const std::string before = read_file("job.hess");
+    const std::size_t from = output().size();
+    run(j);
+    EXPECT_EQ(output().find("Existing Hessian rotated", from) != std::string::npos, c.rotated);
+    if (!c.rotated) {
+      EXPECT_EQ(read_file("job.hess"), before);
+    }
+    expect_model_hessian(coord().xyz);
+    std::vector<double> frame(9);
+    ASSERT_TRUE(xal::RdHessFrame("job.hess", 3, frame.data()));
+    for (int k = 0; k < 9; ++k) EXPECT_NEAR(frame[std::size_t(k)], coord().xyz[std::size_t(k)], 1e-13) << k;
+    std::filesystem::remove("job.control");
+  }
+  // A Hessian of four atoms beside water: a warning, the file untouched.
+  Job j;
+  j.centres = water(0.8);
+  const std::vector<double> four(144, 0.5);
+  xal::WrHESS("job.hess", 8, 0, 12, four.data());
+  const std::string before = read_file("job.hess");
+  const std::size_t from = output().size();
+  run(j);
+  EXPECT_NE(output().find(" WARNING - Hessian file job.hess (dimension 12) is not of this molecule "
+                          "(dimension 9): left as it is\n",
+                          from),
+            std::string::npos)
+      << output().substr(from);
+  EXPECT_EQ(read_file("job.hess"), before);
 }
 
 TEST_F(Setup, UnchargedDummiesFollowTheMolecule) {

@@ -223,9 +223,7 @@ TEST_F(CardJob, NuclreaWaterRepulsionInAngstrom) {
 }
 
 TEST_F(CardJob, NuclreaWaterRepulsionInBohrMatchesPsi4) {
-  const char* src = std::getenv("XAL_SOURCE_DIR");
-  ASSERT_NE(src, nullptr);
-  std::ifstream f(std::string(src) + "/molecule/tests/data/water_enuc_psi4.txt");
+  std::ifstream f(xaltest::source_path("molecule/tests/data/water_enuc_psi4.txt"));
   std::string deckt = "geom=xal bohr\n", line;
   double ref = NAN;
   while (std::getline(f, line)) {

@@ -230,9 +230,11 @@ bool checkpoint_geometry(const OptState& s, const std::vector<double>& xcoord) {
   return same_up_to_translation(s.sz.N, s.xc.data(), xcoord.data(), 1e-9);
 }
 
+// A Cartesian Hessian with its frame, the present coordinates.
 void write_hessian(OptState& s, std::string_view ext, int kind, int n, const double* H) {
-  WrHESS(jfio::job_file(ext), 0, kind, n, H);
-  (void)s;
+  const bool cartesian = kind <= 1;
+  WrHESS(jfio::job_file(ext), 0, kind, n, H,
+         cartesian ? std::span<const double>(s.xc.data(), std::size_t(n)) : std::span<const double>());
 }
 
 }  // namespace

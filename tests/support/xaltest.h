@@ -56,7 +56,7 @@ void reset_program_state();
 std::filesystem::path make_temp_dir(const std::string& tag);
 
 // Path of rel (e.g. "molecule/tests/data") in the source tree: under
-// XAL_SOURCE_DIR, which ctest sets; run directly, the tree the build was configured from.
+// XAL_SOURCE_DIR when set, else the tree the build was configured from.
 std::filesystem::path source_path(const std::string& rel);
 // Contents of the file rel of the source tree (a failed expectation and ""
 // when it cannot be read).

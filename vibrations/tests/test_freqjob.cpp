@@ -8,7 +8,10 @@
 //             absolute, degenerate sets summed), the printed thermochemistry
 //             against qcdb.vib.thermo (2e-3; test_thermo.cpp checks the
 //             unrounded values to 1e-3)
-//   Card*     the options' defaults, edge cases and errors 3..8 in order
+//   Card*     the options' defaults, edge cases and errors 3..8 in order;
+//             steps leading away from the end, more than 10000 tables,
+//             values the printed fields cannot hold, lowf not above 0, an
+//             option without its value
 //   Model*    a harmonic diatomic against the closed form (masses from
 //             .coord, an isotope), an imaginary mode, the Hessian-quality
 //             warnings (on the output and the log), the range lines, lowf, a
@@ -161,6 +164,7 @@ struct CardCase {
   std::vector<double> keys;  // $temp $tend $tstep $pres $pend $pstep $lowF $print; empty: error
   int error = 0;
   const char* message = "";
+  const char* routine = "FREQUENCY module";
 };
 
 double control_key(const std::string& control, const std::string& key) {
@@ -188,6 +192,35 @@ TEST_F(FreqJob, CardOptionsAndErrors) {
       {"freq pres=(2,1)", {}, 7, "Start Pressure must be LESS than end Pressure"},
       {"freq pres=(1,2,5)", {}, 8, "Pressure step greater than Pressure range!"},
       {"freq temp=-1 pres=-1", {}, 3, "Thermodynamic Analysis meaningless below Zero Kelvin!"},
+      {"freq temp=(100,1100,0.125)", {100, 1100, 0.125, 1.0, 0, 0, 15.0, 3}},
+      // Steps that lead away from the end: tables without end.
+      {"freq temp=(298,300,-1)", {}, 1,
+       "Card freq, option temp: the step -1 K leads away from the end: the steps must be above 0"},
+      {"freq pres=(1,2,-0.5)", {}, 1,
+       "Card freq, option pres: the step -0.5 atm leads away from the end: the steps must be above 0"},
+      // More tables than a run prints.
+      {"freq temp=(0,1000,0.0625)", {}, 1,
+       "Card freq, option temp: the temperatures and pressures give 16001 tables of "
+       "thermochemistry, more than 10000"},
+      {"freq temp=(100,200,1) pres=(1,100,1)", {}, 1,
+       "Card freq, option temp: the temperatures and pressures give 10100 tables"},
+      {"freq pres=(1,5001,0.5)", {}, 1, "Card freq, option pres: the temperatures and pressures give 10001"},
+      // Values the printed layouts cannot hold.
+      {"freq temp=1e15", {}, 1, "Card freq, option temp: 1e+15 K does not fit the tables' field (F8.2)"},
+      {"freq temp=(9000,12000,1000)", {}, 1,
+       "Card freq, option temp: the range 9000 to 12000 by 1000 K does not fit its printed line "
+       "(F10.5, F10.5, F9.5)"},
+      {"freq pres=1e5", {}, 1, "Card freq, option pres: 100000 atm does not fit the tables' field (F8.2)"},
+      // lowf at 0 or below: translations and rotations counted as vibrations.
+      {"freq lowf=0", {}, 1,
+       "Card freq, option lowf: 0 cm-1 is not above 0 (frequencies below it are taken as "
+       "translations and rotations)"},
+      {"intc lowf=-5", {}, 1, "Card intc, option lowf: -5 cm-1 is not above 0"},
+      // A value-taking option without its value (0 K before).
+      {"freq temp", {}, 1, "Card freq, option temp: no value given (temp=value)", "readop1"},
+      {"intc pres prin=2", {}, 1, "Card intc, option pres: no value given (pres=value)", "readop1"},
+      {"freq lowf=", {}, 1, "Card freq, option lowf: no value given (lowf=value)", "readop1"},
+      {"freq prin", {}, 1, "Card freq, option prin: no value given (prin=value)", "readop1"},
   };
   const char* keys[] = {"$temp", "$tend", "$tstep", "$pres", "$pend", "$pstep", "$lowF", "$print"};
   for (const CardCase& c : cases) {
@@ -201,7 +234,7 @@ TEST_F(FreqJob, CardOptionsAndErrors) {
       EXPECT_EQ(t.status, 1);
       EXPECT_FALSE(ran);
       const std::string o = out();
-      EXPECT_NE(o.find("** Error no. " + std::to_string(c.error) + " in FREQUENCY module **"),
+      EXPECT_NE(o.find("** Error no. " + std::to_string(c.error) + " in " + c.routine + " **"),
                 std::string::npos) << o;
       EXPECT_NE(o.find(c.message), std::string::npos);
       EXPECT_EQ(control.find("$temp"), std::string::npos);  // nothing written

@@ -9,10 +9,16 @@
 // deck against "numh fdst 0.001" on the program's own gradients: the
 // Hessian within 5e-6, frequencies within 0.1 cm-1, IR within 1e-3
 // relative above 1 km/mol, ZPE and H within 1e-3 kcal/mol, S within 1e-3
-// cal/(mol K) (one less printed decimal: 2e-3).
+// cal/(mol K) (one less printed decimal: 2e-3). EarlierHessianFollowsTheFrame:
+// a second job's geometry card turns the first job's .hess only from the
+// axes it is in (frequencies within 0.05 cm-1 of the first job's and of
+// psi4's, the file byte for byte when nothing turns).
+// OtherMoleculesHessianPassedOver: a .hess of another molecule does not
+// stop an SCF; "freq" refuses it.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -111,6 +117,142 @@ TEST_F(HessFreq, OpenShellAgainstNumh) {
   EXPECT_NEAR(an.zpe, fd.zpe, 1e-3);
   EXPECT_NEAR(an.h, fd.h, 1e-3);
   EXPECT_NEAR(an.s, fd.s, 2e-3);
+}
+
+// ---------------------------------------------------------------------
+// An earlier job's .hess under a later geometry card.
+
+// The atoms turned by R (by columns).
+std::vector<vibfix::Atom> turned(const std::vector<vibfix::Atom>& atoms, const double* R) {
+  std::vector<vibfix::Atom> out = atoms;
+  for (vibfix::Atom& a : out) {
+    const double x[3] = {a.x, a.y, a.z};
+    double y[3];
+    for (int i = 0; i < 3; ++i) y[i] = R[i] * x[0] + R[3 + i] * x[1] + R[6 + i] * x[2];
+    a.x = y[0], a.y = y[1], a.z = y[2];
+  }
+  return out;
+}
+
+// Orientations of water: as psi4 had it (the yz plane, the final axes of
+// the geometry set-up), in the xy plane, and turned by 40 degrees about
+// (1, 2, 3) from the xy plane.
+enum Turn { kPsi4Axes, kXyPlane, kGeneral };
+std::vector<vibfix::Atom> oriented(const std::vector<vibfix::Atom>& atoms, Turn t) {
+  static const double kToXy[9] = {0, 0, 1, 1, 0, 0, 0, 1, 0};  // (x, y, z) -> (y, z, x)
+  if (t == kPsi4Axes) return atoms;
+  std::vector<vibfix::Atom> xy = turned(atoms, kToXy);
+  if (t == kXyPlane) return xy;
+  const double u[3] = {1 / std::sqrt(14.0), 2 / std::sqrt(14.0), 3 / std::sqrt(14.0)};
+  const double c = std::cos(40.0 * M_PI / 180.0), s = std::sin(40.0 * M_PI / 180.0);
+  double R[9];  // Rodrigues, by columns
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      const double cross = (i == j) ? 0.0 : ((j - i + 3) % 3 == 1 ? -1.0 : 1.0) * u[3 - i - j];
+      R[3 * j + i] = c * (i == j) + (1 - c) * u[i] * u[j] + s * cross;
+    }
+  return turned(xy, R);
+}
+
+struct FrameCase {
+  const char* what;
+  const char* geom1;
+  Turn turn1;
+  const char* geom2;
+  Turn turn2;
+  bool old_file;  // the .hess as written without its frame
+  bool rotated;   // job 2 turns the Hessian (and says so)
+};
+
+// Job 1 "scf / hess / freq", job 2 a geometry card and "freq" on the .hess
+// job 1 left: the frequencies of job 1 (and psi4's), and a Hessian in the
+// axes of job 1's final frame left byte for byte.
+TEST_F(HessFreq, EarlierHessianFollowsTheFrame) {
+  static const std::vector<Ref> refs = vibfix::load("vibrations/tests/data/freq_psi4.txt");
+  const Ref& r = vibfix::find(refs, "water", "sto-3g");
+  const FrameCase cases[] = {
+      {"the same card again: the Hessian is in the final axes already", "geom=xal bohr", kXyPlane,
+       "geom=xal bohr", kXyPlane, false, false},
+      {"the molecule given turned another way: the same final axes", "geom=xal bohr", kXyPlane,
+       "geom=xal bohr", kGeneral, false, false},
+      {"a Hessian in the input axes (noor) carried into the final axes", "geom=xal bohr noor",
+       kXyPlane, "geom=xal bohr", kXyPlane, false, true},
+      {"job 2 keeps its input axes (noor): the Hessian turned into them", "geom=xal bohr", kXyPlane,
+       "geom=xal bohr noor", kGeneral, false, true},
+      {"a file without its frame is taken in the input axes, as before", "geom=xal bohr noor",
+       kXyPlane, "geom=xal bohr", kXyPlane, true, true},
+  };
+  for (const FrameCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    vibfix::fresh_job(dir);
+    ::testing::internal::CaptureStderr();
+    auto t = run(vibfix::deck(oriented(r.atoms, c.turn1), "scf thre=10\nhess\nfreq temp=298.15\n",
+                              c.geom1, "sto-3g"));
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(t.status, 0) << out();
+    const std::vector<double> nu1 = vibfix::numbers_after(out(), " Frequency:");
+    std::string hess = file("job.hess");
+    if (c.old_file) {
+      const auto at = hess.find("$frame\n");
+      ASSERT_NE(at, std::string::npos) << hess;
+      hess.resize(at);
+      std::ofstream(dir / "job.hess", std::ios::binary) << hess;
+    }
+
+    xaltest::reset_program_state();
+    xal::reset_module_table();
+    ::testing::internal::CaptureStderr();
+    t = run(vibfix::deck(oriented(r.atoms, c.turn2), "freq temp=298.15\n", c.geom2, "sto-3g"));
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(t.status, 0) << out();
+    const std::string o = out();
+    EXPECT_EQ(o.find("Existing Hessian rotated to new orientation") != std::string::npos, c.rotated) << o;
+    if (!c.rotated) {
+      EXPECT_EQ(file("job.hess"), hess);
+    }
+    const std::vector<double> nu2 = vibfix::numbers_after(o, " Frequency:");
+    ASSERT_EQ(nu1.size(), r.freq.size());
+    ASSERT_EQ(nu2.size(), r.freq.size());
+    for (std::size_t k = 0; k < nu2.size(); ++k) {
+      EXPECT_NEAR(nu2[k], nu1[k], 0.05) << "mode " << k + 1;
+      EXPECT_NEAR(nu2[k], r.freq[k], 0.05) << "mode " << k + 1;
+    }
+  }
+}
+
+// A .hess of another molecule beside the job: the geometry set-up passes
+// it over with a warning and leaves it whole; the frequency step, which
+// needs it, refuses it naming the file.
+TEST_F(HessFreq, OtherMoleculesHessianPassedOver) {
+  static const std::vector<Ref> refs = vibfix::load("vibrations/tests/data/freq_psi4.txt");
+  const Ref& r = vibfix::find(refs, "water", "sto-3g");
+  const std::string other = "$hessian\nDimension     12\n" + [] {
+    std::string rows;
+    for (int i = 1; i <= 12; ++i) {
+      for (int j = 1; j <= i; ++j) rows += i == j ? " 1.0" : " 0.0";
+      rows += "\n";
+    }
+    return rows;
+  }() + "$end\n";
+  const struct {
+    const char* body;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"scf\n", 0, " WARNING - Hessian file job.hess (dimension 12) is not of this molecule (dimension 9): left as it is"},
+      {"freq\n", 1, "Hessian dimension on file <job.hess> incompatible with current system"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    vibfix::fresh_job(dir);
+    std::ofstream(dir / "job.hess", std::ios::binary) << other;
+    ::testing::internal::CaptureStderr();
+    const auto t = run(vibfix::deck(oriented(r.atoms, kXyPlane), c.body, "geom=xal bohr", "sto-3g"));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(t.status, c.status) << out();
+    EXPECT_NE(out().find(c.says), std::string::npos) << out();
+    EXPECT_EQ(file("job.hess"), other);
+  }
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 //              job's symmetry back on
 //   List*      a .hss atom list (3 1 0: two atoms, zero diagonals 1.0), the
 //              same through the "file" option, numbers outside 1..N
-//   Refused*   fdst 0, no gradient written by the loop body, a checkpoint
+//   Refused*   fdst 0, steps $fdstep or .coord cannot hold, options without
+//              their value, no gradient written by the loop body, a checkpoint
 //              of another molecule, a .coord changed between passes
 #include <gtest/gtest.h>
 
@@ -259,6 +260,26 @@ TEST_F(NumhJob, Refused) {
   auto t = run_model(vibfix::deck(water, "numh fdst=0\nscf\njump\n"), 3, kC2v);
   EXPECT_EQ(t.status, 1);
   EXPECT_NE(fatal().find("The finite-difference step (fdst) must not be 0"), std::string::npos);
+  // Steps the job files cannot hold: one $fdstep (F20.10) reads back as 0,
+  // one that moves a centre beyond what .coord holds (F20.14); a value
+  // left out. Nothing is written.
+  const std::pair<const char*, const char*> steps[] = {
+      {"numh fdst=4e-11", "Card numh, option fdst: 4e-11 bohr is below what the $fdstep line holds (F20.10)"},
+      {"numh fdst=50000", "Card numh, option fdst: 50000 bohr moves centre 1 to -50000, more than the "
+                          "coordinate file holds (F20.14)"},
+      {"numh fdst=-20000", "Card numh, option fdst: -20000 bohr moves centre 1 to -20000, more than"},
+      {"numh fdst", "Card numh, option fdst: no value given (fdst=value)"},
+      {"numh file", "Card numh, option file: no value given (file=value)"},
+  };
+  for (const auto& [card, msg] : steps) {
+    SCOPED_TRACE(card);
+    fresh();
+    t = run_model(vibfix::deck(water, std::string(card) + "\nscf\njump\n"), 3, kC2v);
+    EXPECT_EQ(t.status, 1);
+    EXPECT_NE(fatal().find(msg), std::string::npos) << fatal();
+    EXPECT_EQ(file("job.control").find("$fdstep"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir / "job.hesschk"));
+  }
   // A loop body that writes no gradient (the .grad of the pass before stays).
   fresh();
   t = run_model(vibfix::deck(water, kLoop), 3, kC2v, 3, [this](int pass) {

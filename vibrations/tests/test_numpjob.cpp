@@ -9,7 +9,9 @@
 //           `field` 0, the external-field record cleared, $energy, $escf,
 //           $dipole and $<s2> as before the loop (absent ones absent), an
 //           earlier .deriv kept without derivatives, the job's symmetry on
-//   Card*   $pol and $print, fiel 0 and below refused, a checkpoint of
+//   Card*   $pol and $print, fiel 0 and below refused, fields $pol cannot
+//           hold (F10.6) and with the geometry's field $field cannot,
+//           an option without its value, a checkpoint of
 //           another molecule refused
 //   Psi4*   water HF/6-31G* at psi4's optimum (data/field_psi4.txt): alpha
 //           within 1e-5 of psi4's finite-field dipoles at F = 0.005 and
@@ -305,6 +307,18 @@ TEST_F(NumpJob, CardAndRefusals) {
       {"nump dipd fiel=0.002 prin=3", "$pol   field=  0.002000  type= 1", 3},
       {"nump fiel=0", "The field strength (fiel) must be positive", 0},
       {"nump fiel=-0.01", "The field strength (fiel) must be positive", 0},
+      {"nump fiel=0.000001", "$pol   field=  0.000001  type= 0", 2},
+      {"nump fiel=99.999999", "$pol   field= 99.999999  type= 0", 2},
+      // Fields the $pol line (F10.6) rounds to 0 (a zero or NaN tensor) or
+      // cannot hold.
+      {"nump fiel=4e-7",
+       "Card nump, option fiel: 4e-07 is outside the accepted range 1e-06 to 99.999999 (field "
+       "strength in au, as the $pol and $field lines hold it (F10.6))",
+       0},
+      {"nump fiel=100", "Card nump, option fiel: 100 is outside the accepted range", 0},
+      // An option without its value.
+      {"nump fiel", "Card nump, option fiel: no value given (fiel=value)", 0},
+      {"nump dipd prin", "Card nump, option prin: no value given (prin=value)", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.card);
@@ -329,6 +343,20 @@ TEST_F(NumpJob, CardAndRefusals) {
   EXPECT_NE(xal::getchtrim("errm2").find("belongs to a molecule of 5 atoms and 5 centres, not 2 and 2"),
             std::string::npos)
       << xal::getchtrim("errm2");
+  // The geometry card's field with the loop's beyond what $field holds.
+  const std::pair<const char*, const char*> bases[] = {
+      {"-50", "Card nump, option fiel: 60 au on the field -50 of the geometry card gives -110, more "
+              "than the $field line holds (F10.6)"},
+      {"950", "Card nump, option fiel: 60 au on the field 950 of the geometry card gives 1010"}};
+  for (const auto& [base, msg] : bases) {
+    fresh();
+    xal::module_table().POLNUM = [](int, double*, bool& done) { done = true; };
+    const std::string geom = std::string("geom=xal bohr fiel=(0,0,") + base + ")";
+    const auto t2 = run_model(vibfix::deck(mol, "nump fiel=60\nscf\njump\n", geom), {{1, 1, 1}});
+    EXPECT_EQ(t2.status, 1) << out();
+    EXPECT_NE(xal::getchtrim("errm2").find(msg), std::string::npos) << xal::getchtrim("errm2");
+    EXPECT_EQ(file("job.control").find("$pol"), std::string::npos);
+  }
 }
 
 TEST_F(NumpJob, Psi4Water) {

@@ -2,6 +2,7 @@
 // field CPHF (derivatives/cphf/cphfsvc.h).
 //   Options*    the defaults in the store, "rese 50" stored as 30, the echo
 //               of the options given, the keys of the released arrays gone
+//   OptionsWithoutTheirValues  a value-taking option given bare stops
 //   Refusals*   no electrons; an open shell and a DFT wave function, after
 //               the banner and the option keys, before any scratch file;
 //   FirstOrder* the field CPHF's D1 = those central differences (1e-5)
@@ -182,6 +183,22 @@ TEST_F(PolarJob, Refusals) {
     // The banner and the option keys come first.
     EXPECT_NE(out().find("The Analytical Dipole Polarizability Module"), std::string::npos);
     EXPECT_TRUE(xal::rvalexf("thres"));
+  }
+}
+
+// An option given without its value (a threshold 10^-0 = 1, no
+// iterations) stops at the card, before any key is set.
+TEST_F(PolarJob, OptionsWithoutTheirValues) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"pola thre", "thre"}, {"pola thr2=", "thr2"}, {"pola iter noac", "iter"}, {"pola prin=1 lvsh", "lvsh"}};
+  for (const auto& [card, word] : cases) {
+    SCOPED_TRACE(card);
+    vibfix::fresh_job(dir);
+    const auto t = run_quiet(vibfix::deck(kWater, std::string("scf\n") + card + "\n"));
+    EXPECT_EQ(t.status, 1);
+    EXPECT_EQ(xal::getchtrim("errm1"), "** Error no. 1 in readopt **");
+    EXPECT_EQ(xal::getchtrim("errm2"), " Card pola, option " + word + ": no value given (" + word + "=value)");
+    EXPECT_FALSE(xal::ivalexf("nopola"));
   }
 }
 

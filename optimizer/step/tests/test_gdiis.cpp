@@ -155,9 +155,11 @@ TEST_F(Gdiis, CoefficientSum) {
   // Two points ever closer: the DIIS matrix becomes singular but for
   // rounding, and then either GDIIS switches off (an exact zero pivot) or
   // the coefficients, about 1/distance in size, may no longer add up to
-  // one. The warning must come exactly when they do not.
+  // one. The warning must come exactly when they do not. Which distances
+  // do so depends on the rounding of the BLAS in use, so the sweep is dense.
   int warned = 0;
-  for (double dl : {1e-9, 5e-10, 3e-10, 2e-10, 1e-10, 5e-11, 3e-11, 2e-11}) {
+  for (int k = 0; k < 40; ++k) {
+    const double dl = 1e-9 * std::pow(0.8, k);
     xaltest::FreshJob::TearDown();
     xaltest::FreshJob::SetUp();
     ndiis = 0;
