@@ -64,7 +64,8 @@ DynOptions read_card(int inp) {
   double rvals[3 * kNopt] = {};
   std::string cvals[kNopt];
   int found[kNopt] = {};
-  readopt(inp, kNopt, "steptempmaxcseed", kTypes, ivals, rvals, cvals, found);
+  // Every option takes a value ("temp" alone would be 0 K).
+  readopt(inp, kNopt, "steptempmaxcseed", kTypes, ivals, rvals, cvals, found, true);
   DynOptions o;
   if (found[kStep]) o.step = rvals[3 * kStep];
   if (found[kTemp]) o.temp = rvals[3 * kTemp];

@@ -33,7 +33,7 @@ constexpr const char* kModule = "REACTION PATH module";
 constexpr int kUnit = 1;
 
 enum Word { kCoor, kDmax, kSign, kIter, kDtol, kPrin, kPath, kWords };
-constexpr OptTable<kWords> kTable{"coordmaxsigniterdtolprinpath", {21, 11, 1, 1, 11, 1, 0}};
+constexpr OptTable<kWords> kTable{"coordmaxsigniterdtolprinpath", {21, 11, 1, 1, 11, 1, 0}, kValuesRequired};
 // The values the $path line holds (dmax and dtol F9.6, iter I4); a step
 // length below the field's last decimal would not move the geometry.
 constexpr OptionRange kRanges[] = {

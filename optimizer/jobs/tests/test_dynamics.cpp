@@ -15,8 +15,9 @@
 //                each pass, T and V of "T,V,Etot=", an old .trajec
 //                replaced, .grad kept, the symmetry back on afterwards
 //   Refused      one atom, a step of 0, a negative temperature, a step or
-//                temperature that takes the atoms beyond .coord's fields; a
-//                refused run leaves an old .trajec (and .coord) whole
+//                temperature that takes the atoms beyond .coord's fields, an
+//                option without its value; a refused run leaves an old
+//                .trajec (and .coord) whole
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -339,6 +340,8 @@ TEST_F(Dyna, Refused) {
       {water, "dyna step=1e308", "** Error no. 2 in DYNAMICS module **", "Card dyna, options step and temp: step 1e+308 and temp 298.15 move atom 1 to"},
       {water, "dyna step=10 temp=1e300", "** Error no. 2 in DYNAMICS module **",
        "Card dyna, options step and temp: step 10 and temp 1e+300 move atom 1 to"},
+      // An option without its value (0 K before).
+      {water, "dyna step=10 temp", "** Error no. 1 in readopt **", "Card dyna, option temp: no value given (temp=value)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.card);
@@ -355,10 +358,8 @@ TEST_F(Dyna, Refused) {
     EXPECT_EQ(t.status, 1);
     EXPECT_NE(out().find(c.error), std::string::npos) << out();
     EXPECT_EQ(file("job.trajec"), "an old trajectory\n");
-    if (*c.message) {
-      EXPECT_EQ(file("job.coord"), coord);
-      EXPECT_NE(out().find(c.message), std::string::npos) << out();
-    }
+    if (*c.message) EXPECT_NE(out().find(c.message), std::string::npos) << out();
+    if (!coord.empty()) EXPECT_EQ(file("job.coord"), coord);
   }
 }
 

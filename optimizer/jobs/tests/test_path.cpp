@@ -384,6 +384,8 @@ TEST_F(PathJob, Refused) {
        "Card path, option sign: 2 is not 1 or -1 (the direction along the transition mode)"},
       {"a sign of 0", Model{}, "coor=cart sign=0", true, "** Error no. 1 in REACTION PATH module **",
        "Card path, option sign: 0 is not 1 or -1"},
+      {"a step length without its value", Model{}, "coor=cart dmax", true, "** Error no. 1 in readop1 **",
+       "Card path, option dmax: no value given (dmax=value)"},
       {"a gradient tolerance beyond the $path line", Model{}, "coor=cart dtol=1e308", true,
        "** Error no. 1 in REACTION PATH module **",
        "Card path, option dtol: 1e+308 is outside the accepted range -9.999999 to 99.999999 (the field of the "
