@@ -129,6 +129,21 @@ void step_timing(DriverState& s) {
   flushu(iout);
 }
 
+// The SCF a card needs (card word `card`): one run since the last geometry
+// and basis cards and since the last loop pass that moved the geometry or
+// set a field, so that nothing is taken from the density of another one.
+void need_scf(const DriverState& s, const std::string& card) {
+  if (!s.scf_done)
+    fatalerr(1, "DRIVER",
+             "No SCF has been run - the " + card + " card needs an scf card after the last geometry "
+             "and basis cards");
+  const std::string& loop = loop_geometry();
+  if (!loop.empty())
+    fatalerr(1, "DRIVER",
+             "No SCF has been run since the " + loop + " card set a new geometry (or field) - the " + card +
+                 " card needs an scf card after the " + loop + " card");
+}
+
 void geometry_step(DriverState& s, int inp) {
   ModuleTable& m = g_modules;
   m.nuclrea(inp, s.geom_read_card);
@@ -143,6 +158,7 @@ void optimisation_step(DriverState& s, int inp) {
   ModuleTable& m = g_modules;
   LoopCounters& c = s.loops;
   const int nreal = real_atoms(s);
+  if (c.ncycle == 0) checkloop(inp);
   if (nreal <= 1) {
     std::string line;
     io::read_line(inp, line);
@@ -162,7 +178,9 @@ void optimisation_step(DriverState& s, int inp) {
   m.OPTGEOM(fp.nfree, fp.work, done);
   ++c.ncycle;
   if (done) {
-    m.JobSumm(c.ncycle);
+    // An optimisation that wrote a geometry on its last pass stopped at its
+    // cycle limit: that geometry is not a converged one.
+    m.JobSumm(loop_geometry() == "opti" ? kSummCycleLimit : c.ncycle);
     c.ncycle = c.ffstate = c.nqmmm = 0;
     seekjump(inp);
   }
@@ -223,6 +241,7 @@ bool run_card(int n, DriverState& s, int inp) {
       m.scfentry(inp);
       s.guess_done = false;
       s.scf_done = true;
+      set_loop_geometry("");
       break;
     case 11:  // forc
       if (jobstat[0] > 0) {
@@ -231,10 +250,7 @@ bool run_card(int n, DriverState& s, int inp) {
       }
       // The forces are those of the last SCF's density: one must have run
       // on the present geometry and basis.
-      if (!s.scf_done)
-        fatalerr(1, "DRIVER",
-                 "No SCF has been run - the forc card needs an scf card after the last geometry "
-                 "and basis cards");
+      need_scf(s, "forc");
       m.FrcDrive();
       break;
     case 12:  // intc
@@ -276,6 +292,7 @@ bool run_card(int n, DriverState& s, int inp) {
       break;
     }
     case 22: {  // numh
+      checkloop(inp);
       const FreePool fp = free_pool(s);
       m.numhcard(inp);
       bool done = false;
@@ -318,15 +335,13 @@ bool run_card(int n, DriverState& s, int inp) {
                      "incomplete SCF convergence in the preceding SCF step");
         return false;
       }
-      if (!s.scf_done)
-        fatalerr(1, "DRIVER",
-                 "No SCF has been run - the hess card needs an scf card after the last geometry "
-                 "and basis cards");
+      need_scf(s, "hess");
       PoolMark mark;
       m.hessmain();
       break;
     }
     case 32: {  // dyna
+      if (c.ndyn == 0) checkloop(inp);
       bool done = false;
       m.dynamain(c.ndyn, done, real_atoms(s));
       ++c.ndyn;
@@ -355,6 +370,7 @@ bool run_card(int n, DriverState& s, int inp) {
       break;
     }
     case 37: {  // scan
+      if (c.nscan == 0) checkloop(inp);
       const FreePool fp = free_pool(s);
       m.scancard(inp, c.nscan);
       bool done = false;
@@ -368,6 +384,7 @@ bool run_card(int n, DriverState& s, int inp) {
       break;
     }
     case 38: {  // path
+      if (c.nscan == 0) checkloop(inp);
       const FreePool fp = free_pool(s);
       m.pathcard(inp, c.nscan);
       bool goback = false, done = false;
@@ -394,6 +411,7 @@ bool run_card(int n, DriverState& s, int inp) {
       break;
     }
     case 40: {  // nump
+      checkloop(inp);
       const FreePool fp = free_pool(s);
       m.numpcard(inp);
       bool done = false;
@@ -407,6 +425,7 @@ bool run_card(int n, DriverState& s, int inp) {
         step_incomplete("DRIVER calling POLAR Module", "incomplete SCF convergence in the preceding SCF step");
         return false;
       }
+      need_scf(s, "pola");
       PoolMark mark;
       m.polarmain();
       break;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "driver/deckio.h"
 #include "framework/depot.h"
@@ -208,6 +209,57 @@ void seekjump(int inp) {
       return;
     }
   }
+}
+
+namespace {
+
+// The kind of a loop word: loops of one kind cannot run one inside the
+// other ("path" counts as "scan").
+std::string_view loop_kind(std::string_view w) { return w == "path" ? "scan" : w; }
+
+}  // namespace
+
+void checkloop(int inp) {
+  struct Open {
+    std::string word, text;
+    bool closed = false;  // a path loop: its bare closing card seen
+  };
+  std::string text;
+  io::read_cols(inp, text, 80);
+  text = rtrim(trim(text));
+  std::string first = lower(text.substr(0, 4));
+  std::vector<Open> open{{first, text}};
+  int nread = 1;
+  auto refuse = [&](int num, const std::string& why) {
+    fatalerr(num, "Problem in main DRIVER", "The " + first + " card \"" + text + "\" " + why);
+  };
+  std::string line;
+  while (!open.empty()) {
+    if (io::read_cols(inp, line, 80) != 0)
+      refuse(4, "opens a loop that no jump card closes: a jump card must follow the cards the loop repeats");
+    ++nread;
+    std::string w = line.substr(0, 4);
+    lowcase(w, 4);
+    if (w == "jump") {
+      if (open.back().word == "path" && !open.back().closed)
+        refuse(6, "opens a path loop whose jump card comes before its closing bare path card: the loop is "
+                  "path, the energy and force cards, path, jump");
+      open.pop_back();
+      continue;
+    }
+    if (!is_loop_word(w)) continue;
+    if (w == "path" && open.back().word == "path" && !open.back().closed) {
+      open.back().closed = true;
+      continue;
+    }
+    for (const Open& o : open)
+      if (loop_kind(o.word) == loop_kind(w))
+        refuse(5, "opens a loop that holds a " + w + " loop (\"" + rtrim(trim(line)) + "\"): " +
+                      (w == o.word ? "a loop cannot run inside a loop of its own kind"
+                                   : "a scan and a path loop cannot run one inside the other"));
+    open.push_back({w, rtrim(trim(line))});
+  }
+  for (int i = 0; i < nread; ++i) io::backspace(inp);
 }
 
 void seekcard(int inp, std::string_view key_in, int len) {

@@ -20,6 +20,12 @@ void seekjump(int inp);           // just after the JUMP closing this loop
 // 1-4, lower-cased, equal key.
 void seekcard(int inp, std::string_view key, int len = 4);
 void cleanfil(int inp, int& ncycle);  // CLEAN
+// Before the first pass of a loop card (the deck on its line, left there):
+// the loop must end at a jump card, hold no loop of its own kind ("scan"
+// and "path" count as one kind: they share the driver's pass counter) and,
+// for "path", its closing bare "path" card before the jump. Fatal
+// "Problem in main DRIVER" naming the card otherwise.
+void checkloop(int inp);
 
 // Loop words of JUMP and seekjump, in order.
 inline constexpr std::string_view kLoopWords[] = {"opti", "numh", "dyna", "scan", "path", "nump"};

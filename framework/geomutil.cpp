@@ -193,6 +193,18 @@ double s2(double x) {
   return std::sqrt(1.0 - x * x);
 }
 
+bool same_up_to_translation(int nat, const double* a, const double* b, double tol) {
+  double ca[3] = {0, 0, 0}, cb[3] = {0, 0, 0};
+  for (int i = 0; i < nat; ++i)
+    for (int k = 0; k < 3; ++k) {
+      ca[k] += a[3 * i + k] / nat;
+      cb[k] += b[3 * i + k] / nat;
+    }
+  for (int i = 0; i < 3 * nat; ++i)
+    if (!(std::abs((a[i] - ca[i % 3]) - (b[i] - cb[i % 3])) <= tol)) return false;
+  return true;
+}
+
 void rdarr(int unit, int n, double* a) {
   if (io::read_record(unit, {io::bytes_of_mut(a, std::size_t(std::max(n, 0)))}) != 0)
     array_io_fail("rdarr", unit);

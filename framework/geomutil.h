@@ -46,6 +46,10 @@ double vdot(int n, const double* a, const double* b);
 // and 0.
 double s2(double x);
 
+// Do xyz a and b (3, nat) hold the same geometry up to a translation (each
+// position measured from its geometry's centroid) within tol?
+bool same_up_to_translation(int nat, const double* a, const double* b, double tol);
+
 // One unformatted sequential record of n doubles on an open unit.
 void rdarr(int unit, int n, double* a);
 void wrarr(int unit, int n, const double* a);

@@ -19,6 +19,8 @@ namespace {
 
 // The loops under way, outermost first: loop word and the pass it runs.
 std::vector<std::pair<std::string, std::string>> g_loops;
+// The loop card whose pass wrote the geometry no SCF has seen.
+std::string g_loop_geometry;
 
 // One line on standard error and in the log (when it is open).
 void tell(std::string_view line) {
@@ -60,9 +62,13 @@ std::string loop_passes() {
   return s;
 }
 
+void set_loop_geometry(std::string_view card) { g_loop_geometry.assign(card); }
+const std::string& loop_geometry() { return g_loop_geometry; }
+
 void jobstat_reset() {
   for (int& j : jobstat) j = 0;
   g_loops.clear();
+  g_loop_geometry.clear();
 }
 
 }  // namespace xal

@@ -41,7 +41,17 @@ void loop_pass(std::string_view loop, std::string_view pass);
 // empty outside loops.
 std::string loop_passes();
 
-// Clears the status words and the loops under way (program start, tests).
+// The loop card whose last pass left a geometry (or an applied field) that
+// no SCF has run on since ("opti", "scan", "path", "dyna", "numh", "nump");
+// empty when none. A loop sets it when it writes the next geometry (or
+// field), the driver clears it when an SCF card runs and refuses the cards
+// that need the SCF of the present geometry ("forc", "hess", "pola") while
+// it is set.
+void set_loop_geometry(std::string_view card);
+const std::string& loop_geometry();
+
+// Clears the status words, the loops under way and the loop geometry
+// (program start, tests).
 void jobstat_reset();
 
 }  // namespace xal

@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <system_error>
 
 #include "framework/fatal.h"
@@ -10,8 +12,16 @@
 
 namespace xal {
 
+namespace {
+
+// The checkpoints this job wrote and has not removed.
+std::set<std::string> g_written;
+
+}  // namespace
+
 void CkptOut::put(const void* p, std::size_t n) {
   if (recs_.empty()) record();
+  if (n == 0) return;
   const auto* q = static_cast<const std::byte*>(p);
   recs_.back().insert(recs_.back().end(), q, q + n);
 }
@@ -22,7 +32,7 @@ void CkptOut::io(std::string_view s, std::size_t n) {
 }
 
 void CkptReader::refuse(std::string_view why) const {
-  fatalerr(errnum_, module_, "Checkpoint file " + path_ + " " + std::string(why));
+  fatalerr(errnum_, module_, "Checkpoint file " + path_ + " " + std::string(why) + "; delete it to start anew");
 }
 
 void CkptReader::record() {
@@ -36,6 +46,7 @@ void CkptReader::record() {
 }
 void CkptReader::get(void* p, std::size_t n) {
   if (pos_ + n > b_.size()) refuse("has a record shorter than this molecule needs");
+  if (n == 0) return;  // an empty item may have no storage
   std::memcpy(p, b_.data() + pos_, n);
   pos_ += n;
 }
@@ -63,6 +74,7 @@ void ckpt_write_records(int unit, const std::string& path, const CkptOut& record
   std::error_code ec;
   std::filesystem::rename(tmp, path, ec);
   if (ec) fatalerr(1, module, "Unable to replace " + path + ": " + ec.message());
+  g_written.insert(path);
 }
 
 void ckpt_write(int unit, const std::string& path, std::string_view kind, int natoms, int ncentres,
@@ -109,6 +121,11 @@ void ckpt_close(int unit) { io::close(unit); }
 void ckpt_remove(const std::string& path) {
   std::error_code ec;
   std::filesystem::remove(path, ec);
+  g_written.erase(path);
 }
+
+bool ckpt_written_by_job(const std::string& path) { return g_written.count(path) != 0; }
+
+void ckpt_reset() { g_written.clear(); }
 
 }  // namespace xal

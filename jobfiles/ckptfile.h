@@ -86,5 +86,11 @@ bool ckpt_open(CkptReader& r, int unit, const std::string& path, std::string_vie
 void ckpt_close(int unit);
 // Removes the checkpoint (no error when it is absent).
 void ckpt_remove(const std::string& path);
+// Did this job write the checkpoint at path (and not remove it since)? One
+// it did not write is an earlier job's: the state of a loop that job left
+// unfinished, which a rerun's first pass of the loop meets.
+bool ckpt_written_by_job(const std::string& path);
+// Forgets the checkpoints written (tests: a new job in the same process).
+void ckpt_reset();
 
 }  // namespace xal

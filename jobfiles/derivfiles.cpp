@@ -6,6 +6,7 @@
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/textutil.h"
+#include "framework/units.h"
 #include "jobfiles/fileio.h"
 
 namespace xal {
@@ -74,6 +75,13 @@ void RdGRAD(int natoms, double* g, std::string_view disp) {
   }
   const std::string d = jfio::padto(disp, 4);
   jfio::close(kUnit, !(d == "save" || d == "keep"));
+}
+
+void need_loop_grad(std::string_view module, int errnum, std::string_view what) {
+  const std::string grad = jfio::job_file(".grad");
+  if (!io::file_exists(grad))
+    fatalerr(errnum, module,
+             "No gradient file " + grad + ": " + std::string(what) + " computed no forces (a forc card is missing)");
 }
 
 void WrHESS(std::string_view filename, int namelen, int kind, int n, const double* H,

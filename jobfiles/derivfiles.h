@@ -19,6 +19,10 @@ void WrGRAD(int natoms, const double* g);
 // deletes it. Fatal 6, 7, 8 "File IO routine <RdGRAD>" for a missing file,
 // no $gradient section and no "$end" after the data.
 void RdGRAD(int natoms, double* g, std::string_view disp);
+// Before a loop pass reads the forces of its body: no <job>.grad stops the
+// job (fatal errnum of `module`) saying which cards computed none (`what`,
+// "the cards between dyna and jump") and that a "forc" card is missing.
+void need_loop_grad(std::string_view module, int errnum, std::string_view what);
 // Writes the Hessian file: the header of kind 0 "$hessian", 1 "$hessian
 // approximate", 2 "$hessint", 3 "$hessprim", 4 "$hessian forcefield";
 // "Dimension  " I5; the lower triangle by rows in free format (a row

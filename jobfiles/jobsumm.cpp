@@ -102,14 +102,14 @@ void energy(int code) {
   if (code == -1) out(" *** WARNING  SCF DID NOT CONVERGE ***");
 }
 
-void geometry() {
+void geometry(bool converged) {
   int natoms = 0;
   double rv = 0;
   std::string cv;
   rdcntrl(kCtl, 7, "$natoms", 1, natoms, rv, cv);
   jfio::open_or_fail(kAux, jfio::job_file(".coord"), io::Status::Old, kJs);
   out("");
-  out(std::string(25, ' ') + " CONVERGED GEOMETRY");
+  out(converged ? std::string(25, ' ') + " CONVERGED GEOMETRY" : std::string(21, ' ') + " GEOMETRY AT THE CYCLE LIMIT");
   out(std::string(22, ' ') + " Coordinates (Angstroms)");
   out(std::string(22, ' ') + "X" + std::string(19, ' ') + "Y" + std::string(19, ' ') + "Z");
   int iv = 0;
@@ -165,9 +165,12 @@ void JobSumm(int code) {
   if (!jfio::try_open(kCtl, jfio::job_file(".control"), io::Status::Old)) return;
   if (code == -2) {
     header();
+  } else if (code == kSummCycleLimit) {
+    geometry(false);
+    if (!mp2_job()) properties();
   } else {
     if (code <= 0) energy(code);
-    if (code > 0) geometry();
+    if (code > 0) geometry(true);
     if (code >= 0 && !mp2_job()) properties();
   }
   jfio::close(kCtl);

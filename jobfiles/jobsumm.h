@@ -9,6 +9,9 @@ namespace xal {
 // code -1: the energy, then " *** WARNING  SCF DID NOT CONVERGE ***".
 // code  0: the energy, then dipole (debye) and <S**2> (not after MP2).
 // code >0: the converged geometry (angstrom), then dipole and <S**2>.
+// code kSummCycleLimit: the same for the last geometry of an optimisation
+//          that reached its cycle limit, under its own heading.
+inline constexpr int kSummCycleLimit = -3;
 // Returns at once when there is no control file. Lines whose keys a job
 // did not write ($wavefunc, $basis, $energy) are left out.
 void JobSumm(int code);

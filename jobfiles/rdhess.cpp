@@ -38,7 +38,7 @@ void RdHESS(std::string_view fname, int nlen, int n, int iprnt, double* H, int& 
     return rc;
   };
   for (;;) {
-    if (next() != 0) fail(43, "No $hess marker found on Hessian file" + name);
+    if (next() != 0) fail(43, "No $hess marker found on Hessian file " + name);
     if (line.compare(0, 5, "$hess") == 0) break;
   }
   int dim = 0;
@@ -73,7 +73,7 @@ void RdHESS(std::string_view fname, int nlen, int n, int iprnt, double* H, int& 
     }
   }
   if (next() != 0 || line.compare(0, 4, "$end") != 0)
-    fail(44, "No End-of-File $end found on Hessian file" + name);
+    fail(44, "No End-of-File $end found on Hessian file " + name);
   istat = 0;
   if (iprnt >= 2) io::write_line(getivalf(key::iout), fmt::ld({"Hessian read from file ", name}));
   io::close(kUnit);

@@ -240,15 +240,18 @@ void freqinp(int N, int NT, FreqArrays& a) {
 
   // 3, 4. Warnings and ranges.
   if (s.hessqual <= 0) {
-    io::write_line(iout, fmt::ld({"                    *** WARNING *** "}));
-    if (s.hessqual < 0) {
-      io::write_line(iout, fmt::ld({"       Frequencies are calculated from a crude Hessian"}));
-      io::write_line(iout, fmt::ld({"            obtained during a geometry optimiaztion     "}));
-    } else {
-      io::write_line(iout, fmt::ld({"   Frequencies are calculated from unknown quality Hessian"}));
-      io::write_line(iout, fmt::ld({"            obtained probably in previous steps           "}));
+    // On the output and in the log, where the frequencies are listed.
+    for (const int u : {iout, getivalf(key::icond)}) {
+      io::write_line(u, fmt::ld({"                    *** WARNING *** "}));
+      if (s.hessqual < 0) {
+        io::write_line(u, fmt::ld({"       Frequencies are calculated from a crude Hessian"}));
+        io::write_line(u, fmt::ld({"            obtained during a geometry optimiaztion     "}));
+      } else {
+        io::write_line(u, fmt::ld({"   Frequencies are calculated from unknown quality Hessian"}));
+        io::write_line(u, fmt::ld({"            obtained probably in previous steps           "}));
+      }
+      io::write_line(u, fmt::ld({"   "}));
     }
-    io::write_line(iout, fmt::ld({"   "}));
   }
   io::write_line(iout, "");
   if (s.Te != 0.0)

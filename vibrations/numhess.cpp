@@ -391,16 +391,8 @@ void read_ckpt(CkptReader& r, HessPass& p, const std::vector<std::string>& symbo
                p.symbols[a] + ")");
   // .coord must hold the geometry the last pass wrote, up to a translation
   // (a geometry card inside the loop moves the origin to the centroid).
-  const int N = p.N;
-  double c0[3] = {0, 0, 0}, c1[3] = {0, 0, 0};
-  for (int a = 0; a < N; ++a)
-    for (int k = 0; k < 3; ++k) {
-      c0[k] += p.disp[std::size_t(3 * a + k)] / N;
-      c1[k] += coord[std::size_t(3 * a + k)] / N;
-    }
-  for (std::size_t i = 0; i < p.disp.size(); ++i)
-    if (std::abs((p.disp[i] - c0[i % 3]) - (coord[i] - c1[i % 3])) > 1e-9)
-      r.refuse("does not belong to the geometry in .coord (the geometry of the last pass was changed)");
+  if (!same_up_to_translation(p.N, p.disp.data(), coord.data(), 1e-9))
+    r.refuse("does not belong to the geometry in .coord (the geometry of the last pass was changed)");
 }
 
 }  // namespace
@@ -493,8 +485,12 @@ void NumHessPass(HessPass& p, bool& finished) {
       p.has_lastgrad = false;
     }
   } else {
+    // A rerun meets the checkpoint of the job it repeats: its displaced
+    // geometry and gradients are not the deck's to continue.
+    if (!ckpt_written_by_job(chk)) cr.refuse("was left by an earlier job, whose loop this one does not continue");
     read_ckpt(cr, p, coord_symbols, coord);
     ckpt_close(kCkpt);
+    need_loop_grad(kModule, 7, "the cards between numh and jump");
     RdGRAD(N, forces.data(), "save");
     if (p.has_lastgrad && same_bits(forces, p.lastgrad))
       fatalerr(6, kModule,
@@ -543,6 +539,7 @@ void NumHessPass(HessPass& p, bool& finished) {
     ckpt_write(kCkpt, chk, "numh", N, p.Nc, out);
   }
   WrCoord(p.Nc, p.symbols, p.disp.data(), p.nmol, p.bounds, p.charges.data(), p.masses.data());
+  set_loop_geometry("numh");
   loop_symmetry(finished);
   // The pass set up now: the displacement of atom list[k], coordinate ic, step s.
   loop_pass("numh", finished ? "" : "displaced geometry of atom " + std::to_string(p.list[std::size_t(p.k - 1)]) +

@@ -375,6 +375,7 @@ void PolNumPass(PolPass& p, bool& finished) {
   RdDIPOLE(kUnit, p.dipole.data(), have);
   if (!have) std::fill(p.dipole.begin(), p.dipole.end(), 0.0);
   jfio::close(kUnit);
+  const bool later = io::file_exists(chk);
   jfio::open_or_fail(kUnit, jfio::job_file(".coord"), io::Status::Old, kModule);
   RdCoordF(kUnit, p.natc, p.symbols, p.xyz.data(), 0, p.bounds, p.charges.data(), p.masses.data());
   jfio::close(kUnit);
@@ -395,6 +396,9 @@ void PolNumPass(PolPass& p, bool& finished) {
   }
   CkptReader cr(kCkpt, chk);
   if (ckpt_open(cr, kCkpt, chk, "nump", nat, p.natc)) {
+    // A rerun meets the checkpoint of the job it repeats: the dipole in
+    // .control is not that of its field.
+    if (!ckpt_written_by_job(chk)) cr.refuse("was left by an earlier job, whose loop this one does not continue");
     pol_records(cr, p);
     cr.done();
     ckpt_close(kCkpt);
@@ -416,7 +420,16 @@ void PolNumPass(PolPass& p, bool& finished) {
     std::fill(p.Pder.begin(), p.Pder.end(), 0.0);
     d.counter = 0;
   }
+  // Each field pass leaves no dipole for its cards to compute: one must be
+  // there on the next pass.
+  if (later && !have)
+    fatalerr(3, kModule,
+             "No dipole moment in " + jfio::job_file(".control") + " for the " + field_name(d.counter) +
+                 ": the cards between nump and jump computed none (an scf card is missing)");
   if (d.pold || (d.dipd && d.counter > 0)) {
+    need_loop_grad(kModule, 4,
+                   d.counter == 0 ? "the cards before nump (its derivatives need the forces without a field)"
+                                  : "the cards between nump and jump");
     RdGRAD(nat, p.grad.data(), "save");
     for (double& v : p.grad) v = -v;
   }
@@ -439,6 +452,10 @@ void PolNumPass(PolPass& p, bool& finished) {
     CkptOut out;
     pol_records(out, p);
     ckpt_write(kCkpt, chk, "nump", nat, p.natc, out);
+    jfio::open_or_fail(kUnit, jfio::job_file(".control"), io::Status::Old, kModule);
+    wrcntrl(kUnit, 7, "$dipole", -1, 0, 0.0, "");
+    jfio::close(kUnit);
+    set_loop_geometry("nump");
     loop_symmetry(false);
     loop_pass("nump", field_name(d.counter));
     return;
@@ -454,7 +471,9 @@ void PolNumPass(PolPass& p, bool& finished) {
   restore_results(kUnit, true, p.saved);
   jfio::close(kUnit);
   // No field stays in force after the loop: the named values and the
-  // external-field record (which kept the last field) alike.
+  // external-field record (which kept the last field) alike; the cards
+  // after the loop need an SCF without it.
+  set_loop_geometry("nump");
   setival(key::field, 0);
   for (int k = 0; k < 5; ++k) extfield[k] = 0.0;
   loop_symmetry(true);

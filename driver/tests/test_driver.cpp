@@ -292,9 +292,13 @@ const SequenceCase kSequences[] = {
      Script().atoms(1),
      {"geom", "guess:default", "guessmain", "scf", "forc", "end", "summ:-2", "summ:0"}},
     {"UnfinishedOptimisationHasNoSummary",
-     "geom\nopti\nprop a\n",
+     "geom\nopti\nprop a\nstop\njump\n",
      {},
      {"geom", "opti#0", "a"}},
+    {"RelaxedScanHoldsAnOptimisation",
+     "geom\nscan\nopti\nprop a\njump\nprop b\njump\nprop end\n",
+     Script().done("opti", 2).done("scan", 2),
+     {"geom", "scan#0", "opti#0", "a", "opti#1", "summ:-2", "summ:2", "b", "scan#1", "end", "summ:-2", "summ:0"}},
     {"ScanCountsItsSteps",
      "scan\nprop a\njump\nprop end\n",
      Script().done("scan", 3),
@@ -473,10 +477,35 @@ const FaultCase kFaults[] = {
      " Jump card has no associated jump target parameters:10001 1"},
     {"IndentedLoopCardIsNotATarget", "geom\n opti\njump\n", {}, "** Error no. 1 in Problem in main DRIVER **",
      " Jump card has no associated jump target parameters:10001 1"},
+    // A loop the deck does not close, or one inside a loop of its kind, is
+    // refused at its card before its first pass.
     {"LoopWithoutJump", "geom\nopti\nprop a\n", Script().done("opti", 1),
-     "** Error no. 2 in Problem in main DRIVER **", " Unable to find matching JUMP line in input deck!"},
-    {"GoBackWithoutEarlierPath", "path one\njump\n", Script().goback(1),
-     "** Error no. 3 in Problem in main DRIVER **", " Unable to find matching keyword in input deck!"},
+     "** Error no. 4 in Problem in main DRIVER **",
+     " The opti card \"opti\" opens a loop that no jump card closes: a jump card must follow the cards the "
+     "loop repeats"},
+    {"InnerLoopWithoutJump", "numh\nopti coor=cart\nprop a\njump\n", {}, "** Error no. 4 in Problem in main DRIVER **",
+     " The numh card \"numh\" opens a loop that no jump card closes: a jump card must follow the cards the "
+     "loop repeats"},
+    {"PathWithoutItsBarePathCard", "path one\njump\n", Script().goback(1),
+     "** Error no. 6 in Problem in main DRIVER **",
+     " The path card \"path one\" opens a path loop whose jump card comes before its closing bare path card: "
+     "the loop is path, the energy and force cards, path, jump"},
+    {"OptimisationInsideAnOptimisation", "geom\nopti\nprop a\nopti gtol=1e-5\nprop b\njump\njump\n", {},
+     "** Error no. 5 in Problem in main DRIVER **",
+     " The opti card \"opti\" opens a loop that holds a opti loop (\"opti gtol=1e-5\"): a loop cannot run "
+     "inside a loop of its own kind"},
+    {"ScanInsideADeeperScan", "scan x\nnumh\nscan y\njump\njump\njump\n", {},
+     "** Error no. 5 in Problem in main DRIVER **",
+     " The scan card \"scan x\" opens a loop that holds a scan loop (\"scan y\"): a loop cannot run inside a "
+     "loop of its own kind"},
+    {"PathInsideAScan", "scan x\npath\nprop a\npath\njump\njump\n", {},
+     "** Error no. 5 in Problem in main DRIVER **",
+     " The scan card \"scan x\" opens a loop that holds a path loop (\"path\"): a scan and a path loop cannot "
+     "run one inside the other"},
+    {"DynamicsInsideDynamics", "dyna\ndyna\njump\njump\n", {},
+     "** Error no. 5 in Problem in main DRIVER **",
+     " The dyna card \"dyna\" opens a loop that holds a dyna loop (\"dyna\"): a loop cannot run inside a loop "
+     "of its own kind"},
 };
 
 class DeckFaults : public DriverRun, public ::testing::WithParamInterface<FaultCase> {};

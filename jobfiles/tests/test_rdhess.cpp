@@ -68,10 +68,10 @@ TEST_F(Hess, RdHESSStops) {
   } cases[] = {
       {"$hessian\nDimension      9\n", 12, 42,
        "Hessian dimension on file <h.hess> incompatible with current system"},
-      {"nothing here\n", 3, 43, "No $hess marker found on Hessian fileh.hess"},
+      {"nothing here\n", 3, 43, "No $hess marker found on Hessian file h.hess"},
       {"$hessian\nDimension      1\n1\n2\n$end\n", 1, 44,
-       "No End-of-File $end found on Hessian fileh.hess"},
-      {"$hessian\nDimension      1\n1\n", 1, 44, "No End-of-File $end found on Hessian fileh.hess"},
+       "No End-of-File $end found on Hessian file h.hess"},
+      {"$hessian\nDimension      1\n1\n", 1, 44, "No End-of-File $end found on Hessian file h.hess"},
       {"$hessian\nDimension      2\n1\n2\n", 2, 45,
        "Unexpected end of Hessian file h.hess in row parameters:2 0"},
       {"$hessian\nDimension      2\n1\n2 x\n$end\n", 2, 46,

@@ -266,6 +266,10 @@ void RdOPTSURF(int natoms, int nmol, std::span<const int> imol, int iprnt, int& 
 // ones measured at xc(3, natoms). ictype: the contype element (set when 0).
 void RdOPTCONS(int maxcon, int& ictype, int ncon, int ncmp, int ncprim, int ioptc, int natoms,
                std::span<const double> xc, conrec& con);
+// The value of the coordinate of type code on atoms a (constraint order:
+// the apex or centre second) at xc (bohr, radians); 0 when an atom lies
+// outside the coordinates given (optcons.cpp).
+double constraint_value(int code, const int* a, std::span<const double> xc);
 // Checks options, constraints, dummy atoms (idum(ndum, mxd)) and fixed
 // coordinates together: warnings, GDIIS switched off (ndiis 0), contype 0
 // without constraints; every error is listed, then the run stops (errstop 9).

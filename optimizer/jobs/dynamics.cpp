@@ -17,6 +17,7 @@
 #include "framework/jobstat.h"
 #include "framework/keys.h"
 #include "framework/linalg.h"
+#include "framework/optcheck.h"
 #include "framework/optread.h"
 #include "framework/pool.h"
 #include "framework/random.h"
@@ -63,7 +64,8 @@ DynOptions read_card(int inp) {
   double rvals[3 * kNopt] = {};
   std::string cvals[kNopt];
   int found[kNopt] = {};
-  readopt(inp, kNopt, "steptempmaxcseed", kTypes, ivals, rvals, cvals, found);
+  // Every option takes a value ("temp" alone would be 0 K).
+  readopt(inp, kNopt, "steptempmaxcseed", kTypes, ivals, rvals, cvals, found, true);
   DynOptions o;
   if (found[kStep]) o.step = rvals[3 * kStep];
   if (found[kTemp]) o.temp = rvals[3 * kTemp];
@@ -106,9 +108,21 @@ void close_trajectory() {
   if (ec) fatalerr(3, kModule, "Unable to replace " + g_dyn.trajec + ": " + ec.message());
 }
 
-void write_coord(int natoms, std::span<const std::string> labels, const DynArrays& a, const double* xyz) {
+// The geometry of the next step into .coord (F20.14 positions): one the
+// file cannot hold (a time step or temperature far too large) stops the
+// run, naming the card's values, before the file is touched.
+void write_coord(int k, int natoms, std::span<const std::string> labels, const DynArrays& a,
+                 const double* xyz) {
+  for (int i = 0; i < 3 * natoms; ++i)
+    if (!std::isfinite(xyz[i]) || fmt::F(xyz[i], 20, 14).find('*') != std::string::npos)
+      fatalerr(2, kModule,
+               "Card dyna, options step and temp: step " + option_value_text(g_dyn.opt.step) + " and temp " +
+                   option_value_text(g_dyn.opt.temp) + " move atom " + std::to_string(i / 3 + 1) + " to " +
+                   fmt::ldreal(xyz[i], 8) + " bohr at dynamics step " + std::to_string(k) +
+                   ", beyond what the coordinate file holds (F20.14): take a shorter time step");
   const int b[2] = {0, natoms};
   WrCoord(natoms, labels, xyz, 1, b, a.charges, a.masses);
+  set_loop_geometry("dyna");
 }
 
 }  // namespace
@@ -238,7 +252,7 @@ void DynSTEP(int k, int natoms, std::span<const std::string> labels, const DynAr
                    fmt::ldreal(o.step, 8) + ", temp " + fmt::ldreal(o.temp, 8));
     g_dyn.opt = o;
     DynINIT(natoms, a.x, a.masses, a.acc, o.step, o.temp, g_dyn.opt.seed, a.xnew);
-    write_coord(natoms, labels, a, a.xnew);
+    write_coord(k, natoms, labels, a, a.xnew);
     cpyd(n3, a.x, a.xold);
     cpyd(n3, a.xnew, a.x);
     rzero(a.acc2, n3);
@@ -247,7 +261,7 @@ void DynSTEP(int k, int natoms, std::span<const std::string> labels, const DynAr
     read_card(inp);
     const double dt = g_dyn.opt.step;
     DynVERLET(n3, a.x, a.xold, a.acc, dt, a.xnew);
-    write_coord(natoms, labels, a, a.xnew);
+    write_coord(k, natoms, labels, a, a.xnew);
     const double T = DynEKIN(natoms, a.masses, a.xnew, a.xold, dt);
     jfio::open_or_fail(kCtlUnit, jfio::job_file(".control"), io::Status::Old, kModule);
     int iv = 0;
@@ -308,6 +322,7 @@ void dynamain(int& nstep, bool& done, int nreal) {
   jfio::close(kCtlUnit);
   io::write_line(u, fmt::ld({"dynamain cycle=", nstep}));
   io::write_line(u, " ");
+  need_loop_grad(kModule, 4, "the cards between dyna and jump");
   RdGRAD(N, a.acc, "save");
   DynSTEP(nstep, N, labels, a, done);
   WrTRAJ(kTrajUnit, nstep, N, labels, a.x);

@@ -179,13 +179,23 @@ void optcard(int inp, int ncycle, int natoms) {
       oc = 1, ct = 2, cluster = true;
     } else if (starts(w, "zmat")) {
       oc = 2, estimate_wanted = false;
+    } else {
+      option_refused(kModule, kCard, "coor",
+                     "\"" + rtrim(w) + "\" is not one of cart, int, deloc, surface, cluster, zmat");
     }
     opt.push_back("$optcoord  " + fmt::I(oc, 2));
     opt.push_back("$coordtype  " + fmt::I(ct, 2));
   }
   if (found[kNoto]) opt.push_back("$notors");
   if (found[kRege]) opt.push_back(starts(W(kRege), "all") ? "$regenerate  2" : "$regenerate  1");
-  if (found[kType] && starts(W(kType), "ts")) opt.push_back("$transition_state");
+  if (found[kType] && word_code(kModule, "type", W(kType), {{"ts", 1}, {"min", 0}}) == 1)
+    opt.push_back("$transition_state");
+  // The mode to follow is one of the Hessian's, which has no more modes
+  // than the atoms have coordinates.
+  if (found[kMode] && I(kMode) > 3 * natoms)
+    option_refused(kModule, kCard, "mode",
+                   std::to_string(I(kMode)) + " is above the " + std::to_string(3 * natoms) +
+                       " coordinates of the " + std::to_string(natoms) + " atoms");
   if (found[kMode]) opt.push_back("$mode  " + fmt::I(I(kMode), 4));
   if (found[kGdii]) opt.push_back("$gdiis  " + fmt::I(I(kGdii) == 0 ? -1 : I(kGdii), 4));
   if (found[kDmax]) opt.push_back("$stepsize  " + fmt::F(R(kDmax), 9, 6));

@@ -1,6 +1,7 @@
 // The optimizer's checkpoint <job>.optchk and the records of the state
 // (constraint list, primitive list, z-matrix correspondence) in its arrays.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -104,6 +105,7 @@ struct Print {
 struct Writer {
   std::vector<std::byte> buf;
   void bytes(void* p, std::size_t n) {
+    if (n == 0) return;  // an empty array of a pass may have no storage
     const auto* b = static_cast<const std::byte*>(p);
     buf.insert(buf.end(), b, b + n);
   }
@@ -130,6 +132,7 @@ struct Reader {
       ok = false;
       return;
     }
+    if (n == 0) return;  // an empty array of a pass may have no storage
     std::memcpy(p, buf.data() + at, n);
     at += n;
   }
@@ -272,6 +275,42 @@ std::vector<int> records_of(const OptState& s, int g) {
   fatalerr(1, kModule, "The checkpoint " + path + " " + why + "; delete it to start anew");
 }
 
+// The counts a record just read (record k) brought, against the
+// fingerprint's sizes and the set-up's room: the text of the first one out
+// of its range, empty when all fit.
+std::string bad_count(int k, const OptState& s, const Print& p) {
+  struct Count {
+    const char* what;
+    long long v, lo, hi;
+  };
+  const long long NDIM = p.NDIM, C = p.C, P = p.P, Z = p.Z;
+  std::vector<Count> c;
+  if (k == 1)
+    c = {{"its cycle", s.ncycle, -1, INT32_MAX - 1},
+         {"its atom count", s.natoms, p.N, p.N},
+         {"its coordinate count", s.ndeg, 0, NDIM},
+         {"its count of free coordinates", s.nfree, 0, NDIM},
+         {"its dummy atom count", s.ndum, 0, s.sz.ndum},
+         {"its count of fixed coordinates", s.nfix, 0, NDIM},
+         {"its constraint count", s.ncons, 0, C},
+         {"its count of constraint coordinates", s.ncint, 0, std::min(C, NDIM - std::max(s.ndeg, s.nfree))},
+         {"its composite count", s.ncomp, 0, s.sz.ncomp},
+         {"its count of composite components", s.ncprim, 0, s.sz.ncprim},
+         {"its GDIIS history", s.ndiis, 0, std::max(p.g, 0)},
+         {"its coordinate choice", s.opt[opt::optcoord], -2, 4},
+         {"its constraint handling", s.opt[opt::contype], -2, 2},
+         {"its regeneration choice", s.opt[opt::regenerate], 0, 2}};
+  if (k == 7) c = {{"its Lagrange cycle count", s.lagcyc, 0, INT32_MAX}, {"its oscillation count", s.nosc, 0, INT32_MAX}};
+  if (k == 9) c = {{"its primitive count", s.nprim, 0, P}};
+  if (k == 11) c = {{"its previous primitive count", s.npold, 0, P}};
+  if (k == 12) c = {{"its z-matrix variable count", s.nzvar, 0, 3 * Z}};
+  for (const Count& x : c)
+    if (x.v < x.lo || x.v > x.hi)
+      return "holds " + std::string(x.what) + " " + std::to_string(x.v) + ", outside " + std::to_string(x.lo) +
+             " to " + std::to_string(x.hi);
+  return {};
+}
+
 }  // namespace
 
 std::vector<int> optchk_records(const OptState& s) { return records_of(s, s.sz.g); }
@@ -345,9 +384,8 @@ bool optchk_read(OptState& s) {
     if (!next(r)) fail("ends before record " + std::to_string(want[i]));
     record(r, want[i], s, p);
     if (!r.ok || r.at != r.buf.size()) fail("has a record " + std::to_string(want[i]) + " of another size");
-    if (want[i] == 1 && (s.ndum > s.sz.ndum || s.ncons > s.sz.C || s.ncomp > s.sz.ncomp ||
-                         s.ncprim > s.sz.ncprim))
-      fail("holds more constraints or dummy atoms than the options give");
+    const std::string bad = bad_count(want[i], s, p);
+    if (!bad.empty()) fail(bad);
   }
   io::close(kUnit);
   return true;

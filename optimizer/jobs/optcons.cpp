@@ -8,6 +8,8 @@
 #include "framework/fatal.h"
 #include "framework/geomutil.h"
 #include "framework/listread.h"
+#include "framework/textutil.h"
+#include "jobfiles/fileio.h"
 #include "optimizer/intcoords/intcutil.h"
 #include "optimizer/jobs/optfile.h"
 #include "optimizer/intcoords/optimizer.h"
@@ -56,9 +58,9 @@ const TypeWord* type_word(std::string_view w, bool component) {
   return nullptr;
 }
 
-// The present value of a constraint of type code on atoms a (constraint
-// order) at xc; 0 when an atom lies outside the coordinates given.
-double present(int code, const int* a, std::span<const double> xc) {
+}  // namespace
+
+double constraint_value(int code, const int* a, std::span<const double> xc) {
   const int n = int(xc.size() / 3);
   for (int k = 0; k < prim_atoms(code); ++k)
     if (a[k] < 1 || a[k] > n) return 0.0;
@@ -82,8 +84,6 @@ double present(int code, const int* a, std::span<const double> xc) {
   }
   return 0.0;
 }
-
-}  // namespace
 
 void RdOPTCONS(int maxcon, int& ictype, int ncon, int ncmp, int ncprim, int ioptc, int natoms,
                std::span<const double> xc, conrec& con) {
@@ -110,6 +110,13 @@ void RdOPTCONS(int maxcon, int& ictype, int ncon, int ncmp, int ncprim, int iopt
     for (int k = 0; k < t.natoms; ++k)
       if (r.next_int(a[k]) != 0) f.bad_value();
     if (with && r.next_real(value) != 0) f.bad_value();
+    // Atoms count from 1 (those beyond the molecule ChkOPT lists).
+    for (int k = 0; k < t.natoms; ++k)
+      if (a[k] < 1)
+        fatalerr(39, kModule,
+                 "Card opti, section $constraint: atom " + std::to_string(a[k]) + " of \"" + rtrim(line) +
+                     "\" (line " + std::to_string(f.line_no()) + " of " + jfio::job_file(".opt") +
+                     ") is not an atom: atoms count from 1");
     return with;
   };
 
@@ -149,7 +156,7 @@ void RdOPTCONS(int maxcon, int& ictype, int ncon, int ncmp, int ncprim, int iopt
         v = v * pi / 180.0;
       }
     } else {
-      v = present(t->code, a, xc);
+      v = constraint_value(t->code, a, xc);
     }
     con.add(t->code, a[0], a[1], a[2], a[3], v);
   }

@@ -5,15 +5,18 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/atoms.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/geomutil.h"
 #include "framework/jobstat.h"
 #include "framework/keys.h"
 #include "framework/linalg.h"
+#include "framework/textutil.h"
 #include "framework/units.h"
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
@@ -34,6 +37,8 @@ constexpr std::string_view kModule = "OPTIMIZE module";
 
 // Passes in a row that found no gradient file.
 int g_nograd = 0;
+// The last pass wrote the checkpoint's geometry for the loop body again.
+bool g_restored = false;
 
 bool exists(const std::string& path) {
   std::error_code ec;
@@ -175,6 +180,56 @@ void final_tables(OptState& s) {
   }
 }
 
+// The geometry of the next energy: .zmat (the loop's z-matrix card builds
+// .coord from it; after the last cycle .coord stays, as the job summary and
+// the cards after the loop read it) or .coord with the centres beyond the
+// atoms as .coord holds them. The cards after the pass need an SCF of it.
+void write_geometry(OptState& s, bool last) {
+  const int N = s.sz.N;
+  if (std::abs(s.opt[opt::optcoord]) == 2) {
+    WrZMAT(s.sz.Z, s.zval, s.zmap, s.zvname, zsign_of(s), !last);
+  } else {
+    const int M = s.sz.M;
+    if (M > N) {
+      std::vector<double> xm(3 * std::size_t(M));
+      read_coord(s, M, xm.data());
+      std::copy(xm.begin() + 3 * N, xm.end(), s.xc.begin() + 3 * N);
+    }
+    WrCoord(std::max(M, N), s.symbols, s.xc.data(), s.nmol, s.mollist, s.charges.data(), s.masses.data());
+  }
+  set_loop_geometry("opti");
+}
+
+// Does the geometry the loop body is about to compute (.zmat of a z-matrix
+// optimisation, else .coord as read into xcoord) equal the one the
+// checkpoint's last pass wrote? A rerun of an interrupted job whose
+// geometry card wrote the deck's start geometry again finds another one.
+bool checkpoint_geometry(const OptState& s, const std::vector<double>& xcoord) {
+  if (std::abs(s.opt[opt::optcoord]) == 2) {
+    const int Z = s.sz.Z;
+    ZmatTables t(Z);
+    RdZMAT(Z, t.zsym, t.ztok, t.zpar, t.parval, t.zval, t.iz, t.ivar, t.zvname, t.zsign, t.nvar);
+    // The checkpoint's z-matrix must be the job's: its lines and names.
+    auto refuse = [&](const std::string& why) {
+      fatalerr(1, kModule, "The checkpoint " + jfio::job_file(".optchk") + " " + why + ", " +
+                               jfio::job_file(".zmat") + " another; delete it to start anew");
+    };
+    for (int k = 0; k < Z; ++k)
+      if (t.zsym[std::size_t(k)].substr(0, 8) != s.zsym[std::size_t(k)].substr(0, 8))
+        refuse("holds the z-matrix line " + std::to_string(k + 1) + " \"" + rtrim(s.zsym[std::size_t(k)]) + "\"");
+    if (t.nvar != s.nzvar)
+      refuse("holds a z-matrix of " + std::to_string(s.nzvar) + " variables");
+    for (int k = 0; k < 3 * Z; ++k)
+      if (t.zvname[std::size_t(k)].substr(0, 8) != s.zvname[std::size_t(k)].substr(0, 8))
+        refuse("names z-matrix parameter " + std::to_string(k + 1) + " \"" + rtrim(s.zvname[std::size_t(k)]) + "\"");
+    // The z-matrix reader keeps five decimals of .zmat's values.
+    for (int k = 0; k < 3 * Z; ++k)
+      if (!(std::abs(t.zval[std::size_t(k)] - s.zval[std::size_t(k)]) <= 1e-4)) return false;
+    return true;
+  }
+  return same_up_to_translation(s.sz.N, s.xc.data(), xcoord.data(), 1e-9);
+}
+
 // A Cartesian Hessian with its frame, the present coordinates.
 void write_hessian(OptState& s, std::string_view ext, int kind, int n, const double* H) {
   const bool cartesian = kind <= 1;
@@ -184,7 +239,10 @@ void write_hessian(OptState& s, std::string_view ext, int kind, int n, const dou
 
 }  // namespace
 
-void optdrive_reset() { g_nograd = 0; }
+void optdrive_reset() {
+  g_nograd = 0;
+  g_restored = false;
+}
 
 void optdrive(OptState& s, bool& finished) {
   finished = false;
@@ -206,10 +264,33 @@ void optdrive(OptState& s, bool& finished) {
   }
   s.nmol = s.sz.nmol;
   read_coord(s, N, s.xold.data());
+  const std::vector<double> xcoord(s.xold.begin(), s.xold.begin() + 3 * N);
 
   const bool restart = optchk_read(s);
   double rmsgrad = 1.0;
   if (!restart) start(s);
+  const bool restored = std::exchange(g_restored, false);
+  if (restart && !checkpoint_geometry(s, xcoord)) {
+    // The energy and forces of the loop body would belong to another
+    // geometry than the state's: the body runs once more at the state's.
+    const bool zmat = std::abs(s.opt[opt::optcoord]) == 2;
+    const std::string chk = jfio::job_file(".optchk"), geo = jfio::job_file(zmat ? ".zmat" : ".coord");
+    if (restored)
+      fatalerr(2, kModule,
+               "The geometry in " + geo + " is not the one the last pass wrote for the loop body: a card "
+               "between opti and jump changes it");
+    const std::string warn = "\n**WARNING** The geometry in " + geo + " is not the one the checkpoint " + chk +
+                             " holds for optimization cycle " + std::to_string(s.ncycle + 1) +
+                             "\n  The optimization goes on from the checkpoint's geometry (delete " + chk +
+                             " to start anew from " + geo + ")";
+    intc::out(warn);
+    io::write_lines(getivalf(key::icond), warn);
+    remove_file(jfio::job_file(".grad"));
+    write_geometry(s, false);
+    ++g_nograd;
+    g_restored = true;
+    return;
+  }
   // QM/MM: the first two molecules are one for the step (the held bound
   // goes back before the geometry is written).
   const bool qmmm = s.opt[opt::qmmm] == 1 && s.nmol > 1;
@@ -290,23 +371,11 @@ void optdrive(OptState& s, bool& finished) {
     ++s.nmol;
   }
   const bool at_limit = s.ncycle == s.opt[opt::optcycle];
-  if (std::abs(s.opt[opt::optcoord]) == 2) {
-    // .coord goes so that the loop's z-matrix card builds it from the new
-    // parameters; after the last cycle it stays: the job summary and the
-    // cards after the loop read it.
-    const std::vector<int> zsign = zsign_of(s);
-    WrZMAT(s.sz.Z, s.zval, s.zmap, s.zvname, zsign, !at_limit);
+  write_geometry(s, at_limit);
+  if (std::abs(s.opt[opt::optcoord]) == 2)
     write_hessian(s, ".hint", 2, s.nzvar, s.hint.data());
-  } else {
-    const int M = s.sz.M;
-    if (M > N) {
-      std::vector<double> xm(3 * std::size_t(M));
-      read_coord(s, M, xm.data());
-      std::copy(xm.begin() + 3 * N, xm.end(), s.xc.begin() + 3 * N);
-    }
-    WrCoord(std::max(M, N), s.symbols, s.xc.data(), s.nmol, s.mollist, s.charges.data(), s.masses.data());
-    if (hstate == 1) write_hessian(s, ".hess", 1, K, s.hessc.data());
-  }
+  else if (hstate == 1)
+    write_hessian(s, ".hess", 1, K, s.hessc.data());
   setrval(key::rmsg, rmsgrad);
   jfio::open_or_fail(kUnit, jfio::job_file(".control"), io::Status::Old, kModule);
   wrcntrl(kUnit, 9, "$hessqual", 1, s.opt[opt::update] == 0 ? 1 : -1, 0.0, "");

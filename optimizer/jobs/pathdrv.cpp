@@ -12,6 +12,7 @@
 #include "framework/jobstat.h"
 #include "framework/keys.h"
 #include "framework/optcard.h"
+#include "framework/optcheck.h"
 #include "framework/pool.h"
 #include "framework/units.h"
 #include "jobfiles/ckptfile.h"
@@ -32,7 +33,14 @@ constexpr const char* kModule = "REACTION PATH module";
 constexpr int kUnit = 1;
 
 enum Word { kCoor, kDmax, kSign, kIter, kDtol, kPrin, kPath, kWords };
-constexpr OptTable<kWords> kTable{"coordmaxsigniterdtolprinpath", {21, 11, 1, 1, 11, 1, 0}};
+constexpr OptTable<kWords> kTable{"coordmaxsigniterdtolprinpath", {21, 11, 1, 1, 11, 1, 0}, kValuesRequired};
+// The values the $path line holds (dmax and dtol F9.6, iter I4); a step
+// length below the field's last decimal would not move the geometry.
+constexpr OptionRange kRanges[] = {
+    {"dmax", 0, 0.000001, 99.999999, "a step length the $path line holds"},
+    {"iter", 0, -999, 9999, "the field of the $path line"},
+    {"dtol", 0, -9.999999, 99.999999, "the field of the $path line"},
+};
 
 // The options of the search as the $path line holds them.
 struct PathOptions {
@@ -164,6 +172,7 @@ void PATHDRV(const PathSizes& sz, const PathOptions& o, bool& goback, bool& done
   } else {
     WrCoord(NC, labels, x.data(), sz.NM, imol, charges.data(), masses.data());
   }
+  set_loop_geometry("path");
 
   if (s.k > s.iter) {
     const std::string stars = " " + std::string(43, '*');
@@ -186,6 +195,18 @@ void pathcard(int inp, int& nstep) {
   OptCard<Word, kWords> c;
   c.readop1(inp, kTable);
   if (nstep > 0) return;
+  c.check(kModule, "path", kTable, kRanges);
+  // A new loop: a path file now is an earlier search's (a job stopped
+  // inside it, or one at its step limit), whose state the deck's cards and
+  // geometry do not continue.
+  const std::string pathfile = jfio::job_file(".path");
+  if (io::file_exists(pathfile))
+    fatalerr(6, kModule,
+             "The path file " + pathfile + " is left from an earlier search (a job stopped inside it or at its "
+             "step limit): delete it to start the search anew");
+  if (c.given(kSign) && c.i(kSign) != 1 && c.i(kSign) != -1)
+    option_refused(kModule, "path", "sign",
+                   std::to_string(c.i(kSign)) + " is not 1 or -1 (the direction along the transition mode)");
   setival(key::isumscf, 1);
   PathOptions o;
   o.coord = c.given(kCoor) ? c.text(kCoor).substr(0, 20) : "mwgt";

@@ -84,7 +84,8 @@ void frame(std::vector<unsigned char>& out, const Bytes& rec) {
 }
 
 [[noreturn]] void refuse(const std::string& path, const std::string& why) {
-  fatalerr(4, kModule, "The path file " + path + " does not belong to this search: " + why);
+  fatalerr(4, kModule, "The path file " + path + " does not belong to this search: " + why +
+                          "; delete it to start the search anew");
 }
 
 }  // namespace

@@ -87,6 +87,46 @@ void PrtZSCAN(int unit, int index, int type, std::string_view name, double start
   header(unit, index, type, what + "    ", start, end, step, energy, type >= 1 && type <= 4);
 }
 
+long long scan_last_index(double start, double end, double step) {
+  auto beyond = [&](long long k) {
+    const double t = double(k) * step + start;
+    return step > 0.0 ? t - end > kEndTol : !(step < 0.0) || end - t > kEndTol;
+  };
+  if (beyond(0)) return -1;
+  long long k = (long long)std::floor(std::min((end - start) / step, 1e15));
+  k = std::max(k, 0LL);
+  while (k > 0 && beyond(k)) --k;
+  while (!beyond(k + 1)) ++k;
+  return k;
+}
+
+bool scan_keeps_symmetry(int N, int type, const int* a, int ntrans, const double* ops, const int* images) {
+  for (int k = 0; k < ntrans; ++k) {
+    const int* img = images + std::size_t(k) * std::size_t(N);
+    auto im = [&](int atom) { return img[atom - 1]; };
+    const double* R = ops + 9 * std::size_t(k);
+    const double det = R[0] * (R[4] * R[8] - R[7] * R[5]) - R[3] * (R[1] * R[8] - R[7] * R[2]) +
+                       R[6] * (R[1] * R[5] - R[4] * R[2]);
+    bool kept = false;
+    if (type == 1) {
+      kept = (im(a[0]) == a[0] && im(a[1]) == a[1]) || (im(a[0]) == a[1] && im(a[1]) == a[0]);
+    } else if (type == 2) {  // the apex second
+      kept = im(a[1]) == a[1] &&
+             ((im(a[0]) == a[0] && im(a[2]) == a[2]) || (im(a[0]) == a[2] && im(a[2]) == a[0]));
+    } else {
+      // Signed angles: an improper operation turns their sign.
+      bool same = true, reversed = type == 4;
+      for (int j = 0; j < 4; ++j) {
+        same = same && im(a[j]) == a[j];
+        reversed = reversed && im(a[j]) == a[3 - j];
+      }
+      kept = (same || reversed) && det > 0.0;
+    }
+    if (!kept) return false;
+  }
+  return true;
+}
+
 void ScanCONN(int N, int type, const int* a, int* ic) {
   std::fill_n(ic, std::size_t(N) * std::size_t(N), 0);
   auto bond = [&](int i, int j) {
@@ -187,15 +227,39 @@ void build_coordinates(ScanPoint& s) {
 
 }  // namespace
 
+namespace {
+
+// The parameter slots of the scanned z-matrix variable; names compared
+// without regard to case.
+std::vector<int> variable_slots(const ScanPoint& s) {
+  std::vector<int> slots;
+  const int nslot = zmat_params(s.nz);
+  for (int k = 0; k < nslot; ++k)
+    if (key4(s.zvname[std::size_t(k)]) == key4(s.def->word)) slots.push_back(k);
+  return slots;
+}
+
+}  // namespace
+
+double scan_value(const ScanPoint& s) {
+  if (s.nz > 0) {
+    const std::vector<int> slots = variable_slots(s);
+    if (slots.empty()) return 0.0;
+    std::vector<double> zpar(std::size_t(std::max(zmat_params(s.nz), 1)));
+    std::vector<double> zval = *s.zval;
+    ZPACK(s.nz, zval.data(), zpar.data());
+    const int k = slots[0];
+    return s.zsign[std::size_t(k)] < 0 ? -zpar[std::size_t(k)] : zpar[std::size_t(k)];
+  }
+  return constraint_value(s.type, s.def->atoms, std::span<const double>(s.x, 3 * std::size_t(s.N)));
+}
+
 void PotSCAN(ScanPoint& s, bool& finished) {
   finished = false;
   const bool zmat = s.nz > 0;
   std::vector<int> slots;
   if (zmat) {
-    // The slots of the variable; names compared without regard to case.
-    const int nslot = zmat_params(s.nz);
-    for (int k = 0; k < nslot; ++k)
-      if (key4(s.zvname[std::size_t(k)]) == key4(s.def->word)) slots.push_back(k);
+    slots = variable_slots(s);
     if (slots.empty())
       fatalerr(10, "SCAN module",
                "The scanned variable " + rtrim(s.def->word) + " is not a variable of the Z-matrix");
@@ -214,8 +278,16 @@ void PotSCAN(ScanPoint& s, bool& finished) {
       PrtSCAN(unit, s.index, s.type, s.def->atoms, fc * s.start, fc * s.end, fc * s.step, s.energy);
     }
   };
-  if (s.iprint > 0) print(getivalf(key::iout));
-  if (s.index >= 0) print(getivalf(key::icond));
+  if (s.redo) {
+    // The point after the last one computed is the point of .scan again.
+    const std::string line = " Scan continued at step " + std::to_string(s.index + 2) +
+                             ", whose energy the earlier run did not compute";
+    io::write_line(getivalf(key::iout), line);
+    io::write_line(getivalf(key::icond), line);
+  } else {
+    if (s.iprint > 0) print(getivalf(key::iout));
+    if (s.index >= 0) print(getivalf(key::icond));
+  }
 
   ++s.index;
   const double target = s.index * s.step + s.start;

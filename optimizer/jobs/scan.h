@@ -81,6 +81,7 @@ void ScanPOINT(ScanSizes& sz, bool& finished);
 // and degrees), zvname/zsign as RdZMAT gives them.
 struct ScanPoint {
   int index = -1;
+  bool redo = false;  // the next point is the one of .scan again (never computed)
   int type = 0;
   const ScanDef* def = nullptr;
   double start = 0, end = 0, step = 0;  // in the units of the scan
@@ -104,6 +105,20 @@ struct ScanPoint {
   std::int64_t free = 0;  // scratch words the set-up checked
 };
 void PotSCAN(ScanPoint& s, bool& finished);
+// The scanned coordinate's value at the point s holds (x, or the z-matrix
+// values), in the units of the scan.
+double scan_value(const ScanPoint& s);
+
+// The last index of the scan (points 0..last): the largest k whose value
+// k step + start does not pass end by more than the scan's tolerance; -1
+// when the step leads away from the end.
+long long scan_last_index(double start, double end, double step);
+// Does every operation (images(N, ntrans), 1-based; ops 9 each by columns)
+// carry the scanned primitive of type code `type` (atoms in the card's
+// order) onto itself with its value? When not, the scan runs without the
+// molecule's symmetry.
+bool scan_keeps_symmetry(int N, int type, const int* atoms, int ntrans, const double* ops,
+                         const int* images);
 
 // The pass header: a line of hyphens, " STARTING POTENTIAL SCAN" (index
 // -1) or " POTENTIAL SCAN   Step: " with index + 1, the scanned coordinate

@@ -19,6 +19,11 @@ namespace {
 
 constexpr int kCardLen = 80;
 
+// The values the $scan line holds (F12.6).
+constexpr OptionRange kValues[3] = {{"start", 0, -9999.999999, 99999.999999, "the field of the $scan line"},
+                                    {"end", 0, -9999.999999, 99999.999999, "the field of the $scan line"},
+                                    {"step", 0, -9999.999999, 99999.999999, "the field of the $scan line"}};
+
 [[noreturn]] void unreadable() {
   fatalerr(1, "SCAN Module", "Problems Reading Data for Potential Scan - check input file");
 }
@@ -61,6 +66,12 @@ void scancard(int inp, int& nstep) {
     fatalerr(9, "SCAN Module",
              "The scan step must not be 0: the scan would never reach its end (step " +
                  option_value_text(d.step) + ")");
+  for (int k = 0; k < 3; ++k) option_in_range("SCAN Module", "scan", kValues[k], v[k]);
+  // A step of the wrong sign never reaches the end: not even the first point.
+  if ((d.end - d.start) * d.step < 0.0)
+    option_refused("SCAN Module", "scan", "step",
+                   option_value_text(d.step) + " leads away from the end " + option_value_text(d.end) +
+                       " (the start is " + option_value_text(d.start) + ")");
   setival(key::isumscf, 1);
   // Each scan is sized by its own primitive estimate.
   if (ivalexf(key::npscan)) delival(key::npscan);

@@ -9,6 +9,7 @@
 #include "framework/atoms.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/jobstat.h"
 #include "framework/keys.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
@@ -17,6 +18,7 @@
 #include "jobfiles/coordfile.h"
 #include "jobfiles/fileio.h"
 #include "jobfiles/resultsec.h"
+#include "integrals/onel/symimg.h"
 #include "molecule/zmatfile.h"
 #include "optimizer/jobs/looppass.h"
 #include "optimizer/jobs/scan.h"
@@ -74,23 +76,26 @@ std::string word4(std::string s) {
 }  // namespace
 
 void ScanPOINT(ScanSizes& sz, bool& finished) {
-  const int N = sz.n, NA = sz.na, nt = std::max(sz.ntrans, 1);
+  const int N = sz.n, NA = sz.na;
 
   // 1. Symmetry (one operation: the identity).
-  const LoopSymmetry sym = read_loop_symmetry(N, sz.ntrans);
+  LoopSymmetry sym = read_loop_symmetry(N, sz.ntrans);
 
   // 2. The definition, the energy of the last point, the print level.
   ScanDef d;
   double energy = 0.0;
+  bool have_energy = false;
   int iprint = 0;
+  const std::string control = jfio::job_file(".control");
   {
-    jfio::open_or_fail(kUnit, jfio::job_file(".control"), io::Status::Old, "SCAN Module");
+    jfio::open_or_fail(kUnit, control, io::Status::Old, "SCAN Module");
     RdSCAN(kUnit, d.zmat, d.word, d.atoms[0], d.atoms[1], d.atoms[2], d.atoms[3], d.start, d.end, d.step);
     d.word = word4(d.word);
     int flag = 1, iv = 0;
     std::string cv;
     fdcntrl(kUnit, 7, "$energy", flag);
-    if (flag == 0) rdcntrl(kUnit, 7, "$energy", 2, iv, energy, cv);
+    have_energy = flag == 0;
+    if (have_energy) rdcntrl(kUnit, 7, "$energy", 2, iv, energy, cv);
     double rv = 0.0;
     rdcntrl(kUnit, 6, "$print", 1, iprint, rv, cv);
     jfio::close(kUnit);
@@ -129,7 +134,18 @@ void ScanPOINT(ScanSizes& sz, bool& finished) {
     s.start = c * d.start;
     s.end = c * d.end;
     s.step = c * d.step;
+    // A coordinate that the molecule's symmetry does not keep (one O-H
+    // distance of water) is scanned without it, as are the cards inside.
+    if (sym.ntrans > 1 &&
+        !scan_keeps_symmetry(N, type, d.atoms, sym.ntrans, sym.ops.data(), sym.images.data())) {
+      sym = read_loop_symmetry(N, 1);
+      sym.group = "c1  ";
+      sym.nuniq = N;
+      for (int a = 0; a < N; ++a) sym.unique[std::size_t(a)] = a + 1;
+      loop_symmetry(false);
+    }
   }
+  const long long last = scan_last_index(s.start, s.end, s.step);
 
   // 4. The geometry of the last point: the real atoms first, then the
   // dummy centres, which keep their positions.
@@ -152,9 +168,12 @@ void ScanPOINT(ScanSizes& sz, bool& finished) {
                       (zmat ? word4(fr.name) == d.word
                             : fr.type == s.type && std::equal(fr.atoms, fr.atoms + 4, d.atoms));
     if (!same || fr.index < 0) cr.refuse("belongs to another scan or molecule");
+    if (fr.index > last)
+      cr.refuse("holds point " + std::to_string(fr.index + 1) + ", beyond the " + std::to_string(last + 1) +
+                " points of this scan");
     if (!zmat) {
       record2(cr, p);
-      if (p.np < 1 || p.np > sz.np || p.ndeg < 1 || p.ndeg > 3 * N)
+      if (p.np < 1 || p.np > sz.np || p.ndeg < 1 || p.ndeg > std::min(3 * N, p.np))
         cr.refuse("holds " + std::to_string(p.np) + " primitives and " + std::to_string(p.ndeg) +
                   " coordinates, more than this scan has room for (" + std::to_string(sz.np) + ")");
       p.prim.np = p.np;
@@ -162,14 +181,31 @@ void ScanPOINT(ScanSizes& sz, bool& finished) {
       p.q.assign(std::size_t(p.np), 0.0);
       record2_arrays(cr, p, N);
       for (int q = 1; q <= p.np; ++q) {
-        bool ok = p.prim.type(q) >= 1 && p.prim.type(q) <= 7;
-        for (int k = 1; k <= 4; ++k) ok = ok && p.prim.atom(q, k) >= 0 && p.prim.atom(q, k) <= N;
+        const int t = p.prim.type(q);
+        bool ok = t >= 1 && t <= 7;
+        for (int k = 1; k <= 4 && ok; ++k) {
+          const int a = p.prim.atom(q, k);
+          ok = a >= (k <= prim_atoms(t) ? 1 : 0) && a <= N;
+        }
         if (!ok) cr.refuse("holds a primitive outside this molecule");
       }
+      // The scanned coordinate must be one of the primitives.
+      primint probe = p.prim;
+      conrec con;
+      con.add(s.type, d.atoms[0], d.atoms[1], d.atoms[2], d.atoms[3], 0.0);
+      int nfull = 0;
+      ConPRIM(con, 0, probe, nfull);
+      if (nfull != 0 || probe.np != p.np) cr.refuse("holds primitives without the scanned coordinate");
     }
     cr.done();
     ckpt_close(kScanUnit);
     s.index = fr.index;
+    // The point of .scan was written for the loop body, which left its
+    // energy in .control (the pass writing it removed the one before).
+    if (!have_energy && ckpt_written_by_job(scanfile))
+      fatalerr(13, "SCAN module",
+               "No energy in " + control + " for scan point " + std::to_string(fr.index + 1) +
+                   ": the cards between scan and jump computed none (an scf card is missing)");
   } else {
     s.index = -1;
     energy = 0.0;
@@ -185,7 +221,7 @@ void ScanPOINT(ScanSizes& sz, bool& finished) {
   s.imol = imol;
   s.group = sym.group;
   s.nuniq = sym.nuniq;
-  s.ntrans = nt;
+  s.ntrans = sym.ntrans;
   s.ops = sym.ops.data();
   s.images = sym.images.data();
   s.p = &p;
@@ -194,6 +230,20 @@ void ScanPOINT(ScanSizes& sz, bool& finished) {
   s.zvname = zt.zvname;
   s.zsign = zt.zsign;
   s.free = sz.scratch;
+  // The .scan of an earlier job (one stopped inside the loop, met by the
+  // rerun's first pass): its point is computed again unless .control holds
+  // its energy, which it does only at that point's geometry (an SCF of the
+  // deck's start geometry before the loop may have left another one) and
+  // with no optimisation of it under way.
+  if (fr.index >= 0 && !ckpt_written_by_job(scanfile)) {
+    double dv = scan_value(s) - (fr.index * s.step + s.start);
+    if (!zmat && s.type >= 3) dv = std::remainder(dv, 2.0 * physconst[0]);
+    const bool at_point = std::abs(dv) <= (zmat ? 1e-5 : 1e-6);
+    if (!have_energy || !at_point || io::file_exists(jfio::job_file(".optchk"))) {
+      s.index = fr.index - 1;
+      s.redo = s.index >= 0;
+    }
+  }
   PotSCAN(s, finished);
 
   // 7. The end: the scan file goes, the geometry of the last point stays.
@@ -203,8 +253,13 @@ void ScanPOINT(ScanSizes& sz, bool& finished) {
   }
 
   // 8. The new point. An optimisation checkpoint of the last point (one that
-  // reached its cycle limit) would restore the old geometry.
-  ckpt_remove(jfio::job_file(".optchk"));
+  // reached its cycle limit) would restore the old geometry; one of the
+  // point computed again is its own. The energy in .control is the last
+  // point's: it goes before the new point is recorded.
+  if (s.index != fr.index) ckpt_remove(jfio::job_file(".optchk"));
+  jfio::open_or_fail(kUnit, control, io::Status::Old, "SCAN Module");
+  wrcntrl(kUnit, 7, "$energy", -1, 0, 0.0, "");
+  jfio::close(kUnit);
   CkptOut out;
   fr.index = s.index;
   fr.N = N;
@@ -222,10 +277,12 @@ void ScanPOINT(ScanSizes& sz, bool& finished) {
   if (zmat) {
     // .coord goes: the loop body rebuilds it from the new .zmat.
     WrZMAT(sz.nz, zt.zval, zt.ivar, zt.zvname, zt.zsign, true);
+    set_loop_geometry("scan");
     return;
   }
   WrCoord(NA, labels, x.data(), sz.nmol, imol, charges.data(), masses.data());
   if (s.index == 0) setival(key::npscan, p.np);
+  set_loop_geometry("scan");
 }
 
 }  // namespace xal

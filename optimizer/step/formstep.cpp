@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/fortfmt.h"
+#include "framework/optcheck.h"
 #include "optimizer/intcoords/intcutil.h"
 #include "optimizer/step/optstep.h"
 #include "optimizer/step/stepshift.h"
@@ -96,6 +97,11 @@ void NRSTEP(int ns, int n, const double* V, const double* B, const double* F, do
 int ModeOVLP(int ncyc, int ns, int n, int mode, int iprnt, const double* V, double* vmode) {
   int it = mode;
   if (ncyc == 1) {
+    // The mode asked for must be one of the modes the step works on.
+    if (it < 1 || it > ns)
+      option_refused("OPTIMIZE module", "opti", "mode",
+                     std::to_string(it) + " is not one of the " + std::to_string(ns) +
+                         " Hessian modes the step works on");
     if (iprnt >= 2) intc::out(" Hessian Mode Following Switched On\n Following mode: " + fmt::I(it, 3));
   } else {
     double best = -1.0;

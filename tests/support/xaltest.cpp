@@ -36,6 +36,7 @@
 #include "integrals/setup/intplan.h"
 #include "integrals/setup/settings.h"
 #include "integrals/setup/twotask.h"
+#include "jobfiles/ckptfile.h"
 #include "jobfiles/jobsumm.h"
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
@@ -78,6 +79,7 @@ const ModuleReset kResets[] = {
     {"jobfiles matrices", xal::matreset},
     {"jobfiles tapes", xal::tapeinit},
     {"jobfiles summary", xal::jobsumm_reset},
+    {"jobfiles checkpoints", xal::ckpt_reset},
     {"molecule", xal::geometry_reset},
     {"integrals settings", xal::integral_settings_reset},
     {"integrals logic tables", xal::datlog_reset},

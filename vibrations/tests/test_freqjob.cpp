@@ -14,7 +14,8 @@
 //             option without its value
 //   Model*    a harmonic diatomic against the closed form (masses from
 //             .coord, an isotope), an imaginary mode, the Hessian-quality
-//             warnings, the range lines, lowf, a frame without its images
+//             warnings (on the output and the log), the range lines, lowf, a
+//             frame without its images
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -303,6 +304,8 @@ TEST_F(FreqJob, ModelDiatomicAgainstTheClosedForm) {
     if (c.warning) {
       EXPECT_NE(o.find("                     *** WARNING *** "), std::string::npos);
       EXPECT_NE(o.find(c.warning), std::string::npos);
+      // The log, beside the frequency table, says it too.
+      EXPECT_NE(file("job.log").find(c.warning), std::string::npos) << file("job.log");
     } else {
       EXPECT_EQ(o.find("*** WARNING ***"), std::string::npos);
     }

@@ -31,6 +31,7 @@
 
 #include "derivatives/cphf/cphffld.h"
 #include "derivatives/cphf/cphfsvc.h"
+#include "framework/cards.h"
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
 #include "framework/pool.h"
@@ -142,9 +143,11 @@ TEST_F(PolarJob, Refusals) {
     const char* message;
     const char* module;
   } cases[] = {
-      {"titl x\ngeom=xal bohr charge=1\nH 0 0 0\n\nbasis=sto-3g\npola\nstop\n", "There Are No Electrons!",
+      // (The "scf " card of these two passes itself over: the card a "pola"
+      // needs before it, without the SCF of the molecule.)
+      {"titl x\ngeom=xal bohr charge=1\nH 0 0 0\n\nbasis=sto-3g\nscf\npola\nstop\n", "There Are No Electrons!",
        "POLAR Module"},
-      {"titl x\ngeom=xal bohr mult=2\nO 0 0 0\nH 0 0 1.83\n\nbasis=sto-3g\npola\nstop\n",
+      {"titl x\ngeom=xal bohr mult=2\nO 0 0 0\nH 0 0 1.83\n\nbasis=sto-3g\nscf\npola\nstop\n",
        "Can only handle RHF wavefunctions - use numerical module", "POLAR module"},
       {vibfix::deck(kWater, "scf\ndft\npola\n"), "Can only handle RHF wavefunctions - use numerical module",
        "POLAR module"},
@@ -156,6 +159,11 @@ TEST_F(PolarJob, Refusals) {
     // "dft": the control file of a DFT wave function (functional 20).
     const bool dft = c.deck.find("dft\n") != std::string::npos;
     std::string deck = c.deck;
+    if (deck.find("\nscf\npola") != std::string::npos) {
+      m.guessinp = [](int, bool) {};
+      m.guessmain = [](int, double*, int) {};
+      m.scfentry = [](int inp) { xal::skip_card(inp); };
+    }
     if (dft) {
       deck.replace(deck.find("dft\n"), 4, "");
       auto real = m.polarmain;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/cards.h"
@@ -14,6 +15,14 @@
 #include "tests/support/jobdeck.h"
 
 namespace loopjob {
+
+// The value and energy of each "Current value:" line of a scan's log.
+inline std::vector<std::pair<double, double>> scan_points(const std::string& log) {
+  std::vector<std::pair<double, double>> v;
+  for (const auto& row : jobdeck::fields_after(log, "  Current value:"))
+    v.emplace_back(std::stod(row.at(0)), std::stod(row.at(3)));
+  return v;
+}
 
 // E(x) with its gradient g (3N each, bohr, hartree).
 using Model = std::function<double(const std::vector<double>& x, std::vector<double>& g)>;

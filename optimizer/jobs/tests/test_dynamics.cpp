@@ -14,8 +14,10 @@
 //   Files        maxc 3: three frames, the driver's count 4, the lines of
 //                each pass, T and V of "T,V,Etot=", an old .trajec
 //                replaced, .grad kept, the symmetry back on afterwards
-//   Refused      one atom, a step of 0, a negative temperature; a refused
-//                run leaves an old .trajec whole
+//   Refused      one atom, a step of 0, a negative temperature, a step or
+//                temperature that takes the atoms beyond .coord's fields, an
+//                option without its value; a refused run leaves an old
+//                .trajec (and .coord) whole
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -328,10 +330,18 @@ TEST_F(Dyna, Refused) {
     std::vector<Atom> atoms;
     const char* card;
     const char* error;
+    const char* message = "";
   } cases[] = {
       {{{"He", 0, 0, 0}}, "dyna step=10", "** Error no. 1 in DYNAMICS module **"},
       {water, "dyna step=0", "** Error no. 2 in DYNAMICS module **"},
       {water, "dyna step=10 temp=-5", "** Error no. 2 in DYNAMICS module **"},
+      // Steps and temperatures that take the atoms out of .coord's fields
+      // (asterisks before): refused at the first step, .coord as it was.
+      {water, "dyna step=1e308", "** Error no. 2 in DYNAMICS module **", "Card dyna, options step and temp: step 1e+308 and temp 298.15 move atom 1 to"},
+      {water, "dyna step=10 temp=1e300", "** Error no. 2 in DYNAMICS module **",
+       "Card dyna, options step and temp: step 10 and temp 1e+300 move atom 1 to"},
+      // An option without its value (0 K before).
+      {water, "dyna step=10 temp", "** Error no. 1 in readopt **", "Card dyna, option temp: no value given (temp=value)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.card);
@@ -340,10 +350,16 @@ TEST_F(Dyna, Refused) {
       std::ofstream old(dir / "job.trajec");
       old << "an old trajectory\n";
     }
-    const auto t = run_model(dyna_deck(c.atoms, c.card), int(c.atoms.size()), zero);
+    std::string coord;
+    const auto t = run_model(dyna_deck(c.atoms, c.card), int(c.atoms.size()), [&](const Vec& x, Vec& g) {
+      if (coord.empty()) coord = file("job.coord");
+      return zero(x, g);
+    });
     EXPECT_EQ(t.status, 1);
     EXPECT_NE(out().find(c.error), std::string::npos) << out();
     EXPECT_EQ(file("job.trajec"), "an old trajectory\n");
+    if (*c.message) EXPECT_NE(out().find(c.message), std::string::npos) << out();
+    if (!coord.empty()) EXPECT_EQ(file("job.coord"), coord);
   }
 }
 

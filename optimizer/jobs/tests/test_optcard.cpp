@@ -3,7 +3,9 @@
 //       options, GDIIS sizes, coordinate and update words, field widths,
 //       sections, the extra options file)
 //   OptCard.Refusals         values that do not fit their columns, words
-//       outside their lists, a FILE naming no file, a section without end
+//       outside their lists (coor, type, upda, proj, hess), a mode above
+//       the molecule's coordinates, a FILE naming no file, a section
+//       without end
 //   OptCard.LaterPasses      .opt kept, the sections stepped over
 //   OptCard.DeckEnds         the deck ending after the card or a section
 //   OptCard.Estimates        the depot's nprim: the connectivity estimate,
@@ -75,7 +77,7 @@ TEST_F(OptCard, OptionsFile) {
       {"opti coor=internal", "$optcoord   1\n$coordtype   0\n"},
       {"opti coor=surface", "$optcoord   1\n$coordtype   1\n"},
       {"opti coor=zmat", "$optcoord   2\n$coordtype   0\n"},
-      {"opti coor=other", "$optcoord   0\n$coordtype   0\n"},
+      {"opti type=minimum", ""},
       {"opti upda=BFGS-SAFE", "$update   5\n"},
       {"opti upda=bfgs", "$update   4\n"},
       {"opti upda=none proj=partial hess=unit", "$update   0\n$project   1\n$hessian  -2\n"},
@@ -125,6 +127,9 @@ TEST_F(OptCard, Refusals) {
       {"opti proj=some", "Card opti, option proj: \"some\" is not one of no, partial, full"},
       {"opti hess=exact", "Card opti, option hess: \"exact\" is not one of unit, defa"},
       {"opti file=nothere.opt", "Card opti, option file: there is no options file \"nothere.opt\""},
+      {"opti coor=other", "Card opti, option coor: \"other\" is not one of cart, int, deloc, surface, cluster, zmat"},
+      {"opti type=saddle", "Card opti, option type: \"saddle\" is not one of ts, min"},
+      {"opti type=ts mode=10", "Card opti, option mode: 10 is above the 9 coordinates of the 3 atoms"},
   };
   std::ofstream("job.opt") << "$optimize\n$gtol   0.000100\n$end\n";
   for (const Case& c : cases) {

@@ -1,18 +1,22 @@
 // The checkpoint, the dispatcher's rules, the large-molecule step.
 //   OptChk.RecordSets       the records each kind of optimisation writes
-//   OptChk.RoundTrip        every item read back bit for bit
+//   OptChk.RoundTrip        every item read back bit for bit (also the
+//                           empty primitive arrays of Cartesian "rege=all")
 //   OptChk.Refusals         another molecule, other symbols, a size beyond
-//                           the set-up's room, a file that is cut short
+//                           the set-up's room, counts of the records below 0
+//                           or beyond the arrays, a file that is cut short
 //   Dispatch.Rules          the steepest-descent request, the GDIIS and
 //                           update defaults
 //   OptBfgs.Steps           cycle 1 on a unit matrix, the inverse BFGS update
 //                           against its closed form, the skipped update
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -70,6 +74,12 @@ void fill(xal::OptState& s, unsigned seed) {
   for (int* c : {&s.ncycle, &s.ndeg, &s.nfree, &s.ncint, &s.ndiis, &s.nprim, &s.backflag, &s.nzvar, &s.npold,
                  &s.iunit, &s.lagcyc, &s.nosc})
     *c = 3 + k++;
+  // The counts the reader checks against the sizes stay within them.
+  s.ncint = std::min(s.ncint, s.sz.C);
+  s.ndiis = std::min(s.ndiis, std::max(s.sz.g, 0));
+  s.nprim = std::min(s.nprim, s.sz.P);
+  s.npold = std::min(s.npold, s.sz.P);
+  s.nzvar = std::min(s.nzvar, 3 * s.sz.Z);
   s.natoms = s.sz.N;
   s.ndum = s.sz.ndum;
   s.nfix = s.sz.nfix;
@@ -118,8 +128,10 @@ TEST_F(OptChk, RecordSets) {
 }
 
 TEST_F(OptChk, RoundTrip) {
-  for (int oc : {0, -1, 2}) {
-    xal::OptSizes z = sizes(oc, oc == -1 ? 2 : 0);
+  // Cartesian coordinates with "rege=all" write the primitive Hessian's
+  // record with no primitives: an empty array.
+  for (auto [oc, regen] : {std::pair{0, 0}, {0, 2}, {-1, 2}, {2, 0}}) {
+    xal::OptSizes z = sizes(oc, regen);
     z.nfix = 3, z.ndum = 1, z.ncons = 2, z.ncomp = 1, z.ncprim = 2, z.g = 4;
     xal::OptState a, b;
     make(a, z);
@@ -204,6 +216,53 @@ TEST_F(OptChk, Refusals) {
     intctest::expect_fatal([&] { xal::optchk_read(b); }, 1, "OPTIMIZE module",
                            c.msg + "; delete it to start anew");
   }
+  // Counts of the state beyond what the arrays of the set-up hold, or
+  // below 0 (patched into record 1, whose counts open it after the
+  // fingerprint of 7 integers and 3 symbols).
+  struct CountCase {
+    const char* what;
+    std::function<void(xal::OptState&)> change;  // before the state is written
+    int field;                                   // else: record 1's integer `field` patched ...
+    int value;                                   // ... to value
+    std::string msg;
+  };
+  const CountCase counts[] = {
+      {"a cycle before the set-up", nullptr, 0, -2, "holds its cycle -2, outside -1 to 2147483646"},
+      {"more coordinates than the arrays hold", nullptr, 2, 1000000, "holds its coordinate count 1000000, outside 0 to 18"},
+      {"a negative dummy atom count", nullptr, 4, -1, "holds its dummy atom count -1, outside 0 to 0"},
+      {"a negative constraint count", nullptr, 6, -3, "holds its constraint count -3, outside 0 to 3"},
+      {"more constraint coordinates than constraint slots", nullptr, 7, 4,
+       "holds its count of constraint coordinates 4, outside 0 to 3"},
+      {"a negative composite count", nullptr, 8, -1, "holds its composite count -1, outside 0 to 0"},
+      {"a GDIIS history without a subspace", [](xal::OptState& s) { s.ndiis = 1; }, 0, 0,
+       "holds its GDIIS history 1, outside 0 to 0"},
+      {"an unknown coordinate choice", [](xal::OptState& s) { s.opt[xal::opt::optcoord] = 7; }, 0, 0,
+       "holds its coordinate choice 7, outside -2 to 4"},
+      {"more primitives than the bound", [](xal::OptState& s) { s.nprim = 13; }, 0, 0,
+       "holds its primitive count 13, outside 0 to 12"},
+      {"more z-matrix variables than three a line", [](xal::OptState& s) { s.nzvar = 10; }, 0, 0,
+       "holds its z-matrix variable count 10, outside 0 to 9"},
+  };
+  for (const CountCase& c : counts) {
+    SCOPED_TRACE(c.what);
+    xal::OptState w;
+    make(w, z);
+    fill(w, 5);
+    if (c.change) c.change(w);
+    xal::optchk_write(w);
+    if (!c.change) {
+      std::fstream f("job.optchk", std::ios::in | std::ios::out | std::ios::binary);
+      const std::streamoff fingerprint = 7 * 4 + 3 * 8;
+      f.seekp(8 + fingerprint + 8 + 8 + 4 * c.field);
+      f.write(reinterpret_cast<const char*>(&c.value), 4);
+    }
+    xal::OptState b;
+    make(b, z);
+    intctest::expect_fatal([&] { xal::optchk_read(b); }, 1, "OPTIMIZE module",
+                           head + c.msg + "; delete it to start anew");
+  }
+  xal::optchk_write(a);
+
   // A file cut short.
   const auto size = std::filesystem::file_size("job.optchk");
   std::filesystem::resize_file("job.optchk", size - 100);

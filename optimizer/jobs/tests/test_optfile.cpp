@@ -465,6 +465,13 @@ TEST_F(Constraints, Errors) {
       {"#composite\ntors 1 2\n#endcomposite", 1, 1, 1, 53,
        "Problems with input for Torsion Composite Constraint"},
       {"stre 1 x", 1, 0, 0, 0, "Unreadable line 3 of job.opt in <RdOPTCONS>"},
+      // Atoms count from 1 (an atom 0 read the arrays before their start).
+      {"stre 0 2 1.0", 1, 0, 0, 39,
+       "Card opti, section $constraint: atom 0 of \"stre 0 2 1.0\" (line 3 of job.opt) is not an atom: atoms "
+       "count from 1"},
+      {"#composite\nbend 1 -2 3\n#endcomposite", 1, 1, 1, 39,
+       "Card opti, section $constraint: atom -2 of \"bend 1 -2 3\" (line 4 of job.opt) is not an atom: atoms "
+       "count from 1"},
   };
   for (const auto& c : cases) {
     write(std::string("$optimize\n$constraint\n") + c.lines + "\n$endconstraint\n$end\n");

@@ -4,9 +4,16 @@
 //       and z-matrix coordinates reach the model's minimum; the files of a
 //       converged run
 //   OptJob.TransitionState   "type=ts" with the exact Hessian in job.hess
-//       reaches the saddle with one negative eigenvalue
+//       reaches the saddle with one negative eigenvalue; a mode to follow
+//       beyond the step's Hessian modes is refused
 //   OptJob.CycleLimit   the box, the deck going on and status 2, in
-//       Cartesian and in z-matrix coordinates
+//       Cartesian and in z-matrix coordinates; the log's last geometry
+//       not headed as converged
+//   OptJob.RerunOfTheDeckAfterAStop  a job stopped inside its
+//       optimisation, then the same deck again (its geometry card writes
+//       the start again): the warning, every later evaluation at the
+//       geometry of the run without a stop, bit for bit; a checkpoint of
+//       another z-matrix refused
 //   OptJob.BendGoingLinear   a bend of the internal coordinates reaching
 //       180 degrees in the back-transformation: Cartesians from there on
 #include <gtest/gtest.h>
@@ -132,6 +139,17 @@ TEST_F(OptJob, TransitionState) {
   EXPECT_NE(file("job.control").find("$hessqual      1"), std::string::npos);
 }
 
+TEST_F(OptJob, ModeBeyondTheHessianModesIsRefused) {
+  // Three delocalised coordinates, mode 4 asked for (the card allows up to
+  // the 9 coordinates of the atoms): refused at the first step.
+  fresh(saddle);
+  exact_hessian = true;
+  const std::vector<Atom> start = {{"O", 0.0, 0.0, 0.0}, {"H", 0.0, 1.45, 1.0}, {"H", 0.0, -1.35, 1.05}};
+  const auto t = run_model(optjob::deck(start, "opti type=ts mode=4 upda=none\nscf\njump\n", "geom=xal bohr symm=0"), 3);
+  EXPECT_EQ(t.status, 1);
+  EXPECT_EQ(xal::getchtrim("errm2"), " Card opti, option mode: 4 is not one of the 3 Hessian modes the step works on");
+}
+
 TEST_F(OptJob, CycleLimit) {
   // Two cycles are not enough: the box on output and log, the cards after
   // the loop run, the job ends with status 2; the files of the
@@ -150,6 +168,9 @@ TEST_F(OptJob, CycleLimit) {
   EXPECT_EQ(energies.size(), 2u);
   EXPECT_TRUE(std::filesystem::exists(dir / "job.opt"));
   EXPECT_TRUE(std::filesystem::exists(dir / "job.optchk"));
+  // The geometry of the log's summary is the next one, not a converged one.
+  EXPECT_EQ(log().find("CONVERGED GEOMETRY"), std::string::npos);
+  EXPECT_NE(log().find("                      GEOMETRY AT THE CYCLE LIMIT\n"), std::string::npos) << log();
   // In z-matrix coordinates too: the step goes to .zmat, .coord keeps the
   // last geometry of the loop for the job summary and the cards after it.
   fresh(triatomic);
@@ -277,6 +298,61 @@ TEST_F(OptJob, RestartContinuesBitForBit) {
   EXPECT_NE(out().find("**WARNING** Gradient file NOT found - Assuming Job is a restart"), std::string::npos);
   ASSERT_EQ(geometries.size(), whole.size());
   for (std::size_t k = 0; k < whole.size(); ++k) EXPECT_EQ(geometries[k], whole[k]) << "evaluation " << k + 1;
+}
+
+TEST_F(OptJob, RerunOfTheDeckAfterAStop) {
+  const std::string zmat =
+      "titl optimizer test\ngeom=zmat\no\nh 1 r1\nh 1 r2 2 a\nvariables\nr1 0.85\nr2 0.99\na 101.\nbasis=sto-3g\n";
+  struct Case {
+    const char* what;
+    std::string deck, stopped;  // the deck, and the same deck stopping at its cycle limit
+  };
+  const Case cases[] = {
+      {"delocalised", optjob::deck(kStart, std::string("opti") + kTight + "\nscf\njump\n", "geom=xal bohr symm=0"),
+       optjob::deck(kStart, std::string("opti optc=2") + kTight + "\nscf\njump\n", "geom=xal bohr symm=0")},
+      {"Cartesian", optjob::deck(kStart, std::string("opti coor=cart") + kTight + "\nscf\njump\n", "geom=xal bohr symm=0"),
+       optjob::deck(kStart, std::string("opti coor=cart optc=2") + kTight + "\nscf\njump\n", "geom=xal bohr symm=0")},
+      {"z-matrix", zmat + "opti coor=zmat" + kTight + "\ngeom=zmat\nscf\njump\nstop\n",
+       zmat + "opti coor=zmat optc=2" + kTight + "\ngeom=zmat\nscf\njump\nstop\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh(triatomic);
+    ASSERT_EQ(run_model(c.deck, 3).status, 0) << out();
+    const std::vector<Vec> whole = geometries;
+    ASSERT_GT(whole.size(), 3u);
+    fresh(triatomic);
+    ASSERT_EQ(run_model(c.stopped, 3).status, 2) << out();
+    ASSERT_EQ(geometries.size(), 2u);
+    // The deck again: the optimisation goes on from its checkpoint, the
+    // geometry card's start geometry is not taken for the fourth one.
+    xaltest::reset_program_state();
+    geometries.clear();
+    ASSERT_EQ(run_model(c.deck, 3).status, 0) << out();
+    const std::string file = std::string(c.what) == "z-matrix" ? "job.zmat" : "job.coord";
+    EXPECT_NE(out().find("**WARNING** The geometry in " + file +
+                         " is not the one the checkpoint job.optchk holds for optimization cycle 3\n"
+                         "  The optimization goes on from the checkpoint's geometry (delete job.optchk to start "
+                         "anew from " + file + ")"),
+              std::string::npos)
+        << out();
+    ASSERT_EQ(geometries.size() + 2, whole.size());
+    for (std::size_t k = 0; k < geometries.size(); ++k)
+      EXPECT_EQ(geometries[k], whole[k + 2]) << "evaluation " << k + 3;
+  }
+  // The checkpoint of another z-matrix (its variables named otherwise).
+  xaltest::reset_program_state();
+  fresh(triatomic);
+  ASSERT_EQ(run_model(cases[2].stopped, 3).status, 2) << out();
+  const std::string before = drvtest::slurp(dir / "job.optchk");
+  xaltest::reset_program_state();
+  std::string other = cases[2].deck;
+  for (const auto& [from, to] : {std::pair{"r1", "s1"}, {"r2", "s2"}})
+    for (std::size_t at = other.find(from); at != std::string::npos; at = other.find(from, at)) other.replace(at, 2, to);
+  EXPECT_EQ(run_model(other, 3).status, 1);
+  EXPECT_EQ(xal::getchtrim("errm2"),
+            " The checkpoint job.optchk names z-matrix parameter 1 \"r1\", job.zmat another; delete it to start anew");
+  EXPECT_EQ(drvtest::slurp(dir / "job.optchk"), before);
 }
 
 TEST_F(OptJob, RelaxedScanKeepsItsConstraint) {

@@ -19,6 +19,11 @@
 //                       fixed atoms ($fix: Cartesian steps leave them
 //                       where they were, internal ones keep their
 //                       distance); the constraint within ctol
+//   OptQM.Rerun/*       water HF/6-31G* stopped at its second cycle, then
+//                       the same deck again (its geometry card writing the
+//                       start geometry once more): every later cycle's
+//                       energy that of the run without a stop (1e-8 Eh, as
+//                       the log prints them), the last psi4's (1e-7 Eh)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,6 +42,7 @@
 #include "optimizer/intcoords/optimizer.h"
 #include "tests/support/blas_threads.h"
 #include "tests/support/fixture_cases.h"
+#include "tests/support/jobdeck.h"
 #include "optimizer/jobs/tests/optjob.h"
 
 namespace {
@@ -396,5 +402,51 @@ INSTANTIATE_TEST_SUITE_P(
                       ConCase{"hooh_180", "deloc"}, ConCase{"water_fixed", "deloc"},
                       ConCase{"water_fixed", "cart"}),
     [](const auto& info) { return std::string(info.param.name) + "_" + info.param.how; });
+
+// ---------------------------------------------------------------- rerun
+
+class Rerun : public OptQMRun, public ::testing::WithParamInterface<const char*> {};
+
+// The cycle energies of a log's " ** Cycle" lines, by cycle.
+std::vector<std::pair<int, double>> cycle_energies(const std::string& log) {
+  std::vector<std::pair<int, double>> v;
+  for (const auto& row : jobdeck::fields_after(log, " ** Cycle")) v.emplace_back(std::stoi(row.at(0)), std::stod(row.at(2)));
+  return v;
+}
+
+TEST_P(Rerun, AfterAStopAgainstTheRunWithout) {
+  const Ref& ref = find("water", "6-31g*");
+  const std::string coords = GetParam();
+  auto deck = [&](const std::string& extra) {
+    if (coords == "zmat")
+      return "titl optimizer test\ngeom=zmat\n" + zmatrix_deck(ref) + "basis=6-31g*\nopti coor=zmat" + extra + kTightZ +
+             "\ngeom=zmat\nbasis=6-31g*\n" + kBody + "stop\n";
+    return "titl optimizer test\ngeom=xal bohr\n" + optjob::atoms_deck(ref.start) + "basis=6-31g*\nopti" +
+           (coords == "cart" ? " coor=cart" : "") + extra + kTight + "\n" + kBody + "stop\n";
+  };
+  ASSERT_EQ(run_opt(deck(""), 3).status, 0) << out();
+  const auto whole = cycle_energies(file("job.log"));
+  ASSERT_GT(whole.size(), 3u);
+  jobdeck::fresh_job(dir);
+  ASSERT_EQ(run_opt(deck(" optc=2"), 3).status, 2) << out();
+  xaltest::reset_program_state();
+  xal::reset_module_table();
+  energies.clear();
+  geometries.clear();
+  ASSERT_EQ(run_opt(deck(""), 3).status, 0) << out();
+  EXPECT_NE(out().find("**WARNING** The geometry in job." + std::string(coords == "zmat" ? "zmat" : "coord") +
+                       " is not the one the checkpoint job.optchk holds for optimization cycle 3"),
+            std::string::npos);
+  const auto again = cycle_energies(file("job.log"));
+  ASSERT_EQ(again.size() + 2, whole.size());
+  for (std::size_t k = 0; k < again.size(); ++k) {
+    EXPECT_EQ(again[k].first, whole[k + 2].first);
+    EXPECT_NEAR(again[k].second, whole[k + 2].second, 1e-8) << "cycle " << again[k].first;
+  }
+  expect_final(ref);
+}
+
+INSTANTIATE_TEST_SUITE_P(OptQM, Rerun, ::testing::Values("deloc", "cart", "zmat"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -17,7 +17,11 @@
 //   Limit       dmax 0.02: the box at point 21 on output and log, .path
 //               kept
 //   Refused     two negative eigenvalues, none, no Hessian, a z-matrix
-//               search without a z-matrix, a path file of another system
+//               search without a z-matrix, a path file of an earlier job
+//               or of another system at a new loop (the message says to
+//               delete it, the file kept); card values: a step
+//               length of 0, below the $path line's decimals or negative,
+//               a sign other than 1 or -1, a dtol the line cannot hold
 //
 // The model: atoms 1-2-3, centre 2; E = kb ((r12 - r0)^2 + (r23 - r0)^2)
 // + b (cos^2 t - c^2)^2 with t the angle at atom 2: a saddle at t = 90
@@ -212,7 +216,7 @@ TEST_F(PathJob, PassesFollowTheStateTable) {
 
 TEST_F(PathJob, PathFileAfterTheTransitionModeStep) {
   const Model m;
-  const auto t = run_path("coor=cart", m, true, true, "stop");
+  const auto t = run_path("coor=cart", m, true, true, "stop\njump");
   ASSERT_EQ(t.status, 0) << out();
   ASSERT_GE(passes.size(), 2u);
   const std::string& b = path_after_pass2;
@@ -367,6 +371,25 @@ TEST_F(PathJob, Refused) {
        "No Hessian Matrix Available at Start of Path"},
       {"no z-matrix", Model{}, "coor=zmat", true, "** Error no. 1 in REACTION PATH module **",
        "Z-Matrix Path Requested but there is NO Z Matrix!!"},
+      // Values refused at the card (an endless line search, NaN in .coord,
+      // asterisks in the $path line before).
+      {"no step", Model{}, "coor=cart dmax=0", true, "** Error no. 1 in REACTION PATH module **",
+       "Card path, option dmax: 0 is outside the accepted range 1e-06 to 99.999999 (a step length the $path "
+       "line holds)"},
+      {"a step below the $path line's decimals", Model{}, "coor=cart dmax=1e-7", true,
+       "** Error no. 1 in REACTION PATH module **", "Card path, option dmax: 1e-07 is outside the accepted range"},
+      {"a negative step", Model{}, "coor=cart dmax=-0.1", true, "** Error no. 1 in REACTION PATH module **",
+       "Card path, option dmax: -0.1 is outside"},
+      {"a sign of 2", Model{}, "coor=cart sign=2", true, "** Error no. 1 in REACTION PATH module **",
+       "Card path, option sign: 2 is not 1 or -1 (the direction along the transition mode)"},
+      {"a sign of 0", Model{}, "coor=cart sign=0", true, "** Error no. 1 in REACTION PATH module **",
+       "Card path, option sign: 0 is not 1 or -1"},
+      {"a step length without its value", Model{}, "coor=cart dmax", true, "** Error no. 1 in readop1 **",
+       "Card path, option dmax: no value given (dmax=value)"},
+      {"a gradient tolerance beyond the $path line", Model{}, "coor=cart dtol=1e308", true,
+       "** Error no. 1 in REACTION PATH module **",
+       "Card path, option dtol: 1e+308 is outside the accepted range -9.999999 to 99.999999 (the field of the "
+       "$path line)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -376,10 +399,26 @@ TEST_F(PathJob, Refused) {
     EXPECT_NE(out().find(c.error), std::string::npos) << out();
     EXPECT_NE(out().find(c.message), std::string::npos);
   }
-  // A path file of another system: a continued search of four atoms
-  // meets the file of three.
+  // A path file of an earlier job (stopped inside its loop): the new
+  // loop's card refuses it, the file kept; one of another system (four
+  // atoms meet the file of three) does not belong to the search either.
   jobdeck::fresh_job(dir);
-  auto t = run_path("coor=cart", Model{}, false, true, "stop");
+  {
+    auto t = run_path("coor=cart", Model{}, false, true, "stop\njump");
+    ASSERT_TRUE(std::filesystem::exists(dir / "job.path")) << out();
+    const std::string before = drvtest::slurp(dir / "job.path");
+    xaltest::reset_program_state();
+    xal::reset_module_table();
+    t = run_path("coor=cart", Model{}, false, true);
+    EXPECT_EQ(t.status, 1);
+    EXPECT_NE(out().find("** Error no. 6 in REACTION PATH module **"), std::string::npos) << out();
+    EXPECT_NE(out().find("The path file job.path is left from an earlier search (a job stopped inside it or at its "
+                         "step limit): delete it to start the search anew"),
+              std::string::npos);
+    EXPECT_EQ(drvtest::slurp(dir / "job.path"), before);
+  }
+  jobdeck::fresh_job(dir);
+  auto t = run_path("coor=cart", Model{}, false, true, "stop\njump");
   ASSERT_TRUE(std::filesystem::exists(dir / "job.path")) << out();
   xaltest::reset_program_state();
   xal::reset_module_table();
@@ -390,9 +429,11 @@ TEST_F(PathJob, Refused) {
                   g.assign(x.size(), 0.0);
                   return 0.0;
                 });
+  // (The reader's own refusal of another system's file: test_pathkern.cpp.)
   EXPECT_EQ(t.status, 1);
-  EXPECT_NE(out().find("** Error no. 4 in REACTION PATH module **"), std::string::npos) << out();
-  EXPECT_NE(out().find("job.path does not belong to this search"), std::string::npos);
+  EXPECT_NE(out().find("** Error no. 6 in REACTION PATH module **"), std::string::npos) << out();
+  EXPECT_NE(out().find("The path file job.path is left from an earlier search"), std::string::npos);
+  EXPECT_NE(out().find("delete it to start the search anew"), std::string::npos);
 }
 
 }  // namespace

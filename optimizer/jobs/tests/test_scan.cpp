@@ -14,7 +14,14 @@
 //               keep their values (1e-8); a torsion scan across 180 degrees
 //   Refused     an unknown kind, atoms outside the molecule, a scan file of
 //               another scan, a z-matrix scan without a z-matrix, a
-//               primitive scan of a diatomic
+//               primitive scan of a diatomic, a loop that computes no
+//               energy; a scan file whose point lies beyond the scan or
+//               whose primitives lack the scanned coordinate
+//   Rerun       a rigid and a relaxed scan stopped inside a point (its
+//               energy never computed, its optimisation under way) and run
+//               again from the deck, also a deck whose SCF before the loop
+//               leaves the start's energy: every point's energy that of the
+//               scan run without a stop (as printed, 1e-9 Eh)
 //   Zmatrix     the variable set in .zmat for every point (names in any
 //               case, all slots of a tied variable, negated slots), .coord
 //               deleted for the loop's geometry card; a name that matches
@@ -22,13 +29,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "framework/depot.h"
+#include "framework/fortfmt.h"
 #include "framework/units.h"
 #include "jobfiles/control.h"
 #include "jobfiles/fileio.h"
@@ -37,6 +48,7 @@
 #include "optimizer/jobs/scan.h"
 #include "optimizer/intcoords/tests/intctest.h"
 #include "optimizer/jobs/tests/loopjob.h"
+#include "optimizer/jobs/tests/optjob.h"
 #include "tests/support/refgeom.h"
 
 namespace {
@@ -134,6 +146,15 @@ TEST_F(ScanJob, CardRefusals) {
       {"scan bend 1 2 x 1.0 2.0 0.1", "** Error no. 1 in SCAN Module **", kUnread},  // "x" is no atom
       {"scan stre 1 2 x 1.0 2.0 0", "** Error no. 9 in SCAN Module **", "The scan step must not be 0"},
       {"scan", "** Error no. 1 in SCAN Module **", kUnread},
+      // Values the $scan line cannot hold, a step away from the end.
+      {"scan stre 1 2 x 1e308 2.0 0.1", "** Error no. 1 in SCAN Module **",
+       "Card scan, option start: 1e+308 is outside the accepted range -9999.999999 to 99999.999999 (the field of "
+       "the $scan line)"},
+      {"scan bend 2 1 3 x 100 1e6 1", "** Error no. 1 in SCAN Module **",
+       "Card scan, option end: 1000000 is outside the accepted range"},
+      {"scan bend 2 1 3 x 100 110 -200000", "** Error no. 1 in SCAN Module **", "Card scan, option step: -200000 is outside"},
+      {"scan bend 2 1 3 x 100.0 110.0 -1.0", "** Error no. 1 in SCAN Module **",
+       "Card scan, option step: -1 leads away from the end 110 (the start is 100)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.card);
@@ -228,8 +249,9 @@ double tors_of(const Vec& x, int a, int b, int c, int d) {
 double angle_diff(double a, double b) { return std::remainder(a - b, 2.0 * kPi); }
 
 TEST_F(ScanJob, PointCountsAndHeaders) {
-  // The water bend in degrees: 100 -> 110 step 1 and back, and a step
-  // pointing away from the end.
+  // The water bend in degrees: 100 -> 110 step 1 and back (a step
+  // pointing away from the end is refused at the card), and a step that
+  // passes the end at once: the start alone.
   const struct {
     const char* card;
     int points;
@@ -237,7 +259,7 @@ TEST_F(ScanJob, PointCountsAndHeaders) {
   } cases[] = {
       {"scan bend 2 1 3 x 100.0 110.0 1.0", 11, 100.0, 1.0},
       {"scan bend 2 1 3 x 110.0 100.0 -1.0", 11, 110.0, -1.0},
-      {"scan bend 2 1 3 x 100.0 110.0 -1.0", 0, 0, 0},
+      {"scan bend 2 1 3 x 100.0 101.0 5.0", 1, 100.0, 5.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.card);
@@ -258,10 +280,8 @@ TEST_F(ScanJob, PointCountsAndHeaders) {
     EXPECT_EQ(count(log(), " POTENTIAL SCAN   Step: "), c.points);
     EXPECT_EQ(count(log(), " STARTING POTENTIAL SCAN"), 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "job.scan"));
-    if (c.points > 0) {
-      EXPECT_NE(o.find(" POTENTIAL SCAN   Step:   11"), std::string::npos);
-      EXPECT_EQ(xal::getivalf("npscan") > 0, true);
-    }
+    EXPECT_NE(o.find(" POTENTIAL SCAN   Step: " + xal::fmt::I(c.points, 4)), std::string::npos);
+    EXPECT_EQ(xal::getivalf("npscan") > 0, true);
   }
 }
 
@@ -383,7 +403,7 @@ TEST_F(ScanJob, Refused) {
   }
   // A scan file left by another scan of the folder.
   jobdeck::fresh_job(dir);
-  auto t = run_scan(jobdeck::deck(kWater, "scan bend 2 1 3 x 100 110 5\nscf\nstop\n"), 3, kFlat);
+  auto t = run_scan(jobdeck::deck(kWater, "scan bend 2 1 3 x 100 110 5\nscf\nstop\njump\n"), 3, kFlat);
   ASSERT_EQ(t.status, 0) << out();
   ASSERT_TRUE(std::filesystem::exists(dir / "job.scan"));
   xaltest::reset_program_state();
@@ -395,7 +415,7 @@ TEST_F(ScanJob, Refused) {
 }
 
 TEST_F(ScanJob, ContinuesFromTheScanFileOfAnInterruptedJob) {
-  auto t = run_scan(jobdeck::deck(kWater, "scan bend 2 1 3 x 100 110 5\nscf\nstop\n"), 3, kFlat);
+  auto t = run_scan(jobdeck::deck(kWater, "scan bend 2 1 3 x 100 110 5\nscf\nstop\njump\n"), 3, kFlat);
   ASSERT_EQ(t.status, 0) << out();
   ASSERT_EQ(geometries.size(), 1u);
   EXPECT_NEAR(intctest::angle(geometries[0].data(), 2, 1, 3), deg(100), 1e-6);
@@ -407,6 +427,157 @@ TEST_F(ScanJob, ContinuesFromTheScanFileOfAnInterruptedJob) {
   ASSERT_EQ(geometries.size(), 2u);
   EXPECT_NEAR(intctest::angle(geometries[0].data(), 2, 1, 3), deg(105), 1e-6);
   EXPECT_NEAR(intctest::angle(geometries[1].data(), 2, 1, 3), deg(110), 1e-6);
+}
+
+// Water's bonds and angle, harmonic with a stretch-bend coupling (the
+// relaxed bonds follow the scanned angle); the gradient by the chain rule.
+double water_model(const Vec& x, Vec& g) {
+  g.assign(x.size(), 0.0);
+  const double r0 = 1.81, a0 = deg(104.5), kr = 0.5, ka = 0.16, c = 0.1;
+  const double r1 = optjob::dist(x, 1, 2), r2 = optjob::dist(x, 1, 3), th = optjob::angle(x, 2, 1, 3);
+  const double dr = r1 + r2 - 2 * r0, da = th - a0;
+  optjob::dist(x, 1, 2, &g, kr * (r1 - r0) + c * da);
+  optjob::dist(x, 1, 3, &g, kr * (r2 - r0) + c * da);
+  optjob::angle(x, 2, 1, 3, &g, ka * da + c * dr);
+  return 0.5 * kr * ((r1 - r0) * (r1 - r0) + (r2 - r0) * (r2 - r0)) + 0.5 * ka * da * da + c * dr * da;
+}
+
+TEST_F(ScanJob, LoopWithoutAnEnergyIsRefused) {
+  // No card of the body computes an energy: the second pass finds none for
+  // the first point (the energies were 0.000000000 before).
+  const auto t = run_scan(jobdeck::deck(kWater, "scan bend 2 1 3 x 100 110 5\njump\n"), 3, kFlat);
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(out().find("** Error no. 13 in SCAN module **"), std::string::npos) << out();
+  EXPECT_NE(out().find("No energy in job.control for scan point 1: the cards between scan and jump computed none "
+                       "(an scf card is missing)"),
+            std::string::npos);
+}
+
+TEST_F(ScanJob, ScanFileOfAnotherRangeIsRefused) {
+  // The scan file of a job stopped after its first point, then damaged:
+  // a point beyond the scan, a primitive list without the scanned bend.
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<std::vector<char>>&)> damage;
+    const char* message;
+  };
+  auto int_at = [](std::vector<char>& r, std::size_t k) -> char* { return r.data() + 4 * k; };
+  const Case cases[] = {
+      {"a point beyond the scan",
+       [&](std::vector<std::vector<char>>& recs) {
+         const int v = 99;
+         std::memcpy(int_at(recs[0], 0), &v, 4);
+       },
+       "job.scan holds point 100, beyond the 3 points of this scan"},
+      {"primitives without the scanned bend",
+       [&](std::vector<std::vector<char>>& recs) {
+         int np = 0;
+         std::memcpy(&np, int_at(recs[1], 0), 4);
+         for (int q = 0; q < np; ++q) {
+           int t = 0;
+           std::memcpy(&t, int_at(recs[1], std::size_t(2 + q)), 4);
+           if (t == 2) {  // the bend becomes the H-H stretch
+             const int stretch = 1, a[4] = {2, 3, 0, 0};
+             std::memcpy(int_at(recs[1], std::size_t(2 + q)), &stretch, 4);
+             std::memcpy(int_at(recs[1], std::size_t(2 + np + 4 * q)), a, 16);
+           }
+         }
+       },
+       "job.scan holds primitives without the scanned coordinate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    jobdeck::fresh_job(dir);
+    auto t = run_scan(jobdeck::deck(kWater, "scan bend 2 1 3 x 100 110 5\nscf\nstop\njump\n"), 3, kFlat);
+    ASSERT_EQ(t.status, 0) << out();
+    // The records of the file (a 64-bit length before and after each).
+    std::vector<std::vector<char>> recs;
+    {
+      std::ifstream f(dir / "job.scan", std::ios::binary);
+      for (std::int64_t n = 0; f.read(reinterpret_cast<char*>(&n), 8);) {
+        recs.emplace_back(std::size_t(n));
+        f.read(recs.back().data(), n);
+        f.read(reinterpret_cast<char*>(&n), 8);
+      }
+    }
+    ASSERT_EQ(recs.size(), 2u);
+    c.damage(recs);
+    {
+      std::ofstream f(dir / "job.scan", std::ios::binary);
+      for (const auto& r : recs) {
+        const std::int64_t n = std::int64_t(r.size());
+        f.write(reinterpret_cast<const char*>(&n), 8);
+        f.write(r.data(), n);
+        f.write(reinterpret_cast<const char*>(&n), 8);
+      }
+    }
+    const std::string before = drvtest::slurp(dir / "job.scan");
+    xaltest::reset_program_state();
+    xal::reset_module_table();
+    t = run_scan("titl go on\ngeom=read\nbasis=sto-3g\nscan bend 2 1 3 x 100 110 5\nscf\njump\nstop\n", 3, kFlat);
+    EXPECT_EQ(t.status, 1);
+    EXPECT_NE(out().find("** Error no. 11 in SCAN module **"), std::string::npos) << out();
+    EXPECT_NE(out().find(c.message), std::string::npos) << out();
+    EXPECT_NE(out().find("; delete it to start anew"), std::string::npos);
+    EXPECT_EQ(drvtest::slurp(dir / "job.scan"), before);
+    EXPECT_TRUE(geometries.empty());
+  }
+}
+
+TEST_F(ScanJob, RerunAfterAStopInsideAPoint) {
+  // Rigid: the full deck; then a job stopped after the first point's
+  // energy, one that reads its geometry and stops right after the scan
+  // wrote the second point (whose energy .control does not hold), and the
+  // full deck again (its geometry card writing the start once more).
+  // Relaxed: "opti optc=2" leaves the first point's optimisation at its
+  // second cycle (its checkpoint kept), and the full deck goes on.
+  // Started: a job stopped after the first point's energy, then the deck
+  // with an SCF of the start geometry before the loop: that energy is not
+  // the point's, the point is computed again.
+  struct Case {
+    const char* what;
+    std::string full;
+    std::vector<std::string> stopped;
+  };
+  const std::string scan = "scan bend 2 1 3 x 100 110 5\n", read = "titl go on\ngeom=read\nbasis=sto-3g\n";
+  const Case cases[] = {
+      {"rigid", jobdeck::deck(kWater, scan + "scf\njump\n"),
+       {jobdeck::deck(kWater, scan + "scf\nstop\njump\n"), read + scan + "stop\njump\nstop\n"}},
+      {"relaxed", jobdeck::deck(kWater, scan + "opti\nscf\njump\njump\n"),
+       {jobdeck::deck(kWater, scan + "opti optc=2\nscf\njump\nstop\njump\n")}},
+      {"started", jobdeck::deck(kWater, "scf\n" + scan + "scf\njump\n"),
+       {jobdeck::deck(kWater, "scf\n" + scan + "scf\nstop\njump\n")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    jobdeck::fresh_job(dir);
+    auto t = run_scan(c.full, 3, water_model);
+    ASSERT_EQ(t.status, 0) << out();
+    const auto want = loopjob::scan_points(log());
+    ASSERT_EQ(want.size(), 3u);
+    jobdeck::fresh_job(dir);
+    for (const std::string& deck : c.stopped) {
+      t = run_scan(deck, 3, water_model);
+      ASSERT_LE(t.status, 2) << out();
+      xaltest::reset_program_state();
+      xal::reset_module_table();
+    }
+    t = run_scan(c.full, 3, water_model);
+    ASSERT_EQ(t.status, 0) << out();
+    auto got = loopjob::scan_points(log());
+    if (c.stopped.size() == 2) {
+      // The log of the last job: the point computed again, then the rest.
+      EXPECT_NE(log().find(" Scan continued at step 2, whose energy the earlier run did not compute"),
+                std::string::npos);
+      ASSERT_EQ(got.size(), 2u);
+      got.insert(got.begin(), want[0]);
+    }
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k) {
+      EXPECT_NEAR(got[k].first, want[k].first, 1e-12) << k;
+      EXPECT_NEAR(got[k].second, want[k].second, 2e-9) << k;
+    }
+  }
 }
 
 }  // namespace
