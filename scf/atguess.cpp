@@ -20,10 +20,10 @@
 #include "jobfiles/basfiles.h"
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
+#include "jobfiles/mosfile.h"
 #include "scf/atguess.h"
 #include "scf/atomden.h"
 #include "scf/atscf.h"
-#include "scf/mosfile.h"
 #include "basis/setinx.h"
 
 namespace xal {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scf/mosfile.h"
+#include "jobfiles/mosfile.h"
 
 namespace xal {
 

@@ -15,10 +15,10 @@
 #include "jobfiles/basfiles.h"
 #include "jobfiles/control.h"
 #include "jobfiles/fileio.h"
+#include "jobfiles/mosfile.h"
 #include "scf/guess.h"
 #include "scf/guessint.h"
 #include "scf/guessym.h"
-#include "scf/mosfile.h"
 #include "scf/scfguess.h"
 
 namespace xal {

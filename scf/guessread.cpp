@@ -13,8 +13,8 @@
 #include "framework/linalg_lapack.h"
 #include "framework/textutil.h"
 #include "integrals/onel/symovl.h"
+#include "jobfiles/mosfile.h"
 #include "scf/guessint.h"
-#include "scf/mosfile.h"
 #include "scf/scfguess.h"
 
 namespace xal {

@@ -16,8 +16,8 @@
 #include "framework/textutil.h"
 #include "framework/units.h"
 #include "jobfiles/matstore.h"
+#include "jobfiles/mosfile.h"
 #include "jobfiles/tapes.h"
-#include "scf/mosfile.h"
 #include "scf/prtmos.h"
 #include "scf/scfprop.h"
 

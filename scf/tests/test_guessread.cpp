@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "scf/mosfile.h"
+#include "jobfiles/mosfile.h"
 #include "scf/tests/scfjob.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "framework/units.h"
-#include "scf/mosfile.h"
+#include "jobfiles/mosfile.h"
 #include "scf/tests/scf_stop.h"
 #include "tests/support/xaltest.h"
 

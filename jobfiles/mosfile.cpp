@@ -1,4 +1,4 @@
-#include "scf/mosfile.h"
+#include "jobfiles/mosfile.h"
 
 #include <cmath>
 #include <cstdint>
