@@ -58,11 +58,6 @@ void rdpop(int inp) {
   card_not_available();
 }
 void POPML(int, double*) { card_not_available(); }
-void rdprop(int inp) {
-  skip_card(inp);
-  card_not_available();
-}
-void PROPERTY(int, double*) { card_not_available(); }
 void nborun(int inp) {
   skip_card(inp);
   card_not_available();

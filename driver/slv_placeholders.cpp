@@ -33,7 +33,6 @@ namespace {
 }  // namespace
 
 void giao2e(Giao2eArgs&, int, int) { not_built("giao2e"); }
-void PROPMAIN(PropmainArgs&) { not_built("PROPMAIN"); }
 // The MP2 module reads its own card: the stand-in consumes it and names
 // the card, as the driver's placeholders do.
 void cmp2() {

@@ -46,6 +46,7 @@
 #include "optimizer/intcoords/transform.h"
 #include "properties/common/ldcommon.h"
 #include "properties/nmr/nmrrec.h"
+#include "properties/population/propmod.h"
 #include "scf/diis.h"
 #include "scf/scfopts.h"
 
@@ -94,6 +95,7 @@ const ModuleReset kResets[] = {
     {"properties module record", xal::ldcommon_reset},
     {"scf DIIS subspace", xal::diis_reset},
     {"scf card arrays", xal::scf_module_reset},
+    {"properties at the nuclei: the card's word", xal::prop_module_reset},
     {"derivatives settings record", xal::forcopt_reset},
     {"derivatives operation signs", xal::opsigns_reset},
     {"derivatives FORCE module", [] {
