@@ -125,8 +125,7 @@ void rdprop(int inp) {
   if (nang > 7 || nang < 0)
     fatalerr(1, kCardModule, "Input error - NAng must be +ve integer between 1 and 7");
   // The kernels divide by the radial factors and size their arrays by lmax.
-  static constexpr OptionRange kRanges[] = {{"lmax", 0, 0, INT_MAX, "maximum angular order"}};
-  c.check(kCardModule, "prop", kTable, kRanges);
+  if (lmax < 0) option_refused(kCardModule, "prop", "lmax", std::to_string(lmax) + " is below 0");
   for (const auto& [w, v] : {std::pair{"fact", fact}, std::pair{"radf", radf}})
     if (!(v > 0.0))
       option_refused(kCardModule, "prop", w, option_value_text(v) + " must be above 0");
