@@ -9,8 +9,17 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+#include <regex>
+
+#include "framework/depot.h"
+#include "framework/fortfmt.h"
+#include "framework/pool.h"
 #include "framework/slv_targets.h"
+#include "jobfiles/control.h"
+#include "properties/population/nucprop.h"
 #include "properties/population/propmod.h"
+#include "properties/population/propsym.h"
 #include "tests/support/jobdeck.h"
 
 namespace {
@@ -23,6 +32,8 @@ struct PropResult {
   std::vector<double> charge, spin, efg;
 };
 std::vector<PropResult> g_results;
+// Runs after each PROPMAIN call, on its live arrays.
+std::function<void(xal::PropmainArgs&)> g_probe;
 
 void capture_propmain(xal::PropmainArgs& a) {
   xal::PROPMAIN(a);
@@ -33,6 +44,7 @@ void capture_propmain(xal::PropmainArgs& a) {
   if (a.spin) r.spin.assign(a.spin, a.spin + 2 * a.natoms);
   r.efg.assign(a.efg, a.efg + 9 * a.natoms);
   g_results.push_back(r);
+  if (g_probe) g_probe(a);
 }
 
 struct NwCase {
@@ -113,14 +125,22 @@ class PropJobs : public drvtest::DriverRun {
     xal::reset_module_table();
     g_results.clear();
     auto& m = xal::module_table();
+    if (property) m.PROPERTY = property;
     auto inner = m.rdprop;
     m.rdprop = [inner](int inp) {
       xal::slv_targets().PROPMAIN = capture_propmain;
       inner(inp);
     };
     const auto t = run(deck);
+    g_probe = nullptr;
+    property = nullptr;
     ASSERT_EQ(t.status, status) << out();
   }
+  void TearDown() override {
+    g_probe = nullptr;
+    drvtest::DriverRun::TearDown();
+  }
+  std::function<void(int, double*)> property;  // replaces the module entry for one run
   static std::string geom(const NwCase& c, const std::string& extra = "") {
     std::string g = "geom=xal bohr noor" + extra;
     if (c.charge != 0) g += " char=" + std::to_string(c.charge);
@@ -169,6 +189,168 @@ TEST_F(PropJobs, AgainstNwchem) {
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(e[k], c.eig.at(a)[k], 1e-3) << "atom " << a;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The kernels' inputs of a PROPMAIN call, symmetry switched off.
+struct Inputs {
+  xal::NucMolecule mol;
+  xal::NucBasis bas;
+  xal::NucGrid grid;
+  explicit Inputs(xal::PropmainArgs& a)
+      : mol{a.natoms, a.xyz, a.ian, a.zq},
+        bas{a.nbf, a.nshell, a.basdat, a.inx, a.prinorm, a.expmin},
+        grid{a.rdist, a.aij, a.xleb, a.wleb, a.rr, a.wr} {}
+};
+
+xal::NucOptions options(const xal::PropmainArgs& a) {
+  xal::NucOptions o;
+  o.nrad = a.nrad;
+  o.nang = a.nang;
+  o.lmax = a.lmax;
+  o.fact = a.fact;
+  o.radf = a.radf;
+  return o;
+}
+
+// Charge densities Q(N, 2) of every atom by the closed-shell kernel without
+// symmetry, from the orbitals C (norb x nbf, orbital fastest).
+std::vector<double> closed_densities(xal::PropmainArgs& a, const double* C, int norb,
+                                     const xal::NucOptions& o) {
+  Inputs in(a);
+  const int nproj = (o.lmax + 1) * (2 * o.lmax + 1);
+  std::vector<double> proj(std::size_t(nproj * norb)), ylm(std::size_t(nproj), 0.0);
+  std::vector<int> chars(7 * std::size_t(norb), 1);
+  std::vector<double> Q(2 * std::size_t(a.natoms));
+  const xal::NucOrbSet occ{norb, C, chars.data(), proj.data()};
+  for (int A = 1; A <= a.natoms; ++A)
+    xal::NucSPINC(A, in.mol, in.bas, {}, o, in.grid, occ, ylm.data(), a.nscratch, a.scratch,
+                  Q.data());
+  return Q;
+}
+
+void expect_relative(const std::vector<double>& got, const std::vector<double>& want,
+                     double rel, const char* what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (std::size_t i = 0; i < got.size(); ++i)
+    EXPECT_NEAR(got[i], want[i], rel * std::abs(want[i]) + 1e-300) << what << " " << i;
+}
+
+TEST_F(PropJobs, GridSymmetryAndImagesGiveTheValuesWithout) {
+  // Water (C2v) and ethylene (D2h): the module's values with grid symmetry
+  // and copying equal every atom computed without symmetry; orbitals mixed
+  // across symmetry fail the check and give the same density.
+  jobdeck::OneBlasThread one;
+  for (const char* name : {"water", "ethylene"}) {
+    SCOPED_TRACE(name);
+    const NwCase& c = nw_case(name);
+    bool checked = false;
+    g_probe = [&](xal::PropmainArgs& a) {
+      const auto o = options(a);
+      expect_relative(g_results.back().charge, closed_densities(a, a.ca, a.nalpha, o), 1e-10,
+                      "symmetry");
+      // The orbitals by columns, the last two mixed.
+      const int nbf = a.nbf, na = a.nalpha;
+      std::vector<double> C(std::size_t(nbf * na));
+      for (int k = 0; k < na; ++k)
+        for (int m = 0; m < nbf; ++m) C[std::size_t(m + nbf * k)] = a.ca[k + na * m];
+      const int nsym = xal::getivalf("nsym");
+      const int* codes = xal::pool_ints(xal::getivalf("nsyo"), 7).data();
+      const int* symf = xal::pool_ints(xal::getivalf("SymFunPr"), 7 * xal::PoolWord(nbf)).data();
+      std::vector<double> w1(std::size_t(nbf), 0.0), w2(std::size_t(nbf), 0.0);
+      std::vector<int> chars(7 * std::size_t(na));
+      bool pass = false;
+      xal::OrbSymChk(nbf, na, nsym, codes, symf, C.data(), w1.data(), w2.data(), chars.data(),
+                     pass);
+      EXPECT_TRUE(pass) << "the SCF orbitals have clean symmetry";
+      const double s = std::sqrt(0.5);
+      for (int m = 0; m < nbf; ++m) {
+        double& u = C[std::size_t(m + nbf * (na - 2))];
+        double& v = C[std::size_t(m + nbf * (na - 1))];
+        const double x = u, y = v;
+        u = s * (x + y);
+        v = s * (x - y);
+      }
+      xal::OrbSymChk(nbf, na, nsym, codes, symf, C.data(), w1.data(), w2.data(), chars.data(),
+                     pass);
+      EXPECT_FALSE(pass);
+      std::vector<double> M(std::size_t(nbf * na));
+      for (int k = 0; k < na; ++k)
+        for (int m = 0; m < nbf; ++m) M[std::size_t(k + na * m)] = C[std::size_t(m + nbf * k)];
+      expect_relative(closed_densities(a, M.data(), na, o), g_results.back().charge, 1e-10,
+                      "mixed orbitals");
+      checked = true;
+    };
+    run_prop(jobdeck::deck(c.atoms, "scf thre=9\nprop spin nrad=60 nang=5\n", geom(c), c.basis));
+    EXPECT_TRUE(checked);
+    // The whole job without symmetry: the same values to the SCF's accuracy.
+    const std::vector<double> with = g_results.at(0).charge;
+    run_prop(jobdeck::deck(c.atoms, "scf thre=9\nprop spin nrad=60 nang=5\n",
+                           geom(c, " symm=0"), c.basis));
+    expect_relative(g_results.at(0).charge, with, 1e-7, "symm=0");
+  }
+}
+
+TEST_F(PropJobs, KernelsAgreeAcrossBranchesAndGrids) {
+  // Water: the open kernels with identical alpha and beta sets equal the
+  // closed ones (no spin); the Rassolov-Chipman value converges in nrad.
+  jobdeck::OneBlasThread one;
+  const NwCase& c = nw_case("water");
+  bool checked = false;
+  g_probe = [&](xal::PropmainArgs& a) {
+    Inputs in(a);
+    const auto o = options(a);
+    const int na = a.nalpha, N = a.natoms, nproj = (o.lmax + 1) * (2 * o.lmax + 1);
+    std::vector<double> pa(std::size_t(nproj * na)), pb(pa), ylm(std::size_t(nproj), 0.0);
+    std::vector<int> chars(7 * std::size_t(na), 1);
+    const xal::NucOrbSet sa{na, a.ca, chars.data(), pa.data()}, sb{na, a.ca, chars.data(), pb.data()};
+    std::vector<double> Q(2 * std::size_t(N)), S(2 * std::size_t(N), 1.0);
+    for (int A = 1; A <= N; ++A)
+      xal::NucSPINU(A, in.mol, in.bas, {}, o, in.grid, sa, sb, ylm.data(), a.nscratch, a.scratch,
+                    Q.data(), S.data());
+    const auto Qc = closed_densities(a, a.ca, na, o);
+    for (int i = 0; i < 2 * N; ++i) {
+      EXPECT_NEAR(Q[std::size_t(i)], Qc[std::size_t(i)], 1e-12 * std::abs(Qc[std::size_t(i)]));
+      EXPECT_NEAR(S[std::size_t(i)], 0.0, 1e-12 * std::abs(Qc[std::size_t(i)]));
+    }
+    // Field gradients through both branches.
+    std::vector<double> Tc(9 * std::size_t(N), 0.0), Tu(Tc);
+    std::vector<int> list(std::size_t(N), 0);
+    for (int i = 0; i < N; ++i) list[std::size_t(i)] = i + 1;
+    for (int A = 1; A <= N; ++A) {
+      xal::NucEFGC(A, in.mol, in.bas, N, list.data(), o, 0, in.grid, 1, na, a.ca, na, a.ca,
+                   a.nscratch, a.scratch, Tc.data());
+      xal::NucEFGC(A, in.mol, in.bas, N, list.data(), o, 0, in.grid, 0, na, a.ca, na, a.ca,
+                   a.nscratch, a.scratch, Tu.data());
+    }
+    for (std::size_t i = 0; i < Tc.size(); ++i) EXPECT_NEAR(Tu[i], Tc[i], 1e-12);
+    // Only some nuclei listed: the others keep their nuclear term alone.
+    std::vector<double> Tp(9 * std::size_t(N), 0.0);
+    for (int A = 1; A <= N; ++A)
+      xal::NucEFGC(A, in.mol, in.bas, 1, list.data(), o, 0, in.grid, 1, na, a.ca, 0, nullptr,
+                   a.nscratch, a.scratch, Tp.data());
+    for (int c0 = 0; c0 < 6; ++c0) EXPECT_NEAR(Tp[std::size_t(c0)], Tc[std::size_t(c0)], 1e-12);
+    for (int B = 2; B <= N; ++B) {
+      double Tn[6];
+      xal::EFGNuc(B, N, a.xyz, a.zq, Tn);
+      for (int c0 = 0; c0 < 6; ++c0) EXPECT_EQ(Tp[std::size_t(9 * (B - 1) + c0)], -Tn[c0]);
+    }
+    // Rassolov-Chipman at 200 and 400 radial points.
+    auto o2 = o;
+    o2.nang = 7;
+    o2.nrad = 200;
+    const auto q200 = closed_densities(a, a.ca, na, o2);
+    o2.nrad = 400;
+    const auto q400 = closed_densities(a, a.ca, na, o2);
+    for (int i = N; i < 2 * N; ++i)
+      EXPECT_NEAR(q200[std::size_t(i)], q400[std::size_t(i)], 1e-6 * q400[std::size_t(i)]);
+    checked = true;
+  };
+  run_prop(jobdeck::deck(c.atoms, "scf thre=9\nprop nrad=40 nang=4\n", geom(c), c.basis));
+  EXPECT_TRUE(checked);
 }
 
 }  // namespace
