@@ -354,3 +354,179 @@ TEST_F(PropJobs, KernelsAgreeAcrossBranchesAndGrids) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines of the output from the first that equals `first`.
+std::vector<std::string> block_from(const std::string& text, const std::string& first,
+                                    std::size_t n) {
+  const auto lines = drvtest::lines_of(text);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i] == first)
+      return {lines.begin() + std::ptrdiff_t(i),
+              lines.begin() + std::ptrdiff_t(std::min(lines.size(), i + n))};
+  return {};
+}
+
+TEST_F(PropJobs, EdgeCasesOfTheModule) {
+  jobdeck::OneBlasThread one;
+  const NwCase& water = nw_case("water");
+  const NwCase& cation = nw_case("water_cation");
+  const std::vector<jobdeck::Atom> hatom = {{"H", 0, 0, 0}};
+  struct Case {
+    const char* what;
+    const std::vector<jobdeck::Atom>* atoms;
+    std::string geom, basis, body;
+    const char* remove;  // a job file taken away before the module runs
+    int status;
+    std::vector<std::string> has, lacks;
+    int rows;  // density rows printed
+  };
+  std::vector<jobdeck::Atom> dummy = water.atoms;
+  dummy.push_back({"du", 0, 0, 3});
+  const std::string dens = " <== CHARGE AND SPIN DENSITY AT THE NUCLEUS  (atomic units)  ==>";
+  const std::string efg = " ELECTRIC FIELD GRADIENT COMPONENTS in atomic units (Tensor Representation)";
+  const std::string spin_cols = std::string(20, ' ') + "CHARGE  DENSITY" + std::string(20, ' ') + "SPIN  DENSITY";
+  const Case cases[] = {
+      {"no request: title and settings", &water.atoms, geom(water), "6-31g*", "scf\nprop prin=2\n",
+       nullptr, 0,
+       {std::string(26, ' ') + "** NUCLEAR PROPERTIES **", "  Rassolov/Chipman radial factor: ",
+        "  maximum angular order (LMax):    ", "  radial grid factor:             ",
+        "  properties to be computed:  "},
+       {dens, efg}, 0},
+      {"doublet without beta electrons", &hatom, " mult=2", "6-31g", "scf\nprop spin\n", ".mob", 0,
+       {spin_cols}, {}, 1},
+      {"singlet with beta orbitals", &water.atoms, geom(water), "6-31g*",
+       "guess=huckel uhfs\nscf thre=9\nprop spin\n", nullptr, 0, {spin_cols}, {}, 3},
+      {"dummy centre not printed", &dummy, geom(water), "6-31g*", "scf thre=9\nprop spin\n",
+       nullptr, 0, {"    Atom     Delta Function  Rassolov/Chipman"}, {"   4 du"}, 3},
+      {"no alpha orbitals", &water.atoms, geom(water), "6-31g*", "scf\nprop spin\n", ".mos", 1,
+       {"MOS File Does Not Exist"}, {dens}, 0},
+      {"no beta orbitals", &cation.atoms, geom(cation), "6-31g*", "scf\nprop efg\n", ".mob", 1,
+       {"MOB File Does Not Exist"}, {efg}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const char* remove = c.remove;
+    if (remove)
+      property = [remove](int nfree, double* w) {
+        std::filesystem::remove(std::string("job") + remove);
+        xal::PROPERTY(nfree, w);
+      };
+    const std::string g = c.geom.rfind("geom=", 0) == 0 ? c.geom : "geom=xal bohr noor" + c.geom;
+    run_prop(jobdeck::deck(*c.atoms, c.body, g, c.basis), c.status);
+    const std::string o = out();
+    for (const auto& t : c.has) EXPECT_NE(o.find(t), std::string::npos) << t << "\n" << o;
+    for (const auto& t : c.lacks) EXPECT_EQ(o.find(t), std::string::npos) << t;
+    if (c.rows == 0) continue;
+    ASSERT_EQ(g_results.size(), 1u);
+    const PropResult& r = g_results[0];
+    const std::regex closed(R"(^ {3}\d [a-z ]{4}  (?: *-?\d+\.\d{5} {5}){2}$)");
+    const std::regex open(R"(^ {3}\d [a-z ]{4}  (?: *-?\d+\.\d{5} {5}){4}$)");
+    const auto rows = block_from(o, dens, std::size_t(4 + c.rows + 1));
+    ASSERT_EQ(rows.size(), std::size_t(4 + c.rows + 1));
+    for (int i = 0; i <= c.rows; ++i)
+      EXPECT_EQ(std::regex_match(rows[std::size_t(4 + i)], r.open ? open : closed), i < c.rows)
+          << rows[std::size_t(4 + i)];
+    if (c.atoms == &hatom) {
+      EXPECT_TRUE(r.open);
+      EXPECT_EQ(r.charge[0], r.spin[0]);
+      EXPECT_GT(r.charge[0], 0.1);
+    } else {
+      // Water's density at each nucleus whatever the route.
+      EXPECT_EQ(r.open, c.body.find("uhfs") != std::string::npos);
+      for (int a = 1; a <= 3; ++a) {
+        const double rho = water.rho.at(a);
+        EXPECT_NEAR(r.charge[std::size_t(a - 1)], rho, 2e-6 + 1e-7 * rho) << a;
+        if (r.open) EXPECT_NEAR(r.spin[std::size_t(a - 1)], 0.0, 1e-6) << a;
+      }
+    }
+  }
+}
+
+TEST_F(PropJobs, PrintedBlocks) {
+  // The closed and open density tables, the tensor and eigenvalue blocks:
+  // headings as they stand, rows by their columns.
+  jobdeck::OneBlasThread one;
+  for (const char* name : {"water", "water_cation"}) {
+    SCOPED_TRACE(name);
+    const NwCase& c = nw_case(name);
+    run_prop(jobdeck::deck(c.atoms, "scf thre=9\nprop spin efg\n", geom(c), c.basis));
+    const std::string o = out();
+    const bool open = c.mult != 1;
+    const auto d = block_from(o, " <== CHARGE AND SPIN DENSITY AT THE NUCLEUS  (atomic units)  ==>", 5);
+    ASSERT_EQ(d.size(), 5u);
+    EXPECT_EQ(d[1], "");
+    EXPECT_EQ(d[2], open ? std::string(20, ' ') + "CHARGE  DENSITY" + std::string(20, ' ') + "SPIN  DENSITY"
+                         : "                    CHARGE  DENSITY");
+    EXPECT_EQ(d[3], open ? "  Atom     Delta Function  Rassolov/Chipman  Delta Function  Rassolov/Chipman"
+                         : "    Atom     Delta Function  Rassolov/Chipman");
+    const auto t = block_from(o, " ELECTRIC FIELD GRADIENT COMPONENTS in atomic units (Tensor Representation)", 5);
+    ASSERT_EQ(t.size(), 5u);
+    EXPECT_EQ(t[1], "  Atom       3XX-RR     3YY-RR     3ZZ-RR      3XY        3XZ        3YZ");
+    const std::regex trow(R"(^ {3}\d [a-z ]{4} (?: *-?\d+\.\d{5} ){6}$)");
+    for (int i = 2; i < 5; ++i) EXPECT_TRUE(std::regex_match(t[std::size_t(i)], trow)) << t[std::size_t(i)];
+    const auto e = block_from(o, " INVARIANT EIGENVALUES OF THE EFG TENSOR", 5);
+    ASSERT_EQ(e.size(), 5u);
+    EXPECT_EQ(e[1], "  Atom               Eigenvalues");
+    const std::regex erow(R"(^ {3}\d [a-z ]{4} (?: *-?\d+\.\d{5} ){3}$)");
+    for (int i = 2; i < 5; ++i) {
+      ASSERT_TRUE(std::regex_match(e[std::size_t(i)], erow)) << e[std::size_t(i)];
+      // Ascending, and those of the fixture to the printed decimals.
+      std::istringstream is(e[std::size_t(i)].substr(10));
+      double v[3];
+      is >> v[0] >> v[1] >> v[2];
+      EXPECT_LE(v[0], v[1]);
+      EXPECT_LE(v[1], v[2]);
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(v[k], c.eig.at(i - 1)[std::size_t(k)], 1e-2);
+    }
+    // The same tables reach the log.
+    EXPECT_NE(file("job.log").find(" INVARIANT EIGENVALUES OF THE EFG TENSOR"), std::string::npos);
+  }
+}
+
+// The pool words of the module from the job files, by its array table.
+long long planned_words() {
+  auto ctl = [](const char* ext, const char* key) {
+    xal::io::open(47, std::string("job") + ext, {xal::io::Status::Old});
+    const int v = xal::ctl_int(47, key);
+    xal::io::close(47);
+    return (long long)v;
+  };
+  const long long natoms = ctl(".control", "$natoms"), mult = ctl(".control", "$multiplicity");
+  const long long na = ctl(".control", "$nalpha"), nb0 = ctl(".control", "$nbeta");
+  const long long nt = ctl(".sym", "$ntrans"), nbf = ctl(".basis", "$nbasis");
+  const long long ns = ctl(".basis", "$nshell"), np = ctl(".basis", "$nprim");
+  const long long nps = xal::getivalf("nsh");
+  const bool open = !(mult == 1 && nb0 == 0);
+  const long long N = natoms, L = 4, R = 400, ang = (L + 1) * (2 * L + 1);
+  const long long nb = open ? nb0 : 0;
+  long long T = 2 * N + (open ? 2 * N : 0) + 9 * N + N + N + 3 * N + N + 9 * nt + nt * N +
+                13 * np + 12 * ns + nbf * na + 7 * na + nbf * nb + 7 * nb + ns + nps + N * N + N +
+                N * N + 2 * R + 3390 + 1130 + ang + na * ang + nb * ang;
+  T += nbf * nbf + nbf + 13 * ns + 5 * N + (open ? nbf + 3 * nb + 3 : 0);
+  return T;
+}
+
+TEST_F(PropJobs, PoolRequestOfTheArrayTable) {
+  jobdeck::OneBlasThread one;
+  for (const char* name : {"water", "water_cation"}) {
+    for (const int less : {0, 1}) {
+      SCOPED_TRACE(std::string(name) + (less ? " one word short" : " exactly enough"));
+      const NwCase& c = nw_case(name);
+      long long T = 0;
+      property = [&T, less](int, double* w) {
+        T = planned_words();
+        xal::PROPERTY(int(T - less), w);
+      };
+      run_prop(jobdeck::deck(c.atoms, "scf\nprop spin efg nrad=20 nang=1\n", geom(c), c.basis),
+               less ? 9 : 0);
+      const std::string text = "  ***ERROR*** Unable to allocate " + xal::fmt::I(8 * T, 12) +
+                               " bytes " + " in Subroutine " + "    PROPERTY";
+      EXPECT_EQ(out().find(text) != std::string::npos, less == 1) << text << "\n" << out();
+      EXPECT_EQ(g_results.size(), less ? 0u : 1u);
+    }
+  }
+}
+
+}  // namespace
