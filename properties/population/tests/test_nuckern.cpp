@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -261,6 +262,99 @@ TEST_F(NucKernels, TooLittleWorkStopsUnderTheKernelsTag) {
     const std::string text = stop_output([&] { run(k.need - 1); });
     EXPECT_NE(text.find(tag), std::string::npos) << text;
     EXPECT_NE(text.find("Insufficient Scratch Memory"), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NucProj, ParityFilterOfEachCode) {
+  // The parity of Y(l, m) under each operation from the harmonics at a
+  // direction and its image; the projection keeps the components whose
+  // parity is the orbital's character.
+  const int L = 4, nc = (L + 1) * (2 * L + 1);
+  const double u[3] = {0.31, -0.52, 0.79};
+  static constexpr int kFlip[7][3] = {{-1, 1, 1}, {1, -1, 1},  {1, 1, -1},  {-1, -1, 1},
+                                      {-1, 1, -1}, {1, -1, -1}, {-1, -1, -1}};
+  std::vector<double> Y(nc), Yr(nc);
+  xal::RealYlm(u[0], u[1], u[2], L, Y.data());
+  for (int t = 1; t <= 7; ++t) {
+    const int* f = kFlip[t - 1];
+    xal::RealYlm(f[0] * u[0], f[1] * u[1], f[2] * u[2], L, Yr.data());
+    for (const int ch : {1, -1}) {
+      int chars[7] = {0, 0, 0, 0, 0, 0, 0};
+      chars[t - 1] = ch;
+      std::vector<double> proj(nc, 0.0);
+      const double psi[1] = {2.0};
+      const int list[1] = {t};
+      xal::YlmProj(1, L, 0.5, 1, list, chars, Y.data(), psi, proj.data());
+      for (int l = 0; l <= L; ++l)
+        for (int m = -l; m <= l; ++m) {
+          const int at = xal::ylm_at(l, m, L);
+          const int parity = Yr[at] * Y[at] > 0 ? 1 : -1;
+          EXPECT_EQ(xal::ylm_parity(t, l, m), parity) << t << " " << l << " " << m;
+          EXPECT_EQ(proj[at], parity == ch ? 0.5 * Y[at] * 2.0 : 0.0) << t << " " << l << " " << m;
+          if (t == 7) EXPECT_EQ(parity, l % 2 == 0 ? 1 : -1);  // inversion: l alone decides
+        }
+    }
+  }
+  // No site operations: every component.
+  std::vector<double> proj(nc, 0.0);
+  const double psi[1] = {1.0};
+  xal::YlmProj(1, L, 1.0, 0, nullptr, nullptr, Y.data(), psi, proj.data());
+  for (int l = 0; l <= L; ++l)
+    for (int m = -l; m <= l; ++m) EXPECT_EQ(proj[xal::ylm_at(l, m, L)], Y[xal::ylm_at(l, m, L)]);
+}
+
+// Counts the directions of each radial node of a field-gradient grid.
+class NodeCounter : public xal::NucOrbitals {
+ public:
+  void at_point(const double* p, Need) override {
+    ++per_node[std::llround(1e8 * std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]))];
+  }
+  double values(int, double* psi) override {
+    psi[0] = 1.0;
+    return 1.0;
+  }
+  void gradients(int, double*) override {}
+  std::map<long long, int> per_node;  // by the node radius in 1e-8 bohr
+};
+
+TEST_F(NucKernels, FieldGradientLevelsByZone) {
+  for (const int z : {1, 6, 20}) {
+    for (const double fact : {1.25, 1.0, 0.8}) {
+      SCOPED_TRACE(std::to_string(z) + " fact " + std::to_string(fact));
+      OneAtom a;
+      a.ian[0] = z;
+      xal::GridSetup(1, a.xyz, a.ian, a.rmin, a.rdist, a.aij, a.xleb.data(), a.wleb.data());
+      xal::NucOptions o;
+      o.fact = fact;
+      std::vector<double> work(64), efg(9, 0.0);
+      const int list[1] = {1};
+      const double c[1] = {1.0};
+      NodeCounter src;
+      xal::NucEFGC(1, a.mol(), xal::NucBasis{}, 1, list, o, 0, a.grid(), 1, 1, c, 0, nullptr,
+                   long(work.size()), work.data(), efg.data(), &src);
+      const double R = xal::GetAtRad(z);
+      double r1, r2, r3;
+      int off;
+      xal::AngZones(z, R, fact, r1, r2, r3, off);
+      const int n = xal::nuc_nrad(0, fact, z);
+      std::vector<double> r(std::size_t(n), 0.0), w(std::size_t(n), 0.0);
+      double rad = R;
+      xal::RadGrid(n, 0, z, rad, r.data(), w.data());
+      std::size_t visited = 0;
+      for (int k = 0; k < n && r[std::size_t(k)] <= 20 * R; ++k) {
+        const double x = r[std::size_t(k)];
+        const int level = x < r1 ? off + 2 : x < r2 ? off + 4 : x <= r3 ? off + 6 : off + 4;
+        const auto it = src.per_node.find(std::llround(1e8 * x));
+        ASSERT_NE(it, src.per_node.end()) << k;
+        EXPECT_EQ(it->second, xal::kLebStart[level] - xal::kLebStart[level - 1]) << k;
+        ++visited;
+      }
+      EXPECT_EQ(src.per_node.size(), visited);
+    }
   }
 }
 

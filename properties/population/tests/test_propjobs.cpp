@@ -530,3 +530,34 @@ TEST_F(PropJobs, PoolRequestOfTheArrayTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PropJobs, AmmoniaUsesUniqueAtomsAndTheirImages) {
+  // C3v is not a group for grid symmetry: the unique atoms (N and one H)
+  // are computed and their values copied to the images.
+  jobdeck::OneBlasThread one;
+  const NwCase& c = nw_case("ammonia");
+  std::vector<double> all;
+  g_probe = [&](xal::PropmainArgs& a) { all = closed_densities(a, a.ca, a.nalpha, options(a)); };
+  run_prop(jobdeck::deck(c.atoms, "scf thre=9\nprop spin prin=3 nrad=40 nang=4\n", geom(c),
+                         c.basis));
+  const std::string o = out();
+  std::size_t grids = 0;
+  for (std::size_t at = o.find(" Radial Grid for atom: "); at != std::string::npos;
+       at = o.find(" Radial Grid for atom: ", at + 1))
+    ++grids;
+  EXPECT_EQ(grids, 2u);
+  const auto& q = g_results.at(0).charge;
+  for (int h = 2; h <= 3; ++h) {
+    EXPECT_EQ(q[std::size_t(h)], q[1]);
+    EXPECT_EQ(q[std::size_t(4 + h)], q[5]);
+  }
+  // The unique atoms as computed alone; the images to the angular grid's
+  // accuracy (its directions do not turn with the molecule).
+  for (const std::size_t i : {0, 1, 4, 5}) EXPECT_NEAR(q[i], all[i], 1e-12 * all[i]) << i;
+  for (const std::size_t i : {2, 3}) EXPECT_NEAR(q[i], all[i], 1e-10 * all[i]) << i;
+  for (const std::size_t i : {6, 7}) EXPECT_NEAR(q[i], all[i], 1e-7 * all[i]) << i;
+}
+
+}  // namespace
