@@ -35,6 +35,7 @@
 #include "optimizer/jobs/rpath.h"    // pathcard, PATHSET
 #include "optimizer/jobs/scan.h"     // scancard, SCANSET
 #include "properties/cosmo/cosmo.h"  // cosmo_init
+#include "properties/population/propmod.h"  // rdprop, PROPERTY
 #include "scf/guess.h"          // guessinp, guessmain
 #include "scf/scfentry.h"       // scfentry
 #include "vibrations/freq.h"    // freqcard, FREQ
@@ -61,8 +62,6 @@ void qmmmdrv(int nfree, double* work, int& result);
 // Properties and population analysis.
 void rdpop(int inp);
 void POPML(int nfree, double* work);
-void rdprop(int inp);
-void PROPERTY(int nfree, double* work);
 void nborun(int inp);
 
 // Semi-empirical methods ("semi" and "anfc").
