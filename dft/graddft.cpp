@@ -30,6 +30,7 @@
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
 #include "jobfiles/derivfiles.h"
+#include "jobfiles/jobscope.h"
 #include "jobfiles/resultsec.h"
 #include "jobfiles/tapes.h"
 #include "molecule/symframe.h"
@@ -44,28 +45,10 @@ constexpr long long kGridPts = kMaxGridPts;  // 400 x 434
 constexpr int kBatch = 50;
 
 // A job file opened on unit 1 for one scope (formatted, old), closed keep.
-class JobFile {
+class JobFile : public JobFileScope {
  public:
-  explicit JobFile(const char* ext, const char* routine = "GRADDFT") {
-    const std::string path = rtrim(getchvalf(key::jobname)) + ext;
-    if (io::open(kUnit, path, {io::Status::Old}) != 0)
-      fatalerr(2, routine, "Unable to open file " + path);
-  }
-  ~JobFile() { io::close(kUnit); }
-  JobFile(const JobFile&) = delete;
-  JobFile& operator=(const JobFile&) = delete;
-  int ival(std::string_view key) const { return int(value(key, 1)); }
-  double rval(std::string_view key) const { return value(key, 2); }
-
- private:
-  // The key's value read by type (1 integer, 2 real).
-  static double value(std::string_view key, int type) {
-    int i = 0;
-    double r = 0.0;
-    std::string c;
-    rdcntrl(kUnit, int(key.size()), key, type, i, r, c);
-    return type == 1 ? double(i) : r;
-  }
+  explicit JobFile(const char* ext, const char* routine = "GRADDFT")
+      : JobFileScope(kUnit, ext, routine) {}
 };
 
 // R_s K(:, B) added to column s(B) of G for every operation s; G starts as

@@ -16,6 +16,18 @@
 
 namespace xal {
 
+namespace {
+// Adds f (3 d d - d^2 1), off-diagonals f d_i d_j, to the packed T.
+void add_efg(double* T, const double* d, double d2, double f) {
+  T[0] += f * (3 * d[0] * d[0] - d2);
+  T[1] += f * d[0] * d[1];
+  T[2] += f * (3 * d[1] * d[1] - d2);
+  T[3] += f * d[0] * d[2];
+  T[4] += f * d[1] * d[2];
+  T[5] += f * (3 * d[2] * d[2] - d2);
+}
+}  // namespace
+
 long long nucefg_work(int natoms, int nbf, int na) {
   return std::max(2LL * nbf + na + 1, 3LL * natoms);
 }
@@ -29,13 +41,7 @@ void EFGNuc(int A, int natoms, const double* xyz, const double* zq, double* T) {
     const double d[3] = {X[0] - Y[0], X[1] - Y[1], X[2] - Y[2]};
     const double d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
     if (d2 == 0.0) continue;  // a centre on top of A has no direction
-    const double f = zq[i - 1] / (d2 * d2 * std::sqrt(d2));
-    T[0] += f * (3 * d[0] * d[0] - d2);
-    T[1] += f * d[0] * d[1];
-    T[2] += f * (3 * d[1] * d[1] - d2);
-    T[3] += f * d[0] * d[2];
-    T[4] += f * d[1] * d[2];
-    T[5] += f * (3 * d[2] * d[2] - d2);
+    add_efg(T, d, d2, zq[i - 1] / (d2 * d2 * std::sqrt(d2)));
   }
 }
 
@@ -97,14 +103,7 @@ void NucEFGC(int A, const NucMolecule& mol, const NucBasis& bas, int nlist, cons
         const double* Y = mol.xyz + 3 * (B - 1);
         const double dv[3] = {p[0] - Y[0], p[1] - Y[1], p[2] - Y[2]};
         const double d2 = dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2];
-        const double f = q / (d2 * d2 * std::sqrt(d2));
-        double* T = efg + 9 * std::ptrdiff_t(B - 1);
-        T[0] += f * (3 * dv[0] * dv[0] - d2);
-        T[1] += f * dv[0] * dv[1];
-        T[2] += f * (3 * dv[1] * dv[1] - d2);
-        T[3] += f * dv[0] * dv[2];
-        T[4] += f * dv[1] * dv[2];
-        T[5] += f * (3 * dv[2] * dv[2] - d2);
+        add_efg(efg + 9 * std::ptrdiff_t(B - 1), dv, d2, q / (d2 * d2 * std::sqrt(d2)));
       }
     }
   }

@@ -28,6 +28,7 @@
 #include "jobfiles/basfiles.h"
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
+#include "jobfiles/jobscope.h"
 #include "jobfiles/mosfile.h"
 #include "jobfiles/resultsec.h"
 #include "jobfiles/symfile.h"
@@ -44,26 +45,10 @@ constexpr const char* kModule = "Properties module";
 
 std::string g_word(20, ' ');
 
-// A job file opened on unit 1 for one scope (formatted, existing), closed
-// with keep.
-class JobFile {
+// A job file opened on unit 1 for one scope.
+class JobFile : public JobFileScope {
  public:
-  JobFile(const char* ext, const char* routine) {
-    const std::string path = rtrim(getchvalf(key::jobname)) + ext;
-    if (io::open(kUnit, path, {io::Status::Old}) != 0)
-      fatalerr(2, routine, "Unable to open file " + path);
-  }
-  ~JobFile() { io::close(kUnit); }
-  JobFile(const JobFile&) = delete;
-  JobFile& operator=(const JobFile&) = delete;
-  int ival(std::string_view key) const { return ctl_int(kUnit, key); }
-  std::string cval(std::string_view key) const {
-    int i = 0;
-    double r = 0;
-    std::string c;
-    rdcntrl(kUnit, int(key.size()), key, 3, i, r, c);
-    return c;
-  }
+  JobFile(const char* ext, const char* routine) : JobFileScope(kUnit, ext, routine) {}
 };
 
 std::string pad20(std::string s) {
