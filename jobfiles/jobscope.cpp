@@ -18,34 +18,14 @@ JobFileScope::JobFileScope(int unit, std::string_view ext, std::string_view rout
 
 JobFileScope::~JobFileScope() { io::close(unit_); }
 
-namespace {
-void value(int unit, std::string_view key, int type, int& i, double& r, std::string& c) {
-  rdcntrl(unit, int(key.size()), key, type, i, r, c);
-}
-}  // namespace
-
-int JobFileScope::ival(std::string_view key) const {
-  int i = 0;
-  double r = 0.0;
-  std::string c;
-  value(unit_, key, 1, i, r, c);
-  return i;
+JobFileScope::Value JobFileScope::read(std::string_view key, int type) const {
+  Value v;
+  rdcntrl(unit_, int(key.size()), key, type, v.i, v.r, v.c);
+  return v;
 }
 
-double JobFileScope::rval(std::string_view key) const {
-  int i = 0;
-  double r = 0.0;
-  std::string c;
-  value(unit_, key, 2, i, r, c);
-  return r;
-}
-
-std::string JobFileScope::cval(std::string_view key) const {
-  int i = 0;
-  double r = 0.0;
-  std::string c;
-  value(unit_, key, 3, i, r, c);
-  return c;
-}
+int JobFileScope::ival(std::string_view key) const { return read(key, 1).i; }
+double JobFileScope::rval(std::string_view key) const { return read(key, 2).r; }
+std::string JobFileScope::cval(std::string_view key) const { return read(key, 3).c; }
 
 }  // namespace xal

@@ -21,6 +21,12 @@ class JobFileScope {
   std::string cval(std::string_view key) const;
 
  private:
+  struct Value {
+    int i = 0;
+    double r = 0.0;
+    std::string c;
+  };
+  Value read(std::string_view key, int type) const;
   int unit_;
 };
 
