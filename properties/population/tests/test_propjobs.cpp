@@ -17,6 +17,7 @@
 #include "framework/pool.h"
 #include "framework/slv_targets.h"
 #include "jobfiles/control.h"
+#include "jobfiles/mosfile.h"
 #include "properties/population/nucprop.h"
 #include "properties/population/propmod.h"
 #include "properties/population/propsym.h"
@@ -377,7 +378,7 @@ TEST_F(PropJobs, EdgeCasesOfTheModule) {
     const char* what;
     const std::vector<jobdeck::Atom>* atoms;
     std::string geom, basis, body;
-    const char* remove;  // a job file taken away before the module runs
+    const char* remove;  // a job file taken away (or, "kind 2", rewritten) before the module runs
     int status;
     std::vector<std::string> has, lacks;
     int rows;  // density rows printed
@@ -404,13 +405,27 @@ TEST_F(PropJobs, EdgeCasesOfTheModule) {
        {"MOS File Does Not Exist"}, {dens}, 0},
       {"no beta orbitals", &cation.atoms, geom(cation), "6-31g*", "scf\nprop efg\n", ".mob", 1,
        {"MOB File Does Not Exist"}, {efg}, 0},
+      {"semi-empirical orbital file", &water.atoms, geom(water), "6-31g*", "scf\nprop spin\n",
+       "kind 2", 1, {"MOS File Does Not Exist"}, {dens}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const char* remove = c.remove;
     if (remove)
       property = [remove](int nfree, double* w) {
-        std::filesystem::remove(std::string("job") + remove);
+        if (std::string(remove) == "kind 2") {
+          // The same orbitals as a file of the semi-empirical kind.
+          xal::io::open(47, "job.basis", {xal::io::Status::Old});
+          const int ncf = xal::ctl_int(47, "$nbasis");
+          xal::io::close(47);
+          std::vector<double> C(std::size_t(ncf) * std::size_t(ncf));
+          int kind = 0, nmo = 0;
+          ASSERT_EQ(xal::read_mos_file(ncf, C.data(), nullptr, false, "job.mos", kind, nmo),
+                    xal::MosRead::Ok);
+          ASSERT_EQ(xal::WriteMOS(ncf, nmo, C.data(), nullptr, false, 7, "job.mos", 2), 0);
+        } else {
+          std::filesystem::remove(std::string("job") + remove);
+        }
         xal::PROPERTY(nfree, w);
       };
     const std::string g = c.geom.rfind("geom=", 0) == 0 ? c.geom : "geom=xal bohr noor" + c.geom;
