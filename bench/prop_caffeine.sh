@@ -41,7 +41,7 @@ mkdir -p "$work/nwchem"
 nw_geometry=$(echo "$geometry" | sed 's/^/  /')
 nw_deck() {
   printf '%s job\nmemory 1000 mb\ngeometry units bohr nocenter noautosym noautoz\n%s\nend\n' "$1" "$nw_geometry"
-  printf 'basis cartesian\n  * library 6-31g*\nend\nscf\n  thresh 1e-6\nend\n'
+  printf 'basis cartesian\n  * library 6-31g*\nend\n'
   printf '%s\n' "$2"
 }
 nw_deck start "task scf energy" > "$work/nwchem/scf.nw"
