@@ -18,6 +18,7 @@
 #include "framework/slv_targets.h"
 #include "jobfiles/control.h"
 #include "jobfiles/mosfile.h"
+#include "properties/population/nucorb.h"
 #include "properties/population/nucprop.h"
 #include "properties/population/propmod.h"
 #include "properties/population/propsym.h"
@@ -207,6 +208,22 @@ struct Inputs {
         grid{a.rdist, a.aij, a.xleb, a.wleb, a.rr, a.wr} {}
 };
 
+// Production orbitals with a count of the points asked for.
+class CountingOrbitals : public xal::NucOrbitals {
+ public:
+  explicit CountingOrbitals(xal::NucOrbitals& inner) : inner_(inner) {}
+  void at_point(const double* p, Need need) override {
+    if (need == Need::Gradients) ++calls;
+    inner_.at_point(p, need);
+  }
+  double values(int s, double* psi) override { return inner_.values(s, psi); }
+  void gradients(int s, double* g) override { inner_.gradients(s, g); }
+  int calls = 0;
+
+ private:
+  xal::NucOrbitals& inner_;
+};
+
 xal::NucOptions options(const xal::PropmainArgs& a) {
   xal::NucOptions o;
   o.nrad = a.nrad;
@@ -253,6 +270,33 @@ TEST_F(PropJobs, GridSymmetryAndImagesGiveTheValuesWithout) {
       const auto o = options(a);
       expect_relative(g_results.back().charge, closed_densities(a, a.ca, a.nalpha, o), 1e-10,
                       "symmetry");
+      // The first atom lies in every mirror plane: its grid is folded, the
+      // points kept carry the weights of those dropped.
+      {
+        Inputs in(a);
+        const int nproj = (o.lmax + 1) * (2 * o.lmax + 1);
+        std::vector<double> proj(std::size_t(nproj * a.nalpha), 0.0), ylm(std::size_t(nproj), 0.0);
+        const xal::NucOrbSet occ{a.nalpha, a.ca, a.chara, proj.data()};
+        const int nsym = xal::getivalf("nsym");
+        const xal::NucSymmetry sym{nsym, xal::getivalf("ngener"),
+                                   xal::pool_ints(xal::getivalf("nsyo"), 7).data(),
+                                   xal::pool_ints(xal::getivalf("SymNuPr1"),
+                                                  xal::PoolWord(a.natoms) * nsym).data()};
+        std::vector<double> work(std::size_t(a.nscratch), 0.0);
+        xal::NucBasisOrbitals basis(in.mol, in.bas, -std::log(1e-12), 0.1e-6, a.ca, a.nalpha,
+                                    nullptr, 0, work.data());
+        CountingOrbitals counted(basis);
+        int calls[2] = {0, 0};
+        double Q[2][2 * 8];
+        for (int s = 0; s < 2; ++s) {
+          xal::NucSPINC(1, in.mol, in.bas, s == 0 ? sym : xal::NucSymmetry{}, o, in.grid, occ,
+                        ylm.data(), a.nscratch, a.scratch, Q[s], &counted);
+          calls[s] = counted.calls;
+          counted.calls = 0;
+        }
+        EXPECT_LT(calls[0], calls[1] / 3) << calls[0] << " of " << calls[1];
+        EXPECT_NEAR(Q[0][a.natoms], Q[1][a.natoms], 1e-10 * Q[1][a.natoms]);
+      }
       // The orbitals by columns, the last two mixed.
       const int nbf = a.nbf, na = a.nalpha;
       std::vector<double> C(std::size_t(nbf * na));
