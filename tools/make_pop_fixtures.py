@@ -10,7 +10,8 @@ MAYER_INDICES and WIBERG_LOWDIN_INDICES. Charges are those of
 atomic_point_charges() after each oeprop call, bond indices the array
 variables of the wave function. For each case OUT gets
 
-  case <molecule> <basis> <rhf|uhf>
+  case <molecule> <basis> <rhf|uhf>     (core guess for RHF, SAD for UHF: the core guess
+                                       leaves H2O+ in an excited state)
   natoms <n>  then n lines "<symbol> <x> <y> <z>" (bohr)
   charge <c>  mult <m>
   etot <total energy>
@@ -92,7 +93,7 @@ def run(mol, basis):
     ref = "rhf" if mult == 1 else "uhf"
     settings = [("basis", basis), ("puream", "false"), ("scf_type", "pk"),
                 ("reference", ref), ("e_convergence", "1e-12"), ("d_convergence", "1e-11"),
-                ("ints_tolerance", "0.0"), ("guess", "core")]
+                ("ints_tolerance", "0.0"), ("guess", "core" if ref == "rhf" else "sad")]
     result, = run_psi4(psi4_input(atoms, settings, BODY, mult=mult, charge=charge),
                        work=os.environ.get("PSI4_TMP"), files=("result.json",))
     r = json.loads(result)
