@@ -29,11 +29,12 @@ struct Out {
 };
 
 std::string atom_line(int a, const std::string& sym, double x) {
-  return fmt::ff("(1X,I5,1X,A8,2X,F12.6)", {a, sym, x});
+  return fmt::ff("(1X,I5,1X,A8,2X,F12.6)", {a, pad(sym, 8), x});
 }
 
 // The bond lines of atom A (0-based a): partners K < A with |BO| above the
 // threshold, three triples a line; a later line starts without the blank.
+// A record ends with its last value (the blanks after a group are positional).
 void bond_lines(const Out& o, int natoms, int a, const double* BO, double thresh, int* partners) {
   int m = 0;
   for (int k = 0; k < a; ++k)
@@ -41,13 +42,13 @@ void bond_lines(const Out& o, int natoms, int a, const double* BO, double thresh
   std::string line = " ";
   for (int j = 0; j < m; ++j) {
     if (j > 0 && j % 3 == 0) {
-      o.both(line);
+      o.both(rtrim(line));
       line.clear();
     }
     const int k = partners[j];
-    line += fmt::ff("(I4,'  -',I4,1X,F8.4,2X)", {a + 1, k + 1, BO[k + std::size_t(a) * natoms]});
+    line += fmt::ff("(I4,'  -',I4,1X,F8.4)", {a + 1, k + 1, BO[k + std::size_t(a) * natoms]}) + "  ";
   }
-  o.both(m == 0 ? std::string() : line);
+  o.both(rtrim(line));
 }
 
 // Steps common to the Mulliken and Löwdin analyses on the product P.
