@@ -1,7 +1,6 @@
 #include "properties/population/popml.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -54,11 +53,6 @@ class JobFile {
   }
 };
 
-std::string lower(std::string s) {
-  for (char& ch : s) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-  return s;
-}
-
 // Transposed, atom-ordered coefficients T (nocc x n) of the first nocc
 // columns of C, then D := f T^T T.
 void density(int n, int nocc, const int* fmap, const double* C, double* T, double f,
@@ -106,8 +100,12 @@ PopSizes popsizes() {
     z.nshell = f.ival("$nshell");
     z.nprim = f.ival("$nprim");
   }
-  z.scratch = std::max<long long>((long long)z.nbf * (z.nbf + 1), kMinScratch);
+  z.scratch = popscratch(z.nbf);
   return z;
+}
+
+long long popscratch(int nbf) {
+  return std::max<long long>((long long)nbf * (nbf + 1), kMinScratch);
 }
 
 long long popml_request(const PopSizes& z) {

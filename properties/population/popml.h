@@ -29,6 +29,8 @@ struct PopSizes {
   long long scratch = 0;  // nbf (nbf + 1), at least 127008
 };
 PopSizes popsizes();
+// The scratch words for nbf functions: nbf (nbf + 1), at least 127008.
+long long popscratch(int nbf);
 long long popml_request(const PopSizes& z);
 
 // The arrays of the work-pool layout.
