@@ -189,6 +189,27 @@ TEST_F(PopCard, DummyCentresNotAnalysed) {
   EXPECT_NEAR(sum, 0.0, 2e-6);
 }
 
+// After "numh" on water, "pop=mull" (selecting nothing else) prints the
+// charges of the .deriv that the frequency step wrote.
+TEST_F(PopCard, DipoleDerivativeChargesAfterNumh) {
+  const auto t = fresh_run("titl numh\n" + kWater +
+                           "scf thre=8\nforc\nnumh\nscf thre=8\nforc\njump\npop=mull\nstop\n");
+  ASSERT_EQ(t.status, 0) << out();
+  const auto deriv = drvtest::lines_of(file("job.deriv"));
+  ASSERT_GE(deriv.size(), 10u);
+  ASSERT_EQ(deriv[0], "$dipole derivatives");
+  const std::string o = out();
+  EXPECT_EQ(o.find("MULLIKEN"), std::string::npos);
+  const std::size_t at = o.find(" ---- Atomic charges from DIPOLE DERIVATIVES ----");
+  ASSERT_NE(at, std::string::npos) << o;
+  const auto lines = drvtest::lines_of(o.substr(at));
+  for (int a = 0; a < 3; ++a) {
+    double q = 0.0;
+    for (int c = 0; c < 3; ++c) q += std::stod(deriv[1 + 3 * a + c].substr(10 + 20 * c, 20));
+    EXPECT_NEAR(std::stod(lines[2 + a].substr(17)), q / 3.0, 6e-7) << lines[2 + a];
+  }
+}
+
 // Charges from a hand-written .deriv: (T(3A-2,1) + T(3A-1,2) + T(3A,3)) / 3.
 class DipChrg : public xaltest::FreshJob {};
 
