@@ -58,10 +58,6 @@ void rdprop(int inp) {
   card_not_available();
 }
 void PROPERTY(int, double*) { card_not_available(); }
-void nborun(int inp) {
-  skip_card(inp);
-  card_not_available();
-}
 
 // Semi-empirical methods
 void rdsemi(int inp) {
