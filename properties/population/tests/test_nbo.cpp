@@ -1,0 +1,335 @@
+// The nbo card with a recording kit (the kit's input file, option vector
+// and memory, the records of the data feed), the host file services and
+// the feed's refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "framework/depot.h"
+#include "framework/keys.h"
+#include "framework/pool.h"
+#include "framework/units.h"
+#include "properties/population/nbo.h"
+#include "tests/support/driver_run.h"
+#include "tests/support/xaltest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using xal::nbo::Record;
+
+// A test kit: keeps what its main routine was given and the input file it
+// found, calls the feed and the hook as a kit does, and keeps the records.
+class RecordingKit : public xal::nbo::Kit {
+ public:
+  bool feed = true;
+  std::vector<std::string> input;  // the input file's lines
+  std::string input_path;
+  std::array<int, 10> opts{};
+  long long length = 0, expected_length = 0;
+  std::vector<int> order;
+  std::map<int, std::pair<int, Record>> records;
+
+  void run(double* work, long long len, std::array<int, 10>& o) override {
+    opts = o;
+    length = len;
+    xal::PoolWord first = 0;
+    xal::getmem(0, first);
+    xal::relmem(1);
+    expected_length = xal::getivalf(xal::key::lcore) - first;
+    std::string line;
+    while (xal::io::read_line(state.inp, line) == 0) input.push_back(line);
+    input_path = xal::getchtrim(xal::key::scrf) + ".nbo";
+    if (feed) xal::nbo::nbofeed(work, reinterpret_cast<int*>(work), len, o);
+    xal::nbo::nbohook(work);
+  }
+  void NBWRIT(const Record& buffer, int count, int record) override {
+    order.push_back(record);
+    records[record] = {count, buffer};
+  }
+};
+
+// Installs a kit for one scope.
+struct KitGuard {
+  xal::nbo::Kit* old;
+  explicit KitGuard(xal::nbo::Kit* k) : old(xal::nbo::install_kit(k)) {}
+  ~KitGuard() { xal::nbo::install_kit(old); }
+};
+
+const std::string kWater =
+    "geom=xal bohr\n"
+    "O 0.0 0.0 -0.2214257965\n"
+    "H 0.0 1.4303925532 0.8857031859\n"
+    "H 0.0 -1.4303925532 0.8857031859\n";
+
+class NboRun : public drvtest::DriverRun {
+ protected:
+  xal::Termination fresh_run(const std::string& deck) {
+    xaltest::reset_program_state();
+    xal::reset_module_table();
+    return run(deck);
+  }
+};
+
+// The kit's input file: deck lines after the card up to ENDNBO, 80
+// columns each, then " $NBO $END"; removed after the run.
+TEST_F(NboRun, KitInputFile) {
+  const std::string p80 = std::string(80, ' ');
+  auto col80 = [](std::string s) {
+    s.resize(80, ' ');
+    return s;
+  };
+  const std::string longline = " $NBO " + std::string(90, 'x');
+  struct Case {
+    const char* name;
+    std::string block;
+    std::vector<std::string> want;
+    bool reread;  // the copied lines run as cards afterwards
+  };
+  const std::vector<Case> cases = {
+      {"keylists", " $NBO bndidx $END\n $DEL nostar $END\nENDNBO\n",
+       {col80(" $NBO bndidx $END"), col80(" $DEL nostar $END"), " $NBO $END"}, false},
+      {"long line", longline + "\nENDNBO\n", {longline.substr(0, 80), " $NBO $END"}, false},
+      {"indented or lower-case end", "  ENDNBO\nendnbo\nENDNBO\n",
+       {col80("  ENDNBO"), col80("endnbo"), " $NBO $END"}, false},
+      {"card then ENDNBO", "ENDNBO\n", {" $NBO $END"}, false},
+      {"no ENDNBO", "pop=mulliken\n", {col80("pop=mulliken"), col80("stop"), " $NBO $END"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingKit k;
+    k.feed = false;
+    KitGuard g(&k);
+    const auto t = fresh_run("titl nbo\n" + kWater + "basis=sto-3g\nscf\nnbo\n" + c.block + "stop\n");
+    EXPECT_EQ(t.status, 0) << out();
+    EXPECT_EQ(k.input, c.want);
+    EXPECT_FALSE(k.input_path.empty());
+    EXPECT_FALSE(fs::exists(k.input_path));
+    EXPECT_FALSE(fs::exists(dir / "job.nbo"));
+    EXPECT_EQ(out().find("MULLIKEN") != std::string::npos, c.reread);
+    EXPECT_EQ(out().find("unidentified"), std::string::npos);
+    EXPECT_EQ(k.opts, (std::array<int, 10>{0, 0, 0, 0, 0, 0, 0, 0, 0, 6}));
+    EXPECT_EQ(k.length, k.expected_length);
+    EXPECT_EQ(k.state.inp, 55);
+    EXPECT_EQ(k.state.iprint, xal::getivalf(xal::key::iout));
+  }
+  (void)p80;
+}
+
+// A user's <job>.nbo is neither written nor removed.
+TEST_F(NboRun, UserFileUntouched) {
+  std::ofstream(dir / "job.nbo") << "mine\n";
+  RecordingKit k;
+  k.feed = false;
+  KitGuard g(&k);
+  ASSERT_EQ(fresh_run("titl nbo\n" + kWater + "basis=sto-3g\nscf\nnbo\nENDNBO\nstop\n").status, 0);
+  EXPECT_EQ(file("job.nbo"), "mine\n");
+}
+
+// Records, their order and counts for RHF and UHF water, with the Fock
+// switch off and on; values against the tapes' own matrices where the
+// feed changes them (units) and against the geometry.
+TEST_F(NboRun, FeedRecords) {
+  struct Case {
+    const char* name;
+    std::string geom;
+    bool fock;
+    std::vector<int> order;
+  };
+  const std::vector<Case> cases = {
+      {"rhf", "", false, {2, 3, 8, 9, 4, 10, 18, 19, 20, 40, 50, 51, 52, 5}},
+      {"rhf fock", "", true, {2, 3, 8, 9, 4, 10, 18, 19, 20, 30, 40, 50, 51, 52, 5}},
+      {"uhf", " char=1 mult=2", false, {2, 3, 8, 9, 4, 10, 18, 19, 20, 21, 40, 41, 50, 51, 52, 5}},
+      {"uhf fock", " char=1 mult=2", true,
+       {2, 3, 8, 9, 4, 10, 18, 19, 20, 21, 30, 31, 40, 41, 50, 51, 52, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingKit k;
+    k.state.fock = c.fock;
+    KitGuard g(&k);
+    std::string deck = "titl nbo\n" + kWater + "basis=6-31g*\nscf\nnbo\nENDNBO\nstop\n";
+    deck.insert(deck.find("bohr") + 4, c.geom);
+    const auto t = fresh_run(deck);
+    ASSERT_EQ(t.status, 0) << out();
+    EXPECT_EQ(k.order, c.order);
+    const int n = 19, ntri = n * (n + 1) / 2;  // 6-31G* water, Cartesian d
+    std::map<int, int> counts = {{2, 8}, {3, 12}, {8, 2}, {9, 9}, {4, 2 * (3 + n)}, {5, 0}};
+    for (int r : {10, 18, 19, 20, 21, 30, 31, 50, 51, 52}) counts[r] = ntri;
+    counts[40] = counts[41] = n * n;
+    for (int r : c.order) {
+      if (r == 5) continue;
+      EXPECT_EQ(k.records[r].first, counts[r]) << "record " << r;
+    }
+    const Record& r3 = k.records[3].second;
+    EXPECT_EQ(r3.ints, (std::vector<int>{3, n, n, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+    const bool open = c.geom.size() > 0;
+    EXPECT_EQ(k.state.wfflags, (std::array<bool, 7>{false, open, false, open, false, false, false}));
+    EXPECT_EQ(k.state.natoms, 3);
+    EXPECT_EQ(k.state.nbas, n);
+    // Title, atoms in angstrom (1 bohr = 0.529177... A).
+    const Record& r2 = k.records[2].second;
+    ASSERT_EQ(r2.words.size(), 8u);
+    EXPECT_EQ(r2.words[0], "titl nbo");  // the title card's line
+    EXPECT_EQ(r2.words[1], "        ");
+    const Record& r9 = k.records[9].second;
+    ASSERT_EQ(r9.reals.size(), 9u);
+    // Distances are frame-free: R(OH) 1.8088 bohr.
+    const double dx = r9.reals[3] - r9.reals[0], dy = r9.reals[4] - r9.reals[1],
+                 dz = r9.reals[5] - r9.reals[2];
+    EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), 1.8088 * 0.529177210903, 1e-5);
+    // Record 4: Z, charges, atoms of functions, labels (O: 3s 2p 1d6; H: 2s).
+    const Record& r4 = k.records[4].second;
+    ASSERT_EQ(r4.ints.size(), std::size_t(2 * (3 + n)));
+    EXPECT_EQ(std::vector<int>(r4.ints.begin(), r4.ints.begin() + 6),
+              (std::vector<int>{8, 1, 1, 8, 1, 1}));
+    std::vector<int> labels(r4.ints.begin() + 6 + n, r4.ints.end());
+    std::multiset<int> got(labels.begin(), labels.end());
+    EXPECT_EQ(got.count(1), 7u);
+    for (int l : {101, 102, 103}) EXPECT_EQ(got.count(l), 2u);
+    for (int l : {201, 202, 203, 204, 205, 206}) EXPECT_EQ(got.count(l), 1u);
+    const auto d = std::find(labels.begin(), labels.end(), 201);
+    ASSERT_LE(d + 6, labels.end());
+    EXPECT_EQ(std::vector<int>(d, d + 6), (std::vector<int>{201, 204, 206, 202, 203, 205}));
+    // Record 19 is h0 - kinetic: the potential is negative on the diagonal.
+    EXPECT_LT(k.records[19].second.reals[0], 0.0);
+    // Record 5: shells, exponents; 6-31G* water: O 1s 2sp... as s and p shells.
+    const Record& r5 = k.records[5].second;
+    const int nsh = r5.ints[0], nexp = r5.ints[1];
+    EXPECT_EQ(k.records[5].first, 2 + 3 * nsh + 6 * nexp);
+    ASSERT_EQ(r5.ints.size(), std::size_t(2 + 3 * nsh));
+    ASSERT_EQ(r5.reals.size(), std::size_t(6 * nexp));
+    int fun = 0, prim = 0;
+    for (int s = 0; s < nsh; ++s) {
+      fun += r5.ints[2 + s];
+      EXPECT_EQ(r5.ints[2 + 2 * nsh + s], prim + 1);
+      prim += r5.ints[2 + nsh + s];
+    }
+    EXPECT_EQ(fun, n);
+    EXPECT_EQ(prim, nexp);
+    EXPECT_NE(out().find(" Analyzing the SCF density"), std::string::npos);
+  }
+}
+
+// A second-kind (uncharged) dummy centre is fed as atom 0 with charge 0.
+TEST_F(NboRun, DummyAndTitle) {
+  RecordingKit k;
+  KitGuard g(&k);
+  const std::string title = "a title of more than sixty-four characters, cut where the kit's eight words end";
+  const auto t = fresh_run("titl " + title + "\n" + kWater + "x 0.0 0.0 4.0\nbasis=sto-3g\nscf\nnbo\nENDNBO\nstop\n");
+  ASSERT_EQ(t.status, 0) << out();
+  EXPECT_EQ(k.state.natoms, 4);
+  const Record& r4 = k.records[4].second;
+  EXPECT_EQ(std::vector<int>(r4.ints.begin(), r4.ints.begin() + 8),
+            (std::vector<int>{8, 1, 1, 0, 8, 1, 1, 0}));
+  std::string joined;
+  for (const std::string& w : k.records[2].second.words) joined += w;
+  EXPECT_EQ(joined, ("titl " + title).substr(0, 64));
+}
+
+// Host services on a kit state of the test's own.
+class NboHost : public xaltest::FreshJob {
+ protected:
+  RecordingKit k;
+  std::unique_ptr<KitGuard> g;
+  void SetUp() override {
+    FreshJob::SetUp();
+    g = std::make_unique<KitGuard>(&k);
+    k.state.iprint = 6;
+  }
+  void TearDown() override {
+    g.reset();
+    FreshJob::TearDown();
+  }
+};
+
+TEST_F(NboHost, FileNames) {
+  struct Case {
+    std::string base;
+    int unit;
+    std::string name;
+  };
+  const std::string b260(260, 'b');
+  const Case cases[] = {{"water", 7, "water.7"},        {"water  ", 31, "water.31"},
+                        {"water", 100, "water.100"},    {"water", -47, "water.47"},
+                        {b260, 47, b260.substr(0, 252) + ".47"}};
+  for (const Case& c : cases) {
+    k.state.base = c.base;
+    std::string name;
+    int len = 0, ratio = 0, reclen = 0;
+    bool err = true;
+    xal::nbo::nbofname(name, len, c.unit, ratio, reclen, err);
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(len, int(c.name.size()));
+    EXPECT_EQ(ratio, 2);
+    EXPECT_EQ(reclen, 1024);
+    EXPECT_FALSE(err);
+  }
+}
+
+TEST_F(NboHost, OpenSearchesForAFreeBase) {
+  std::ofstream("water.47") << "old\n";
+  k.state.base = "water";
+  k.state.units = {47, 31};
+  k.state.primary = 48;
+  bool err = true;
+  xal::nbo::nboopen(true, err);
+  EXPECT_FALSE(err);
+  EXPECT_EQ(k.state.base, "water1");
+  EXPECT_NE(output().find("\n FILENAME CHANGED TO water1\n"), std::string::npos) << output();
+  xal::io::write_line(47, "new");
+  xal::nbo::nboclose(47, false);
+  xal::nbo::nboclose(31, true);
+  EXPECT_TRUE(fs::exists("water1.47"));
+  EXPECT_FALSE(fs::exists("water1.31"));
+  EXPECT_EQ(drvtest::slurp("water.47"), "old\n");
+}
+
+TEST_F(NboHost, ReadWordMeansNoSearch) {
+  std::ofstream("water.47") << "old\n";
+  k.state.base = "water";
+  k.state.units = {47};
+  k.state.readwords = {"", "read", "", ""};
+  bool err = false;
+  const std::string o = stop_output([&] { xal::nbo::nboopen(true, err); });
+  EXPECT_NE(o.find("water.47"), std::string::npos) << o;
+  EXPECT_EQ(k.state.base, "water");
+  EXPECT_EQ(drvtest::slurp("water.47"), "old\n");
+}
+
+TEST_F(NboHost, MissingInputStopsTheOpening) {
+  std::ofstream("water.31") << "kept\n";
+  k.state.base = "water";
+  k.state.units = {-31, -32, 33};
+  bool err = false;
+  xal::nbo::nboopen(false, err);
+  EXPECT_TRUE(err);
+  EXPECT_NE(output().find("\n ROUTINE SQFILE COULD NOT FIND FILE water.32\n"), std::string::npos)
+      << output();
+  EXPECT_FALSE(fs::exists("water.33"));
+  std::string line;
+  EXPECT_EQ(xal::io::read_line(31, line), 0);  // the earlier unit stays open
+  EXPECT_EQ(line, "kept");
+}
+
+TEST_F(NboHost, DebyteOfNBO) {
+  int word = 0;
+  std::memcpy(&word, "NBO ", 4);
+  int b[4] = {};
+  xal::nbo::DEBYTE(word, b);
+  const char* want[4] = {"N   ", "B   ", "O   ", "    "};
+  for (int i = 0; i < 4; ++i) {
+    int w = 0;
+    std::memcpy(&w, want[i], 4);
+    EXPECT_EQ(b[i], w) << i;
+  }
+}
+
+}  // namespace
