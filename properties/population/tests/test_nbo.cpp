@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "framework/atoms.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/units.h"
+#include "jobfiles/tapes.h"
 #include "properties/population/nbo.h"
 #include "tests/support/driver_run.h"
 #include "tests/support/xaltest.h"
@@ -329,6 +331,156 @@ TEST_F(NboHost, DebyteOfNBO) {
     int w = 0;
     std::memcpy(&w, want[i], 4);
     EXPECT_EQ(b[i], w) << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A record writer that ends the feed after record `stop_at`.
+struct StopFeed {};
+class StoppingKit : public RecordingKit {
+ public:
+  int stop_at = 0;
+  void NBWRIT(const Record& buffer, int count, int record) override {
+    RecordingKit::NBWRIT(buffer, count, record);
+    if (record == stop_at) throw StopFeed{};
+  }
+};
+
+// FEAOIN on a basis laid out by hand: one atom (O) with a generally
+// contracted s shell (two contractions of three primitives) and a
+// spherical d shell, the tapes written by the test.
+class FeedShapes : public xaltest::FreshJob {
+ protected:
+  StoppingKit k;
+  std::unique_ptr<KitGuard> g;
+  std::vector<int> inx;
+  void SetUp() override {
+    FreshJob::SetUp();
+    g = std::make_unique<KitGuard>(&k);
+    k.state.iprint = 6;
+    xal::io::OpenSpec spec;
+    spec.form = xal::io::Form::Unformatted;
+    for (int u = 11; u <= 16; ++u)
+      ASSERT_EQ(xal::io::open(u, (dir / ("job." + std::to_string(u))).string(), spec), 0);
+    ASSERT_EQ(xal::io::open(8, (dir / "log.txt").string(), xal::io::OpenSpec{}), 0);
+    xal::tapeinit();
+    xaltest::alloc_pool(100000);
+    xal::setchval("jobname", (dir / "job").string());
+    std::ofstream(dir / "job.control") << "$nbeta     0\n$multiplicity    1\n$end\n";
+    xal::PoolWord nuc = 0, bas = 0;
+    xal::getmem(5, nuc);
+    double* a = xal::pool_doubles(nuc, 5).data();
+    a[0] = 8.0;
+    a[1] = a[2] = 0.0;
+    a[3] = 1.0;
+    xal::set_atom_label(a, "o");
+    xal::getmem(13 * 4, bas);
+    double* b = xal::pool_doubles(bas, 13 * 4).data();
+    const double rows[4][3] = {{100.0, 0.1, 0.0}, {10.0, 0.5, 0.2}, {1.0, 0.4, 0.9}, {0.8, 1.0, 0.0}};
+    for (int p = 0; p < 4; ++p)
+      for (int c = 0; c < 3; ++c) b[13 * p + c] = rows[p][c];
+    xal::setival("inuc", int(nuc));
+    xal::setival("ibas", int(bas));
+    xal::setival("na", 1);
+    xal::setival("ndum1", 0);
+    xal::setival("ndum2", 0);
+    xal::setival("ncf", 7);
+    xal::setival("ncs", 2);
+    xal::setival("npsp", 0);
+    // inx: first primitive - 1, atom, functions, contractions - 1, last
+    // primitive, ..., type (word 12).
+    inx = {0, 1, 1, 1, 3, 0, 0, 0, 0, 2, 0, 1,
+           3, 1, 5, 0, 4, 0, 0, 0, 0, 7, 2, 4};
+    const int ntri = 28;
+    const std::vector<double> tri(ntri, 0.5), sq(49, 0.25);
+    for (const char* n : {"s matrix", "kinetic ", "h0-mtx  ", "aoX     ", "aoY     ", "aoZ     "})
+      xal::WRI(tri.data(), ntri, 1, 0, n);
+    xal::WRI(tri.data(), ntri, 4, 0, "den0_rhf");
+    xal::WRI(sq.data(), 49, 4, 0, "evec_rhf");
+  }
+  void TearDown() override {
+    g.reset();
+    FreshJob::TearDown();
+  }
+  void feed() {
+    std::array<int, 10> opts{};
+    opts[1] = 1;  // no "Analyzing" line
+    xal::nbo::FEAOIN(nullptr, nullptr, 0, opts, inx.data());
+  }
+};
+
+TEST_F(FeedShapes, GeneralContractionAndSphericalD) {
+  k.state.pseudo = true;  // npsp 0 leaves the flag as it was
+  feed();
+  EXPECT_TRUE(k.state.pseudo);
+  EXPECT_EQ(output().find("Analyzing"), std::string::npos);
+  std::string title;
+  for (const std::string& w : k.records[2].second.words) title += w;
+  EXPECT_EQ(title, std::string("XAL CALCULATION") + std::string(49, ' '));
+  EXPECT_EQ(k.records[4].second.ints,
+            (std::vector<int>{8, 8, 1, 1, 1, 1, 1, 1, 1, 1, 1, 255, 254, 251, 252, 253}));
+  EXPECT_EQ(k.records[19].second.reals, std::vector<double>(28, 0.0));  // h0 - kinetic
+  EXPECT_NEAR(k.records[50].second.reals[0], 0.5 / xal::getrvalf("angs"), 1e-15);
+  const Record& r5 = k.records[5].second;
+  EXPECT_EQ(k.records[5].first, 2 + 3 * 3 + 6 * 7);
+  EXPECT_EQ(r5.ints, (std::vector<int>{3, 7, 1, 1, 5, 3, 3, 1, 1, 4, 7}));
+  const std::vector<double> want = {
+      100, 10, 1, 100, 10, 1, 0.8,      // exponents
+      0.1, 0.5, 0.4, 0.0, 0.2, 0.9, 0,  // s: first contraction, then the second
+      0, 0, 0, 0, 0, 0, 0,              // p
+      0, 0, 0, 0, 0, 0, 1.0,            // d
+      0, 0, 0, 0, 0, 0, 0,              // f
+      0, 0, 0, 0, 0, 0, 0};             // g
+  EXPECT_EQ(r5.reals, want);
+}
+
+TEST_F(FeedShapes, PseudopotentialFlag) {
+  xal::setival("npsp", 2);
+  feed();
+  EXPECT_TRUE(k.state.pseudo);
+}
+
+// Shapes and sizes the kit does not take stop the feed with their messages;
+// 200 atoms and 2000 functions pass the limits (the feed stopped after
+// record 3 by the test).
+TEST_F(FeedShapes, Refusals) {
+  struct Case {
+    const char* name;
+    int na, ncf, nfun;  // atoms, functions, functions of the second shell
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"spherical f", 1, 9, 7, {" Pure F functions not yet supported."}},
+      {"cartesian g", 1, 17, 15, {"G functions not yet supported."}},
+      {"spherical g", 1, 11, 9, {"erroneus max value"}},
+      {"201 atoms", 201, 7, 5,
+       {"  ***ERROR*** Too Many atoms for NBO analysis",
+        "     System has  201 atoms;  Maximum Allowed is  200", "  System too big"}},
+      {"2001 functions", 1, 2001, 5,
+       {"  ***ERROR*** Too Many basis functions for NBO analysis",
+        "   System has  2001 functions;  Maximum Allowed is  2000", "  System too big"}},
+      {"200 atoms", 200, 7, 5, {}},
+      {"2000 functions", 1, 2000, 5, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    xal::setival("na", c.na);
+    xal::setival("ncf", c.ncf);
+    inx[12 + 2] = c.nfun;
+    k.records.clear();
+    if (c.lines.empty()) {
+      k.stop_at = 3;
+      EXPECT_THROW(feed(), StopFeed);
+      EXPECT_EQ(k.records[3].second.ints[0], c.na);
+      EXPECT_EQ(k.records[3].second.ints[1], c.ncf);
+      continue;
+    }
+    k.stop_at = 0;
+    const std::string o = stop_output([&] { feed(); });
+    for (const std::string& l : c.lines) EXPECT_NE(o.find(l), std::string::npos) << l << "\n" << o;
   }
 }
 
