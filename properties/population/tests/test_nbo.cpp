@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
 #include "framework/atoms.h"
 #include "framework/depot.h"
 #include "framework/keys.h"

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
 #include "framework/depot.h"
 #include "framework/textutil.h"
 #include "framework/units.h"

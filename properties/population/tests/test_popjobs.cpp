@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
 #include "framework/pool.h"
 #include "properties/population/popml.h"
 #include "tests/support/driver_run.h"
