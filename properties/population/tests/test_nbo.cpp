@@ -13,6 +13,7 @@
 
 #include "framework/atoms.h"
 #include "framework/depot.h"
+#include "framework/fatal.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/units.h"
@@ -233,6 +234,41 @@ TEST_F(NboRun, DummyAndTitle) {
   std::string joined;
   for (const std::string& w : k.records[2].second.words) joined += w;
   EXPECT_EQ(joined, ("titl " + title).substr(0, 64));
+}
+
+// A stop inside the kit (as a fatal of the feed) leaves no input file.
+class StoppingRunKit : public RecordingKit {
+ public:
+  void run(double*, long long, std::array<int, 10>&) override {
+    input_path = xal::getchtrim(xal::key::scrf) + ".nbo";
+    existed = fs::exists(input_path);
+    xal::fatalerr(1, "NBO Analysis", "  System too big");
+  }
+  bool existed = false;
+};
+
+TEST_F(NboRun, StopInsideTheKitLeavesNoInputFile) {
+  StoppingRunKit k;
+  KitGuard g(&k);
+  ::testing::internal::CaptureStderr();
+  const auto t = fresh_run("titl nbo\n" + kWater + "basis=sto-3g\nscf\nnbo\nENDNBO\nstop\n");
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(t.status, 1);
+  EXPECT_TRUE(k.existed);
+  EXPECT_FALSE(fs::exists(k.input_path));
+}
+
+// A basis with pseudopotentials switches the kit's flag on.
+TEST_F(NboRun, PseudopotentialBasis) {
+  RecordingKit k;
+  KitGuard g(&k);
+  env.set("XAL_BASDIR", xaltest::source_path("basis/library").string() + "/");
+  const auto t = fresh_run("titl hcl\ngeom=xal bohr\ncl 0.0 0.0 0.0\nh 0.0 0.0 2.4087\n"
+                           "basis=lanl2dz\nscf\nnbo\nENDNBO\nstop\n");
+  ASSERT_EQ(t.status, 0) << out();
+  EXPECT_TRUE(k.state.pseudo);
+  const Record& r4 = k.records[4].second;
+  EXPECT_EQ(std::vector<int>(r4.ints.begin(), r4.ints.begin() + 4), (std::vector<int>{17, 1, 7, 1}));
 }
 
 // Host services on a kit state of the test's own.
