@@ -118,7 +118,7 @@ void popbonds(int natoms, int nbf, const int* nfa, const double* P, double* gros
 }
 
 void popanal(std::string_view method, int natoms, std::span<const std::string> symbols,
-             const double* Z, int nbf, int nalpha, int nbeta, double thresh, int iprint,
+             const double* Z, int nbf, int nalpha, bool open, double thresh, int iprint,
              const int* nfa, double* D, const double* Db, const double* S, const double* Sh,
              double* W, int* scratch, double* v, double* BO, bool sqrt_ok) {
   (void)nalpha;
@@ -130,7 +130,6 @@ void popanal(std::string_view method, int natoms, std::span<const std::string> s
   const bool lowd = m.compare(0, 6, "lowdin") == 0 || m == "standard" || full;
   const bool chelp = m.compare(0, 5, "chelp") == 0 || full;
   const bool occ = full || iprint > 2;
-  const bool open = nbeta > 0;
   const std::size_t n2 = std::size_t(nbf) * nbf;
   if (open)
     for (std::size_t i = 0; i < n2; ++i) D[i] += Db[i];

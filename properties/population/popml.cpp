@@ -57,11 +57,11 @@ class JobFile {
 // columns of C, then D := f T^T T.
 void density(int n, int nocc, const int* fmap, const double* C, double* T, double f,
              double* D) {
-  mocolmap(n, nocc, fmap, C, T);
   if (nocc < 1) {
     std::fill_n(D, std::size_t(n) * n, 0.0);
     return;
   }
+  mocolmap(n, nocc, fmap, C, T);
   cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, n, n, nocc, f, T, nocc, T, nocc, 0.0, D,
               n);
 }
@@ -92,6 +92,7 @@ PopSizes popsizes() {
     cntrl_ndummy(kUnit, ndum1, ndum2);
     z.nalpha = f.ival("$nalpha");
     z.nbeta = f.ival("$nbeta");
+    z.open = z.nbeta > 0 || f.ival("$multiplicity") != 1;
   }
   z.natoms = natoms - ndum1 - ndum2;
   {
@@ -111,11 +112,12 @@ long long popscratch(int nbf) {
 long long popml_request(const PopSizes& z) {
   const long long n2 = (long long)z.nbf * z.nbf, na = z.natoms;
   long long r = 12LL * z.nshell + 6 * na + z.nbf + 13LL * z.nprim + na * na + 4 * n2 + z.scratch;
-  if (z.nbeta > 0) r += 2 * n2;
+  if (z.open) r += 2 * n2;
   return r;
 }
 
 PopArrays poplayout(const PopSizes& z, long long at) {
+  const long long start = at;
   const PoolWord n2 = PoolWord(z.nbf) * z.nbf, na = z.natoms;
   PopArrays a;
   auto reals = [&](PoolWord n) {
@@ -142,12 +144,13 @@ PopArrays poplayout(const PopSizes& z, long long at) {
   a.BO = reals(na * na);
   // Db is two n^2 blocks in the request, one of them for the beta
   // orbitals' transposed copy in a UHF read.
-  if (z.nbeta > 0) {
+  if (z.open) {
     a.Db = reals(n2);
     reals(n2);
   }
   a.scratch_at = at;
   a.scratch = reals(z.scratch);
+  a.words = at - start;
   return a;
 }
 
@@ -195,10 +198,13 @@ void popread(const PopSizes& z, PopArrays& a) {
   int kind = 1, status = 0;
   ReadMOS(nbf, a.W, nullptr, false, int(mosname.size()), mosname, kind, status);
   if (status != 0) fatalerr(1, "Population module", "MOS File Does Not Exist");
-  if (z.nbeta > 0) {
-    kind = 1;
-    ReadMOS(nbf, a.S, nullptr, false, int(mobname.size()), mobname, kind, status);
-    if (status != 0) fatalerr(1, "Population module", "MOB File Does Not Exist");
+  if (z.open) {
+    // No beta electrons: no beta orbitals to read, Db is 0.
+    if (z.nbeta > 0) {
+      kind = 1;
+      ReadMOS(nbf, a.S, nullptr, false, int(mobname.size()), mobname, kind, status);
+      if (status != 0) fatalerr(1, "Population module", "MOB File Does Not Exist");
+    }
     density(nbf, z.nalpha, fmap, a.W, a.Sh, 1.0, a.D);
     density(nbf, z.nbeta, fmap, a.S, a.Sh, 1.0, a.Db);
   } else {
@@ -233,7 +239,7 @@ void popread(const PopSizes& z, PopArrays& a) {
 
 void popmain(const PopSizes& z, PopArrays& a) {
   popread(z, a);
-  popanal(a.method, z.natoms, a.symbols, a.Z, z.nbf, z.nalpha, z.nbeta, a.thresh, a.iprint, a.nfa,
+  popanal(a.method, z.natoms, a.symbols, a.Z, z.nbf, z.nalpha, z.open, a.thresh, a.iprint, a.nfa,
           a.D, a.Db, a.S, a.Sh, a.W, pool_start_ints(a.scratch_at, z.natoms).data(),
           a.v, a.BO, a.sqrt_ok);
 }
@@ -243,10 +249,10 @@ void POPML(int nfree, double* work) {
   const PopSizes z = popsizes();
   const long long need = popml_request(z);
   if ((long long)nfree < need) errstopi(int(std::min(8 * need, (long long)INT32_MAX)), 5, "POPML");
-  memneed(need, need, 5, "POPML");
   PoolWord base = 0;
   getmem(need, base);
   PopArrays a = poplayout(z, base);
+  memneed(need, a.words, 5, "POPML");
   popmain(z, a);
   {
     JobFile f(".control");

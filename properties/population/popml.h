@@ -26,6 +26,9 @@ void POPML(int nfree, double* work);
 // functions, shells, primitives, electrons, scratch words.
 struct PopSizes {
   int natoms = 0, nbf = 0, nshell = 0, nprim = 0, nalpha = 0, nbeta = 0;
+  // Open shell: beta electrons or a multiplicity other than 1 (a doublet
+  // without beta electrons has only alpha density).
+  bool open = false;
   long long scratch = 0;  // nbf (nbf + 1), at least 127008
 };
 PopSizes popsizes();
@@ -45,13 +48,15 @@ struct PopArrays {
          *Db = nullptr;
   double* scratch = nullptr;
   long long scratch_at = 0;  // its pool word
+  long long words = 0;       // words of the layout
   std::vector<std::string> symbols;
   std::string method;  // first 8 characters of $pop
   double thresh = 0.0;
   int iprint = 0;
   bool sqrt_ok = false;  // S positive definite: Sh holds S^1/2
 };
-// Carves the arrays from pool word `at` on (popml_request words).
+// Carves the arrays from pool word `at` on (popml_request words; Db and
+// its second block only for an open shell).
 PopArrays poplayout(const PopSizes& z, long long at);
 // The body up to the analysis: files read, D (and Db) in atom order, S,
 // S^1/2 (when S is positive definite: smallest eigenvalue above 1e-12
@@ -60,11 +65,12 @@ void popread(const PopSizes& z, PopArrays& a);
 // popread, then popanal.
 void popmain(const PopSizes& z, PopArrays& a);
 
-// The analyses of one card, printed on units iout and icon. D becomes the
+// The analyses of one card, printed on units iout and icon. Open shell
+// (`open`): D is the alpha density, Db the beta one, and D becomes the
 // total density, then (Löwdin) S^1/2 D S^1/2; W, v, BO are overwritten.
 // Sh is not read when sqrt_ok is false (Löwdin skipped with a line).
 void popanal(std::string_view method, int natoms, std::span<const std::string> symbols,
-             const double* Z, int nbf, int nalpha, int nbeta, double thresh, int iprint,
+             const double* Z, int nbf, int nalpha, bool open, double thresh, int iprint,
              const int* nfa, double* D, const double* Db, const double* S, const double* Sh,
              double* W, int* scratch, double* v, double* BO, bool sqrt_ok);
 

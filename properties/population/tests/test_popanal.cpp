@@ -49,9 +49,9 @@ class PopAnal : public xaltest::FreshJob {
     xal::setchval("jobname", "pj");
     xal::setchval("xal_root", dir.string());
   }
-  void analyse(Model& m, const std::string& method, int iprint, int nbeta = 0,
+  void analyse(Model& m, const std::string& method, int iprint, bool open = false,
                double thresh = 0.01, bool sqrt_ok = true) {
-    xal::popanal(method, m.n, m.symbols, m.Z.data(), m.n, 1, nbeta, thresh, iprint, m.nfa.data(),
+    xal::popanal(method, m.n, m.symbols, m.Z.data(), m.n, 1, open, thresh, iprint, m.nfa.data(),
                  m.D.data(), m.Db.data(), m.S.data(), m.Sh.data(), m.W.data(), m.scratch.data(),
                  m.v.data(), m.BO.data(), sqrt_ok);
     xal::io::flush(6);
@@ -151,7 +151,7 @@ TEST_F(PopAnal, BondLines) {
   for (int i = 1; i <= 8; ++i) m.set(m.D, i, i, 1.0);
   for (int k = 1; k <= 7; ++k) m.set(m.D, 8, k, 0.5);  // 0.25 each
   m.set(m.D, 3, 1, 0.6);                               // 0.36
-  analyse(m, "mulliken", 2, 0, 0.25);
+  analyse(m, "mulliken", 2, false, 0.25);
   const std::string head = "  Bond Orders of magnitude greater than  0.2500\n";
   // atom 2: 0.25 is not above 0.25; atoms 4..8 none.
   EXPECT_NE(output().find(head + "\n    3  -   1   0.3600\n\n\n\n\n\n\n                  atomic"),
@@ -192,7 +192,7 @@ TEST_F(PopAnal, SingleAtomHasNoBondLinesAndValenceZero) {
 TEST_F(PopAnal, OpenShellFreeValences) {
   Model h(1);
   h.set(h.D, 1, 1, 1.0);
-  analyse(h, "mulliken", 2, 1);
+  analyse(h, "mulliken", 2, true);
   EXPECT_NE(output().find("                  atomic and free valencies\n"
                           "     1 H             0.000000      1.000000\n"),
             std::string::npos)
@@ -202,7 +202,7 @@ TEST_F(PopAnal, OpenShellFreeValences) {
     for (int j = 1; j <= 2; ++j) m.set(m.D, i, j, 0.25);
   m.Db = m.D;  // alpha and beta halves of the total density
   const std::size_t o0 = output().size();
-  analyse(m, "lowdin", 2, 1);
+  analyse(m, "lowdin", 2, true);
   EXPECT_EQ(output().substr(o0), kLowd +
                                      "\n                  atomic charges\n"
                                      "     1 H             0.500000\n"
@@ -216,7 +216,7 @@ TEST_F(PopAnal, OpenShellFreeValences) {
 
 TEST_F(PopAnal, LowdinSkippedWithoutSquareRoot) {
   Model m = three();
-  analyse(m, "standard", 2, 0, 0.01, false);
+  analyse(m, "standard", 2, false, 0.01, false);
   EXPECT_EQ(output(), kMull + kBlock + kLowd +
                           " Lowdin analysis skipped: overlap matrix is not positive definite\n");
 }

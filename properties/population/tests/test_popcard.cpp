@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,29 @@ TEST_F(PopCard, BadInput) {
     EXPECT_EQ(other_keys(file("job.control")), other_keys(before));
     EXPECT_EQ(key_value(file("job.control"), "$pop"), "standard");
   }
+}
+
+// A doublet without beta electrons is an open shell: the hydrogen atom
+// has charge 0, valence 0 and free valence 1 (one unpaired electron),
+// and no beta orbitals are read.
+TEST_F(PopCard, HydrogenAtom) {
+  ASSERT_EQ(fresh_run("titl h\ngeom=xal bohr mult=2\nh 0 0 0\nbasis=6-31g\nscf\nstop\n").status, 0)
+      << out();
+  fs::remove(dir / "job.mob");
+  const auto t = fresh_run("titl h\ngeom=xal bohr mult=2\nh 0 0 0\nbasis=6-31g\npop\nstop\n");
+  ASSERT_EQ(t.status, 0) << out();
+  const std::string o = out();
+  // Charge 0 up to rounding (printed 0.000000 or -0.000000).
+  const std::regex block(
+      "                  atomic charges\n"
+      "     1 h            [ -]0\\.000000\n"
+      "\n"
+      "  Bond Orders of magnitude greater than  0\\.0100\n"
+      "\n"
+      "                  atomic and free valencies\n"
+      "     1 h             0\\.000000      1\\.000000\n");
+  const auto n = std::distance(std::sregex_iterator(o.begin(), o.end(), block), std::sregex_iterator());
+  EXPECT_EQ(n, 2) << o;  // Mulliken and Lowdin
 }
 
 // A closed shell reads no .mob, even a damaged one beside the .mos.

@@ -85,7 +85,7 @@ class PopJob : public drvtest::DriverRun {
       xal::popread(z, a);
       const int n = z.natoms, nbf = z.nbf;
       const std::size_t n2 = std::size_t(nbf) * nbf;
-      if (z.nbeta > 0)
+      if (z.open)
         for (std::size_t i = 0; i < n2; ++i) a.D[i] += a.Db[i];
       xal::popmul(nbf, a.D, a.S, a.W);
       take(n, nbf, a, a.W, r.mulliken, r.mayer);
