@@ -19,6 +19,7 @@
 #include "framework/units.h"
 #include "jobfiles/tapes.h"
 #include "properties/population/nbo.h"
+#include "properties/population/tests/poprun.h"
 #include "tests/support/driver_run.h"
 #include "tests/support/xaltest.h"
 
@@ -71,19 +72,11 @@ const std::string kWater =
     "H 0.0 1.4303925532 0.8857031859\n"
     "H 0.0 -1.4303925532 0.8857031859\n";
 
-class NboRun : public drvtest::DriverRun {
- protected:
-  xal::Termination fresh_run(const std::string& deck) {
-    xaltest::reset_program_state();
-    xal::reset_module_table();
-    return run(deck);
-  }
-};
+class NboRun : public poptest::FreshRun {};
 
 // The kit's input file: deck lines after the card up to ENDNBO, 80
 // columns each, then " $NBO $END"; removed after the run.
 TEST_F(NboRun, KitInputFile) {
-  const std::string p80 = std::string(80, ' ');
   auto col80 = [](std::string s) {
     s.resize(80, ' ');
     return s;
@@ -122,7 +115,6 @@ TEST_F(NboRun, KitInputFile) {
     EXPECT_EQ(k.state.inp, 55);
     EXPECT_EQ(k.state.iprint, xal::getivalf(xal::key::iout));
   }
-  (void)p80;
 }
 
 // A user's <job>.nbo is neither written nor removed.

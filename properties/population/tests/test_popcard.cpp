@@ -15,6 +15,7 @@
 #include "framework/units.h"
 #include "jobfiles/mosfile.h"
 #include "properties/population/popml.h"
+#include "properties/population/tests/poprun.h"
 #include "tests/support/driver_run.h"
 #include "tests/support/xaltest.h"
 
@@ -55,14 +56,7 @@ std::vector<std::string> other_keys(const std::string& text) {
   return v;
 }
 
-class PopCard : public drvtest::DriverRun {
- protected:
-  xal::Termination fresh_run(const std::string& deck) {
-    xaltest::reset_program_state();
-    xal::reset_module_table();
-    return run(deck);
-  }
-};
+class PopCard : public poptest::FreshRun {};
 
 TEST_F(PopCard, KeysOfTheCard) {
   struct Case {
