@@ -53,15 +53,6 @@ void rdqmmm(int inp, int&) {
 void qmmmdrv(int, double*, int&) { card_not_available(); }
 
 // Properties and population analysis
-void rdpop(int inp) {
-  skip_card(inp);
-  card_not_available();
-}
-void POPML(int, double*) { card_not_available(); }
-void nborun(int inp) {
-  skip_card(inp);
-  card_not_available();
-}
 
 // Semi-empirical methods
 void rdsemi(int inp) {

@@ -53,6 +53,14 @@ def psi4_input(atoms, settings, body, mult=1, charge=0):
             % (charge, mult, geom, "".join("  %s %s\n" % kv for kv in settings), body))
 
 
+def psi4_version():
+    """psi4's version string (asked in a temporary folder: psi4 leaves
+    timer.dat behind)."""
+    with tempfile.TemporaryDirectory() as tmp:
+        return subprocess.run(["psi4", "--version"], capture_output=True, text=True,
+                              cwd=tmp).stdout.strip()
+
+
 def run_psi4(text, work=None, files=("output.dat",)):
     """Runs psi4 (one thread) on the input text in a fresh folder under
     work (default the system temporary folder); returns the texts of the

@@ -689,7 +689,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------- placeholders
 
 const char* const kUnbuiltCards[] = {
-    "mp2", "nbo", "pop", "pop=",
+    "mp2",
     "semi", "mass", "nmr",  "lmp2", "anfc", "corr", "ffld",
     "qmmm"};
 
