@@ -1,0 +1,111 @@
+#include "mp2/canonical/mp2pass.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "framework/depot.h"
+#include "framework/fatal.h"
+#include "framework/keys.h"
+#include "framework/pool.h"
+#include "framework/units.h"
+
+namespace xal {
+
+namespace {
+int word(const int* inx, int s, int w) { return inx[12 * (s - 1) + w - 1]; }
+
+// Ranges of `chunk` functions over first..last; the last range ends at last.
+void cut(int first, int last, int chunk, std::vector<FunRange>& r) {
+  const int n = last - first + 1;
+  const int p = n / chunk + (n % chunk != 0);
+  r.clear();
+  for (int k = 1; k <= p; ++k) r.push_back({first + (k - 1) * chunk, k < p ? first + k * chunk - 1 : last});
+}
+}  // namespace
+
+int mp2npass(std::int64_t need, int m, int n) {
+  const std::int64_t lcore = getivalf(key::lcore);
+  PoolWord used = 0;
+  getmem(0, used);
+  relmem(1);
+  const std::int64_t nn = std::int64_t(n) * n;
+  const std::int64_t free = lcore - used - 1000000 - nn / 2 + 1 - nn / 8 + 1 - std::int64_t(n) * m;
+  if (need <= free) return 1;
+  if (free <= 0) {
+    io::write_line(6, " mp2npass: batch of " + std::to_string(need) + " words, free memory " +
+                          std::to_string(free) + " words");
+    pool_memory_stop(lcore - free + need);
+  }
+  std::int64_t passes = need / free;
+  if (passes * free < need) ++passes;
+  if (passes > 2147483647) pool_memory_stop(lcore - free + need);
+  return static_cast<int>(passes);
+}
+
+void set_passes(const int* inx, int ics, int kcs, int& npass, std::vector<FunRange>& ics_ranges,
+                std::vector<FunRange>& kcs_ranges) {
+  const int ifirst = word(inx, ics, 11) + 1, ilast = word(inx, ics, 10);
+  const int kfirst = word(inx, kcs, 11) + 1, klast = word(inx, kcs, 10);
+  const int ni = ilast - ifirst + 1, nk = klast - kfirst + 1;
+  ics_ranges.assign(1, {ifirst, ilast});
+  kcs_ranges.assign(1, {kfirst, klast});
+  if (npass == 1) return;
+  if (const int g = nk / npass; g > 0) {
+    cut(kfirst, klast, g, kcs_ranges);
+    npass = int(kcs_ranges.size());
+    return;
+  }
+  if (const int c = ni / npass; c > 0) {
+    cut(ifirst, ilast, c, ics_ranges);
+    npass = int(ics_ranges.size());
+    return;
+  }
+  fatalerr(1, "set_passes", " spliting over kcs & ics failed", 0, 0);
+}
+
+bool shpsym(int ics, int kcs, int nsym, const int* shimg, int& nskip, int& nkeep) {
+  for (int k = 1; k <= nsym; ++k) {
+    const int a = shimg[(k - 1) + 7 * (ics - 1)];
+    const int b = shimg[(k - 1) + 7 * (kcs - 1)];
+    const int hi = std::max(a, b), lo = std::min(a, b);
+    if (a > ics || b > ics || (hi == ics && lo > kcs)) {
+      ++nskip;
+      return true;
+    }
+  }
+  ++nkeep;
+  return false;
+}
+
+void mp2gather(int lda, int ncol, const double* a, std::span<const int> list, double* b) {
+  const std::size_t nsel = list.size();
+  if (ncol < 1 || nsel < 1) return;
+  for (int i = 0; i < ncol; ++i) {
+    const double* ac = a + std::size_t(i) * lda;
+    double* bc = b + std::size_t(i) * nsel;
+    for (std::size_t j = 0; j < nsel; ++j) bc[j] = ac[list[j] - 1];
+  }
+}
+
+void mp2cpblk(int lda, int nrow, int ncol, const double* a, double* b) {
+  if (ncol < 1 || nrow < 1) return;
+  for (int c = 0; c < ncol; ++c)
+    std::memcpy(b + std::size_t(c) * nrow, a + std::size_t(c) * lda, sizeof(double) * std::size_t(nrow));
+}
+
+void mp2gran(int& n, int b) {
+  const auto granules = [b](int m) { return b / m + (b % m != 0); };
+  const int k0 = granules(n);
+  for (int m = n; m >= 1; --m)
+    if (granules(m) != k0) {
+      n = m + 1;
+      return;
+    }
+}
+
+void rtoi4(std::span<const double> reals, std::span<int> ints) {
+  for (std::size_t k = 0; k < reals.size(); ++k) ints[k] = static_cast<int>(reals[k]);
+}
+
+}  // namespace xal

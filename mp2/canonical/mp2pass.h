@@ -1,0 +1,54 @@
+// Memory passes of one shell pair's integral batch, and the small helpers
+// of the canonical MP2 step: the shell-pair symmetry test, a row gather, a
+// block copy, the granule size and a real-to-integer conversion.
+// Functions, shells and ranges are 1-based; matrices column-major.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace xal {
+
+// A function range (first, last), inclusive.
+struct FunRange {
+  int first = 0;
+  int last = 0;
+};
+
+// The number of memory passes (>= 1) for a batch of `need` words, with m
+// basis functions and n correlated occupied orbitals: free = "lcore" - the
+// first free pool word - 1,000,000 - n*n/2 + 1 - n*n/8 + 1 - n*m, passes =
+// ceiling(need / free). A batch that needs more than a non-positive free
+// stops through the memory stop (status 9) after the line with the values.
+int mp2npass(std::int64_t need, int m, int n);
+
+// Cuts the functions of shells ics and kcs (shell table `inx`) into pass
+// ranges for npass passes: the kcs shell in chunks of nk/npass when that is
+// at least 1, else the ics shell in chunks of ni/npass; the other shell
+// whole. npass returns as the number of passes made. Neither shell with
+// npass functions stops (fatal 1, "set_passes").
+void set_passes(const int* inx, int ics, int kcs, int& npass, std::vector<FunRange>& ics_ranges,
+                std::vector<FunRange>& kcs_ranges);
+
+// True when symmetry maps (ics, kcs), ics >= kcs, onto a later pair (the
+// pair is skipped, nskip counts it); false when the pair is processed
+// (nkeep counts it). shimg: the image of shell s under operation k at
+// (k - 1) + 7 (s - 1); nsym operations in use.
+bool shpsym(int ics, int kcs, int nsym, const int* shimg, int& nskip, int& nkeep);
+
+// B(j, i) = A(list(j), i), j = 1..list.size(), i = 1..ncol; A has leading
+// dimension lda, B leading dimension list.size().
+void mp2gather(int lda, int ncol, const double* a, std::span<const int> list, double* b);
+// B(r, c) = A(r, c), r = 1..nrow, c = 1..ncol; A with leading dimension lda,
+// B dense (leading dimension nrow).
+void mp2cpblk(int lda, int nrow, int ncol, const double* a, double* b);
+
+// n (pairs per granule) lowered to the smallest count that gives the same
+// number of granules of b pairs.
+void mp2gran(int& n, int b);
+
+// ints[k] = reals[k] truncated toward zero.
+void rtoi4(std::span<const double> reals, std::span<int> ints);
+
+}  // namespace xal
