@@ -1,7 +1,10 @@
 #include "mp2/canonical/mp2pack.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#include "framework/units.h"
 
 namespace xal {
 
@@ -58,6 +61,33 @@ void mp2pack_array(std::span<const double> r, double scale, std::span<std::int8_
 void mp2unpack_array(std::span<const std::int8_t> codes, std::span<const std::int32_t> values,
                      double scale, std::span<double> r) {
   for (std::size_t k = 0; k < r.size(); ++k) r[k] = scale * mp2unpack(codes[k], values[k]);
+}
+
+}  // namespace xal
+
+namespace xal {
+
+Mp2Record::Mp2Record(int nhead, std::int64_t n)
+    : nhead_(nhead), n_(n), buf_(std::size_t(4 * std::int64_t(nhead) + 5 * n)) {}
+
+int Mp2Record::write(int unit, std::int64_t rec, std::span<const std::int32_t> head,
+                     std::span<const std::int8_t> codes, std::span<const std::int32_t> values) {
+  std::byte* p = buf_.data();
+  std::memcpy(p, head.data(), 4 * std::size_t(nhead_));
+  std::memcpy(p + 4 * nhead_, codes.data(), std::size_t(n_));
+  std::memcpy(p + 4 * nhead_ + n_, values.data(), 4 * std::size_t(n_));
+  return io::write_direct(unit, rec, buf_);
+}
+
+int Mp2Record::read(int unit, std::int64_t rec, std::span<std::int32_t> head, std::span<std::int8_t> codes,
+                    std::span<std::int32_t> values) {
+  const int ios = io::read_direct(unit, rec, buf_);
+  if (ios != 0) return ios;
+  const std::byte* p = buf_.data();
+  std::memcpy(head.data(), p, 4 * std::size_t(nhead_));
+  std::memcpy(codes.data(), p + 4 * nhead_, std::size_t(n_));
+  std::memcpy(values.data(), p + 4 * nhead_ + n_, 4 * std::size_t(n_));
+  return 0;
 }
 
 }  // namespace xal

@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <span>
+#include <vector>
 
 namespace xal {
 
@@ -34,5 +36,29 @@ void mp2pack_array(std::span<const double> r, double scale, std::span<std::int8_
 // r[k] = scale * (the value of codes[k], values[k]), k = 0..r.size()-1.
 void mp2unpack_array(std::span<const std::int8_t> codes, std::span<const std::int32_t> values,
                      double scale, std::span<double> r);
+
+}  // namespace xal
+
+namespace xal {
+
+// One packed record of a direct-access MP2 file: nhead 4-byte integers,
+// then n codes, then n 4-byte integers (.htr: nhead 2; .Tij, .Kov: 0). The
+// byte buffer is sized once; each call copies through it.
+class Mp2Record {
+ public:
+  Mp2Record(int nhead, std::int64_t n);
+  std::int64_t bytes() const { return std::int64_t(buf_.size()); }
+  // Writes record rec (from 1) of the unit; returns the iostat.
+  int write(int unit, std::int64_t rec, std::span<const std::int32_t> head,
+            std::span<const std::int8_t> codes, std::span<const std::int32_t> values);
+  // Reads record rec into head, codes and values; returns the iostat.
+  int read(int unit, std::int64_t rec, std::span<std::int32_t> head, std::span<std::int8_t> codes,
+           std::span<std::int32_t> values);
+
+ private:
+  int nhead_;
+  std::int64_t n_;
+  std::vector<std::byte> buf_;
+};
 
 }  // namespace xal
