@@ -9,9 +9,9 @@
 //      bin, granule and batch layouts giving the same sums; .Tij decoded
 //      alone gives the pair energies, .Kov blocks against the direct
 //      transformation
-//  Mp2Chain.HalfTransformEdges  mp2xblk at exactly 2.0, a block with
+//  Mp2Files.HalfTransformEdges  mp2xblk at exactly 2.0, a block with
 //      nothing above 2.0 (no record, the element count still grows)
-//  Mp2Chain.BinEdges            a bin that fills at the last element is
+//  Mp2Files.BinEdges            a bin that fills at the last element is
 //      written once; the last short granule; a pair outside the batch; a
 //      wrong index stops
 #include <gtest/gtest.h>
@@ -30,6 +30,7 @@
 #include "mp2/canonical/mp2pass.h"
 #include "mp2/canonical/mp2pener.h"
 #include "tests/support/refmols.h"
+#include "tests/support/xaltest.h"
 
 namespace {
 
@@ -296,6 +297,178 @@ TEST_F(Mp2Chain, MatchesDirectSums) {
     xal::io::close(43, true);
     xal::io::close(44, true);
   }
+}
+
+class Mp2Files : public xaltest::FreshJob {
+ protected:
+  void open_direct(int unit, const char* name, std::int64_t reclen) {
+    const xal::io::OpenSpec spec{xal::io::Status::Replace, xal::io::Form::Unformatted, xal::io::Access::Direct,
+                                 reclen};
+    ASSERT_EQ(xal::io::open(unit, name, spec), 0);
+  }
+};
+
+TEST_F(Mp2Files, HalfTransformEdges) {
+  // ncf 3, one function in each shell: X(a, b) = (1 b|1 a) / thresh
+  const int ncf = 3;
+  // columns a, rows b (B(h, g) = X(list2(g), list1(h)))
+  const Vec X = {2.0, -2.0, 0.5,      // b = 1: a = 1, 2, 3
+                 1.0, 2.0000001, 0.0,  // b = 2
+                 -2.0, 1.5, 2.0};      // b = 3
+  const std::vector<int> all = {1, 2, 3};
+  Vec B(9, 0.0);
+  int nrow = -1, ncol = -1;
+  std::vector<int> rows, cols;
+  xal::mp2xblk(ncf, 1, 1, 1, 1, 1, X.data(), B.data(), all, all, nrow, ncol, rows, cols);
+  // only (a 2, b 2) exceeds 2.0: column 2, row 2
+  EXPECT_EQ(ncol, 1);
+  EXPECT_EQ(nrow, 1);
+  EXPECT_EQ(cols, std::vector<int>{2});
+  EXPECT_EQ(rows, std::vector<int>{2});
+  EXPECT_EQ(B[0], 2.0000001);
+  // a sub-list: columns 1 and 3 only, nothing above 2.0
+  const std::vector<int> l13 = {1, 3};
+  xal::mp2xblk(ncf, 1, 1, 1, 1, 1, X.data(), B.data(), all, l13, nrow, ncol, rows, cols);
+  EXPECT_EQ(ncol, 0);
+  EXPECT_EQ(nrow, 0);
+  // mp2half on that block writes nothing but counts the elements
+  open_direct(41, "e.htr", xal::htr_reclen(1));
+  xal::Mp2HalfWork w(ncf, 1);
+  xal::Mp2HalfCounts counts;
+  const Vec C = {1.0, 1.0, 1.0};
+  xal::mp2half(ncf, 1, 1, 1, 1, 1, 41, X.data(), C.data(), all, l13, w, counts);
+  EXPECT_EQ(counts.records, 0);
+  EXPECT_EQ(counts.elements, 6.0);
+  // the full lists: one diagonal record with the sum over the kept element
+  xal::mp2half(ncf, 1, 1, 1, 1, 1, 41, X.data(), C.data(), all, all, w, counts);
+  EXPECT_EQ(counts.records, 1);
+  EXPECT_EQ(counts.diag, 1);
+  EXPECT_EQ(counts.offdiag, 0);
+  EXPECT_EQ(counts.elements, 15.0);
+  xal::Mp2Record rec(2, 1);
+  std::int32_t head[2];
+  std::int8_t c[1];
+  std::int32_t v[1];
+  ASSERT_EQ(rec.read(41, 1, head, c, v), 0);
+  EXPECT_EQ(head[0], 1);
+  EXPECT_EQ(head[1], 1);
+  EXPECT_EQ(c[0], 0);
+  EXPECT_EQ(v[0], 2);  // trunc(2.0000001)
+  // empty lists: nothing at all
+  xal::mp2half(ncf, 1, 1, 1, 1, 1, 41, X.data(), C.data(), {}, all, w, counts);
+  EXPECT_EQ(counts.elements, 15.0);
+}
+
+TEST_F(Mp2Files, BinEdges) {
+  // nact 2: pairs 1 = (1,1), 2 = (2,1), 3 = (2,2); granules of 2 pairs
+  const int ncf = 3, nact = 2;
+  open_direct(41, "b.htr", xal::htr_reclen(nact));
+  xal::Mp2Record rec(2, nact * nact);
+  struct R {
+    std::int32_t mu, lam;
+    std::vector<std::int32_t> h;  // H(p, q), p fastest
+  };
+  const std::vector<R> recs = {
+      {2, 1, {11, 21, 12, 22}},  // (i,j) at (2,1), (j,i) at (1,2)
+      {3, 3, {33, 0, 0, 44}},    // diagonal: only (i,j); the zero not stored
+      {-1, -1, {0, 0, 0, 0}},
+  };
+  for (std::size_t k = 0; k < recs.size(); ++k) {
+    const std::int32_t head[2] = {recs[k].mu, recs[k].lam};
+    const std::vector<std::int8_t> codes(4, 0);
+    ASSERT_EQ(rec.write(41, std::int64_t(k) + 1, head, codes, recs[k].h), 0);
+  }
+  const xal::Mp2Granules gr(3, 2);
+  ASSERT_EQ(gr.count(), 2);
+  EXPECT_EQ(gr.last[1], 3);
+  // entries: pair 1 H(1,1) of record 1 twice (at (2,1) and (1,2)) and 33
+  // once; pair 2 H(2,1) and H(1,2) of record 1; pair 3 22 twice and 44
+  struct Case {
+    int f, g1, g2;
+    int written;
+  };
+  const Case cases[] = {
+      {3, 1, 2, 2},  // pair 1 and pair 3 fill exactly at their last entry: one record each
+      {2, 1, 2, 5},  // every pair full after record 1 (three writes), then the rest of both granules
+      {8, 2, 2, 1},  // only granule 2 (pair 3), pairs 1 and 2 skipped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.f);
+    xal::io::close(42, true);
+    open_direct(42, "b.bins", xal::bins_reclen(c.f, gr.P));
+    xal::Mp2Bins bins(nact, c.f, gr);
+    const int written = xal::mp2bins(41, 42, 10, c.g1, c.g2, bins);
+    EXPECT_EQ(written, c.written);
+    Vec X(std::size_t(ncf) * ncf * gr.P, -1.0);
+    const double t = 0.5;
+    auto at = [&](int q, int r, int col) { return X[std::size_t(q) * ncf * ncf + std::size_t(r - 1) + ncf * std::size_t(col - 1)]; };
+    for (int g = c.g1; g <= c.g2; ++g) {
+      std::fill(X.begin(), X.end(), -1.0);
+      xal::mp2trans(ncf, g, 42, written, t, 0, nullptr, nullptr, X, bins);
+      if (g == 1) {
+        EXPECT_EQ(at(0, 2, 1), 5.5);
+        EXPECT_EQ(at(0, 1, 2), 5.5);
+        EXPECT_EQ(at(0, 3, 3), 16.5);
+        EXPECT_EQ(at(1, 2, 1), 10.5);  // H(2,1) of (mu 2, lambda 1)
+        EXPECT_EQ(at(1, 1, 2), 6.0);   // H(1,2) at (lambda, mu)
+        EXPECT_EQ(at(1, 3, 3), 0.0);
+        EXPECT_EQ(at(1, 1, 1), 0.0);
+      } else {
+        EXPECT_EQ(at(0, 2, 1), 11.0);
+        EXPECT_EQ(at(0, 1, 2), 11.0);
+        EXPECT_EQ(at(0, 3, 3), 22.0);
+        EXPECT_EQ(at(1, 1, 1), -1.0);  // beyond the short granule: untouched
+      }
+    }
+  }
+  // symmetry: one operation swapping functions 1 and 2, function 3 odd;
+  // orbital 1 even, orbital 2 odd
+  {
+    xal::io::close(43, true);
+    open_direct(43, "s.htr", xal::htr_reclen(nact));
+    const std::vector<R> srecs = {
+        {2, 1, {11, 21, 0, 0}},  // pair 1: 11 at (2,1) and (1,2); pair 2: 21 at (2,1)
+        {3, 3, {33, 0, 0, 0}},   // its own image
+        {3, 1, {7, 0, 0, 0}},    // pair 1: 7 at (3,1) and (1,3)
+        {-1, -1, {0, 0, 0, 0}},
+    };
+    for (std::size_t k = 0; k < srecs.size(); ++k) {
+      const std::int32_t head[2] = {srecs[k].mu, srecs[k].lam};
+      const std::vector<std::int8_t> codes(4, 0);
+      ASSERT_EQ(rec.write(43, std::int64_t(k) + 1, head, codes, srecs[k].h), 0);
+    }
+    xal::io::close(42, true);
+    open_direct(42, "b.bins", xal::bins_reclen(8, gr.P));
+    xal::Mp2Bins bins(nact, 8, gr);
+    const int written = xal::mp2bins(43, 42, 10, 1, 1, bins);
+    std::vector<int> fimg(7 * ncf, 0);
+    fimg[0] = 2;
+    fimg[7] = 1;
+    fimg[14] = -3;
+    const std::vector<int> oimg = {1, -1};
+    Vec X(std::size_t(ncf) * ncf * gr.P, 0.0);
+    xal::mp2trans(ncf, 1, 42, written, 1.0, 1, oimg.data(), fimg.data(), X, bins);
+    auto at = [&](int q, int r, int col) { return X[std::size_t(q) * ncf * ncf + std::size_t(r - 1) + ncf * std::size_t(col - 1)]; };
+    const double want1[3][3] = {{0, 11, 7}, {11, 0, -7}, {7, -7, 33}};
+    const double want2[3][3] = {{0, -21, 0}, {21, 0, 0}, {0, 0, 0}};
+    for (int r = 1; r <= 3; ++r)
+      for (int c = 1; c <= 3; ++c) {
+        EXPECT_EQ(at(0, r, c), want1[r - 1][c - 1]) << r << " " << c;
+        EXPECT_EQ(at(1, r, c), want2[r - 1][c - 1]) << r << " " << c;
+      }
+  }
+  // an index beyond ncf stops
+  const std::int32_t head[2] = {5, 1};
+  const std::vector<std::int8_t> codes(4, 0);
+  const std::vector<std::int32_t> h = {1, 1, 1, 1};
+  ASSERT_EQ(rec.write(41, 1, head, codes, h), 0);
+  xal::io::close(42, true);
+  open_direct(42, "b.bins", xal::bins_reclen(8, gr.P));
+  xal::Mp2Bins bins(nact, 8, gr);
+  const int written = xal::mp2bins(41, 42, 10, 1, 2, bins);
+  Vec X(std::size_t(ncf) * ncf * gr.P, 0.0);
+  const std::string out = stop_output([&] { xal::mp2trans(ncf, 1, 42, written, 1.0, 0, nullptr, nullptr, X, bins); });
+  EXPECT_NE(out.find("wrong index"), std::string::npos) << out;
 }
 
 }  // namespace
