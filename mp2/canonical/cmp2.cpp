@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +15,7 @@
 #include "framework/keys.h"
 #include "framework/optcard.h"
 #include "framework/pool.h"
+#include "framework/scratchdir.h"
 #include "framework/textutil.h"
 #include "framework/timers.h"
 #include "framework/units.h"
@@ -64,24 +65,35 @@ struct Mp2Card {
   double p1 = 1.2, p2 = 1.0 / 3.0;
 };
 
-// The companion record of a kept .htr: what a restart must match.
-std::string htr_id(int ncf, int nact, int first, int last, double thresh, const double* occu) {
-  double sum = 0.0, sq = 0.0;
+// The companion record of a kept .htr: what a restart must match (the
+// orbital sums do not see the sign of an orbital, which a new SCF may flip
+// without changing the energy).
+struct HtrId {
+  int ncf = 0, nact = 0, first = 0, last = 0;
+  double thresh = 0.0, sum = 0.0, sq = 0.0;
+};
+
+HtrId htr_id(int ncf, int nact, int first, int last, double thresh, const double* occu) {
+  HtrId id{ncf, nact, first, last, thresh, 0.0, 0.0};
   for (std::size_t k = 0; k < std::size_t(ncf) * std::size_t(nact); ++k) {
-    sum += occu[k] * double(k % 97 + 1);
-    sq += occu[k] * occu[k];
+    id.sum += std::fabs(occu[k]) * double(k % 97 + 1);
+    id.sq += occu[k] * occu[k];
   }
-  return fmt::ld({ncf, nact, first, last}) + " " + fmt::ldreal(thresh) + " " + fmt::ldreal(sum, 12) + " " +
-         fmt::ldreal(sq, 12);
+  return id;
 }
 
-std::string read_text(const std::string& path) {
+std::string htr_id_text(const HtrId& id) {
+  return fmt::ld({id.ncf, id.nact, id.first, id.last}) + " " + fmt::ldreal(id.thresh) + " " + fmt::ldreal(id.sum) +
+         " " + fmt::ldreal(id.sq);
+}
+
+bool htr_id_matches(const std::string& path, const HtrId& want) {
   std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  std::string t = s.str();
-  while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
-  return t;
+  HtrId got;
+  if (!(f >> got.ncf >> got.nact >> got.first >> got.last >> got.thresh >> got.sum >> got.sq)) return false;
+  const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-8 * std::max(1.0, std::fabs(b)); };
+  return got.ncf == want.ncf && got.nact == want.nact && got.first == want.first && got.last == want.last &&
+         got.thresh == want.thresh && near(got.sum, want.sum) && near(got.sq, want.sq);
 }
 
 void open_direct(int unit, const std::string& path, std::int64_t reclen, io::Status st) {
@@ -181,8 +193,12 @@ void cmp2() {
     }
   }
 
+  // Work files in the run's scratch; what `keep` saves for a later job
+  // under the keep prefix, moved there only when the run has succeeded.
   const std::string scrf = getchtrim(key::scrf);
-  const std::string htr_path = scrf + ".htr", bins_path = scrf + ".bins", id_path = scrf + ".htr.id";
+  const std::string kept = io::keep_prefix().empty() ? scrf : io::keep_prefix();
+  const std::string kept_htr = kept + ".htr", kept_bins = kept + ".bins", id_path = kept + ".htr.id";
+  const std::string htr_path = o.rest ? kept_htr : scrf + ".htr", bins_path = scrf + ".bins";
   const std::string tij_path = scrf + ".Tij", kov_path = scrf + ".Kov";
 
   const int ncs = getivalf(key::ncs), ncf = getivalf(key::ncf);
@@ -220,7 +236,7 @@ void cmp2() {
   if (o.rest) {
     if (!io::file_exists(htr_path) || !io::file_exists(id_path))
       fatalerr(1, "CMP2 Module", "rest: no kept half-transformed integral file " + htr_path);
-    if (read_text(id_path) != htr_id(ncf, nact, first, last, thresh, occu))
+    if (!htr_id_matches(id_path, htr_id(ncf, nact, first, last, thresh, occu)))
       fatalerr(1, "CMP2 Module",
                "rest: " + htr_path + " was written for another basis, orbitals, orbital range or threshold (" +
                    id_path + ")");
@@ -260,6 +276,7 @@ void cmp2() {
   put(iout, " ");
   io::flush(iout);
 
+  if (!o.rest) kmatpass(inx, ncs, ncf, nact);
   const std::int64_t recl = htr_reclen(nact);
   put(iout, " Record length for integral file (bytes): " + fmt::I(recl, 10));
 
@@ -497,12 +514,18 @@ void cmp2() {
   if (o.keep) {
     io::close(kHtr);
     io::close(kBins);
-    std::ofstream(id_path) << htr_id(ncf, nact, first, last, thresh, occu) << '\n';
-    io::keep_after_job(htr_path);
-    io::keep_after_job(bins_path);
-    io::keep_after_job(id_path);
+    const std::string id_new = scrf + ".htr.id";
+    std::ofstream(id_new) << htr_id_text(htr_id(ncf, nact, first, last, thresh, occu)) << '\n';
+    const auto move = [](const std::string& from, const std::string& to) {
+      if (from != to && std::rename(from.c_str(), to.c_str()) != 0)
+        fatalerr(1, "cmp2", "Unable to keep " + from + " as " + to);
+      io::keep_after_job(to);
+    };
+    move(htr_path, kept_htr);
+    move(bins_path, kept_bins);
+    move(id_new, id_path);
   } else {
-    io::close(kHtr, true);
+    io::close(kHtr, !o.rest);
     io::close(kBins, true);
   }
   put(iout, "  Binary sorting     =             " + fmt::F(tsort / 60, 8, 2) + " minutes");

@@ -6,6 +6,7 @@
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/fortfmt.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/units.h"
@@ -106,6 +107,53 @@ void mp2gran(int& n, int b) {
 
 void rtoi4(std::span<const double> reals, std::span<int> ints) {
   for (std::size_t k = 0; k < reals.size(); ++k) ints[k] = static_cast<int>(reals[k]);
+}
+
+}  // namespace xal
+
+namespace xal {
+
+void kmatpass(const int* inx, int ncs, int ncf, int nact) {
+  const std::int64_t lcore = getivalf(key::lcore);
+  PoolWord used = 0;
+  getmem(0, used);
+  relmem(1);
+  const std::int64_t nn = std::int64_t(nact) * nact, n2 = std::int64_t(ncf) * ncf;
+  const std::int64_t free = lcore - used - nn / 2 - nn / 8 - std::int64_t(nact) * ncf - 999998;
+  const int iout = getivalf(key::iout);
+  const auto first_line = [&] { return "  Because available memory limited to " + fmt::I(free, 9) + " Words"; };
+  if (free < n2) {
+    io::write_line(iout, first_line());
+    pool_memory_stop(lcore - free + n2);
+  }
+  const std::int64_t per = free / n2;
+  const auto nfun = [inx](int s) { return inx[12 * (s - 1) + 9] - inx[12 * (s - 1) + 10]; };
+  std::int64_t total = 0;
+  int count = 0, li = 1, lk = 1;
+  for (int ics = ncs; ics >= 1; --ics) {
+    bool stop = false;
+    for (int kcs = ics; kcs >= 1; --kcs) {
+      const std::int64_t nik = std::int64_t(nfun(ics)) * nfun(kcs);
+      const std::int64_t passes = nik / per + (nik % per != 0);
+      if (passes < 2) {
+        stop = true;
+        break;
+      }
+      total += passes;
+      ++count;
+      li = ics;
+      lk = kcs;
+    }
+    if (stop) break;
+  }
+  if (total <= 0) return;
+  io::write_line(iout, first_line());
+  io::write_line(iout, "  calculations of the K(ics,kcs)(ncf,ncf) matrices ");
+  io::write_line(iout, "  for " + fmt::I(count, 4) + " shell-pairs ( sizes : " + fmt::I(nfun(li), 2) + " ," +
+                           fmt::I(nfun(lk), 2) + "   and up )");
+  io::write_line(iout, "  will be done in " + fmt::I(total, 5) + " passes ( instead of " + fmt::I(count, 4) + " )");
+  io::write_line(iout, "");
+  io::flush(iout);
 }
 
 }  // namespace xal

@@ -52,3 +52,15 @@ void mp2gran(int& n, int b);
 void rtoi4(std::span<const double> reals, std::span<int> ints);
 
 }  // namespace xal
+
+namespace xal {
+
+// The notice, before the transformation, of the shell pairs (walked from
+// the last shell down) whose K matrices need more than one pass in the
+// free pool (the pass planner's formula): their count, the sizes of the
+// last of them and the passes in all, on the output unit ("iout"). Less
+// free memory than one ncf x ncf matrix stops through the memory stop
+// (status 9) after the first line of the notice.
+void kmatpass(const int* inx, int ncs, int ncf, int nact);
+
+}  // namespace xal
