@@ -31,6 +31,7 @@
 #include "mp2/canonical/mp2blkset.h"
 #include "mp2/canonical/intlmp2b.h"
 #include "mp2/canonical/mp2half.h"
+#include "mp2/canonical/mp2orbsym.h"
 #include "mp2/canonical/mp2intsml.h"
 #include "mp2/canonical/mp2pass.h"
 #include "mp2/canonical/mp2pener.h"
@@ -69,12 +70,12 @@ struct Mp2Card {
 // orbital sums do not see the sign of an orbital, which a new SCF may flip
 // without changing the energy).
 struct HtrId {
-  int ncf = 0, nact = 0, first = 0, last = 0;
+  int ncf = 0, nact = 0, first = 0, last = 0, nsym = 0;
   double thresh = 0.0, sum = 0.0, sq = 0.0;
 };
 
-HtrId htr_id(int ncf, int nact, int first, int last, double thresh, const double* occu) {
-  HtrId id{ncf, nact, first, last, thresh, 0.0, 0.0};
+HtrId htr_id(int ncf, int nact, int first, int last, int nsym, double thresh, const double* occu) {
+  HtrId id{ncf, nact, first, last, nsym, thresh, 0.0, 0.0};
   for (std::size_t k = 0; k < std::size_t(ncf) * std::size_t(nact); ++k) {
     id.sum += std::fabs(occu[k]) * double(k % 97 + 1);
     id.sq += occu[k] * occu[k];
@@ -83,16 +84,16 @@ HtrId htr_id(int ncf, int nact, int first, int last, double thresh, const double
 }
 
 std::string htr_id_text(const HtrId& id) {
-  return fmt::ld({id.ncf, id.nact, id.first, id.last}) + " " + fmt::ldreal(id.thresh) + " " + fmt::ldreal(id.sum) +
+  return fmt::ld({id.ncf, id.nact, id.first, id.last, id.nsym}) + " " + fmt::ldreal(id.thresh) + " " + fmt::ldreal(id.sum) +
          " " + fmt::ldreal(id.sq);
 }
 
 bool htr_id_matches(const std::string& path, const HtrId& want) {
   std::ifstream f(path);
   HtrId got;
-  if (!(f >> got.ncf >> got.nact >> got.first >> got.last >> got.thresh >> got.sum >> got.sq)) return false;
+  if (!(f >> got.ncf >> got.nact >> got.first >> got.last >> got.nsym >> got.thresh >> got.sum >> got.sq)) return false;
   const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-8 * std::max(1.0, std::fabs(b)); };
-  return got.ncf == want.ncf && got.nact == want.nact && got.first == want.first && got.last == want.last &&
+  return got.ncf == want.ncf && got.nact == want.nact && got.first == want.first && got.last == want.last && got.nsym == want.nsym &&
          got.thresh == want.thresh && near(got.sum, want.sum) && near(got.sq, want.sq);
 }
 
@@ -236,7 +237,7 @@ void cmp2() {
   if (o.rest) {
     if (!io::file_exists(htr_path) || !io::file_exists(id_path))
       fatalerr(1, "CMP2 Module", "rest: no kept half-transformed integral file " + htr_path);
-    if (!htr_id_matches(id_path, htr_id(ncf, nact, first, last, thresh, occu)))
+    if (!htr_id_matches(id_path, htr_id(ncf, nact, first, last, nsym, thresh, occu)))
       fatalerr(1, "CMP2 Module",
                "rest: " + htr_path + " was written for another basis, orbitals, orbital range or threshold (" +
                    id_path + ")");
@@ -277,6 +278,17 @@ void cmp2() {
   io::flush(iout);
 
   if (!o.rest) kmatpass(inx, ncs, ncf, nact);
+  // symmetry: the orbital images of the final range, the function and
+  // shell image tables
+  std::vector<int> orbimg;
+  const int* funimg = nullptr;
+  const int* shimg = nullptr;
+  if (nsym > 0) {
+    funimg = pool_ints(getivalf(key::SymFunPr), 7 * PoolWord(ncf)).data();
+    shimg = pool_ints(getivalf(key::SymShPr), 7 * PoolWord(ncs)).data();
+    orbimg.assign(std::size_t(nsym) * std::size_t(nact), 0);
+    OrbSymPair(nsym, ncf, cano.data(), funimg, first, last, o.prin, orbimg, iout);
+  }
   const std::int64_t recl = htr_reclen(nact);
   put(iout, " Record length for integral file (bytes): " + fmt::I(recl, 10));
 
@@ -300,10 +312,12 @@ void cmp2() {
     std::vector<int> jl(nf), ll(nf), cols(nf);
     std::vector<FunRange> ir, kr;
     std::int64_t skipped = 0;
+    int omitted = 0, retained = 0;
     for (int ics = ncs; ics >= 1; --ics) {
       int si = 0;
       shsize(inx, ics, si);
       for (int kcs = ics; kcs >= 1; --kcs) {
+        if (shpsym(ics, kcs, nsym, shimg, omitted, retained)) continue;
         int sk = 0;
         shsize(inx, kcs, sk);
         const std::int64_t need = std::int64_t(si) * sk * ncf * ncf;
@@ -340,6 +354,9 @@ void cmp2() {
         if (!any) ++skipped;
       }
     }
+    if (o.prin > 2 && nsym > 0)
+      put(iout, "Number of shell pairs omitted by symmetry=" + fmt::ld({omitted}) + " retained=" + fmt::ld({retained}) +
+                    "transformed" + fmt::ld({std::int64_t(retained) - skipped}));
     if (skipped > 0) put(iout, fmt::ld({skipped}) + " pairs were skipped because no integrals were calculated");
     intstats(twelcom, stats, thresh, 0.0, 0.0, "fock");
     records = counts.records;
@@ -470,7 +487,7 @@ void cmp2() {
     const int written = mp2bins(kHtr, kBins, nrec_total, g1, g2, bins);
     tsort += wallsecs() - w0;
     for (int g = g1; g <= g2; ++g) {
-      mp2trans(ncf, g, kBins, written, thresh, 0, nullptr, nullptr, Xp, bins);
+      mp2trans(ncf, g, kBins, written, thresh, nsym, orbimg.data(), funimg, Xp, bins);
       for (int p = gr.first[std::size_t(g - 1)]; p <= gr.last[std::size_t(g - 1)]; ++p) {
         int i = 0, j = 0;
         mp2pairij(p, i, j);
@@ -515,7 +532,7 @@ void cmp2() {
     io::close(kHtr);
     io::close(kBins);
     const std::string id_new = scrf + ".htr.id";
-    std::ofstream(id_new) << htr_id_text(htr_id(ncf, nact, first, last, thresh, occu)) << '\n';
+    std::ofstream(id_new) << htr_id_text(htr_id(ncf, nact, first, last, nsym, thresh, occu)) << '\n';
     const auto move = [](const std::string& from, const std::string& to) {
       if (from != to && std::rename(from.c_str(), to.c_str()) != 0)
         fatalerr(1, "cmp2", "Unable to keep " + from + " as " + to);
