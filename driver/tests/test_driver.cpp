@@ -689,7 +689,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------- placeholders
 
 const char* const kUnbuiltCards[] = {
-    "mp2", "nbo", "pop", "pop=",
+    "nbo", "pop", "pop=",
     "semi", "mass", "nmr",  "lmp2", "anfc", "corr", "ffld", "prop",
     "qmmm"};
 

@@ -394,51 +394,18 @@ void cmp2() {
   const std::int64_t freew = avail - lastw + ioffset;
   const std::int64_t mem = freew - (3 * std::int64_t(nact) * (nact + 1)) / 2 - 2 * std::int64_t(nvirt) * nvirt -
                            2 * std::int64_t(ncf) * nvirt - 1000000;
-  if (npairs > 45150) fatalerr(3, "MP2 module", "Too many granules or pairs for array allocator size", 0, npairs);
-  std::int64_t lbin = mem > 0 ? (8 * mem) / (9 * std::int64_t(npairs)) : 0;
-  const auto bins_stop = [&](std::int64_t l) {
-    put(iout, " memory available for bins leads to bin size < 100, mem,lbin " + fmt::ld({mem, l}));
-    pool_memory_stop(lastw + (9 * 100 * std::int64_t(npairs)) / 8 + (mem < 0 ? -mem : 0) + 2000000);
-  };
-  if (lbin < 100) bins_stop(lbin);
-  lbin = std::min<std::int64_t>(lbin, std::int64_t(ncf) * ncf + ncf);
-  int ngr = 0, ngran = 0;
-  for (;;) {
-    std::int64_t g = mem / (std::int64_t(ncf) * ncf + (9 * lbin) / 8 + 1);
-    g = std::min<std::int64_t>(g, npairs);
-    while (9 * lbin * g > 8388608 && g != 1) --g;
-    ngr = int(std::max<std::int64_t>(g, 1));
-    mp2gran(ngr, npairs);
-    ngran = npairs / ngr + (npairs % ngr != 0);
-    if (mem > (9 * std::int64_t(ngr) * ngran * lbin) / 8 + 1) break;
-    if (--lbin < 50) bins_stop(lbin);
-  }
-  if (ngran > 45150) fatalerr(3, "MP2 module", "Too many granules or pairs for array allocator size", ngran, npairs);
+  const Mp2SortPlan plan = mp2sortplan(mem, ncf, npairs, dr, ds, o.maxdisk, htrwords, iout, avail);
+  const std::int64_t lbin = plan.lbin, nbins = plan.nbins;
+  const int ngr = plan.ngr, ngran = plan.ngran, extra = plan.extra, perbatch = plan.perbatch;
   io::flush(iout);
   const Mp2Granules gr(npairs, ngr);
-  const std::int64_t nblk = (1 + ds + 2 * dr) / lbin + 1;
-  const std::int64_t nbins = std::int64_t(npairs) * nblk;
-  open_direct(kBins, bins_path, bins_reclen(int(lbin), ngr), io::Status::Replace);
   if (o.prin > 1) {
     put(iout, " Maximum Disk Space requested (bytes):" + fmt::F(o.maxdisk * 8, 15, 0));
     put(iout, " Disk Space used for integrals (bytes):" + fmt::F(htrwords * 8, 15, 0));
-  }
-  const double remaining = o.maxdisk - htrwords;
-  if (remaining < 1e7)
-    fatalerr(5, "mp2trans", "Less than 10 MW disk storage remains after half transformation",
-             std::int64_t(o.maxdisk), std::int64_t(remaining));
-  const double ldisk_gran = double(nblk) * double(lbin) * ngr;
-  int extra = 0, perbatch = ngran;
-  double need_disk = 9.0 * double(lbin) * double(nbins);
-  if (double(lbin) * double(nbins) > remaining) {
-    extra = int(double(lbin) * double(nbins) / remaining);
-    perbatch = std::max(1, int(remaining / ldisk_gran));
-    need_disk = perbatch * ldisk_gran * 8;
-  }
-  if (o.prin > 1) {
     put(iout, " Batches used in Yoshimine sort=" + fmt::I(extra + 1, 6));
-    put(iout, "NGransInBatch,LdiskPerGran,NeedDisk" + fmt::ld({perbatch, ldisk_gran, need_disk}));
+    put(iout, "NGransInBatch,LdiskPerGran,NeedDisk" + fmt::ld({perbatch, plan.ldisk_gran, plan.need_disk}));
   }
+  open_direct(kBins, bins_path, bins_reclen(int(lbin), ngr), io::Status::Replace);
   const int nko = ncore > 0 ? nocc : nact;
   if (o.grad) {
     put(iout, " *** Quantitites Stored for MP2 gradient ***");
@@ -458,7 +425,7 @@ void cmp2() {
   }
   if (o.prin > 1)
     put(iout, "Yoshimine BinSort " + fmt::I(nbins, 9) + " bins" + fmt::I(lbin, 7) + " long " + "Disk space=" +
-                  fmt::F(need_disk / 1048576.0, 8, 2) + " MBytes");
+                  fmt::F(plan.need_disk / 1048576.0, 8, 2) + " MBytes");
 
   // energy phase
   Mp2Sums sum;

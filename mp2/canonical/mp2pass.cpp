@@ -157,3 +157,49 @@ void kmatpass(const int* inx, int ncs, int ncf, int nact) {
 }
 
 }  // namespace xal
+
+namespace xal {
+
+Mp2SortPlan mp2sortplan(std::int64_t mem, int ncf, int npairs, std::int64_t dr, std::int64_t ds, double maxdisk,
+                        double htrwords, int iout, std::int64_t pool_words) {
+  if (npairs > 45150) fatalerr(3, "MP2 module", "Too many granules or pairs for array allocator size", 0, npairs);
+  Mp2SortPlan s;
+  const std::int64_t n2 = std::int64_t(ncf) * ncf;
+  std::int64_t lbin = mem > 0 ? (8 * mem) / (9 * std::int64_t(npairs)) : 0;
+  const auto stop = [&](std::int64_t l) {
+    io::write_line(iout, " memory available for bins leads to bin size < 100, mem,lbin " + fmt::ld({mem, l}));
+    // a pool with room for bins of 100 entries and one granule of one pair
+    pool_memory_stop(pool_words - mem + (9 * 100 * std::int64_t(npairs)) / 8 + n2 + 115);
+  };
+  if (lbin < 100) stop(lbin);
+  lbin = std::min(lbin, n2 + ncf);
+  for (;;) {
+    std::int64_t g = std::min<std::int64_t>(mem / (n2 + (9 * lbin) / 8 + 1), npairs);
+    while (9 * lbin * g > 8388608 && g != 1) --g;
+    s.ngr = int(std::max<std::int64_t>(g, 1));
+    mp2gran(s.ngr, npairs);
+    s.ngran = npairs / s.ngr + (npairs % s.ngr != 0);
+    if (mem > (9 * std::int64_t(s.ngr) * s.ngran * lbin) / 8 + 1) break;
+    if (--lbin < 50) stop(lbin);
+  }
+  if (s.ngran > 45150) fatalerr(3, "MP2 module", "Too many granules or pairs for array allocator size", s.ngran, npairs);
+  s.lbin = lbin;
+  s.nblk = (1 + ds + 2 * dr) / lbin + 1;
+  s.nbins = std::int64_t(npairs) * s.nblk;
+  const double remaining = maxdisk - htrwords;
+  if (remaining < 1e7)
+    fatalerr(5, "mp2trans", "Less than 10 MW disk storage remains after half transformation",
+             std::int64_t(maxdisk), std::int64_t(remaining));
+  s.ldisk_gran = double(s.nblk) * double(lbin) * s.ngr;
+  s.perbatch = s.ngran;
+  s.need_disk = 9.0 * double(lbin) * double(s.nbins);
+  if (double(lbin) * double(s.nbins) > remaining) {
+    s.extra = int(double(lbin) * double(s.nbins) / remaining);
+    // at least one granule per batch, and batches enough for all
+    s.perbatch = std::max(1, int(remaining / s.ldisk_gran));
+    s.need_disk = s.perbatch * s.ldisk_gran * 8;
+  }
+  return s;
+}
+
+}  // namespace xal

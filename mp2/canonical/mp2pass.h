@@ -64,3 +64,27 @@ namespace xal {
 void kmatpass(const int* inx, int ncs, int ncf, int nact);
 
 }  // namespace xal
+
+namespace xal {
+
+// The sizes of the bin sort: bin length, granules, bins and the Yoshimine
+// batches (the first takes granules 1 .. ngran - perbatch extra, each of
+// the extra further ones the next perbatch).
+struct Mp2SortPlan {
+  std::int64_t lbin = 0, nblk = 0, nbins = 0;
+  int ngr = 0, ngran = 0, extra = 0, perbatch = 0;
+  double ldisk_gran = 0.0, need_disk = 0.0;  // entries of a granule, bytes of the sort
+};
+
+// From mem words free for the bins, npairs pairs, dr off-diagonal and ds
+// diagonal .htr records, the disk limit and the words the .htr file takes
+// (maxdisk, htrwords). Stops: more than 45150 pairs or granules (fatal 3,
+// "MP2 module"); a bin below 100 entries, or below 50 while fitting, (the
+// line with mem and lbin on `iout`, then the memory stop, status 9, naming
+// a pool of pool_words - mem words plus the bins of 100 entries and one
+// pair matrix); less than 1e7
+// words of disk left (fatal 5, "mp2trans").
+Mp2SortPlan mp2sortplan(std::int64_t mem, int ncf, int npairs, std::int64_t dr, std::int64_t ds, double maxdisk,
+                        double htrwords, int iout, std::int64_t pool_words);
+
+}  // namespace xal
