@@ -97,6 +97,35 @@ bool htr_id_matches(const std::string& path, const HtrId& want) {
          got.thresh == want.thresh && near(got.sum, want.sum) && near(got.sq, want.sq);
 }
 
+}  // namespace
+
+double mp2_threshold(bool given, double t, double xlow, int iout) {
+  if (given) return std::pow(10.0, -t);
+  double thresh = std::min(xlow * xlow, 1e-10);
+  if (thresh < 1e-12) {
+    io::write_line(iout, "**WARNING** Smallest eigenvalue of overlap is " + fmt::E(xlow, 12, 4));
+    io::write_line(iout, "  Final MP2 energy may have greater than mhartree error");
+    thresh = 1e-12;
+  }
+  return thresh;
+}
+
+void mp2_scs(double s1, double s2, int iout, int& iscs, double& p1, double& p2) {
+  p1 = 1.2;
+  p2 = 1.0 / 3.0;
+  if (s1 > 0.0 && std::fabs(1.2 - s1) > 1e-5) {
+    iscs = 2;
+    p1 = s1;
+    p2 = s2;
+    io::write_line(iout, " Scaled MP2 with p1: " + fmt::F(p1, 8, 5) + " p2: " + fmt::F(p2, 8, 5));
+    return;
+  }
+  iscs = 1;
+  if (s1 <= 0.0) io::write_line(iout, " Conventional SCS-MP2");
+}
+
+namespace {
+
 void open_direct(int unit, const std::string& path, std::int64_t reclen, io::Status st) {
   const io::OpenSpec spec{st, io::Form::Unformatted, io::Access::Direct, reclen};
   if (io::open(unit, path, spec) != 0) fatalerr(1, "cmp2", "Unable to open file " + path);
@@ -148,17 +177,7 @@ void cmp2() {
     o.i1 = c.i(kOrbs, 0);
     o.i2 = c.i(kOrbs, 1);
   }
-  double thresh = 0.0;
-  if (c.given(kThre)) {
-    thresh = std::pow(10.0, -c.r(kThre));
-  } else {
-    thresh = std::min(xlow * xlow, 1e-10);
-    if (thresh < 1e-12) {
-      put(iout, "**WARNING** Smallest eigenvalue of overlap is " + fmt::E(xlow, 12, 4));
-      put(iout, "  Final MP2 energy may have greater than mhartree error");
-      thresh = 1e-12;
-    }
-  }
+  const double thresh = mp2_threshold(c.given(kThre), c.r(kThre), xlow, iout);
   if (rvalexf(key::core)) o.core = getrvalf(key::core);
   c.take(kCore, o.core);
   o.maxdisk = 2.5e9;
@@ -172,18 +191,7 @@ void cmp2() {
     o.pmij1 = c.i(kPmij, 0);
     o.pmij2 = c.i(kPmij, 1);
   }
-  if (c.given(kScs)) {
-    const double s1 = c.r(kScs, 0), s2 = c.r(kScs, 1);
-    if (s1 > 0.0 && std::fabs(1.2 - s1) > 1e-5) {
-      o.iscs = 2;
-      o.p1 = s1;
-      o.p2 = s2;
-      put(iout, " Scaled MP2 with p1: " + fmt::F(o.p1, 8, 5) + " p2: " + fmt::F(o.p2, 8, 5));
-    } else {
-      o.iscs = 1;
-      if (s1 <= 0.0) put(iout, " Conventional SCS-MP2");
-    }
-  }
+  if (c.given(kScs)) mp2_scs(c.r(kScs, 0), c.r(kScs, 1), iout, o.iscs, o.p1, o.p2);
   // a following force card asks for the gradient data
   {
     std::string line;

@@ -7,6 +7,8 @@
 //      first pair fits, the memory stop below one ncf x ncf matrix
 //  Mp2Setup.OrbitalImages +i and -i images, the stop on an orbital that an
 //      operation carries into a mixture, the search from the first orbital
+//  Mp2Setup.CardValues    thre given; absent with xlow 1e-7 (1e-12 after the
+//      warning) and 1e-4 (the 1e-10 cap); the three scs forms
 //  Mp2Setup.Screening     one orbital: products of the coefficients; the
 //      cap at 1; pair factors by the formula, 1 where it has no value
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
+#include "mp2/canonical/cmp2.h"
 #include "mp2/canonical/mp2orbsym.h"
 #include "mp2/canonical/mp2pass.h"
 #include "mp2/canonical/mp2screen.h"
@@ -173,6 +176,43 @@ TEST_F(Mp2Setup, Screening) {
   xal::dmxloc(3, 2, inx.data(), 2, occ2.data(), rf, dsmx);
   // dicf(3,1) = max_i |occo(3,i) W(1,i)|: i = 2: 0.4 * max(|0.1| 0.5, 0) = 0.02
   EXPECT_DOUBLE_EQ(dsmx[1], 0.02 * 0.02);
+}
+
+TEST_F(Mp2Setup, CardValues) {
+  EXPECT_DOUBLE_EQ(xal::mp2_threshold(true, 8.0, 1e-7, 6), 1e-8);
+  EXPECT_EQ(output().find("WARNING"), std::string::npos);
+  EXPECT_DOUBLE_EQ(xal::mp2_threshold(false, 0.0, 1e-4, 6), 1e-10);
+  EXPECT_DOUBLE_EQ(xal::mp2_threshold(false, 0.0, 2e-6, 6), 4e-12);
+  EXPECT_EQ(output().find("WARNING"), std::string::npos);
+  EXPECT_DOUBLE_EQ(xal::mp2_threshold(false, 0.0, 1e-7, 6), 1e-12);
+  EXPECT_NE(output().find("**WARNING** Smallest eigenvalue of overlap is   0.1000E-06\n"
+                          "  Final MP2 energy may have greater than mhartree error\n"),
+            std::string::npos)
+      << output();
+  struct Case {
+    double s1, s2;
+    int iscs;
+    double p1, p2;
+    const char* line;
+  };
+  const Case cases[] = {
+      {1.2, 0.5, 1, 1.2, 1.0 / 3.0, nullptr},
+      {1.200009, 0.5, 1, 1.2, 1.0 / 3.0, nullptr},
+      {1.1, 0.4, 2, 1.1, 0.4, " Scaled MP2 with p1:  1.10000 p2:  0.40000"},
+      {0.0, 0.0, 1, 1.2, 1.0 / 3.0, " Conventional SCS-MP2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.s1);
+    const std::size_t before = output().size();
+    int iscs = -1;
+    double p1 = 0, p2 = 0;
+    xal::mp2_scs(c.s1, c.s2, 6, iscs, p1, p2);
+    EXPECT_EQ(iscs, c.iscs);
+    EXPECT_EQ(p1, c.p1);
+    EXPECT_EQ(p2, c.p2);
+    const std::string added = output().substr(before);
+    EXPECT_EQ(added, c.line ? std::string(c.line) + "\n" : std::string());
+  }
 }
 
 }  // namespace
