@@ -59,7 +59,7 @@ struct Mp2Card {
   bool thre = false;
   double texp = 0.0;
   double core = -3.0;
-  double maxdisk = 2.5e9 * 1.25e8 / 1.25e8;  // words, set below
+  double maxdisk = 2.5e9;  // words
   int prin = 1;
   int pmij1 = 0, pmij2 = 0;
   int iscs = 0;
@@ -134,10 +134,9 @@ void open_direct(int unit, const std::string& path, std::int64_t reclen, io::Sta
 }  // namespace
 
 void cmp2() {
-  const double cpu0 = cpusecs(), wall0 = wallsecs();
-  const int inp = getivalf(key::inp), iout = getivalf(key::iout), icond = getivalf(key::icond);
+  const double cpu0 = cpusecs();
+  const int inp = getivalf(key::inp), iout = getivalf(key::iout);
   const int nsym = getivalf(key::nsym);
-  (void)icond;
 
   // the control file
   double xlow = 0.0;
@@ -180,7 +179,6 @@ void cmp2() {
   const double thresh = mp2_threshold(c.given(kThre), c.r(kThre), xlow, iout);
   if (rvalexf(key::core)) o.core = getrvalf(key::core);
   c.take(kCore, o.core);
-  o.maxdisk = 2.5e9;
   if (c.given(kMaxd)) {
     if (!(c.r(kMaxd) > 0.0))
       option_refused("CMP2 Module", "mp2", "maxd", option_value_text(c.r(kMaxd)) + " is not a positive disk size");
@@ -305,6 +303,7 @@ void cmp2() {
   std::int64_t records = 0, dr = 0, ds = 0;
   double tint_cpu = 0, tint_wall = 0, thalf_cpu = 0, thalf_wall = 0;
   if (!o.rest) {
+    if (o.prin > 3) put(iout, "Startup time=" + fmt::ld({cpusecs() - cpu0}));
     open_direct(kHtr, htr_path, recl, io::Status::Replace);
     twoinitm(thresh, 5);
     PassStats stats;
@@ -571,8 +570,6 @@ void cmp2() {
   }
   if (nsym > 0) symon();
   setival("ncore", ncore);
-  (void)cpu0;
-  (void)wall0;
 }
 
 }  // namespace xal
