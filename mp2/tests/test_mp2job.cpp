@@ -6,13 +6,20 @@
 //  Mp2Job.GradientData  .Tij and .Kov written with grad and with a FORCE
 //      card in column 1 after the mp2 card; not with a blank before it, nor
 //      without either
+//  Mp2Job.KeptFiles     with keep: .htr of records 5 nact^2 + 16 bytes
+//      ending in the end record, its records' function pairs mu >= nu, the
+//      companion record
 //  Mp2Job.PairLines     print level 3: one line per pair in the layout
 //      (I4, I4, I6, F12.7, 2X, F12.7); level 2 none
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <regex>
 #include <string>
 
+#include "framework/units.h"
+#include "mp2/canonical/mp2pack.h"
 #include "tests/support/driver_run.h"
 
 namespace {
@@ -100,6 +107,48 @@ TEST_F(Mp2Job, PairLines) {
   EXPECT_NE(out().find("Orbitals Pair No. occuPair energy  Pair norm"), std::string::npos);
   energy(deck("", "mp2 prin=2"));
   EXPECT_EQ(out().find("Orbitals Pair No."), std::string::npos);
+}
+
+TEST_F(Mp2Job, KeptFiles) {
+  energy(deck("", "mp2 keep prin=1"));
+  std::filesystem::path htr, id;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "scr")) {
+    const std::string n = e.path().filename().string();
+    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".htr") == 0) htr = e.path();
+    if (n.size() > 7 && n.compare(n.size() - 7, 7, ".htr.id") == 0) id = e.path();
+  }
+  ASSERT_FALSE(htr.empty());
+  ASSERT_FALSE(id.empty());
+  const int nact = 4;
+  const std::int64_t recl = 5 * nact * nact + 16;
+  std::smatch m;
+  const std::string o = out();
+  ASSERT_TRUE(std::regex_search(o, m, std::regex(R"( Record length for integral file \(bytes\): +(\d+))")));
+  EXPECT_EQ(std::stoll(m[1]), recl);
+  ASSERT_TRUE(std::regex_search(o, m, std::regex(R"( Total number of records written= +(\d+))")));
+  const std::int64_t nrec = std::stoll(m[1]);
+  EXPECT_EQ(std::int64_t(std::filesystem::file_size(htr)), (nrec + 1) * recl);
+  const xal::io::OpenSpec spec{xal::io::Status::Old, xal::io::Form::Unformatted, xal::io::Access::Direct, recl};
+  ASSERT_EQ(xal::io::open(77, htr.string(), spec), 0);
+  xal::Mp2Record rec(2, nact * nact);
+  std::int32_t head[2];
+  std::vector<std::int8_t> c(nact * nact);
+  std::vector<std::int32_t> v(nact * nact);
+  for (std::int64_t r = 1; r <= nrec; ++r) {
+    ASSERT_EQ(rec.read(77, r, head, c, v), 0);
+    EXPECT_GE(head[0], head[1]);
+    EXPECT_GE(head[1], 1);
+    EXPECT_LE(head[0], 19);
+  }
+  ASSERT_EQ(rec.read(77, nrec + 1, head, c, v), 0);
+  EXPECT_EQ(head[0], -1);
+  EXPECT_EQ(head[1], -1);
+  for (int k = 0; k < nact * nact; ++k) {
+    EXPECT_EQ(c[std::size_t(k)], 0);
+    EXPECT_EQ(v[std::size_t(k)], 0);
+  }
+  xal::io::close(77);
+  EXPECT_NE(drvtest::slurp(id).find(" 19"), std::string::npos);
 }
 
 }  // namespace
