@@ -170,7 +170,6 @@ void cmp2() {
   if (o.dual && o.grad)
     option_refused("CMP2 Module", "mp2", "grad", "the MP2 gradient is not available with the dual basis");
   if (o.dual) fatalerr(1, "CMP2 Module", "The dual-basis MP2 is not available in this build");
-  if (o.big) fatalerr(1, "CMP2 Module", "The BIG integral route of MP2 is not available in this build");
   if (c.given(kOrbs)) {
     o.orbs = true;
     o.i1 = c.i(kOrbs, 0);
@@ -320,6 +319,27 @@ void cmp2() {
     std::vector<FunRange> ir, kr;
     std::int64_t skipped = 0;
     int omitted = 0, retained = 0;
+    // the large-memory route: the record block of dL words, the compact
+    // integral store and the packed value buffer of 4 dL words each
+    std::int64_t dL = 0;
+    PoolWord istore = 0, ivalues = 0;
+    std::vector<std::int16_t> lrecords;
+    std::vector<int> lmap, jmap;
+    if (o.big) {
+      const std::int64_t lcore = getivalf(key::lcore), ioff = getivalf(key::ioffset);
+      const std::int64_t top = pool_last_word() + 1;
+      dL = (lcore - top - 6 * std::int64_t(ncf) * ncf - 2000000) / 9;
+      if (dL < 1) pool_memory_stop(lcore - 9 * dL + 9);
+      lrecords.resize(std::size_t(6 * ((4 * dL) / 6)));
+      lmap.resize(nf);
+      jmap.resize(nf);
+      getmem(4 * dL, istore);
+      put(iout, " BIG option used for integrals");
+      put(iout, " memory assigned to the job:     " + fmt::ld({lcore - ioff}));
+      put(iout, " memory available for integrals: " + fmt::ld({4 * dL}) + "*2");
+      put(iout, " lmp2int start:" + fmt::ld({istore - ioff, 4 * dL}) + " long");
+      put(iout, " end integral storage" + fmt::ld({istore + 2 * 4 * dL - ioff}));
+    }
     for (int ics = ncs; ics >= 1; --ics) {
       int si = 0;
       shsize(inx, ics, si);
@@ -327,6 +347,42 @@ void cmp2() {
         if (shpsym(ics, kcs, nsym, shimg, omitted, retained)) continue;
         int sk = 0;
         shsize(inx, kcs, sk);
+        if (o.big) {
+          double c0 = cpusecs(), w0 = wallsecs();
+          getmem(4 * dL, ivalues);
+          Lmp2Buffers buf;
+          buf.records = lrecords.data();
+          buf.values = pool_doubles(ivalues, 4 * dL).data();
+          buf.X = pool_doubles(istore, 4 * dL).data();
+          buf.reccap = (4 * dL) / 6;
+          buf.valcap = 4 * dL;
+          buf.xcap = 4 * dL;
+          std::fill(lmap.begin(), lmap.end(), 0);
+          std::fill(jmap.begin(), jmap.end(), 0);
+          Lmp2Ints got;
+          {
+            PoolMark inner;
+            got = int_lmp2b(st, routes, inx, thresh, ics, kcs, shell_of.data(), dsmx.data(), 0, ll.data(), jl.data(),
+                            lmap.data(), jmap.data(), buf);
+          }
+          relmem(1);
+          if (got.nint <= 0) {
+            ++skipped;
+            continue;
+          }
+          tint_cpu += cpusecs() - c0;
+          tint_wall += wallsecs() - w0;
+          c0 = cpusecs();
+          w0 = wallsecs();
+          const int i1 = inx[12 * (ics - 1) + 10] + 1, i2 = inx[12 * (ics - 1) + 9];
+          const int k1 = inx[12 * (kcs - 1) + 10] + 1, k2 = inx[12 * (kcs - 1) + 9];
+          mp2half(ncf, nact, i1, i2, k1, k2, kHtr, pool_doubles(istore, 4 * dL).data(), occu,
+                  std::span<const int>(jl.data(), std::size_t(got.nj)),
+                  std::span<const int>(ll.data(), std::size_t(got.nl)), w, counts, true);
+          thalf_cpu += cpusecs() - c0;
+          thalf_wall += wallsecs() - w0;
+          continue;
+        }
         const std::int64_t need = std::int64_t(si) * sk * ncf * ncf;
         int npass = mp2npass(need, ncf, nact);
         set_passes(inx, ics, kcs, npass, ir, kr);
@@ -361,6 +417,7 @@ void cmp2() {
         if (!any) ++skipped;
       }
     }
+    if (o.big) relmem(1);  // the integral store
     if (o.prin > 2 && nsym > 0)
       put(iout, "Number of shell pairs omitted by symmetry=" + fmt::ld({omitted}) + " retained=" + fmt::ld({retained}) +
                     "transformed" + fmt::ld({std::int64_t(retained) - skipped}));

@@ -41,12 +41,27 @@ struct Mp2HalfWork {
 
 // The pass: X(a, b, l, m) = (mu b|lambda a)/thresh, a and b = 1..ncf, for
 // mu = i1 + m - 1 in i1..i2 and lambda = k1 + l - 1 in k1..k2; list1 the
-// functions b, list2 the functions a that can hold integrals. C: ncf x nact
-// (leading dimension ncf). Writes the records on `htr_unit`; stops (fatal
-// 1, "mp2half") when a write fails.
+// functions b, list2 the functions a that can hold integrals. With
+// `compact` (the large-memory route) X is the route's compact X(na, nb,
+// nk, ni) over the positions in list2 (a, fastest) and list1 (b), the
+// blocks extracted by lmpxblk (limit 1.0); else by mp2xblk (limit 2.0).
+// C: ncf x nact (leading dimension ncf). Writes the records on `htr_unit`;
+// stops (fatal 1, "mp2half") when a write fails.
 void mp2half(int ncf, int nact, int i1, int i2, int k1, int k2, int htr_unit, const double* X,
              const double* C, std::span<const int> list1, std::span<const int> list2,
-             Mp2HalfWork& w, Mp2HalfCounts& counts);
+             Mp2HalfWork& w, Mp2HalfCounts& counts, bool compact = false);
+
+// The block of (mu, lambda) of a large-route batch: B(h, g) = Xc(g, h) of
+// the compact block at ((lambda - k1) + nk (mu - i1)) nrow ncol, g over the
+// ncol functions of collist (fastest), h over the nrow of rowlist; rows and
+// columns holding an element above 1.0 kept as in mp2xblk.
+void lmpxblk(int ncf, int mu, int lambda, int i1, int k1, int k2, const double* Xc, double* B,
+             std::span<const int> rowlist, std::span<const int> collist, int& nr, int& nc,
+             std::vector<int>& rows, std::vector<int>& cols);
+// The same for a small-route batch (the square of mp2xblk), limit 1.0.
+void lmpgblk(int ncf, int mu, int lambda, int i1, int k1, int k2, const double* X, double* B,
+             std::span<const int> rowlist, std::span<const int> collist, int& nr, int& nc,
+             std::vector<int>& rows, std::vector<int>& cols);
 
 // The block of (mu, lambda): B(h, g) = X(list2(g), list1(h), lambda - k1 + 1,
 // mu - i1 + 1) (leading dimension ncf), then the columns and rows holding

@@ -10,7 +10,8 @@
 //      alone gives the pair energies, .Kov blocks against the direct
 //      transformation
 //  Mp2Files.HalfTransformEdges  mp2xblk at exactly 2.0, a block with
-//      nothing above 2.0 (no record, the element count still grows)
+//      nothing above 2.0 (no record, the element count still grows);
+//      lmpgblk and lmpxblk at exactly 1.0, the compact layout
 //  Mp2Files.BinEdges            a bin that fills at the last element is
 //      written once; the last short granule; a pair outside the batch; a
 //      wrong index stops
@@ -354,6 +355,27 @@ TEST_F(Mp2Files, HalfTransformEdges) {
   EXPECT_EQ(head[1], 1);
   EXPECT_EQ(c[0], 0);
   EXPECT_EQ(v[0], 2);  // trunc(2.0000001)
+  // the extractions of the local MP2 module: limit 1.0, exactly 1.0 out
+  {
+    const Vec Y = {1.0, -1.0, 0.5, 0.2, 1.0000001, 0.0, -1.0, 0.9, 1.0};
+    xal::lmpgblk(ncf, 1, 1, 1, 1, 1, Y.data(), B.data(), all, all, nrow, ncol, rows, cols);
+    EXPECT_EQ(cols, std::vector<int>{2});
+    EXPECT_EQ(rows, std::vector<int>{2});
+    EXPECT_EQ(B[0], 1.0000001);
+    // the compact block of the large route: (g over the columns fastest,
+    // h over the rows); two blocks, the second of lambda = 2
+    const std::vector<int> r2 = {1, 3}, c3 = {1, 2, 3};
+    Vec Xc(12, 0.0);
+    Xc[6 + 2 + 3 * 1] = -1.5;  // block 2, column 3, row 2 (function 3)
+    Xc[6 + 0 + 3 * 0] = 1.0;   // exactly 1.0: not kept
+    xal::lmpxblk(ncf, 1, 2, 1, 1, 2, Xc.data(), B.data(), r2, c3, nrow, ncol, rows, cols);
+    EXPECT_EQ(cols, std::vector<int>{3});
+    EXPECT_EQ(rows, std::vector<int>{3});
+    EXPECT_EQ(B[0], -1.5);
+    xal::lmpxblk(ncf, 1, 1, 1, 1, 2, Xc.data(), B.data(), r2, c3, nrow, ncol, rows, cols);
+    EXPECT_EQ(ncol, 0);
+    EXPECT_EQ(nrow, 0);
+  }
   // empty lists: nothing at all
   xal::mp2half(ncf, 1, 1, 1, 1, 1, 41, X.data(), C.data(), {}, all, w, counts);
   EXPECT_EQ(counts.elements, 15.0);

@@ -1,7 +1,7 @@
 // Whole runs of the mp2 card (water 6-31G*, frozen core), read through
 // $energy of the control file (10 decimals).
 //  Mp2Job.Invariances   symmetry off, a pool small enough for several
-//      passes, keep then rest in the same job and in a later job: the same
+//      passes, the large-memory route, keep then rest in the same job and in a later job: the same
 //      total MP2 energy as the run with symmetry (1e-10)
 //  Mp2Job.GradientData  .Tij and .Kov written with grad and with a FORCE
 //      card in column 1 after the mp2 card; not with a blank before it, nor
@@ -64,12 +64,14 @@ TEST_F(Mp2Job, Invariances) {
   const Case cases[] = {
       {"symmetry off", deck(" symm=0", "mp2")},
       {"several passes", deck(" symm=0", "mp2", "mem=1005500\n")},
+      {"the large-memory route", deck("", "mp2 big", "mem=4\n")},
+      {"smal over big", deck("", "mp2 big smal")},
       {"keep, then rest in the same job", deck("", "mp2 keep\nmp2 rest")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_NEAR(energy(c.deck), ref, 1e-10);
-    if (c.deck.find("mem=") != std::string::npos) {
+    if (c.deck.find("mem=1") != std::string::npos) {
       EXPECT_NE(out().find("  Because available memory limited to "), std::string::npos);
     }
   }
