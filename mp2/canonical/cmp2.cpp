@@ -30,6 +30,7 @@
 #include "mp2/canonical/mp2bins.h"
 #include "mp2/canonical/mp2blkset.h"
 #include "mp2/canonical/intlmp2b.h"
+#include "mp2/canonical/mp2dual.h"
 #include "mp2/canonical/mp2half.h"
 #include "mp2/canonical/mp2orbsym.h"
 #include "mp2/canonical/mp2intsml.h"
@@ -312,8 +313,7 @@ void cmp2() {
     Mp2HalfWork w(ncf, nact);
     Mp2HalfCounts counts;
     std::vector<int> shell_of(nf);
-    for (int s = 1; s <= ncs; ++s)
-      for (int f = inx[12 * (s - 1) + 10]; f < inx[12 * (s - 1) + 9]; ++f) shell_of[std::size_t(f)] = s;
+    mkbf2sh(shell_of, ncs, inx);
 
     std::vector<int> jl(nf), ll(nf), cols(nf);
     std::vector<FunRange> ir, kr;

@@ -9,6 +9,10 @@
 //      operation carries into a mixture, the search from the first orbital
 //  Mp2Setup.CardValues    thre given; absent with xlow 1e-7 (1e-12 after the
 //      warning) and 1e-4 (the 1e-10 cap); the three scs forms
+//  Mp2Setup.BasisMaps     mkbf2sh; check_if_included: the identity map of a
+//      basis in itself, a relative difference of 2^-52 matching and 4.5e-16
+//      not, the shell type not compared (the earlier shell), the function
+//      order inside a shell, the stop; a map that does not increase
 //  Mp2Setup.Screening     one orbital: products of the coefficients; the
 //      cap at 1; pair factors by the formula, 1 where it has no value
 #include <gtest/gtest.h>
@@ -21,6 +25,7 @@
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "mp2/canonical/cmp2.h"
+#include "mp2/canonical/mp2dual.h"
 #include "mp2/canonical/mp2orbsym.h"
 #include "mp2/canonical/mp2pass.h"
 #include "mp2/canonical/mp2screen.h"
@@ -213,6 +218,67 @@ TEST_F(Mp2Setup, CardValues) {
     const std::string added = output().substr(before);
     EXPECT_EQ(added, c.line ? std::string(c.line) + "\n" : std::string());
   }
+}
+
+TEST_F(Mp2Setup, BasisMaps) {
+  // extended basis: atom 1 s (1 function, primitive 1), p (3, primitive 2),
+  // atom 2 s (1, primitive 3), atom 1 d (6, primitive 4)
+  auto shell = [](int prims_before, int atom, int first, int n) {
+    std::vector<int> w(12, 0);
+    w[0] = prims_before;
+    w[1] = atom;
+    w[9] = first + n - 1;
+    w[10] = first - 1;
+    return w;
+  };
+  std::vector<int> inx;
+  for (const auto& w : {shell(0, 1, 1, 1), shell(1, 1, 2, 3), shell(2, 2, 5, 1), shell(3, 1, 6, 6)})
+    inx.insert(inx.end(), w.begin(), w.end());
+  std::vector<double> bas(13 * 4, 0.0);
+  const double ex[4] = {130.7, 5.03, 3.42, 1.0}, co[4] = {0.15, 0.4, 0.15, 1.0};
+  for (int p = 0; p < 4; ++p) {
+    bas[13 * p] = ex[p];
+    bas[13 * p + 1] = co[p];
+  }
+  std::vector<int> f2s(11, 0);
+  xal::mkbf2sh(f2s, 4, inx.data());
+  EXPECT_EQ(f2s, (std::vector<int>{1, 2, 2, 2, 3, 4, 4, 4, 4, 4, 4}));
+  // the basis in itself: identity maps
+  std::vector<int> sm(4), fm(11);
+  xal::check_if_included(bas.data(), inx.data(), 4, bas.data(), inx.data(), 4, sm, fm);
+  EXPECT_EQ(sm, (std::vector<int>{1, 2, 3, 4}));
+  for (int f = 1; f <= 11; ++f) EXPECT_EQ(fm[std::size_t(f - 1)], f);
+  EXPECT_TRUE(xal::map_increases(fm));
+  // a small basis of the d shell (exponent off by exactly 2^-52 relative)
+  // and the atom-2 s shell
+  std::vector<int> inx_sm;
+  for (const auto& w : {shell(0, 2, 1, 1), shell(1, 1, 2, 6)}) inx_sm.insert(inx_sm.end(), w.begin(), w.end());
+  std::vector<double> bsm(26, 0.0);
+  bsm[0] = 3.42;
+  bsm[1] = 0.15;
+  bsm[13] = 1.0 - 0x1p-52;  // |1 - x| / max = 2^-52 exactly
+  bsm[14] = 1.0;
+  std::vector<int> sm2(2), fm2(7);
+  xal::check_if_included(bas.data(), inx.data(), 4, bsm.data(), inx_sm.data(), 2, sm2, fm2);
+  EXPECT_EQ(sm2, (std::vector<int>{3, 4}));
+  EXPECT_EQ(fm2, (std::vector<int>{5, 6, 7, 8, 9, 10, 11}));
+  // a 4.5e-16 relative difference is another exponent
+  bsm[13] = 1.0 + 4.5e-16;
+  std::string text;
+  EXPECT_EQ(status_of([&] { xal::check_if_included(bas.data(), inx.data(), 4, bsm.data(), inx_sm.data(), 2, sm2, fm2); },
+                      text),
+            1);
+  EXPECT_NE(text.find("shell of small basis not found in ext. basis"), std::string::npos) << text;
+  // the type is not compared: a d-like shell sharing the p shell's first
+  // primitive maps onto the p shell
+  bsm[13] = 5.03;
+  bsm[14] = 0.4;
+  xal::check_if_included(bas.data(), inx.data(), 4, bsm.data(), inx_sm.data(), 2, sm2, fm2);
+  EXPECT_EQ(sm2[1], 2);
+  // the map then runs past the p shell: it does not increase from 5 to 2
+  EXPECT_EQ(fm2[0], 5);
+  EXPECT_EQ(fm2[1], 2);
+  EXPECT_FALSE(xal::map_increases(fm2));
 }
 
 }  // namespace
