@@ -306,6 +306,11 @@ bool run_card(int n, DriverState& s, int inp) {
       m.tapescan(4, 0);
       break;
     case 25:  // mp2
+      if (jobstat[0] > 0) {
+        step_incomplete("DRIVER calling MP2 Module", "incomplete SCF convergence in the preceding SCF step");
+        return false;
+      }
+      need_scf(s, "mp2");
       m.slvcmp2();
       break;
     case 26:  // mem=

@@ -13,6 +13,7 @@
 #include "ftc/ftcdrv.h"
 #include "ftc/ftcgrad.h"
 #include "ftc/ftcsetup.h"
+#include "mp2/canonical/cmp2.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/keys.h"
@@ -33,12 +34,6 @@ namespace {
 }  // namespace
 
 void giao2e(Giao2eArgs&, int, int) { not_built("giao2e"); }
-// The MP2 module reads its own card: the stand-in consumes it and names
-// the card, as the driver's placeholders do.
-void cmp2() {
-  skip_card(getivalf(key::inp));
-  card_not_available();
-}
 void DFTNMRC(DFTNMRCArgs&, int, int&) { not_built("DFTNMRC"); }
 
 void cphf_install_kernels() {

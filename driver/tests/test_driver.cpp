@@ -689,7 +689,6 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------- placeholders
 
 const char* const kUnbuiltCards[] = {
-    "mp2",
     "semi", "mass", "nmr",  "lmp2", "anfc", "corr", "ffld",
     "qmmm"};
 

@@ -389,19 +389,15 @@ TEST_F(Slv, ServiceForwardersPassArguments) {
   EXPECT_EQ(service_args, (std::vector<int>{7, 301, 19}));
 }
 
-// The MP2 forwarder reaches the stand-in of its module, which reads the
-// card from the deck and stops the job.
+// A forwarder reaches the installed target: the stand-in of a module not
+// built (the exchange-correlation NMR matrices) stops the job.
 TEST_F(Slv, MissingModuleStopsTheJob) {
   xal::slv_targets() = saved_;  // the table the program installs
-  {
-    std::ofstream f(dir / "deck");
-    f << "mp2\nstop\n";
-  }
-  ASSERT_EQ(xal::io::open(30, (dir / "deck").string()), 0);
-  xal::setival("inp", 30);
-  const auto t = xaltest::expect_termination([] { xal::slvcmp2(); });
+  auto& na = *reinterpret_cast<xal::DFTNMRCArgs*>(opaque_);
+  const int atoms[] = {1};
+  const auto t = xaltest::expect_termination([&] { xal::slvdftnmr(na, 1, atoms); });
   EXPECT_EQ(t.status, 1);
-  EXPECT_NE(read_file("out.txt").find("is not available in this build"), std::string::npos);
+  EXPECT_NE(read_file("out.txt").find("DFTNMRC is not available in this build"), std::string::npos);
 }
 
 TEST_F(Slv, EmptyHooksHaveNoEffect) {

@@ -1,0 +1,632 @@
+#include "mp2/canonical/cmp2.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "framework/basfun.h"
+#include "framework/depot.h"
+#include "framework/fatal.h"
+#include "framework/fortfmt.h"
+#include "framework/keys.h"
+#include "framework/optcard.h"
+#include "framework/pool.h"
+#include "framework/scratchdir.h"
+#include "framework/textutil.h"
+#include "framework/timers.h"
+#include "framework/units.h"
+#include "integrals/engine/blkstate.h"
+#include "integrals/onel/symimg.h"
+#include "integrals/setup/intbook.h"
+#include "integrals/setup/settings.h"
+#include "integrals/setup/twotask.h"
+#include "jobfiles/control.h"
+#include "jobfiles/fileio.h"
+#include "jobfiles/tapes.h"
+#include "mp2/canonical/mp2bins.h"
+#include "mp2/canonical/mp2blkset.h"
+#include "mp2/canonical/intlmp2b.h"
+#include "mp2/canonical/mp2dual.h"
+#include "mp2/canonical/mp2half.h"
+#include "mp2/canonical/mp2orbsym.h"
+#include "mp2/canonical/mp2intsml.h"
+#include "mp2/canonical/mp2pass.h"
+#include "mp2/canonical/mp2pener.h"
+#include "mp2/canonical/mp2screen.h"
+
+namespace xal {
+
+namespace {
+
+constexpr int kHtr = 41, kBins = 42, kTij = 43, kKov = 44, kCtl = 1;
+
+enum Word { kNofr, kOrbs, kThre, kCore, kRest, kDual, kBig, kSmal, kMaxd, kKeep, kPrin, kGrad, kPmij, kScs, kWords };
+constexpr OptTable<kWords> kTable{"nofrorbsthrecorerestdualbig smalmaxdkeepprin"
+                                  "gradpmijscs ",
+                                  {0, 2, 11, 11, 0, 0, 0, 0, 11, 0, 1, 0, 2, 12}};
+constexpr OptionRange kRanges[] = {{"thre", 0, 5.0, 14.0, "the integral threshold exponent"}};
+
+void put(int unit, std::string_view s) { io::write_line(unit, s); }
+
+// The settings the card gives.
+struct Mp2Card {
+  bool nofr = false, rest = false, keep = false, grad = false, dual = false, big = false;
+  bool orbs = false;
+  int i1 = 0, i2 = 0;
+  bool thre = false;
+  double texp = 0.0;
+  double core = -3.0;
+  double maxdisk = 2.5e9;  // words
+  int prin = 1;
+  int pmij1 = 0, pmij2 = 0;
+  int iscs = 0;
+  double p1 = 1.2, p2 = 1.0 / 3.0;
+};
+
+// The companion record of a kept .htr: what a restart must match (the
+// orbital sums do not see the sign of an orbital, which a new SCF may flip
+// without changing the energy).
+struct HtrId {
+  int ncf = 0, nact = 0, first = 0, last = 0, nsym = 0;
+  double thresh = 0.0, sum = 0.0, sq = 0.0;
+};
+
+HtrId htr_id(int ncf, int nact, int first, int last, int nsym, double thresh, const double* occu) {
+  HtrId id{ncf, nact, first, last, nsym, thresh, 0.0, 0.0};
+  for (std::size_t k = 0; k < std::size_t(ncf) * std::size_t(nact); ++k) {
+    id.sum += std::fabs(occu[k]) * double(k % 97 + 1);
+    id.sq += occu[k] * occu[k];
+  }
+  return id;
+}
+
+std::string htr_id_text(const HtrId& id) {
+  return fmt::ld({id.ncf, id.nact, id.first, id.last, id.nsym}) + " " + fmt::ldreal(id.thresh) + " " + fmt::ldreal(id.sum) +
+         " " + fmt::ldreal(id.sq);
+}
+
+bool htr_id_matches(const std::string& path, const HtrId& want) {
+  std::ifstream f(path);
+  HtrId got;
+  if (!(f >> got.ncf >> got.nact >> got.first >> got.last >> got.nsym >> got.thresh >> got.sum >> got.sq)) return false;
+  const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-8 * std::max(1.0, std::fabs(b)); };
+  return got.ncf == want.ncf && got.nact == want.nact && got.first == want.first && got.last == want.last && got.nsym == want.nsym &&
+         got.thresh == want.thresh && near(got.sum, want.sum) && near(got.sq, want.sq);
+}
+
+}  // namespace
+
+double mp2_threshold(bool given, double t, double xlow, int iout) {
+  if (given) return std::pow(10.0, -t);
+  double thresh = std::min(xlow * xlow, 1e-10);
+  if (thresh < 1e-12) {
+    io::write_line(iout, "**WARNING** Smallest eigenvalue of overlap is " + fmt::E(xlow, 12, 4));
+    io::write_line(iout, "  Final MP2 energy may have greater than mhartree error");
+    thresh = 1e-12;
+  }
+  return thresh;
+}
+
+void mp2_scs(double s1, double s2, int iout, int& iscs, double& p1, double& p2) {
+  p1 = 1.2;
+  p2 = 1.0 / 3.0;
+  if (s1 > 0.0 && std::fabs(1.2 - s1) > 1e-5) {
+    iscs = 2;
+    p1 = s1;
+    p2 = s2;
+    io::write_line(iout, " Scaled MP2 with p1: " + fmt::F(p1, 8, 5) + " p2: " + fmt::F(p2, 8, 5));
+    return;
+  }
+  iscs = 1;
+  if (s1 <= 0.0) io::write_line(iout, " Conventional SCS-MP2");
+}
+
+namespace {
+
+void open_direct(int unit, const std::string& path, std::int64_t reclen, io::Status st) {
+  const io::OpenSpec spec{st, io::Form::Unformatted, io::Access::Direct, reclen};
+  if (io::open(unit, path, spec) != 0) fatalerr(1, "cmp2", "Unable to open file " + path);
+}
+
+}  // namespace
+
+void cmp2() {
+  const double cpu0 = cpusecs();
+  const int inp = getivalf(key::inp), iout = getivalf(key::iout);
+  const int nsym = getivalf(key::nsym);
+
+  // the control file
+  double xlow = 0.0;
+  std::string wavefunc;
+  {
+    io::OpenSpec spec;
+    spec.status = io::Status::Old;
+    const std::string path = jfio::job_file(".control");
+    if (io::open(kCtl, path, spec) != 0) fatalerr(1, "CMP2 Module", "Unable to open file " + path);
+    int iv = 0;
+    double rv = 0.0;
+    std::string cv;
+    rdcntrl(kCtl, 5, "$xlow", 2, iv, xlow, cv);
+    rdcntrl(kCtl, 9, "$wavefunc", 3, iv, rv, wavefunc);
+    io::close(kCtl);
+  }
+  if (wavefunc.compare(0, 3, "RHF") != 0 && wavefunc.compare(0, 3, "RMP") != 0)
+    fatalerr(1, "CMP2 Module", "MP2 Requested But Current Wavefun. is NOT RHF or MP2 !");
+
+  // the card
+  OptCard<Word, kWords> c;
+  c.readopt(inp, kTable);
+  c.check("CMP2 Module", "mp2", kTable, kRanges);
+  Mp2Card o;
+  o.nofr = c.given(kNofr);
+  o.rest = c.given(kRest);
+  o.keep = c.given(kKeep);
+  o.grad = c.given(kGrad);
+  o.dual = c.given(kDual);
+  o.big = c.given(kBig) && !c.given(kSmal);
+  if (o.dual && o.grad)
+    option_refused("CMP2 Module", "mp2", "grad", "the MP2 gradient is not available with the dual basis");
+  if (o.dual) fatalerr(1, "CMP2 Module", "The dual-basis MP2 is not available in this build");
+  if (c.given(kOrbs)) {
+    o.orbs = true;
+    o.i1 = c.i(kOrbs, 0);
+    o.i2 = c.i(kOrbs, 1);
+  }
+  const double thresh = mp2_threshold(c.given(kThre), c.r(kThre), xlow, iout);
+  if (rvalexf(key::core)) o.core = getrvalf(key::core);
+  c.take(kCore, o.core);
+  if (c.given(kMaxd)) {
+    if (!(c.r(kMaxd) > 0.0))
+      option_refused("CMP2 Module", "mp2", "maxd", option_value_text(c.r(kMaxd)) + " is not a positive disk size");
+    o.maxdisk = c.r(kMaxd) * 1.25e8;
+  }
+  c.take(kPrin, o.prin);
+  if (c.given(kPmij)) {
+    o.pmij1 = c.i(kPmij, 0);
+    o.pmij2 = c.i(kPmij, 1);
+  }
+  if (c.given(kScs)) mp2_scs(c.r(kScs, 0), c.r(kScs, 1), iout, o.iscs, o.p1, o.p2);
+  // a following force card asks for the gradient data
+  {
+    std::string line;
+    if (io::read_cols(inp, line, 4) == 0) {
+      lowerc(line, 4);
+      if (line.compare(0, 4, "forc") == 0) o.grad = true;
+      io::backspace(inp);
+    }
+  }
+
+  // Work files in the run's scratch; what `keep` saves for a later job
+  // under the keep prefix, moved there only when the run has succeeded.
+  const std::string scrf = getchtrim(key::scrf);
+  const std::string kept = io::keep_prefix().empty() ? scrf : io::keep_prefix();
+  const std::string kept_htr = kept + ".htr", kept_bins = kept + ".bins", id_path = kept + ".htr.id";
+  const std::string htr_path = o.rest ? kept_htr : scrf + ".htr", bins_path = scrf + ".bins";
+  const std::string tij_path = scrf + ".Tij", kov_path = scrf + ".Kov";
+
+  const int ncs = getivalf(key::ncs), ncf = getivalf(key::ncf);
+  const int* inx = pool_ints(getivalf(key::ictr), 12 * PoolWord(ncs)).data();
+
+  // the orbitals
+  std::vector<double> buf(2);
+  if (tapefind_rescan(4, "nocc_rhf") == 0 && tapefind_rescan(1, "nocc_rhf") == 0)
+    fatalerr(2, "newtrans", "Program cannot find the number of MOs on " + jfio::job_file(".14"));
+  REA(buf.data(), 2, 4, "nocc_rhf");
+  const int nocc = int(buf[0]);
+  const double escf = buf[1];
+  const int nvirt = ncf - nocc;
+  const std::size_t nf = static_cast<std::size_t>(ncf);
+  std::vector<double> cano(nf * nf), epsi(nf);
+  REA(cano.data(), ncf * ncf, 4, "evec_rhf");
+  REA(epsi.data(), ncf, 4, "eval_rhf");
+  const int ncore = o.nofr ? 0 : ifirstgt(ncf, epsi.data(), o.core);
+  int first = ncore + 1, last = nocc;
+  if (o.orbs) {
+    if (!(1 <= o.i1 && o.i1 <= o.i2 && o.i2 <= nocc))
+      option_refused("CMP2 Module", "mp2", "orbs",
+                     std::to_string(o.i1) + " " + std::to_string(o.i2) + " is not a range 1 <= i1 <= i2 <= " +
+                         std::to_string(nocc) + " of occupied orbitals");
+    first = o.i1;
+    last = o.i2;
+  }
+  const int nact = last - first + 1;
+  if (ncore >= nocc && !o.orbs)
+    fatalerr(1, "CMP2 Module", "No correlated occupied orbitals above the core limit", ncore, nocc);
+  const int npairs = int(std::int64_t(nact) * (nact + 1) / 2 > 2147483647 ? 2147483647 : nact * (nact + 1) / 2);
+  const double* occu = cano.data() + std::size_t(ncf) * std::size_t(first - 1);
+
+  // a restart needs the kept file of the same run
+  if (o.rest) {
+    if (!io::file_exists(htr_path) || !io::file_exists(id_path))
+      fatalerr(1, "CMP2 Module", "rest: no kept half-transformed integral file " + htr_path);
+    if (!htr_id_matches(id_path, htr_id(ncf, nact, first, last, nsym, thresh, occu)))
+      fatalerr(1, "CMP2 Module",
+               "rest: " + htr_path + " was written for another basis, orbitals, orbital range or threshold (" +
+                   id_path + ")");
+  }
+
+  setrval("thresh", thresh);
+  setival("iscs", o.iscs);
+  setrval("p1", o.p1);
+  setrval("p2", o.p2);
+  setival("mp2only", o.grad ? -1 : 1);
+
+  put(iout, "");
+  put(iout, std::string(72, '='));
+  put(iout, "                            The MP2 Module  ");
+  put(iout, " ");
+  put(iout, " MP2 integral thresh    = " + fmt::ld({thresh}));
+  put(iout, " core orbitals with eps < " + fmt::ld({o.core}));
+  put(iout, " max disk storage (MW)  = " + fmt::ld({o.maxdisk * 1e-6}));
+  put(iout, " ");
+  io::flush(iout);
+
+  PoolMark mark;
+  std::vector<double> dsmx(std::size_t(ncs) * ncs, 1.0);
+  if (tapefind_rescan(4, "loca_rhf") == 0) {
+    put(iout, " Canonical orbitals are used for integral screeing; results");
+    put(iout, " may be inaccurate for large molecules. Please use the LOCA");
+    put(iout, " option in SCF (say LOCA=PIPEK) to improve accuracy and");
+    put(iout, " performance for large systems");
+    fatalerr(1, "cmp2", "Please use localized orbitals in SCF for screening");
+  }
+  put(iout, " Localized orbitals are being used for integral screening");
+  if (!o.rest) dmxmakel(nocc - ncore, nocc, ncf, ncs, inx, 4, dsmx);
+
+  put(iout, "  Number of contracted functions =" + fmt::I(ncf, 8));
+  put(iout, "  Number of correlated orbitals  =" + fmt::I(nact, 8));
+  put(iout, "  Number of virtual orbitals     =" + fmt::I(nvirt, 8));
+  put(iout, " ");
+  io::flush(iout);
+
+  if (!o.rest) kmatpass(inx, ncs, ncf, nact);
+  // symmetry: the orbital images of the final range, the function and
+  // shell image tables
+  std::vector<int> orbimg;
+  const int* funimg = nullptr;
+  const int* shimg = nullptr;
+  if (nsym > 0) {
+    funimg = pool_ints(getivalf(key::SymFunPr), 7 * PoolWord(ncf)).data();
+    shimg = pool_ints(getivalf(key::SymShPr), 7 * PoolWord(ncs)).data();
+    orbimg.assign(std::size_t(nsym) * std::size_t(nact), 0);
+    OrbSymPair(nsym, ncf, cano.data(), funimg, first, last, o.prin, orbimg, iout);
+  }
+  const std::int64_t recl = htr_reclen(nact);
+  put(iout, " Record length for integral file (bytes): " + fmt::I(recl, 10));
+
+  // integral phase
+  if (nsym > 0) symoff();
+  std::int64_t records = 0, dr = 0, ds = 0;
+  double tint_cpu = 0, tint_wall = 0, thalf_cpu = 0, thalf_wall = 0;
+  if (!o.rest) {
+    if (o.prin > 3) put(iout, "Startup time=" + fmt::ld({cpusecs() - cpu0}));
+    open_direct(kHtr, htr_path, recl, io::Status::Replace);
+    twoinitm(thresh, 5);
+    PassStats stats;
+    intreset(stats, "fock");
+    BlockState st{twelcom, stats};
+    Mp2Routes routes;
+    Mp2HalfWork w(ncf, nact);
+    Mp2HalfCounts counts;
+    std::vector<int> shell_of(nf);
+    mkbf2sh(shell_of, ncs, inx);
+
+    std::vector<int> jl(nf), ll(nf), cols(nf);
+    std::vector<FunRange> ir, kr;
+    std::int64_t skipped = 0;
+    int omitted = 0, retained = 0;
+    // the large-memory route: the record block of dL words, the compact
+    // integral store and the packed value buffer of 4 dL words each
+    std::int64_t dL = 0;
+    PoolWord istore = 0, ivalues = 0;
+    std::vector<std::int16_t> lrecords;
+    std::vector<int> lmap, jmap;
+    if (o.big) {
+      const std::int64_t lcore = getivalf(key::lcore), ioff = getivalf(key::ioffset);
+      const std::int64_t top = pool_last_word() + 1;
+      dL = (lcore - top - 6 * std::int64_t(ncf) * ncf - 2000000) / 9;
+      if (dL < 1) pool_memory_stop(lcore - 9 * dL + 9);
+      lrecords.resize(std::size_t(6 * ((4 * dL) / 6)));
+      lmap.resize(nf);
+      jmap.resize(nf);
+      getmem(4 * dL, istore);
+      put(iout, " BIG option used for integrals");
+      put(iout, " memory assigned to the job:     " + fmt::ld({lcore - ioff}));
+      put(iout, " memory available for integrals: " + fmt::ld({4 * dL}) + "*2");
+      put(iout, " lmp2int start:" + fmt::ld({istore - ioff, 4 * dL}) + " long");
+      put(iout, " end integral storage" + fmt::ld({istore + 2 * 4 * dL - ioff}));
+    }
+    for (int ics = ncs; ics >= 1; --ics) {
+      int si = 0;
+      shsize(inx, ics, si);
+      for (int kcs = ics; kcs >= 1; --kcs) {
+        if (shpsym(ics, kcs, nsym, shimg, omitted, retained)) continue;
+        int sk = 0;
+        shsize(inx, kcs, sk);
+        if (o.big) {
+          double c0 = cpusecs(), w0 = wallsecs();
+          getmem(4 * dL, ivalues);
+          Lmp2Buffers buf;
+          buf.records = lrecords.data();
+          buf.values = pool_doubles(ivalues, 4 * dL).data();
+          buf.X = pool_doubles(istore, 4 * dL).data();
+          buf.reccap = (4 * dL) / 6;
+          buf.valcap = 4 * dL;
+          buf.xcap = 4 * dL;
+          std::fill(lmap.begin(), lmap.end(), 0);
+          std::fill(jmap.begin(), jmap.end(), 0);
+          Lmp2Ints got;
+          {
+            PoolMark inner;
+            got = int_lmp2b(st, routes, inx, thresh, ics, kcs, shell_of.data(), dsmx.data(), 0, ll.data(), jl.data(),
+                            lmap.data(), jmap.data(), buf);
+          }
+          relmem(1);
+          if (got.nint <= 0) {
+            ++skipped;
+            continue;
+          }
+          tint_cpu += cpusecs() - c0;
+          tint_wall += wallsecs() - w0;
+          c0 = cpusecs();
+          w0 = wallsecs();
+          const int i1 = inx[12 * (ics - 1) + 10] + 1, i2 = inx[12 * (ics - 1) + 9];
+          const int k1 = inx[12 * (kcs - 1) + 10] + 1, k2 = inx[12 * (kcs - 1) + 9];
+          mp2half(ncf, nact, i1, i2, k1, k2, kHtr, pool_doubles(istore, 4 * dL).data(), occu,
+                  std::span<const int>(jl.data(), std::size_t(got.nj)),
+                  std::span<const int>(ll.data(), std::size_t(got.nl)), w, counts, true);
+          thalf_cpu += cpusecs() - c0;
+          thalf_wall += wallsecs() - w0;
+          continue;
+        }
+        const std::int64_t need = std::int64_t(si) * sk * ncf * ncf;
+        int npass = mp2npass(need, ncf, nact);
+        set_passes(inx, ics, kcs, npass, ir, kr);
+        bool any = false;
+        for (const FunRange& a : ir)
+          for (const FunRange& k : kr) {
+            const PoolWord nx = PoolWord(a.last - a.first + 1) * (k.last - k.first + 1) * ncf * ncf;
+            PoolWord ix = 0;
+            getmem(nx, ix);
+            const std::span<double> X = pool_doubles(ix, nx);
+            double c0 = cpusecs(), w0 = wallsecs();
+            Mp2Ints got;
+            {
+              PoolMark inner;
+              got = mp2intsml(st, routes, inx, thresh, ics, a.first, a.last, kcs, k.first, k.last, shell_of.data(),
+                              dsmx.data(), 0, X.data(), jl.data(), ll.data(), cols.data());
+            }
+            if (got.nint > 0) {
+              any = true;
+              tint_cpu += cpusecs() - c0;
+              tint_wall += wallsecs() - w0;
+              c0 = cpusecs();
+              w0 = wallsecs();
+              mp2half(ncf, nact, a.first, a.last, k.first, k.last, kHtr, X.data(), occu,
+                      std::span<const int>(jl.data(), std::size_t(got.nj)),
+                      std::span<const int>(ll.data(), std::size_t(got.nl)), w, counts);
+              thalf_cpu += cpusecs() - c0;
+              thalf_wall += wallsecs() - w0;
+            }
+            relmem(1);
+          }
+        if (!any) ++skipped;
+      }
+    }
+    if (o.big) relmem(1);  // the integral store
+    if (o.prin > 2 && nsym > 0)
+      put(iout, "Number of shell pairs omitted by symmetry=" + fmt::ld({omitted}) + " retained=" + fmt::ld({retained}) +
+                    "transformed" + fmt::ld({std::int64_t(retained) - skipped}));
+    if (skipped > 0) put(iout, fmt::ld({skipped}) + " pairs were skipped because no integrals were calculated");
+    intstats(twelcom, stats, thresh, 0.0, 0.0, "fock");
+    records = counts.records;
+    dr = counts.offdiag;
+    ds = counts.diag;
+    if (o.prin > 0) put(iout, " Total number of records written=" + fmt::I(records, 10));
+    std::fill(w.codes.begin(), w.codes.end(), 0);
+    std::fill(w.values.begin(), w.values.end(), 0);
+    const std::int32_t end[2] = {-1, -1};
+    if (w.record.write(kHtr, records + 1, end, w.codes, w.values) != 0)
+      fatalerr(1, "cmp2", "write error on " + htr_path);
+    io::close(kHtr);
+    if (o.prin > 0) {
+      const double pct = dr + ds > 0 ? 100.0 * counts.elements / (double(dr + ds) * double(ncf) * ncf) : 0.0;
+      put(iout, " Percentage of the AO matrix used in the transformation=" + fmt::F(pct, 7, 3));
+      put(iout, "");
+    }
+  } else {
+    dr = std::int64_t(ncf) * (ncf - 1) / 2;
+    ds = ncf;
+  }
+  put(iout, "  CPU & Elapsed timings in the MP2 module ");
+  put(iout, "  ");
+  put(iout, "  Integrals for MP2  =" + fmt::F(tint_cpu / 60, 8, 2) + " and " + fmt::F(tint_wall / 60, 8, 2) + " minutes");
+  put(iout, "  First half transf. =" + fmt::F(thalf_cpu / 60, 8, 2) + " and " + fmt::F(thalf_wall / 60, 8, 2) + " minutes");
+  io::flush(iout);
+
+  // sort set-up
+  open_direct(kHtr, htr_path, recl, io::Status::Old);
+  const double htrwords = double(records) * double(recl) / 8.0;
+  int nreq = 0, nmark = 0;
+  PoolWord lastw = 0, avail = 0, highw = 0, basem1 = 0;
+  memstat(nreq, nmark, lastw, avail, highw, basem1);
+  const std::int64_t ioffset = getivalf(key::ioffset);
+  const std::int64_t freew = avail - lastw + ioffset;
+  const std::int64_t mem = freew - (3 * std::int64_t(nact) * (nact + 1)) / 2 - 2 * std::int64_t(nvirt) * nvirt -
+                           2 * std::int64_t(ncf) * nvirt - 1000000;
+  const Mp2SortPlan plan = mp2sortplan(mem, ncf, npairs, dr, ds, o.maxdisk, htrwords, iout, avail);
+  const std::int64_t lbin = plan.lbin, nbins = plan.nbins;
+  const int ngr = plan.ngr, ngran = plan.ngran, extra = plan.extra, perbatch = plan.perbatch;
+  io::flush(iout);
+  const Mp2Granules gr(npairs, ngr);
+  if (o.prin > 1) {
+    put(iout, " Maximum Disk Space requested (bytes):" + fmt::F(o.maxdisk * 8, 15, 0));
+    put(iout, " Disk Space used for integrals (bytes):" + fmt::F(htrwords * 8, 15, 0));
+    put(iout, " Batches used in Yoshimine sort=" + fmt::I(extra + 1, 6));
+    put(iout, "NGransInBatch,LdiskPerGran,NeedDisk" + fmt::ld({perbatch, plan.ldisk_gran, plan.need_disk}));
+  }
+  open_direct(kBins, bins_path, bins_reclen(int(lbin), ngr), io::Status::Replace);
+  const int nko = ncore > 0 ? nocc : nact;
+  if (o.grad) {
+    put(iout, " *** Quantitites Stored for MP2 gradient ***");
+    open_direct(kTij, tij_path, tij_reclen(nvirt), io::Status::Replace);
+    if (o.prin > 1) {
+      put(iout, " record length:" + fmt::ld({std::int64_t(nvirt) * nvirt}) + " integers or " +
+                    fmt::ld({tij_reclen(nvirt)}) + " bytes");
+      put(iout, " number of pairs:" + fmt::ld({npairs}));
+    }
+    open_direct(kKov, kov_path, kov_reclen(nvirt, nko), io::Status::Replace);
+    if (o.prin > 1) {
+      put(iout, " record length:" + fmt::ld({2 * std::int64_t(nko) * nvirt}) + " integers or " +
+                    fmt::ld({kov_reclen(nvirt, nko)}) + " bytes");
+      put(iout, " number of pairs:" + fmt::ld({npairs}));
+    }
+    io::flush(iout);
+  }
+  if (o.prin > 1)
+    put(iout, "Yoshimine BinSort " + fmt::I(nbins, 9) + " bins" + fmt::I(lbin, 7) + " long " + "Disk space=" +
+                  fmt::F(plan.need_disk / 1048576.0, 8, 2) + " MBytes");
+
+  // energy phase
+  Mp2Sums sum;
+  sum.norm = 1.0;
+  if (o.prin > 2) {
+    put(iout, " ");
+    put(iout, "Orbitals Pair No. occuPair energy  Pair norm");
+  }
+  const double ecpu0 = cpusecs(), ewall0 = wallsecs();
+  double tsort = 0.0;
+  const std::int64_t nrec_total = o.rest ? std::int64_t(ncf) * (ncf + 1) / 2 + 1 : records + 1;
+  Mp2Bins bins(nact, int(lbin), gr);
+  Mp2PairFiles pf(ncf, nvirt, nko);
+  const PoolWord nx = PoolWord(ngr) * ncf * ncf;
+  PoolWord ixp = 0;
+  getmem(nx, ixp);
+  const std::span<double> Xp = pool_doubles(ixp, nx);
+  std::vector<double> work(std::size_t(ncf) * std::max(nvirt, 1)), xmos(std::size_t(nvirt) * nvirt);
+  const double* V = cano.data() + std::size_t(ncf) * nocc;
+  const double* O = ncore > 0 ? cano.data() : occu;
+  std::int64_t ntij = 0, nkov = 0;
+  const int first_batch_end = ngran - perbatch * extra;
+  for (int g1 = 1; g1 <= ngran;) {
+    const int g2 = g1 == 1 ? std::max(1, first_batch_end) : std::min(ngran, g1 + perbatch - 1);
+    const double w0 = wallsecs();
+    const int written = mp2bins(kHtr, kBins, nrec_total, g1, g2, bins);
+    tsort += wallsecs() - w0;
+    for (int g = g1; g <= g2; ++g) {
+      mp2trans(ncf, g, kBins, written, thresh, nsym, orbimg.data(), funimg, Xp, bins);
+      for (int p = gr.first[std::size_t(g - 1)]; p <= gr.last[std::size_t(g - 1)]; ++p) {
+        int i = 0, j = 0;
+        mp2pairij(p, i, j);
+        i += first - 1;
+        j += first - 1;
+        const double* x = Xp.data() + std::size_t(ncf) * ncf * std::size_t(p - gr.first[std::size_t(g - 1)]);
+        if (o.grad) {
+          mp2wkov(ncf, x, V, O, thresh, kKov, p, pf);
+          ++nkov;
+        }
+        if (o.pmij1 > 0 && i * (i - 1) / 2 + j == o.pmij2)
+          put(iout, " AO exchange matrix for pair: " + fmt::I(i, 6) + fmt::I(j, 6));
+        mp2vvtr(ncf, nvirt, x, V, work.data(), xmos.data());
+        const Mp2Sums s = mp2pener(nocc, nvirt, i, j, xmos.data(), epsi);
+        sum.e += s.e;
+        sum.norm += s.norm;
+        sum.singlet += s.singlet;
+        sum.triplet += s.triplet;
+        sum.os += s.os;
+        sum.ss += s.ss;
+        if (o.grad) {
+          mp2wtij(nocc, nvirt, i, j, epsi, thresh, xmos.data(), kTij, p, pf);
+          ++ntij;
+        }
+        if (o.prin > 2) put(iout, fmt::I(i, 4) + fmt::I(j, 4) + fmt::I(p, 6) + fmt::F(s.e, 12, 7) + "  " + fmt::F(s.norm, 12, 7));
+      }
+    }
+    g1 = g2 + 1;
+  }
+  relmem(1);
+  if (o.grad) {
+    put(iout, " <Tij>: " + fmt::ld({ntij}) + " records written on unit " + fmt::ld({kTij}) + " record length " +
+                  fmt::ld({tij_reclen(nvirt)}));
+    put(iout, " <Kov>: " + fmt::ld({nkov}) + " records written on unit " + fmt::ld({kKov}) + " record length " +
+                  fmt::ld({kov_reclen(nvirt, nko)}));
+    io::close(kTij);
+    io::close(kKov);
+    io::keep_after_job(tij_path);
+    io::keep_after_job(kov_path);
+  }
+  if (o.keep) {
+    io::close(kHtr);
+    io::close(kBins);
+    const std::string id_new = scrf + ".htr.id";
+    std::ofstream(id_new) << htr_id_text(htr_id(ncf, nact, first, last, nsym, thresh, occu)) << '\n';
+    const auto move = [](const std::string& from, const std::string& to) {
+      if (from != to && std::rename(from.c_str(), to.c_str()) != 0)
+        fatalerr(1, "cmp2", "Unable to keep " + from + " as " + to);
+      io::keep_after_job(to);
+    };
+    move(htr_path, kept_htr);
+    move(bins_path, kept_bins);
+    move(id_new, id_path);
+  } else {
+    io::close(kHtr, !o.rest);
+    io::close(kBins, true);
+  }
+  put(iout, "  Binary sorting     =             " + fmt::F(tsort / 60, 8, 2) + " minutes");
+  put(iout, "  (number of bins    =" + fmt::I(nbins, 8) + ")");
+  put(iout, "  sort & virt.trans. =" + fmt::F((cpusecs() - ecpu0) / 60, 8, 2) + " and " +
+                fmt::F((wallsecs() - ewall0) / 60, 8, 2) + " minutes");
+  put(iout, " ");
+
+  // final energies
+  const double norm = std::sqrt(sum.norm);
+  const double etot = escf + sum.e;
+  const double escs = 1.2 * sum.os + sum.ss / 3.0, etscs = escf + escs;
+  const double euser = o.p1 * sum.os + o.p2 * sum.ss, etuser = escf + euser;
+  const std::string dash(49, '-');
+  const auto F = [](double v) { return fmt::F(v, 15, 8); };
+  put(iout, " ");
+  put(iout, dash);
+  put(iout, "                Final SCF/MP2 results ");
+  put(iout, " ");
+  put(iout, "        Total SCF energy         =" + F(escf));
+  put(iout, "        MP2 correlation energy   =" + F(sum.e));
+  put(iout, dash);
+  put(iout, "        Total MP2 energy         =" + F(etot));
+  put(iout, "        Norm of the wavefunction =" + F(norm));
+  put(iout, dash);
+  put(iout, "                    Scaled MP2    ");
+  put(iout, " ");
+  put(iout, "        Singlet part:" + F(sum.singlet) + "  Triplet part:" + F(sum.triplet));
+  put(iout, "        Antiparallel:" + F(sum.os) + "  Parallel:    " + F(sum.ss));
+  put(iout, "        SCS-MP2 energy           =" + F(escs));
+  put(iout, "        Total SCS-MP2 energy     =" + F(etscs));
+  if (o.iscs == 2) {
+    put(iout, "        Scaled MP2 energy        =" + F(euser) + " p1=" + fmt::F(o.p1, 5, 3) + "p2=" + fmt::F(o.p2, 5, 3));
+    put(iout, "        Total Scaled MP2 energy  =" + F(etuser));
+  }
+  put(iout, dash);
+  put(iout, " ");
+  io::flush(iout);
+
+  std::string method = "RMP2";
+  if (o.iscs > 0) method += "-scs";
+  method.resize(20, ' ');
+  {
+    io::OpenSpec spec;
+    spec.status = io::Status::Old;
+    const std::string path = jfio::job_file(".control");
+    if (io::open(kCtl, path, spec) != 0) fatalerr(1, "CMP2 Module", "Unable to open file " + path);
+    wrcntrl(kCtl, 9, "$wavefunc", 3, 0, 0.0, method);
+    wrcntrl(kCtl, 7, "$energy", 2, 0, o.iscs == 0 ? etot : (o.iscs == 1 ? etscs : etuser), "");
+    io::close(kCtl);
+  }
+  if (nsym > 0) symon();
+  setival("ncore", ncore);
+}
+
+}  // namespace xal

@@ -1,0 +1,156 @@
+// Whole runs of the mp2 card (water 6-31G*, frozen core), read through
+// $energy of the control file (10 decimals).
+//  Mp2Job.Invariances   symmetry off, a pool small enough for several
+//      passes, the large-memory route, keep then rest in the same job and in a later job: the same
+//      total MP2 energy as the run with symmetry (1e-10)
+//  Mp2Job.GradientData  .Tij and .Kov written with grad and with a FORCE
+//      card in column 1 after the mp2 card; not with a blank before it, nor
+//      without either
+//  Mp2Job.KeptFiles     with keep: .htr of records 5 nact^2 + 16 bytes
+//      ending in the end record, its records' function pairs mu >= nu, the
+//      companion record
+//  Mp2Job.PairLines     print level 3: one line per pair in the layout
+//      (I4, I4, I6, F12.7, 2X, F12.7); level 2 none
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "framework/units.h"
+#include "mp2/canonical/mp2pack.h"
+#include "tests/support/driver_run.h"
+
+namespace {
+
+class Mp2Job : public drvtest::DriverRun {
+ protected:
+  static std::string deck(const std::string& geom_opts, const std::string& cards, const std::string& pre = "") {
+    return pre + "titl water\ngeom=xal bohr noor" + geom_opts +
+           "\nO 0.0 0.0 -0.2214257965\nH 0.0 1.4303925532 0.8857031859\nH 0.0 -1.4303925532 0.8857031859\n"
+           "basis=6-31g*\nscf thre=10 loca=boys\n" +
+           cards + "\nstop\n";
+  }
+  // The run's status and its $energy.
+  double energy(const std::string& d, int want_status = 0) {
+    xaltest::reset_program_state();
+    xal::reset_module_table();
+    const xal::Termination t = run(d);
+    EXPECT_EQ(t.status, want_status) << out();
+    const std::string ctl = file("job.control");
+    std::smatch m;
+    if (!std::regex_search(ctl, m, std::regex(R"(\$energy\s+(\S+))"))) {
+      ADD_FAILURE() << ctl;
+      return 0.0;
+    }
+    return std::stod(m[1]);
+  }
+  static int count(const std::string& text, const std::string& re) {
+    const std::regex r(re);
+    int n = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), r); it != std::sregex_iterator(); ++it) ++n;
+    return n;
+  }
+};
+
+TEST_F(Mp2Job, Invariances) {
+  const double ref = energy(deck("", "mp2 prin=3"));
+  EXPECT_NE(out().find("Number of shell pairs omitted by symmetry="), std::string::npos) << "no omitted pairs?";
+  struct Case {
+    const char* name;
+    std::string deck;
+  };
+  const Case cases[] = {
+      {"symmetry off", deck(" symm=0", "mp2")},
+      {"several passes", deck(" symm=0", "mp2", "mem=1005500\n")},
+      {"the large-memory route", deck("", "mp2 big", "mem=4\n")},
+      {"smal over big", deck("", "mp2 big smal")},
+      {"keep, then rest in the same job", deck("", "mp2 keep\nmp2 rest")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(energy(c.deck), ref, 1e-10);
+    if (c.deck.find("mem=1") != std::string::npos) {
+      EXPECT_NE(out().find("  Because available memory limited to "), std::string::npos);
+    }
+  }
+  // the first run with keep above left the files for a later job
+  EXPECT_NEAR(energy(deck("", "mp2 rest")), ref, 1e-10);
+  EXPECT_EQ(out().find(" Total number of records written="), std::string::npos);
+}
+
+TEST_F(Mp2Job, GradientData) {
+  struct Case {
+    const char* cards;
+    bool data;
+  };
+  const Case cases[] = {{"mp2 grad", true}, {"mp2\nFORCE", true}, {"mp2\nForc", true}, {"mp2\n forc", false},
+                        {"mp2", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cards);
+    xaltest::reset_program_state();
+    xal::reset_module_table();
+    run(deck("", c.cards));
+    const std::string o = out();
+    EXPECT_NE(o.find("MP2 correlation energy"), std::string::npos);
+    EXPECT_EQ(o.find(" *** Quantitites Stored for MP2 gradient ***") != std::string::npos, c.data);
+    EXPECT_EQ(count(o, R"(<Tij>:\s+10 records written on unit\s+43 record length\s+980)"), c.data ? 1 : 0);
+    EXPECT_EQ(count(o, R"(<Kov>:\s+10 records written on unit\s+44 record length\s+700)"), c.data ? 1 : 0);
+  }
+}
+
+TEST_F(Mp2Job, PairLines) {
+  energy(deck("", "mp2 prin=3"));
+  int lines = 0;
+  for (const std::string& l : drvtest::lines_of(out()))
+    if (std::regex_match(l, std::regex(R"( {3}[2-5] {3}[2-5] {4}[ 1]\d {2}-0\.\d{7} {5}0\.\d{7})"))) ++lines;
+  EXPECT_EQ(lines, 10);
+  EXPECT_NE(out().find("Orbitals Pair No. occuPair energy  Pair norm"), std::string::npos);
+  energy(deck("", "mp2 prin=2"));
+  EXPECT_EQ(out().find("Orbitals Pair No."), std::string::npos);
+}
+
+TEST_F(Mp2Job, KeptFiles) {
+  energy(deck("", "mp2 keep prin=1"));
+  std::filesystem::path htr, id;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "scr")) {
+    const std::string n = e.path().filename().string();
+    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".htr") == 0) htr = e.path();
+    if (n.size() > 7 && n.compare(n.size() - 7, 7, ".htr.id") == 0) id = e.path();
+  }
+  ASSERT_FALSE(htr.empty());
+  ASSERT_FALSE(id.empty());
+  const int nact = 4;
+  const std::int64_t recl = 5 * nact * nact + 16;
+  std::smatch m;
+  const std::string o = out();
+  ASSERT_TRUE(std::regex_search(o, m, std::regex(R"( Record length for integral file \(bytes\): +(\d+))")));
+  EXPECT_EQ(std::stoll(m[1]), recl);
+  ASSERT_TRUE(std::regex_search(o, m, std::regex(R"( Total number of records written= +(\d+))")));
+  const std::int64_t nrec = std::stoll(m[1]);
+  EXPECT_EQ(std::int64_t(std::filesystem::file_size(htr)), (nrec + 1) * recl);
+  const xal::io::OpenSpec spec{xal::io::Status::Old, xal::io::Form::Unformatted, xal::io::Access::Direct, recl};
+  ASSERT_EQ(xal::io::open(77, htr.string(), spec), 0);
+  xal::Mp2Record rec(2, nact * nact);
+  std::int32_t head[2];
+  std::vector<std::int8_t> c(nact * nact);
+  std::vector<std::int32_t> v(nact * nact);
+  for (std::int64_t r = 1; r <= nrec; ++r) {
+    ASSERT_EQ(rec.read(77, r, head, c, v), 0);
+    EXPECT_GE(head[0], head[1]);
+    EXPECT_GE(head[1], 1);
+    EXPECT_LE(head[0], 19);
+  }
+  ASSERT_EQ(rec.read(77, nrec + 1, head, c, v), 0);
+  EXPECT_EQ(head[0], -1);
+  EXPECT_EQ(head[1], -1);
+  for (int k = 0; k < nact * nact; ++k) {
+    EXPECT_EQ(c[std::size_t(k)], 0);
+    EXPECT_EQ(v[std::size_t(k)], 0);
+  }
+  xal::io::close(77);
+  EXPECT_NE(drvtest::slurp(id).find(" 19"), std::string::npos);
+}
+
+}  // namespace
