@@ -334,7 +334,7 @@ int write_conf_file(const std::string& read_name, std::string& out_name, const C
   make_local_confdir(dir, env);
   out_name = dir.empty() ? std::string("orvane.conf") : dir + "/orvane.conf";
   std::ifstream in(read_name, std::ios::binary);
-  if (!in.is_open()) {
+  if (!isafile(read_name) || !in.is_open()) {
     report(err, "Cannot read " + read_name + ", configuration file.");
     return -1;
   }
@@ -372,7 +372,7 @@ int write_conf_file(const std::string& read_name, std::string& out_name, const C
         os << line;
       }
     }
-    return bool(os);
+    return bool(os) && !in.bad();
   };
   if (!write_beside(out_name, "-tmp", rewrite)) {
     report(err, "Cannot write " + out_name + ", configuration file.");
