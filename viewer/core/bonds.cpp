@@ -1,6 +1,10 @@
 #include "viewer/core/bonds.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <ostream>
 #include <strings.h>
 #include <vector>
@@ -227,6 +231,29 @@ void model_autodetect_data(Model& m, const std::string& file, int& connectivity,
     }
     if (r != 1) warning = 1;
   }
+}
+
+bool sym_output(const Molecule& m, int fd) {
+  std::string text = "$natoms " + std::to_string(m.n_atoms) + "\n";
+  char line[96];
+  for (int i = 0; i < m.n_atoms; ++i) {
+    const double* c = m.atom_coords[i];
+    const int e = m.atom_types[std::size_t(i)];
+    std::snprintf(line, sizeof line, "%16.10f%16.10f%16.10f    %2s\n", c[0], c[1], c[2],
+                  e >= 0 && e < config_num ? config_name(e) : "XX");
+    text += line;
+  }
+  for (int k = 0; k < m.n_bonds; ++k)
+    text += std::to_string(m.bonds[k][0] + 1) + " " + std::to_string(m.bonds[k][1] + 1) + " " +
+            std::to_string(m.bonds[k][2] + 1) + "\n";
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += std::size_t(n);
+  }
+  return true;
 }
 
 int redetect_bonding(Model& m, std::ostream& err) {

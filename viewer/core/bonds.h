@@ -51,6 +51,12 @@ void model_autodetect_data(Model& m, const std::string& file, int& connectivity,
                            int& uff, int& undefined_bonds, int& warning,
                            std::string& report_text, std::ostream& err);
 
+// Writes the molecule for the symmetrizer to the descriptor: "$natoms n",
+// one line per atom (bohr, element symbol), one line per bond (atoms and
+// code counted from 1, as in builder files). The caller closes the
+// descriptor. False when not everything could be written.
+bool sym_output(const Molecule& m, int fd);
+
 // Detects the bonds again by the model's bond_detect_mode: 1 Sybyl-typed,
 // 2 UFF-typed, 3 the builder's mode -1, 4 distance; the bond count. A mode of
 // 0 or less gives the mode minus 1, above 4 the mode, without detecting.

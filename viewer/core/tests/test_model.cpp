@@ -3,6 +3,8 @@
 // and the completion of connectivity and types.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -372,6 +374,34 @@ TEST(Bonds, DistanceModeGrowsTheBondTable) {
   for (int mode : {0, 1, -1}) EXPECT_EQ(autodetect_bonds(*m, mode, err), 0);
   EXPECT_EQ(m->n_bonds, 249);
   EXPECT_EQ(err.str(), "");
+}
+
+TEST(Bonds, RedetectionAndSymmetrizerInput) {
+  std::ostringstream err;
+  auto m = create_model(err);
+  add_atom(*m, 7, 0, 0, 0);
+  add_atom(*m, 0, 1.8, 0, 0);
+  const struct {
+    int mode, result;
+  } cases[] = {{0, -1}, {-3, -4}, {5, 5}, {1, 0}, {2, 0}, {3, 0}, {4, 1}};
+  for (const auto& c : cases) {
+    m->props->bond_detect_mode = c.mode;
+    EXPECT_EQ(redetect_bonding(*m, err), c.result) << c.mode;
+  }
+  ASSERT_EQ(m->n_bonds, 1);
+  int p[2];
+  ASSERT_EQ(::pipe(p), 0);
+  EXPECT_TRUE(sym_output(*m, p[1]));
+  ::close(p[1]);
+  std::string text;
+  char buf[512];
+  for (ssize_t n; (n = ::read(p[0], buf, sizeof buf)) > 0;) text.append(buf, std::size_t(n));
+  ::close(p[0]);
+  EXPECT_EQ(text,
+            "$natoms 2\n"
+            "    0.0000000000    0.0000000000    0.0000000000    O \n"
+            "    1.8000000000    0.0000000000    0.0000000000    H \n"
+            "1 2 1\n");
 }
 
 TEST(Bonds, CompletionReport) {
