@@ -155,6 +155,21 @@ TEST(BuildFile, Fixtures) {
   EXPECT_EQ(err.str(), "Unable to open " + kData + "none.xlb file.\n");
 }
 
+TEST(BuildFile, FiftyConstraintsAtMost) {
+  TempDir d;
+  write_file(d / "m.xlb", "$coord 1.0\n0 0 0 H H H_\n$end\n");
+  std::string text = "$constraint\n";
+  for (int i = 1; i <= 51; ++i) text += "stre 1 2 " + std::to_string(i) + ".0\n";
+  write_file(d / "m.constr", text + "$endconstraint\n");
+  ReadFlags f;
+  std::ostringstream err;
+  auto b = read_build_file(d / "m.xlb", f, err);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->build->n_constraints, 50);
+  EXPECT_DOUBLE_EQ(b->build->constraints[49].constr_value, 50.0);
+  EXPECT_EQ(err.str(), "Input error on line:\n stre 1 2 51.0\n");
+}
+
 TEST(BuildFile, FragmentFiles) {
   std::ostringstream err;
   auto m = read_xlf_input_file(kData + "frag.xlf", err);

@@ -151,6 +151,19 @@ TEST(Config, SectionsInAnyOrderAtomsLast) {
   }
 }
 
+TEST(Config, TwentyConvertersAtMost) {
+  TempDir d;
+  std::string text = "$converters\n";
+  for (int i = 1; i <= 21; ++i) text += "e" + std::to_string(i) + " conv\n";
+  write_file(d / "c.conf", text);
+  Config c;
+  std::ostringstream err;
+  read_conf_file(d / "c.conf", c, env_of({}), err);
+  EXPECT_EQ(c.converters.size(), 20u);
+  EXPECT_EQ(c.converters[19].ext, "e20");
+  EXPECT_EQ(err.str(), "Error reading config file on line:\n e21 conv\n");
+}
+
 TEST(Config, ShippedFileReadsCleanly) {
   Config c;
   std::ostringstream err;

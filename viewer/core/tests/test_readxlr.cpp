@@ -172,6 +172,20 @@ TEST(ReadXlr, Fixtures) {
          EXPECT_DOUBLE_EQ(p.final_energy, -1.17);
          EXPECT_EQ(r.m->n_bonds, 1);
        }},
+      {"late_coord.xlr",
+       kData + "late_coord.xlr: the optimization history holds geometries of 1 atoms, the "
+               "molecule has 2 - optimization history dropped.\n" + auto_bonds,
+       [](const Read& r) {
+         EXPECT_EQ(r.m->n_atoms, 2);
+         EXPECT_EQ(r.m->props->opt_steps, 0);
+       }},
+      {"big_basis.xlr",
+       "Input error on line:\n   31  s\nInput error on line:\n    1  s\n" + auto_bonds,
+       [](const Read& r) {
+         // The 31-primitive shell and the 50th shell of the group are dropped.
+         EXPECT_EQ(r.m->props->n_shells, 49);
+         EXPECT_FLOAT_EQ(r.m->props->shells[48].prims[0].exponent, 49.0f);
+       }},
       {"no_end.xlr", "orvane: Input error.\n" + auto_bonds,
        [](const Read& r) { EXPECT_EQ(r.m->n_atoms, 1); }},
   };
