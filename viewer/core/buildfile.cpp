@@ -23,19 +23,35 @@ constexpr int kBuildLine = 280;  // builder-file lines: 279 characters per read
 constexpr int kXlfLine = 279;
 constexpr int kDeckLine = 256;
 
-// A named file, or standard input for "-"; none when it cannot be opened.
+// A named file, or standard input for "-"; none after "Unable to open %s
+// file." when it cannot be opened.
 struct InputFile {
   std::ifstream file;
   std::istream* in = nullptr;
-  explicit InputFile(const std::string& name) {
+  InputFile(const std::string& name, std::ostream& err) {
     if (name == "-") {
       in = &std::cin;
       return;
     }
     file.open(name, std::ios::binary);
-    if (file.is_open()) in = &file;
+    if (file.is_open())
+      in = &file;
+    else
+      report(err, "Unable to open " + name + " file.");
   }
 };
+
+// Stores atom a's coordinates (times `factor`, to bohr) and element; the
+// element number.
+int set_atom(Molecule& m, int a, double x, double y, double z, double factor, std::string& sym) {
+  double* c = m.atom_coords[a];
+  c[0] = x * factor;
+  c[1] = y * factor;
+  c[2] = z * factor;
+  const int e = get_atom_type_num(sym);
+  m.atom_types[std::size_t(a)] = e;
+  return e;
+}
 
 // The factor after the section word ("$coord 0.52917706"); 1.0 without one.
 double coord_factor(const std::string& line, std::size_t from) {
@@ -62,11 +78,8 @@ void pair_bonds(M& m, Grow grow, std::ostream& err) {
 
 std::unique_ptr<BModel> read_build_file(const std::string& name, ReadFlags& flags,
                                         std::ostream& err) {
-  InputFile f(name);
-  if (!f.in) {
-    report(err, "Unable to open " + name + " file.");
-    return nullptr;
-  }
+  InputFile f(name, err);
+  if (!f.in) return nullptr;
   auto b = create_empty_bmodel(err);
   if (!b) {
     report(err, "Unable to allocate space for the build molecule");
@@ -97,12 +110,7 @@ std::unique_ptr<BModel> read_build_file(const std::string& name, ReadFlags& flag
         }
         if (b->n_atoms == b->atom_capacity && !resize_bmodel(b.get(), err)) return nullptr;
         const int a = b->n_atoms;
-        double* c = b->atom_coords[a];
-        c[0] = x * factor;
-        c[1] = y * factor;
-        c[2] = z * factor;
-        const int e = get_atom_type_num(sym);
-        b->atom_types[std::size_t(a)] = e;
+        const int e = set_atom(*b, a, x, y, z, factor, sym);
         const bool in_table = e >= 0 && e < config_num;
         b->atom_sybyl_types[std::size_t(a)] =
             n >= 5 ? get_sybyl_type_num(syb) : (in_table ? sybyl_types[std::size_t(e)] : kSybylNotGiven);
@@ -198,11 +206,8 @@ std::size_t print_xlb(std::string& buf, const Rows2<double>& coords,
 }
 
 std::unique_ptr<Model> read_xlf_input_file(const std::string& name, std::ostream& err) {
-  InputFile f(name);
-  if (!f.in) {
-    report(err, "Unable to open " + name + " file.");
-    return nullptr;
-  }
+  InputFile f(name, err);
+  if (!f.in) return nullptr;
   auto m = create_model(err);
   if (!m) {
     report(err, "Unable to allocate space for the molecule");
@@ -233,10 +238,7 @@ std::unique_ptr<Model> read_xlf_input_file(const std::string& name, std::ostream
         if (n < 6) uff.clear();
         if (m->n_atoms == m->atom_capacity && !resize_model(m.get(), err)) return nullptr;
         const int a = m->n_atoms;
-        m->atom_coords[a][0] = x * factor;
-        m->atom_coords[a][1] = y * factor;
-        m->atom_coords[a][2] = z * factor;
-        m->atom_types[std::size_t(a)] = get_atom_type_num(sym);
+        set_atom(*m, a, x, y, z, factor, sym);
         m->atom_sybyl_types[std::size_t(a)] = get_sybyl_type_num(syb);
         m->atom_uff_types[std::size_t(a)] = uff.empty() ? 0 : get_uff_type_num(uff);
         ++m->n_atoms;

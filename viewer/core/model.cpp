@@ -59,6 +59,20 @@ void zero_from(A& a, std::size_t from) {
   a.fill(0, from);
 }
 
+// Growth of the arrays a molecule and the clipboard share, in the order of
+// the reallocation messages: coordinates and bonds, then the three types.
+template <class R>
+void grow_coords_bonds(R& r, int na, int nb, bool& ok, std::ostream& err) {
+  grow(r.atom_coords, ok, err, "Memory reallocation error: atom_coords", na, 3);
+  grow(r.bonds, ok, err, "Memory reallocation error: stick model", nb, 3);
+}
+template <class R>
+void grow_types(R& r, int na, bool& ok, std::ostream& err) {
+  grow(r.atom_types, ok, err, "Memory reallocation error: atom types", std::size_t(na));
+  grow(r.atom_sybyl_types, ok, err, "Memory reallocation error: sybyl types", std::size_t(na));
+  grow(r.atom_uff_types, ok, err, "Memory reallocation error: uff types", std::size_t(na));
+}
+
 }  // namespace
 
 int shell_functions(int shell_type) {
@@ -116,16 +130,13 @@ int resize_model(Model* m, std::ostream& err) {
   const int na = m->atom_capacity + kAtomStep, nb = m->bond_capacity + kBondStep;
   PropBlock& p = *m->props;
   bool ok = true;
-  grow(m->atom_coords, ok, err, "Memory reallocation error: atom_coords", na, 3);
-  grow(m->bonds, ok, err, "Memory reallocation error: stick model", nb, 3);
+  grow_coords_bonds(*m, na, nb, ok, err);
   grow(p.normal_modes, ok, err, "Memory reallocation error: nm", kMaxModes, na, 3);
   grow(p.sqm_normal_modes, ok, err, "Memory reallocation error: sqm_nm", kMaxModes, na, 3);
   const std::size_t old_nmr = p.nmr_shifts.size();
   grow(p.nmr_shifts, ok, err, "Memory reallocation error: nmr", std::size_t(na));
   if (p.nmr_shifts.size() > old_nmr) zero_from(p.nmr_shifts, old_nmr);
-  grow(m->atom_types, ok, err, "Memory reallocation error: atom types", std::size_t(na));
-  grow(m->atom_sybyl_types, ok, err, "Memory reallocation error: sybyl types", std::size_t(na));
-  grow(m->atom_uff_types, ok, err, "Memory reallocation error: uff types", std::size_t(na));
+  grow_types(*m, na, ok, err);
   if (!ok) return 0;
   m->atom_capacity = na;
   m->bond_capacity = nb;
@@ -188,11 +199,8 @@ int resize_bmodel(BModel* b, std::ostream& err) {
   const int na = b->atom_capacity + kAtomStep, nb = b->bond_capacity + kBondStep;
   BuildBlock& bb = *b->build;
   bool ok = true;
-  grow(b->atom_coords, ok, err, "Memory reallocation error: atom_coords", na, 3);
-  grow(b->bonds, ok, err, "Memory reallocation error: stick model", nb, 3);
-  grow(b->atom_types, ok, err, "Memory reallocation error: atom types", std::size_t(na));
-  grow(b->atom_sybyl_types, ok, err, "Memory reallocation error: sybyl types", std::size_t(na));
-  grow(b->atom_uff_types, ok, err, "Memory reallocation error: uff types", std::size_t(na));
+  grow_coords_bonds(*b, na, nb, ok, err);
+  grow_types(*b, na, ok, err);
   const std::size_t old_sel = bb.sel_full.size(), old_hid = bb.hidden.size(),
                     old_bsel = bb.bond_sel_full.size();
   grow(bb.sel_full, ok, err, "Memory reallocation error: sel_full", std::size_t(na));
@@ -296,11 +304,8 @@ int resize_clipb(Clipboard* c, std::ostream& out, std::ostream& err) {
   }
   const int na = c->atom_capacity + kAtomStep, nb = c->bond_capacity + kBondStep;
   bool ok = true;
-  grow(c->atom_coords, ok, err, "Memory reallocation error: atom_coords", na, 3);
-  grow(c->bonds, ok, err, "Memory reallocation error: stick model", nb, 3);
-  grow(c->atom_types, ok, err, "Memory reallocation error: atom types", std::size_t(na));
-  grow(c->atom_sybyl_types, ok, err, "Memory reallocation error: sybyl types", std::size_t(na));
-  grow(c->atom_uff_types, ok, err, "Memory reallocation error: uff types", std::size_t(na));
+  grow_coords_bonds(*c, na, nb, ok, err);
+  grow_types(*c, na, ok, err);
   grow(c->sel_full, ok, err, "Memory reallocation error: sel_full", std::size_t(na));
   grow(c->bond_sel_full, ok, err, "Memory reallocation error: bond_sel_full", std::size_t(nb));
   if (!ok) return 0;
