@@ -13,9 +13,13 @@
 #include "viewer/core/elements.h"
 #include "viewer/core/memgate.h"
 #include "viewer/core/model.h"
+#include "viewer/core/tests/tmpdir.h"
 
 namespace orvane {
 namespace {
+
+using testing_support::TempDir;
+using testing_support::write_file;
 
 // Refuses the n-th allocation (from 1) after the gate is installed.
 struct Refuse {
@@ -198,6 +202,27 @@ TEST(Model, ConversionKeepsTheCommonMoleculeOnly) {
   std::unique_ptr<BModel> none;
   EXPECT_FALSE(bmodel_to_model(none, err));
   EXPECT_EQ(err.str(), "");
+  // A conversion that cannot make its new record keeps the source.
+  std::ostringstream gerr;
+  auto m2 = bmodel_to_model(back, gerr);
+  ASSERT_TRUE(m2);
+  {
+    GateScope gate(refuse_all, nullptr);
+    std::unique_ptr<BModel> out;
+    model_to_bmodel(out, m2, gerr);
+    EXPECT_FALSE(out);
+    ASSERT_TRUE(m2);
+    EXPECT_EQ(m2->n_atoms, 150);
+  }
+  std::unique_ptr<BModel> b2;
+  model_to_bmodel(b2, m2, gerr);
+  ASSERT_TRUE(b2);
+  {
+    GateScope gate(refuse_all, nullptr);
+    EXPECT_FALSE(bmodel_to_model(b2, gerr));
+    ASSERT_TRUE(b2);
+    EXPECT_EQ(b2->atom_coords[149][1], 298.0);
+  }
 }
 
 TEST(Model, ClipboardAndUndoSnapshots) {
@@ -427,6 +452,22 @@ TEST(Bonds, CompletionReport) {
   EXPECT_EQ((std::array{conn, syb, uff}), (std::array{1, 1, 1}));
   EXPECT_EQ(m->atom_sybyl_types[0], 32);
   EXPECT_EQ(m->atom_uff_types[1], 0);
+  // An equivalent builder file gives bonds and both type sets.
+  {
+    TempDir d;
+    write_file(d / "w.xlb", "$coord 1.0\n0 0 0 O O.3 O_3\n0.952524 0 0 H H H_\n"
+                            "$connectivity\n1 2 1\n$end\n");
+    m->n_bonds = 0;
+    conn = syb = 0;
+    uff = 1;
+    model_autodetect_data(*m, d / "w.xlr", conn, syb, uff, undefined, warning, text, err);
+    EXPECT_EQ(text, "Equivalent .xlb file found.  Bonding and force field symbols read from:\n\n" +
+                        (d / "w.xlb") + "\n");
+    EXPECT_EQ(warning, 0);
+    EXPECT_EQ(m->n_bonds, 1);
+    EXPECT_EQ(m->atom_sybyl_types[0], 8);
+    EXPECT_EQ(m->atom_uff_types[1], 1);
+  }
   m->n_atoms = 1;
   m->n_bonds = 0;
   conn = 0;
