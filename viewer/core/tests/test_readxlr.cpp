@@ -152,6 +152,18 @@ TEST(ReadXlr, Fixtures) {
          EXPECT_DOUBLE_EQ(g.origin[0], r.m->box_min[0]);
          EXPECT_DOUBLE_EQ(g.spacing[2], (r.m->box_max[2] - r.m->box_min[2]) / 29);
        }},
+      {"orbital_extra.xlr",
+       std::string("Input error on line:\n 0.9 0.1 0.5\n") +
+           "Input error on line:\n 3 eigenvalue= 0.7 count= 2\n" + auto_bonds,
+       [](const Read& r) {
+         // Lines beyond the header's count are skipped, never written past.
+         const PropBlock& p = *r.m->props;
+         EXPECT_EQ(p.n_orbitals, 2);
+         EXPECT_FLOAT_EQ(p.mo_coefs[0][0][0], 0.9f);
+         EXPECT_FLOAT_EQ(p.mo_coefs[0][0][1], 0.1f);
+         EXPECT_FLOAT_EQ(p.mo_coefs[0][1][1], -0.9f);
+         EXPECT_FLOAT_EQ(p.mo_energies[0][1], 0.5f);
+       }},
       {"dp9.xlr", auto_bonds + "Error - molecular orbital input problem.  Orbital display disabled.\n",
        [](const Read& r) {
          EXPECT_EQ(r.m->props->n_orbitals, 0);
