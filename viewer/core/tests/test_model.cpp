@@ -10,6 +10,7 @@
 #include <string>
 
 #include "viewer/core/bonds.h"
+#include "viewer/core/config.h"
 #include "viewer/core/elements.h"
 #include "viewer/core/memgate.h"
 #include "viewer/core/model.h"
@@ -263,8 +264,25 @@ TEST(Elements, TellingEntries) {
   EXPECT_FLOAT_EQ(bond_len(0), 1.42f);
   EXPECT_FLOAT_EQ(bond_len(5), 2.93f);
   EXPECT_FLOAT_EQ(bond_len(111), 0.525f);
-  EXPECT_FLOAT_EQ(config_weight(7), 15.999f);
-  EXPECT_FLOAT_EQ(config_weight(112), 0.0f);
+  const float weights[][2] = {{0, 1.008f}, {1, 4.003f}, {5, 12.011f}, {6, 14.007f},
+                              {7, 15.999f}, {108, 268.0f}, {109, 0.0f}, {112, 0.0f}};
+  for (const auto& w : weights) EXPECT_FLOAT_EQ(config_weight(int(w[0])), w[1]) << w[0];
+  const float lengths[] = {1.42f, 4.0f, 5.1f, 4.16f, 3.21f, 2.93f, 2.74f, 2.74f, 2.65f, 6.0f};
+  for (int e = 0; e < 10; ++e) EXPECT_FLOAT_EQ(bond_len(e), lengths[e]) << e;
+  // Built-in drawing data of H, C, N, O.
+  const Config c;
+  const struct {
+    int e;
+    float radius;
+    RGB rgb;
+  } drawing[] = {{0, 1.2f, {1.0f, 1.0f, 1.0f}},
+                 {5, 1.7f, {0.565f, 0.565f, 0.565f}},
+                 {6, 1.55f, {0.188f, 0.314f, 0.973f}},
+                 {7, 1.52f, {1.0f, 0.051f, 0.051f}}};
+  for (const auto& d : drawing) {
+    EXPECT_FLOAT_EQ(c.config_radius[std::size_t(d.e)], d.radius) << d.e;
+    EXPECT_EQ(c.config_RGB[std::size_t(d.e)], d.rgb) << d.e;
+  }
 }
 
 TEST(Elements, AtomTypeNumber) {
