@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "viewer/core/memgate.h"
 #include "viewer/core/readers.h"
 
 namespace orvane {
@@ -208,6 +209,23 @@ TEST(ReadXlr, Fixtures) {
     if (c.check && (r.m || std::string(c.file) == "opt_zero.xlr")) c.check(r);
     if (!r.m && std::string(c.file) != "opt_zero.xlr") ADD_FAILURE() << "no model";
   }
+}
+
+bool refuse_4800(std::size_t bytes, void*) { return bytes != 4800; }
+
+TEST(ReadXlr, FailedGrowthEndsTheRead) {
+  std::string text = "$coord\n";
+  for (int a = 0; a < 150; ++a) text += std::to_string(1.5 * a) + " 0.0 0.0 C\n";
+  text += "$end\n";
+  std::istringstream in(text);
+  ReadFlags f;
+  std::ostringstream out, err;
+  // Growth to 200 atoms and 400 bonds asks for blocks of 4,800 bytes.
+  GateScope gate(refuse_4800, nullptr);
+  EXPECT_FALSE(read_input_file(in, "big.xlr", f, out, err));
+  EXPECT_EQ(err.str(),
+            "Memory reallocation error: atom_coords\nMemory reallocation error: stick model\n"
+            "Cannot allocate memory!\n");
 }
 
 }  // namespace
