@@ -30,6 +30,30 @@ using testing_support::write_file;
 
 constexpr double kA = 0.52917706;  // angstrom per bohr
 
+// Sets an environment variable for the life of the object.
+class SetEnv {
+ public:
+  SetEnv(const char* name, const std::string& value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~SetEnv() {
+    if (had_)
+      ::setenv(name_, old_.c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  SetEnv(const SetEnv&) = delete;
+  SetEnv& operator=(const SetEnv&) = delete;
+
+ private:
+  const char* name_;
+  bool had_;
+  std::string old_;
+};
+
 // Runs argv in `dir` with stdout and stderr to files there; the exit status.
 int run_in(const std::string& dir, const std::vector<std::string>& argv,
            const std::string& out_name = "stdout.txt") {
@@ -39,13 +63,16 @@ int run_in(const std::string& dir, const std::vector<std::string>& argv,
   const int in = ::open("/dev/null", O_RDONLY);
   char cwd[4096];
   if (!::getcwd(cwd, sizeof cwd)) return -1;
-  ::setenv("XAL_SCRDIR", (dir + "/scr/").c_str(), 1);
-  ::setenv("OPENBLAS_NUM_THREADS", "1", 1);
-  if (::chdir(dir.c_str()) != 0) return -1;
-  std::ostringstream msg;
-  const pid_t pid = CreateChildProcess(argv, out, in, err, msg);
-  const int rc = ::chdir(cwd);
-  ::unsetenv("XAL_SCRDIR");
+  int rc;
+  pid_t pid;
+  {
+    // The child's surroundings, put back once it has started.
+    SetEnv scr("XAL_SCRDIR", dir + "/scr/"), threads("OPENBLAS_NUM_THREADS", "1");
+    if (::chdir(dir.c_str()) != 0) return -1;
+    std::ostringstream msg;
+    pid = CreateChildProcess(argv, out, in, err, msg);
+    rc = ::chdir(cwd);
+  }
   ::close(out);
   ::close(err);
   ::close(in);
