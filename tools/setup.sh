@@ -2,7 +2,7 @@
 # configuration and build of the tree in XAL_BUILD_DIR (default build/).
 
 XAL_PACKAGES=(build-essential cmake ninja-build libgtest-dev googletest libbenchmark-dev
-  libopenblas-dev liblapacke-dev python3-numpy python3-mpmath libint2-dev libeigen3-dev libboost-dev libxc-dev libfftw3-dev ccache)
+  libopenblas-dev liblapacke-dev python3-numpy python3-mpmath libint2-dev libeigen3-dev libboost-dev libxc-dev libfftw3-dev ccache openbabel)
 XAL_SRC_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 XAL_BUILD_DIR="${XAL_BUILD_DIR:-$XAL_SRC_DIR/build}"
 

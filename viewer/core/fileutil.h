@@ -1,0 +1,24 @@
+// File predicates and path pieces ("/" separates folders).
+#pragma once
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+namespace orvane {
+
+int readable(const std::string& path);  // more than one character and opens for reading
+int writable(const std::string& path);  // absent or writable, in a writable current folder
+int isadirectory(const std::string& path);
+int isafile(const std::string& path);  // a regular file
+
+std::string dir_part(const std::string& path);   // before the last "/", "" without one
+std::string base_part(const std::string& path);  // after the last "/"
+
+// Writes a file through a new file beside it (`path` + suffix), renamed over
+// it once `write` has succeeded and the data is on disk; on any failure the
+// new file is removed and an existing `path` stays whole. `write` returns
+// false when it could not write everything.
+bool write_beside(const std::string& path, const std::string& suffix,
+                  const std::function<bool(std::ostream&)>& write);
+
+}  // namespace orvane
