@@ -34,6 +34,7 @@
 #include "optimizer/intcoords/optimizer.h" // optcard, OPTGEOM
 #include "optimizer/jobs/rpath.h"    // pathcard, PATHSET
 #include "optimizer/jobs/scan.h"     // scancard, SCANSET
+#include "properties/semi/semi.h"    // rdsemi, SEMIEMP
 #include "scf/guess.h"          // guessinp, guessmain
 #include "scf/scfentry.h"       // scfentry
 #include "vibrations/freq.h"    // freqcard, FREQ
@@ -66,9 +67,5 @@ void POPML(int nfree, double* work);
 void rdprop(int inp);
 void PROPERTY(int nfree, double* work);
 void nborun(int inp);
-
-// Semi-empirical methods ("semi" and "anfc").
-void rdsemi(int inp);
-void SEMIEMP(int inp, int nfree, double* work, int nreal);
 
 }  // namespace xal

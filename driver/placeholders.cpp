@@ -74,11 +74,4 @@ void nborun(int inp) {
   card_not_available();
 }
 
-// Semi-empirical methods
-void rdsemi(int inp) {
-  skip_card(inp);
-  card_not_available();
-}
-void SEMIEMP(int, int, double*, int) { card_not_available(); }
-
 }  // namespace xal

@@ -661,7 +661,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 const char* const kUnbuiltCards[] = {
     "mp2", "nbo", "pop", "pop=",
-    "semi", "mass", "nmr",  "lmp2", "anfc", "corr", "ffld", "prop",
+    "mass", "nmr",  "lmp2", "anfc", "corr", "ffld", "prop",
     "qmmm", "cosm"};
 
 class Placeholders : public DriverRun, public ::testing::WithParamInterface<const char*> {};
