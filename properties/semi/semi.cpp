@@ -163,7 +163,7 @@ const SemScfOptions& semi_card_options() { return g_options; }
 
 std::int64_t semcompute_words(const SemMolecule& mol) { return mol_layout(mol).total; }
 
-void semcompute(const SemMolecule& mol, const SemScfOptions& opt,
+bool semcompute(const SemMolecule& mol, const SemScfOptions& opt,
                 const std::function<void(const SemOutcome&)>& done) {
   std::int64_t wlen = 0;
   const int n = counts_n(mol, wlen);
@@ -179,7 +179,8 @@ void semcompute(const SemMolecule& mol, const SemScfOptions& opt,
   const std::string method = pad(mol.method, 20);
   const int iprint = mol.iprint;
   const int iout = getivalf(key::iout);
-  if (iprint >= 2) {
+  const bool talk = mol.job && iprint >= 2;  // the job's own lines
+  if (talk) {
     io::write_line(iout, "");
     io::write_line(iout, " ** SEMIEMPIRICAL MODULE **");
     if (open && mol.nalpha == mol.nbeta) {
@@ -203,6 +204,7 @@ void semcompute(const SemMolecule& mol, const SemScfOptions& opt,
   int nalpha = mol.nalpha, nbeta = mol.nbeta, status = 0;
   semchkel(method, na, iz.data(), nalpha, nbeta, status);
   if (status != 0) fatalerr(3, kModule, method.substr(0, 5) + " Not Possible for this System");
+  if (!mol.job) nalpha = mol.nalpha, nbeta = mol.nbeta;
 
   SemParSet par;
   std::span<int> fo = iv(L.f, N), mo = iv(L.m, N), lo = iv(L.l, N);
@@ -236,6 +238,7 @@ void semcompute(const SemMolecule& mol, const SemScfOptions& opt,
   sys.w = w;
   sys.heat = heat;
   sys.ecore = ecore;
+  sys.quiet_files = !mol.job;
   const std::int64_t nb = (kSemDiisVectors + 1) * (kSemDiisVectors + 1);
   SemSpin sa{dv(L.fa, t).data(), dv(L.ca, nn).data(), dv(L.ea, n).data(),
              dv(L.pa, t).data(), dv(L.paold, t).data(), dv(L.ba, nb).data()};
@@ -252,7 +255,10 @@ void semcompute(const SemMolecule& mol, const SemScfOptions& opt,
     const SemDiisFiles files(n, open);
     semscf(sys, opt, ptot.data(), sa, sb, work, iwork, eel, notconv);
   }
-  if (notconv != 0) fatalerr(4, kModule, "SCF Failed to Converge");
+  if (notconv != 0) {
+    if (!mol.job) return false;
+    fatalerr(4, kModule, "SCF Failed to Converge");
+  }
 
   SemOutcome r;
   r.n = n;
@@ -261,25 +267,27 @@ void semcompute(const SemMolecule& mol, const SemScfOptions& opt,
   r.eel = eel;
   r.ecore = ecore;
   r.heat = (eel + ecore) * kSemKcalPerEv + heat;
-  if (iprint >= 2) {
+  if (talk) {
     io::write_line(iout, "");
     io::write_line(iout, " " + method.substr(0, 6) + "  Heat of Formation: " + fmt::F(r.heat, 18, 9) +
                              " Kcal/mol");
   }
-  // Net charges and the dipole, in the work area.
   std::span<double> net = work.first(sz(na));
-  sempop(na, orb.f, orb.l, ptot.data(), net.data());
-  for (int a = 0; a < na; ++a) net[sz(a)] = par.elem(iz[sz(a)]).core - net[sz(a)];
-  r.dlen = semdipol(par, na, iz.data(), xyz.data(), method, orb.f, ptot.data(), net.data(), r.dwork,
-                    r.dipole);
-  if (iprint >= 2) {
-    io::write_line(iout, "");
-    io::write_line(iout, " Dipole/au = " + fmt::F(r.dipole[0], 10, 6) + fmt::F(r.dipole[1], 10, 6) +
-                             fmt::F(r.dipole[2], 10, 6) + " Total: " + fmt::F(r.dlen, 10, 6));
-  }
   std::span<double> g = dv(L.grad, 3 * std::int64_t(na));
-  semgrad(par, na, iz.data(), xyz.data(), method, iprint, orb, nbeta, ptot.data(), sa.p,
-          open ? sb.p : nullptr, g.data());
+  if (mol.job) {
+    // Net charges and the dipole, in the work area.
+    sempop(na, orb.f, orb.l, ptot.data(), net.data());
+    for (int a = 0; a < na; ++a) net[sz(a)] = par.elem(iz[sz(a)]).core - net[sz(a)];
+    r.dlen = semdipol(par, na, iz.data(), xyz.data(), method, orb.f, ptot.data(), net.data(), r.dwork,
+                      r.dipole);
+    if (talk) {
+      io::write_line(iout, "");
+      io::write_line(iout, " Dipole/au = " + fmt::F(r.dipole[0], 10, 6) + fmt::F(r.dipole[1], 10, 6) +
+                               fmt::F(r.dipole[2], 10, 6) + " Total: " + fmt::F(r.dlen, 10, 6));
+    }
+    semgrad(par, na, iz.data(), xyz.data(), method, iprint, orb, nbeta, ptot.data(), sa.p,
+            open ? sb.p : nullptr, g.data());
+  }
 
   r.kept = kept;
   r.charges = net;
@@ -297,6 +305,7 @@ void semcompute(const SemMolecule& mol, const SemScfOptions& opt,
   r.m = orb.m;
   r.l = orb.l;
   done(r);
+  return true;
 }
 
 void rdsemi(int inp) {

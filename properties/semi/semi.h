@@ -52,6 +52,9 @@ struct SemMolecule {
   double charge = 0;
   int nalpha = 0, nbeta = 0;
   int iprint = 0;
+  // false: the initial guess's SCF alone, with the counts already valence
+  // counts, no printed lines but the SCF's and no dipole or gradient.
+  bool job = true;
 };
 
 // What a converged calculation gives; the spans look into the work block
@@ -76,8 +79,9 @@ std::int64_t semcompute_words(const SemMolecule& mol);
 // the options, heat of formation, charges, dipole and gradient, with the
 // job's printed lines at mol.iprint; then `done` with the outcome. The
 // block comes from the pool (getmem) and goes after the callback. Stops as
-// SEMIEMP does for a refused element and an SCF that does not converge.
-void semcompute(const SemMolecule& mol, const SemScfOptions& opt,
+// SEMIEMP does for a refused element, and for an SCF that does not converge
+// when mol.job; the guess's SCF then returns false without the callback.
+bool semcompute(const SemMolecule& mol, const SemScfOptions& opt,
                 const std::function<void(const SemOutcome&)>& done);
 
 }  // namespace xal

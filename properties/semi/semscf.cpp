@@ -86,6 +86,8 @@ bool density_from_files(const SemScfSystem& sys, double* ptot, SemSpin& a, SemSp
   // Kind 2, the semi-empirical job's; fewer columns than occupied orbitals do not serve.
   auto read = [&](const std::string& name, double* c, int nocc) {
     int kind = 2, status = -1, nmo = 0;
+    if (sys.quiet_files)
+      return read_mos_file(sys.n, c, nullptr, false, name, kind, nmo) == MosRead::Ok && nmo >= nocc;
     ReadMOS(sys.n, c, nullptr, false, int(name.size()), name, kind, status, nmo);
     return status == 0 && nmo >= nocc;
   };

@@ -47,6 +47,9 @@ struct SemScfSystem {
   std::span<const double> w;      // two-centre integral list
   double heat = 0;   // atomic heat term, kcal/mol
   double ecore = 0;  // core-core repulsion, eV
+  // A damaged orbital file gives the diagonal start instead of stopping
+  // (the guess, whose files an earlier job of any kind wrote).
+  bool quiet_files = false;
 };
 
 // The arrays of one spin: Fock matrix, orbitals, orbital energies,
