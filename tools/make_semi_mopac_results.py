@@ -7,7 +7,10 @@ Usage: make_semi_mopac_results.py [OUT]
 Runs Debian's `mopac` (MOPAC 22.0.6) with "<METHOD> 1SCF GRADIENTS
 PRECISE" (and "CHARGE=" or "UHF" where the case asks) on fixed Cartesian
 geometries with every optimisation flag set, so that the gradient of every
-coordinate is printed in the input frame. Kept per case: the heat of
+coordinate is printed in the input frame; and Debian's mopac7-bin (MOPAC
+7.01) with "MINDO3 1SCF GRAD DCART DEBUG PRECISE" on Z-matrices with
+connectivity, whose Cartesian coordinates are built here in its frame and
+checked against the ones it prints (charges with 4 decimals there). Kept per case: the heat of
 formation (kcal/mol), the net atomic charges, the dipole rows "POINT-CHG.",
 "HYBRID" and "SUM" (Debye, x y z), the Cartesian gradient (kcal/mol per
 Angstrom) and the orbital energies (eV; alpha and beta for UHF). Each run
@@ -26,7 +29,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from make_semi_mopac_fixtures import turned, version  # noqa: E402
+from make_semi_mopac_fixtures import turned, version, zmat_to_xyz  # noqa: E402
 
 DEFAULT_OUT = os.path.join(HERE, "..", "properties", "semi", "tests", "data", "mopac_results.txt")
 
@@ -109,6 +112,55 @@ def run_case(name, method, atoms, cwd):
     return heat, charges, dip, grad, eps, epsb
 
 
+# MINDO/3 Z-matrices: (symbol, bond, angle, dihedral, na, nb, nc), off the optimum.
+ZMATRICES = {
+    "methane": [("C", 0, 0, 0, 0, 0, 0), ("H", 1.10, 0, 0, 1, 0, 0), ("H", 1.09, 109.0, 0, 1, 2, 0),
+                ("H", 1.09, 109.4712, 120.0, 1, 2, 3), ("H", 1.11, 110.0, -119.0, 1, 2, 3)],
+    "water": [("O", 0, 0, 0, 0, 0, 0), ("H", 0.96, 0, 0, 1, 0, 0), ("H", 0.97, 104.5, 0, 1, 2, 0)],
+    "bf3": [("B", 0, 0, 0, 0, 0, 0), ("F", 1.31, 0, 0, 1, 0, 0), ("F", 1.30, 120.0, 0, 1, 2, 0),
+            ("F", 1.32, 119.0, 178.0, 1, 2, 3)],
+    "sih4": [("Si", 0, 0, 0, 0, 0, 0), ("H", 1.48, 0, 0, 1, 0, 0), ("H", 1.47, 109.4712, 0, 1, 2, 0),
+             ("H", 1.47, 109.4712, 120.0, 1, 2, 3), ("H", 1.49, 109.0, -120.0, 1, 2, 3)],
+}
+
+
+def run_mindo(zm, cwd):
+    lines = ["MINDO3 1SCF GRAD DCART DEBUG PRECISE", "fixture", ""]
+    for sym, r, a, d, na, nb, nc in zm:
+        lines.append("%-2s %10.6f 1 %11.6f 1 %11.6f 1 %d %d %d" % (sym, r, a, d, na, nb, nc))
+    lines.append("")
+    env = dict(os.environ)
+    env.update(FOR005="job.dat", FOR006="job.out", FOR009="job.res", FOR010="job.den", FOR011="job.log",
+               FOR012="job.arc")
+    with open(os.path.join(cwd, "job.dat"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    text = subprocess.run(["/usr/lib/mopac7/mopac7"], cwd=cwd, env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, timeout=300).stdout.decode(errors="replace")
+    xyz = zmat_to_xyz(zm)
+    cart = text[text.index("CARTESIAN COORDINATES"):]
+    for k, (sym, *_r) in enumerate(zm):
+        m = re.search(r"^\s+%d\s+%s\s+(\S+)\s+(\S+)\s+(\S+)" % (k + 1, sym), cart, re.M)
+        assert m and all(abs(float(m.group(i + 1)) - xyz[k][i]) < 1e-4 for i in range(3)), (sym, k)
+    atoms = [(sym,) + tuple(round(v, 6) for v in p) for (sym, *_r), p in zip(zm, xyz)]
+    heat = float(re.search(r"FINAL HEAT OF FORMATION =\s+(\S+)", text).group(1))
+    der = text[text.index("CARTESIAN COORDINATE DERIVATIVES"):]
+    grad = []
+    for k in range(len(zm)):
+        m = re.search(r"^\s+%d\s+\d+\s+(\S+)\s+(\S+)\s+(\S+)" % (k + 1), der, re.M)
+        grad += [float(m.group(i)) for i in (1, 2, 3)]
+    eps = floats_after(text, text.index("EIGENVALUES"))
+    pop = text[text.index("NET ATOMIC CHARGES AND DIPOLE CONTRIBUTIONS"):]
+    charges = []
+    for k in range(len(zm)):
+        m = re.search(r"^\s+%d\s+%s\s+(\S+)" % (k + 1, zm[k][0]), pop, re.M)
+        charges.append(float(m.group(1)))
+    dip = []
+    for row in ("POINT-CHG.", "HYBRID", "SUM"):
+        m = re.search(r"^ %s\s+(\S+)\s+(\S+)\s+(\S+)" % re.escape(row), pop, re.M)
+        dip += [float(m.group(i)) for i in (1, 2, 3)]
+    return atoms, heat, charges, dip, grad, eps
+
+
 def block(key, vals, fmt):
     out = ["%s %d" % (key, len(vals))]
     for i in range(0, len(vals), 6):
@@ -122,7 +174,9 @@ def main():
              % version("mopac"),
              "# (MOPAC 22.0.6), \"<METHOD> 1SCF GRADIENTS PRECISE\", Cartesian input with the flags set.",
              "# Heat kcal/mol, charges e, dipole Debye (point charge, hybrid, sum), gradient kcal/mol/A,",
-             "# orbital energies eV; values as printed."]
+             "# orbital energies eV; values as printed. MINDO/3: Debian mopac7-bin %s (MOPAC 7.01),"
+             % version("mopac7-bin"),
+             "# \"MINDO3 1SCF GRAD DCART DEBUG PRECISE\", Z-matrix input, coordinates built in its frame."]
     with tempfile.TemporaryDirectory() as tmp:
         for name, geom in MOLECULES.items():
             atoms = turned(geom)
@@ -141,6 +195,17 @@ def main():
                 if epsb is not None:
                     lines += block("epsb", epsb, "%.5f")
                 lines.append("end")
+        for name, zm in ZMATRICES.items():
+            atoms, heat, charges, dip, grad, eps = run_mindo(zm, tmp)
+            lines.append("case %s mindo 0 0" % name)
+            lines.append("natoms %d" % len(atoms))
+            lines += ["%-2s %.6f %.6f %.6f" % a for a in atoms]
+            lines.append("heat %.5f" % heat)
+            lines += block("charges", charges, "%.4f")
+            lines += block("dipole", dip, "%.3f")
+            lines += block("grad", grad, "%.6f")
+            lines += block("eps", eps, "%.5f")
+            lines.append("end")
     os.makedirs(os.path.dirname(out), exist_ok=True)
     with open(out, "w") as f:
         f.write("\n".join(lines) + "\n")

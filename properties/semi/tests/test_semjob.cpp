@@ -1,6 +1,7 @@
 // The semi-empirical calculation as a whole (semcompute):
 //   SemJob.AgainstMopac          heat, charges, dipole rows, gradient and
-//                                orbital energies against MOPAC (fixture)
+//                                orbital energies against MOPAC 22.0.6 and,
+//                                for MINDO/3, MOPAC 7.01 (fixture)
 //   SemJob.GradientByDifferences semgrad against central differences of the
 //                                converged heat; sum rule; translation
 //   SemJob.Consistency           UHF singlet of a closed shell, DIIS on and
