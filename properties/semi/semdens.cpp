@@ -9,20 +9,16 @@
 namespace xal {
 
 void semdens(int n, int nocc, const double* c, double* w, double* p) {
-  const std::size_t no = std::size_t(nocc > 0 ? nocc : 0), nn = std::size_t(n);
-  // w(k, i) = C(i, k): the occupied coefficients of one orbital contiguous.
-  for (std::size_t k = 0; k < no; ++k)
-    for (std::size_t i = 0; i < nn; ++i) w[k + no * i] = c[i + nn * k];
-  std::size_t ij = 0;
-  for (std::size_t i = 0; i < nn; ++i) {
-    const double* wi = w + no * i;
-    for (std::size_t j = 0; j <= i; ++j, ++ij) {
-      const double* wj = w + no * j;
-      double s = 0;
-      for (std::size_t k = 0; k < no; ++k) s += wi[k] * wj[k];
-      p[ij] = s;
-    }
+  const std::size_t nn = std::size_t(n > 0 ? n : 0);
+  if (nocc <= 0) {
+    std::fill_n(p, nn * (nn + 1) / 2, 0.0);
+    return;
   }
+  // The lower triangle of C_occ C_occ' (BLAS), then packed by rows.
+  cblas_dsyrk(CblasColMajor, CblasLower, CblasNoTrans, n, nocc, 1.0, c, n, 0.0, w, n);
+  std::size_t ij = 0;
+  for (std::size_t i = 0; i < nn; ++i)
+    for (std::size_t j = 0; j <= i; ++j, ++ij) p[ij] = w[i + nn * j];
 }
 
 void semextrap(int n, double* p, double* q, double* d, int k, double& dmax) {

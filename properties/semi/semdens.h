@@ -10,8 +10,8 @@
 
 namespace xal {
 
-// P(i, j) = sum_{k <= nocc} C(i, k) C(j, k), packed; w: nocc * n reals of
-// scratch (the occupied orbitals transposed). nocc 0 gives P = 0.
+// P(i, j) = sum_{k <= nocc} C(i, k) C(j, k), packed; w: n * n reals of
+// scratch (the product's lower triangle). nocc 0 gives P = 0.
 void semdens(int n, int nocc, const double* c, double* w, double* p);
 
 // Measures the new density p against the previous one q: dmax = the
