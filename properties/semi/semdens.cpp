@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
+
+#include "framework/atoms.h"
 
 namespace xal {
 
@@ -55,17 +58,21 @@ void semextrap(int n, double* p, double* q, double* d, int k, double& dmax) {
   }
 }
 
-void sempseudo(int n, int nocc, const double* eps, const double* fock, double* t, double* fv,
-               double* c) {
+void sempseudo(int n, int nocc, const double* eps, const double* fock, double* /*t: unused*/,
+               double* fv, double* c) {
   if (nocc + 1 > n) return;
   const std::size_t nn = std::size_t(n), no = std::size_t(nocc > 0 ? nocc : 0);
-  // f_ij = c_i' F c_j; the packed lower triangle by rows is the column-major upper one.
+  // f_ij = c_i' F c_j for all pairs at once: F C_virt, then C_occ' (F C_virt).
+  const int nv = n - nocc;
   double big = 0;
-  for (int j = nocc; j < n; ++j) {
-    cblas_dspmv(CblasColMajor, CblasUpper, n, 1.0, fock, c + nn * std::size_t(j), 1, 0.0, t, 1);
-    double* fj = fv + no * std::size_t(j - nocc);
-    if (no > 0) cblas_dgemv(CblasColMajor, CblasTrans, n, nocc, 1.0, c, n, t, 1, 0.0, fj, 1);
-    for (std::size_t i = 0; i < no; ++i) big = std::max(big, std::abs(fj[i]));
+  if (no > 0) {
+    std::vector<double> f(nn * nn), fc(nn * std::size_t(nv));
+    pk2sq(n, fock, f.data());
+    cblas_dsymm(CblasColMajor, CblasLeft, CblasLower, n, nv, 1.0, f.data(), n, c + nn * no, n, 0.0,
+                fc.data(), n);
+    cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, nocc, nv, n, 1.0, c, n, fc.data(), n, 0.0,
+                fv, nocc);
+    for (std::size_t k = 0; k < no * std::size_t(nv); ++k) big = std::max(big, std::abs(fv[k]));
   }
   const double tiny = 0.04 * big;
   for (int j = nocc; j < n; ++j) {

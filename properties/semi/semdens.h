@@ -26,8 +26,9 @@ void semextrap(int n, double* p, double* q, double* d, int k, double& dmax);
 // Rotates each occupied orbital i with each virtual orbital j (j outer, i
 // inner) whose coupling f_ij = c_i' F c_j is at least 0.04 of the largest,
 // by the angle that diagonalises ((eps_i, f), (f, eps_j)); the couplings are
-// those of the orbitals on entry, eps is not changed. t: n reals of
-// scratch, fv: nocc (n - nocc) reals (the couplings). nocc = n changes
+// those of the orbitals on entry, eps is not changed. t is not used (the
+// couplings come from two matrix products on work of their own), fv:
+// nocc (n - nocc) reals (the couplings). nocc = n changes
 // nothing; a pair with f = 0 and eps_i = eps_j stays as it is.
 void sempseudo(int n, int nocc, const double* eps, const double* fock, double* t, double* fv,
                double* c);
