@@ -5,6 +5,7 @@
 //              shells out; table energies on the diagonal
 //   Sto3gMin   methane, Br with ECP 28 and 10, I with 46, Sn with 36;
 //              ecpdepth limits; embedcor
+//   SetZeta    the exponents of a method word
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -267,3 +268,29 @@ TEST(Sto3gMin, EmbedCoreFunctions) {
 }
 
 }  // namespace
+
+// setzeta: the published carbon exponents of PM3, AM1 and MNDO; MINDO/3
+// replaces elements 1-17 only; another word leaves the set as it was.
+TEST(SetZeta, MethodsAndOtherWords) {
+  struct Case {
+    const char* word;
+    double zs, zp;
+  } cases[] = {{"pm3", 1.565085, 1.842345}, {"am1", 1.808665, 1.685116}, {"mndo", 1.787537, 1.787537}};
+  xal::SemZeta z;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    xal::setzeta(c.word, z);
+    EXPECT_NEAR(z.s[5], c.zs, 1e-6);
+    EXPECT_NEAR(z.p[5], c.zp, 1e-6);
+  }
+  xal::setzeta("pm3", z);
+  const xal::SemZeta pm3 = z;
+  xal::setzeta("mindo", z);
+  EXPECT_NE(z.s[5], pm3.s[5]);
+  EXPECT_EQ(z.s[34], pm3.s[34]);  // bromine keeps the PM3 exponent
+  EXPECT_EQ(z.p[34], pm3.p[34]);
+  const xal::SemZeta before = z;
+  xal::setzeta("huck", z);
+  EXPECT_EQ(z.s, before.s);
+  EXPECT_EQ(z.p, before.p);
+}
