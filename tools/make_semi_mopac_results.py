@@ -29,7 +29,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from make_semi_mopac_fixtures import turned, version, zmat_to_xyz  # noqa: E402
+from make_semi_mopac_fixtures import run_mopac7, turned, version  # noqa: E402
 
 DEFAULT_OUT = os.path.join(HERE, "..", "properties", "semi", "tests", "data", "mopac_results.txt")
 
@@ -72,6 +72,20 @@ def floats_after(text, start, stop_blank=True):
     return vals
 
 
+def charges_and_dipole(text, symbols):
+    """The net charges of the atoms and the POINT-CHG., HYBRID and SUM rows."""
+    pop = text[text.index("NET ATOMIC CHARGES AND DIPOLE CONTRIBUTIONS"):]
+    charges = []
+    for k, sym in enumerate(symbols):
+        m = re.search(r"^\s+%d\s+%s\s+(\S+)" % (k + 1, sym), pop, re.M)
+        charges.append(float(m.group(1)))
+    dip = []
+    for row in ("POINT-CHG.", "HYBRID", "SUM"):
+        m = re.search(r"^ %s\s+(\S+)\s+(\S+)\s+(\S+)" % re.escape(row), pop, re.M)
+        dip += [float(m.group(i)) for i in (1, 2, 3)]
+    return charges, dip
+
+
 def run_case(name, method, atoms, cwd):
     words = "%s 1SCF GRADIENTS PRECISE" % method
     if name in CHARGE:
@@ -100,15 +114,7 @@ def run_case(name, method, atoms, cwd):
     else:
         eps = floats_after(text, text.index("EIGENVALUES"))
         epsb = None
-    pop = text[text.index("NET ATOMIC CHARGES AND DIPOLE CONTRIBUTIONS"):]
-    charges = []
-    for k in range(len(atoms)):
-        m = re.search(r"^\s+%d\s+%s\s+(\S+)" % (k + 1, atoms[k][0]), pop, re.M)
-        charges.append(float(m.group(1)))
-    dip = []
-    for row in ("POINT-CHG.", "HYBRID", "SUM"):
-        m = re.search(r"^ %s\s+(\S+)\s+(\S+)\s+(\S+)" % re.escape(row), pop, re.M)
-        dip += [float(m.group(i)) for i in (1, 2, 3)]
+    charges, dip = charges_and_dipole(text, [a[0] for a in atoms])
     return heat, charges, dip, grad, eps, epsb
 
 
@@ -125,22 +131,7 @@ ZMATRICES = {
 
 
 def run_mindo(zm, cwd):
-    lines = ["MINDO3 1SCF GRAD DCART DEBUG PRECISE", "fixture", ""]
-    for sym, r, a, d, na, nb, nc in zm:
-        lines.append("%-2s %10.6f 1 %11.6f 1 %11.6f 1 %d %d %d" % (sym, r, a, d, na, nb, nc))
-    lines.append("")
-    env = dict(os.environ)
-    env.update(FOR005="job.dat", FOR006="job.out", FOR009="job.res", FOR010="job.den", FOR011="job.log",
-               FOR012="job.arc")
-    with open(os.path.join(cwd, "job.dat"), "w") as f:
-        f.write("\n".join(lines) + "\n")
-    text = subprocess.run(["/usr/lib/mopac7/mopac7"], cwd=cwd, env=env, stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT, timeout=300).stdout.decode(errors="replace")
-    xyz = zmat_to_xyz(zm)
-    cart = text[text.index("CARTESIAN COORDINATES"):]
-    for k, (sym, *_r) in enumerate(zm):
-        m = re.search(r"^\s+%d\s+%s\s+(\S+)\s+(\S+)\s+(\S+)" % (k + 1, sym), cart, re.M)
-        assert m and all(abs(float(m.group(i + 1)) - xyz[k][i]) < 1e-4 for i in range(3)), (sym, k)
+    text, xyz = run_mopac7("MINDO3 1SCF GRAD DCART DEBUG PRECISE", zm, 1, cwd)
     atoms = [(sym,) + tuple(round(v, 6) for v in p) for (sym, *_r), p in zip(zm, xyz)]
     heat = float(re.search(r"FINAL HEAT OF FORMATION =\s+(\S+)", text).group(1))
     der = text[text.index("CARTESIAN COORDINATE DERIVATIVES"):]
@@ -149,15 +140,7 @@ def run_mindo(zm, cwd):
         m = re.search(r"^\s+%d\s+\d+\s+(\S+)\s+(\S+)\s+(\S+)" % (k + 1), der, re.M)
         grad += [float(m.group(i)) for i in (1, 2, 3)]
     eps = floats_after(text, text.index("EIGENVALUES"))
-    pop = text[text.index("NET ATOMIC CHARGES AND DIPOLE CONTRIBUTIONS"):]
-    charges = []
-    for k in range(len(zm)):
-        m = re.search(r"^\s+%d\s+%s\s+(\S+)" % (k + 1, zm[k][0]), pop, re.M)
-        charges.append(float(m.group(1)))
-    dip = []
-    for row in ("POINT-CHG.", "HYBRID", "SUM"):
-        m = re.search(r"^ %s\s+(\S+)\s+(\S+)\s+(\S+)" % re.escape(row), pop, re.M)
-        dip += [float(m.group(i)) for i in (1, 2, 3)]
+    charges, dip = charges_and_dipole(text, [z[0] for z in zm])
     return atoms, heat, charges, dip, grad, eps
 
 
@@ -166,6 +149,19 @@ def block(key, vals, fmt):
     for i in range(0, len(vals), 6):
         out.append(" ".join(fmt % v for v in vals[i:i + 6]))
     return out
+
+
+def case_lines(head, atoms, heat, charges, charge_fmt, dip, grad, eps, epsb):
+    lines = ["case " + head, "natoms %d" % len(atoms)]
+    lines += ["%-2s %.6f %.6f %.6f" % a for a in atoms]
+    lines.append("heat %.5f" % heat)
+    lines += block("charges", charges, charge_fmt)
+    lines += block("dipole", dip, "%.3f")
+    lines += block("grad", grad, "%.6f")
+    lines += block("eps", eps, "%.5f")
+    if epsb is not None:
+        lines += block("epsb", epsb, "%.5f")
+    return lines + ["end"]
 
 
 def main():
@@ -184,28 +180,11 @@ def main():
                 if (name, method) in SKIP:
                     continue
                 heat, charges, dip, grad, eps, epsb = run_case(name, method, atoms, tmp)
-                lines.append("case %s %s %d %d" % (name, method.lower(), CHARGE.get(name, 0), name in UHF))
-                lines.append("natoms %d" % len(atoms))
-                lines += ["%-2s %.6f %.6f %.6f" % a for a in atoms]
-                lines.append("heat %.5f" % heat)
-                lines += block("charges", charges, "%.6f")
-                lines += block("dipole", dip, "%.3f")
-                lines += block("grad", grad, "%.6f")
-                lines += block("eps", eps, "%.5f")
-                if epsb is not None:
-                    lines += block("epsb", epsb, "%.5f")
-                lines.append("end")
+                lines += case_lines("%s %s %d %d" % (name, method.lower(), CHARGE.get(name, 0), name in UHF),
+                                    atoms, heat, charges, "%.6f", dip, grad, eps, epsb)
         for name, zm in ZMATRICES.items():
             atoms, heat, charges, dip, grad, eps = run_mindo(zm, tmp)
-            lines.append("case %s mindo 0 0" % name)
-            lines.append("natoms %d" % len(atoms))
-            lines += ["%-2s %.6f %.6f %.6f" % a for a in atoms]
-            lines.append("heat %.5f" % heat)
-            lines += block("charges", charges, "%.4f")
-            lines += block("dipole", dip, "%.3f")
-            lines += block("grad", grad, "%.6f")
-            lines += block("eps", eps, "%.5f")
-            lines.append("end")
+            lines += case_lines("%s mindo 0 0" % name, atoms, heat, charges, "%.4f", dip, grad, eps, None)
     os.makedirs(os.path.dirname(out), exist_ok=True)
     with open(out, "w") as f:
         f.write("\n".join(lines) + "\n")
