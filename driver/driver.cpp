@@ -270,13 +270,15 @@ bool run_card(int n, DriverState& s, int inp) {
       m.POPML(fp.nfree, fp.work);
       break;
     }
-    case 17:  // semi
-    case 33: {  // anfc
+    case 17: {  // semi
       const FreePool fp = free_pool(s);
       m.rdsemi(inp);
       m.SEMIEMP(inp, fp.nfree, fp.work, real_atoms(s));
       break;
     }
+    case 33:  // anfc: no module does what this card asks
+      skip_card(inp);
+      card_not_available();
     case 18:  // opti
       optimisation_step(s, inp);
       break;

@@ -36,6 +36,7 @@
 #include "optimizer/jobs/scan.h"     // scancard, SCANSET
 #include "properties/cosmo/cosmo.h"  // cosmo_init
 #include "properties/population/propmod.h"  // rdprop, PROPERTY
+#include "properties/semi/semi.h"    // rdsemi, SEMIEMP
 #include "scf/guess.h"          // guessinp, guessmain
 #include "scf/scfentry.h"       // scfentry
 #include "vibrations/freq.h"    // freqcard, FREQ
@@ -63,9 +64,5 @@ void qmmmdrv(int nfree, double* work, int& result);
 void rdpop(int inp);
 void POPML(int nfree, double* work);
 void nborun(int inp);
-
-// Semi-empirical methods ("semi" and "anfc").
-void rdsemi(int inp);
-void SEMIEMP(int inp, int nfree, double* work, int nreal);
 
 }  // namespace xal

@@ -54,11 +54,4 @@ void qmmmdrv(int, double*, int&) { card_not_available(); }
 
 // Properties and population analysis
 
-// Semi-empirical methods
-void rdsemi(int inp) {
-  skip_card(inp);
-  card_not_available();
-}
-void SEMIEMP(int, int, double*, int) { card_not_available(); }
-
 }  // namespace xal

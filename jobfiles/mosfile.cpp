@@ -136,9 +136,15 @@ MosRead read_mos_file(int ncf, double* C, double* eps, bool energies, const std:
 
 void ReadMOS(int ncf, double* C, double* eps, bool energies, int lenname, std::string_view name,
              int& kind, int& status) {
+  int nmo = 0;
+  ReadMOS(ncf, C, eps, energies, lenname, name, kind, status, nmo);
+}
+
+void ReadMOS(int ncf, double* C, double* eps, bool energies, int lenname, std::string_view name,
+             int& kind, int& status, int& nmo) {
   status = -1;
   const std::string path = cut_name(lenname, name);
-  int nmo = 0;
+  nmo = 0;
   switch (read_mos_file(ncf, C, eps, energies, path, kind, nmo)) {
     case MosRead::Ok:
       status = 0;

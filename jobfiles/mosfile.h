@@ -49,6 +49,10 @@ int WriteMOSPair(int ncf, int nmo, const double* Ca, const double* ea, const dou
 // A non-finite coefficient stops the same way, naming the file.
 void ReadMOS(int ncf, double* C, double* eps, bool energies, int lenname, std::string_view name,
              int& kind, int& status);
+// The same, with the orbital count of the file in nmo (0 when its first
+// record was not read).
+void ReadMOS(int ncf, double* C, double* eps, bool energies, int lenname, std::string_view name,
+             int& kind, int& status, int& nmo);
 
 // The reading of ReadMOS without its stops: what was found. nmo gets the
 // orbital count of record 1 (0 when it was not read); kind as for ReadMOS

@@ -8,8 +8,10 @@
 
 #include "basis/basis.h"
 #include "framework/fatal.h"
+#include "framework/depot.h"
 #include "framework/linalg_lapack.h"
 #include "integrals/onel/symovl.h"
+#include "properties/semi/semi.h"
 #include "scf/guessbas.h"
 
 namespace xal {
@@ -320,6 +322,42 @@ void embedcor(int ld, int nfun, int k, const double* src, const int* flags, doub
     for (int f = 0; f < nfun; ++f)
       if (flags[f] != 1) d[f] = src[std::size_t(r++) + std::size_t(ld) * std::size_t(col)];
   }
+}
+
+void setzeta(std::string_view word, SemZeta& zeta) {
+  const std::string_view w3 = word.substr(0, 3);
+  if (w3 == "pm3" || w3 == "am1" || word.substr(0, 4) == "mndo") {
+    zeta = semstored(semmethod(word)).zeta;
+  } else if (word.substr(0, 5) == "mindo") {
+    const SemZeta& m = semstored(SemMethod::mindo).zeta;
+    std::copy_n(m.s.begin(), 17, zeta.s.begin());
+    std::copy_n(m.p.begin(), 17, zeta.p.begin());
+  }
+}
+
+void semguess(int n, std::string_view method, const int* iz, const double* xyz, double charge,
+              int nalpha, int nbeta, int iprint, double* ea, double* ca, double* eb, double* cb,
+              int& status) {
+  status = -1;
+  SemMolecule mol;
+  mol.method = std::string(method);
+  mol.iz.assign(iz, iz + n);
+  mol.xyz.assign(xyz, xyz + 3 * std::size_t(n > 0 ? n : 0));
+  for (double& x : mol.xyz) x /= physconst[1];
+  mol.charge = charge;
+  mol.nalpha = nalpha;
+  mol.nbeta = nbeta;
+  mol.iprint = iprint;
+  mol.job = false;
+  const bool ok = semcompute(mol, SemScfOptions{}, [&](const SemOutcome& r) {
+    std::copy(r.ca.begin(), r.ca.end(), ca);
+    std::copy(r.ea.begin(), r.ea.end(), ea);
+    if (nbeta > 0) {
+      std::copy(r.cb.begin(), r.cb.end(), cb);
+      std::copy(r.eb.begin(), r.eb.end(), eb);
+    }
+  });
+  status = ok ? 0 : -1;
 }
 
 }  // namespace xal

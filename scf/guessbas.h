@@ -10,7 +10,10 @@
 // (basis/setinx.h); every shell has three primitives, types 1 s, 2 p, 4 d
 // (five spherical functions). Matrices n x n by columns.
 #pragma once
+#include <string_view>
 #include <vector>
+
+#include "properties/semi/semparm.h"
 
 namespace xal {
 
@@ -62,5 +65,19 @@ void sto3gmin(int n, const int* iz, const double* xyz, const double* zs, const d
 // columns for the core functions first, then the valence columns with zeros
 // on the core rows. dst: nfun x (c + k).
 void embedcor(int ld, int nfun, int k, const double* src, const int* flags, double* dst);
+
+// The Slater exponents of a method word into zeta: "pm3", "am1" (first
+// three letters), "mndo" (first four) all 54 elements; "mindo" the s and p
+// exponents of elements 1-17; any other word leaves zeta as it was.
+void setzeta(std::string_view word, SemZeta& zeta);
+
+// The semi-empirical SCF of the guess on n atoms (xyz in bohr, ghosts
+// removed) with valence counts nalpha and nbeta (0: closed shell) and the
+// default options: the nv x nv orbitals (valence Slater basis, by columns)
+// and their energies (eV) into ca, ea (and cb, eb for nbeta > 0); nv is
+// the model's orbital count. status 0 when it converged, -1 when not.
+void semguess(int n, std::string_view method, const int* iz, const double* xyz, double charge,
+              int nalpha, int nbeta, int iprint, double* ea, double* ca, double* eb, double* cb,
+              int& status);
 
 }  // namespace xal

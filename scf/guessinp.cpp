@@ -2,6 +2,7 @@
 // that precedes an SCF card.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
@@ -9,6 +10,7 @@
 #include "framework/textutil.h"
 #include "framework/units.h"
 #include "jobfiles/control.h"
+#include "jobfiles/mosfile.h"
 #include "jobfiles/resultsec.h"
 #include "scf/guess.h"
 #include "scf/guessint.h"
@@ -22,6 +24,17 @@ using namespace guessopt;
 // Longest FILE base name: the name with ".basis" must fit in a 256-character text.
 constexpr std::size_t kMaxBaseName = kChvalLen - 6;
 
+// Whether the control file's $wavefunc names a semi-empirical job.
+bool earlier_semiempirical(const std::string& control) {
+  GuessFile file(control, "control");
+  if (!cntrl_has(1, 9, "$wavefunc")) return false;
+  int iv = 0;
+  double rv = 0;
+  std::string cv;
+  rdcntrl(1, 9, "$wavefunc", 3, iv, rv, cv);
+  return cv.compare(0, 7, "Semiemp") == 0;
+}
+
 // Whether the job's earlier orbitals can start the implicit read guess:
 // false, with a warning, when their basis (.basis2) was made for another
 // molecule, as after a job of another molecule under the same name, or
@@ -30,6 +43,23 @@ constexpr std::size_t kMaxBaseName = kChvalLen - 6;
 bool earlier_orbitals_fit(const std::string& job) {
   const std::string control = job + ".control", coord = job + ".coord", b2 = job + ".basis2";
   if (!io::file_exists(control) || !io::file_exists(coord)) return true;
+  if (earlier_semiempirical(control)) {
+    // Valence orbitals of the model: one row per light atom, four per heavier one.
+    GuessMolecule mol;
+    read_guess_molecule(coord, guess_real_atoms(control), mol);
+    int m = 0;
+    for (std::size_t a = 0; a < mol.iz.size(); ++a)
+      if (mol.charges[a] > 0.99) m += mol.iz[a] <= 2 ? 1 : 4;
+    std::vector<double> C(std::size_t(m) * std::size_t(m));
+    int kind = 0, nmo = 0;
+    if (m > 0 && read_mos_file(m, C.data(), nullptr, false, job + ".mos", kind, nmo) == MosRead::Ok)
+      return true;
+    warnmsg("**WARNING** in GUESS module",
+            "  The orbitals of " + job + ".mos cannot start the guess (they are not the " +
+                std::to_string(m) +
+                " valence orbitals of a semi-empirical job on this molecule); default guess");
+    return false;
+  }
   // Without .basis2 the read guess takes the orbitals to be in the job's basis.
   const std::string basis = io::file_exists(b2) ? b2 : job + ".basis";
   if (!io::file_exists(basis)) return true;
@@ -64,16 +94,7 @@ void refuse_earlier_files(const std::string& job, std::string basis, const std::
                           bool beta) {
   const std::string control = job + ".control", coord = job + ".coord";
   if (!io::file_exists(control) || !io::file_exists(coord)) return;
-  {
-    GuessFile file(control, "control");
-    if (cntrl_has(1, 9, "$wavefunc")) {
-      int iv = 0;
-      double rv = 0;
-      std::string cv;
-      rdcntrl(1, 9, "$wavefunc", 3, iv, rv, cv);
-      if (cv.compare(0, 7, "Semiemp") == 0) return;
-    }
-  }
+  if (earlier_semiempirical(control)) return;
   if (basis.empty()) basis = job + ".basis2";
   if (!io::file_exists(basis)) return;
   GuessMolecule mol;

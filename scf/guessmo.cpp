@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/atoms.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
@@ -16,6 +17,8 @@
 #include "jobfiles/control.h"
 #include "jobfiles/fileio.h"
 #include "jobfiles/mosfile.h"
+#include "properties/semi/semguess.h"
+#include "scf/guessbas.h"
 #include "scf/guess.h"
 #include "scf/guessint.h"
 #include "scf/guessym.h"
@@ -56,6 +59,55 @@ void pair_line(const std::string& key, std::size_t skip, int* pair, double* angl
 bool write_beside(const std::string& path, int N, int ncols, const double* C) {
   const std::string beside = path + ".guess";
   return WriteMOS(N, ncols, C, nullptr, false, int(beside.size()), beside, 1) == 0;
+}
+
+// The orbitals of an earlier semi-empirical job (m valence rows, any kind)
+// expanded into the Gaussian basis of the method with core shells; the
+// ghost atoms leave the molecule (natoms shrinks).
+void read_semi_orbitals(const GuessCounts& c, GuessRun& run, const GuessSwaps& sw,
+                        GuessMolecule& mol, int& natoms, const std::string& amos,
+                        const std::string& bmos, GuessSizes& guesssize, double* basdat,
+                        std::vector<int>& inx, std::vector<int>& core, const GuessLayout& lay,
+                        double* block, GuessOrbitals& orb) {
+  const int m = int(run.m), Ng = guesssize.ncf;
+  const bool beta = c.nbeta > 0;
+  int kind = 0, status = -1;
+  ReadMOS(m, orb.cag, nullptr, false, int(amos.size()), amos, kind, status);
+  if (status != 0) fatalerr(9, kGuessModule, "GUESS=READ Specified and old MOS File Does Not Exist");
+  if (beta) {
+    int bkind = kind, bstatus = -1;
+    ReadMOS(m, orb.cbg, nullptr, false, int(bmos.size()), bmos, bkind, bstatus);
+    if (bstatus != 0) {
+      std::copy_n(orb.cag, std::size_t(m) * std::size_t(m), orb.cbg);
+      warnmsg("**WARNING** in GUESS module", "  Reading Closed-Shell MOs as Beta");
+    }
+  }
+  memneed(lay.scratch_len, std::int64_t(Ng) * Ng + Ng, 8, "GUESS");
+  semrmdum(natoms, mol.labels, mol.iz.data(), mol.charges.data(), mol.xyz.data());
+  const std::string method = pad(run.wavefunc.size() > 8 ? run.wavefunc.substr(8, 5) : "", 20);
+  SemZeta zeta;
+  setzeta(method, zeta);
+  std::fill(core.begin(), core.end(), 0);
+  std::vector<int> flags(27 * std::size_t(natoms));
+  int nfun = m, ncs = 0;
+  sto3gmin(natoms, mol.iz.data(), mol.xyz.data(), zeta.s.data(), zeta.p.data(), nfun, ncs, basdat,
+           inx.data(), flags.data(), core.data());
+  int na = c.nalpha, nb = c.nbeta, st = 0;
+  semchkel(method, natoms, mol.iz.data(), na, nb, st);
+  const bool refer = sw.swap[1] > 0 || sw.swab[1] > 0 || sw.mix[1] > 0;
+  const int k = std::min(refer || run.iprint >= 2 ? m : na, m);
+  double* src = block + lay.scratch;
+  auto expand = [&](double* cg) {
+    std::copy_n(cg, std::size_t(m) * std::size_t(k), src);
+    std::fill_n(cg, std::size_t(Ng) * std::size_t(Ng), 0.0);
+    embedcor(m, nfun, k, src, flags.data(), cg);
+  };
+  expand(orb.cag);
+  if (beta) expand(orb.cbg);
+  guesssize.ncf = nfun;
+  guesssize.ncs = ncs;
+  run.read_columns = filled_columns(orb.cag, nfun, nfun);
+  if (beta) run.read_columns = std::max(run.read_columns, filled_columns(orb.cbg, nfun, nfun));
 }
 
 }  // namespace
@@ -113,10 +165,11 @@ int guessmo(GuessCounts& c, int n, const GuessSizes& jobsize, GuessSizes& guesss
     orb.eb = block + lay.eb;
   }
 
-  if (read) {
-    if (c.wavefunc.compare(0, 7, "Semiemp") == 0)
-      fatalerr(13, kGuessModule,
-               "Orbitals of a semi-empirical job cannot be read in this build");
+  int natoms = n;
+  if (read && c.wavefunc.compare(0, 7, "Semiemp") == 0) {
+    read_semi_orbitals(c, run, sw, mol, natoms, amos, bmos, guesssize, guess_basdat, guess_inx,
+                       guess_core, lay, block, orb);
+  } else if (read) {
     read_basis(job + ".basis2", guesssize, view, guess_basdat, guess_inx, guess_core);
     if (guesssize.npseud > 0 && ecpmatch(n, job_core.data(), guess_core.data()) != 0)
       fatalerr(6, "GUESS nodule", "Mismatch in number of ECPs in current and guess basis");
@@ -143,7 +196,7 @@ int guessmo(GuessCounts& c, int n, const GuessSizes& jobsize, GuessSizes& guesss
     }
   }
 
-  GuessAtoms atoms{n, mol.labels, mol.iz.data(), mol.xyz.data(), mol.charges.data()};
+  GuessAtoms atoms{natoms, mol.labels, mol.iz.data(), mol.xyz.data(), mol.charges.data()};
   GuessBasis jb{N, jobsize.ncs, jobsize.npseud, job_basdat, job_inx.data(), job_core.data()};
   GuessBasis gb{guesssize.ncf, guesssize.ncs, guesssize.npseud, guess_basdat, guess_inx.data(),
                 guess_core.data()};

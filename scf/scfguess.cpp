@@ -150,6 +150,61 @@ void projcoef(int m, int N, int K, double* S22, const double* S21, const double*
   cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, N, m, m, 1.0, X, N, R, m, 0.0, C2, N);
 }
 
+namespace {
+
+// The semi-empirical SCF on the valence counts na, nb, its orbitals
+// expanded into the Gaussian guess basis with core shells. False when the
+// SCF did not converge.
+bool semi_route(int iout, const GuessAtoms& atoms, const GuessRun& run, const std::string& method,
+                int na, int nb, const GuessSwaps& sw, GuessBasis& guess, GuessOrbitals& orb,
+                std::int64_t nscr, double* scratch) {
+  const std::int64_t n = run.m, t = n * (n + 1) / 2, a = atoms.n, d1 = run.ndiis + 1;
+  std::int64_t need = 4 * n + 3 * a + run.t + 7 * t + n * n + d1 * d1;
+  if (nb > 0) need += 3 * t + n * n + d1 * d1;
+  if (need > nscr) errstopi(int(std::min<std::int64_t>(8 * need, INT32_MAX)), 5, "SCFGUESS");
+  // Valence orbitals (n x n, alpha then beta) at the start of the scratch.
+  double* va = scratch;
+  double* vb = scratch + sz(n) * sz(n);
+  int status = 0;
+  semguess(atoms.n, method, atoms.iz, atoms.xyz, run.charge, na, nb, run.iprint, orb.ea, va, orb.eb,
+           vb, status);
+  if (status != 0) return false;
+  if (run.iprint >= 4) {
+    print_orbitals(iout, " Converged Semiempirical Molecular Orbitals:", na, int(n), va);
+    if (nb > 0) print_orbitals(iout, " Converged Semiempirical Beta Molecular Orbitals:", nb, int(n), vb);
+  }
+  SemZeta zeta;
+  setzeta(method, zeta);
+  int nfun = int(n), ncs = 0;
+  std::vector<int> flags(27 * sz(atoms.n));
+  sto3gmin(atoms.n, atoms.iz, atoms.xyz, zeta.s.data(), zeta.p.data(), nfun, ncs, guess.basdat,
+           guess.inx, flags.data(), guess.core);
+  const int c = nfun - int(n);
+  if (run.iprint >= 1) {
+    auto to_hartree = [&](double* e) {
+      for (int k = int(n); k >= 1; --k) e[k + c - 1] = e[k - 1] * 0.0367493088271763;
+      std::fill_n(e, c, 0.0);
+    };
+    to_hartree(orb.ea);
+    if (nb > 0) to_hartree(orb.eb);
+  }
+  out(iout, " Semiempirical Guess   Method: " + method.substr(0, 5));
+  int refer = std::max({sw.swap[1], sw.swab[1], sw.mix[1]});
+  refer = std::max(refer, std::accumulate(sw.pairs, sw.pairs + 12, 0));
+  const int k = refer > 0 || run.iprint >= 2 ? int(n) : na;
+  embedcor(int(n), nfun, k, va, flags.data(), orb.cag);
+  if (nb > 0) embedcor(int(n), nfun, k, vb, flags.data(), orb.cbg);
+  if (run.iprint >= 4) {
+    print_orbitals(iout, " Expanded Valence Guess Molecular Orbitals:", run.nalpha, nfun, orb.cag);
+    if (nb > 0) print_orbitals(iout, " Expanded Valence Guess Beta Molecular Orbitals:", run.nbeta, nfun, orb.cbg);
+  }
+  guess.ncf = nfun;
+  guess.ncs = ncs;
+  return true;
+}
+
+}  // namespace
+
 void SCFGUESS(GuessAtoms& atoms, const GuessRun& run, GuessBasis& job, GuessBasis& guess,
               double* S22, double* S21, GuessOrbitals& orb, GuessSwaps& sw, std::int64_t nscr,
               double* scratch, int& result) {
@@ -188,16 +243,22 @@ void SCFGUESS(GuessAtoms& atoms, const GuessRun& run, GuessBasis& job, GuessBasi
       const std::string method = pad(is_default ? "pm3" : run.word.substr(0, 8), 20);
       int na = nalpha, nb = nbeta, status = 0;
       semchkel(method, atoms.n, atoms.iz, na, nb, status);
-      if (status != 0) {
+      // The ECP cores left the job's counts; the model's core removal takes them again.
+      na += ecp_pairs;
+      nb = beta ? nb + ecp_pairs : 0;
+      // An open shell without beta valence electrons (an alkali doublet) has
+      // no beta orbitals the model could give.
+      if (status != 0 || (beta && nb <= 0)) {
+        status = -1;
         out(iout, " Semiempirical Guess not Possible for this System");
       } else if (job.npseud > 0 && (ecpdepth(atoms.n, atoms.iz, guess.core, status), status != 0)) {
         out(iout, " ECP too deep for Semiempirical Guess");
-      } else {
-        // The semi-empirical SCF itself comes with the semi-empirical module.
-        fatalerr(13, kGuessModule, "The semi-empirical guess SCF is not available in this build");
+      } else if (!semi_route(iout, atoms, run, method, na, nb, sw, guess, orb, nscr, scratch)) {
+        out(iout, " Semiempirical Guess Failed");
+        status = -1;
       }
-      if (!is_default) return;
-      fallback = true;
+      if (status != 0 && !is_default) return;
+      fallback = status != 0;
     }
     if (fallback) {
       if (!huckel_route(iout, atoms, run, ecp_pairs, guess, orb)) return;

@@ -149,10 +149,12 @@ def mopac22(method, atoms, cwd):
     return parse_hcore(text, norb_of(atoms))
 
 
-def mopac7(zm, cwd):
-    lines = ["MINDO3 1SCF HCORE DEBUG", "fixture", ""]
+def run_mopac7(keywords, zm, flag, cwd):
+    """MOPAC 7.01 on a Z-matrix (optimisation flags `flag`): its printed text
+    and the Cartesian coordinates built in its frame, checked against its own."""
+    lines = [keywords, "fixture", ""]
     for s, r, a, d, na, nb, nc in zm:
-        lines.append("%-2s %10.6f 0 %11.6f 0 %11.6f 0 %d %d %d" % (s, r, a, d, na, nb, nc))
+        lines.append("%-2s %10.6f %d %11.6f %d %11.6f %d %d %d %d" % (s, r, flag, a, flag, d, flag, na, nb, nc))
     lines.append("")
     env = dict(os.environ)
     env.update(FOR005="job.dat", FOR006="job.out", FOR009="job.res", FOR010="job.den", FOR011="job.log",
@@ -167,6 +169,11 @@ def mopac7(zm, cwd):
     for k, (s, *_r) in enumerate(zm):
         m = re.search(r"^\s+%d\s+%s\s+(\S+)\s+(\S+)\s+(\S+)" % (k + 1, s), cart, re.M)
         assert m and all(abs(float(m.group(i + 1)) - xyz[k][i]) < 1e-4 for i in range(3)), (s, k)
+    return text, xyz
+
+
+def mopac7(zm, cwd):
+    text, xyz = run_mopac7("MINDO3 1SCF HCORE DEBUG", zm, 0, cwd)
     atoms = [(s,) + tuple(p) for (s, *_r), p in zip(zm, xyz)]
     return atoms, parse_hcore(text, norb_of(atoms))
 

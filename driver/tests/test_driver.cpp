@@ -689,7 +689,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------- placeholders
 
 const char* const kUnbuiltCards[] = {
-    "semi", "mass", "nmr",  "lmp2", "anfc", "corr", "ffld",
+    "mass", "nmr",  "lmp2", "anfc", "corr", "ffld",
     "qmmm"};
 
 class Placeholders : public DriverRun, public ::testing::WithParamInterface<const char*> {};

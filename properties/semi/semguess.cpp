@@ -1,5 +1,7 @@
 #include "properties/semi/semguess.h"
 
+#include "properties/semi/semparm.h"
+
 namespace xal {
 
 namespace {
@@ -33,6 +35,37 @@ void semrmdum(int& n, std::span<std::string> labels, int* iz, double* charges, d
   n = k;
 }
 
-void semchkel(std::string_view, int, const int*, int&, int&, int& status) { status = -1; }
+namespace {
+
+// Whether a method's parameters cover element z.
+bool semaccepts(std::string_view method, int z) {
+  auto in = [z](int lo, int hi) { return z >= lo && z <= hi; };
+  if (method.substr(0, 3) == "pm3")
+    return z == 1 || in(3, 9) || in(11, 17) || z == 19 || z == 20 || in(30, 35) || z == 37 ||
+           z == 38 || in(48, 53);
+  if (method.substr(0, 5) == "mindo") return z == 1 || in(5, 9) || in(14, 17);
+  if (z == 3) return method.substr(0, 3) != "am1";
+  return z == 1 || in(4, 9) || in(13, 17) || z == 30 || z == 32 || z == 35 || z == 50 || z == 53;
+}
+
+}  // namespace
+
+void semchkel(std::string_view method, int n, const int* iz, int& nalpha, int& nbeta,
+              int& status) {
+  const bool closed = nbeta == 0;
+  const SemParSet& par = semstored(SemMethod::am1);  // core charges are those of every set
+  for (int a = 0; a < n; ++a) {
+    const int z = iz[a];
+    if (!semaccepts(method, z)) {
+      status = -1;
+      return;
+    }
+    const int pairs = (z - int(par.elem(z).core)) / 2;
+    nalpha -= pairs;
+    nbeta -= pairs;
+  }
+  if (closed) nbeta = 0;
+  status = 0;
+}
 
 }  // namespace xal

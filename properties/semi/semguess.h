@@ -18,10 +18,12 @@ void semghost(int n, const int* iz, const double* charges, int& nghost_heavy, in
 // Removes in place every centre whose charge is not above 0.99 from the
 // labels, atomic numbers, charges and coordinates (3 per centre); n shrinks.
 void semrmdum(int& n, std::span<std::string> labels, int* iz, double* charges, double* xyz);
-// Element check of a method: status -1 when the method lacks parameters
-// for some element, else 0 with nalpha and nbeta lowered to valence counts.
-// The element check comes with the semi-empirical SCF: until then every
-// method is refused.
+// Element check of a method: status -1 at the first atom whose element the
+// method's list refuses (the counts may then be partly lowered), else 0
+// with nalpha and nbeta lowered by the core pairs (Z - c(Z))/2 of every
+// atom; a closed shell (nbeta 0 on entry) keeps nbeta 0. Lists: "pm3";
+// "mindo"; every other word the list of AM1 and MNDO, without lithium for
+// "am1".
 void semchkel(std::string_view method, int n, const int* iz, int& nalpha, int& nbeta,
               int& status);
 

@@ -5,12 +5,17 @@
 //              shells out; table energies on the diagonal
 //   Sto3gMin   methane, Br with ECP 28 and 10, I with 46, Sn with 36;
 //              ecpdepth limits; embedcor
+//   SetZeta    the exponents of a method word
+//   SemGuessRun  the guess's SCF against the calculation of the molecule
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "basis/basis.h"
+#include "framework/depot.h"
+#include "framework/keys.h"
+#include "properties/semi/semi.h"
 #include "integrals/onel/symovl.h"
 #include "scf/guessbas.h"
 #include "scf/tests/guess_ref.inc"
@@ -267,3 +272,67 @@ TEST(Sto3gMin, EmbedCoreFunctions) {
 }
 
 }  // namespace
+
+// setzeta: the published carbon exponents of PM3, AM1 and MNDO; MINDO/3
+// replaces elements 1-17 only; another word leaves the set as it was.
+TEST(SetZeta, MethodsAndOtherWords) {
+  struct Case {
+    const char* word;
+    double zs, zp;
+  } cases[] = {{"pm3", 1.565085, 1.842345}, {"am1", 1.808665, 1.685116}, {"mndo", 1.787537, 1.787537}};
+  xal::SemZeta z;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    xal::setzeta(c.word, z);
+    EXPECT_NEAR(z.s[5], c.zs, 1e-6);
+    EXPECT_NEAR(z.p[5], c.zp, 1e-6);
+  }
+  xal::setzeta("pm3", z);
+  const xal::SemZeta pm3 = z;
+  xal::setzeta("mindo", z);
+  EXPECT_NE(z.s[5], pm3.s[5]);
+  EXPECT_EQ(z.s[34], pm3.s[34]);  // bromine keeps the PM3 exponent
+  EXPECT_EQ(z.p[34], pm3.p[34]);
+  const xal::SemZeta before = z;
+  xal::setzeta("huck", z);
+  EXPECT_EQ(z.s, before.s);
+  EXPECT_EQ(z.p, before.p);
+}
+
+// The guess's SCF (bohr in, valence counts) gives the orbitals and
+// energies of the semi-empirical calculation of the same molecule in
+// Angstrom with its whole electron counts, up to the sign of each orbital.
+class SemGuessRun : public xaltest::FreshJob {};
+
+TEST_F(SemGuessRun, SameOrbitalsAsTheCalculation) {
+  xaltest::alloc_pool(500000);
+  xal::setchval(xal::key::scrf, (dir / "scr").string());
+  xal::setchval(xal::key::jobname, (dir / "none").string());
+  const int iz[3] = {8, 1, 1};
+  const double ang[9] = {0.0803, 0.0676, 0.0534, -0.6674, 0.3476, -0.4759, 0.0364, -0.8911, 0.0565};
+  double bohr[9];
+  for (int k = 0; k < 9; ++k) bohr[k] = ang[k] * xal::physconst[1];
+  const int n = 6;
+  Vec ca(n * n), ea(n), cb, eb;
+  int status = 9;
+  xal::semguess(3, "pm3", iz, bohr, 0.0, 4, 0, 0, ea.data(), ca.data(), eb.data(), cb.data(), status);
+  ASSERT_EQ(status, 0);
+  xal::SemMolecule mol;
+  mol.iz.assign(iz, iz + 3);
+  mol.xyz.assign(ang, ang + 9);
+  mol.nalpha = 5;
+  Vec c2, e2;
+  xal::semcompute(mol, xal::SemScfOptions{}, [&](const xal::SemOutcome& r) {
+    c2.assign(r.ca.begin(), r.ca.end());
+    e2.assign(r.ea.begin(), r.ea.end());
+  });
+  ASSERT_EQ(c2.size(), ca.size());
+  for (int k = 0; k < n; ++k) {
+    EXPECT_NEAR(ea[k], e2[k], 1e-8) << k;
+    std::size_t big = std::size_t(n * k);  // the sign from the largest coefficient
+    for (int i = 0; i < n; ++i)
+      if (std::abs(c2[std::size_t(i + n * k)]) > std::abs(c2[big])) big = std::size_t(i + n * k);
+    const double s = ca[big] * c2[big] < 0 ? -1.0 : 1.0;
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(ca[std::size_t(i + n * k)], s * c2[std::size_t(i + n * k)], 1e-8);
+  }
+}

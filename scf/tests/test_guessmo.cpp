@@ -7,10 +7,12 @@
 //   GuessRoutes.GhostsAndPseudopotentials  a ghost centre; HBr with an ECP core
 //   GuessRoutes.OpenShellRead    beta from the closed-shell file with the warning;
 //                                .mob, $nbeta; mix and swaps used up
-//   GuessRoutes.DefaultIsHuckel  refusal and Hueckel lines, .mos kind 1 with
+//   GuessRoutes.DefaultIsPm3     the PM3 line, .mos kind 1 with
 //                                min(nalpha + 20, Ng) columns, orthonormal as
-//                                far as projected; UHF singlet
-//   GuessRoutes.Refusals         pm3 writes nothing; Rb; Cs; UHF singlet checks;
+//                                far as projected; Hueckel UHF singlet
+//   GuessRoutes.HuckelFallback   HeH+: PM3 refused, the default falls back to
+//                                Hueckel, an explicit pm3 writes nothing
+//   GuessRoutes.Refusals         Rb; Cs; UHF singlet checks;
 //                                too little memory; a missing .mos; a failed
 //                                orbital write
 #include <gtest/gtest.h>
@@ -218,12 +220,11 @@ TEST_F(GuessRoutes, OpenShellRead) {
   EXPECT_NE(ctl.find("$swp2     1    2\n"), std::string::npos) << ctl;
 }
 
-TEST_F(GuessRoutes, DefaultIsHuckel) {
+TEST_F(GuessRoutes, DefaultIsPm3) {
   guess("gues");
   const std::string o = output();
-  const auto refusal = o.find(" Semiempirical Guess not Possible for this System");
-  ASSERT_NE(refusal, std::string::npos) << o;
-  EXPECT_NE(o.find(" Extended Huckel Guess", refusal), std::string::npos) << o;
+  EXPECT_NE(o.find(" Semiempirical Guess   Method: pm3"), std::string::npos) << o;
+  EXPECT_EQ(o.find(" Extended Huckel Guess"), std::string::npos) << o;
   // The occupied orbitals are projected, the other columns written stay zero.
   Vec C;
   EXPECT_EQ(read_mos("job.mos", C), kNg);
@@ -245,14 +246,36 @@ TEST_F(GuessRoutes, DefaultIsHuckel) {
   EXPECT_EQ(xal::getivalf("NBeta"), 5);
 }
 
-TEST_F(GuessRoutes, Refusals) {
-  // pm3 refuses water here and writes nothing.
+TEST_F(GuessRoutes, HuckelFallback) {
+  const std::string basis =
+      "$nbasis      2\n$nshell      2\n$nprim       2\n$basis\nfor       he      \n"
+      "s                0.8000000   1.0000000\nfor       h       \n"
+      "s                0.5000000   1.0000000\n$end\n";
+  diatomic("he", 2, 1.46, 1, 2, basis);
+  put("job.control", "$natoms     2\n$charge     1.000000\n$nalpha 1\n$nbeta 0\n$end\n");
+  // pm3 has no helium: an explicit pm3 guess writes nothing.
   guess("gues=pm3");
   EXPECT_NE(output().find(" Semiempirical Guess not Possible for this System"), std::string::npos);
   EXPECT_EQ(output().find(" Extended Huckel Guess"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "job.mos"));
   EXPECT_FALSE(fs::exists(dir / "job.basis2"));
+  // The default falls back to Hueckel: 2 columns, the occupied one projected.
+  guess("gues");
+  const std::string o = output();
+  const std::string no = " Semiempirical Guess not Possible for this System";
+  const auto refusal = o.find(no, o.find(no) + 1);  // the second guess's line
+  ASSERT_NE(refusal, std::string::npos) << o;
+  EXPECT_NE(o.find(" Extended Huckel Guess", refusal), std::string::npos) << o;
+  Vec C(4, std::nan(""));
+  int kind = 1, status = -1;
+  xal::ReadMOS(2, C.data(), nullptr, false, 7, "job.mos", kind, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(std::isnan(C[0]));
+  EXPECT_EQ(C[2], 0.0);
+  EXPECT_EQ(C[3], 0.0);
+}
 
+TEST_F(GuessRoutes, Refusals) {
   auto stop = [&](const std::string& card) {
     return scftest::stop_report(dir, [&] { guess(card); });
   };

@@ -106,8 +106,12 @@ class ConvTable : public ::testing::TestWithParam<const char*> {};
 TEST_P(ConvTable, ThresholdTenReachedSoonAtPsi4Energy) {
   const ConvRef& c = conv_ref(GetParam());
   const std::string geom = c.r.mult == 1 ? "" : " mult=" + std::to_string(c.r.mult);
-  Job job(c.r, c.name, geom, " thre=10");
-  if (c.r.basis == "def2-svp")
+  // The all-electron cases start from the extended-Hueckel guess, the start
+  // their pass counts were measured from (from PM3 orbitals acetonitrile
+  // 6-31G* switches to full builds on two passes in a row).
+  const bool ecp = c.r.basis == "def2-svp";
+  Job job(c.r, c.name, geom, " thre=10", "", ecp ? "" : "gues=huck");
+  if (ecp)
     job.env = "XAL_BASDIR=" + xaltest::source_path("tests/jobs/ecp_bases").string() + "/";
   job.run();
   EXPECT_NEAR(job.key("$energy")[0], c.r.etot, 1e-8);
