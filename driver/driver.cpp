@@ -355,7 +355,9 @@ bool run_card(int n, DriverState& s, int inp) {
       }
       break;
     }
-    case 34:  // corr
+    case 34:  // corr: no module reads this card
+      skip_card(inp);
+      card_not_available();
     case 35: {  // ffld
       if (c.nqmmm == 1) c.ffstate = 0;
       const FreePool fp = free_pool(s);

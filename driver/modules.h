@@ -35,6 +35,8 @@
 #include "optimizer/jobs/rpath.h"    // pathcard, PATHSET
 #include "optimizer/jobs/scan.h"     // scancard, SCANSET
 #include "properties/cosmo/cosmo.h"  // cosmo_init
+#include "properties/ffld/ffcard.h"  // rdffld, FFIELD
+#include "properties/ffld/qmmm.h"    // rdqmmm, qmmmdrv
 #include "scf/guess.h"          // guessinp, guessmain
 #include "scf/scfentry.h"       // scfentry
 #include "vibrations/freq.h"    // freqcard, FREQ
@@ -51,12 +53,6 @@ void newtransloc();
 
 // NMR shielding (also the "mass" card).
 void nmrshift();
-
-// Force fields and QM/MM.
-void rdffld(int inp, int& ffstate);
-void FFIELD(int& ffstate, int nfree, double* work);
-void rdqmmm(int inp, int& npass);
-void qmmmdrv(int nfree, double* work, int& result);
 
 // Properties and population analysis.
 void rdpop(int inp);
