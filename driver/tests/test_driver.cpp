@@ -690,8 +690,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 const char* const kUnbuiltCards[] = {
     "mp2", "nbo", "pop", "pop=",
-    "semi", "mass", "nmr",  "lmp2", "anfc", "corr", "ffld", "prop",
-    "qmmm"};
+    "semi", "mass", "nmr",  "lmp2", "anfc", "corr", "prop"};
 
 class Placeholders : public DriverRun, public ::testing::WithParamInterface<const char*> {};
 
