@@ -363,6 +363,7 @@ bool run_card(int n, DriverState& s, int inp) {
       const FreePool fp = free_pool(s);
       m.rdffld(inp, c.ffstate);
       m.FFIELD(c.ffstate, fp.nfree, fp.work);
+      set_loop_geometry("");  // the step's results belong to the present geometry
       break;
     }
     case 36: {  // prop

@@ -57,7 +57,6 @@ std::string basis_name(const std::string& name) {
 
 // Records the kept card: the bonding-data file and the control keys.
 void record_card(ffld::FFModuleState& s) {
-  setchval(key::ffld, s.name);
   if (!s.file.empty()) {
     CopyTxt(s.file, jfio::job_file(".fld"));
     s.fld_from_card = true;
@@ -91,6 +90,9 @@ void rdffld(int inp, int& ffstate) {
   if (c.given(kFfld)) {
     const std::string& v = c.text(kFfld);
     s.name = lower(rtrim(v.empty() || v[0] == ' ' ? std::string("sybyl_5.2") : v));
+    // The named value is the card's name, so that FFIELD's second look
+    // cannot find the name of an earlier card of the run.
+    setchval(key::ffld, s.name);
   }
   s.jobtype = (c.given(kHess) ? 1 : 0) + (c.given(kPreo) ? 10 : 0);
   s.cutoff = c.given(kCuto) ? c.r(kCuto) : 10.0;
