@@ -50,11 +50,11 @@ struct CkptZero {
 };
 
 // The checkpoint record, item by item, for writing, reading, sizing and
-// clearing: job type, atomic numbers, bonds, types, the pair matrices,
-// then the term arrays at full capacity and the three counts.
+// clearing: job type, atomic numbers, bonds, types, the pair matrices
+// (both force fields), then the term arrays at full capacity and the
+// three counts.
 template <class Io>
-void ff_record(Io& c, int& jobtype, std::span<int> iz, const FFArrays& a,
-               const ffld::UffField& f, FFCounts& cnt) {
+void record_head(Io& c, int& jobtype, std::span<int> iz, const FFArrays& a) {
   c.record();
   c.io(jobtype);
   c.io(iz);
@@ -63,6 +63,11 @@ void ff_record(Io& c, int& jobtype, std::span<int> iz, const FFArrays& a,
   c.io(a.dist);
   c.io(a.rpar);
   c.io(a.kpar);
+}
+template <class Io>
+void ff_record(Io& c, int& jobtype, std::span<int> iz, const FFArrays& a,
+               const ffld::UffField& f, FFCounts& cnt) {
+  record_head(c, jobtype, iz, a);
   const UffBends& b = f.bends;
   for (std::span<int> v : {b.IB, b.JB, b.KB}) c.io(v);
   for (std::span<double> v : {b.C0, b.C1, b.C2, b.B3}) c.io(v);
@@ -81,14 +86,7 @@ void ff_record(Io& c, int& jobtype, std::span<int> iz, const FFArrays& a,
 template <class Io>
 void ff_record(Io& c, int& jobtype, std::span<int> iz, const FFArrays& a,
                const ffld::SybField& f, FFCounts& cnt) {
-  c.record();
-  c.io(jobtype);
-  c.io(iz);
-  c.io(a.iconn);
-  c.io(a.itype);
-  c.io(a.dist);
-  c.io(a.rpar);
-  c.io(a.kpar);
+  record_head(c, jobtype, iz, a);
   const SybBends& b = f.bends;
   for (std::span<int> v : {b.IB, b.JB, b.KB}) c.io(v);
   for (std::span<double> v : {b.theta0, b.kbend}) c.io(v);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -150,5 +151,32 @@ inline double number_after(const std::string& text, const std::string& label) {
   if (at == std::string::npos) return std::nan("");
   return std::stod(text.substr(at + label.size()));
 }
+
+// Whole runs in one test folder, each from the program's load-time state
+// and without the job files of the run before (a builder file stays, the
+// layer file too when asked).
+class DeckRun : public drvtest::DriverRun {
+ protected:
+  xal::Termination go(const std::string& d, bool keep_layer = false) {
+    for (const char* ext : {".control", ".coord", ".sym", ".grad", ".hess", ".ffchk", ".ffchk1", ".qmmm",
+                            ".out", ".log", ".err", ".mos", ".basis", ".basis2"})
+      if (!(keep_layer && std::string(ext) == ".qmmm"))
+        std::filesystem::remove(dir / (std::string("job") + ext));
+    xaltest::reset_program_state();
+    xal::reset_module_table();
+    ::testing::internal::CaptureStderr();
+    const auto t = run(d);
+    ::testing::internal::GetCapturedStderr();
+    return t;
+  }
+  // A run that must end normally.
+  void ok(const std::string& d, bool keep_layer = false) {
+    const auto t = go(d, keep_layer);
+    ASSERT_EQ(t.status, 0) << out();
+  }
+  std::string control() const { return file("job.control"); }
+  double energy() const { return ctl_real(control(), "$energy"); }
+  bool exists(const std::string& name) const { return std::filesystem::exists(dir / name); }
+};
 
 }  // namespace fftest

@@ -25,31 +25,7 @@ namespace {
 using namespace fftest;
 namespace fs = std::filesystem;
 
-class FFDeck : public drvtest::DriverRun {
- protected:
-  // Runs a deck that must end normally, or one that stops, in a folder
-  // without the files of an earlier run (a builder file stays).
-  void ok(const std::string& d) {
-    const auto t = stop(d);
-    ASSERT_EQ(t.status, 0) << out();
-  }
-  xal::Termination stop(const std::string& d) {
-    for (const char* ext : {".control", ".coord", ".sym", ".grad", ".hess", ".ffchk", ".ffchk1", ".qmmm",
-                            ".out", ".log", ".err"})
-      fs::remove(dir / (std::string("job") + ext));
-    xaltest::reset_program_state();  // a fresh program for every run
-    xal::reset_module_table();
-    ::testing::internal::CaptureStderr();
-    const auto t = run(d);
-    ::testing::internal::GetCapturedStderr();
-    return t;
-  }
-  std::string control() const { return file("job.control"); }
-  bool exists(const std::string& name) const { return fs::exists(dir / name); }
-  void write(const std::string& name, const std::string& text) const {
-    std::ofstream(dir / name, std::ios::binary) << text;
-  }
-};
+using FFDeck = DeckRun;
 
 // ---------------------------------------------------------------- the card
 
@@ -104,7 +80,7 @@ TEST_P(FFStop, StopsWithFilesUnchanged) {
   const Mol m = std::string(c.name) == "PoolTooSmall" ? mol_of(kBenzene) : mol_of(kEthane);
   ok(deck(m, "ffld=uff\n"));
   const std::string coord0 = file("job.coord");
-  const auto t = stop(deck(m, c.cards, c.head));
+  const auto t = go(deck(m, c.cards, c.head));
   EXPECT_EQ(t.status, c.status) << out();
   EXPECT_NE(out().find(c.message), std::string::npos) << out();
   for (const char* key : kStepKeys) EXPECT_FALSE(has_key(control(), key)) << key;
@@ -295,7 +271,7 @@ TEST_F(FFDeck, TypingFailureLeavesTheFiles) {
   Mol m = mol_of(kEthane);
   m.sym.push_back("C");
   for (double v : {30.0, 0.0, 0.0}) m.x.push_back(v);
-  const auto t = stop(deck(m, "ffld=uff\n"));
+  const auto t = go(deck(m, "ffld=uff\n"));
   EXPECT_EQ(t.status, 1);
   EXPECT_NE(out().find("Unable To Fully Assign Atomic Connectivity/Bond Orders"), std::string::npos) << out();
   // The card's keys are there, the step's results are not; the job's

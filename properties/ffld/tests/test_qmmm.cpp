@@ -65,24 +65,8 @@ Mol ethane(double d) {
   return m;
 }
 
-class QmmmDeck : public drvtest::DriverRun {
+class QmmmDeck : public DeckRun {
  protected:
-  xal::Termination go(const std::string& d, bool keep_layer = false) {
-    for (const char* ext : {".control", ".coord", ".sym", ".grad", ".hess", ".ffchk", ".ffchk1", ".qmmm",
-                            ".out", ".log", ".err", ".mos", ".basis", ".basis2"})
-      if (!(keep_layer && std::string(ext) == ".qmmm")) fs::remove(dir / (std::string("job") + ext));
-    xaltest::reset_program_state();
-    xal::reset_module_table();
-    ::testing::internal::CaptureStderr();
-    const auto t = run(d);
-    ::testing::internal::GetCapturedStderr();
-    return t;
-  }
-  void ok(const std::string& d, bool keep_layer = false) {
-    const auto t = go(d, keep_layer);
-    ASSERT_EQ(t.status, 0) << out();
-  }
-  double energy() const { return ctl_real(file("job.control"), "$energy"); }
   std::vector<double> forces(int n) const { return grad_of(file("job.grad"), n); }
 };
 

@@ -150,20 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"BlankUffLabel", "", "$connectivity\n$end\n", "Atom 2 has no UFF type"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class BuilderDeck : public drvtest::DriverRun {
- protected:
-  xal::Termination go(const std::string& d) {
-    for (const char* ext : {".control", ".coord", ".sym", ".grad", ".hess", ".ffchk", ".ffchk1", ".qmmm"})
-      fs::remove(dir / (std::string("job") + ext));
-    xaltest::reset_program_state();
-    xal::reset_module_table();
-    ::testing::internal::CaptureStderr();
-    const auto t = run(d);
-    ::testing::internal::GetCapturedStderr();
-    return t;
-  }
-  double energy() const { return ctl_real(file("job.control"), "$energy"); }
-};
+using BuilderDeck = DeckRun;
 
 // The job with a bad label stops before any result; with the fixture the
 // energy is that of the automatic typing.
