@@ -5,6 +5,9 @@
 //  Files     $energy, $wavefunc, .grad against central differences of
 //            $energy and .hess against central differences of .grad from
 //            displaced decks (h = 1e-3 bohr), both force fields
+//  Checkpoints  one of another atom count, another molecule of the same
+//            count or the other Hessian need is not used (a warning, a
+//            fresh set-up)
 //  Loops     opti/ffld/jump converges and its checkpointed cycles give the
 //            energy of a fresh step; freq at the minimum; preo
 //  Failures  typing failure and bad builder files stop with the job's
@@ -178,6 +181,68 @@ INSTANTIATE_TEST_SUITE_P(Cases, FFFiles,
                                            FileCase{"FormamideUff", kFormamide, "uff"},
                                            FileCase{"FormamideSybyl", kFormamide, "sybyl_5.2"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --------------------------------------------------------- checkpoints
+
+// The second step of a series finds, in place of its own checkpoint, one
+// of another job: it warns, builds the set-up afresh and gives the energy
+// of a fresh step.
+struct CkptCase {
+  const char* name;
+  const char* card;        // the card of both steps
+  const char* other;       // molecule of the job that wrote the checkpoint
+  const char* other_card;  // its card
+  const char* why;
+};
+
+class FFCheckpoint : public FFDeck, public ::testing::WithParamInterface<CkptCase> {};
+
+TEST_P(FFCheckpoint, ForeignCheckpointNotUsed) {
+  const CkptCase& c = GetParam();
+  const Mol m = mol_of(kFormamide);
+  const std::string card = std::string(c.card) + "\n";
+  ok(deck(m, card));
+  const std::string fresh = ctl(control(), "$energy");
+  ok(deck(mol_of(c.other), std::string(c.other_card) + "\n"));
+  const std::string foreign = file("job.ffchk");
+  ok(deck(m, card + card));
+  const std::string own = file("job.ffchk");
+  ASSERT_NE(own, foreign);
+
+  go("");  // a fresh program and folder; the hook goes in after it
+  xaltest::reset_program_state();
+  xal::reset_module_table();
+  auto& table = xal::module_table();
+  const auto real = table.FFIELD;
+  int calls = 0;
+  table.FFIELD = [&](int& ffstate, int nfree, double* work) {
+    if (calls++ == 1) std::ofstream(dir / "job.ffchk", std::ios::binary) << foreign;
+    real(ffstate, nfree, work);
+  };
+  ::testing::internal::CaptureStderr();
+  const auto t = run(deck(m, card + card));
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(t.status, 0) << out();
+  EXPECT_EQ(calls, 2);
+  EXPECT_NE(out().find(std::string("**WARNING** in Force Field module\n  the checkpoint job.ffchk ") + c.why +
+                       ": the force-field set-up is built afresh\n"),
+            std::string::npos)
+      << out();
+  EXPECT_EQ(ctl(control(), "$energy"), fresh);
+  EXPECT_EQ(file("job.ffchk"), own);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FFCheckpoint,
+    ::testing::Values(CkptCase{"AtomCount", "ffld=uff", kMethane, "ffld=uff",
+                               "holds a record of another size (another molecule or force field)"},
+                      CkptCase{"SameCountOtherMolecule", "ffld=uff", kEthylene, "ffld=uff",
+                               "belongs to another molecule"},
+                      CkptCase{"WithHessian", "ffld=uff", kFormamide, "ffld=uff hess",
+                               "was written by a job with a Hessian"},
+                      CkptCase{"WithoutHessian", "ffld=uff hess", kFormamide, "ffld=uff",
+                               "was written by a job without a Hessian"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ loops
 
