@@ -1,7 +1,8 @@
 // Force-field jobs, whole, in the test's process:
 //  Card      the ffld card's keys in .control (defaults, options, names),
 //            the stops (unknown force field, cuto 0, a pool too small),
-//            a repeated card changing nothing
+//            a repeated card changing nothing, the bonding-data file of
+//            the card deleted after use and one of the user's kept
 //  Files     $energy, $wavefunc, .grad against central differences of
 //            $energy and .hess against central differences of .grad from
 //            displaced decks (h = 1e-3 bohr), both force fields
@@ -110,6 +111,26 @@ TEST_F(FFDeck, RepeatedCardChangesNothing) {
   EXPECT_EQ(control(), once);
   EXPECT_EQ(file("job.grad"), grad);
   EXPECT_FALSE(exists("job.hess"));
+}
+
+// The card's file becomes the bonding-data file and goes after the
+// typing read it; one the user put there stays. Both change the bond the
+// same way.
+TEST_F(FFDeck, BondingDataFile) {
+  const Mol m = mol_of(kEthane);
+  ok(deck(m, "ffld=uff\n"));
+  const double plain = energy();
+  std::ofstream(dir / "bond.dat", std::ios::binary) << "bonds\n1 2 2\n";
+  ok(deck(m, "ffld=uff file=bond.dat prin=2\n"));
+  const double from_card = energy();
+  EXPECT_NE(from_card, plain);
+  EXPECT_NE(out().find(" UFF Bonding Data Read In\n"), std::string::npos) << out();
+  EXPECT_FALSE(exists("job.fld"));
+  EXPECT_TRUE(exists("bond.dat"));
+  fs::copy_file(dir / "bond.dat", dir / "job.fld");
+  ok(deck(m, "ffld=uff\n"));
+  EXPECT_EQ(energy(), from_card);
+  EXPECT_TRUE(exists("job.fld"));
 }
 
 // ------------------------------------------------------------- job files
