@@ -174,6 +174,10 @@ void optimisation_step(DriverState& s, int inp) {
   const FreePool fp = free_pool(s);
   m.optcard(inp, c.ncycle, nreal);
   if (c.ncycle == 1) m.JobSumm(-2);
+  // A force-field step since the last pass computed at the geometry it
+  // wrote: that geometry is no longer one without results.
+  if (s.ff_done && loop_geometry() == "opti") set_loop_geometry("");
+  s.ff_done = false;
   bool done = false;
   m.OPTGEOM(fp.nfree, fp.work, done);
   ++c.ncycle;
@@ -362,12 +366,15 @@ bool run_card(int n, DriverState& s, int inp) {
       }
       break;
     }
-    case 34:  // corr
+    case 34:  // corr: no module reads this card
+      skip_card(inp);
+      card_not_available();
     case 35: {  // ffld
       if (c.nqmmm == 1) c.ffstate = 0;
       const FreePool fp = free_pool(s);
       m.rdffld(inp, c.ffstate);
       m.FFIELD(c.ffstate, fp.nfree, fp.work);
+      s.ff_done = true;
       break;
     }
     case 36: {  // prop

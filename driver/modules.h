@@ -37,6 +37,8 @@
 #include "properties/cosmo/cosmo.h"  // cosmo_init
 #include "properties/population/propmod.h"  // rdprop, PROPERTY
 #include "properties/semi/semi.h"    // rdsemi, SEMIEMP
+#include "properties/ffld/ffcard.h"  // rdffld, FFIELD
+#include "properties/ffld/qmmm.h"    // rdqmmm, qmmmdrv
 #include "scf/guess.h"          // guessinp, guessmain
 #include "scf/scfentry.h"       // scfentry
 #include "vibrations/freq.h"    // freqcard, FREQ
@@ -53,12 +55,6 @@ void newtransloc();
 
 // NMR shielding (also the "mass" card).
 void nmrshift();
-
-// Force fields and QM/MM.
-void rdffld(int inp, int& ffstate);
-void FFIELD(int& ffstate, int nfree, double* work);
-void rdqmmm(int inp, int& npass);
-void qmmmdrv(int nfree, double* work, int& result);
 
 // Properties and population analysis.
 void rdpop(int inp);

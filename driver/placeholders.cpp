@@ -40,18 +40,6 @@ void nmrshift() {
   card_not_available();
 }
 
-// Force fields and QM/MM
-void rdffld(int inp, int&) {
-  skip_card(inp);
-  card_not_available();
-}
-void FFIELD(int&, int, double*) { card_not_available(); }
-void rdqmmm(int inp, int&) {
-  skip_card(inp);
-  card_not_available();
-}
-void qmmmdrv(int, double*, int&) { card_not_available(); }
-
 // Properties and population analysis
 
 }  // namespace xal

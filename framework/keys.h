@@ -318,5 +318,10 @@ inline constexpr std::string_view nprim = "nprim";
 // NMR shielding (properties/nmr/): the pool position of the centre list
 // with the COSMO surface segments.
 inline constexpr std::string_view inucosmo = "inucosmo";
+// Force fields and QM/MM (properties/ffld/): the force-field name of the
+// FFLD card, the full system's atom count and the number of link atoms.
+inline constexpr std::string_view ffld = "ffld";
+inline constexpr std::string_view nqmmm = "nqmmm";
+inline constexpr std::string_view nlink = "nlink";
 
 }  // namespace xal::key

@@ -289,7 +289,10 @@ void nuclrea(int inp, bool read_card) {
 
   double dist = 0.0;
   if (c.given(kDist)) dist = c.r(kDist) > 0.0 ? c.r(kDist) : 4.0;
-  const bool orient = !c.given(kNoor), cms = !c.given(kNocm), field = c.given(kFiel);
+  // Without a card (the geometry again after a QM/MM layer step) the axes
+  // stay as they are: the layer step combines the gradients of the full
+  // and the model system in one frame (up to the centring's shift).
+  const bool orient = read_card && !c.given(kNoor), cms = !c.given(kNocm), field = c.given(kFiel);
   const double fieldv[3] = {c.r(kFiel), c.r(kFiel, 1), c.r(kFiel, 2)};
 
   nucparam(nreal, xnuc, xmass);

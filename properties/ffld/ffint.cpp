@@ -40,6 +40,37 @@ void print_pair_parameters(int iout, std::string_view title, int n, std::span<co
                                      {i + 1, j + 1, rpar[at(n, i, j)], kpar[at(n, i, j)]}));
 }
 
+void print_type_table(int iout, bool uff, int n, std::span<const int> itype) {
+  io::write_line(iout, "");
+  io::write_line(iout, uff ? "   UFF Atom types" : "   Sybyl Atom types");
+  io::write_line(iout, "");
+  io::write_line(iout, "    ATOM  TYPE");
+  io::write_line(iout, "    ----  ----");
+  for (int a = 0; a < n; ++a)
+    io::write_line(iout, "    " + fmt::I(a + 1, 3) + "  " + fmt::I(itype[std::size_t(a)], 4));
+}
+
+void print_bond_head(int iout) {
+  io::write_line(iout, "");
+  io::write_line(iout, "  BONDS info");
+  io::write_line(iout, "");
+  io::write_line(iout, "    Atom1  Atom2  Bond Type");
+  io::write_line(iout, "    -----  -----  ---------");
+}
+
+std::string bond_line(int j, int i, int code) {
+  return "    " + fmt::I(j, 4) + "    " + fmt::I(i, 4) + "    " + fmt::I(code, 4);
+}
+
+void print_setup_tables(int iout, bool uff, int n, std::span<const int> itype,
+                        std::span<const int> iconn) {
+  print_type_table(iout, uff, n, itype);
+  print_bond_head(iout);
+  for (int j = 1; j < n; ++j)
+    for (int i = 0; i < j; ++i)
+      if (const int code = iconn[at(n, i, j)]; code != 0) io::write_line(iout, bond_line(j + 1, i + 1, code));
+}
+
 void check_apart(int a, int b, double d) {
   if (d >= kMinSeparation) return;
   fatalerr(6, "Force Field module",

@@ -137,6 +137,10 @@ const UffRow& uff_row(int t);
 std::string_view uff_type_name(int t);  // 5 characters; "" outside 1..127
 // Type number of a 5-character label (blanks included), 0 when absent.
 int uff_type_of(std::string_view name5);
+// Type number of a builder-file label: one of the 127 names, or the
+// builder's short name of the same type ("Mg3" for "Mg3+2", "Ti6" for
+// "Ti6+4", "Lr6" for type 127); 0 when neither.
+int uff_builder_type_of(std::string_view name5);
 
 // ---- Sybyl tables ----------------------------------------------------
 

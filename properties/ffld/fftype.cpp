@@ -173,25 +173,11 @@ void assign_types(Variant v, int n, int iprint, std::span<const int> iz,
   }
   bool failed = false;
   // 5. Type table.
-  if (iprint >= 3) {
-    io::write_line(iout, "");
-    io::write_line(iout, uff ? "   UFF Atom types" : "   Sybyl Atom types");
-    io::write_line(iout, "");
-    io::write_line(iout, "    ATOM  TYPE");
-    io::write_line(iout, "    ----  ----");
-    for (int a = 0; a < n; ++a)
-      io::write_line(iout, "    " + fmt::I(a + 1, 3) + "  " + fmt::I(itype[std::size_t(a)], 4));
-  }
+  if (iprint >= 3) ffld::print_type_table(iout, uff, n, itype);
   for (int a = 0; a < n; ++a) failed = failed || itype[std::size_t(a)] < 0;
   // 6. Bonds: UFF makes an open bond single (with a warning), for Sybyl it
   // is a failure.
-  if (iprint >= 3) {
-    io::write_line(iout, "");
-    io::write_line(iout, "  BONDS info");
-    io::write_line(iout, "");
-    io::write_line(iout, "    Atom1  Atom2  Bond Type");
-    io::write_line(iout, "    -----  -----  ---------");
-  }
+  if (iprint >= 3) ffld::print_bond_head(iout);
   for (int j = 1; j < n; ++j)
     for (int i = 0; i < j; ++i) {
       int& code = iconn[at(n, i, j)];
@@ -206,9 +192,7 @@ void assign_types(Variant v, int n, int iprint, std::span<const int> iz,
           failed = true;
         }
       }
-      if (iprint >= 3)
-        io::write_line(iout, "    " + fmt::I(j + 1, 4) + "    " + fmt::I(i + 1, 4) + "    " +
-                                 fmt::I(code, 4));
+      if (iprint >= 3) io::write_line(iout, ffld::bond_line(j + 1, i + 1, code));
     }
   // 7. The check.
   if (failed) {

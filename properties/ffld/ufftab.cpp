@@ -147,6 +147,28 @@ constexpr std::array<int, ffld::kUffMaxZ> kUffValence{
     4, 3, 2, 1, 4, 1, 2, 3, 4, 5, 6, 5, 4, 3, 2, 1, 2, 3, 4, 3, 2, 1, 4, 1, 2, 3, 3, 3, 3, 3, 3,
     3, 3, 3, 3, 3, 3, 3, 3, 3, 4, 5, 6, 5, 4, 3, 2, 1, 2, 3, 2, 3, 2, 1, 4, 1, 2, 3, 4, 4, 4, 4,
     4, 4, 3, 3, 3, 3, 3, 3, 3, 3};
+// The builder's names of the same types, in the same order: the metal and
+// noble-gas types without their oxidation-state suffix ("Mg3" for
+// "Mg3+2"), and "Lr6" for the last type.
+constexpr std::array<const char*, kUffTypes> kUffBuilderNames{
+    "H_   ", "H_b  ", "He4  ", "Li   ", "Be3  ", "B_3  ", "B_2  ", "C_3  ",
+    "C_R  ", "C_2  ", "C_1  ", "N_3  ", "N_R  ", "N_2  ", "N_1  ", "O_3  ",
+    "O_3_z", "O_R  ", "O_2  ", "O_1  ", "F_   ", "Ne4  ", "Na   ", "Mg3  ",
+    "Al3  ", "Si3  ", "P_3+3", "P_3+5", "P_3+q", "S_3+2", "S_3+4", "S_3+6",
+    "S_R  ", "S_2  ", "Cl   ", "Ar4  ", "K_   ", "Ca6  ", "Sc3  ", "Ti3  ",
+    "Ti6  ", "V_3  ", "Cr6  ", "Mn6  ", "Fe3  ", "Fe6  ", "Co6  ", "Ni4  ",
+    "Cu3  ", "Zn3  ", "Ga3  ", "Ge3  ", "As3  ", "Se3  ", "Br   ", "Kr4  ",
+    "Rb   ", "Sr6  ", "Y_3  ", "Zr3  ", "Nb3  ", "Mo6  ", "Mo3  ", "Tc6  ",
+    "Ru6  ", "Rh6  ", "Pd4  ", "Ag1  ", "Cd3  ", "In3  ", "Sn3  ", "Sb3  ",
+    "Te3  ", "I_   ", "Xe4  ", "Cs   ", "Ba6  ", "La3  ", "Ce6  ", "Pr6  ",
+    "Nd6  ", "Pm6  ", "Sm6  ", "Eu6  ", "Gd6  ", "Tb6  ", "Dy6  ", "Ho6  ",
+    "Er6  ", "Tm6  ", "Yb6  ", "Lu6  ", "Hf3  ", "Ta3  ", "W_6  ", "W_3+4",
+    "W_3+6", "Re6  ", "Re3  ", "Os6  ", "Ir6  ", "Pt4  ", "Au4  ", "Hg1  ",
+    "Tl3  ", "Pb3  ", "Bi3  ", "Po3  ", "At   ", "Rn4  ", "Fr   ", "Ra6  ",
+    "Ac6  ", "Th6  ", "Pa6  ", "U_6  ", "Np6  ", "Pu6  ", "Am6  ", "Cm6  ",
+    "Bk6  ", "Cf6  ", "Es6  ", "Fm6  ", "Md6  ", "No6  ", "Lr6  ",
+};
+
 // Single precision: 0.60f takes part in sums as 0.6000000238418579.
 constexpr std::array<float, ffld::kUffMaxZ> kUffRadius{
     0.60f, 0.90f, 1.40f, 1.10f, 0.90f, 0.85f, 0.75f, 0.75f, 0.75f, 0.95f, 1.60f, 1.45f, 1.30f,
@@ -168,6 +190,14 @@ std::string_view uff_type_name(int t) {
 }
 
 int uff_type_of(std::string_view name5) { return ffld::name_position(kUffTable, name5); }
+
+int uff_builder_type_of(std::string_view name5) {
+  if (const int t = uff_type_of(name5)) return t;
+  if (name5.size() != 5) return 0;
+  for (std::size_t t = 0; t < kUffBuilderNames.size(); ++t)
+    if (name5 == kUffBuilderNames[t]) return int(t) + 1;
+  return 0;
+}
 
 namespace ffld {
 

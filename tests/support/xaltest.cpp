@@ -45,6 +45,7 @@
 #include "optimizer/jobs/optstate.h"
 #include "optimizer/intcoords/transform.h"
 #include "properties/common/ldcommon.h"
+#include "properties/ffld/ffcard.h"
 #include "properties/nmr/nmrrec.h"
 #include "properties/population/propmod.h"
 #include "scf/diis.h"
@@ -93,6 +94,7 @@ const ModuleReset kResets[] = {
     {"dft Hessian statistics and kernels", xal::dfthess_reset},
     {"dft functional weights", xal::xccoef_reset},
     {"properties module record", xal::ldcommon_reset},
+    {"force-field module state", xal::ffld_reset},
     {"scf DIIS subspace", xal::diis_reset},
     {"scf card arrays", xal::scf_module_reset},
     {"properties at the nuclei: the card's word", xal::prop_module_reset},
