@@ -174,10 +174,10 @@ void optimisation_step(DriverState& s, int inp) {
   const FreePool fp = free_pool(s);
   m.optcard(inp, c.ncycle, nreal);
   if (c.ncycle == 1) m.JobSumm(-2);
-  // A force-field step since the last pass computed at the geometry it
-  // wrote: that geometry is no longer one without results.
-  if (s.ff_done && loop_geometry() == "opti") set_loop_geometry("");
-  s.ff_done = false;
+  // A force-field or semi-empirical step since the last pass computed at
+  // the geometry it wrote: that geometry is no longer one without results.
+  if (s.model_done && loop_geometry() == "opti") set_loop_geometry("");
+  s.model_done = false;
   bool done = false;
   m.OPTGEOM(fp.nfree, fp.work, done);
   ++c.ncycle;
@@ -278,6 +278,7 @@ bool run_card(int n, DriverState& s, int inp) {
       const FreePool fp = free_pool(s);
       m.rdsemi(inp);
       m.SEMIEMP(inp, fp.nfree, fp.work, real_atoms(s));
+      s.model_done = true;
       break;
     }
     case 33:  // anfc: no module does what this card asks
@@ -374,7 +375,7 @@ bool run_card(int n, DriverState& s, int inp) {
       const FreePool fp = free_pool(s);
       m.rdffld(inp, c.ffstate);
       m.FFIELD(c.ffstate, fp.nfree, fp.work);
-      s.ff_done = true;
+      s.model_done = true;
       break;
     }
     case 36: {  // prop

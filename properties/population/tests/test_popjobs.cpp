@@ -151,9 +151,10 @@ TEST_F(PopJob, SymmetryOnAndOffAgree) {
     if (r.mol != "water" || r.basis != "6-31g") continue;
     const Numbers on = run_pop(deck(r), "on");
     const Numbers off = run_pop(deck(r, " symm=0"), "off");
-    near_all(on.mulliken, off.mulliken, 1e-12, "Mulliken charge");
-    near_all(on.lowdin, off.lowdin, 1e-12, "Lowdin charge");
-    near_all(on.mayer, off.mayer, 1e-12, "Mayer index");
+    // Both SCFs stop at thre=10, each on its own path from its guess.
+    near_all(on.mulliken, off.mulliken, 1e-10, "Mulliken charge");
+    near_all(on.lowdin, off.lowdin, 1e-10, "Lowdin charge");
+    near_all(on.mayer, off.mayer, 1e-10, "Mayer index");
   }
 }
 
