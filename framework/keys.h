@@ -306,6 +306,11 @@ inline constexpr std::string_view c_npsd = "c_npsd";
 inline constexpr std::string_view c_disex2 = "c_disex2";
 inline constexpr std::string_view c_area = "c_area";
 inline constexpr std::string_view c_volume = "c_volume";
+// The SCF's COSMO energies and charge sums (hartree, electrons).
+inline constexpr std::string_view c_ediel = "c_ediel";
+inline constexpr std::string_view c_de = "c_de";
+inline constexpr std::string_view c_dq = "c_dq";
+inline constexpr std::string_view c_qsum = "c_qsum";
 
 // Plane-wave Coulomb method (ftc/): the FFT work size, the far-field cut.
 inline constexpr std::string_view cfftw = "cfftw";

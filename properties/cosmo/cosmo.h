@@ -135,4 +135,69 @@ void cosmo_surf(int nratom, int maxnps, int nspa, int nsph, int nppa, const doub
                 double* dirsm, double* dirsmh, double* dirvec, double* dirtm, double* xyzcav,
                 double* srad, double* tm, int* nar, int* nsetf, int* nset);
 
+// ---- the A-matrix ----
+
+// The first unit from 10 to 99 that is not open into unit; -1 (also the
+// result) and "COSMO: get_file: cannot find free filehandle" in message
+// when all are.
+int get_file(int& unit, std::string& message);
+
+// Packed symmetric matrices: upper triangle by columns, (i, j) with i <= j
+// at position j(j-1)/2 + i (1-based), n(n+1)/2 reals.
+//
+// Builds A of the npsd segments (inner 1..nps, of them 1..npspher on the
+// spheres, outer nps+1..npsd), stores the inner block packed in a, writes
+// <job>.a2mat (per inner segment its row to the outer ones), <job>.a3mat
+// (per outer segment G its row G..npsd) and <job>.amat (the packed inner
+// block) and factorises a with cos_pchol. job: its first len characters.
+// Arguments as cosmo_surf leaves them: xyz cavity coordinates, iatsp,
+// dirvec, nar, ar, nsetf, nset, cosurf, srad, tm; row: npsd reals of work.
+// status -1 and the message on failure, else unchanged.
+void setamat(const double* xyz, int natoms, const int* iatsp, const double* dirvec,
+             const int* nar, const double* ar, double* a, const int* nsetf, const int* nset,
+             const double* cosurf, double disex2, double rsolv, double routf, int nppa, int nps,
+             int npspher, const double* srad, const double* tm, int& status,
+             std::string& message, int npsd, double* row, std::string_view job, int len);
+
+// Cholesky factor U (U^T U = A) of the packed n x n matrix in place, the
+// diagonal holding 1/U_ii. flag 0, or -1 when a pivot is not positive (or
+// not a number): that pivot takes the unreduced diagonal and the factor
+// is completed.
+void cos_pchol(double* a, int n, int& flag);
+
+// Solves U^T U x = s b with the factor of cos_pchol; x may be b.
+void cos_psolv(const double* u, double* x, const double* b, int n, double s);
+
+// ---- work files ----
+
+// The data file (c_data), six records: atom positions (3 nratom reals),
+// atom charges (nratom ints), segment positions (3 nps reals), areas,
+// segment atoms (ints, 1-based), screening charges. cosmo_store writes it
+// beside and renames it over the old file; cosmo_rdata reads it back and
+// stops ("cosmo_rdata") on a missing file or a record of another length.
+void cosmo_store(const double* xyz, const double* cosurf, const double* ar, const double* qcos,
+                 const int* iatsp, const int* nucchg, int nratom, int nps);
+void cosmo_rdata(double* xyz, double* cosurf, double* ar, double* qcos, int* iatsp, int* nucchg,
+                 int nratom, int nps);
+// True when the data file exists and its six records fit nratom and nps.
+bool cosmo_data_complete(int nratom, int nps);
+
+// One record of n reals in the file named by the first len characters of
+// file; cosmo_rest reads it back and deletes the file.
+void cosmo_dump(std::string_view file, int len, const double* a, int n);
+void cosmo_rest(std::string_view file, int len, double* a, int n);
+// Deletes the file named by the text value of key; nothing when missing.
+void cosmo_del(std::string_view key);
+
+// ---- energies and potentials ----
+
+// e = f/2 sum q_i phi_i over n segments (0 for n <= 0).
+void cosmo_qvdot(const double* q, const double* phi, double f, int n, double& e);
+// phin_i = sum_a Z_a / |s_i - X_a| for the n positions cosurf.
+void cosmo_vnuc(const double* xyz, const int* nucchg, double* phin, const double* cosurf,
+                int natoms, int n);
+// The COSMO block of the SCF output from c_qsum, c_dq, c_de, c_ediel, the
+// total energy (hartree) and the COSMO times (seconds).
+void cosmo_eprint(int unit, double etot, double cpu, double elapsed);
+
 }  // namespace xal
