@@ -200,4 +200,26 @@ void cosmo_vnuc(const double* xyz, const int* nucchg, double* phin, const double
 // total energy (hartree) and the COSMO times (seconds).
 void cosmo_eprint(int unit, double etot, double cpu, double elapsed);
 
+// ---- one-electron operator ----
+// Basis data as the basis module leaves it: basis the primitive table,
+// inx the shell table (12 integers a shell), ncs shells, nbf functions,
+// ntri = nbf(nbf+1)/2. Matrices packed lower by rows: (mu, nu), nu <= mu,
+// at mu(mu-1)/2 + nu. The integral file is named by c_onel ("direct": no
+// file, V(i) computed where needed), record i = V(i), ntri reals.
+
+// V(i)_{mu nu} = <mu| 1/|r - s_i| |nu> for s_i the i-th (1-based) position
+// of cosurf; primitive pairs below 0.01 "ithr" skipped.
+void cosmo_inton(int i, double* v, const double* basis, const int* inx, const double* cosurf,
+                 int ncs);
+// Records 1..n of the integral file (nothing in direct mode); work: ntri.
+void cosmo_surfrep(double* work, const double* cosurf, const double* basis, const int* inx, int n,
+                   int ncs, int nbf, int ntri);
+// phi_i = phin_i - tr(D V(i)), i = 1..n; D packed; work: ntri reals.
+void cosmo_pot(const double* d, const double* basis, const int* inx, const double* phin,
+               double* phi, const double* cosurf, double* work, int n, int nbf, int ncs,
+               int ntri);
+// H = sum_i (-f q_i) V(i); work: ntri reals.
+void cosmo_h0(double* h, double* work, const double* basis, const int* inx, const double* cosurf,
+              const double* q, double f, int n, int nbf, int ncs, int ntri);
+
 }  // namespace xal
