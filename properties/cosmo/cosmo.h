@@ -222,4 +222,18 @@ void cosmo_pot(const double* d, const double* basis, const int* inx, const doubl
 void cosmo_h0(double* h, double* work, const double* basis, const int* inx, const double* cosurf,
               const double* q, double f, int n, int nbf, int ncs, int ntri);
 
+// ---- outlying-charge correction ----
+// Reads and deletes <job>.amat, .a2mat, .a3mat (setamat's files; job: its
+// first len characters) into a (the plain packed inner A, overwriting the
+// factor), b (npspher x nps, column k: inner segment k) and c (the packed
+// outer block); phio (the solute's potential at the npspher outer
+// segments) gets the inner charges' potential added. Results: qsum = sum
+// q, dq = sum of the outer charges qo, qcosc = q + qo (outer segment j
+// belongs to inner segment j), phic = -A qcosc, de = fepsi (-qcosc^T A
+// qcosc / 2) - ediel. status -1 and the message on failure.
+void cosmo_oc(double ediel, const double* phi, const double* q, double* a, int natoms,
+              double* phio, double fepsi, int nps, int npspher, double& qsum, double& dq,
+              double& de, double* qcosc, double* phic, int& status, std::string& message,
+              double* qo, double* b, double* c, std::string_view job, int len);
+
 }  // namespace xal

@@ -9,6 +9,10 @@
 //                                segment off the spheres, the row files
 //   CosmoKernels.ConductorSphere a charge at the centre of one sphere: the
 //                                screening charge -Z and the Born energy
+//   CosmoKernels.OutlyingCharge  no outer segments: no correction, the
+//                                files gone, a second call fails; one
+//                                sphere: a centred charge's outer charges
+//                                bring the total to -1
 //   CosmoKernels.DataFile        store/read bit for bit, a rewrite, a
 //                                missing file and short records stop
 //   CosmoKernels.Parking         dump/rest bit for bit, no file left; del
@@ -242,6 +246,78 @@ TEST_F(CosmoKernels, ConductorSphere) {
   // Measured: sum q = -1.0017, E 0.17 % above the Born value.
   EXPECT_NEAR(qsum, -1.0, 2e-3);
   EXPECT_NEAR(e / (-0.5 / r), 1.0, 2e-3);
+}
+
+TEST_F(CosmoKernels, OutlyingCharge) {
+  {
+    Hand h;
+    h.seg(0, 0, 0, 0.5);
+    h.seg(0, 0.9, 0.2, 0.7);
+    h.seg(1.5, 0.3, 0.0, 0.4);
+    h.nps = h.npsd = 3;
+    int status = 0;
+    std::string msg;
+    std::vector<double> a = h.run(1e6, status, msg);
+    ASSERT_EQ(status, 0);
+    const std::vector<double> phi{0.8, -0.3, 0.45};
+    std::vector<double> q(3), qc(3), phic(3);
+    xal::cos_psolv(a.data(), q.data(), phi.data(), 3, -1.0);
+    const double f = 0.7;
+    double ediel = 0.0, qsum = 0.0, dq = 1.0, de = 1.0;
+    xal::cosmo_qvdot(q.data(), phi.data(), f, 3, ediel);
+    double none = 0.0;
+    xal::cosmo_oc(ediel, phi.data(), q.data(), a.data(), 1, &none, f, 3, 0, qsum, dq, de,
+                  qc.data(), phic.data(), status, msg, &none, &none, &none, "jobx", 3);
+    ASSERT_EQ(status, 0) << msg;
+    EXPECT_NEAR(de, 0.0, 1e-12);
+    EXPECT_EQ(dq, 0.0);
+    EXPECT_DOUBLE_EQ(qsum, q[0] + q[1] + q[2]);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(qc[i], q[i]);
+      EXPECT_NEAR(phic[i], phi[i], 1e-12);
+    }
+    for (const char* ext : {".amat", ".a2mat", ".a3mat"})
+      EXPECT_FALSE(std::filesystem::exists(std::string("job") + ext)) << ext;
+    xal::cosmo_oc(ediel, phi.data(), q.data(), a.data(), 1, &none, f, 3, 0, qsum, dq, de,
+                  qc.data(), phic.data(), status, msg, &none, &none, &none, "jobx", 3);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(msg, xal::pad("COSMO cosmo_oc: cannot open cosmo file ", 100));
+  }
+  // A unit charge at the centre of one sphere: the conductor leaves no
+  // potential outside, so the outer charges nearly vanish.
+  card("cosm rsol=1.3\n");
+  molecule({{"Na", 11, 0, 0, 0}});
+  Surface s = cavity();
+  ASSERT_GT(s.npspher, 0);
+  std::vector<double> a(std::size_t(s.nps) * std::size_t(s.nps + 1) / 2);
+  std::vector<double> row(std::size_t(s.npsd), 0.0);
+  int status = 0;
+  std::string msg;
+  const double rsolv = xal::getrvalf(key::c_rsolv);
+  xal::setamat(s.xyzcav.data(), s.nratom, s.iatsp.data(), s.dirvec.data(), s.nar.data(),
+               s.ar.data(), a.data(), s.nsetf.data(), s.nset.data(), s.cosurf.data(), s.disex2,
+               rsolv, xal::getrvalf(key::c_routf), s.nppa, s.nps, s.npspher, s.srad.data(),
+               s.tm.data(), status, msg, s.npsd, row.data(), "job", 3);
+  ASSERT_EQ(status, 0) << msg;
+  const std::size_t ni = std::size_t(s.nps), no = std::size_t(s.npspher);
+  const int z = 1;
+  std::vector<double> phi(ni), q(ni), phio(no), qo(no), b(ni * no), c(no * (no + 1) / 2),
+      qc(ni), phic(ni);
+  xal::cosmo_vnuc(s.coord.data(), &z, phi.data(), s.cosurf.data(), 1, s.nps);
+  xal::cosmo_vnuc(s.coord.data(), &z, phio.data(), s.cosurf.data() + 3 * ni, 1, s.npspher);
+  xal::cos_psolv(a.data(), q.data(), phi.data(), s.nps, -1.0);
+  double ediel = 0.0, qsum = 0.0, dq = 0.0, de = 0.0;
+  xal::cosmo_qvdot(q.data(), phi.data(), 1.0, s.nps, ediel);
+  xal::cosmo_oc(ediel, phi.data(), q.data(), a.data(), 1, phio.data(), 1.0, s.nps, s.npspher, qsum,
+                dq, de, qc.data(), phic.data(), status, msg, qo.data(), b.data(), c.data(), "job",
+                3);
+  ASSERT_EQ(status, 0) << msg;
+  // Measured: sum q = -1.00167, dq = +0.00167 (total -0.999997), de 0.33 %
+  // of E_diel: the correction brings the total to Gauss's -1.
+  EXPECT_LT(std::abs(dq), 1e-2);
+  EXPECT_LT(std::abs(qsum + dq + 1.0), 1e-4);
+  EXPECT_LT(std::abs(qsum + dq + 1.0), std::abs(qsum + 1.0));
+  EXPECT_LT(std::abs(de), 1e-2 * std::abs(ediel));
 }
 
 TEST_F(CosmoKernels, DataFile) {
