@@ -236,4 +236,50 @@ void cosmo_oc(double ediel, const double* phi, const double* q, double* a, int n
               double& de, double* qcosc, double* phic, int& status, std::string& message,
               double* qo, double* b, double* c, std::string_view job, int len);
 
+// ---- result file ----
+// Writes the file named by c_outfil (beside it, renamed over it): the
+// settings, the cavity data, the nratom atoms (xyz bohr, radii from the
+// pool at c_israd), the archive block (labels of the upper-case symbol and
+// a count per nuclear charge), the charge sums and energies (etot the SCF
+// total, c_qsum, c_dq, c_de, c_ediel) and the inner segments (pool arrays
+// at c_icosur, c_iar, c_iqcosc, c_iphic). status 0, or -1 with the
+// message (no unit, the file not opened or written, a nuclear charge
+// outside 1..200); the old file then stays.
+void cosmo_write(const int* nucchg, const int* iatsp, double etot, const double* xyz, int& status,
+                 std::string& message, int nratom);
+
+// ---- the SCF's COSMO steps ----
+// The state of one SCF run with COSMO: counts, the basis, the pool arrays
+// (positions recorded under the c_i... keys) and the COSMO clocks.
+struct CosmoScf {
+  int natoms = 0, nratom = 0, maxnps = 0, nps = 0, npspher = 0, npsd = 0;
+  int ncf = 0, ncs = 0, ntri = 0;
+  const int* inx = nullptr;
+  const double* basis = nullptr;
+  std::string job;
+  double *xyz = nullptr, *crad = nullptr, *cosurf = nullptr, *ar = nullptr, *a1 = nullptr;
+  double *phi = nullptr, *phin = nullptr, *q = nullptr, *work = nullptr, *hcos = nullptr;
+  double* dtot = nullptr;  // open shell: the total density
+  int *nuc = nullptr, *iatsp = nullptr;
+  double cpu = 0.0, wall = 0.0, ediel = 0.0;
+};
+
+// Set-up after the nuclear repulsion: a pool mark (released by
+// cosmo_scf_end), radii, cavity, the A-matrix factor, the nuclear
+// potential at the segments and the integral file. Fatal 11 ("SCF
+// Module") when the A-matrix fails.
+void cosmo_scf_setup(CosmoScf& c, int natoms, int ncf, int ncs, const int* inx,
+                     const double* basis, bool open_shell);
+// The total density: da, or da + db into the run's own array.
+const double* cosmo_scf_density(CosmoScf& c, const double* da, const double* db);
+// One pass: phi of the total density d, q = -A^-1 phi, the operator
+// c.hcos (symmetrised when ngener > 0, warned above 1e-4) and E_diel
+// (returned, recorded as c_ediel).
+double cosmo_scf_pass(CosmoScf& c, const double* d, int ngener, const double* symfun);
+// After the iterations: outer potential, outlying-charge correction
+// (c_de, c_dq, c_qsum), the result file, the data file and the summary.
+void cosmo_scf_post(CosmoScf& c, const double* d, double etot);
+// The end of the run: the integral file deleted, the pool released.
+void cosmo_scf_end(CosmoScf& c);
+
 }  // namespace xal
