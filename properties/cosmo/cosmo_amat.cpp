@@ -77,11 +77,17 @@ struct Cavity {
   }
 };
 
-double mean_inverse(const std::vector<double>& p, const std::vector<double>& q) {
+// Mean of 1/|p - q| over the point pairs. A pair at one place (an outer
+// surface that coincides with the inner one, rsolv = 0) counts as the
+// point's self-term of the diagonal, self = f_diag / r.
+double mean_inverse(const std::vector<double>& p, const std::vector<double>& q, double self) {
   const std::size_t n = p.size() / 3, m = q.size() / 3;
   double s = 0.0;
   for (std::size_t k = 0; k < n; ++k)
-    for (std::size_t l = 0; l < m; ++l) s += 1.0 / dist(&p[3 * k], &q[3 * l]);
+    for (std::size_t l = 0; l < m; ++l) {
+      const double d = dist(&p[3 * k], &q[3 * l]);
+      s += d > 0.0 ? 1.0 / d : self;
+    }
   return s / (double(n) * double(m));
 }
 
@@ -198,10 +204,10 @@ void setamat(const double* xyz, int /*natoms*/, const int* iatsp, const double* 
       } else if (i <= npspher || i > nps) {
         if (iatsp[g - 1] == iatsp[i - 1]) {
           c.points(i, true, pi);
-          agi = mean_inverse(pgl, pi);
+          agi = mean_inverse(pgl, pi, fdiag / rg);
         } else {
           c.points(i, false, pi);
-          agi = mean_inverse(pg, pi);
+          agi = mean_inverse(pg, pi, fdiag / rg);
         }
       } else {
         const double rho =
