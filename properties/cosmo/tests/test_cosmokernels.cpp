@@ -6,7 +6,8 @@
 //                                factor and set the flag
 //   CosmoKernels.SetamatBranches 1/s beyond the limit, 2.1/rho at 0, 1/rho
 //                                at rho from both sides, the diagonal of a
-//                                segment off the spheres, the row files
+//                                segment off the spheres, the row files,
+//                                coincident inner and outer points
 //   CosmoKernels.ConductorSphere a charge at the centre of one sphere: the
 //                                screening charge -Z and the Born energy
 //   CosmoKernels.OutlyingCharge  no outer segments: no correction, the
@@ -216,6 +217,20 @@ TEST_F(CosmoKernels, SetamatBranches) {
   ASSERT_EQ(a3[0].size(), 1u);
   // The outer segment takes the sphere diagonal: one point, f_diag / r.
   EXPECT_NEAR(a3[0][0], 1.05 / 2.0, 1e-15);
+
+  // No solvent radius: an outer segment on its inner one's grid point.
+  // The coincident pair counts as the self-term, never 1/0.
+  Hand c;
+  c.seg(0, 0, 2, area);
+  c.seg(0, 0, 2, area);
+  c.nps = c.npspher = 1;
+  c.npsd = 2;
+  c.run(1.0, status, msg);
+  EXPECT_EQ(status, 0);
+  const auto c2 = records("job.a2mat");
+  ASSERT_EQ(c2.size(), 1u);
+  ASSERT_EQ(c2[0].size(), 1u);
+  EXPECT_NEAR(c2[0][0], 1.05 / 2.0, 1e-15);
 }
 
 TEST_F(CosmoKernels, ConductorSphere) {
