@@ -160,44 +160,8 @@ void cosmo_dsurf(int nratom, const double* xyz, int nps, const double* cosurf, c
 
 void cosmo_dpseg(const double* s, int atom, int ncs, const int* inx, const double* basdat,
                  const double* D, double* F, double q, VnePairWork& w, double* dA, double* dB) {
-  double* Fs = F + 3 * (atom - 1);
-  int fi = 0;
-  for (int a = 1; a <= ncs; ++a) {
-    const int* wa = inx + 12 * (a - 1);
-    const int ni = wa[2];
-    double* Fa = F + 3 * (wa[1] - 1);
-    for (int ga = 0; ga <= wa[3]; ++ga) {
-      int fj = 0;
-      for (int b = 1; b <= a; ++b) {
-        const int* wb = inx + 12 * (b - 1);
-        const int nj = wb[2];
-        double* Fb = F + 3 * (wb[1] - 1);
-        const int gbmax = b == a ? ga : wb[3];
-        for (int gb = 0; gb <= gbmax; ++gb) {
-          VnePair(w, a, b, ga, gb, basdat, dA, dB, inx, s, q);
-          const int blk = ni * nj;
-          for (int ka = 0; ka < ni; ++ka) {
-            const int mu = fi + ka + 1;
-            const double* row = D + std::size_t(mu) * (mu - 1) / 2;
-            for (int kb = 0; kb < nj; ++kb) {
-              const int nu = fj + kb + 1;
-              if (nu > mu) continue;
-              const double f = q * (nu == mu ? row[nu - 1] : 2.0 * row[nu - 1]);
-              const int m = ka * nj + kb;
-              for (int x = 0; x < 3; ++x) {
-                const double va = f * dA[x * blk + m], vb = f * dB[x * blk + m];
-                Fa[x] += va;
-                Fb[x] += vb;
-                Fs[x] -= va + vb;
-              }
-            }
-          }
-          fj += nj;
-        }
-      }
-      fi += ni;
-    }
-  }
+  // The segment acts as a nucleus of charge q at s that belongs to atom.
+  VneCentreForce(w, inx, basdat, ncs, D, s, q, atom, F, dA, dB);
 }
 
 void cosmo_dpot(const double* D, double* F, const double* q, const double* cosurf, const int* inx,
