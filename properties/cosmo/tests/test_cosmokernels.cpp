@@ -19,14 +19,20 @@
 //   CosmoKernels.Parking         dump/rest bit for bit, no file left; del
 //   CosmoKernels.Units           79 units open: unit 99; 80 open: the stop
 //   CosmoKernels.Energies        cosmo_qvdot, cosmo_vnuc = Z/d
+//   CosmoKernels.ResultFileFields  epsilon 150 and a tenth carbon in the
+//                                narrowest fields; a bad charge keeps the
+//                                old file
 //   CosmoKernels.Summary         the result block character for character
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string_view>
 #include <limits>
 #include <string>
 #include <vector>
@@ -48,7 +54,20 @@ using cosmotest::kPi;
 using cosmotest::Surface;
 namespace key = xal::key;
 
-class CosmoKernels : public cosmotest::CosmoJob {};
+class CosmoKernels : public cosmotest::CosmoJob {
+ protected:
+  // setamat on the cavity s with the solvent radius rsolv: the factor.
+  std::vector<double> amatrix(Surface& s, double rsolv, int& status, std::string& msg) {
+    std::vector<double> a(std::size_t(s.nps) * std::size_t(s.nps + 1) / 2);
+    std::vector<double> row(std::size_t(s.npsd), 0.0);
+    status = 0;
+    xal::setamat(s.xyzcav.data(), s.nratom, s.iatsp.data(), s.dirvec.data(), s.nar.data(),
+                 s.ar.data(), a.data(), s.nsetf.data(), s.nset.data(), s.cosurf.data(), s.disex2,
+                 rsolv, xal::getrvalf(xal::key::c_routf), s.nppa, s.nps, s.npspher,
+                 s.srad.data(), s.tm.data(), status, msg, s.npsd, row.data(), "job", 3);
+    return a;
+  }
+};
 
 std::size_t pk(std::size_t i, std::size_t j) { return j * (j - 1) / 2 + i - 1; }  // 1-based in
 
@@ -240,14 +259,9 @@ TEST_F(CosmoKernels, ConductorSphere) {
   molecule({{"Na", 11, 0, 0, 0}});
   Surface s = cavity();
   ASSERT_GT(s.nps, 0);
-  std::vector<double> a(std::size_t(s.nps) * std::size_t(s.nps + 1) / 2);
-  std::vector<double> row(std::size_t(s.npsd), 0.0);
   int status = 0;
   std::string msg;
-  xal::setamat(s.xyzcav.data(), s.nratom, s.iatsp.data(), s.dirvec.data(), s.nar.data(),
-               s.ar.data(), a.data(), s.nsetf.data(), s.nset.data(), s.cosurf.data(), s.disex2,
-               0.0, xal::getrvalf(key::c_routf), s.nppa, s.nps, s.npspher, s.srad.data(),
-               s.tm.data(), status, msg, s.npsd, row.data(), "job", 3);
+  const std::vector<double> a = amatrix(s, 0.0, status, msg);
   ASSERT_EQ(status, 0) << msg;
   const int z = 1;
   std::vector<double> phi(std::size_t(s.nps)), q(std::size_t(s.nps));
@@ -304,15 +318,9 @@ TEST_F(CosmoKernels, OutlyingCharge) {
   molecule({{"Na", 11, 0, 0, 0}});
   Surface s = cavity();
   ASSERT_GT(s.npspher, 0);
-  std::vector<double> a(std::size_t(s.nps) * std::size_t(s.nps + 1) / 2);
-  std::vector<double> row(std::size_t(s.npsd), 0.0);
   int status = 0;
   std::string msg;
-  const double rsolv = xal::getrvalf(key::c_rsolv);
-  xal::setamat(s.xyzcav.data(), s.nratom, s.iatsp.data(), s.dirvec.data(), s.nar.data(),
-               s.ar.data(), a.data(), s.nsetf.data(), s.nset.data(), s.cosurf.data(), s.disex2,
-               rsolv, xal::getrvalf(key::c_routf), s.nppa, s.nps, s.npspher, s.srad.data(),
-               s.tm.data(), status, msg, s.npsd, row.data(), "job", 3);
+  std::vector<double> a = amatrix(s, xal::getrvalf(key::c_rsolv), status, msg);
   ASSERT_EQ(status, 0) << msg;
   const std::size_t ni = std::size_t(s.nps), no = std::size_t(s.npspher);
   const int z = 1;
@@ -454,6 +462,57 @@ TEST_F(CosmoKernels, Energies) {
   xal::cosmo_vnuc(xyz, z, phin, s, 2, 2);
   EXPECT_DOUBLE_EQ(phin[0], 4.0);
   EXPECT_DOUBLE_EQ(phin[1], 8.0 / 5.0);
+}
+
+TEST_F(CosmoKernels, ResultFileFields) {
+  // A permittivity of 100 or more and a tenth atom of one element take
+  // the narrowest field that holds them; a charge outside 1..200 stops the
+  // writer and leaves the old file.
+  card("cosm epsi=150\n");
+  std::vector<Atom> atoms;
+  for (int i = 0; i < 10; ++i) atoms.push_back({"C", 6, 3.0 * i, 0, 0});
+  atoms.push_back({"H", 1, 0, 2, 0});
+  molecule(atoms);
+  const int n = 11, nps = 2;
+  xal::setival(key::c_nps, nps);
+  xal::setival(key::c_npsphe, 0);
+  xal::setival(key::c_maxnps, 5);
+  for (std::string_view k : {key::c_area, key::c_volume, key::c_disex2, key::c_qsum, key::c_dq,
+                             key::c_de, key::c_ediel})
+    xal::setrval(k, 1.0);
+  const auto pool = [](std::string_view k, int len, double v) {
+    int at = 0;
+    xal::getmem(len, at);
+    xal::setival(k, at);
+    for (int i = 0; i < len; ++i) xal::bl(at)[i] = v;
+  };
+  pool(key::c_israd, n, 3.78);
+  pool(key::c_icosur, 3 * nps, 1.0);
+  pool(key::c_iar, nps, 0.5);
+  pool(key::c_iqcosc, nps, -0.1);
+  pool(key::c_iphic, nps, 0.2);
+  std::vector<double> xyz(3 * n, 0.0);
+  std::vector<int> z(n, 6), iat{1, 2};
+  z[10] = 1;
+  int status = 1;
+  std::string msg;
+  xal::cosmo_write(z.data(), iat.data(), -100.0, xyz.data(), status, msg, n);
+  ASSERT_EQ(status, 0) << msg;
+  const std::string name = xal::getchtrim(key::c_outfil);
+  std::ifstream f(name);
+  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("\n  epsilon=150.00\n"), std::string::npos);
+  EXPECT_NE(text.find("\nC9   "), std::string::npos);
+  EXPECT_NE(text.find("\nC10  "), std::string::npos);
+  EXPECT_NE(text.find("\nH1   "), std::string::npos);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '*'), 2);  // only "[A**2]"
+  z[3] = 0;
+  xal::cosmo_write(z.data(), iat.data(), -100.0, xyz.data(), status, msg, n);
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(xal::rtrim(msg), "cosmo_write: unreasonable nuc. charge");
+  std::ifstream g(name);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(g)), std::istreambuf_iterator<char>()), text);
+  EXPECT_FALSE(std::filesystem::exists(name + ".new"));
 }
 
 TEST_F(CosmoKernels, Summary) {
