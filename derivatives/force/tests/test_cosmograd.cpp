@@ -9,6 +9,8 @@
 //                           5 % (default) of its COSMO part
 //   CosmoGrad.Molecule      water, closed and open cavity: components
 //                           against fitted slopes of the COSMO-SCF energy
+//   CosmoGrad.SecondGeometry a second geometry's gradient in the same job
+//                           equals that of a job at it alone
 //   CosmoGrad.SurfaceTerms  one atom: no terms 1 and 3; a segment on a
 //                           nucleus; closed and open cavity seams
 //   CosmoGrad.ElectronTerm  term 4 sums to zero; one s function and one
@@ -180,6 +182,29 @@ TEST_F(CosmoGrad, Molecule) {
       EXPECT_NEAR(g[std::size_t(3 * k.atom + k.dir)], -slope, c.tol);
     }
   }
+}
+
+TEST_F(CosmoGrad, SecondGeometry) {
+  // A second geometry in the same job: its SCF rewrites the data and seam
+  // files, so its gradient is that of a job at that geometry alone.
+  const std::vector<At> moved{{"O", 0.0, 0.0, -0.25}, {"H", 0.0, 1.45, 0.87},
+                              {"H", 0.0, -1.45, 0.87}};
+  job("geom=xal bohr", moved, "cosm", true);
+  const std::vector<double> alone = grad;
+  std::ostringstream d;
+  d.precision(12);
+  for (const auto* mol : {&kWater, &moved}) {
+    d << "geom=xal bohr\n";
+    for (const At& a : *mol) d << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
+    d << "basis=6-31g*\n" << (mol == &kWater ? "cosm\n" : "") << "scf thre=10\nforc\n";
+  }
+  xaltest::reset_program_state();
+  xal::reset_module_table();
+  const auto t = run("titl two geometries\n" + d.str() + "stop\n");
+  ASSERT_EQ(t.status, 0) << out();
+  const std::vector<double> g = frcjob::grad_file(dir / "job.grad", 3);
+  ASSERT_EQ(g.size(), alone.size());
+  for (std::size_t k = 0; k < g.size(); ++k) EXPECT_NEAR(g[k], alone[k], 1e-8) << k;
 }
 
 TEST_F(CosmoGrad, SurfaceTerms) {
