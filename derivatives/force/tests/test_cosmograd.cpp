@@ -1,5 +1,5 @@
 // The COSMO gradient:
-//   CosmoGrad.Fragments     water (or NH2, UHF) and NH4+ 20 bohr apart, no
+//   CosmoGrad.Fragments     water (HF, B3LYP; or NH2, UHF) and NH4+ 20 bohr apart, no
 //                           solvent radius, dise 1: every cross pair
 //                           interacts as 1/s and each cavity moves
 //                           rigidly, so the summed forces on NH4+ equal
@@ -61,7 +61,8 @@ class CosmoGrad : public drvtest::DriverRun {
     d.precision(12);
     d << "titl cosmo gradient\n" << geom << "\n";
     for (const At& a : atoms) d << a.sym << " " << a.x << " " << a.y << " " << a.z << "\n";
-    d << "basis=6-31g*\n" << card << "\nscf thre=10\n" << (forces ? "forc prin=2\n" : "") << "stop\n";
+    d << "basis=6-31g*\n" << card << "\n" << scf_card << "\n" << (forces ? "forc prin=2\n" : "")
+      << "stop\n";
     const auto t = run(d.str());
     EXPECT_EQ(t.status, 0) << out();
     if (forces) grad = frcjob::grad_file(dir / "job.grad", atoms.size());
@@ -71,6 +72,7 @@ class CosmoGrad : public drvtest::DriverRun {
     return job(geom, atoms, card, false);
   }
   std::vector<double> grad;
+  std::string scf_card = "scf thre=10";
 };
 
 std::vector<At> joined(const std::vector<At>& a, const std::vector<At>& b, const double* shift) {
@@ -89,15 +91,18 @@ TEST_F(CosmoGrad, Fragments) {
     const char* what;
     const std::vector<At>* first;
     const char* geom;
+    const char* scf;
   } cases[] = {
-      {"water, closed shell", &kWater, "geom=xal bohr char=1"},
-      {"NH2, open shell", &kAmidogen, "geom=xal bohr char=1 mult=2"},
+      {"water, closed shell", &kWater, "geom=xal bohr char=1", "scf thre=10"},
+      {"NH2, open shell", &kAmidogen, "geom=xal bohr char=1 mult=2", "scf thre=10"},
+      {"water, B3LYP", &kWater, "geom=xal bohr char=1", "scf thre=10 dft=b3lyp"},
   };
   // epsi 4 screens the fragments from each other only in part.
   const std::string card = "cosm rsol=0 dise=1 epsi=4";
   const double h = 1e-3, none[3] = {0, 0, 0};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    scf_card = c.scf;
     job(c.geom, joined(*c.first, kAmmonium, none), card, true);
     const std::vector<double> g = grad;
     const std::size_t n1 = c.first->size();
