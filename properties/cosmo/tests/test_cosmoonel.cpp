@@ -5,6 +5,9 @@
 //   CosmoOnel.FileAndDirect  the integral file and the direct mode give the
 //                            same potentials and operator; direct writes no
 //                            file; tr(D H) = sum q (phi - phi_nuc) at f = 1
+//   CosmoOnel.PassAtFixedDensity  the SCF steps: E_diel and H_cos scale
+//                            with f, H_cos is E_diel's derivative, the pool
+//                            is released
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +23,7 @@
 #include "framework/linalg.h"
 #include "properties/cosmo/cosmo.h"
 #include "tests/support/libint_ref.h"
+#include "tests/support/xaltest.h"
 
 namespace {
 
@@ -121,6 +125,40 @@ TEST_F(CosmoOnel, FileAndDirect) {
   for (int i = 0; i < n; ++i) sum += q[std::size_t(i)] * (phid[std::size_t(i)] - phin[std::size_t(i)]);
   EXPECT_NEAR(tr, sum, 1e-10);
   EXPECT_GT(std::abs(tr), 1e-3);
+}
+
+TEST_F(CosmoOnel, PassAtFixedDensity) {
+  // The SCF's COSMO steps on a fixed density: E_diel and the operator
+  // scale with f(eps) exactly, the operator is the derivative of E_diel
+  // (tr(D H) = f sum q (phi - phi_nuc) with the charges of D), and the end
+  // of the run leaves the pool as the set-up found it.
+  load(bastest::water, "integrals/tests/data/6-31gs.bas", "6-31g-d", "6-31g*");
+  xal::setival("nslv", 0);
+  deck("cosm\n");
+  xal::setival("inp", bastest::kDeck);
+  xal::cosmo_init("job", 3, 256);
+  const int before = xaltest::pool_requests();
+  xal::CosmoScf c;
+  xal::cosmo_scf_setup(c, xal::getivalf("na"), ncf, ncs, inx(), bas(), false);
+  ASSERT_GT(c.nps, 0);
+  std::vector<double> d(static_cast<std::size_t>(ntri));
+  for (int k = 0; k < ntri; ++k) d[std::size_t(k)] = 0.3 * std::cos(0.7 * k) + 0.05;
+  const double f1 = 0.6, f2 = 0.9;
+  xal::setrval(xal::key::c_fepsi, f1);
+  const double e1 = xal::cosmo_scf_pass(c, d.data(), 0, nullptr);
+  const std::vector<double> h1(c.hcos, c.hcos + ntri);
+  xal::setrval(xal::key::c_fepsi, f2);
+  const double e2 = xal::cosmo_scf_pass(c, d.data(), 0, nullptr);
+  EXPECT_NEAR(e2 / e1, f2 / f1, 1e-12 * f2 / f1);
+  for (int k = 0; k < ntri; ++k)
+    EXPECT_NEAR(c.hcos[k] * f1, h1[std::size_t(k)] * f2, 1e-13) << k;
+  double tr = 0.0, sum = 0.0;
+  xal::trprodpk(d.data(), c.hcos, ncf, tr);
+  for (int i = 0; i < c.nps; ++i) sum += c.q[i] * (c.phi[i] - c.phin[i]);
+  EXPECT_NEAR(tr, f2 * sum, 1e-10);
+  xal::cosmo_scf_end(c);
+  EXPECT_EQ(xaltest::pool_requests(), before);
+  EXPECT_FALSE(std::filesystem::exists("job.a1tmp"));
 }
 
 }  // namespace
