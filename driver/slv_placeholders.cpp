@@ -19,6 +19,7 @@
 #include "framework/slv_targets.h"
 #include "framework/units.h"
 #include "optimizer/intcoords/optimizer.h"
+#include "properties/nmr/giao2e.h"
 #include "properties/nmr/nmrorbcon.h"
 #include "vibrations/atomtens.h"
 #include "vibrations/respkern.h"
@@ -32,7 +33,6 @@ namespace {
 }
 }  // namespace
 
-void giao2e(Giao2eArgs&, int, int) { not_built("giao2e"); }
 void PROPMAIN(PropmainArgs&) { not_built("PROPMAIN"); }
 // The MP2 module reads its own card: the stand-in consumes it and names
 // the card, as the driver's placeholders do.
