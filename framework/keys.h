@@ -318,5 +318,9 @@ inline constexpr std::string_view nprim = "nprim";
 // NMR shielding (properties/nmr/): the pool position of the centre list
 // with the COSMO surface segments.
 inline constexpr std::string_view inucosmo = "inucosmo";
+// The Malkin option (0 off, else its functional) and the pool position of
+// the Malkin correction matrix (0 without it).
+inline constexpr std::string_view malk = "malk";
+inline constexpr std::string_view imalk = "imalk";
 
 }  // namespace xal::key
