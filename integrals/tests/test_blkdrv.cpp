@@ -342,6 +342,87 @@ std::vector<std::vector<double>> ref_forc_fd(const Molecule& m, const int sh[4],
 // larger pair first): the twelve derivatives, function fastest.
 using RebuiltD = std::map<std::array<int, 8>, std::vector<double>>;
 
+// One quartet of a derivative batch as the walk below hands it on.
+struct WalkQuartet {
+  const double* v;        // the batch
+  int e, nq, qsize, G;    // the quartet, the batch's counts
+  int sh[4];              // shells in batch order
+  bool swap;              // the ket pair is the larger
+  double wt;              // the package's weight (threshold, halvings)
+  std::array<int, 4> cls; // shell types in batch order
+  const int* labels;      // label part 1 of the batch
+};
+
+// Every super-block of the task through calcint2 with word w, screening
+// word scrwd, unit density maxima, threshold 1e-20: each unique quartet
+// at most once (seen), none on one atom (forc) or of two one-centre pairs
+// (two), the pool within the set-up's figure and balanced after every
+// super-block; visit(q) for every quartet of every batch.
+template <class Visit>
+void walk_quartets(BlockDriver& t, const Molecule& m, const char* w, const char* scrwd, bool two,
+                   std::set<std::array<int, 4>>& seen, Visit visit) {
+  const xal::TwelCom& r = xal::twelcom;
+  const int ncs = int(m.shells.size());
+  std::vector<double> dens(size_t(ncs * ncs), 1.0);
+  t.st.scrwd = scrwd;
+  t.st.denmax = 1.0;
+  std::vector<int> labels(200000);
+  const double thr = 1.0e-20;
+  auto atom = [&](int s) { return m.shells[size_t(s - 1)].centre; };
+  int bra = 1, ket = 0;
+  for (int isbl = 1; isbl <= r.nbl4; ++isbl) {
+    if (++ket > bra) ++bra, ket = 1;
+    const PoolWatch watch(isbl, bra, ket, t.inx.data());
+    bool more = false;
+    do {
+      const xal::IntBatch b =
+          xal::calcint2(t.st, isbl, t.inx.data(), thr, dens.data(), w, labels.data(), more);
+      more = b.more;
+      ASSERT_EQ(b.iend, 0);
+      if (b.qsize == 0) continue;
+      WalkQuartet q{xal::bl(b.intpos), 0, b.nquart, b.qsize, b.ncomb, {}, false, thr, {}, labels.data()};
+      for (q.e = 0; q.e < q.nq; ++q.e) {
+        int* sh = q.sh;
+        for (int k = 0; k < 4; ++k)
+          sh[k] = t.shell_of_offset(labels[size_t(4 * q.G * q.e + k)]).first;
+        if (two)
+          EXPECT_FALSE(atom(sh[0]) == atom(sh[1]) && atom(sh[2]) == atom(sh[3]))
+              << "quartet of two one-centre pairs " << sh[0] << sh[1] << sh[2] << sh[3];
+        else
+          EXPECT_FALSE(atom(sh[0]) == atom(sh[1]) && atom(sh[1]) == atom(sh[2]) &&
+                       atom(sh[2]) == atom(sh[3]))
+              << "one-atom quartet " << sh[0] << sh[1] << sh[2] << sh[3];
+        const int ij = sh[0] * (sh[0] - 1) / 2 + sh[1], kl = sh[2] * (sh[2] - 1) / 2 + sh[3];
+        q.swap = ij < kl;
+        const std::array<int, 4> key = q.swap ? std::array<int, 4>{sh[2], sh[3], sh[0], sh[1]}
+                                              : std::array<int, 4>{sh[0], sh[1], sh[2], sh[3]};
+        EXPECT_TRUE(seen.insert(key).second) << "quartet twice";
+        q.wt = thr;
+        if (sh[0] == sh[1]) q.wt *= 2.0;
+        if (sh[2] == sh[3]) q.wt *= 2.0;
+        if (ij == kl) q.wt *= 2.0;
+        for (int k = 0; k < 4; ++k) q.cls[size_t(k)] = m.shells[size_t(sh[k] - 1)].type;
+        visit(static_cast<const WalkQuartet&>(q));
+      }
+    } while (more);
+    watch.check();
+  }
+}
+
+// Each class's largest error within lim of its largest value; the worst
+// ratio printed.
+void class_limits(const std::map<std::array<int, 4>, std::pair<double, double>>& cls, double lim,
+                  const char* w) {
+  double worst = 0.0;
+  for (const auto& [c, e] : cls) {
+    EXPECT_LE(e.first, lim * std::max(e.second, 1.0e-3))
+        << "class " << c[0] << " " << c[1] << " " << c[2] << " " << c[3] << " max " << e.second;
+    worst = std::max(worst, e.first / std::max(e.second, 1.0e-3));
+  }
+  std::printf("%s route %d: largest class error %.3g of the class's largest\n", w,
+              xal::twelcom.iroute, worst);
+}
+
 // Every super-block of the task through calcint2 with word w ("forc" or
 // "sch3", screening word "forc", unit density maxima): each unique
 // multi-centre (ij|kl) once, its nine delivered derivatives and D =
@@ -352,97 +433,52 @@ using ForcRef = std::vector<std::vector<double>> (*)(const Molecule&, const int*
 
 void check_forc(BlockDriver& t, const Molecule& m, const char* w, RebuiltD* out = nullptr,
                 double lim = 1.0e-11, ForcRef ref = ref_forc) {
-  const xal::TwelCom& r = xal::twelcom;
-  const int ncs = int(m.shells.size());
-  std::vector<double> dens(size_t(ncs * ncs), 1.0);
-  t.st.scrwd = "forc";
-  t.st.denmax = 1.0;
-  std::vector<int> labels(200000);
-  const double thr = 1.0e-20;
   std::set<std::array<int, 4>> seen;
   std::map<std::array<int, 4>, std::pair<double, double>> cls;
-  auto atom = [&](int s) { return m.shells[size_t(s - 1)].centre; };
-  int bra = 1, ket = 0;
-  for (int isbl = 1; isbl <= r.nbl4; ++isbl) {
-    if (++ket > bra) ++bra, ket = 1;
-    const PoolWatch watch(isbl, bra, ket, t.inx.data());
-    bool more = false;
-    do {
-      const xal::IntBatch b =
-          xal::calcint2(t.st, isbl, t.inx.data(), thr, dens.data(), w, labels.data(), more);
-      const int intpos = b.intpos, nq = b.nquart, qsize = b.qsize, G = b.ncomb, iend = b.iend;
-      more = b.more;
-      ASSERT_EQ(iend, 0);
-      if (qsize == 0) continue;
-      const double* v = xal::bl(intpos);
-      for (int e = 0; e < nq; ++e) {
-        int sh[4];
-        for (int k = 0; k < 4; ++k) sh[k] = t.shell_of_offset(labels[size_t(4 * G * e + k)]).first;
-        EXPECT_FALSE(atom(sh[0]) == atom(sh[1]) && atom(sh[1]) == atom(sh[2]) &&
-                     atom(sh[2]) == atom(sh[3]))
-            << "one-atom quartet " << sh[0] << sh[1] << sh[2] << sh[3];
-        const int ij = sh[0] * (sh[0] - 1) / 2 + sh[1], kl = sh[2] * (sh[2] - 1) / 2 + sh[3];
-        const bool swap = ij < kl;
-        const std::array<int, 4> key = swap ? std::array<int, 4>{sh[2], sh[3], sh[0], sh[1]}
-                                            : std::array<int, 4>{sh[0], sh[1], sh[2], sh[3]};
-        EXPECT_TRUE(seen.insert(key).second) << "quartet twice";
-        double wt = thr;
-        if (sh[0] == sh[1]) wt *= 2.0;
-        if (sh[2] == sh[3]) wt *= 2.0;
-        if (ij == kl) wt *= 2.0;
-        std::array<int, 4> c{};
-        int nf[4];
-        for (int k = 0; k < 4; ++k) {
-          c[size_t(k)] = m.shells[size_t(sh[k] - 1)].type;
-          nf[k] = xaltest::nfun(c[size_t(k)]);
-        }
-        auto& [err, big] = cls[c];
-        const size_t nab = size_t(nf[0] * nf[1]), ncd = size_t(nf[2] * nf[3]), nx = nab * ncd;
-        for (int g = 0; g < G; ++g) {
-          int part[4], shg[4];
-          for (int k = 0; k < 4; ++k)
-            std::tie(shg[k], part[k]) = t.shell_of_offset(labels[size_t(4 * (G * e + g) + k)]);
-          const auto want = ref(m, sh, part);
-          ASSERT_EQ(want[0].size(), nx);
-          std::vector<double>* keep = nullptr;
-          if (out)
-            keep = &(*out)[swap ? std::array<int, 8>{sh[2], sh[3], sh[0], sh[1], part[2], part[3],
-                                                     part[0], part[1]}
-                                : std::array<int, 8>{sh[0], sh[1], sh[2], sh[3], part[0], part[1],
-                                                     part[2], part[3]}];
-          if (keep) keep->assign(12 * nx, 0.0);
-          for (size_t x = 0; x < nx; ++x) {
-            // Component j = 3 u + centre (A, B, C) of quartet e, function x.
-            const double* got = v + 9 * (size_t(e) + size_t(nq) * (x + size_t(qsize) * size_t(g)));
-            for (int u = 0; u < 3; ++u) {
-              double sum = 0.0;
-              for (int cen = 0; cen < 4; ++cen) {
-                const double y = cen < 3 ? got[3 * u + cen] * wt : -sum;
-                if (cen < 3) sum += y;
-                const double ref = want[size_t(3 * cen + u)][x];
-                err = std::max(err, std::abs(y - ref));
-                big = std::max(big, std::abs(ref));
-                if (keep) {
-                  // Under the swapped key the centres read C D A B.
-                  const int kc = swap ? (cen + 2) % 4 : cen;
-                  const size_t kx = swap ? x % ncd * nab + x / ncd : x;
-                  (*keep)[size_t(3 * kc + u) * nx + kx] = y;
-                }
-              }
+  walk_quartets(t, m, w, "forc", false, seen, [&](const WalkQuartet& q) {
+    const int* sh = q.sh;
+    const bool swap = q.swap;
+    int nf[4];
+    for (int k = 0; k < 4; ++k) nf[k] = xaltest::nfun(q.cls[size_t(k)]);
+    auto& [err, big] = cls[q.cls];
+    const size_t nab = size_t(nf[0] * nf[1]), ncd = size_t(nf[2] * nf[3]), nx = nab * ncd;
+    for (int g = 0; g < q.G; ++g) {
+      int part[4], shg[4];
+      for (int k = 0; k < 4; ++k)
+        std::tie(shg[k], part[k]) = t.shell_of_offset(q.labels[size_t(4 * (q.G * q.e + g) + k)]);
+      const auto want = ref(m, sh, part);
+      ASSERT_EQ(want[0].size(), nx);
+      std::vector<double>* keep = nullptr;
+      if (out)
+        keep = &(*out)[swap ? std::array<int, 8>{sh[2], sh[3], sh[0], sh[1], part[2], part[3],
+                                                 part[0], part[1]}
+                            : std::array<int, 8>{sh[0], sh[1], sh[2], sh[3], part[0], part[1],
+                                                 part[2], part[3]}];
+      if (keep) keep->assign(12 * nx, 0.0);
+      for (size_t x = 0; x < nx; ++x) {
+        // Component j = 3 u + centre (A, B, C) of quartet e, function x.
+        const double* got =
+            q.v + 9 * (size_t(q.e) + size_t(q.nq) * (x + size_t(q.qsize) * size_t(g)));
+        for (int u = 0; u < 3; ++u) {
+          double sum = 0.0;
+          for (int cen = 0; cen < 4; ++cen) {
+            const double y = cen < 3 ? got[3 * u + cen] * q.wt : -sum;
+            if (cen < 3) sum += y;
+            const double r = want[size_t(3 * cen + u)][x];
+            err = std::max(err, std::abs(y - r));
+            big = std::max(big, std::abs(r));
+            if (keep) {
+              // Under the swapped key the centres read C D A B.
+              const int kc = swap ? (cen + 2) % 4 : cen;
+              const size_t kx = swap ? x % ncd * nab + x / ncd : x;
+              (*keep)[size_t(3 * kc + u) * nx + kx] = y;
             }
           }
         }
       }
-    } while (more);
-    watch.check();
-  }
-  for (const auto& [c, e] : cls)
-    EXPECT_LE(e.first, lim * std::max(e.second, 1.0e-3))
-        << "class " << c[0] << " " << c[1] << " " << c[2] << " " << c[3] << " max " << e.second;
-  double worst = 0.0;
-  for (const auto& [c, e] : cls) worst = std::max(worst, e.first / std::max(e.second, 1.0e-3));
-  std::printf("%s route %d: largest class error %.3g of the class's largest\n", w, r.iroute,
-              worst);
+    }
+  });
+  class_limits(cls, lim, w);
 }
 
 // Largest |x - y| over two rebuilt sets (the same quartets) over the
@@ -1744,70 +1780,35 @@ using RebuiltS = std::map<std::array<int, 8>, std::vector<double>>;
 // class's largest; the pool balanced after every super-block.
 void check_shif(BlockDriver& t, const Molecule& m, const char* w, RebuiltS* out,
                 double lim = 1.0e-10) {
-  const xal::TwelCom& r = xal::twelcom;
   const int ncs = int(m.shells.size());
-  std::vector<double> dens(size_t(ncs * ncs), 1.0);
-  t.st.scrwd = "shif";
-  t.st.denmax = 1.0;
-  std::vector<int> labels(200000);
-  const double thr = 1.0e-20;
   std::set<std::array<int, 4>> seen;
   std::map<std::array<int, 4>, std::pair<double, double>> cls;
-  auto atom = [&](int s) { return m.shells[size_t(s - 1)].centre; };
-  int bra = 1, ket = 0;
-  for (int isbl = 1; isbl <= r.nbl4; ++isbl) {
-    if (++ket > bra) ++bra, ket = 1;
-    const PoolWatch watch(isbl, bra, ket, t.inx.data());
-    bool more = false;
-    do {
-      const xal::IntBatch b =
-          xal::calcint2(t.st, isbl, t.inx.data(), thr, dens.data(), w, labels.data(), more);
-      more = b.more;
-      ASSERT_EQ(b.iend, 0);
-      if (b.qsize == 0) continue;
-      const int nq = b.nquart, qsize = b.qsize, G = b.ncomb;
-      const double* v = xal::bl(b.intpos);
-      for (int e = 0; e < nq; ++e) {
-        int sh[4];
-        for (int k = 0; k < 4; ++k) sh[k] = t.shell_of_offset(labels[size_t(4 * G * e + k)]).first;
-        EXPECT_FALSE(atom(sh[0]) == atom(sh[1]) && atom(sh[2]) == atom(sh[3]))
-            << "quartet of two one-centre pairs " << sh[0] << sh[1] << sh[2] << sh[3];
-        const int ij = sh[0] * (sh[0] - 1) / 2 + sh[1], kl = sh[2] * (sh[2] - 1) / 2 + sh[3];
-        const std::array<int, 4> key = ij < kl ? std::array<int, 4>{sh[2], sh[3], sh[0], sh[1]}
-                                               : std::array<int, 4>{sh[0], sh[1], sh[2], sh[3]};
-        EXPECT_TRUE(seen.insert(key).second) << "quartet twice";
-        double wt = thr;
-        if (sh[0] == sh[1]) wt *= 2.0;
-        if (sh[2] == sh[3]) wt *= 2.0;
-        if (ij == kl) wt *= 2.0;
-        std::array<int, 4> c{};
-        for (int k = 0; k < 4; ++k) c[size_t(k)] = m.shells[size_t(sh[k] - 1)].type;
-        auto& [err, big] = cls[c];
-        for (int g = 0; g < G; ++g) {
-          int part[4], shg[4];
-          for (int k = 0; k < 4; ++k)
-            std::tie(shg[k], part[k]) = t.shell_of_offset(labels[size_t(4 * (G * e + g) + k)]);
-          const auto want = ref_shif(m, sh, part);
-          const size_t nx = want[0].size();
-          std::vector<double>* keep =
-              out ? &(*out)[{sh[0], sh[1], sh[2], sh[3], part[0], part[1], part[2], part[3]}]
-                  : nullptr;
-          if (keep) keep->assign(6 * nx, 0.0);
-          for (size_t x = 0; x < nx; ++x) {
-            const double* got = v + 6 * (size_t(e) + size_t(nq) * (x + size_t(qsize) * size_t(g)));
-            for (int k = 0; k < 6; ++k) {
-              const double y = got[k] * wt, ref = want[size_t(k)][x];
-              err = std::max(err, std::abs(y - ref));
-              big = std::max(big, std::abs(ref));
-              if (keep) (*keep)[6 * x + size_t(k)] = y;
-            }
-          }
+  walk_quartets(t, m, w, "shif", true, seen, [&](const WalkQuartet& q) {
+    const int* sh = q.sh;
+    auto& [err, big] = cls[q.cls];
+    for (int g = 0; g < q.G; ++g) {
+      int part[4], shg[4];
+      for (int k = 0; k < 4; ++k)
+        std::tie(shg[k], part[k]) = t.shell_of_offset(q.labels[size_t(4 * (q.G * q.e + g) + k)]);
+      const auto want = ref_shif(m, sh, part);
+      const size_t nx = want[0].size();
+      std::vector<double>* keep =
+          out ? &(*out)[{sh[0], sh[1], sh[2], sh[3], part[0], part[1], part[2], part[3]}] : nullptr;
+      if (keep) keep->assign(6 * nx, 0.0);
+      for (size_t x = 0; x < nx; ++x) {
+        const double* got =
+            q.v + 6 * (size_t(q.e) + size_t(q.nq) * (x + size_t(q.qsize) * size_t(g)));
+        for (int k = 0; k < 6; ++k) {
+          const double y = got[k] * q.wt, r = want[size_t(k)][x];
+          err = std::max(err, std::abs(y - r));
+          big = std::max(big, std::abs(r));
+          if (keep) (*keep)[6 * x + size_t(k)] = y;
         }
       }
-    } while (more);
-    watch.check();
-  }
+    }
+  });
   // Every quartet but those of two one-centre pairs.
+  auto atom = [&](int s) { return m.shells[size_t(s - 1)].centre; };
   size_t want = 0;
   for (int i = 1; i <= ncs; ++i)
     for (int j = 1; j <= i; ++j)
@@ -1815,14 +1816,7 @@ void check_shif(BlockDriver& t, const Molecule& m, const char* w, RebuiltS* out,
         for (int l = 1; l <= (k == i ? j : k); ++l)
           want += !(atom(i) == atom(j) && atom(k) == atom(l));
   EXPECT_EQ(seen.size(), want);
-  double worst = 0.0;
-  for (const auto& [c, e] : cls) {
-    EXPECT_LE(e.first, lim * std::max(e.second, 1.0e-3))
-        << "class " << c[0] << " " << c[1] << " " << c[2] << " " << c[3] << " max " << e.second;
-    worst = std::max(worst, e.first / std::max(e.second, 1.0e-3));
-  }
-  std::printf("%s route %d: largest class error %.3g of the class's largest\n", w, r.iroute,
-              worst);
+  class_limits(cls, lim, w);
 }
 
 // Every molecule on both routes against libint2 (1e-10 of each class's
