@@ -6,6 +6,8 @@
 //      storage line for full-direct; the pool given back but the task's
 //      arrays, "imalk" 0; the
 //      package's threshold constants and cache factor put back
+//  GiaoTwoStep.StoredModeEqualsFullDirect  core storage: the storage line,
+//      the record as full-direct
 //  GiaoTwoStep.NoGiaoKeepsTheRecord  without GIAO the record is unchanged,
 //      the zeroed Malkin matrix stays reserved under "imalk", the constants
 //      put back, no timing line
@@ -163,6 +165,30 @@ TEST_F(GiaoTwoStep, RecordIsOneElectronPlusG) {
   }
   EXPECT_GT(big, 0.01);
   EXPECT_LE(err, 1e-13 * big);
+}
+
+// With core storage the task plans a stored mode: the storage line, and
+// the record as full-direct gives it ("shif" batches are always computed).
+TEST_F(GiaoTwoStep, StoredModeEqualsFullDirect) {
+  prepare();
+  xal::giao2drv(0, 0.0, inx);
+  const std::vector<double> direct = record();
+  xal::slv_targets().wrdirec(61, 1, 3 * ntri, h1.data());
+  xal::setival(xal::key::incore, 2000000);
+  xal::setival(xal::key::incorex, 0);
+  xal::setival(xal::key::nslv, 0);
+  xal::giao2drv(0, 0.0, inx);
+  EXPECT_NE(output().find("Integral calculation is semi-direct with core storage"),
+            std::string::npos)
+      << output();
+  const std::vector<double> stored = record();
+  double err = 0.0, big = 0.0;
+  for (std::size_t k = 0; k < direct.size(); ++k) {
+    err = std::max(err, std::abs(stored[k] - direct[k]));
+    big = std::max(big, std::abs(direct[k] - h1[k]));
+  }
+  EXPECT_LE(err, 1e-13 * big);
+  expect_constants_back();
 }
 
 TEST_F(GiaoTwoStep, NoGiaoKeepsTheRecord) {
