@@ -1819,8 +1819,61 @@ void check_shif(BlockDriver& t, const Molecule& m, const char* w, RebuiltS* out,
   class_limits(cls, lim, w);
 }
 
+// water_general with every generally contracted shell split into shells
+// of one contraction each (the same functions in the same order).
+Molecule water_general_split() {
+  Molecule m = water_general();
+  std::vector<ShellSpec> out;
+  for (const ShellSpec& sh : m.shells)
+    for (const auto& c : sh.coef) out.push_back({sh.type, sh.centre, sh.exps, {c}});
+  m.shells = out;
+  return m;
+}
+
+// The bra terms T_b,u(ij|kl) (u fastest, then l, k, j, i over the basis
+// functions) of a rebuilt set, every orientation filled from the unique
+// quartets: T_b(ji|kl) = -T_b(ij|kl), T_b(ij|lk) = T_b(ij|kl), T_b(kl|ij)
+// = T_k(ij|kl), with T_b = (sum - difference)/2, T_k = (sum + difference)/2.
+std::vector<double> dense_bra_terms(const Molecule& m, const RebuiltS& r) {
+  std::vector<int> first;
+  int n = 0;
+  for (const ShellSpec& sh : m.shells) {
+    first.push_back(n);
+    n += xaltest::nfun(sh.type) * int(sh.coef.size());
+  }
+  const size_t N = size_t(n);
+  std::vector<double> T(3 * N * N * N * N, 0.0);
+  auto at = [&](size_t i, size_t j, size_t k, size_t l) { return 3 * (((i * N + j) * N + k) * N + l); };
+  for (const auto& [key, v] : r) {
+    int nf[4];
+    size_t f0[4];
+    for (int k = 0; k < 4; ++k) {
+      nf[k] = xaltest::nfun(m.shells[size_t(key[size_t(k)] - 1)].type);
+      f0[k] = size_t(first[size_t(key[size_t(k)] - 1)] + key[size_t(k + 4)] * nf[k]);
+    }
+    size_t x = 0;
+    for (int a = 0; a < nf[0]; ++a)
+      for (int b = 0; b < nf[1]; ++b)
+        for (int c = 0; c < nf[2]; ++c)
+          for (int d = 0; d < nf[3]; ++d, ++x) {
+            const size_t i = f0[0] + size_t(a), j = f0[1] + size_t(b), k = f0[2] + size_t(c),
+                         l = f0[3] + size_t(d);
+            for (size_t u = 0; u < 3; ++u) {
+              const double sum = v[6 * x + 2 * u], dif = v[6 * x + 2 * u + 1];
+              const double tb = 0.5 * (sum - dif), tk = 0.5 * (sum + dif);
+              T[at(i, j, k, l) + u] = T[at(i, j, l, k) + u] = tb;
+              T[at(j, i, k, l) + u] = T[at(j, i, l, k) + u] = -tb;
+              T[at(k, l, i, j) + u] = T[at(k, l, j, i) + u] = tk;
+              T[at(l, k, i, j) + u] = T[at(l, k, j, i) + u] = -tk;
+            }
+          }
+  }
+  return T;
+}
+
 // Every molecule on both routes against libint2 (1e-10 of each class's
-// largest), route 1 = route 2 (1e-13), "sch2" = "shif".
+// largest), route 1 = route 2 (1e-13), "sch2" = "shif"; the generally
+// contracted shells give the values of their segmented twins (1e-13).
 struct ShifCase {
   const char* name;
   Molecule (*make)();
@@ -1840,6 +1893,21 @@ TEST_P(BlockDriverShif, MoleculesMatchLibint) {
     RebuiltS sch2;
     check_shif(*this, mol, "sch2", &sch2);
     EXPECT_EQ(rebuilt_diff(sch2, by_route[route - 1]), 0.0);
+    RebuiltS twin;
+    const Molecule split = water_general_split();
+    lay_out(split);
+    task(route, 5000000, 2);
+    check_shif(*this, split, "shif", &twin);
+    const std::vector<double> g = dense_bra_terms(make(), by_route[route - 1]),
+                              s1 = dense_bra_terms(split, twin);
+    ASSERT_EQ(g.size(), s1.size());
+    double err = 0.0, big = 0.0;
+    for (size_t k = 0; k < g.size(); ++k) {
+      err = std::max(err, std::abs(g[k] - s1[k]));
+      big = std::max(big, std::abs(s1[k]));
+    }
+    EXPECT_GT(big, 0.1);
+    EXPECT_LE(err, 1.0e-13 * big) << "general against its segmented twin";
   }
   EXPECT_LE(rebuilt_diff(by_route[0], by_route[1]), 1.0e-13);
 }
