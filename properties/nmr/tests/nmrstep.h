@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "derivatives/force/tests/d1test.h"
+#include "framework/units.h"
+#include "jobfiles/tapes.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
@@ -18,6 +20,17 @@
 namespace nmrtest {
 
 using d1test::TBasis;
+
+// Tapes 1 to 4 (units 11..14, "tape.11" ..) opened unformatted in the
+// test's folder and the tape directory started; the units that failed.
+inline int open_tapes() {
+  xal::io::OpenSpec tp;
+  tp.form = xal::io::Form::Unformatted;
+  int failed = 0;
+  for (int u = 11; u <= 14; ++u) failed += xal::io::open(u, "tape." + std::to_string(u), tp) != 0;
+  xal::tapeinit();
+  return failed;
+}
 
 class NmrStep : public xaltest::FreshJob {
  protected:

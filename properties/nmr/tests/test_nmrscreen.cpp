@@ -19,6 +19,7 @@
 #include "properties/common/nmrfiles.h"
 #include "properties/nmr/nmrrec.h"
 #include "properties/nmr/nmrscreen.h"
+#include "properties/nmr/tests/nmrstep.h"
 #include "tests/support/xaltest.h"
 
 namespace {
@@ -28,10 +29,7 @@ class NmrScreen : public xaltest::FreshJob {
   void SetUp() override {
     FreshJob::SetUp();
     xaltest::alloc_pool(100000);
-    xal::io::OpenSpec tp;
-    tp.form = xal::io::Form::Unformatted;
-    for (int u = 11; u <= 14; ++u) ASSERT_EQ(xal::io::open(u, "tape." + std::to_string(u), tp), 0);
-    xal::tapeinit();
+    ASSERT_EQ(nmrtest::open_tapes(), 0);
   }
   void TearDown() override {
     xal::nmrclose();
