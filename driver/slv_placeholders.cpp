@@ -20,6 +20,7 @@
 #include "framework/slv_targets.h"
 #include "framework/units.h"
 #include "optimizer/intcoords/optimizer.h"
+#include "properties/nmr/giao2e.h"
 #include "properties/nmr/nmrorbcon.h"
 #include "vibrations/atomtens.h"
 #include "vibrations/respkern.h"
@@ -33,7 +34,6 @@ namespace {
 }
 }  // namespace
 
-void giao2e(Giao2eArgs&, int, int) { not_built("giao2e"); }
 void DFTNMRC(DFTNMRCArgs&, int, int&) { not_built("DFTNMRC"); }
 
 void cphf_install_kernels() {

@@ -343,5 +343,9 @@ inline constexpr std::string_view inucosmo = "inucosmo";
 inline constexpr std::string_view ffld = "ffld";
 inline constexpr std::string_view nqmmm = "nqmmm";
 inline constexpr std::string_view nlink = "nlink";
+// The Malkin option (0 off, else its functional) and the pool position of
+// the Malkin correction matrix (0 without it).
+inline constexpr std::string_view malk = "malk";
+inline constexpr std::string_view imalk = "imalk";
 
 }  // namespace xal::key

@@ -13,7 +13,9 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/pool.h"
+#include "framework/shelltypes.h"
 #include "integrals/deriv/forcasm.h"
+#include "integrals/deriv/shifasm.h"
 #include "integrals/deriv/hessasm.h"
 #include "integrals/engine/blkpost.h"
 #include "integrals/engine/blksph.h"
@@ -52,6 +54,12 @@ PoolWord first_free() {
   getmem(1, f);
   relmem(1);
   return f;
+}
+
+std::string class_text(const BlockState& st) {
+  const auto& t = st.qrtclass.ITYPE;
+  auto word = [](int type) { return std::string(kShellTypeWord[std::size_t(std::clamp(type, 1, kShellTypes) - 1)]); };
+  return "(" + word(t[0]) + " " + word(t[1]) + "|" + word(t[2]) + " " + word(t[3]) + ")";
 }
 
 namespace {
@@ -929,7 +937,13 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   relmem(3);  // recef, recm, recsum
   int ngc = 0;
   memgcon(r, nq, ngc);
-  if (forc) {
+  if (word == "shif") {
+    // The six values behind the raised batch; the finishing reads them there.
+    const int nb = q.NIJ, nd = q.NKL;
+    angdrop(q, 1, 1);
+    PoolWord at = w.blkbuf2;
+    shifasm(r, at, nq, nb, nd, nij, nklx, G);
+  } else if (forc) {
     const int nfab1 = q.NIJ, nfcd1 = q.NKL;
     angdrop(q, 1, 1);
     forcasm(r, nq, nfab1, nfcd1, nij, G);
@@ -1071,8 +1085,10 @@ void block_tail(BlockState& st, const BlockTail& t, int* labels) {
   }
   if (none) return finish();
   const std::string_view tw = r.taskwd;
-  const bool forc = tw == "forc", hess = tw == "hess";
+  const bool forc = tw == "forc", hess = tw == "hess", shif = tw == "shif";
   const int G = q.NGCQ;
+  // "shif": the six values of each quartet behind the batch's first area.
+  const PoolWord base = shif ? r.ibatch + PoolWord(nq) * G * q.NQ : r.ibatch;
   const int nfs = q.NFSH[0] + q.NFSH[1] + q.NFSH[2] + q.NFSH[3];
   const int ncc = q.NCSH[0] + q.NCSH[1] + q.NCSH[2] + q.NCSH[3];
   if (nfs != ncc) {
@@ -1080,11 +1096,11 @@ void block_tail(BlockState& st, const BlockTail& t, int* labels) {
     const int nc[4] = {q.NCSH[0], q.NCSH[1], q.NCSH[2], q.NCSH[3]};
     // "forc": the nine derivatives of a quartet ride along as sets; "hess":
     // then the 45 second derivatives behind all parts of the nine.
-    const int nset = forc || hess ? 9 * nq : nq;
+    const int nset = forc || hess ? 9 * nq : shif ? 6 * nq : nq;
     int iscr = 0;
     getmem(std::max<long>(sphscratch(hess ? 45 * nq : nset, type, nc), 1), iscr);
     for (int c = 0; c < G; ++c)
-      blksph(nset, r.ibatch + c * q.NQ * nset, iscr, type[0], type[1], type[2], type[3],
+      blksph(nset, base + c * q.NQ * nset, iscr, type[0], type[1], type[2], type[3],
              q.NFSH[0], q.NFSH[1], q.NFSH[2], q.NFSH[3], nc[0], nc[1], nc[2], nc[3]);
     if (hess)
       for (int c = 0; c < G; ++c)
@@ -1094,7 +1110,7 @@ void block_tail(BlockState& st, const BlockTail& t, int* labels) {
   }
   qrtlabl(q, t.ib, t.bra, t.ldb, t.ij1, t.ij2, t.kb, t.ket, t.ldk, t.kl1, t.kl2, flags, t.ishell,
           t.jshell, t.inx, G, ints(w.qi1, 1), labels, labels + 4 * nq * G, labels + 4 * nq * G + 4);
-  r.intpos = r.ibatch;
+  r.intpos = base;
   r.nquart = nq;
   r.qsize = q.NQ;
   r.ncomb = G;
@@ -1160,9 +1176,15 @@ void oneblock(BlockState& st, int isbl, int p, const int* inx, const double* den
   getmem(nq, idens);
   double* factors = bl(idens);
   auto finish = [&] { relmem(requests() - n0); };
+  const bool shif = std::string_view(r.taskwd) == "shif";
+  if (shif) memcen3(st, nij, nklx);
   onecentre(st, "oneblock", nij, nklx, [&](int* bracen, int* ketcen) {
-    prtypes(tp.iis, tp.jjs, inx, nij, nklx, nkl, ib, kb, tp.ipairs, nbl2, ij1, ij2, kl1, kl2,
-            flags, bracen, ketcen);
+    if (shif)
+      pairprep(bl(plan.inuc), tp.iis, tp.jjs, inx, nij, nklx, nkl, ib, kb, tp.ipairs, nbl2, ij1,
+               ij2, kl1, kl2, bl(w.cen3ij), bl(w.cen3kl), flags, bracen, ketcen);
+    else
+      prtypes(tp.iis, tp.jjs, inx, nij, nklx, nkl, ib, kb, tp.ipairs, nbl2, ij1, ij2, kl1, kl2,
+              flags, bracen, ketcen);
   });
   if (sch1) {
     if (ib != kb) fatalerr(1, "oneblock", " off-diagonal block", 0, 0);
@@ -1197,7 +1219,7 @@ void blocint1(BlockState& st, int isbl, const int* inx, const double* dens, int*
   while (b * (b - 1) / 2 >= isbl) --b;
   while ((b + 1) * b / 2 < isbl) ++b;
   const int k = isbl - b * (b - 1) / 2;
-  if (integral_word(st)) {
+  if (integral_word(st, false)) {
     if (r.ibq == 1) {
       const TaskPairs tp = task_pairs(plan);
       // A new super-block: no bra side to reuse yet.
@@ -1243,10 +1265,10 @@ void driver_result(const BlockState& st, IntBatch& out) {
   out.ncomb = st.ncomb;
 }
 
-bool integral_word(const BlockState& st) {
+bool integral_word(const BlockState& st, bool pairlist) {
   const std::string_view w = st.taskwd;
   if (w != "fock" && w != "shif" && w != "forc" && w != "hess") return false;
-  if (w == "shif" || std::string_view(st.callwd) == "sch4")
+  if (std::string_view(st.callwd) == "sch4" || (pairlist && w == "shif"))
     fatalerr(1, "blocint1", "\"" + st.callwd + "\" integrals are not available in this build");
   return true;
 }

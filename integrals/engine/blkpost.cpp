@@ -700,7 +700,8 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
   if ((forc || hess) && c.NSP != 0)
     fatalerr(1, "blkpost",
              "\"" + st.taskwd + "\" integrals over sp shells are not available: split them");
-  const int ncomp = forc ? 9 : hess ? 45 : 1, nvec = ncomp * nbls;
+  const bool shif = tw == "shif";
+  const int ncomp = forc ? 9 : hess ? 45 : shif ? 6 : 1, nvec = ncomp * nbls;
   int qp = 0;
   getmem4(c.NQ, qp);
   int* qpos = pool_ints(qp, c.NQ).data();
@@ -708,8 +709,11 @@ void blkpost(BlockState& st, int nbls, int nfij, int nfkl, int nij, int nkl, int
   // finishing and the double ket pass place by the formula; the copy path
   // keeps the request, as the pool's high-water figures of a job count it).
   auto places = [&] { posmap(qpos, c.NA, c.NB, c.NC, c.ND); };
-  const double* bufc = bl(b.blkbuf2);
-  double* bufq = bl(b.blkbuf);
+  // "shif": the six values behind the raised batch (counts one level up),
+  // written behind a first area of NQ words a quartet and part.
+  const double* bufc =
+      bl(b.blkbuf2) + (shif ? Idx(nbls) * c3(c.LIJ + 1) * c3(c.LKL + 1) * ngcon : 0);
+  double* bufq = bl(b.blkbuf) + (shif ? Idx(c.NQ) * nbls * ngcon : 0);
   const Idx inpart = Idx(nfij) * nfkl * nvec, outpart = Idx(c.NQ) * nvec;
   if (hess) {
     // The first derivatives of every part, then the second derivatives.

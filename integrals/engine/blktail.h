@@ -46,20 +46,27 @@ IntBatch driver_start(BlockState& st, int isbl, std::string_view word, bool more
 // The state's batch into the record.
 void driver_result(const BlockState& st, IntBatch& out);
 // Whether the task word produces integrals ("fock", "shif", "forc",
-// "hess"); "shif" and the caller's "sch4" stop as not available.
-bool integral_word(const BlockState& st);
+// "hess"); the caller's "sch4", and "shif" for the pair-list driver, stop
+// as not available.
+bool integral_word(const BlockState& st, bool pairlist);
 // The pool's first free word against the one at the super-block's start
 // (" WRONG memory allocations ", "blocint1").
 void pool_top_check(const BlockState& st);
 
-// "forc" and "hess": a class with sp shells stops (routine); the one-centre
-// test of the block, test(bracen, ketcen) with scratch of nij and nklx ints.
+// The class of the block state as shell type words, "(l s|p s)".
+std::string class_text(const BlockState& st);
+
+// "forc", "hess" and "shif": a class with sp shells stops (routine, naming
+// the class); the one-centre test of the block (for "shif" the pair data),
+// test(bracen, ketcen) with scratch of nij and nklx ints.
 template <class Test>
 void onecentre(BlockState& st, const char* routine, int nij, int nklx, Test&& test) {
   const std::string_view tw = st.taskwd;
-  if (tw != "forc" && tw != "hess") return;
+  if (tw != "forc" && tw != "hess" && tw != "shif") return;
   if (st.qrtclass.NSP != 0)
-    fatalerr(1, routine, "\"" + st.taskwd + "\" integrals over sp shells are not available: split them");
+    fatalerr(1, routine,
+             "\"" + st.taskwd + "\" integrals over sp shells are not available: split them (class " +
+                 class_text(st) + ")");
   int ibc = 0, ikc = 0;
   getmem4(nij, ibc);
   getmem4(nklx, ikc);

@@ -156,7 +156,7 @@ void blocint1l(BlockState& st, int isbl, const int* inx, const double* dens, int
                bool& more) {
   const bool check = !more;
   if (!more) st.ifree0 = first_free();
-  if (integral_word(st)) {
+  if (integral_word(st, true)) {
     const PairList& pl = lists(st);
     int b1 = 0, b2 = 0;
     pairshl(pool_ints(pl.nblock4, 2 * i64(pl.nsuper)).data(), isbl, b1, b2);
@@ -187,7 +187,7 @@ IntBatch calcint2l(BlockState& st, int isbl, const int* inx, double thr, const d
   // Beyond the list: no batch (the caller runs its own count); an integral
   // word finishes the call.
   if (isbl > lists(st).nsuper) {
-    if (integral_word(st)) out.more = false;
+    if (integral_word(st, true)) out.more = false;
     return out;
   }
   blocint1l(st, isbl, inx, dens, labels, out.more);

@@ -164,10 +164,8 @@ XAL_LIST_CLONES void digfock_d(const BlockState& st, int& flag, int nbls, int nl
 }  // namespace
 
 void digword_check(std::string_view word, const char* routine) {
-  if (word == "fock" || word == "forc" || word == "hess") return;
+  if (word == "fock" || word == "forc" || word == "hess" || word == "shif") return;
   const std::string w(word);
-  if (w == "shif")
-    fatalerr(1, routine, "\"" + w + "\" digestion is not available in this build");
   fatalerr(1, routine, "unknown task word \"" + w + "\"");
 }
 

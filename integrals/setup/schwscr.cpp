@@ -167,9 +167,9 @@ void schwtask(const BlockState& st, int T, int n, int nbra, int nket, int m, int
   const std::string& word = st.scrwd;
   const std::string_view sw = word;  // compared inline, not through memcmp
   const bool fock = sw == "fock", coul = sw == "coul", forc = sw == "forc",
-             pde = sw == "2pde", cph2 = sw == "cph2";
-  if (!fock && !coul && !forc && !pde && !cph2) {
-    static const char* const kLater[] = {"shif", "giao", "cphf", "2pd1"};
+             pde = sw == "2pde", cph2 = sw == "cph2", shif = sw == "shif", giao = sw == "giao";
+  if (!fock && !coul && !forc && !pde && !cph2 && !shif && !giao) {
+    static const char* const kLater[] = {"cphf", "2pd1"};
     for (const char* w : kLater)
       if (word == w)
         fatalerr(1, "schwtask", "screening word " + word + " is not available in this build");
@@ -202,12 +202,18 @@ void schwtask(const BlockState& st, int T, int n, int nbra, int nket, int m, int
                                 std::max(d(j, k), d(j, l)));
       return f * f;
     });
+  } else if (shif) {
+    kept = schwloop(st, a, [&](int i, int j, int k, int l, double dij) {
+      const double f = std::max(std::max(std::max(dij, d(k, l)), 0.5 * std::max(d(i, k), d(i, l))),
+                                0.5 * std::max(d(j, k), d(j, l)));
+      return f * f;
+    });
   } else if (forc) {
     kept = schwloop(st, a, [&](int i, int j, int k, int l, double dij) {
       const double f = 4.0 * dij * d(k, l) + d(i, k) * d(j, l) + d(i, l) * d(j, k);
       return f * f;
     });
-  } else if (pde || cph2) {
+  } else if (pde || cph2 || giao) {
     // Two densities: A, then B n*n words later.
     const double* B = D + nn * nn;
     auto b = [B, nn](int x, int y) { return B[(x - 1) + nn * (y - 1)]; };
@@ -219,10 +225,12 @@ void schwtask(const BlockState& st, int T, int n, int nbra, int nket, int m, int
       });
       return;
     }
+    // "giao" halves the factor of "2pde".
+    const double half = giao ? 0.5 : 1.0;
     kept = schwloop(st, a, [&](int i, int j, int k, int l, double dij) {
       const double f1 = 4.0 * dij * b(k, l) + d(i, k) * b(j, l) + d(i, l) * b(j, k);
       const double f2 = 4.0 * d(k, l) * b(i, j) + d(j, l) * b(i, k) + d(j, k) * b(i, l);
-      const double f = std::max(f1, f2);
+      const double f = half * std::max(f1, f2);
       return f * f;
     });
   } else {

@@ -34,9 +34,10 @@ void prtypesl(const int* inx1, const int* inx2, int nbra, const int* inx3, const
 // denmax: clears flags, stores W of every kept quartet in factors, kept :=
 // the nonzero flags, "dmx_over" := max(denmax, largest kept W). Reads the
 // Schwarz matrix of the state's plan (position schwarz) and "x_kl_kl". D:
-// n x n density maxima of the consumer ("2pde" and "cph2": two arrays, A
-// then B). The words "fock", "coul", "forc", "2pde" and "cph2" screen; the
-// other words of the package stop as not built; any other word stops.
+// n x n density maxima of the consumer ("2pde", "cph2" and "giao": two
+// arrays, A then B). The words "fock", "coul", "forc", "shif", "giao", "2pde"
+// and "cph2" screen; the other words of the package stop as not built; any
+// other word stops.
 void schwtask(const BlockState& st, int T, int n, int nbra, int nket, int m, int p1, int q1, int L,
               int b1, int b2, const int* ipairs, const int* iis, const int* jjs, const double* D,
               int* flags, double* factors, int& kept);

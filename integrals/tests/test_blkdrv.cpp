@@ -30,6 +30,7 @@
 #include "integrals/setup/settings.h"
 #include "integrals/setup/twotask.h"
 #include "tests/support/blockfix.h"
+#include "tests/support/gauss_ref.h"
 #include "tests/support/libint_ref.h"
 #include "tests/support/osref.h"
 #include "tests/support/refmols.h"
@@ -341,6 +342,87 @@ std::vector<std::vector<double>> ref_forc_fd(const Molecule& m, const int sh[4],
 // larger pair first): the twelve derivatives, function fastest.
 using RebuiltD = std::map<std::array<int, 8>, std::vector<double>>;
 
+// One quartet of a derivative batch as the walk below hands it on.
+struct WalkQuartet {
+  const double* v;        // the batch
+  int e, nq, qsize, G;    // the quartet, the batch's counts
+  int sh[4];              // shells in batch order
+  bool swap;              // the ket pair is the larger
+  double wt;              // the package's weight (threshold, halvings)
+  std::array<int, 4> cls; // shell types in batch order
+  const int* labels;      // label part 1 of the batch
+};
+
+// Every super-block of the task through calcint2 with word w, screening
+// word scrwd, unit density maxima, threshold 1e-20: each unique quartet
+// at most once (seen), none on one atom (forc) or of two one-centre pairs
+// (two), the pool within the set-up's figure and balanced after every
+// super-block; visit(q) for every quartet of every batch.
+template <class Visit>
+void walk_quartets(BlockDriver& t, const Molecule& m, const char* w, const char* scrwd, bool two,
+                   std::set<std::array<int, 4>>& seen, Visit visit) {
+  const xal::TwelCom& r = xal::twelcom;
+  const int ncs = int(m.shells.size());
+  std::vector<double> dens(size_t(ncs * ncs), 1.0);
+  t.st.scrwd = scrwd;
+  t.st.denmax = 1.0;
+  std::vector<int> labels(200000);
+  const double thr = 1.0e-20;
+  auto atom = [&](int s) { return m.shells[size_t(s - 1)].centre; };
+  int bra = 1, ket = 0;
+  for (int isbl = 1; isbl <= r.nbl4; ++isbl) {
+    if (++ket > bra) ++bra, ket = 1;
+    const PoolWatch watch(isbl, bra, ket, t.inx.data());
+    bool more = false;
+    do {
+      const xal::IntBatch b =
+          xal::calcint2(t.st, isbl, t.inx.data(), thr, dens.data(), w, labels.data(), more);
+      more = b.more;
+      ASSERT_EQ(b.iend, 0);
+      if (b.qsize == 0) continue;
+      WalkQuartet q{xal::bl(b.intpos), 0, b.nquart, b.qsize, b.ncomb, {}, false, thr, {}, labels.data()};
+      for (q.e = 0; q.e < q.nq; ++q.e) {
+        int* sh = q.sh;
+        for (int k = 0; k < 4; ++k)
+          sh[k] = t.shell_of_offset(labels[size_t(4 * q.G * q.e + k)]).first;
+        if (two)
+          EXPECT_FALSE(atom(sh[0]) == atom(sh[1]) && atom(sh[2]) == atom(sh[3]))
+              << "quartet of two one-centre pairs " << sh[0] << sh[1] << sh[2] << sh[3];
+        else
+          EXPECT_FALSE(atom(sh[0]) == atom(sh[1]) && atom(sh[1]) == atom(sh[2]) &&
+                       atom(sh[2]) == atom(sh[3]))
+              << "one-atom quartet " << sh[0] << sh[1] << sh[2] << sh[3];
+        const int ij = sh[0] * (sh[0] - 1) / 2 + sh[1], kl = sh[2] * (sh[2] - 1) / 2 + sh[3];
+        q.swap = ij < kl;
+        const std::array<int, 4> key = q.swap ? std::array<int, 4>{sh[2], sh[3], sh[0], sh[1]}
+                                              : std::array<int, 4>{sh[0], sh[1], sh[2], sh[3]};
+        EXPECT_TRUE(seen.insert(key).second) << "quartet twice";
+        q.wt = thr;
+        if (sh[0] == sh[1]) q.wt *= 2.0;
+        if (sh[2] == sh[3]) q.wt *= 2.0;
+        if (ij == kl) q.wt *= 2.0;
+        for (int k = 0; k < 4; ++k) q.cls[size_t(k)] = m.shells[size_t(sh[k] - 1)].type;
+        visit(static_cast<const WalkQuartet&>(q));
+      }
+    } while (more);
+    watch.check();
+  }
+}
+
+// Each class's largest error within lim of its largest value; the worst
+// ratio printed.
+void class_limits(const std::map<std::array<int, 4>, std::pair<double, double>>& cls, double lim,
+                  const char* w) {
+  double worst = 0.0;
+  for (const auto& [c, e] : cls) {
+    EXPECT_LE(e.first, lim * std::max(e.second, 1.0e-3))
+        << "class " << c[0] << " " << c[1] << " " << c[2] << " " << c[3] << " max " << e.second;
+    worst = std::max(worst, e.first / std::max(e.second, 1.0e-3));
+  }
+  std::printf("%s route %d: largest class error %.3g of the class's largest\n", w,
+              xal::twelcom.iroute, worst);
+}
+
 // Every super-block of the task through calcint2 with word w ("forc" or
 // "sch3", screening word "forc", unit density maxima): each unique
 // multi-centre (ij|kl) once, its nine delivered derivatives and D =
@@ -351,97 +433,52 @@ using ForcRef = std::vector<std::vector<double>> (*)(const Molecule&, const int*
 
 void check_forc(BlockDriver& t, const Molecule& m, const char* w, RebuiltD* out = nullptr,
                 double lim = 1.0e-11, ForcRef ref = ref_forc) {
-  const xal::TwelCom& r = xal::twelcom;
-  const int ncs = int(m.shells.size());
-  std::vector<double> dens(size_t(ncs * ncs), 1.0);
-  t.st.scrwd = "forc";
-  t.st.denmax = 1.0;
-  std::vector<int> labels(200000);
-  const double thr = 1.0e-20;
   std::set<std::array<int, 4>> seen;
   std::map<std::array<int, 4>, std::pair<double, double>> cls;
-  auto atom = [&](int s) { return m.shells[size_t(s - 1)].centre; };
-  int bra = 1, ket = 0;
-  for (int isbl = 1; isbl <= r.nbl4; ++isbl) {
-    if (++ket > bra) ++bra, ket = 1;
-    const PoolWatch watch(isbl, bra, ket, t.inx.data());
-    bool more = false;
-    do {
-      const xal::IntBatch b =
-          xal::calcint2(t.st, isbl, t.inx.data(), thr, dens.data(), w, labels.data(), more);
-      const int intpos = b.intpos, nq = b.nquart, qsize = b.qsize, G = b.ncomb, iend = b.iend;
-      more = b.more;
-      ASSERT_EQ(iend, 0);
-      if (qsize == 0) continue;
-      const double* v = xal::bl(intpos);
-      for (int e = 0; e < nq; ++e) {
-        int sh[4];
-        for (int k = 0; k < 4; ++k) sh[k] = t.shell_of_offset(labels[size_t(4 * G * e + k)]).first;
-        EXPECT_FALSE(atom(sh[0]) == atom(sh[1]) && atom(sh[1]) == atom(sh[2]) &&
-                     atom(sh[2]) == atom(sh[3]))
-            << "one-atom quartet " << sh[0] << sh[1] << sh[2] << sh[3];
-        const int ij = sh[0] * (sh[0] - 1) / 2 + sh[1], kl = sh[2] * (sh[2] - 1) / 2 + sh[3];
-        const bool swap = ij < kl;
-        const std::array<int, 4> key = swap ? std::array<int, 4>{sh[2], sh[3], sh[0], sh[1]}
-                                            : std::array<int, 4>{sh[0], sh[1], sh[2], sh[3]};
-        EXPECT_TRUE(seen.insert(key).second) << "quartet twice";
-        double wt = thr;
-        if (sh[0] == sh[1]) wt *= 2.0;
-        if (sh[2] == sh[3]) wt *= 2.0;
-        if (ij == kl) wt *= 2.0;
-        std::array<int, 4> c{};
-        int nf[4];
-        for (int k = 0; k < 4; ++k) {
-          c[size_t(k)] = m.shells[size_t(sh[k] - 1)].type;
-          nf[k] = xaltest::nfun(c[size_t(k)]);
-        }
-        auto& [err, big] = cls[c];
-        const size_t nab = size_t(nf[0] * nf[1]), ncd = size_t(nf[2] * nf[3]), nx = nab * ncd;
-        for (int g = 0; g < G; ++g) {
-          int part[4], shg[4];
-          for (int k = 0; k < 4; ++k)
-            std::tie(shg[k], part[k]) = t.shell_of_offset(labels[size_t(4 * (G * e + g) + k)]);
-          const auto want = ref(m, sh, part);
-          ASSERT_EQ(want[0].size(), nx);
-          std::vector<double>* keep = nullptr;
-          if (out)
-            keep = &(*out)[swap ? std::array<int, 8>{sh[2], sh[3], sh[0], sh[1], part[2], part[3],
-                                                     part[0], part[1]}
-                                : std::array<int, 8>{sh[0], sh[1], sh[2], sh[3], part[0], part[1],
-                                                     part[2], part[3]}];
-          if (keep) keep->assign(12 * nx, 0.0);
-          for (size_t x = 0; x < nx; ++x) {
-            // Component j = 3 u + centre (A, B, C) of quartet e, function x.
-            const double* got = v + 9 * (size_t(e) + size_t(nq) * (x + size_t(qsize) * size_t(g)));
-            for (int u = 0; u < 3; ++u) {
-              double sum = 0.0;
-              for (int cen = 0; cen < 4; ++cen) {
-                const double y = cen < 3 ? got[3 * u + cen] * wt : -sum;
-                if (cen < 3) sum += y;
-                const double ref = want[size_t(3 * cen + u)][x];
-                err = std::max(err, std::abs(y - ref));
-                big = std::max(big, std::abs(ref));
-                if (keep) {
-                  // Under the swapped key the centres read C D A B.
-                  const int kc = swap ? (cen + 2) % 4 : cen;
-                  const size_t kx = swap ? x % ncd * nab + x / ncd : x;
-                  (*keep)[size_t(3 * kc + u) * nx + kx] = y;
-                }
-              }
+  walk_quartets(t, m, w, "forc", false, seen, [&](const WalkQuartet& q) {
+    const int* sh = q.sh;
+    const bool swap = q.swap;
+    int nf[4];
+    for (int k = 0; k < 4; ++k) nf[k] = xaltest::nfun(q.cls[size_t(k)]);
+    auto& [err, big] = cls[q.cls];
+    const size_t nab = size_t(nf[0] * nf[1]), ncd = size_t(nf[2] * nf[3]), nx = nab * ncd;
+    for (int g = 0; g < q.G; ++g) {
+      int part[4], shg[4];
+      for (int k = 0; k < 4; ++k)
+        std::tie(shg[k], part[k]) = t.shell_of_offset(q.labels[size_t(4 * (q.G * q.e + g) + k)]);
+      const auto want = ref(m, sh, part);
+      ASSERT_EQ(want[0].size(), nx);
+      std::vector<double>* keep = nullptr;
+      if (out)
+        keep = &(*out)[swap ? std::array<int, 8>{sh[2], sh[3], sh[0], sh[1], part[2], part[3],
+                                                 part[0], part[1]}
+                            : std::array<int, 8>{sh[0], sh[1], sh[2], sh[3], part[0], part[1],
+                                                 part[2], part[3]}];
+      if (keep) keep->assign(12 * nx, 0.0);
+      for (size_t x = 0; x < nx; ++x) {
+        // Component j = 3 u + centre (A, B, C) of quartet e, function x.
+        const double* got =
+            q.v + 9 * (size_t(q.e) + size_t(q.nq) * (x + size_t(q.qsize) * size_t(g)));
+        for (int u = 0; u < 3; ++u) {
+          double sum = 0.0;
+          for (int cen = 0; cen < 4; ++cen) {
+            const double y = cen < 3 ? got[3 * u + cen] * q.wt : -sum;
+            if (cen < 3) sum += y;
+            const double r = want[size_t(3 * cen + u)][x];
+            err = std::max(err, std::abs(y - r));
+            big = std::max(big, std::abs(r));
+            if (keep) {
+              // Under the swapped key the centres read C D A B.
+              const int kc = swap ? (cen + 2) % 4 : cen;
+              const size_t kx = swap ? x % ncd * nab + x / ncd : x;
+              (*keep)[size_t(3 * kc + u) * nx + kx] = y;
             }
           }
         }
       }
-    } while (more);
-    watch.check();
-  }
-  for (const auto& [c, e] : cls)
-    EXPECT_LE(e.first, lim * std::max(e.second, 1.0e-3))
-        << "class " << c[0] << " " << c[1] << " " << c[2] << " " << c[3] << " max " << e.second;
-  double worst = 0.0;
-  for (const auto& [c, e] : cls) worst = std::max(worst, e.first / std::max(e.second, 1.0e-3));
-  std::printf("%s route %d: largest class error %.3g of the class's largest\n", w, r.iroute,
-              worst);
+    }
+  });
+  class_limits(cls, lim, w);
 }
 
 // Largest |x - y| over two rebuilt sets (the same quartets) over the
@@ -1100,15 +1137,12 @@ TEST_F(BlockDriver, EntryEdgeCases) {
   EXPECT_EQ(k.qsize, 0);
   EXPECT_EQ(first_free(), f0);
   xal::twelcom.chec = 0;
-  // The shift words and the second-derivative Schwarz word stop.
-  for (const char* w : {"shif", "sch2", "sch4"}) {
-    SCOPED_TRACE(w);
-    xaltest::expect_termination([&] {
-      xal::IntBatch d;
-      call(*this, 1, w, d);
-    });
-    EXPECT_EQ(xal::getchtrim("errm1"), "** Error no. 1 in blocint1 **");
-  }
+  // The second-derivative Schwarz word stops.
+  xaltest::expect_termination([&] {
+    xal::IntBatch d;
+    call(*this, 1, "sch4", d);
+  });
+  EXPECT_EQ(xal::getchtrim("errm1"), "** Error no. 1 in blocint1 **");
 }
 
 // The small-block cases of the set-up on a diagonal super-block of four
@@ -1671,3 +1705,242 @@ INSTANTIATE_TEST_SUITE_P(Molecules, BlockDriverHess,
                                            HessCase{"g_s", pair_gs},
                                            HessCase{"spherical_f_g", pair_sph_fg}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// ---- GIAO field-derivative ("shif") batches ----------------------------
+
+namespace {
+
+// The six values of (ab|cd) (x sum, x difference, y sum, ... in batch
+// order, spherical shells through the tables) from libint2's (ab|cd) and
+// the integrals with the second shell of a pair raised by one: the bra
+// term T_b,u = <ab|[(A - B) x r1]_u|cd> with r1 = (r1 - B) + B, the ket
+// term T_k likewise with C - D and D.
+std::array<std::vector<double>, 6> ref_shif(const Molecule& m, const int sh[4], const int part[4]) {
+  xaltest::RefShell r[4];
+  int type[4], nf[4];
+  ref_shells(m, sh, part, r, type, nf);
+  const std::vector<double> I0 = xaltest::ref_eri(r[0], r[1], r[2], r[3]);
+  const size_t n = I0.size();
+  std::array<std::array<std::vector<double>, 3>, 2> T;
+  for (int side = 0; side < 2; ++side) {
+    const int s = 2 * side + 1;  // the raised shell
+    xaltest::RefShell rr[4] = {r[0], r[1], r[2], r[3]};
+    rr[s].l += 1;
+    const std::vector<double> I1 = xaltest::ref_eri(rr[0], rr[1], rr[2], rr[3]);
+    const xaltest::Vec3 P = r[s - 1].c, Q = r[s].c;
+    const double R[3] = {P[0] - Q[0], P[1] - Q[1], P[2] - Q[2]};
+    const double X[3] = {P[1] * Q[2] - P[2] * Q[1], P[2] * Q[0] - P[0] * Q[2],
+                         P[0] * Q[1] - P[1] * Q[0]};
+    const auto lo = xaltest::cart_powers(r[s].l), hi = xaltest::cart_powers(r[s].l + 1);
+    // Index of function k of shell s raised along c.
+    std::vector<std::array<size_t, 3>> up(lo.size());
+    for (size_t k = 0; k < lo.size(); ++k)
+      for (int c = 0; c < 3; ++c) {
+        std::array<int, 3> p = lo[k];
+        ++p[size_t(c)];
+        up[k][size_t(c)] = size_t(std::find(hi.begin(), hi.end(), p) - hi.begin());
+      }
+    size_t inner = 1;  // functions of the shells after s
+    for (int k = s + 1; k < 4; ++k) inner *= size_t(nf[k]);
+    for (auto& t : T[size_t(side)]) t.assign(n, 0.0);
+    for (size_t x = 0; x < n; ++x) {
+      const size_t lower = x % inner, k = x / inner % lo.size(), outer = x / inner / lo.size();
+      double rho[3];
+      for (int c = 0; c < 3; ++c)
+        rho[c] = I1[(outer * hi.size() + up[k][size_t(c)]) * inner + lower];
+      for (int u = 0; u < 3; ++u) {
+        const int v = (u + 1) % 3, w = (u + 2) % 3;
+        T[size_t(side)][size_t(u)][x] = X[u] * I0[x] + R[v] * rho[w] - R[w] * rho[v];
+      }
+    }
+  }
+  std::array<std::vector<double>, 6> out;
+  for (int u = 0; u < 3; ++u) {
+    out[size_t(2 * u)] = out[size_t(2 * u + 1)] = std::vector<double>(n);
+    for (size_t x = 0; x < n; ++x) {
+      out[size_t(2 * u)][x] = T[0][size_t(u)][x] + T[1][size_t(u)][x];
+      out[size_t(2 * u + 1)][x] = T[1][size_t(u)][x] - T[0][size_t(u)][x];
+    }
+  }
+  for (auto& o : out) {
+    int k[4] = {nf[0], nf[1], nf[2], nf[3]};
+    o = xaltest::sph_apply(o, type, k);
+  }
+  return out;
+}
+
+// Rebuilt six values by labelled shells and parts: value k of function x
+// at 6 x + k.
+using RebuiltS = std::map<std::array<int, 8>, std::vector<double>>;
+
+// Every super-block through calcint2 with word w ("shif" or "sch2"),
+// screening word "shif", unit density maxima, threshold 1e-20: each unique
+// quartet at most once, none of two one-centre pairs, every other one;
+// the six values (weights undone) against ref_shif within lim of the
+// class's largest; the pool balanced after every super-block.
+void check_shif(BlockDriver& t, const Molecule& m, const char* w, RebuiltS* out,
+                double lim = 1.0e-10) {
+  const int ncs = int(m.shells.size());
+  std::set<std::array<int, 4>> seen;
+  std::map<std::array<int, 4>, std::pair<double, double>> cls;
+  walk_quartets(t, m, w, "shif", true, seen, [&](const WalkQuartet& q) {
+    const int* sh = q.sh;
+    auto& [err, big] = cls[q.cls];
+    for (int g = 0; g < q.G; ++g) {
+      int part[4], shg[4];
+      for (int k = 0; k < 4; ++k)
+        std::tie(shg[k], part[k]) = t.shell_of_offset(q.labels[size_t(4 * (q.G * q.e + g) + k)]);
+      const auto want = ref_shif(m, sh, part);
+      const size_t nx = want[0].size();
+      std::vector<double>* keep =
+          out ? &(*out)[{sh[0], sh[1], sh[2], sh[3], part[0], part[1], part[2], part[3]}] : nullptr;
+      if (keep) keep->assign(6 * nx, 0.0);
+      for (size_t x = 0; x < nx; ++x) {
+        const double* got =
+            q.v + 6 * (size_t(q.e) + size_t(q.nq) * (x + size_t(q.qsize) * size_t(g)));
+        for (int k = 0; k < 6; ++k) {
+          const double y = got[k] * q.wt, r = want[size_t(k)][x];
+          err = std::max(err, std::abs(y - r));
+          big = std::max(big, std::abs(r));
+          if (keep) (*keep)[6 * x + size_t(k)] = y;
+        }
+      }
+    }
+  });
+  // Every quartet but those of two one-centre pairs.
+  auto atom = [&](int s) { return m.shells[size_t(s - 1)].centre; };
+  size_t want = 0;
+  for (int i = 1; i <= ncs; ++i)
+    for (int j = 1; j <= i; ++j)
+      for (int k = 1; k <= i; ++k)
+        for (int l = 1; l <= (k == i ? j : k); ++l)
+          want += !(atom(i) == atom(j) && atom(k) == atom(l));
+  EXPECT_EQ(seen.size(), want);
+  class_limits(cls, lim, w);
+}
+
+// water_general with every generally contracted shell split into shells
+// of one contraction each (the same functions in the same order).
+Molecule water_general_split() {
+  Molecule m = water_general();
+  std::vector<ShellSpec> out;
+  for (const ShellSpec& sh : m.shells)
+    for (const auto& c : sh.coef) out.push_back({sh.type, sh.centre, sh.exps, {c}});
+  m.shells = out;
+  return m;
+}
+
+// The bra terms T_b,u(ij|kl) (u fastest, then l, k, j, i over the basis
+// functions) of a rebuilt set, every orientation filled from the unique
+// quartets: T_b(ji|kl) = -T_b(ij|kl), T_b(ij|lk) = T_b(ij|kl), T_b(kl|ij)
+// = T_k(ij|kl), with T_b = (sum - difference)/2, T_k = (sum + difference)/2.
+std::vector<double> dense_bra_terms(const Molecule& m, const RebuiltS& r) {
+  std::vector<int> first;
+  int n = 0;
+  for (const ShellSpec& sh : m.shells) {
+    first.push_back(n);
+    n += xaltest::nfun(sh.type) * int(sh.coef.size());
+  }
+  const size_t N = size_t(n);
+  std::vector<double> T(3 * N * N * N * N, 0.0);
+  auto at = [&](size_t i, size_t j, size_t k, size_t l) { return 3 * (((i * N + j) * N + k) * N + l); };
+  for (const auto& [key, v] : r) {
+    int nf[4];
+    size_t f0[4];
+    for (int k = 0; k < 4; ++k) {
+      nf[k] = xaltest::nfun(m.shells[size_t(key[size_t(k)] - 1)].type);
+      f0[k] = size_t(first[size_t(key[size_t(k)] - 1)] + key[size_t(k + 4)] * nf[k]);
+    }
+    size_t x = 0;
+    for (int a = 0; a < nf[0]; ++a)
+      for (int b = 0; b < nf[1]; ++b)
+        for (int c = 0; c < nf[2]; ++c)
+          for (int d = 0; d < nf[3]; ++d, ++x) {
+            const size_t i = f0[0] + size_t(a), j = f0[1] + size_t(b), k = f0[2] + size_t(c),
+                         l = f0[3] + size_t(d);
+            for (size_t u = 0; u < 3; ++u) {
+              const double sum = v[6 * x + 2 * u], dif = v[6 * x + 2 * u + 1];
+              const double tb = 0.5 * (sum - dif), tk = 0.5 * (sum + dif);
+              T[at(i, j, k, l) + u] = T[at(i, j, l, k) + u] = tb;
+              T[at(j, i, k, l) + u] = T[at(j, i, l, k) + u] = -tb;
+              T[at(k, l, i, j) + u] = T[at(k, l, j, i) + u] = tk;
+              T[at(l, k, i, j) + u] = T[at(l, k, j, i) + u] = -tk;
+            }
+          }
+  }
+  return T;
+}
+
+// Every molecule on both routes against libint2 (1e-10 of each class's
+// largest), route 1 = route 2 (1e-13), "sch2" = "shif"; the generally
+// contracted shells give the values of their segmented twins (1e-13).
+struct ShifCase {
+  const char* name;
+  Molecule (*make)();
+};
+class BlockDriverShif : public BlockDriver, public ::testing::WithParamInterface<ShifCase> {};
+
+TEST_P(BlockDriverShif, MoleculesMatchLibint) {
+  const auto [name, make] = GetParam();
+  RebuiltS by_route[2];
+  for (int route : {1, 2}) {
+    SCOPED_TRACE(std::string(name) + " route " + std::to_string(route));
+    xaltest::alloc_pool(5200000);
+    lay_out(make());
+    task(route, 5000000, 2);
+    check_shif(*this, mol, "shif", &by_route[route - 1]);
+    if (make != water_general) continue;
+    RebuiltS sch2;
+    check_shif(*this, mol, "sch2", &sch2);
+    EXPECT_EQ(rebuilt_diff(sch2, by_route[route - 1]), 0.0);
+    RebuiltS twin;
+    const Molecule split = water_general_split();
+    lay_out(split);
+    task(route, 5000000, 2);
+    check_shif(*this, split, "shif", &twin);
+    const std::vector<double> g = dense_bra_terms(make(), by_route[route - 1]),
+                              s1 = dense_bra_terms(split, twin);
+    ASSERT_EQ(g.size(), s1.size());
+    double err = 0.0, big = 0.0;
+    for (size_t k = 0; k < g.size(); ++k) {
+      err = std::max(err, std::abs(g[k] - s1[k]));
+      big = std::max(big, std::abs(s1[k]));
+    }
+    EXPECT_GT(big, 0.1);
+    EXPECT_LE(err, 1.0e-13 * big) << "general against its segmented twin";
+  }
+  EXPECT_LE(rebuilt_diff(by_route[0], by_route[1]), 1.0e-13);
+}
+INSTANTIATE_TEST_SUITE_P(Molecules, BlockDriverShif,
+                         ::testing::Values(ShifCase{"general", water_general},
+                                           ShifCase{"spherical_d", water_spherical_split},
+                                           ShifCase{"axis_parallel_f", axis_ff},
+                                           ShifCase{"g_s", pair_gs},
+                                           ShifCase{"spherical_f_g", pair_sph_fg}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A class with an sp shell stops the "shif" set-up, naming the class.
+TEST_F(BlockDriver, ShifSpClassStops) {
+  lay_out(water_sto3g());
+  task(2, 400000, 2);
+  st.scrwd = "shif";
+  st.denmax = 1.0;
+  xaltest::expect_termination([&] {
+    for (int isbl = 1; isbl <= xal::twelcom.nbl4; ++isbl) {
+      xal::IntBatch c;
+      do call(*this, isbl, "shif", c);
+      while (c.more);
+    }
+  });
+  EXPECT_EQ(xal::getchtrim("errm1"), "** Error no. 1 in oneblock **");
+  EXPECT_NE(xal::getchtrim("errm2").find(
+                "\"shif\" integrals over sp shells are not available: split them (class (l s|s s))"),
+            std::string::npos)
+      << xal::getchtrim("errm2");
+}
+
+}  // namespace

@@ -301,8 +301,6 @@ TEST_P(DigestRefusal, Stops) {
 INSTANTIATE_TEST_SUITE_P(
     Words, DigestRefusal,
     ::testing::Values(
-        Refusal{"shif", {2, 1, 1, 1}, true, "\"shif\" digestion is not available in this build"},
-        Refusal{"shif", {2, 1, 1, 1}, false, "\"shif\" digestion is not available in this build"},
         Refusal{"sch1", {2, 1, 1, 1}, false, "unknown task word \"sch1\""},
         Refusal{"fock", {3, 2, 1, 1}, true,
                 "a class with sp shells and general contraction is not supported"}));

@@ -137,6 +137,11 @@ class Screening : public xaltest::StateJob {
     if (w == "fock")
       f = std::max({4 * d(i, j), 4 * d(k, l), d(i, k), d(i, l), d(j, k), d(j, l)});
     if (w == "forc") f = 4 * d(i, j) * d(k, l) + d(i, k) * d(j, l) + d(i, l) * d(j, k);
+    if (w == "shif")
+      f = std::max({d(i, j), d(k, l), d(i, k) / 2, d(i, l) / 2, d(j, k) / 2, d(j, l) / 2});
+    if (w == "giao")
+      f = std::max(4 * d(i, j) * db(k, l) + d(i, k) * db(j, l) + d(i, l) * db(j, k),
+                   4 * d(k, l) * db(i, j) + d(j, l) * db(i, k) + d(j, k) * db(i, l)) / 2;
     if (w == "2pde")
       f = std::max(4 * d(i, j) * db(k, l) + d(i, k) * db(j, l) + d(i, l) * db(j, k),
                    4 * d(k, l) * db(i, j) + d(j, l) * db(i, k) + d(j, k) * db(i, l));
@@ -208,7 +213,7 @@ TEST_F(Screening, FactorsOfTheWordsAndTheLargest) {
       D[(a - 1) + kShells * (b - 1)] = 0.1 * (a + b) + 0.01 * a * b;
       D[kShells * kShells + (a - 1) + kShells * (b - 1)] = 0.3 * a + 0.05 * b * b;
     }
-  for (const std::string w : {"fock", "coul", "forc", "2pde", "cph2"}) {
+  for (const std::string w : {"fock", "coul", "forc", "shif", "giao", "2pde", "cph2"}) {
     st.scrwd = w;
     std::vector<int> flags(6, 1);
     std::vector<double> fac;
@@ -222,6 +227,14 @@ TEST_F(Screening, FactorsOfTheWordsAndTheLargest) {
     EXPECT_GT(most, 0.5);
     EXPECT_EQ(xal::getrvalf("dmx_over"), most) << w;
   }
+  // "giao" weighs a quartet a quarter of "2pde" for the same A and B.
+  std::vector<double> fg, fp;
+  for (const std::string w : {"giao", "2pde"}) {
+    st.scrwd = w;
+    std::vector<int> flags(6, 1);
+    run({2, 5, 9}, {}, flags, w == "giao" ? fg : fp);
+  }
+  for (std::size_t t = 0; t < fg.size(); ++t) EXPECT_DOUBLE_EQ(4 * fg[t], fp[t]) << t;
 }
 
 TEST_F(Screening, RandomBlocksAgainstTheRuleOfEachQuartet) {
@@ -230,8 +243,8 @@ TEST_F(Screening, RandomBlocksAgainstTheRuleOfEachQuartet) {
   st.thrint = 1e-4;
   const double tau = 1e-8;
   for (int trial = 0; trial < 75; ++trial) {
-    static const char* const kWords[] = {"fock", "coul", "forc", "2pde", "cph2"};
-    st.scrwd = kWords[trial % 5];
+    static const char* const kWords[] = {"fock", "coul", "forc", "2pde", "cph2", "shif", "giao"};
+    st.scrwd = kWords[trial % 7];
     st.denmax = std::pow(10.0, dx(rng) + 3);
     for (int p = 1; p <= kPairs; ++p) setS(p, std::pow(10.0, ex(rng) / 2));
     for (int a = 1; a <= kShells; ++a)
@@ -280,8 +293,7 @@ TEST_F(Screening, WordsThatStop) {
     const char* word;
     const char* text;
   } cases[] = {
-      {"shif", "screening word shif is not"},
-      {"giao", "screening word giao is not"},           {"cphf", "screening word cphf is not"},
+      {"cphf", "screening word cphf is not"},
       {"2pd1", "screening word 2pd1 is not"},           {"sch1", "unknown screening word: \"sch1\""},
       {"FOCK", "unknown screening word: \"FOCK\""},     {"fock ", "unknown screening word: \"fock \""},
       {"", "unknown screening word: \"\""},

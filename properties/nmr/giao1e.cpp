@@ -103,11 +103,16 @@ void cosmochg(int na, const double* xnuc) {
   relmark();
 }
 
+void giaotime(int iout, const char* what, double cpu_s, double wall_s) {
+  io::write_line(iout, std::string("Master CPU time for GIAO ") + what + " integrals = " +
+                           fmt::F(cpu_s / 60.0, 8, 2) + "  Elapsed = " + fmt::F(wall_s / 60.0, 8, 2) +
+                           " min");
+  io::flush(iout);
+}
+
 void giao1tim(double cpu0, double cpu1, double wall0, double wall1, int iout) {
   io::write_line(iout, "");
-  io::write_line(iout, "Master CPU time for GIAO 1e integrals = " + fmt::F((cpu1 - cpu0) / 60.0, 8, 2) +
-                           "  Elapsed = " + fmt::F((wall1 - wall0) / 60.0, 8, 2) + " min");
-  io::flush(iout);
+  giaotime(iout, "1e", cpu1 - cpu0, wall1 - wall0);
 }
 
 void giao1e(const int* inx) {

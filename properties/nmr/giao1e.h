@@ -81,8 +81,10 @@ void cosmochg(int na, const double* xnuc);
 void cosmonuc(const double* xnuc, int na, int nps, const double* segxyz, double* segq,
               double fepsi, double* ext);
 
-// The timing line, after an empty line: "Master CPU time for GIAO 1e
-// integrals = " CPU minutes "  Elapsed = " elapsed minutes " min" (F8.2).
+// The timing line "Master CPU time for GIAO " what " integrals = " CPU
+// minutes "  Elapsed = " elapsed minutes " min" (F8.2), flushed.
+void giaotime(int iout, const char* what, double cpu_s, double wall_s);
+// The one-electron step's line ("1e"), after an empty line.
 void giao1tim(double cpu0, double cpu1, double wall0, double wall1, int iout);
 
 // Stand-in for the reader of the COSMO data file (atom coordinates, atom

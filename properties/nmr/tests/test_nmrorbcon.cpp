@@ -34,6 +34,7 @@
 #include "properties/nmr/nmrrec.h"
 #include "properties/nmr/tests/nmrmat.h"
 #include "tests/support/driver_run.h"
+#include "properties/nmr/tests/nmrstep.h"
 #include "tests/support/xaltest.h"
 
 namespace {
@@ -188,10 +189,7 @@ class NmrPart : public xaltest::FreshJob {
   void SetUp() override {
     FreshJob::SetUp();
     xaltest::alloc_pool(100000);
-    xal::io::OpenSpec tp;
-    tp.form = xal::io::Form::Unformatted;
-    for (int u = 11; u <= 14; ++u) ASSERT_EQ(xal::io::open(u, "tape." + std::to_string(u), tp), 0);
-    xal::tapeinit();
+    ASSERT_EQ(nmrtest::open_tapes(), 0);
     std::vector<double> s(kNtri, 0.0), c(kNcf * kNcf, 0.0);
     for (int p = 1; p <= kNcf; ++p) s[std::size_t(p * (p + 1) / 2 - 1)] = 1.0;
     for (int p = 0; p < kNcf; ++p) c[std::size_t(p * kNcf + p)] = 1.0;

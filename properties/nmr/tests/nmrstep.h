@@ -1,0 +1,84 @@
+// The fixture of the NMR step tests: a fresh job with the basis tables in
+// the pool and the store as the basis module leaves them, the module record
+// loaded and the NMR scratch files open.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "derivatives/force/tests/d1test.h"
+#include "framework/units.h"
+#include "jobfiles/tapes.h"
+#include "framework/depot.h"
+#include "framework/keys.h"
+#include "framework/pool.h"
+#include "integrals/deriv/forcopt.h"
+#include "properties/common/ldcommon.h"
+#include "properties/common/nmrfiles.h"
+#include "tests/support/xaltest.h"
+
+namespace nmrtest {
+
+using d1test::TBasis;
+
+// Tapes 1 to 4 (units 11..14, "tape.11" ..) opened unformatted in the
+// test's folder and the tape directory started; the units that failed.
+inline int open_tapes() {
+  xal::io::OpenSpec tp;
+  tp.form = xal::io::Form::Unformatted;
+  int failed = 0;
+  for (int u = 11; u <= 14; ++u) failed += xal::io::open(u, "tape." + std::to_string(u), tp) != 0;
+  xal::tapeinit();
+  return failed;
+}
+
+class NmrStep : public xaltest::FreshJob {
+ protected:
+  int ncf = 0, ntri = 0, ictr = 0;
+  const int* inx = nullptr;
+  void SetUp() override {
+    FreshJob::SetUp();
+    xaltest::alloc_pool(2000000);
+    xal::FORCOPT.thr1 = 1e-10;
+  }
+  void TearDown() override {
+    xal::nmrclose();
+    FreshJob::TearDown();
+  }
+  // The tables in the pool and the store as the basis module leaves them,
+  // the module record loaded and the scratch files open.
+  void install(const std::vector<int>& tinx, const std::vector<double>& bas,
+               const std::vector<double>& xnuc) {
+    const int ncs = int(tinx.size() / 12), nsh = int(bas.size() / 13), na = int(xnuc.size() / 5);
+    ncf = tinx[std::size_t(12 * (ncs - 1) + 9)];
+    ntri = ncf * (ncf + 1) / 2;
+    int ibas = 0, inuc = 0;
+    xal::getmem4(12 * ncs, ictr);
+    std::copy(tinx.begin(), tinx.end(), xal::pool_ints(ictr, 12 * ncs).begin());
+    xal::getmem(13 * nsh, ibas);
+    std::copy(bas.begin(), bas.end(), xal::pool_doubles(ibas, 13 * nsh).begin());
+    xal::getmem(5 * na, inuc);
+    std::copy(xnuc.begin(), xnuc.end(), xal::pool_doubles(inuc, 5 * na).begin());
+    for (auto [k, v] : {std::pair{xal::key::ncf, ncf},
+                        {xal::key::ncs, ncs},
+                        {xal::key::nbf, ncf},
+                        {xal::key::nsh, nsh},
+                        {xal::key::ibas, ibas},
+                        {xal::key::inuc, inuc},
+                        {xal::key::ictr, ictr},
+                        {xal::key::nsym, 0},
+                        {xal::key::lcore, 2000000},
+                        {xal::key::na, na},
+                        {xal::key::iarc, 9}})
+      xal::setival(k, v);
+    if (!xal::ivalexf(xal::key::npsp)) xal::setival(xal::key::npsp, 0);
+    xal::setchval(xal::key::scrf, (dir / "job").string());
+    int ic = 0;
+    xal::ldcommon(1, ic);
+    inx = xal::pool_ints(ictr, 12 * ncs).data();
+    xal::nmropen(0);
+  }
+  void install(const TBasis& b, const std::vector<double>& xnuc) { install(b.inx, b.bas, xnuc); }
+};
+
+}  // namespace nmrtest

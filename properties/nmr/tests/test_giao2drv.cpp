@@ -1,0 +1,220 @@
+// giao2drv: the first-order Fock step of the two-electron part.
+//  GiaoTwoStep.RecordIsOneElectronPlusG  water 6-31G* (C1, sp shells split),
+//      Hartree-Fock:
+//      record 1 of .fock1 = the one-electron record + thr times giao2e's
+//      matrices of the same inputs; the timing line (times masked), no
+//      storage line for full-direct; the pool given back but the task's
+//      arrays, "imalk" 0; the
+//      package's threshold constants and cache factor put back
+//  GiaoTwoStep.StoredModeEqualsFullDirect  core storage: the storage line,
+//      the record as full-direct
+//  GiaoTwoStep.NoGiaoKeepsTheRecord  without GIAO the record is unchanged,
+//      the zeroed Malkin matrix stays reserved under "imalk", the constants
+//      put back, no timing line
+//  GiaoTwoStep.FunctionalStops  a functional's exchange-correlation part
+//      is not built: the step stops naming it
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "framework/depot.h"
+#include "framework/keys.h"
+#include "framework/pool.h"
+#include "framework/slv_targets.h"
+#include "integrals/deriv/forcopt.h"
+#include "integrals/setup/intbook.h"
+#include "integrals/setup/settings.h"
+#include "integrals/setup/twotask.h"
+#include "properties/nmr/giao2drv.h"
+#include "properties/nmr/giao2e.h"
+#include "properties/nmr/nmrrec.h"
+#include "properties/nmr/tests/nmrstep.h"
+#include "tests/support/xaltest.h"
+
+namespace {
+
+// Water in 6-31G* (spherical d) with the sp shells split into s and p
+// shells, in rising angular order, as the NMR module hands it to the
+// integral package.
+nmrtest::TBasis water_631gs_split() {
+  using d1test::kWaterH1;
+  using d1test::kWaterH2;
+  using d1test::kWaterO;
+  nmrtest::TBasis b;
+  const std::vector<double> e2 = {15.5396162, 3.59993359, 1.01376175};
+  b.add(1, 1, kWaterO, {5484.67166, 825.234946, 188.046958, 52.9645, 16.8975704, 5.79963534},
+        {{0.00183107443, 0.0139501722, 0.0684450781, 0.232714336, 0.470192898, 0.358520853}});
+  b.add(1, 1, kWaterO, e2, {{-0.110777550, -0.148026263, 1.13076702}});
+  b.add(1, 1, kWaterO, {0.270005823}, {{1.0}});
+  for (int h = 0; h < 2; ++h) {
+    const d1test::Vec3& R = h == 0 ? kWaterH1 : kWaterH2;
+    b.add(1, 2 + h, R, {18.7311370, 2.82539437, 0.640121692},
+          {{0.0334946043, 0.234726953, 0.813757326}});
+    b.add(1, 2 + h, R, {0.161277759}, {{1.0}});
+  }
+  b.add(2, 1, kWaterO, e2, {{0.0708742682, 0.339752839, 0.727158577}});
+  b.add(2, 1, kWaterO, {0.270005823}, {{1.0}});
+  b.add(4, 1, kWaterO, {0.8}, {{1.0}});
+  b.normalise();
+  return b;
+}
+
+class GiaoTwoStep : public nmrtest::NmrStep {
+ protected:
+  std::vector<double> D, h1;
+  int ncs = 0;
+  void prepare() {
+    const nmrtest::TBasis b = water_631gs_split();
+    xal::integral_defaults();
+    install(b, d1test::nuclei(b, false));
+    ncs = b.ncs;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    D.resize(std::size_t(ntri));
+    for (double& x : D) x = u(rng);
+    xal::PoolWord id = 0;
+    xal::getmem(ntri, id);
+    std::copy(D.begin(), D.end(), xal::bl(id));
+    xal::setival(xal::key::lden, int(id));
+    h1.resize(3 * std::size_t(ntri));
+    for (double& x : h1) x = u(rng);
+    xal::slv_targets().wrdirec(61, 1, 3 * ntri, h1.data());
+    std::vector<double> screen(std::size_t(ncs) * ncs);
+    for (double& x : screen) x = 0.5 + 0.5 * u(rng);
+    xal::slv_targets().wrdirec(69, 1, ncs * ncs, screen.data());
+    xal::FORCOPT.thr2 = 1e-12;
+    xal::nmropts.nogiao = 0;
+    xal::setival(xal::key::incore, 0);
+    xal::setival(xal::key::indisk, 0);
+    xal::setival(xal::key::ioffset, 0);
+    xal::setival(xal::key::malk, 0);
+    // Constants no set-up would leave, to see them put back.
+    sentinels();
+  }
+  void expect_constants_back() const {
+    EXPECT_EQ(xal::twelcom.thrint, 3e-7);
+    EXPECT_EQ(xal::twelcom.thrinv, 1.0 / 3e-7);
+    EXPECT_EQ(xal::twelcom.thr8, 8.0 / 3e-7);
+    EXPECT_EQ(xal::twelcom.thrpi, 5e-15);
+    EXPECT_EQ(xal::twelcom.ncache, 7);
+  }
+  // The requests of the GIAO task's own arrays (they outlive the step,
+  // as every set-up's do), measured on a set-up given back at once; the
+  // constants set again after it.
+  int task_requests() {
+    const int before = xaltest::pool_requests();
+    xal::twoinit(ictr, 1, 0, 1e-12, 2, 1);
+    const int n = xaltest::pool_requests() - before;
+    xal::relmem(n);
+    sentinels();
+    return n;
+  }
+  void sentinels() {
+    xal::twelcom.thrint = 3e-7;
+    xal::twelcom.thrinv = 1.0 / 3e-7;
+    xal::twelcom.thr8 = 8.0 / 3e-7;
+    xal::twelcom.thrpi = 5e-15;
+    xal::twelcom.ncache = 7;
+  }
+  std::vector<double> record() const {
+    std::vector<double> r(3 * std::size_t(ntri));
+    xal::slv_targets().rddirec(61, 1, 3 * ntri, r.data());
+    return r;
+  }
+};
+
+TEST_F(GiaoTwoStep, RecordIsOneElectronPlusG) {
+  prepare();
+  const int req = xaltest::pool_requests() + task_requests();
+  xal::giao2drv(0, 0.0, inx);
+  EXPECT_EQ(xaltest::pool_requests(), req);
+  EXPECT_EQ(xal::getivalf(xal::key::imalk), 0);
+  expect_constants_back();
+  const std::vector<double> got = record();
+  const std::string out = output();
+  EXPECT_TRUE(std::regex_search(
+      out, std::regex("(^|\n)Master CPU time for GIAO 2e integrals = +[0-9]+\\.[0-9]{2}  Elapsed = "
+                      "+[0-9]+\\.[0-9]{2} min\n")))
+      << out;
+  EXPECT_EQ(out.find("Integral calculation is"), std::string::npos);
+  // giao2e of the same task and inputs.
+  const xal::TaskResult tr = xal::twoinit(ictr, 1, 0, 1e-12, 2, 1);
+  std::vector<double> dsmax(2 * std::size_t(ncs) * ncs), G(3 * std::size_t(ntri), 0.0);
+  std::vector<int> fnsh(static_cast<std::size_t>(ncf)), labels(std::size_t(std::max(tr.maxlabels, 1)));
+  xal::shdenmax(inx, ncf, ncs, D.data(), dsmax.data(), fnsh.data());
+  xal::slv_targets().rddirec(69, 1, ncs * ncs, dsmax.data() + std::size_t(ncs) * ncs);
+  xal::Giao2eArgs a;
+  a.nsuper = tr.nblocks;
+  a.inx = inx;
+  a.ntri = ntri;
+  a.thr = 1e-12;
+  a.dsmax = dsmax.data();
+  a.den = D.data();
+  a.fock1 = G.data();
+  a.labels = labels.data();
+  xal::giao2e(a, 0, 0);
+  double err = 0.0, big = 0.0;
+  for (std::size_t k = 0; k < got.size(); ++k) {
+    const double want = h1[k] + 1e-12 * G[k];
+    err = std::max(err, std::abs(got[k] - want));
+    big = std::max(big, std::abs(1e-12 * G[k]));
+  }
+  EXPECT_GT(big, 0.01);
+  EXPECT_LE(err, 1e-13 * big);
+}
+
+// With core storage the task plans a stored mode: the storage line, and
+// the record as full-direct gives it ("shif" batches are always computed).
+TEST_F(GiaoTwoStep, StoredModeEqualsFullDirect) {
+  prepare();
+  xal::giao2drv(0, 0.0, inx);
+  const std::vector<double> direct = record();
+  xal::slv_targets().wrdirec(61, 1, 3 * ntri, h1.data());
+  xal::setival(xal::key::incore, 2000000);
+  xal::setival(xal::key::incorex, 0);
+  xal::setival(xal::key::nslv, 0);
+  xal::giao2drv(0, 0.0, inx);
+  EXPECT_NE(output().find("Integral calculation is semi-direct with core storage"),
+            std::string::npos)
+      << output();
+  const std::vector<double> stored = record();
+  double err = 0.0, big = 0.0;
+  for (std::size_t k = 0; k < direct.size(); ++k) {
+    err = std::max(err, std::abs(stored[k] - direct[k]));
+    big = std::max(big, std::abs(direct[k] - h1[k]));
+  }
+  EXPECT_LE(err, 1e-13 * big);
+  expect_constants_back();
+}
+
+TEST_F(GiaoTwoStep, NoGiaoKeepsTheRecord) {
+  prepare();
+  xal::nmropts.nogiao = 1;
+  xal::setival(xal::key::malk, 3);
+  xal::setival(xal::key::nmo, 5);
+  const int req = xaltest::pool_requests() + task_requests();
+  xal::giao2drv(0, 0.0, inx);
+  EXPECT_EQ(xaltest::pool_requests(), req + 1);
+  const int im = xal::getivalf(xal::key::imalk);
+  ASSERT_GT(im, 0);
+  const double* M = xal::bl(im);
+  EXPECT_TRUE(std::all_of(M, M + (ncf - 5) * 5, [](double x) { return x == 0.0; }));
+  EXPECT_EQ(record(), h1);
+  expect_constants_back();
+  EXPECT_EQ(output().find("GIAO 2e"), std::string::npos);
+}
+
+TEST_F(GiaoTwoStep, FunctionalStops) {
+  prepare();
+  xaltest::expect_termination([&] { xal::giao2drv(2, 0.0, inx); });
+  EXPECT_NE(xal::getchtrim("errm2").find(
+                "the exchange-correlation part of the first-order Fock matrices is not available"),
+            std::string::npos);
+  expect_constants_back();
+}
+
+}  // namespace
