@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "mp2/canonical/mp2blkset.h"
 #include "mp2/canonical/intlmp2b.h"
 #include "mp2/canonical/mp2dual.h"
+#include "mp2/canonical/mp2getmix.h"
 #include "mp2/canonical/mp2half.h"
 #include "mp2/canonical/mp2orbsym.h"
 #include "mp2/canonical/mp2intsml.h"
@@ -170,13 +172,12 @@ void cmp2() {
   o.big = c.given(kBig) && !c.given(kSmal);
   if (o.dual && o.grad)
     option_refused("CMP2 Module", "mp2", "grad", "the MP2 gradient is not available with the dual basis");
-  if (o.dual) fatalerr(1, "CMP2 Module", "The dual-basis MP2 is not available in this build");
   if (c.given(kOrbs)) {
     o.orbs = true;
     o.i1 = c.i(kOrbs, 0);
     o.i2 = c.i(kOrbs, 1);
   }
-  const double thresh = mp2_threshold(c.given(kThre), c.r(kThre), xlow, iout);
+  double thresh = mp2_threshold(c.given(kThre), c.r(kThre), xlow, iout);
   if (rvalexf(key::core)) o.core = getrvalf(key::core);
   c.take(kCore, o.core);
   if (c.given(kMaxd)) {
@@ -221,9 +222,19 @@ void cmp2() {
   const int nvirt = ncf - nocc;
   const std::size_t nf = static_cast<std::size_t>(ncf);
   std::vector<double> cano(nf * nf), epsi(nf);
-  REA(cano.data(), ncf * ncf, 4, "evec_rhf");
-  REA(epsi.data(), ncf, 4, "eval_rhf");
-  const int ncore = o.nofr ? 0 : ifirstgt(ncf, epsi.data(), o.core);
+  // a dual-basis run: the occupied energies of the small basis decide the
+  // core; get_mix fills the orbitals below
+  int ncs_sm = ncs, ncf_sm = ncf;
+  std::span<const int> maf;
+  if (o.dual) {
+    mks2bmap(ncs, inx, ncs_sm, ncf_sm);
+    maf = pool_ints(getivalf("maf_s2b"), ncf_sm);
+    REA(epsi.data(), std::min(ncf_sm, ncf), 4, "eval_rhf");
+  } else {
+    REA(cano.data(), ncf * ncf, 4, "evec_rhf");
+    REA(epsi.data(), ncf, 4, "eval_rhf");
+  }
+  const int ncore = o.nofr ? 0 : ifirstgt(o.dual ? std::min(nocc, ncf) : ncf, epsi.data(), o.core);
   int first = ncore + 1, last = nocc;
   if (o.orbs) {
     if (!(1 <= o.i1 && o.i1 <= o.i2 && o.i2 <= nocc))
@@ -240,14 +251,15 @@ void cmp2() {
   const double* occu = cano.data() + std::size_t(ncf) * std::size_t(first - 1);
 
   // a restart needs the kept file of the same run
-  if (o.rest) {
+  const auto check_rest = [&] {
     if (!io::file_exists(htr_path) || !io::file_exists(id_path))
       fatalerr(1, "CMP2 Module", "rest: no kept half-transformed integral file " + htr_path);
     if (!htr_id_matches(id_path, htr_id(ncf, nact, first, last, nsym, thresh, occu)))
       fatalerr(1, "CMP2 Module",
                "rest: " + htr_path + " was written for another basis, orbitals, orbital range or threshold (" +
                    id_path + ")");
-  }
+  };
+  if (o.rest && !o.dual) check_rest();
 
   setrval("thresh", thresh);
   setival("iscs", o.iscs);
@@ -259,6 +271,13 @@ void cmp2() {
   put(iout, std::string(72, '='));
   put(iout, "                            The MP2 Module  ");
   put(iout, " ");
+  if (o.dual) {
+    put(iout, std::string(48, '-'));
+    put(iout, " Dual basis set will be used in MP2 calculations");
+    put(iout, "   " + fmt::ld({ncs_sm}) + " shells & " + fmt::ld({ncf_sm}) + " functions for occupied MOs");
+    put(iout, "   " + fmt::ld({ncs}) + " shells & " + fmt::ld({ncf}) + " functions for virtual  MOs");
+    put(iout, std::string(48, '-'));
+  }
   put(iout, " MP2 integral thresh    = " + fmt::ld({thresh}));
   put(iout, " core orbitals with eps < " + fmt::ld({o.core}));
   put(iout, " max disk storage (MW)  = " + fmt::ld({o.maxdisk * 1e-6}));
@@ -266,6 +285,12 @@ void cmp2() {
   io::flush(iout);
 
   PoolMark mark;
+  if (o.dual) {
+    if (get_mix(inx, thresh, ncf, ncf_sm, ncs, maf, cano.data(), epsi.data()) != nocc)
+      fatalerr(1, "cmp2", "the occupied count of the store differs from the SCF record", nocc);
+    setrval("thresh", thresh);
+    if (o.rest) check_rest();
+  }
   std::vector<double> dsmx(std::size_t(ncs) * ncs, 1.0);
   if (tapefind_rescan(4, "loca_rhf") == 0) {
     put(iout, " Canonical orbitals are used for integral screeing; results");
@@ -275,7 +300,7 @@ void cmp2() {
     fatalerr(1, "cmp2", "Please use localized orbitals in SCF for screening");
   }
   put(iout, " Localized orbitals are being used for integral screening");
-  if (!o.rest) dmxmakel(nocc - ncore, nocc, ncf, ncs, inx, 4, dsmx);
+  if (!o.rest) dmxmakel(nocc - ncore, nocc, ncf, ncs, inx, 4, dsmx, maf);
 
   put(iout, "  Number of contracted functions =" + fmt::I(ncf, 8));
   put(iout, "  Number of correlated orbitals  =" + fmt::I(nact, 8));
@@ -306,6 +331,7 @@ void cmp2() {
     if (o.prin > 3) put(iout, "Startup time=" + fmt::ld({cpusecs() - cpu0}));
     open_direct(kHtr, htr_path, recl, io::Status::Replace);
     twoinitm(thresh, 5);
+    if (o.dual) mp2list24(ncs_sm);
     PassStats stats;
     intreset(stats, "fock");
     BlockState st{twelcom, stats};
@@ -584,7 +610,8 @@ void cmp2() {
 
   // final energies
   const double norm = std::sqrt(sum.norm);
-  const double etot = escf + sum.e;
+  const double esing = o.dual ? getrvalf("esing_exc") : 0.0, ecorr = escf + esing;
+  const double etot = ecorr + sum.e;
   const double escs = 1.2 * sum.os + sum.ss / 3.0, etscs = escf + escs;
   const double euser = o.p1 * sum.os + o.p2 * sum.ss, etuser = escf + euser;
   const std::string dash(49, '-');
@@ -594,6 +621,12 @@ void cmp2() {
   put(iout, "                Final SCF/MP2 results ");
   put(iout, " ");
   put(iout, "        Total SCF energy         =" + F(escf));
+  if (o.dual) {
+    put(iout, "        Single excit. contrib.   =" + F(esing));
+    put(iout, "        Corrected SCF energy     =" + F(ecorr));
+    put(getivalf(key::icond), "        Corrected SCF energy     =" + F(ecorr));
+    put(iout, dash);
+  }
   put(iout, "        MP2 correlation energy   =" + F(sum.e));
   put(iout, dash);
   put(iout, "        Total MP2 energy         =" + F(etot));
@@ -614,6 +647,7 @@ void cmp2() {
   io::flush(iout);
 
   std::string method = "RMP2";
+  if (o.dual) method += "-dual";
   if (o.iscs > 0) method += "-scs";
   method.resize(20, ' ');
   {
@@ -623,6 +657,7 @@ void cmp2() {
     if (io::open(kCtl, path, spec) != 0) fatalerr(1, "CMP2 Module", "Unable to open file " + path);
     wrcntrl(kCtl, 9, "$wavefunc", 3, 0, 0.0, method);
     wrcntrl(kCtl, 7, "$energy", 2, 0, o.iscs == 0 ? etot : (o.iscs == 1 ? etscs : etuser), "");
+    if (o.dual) wrcntrl(kCtl, 6, "$edual", 2, 0, ecorr, "");
     io::close(kCtl);
   }
   if (nsym > 0) symon();
