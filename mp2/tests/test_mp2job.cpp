@@ -9,10 +9,16 @@
 //  Mp2Job.KeptFiles     with keep: .htr of records 5 nact^2 + 16 bytes
 //      ending in the end record, its records' function pairs mu >= nu, the
 //      companion record
+//  Mp2Job.DualBasis    a small basis equal to the extended basis: the
+//      single-excitation term within 1e-9 of zero and the energy of the plain
+//      run (1e-9); 6-31G* in 6-31G**: "RMP2-dual", $edual below the SCF
+//      energy, the total MP2 energy the corrected SCF plus the correlation
+//      energy; "dual" after a new geometry is refused
 //  Mp2Job.PairLines     print level 3: one line per pair in the layout
 //      (I4, I4, I6, F12.7, 2X, F12.7); level 2 none
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <regex>
@@ -98,6 +104,39 @@ TEST_F(Mp2Job, GradientData) {
     EXPECT_EQ(count(o, R"(<Tij>:\s+10 records written on unit\s+43 record length\s+980)"), c.data ? 1 : 0);
     EXPECT_EQ(count(o, R"(<Kov>:\s+10 records written on unit\s+44 record length\s+700)"), c.data ? 1 : 0);
   }
+}
+
+TEST_F(Mp2Job, DualBasis) {
+  const auto value = [this](const std::string& re) {
+    std::smatch m;
+    const std::string o = out();
+    if (!std::regex_search(o, m, std::regex(re))) {
+      ADD_FAILURE() << re;
+      return 0.0;
+    }
+    return std::stod(m[1]);
+  };
+  const double plain = energy(deck("", "mp2"));
+  const double same = energy(deck("", "basis=6-31g*\nmp2 dual"));
+  EXPECT_NEAR(same, plain, 1e-9);
+  EXPECT_LE(std::fabs(value(R"(Single excit\. contrib\.   =\s*(\S+))")), 1e-9);
+  EXPECT_NE(out().find(" Dual basis set will be used in MP2 calculations"), std::string::npos);
+
+  const double big = energy(deck("", "basis=6-31g**\nmp2 dual"));
+  const std::string ctl = file("job.control");
+  EXPECT_NE(ctl.find("RMP2-dual"), std::string::npos) << ctl;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(ctl, m, std::regex(R"(\$edual\s+(\S+))"))) << ctl;
+  const double escf = value(R"(Total SCF energy         =\s*(\S+))");
+  const double esing = value(R"(Single excit\. contrib\.   =\s*(\S+))");
+  EXPECT_LT(esing, -1e-4);
+  EXPECT_NEAR(std::stod(m[1]), escf + esing, 1e-7);
+  EXPECT_NEAR(big, escf + esing + value(R"(MP2 correlation energy   =\s*(\S+))"), 2e-8);
+  EXPECT_NE(out().find("    8 shells &  19 functions for occupied MOs"), std::string::npos);
+
+  // a new geometry after the SCF: refused even with dual
+  energy(deck("", "geom=xal bohr noor\nO 0.0 0.0 -0.2\nH 0.0 1.43 0.88\nH 0.0 -1.43 0.88\nbasis=6-31g**\nmp2 dual"), 1);
+  EXPECT_NE(out().find("No SCF has been run"), std::string::npos);
 }
 
 TEST_F(Mp2Job, PairLines) {
