@@ -38,13 +38,14 @@
 #include "mp2/canonical/mp2intsml.h"
 #include "mp2/canonical/mp2pass.h"
 #include "mp2/canonical/mp2pener.h"
+#include "mp2/canonical/mp2print.h"
 #include "mp2/canonical/mp2screen.h"
 
 namespace xal {
 
 namespace {
 
-constexpr int kHtr = 41, kBins = 42, kTij = 43, kKov = 44, kCtl = 1;
+constexpr int kHtr = 41, kBins = 42, kTij = 43, kKov = 44, kCtl = 1, kTim = 91;
 
 enum Word { kNofr, kOrbs, kThre, kCore, kRest, kDual, kBig, kSmal, kMaxd, kKeep, kPrin, kGrad, kPmij, kScs, kWords };
 constexpr OptTable<kWords> kTable{"nofrorbsthrecorerestdualbig smalmaxdkeepprin"
@@ -320,6 +321,10 @@ void cmp2() {
     orbimg.assign(std::size_t(nsym) * std::size_t(nact), 0);
     OrbSymPair(nsym, ncf, cano.data(), funimg, first, last, o.prin, orbimg, iout);
   }
+  if (o.prin > 3) {
+    mp2matprint("occu", ncf, nact, occu, 1.0, iout);
+    mp2matprint("virt", ncf, nvirt, cano.data() + nf * std::size_t(nocc), 1.0, iout);
+  }
   const std::int64_t recl = htr_reclen(nact);
   put(iout, " Record length for integral file (bytes): " + fmt::I(recl, 10));
 
@@ -337,6 +342,8 @@ void cmp2() {
     BlockState st{twelcom, stats};
     Mp2Routes routes;
     Mp2HalfWork w(ncf, nact);
+    w.iprint = o.prin;
+    w.thresh = thresh;
     Mp2HalfCounts counts;
     std::vector<int> shell_of(nf);
     mkbf2sh(shell_of, ncs, inx);
@@ -453,6 +460,8 @@ void cmp2() {
     dr = counts.offdiag;
     ds = counts.diag;
     if (o.prin > 0) put(iout, " Total number of records written=" + fmt::I(records, 10));
+    if (o.prin > 1 && io::is_open(kTim))
+      put(kTim, "CPU time for new blocking =" + fmt::F(getrvalf(key::timeblks) / 60, 8, 2));
     std::fill(w.codes.begin(), w.codes.end(), 0);
     std::fill(w.values.begin(), w.values.end(), 0);
     const std::int32_t end[2] = {-1, -1};
@@ -555,9 +564,16 @@ void cmp2() {
           mp2wkov(ncf, x, V, O, thresh, kKov, p, pf);
           ++nkov;
         }
-        if (o.pmij1 > 0 && i * (i - 1) / 2 + j == o.pmij2)
+        if (o.prin > 3) {
+          put(iout, " Pair: " + fmt::I(i, 6) + fmt::I(j, 6));
+          mp2matprint("xmat", ncf, ncf, x, 1.0, iout);
+        }
+        if (o.pmij1 > 0 && i * (i - 1) / 2 + j == o.pmij2) {
           put(iout, " AO exchange matrix for pair: " + fmt::I(i, 6) + fmt::I(j, 6));
+          mp2matprint("xmat", ncf, ncf, x, 1.0, iout);
+        }
         mp2vvtr(ncf, nvirt, x, V, work.data(), xmos.data());
+        if (o.prin > 3) mp2matprint("xmos", nvirt, nvirt, xmos.data(), 1.0, iout);
         const Mp2Sums s = mp2pener(nocc, nvirt, i, j, xmos.data(), epsi);
         sum.e += s.e;
         sum.norm += s.norm;
@@ -601,6 +617,10 @@ void cmp2() {
   } else {
     io::close(kHtr, !o.rest);
     io::close(kBins, true);
+  }
+  if (io::is_open(kTim)) {
+    put(kTim, "  Integrals for MP2  =" + fmt::F(tint_cpu / 60, 8, 2) + " and " + fmt::F(tint_wall / 60, 8, 2) + " minutes");
+    put(kTim, "  First half transf. =" + fmt::F(thalf_cpu / 60, 8, 2) + " and " + fmt::F(thalf_wall / 60, 8, 2) + " minutes");
   }
   put(iout, "  Binary sorting     =             " + fmt::F(tsort / 60, 8, 2) + " minutes");
   put(iout, "  (number of bins    =" + fmt::I(nbins, 8) + ")");
