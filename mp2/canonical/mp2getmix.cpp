@@ -1,5 +1,7 @@
 #include "mp2/canonical/mp2getmix.h"
 
+#include <cblas.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -186,19 +188,11 @@ int get_mix(const int* inx, double& t, int ncf, int ncf_sm, int ncs, std::span<c
     const double* p = m("fockmp2");
     for (std::size_t r = 1; r <= nf; ++r)
       for (std::size_t c = 1; c <= r; ++c) F[(r - 1) + nf * (c - 1)] = F[(c - 1) + nf * (r - 1)] = p[r * (r - 1) / 2 + c - 1];
-    for (int i = 0; i < nmo; ++i)
-      for (std::size_t nu = 0; nu < nf; ++nu) {
-        double s = 0.0;
-        for (std::size_t mu = 0; mu < nf; ++mu) s += cano[mu + nf * std::size_t(i)] * F[mu + nf * nu];
-        tempor[std::size_t(i) + std::size_t(nmo) * nu] = s;
-      }
-    for (int a = 0; a < nvirt; ++a)
-      for (int i = 0; i < nmo; ++i) {
-        double s = 0.0;
-        for (std::size_t nu = 0; nu < nf; ++nu)
-          s += tempor[std::size_t(i) + std::size_t(nmo) * nu] * cano[nu + nf * std::size_t(nmo + a)];
-        fockov[std::size_t(i) + std::size_t(nmo) * std::size_t(a)] = s;
-      }
+    // tempor = occupied^T F, fockov = tempor virtuals
+    cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, nmo, ncf, ncf, 1.0, cano, ncf, F.data(), ncf, 0.0,
+                tempor.data(), nmo);
+    cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nmo, nvirt, ncf, 1.0, tempor.data(), nmo,
+                cano + nf * std::size_t(nmo), ncf, 0.0, fockov.data(), nmo);
     esing = mixesing(nmo, nvirt, fockov.data(), epsi);
   }
   setrval("esing_exc", esing);
