@@ -152,6 +152,7 @@ void geometry_step(DriverState& s, int inp) {
   m.symload(s.natom, real_atoms(s), fp.work, fp.work + 9, fp.work + 9 + 7 * std::ptrdiff_t(s.natom));
   s.basis_read = false;
   s.scf_done = false;
+  s.scf_on_geometry = false;
 }
 
 void optimisation_step(DriverState& s, int inp) {
@@ -245,6 +246,7 @@ bool run_card(int n, DriverState& s, int inp) {
       m.scfentry(inp);
       s.guess_done = false;
       s.scf_done = true;
+      s.scf_on_geometry = true;
       set_loop_geometry("");
       break;
     case 11:  // forc
@@ -317,7 +319,23 @@ bool run_card(int n, DriverState& s, int inp) {
         step_incomplete("DRIVER calling MP2 Module", "incomplete SCF convergence in the preceding SCF step");
         return false;
       }
-      need_scf(s, "mp2");
+      {
+        // a dual-basis MP2 follows the basis card of its extended basis
+        std::string card;
+        bool dual = false;
+        if (io::read_line(inp, card) == 0) {
+          io::backspace(inp);
+          lowerc(card, int(card.size()));
+          dual = card.find("dual") != std::string::npos;
+        }
+        if (dual && s.scf_on_geometry) {
+          DriverState t = s;
+          t.scf_done = true;
+          need_scf(t, "mp2");
+        } else {
+          need_scf(s, "mp2");
+        }
+      }
       m.slvcmp2();
       break;
     case 26:  // mem=

@@ -63,6 +63,7 @@ struct DriverState {
   bool guess_done = false;
   bool basis_read = false;
   bool scf_done = false;          // an SCF ran since the last geometry or basis step
+  bool scf_on_geometry = false;   // an SCF ran since the last geometry step (a dual-basis MP2)
   bool model_done = false;        // a force-field or semi-empirical step ran since the last optimisation pass
   bool geom_read_card = true;     // geometry step reads its card
   int natom = 0, ndummy = 0;      // from the last geometry step

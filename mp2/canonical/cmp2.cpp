@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,18 +32,20 @@
 #include "mp2/canonical/mp2blkset.h"
 #include "mp2/canonical/intlmp2b.h"
 #include "mp2/canonical/mp2dual.h"
+#include "mp2/canonical/mp2getmix.h"
 #include "mp2/canonical/mp2half.h"
 #include "mp2/canonical/mp2orbsym.h"
 #include "mp2/canonical/mp2intsml.h"
 #include "mp2/canonical/mp2pass.h"
 #include "mp2/canonical/mp2pener.h"
+#include "mp2/canonical/mp2print.h"
 #include "mp2/canonical/mp2screen.h"
 
 namespace xal {
 
 namespace {
 
-constexpr int kHtr = 41, kBins = 42, kTij = 43, kKov = 44, kCtl = 1;
+constexpr int kHtr = 41, kBins = 42, kTij = 43, kKov = 44, kCtl = 1, kTim = 91;
 
 enum Word { kNofr, kOrbs, kThre, kCore, kRest, kDual, kBig, kSmal, kMaxd, kKeep, kPrin, kGrad, kPmij, kScs, kWords };
 constexpr OptTable<kWords> kTable{"nofrorbsthrecorerestdualbig smalmaxdkeepprin"
@@ -170,13 +173,12 @@ void cmp2() {
   o.big = c.given(kBig) && !c.given(kSmal);
   if (o.dual && o.grad)
     option_refused("CMP2 Module", "mp2", "grad", "the MP2 gradient is not available with the dual basis");
-  if (o.dual) fatalerr(1, "CMP2 Module", "The dual-basis MP2 is not available in this build");
   if (c.given(kOrbs)) {
     o.orbs = true;
     o.i1 = c.i(kOrbs, 0);
     o.i2 = c.i(kOrbs, 1);
   }
-  const double thresh = mp2_threshold(c.given(kThre), c.r(kThre), xlow, iout);
+  double thresh = mp2_threshold(c.given(kThre), c.r(kThre), xlow, iout);
   if (rvalexf(key::core)) o.core = getrvalf(key::core);
   c.take(kCore, o.core);
   if (c.given(kMaxd)) {
@@ -221,9 +223,19 @@ void cmp2() {
   const int nvirt = ncf - nocc;
   const std::size_t nf = static_cast<std::size_t>(ncf);
   std::vector<double> cano(nf * nf), epsi(nf);
-  REA(cano.data(), ncf * ncf, 4, "evec_rhf");
-  REA(epsi.data(), ncf, 4, "eval_rhf");
-  const int ncore = o.nofr ? 0 : ifirstgt(ncf, epsi.data(), o.core);
+  // a dual-basis run: the occupied energies of the small basis decide the
+  // core; get_mix fills the orbitals below
+  int ncs_sm = ncs, ncf_sm = ncf;
+  std::span<const int> maf;
+  if (o.dual) {
+    mks2bmap(ncs, inx, ncs_sm, ncf_sm);
+    maf = pool_ints(getivalf("maf_s2b"), ncf_sm);
+    REA(epsi.data(), std::min(ncf_sm, ncf), 4, "eval_rhf");
+  } else {
+    REA(cano.data(), ncf * ncf, 4, "evec_rhf");
+    REA(epsi.data(), ncf, 4, "eval_rhf");
+  }
+  const int ncore = o.nofr ? 0 : ifirstgt(o.dual ? std::min(nocc, ncf) : ncf, epsi.data(), o.core);
   int first = ncore + 1, last = nocc;
   if (o.orbs) {
     if (!(1 <= o.i1 && o.i1 <= o.i2 && o.i2 <= nocc))
@@ -240,14 +252,15 @@ void cmp2() {
   const double* occu = cano.data() + std::size_t(ncf) * std::size_t(first - 1);
 
   // a restart needs the kept file of the same run
-  if (o.rest) {
+  const auto check_rest = [&] {
     if (!io::file_exists(htr_path) || !io::file_exists(id_path))
       fatalerr(1, "CMP2 Module", "rest: no kept half-transformed integral file " + htr_path);
     if (!htr_id_matches(id_path, htr_id(ncf, nact, first, last, nsym, thresh, occu)))
       fatalerr(1, "CMP2 Module",
                "rest: " + htr_path + " was written for another basis, orbitals, orbital range or threshold (" +
                    id_path + ")");
-  }
+  };
+  if (o.rest && !o.dual) check_rest();
 
   setrval("thresh", thresh);
   setival("iscs", o.iscs);
@@ -259,6 +272,13 @@ void cmp2() {
   put(iout, std::string(72, '='));
   put(iout, "                            The MP2 Module  ");
   put(iout, " ");
+  if (o.dual) {
+    put(iout, std::string(48, '-'));
+    put(iout, " Dual basis set will be used in MP2 calculations");
+    put(iout, "   " + fmt::ld({ncs_sm}) + " shells & " + fmt::ld({ncf_sm}) + " functions for occupied MOs");
+    put(iout, "   " + fmt::ld({ncs}) + " shells & " + fmt::ld({ncf}) + " functions for virtual  MOs");
+    put(iout, std::string(48, '-'));
+  }
   put(iout, " MP2 integral thresh    = " + fmt::ld({thresh}));
   put(iout, " core orbitals with eps < " + fmt::ld({o.core}));
   put(iout, " max disk storage (MW)  = " + fmt::ld({o.maxdisk * 1e-6}));
@@ -266,6 +286,12 @@ void cmp2() {
   io::flush(iout);
 
   PoolMark mark;
+  if (o.dual) {
+    if (get_mix(inx, thresh, ncf, ncf_sm, ncs, maf, cano.data(), epsi.data()) != nocc)
+      fatalerr(1, "cmp2", "the occupied count of the store differs from the SCF record", nocc);
+    setrval("thresh", thresh);
+    if (o.rest) check_rest();
+  }
   std::vector<double> dsmx(std::size_t(ncs) * ncs, 1.0);
   if (tapefind_rescan(4, "loca_rhf") == 0) {
     put(iout, " Canonical orbitals are used for integral screeing; results");
@@ -275,7 +301,7 @@ void cmp2() {
     fatalerr(1, "cmp2", "Please use localized orbitals in SCF for screening");
   }
   put(iout, " Localized orbitals are being used for integral screening");
-  if (!o.rest) dmxmakel(nocc - ncore, nocc, ncf, ncs, inx, 4, dsmx);
+  if (!o.rest) dmxmakel(nocc - ncore, nocc, ncf, ncs, inx, 4, dsmx, maf);
 
   put(iout, "  Number of contracted functions =" + fmt::I(ncf, 8));
   put(iout, "  Number of correlated orbitals  =" + fmt::I(nact, 8));
@@ -295,6 +321,10 @@ void cmp2() {
     orbimg.assign(std::size_t(nsym) * std::size_t(nact), 0);
     OrbSymPair(nsym, ncf, cano.data(), funimg, first, last, o.prin, orbimg, iout);
   }
+  if (o.prin > 3) {
+    mp2matprint("occu", ncf, nact, occu, 1.0, iout);
+    mp2matprint("virt", ncf, nvirt, cano.data() + nf * std::size_t(nocc), 1.0, iout);
+  }
   const std::int64_t recl = htr_reclen(nact);
   put(iout, " Record length for integral file (bytes): " + fmt::I(recl, 10));
 
@@ -306,11 +336,14 @@ void cmp2() {
     if (o.prin > 3) put(iout, "Startup time=" + fmt::ld({cpusecs() - cpu0}));
     open_direct(kHtr, htr_path, recl, io::Status::Replace);
     twoinitm(thresh, 5);
+    if (o.dual) mp2list24(ncs_sm);
     PassStats stats;
     intreset(stats, "fock");
     BlockState st{twelcom, stats};
     Mp2Routes routes;
     Mp2HalfWork w(ncf, nact);
+    w.iprint = o.prin;
+    w.thresh = thresh;
     Mp2HalfCounts counts;
     std::vector<int> shell_of(nf);
     mkbf2sh(shell_of, ncs, inx);
@@ -427,6 +460,8 @@ void cmp2() {
     dr = counts.offdiag;
     ds = counts.diag;
     if (o.prin > 0) put(iout, " Total number of records written=" + fmt::I(records, 10));
+    if (o.prin > 1 && io::is_open(kTim))
+      put(kTim, "CPU time for new blocking =" + fmt::F(getrvalf(key::timeblks) / 60, 8, 2));
     std::fill(w.codes.begin(), w.codes.end(), 0);
     std::fill(w.values.begin(), w.values.end(), 0);
     const std::int32_t end[2] = {-1, -1};
@@ -529,9 +564,16 @@ void cmp2() {
           mp2wkov(ncf, x, V, O, thresh, kKov, p, pf);
           ++nkov;
         }
-        if (o.pmij1 > 0 && i * (i - 1) / 2 + j == o.pmij2)
+        if (o.prin > 3) {
+          put(iout, " Pair: " + fmt::I(i, 6) + fmt::I(j, 6));
+          mp2matprint("xmat", ncf, ncf, x, 1.0, iout);
+        }
+        if (o.pmij1 > 0 && i * (i - 1) / 2 + j == o.pmij2) {
           put(iout, " AO exchange matrix for pair: " + fmt::I(i, 6) + fmt::I(j, 6));
+          mp2matprint("xmat", ncf, ncf, x, 1.0, iout);
+        }
         mp2vvtr(ncf, nvirt, x, V, work.data(), xmos.data());
+        if (o.prin > 3) mp2matprint("xmos", nvirt, nvirt, xmos.data(), 1.0, iout);
         const Mp2Sums s = mp2pener(nocc, nvirt, i, j, xmos.data(), epsi);
         sum.e += s.e;
         sum.norm += s.norm;
@@ -576,6 +618,10 @@ void cmp2() {
     io::close(kHtr, !o.rest);
     io::close(kBins, true);
   }
+  if (io::is_open(kTim)) {
+    put(kTim, "  Integrals for MP2  =" + fmt::F(tint_cpu / 60, 8, 2) + " and " + fmt::F(tint_wall / 60, 8, 2) + " minutes");
+    put(kTim, "  First half transf. =" + fmt::F(thalf_cpu / 60, 8, 2) + " and " + fmt::F(thalf_wall / 60, 8, 2) + " minutes");
+  }
   put(iout, "  Binary sorting     =             " + fmt::F(tsort / 60, 8, 2) + " minutes");
   put(iout, "  (number of bins    =" + fmt::I(nbins, 8) + ")");
   put(iout, "  sort & virt.trans. =" + fmt::F((cpusecs() - ecpu0) / 60, 8, 2) + " and " +
@@ -584,7 +630,8 @@ void cmp2() {
 
   // final energies
   const double norm = std::sqrt(sum.norm);
-  const double etot = escf + sum.e;
+  const double esing = o.dual ? getrvalf("esing_exc") : 0.0, ecorr = escf + esing;
+  const double etot = ecorr + sum.e;
   const double escs = 1.2 * sum.os + sum.ss / 3.0, etscs = escf + escs;
   const double euser = o.p1 * sum.os + o.p2 * sum.ss, etuser = escf + euser;
   const std::string dash(49, '-');
@@ -594,6 +641,12 @@ void cmp2() {
   put(iout, "                Final SCF/MP2 results ");
   put(iout, " ");
   put(iout, "        Total SCF energy         =" + F(escf));
+  if (o.dual) {
+    put(iout, "        Single excit. contrib.   =" + F(esing));
+    put(iout, "        Corrected SCF energy     =" + F(ecorr));
+    put(getivalf(key::icond), "        Corrected SCF energy     =" + F(ecorr));
+    put(iout, dash);
+  }
   put(iout, "        MP2 correlation energy   =" + F(sum.e));
   put(iout, dash);
   put(iout, "        Total MP2 energy         =" + F(etot));
@@ -614,6 +667,7 @@ void cmp2() {
   io::flush(iout);
 
   std::string method = "RMP2";
+  if (o.dual) method += "-dual";
   if (o.iscs > 0) method += "-scs";
   method.resize(20, ' ');
   {
@@ -623,6 +677,7 @@ void cmp2() {
     if (io::open(kCtl, path, spec) != 0) fatalerr(1, "CMP2 Module", "Unable to open file " + path);
     wrcntrl(kCtl, 9, "$wavefunc", 3, 0, 0.0, method);
     wrcntrl(kCtl, 7, "$energy", 2, 0, o.iscs == 0 ? etot : (o.iscs == 1 ? etscs : etuser), "");
+    if (o.dual) wrcntrl(kCtl, 6, "$edual", 2, 0, ecorr, "");
     io::close(kCtl);
   }
   if (nsym > 0) symon();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "framework/depot.h"
@@ -37,6 +38,15 @@ void check_if_included(const double* bas, const int* inx, int ncs, const double*
     shmap[std::size_t(s - 1)] = found;
     for (int f = word(inx_sm, s, 11) + 1; f <= word(inx_sm, s, 10); ++f)
       fnmap[std::size_t(f - 1)] = word(inx, found, 11) + (f - word(inx_sm, s, 11));
+  }
+}
+
+void mp2list24(int n) {
+  const std::span<const int> map = pool_ints(getivalf("map_s2b"), n);
+  for (const char* k : {"2", "4"}) {
+    const std::span<int> list = pool_ints(getivalf(std::string("list_") + k), n);
+    std::copy(map.begin(), map.end(), list.begin());
+    setival(std::string("ncs_") + k, n);
   }
 }
 

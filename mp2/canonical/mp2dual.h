@@ -28,6 +28,11 @@ void check_if_included(const double* bas, const int* inx, int ncs, const double*
 // (fatal 1, "mks2bmap"). Returns ncs_sm and ncf_sm.
 void mks2bmap(int ncs, const int* inx, int& ncs_sm, int& ncf_sm);
 
+// The integral task's second and fourth shell lists ("list_2", "list_4")
+// := the first n shells of the small-basis shell map ("map_s2b"); "ncs_2"
+// and "ncs_4" := n.
+void mp2list24(int n);
+
 // True when the map increases strictly.
 bool map_increases(std::span<const int> map);
 

@@ -5,8 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/fortfmt.h"
+#include "framework/keys.h"
+#include "framework/units.h"
 #include "mp2/canonical/mp2pass.h"
+#include "mp2/canonical/mp2print.h"
 
 namespace xal {
 
@@ -106,6 +111,12 @@ void mp2htblk(int ncf, int nact, int mu, int lambda, int htr_unit, int nrow, int
   mp2gather(ncf, nact, C, w.cols, w.gather.data());
   cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nact, nact, ncol, 1.0, w.temp.data(), nact,
               w.gather.data(), ncol, 0.0, w.halftra.data(), nact);
+  if (w.iprint >= 4) {
+    const int iout = getivalf(key::iout);
+    io::write_line(iout, " mu: " + fmt::I(mu, 6) + " lam: " + fmt::I(lambda, 6) + " nrow: " + fmt::I(nrow, 6) +
+                             " ncol: " + fmt::I(ncol, 6));
+    mp2matprint("halftra", nact, nact, w.halftra.data(), w.thresh, iout);
+  }
   mp2pack_array(w.halftra, 1.0, w.codes, w.values);
   ++counts.records;
   const std::int32_t head[2] = {mu, lambda};

@@ -37,6 +37,10 @@ struct Mp2HalfWork {
   std::vector<std::int8_t> codes;
   std::vector<std::int32_t> values;
   Mp2Record record;
+  // print level 4 or more: each record's line and halftra times thresh on
+  // the output unit
+  int iprint = 0;
+  double thresh = 1.0;
 };
 
 // The pass: X(a, b, l, m) = (mu b|lambda a)/thresh, a and b = 1..ncf, for

@@ -52,7 +52,8 @@ void dmxloc(int ncf, int ncs, const int* inx, int nact, const double* occo, std:
     }
 }
 
-void dmxmakel(int nact, int nocc, int ncf, int ncs, const int* inx, int tape, std::span<double> dsmx) {
+void dmxmakel(int nact, int nocc, int ncf, int ncs, const int* inx, int tape, std::span<double> dsmx,
+              std::span<const int> maf) {
   const int ncore = nocc - nact;
   const std::size_t no = std::size_t(nocc);
   std::vector<double> x(no), y(no), z(no), r2(no), e(no);
@@ -64,8 +65,16 @@ void dmxmakel(int nact, int nocc, int ncf, int ncs, const int* inx, int tape, st
   std::vector<double> rfac(std::size_t(nact) * nact, 0.0);
   const auto from = [ncore](const std::vector<double>& v) { return std::span<const double>(v).subspan(std::size_t(ncore)); };
   locpfac(from(x), from(y), from(z), from(r2), nact, rfac, from(e));
-  std::vector<double> loca(std::size_t(ncf) * no);
-  REA(loca.data(), ncf * nocc, tape, "loca_rhf");
+  std::vector<double> loca(std::size_t(ncf) * no, 0.0);
+  if (maf.empty()) {
+    REA(loca.data(), ncf * nocc, tape, "loca_rhf");
+  } else {
+    const std::size_t nsm = maf.size();
+    std::vector<double> small(nsm * no);
+    REA(small.data(), int(nsm) * nocc, tape, "loca_rhf");
+    for (std::size_t k = 0; k < no; ++k)
+      for (std::size_t f = 0; f < nsm; ++f) loca[std::size_t(maf[f] - 1) + std::size_t(ncf) * k] = small[f + nsm * k];
+  }
   dmxloc(ncf, ncs, inx, nact, loca.data() + std::size_t(ncf) * std::size_t(ncore), rfac, dsmx);
 }
 

@@ -26,7 +26,10 @@ void dmxloc(int ncf, int ncs, const int* inx, int nact, const double* occo, std:
 
 // The whole: reads "xcor_loc", "ycor_loc", "zcor_loc", "rr_loc", "eloc_rhf"
 // and "loca_rhf" (its first nocc columns) from the tape, the last nact
-// orbitals correlated.
-void dmxmakel(int nact, int nocc, int ncf, int ncs, const int* inx, int tape, std::span<double> dsmx);
+// orbitals correlated. With a function map maf (a dual-basis run) the
+// orbitals are those of the small basis (maf.size() functions), placed at
+// rows maf(f) of the extended basis.
+void dmxmakel(int nact, int nocc, int ncf, int ncs, const int* inx, int tape, std::span<double> dsmx,
+              std::span<const int> maf = {});
 
 }  // namespace xal

@@ -9,12 +9,27 @@
 //  Mp2Job.KeptFiles     with keep: .htr of records 5 nact^2 + 16 bytes
 //      ending in the end record, its records' function pairs mu >= nu, the
 //      companion record
+//  Mp2Job.DualBasis    a small basis equal to the extended basis: the
+//      single-excitation term within 1e-9 of zero and the energy of the plain
+//      run (1e-9); 6-31G* in 6-31G**: "RMP2-dual", $edual below the SCF
+//      energy, the total MP2 energy the corrected SCF plus the correlation
+//      energy; "dual" after a new geometry is refused
+//  Mp2Job.Dumps        print level 4 (water STO-3G, frozen core, C2v): each
+//      record's halftra, scaled back from threshold units, equals the
+//      decoded pair matrices xmat at its function pair, (mu i|lam j), to the
+//      printed decimals; one xmat and one xmos per pair; pmij prints the
+//      chosen pair's matrix once more
 //  Mp2Job.PairLines     print level 3: one line per pair in the layout
 //      (I4, I4, I6, F12.7, 2X, F12.7); level 2 none
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <sstream>
+#include <utility>
+#include <vector>
 #include <regex>
 #include <string>
 
@@ -98,6 +113,102 @@ TEST_F(Mp2Job, GradientData) {
     EXPECT_EQ(count(o, R"(<Tij>:\s+10 records written on unit\s+43 record length\s+980)"), c.data ? 1 : 0);
     EXPECT_EQ(count(o, R"(<Kov>:\s+10 records written on unit\s+44 record length\s+700)"), c.data ? 1 : 0);
   }
+}
+
+TEST_F(Mp2Job, DualBasis) {
+  const auto value = [this](const std::string& re) {
+    std::smatch m;
+    const std::string o = out();
+    if (!std::regex_search(o, m, std::regex(re))) {
+      ADD_FAILURE() << re;
+      return 0.0;
+    }
+    return std::stod(m[1]);
+  };
+  const double plain = energy(deck("", "mp2"));
+  const double same = energy(deck("", "basis=6-31g*\nmp2 dual"));
+  EXPECT_NEAR(same, plain, 1e-9);
+  EXPECT_LE(std::fabs(value(R"(Single excit\. contrib\.   =\s*(\S+))")), 1e-9);
+  EXPECT_NE(out().find(" Dual basis set will be used in MP2 calculations"), std::string::npos);
+
+  const double big = energy(deck("", "basis=6-31g**\nmp2 dual"));
+  const std::string ctl = file("job.control");
+  EXPECT_NE(ctl.find("RMP2-dual"), std::string::npos) << ctl;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(ctl, m, std::regex(R"(\$edual\s+(\S+))"))) << ctl;
+  const double escf = value(R"(Total SCF energy         =\s*(\S+))");
+  const double esing = value(R"(Single excit\. contrib\.   =\s*(\S+))");
+  EXPECT_LT(esing, -1e-4);
+  EXPECT_NEAR(std::stod(m[1]), escf + esing, 1e-7);
+  EXPECT_NEAR(big, escf + esing + value(R"(MP2 correlation energy   =\s*(\S+))"), 2e-8);
+  EXPECT_NE(out().find("    8 shells &  19 functions for occupied MOs"), std::string::npos);
+
+  // a new geometry after the SCF: refused even with dual
+  energy(deck("", "geom=xal bohr noor\nO 0.0 0.0 -0.2\nH 0.0 1.43 0.88\nH 0.0 -1.43 0.88\nbasis=6-31g**\nmp2 dual"), 1);
+  EXPECT_NE(out().find("No SCF has been run"), std::string::npos);
+}
+
+// The matrices of the named-matrix print that follow the lines matching
+// `title` (first capture groups the key), as (row, column) -> value.
+std::map<std::pair<int, int>, std::map<std::pair<int, int>, double>> dumps(const std::string& text, const std::regex& title) {
+  std::map<std::pair<int, int>, std::map<std::pair<int, int>, double>> all;
+  std::istringstream in(text);
+  std::string line;
+  std::map<std::pair<int, int>, double>* cur = nullptr;
+  std::vector<int> cols;
+  const std::regex header(R"(^ {9}[ \d]*\d$)"), row(R"(^ ( {0,4}\d+)((?: *-?\d+\.\d{7})+)$)");
+  std::smatch m;
+  while (std::getline(in, line)) {
+    if (std::regex_search(line, m, title)) {
+      cur = &all[{std::stoi(m[1]), std::stoi(m[2])}];
+      std::getline(in, line);  // the matrix name
+      continue;
+    }
+    if (!cur) continue;
+    if (std::regex_match(line, header)) {
+      std::istringstream h(line);
+      cols.clear();
+      for (int c; h >> c;) cols.push_back(c);
+    } else if (std::regex_match(line, m, row)) {
+      std::istringstream v(m[2].str());
+      const int r = std::stoi(m[1]);
+      double x = 0.0;
+      for (std::size_t k = 0; k < cols.size() && v >> x; ++k) (*cur)[{r, cols[k]}] = x;
+    } else {
+      cur = nullptr;
+    }
+  }
+  return all;
+}
+
+TEST_F(Mp2Job, Dumps) {
+  const std::string d = "titl water\ngeom=xal bohr noor\nO 0.0 0.0 -0.2214257965\nH 0.0 1.4303925532 0.8857031859\n"
+                        "H 0.0 -1.4303925532 0.8857031859\nbasis=sto-3g\nscf thre=10 loca=boys\nmp2 prin=4 pmij=1,6\nstop\n";
+  energy(d);
+  const std::string o = out();
+  const auto half = dumps(o, std::regex(R"(^ mu: +(\d+) lam: +(\d+) nrow)"));
+  const auto xmat = dumps(o, std::regex(R"(^ Pair: +(\d+) +(\d+)$)"));
+  ASSERT_EQ(xmat.size(), 10u);  // the pairs of orbitals 2..5
+  ASSERT_FALSE(half.empty());
+  int compared = 0;
+  for (const auto& [ml, h] : half)
+    for (const auto& [ij, v] : h) {
+      const int i = ij.first + 1, j = ij.second + 1;  // one frozen core orbital
+      if (i < j) continue;
+      const auto& x = xmat.at({i, j});
+      EXPECT_NEAR(v, x.at(ml), 2e-7) << "mu " << ml.first << " lam " << ml.second << " i " << i << " j " << j;
+      ++compared;
+    }
+  EXPECT_GT(compared, 100);
+  EXPECT_EQ(count(o, "\n xmos    \n"), 10);
+  EXPECT_EQ(count(o, "\n AO exchange matrix for pair:      3     3\n xmat    \n"), 1);
+  EXPECT_EQ(count(o, "\n xmat    \n"), 11);
+  EXPECT_EQ(count(o, "\n occu    \n"), 1);
+  EXPECT_EQ(count(o, "\n virt    \n"), 1);
+  // print level 3: none of them
+  energy(std::regex_replace(d, std::regex("prin=4 pmij=1,6"), "prin=3"));
+  EXPECT_EQ(out().find(" halftra"), std::string::npos);
+  EXPECT_EQ(out().find(" xmat"), std::string::npos);
 }
 
 TEST_F(Mp2Job, PairLines) {

@@ -13,11 +13,18 @@
 //      basis in itself, a relative difference of 2^-52 matching and 4.5e-16
 //      not, the shell type not compared (the earlier shell), the function
 //      order inside a shell, the stop; a map that does not increase
+//  Mp2Setup.DualThreshold the near linear dependency rule: t = 1e-10 with
+//      emin^2 = 1e-14 sharpened to 1e-12 (and to emin^2 above that floor),
+//      t = 1e-9 kept with the warning, no line when emin^2 >= t
+//  Mp2Setup.DualPieces    the single-excitation sum against its closed form;
+//      mp2list24 copies the shell map into lists 2 and 4
 //  Mp2Setup.Screening     one orbital: products of the coefficients; the
 //      cap at 1; pair factors by the formula, 1 where it has no value
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +33,7 @@
 #include "framework/pool.h"
 #include "mp2/canonical/cmp2.h"
 #include "mp2/canonical/mp2dual.h"
+#include "mp2/canonical/mp2getmix.h"
 #include "mp2/canonical/mp2orbsym.h"
 #include "mp2/canonical/mp2pass.h"
 #include "mp2/canonical/mp2screen.h"
@@ -181,6 +189,57 @@ TEST_F(Mp2Setup, Screening) {
   xal::dmxloc(3, 2, inx.data(), 2, occ2.data(), rf, dsmx);
   // dicf(3,1) = max_i |occo(3,i) W(1,i)|: i = 2: 0.4 * max(|0.1| 0.5, 0) = 0.02
   EXPECT_DOUBLE_EQ(dsmx[1], 0.02 * 0.02);
+}
+
+TEST_F(Mp2Setup, DualThreshold) {
+  const std::string warn = "  Near Linear Dependency in Big Basis Set\n";
+  struct Case {
+    double t, emin, want;
+    std::string lines;
+  } cases[] = {
+      {1e-10, 1e-7, 1e-12, warn + "  Sharpening integral threshold to   0.100000E-11\n"},
+      {1e-10, 3e-6, 9e-12, warn + "  Sharpening integral threshold to   0.900000E-11\n"},
+      {1e-9, 1e-5, 1e-9, warn + "  integral threshold would be sharpened\n  (if not overwritten from the input)\n"},
+      {1e-10, 1e-5, 1e-10, ""},
+      {1e-10, 0.5, 1e-10, ""},
+  };
+  for (const Case& c : cases) {
+    const std::size_t before = output().size();
+    double t = c.t;
+    xal::dual_threshold(t, c.emin, 6);
+    EXPECT_DOUBLE_EQ(t, c.want) << c.t << " " << c.emin;
+    EXPECT_EQ(output().substr(before), c.lines) << c.t << " " << c.emin;
+  }
+}
+
+TEST_F(Mp2Setup, DualPieces) {
+  // two occupied, three virtual orbitals
+  const double eps[5] = {-1.5, -0.5, 0.25, 1.0, 2.0};
+  const double fov[6] = {0.1, -0.2, 0.03, 0.0, -0.05, 0.4};  // (i, a), i fastest
+  double want = 0.0;
+  for (int a = 0; a < 3; ++a)
+    for (int i = 0; i < 2; ++i) want -= 2.0 * fov[i + 2 * a] * fov[i + 2 * a] / (eps[2 + a] - eps[i]);
+  EXPECT_NEAR(xal::mixesing(2, 3, fov, eps), want, 1e-15);
+  EXPECT_EQ(xal::mixesing(2, 3, std::vector<double>(6, 0.0).data(), eps), 0.0);
+
+  xaltest::alloc_pool(1000);
+  xal::PoolWord map = 0, l2 = 0, l4 = 0;
+  xal::getmem4(3, map);
+  xal::getmem4(5, l2);
+  xal::getmem4(5, l4);
+  const std::vector<int> shells{1, 3, 4};
+  std::copy(shells.begin(), shells.end(), xal::pool_ints(map, 3).begin());
+  for (xal::PoolWord l : {l2, l4}) std::fill_n(xal::pool_ints(l, 5).begin(), 5, 9);
+  xal::setival("map_s2b", int(map));
+  xal::setival("list_2", int(l2));
+  xal::setival("list_4", int(l4));
+  xal::mp2list24(3);
+  for (xal::PoolWord l : {l2, l4}) {
+    const std::span<const int> got = xal::pool_ints(l, 5);
+    EXPECT_EQ(std::vector<int>(got.begin(), got.end()), (std::vector<int>{1, 3, 4, 9, 9}));
+  }
+  EXPECT_EQ(xal::getivalf("ncs_2"), 3);
+  EXPECT_EQ(xal::getivalf("ncs_4"), 3);
 }
 
 TEST_F(Mp2Setup, CardValues) {
