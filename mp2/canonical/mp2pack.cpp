@@ -67,15 +67,23 @@ void mp2unpack_array(std::span<const std::int8_t> codes, std::span<const std::in
 
 namespace xal {
 
+namespace {
+// A record without a header or values hands in empty spans, whose data may
+// be null: memcpy must not see them.
+void copy_bytes(void* to, const void* from, std::size_t n) {
+  if (n != 0) std::memcpy(to, from, n);
+}
+}  // namespace
+
 Mp2Record::Mp2Record(int nhead, std::int64_t n)
     : nhead_(nhead), n_(n), buf_(std::size_t(4 * std::int64_t(nhead) + 5 * n)) {}
 
 int Mp2Record::write(int unit, std::int64_t rec, std::span<const std::int32_t> head,
                      std::span<const std::int8_t> codes, std::span<const std::int32_t> values) {
   std::byte* p = buf_.data();
-  std::memcpy(p, head.data(), 4 * std::size_t(nhead_));
-  std::memcpy(p + 4 * nhead_, codes.data(), std::size_t(n_));
-  std::memcpy(p + 4 * nhead_ + n_, values.data(), 4 * std::size_t(n_));
+  copy_bytes(p, head.data(), 4 * std::size_t(nhead_));
+  copy_bytes(p + 4 * nhead_, codes.data(), std::size_t(n_));
+  copy_bytes(p + 4 * nhead_ + n_, values.data(), 4 * std::size_t(n_));
   return io::write_direct(unit, rec, buf_);
 }
 
@@ -84,9 +92,9 @@ int Mp2Record::read(int unit, std::int64_t rec, std::span<std::int32_t> head, st
   const int ios = io::read_direct(unit, rec, buf_);
   if (ios != 0) return ios;
   const std::byte* p = buf_.data();
-  std::memcpy(head.data(), p, 4 * std::size_t(nhead_));
-  std::memcpy(codes.data(), p + 4 * nhead_, std::size_t(n_));
-  std::memcpy(values.data(), p + 4 * nhead_ + n_, 4 * std::size_t(n_));
+  copy_bytes(head.data(), p, 4 * std::size_t(nhead_));
+  copy_bytes(codes.data(), p + 4 * nhead_, std::size_t(n_));
+  copy_bytes(values.data(), p + 4 * nhead_ + n_, 4 * std::size_t(n_));
   return 0;
 }
 
