@@ -16,6 +16,8 @@
 #include "framework/units.h"
 #include "jobfiles/matstore.h"
 #include "mp2/gradient/mp2gbins.h"
+#include "mp2/gradient/mp2gmat.h"
+#include "mp2/gradient/mp2zic.h"
 
 namespace xal {
 
@@ -263,6 +265,76 @@ ZSolve mp2zsolve(int ncf, int nvirt, std::span<const double> eocc, std::span<con
   io::write_lines(6, fmt::ff("(1X,/,'Elapsed time for ',I2,' CPHF iterations:',F10.2,' min.')", {it, cpu / 60.0}));
   r.iterations = it;
   r.maxdz = maxdz;
+  return r;
+}
+
+void mp2zrelax(int ncf, int nvirt, int nocc, int nact, int ncore, std::span<const double> eocc, double thresh,
+               const GmatBuild& gbuild) {
+  std::vector<double> scratch(static_cast<std::size_t>(ncf) * ncf);
+  auto half_sym = [&](const char* name, double factor) {
+    symadd(matview(name).data(), ncf, scratch);
+    if (factor != 1.0) matscal(name, factor);
+  };
+  // the relaxation density of Z
+  matmult("virt", "Zai", "ttxx");
+  matmmul2("ttxx", "occa", "dptm", 'n', 't', 'n');
+  matrem("ttxx");
+  half_sym("dptm", 0.5);
+  matadd("dptm", "DDT");
+  const bool core = ncore > 0;
+  if (core) {
+    matdef("zicao", 'q', ncf, ncf);
+    matdef("zictm", 'r', ncf, ncore);
+    matmult("occu", "Zic", "zictm");
+    matmmul2("zictm", "coro", "zicao", 'n', 't', 'n');
+    half_sym("zicao", 0.5);
+    matadd("zicao", "DDT");
+  }
+  matcopy("dptm", "DP");
+  if (core) matadd("zicao", "DP");
+  mmark();
+  gbuild(thresh);
+  relmark();
+  matmult("Gmat", "den0", "dptm");
+  matscal("dptm", -0.5);
+  matmmul2("den0", "dptm", "W", 'n', 'n', 'a');
+  // the energy-weighted terms
+  matdef("Ztilda", 'q', ncf, ncf);
+  matdef("ztemp", 'r', ncf, nocc);
+  matdef("ztil", 'r', nvirt, nocc);
+  {
+    const std::span<const double> z = matview("Zai");
+    const std::span<double> zt = matview("ztil");
+    const std::size_t nv = std::size_t(nvirt);
+    for (std::size_t i = 0; i < std::size_t(nocc); ++i)
+      for (std::size_t a = 0; a < nv; ++a) zt[a + nv * i] = z[a + nv * i] * eocc[i];
+  }
+  matmult("virt", "ztil", "ztemp");
+  matmmul2("ztemp", "occa", "Ztilda", 'n', 't', 'n');
+  half_sym("Ztilda", 1.0);
+  matadds("Ztilda", -0.5, "W");
+  matrem("ztil");
+  matrem("ztemp");
+  matrem("Ztilda");
+  if (core) {
+    matdef("zict", 'r', nact, ncore);
+    zicweps(matview("zict").data(), matview("Zic").data(), eocc.data(), nact, ncore);
+    matmult("occu", "zict", "zictm");
+    matmmul2("zictm", "coro", "zicao", 'n', 't', 'n');
+    half_sym("zicao", 1.0);
+    matadds("zicao", -0.5, "W");
+    matrem("zict");
+    matrem("zictm");
+    matrem("zicao");
+  }
+  for (const char* name : {"Gzold", "DelZ", "dptm", "GZ", "DP", "Gmat"}) matrem(name);
+}
+
+ZSolve mp2cphf(int ncf, int nact, int nvirt, std::span<const double> eocc, std::span<const double> evir,
+               int nocc, double thresh, int iprint, int ncore, int zunit, int gunit) {
+  const GmatBuild build = [&](double thr) { mp2gmat(ncf, nocc, thr, "DP", "Gmat"); };
+  const ZSolve r = mp2zsolve(ncf, nvirt, eocc, evir, nocc, thresh, iprint, zunit, gunit, build);
+  mp2zrelax(ncf, nvirt, nocc, nact, ncore, eocc, thresh, build);
   return r;
 }
 

@@ -36,6 +36,21 @@ int zsubspace_max(int ncf);
 ZSolve mp2zsolve(int ncf, int nvirt, std::span<const double> eocc, std::span<const double> evir, int nocc,
                  double thresh, int iprint, int zunit, int gunit, const GmatBuild& gbuild);
 
+// The orbital-relaxation terms after the iterations, with sym(M) = M + M^T:
+// "DDT" += sym(C_v Z C_o^T)/2 + sym(C_a Zic C_c^T)/2 (the core term when
+// ncore > 0, "Zic" nact x ncore, C_a = "occu", C_c = "coro"), "W" -=
+// den0 G(D_relax) den0 / 2 + sym(C_v Z e_i C_o^T)/2 + sym(C_a Zic' C_c^T)/2
+// (Zic' = `zicweps` of Zic), G built once at thresh; then the solver's
+// named matrices are removed.
+void mp2zrelax(int ncf, int nvirt, int nocc, int nact, int ncore, std::span<const double> eocc, double thresh,
+               const GmatBuild& gbuild);
+
+// The whole solve: mp2zsolve, then mp2zrelax, each build G(D) = J(D) -
+// K(D)/2 integral-direct (mp2gmat). eocc: e_i of the nocc occupied
+// orbitals, core first.
+ZSolve mp2cphf(int ncf, int nact, int nvirt, std::span<const double> eocc, std::span<const double> evir,
+               int nocc, double thresh, int iprint, int ncore, int zunit, int gunit);
+
 // Helpers (column-major, 1-based record numbers).
 void bexpand(double* bnew, const double* bold, int n);
 void zdiagmul(const double* z, double* r, int nvirt, int nocc, const double* ea, const double* ei);

@@ -12,6 +12,9 @@
 //      full-subspace restarts, 40 iterations, the message, the warning and
 //      41 in the final line
 //  ZVector.SingularSubspace  a zero Lagrangian stops with "singular matrix"
+//  ZVector.Relaxation        the relaxation terms added to DDT and W
+//      against their closed forms, without and with a frozen core orbital;
+//      the build at thresh; the solver's matrices gone afterwards
 //  ZVector.Helpers           the subspace limit at 600 and 601 functions,
 //      bexpand in place, bmatupd against c^T B c, symadd
 #include <gtest/gtest.h>
@@ -247,6 +250,120 @@ TEST_F(ZVector, Helpers) {
   symadd(anti.data(), 2, scratch);
   EXPECT_EQ(sym, (Vec{2, 4, 4, 10}));
   EXPECT_EQ(anti, (Vec{0, 0, 0, 0}));
+}
+
+// Dense column-major helpers for the closed forms.
+Vec mm(const Vec& a, const Vec& b, int n, int k, int m, bool tb = false) {
+  Vec c(std::size_t(n) * m, 0.0);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < m; ++j)
+      for (int l = 0; l < k; ++l)
+        c[std::size_t(i + n * j)] += a[std::size_t(i + n * l)] * (tb ? b[std::size_t(j + m * l)] : b[std::size_t(l + k * j)]);
+  return c;
+}
+Vec symm(const Vec& a, int n, double f) {
+  Vec c(a.size());
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) c[std::size_t(i + n * j)] = f * (a[std::size_t(i + n * j)] + a[std::size_t(j + n * i)]);
+  return c;
+}
+Vec made(int n, int m, double s, bool sym = false) {
+  Vec a(std::size_t(n) * m);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < m; ++j) {
+      const int p = sym ? std::max(i, j) : i, q = sym ? std::min(i, j) : j;
+      a[std::size_t(i + n * j)] = std::sin(s + 0.61 * p + 1.37 * q + 0.11 * p * q);
+    }
+  return a;
+}
+void put_q(const char* name, char shape, const Vec& a, int n, int m) {
+  xal::matdef(name, shape, n, m);
+  if (shape == 's') {
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= i; ++j) xal::matputel(name, i, j, a[std::size_t(i - 1 + n * (j - 1))]);
+  } else {
+    xal::matfrom(name, a.data(), std::int64_t(a.size()));
+  }
+}
+Vec get_q(const char* name, int n, int m) {
+  Vec a(std::size_t(n) * m);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < m; ++j) xal::matgetel(name, i + 1, j + 1, a[std::size_t(i + n * j)]);
+  return a;
+}
+
+TEST_F(ZVector, Relaxation) {
+  for (int ncore : {0, 1}) {
+    SCOPED_TRACE(ncore);
+    const int ncf = 7, nocc = 3, nvirt = ncf - nocc, nact = nocc - ncore;
+    const Vec cv = made(ncf, nvirt, 0.2), co = made(ncf, nocc, 1.4), d0 = made(ncf, ncf, 2.1, true),
+              ddt = made(ncf, ncf, 0.6, true), w = made(ncf, ncf, 3.3), z = made(nvirt, nocc, 0.9),
+              zic = made(nact, std::max(ncore, 1), 4.4);
+    Vec ca(co.begin() + std::ptrdiff_t(ncf * ncore), co.end()), cc(co.begin(), co.begin() + std::ptrdiff_t(ncf * ncore));
+    const Vec eps = {-2.5, -1.1, -0.6};
+    const double gscale = 0.7;
+    // the closed forms
+    Vec dz = symm(mm(mm(cv, z, ncf, nvirt, nocc), co, ncf, nocc, ncf, true), ncf, 0.5);
+    Vec zeps = z;
+    for (int i = 0; i < nocc; ++i)
+      for (int a = 0; a < nvirt; ++a) zeps[std::size_t(a + nvirt * i)] *= eps[std::size_t(i)];
+    Vec wz = symm(mm(mm(cv, zeps, ncf, nvirt, nocc), co, ncf, nocc, ncf, true), ncf, -0.5);
+    if (ncore > 0) {
+      const Vec dc = symm(mm(mm(ca, zic, ncf, nact, ncore), cc, ncf, ncore, ncf, true), ncf, 0.5);
+      Vec zw(zic.size());
+      for (int j = 0; j < nact; ++j)
+        for (int i = 0; i < ncore; ++i)
+          zw[std::size_t(j + nact * i)] = 0.5 * (eps[std::size_t(ncore + j)] + eps[std::size_t(i)]) * zic[std::size_t(j + nact * i)];
+      const Vec wc = symm(mm(mm(ca, zw, ncf, nact, ncore), cc, ncf, ncore, ncf, true), ncf, -0.5);
+      for (std::size_t k = 0; k < dz.size(); ++k) {
+        dz[k] += dc[k];
+        wz[k] += wc[k];
+      }
+    }
+    Vec gd = dz;
+    for (double& x : gd) x *= gscale;
+    const Vec dgd = mm(mm(d0, gd, ncf, ncf, ncf), d0, ncf, ncf, ncf);
+    Vec want_w = w, want_ddt = ddt;
+    for (std::size_t k = 0; k < w.size(); ++k) {
+      want_w[k] += wz[k] - 0.5 * dgd[k];
+      want_ddt[k] += dz[k];
+    }
+    // the matrices as the body and the iterations leave them
+    put_q("virt", 'r', cv, ncf, nvirt);
+    put_q("occa", 'r', co, ncf, nocc);
+    put_q("occu", 'r', ca, ncf, nact);
+    if (ncore > 0) put_q("coro", 'r', cc, ncf, ncore);
+    put_q("den0", 's', d0, ncf, ncf);
+    put_q("DDT", 's', ddt, ncf, ncf);
+    put_q("W", 'q', w, ncf, ncf);
+    if (ncore > 0) put_q("Zic", 'r', zic, nact, ncore);
+    put_q("Zai", 'r', z, nvirt, nocc);
+    xal::matdef("Gmat", 's', ncf, ncf);
+    xal::matdef("DP", 's', ncf, ncf);
+    xal::matdef("GZ", 'r', nvirt, nocc);
+    xal::matdef("dptm", 'q', ncf, ncf);
+    xal::matdef("DelZ", 'r', nvirt, nocc);
+    xal::matdef("Gzold", 'r', nvirt, nocc);
+    xal::matdef("ttxx", 'r', ncf, nocc);
+    std::vector<double> thrs;
+    xal::mp2zrelax(ncf, nvirt, nocc, nact, ncore, eps, 1e-9, [&](double thr) {
+      thrs.push_back(thr);
+      xal::matcopy("DP", "Gmat");
+      xal::matscal("Gmat", gscale);
+    });
+    EXPECT_EQ(thrs, std::vector<double>{1e-9});
+    for (const char* name : {"Gmat", "DP", "GZ", "dptm", "DelZ", "Gzold", "ttxx", "zicao", "Ztilda"}) {
+      int index = -1;
+      xal::matindx(name, index);
+      EXPECT_EQ(index, 0) << name;
+    }
+    const Vec got_w = get_q("W", ncf, ncf), got_ddt = get_q("DDT", ncf, ncf);
+    for (std::size_t k = 0; k < w.size(); ++k) {
+      EXPECT_NEAR(got_w[k], want_w[k], 1e-12) << k;
+      EXPECT_NEAR(got_ddt[k], want_ddt[k], 1e-12) << k;
+    }
+    xal::matreset();
+  }
 }
 
 }  // namespace
