@@ -271,23 +271,23 @@ ZSolve mp2zsolve(int ncf, int nvirt, std::span<const double> eocc, std::span<con
 void mp2zrelax(int ncf, int nvirt, int nocc, int nact, int ncore, std::span<const double> eocc, double thresh,
                const GmatBuild& gbuild) {
   std::vector<double> scratch(static_cast<std::size_t>(ncf) * ncf);
-  auto half_sym = [&](const char* name, double factor) {
-    symadd(matview(name).data(), ncf, scratch);
-    if (factor != 1.0) matscal(name, factor);
+  // out := factor sym(left mid right^T), through tmp := left mid
+  auto sym_product = [&](const char* left, const char* mid, const char* tmp, const char* right, const char* out,
+                         double factor) {
+    matmult(left, mid, tmp);
+    matmmul2(tmp, right, out, 'n', 't', 'n');
+    symadd(matview(out).data(), ncf, scratch);
+    if (factor != 1.0) matscal(out, factor);
   };
-  // the relaxation density of Z
-  matmult("virt", "Zai", "ttxx");
-  matmmul2("ttxx", "occa", "dptm", 'n', 't', 'n');
+  // the relaxation densities of Z and of the core-active block
+  sym_product("virt", "Zai", "ttxx", "occa", "dptm", 0.5);
   matrem("ttxx");
-  half_sym("dptm", 0.5);
   matadd("dptm", "DDT");
   const bool core = ncore > 0;
   if (core) {
     matdef("zicao", 'q', ncf, ncf);
     matdef("zictm", 'r', ncf, ncore);
-    matmult("occu", "Zic", "zictm");
-    matmmul2("zictm", "coro", "zicao", 'n', 't', 'n');
-    half_sym("zicao", 0.5);
+    sym_product("occu", "Zic", "zictm", "coro", "zicao", 0.5);
     matadd("zicao", "DDT");
   }
   matcopy("dptm", "DP");
@@ -309,9 +309,7 @@ void mp2zrelax(int ncf, int nvirt, int nocc, int nact, int ncore, std::span<cons
     for (std::size_t i = 0; i < std::size_t(nocc); ++i)
       for (std::size_t a = 0; a < nv; ++a) zt[a + nv * i] = z[a + nv * i] * eocc[i];
   }
-  matmult("virt", "ztil", "ztemp");
-  matmmul2("ztemp", "occa", "Ztilda", 'n', 't', 'n');
-  half_sym("Ztilda", 1.0);
+  sym_product("virt", "ztil", "ztemp", "occa", "Ztilda", 1.0);
   matadds("Ztilda", -0.5, "W");
   matrem("ztil");
   matrem("ztemp");
@@ -319,9 +317,7 @@ void mp2zrelax(int ncf, int nvirt, int nocc, int nact, int ncore, std::span<cons
   if (core) {
     matdef("zict", 'r', nact, ncore);
     zicweps(matview("zict").data(), matview("Zic").data(), eocc.data(), nact, ncore);
-    matmult("occu", "zict", "zictm");
-    matmmul2("zictm", "coro", "zicao", 'n', 't', 'n');
-    half_sym("zicao", 1.0);
+    sym_product("occu", "zict", "zictm", "coro", "zicao", 1.0);
     matadds("zicao", -0.5, "W");
     matrem("zict");
     matrem("zictm");
