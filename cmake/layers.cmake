@@ -21,7 +21,8 @@ set(XAL_MODULE_ORDER
     derivatives/force      # the FORCE module, its terms and services
     derivatives/cphf       # CPHF solvers, their kernels, history and settings
     derivatives/hessian    # analytic Hessian
-    mp2                    # canonical and local MP2, MP2 gradient
+    mp2/canonical          # canonical MP2 and the integral routes of the MP2 family
+    mp2/gradient           # closed-shell MP2 gradient
     optimizer/intcoords    # internal coordinates and their transformations
     optimizer/step         # step machinery, Hessian modes, convergence tests
     optimizer/jobs         # "opti", "scan", "path", "dyna" and the options file

@@ -19,6 +19,8 @@ void dspevx_(const char* jobz, const char* range, const char* uplo, const int* n
              int* iwork, int* ifail, int* info, std::size_t, std::size_t, std::size_t);
 double dlamch_(const char* cmach, std::size_t);
 void dgetrf_(const int* m, const int* n, double* a, const int* lda, int* ipiv, int* info);
+void dgesv_(const int* n, const int* nrhs, double* a, const int* lda, int* ipiv, double* b,
+            const int* ldb, int* info);
 void dpptrf_(const char* uplo, const int* n, double* ap, int* info, std::size_t);
 void dtptri_(const char* uplo, const char* diag, const int* n, double* ap, int* info, std::size_t,
              std::size_t);

@@ -407,8 +407,8 @@ void cmp2() {
           tint_wall += wallsecs() - w0;
           c0 = cpusecs();
           w0 = wallsecs();
-          const int i1 = inx[12 * (ics - 1) + 10] + 1, i2 = inx[12 * (ics - 1) + 9];
-          const int k1 = inx[12 * (kcs - 1) + 10] + 1, k2 = inx[12 * (kcs - 1) + 9];
+          int i1, i2, k1, k2;
+          shpairlim(inx, ics, kcs, i1, i2, k1, k2);
           mp2half(ncf, nact, i1, i2, k1, k2, kHtr, pool_doubles(istore, 4 * dL).data(), occu,
                   std::span<const int>(jl.data(), std::size_t(got.nj)),
                   std::span<const int>(ll.data(), std::size_t(got.nl)), w, counts, true);

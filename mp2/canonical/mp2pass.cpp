@@ -65,6 +65,13 @@ void set_passes(const int* inx, int ics, int kcs, int& npass, std::vector<FunRan
   fatalerr(1, "set_passes", " spliting over kcs & ics failed", 0, 0);
 }
 
+void shpairlim(const int* inx, int ics, int kcs, int& ifirst, int& ilast, int& kfirst, int& klast) {
+  ifirst = word(inx, ics, 11) + 1;
+  ilast = word(inx, ics, 10);
+  kfirst = word(inx, kcs, 11) + 1;
+  klast = word(inx, kcs, 10);
+}
+
 bool shpsym(int ics, int kcs, int nsym, const int* shimg, int& nskip, int& nkeep) {
   for (int k = 1; k <= nsym; ++k) {
     const int a = shimg[(k - 1) + 7 * (ics - 1)];

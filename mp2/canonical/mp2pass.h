@@ -31,6 +31,10 @@ int mp2npass(std::int64_t need, int m, int n);
 void set_passes(const int* inx, int ics, int kcs, int& npass, std::vector<FunRange>& ics_ranges,
                 std::vector<FunRange>& kcs_ranges);
 
+// The first and last functions of shells ics and kcs (shell table `inx`:
+// word 11 + 1 and word 10 of each).
+void shpairlim(const int* inx, int ics, int kcs, int& ifirst, int& ilast, int& kfirst, int& klast);
+
 // True when symmetry maps (ics, kcs), ics >= kcs, onto a later pair (the
 // pair is skipped, nskip counts it); false when the pair is processed
 // (nkeep counts it). shimg: the image of shell s under operation k at
