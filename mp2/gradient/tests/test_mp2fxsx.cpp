@@ -4,7 +4,8 @@
 //      Hamiltonian (kinetic energy and the attraction of the moved nuclei)
 //      and of .over1 against those of the overlap, atom by atom (1e-7);
 //      the file line at print 2, the arrays at printh 6 without the
-//      pseudopotential title; one atom gives one record; seqlist
+//      pseudopotential title; one atom (the oxygen's shells alone) gives
+//      one record, zero as its differences; seqlist
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,7 +39,16 @@ class Mp2Fxsx : public xaltest::StateJob {
 TEST_F(Mp2Fxsx, RecordsAgainstDifferences) {
   const d1test::TBasis b = d1test::water_631gs(5);
   const Vec nuc = d1test::nuclei(b, false);
-  const int ncf = b.ncf, ntri = ncf * (ncf + 1) / 2;
+  // The oxygen's shells alone: a molecule of one atom (every shell's atom
+  // must be one of the na atoms).
+  d1test::TBasis o = b;
+  int nso = 0;
+  while (nso < b.ncs && b.word(nso + 1, 2) == 1) ++nso;
+  o.ncs = nso;
+  o.inx.resize(12 * std::size_t(nso));
+  o.nprim = b.word(nso, 5);
+  o.bas.resize(13 * std::size_t(o.nprim));
+  o.ncf = b.word(nso, 10);
   struct Case {
     const char* name;
     int na;
@@ -46,10 +56,12 @@ TEST_F(Mp2Fxsx, RecordsAgainstDifferences) {
   };
   for (const Case& c : {Case{"three atoms", 3, 6}, Case{"one atom", 1, 0}}) {
     SCOPED_TRACE(c.name);
+    const d1test::TBasis& bc = c.na == 1 ? o : b;
+    const int ncf = bc.ncf, ntri = ncf * (ncf + 1) / 2;
     xal::setival("printh", c.printh);
     const std::size_t before = output().size();
     xal::fxsxopen(3 * ntri, 2, 39, 40);
-    xal::fxsx1e(c.na, b.inx.data(), b.bas.data(), nuc.data(), b.ncs, ncf, 0, 2, 39, 40);
+    xal::fxsx1e(c.na, bc.inx.data(), bc.bas.data(), nuc.data(), bc.ncs, ncf, 0, 2, 39, 40);
     const std::string out = output().substr(before);
     EXPECT_NE(out.find("  files 39 40 opened for Fx and SX\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Master CPU time for Sx and 1e-part of FX="), std::string::npos) << out;
@@ -62,7 +74,7 @@ TEST_F(Mp2Fxsx, RecordsAgainstDifferences) {
       for (int x = 0; x < 3; ++x) {
         const double h = 1e-4;
         auto matrices = [&](double step, int kind) {
-          const d1test::TBasis m = d1test::moved_atom(b, a, x, step);
+          const d1test::TBasis m = d1test::moved_atom(bc, a, x, step);
           Vec n = nuc;
           n[std::size_t(5 * (a - 1) + 1 + x)] += step;
           Vec v(static_cast<std::size_t>(ntri));
@@ -82,7 +94,8 @@ TEST_F(Mp2Fxsx, RecordsAgainstDifferences) {
         }
       }
     EXPECT_LT(worst, 1e-7) << big;
-    EXPECT_GT(big, 0.1);
+    // A lone atom's matrices move with it: its records vanish.
+    if (c.na > 1) EXPECT_GT(big, 0.1);
     // one record per atom: the next is beyond the file
     std::vector<std::byte> probe(8);
     EXPECT_NE(xal::io::read_direct(39, c.na + 1, probe), 0);
