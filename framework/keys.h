@@ -306,6 +306,26 @@ inline constexpr std::string_view c_npsd = "c_npsd";
 inline constexpr std::string_view c_disex2 = "c_disex2";
 inline constexpr std::string_view c_area = "c_area";
 inline constexpr std::string_view c_volume = "c_volume";
+// The SCF's COSMO energies and charge sums (hartree, electrons).
+inline constexpr std::string_view c_ediel = "c_ediel";
+inline constexpr std::string_view c_de = "c_de";
+inline constexpr std::string_view c_dq = "c_dq";
+inline constexpr std::string_view c_qsum = "c_qsum";
+// Pool positions of the SCF's COSMO arrays.
+inline constexpr std::string_view c_iqcos = "c_iqcos";
+inline constexpr std::string_view c_iqcosc = "c_iqcosc";
+inline constexpr std::string_view c_iphi = "c_iphi";
+inline constexpr std::string_view c_iphic = "c_iphic";
+inline constexpr std::string_view c_iphin = "c_iphin";
+inline constexpr std::string_view c_iphio = "c_iphio";
+inline constexpr std::string_view c_iar = "c_iar";
+inline constexpr std::string_view c_icosur = "c_icosur";
+inline constexpr std::string_view c_ia1mat = "c_ia1mat";
+inline constexpr std::string_view c_iiatsp = "c_iiatsp";
+inline constexpr std::string_view c_inuc = "c_inuc";
+inline constexpr std::string_view c_israd = "c_israd";
+// 1 after an SCF that ran with COSMO, 0 after one without.
+inline constexpr std::string_view c_scf = "c_scf";
 
 // Plane-wave Coulomb method (ftc/): the FFT work size, the far-field cut.
 inline constexpr std::string_view cfftw = "cfftw";

@@ -30,6 +30,7 @@
 #include "jobfiles/tapes.h"
 #include "molecule/geometry.h"
 #include "molecule/symmetrise.h"
+#include "properties/cosmo/cosmo.h"
 #include "scf/diagfock.h"
 #include "scf/diis.h"
 #include "scf/localize.h"
@@ -162,6 +163,8 @@ struct ScfRun {
   int* labels = nullptr;
   std::string_view oldd0;
   const SpinData* b1 = nullptr;  // beta, when there is one
+  bool cosmo_on = false;
+  CosmoScf cos;  // the COSMO state of the run
 
   // Iteration state.
   double tnow = 0.0, tfin = 0.0, shift = 0.0, errest = 0.0, ddens = 0.0;
@@ -225,11 +228,18 @@ void ScfRun::setup(int inp, std::string_view guess) {
   }
 
   fld = scf_field(na, bl(inuc));
-  if (ivalexf(key::cosmo) && getivalf(key::cosmo) != 0) scf_not_built("COSMO solvation");
   if (!ivalexf(key::cosmo)) setival(key::cosmo, 0);
+  cosmo_on = getivalf(key::cosmo) != 0;
+  setival(key::c_scf, cosmo_on ? 1 : 0);
 
   calcenuc(na, bl(inuc), enuc);
   setrval(key::enuc, enuc);
+  if (cosmo_on) {
+    clk.start();
+    cosmo_scf_setup(cos, na, ncf, ncs, inx, pool_doubles(ibas, 13 * PoolWord(nsh)).data(),
+                    !K.closed);
+    clk.stop(kCosmo);
+  }
 
   // Electrons: closed shell from the nuclear charge, open shell from .control.
   nel = nalpha + nbeta;
@@ -502,11 +512,22 @@ void ScfRun::pass() {
     tr1 += t1;
   }
   e1 = tr1;
+  if (cosmo_on) {
+    // The charges of the full density; E_diel belongs to the one-electron
+    // energy.
+    clk.start();
+    e1 += cosmo_scf_pass(cos, cosmo_scf_density(cos, sp[0].dens, b1 ? b1->dens : nullptr), ngener,
+                         scf_symfun_table());
+    clk.stop(kCosmo);
+  }
   if (alpha > 0.0) e1 -= scf_penalty_energy(spins[0].dens, spins[0].comm, ncf, o.prin);
   e2 = 0.5 * tr2;
   etot = e2 + e1 + enuc + fld.enf;
   for (const SpinData& x : sp)
     for (long long q = 0; q < ntri; ++q) x.fock[q] += hmat[q];
+  if (cosmo_on)
+    for (const SpinData& x : sp)
+      for (long long q = 0; q < ntri; ++q) x.fock[q] += cos.hcos[q];
   if (dft) {
     // Vxc in the oldd storage.
     clk.start();
@@ -555,6 +576,9 @@ void ScfRun::keep_for_next(bool last) {
       for (long long q = 0; q < ntri; ++q) x.oldf[q] = x.fock[q] - hmat[q];
       if (dft)
         for (long long q = 0; q < ntri; ++q) x.oldf[q] -= x.oldd[q];
+      // The solvation operator is rebuilt every pass, never carried.
+      if (cosmo_on)
+        for (long long q = 0; q < ntri; ++q) x.oldf[q] -= cos.hcos[q];
     }
   for (const SpinData& x : sp) std::copy(x.dens, x.dens + ntri, x.oldd);
   if (!converged && B < o.diis && c >= 2 && k > o.aufb) {
@@ -706,6 +730,13 @@ void ScfRun::write_out(bool done) {
   for (const ScfSpin& n : spins) matwrite(n.fock, 4, 0, n.fock_rec);
   for (const ScfSpin& n : spins) matwrite(n.coef, 4, 0, n.evec_rec);
   for (const ScfSpin& n : spins) matwrite(n.diag, 4, 0, n.eval_rec);
+  if (cosmo_on) {
+    clk.start();
+    cosmo_scf_post(cos,
+                   cosmo_scf_density(cos, mat(a0.dens), nspin > 1 ? mat(spins[1].dens) : nullptr),
+                   etot);
+    clk.stop(kCosmo);
+  }
 
   double s2mult[2] = {0.0, 0.0};  // <S**2>, multiplicity
   if (!K.closed) {
@@ -759,6 +790,7 @@ void ScfRun::write_out(bool done) {
   wrsmlbas(pool_doubles(ibas, 13 * PoolWord(nsh)).data(), inx, ncs, ncf, nsh, getivalf(key::nbf));
   if (dft) scf_dft_files_delete(xc, o.semi);
   matreset();
+  if (cosmo_on) cosmo_scf_end(cos);
   relmark();  // the SCF's first mark
   if (K.plane_wave_choice) {
     if (noforce) setival(key::ftc0, 0);

@@ -210,7 +210,7 @@ void FrcDrive() {
   need.mp2 = mp2_road(wavefunc);
   if (const std::string missing = force_term_missing(need); !missing.empty()) {
     io::close(kControl);
-    fatalerr(1, "FORCE Module", missing + " is not available in this build");
+    fatalerr(1, "FORCE Module", missing);
   }
   const int symfun = getivalf(key::SymFunPr), symsh = getivalf(key::SymShPr);
 

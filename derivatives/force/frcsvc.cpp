@@ -2,29 +2,22 @@
 
 #include <filesystem>
 
+#include <string>
+#include <vector>
+
+#include "derivatives/force/cosmograd.h"
 #include "dft/graddft.h"
 #include "ecp/pspderiv.h"
+#include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/keys.h"
 #include "ftc/ftcgrad.h"
 #include "jobfiles/fileio.h"
+#include "properties/cosmo/cosmo.h"
 
 namespace xal {
 namespace {
 
-void cosmo_rdata_standin(double*, double*, double*, double*, int*, int*, int, int) {
-  force_standin_stop("cosmo_rdata", "The COSMO gradient");
-}
-void reasude_standin(int, double*, int*, int&, std::string&) {
-  force_standin_stop("reasude", "The COSMO gradient");
-}
-void cosmo_dsurf_standin(int, const double*, int, const double*, const int*, const double*,
-                         const double*, int, const double*, const int*, int, double*, const int*) {
-  force_standin_stop("cosmo_dsurf", "The COSMO gradient");
-}
-void cosmo_dpot_standin(const double*, double*, const double*, const double*, const int*,
-                        const double*, const int*, int, int, int, int) {
-  force_standin_stop("cosmo_dpot", "The COSMO gradient");
-}
 // The plane-wave term: both grid potentials checked first, so that a
 // missing or foreign one stops with .grad deleted, as a stand-in does.
 void ftc_forces_checked(int nreal, int ictr, const FtcGradSetupArgs& setup) {
@@ -40,9 +33,38 @@ void ftc_forces_checked(int nreal, int ictr, const FtcGradSetupArgs& setup) {
 }
 void mp2grad_standin(int, int, bool, int) { force_standin_stop("mp2grad", "The MP2 gradient"); }
 
-constexpr ForceServices kStandins{pspforcd,            cosmo_rdata_standin, reasude_standin,
-                                  cosmo_dsurf_standin, cosmo_dpot_standin, ftc_forces_checked,
-                                  GRADDFT,             mp2grad_standin};
+constexpr ForceServices kStandins{pspforcd,    cosmo_rdata,        reasude, cosmo_dsurf,
+                                  cosmo_dpot,  ftc_forces_checked, GRADDFT, mp2grad_standin};
+
+// Why a COSMO gradient (cosmo on) or a gradient without COSMO cannot
+// follow the last SCF: the data it needs must be that SCF's, at this
+// geometry. Empty when it can.
+std::string cosmo_refusal(bool cosmo) {
+  const bool cosmo_scf = ivalexf(key::c_scf) && getivalf(key::c_scf) == 1;
+  constexpr const char* kAsk = "The COSMO gradient needs a COSMO SCF at this geometry: ";
+  if (!cosmo) {
+    if (cosmo_scf)
+      return "The gradient without COSMO needs an SCF without COSMO at this geometry: the last "
+             "SCF ran with COSMO";
+    return {};
+  }
+  if (!cosmo_scf) return std::string(kAsk) + "the last SCF ran without COSMO";
+  const int nratom = getivalf(key::c_nratom), nps = getivalf(key::c_nps);
+  if (!cosmo_data_complete(nratom, nps))
+    return kAsk + std::string("the COSMO data file ") + getchtrim(key::c_data) +
+           " is missing or short";
+  const int nip = getivalf(key::c_nip);
+  if (nip >= 1) {
+    std::vector<double> reals(4 * std::size_t(nip));
+    std::vector<int> ints(4 * std::size_t(nip));
+    int status = 0;
+    std::string message;
+    reasude(nip, reals.data(), ints.data(), status, message);
+    if (status != 0)
+      return kAsk + std::string("the seam file ") + getchtrim(key::c_sude) + " is missing or short";
+  }
+  return {};
+}
 ForceServices table = kStandins;
 
 }  // namespace
@@ -51,10 +73,9 @@ ForceServices& frcsvc() { return table; }
 
 std::string force_term_missing(const ForceTermsNeeded& need) {
   const ForceServices& t = table;
-  if (need.cosmo && (t.cosmo_rdata == kStandins.cosmo_rdata || t.reasude == kStandins.reasude ||
-                     t.cosmo_dsurf == kStandins.cosmo_dsurf || t.cosmo_dpot == kStandins.cosmo_dpot))
-    return "The COSMO gradient";
-  if (need.mp2 && t.mp2grad == kStandins.mp2grad) return "The MP2 gradient";
+  if (std::string why = cosmo_refusal(need.cosmo); !why.empty()) return why;
+  if (need.mp2 && t.mp2grad == kStandins.mp2grad)
+    return "The MP2 gradient is not available in this build";
   return {};
 }
 

@@ -6,7 +6,8 @@
 // the term is left for a later step to read) and stop naming the
 // subsystem; the pseudopotential entry is the real `pspforcd`
 // (ecp/pspderiv.h), the exchange-correlation one the real `GRADDFT`
-// (dft/graddft.h). Arrays are 1-based in meaning, passed as pointers; force
+// (dft/graddft.h), the COSMO ones `cosmo_rdata` (properties/cosmo) and
+// those of cosmograd.h. Arrays are 1-based in meaning, passed as pointers; force
 // arrays hold three reals per centre.
 #pragma once
 #include <string>
@@ -52,9 +53,12 @@ ForceServices& frcsvc();
 struct ForceTermsNeeded {
   bool cosmo = false, ftc = false, mp2 = false;
 };
-// What the first needed term that the table still holds as a stand-in is
-// ("The COSMO gradient"); empty when every needed
-// term is there. The FORCE module asks before it touches any file.
+// Why the gradient cannot run, as the message of the stop: a COSMO
+// gradient after an SCF without COSMO (c_scf not 1), or with a missing or
+// short COSMO data or seam file; a gradient without COSMO after a COSMO
+// SCF; a needed term that the table still holds as a stand-in ("The MP2
+// gradient is not available in this build"). Empty when it can run. The
+// FORCE module asks before it touches any file.
 std::string force_term_missing(const ForceTermsNeeded& need);
 // The table back to the stand-ins (tests).
 void frcsvc_reset();

@@ -106,51 +106,56 @@ void VnePair(VnePairWork& w, int ish, int jsh, int ig, int jg, const double* bas
   d1sphpack(3, sa, sb, dB);
 }
 
+void VneCentreForce(VnePairWork& w, const int* inx, const double* basdat, int ncs,
+                    const double* D, const double* C, double Z, int atom, double* F, double* dA,
+                    double* dB) {
+  double* Fc = F + 3 * (atom - 1);
+  int oa = 0;
+  for (int a = 1; a <= ncs; ++a) {
+    const int* wa = inx + 12 * (a - 1);
+    const int na_f = wa[2], ata = wa[1];
+    for (int ga = 0; ga <= wa[3]; ++ga) {
+      int ob = 0;
+      for (int b = 1; b <= a; ++b) {
+        const int* wb = inx + 12 * (b - 1);
+        const int nb_f = wb[2], atb = wb[1];
+        const int gbmax = b == a ? ga : wb[3];
+        for (int gb = 0; gb <= gbmax; ++gb) {
+          VnePair(w, a, b, ga, gb, basdat, dA, dB, inx, C, Z);
+          const int blk = na_f * nb_f;
+          double* Fa = F + 3 * (ata - 1);
+          double* Fb = F + 3 * (atb - 1);
+          for (int ka = 0; ka < na_f; ++ka) {
+            const int I = oa + ka + 1;
+            const double* Drow = D + std::size_t(I) * (I - 1) / 2;
+            for (int kb = 0; kb < nb_f; ++kb) {
+              const int J = ob + kb + 1;
+              if (J > I) continue;
+              const double f = Z * (I == J ? Drow[J - 1] : 2.0 * Drow[J - 1]);
+              const int m = ka * nb_f + kb;
+              for (int d = 0; d < 3; ++d) {
+                const double va = f * dA[d * blk + m], vb = f * dB[d * blk + m];
+                Fc[d] -= va + vb;
+                Fa[d] += va;
+                Fb[d] += vb;
+              }
+            }
+          }
+          ob += nb_f;
+        }
+      }
+      oa += na_f;
+    }
+  }
+}
+
 void VneForce(int na, const int* inx, const double* basdat, const double* nuclei, int ncs,
               int /*ncf*/, int /*ntri*/, const double* D, double* F) {
   const auto w = std::make_unique<VnePairWork>();
   std::vector<double> dA(kVnePairMax), dB(kVnePairMax);
   for (int c = 1; c <= na; ++c) {
     const double* nc = nuclei + 5 * (c - 1);
-    const double Z = nc[0];
-    double* Fc = F + 3 * (c - 1);
-    int oa = 0;
-    for (int a = 1; a <= ncs; ++a) {
-      const int* wa = inx + 12 * (a - 1);
-      const int na_f = wa[2], ata = wa[1];
-      for (int ga = 0; ga <= wa[3]; ++ga) {
-        int ob = 0;
-        for (int b = 1; b <= a; ++b) {
-          const int* wb = inx + 12 * (b - 1);
-          const int nb_f = wb[2], atb = wb[1];
-          const int gbmax = b == a ? ga : wb[3];
-          for (int gb = 0; gb <= gbmax; ++gb) {
-            VnePair(*w, a, b, ga, gb, basdat, dA.data(), dB.data(), inx, nc + 1, Z);
-            const int blk = na_f * nb_f;
-            double* Fa = F + 3 * (ata - 1);
-            double* Fb = F + 3 * (atb - 1);
-            for (int ka = 0; ka < na_f; ++ka) {
-              const int I = oa + ka + 1;
-              const double* Drow = D + std::size_t(I) * (I - 1) / 2;
-              for (int kb = 0; kb < nb_f; ++kb) {
-                const int J = ob + kb + 1;
-                if (J > I) continue;
-                const double f = Z * (I == J ? Drow[J - 1] : 2.0 * Drow[J - 1]);
-                const int m = ka * nb_f + kb;
-                for (int d = 0; d < 3; ++d) {
-                  const double va = f * dA[d * blk + m], vb = f * dB[d * blk + m];
-                  Fc[d] -= va + vb;
-                  Fa[d] += va;
-                  Fb[d] += vb;
-                }
-              }
-            }
-            ob += nb_f;
-          }
-        }
-        oa += na_f;
-      }
-    }
+    VneCentreForce(*w, inx, basdat, ncs, D, nc + 1, nc[0], c, F, dA.data(), dB.data());
   }
 }
 

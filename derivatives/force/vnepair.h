@@ -49,4 +49,11 @@ void vneprder(VnePairWork& w, int codeA, int codeB, double alpha, double beta, d
 void VneForce(int na, const int* inx, const double* basdat, const double* nuclei, int ncs, int ncf,
               int ntri, const double* D, double* F);
 
+// The part of VneForce of one point charge Z at C whose nucleus is atom
+// `atom` (1-based): the terms on the shells' atoms and on `atom`. w, dA, dB:
+// VnePair's work record and two arrays of kVnePairMax reals.
+void VneCentreForce(VnePairWork& w, const int* inx, const double* basdat, int ncs,
+                    const double* D, const double* C, double Z, int atom, double* F, double* dA,
+                    double* dB);
+
 }  // namespace xal

@@ -135,4 +135,151 @@ void cosmo_surf(int nratom, int maxnps, int nspa, int nsph, int nppa, const doub
                 double* dirsm, double* dirsmh, double* dirvec, double* dirtm, double* xyzcav,
                 double* srad, double* tm, int* nar, int* nsetf, int* nset);
 
+// ---- the A-matrix ----
+
+// The first unit from 10 to 99 that is not open into unit; -1 (also the
+// result) and "COSMO: get_file: cannot find free filehandle" in message
+// when all are.
+int get_file(int& unit, std::string& message);
+
+// Packed symmetric matrices: upper triangle by columns, (i, j) with i <= j
+// at position j(j-1)/2 + i (1-based), n(n+1)/2 reals.
+//
+// Builds A of the npsd segments (inner 1..nps, of them 1..npspher on the
+// spheres, outer nps+1..npsd), stores the inner block packed in a, writes
+// <job>.a2mat (per inner segment its row to the outer ones), <job>.a3mat
+// (per outer segment G its row G..npsd) and <job>.amat (the packed inner
+// block) and factorises a with cos_pchol. job: its first len characters.
+// Arguments as cosmo_surf leaves them: xyz cavity coordinates, iatsp,
+// dirvec, nar, ar, nsetf, nset, cosurf, srad, tm; row: npsd reals of work.
+// status -1 and the message on failure, else unchanged.
+void setamat(const double* xyz, int natoms, const int* iatsp, const double* dirvec,
+             const int* nar, const double* ar, double* a, const int* nsetf, const int* nset,
+             const double* cosurf, double disex2, double rsolv, double routf, int nppa, int nps,
+             int npspher, const double* srad, const double* tm, int& status,
+             std::string& message, int npsd, double* row, std::string_view job, int len);
+
+// Cholesky factor U (U^T U = A) of the packed n x n matrix in place, the
+// diagonal holding 1/U_ii. flag 0, or -1 when a pivot is not positive (or
+// not a number): that pivot takes the unreduced diagonal and the factor
+// is completed.
+void cos_pchol(double* a, int n, int& flag);
+
+// Solves U^T U x = s b with the factor of cos_pchol; x may be b.
+void cos_psolv(const double* u, double* x, const double* b, int n, double s);
+
+// ---- work files ----
+
+// The data file (c_data), six records: atom positions (3 nratom reals),
+// atom charges (nratom ints), segment positions (3 nps reals), areas,
+// segment atoms (ints, 1-based), screening charges. cosmo_store writes it
+// beside and renames it over the old file; cosmo_rdata reads it back and
+// stops ("cosmo_rdata") on a missing file or a record of another length.
+void cosmo_store(const double* xyz, const double* cosurf, const double* ar, const double* qcos,
+                 const int* iatsp, const int* nucchg, int nratom, int nps);
+void cosmo_rdata(double* xyz, double* cosurf, double* ar, double* qcos, int* iatsp, int* nucchg,
+                 int nratom, int nps);
+// True when the data file exists and its six records fit nratom and nps.
+bool cosmo_data_complete(int nratom, int nps);
+
+// One record of n reals in the file named by the first len characters of
+// file; cosmo_rest reads it back and deletes the file.
+void cosmo_dump(std::string_view file, int len, const double* a, int n);
+void cosmo_rest(std::string_view file, int len, double* a, int n);
+// Deletes the file named by the text value of key; nothing when missing.
+void cosmo_del(std::string_view key);
+
+// ---- energies and potentials ----
+
+// e = f/2 sum q_i phi_i over n segments (0 for n <= 0).
+void cosmo_qvdot(const double* q, const double* phi, double f, int n, double& e);
+// phin_i = sum_a Z_a / |s_i - X_a| for the n positions cosurf.
+void cosmo_vnuc(const double* xyz, const int* nucchg, double* phin, const double* cosurf,
+                int natoms, int n);
+// The COSMO block of the SCF output from c_qsum, c_dq, c_de, c_ediel, the
+// total energy (hartree) and the COSMO times (seconds).
+void cosmo_eprint(int unit, double etot, double cpu, double elapsed);
+
+// ---- one-electron operator ----
+// Basis data as the basis module leaves it: basis the primitive table,
+// inx the shell table (12 integers a shell), ncs shells, nbf functions,
+// ntri = nbf(nbf+1)/2. Matrices packed lower by rows: (mu, nu), nu <= mu,
+// at mu(mu-1)/2 + nu. The integral file is named by c_onel ("direct": no
+// file, V(i) computed where needed), record i = V(i), ntri reals.
+
+// V(i)_{mu nu} = <mu| 1/|r - s_i| |nu> for s_i the i-th (1-based) position
+// of cosurf; primitive pairs below 0.01 "ithr" skipped.
+void cosmo_inton(int i, double* v, const double* basis, const int* inx, const double* cosurf,
+                 int ncs);
+// Records 1..n of the integral file (nothing in direct mode); work: ntri.
+void cosmo_surfrep(double* work, const double* cosurf, const double* basis, const int* inx, int n,
+                   int ncs, int nbf, int ntri);
+// phi_i = phin_i - tr(D V(i)), i = 1..n; D packed; work: ntri reals.
+void cosmo_pot(const double* d, const double* basis, const int* inx, const double* phin,
+               double* phi, const double* cosurf, double* work, int n, int nbf, int ncs,
+               int ntri);
+// H = sum_i (-f q_i) V(i); work: ntri reals.
+void cosmo_h0(double* h, double* work, const double* basis, const int* inx, const double* cosurf,
+              const double* q, double f, int n, int nbf, int ncs, int ntri);
+
+// ---- outlying-charge correction ----
+// Reads and deletes <job>.amat, .a2mat, .a3mat (setamat's files; job: its
+// first len characters) into a (the plain packed inner A, overwriting the
+// factor), b (npspher x nps, column k: inner segment k) and c (the packed
+// outer block); phio (the solute's potential at the npspher outer
+// segments) gets the inner charges' potential added. Results: qsum = sum
+// q, dq = sum of the outer charges qo, qcosc = q + qo (outer segment j
+// belongs to inner segment j), phic = -A qcosc, de = fepsi (-qcosc^T A
+// qcosc / 2) - ediel. status -1 and the message on failure.
+void cosmo_oc(double ediel, const double* phi, const double* q, double* a, int natoms,
+              double* phio, double fepsi, int nps, int npspher, double& qsum, double& dq,
+              double& de, double* qcosc, double* phic, int& status, std::string& message,
+              double* qo, double* b, double* c, std::string_view job, int len);
+
+// ---- result file ----
+// Writes the file named by c_outfil (beside it, renamed over it): the
+// settings, the cavity data, the nratom atoms (xyz bohr, radii from the
+// pool at c_israd), the archive block (labels of the upper-case symbol and
+// a count per nuclear charge), the charge sums and energies (etot the SCF
+// total, c_qsum, c_dq, c_de, c_ediel) and the inner segments (pool arrays
+// at c_icosur, c_iar, c_iqcosc, c_iphic). status 0, or -1 with the
+// message (no unit, the file not opened or written, a nuclear charge
+// outside 1..200); the old file then stays.
+void cosmo_write(const int* nucchg, const int* iatsp, double etot, const double* xyz, int& status,
+                 std::string& message, int nratom);
+
+// ---- the SCF's COSMO steps ----
+// The state of one SCF run with COSMO: counts, the basis, the pool arrays
+// (positions recorded under the c_i... keys) and the COSMO clocks.
+struct CosmoScf {
+  int natoms = 0, nratom = 0, maxnps = 0, nps = 0, npspher = 0, npsd = 0;
+  int ncf = 0, ncs = 0, ntri = 0;
+  const int* inx = nullptr;
+  const double* basis = nullptr;
+  std::string job;
+  double *xyz = nullptr, *crad = nullptr, *cosurf = nullptr, *ar = nullptr, *a1 = nullptr;
+  double *phi = nullptr, *phin = nullptr, *q = nullptr, *work = nullptr, *hcos = nullptr;
+  double* dtot = nullptr;  // open shell: the total density
+  int *nuc = nullptr, *iatsp = nullptr;
+  double cpu = 0.0, wall = 0.0, ediel = 0.0;
+};
+
+// Set-up after the nuclear repulsion: a pool mark (released by
+// cosmo_scf_end), radii, cavity, the A-matrix factor, the nuclear
+// potential at the segments and the integral file. Fatal 11 ("SCF
+// Module") when the A-matrix fails.
+void cosmo_scf_setup(CosmoScf& c, int natoms, int ncf, int ncs, const int* inx,
+                     const double* basis, bool open_shell);
+// The total density: da, or da + db into the run's own array.
+const double* cosmo_scf_density(CosmoScf& c, const double* da, const double* db);
+// One pass: phi of the total density d, q = -A^-1 phi, the operator
+// c.hcos (symmetrised when ngener > 0, warned above 1e-4) and E_diel
+// (returned, recorded as c_ediel).
+double cosmo_scf_pass(CosmoScf& c, const double* d, int ngener, const double* symfun);
+// After the iterations: outer potential, outlying-charge correction
+// (c_de, c_dq, c_qsum), the result file, the data file and the summary.
+void cosmo_scf_post(CosmoScf& c, const double* d, double etot);
+// The end of the run: the integral file deleted, the pool released.
+void cosmo_scf_end(CosmoScf& c);
+
 }  // namespace xal

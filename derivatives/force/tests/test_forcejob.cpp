@@ -44,6 +44,7 @@
 #include "framework/slv.h"
 #include "framework/slv_targets.h"
 #include "molecule/geometry.h"
+#include "properties/cosmo/cosmo.h"
 #include "properties/common/ldcommon.h"
 #include "tests/support/driver_run.h"
 #include "tests/support/fixture_cases.h"
@@ -180,6 +181,22 @@ void cosmo_dpot_double(const double*, double* res, const double*, const double*,
   for (int k = 0; k < 9; ++k) res[k] += kPot[k];
   std::this_thread::sleep_for(std::chrono::milliseconds(1300));  // 0.02 min elapsed
 }
+// What a COSMO SCF leaves for the gradient: c_scf, the data file of 3
+// atoms and 4 segments and a seam file of 2 records (files in the job
+// folder).
+void cosmo_files() {
+  xal::setival("c_scf", 1);
+  xal::setchval("c_data", "job.cosmo_data");
+  xal::setchval("c_sude", "job.cosmo_sude");
+  const std::vector<double> r(12, 0.5);
+  const std::vector<int> n(4, 1);
+  xal::cosmo_store(r.data(), r.data(), r.data(), r.data(), n.data(), n.data(), 3, 4);
+  int status = 0;
+  std::string msg;
+  const std::vector<double> sr(8, 0.25);
+  const std::vector<int> si{1, 2, 1, 0, 1, 3, 1, 1};
+  xal::writsude(2, sr.data(), si.data(), status, msg);
+}
 void cosmo_on() {
   xal::setival("cosmo", 1);
   xal::setival("c_nratom", 3);
@@ -187,6 +204,7 @@ void cosmo_on() {
   xal::setival("c_nip", 2);
   xal::setival("c_lcavit", 0);
   xal::setrval("c_fepsi", 0.5);
+  cosmo_files();
   xal::ForceServices& s = xal::frcsvc();
   s.cosmo_rdata = cosmo_rdata_double;
   s.reasude = reasude_double;
@@ -246,6 +264,37 @@ TEST_F(ForceJob, Roads) {
          g_cosmo_err = -1;
        },
        1, {"COSMO: reasude  cannot open file sude", " Error in COSMO Forces"}, true},
+      // The refusals, before any file is touched.
+      {"cosmo after an SCF without it",
+       [] {
+         cosmo_on();
+         xal::setival("c_scf", 0);
+       },
+       1,
+       {" The COSMO gradient needs a COSMO SCF at this geometry: the last SCF ran without COSMO"},
+       true},
+      {"cosmo off after a COSMO SCF", [] { xal::setival("c_scf", 1); }, 1,
+       {" The gradient without COSMO needs an SCF without COSMO at this geometry: the last SCF ran "
+        "with COSMO"},
+       true},
+      {"cosmo data short",
+       [] {
+         cosmo_on();
+         xal::setival("c_nps", 5);
+       },
+       1,
+       {" The COSMO gradient needs a COSMO SCF at this geometry: the COSMO data file "
+        "job.cosmo_data is missing or short"},
+       true},
+      {"cosmo seam file missing",
+       [] {
+         cosmo_on();
+         fs::remove("job.cosmo_sude");
+       },
+       1,
+       {" The COSMO gradient needs a COSMO SCF at this geometry: the seam file job.cosmo_sude is "
+        "missing or short"},
+       true},
       {"semi-empirical", [] { set_control("$wavefunc", 3, 0, "Semiemp-AM1"); }, 0,
        {"text after the card"}, true, "Analytical Forces"},
   };
