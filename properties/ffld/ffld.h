@@ -193,21 +193,32 @@ void sybtype(int n, int iprint, std::span<const int> iz, std::span<const double>
 
 // ---- UFF parameters and term lists ---------------------------------------
 
+// Set-up choices where the optimiser programs (zazar/) take other rules.
+struct UffOptions {
+  // Bend constant: r_AC by the law of cosines at the natural angle, also
+  // for ends bonded to each other, instead of rpar(A, C).
+  bool rac_at_theta0 = false;
+  // Torsion barrier divided by the number of torsions about its bond.
+  bool divide_torsions = true;
+};
+
 // Pair matrices rpar, kpar (n x n, symmetric) and the bend, torsion and
 // inversion lists of a typed, bonded molecule, in that order; prints the
 // arrays at print level 4 and more. Capacities passed: fatal 2, 3, 4.
 void uffparam(int n, int maxbend, int maxtors, int maxoop, int iprint, std::span<const int> itype,
               std::span<const int> iconn, std::span<double> rpar, std::span<double> kpar,
-              const UffBends& bends, const UffTors& tors, const UffInvs& invs, FFCounts& cnt);
+              const UffBends& bends, const UffTors& tors, const UffInvs& invs, FFCounts& cnt,
+              const UffOptions& opt = {});
 void uffstrpar(int n, std::span<const int> itype, std::span<const int> iconn,
                std::span<double> rpar, std::span<double> kpar);
 void uffbends(int n, int maxbend, std::span<const int> itype, std::span<const int> iconn,
-              std::span<const double> rpar, const UffBends& bends, int& nbend);
+              std::span<const double> rpar, const UffBends& bends, int& nbend,
+              const UffOptions& opt = {});
 // Appends bend a-b-c (apex b; atoms 1-based, ta, tb, tc their types).
 void uffbendpar(int n, int a, int b, int c, int ta, int tb, int tc, std::span<const double> rpar,
-                const UffBends& bends, int& nbend);
+                const UffBends& bends, int& nbend, const UffOptions& opt = {});
 void ufftors(int n, int maxtors, std::span<const int> itype, std::span<const int> iconn,
-             const UffTors& tors, int& ntors);
+             const UffTors& tors, int& ntors, const UffOptions& opt = {});
 // Appends torsion a-b-c-d, or nothing when a central type has V 0.
 void uffvtor(int n, int a, int b, int c, int d, int ta, int tb, int tc, int td,
              std::span<const int> iconn, const UffTors& tors, int& ntors);
