@@ -266,6 +266,15 @@ void numhess(int m, std::span<double> x, const GradFn& grad, std::span<double> h
       h[i + j * M] = h[j + i * M] = 0.5 * (h[i + j * M] + h[j + i * M]);
 }
 
+double ff_energy(Field field, const Molecule& m, double vdwc, std::span<double> grad) {
+  const Counts counts = ffcount(field, m.n, m.conn);
+  std::vector<double> area(std::size_t(scratch_need(field, m.n, counts, 0)), 0.0);
+  std::span<double> rest(area);
+  ForceField ff(field, m, counts, vdwc, 0, rest);
+  ff.setup(m.xyz);
+  return grad.empty() ? ff.energy(m.xyz) : ff.energy_gradient(m.xyz, grad);
+}
+
 void ffoptim(Field field, Settings s, Molecule& mol, const Out& out, int dbg) {
   const int n = mol.n;
   const int m = 3 * n;
