@@ -4,7 +4,8 @@
 Writes obenergy_zazar.txt: per molecule its atoms (angstrom, Open Babel's UFF
 type), its bonds (atom numbers, bond value: order 1-3, 4 for the amide C-N
 bond) and the term totals and total energy that `obenergy -ff UFF -v` prints
-for the same geometry, in kJ/mol as printed. The geometries come from
+for the same geometry, in kJ/mol as printed, and for the molecules of MINIMA
+the energy `obenergy` gives for the result of `obminimize -ff UFF` from there. The geometries come from
 `obabel --gen3d --fastest` and are then moved off their exact angles and planes by a
 fixed pseudo-random shift of up to 0.05 angstrom per coordinate.
 
@@ -27,6 +28,10 @@ MOLECULES = [
     ("methylamine", "CN"), ("benzene", "c1ccccc1"), ("toluene", "Cc1ccccc1"),
     ("pyridine", "c1ccncc1"),
 ]
+
+# Molecules without trigonal apexes (no bend addition of Open Babel's own):
+# the energy of `obminimize -ff UFF` (defaults) on the same start.
+MINIMA = {"water", "ammonia", "methane", "ethane", "butane", "acetylene", "acetonitrile"}
 
 TERMS = [("bond", "TOTAL BOND STRETCHING ENERGY"), ("angle", "TOTAL ANGLE BENDING ENERGY"),
          ("torsion", "TOTAL TORSIONAL ENERGY"), ("oop", "TOTAL OUT-OF-PLANE BENDING ENERGY"),
@@ -70,6 +75,16 @@ def main():
             path = f.name
         try:
             text = run(["obenergy", "-ff", "UFF", "-v", path])
+            minimum = None
+            if name in MINIMA:
+                opt = run(["obminimize", "-ff", "UFF", "-o", "sdf", path])
+                with tempfile.NamedTemporaryFile("w", suffix=".sdf", delete=False) as g:
+                    g.write(opt)
+                try:
+                    e = run(["obenergy", "-ff", "UFF", g.name])
+                finally:
+                    os.unlink(g.name)
+                minimum = re.search(r"\nTOTAL ENERGY =\s*(\S+)", e).group(1)
         finally:
             os.unlink(path)
         types = {}
@@ -94,6 +109,8 @@ def main():
                 v = 4
             lines.append("bond %d %d %d" % (i, j, v))
         lines.append("kJ/mol " + " ".join("%s %s" % e for e in energies))
+        if minimum is not None:
+            lines.append("minimum " + minimum)
         lines.append("end")
         blocks.append("\n".join(lines))
     with open(OUT, "w") as f:

@@ -23,6 +23,7 @@ struct RefMolecule {
   std::vector<std::string> sym, type;
   std::vector<std::array<int, 3>> bonds;
   std::map<std::string, double> kj;  // bond angle torsion oop vdw total
+  double minimum = NAN;              // obminimize's result, kJ/mol
 };
 
 std::vector<RefMolecule> read_fixture() {
@@ -44,6 +45,8 @@ std::vector<RefMolecule> read_fixture() {
       std::array<int, 3> b;
       s >> b[0] >> b[1] >> b[2];
       v.back().bonds.push_back(b);
+    } else if (word == "minimum") {
+      s >> v.back().minimum;
     } else if (word == "kJ/mol") {
       std::string key;
       double e;
@@ -53,10 +56,12 @@ std::vector<RefMolecule> read_fixture() {
   return v;
 }
 
-std::string input_of(const RefMolecule& m) {
-  std::string t = "$natoms " + std::to_string(m.xyz.size()) +
-                  "\n$fftype UFF\n$jobtype 0\n$vdwc 100.0\n$print 3\n$gtol 0.0003\n$etol 0.000001\n"
-                  "$nsteps 1\n$coordinates\n";
+// The input at print 3 for one cycle, or for a tight minimisation.
+std::string input_of(const RefMolecule& m, bool minimise = false) {
+  std::string t = "$natoms " + std::to_string(m.xyz.size()) + "\n$fftype UFF\n$jobtype 0\n$vdwc 100.0\n";
+  t += minimise ? "$print 0\n$gtol 1e-6\n$etol 1e-10\n$nsteps 5000\n"
+                : "$print 3\n$gtol 0.0003\n$etol 0.000001\n$nsteps 1\n";
+  t += "$coordinates\n";
   char buf[128];
   for (std::size_t a = 0; a < m.xyz.size(); ++a) {
     std::string name = m.type[a];
@@ -123,6 +128,33 @@ TEST(OpenBabel, UffTermsAtTheInputGeometry) {
       EXPECT_NEAR(ours[t.ours], (m.kj.at(t.ob) - t.extra) / kKJ, 2.5e-4) << m.name << " " << t.ob;
     EXPECT_NEAR(ours["TOTAL ENERGY       "], (m.kj.at("total") - extra) / kKJ, 1e-5) << m.name;
   }
+}
+
+TEST(OpenBabel, UffMinimaAgree) {
+  // Without trigonal apexes both programs minimise the same function; the
+  // two minima lie within 1e-3 kcal/mol of each other.
+  int compared = 0;
+  for (const RefMolecule& m : read_fixture()) {
+    if (std::isnan(m.minimum)) continue;
+    ++compared;
+    zazar_test::RunDir d;
+    const zazar_test::Result r = d.run(ZAZAR_UFF, input_of(m, true));
+    ASSERT_EQ(r.status, 0) << m.name << r.out << r.err;
+    std::istringstream s(r.out);
+    std::string last;
+    for (std::string line; std::getline(s, line);)
+      if (line.rfind("**", 0) == 0) last = line;
+    ASSERT_GT(last.size(), 33u) << m.name;
+    const double kcal = std::stod(last.substr(17, 16)) / 0.0015936;
+    // On ammonia Open Babel's minimiser stops 0.07 kcal/mol above the
+    // minimum (its own energy of our end point is the lower one): there
+    // only "not above" holds.
+    if (m.name == "ammonia")
+      EXPECT_LE(kcal, m.minimum / kKJ + 1e-3) << m.name;
+    else
+      EXPECT_NEAR(kcal, m.minimum / kKJ, 1e-3) << m.name;
+  }
+  EXPECT_GT(compared, 0);
 }
 
 }  // namespace
