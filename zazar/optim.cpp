@@ -25,6 +25,10 @@ constexpr double kHessStep = 0.001;    // angstrom
 constexpr double kTiny = 1e-20;
 constexpr double kMinSeparation = 1e-4;  // angstrom
 
+// The programs' own rules on the shared force-field kernels.
+constexpr UffOptions kUff{.rac_at_theta0 = true, .divide_torsions = false};
+constexpr SybOptions kSyb{.blank_type_vdw = true, .extra_bond_rows = true, .wide_breakdown = true};
+
 void dbgline(int dbg, std::string_view text) {
   if (dbg >= 0) io::write_line(dbg, text);
 }
@@ -81,20 +85,16 @@ class ForceField {
       };
       sb_ = {ti(nb), ti(nb), ti(nb), take(nb), take(nb)};
       st_ = {ti(nt), ti(nt), ti(nt), ti(nt), ti(nt), take(nt)};
-      // Untyped atoms (0 or below) take the blank type.
-      for (int& t : type_)
-        if (t <= 0) t = kSybBlankType;
     }
   }
 
   void setup(std::span<const double> xyz) {
     if (field_ == Field::Uff) {
-      const UffOptions opt{.rac_at_theta0 = true, .divide_torsions = false};
       uffparam(n_, maxbend_, maxtors_, maxoop_, print_, type_, conn_, rpar_, kpar_, ub_, ut_, ui_,
-               cnt_, opt);
+               cnt_, kUff);
     } else {
       sybparam(n_, maxbend_, maxtors_, print_, xyz, type_, conn_, dist_, rpar_, kpar_, sb_, st_,
-               cnt_);
+               cnt_, kSyb);
     }
   }
 
@@ -103,7 +103,7 @@ class ForceField {
     if (field_ == Field::Uff)
       euff(n_, vdwc_, print_, xyz, type_, conn_, dist_, rpar_, kpar_, ub_, ut_, ui_, cnt_, e);
     else
-      esyb(n_, vdwc_, print_, xyz, type_, conn_, dist_, rpar_, kpar_, sb_, st_, cnt_, e);
+      esyb(n_, vdwc_, print_, xyz, type_, conn_, dist_, rpar_, kpar_, sb_, st_, cnt_, e, kSyb);
     return e;
   }
 
@@ -112,7 +112,7 @@ class ForceField {
     if (field_ == Field::Uff)
       eguff(n_, vdwc_, print_, xyz, type_, conn_, dist_, rpar_, kpar_, ub_, ut_, ui_, cnt_, e, g);
     else
-      egsyb(n_, vdwc_, print_, xyz, type_, conn_, dist_, rpar_, kpar_, sb_, st_, cnt_, e, g);
+      egsyb(n_, vdwc_, print_, xyz, type_, conn_, dist_, rpar_, kpar_, sb_, st_, cnt_, e, g, kSyb);
     return e;
   }
 
@@ -266,12 +266,13 @@ void numhess(int m, std::span<double> x, const GradFn& grad, std::span<double> h
       h[i + j * M] = h[j + i * M] = 0.5 * (h[i + j * M] + h[j + i * M]);
 }
 
-double ff_energy(Field field, const Molecule& m, double vdwc, std::span<double> grad) {
+double ff_energy(Field field, const Molecule& m, double vdwc, std::span<double> grad,
+                 std::span<const double> setup_xyz) {
   const Counts counts = ffcount(field, m.n, m.conn);
   std::vector<double> area(std::size_t(scratch_need(field, m.n, counts, 0)), 0.0);
   std::span<double> rest(area);
   ForceField ff(field, m, counts, vdwc, 0, rest);
-  ff.setup(m.xyz);
+  ff.setup(setup_xyz.empty() ? std::span<const double>(m.xyz) : setup_xyz);
   return grad.empty() ? ff.energy(m.xyz) : ff.energy_gradient(m.xyz, grad);
 }
 

@@ -99,10 +99,11 @@ using GradFn = std::function<void(std::span<const double>, std::span<double>)>;
 void numhess(int m, std::span<double> x, const GradFn& grad, std::span<double> h,
              std::span<double> gp, std::span<double> gm);
 
-// One set-up and evaluation of the build's force field at m.xyz, with the
-// program's set-up rules: the energy in kcal/mol and, when grad is not
-// empty, dE/dx in kcal/mol/A.
-double ff_energy(Field field, const Molecule& m, double vdwc, std::span<double> grad);
+// One set-up (at setup_xyz, or m.xyz when empty) and one evaluation at
+// m.xyz of the build's force field with the program's rules: the energy in
+// kcal/mol and, when grad is not empty, dE/dx in kcal/mol/A.
+double ff_energy(Field field, const Molecule& m, double vdwc, std::span<double> grad,
+                 std::span<const double> setup_xyz = {});
 
 // The whole run after the reading: counts, scratch, the optimisation and
 // its output. dbg: the debug unit (open) or -1.

@@ -243,6 +243,18 @@ void euff(int n, double cutoff, int iprint, std::span<const double> xyz,
 
 // ---- Sybyl 5.2 parameters and term lists -----------------------------------
 
+// Rules where the optimiser programs (zazar/) differ.
+struct SybOptions {
+  // Types of 0 or below become the blank type 32 (radius 0, well depth 1),
+  // which then has van der Waals terms like any other type.
+  bool blank_type_vdw = false;
+  // The bond table goes on with rows 113..150 (N.1-N.1 triple, O.2-O.2
+  // double, single bonds between H, Li, Na, K, F, Cl, Br and I, k 500).
+  bool extra_bond_rows = false;
+  // The energy breakdown with values in 15 columns (F15.8) instead of 12.
+  bool wide_breakdown = false;
+};
+
 // Type clean-up (negative types become 32), the distance matrix, the pair
 // parameters (rpar, kpar below the diagonal only), the bend list and the
 // torsion list with the out-of-plane terms after it; prints at print level
@@ -251,9 +263,10 @@ void euff(int n, double cutoff, int iprint, std::span<const double> xyz,
 void sybparam(int n, int maxbend, int maxtors, int iprint, std::span<const double> xyz,
               std::span<int> itype, std::span<const int> iconn, std::span<double> dist,
               std::span<double> rpar, std::span<double> kpar, const SybBends& bends,
-              const SybTors& tors, FFCounts& cnt);
+              const SybTors& tors, FFCounts& cnt, const SybOptions& opt = {});
 void sybstrpar(int n, std::span<const int> itype, std::span<const int> iconn,
-               std::span<const double> dist, std::span<double> rpar, std::span<double> kpar);
+               std::span<const double> dist, std::span<double> rpar, std::span<double> kpar,
+               const SybOptions& opt = {});
 void sybbends(int n, int maxbend, std::span<const int> itype, std::span<const int> iconn,
               std::span<const double> dist, const SybBends& bends, int& nbend);
 void sybbendpar(int n, int a, int b, int c, int ta, int tb, int tc, std::span<const double> dist,
@@ -268,10 +281,12 @@ void sybtorpar(int n, int a, int b, int c, int d, int ta, int tb, int tc, int td
 void egsyb(int n, double cutoff, int iprint, std::span<const double> xyz,
            std::span<const int> itype, std::span<const int> iconn, std::span<double> dist,
            std::span<const double> rpar, std::span<const double> kpar, const SybBendsIn& bends,
-           const SybTorsIn& tors, const FFCounts& cnt, double& energy, std::span<double> grad);
+           const SybTorsIn& tors, const FFCounts& cnt, double& energy, std::span<double> grad,
+           const SybOptions& opt = {});
 void esyb(int n, double cutoff, int iprint, std::span<const double> xyz,
           std::span<const int> itype, std::span<const int> iconn, std::span<double> dist,
           std::span<const double> rpar, std::span<const double> kpar, const SybBendsIn& bends,
-          const SybTorsIn& tors, const FFCounts& cnt, double& energy);
+          const SybTorsIn& tors, const FFCounts& cnt, double& energy,
+          const SybOptions& opt = {});
 
 }  // namespace xal

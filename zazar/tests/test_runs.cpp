@@ -321,3 +321,32 @@ TEST(Reader, KeysFieldsAndBonds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Runs, BreakdownLayoutOfBothBuilds) {
+  // At print 3 every evaluation writes a blank line and six lines of a
+  // 20-character label and an F15.8 value, in both builds.
+  const char* labels[6] = {" TOTAL ENERGY       ", " Stretching         ", " Bending            ",
+                           " Out-of-Plane Bend  ", " Torsion            ", " VdW energy         "};
+  for (const bool sybyl : {false, true}) {
+    Keys k;
+    k.print = 3;
+    k.nsteps = 1;
+    RunDir d;
+    const Result r = d.run(sybyl ? ZAZAR_SYBYL : ZAZAR_UFF,
+                           sybyl ? ffdata(k, kWaterSybyl, kWaterBonds, "SYBYL5.2")
+                                 : ffdata(k, kWater, kWaterBonds));
+    ASSERT_EQ(r.status, 2) << r.err;
+    const std::vector<std::string> l = lines_of(slurp(d.path() / "debug"));
+    ASSERT_GE(l.size(), 7u);
+    EXPECT_EQ(l[0], "");
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(l[std::size_t(i) + 1].size(), 35u) << l[std::size_t(i) + 1];
+      EXPECT_EQ(l[std::size_t(i) + 1].substr(0, 20), labels[i]);
+      EXPECT_EQ(l[std::size_t(i) + 1].substr(20).find_first_not_of(" -.0123456789"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
