@@ -213,9 +213,9 @@ bool ffminv(std::span<double> a, int m, std::span<double> vv, std::span<double> 
 
 void bfgsstep(int m, int dbg, std::span<const double> g, std::span<const double> gold,
               std::span<double> h, std::span<double> s, std::span<double> w,
-              std::span<double> v) {
+              std::span<double> v, std::span<double> u) {
   const std::size_t M = std::size_t(m);
-  // y = g - gold is kept in v until w = H y is formed.
+  // y = g - gold is kept in v until v itself is formed.
   for (std::size_t i = 0; i < M; ++i) v[i] = g[i] - gold[i];
   const double sy = dot(v.first(M), s.first(M));
   if (sy < kCurvature) {
@@ -228,23 +228,36 @@ void bfgsstep(int m, int dbg, std::span<const double> g, std::span<const double>
     unit_matrix(m, h);
     return;
   }
-  for (std::size_t i = 0; i < M; ++i) {
-    double t = 0.0;
-    for (std::size_t j = 0; j < M; ++j) t += h[i + j * M] * v[j];
-    w[i] = t;
+  // H is symmetric and only its upper triangle (i <= j) is read and kept:
+  // one pass forms w = H y and u = H g, a second one the update. The new
+  // H g is u plus the update's three terms applied to g.
+  std::fill(w.begin(), w.begin() + std::ptrdiff_t(M), 0.0);
+  std::fill(u.begin(), u.begin() + std::ptrdiff_t(M), 0.0);
+  for (std::size_t j = 0; j < M; ++j) {
+    const double* col = h.data() + j * M;
+    const double yj = v[j], gj = g[j];
+    double wy = 0.0, ug = 0.0;
+    for (std::size_t i = 0; i < j; ++i) {
+      w[i] += col[i] * yj;
+      u[i] += col[i] * gj;
+      wy += col[i] * v[i];
+      ug += col[i] * g[i];
+    }
+    w[j] += wy + col[j] * yj;
+    u[j] += ug + col[j] * gj;
   }
   const double hy = dot(v.first(M), w.first(M));
   for (std::size_t i = 0; i < M; ++i) v[i] = s[i] / sy - w[i] / hy;
-  for (std::size_t j = 0; j < M; ++j)
-    for (std::size_t i = 0; i <= j; ++i) {
-      const double e = h[i + j * M] + s[i] * s[j] / sy - w[i] * w[j] / hy + hy * v[i] * v[j];
-      h[i + j * M] = h[j + i * M] = e;
-    }
-  for (std::size_t i = 0; i < M; ++i) {
-    double t = 0.0;
-    for (std::size_t j = 0; j < M; ++j) t += h[i + j * M] * g[j];
-    s[i] = -t;
+  const double rsy = 1.0 / sy, rhy = 1.0 / hy;
+  for (std::size_t j = 0; j < M; ++j) {
+    double* col = h.data() + j * M;
+    const double sj = s[j], wj = w[j], vj = v[j];
+    for (std::size_t i = 0; i <= j; ++i)
+      col[i] += (s[i] * sj) * rsy - (w[i] * wj) * rhy + (v[i] * vj) * hy;
   }
+  const double sg = dot(s.first(M), g.first(M)) * rsy, wg = dot(w.first(M), g.first(M)) * rhy,
+               vg = dot(v.first(M), g.first(M)) * hy;
+  for (std::size_t i = 0; i < M; ++i) s[i] = -(u[i] + s[i] * sg - w[i] * wg + v[i] * vg);
   const double len = std::sqrt(dot(s.first(M), s.first(M)));
   if (len > kStepMax) scale(s.first(M), kStepMax / len);
 }
@@ -297,7 +310,7 @@ void ffoptim(Field field, Settings s, Molecule& mol, const Out& out, int dbg) {
   ForceField ff(field, mol, counts, s.vdwc, s.print, rest);
   const std::span<double> step = take(M), gold = take(M), h = take(M * M);
   const std::span<double> work = s.jobtype == 1 ? take(M * M) : std::span<double>();
-  std::vector<double> w(M), v(M);
+  std::vector<double> w(M), v(M), u(M);
   std::vector<int> indx(M);
   const std::span<double> x(mol.xyz);
 
@@ -399,7 +412,7 @@ void ffoptim(Field field, Settings s, Molecule& mol, const Out& out, int dbg) {
       for (std::size_t i = 0; i < M; ++i) step[i] = f * g[i];
       sd = false;
     } else {
-      bfgsstep(m, s.print > 0 ? dbg : -1, g, gold, h, step, w, v);
+      bfgsstep(m, s.print > 0 ? dbg : -1, g, gold, h, step, w, v, u);
     }
     const bool converged = rmsg < s.gtol && eprev - e < s.etol && e < eprev;
     if (!converged) {

@@ -86,12 +86,13 @@ std::string atom_line(char mark, double x, double y, double z);
 bool ffminv(std::span<double> a, int m, std::span<double> vv, std::span<double> col,
             std::span<int> indx, std::span<double> ainv);
 
-// bfgsstep: updates the inverse Hessian h (m x m) from the forces g, gold
-// and the last step s, and returns the next step in s (length at most 0.3).
-// w, v: work vectors of m. dbg: the debug unit, or -1.
+// bfgsstep: updates the inverse Hessian h (m x m, symmetric: only its upper
+// triangle i <= j is read and updated) from the forces g, gold and the last
+// step s, and returns the next step in s (length at most 0.3).
+// w, v, u: work vectors of m. dbg: the debug unit, or -1.
 void bfgsstep(int m, int dbg, std::span<const double> g, std::span<const double> gold,
               std::span<double> h, std::span<double> s, std::span<double> w,
-              std::span<double> v);
+              std::span<double> v, std::span<double> u);
 
 // The numerical Hessian (kcal/mol/A^2): central differences of grad over
 // +-0.001 A, symmetrised, into h (m x m). x is restored. gp, gm: work.

@@ -103,9 +103,10 @@ TEST(Bfgsstep, UpdateAndStepAgainstTheClosedForm) {
       gold[i] *= gscale;
     }
     const std::vector<double> href = bfgs_reference(m, h, s, y);
-    std::vector<double> w(M), v(M);
-    bfgsstep(m, -1, g, gold, h, s, w, v);
-    for (std::size_t k = 0; k < M * M; ++k) EXPECT_NEAR(h[k], href[k], 1e-12);
+    std::vector<double> w(M), v(M), u(M);
+    bfgsstep(m, -1, g, gold, h, s, w, v, u);
+    for (std::size_t j = 0; j < M; ++j)  // the upper triangle is the one kept
+      for (std::size_t i = 0; i <= j; ++i) EXPECT_NEAR(h[i + j * M], href[i + j * M], 1e-12);
     std::vector<double> step(M);
     double len = 0.0;
     for (std::size_t i = 0; i < M; ++i) {
@@ -124,8 +125,8 @@ TEST(Bfgsstep, CurvatureFailureRestartsFromTheUnitMatrix) {
   for (const double gx : {0.1, 2.0}) {
     std::vector<double> h = {2, 1, 0, 1, 2, 0, 0, 0, 2};
     std::vector<double> g = {gx, 0, 0}, gold = {gx, 0, 0};  // y = 0: y.s below 1e-8
-    std::vector<double> s = {0.1, 0.2, 0.3}, w(3), v(3);
-    bfgsstep(m, -1, g, gold, h, s, w, v);
+    std::vector<double> s = {0.1, 0.2, 0.3}, w(3), v(3), u(3);
+    bfgsstep(m, -1, g, gold, h, s, w, v, u);
     EXPECT_NEAR(s[0], -std::min(gx, 0.3), 1e-15);
     EXPECT_EQ(s[1], 0.0);
     for (int i = 0; i < 3; ++i)
