@@ -6,6 +6,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/keys.h"
+#include "framework/sysenv.h"
 #include "framework/units.h"
 #include "zazar/zazar.h"
 
@@ -20,6 +21,7 @@ constexpr xal::zazar::Field kField = xal::zazar::Field::Uff;
 int run() {
   using namespace xal;
   using namespace xal::zazar;
+  blas_one_thread();  // single-threaded: no idle BLAS threads spinning beside it
   const Out out{stdout, kField == Field::Sybyl};
   if (kField == Field::Sybyl) out.line(cycle_line(0, 0.0, 0.0));
   Settings s;
