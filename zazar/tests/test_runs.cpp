@@ -350,3 +350,41 @@ TEST(Runs, BreakdownLayoutOfBothBuilds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Runs, OneTrialLineSearch) {
+  // He at 0 and Cs at 1.6 A push apart hard (gnorm far above 0.3); a second
+  // Cs 2.05 A beyond the first lies outside the 2 A cut-off, so the first
+  // 0.3-bohr trial brings it inside and raises the energy: one trial, the
+  // geometry kept. Cycle 2 then takes that same step without a line
+  // search, and no later cycle starts one.
+  Keys k;
+  k.vdwc = 2.0;
+  k.print = 1;
+  k.nsteps = 3;
+  const std::vector<Atom> atoms = {{0, 0, 0, "He", 3}, {1.6, 0, 0, "Cs", 76}, {3.65, 0, 0, "Cs", 76}};
+  RunDir d;
+  const Result r = d.run(ZAZAR_UFF, ffdata(k, atoms, ""));
+  EXPECT_EQ(r.err, "STOP 666 statement executed\n");
+  EXPECT_EQ(r.status, 2);
+  const std::vector<std::string> l = lines_of(r.out);
+  ASSERT_EQ(l.size(), 4u) << r.out;
+  EXPECT_EQ(l[0].substr(0, 17), "**     2  Energy:");
+  const double x = std::sqrt(2.362 * 4.517), eps = std::sqrt(0.056 * 0.045);
+  const double q = std::pow(x / 1.6, 6);
+  EXPECT_NEAR(std::stod(l[0].substr(17, 16)), eps * (q * q - 2 * q) * 0.0015936, 1e-8);
+  // Each of the two pushed atoms moves 0.3/sqrt(2) bohr; the program's
+  // conversions are x 1.8897268777743552 to bohr and x 0.529177 back.
+  const double a2b = 1.8897268777743552, b2a = 0.529177, h = 0.3 / std::sqrt(2.0);
+  EXPECT_NEAR(std::stod(l[1].substr(1, 16)), (0.0 - h) * b2a, 1e-6);
+  EXPECT_NEAR(std::stod(l[2].substr(1, 16)), (1.6 * a2b + h) * b2a, 1e-6);
+  EXPECT_NEAR(std::stod(l[3].substr(1, 16)), 3.65 * a2b * b2a, 1e-6);
+  const std::string dbg = slurp(d.path() / "debug");
+  EXPECT_NE(dbg.find("   line search step:   1  Energy:"), std::string::npos);
+  EXPECT_EQ(dbg.find("line search step:   2"), std::string::npos);
+  EXPECT_EQ(dbg.find("line search step:", dbg.find("** Cycle:   2")), std::string::npos);
+  EXPECT_NE(dbg.find(" ** Cycle:   3"), std::string::npos);
+}
+
+}  // namespace
