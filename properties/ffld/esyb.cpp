@@ -39,7 +39,7 @@ void syb_kernel(int n, double cutoff, int iprint, std::span<const double> xyzs,
                 std::span<const int> itype, std::span<const int> iconn, std::span<double> dist,
                 std::span<const double> rpar, std::span<const double> kpar,
                 const SybBendsIn& bends, const SybTorsIn& tors, const FFCounts& cnt,
-                double& energy, double* g) {
+                double& energy, double* g, int width) {
   const double* xyz = xyzs.data();
   if constexpr (Grad) std::fill_n(g, 3 * std::size_t(n), 0.0);
   double sstr = 0.0, sbend = 0.0, stors = 0.0, soop = 0.0, svdw = 0.0;
@@ -129,7 +129,7 @@ void syb_kernel(int n, double cutoff, int iprint, std::span<const double> xyzs,
                              "Torsion", "VdW energy"};
     const double values[6] = {energy, sstr / 2.0, sbend / 2.0, soop / 2.0, stors / 2.0, svdw};
     for (int l = 0; l < 6; ++l)
-      io::write_line(iout, " " + pad(labels[l], 19) + fmt::F(values[l], 12, 8));
+      io::write_line(iout, " " + pad(labels[l], 19) + fmt::F(values[l], width, 8));
   }
 }
 
@@ -138,17 +138,18 @@ void syb_kernel(int n, double cutoff, int iprint, std::span<const double> xyzs,
 void egsyb(int n, double cutoff, int iprint, std::span<const double> xyz,
            std::span<const int> itype, std::span<const int> iconn, std::span<double> dist,
            std::span<const double> rpar, std::span<const double> kpar, const SybBendsIn& bends,
-           const SybTorsIn& tors, const FFCounts& cnt, double& energy, std::span<double> grad) {
+           const SybTorsIn& tors, const FFCounts& cnt, double& energy, std::span<double> grad,
+           const SybOptions& opt) {
   syb_kernel<true>(n, cutoff, iprint, xyz, itype, iconn, dist, rpar, kpar, bends, tors, cnt,
-                   energy, grad.data());
+                   energy, grad.data(), opt.wide_breakdown ? 15 : 12);
 }
 
 void esyb(int n, double cutoff, int iprint, std::span<const double> xyz,
           std::span<const int> itype, std::span<const int> iconn, std::span<double> dist,
           std::span<const double> rpar, std::span<const double> kpar, const SybBendsIn& bends,
-          const SybTorsIn& tors, const FFCounts& cnt, double& energy) {
+          const SybTorsIn& tors, const FFCounts& cnt, double& energy, const SybOptions& opt) {
   syb_kernel<false>(n, cutoff, iprint, xyz, itype, iconn, dist, rpar, kpar, bends, tors, cnt,
-                    energy, nullptr);
+                    energy, nullptr, opt.wide_breakdown ? 15 : 12);
 }
 
 }  // namespace xal

@@ -193,21 +193,32 @@ void sybtype(int n, int iprint, std::span<const int> iz, std::span<const double>
 
 // ---- UFF parameters and term lists ---------------------------------------
 
+// Set-up choices where the optimiser programs (zazar/) take other rules.
+struct UffOptions {
+  // Bend constant: r_AC by the law of cosines at the natural angle, also
+  // for ends bonded to each other, instead of rpar(A, C).
+  bool rac_at_theta0 = false;
+  // Torsion barrier divided by the number of torsions about its bond.
+  bool divide_torsions = true;
+};
+
 // Pair matrices rpar, kpar (n x n, symmetric) and the bend, torsion and
 // inversion lists of a typed, bonded molecule, in that order; prints the
 // arrays at print level 4 and more. Capacities passed: fatal 2, 3, 4.
 void uffparam(int n, int maxbend, int maxtors, int maxoop, int iprint, std::span<const int> itype,
               std::span<const int> iconn, std::span<double> rpar, std::span<double> kpar,
-              const UffBends& bends, const UffTors& tors, const UffInvs& invs, FFCounts& cnt);
+              const UffBends& bends, const UffTors& tors, const UffInvs& invs, FFCounts& cnt,
+              const UffOptions& opt = {});
 void uffstrpar(int n, std::span<const int> itype, std::span<const int> iconn,
                std::span<double> rpar, std::span<double> kpar);
 void uffbends(int n, int maxbend, std::span<const int> itype, std::span<const int> iconn,
-              std::span<const double> rpar, const UffBends& bends, int& nbend);
+              std::span<const double> rpar, const UffBends& bends, int& nbend,
+              const UffOptions& opt = {});
 // Appends bend a-b-c (apex b; atoms 1-based, ta, tb, tc their types).
 void uffbendpar(int n, int a, int b, int c, int ta, int tb, int tc, std::span<const double> rpar,
-                const UffBends& bends, int& nbend);
+                const UffBends& bends, int& nbend, const UffOptions& opt = {});
 void ufftors(int n, int maxtors, std::span<const int> itype, std::span<const int> iconn,
-             const UffTors& tors, int& ntors);
+             const UffTors& tors, int& ntors, const UffOptions& opt = {});
 // Appends torsion a-b-c-d, or nothing when a central type has V 0.
 void uffvtor(int n, int a, int b, int c, int d, int ta, int tb, int tc, int td,
              std::span<const int> iconn, const UffTors& tors, int& ntors);
@@ -232,6 +243,18 @@ void euff(int n, double cutoff, int iprint, std::span<const double> xyz,
 
 // ---- Sybyl 5.2 parameters and term lists -----------------------------------
 
+// Rules where the optimiser programs (zazar/) differ.
+struct SybOptions {
+  // Types of 0 or below become the blank type 32 (radius 0, well depth 1),
+  // which then has van der Waals terms like any other type.
+  bool blank_type_vdw = false;
+  // The bond table goes on with rows 113..150 (N.1-N.1 triple, O.2-O.2
+  // double, single bonds between H, Li, Na, K, F, Cl, Br and I, k 500).
+  bool extra_bond_rows = false;
+  // The energy breakdown with values in 15 columns (F15.8) instead of 12.
+  bool wide_breakdown = false;
+};
+
 // Type clean-up (negative types become 32), the distance matrix, the pair
 // parameters (rpar, kpar below the diagonal only), the bend list and the
 // torsion list with the out-of-plane terms after it; prints at print level
@@ -240,9 +263,10 @@ void euff(int n, double cutoff, int iprint, std::span<const double> xyz,
 void sybparam(int n, int maxbend, int maxtors, int iprint, std::span<const double> xyz,
               std::span<int> itype, std::span<const int> iconn, std::span<double> dist,
               std::span<double> rpar, std::span<double> kpar, const SybBends& bends,
-              const SybTors& tors, FFCounts& cnt);
+              const SybTors& tors, FFCounts& cnt, const SybOptions& opt = {});
 void sybstrpar(int n, std::span<const int> itype, std::span<const int> iconn,
-               std::span<const double> dist, std::span<double> rpar, std::span<double> kpar);
+               std::span<const double> dist, std::span<double> rpar, std::span<double> kpar,
+               const SybOptions& opt = {});
 void sybbends(int n, int maxbend, std::span<const int> itype, std::span<const int> iconn,
               std::span<const double> dist, const SybBends& bends, int& nbend);
 void sybbendpar(int n, int a, int b, int c, int ta, int tb, int tc, std::span<const double> dist,
@@ -257,10 +281,12 @@ void sybtorpar(int n, int a, int b, int c, int d, int ta, int tb, int tc, int td
 void egsyb(int n, double cutoff, int iprint, std::span<const double> xyz,
            std::span<const int> itype, std::span<const int> iconn, std::span<double> dist,
            std::span<const double> rpar, std::span<const double> kpar, const SybBendsIn& bends,
-           const SybTorsIn& tors, const FFCounts& cnt, double& energy, std::span<double> grad);
+           const SybTorsIn& tors, const FFCounts& cnt, double& energy, std::span<double> grad,
+           const SybOptions& opt = {});
 void esyb(int n, double cutoff, int iprint, std::span<const double> xyz,
           std::span<const int> itype, std::span<const int> iconn, std::span<double> dist,
           std::span<const double> rpar, std::span<const double> kpar, const SybBendsIn& bends,
-          const SybTorsIn& tors, const FFCounts& cnt, double& energy);
+          const SybTorsIn& tors, const FFCounts& cnt, double& energy,
+          const SybOptions& opt = {});
 
 }  // namespace xal

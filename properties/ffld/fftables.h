@@ -43,6 +43,9 @@ struct SybBondRow {
 inline constexpr int kSybBondRows = 112;
 inline constexpr int kSybBondHydrogenRow = 23;  // any atom to hydrogen
 extern const std::array<SybBondRow, kSybBondRows> kSybBondTable;
+// Rows 113..150 of the optimiser programs' longer bond table.
+inline constexpr int kSybExtraBondRows = 38;
+extern const std::array<SybBondRow, kSybExtraBondRows> kSybExtraBondTable;
 
 // Angle table: end types (0 = any), theta0 (degrees), k; blocks by centre
 // type: row count and first row (1-based), 0 0 for types without a block.

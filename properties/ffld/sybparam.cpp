@@ -43,7 +43,8 @@ double oop_constant(int t) {
 }  // namespace
 
 void sybstrpar(int n, std::span<const int> itype, std::span<const int> iconn,
-               std::span<const double> dist, std::span<double> rpar, std::span<double> kpar) {
+               std::span<const double> dist, std::span<double> rpar, std::span<double> kpar,
+               const SybOptions& opt) {
   const std::size_t nn = std::size_t(n) * std::size_t(n);
   std::fill_n(rpar.begin(), nn, 0.0);
   std::fill_n(kpar.begin(), nn, 0.0);
@@ -71,14 +72,22 @@ void sybstrpar(int n, std::span<const int> itype, std::span<const int> iconn,
             row = &b;
             break;
           }
+        if (!row && opt.extra_bond_rows)
+          for (const ffld::SybBondRow& b : ffld::kSybExtraBondTable)
+            if (b.code == code && ((b.ta == ti && b.tb == tj) || (b.ta == tj && b.tb == ti))) {
+              row = &b;
+              break;
+            }
         if (!row && (ti == syb::H || tj == syb::H))
           row = &ffld::kSybBondTable[ffld::kSybBondHydrogenRow - 1];
         rpar[ij] = row ? row->r0 : dist[ij];
         kpar[ij] = row ? row->k : kDefaultStretchK;
         continue;
       }
-      // Types 0 (no type) and 32 (blank) have no van der Waals term.
-      if (ti < 1 || ti >= kSybBlankType || tj < 1 || tj >= kSybBlankType) continue;
+      // Types 0 (no type) and 32 (blank) have no van der Waals term, unless
+      // the blank type takes part.
+      const int top = opt.blank_type_vdw ? kSybBlankType : kSybBlankType - 1;
+      if (ti < 1 || ti > top || tj < 1 || tj > top) continue;
       if (near[std::size_t(j)] == i) continue;
       if ((hdonor[std::size_t(i)] && acceptor(tj)) || (hdonor[std::size_t(j)] && acceptor(ti)))
         continue;
@@ -179,9 +188,10 @@ void sybtors(int n, int maxtors, std::span<const int> itype, std::span<const int
 void sybparam(int n, int maxbend, int maxtors, int iprint, std::span<const double> xyz,
               std::span<int> itype, std::span<const int> iconn, std::span<double> dist,
               std::span<double> rpar, std::span<double> kpar, const SybBends& bends,
-              const SybTors& tors, FFCounts& cnt) {
+              const SybTors& tors, FFCounts& cnt, const SybOptions& opt) {
   for (int a = 0; a < n; ++a)
-    if (itype[std::size_t(a)] < 0) itype[std::size_t(a)] = kSybBlankType;
+    if (itype[std::size_t(a)] < 0 || (opt.blank_type_vdw && itype[std::size_t(a)] == 0))
+      itype[std::size_t(a)] = kSybBlankType;
   for (int i = 0; i < n; ++i) {
     dist[at(n, i, i)] = 0.0;
     for (int j = 0; j < i; ++j) {
@@ -193,7 +203,7 @@ void sybparam(int n, int maxbend, int maxtors, int iprint, std::span<const doubl
       dist[at(n, i, j)] = dist[at(n, j, i)] = r;
     }
   }
-  sybstrpar(n, itype, iconn, dist, rpar, kpar);
+  sybstrpar(n, itype, iconn, dist, rpar, kpar, opt);
   sybbends(n, maxbend, itype, iconn, dist, bends, cnt.nbend);
   sybtors(n, maxtors, itype, iconn, tors, cnt.ntors, cnt.noop);
   if (iprint < 4) return;

@@ -69,15 +69,16 @@ void uffstrpar(int n, std::span<const int> itype, std::span<const int> iconn,
 }
 
 void uffbendpar(int n, int a, int b, int c, int ta, int tb, int tc, std::span<const double> rpar,
-                const UffBends& bends, int& nbend) {
+                const UffBends& bends, int& nbend, const UffOptions& opt) {
   const std::size_t e = std::size_t(nbend);
   bends.IB[e] = a, bends.JB[e] = b, bends.KB[e] = c;
   const UffRow& apex = uff_row(tb);
   const double th0 = apex.theta0 * kDeg;
   const double cs = std::cos(th0);
   const double rab = rpar[at(n, a - 1, b - 1)], rbc = rpar[at(n, b - 1, c - 1)];
-  const double rac = rpar[at(n, a - 1, c - 1)];
-  const double rac2 = rac * rac;
+  const double rac2 = opt.rac_at_theta0 ? rab * rab + rbc * rbc - 2.0 * rab * rbc * cs
+                                        : rpar[at(n, a - 1, c - 1)] * rpar[at(n, a - 1, c - 1)];
+  const double rac = std::sqrt(rac2);
   bends.B3[e] = kBondK * uff_row(ta).Z * uff_row(tc).Z / (rac2 * rac2 * rac) *
                 (3.0 * rab * rbc * (1.0 - cs * cs) - rac2 * cs);
   // A general apex of natural angle 180 degrees would get C2 = 1/(4 sin^2)
@@ -95,10 +96,11 @@ void uffbendpar(int n, int a, int b, int c, int ta, int tb, int tc, std::span<co
 }
 
 void uffbends(int n, int maxbend, std::span<const int> itype, std::span<const int> iconn,
-              std::span<const double> rpar, const UffBends& bends, int& nbend) {
+              std::span<const double> rpar, const UffBends& bends, int& nbend,
+              const UffOptions& opt) {
   ffld::each_bend(n, maxbend, iconn, nbend, [&](int a, int b, int c) {
     uffbendpar(n, a, b, c, itype[std::size_t(a - 1)], itype[std::size_t(b - 1)],
-               itype[std::size_t(c - 1)], rpar, bends, nbend);
+               itype[std::size_t(c - 1)], rpar, bends, nbend, opt);
   });
 }
 
@@ -126,7 +128,7 @@ void uffvtor(int n, int a, int b, int c, int d, int ta, int tb, int tc, int td,
 }
 
 void ufftors(int n, int maxtors, std::span<const int> itype, std::span<const int> iconn,
-             const UffTors& tors, int& ntors) {
+             const UffTors& tors, int& ntors, const UffOptions& opt) {
   ntors = 0;
   if (n < 4) return;
   int nbonds = 0;
@@ -144,6 +146,7 @@ void ufftors(int n, int maxtors, std::span<const int> itype, std::span<const int
     ++about[std::size_t(t.bond)];
     bond_of.push_back(t.bond);
   }
+  if (!opt.divide_torsions) return;
   for (int e = 0; e < ntors; ++e)
     tors.B4[std::size_t(e)] /= double(about[std::size_t(bond_of[std::size_t(e)])]);
 }
@@ -189,10 +192,11 @@ void uffoutp(int n, int maxoop, std::span<const int> itype, std::span<const int>
 
 void uffparam(int n, int maxbend, int maxtors, int maxoop, int iprint, std::span<const int> itype,
               std::span<const int> iconn, std::span<double> rpar, std::span<double> kpar,
-              const UffBends& bends, const UffTors& tors, const UffInvs& invs, FFCounts& cnt) {
+              const UffBends& bends, const UffTors& tors, const UffInvs& invs, FFCounts& cnt,
+              const UffOptions& opt) {
   uffstrpar(n, itype, iconn, rpar, kpar);
-  uffbends(n, maxbend, itype, iconn, rpar, bends, cnt.nbend);
-  ufftors(n, maxtors, itype, iconn, tors, cnt.ntors);
+  uffbends(n, maxbend, itype, iconn, rpar, bends, cnt.nbend, opt);
+  ufftors(n, maxtors, itype, iconn, tors, cnt.ntors, opt);
   uffoutp(n, maxoop, itype, iconn, invs, cnt.noop);
   if (iprint < 4) return;
   const int iout = ffld::out_unit();
