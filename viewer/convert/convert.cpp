@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -26,10 +27,12 @@
 #include "jobfiles/basfiles.h"
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
+#include "jobfiles/derivfiles.h"
 #include "jobfiles/mosfile.h"
 #include "jobfiles/resultsec.h"
 #include "molecule/geometry.h"
 #include "molecule/readers.h"
+#include "vibrations/freq.h"
 
 namespace xalconv {
 namespace {
@@ -408,6 +411,64 @@ bool write_orbitals(std::ostream& out, const std::string& keyword, const std::st
   return true;
 }
 
+// The frequency analysis of the job's .hess (and .deriv) run here, when
+// the job ran one ($lowF in .control) and the Hessian fits the molecule.
+bool write_vibrations(std::ostream& out, const Job& job, std::ostream& err) {
+  const std::string hess = job.base + ".hess";
+  const int n = 3 * job.natoms;
+  const int dim = xal::hess_dimension(hess);
+  if (dim == -1) return false;
+  if (dim != n) {
+    err << "xalconv: warning: " << hess << " holds a Hessian of dimension " << dim << ", not "
+        << n << " for the " << job.natoms << " atoms of " << job.base
+        << ".coord; vibrations left out\n";
+    return false;
+  }
+  xal::FreqModes modes;
+  try {
+    std::vector<double> frame(std::size_t(n), 0.0);
+    if (xal::RdHessFrame(hess, job.natoms, frame.data())) {
+      double worst = 0.0;
+      for (int k = 0; k < n; ++k)
+        worst = std::max(worst, std::fabs(frame[std::size_t(k)] - job.xyz[std::size_t(k)]));
+      if (worst > 1e-6) {
+        err << "xalconv: warning: " << hess << " belongs to another geometry than " << job.base
+            << ".coord (positions differ by up to " << worst << " bohr); vibrations left out\n";
+        return false;
+      }
+    }
+    // Translations and rotations: at most 120 symmetry operations.
+    std::vector<double> work(std::size_t(xal::freq_work_words(job.natoms, 120)));
+    xal::freq_modes(int(std::min<std::size_t>(work.size(), 0x7fffffff)), work.data(), modes);
+  } catch (const xal::Termination& t) {
+    err << "xalconv: warning: " << hess << ": " << stop_text(t) << "; vibrations left out\n";
+    close_units();
+    return false;
+  }
+  close_units();
+  const int m = std::min(modes.nmodes, 500);  // the viewer's room
+  if (m < 1) return false;
+  out << "$vibrational spectrum\n";
+  for (int k = 0; k < m; ++k) {
+    std::string label = modes.labels[std::size_t(k)];
+    label.erase(std::remove(label.begin(), label.end(), ' '), label.end());
+    if (label.empty() || label == "???") label = "?";
+    out << label << " " << g9(modes.wavenumber[std::size_t(k)]) << " "
+        << g9(modes.ir[std::size_t(k)]) << " " << g9(modes.raman[std::size_t(k)]) << "\n";
+  }
+  // Atom by atom, x, y, z, five modes a line.
+  out << "$vibrational normal modes\n";
+  for (int a = 0; a < job.natoms; ++a)
+    for (int c = 0; c < 3; ++c)
+      for (int k0 = 0; k0 < m; k0 += 5) {
+        out << a + 1 << " " << c + 1;
+        for (int k = k0; k < std::min(m, k0 + 5); ++k)
+          out << " " << g9(modes.modes[std::size_t(k) * std::size_t(n) + std::size_t(3 * a + c)]);
+        out << "\n";
+      }
+  return true;
+}
+
 bool control_has(const std::string& key) {
   std::string line;
   return xal::cntrl_find_line(kCtl, int(key.size()), key, line);
@@ -425,7 +486,7 @@ int convert_job(const std::string& file, std::ostream& out, std::ostream& err) {
     }
   xal::setchval("jobname", job.base);
   double energy = 0.0, dipole[3] = {0, 0, 0};
-  bool has_energy = false, has_dipole = false;
+  bool has_energy = false, has_dipole = false, ran_freq = false;
   int nalpha = -1, nbeta = -1;
   std::string wavefunc;
   try {
@@ -460,6 +521,7 @@ int convert_job(const std::string& file, std::ostream& out, std::ostream& err) {
       wavefunc = wavefunc.substr(0, std::size_t(iv));
     }
     xal::RdDIPOLE(kCtl, dipole, has_dipole);
+    ran_freq = control_has("$lowF");
   } catch (const xal::Termination& t) {
     err << "xalconv: job " << job.base << ": " << stop_text(t) << "\n";
     close_units();
@@ -497,6 +559,7 @@ int convert_job(const std::string& file, std::ostream& out, std::ostream& err) {
       if (open_shell && nbeta >= 0) out << "$nbeta " << nbeta << "\n";
     }
   }
+  if (ran_freq) write_vibrations(out, job, err);
   out << "$end\n";
   return 0;
 }
@@ -514,8 +577,9 @@ void program_setup() {
   xal::io::OpenSpec spec;
   if (xal::io::open(kReport, "/dev/null", spec) == 0) {
     xal::set_err_output_unit(kReport);
-    xal::setival("iout", kReport);
-    xal::setival("icond", kReport);
+    xal::setival(xal::key::iout, kReport);
+    xal::setival(xal::key::icond, kReport);
+    xal::setival(xal::key::icon, kReport);
   }
 }
 

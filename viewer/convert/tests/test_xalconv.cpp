@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -318,7 +319,70 @@ struct JobCase {
   const char* name;
   bool open_shell;
   int nalpha, nbeta;
+  bool vibrations;
+  // The orbital file was written at the job's final geometry. After a
+  // numerical Hessian it holds the orbitals of the loop's last displaced
+  // geometry, which are not orthonormal at the restored one.
+  bool orbitals_at_geometry = true;
 };
+
+// The frequency table of the job's log: number, label, wavenumber, IR.
+struct LogMode {
+  int no;
+  std::string label;
+  double freq, ir;
+};
+std::vector<LogMode> log_modes(const std::string& log) {
+  std::istringstream in(read_file(log));
+  std::string line;
+  while (std::getline(in, line) && line.find("No. Symm. Freq.") == std::string::npos) {
+  }
+  std::vector<LogMode> v;
+  while (std::getline(in, line)) {
+    LogMode m;
+    char label[16], yes1[8], yes2[8];
+    if (std::sscanf(line.c_str(), "%d %15s %lf %7s %7s %lf", &m.no, label, &m.freq, yes1, yes2,
+                    &m.ir) != 6)
+      break;
+    m.label = label;
+    v.push_back(m);
+  }
+  return v;
+}
+
+// The modes as the viewer holds them: each normalised, free of
+// translation, and orthogonal under the masses of the job's .coord.
+void expect_normal_modes(const orvane::Model& m, const std::string& coord) {
+  std::vector<double> mass;
+  std::istringstream in(read_file(coord));
+  std::string line;
+  while (std::getline(in, line)) {
+    char label[16];
+    double x, y, z, q, w;
+    if (std::sscanf(line.c_str(), "%15s %lf %lf %lf %lf %lf", label, &x, &y, &z, &q, &w) == 6)
+      mass.push_back(w);
+  }
+  const orvane::PropBlock& p = *m.props;
+  ASSERT_EQ(int(mass.size()), m.n_atoms);
+  for (int k = 0; k < p.n_modes; ++k) {
+    double norm = 0.0, t[3] = {0, 0, 0};
+    for (int a = 0; a < m.n_atoms; ++a)
+      for (int c = 0; c < 3; ++c) {
+        const double v = p.normal_modes(k, a)[c];
+        norm += v * v;
+        t[c] += mass[std::size_t(a)] * v;
+      }
+    EXPECT_NEAR(norm, 1.0, 1e-6) << "mode " << k + 1;
+    for (double tc : t) EXPECT_NEAR(tc, 0.0, 1e-5) << "mode " << k + 1;
+    for (int l = 0; l < k; ++l) {
+      double o = 0.0;
+      for (int a = 0; a < m.n_atoms; ++a)
+        for (int c = 0; c < 3; ++c)
+          o += mass[std::size_t(a)] * p.normal_modes(k, a)[c] * p.normal_modes(l, a)[c];
+      EXPECT_NEAR(o, 0.0, 1e-5) << "modes " << k + 1 << ", " << l + 1;
+    }
+  }
+}
 
 class Jobs : public ::testing::TestWithParam<JobCase> {};
 
@@ -358,17 +422,34 @@ TEST_P(Jobs, ViewerFileCarriesTheJob) {
     for (int k = 0; k < nmo; ++k)
       EXPECT_EQ(p.mo_energies[std::size_t(set)][std::size_t(k)], float(eps[std::size_t(k)]))
           << file << " orbital " << k + 1;
-    EXPECT_LT(orthonormality_error(*m, set), 2e-5) << file;
+    if (c.orbitals_at_geometry) EXPECT_LT(orthonormality_error(*m, set), 2e-5) << file;
   }
   EXPECT_EQ(p.homo_alpha, c.nalpha - 1);
   if (c.open_shell) EXPECT_EQ(p.homo_beta, c.nbeta - 1);
+
+  // Vibrations: the frequency analysis's table on the log, to its digits.
+  if (!c.vibrations) {
+    EXPECT_EQ(p.n_modes, 0);
+    return;
+  }
+  const auto table = log_modes(base + ".log");
+  ASSERT_FALSE(table.empty());
+  ASSERT_EQ(p.n_modes, int(table.size()));
+  for (const LogMode& t : table) {
+    const orvane::VibMode& v = p.vib_modes[std::size_t(t.no - 1)];
+    EXPECT_EQ(std::string(v.label), t.label) << "mode " << t.no;
+    EXPECT_NEAR(v.frequency, t.freq, 0.0051) << "mode " << t.no;
+    EXPECT_NEAR(v.ir_intensity, t.ir, 0.00051) << "mode " << t.no;
+  }
+  expect_normal_modes(*m, base + ".coord");
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, Jobs,
-                         ::testing::Values(JobCase{"water", false, 5, 0},
-                                           JobCase{"oh_uhf", true, 5, 4},
-                                           JobCase{"water_b3lyp", false, 5, 0},
-                                           JobCase{"water_ccpvdz", false, 5, 0}),
+                         ::testing::Values(JobCase{"water", false, 5, 0, false},
+                                           JobCase{"oh_uhf", true, 5, 4, false},
+                                           JobCase{"water_b3lyp", false, 5, 0, false},
+                                           JobCase{"water_ccpvdz", false, 5, 0, false},
+                                           JobCase{"water_freq", false, 5, 0, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------- bad input
@@ -376,6 +457,7 @@ INSTANTIATE_TEST_SUITE_P(Examples, Jobs,
 // The job's files copied into a new folder, one of them changed.
 struct Damage {
   const char* what;
+  const char* job;
   const char* file;   // extension of the file changed ("" none)
   int keep_bytes;     // >= 0: cut to that many bytes; -1 remove; -2 text replaced
   const char* from;   // for -2
@@ -389,18 +471,21 @@ class BadInput : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(BadInput, MessageNamesTheFileAndNothingIsChanged) {
   const Damage& d = GetParam();
-  const std::string src = job_dir("water");
+  const std::string src = job_dir(d.job);
   TempDir dir;
-  const std::string base = dir / "water";
+  const std::string base = dir / d.job;
   std::map<std::string, std::string> before;
-  for (const char* ext : {".control", ".coord", ".basis", ".mos", ".out"}) {
-    std::string text = read_file(src + "/water" + ext);
+  for (const auto& e : std::filesystem::directory_iterator(src)) {
+    const std::string name = e.path().filename().string();
+    if (!e.is_regular_file() || name.rfind(std::string(d.job) + ".", 0) != 0) continue;
+    const std::string ext = name.substr(std::string(d.job).size());
+    std::string text = read_file(e.path().string());
     if (std::string(d.file) == ext) {
       if (d.keep_bytes == -1) continue;
       if (d.keep_bytes >= 0) text.resize(std::size_t(d.keep_bytes));
       if (d.keep_bytes == -2) {
         const auto at = text.find(d.from);
-        ASSERT_NE(at, std::string::npos);
+        ASSERT_NE(at, std::string::npos) << d.from;
         text.replace(at, std::string(d.from).size(), d.to);
       }
     }
@@ -419,6 +504,7 @@ TEST_P(BadInput, MessageNamesTheFileAndNothingIsChanged) {
     EXPECT_FALSE(refused_lines(msgs)) << msgs;
     EXPECT_EQ(m->n_atoms, 3);
     EXPECT_EQ(m->props->n_orbitals > 0, d.orbitals);
+    EXPECT_EQ(m->props->n_modes, 0);
   }
   for (const auto& [ext, text] : before) EXPECT_EQ(read_file(base + ext), text) << ext;
 }
@@ -426,14 +512,22 @@ TEST_P(BadInput, MessageNamesTheFileAndNothingIsChanged) {
 INSTANTIATE_TEST_SUITE_P(
     Water, BadInput,
     ::testing::Values(
-        Damage{"coord_missing", ".coord", -1, "", "", 1, "water.coord", false},
-        Damage{"coord_damaged", ".coord", -2, "0.73888", "0.7x888", 1, "water.coord", false},
-        Damage{"control_missing", ".control", -1, "", "", 1, "water.control", false},
-        Damage{"mos_truncated", ".mos", 300, "", "", 0, "water.mos", false},
-        Damage{"mos_missing", ".mos", -1, "", "", 0, "", false},
-        Damage{"basis_of_other_atoms", ".basis", -2, "for       h", "for       n", 0,
+        Damage{"coord_missing", "water", ".coord", -1, "", "", 1, "water.coord", false},
+        Damage{"coord_damaged", "water", ".coord", -2, "0.73888", "0.7x888", 1, "water.coord",
+               false},
+        Damage{"control_missing", "water", ".control", -1, "", "", 1, "water.control", false},
+        Damage{"mos_truncated", "water", ".mos", 300, "", "", 0, "water.mos", false},
+        Damage{"mos_missing", "water", ".mos", -1, "", "", 0, "", false},
+        Damage{"basis_of_other_atoms", "water", ".basis", -2, "for       h", "for       n", 0,
                "water.basis", false},
-        Damage{"basis_truncated", ".basis", 200, "", "", 0, "water.basis", false}),
+        Damage{"basis_truncated", "water", ".basis", 200, "", "", 0, "water.basis", false},
+        // A Hessian of another molecule or geometry: the rest is kept.
+        Damage{"hess_of_other_geometry", "water_freq", ".hess", -2, "-0.72239082073333",
+               "-0.92239082073333",
+               0, "another geometry", true},
+        Damage{"hess_other_dimension", "water_freq", ".hess", -2, "Dimension      9",
+               "Dimension      6", 0, "dimension 6", true},
+        Damage{"hess_truncated", "water_freq", ".hess", 400, "", "", 0, "water_freq.hess", true}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(BadInputFiles, UnknownKindsAndUnreadableFilesStop) {
