@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -49,11 +50,11 @@ struct Centre {
 };
 
 // The viewer file's text for one number of a float field: the value
-// rounded to a float, with the digits that give that float back exactly.
+// rounded to a float, in the shortest text that gives that float back.
 std::string g9(double v) {
   char b[40];
-  std::snprintf(b, sizeof b, "%.9g", double(float(v)));
-  return b;
+  const auto r = std::to_chars(b, b + sizeof b, float(v));
+  return std::string(b, r.ptr);
 }
 // The same for a double field.
 std::string g17(double v) {
