@@ -2,10 +2,12 @@
 // by the viewer's own reader.
 //   Foreign     geometry files of seven formats: formyl chloride at its
 //               known positions, caffeine at the positions its file gives
-//   Jobs        jobs of the main program (RHF, UHF with d shells, DFT):
-//               atoms, energy, occupations, orbital energies as the orbital
-//               file holds them, and orbitals orthonormal under an overlap
-//               of the viewer's basis computed here in closed form
+//   Jobs        jobs of the main program (RHF, UHF with d shells, DFT,
+//               frequencies, optimisation, scan, dynamics): atoms, energy,
+//               dipole, occupations, orbital energies as the orbital file
+//               holds them, orbitals orthonormal under an overlap of the
+//               viewer's basis computed here in closed form, the
+//               frequencies of the log's table and orthogonal modes
 //   BadInput    missing and damaged files: a message naming the file, a
 //               section left out or a stop, and the job's files unchanged
 #include <gtest/gtest.h>
@@ -322,7 +324,8 @@ struct JobCase {
   bool vibrations;
   // The orbital file was written at the job's final geometry. After a
   // numerical Hessian it holds the orbitals of the loop's last displaced
-  // geometry, which are not orthonormal at the restored one.
+  // geometry, after dynamics those of the step before the last .coord:
+  // not orthonormal at the geometry the job leaves.
   bool orbitals_at_geometry = true;
 };
 
@@ -392,6 +395,12 @@ TEST_P(Jobs, ViewerFileCarriesTheJob) {
   const RunResult r = convert(dir, base + ".out", "out");
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.err, "");
+  // The job's log and coordinate file name the same job.
+  for (const char* kind : {"log", "coord"}) {
+    const RunResult same = convert(dir, base + "." + kind, kind);
+    EXPECT_EQ(same.rc, 0) << kind;
+    EXPECT_EQ(same.out, r.out) << kind;
+  }
   std::string msgs;
   auto m = read_back(r.out, base + ".out", msgs);
   ASSERT_TRUE(m) << msgs;
@@ -408,6 +417,21 @@ TEST_P(Jobs, ViewerFileCarriesTheJob) {
   EXPECT_GT(m->n_bonds, 0);
   const orvane::PropBlock& p = *m->props;
   EXPECT_DOUBLE_EQ(p.final_energy, control_value(base + ".control", "$energy"));
+  // The dipole as the log's summary gives it in debye (six decimals).
+  {
+    std::istringstream in(read_file(base + ".log"));
+    std::string line;
+    double d[4] = {0, 0, 0, 0};
+    bool found = false;
+    while (std::getline(in, line))
+      if (std::sscanf(line.c_str(), " dipole/D = %lf %lf %lf total= %lf", &d[0], &d[1], &d[2],
+                      &d[3]) == 4)
+        found = true;
+    ASSERT_TRUE(found);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(p.dipole[k], d[k], 5.1e-7) << "dipole " << k;
+  }
+  // A dynamics run's trajectory is found beside the name the viewer gave.
+  if (std::ifstream(base + ".trajec")) EXPECT_GT(p.traj_frames, 0);
 
   // Orbitals: the energies of the files, as floats.
   const int ncf = p.n_basis;
@@ -449,7 +473,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, Jobs,
                                            JobCase{"oh_uhf", true, 5, 4, false},
                                            JobCase{"water_b3lyp", false, 5, 0, false},
                                            JobCase{"water_ccpvdz", false, 5, 0, false},
-                                           JobCase{"water_freq", false, 5, 0, true, false}),
+                                           JobCase{"water_freq", false, 5, 0, true, false},
+                                           // The optimiser's .hess carries no vibrations.
+                                           JobCase{"water_opt", false, 5, 0, false},
+                                           JobCase{"water_scan", false, 5, 0, false},
+                                           JobCase{"water_dyna", false, 5, 0, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------- bad input
