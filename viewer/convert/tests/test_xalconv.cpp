@@ -1,7 +1,8 @@
 // The converter, run as the viewer runs it, and its viewer files read back
 // by the viewer's own reader.
 //   Foreign     geometry files of seven formats: formyl chloride at its
-//               known positions, caffeine at the positions its file gives
+//               known positions, caffeine (xyz, and as Open Babel writes
+//               it in pdb, hin and mop) at the positions its xyz file gives
 //   Jobs        jobs of the main program (RHF, UHF with d shells, DFT,
 //               frequencies, optimisation, scan, dynamics): atoms, energy,
 //               dipole, occupations, orbital energies as the orbital file
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -171,6 +173,64 @@ TEST(Foreign, GeometryFilesGiveTheirAtoms) {
   const std::vector<Atom> want = xyz_atoms(caffeine);
   ASSERT_EQ(want.size(), 24u);
   expect_atoms(*m, want, "caffeine.xyz");
+}
+
+// The largest difference of the interatomic distances (angstrom).
+double distance_error(const orvane::Model& m, const std::vector<Atom>& want) {
+  double worst = 0.0;
+  for (int i = 0; i < m.n_atoms; ++i)
+    for (int j = 0; j < i; ++j) {
+      double d2 = 0.0, w2 = 0.0;
+      const Atom &a = want[std::size_t(i)], &b = want[std::size_t(j)];
+      const double dw[3] = {a.x - b.x, a.y - b.y, a.z - b.z};
+      for (int k = 0; k < 3; ++k) {
+        const double d = (m.atom_coords[i][k] - m.atom_coords[j][k]) / kViewerBohr;
+        d2 += d * d;
+        w2 += dw[k] * dw[k];
+      }
+      worst = std::max(worst, std::fabs(std::sqrt(d2) - std::sqrt(w2)));
+    }
+  return worst;
+}
+
+// Caffeine as Open Babel writes it in other formats (committed by
+// tools/make_xalconv_caffeine.py): the atoms of the xyz file, to the
+// digits each format keeps. The internal coordinates of the MOPAC file
+// fix the molecule up to its frame: compared by distances.
+TEST(Foreign, OpenBabelFilesGiveTheXyzAtoms) {
+  const std::vector<Atom> want = xyz_atoms(std::string(ORVANE_TEST_DATA) + "/caffeine.xyz");
+  const struct {
+    const char* file;
+    const char* style;
+    double tol;  // angstrom
+    bool by_distance;
+  } cases[] = {
+      {"caffeine.pdb", "pdb", 5.1e-4, false},
+      {"caffeine.hin", "hin", 1e-9, false},
+      {"caffeine_int.mop", "mop", 2e-5, true},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const std::string file = std::string(CONVERT_TEST_DATA) + "/" + c.file;
+    const RunResult r = convert(dir.path(), file, c.style);
+    ASSERT_EQ(r.rc, 0) << c.file << ": " << r.err;
+    std::string msgs;
+    auto m = read_back(r.out, file, msgs);
+    ASSERT_TRUE(m) << msgs;
+    ASSERT_EQ(m->n_atoms, int(want.size())) << c.file;
+    for (int i = 0; i < m->n_atoms; ++i)
+      EXPECT_EQ(element(*m, i), want[std::size_t(i)].symbol) << c.file << " atom " << i + 1;
+    if (c.by_distance) {
+      EXPECT_LT(distance_error(*m, want), c.tol) << c.file;
+      continue;
+    }
+    for (int i = 0; i < m->n_atoms; ++i) {
+      const Atom& a = want[std::size_t(i)];
+      const double v[3] = {a.x, a.y, a.z};
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(m->atom_coords[i][k] / kViewerBohr, v[k], c.tol) << c.file << " atom " << i + 1;
+    }
+  }
 }
 
 // ------------------------------------------------------------- jobs
