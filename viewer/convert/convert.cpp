@@ -89,14 +89,22 @@ bool open_old(int unit, const std::string& path) {
   return xal::io::open(unit, path, spec) == 0;
 }
 
-void close_units() {
-  for (int u : {kCtl, kCoord, kBasis, kGeom}) xal::io::close(u);
+// The unit of the stops' full reports: it goes nowhere. A stop closes
+// every unit, so it is opened again after one.
+void open_report_unit() {
+  if (xal::io::is_open(kReport)) return;
+  xal::io::OpenSpec spec;
+  if (xal::io::open(kReport, "/dev/null", spec) == 0) xal::set_err_output_unit(kReport);
 }
 
-// What a stop of a reader said, for a message of ours.
-std::string stop_text(const xal::Termination& t) {
-  return t.text.empty() ? std::string("the reader stopped") : t.text;
+void close_units() {
+  for (int u : {kCtl, kCoord, kBasis, kGeom}) xal::io::close(u);
+  open_report_unit();
 }
+
+// A stop of a reader, for a message of ours: the reader's own message has
+// gone to standard error just before.
+std::string stop_text(const xal::Termination&) { return "the reader stopped (message above)"; }
 
 void write_coord(std::ostream& out, const std::vector<Centre>& c) {
   out << "$coord\n";
@@ -306,6 +314,7 @@ bool read_basis(const Job& job, ViewerBasis& vb, std::ostream& err) {
     xal::SortBAS2(ncs, iw2.data(), perm.data(), to_atom.data(), inx_atom.data());
   } catch (const xal::Termination& t) {
     err << "xalconv: warning: " << path << ": " << stop_text(t) << "; orbitals left out\n";
+    close_units();
     return false;
   }
   vb.from.assign(std::size_t(vb.ncf), 0);
@@ -477,8 +486,8 @@ bool control_has(const std::string& key) {
 
 int convert_job(const std::string& file, std::ostream& out, std::ostream& err) {
   Job job;
-  const auto dot = file.find_last_of('.');
-  job.base = file.substr(0, dot);
+  const std::string ext = extension(file);
+  job.base = ext.empty() ? file : file.substr(0, file.size() - ext.size() - 1);
   const std::string control = job.base + ".control", coord = job.base + ".coord";
   for (const std::string& p : {control, coord})
     if (!readable(p)) {
@@ -575,13 +584,10 @@ void program_setup() {
   xal::setival(xal::key::accu, 15);
   xal::depotini();
   xal::physcon();
-  xal::io::OpenSpec spec;
-  if (xal::io::open(kReport, "/dev/null", spec) == 0) {
-    xal::set_err_output_unit(kReport);
-    xal::setival(xal::key::iout, kReport);
-    xal::setival(xal::key::icond, kReport);
-    xal::setival(xal::key::icon, kReport);
-  }
+  open_report_unit();
+  xal::setival(xal::key::iout, kReport);
+  xal::setival(xal::key::icond, kReport);
+  xal::setival(xal::key::icon, kReport);
 }
 
 }  // namespace

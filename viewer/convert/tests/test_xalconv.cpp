@@ -491,7 +491,9 @@ TEST_P(Jobs, ViewerFileCarriesTheJob) {
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(p.dipole[k], d[k], 5.1e-7) << "dipole " << k;
   }
   // A dynamics run's trajectory is found beside the name the viewer gave.
-  if (std::ifstream(base + ".trajec")) EXPECT_GT(p.traj_frames, 0);
+  if (std::ifstream(base + ".trajec")) {
+    EXPECT_GT(p.traj_frames, 0);
+  }
 
   // Orbitals: the energies of the files, as floats.
   const int ncf = p.n_basis;
@@ -506,10 +508,14 @@ TEST_P(Jobs, ViewerFileCarriesTheJob) {
     for (int k = 0; k < nmo; ++k)
       EXPECT_EQ(p.mo_energies[std::size_t(set)][std::size_t(k)], float(eps[std::size_t(k)]))
           << file << " orbital " << k + 1;
-    if (c.orbitals_at_geometry) EXPECT_LT(orthonormality_error(*m, set), 2e-5) << file;
+    if (c.orbitals_at_geometry) {
+      EXPECT_LT(orthonormality_error(*m, set), 2e-5) << file;
+    }
   }
   EXPECT_EQ(p.homo_alpha, c.nalpha - 1);
-  if (c.open_shell) EXPECT_EQ(p.homo_beta, c.nbeta - 1);
+  if (c.open_shell) {
+    EXPECT_EQ(p.homo_beta, c.nbeta - 1);
+  }
 
   // Vibrations: the frequency analysis's table on the log, to its digits.
   if (!c.vibrations) {
@@ -617,6 +623,31 @@ INSTANTIATE_TEST_SUITE_P(
                "Dimension      6", 0, "dimension 6", true},
         Damage{"hess_truncated", "water_freq", ".hess", 400, "", "", 0, "water_freq.hess", true}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// Two damaged files: each part is left out with its own short message
+// (the full report of a stop never reaches standard error).
+TEST(BadInputFiles, EveryStopOfOneRunIsReportedAlike) {
+  const std::string src = job_dir("water_freq");
+  TempDir dir;
+  for (const auto& e : std::filesystem::directory_iterator(src)) {
+    if (!e.is_regular_file()) continue;
+    const std::string name = e.path().filename().string();
+    std::string text = read_file(e.path().string());
+    if (name == "water_freq.basis") text.resize(200);
+    if (name == "water_freq.hess") text.resize(400);
+    write_file(dir / name, text);
+  }
+  const RunResult r = convert(dir.path(), dir / "water_freq.out", "out");
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.err.find("water_freq.basis"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("water_freq.hess"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Memory status"), std::string::npos) << r.err;
+  std::string msgs;
+  auto m = read_back(r.out, dir / "water_freq.out", msgs);
+  ASSERT_TRUE(m) << msgs;
+  EXPECT_EQ(m->props->n_orbitals, 0);
+  EXPECT_EQ(m->props->n_modes, 0);
+}
 
 TEST(BadInputFiles, UnknownKindsAndUnreadableFilesStop) {
   TempDir dir;
