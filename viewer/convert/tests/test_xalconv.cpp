@@ -9,6 +9,7 @@
 //               holds them, orbitals orthonormal under an overlap of the
 //               viewer's basis computed here in closed form, the
 //               frequencies of the log's table and orthogonal modes
+//   Viewer      the viewer's get_input through the shipped converter table
 //   BadInput    missing and damaged files: a message naming the file, a
 //               section left out or a stop, and the job's files unchanged
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -545,6 +547,53 @@ INSTANTIATE_TEST_SUITE_P(Examples, Jobs,
                                            JobCase{"water_scan", false, 5, 0, false},
                                            JobCase{"water_dyna", false, 5, 0, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The viewer's own road: get_input finds the converter in the shipped
+// configuration's table (the command here the built program), starts it
+// with the file name in quotes, and reads its output; a folder name with a
+// blank and a quote reaches the converter as one argument.
+TEST(Viewer, GetInputRunsTheConverterOfTheShippedTable) {
+  orvane::Config c;
+  {
+    std::ostringstream err;
+    const orvane::EnvLookup env = [](const std::string& name) -> std::optional<std::string> {
+      if (name == "HOME") return std::string("/home/u");
+      return std::nullopt;
+    };
+    orvane::read_conf_file(ORVANE_SOURCE_CONF, c, env, err);
+    ASSERT_EQ(err.str(), "");
+  }
+  int entries = 0;
+  for (orvane::Converter& e : c.converters)
+    if (e.converter == "xalconv") {
+      e.converter = XALCONV;
+      ++entries;
+    }
+  ASSERT_GT(entries, 0);
+  const std::string src = job_dir("water");
+  TempDir dir;
+  const std::string folder = dir / "my 'job' files";
+  std::filesystem::create_directory(folder);
+  for (const auto& e : std::filesystem::directory_iterator(src))
+    if (e.is_regular_file())
+      std::filesystem::copy_file(e.path(), folder + "/" + e.path().filename().string());
+  const std::string caffeine = folder + "/caffeine.xyz";
+  std::filesystem::copy_file(std::string(ORVANE_TEST_DATA) + "/caffeine.xyz", caffeine);
+  const struct {
+    std::string file;
+    int atoms;
+    bool orbitals;
+  } cases[] = {{folder + "/water.out", 3, true}, {folder + "/water.log", 3, true},
+               {caffeine, 24, false}};
+  for (const auto& k : cases) {
+    orvane::ReadFlags flags;
+    std::ostringstream out, err;
+    auto m = orvane::get_input(k.file, flags, c, out, err);
+    ASSERT_TRUE(m) << k.file << ": " << err.str();
+    EXPECT_EQ(m->n_atoms, k.atoms) << k.file;
+    EXPECT_EQ(m->props->n_orbitals > 0, k.orbitals) << k.file;
+  }
+}
 
 // ------------------------------------------------------------- bad input
 
