@@ -42,7 +42,7 @@ constexpr double kBohrPerAngstrom = 1.88972666351;  // the viewer file's factor
 constexpr int kCtl = 61, kCoord = 62, kBasis = 63, kGeom = 64, kReport = 65;
 
 // Shell types of the main program's basis files carried into the viewer file.
-constexpr int kTypeS = 1, kTypeL = 3, kTypeD6 = 5;
+constexpr int kTypeS = 1, kTypeL = 3, kTypeF = 6;
 
 struct Centre {
   std::string symbol;
@@ -235,7 +235,7 @@ struct Job {
 struct ViewerBasis {
   struct Shell {
     int atom;  // 1-based
-    int type;  // viewer code: 1 s, 2 p, 3 d, 4 d6
+    int type;  // viewer code: 1 s, 2 p, 3 d, 4 d6, 5 f
     std::vector<double> exps, coefs;
   };
   std::vector<Shell> shells;
@@ -278,11 +278,11 @@ bool read_basis(const Job& job, ViewerBasis& vb, std::ostream& err) {
   const int ncs = int(shells.size() / 4);
   for (int s = 0; s < ncs; ++s) {
     const int type = shells[4 * std::size_t(s)];
-    if (type < kTypeS || type > kTypeD6) {
+    if (type < kTypeS || type > kTypeF) {
       err << "xalconv: warning: " << path << " holds "
           << (type >= 1 && type <= xal::kShellTypes ? xal::kShellTypeWord[std::size_t(type - 1)]
                                                     : "unknown")
-          << " shells, which the viewer file does not carry (s, p, l, d and d6 only); "
+          << " shells, which the viewer file does not carry (s, p, l, d, d6 and f only); "
              "orbitals left out\n";
       return false;
     }
@@ -325,6 +325,12 @@ bool read_basis(const Job& job, ViewerBasis& vb, std::ostream& err) {
   // components are bare polynomials: the main program's first two carry
   // 1/(2 sqrt 3) and 1/2, which move into the coefficients.
   static constexpr double kD5[5] = {0.28867513459481287, 0.5, 1.0, 1.0, 1.0};
+  // The main program's f radial part carries 1/sqrt(40) against the
+  // viewer's and its last component is sqrt(40) xyz: the first six
+  // coefficients take 1/sqrt(40), the last none.
+  static constexpr double kF7[7] = {0.15811388300841897, 0.15811388300841897,
+                                    0.15811388300841897, 0.15811388300841897,
+                                    0.15811388300841897, 0.15811388300841897, 1.0};
   for (int k = 0; k < ncs; ++k) {
     const int s = perm[std::size_t(k)] - 1;
     const int* sh = shells.data() + 4 * std::size_t(s);
@@ -337,10 +343,11 @@ bool read_basis(const Job& job, ViewerBasis& vb, std::ostream& err) {
         v.coefs.push_back(rows[13 * p + word]);
       }
       vb.shells.push_back(std::move(v));
-      const int nf = vtype == 1 ? 1 : vtype == 2 ? 3 : vtype == 3 ? 5 : 6;
-      for (int f = 0; f < nf; ++f) vb.scale.push_back(vtype == 3 ? kD5[f] : 1.0);
+      static constexpr int kFuncs[] = {0, 1, 3, 5, 6, 7};  // by the viewer's code
+      for (int f = 0; f < kFuncs[vtype]; ++f)
+        vb.scale.push_back(vtype == 3 ? kD5[f] : vtype == 5 ? kF7[f] : 1.0);
     };
-    static constexpr int kViewerType[] = {0, 1, 2, 0, 3, 4};  // by the job's type code
+    static constexpr int kViewerType[] = {0, 1, 2, 0, 3, 4, 5};  // by the job's type code
     if (type == kTypeL) {
       add(1, 1);
       add(2, 2);
@@ -387,7 +394,7 @@ void write_basis(std::ostream& out, const Job& job, const ViewerBasis& vb) {
     out << "basis " << a << "\n*\n";
     for (; k < vb.shells.size() && vb.shells[k].atom == a; ++k) {
       const auto& s = vb.shells[k];
-      static constexpr const char* kWord[] = {"", "s", "p", "d", "d6"};
+      static constexpr const char* kWord[] = {"", "s", "p", "d", "d6", "f"};
       out << s.exps.size() << " " << kWord[s.type] << "\n";
       for (std::size_t p = 0; p < s.exps.size(); ++p)
         out << g9(s.exps[p]) << " " << g9(s.coefs[p]) << "\n";

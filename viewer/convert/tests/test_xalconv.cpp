@@ -287,7 +287,7 @@ std::vector<std::array<double, 4>> coord_centres(const std::string& path) {
 // with x^j e^{-b x^2} at B (Obara-Saika recursion).
 double overlap_1d(int i, int j, double a, double b, double A, double B) {
   const double p = a + b, P = (a * A + b * B) / p, mu = a * b / p;
-  double s[5][5] = {};
+  double s[8][8] = {};
   s[0][0] = std::sqrt(M_PI / p) * std::exp(-mu * (A - B) * (A - B));
   for (int u = 0; u <= i; ++u)
     for (int v = 0; v <= j; ++v) {
@@ -325,6 +325,15 @@ std::vector<std::vector<Term>> components(int type) {
     case 4:
       return {{{1, {2, 0, 0}}}, {{1, {0, 2, 0}}}, {{1, {0, 0, 2}}},
               {{1, {1, 1, 0}}}, {{1, {1, 0, 1}}}, {{1, {0, 1, 1}}}};
+    case 5:  // y(5x^2 - r^2), z(5x^2 - r^2), x(5y^2 - r^2), z(5y^2 - r^2), x(5z^2 - r^2),
+             // y(5z^2 - r^2), xyz
+      return {{{4, {2, 1, 0}}, {-1, {0, 3, 0}}, {-1, {0, 1, 2}}},
+              {{4, {2, 0, 1}}, {-1, {0, 2, 1}}, {-1, {0, 0, 3}}},
+              {{4, {1, 2, 0}}, {-1, {3, 0, 0}}, {-1, {1, 0, 2}}},
+              {{4, {0, 2, 1}}, {-1, {2, 0, 1}}, {-1, {0, 0, 3}}},
+              {{4, {1, 0, 2}}, {-1, {3, 0, 0}}, {-1, {1, 2, 0}}},
+              {{4, {0, 1, 2}}, {-1, {2, 1, 0}}, {-1, {0, 3, 0}}},
+              {{1, {1, 1, 1}}}};
     default: return {};
   }
 }
@@ -541,6 +550,7 @@ INSTANTIATE_TEST_SUITE_P(Examples, Jobs,
                                            JobCase{"oh_uhf", true, 5, 4, false},
                                            JobCase{"water_b3lyp", false, 5, 0, false},
                                            JobCase{"water_ccpvdz", false, 5, 0, false},
+                                           JobCase{"water_ccpvtz", false, 5, 0, false},
                                            JobCase{"water_freq", false, 5, 0, true, false},
                                            // The optimiser's .hess carries no vibrations.
                                            JobCase{"water_opt", false, 5, 0, false},
