@@ -463,6 +463,14 @@ class Jobs : public ::testing::TestWithParam<JobCase> {};
 TEST_P(Jobs, ViewerFileCarriesTheJob) {
   const JobCase& c = GetParam();
   const std::string dir = job_dir(c.name), base = dir + "/" + c.name;
+  const auto files = [&] {
+    std::map<std::string, std::string> f;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      if (e.is_regular_file() && e.path().filename().string().rfind("run.", 0) != 0)
+        f[e.path().filename().string()] = read_file(e.path().string());
+    return f;
+  };
+  const auto before = files();
   const RunResult r = convert(dir, base + ".out", "out");
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -472,6 +480,8 @@ TEST_P(Jobs, ViewerFileCarriesTheJob) {
     EXPECT_EQ(same.rc, 0) << kind;
     EXPECT_EQ(same.out, r.out) << kind;
   }
+  // The job's folder as it was: no file written, none changed.
+  EXPECT_TRUE(files() == before);
   std::string msgs;
   auto m = read_back(r.out, base + ".out", msgs);
   ASSERT_TRUE(m) << msgs;
