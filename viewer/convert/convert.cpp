@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -150,6 +151,43 @@ int line_count(const std::string& path) {
   return n;
 }
 
+// The atom lines of an xyz file's first frame, or "" after a message
+// naming the file and line.
+std::string xyz_atom_lines(const std::string& file, std::ostream& err) {
+  std::ifstream f(file);
+  std::string line;
+  long count = -1;
+  if (std::getline(f, line)) {
+    char* end = nullptr;
+    count = std::strtol(line.c_str(), &end, 10);
+    while (end && (*end == ' ' || *end == '\t' || *end == '\r')) ++end;
+    if (end == line.c_str() || (end && *end != '\0')) count = -1;
+  }
+  if (count < 1) {
+    err << "xalconv: " << file << ", line 1: no atom count" << "\n";
+    return "";
+  }
+  if (!std::getline(f, line)) {
+    err << "xalconv: " << file << ", line 2: the file ends before its title line\n";
+    return "";
+  }
+  std::string atoms;
+  for (long k = 0; k < count; ++k) {
+    if (!std::getline(f, line)) {
+      err << "xalconv: " << file << ", line " << k + 3 << ": the file ends before atom " << k + 1
+          << " of " << count << "\n";
+      return "";
+    }
+    if (line.find_first_not_of(" \t\r") == std::string::npos) {
+      err << "xalconv: " << file << ", line " << k + 3 << ": a blank line for atom " << k + 1
+          << " of " << count << "\n";
+      return "";
+    }
+    atoms += line + "\n";
+  }
+  return atoms;
+}
+
 int convert_geometry(const std::string& file, const std::string& kind, std::ostream& out,
                      std::ostream& err) {
   if (!readable(file)) {
@@ -173,16 +211,18 @@ int convert_geometry(const std::string& file, const std::string& kind, std::ostr
       return 1;
     }
     if (kind == "xyz") {
-      // Count line and title line, then "symbol x y z" lines as the native
-      // style reads them.
-      std::string l;
-      for (int k = 0; k < 2; ++k)
-        if (xal::io::read_line(kGeom, l) != 0) {
-          err << "xalconv: " << file << ", line " << k + 1 << ": the file ends before its "
-              << (k == 0 ? "atom count" : "title") << " line\n";
-          close_units();
-          return 1;
-        }
+      // Count line and title line, then the count's "symbol x y z" lines
+      // (the first frame of a file of several), read by the native style
+      // from a copy of just those lines.
+      const std::string atoms = xyz_atom_lines(file, err);
+      xal::io::close(kGeom);
+      if (atoms.empty()) return 1;
+      const std::string copy = scratch.path() + "/atoms.xyz";
+      std::ofstream(copy) << atoms;
+      if (!open_old(kGeom, copy)) {
+        err << "xalconv: cannot read the atom lines of " << file << "\n";
+        return 1;
+      }
       xal::ReadXAL(kGeom, 0, xnuc, nat, xmass, nmol, nmolend);
     } else if (kind == "pdb") {
       xal::rdpdb(kGeom, xnuc, nat);
@@ -199,7 +239,8 @@ int convert_geometry(const std::string& file, const std::string& kind, std::ostr
       bohr = true;
     }
   } catch (const xal::Termination& t) {
-    err << "xalconv: " << file << ": " << stop_text(t) << "\n";
+    err << "xalconv: " << file << ": " << stop_text(t)
+        << (kind == "xyz" ? " (its lines counted from the first atom line)" : "") << "\n";
     close_units();
     return 1;
   }

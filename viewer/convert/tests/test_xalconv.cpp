@@ -165,6 +165,18 @@ TEST(Foreign, GeometryFilesGiveTheirAtoms) {
     expect_atoms(*m, kFormyl, c.file);
     EXPECT_GT(m->n_bonds, 0) << c.file;  // the viewer found its bonds
   }
+  // An xyz file of two frames gives its first.
+  {
+    write_file(dir / "two.xyz", "3\nwater\nO 0 0 0.1173\nH 0 0.7572 -0.4692\nH 0 -0.7572 -0.4692\n"
+                                "3\nwater 2\nO 0 0 0.2\nH 0 0.7 -0.4\nH 0 -0.7 -0.4\n");
+    const RunResult r = convert(dir.path(), dir / "two.xyz", "xyz");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    std::string msgs;
+    auto m = read_back(r.out, dir / "two.xyz", msgs);
+    ASSERT_TRUE(m) << msgs;
+    expect_atoms(*m, {{"O", 0, 0, 0.1173}, {"H", 0, 0.7572, -0.4692}, {"H", 0, -0.7572, -0.4692}},
+                 "two.xyz");
+  }
   // Caffeine in the xyz format, written by Open Babel.
   const std::string caffeine = std::string(ORVANE_TEST_DATA) + "/caffeine.xyz";
   const RunResult r = convert(dir.path(), caffeine, "xyz");
@@ -722,12 +734,18 @@ TEST(BadInputFiles, UnknownKindsAndUnreadableFilesStop) {
   TempDir dir;
   write_file(dir / "empty.pdb", "HEADER    NOTHING\nEND\n");
   write_file(dir / "short.xyz", "3\n");
+  write_file(dir / "fewer.xyz", "3\nwater\nO 0 0 0.1173\nH 0 0.7572 -0.4692\n");
+  write_file(dir / "nocount.xyz", "water\nO 0 0 0.1173\n");
+  write_file(dir / "badatom.xyz", "2\nwater\nO 0 0 0.1173\nH 0 zero -0.4692\n");
   write_file(dir / "notes.txt", "text\n");
   const struct {
     std::string file, message;
   } cases[] = {
       {dir / "empty.pdb", "empty.pdb"},
       {dir / "short.xyz", "short.xyz, line 2"},
+      {dir / "fewer.xyz", "fewer.xyz, line 5: the file ends before atom 3 of 3"},
+      {dir / "nocount.xyz", "nocount.xyz, line 1"},
+      {dir / "badatom.xyz", "badatom.xyz"},
       {dir / "notes.txt", "notes.txt"},
       {dir / "absent.xyz", "absent.xyz"},
   };
