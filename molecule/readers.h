@@ -30,8 +30,10 @@ void readmopac(int inp, std::span<double> xnuc, int& nat);
 // car file; nmol and the molecule end list nmolend(0..nmol) in
 // nmolend[0..nmol] (nmolend[0] = 0; room nmolend.size() - 1 molecules).
 void rdcar(int inp, std::span<double> xnuc, int& nat, int& nmol, std::span<int> nmolend);
+// Bohr per angstrom of the Z-matrix style (its own factor).
+inline constexpr double kZmatBohrPerAngstrom = 1.8897259912;
 // Z-matrix in the deck: copied to <job>.zmat and converted; coordinates
-// returned in bohr. `limit` is the number of Z-matrix lines it has room
+// returned in bohr (kZmatBohrPerAngstrom). `limit` is the number of Z-matrix lines it has room
 // for (500 from the geometry card); a longer Z-matrix stops the job.
 void rdzmatin(int inp, int iprint, std::span<double> xnuc, int limit, int& nat);
 // HyperChem: "atom " lines, element in word 4, x y z in words 8-10.

@@ -357,7 +357,7 @@ void rdzmatin(int inp, int iprint, std::span<double> xnuc, int limit, int& nat) 
   if (iprint >= 3) PrnZMAT(iout, natoms, t.zsym, t.zval, t.iz);
 
   // Angstrom and degrees to bohr and radians (this style's own bohr factor).
-  const double bohr = 1.8897259912;
+  const double bohr = kZmatBohrPerAngstrom;
   const double rad = physconst[0] / 180.0;
   for (int i = 0; i < natoms; ++i) {
     t.zval[std::size_t(i)] *= bohr;

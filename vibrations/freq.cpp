@@ -122,7 +122,7 @@ struct FreqArrays {
 };
 
 void freqmain(int N, int NT, const std::string& group, FreqArrays& a, const FreqSettings& s,
-              bool gotdip, bool gotpol, bool gotaat) {
+              bool gotdip, bool gotpol, bool gotaat, FreqModes* out) {
   const int n = 3 * N;
   const std::size_t nn = std::size_t(n) * n;
   const int iout = getivalf(key::iout), icond = getivalf(key::icond);
@@ -192,6 +192,21 @@ void freqmain(int N, int NT, const std::string& group, FreqArrays& a, const Freq
   ModeSYM(N, m, nirrep, NT, ip, a.ops, a.images.data(), a.chartab, a.names, a.V, a.eig, a.mchar,
           a.scr, a.scr + n, a.labels, a.iract, a.ramact);
 
+  if (out) {
+    out->natoms = N;
+    out->nmodes = m;
+    out->has_ir = gotdip;
+    out->has_raman = gotpol;
+    out->wavenumber.assign(a.eig, a.eig + m);
+    out->ir.assign(std::size_t(m), 0.0);
+    out->raman.assign(std::size_t(m), 0.0);
+    for (int k = 0; k < m; ++k) {
+      if (gotdip) out->ir[std::size_t(k)] = IR[k];
+      if (gotpol) out->raman[std::size_t(k)] = raman[k];
+    }
+    out->modes.assign(a.V, a.V + std::size_t(m) * n);
+    out->labels.assign(a.labels.begin(), a.labels.begin() + m);
+  }
   PrtMODES(iout, N, a.symbols, m, a.V, a.eig, gotdip, IR, gotpol, raman, depol, gotaat, rot,
            a.labels, a.iract, a.ramact, a.dmu, 1);
   PrtFREQ(icond, m, a.eig, gotdip, IR, gotpol, raman, depol, gotaat, rot, a.labels, a.iract,
@@ -200,7 +215,7 @@ void freqmain(int N, int NT, const std::string& group, FreqArrays& a, const Freq
              a.eig);
 }
 
-void freqinp(int N, int NT, FreqArrays& a) {
+void freqinp(int N, int NT, FreqArrays& a, FreqModes* out) {
   const int n = 3 * N;
   const int iout = getivalf(key::iout);
   // 1. Symmetry data.
@@ -275,8 +290,11 @@ void freqinp(int N, int NT, FreqArrays& a) {
   RdDERIV(n, a.D, a.P, gotdip, gotpol);
   RdAAT(n, a.A, gotaat);
 
-  freqmain(N, NT, group, a, s, gotdip, gotpol, gotaat);
+  freqmain(N, NT, group, a, s, gotdip, gotpol, gotaat, out);
 }
+
+// The analysis of FREQ; the modes also into `out` when given.
+void freq_analysis(int nfree, double* work, FreqModes* out);
 
 }  // namespace
 
@@ -346,7 +364,17 @@ void freqcard(int inp) {
   jfio::close(kUnit);
 }
 
-void FREQ(int nfree, double* work) {
+long long freq_work_words(int N, int NT) {
+  return 64LL * N + 18LL * N * N + std::max(48LL, 9LL * N * N) + 284LL * NT + 4LL * N * NT + 811;
+}
+
+void FREQ(int nfree, double* work) { freq_analysis(nfree, work, nullptr); }
+
+void freq_modes(int nfree, double* work, FreqModes& out) { freq_analysis(nfree, work, &out); }
+
+namespace {
+
+void freq_analysis(int nfree, double* work, FreqModes* out) {
   open_job_file(".sym");
   int iv = 0;
   double rv = 0.0;
@@ -360,8 +388,7 @@ void FREQ(int nfree, double* work) {
   if (group.substr(0, 3) == "d*h") NT = 24;
 
   const long long n = 3LL * N;
-  const long long need = 64LL * N + 18LL * N * N + std::max(48LL, 9LL * N * N) + 284LL * NT +
-                         4LL * N * NT + 811;
+  const long long need = freq_work_words(N, NT);
   if (nfree < need) errstopi(int(8 * need), 4, "FREQ");
 
   FreqArrays a;
@@ -395,7 +422,8 @@ void FREQ(int nfree, double* work) {
   a.labels.assign(std::size_t(n), "???");
   a.iract.assign(std::size_t(n), "???");
   a.ramact.assign(std::size_t(n), "???");
-  freqinp(N, NT, a);
+  freqinp(N, NT, a, out);
 }
 
+}  // namespace
 }  // namespace xal

@@ -169,11 +169,13 @@ TEST(Config, ShippedFileReadsCleanly) {
   std::ostringstream err;
   read_conf_file(ORVANE_SOURCE_CONF_FOR_TESTS, c, env_of({{"HOME", "/home/u"}}), err);
   EXPECT_EQ(err.str(), "");
-  const char* exts[] = {"inp", "xyz", "zmat", "pdb", "mop", "car", "hin", "rv90"};
-  ASSERT_EQ(c.converters.size(), 8u);
-  for (std::size_t i = 0; i < 8; ++i) {
+  // Decks go to xyzmorph, finished jobs and foreign geometries to xalconv.
+  const char* exts[] = {"inp", "out", "log", "coord", "xyz", "zmat",
+                        "pdb", "mop", "car", "hin",   "rv90"};
+  ASSERT_EQ(c.converters.size(), std::size(exts));
+  for (std::size_t i = 0; i < std::size(exts); ++i) {
     EXPECT_EQ(c.converters[i].ext, exts[i]);
-    EXPECT_EQ(c.converters[i].converter, "xyzmorph");
+    EXPECT_EQ(c.converters[i].converter, i == 0 ? "xyzmorph" : "xalconv");
     EXPECT_EQ(c.converters[i].flag, exts[i]);
   }
   EXPECT_EQ(c.grid_file_path, "/home/u/.orvane/grids");
