@@ -34,26 +34,25 @@ inline int open_tapes() {
 
 // Water in 6-31G* (spherical d) with the sp shells split into s and p
 // shells, in rising angular order, as the NMR module hands it to the
-// integral package.
-inline TBasis water_631gs_split() {
-  using d1test::kWaterH1;
-  using d1test::kWaterH2;
-  using d1test::kWaterO;
+// integral package; the nuclei at O, H1, H2 (bohr).
+inline TBasis water_631gs_split(const d1test::Vec3& O = d1test::kWaterO,
+                                const d1test::Vec3& H1 = d1test::kWaterH1,
+                                const d1test::Vec3& H2 = d1test::kWaterH2) {
   TBasis b;
   const std::vector<double> e2 = {15.5396162, 3.59993359, 1.01376175};
-  b.add(1, 1, kWaterO, {5484.67166, 825.234946, 188.046958, 52.9645, 16.8975704, 5.79963534},
+  b.add(1, 1, O, {5484.67166, 825.234946, 188.046958, 52.9645, 16.8975704, 5.79963534},
         {{0.00183107443, 0.0139501722, 0.0684450781, 0.232714336, 0.470192898, 0.358520853}});
-  b.add(1, 1, kWaterO, e2, {{-0.110777550, -0.148026263, 1.13076702}});
-  b.add(1, 1, kWaterO, {0.270005823}, {{1.0}});
+  b.add(1, 1, O, e2, {{-0.110777550, -0.148026263, 1.13076702}});
+  b.add(1, 1, O, {0.270005823}, {{1.0}});
   for (int h = 0; h < 2; ++h) {
-    const d1test::Vec3& R = h == 0 ? kWaterH1 : kWaterH2;
+    const d1test::Vec3& R = h == 0 ? H1 : H2;
     b.add(1, 2 + h, R, {18.7311370, 2.82539437, 0.640121692},
           {{0.0334946043, 0.234726953, 0.813757326}});
     b.add(1, 2 + h, R, {0.161277759}, {{1.0}});
   }
-  b.add(2, 1, kWaterO, e2, {{0.0708742682, 0.339752839, 0.727158577}});
-  b.add(2, 1, kWaterO, {0.270005823}, {{1.0}});
-  b.add(4, 1, kWaterO, {0.8}, {{1.0}});
+  b.add(2, 1, O, e2, {{0.0708742682, 0.339752839, 0.727158577}});
+  b.add(2, 1, O, {0.270005823}, {{1.0}});
+  b.add(4, 1, O, {0.8}, {{1.0}});
   b.normalise();
   return b;
 }
