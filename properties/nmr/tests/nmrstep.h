@@ -2,6 +2,8 @@
 // the pool and the store as the basis module leaves them, the module record
 // loaded and the NMR scratch files open.
 #pragma once
+#include <algorithm>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "integrals/deriv/forcopt.h"
+#include "integrals/onel/symimg.h"
+#include "molecule/symload.h"
 #include "properties/common/ldcommon.h"
 #include "properties/common/nmrfiles.h"
 #include "tests/support/xaltest.h"
@@ -55,6 +59,72 @@ inline TBasis water_631gs_split(const d1test::Vec3& O = d1test::kWaterO,
   b.add(4, 1, O, {0.8}, {{1.0}});
   b.normalise();
   return b;
+}
+
+// The same basis on water in the yz plane (C2v about z).
+inline TBasis water_c2v() {
+  return water_631gs_split({0.0, 0.0, 0.2217}, {0.0, 1.4309, -0.8867}, {0.0, -1.4309, -0.8867});
+}
+
+// The C2v tables of water_c2v() after install: operations sigma(yz),
+// sigma(xz), C2(z) (the hydrogens exchanged by the last two; the two planes
+// the generators), "nsym", "ngener", "nsyo", "SymNuPr", "SymNuPr1" and the
+// function images "SymFunPr" (symimg); the module record loaded again.
+inline void install_c2v() {
+  const int codes[3] = {1, 2, 4}, image[9] = {1, 2, 3, 1, 3, 2, 1, 3, 2};
+  int isyo = 0, inu = 0;
+  xal::getmem4(7, isyo);
+  std::span<int> o = xal::pool_start_ints(isyo, 7);
+  std::fill(o.begin(), o.end(), 0);
+  std::copy_n(codes, 3, o.begin());
+  xal::getmem4(7 * 3, inu);
+  std::span<int> t = xal::pool_start_ints(inu, 7 * 3);
+  std::copy_n(image, 9, t.begin());
+  for (auto [k, v] : {std::pair{xal::key::nsym, 3},
+                      {xal::key::ngener, 2},
+                      {xal::key::nsyo, isyo},
+                      {xal::key::SymNuPr, inu},
+                      {xal::key::SymNuPr1, inu}})
+    xal::setival(k, v);
+  xal::symblock[0] = 3;
+  std::copy_n(codes, 3, xal::symblock + 1);
+  xal::symimg(false);
+  int ic = 0;
+  xal::ldcommon(0, ic);
+}
+
+// Images of function p (from 0) under operation g (from 0): the image
+// (from 0) and the sign, from "SymFunPr".
+inline std::pair<int, double> function_image(int ncf, int p, int g) {
+  const int q = xal::pool_ints(xal::getivalf(xal::key::SymFunPr), 7 * ncf)[std::size_t(7 * p + g)];
+  return {std::abs(q) - 1, q < 0 ? -1.0 : 1.0};
+}
+
+// Replaces ncol vectors of ncf coefficients (by columns) by their sums over
+// the group of nsym operations and the identity: totally symmetric vectors.
+inline void symmetrise_columns(int ncf, int ncol, int nsym, double* c) {
+  for (int j = 0; j < ncol; ++j) {
+    double* v = c + std::ptrdiff_t(j) * ncf;
+    const std::vector<double> v0(v, v + ncf);
+    for (int g = 0; g < nsym; ++g)
+      for (int p = 0; p < ncf; ++p) {
+        const auto [q, sign] = function_image(ncf, p, g);
+        v[q] += sign * v0[std::size_t(p)];
+      }
+  }
+}
+
+// The same for a packed symmetric matrix (lower triangle by rows).
+inline void symmetrise_packed(int ncf, int nsym, double* d) {
+  auto at = [](int i, int j) { return i >= j ? std::size_t(i) * (i + 1) / 2 + j : std::size_t(j) * (j + 1) / 2 + i; };
+  const std::vector<double> d0(d, d + std::size_t(ncf) * (ncf + 1) / 2);
+  for (int g = 0; g < nsym; ++g)
+    for (int p = 0; p < ncf; ++p)
+      for (int r = 0; r <= p; ++r) {
+        const auto [q, sp] = function_image(ncf, p, g);
+        const auto [t, sr] = function_image(ncf, r, g);
+        d[at(q, t)] += sp * sr * d0[at(p, r)];
+      }
 }
 
 class NmrStep : public xaltest::FreshJob {

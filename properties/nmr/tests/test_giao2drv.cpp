@@ -34,6 +34,7 @@
 #include "properties/nmr/giao2drv.h"
 #include "properties/nmr/giao2e.h"
 #include "properties/nmr/giaoxc.h"
+#include "integrals/onel/symimg.h"
 #include "dft/tests/xcid_rows.h"
 #include "framework/atoms.h"
 #include "properties/nmr/nmrrec.h"
@@ -46,8 +47,7 @@ class GiaoTwoStep : public nmrtest::NmrStep {
  protected:
   std::vector<double> D, h1;
   int ncs = 0;
-  void prepare() {
-    const nmrtest::TBasis b = nmrtest::water_631gs_split();
+  void prepare(const nmrtest::TBasis& b = nmrtest::water_631gs_split()) {
     xal::integral_defaults();
     install(b, d1test::nuclei(b, false));
     ncs = b.ncs;
@@ -119,6 +119,25 @@ class GiaoTwoStep : public nmrtest::NmrStep {
     a.labels = labels.data();
     xal::giao2e(a, 0, 0);
     return G;
+  }
+  // Random orbitals at "lvec", nocc of them occupied, the element labels,
+  // the Malkin option with functional malk and the functional 9 (BLYP).
+  void kohn_sham(int nocc, int malk) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(-0.5, 0.5);
+    xal::PoolWord ic = 0;
+    xal::getmem(xal::PoolWord(ncf) * ncf, ic);
+    for (int k = 0; k < ncf * ncf; ++k) xal::bl(ic)[k] = u(rng);
+    double* rec = xal::bl(xal::getivalf(xal::key::inuc));
+    for (int a = 0; a < 3; ++a) xal::set_atom_label(rec + 5 * a, a == 0 ? "O" : "H");
+    for (auto [k, v] : {std::pair{xal::key::lvec, int(ic)},
+                        {xal::key::nmo, nocc},
+                        {xal::key::ndum, 0},
+                        {xal::key::malk, malk}})
+      xal::setival(k, v);
+    if (!xal::ivalexf(xal::key::ngener)) xal::setival(xal::key::ngener, 0);
+    xal::setrval(xal::key::ithr, 1e-16);
+    xcid::select_functional(9, 30);
   }
   std::vector<double> record() const {
     std::vector<double> r(3 * std::size_t(ntri));
@@ -199,21 +218,7 @@ TEST_F(GiaoTwoStep, NoGiaoKeepsTheRecord) {
 TEST_F(GiaoTwoStep, FunctionalAddsTheXcPart) {
   prepare();
   const int nocc = 5;
-  std::mt19937 rng(3);
-  std::uniform_real_distribution<double> u(-0.5, 0.5);
-  xal::PoolWord ic = 0;
-  xal::getmem(xal::PoolWord(ncf) * ncf, ic);
-  for (int k = 0; k < ncf * ncf; ++k) xal::bl(ic)[k] = u(rng);
-  double* rec = xal::bl(xal::getivalf(xal::key::inuc));
-  for (int a = 0; a < 3; ++a) xal::set_atom_label(rec + 5 * a, a == 0 ? "O" : "H");
-  for (auto [k, v] : {std::pair{xal::key::lvec, int(ic)},
-                      {xal::key::nmo, nocc},
-                      {xal::key::ndum, 0},
-                      {xal::key::ngener, 0},
-                      {xal::key::malk, 9}})
-    xal::setival(k, v);
-  xal::setrval(xal::key::ithr, 1e-16);
-  xcid::select_functional(9, 30);
+  kohn_sham(nocc, 9);
   xal::giao2drv(9, 0.0, inx);
   expect_constants_back();
   const std::vector<double> got = record();
@@ -246,6 +251,66 @@ TEST_F(GiaoTwoStep, FunctionalAddsTheXcPart) {
   }
   EXPECT_GT(mbig, 0.0);
   EXPECT_LE(merr, 1e-13 * mbig);
+}
+
+// Water in C2v, a totally symmetric density and orbitals: the record with
+// symmetry (symfock1 over the unique contributions, the XC part over the
+// unique atoms' reduced grids) equals the record after symoff, for
+// Hartree-Fock and BLYP; with the Malkin option the two warning lines and
+// the matrix times the group order equal to its value without symmetry.
+TEST_F(GiaoTwoStep, SymmetryEqualsSymoff) {
+  for (const int idft : {0, 9}) {
+    SCOPED_TRACE(idft);
+    TearDown();
+    SetUp();
+    prepare(nmrtest::water_c2v());
+    nmrtest::install_c2v();
+    double* Dp = xal::bl(xal::getivalf(xal::key::lden));
+    nmrtest::symmetrise_packed(ncf, 3, Dp);
+    const int nocc = 5;
+    if (idft != 0) {
+      kohn_sham(nocc, 9);
+      nmrtest::symmetrise_columns(ncf, ncf, 3, xal::bl(xal::getivalf(xal::key::lvec)));
+    }
+    xal::giao2drv(idft, 0.0, inx);
+    const std::vector<double> on = record();
+    const std::string out = output();
+    const std::size_t nm = std::size_t(ncf - nocc) * nocc;
+    std::vector<double> Mon;
+    if (idft != 0) {
+      EXPECT_NE(out.find("**WARNING**  With degenerate Molecular Orbitals turn\n"
+                         "  off symmetry with the Malkin correction\n"),
+                std::string::npos)
+          << out;
+      const double* m = xal::bl(xal::getivalf(xal::key::imalk));
+      Mon.assign(m, m + nm);
+      xal::relmem(1);
+    }
+    xal::slv_targets().wrdirec(61, 1, 3 * ntri, h1.data());
+    xal::symoff();
+    int ic = 0;
+    xal::ldcommon(0, ic);  // the module record without symmetry
+    xal::giao2drv(idft, 0.0, inx);
+    const std::vector<double> off = record();
+    double err = 0.0, big = 0.0;
+    for (std::size_t k = 0; k < on.size(); ++k) {
+      err = std::max(err, std::abs(on[k] - off[k]));
+      big = std::max(big, std::abs(off[k] - h1[k]));
+    }
+    EXPECT_GT(big, 0.01);
+    EXPECT_LE(err, 1e-10 * big);
+    if (idft != 0) {
+      const double* m = xal::bl(xal::getivalf(xal::key::imalk));
+      double merr = 0.0, mbig = 0.0;
+      for (std::size_t k = 0; k < nm; ++k) {
+        merr = std::max(merr, std::abs(Mon[k] - m[k]));
+        mbig = std::max(mbig, std::abs(m[k]));
+      }
+      EXPECT_GT(mbig, 0.0);
+      EXPECT_LE(merr, 1e-10 * mbig);
+      EXPECT_EQ(output().rfind("**WARNING**"), out.rfind("**WARNING**"));
+    }
+  }
 }
 
 }  // namespace

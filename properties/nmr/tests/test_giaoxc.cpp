@@ -32,8 +32,6 @@
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
-#include "integrals/onel/symimg.h"
-#include "molecule/symload.h"
 #include "properties/common/nmrfiles.h"
 #include "properties/nmr/giaoxc.h"
 #include "properties/nmr/tests/nmrstep.h"
@@ -295,46 +293,15 @@ TEST_F(GiaoXc, MatchesDenseSums) {
 }
 
 TEST_F(GiaoXc, UniqueAtomGridsWithSymmetry) {
-  // sigma(yz), sigma(xz), C2(z); the hydrogens exchanged by sigma(xz) and
-  // the rotation; the two planes generate the group.
-  prepare(nmrtest::water_631gs_split({0.0, 0.0, 0.2217}, {0.0, 1.4309, -0.8867},
-                                     {0.0, -1.4309, -0.8867}),
-          5);
-  const int codes[3] = {1, 2, 4}, image[9] = {1, 2, 3, 1, 3, 2, 1, 3, 2};
-  int isyo = 0, inu = 0;
-  xal::getmem4(7, isyo);
-  std::span<int> o = xal::pool_start_ints(isyo, 7);
-  std::fill(o.begin(), o.end(), 0);
-  std::copy_n(codes, 3, o.begin());
-  xal::getmem4(7 * na, inu);
-  std::span<int> t = xal::pool_start_ints(inu, 7 * na);
-  std::copy_n(image, 9, t.begin());
-  for (auto [k, v] : {std::pair{xal::key::nsym, 3},
-                      {xal::key::ngener, 2},
-                      {xal::key::nsyo, isyo},
-                      {xal::key::SymNuPr, inu},
-                      {xal::key::SymNuPr1, inu}})
-    xal::setival(k, v);
-  xal::symblock[0] = 3;
-  std::copy_n(codes, 3, xal::symblock + 1);
-  xal::symimg(false);
+  prepare(nmrtest::water_c2v(), 5);
+  nmrtest::install_c2v();
   // Totally symmetric orbitals: the group sums of the random ones.
-  const std::span<const int> f = xal::pool_ints(xal::getivalf(xal::key::SymFunPr), 7 * ncf);
-  double* Cp = xal::bl(xal::getivalf(xal::key::lvec));
-  for (int j = 0; j < ncf; ++j) {
-    double* c = Cp + std::ptrdiff_t(j) * ncf;
-    const std::vector<double> c0(c, c + ncf);
-    for (int g = 0; g < 3; ++g)
-      for (int p = 0; p < ncf; ++p) {
-        const int q = f[std::size_t(7 * p + g)];
-        c[std::abs(q) - 1] += (q < 0 ? -1.0 : 1.0) * c0[std::size_t(p)];
-      }
-    std::copy_n(c, ncf, C.begin() + std::ptrdiff_t(j) * ncf);
-  }
+  nmrtest::symmetrise_columns(ncf, ncf, 3, xal::bl(xal::getivalf(xal::key::lvec)));
   xcid::select_functional(9, kDeck);
   const int ibas = xal::getivalf(xal::key::ibas), nm = (ncf - nocc) * nocc;
   xal::giaoxc(9, 9, if1, na, ncf, ibas, 0);
-  xal::symfock1(2, ncf, xal::bl(if1), xal::bl(xal::getivalf(xal::key::SymFunPr)), xal::bl(isyo));
+  xal::symfock1(2, ncf, xal::bl(if1), xal::bl(xal::getivalf(xal::key::SymFunPr)),
+                 xal::bl(xal::getivalf(xal::key::nsyo)));
   const std::vector<double> F1(xal::bl(if1), xal::bl(if1) + 3 * ntri);
   std::vector<double> M(xal::bl(im), xal::bl(im) + nm);
   for (double& x : M) x *= 4.0;
