@@ -3,7 +3,8 @@
 // and weights (every real atom's grid, no symmetry) with the potential of
 // libxc 5.2.3 (unpolarised: vrho, g = 2 vsigma grad rho, eps).
 //  GiaoXc.MatchesDenseSums  water 6-31G* (spherical d), random orbitals:
-//      SVWN, BLYP, PBE, B3LYP; F1 += d x V (1e-10 of the largest); the
+//      SVWN, BLYP, PBE, B3LYP, and with f shells (spherical and Cartesian,
+//      C1); F1 += d x V (1e-10 of the largest); the
 //      Malkin matrix with the SCF functional and with another one, a
 //      gradient-corrected Malkin functional beside a local SCF one among
 //      them (1e-10 of the largest)
@@ -11,6 +12,8 @@
 //      symmetric orbitals: the reduced grids of the unique atoms completed
 //      by symfock1 equal every atom's full grid without symmetry (1e-8), and
 //      the Malkin matrix times the group order equals its full-grid value
+//  GiaoXc.PrintLevels  the thresholds lines and the timing block by print
+//      level, none of the latter for one grid atom
 //  GiaoXc.OneAtomGetsNothing  one atom: F1 unchanged, bit for bit
 //  GiaoXc.UserMalkinStops  a user-defined Malkin functional the SCF does
 //      not use stops
@@ -20,6 +23,8 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <regex>
+#include <string>
 #include <vector>
 
 #include "dft/aoval.h"
@@ -91,6 +96,16 @@ class Libxc {
   std::vector<xc_func_type> f_;
   std::vector<double> c_;
 };
+
+// Water 6-31G* with a spherical f shell on O and a Cartesian one on the
+// first H: no symmetry left.
+nmrtest::TBasis with_f_shells() {
+  nmrtest::TBasis b = nmrtest::water_631gs_split();
+  b.add(6, 1, d1test::kWaterO, {1.1}, {{1.0}});
+  b.add(7, 2, d1test::kWaterH1, {0.9}, {{1.0}});
+  b.normalise();
+  return b;
+}
 
 class GiaoXc : public nmrtest::NmrStep {
  protected:
@@ -268,16 +283,19 @@ double tolerance(int id) {
 TEST_F(GiaoXc, MatchesDenseSums) {
   struct Case {
     int id, malk;
+    bool fshells;
   };
   // SVWN, BLYP, PBE, B3LYP; Malkin with the SCF functional, with a local
   // one beside a gradient-corrected SCF and a gradient-corrected one
-  // beside a local SCF.
-  const Case cases[] = {{2, 0}, {9, 9}, {18, 2}, {20, 20}, {2, 9}};
+  // beside a local SCF; f shells.
+  const Case cases[] = {{2, 0, false}, {9, 9, false}, {18, 2, false}, {20, 20, false},
+                        {2, 9, false}, {20, 20, true},  {2, 0, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "functional " << c.id << " malk " << c.malk);
+    SCOPED_TRACE(testing::Message() << "functional " << c.id << " malk " << c.malk << " f "
+                                    << c.fshells);
     TearDown();
     SetUp();
-    prepare(nmrtest::water_631gs_split(), 5);
+    prepare(c.fshells ? with_f_shells() : nmrtest::water_631gs_split(), 5);
     xcid::select_functional(c.id, kDeck);
     xal::giaoxc(c.id, c.malk, if1, na, ncf, xal::getivalf(xal::key::ibas), 0);
     std::vector<double> F1, M;
@@ -313,6 +331,44 @@ TEST_F(GiaoXc, UniqueAtomGridsWithSymmetry) {
   EXPECT_LE(rel_error(xal::bl(if1), F1), 1e-8);
   EXPECT_LE(rel_error(xal::bl(im), M), 1e-8);
   EXPECT_GT(*std::max_element(F1.begin(), F1.end()), 1e-3);
+}
+
+// The print levels: thresholds lines per grid atom at 3, the timing block
+// after the last of two or more grid atoms at 2 and 3 (times masked).
+TEST_F(GiaoXc, PrintLevels) {
+  const std::regex block(
+      "(^|\n)\n Time taken to calculate grid: +[0-9]+\\.[0-9]{2}\n Time to calculate & sort AOs: "
+      "+[0-9]+\\.[0-9]{2}\n Time to calculate density: +[0-9]+\\.[0-9]{2}\n Time to calculate "
+      "den\\.derivs: +[0-9]+\\.[0-9]{2}\n Time to evaluate potential: +[0-9]+\\.[0-9]{2}\n Time "
+      "numerical integration: +[0-9]+\\.[0-9]{2}\n\n");
+  struct Case {
+    int iprint;
+    bool one_atom;
+    int thresholds, blocks;
+  };
+  const Case cases[] = {{3, false, 3, 1}, {2, false, 0, 1}, {1, false, 0, 0}, {3, true, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "print " << c.iprint << " one atom " << c.one_atom);
+    TearDown();
+    SetUp();
+    nmrtest::TBasis one;
+    one.add(1, 1, d1test::kWaterO, {5.0, 1.2}, {{0.4, 0.7}});
+    one.add(2, 1, d1test::kWaterO, {0.9}, {{1.0}});
+    one.normalise();
+    prepare(c.one_atom ? one : nmrtest::water_631gs_split(), 2);
+    xcid::select_functional(2, kDeck);
+    const std::string before = output();
+    xal::giaoxc(2, 0, if1, na, ncf, xal::getivalf(xal::key::ibas), c.iprint);
+    const std::string out = output().substr(before.size());
+    int lines = 0;
+    for (std::size_t k = out.find("** DFT thresholds  thrsh:"); k != std::string::npos;
+         k = out.find("** DFT thresholds  thrsh:", k + 1))
+      ++lines;
+    EXPECT_EQ(lines, c.thresholds) << out;
+    const auto n = std::distance(std::sregex_iterator(out.begin(), out.end(), block),
+                                 std::sregex_iterator());
+    EXPECT_EQ(n, c.blocks) << out;
+  }
 }
 
 TEST_F(GiaoXc, OneAtomGetsNothing) {
