@@ -309,15 +309,7 @@ void giaoxc(int ifun, int malk, PoolWord if1, int na, int ncf, int ibas, int ipr
   a.nsyo = nsyo;
   a.nupr = nupr;
   a.iprint = iprint;
-  auto slot = [](int s) { return bl(DFTMemTab[std::size_t(s - 1)]); };
-  a.rdist = slot(1);
-  a.aij = slot(2);
-  a.xleb = slot(4);
-  a.wleb = slot(5);
-  a.prinorm = slot(6);
-  a.expmin = slot(7);
-  a.xgrid = slot(8);
-  a.wgrid = slot(9);
+  take_grid_tables(a);
   a.work = DFTMemTab[9];
   a.nwork = DFTMemTab[11];
   a.thrsh = thrsh;

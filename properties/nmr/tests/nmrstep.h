@@ -66,31 +66,85 @@ inline TBasis water_c2v() {
   return water_631gs_split({0.0, 0.0, 0.2217}, {0.0, 1.4309, -0.8867}, {0.0, -1.4309, -0.8867});
 }
 
-// The C2v tables of water_c2v() after install: operations sigma(yz),
-// sigma(xz), C2(z) (the hydrogens exchanged by the last two; the two planes
-// the generators), "nsym", "ngener", "nsyo", "SymNuPr", "SymNuPr1" and the
-// function images "SymFunPr" (symimg); the module record loaded again.
-inline void install_c2v() {
-  const int codes[3] = {1, 2, 4}, image[9] = {1, 2, 3, 1, 3, 2, 1, 3, 2};
+// Symmetry tables after install: the operation codes (the first ngener
+// the generators), the atom images (natoms per operation), "nsym",
+// "ngener", "nsyo", "SymNuPr", "SymNuPr1", the function images "SymFunPr"
+// (symimg); the module record loaded again.
+inline void install_symmetry(const std::vector<int>& codes, int ngener,
+                             const std::vector<int>& images, int natoms) {
+  const int nsym = int(codes.size());
   int isyo = 0, inu = 0;
   xal::getmem4(7, isyo);
   std::span<int> o = xal::pool_start_ints(isyo, 7);
   std::fill(o.begin(), o.end(), 0);
-  std::copy_n(codes, 3, o.begin());
-  xal::getmem4(7 * 3, inu);
-  std::span<int> t = xal::pool_start_ints(inu, 7 * 3);
-  std::copy_n(image, 9, t.begin());
-  for (auto [k, v] : {std::pair{xal::key::nsym, 3},
-                      {xal::key::ngener, 2},
+  std::copy(codes.begin(), codes.end(), o.begin());
+  xal::getmem4(7 * natoms, inu);
+  std::span<int> t = xal::pool_start_ints(inu, 7 * natoms);
+  std::copy(images.begin(), images.end(), t.begin());
+  for (auto [k, v] : {std::pair{xal::key::nsym, nsym},
+                      {xal::key::ngener, ngener},
                       {xal::key::nsyo, isyo},
                       {xal::key::SymNuPr, inu},
                       {xal::key::SymNuPr1, inu}})
     xal::setival(k, v);
-  xal::symblock[0] = 3;
-  std::copy_n(codes, 3, xal::symblock + 1);
+  xal::symblock[0] = nsym;
+  std::copy(codes.begin(), codes.end(), xal::symblock + 1);
   xal::symimg(false);
   int ic = 0;
   xal::ldcommon(0, ic);
+}
+
+// water_c2v(): sigma(yz), sigma(xz), C2(z), the hydrogens exchanged by the
+// last two; the two planes the generators.
+inline void install_c2v() { install_symmetry({1, 2, 4}, 2, {1, 2, 3, 1, 3, 2, 1, 3, 2}, 3); }
+
+// Ethylene in 6-31G* (spherical d, sp shells split, in rising angular
+// order) in the yz plane, C=C
+// along z, and its nuclei (charge, x, y, z, 0).
+inline TBasis ethylene_631gs() {
+  const d1test::Vec3 R[6] = {{0.0, 0.0, 1.2651},     {0.0, 0.0, -1.2651},
+                             {0.0, 1.7554, 2.3292},  {0.0, -1.7554, 2.3292},
+                             {0.0, 1.7554, -2.3292}, {0.0, -1.7554, -2.3292}};
+  TBasis b;
+  const std::vector<double> e2 = {7.86827235, 1.88128854, 0.544249258};
+  for (int c = 0; c < 2; ++c) {
+    b.add(1, c + 1, R[c], {3047.52490, 457.369518, 103.948685, 29.2101553, 9.28666296, 3.16392696},
+          {{0.00183473, 0.0140373, 0.0688426, 0.232184, 0.467941, 0.362312}});
+    b.add(1, c + 1, R[c], e2, {{-0.119332, -0.160854, 1.14346}});
+    b.add(1, c + 1, R[c], {0.168714478}, {{1.0}});
+  }
+  for (int h = 2; h < 6; ++h) {
+    b.add(1, h + 1, R[h], {18.7311370, 2.82539437, 0.640121692},
+          {{0.0334946043, 0.234726953, 0.813757326}});
+    b.add(1, h + 1, R[h], {0.161277759}, {{1.0}});
+  }
+  for (int c = 0; c < 2; ++c) {
+    b.add(2, c + 1, R[c], e2, {{0.0689991, 0.316424, 0.744308}});
+    b.add(2, c + 1, R[c], {0.168714478}, {{1.0}});
+  }
+  for (int c = 0; c < 2; ++c) b.add(4, c + 1, R[c], {0.8}, {{1.0}});
+  b.normalise();
+  return b;
+}
+inline std::vector<double> ethylene_nuclei(const TBasis& b) {
+  std::vector<double> x;
+  for (int a = 1; a <= 6; ++a)
+    for (int s = 1; s <= b.ncs; ++s)
+      if (b.word(s, 2) == a) {
+        const auto c = b.centre(s);
+        x.insert(x.end(), {a <= 2 ? 6.0 : 1.0, c[0], c[1], c[2], 0.0});
+        break;
+      }
+  return x;
+}
+
+// ethylene_631gs() in D2h: the three planes (the generators), C2(z),
+// C2(y), C2(x), the inversion.
+inline void install_d2h() {
+  install_symmetry({1, 2, 3, 4, 5, 6, 7}, 3,
+                   {1, 2, 3, 4, 5, 6, 1, 2, 4, 3, 6, 5, 2, 1, 5, 6, 3, 4, 1, 2, 4, 3, 6, 5,
+                    2, 1, 5, 6, 3, 4, 2, 1, 6, 5, 4, 3, 2, 1, 6, 5, 4, 3},
+                   6);
 }
 
 // Images of function p (from 0) under operation g (from 0): the image

@@ -47,9 +47,10 @@ class GiaoTwoStep : public nmrtest::NmrStep {
  protected:
   std::vector<double> D, h1;
   int ncs = 0;
-  void prepare(const nmrtest::TBasis& b = nmrtest::water_631gs_split()) {
+  void prepare(const nmrtest::TBasis& b = nmrtest::water_631gs_split(),
+               std::vector<double> nuclei = {}) {
     xal::integral_defaults();
-    install(b, d1test::nuclei(b, false));
+    install(b, nuclei.empty() ? d1test::nuclei(b, false) : nuclei);
     ncs = b.ncs;
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
@@ -129,7 +130,9 @@ class GiaoTwoStep : public nmrtest::NmrStep {
     xal::getmem(xal::PoolWord(ncf) * ncf, ic);
     for (int k = 0; k < ncf * ncf; ++k) xal::bl(ic)[k] = u(rng);
     double* rec = xal::bl(xal::getivalf(xal::key::inuc));
-    for (int a = 0; a < 3; ++a) xal::set_atom_label(rec + 5 * a, a == 0 ? "O" : "H");
+    const int na = xal::getivalf(xal::key::na);
+    for (int a = 0; a < na; ++a)
+      xal::set_atom_label(rec + 5 * a, rec[5 * a] > 7.5 ? "O" : rec[5 * a] > 5.5 ? "C" : "H");
     for (auto [k, v] : {std::pair{xal::key::lvec, int(ic)},
                         {xal::key::nmo, nocc},
                         {xal::key::ndum, 0},
@@ -253,24 +256,33 @@ TEST_F(GiaoTwoStep, FunctionalAddsTheXcPart) {
   EXPECT_LE(merr, 1e-13 * mbig);
 }
 
-// Water in C2v, a totally symmetric density and orbitals: the record with
-// symmetry (symfock1 over the unique contributions, the XC part over the
-// unique atoms' reduced grids) equals the record after symoff, for
-// Hartree-Fock and BLYP; with the Malkin option the two warning lines and
-// the matrix times the group order equal to its value without symmetry.
+// Water in C2v and ethylene in D2h, a totally symmetric density and
+// orbitals: the record with symmetry (symfock1 over the unique
+// contributions, the XC part over the unique atoms' reduced grids) equals
+// the record after symoff, for Hartree-Fock and BLYP; with the Malkin
+// option the two warning lines and the matrix times the group order equal
+// to its value without symmetry.
 TEST_F(GiaoTwoStep, SymmetryEqualsSymoff) {
+  for (const bool d2h : {false, true})
   for (const int idft : {0, 9}) {
-    SCOPED_TRACE(idft);
+    SCOPED_TRACE(testing::Message() << (d2h ? "ethylene D2h " : "water C2v ") << idft);
     TearDown();
     SetUp();
-    prepare(nmrtest::water_c2v());
-    nmrtest::install_c2v();
+    if (d2h) {
+      const nmrtest::TBasis b = nmrtest::ethylene_631gs();
+      prepare(b, nmrtest::ethylene_nuclei(b));
+      nmrtest::install_d2h();
+    } else {
+      prepare(nmrtest::water_c2v());
+      nmrtest::install_c2v();
+    }
+    const int nsym = xal::getivalf(xal::key::nsym);
     double* Dp = xal::bl(xal::getivalf(xal::key::lden));
-    nmrtest::symmetrise_packed(ncf, 3, Dp);
-    const int nocc = 5;
+    nmrtest::symmetrise_packed(ncf, nsym, Dp);
+    const int nocc = d2h ? 8 : 5;
     if (idft != 0) {
       kohn_sham(nocc, 9);
-      nmrtest::symmetrise_columns(ncf, ncf, 3, xal::bl(xal::getivalf(xal::key::lvec)));
+      nmrtest::symmetrise_columns(ncf, ncf, nsym, xal::bl(xal::getivalf(xal::key::lvec)));
     }
     xal::giao2drv(idft, 0.0, inx);
     const std::vector<double> on = record();

@@ -159,13 +159,7 @@ class GiaoXc : public nmrtest::NmrStep {
     xal::DFTNMRCArgs g;
     g.xnuc = xc.data();
     g.ian = ian.data();
-    auto slot = [](int s) { return xal::bl(xal::DFTMemTab[std::size_t(s - 1)]); };
-    g.rdist = slot(1);
-    g.aij = slot(2);
-    g.xleb = slot(4);
-    g.wleb = slot(5);
-    g.xgrid = slot(8);
-    g.wgrid = slot(9);
+    xal::take_grid_tables(g);
     std::vector<double> pts;
     for (int a = 1; a <= na; ++a) {
       int lang = 0;
@@ -173,8 +167,8 @@ class GiaoXc : public nmrtest::NmrStep {
       for (int k = 0; k < n; ++k)
         pts.insert(pts.end(), {g.xgrid[3 * k], g.xgrid[3 * k + 1], g.xgrid[3 * k + 2], g.wgrid[k]});
     }
-    prinorm.assign(slot(6), slot(6) + b.nprim);
-    expmin.assign(slot(7), slot(7) + ncs);
+    prinorm.assign(g.prinorm, g.prinorm + b.nprim);
+    expmin.assign(g.expmin, g.expmin + ncs);
     xal::relmark();
     return pts;
   }
