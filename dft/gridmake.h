@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "dft/atgrid.h"
+#include "dft/dftmem.h"
 #include "dft/symgrid.h"
 #include "framework/pool.h"
 
@@ -30,6 +31,21 @@ int make_atom_grid(const Args &a, int natoms, int atom, int &lang, PoolWord work
     }
   }
   return npts;
+}
+
+// The arrays of the DFT array table (DFTMemTab, slots 1, 2, 4 to 9) into a
+// driver's arguments: rdist, aij, xleb, wleb, prinorm, expmin, xgrid, wgrid.
+template <class Args>
+void take_grid_tables(Args &a) {
+  auto slot = [](int s) { return bl(DFTMemTab[std::size_t(s - 1)]); };
+  a.rdist = slot(1);
+  a.aij = slot(2);
+  a.xleb = slot(4);
+  a.wleb = slot(5);
+  a.prinorm = slot(6);
+  a.expmin = slot(7);
+  a.xgrid = slot(8);
+  a.wgrid = slot(9);
 }
 
 }  // namespace xal

@@ -21,20 +21,13 @@
 #include "framework/units.h"
 #include "optimizer/intcoords/optimizer.h"
 #include "properties/nmr/giao2e.h"
+#include "properties/nmr/giaoxc.h"
 #include "properties/nmr/nmrorbcon.h"
 #include "vibrations/atomtens.h"
 #include "vibrations/respkern.h"
 #include "vibrations/symgen.h"
 
 namespace xal {
-
-namespace {
-[[noreturn]] void not_built(const char* routine) {
-  fatalerr(1, routine, std::string(routine) + " is not available in this build");
-}
-}  // namespace
-
-void DFTNMRC(DFTNMRCArgs&, int, int&) { not_built("DFTNMRC"); }
 
 void cphf_install_kernels() {
   CphfServices& t = cphfsvc();

@@ -7,6 +7,7 @@
 #include "dft/dftfock.h"
 #include "dft/dftmem.h"
 #include "dft/gridfile.h"
+#include "dft/gridmake.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
@@ -19,12 +20,6 @@
 #include "scf/scfsupp.h"
 
 namespace xal {
-
-namespace {
-
-double* slot(int s) { return bl(DFTMemTab[std::size_t(s - 1)]); }
-
-}  // namespace
 
 void scf_dft_setup(ScfDft& x, int ncf) {
   const int na = getivalf(key::na), ndum = ivalexf(key::ndum) ? getivalf(key::ndum) : 0;
@@ -79,14 +74,7 @@ void scf_dft_build(ScfDft& x, int ncf, double tnow, double tfin, int semi, const
   a.iradq = 0;
   a.factor = x.factor;
   a.nbatch = x.nbat;
-  a.rdist = slot(1);
-  a.aij = slot(2);
-  a.xleb = slot(4);
-  a.wleb = slot(5);
-  a.prinorm = slot(6);
-  a.expmin = slot(7);
-  a.xgrid = slot(8);
-  a.wgrid = slot(9);
+  take_grid_tables(a);
   a.thrsh = kScfXcThresh;
   a.ncf = ncf;
   a.ncs = getivalf(key::ncs);

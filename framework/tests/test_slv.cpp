@@ -389,15 +389,10 @@ TEST_F(Slv, ServiceForwardersPassArguments) {
   EXPECT_EQ(service_args, (std::vector<int>{7, 301, 19}));
 }
 
-// A forwarder reaches the installed target: the stand-in of a module not
-// built (the exchange-correlation NMR matrices) stops the job.
-TEST_F(Slv, MissingModuleStopsTheJob) {
-  xal::slv_targets() = saved_;  // the table the program installs
-  auto& na = *reinterpret_cast<xal::DFTNMRCArgs*>(opaque_);
-  const int atoms[] = {1};
-  const auto t = xaltest::expect_termination([&] { xal::slvdftnmr(na, 1, atoms); });
-  EXPECT_EQ(t.status, 1);
-  EXPECT_NE(read_file("out.txt").find("DFTNMRC is not available in this build"), std::string::npos);
+// The table the program installs holds the working exchange-correlation
+// NMR routine, which the forwarder reaches (no stand-in is left).
+TEST_F(Slv, ProgramTableHoldsTheNmrRoutine) {
+  EXPECT_EQ(saved_.DFTNMRC, &xal::DFTNMRC);
 }
 
 TEST_F(Slv, EmptyHooksHaveNoEffect) {

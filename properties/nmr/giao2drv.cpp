@@ -23,6 +23,7 @@
 #include "properties/common/nmrfiles.h"
 #include "properties/nmr/giao1e.h"
 #include "properties/nmr/giao2e.h"
+#include "properties/nmr/giaoxc.h"
 #include "properties/nmr/nmrrec.h"
 
 namespace xal {
@@ -85,11 +86,6 @@ void giao2drv(int idft, double cx, const int* inx) {
     relmem(1);
     return;
   }
-  if (idft != 0)
-    fatalerr(1, "giao2drv",
-             "the exchange-correlation part of the first-order Fock matrices is not available in "
-             "this build",
-             idft);
   PoolWord ig = 0, imax = 0;
   getmem(3 * PoolWord(ntri), ig);
   double* G = bl(ig);
@@ -120,6 +116,12 @@ void giao2drv(int idft, double cx, const int* inx) {
   relmem(1);
   giaotime(iout, "2e", cpusecs() - cpu0, wallsecs() - wall0);
   cblas_dscal(3 * ntri, thr, G, 1);
+  if (idft != 0) {
+    const int ndum = ivalexf(key::ndum) ? getivalf(key::ndum) : 0;
+    const double cpu1 = cpusecs(), wall1 = wallsecs();
+    giaoxc(idft, malk, ig, twelcom.na - ndum, ncf, twelcom.ibas, nmropts.print);
+    giaotime(iout, "XC", cpusecs() - cpu1, wallsecs() - wall1);
+  }
   const int nsym = getivalf(key::nsym);
   twelcom.nsym = nsym;
   if (nsym > 0)

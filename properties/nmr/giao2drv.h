@@ -13,8 +13,8 @@ namespace xal {
 // "imalk" (0 when off). Without GIAO only the Malkin matrix is reserved.
 // idft: functional id (0 Hartree-Fock), cx its exact-exchange fraction.
 // The package's threshold constants and cache factor are put back on
-// every return. A functional stops: its exchange-correlation part is not
-// built.
+// every return. With a functional the exchange-correlation part (giaoxc)
+// is added before the symmetrisation, with its timing line.
 void giao2drv(int idft, double cx, const int* inx);
 
 }  // namespace xal
