@@ -1,5 +1,7 @@
 #include "viewer/calc/scene.h"
 
+#include <cmath>
+
 #include "viewer/core/config.h"
 #include "viewer/core/elements.h"
 
@@ -72,6 +74,35 @@ int lod_segments(int q, double d) {
   if (d <= 25.0) return q;
   if (d > 100.0) return 3;
   return int(q - (d / 100.0) * (q - 3));
+}
+
+}  // namespace orvane
+
+namespace orvane {
+
+double zoom_out_distance(const double* box_min, const double* box_max, int zoom) {
+  double r = -box_min[0];
+  for (double v : {-box_min[1], box_max[0], box_max[1]}) r = v > r ? v : r;
+  double half = double(zoom / 2);
+  if (half < 0.5) half = 0.5;
+  const double d = r / std::tan(half * 3.141592653589793 / 180.0) + 5.0;
+  return d > 25.0 ? d : 25.0;
+}
+
+int nearest_hit(std::span<const std::uint32_t> buffer, int hits) {
+  int best = -1;
+  std::uint32_t best_depth = 0;
+  std::size_t at = 0;
+  for (int h = 0; h < hits; ++h) {
+    if (at + 3 > buffer.size()) break;
+    const std::uint32_t names = buffer[at], zmin = buffer[at + 1];
+    if (names > 0 && at + 3 < buffer.size() && (best < 0 || zmin < best_depth)) {
+      best = int(buffer[at + 3]);
+      best_depth = zmin;
+    }
+    at += 3 + names;
+  }
+  return best;
 }
 
 }  // namespace orvane

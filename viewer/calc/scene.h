@@ -31,3 +31,17 @@ BondDrawing bond_drawing(int style, int code);
 int lod_segments(int q, double d);
 
 }  // namespace orvane
+
+namespace orvane {
+
+// Camera distance that fits the molecule's box for a field of view of zoom
+// degrees: half angle zoom / 2 in whole degrees (at least 0.5), distance
+// r cot(half) + 5 with r the box's largest x or y extent, at least 25.
+double zoom_out_distance(const double* box_min, const double* box_max, int zoom);
+
+// The hit of a GL selection buffer nearest the eye (smallest minimum depth,
+// the earlier on equal depths): its first name, or -1 without hits. Records
+// are: name count, minimum depth, maximum depth, names.
+int nearest_hit(std::span<const std::uint32_t> buffer, int hits);
+
+}  // namespace orvane

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "viewer/calc/scene.h"
@@ -80,6 +81,31 @@ TEST(Scene, DetailByDistance) {
   EXPECT_EQ(lod_segments(26, 100.0), 3);
   EXPECT_EQ(lod_segments(26, 250.0), 3);
   EXPECT_EQ(lod_segments(13, 50.0), 8);   // 13 - 5 = 8
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(Scene, ZoomOutDistance) {
+  const double lo[3] = {-3.6, -2.0, -50.0}, hi[3] = {3.6, 8.0, 50.0};  // z is not looked at
+  EXPECT_NEAR(zoom_out_distance(lo, hi, 45), 25.0, 1e-12);  // 8 cot 22 + 5 = 24.80
+  const double big[3] = {20, 0, 0};
+  EXPECT_NEAR(zoom_out_distance(lo, big, 45), 20.0 / std::tan(22.0 * M_PI / 180) + 5, 1e-9);
+  EXPECT_NEAR(zoom_out_distance(lo, big, 1), 20.0 / std::tan(0.5 * M_PI / 180) + 5, 1e-6);
+  EXPECT_TRUE(std::isfinite(zoom_out_distance(lo, big, 0)));
+}
+
+TEST(Scene, NearestHit) {
+  // three records: name 4 at depth 900, names 7, 8 at depth 100, name 2 at 100
+  const std::vector<std::uint32_t> buf = {1, 900, 950, 4, 2, 100, 200, 7, 8, 1, 100, 120, 2};
+  EXPECT_EQ(nearest_hit(buf, 3), 7);
+  EXPECT_EQ(nearest_hit(buf, 1), 4);
+  EXPECT_EQ(nearest_hit(buf, 0), -1);
+  const std::vector<std::uint32_t> deep = {1, 0xF0000000u, 0xF0000001u, 3, 1, 0x7FFFFFFFu, 0, 5};
+  EXPECT_EQ(nearest_hit(deep, 2), 5);  // depths compare unsigned
 }
 
 }  // namespace
