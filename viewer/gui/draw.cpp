@@ -492,20 +492,19 @@ void draw_axes(const Model& m) {
   text_at(k * hi[0], 0, 0, "X");
   text_at(0, k * hi[1], 0, "Y");
   text_at(0, 0, k * hi[2], "Z");
+  // the base plane, filled and then outlined
+  const auto plane = [&](GLenum kind) {
+    glBegin(kind);
+    glVertex3d(lo[0] - 1, lo[1] - 1, 0);
+    glVertex3d(hi[0] + 1, lo[1] - 1, 0);
+    glVertex3d(hi[0] + 1, hi[1] + 1, 0);
+    glVertex3d(lo[0] - 1, hi[1] + 1, 0);
+    glEnd();
+  };
   glColor4f(0, 0.2f, 0, 0.1f);
-  glBegin(GL_QUADS);
-  glVertex3d(lo[0] - 1, lo[1] - 1, 0);
-  glVertex3d(hi[0] + 1, lo[1] - 1, 0);
-  glVertex3d(hi[0] + 1, hi[1] + 1, 0);
-  glVertex3d(lo[0] - 1, hi[1] + 1, 0);
-  glEnd();
+  plane(GL_QUADS);
   glColor4f(0, 0.7f, 0, 0.2f);
-  glBegin(GL_LINE_LOOP);
-  glVertex3d(lo[0] - 1, lo[1] - 1, 0);
-  glVertex3d(hi[0] + 1, lo[1] - 1, 0);
-  glVertex3d(hi[0] + 1, hi[1] + 1, 0);
-  glVertex3d(lo[0] - 1, hi[1] + 1, 0);
-  glEnd();
+  plane(GL_LINE_LOOP);
   glEnable(GL_LIGHTING);
 }
 
