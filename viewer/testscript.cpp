@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "viewer/gui/dialogs.h"
+#include "viewer/gui/progress.h"
 #include "viewer/window.h"
 
 namespace orvane {
@@ -94,7 +95,18 @@ bool write_text(const std::string& path, const std::string& text);
 gboolean run_dialog(gpointer) {
   GtkWindow* parent = GTK_WINDOW(viewer()->window);
   std::ostringstream r;
-  if (g_script.dialog_kind == "question") {
+  if (g_script.dialog_kind == "progress") {
+    // ten steps of a slow loop: per update the step, the bar and the result
+    auto p = create_simple_progress(parent, 10, "Progress");
+    for (int k = 1; k <= 10; ++k) {
+      g_usleep(50000);
+      p->steps_done = k;
+      const int res = update_simple_progress(p.get(), "Step");
+      r << k << " " << (p->window ? gtk_progress_bar_get_text(GTK_PROGRESS_BAR(p->pbar)) : "closed")
+        << " " << res << "\n";
+      if (res < 0) break;
+    }
+  } else if (g_script.dialog_kind == "question") {
     r << "result " << question_dialog_2b(parent, "Go on?", "Yes", 1, "No", 2) << "\n";
   } else {
     double xyz[3] = {-1, -1, -1};
@@ -194,10 +206,23 @@ bool run_step(const std::string& line) {
     std::istringstream words(rest);
     std::string kind, file;
     words >> kind >> file;
-    if (kind != "question" && kind != "coords") fail("unknown dialog " + kind);
+    if (kind != "question" && kind != "coords" && kind != "progress")
+      fail("unknown dialog " + kind);
     g_script.dialog_kind = kind;
     g_script.dialog_file = file;
     g_idle_add(run_dialog, nullptr);
+    return true;
+  }
+  if (op == "cancel") {  // the Cancel button of a progress window
+    GtkWidget* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next)
+      if (g_object_get_data(G_OBJECT(l->data), "progress")) found = GTK_WIDGET(l->data);
+    g_list_free(all);
+    if (!found) return false;
+    auto* p = static_cast<Progress*>(g_object_get_data(G_OBJECT(found), "progress"));
+    if (p->steps_done < 3) return false;
+    gtk_button_clicked(GTK_BUTTON(p->cancel_button));
     return true;
   }
   if (op == "png") {

@@ -4,7 +4,8 @@
 //   click <x> <y>, click atom <n> (1-based), dclick (the same)
 //   drag <x1> <y1> <x2> <y2> [button]
 //   drag atom <n> <dx> <dy>
-//   dialog question|coords <file>  open one, its result written to file
+//   dialog question|coords|progress <file>  open one, its results written to file
+//   cancel                      press Cancel of the progress window (from step 3)
 //   respond <id>                answer the dialog on top
 //   choose <path>               choose a file in the chooser on top, accept
 //   coords <x> <y> <z>          fill the coordinates dialog and press Move

@@ -11,21 +11,20 @@ void post_translate_x(double* m, double tx) {
   for (int i = 0; i < 4; ++i) m[12 + i] += m[i] * tx;
 }
 
+// A window (l, r, b, t) given at depth z moved to the near plane n; kept
+// as it is for z = 0.
+void to_near_plane(float* win, float n, float z) {
+  if (z == 0.0f) return;
+  const float s = n / z;
+  for (int k = 0; k < 4; ++k) win[k] *= s;
+}
+
 // Window of one eye at the near plane (steps 1 to 3 of the stereo frustum).
 void stereo_window(float fovy, float aspect, float n, float focus, float eye, double w[4]) {
   const float h = std::tan(fovy * 0.017453292519943295f * 0.5f) * focus;
-  float l = -aspect * h - eye, r = aspect * h - eye, b = -h, t = h;
-  if (focus != 0.0f) {
-    const float s = n / focus;
-    l *= s;
-    r *= s;
-    b *= s;
-    t *= s;
-  }
-  w[0] = l;
-  w[1] = r;
-  w[2] = b;
-  w[3] = t;
+  float win[4] = {-aspect * h - eye, aspect * h - eye, -h, h};
+  to_near_plane(win, n, focus);
+  for (int k = 0; k < 4; ++k) w[k] = win[k];
 }
 
 }  // namespace
@@ -72,14 +71,9 @@ void stereo_jittered_persp(float fovy, float aspect, float n, float f, float foc
 }
 
 void frustum_z(float l, float r, float b, float t, float n, float f, float z, double* m) {
-  if (z != 0.0f) {
-    const float s = n / z;
-    l *= s;
-    r *= s;
-    b *= s;
-    t *= s;
-  }
-  frustum_matrix(l, r, b, t, n, f, m);
+  float win[4] = {l, r, b, t};
+  to_near_plane(win, n, z);
+  frustum_matrix(win[0], win[1], win[2], win[3], n, f, m);
 }
 
 }  // namespace orvane

@@ -187,6 +187,23 @@ TEST_F(Window, Dialogs) {
   EXPECT_EQ(slurp(file("c2.txt")).substr(0, 9), "result 0\n");
 }
 
+TEST_F(Window, SimpleProgress) {
+  const RunResult r = run({"--view", "water.xlr"},
+                          {"dialog progress " + file("p1.txt"), "wait 1500",
+                           "dialog progress " + file("p2.txt"), "cancel", "wait 1000", "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string expect;
+  for (int k = 1; k < 10; ++k) expect += std::to_string(k) + " Step " + std::to_string(10 * k) + "% 0\n";
+  expect += "10 closed 0\n";
+  EXPECT_EQ(slurp(file("p1.txt")), expect);
+  // Cancel from step 3 on: the next update stops with -1 and the window is gone
+  const std::string p2 = slurp(file("p2.txt"));
+  ASSERT_FALSE(p2.empty());
+  const std::string last = p2.substr(p2.rfind('\n', p2.size() - 2) + 1);
+  EXPECT_NE(last.find(" closed -1\n"), std::string::npos) << p2;
+  EXPECT_LT(std::stoi(last), 10) << p2;
+}
+
 TEST_F(Window, EveryMenuItemOnce) {
   // the modal ones are answered; Contents would start the help viewer
   std::vector<std::string> s;
