@@ -1,0 +1,259 @@
+#include "viewer/gui/dialogs.h"
+
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "viewer/calc/cmdline.h"
+#include "viewer/calc/filepaths.h"
+#include "viewer/core/elements.h"
+#include "viewer/core/fileutil.h"
+
+namespace orvane {
+
+namespace {
+
+struct Filter {
+  const char* name;
+  const char* pattern;
+};
+
+struct Mode {
+  const char* title;
+  GtkFileChooserAction action;
+  const char* accept;
+  std::vector<Filter> filters;
+  std::vector<Filter> types;  // file-type list of a save mode (name, extension)
+};
+
+const std::vector<Filter> kTableA = {
+    {"Orvane build file", "*.xlb"}, {"XAL input", "*.inp"},      {"XAL output", "*.out"},
+    {"XAL log", "*.log"},           {"XAL coord file", "*.coord"}, {"Orvane viewer", "*.xlr"},
+    {"Orvane viewer compressed", "*.xlgz"}, {"Protein database", "*.pdb"}, {"MOPAC", "*.mop"},
+    {"CAR", "*.car"}, {"HIN", "*.hin"}, {"All files", "*.*"}};
+
+const std::vector<Filter> kTableB = {
+    {"XAL output", "*.out"},   {"XAL input", "*.inp"},     {"XAL", "*.xal"},
+    {"Coordinates", "*.coord"}, {"XAL RV90", "*.rv90"},     {"Protein database", "*.pdb"},
+    {"MOPAC", "*.mop"},         {"CAR", "*.car"},           {"Z matrix", "*.zmat"},
+    {"HIN", "*.hin"},           {"XAL builder", "*.xlb"},   {"XAL log", "*.log"},
+    {"Orvane viewer", "*.xlr"}, {"Orvane viewer compressed", "*.xlgz"}, {"All files", "*.*"}};
+
+std::vector<Filter> table_c() {
+  std::vector<Filter> c(kTableA.begin() + 1, kTableA.begin() + 7);
+  c.push_back(kTableA[0]);
+  c.insert(c.end(), kTableA.begin() + 7, kTableA.end());
+  return c;
+}
+
+const Mode* mode_of(int mode) {
+  using A = GtkFileChooserAction;
+  const A open = GTK_FILE_CHOOSER_ACTION_OPEN, save = GTK_FILE_CHOOSER_ACTION_SAVE;
+  static const std::vector<Mode> modes = {
+      {"Open", open, "gtk-open", kTableA, {}},
+      {"Open", open, "gtk-open", kTableB, {}},
+      {nullptr, open, nullptr, {}, {}},
+      {"Save As", save, "gtk-save",
+       {{"Orvane build files", "*.xlb"}, {"Coordinates", "*.coord"}, {"XAL input", "*.inp"},
+        {"All files", "*.*"}},
+       {{"Orvane build files", ".xlb"}, {"Coordinates", ".coord"}, {"XAL input", ".inp"}}},
+      {"Save As", save, "gtk-ok", {{"XAL input", "*.inp"}, {"All files", "*.*"}},
+       {{"XAL input", ".inp"}}},
+      {"Import", open, "gtk-open", table_c(), {}},
+      {"Select Input File", open, "gtk-open", {{"XAL input", "*.inp"}, {"All files", "*.*"}}, {}},
+      {"Capture", save, "gtk-save", {{"JPEG Image", "*.jpg"}, {"All files", "*.*"}},
+       {{"JPEG Image", ".jpg"}}},
+      {"Movie", save, "gtk-save", {{"AVI Files", "*.avi"}, {"All files", "*.*"}}, {}},
+      {"Export", save, "gtk-save",
+       {{"Coordinates", "*.coord"}, {"XAL input", "*.inp"}, {"Z-Matrix", "*.zmat"},
+        {"All files", "*.*"}},
+       {{"Coordinates", ".coord"}, {"XAL input", ".inp"}, {"Z-Matrix", ".zmat"}}},
+      {"Select Directory", GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "gtk-open", {}, {}},
+  };
+  if (mode < 0 || mode >= int(modes.size()) || !modes[std::size_t(mode)].title) return nullptr;
+  return &modes[std::size_t(mode)];
+}
+
+// The file-type list: its selection stores the extension on the dialog and
+// puts it on the name typed so far.
+void type_changed(GtkTreeSelection* sel, gpointer dialog) {
+  GtkTreeModel* model;
+  GtkTreeIter it;
+  if (!gtk_tree_selection_get_selected(sel, &model, &it)) return;
+  gchar* ext = nullptr;
+  gtk_tree_model_get(model, &it, 1, &ext, -1);
+  g_object_set_data_full(G_OBJECT(dialog), "extension", g_strdup(ext), g_free);
+  if (gchar* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+    std::string name = base_part(f);
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    name += ext;
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), name.c_str());
+    g_free(f);
+  }
+  g_free(ext);
+}
+
+GtkWidget* type_list(const Mode& m, GtkWidget* dialog) {
+  GtkListStore* store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_STRING);
+  for (const Filter& t : m.types) {
+    GtkTreeIter it;
+    gtk_list_store_append(store, &it);
+    gtk_list_store_set(store, &it, 0, t.name, 1, t.pattern, -1);
+  }
+  GtkWidget* view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
+  g_object_unref(store);
+  const char* titles[2] = {"File Type", "Extension"};
+  for (int c = 0; c < 2; ++c)
+    gtk_tree_view_append_column(
+        GTK_TREE_VIEW(view), gtk_tree_view_column_new_with_attributes(
+                                 titles[c], gtk_cell_renderer_text_new(), "text", c, nullptr));
+  GtkTreeSelection* sel = gtk_tree_view_get_selection(GTK_TREE_VIEW(view));
+  gtk_tree_selection_set_mode(sel, GTK_SELECTION_SINGLE);
+  g_signal_connect(sel, "changed", G_CALLBACK(type_changed), dialog);
+  GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_AUTOMATIC,
+                                 GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroll), GTK_SHADOW_IN);
+  gtk_widget_set_size_request(scroll, -1, 150);
+  gtk_container_add(GTK_CONTAINER(scroll), view);
+  GtkWidget* exp = gtk_expander_new("Select File Type");
+  gtk_container_add(GTK_CONTAINER(exp), scroll);
+  gtk_widget_show_all(exp);
+  return exp;
+}
+
+}  // namespace
+
+std::string& last_open_dir() {
+  static std::string dir;
+  return dir;
+}
+
+void quick_message(const std::string& text, const std::string& title_word, int kind,
+                   GtkWindow* parent) {
+  GtkWidget* d = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT,
+                                        GtkMessageType(kind), GTK_BUTTONS_OK, "%s", text.c_str());
+  const std::string title = ("Orvane: " + title_word).substr(0, 499);
+  gtk_window_set_title(GTK_WINDOW(d), title.c_str());
+  gtk_window_set_position(GTK_WINDOW(d), GTK_WIN_POS_CENTER);
+  gtk_window_set_keep_above(GTK_WINDOW(d), TRUE);
+  gtk_dialog_run(GTK_DIALOG(d));
+  gtk_widget_destroy(d);
+}
+
+int call_file_dialog(int mode, std::string& path, GtkWindow* parent, std::string* default_name) {
+  std::string& last = last_open_dir();
+  if (last.empty() || !isadirectory(last)) last = default_dialog_dir();
+  if (default_name) {
+    std::string dir, name;
+    get_dir_and_fname(default_name, dir, name);
+    *default_name = name;
+    if (dir != ".") last = dir;
+  }
+  const Mode* m = mode_of(mode);
+  if (!m) return GTK_RESPONSE_CANCEL;
+  GtkWidget* d = gtk_file_chooser_dialog_new(m->title, parent, m->action, "gtk-cancel",
+                                             GTK_RESPONSE_CANCEL, m->accept, GTK_RESPONSE_ACCEPT,
+                                             nullptr);
+  GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
+  gtk_file_chooser_set_current_folder(fc, last.c_str());
+  if (m->action == GTK_FILE_CHOOSER_ACTION_SAVE) {
+    gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
+    if (default_name) gtk_file_chooser_set_current_name(fc, default_name->c_str());
+  }
+  for (const Filter& f : m->filters) {
+    GtkFileFilter* ff = gtk_file_filter_new();
+    gtk_file_filter_set_name(ff, f.name);
+    gtk_file_filter_add_pattern(ff, f.pattern);
+    gtk_file_chooser_add_filter(fc, ff);
+  }
+  if (!m->types.empty()) gtk_file_chooser_set_extra_widget(fc, type_list(*m, d));
+  const int r = gtk_dialog_run(GTK_DIALOG(d));
+  if (r == GTK_RESPONSE_ACCEPT) {
+    gchar* f = gtk_file_chooser_get_filename(fc);
+    if (gchar* cur = gtk_file_chooser_get_current_folder(fc)) {
+      last = cur;
+      g_free(cur);
+    }
+    std::string chosen = f ? f : "";
+    g_free(f);
+    if (!m->types.empty()) {
+      std::vector<std::string> exts;
+      for (const Filter& t : m->types) exts.emplace_back(t.pattern);
+      const char* e = static_cast<const char*>(g_object_get_data(G_OBJECT(d), "extension"));
+      const std::string ext = e ? e : "";
+      append_default_ext(exts, chosen, e ? &ext : nullptr);
+    }
+    path = chosen;
+  }
+  gtk_widget_destroy(d);
+  return r;
+}
+
+namespace {
+
+GtkWidget* question_base(GtkWindow* parent, const std::string& message) {
+  GtkWidget* d = gtk_dialog_new();
+  gtk_window_set_modal(GTK_WINDOW(d), TRUE);
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(d), TRUE);
+  gtk_window_set_position(GTK_WINDOW(d), GTK_WIN_POS_MOUSE);
+  if (parent) gtk_window_set_transient_for(GTK_WINDOW(d), parent);
+  GtkWidget* label = gtk_label_new(message.c_str());
+  g_object_set(label, "margin", 20, nullptr);
+  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(d))), label, FALSE, FALSE, 0);
+  return d;
+}
+
+}  // namespace
+
+int question_dialog_2b(GtkWindow* parent, const std::string& message, const std::string& label1,
+                       int response1, const std::string& label2, int response2) {
+  GtkWidget* d = question_base(parent, message);
+  gtk_dialog_add_button(GTK_DIALOG(d), label1.c_str(), response1);
+  gtk_dialog_add_button(GTK_DIALOG(d), label2.c_str(), response2);
+  gtk_widget_show_all(d);
+  const int r = gtk_dialog_run(GTK_DIALOG(d));
+  gtk_widget_destroy(d);
+  return r == GTK_RESPONSE_DELETE_EVENT || r == GTK_RESPONSE_NONE ? -4 : r;
+}
+
+int coordinates_dialog(GtkWindow* parent, double* xyz) {
+  GtkWidget* d = question_base(parent, "Enter the coordinates to move to:");
+  gtk_dialog_add_button(GTK_DIALOG(d), "Move", 1);
+  gtk_dialog_add_button(GTK_DIALOG(d), "Cancel", 0);
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
+  GtkWidget* entries[3];
+  const char* names[3] = {"  X:", "  Y:", "  Z:"};
+  for (int k = 0; k < 3; ++k) {
+    gtk_box_pack_start(GTK_BOX(row), gtk_label_new(names[k]), FALSE, FALSE, 2);
+    entries[k] = gtk_entry_new();
+    gtk_entry_set_max_length(GTK_ENTRY(entries[k]), 9);
+    gtk_widget_set_size_request(entries[k], 50, -1);
+    gtk_entry_set_text(GTK_ENTRY(entries[k]), "0.0");
+    gtk_box_pack_start(GTK_BOX(row), entries[k], FALSE, FALSE, 2);
+  }
+  g_object_set_data(G_OBJECT(d), "x_entry", entries[0]);
+  g_object_set_data(G_OBJECT(d), "y_entry", entries[1]);
+  g_object_set_data(G_OBJECT(d), "z_entry", entries[2]);
+  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(d))), row, FALSE, FALSE, 0);
+  gtk_widget_show_all(d);
+  const int r = gtk_dialog_run(GTK_DIALOG(d));
+  if (r == 1)
+    for (int k = 0; k < 3; ++k)
+      xyz[k] = std::strtod(gtk_entry_get_text(GTK_ENTRY(entries[k])), nullptr) * kBohrPerAngstrom;
+  gtk_widget_destroy(d);
+  return r == 1 ? 1 : 0;
+}
+
+void show_about_window(GtkWindow* parent) {
+  GtkWidget* d = gtk_about_dialog_new();
+  if (parent) gtk_window_set_transient_for(GTK_WINDOW(d), parent);
+  gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(d), "Orvane");
+  const std::string v(kOrvaneVersion);
+  gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(d), v.c_str());
+  gtk_dialog_run(GTK_DIALOG(d));
+  gtk_widget_destroy(d);
+}
+
+}  // namespace orvane

@@ -1,0 +1,282 @@
+#include "viewer/testscript.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "viewer/gui/dialogs.h"
+#include "viewer/gui/progress.h"
+#include "viewer/window.h"
+
+namespace orvane {
+
+namespace {
+
+struct Script {
+  std::vector<std::string> steps;
+  std::size_t next = 0;
+  gint64 step_start = 0;
+  gint64 wait_until = 0;
+  bool chooser_set = false;
+  std::string dialog_kind, dialog_file;
+};
+
+Script g_script;
+
+[[noreturn]] void fail(const std::string& why) {
+  std::cerr << "test script: " << why << "\n" << std::flush;
+  std::exit(3);
+}
+
+// The dialog on top: the last visible top-level that is a dialog.
+GtkWidget* top_dialog() {
+  GtkWidget* found = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next)
+    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+      found = GTK_WIDGET(l->data);
+  g_list_free(all);
+  return found;
+}
+
+gboolean activate_item(gpointer item) {
+  gtk_menu_item_activate(GTK_MENU_ITEM(item));
+  return G_SOURCE_REMOVE;
+}
+
+// A button or motion event at (x, y) of the area's own window, delivered
+// to the area.
+void send_event(GtkWidget* area, GdkEventType type, int x, int y, int button, guint state) {
+  GdkEvent* e = gdk_event_new(type);
+  GdkWindow* win = gtk_widget_get_window(area);
+  if (type == GDK_MOTION_NOTIFY) {
+    e->motion.window = GDK_WINDOW(g_object_ref(win));
+    e->motion.x = x;
+    e->motion.y = y;
+    e->motion.state = state;
+    e->motion.time = GDK_CURRENT_TIME;
+  } else {
+    e->button.window = GDK_WINDOW(g_object_ref(win));
+    e->button.x = x;
+    e->button.y = y;
+    e->button.button = guint(button);
+    e->button.state = state;
+    e->button.time = GDK_CURRENT_TIME;
+  }
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(win));
+  gdk_event_set_device(e, gdk_seat_get_pointer(seat));
+  gtk_widget_event(area, e);
+  gdk_event_free(e);
+}
+
+void send_button(GtkWidget* area, GdkEventType type, int x, int y, int button, guint state) {
+  send_event(area, type, x, y, button, state);
+}
+
+void send_motion(GtkWidget* area, int x, int y, guint state) {
+  send_event(area, GDK_MOTION_NOTIFY, x, y, 0, state);
+}
+
+bool write_text(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  return bool(out);
+}
+
+bool write_text(const std::string& path, const std::string& text);
+
+// Runs the dialog a "dialog" step asked for and writes what it returned.
+gboolean run_dialog(gpointer) {
+  GtkWindow* parent = GTK_WINDOW(viewer()->window);
+  std::ostringstream r;
+  if (g_script.dialog_kind == "progress") {
+    // ten steps of a slow loop: per update the step, the bar and the result
+    auto p = create_simple_progress(parent, 10, "Progress");
+    for (int k = 1; k <= 10; ++k) {
+      g_usleep(50000);
+      p->steps_done = k;
+      const int res = update_simple_progress(p.get(), "Step");
+      r << k << " " << (p->window ? gtk_progress_bar_get_text(GTK_PROGRESS_BAR(p->pbar)) : "closed")
+        << " " << res << "\n";
+      if (res < 0) break;
+    }
+  } else if (g_script.dialog_kind == "question") {
+    r << "result " << question_dialog_2b(parent, "Go on?", "Yes", 1, "No", 2) << "\n";
+  } else {
+    double xyz[3] = {-1, -1, -1};
+    const int res = coordinates_dialog(parent, xyz);
+    r.precision(12);
+    r << "result " << res << "\n" << xyz[0] << " " << xyz[1] << " " << xyz[2] << "\n";
+  }
+  write_text(g_script.dialog_file, r.str());
+  return G_SOURCE_REMOVE;
+}
+
+// One step; false while it waits (it runs again on the next tick).
+bool run_step(const std::string& line) {
+  ViewerWindow* v = viewer();
+  std::istringstream in(line);
+  std::string op;
+  in >> op;
+  std::string rest;
+  std::getline(in >> std::ws, rest);
+  if (op == "menu") {
+    GtkWidget* item = v->menu->find(rest);
+    if (!item) fail("no menu item " + rest);
+    g_idle_add(activate_item, item);
+    return true;
+  }
+  if (op == "click" || op == "dclick") {
+    int x = 0, y = 0;
+    if (rest.starts_with("atom ")) {
+      if (!atom_window_position(*v, std::atoi(rest.c_str() + 5) - 1, x, y)) fail("no " + rest);
+    } else {
+      std::istringstream(rest) >> x >> y;
+    }
+    send_button(v->glarea, GDK_BUTTON_PRESS, x, y, 1, 0);
+    if (op == "dclick") {
+      send_button(v->glarea, GDK_BUTTON_RELEASE, x, y, 1, GDK_BUTTON1_MASK);
+      send_button(v->glarea, GDK_BUTTON_PRESS, x, y, 1, 0);
+      send_button(v->glarea, GDK_2BUTTON_PRESS, x, y, 1, 0);
+    }
+    send_button(v->glarea, GDK_BUTTON_RELEASE, x, y, 1, GDK_BUTTON1_MASK);
+    return true;
+  }
+  if (op == "drag") {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0, b = 1;
+    if (rest.starts_with("atom ")) {  // drag atom <n> <dx> <dy>
+      int n = 0, dx = 0, dy = 0;
+      std::istringstream(rest.substr(5)) >> n >> dx >> dy;
+      if (!atom_window_position(*v, n - 1, x1, y1)) fail("no " + rest);
+      x2 = x1 + dx;
+      y2 = y1 + dy;
+    } else {
+      std::istringstream(rest) >> x1 >> y1 >> x2 >> y2 >> b;
+    }
+    const guint mask = b == 2 ? GDK_BUTTON2_MASK : GDK_BUTTON1_MASK;
+    send_button(v->glarea, GDK_BUTTON_PRESS, x1, y1, b, 0);
+    const int n = 4;
+    for (int k = 1; k <= n; ++k)
+      send_motion(v->glarea, x1 + (x2 - x1) * k / n, y1 + (y2 - y1) * k / n, mask);
+    send_button(v->glarea, GDK_BUTTON_RELEASE, x2, y2, b, mask);
+    return true;
+  }
+  if (op == "respond") {
+    GtkWidget* d = top_dialog();
+    if (!d) return false;
+    gtk_dialog_response(GTK_DIALOG(d), std::atoi(rest.c_str()));
+    return true;
+  }
+  if (op == "choose") {
+    GtkWidget* d = top_dialog();
+    if (!d || !GTK_IS_FILE_CHOOSER(d)) return false;
+    GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
+    if (!g_script.chooser_set) {
+      gtk_file_chooser_set_filename(fc, rest.c_str());
+      g_script.chooser_set = true;
+      return false;
+    }
+    gchar* f = gtk_file_chooser_get_filename(fc);
+    const bool there = f && rest == f;
+    g_free(f);
+    if (!there) return false;  // the chooser reports the file later
+    g_script.chooser_set = false;
+    gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+    return true;
+  }
+  if (op == "coords") {
+    GtkWidget* d = top_dialog();
+    if (!d || !g_object_get_data(G_OBJECT(d), "x_entry")) return false;
+    std::istringstream words(rest);
+    for (const char* key : {"x_entry", "y_entry", "z_entry"}) {
+      std::string w;
+      words >> w;
+      gtk_entry_set_text(GTK_ENTRY(g_object_get_data(G_OBJECT(d), key)), w.c_str());
+    }
+    gtk_dialog_response(GTK_DIALOG(d), 1);
+    return true;
+  }
+  if (op == "dialog") {  // dialog question|coords <file>: opened from an idle
+    std::istringstream words(rest);
+    std::string kind, file;
+    words >> kind >> file;
+    if (kind != "question" && kind != "coords" && kind != "progress")
+      fail("unknown dialog " + kind);
+    g_script.dialog_kind = kind;
+    g_script.dialog_file = file;
+    g_idle_add(run_dialog, nullptr);
+    return true;
+  }
+  if (op == "cancel") {  // the Cancel button of a progress window
+    GtkWidget* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next)
+      if (g_object_get_data(G_OBJECT(l->data), "progress")) found = GTK_WIDGET(l->data);
+    g_list_free(all);
+    if (!found) return false;
+    auto* p = static_cast<Progress*>(g_object_get_data(G_OBJECT(found), "progress"));
+    if (p->steps_done < 3) return false;
+    gtk_button_clicked(GTK_BUTTON(p->cancel_button));
+    return true;
+  }
+  if (op == "png") {
+    if (!save_glarea_png(*v, rest)) fail("cannot write " + rest);
+    return true;
+  }
+  if (op == "report") {
+    if (!write_text(rest, window_report(*v))) fail("cannot write " + rest);
+    return true;
+  }
+  if (op == "wait") {
+    const gint64 now = g_get_monotonic_time();
+    if (g_script.wait_until == 0) g_script.wait_until = now + 1000 * std::atoll(rest.c_str());
+    if (now < g_script.wait_until) return false;
+    g_script.wait_until = 0;
+    return true;
+  }
+  if (op == "quit") {
+    gtk_main_quit();
+    return true;
+  }
+  fail("unknown step: " + line);
+}
+
+gboolean tick(gpointer) {
+  ViewerWindow* v = viewer();
+  if (!v || !v->window || !gtk_widget_get_mapped(v->window)) return G_SOURCE_CONTINUE;
+  while (g_script.next < g_script.steps.size()) {
+    const std::string& line = g_script.steps[g_script.next];
+    const gint64 now = g_get_monotonic_time();
+    if (g_script.step_start == 0) g_script.step_start = now;
+    if (!run_step(line)) {
+      if (now - g_script.step_start > 10 * G_USEC_PER_SEC) fail("step over 10 s: " + line);
+      return G_SOURCE_CONTINUE;
+    }
+    g_script.step_start = 0;
+    ++g_script.next;
+    return G_SOURCE_CONTINUE;  // one step a tick, so what it started can run
+  }
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+bool start_test_script() {
+  const char* name = std::getenv("ORVANE_TEST_SCRIPT");
+  if (!name || !*name) return true;
+  std::ifstream in(name);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] != '#') g_script.steps.push_back(line);
+  g_timeout_add(50, tick, nullptr);
+  return true;
+}
+
+}  // namespace orvane

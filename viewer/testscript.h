@@ -1,0 +1,23 @@
+// The test entry: with ORVANE_TEST_SCRIPT naming a file, a main-loop timer
+// runs its steps, one a line, once the window shows:
+//   menu <path>                 activate a menu item (from an idle source)
+//   click <x> <y>, click atom <n> (1-based), dclick (the same)
+//   drag <x1> <y1> <x2> <y2> [button]
+//   drag atom <n> <dx> <dy>
+//   dialog question|coords|progress <file>  open one, its results written to file
+//   cancel                      press Cancel of the progress window (from step 3)
+//   respond <id>                answer the dialog on top
+//   choose <path>               choose a file in the chooser on top, accept
+//   coords <x> <y> <z>          fill the coordinates dialog and press Move
+//   png <file>                  the GL area's pixels
+//   report <file>               panel, status bar, titles and sensitivities
+//   wait <ms>, quit
+// An unknown step or one that takes over 10 s ends the program with status 3.
+#pragma once
+
+namespace orvane {
+
+// Starts the script when the variable is set; false when it cannot be read.
+bool start_test_script();
+
+}  // namespace orvane
