@@ -155,9 +155,11 @@ void print_heading(int iout, int kind, int n, int dir1, int dir2) {
                  rtrim(fmt::ff("(a6,i6,3x,a,a)", {name, n, dir_letters(dir1), dir_letters(dir2)})));
 }
 
-void print_matrix(int iout, const double* result) {
+}  // namespace
+
+void print_onel_matrix(int iout, std::string_view title, const double* result) {
   const int ncf = getivalf(key::ncf);
-  io::write_line(iout, " Matrix  from inton");
+  io::write_line(iout, std::string(title));
   std::vector<fmt::FArg> row;
   for (int mu = 1; mu <= ncf; ++mu) {
     row.clear();
@@ -166,8 +168,6 @@ void print_matrix(int iout, const double* result) {
     io::write_line(iout, fmt::ff("(2x,5f14.9)", std::span<const fmt::FArg>(row)));
   }
 }
-
-}  // namespace
 
 void refuse_spherical_i(const int* inx, int ncs, std::string_view routine) {
   for (int s = 1; s <= ncs; ++s)
@@ -245,7 +245,7 @@ void inton(int kind, int n, double* result, const int* inx, int dir1, int dir2,
           }
     }
   }
-  if (iprn == 1 && stored) print_matrix(iout, result);
+  if (iprn == 1 && stored) print_onel_matrix(iout, " Matrix  from inton", result);
   relmem(2);
 }
 

@@ -41,6 +41,10 @@ void inton(int kind, int n, double* result, const int* inx, int dir1, int dir2,
            const double* basis, const double* nuclei, int ncs);
 void inton(IntonArgs& a);
 
+// The packed lower triangle of "ncf" functions under a title line, a row
+// per function, as inton prints its matrix.
+void print_onel_matrix(int iout, std::string_view title, const double* result);
+
 // The contracted block of shells i and j for one kernel code (1 overlap, 2
 // kinetic, 3 dipole, 4 r^2, 5 second moment, 6 attraction of `centre`
 // without its charge, 7 and 8 nothing, 10 higher moments, any other code

@@ -3,13 +3,10 @@
 // (cosmo_surfrep), the potential of a density at the segments (cosmo_pot)
 // and the solvation operator (cosmo_h0).
 #include <cstddef>
-#include <span>
 #include <string>
-#include <vector>
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
-#include "framework/fortfmt.h"
 #include "framework/keys.h"
 #include "framework/linalg.h"
 #include "framework/units.h"
@@ -69,16 +66,8 @@ void cosmo_inton(int i, double* v, const double* basis, const int* inx, const do
   inton(6, 1, v, inx, 0, 0, basis, centre, ncs);
   if (iprn != 1) return;
   setival(key::iprn, iprn);
-  const int iout = getivalf(key::iout), ncf = getivalf(key::ncf);
   if (ncs < 1) return;
-  io::write_line(iout, " Matrix from cosmo_inton");
-  std::vector<fmt::FArg> row;
-  for (int mu = 1; mu <= ncf; ++mu) {
-    row.clear();
-    const double* r = v + std::size_t(mu) * (mu - 1) / 2;
-    for (int nu = 0; nu < mu; ++nu) row.emplace_back(r[nu]);
-    io::write_line(iout, fmt::ff("(2x,5f14.9)", std::span<const fmt::FArg>(row)));
-  }
+  print_onel_matrix(getivalf(key::iout), " Matrix from cosmo_inton", v);
 }
 
 void cosmo_surfrep(double* work, const double* cosurf, const double* basis, const int* inx, int n,
