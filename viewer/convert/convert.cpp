@@ -3,6 +3,9 @@
 // written as a viewer file.
 #include "viewer/convert/convert.h"
 
+#include "viewer/convert/fields.h"
+#include "viewer/convert/histories.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,19 +53,6 @@ struct Centre {
   double x, y, z;  // angstrom
 };
 
-// The viewer file's text for one number of a float field: the value
-// rounded to a float, in the shortest text that gives that float back.
-std::string g9(double v) {
-  char b[40];
-  const auto r = std::to_chars(b, b + sizeof b, float(v));
-  return std::string(b, r.ptr);
-}
-// The same for a double field.
-std::string g17(double v) {
-  char b[40];
-  std::snprintf(b, sizeof b, "%.17g", v);
-  return b;
-}
 
 std::string symbol_of(double charge) {
   const int z = int(std::lround(charge));
@@ -618,6 +608,17 @@ int convert_job(const std::string& file, std::ostream& out, std::ostream& err) {
     }
   }
   if (ran_freq) write_vibrations(out, job, err);
+  if (readable(job.base + ".out")) {
+    const auto text = [](const std::string& path) {
+      std::ifstream in(path, std::ios::binary);
+      std::ostringstream t;
+      t << in.rdbuf();
+      return t.str();
+    };
+    const std::string log = readable(job.base + ".log") ? text(job.base + ".log") : std::string();
+    write_histories(out, read_histories(text(job.base + ".out"), log, job.natoms,
+                                        job.base + ".out", err));
+  }
   out << "$end\n";
   return 0;
 }

@@ -9,6 +9,9 @@
 //               holds them, orbitals orthonormal under an overlap of the
 //               viewer's basis computed here in closed form, the
 //               frequencies of the log's table and orthogonal modes
+//   Histories   the optimisation, scan and reaction path of example jobs
+//               against their logs and the geometry the scanned value and
+//               the path's distance describe; damaged and partial outputs
 //   Viewer      the viewer's get_input through the shipped converter table
 //   BadInput    missing and damaged files: a message naming the file, a
 //               section left out or a stop, and the job's files unchanged
@@ -38,6 +41,7 @@
 #include "viewer/core/launch.h"
 #include "viewer/core/readers.h"
 #include "viewer/core/tests/tmpdir.h"
+#include "viewer/convert/histories.h"
 
 namespace {
 
@@ -251,7 +255,7 @@ TEST(Foreign, OpenBabelFilesGiveTheXyzAtoms) {
 
 // Runs the main program on <name>.inp (from examples/, else from this
 // folder's data) once per test program.
-const std::string& job_dir(const std::string& name) {
+const std::string& job_dir(const std::string& name, int want_rc = 0) {
   static std::map<std::string, std::unique_ptr<TempDir>> dirs;
   auto& d = dirs[name];
   if (!d) {
@@ -264,7 +268,7 @@ const std::string& job_dir(const std::string& name) {
     ::setenv("XAL_SCRDIR", (*d / "scr/").c_str(), 1);
     ::setenv("OPENBLAS_NUM_THREADS", "1", 1);
     const RunResult r = run_in(d->path(), {XALV33, deck});
-    EXPECT_EQ(r.rc, 0) << name << ": " << r.err;
+    EXPECT_EQ(r.rc, want_rc) << name << ": " << r.err;
   }
   return d->path();
 }
@@ -579,6 +583,198 @@ INSTANTIATE_TEST_SUITE_P(Examples, Jobs,
                                            JobCase{"water_scan", false, 5, 0, false},
                                            JobCase{"water_dyna", false, 5, 0, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------- histories
+
+// Lines of the log that hold `head`, each read with `fmt` into up to three
+// numbers.
+std::vector<std::array<double, 3>> log_lines(const std::string& log, const std::string& head,
+                                             const char* fmt) {
+  std::vector<std::array<double, 3>> v;
+  std::istringstream in(read_file(log));
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto at = line.find(head);
+    if (at == std::string::npos) continue;
+    std::array<double, 3> a{};
+    if (std::sscanf(line.c_str() + at, fmt, &a[0], &a[1], &a[2]) >= 1) v.push_back(a);
+  }
+  return v;
+}
+
+double distance(const orvane::Rows3<double>& g, int step, int a, int b) {
+  double s = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    const double d = g(step, a)[k] - g(step, b)[k];
+    s += d * d;
+  }
+  return std::sqrt(s);
+}
+
+// Read back with no message; the test's job run once.
+std::unique_ptr<orvane::Model> history_job(const std::string& name, int rc, std::string& base) {
+  const std::string dir = job_dir(name, rc);
+  base = dir + "/" + name;
+  const RunResult r = convert(dir, base + ".out", "out");
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::string msgs;
+  auto m = read_back(r.out, base + ".out", msgs);
+  EXPECT_FALSE(refused_lines(msgs)) << msgs;
+  return m;
+}
+
+// Optimisation: one step per cycle line of the log, its energy and RMS
+// values; the last step's geometry is the converged one of .coord (to the
+// six decimals of the printed angstrom).
+TEST(Histories, OptimisationCyclesOfTheLog) {
+  std::string base;
+  const auto m = history_job("water_opt", 0, base);
+  ASSERT_TRUE(m);
+  const orvane::PropBlock& p = *m->props;
+  const auto cycles = log_lines(base + ".log", "** Cycle",
+                                "** Cycle %*d Energy %lf RMSG %lf RMSD %lf");
+  ASSERT_GE(cycles.size(), 2u);
+  ASSERT_EQ(p.opt_steps, int(cycles.size()));
+  EXPECT_EQ(p.opt_geoms_read, p.opt_steps);
+  for (int k = 0; k < p.opt_steps; ++k) {
+    EXPECT_DOUBLE_EQ(p.opt_energy[std::size_t(k)], cycles[std::size_t(k)][0]) << k;
+    EXPECT_FLOAT_EQ(p.opt_value1[std::size_t(k)], float(cycles[std::size_t(k)][1])) << k;
+    EXPECT_FLOAT_EQ(p.opt_value2[std::size_t(k)], float(cycles[std::size_t(k)][2])) << k;
+  }
+  const auto centres = coord_centres(base + ".coord");
+  for (int a = 0; a < m->n_atoms; ++a)
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(p.opt_geoms(p.opt_steps - 1, a)[k], centres[std::size_t(a)][std::size_t(k + 1)],
+                  1e-6 * kViewerBohr) << "atom " << a + 1;
+  // The first step is the deck's start (angstrom as the deck gives it).
+  EXPECT_NEAR(p.opt_geoms(0, 0)[2] - p.opt_geoms(0, 1)[2], 0.60 * kViewerBohr, 1e-9);
+}
+
+// Scan: one point per header of the log, its value and energy; each
+// point's O-H distance (atoms 1 and 2, the scanned r1) is the value.
+TEST(Histories, ScanPointsCarryTheirGeometry) {
+  std::string base;
+  const auto m = history_job("water_scan", 0, base);
+  ASSERT_TRUE(m);
+  const orvane::PropBlock& p = *m->props;
+  const auto points = log_lines(base + ".log", "Current value:", "Current value: %lf Energy is %lf");
+  ASSERT_EQ(points.size(), 5u);
+  ASSERT_EQ(p.scan_steps, 5);
+  EXPECT_EQ(int(p.scan_geoms_read), 5);
+  for (int k = 0; k < p.scan_steps; ++k) {
+    EXPECT_DOUBLE_EQ(p.scan_value[std::size_t(k)], points[std::size_t(k)][0]) << k;
+    EXPECT_DOUBLE_EQ(p.scan_energy[std::size_t(k)], points[std::size_t(k)][1]) << k;
+    EXPECT_NEAR(distance(p.scan_geoms, k, 0, 1) / kViewerBohr, p.scan_value[std::size_t(k)], 2e-6)
+        << k;
+  }
+}
+
+// Reaction path (the example stops at its step limit, status 2): energies
+// and distances of the log; each point's distance from the first over the
+// Cartesian coordinates in bohr is the printed one.
+TEST(Histories, ReactionPathPointsAndTheirDistance) {
+  std::string base;
+  const auto m = history_job("hcn_path", 2, base);
+  ASSERT_TRUE(m);
+  const orvane::PropBlock& p = *m->props;
+  const auto steps = log_lines(base + ".log", "Step:", "Step: %lf Energy is %lf");
+  const auto dist = log_lines(base + ".log", "Distance from Origin", "Distance from Origin of Search: %lf");
+  ASSERT_GE(steps.size(), 3u);
+  ASSERT_EQ(p.path_steps, int(steps.size()));
+  EXPECT_EQ(int(p.path_geoms_read), p.path_steps);
+  for (int k = 0; k < p.path_steps; ++k) {
+    EXPECT_DOUBLE_EQ(p.path_energy[std::size_t(k)], steps[std::size_t(k)][1]) << k;
+    double s = 0.0;
+    for (int a = 0; a < m->n_atoms; ++a)
+      for (int c = 0; c < 3; ++c) {
+        const double d = p.path_geoms(k, a)[c] - p.path_geoms(0, a)[c];
+        s += d * d;
+      }
+    EXPECT_NEAR(std::sqrt(s), p.path_value[std::size_t(k)], 2e-5) << k;
+    EXPECT_NEAR(p.path_value[std::size_t(k)], dist.at(std::size_t(k))[0], 1e-12) << k;
+  }
+}
+
+// The reader on small outputs: what is kept, what is dropped and said.
+struct OutCase {
+  const char* name;
+  const char* out;
+  std::size_t opt, scan, path;  // points kept
+  const char* warning;          // part of the message, "" for none
+};
+
+#define BLOCK2(z1, z2)                                        \
+  "                       Coordinates (Angstroms)\n"          \
+  "     ATOM              X           Y           Z\n"        \
+  "    1  h           0.000000    0.000000    " z1 "\n"       \
+  "    2  h           0.000000    0.000000    " z2 "\n"
+#define CYCLE(n, z2, e) "   Optimization Cycle:   " n "\n\n" BLOCK2("0.000000", z2) "\n   Energy is    " e "\n"
+
+const OutCase kOutCases[] = {
+    {"two cycles", CYCLE("1", "0.740000", "-1.1") CYCLE("2", "0.735000", "-1.2"), 2, 0, 0, ""},
+    // a later optimisation starts the history again
+    {"second run", CYCLE("1", "0.740000", "-1.1") CYCLE("2", "0.735000", "-1.2")
+                       CYCLE("1", "0.700000", "-1.0"), 1, 0, 0, ""},
+    // the output ends inside a cycle: the cycle without its energy is not a step
+    {"cut in a cycle", CYCLE("1", "0.740000", "-1.1") "   Optimization Cycle:   2\n\n" BLOCK2("0.0", "0.7"),
+     1, 0, 0, ""},
+    {"cut in a block", CYCLE("1", "0.740000", "-1.1")
+                           "   Optimization Cycle:   2\n     ATOM              X           Y           Z\n"
+                           "    1  h           0.000000    0.0",
+     1, 0, 0, ""},
+    {"three atoms", "   Optimization Cycle:   1\n     ATOM              X           Y           Z\n"
+                    "    1  h           0.000000    0.000000    0.000000\n"
+                    "    2  h           0.000000    0.000000    0.740000\n"
+                    "    3  h           0.000000    0.000000    1.480000\n   Energy is   -1.5\n",
+     0, 0, 0, "does not have the job's 2 atoms"},
+    // a relaxed scan: the point's geometry is its last cycle's block
+    {"relaxed scan", " STARTING POTENTIAL SCAN\n" CYCLE("1", "0.800000", "-1.0")
+                         CYCLE("2", "0.750000", "-1.1")
+                         " POTENTIAL SCAN   Step:    1\n  Scanning Distance:        1   2           \n"
+                         "  From   0.7500 to   0.8000  Angstrom  step length:   0.0500\n\n"
+                         "  Current value:     0.7500  Energy is      -1.100000000\n",
+     2, 1, 0, ""},
+    {"z-matrix path", " REACTION PATH IN Z-MATRIX COORDINATES\n  Step:    1  Energy is      -1.1\n"
+                      "  Distance from Origin of Search:  0.000000  Z-matrix units\n",
+     0, 0, 0, "printed as a z-matrix"},
+    {"path cut", " REACTION PATH IN CARTESIAN COORDINATES\n  Step:    1  Energy is      -1.1\n" BLOCK2("0.0", "0.74")
+                 "  Distance from Origin of Search:  0.000000  atomic units\n"
+                 " REACTION PATH IN CARTESIAN COORDINATES\n  Step:    2  Energy is      -1.2\n" BLOCK2("0.0", "0.73"),
+     0, 0, 1, ""},
+};
+
+TEST(Histories, PartialAndDamagedOutputs) {
+  for (const OutCase& c : kOutCases) {
+    std::ostringstream err;
+    const xalconv::Histories h = xalconv::read_histories(c.out, "", 2, "job.out", err);
+    EXPECT_EQ(h.opt.size(), c.opt) << c.name;
+    EXPECT_EQ(h.scan.size(), c.scan) << c.name;
+    EXPECT_EQ(h.path.size(), c.path) << c.name;
+    if (*c.warning) {
+      EXPECT_NE(err.str().find(c.warning), std::string::npos) << c.name << ": " << err.str();
+      EXPECT_NE(err.str().find("job.out"), std::string::npos) << c.name;
+    } else {
+      EXPECT_EQ(err.str(), "") << c.name;
+    }
+    // whatever is kept reads back without a message
+    std::ostringstream xlr;
+    xlr << "$coord\n0 0 0 h\n0 0 0.74 h\n";
+    xalconv::write_histories(xlr, h);
+    xlr << "$end\n";
+    std::string msgs;
+    ASSERT_TRUE(read_back(xlr.str(), "job.xlr", msgs)) << c.name;
+    EXPECT_FALSE(refused_lines(msgs)) << c.name << ": " << msgs;
+  }
+  // the relaxed scan's point: the last cycle's geometry and the printed atoms
+  std::ostringstream err;
+  const auto h = xalconv::read_histories(kOutCases[5].out, "", 2, "job.out", err);
+  ASSERT_EQ(h.scan.size(), 1u);
+  EXPECT_DOUBLE_EQ(h.scan[0].xyz[1][2], 0.75);
+  EXPECT_EQ(h.scan_atoms[0], 1);
+  EXPECT_EQ(h.scan_atoms[1], 2);
+  EXPECT_EQ(h.scan_atoms[2], 0);
+}
 
 // The viewer's own road: get_input finds the converter in the shipped
 // configuration's table (the command here the built program), starts it
