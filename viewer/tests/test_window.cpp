@@ -267,6 +267,32 @@ TEST_F(Window, JobOutputWindow) {
 }
 #endif
 
+#ifdef XALCONV_DIR
+// Another program's file reaches the window through the shipped converter
+// table (the converter found on PATH); the view against its picture.
+// ORVANE_WRITE_PICTURES=<folder> writes the picture instead.
+TEST_F(Window, ForeignFileThroughTheConverter) {
+  std::filesystem::copy_file(std::string(XAL_SOURCE_DIR) + "/viewer/core/tests/data/caffeine.xyz",
+                             file("caffeine.xyz"));
+  const char* path = std::getenv("PATH");
+  SetEnv p("PATH", std::string(XALCONV_DIR) + ":" + (path ? path : "/usr/bin:/bin"));
+  const RunResult r = run({"--view", "caffeine.xyz"},
+                          {"report " + file("r.txt"), "png " + file("view.png"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string rep = slurp(file("r.txt"));
+  EXPECT_NE(rep.find("title: Orvane: caffeine.xyz\n"), std::string::npos) << rep;
+  EXPECT_NE(rep.find("[C8H10N4O2]  24 atoms"), std::string::npos) << rep;
+  RgbImage img, ref;
+  ASSERT_TRUE(read_png(file("view.png"), img));
+  if (const char* out = std::getenv("ORVANE_WRITE_PICTURES")) {
+    ASSERT_TRUE(write_png(std::string(out) + "/caffeine_view.png", img));
+    return;
+  }
+  ASSERT_TRUE(read_png(std::string(ORVANE_VIEWER_TEST_DATA) + "/caffeine_view.png", ref));
+  EXPECT_GE(share_within(img, ref, 8), 0.995);
+}
+#endif
+
 TEST_F(Window, UnknownStepEndsWithThree) {
   const RunResult r = run({"--view", "water.xlr"}, {"frobnicate"});
   EXPECT_EQ(r.status, 3);
