@@ -8,6 +8,7 @@ namespace orvane {
 struct ViewState {
   float quat[4] = {0, 0, 0, 1};
   float dist = 25.0f;
+  float pan[3] = {0, 0, 0};  // the view centre of the builder's view and the zooms
 };
 
 // One glutInit with a dummy argument list, for the bitmap fonts.

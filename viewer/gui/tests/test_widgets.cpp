@@ -1,0 +1,307 @@
+// The common dialogs and the progress windows under Xvfb, driven from
+// main-loop sources the way a user would answer them.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "viewer/core/services.h"
+#include "viewer/core/tests/tmpdir.h"
+#include "viewer/gui/dialogs.h"
+#include "viewer/gui/image.h"
+#include "viewer/gui/progress.h"
+
+namespace orvane {
+namespace {
+
+using testing_support::TempDir;
+
+class Widgets : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)); }
+  void TearDown() override { drain(); }
+  static void drain() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  }
+  // Runs the loop for about ms milliseconds.
+  static void spin(int ms) {
+    const gint64 end = g_get_monotonic_time() + 1000 * gint64(ms);
+    while (g_get_monotonic_time() < end) {
+      g_main_context_iteration(nullptr, FALSE);
+      g_usleep(1000);
+    }
+  }
+};
+
+// The visible dialog on top.
+GtkWidget* top_dialog() {
+  GtkWidget* found = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next)
+    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+      found = GTK_WIDGET(l->data);
+  g_list_free(all);
+  return found;
+}
+
+// Answers the next dialog with a response, recording its buttons and title.
+struct Responder {
+  int response;
+  std::vector<std::string> buttons;
+  std::string title;
+};
+
+gboolean respond(gpointer data) {
+  auto* r = static_cast<Responder*>(data);
+  GtkWidget* d = top_dialog();
+  if (!d) return G_SOURCE_CONTINUE;
+  if (const char* t = gtk_window_get_title(GTK_WINDOW(d))) r->title = t;
+  GtkWidget* area = gtk_widget_get_parent(
+      gtk_dialog_get_widget_for_response(GTK_DIALOG(d), r->response == -4 ? -6 : r->response));
+  if (area) {
+    GList* kids = gtk_container_get_children(GTK_CONTAINER(area));
+    for (GList* k = kids; k; k = k->next)
+      if (GTK_IS_BUTTON(k->data)) r->buttons.emplace_back(gtk_button_get_label(GTK_BUTTON(k->data)));
+    g_list_free(kids);
+  }
+  gtk_dialog_response(GTK_DIALOG(d), r->response);
+  return G_SOURCE_REMOVE;
+}
+
+int g_redraws = 0;
+void count_redraw(Widget) { ++g_redraws; }
+
+TEST_F(Widgets, FourButtonQuestionKeepsOrderAndAnswers) {
+  struct Case {
+    int response, result;
+  };
+  // -1 (Tidy) is an answer, not a lost dialog; the close gives -4
+  const Case cases[] = {{-6, -6}, {-1, -1}, {-2, -2}, {-3, -3}, {-4, -4}};
+  auto& s = builder_services();
+  const auto saved = s.draw_glarea;
+  s.draw_glarea = count_redraw;
+  GtkWidget* parent = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  for (const Case& c : cases) {
+    Responder r{c.response, {}, {}};
+    g_redraws = 0;
+    g_timeout_add(20, respond, &r);
+    EXPECT_EQ(submit_again("water", parent), c.result);
+    EXPECT_EQ(r.title, "Orvane: previous job output found");
+    if (c.response != -4) {
+      EXPECT_EQ(r.buttons, (std::vector<std::string>{"Cancel", "Tidy", "Backup", "Restart"}));
+    }
+    EXPECT_EQ(g_redraws, 1);  // the covered window is repainted
+  }
+  s.draw_glarea = saved;
+  gtk_widget_destroy(parent);
+}
+
+TEST_F(Widgets, UnsavedChangesQuestionOnlyForAReferencingDeck) {
+  TempDir dir;
+  testing_support::write_file(dir / "job.inp", " $title\n");
+  testing_support::write_file(dir / "job.ils", "mol.xlb\n");
+  testing_support::write_file(dir / "other.inp", " $title\n");
+  // not referenced: -1 and no dialog
+  EXPECT_EQ(submit_with_unsaved_changes_dialog(dir / "other.inp", dir / "mol.xlb", nullptr), -1);
+  EXPECT_EQ(top_dialog(), nullptr);
+  Responder r{-9, {}, {}};
+  g_timeout_add(20, respond, &r);
+  EXPECT_EQ(submit_with_unsaved_changes_dialog(dir / "job.inp", dir / "mol.xlb", nullptr), -9);
+  ASSERT_EQ(r.buttons.size(), 3u);
+}
+
+TEST_F(Widgets, ToplevelThroughAPopupMenu) {
+  GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  GtkWidget* area = gtk_drawing_area_new();
+  gtk_container_add(GTK_CONTAINER(box), area);
+  gtk_container_add(GTK_CONTAINER(win), box);
+  GtkWidget* menu = gtk_menu_new();
+  GtkWidget* item = gtk_menu_item_new_with_label("Capture");
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+  gtk_menu_attach_to_widget(GTK_MENU(menu), area, nullptr);
+  EXPECT_EQ(get_toplevel_widget(item), win);
+  EXPECT_EQ(get_toplevel_widget(area), win);
+  GtkWidget* lone = gtk_label_new("x");
+  g_object_ref_sink(lone);
+  EXPECT_EQ(get_toplevel_widget(lone), lone);
+  EXPECT_EQ(get_toplevel_widget(nullptr), nullptr);
+  g_object_unref(lone);
+  gtk_widget_destroy(win);
+}
+
+TEST_F(Widgets, ComboShowsTheInitialOrFirstItem) {
+  struct Case {
+    std::vector<std::string> items;
+    const char* initial;
+    std::string shown;
+  };
+  const Case cases[] = {{{"Sybyl", "UFF"}, nullptr, "Sybyl"},
+                        {{"Sybyl", "UFF"}, "UFF", "UFF"},
+                        {{}, nullptr, ""}};
+  for (const Case& c : cases) {
+    GtkWidget* owner = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget *combo = nullptr, *entry = nullptr;
+    create_combo(&combo, &entry, c.items, c.initial, owner);
+    gtk_container_add(GTK_CONTAINER(owner), combo);
+    EXPECT_EQ(gtk_entry_get_text(GTK_ENTRY(entry)), c.shown);
+    EXPECT_FALSE(gtk_editable_get_editable(GTK_EDITABLE(entry)));
+    EXPECT_EQ(g_object_get_data(G_OBJECT(owner), "combo"), combo);
+    EXPECT_EQ(g_object_get_data(G_OBJECT(owner), "combo_entry"), entry);
+    gtk_widget_destroy(owner);
+  }
+}
+
+TEST_F(Widgets, MessagesThatDoNotWait) {
+  GtkWidget* m = quick_message_with_handle("Done.", "Symmetry", 0, nullptr);
+  ASSERT_TRUE(m);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(m)), "Orvane: Symmetry");
+  g_object_add_weak_pointer(G_OBJECT(m), reinterpret_cast<gpointer*>(&m));
+  gtk_dialog_response(GTK_DIALOG(m), GTK_RESPONSE_OK);
+  drain();
+  EXPECT_EQ(m, nullptr);  // any response destroys it
+
+  struct Case {
+    std::string detail;
+    bool frame;
+  };
+  for (const Case& c : {Case{"C.3 -> C.ar\n", true}, Case{"", false}}) {
+    GtkWidget* d = create_dialog_with_scroll_win("Symbols changed.", c.detail);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(d)), "Orvane");
+    EXPECT_EQ(g_object_get_data(G_OBJECT(d), "text") != nullptr, c.frame);
+    GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(ok)), "          OK          ");
+    g_object_add_weak_pointer(G_OBJECT(d), reinterpret_cast<gpointer*>(&d));
+    gtk_button_clicked(GTK_BUTTON(ok));
+    drain();
+    EXPECT_EQ(d, nullptr);
+  }
+}
+
+int g_clicks = 0;
+void on_click(GtkButton*, gpointer data) { g_clicks += GPOINTER_TO_INT(data); }
+
+TEST_F(Widgets, CallbackQuestionRunsTheButtonAndCloses) {
+  GtkWidget* d = question_dialog(nullptr, "Replace?",
+                                 {{"Yes", G_CALLBACK(on_click), GINT_TO_POINTER(10)},
+                                  {"", nullptr, nullptr},
+                                  {"No", nullptr, nullptr}});
+  g_object_add_weak_pointer(G_OBJECT(d), reinterpret_cast<gpointer*>(&d));
+  GtkWidget* yes = gtk_dialog_get_widget_for_response(GTK_DIALOG(d), 1);
+  GtkWidget* no = gtk_dialog_get_widget_for_response(GTK_DIALOG(d), 2);
+  ASSERT_TRUE(yes && no);
+  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(no)), "No");
+  g_clicks = 0;
+  gtk_button_clicked(GTK_BUTTON(yes));
+  drain();
+  EXPECT_EQ(g_clicks, 10);
+  EXPECT_EQ(d, nullptr);
+}
+
+TEST_F(Widgets, SplashShowsForThreeSeconds) {
+  TempDir dir;
+  RgbImage img{8, 8, std::vector<std::uint8_t>(8 * 8 * 3, 200)};
+  ASSERT_TRUE(write_png(dir / "splash.png", img));
+  GtkWidget* shown = show_splash(nullptr, dir / "splash.png");
+  GtkWidget* empty = show_splash(nullptr, dir / "missing.xpm");
+  EXPECT_TRUE(gtk_widget_get_visible(shown));
+  EXPECT_FALSE(gtk_widget_get_visible(empty));
+  g_object_add_weak_pointer(G_OBJECT(shown), reinterpret_cast<gpointer*>(&shown));
+  g_object_add_weak_pointer(G_OBJECT(empty), reinterpret_cast<gpointer*>(&empty));
+  spin(2500);
+  EXPECT_NE(shown, nullptr);
+  spin(800);
+  EXPECT_EQ(shown, nullptr);
+  EXPECT_EQ(empty, nullptr);
+}
+
+TEST_F(Widgets, ZoomAnimationsDrawEveryStep) {
+  ViewState v;
+  v.dist = 30.0f;
+  int draws = 0;
+  const float lo[3] = {11, -1, -1}, hi[3] = {13, 1, 1};
+  zoom_in_animate(v, lo, hi, 45, [&] { ++draws; });
+  EXPECT_EQ(draws, 100);
+  EXPECT_NEAR(v.pan[0], 12.0, 1e-4);
+  Molecule m;
+  m.box_min[0] = m.box_min[1] = m.box_min[2] = -1;
+  m.box_max[0] = m.box_max[1] = m.box_max[2] = 1;
+  zoom_out_animate(v, m, 45, [&] { ++draws; });
+  EXPECT_NEAR(v.dist, 25.0, 1e-3);
+  EXPECT_NEAR(v.pan[0], 0.0, 1e-4);
+  // out from about 7.5 to 25 (more than 10): 20 steps; the pan of 12: 50
+  EXPECT_EQ(draws, 100 + 20 + 50);
+}
+
+// Timer form: a counting callback.
+gboolean count_tick(Progress* p) {
+  ++*static_cast<int*>(p->user_object);
+  return TRUE;
+}
+
+TEST_F(Widgets, TimerProgressRunsOnlyWhileTheWindowIsOpen) {
+  int ticks = 0;
+  Progress* p = create_progress(nullptr, 4, -1, "Potential", &ticks, 0, count_tick, nullptr);
+  ASSERT_TRUE(p && p->window);
+  spin(50);
+  EXPECT_GT(ticks, 5);  // interval 0: whenever the loop is idle
+  set_progress_value(p, 3);
+  EXPECT_STREQ(gtk_progress_bar_get_text(GTK_PROGRESS_BAR(p->pbar)), "75%");
+  gtk_widget_destroy(p->window);
+  const int at_close = ticks;
+  spin(50);
+  EXPECT_EQ(ticks, at_close);
+}
+
+// Watch form: reads one byte a call, ends at the end of the input.
+gboolean read_byte(Progress* p, int fd, GIOCondition) {
+  char c;
+  if (::read(fd, &c, 1) == 1) {
+    set_progress_value(p, p->value + 1);
+    static_cast<std::string*>(p->user_object)->append(
+        gtk_progress_bar_get_text(GTK_PROGRESS_BAR(p->pbar))).append("\n");
+    return TRUE;
+  }
+  gtk_widget_destroy(p->window);
+  return FALSE;
+}
+
+int g_cancelled = 0;
+void on_cancel(GtkWidget*, Progress* p) { g_cancelled = p->total == 0 ? 1 : 2; }
+
+TEST_F(Widgets, WatchProgressReadsUntilTheEnd) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::string seen;
+  Progress* p = create_progress_io(nullptr, 4, fds[0], "Optimization", &seen, read_byte, nullptr);
+  GtkWidget* w = p->window;
+  ASSERT_TRUE(gtk_widget_get_realized(w));
+  g_object_add_weak_pointer(G_OBJECT(w), reinterpret_cast<gpointer*>(&w));
+  ASSERT_EQ(::write(fds[1], "ab", 2), 2);
+  ::close(fds[1]);
+  spin(100);
+  EXPECT_EQ(seen, "Cycle 1 of 4 [25%]\nCycle 2 of 4 [50%]\n");
+  EXPECT_EQ(w, nullptr);
+  ::close(fds[0]);
+}
+
+TEST_F(Widgets, CancelRunsTheCallerThenCloses) {
+  int ticks = 0;
+  g_cancelled = 0;
+  Progress* p = create_progress(nullptr, 4, -1, "Potential", &ticks, 10, count_tick, on_cancel);
+  GtkWidget* w = p->window;
+  g_object_add_weak_pointer(G_OBJECT(w), reinterpret_cast<gpointer*>(&w));
+  gtk_button_clicked(GTK_BUTTON(p->cancel_button));
+  drain();
+  EXPECT_EQ(g_cancelled, 1);
+  EXPECT_EQ(w, nullptr);
+  const int at_close = ticks;
+  spin(40);
+  EXPECT_EQ(ticks, at_close);
+}
+
+}  // namespace
+}  // namespace orvane
