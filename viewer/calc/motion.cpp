@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "viewer/calc/scene.h"
 #include "viewer/calc/trackball.h"
 
 namespace orvane {
@@ -84,8 +85,7 @@ std::vector<ZoomFrame> zoom_out_frames(const float* pan, float dist, const doubl
                                        const double* box_max, int zoom) {
   std::vector<ZoomFrame> out;
   ZoomFrame f{{pan[0], pan[1], pan[2]}, dist};
-  const double r = std::max({box_max[0], -box_min[0], box_max[1], -box_min[1]});
-  const double t = std::max(cot_half(zoom) * r + 5.0, 25.0);
+  const double t = zoom_out_distance(box_min, box_max, zoom);
   const float dz = float(t) - f.dist;
   move_dist(out, f, dz, dz <= 10.0f ? 50 : 20);
   const float origin[3] = {0, 0, 0};

@@ -223,6 +223,9 @@ TEST_F(Window, EveryMenuItemOnce) {
         "/Window/Potential Scan", "/Window/Reaction Path", "/Window/Job Output"}) {
     s.push_back(std::string("menu ") + p);
     s.push_back("wait 20");
+    // the symmetrizer's box (none is configured) and the settings report
+    if (std::string(p) == "/Display/Symmetry" || std::string(p) == "/Display/Save Settings")
+      s.push_back("respond -5");
   }
   for (const char* modal : {"/File/Open...", "/Help/About"}) {
     s.push_back(std::string("menu ") + modal);
