@@ -12,6 +12,7 @@
 #include "viewer/core/fileutil.h"
 #include "viewer/core/jobfiles.h"
 #include "viewer/core/services.h"
+#include "viewer/gui/treeview.h"
 
 namespace orvane {
 
@@ -99,21 +100,9 @@ void type_changed(GtkTreeSelection* sel, gpointer dialog) {
 }
 
 GtkWidget* type_list(const Mode& m, GtkWidget* dialog) {
-  GtkListStore* store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_STRING);
-  for (const Filter& t : m.types) {
-    GtkTreeIter it;
-    gtk_list_store_append(store, &it);
-    gtk_list_store_set(store, &it, 0, t.name, 1, t.pattern, -1);
-  }
-  GtkWidget* view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
-  g_object_unref(store);
-  const char* titles[2] = {"File Type", "Extension"};
-  for (int c = 0; c < 2; ++c)
-    gtk_tree_view_append_column(
-        GTK_TREE_VIEW(view), gtk_tree_view_column_new_with_attributes(
-                                 titles[c], gtk_cell_renderer_text_new(), "text", c, nullptr));
+  GtkWidget* view = create_column_list({"File Type", "Extension"}, GTK_SELECTION_SINGLE);
+  for (const Filter& t : m.types) column_list_append(view, {t.name, t.pattern});
   GtkTreeSelection* sel = gtk_tree_view_get_selection(GTK_TREE_VIEW(view));
-  gtk_tree_selection_set_mode(sel, GTK_SELECTION_SINGLE);
   g_signal_connect(sel, "changed", G_CALLBACK(type_changed), dialog);
   GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_AUTOMATIC,

@@ -25,8 +25,10 @@ gboolean popup_menu_handler(GtkWidget* menu, GdkEvent* event) {
 void attach_popup_menu(GtkWidget* owner, GtkWidget* menu) {
   gtk_menu_attach_to_widget(GTK_MENU(menu), owner, popup_menu_detacher);
   gtk_widget_add_events(owner, GDK_BUTTON_PRESS_MASK);
-  g_signal_connect(owner, "button-press-event", G_CALLBACK(owner_press), menu);
-  g_signal_connect(owner, "destroy", G_CALLBACK(owner_destroy), menu);
+  g_signal_connect_object(owner, "button-press-event", G_CALLBACK(owner_press), menu,
+                          GConnectFlags(0));
+  // disconnected by itself should the menu go first
+  g_signal_connect_object(owner, "destroy", G_CALLBACK(owner_destroy), menu, GConnectFlags(0));
   gtk_widget_show_all(menu);
 }
 
