@@ -482,6 +482,11 @@ std::string window_report(const ViewerWindow& v) {
                         "/Window/Job Output"})
     r += std::string("sensitive ") + p + ": " +
          (gtk_widget_get_sensitive(v.menu->find(p)) ? "1" : "0") + "\n";
+  if (v.model) {
+    const DispBlock& d = *v.model->props->disp;
+    r += "spin: " + std::to_string(d.spin_x) + " " + std::to_string(d.spin_y) + " " +
+         std::to_string(d.spin_z) + " " + std::to_string(d.spin_free) + "\n";
+  }
   GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(v.info));
   GtkTextIter s, e;
   gtk_text_buffer_get_bounds(b, &s, &e);
