@@ -102,6 +102,14 @@ void stop_players(ViewerWindow& v) {
   }
   remove_timer(v.tag_spin);
   remove_timer(v.tag_spin_free);
+  for (const auto& stop : v.player_stops)
+    if (stop) stop();
+}
+
+void zoom_out(ViewerWindow& v) {
+  for (float& p : v.view.pan) p = 0.0f;
+  const int zoom = v.model->view ? v.model->view->zoom : 45;
+  v.view.dist = float(zoom_out_distance(v.model->box_min, v.model->box_max, zoom));
 }
 
 void note_release(ViewerWindow& v, int button, int x, int y) {
@@ -181,10 +189,7 @@ void service_draw_glarea(Widget w) {
 
 void service_zoom_out(void* record) {
   ViewerWindow* v = viewer();
-  if (!v || record != v || !v->model) return;
-  for (float& p : v->view.pan) p = 0.0f;
-  const int zoom = v->model->view ? v->model->view->zoom : 45;
-  v->view.dist = float(zoom_out_distance(v->model->box_min, v->model->box_max, zoom));
+  if (v && record == v && v->model) zoom_out(*v);
 }
 
 void service_about(void*, int, Widget w) {

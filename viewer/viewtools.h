@@ -11,8 +11,10 @@ void create_popup_menu(ViewerWindow& v);
 // Ends the free spin (a press of button 1 or 3).
 void stop_free_spin(ViewerWindow& v);
 // Ends every player before the molecule is replaced: the spin items are
-// unticked and the spin timers removed.
+// unticked, the spin timers removed and the registered player stops run.
 void stop_players(ViewerWindow& v);
+// Pan to the origin and the camera distance fitted to the molecule's box.
+void zoom_out(ViewerWindow& v);
 // A motion without buttons: starts the free spin after a flick.
 void flick_motion(ViewerWindow& v, int x, int y);
 // Records the release position (and, for button 1, its time).

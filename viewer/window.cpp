@@ -154,8 +154,7 @@ void sync_toggle(ViewerWindow& v, const char* button, bool on) {
 }
 
 void fit_view(ViewerWindow& v) {
-  const int zoom = v.model->view ? v.model->view->zoom : 45;
-  v.view.dist = float(zoom_out_distance(v.model->box_min, v.model->box_max, zoom));
+  zoom_out(v);
   v.view.quat[0] = v.view.quat[1] = v.view.quat[2] = 0.0f;
   v.view.quat[3] = 1.0f;
 }
@@ -594,6 +593,15 @@ gboolean glarea_button_release(GtkWidget* w, GdkEventButton* e, gpointer) {
     draw_glarea(v);
     return TRUE;
   }
+  {
+    // the ray under the click, for the surface code's next drawing
+    GtkGLArea* a = GTK_GL_AREA(w);
+    gtk_gl_area_make_current(a);
+    if (gtk_gl_area_get_error(a)) return TRUE;
+    const int sc = gtk_widget_get_scale_factor(w);
+    set_pick_ray(x * sc, y * sc, gtk_widget_get_allocated_height(w) * sc, v.view.dist);
+    disp(v).surface_dirty = 1;
+  }
   if (v.double_click) {
     v.double_click = false;
     for (auto& s : v.model->sel_atoms) s = -1;
@@ -613,6 +621,7 @@ gboolean glarea_button_release(GtkWidget* w, GdkEventButton* e, gpointer) {
   const int p = pick_at(*v.model, v.view, aw, ah, x * s, y * s);
   apply_pick(*v.model, p >= 0, p);
   info_win_update(v);
+  if (disp(v).potential_shown) redraw_legend(v.legend);
   draw_glarea(v);
   return TRUE;
 }

@@ -3,8 +3,10 @@
 #pragma once
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "viewer/core/model.h"
 #include "viewer/gui/draw.h"
@@ -37,6 +39,9 @@ struct ViewerWindow {
   GtkWidget* popup = nullptr;              // the view's right-button menu
   GtkWidget* spin_items[3] = {nullptr, nullptr, nullptr};
   GtkWidget* legend = nullptr;             // the colour legend strip, hidden
+  // Stops of the players that result windows run (timers, idle sources);
+  // all run before the molecule is replaced.
+  std::vector<std::function<void()>> player_stops;
 };
 
 // The one viewer window of the process.

@@ -81,7 +81,7 @@ const Mode* mode_of(int mode) {
 
 // The file-type list: its selection stores the extension on the dialog and
 // puts it on the name typed so far.
-void type_changed(GtkTreeSelection* sel, gpointer dialog) {
+void file_type_selection_changed(GtkTreeSelection* sel, gpointer dialog) {
   GtkTreeModel* model;
   GtkTreeIter it;
   if (!gtk_tree_selection_get_selected(sel, &model, &it)) return;
@@ -103,7 +103,7 @@ GtkWidget* type_list(const Mode& m, GtkWidget* dialog) {
   GtkWidget* view = create_column_list({"File Type", "Extension"}, GTK_SELECTION_SINGLE);
   for (const Filter& t : m.types) column_list_append(view, {t.name, t.pattern});
   GtkTreeSelection* sel = gtk_tree_view_get_selection(GTK_TREE_VIEW(view));
-  g_signal_connect(sel, "changed", G_CALLBACK(type_changed), dialog);
+  g_signal_connect(sel, "changed", G_CALLBACK(file_type_selection_changed), dialog);
   GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_AUTOMATIC,
                                  GTK_POLICY_AUTOMATIC);

@@ -369,6 +369,29 @@ void get_world_coords_auto(double x, double y, double, double* wx, double* wy, d
   gluUnProject(x, y, oz, mv, pm, vp, wx, wy, wz);
 }
 
+PickRay& last_pick_ray() {
+  static PickRay r;
+  return r;
+}
+
+void set_pick_ray(int x, int y, int h, double dist) {
+  GLdouble mv[16], pm[16];
+  GLint vp[4];
+  glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+  glGetDoublev(GL_PROJECTION_MATRIX, pm);
+  glGetIntegerv(GL_VIEWPORT, vp);
+  const double wy = h - y;
+  double n[3], f[3];
+  gluUnProject(x, wy, 0.0, mv, pm, vp, &n[0], &n[1], &n[2]);
+  gluUnProject(x, wy, 1.0, mv, pm, vp, &f[0], &f[1], &f[2]);
+  PickRay& r = last_pick_ray();
+  for (int k = 0; k < 3; ++k) r.ray[k] = f[k] - n[k];
+  unit(r.ray);
+  double p[3];
+  get_world_coords_auto(x, wy, 0.0, &p[0], &p[1], &p[2]);
+  for (int k = 0; k < 3; ++k) r.point[k] = p[k] - r.ray[k] * dist;
+}
+
 void draw_stereo_frame(Model& m, const ViewState& v, int w, int h, float eye_separation,
                        const std::function<void(int eye)>& select_eye) {
   const RGB& bg = conf().viewer_RGB;

@@ -60,6 +60,18 @@ void draw_torus_around(const double* centre, double tube, double ring, int sides
 void draw_torus_horizontal(const double* centre, double tube, double ring, int sides, int rings,
                            const double* up);
 
+// The pick ray of the last click, read by the surface code: the unit
+// direction from the near to the far plane under window (x, y), and the
+// point under the pointer in the plane through the origin moved back by
+// dist along the ray. Set from the current matrices and viewport; y from
+// the top of a viewport h pixels high.
+struct PickRay {
+  double ray[3] = {0, 0, -1};
+  double point[3] = {0, 0, 0};
+};
+PickRay& last_pick_ray();
+void set_pick_ray(int x, int y, int h, double dist);
+
 // The pick name under window pixel (x, y), y from the top; -1 for none.
 int pick_at(Model& m, const ViewState& v, int w, int h, int x, int y);
 

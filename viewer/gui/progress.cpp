@@ -14,13 +14,13 @@ void stop_child(Progress& p) {
   if (p.pid != 0) kill_ext_app(p.pid);
 }
 
-void on_destroy(GtkWidget*, gpointer data) {
+void destroy_progress_simple(GtkWidget*, gpointer data) {
   Progress& p = *static_cast<Progress*>(data);
   p.window = nullptr;
   stop_child(p);
 }
 
-void on_cancel(GtkButton*, gpointer data) {
+void cancel_progress_simple(GtkButton*, gpointer data) {
   Progress& p = *static_cast<Progress*>(data);
   p.total = -1;
   stop_child(p);
@@ -59,7 +59,8 @@ gboolean free_later(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void destroy_owned(GtkWidget*, gpointer data) {
+// The "destroy" handlers of the timer and the watch form.
+void forget_source(gpointer data) {
   Progress* p = static_cast<Progress*>(data);
   if (p->source_id) g_source_remove(p->source_id);
   p->source_id = 0;
@@ -68,7 +69,10 @@ void destroy_owned(GtkWidget*, gpointer data) {
   g_idle_add(free_later, p);
 }
 
-void cancel_owned(GtkButton* b, gpointer data) {
+void destroy_progress(GtkWidget*, gpointer data) { forget_source(data); }
+void destroy_progress_io(GtkWidget*, gpointer data) { forget_source(data); }
+
+void cancel_progress(GtkButton* b, gpointer data) {
   Progress* p = static_cast<Progress*>(data);
   if (p->on_cancel) p->on_cancel(GTK_WIDGET(b), p);
   if (p->window) gtk_widget_destroy(p->window);
@@ -114,7 +118,7 @@ Progress* create_progress(GtkWindow* parent, int max_value, int input_fd,
   Progress* p = owned.release();
   p->on_timer = on_timer;
   p->on_cancel = on_cancel;
-  build_window(*p, parent, title, G_CALLBACK(destroy_owned), G_CALLBACK(cancel_owned));
+  build_window(*p, parent, title, G_CALLBACK(destroy_progress), G_CALLBACK(cancel_progress));
   set_bar(*p, max_value, "%p%%");
   p->source_id = interval_ms == 0 ? g_idle_add(timer_tick, p)
                                   : g_timeout_add(interval_ms, timer_tick, p);
@@ -128,7 +132,7 @@ Progress* create_progress_io(GtkWindow* parent, int max_value, int input_fd,
   Progress* p = owned.release();
   p->on_input = on_input;
   p->on_cancel = on_cancel;
-  build_window(*p, parent, title, G_CALLBACK(destroy_owned), G_CALLBACK(cancel_owned));
+  build_window(*p, parent, title, G_CALLBACK(destroy_progress_io), G_CALLBACK(cancel_progress));
   set_bar(*p, max_value, "Cycle %v of %u [%p%%]");
   GIOChannel* ch = g_io_channel_unix_new(input_fd);
   p->source_id = g_io_add_watch(ch, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), input_ready, p);
@@ -164,7 +168,8 @@ std::unique_ptr<Progress> create_simple_progress(GtkWindow* parent, int steps,
                                                  const std::string& title) {
   auto p = std::make_unique<Progress>();
   p->total = steps;
-  build_window(*p, parent, title, G_CALLBACK(on_destroy), G_CALLBACK(on_cancel));
+  build_window(*p, parent, title, G_CALLBACK(destroy_progress_simple),
+               G_CALLBACK(cancel_progress_simple));
   return p;
 }
 

@@ -316,5 +316,28 @@ TEST_F(Offscreen, ToriInTheirPlanes) {
   }
 }
 
+TEST_F(Offscreen, PickRayUnderTheClick) {
+  auto m = water();
+  viewer_box(*m);
+  ViewState v;  // no rotation: the eye looks down -z from (0, 0, dist)
+  v.dist = 30.0f;
+  draw_frame(*m, v, kW, kH, false);
+  const double t = std::tan(22.5 * M_PI / 180.0), aspect = double(kW) / kH;
+  for (const int px : {kW / 2, 30}) {
+    const int py = px == 30 ? 110 : kH / 2;
+    set_pick_ray(px, py, kH, v.dist);
+    const PickRay& r = last_pick_ray();
+    // the pixel centre's direction in the frustum
+    const double nx = (px + 0.0) / kW * 2.0 - 1.0, ny = 1.0 - (py + 0.0) / kH * 2.0;
+    double d[3] = {nx * t * aspect, ny * t, -1.0};
+    const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + 1.0);
+    for (double& c : d) c /= l;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(r.ray[k], d[k], 1e-6) << px;
+    // under the pointer at z = 0, then dist back along the ray
+    const double at0[3] = {-30.0 * d[0] / d[2], -30.0 * d[1] / d[2], 0.0};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(r.point[k], at0[k] - 30.0 * d[k], 1e-4) << px;
+  }
+}
+
 }  // namespace
 }  // namespace orvane
