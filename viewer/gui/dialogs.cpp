@@ -18,6 +18,13 @@ namespace orvane {
 
 namespace {
 
+// Every window made here carries the program icon, when its file is there.
+void set_icon(GtkWidget* w) {
+  const std::string& icon = conf().icon_path;
+  if (!icon.empty() && readable(icon))
+    gtk_window_set_icon_from_file(GTK_WINDOW(w), icon.c_str(), nullptr);
+}
+
 struct Filter {
   const char* name;
   const char* pattern;
@@ -131,6 +138,7 @@ void quick_message(const std::string& text, const std::string& title_word, int k
   gtk_window_set_title(GTK_WINDOW(d), title.c_str());
   gtk_window_set_position(GTK_WINDOW(d), GTK_WIN_POS_CENTER);
   gtk_window_set_keep_above(GTK_WINDOW(d), TRUE);
+  set_icon(d);
   gtk_dialog_run(GTK_DIALOG(d));
   gtk_widget_destroy(d);
 }
@@ -150,6 +158,7 @@ int call_file_dialog(int mode, std::string& path, GtkWindow* parent, std::string
                                              GTK_RESPONSE_CANCEL, m->accept, GTK_RESPONSE_ACCEPT,
                                              nullptr);
   GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
+  set_icon(d);
   gtk_file_chooser_set_current_folder(fc, last.c_str());
   if (m->action == GTK_FILE_CHOOSER_ACTION_SAVE) {
     gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
@@ -192,6 +201,7 @@ GtkWidget* question_base(GtkWindow* parent, const std::string& message) {
   gtk_window_set_destroy_with_parent(GTK_WINDOW(d), TRUE);
   gtk_window_set_position(GTK_WINDOW(d), GTK_WIN_POS_MOUSE);
   if (parent) gtk_window_set_transient_for(GTK_WINDOW(d), parent);
+  set_icon(d);
   GtkWidget* label = gtk_label_new(message.c_str());
   g_object_set(label, "margin", 20, nullptr);
   gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(d))), label, FALSE, FALSE, 0);
@@ -241,6 +251,7 @@ int coordinates_dialog(GtkWindow* parent, double* xyz) {
 
 void show_about_window(GtkWindow* parent) {
   GtkWidget* d = gtk_about_dialog_new();
+  set_icon(d);
   if (parent) gtk_window_set_transient_for(GTK_WINDOW(d), parent);
   gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(d), "Orvane");
   const std::string v(kOrvaneVersion);
@@ -254,12 +265,6 @@ void show_about_window(GtkWindow* parent) {
 namespace orvane {
 
 namespace {
-
-void set_icon(GtkWidget* w) {
-  const std::string& icon = conf().icon_path;
-  if (!icon.empty() && readable(icon))
-    gtk_window_set_icon_from_file(GTK_WINDOW(w), icon.c_str(), nullptr);
-}
 
 GtkWindow* parent_window(GtkWidget* parent) {
   GtkWidget* top = get_toplevel_widget(parent);
@@ -278,7 +283,6 @@ void redraw_parent(GtkWidget* parent) {
 int ask(GtkWidget* parent, const std::string* title, const std::string& message,
         const Answer* a, int n) {
   GtkWidget* d = question_base(parent_window(parent), message);
-  set_icon(d);
   if (title) gtk_window_set_title(GTK_WINDOW(d), title->c_str());
   for (int k = 0; k < n; ++k) gtk_dialog_add_button(GTK_DIALOG(d), a[k].label.c_str(), a[k].response);
   gtk_widget_show_all(d);
@@ -406,7 +410,6 @@ GtkWidget* show_splash(GtkWidget*, const std::string& image_path) {
 GtkWidget* question_dialog(GtkWidget* parent, const std::string& message,
                            const std::vector<QuestionButton>& buttons) {
   GtkWidget* d = question_base(parent_window(parent), message);
-  set_icon(d);
   int id = 1;
   for (const QuestionButton& b : buttons) {
     if (b.label.empty()) continue;
