@@ -34,17 +34,6 @@ Script g_script;
   std::exit(3);
 }
 
-// The dialog on top: the last visible top-level that is a dialog.
-GtkWidget* top_dialog() {
-  GtkWidget* found = nullptr;
-  GList* all = gtk_window_list_toplevels();
-  for (GList* l = all; l; l = l->next)
-    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
-      found = GTK_WIDGET(l->data);
-  g_list_free(all);
-  return found;
-}
-
 // The item of a popup menu at a label path ("Spin/X-axis").
 GtkWidget* popup_item(GtkWidget* menu, const std::string& path) {
   std::istringstream parts(path);

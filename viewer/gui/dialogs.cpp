@@ -130,8 +130,12 @@ std::string& last_open_dir() {
   return dir;
 }
 
-void quick_message(const std::string& text, const std::string& title_word, int kind,
-                   GtkWindow* parent) {
+namespace {
+
+// A one-button message: literal text, "Orvane: <word>" (499 characters at
+// most), centred and above the others.
+GtkWidget* message_box(const std::string& text, const std::string& title_word, int kind,
+                       GtkWindow* parent) {
   GtkWidget* d = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT,
                                         GtkMessageType(kind), GTK_BUTTONS_OK, "%s", text.c_str());
   const std::string title = ("Orvane: " + title_word).substr(0, 499);
@@ -139,8 +143,26 @@ void quick_message(const std::string& text, const std::string& title_word, int k
   gtk_window_set_position(GTK_WINDOW(d), GTK_WIN_POS_CENTER);
   gtk_window_set_keep_above(GTK_WINDOW(d), TRUE);
   set_icon(d);
+  return d;
+}
+
+}  // namespace
+
+void quick_message(const std::string& text, const std::string& title_word, int kind,
+                   GtkWindow* parent) {
+  GtkWidget* d = message_box(text, title_word, kind, parent);
   gtk_dialog_run(GTK_DIALOG(d));
   gtk_widget_destroy(d);
+}
+
+GtkWidget* top_dialog() {
+  GtkWidget* found = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next)
+    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+      found = GTK_WIDGET(l->data);
+  g_list_free(all);
+  return found;
 }
 
 int call_file_dialog(int mode, std::string& path, GtkWindow* parent, std::string* default_name) {
@@ -323,13 +345,7 @@ GtkWidget* get_toplevel_widget(GtkWidget* w) {
 
 GtkWidget* quick_message_with_handle(const std::string& text, const std::string& title_word,
                                      int kind, GtkWidget* parent) {
-  GtkWidget* d = gtk_message_dialog_new(parent_window(parent), GTK_DIALOG_DESTROY_WITH_PARENT,
-                                        GtkMessageType(kind), GTK_BUTTONS_OK, "%s", text.c_str());
-  const std::string title = ("Orvane: " + title_word).substr(0, 499);
-  gtk_window_set_title(GTK_WINDOW(d), title.c_str());
-  gtk_window_set_position(GTK_WINDOW(d), GTK_WIN_POS_CENTER);
-  gtk_window_set_keep_above(GTK_WINDOW(d), TRUE);
-  set_icon(d);
+  GtkWidget* d = message_box(text, title_word, kind, parent_window(parent));
   g_signal_connect(d, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
   gtk_widget_show_all(d);
   return d;

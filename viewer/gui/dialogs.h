@@ -18,6 +18,9 @@ namespace orvane {
 void quick_message(const std::string& text, const std::string& title_word, int kind,
                    GtkWindow* parent);
 
+// The visible dialog on top (the last one shown), or null.
+GtkWidget* top_dialog();
+
 // The file dialog of one of the eleven modes; -3 accepted (path written),
 // -6 cancelled or an unsupported mode, -4 closed.
 int call_file_dialog(int mode, std::string& path, GtkWindow* parent, std::string* default_name);

@@ -94,13 +94,6 @@ gboolean input_ready(GIOChannel*, GIOCondition cond, gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-std::unique_ptr<Progress> owned_record(int input_fd, void* user_object) {
-  auto p = std::make_unique<Progress>();
-  p->input_fd = input_fd;
-  p->user_object = user_object;
-  return p;
-}
-
 void set_bar(Progress& p, int max_value, const char* text) {
   GtkProgressBar* bar = GTK_PROGRESS_BAR(p.pbar);
   g_object_set_data(G_OBJECT(p.pbar), "max_value", GINT_TO_POINTER(max_value));
@@ -109,17 +102,28 @@ void set_bar(Progress& p, int max_value, const char* text) {
   set_progress_value(&p, 0);
 }
 
+// A record of the timer or watch form, owned by its window from here on.
+Progress* owned_progress(GtkWindow* parent, int max_value, int input_fd, const std::string& title,
+                         void* user_object, ProgressCancelFn on_cancel, GCallback on_destroy,
+                         const char* format) {
+  auto owned = std::make_unique<Progress>();
+  owned->input_fd = input_fd;
+  owned->user_object = user_object;
+  owned->on_cancel = on_cancel;
+  Progress* p = owned.release();  // freed after the window's destruction
+  build_window(*p, parent, title, on_destroy, G_CALLBACK(cancel_progress));
+  set_bar(*p, max_value, format);
+  return p;
+}
+
 }  // namespace
 
 Progress* create_progress(GtkWindow* parent, int max_value, int input_fd,
                           const std::string& title, void* user_object, guint interval_ms,
                           ProgressTimerFn on_timer, ProgressCancelFn on_cancel) {
-  auto owned = owned_record(input_fd, user_object);
-  Progress* p = owned.release();
+  Progress* p = owned_progress(parent, max_value, input_fd, title, user_object, on_cancel,
+                               G_CALLBACK(destroy_progress), "%p%%");
   p->on_timer = on_timer;
-  p->on_cancel = on_cancel;
-  build_window(*p, parent, title, G_CALLBACK(destroy_progress), G_CALLBACK(cancel_progress));
-  set_bar(*p, max_value, "%p%%");
   p->source_id = interval_ms == 0 ? g_idle_add(timer_tick, p)
                                   : g_timeout_add(interval_ms, timer_tick, p);
   return p;
@@ -128,12 +132,9 @@ Progress* create_progress(GtkWindow* parent, int max_value, int input_fd,
 Progress* create_progress_io(GtkWindow* parent, int max_value, int input_fd,
                              const std::string& title, void* user_object,
                              ProgressInputFn on_input, ProgressCancelFn on_cancel) {
-  auto owned = owned_record(input_fd, user_object);
-  Progress* p = owned.release();
+  Progress* p = owned_progress(parent, max_value, input_fd, title, user_object, on_cancel,
+                               G_CALLBACK(destroy_progress_io), "Cycle %v of %u [%p%%]");
   p->on_input = on_input;
-  p->on_cancel = on_cancel;
-  build_window(*p, parent, title, G_CALLBACK(destroy_progress_io), G_CALLBACK(cancel_progress));
-  set_bar(*p, max_value, "Cycle %v of %u [%p%%]");
   GIOChannel* ch = g_io_channel_unix_new(input_fd);
   p->source_id = g_io_add_watch(ch, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), input_ready, p);
   g_io_channel_unref(ch);

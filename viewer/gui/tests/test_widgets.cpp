@@ -44,17 +44,6 @@ class Widgets : public ::testing::Test {
   }
 };
 
-// The visible dialog on top.
-GtkWidget* top_dialog() {
-  GtkWidget* found = nullptr;
-  GList* all = gtk_window_list_toplevels();
-  for (GList* l = all; l; l = l->next)
-    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
-      found = GTK_WIDGET(l->data);
-  g_list_free(all);
-  return found;
-}
-
 // Answers the next dialog with a response, recording its buttons and title.
 struct Responder {
   int response;
