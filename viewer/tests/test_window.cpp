@@ -273,9 +273,9 @@ TEST_F(Window, JobOutputWindow) {
 TEST_F(Window, AxisAndFlickSpins) {
   const RunResult r = run(
       {"--view", "water.xlr"},
-      {"png " + file("a.png"), "popup Spin/Z-axis", "wait 300", "png " + file("b.png"),
+      {"png " + file("a.png"), "popup Spin/Z-axis", "wait 500", "png " + file("b.png"),
        "report " + file("r1.txt"), "popup Spin/Z-axis", "wait 100", "png " + file("c.png"),
-       "wait 300", "png " + file("d.png"), "flick 20 20 420 20", "wait 300",
+       "wait 300", "png " + file("d.png"), "flick 20 20 420 20", "wait 500",
        "png " + file("e.png"), "report " + file("r2.txt"), "click 20 20", "wait 100",
        "png " + file("f.png"), "wait 300", "png " + file("g.png"), "popup Spin/Y-axis",
        "menu /File/_Open...", "choose " + file("h_orbital.xlr"), "report " + file("r3.txt"),
