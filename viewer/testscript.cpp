@@ -34,15 +34,23 @@ Script g_script;
   std::exit(3);
 }
 
-// The dialog on top: the last visible top-level that is a dialog.
-GtkWidget* top_dialog() {
-  GtkWidget* found = nullptr;
-  GList* all = gtk_window_list_toplevels();
-  for (GList* l = all; l; l = l->next)
-    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
-      found = GTK_WIDGET(l->data);
-  g_list_free(all);
-  return found;
+// The item of a popup menu at a label path ("Spin/X-axis").
+GtkWidget* popup_item(GtkWidget* menu, const std::string& path) {
+  std::istringstream parts(path);
+  std::string label;
+  GtkWidget* item = nullptr;
+  while (menu && std::getline(parts, label, '/')) {
+    item = nullptr;
+    GList* kids = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* k = kids; k; k = k->next)
+      if (GTK_IS_MENU_ITEM(k->data) && gtk_menu_item_get_label(GTK_MENU_ITEM(k->data)) &&
+          label == gtk_menu_item_get_label(GTK_MENU_ITEM(k->data)))
+        item = GTK_WIDGET(k->data);
+    g_list_free(kids);
+    if (!item) return nullptr;
+    menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item));
+  }
+  return item;
 }
 
 gboolean activate_item(gpointer item) {
@@ -165,6 +173,32 @@ bool run_step(const std::string& line) {
     for (int k = 1; k <= n; ++k)
       send_motion(v->glarea, x1 + (x2 - x1) * k / n, y1 + (y2 - y1) * k / n, mask);
     send_button(v->glarea, GDK_BUTTON_RELEASE, x2, y2, b, mask);
+    return true;
+  }
+  if (op == "popup") {  // popup Spin/X-axis: an item of the view's popup menu
+    GtkWidget* item = popup_item(v->popup, rest);
+    if (!item) fail("no popup item " + rest);
+    g_idle_add(activate_item, item);
+    return true;
+  }
+  if (op == "flick") {  // a click at (x1, y1), then a motion to (x2, y2) without buttons
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::istringstream(rest) >> x1 >> y1 >> x2 >> y2;
+    send_button(v->glarea, GDK_BUTTON_PRESS, x1, y1, 1, 0);
+    send_button(v->glarea, GDK_BUTTON_RELEASE, x1, y1, 1, GDK_BUTTON1_MASK);
+    send_motion(v->glarea, x2, y2, 0);
+    return true;
+  }
+  if (op == "message") {  // message <file>: the box on top, written, then OK
+    GtkWidget* d = top_dialog();
+    if (!d || !GTK_IS_MESSAGE_DIALOG(d)) return false;
+    gchar* text = nullptr;
+    g_object_get(d, "text", &text, nullptr);
+    const std::string t = std::string("title: ") + gtk_window_get_title(GTK_WINDOW(d)) + "\n" +
+                          (text ? text : "");
+    g_free(text);
+    if (!write_text(rest, t)) fail("cannot write " + rest);
+    gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
     return true;
   }
   if (op == "respond") {

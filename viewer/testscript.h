@@ -1,6 +1,9 @@
 // The test entry: with ORVANE_TEST_SCRIPT naming a file, a main-loop timer
 // runs its steps, one a line, once the window shows:
 //   menu <path>                 activate a menu item (from an idle source)
+//   popup <label path>          the same for the view's popup ("Spin/X-axis")
+//   flick <x1> <y1> <x2> <y2>   click, then move without buttons
+//   message <file>              the message box on top: title and text, then OK
 //   click <x> <y>, click atom <n> (1-based), dclick (the same)
 //   drag <x1> <y1> <x2> <y2> [button]
 //   drag atom <n> <dx> <dy>

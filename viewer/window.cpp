@@ -17,10 +17,14 @@
 #include "viewer/core/fileutil.h"
 #include "viewer/core/jobfiles.h"
 #include "viewer/core/readers.h"
+#include "viewer/core/services.h"
 #include "viewer/gui/dialogs.h"
 #include "viewer/gui/gl.h"
 #include "viewer/gui/image.h"
+#include "viewer/gui/legend.h"
 #include "viewer/gui/offscreen.h"
+#include "viewer/gui/winlayout.h"
+#include "viewer/viewtools.h"
 
 namespace orvane {
 
@@ -124,7 +128,7 @@ const MenuEntry kMenu[] = {
 // Items whose windows and tools come with later parts of the program.
 const char* const kAbsent[] = {
     "/Options/Background", "/Options/Graph Background", "/Options/Graph Plot",
-    "/Options/Graphics", "/Display/Bonding", "/Display/Symmetry", "/Display/Capture",
+    "/Options/Graphics", "/Display/Bonding", "/Display/Capture",
     "/Window/Orbitals", "/Window/Vib. Frequencies", "/Window/NMR", "/Window/Dynamics Trajectory",
     "/Window/Optimization Hist.", "/Window/Potential Scan", "/Window/Reaction Path"};
 
@@ -150,8 +154,7 @@ void sync_toggle(ViewerWindow& v, const char* button, bool on) {
 }
 
 void fit_view(ViewerWindow& v) {
-  const int zoom = v.model->view ? v.model->view->zoom : 45;
-  v.view.dist = float(zoom_out_distance(v.model->box_min, v.model->box_max, zoom));
+  zoom_out(v);
   v.view.quat[0] = v.view.quat[1] = v.view.quat[2] = 0.0f;
   v.view.quat[3] = 1.0f;
 }
@@ -278,6 +281,7 @@ void change_current_view_model(ViewerWindow& v) {
                     GTK_WINDOW(v.window));
       continue;
     }
+    stop_players(v);
     if (v.output_window) gtk_widget_hide(v.output_window);
     if (v.menu->active("/Display/Center")) v.menu->set_active("/Display/Center", false);
     const int style = disp(v).mol_mode;
@@ -332,18 +336,10 @@ void menu_cb(void* data, int action, GtkWidget* item) {
       }
       return;
     case kOutput: toggle_output(v, on); return;
+    case kSymm: call_symm(v); return;
     case kAbout: show_about_window(GTK_WINDOW(v.window)); return;
     case kHelp: launch_help_window(conf(), std::cerr); return;
-    case kSaveSettings: {
-      Config& c = conf();
-      c.options.mol_mode = d.mol_mode;
-      c.options.labels = std::uint8_t(d.labels);
-      c.options.coordinates = std::uint8_t(d.coordinates);
-      c.options.hydro_hide = std::uint8_t(d.hydro_hide);
-      std::string out;
-      write_conf_file(v.conf_name, out, c, process_env(), std::cerr);
-      return;
-    }
+    case kSaveSettings: builder_services().save_settings(&v, a, v.window); return;
     default: return;
   }
   info_win_update(v);
@@ -441,9 +437,18 @@ void glarea_resize(GtkGLArea*, int w, int h, gpointer) {
 
 ViewerWindow* viewer() { return g_viewer.get(); }
 
-void draw_glarea(ViewerWindow& v) {
-  if (!v.glarea || !gtk_widget_get_realized(v.glarea)) return;
-  gtk_gl_area_queue_render(GTK_GL_AREA(v.glarea));
+void draw_glarea(ViewerWindow& v, bool plain) {
+  if (!v.glarea || !gtk_widget_get_realized(v.glarea) || !v.model) return;
+  GtkGLArea* a = GTK_GL_AREA(v.glarea);
+  gtk_gl_area_make_current(a);
+  if (gtk_gl_area_get_error(a)) return;
+  gtk_gl_area_attach_buffers(a);
+  DispBlock& d = disp(v);
+  const auto aa = d.antialias_on;
+  if (plain) d.antialias_on = 0;
+  glarea_render(a, nullptr, nullptr);
+  d.antialias_on = aa;
+  gtk_widget_queue_draw(v.glarea);
 }
 
 void info_win_update(ViewerWindow& v) {
@@ -476,6 +481,11 @@ std::string window_report(const ViewerWindow& v) {
                         "/Window/Job Output"})
     r += std::string("sensitive ") + p + ": " +
          (gtk_widget_get_sensitive(v.menu->find(p)) ? "1" : "0") + "\n";
+  if (v.model) {
+    const DispBlock& d = *v.model->props->disp;
+    r += "spin: " + std::to_string(d.spin_x) + " " + std::to_string(d.spin_y) + " " +
+         std::to_string(d.spin_z) + " " + std::to_string(d.spin_free) + "\n";
+  }
   GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(v.info));
   GtkTextIter s, e;
   gtk_text_buffer_get_bounds(b, &s, &e);
@@ -527,6 +537,7 @@ gboolean glarea_button_press(GtkWidget*, GdkEventButton* e, gpointer) {
   ViewerWindow& v = *viewer();
   if (e->type == GDK_2BUTTON_PRESS) v.double_click = true;
   if (e->type != GDK_BUTTON_PRESS) return FALSE;
+  if (e->button == 1 || e->button == 3) stop_free_spin(v);
   v.begin_x = e->x;
   v.begin_y = e->y;
   v.press_x = v.last_x = int(e->x);
@@ -562,18 +573,11 @@ gboolean glarea_motion_notify(GtkWidget* w, GdkEventMotion* e, gpointer) {
     // a dragging frame draws with the rotation quality and without antialiasing
     DispBlock& d = disp(v);
     const int q = d.sphere_quality;
-    const auto aa = d.antialias_on;
     d.sphere_quality = d.rotation_quality;
-    d.antialias_on = 0;
-    if (gtk_widget_get_realized(v.glarea)) {
-      GtkGLArea* a = GTK_GL_AREA(v.glarea);
-      gtk_gl_area_make_current(a);
-      gtk_gl_area_attach_buffers(a);
-      glarea_render(a, nullptr, nullptr);
-    }
+    draw_glarea(v, true);
     d.sphere_quality = q;
-    d.antialias_on = aa;
-    gtk_widget_queue_draw(v.glarea);
+  } else if (!(st & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK))) {
+    flick_motion(v, x, y);
   }
   v.last_x = x;
   v.last_y = y;
@@ -584,9 +588,19 @@ gboolean glarea_button_release(GtkWidget* w, GdkEventButton* e, gpointer) {
   ViewerWindow& v = *viewer();
   if (!v.model) return TRUE;
   const int x = int(e->x), y = int(e->y);
+  note_release(v, int(e->button), x, y);
   if (std::abs(x - v.press_x) > 3 || std::abs(y - v.press_y) > 3) {
     draw_glarea(v);
     return TRUE;
+  }
+  {
+    // the ray under the click, for the surface code's next drawing
+    GtkGLArea* a = GTK_GL_AREA(w);
+    gtk_gl_area_make_current(a);
+    if (gtk_gl_area_get_error(a)) return TRUE;
+    const int sc = gtk_widget_get_scale_factor(w);
+    set_pick_ray(x * sc, y * sc, gtk_widget_get_allocated_height(w) * sc, v.view.dist);
+    disp(v).surface_dirty = 1;
   }
   if (v.double_click) {
     v.double_click = false;
@@ -607,6 +621,7 @@ gboolean glarea_button_release(GtkWidget* w, GdkEventButton* e, gpointer) {
   const int p = pick_at(*v.model, v.view, aw, ah, x * s, y * s);
   apply_pick(*v.model, p >= 0, p);
   info_win_update(v);
+  if (disp(v).potential_shown) redraw_legend(v.legend);
   draw_glarea(v);
   return TRUE;
 }
@@ -641,6 +656,7 @@ int show_molecule(const std::string& file, const std::string* title, int gl_mode
   gtk_widget_set_size_request(v.window, 878, 750);
   if (!conf().icon_path.empty()) gtk_window_set_icon_from_file(GTK_WINDOW(v.window), conf().icon_path.c_str(), nullptr);
   g_signal_connect(v.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect(v.window, "configure-event", G_CALLBACK(resize_window), nullptr);
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
   v.menu = std::make_unique<MenuBar>(kMenu, GTK_WINDOW(v.window), menu_cb, &v);
@@ -661,6 +677,8 @@ int show_molecule(const std::string& file, const std::string* title, int gl_mode
   GtkWidget* frame = gtk_frame_new(nullptr);
   gtk_container_add(GTK_CONTAINER(frame), v.glarea);
   gtk_box_pack_start(GTK_BOX(box), frame, TRUE, TRUE, 0);
+  v.legend = create_legend_area();
+  gtk_box_pack_start(GTK_BOX(box), v.legend, FALSE, TRUE, 0);
 
   v.info = gtk_text_view_new();
   gtk_text_view_set_editable(GTK_TEXT_VIEW(v.info), FALSE);
@@ -684,6 +702,8 @@ int show_molecule(const std::string& file, const std::string* title, int gl_mode
   gtk_box_pack_start(GTK_BOX(box), v.status, FALSE, TRUE, 0);
   set_status(v, kStatusText);
   gtk_container_add(GTK_CONTAINER(v.window), box);
+  create_popup_menu(v);
+  install_window_services();
   gtk_widget_show_all(v.window);
   v.menu->set_active("/Window/Info", true);
   set_viewer_defaults_and_cap(v);

@@ -3,8 +3,10 @@
 #pragma once
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "viewer/core/model.h"
 #include "viewer/gui/draw.h"
@@ -31,6 +33,15 @@ struct ViewerWindow {
   bool syncing = false;      // menu and toolbar being set from each other
   double center_shift[3] = {0, 0, 0};
   std::string conf_name;     // the configuration read at start
+  int release_x = 0, release_y = 0;     // the last release
+  long release_sec = 0, release_usec = 0;  // time of the last left release
+  guint tag_spin = 0, tag_spin_free = 0;   // the axis and flick spin timers
+  GtkWidget* popup = nullptr;              // the view's right-button menu
+  GtkWidget* spin_items[3] = {nullptr, nullptr, nullptr};
+  GtkWidget* legend = nullptr;             // the colour legend strip, hidden
+  // Stops of the players that result windows run (timers, idle sources);
+  // all run before the molecule is replaced.
+  std::vector<std::function<void()>> player_stops;
 };
 
 // The one viewer window of the process.
@@ -43,8 +54,9 @@ int show_molecule(const std::string& file, const std::string* title, int gl_mode
 // The open dialog until a file is shown; 1 with a window open, 0 when left.
 int select_molecule_and_show(int gl_mode);
 
-// Redraws the view at once (make current, draw, queue the widget's draw).
-void draw_glarea(ViewerWindow& v);
+// Redraws the view at once (make current, draw, queue the widget's draw);
+// without antialiasing when plain.
+void draw_glarea(ViewerWindow& v, bool plain = false);
 
 // Rewrites the information panel from the model.
 void info_win_update(ViewerWindow& v);

@@ -1,8 +1,15 @@
-// The common dialogs: message boxes and the file chooser.
+// The common dialogs: message boxes, questions, the coordinates dialog, the
+// About box, the splash, the animated zooms and the file chooser. A parent
+// given as a widget stands for its top-level window (get_toplevel_widget).
 #pragma once
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "viewer/core/model.h"
+#include "viewer/gui/draw.h"
 
 namespace orvane {
 
@@ -10,6 +17,9 @@ namespace orvane {
 // "Orvane: <word>".
 void quick_message(const std::string& text, const std::string& title_word, int kind,
                    GtkWindow* parent);
+
+// The visible dialog on top (the last one shown), or null.
+GtkWidget* top_dialog();
 
 // The file dialog of one of the eleven modes; -3 accepted (path written),
 // -6 cancelled or an unsupported mode, -4 closed.
@@ -33,5 +43,63 @@ int coordinates_dialog(GtkWindow* parent, double* xyz);
 
 // The About box: program name "Orvane" and the version.
 void show_about_window(GtkWindow* parent);
+
+// The top-most ancestor, through the attach widgets of menus; null for null.
+GtkWidget* get_toplevel_widget(GtkWidget* w);
+
+// quick_message without waiting: any response destroys it; the caller may
+// destroy it earlier through the handle.
+GtkWidget* quick_message_with_handle(const std::string& text, const std::string& title_word,
+                                     int kind, GtkWidget* parent);
+
+// A modal message with the detail text in a scrolled frame ("Changed
+// Symbols", shown when the detail is not empty); returns at once.
+GtkWidget* create_dialog_with_scroll_win(const std::string& message, const std::string& detail);
+
+// A read-only combo box of the items; its entry shows the initial text or
+// the first item. Both are registered on the owner as "combo" and
+// "combo_entry".
+void create_combo(GtkWidget** combo, GtkWidget** entry, const std::vector<std::string>& items,
+                  const char* initial, GtkWidget* owner);
+
+// The image file in an undecorated window centred on the screen for 3 s;
+// nothing when it cannot be loaded. The window, or null.
+GtkWidget* show_splash(GtkWidget* widget, const std::string& image_path);
+
+// A question with up to three buttons (empty labels are left out), each
+// running its callback (when given) and then destroying the dialog; returns
+// at once.
+struct QuestionButton {
+  std::string label;
+  GCallback on_click = nullptr;  // void (*)(GtkButton*, gpointer)
+  gpointer data = nullptr;
+};
+GtkWidget* question_dialog(GtkWidget* parent, const std::string& message,
+                           const std::vector<QuestionButton>& buttons);
+
+// Modal questions that wait: the chosen button's response, or -4 when
+// closed. The parent's window is redrawn after the three- and four-button
+// forms.
+struct Answer {
+  std::string label;
+  int response;
+};
+int question_dialog_3b(GtkWidget* parent, const std::string& message, const Answer (&a)[3]);
+int question_dialog_4b(GtkWidget* parent, const std::string& title, const std::string& message,
+                       const Answer (&a)[4]);
+
+// The questions before a job is submitted: -1 when the deck does not
+// reference the geometry file (nothing shown), else -6, -9, -8 or -4; and
+// -6 Cancel, -1 Tidy, -2 Backup, -3 Restart or -4.
+int submit_with_unsaved_changes_dialog(const std::string& job_file, const std::string& geom_file,
+                                       GtkWidget* parent);
+int submit_again(const std::string& job_name, GtkWidget* parent);
+
+// The animated zooms of a view: into the box [lower, upper], and out to the
+// molecule's box and back to the origin; redraw draws each step at once.
+void zoom_in_animate(ViewState& view, const float* lower, const float* upper, int zoom,
+                     const std::function<void()>& redraw);
+void zoom_out_animate(ViewState& view, const Molecule& m, int zoom,
+                      const std::function<void()>& redraw);
 
 }  // namespace orvane

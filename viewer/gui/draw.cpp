@@ -283,10 +283,9 @@ void camera(const ViewState& v) {
   glMultMatrixf(r);
 }
 
-void scene_pass(Model& m, const ViewState& v, double aspect, int w, int h, double jx, double jy) {
+// The scene under a projection matrix: camera, molecule, overlays.
+void scene_with(Model& m, const ViewState& v, const double* pm) {
   const DispBlock& d = disp_of(m);
-  double pm[16];
-  jittered_perspective(fov(m), aspect, 1.0, 500.0, jx, jy, w, h, pm);
   glMatrixMode(GL_PROJECTION);
   glLoadMatrixd(pm);
   glMatrixMode(GL_MODELVIEW);
@@ -297,7 +296,117 @@ void scene_pass(Model& m, const ViewState& v, double aspect, int w, int h, doubl
   if (m.sel_bonds[0] != -1 || m.sel_atoms[0] != -1) draw_selection_info(m);
 }
 
+void scene_pass(Model& m, const ViewState& v, double aspect, int w, int h, double jx, double jy) {
+  double pm[16];
+  jittered_perspective(fov(m), aspect, 1.0, 500.0, jx, jy, w, h, pm);
+  scene_with(m, v, pm);
+}
+
+// Points of a solid torus about centre c in the plane of the unit vectors
+// e1, e2 with the unit normal n.
+void torus(const double* c, double tube, double ring, int sides, int rings, const double* e1,
+           const double* e2, const double* n) {
+  if (sides < 1 || rings < 1) return;
+  for (int i = 0; i < rings; ++i) {
+    glBegin(GL_QUAD_STRIP);
+    for (int j = 0; j <= sides; ++j) {
+      for (int k = 1; k >= 0; --k) {
+        const double t = 2.0 * M_PI * ((i + k) % rings) / rings;
+        const double f = 2.0 * M_PI * (j % sides) / sides;
+        double nor[3], p[3];
+        for (int a = 0; a < 3; ++a) {
+          const double radial = std::cos(t) * e1[a] + std::sin(t) * e2[a];
+          nor[a] = std::cos(f) * radial + std::sin(f) * n[a];
+          p[a] = c[a] + ring * radial + tube * nor[a];
+        }
+        glNormal3dv(nor);
+        glVertex3dv(p);
+      }
+    }
+    glEnd();
+  }
+}
+
+void unit(double* v) {
+  const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (l > 0.0)
+    for (int k = 0; k < 3; ++k) v[k] /= l;
+}
+
 }  // namespace
+
+void draw_torus_around(const double* centre, double tube, double ring, int sides, int rings,
+                       const double* up, const double* right) {
+  double n[3], e1[3] = {right[0], right[1], right[2]}, e2[3];
+  cross(up, right, n);
+  unit(n);
+  unit(e1);
+  cross(n, e1, e2);
+  torus(centre, tube, ring, sides, rings, e1, e2, n);
+}
+
+void draw_torus_horizontal(const double* centre, double tube, double ring, int sides, int rings,
+                           const double* up) {
+  double n[3] = {up[0], up[1], up[2]};
+  unit(n);
+  // any direction across the normal, then the third
+  const double pick[3] = {std::fabs(n[0]) < 0.9 ? 1.0 : 0.0, std::fabs(n[0]) < 0.9 ? 0.0 : 1.0, 0.0};
+  double e1[3], e2[3];
+  cross(n, pick, e1);
+  unit(e1);
+  cross(n, e1, e2);
+  torus(centre, tube, ring, sides, rings, e1, e2, n);
+}
+
+void get_world_coords_auto(double x, double y, double, double* wx, double* wy, double* wz) {
+  GLdouble mv[16], pm[16];
+  GLint vp[4];
+  glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+  glGetDoublev(GL_PROJECTION_MATRIX, pm);
+  glGetIntegerv(GL_VIEWPORT, vp);
+  GLdouble ox, oy, oz;
+  gluProject(0.0, 0.0, 0.0, mv, pm, vp, &ox, &oy, &oz);
+  gluUnProject(x, y, oz, mv, pm, vp, wx, wy, wz);
+}
+
+PickRay& last_pick_ray() {
+  static PickRay r;
+  return r;
+}
+
+void set_pick_ray(int x, int y, int h, double dist) {
+  GLdouble mv[16], pm[16];
+  GLint vp[4];
+  glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+  glGetDoublev(GL_PROJECTION_MATRIX, pm);
+  glGetIntegerv(GL_VIEWPORT, vp);
+  const double wy = h - y;
+  double n[3], f[3];
+  gluUnProject(x, wy, 0.0, mv, pm, vp, &n[0], &n[1], &n[2]);
+  gluUnProject(x, wy, 1.0, mv, pm, vp, &f[0], &f[1], &f[2]);
+  PickRay& r = last_pick_ray();
+  for (int k = 0; k < 3; ++k) r.ray[k] = f[k] - n[k];
+  unit(r.ray);
+  double p[3];
+  get_world_coords_auto(x, wy, 0.0, &p[0], &p[1], &p[2]);
+  for (int k = 0; k < 3; ++k) r.point[k] = p[k] - r.ray[k] * dist;
+}
+
+void draw_stereo_frame(Model& m, const ViewState& v, int w, int h, float eye_separation,
+                       const std::function<void(int eye)>& select_eye) {
+  const RGB& bg = conf().viewer_RGB;
+  const float aspect = float(w) / float(h > 0 ? h : 1);
+  for (int eye = 0; eye < 2; ++eye) {
+    if (select_eye) select_eye(eye);
+    glViewport(0, 0, w, h);
+    glClearColor(bg[0], bg[1], bg[2], 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    double pm[16];
+    stereo_persp(float(fov(m)), aspect, 1.0f, 500.0f, v.dist,
+                 eye == 0 ? -eye_separation : eye_separation, pm);
+    scene_with(m, v, pm);
+  }
+}
 
 void init_fonts() {
   static bool done = false;

@@ -223,6 +223,9 @@ TEST_F(Window, EveryMenuItemOnce) {
         "/Window/Potential Scan", "/Window/Reaction Path", "/Window/Job Output"}) {
     s.push_back(std::string("menu ") + p);
     s.push_back("wait 20");
+    // the symmetrizer's box (none is configured) and the settings report
+    if (std::string(p) == "/Display/Symmetry" || std::string(p) == "/Display/Save Settings")
+      s.push_back("respond -5");
   }
   for (const char* modal : {"/File/Open...", "/Help/About"}) {
     s.push_back(std::string("menu ") + modal);
@@ -292,6 +295,55 @@ TEST_F(Window, ForeignFileThroughTheConverter) {
   EXPECT_GE(share_within(img, ref, 8), 0.995);
 }
 #endif
+
+TEST_F(Window, AxisAndFlickSpins) {
+  const RunResult r = run(
+      {"--view", "water.xlr"},
+      {"png " + file("a.png"), "popup Spin/Z-axis", "wait 500", "png " + file("b.png"),
+       "report " + file("r1.txt"), "popup Spin/Z-axis", "wait 100", "png " + file("c.png"),
+       "wait 300", "png " + file("d.png"), "flick 20 20 420 20", "wait 500",
+       "png " + file("e.png"), "report " + file("r2.txt"), "click 20 20", "wait 100",
+       "png " + file("f.png"), "wait 300", "png " + file("g.png"), "popup Spin/Y-axis",
+       "menu /File/_Open...", "choose " + file("h_orbital.xlr"), "report " + file("r3.txt"),
+       "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  RgbImage img[7];
+  for (int k = 0; k < 7; ++k)
+    ASSERT_TRUE(read_png(file(std::string(1, char('a' + k)) + ".png"), img[k])) << k;
+  EXPECT_LT(share_within(img[0], img[1], 8), 0.999);  // the z spin turns the molecule
+  EXPECT_NE(slurp(file("r1.txt")).find("spin: 0 0 1 0\n"), std::string::npos);
+  EXPECT_EQ(share_within(img[2], img[3], 0), 1.0);    // unticked: it stands still
+  EXPECT_LT(share_within(img[3], img[4], 8), 0.999);  // the flick spins it
+  EXPECT_NE(slurp(file("r2.txt")).find("spin: 0 0 0 1\n"), std::string::npos);
+  EXPECT_EQ(share_within(img[5], img[6], 0), 1.0);    // a press of button 1 ends that
+  // opening another file stops every spin
+  const std::string r3 = slurp(file("r3.txt"));
+  EXPECT_NE(r3.find("title: Orvane: " + file("h_orbital.xlr")), std::string::npos) << r3;
+  EXPECT_NE(r3.find("spin: 0 0 0 0\n"), std::string::npos) << r3;
+}
+
+TEST_F(Window, SymmetrizerRun) {
+  struct Case {
+    std::string word, expect;
+  };
+  const Case cases[] = {
+      {"ok", "title: Orvane: Symmetry\nPoint Group: C2v\nDegrees of Freedom: 3"},
+      {"late", "title: Orvane: Symmetry\nSymmetry operation failed.\n"},
+  };
+  std::filesystem::create_directories(dir_ / "home/.orvane");
+  for (const Case& c : cases) {
+    // the shipped configuration with the stand-in as the symmetrizer
+    std::string conf = slurp(std::string(XAL_SOURCE_DIR) + "/viewer/data/orvane.conf");
+    const auto at = conf.find("$paths\n") + 7;
+    conf.insert(at, "symmetrizer  \"" + std::string(ORVANE_VIEWER_TEST_DATA) + "/fake_symm.sh\"\n");
+    testing_support::write_file(dir_ / "home/.orvane/orvane.conf", conf);
+    SetEnv mode("FAKE_SYMM_MODE", c.word);
+    const RunResult r = run({"--view", "water.xlr"},
+                            {"menu /Display/Symmetry", "message " + file("m.txt"), "quit"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(file("m.txt")), c.expect);
+  }
+}
 
 TEST_F(Window, UnknownStepEndsWithThree) {
   const RunResult r = run({"--view", "water.xlr"}, {"frobnicate"});

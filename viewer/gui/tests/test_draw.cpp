@@ -213,5 +213,131 @@ TEST_F(Offscreen, AntialiasTouchesEdgesOnly) {
     EXPECT_NEAR(smooth.rgb[centre + c], plain.rgb[centre + c], 8);
 }
 
+// Pixel (x, y) from the top of an image, as a colour sum.
+int brightness(const RgbImage& img, int x, int y) {
+  const std::size_t at = (std::size_t(y) * std::size_t(img.width) + std::size_t(x)) * 3;
+  return img.rgb[at] + img.rgb[at + 1] + img.rgb[at + 2];
+}
+
+RgbImage mirrored(const RgbImage& img) {
+  RgbImage out = img;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      for (int c = 0; c < 3; ++c)
+        out.rgb[(std::size_t(y) * kW + std::size_t(x)) * 3 + std::size_t(c)] =
+            img.rgb[(std::size_t(y) * kW + std::size_t(kW - 1 - x)) * 3 + std::size_t(c)];
+  return out;
+}
+
+TEST_F(Offscreen, StereoEyesMirrorEachOther) {
+  // water in the x-y plane tipped about x: symmetric in x, with depth
+  auto m = water();
+  m->props->dipole[3] = 10000.0;
+  viewer_box(*m);
+  ViewState v;
+  v.dist = float(zoom_out_distance(m->box_min, m->box_max, 45)) * 0.4f;
+  v.quat[0] = std::sin(0.6f);
+  v.quat[3] = std::cos(0.6f);
+  const RgbImage centre = picture(*m, v);
+  RgbImage eyes[2];
+  const auto draw = [&](float sep) {
+    draw_stereo_frame(*m, v, kW, kH, sep, [&](int eye) {
+      if (eye == 1) eyes[0] = RgbImage{kW, kH, gl_->read_rgb()};
+    });
+    eyes[1] = RgbImage{kW, kH, gl_->read_rgb()};
+  };
+  draw(0.0f);  // no separation: both eyes see the plain frame
+  EXPECT_GT(share_within(eyes[0], centre, 2), 0.999);
+  EXPECT_GT(share_within(eyes[1], centre, 2), 0.999);
+  draw(0.5f);
+  EXPECT_LT(share_within(eyes[0], eyes[1], 8), 0.99);  // the eyes differ
+  EXPECT_GT(share_within(mirrored(eyes[0]), eyes[1], 8), 0.995);
+}
+
+TEST_F(Offscreen, WorldPointUnderThePointer) {
+  glViewport(0, 0, kW, kH);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(45.0, double(kW) / kH, 1.0, 500.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslated(0.0, 0.0, -20.0);
+  glRotated(30.0, 0.0, 1.0, 0.0);
+  // a point of the plane through the origin parallel to the screen
+  double mv[16], pm[16];
+  GLint vp[4];
+  glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+  glGetDoublev(GL_PROJECTION_MATRIX, pm);
+  glGetIntegerv(GL_VIEWPORT, vp);
+  const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+  const double p[3] = {1.5 * c, 2.0, 1.5 * s};  // world x axis turned back by the rotation
+  double wx, wy, wz;
+  gluProject(p[0], p[1], p[2], mv, pm, vp, &wx, &wy, &wz);
+  double q[3];
+  get_world_coords_auto(wx, wy, 0.0, &q[0], &q[1], &q[2]);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(q[k], p[k], 1e-6);
+  get_world_coords_auto(kW / 2.0, kH / 2.0, 0.0, &q[0], &q[1], &q[2]);
+  for (double x : q) EXPECT_NEAR(x, 0.0, 1e-9);
+}
+
+TEST_F(Offscreen, ToriInTheirPlanes) {
+  struct Case {
+    bool around;
+    double up[3], right[3];
+    bool centre_lit, ring_lit, above_lit;
+  };
+  const Case cases[] = {
+      {true, {0, 1, 0}, {1, 0, 0}, false, true, true},   // in the screen plane
+      {false, {0, 0, 1}, {0, 0, 0}, false, true, true},  // across the view axis
+      {false, {0, 1, 0}, {0, 0, 0}, true, true, false},  // edge on: a band
+  };
+  for (const Case& c : cases) {
+    glViewport(0, 0, kW, kH);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-4.0 * kW / kH, 4.0 * kW / kH, -4, 4, -10, 10);  // 4 units over kH / 2 pixels
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    glColor3f(1, 1, 1);
+    const double o[3] = {0, 0, 0};
+    if (c.around) draw_torus_around(o, 0.3, 2.0, 12, 24, c.up, c.right);
+    else draw_torus_horizontal(o, 0.3, 2.0, 12, 24, c.up);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_FOG);
+    const RgbImage img{kW, kH, gl_->read_rgb()};
+    const int px = int(kH / 8.0 * 2.0);  // pixels of 2 units
+    EXPECT_EQ(brightness(img, kW / 2, kH / 2) > 0, c.centre_lit);
+    EXPECT_EQ(brightness(img, kW / 2 + px, kH / 2) > 0, c.ring_lit);
+    EXPECT_EQ(brightness(img, kW / 2, kH / 2 - px) > 0, c.above_lit);
+  }
+}
+
+TEST_F(Offscreen, PickRayUnderTheClick) {
+  auto m = water();
+  viewer_box(*m);
+  ViewState v;  // no rotation: the eye looks down -z from (0, 0, dist)
+  v.dist = 30.0f;
+  draw_frame(*m, v, kW, kH, false);
+  const double t = std::tan(22.5 * M_PI / 180.0), aspect = double(kW) / kH;
+  for (const int px : {kW / 2, 30}) {
+    const int py = px == 30 ? 110 : kH / 2;
+    set_pick_ray(px, py, kH, v.dist);
+    const PickRay& r = last_pick_ray();
+    // the pixel centre's direction in the frustum
+    const double nx = (px + 0.0) / kW * 2.0 - 1.0, ny = 1.0 - (py + 0.0) / kH * 2.0;
+    double d[3] = {nx * t * aspect, ny * t, -1.0};
+    const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + 1.0);
+    for (double& c : d) c /= l;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(r.ray[k], d[k], 1e-6) << px;
+    // under the pointer at z = 0, then dist back along the ray
+    const double at0[3] = {-30.0 * d[0] / d[2], -30.0 * d[1] / d[2], 0.0};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(r.point[k], at0[k] - 30.0 * d[k], 1e-4) << px;
+  }
+}
+
 }  // namespace
 }  // namespace orvane

@@ -1,0 +1,105 @@
+#include "viewer/gui/childwatch.h"
+
+#include <fcntl.h>
+#include <glib-unix.h>
+#include <glib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <list>
+#include <memory>
+
+#include "viewer/core/launch.h"
+
+namespace orvane {
+
+namespace {
+
+struct Watch {
+  pid_t pid;
+  int fd;
+  std::string pending;
+  std::function<WatchEnd(const std::string&)> on_line;
+  std::function<void(WatchEnd)> on_end;
+  guint io_id = 0, timer_id = 0;
+};
+
+std::list<std::unique_ptr<Watch>>& watches() {
+  static std::list<std::unique_ptr<Watch>> all;
+  return all;
+}
+
+// Ends the watch and frees it; the caller's source is removed by its return.
+void finish(Watch* w, WatchEnd how, bool from_io) {
+  if (w->io_id && !from_io) g_source_remove(w->io_id);
+  if (w->timer_id && from_io) g_source_remove(w->timer_id);
+  ::close(w->fd);
+  if (how == WatchEnd::failed || how == WatchEnd::timeout) kill_ext_app(w->pid);
+  else release_child(w->pid);
+  auto on_end = std::move(w->on_end);
+  watches().remove_if([w](const std::unique_ptr<Watch>& p) { return p.get() == w; });
+  if (on_end) on_end(how);
+}
+
+// The complete lines in the buffer; the end when a handler stops.
+WatchEnd take_lines(Watch& w, bool at_eof) {
+  for (;;) {
+    const auto nl = w.pending.find('\n');
+    if (nl == std::string::npos && !(at_eof && !w.pending.empty())) return WatchEnd::eof;
+    std::string line = w.pending.substr(0, nl);
+    w.pending.erase(0, nl == std::string::npos ? w.pending.size() : nl + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const WatchEnd r = w.on_line(line);
+    if (r != WatchEnd::eof) return r;
+  }
+}
+
+gboolean readable_cb(gint, GIOCondition, gpointer data) {
+  Watch* w = static_cast<Watch*>(data);
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(w->fd, buf, sizeof buf);
+    if (n > 0) {
+      w->pending.append(buf, std::size_t(n));
+      if (const WatchEnd r = take_lines(*w, false); r != WatchEnd::eof) {
+        finish(w, r, true);
+        return G_SOURCE_REMOVE;
+      }
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return G_SOURCE_CONTINUE;
+    // end of the output (or an error reading it)
+    const WatchEnd r = take_lines(*w, true);
+    finish(w, r == WatchEnd::eof ? WatchEnd::eof : r, true);
+    return G_SOURCE_REMOVE;
+  }
+}
+
+gboolean timeout_cb(gpointer data) {
+  Watch* w = static_cast<Watch*>(data);
+  w->timer_id = 0;
+  finish(w, WatchEnd::timeout, false);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void watch_child_lines(pid_t pid, int out_fd, double seconds,
+                       std::function<WatchEnd(const std::string& line)> on_line,
+                       std::function<void(WatchEnd)> on_end) {
+  auto w = std::make_unique<Watch>();
+  w->pid = pid;
+  w->fd = out_fd;
+  w->on_line = std::move(on_line);
+  w->on_end = std::move(on_end);
+  ::fcntl(out_fd, F_SETFL, ::fcntl(out_fd, F_GETFL) | O_NONBLOCK);
+  Watch* raw = w.get();
+  watches().push_back(std::move(w));
+  raw->io_id = g_unix_fd_add(out_fd, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), readable_cb, raw);
+  raw->timer_id = g_timeout_add(guint(seconds * 1000.0), timeout_cb, raw);
+}
+
+int active_child_watches() { return int(watches().size()); }
+
+}  // namespace orvane

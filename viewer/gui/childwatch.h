@@ -1,0 +1,25 @@
+// A child's output read line by line from the main loop, without blocking:
+// the watch ends at the end of the output, when the line handler says so,
+// or at the deadline. The descriptor is closed at the end; a child that
+// still runs is stopped when the watch failed (time-out or a handler's
+// stop with failure) and otherwise left to end on its own (it is reaped).
+#pragma once
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+namespace orvane {
+
+enum class WatchEnd { eof, done, failed, timeout };
+
+// on_line gets each line without its end; it returns WatchEnd::eof to read
+// on, done or failed to end the watch. on_end gets how the watch ended.
+void watch_child_lines(pid_t pid, int out_fd, double seconds,
+                       std::function<WatchEnd(const std::string& line)> on_line,
+                       std::function<void(WatchEnd)> on_end);
+
+// Watches running now (the tests wait for them).
+int active_child_watches();
+
+}  // namespace orvane
