@@ -187,7 +187,9 @@ bool run_step(const std::string& line) {
     send_button(v->glarea, GDK_BUTTON_PRESS, x1, y1, 1, 0);
     send_button(v->glarea, GDK_BUTTON_RELEASE, x1, y1, 1, GDK_BUTTON1_MASK);
     send_motion(v->glarea, x2, y2, 0);
-    return true;
+    // a loaded machine can take longer than the flick's 0.1 s between the
+    // release and the motion: then the flick is tried again on the next tick
+    return !v->model || v->model->props->disp->spin_free != 0;
   }
   if (op == "message") {  // message <file>: the box on top, written, then OK
     GtkWidget* d = top_dialog();

@@ -2,7 +2,8 @@
 // runs its steps, one a line, once the window shows:
 //   menu <path>                 activate a menu item (from an idle source)
 //   popup <label path>          the same for the view's popup ("Spin/X-axis")
-//   flick <x1> <y1> <x2> <y2>   click, then move without buttons
+//   flick <x1> <y1> <x2> <y2>   click, then move without buttons (again each
+//                               tick until the free spin runs)
 //   message <file>              the message box on top: title and text, then OK
 //   click <x> <y>, click atom <n> (1-based), dclick (the same)
 //   drag <x1> <y1> <x2> <y2> [button]

@@ -310,10 +310,12 @@ TEST_F(Window, AxisAndFlickSpins) {
   RgbImage img[7];
   for (int k = 0; k < 7; ++k)
     ASSERT_TRUE(read_png(file(std::string(1, char('a' + k)) + ".png"), img[k])) << k;
-  EXPECT_LT(share_within(img[0], img[1], 8), 0.999);  // the z spin turns the molecule
+  // Moves are told by any changed pixel (the drawing is exact: a still
+  // view gives equal pictures), so a slow machine's small turn still counts.
+  EXPECT_LT(share_within(img[0], img[1], 0), 1.0);  // the z spin turns the molecule
   EXPECT_NE(slurp(file("r1.txt")).find("spin: 0 0 1 0\n"), std::string::npos);
   EXPECT_EQ(share_within(img[2], img[3], 0), 1.0);    // unticked: it stands still
-  EXPECT_LT(share_within(img[3], img[4], 8), 0.999);  // the flick spins it
+  EXPECT_LT(share_within(img[3], img[4], 0), 1.0);  // the flick spins it
   EXPECT_NE(slurp(file("r2.txt")).find("spin: 0 0 0 1\n"), std::string::npos);
   EXPECT_EQ(share_within(img[5], img[6], 0), 1.0);    // a press of button 1 ends that
   // opening another file stops every spin
