@@ -1,0 +1,116 @@
+// JPEG screen shots read back with libjpeg: size, orientation and colours.
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "viewer/gui/gl.h"
+#include "viewer/gui/jpeg.h"
+#include "viewer/gui/offscreen.h"
+
+namespace orvane {
+namespace {
+
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;  // top row first
+  const unsigned char* at(int x, int y) const { return &rgb[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3]; }
+};
+
+Picture decode(const std::string& path) {
+  Picture p;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return p;
+  jpeg_decompress_struct d{};
+  jpeg_error_mgr e{};
+  d.err = jpeg_std_error(&e);
+  jpeg_create_decompress(&d);
+  jpeg_stdio_src(&d, f);
+  jpeg_read_header(&d, TRUE);
+  d.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&d);
+  p.w = int(d.output_width);
+  p.h = int(d.output_height);
+  p.rgb.resize(std::size_t(p.w) * std::size_t(p.h) * 3);
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW row = &p.rgb[std::size_t(d.output_scanline) * std::size_t(p.w) * 3];
+    jpeg_read_scanlines(&d, &row, 1);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  std::fclose(f);
+  return p;
+}
+
+std::string temp_dir() {
+  char tmpl[] = "/tmp/orvane_jpeg_XXXXXX";
+  const char* d = mkdtemp(tmpl);
+  return d ? d : "";
+}
+
+TEST(Jpeg, OffscreenFrameIsNotMirrored) {
+  const int w = 401, h = 299;  // rows of 1203 bytes padded to 1204
+  OffscreenGL gl(w, h);
+  ASSERT_TRUE(gl.ok()) << gl.error();
+  glViewport(0, 0, w, h);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, h / 2, w, h - h / 2);
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glScissor(0, 0, w, h / 2);
+  glClearColor(0, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glFinish();
+  const std::string dir = temp_dir();
+  ASSERT_FALSE(dir.empty());
+  const std::string path = dir + "/shot.jpg";
+  ASSERT_EQ(CaptureGLBufferToJPEG(path, 0, 0, w, h), 1);
+  const Picture p = decode(path);
+  ASSERT_EQ(p.w, w);
+  ASSERT_EQ(p.h, h);
+  struct Probe {
+    int x, y;
+    int r, g, b;
+  };
+  for (const Probe& q : {Probe{0, 0, 255, 0, 0}, Probe{400, 0, 255, 0, 0}, Probe{200, 100, 255, 0, 0},
+                         Probe{0, 298, 0, 0, 255}, Probe{400, 298, 0, 0, 255},
+                         Probe{200, 200, 0, 0, 255}}) {
+    const unsigned char* c = p.at(q.x, q.y);
+    EXPECT_NEAR(c[0], q.r, 3) << q.x << "," << q.y;
+    EXPECT_NEAR(c[1], q.g, 3) << q.x << "," << q.y;
+    EXPECT_NEAR(c[2], q.b, 3) << q.x << "," << q.y;
+  }
+  std::remove(path.c_str());
+  rmdir(dir.c_str());
+}
+
+TEST(Jpeg, FailedSaveLeavesTheOldFileWhole) {
+  const std::string dir = temp_dir();
+  ASSERT_FALSE(dir.empty());
+  const std::string path = dir + "/old.jpg";
+  { std::ofstream(path) << "old picture"; }
+  ASSERT_EQ(mkdir((path + ".new").c_str(), 0755), 0);  // the beside file cannot be made
+  const std::vector<std::uint8_t> px(16 * 3, 200);
+  std::ostringstream err;
+  EXPECT_FALSE(write_jpeg_bottom_up(path, px.data(), 4, 4, 12, err));
+  EXPECT_EQ(err.str(), "Can't open screen capture file '" + path + "'\n");
+  std::ifstream in(path);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "old picture");
+  EXPECT_FALSE(write_jpeg_bottom_up(dir + "/no/such/dir.jpg", px.data(), 4, 4, 12, err));
+  rmdir((path + ".new").c_str());
+  std::remove(path.c_str());
+  rmdir(dir.c_str());
+}
+
+}  // namespace
+}  // namespace orvane
