@@ -223,6 +223,7 @@ TEST_F(Window, EveryMenuItemOnce) {
         "/Window/Potential Scan", "/Window/Reaction Path", "/Window/Job Output"}) {
     s.push_back(std::string("menu ") + p);
     s.push_back("wait 20");
+    if (std::string(p) == "/Display/Capture/Screen Shot") s.push_back("respond -6");
   }
   for (const char* modal : {"/File/Open...", "/Help/About"}) {
     s.push_back(std::string("menu ") + modal);

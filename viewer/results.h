@@ -1,0 +1,32 @@
+// The viewer's result windows: vibrational frequencies (spectrum, mode list,
+// animation, distortion and hand-off), the optimisation, scan and path
+// histories, the trajectory player, and screen shots of the views.
+#pragma once
+#include <string>
+
+#include "viewer/window.h"
+
+namespace orvane {
+
+enum class ResultWindow { frequencies, optimisation, scan, path, trajectory };
+
+// Shows or hides one result window (created on first use); the menu item's
+// callback.
+void result_window_toggle(ViewerWindow& v, ResultWindow w, bool on);
+
+// The molecule is being replaced: players stop, the windows go.
+void result_windows_reset(ViewerWindow& v);
+
+// "/Display/Capture/Screen Shot": the JPEG of the main view.
+void capture_image(ViewerWindow& v);
+
+// The arrows of the selected mode in the main view (current matrices).
+void draw_mode_arrows(const ViewerWindow& v);
+
+// The state of the result windows for the test entry's report.
+std::string results_report(const ViewerWindow& v);
+
+// A top-level window by its title; null when none is shown.
+GtkWidget* find_shown_window(const std::string& title);
+
+}  // namespace orvane
