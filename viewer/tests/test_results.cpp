@@ -1,0 +1,208 @@
+// The result windows under Xvfb: the spectrum and its mode list, the Raman
+// fallback, animation, the builder hand-off, the history players and the
+// screen shot.
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "viewer/calc/vibmode.h"
+#include "viewer/core/readers.h"
+#include "viewer/gui/image.h"
+#include "viewer/tests/runviewer.h"
+
+namespace orvane {
+namespace {
+
+class Results : public Window {
+ protected:
+  void SetUp() override {
+    Window::SetUp();
+    for (const char* f : {"water_results.xlr", "water_uniform.xlr"})
+      std::filesystem::copy_file(std::string(ORVANE_VIEWER_TEST_DATA) + "/" + f, dir_ / f);
+  }
+  // The "key: value" lines of a report.
+  std::map<std::string, std::string> report(const std::string& name) {
+    std::map<std::string, std::string> r;
+    std::istringstream in(slurp(file(name)));
+    std::string line;
+    while (std::getline(in, line)) {
+      const auto c = line.find(": ");
+      if (c != std::string::npos) r.emplace(line.substr(0, c), line.substr(c + 2));
+    }
+    return r;
+  }
+};
+
+// x of a frequency in a spectrum area w wide over the automatic range of
+// the fixture (half-width 0.0025 of the 1595..3756 span).
+int stick_x(double f, int w) {
+  const double hw = 0.0025 * (3756.0 - 1595.0);
+  const double lo = 1595.0 - 7 * hw, hi = 3756.0 + 7 * hw;
+  return int((f - lo) / (hi - lo) * (w - 100) + 65);
+}
+
+TEST_F(Results, SpectrumPicksAndRedraws) {
+  const std::string T = "Vibrational Frequencies";
+  RunResult r = run({"--view", "water_results.xlr"},
+                    {"menu /Window/Vib. Frequencies", "wait 200", "graphpng " + T + "|" + file("a.png"),
+                     "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  RgbImage a;
+  ASSERT_TRUE(read_png(file("a.png"), a));
+  const int x = stick_x(3657.0, a.width);
+  r = run({"--view", "water_results.xlr"},
+          {"menu /Window/Vib. Frequencies", "wait 200",
+           "areaclick " + T + "|" + std::to_string(x) + "|" + std::to_string(a.height / 2) + "|1",
+           "wait 50", "report " + file("r1.txt"),
+           "areaclick " + T + "|" + std::to_string(x) + "|10|1", "wait 50", "report " + file("r2.txt"),
+           "graphpng " + T + "|" + file("b.png"), "button " + T + "|Standardize", "wait 50",
+           "graphpng " + T + "|" + file("c.png"), "button " + T + "|Peaks", "wait 50",
+           "graphpng " + T + "|" + file("d.png"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(report("r1.txt")["freq_sel"], "1");
+  EXPECT_EQ(report("r1.txt")["freq_row"], "2");
+  EXPECT_EQ(report("r2.txt")["freq_sel"], "1");  // the top 22 pixels select nothing
+  RgbImage b, c, d;
+  ASSERT_TRUE(read_png(file("b.png"), b));
+  ASSERT_TRUE(read_png(file("c.png"), c));
+  ASSERT_TRUE(read_png(file("d.png"), d));
+  EXPECT_GT(share_within(a, b, 8), 0.95);   // a red stick and a caption more
+  EXPECT_LT(share_within(a, b, 0), 1.0);
+  EXPECT_LT(share_within(b, c, 0), 0.999);  // the fixed range 0..3500
+  EXPECT_LT(share_within(c, d, 0), 1.0);    // no sticks
+}
+
+TEST_F(Results, UniformRamanFallsBackToSticks) {
+  const std::string T = "Vibrational Frequencies";
+  const RunResult r = run({"--view", "water_uniform.xlr"},
+                          {"menu /Window/Vib. Frequencies", "wait 100", "button " + T + "|Raman",
+                           "message " + file("m.txt"), "wait 50", "report " + file("r1.txt"),
+                           "button " + T + "|Infrared", "wait 50", "report " + file("r2.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(file("m.txt")), "No Raman intensities found.\nDisplaying a uniform spectrum.");
+  EXPECT_EQ(report("r1.txt")["freq_half_width"], "0");
+  EXPECT_EQ(report("r1.txt")["freq_type"], "1");
+  EXPECT_EQ(report("r2.txt")["freq_half_width"], "5.4025");
+  EXPECT_EQ(report("r2.txt")["freq_type"], "0");
+}
+
+TEST_F(Results, AnimationAndHandOffToTheBuilder) {
+  const std::string T = "Vibrational Frequencies";
+  // A fake builder that keeps its standard input.
+  const std::string fake = file("fake_builder.sh");
+  { std::ofstream(fake) << "#!/bin/sh\ncat > \"$1\"\n"; }
+  std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+  std::filesystem::create_directories(dir_ / "home/.orvane");
+  {
+    std::ifstream in(std::string(XAL_SOURCE_DIR) + "/viewer/data/orvane.conf");
+    std::ofstream out(dir_ / "home/.orvane/orvane.conf");
+    std::string line;
+    while (std::getline(in, line))
+      out << (line.starts_with("builder ") ? "builder \"" + fake + "\" " + file("handed.xlb")
+                                           : line)
+          << "\n";
+  }
+  const RunResult r = run(
+      {"--view", "water_results.xlr"},
+      {"menu /Window/Vib. Frequencies", "wait 100", "row " + T + "|1", "png " + file("still.png"),
+       "button " + T + "|Animate", "wait 300", "report " + file("r1.txt"), "png " + file("moved.png"),
+       "button " + T + "|Animate", "wait 100", "report " + file("r2.txt"), "wait 200",
+       "report " + file("r3.txt"), "scale " + T + "|1|0.5", "button " + T + "|  Distort  ",
+       "wait 500", "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto r1 = report("r1.txt"), r2 = report("r2.txt"), r3 = report("r3.txt");
+  EXPECT_EQ(r1["freq_anim"], "1");
+  EXPECT_NE(r1["anim_phase"], "0");
+  EXPECT_EQ(r2["freq_anim"], "0");
+  EXPECT_EQ(r2["anim_phase"], r3["anim_phase"]);  // "OFF" stops the motion
+  RgbImage still, moved;
+  ASSERT_TRUE(read_png(file("still.png"), still));
+  ASSERT_TRUE(read_png(file("moved.png"), moved));
+  EXPECT_LT(share_within(still, moved, 0), 1.0);
+  // The same molecule read here, distorted by 0.5 along mode 1.
+  std::ifstream in(file("water_results.xlr"));
+  ReadFlags flags;
+  std::ostringstream out, err;
+  auto m = read_input_file(in, file("water_results.xlr"), flags, out, err);
+  ASSERT_TRUE(m);
+  m->props->disp->freq_sel = 0;
+  m->props->disp->distort = 0.5f;
+  std::string want;
+  ASSERT_TRUE(distortion_handoff_text(*m, want, err));
+  EXPECT_EQ(slurp(file("handed.xlb")), want);
+}
+
+TEST_F(Results, HistoryPlayersStepAndStop) {
+  const std::string T = "Geometry Optimization";
+  const RunResult r = run({"--view", "water_results.xlr"},
+                          {"menu /Window/Optimization Hist.", "wait 100", "graphpng " + T + "|" + file("g.png"),
+                           "report " + file("r0.txt"), "button " + T + "|     Play     ", "wait 50",
+                           "expect " + T + "|     Play     |0", "report " + file("r1.txt"),
+                           "button " + T + "|  Next  ", "wait 50", "report " + file("r2.txt"),
+                           "button " + T + "|  Prev  ", "wait 50", "report " + file("r3.txt"),
+                           "menu /Window/Potential Scan", "wait 100", "report " + file("r4.txt"),
+                           "menu /Window/Potential Scan", "wait 50", "report " + file("r5.txt"),
+                           "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(report("r0.txt")["opt_cur"], "2");  // the last step once drawn
+  auto r1 = report("r1.txt");
+  EXPECT_EQ(r1["opt_cur"], "2");
+  EXPECT_NE(slurp(file("r1.txt")).find("Geometry Optimization shown 1 play 0"), std::string::npos);
+  EXPECT_EQ(report("r2.txt")["opt_cur"], "0");  // Next on the last shows the first
+  EXPECT_EQ(report("r3.txt")["opt_cur"], "2");  // Prev on the first shows the last
+  EXPECT_EQ(report("r4.txt")["displayed_set"], "2");
+  EXPECT_EQ(report("r5.txt")["scan_cur"], "-1");
+  RgbImage g;
+  ASSERT_TRUE(read_png(file("g.png"), g));
+  EXPECT_EQ(g.height, 150);
+}
+
+// The decoded JPEG, top row first.
+RgbImage read_jpeg(const std::string& path) {
+  RgbImage p;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return p;
+  jpeg_decompress_struct d{};
+  jpeg_error_mgr e{};
+  d.err = jpeg_std_error(&e);
+  jpeg_create_decompress(&d);
+  jpeg_stdio_src(&d, f);
+  jpeg_read_header(&d, TRUE);
+  d.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&d);
+  p.width = int(d.output_width);
+  p.height = int(d.output_height);
+  p.rgb.resize(std::size_t(p.width) * std::size_t(p.height) * 3);
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW row = &p.rgb[std::size_t(d.output_scanline) * std::size_t(p.width) * 3];
+    jpeg_read_scanlines(&d, &row, 1);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  std::fclose(f);
+  return p;
+}
+
+TEST_F(Results, ScreenShotIsTheView) {
+  const RunResult r = run({"--view", "water_results.xlr"},
+                          {"png " + file("view.png"), "menu /Display/Capture/Screen Shot",
+                           "choose " + file("shot.jpg"), "message " + file("m.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(file("m.txt")), "Image captured to file " + file("shot.jpg") + "\n");
+  RgbImage view;
+  ASSERT_TRUE(read_png(file("view.png"), view));
+  const RgbImage shot = read_jpeg(file("shot.jpg"));
+  EXPECT_EQ(shot.width, view.width);
+  EXPECT_EQ(shot.height, view.height);
+  EXPECT_GT(share_within(shot, view, 12), 0.97);
+}
+
+}  // namespace
+}  // namespace orvane
