@@ -24,6 +24,7 @@
 #include "viewer/gui/gl.h"
 #include "viewer/gui/graphgl.h"
 #include "viewer/gui/jpeg.h"
+#include "viewer/gui/movie.h"
 
 namespace orvane {
 
@@ -65,6 +66,7 @@ struct Results {
   TrajWin traj;
   float last_halfwidth = -1.0f;
   CaptureCounters counters;
+  MovieWindow* movie = nullptr;
   bool setting = false;  // widgets being set by the program
 };
 
@@ -727,6 +729,21 @@ void result_windows_reset(ViewerWindow& v) {
   g_res.freq = FreqWin{};
   g_res.traj = TrajWin{};
   g_res.last_halfwidth = -1.0f;
+  destroy_movie_window(g_res.movie);
+}
+
+void movie_toggle(ViewerWindow& v, bool on) {
+  if (!v.model || !v.model->view) return;
+  if (!g_res.movie)
+    g_res.movie = create_movie_window(*v.model->view, [] {
+      viewer()->menu->set_active("/Display/Capture/Movie", false);
+    });
+  movie_show(g_res.movie, on);
+}
+
+void record_frame(ViewerWindow& v, int w, int h) {
+  (void)v;
+  movie_frame(g_res.movie, w, h);
 }
 
 void capture_image(ViewerWindow& v) {
@@ -813,6 +830,7 @@ std::string results_report(const ViewerWindow& v) {
     if (g_res.hist[k].win)
       r << kHistTitle[k] << " shown " << gtk_widget_get_visible(g_res.hist[k].win) << " play "
         << toggle_state(g_res.hist[k].play) << "\n";
+  r << movie_report(g_res.movie);
   if (g_res.traj.win)
     r << "trajectory shown " << gtk_widget_get_visible(g_res.traj.win) << " play "
       << toggle_state(g_res.traj.play) << " slider " << gtk_adjustment_get_value(g_res.traj.adj)

@@ -17,6 +17,11 @@ void result_window_toggle(ViewerWindow& v, ResultWindow w, bool on);
 // The molecule is being replaced: players stop, the windows go.
 void result_windows_reset(ViewerWindow& v);
 
+// "/Display/Capture/Movie": the "Frame Capture" window.
+void movie_toggle(ViewerWindow& v, bool on);
+// The movie step after the view has drawn a frame of w x h pixels.
+void record_frame(ViewerWindow& v, int w, int h);
+
 // "/Display/Capture/Screen Shot": the JPEG of the main view.
 void capture_image(ViewerWindow& v);
 

@@ -67,7 +67,7 @@ void send(GtkWidget* area, GdkEventType type, int x, int y, int button) {
 }  // namespace
 
 int run_result_step(const std::string& op, const std::string& rest, std::string& why) {
-  static const char* ops[] = {"button", "row", "scale", "areaclick", "graphpng", "expect", "message"};
+  static const char* ops[] = {"button", "row", "scale", "areaclick", "graphpng", "expect", "message", "spin"};
   bool known = false;
   for (const char* o : ops) known |= op == o;
   if (!known) return -1;
@@ -118,6 +118,15 @@ int run_result_step(const std::string& op, const std::string& rest, std::string&
     GtkTreePath* p = gtk_tree_path_new_from_indices(std::atoi(f[1].c_str()), -1);
     gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(t)), p);
     gtk_tree_path_free(p);
+    return 1;
+  }
+  if (op == "spin") {
+    GtkWidget* s = f.size() > 2 ? first_of(win, GTK_TYPE_SPIN_BUTTON, std::size_t(std::atoi(f[1].c_str()))) : nullptr;
+    if (!s) {
+      why = "no spin button " + rest;
+      return -1;
+    }
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(s), std::atof(f[2].c_str()));
     return 1;
   }
   if (op == "scale") {

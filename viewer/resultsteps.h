@@ -3,6 +3,7 @@
 //   button <title>|<label>        click a button (a toggle changes state)
 //   row <title>|<n>               select row n (0-based) of the window's list
 //   scale <title>|<k>|<value>     set the k-th scale (0-based) of the window
+//   spin <title>|<k>|<value>      the same for a spin button
 //   areaclick <title>|<x>|<y>|<b> press and release button b on its GL area
 //   graphpng <title>|<file>       the window's GL area as PNG
 //   expect <title>|<label>|<0/1>  wait until that toggle has that state

@@ -125,7 +125,7 @@ const MenuEntry kMenu[] = {
 // Items whose windows and tools come with later parts of the program.
 const char* const kAbsent[] = {
     "/Options/Background", "/Options/Graph Background", "/Options/Graph Plot",
-    "/Options/Graphics", "/Display/Bonding", "/Display/Symmetry", "/Display/Capture/Movie",
+    "/Options/Graphics", "/Display/Bonding", "/Display/Symmetry",
     "/Window/Orbitals", "/Window/NMR"};
 
 // The result windows of this program, in the order of ResultWindow.
@@ -349,6 +349,7 @@ void menu_cb(void* data, int action, GtkWidget* item) {
       return;
     }
     case kCapture: capture_image(v); return;
+    case kMovie: movie_toggle(v, on); return;
     case kAbout: show_about_window(GTK_WINDOW(v.window)); return;
     case kHelp: launch_help_window(conf(), std::cerr); return;
     case kSaveSettings: {
@@ -450,6 +451,7 @@ gboolean glarea_render(GtkGLArea* area, GdkGLContext*, gpointer) {
   const int h = gtk_widget_get_allocated_height(GTK_WIDGET(area)) * s;
   draw_frame(*v.model, v.view, w, h, disp(v).antialias_on != 0);
   if (disp(v).show_freq_arrows) draw_mode_arrows(v);
+  record_frame(v, w, h);
   return TRUE;
 }
 

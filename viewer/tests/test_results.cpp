@@ -206,3 +206,47 @@ TEST_F(Results, ScreenShotIsTheView) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST_F(Results, MovieRecordsClearsAndEncodes) {
+  const std::string T = "Frame Capture";
+  const std::string rec = file("home/.orvane/record");
+  std::filesystem::create_directories(rec);
+  const std::string fake = file("fake_encoder.sh");
+  {
+    std::ofstream(fake) << "#!/bin/sh\n{ pwd; ls orvane*.jpg; for a in \"$@\"; do echo \"[$a]\"; done; } > \""
+                        << file("encoded.txt") << "\"\n";
+  }
+  std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+  std::filesystem::create_directories(dir_ / "home/.orvane");
+  {
+    std::ifstream in(std::string(XAL_SOURCE_DIR) + "/viewer/data/orvane.conf");
+    std::ofstream out(dir_ / "home/.orvane/orvane.conf");
+    std::string line;
+    while (std::getline(in, line))
+      out << line << "\n" << (line.starts_with("$paths") ? "movie_encode \"" + fake + " -fps 25\"\n" : "");
+  }
+  const RunResult r = run(
+      {"--view", "water_results.xlr"},
+      {"menu /Display/Capture/Movie", "wait 100", "spin " + T + "|0|3", "button " + T + "| Record ",
+       "wait 50", "drag 100 100 300 300", "wait 100", "report " + file("r1.txt"),
+       "button " + T + "| Encode ", "choose " + file("my film.avi"), "wait 500",
+       "report " + file("r2.txt"), "button " + T + "| Clear Buffer ", "wait 50",
+       "report " + file("r3.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(slurp(file("r1.txt")).find("movie frame_no 4 recorded 3 high 3 recording 0 record_button 0 encode 1"),
+            std::string::npos)
+      << slurp(file("r1.txt"));
+  EXPECT_EQ(slurp(file("encoded.txt")),
+            rec + "\norvane00000.jpg\norvane00001.jpg\norvane00002.jpg\n[-fps]\n[25]\n[" +
+                file("my film.avi") + "]\n");
+  EXPECT_NE(slurp(file("r3.txt")).find("movie frame_no 1 recorded 0 high 0 recording 0 record_button 0 encode 0"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(rec + "/orvane00000.jpg"));
+  EXPECT_NE(r.out.find("sel_fname=" + file("my film.avi") + "\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvane
