@@ -40,6 +40,7 @@ struct FreqWin {
   GtkAdjustment* distort_adj = nullptr;
   GtkWidget* std_w[8] = {};      // labels and entries of "Standardize"
   guint anim_tag = 0;
+  int interval = 0;  // of the running animation, ms
 };
 
 struct HistWin {
@@ -225,7 +226,8 @@ gboolean idle_freq(gpointer) {
 
 void start_freq_timer() {
   if (g_res.freq.anim_tag) g_source_remove(g_res.freq.anim_tag);
-  g_res.freq.anim_tag = g_timeout_add(guint(freq_anim_interval(model().view->anim_speed)), idle_freq, nullptr);
+  g_res.freq.interval = freq_anim_interval(model().view->anim_speed);
+  g_res.freq.anim_tag = g_timeout_add(guint(g_res.freq.interval), idle_freq, nullptr);
 }
 
 // Writes the distorted geometry to a new builder's standard input.
@@ -732,6 +734,21 @@ void result_windows_reset(ViewerWindow& v) {
   destroy_movie_window(g_res.movie);
 }
 
+void restart_player_timers(ViewerWindow& v) {
+  if (!v.model) return;
+  if (g_res.freq.anim_tag) start_freq_timer();
+  for (HistWin& h : g_res.hist)
+    if (h.tag) {
+      g_source_remove(h.tag);
+      h.tag = g_timeout_add(guint(hist_interval(h.kind)), hist_tick, &h);
+    }
+}
+
+void redraw_graphs() {
+  redraw_area(g_res.freq.area);
+  for (HistWin& h : g_res.hist) redraw_area(h.area);
+}
+
 void movie_toggle(ViewerWindow& v, bool on) {
   if (!v.model || !v.model->view) return;
   if (!g_res.movie)
@@ -814,7 +831,8 @@ std::string results_report(const ViewerWindow& v) {
     << "\nfreq_type: " << d.freq_type << "\nfreq_anim: " << int(d.freq_anim)
     << "\nanim_phase: " << d.freq_anim_phase << "\ndisplayed_set: " << d.displayed_set
     << "\nopt_cur: " << p.opt_cur << "\nscan_cur: " << p.scan_cur << "\npath_cur: " << p.path_cur
-    << "\ntraj_cur: " << p.traj_cur << "\ntraj_frames: " << p.traj_frames << "\n";
+    << "\nanim_timer: " << (g_res.freq.anim_tag ? g_res.freq.interval : 0)
+    << "\nanim_speed: " << v.model->view->anim_speed << "\ntraj_cur: " << p.traj_cur << "\ntraj_frames: " << p.traj_frames << "\n";
   if (g_res.freq.list) {
     GtkTreeModel* tm;
     GtkTreeIter it;

@@ -17,6 +17,12 @@ void result_window_toggle(ViewerWindow& v, ResultWindow w, bool on);
 // The molecule is being replaced: players stop, the windows go.
 void result_windows_reset(ViewerWindow& v);
 
+// A change of speed: the running players' timers start again with their
+// new intervals.
+void restart_player_timers(ViewerWindow& v);
+// Redraws the graph areas of the result windows (a graph colour changed).
+void redraw_graphs();
+
 // "/Display/Capture/Movie": the "Frame Capture" window.
 void movie_toggle(ViewerWindow& v, bool on);
 // The movie step after the view has drawn a frame of w x h pixels.

@@ -21,6 +21,7 @@
 #include "viewer/gui/gl.h"
 #include "viewer/gui/image.h"
 #include "viewer/gui/offscreen.h"
+#include "viewer/graphics.h"
 #include "viewer/results.h"
 
 namespace orvane {
@@ -124,8 +125,7 @@ const MenuEntry kMenu[] = {
 
 // Items whose windows and tools come with later parts of the program.
 const char* const kAbsent[] = {
-    "/Options/Background", "/Options/Graph Background", "/Options/Graph Plot",
-    "/Options/Graphics", "/Display/Bonding", "/Display/Symmetry",
+    "/Display/Bonding", "/Display/Symmetry",
     "/Window/Orbitals", "/Window/NMR"};
 
 // The result windows of this program, in the order of ResultWindow.
@@ -288,6 +288,7 @@ void change_current_view_model(ViewerWindow& v) {
     if (v.menu->active("/Display/Center")) v.menu->set_active("/Display/Center", false);
     for (const char* r : kResultItems) v.menu->set_active(r, false);
     result_windows_reset(v);
+    graphics_opt_reset();
     const int style = disp(v).mol_mode;
     m->props->disp->mol_mode = style;
     m->props->disp->viewer_window = v.window;
@@ -350,6 +351,8 @@ void menu_cb(void* data, int action, GtkWidget* item) {
     }
     case kCapture: capture_image(v); return;
     case kMovie: movie_toggle(v, on); return;
+    case kGraphicsOpt: graphics_opt_toggle(v, on); return;
+    case kSelColor: sel_color(v, a); return;
     case kAbout: show_about_window(GTK_WINDOW(v.window)); return;
     case kHelp: launch_help_window(conf(), std::cerr); return;
     case kSaveSettings: {

@@ -250,3 +250,25 @@ TEST_F(Results, MovieRecordsClearsAndEncodes) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST_F(Results, AnimationSpeedChangeKeepsTheAnimationRunning) {
+  const std::string F = "Vibrational Frequencies", G = "Graphics Options";
+  const RunResult r = run({"--view", "water_results.xlr"},
+                          {"menu /Window/Vib. Frequencies", "menu /Options/Graphics", "wait 100",
+                           "row " + F + "|1", "button " + F + "|Animate", "wait 100",
+                           "report " + file("r1.txt"), "scale " + G + "|0|100", "wait 100",
+                           "report " + file("r2.txt"), "wait 100", "report " + file("r3.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto r1 = report("r1.txt"), r2 = report("r2.txt"), r3 = report("r3.txt");
+  EXPECT_EQ(r1["anim_timer"], "11");  // 100 / 11 + 2 at speed 10
+  EXPECT_EQ(r2["anim_speed"], "100");
+  EXPECT_EQ(r2["anim_timer"], "2");   // 100 / 101 + 2
+  EXPECT_EQ(r3["freq_anim"], "1");
+  EXPECT_NE(r2["anim_phase"], r3["anim_phase"]);
+}
+
+}  // namespace
+}  // namespace orvane
