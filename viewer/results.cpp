@@ -9,6 +9,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "viewer/calc/bonding.h"
 #include "viewer/calc/capture.h"
 #include "viewer/calc/histgraph.h"
 #include "viewer/calc/spectrum.h"
@@ -18,6 +19,7 @@
 #include "viewer/core/config.h"
 #include "viewer/core/launch.h"
 #include "viewer/core/readers.h"
+#include "viewer/core/services.h"
 #include "viewer/core/vectors.h"
 #include "viewer/gui/draw.h"
 #include "viewer/gui/dialogs.h"
@@ -734,6 +736,34 @@ void result_windows_reset(ViewerWindow& v) {
   destroy_movie_window(g_res.movie);
 }
 
+void bonding(ViewerWindow& v, int action) {
+  if (!v.model || !v.model->props) return;
+  Model& m = *v.model;
+  m.props->bond_detect_mode = action;
+  for (auto& b : m.sel_bonds) b = -1;
+  switch (action) {
+    case 0: {
+      ReadFlags flags;
+      auto f = get_input(v.filename, flags, conf(), std::cout, std::cerr);
+      if (!f || !take_file_bonds(m, *f, v.filename, std::cerr)) return;
+      break;
+    }
+    case 1:
+    case 2:
+      m.ff_kind = action - 1;
+      if (auto make = builder_services().create_ffldsym_window)
+        if (GtkWidget* w = static_cast<GtkWidget*>(make(&m, v.window))) gtk_widget_show(w);
+      break;
+    case 3:
+      // the typed connectivity of the builder; the distance test when it finds none
+      if (autodetect_bonds(m, -1, std::cerr) <= 0) autodetect_bonds(m, 2, std::cerr);
+      break;
+    default: autodetect_bonds(m, 2, std::cerr); break;
+  }
+  redraw_main();
+  refresh_info();
+}
+
 void restart_player_timers(ViewerWindow& v) {
   if (!v.model) return;
   if (g_res.freq.anim_tag) start_freq_timer();
@@ -830,7 +860,7 @@ std::string results_report(const ViewerWindow& v) {
   r << "freq_sel: " << d.freq_sel << "\nfreq_half_width: " << d.freq_half_width
     << "\nfreq_type: " << d.freq_type << "\nfreq_anim: " << int(d.freq_anim)
     << "\nanim_phase: " << d.freq_anim_phase << "\ndisplayed_set: " << d.displayed_set
-    << "\nopt_cur: " << p.opt_cur << "\nscan_cur: " << p.scan_cur << "\npath_cur: " << p.path_cur
+    << "\nn_bonds: " << v.model->n_bonds << "\nopt_cur: " << p.opt_cur << "\nscan_cur: " << p.scan_cur << "\npath_cur: " << p.path_cur
     << "\nanim_timer: " << (g_res.freq.anim_tag ? g_res.freq.interval : 0)
     << "\nanim_speed: " << v.model->view->anim_speed << "\ntraj_cur: " << p.traj_cur << "\ntraj_frames: " << p.traj_frames << "\n";
   if (g_res.freq.list) {

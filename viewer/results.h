@@ -17,6 +17,11 @@ void result_window_toggle(ViewerWindow& v, ResultWindow w, bool on);
 // The molecule is being replaced: players stop, the windows go.
 void result_windows_reset(ViewerWindow& v);
 
+// "/Display/Bonding" item `action` became active: 0 the file's bonds read
+// again, 1 Sybyl and 2 UFF typing (the force-field symbols window), 3 and 4
+// the distance tests.
+void bonding(ViewerWindow& v, int action);
+
 // A change of speed: the running players' timers start again with their
 // new intervals.
 void restart_player_timers(ViewerWindow& v);

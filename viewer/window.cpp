@@ -124,9 +124,7 @@ const MenuEntry kMenu[] = {
 };
 
 // Items whose windows and tools come with later parts of the program.
-const char* const kAbsent[] = {
-    "/Display/Bonding", "/Display/Symmetry",
-    "/Window/Orbitals", "/Window/NMR"};
+const char* const kAbsent[] = {"/Display/Symmetry", "/Window/Orbitals", "/Window/NMR"};
 
 // The result windows of this program, in the order of ResultWindow.
 const char* const kResultButtons[] = {"Vibrational Frequencies", "Optimization History",
@@ -322,7 +320,9 @@ void menu_cb(void* data, int action, GtkWidget* item) {
     case kOrbMode: d.surface_style = a; break;
     case kOrbInterpol: d.surface_interpol = a; break;
     case kOrbResolution: d.mo_grid_points = a; break;
-    case kBonding: break;
+    case kBonding:
+      if (on) bonding(v, a);
+      return;
     case kLabels: d.labels = on; sync_toggle(v, "Labels", on); break;
     case kCoords: d.coordinates = on; sync_toggle(v, "Coordinates", on); break;
     case kNics: d.show_nics = on; sync_toggle(v, "Nuclear Independent Chemical Shift", on); break;

@@ -272,3 +272,21 @@ TEST_F(Results, AnimationSpeedChangeKeepsTheAnimationRunning) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST_F(Results, FileDataRestoresTheFileBonds) {
+  std::filesystem::copy_file(std::string(ORVANE_VIEWER_TEST_DATA) + "/water_hh.xlr", dir_ / "water_hh.xlr");
+  const RunResult r = run({"--view", "water_hh.xlr"},
+                          {"report " + file("r0.txt"), "menu /Display/Bonding/Distance based II",
+                           "wait 50", "report " + file("r1.txt"), "menu /Display/Bonding/File data",
+                           "wait 50", "report " + file("r2.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(report("r0.txt")["n_bonds"], "1");  // the file's H-H bond
+  EXPECT_EQ(report("r1.txt")["n_bonds"], "2");  // O-H twice by distance
+  EXPECT_EQ(report("r2.txt")["n_bonds"], "1");
+}
+
+}  // namespace
+}  // namespace orvane
