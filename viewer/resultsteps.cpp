@@ -12,6 +12,7 @@
 #include "viewer/gui/image.h"
 #include "viewer/gui/offscreen.h"
 #include "viewer/results.h"
+#include "viewer/window.h"
 
 namespace orvane {
 
@@ -67,10 +68,21 @@ void send(GtkWidget* area, GdkEventType type, int x, int y, int button) {
 }  // namespace
 
 int run_result_step(const std::string& op, const std::string& rest, std::string& why) {
-  static const char* ops[] = {"button", "row", "scale", "areaclick", "graphpng", "expect", "message", "spin"};
+  static const char* ops[] = {"button", "row", "scale", "areaclick", "graphpng", "expect", "message", "spin", "toolbar"};
   bool known = false;
   for (const char* o : ops) known |= op == o;
   if (!known) return -1;
+  if (op == "toolbar") {  // toolbar <label>|<0/1> of the viewer window
+    const std::vector<std::string> t = fields(rest);
+    GtkWidget* main = find_shown_window(std::string(gtk_window_get_title(GTK_WINDOW(viewer()->window))));
+    auto* b = main ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(main), t[0].c_str())) : nullptr;
+    if (!b || t.size() < 2) {
+      why = "no toolbar button " + rest;
+      return -1;
+    }
+    gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(b), t[1] == "1");
+    return 1;
+  }
   if (op == "message") {  // the message box on top: its text to a file, then OK
     GtkWidget* found = nullptr;
     GList* all = gtk_window_list_toplevels();

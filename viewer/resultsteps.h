@@ -7,6 +7,7 @@
 //   areaclick <title>|<x>|<y>|<b> press and release button b on its GL area
 //   graphpng <title>|<file>       the window's GL area as PNG
 //   expect <title>|<label>|<0/1>  wait until that toggle has that state
+//   toolbar <label>|<0/1>         set a toggle of the viewer's toolbar
 //   message <file>                the message box on top: its text, then OK
 #pragma once
 #include <string>

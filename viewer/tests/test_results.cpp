@@ -290,3 +290,58 @@ TEST_F(Results, FileDataRestoresTheFileBonds) {
 
 }  // namespace
 }  // namespace orvane
+
+#ifdef XALV33
+namespace orvane {
+namespace {
+
+TEST_F(Results, TrajectoryOfTheDynamicsJob) {
+  std::filesystem::copy_file(std::string(XAL_SOURCE_DIR) + "/examples/water_dyna.inp",
+                             file("water_dyna.inp"));
+  std::filesystem::create_directories(dir_ / "scr");
+  {
+    SetEnv scr("XAL_SCRDIR", dir_ / "scr/"), th("OPENBLAS_NUM_THREADS", "1");
+    const int out = ::open(file("water_dyna.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::ostringstream msg;
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    const pid_t pid = CreateChildProcess({XALV33, "water_dyna.inp"}, out, -1, -1, msg);
+    std::filesystem::current_path(cwd);
+    ::close(out);
+    ASSERT_EQ(wait_child(pid, 120.0), 0);
+  }
+  // The viewer file of the job, with a two-step optimisation history.
+  {
+    std::ofstream(file("water_dyna.xlr"))
+        << "$coord\n0.0 0.0 -0.0685 O\n0.0 0.757 0.5437 H\n0.0 -0.757 0.5437 H\n"
+           "$optimization steps 2\n$geometry optimization\n1 E -74.9 G 0.1 S 0.1\n"
+           "2 E -74.96 G 0.01 S 0.01\n$end\n";
+  }
+  const std::string T = "Dynamics Trajectory";
+  const RunResult r = run(
+      {"--view", "water_dyna.xlr"},
+      {"menu /Window/Dynamics Trajectory", "wait 100", "report " + file("r0.txt"),
+       "button " + T + "|  Prev", "wait 50", "report " + file("r1.txt"), "button " + T + "|  Next",
+       "wait 50", "report " + file("r2.txt"), "scale " + T + "|0|47", "button " + T + "|     Play",
+       "wait 50", "expect " + T + "|     Play|0", "report " + file("r3.txt"),
+       "menu /Window/Dynamics Trajectory", "wait 50", "report " + file("r4.txt"),
+       "menu /Window/Dynamics Trajectory", "wait 50", "report " + file("r5.txt"),
+       "toolbar Optimization History|1", "wait 100", "report " + file("r6.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto r0 = report("r0.txt");
+  EXPECT_EQ(r0["traj_frames"], "50");
+  EXPECT_EQ(r0["traj_cur"], "0");
+  EXPECT_EQ(report("r1.txt")["traj_cur"], "49");  // Prev on the first shows the last
+  EXPECT_EQ(report("r2.txt")["traj_cur"], "0");   // Next on the last shows the first
+  EXPECT_EQ(report("r3.txt")["traj_cur"], "49");  // Play without Loop stops on the last
+  EXPECT_NE(slurp(file("r3.txt")).find("trajectory shown 1 play 0 slider 50"), std::string::npos);
+  EXPECT_EQ(report("r4.txt")["traj_cur"], "-1");  // hidden: the stored geometry
+  EXPECT_NE(slurp(file("r5.txt")).find("trajectory shown 1 play 0 slider 1"), std::string::npos);
+  EXPECT_EQ(report("r5.txt")["traj_cur"], "0");
+  EXPECT_NE(slurp(file("r6.txt")).find("trajectory shown 0"), std::string::npos);
+  EXPECT_NE(slurp(file("r6.txt")).find("Geometry Optimization shown 1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvane
+#endif
