@@ -5,6 +5,7 @@
 #include "viewer/core/config.h"
 #include "viewer/gui/draw.h"
 #include "viewer/gui/gl.h"
+#include "viewer/nmrwin.h"
 #include "viewer/results.h"
 
 namespace orvane {
@@ -166,7 +167,10 @@ void set_rgb(RGB& rgb, const GdkRGBA& c) {
 
 void colour_redraw(int action) {
   if (action == 0) glinit_redraw();
-  else redraw_graphs();
+  else {
+    redraw_graphs();
+    nmr_redraw();
+  }
 }
 
 }  // namespace

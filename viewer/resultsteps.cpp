@@ -68,7 +68,7 @@ void send(GtkWidget* area, GdkEventType type, int x, int y, int button) {
 }  // namespace
 
 int run_result_step(const std::string& op, const std::string& rest, std::string& why) {
-  static const char* ops[] = {"button", "row", "scale", "areaclick", "graphpng", "expect", "message", "spin", "toolbar"};
+  static const char* ops[] = {"button", "row", "scale", "areaclick", "graphpng", "expect", "message", "spin", "toolbar", "entry"};
   bool known = false;
   for (const char* o : ops) known |= op == o;
   if (!known) return -1;
@@ -130,6 +130,15 @@ int run_result_step(const std::string& op, const std::string& rest, std::string&
     GtkTreePath* p = gtk_tree_path_new_from_indices(std::atoi(f[1].c_str()), -1);
     gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(t)), p);
     gtk_tree_path_free(p);
+    return 1;
+  }
+  if (op == "entry") {
+    GtkWidget* e = f.size() > 2 ? first_of(win, GTK_TYPE_ENTRY, std::size_t(std::atoi(f[1].c_str()))) : nullptr;
+    if (!e) {
+      why = "no entry " + rest;
+      return -1;
+    }
+    gtk_entry_set_text(GTK_ENTRY(e), f[2].c_str());
     return 1;
   }
   if (op == "spin") {

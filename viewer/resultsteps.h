@@ -4,6 +4,7 @@
 //   row <title>|<n>               select row n (0-based) of the window's list
 //   scale <title>|<k>|<value>     set the k-th scale (0-based) of the window
 //   spin <title>|<k>|<value>      the same for a spin button
+//   entry <title>|<k>|<text>      the text of the k-th entry
 //   areaclick <title>|<x>|<y>|<b> press and release button b on its GL area
 //   graphpng <title>|<file>       the window's GL area as PNG
 //   expect <title>|<label>|<0/1>  wait until that toggle has that state

@@ -22,6 +22,7 @@
 #include "viewer/gui/image.h"
 #include "viewer/gui/offscreen.h"
 #include "viewer/graphics.h"
+#include "viewer/nmrwin.h"
 #include "viewer/results.h"
 
 namespace orvane {
@@ -124,7 +125,7 @@ const MenuEntry kMenu[] = {
 };
 
 // Items whose windows and tools come with later parts of the program.
-const char* const kAbsent[] = {"/Display/Symmetry", "/Window/Orbitals", "/Window/NMR"};
+const char* const kAbsent[] = {"/Display/Symmetry", "/Window/Orbitals"};
 
 // The result windows of this program, in the order of ResultWindow.
 const char* const kResultButtons[] = {"Vibrational Frequencies", "Optimization History",
@@ -210,7 +211,7 @@ void set_viewer_defaults_and_cap(ViewerWindow& v) {
   }
   if (!v.connectivity) mb.set_active("/Display/Bonding/Distance based", true);
   for (const char* p : kAbsent) mb.set_sensitive(p, false);
-  for (const char* b : {"Orbitals", "NMR"})
+  for (const char* b : {"Orbitals"})
     if (GtkToolItem* t = tool_button(v, b)) gtk_widget_set_sensitive(GTK_WIDGET(t), FALSE);
   mb.set_sensitive("/Help/Contents", readable(conf().help_path) != 0);
   mb.set_sensitive("/Window/Job Output", isafile(job_output_name(v.filename)) != 0);
@@ -287,6 +288,8 @@ void change_current_view_model(ViewerWindow& v) {
     for (const char* r : kResultItems) v.menu->set_active(r, false);
     result_windows_reset(v);
     graphics_opt_reset();
+    v.menu->set_active("/Window/NMR", false);
+    nmr_window_reset();
     const int style = disp(v).mol_mode;
     m->props->disp->mol_mode = style;
     m->props->disp->viewer_window = v.window;
@@ -350,6 +353,10 @@ void menu_cb(void* data, int action, GtkWidget* item) {
       return;
     }
     case kCapture: capture_image(v); return;
+    case kNmrWin:
+      sync_toggle(v, "NMR", on);
+      nmr_window_toggle(v, on);
+      return;
     case kMovie: movie_toggle(v, on); return;
     case kGraphicsOpt: graphics_opt_toggle(v, on); return;
     case kSelColor: sel_color(v, a); return;
@@ -507,6 +514,7 @@ std::string window_report(const ViewerWindow& v) {
   gtk_text_buffer_get_bounds(b, &s, &e);
   gchar* text = gtk_text_buffer_get_text(b, &s, &e, FALSE);
   r += results_report(v);
+  r += nmr_report();
   r += "panel:\n";
   r += text;
   g_free(text);

@@ -345,3 +345,62 @@ TEST_F(Results, TrajectoryOfTheDynamicsJob) {
 }  // namespace
 }  // namespace orvane
 #endif
+
+namespace orvane {
+namespace {
+
+TEST_F(Results, NmrListReferenceModesAndZoomOut) {
+  const std::string T = "NMR";
+  RunResult r = run({"--view", "water_results.xlr"},
+                    {"menu /Window/NMR", "wait 200", "graphpng " + T + "|" + file("n.png"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  RgbImage png;
+  ASSERT_TRUE(read_png(file("n.png"), png));
+  // The line of atom 2 (30.5) in the hydrogens' range 29.5..32.25, one pixel right.
+  const int w = png.width;
+  const int x = int((w - 35) - (w - 100) * (30.5 - 29.5) / (32.25 - 29.5)) + 1;
+  r = run({"--view", "water_results.xlr"},
+          {"menu /Window/NMR", "wait 200", "report " + file("r1.txt"), "button " + T + "|Auto",
+           "wait 50", "report " + file("r2.txt"), "row " + T + "|3", "wait 50",
+           "report " + file("r3.txt"), "button " + T + "|By Selection", "wait 50",
+           "report " + file("r4.txt"), "areaclick " + T + "|" + std::to_string(x) + "|80|1", "wait 50",
+           "report " + file("r5.txt"), "areaclick " + T + "|" + std::to_string(x) + "|20|1", "wait 50",
+           "report " + file("r6.txt"), "areaclick " + T + "|200|80|2", "entry " + T + "|0|1.2",
+           "wait 50", "report " + file("r7.txt"), "button " + T + "|  Zoom Out  ", "wait 50",
+           "report " + file("r8.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto r1 = report("r1.txt"), r2 = report("r2.txt"), r3 = report("r3.txt"), r4 = report("r4.txt");
+  // Showing selects the first atom: one oxygen, its value +- 1, the half-width
+  // reset from a spread widened to 100.
+  EXPECT_EQ(r1["nmr_atom"], "0");
+  EXPECT_EQ(r1["nmr_start"], " 319.0000");
+  EXPECT_EQ(r1["nmr_end"], " 321.0000");
+  EXPECT_EQ(r1["nmr_hw"], "1");
+  // "Auto": the smallest value is the reference.
+  EXPECT_EQ(r2["nmr_ref_text"], "320.000000");
+  EXPECT_EQ(r2["nmr_start"], "  -1.0000");
+  EXPECT_EQ(r2["nmr_caption"], "O  Atoms (Selected value=0.000)");
+  // Another element: its smallest value, its range, its half-width.
+  EXPECT_EQ(r3["nmr_atom"], "2");
+  EXPECT_EQ(r3["nmr_ref_text"], "30.500000");
+  EXPECT_EQ(r3["nmr_start"], "  -1.0000");
+  EXPECT_EQ(r3["nmr_end"], "   1.7500");
+  EXPECT_EQ(r3["nmr_hw"], "0.0075");
+  EXPECT_EQ(r3["nmr_caption"], "H  Atoms (Selected value=0.750)");
+  // "By Selection": the selected atom's value.
+  EXPECT_EQ(r4["nmr_ref_text"], "31.250000");
+  EXPECT_EQ(r4["nmr_start"], "  -1.7500");
+  EXPECT_EQ(r4["nmr_end"], "   1.0000");
+  EXPECT_EQ(report("r5.txt")["nmr_atom"], "1");  // a click beside the line
+  EXPECT_EQ(report("r6.txt")["nmr_atom"], "1");
+  // atom 2 by selection: its value is the reference; a still middle click
+  // keeps the range, a typed end changes it, Zoom Out restores and rewrites
+  EXPECT_EQ(report("r6.txt")["nmr_ref_text"], "30.500000");
+  EXPECT_EQ(report("r7.txt")["nmr_start"], "  -1.0000");
+  EXPECT_EQ(report("r7.txt")["nmr_end"], "1.2");
+  EXPECT_EQ(report("r8.txt")["nmr_start"], "  -1.0000");
+  EXPECT_EQ(report("r8.txt")["nmr_end"], "   1.7500");
+}
+
+}  // namespace
+}  // namespace orvane
