@@ -8,6 +8,7 @@
 #include "viewer/core/config.h"
 #include "viewer/gui/draw.h"
 #include "viewer/gui/graphgl.h"
+#include "viewer/results.h"
 
 namespace orvane {
 
@@ -194,6 +195,7 @@ void create_window() {
   g_signal_connect(n.area, "button-press-event", G_CALLBACK(button), nullptr);
   g_signal_connect(n.area, "button-release-event", G_CALLBACK(button), nullptr);
   g_signal_connect(n.area, "motion-notify-event", G_CALLBACK(motion), nullptr);
+  attach_capture_popup(n.area, CaptureSource::nmr);
   GtkWidget* af = gtk_frame_new(nullptr);
   gtk_frame_set_shadow_type(GTK_FRAME(af), GTK_SHADOW_OUT);
   gtk_container_add(GTK_CONTAINER(af), n.area);

@@ -299,6 +299,7 @@ void create_freq_window() {
   g_signal_connect(f.area, "button-press-event", G_CALLBACK(freq_button), nullptr);
   g_signal_connect(f.area, "button-release-event", G_CALLBACK(freq_button), nullptr);
   g_signal_connect(f.area, "motion-notify-event", G_CALLBACK(freq_motion), nullptr);
+  attach_capture_popup(f.area, CaptureSource::frequency);
   GtkWidget* af = gtk_frame_new(nullptr);
   gtk_container_add(GTK_CONTAINER(af), f.area);
   gtk_box_pack_start(GTK_BOX(vbox), af, TRUE, TRUE, 0);
@@ -793,29 +794,63 @@ void record_frame(ViewerWindow& v, int w, int h) {
   movie_frame(g_res.movie, w, h);
 }
 
-void capture_image(ViewerWindow& v) {
-  std::string name = capture_default_name(CaptureSource::viewer_menu, g_res.counters);
+bool save_image_dialog(GtkWidget* area, const std::string& default_name) {
+  GtkWindow* parent = GTK_WINDOW(gtk_widget_get_toplevel(area));
   for (;;) {
-    std::string path;
-    if (call_file_dialog(7, path, GTK_WINDOW(v.window), &name) != GTK_RESPONSE_ACCEPT) return;
-    GtkGLArea* a = GTK_GL_AREA(v.glarea);
-    gtk_gl_area_make_current(a);
+    std::string name = default_name, path;
+    if (call_file_dialog(7, path, parent, &name) != GTK_RESPONSE_ACCEPT) return false;
+    // the frame is drawn again at once, free of the dialog, and read back
+    GtkGLArea* a = GTK_GL_AREA(area);
     int ok = 0;
-    if (!gtk_gl_area_get_error(a)) {
-      gtk_gl_area_attach_buffers(a);
-      const int w = area_w(v.glarea), h = area_h(v.glarea);
-      draw_frame(*v.model, v.view, w, h, disp().antialias_on != 0);
-      if (disp().show_freq_arrows) draw_mode_arrows(v);
-      glFinish();
-      ok = CaptureGLBufferToJPEG(path, 0, 0, w, h);
+    if (gtk_widget_get_realized(area)) {
+      gtk_gl_area_make_current(a);
+      if (!gtk_gl_area_get_error(a)) {
+        gtk_gl_area_attach_buffers(a);
+        gboolean done = FALSE;
+        g_signal_emit_by_name(area, "render", gtk_gl_area_get_context(a), &done);
+        glFinish();
+        ok = CaptureGLBufferToJPEG(path, 0, 0, area_w(area), area_h(area));
+      }
     }
     if (ok) {
-      quick_message(strf("Image captured to file %s\n", path.c_str()), "Capture", 1, GTK_WINDOW(v.window));
-      capture_saved(CaptureSource::viewer_menu, g_res.counters);
-      return;
+      quick_message(strf("Image captured to file %s\n", path.c_str()), "Capture", 1, parent);
+      return true;
     }
-    quick_message(strf("Error writing to file %s\n", path.c_str()), "Capture", 3, GTK_WINDOW(v.window));
+    quick_message(strf("Error writing to file %s\n", path.c_str()), "Capture", 3, parent);
   }
+}
+
+void capture_area(GtkWidget* area, CaptureSource src) {
+  if (save_image_dialog(area, capture_default_name(src, g_res.counters))) capture_saved(src, g_res.counters);
+}
+
+void attach_capture_popup(GtkWidget* area, CaptureSource src) {
+  g_object_set_data(G_OBJECT(area), "capture_source", GINT_TO_POINTER(int(src)));
+  g_signal_connect(area, "button-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventButton* e, gpointer) -> gboolean {
+                     if (e->button != 3 || e->type != GDK_BUTTON_PRESS) return FALSE;
+                     GtkWidget* menu = gtk_menu_new();
+                     GtkWidget* item = gtk_menu_item_new_with_label("Capture");
+                     g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer a) {
+                                        // the dialog is modal: from an idle source
+                                        g_idle_add(+[](gpointer w2) -> gboolean {
+                                          GtkWidget* aw = GTK_WIDGET(w2);
+                                          capture_area(aw, CaptureSource(GPOINTER_TO_INT(
+                                                               g_object_get_data(G_OBJECT(aw), "capture_source"))));
+                                          return G_SOURCE_REMOVE;
+                                        }, a);
+                                      }),
+                                      w);
+                     gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+                     gtk_widget_show_all(menu);
+                     g_object_set_data(G_OBJECT(w), "capture_menu", menu);
+                     gtk_menu_popup_at_pointer(GTK_MENU(menu), reinterpret_cast<GdkEvent*>(e));
+                     return TRUE;
+                   }),
+                   nullptr);
+}
+
+void capture_image(ViewerWindow& v) {
+  if (v.glarea) capture_area(v.glarea, CaptureSource::viewer_menu);
 }
 
 void draw_mode_arrows(const ViewerWindow& v) {

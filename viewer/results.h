@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "viewer/calc/capture.h"
 #include "viewer/window.h"
 
 namespace orvane {
@@ -35,6 +36,11 @@ void record_frame(ViewerWindow& v, int w, int h);
 
 // "/Display/Capture/Screen Shot": the JPEG of the main view.
 void capture_image(ViewerWindow& v);
+// The file dialog with the source's default name, then the area drawn again
+// and saved; the source's counter rises after a save.
+void capture_area(GtkWidget* area, CaptureSource src);
+// A right click on the area offers "Capture" (capture_area from an idle).
+void attach_capture_popup(GtkWidget* area, CaptureSource src);
 
 // The arrows of the selected mode in the main view (current matrices).
 void draw_mode_arrows(const ViewerWindow& v);

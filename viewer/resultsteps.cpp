@@ -68,10 +68,40 @@ void send(GtkWidget* area, GdkEventType type, int x, int y, int button) {
 }  // namespace
 
 int run_result_step(const std::string& op, const std::string& rest, std::string& why) {
-  static const char* ops[] = {"button", "row", "scale", "areaclick", "graphpng", "expect", "message", "spin", "toolbar", "entry"};
+  static const char* ops[] = {"button", "row", "scale", "areaclick", "graphpng", "expect", "message", "spin", "toolbar", "entry", "popup", "chooser"};
   bool known = false;
   for (const char* o : ops) known |= op == o;
   if (!known) return -1;
+  if (op == "popup") {  // popup <label>: activate that item of the popup menu shown
+    std::vector<GtkWidget*> items;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next)
+      if (gtk_widget_get_visible(GTK_WIDGET(l->data))) collect(GTK_WIDGET(l->data), GTK_TYPE_MENU_ITEM, items);
+    g_list_free(all);
+    for (GtkWidget* it : items) {
+      const gchar* l = gtk_menu_item_get_label(GTK_MENU_ITEM(it));
+      if (l && rest == l && gtk_widget_get_mapped(it)) {
+        gtk_menu_item_activate(GTK_MENU_ITEM(it));
+        gtk_menu_shell_deactivate(GTK_MENU_SHELL(gtk_widget_get_parent(it)));
+        return 1;
+      }
+    }
+    return 0;
+  }
+  if (op == "chooser") {  // chooser <file>: the proposed name of the chooser on top, then Cancel
+    GtkWidget* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next)
+      if (GTK_IS_FILE_CHOOSER(l->data) && GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+        found = GTK_WIDGET(l->data);
+    g_list_free(all);
+    if (!found) return 0;
+    gchar* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(found));
+    std::ofstream(rest, std::ios::binary) << (name ? name : "") << "\n";
+    g_free(name);
+    gtk_dialog_response(GTK_DIALOG(found), GTK_RESPONSE_CANCEL);
+    return 1;
+  }
   if (op == "toolbar") {  // toolbar <label>|<0/1> of the viewer window
     const std::vector<std::string> t = fields(rest);
     GtkWidget* main = find_shown_window(std::string(gtk_window_get_title(GTK_WINDOW(viewer()->window))));

@@ -404,3 +404,25 @@ TEST_F(Results, NmrListReferenceModesAndZoomOut) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST_F(Results, CaptureNamesPerSource) {
+  const std::string F = "Vibrational Frequencies";
+  const RunResult r = run(
+      {"--view", "water_results.xlr"},
+      {"menu /Window/Vib. Frequencies", "wait 100", "areaclick " + F + "|100|60|3", "popup Capture",
+       "chooser " + file("n1.txt"), "areaclick " + F + "|100|60|3", "popup Capture",
+       "choose " + file("f.jpg"), "message " + file("m.txt"), "areaclick " + F + "|100|60|3",
+       "popup Capture", "chooser " + file("n2.txt"), "menu /Display/Capture/Screen Shot",
+       "chooser " + file("n3.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(file("n1.txt")), "freq_capture.jpg\n");
+  EXPECT_EQ(slurp(file("n2.txt")), "freq_capture1.jpg\n");  // a cancel kept the counter
+  EXPECT_EQ(slurp(file("n3.txt")), "mol_capture.jpg\n");    // the menu's own counter
+  EXPECT_TRUE(std::filesystem::exists(file("f.jpg")));
+}
+
+}  // namespace
+}  // namespace orvane
