@@ -142,10 +142,11 @@ int run_result_step(const std::string& op, const std::string& rest, std::string&
       return -1;
     }
     if (op == "button") {  // from an idle source: the click may open a modal dialog
-      g_idle_add(+[](gpointer w) -> gboolean {
+      // at the timers' priority, so a running animation cannot starve it
+      g_idle_add_full(G_PRIORITY_DEFAULT, +[](gpointer w) -> gboolean {
         gtk_button_clicked(GTK_BUTTON(w));
         return G_SOURCE_REMOVE;
-      }, b);
+      }, b, nullptr);
       return 1;
     }
     const bool want = f.size() > 2 && f[2] == "1";
