@@ -5,6 +5,7 @@
 #include "viewer/core/config.h"
 #include "viewer/gui/draw.h"
 #include "viewer/gui/gl.h"
+#include "viewer/gui/resultui.h"
 #include "viewer/nmrwin.h"
 #include "viewer/results.h"
 
@@ -70,11 +71,7 @@ void glinit_changed(GtkAdjustment* a, gpointer which) {
 
 GtkWidget* create_window() {
   DispBlock& d = disp();
-  GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(w), "Graphics Options");
-  gtk_widget_set_size_request(w, 250, -1);
-  if (!conf().icon_path.empty())
-    gtk_window_set_icon_from_file(GTK_WINDOW(w), conf().icon_path.c_str(), nullptr);
+  GtkWidget* w = result_window("Graphics Options", 250);
   g_signal_connect(w, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
                      viewer()->menu->set_active("/Options/Graphics", false);
                      return TRUE;

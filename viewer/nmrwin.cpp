@@ -8,6 +8,7 @@
 #include "viewer/core/config.h"
 #include "viewer/gui/draw.h"
 #include "viewer/gui/graphgl.h"
+#include "viewer/gui/resultui.h"
 #include "viewer/results.h"
 
 namespace orvane {
@@ -163,11 +164,7 @@ GtkWidget* entry(const char* text) {
 void create_window() {
   Model& m = model();
   NmrWin& n = g_nmr;
-  n.win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(n.win), "NMR");
-  gtk_widget_set_size_request(n.win, 700, -1);
-  if (!conf().icon_path.empty())
-    gtk_window_set_icon_from_file(GTK_WINDOW(n.win), conf().icon_path.c_str(), nullptr);
+  n.win = result_window("NMR", 700);
   g_signal_connect(n.win, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
                      viewer()->menu->set_active("/Window/NMR", false);
                      return TRUE;
@@ -179,18 +176,7 @@ void create_window() {
   GtkWidget* hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 7);
   GtkWidget* vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 7);
   gtk_box_pack_start(GTK_BOX(hbox), vbox, TRUE, TRUE, 0);
-  n.area = gtk_gl_area_new();
-  gtk_gl_area_set_has_depth_buffer(GTK_GL_AREA(n.area), TRUE);
-  gtk_gl_area_set_auto_render(GTK_GL_AREA(n.area), FALSE);
-  gtk_widget_set_size_request(n.area, -1, 150);
-  gtk_widget_add_events(n.area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
-  g_signal_connect(n.area, "realize", G_CALLBACK(+[](GtkGLArea* g, gpointer) {
-                     gtk_gl_area_make_current(g);
-                     if (gtk_gl_area_get_error(g)) return;
-                     init_fonts();
-                     initgl_graphs();
-                   }),
-                   nullptr);
+  n.area = graph_area(150);
   g_signal_connect(n.area, "render", G_CALLBACK(render), nullptr);
   g_signal_connect(n.area, "button-press-event", G_CALLBACK(button), nullptr);
   g_signal_connect(n.area, "button-release-event", G_CALLBACK(button), nullptr);
@@ -258,25 +244,9 @@ void create_window() {
   }
   gtk_box_pack_start(GTK_BOX(vbox), row2, FALSE, FALSE, 0);
 
-  GtkListStore* store = gtk_list_store_new(1, G_TYPE_STRING);
-  GtkTreeIter it;
-  gtk_list_store_append(store, &it);
-  gtk_list_store_set(store, &it, 0, "OFF", -1);
-  for (int i = 0; i < m.n_atoms; ++i) {
-    gtk_list_store_append(store, &it);
-    gtk_list_store_set(store, &it, 0, nmr_list_row(m, i).c_str(), -1);
-  }
-  n.list = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
-  g_object_unref(store);
-  GtkTreeViewColumn* col =
-      gtk_tree_view_column_new_with_attributes("Atom", gtk_cell_renderer_text_new(), "text", 0, nullptr);
-  gtk_tree_view_column_set_min_width(col, 45);
-  gtk_tree_view_append_column(GTK_TREE_VIEW(n.list), col);
-  g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(n.list)), "changed",
-                   G_CALLBACK(selection_changed), nullptr);
-  GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
-  gtk_container_add(GTK_CONTAINER(scroll), n.list);
+  std::vector<std::string> rows{"OFF"};
+  for (int i = 0; i < m.n_atoms; ++i) rows.push_back(nmr_list_row(m, i));
+  GtkWidget* scroll = row_list("Atom", 45, rows, G_CALLBACK(selection_changed), &n.list);
   gtk_box_pack_start(GTK_BOX(hbox), scroll, FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(frame), hbox);
   gtk_container_add(GTK_CONTAINER(n.win), frame);

@@ -27,6 +27,7 @@
 #include "viewer/gui/graphgl.h"
 #include "viewer/gui/jpeg.h"
 #include "viewer/gui/movie.h"
+#include "viewer/gui/resultui.h"
 
 namespace orvane {
 
@@ -87,33 +88,6 @@ void redraw_area(GtkWidget* a) {
 
 int area_w(GtkWidget* a) { return gtk_widget_get_allocated_width(a) * gtk_widget_get_scale_factor(a); }
 int area_h(GtkWidget* a) { return gtk_widget_get_allocated_height(a) * gtk_widget_get_scale_factor(a); }
-
-GtkWidget* graph_area(int height) {
-  GtkWidget* a = gtk_gl_area_new();
-  gtk_gl_area_set_has_depth_buffer(GTK_GL_AREA(a), TRUE);
-  gtk_gl_area_set_auto_render(GTK_GL_AREA(a), FALSE);
-  gtk_widget_set_size_request(a, -1, height);
-  gtk_widget_add_events(a, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
-                               GDK_BUTTON_RELEASE_MASK);
-  g_signal_connect(a, "realize", G_CALLBACK(+[](GtkGLArea* g, gpointer) {
-                     gtk_gl_area_make_current(g);
-                     if (gtk_gl_area_get_error(g)) return;
-                     init_fonts();
-                     initgl_graphs();
-                   }),
-                   nullptr);
-  return a;
-}
-
-GtkWidget* result_window(const char* title, int width, bool* shown_flag_unused = nullptr) {
-  (void)shown_flag_unused;
-  GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(w), title);
-  gtk_widget_set_size_request(w, width, -1);
-  if (!conf().icon_path.empty())
-    gtk_window_set_icon_from_file(GTK_WINDOW(w), conf().icon_path.c_str(), nullptr);
-  return w;
-}
 
 // Closing a result window unticks its menu item, which hides it.
 void close_hides(GtkWidget* w, const char* menu_path) {
@@ -400,25 +374,9 @@ void create_freq_window() {
                      })), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(vbox), row3, FALSE, FALSE, 0);
 
-  GtkListStore* store = gtk_list_store_new(1, G_TYPE_STRING);
-  GtkTreeIter it;
-  gtk_list_store_append(store, &it);
-  gtk_list_store_set(store, &it, 0, "OFF", -1);
-  for (int k = 1; k <= p.n_modes; ++k) {
-    gtk_list_store_append(store, &it);
-    gtk_list_store_set(store, &it, 0, strf(" %d", k).c_str(), -1);
-  }
-  f.list = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
-  g_object_unref(store);
-  GtkTreeViewColumn* col = gtk_tree_view_column_new_with_attributes(
-      "Freq. #", gtk_cell_renderer_text_new(), "text", 0, nullptr);
-  gtk_tree_view_column_set_min_width(col, 25);
-  gtk_tree_view_append_column(GTK_TREE_VIEW(f.list), col);
-  g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(f.list)), "changed",
-                   G_CALLBACK(freq_selection), nullptr);
-  GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
-  gtk_container_add(GTK_CONTAINER(scroll), f.list);
+  std::vector<std::string> rows{"OFF"};
+  for (int k = 1; k <= p.n_modes; ++k) rows.push_back(strf(" %d", k));
+  GtkWidget* scroll = row_list("Freq. #", 25, rows, G_CALLBACK(freq_selection), &f.list);
   gtk_box_pack_start(GTK_BOX(hbox), scroll, FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(frame), hbox);
   gtk_container_add(GTK_CONTAINER(f.win), frame);

@@ -75,6 +75,36 @@ bool write_jpeg_bottom_up(const std::string& path, const std::uint8_t* rows, int
   return ok;
 }
 
+bool read_jpeg(const std::string& path, RgbImage& img) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  jpeg_decompress_struct d{};
+  JpegError e{};
+  d.err = jpeg_std_error(&e.mgr);
+  e.mgr.error_exit = jpeg_error_exit;
+  if (setjmp(e.jump)) {
+    jpeg_destroy_decompress(&d);
+    std::fclose(f);
+    return false;
+  }
+  jpeg_create_decompress(&d);
+  jpeg_stdio_src(&d, f);
+  jpeg_read_header(&d, TRUE);
+  d.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&d);
+  img.width = int(d.output_width);
+  img.height = int(d.output_height);
+  img.rgb.assign(std::size_t(img.width) * std::size_t(img.height) * 3, 0);
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW row = &img.rgb[std::size_t(d.output_scanline) * std::size_t(img.width) * 3];
+    jpeg_read_scanlines(&d, &row, 1);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  std::fclose(f);
+  return true;
+}
+
 int CaptureGLBufferToJPEG(const std::string& path, int x, int y, int width, int height) {
   if (width <= 0 || height <= 0) {
     std::cerr << "Can't open screen capture file '" << path << "'\n";

@@ -13,6 +13,7 @@
 #include "viewer/core/config.h"
 #include "viewer/gui/dialogs.h"
 #include "viewer/gui/jpeg.h"
+#include "viewer/gui/resultui.h"
 
 namespace orvane {
 
@@ -146,10 +147,7 @@ MovieWindow* create_movie_window(ViewBlock& view, std::function<void()> on_close
   auto* m = new MovieWindow;
   m->view = &view;
   m->on_close = std::move(on_close);
-  m->win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(m->win), "Frame Capture");
-  if (!conf().icon_path.empty())
-    gtk_window_set_icon_from_file(GTK_WINDOW(m->win), conf().icon_path.c_str(), nullptr);
+  m->win = result_window("Frame Capture", -1);
   auto close = +[](GtkWidget*, gpointer d) {
     auto* mw = static_cast<MovieWindow*>(d);
     if (mw->on_close) mw->on_close();

@@ -2,7 +2,6 @@
 // fallback, animation, the builder hand-off, the history players and the
 // screen shot.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "viewer/calc/vibmode.h"
 #include "viewer/core/readers.h"
 #include "viewer/gui/image.h"
+#include "viewer/gui/jpeg.h"
 #include "viewer/tests/runviewer.h"
 
 namespace orvane {
@@ -164,32 +164,6 @@ TEST_F(Results, HistoryPlayersStepAndStop) {
   EXPECT_EQ(g.height, 150);
 }
 
-// The decoded JPEG, top row first.
-RgbImage read_jpeg(const std::string& path) {
-  RgbImage p;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return p;
-  jpeg_decompress_struct d{};
-  jpeg_error_mgr e{};
-  d.err = jpeg_std_error(&e);
-  jpeg_create_decompress(&d);
-  jpeg_stdio_src(&d, f);
-  jpeg_read_header(&d, TRUE);
-  d.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&d);
-  p.width = int(d.output_width);
-  p.height = int(d.output_height);
-  p.rgb.resize(std::size_t(p.width) * std::size_t(p.height) * 3);
-  while (d.output_scanline < d.output_height) {
-    JSAMPROW row = &p.rgb[std::size_t(d.output_scanline) * std::size_t(p.width) * 3];
-    jpeg_read_scanlines(&d, &row, 1);
-  }
-  jpeg_finish_decompress(&d);
-  jpeg_destroy_decompress(&d);
-  std::fclose(f);
-  return p;
-}
-
 TEST_F(Results, ScreenShotIsTheView) {
   const RunResult r = run({"--view", "water_results.xlr"},
                           {"png " + file("view.png"), "menu /Display/Capture/Screen Shot",
@@ -198,7 +172,8 @@ TEST_F(Results, ScreenShotIsTheView) {
   EXPECT_EQ(slurp(file("m.txt")), "Image captured to file " + file("shot.jpg") + "\n");
   RgbImage view;
   ASSERT_TRUE(read_png(file("view.png"), view));
-  const RgbImage shot = read_jpeg(file("shot.jpg"));
+  RgbImage shot;
+  ASSERT_TRUE(read_jpeg(file("shot.jpg"), shot));
   EXPECT_EQ(shot.width, view.width);
   EXPECT_EQ(shot.height, view.height);
   EXPECT_GT(share_within(shot, view, 12), 0.97);

@@ -1,6 +1,5 @@
 // JPEG screen shots read back with libjpeg: size, orientation and colours.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,35 +17,8 @@
 namespace orvane {
 namespace {
 
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<unsigned char> rgb;  // top row first
-  const unsigned char* at(int x, int y) const { return &rgb[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3]; }
-};
-
-Picture decode(const std::string& path) {
-  Picture p;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return p;
-  jpeg_decompress_struct d{};
-  jpeg_error_mgr e{};
-  d.err = jpeg_std_error(&e);
-  jpeg_create_decompress(&d);
-  jpeg_stdio_src(&d, f);
-  jpeg_read_header(&d, TRUE);
-  d.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&d);
-  p.w = int(d.output_width);
-  p.h = int(d.output_height);
-  p.rgb.resize(std::size_t(p.w) * std::size_t(p.h) * 3);
-  while (d.output_scanline < d.output_height) {
-    JSAMPROW row = &p.rgb[std::size_t(d.output_scanline) * std::size_t(p.w) * 3];
-    jpeg_read_scanlines(&d, &row, 1);
-  }
-  jpeg_finish_decompress(&d);
-  jpeg_destroy_decompress(&d);
-  std::fclose(f);
-  return p;
+const unsigned char* at(const RgbImage& p, int x, int y) {
+  return &p.rgb[(std::size_t(y) * std::size_t(p.width) + std::size_t(x)) * 3];
 }
 
 std::string temp_dir() {
@@ -73,9 +45,10 @@ TEST(Jpeg, OffscreenFrameIsNotMirrored) {
   ASSERT_FALSE(dir.empty());
   const std::string path = dir + "/shot.jpg";
   ASSERT_EQ(CaptureGLBufferToJPEG(path, 0, 0, w, h), 1);
-  const Picture p = decode(path);
-  ASSERT_EQ(p.w, w);
-  ASSERT_EQ(p.h, h);
+  RgbImage p;
+  ASSERT_TRUE(read_jpeg(path, p));
+  ASSERT_EQ(p.width, w);
+  ASSERT_EQ(p.height, h);
   struct Probe {
     int x, y;
     int r, g, b;
@@ -83,7 +56,7 @@ TEST(Jpeg, OffscreenFrameIsNotMirrored) {
   for (const Probe& q : {Probe{0, 0, 255, 0, 0}, Probe{400, 0, 255, 0, 0}, Probe{200, 100, 255, 0, 0},
                          Probe{0, 298, 0, 0, 255}, Probe{400, 298, 0, 0, 255},
                          Probe{200, 200, 0, 0, 255}}) {
-    const unsigned char* c = p.at(q.x, q.y);
+    const unsigned char* c = at(p, q.x, q.y);
     EXPECT_NEAR(c[0], q.r, 3) << q.x << "," << q.y;
     EXPECT_NEAR(c[1], q.g, 3) << q.x << "," << q.y;
     EXPECT_NEAR(c[2], q.b, 3) << q.x << "," << q.y;
