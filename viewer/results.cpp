@@ -1,6 +1,7 @@
 #include "viewer/results.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,6 +45,7 @@ struct FreqWin {
   GtkWidget* std_w[8] = {};      // labels and entries of "Standardize"
   guint anim_tag = 0;
   int interval = 0;  // of the running animation, ms
+  long ticks = 0;    // animation steps taken
 };
 
 struct HistWin {
@@ -192,6 +194,7 @@ gboolean idle_freq(gpointer) {
     return G_SOURCE_REMOVE;
   }
   freq_anim_advance(d, v->model->view->anim_speed);
+  ++g_res.freq.ticks;
   const auto aa = d.antialias_on;
   d.antialias_on = 0;
   redraw_main();
@@ -223,6 +226,10 @@ void distort_pressed(GtkButton*, gpointer) {
   const pid_t pid = CreateChildProcess(argv, -1, fds[0], -1, std::cerr);
   ::close(fds[0]);
   if (pid > 0) {
+    // a builder that ends without reading gives EPIPE here, not a signal
+    struct sigaction ignore{}, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old);
     std::size_t done = 0;
     while (done < text.size()) {
       const ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);
@@ -233,6 +240,7 @@ void distort_pressed(GtkButton*, gpointer) {
       }
       done += std::size_t(n);
     }
+    sigaction(SIGPIPE, &old, nullptr);
     release_child(pid);
   }
   ::close(fds[1]);
@@ -855,6 +863,7 @@ std::string results_report(const ViewerWindow& v) {
     << "\nanim_phase: " << d.freq_anim_phase << "\ndisplayed_set: " << d.displayed_set
     << "\nn_bonds: " << v.model->n_bonds << "\nopt_cur: " << p.opt_cur << "\nscan_cur: " << p.scan_cur << "\npath_cur: " << p.path_cur
     << "\nanim_timer: " << (g_res.freq.anim_tag ? g_res.freq.interval : 0)
+    << "\nanim_ticks: " << g_res.freq.ticks
     << "\nanim_speed: " << v.model->view->anim_speed << "\ntraj_cur: " << p.traj_cur << "\ntraj_frames: " << p.traj_frames << "\n";
   if (g_res.freq.list) {
     GtkTreeModel* tm;

@@ -286,6 +286,7 @@ void change_current_view_model(ViewerWindow& v) {
     if (v.output_window) gtk_widget_hide(v.output_window);
     if (v.menu->active("/Display/Center")) v.menu->set_active("/Display/Center", false);
     for (const char* r : kResultItems) v.menu->set_active(r, false);
+    for (const char* r : {"/Display/Capture/Movie", "/Options/Graphics"}) v.menu->set_active(r, false);
     result_windows_reset(v);
     graphics_opt_reset();
     v.menu->set_active("/Window/NMR", false);

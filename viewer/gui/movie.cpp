@@ -287,11 +287,11 @@ void movie_frame(MovieWindow* m, int width, int height) {
 
 std::string movie_report(const MovieWindow* m) {
   if (!m) return {};
-  return strf("movie frame_no %s recorded %d high %d recording %d record_button %d encode %d\n",
+  return strf("movie frame_no %s recorded %d high %d recording %d record_button %d encode %d record_sensitive %d\n",
               gtk_entry_get_text(GTK_ENTRY(m->frame_no)), m->view->frames_recorded,
               m->view->frames_high, int(m->view->recording),
               int(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(m->record))),
-              int(gtk_widget_get_sensitive(m->encode)));
+              int(gtk_widget_get_sensitive(m->encode)), int(gtk_widget_get_sensitive(m->record)));
 }
 
 int clear_record_buffer(const std::string& dir) {

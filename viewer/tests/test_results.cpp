@@ -122,6 +122,7 @@ TEST_F(Results, AnimationAndHandOffToTheBuilder) {
   EXPECT_NE(r1["anim_phase"], "0");
   EXPECT_EQ(r2["freq_anim"], "0");
   EXPECT_EQ(r2["anim_phase"], r3["anim_phase"]);  // "OFF" stops the motion
+  EXPECT_EQ(r2["anim_ticks"], r3["anim_ticks"]);
   RgbImage still, moved;
   ASSERT_TRUE(read_png(file("still.png"), still));
   ASSERT_TRUE(read_png(file("moved.png"), moved));
@@ -242,7 +243,7 @@ TEST_F(Results, AnimationSpeedChangeKeepsTheAnimationRunning) {
   EXPECT_EQ(r2["anim_speed"], "100");
   EXPECT_EQ(r2["anim_timer"], "2");   // 100 / 101 + 2
   EXPECT_EQ(r3["freq_anim"], "1");
-  EXPECT_NE(r2["anim_phase"], r3["anim_phase"]);
+  EXPECT_GT(std::stol(r3["anim_ticks"]), std::stol(r2["anim_ticks"]));
 }
 
 }  // namespace
@@ -397,6 +398,65 @@ TEST_F(Results, CaptureNamesPerSource) {
   EXPECT_EQ(slurp(file("n2.txt")), "freq_capture1.jpg\n");  // a cancel kept the counter
   EXPECT_EQ(slurp(file("n3.txt")), "mol_capture.jpg\n");    // the menu's own counter
   EXPECT_TRUE(std::filesystem::exists(file("f.jpg")));
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST_F(Results, UnwritableFrameStopsTheRecording) {
+  const std::string T = "Frame Capture";
+  std::filesystem::create_directories(dir_ / "home/.orvane");
+  {
+    std::ifstream in(std::string(XAL_SOURCE_DIR) + "/viewer/data/orvane.conf");
+    std::ofstream out(dir_ / "home/.orvane/orvane.conf");
+    std::string line;
+    while (std::getline(in, line))
+      out << (line.starts_with("record_dir") ? "record_dir " + file("missing/folder") : line) << "\n";
+  }
+  const RunResult r = run({"--view", "water_results.xlr"},
+                          {"menu /Display/Capture/Movie", "wait 100", "button " + T + "| Record ",
+                           "wait 50", "drag 100 100 300 300", "message " + file("m.txt"),
+                           "report " + file("r.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(file("m.txt")),
+            "Cannot write frame file " + file("missing/folder") + "/orvane00000.jpg.");
+  EXPECT_NE(slurp(file("r.txt")).find("movie frame_no 1 recorded 0 high 0 recording 0 record_button 0"),
+            std::string::npos)
+      << slurp(file("r.txt"));
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST_F(Results, FailingEncoderIsReportedAndRecordWaitsForIt) {
+  const std::string T = "Frame Capture";
+  std::filesystem::create_directories(file("home/.orvane/record"));
+  const std::string fake = file("slow_encoder.sh");
+  { std::ofstream(fake) << "#!/bin/sh\nsleep 1\nexit 3\n"; }
+  std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+  {
+    std::ifstream in(std::string(XAL_SOURCE_DIR) + "/viewer/data/orvane.conf");
+    std::ofstream out(dir_ / "home/.orvane/orvane.conf");
+    std::string line;
+    while (std::getline(in, line))
+      out << line << "\n" << (line.starts_with("$paths") ? "movie_encode \"" + fake + "\"\n" : "");
+  }
+  const RunResult r = run(
+      {"--view", "water_results.xlr"},
+      {"menu /Display/Capture/Movie", "wait 100", "spin " + T + "|0|2", "button " + T + "| Record ",
+       "wait 50", "drag 100 100 300 300", "wait 100", "button " + T + "| Encode ",
+       "choose " + file("a.avi"), "wait 200", "report " + file("r1.txt"), "message " + file("m.txt"),
+       "report " + file("r2.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(slurp(file("r1.txt")).find("record_sensitive 0"), std::string::npos) << slurp(file("r1.txt"));
+  EXPECT_EQ(slurp(file("m.txt")), "The movie encoder failed (status 3).");
+  EXPECT_NE(slurp(file("r2.txt")).find("record_sensitive 1"), std::string::npos);
 }
 
 }  // namespace
