@@ -1,6 +1,8 @@
 // Opening a viewer file without connectivity: reading, the box, the force-
 // field types and the bonds by the distance test, for 1,000 and 10,000
-// atoms (targets: 50 ms and 1 s on one thread).
+// atoms (targets: 50 ms and 1 s on one thread). Loading the last frame of a
+// 1,000-atom, 1,000-frame trajectory once the frames are counted, and a
+// 500-mode spectrum (targets: 5 ms each).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "viewer/calc/spectrum.h"
 #include "viewer/core/readers.h"
 
 namespace {
@@ -49,6 +52,60 @@ void BM_GetInput(benchmark::State& state) {
   std::remove(name.c_str());
 }
 BENCHMARK(BM_GetInput)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A job's trajectory of `frames` frames of `atoms` atoms beside `xlr`.
+void trajectory_file(const std::string& xlr, int atoms, int frames) {
+  std::string t = xlr.substr(0, xlr.rfind('.')) + ".trajec";
+  std::FILE* f = std::fopen(t.c_str(), "w");
+  for (int s = 1; s <= frames; ++s) {
+    std::fprintf(f, "Dynamics step: %8d\n", s);
+    for (int a = 0; a < atoms; ++a)
+      std::fprintf(f, "%-2s%23.7f%15.7f%15.7f\n", a % 3 ? "h" : "o", 0.01 * s, 3.0 * a, -0.5);
+  }
+  std::fclose(f);
+}
+
+void BM_TrajectoryLastFrame(benchmark::State& state) {
+  const int atoms = 1000, frames = 1000;
+  const std::string name = lattice_file(atoms);
+  trajectory_file(name, atoms, frames);
+  std::ostringstream err;
+  auto m = orvane::create_model(err);
+  if (!m || !orvane::grow_model_to(*m, atoms, 0, err)) {
+    state.SkipWithError("no model");
+    return;
+  }
+  m->n_atoms = atoms;
+  if (!m->props->traj_coords.alloc(atoms, 3) || orvane::read_traj_file(name, *m, -1, err) != frames) {
+    state.SkipWithError("trajectory not counted");
+    return;
+  }
+  for (auto _ : state) {
+    if (orvane::read_traj_file("", *m, frames - 1, err) != frames - 1) state.SkipWithError("no frame");
+    benchmark::DoNotOptimize(m->props->traj_coords[atoms - 1][0]);
+  }
+  std::remove(name.c_str());
+  std::remove((name.substr(0, name.rfind('.')) + ".trajec").c_str());
+}
+BENCHMARK(BM_TrajectoryLastFrame)->Unit(benchmark::kMillisecond);
+
+void BM_Spectrum500Modes(benchmark::State& state) {
+  std::ostringstream err;
+  auto m = orvane::create_model(err);
+  orvane::PropBlock& p = *m->props;
+  p.n_modes = 500;
+  for (int k = 0; k < 500; ++k) {
+    p.vib_modes[std::size_t(k)].frequency = 100.0f + 7.0f * float(k);
+    p.vib_modes[std::size_t(k)].ir_intensity = float(1 + k % 37);
+  }
+  p.disp->freq_half_width = float(0.0025 * 7.0 * 499);
+  const orvane::Config c;
+  for (auto _ : state) {
+    orvane::DrawList dl = orvane::freq_expose(*m, 1200, 300, c);
+    benchmark::DoNotOptimize(dl.strips.data());
+  }
+}
+BENCHMARK(BM_Spectrum500Modes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

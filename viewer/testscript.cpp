@@ -12,6 +12,7 @@
 
 #include "viewer/gui/dialogs.h"
 #include "viewer/gui/progress.h"
+#include "viewer/resultsteps.h"
 #include "viewer/window.h"
 
 namespace orvane {
@@ -214,7 +215,14 @@ bool run_step(const std::string& line) {
     if (!d || !GTK_IS_FILE_CHOOSER(d)) return false;
     GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
     if (!g_script.chooser_set) {
-      gtk_file_chooser_set_filename(fc, rest.c_str());
+      if (gtk_file_chooser_get_action(fc) == GTK_FILE_CHOOSER_ACTION_SAVE) {
+        // a new file: its folder and name
+        const auto slash = rest.rfind('/');
+        gtk_file_chooser_set_current_folder(fc, rest.substr(0, slash).c_str());
+        gtk_file_chooser_set_current_name(fc, rest.substr(slash + 1).c_str());
+      } else {
+        gtk_file_chooser_set_filename(fc, rest.c_str());
+      }
       g_script.chooser_set = true;
       return false;
     }
@@ -275,6 +283,13 @@ bool run_step(const std::string& line) {
     if (now < g_script.wait_until) return false;
     g_script.wait_until = 0;
     return true;
+  }
+  {
+    std::string why;
+    const int r = run_result_step(op, rest, why);
+    if (r == 1) return true;
+    if (r == 0) return false;
+    if (!why.empty()) fail(why);
   }
   if (op == "quit") {
     gtk_main_quit();

@@ -16,6 +16,7 @@
 //   png <file>                  the GL area's pixels
 //   report <file>               panel, status bar, titles and sensitivities
 //   wait <ms>, quit
+//   and the result-window steps of resultsteps.h
 // An unknown step or one that takes over 10 s ends the program with status 3.
 #pragma once
 

@@ -25,6 +25,9 @@
 #include "viewer/gui/offscreen.h"
 #include "viewer/gui/winlayout.h"
 #include "viewer/viewtools.h"
+#include "viewer/graphics.h"
+#include "viewer/nmrwin.h"
+#include "viewer/results.h"
 
 namespace orvane {
 
@@ -126,11 +129,14 @@ const MenuEntry kMenu[] = {
 };
 
 // Items whose windows and tools come with later parts of the program.
-const char* const kAbsent[] = {
-    "/Options/Background", "/Options/Graph Background", "/Options/Graph Plot",
-    "/Options/Graphics", "/Display/Bonding", "/Display/Capture",
-    "/Window/Orbitals", "/Window/Vib. Frequencies", "/Window/NMR", "/Window/Dynamics Trajectory",
-    "/Window/Optimization Hist.", "/Window/Potential Scan", "/Window/Reaction Path"};
+const char* const kAbsent[] = {"/Window/Orbitals"};
+
+// The result windows of this program, in the order of ResultWindow.
+const char* const kResultButtons[] = {"Vibrational Frequencies", "Optimization History",
+                                      "Potential Scan", "Reaction Path", "Dynamics Trajectory"};
+const char* const kResultItems[] = {"/Window/Vib. Frequencies", "/Window/Optimization Hist.",
+                                    "/Window/Potential Scan", "/Window/Reaction Path",
+                                    "/Window/Dynamics Trajectory"};
 
 DispBlock& disp(ViewerWindow& v) { return *v.model->props->disp; }
 
@@ -208,8 +214,7 @@ void set_viewer_defaults_and_cap(ViewerWindow& v) {
   }
   if (!v.connectivity) mb.set_active("/Display/Bonding/Distance based", true);
   for (const char* p : kAbsent) mb.set_sensitive(p, false);
-  for (const char* b : {"Orbitals", "Vibrational Frequencies", "NMR", "Dynamics Trajectory",
-                        "Optimization History", "Potential Scan", "Reaction Path"})
+  for (const char* b : {"Orbitals"})
     if (GtkToolItem* t = tool_button(v, b)) gtk_widget_set_sensitive(GTK_WIDGET(t), FALSE);
   mb.set_sensitive("/Help/Contents", readable(conf().help_path) != 0);
   mb.set_sensitive("/Window/Job Output", isafile(job_output_name(v.filename)) != 0);
@@ -284,6 +289,12 @@ void change_current_view_model(ViewerWindow& v) {
     stop_players(v);
     if (v.output_window) gtk_widget_hide(v.output_window);
     if (v.menu->active("/Display/Center")) v.menu->set_active("/Display/Center", false);
+    for (const char* r : kResultItems) v.menu->set_active(r, false);
+    for (const char* r : {"/Display/Capture/Movie", "/Options/Graphics"}) v.menu->set_active(r, false);
+    result_windows_reset(v);
+    graphics_opt_reset();
+    v.menu->set_active("/Window/NMR", false);
+    nmr_window_reset();
     const int style = disp(v).mol_mode;
     m->props->disp->mol_mode = style;
     m->props->disp->viewer_window = v.window;
@@ -317,7 +328,9 @@ void menu_cb(void* data, int action, GtkWidget* item) {
     case kOrbMode: d.surface_style = a; break;
     case kOrbInterpol: d.surface_interpol = a; break;
     case kOrbResolution: d.mo_grid_points = a; break;
-    case kBonding: break;
+    case kBonding:
+      if (on) bonding(v, a);
+      return;
     case kLabels: d.labels = on; sync_toggle(v, "Labels", on); break;
     case kCoords: d.coordinates = on; sync_toggle(v, "Coordinates", on); break;
     case kNics: d.show_nics = on; sync_toggle(v, "Nuclear Independent Chemical Shift", on); break;
@@ -337,6 +350,22 @@ void menu_cb(void* data, int action, GtkWidget* item) {
       return;
     case kOutput: toggle_output(v, on); return;
     case kSymm: call_symm(v); return;
+    case kFreqWin: case kOptWin: case kScanWin: case kPathWin: case kTrajWin: {
+      static const Cb order[] = {kFreqWin, kOptWin, kScanWin, kPathWin, kTrajWin};
+      int k = 0;
+      while (order[k] != cb) ++k;
+      sync_toggle(v, kResultButtons[k], on);
+      result_window_toggle(v, ResultWindow(k), on);
+      return;
+    }
+    case kCapture: capture_image(v); return;
+    case kNmrWin:
+      sync_toggle(v, "NMR", on);
+      nmr_window_toggle(v, on);
+      return;
+    case kMovie: movie_toggle(v, on); return;
+    case kGraphicsOpt: graphics_opt_toggle(v, on); return;
+    case kSelColor: sel_color(v, a); return;
     case kAbout: show_about_window(GTK_WINDOW(v.window)); return;
     case kHelp: launch_help_window(conf(), std::cerr); return;
     case kSaveSettings: builder_services().save_settings(&v, a, v.window); return;
@@ -357,6 +386,9 @@ void tool_toggled(GtkToggleToolButton* b, gpointer path) {
     return;
   }
   v.menu->set_active(p, on);
+  // a history shown from the toolbar closes the trajectory player
+  if (on && (p == kResultItems[1] || p == kResultItems[2] || p == kResultItems[3]))
+    v.menu->set_active(kResultItems[4], false);
 }
 
 GtkWidget* create_toolbar_viewer(ViewerWindow& v) {
@@ -425,6 +457,8 @@ gboolean glarea_render(GtkGLArea* area, GdkGLContext*, gpointer) {
   const int w = gtk_widget_get_allocated_width(GTK_WIDGET(area)) * s;
   const int h = gtk_widget_get_allocated_height(GTK_WIDGET(area)) * s;
   draw_frame(*v.model, v.view, w, h, disp(v).antialias_on != 0);
+  if (disp(v).show_freq_arrows) draw_mode_arrows(v);
+  record_frame(v, w, h);
   return TRUE;
 }
 
@@ -490,6 +524,8 @@ std::string window_report(const ViewerWindow& v) {
   GtkTextIter s, e;
   gtk_text_buffer_get_bounds(b, &s, &e);
   gchar* text = gtk_text_buffer_get_text(b, &s, &e, FALSE);
+  r += results_report(v);
+  r += nmr_report();
   r += "panel:\n";
   r += text;
   g_free(text);

@@ -1,0 +1,56 @@
+#include "viewer/gui/resultui.h"
+
+#include "viewer/core/config.h"
+#include "viewer/gui/draw.h"
+#include "viewer/gui/gl.h"
+
+namespace orvane {
+
+GtkWidget* result_window(const char* title, int width) {
+  GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(w), title);
+  gtk_widget_set_size_request(w, width, -1);
+  if (!conf().icon_path.empty())
+    gtk_window_set_icon_from_file(GTK_WINDOW(w), conf().icon_path.c_str(), nullptr);
+  return w;
+}
+
+GtkWidget* graph_area(int height) {
+  GtkWidget* a = gtk_gl_area_new();
+  gtk_gl_area_set_has_depth_buffer(GTK_GL_AREA(a), TRUE);
+  gtk_gl_area_set_auto_render(GTK_GL_AREA(a), FALSE);
+  gtk_widget_set_size_request(a, -1, height);
+  gtk_widget_add_events(a, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
+                               GDK_BUTTON_RELEASE_MASK);
+  g_signal_connect(a, "realize", G_CALLBACK(+[](GtkGLArea* g, gpointer) {
+                     gtk_gl_area_make_current(g);
+                     if (gtk_gl_area_get_error(g)) return;
+                     init_fonts();
+                     initgl_graphs();
+                   }),
+                   nullptr);
+  return a;
+}
+
+GtkWidget* row_list(const char* title, int min_width, const std::vector<std::string>& rows,
+                    GCallback on_changed, GtkWidget** view) {
+  GtkListStore* store = gtk_list_store_new(1, G_TYPE_STRING);
+  GtkTreeIter it;
+  for (const std::string& r : rows) {
+    gtk_list_store_append(store, &it);
+    gtk_list_store_set(store, &it, 0, r.c_str(), -1);
+  }
+  *view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
+  g_object_unref(store);
+  GtkTreeViewColumn* col =
+      gtk_tree_view_column_new_with_attributes(title, gtk_cell_renderer_text_new(), "text", 0, nullptr);
+  gtk_tree_view_column_set_min_width(col, min_width);
+  gtk_tree_view_append_column(GTK_TREE_VIEW(*view), col);
+  g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(*view)), "changed", on_changed, nullptr);
+  GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+  gtk_container_add(GTK_CONTAINER(scroll), *view);
+  return scroll;
+}
+
+}  // namespace orvane
