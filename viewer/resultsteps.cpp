@@ -68,11 +68,11 @@ void send(GtkWidget* area, GdkEventType type, int x, int y, int button) {
 }  // namespace
 
 int run_result_step(const std::string& op, const std::string& rest, std::string& why) {
-  static const char* ops[] = {"button", "row", "scale", "areaclick", "graphpng", "expect", "message", "spin", "toolbar", "entry", "popup", "chooser"};
+  static const char* ops[] = {"button", "row", "scale", "areaclick", "graphpng", "expect", "spin", "toolbar", "entry", "shownitem", "chooser"};
   bool known = false;
   for (const char* o : ops) known |= op == o;
   if (!known) return -1;
-  if (op == "popup") {  // popup <label>: activate that item of the popup menu shown
+  if (op == "shownitem") {  // shownitem <label>: activate that item of the popup menu shown
     std::vector<GtkWidget*> items;
     GList* all = gtk_window_list_toplevels();
     for (GList* l = all; l; l = l->next)
@@ -111,21 +111,6 @@ int run_result_step(const std::string& op, const std::string& rest, std::string&
       return -1;
     }
     gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(b), t[1] == "1");
-    return 1;
-  }
-  if (op == "message") {  // the message box on top: its text to a file, then OK
-    GtkWidget* found = nullptr;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* l = all; l; l = l->next)
-      if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
-        found = GTK_WIDGET(l->data);
-    g_list_free(all);
-    if (!found) return 0;
-    gchar* text = nullptr;
-    g_object_get(found, "text", &text, nullptr);
-    std::ofstream(rest, std::ios::binary) << (text ? text : "");
-    g_free(text);
-    gtk_dialog_response(GTK_DIALOG(found), GTK_RESPONSE_OK);
     return 1;
   }
   const std::vector<std::string> f = fields(rest);

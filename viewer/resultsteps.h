@@ -9,9 +9,8 @@
 //   graphpng <title>|<file>       the window's GL area as PNG
 //   expect <title>|<label>|<0/1>  wait until that toggle has that state
 //   toolbar <label>|<0/1>         set a toggle of the viewer's toolbar
-//   popup <label>                 activate that item of the popup menu shown
+//   shownitem <label>             activate that item of the popup menu shown
 //   chooser <file>                the file chooser's proposed name, then Cancel
-//   message <file>                the message box on top: its text, then OK
 #pragma once
 #include <string>
 

@@ -86,7 +86,8 @@ TEST_F(Results, UniformRamanFallsBackToSticks) {
                            "message " + file("m.txt"), "wait 50", "report " + file("r1.txt"),
                            "button " + T + "|Infrared", "wait 50", "report " + file("r2.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(slurp(file("m.txt")), "No Raman intensities found.\nDisplaying a uniform spectrum.");
+  EXPECT_EQ(slurp(file("m.txt")),
+            "title: Orvane: Raman Spectrum\nNo Raman intensities found.\nDisplaying a uniform spectrum.");
   EXPECT_EQ(report("r1.txt")["freq_half_width"], "0");
   EXPECT_EQ(report("r1.txt")["freq_type"], "1");
   EXPECT_EQ(report("r2.txt")["freq_half_width"], "5.4025");
@@ -170,7 +171,8 @@ TEST_F(Results, ScreenShotIsTheView) {
                           {"png " + file("view.png"), "menu /Display/Capture/Screen Shot",
                            "choose " + file("shot.jpg"), "message " + file("m.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(slurp(file("m.txt")), "Image captured to file " + file("shot.jpg") + "\n");
+  EXPECT_EQ(slurp(file("m.txt")),
+            "title: Orvane: Capture\nImage captured to file " + file("shot.jpg") + "\n");
   RgbImage view;
   ASSERT_TRUE(read_png(file("view.png"), view));
   RgbImage shot;
@@ -388,10 +390,10 @@ TEST_F(Results, CaptureNamesPerSource) {
   const std::string F = "Vibrational Frequencies";
   const RunResult r = run(
       {"--view", "water_results.xlr"},
-      {"menu /Window/Vib. Frequencies", "wait 100", "areaclick " + F + "|100|60|3", "popup Capture",
-       "chooser " + file("n1.txt"), "areaclick " + F + "|100|60|3", "popup Capture",
+      {"menu /Window/Vib. Frequencies", "wait 100", "areaclick " + F + "|100|60|3", "shownitem Capture",
+       "chooser " + file("n1.txt"), "areaclick " + F + "|100|60|3", "shownitem Capture",
        "choose " + file("f.jpg"), "message " + file("m.txt"), "areaclick " + F + "|100|60|3",
-       "popup Capture", "chooser " + file("n2.txt"), "menu /Display/Capture/Screen Shot",
+       "shownitem Capture", "chooser " + file("n2.txt"), "menu /Display/Capture/Screen Shot",
        "chooser " + file("n3.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(slurp(file("n1.txt")), "freq_capture.jpg\n");
@@ -421,8 +423,8 @@ TEST_F(Results, UnwritableFrameStopsTheRecording) {
                            "wait 50", "drag 100 100 300 300", "message " + file("m.txt"),
                            "report " + file("r.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(slurp(file("m.txt")),
-            "Cannot write frame file " + file("missing/folder") + "/orvane00000.jpg.");
+  EXPECT_EQ(slurp(file("m.txt")), "title: Orvane: Movie\nCannot write frame file " +
+                                      file("missing/folder") + "/orvane00000.jpg.");
   EXPECT_NE(slurp(file("r.txt")).find("movie frame_no 1 recorded 0 high 0 recording 0 record_button 0"),
             std::string::npos)
       << slurp(file("r.txt"));
@@ -455,7 +457,7 @@ TEST_F(Results, FailingEncoderIsReportedAndRecordWaitsForIt) {
        "report " + file("r2.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(slurp(file("r1.txt")).find("record_sensitive 0"), std::string::npos) << slurp(file("r1.txt"));
-  EXPECT_EQ(slurp(file("m.txt")), "The movie encoder failed (status 3).");
+  EXPECT_EQ(slurp(file("m.txt")), "title: Orvane: Movie\nThe movie encoder failed (status 3).");
   EXPECT_NE(slurp(file("r2.txt")).find("record_sensitive 1"), std::string::npos);
 }
 
