@@ -388,6 +388,36 @@ void marchingCube_plane(ValueGrid& g, double nx, double ny, double nz, double d,
   pick.store(g, st);
 }
 
+SurfacePlan plan_surface(int sel, int style, int n_orbitals, double iso_level,
+                         int potential_shown, int sur_plane) {
+  SurfacePlan p;
+  switch (style) {
+    case 0: p.mode = kPrimLineLoop, p.lighting = 0; break;
+    case 1: p.mode = kPrimPoints, p.lighting = 0; break;
+    case 2: p.mode = kPrimTriangleStrip, p.lighting = 1, p.alpha = 0.55f; break;
+    case 3: p.mode = kPrimTriangleStrip, p.lighting = 1; break;
+    default: break;
+  }
+  const double a = p.alpha;
+  const int pot = potential_shown ? 1 : 0;
+  if (sel >= 0 && sel < n_orbitals) {
+    p.walks[0] = {iso_level, {1, 0, 0, a}, 0};
+    p.walks[1] = {-iso_level, {0, 0, 1, a}, 0};
+    p.n_walks = 2;
+  } else if (sel == kSelDensity) {
+    p.walks[0] = {iso_level, {0.5, 0.5, 0.7, a}, pot};
+    if (sur_plane)
+      p.plane = 1;
+    else
+      p.n_walks = 1;
+  } else if (sel == kSelSpin) {
+    p.walks[0] = {iso_level, {0.5, 0.7, 0.7, a}, pot};
+    p.walks[1] = {-iso_level, {0.5, 0.2, 0.7, a}, pot};
+    p.n_walks = 2;
+  }
+  return p;
+}
+
 double plane_offset(const ValueGrid& g, const float normal[3], double plane_level) {
   const double n[3] = {normal[0], normal[1], normal[2]};
   double L[3];

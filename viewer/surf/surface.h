@@ -3,6 +3,7 @@
 // recorders in the tests). Grid cubes (i, j, k) are 0-based, i innermost.
 #pragma once
 #include "viewer/core/model.h"
+#include "viewer/surf/gridvalues.h"
 
 namespace orvane {
 
@@ -76,6 +77,26 @@ void marchingCube_plane(ValueGrid& g, double nx, double ny, double nz, double d,
 // plane_level (0 .. 1): 1.5 E (plane_level - 0.5), E the grid's extent
 // along the axis nearest the normal, or its diagonal.
 double plane_offset(const ValueGrid& g, const float normal[3], double plane_level);
+
+// What one drawing of a selection walks: the style's primitive, lighting
+// (1 on, 0 off, -1 left as it is) and alpha, then up to two walks, each with
+// its level, colour and potential colouring, or the plane section.
+struct SurfaceWalk {
+  double level;
+  double rgba[4];
+  int pot_colour;
+};
+struct SurfacePlan {
+  int mode = kPrimLineLoop;
+  int lighting = -1;
+  float alpha = 1.0f;
+  int n_walks = 0;
+  SurfaceWalk walks[2] = {};
+  int plane = 0;
+};
+// sel: an orbital 0 .. n_orbitals - 1, kSelDensity or kSelSpin (others: nothing).
+SurfacePlan plan_surface(int sel, int style, int n_orbitals, double iso_level,
+                         int potential_shown, int sur_plane);
 
 // The rainbow index of a value over a range: t in 0 .. 6, 3 for a zero range.
 double scale_position(double value, double min, double range);
