@@ -8,4 +8,4 @@ build="${1:-$src/build}"
 out="$src/viewer/gui/tests/data/pictures"
 mkdir -p "$out"
 ORVANE_WRITE_PICTURES="$out" "$build/viewer/gui/viewer_gui_tests_xvfb" \
-  --gtest_filter=Offscreen.StylesAgainstPictures
+  --gtest_filter=Offscreen.StylesAgainstPictures:SurfaceOffscreen.HomoInTheFourStylesAgainstPictures
