@@ -25,6 +25,7 @@ struct Script {
   gint64 wait_until = 0;
   bool chooser_set = false;
   std::string dialog_kind, dialog_file;
+  std::string orb_step;  // an orbital-window step run from an idle source
 };
 
 Script g_script;
@@ -118,6 +119,29 @@ gboolean run_dialog(gpointer) {
   return G_SOURCE_REMOVE;
 }
 
+// Runs an orbital-window step that may compute ("row", "scale", "press").
+gboolean run_orb_step(gpointer) {
+  ViewerWindow* v = viewer();
+  std::istringstream in(g_script.orb_step);
+  std::string sub, which;
+  in >> sub;
+  bool ok = false;
+  if (sub == "row") {
+    int n = -1;
+    in >> n;
+    ok = orb_select_row(v->orbitals.get(), n);
+  } else if (sub == "scale") {
+    double value = -1;
+    in >> which >> value;
+    ok = orb_set_scale(v->orbitals.get(), which, value);
+  } else if (sub == "press") {
+    in >> which;
+    ok = orb_press(v->orbitals.get(), which);
+  }
+  if (!ok) fail("orb " + g_script.orb_step);
+  return G_SOURCE_REMOVE;
+}
+
 // One step; false while it waits (it runs again on the next tick).
 bool run_step(const std::string& line) {
   ViewerWindow* v = viewer();
@@ -130,6 +154,23 @@ bool run_step(const std::string& line) {
     GtkWidget* item = v->menu->find(rest);
     if (!item) fail("no menu item " + rest);
     g_idle_add(activate_item, item);
+    return true;
+  }
+  if (op == "orb") {  // orb row <n> | scale <which> <v> | press <which> | report|png <file>
+    if (!v->orbitals) fail("no orbital window");
+    std::istringstream o(rest);
+    std::string sub, arg;
+    o >> sub >> arg;
+    if (sub == "report") {
+      if (!write_text(arg, orbital_window_report(v->orbitals.get()))) fail("cannot write " + arg);
+      return true;
+    }
+    if (sub == "png") {
+      if (!orbital_diagram_png(v->orbitals.get(), arg)) fail("cannot write " + arg);
+      return true;
+    }
+    g_script.orb_step = rest;
+    g_idle_add(run_orb_step, nullptr);
     return true;
   }
   if (op == "click" || op == "dclick") {

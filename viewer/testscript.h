@@ -10,6 +10,9 @@
 //   choose <path>               choose a file in the chooser on top, accept
 //   coords <x> <y> <z>          fill the coordinates dialog and press Move
 //   png <file>                  the GL area's pixels
+//   orb row <n> | scale <which> <v> | press <which>   the orbital window's
+//                               list row (0-based), scales, buttons (from an idle source)
+//   orb report|png <file>       its list and controls, its level diagram
 //   report <file>               panel, status bar, titles and sensitivities
 //   wait <ms>, quit
 // An unknown step or one that takes over 10 s ends the program with status 3.

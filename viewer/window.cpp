@@ -21,6 +21,7 @@
 #include "viewer/gui/gl.h"
 #include "viewer/gui/image.h"
 #include "viewer/gui/offscreen.h"
+#include "viewer/orbitals.h"
 
 namespace orvane {
 
@@ -125,7 +126,7 @@ const MenuEntry kMenu[] = {
 const char* const kAbsent[] = {
     "/Options/Background", "/Options/Graph Background", "/Options/Graph Plot",
     "/Options/Graphics", "/Display/Bonding", "/Display/Symmetry", "/Display/Capture",
-    "/Window/Orbitals", "/Window/Vib. Frequencies", "/Window/NMR", "/Window/Dynamics Trajectory",
+    "/Window/Vib. Frequencies", "/Window/NMR", "/Window/Dynamics Trajectory",
     "/Window/Optimization Hist.", "/Window/Potential Scan", "/Window/Reaction Path"};
 
 DispBlock& disp(ViewerWindow& v) { return *v.model->props->disp; }
@@ -205,9 +206,10 @@ void set_viewer_defaults_and_cap(ViewerWindow& v) {
   }
   if (!v.connectivity) mb.set_active("/Display/Bonding/Distance based", true);
   for (const char* p : kAbsent) mb.set_sensitive(p, false);
-  for (const char* b : {"Orbitals", "Vibrational Frequencies", "NMR", "Dynamics Trajectory",
+  for (const char* b : {"Vibrational Frequencies", "NMR", "Dynamics Trajectory",
                         "Optimization History", "Potential Scan", "Reaction Path"})
     if (GtkToolItem* t = tool_button(v, b)) gtk_widget_set_sensitive(GTK_WIDGET(t), FALSE);
+  orbital_sensitivity(v);
   mb.set_sensitive("/Help/Contents", readable(conf().help_path) != 0);
   mb.set_sensitive("/Window/Job Output", isafile(job_output_name(v.filename)) != 0);
 }
@@ -279,6 +281,7 @@ void change_current_view_model(ViewerWindow& v) {
       continue;
     }
     if (v.output_window) gtk_widget_hide(v.output_window);
+    orbital_forget(v);
     if (v.menu->active("/Display/Center")) v.menu->set_active("/Display/Center", false);
     const int style = disp(v).mol_mode;
     m->props->disp->mol_mode = style;
@@ -310,9 +313,18 @@ void menu_cb(void* data, int action, GtkWidget* item) {
       d.mol_mode = a;
       sync_toggle(v, kStyleNames[a], true);
       break;
-    case kOrbMode: d.surface_style = a; break;
-    case kOrbInterpol: d.surface_interpol = a; break;
-    case kOrbResolution: d.mo_grid_points = a; break;
+    case kOrbMode:
+      d.surface_dirty = 1;
+      if (on) d.surface_style = a;
+      break;
+    case kOrbInterpol:
+      d.surface_dirty = 1;
+      if (on) d.surface_interpol = a;
+      break;
+    case kOrbResolution:
+      if (on) orbital_resolution(v, a);
+      break;
+    case kOrbWin: orbital_toggle(v, on); return;
     case kBonding: break;
     case kLabels: d.labels = on; sync_toggle(v, "Labels", on); break;
     case kCoords: d.coordinates = on; sync_toggle(v, "Coordinates", on); break;

@@ -9,6 +9,7 @@
 #include "viewer/core/model.h"
 #include "viewer/gui/draw.h"
 #include "viewer/gui/menus.h"
+#include "viewer/gui/orbwindow.h"
 
 namespace orvane {
 
@@ -31,6 +32,8 @@ struct ViewerWindow {
   bool syncing = false;      // menu and toolbar being set from each other
   double center_shift[3] = {0, 0, 0};
   std::string conf_name;     // the configuration read at start
+  OrbitalWindowPtr orbitals;  // made on first opening
+  GtkWidget* legend = nullptr;  // the potential legend, made when first shown
 };
 
 // The one viewer window of the process.

@@ -1,10 +1,11 @@
 #!/bin/sh
 # Stands in for the point-property program: writes its arguments, one a
-# line, to $FAKE_XALPOINT_ARGS, then acts as $FAKE_XALPOINT_MODE says:
+# line, to $FAKE_XALPOINT_ARGS (and a line "run" to $FAKE_XALPOINT_ARGS.runs), then acts as $FAKE_XALPOINT_MODE says:
 # ok (progress lines, the grid file with value 0.001 x index, "Property
 # file"), cannot ("Cannot read ..."), short (a grid file of 10 values),
-# hang (one line, then a child that sleeps; its pid in $FAKE_XALPOINT_ARGS.child).
+# hang (four lines, then a child that sleeps; its pid in $FAKE_XALPOINT_ARGS.child).
 printf '%s\n' "$@" > "$FAKE_XALPOINT_ARGS"
+echo run >> "$FAKE_XALPOINT_ARGS.runs"
 dir= key=
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -42,7 +43,7 @@ case "$FAKE_XALPOINT_MODE" in
   hang)
     sleep 60 &
     echo $! > "$FAKE_XALPOINT_ARGS.child"
-    echo "working"
+    for step in 1 2 3 4; do echo "working $step"; done
     wait
     ;;
 esac

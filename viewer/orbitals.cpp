@@ -1,0 +1,120 @@
+#include "viewer/orbitals.h"
+
+#include "viewer/calc/trackball.h"
+#include "viewer/core/config.h"
+#include "viewer/gui/gl.h"
+#include "viewer/gui/surface.h"
+
+namespace orvane {
+
+namespace {
+
+ViewerWindow& of(void* data) { return *static_cast<ViewerWindow*>(data); }
+
+OrbitalHooks hooks(ViewerWindow& v) {
+  OrbitalHooks h;
+  h.data = &v;
+  h.redraw = [](void* d) { draw_glarea(of(d)); };
+  h.info_update = [](void* d) { info_win_update(of(d)); };
+  h.untick = [](void* d) { of(d).menu->set_active("/Window/Orbitals", false); };
+  h.view_direction = [](void* d, float dir[3]) {
+    // the eye looks along -z of its frame: that axis in world coordinates
+    float r[16];
+    build_rotmatrix(r, of(d).view.quat);
+    dir[0] = -r[2], dir[1] = -r[6], dir[2] = -r[10];
+  };
+  h.legend = [](void* d, bool on) { show_potential_legend(of(d), on); };
+  return h;
+}
+
+gboolean legend_render(GtkGLArea* area, GdkGLContext*, gpointer) {
+  ViewerWindow& v = *viewer();
+  if (!v.model) return FALSE;
+  const int s = gtk_widget_get_scale_factor(GTK_WIDGET(area));
+  const int w = gtk_widget_get_allocated_width(GTK_WIDGET(area)) * s;
+  const int h = gtk_widget_get_allocated_height(GTK_WIDGET(area)) * s;
+  glViewport(0, 0, w, h);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, w, 0, h, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const RGB& bg = conf().menug_RGB;
+  glClearColor(bg[0], bg[1], bg[2], 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_DEPTH_TEST);
+  draw_elepot_legend(*v.model, w, h);
+  glEnable(GL_DEPTH_TEST);
+  return TRUE;
+}
+
+}  // namespace
+
+void orbital_toggle(ViewerWindow& v, bool on) {
+  if (!v.model || !v.model->props) return;
+  Model& m = *v.model;
+  if (m.props->homo_alpha < 0) return;
+  DispBlock& d = *m.props->disp;
+  d.surface_dirty = 1;
+  d.orbital_window_shown = on;
+  if (GtkWidget* b = GTK_WIDGET(g_object_get_data(G_OBJECT(v.window), "Orbitals"))) {
+    v.syncing = true;
+    gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(b), on);
+    v.syncing = false;
+  }
+  if (on && !v.orbitals) {
+    const Config& c = conf();
+    v.orbitals = create_orbital_window(m, GTK_WINDOW(v.window), hooks(v), v.filename,
+                                       c.xalpoint_path, c.grid_file_path);
+  }
+  if (v.orbitals) orb_win_show(v.orbitals.get(), on);
+  draw_glarea(v);
+}
+
+void orbital_resolution(ViewerWindow& v, int points) {
+  if (!v.model || !v.model->props) return;
+  orb_resolution(*v.model, GTK_WINDOW(v.window), v.orbitals.get(), hooks(v), points);
+}
+
+void orbital_forget(ViewerWindow& v) {
+  show_potential_legend(v, false);
+  v.orbitals.reset();
+  if (v.menu && v.menu->active("/Window/Orbitals")) {
+    v.syncing = true;
+    v.menu->set_active("/Window/Orbitals", false);
+    v.syncing = false;
+  }
+}
+
+void orbital_sensitivity(ViewerWindow& v) {
+  const bool live = v.model && v.model->props && v.model->props->n_orbitals > 0 &&
+                    v.model->props->homo_alpha >= 0;
+  v.menu->set_sensitive("/Window/Orbitals", live);
+  if (GtkWidget* b = GTK_WIDGET(g_object_get_data(G_OBJECT(v.window), "Orbitals")))
+    gtk_widget_set_sensitive(b, live);
+}
+
+void show_potential_legend(ViewerWindow& v, bool on) {
+  if (!on) {
+    if (v.legend) gtk_widget_hide(v.legend);
+    return;
+  }
+  if (!v.legend) {
+    v.legend = gtk_gl_area_new();
+    gtk_gl_area_set_auto_render(GTK_GL_AREA(v.legend), FALSE);
+    gtk_widget_set_size_request(v.legend, -1, 40);
+    g_signal_connect(v.legend, "render", G_CALLBACK(legend_render), nullptr);
+    // under the view's frame
+    GtkWidget* frame = gtk_widget_get_parent(v.glarea);
+    GtkWidget* box = gtk_widget_get_parent(frame);
+    gtk_box_pack_start(GTK_BOX(box), v.legend, FALSE, FALSE, 0);
+    GValue pos = G_VALUE_INIT;
+    g_value_init(&pos, G_TYPE_INT);
+    gtk_container_child_get_property(GTK_CONTAINER(box), frame, "position", &pos);
+    gtk_box_reorder_child(GTK_BOX(box), v.legend, g_value_get_int(&pos) + 1);
+  }
+  gtk_widget_show(v.legend);
+  gtk_gl_area_queue_render(GTK_GL_AREA(v.legend));
+}
+
+}  // namespace orvane
