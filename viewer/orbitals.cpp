@@ -33,16 +33,7 @@ gboolean legend_render(GtkGLArea* area, GdkGLContext*, gpointer) {
   const int s = gtk_widget_get_scale_factor(GTK_WIDGET(area));
   const int w = gtk_widget_get_allocated_width(GTK_WIDGET(area)) * s;
   const int h = gtk_widget_get_allocated_height(GTK_WIDGET(area)) * s;
-  glViewport(0, 0, w, h);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, w, 0, h, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  const RGB& bg = conf().menug_RGB;
-  glClearColor(bg[0], bg[1], bg[2], 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glDisable(GL_DEPTH_TEST);
+  begin_flat_area(w, h, conf().menug_RGB.data());
   draw_elepot_legend(*v.model, w, h);
   glEnable(GL_DEPTH_TEST);
   return TRUE;

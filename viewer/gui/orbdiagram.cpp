@@ -6,6 +6,7 @@
 
 #include "viewer/core/config.h"
 #include "viewer/gui/gl.h"
+#include "viewer/gui/surface.h"
 #include "viewer/surf/gridvalues.h"
 #include "viewer/surf/orbwin.h"
 
@@ -109,17 +110,8 @@ double diagram_energy_at(const Model& m, const DiagramView& v, int y, int h) {
 
 void draw_orbital_diagram(const Model& m, const DiagramView& v, int w, int h) {
   if (!m.props || !m.props->disp) return;
-  glViewport(0, 0, w, h);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, w, 0, h, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  const RGB& bg = conf().menug_RGB;
-  glClearColor(bg[0], bg[1], bg[2], 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  begin_flat_area(w, h, conf().menug_RGB.data());
   glDisable(GL_LIGHTING);
-  glDisable(GL_DEPTH_TEST);
   const RGB& pc = conf().plotc_RGB;
   const float full[4] = {pc[0], pc[1], pc[2], 1.0f};
   const EnergyRange r = range_of(m, v);

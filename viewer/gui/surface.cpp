@@ -93,6 +93,18 @@ void draw_surface(Model* m, int sel, int style, int n_orbitals, ValueGrid* grid,
   d.surface_dirty = 0;
 }
 
+void begin_flat_area(int w, int h, const float rgb[3]) {
+  glViewport(0, 0, w, h);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, w, 0, h, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glClearColor(rgb[0], rgb[1], rgb[2], 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_DEPTH_TEST);
+}
+
 void draw_elepot_legend(const Model& m, int width, int height) {
   if (!m.props || !m.props->disp || !m.props->disp->mo_grid) return;
   const DispBlock& d = *m.props->disp;

@@ -15,6 +15,10 @@ void draw_surface(Model* m, int sel, int style, int n_orbitals, ValueGrid* grid,
 // Forgets the recorded surface (its list belongs to the context current now).
 void release_surface_list();
 
+// A flat area of w x h pixels: viewport, one unit a pixel from the bottom
+// left, cleared to the colour (r, g, b), depth test off.
+void begin_flat_area(int w, int h, const float rgb[3]);
+
 // The potential legend over a width x height area: the colour bar over the
 // range of the surface at the model's level, the picked value and the two
 // ends' labels.

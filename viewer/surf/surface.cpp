@@ -160,6 +160,56 @@ inline double crossing(const double v[8], const double p[8], int a, int b, doubl
   return p[lo] + (p[hi] - p[lo]) * (level - v[lo]) / (v[hi] - v[lo]);
 }
 
+// Every cube of the walk (k outermost, i innermost, up to the cube limits)
+// whose case classify(i, j, k) gives is neither 0 nor 255, with the world
+// position of its corner 0.
+template <class Classify, class Visit>
+void walk_cubes(const ValueGrid& g, Classify classify, Visit visit) {
+  for (int k = 0; k < g.cube_limit[2]; ++k) {
+    const double z = g.origin[2] + k * g.spacing[2];
+    for (int j = 0; j < g.cube_limit[1]; ++j) {
+      const double y = g.origin[1] + j * g.spacing[1];
+      for (int i = 0; i < g.cube_limit[0]; ++i) {
+        const int c = classify(i, j, k);
+        if (c == 0 || c == 255) continue;
+        visit(i, j, k, c, g.origin[0] + i * g.spacing[0], y, z);
+      }
+    }
+  }
+}
+
+// The corner pairs of case c.
+template <class Pair>
+void for_each_pair(int c, Pair pair) {
+  for (int q = mc::count[c]; q < mc::count[c + 1];) {
+    if (mc::corner[q] < 0) {
+      ++q;
+      continue;
+    }
+    pair(mc::corner[q], mc::corner[q + 1]);
+    q += 2;
+  }
+}
+
+// The strips of case c, one primitive each, vertex(a, b) per pair.
+template <class Vertex>
+void emit_strips(int c, int mode, const SurfaceOut& o, Pick& pick, Vertex vertex) {
+  pick.in_strip = 0;
+  o.begin(o.data, mode);
+  for (int q = mc::count[c]; q < mc::count[c + 1];) {
+    if (mc::corner[q] < 0) {
+      o.end(o.data);
+      o.begin(o.data, mode);
+      pick.in_strip = 0;
+      ++q;
+      continue;
+    }
+    vertex(mc::corner[q], mc::corner[q + 1]);
+    q += 2;
+  }
+  o.end(o.data);
+}
+
 }  // namespace
 
 namespace mc {
@@ -227,24 +277,20 @@ void set_vertex(double x, double y, double z, double out[3], int a, int b, const
 double get_elepot_range(double* min, double* max, const ValueGrid& g, double level) {
   double lo = 10000.0, hi = -10000.0;
   double v[8], p[8];
-  for (int k = 0; k < g.cube_limit[2]; ++k)
-    for (int j = 0; j < g.cube_limit[1]; ++j)
-      for (int i = 0; i < g.cube_limit[0]; ++i) {
+  walk_cubes(
+      g,
+      [&](int i, int j, int k) {
         corners(g.values.data(), g, i, j, k, v);
-        const int c = case_of(v, level);
-        if (c == 0 || c == 255) continue;
+        return case_of(v, level);
+      },
+      [&](int i, int j, int k, int c, double, double, double) {
         corners(g.potential.data(), g, i, j, k, p);
-        for (int q = mc::count[c]; q < mc::count[c + 1];) {
-          if (mc::corner[q] < 0) {
-            ++q;
-            continue;
-          }
-          const double e = crossing(v, p, mc::corner[q], mc::corner[q + 1], level);
+        for_each_pair(c, [&](int a, int b) {
+          const double e = crossing(v, p, a, b, level);
           lo = std::min(lo, e);
           hi = std::max(hi, e);
-          q += 2;
-        }
-      }
+        });
+      });
   *min = lo;
   *max = hi;
   return hi - lo;
@@ -261,30 +307,17 @@ void marchingCube(ValueGrid& g, double level, int mode, const SurfaceOut& o, int
     st.range_min = lo;
   }
   Pick pick;
-  double p[8] = {}, pos[3];
-  for (int k = 0; k < g.cube_limit[2]; ++k) {
-    const double z = g.origin[2] + k * g.spacing[2];
-    for (int j = 0; j < g.cube_limit[1]; ++j) {
-      const double y = g.origin[1] + j * g.spacing[1];
-      for (int i = 0; i < g.cube_limit[0]; ++i) {
-        double v[8];
+  double v[8], p[8] = {}, pos[3];
+  walk_cubes(
+      g,
+      [&](int i, int j, int k) {
         corners(g.values.data(), g, i, j, k, v);
-        const int c = case_of(v, level);
-        if (c == 0 || c == 255) continue;
-        const double x = g.origin[0] + i * g.spacing[0];
+        return case_of(v, level);
+      },
+      [&](int i, int j, int k, int c, double x, double y, double z) {
         for (int q = 0; q < 8; ++q) st.cube[q] = v[q];
         if (pot_colour) corners(g.potential.data(), g, i, j, k, p);
-        pick.in_strip = 0;
-        o.begin(o.data, mode);
-        for (int q = mc::count[c]; q < mc::count[c + 1];) {
-          if (mc::corner[q] < 0) {
-            o.end(o.data);
-            o.begin(o.data, mode);
-            pick.in_strip = 0;
-            ++q;
-            continue;
-          }
-          const int a = mc::corner[q], b = mc::corner[q + 1];
+        emit_strips(c, mode, o, pick, [&](int a, int b) {
           double e = 0.0;
           if (pot_colour) {
             e = crossing(v, p, a, b, level);
@@ -292,12 +325,8 @@ void marchingCube(ValueGrid& g, double level, int mode, const SurfaceOut& o, int
           }
           set_vertex(x, y, z, pos, a, b, g, i, j, k, mode, o);
           if (pot_colour) pick.add(pos, e, st);
-          q += 2;
-        }
-        o.end(o.data);
-      }
-    }
-  }
+        });
+      });
   pick.store(g, st);
   st.last_level = level;
 }
@@ -310,81 +339,51 @@ void marchingCube_plane(ValueGrid& g, double nx, double ny, double nz, double d,
   g.range_mark[1] = g.pot_max;
   const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
   if (!(len > 0.0) || !std::isfinite(len)) return;
-  auto dist = [&](int i, int j, int k, double s[8]) {
+  double s[8], v[8], p[8] = {};
+  // the case of a cube from its corners' signed distances to the plane
+  auto classify = [&](int i, int j, int k) {
     for (int q = 0; q < 8; ++q) {
       const double px = g.origin[0] + (i + kOff[q][0]) * g.spacing[0];
       const double py = g.origin[1] + (j + kOff[q][1]) * g.spacing[1];
       const double pz = g.origin[2] + (k + kOff[q][2]) * g.spacing[2];
       s[q] = (nx * px + ny * py + nz * pz + d) / len;
     }
+    return case_of(s, 0.0);
   };
-  auto value_of = [&](const double v[8], const double p[8], const double s[8], int a, int b) {
+  auto value_of = [&](int a, int b) {
     if (pot_colour)
       return (std::fabs(s[b]) * p[a] + std::fabs(s[a]) * p[b]) / (std::fabs(s[a]) + std::fabs(s[b]));
     return 0.5 * (v[a] + v[b]);
   };
   // the colour scale: the potential's range, or that of the values crossed
   double lo = g.pot_min, hi = g.pot_max;
-  double s[8], v[8], p[8] = {};
   if (!pot_colour) {
     lo = 1e300, hi = -1e300;
-    for (int k = 0; k < g.cube_limit[2]; ++k)
-      for (int j = 0; j < g.cube_limit[1]; ++j)
-        for (int i = 0; i < g.cube_limit[0]; ++i) {
-          dist(i, j, k, s);
-          const int c = case_of(s, 0.0);
-          if (c == 0 || c == 255) continue;
-          corners(g.values.data(), g, i, j, k, v);
-          for (int q = mc::count[c]; q < mc::count[c + 1];) {
-            if (mc::corner[q] < 0) {
-              ++q;
-              continue;
-            }
-            const double e = value_of(v, p, s, mc::corner[q], mc::corner[q + 1]);
-            lo = std::min(lo, e), hi = std::max(hi, e);
-            q += 2;
-          }
-        }
+    walk_cubes(g, classify, [&](int i, int j, int k, int c, double, double, double) {
+      corners(g.values.data(), g, i, j, k, v);
+      for_each_pair(c, [&](int a, int b) {
+        const double e = value_of(a, b);
+        lo = std::min(lo, e), hi = std::max(hi, e);
+      });
+    });
   }
   Pick pick;
   double pos[3];
-  for (int k = 0; k < g.cube_limit[2]; ++k) {
-    const double z = g.origin[2] + k * g.spacing[2];
-    for (int j = 0; j < g.cube_limit[1]; ++j) {
-      const double y = g.origin[1] + j * g.spacing[1];
-      for (int i = 0; i < g.cube_limit[0]; ++i) {
-        dist(i, j, k, s);
-        const int c = case_of(s, 0.0);
-        if (c == 0 || c == 255) continue;
-        const double x = g.origin[0] + i * g.spacing[0];
-        corners(g.values.data(), g, i, j, k, v);
-        for (int q = 0; q < 8; ++q) st.cube[q] = v[q];
-        if (pot_colour) corners(g.potential.data(), g, i, j, k, p);
-        pick.in_strip = 0;
-        o.begin(o.data, mode);
-        for (int q = mc::count[c]; q < mc::count[c + 1];) {
-          if (mc::corner[q] < 0) {
-            o.end(o.data);
-            o.begin(o.data, mode);
-            pick.in_strip = 0;
-            ++q;
-            continue;
-          }
-          const int a = mc::corner[q], b = mc::corner[q + 1];
-          const double e = value_of(v, p, s, a, b);
-          colour(o, e, lo, hi - lo, alpha);
-          const double t =
-              interpol == kInterpNone ? 0.5 : std::fabs(s[a]) / (std::fabs(s[a]) + std::fabs(s[b]));
-          double frac[3];
-          fractions(a, b, t, frac);
-          place(x, y, z, pos, a, b, g, i, j, k, mode, o, frac);
-          if (pot_colour) pick.add(pos, e, st);
-          q += 2;
-        }
-        o.end(o.data);
-      }
-    }
-  }
+  walk_cubes(g, classify, [&](int i, int j, int k, int c, double x, double y, double z) {
+    corners(g.values.data(), g, i, j, k, v);
+    for (int q = 0; q < 8; ++q) st.cube[q] = v[q];
+    if (pot_colour) corners(g.potential.data(), g, i, j, k, p);
+    emit_strips(c, mode, o, pick, [&](int a, int b) {
+      const double e = value_of(a, b);
+      colour(o, e, lo, hi - lo, alpha);
+      const double t =
+          interpol == kInterpNone ? 0.5 : std::fabs(s[a]) / (std::fabs(s[a]) + std::fabs(s[b]));
+      double frac[3];
+      fractions(a, b, t, frac);
+      place(x, y, z, pos, a, b, g, i, j, k, mode, o, frac);
+      if (pot_colour) pick.add(pos, e, st);
+    });
+  });
   pick.store(g, st);
 }
 

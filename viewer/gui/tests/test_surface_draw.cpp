@@ -17,13 +17,12 @@
 #include "viewer/gui/image.h"
 #include "viewer/gui/offscreen.h"
 #include "viewer/gui/surface.h"
+#include "viewer/gui/tests/offscreen_case.h"
 #include "viewer/surf/gridvalues.h"
 #include "viewer/surf/surface.h"
 
 namespace orvane {
 namespace {
-
-constexpr int kW = 200, kH = 150;
 
 struct QuietProgress : GridProgress {
   int update(const char*) override { return 0; }
@@ -57,24 +56,15 @@ ViewState side_view(Model& m) {
   return v;
 }
 
-class SurfaceOffscreen : public ::testing::Test {
+class SurfaceOffscreen : public test::OffscreenCase {
  protected:
   void SetUp() override {
-    gl_ = std::make_unique<OffscreenGL>(kW, kH);
-    if (!gl_->ok()) GTEST_SKIP() << "offscreen GL: " << gl_->error();
-    init_fonts();
-    const float bg[3] = {0, 0, 0};
-    initgl(0.01f, bg);
-    release_surface_list();
+    OffscreenCase::SetUp();
+    if (gl_->ok()) release_surface_list();
   }
   void TearDown() override {
     if (gl_ && gl_->ok()) release_surface_list();
   }
-  RgbImage picture(Model& m, const ViewState& v) {
-    draw_frame(m, v, kW, kH, false);
-    return RgbImage{kW, kH, gl_->read_rgb()};
-  }
-  std::unique_ptr<OffscreenGL> gl_;
 };
 
 TEST_F(SurfaceOffscreen, HomoInTheFourStylesAgainstPictures) {
@@ -131,15 +121,8 @@ TEST_F(SurfaceOffscreen, LegendHasAColumnPerPixel) {
     for (int j = 0; j < 30; ++j)
       for (int i = 0; i < 30; ++i)
         g.potential[std::size_t(i + 30 * j + 900 * k)] = g.origin[0] + i * g.spacing[0];
-  glViewport(0, 0, kLw, kLh);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, kLw, 0, kLh, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glClearColor(0.2f, 0.2f, 0.2f, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glDisable(GL_DEPTH_TEST);
+  const float grey[3] = {0.2f, 0.2f, 0.2f};
+  begin_flat_area(kLw, kLh, grey);
   draw_elepot_legend(*m, kLw, kLh);
   glFinish();
   const auto rgb = legend.read_rgb();

@@ -13,28 +13,14 @@
 #include "viewer/core/memgate.h"
 #include "viewer/core/readers.h"
 #include "viewer/surf/gridvalues.h"
+#include "viewer/surf/tests/surfcase.h"
 
 namespace orvane {
 namespace {
 
-const std::string kData = std::string(ORVANE_SURF_TEST_DATA) + "/";
-
-std::unique_ptr<Model> read_text(const std::string& text) {
-  std::istringstream in(text);
-  std::ostringstream out, err;
-  ReadFlags flags;
-  auto m = read_input_file(in, "/nonexistent/surf_case.xlr", flags, out, err);
-  EXPECT_TRUE(m) << err.str();
-  return m;
-}
-
-std::unique_ptr<Model> read_fixture(const std::string& name) {
-  std::ifstream in(kData + name);
-  EXPECT_TRUE(in.is_open()) << name;
-  std::stringstream s;
-  s << in.rdbuf();
-  return read_text(s.str());
-}
+using test::kOpenShell;
+using test::read_fixture;
+using test::read_text;
 
 // Counts the updates by label; cancels at the update numbered cancel_at.
 struct CountingProgress : GridProgress {
@@ -135,7 +121,7 @@ struct Reference {
 
 Reference read_reference() {
   Reference r;
-  std::ifstream in(kData + "water_631g_ref.txt");
+  std::ifstream in(std::string(ORVANE_SURF_TEST_DATA) + "/water_631g_ref.txt");
   EXPECT_TRUE(in.is_open());
   std::string word;
   in >> word >> r.n;
@@ -209,17 +195,6 @@ TEST(WaterOrbitals, DensityOnTheFinestGridHoldsTheElectrons) {
   EXPECT_GT(sum, 9.5);
   EXPECT_LT(sum, 10.0);
 }
-
-// An open-shell H2 with canonical and localised sets: alpha occupies the
-// bonding orbital, beta the antibonding one.
-const char* kOpenShell =
-    "$coord\n0.0 0.0 0.0 H\n0.0 0.0 0.74 H\n$atoms\nh  1,2 \\\n$basis\nbasis 1\n*\n"
-    "   1  s\n      0.6  1.0\n*\n"
-    "$scfmo\n1 eigenvalue= -0.6 count= 2\n0.55 0.55\n2 eigenvalue= 0.6 count= 2\n1.2 -1.2\n"
-    "$betamo\n1 eigenvalue= -0.3 count= 2\n1.2 -1.2\n2 eigenvalue= 0.7 count= 2\n0.55 0.55\n"
-    "$scflo\n1 eigenvalue= -0.6 count= 2\n0.7 0.3\n2 eigenvalue= 0.6 count= 2\n1.0 -1.3\n"
-    "$betalo\n1 eigenvalue= -0.3 count= 2\n1.3 -1.0\n2 eigenvalue= 0.7 count= 2\n0.3 0.7\n"
-    "$nalpha 1\n$nbeta 1\n$end\n";
 
 struct Step {
   const char* what;

@@ -11,32 +11,17 @@
 #include "viewer/core/readers.h"
 #include "viewer/surf/gridvalues.h"
 #include "viewer/surf/orbwin.h"
+#include "viewer/surf/tests/surfcase.h"
 
 namespace orvane {
 namespace {
 
-std::unique_ptr<Model> read_text(const std::string& text) {
-  std::istringstream in(text);
-  std::ostringstream out, err;
-  ReadFlags flags;
-  auto m = read_input_file(in, "/nonexistent/orbwin_case.xlr", flags, out, err);
-  EXPECT_TRUE(m) << err.str();
-  return m;
-}
+using test::read_fixture;
+using test::read_text;
 
-std::unique_ptr<Model> water() {
-  std::ifstream in(std::string(ORVANE_SURF_TEST_DATA) + "/water_631g.xlr");
-  std::stringstream s;
-  s << in.rdbuf();
-  return read_text(s.str());
-}
+std::unique_ptr<Model> water() { return read_fixture("water_631g.xlr"); }
 
-const char* kOpen =
-    "$coord\n0.0 0.0 0.0 H\n0.0 0.0 0.74 H\n$atoms\nh  1,2 \\\n$basis\nbasis 1\n*\n"
-    "   1  s\n      0.6  1.0\n*\n"
-    "$scfmo\n1 eigenvalue= -0.6 count= 2\n0.55 0.55\n2 eigenvalue= 0.6 count= 2\n1.2 -1.2\n"
-    "$betamo\n1 eigenvalue= -0.3 count= 2\n1.2 -1.2\n2 eigenvalue= 0.7 count= 2\n0.55 0.55\n"
-    "$nalpha 1\n$nbeta 1\n$end\n";
+const char* const kOpen = test::kOpenShell;
 
 std::vector<std::string> texts(const std::vector<OrbitalRow>& rows) {
   std::vector<std::string> t;
