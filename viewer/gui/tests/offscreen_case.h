@@ -3,7 +3,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "viewer/core/model.h"
 #include "viewer/gui/draw.h"
@@ -30,5 +32,18 @@ class OffscreenCase : public ::testing::Test {
   }
   std::unique_ptr<OffscreenGL> gl_;
 };
+
+// Compares a picture with the committed one of that name (each channel
+// within 8 on 99.5 % of the pixels), or writes it into the folder
+// ORVANE_WRITE_PICTURES names.
+inline void against_picture(const RgbImage& img, const std::string& file) {
+  if (const char* out = std::getenv("ORVANE_WRITE_PICTURES")) {
+    ASSERT_TRUE(write_png(std::string(out) + "/" + file, img));
+    return;
+  }
+  RgbImage ref;
+  ASSERT_TRUE(read_png(std::string(ORVANE_GUI_TEST_DATA) + "/pictures/" + file, ref)) << file;
+  EXPECT_GE(share_within(img, ref, 8), 0.995) << file;
+}
 
 }  // namespace orvane::test

@@ -158,7 +158,6 @@ struct Scene {
 TEST_F(Offscreen, StylesAgainstPictures) {
   const Scene scenes[] = {{"water", water}, {"benzene", benzene}, {"acetylene", acetylene},
                           {"lonepair", lone_pairs}};
-  const char* out = std::getenv("ORVANE_WRITE_PICTURES");
   for (const Scene& s : scenes) {
     for (int style = 0; style <= 8; ++style) {
       auto m = s.make();
@@ -173,14 +172,7 @@ TEST_F(Offscreen, StylesAgainstPictures) {
       }
       const ViewState v = fitted(*m);
       const RgbImage img = picture(*m, v);
-      const std::string file = std::string(s.name) + "_" + std::to_string(style) + ".png";
-      if (out) {
-        ASSERT_TRUE(write_png(std::string(out) + "/" + file, img));
-        continue;
-      }
-      RgbImage ref;
-      ASSERT_TRUE(read_png(std::string(ORVANE_GUI_TEST_DATA) + "/pictures/" + file, ref)) << file;
-      EXPECT_GE(share_within(img, ref, 8), 0.995) << file;
+      test::against_picture(img, std::string(s.name) + "_" + std::to_string(style) + ".png");
     }
   }
 }

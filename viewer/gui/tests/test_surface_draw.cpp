@@ -68,7 +68,6 @@ class SurfaceOffscreen : public test::OffscreenCase {
 };
 
 TEST_F(SurfaceOffscreen, HomoInTheFourStylesAgainstPictures) {
-  const char* out = std::getenv("ORVANE_WRITE_PICTURES");
   auto m = water_homo();
   const ViewState v = side_view(*m);
   for (int style = 0; style <= 3; ++style) {
@@ -76,14 +75,7 @@ TEST_F(SurfaceOffscreen, HomoInTheFourStylesAgainstPictures) {
     d.surface_style = style;
     d.surface_dirty = 1;
     const RgbImage img = picture(*m, v);
-    const std::string file = "water_homo_" + std::to_string(style) + ".png";
-    if (out) {
-      ASSERT_TRUE(write_png(std::string(out) + "/" + file, img));
-      continue;
-    }
-    RgbImage ref;
-    ASSERT_TRUE(read_png(std::string(ORVANE_GUI_TEST_DATA) + "/pictures/" + file, ref)) << file;
-    EXPECT_GE(share_within(img, ref, 8), 0.995) << file;
+    test::against_picture(img, "water_homo_" + std::to_string(style) + ".png");
   }
 }
 
