@@ -383,6 +383,34 @@ TEST_F(Orbitals, ClosedShellListLevelsAndStyles) {
     against_picture(file(std::string("homo_") + style + ".png"), std::string("water_homo_") + style + ".png");
 }
 
+// Pixels whose channels differ by more than 40 (a coloured section, not grey atoms).
+int coloured(const RgbImage& img) {
+  int n = 0;
+  for (std::size_t p = 0; p + 2 < img.rgb.size(); p += 3) {
+    const int r = img.rgb[p], g = img.rgb[p + 1], b = img.rgb[p + 2];
+    if (std::max({r, g, b}) - std::min({r, g, b}) > 40) ++n;
+  }
+  return n;
+}
+
+TEST_F(Orbitals, PlaneSectionFacesTheViewer) {
+  const RunResult r = run({"--view", "w.xlr"},
+                          {"menu /Window/Orbitals", "wait 100", "orb row 1", "wait 300",
+                           "png " + file("iso.png"), "orb press plane", "wait 200",
+                           "png " + file("middle.png"), "orb scale plane 0.95", "wait 200",
+                           "png " + file("end.png"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  RgbImage iso, middle, end;
+  ASSERT_TRUE(read_png(file("iso.png"), iso));
+  ASSERT_TRUE(read_png(file("middle.png"), middle));
+  ASSERT_TRUE(read_png(file("end.png"), end));
+  // through the origin the section is a coloured sheet; at the slider's end
+  // (0.675 E from the origin) it misses the box
+  EXPECT_GT(coloured(middle), 20000);
+  EXPECT_LT(share_within(middle, iso, 8), 0.95);
+  EXPECT_LT(coloured(end), coloured(middle) / 20);  // the oxygen atom alone
+}
+
 TEST_F(Orbitals, OpenShellSpinDensityLevel) {
   std::ofstream(file("open.xlr"))
       << "$coord\n0.0 0.0 0.0 H\n0.0 0.0 0.74 H\n$atoms\nh  1,2 \\\n$basis\nbasis 1\n*\n"

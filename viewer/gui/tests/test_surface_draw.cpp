@@ -16,9 +16,11 @@
 #include "viewer/gui/gl.h"
 #include "viewer/gui/image.h"
 #include "viewer/gui/offscreen.h"
+#include "viewer/gui/orbdiagram.h"
 #include "viewer/gui/surface.h"
 #include "viewer/gui/tests/offscreen_case.h"
 #include "viewer/surf/gridvalues.h"
+#include "viewer/surf/orbwin.h"
 #include "viewer/surf/surface.h"
 
 namespace orvane {
@@ -130,6 +132,24 @@ TEST_F(SurfaceOffscreen, LegendHasAColumnPerPixel) {
   }
   EXPECT_EQ(rgb[row + 2], 255);  // blue at the low end
   EXPECT_NEAR(rgb[row + std::size_t(3 * (kLw - 1))], 128, 8);  // dark red at the high end
+}
+
+TEST(LevelDiagramMouse, HeightsMapBackToEnergies) {
+  auto m = water_homo();
+  const PropBlock& p = *m->props;
+  DiagramView v;
+  v.top = 12;
+  v.bot = 1;
+  const int h = 500;
+  for (float z : {0.0f, kFullZoom}) {
+    v.zoom[0] = v.zoom[1] = z;
+    const EnergyRange r = diagram_range(p, 0, 0, v.zoom, v.top, v.bot);
+    const double pixel = (r.high - r.low) / (h - 80);
+    for (double e : {r.low, r.high, 0.5 * (r.low + r.high)}) {
+      const int y = int(h - level_height(e, r, h, false) + 0.5);
+      EXPECT_NEAR(diagram_energy_at(*m, v, y, h), e, pixel) << z << " " << e;
+    }
+  }
 }
 
 }  // namespace
