@@ -646,6 +646,7 @@ OrbitalWindowPtr create_orbital_window(Model& m, GtkWindow* viewer, const Orbita
 
 void OrbitalWindowDelete::operator()(OrbitalWindow* w) const {
   if (!w) return;
+  w->quiet = true;  // the list empties as it goes: no selections then
   end_run(*w);
   if (w->run_progress && w->run_progress->window) {
     w->run_progress->pid = 0;

@@ -175,8 +175,9 @@ double occupied_sum(const float* phi, int nbasis, const Rows2<float>& set, int n
   return s;
 }
 
-int occupied(int homo, const Rows2<float>& set) {
-  return std::clamp(homo + 1, 0, set.valid() ? set.rows() : 0);
+// Occupied orbitals of a set: at most the orbitals the file gave.
+int occupied(const PropBlock& p, int homo, const Rows2<float>& set) {
+  return std::clamp(homo + 1, 0, set.valid() ? std::min(set.rows(), p.n_orbitals) : 0);
 }
 
 void finish(GridProgress& p, const char* label) {
@@ -272,12 +273,12 @@ double moval(const Model& m, const Rows2<float>& table, int nbasis, int i, int j
   const float* phi = table[i + g.points[2] * j + g.points[1] * g.points[2] * k];
   const bool open = p.mo_coefs[1].valid();
   if (sel >= 0) return dot_row((spin == 1 ? beta : alpha)[sel], phi, nbasis);
-  const double a = occupied_sum(phi, nbasis, alpha, occupied(p.homo_alpha, alpha));
+  const double a = occupied_sum(phi, nbasis, alpha, occupied(p, p.homo_alpha, alpha));
   if (sel == kSelDensity) {
     if (spin == 0 && !open) return 2.0 * a;
-    return a + occupied_sum(phi, nbasis, beta, occupied(p.homo_beta, beta));
+    return a + occupied_sum(phi, nbasis, beta, occupied(p, p.homo_beta, beta));
   }
-  if (sel == kSelSpin && open) return a - occupied_sum(phi, nbasis, beta, occupied(p.homo_beta, beta));
+  if (sel == kSelSpin && open) return a - occupied_sum(phi, nbasis, beta, occupied(p, p.homo_beta, beta));
   return 0.0;
 }
 
@@ -353,14 +354,14 @@ int calcmos(Model& m, GridProgress& progress, std::ostream& out, std::ostream& e
   std::vector<DensityTerm> terms;
   if (s == kSelDensity) {
     if (spin == 0 && !open) {
-      terms.push_back({&alpha, occupied(p.homo_alpha, alpha), 2.0});
+      terms.push_back({&alpha, occupied(p, p.homo_alpha, alpha), 2.0});
     } else {
-      terms.push_back({&alpha, occupied(p.homo_alpha, alpha), 1.0});
-      terms.push_back({&beta, occupied(p.homo_beta, beta), 1.0});
+      terms.push_back({&alpha, occupied(p, p.homo_alpha, alpha), 1.0});
+      terms.push_back({&beta, occupied(p, p.homo_beta, beta), 1.0});
     }
   } else if (s == kSelSpin) {
-    terms.push_back({&alpha, occupied(p.homo_alpha, alpha), 1.0});
-    terms.push_back({&beta, occupied(p.homo_beta, beta), -1.0});
+    terms.push_back({&alpha, occupied(p, p.homo_alpha, alpha), 1.0});
+    terms.push_back({&beta, occupied(p, p.homo_beta, beta), -1.0});
   }
   // blocked products: a plane's rows in double times the occupied orbitals
   std::vector<double> phi, psi, coef;

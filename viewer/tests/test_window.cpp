@@ -411,6 +411,21 @@ TEST_F(Orbitals, PlaneSectionFacesTheViewer) {
   EXPECT_LT(coloured(end), coloured(middle) / 20);  // the oxygen atom alone
 }
 
+TEST_F(Orbitals, AnotherFileGetsAWindowOfItsOwn) {
+  const RunResult r = run({"--view", "w.xlr"},
+                          {"menu /Window/Orbitals", "wait 100", "orb row 10", "wait 300",
+                           "menu /File/Open...", "choose " + file("h_orbital.xlr"), "wait 200",
+                           "report " + file("v.txt"), "menu /Window/Orbitals", "wait 200",
+                           "orb report " + file("r.txt"), "orb row 1", "wait 300",
+                           "orb report " + file("r2.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(slurp(file("v.txt")).find("title: Orvane: " + file("h_orbital.xlr")), std::string::npos);
+  // its one orbital lies at -20.5 hartree: a core orbital, not listed
+  EXPECT_EQ(rows_of(slurp(file("r.txt"))), (std::vector<std::string>{"\"OFF\"", "\"Elect. D.\""}));
+  EXPECT_NE(slurp(file("r.txt")).find("orb_sel: -1\n"), std::string::npos);
+  EXPECT_NE(slurp(file("r2.txt")).find("orb_sel: -2\n"), std::string::npos);
+}
+
 TEST_F(Orbitals, OpenShellSpinDensityLevel) {
   std::ofstream(file("open.xlr"))
       << "$coord\n0.0 0.0 0.0 H\n0.0 0.0 0.74 H\n$atoms\nh  1,2 \\\n$basis\nbasis 1\n*\n"
