@@ -1,9 +1,12 @@
 #include "viewer/orbitals.h"
 
+#include <cmath>
+
 #include "viewer/calc/trackball.h"
 #include "viewer/core/config.h"
 #include "viewer/gui/gl.h"
 #include "viewer/gui/surface.h"
+#include "viewer/surf/surface.h"
 
 namespace orvane {
 
@@ -83,6 +86,36 @@ void orbital_sensitivity(ViewerWindow& v) {
   v.menu->set_sensitive("/Window/Orbitals", live);
   if (GtkWidget* b = GTK_WIDGET(g_object_get_data(G_OBJECT(v.window), "Orbitals")))
     gtk_widget_set_sensitive(b, live);
+}
+
+void set_pick_ray(ViewerWindow& v, int x, int y) {
+  if (!v.model || !v.model->props || !v.model->props->disp) return;
+  const int w = gtk_widget_get_allocated_width(v.glarea), h = gtk_widget_get_allocated_height(v.glarea);
+  if (w <= 0 || h <= 0) return;
+  float r[16];
+  build_rotmatrix(r, v.view.quat);
+  // eye = R p - (0, 0, dist); world vectors are R^T of eye ones
+  auto to_world = [&](const double e[3], double out[3]) {
+    for (int c = 0; c < 3; ++c) out[c] = r[4 * c] * e[0] + r[4 * c + 1] * e[1] + r[4 * c + 2] * e[2];
+  };
+  const int zoom = v.model->view ? v.model->view->zoom : 45;
+  const double t = std::tan(zoom * M_PI / 360.0), aspect = double(w) / h;
+  const double through[3] = {(2.0 * x / w - 1.0) * t * aspect, (1.0 - 2.0 * y / h) * t, -1.0};
+  const double back[3] = {0, 0, v.view.dist}, axis[3] = {0, 0, -1};
+  double dir[3], eye[3], d[3];
+  to_world(through, dir);
+  to_world(back, eye);
+  to_world(axis, d);
+  const double len = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+  SurfaceState& st = surface_state();
+  for (double& c : dir) c /= len;
+  const double s = -(eye[0] * d[0] + eye[1] * d[1] + eye[2] * d[2]) /
+                   (dir[0] * d[0] + dir[1] * d[1] + dir[2] * d[2]);
+  for (int c = 0; c < 3; ++c) {
+    st.ray[c] = dir[c];
+    st.my_point[c] = eye[c] + s * dir[c] - dir[c] * v.view.dist;
+  }
+  v.model->props->disp->surface_dirty = 1;
 }
 
 void show_potential_legend(ViewerWindow& v, bool on) {

@@ -14,6 +14,12 @@ void orbital_forget(ViewerWindow& v);
 // "/Window/Orbitals" and the "Orbitals" button: live only with orbitals
 // and occupations, since the window opens only then.
 void orbital_sensitivity(ViewerWindow& v);
+// The pick ray of a click at window pixel (x, y), y from the top: its unit
+// direction and its start, the point under the pointer in the plane through
+// the origin parallel to the screen moved back by the camera distance. The
+// surface tests it on its next drawing.
+void set_pick_ray(ViewerWindow& v, int x, int y);
+
 // The potential legend under the view, shown (and redrawn) or hidden.
 void show_potential_legend(ViewerWindow& v, bool on);
 

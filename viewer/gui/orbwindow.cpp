@@ -780,6 +780,10 @@ std::string orbital_window_report(const OrbitalWindow* cw) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%f", d.iso_level);
   r << "iso_level: " << buf << "\n";
+  if (d.mo_grid) {
+    std::snprintf(buf, sizeof buf, "%.4f", d.mo_grid->pick_potential);
+    r << "pick: " << d.mo_grid->pick_hit << " " << buf << "\n";
+  }
   if (w.run_progress && w.run_progress->window)
     r << "potential bar: " << gtk_progress_bar_get_text(GTK_PROGRESS_BAR(w.run_progress->pbar))
       << "\n";

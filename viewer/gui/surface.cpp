@@ -76,6 +76,12 @@ void draw_surface(Model* m, int sel, int style, int n_orbitals, ValueGrid* grid,
                   int interpol, int potential_shown, int) {
   if (!m || !m->props || !m->props->disp || !grid) return;
   DispBlock& d = *m->props->disp;
+  GLint render_mode = GL_RENDER;
+  glGetIntegerv(GL_RENDER_MODE, &render_mode);
+  if (render_mode != GL_RENDER) {  // the picking pass walks without the list
+    walk(*m, sel, style, n_orbitals, *grid, iso_level, interpol, potential_shown);
+    return;
+  }
   Recorded& r = recorded();
   if (!d.surface_dirty && r.model == m && r.list != 0 && glIsList(r.list)) {
     glCallList(r.list);

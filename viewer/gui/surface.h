@@ -8,7 +8,8 @@ namespace orvane {
 // One selection of the model's grid as the scene draws it at its step 6:
 // sel 0 .. n_orbitals - 1, the density or the spin density; style 0 wire,
 // 1 points, 2 transparent, 3 solid. The walks are recorded in a display
-// list, replayed while the display block's surface_dirty stays clear.
+// list, replayed while the display block's surface_dirty stays clear; in a
+// picking pass (GL_SELECT) the grid is walked without the list.
 void draw_surface(Model* m, int sel, int style, int n_orbitals, ValueGrid* grid, double iso_level,
                   int interpol, int potential_shown, int legend_adjust);
 

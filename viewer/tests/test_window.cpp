@@ -465,11 +465,16 @@ TEST_F(Orbitals, PotentialRuns) {
     const RunResult r = run({"--view", "w.xlr"},
                             {"menu /Window/Orbitals", "wait 100", "orb row 1", "wait 300",
                              "orb press potential", "wait 1000", "orb report " + file("r1.txt"),
+                             "click atom 1", "wait 200", "orb report " + file("r1b.txt"),
                              "orb press potential", "wait 100", "orb press potential", "wait 300",
                              "orb report " + file("r2.txt"), "quit"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string r1 = slurp(file("r1.txt")), r2 = slurp(file("r2.txt"));
     EXPECT_NE(r1.find("potential_shown: 1\n"), std::string::npos) << r1;
+    EXPECT_NE(r1.find("pick: 0 "), std::string::npos) << r1;
+    // a click on the oxygen: the ray meets the density surface in front of it
+    const std::string r1b = slurp(file("r1b.txt"));
+    EXPECT_NE(r1b.find("pick: 1 "), std::string::npos) << r1b;
     EXPECT_NE(r2.find("potential_shown: 1\n"), std::string::npos) << r2;
     // one run: the second tick read the stored grid
     EXPECT_EQ(slurp(args + ".runs"), "run\n");
