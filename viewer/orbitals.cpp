@@ -59,7 +59,7 @@ void orbital_toggle(ViewerWindow& v, bool on) {
   if (on && !v.orbitals) {
     const Config& c = conf();
     v.orbitals = create_orbital_window(m, GTK_WINDOW(v.window), hooks(v), v.filename,
-                                       c.xalpoint_path, c.grid_file_path);
+                                       c.xalpoint_path, c.grid_file_path, c.icon_path);
   }
   if (v.orbitals) orb_win_show(v.orbitals.get(), on);
   draw_glarea(v);

@@ -137,6 +137,19 @@ gboolean run_orb_step(gpointer) {
   } else if (sub == "press") {
     in >> which;
     ok = orb_press(v->orbitals.get(), which);
+  } else if (sub == "click" || sub == "zoom") {  // click <x> <y>; zoom <x> <y1> <y2>
+    GtkWidget* area = orbital_diagram_area(v->orbitals.get());
+    int x = -1, y = -1, y2 = -1;
+    in >> x >> y >> y2;
+    ok = area && gtk_widget_get_realized(area) && x >= 0;
+    if (ok && sub == "click") {
+      send_button(area, GDK_BUTTON_PRESS, x, y, 1, 0);
+      send_button(area, GDK_BUTTON_RELEASE, x, y, 1, GDK_BUTTON1_MASK);
+    } else if (ok) {
+      send_button(area, GDK_BUTTON_PRESS, x, y, 2, 0);
+      send_motion(area, x, y2, GDK_BUTTON2_MASK);
+      send_button(area, GDK_BUTTON_RELEASE, x, y2, 2, GDK_BUTTON2_MASK);
+    }
   }
   if (!ok) fail("orb " + g_script.orb_step);
   return G_SOURCE_REMOVE;

@@ -95,6 +95,7 @@ void fill_list(OrbitalWindow& w) {
   }
   w.view.top = top < 0 ? 0 : top;
   w.view.bot = bot < 0 ? 0 : bot;
+  w.orbs_shown = w.view.top;
   w.quiet = false;
 }
 
@@ -520,8 +521,8 @@ GtkAdjustment* scale_in(GtkWidget* box, const char* title, double value, double 
 }  // namespace
 
 OrbitalWindowPtr create_orbital_window(Model& m, GtkWindow* viewer, const OrbitalHooks& hooks,
-                                     const std::string& shown_file, const std::string& xalpoint,
-                                     const std::string& grid_dir) {
+                                       const std::string& shown_file, const std::string& xalpoint,
+                                       const std::string& grid_dir, const std::string& icon) {
   OrbitalWindowPtr owner(std::make_unique<OrbitalWindow>().release());
   OrbitalWindow* w = owner.get();
   w->model = &m;
@@ -535,6 +536,7 @@ OrbitalWindowPtr create_orbital_window(Model& m, GtkWindow* viewer, const Orbita
   w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(w->window), "Orbitals");
   gtk_widget_set_size_request(w->window, -1, 600);
+  if (!icon.empty()) gtk_window_set_icon_from_file(GTK_WINDOW(w->window), icon.c_str(), nullptr);
   if (viewer) gtk_window_set_transient_for(GTK_WINDOW(w->window), viewer);
   g_signal_connect(w->window, "delete-event", G_CALLBACK(on_delete), w);
   GtkWidget* outer = gtk_frame_new(nullptr);
@@ -780,6 +782,9 @@ std::string orbital_window_report(const OrbitalWindow* cw) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%f", d.iso_level);
   r << "iso_level: " << buf << "\n";
+  r << "diagram: " << gtk_widget_get_allocated_width(w.diagram) << " "
+    << gtk_widget_get_allocated_height(w.diagram) << " zoom " << w.view.zoom[0] << " "
+    << w.view.zoom[1] << "\n";
   if (d.mo_grid) {
     std::snprintf(buf, sizeof buf, "%.4f", d.mo_grid->pick_potential);
     r << "pick: " << d.mo_grid->pick_hit << " " << buf << "\n";
@@ -789,6 +794,8 @@ std::string orbital_window_report(const OrbitalWindow* cw) {
       << "\n";
   return r.str();
 }
+
+GtkWidget* orbital_diagram_area(OrbitalWindow* w) { return w ? w->diagram : nullptr; }
 
 bool orbital_diagram_png(OrbitalWindow* w, const std::string& path) {
   if (!w || !gtk_widget_get_realized(w->diagram)) return false;

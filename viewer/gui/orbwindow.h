@@ -29,10 +29,11 @@ struct OrbitalWindowDelete {
 using OrbitalWindowPtr = std::unique_ptr<OrbitalWindow, OrbitalWindowDelete>;
 
 // The window for model m over the viewer window; shown_file is the file
-// on show (its grid files), xalpoint and grid_dir from the configuration.
+// on show (its grid files), xalpoint, grid_dir and the window icon from the
+// configuration.
 OrbitalWindowPtr create_orbital_window(Model& m, GtkWindow* viewer, const OrbitalHooks& hooks,
                                        const std::string& shown_file, const std::string& xalpoint,
-                                       const std::string& grid_dir);
+                                       const std::string& grid_dir, const std::string& icon);
 
 // The toggle's work: shown or hidden; either way back to "OFF" and the
 // level slider's start.
@@ -56,6 +57,8 @@ bool orb_set_scale(OrbitalWindow* w, const std::string& which, double value);
 bool orb_press(OrbitalWindow* w, const std::string& which);
 // The list, the controls' states and the level label as text.
 std::string orbital_window_report(const OrbitalWindow* w);
+// The level diagram's drawing area.
+GtkWidget* orbital_diagram_area(OrbitalWindow* w);
 // The level diagram's pixels as PNG.
 bool orbital_diagram_png(OrbitalWindow* w, const std::string& path);
 

@@ -426,6 +426,43 @@ TEST_F(Orbitals, AnotherFileGetsAWindowOfItsOwn) {
   EXPECT_NE(slurp(file("r2.txt")).find("orb_sel: -2\n"), std::string::npos);
 }
 
+TEST_F(Orbitals, LevelDiagramPicksAndZooms) {
+  RunResult r = run({"--view", "w.xlr"},
+                    {"menu /Window/Orbitals", "wait 200", "orb report " + file("r0.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  int w = 0, h = 0;
+  {
+    const std::string r0 = slurp(file("r0.txt"));
+    const auto at = r0.find("diagram: ");
+    ASSERT_NE(at, std::string::npos) << r0;
+    std::istringstream(r0.substr(at + 9)) >> w >> h;
+  }
+  ASSERT_GT(h, 100);
+  // the HOMO's line in the default range (-2.5 hartree to orbital 13)
+  std::ifstream in(file("w.xlr"));
+  ReadFlags flags;
+  std::ostringstream out, err;
+  auto m = read_input_file(in, file("w.xlr"), flags, out, err);
+  ASSERT_TRUE(m);
+  const double top = m->props->mo_energies[0][12], homo = m->props->mo_energies[0][4];
+  const int y = int((h - 35) - (h - 80) * (homo + 2.5) / (top + 2.5));
+  r = run({"--view", "w.xlr"},
+          {"menu /Window/Orbitals", "wait 200", "orb click 60 " + std::to_string(y), "wait 300",
+           "orb report " + file("r1.txt"), "orb zoom 60 100 " + std::to_string(h - 100), "wait 100",
+           "orb report " + file("r2.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string r1 = slurp(file("r1.txt")), r2 = slurp(file("r2.txt"));
+  EXPECT_NE(r1.find("orb_sel: 4\n"), std::string::npos) << r1;
+  EXPECT_NE(r1.find("selected row: 10\n"), std::string::npos) << r1;
+  // the band's two heights become the range, lower energy first
+  double z0 = 0, z1 = 0;
+  std::istringstream(r2.substr(r2.find(" zoom ") + 6)) >> z0 >> z1;
+  const double e_hi = -2.5 + (top + 2.5) * ((h - 100) - 35.0) / (h - 80);
+  const double e_lo = -2.5 + (top + 2.5) * (100 - 35.0) / (h - 80);
+  EXPECT_NEAR(z0, e_lo, 1e-4) << r2;
+  EXPECT_NEAR(z1, e_hi, 1e-4) << r2;
+}
+
 TEST_F(Orbitals, OpenShellSpinDensityLevel) {
   std::ofstream(file("open.xlr"))
       << "$coord\n0.0 0.0 0.0 H\n0.0 0.0 0.74 H\n$atoms\nh  1,2 \\\n$basis\nbasis 1\n*\n"
