@@ -88,7 +88,7 @@ void orbital_sensitivity(ViewerWindow& v) {
     gtk_widget_set_sensitive(b, live);
 }
 
-void set_pick_ray(ViewerWindow& v, int x, int y) {
+void surface_pick_ray(ViewerWindow& v, int x, int y) {
   if (!v.model || !v.model->props || !v.model->props->disp) return;
   const int w = gtk_widget_get_allocated_width(v.glarea), h = gtk_widget_get_allocated_height(v.glarea);
   if (w <= 0 || h <= 0) return;

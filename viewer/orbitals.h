@@ -18,7 +18,7 @@ void orbital_sensitivity(ViewerWindow& v);
 // direction and its start, the point under the pointer in the plane through
 // the origin parallel to the screen moved back by the camera distance. The
 // surface tests it on its next drawing.
-void set_pick_ray(ViewerWindow& v, int x, int y);
+void surface_pick_ray(ViewerWindow& v, int x, int y);
 
 // The potential legend under the view, shown (and redrawn) or hidden.
 void show_potential_legend(ViewerWindow& v, bool on);

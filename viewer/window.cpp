@@ -618,7 +618,7 @@ gboolean glarea_button_release(GtkWidget* w, GdkEventButton* e, gpointer) {
   const int aw = gtk_widget_get_allocated_width(w) * s, ah = gtk_widget_get_allocated_height(w) * s;
   const int p = pick_at(*v.model, v.view, aw, ah, x * s, y * s);
   apply_pick(*v.model, p >= 0, p);
-  set_pick_ray(v, x, y);
+  surface_pick_ray(v, x, y);
   info_win_update(v);
   draw_glarea(v);
   return TRUE;
