@@ -26,6 +26,7 @@ struct Script {
   gint64 wait_until = 0;
   bool chooser_set = false;
   std::string dialog_kind, dialog_file;
+  std::string orb_step;  // an orbital-window step run from an idle source
 };
 
 Script g_script;
@@ -127,6 +128,42 @@ gboolean run_dialog(gpointer) {
   return G_SOURCE_REMOVE;
 }
 
+// Runs an orbital-window step that may compute ("row", "scale", "press").
+gboolean run_orb_step(gpointer) {
+  ViewerWindow* v = viewer();
+  std::istringstream in(g_script.orb_step);
+  std::string sub, which;
+  in >> sub;
+  bool ok = false;
+  if (sub == "row") {
+    int n = -1;
+    in >> n;
+    ok = orb_select_row(v->orbitals.get(), n);
+  } else if (sub == "scale") {
+    double value = -1;
+    in >> which >> value;
+    ok = orb_set_scale(v->orbitals.get(), which, value);
+  } else if (sub == "press") {
+    in >> which;
+    ok = orb_press(v->orbitals.get(), which);
+  } else if (sub == "click" || sub == "zoom") {  // click <x> <y>; zoom <x> <y1> <y2>
+    GtkWidget* area = orbital_diagram_area(v->orbitals.get());
+    int x = -1, y = -1, y2 = -1;
+    in >> x >> y >> y2;
+    ok = area && gtk_widget_get_realized(area) && x >= 0;
+    if (ok && sub == "click") {
+      send_button(area, GDK_BUTTON_PRESS, x, y, 1, 0);
+      send_button(area, GDK_BUTTON_RELEASE, x, y, 1, GDK_BUTTON1_MASK);
+    } else if (ok) {
+      send_button(area, GDK_BUTTON_PRESS, x, y, 2, 0);
+      send_motion(area, x, y2, GDK_BUTTON2_MASK);
+      send_button(area, GDK_BUTTON_RELEASE, x, y2, 2, GDK_BUTTON2_MASK);
+    }
+  }
+  if (!ok) fail("orb " + g_script.orb_step);
+  return G_SOURCE_REMOVE;
+}
+
 // One step; false while it waits (it runs again on the next tick).
 bool run_step(const std::string& line) {
   ViewerWindow* v = viewer();
@@ -139,6 +176,23 @@ bool run_step(const std::string& line) {
     GtkWidget* item = v->menu->find(rest);
     if (!item) fail("no menu item " + rest);
     g_idle_add(activate_item, item);
+    return true;
+  }
+  if (op == "orb") {  // orb row <n> | scale <which> <v> | press <which> | report|png <file>
+    if (!v->orbitals) fail("no orbital window");
+    std::istringstream o(rest);
+    std::string sub, arg;
+    o >> sub >> arg;
+    if (sub == "report") {
+      if (!write_text(arg, orbital_window_report(v->orbitals.get()))) fail("cannot write " + arg);
+      return true;
+    }
+    if (sub == "png") {
+      if (!orbital_diagram_png(v->orbitals.get(), arg)) fail("cannot write " + arg);
+      return true;
+    }
+    g_script.orb_step = rest;
+    g_idle_add(run_orb_step, nullptr);
     return true;
   }
   if (op == "click" || op == "dclick") {

@@ -14,6 +14,11 @@
 //   choose <path>               choose a file in the chooser on top, accept
 //   coords <x> <y> <z>          fill the coordinates dialog and press Move
 //   png <file>                  the GL area's pixels
+//   orb row <n> | scale <which> <v> | press <which>   the orbital window's
+//                               list row (0-based), scales, buttons (from an idle source)
+//   orb click <x> <y>, orb zoom <x> <y1> <y2>   left click, middle-button drag
+//                               on its level diagram (from an idle source)
+//   orb report|png <file>       its list and controls, its level diagram
 //   report <file>               panel, status bar, titles and sensitivities
 //   wait <ms>, quit
 //   and the result-window steps of resultsteps.h

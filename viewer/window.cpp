@@ -28,6 +28,7 @@
 #include "viewer/graphics.h"
 #include "viewer/nmrwin.h"
 #include "viewer/results.h"
+#include "viewer/orbitals.h"
 
 namespace orvane {
 
@@ -128,9 +129,6 @@ const MenuEntry kMenu[] = {
     {"/_Help/Contents", nullptr, K::item, act(kHelp), nullptr},
 };
 
-// Items whose windows and tools come with later parts of the program.
-const char* const kAbsent[] = {"/Window/Orbitals"};
-
 // The result windows of this program, in the order of ResultWindow.
 const char* const kResultButtons[] = {"Vibrational Frequencies", "Optimization History",
                                       "Potential Scan", "Reaction Path", "Dynamics Trajectory"};
@@ -213,9 +211,7 @@ void set_viewer_defaults_and_cap(ViewerWindow& v) {
       if (GtkToolItem* t = tool_button(v, s.button)) gtk_widget_set_sensitive(GTK_WIDGET(t), s.sensitive);
   }
   if (!v.connectivity) mb.set_active("/Display/Bonding/Distance based", true);
-  for (const char* p : kAbsent) mb.set_sensitive(p, false);
-  for (const char* b : {"Orbitals"})
-    if (GtkToolItem* t = tool_button(v, b)) gtk_widget_set_sensitive(GTK_WIDGET(t), FALSE);
+  orbital_sensitivity(v);
   mb.set_sensitive("/Help/Contents", readable(conf().help_path) != 0);
   mb.set_sensitive("/Window/Job Output", isafile(job_output_name(v.filename)) != 0);
 }
@@ -288,6 +284,7 @@ void change_current_view_model(ViewerWindow& v) {
     }
     stop_players(v);
     if (v.output_window) gtk_widget_hide(v.output_window);
+    orbital_forget(v);
     if (v.menu->active("/Display/Center")) v.menu->set_active("/Display/Center", false);
     for (const char* r : kResultItems) v.menu->set_active(r, false);
     for (const char* r : {"/Display/Capture/Movie", "/Options/Graphics"}) v.menu->set_active(r, false);
@@ -325,9 +322,18 @@ void menu_cb(void* data, int action, GtkWidget* item) {
       d.mol_mode = a;
       sync_toggle(v, kStyleNames[a], true);
       break;
-    case kOrbMode: d.surface_style = a; break;
-    case kOrbInterpol: d.surface_interpol = a; break;
-    case kOrbResolution: d.mo_grid_points = a; break;
+    case kOrbMode:
+      d.surface_dirty = 1;
+      if (on) d.surface_style = a;
+      break;
+    case kOrbInterpol:
+      d.surface_dirty = 1;
+      if (on) d.surface_interpol = a;
+      break;
+    case kOrbResolution:
+      if (on) orbital_resolution(v, a);
+      break;
+    case kOrbWin: orbital_toggle(v, on); return;
     case kBonding:
       if (on) bonding(v, a);
       return;
@@ -636,6 +642,7 @@ gboolean glarea_button_release(GtkWidget* w, GdkEventButton* e, gpointer) {
     if (gtk_gl_area_get_error(a)) return TRUE;
     const int sc = gtk_widget_get_scale_factor(w);
     set_pick_ray(x * sc, y * sc, gtk_widget_get_allocated_height(w) * sc, v.view.dist);
+    surface_pick_ray(v);
     disp(v).surface_dirty = 1;
   }
   if (v.double_click) {

@@ -11,6 +11,7 @@
 #include "viewer/core/model.h"
 #include "viewer/gui/draw.h"
 #include "viewer/gui/menus.h"
+#include "viewer/gui/orbwindow.h"
 
 namespace orvane {
 
@@ -42,6 +43,7 @@ struct ViewerWindow {
   // Stops of the players that result windows run (timers, idle sources);
   // all run before the molecule is replaced.
   std::vector<std::function<void()>> player_stops;
+  OrbitalWindowPtr orbitals;  // made on first opening
 };
 
 // The one viewer window of the process.

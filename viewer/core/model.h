@@ -78,6 +78,11 @@ struct ValueGrid {
   double pick_point[3] = {0, 0, 0};
   double pick_potential = 0;
   double pick_edge1[3] = {0, 0, 0}, pick_edge2[3] = {0, 0, 0};
+  // What the values hold (selection, spin, kind) and the resolution of the
+  // last finished basis evaluation; kept with the grid, so one molecule's
+  // values never stand for another's.
+  std::int32_t last_calc_orb = -1, last_type = 0, last_mode = 0, last_gridres = 30;
+  std::int32_t basis_complete = 0;  // basis_values hold a finished evaluation
 };
 
 // The viewer's settings and windows of one molecule.

@@ -17,6 +17,7 @@
 #include "viewer/core/elements.h"
 #include "viewer/core/vectors.h"
 #include "viewer/gui/gl.h"
+#include "viewer/gui/surface.h"
 
 namespace orvane {
 
@@ -510,6 +511,10 @@ void draw_molecule(Model* m, unsigned render_mode, double eye_dist) {
       glPopMatrix();
     }
   }
+  if (render_mode == GL_SELECT && !d.potential_shown) return;
+  if (d.orb_sel != -1 && p)
+    draw_surface(m, d.orb_sel, d.surface_style, p->n_orbitals, d.mo_grid.get(), d.iso_level,
+                 d.surface_interpol, d.potential_shown, d.legend_adjust);
   if (render_mode == GL_SELECT) return;
   if (d.show_dipole) draw_dipolem(*m);
   if (d.show_long_axis) draw_long_axis(*m);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,9 +20,11 @@
 #include <vector>
 
 #include "viewer/core/launch.h"
+#include "viewer/core/readers.h"
 #include "viewer/core/tests/tmpdir.h"
 #include "viewer/gui/image.h"
 #include "viewer/tests/runviewer.h"
+#include "viewer/surf/elepot.h"
 
 namespace orvane {
 namespace {
@@ -309,6 +312,273 @@ TEST_F(Window, XdotoolClickAndQuit) {
   ASSERT_GT(t, 0);
   EXPECT_EQ(wait_child(t, 30.0), 0);
   EXPECT_EQ(wait_child(pid, 30.0), 0);
+}
+
+
+// ---- the orbital window
+
+// The shipped configuration with the point-property program and the grid
+// folder of the test.
+void write_orbital_conf(const std::filesystem::path& home, const std::string& grids) {
+  std::filesystem::create_directories(home / ".orvane");
+  std::ifstream in(std::string(XAL_SOURCE_DIR) + "/viewer/data/orvane.conf");
+  std::ofstream out(home / ".orvane" / "orvane.conf");
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("gridfiles")) line = "gridfiles        " + grids;
+    out << line << "\n";
+    if (line == "$paths")
+      out << "xalpoint         " << ORVANE_SURF_TEST_DATA << "/fake_xalpoint.sh\n";
+  }
+}
+
+std::vector<std::string> rows_of(const std::string& report) {
+  std::vector<std::string> rows;
+  std::istringstream in(report);
+  for (std::string l; std::getline(in, l);)
+    if (l.starts_with("row ")) rows.push_back(l.substr(4));
+  return rows;
+}
+
+// Compares a picture with the committed one, or writes it into
+// ORVANE_WRITE_PICTURES.
+void against_picture(const std::string& path, const std::string& name) {
+  RgbImage img, ref;
+  ASSERT_TRUE(read_png(path, img)) << path;
+  if (const char* out = std::getenv("ORVANE_WRITE_PICTURES")) {
+    std::filesystem::copy_file(path, std::string(out) + "/" + name,
+                               std::filesystem::copy_options::overwrite_existing);
+    return;
+  }
+  ASSERT_TRUE(read_png(std::string(ORVANE_VIEWER_TEST_DATA) + "/pictures/" + name, ref)) << name;
+  EXPECT_GE(share_within(img, ref, 8), 0.995) << name;
+}
+
+class Orbitals : public Window {
+ protected:
+  void SetUp() override {
+    Window::SetUp();
+    std::filesystem::copy_file(std::string(ORVANE_SURF_TEST_DATA) + "/water_631g.xlr", dir_ / "w.xlr");
+    write_orbital_conf(dir_ / "home", file("grids"));
+  }
+};
+
+TEST_F(Orbitals, ClosedShellListLevelsAndStyles) {
+  std::vector<std::string> s = {"menu /Window/Orbitals", "wait 200", "orb report " + file("r0.txt"),
+                                "orb row 10", "wait 300", "orb report " + file("r1.txt"),
+                                "orb png " + file("diagram.png"), "report " + file("v.txt")};
+  for (const char* style : {"Solid", "Transparent", "Wire", "Points"}) {
+    s.push_back(std::string("menu /Display/Orbital/Mode/") + style);
+    s.push_back("wait 100");
+    s.push_back("png " + file(std::string("homo_") + style + ".png"));
+  }
+  s.insert(s.end(), {"orb row 1", "wait 300", "orb report " + file("r2.txt"), "quit"});
+  const RunResult r = run({"--view", "w.xlr"}, s);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string r0 = slurp(file("r0.txt")), r1 = slurp(file("r1.txt")), r2 = slurp(file("r2.txt"));
+  EXPECT_EQ(rows_of(r0),
+            (std::vector<std::string>{"\"OFF\"", "\"Elect. D.\"", "\" 13 \" blue", "\" 12 \" blue",
+                                      "\" 11 \" blue", "\" 10 \" blue", "\" 9 \" blue", "\" 8 \" blue",
+                                      "\" 7 \" blue", "\" 6 L\" blue", "\" 5 H\"", "\" 4 \"", "\" 3 \"",
+                                      "\" 2 \""}));
+  for (const char* want : {"selected row: 0", "sensitive alpha: 1", "sensitive beta: 0",
+                           "sensitive lbeta: 0", "sensitive natural: 0", "level label: 0.040547",
+                           "potential: sensitive 0 active 0", "orb_sel: -1"})
+    EXPECT_NE(r0.find(want), std::string::npos) << want << "\n" << r0;
+  EXPECT_NE(r1.find("orb_sel: 4\n"), std::string::npos) << r1;
+  EXPECT_NE(r1.find("potential: sensitive 0"), std::string::npos) << r1;
+  EXPECT_NE(r2.find("orb_sel: -2\n"), std::string::npos) << r2;
+  EXPECT_NE(r2.find("potential: sensitive 1 active 0"), std::string::npos) << r2;
+  EXPECT_NE(slurp(file("v.txt")).find("sensitive /Window/Orbitals: 1"), std::string::npos);
+  against_picture(file("diagram.png"), "water_diagram.png");
+  for (const char* style : {"Solid", "Transparent", "Wire", "Points"})
+    against_picture(file(std::string("homo_") + style + ".png"), std::string("water_homo_") + style + ".png");
+}
+
+// Pixels whose channels differ by more than 40 (a coloured section, not grey atoms).
+int coloured(const RgbImage& img) {
+  int n = 0;
+  for (std::size_t p = 0; p + 2 < img.rgb.size(); p += 3) {
+    const int r = img.rgb[p], g = img.rgb[p + 1], b = img.rgb[p + 2];
+    if (std::max({r, g, b}) - std::min({r, g, b}) > 40) ++n;
+  }
+  return n;
+}
+
+TEST_F(Orbitals, PlaneSectionFacesTheViewer) {
+  const RunResult r = run({"--view", "w.xlr"},
+                          {"menu /Window/Orbitals", "wait 100", "orb row 1", "wait 300",
+                           "png " + file("iso.png"), "orb press plane", "wait 200",
+                           "png " + file("middle.png"), "orb scale plane 0.95", "wait 200",
+                           "png " + file("end.png"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  RgbImage iso, middle, end;
+  ASSERT_TRUE(read_png(file("iso.png"), iso));
+  ASSERT_TRUE(read_png(file("middle.png"), middle));
+  ASSERT_TRUE(read_png(file("end.png"), end));
+  // through the origin the section is a coloured sheet; at the slider's end
+  // (0.675 E from the origin) it misses the box
+  EXPECT_GT(coloured(middle), 20000);
+  EXPECT_LT(share_within(middle, iso, 8), 0.95);
+  EXPECT_LT(coloured(end), coloured(middle) / 20);  // the oxygen atom alone
+}
+
+TEST_F(Orbitals, AnotherFileGetsAWindowOfItsOwn) {
+  const RunResult r = run({"--view", "w.xlr"},
+                          {"menu /Window/Orbitals", "wait 100", "orb row 10", "wait 300",
+                           "menu /File/Open...", "choose " + file("h_orbital.xlr"), "wait 200",
+                           "report " + file("v.txt"), "menu /Window/Orbitals", "wait 200",
+                           "orb report " + file("r.txt"), "orb row 1", "wait 300",
+                           "orb report " + file("r2.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(slurp(file("v.txt")).find("title: Orvane: " + file("h_orbital.xlr")), std::string::npos);
+  // its one orbital lies at -20.5 hartree: a core orbital, not listed
+  EXPECT_EQ(rows_of(slurp(file("r.txt"))), (std::vector<std::string>{"\"OFF\"", "\"Elect. D.\""}));
+  EXPECT_NE(slurp(file("r.txt")).find("orb_sel: -1\n"), std::string::npos);
+  EXPECT_NE(slurp(file("r2.txt")).find("orb_sel: -2\n"), std::string::npos);
+}
+
+TEST_F(Orbitals, LevelDiagramPicksAndZooms) {
+  RunResult r = run({"--view", "w.xlr"},
+                    {"menu /Window/Orbitals", "wait 200", "orb report " + file("r0.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  int w = 0, h = 0;
+  {
+    const std::string r0 = slurp(file("r0.txt"));
+    const auto at = r0.find("diagram: ");
+    ASSERT_NE(at, std::string::npos) << r0;
+    std::istringstream(r0.substr(at + 9)) >> w >> h;
+  }
+  ASSERT_GT(h, 100);
+  // the HOMO's line in the default range (-2.5 hartree to orbital 13)
+  std::ifstream in(file("w.xlr"));
+  ReadFlags flags;
+  std::ostringstream out, err;
+  auto m = read_input_file(in, file("w.xlr"), flags, out, err);
+  ASSERT_TRUE(m);
+  const double top = m->props->mo_energies[0][12], homo = m->props->mo_energies[0][4];
+  const int y = int((h - 35) - (h - 80) * (homo + 2.5) / (top + 2.5));
+  r = run({"--view", "w.xlr"},
+          {"menu /Window/Orbitals", "wait 200", "orb click 60 " + std::to_string(y), "wait 300",
+           "orb report " + file("r1.txt"), "orb zoom 60 100 " + std::to_string(h - 100), "wait 100",
+           "orb report " + file("r2.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string r1 = slurp(file("r1.txt")), r2 = slurp(file("r2.txt"));
+  EXPECT_NE(r1.find("orb_sel: 4\n"), std::string::npos) << r1;
+  EXPECT_NE(r1.find("selected row: 10\n"), std::string::npos) << r1;
+  // the band's two heights become the range, lower energy first
+  double z0 = 0, z1 = 0;
+  std::istringstream(r2.substr(r2.find(" zoom ") + 6)) >> z0 >> z1;
+  const double e_hi = -2.5 + (top + 2.5) * ((h - 100) - 35.0) / (h - 80);
+  const double e_lo = -2.5 + (top + 2.5) * (100 - 35.0) / (h - 80);
+  EXPECT_NEAR(z0, e_lo, 1e-4) << r2;
+  EXPECT_NEAR(z1, e_hi, 1e-4) << r2;
+}
+
+TEST_F(Orbitals, OpenShellSpinDensityLevel) {
+  std::ofstream(file("open.xlr"))
+      << "$coord\n0.0 0.0 0.0 H\n0.0 0.0 0.74 H\n$atoms\nh  1,2 \\\n$basis\nbasis 1\n*\n"
+         "   1  s\n      0.6  1.0\n*\n"
+         "$scfmo\n1 eigenvalue= -0.6 count= 2\n0.55 0.55\n2 eigenvalue= 0.6 count= 2\n1.2 -1.2\n"
+         "$betamo\n1 eigenvalue= -0.3 count= 2\n1.2 -1.2\n2 eigenvalue= 0.7 count= 2\n0.55 0.55\n"
+         "$nalpha 1\n$nbeta 1\n$end\n";
+  const RunResult r = run({"--view", "open.xlr"}, {"menu /Window/Orbitals", "wait 100", "orb row 2",
+                                                   "wait 300", "orb report " + file("r.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string rep = slurp(file("r.txt"));
+  EXPECT_NE(rep.find("row \"Spin D.\""), std::string::npos) << rep;
+  EXPECT_NE(rep.find("sensitive beta: 1"), std::string::npos) << rep;
+  EXPECT_NE(rep.find("orb_sel: -3\n"), std::string::npos) << rep;
+  EXPECT_NE(rep.find("level label: 0.000608"), std::string::npos) << rep;
+}
+
+TEST_F(Orbitals, CancelReturnsToOff) {
+  std::filesystem::copy_file(std::string(XAL_SOURCE_DIR) + "/bench/data/caffeine_631g.xlr",
+                             file("caffeine.xlr"));
+  // the HOMO (51) in row 2 + 60 - 50 at 100 points per axis: long enough to cancel
+  const RunResult r = run({"--view", "caffeine.xlr"},
+                          {"menu /Display/Orbital/Grid Resolution/100", "menu /Window/Orbitals",
+                           "wait 100", "orb row 12", "cancel", "wait 300",
+                           "orb report " + file("r.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string rep = slurp(file("r.txt"));
+  EXPECT_NE(rep.find("selected row: 0\n"), std::string::npos) << rep;
+  EXPECT_NE(rep.find("orb_sel: -1\n"), std::string::npos) << rep;
+}
+
+TEST_F(Orbitals, PotentialRuns) {
+  const std::string args = file("args");
+  SetEnv a("FAKE_XALPOINT_ARGS", args);
+  {
+    SetEnv m("FAKE_XALPOINT_MODE", "ok");
+    const RunResult r = run({"--view", "w.xlr"},
+                            {"menu /Window/Orbitals", "wait 100", "orb row 1", "wait 300",
+                             "orb press potential", "wait 1000", "orb report " + file("r1.txt"),
+                             "click atom 1", "wait 200", "orb report " + file("r1b.txt"),
+                             "orb press potential", "wait 100", "orb press potential", "wait 300",
+                             "orb report " + file("r2.txt"), "quit"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string r1 = slurp(file("r1.txt")), r2 = slurp(file("r2.txt"));
+    EXPECT_NE(r1.find("potential_shown: 1\n"), std::string::npos) << r1;
+    EXPECT_NE(r1.find("pick: 0 "), std::string::npos) << r1;
+    // a click on the oxygen: the ray meets the density surface in front of it
+    const std::string r1b = slurp(file("r1b.txt"));
+    EXPECT_NE(r1b.find("pick: 1 "), std::string::npos) << r1b;
+    EXPECT_NE(r2.find("potential_shown: 1\n"), std::string::npos) << r2;
+    // one run: the second tick read the stored grid
+    EXPECT_EQ(slurp(args + ".runs"), "run\n");
+    // the command for the 30-point grid of the file
+    std::ifstream in(file("w.xlr"));
+    ReadFlags flags;
+    std::ostringstream out, err;
+    auto w = read_input_file(in, file("w.xlr"), flags, out, err);
+    ASSERT_TRUE(w);
+    const ValueGrid& g = *w->props->disp->mo_grid;
+    const std::string key = elepot_key(file("w.xlr"), 30);
+    auto want = elepot_command("x", "w", file("grids"), g, key);
+    want.erase(want.begin());
+    std::string text;
+    for (const auto& word : want) text += word + "\n";
+    EXPECT_EQ(slurp(args), text);
+    EXPECT_NE(text.find("\n-xp\n30\n-yp\n30\n-zp\n30\n-base\n" + key + "\n-ep\n-end\n"),
+              std::string::npos);
+  }
+  std::filesystem::remove_all(file("grids"));
+  {
+    SetEnv m("FAKE_XALPOINT_MODE", "short");
+    const RunResult r = run({"--view", "w.xlr"},
+                            {"menu /Window/Orbitals", "wait 100", "orb row 1", "wait 300",
+                             "orb press potential", "wait 2600", "orb report " + file("r3.txt"), "quit"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string r3 = slurp(file("r3.txt"));
+    EXPECT_NE(r3.find("potential bar: Electrostatic Potential calculation failed.\n"), std::string::npos) << r3;
+    EXPECT_NE(r3.find("potential_shown: 0\n"), std::string::npos) << r3;
+  }
+  std::filesystem::remove_all(file("grids"));
+  {
+    SetEnv m("FAKE_XALPOINT_MODE", "cannot");
+    const RunResult r = run({"--view", "w.xlr"},
+                            {"menu /Window/Orbitals", "wait 100", "orb row 1", "wait 300",
+                             "orb press potential", "respond -5", "orb report " + file("r4.txt"), "quit"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string r4 = slurp(file("r4.txt"));
+    EXPECT_NE(r4.find("potential: sensitive 1 active 0"), std::string::npos) << r4;
+  }
+  {
+    SetEnv m("FAKE_XALPOINT_MODE", "hang");
+    const RunResult r = run({"--view", "w.xlr"},
+                            {"menu /Window/Orbitals", "wait 100", "orb row 1", "wait 300",
+                             "orb press potential", "cancel", "wait 300",
+                             "orb report " + file("r5.txt"), "quit"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(slurp(file("r5.txt")).find("potential: sensitive 1 active 0"), std::string::npos);
+    const pid_t sleeper = pid_t(std::stol(slurp(args + ".child")));
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+      gone = ::kill(sleeper, 0) != 0;
+      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(gone);
+  }
 }
 
 }  // namespace

@@ -19,13 +19,14 @@
 #include "viewer/gui/gl.h"
 #include "viewer/gui/image.h"
 #include "viewer/gui/offscreen.h"
+#include "viewer/gui/tests/offscreen_case.h"
 
 namespace orvane {
 namespace {
 
 using test::make_model;
 
-constexpr int kW = 200, kH = 150;
+constexpr int kW = test::OffscreenCase::kWidth, kH = test::OffscreenCase::kHeight;
 const double A = kBohrPerAngstrom;  // positions given in angstrom
 
 std::unique_ptr<Model> water() {
@@ -82,21 +83,7 @@ ViewState fitted(Model& m) {
   return v;
 }
 
-class Offscreen : public ::testing::Test {
- protected:
-  void SetUp() override {
-    gl_ = std::make_unique<OffscreenGL>(kW, kH);
-    if (!gl_->ok()) GTEST_SKIP() << "offscreen GL: " << gl_->error();
-    init_fonts();
-    const float bg[3] = {0, 0, 0};
-    initgl(0.01f, bg);
-  }
-  RgbImage picture(Model& m, const ViewState& v, bool aa = false) {
-    draw_frame(m, v, kW, kH, aa);
-    return RgbImage{kW, kH, gl_->read_rgb()};
-  }
-  std::unique_ptr<OffscreenGL> gl_;
-};
+class Offscreen : public test::OffscreenCase {};
 
 TEST_F(Offscreen, MatricesReadBack) {
   struct Case {
@@ -171,7 +158,6 @@ struct Scene {
 TEST_F(Offscreen, StylesAgainstPictures) {
   const Scene scenes[] = {{"water", water}, {"benzene", benzene}, {"acetylene", acetylene},
                           {"lonepair", lone_pairs}};
-  const char* out = std::getenv("ORVANE_WRITE_PICTURES");
   for (const Scene& s : scenes) {
     for (int style = 0; style <= 8; ++style) {
       auto m = s.make();
@@ -186,14 +172,7 @@ TEST_F(Offscreen, StylesAgainstPictures) {
       }
       const ViewState v = fitted(*m);
       const RgbImage img = picture(*m, v);
-      const std::string file = std::string(s.name) + "_" + std::to_string(style) + ".png";
-      if (out) {
-        ASSERT_TRUE(write_png(std::string(out) + "/" + file, img));
-        continue;
-      }
-      RgbImage ref;
-      ASSERT_TRUE(read_png(std::string(ORVANE_GUI_TEST_DATA) + "/pictures/" + file, ref)) << file;
-      EXPECT_GE(share_within(img, ref, 8), 0.995) << file;
+      test::against_picture(img, std::string(s.name) + "_" + std::to_string(style) + ".png");
     }
   }
 }
