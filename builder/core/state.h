@@ -31,6 +31,11 @@ struct BuildState {
   int spinning = 0;
   long release_sec = 0, release_usec = 0;  // time of the last left release
   int release_pix[2] = {0, 0};
+  // The drawing plane (its points and corners are in the display options).
+  int draw_plane = 0;
+  int show_plane_points = 0;
+  double plane_offset = 0.0;  // bohr along the plane's normal
+  int moving = -1;            // the dragged atom
 };
 
 }  // namespace orvane
