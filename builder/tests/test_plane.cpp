@@ -90,11 +90,12 @@ TEST(BuilderPlane, ThirdSnapFoldsTheAngleBetweenTheNormals) {
   auto m = make_bmodel({{"C", 0.5, std::cos(phi), std::sin(phi)}, {"C", 0, 0, 0}, {"C", 1, 0, 0}},
                        {{0, 1, 0}, {1, 2, 0}});
   BuildDisp& d = *m->build->bdisp;
-  set_plane(d, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  set_plane(d, {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}});  // normal +z: 170 degrees to the segment's
   BuildState s;
   set_user_plane_points(d, 0.0);
   double n[3];
   plane_normal(d, n);
+  ASSERT_EQ(n[2], 1.0);
   select_all_atoms(*m);
   d.snap_atoms[0] = 0;
   d.snap_atoms[1] = 1;
