@@ -1,0 +1,61 @@
+// The builder window: menus, toolbars, status fields, the drawing area and
+// the life of the builder molecule. The logic is builder_core's; this layer
+// builds the widgets and passes their signals on.
+#pragma once
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <string>
+
+#include "builder/core/history.h"
+#include "builder/core/moves.h"
+#include "builder/core/state.h"
+#include "viewer/core/model.h"
+#include "viewer/gui/menus.h"
+
+namespace orvane {
+
+struct BuilderWindow {
+  std::unique_ptr<BModel> model;
+  BuildState state;
+  UndoHistory history;
+  BuilderView view;
+  std::string file_name = "untitled";
+  int gl_mode = 18;
+  std::unique_ptr<Model> shown;  // the viewer record the drawing reads
+  GtkWidget* window = nullptr;
+  GtkWidget* glarea = nullptr;
+  GtkWidget* status_tool = nullptr;
+  GtkWidget* status_bar = nullptr;
+  GtkWidget* status_mode = nullptr;
+  GtkWidget* mode_box = nullptr;
+  GtkWidget* status_torsion = nullptr;
+  GtkWidget* status_select = nullptr;
+  GtkWidget* status_ffld = nullptr;
+  GtkCssProvider* mode_css = nullptr;
+  std::unique_ptr<MenuBar> menu;
+  bool syncing = false;  // menu and toolbar being set from each other
+  std::string conf_name;
+};
+
+// The one builder window of the process (none before build_molecule).
+BuilderWindow* builder_window();
+
+// Opens the builder on a builder file ("-": standard input; empty: a new
+// molecule) with the GL mode flags of the command line; 1 when it shows.
+int open_builder(const std::string& file, int gl_mode);
+
+// A button of a toolbar by its tooltip (the window's object data).
+GtkWidget* builder_button(const BuilderWindow& b, const std::string& tooltip);
+// Rewrites the six status fields from the tool and the modes.
+void set_status_message(BuilderWindow& b);
+// The drawing area's pixels drawn now, as PNG.
+bool save_builder_png(BuilderWindow& b, const std::string& path);
+// Copies the builder molecule into the record the drawing reads and redraws.
+void builder_redraw(BuilderWindow& b);
+// A click on the mode field (restricted and unrestricted building).
+void build_mode_status_clicked(BuilderWindow& b);
+// Saves under the name; the "Save" message on failure.
+int builder_save_as(BuilderWindow& b, const std::string& path);
+
+}  // namespace orvane

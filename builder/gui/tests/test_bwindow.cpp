@@ -1,0 +1,225 @@
+// The builder window under an X server: titles, status fields, the state of
+// the buttons and menus at start, the mode field, undo tooltips, saving and
+// one picture per view mode against the committed ones (each channel within
+// 8 on at least 99.5 % of the pixels). ORVANE_WRITE_PICTURES=<folder> writes
+// the pictures instead of comparing them.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "builder/gui/bwindow.h"
+#include "viewer/core/config.h"
+#include "viewer/gui/image.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+const std::string kData = BUILDER_TEST_DATA;
+
+std::string read_text(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Answers every message box that opens while `run` works (OK or the first
+// button), so modal dialogs end.
+gboolean answer_dialogs(gpointer) {
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next)
+    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+      gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_OK);
+  g_list_free(all);
+  return G_SOURCE_CONTINUE;
+}
+
+void pump() {
+  for (int i = 0; i < 50; ++i)
+    while (gtk_events_pending()) gtk_main_iteration();
+}
+
+std::string field(GtkWidget* bar) {
+  // The message on top of a status bar.
+  GtkWidget* area = gtk_statusbar_get_message_area(GTK_STATUSBAR(bar));
+  GList* kids = gtk_container_get_children(GTK_CONTAINER(area));
+  std::string text = kids ? gtk_label_get_text(GTK_LABEL(kids->data)) : "";
+  g_list_free(kids);
+  return text;
+}
+
+class BuilderWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("GDK_GL", "legacy", 0);
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    g_timeout_add(50, answer_dialogs, nullptr);
+    conf().options = Options{};
+  }
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "builder-gui-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    setenv("HOME", dir_.c_str(), 1);
+    fs::copy_file(kData + "/water.xlb", dir_ + "/water.xlb");
+  }
+  void TearDown() override {
+    if (BuilderWindow* b = builder_window(); b && b->window) gtk_widget_destroy(b->window);
+    pump();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  BuilderWindow& open(const std::string& file) {
+    EXPECT_EQ(open_builder(file, 18), 1);
+    pump();
+    return *builder_window();
+  }
+  std::string dir_;
+};
+
+TEST_F(BuilderWindowTest, StartState) {
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  EXPECT_EQ(gtk_window_get_title(GTK_WINDOW(b.window)), "Orvane: " + dir_ + "/water.xlb");
+  EXPECT_EQ(b.model->n_atoms, 3);
+  EXPECT_EQ(field(b.status_tool), " DEFAULT ");
+  EXPECT_EQ(field(b.status_mode), " RESTRICTED ");
+  EXPECT_EQ(field(b.status_torsion), " Torsion: Auto ");
+  EXPECT_EQ(field(b.status_select), " Selection: Auto ");
+  EXPECT_EQ(field(b.status_ffld), " FF: Sybyl5.2 ");
+  // Only Default pressed; the listed buttons insensitive.
+  for (const char* t : {"Default", "Zoom Box", "Info", "Move", "Select", "Bond Order"})
+    EXPECT_EQ(gtk_toggle_tool_button_get_active(GTK_TOGGLE_TOOL_BUTTON(builder_button(b, t))),
+              std::string(t) == "Default")
+        << t;
+  for (const char* t : {"Snap To Plane", "Replace", "Add Valence", "Delete Valence", "Bond Order",
+                        "Undo", "Redo"})
+    EXPECT_FALSE(gtk_widget_get_sensitive(builder_button(b, t))) << t;
+  for (const char* t : {"Default", "Select All", "Center All", "Labels"})
+    EXPECT_TRUE(gtk_widget_get_sensitive(builder_button(b, t))) << t;
+  EXPECT_FALSE(gtk_widget_get_sensitive(b.menu->find("/Edit/Undo")));
+  EXPECT_FALSE(gtk_widget_get_sensitive(b.menu->find("/Edit/Redo")));
+  EXPECT_TRUE(b.menu->active("/Display/View Mode/Ball&StickII"));
+  // A tool button sets the tool and its status texts.
+  gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(builder_button(b, "Bond Torsion")), TRUE);
+  pump();
+  EXPECT_EQ(b.state.build_mode, 9);
+  EXPECT_EQ(field(b.status_tool), " BOND TORSION ");
+}
+
+TEST_F(BuilderWindowTest, TitlesOfUntitledAndLongNames) {
+  {
+    BuilderWindow& b = open("");
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(b.window)), "Orvane: untitled");
+    EXPECT_EQ(b.model->n_atoms, 0);
+    gtk_widget_destroy(b.window);
+    b.window = nullptr;
+  }
+  // A name that does not exist still names the new model; 60 characters
+  // show as "..." and the last 50.
+  const std::string longname = dir_ + "/" + std::string(60 - dir_.size() - 5, 'n') + ".xlb";
+  ASSERT_EQ(longname.size(), 60u);
+  BuilderWindow& b = open(longname);
+  EXPECT_EQ(gtk_window_get_title(GTK_WINDOW(b.window)), "Orvane: ..." + longname.substr(10));
+  EXPECT_EQ(b.file_name, longname);
+}
+
+TEST_F(BuilderWindowTest, AnUnreadableStartFileStaysUntitled) {
+  const std::string bad = dir_ + "/bad.xlb";
+  std::ofstream(bad) << "$coord 1.0\n0 0 0 C C.3 C_3\n";  // no "$end"
+  BuilderWindow& b = open(bad);
+  EXPECT_EQ(b.file_name, "untitled");
+  EXPECT_EQ(read_text(bad), "$coord 1.0\n0 0 0 C C.3 C_3\n");
+}
+
+TEST_F(BuilderWindowTest, ModeFieldClickAndUndoTooltip) {
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  build_mode_status_clicked(b);  // the message box is answered
+  pump();
+  EXPECT_EQ(b.state.unrestricted, 1);
+  EXPECT_EQ(field(b.status_mode), " UNRESTRICTED ");
+  for (const char* t : {"Replace", "Add Valence", "Delete Valence", "Bond Order"})
+    EXPECT_TRUE(gtk_widget_get_sensitive(builder_button(b, t))) << t;
+  GdkRGBA bg;
+  GtkStyleContext* ctx = gtk_widget_get_style_context(b.mode_box);
+  GdkRGBA* got = nullptr;
+  gtk_style_context_get(ctx, GTK_STATE_FLAG_NORMAL, "background-color", &got, nullptr);
+  ASSERT_NE(got, nullptr);
+  bg = *got;
+  gdk_rgba_free(got);
+  EXPECT_NEAR(bg.red, 1.0, 0.01);
+  EXPECT_NEAR(bg.green, 0.4, 0.01);
+  build_mode_status_clicked(b);
+  pump();
+  EXPECT_EQ(field(b.status_mode), " RESTRICTED ");
+  EXPECT_FALSE(gtk_widget_get_sensitive(builder_button(b, "Replace")));
+
+  // Center All records an entry: Undo names it.
+  g_signal_emit_by_name(builder_button(b, "Center All"), "clicked");
+  pump();
+  GtkWidget* undo = builder_button(b, "Undo");
+  EXPECT_TRUE(gtk_widget_get_sensitive(undo));
+  gchar* tip = gtk_widget_get_tooltip_text(undo);
+  EXPECT_STREQ(tip, "Undo Center All");
+  g_free(tip);
+  EXPECT_TRUE(gtk_widget_get_sensitive(b.menu->find("/Edit/Undo")));
+}
+
+TEST_F(BuilderWindowTest, SaveAsWritesTheBuilderFile) {
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  const std::string out = dir_ + "/copy.xlb";
+  ASSERT_EQ(builder_save_as(b, out), 1);
+  EXPECT_EQ(read_text(out), read_text(kData + "/water.xlb"));
+  EXPECT_EQ(gtk_window_get_title(GTK_WINDOW(b.window)), "Orvane: " + out);
+  // An export keeps the name.
+  ASSERT_EQ(builder_save_as(b, dir_ + "/copy.inp"), 1);
+  EXPECT_EQ(b.file_name, out);
+  // A refused name: the "Save" message (answered) and nothing written.
+  EXPECT_EQ(builder_save_as(b, dir_ + "/copy.XLB"), 0);
+  EXPECT_FALSE(fs::exists(dir_ + "/copy.XLB"));
+}
+
+TEST_F(BuilderWindowTest, PicturesOfTheNineViewModes) {
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  gtk_window_resize(GTK_WINDOW(b.window), 1028, 750);
+  pump();
+  const char* names[9] = {"CPK", "Stick", "Ball&Stick", "Tube", "Ball", "Ball&StickII",
+                          "Carcass", "TubeII", "Ball&StickIII"};
+  const char* write = std::getenv("ORVANE_WRITE_PICTURES");
+  for (int mode = 0; mode < 9; ++mode) {
+    b.menu->set_active(std::string("/Display/View Mode/") + names[mode], true);
+    pump();
+    ASSERT_EQ(b.model->build->bdisp->mol_mode, mode);
+    const std::string file = "builder_water_" + std::to_string(mode) + ".png";
+    const std::string shot = dir_ + "/" + file;
+    ASSERT_TRUE(save_builder_png(b, shot));
+    if (write) {
+      fs::copy_file(shot, std::string(write) + "/" + file, fs::copy_options::overwrite_existing);
+      continue;
+    }
+    RgbImage got, want;
+    ASSERT_TRUE(read_png(shot, got));
+    ASSERT_TRUE(read_png(kData + "/pictures/" + file, want)) << file;
+    EXPECT_GE(share_within(got, want, 8), 0.995) << names[mode];
+  }
+}
+
+TEST(BuilderProgram, StereoHasNoVisual) {
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const char* argv[] = {ORVANE_PROGRAM, "--build", "--stereo", nullptr};
+    execv(ORVANE_PROGRAM, const_cast<char* const*>(argv));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+}  // namespace
+}  // namespace orvane
