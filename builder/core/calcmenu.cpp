@@ -4,6 +4,7 @@
 
 #include "viewer/core/fileutil.h"
 #include "viewer/core/jobfiles.h"
+#include "viewer/core/launch.h"
 #include "viewer/core/textin.h"
 
 namespace orvane {
@@ -82,6 +83,38 @@ std::vector<CalcEntry> calculation_entries(const std::string& build_file,
     }
   }
   return entries;
+}
+
+namespace {
+const std::string& deck_program(int action, const Config& c) {
+  static const std::string none;
+  switch (action) {
+    case kDeckEdit: return c.inpmaker_path;
+    case kDeckSerial: return c.xalserial_path;
+    case kDeckParallel: return c.xalsubmit_path;
+    case kDeckWeb: return c.websubmit_path;
+    default: return none;
+  }
+}
+}  // namespace
+
+std::vector<std::string> deck_command(int action, const CalcEntry& e,
+                                      const std::string& build_file, const Config& c) {
+  std::vector<std::string> argv = split_command(deck_program(action, c));
+  if (argv.empty()) return argv;
+  if (action == kDeckEdit) {
+    argv.push_back(e.standalone ? std::string("-none") : build_file);
+  } else if (action == kDeckWeb && !c.websubmit_param.empty()) {
+    for (std::string& w : split_command(c.websubmit_param)) argv.push_back(std::move(w));
+  }
+  argv.push_back(e.deck);
+  return argv;
+}
+
+bool deck_item_sensitive(int action, const CalcEntry& e, const Config& c) {
+  if (action == kDeckOutput || action == kDeckVisualize) return readable(e.output) != 0;
+  const std::vector<std::string> argv = split_command(deck_program(action, c));
+  return !argv.empty() && readable(argv[0]) != 0;
 }
 
 std::vector<std::string> recent_entries(const EnvLookup& env) {

@@ -30,6 +30,18 @@ std::string output_name(const std::string& deck);
 // standalone deck ($HOME/.orvane/standalone, its first line).
 std::vector<CalcEntry> calculation_entries(const std::string& build_file,
                                            const std::string& import_text, const EnvLookup& env);
+// The six items of a deck entry's submenu, in order.
+enum DeckAction { kDeckEdit, kDeckSerial, kDeckParallel, kDeckWeb, kDeckOutput, kDeckVisualize };
+inline constexpr const char* kDeckItems[6] = {"Edit", "Submit Serial Job", "Submit Parallel Job",
+                                              "Submit Web Job", "Job Output", "Visualize Output"};
+// The argument vector that starts one of the four deck programs (the
+// configured command split into words, the deck one argument); empty when
+// no program is configured.
+std::vector<std::string> deck_command(int action, const CalcEntry& e,
+                                      const std::string& build_file, const Config& c);
+// Whether the item can be chosen: its program, or the job output, readable.
+bool deck_item_sensitive(int action, const CalcEntry& e, const Config& c);
+
 // The first five lines of the recent list.
 std::vector<std::string> recent_entries(const EnvLookup& env);
 

@@ -1,5 +1,7 @@
 #include "builder/gui/bwindow.h"
 
+#include <unistd.h>
+
 #include <iostream>
 #include <sstream>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "viewer/core/config.h"
 #include "viewer/core/fileutil.h"
 #include "viewer/core/jobfiles.h"
+#include "viewer/core/launch.h"
 #include "viewer/core/readers.h"
 #include "viewer/gui/dialogs.h"
 #include "viewer/gui/draw.h"
@@ -33,7 +36,7 @@ const char* const kStyleNames[9] = {"CPK",  "Stick",        "Ball&Stick", "Tube"
 enum Cb {
   kNew = 1, kOpen, kSave, kQuit, kUndo, kRedo, kSelect, kBuildMode, kCenter, kFaceFront,
   kZoomAnim, kConnectAnim, kChiralAnim, kAutoSelect, kAutoTorsion, kViewMode, kDisplay,
-  kSaveSettings, kAbout, kHelp, kAbsent
+  kSaveSettings, kAbout, kHelp, kCalcNew, kAbsent
 };
 constexpr int act(int cb, int a = 0) { return cb * 1000 + a; }
 
@@ -124,7 +127,7 @@ const MenuEntry kMenu[] = {
     {"/Display/sp3", nullptr, K::separator, 0, nullptr},
     {"/Display/Save Settings", nullptr, K::item, act(kSaveSettings), nullptr},
     {"/_Calculation", nullptr, K::branch, 0, nullptr},
-    {"/Calculation/New", nullptr, K::item, act(kAbsent), nullptr},
+    {"/Calculation/New", nullptr, K::item, act(kCalcNew), nullptr},
     {"/Calculation/Browse", nullptr, K::item, act(kAbsent), nullptr},
     {"/Calculation/sep1", nullptr, K::separator, 0, nullptr},
     {"/_Window", nullptr, K::branch, 0, nullptr},
@@ -145,7 +148,7 @@ const char* const kStandIns[] = {
     "/Optimize/Force Field", "/Optimize/Check Atom Types", "/Optimize/Options",
     "/Optimize/Constraints", "/Optimize/Optimize", "/Symmetry/Check Symmetry",
     "/Symmetry/Superimpose", "/Symmetry/Options", "/Display/Options/Background",
-    "/Display/Options/Graphics", "/Display/Capture", "/Calculation/New", "/Calculation/Browse",
+    "/Display/Options/Graphics", "/Display/Capture", "/Calculation/Browse",
     "/Window/Segment", "/Window/Info"};
 
 struct ToolEntry {
@@ -346,6 +349,49 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer) {
   return TRUE;
 }
 
+// Starts a deck program; the serial main program runs in the deck's folder.
+void start_deck_program(BuilderWindow& b, int action, const CalcEntry& e) {
+  const std::vector<std::string> argv = deck_command(action, e, b.file_name, conf());
+  if (argv.empty()) return;
+  std::string here;
+  const std::string dir = dir_part(e.deck);
+  if (action == kDeckSerial && !dir.empty()) {
+    char* cwd = getcwd(nullptr, 0);
+    here = cwd ? cwd : "";
+    std::free(cwd);
+    if (here.empty() || chdir(dir.c_str()) != 0) here.clear();
+  }
+  const pid_t pid = CreateChildProcess(argv, -1, -1, -1, std::cerr);
+  if (!here.empty() && chdir(here.c_str()) != 0) std::cerr << "Cannot return to " << here << "\n";
+  if (pid < 0) return;
+  if (action == kDeckSerial) {
+    if (b.serial_pid > 0) release_child(b.serial_pid);
+    b.serial_pid = pid;
+  } else {
+    release_child(pid);
+  }
+}
+
+void deck_item_activated(GtkMenuItem* item, gpointer) {
+  BuilderWindow& b = *g_builder;
+  const int code = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), "deck_item"));
+  const std::size_t entry = std::size_t(code / 10);
+  if (entry < b.calc_entries.size()) start_deck_program(b, code % 10, b.calc_entries[entry]);
+}
+
+void calc_menu_opened(GtkMenuItem*, gpointer) { update_calc_menu(*g_builder); }
+
+// "/Calculation/New": the input generator on the saved builder file.
+void calc_new(BuilderWindow& b) {
+  if (b.file_name == "untitled" || b.state.modified) save_dialog(b);
+  if (b.file_name == "untitled" || b.state.modified) return;
+  std::vector<std::string> argv = split_command(conf().inpmaker_path);
+  if (argv.empty()) return;
+  argv.push_back(b.file_name);
+  const pid_t pid = CreateChildProcess(argv, -1, -1, -1, std::cerr);
+  if (pid > 0) release_child(pid);
+}
+
 void set_toggle(BuilderWindow& b, const char* tooltip, bool on) {
   if (GtkWidget* t = builder_button(b, tooltip)) {
     b.syncing = true;
@@ -445,6 +491,7 @@ void menu_cb(void* data, int action, GtkWidget* item) {
     }
     case kAbout: show_about_window(GTK_WINDOW(b.window)); return;
     case kHelp: launch_help_window(conf(), std::cerr); return;
+    case kCalcNew: calc_new(b); return;
     default: return;
   }
   builder_redraw(b);
@@ -629,6 +676,37 @@ bool save_builder_png(BuilderWindow& b, const std::string& path) {
   return write_png(path, RgbImage{w, h, read_rgb_pixels(w, h)});
 }
 
+void update_calc_menu(BuilderWindow& b) {
+  b.menu->set_sensitive("/Calculation/New", b.model->n_atoms > 0);
+  GtkWidget* calc = b.menu->find("/Calculation");
+  GtkWidget* menu = calc ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(calc)) : nullptr;
+  if (!menu) return;
+  for (GtkWidget* w : b.calc_items) gtk_widget_destroy(w);
+  b.calc_items.clear();
+  b.calc_entries = calculation_entries(b.file_name, "", process_env());
+  for (std::size_t i = 0; i < b.calc_entries.size(); ++i) {
+    const CalcEntry& e = b.calc_entries[i];
+    GtkWidget* item = e.separator ? gtk_separator_menu_item_new()
+                                  : gtk_menu_item_new_with_label(e.label.c_str());
+    if (!e.separator) {
+      GtkWidget* sub = gtk_menu_new();
+      for (int a = 0; a < 6; ++a) {
+        GtkWidget* s = gtk_menu_item_new_with_label(kDeckItems[a]);
+        // Job output and its viewer come with the output window.
+        const bool on = a < kDeckOutput && deck_item_sensitive(a, e, conf());
+        gtk_widget_set_sensitive(s, on);
+        g_object_set_data(G_OBJECT(s), "deck_item", GINT_TO_POINTER(int(i) * 10 + a));
+        g_signal_connect(s, "activate", G_CALLBACK(deck_item_activated), nullptr);
+        gtk_menu_shell_append(GTK_MENU_SHELL(sub), s);
+      }
+      gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), sub);
+    }
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    gtk_widget_show_all(item);
+    b.calc_items.push_back(item);
+  }
+}
+
 void build_mode_status_clicked(BuilderWindow& b) {
   b.menu->set_active(b.state.unrestricted ? "/Build/Mode/Restricted" : "/Build/Mode/Unrestricted",
                      true);
@@ -675,6 +753,11 @@ int open_builder(const std::string& file, int gl_mode) {
   BuildDisp& d = bdisp(b);
   const Options& o = conf().options;
   d.mol_mode = o.mol_mode > 8 ? 5 : o.mol_mode;
+  {
+    // The configuration read at start, which Save Settings rewrites.
+    std::ostringstream quiet;
+    b.conf_name = get_conf_name(process_env(), conf_defaults(), quiet, quiet);
+  }
 
   b.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(b.window), 1028, 750);
@@ -764,6 +847,8 @@ int open_builder(const std::string& file, int gl_mode) {
   d.auto_torsion = o.auto_torsion;
   set_status_message(b);
   update_recent_files_menu(b);
+  g_signal_connect(b.menu->find("/Calculation"), "activate", G_CALLBACK(calc_menu_opened), nullptr);
+  update_calc_menu(b);
   builder_redraw(b);
   if (!note.empty()) quick_message(note, "Read", 0, GTK_WINDOW(b.window));
   return 1;

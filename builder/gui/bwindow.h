@@ -6,7 +6,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include <sys/types.h>
+
+#include "builder/core/calcmenu.h"
 #include "builder/core/history.h"
 #include "builder/core/moves.h"
 #include "builder/core/state.h"
@@ -35,6 +39,9 @@ struct BuilderWindow {
   GtkCssProvider* mode_css = nullptr;
   std::unique_ptr<MenuBar> menu;
   bool syncing = false;  // menu and toolbar being set from each other
+  std::vector<CalcEntry> calc_entries;   // the Calculation menu's decks
+  std::vector<GtkWidget*> calc_items;    // their menu items
+  pid_t serial_pid = -1;                 // the serial job last started
   std::string conf_name;
 };
 
@@ -53,6 +60,8 @@ void set_status_message(BuilderWindow& b);
 bool save_builder_png(BuilderWindow& b, const std::string& path);
 // Copies the builder molecule into the record the drawing reads and redraws.
 void builder_redraw(BuilderWindow& b);
+// Rebuilds the Calculation menu's deck entries.
+void update_calc_menu(BuilderWindow& b);
 // A click on the mode field (restricted and unrestricted building).
 void build_mode_status_clicked(BuilderWindow& b);
 // Saves under the name; the "Save" message on failure.

@@ -119,3 +119,40 @@ TEST_F(CalcMenuTest, BuilderFileWithoutAFolder) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(CalcMenuCommands, DeckProgramsAsArgumentVectors) {
+  Config c;
+  c.inpmaker_path = "/opt/x/inpmaker";
+  c.xalserial_path = "\"/opt/my tools/xalserial\"";
+  c.xalsubmit_path = "/opt/x/xalsubmit -q long";
+  c.websubmit_path = "/opt/x/websubmit";
+  c.websubmit_param = "--server 'a b'";
+  const CalcEntry own{false, "a.inp", "/jobs/a; rm -rf x.inp", "/jobs/a.out", 0};
+  const CalcEntry solo{false, "s.inp", "/w/s.inp", "/w/s.out", 1};
+  using V = std::vector<std::string>;
+  struct Case {
+    int action;
+    const CalcEntry* e;
+    V want;
+  } cases[] = {
+      {kDeckEdit, &own, V{"/opt/x/inpmaker", "/jobs/mol.xlb", "/jobs/a; rm -rf x.inp"}},
+      {kDeckEdit, &solo, V{"/opt/x/inpmaker", "-none", "/w/s.inp"}},
+      {kDeckSerial, &solo, V{"/opt/my tools/xalserial", "/w/s.inp"}},
+      {kDeckParallel, &solo, V{"/opt/x/xalsubmit", "-q", "long", "/w/s.inp"}},
+      {kDeckWeb, &solo, V{"/opt/x/websubmit", "--server", "a b", "/w/s.inp"}},
+      {kDeckOutput, &solo, V{}},
+  };
+  for (const Case& k : cases) EXPECT_EQ(deck_command(k.action, *k.e, "/jobs/mol.xlb", c), k.want) << k.action;
+  c.inpmaker_path.clear();
+  EXPECT_TRUE(deck_command(kDeckEdit, own, "/jobs/mol.xlb", c).empty());
+  EXPECT_FALSE(deck_item_sensitive(kDeckEdit, own, c));
+  c.xalserial_path = "/bin/sh";
+  EXPECT_TRUE(deck_item_sensitive(kDeckSerial, own, c));
+  EXPECT_FALSE(deck_item_sensitive(kDeckOutput, own, c));
+}
+
+}  // namespace
+}  // namespace orvane

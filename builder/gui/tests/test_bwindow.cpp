@@ -207,6 +207,69 @@ TEST_F(BuilderWindowTest, PicturesOfTheNineViewModes) {
   }
 }
 
+TEST_F(BuilderWindowTest, ClosingAQuestionCancels) {
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  b.state.modified = 1;
+  // The answer is no button of the question: New goes on neither way.
+  gtk_menu_item_activate(GTK_MENU_ITEM(b.menu->find("/File/New")));
+  pump();
+  EXPECT_EQ(b.model->n_atoms, 3);
+  EXPECT_EQ(b.file_name, dir_ + "/water.xlb");
+  gtk_menu_item_activate(GTK_MENU_ITEM(b.menu->find("/File/Quit")));
+  pump();
+  EXPECT_TRUE(gtk_widget_get_visible(b.window));
+  // Without changes New empties the model at once.
+  b.state.modified = 0;
+  gtk_menu_item_activate(GTK_MENU_ITEM(b.menu->find("/File/New")));
+  pump();
+  EXPECT_EQ(b.model->n_atoms, 0);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(b.window)), "Orvane: untitled");
+  EXPECT_FALSE(gtk_widget_get_sensitive(b.menu->find("/Edit/Undo")));
+}
+
+TEST_F(BuilderWindowTest, SaveSettingsWritesTheSwitches) {
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  b.menu->set_active("/Build/Zoom Animation", false);
+  gtk_menu_item_activate(GTK_MENU_ITEM(b.menu->find("/Display/Save Settings")));
+  pump();
+  const std::string text = read_text(dir_ + "/.orvane/orvane.conf");
+  EXPECT_NE(text.find("\nzoom_anim\t0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nconnect_anim\t1\n"), std::string::npos) << text;
+  conf().options.zoom_anim = 1;
+}
+
+TEST_F(BuilderWindowTest, CalculationMenuStartsDeckProgramsWithoutAShell) {
+  // The input generator stand-in records its arguments, one a line.
+  const std::string rec = dir_ + "/args.txt", prog = dir_ + "/inpmaker";
+  std::ofstream(prog) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > " << rec << "\n";
+  fs::permissions(prog, fs::perms::owner_all);
+  std::ofstream(dir_ + "/water.ils") << "a.inp\nx; touch hacked.inp\n";
+  conf().inpmaker_path = prog;
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  update_calc_menu(b);
+  ASSERT_EQ(b.calc_entries.size(), 2u);
+  EXPECT_TRUE(gtk_widget_get_sensitive(b.menu->find("/Calculation/New")));
+  GtkWidget* second = b.calc_items[1];
+  GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(second));
+  GList* items = gtk_container_get_children(GTK_CONTAINER(sub));
+  ASSERT_EQ(g_list_length(items), 6u);
+  GtkWidget* edit = GTK_WIDGET(items->data);
+  EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(edit)), "Edit");
+  EXPECT_TRUE(gtk_widget_get_sensitive(edit));
+  EXPECT_FALSE(gtk_widget_get_sensitive(GTK_WIDGET(g_list_nth_data(items, 1))));  // no serial program
+  gtk_menu_item_activate(GTK_MENU_ITEM(edit));
+  g_list_free(items);
+  for (int i = 0; i < 100 && !fs::exists(rec); ++i) g_usleep(20000);
+  g_usleep(100000);
+  EXPECT_EQ(read_text(rec), dir_ + "/water.xlb\n" + dir_ + "/x; touch hacked.inp\n");
+  EXPECT_FALSE(fs::exists(dir_ + "/hacked.inp"));
+  EXPECT_FALSE(fs::exists("hacked.inp"));
+  // Opening the menu again does not add the entries twice.
+  update_calc_menu(b);
+  EXPECT_EQ(b.calc_items.size(), 2u);
+  conf().inpmaker_path.clear();
+}
+
 TEST(BuilderProgram, StereoHasNoVisual) {
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
