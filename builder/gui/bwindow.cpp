@@ -36,7 +36,7 @@ const char* const kStyleNames[9] = {"CPK",  "Stick",        "Ball&Stick", "Tube"
 enum Cb {
   kNew = 1, kOpen, kSave, kQuit, kUndo, kRedo, kSelect, kBuildMode, kCenter, kFaceFront,
   kZoomAnim, kConnectAnim, kChiralAnim, kAutoSelect, kAutoTorsion, kViewMode, kDisplay,
-  kSaveSettings, kAbout, kHelp, kCalcNew, kAbsent
+  kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent
 };
 constexpr int act(int cb, int a = 0) { return cb * 1000 + a; }
 
@@ -119,7 +119,7 @@ const MenuEntry kMenu[] = {
     {"/Display/Hydrogen Hide", nullptr, K::check, act(kDisplay, 2), nullptr},
     {"/Display/Options", nullptr, K::branch, 0, nullptr},
     {"/Display/Options/Background", nullptr, K::item, act(kAbsent), nullptr},
-    {"/Display/Options/Graphics", nullptr, K::check, act(kAbsent), nullptr},
+    {"/Display/Options/Graphics", nullptr, K::check, act(kGraphics), nullptr},
     {"/Display/sp3", nullptr, K::separator, 0, nullptr},
     {"/Display/Capture", nullptr, K::branch, 0, nullptr},
     {"/Display/Capture/Screen Shot", nullptr, K::item, act(kAbsent), nullptr},
@@ -148,7 +148,7 @@ const char* const kStandIns[] = {
     "/Optimize/Force Field", "/Optimize/Check Atom Types", "/Optimize/Options",
     "/Optimize/Constraints", "/Optimize/Optimize", "/Symmetry/Check Symmetry",
     "/Symmetry/Superimpose", "/Symmetry/Options", "/Display/Options/Background",
-    "/Display/Options/Graphics", "/Display/Capture", "/Calculation/Browse",
+    "/Display/Capture", "/Calculation/Browse",
     "/Window/Segment", "/Window/Info"};
 
 struct ToolEntry {
@@ -492,6 +492,11 @@ void menu_cb(void* data, int action, GtkWidget* item) {
     case kAbout: show_about_window(GTK_WINDOW(b.window)); return;
     case kHelp: launch_help_window(conf(), std::cerr); return;
     case kCalcNew: calc_new(b); return;
+    case kGraphics:
+      if (on && !b.graphics_window)
+        b.graphics_window = create_graphics_opt_builder_window(b.model.get(), b.glarea);
+      if (b.graphics_window) gtk_widget_set_visible(b.graphics_window, on);
+      return;
     default: return;
   }
   builder_redraw(b);
@@ -632,7 +637,75 @@ gboolean glarea_render(GtkGLArea* area, GdkGLContext*, gpointer) {
   return TRUE;
 }
 
+// The Graphics Options scales: the value goes to its field and the view
+// is drawn again.
+struct QualityScale {
+  const char* label;
+  int value, lo, hi;
+};
+const QualityScale kScales[] = {{"Free Spin Speed", 10, 1, 99},
+                                {"Sphere Quality", 26, 5, 50},
+                                {"Cylinder Quality", 13, 5, 50},
+                                {"Rotation Quality", 13, 5, 50},
+                                {"Perspective Angle", 45, 1, 99}};
+
+void quality_changed(GtkAdjustment* adj, gpointer which) {
+  BuilderWindow& b = *g_builder;
+  BuildDisp& d = bdisp(b);
+  const int v = int(gtk_adjustment_get_value(adj));
+  switch (GPOINTER_TO_INT(which)) {
+    case 0: b.model->view->spin_speed = v; break;
+    case 1: d.sphere_quality = v; break;
+    case 2: d.cylinder_quality = v; break;
+    case 3: d.rotation_quality = v; break;
+    case 4: b.view.fov = v; if (b.model->view) b.model->view->zoom = v; break;
+    default: break;
+  }
+  builder_redraw(b);
+}
+
+gboolean graphics_opt_destroy(GtkWidget*, GdkEvent*, gpointer) {
+  BuilderWindow& b = *g_builder;
+  b.menu->set_active("/Display/Options/Graphics", false);
+  return TRUE;
+}
+
+void graphics_close_clicked(GtkButton*, gpointer) { graphics_opt_destroy(nullptr, nullptr, nullptr); }
+
 }  // namespace
+
+GtkWidget* create_graphics_opt_builder_window(BModel*, GtkWidget* glarea) {
+  GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(w), "Graphics Options");
+  gtk_window_set_resizable(GTK_WINDOW(w), FALSE);
+  gtk_widget_set_size_request(w, 250, -1);
+  if (!conf().icon_path.empty())
+    gtk_window_set_icon_from_file(GTK_WINDOW(w), conf().icon_path.c_str(), nullptr);
+  g_signal_connect(w, "delete-event", G_CALLBACK(graphics_opt_destroy), nullptr);
+  GtkWidget* frame = gtk_frame_new("Graphics Options");
+  gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_IN);
+  gtk_container_set_border_width(GTK_CONTAINER(frame), 5);
+  GtkWidget* col = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+  int k = 0;
+  for (const QualityScale& q : kScales) {
+    gtk_box_pack_start(GTK_BOX(col), gtk_label_new(q.label), FALSE, FALSE, 0);
+    GtkAdjustment* adj = gtk_adjustment_new(q.value, q.lo, q.hi, 1, 1, 0);
+    g_object_set_data(G_OBJECT(adj), "glarea", glarea);
+    GtkWidget* scale = gtk_scale_new(GTK_ORIENTATION_HORIZONTAL, adj);
+    gtk_scale_set_digits(GTK_SCALE(scale), 0);
+    gtk_scale_set_value_pos(GTK_SCALE(scale), GTK_POS_LEFT);
+    g_signal_connect(adj, "value-changed", G_CALLBACK(quality_changed), GINT_TO_POINTER(k));
+    gtk_box_pack_start(GTK_BOX(col), scale, FALSE, FALSE, 0);
+    ++k;
+  }
+  GtkWidget* close = gtk_button_new_with_label("Close");
+  g_signal_connect(close, "clicked", G_CALLBACK(graphics_close_clicked), nullptr);
+  gtk_box_pack_start(GTK_BOX(col), close, FALSE, FALSE, 2);
+  gtk_container_add(GTK_CONTAINER(frame), col);
+  gtk_container_add(GTK_CONTAINER(w), frame);
+  gtk_widget_show_all(frame);
+  return w;
+}
 
 BuilderWindow* builder_window() { return g_builder.get(); }
 

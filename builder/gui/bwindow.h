@@ -42,6 +42,7 @@ struct BuilderWindow {
   std::vector<CalcEntry> calc_entries;   // the Calculation menu's decks
   std::vector<GtkWidget*> calc_items;    // their menu items
   pid_t serial_pid = -1;                 // the serial job last started
+  GtkWidget* graphics_window = nullptr;  // "Graphics Options" once made
   std::string conf_name;
 };
 
@@ -62,6 +63,8 @@ bool save_builder_png(BuilderWindow& b, const std::string& path);
 void builder_redraw(BuilderWindow& b);
 // Rebuilds the Calculation menu's deck entries.
 void update_calc_menu(BuilderWindow& b);
+// The "Graphics Options" window of the model (built, not shown).
+GtkWidget* create_graphics_opt_builder_window(BModel* model, GtkWidget* glarea);
 // A click on the mode field (restricted and unrestricted building).
 void build_mode_status_clicked(BuilderWindow& b);
 // Saves under the name; the "Save" message on failure.

@@ -11,8 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "builder/gui/bwindow.h"
+#include "viewer/core/services.h"
 #include "viewer/core/config.h"
 #include "viewer/gui/image.h"
 
@@ -268,6 +271,48 @@ TEST_F(BuilderWindowTest, CalculationMenuStartsDeckProgramsWithoutAShell) {
   update_calc_menu(b);
   EXPECT_EQ(b.calc_items.size(), 2u);
   conf().inpmaker_path.clear();
+}
+
+TEST_F(BuilderWindowTest, GraphicsOptionsAndTheServiceTable) {
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  BuildDisp& d = *b.model->build->bdisp;
+  d.sphere_quality = 40;
+  b.menu->set_active("/Display/Options/Graphics", true);
+  pump();
+  ASSERT_NE(b.graphics_window, nullptr);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(b.graphics_window)), "Graphics Options");
+  EXPECT_TRUE(gtk_widget_get_visible(b.graphics_window));
+  // The scales start at their fixed values, not the model's.
+  std::vector<GtkWidget*> scales;
+  std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
+    if (GTK_IS_SCALE(w)) scales.push_back(w);
+    if (GTK_IS_CONTAINER(w)) {
+      GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
+      for (GList* l = kids; l; l = l->next) walk(GTK_WIDGET(l->data));
+      g_list_free(kids);
+    }
+  };
+  walk(b.graphics_window);
+  ASSERT_EQ(scales.size(), 5u);
+  EXPECT_EQ(gtk_range_get_value(GTK_RANGE(scales[1])), 26.0);
+  gtk_range_set_value(GTK_RANGE(scales[1]), 30.0);
+  EXPECT_EQ(d.sphere_quality, 30);
+  gtk_range_set_value(GTK_RANGE(scales[4]), 60.0);
+  EXPECT_EQ(b.view.fov, 60);
+  b.menu->set_active("/Display/Options/Graphics", false);
+  EXPECT_FALSE(gtk_widget_get_visible(b.graphics_window));
+  gtk_widget_destroy(b.graphics_window);
+  b.graphics_window = nullptr;
+  // The program's table: the builder's entries are filled.
+  const BuilderServices& t = builder_services();
+  ASSERT_NE(t.build_molecule, nullptr);
+  ASSERT_NE(t.current_action, nullptr);
+  EXPECT_NE(t.create_graphics_opt_builder_window, nullptr);
+  b.state.build_mode = 0;
+  EXPECT_EQ(t.current_action(1, 0, b.model.get()), 30);
+  EXPECT_EQ(t.current_action(1, 1, b.model.get()), 33);
+  EXPECT_EQ(t.current_action(2, 4, b.model.get()), 4);
+  EXPECT_EQ(t.current_action(3, 0, b.model.get()), 3);
 }
 
 TEST(BuilderProgram, StereoHasNoVisual) {
