@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "builder/core/calcmenu.h"
+#include "builder/gui/bdraw.h"
 #include "builder/core/save.h"
 #include "builder/core/select.h"
 #include "builder/core/status.h"
@@ -586,37 +587,6 @@ GtkWidget* in_event_box(GtkWidget* child, int which) {
   return box;
 }
 
-void sync_shown(BuilderWindow& b) {
-  const BModel& m = *b.model;
-  if (!b.shown) b.shown = create_model(std::cerr);
-  if (!b.shown || !grow_model_to(*b.shown, m.n_atoms, m.n_bonds, std::cerr)) return;
-  Model& s = *b.shown;
-  for (int i = 0; i < m.n_atoms; ++i) {
-    s.atom_types[std::size_t(i)] = m.atom_types[std::size_t(i)];
-    for (int c = 0; c < 3; ++c) s.atom_coords[i][c] = m.atom_coords[i][c];
-  }
-  for (int j = 0; j < m.n_bonds; ++j)
-    for (int c = 0; c < 3; ++c) s.bonds[j][c] = m.bonds[j][c];
-  s.n_atoms = m.n_atoms;
-  s.n_bonds = m.n_bonds;
-  const BuildDisp& bd = *m.build->bdisp;
-  DispBlock& d = *s.props->disp;
-  d.mol_mode = bd.mol_mode;
-  d.labels = bd.labels;
-  d.coordinates = bd.coordinates;
-  d.hydro_hide = bd.hydro_hide;
-  d.sphere_quality = bd.sphere_quality;
-  d.cylinder_quality = bd.cylinder_quality;
-  d.antialias_on = (b.gl_mode & 64) != 0;
-}
-
-ViewState view_state(const BuilderWindow& b) {
-  ViewState v;
-  for (int k = 0; k < 4; ++k) v.quat[k] = b.view.quat[k];
-  v.dist = b.view.zoom;
-  return v;
-}
-
 void glarea_realize(GtkGLArea* area, gpointer) {
   gtk_gl_area_make_current(area);
   if (gtk_gl_area_get_error(area)) return;
@@ -624,10 +594,7 @@ void glarea_realize(GtkGLArea* area, gpointer) {
   initgl(0.01f, conf().builder_RGB.data());
 }
 
-void draw_now(BuilderWindow& b, int w, int h) {
-  if (!b.shown) sync_shown(b);
-  if (b.shown) draw_frame(*b.shown, view_state(b), w, h, (b.gl_mode & 64) != 0);
-}
+void draw_now(BuilderWindow& b, int w, int h) { draw_builder_frame(*b.model, b.state, b.view, w, h); }
 
 gboolean glarea_render(GtkGLArea* area, GdkGLContext*, gpointer) {
   BuilderWindow& b = *g_builder;
@@ -731,7 +698,6 @@ void set_status_message(BuilderWindow& b) {
 }
 
 void builder_redraw(BuilderWindow& b) {
-  sync_shown(b);
   if (b.glarea && gtk_widget_get_realized(b.glarea)) gtk_gl_area_queue_render(GTK_GL_AREA(b.glarea));
 }
 
@@ -743,7 +709,6 @@ bool save_builder_png(BuilderWindow& b, const std::string& path) {
   const int s = gtk_widget_get_scale_factor(b.glarea);
   const int w = gtk_widget_get_allocated_width(b.glarea) * s;
   const int h = gtk_widget_get_allocated_height(b.glarea) * s;
-  sync_shown(b);
   draw_now(b, w, h);
   glFinish();
   return write_png(path, RgbImage{w, h, read_rgb_pixels(w, h)});

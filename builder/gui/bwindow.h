@@ -26,7 +26,6 @@ struct BuilderWindow {
   BuilderView view;
   std::string file_name = "untitled";
   int gl_mode = 18;
-  std::unique_ptr<Model> shown;  // the viewer record the drawing reads
   GtkWidget* window = nullptr;
   GtkWidget* glarea = nullptr;
   GtkWidget* status_tool = nullptr;
@@ -59,7 +58,7 @@ GtkWidget* builder_button(const BuilderWindow& b, const std::string& tooltip);
 void set_status_message(BuilderWindow& b);
 // The drawing area's pixels drawn now, as PNG.
 bool save_builder_png(BuilderWindow& b, const std::string& path);
-// Copies the builder molecule into the record the drawing reads and redraws.
+// Draws the view again.
 void builder_redraw(BuilderWindow& b);
 // Rebuilds the Calculation menu's deck entries.
 void update_calc_menu(BuilderWindow& b);
