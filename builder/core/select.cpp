@@ -164,37 +164,35 @@ void select_bond_length_selection(BModel& m, BuildState& s, int bond) {
   flag(m, moving) = 1;
 }
 
-void select_bond_angle_selection(BModel& m, BuildState& s, int b1, int b2) {
-  if (!valid_bond(m, b1) || !valid_bond(m, b2)) return;
-  const int far = far_end(m, b2, b1);
+namespace {
+// The atoms beyond `bond` from its far end, with the atoms of b1 and b2
+// as the barrier; the far end selected too.
+void select_beyond(BModel& m, BuildState& s, int b1, int b2, int bond, int far) {
   deselect_all(m, s);
   for (int b : {b1, b2})
     for (int e = 0; e < 2; ++e) flag(m, m.bonds[b][e]) = 1;
   flag(m, far) = 0;
   std::vector<int> list;
-  make_nonlooping_selection(m, b2, far, list);
+  make_nonlooping_selection(m, bond, far, list);
   deselect_all(m, s);
   for (int x : list) flag(m, x) = 1;
+  flag(m, far) = 1;
+}
+}  // namespace
+
+void select_bond_angle_selection(BModel& m, BuildState& s, int b1, int b2) {
+  if (!valid_bond(m, b1) || !valid_bond(m, b2)) return;
+  select_beyond(m, s, b1, b2, b2, far_end(m, b2, b1));
   s.angle_bonds[0] = b1;
   s.angle_bonds[1] = b2;
-  flag(m, far) = 1;
 }
 
 void select_bond_torsion_selection(BModel& m, BuildState& s, int b1, int b2, int b3) {
   if (!valid_bond(m, b1) || !valid_bond(m, b2) || !valid_bond(m, b3)) return;
-  const int far = far_end(m, b3, b2);
-  deselect_all(m, s);
-  for (int b : {b1, b2})
-    for (int e = 0; e < 2; ++e) flag(m, m.bonds[b][e]) = 1;
-  flag(m, far) = 0;
-  std::vector<int> list;
-  make_nonlooping_selection(m, b3, far, list);
-  deselect_all(m, s);
-  for (int x : list) flag(m, x) = 1;
+  select_beyond(m, s, b1, b2, b3, far_end(m, b3, b2));
   s.torsion_bonds[0] = b1;
   s.torsion_bonds[1] = b2;
   s.torsion_bonds[2] = b3;
-  flag(m, far) = 1;
 }
 
 void select_rotation_bond(BModel& m, BuildState& s, int bond, int flag_on, int rotate_section) {

@@ -1,12 +1,14 @@
 // Small builder molecules for the tests: atoms by symbol and position
-// (bohr), bonds by 0-based atoms and code.
+// (bohr), bonds by 0-based atoms and code; made as the viewer's test
+// models are and turned into builder molecules.
 #pragma once
-#include <array>
 #include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "viewer/calc/tests/molfix.h"
 #include "viewer/core/elements.h"
 #include "viewer/core/model.h"
 
@@ -16,36 +18,33 @@ struct AtomSpec {
   const char* symbol;
   double x, y, z;
 };
-struct BondSpec {
-  int a, b, code;
-};
+using test::BondSpec;
 
 inline std::unique_ptr<BModel> make_bmodel(std::initializer_list<AtomSpec> atoms,
                                            std::initializer_list<BondSpec> bonds) {
-  std::ostringstream err;
-  auto m = create_empty_bmodel(err);
-  grow_bmodel_to(*m, int(atoms.size()), int(bonds.size()), err);
-  int i = 0;
+  std::vector<test::AtomSpec> numbered;
   for (const AtomSpec& a : atoms) {
     std::string s = a.symbol;
-    m->atom_types[std::size_t(i)] = get_atom_type_num(s);
-    m->atom_sybyl_types[std::size_t(i)] = 32;
-    m->atom_uff_types[std::size_t(i)] = 0;
-    m->atom_coords[i][0] = a.x;
-    m->atom_coords[i][1] = a.y;
-    m->atom_coords[i][2] = a.z;
-    ++i;
+    numbered.push_back({get_atom_type_num(s), a.x, a.y, a.z});
   }
-  m->n_atoms = i;
-  int k = 0;
-  for (const BondSpec& b : bonds) {
-    m->bonds[k][0] = b.a;
-    m->bonds[k][1] = b.b;
-    m->bonds[k][2] = b.code;
-    ++k;
+  auto m = test::make_model({}, bonds);
+  std::ostringstream err;
+  grow_model_to(*m, int(numbered.size()), int(bonds.size()), err);
+  for (std::size_t i = 0; i < numbered.size(); ++i) {
+    const int k = int(i);
+    m->atom_types[i] = numbered[i].element;
+    m->atom_coords[k][0] = numbered[i].x;
+    m->atom_coords[k][1] = numbered[i].y;
+    m->atom_coords[k][2] = numbered[i].z;
   }
-  m->n_bonds = k;
-  return m;
+  m->n_atoms = int(numbered.size());
+  std::unique_ptr<BModel> b;
+  model_to_bmodel(b, m, err);
+  for (int i = 0; b && i < b->n_atoms; ++i) {
+    b->atom_sybyl_types[std::size_t(i)] = 32;
+    b->atom_uff_types[std::size_t(i)] = 0;
+  }
+  return b;
 }
 
 // Ethane-like chain C0-C1 with three H on each carbon.
