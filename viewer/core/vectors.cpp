@@ -187,14 +187,21 @@ void get_normal_to_plane_4p(const double* p1, const double* p2, const double* p3
   }
 }
 
-void get_plane_normal(const double* p1, const double* p0, const double* p2, double* out) {
-  double a[3], b[3];
-  get_vector(p0, p1, a);
-  normalize_v(a);
-  get_vector(p0, p2, b);
-  normalize_v(b);
-  cross(a, b, out);
+namespace {
+// Unit(Unit(a - o) x Unit(b - o)).
+void unit_edges_normal(const double* o, const double* a, const double* b, double* out) {
+  double u[3], v[3];
+  get_vector(o, a, u);
+  normalize_v(u);
+  get_vector(o, b, v);
+  normalize_v(v);
+  cross(u, v, out);
   normalize_v(out);
+}
+}  // namespace
+
+void get_plane_normal(const double* p1, const double* p0, const double* p2, double* out) {
+  unit_edges_normal(p0, p1, p2, out);
 }
 
 double plane_point_distance(const double* n, const double* p, const double* q) {
@@ -212,13 +219,7 @@ void projection(const double* a, const double* b, double* out) {
 
 double get_angle_3p_and_normal(const double* o, const double* a, const double* b, double* out) {
   if (same_point(o, a) || same_point(a, b) || same_point(o, b)) return 0.0;
-  double u[3], v[3];
-  get_vector(o, a, u);
-  normalize_v(u);
-  get_vector(o, b, v);
-  normalize_v(v);
-  cross(u, v, out);
-  normalize_v(out);
+  unit_edges_normal(o, a, b, out);
   return get_angle_3p(o, a, b);
 }
 
