@@ -11,10 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <vector>
 
+#include <gdk/gdkx.h>
+
 #include "builder/gui/bwindow.h"
+#include "viewer/core/launch.h"
 #include "viewer/core/services.h"
 #include "viewer/core/config.h"
 #include "viewer/gui/image.h"
@@ -313,6 +317,56 @@ TEST_F(BuilderWindowTest, GraphicsOptionsAndTheServiceTable) {
   EXPECT_EQ(t.current_action(1, 1, b.model.get()), 33);
   EXPECT_EQ(t.current_action(2, 4, b.model.get()), 4);
   EXPECT_EQ(t.current_action(3, 0, b.model.get()), 3);
+}
+
+// Runs a child to its end while the window handles the events it causes;
+// 0 once it has ended, -1 when it could not start or ran over 15 s.
+int run_pumping(const std::vector<std::string>& argv) {
+  std::ostringstream msg;
+  const pid_t pid = CreateChildProcess(argv, -1, -1, -1, msg);
+  if (pid <= 0) return -1;
+  int i = 0;
+  for (; i < 1500 && process_alive(pid); ++i) {
+    pump();
+    g_usleep(10000);
+  }
+  for (int k = 0; k < 20; ++k) {  // the last events
+    pump();
+    g_usleep(10000);
+  }
+  if (i == 1500) {
+    kill_ext_app(pid);
+    return -1;
+  }
+  return 0;
+}
+
+std::string all_flags(const BModel& m) {
+  std::string f;
+  for (int i = 0; i < m.n_atoms; ++i) f += m.build->sel_full[std::size_t(i)] ? '1' : '0';
+  return f;
+}
+
+TEST_F(BuilderWindowTest, ToolbarClickAndAcceleratorThroughTheXServer) {
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  gtk_window_move(GTK_WINDOW(b.window), 0, 0);
+  pump();
+  GtkWidget* button = builder_button(b, "Select All");
+  GtkAllocation a;
+  gtk_widget_get_allocation(button, &a);
+  int ox = 0, oy = 0;
+  gdk_window_get_origin(gtk_widget_get_window(button), &ox, &oy);
+  const std::string xid = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(b.window)));
+  const std::string x = std::to_string(ox + a.x + a.width / 2), y = std::to_string(oy + a.y + a.height / 2);
+  ASSERT_EQ(run_pumping({XDOTOOL, "windowfocus", "--sync", xid, "mousemove", "--sync", x, y,
+                         "click", "1"}),
+            0);
+  EXPECT_EQ(all_flags(*b.model), "111");
+  // "/Edit/Select None" by its accelerator, Ctrl+N.
+  ASSERT_EQ(run_pumping({XDOTOOL, "windowfocus", "--sync", xid, "key", "--clearmodifiers",
+                         "ctrl+n"}),
+            0);
+  EXPECT_EQ(all_flags(*b.model), "000");
 }
 
 TEST(BuilderProgram, StereoHasNoVisual) {
