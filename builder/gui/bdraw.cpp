@@ -51,10 +51,10 @@ const float* element_rgb(int e) {
   return e >= 0 && e < config_num ? conf().config_RGB[std::size_t(e)].data() : grey;
 }
 
+// One quadric serves every sphere.
 void solid_sphere(double r, int n) {
-  GLUquadric* q = gluNewQuadric();
+  static GLUquadric* const q = gluNewQuadric();
   gluSphere(q, r, n, n);
-  gluDeleteQuadric(q);
 }
 
 void text_at(const double* p, const std::string& s) {
