@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <functional>
 #include <vector>
@@ -122,6 +123,17 @@ TEST_F(BuilderWindowTest, TitlesOfUntitledAndLongNames) {
     BuilderWindow& b = open("");
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(b.window)), "Orvane: untitled");
     EXPECT_EQ(b.model->n_atoms, 0);
+    gtk_widget_destroy(b.window);
+    b.window = nullptr;
+  }
+  {
+    // "-": the builder file from standard input, an untitled model.
+    std::ifstream in(dir_ + "/water.xlb", std::ios::binary);
+    std::streambuf* old = std::cin.rdbuf(in.rdbuf());
+    BuilderWindow& b = open("-");
+    std::cin.rdbuf(old);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(b.window)), "Orvane: untitled");
+    EXPECT_EQ(b.model->n_atoms, 3);
     gtk_widget_destroy(b.window);
     b.window = nullptr;
   }
