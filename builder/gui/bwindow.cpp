@@ -284,23 +284,75 @@ void new_model(BuilderWindow& b) {
   fit(b);
 }
 
+}  // namespace
+
+int open_builder_path(BuilderWindow& b, const std::string& path) {
+  ReadFlags flags;
+  std::unique_ptr<BModel> bm = read_build_file(path, flags, std::cerr);
+  if (bm && bm->n_atoms > 0) {
+    replace_model(b, std::move(bm), path);
+    return 1;
+  }
+  if (bm) {
+    quick_message("No atoms found in file\n " + path + "\nYou may try to import it.", "Read", 3,
+                  GTK_WINDOW(b.window));
+    return 1;
+  }
+  std::string note, xlb;
+  std::unique_ptr<Model> vm;
+  const auto dot = path.rfind('.');
+  if (dot != std::string::npos && path.substr(dot) == ".inp" &&
+      get_referenced_xlb_file(path, xlb, std::cerr) == 1) {
+    ReadFlags f;
+    bm = read_build_file(xlb, f, std::cerr);
+    if (!bm) {
+      quick_message("Unable to extract geometry from:\n\n" + xlb + "\n\nreferenced by:\n\n" + path,
+                    "Import", 3, GTK_WINDOW(b.window));
+      return 1;
+    }
+    note = "Equivalent .xlb file found.  Bonding and force field symbols read from:\n\n" + xlb;
+  } else {
+    ReadFlags f;
+    std::ostringstream out;
+    vm = get_input(path, f, conf(), out, std::cerr);
+    if (vm && vm->n_atoms == 0) vm.reset();
+  }
+  if (!bm && !vm) {
+    quick_message("Unable to extract any geometry from file \n" + path + "\n", "Read", 3,
+                  GTK_WINDOW(b.window));
+    return 0;
+  }
+  GtkWidget* d = gtk_message_dialog_new(
+      GTK_WINDOW(b.window), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
+      ("File: " + path + "\n\nis not a native Orvane build file.\nWould you like to create a new "
+       "Orvane\nbuild file or import it to the Clipboard?\n").c_str());
+  gtk_window_set_title(GTK_WINDOW(d), "Orvane");
+  gtk_dialog_add_button(GTK_DIALOG(d), "gtk-cancel", GTK_RESPONSE_CANCEL);
+  gtk_dialog_add_button(GTK_DIALOG(d), "New Orvane file", kAnswerNewFile);
+  gtk_dialog_add_button(GTK_DIALOG(d), "Import", kAnswerImport);
+  // The clipboard comes with the editing part.
+  gtk_dialog_set_response_sensitive(GTK_DIALOG(d), kAnswerImport, FALSE);
+  const int r = gtk_dialog_run(GTK_DIALOG(d));
+  gtk_widget_destroy(d);
+  if (r != kAnswerNewFile) return 1;
+  if (!bm) {
+    model_to_bmodel(bm, vm, std::cerr);
+    if (!bm) return 1;
+  }
+  std::string name;
+  fname_xlb(path, name);
+  replace_model(b, std::move(bm), name);
+  if (!note.empty()) quick_message(note, "Import", 0, GTK_WINDOW(b.window));
+  return 1;
+}
+
+namespace {
+
 void open_model(BuilderWindow& b) {
   for (;;) {
     std::string path;
     if (call_file_dialog(0, path, GTK_WINDOW(b.window), nullptr) != GTK_RESPONSE_ACCEPT) return;
-    ReadFlags flags;
-    auto m = read_build_file(path, flags, std::cerr);
-    if (m && m->n_atoms > 0) {
-      replace_model(b, std::move(m), path);
-      return;
-    }
-    if (m) {
-      quick_message("No atoms found in file\n " + path + "\nYou may try to import it.", "Read", 3,
-                    GTK_WINDOW(b.window));
-      return;
-    }
-    quick_message("Unable to extract any geometry from file \n" + path + "\n", "Read", 3,
-                  GTK_WINDOW(b.window));
+    if (open_builder_path(b, path)) return;
   }
 }
 

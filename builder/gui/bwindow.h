@@ -52,6 +52,13 @@ BuilderWindow* builder_window();
 // molecule) with the GL mode flags of the command line; 1 when it shows.
 int open_builder(const std::string& file, int gl_mode);
 
+// The answers of the question on a file that is no builder file.
+inline constexpr int kAnswerNewFile = 1, kAnswerImport = 2;
+// Opens a file for the builder: a builder file replaces the model; a deck
+// naming a builder file, or any molecule the viewer reads, after the
+// question becomes a new builder model named after the file with ".xlb".
+// 0 when nothing could be read (the message has been shown), else 1.
+int open_builder_path(BuilderWindow& b, const std::string& path);
 // A button of a toolbar by its tooltip (the window's object data).
 GtkWidget* builder_button(const BuilderWindow& b, const std::string& tooltip);
 // Rewrites the six status fields from the tool and the modes.

@@ -35,13 +35,14 @@ std::string read_text(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-// Answers every message box that opens while `run` works (OK or the first
-// button), so modal dialogs end.
+// Answers every message box that opens (with OK unless a test asks for
+// another answer), so modal dialogs end.
+int g_answer = GTK_RESPONSE_OK;
 gboolean answer_dialogs(gpointer) {
   GList* all = gtk_window_list_toplevels();
   for (GList* l = all; l; l = l->next)
     if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
-      gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_OK);
+      gtk_dialog_response(GTK_DIALOG(l->data), g_answer);
   g_list_free(all);
   return G_SOURCE_CONTINUE;
 }
@@ -379,6 +380,25 @@ TEST_F(BuilderWindowTest, ToolbarClickAndAcceleratorThroughTheXServer) {
                          "ctrl+n"}),
             0);
   EXPECT_EQ(all_flags(*b.model), "000");
+}
+
+TEST_F(BuilderWindowTest, OpeningAMoleculeThatIsNoBuilderFile) {
+  fs::copy_file(std::string(ORVANE_VIEWER_TEST_DATA) + "/water.xlr", dir_ + "/job.xlr");
+  BuilderWindow& b = open("");
+  // Cancel (any answer but the new file) keeps the model.
+  EXPECT_EQ(open_builder_path(b, dir_ + "/job.xlr"), 1);
+  EXPECT_EQ(b.model->n_atoms, 0);
+  g_answer = kAnswerNewFile;
+  EXPECT_EQ(open_builder_path(b, dir_ + "/job.xlr"), 1);
+  g_answer = GTK_RESPONSE_OK;
+  EXPECT_EQ(b.model->n_atoms, 3);
+  EXPECT_EQ(b.file_name, dir_ + "/job.xlb");
+  EXPECT_FALSE(fs::exists(dir_ + "/job.xlb"));  // not written until saved
+  EXPECT_FALSE(gtk_widget_get_sensitive(b.menu->find("/Edit/Undo")));
+  // Nothing readable: 0, so the dialog would open again.
+  std::ofstream(dir_ + "/junk.xyzzy") << "nothing\n";
+  EXPECT_EQ(open_builder_path(b, dir_ + "/junk.xyzzy"), 0);
+  EXPECT_EQ(b.model->n_atoms, 3);
 }
 
 TEST(BuilderProgram, StereoHasNoVisual) {
