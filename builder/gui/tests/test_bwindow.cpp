@@ -38,11 +38,20 @@ std::string read_text(const std::string& path) {
 // Answers every message box that opens (with OK unless a test asks for
 // another answer), so modal dialogs end.
 int g_answer = GTK_RESPONSE_OK;
+std::vector<std::string> g_messages;  // "title|text" of each message box answered
 gboolean answer_dialogs(gpointer) {
   GList* all = gtk_window_list_toplevels();
   for (GList* l = all; l; l = l->next)
-    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
+      if (GTK_IS_MESSAGE_DIALOG(l->data)) {
+        gchar* text = nullptr;
+        g_object_get(G_OBJECT(l->data), "text", &text, nullptr);
+        const char* title = gtk_window_get_title(GTK_WINDOW(l->data));
+        g_messages.push_back(std::string(title ? title : "") + "|" + (text ? text : ""));
+        g_free(text);
+      }
       gtk_dialog_response(GTK_DIALOG(l->data), g_answer);
+    }
   g_list_free(all);
   return G_SOURCE_CONTINUE;
 }
@@ -148,17 +157,24 @@ TEST_F(BuilderWindowTest, TitlesOfUntitledAndLongNames) {
 }
 
 TEST_F(BuilderWindowTest, AnUnreadableStartFileStaysUntitled) {
+  g_messages.clear();
   const std::string bad = dir_ + "/bad.xlb";
   std::ofstream(bad) << "$coord 1.0\n0 0 0 C C.3 C_3\n";  // no "$end"
   BuilderWindow& b = open(bad);
   EXPECT_EQ(b.file_name, "untitled");
   EXPECT_EQ(read_text(bad), "$coord 1.0\n0 0 0 C C.3 C_3\n");
+  ASSERT_FALSE(g_messages.empty());
+  EXPECT_EQ(g_messages.back(), "Orvane: Read|Unable to read the builder file\n" + bad + "\n");
 }
 
 TEST_F(BuilderWindowTest, ModeFieldClickAndUndoTooltip) {
   BuilderWindow& b = open(dir_ + "/water.xlb");
+  g_messages.clear();
   build_mode_status_clicked(b);  // the message box is answered
   pump();
+  EXPECT_EQ(g_messages, std::vector<std::string>{"Orvane: Unrestricted Mode|Unrestricted Mode: "
+                                                 "Arbitrary bonding enabled.\nForce field "
+                                                 "optimization may fail."});
   EXPECT_EQ(b.state.unrestricted, 1);
   EXPECT_EQ(field(b.status_mode), " UNRESTRICTED ");
   for (const char* t : {"Replace", "Add Valence", "Delete Valence", "Bond Order"})
@@ -198,7 +214,10 @@ TEST_F(BuilderWindowTest, SaveAsWritesTheBuilderFile) {
   ASSERT_EQ(builder_save_as(b, dir_ + "/copy.inp"), 1);
   EXPECT_EQ(b.file_name, out);
   // A refused name: the "Save" message (answered) and nothing written.
+  g_messages.clear();
   EXPECT_EQ(builder_save_as(b, dir_ + "/copy.XLB"), 0);
+  EXPECT_EQ(g_messages,
+            std::vector<std::string>{"Orvane: Save|Error writing to file " + dir_ + "/copy.XLB\n"});
   EXPECT_FALSE(fs::exists(dir_ + "/copy.XLB"));
 }
 
