@@ -240,13 +240,10 @@ double get_torsion(const double* p1, const double* p2, const double* p3, const d
 
 void get_plane_rect_corners(const double* c, const double* p1, const double* p2, double* out1,
                             double* out2, double* out3, double* out4) {
-  double u[3], v[3], n[3], w[3];
-  get_vector(p1, c, u);
-  normalize_v(u);
+  double v[3], n[3], w[3];
+  unit_edges_normal(p1, c, p2, n);
   get_vector(p1, p2, v);
   normalize_v(v);
-  cross(u, v, n);
-  normalize_v(n);
   cross(v, n, w);
   normalize_v(w);
   for (int k = 0; k < 3; ++k) {
