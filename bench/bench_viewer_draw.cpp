@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 
+#include "bench/water_lattice.h"
 #include "viewer/calc/scene.h"
 #include "viewer/core/model.h"
 #include "viewer/gui/draw.h"
@@ -22,31 +23,8 @@ using namespace orvane;
 std::unique_ptr<Model> lattice(int atoms) {
   std::ostringstream err;
   auto m = create_model(err);
-  const int bonds = 2 * atoms / 3 + 2;
-  grow_model_to(*m, atoms, bonds, err);
-  const int side = 1 + int(std::cbrt(double(atoms) / 3.0));
-  const double d[3][3] = {{0, 0, 0}, {1.81, 0, 0}, {-0.45, 1.76, 0}};
-  int n = 0;
-  for (int i = 0; i < side && n < atoms; ++i)
-    for (int j = 0; j < side && n < atoms; ++j)
-      for (int k = 0; k < side && n < atoms; ++k)
-        for (int a = 0; a < 3 && n < atoms; ++a, ++n) {
-          m->atom_types[std::size_t(n)] = a == 0 ? 7 : 0;
-          m->atom_coords[n][0] = 5.67 * i + d[a][0];
-          m->atom_coords[n][1] = 5.67 * j + d[a][1];
-          m->atom_coords[n][2] = 5.67 * k + d[a][2];
-          if (a > 0) {
-            m->bonds[m->n_bonds][0] = n - a;
-            m->bonds[m->n_bonds][1] = n;
-            m->bonds[m->n_bonds][2] = 0;
-            ++m->n_bonds;
-          }
-        }
-  m->n_atoms = n;
-  viewer_box(*m);
-  // centred as the Center item would
-  for (int i = 0; i < n; ++i)
-    for (int c = 0; c < 3; ++c) m->atom_coords[i][c] -= 0.5 * (m->box_min[c] + m->box_max[c]);
+  grow_model_to(*m, atoms, 2 * atoms / 3 + 2, err);
+  fill_water_lattice(*m, atoms);
   viewer_box(*m);
   m->props->disp->mol_mode = 5;
   return m;

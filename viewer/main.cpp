@@ -9,6 +9,7 @@
 
 #include "viewer/calc/cmdline.h"
 #include "viewer/core/config.h"
+#include "viewer/core/services.h"
 #include "viewer/testscript.h"
 #include "viewer/window.h"
 
@@ -28,10 +29,23 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (c.mode == RunMode::build) {
-      if (c.has_file && !builder_file_accepted(c.file))
+      std::string file = c.has_file ? c.file : std::string();
+      if (c.has_file && !builder_file_accepted(c.file)) {
         std::cout << "Invalid file type " << c.file << ". Ignoring argument!\n";
-      std::cout << "The builder is not available in this build.\n" << std::flush;
-      return 1;
+        file.clear();
+      }
+      const auto build = builder_services().build_molecule;
+      if (!build) {
+        std::cout << "The builder is not available in this build.\n" << std::flush;
+        return 1;
+      }
+      if (!display) {
+        std::cerr << "orvane: cannot open the display\n";
+        return 1;
+      }
+      build(file, std::to_string(c.gl_mode));
+      gtk_main();
+      return 0;
     }
     if (!display) {
       std::cerr << "orvane: cannot open the display\n";

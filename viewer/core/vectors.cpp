@@ -153,4 +153,112 @@ void find_bond_shift_vector(const double* p1, const double* p2, const double* ri
   normalize_v(out);
 }
 
+void normalize_2p(const double* p, const double* q, double* out) {
+  get_vector(p, q, out);
+  const double len = magnitude(out);
+  out[0] /= len;
+  out[1] /= len;
+  out[2] /= len;
+}
+
+int are_perpendicular(const double* a, const double* b) { return dot(a, b) == 0.0 ? 1 : 0; }
+
+void get_perpendicular(const double* a, double* out) {
+  out[0] = a[1];
+  out[1] = -a[0];
+  out[2] = 0.0;
+  if (std::sqrt(out[0] * out[0] + out[1] * out[1]) == 0.0) {
+    out[0] = a[2];
+    out[1] = 0.0;
+    out[2] = -a[0];
+  }
+}
+
+void get_normal_to_plane_4p(const double* p1, const double* p2, const double* p3,
+                            const double* p4, double* out) {
+  double a[3], b[3];
+  get_vector(p1, p2, a);
+  get_vector(p3, p4, b);
+  cross(a, b, out);
+  normalize_v(out);
+  if (out[0] == 0.0 && out[1] == 0.0 && out[2] == 0.0) {
+    get_perpendicular(a, out);
+    normalize_v(out);
+  }
+}
+
+namespace {
+// Unit(Unit(a - o) x Unit(b - o)).
+void unit_edges_normal(const double* o, const double* a, const double* b, double* out) {
+  double u[3], v[3];
+  get_vector(o, a, u);
+  normalize_v(u);
+  get_vector(o, b, v);
+  normalize_v(v);
+  cross(u, v, out);
+  normalize_v(out);
+}
+}  // namespace
+
+void get_plane_normal(const double* p1, const double* p0, const double* p2, double* out) {
+  unit_edges_normal(p0, p1, p2, out);
+}
+
+double plane_point_distance(const double* n, const double* p, const double* q) {
+  double d[3];
+  get_vector(q, p, d);
+  return dot(n, d);
+}
+
+void projection(const double* a, const double* b, double* out) {
+  const double s = dot(a, b) / (magnitude(a) * magnitude(b));
+  out[0] = a[0] * s;
+  out[1] = a[1] * s;
+  out[2] = a[2] * s;
+}
+
+double get_angle_3p_and_normal(const double* o, const double* a, const double* b, double* out) {
+  if (same_point(o, a) || same_point(a, b) || same_point(o, b)) return 0.0;
+  unit_edges_normal(o, a, b, out);
+  return get_angle_3p(o, a, b);
+}
+
+double get_angle_4p(const double* p1, const double* p2, const double* p3, const double* p4) {
+  if (same_point(p1, p2) || same_point(p3, p4)) return 0.0;
+  double a[3], b[3];
+  get_vector(p1, p2, a);
+  get_vector(p3, p4, b);
+  return std::acos(clamp_cos(dot(a, b) / (magnitude(a) * magnitude(b))));
+}
+
+double get_torsion(const double* p1, const double* p2, const double* p3, const double* p4) {
+  double m1[3], m2[3];
+  torsion_normals(p1, p2, p3, p4, m1, m2);
+  const double origin[3] = {0.0, 0.0, 0.0};
+  return get_angle_3p(origin, m2, m1);
+}
+
+void get_plane_rect_corners(const double* c, const double* p1, const double* p2, double* out1,
+                            double* out2, double* out3, double* out4) {
+  double v[3], n[3], w[3];
+  unit_edges_normal(p1, c, p2, n);
+  get_vector(p1, p2, v);
+  normalize_v(v);
+  cross(v, n, w);
+  normalize_v(w);
+  for (int k = 0; k < 3; ++k) {
+    out1[k] = c[k] + 8.0 * v[k];
+    out2[k] = c[k] + 8.0 * w[k];
+    out3[k] = c[k] - 8.0 * w[k];
+    out4[k] = c[k] - 8.0 * v[k];
+  }
+}
+
+int coord_overlap(const double* const* points, int n, double threshold) {
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j)
+      if (get_distance(points[i], points[j]) < threshold) return 1;
+  return 0;
+}
+
 }  // namespace orvane

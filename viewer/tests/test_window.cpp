@@ -37,10 +37,11 @@ TEST_F(Window, StartWithoutWindow) {
   r = run({"--view", "--stereo", "water.xlr"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("No appropriate OpenGL-capable visual found."), std::string::npos);
-  r = run({"--build", "mol.XLB"});
+  // The builder ignores a file of another kind; a stereo visual it cannot have.
+  r = run({"--build", "--stereo", "mol.XLB"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("Invalid file type mol.XLB. Ignoring argument!\n"), std::string::npos);
-  EXPECT_NE(r.out.find("The builder is not available in this build."), std::string::npos);
+  EXPECT_NE(r.err.find("No appropriate OpenGL-capable visual found."), std::string::npos);
 }
 
 TEST_F(Window, PicksAndMeasures) {

@@ -1,0 +1,438 @@
+// The builder window under an X server: titles, status fields, the state of
+// the buttons and menus at start, the mode field, undo tooltips, saving and
+// one picture per view mode against the committed ones (each channel within
+// 8 on at least 99.5 % of the pixels). ORVANE_WRITE_PICTURES=<folder> writes
+// the pictures instead of comparing them.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <functional>
+#include <vector>
+
+#include <gdk/gdkx.h>
+
+#include "builder/gui/bwindow.h"
+#include "viewer/core/launch.h"
+#include "viewer/core/services.h"
+#include "viewer/core/config.h"
+#include "viewer/gui/image.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+const std::string kData = BUILDER_TEST_DATA;
+
+std::string read_text(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Answers every message box that opens (with OK unless a test asks for
+// another answer), so modal dialogs end.
+int g_answer = GTK_RESPONSE_OK;
+std::vector<std::string> g_messages;  // "title|text" of each message box answered
+gboolean answer_dialogs(gpointer) {
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next)
+    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
+      if (GTK_IS_MESSAGE_DIALOG(l->data)) {
+        gchar* text = nullptr;
+        g_object_get(G_OBJECT(l->data), "text", &text, nullptr);
+        const char* title = gtk_window_get_title(GTK_WINDOW(l->data));
+        g_messages.push_back(std::string(title ? title : "") + "|" + (text ? text : ""));
+        g_free(text);
+      }
+      gtk_dialog_response(GTK_DIALOG(l->data), g_answer);
+    }
+  g_list_free(all);
+  return G_SOURCE_CONTINUE;
+}
+
+void pump() {
+  for (int i = 0; i < 50; ++i)
+    while (gtk_events_pending()) gtk_main_iteration();
+}
+
+std::string field(GtkWidget* bar) {
+  // The message on top of a status bar.
+  GtkWidget* area = gtk_statusbar_get_message_area(GTK_STATUSBAR(bar));
+  GList* kids = gtk_container_get_children(GTK_CONTAINER(area));
+  std::string text = kids ? gtk_label_get_text(GTK_LABEL(kids->data)) : "";
+  g_list_free(kids);
+  return text;
+}
+
+class BuilderWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("GDK_GL", "legacy", 0);
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    g_timeout_add(50, answer_dialogs, nullptr);
+    conf().options = Options{};
+  }
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "builder-gui-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    setenv("HOME", dir_.c_str(), 1);
+    fs::copy_file(kData + "/water.xlb", dir_ + "/water.xlb");
+  }
+  void TearDown() override {
+    if (BuilderWindow* b = builder_window(); b && b->window) gtk_widget_destroy(b->window);
+    pump();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  BuilderWindow& open(const std::string& file) {
+    EXPECT_EQ(open_builder(file, 18), 1);
+    pump();
+    return *builder_window();
+  }
+  std::string dir_;
+};
+
+TEST_F(BuilderWindowTest, StartState) {
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  EXPECT_EQ(gtk_window_get_title(GTK_WINDOW(b.window)), "Orvane: " + dir_ + "/water.xlb");
+  EXPECT_EQ(b.model->n_atoms, 3);
+  EXPECT_EQ(field(b.status_tool), " DEFAULT ");
+  EXPECT_EQ(field(b.status_mode), " RESTRICTED ");
+  EXPECT_EQ(field(b.status_torsion), " Torsion: Auto ");
+  EXPECT_EQ(field(b.status_select), " Selection: Auto ");
+  EXPECT_EQ(field(b.status_ffld), " FF: Sybyl5.2 ");
+  // Only Default pressed; the listed buttons insensitive.
+  for (const char* t : {"Default", "Zoom Box", "Info", "Move", "Select", "Bond Order"})
+    EXPECT_EQ(gtk_toggle_tool_button_get_active(GTK_TOGGLE_TOOL_BUTTON(builder_button(b, t))),
+              std::string(t) == "Default")
+        << t;
+  for (const char* t : {"Snap To Plane", "Replace", "Add Valence", "Delete Valence", "Bond Order",
+                        "Undo", "Redo"})
+    EXPECT_FALSE(gtk_widget_get_sensitive(builder_button(b, t))) << t;
+  for (const char* t : {"Default", "Select All", "Center All", "Labels"})
+    EXPECT_TRUE(gtk_widget_get_sensitive(builder_button(b, t))) << t;
+  EXPECT_FALSE(gtk_widget_get_sensitive(b.menu->find("/Edit/Undo")));
+  EXPECT_FALSE(gtk_widget_get_sensitive(b.menu->find("/Edit/Redo")));
+  EXPECT_TRUE(b.menu->active("/Display/View Mode/Ball&StickII"));
+  // A tool button sets the tool and its status texts.
+  gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(builder_button(b, "Bond Torsion")), TRUE);
+  pump();
+  EXPECT_EQ(b.state.build_mode, 9);
+  EXPECT_EQ(field(b.status_tool), " BOND TORSION ");
+}
+
+TEST_F(BuilderWindowTest, TitlesOfUntitledAndLongNames) {
+  {
+    BuilderWindow& b = open("");
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(b.window)), "Orvane: untitled");
+    EXPECT_EQ(b.model->n_atoms, 0);
+    gtk_widget_destroy(b.window);
+    b.window = nullptr;
+  }
+  {
+    // "-": the builder file from standard input, an untitled model.
+    std::ifstream in(dir_ + "/water.xlb", std::ios::binary);
+    std::streambuf* old = std::cin.rdbuf(in.rdbuf());
+    BuilderWindow& b = open("-");
+    std::cin.rdbuf(old);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(b.window)), "Orvane: untitled");
+    EXPECT_EQ(b.model->n_atoms, 3);
+    gtk_widget_destroy(b.window);
+    b.window = nullptr;
+  }
+  // A name that does not exist still names the new model; 60 characters
+  // show as "..." and the last 50.
+  const std::string longname = dir_ + "/" + std::string(60 - dir_.size() - 5, 'n') + ".xlb";
+  ASSERT_EQ(longname.size(), 60u);
+  BuilderWindow& b = open(longname);
+  EXPECT_EQ(gtk_window_get_title(GTK_WINDOW(b.window)), "Orvane: ..." + longname.substr(10));
+  EXPECT_EQ(b.file_name, longname);
+}
+
+TEST_F(BuilderWindowTest, AnUnreadableStartFileStaysUntitled) {
+  g_messages.clear();
+  const std::string bad = dir_ + "/bad.xlb";
+  std::ofstream(bad) << "$coord 1.0\n0 0 0 C C.3 C_3\n";  // no "$end"
+  BuilderWindow& b = open(bad);
+  EXPECT_EQ(b.file_name, "untitled");
+  EXPECT_EQ(read_text(bad), "$coord 1.0\n0 0 0 C C.3 C_3\n");
+  ASSERT_FALSE(g_messages.empty());
+  EXPECT_EQ(g_messages.back(), "Orvane: Read|Unable to read the builder file\n" + bad + "\n");
+}
+
+TEST_F(BuilderWindowTest, ModeFieldClickAndUndoTooltip) {
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  g_messages.clear();
+  build_mode_status_clicked(b);  // the message box is answered
+  pump();
+  EXPECT_EQ(g_messages, std::vector<std::string>{"Orvane: Unrestricted Mode|Unrestricted Mode: "
+                                                 "Arbitrary bonding enabled.\nForce field "
+                                                 "optimization may fail."});
+  EXPECT_EQ(b.state.unrestricted, 1);
+  EXPECT_EQ(field(b.status_mode), " UNRESTRICTED ");
+  for (const char* t : {"Replace", "Add Valence", "Delete Valence", "Bond Order"})
+    EXPECT_TRUE(gtk_widget_get_sensitive(builder_button(b, t))) << t;
+  GdkRGBA bg;
+  GtkStyleContext* ctx = gtk_widget_get_style_context(b.mode_box);
+  GdkRGBA* got = nullptr;
+  gtk_style_context_get(ctx, GTK_STATE_FLAG_NORMAL, "background-color", &got, nullptr);
+  ASSERT_NE(got, nullptr);
+  bg = *got;
+  gdk_rgba_free(got);
+  EXPECT_NEAR(bg.red, 1.0, 0.01);
+  EXPECT_NEAR(bg.green, 0.4, 0.01);
+  build_mode_status_clicked(b);
+  pump();
+  EXPECT_EQ(field(b.status_mode), " RESTRICTED ");
+  EXPECT_FALSE(gtk_widget_get_sensitive(builder_button(b, "Replace")));
+
+  // Center All records an entry: Undo names it.
+  g_signal_emit_by_name(builder_button(b, "Center All"), "clicked");
+  pump();
+  GtkWidget* undo = builder_button(b, "Undo");
+  EXPECT_TRUE(gtk_widget_get_sensitive(undo));
+  gchar* tip = gtk_widget_get_tooltip_text(undo);
+  EXPECT_STREQ(tip, "Undo Center All");
+  g_free(tip);
+  EXPECT_TRUE(gtk_widget_get_sensitive(b.menu->find("/Edit/Undo")));
+}
+
+TEST_F(BuilderWindowTest, SaveAsWritesTheBuilderFile) {
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  const std::string out = dir_ + "/copy.xlb";
+  ASSERT_EQ(builder_save_as(b, out), 1);
+  EXPECT_EQ(read_text(out), read_text(kData + "/water.xlb"));
+  EXPECT_EQ(gtk_window_get_title(GTK_WINDOW(b.window)), "Orvane: " + out);
+  // An export keeps the name.
+  ASSERT_EQ(builder_save_as(b, dir_ + "/copy.inp"), 1);
+  EXPECT_EQ(b.file_name, out);
+  // A refused name: the "Save" message (answered) and nothing written.
+  g_messages.clear();
+  EXPECT_EQ(builder_save_as(b, dir_ + "/copy.XLB"), 0);
+  EXPECT_EQ(g_messages,
+            std::vector<std::string>{"Orvane: Save|Error writing to file " + dir_ + "/copy.XLB\n"});
+  EXPECT_FALSE(fs::exists(dir_ + "/copy.XLB"));
+}
+
+TEST_F(BuilderWindowTest, PicturesOfTheNineViewModes) {
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  gtk_window_resize(GTK_WINDOW(b.window), 1028, 750);
+  pump();
+  const char* names[9] = {"CPK", "Stick", "Ball&Stick", "Tube", "Ball", "Ball&StickII",
+                          "Carcass", "TubeII", "Ball&StickIII"};
+  const char* write = std::getenv("ORVANE_WRITE_PICTURES");
+  for (int mode = 0; mode < 9; ++mode) {
+    b.menu->set_active(std::string("/Display/View Mode/") + names[mode], true);
+    pump();
+    ASSERT_EQ(b.model->build->bdisp->mol_mode, mode);
+    const std::string file = "builder_water_" + std::to_string(mode) + ".png";
+    const std::string shot = dir_ + "/" + file;
+    ASSERT_TRUE(save_builder_png(b, shot));
+    if (write) {
+      fs::copy_file(shot, std::string(write) + "/" + file, fs::copy_options::overwrite_existing);
+      continue;
+    }
+    RgbImage got, want;
+    ASSERT_TRUE(read_png(shot, got));
+    ASSERT_TRUE(read_png(kData + "/pictures/" + file, want)) << file;
+    EXPECT_GE(share_within(got, want, 8), 0.995) << names[mode];
+  }
+}
+
+TEST_F(BuilderWindowTest, ClosingAQuestionCancels) {
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  b.state.modified = 1;
+  // The answer is no button of the question: New goes on neither way.
+  gtk_menu_item_activate(GTK_MENU_ITEM(b.menu->find("/File/New")));
+  pump();
+  EXPECT_EQ(b.model->n_atoms, 3);
+  EXPECT_EQ(b.file_name, dir_ + "/water.xlb");
+  gtk_menu_item_activate(GTK_MENU_ITEM(b.menu->find("/File/Quit")));
+  pump();
+  EXPECT_TRUE(gtk_widget_get_visible(b.window));
+  // Without changes New empties the model at once.
+  b.state.modified = 0;
+  gtk_menu_item_activate(GTK_MENU_ITEM(b.menu->find("/File/New")));
+  pump();
+  EXPECT_EQ(b.model->n_atoms, 0);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(b.window)), "Orvane: untitled");
+  EXPECT_FALSE(gtk_widget_get_sensitive(b.menu->find("/Edit/Undo")));
+}
+
+TEST_F(BuilderWindowTest, SaveSettingsWritesTheSwitches) {
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  b.menu->set_active("/Build/Zoom Animation", false);
+  gtk_menu_item_activate(GTK_MENU_ITEM(b.menu->find("/Display/Save Settings")));
+  pump();
+  const std::string text = read_text(dir_ + "/.orvane/orvane.conf");
+  EXPECT_NE(text.find("\nzoom_anim\t0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nconnect_anim\t1\n"), std::string::npos) << text;
+  conf().options.zoom_anim = 1;
+}
+
+TEST_F(BuilderWindowTest, CalculationMenuStartsDeckProgramsWithoutAShell) {
+  // The input generator stand-in records its arguments, one a line.
+  const std::string rec = dir_ + "/args.txt", prog = dir_ + "/inpmaker";
+  std::ofstream(prog) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > " << rec << "\n";
+  fs::permissions(prog, fs::perms::owner_all);
+  std::ofstream(dir_ + "/water.ils") << "a.inp\nx; touch hacked.inp\n";
+  conf().inpmaker_path = prog;
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  update_calc_menu(b);
+  ASSERT_EQ(b.calc_entries.size(), 2u);
+  EXPECT_TRUE(gtk_widget_get_sensitive(b.menu->find("/Calculation/New")));
+  GtkWidget* second = b.calc_items[1];
+  GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(second));
+  GList* items = gtk_container_get_children(GTK_CONTAINER(sub));
+  ASSERT_EQ(g_list_length(items), 6u);
+  GtkWidget* edit = GTK_WIDGET(items->data);
+  EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(edit)), "Edit");
+  EXPECT_TRUE(gtk_widget_get_sensitive(edit));
+  EXPECT_FALSE(gtk_widget_get_sensitive(GTK_WIDGET(g_list_nth_data(items, 1))));  // no serial program
+  gtk_menu_item_activate(GTK_MENU_ITEM(edit));
+  g_list_free(items);
+  for (int i = 0; i < 100 && !fs::exists(rec); ++i) g_usleep(20000);
+  g_usleep(100000);
+  EXPECT_EQ(read_text(rec), dir_ + "/water.xlb\n" + dir_ + "/x; touch hacked.inp\n");
+  EXPECT_FALSE(fs::exists(dir_ + "/hacked.inp"));
+  EXPECT_FALSE(fs::exists("hacked.inp"));
+  // Opening the menu again does not add the entries twice.
+  update_calc_menu(b);
+  EXPECT_EQ(b.calc_items.size(), 2u);
+  conf().inpmaker_path.clear();
+}
+
+TEST_F(BuilderWindowTest, GraphicsOptionsAndTheServiceTable) {
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  BuildDisp& d = *b.model->build->bdisp;
+  d.sphere_quality = 40;
+  b.menu->set_active("/Display/Options/Graphics", true);
+  pump();
+  ASSERT_NE(b.graphics_window, nullptr);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(b.graphics_window)), "Graphics Options");
+  EXPECT_TRUE(gtk_widget_get_visible(b.graphics_window));
+  // The scales start at their fixed values, not the model's.
+  std::vector<GtkWidget*> scales;
+  std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
+    if (GTK_IS_SCALE(w)) scales.push_back(w);
+    if (GTK_IS_CONTAINER(w)) {
+      GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
+      for (GList* l = kids; l; l = l->next) walk(GTK_WIDGET(l->data));
+      g_list_free(kids);
+    }
+  };
+  walk(b.graphics_window);
+  ASSERT_EQ(scales.size(), 5u);
+  EXPECT_EQ(gtk_range_get_value(GTK_RANGE(scales[1])), 26.0);
+  gtk_range_set_value(GTK_RANGE(scales[1]), 30.0);
+  EXPECT_EQ(d.sphere_quality, 30);
+  gtk_range_set_value(GTK_RANGE(scales[4]), 60.0);
+  EXPECT_EQ(b.view.fov, 60);
+  b.menu->set_active("/Display/Options/Graphics", false);
+  EXPECT_FALSE(gtk_widget_get_visible(b.graphics_window));
+  gtk_widget_destroy(b.graphics_window);
+  b.graphics_window = nullptr;
+  // The program's table: the builder's entries are filled.
+  const BuilderServices& t = builder_services();
+  ASSERT_NE(t.build_molecule, nullptr);
+  ASSERT_NE(t.current_action, nullptr);
+  EXPECT_NE(t.create_graphics_opt_builder_window, nullptr);
+  b.state.build_mode = 0;
+  EXPECT_EQ(t.current_action(1, 0, b.model.get()), 30);
+  EXPECT_EQ(t.current_action(1, 1, b.model.get()), 33);
+  EXPECT_EQ(t.current_action(2, 4, b.model.get()), 4);
+  EXPECT_EQ(t.current_action(3, 0, b.model.get()), 3);
+}
+
+// Runs a child to its end while the window handles the events it causes;
+// 0 once it has ended, -1 when it could not start or ran over 15 s.
+int run_pumping(const std::vector<std::string>& argv) {
+  std::ostringstream msg;
+  const pid_t pid = CreateChildProcess(argv, -1, -1, -1, msg);
+  if (pid <= 0) return -1;
+  int i = 0;
+  for (; i < 1500 && process_alive(pid); ++i) {
+    pump();
+    g_usleep(10000);
+  }
+  for (int k = 0; k < 20; ++k) {  // the last events
+    pump();
+    g_usleep(10000);
+  }
+  if (i == 1500) {
+    kill_ext_app(pid);
+    return -1;
+  }
+  return 0;
+}
+
+std::string all_flags(const BModel& m) {
+  std::string f;
+  for (int i = 0; i < m.n_atoms; ++i) f += m.build->sel_full[std::size_t(i)] ? '1' : '0';
+  return f;
+}
+
+TEST_F(BuilderWindowTest, ToolbarClickAndAcceleratorThroughTheXServer) {
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  gtk_window_move(GTK_WINDOW(b.window), 0, 0);
+  pump();
+  GtkWidget* button = builder_button(b, "Select All");
+  GtkAllocation a;
+  gtk_widget_get_allocation(button, &a);
+  int ox = 0, oy = 0;
+  gdk_window_get_origin(gtk_widget_get_window(button), &ox, &oy);
+  const std::string xid = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(b.window)));
+  const std::string x = std::to_string(ox + a.x + a.width / 2), y = std::to_string(oy + a.y + a.height / 2);
+  ASSERT_EQ(run_pumping({XDOTOOL, "windowfocus", "--sync", xid, "mousemove", "--sync", x, y,
+                         "click", "1"}),
+            0);
+  EXPECT_EQ(all_flags(*b.model), "111");
+  // "/Edit/Select None" by its accelerator, Ctrl+N.
+  ASSERT_EQ(run_pumping({XDOTOOL, "windowfocus", "--sync", xid, "key", "--clearmodifiers",
+                         "ctrl+n"}),
+            0);
+  EXPECT_EQ(all_flags(*b.model), "000");
+}
+
+TEST_F(BuilderWindowTest, OpeningAMoleculeThatIsNoBuilderFile) {
+  fs::copy_file(std::string(ORVANE_VIEWER_TEST_DATA) + "/water.xlr", dir_ + "/job.xlr");
+  BuilderWindow& b = open("");
+  // Cancel (any answer but the new file) keeps the model.
+  EXPECT_EQ(open_builder_path(b, dir_ + "/job.xlr"), 1);
+  EXPECT_EQ(b.model->n_atoms, 0);
+  g_answer = kAnswerNewFile;
+  EXPECT_EQ(open_builder_path(b, dir_ + "/job.xlr"), 1);
+  g_answer = GTK_RESPONSE_OK;
+  EXPECT_EQ(b.model->n_atoms, 3);
+  EXPECT_EQ(b.file_name, dir_ + "/job.xlb");
+  EXPECT_FALSE(fs::exists(dir_ + "/job.xlb"));  // not written until saved
+  EXPECT_FALSE(gtk_widget_get_sensitive(b.menu->find("/Edit/Undo")));
+  // Nothing readable: 0, so the dialog would open again.
+  std::ofstream(dir_ + "/junk.xyzzy") << "nothing\n";
+  EXPECT_EQ(open_builder_path(b, dir_ + "/junk.xyzzy"), 0);
+  EXPECT_EQ(b.model->n_atoms, 3);
+}
+
+TEST(BuilderProgram, StereoHasNoVisual) {
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const char* argv[] = {ORVANE_PROGRAM, "--build", "--stereo", nullptr};
+    execv(ORVANE_PROGRAM, const_cast<char* const*>(argv));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,158 @@
+// Moving, rotating and centring the selection, and the view fits, against
+// closed forms.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "bmodel_fix.h"
+#include "builder/core/moves.h"
+#include "builder/core/structure.h"
+
+namespace orvane {
+namespace {
+
+using testfix::make_bmodel;
+
+void select(BModel& m, std::initializer_list<int> atoms) {
+  for (int a : atoms) m.build->sel_full[std::size_t(a)] = 1;
+}
+
+TEST(BuilderMoves, RotationAboutAnAxisThroughAPoint) {
+  auto m = make_bmodel({{"C", 1, 0, 0}, {"C", 3, 1, 0}, {"C", 5, 5, 5}}, {});
+  select(*m, {0, 1});
+  BuildState s;
+  double axis[3] = {0, 0, 2};
+  const double origin[3] = {0, 0, 0};
+  rotate_selection(*m, s, axis, origin, M_PI / 2.0);
+  EXPECT_NEAR(m->atom_coords[0][0], 0.0, 1e-15);
+  EXPECT_NEAR(m->atom_coords[0][1], 1.0, 1e-15);
+  EXPECT_NEAR(m->atom_coords[1][0], -1.0, 1e-15);
+  EXPECT_NEAR(m->atom_coords[1][1], 3.0, 1e-15);
+  EXPECT_EQ(axis[2], 1.0);                // left normalised
+  EXPECT_EQ(m->atom_coords[2][0], 5.0);   // not selected
+  EXPECT_EQ(s.modified, 1);
+  // About a tilted axis through a point: Rodrigues' formula by hand.
+  double tilt[3] = {1, 1, 0};
+  const double p0[3] = {1, 0, 0};
+  // A half turn about unit u: q -> 2 (u . q) u - q; q = (-1, 1, 0) is
+  // perpendicular to u, so it flips to (1, -1, 0) about p0.
+  rotate_selection(*m, s, tilt, p0, M_PI);
+  EXPECT_NEAR(m->atom_coords[0][0], 2.0, 1e-12);
+  EXPECT_NEAR(m->atom_coords[0][1], -1.0, 1e-12);
+}
+
+TEST(BuilderMoves, RotateAboutTheRotationBond) {
+  auto m = make_bmodel({{"C", 0, 0, 0}, {"C", 0, 0, 3}, {"H", 2, 0, 3}}, {{0, 1, 0}, {1, 2, 0}});
+  select(*m, {2});
+  BuildState s;
+  rotate_about_bond(*m, s, M_PI / 2.0);  // no rotation bond: nothing
+  EXPECT_EQ(m->atom_coords[2][0], 2.0);
+  s.rotation_bond = 0;
+  rotate_about_bond(*m, s, M_PI / 2.0);
+  EXPECT_NEAR(m->atom_coords[2][0], 0.0, 1e-15);
+  EXPECT_NEAR(m->atom_coords[2][1], 2.0, 1e-15);
+  EXPECT_NEAR(m->atom_coords[2][2], 3.0, 1e-15);
+}
+
+TEST(BuilderMoves, MovingTheSelection) {
+  auto m = make_bmodel({{"C", 1, 2, 3}, {"C", 4, 4, 4}, {"C", 20, 0, 0}}, {});
+  select(*m, {1, 2});
+  BuildState s;
+  const double delta[3] = {1, 1, 1};
+  move_selection(*m, s, delta);
+  EXPECT_EQ(m->atom_coords[0][0], 1.0);
+  EXPECT_EQ(m->atom_coords[1][0], 3.0);
+  EXPECT_EQ(m->box_max[0], 19.0);  // the box follows
+  // Atom 0 is not selected: the selection moves by its offset from the point.
+  const double point[3] = {0, 0, 0};
+  move_selection_to(*m, s, 0, point);
+  EXPECT_EQ(m->atom_coords[0][0], 1.0);
+  EXPECT_EQ(m->atom_coords[1][0], 2.0);
+  EXPECT_EQ(m->atom_coords[1][1], 1.0);
+  EXPECT_EQ(m->atom_coords[2][2], -4.0);
+}
+
+TEST(BuilderMoves, CentringByGeometryMassAndCharge) {
+  // H at 0 and O at 3 bohr on x; masses 1.008 and 15.999, numbers 1 and 8.
+  const double mh = double(1.008f), mo = double(15.999f);
+  struct Case {
+    const char* what;
+    int mode, method;
+    bool select_o;
+    double want_h, want_o;  // x after centring
+  } cases[] = {
+      {"all, geometry", 0, kCenterGeometry, false, -1.5, 1.5},
+      {"all, mass", 0, kCenterMass, false, -3.0 * mo / (mh + mo), 3.0 - 3.0 * mo / (mh + mo)},
+      {"all, charge", 0, kCenterCharge, false, -24.0 / 9.0, 3.0 - 24.0 / 9.0},
+      // The selection goes to its own centre with its own weights.
+      {"selection, geometry", 1, kCenterGeometry, true, 0.0, 0.0},
+      {"selection, mass", 1, kCenterMass, true, 0.0, 0.0},
+      {"selection, charge", 1, kCenterCharge, true, 0.0, 0.0},
+      {"selection empty", 1, kCenterMass, false, 0.0, 3.0},
+      {"unknown method", 0, 7, false, 0.0, 3.0},
+      {"info atom", 2, kCenterGeometry, false, -3.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    auto m = make_bmodel({{"H", 0, 0, 0}, {"O", 3, 0, 0}}, {});
+    m->sel_atoms[0] = 1;
+    if (c.select_o) select(*m, {1});
+    double corners[4][3] = {{3, 1, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    BuildState s;
+    center_model(*m, s, c.mode, c.method, corners);
+    EXPECT_NEAR(m->atom_coords[0][0], c.want_h, 1e-12) << c.what;
+    EXPECT_NEAR(m->atom_coords[1][0], c.want_o, 1e-12) << c.what;
+    // The plane corners move with the atoms, by the same amount as O would.
+    if (!c.select_o) {
+      EXPECT_NEAR(corners[0][0], c.want_o, 1e-12) << c.what;
+    }
+  }
+  // With the centroid at the origin nothing moves.
+  auto m = make_bmodel({{"H", -1, 0, 0}, {"H", 1, 0, 0}}, {});
+  select(*m, {0, 1});
+  BuildState s;
+  center_model(*m, s, 1, kCenterGeometry, nullptr);
+  EXPECT_EQ(m->atom_coords[0][0], -1.0);
+}
+
+TEST(BuilderMoves, ViewFitsAndFaces) {
+  BuilderView v;
+  auto one = make_bmodel({{"C", 0, 0, 0}}, {});
+  get_bounding_box(*one);
+  v.center[0] = 4.0f;
+  zoom_out(v, *one);
+  EXPECT_EQ(v.zoom, 25.0f);
+  EXPECT_EQ(v.center[0], 0.0f);
+  // Perspective 45: half angle 22 degrees, not 22.5.
+  auto wide = make_bmodel({{"C", 20, 0, 0}, {"C", -3, 0, 0}}, {});
+  get_bounding_box(*wide);
+  zoom_out(v, *wide);
+  EXPECT_NEAR(v.zoom, 20.0 / std::tan(22.0 * M_PI / 180.0) + 5.0, 1e-4);
+  // Perspective 1: the half angle is held at 0.5 degrees.
+  v.fov = 1;
+  zoom_out(v, *wide);
+  EXPECT_NEAR(v.zoom, 20.0 / std::tan(0.5 * M_PI / 180.0) + 5.0, 1e-1);
+  v.fov = 45;
+  const float c1[3] = {-2, 0, 0}, c2[3] = {6, 4, 2};
+  zoom_in(v, c1, c2);
+  EXPECT_EQ(v.center[0], 2.0f);
+  EXPECT_EQ(v.center[1], 2.0f);
+  EXPECT_NEAR(v.zoom, 4.0 / std::tan(22.0 * M_PI / 180.0) + 5.0, 1e-4);
+
+  struct Case {
+    int axis;
+    float want[4];
+  } cases[] = {
+      {0, {0, 0, 0, 1}},
+      {1, {float(std::sin(M_PI / 4)), 0, 0, float(std::cos(M_PI / 4))}},
+      {2, {0, float(std::sin(3 * M_PI / 4)), 0, float(std::cos(3 * M_PI / 4))}},
+      {9, {0, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    face_front(v, *one, c.axis);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(v.quat[k], c.want[k], 1e-7) << c.axis << " " << k;
+    EXPECT_EQ(v.zoom, 25.0f);
+  }
+}
+
+}  // namespace
+}  // namespace orvane
