@@ -28,6 +28,7 @@
 #include "viewer/gui/graphgl.h"
 #include "viewer/gui/jpeg.h"
 #include "viewer/gui/movie.h"
+#include "viewer/gui/popup.h"
 #include "viewer/gui/resultui.h"
 
 namespace orvane {
@@ -790,29 +791,21 @@ void capture_area(GtkWidget* area, CaptureSource src) {
   if (save_image_dialog(area, capture_default_name(src, g_res.counters))) capture_saved(src, g_res.counters);
 }
 
+// The popup's "Capture" on an area whose "capture_source" names its source;
+// the dialog is modal, so it runs from an idle source.
+void capture_from_popup(GtkMenuItem*, gpointer area) {
+  g_idle_add(
+      +[](gpointer w) -> gboolean {
+        GtkWidget* aw = GTK_WIDGET(w);
+        capture_area(aw, CaptureSource(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(aw), "capture_source"))));
+        return G_SOURCE_REMOVE;
+      },
+      area);
+}
+
 void attach_capture_popup(GtkWidget* area, CaptureSource src) {
   g_object_set_data(G_OBJECT(area), "capture_source", GINT_TO_POINTER(int(src)));
-  g_signal_connect(area, "button-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventButton* e, gpointer) -> gboolean {
-                     if (e->button != 3 || e->type != GDK_BUTTON_PRESS) return FALSE;
-                     GtkWidget* menu = gtk_menu_new();
-                     GtkWidget* item = gtk_menu_item_new_with_label("Capture");
-                     g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer a) {
-                                        // the dialog is modal: from an idle source
-                                        g_idle_add(+[](gpointer w2) -> gboolean {
-                                          GtkWidget* aw = GTK_WIDGET(w2);
-                                          capture_area(aw, CaptureSource(GPOINTER_TO_INT(
-                                                               g_object_get_data(G_OBJECT(aw), "capture_source"))));
-                                          return G_SOURCE_REMOVE;
-                                        }, a);
-                                      }),
-                                      w);
-                     gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
-                     gtk_widget_show_all(menu);
-                     g_object_set_data(G_OBJECT(w), "capture_menu", menu);
-                     gtk_menu_popup_at_pointer(GTK_MENU(menu), reinterpret_cast<GdkEvent*>(e));
-                     return TRUE;
-                   }),
-                   nullptr);
+  create_popup_capture_menu(area, G_CALLBACK(capture_from_popup));
 }
 
 void capture_image(ViewerWindow& v) {

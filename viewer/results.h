@@ -41,6 +41,8 @@ void capture_image(ViewerWindow& v);
 void capture_area(GtkWidget* area, CaptureSource src);
 // A right click on the area offers "Capture" (capture_area from an idle).
 void attach_capture_popup(GtkWidget* area, CaptureSource src);
+// That item's handler, for the area given as data.
+void capture_from_popup(GtkMenuItem* item, gpointer area);
 
 // The arrows of the selected mode in the main view (current matrices).
 void draw_mode_arrows(const ViewerWindow& v);

@@ -19,6 +19,7 @@
 #include "viewer/gui/dialogs.h"
 #include "viewer/gui/draw.h"
 #include "viewer/gui/popup.h"
+#include "viewer/results.h"
 
 namespace orvane {
 
@@ -67,7 +68,9 @@ void remove_timer(guint& tag) {
 void create_popup_menu(ViewerWindow& v) {
   GtkWidget* menu = gtk_menu_new();
   GtkWidget* capture = gtk_menu_item_new_with_label("Capture");
-  gtk_widget_set_sensitive(capture, FALSE);  // the image capture is not in this build
+  g_object_set_data(G_OBJECT(v.glarea), "capture_source",
+                    GINT_TO_POINTER(int(CaptureSource::molecule_popup)));
+  g_signal_connect(capture, "activate", G_CALLBACK(capture_from_popup), v.glarea);
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), capture);
   GtkWidget* spin = gtk_menu_item_new_with_label("Spin");
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), spin);

@@ -394,11 +394,12 @@ TEST_F(Results, CaptureNamesPerSource) {
        "chooser " + file("n1.txt"), "areaclick " + F + "|100|60|3", "shownitem Capture",
        "choose " + file("f.jpg"), "message " + file("m.txt"), "areaclick " + F + "|100|60|3",
        "shownitem Capture", "chooser " + file("n2.txt"), "menu /Display/Capture/Screen Shot",
-       "chooser " + file("n3.txt"), "quit"});
+       "chooser " + file("n3.txt"), "popup Capture", "chooser " + file("n4.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(slurp(file("n1.txt")), "freq_capture.jpg\n");
   EXPECT_EQ(slurp(file("n2.txt")), "freq_capture1.jpg\n");  // a cancel kept the counter
   EXPECT_EQ(slurp(file("n3.txt")), "mol_capture.jpg\n");    // the menu's own counter
+  EXPECT_EQ(slurp(file("n4.txt")), "mol_capture.jpg\n");    // the view's popup
   EXPECT_TRUE(std::filesystem::exists(file("f.jpg")));
 }
 
