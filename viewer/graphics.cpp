@@ -8,6 +8,7 @@
 #include "viewer/gui/resultui.h"
 #include "viewer/nmrwin.h"
 #include "viewer/results.h"
+#include "viewer/viewtools.h"
 
 namespace orvane {
 
@@ -45,6 +46,7 @@ void anim_speed_changed(GtkAdjustment* a, gpointer which) {
   if (GPOINTER_TO_INT(which) == 1) vb.anim_speed = v;
   else vb.spin_speed = v;
   restart_player_timers(*viewer());
+  restart_free_spin(*viewer());
 }
 
 void spin_speed_changed(GtkAdjustment* a, gpointer axis) {

@@ -96,6 +96,18 @@ void stop_free_spin(ViewerWindow& v) {
   remove_timer(v.tag_spin_free);
 }
 
+void restart_free_spin(ViewerWindow& v) {
+  if (!v.model) return;
+  DispBlock& d = disp(v);
+  if (v.tag_spin_free == 0 || !d.spin_free) {
+    d.spin_free = 0;
+    return;
+  }
+  remove_timer(v.tag_spin_free);
+  v.spin_free_ms = guint(free_spin_interval(spin_speed(v)));
+  v.tag_spin_free = g_timeout_add(v.spin_free_ms, idle_spin, &v.tag_spin_free);
+}
+
 void stop_players(ViewerWindow& v) {
   for (GtkWidget* item : v.spin_items)
     if (item) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), FALSE);
@@ -139,8 +151,8 @@ void flick_motion(ViewerWindow& v, int x, int y) {
   d.spin_free = 1;
   trackball(d.spin_quat, (2.0f * v.release_x - aw) / aw, (ah - 2.0f * v.release_y) / ah,
             (2.0f * x - aw) / aw, (ah - 2.0f * y) / ah);
-  v.tag_spin_free =
-      g_timeout_add(guint(free_spin_interval(spin_speed(v))), idle_spin, &v.tag_spin_free);
+  v.spin_free_ms = guint(free_spin_interval(spin_speed(v)));
+  v.tag_spin_free = g_timeout_add(v.spin_free_ms, idle_spin, &v.tag_spin_free);
 }
 
 void call_symm(ViewerWindow& v) {

@@ -10,6 +10,8 @@ void create_popup_menu(ViewerWindow& v);
 
 // Ends the free spin (a press of button 1 or 3).
 void stop_free_spin(ViewerWindow& v);
+// A running free spin's timer again at the interval of the present speed.
+void restart_free_spin(ViewerWindow& v);
 // Ends every player before the molecule is replaced: the spin items are
 // unticked, the spin timers removed and the registered player stops run.
 void stop_players(ViewerWindow& v);

@@ -525,6 +525,7 @@ std::string window_report(const ViewerWindow& v) {
     const DispBlock& d = *v.model->props->disp;
     r += "spin: " + std::to_string(d.spin_x) + " " + std::to_string(d.spin_y) + " " +
          std::to_string(d.spin_z) + " " + std::to_string(d.spin_free) + "\n";
+    if (d.spin_free) r += "spin_free_ms: " + std::to_string(v.spin_free_ms) + "\n";
   }
   GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(v.info));
   GtkTextIter s, e;

@@ -37,6 +37,7 @@ struct ViewerWindow {
   int release_x = 0, release_y = 0;     // the last release
   long release_sec = 0, release_usec = 0;  // time of the last left release
   guint tag_spin = 0, tag_spin_free = 0;   // the axis and flick spin timers
+  guint spin_free_ms = 0;                  // the free spin timer's interval
   GtkWidget* popup = nullptr;              // the view's right-button menu
   GtkWidget* spin_items[3] = {nullptr, nullptr, nullptr};
   GtkWidget* legend = nullptr;             // the colour legend strip, hidden

@@ -231,6 +231,19 @@ TEST_F(Window, ForeignFileThroughTheConverter) {
 }
 #endif
 
+// A change of the free-spin speed in the graphics options puts a running
+// free spin on the new interval, 50 / (speed + 1) + 1 ms.
+TEST_F(Window, FreeSpinFollowsTheSpeed) {
+  const RunResult r = run({"--view", "water.xlr"},
+                          {"flick 20 20 420 20", "report " + file("r1.txt"), "menu /Options/Graphics",
+                           "wait 100", "scale Graphics Options|1|1", "wait 50",
+                           "report " + file("r2.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string r1 = slurp(file("r1.txt")), r2 = slurp(file("r2.txt"));
+  EXPECT_NE(r1.find("spin_free_ms: 5\n"), std::string::npos) << r1;  // speed 10
+  EXPECT_NE(r2.find("spin: 0 0 0 1\nspin_free_ms: 26\n"), std::string::npos) << r2;
+}
+
 TEST_F(Window, AxisAndFlickSpins) {
   const RunResult r = run(
       {"--view", "water.xlr"},
