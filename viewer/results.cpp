@@ -30,6 +30,7 @@
 #include "viewer/gui/movie.h"
 #include "viewer/gui/popup.h"
 #include "viewer/gui/resultui.h"
+#include "viewer/gui/treeview.h"
 
 namespace orvane {
 
@@ -859,15 +860,12 @@ std::string results_report(const ViewerWindow& v) {
     << "\nanim_ticks: " << g_res.freq.ticks
     << "\nanim_speed: " << v.model->view->anim_speed << "\ntraj_cur: " << p.traj_cur << "\ntraj_frames: " << p.traj_frames << "\n";
   if (g_res.freq.list) {
-    GtkTreeModel* tm;
-    GtkTreeIter it;
-    int row = -1;
-    if (gtk_tree_selection_get_selected(gtk_tree_view_get_selection(GTK_TREE_VIEW(g_res.freq.list)), &tm, &it)) {
-      GtkTreePath* path = gtk_tree_model_get_path(tm, &it);
-      row = gtk_tree_path_get_indices(path)[0];
-      gtk_tree_path_free(path);
-    }
-    r << "freq_row: " << row << "\n";
+    r << "freq_row: " << column_list_selected(g_res.freq.list) << "\n";
+    // the spectrum's captions as its area would draw them
+    if (g_res.freq.area && gtk_widget_get_realized(g_res.freq.area))
+      for (const GText& t :
+           freq_expose(model(), area_w(g_res.freq.area), area_h(g_res.freq.area), conf()).texts)
+        r << "freq_text: " << t.text << "\n";
   }
   for (int k = 0; k < 3; ++k)
     if (g_res.hist[k].win)

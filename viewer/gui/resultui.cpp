@@ -3,6 +3,7 @@
 #include "viewer/core/config.h"
 #include "viewer/gui/draw.h"
 #include "viewer/gui/gl.h"
+#include "viewer/gui/treeview.h"
 
 namespace orvane {
 
@@ -34,18 +35,9 @@ GtkWidget* graph_area(int height) {
 
 GtkWidget* row_list(const char* title, int min_width, const std::vector<std::string>& rows,
                     GCallback on_changed, GtkWidget** view) {
-  GtkListStore* store = gtk_list_store_new(1, G_TYPE_STRING);
-  GtkTreeIter it;
-  for (const std::string& r : rows) {
-    gtk_list_store_append(store, &it);
-    gtk_list_store_set(store, &it, 0, r.c_str(), -1);
-  }
-  *view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
-  g_object_unref(store);
-  GtkTreeViewColumn* col =
-      gtk_tree_view_column_new_with_attributes(title, gtk_cell_renderer_text_new(), "text", 0, nullptr);
-  gtk_tree_view_column_set_min_width(col, min_width);
-  gtk_tree_view_append_column(GTK_TREE_VIEW(*view), col);
+  *view = create_column_list({title}, GTK_SELECTION_SINGLE);
+  for (const std::string& r : rows) column_list_append(*view, {r});
+  gtk_tree_view_column_set_min_width(gtk_tree_view_get_column(GTK_TREE_VIEW(*view), 0), min_width);
   g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(*view)), "changed", on_changed, nullptr);
   GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);

@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "viewer/core/launch.h"
@@ -175,22 +177,26 @@ TEST_F(Window, EveryMenuItemOnce) {
 }
 
 #ifdef XALV33
+// The main program on examples/<name>.inp in the test folder; its status.
+int run_example_job(const TempDir& dir, const std::string& name) {
+  std::filesystem::copy_file(std::string(XAL_SOURCE_DIR) + "/examples/" + name + ".inp",
+                             dir / (name + ".inp"));
+  std::filesystem::create_directories(dir / "scr");
+  SetEnv scr("XAL_SCRDIR", dir / "scr/"), th("OPENBLAS_NUM_THREADS", "1");
+  const int out = ::open((dir / (name + ".stdout")).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int in = ::open("/dev/null", O_RDONLY);
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  std::ostringstream msg;
+  const pid_t pid = CreateChildProcess({XALV33, name + ".inp"}, out, in, -1, msg);
+  std::filesystem::current_path(cwd);
+  ::close(out);
+  ::close(in);
+  return pid < 0 ? -1 : wait_child(pid, 120.0);
+}
+
 TEST_F(Window, JobOutputWindow) {
-  std::filesystem::copy_file(std::string(XAL_SOURCE_DIR) + "/examples/water.inp", file("water.inp"));
-  std::filesystem::create_directories(dir_ / "scr");
-  {
-    SetEnv scr("XAL_SCRDIR", dir_ / "scr/"), th("OPENBLAS_NUM_THREADS", "1");
-    const int out = ::open(file("water.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int in = ::open("/dev/null", O_RDONLY);
-    const auto cwd = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-    std::ostringstream msg;
-    const pid_t pid = CreateChildProcess({XALV33, "water.inp"}, out, in, -1, msg);
-    std::filesystem::current_path(cwd);
-    ::close(out);
-    ::close(in);
-    ASSERT_EQ(wait_child(pid, 120.0), 0);
-  }
+  ASSERT_EQ(run_example_job(dir_, "water"), 0);
   const RunResult r = run({"--view", "water.xlr"},
                     {"report " + file("r0.txt"), "menu /Window/Job Output",
                      "report " + file("r1.txt"), "quit"});
@@ -243,6 +249,52 @@ TEST_F(Window, FreeSpinFollowsTheSpeed) {
   EXPECT_NE(r1.find("spin_free_ms: 5\n"), std::string::npos) << r1;  // speed 10
   EXPECT_NE(r2.find("spin: 0 0 0 1\nspin_free_ms: 26\n"), std::string::npos) << r2;
 }
+
+#if defined(XALV33) && defined(XALCONV_DIR)
+// A frequency job opened by its output: the converter on PATH carries the
+// modes, and the frequency window's caption of each mode gives the
+// wavenumber, symmetry and IR intensity of the job's log table.
+TEST_F(Window, FrequencyJobThroughTheConverter) {
+  ASSERT_EQ(run_example_job(dir_, "water_freq"), 0);
+  const char* path = std::getenv("PATH");
+  SetEnv p("PATH", std::string(XALCONV_DIR) + ":" + (path ? path : "/usr/bin:/bin"));
+  const std::string F = "Vibrational Frequencies";
+  std::vector<std::string> script = {"menu /Window/Vib. Frequencies", "wait 100"};
+  for (int k = 1; k <= 3; ++k) {
+    script.push_back("row " + F + "|" + std::to_string(k));
+    script.push_back("wait 50");
+    script.push_back("report " + file("m" + std::to_string(k) + ".txt"));
+  }
+  script.push_back("quit");
+  const RunResult r = run({"--view", "water_freq.out"}, script);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::map<int, std::tuple<std::string, double, double>> table;  // the log's rows
+  {
+    std::istringstream in(slurp(file("water_freq.log")));
+    std::string line;
+    while (std::getline(in, line)) {
+      int no;
+      char sym[8];
+      double f, ir;
+      if (std::sscanf(line.c_str(), " %d %7s %lf YES YES %lf", &no, sym, &f, &ir) == 4)
+        table[no] = {sym, f, ir};
+    }
+  }
+  ASSERT_EQ(table.size(), 3u);
+  for (int k = 1; k <= 3; ++k) {
+    const std::string rep = slurp(file("m" + std::to_string(k) + ".txt"));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        rep, m, std::regex(R"(freq_text: Mode#([0-9]+) \((\w+)\) Frequency=\s*([0-9.]+) IR-Intesity=\s*([0-9.]+))")))
+        << rep;
+    EXPECT_EQ(std::stoi(m[1]), k);
+    const auto& [sym, f, ir] = table[k];
+    EXPECT_EQ(m[2].str(), sym) << "mode " << k;
+    EXPECT_NEAR(std::stod(m[3]), f, 0.0051) << "mode " << k;
+    EXPECT_NEAR(std::stod(m[4]), ir, 0.0011) << "mode " << k;
+  }
+}
+#endif
 
 TEST_F(Window, AxisAndFlickSpins) {
   const RunResult r = run(
