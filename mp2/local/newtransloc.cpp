@@ -1,0 +1,201 @@
+#include "mp2/local/newtransloc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "framework/basfun.h"
+#include "framework/depot.h"
+#include "framework/fatal.h"
+#include "framework/fortfmt.h"
+#include "framework/keys.h"
+#include "framework/linalg.h"
+#include "framework/optcheck.h"
+#include "framework/pool.h"
+#include "framework/timers.h"
+#include "framework/units.h"
+#include "jobfiles/control.h"
+#include "jobfiles/fileio.h"
+#include "jobfiles/tapes.h"
+#include "mp2/local/lmpairs.h"
+
+namespace xal {
+
+namespace {
+
+constexpr int kOut = 6, kCtl = 1;
+constexpr int kMaxShort = 32767;  // function and orbital numbers are 2-byte
+
+void put(std::string_view s) { io::write_line(kOut, s); }
+void say(std::string_view s) { io::write_line(kOut, fmt::ld({s})); }
+
+// The wave function of the last SCF from the control file.
+std::string last_wavefunc() {
+  io::OpenSpec spec;
+  spec.status = io::Status::Old;
+  const std::string path = jfio::job_file(".control");
+  if (io::open(kCtl, path, spec) != 0) fatalerr(1, "newtransloc", "Unable to open file " + path);
+  int iv = 0;
+  double rv = 0.0;
+  std::string wf;
+  rdcntrl(kCtl, 9, "$wavefunc", 3, iv, rv, wf);
+  io::close(kCtl);
+  return wf;
+}
+
+std::vector<double> tape_record(int tape, const char* name, int len) {
+  std::vector<double> v(static_cast<std::size_t>(len));
+  REA(v.data(), len, tape, name);
+  return v;
+}
+
+}  // namespace
+
+LmpSetup lmpsetup() {
+  const double cpu0 = cpusecs();
+  const int inp = getivalf(key::inp), iout = getivalf(key::iout);
+  for (const char* line : {"==================================================", "            The Local MP2 Module  ",
+                           "==================================================", " ",
+                           "+++++++++++++ JOB PARAMETERS ++++++++++++++++++++"})
+    io::write_line(iout, fmt::ld({line}));
+
+  LmpSetup L;
+  L.card = lmpcard(inp);
+  const LmpCard& o = L.card;
+  io::flush(kOut);
+
+  // a closed-shell Hartree-Fock SCF with localized orbitals
+  const std::string wf = last_wavefunc();
+  if (wf.compare(0, 3, "RHF") != 0)
+    fatalerr(1, "newtransloc",
+             "Local MP2 needs the localized orbitals of a closed-shell Hartree-Fock SCF (RHF); the last SCF gave " +
+                 wf);
+  if (tapefind_rescan(4, "loca_rhf") == 0) {
+    put(" Canonical orbitals are used for integral screeing; results");
+    put(" may be inaccurate for large molecules. Please use the LOCA");
+    put(" option in SCF (say LOCA=PIPEK) to improve accuracy and");
+    put(" performance for large systems");
+    fatalerr(1, "newtransloc", "Please use localized orbitals in SCF for screening");
+  }
+
+  // the orbitals and the correlated range
+  L.ncs = getivalf(key::ncs);
+  L.ncf = getivalf(key::ncf);
+  if (tapefind_rescan(4, "nocc_rhf") == 0)
+    fatalerr(2, "newtransloc", "Program cannot find the number of MOs on " + jfio::job_file(".14"));
+  const std::vector<double> nr = tape_record(4, "nocc_rhf", 2);
+  L.nocc = int(nr[0]);
+  L.escf = nr[1];
+  L.nsym = getivalf(key::nsym);
+  const int ncf = L.ncf, nocc = L.nocc;
+  const std::vector<double> loca = tape_record(4, "loca_rhf", ncf * ncf);
+  const std::vector<double> epsi = tape_record(4, "eval_rhf", ncf);
+  double core = -3.0;
+  if (o.core_given)
+    core = o.core;
+  else if (rvalexf(key::core))
+    core = getrvalf(key::core);
+  L.ncore = ifirstgt(nocc, epsi.data(), core);
+  L.first = L.ncore + 1;
+  L.last = nocc;
+  if (o.nofr) L.first = 1;
+  if (o.orbs) {
+    if (!(1 <= o.first && o.first <= o.last && o.last <= nocc))
+      option_refused("newtransloc", "lmp2", "orbs",
+                     std::to_string(o.first) + " " + std::to_string(o.last) + " is not a range 1 <= first <= last <= " +
+                         std::to_string(nocc) + " of occupied orbitals");
+    L.first = o.first;
+    L.last = o.last;
+  }
+  L.ncorr = L.last - L.first + 1;
+  if (L.ncorr < 1) fatalerr(1, "newtransloc", "No correlated occupied orbitals above the core limit", L.ncore, nocc);
+  if (ncf > kMaxShort || L.ncorr > kMaxShort)
+    fatalerr(1, "newtransloc",
+             "Local MP2 numbers basis functions and orbitals in 2 bytes: at most 32767 of each (functions, "
+             "correlated orbitals)",
+             ncf, L.ncorr);
+  const int ncorr = L.ncorr;
+  put(fmt::ld({"Number of contracted basis functions: ", ncf}));
+  put(fmt::ld({"Number of correlated orbitals:        ", ncorr}));
+  L.occu.assign(loca.begin() + std::ptrdiff_t(std::size_t(ncf) * std::size_t(L.first - 1)),
+                loca.begin() + std::ptrdiff_t(std::size_t(ncf) * std::size_t(L.last)));
+
+  // symmetry of the localized orbitals
+  double t0 = cpusecs();
+  if (L.nsym >= 1) {
+    const std::size_t nf = std::size_t(ncf);
+    const std::vector<double> sp = tape_record(1, "s matrix", int(nf * (nf + 1) / 2));
+    std::vector<double> S(nf * nf);
+    tri2sq(sp.data(), S.data(), 1.0, ncf);
+    const int* funimg = pool_ints(getivalf(key::SymFunPr), 7 * PoolWord(ncf)).data();
+    L.orbimg.assign(std::size_t(L.nsym) * std::size_t(ncorr), 0);
+    lmsymorb(ncf, ncorr, L.nsym, L.occu.data(), S.data(), funimg, L.orbimg, o.prin, o.eqor);
+  }
+  put(fmt::ld({"symmetry setup", (cpusecs() - t0) / 60.0}));
+  if (o.prin >= 2) {
+    double maxcoef = 0.0;
+    for (double c : L.occu) maxcoef = std::max(maxcoef, std::fabs(c));
+    put(fmt::ld({"max MO coefficient: ", maxcoef}));
+  }
+
+  // centroids and second moments of the correlated orbitals, by orbital
+  // number
+  t0 = cpusecs();
+  std::vector<double> xyzr[4];
+  const char* rec[4] = {"xcor_loc", "ycor_loc", "zcor_loc", "rr_loc"};
+  for (int c = 0; c < 4; ++c) {
+    const std::vector<double> all = tape_record(4, rec[c], nocc);
+    xyzr[c].assign(all.begin() + (L.first - 1), all.begin() + L.last);
+  }
+  put(fmt::ld({"sorting", (cpusecs() - t0) / 60.0}));
+  t0 = cpusecs();
+  L.weak = o.weak;
+  L.pairs = lmpclass(xyzr[0], xyzr[1], xyzr[2], xyzr[3], L.first, o.eps_neg, o.eps_weak, L.weak, o.prin);
+  const LmpPairs& P = L.pairs;
+  put(fmt::ld({"Plist: ", (cpusecs() - t0) / 60.0}));
+  lmpprint(P, o.prin);
+  io::write_line(iout, fmt::ld({"++++++++++++++++++++++++++++++++++++++++++++++++++"}));
+  if (L.weak && P.nweak == 0) {
+    L.weak = false;
+    say(" There are no weak pairs in this system");
+    say(" weak-option turnd off");
+  }
+
+  // pair symmetry
+  const std::size_t npairs = P.pclass.size();
+  L.pairmap.assign(npairs, 0);
+  for (std::size_t p = 0; p < npairs; ++p) L.pairmap[p] = std::max(P.pclass[p], 0);
+  L.weaknum.assign(std::size_t(ncorr) * std::size_t(ncorr), 0);
+  if (L.weak) lmpairmat(ncorr, P.pclass, L.weaknum);
+  const int npl = P.nstrong + (L.weak ? P.nweak : 0);
+  L.pairmult.assign(2 * std::size_t(npl), 0);
+  L.pairuniq.assign(std::size_t(npl), 0);
+  L.unique = equip(L.pairmult, L.pairuniq, ncorr, L.orbimg, L.nsym, P.notstrong, P.pindex, L.pairmap, o.prin,
+                   L.weaknum, L.weak, P.nstrong);
+  if (o.prin >= 2) {
+    put(fmt::ld({"number of symmetry unique pairs       : ", L.unique.nsu}));
+    put(fmt::ld({"number of symmetry-unique strong pairs: ", L.unique.nsus}));
+    put(fmt::ld({"number of symmetry unique n.d.   pairs: ", L.unique.nsund}));
+    put(fmt::ld({"number of symmetry-unique weak pairs  : ", L.unique.nsu - L.unique.nsus}));
+  }
+  // no off-diagonal strong pair: nothing to share, the fraction is 1
+  L.frac = L.nsym != 0 && P.nnd > 0 ? double(L.unique.nsund) / double(P.nnd) : 1.0;
+  put(fmt::ld({"frac=", L.frac}));
+  L.uniqmo.assign(2 * std::size_t(ncorr), 0);
+  lmuniqmo(L.uniqmo, ncorr, L.nsym, L.orbimg, o.prin);
+  L.ndnum.assign(std::size_t(P.nstrong), 0);
+  lmpairnum(P.notstrong, ncorr, L.ndnum);
+  put(fmt::ld({"time for generating tables: ", (cpusecs() - cpu0) / 60.0, " min."}));
+  io::flush(kOut);
+  return L;
+}
+
+void newtransloc() {
+  lmpsetup();
+  fatalerr(1, "newtransloc",
+           "The strong-pair integral transformation, the domains and the iterations of the local MP2 are not "
+           "available in this build");
+}
+
+}  // namespace xal
