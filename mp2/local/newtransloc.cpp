@@ -18,7 +18,9 @@
 #include "jobfiles/control.h"
 #include "jobfiles/fileio.h"
 #include "jobfiles/tapes.h"
+#include "jobfiles/matstore.h"
 #include "mp2/local/lmpairs.h"
+#include "mp2/local/lmpproj.h"
 
 namespace xal {
 
@@ -80,6 +82,7 @@ LmpSetup lmpsetup() {
   }
 
   // the orbitals and the correlated range
+  matreset();
   L.ncs = getivalf(key::ncs);
   L.ncf = getivalf(key::ncf);
   if (tapefind_rescan(4, "nocc_rhf") == 0)
@@ -192,7 +195,8 @@ LmpSetup lmpsetup() {
 }
 
 void newtransloc() {
-  lmpsetup();
+  const LmpSetup L = lmpsetup();
+  lmpproj(L.ncf, L.ncorr, L.occu.data(), L.card.redu);
   fatalerr(1, "newtransloc",
            "The strong-pair integral transformation, the domains and the iterations of the local MP2 are not "
            "available in this build");

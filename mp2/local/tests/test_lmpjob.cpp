@@ -6,6 +6,11 @@
 //  LmpJob.Symmetry     C2v water: every operation a signed permutation of
 //      the orbitals, symmetry kept, fewer unique strong pairs than strong
 //      pairs; the classes equal those of the run without symmetry
+//  LmpJob.Projection   the SCF's matrices: P = 1 - DS/2 removes the
+//      correlated orbitals, ovl = S - SDS/2 (P^T S P of an idempotent
+//      density), fck = P^T F P by plain sums, the trace of floc the sum of
+//      the occupied orbital energies (nofr); with redu the plain S and F
+//      and S D S
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,7 +20,10 @@
 #include "driver/driver.h"
 #include "framework/fatal.h"
 #include "jobfiles/tapes.h"
+#include "jobfiles/matstore.h"
+#include "mp2/local/lmpproj.h"
 #include "mp2/local/newtransloc.h"
+#include "framework/linalg.h"
 #include "tests/support/driver_run.h"
 
 namespace {
@@ -33,8 +41,51 @@ struct Seen {
   std::vector<double> rx, ry, rz, rinv, r2x;  // the set-up's records
 };
 
+struct Matrices {
+  int n = 0, ncorr = 0;
+  std::vector<double> S, F, D, occu, eval, ovl, fck, proj, floc, sds;
+};
+
 class LmpJob : public drvtest::DriverRun {
  protected:
+  Matrices project(const std::string& card) {
+    Matrices M;
+    xaltest::reset_program_state();
+    xal::reset_module_table();
+    xal::module_table().newtransloc = [&M] {
+      const xal::LmpSetup L = xal::lmpsetup();
+      xal::lmpproj(L.ncf, L.ncorr, L.occu.data(), L.card.redu);
+      const int n = L.ncf;
+      M.n = n;
+      M.ncorr = L.ncorr;
+      M.occu = L.occu;
+      const auto sq = [n](int tape, const char* name) {
+        std::vector<double> p(std::size_t(n * (n + 1) / 2)), s(std::size_t(n * n));
+        xal::REA(p.data(), int(p.size()), tape, name);
+        xal::tri2sq(p.data(), s.data(), 1.0, n);
+        return s;
+      };
+      M.S = sq(1, "s matrix");
+      M.F = sq(4, "fock_rhf");
+      M.D = sq(4, "den0_rhf");
+      M.eval.resize(std::size_t(n));
+      xal::REA(M.eval.data(), n, 4, "eval_rhf");
+      const auto get = [](const char* name) {
+        const auto v = xal::matview(name);
+        return std::vector<double>(v.begin(), v.end());
+      };
+      M.ovl = get("ovl");
+      M.fck = get("fck");
+      M.proj = get("proj");
+      M.floc = get("floc");
+      if (L.card.redu) M.sds = get("sds");
+    };
+    const std::string deck = "titl t\ngeom=xal noor\n" + kWater + "\nbasis=6-31g\nscf thre=10 loca=boys\n" + card +
+                             "\nstop\n";
+    const xal::Termination t = run(deck);
+    EXPECT_EQ(t.status, 0) << out();
+    return M;
+  }
   // Runs the deck with the lmp2 card's module replaced by the set-up and a
   // look at the tapes.
   Seen run_setup(const std::string& geom, const std::string& basis, const std::string& card, const std::string& geo = "") {
@@ -164,6 +215,59 @@ TEST_F(LmpJob, Symmetry) {
   EXPECT_EQ(off.setup.pairs.pclass, L.pairs.pclass);
   EXPECT_EQ(off.setup.unique.nsus, off.setup.pairs.nstrong);
   EXPECT_NE(out().find(" frac= 1.0"), std::string::npos) << out();
+}
+
+TEST_F(LmpJob, Projection) {
+  const Matrices M = project("lmp2 nofr");
+  const int n = M.n;
+  ASSERT_GT(n, 0);
+  const auto at = [n](const std::vector<double>& A, int i, int j) { return A[std::size_t(i + n * j)]; };
+  // P by plain sums
+  std::vector<double> P(std::size_t(n * n));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      double ds = 0.0;
+      for (int k = 0; k < n; ++k) ds += at(M.D, i, k) * at(M.S, k, j);
+      P[std::size_t(i + n * j)] = (i == j ? 1.0 : 0.0) - 0.5 * ds;
+      EXPECT_NEAR(at(M.proj, i, j), P[std::size_t(i + n * j)], 1e-12);
+    }
+  // P removes every correlated orbital
+  for (int o = 0; o < M.ncorr; ++o)
+    for (int i = 0; i < n; ++i) {
+      double v = 0.0;
+      for (int k = 0; k < n; ++k) v += at(P, i, k) * M.occu[std::size_t(k + n * o)];
+      EXPECT_NEAR(v, 0.0, 1e-9) << "orbital " << o + 1;
+    }
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      double sds = 0.0, ptfp = 0.0;
+      for (int k = 0; k < n; ++k)
+        for (int l = 0; l < n; ++l) {
+          sds += at(M.S, i, k) * at(M.D, k, l) * at(M.S, l, j);
+          ptfp += at(P, k, i) * at(M.F, k, l) * at(P, l, j);
+        }
+      EXPECT_NEAR(at(M.ovl, i, j), at(M.S, i, j) - 0.5 * sds, 1e-9);
+      EXPECT_NEAR(at(M.fck, i, j), ptfp, 1e-12);
+    }
+  double tr = 0.0, esum = 0.0;
+  for (int o = 0; o < M.ncorr; ++o) {
+    tr += M.floc[std::size_t(o + M.ncorr * o)];
+    esum += M.eval[std::size_t(o)];
+  }
+  EXPECT_EQ(M.ncorr, 5);
+  EXPECT_NEAR(tr, esum, 1e-9);
+
+  const Matrices R = project("lmp2 redu");
+  EXPECT_EQ(R.ovl, R.S);
+  EXPECT_EQ(R.fck, R.F);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      double sds = 0.0;
+      for (int k = 0; k < n; ++k)
+        for (int l = 0; l < n; ++l) sds += at(R.S, i, k) * at(R.D, k, l) * at(R.S, l, j);
+      EXPECT_NEAR(at(R.sds, i, j), sds, 1e-12);
+      EXPECT_EQ(at(R.proj, i, j), i == j ? 1.0 : 0.0);
+    }
 }
 
 }  // namespace
