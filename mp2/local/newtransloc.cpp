@@ -21,6 +21,8 @@
 #include "jobfiles/matstore.h"
 #include "mp2/local/lmpairs.h"
 #include "mp2/local/lmpproj.h"
+#include "mp2/local/lmptabs.h"
+#include "mp2/canonical/intlmp2b.h"
 
 namespace xal {
 
@@ -136,11 +138,18 @@ LmpSetup lmpsetup() {
     lmsymorb(ncf, ncorr, L.nsym, L.occu.data(), S.data(), funimg, L.orbimg, o.prin, o.eqor);
   }
   put(fmt::ld({"symmetry setup", (cpusecs() - t0) / 60.0}));
-  if (o.prin >= 2) {
-    double maxcoef = 0.0;
-    for (double c : L.occu) maxcoef = std::max(maxcoef, std::fabs(c));
-    put(fmt::ld({"max MO coefficient: ", maxcoef}));
+  // orbitals by decreasing coefficient per function
+  {
+    std::vector<double> t(L.occu.size());
+    for (int k = 0; k < ncorr; ++k)
+      for (int mu = 0; mu < ncf; ++mu)
+        t[std::size_t(k) + std::size_t(ncorr) * std::size_t(mu)] = L.occu[std::size_t(mu) + std::size_t(ncf) * std::size_t(k)];
+    L.istab.assign(t.size(), 0);
+    lmcsort(ncf, ncorr, t, L.istab);
   }
+  if (o.prin >= 2) lmcstat(L.occu);
+  for (double c : L.occu) L.maxcoef = std::max(L.maxcoef, std::fabs(c));
+  if (o.prin >= 2) put(fmt::ld({"max MO coefficient: ", L.maxcoef}));
 
   // centroids and second moments of the correlated orbitals, by orbital
   // number
@@ -187,6 +196,29 @@ LmpSetup lmpsetup() {
   put(fmt::ld({"frac=", L.frac}));
   L.uniqmo.assign(2 * std::size_t(ncorr), 0);
   lmuniqmo(L.uniqmo, ncorr, L.nsym, L.orbimg, o.prin);
+  // the screening matrix of the shell pairs
+  const int* inx = pool_ints(getivalf(key::ictr), 12 * PoolWord(L.ncs)).data();
+  L.shell_size.assign(std::size_t(L.ncs), 0);
+  for (int k = 1; k <= L.ncs; ++k) shsize(inx, k, L.shell_size[std::size_t(k - 1)]);
+  {
+    std::vector<double> Pm(std::size_t(ncf) * std::size_t(ncf)), Dm(std::size_t(ncf) * std::size_t(ncorr));
+    L.dsmx.assign(std::size_t(L.ncs) * std::size_t(L.ncs), 0.0);
+    L.maxdens = lmscreen(Pm, L.dsmx, ncf, L.shell_size, ncorr, P.notstrong, L.occu, o.prin, Dm);
+  }
+  if (o.prin >= 2) {
+    put(fmt::ld({"max screening dens: ", L.maxdens}));
+    put(fmt::ld({"max MO coefficient: ", L.maxcoef}));
+    say("re-def.integ.thres=thres1*(maxdens/(MOmaxcoef)2)");
+    put(fmt::ld({"   original integ.thres.=", o.thr}));
+    put(fmt::ld({"  redefined integ.thres.=", o.thres1 * L.maxdens / (L.maxcoef * L.maxcoef)}));
+    put(fmt::ld({"thresh=thres1= ", o.thr}));
+  }
+  // the strong partners per orbital and function
+  t0 = cpusecs();
+  L.a = P.maxj + 1;
+  L.istab1.assign(std::size_t(L.a) * std::size_t(ncorr) * std::size_t(ncf), 0);
+  mktab(L.istab, L.istab1, ncf, ncorr, L.a, P.notstrong, o.prin);
+  put(fmt::ld({"mktab", (cpusecs() - t0) / 60.0}));
   L.ndnum.assign(std::size_t(P.nstrong), 0);
   lmpairnum(P.notstrong, ncorr, L.ndnum);
   put(fmt::ld({"time for generating tables: ", (cpusecs() - cpu0) / 60.0, " min."}));

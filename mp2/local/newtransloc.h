@@ -28,6 +28,13 @@ struct LmpSetup {
   double frac = 1.0;
   std::vector<int> uniqmo;           // two per orbital
   std::vector<std::int16_t> ndnum;   // one per strong pair
+  // the tables of the half-transformation
+  std::vector<int> istab;            // ncorr x ncf: orbitals by decreasing |C| per function
+  std::vector<std::int16_t> istab1;  // a x ncorr x ncf, a = maxj + 1
+  int a = 0;
+  std::vector<int> shell_size;       // functions of each shell
+  std::vector<double> dsmx;          // ncs x ncs screening matrix
+  double maxdens = 0.0, maxcoef = 0.0;
 };
 
 // The card, the orbitals and the pair and symmetry tables (steps up to the
