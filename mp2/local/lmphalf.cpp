@@ -28,6 +28,19 @@ void lmp_htr_write(LmpHtrStream& h, std::int64_t r) {
     fatalerr(1, "remzero", "Writing record " + std::to_string(r) + " failed on " + io::unit_path(p.unit));
 }
 
+void lmp_htr_read(const LmpHtrStream& h, std::int64_t r, std::span<std::int32_t> words) {
+  const DirectPlace p = lmp_direct_place(r, h.u0, h.nfiles, h.per_file, ".htr");
+  if (io::read_direct(p.unit, p.record, std::as_writable_bytes(words)) != 0)
+    fatalerr(1, "binsloc", "Reading record " + std::to_string(r) + " failed on " + io::unit_path(p.unit));
+}
+
+void lmp_htr_decode(std::span<const std::int32_t> words, std::vector<LmpHtrEntry>& entries) {
+  const auto lo = [](std::int32_t v) { return int(std::int16_t(std::uint32_t(v) & 0xffffu)); };
+  const auto hi = [](std::int32_t v) { return int(std::int16_t(std::uint32_t(v) >> 16)); };
+  for (std::size_t k = 0; k + 2 < words.size() && words[k] != -1; k += 3)
+    entries.push_back({lo(words[k]), hi(words[k]), hi(words[k + 1]), lo(words[k + 1]), words[k + 2]});
+}
+
 void remzero(std::span<const double> out, double thr2, int lambda, int sigma, int am1, std::span<const int> touched,
              int m, std::span<const int> partners, int a, LmpHtrStream& h) {
   const int L = int(h.rec.size());

@@ -66,4 +66,14 @@ void skriv(LmpHtrStream& h);
 // Writes rec as record r of the stream (the terminator set by the caller).
 void lmp_htr_write(LmpHtrStream& h, std::int64_t r);
 
+// Reads record r of the stream into words (the record's length).
+void lmp_htr_read(const LmpHtrStream& h, std::int64_t r, std::span<std::int32_t> words);
+
+// The entries of one record, up to its terminator.
+struct LmpHtrEntry {
+  int lambda = 0, sigma = 0, i = 0, j = 0;
+  std::int32_t value = 0;
+};
+void lmp_htr_decode(std::span<const std::int32_t> words, std::vector<LmpHtrEntry>& entries);
+
 }  // namespace xal

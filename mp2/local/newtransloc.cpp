@@ -20,6 +20,7 @@
 #include "jobfiles/tapes.h"
 #include "jobfiles/matstore.h"
 #include "mp2/local/lmpairs.h"
+#include "mp2/local/lmppass.h"
 #include "mp2/local/lmpproj.h"
 #include "mp2/local/lmptabs.h"
 #include "mp2/canonical/intlmp2b.h"
@@ -228,9 +229,12 @@ LmpSetup lmpsetup() {
 
 void newtransloc() {
   const LmpSetup L = lmpsetup();
+  LmpHtrStream h = lmp_open_htr(getchtrim(key::scrf));
+  lmp_integral_pass(L, h);
   lmpproj(L.ncf, L.ncorr, L.occu.data(), L.card.redu);
+  lmp_close_htr(h);
   fatalerr(1, "newtransloc",
-           "The strong-pair integral transformation, the domains and the iterations of the local MP2 are not "
+           "The bin sort of the half-transformed integrals, the domains and the iterations of the local MP2 are not "
            "available in this build");
 }
 

@@ -50,15 +50,12 @@ class LmpHalf : public xaltest::FreshJob {
     std::multimap<Key, int> e;
     for (std::int64_t r = 1; r <= h.nrec; ++r) {
       std::vector<std::int32_t> w(h.rec.size());
-      const int unit = 17 + int((r - 1) / h.per_file);
-      EXPECT_EQ(xal::io::read_direct(unit, (r - 1) % h.per_file + 1, std::as_writable_bytes(std::span(w))), 0);
+      xal::lmp_htr_read(h, r, w);
       if (records) records->push_back(w);
-      for (std::size_t k = 0; w[k] != -1; k += 3) {
-        const auto lo = [](std::int32_t v) { return int(std::int16_t(v & 0xffff)); };
-        const auto hi = [](std::int32_t v) { return int(std::int16_t((std::uint32_t(v) >> 16) & 0xffff)); };
-        e.emplace(Key{lo(w[k]), hi(w[k]), hi(w[k + 1]), lo(w[k + 1])}, w[k + 2]);
-        EXPECT_LT(k + 3, w.size()) << "an entry in the last word of record " << r;
-      }
+      std::vector<xal::LmpHtrEntry> got;
+      xal::lmp_htr_decode(w, got);
+      for (const xal::LmpHtrEntry& x : got) e.emplace(Key{x.lambda, x.sigma, x.i, x.j}, x.value);
+      EXPECT_LT(3 * got.size(), w.size()) << "no terminator in record " << r;
     }
     return e;
   }

@@ -6,6 +6,12 @@
 //  LmpJob.Symmetry     C2v water: every operation a signed permutation of
 //      the orbitals, symmetry kept, fewer unique strong pairs than strong
 //      pairs; the classes equal those of the run without symmetry
+//  LmpHtr.HtrStream    water 6-31G*, thre=9.5: every value of the .htr stream equals
+//      sum C(mu,i) (mu lambda|nu sigma) C(nu,j) from libint2's integrals in
+//      integral units within 2 units (truncation and screening); every
+//      strong pair above the storage threshold by more than the screening
+//      is there once, no pair that is not strong; the BIG and smal routes
+//      give the same entries; with symmetry a subset of the same values
 //  LmpJob.Projection   the SCF's matrices: P = 1 - DS/2 removes the
 //      correlated orbitals, ovl = S - SDS/2 (P^T S P of an idempotent
 //      density), fck = P^T F P by plain sums, the trace of floc the sum of
@@ -24,6 +30,14 @@
 #include "mp2/local/lmpproj.h"
 #include "mp2/local/newtransloc.h"
 #include "framework/linalg.h"
+#include "framework/depot.h"
+#include "integrals/onel/symimg.h"
+#include "framework/keys.h"
+#include "framework/pool.h"
+#include "mp2/local/lmppass.h"
+#include "tests/support/libint_ref.h"
+#include <map>
+#include <tuple>
 #include "tests/support/driver_run.h"
 
 namespace {
@@ -268,6 +282,114 @@ TEST_F(LmpJob, Projection) {
       EXPECT_NEAR(at(R.sds, i, j), sds, 1e-12);
       EXPECT_EQ(at(R.proj, i, j), i == j ? 1.0 : 0.0);
     }
+}
+
+using HtrKey = std::tuple<int, int, int, int>;  // lambda, sigma, i, j
+
+struct HtrRun {
+  std::multimap<HtrKey, int> entries, smal;  // the BIG and smal routes
+  std::map<HtrKey, double> ref;  // every strong (lambda >= sigma) value, in units
+  double thr = 0.0, t2 = 0.0;
+};
+
+class LmpHtr : public drvtest::DriverRun {
+ protected:
+  HtrRun stream(const std::string& card, const std::string& geo) {
+    xaltest::reset_program_state();
+    xal::reset_module_table();
+    HtrRun R;
+    xal::module_table().newtransloc = [&R] {
+      xal::LmpSetup L = xal::lmpsetup();
+      for (const bool smal : {false, true}) {
+        L.card.smal = smal;
+        if (smal && L.nsym > 0) xal::symon();  // the first pass switched it off
+        xal::LmpHtrStream h = xal::lmp_open_htr(xal::getchtrim(xal::key::scrf));
+        xal::lmp_integral_pass(L, h);
+        std::vector<std::int32_t> w(h.rec.size());
+        std::vector<xal::LmpHtrEntry> got;
+        for (std::int64_t r = 1; r <= h.nrec; ++r) {
+          xal::lmp_htr_read(h, r, w);
+          xal::lmp_htr_decode(w, got);
+        }
+        xal::lmp_close_htr(h);
+        for (const xal::LmpHtrEntry& e : got)
+          (smal ? R.smal : R.entries).emplace(HtrKey{e.lambda, e.sigma, e.i, e.j}, e.value);
+      }
+      R.thr = L.card.thr;
+      R.t2 = L.card.trunc_unproj;
+      // the reference from libint2
+      const int ncs = xal::getivalf("ncs");
+      const int* inx = xal::pool_ints(xal::getivalf("ictr"), 12 * xal::PoolWord(ncs)).data();
+      int n = 0;
+      const std::vector<double> eri = xaltest::ref_basis_eri(ncs, inx, xal::bl(xal::getivalf("ibas")), n);
+      const std::size_t N = std::size_t(n);
+      const int no = L.ncorr;
+      // half (mu lambda|j sigma) = sum_nu (mu lambda|nu sigma) C(nu, j)
+      std::vector<double> half(N * N * N * std::size_t(no), 0.0);
+      for (std::size_t m = 0; m < N; ++m)
+        for (std::size_t l = 0; l < N; ++l)
+          for (std::size_t nu = 0; nu < N; ++nu)
+            for (std::size_t s = 0; s < N; ++s) {
+              const double v = eri[((m * N + l) * N + nu) * N + s];
+              for (int j = 0; j < no; ++j) half[((m * N + l) * N + s) * no + std::size_t(j)] += v * L.occu[nu + N * std::size_t(j)];
+            }
+      for (int i = 1; i <= no; ++i)
+        for (int j = 1; j <= no; ++j) {
+          if (L.pairs.notstrong[std::size_t(i - 1 + no * (j - 1))] != 0) continue;
+          for (std::size_t l = 0; l < N; ++l)
+            for (std::size_t s = 0; s <= l; ++s) {
+              double v = 0.0;
+              for (std::size_t m = 0; m < N; ++m)
+                v += L.occu[m + N * std::size_t(i - 1)] * half[((m * N + l) * N + s) * no + std::size_t(j - 1)];
+              R.ref[HtrKey{int(l + 1), int(s + 1), i, j}] = v / R.thr;
+            }
+        }
+    };
+    const xal::Termination t = run("%mem=8\ntitl t\ngeom=xal noor" + geo + "\n" + kWater +
+                                   "\nbasis=6-31g*\nscf thre=10 loca=boys\n" + card + "\nstop\n");
+    EXPECT_EQ(t.status, 0) << out();
+    return R;
+  }
+};
+
+TEST_F(LmpHtr, HtrStream) {
+  // thre=9.5: the integral engine's accuracy follows its threshold, so the
+  // units compared are those of 10^-9.5
+  const HtrRun big = stream("lmp2 thre=9.5", " symm=0");
+  ASSERT_FALSE(big.entries.empty());
+  const double t2u = big.t2 / big.thr;
+  int checked = 0;
+  for (const auto& [key, v] : big.entries) {
+    const auto it = big.ref.find(key);
+    ASSERT_NE(it, big.ref.end()) << "an entry of a pair that is not strong, or sigma > lambda";
+    // truncation, the screening of elements and products below one unit
+    // each and the engine's digits: 2e-8 hartree and 1e-7 relative
+    EXPECT_NEAR(double(v), it->second, 2e-8 / big.thr + 1e-7 * std::fabs(it->second)) << std::get<0>(key) << " " << std::get<1>(key) << " " << std::get<2>(key)
+                                            << " " << std::get<3>(key);
+    EXPECT_EQ(big.entries.count(key), 1u);
+    const auto [l, s, i, j] = key;
+    EXPECT_FALSE(l == s && j < i);
+  }
+  for (const auto& [key, r] : big.ref) {
+    const auto [l, s, i, j] = key;
+    if (l == s && j < i) continue;
+    if (std::fabs(r) > t2u + 2e-8 / big.thr + 1e-7 * std::fabs(r)) {
+      EXPECT_EQ(big.entries.count(key), 1u) << l << " " << s << " " << i << " " << j << " ref " << r;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 1000);
+  EXPECT_EQ(big.smal, big.entries);
+  // with symmetry the unique shell pairs only: the same values
+  const HtrRun sym = stream("lmp2 thre=9.5", "");
+  ASSERT_FALSE(sym.entries.empty());
+  EXPECT_LT(sym.entries.size(), big.entries.size());
+  EXPECT_EQ(sym.smal, sym.entries);
+  for (const auto& [key, v] : sym.entries) {
+    const auto it = sym.ref.find(key);
+    ASSERT_NE(it, sym.ref.end());
+    EXPECT_NEAR(double(v), it->second, 2e-8 / sym.thr + 1e-7 * std::fabs(it->second));
+  }
 }
 
 }  // namespace
