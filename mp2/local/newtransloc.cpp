@@ -20,6 +20,7 @@
 #include "jobfiles/tapes.h"
 #include "jobfiles/matstore.h"
 #include "mp2/local/lmpairs.h"
+#include "mp2/local/lmbins.h"
 #include "mp2/local/lmppass.h"
 #include "mp2/local/lmpproj.h"
 #include "mp2/local/lmptabs.h"
@@ -227,15 +228,41 @@ LmpSetup lmpsetup() {
   return L;
 }
 
+LmpBins lmp_bin_sort(const LmpSetup& L, const LmpHtrStream& h, const std::string& prefix, LmpDomains& dom,
+                     int& nkij) {
+  const int nsus = L.unique.nsus;
+  const std::int64_t lcore = getivalf(key::lcore), ff = pool_last_word() + 1;
+  const std::int64_t sortmem = lcore - ff - 3 * std::int64_t(nsus) - std::int64_t(L.ncorr) * L.ncorr;
+  if (L.card.prin >= 2) {
+    put(fmt::ld({"Memory available for sort: ", sortmem}));
+    put(fmt::ld({"Memory assigned for job: ", lcore - std::int64_t(getivalf(key::ioffset))}));
+  }
+  const LmpBinPlan plan = lmp_bin_plan(sortmem, nsus, L.ncorr, h.nrec, L.card.prin);
+  LmpBins bins = lmp_open_bins(prefix, plan);
+  std::vector<int> label(L.pairuniq.begin(), L.pairuniq.begin() + L.pairs.nstrong);
+  const int* funimg = L.nsym > 0 ? pool_ints(getivalf(key::SymFunPr), 7 * PoolWord(L.ncf)).data() : nullptr;
+  const int* inx = pool_ints(getivalf(key::ictr), 12 * PoolWord(L.ncs)).data();
+  nkij = binsloc(L, h, label, nsus, funimg, inx, bins, dom);
+  if (L.card.prin >= 2)
+    put(" Yoshimine BinSort=" + fmt::I(std::int64_t(bins.dir.size()), 20) + " bins" + fmt::I(plan.nbl2, 20) +
+        " long Disk space used=" + fmt::F(double(bins.dir.size()) * double(plan.reclen) / 1048576.0, 10, 2) + "MB");
+  return bins;
+}
+
 void newtransloc() {
   const LmpSetup L = lmpsetup();
-  LmpHtrStream h = lmp_open_htr(getchtrim(key::scrf));
+  const std::string prefix = getchtrim(key::scrf);
+  LmpHtrStream h = lmp_open_htr(prefix);
   lmp_integral_pass(L, h);
-  lmpproj(L.ncf, L.ncorr, L.occu.data(), L.card.redu);
+  LmpDomains dom;
+  int nkij = 0;
+  const LmpBins bins = lmp_bin_sort(L, h, prefix, dom, nkij);
   lmp_close_htr(h);
+  lmpproj(L.ncf, L.ncorr, L.occu.data(), L.card.redu);
+  lmp_close_bins(bins);
   fatalerr(1, "newtransloc",
-           "The bin sort of the half-transformed integrals, the domains and the iterations of the local MP2 are not "
-           "available in this build");
+           "The domain check, the exchange-matrix files and the iterations of the local MP2 are not available in "
+           "this build");
 }
 
 }  // namespace xal

@@ -2,6 +2,7 @@
 // driver/modules.h): newtransloc() runs the set-up of the local MP2 on the
 // localized orbitals of the last closed-shell SCF.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "mp2/local/lmpcard.h"
@@ -40,6 +41,15 @@ struct LmpSetup {
 // The card, the orbitals and the pair and symmetry tables (steps up to the
 // unique orbitals), printing as the module does.
 LmpSetup lmpsetup();
+
+struct LmpBins;
+struct LmpDomains;
+struct LmpHtrStream;
+// Sizes the bins from the pool, opens the ".bins" files and runs phase 1
+// of the sort (the initial domains into dom, the estimated ".kij" files
+// into nkij).
+LmpBins lmp_bin_sort(const LmpSetup& L, const LmpHtrStream& h, const std::string& prefix, LmpDomains& dom,
+                     int& nkij);
 
 void newtransloc();
 

@@ -11,7 +11,9 @@
 //      integral units within 2 units (truncation and screening); every
 //      strong pair above the storage threshold by more than the screening
 //      is there once, no pair that is not strong; the BIG and smal routes
-//      give the same entries; with symmetry a subset of the same values
+//      give the same entries; with symmetry a subset of the same values;
+//      readbin's K(IJ)(mu,nu) = (mu I|nu J) for every unique strong pair,
+//      whole (the symmetry images filled in the C2v run)
 //  LmpJob.Projection   the SCF's matrices: P = 1 - DS/2 removes the
 //      correlated orbitals, ovl = S - SDS/2 (P^T S P of an idempotent
 //      density), fck = P^T F P by plain sums, the trace of floc the sum of
@@ -34,6 +36,7 @@
 #include "integrals/onel/symimg.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
+#include "mp2/local/lmbins.h"
 #include "mp2/local/lmppass.h"
 #include "tests/support/libint_ref.h"
 #include <map>
@@ -290,6 +293,8 @@ struct HtrRun {
   std::multimap<HtrKey, int> entries, smal;  // the BIG and smal routes
   std::map<HtrKey, double> ref;  // every strong (lambda >= sigma) value, in units
   double thr = 0.0, t2 = 0.0;
+  int nbf = 0;
+  std::map<std::pair<int, int>, std::vector<double>> K;  // readbin of each unique strong pair (I, J)
 };
 
 class LmpHtr : public drvtest::DriverRun {
@@ -311,11 +316,26 @@ class LmpHtr : public drvtest::DriverRun {
           xal::lmp_htr_read(h, r, w);
           xal::lmp_htr_decode(w, got);
         }
+        if (!smal) {
+          xal::LmpDomains dom;
+          int nkij = 0;
+          const xal::LmpBins bins = xal::lmp_bin_sort(L, h, xal::getchtrim(xal::key::scrf), dom, nkij);
+          EXPECT_GE(nkij, 1);
+          for (int sp = 1; sp <= L.pairs.nstrong; ++sp) {
+            const int bin = L.pairuniq[std::size_t(sp - 1)];
+            if (bin < 1) continue;
+            std::vector<double> k(std::size_t(L.ncf) * std::size_t(L.ncf));
+            xal::readbin(L.ncf, bin, bins, L.card.thr, k);
+            R.K[{L.pairs.ilist[std::size_t(sp - 1)], L.pairs.jlist[std::size_t(sp - 1)]}] = k;
+          }
+          xal::lmp_close_bins(bins);
+        }
         xal::lmp_close_htr(h);
         for (const xal::LmpHtrEntry& e : got)
           (smal ? R.smal : R.entries).emplace(HtrKey{e.lambda, e.sigma, e.i, e.j}, e.value);
       }
       R.thr = L.card.thr;
+      R.nbf = L.ncf;
       R.t2 = L.card.trunc_unproj;
       // the reference from libint2
       const int ncs = xal::getivalf("ncs");
@@ -352,6 +372,22 @@ class LmpHtr : public drvtest::DriverRun {
   }
 };
 
+// readbin's K(IJ)(mu, nu) = (mu I|nu J) over every element, for every
+// unique strong pair: the stored values in hartree, the rest below the
+// storage threshold.
+void expect_kij(const HtrRun& R) {
+  ASSERT_FALSE(R.K.empty());
+  for (const auto& [pair, k] : R.K) {
+    const auto [I, J] = pair;
+    for (int mu = 1; mu <= R.nbf; ++mu)
+      for (int nu = 1; nu <= R.nbf; ++nu) {
+        const double ref = R.thr * (mu >= nu ? R.ref.at(HtrKey{mu, nu, I, J}) : R.ref.at(HtrKey{nu, mu, J, I}));
+        EXPECT_NEAR(k[std::size_t(mu - 1 + R.nbf * (nu - 1))], ref, R.t2 + 2e-8 + 1e-7 * std::fabs(ref))
+            << "K(" << I << "," << J << ")(" << mu << "," << nu << ")";
+      }
+  }
+}
+
 TEST_F(LmpHtr, HtrStream) {
   // thre=9.5: the integral engine's accuracy follows its threshold, so the
   // units compared are those of 10^-9.5
@@ -380,11 +416,15 @@ TEST_F(LmpHtr, HtrStream) {
   }
   EXPECT_GT(checked, 1000);
   EXPECT_EQ(big.smal, big.entries);
+  expect_kij(big);
   // with symmetry the unique shell pairs only: the same values
   const HtrRun sym = stream("lmp2 thre=9.5", "");
   ASSERT_FALSE(sym.entries.empty());
   EXPECT_LT(sym.entries.size(), big.entries.size());
   EXPECT_EQ(sym.smal, sym.entries);
+  // the bins of the unique pairs hold the images too: whole matrices
+  EXPECT_LT(sym.K.size(), big.K.size());
+  expect_kij(sym);
   for (const auto& [key, v] : sym.entries) {
     const auto it = sym.ref.find(key);
     ASSERT_NE(it, sym.ref.end());
