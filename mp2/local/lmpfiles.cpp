@@ -42,6 +42,29 @@ int LmpSeqFiles::next(int n, double limit) {
   return u0 + file;
 }
 
+LmpSeqFiles lmp_open_seq(const std::string& prefix, std::string_view ext, int u0, int nfiles) {
+  LmpSeqFiles f;
+  f.u0 = u0;
+  f.nfiles = nfiles;
+  f.family = std::string(ext);
+  const io::OpenSpec spec{io::Status::Replace, io::Form::Unformatted, io::Access::Sequential, 0};
+  for (int l = 0; l < nfiles; ++l) {
+    const std::string name = lmp_file_name(prefix, ext, l);
+    if (io::open(u0 + 1 + l, name, spec) != 0) fatalerr(1, "newtransloc", "Unable to open file " + name);
+  }
+  return f;
+}
+
+void lmp_trim_seq(LmpSeqFiles& files) {
+  const int used = std::min(files.file, files.nfiles);
+  for (int f = used + 1; f <= files.nfiles; ++f) io::close(files.u0 + f, true);
+  files.nfiles = used;
+}
+
+void lmp_close_seq(const LmpSeqFiles& files) {
+  for (int f = 1; f <= files.nfiles; ++f) io::close(files.u0 + f, true);
+}
+
 void lmp_append(LmpSeqFiles& files, const double* a, int n) { lmwrrec(a, n * n, files.next(n)); }
 
 void lmwrrec(const double* buf, int n, int unit) {

@@ -49,6 +49,13 @@ struct LmpSeqFiles {
   int next(int n, double limit = kSeqFileWords);
 };
 
+// Opens nfiles sequential files of a family on units u0 + 1 ...
+LmpSeqFiles lmp_open_seq(const std::string& prefix, std::string_view ext, int u0, int nfiles);
+// Closes and deletes the files past the one in use; nfiles := file.
+void lmp_trim_seq(LmpSeqFiles& files);
+// Closes and deletes every file of the set.
+void lmp_close_seq(const LmpSeqFiles& files);
+
 // Appends an n x n matrix as one record (lmwrrec on the unit of next).
 void lmp_append(LmpSeqFiles& files, const double* a, int n);
 

@@ -152,23 +152,17 @@ EquipCounts equip(std::span<int> pairmult, std::span<int> pairuniq, int ncorr, s
                   int iprint, std::span<const std::int16_t> weaknum, bool doweak, int nstrong) {
   const std::size_t nc = std::size_t(ncorr);
   const auto at = [nc](int i, int j) { return std::size_t(i - 1) + nc * std::size_t(j - 1); };
-  int nweak = 0;
-  if (doweak)
-    for (int i = 1; i <= ncorr; ++i)
-      for (int j = 1; j <= i; ++j)
-        if (pairmap[std::size_t(pairidx[at(i, j)] - 1)] == 0) ++nweak;
-  const int cleared = nstrong + nweak;
-  std::fill_n(pairmult.begin(), 2 * std::size_t(cleared), 0);
-  std::fill_n(pairuniq.begin(), std::size_t(cleared), 0);
-  put(fmt::ld({"s+w", cleared}));
-  EquipCounts c;
-
-  // the weak pairs with a number, in row-wise order
+  // the weak pairs: those with a number (neglected pairs have none)
   int nw = 0;
   if (doweak)
     for (int i = 1; i <= ncorr; ++i)
       for (int j = 1; j <= i; ++j)
         if (weaknum[at(i, j)] != 0) ++nw;
+  const int cleared = nstrong + nw;
+  std::fill_n(pairmult.begin(), 2 * std::size_t(cleared), 0);
+  std::fill_n(pairuniq.begin(), std::size_t(cleared), 0);
+  put(fmt::ld({"s+w", cleared}));
+  EquipCounts c;
 
   if (nsym == 0) {
     for (int p = 1; p <= nstrong; ++p) {

@@ -21,6 +21,7 @@
 #include "jobfiles/matstore.h"
 #include "mp2/local/lmpairs.h"
 #include "mp2/local/lmbins.h"
+#include "mp2/local/lmdomain.h"
 #include "mp2/local/lmppass.h"
 #include "mp2/local/lmpproj.h"
 #include "mp2/local/lmptabs.h"
@@ -60,13 +61,15 @@ std::vector<double> tape_record(int tape, const char* name, int len) {
 
 LmpSetup lmpsetup() {
   const double cpu0 = cpusecs();
+  LmpSetup L;
+  L.cpu0 = cpu0;
+  L.wall0 = wallsecs();
   const int inp = getivalf(key::inp), iout = getivalf(key::iout);
   for (const char* line : {"==================================================", "            The Local MP2 Module  ",
                            "==================================================", " ",
                            "+++++++++++++ JOB PARAMETERS ++++++++++++++++++++"})
     io::write_line(iout, fmt::ld({line}));
 
-  LmpSetup L;
   L.card = lmpcard(inp);
   const LmpCard& o = L.card;
   io::flush(kOut);
@@ -259,10 +262,31 @@ void newtransloc() {
   const LmpBins bins = lmp_bin_sort(L, h, prefix, dom, nkij);
   lmp_close_htr(h);
   lmpproj(L.ncf, L.ncorr, L.occu.data(), L.card.redu);
+
+  // the domain check into the ".kij" files
+  LmpSeqFiles kij = lmp_open_seq(prefix, ".kij", kBinsUnit + bins.nfiles - 1, nkij);
+  put(fmt::ld({nkij, kij.u0 + 1}));
+  LmpDomCounts dc;
+  const int* funimg = L.nsym > 0 ? pool_ints(getivalf(key::SymFunPr), 7 * PoolWord(L.ncf)).data() : nullptr;
+  lmdomchk(L, dom, bins, matview("proj").data(), matview("ovl").data(), funimg, kij, dc);
+  lmp_trim_seq(kij);
+  put(fmt::ld({"Number of files used for Kij-operators: ", kij.nfiles}));
+  put(fmt::ld({dc.ndiag, " diagonalizations for ", dc.tdiag / 60.0, " min."}));
   lmp_close_bins(bins);
-  fatalerr(1, "newtransloc",
-           "The domain check, the exchange-matrix files and the iterations of the local MP2 are not available in "
-           "this build");
+  put(fmt::ld({"Total CPU and elapsed time through sort and projection"}));
+  io::write_line(getivalf(key::iout), " CPU time :" + fmt::F((cpusecs() - L.cpu0) / 60.0, 10, 2) +
+                                          "min. Elapsed time:" + fmt::F((wallsecs() - L.wall0) / 60.0, 10, 2) +
+                                          "min.");
+  // the ".orb" files start after the range reserved for ".kij"
+  LmpSeqFiles orb = lmp_open_seq(prefix, ".orb", kBinsUnit + bins.nfiles - 1 + nkij, kij.nfiles);
+  put(fmt::ld({"orbitals", kij.nfiles, orb.u0 + 1}));
+  lmp_close_seq(kij);
+  lmp_close_seq(orb);
+  if (L.weak)
+    fatalerr(1, "newtransloc",
+             "The weak-pair set-up (domains and multipole exchange matrices) and the iterations of the local MP2 are "
+             "not available in this build; nowe leaves the weak pairs out");
+  fatalerr(1, "mp2iter", "The local MP2 iterations are not available in this build");
 }
 
 }  // namespace xal

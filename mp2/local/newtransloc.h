@@ -36,6 +36,7 @@ struct LmpSetup {
   std::vector<int> shell_size;       // functions of each shell
   std::vector<double> dsmx;          // ncs x ncs screening matrix
   double maxdens = 0.0, maxcoef = 0.0;
+  double cpu0 = 0.0, wall0 = 0.0;    // the module's start
 };
 
 // The card, the orbitals and the pair and symmetry tables (steps up to the

@@ -25,7 +25,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
 #include "framework/fatal.h"
 #include "jobfiles/tapes.h"
 #include "jobfiles/matstore.h"

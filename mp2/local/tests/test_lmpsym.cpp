@@ -7,7 +7,8 @@
 //      change, and the warning block that turns symmetry off
 //  LmpSymmetry.Unique    lmuniqmo: orbitals 1-3 with operation 1
 //      exchanging 1 and 3; no symmetry; lmsymdom maps the domain
-//  LmpSymmetry.Pairs     equip without symmetry; two diagonal pairs
+//  LmpSymmetry.Pairs     equip without symmetry; weak and neglected pairs
+//      (tables of the strong and weak pairs only); two diagonal pairs
 //      exchanged by operation 2; the stop when an image is not strong
 #include <gtest/gtest.h>
 
@@ -193,6 +194,22 @@ TEST_F(LmpSymmetry, Pairs) {
   EXPECT_EQ(c.nsund, 0);
   EXPECT_NE(output().find(" Pair no 1 is related to 3\n symmetry operation no: 2\n"), std::string::npos) << output();
   EXPECT_NE(output().find(" Pair no 3 is unique pair no 2\n Multiplicity = 2\n"), std::string::npos);
+
+  // weak pairs (2,1) and (3,2), (3,1) neglected: the tables hold the three
+  // strong and two weak pairs only (sentinels after them stay)
+  {
+    I16 wn(9, 0);
+    xal::lmpairmat(3, I32{1, 0, 2, -1, 0, 3}, wn);
+    std::vector<int> m2(10 + 4, 77), u2(5 + 2, 77);
+    const xal::EquipCounts c2 = xal::equip(std::span<int>(m2).first(10), std::span<int>(u2).first(5), 3, {}, 0, ns,
+                                           pidx, pairmap, 1, wn, true, 3);
+    EXPECT_EQ(c2.nsu, 5);
+    EXPECT_EQ(c2.nsus, 3);
+    EXPECT_EQ((std::vector<int>(m2.begin() + 10, m2.end())), (std::vector<int>{77, 77, 77, 77}));
+    EXPECT_EQ((std::vector<int>(u2.begin() + 5, u2.end())), (std::vector<int>{77, 77}));
+    EXPECT_EQ((std::vector<int>(u2.begin(), u2.begin() + 5)), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_NE(output().find(" s+w 5\n"), std::string::npos) << output();
+  }
 
   // (3,3) weak while its image (1,1) is strong
   const std::vector<std::int8_t> ns2 = mask(3, {1, 0, 1, 0, 0, 0});
