@@ -23,6 +23,7 @@ set(XAL_MODULE_ORDER
     derivatives/hessian    # analytic Hessian
     mp2/canonical          # canonical MP2 and the integral routes of the MP2 family
     mp2/gradient           # closed-shell MP2 gradient
+    mp2/local              # local MP2 set-up: pair classes, strong-pair integrals, domains
     optimizer/intcoords    # internal coordinates and their transformations
     optimizer/step         # step machinery, Hessian modes, convergence tests
     optimizer/jobs         # "opti", "scan", "path", "dyna" and the options file

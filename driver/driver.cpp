@@ -296,6 +296,11 @@ bool run_card(int n, DriverState& s, int inp) {
       break;
     }
     case 21: {  // lmp2
+      if (jobstat[0] > 0) {
+        step_incomplete("DRIVER calling Local MP2 Module", "incomplete SCF convergence in the preceding SCF step");
+        return false;
+      }
+      need_scf(s, "lmp2");
       PoolMark mark;
       m.newtransloc();
       break;

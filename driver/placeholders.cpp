@@ -28,12 +28,6 @@ void skip_own_card() { skip_card(getivalf(key::inp)); }
 
 // Frequencies and finite-difference properties
 
-// Local MP2 set-up
-void newtransloc() {
-  skip_own_card();
-  card_not_available();
-}
-
 // NMR shielding
 void nmrshift() {
   skip_own_card();
