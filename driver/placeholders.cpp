@@ -34,12 +34,6 @@ void newtransloc() {
   card_not_available();
 }
 
-// NMR shielding
-void nmrshift() {
-  skip_own_card();
-  card_not_available();
-}
-
 // Properties and population analysis
 
 }  // namespace xal

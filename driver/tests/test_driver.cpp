@@ -689,7 +689,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------- placeholders
 
 const char* const kUnbuiltCards[] = {
-    "mass", "nmr",  "lmp2", "anfc", "corr"};
+    "lmp2", "anfc", "corr"};
 
 class Placeholders : public DriverRun, public ::testing::WithParamInterface<const char*> {};
 
