@@ -85,19 +85,8 @@ void nmrshift() {
   PoolMark mark;
   int ictr = 0;
   ldcommon(n, ictr);
-  nmrzero();
-  const int ncs = getivalf(key::ncs);
-  int nL = 0, ngc = 0, maxtype = 0, maxgc = 0;
-  baslim(ncs, shells(ictr), nL, ngc, maxtype, maxgc);
-  if (nL > 0) SegLsh(true, bl(1), shells(ictr), ictr, nL, "nmrshift");
-  const bool seggc = ngc > 0 && maxtype == 1 && maxgc == 1;
-  if (seggc) {
-    SegGcsh(true, bl(1), shells(ictr), ictr, ngc, "nmrshift");
-    for (const char* l : {"", "   General Contracted shells have been segmented for NMR ",
-                          "   because there were only s-doubly gen.contracted orbitals", " "})
-      io::write_line(modrec.iout, fmt::ld({l}));
-  }
-
+  // The wave function first: after an open-shell SCF the closed-shell
+  // records are missing, and the refusal names the reason.
   std::string wavefunc;
   double xlow = 0.0;
   int idft = 0;
@@ -114,6 +103,19 @@ void nmrshift() {
   wavefunc.resize(3, ' ');
   if (wavefunc[0] == 'U' || wavefunc.compare(1, 2, "MP") == 0)
     fatalerr(10, "NMR module", "NMR not available for open-shell or MP2");
+  nmrzero();
+  const int ncs = getivalf(key::ncs);
+  int nL = 0, ngc = 0, maxtype = 0, maxgc = 0;
+  baslim(ncs, shells(ictr), nL, ngc, maxtype, maxgc);
+  if (nL > 0) SegLsh(true, bl(1), shells(ictr), ictr, nL, "nmrshift");
+  const bool seggc = ngc > 0 && maxtype == 1 && maxgc == 1;
+  if (seggc) {
+    SegGcsh(true, bl(1), shells(ictr), ictr, ngc, "nmrshift");
+    for (const char* l : {"", "   General Contracted shells have been segmented for NMR ",
+                          "   because there were only s-doubly gen.contracted orbitals", " "})
+      io::write_line(modrec.iout, fmt::ld({l}));
+  }
+
   setrval(key::xlows, xlow);
   nmropt(idft);
   Chshift();
@@ -125,8 +127,10 @@ void nmrshift() {
   const double cx = idft > 0 ? XCCoef.hf : 0.0;
   giao2drv(idft, cx, inx);
   const bool converged = cphfmagn(idft, cx, inx);
-  nmrtrans(inx, "back");
+  // The first-order densities belong to the frame they were solved in:
+  // the tensors are formed there, before the molecule moves back.
   nmrsetup(inx, converged);
+  nmrtrans(inx, "back");
   setival(key::nnmr, n);
   PrMEMAV("end of nmr shift");
   if (seggc) RestGcsh(bl(1), ictr, ngc);
