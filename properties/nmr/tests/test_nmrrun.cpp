@@ -16,6 +16,11 @@
 //      scratch file is left, also after a stop inside the module
 //  NmrRun.SecondCard  a second card after the same SCF runs as step 2 and
 //      gives the same shieldings
+//  NmrRun.ModuleState  around the module: six scratch files open for
+//      Hartree-Fock, seven for a functional; the split sp shells restored
+//      (basis values, "SymFunPr", "SymShPr"); steps 1 and 2 at the same
+//      base offset; "vcd" writes "c1_magn" of 3 ncf nocc values, no record
+//      without it
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,7 +33,11 @@
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
+#include "framework/pool.h"
 #include "framework/slv_targets.h"
+#include "integrals/setup/settings.h"
+#include "jobfiles/tapes.h"
+#include "properties/common/ldcommon.h"
 #include "properties/nmr/nmrorbcon.h"
 #include "properties/nmr/nmrshift.h"
 #include "tests/support/driver_run.h"
@@ -281,6 +290,106 @@ TEST_F(NmrRun, SecondCard) {
       shieldings(geometry(kWater, false) + kTail + kCard + "\nnmr thre=8 prin=1\n");
   ASSERT_EQ(s.size(), 6u);
   expect_same({s.begin(), s.begin() + 3}, {s.begin() + 3, s.end()}, 1e-4);
+}
+
+}  // namespace
+
+namespace {
+
+int scratch_files(const std::filesystem::path& scr) {
+  int n = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(scr)) {
+    const std::string ext = e.path().extension().string();
+    for (const char* x : {".fock1", ".over1", ".dens1", ".resi1", ".dcon1", ".temp1", ".screen"})
+      n += ext == x;
+  }
+  return n;
+}
+
+std::filesystem::path g_scr;
+int g_open = -1;
+void (*g_orbcon)(xal::NmrOrbconArgs&) = nullptr;
+void count_then_orbcon(xal::NmrOrbconArgs& a) {
+  if (g_open < 0) g_open = scratch_files(g_scr);
+  g_orbcon(a);
+}
+
+TEST_F(NmrRun, ModuleState) {
+  struct Case {
+    const char* what;
+    const char* scf;
+    const char* card;
+    int files;
+    bool vcd;
+  };
+  const std::vector<Case> cases = {{"Hartree-Fock", "scf thre=10", "nmr vcd", 6, true},
+                                   {"BLYP", "scf thre=10 dft=blyp", "nmr", 7, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    xaltest::reset_program_state();
+    xal::reset_module_table();
+    g_scr = dir / "scr";
+    struct Seen {
+      int ncs = 0, nsh = 0, symfun = 0, symsh = 0;
+      std::vector<double> bas;
+      long long ifree = 0;
+    };
+    std::vector<Seen> before, after;
+    std::vector<long long> c1len;
+    xal::module_table().nmrshift = [&] {
+      Seen b;
+      b.ncs = xal::getivalf(xal::key::ncs);
+      b.nsh = xal::getivalf(xal::key::nsh);
+      b.symfun = xal::getivalf(xal::key::SymFunPr);
+      b.symsh = xal::getivalf(xal::key::SymShPr);
+      const auto bas = xal::pool_doubles(xal::getivalf(xal::key::ibas), 13 * xal::PoolWord(b.nsh));
+      b.bas.assign(bas.begin(), bas.end());
+      before.push_back(b);
+      g_open = -1;
+      g_orbcon = xal::slv_targets().nmrorbcon;
+      xal::slv_targets().nmrorbcon = count_then_orbcon;
+      xal::nmrshift();
+      xal::slv_targets().nmrorbcon = g_orbcon;
+      Seen a;
+      a.ncs = xal::getivalf(xal::key::ncs);
+      a.nsh = xal::getivalf(xal::key::nsh);
+      a.symfun = xal::getivalf(xal::key::SymFunPr);
+      a.symsh = xal::getivalf(xal::key::SymShPr);
+      const auto bas2 = xal::pool_doubles(xal::getivalf(xal::key::ibas), 13 * xal::PoolWord(a.nsh));
+      a.bas.assign(bas2.begin(), bas2.end());
+      a.ifree = xal::modrec.ifree;
+      after.push_back(a);
+      EXPECT_EQ(g_open, c.files);
+      int tape = 2, pos = 0;
+      xal::tapefind(tape, "c1_magn", pos);
+      if (c.vcd) {
+        const long long n = 3LL * xal::twelcom.ncf * 5;  // nocc 5
+        std::vector<double> c1(static_cast<std::size_t>(n));
+        xal::REA(c1.data(), int(n), 2, "c1_magn");
+        double big = 0.0;
+        for (double v : c1) big = std::max(big, std::abs(v));
+        EXPECT_GT(big, 1e-3);
+        c1len.push_back(n);
+      } else {
+        EXPECT_EQ(pos, 0);
+      }
+    };
+    const auto t = run("titl nmr\n" + geometry(kWater, false) + "basis=6-31g*\n" + c.scf + "\n" +
+                       c.card + "\n" + c.card + "\nstop\n");
+    EXPECT_EQ(t.status, 0) << out();
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(after.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+      EXPECT_EQ(after[k].ncs, before[k].ncs);
+      EXPECT_EQ(after[k].nsh, before[k].nsh);
+      EXPECT_EQ(after[k].symfun, before[k].symfun);
+      EXPECT_EQ(after[k].symsh, before[k].symsh);
+      EXPECT_EQ(after[k].bas, before[k].bas);
+    }
+    EXPECT_EQ(after[0].ifree, after[1].ifree);
+    EXPECT_EQ(xal::getivalf(xal::key::nnmr), 2);
+    no_nmr_scratch();
+  }
 }
 
 }  // namespace
