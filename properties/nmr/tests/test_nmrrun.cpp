@@ -16,6 +16,9 @@
 //      scratch file is left, also after a stop inside the module
 //  NmrRun.SecondCard  a second card after the same SCF runs as step 2 and
 //      gives the same shieldings
+//  NmrRun.CphfBlock  the coupled equations for Hartree-Fock also with
+//      "nocp", not for a pure functional nor for a hybrid with "nocp" (no
+//      solver block, the uncoupled answer)
 //  NmrRun.ModuleState  around the module: six scratch files open for
 //      Hartree-Fock, seven for a functional; the split sp shells restored
 //      (basis values, "SymFunPr", "SymShPr"); steps 1 and 2 at the same
@@ -389,6 +392,34 @@ TEST_F(NmrRun, ModuleState) {
     EXPECT_EQ(after[0].ifree, after[1].ifree);
     EXPECT_EQ(xal::getivalf(xal::key::nnmr), 2);
     no_nmr_scratch();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NmrRun, CphfBlock) {
+  struct Case {
+    const char* scf;
+    const char* card;
+    bool solver;
+  };
+  const std::vector<Case> cases = {{"scf", "nmr nocp", true},
+                                   {"scf dft=blyp", "nmr", false},
+                                   {"scf dft=b3lyp", "nmr nocp", false},
+                                   {"scf dft=b3lyp", "nmr", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scf) + " / " + c.card);
+    xaltest::reset_program_state();
+    xal::reset_module_table();
+    const std::vector<Shielding> s = shieldings(geometry(kWater, false) + "basis=3-21g\n" + c.scf +
+                                                "\n" + c.card + "\n");
+    EXPECT_EQ(s.size(), 3u);
+    const std::string o = out();
+    EXPECT_EQ(o.find("The CPHF Solver") != std::string::npos, c.solver);
+    EXPECT_EQ(o.find("CPHF iter") != std::string::npos, c.solver);
+    EXPECT_NE(o.find("Master CPU time for D1 constant part"), std::string::npos);
   }
 }
 

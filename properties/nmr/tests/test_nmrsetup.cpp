@@ -6,6 +6,8 @@
 //  NmrTables.DummyAtomsDropped  nmrdumm keeps the order of the rest
 //  NmrTables.ImagePrintsRotatedTensor  an image atom prints the
 //      representative's principal values with R V R^T as direction cosines
+//  NmrTables.MemoryTest  a need of exactly lcore - f - 100000 words is
+//      refused, one word less passes
 //  NmrTranslation.Vectors  the least-squares vector solves its normal
 //      equations; a linear molecule and a single atom find none; the
 //      pairwise vector makes c + d x T vanish for a pair along x; the
@@ -19,7 +21,12 @@
 
 #include "framework/textutil.h"
 #include "framework/units.h"
+#include "framework/depot.h"
+#include "framework/keys.h"
+#include "framework/pool.h"
+#include "integrals/setup/settings.h"
 #include "properties/nmr/nmrsetup.h"
+#include "properties/nmr/nmrshift.h"
 #include "properties/nmr/nmrtrans.h"
 #include "tests/support/xaltest.h"
 
@@ -158,6 +165,21 @@ TEST_F(NmrTables, ImagePrintsRotatedTensor) {
   const std::string log = read_file("log.txt");
   EXPECT_NE(log.find("C   Atom=   1 Isotropic shielding=    18.00000"), std::string::npos) << log;
   EXPECT_NE(log.find("C   Atom=   2 Isotropic shielding=    18.00000"), std::string::npos) << log;
+}
+
+TEST_F(NmrTables, MemoryTest) {
+  xaltest::alloc_pool(100000);
+  xal::twelcom.ncf = 10;  // need = 4 ncf^2 + ncf + 15 ntri + 12 = 1247
+  xal::PoolWord f = 0;
+  xal::getmem(0, f);
+  xal::relmem(1);
+  const long long need = 4 * 100 + 10 + 15 * 55 + 12;
+  xal::setival(xal::key::lcore, int(f + need + 100000));
+  const std::string text = stop_output([] { xal::Chshift(); });
+  EXPECT_NE(text.find("common bl too small for shift run"), std::string::npos) << text;
+  EXPECT_NE(text.find("Memory: needed and available"), std::string::npos) << text;
+  xal::setival(xal::key::lcore, int(f + need + 100001));
+  xal::Chshift();
 }
 
 class NmrTranslation : public ::testing::Test {};
