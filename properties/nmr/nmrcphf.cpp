@@ -198,9 +198,12 @@ bool cphfmagn(int idft, double cx, const int* inx) {
     relmem(1);
     const PoolWord need = f + 6 * PoolWord(ncf), avail = twelcom.lcore;
     if (need >= avail) {
+      int nreq = 0, nmark = 0;
+      PoolWord lastw = 0, left = 0, highw = 0, base = 0;
+      memstat(nreq, nmark, lastw, left, highw, base);
       put(iout, fmt::ff("(1X,' more memory needed in CPHF : needed=',I5,'  available=',I5)",
-                        {need, avail}));
-      fatalerr(1, "CPHF ", "Memory: needed and available ", need, avail);
+                        {need - base, avail - base}));
+      fatalerr(1, "CPHF ", "Memory: needed and available ", need - base, avail - base);
     }
   }
   const int ncphf = getivalf(key::ncphf);

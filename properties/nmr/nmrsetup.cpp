@@ -12,6 +12,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/jobstat.h"
 #include "framework/keys.h"
 #include "framework/linalg.h"
 #include "framework/pool.h"
@@ -135,11 +136,8 @@ void nmrtprt(int atom, const double* B, const double* A, int unit, std::string_v
 void nmrprint(int na, double* S, std::span<const std::string> symbols, std::span<const double> ops,
               const NmrEquiv& eq, std::span<const int> list, int iout, int ilog, int print,
               bool converged) {
-  if (!converged) {
-    const std::string w = " CPHF not converged: shieldings are approximate";
-    put(iout, w);
-    put(ilog, w);
-  }
+  // Approximate shieldings: the step did not do all its work (exit status 2).
+  if (!converged) step_incomplete("NMR module", "CPHF not converged: shieldings are approximate");
   put(iout, kRule);
   put(iout, "--                     The Total Shielding Tensor                     --");
   put(iout, "--         in principal axes and direction cosines between            --");

@@ -44,7 +44,8 @@ void nmrtprt(int atom, const double* B, const double* A, int unit, std::string_v
 // line per atom on the log unit; symbols of the centres (two characters);
 // ops the transformation matrices (9 each, by columns). A representative's
 // paramagnetic tensor is folded into its diamagnetic slot. When
-// `converged` is false the warning goes to both units first.
+// `converged` is false the step is reported incomplete first (the warning
+// on the output, the log and standard error; exit status 2).
 void nmrprint(int na, double* S, std::span<const std::string> symbols, std::span<const double> ops,
               const NmrEquiv& eq, std::span<const int> list, int iout, int ilog, int print,
               bool converged);

@@ -12,7 +12,8 @@
 //  NmrRun.Refusals  open shell, no SCF before the card, an unconverged SCF
 //      (exit status 2, no NMR step)
 //  NmrRun.NotConvergedAndScratch  "iter=1": the SORRY box, the warning on
-//      the output and the log, the shieldings still printed; no NMR
+//      the output and the log, the shieldings still printed, exit status
+//      2; no NMR
 //      scratch file is left, also after a stop inside the module
 //  NmrRun.SecondCard  a second card after the same SCF runs as step 2 and
 //      gives the same shieldings
@@ -263,12 +264,12 @@ void stop_in_module(xal::NmrOrbconArgs&) { xal::fatalerr(1, "test", "a stop insi
 
 TEST_F(NmrRun, NotConvergedAndScratch) {
   const std::vector<Shielding> s =
-      shieldings(geometry(kWater, false) + kTail + kCard + " iter=1\n");
+      shieldings(geometry(kWater, false) + kTail + kCard + " iter=1\n", 2);
   EXPECT_EQ(s.size(), 3u);
   const std::string o = out();
   EXPECT_NE(o.find("**   YOU DID NOT GET THE CONVERGENCE FOR CHF SOLUTION   **"), std::string::npos);
   EXPECT_NE(o.find("**                        S O R R Y                     **"), std::string::npos);
-  const std::string w = " CPHF not converged: shieldings are approximate";
+  const std::string w = "CPHF not converged: shieldings are approximate";
   EXPECT_LT(o.find(w), o.find("The Total Shielding Tensor"));
   EXPECT_LT(file("job.log").find(w), file("job.log").find("NMR SHIELDINGS"));
   no_nmr_scratch();
