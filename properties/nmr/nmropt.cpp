@@ -16,6 +16,7 @@
 #include "framework/textutil.h"
 #include "framework/units.h"
 #include "integrals/deriv/forcopt.h"
+#include "integrals/setup/blocklimits.h"
 #include "integrals/setup/settings.h"
 #include "molecule/geometry.h"
 #include "properties/common/nmrfiles.h"
@@ -125,9 +126,7 @@ void nmropt(int idft) {
   o.ncache = twelcom.ncache;
   double thr1 = 1e-10, thr2 = 1e-10, thr3 = 1e-8, thres = 1e-5, xlvsh = 0.0;
   int reset = 20, ncphf = idft == 22 ? 0 : 1;
-  twelcom.limxmem = 800000;
-  twelcom.limblks = 0;
-  twelcom.limpair = 100;
+  set_block_limits(800000, 0, 100);
 
   c.take(kPrin, o.print);
   if (c.given(kFor)) {
@@ -149,11 +148,7 @@ void nmropt(int idft) {
   c.take(kGaug, o.gauge);
   c.take(kTrsl, o.trsl);
   c.take(kRese, reset);
-  if (c.given(kLimi)) {
-    twelcom.limxmem = c.i(kLimi, 0);
-    twelcom.limblks = c.i(kLimi, 1);
-    twelcom.limpair = c.i(kLimi, 2);
-  }
+  if (c.given(kLimi)) set_block_limits(c.i(kLimi, 0), c.i(kLimi, 1), c.i(kLimi, 2));
   c.take(kLvsh, xlvsh);
   for (int e = 0; e < kElements; ++e)
     if (c.given(Word(kHydr + e))) nmratz(kCharge[std::size_t(e)], xnuc, na, o.natoms, o.atoms.data());

@@ -339,8 +339,7 @@ TEST_F(NmrRun, ModuleState) {
       long long ifree = 0;
     };
     std::vector<Seen> before, after;
-    std::vector<long long> c1len;
-    xal::module_table().nmrshift = [&] {
+    const auto seen = [] {
       Seen b;
       b.ncs = xal::getivalf(xal::key::ncs);
       b.nsh = xal::getivalf(xal::key::nsh);
@@ -348,21 +347,17 @@ TEST_F(NmrRun, ModuleState) {
       b.symsh = xal::getivalf(xal::key::SymShPr);
       const auto bas = xal::pool_doubles(xal::getivalf(xal::key::ibas), 13 * xal::PoolWord(b.nsh));
       b.bas.assign(bas.begin(), bas.end());
-      before.push_back(b);
+      b.ifree = xal::modrec.ifree;
+      return b;
+    };
+    xal::module_table().nmrshift = [&] {
+      before.push_back(seen());
       g_open = -1;
       g_orbcon = xal::slv_targets().nmrorbcon;
       xal::slv_targets().nmrorbcon = count_then_orbcon;
       xal::nmrshift();
       xal::slv_targets().nmrorbcon = g_orbcon;
-      Seen a;
-      a.ncs = xal::getivalf(xal::key::ncs);
-      a.nsh = xal::getivalf(xal::key::nsh);
-      a.symfun = xal::getivalf(xal::key::SymFunPr);
-      a.symsh = xal::getivalf(xal::key::SymShPr);
-      const auto bas2 = xal::pool_doubles(xal::getivalf(xal::key::ibas), 13 * xal::PoolWord(a.nsh));
-      a.bas.assign(bas2.begin(), bas2.end());
-      a.ifree = xal::modrec.ifree;
-      after.push_back(a);
+      after.push_back(seen());
       EXPECT_EQ(g_open, c.files);
       int tape = 2, pos = 0;
       xal::tapefind(tape, "c1_magn", pos);
@@ -373,7 +368,6 @@ TEST_F(NmrRun, ModuleState) {
         double big = 0.0;
         for (double v : c1) big = std::max(big, std::abs(v));
         EXPECT_GT(big, 1e-3);
-        c1len.push_back(n);
       } else {
         EXPECT_EQ(pos, 0);
       }
