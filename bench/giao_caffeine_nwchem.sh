@@ -21,20 +21,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-{
-  echo "start caf"
-  echo "memory 1000 mb"
-  echo "geometry units bohr nocenter noautosym noautoz"
-  awk 'NF == 4 {printf "  %s %s %s %s\n", $1, $2, $3, $4}' "$src/bench/caffeine_bohr.txt"
-  echo "end"
-  echo "basis cartesian"
-  echo "  * library 6-31g*"
-  echo "end"
-  echo "property"
-  echo "  shielding"
-  echo "end"
-  echo "task scf property"
-} > "$work/caf.nw"
+source "$src/bench/nwchem_caffeine.sh"
+nwchem_caffeine_deck "$work/caf.nw"
 
 (cd "$work" && exec nwchem caf.nw > caf.out 2>&1) &
 pid=$!

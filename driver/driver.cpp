@@ -289,8 +289,14 @@ bool run_card(int n, DriverState& s, int inp) {
     case 18:  // opti
       optimisation_step(s, inp);
       break;
-    case 19:  // mass
+    case 19:    // mass
     case 20: {  // nmr
+      // The shieldings of an unconverged density mean nothing.
+      if (jobstat[0] > 0) {
+        step_incomplete("DRIVER calling NMR Module", "incomplete SCF convergence in the preceding SCF step");
+        return false;
+      }
+      need_scf(s, "nmr");
       PoolMark mark;
       m.nmrshift();
       break;

@@ -39,6 +39,7 @@
 #include "properties/semi/semi.h"    // rdsemi, SEMIEMP
 #include "properties/ffld/ffcard.h"  // rdffld, FFIELD
 #include "properties/ffld/qmmm.h"    // rdqmmm, qmmmdrv
+#include "properties/nmr/nmrshift.h"  // nmrshift
 #include "scf/guess.h"          // guessinp, guessmain
 #include "scf/scfentry.h"       // scfentry
 #include "vibrations/freq.h"    // freqcard, FREQ
@@ -52,9 +53,6 @@ namespace xal {
 
 // Local MP2 set-up.
 void newtransloc();
-
-// NMR shielding (also the "mass" card).
-void nmrshift();
 
 // Properties and population analysis.
 void rdpop(int inp);

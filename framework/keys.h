@@ -338,6 +338,9 @@ inline constexpr std::string_view nprim = "nprim";
 // NMR shielding (properties/nmr/): the pool position of the centre list
 // with the COSMO surface segments.
 inline constexpr std::string_view inucosmo = "inucosmo";
+// NMR shielding: 1 when the coupled equations are solved (the card's "nocp"
+// clears it).
+inline constexpr std::string_view ncphf = "ncphf";
 // Force fields and QM/MM (properties/ffld/): the force-field name of the
 // FFLD card, the full system's atom count and the number of link atoms.
 inline constexpr std::string_view ffld = "ffld";

@@ -17,6 +17,7 @@
 #include "framework/pool.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
+#include "integrals/setup/blocklimits.h"
 #include "integrals/setup/settings.h"
 #include "integrals/setup/twotask.h"
 #include "jobfiles/control.h"
@@ -70,9 +71,7 @@ void polaropts() {
   int printh = 0, maxit = 30, noacc = 0, reset = 20;
   double thr1 = 1e-10, thr2 = 1e-10, thr3 = 1e-8, thres = 1e-5, xlvsh = 0.0;
   cache_factor = twelcom.ncache;
-  twelcom.limxmem = 2000000;
-  twelcom.limblks = 0;
-  twelcom.limpair = 100;
+  set_block_limits(2000000, 0, 100);
 
   enum Word { kPrin, kThr1, kThr2, kThre, kIter, kNcac, kNoac, kRese, kLimi, kLvsh, kNopt };
   static constexpr OptTable<kNopt> kTable{"printhr1thr2threiterncacnoacreselimilvsh",
@@ -90,11 +89,7 @@ void polaropts() {
   if (c.given(kNcac)) cache_factor = c.i(kNcac);
   if (c.given(kNoac)) noacc = 1;
   c.take(kRese, reset);
-  if (c.given(kLimi)) {
-    twelcom.limxmem = c.i(kLimi, 0);
-    twelcom.limblks = c.i(kLimi, 1);
-    twelcom.limpair = c.i(kLimi, 2);
-  }
+  if (c.given(kLimi)) set_block_limits(c.i(kLimi, 0), c.i(kLimi, 1), c.i(kLimi, 2));
   c.take(kLvsh, xlvsh);
 
   cphfadvice(thr2, thr3, thres);

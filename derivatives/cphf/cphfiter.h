@@ -51,6 +51,31 @@ struct CphfIterArgs {
 // (otherwise the not-converged box is printed and the job goes on).
 bool cphfiterc(CphfIterArgs& a, const CphfResponse& K);
 
+// The response step of a three-component solve (x, y, z stacked, 3 ntri):
+// D := K D at integral threshold thrC, F (3 ntri) the step's scratch;
+// `final` marks the step after the iterations, from the current solution.
+using CphfStep3 = std::function<void(double* D, double* F, double thrC, bool final)>;
+
+struct CphfLoop3 {
+  CphfSettings set;             // thres, maxit, noacc, reset, thrfinal, thrloose
+  int ntri = 0;
+  bool final_threshold = false;  // the iterations start at the final threshold
+  const char* routine = "CPHF";  // warning heading when not converged
+  const char* warning = nullptr;  // its text; none when null
+};
+
+// The iterations x = D1(0) + K x from record 1 of 65 ".dcon1" (the
+// uncoupled densities of the iterations; 63 ".dens1" holds each cycle's
+// first vector), the threshold stages, the iteration lines, a restart
+// from the residual of the current solution after `reset` iterations, the
+// plain series folded every 30 iterations with "noac", the final step x
+// := dcon0 + K x (always, from the current solution; the uncoupled
+// densities when the first iteration converged), the SORRY box when not
+// converged and the timing line. D and F: 3 ntri of scratch. Returns
+// true when converged.
+bool cphfiter(const CphfLoop3& a, const CphfStep3& K, double* D, double* F, double* x,
+              const double* dcon0);
+
 // The restart of a cycle of m slots of group irec (n doubles a component)
 // whose first vector v(1) is record irec of `unit`, the cycle solving
 // z = v(1) + K z in units of scale (3, one per component: the cycle's

@@ -18,6 +18,7 @@
 #include "framework/pool.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
+#include "integrals/setup/blocklimits.h"
 #include "integrals/setup/settings.h"
 #include "jobfiles/control.h"
 #include "jobfiles/fileio.h"
@@ -93,9 +94,7 @@ void RdForcOpt(std::string_view wavefunc, double xlow, int& wght) {
     o.thr2 = 1e-11;
   }
   o.ncache = twelcom.ncache;
-  twelcom.limxmem = 800000;
-  twelcom.limblks = 0;
-  twelcom.limpair = 100;
+  set_block_limits(800000, 0, 100);
   wght = 0;
 
   enum Word { kPrin, kThr1, kThr2, kNcac, kLimi, kWght, kWords };
@@ -111,11 +110,7 @@ void RdForcOpt(std::string_view wavefunc, double xlow, int& wght) {
   if (c.given(kThr1)) o.thr1 = std::pow(10.0, -c.r(kThr1));
   if (c.given(kThr2)) o.thr2 = std::pow(10.0, -c.r(kThr2));
   c.take(kNcac, o.ncache);
-  if (c.given(kLimi)) {
-    twelcom.limxmem = c.i(kLimi, 0);
-    twelcom.limblks = c.i(kLimi, 1);
-    twelcom.limpair = c.i(kLimi, 2);
-  }
+  if (c.given(kLimi)) set_block_limits(c.i(kLimi, 0), c.i(kLimi, 1), c.i(kLimi, 2));
   if (c.given(kWght)) wght = 1;
   setival(key::nprint, o.nprint);
   setrval(key::thr1, o.thr1);

@@ -10,6 +10,7 @@
 #include "framework/optcard.h"
 #include "framework/units.h"
 #include "integrals/deriv/forcopt.h"
+#include "integrals/setup/blocklimits.h"
 #include "integrals/setup/settings.h"
 #include "jobfiles/control.h"
 #include "jobfiles/fileio.h"
@@ -89,9 +90,7 @@ double RdHessOpt(int idft, bool closed) {
   double grid = 0.0;
   o.nprint = 0;
   o.thr1 = thr1;
-  twelcom.limxmem = 2000000;
-  twelcom.limblks = 0;
-  twelcom.limpair = 100;
+  set_block_limits(2000000, 0, 100);
 
   OptCard<Word, kWords> c;
   c.readopt(getivalf(key::inp), kTable);
@@ -121,11 +120,7 @@ double RdHessOpt(int idft, bool closed) {
   if (c.given(kSave)) savef = 1;
   if (c.given(kNowd)) wghtd = 0;
   if (c.given(kNodd)) delta = 0;
-  if (c.given(kLimi)) {
-    twelcom.limxmem = c.i(kLimi, 0);
-    twelcom.limblks = c.i(kLimi, 1);
-    twelcom.limpair = c.i(kLimi, 2);
-  }
+  if (c.given(kLimi)) set_block_limits(c.i(kLimi, 0), c.i(kLimi, 1), c.i(kLimi, 2));
   c.take(kGrid, grid);
 
   setival(key::printh, printh);

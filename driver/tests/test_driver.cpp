@@ -689,7 +689,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------- placeholders
 
 const char* const kUnbuiltCards[] = {
-    "mass", "nmr",  "anfc", "corr"};
+    "anfc", "corr"};
 
 class Placeholders : public DriverRun, public ::testing::WithParamInterface<const char*> {};
 

@@ -20,6 +20,7 @@
 #include "integrals/setup/settings.h"
 #include "molecule/geometry.h"
 #include "properties/common/ldcommon.h"
+#include "properties/cosmo/cosmo.h"
 #include "properties/nmr/nmrrec.h"
 
 namespace xal {
@@ -57,10 +58,6 @@ void gaugorg(const double* xnuc, int na, int atom, double* origin) {
   std::copy_n(xnuc + 5 * (atom - 1) + 1, 3, origin);
 }
 
-void nmr_cosmo_rdata(double*, double*, double*, double*, int*, int*, int, int) {
-  fatalerr(1, "cosmo_rdata", "COSMO data are not available in this build");
-}
-
 void cosmonuc(const double* xnuc, int na, int nps, const double* segxyz, double* segq,
               double fepsi, double* ext) {
   cblas_dscal(nps, fepsi, segq, 1);
@@ -94,10 +91,10 @@ void cosmochg(int na, const double* xnuc) {
   getmem(nps, iq);
   getmem4(nps, isint);
   getmem4(nratom, iaint);
-  nmr_cosmo_rdata(pool_doubles(iat, 3 * PoolWord(nratom)).data(),
-                  pool_doubles(iseg, 3 * PoolWord(nps)).data(), pool_doubles(ival, nps).data(),
-                  pool_doubles(iq, nps).data(), pool_ints(isint, nps).data(),
-                  pool_ints(iaint, nratom).data(), nratom, nps);
+  cosmo_rdata(pool_doubles(iat, 3 * PoolWord(nratom)).data(),
+              pool_doubles(iseg, 3 * PoolWord(nps)).data(), pool_doubles(ival, nps).data(),
+              pool_doubles(iq, nps).data(), pool_ints(isint, nps).data(),
+              pool_ints(iaint, nratom).data(), nratom, nps);
   cosmonuc(xnuc, na, nps, pool_doubles(iseg, 3 * PoolWord(nps)).data(),
            pool_doubles(iq, nps).data(), fepsi, pool_doubles(iext, next).data());
   relmark();

@@ -87,10 +87,4 @@ void giaotime(int iout, const char* what, double cpu_s, double wall_s);
 // The one-electron step's line ("1e"), after an empty line.
 void giao1tim(double cpu0, double cpu1, double wall0, double wall1, int iout);
 
-// Stand-in for the reader of the COSMO data file (atom coordinates, atom
-// integers, segment coordinates, segment values, segment integers, segment
-// charges): stops with "COSMO data are not available in this build".
-void nmr_cosmo_rdata(double* atxyz, double* segxyz, double* segval, double* segq, int* segint,
-                     int* atint, int nratom, int nps);
-
 }  // namespace xal

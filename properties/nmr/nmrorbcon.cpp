@@ -8,14 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "basis/segbasis.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/numeric.h"
+#include "framework/pool.h"
 #include "framework/units.h"
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
 #include "properties/nmr/giao1e.h"
 #include "properties/nmr/giaopair.h"
+#include "properties/nmr/nmrrec.h"
 
 namespace xal {
 
@@ -49,6 +52,42 @@ struct TopList {
 };
 
 constexpr double kSkip = 0.02;  // elements (a.u.) not partitioned
+
+// The tape's overlap and orbitals follow the basis order of the SCF; a
+// module that runs on a rearranged basis (sp shells split, general
+// contractions segmented) holds its orbitals (rows permuted) at
+// nmrarrays.lvec. The rows of both give the map, old function i -> new
+// map[i-1] (1-based), by which smat (packed) and coef (square) are brought
+// into the module's order. Nothing when the orders agree.
+void to_module_order(int ncf, double* smat, double* coef) {
+  int tape = 4, pos = 0;
+  tapefind(tape, "evec_rhf", pos);
+  if (nmrarrays.lvec == 0 || pos == 0) return;
+  const std::size_t n = std::size_t(ncf);
+  std::vector<double> E(n * n);
+  REA(E.data(), ncf * ncf, 4, "evec_rhf");
+  const double* L = pool_doubles(nmrarrays.lvec, PoolWord(n * n)).data();
+  std::vector<int> map(n, 0);
+  std::vector<char> used(n, 0);
+  bool same = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n && map[i] == 0; ++j) {
+      if (used[j]) continue;
+      bool eq = true;
+      for (std::size_t c = 0; c < n && eq; ++c) eq = L[j + c * n] == E[i + c * n];
+      if (eq) {
+        map[i] = int(j) + 1;
+        used[j] = 1;
+      }
+    }
+    if (map[i] == 0) return;  // not the same orbitals: leave the tape's order
+    same &= map[i] == int(i) + 1;
+  }
+  if (same) return;
+  std::vector<double> scratch(n * n);
+  PermTri(map.data(), ncf, smat, scratch.data());
+  PermRows(map.data(), ncf, coef, scratch.data());
+}
 constexpr double kShare = 5.0;  // per cent of an element a listed pair gives at least
 
 }  // namespace
@@ -76,6 +115,7 @@ void nmrpart(const double* S, int u, int na, int ncf, PoolWord id1, PoolWord ih0
     matread("coef", 4, "evec_rhf");
     io::write_line(out, fmt::ld({" Contributions from canonical orbitals"}));
   }
+  to_module_order(ncf, matview("smat").data(), matview("coef").data());
   matdef("traf", 'q', ncf, ncf);
   matmult("smat", "coef", "traf");
   static constexpr char kXyz[] = "xyz";

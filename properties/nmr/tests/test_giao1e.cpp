@@ -7,8 +7,10 @@
 //  GiaoStep.PseudopotentialPart  HI in def2-SVP with its ECP: h1 less the
 //      run without pseudopotentials is what pspgiao adds; nothing without
 //      GIAO
-//  GiaoStep.Stops  a gauge atom outside 0..na names the option; COSMO data
-//      are not available; a missing "cosmo" key is created as 0
+//  GiaoStep.Stops  a gauge atom outside 0..na names the option; a missing
+//      "cosmo" key is created as 0; a missing COSMO data file stops, and
+//      with the file the segment charges (times f(epsilon)) enter h1 as
+//      point charges
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -27,6 +29,7 @@
 #include "properties/common/nmrfiles.h"
 #include "properties/nmr/giao1e.h"
 #include "properties/nmr/nmrrec.h"
+#include "properties/cosmo/cosmo.h"
 #include "properties/nmr/tests/nmrstep.h"
 #include "tests/support/xaltest.h"
 
@@ -155,13 +158,52 @@ TEST_F(GiaoStep, Stops) {
   run();
   ASSERT_TRUE(xal::ivalexf(xal::key::cosmo));
   EXPECT_EQ(xal::getivalf(xal::key::cosmo), 0);
+  const auto [h0, s0] = run();
   xal::setival(xal::key::cosmo, 1);
   xal::setrval(xal::key::c_fepsi, 0.99);
   xal::setival(xal::key::c_nratom, 3);
-  xal::setival(xal::key::c_nps, 40);
-  EXPECT_NE(
-      stop_output([&] { xal::giao1e(inx); }).find("COSMO data are not available in this build"),
-      std::string::npos);
+  xal::setival(xal::key::c_nps, 2);
+  xal::setchval(xal::key::c_data, (dir / "job.cosmo_data").string());
+  const std::string missing = stop_output([&] { xal::giao1e(inx); });
+  EXPECT_NE(missing.find("COSMO data file"), std::string::npos) << missing;
+  EXPECT_NE(missing.find("not found"), std::string::npos) << missing;
+  xal::nmropen(0);
+
+  // With the data file: h1 gains the potential part of the two segment
+  // charges times f(epsilon); S1 is unchanged. The potential part is
+  // additive over centres: the atoms plus the segments less the atoms.
+  const std::vector<double> xnuc = d1test::nuclei(b, false);
+  const int na = int(xnuc.size() / 5);
+  const std::vector<double> seg = {0.5, 2.0, -1.0, -1.5, 0.3, 2.2}, area = {0.7, 0.9},
+                            q = {0.2, -0.35};
+  const std::vector<int> segatom = {1, 2};
+  std::vector<int> charges;
+  std::vector<double> atxyz;
+  for (int a = 0; a < na; ++a) {
+    atxyz.insert(atxyz.end(), xnuc.begin() + 5 * a + 1, xnuc.begin() + 5 * a + 4);
+    charges.push_back(int(xnuc[std::size_t(5 * a)]));
+  }
+  xal::setival(xal::key::c_nratom, na);
+  xal::cosmo_store(atxyz.data(), seg.data(), area.data(), q.data(), segatom.data(), charges.data(),
+                   na, 2);
+  const auto [h1, s1] = run();
+  EXPECT_EQ(s1, s0);
+  std::vector<double> all(xnuc);
+  for (int k = 0; k < 2; ++k) {
+    all.push_back(0.99 * q[std::size_t(k)]);
+    all.insert(all.end(), seg.begin() + 3 * k, seg.begin() + 3 * k + 3);
+    all.push_back(0.0);
+  }
+  const auto w = xal::giao1_work();
+  std::vector<double> ha(3 * std::size_t(ntri), 0.0), hn(ha);
+  xal::giao1pot(na + 2, *w, inx, b.bas.data(), all.data(), b.ncs, ntri, ha.data());
+  xal::giao1pot(na, *w, inx, b.bas.data(), xnuc.data(), b.ncs, ntri, hn.data());
+  double big = 0.0;
+  for (std::size_t k = 0; k < h1.size(); ++k) {
+    EXPECT_NEAR(h1[k] - h0[k], ha[k] - hn[k], 1e-12) << k;
+    big = std::max(big, std::abs(ha[k] - hn[k]));
+  }
+  EXPECT_GT(big, 1e-3);
 }
 
 }  // namespace
