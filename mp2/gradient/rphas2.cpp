@@ -108,10 +108,11 @@ void mp2dkern(int ncf, const DerivBatch& b, const int* centre, const double* gam
         sh[k] = shell_of[o[k]];
         cen[k] = centre[o[k]];
       }
-      double factor = 1.0;
-      if (sh[0] == sh[1]) factor *= 0.5;
-      if (sh[2] == sh[3]) factor *= 0.5;
-      if (pairno(sh[0], sh[1]) == pairno(sh[2], sh[3])) factor *= 0.5;
+      // The driver delivers every quartet once, with whole values, and for
+      // ish = jsh each unordered pair of pairs once: then a quartet of two
+      // different pairs stands for the bra-ket swapped one too.
+      const double factor = 1.0;
+      const bool swapped = ish == jsh && pairno(sh[0], sh[1]) != pairno(sh[2], sh[3]);
       const double* vals = b.values + 9 * (sz(q) + sz(b.nq) * sz(b.qsize) * sz(p));
       const sz stride = 9 * sz(b.nq);
       if (iprint >= 5) {
@@ -162,8 +163,9 @@ void mp2dkern(int ncf, const DerivBatch& b, const int* centre, const double* gam
             for (int d = 0; d < s[3]; ++d, ++x) {
               fn[3] = o[3] + d;
               // 0-based functions: u on ish, v on jsh, y paired with u, x paired with v
-              const sz g = sz(fn[xi]) + n * sz(fn[yi]) + n2 * (sz(fn[pj] - jfirst) + sz(nj) * sz(fn[pi] - ifirst));
-              const double gv = gamma[g];
+              double gv = gamma[sz(fn[xi]) + n * sz(fn[yi]) + n2 * (sz(fn[pj] - jfirst) + sz(nj) * sz(fn[pi] - ifirst))];
+              if (swapped)
+                gv += gamma[sz(fn[yi]) + n * sz(fn[xi]) + n2 * (sz(fn[pi] - jfirst) + sz(nj) * sz(fn[pj] - ifirst))];
               if (gv == 0.0) continue;
               const double* v = vals + stride * x;
               for (int k = 0; k < 9; ++k) acc[k] += gv * v[k];
