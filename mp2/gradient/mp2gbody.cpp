@@ -77,6 +77,33 @@ void memory_lines(int iprint, std::int64_t avail) {
                              std::int64_t(getivalf(key::lcore)) - std::int64_t(getivalf(key::ioffset))}));
 }
 
+// The core-active relaxation density Dc = sym(C_a Zic C_c^T)/2 changes the
+// Fock matrix too: its term 4 C_v^T G(Dc) C_o joins the right-hand side
+// "Yai" of the Z-vector equations (without it a frozen-core gradient is off
+// by about 1e-6).
+void zicrhs(int ncf, int nocc, int ncore, double thresh) {
+  matdef("zicc", 'r', ncf, ncore);
+  matdef("zicd", 'q', ncf, ncf);
+  matmult("occu", "Zic", "zicc");
+  matmmul2("zicc", "coro", "zicd", 'n', 't', 'n');
+  matdef("zicdt", 'q', ncf, ncf);
+  matpose2("zicd", "zicdt", 'n');
+  matadd("zicdt", "zicd");
+  matscal("zicd", 0.5);
+  matdef("zicp", 's', ncf, ncf);
+  matcopy("zicd", "zicp");
+  matdef("zicg", 's', ncf, ncf);
+  matdef("zicgo", 'r', ncf, nocc);
+  {
+    PoolMark build;
+    mp2gmat(ncf, nocc, thresh, "zicp", "zicg");
+  }
+  matmult("zicg", "occa", "zicgo");
+  matscal("zicgo", 4.0);
+  matmmul2("virt", "zicgo", "Yai", 't', 'n', 'a');
+  for (const char* name : {"zicgo", "zicg", "zicp", "zicdt", "zicd", "zicc"}) matrem(name);
+}
+
 }  // namespace
 
 void mp2gbody(int ncf, int nact, int nvirt, int iprint, double thresh, int nocc, int natoms,
@@ -209,6 +236,7 @@ void mp2gbody(int ncf, int nact, int nvirt, int iprint, double thresh, int nocc,
   matdef("Zai", 'r', nvirt, nocc);
   matdef("Yai", 'r', nvirt, nocc);
   matmmul2("virt", "Y", "Yai", 't', 'n', 'n');
+  if (ncore > 0) zicrhs(ncf, nocc, ncore, thresh);
   const std::int64_t zrec = 8 * std::int64_t(nvirt) * nocc;
   open_direct(kZai, scrf + ".Zai", zrec, io::Status::Replace);
   open_direct(kGai, scrf + ".Gai", zrec, io::Status::Replace);
