@@ -246,6 +246,13 @@ TEST_F(ForceJob, Roads) {
       {"mp2 without the MP2 step's files", [] { set_control("$wavefunc", 3, 0, "RMP2"); }, 1,
        {"** Error no. 13 in MP2 Gradient module **", " Gradient files NOT written in preceeding MP2 step"},
        true, "Analytical Forces"},
+      {"mp2 open shell",
+       [] {
+         set_control("$wavefunc", 3, 0, "UMP2");
+         set_control("$multiplicity", 1, 3);
+       },
+       1, {"** Error no. 1 in MP2 GRADIENT module **", " Sorry - Open-Shell MP2 gradients currently Unavailable"},
+       true, "Analytical Forces"},
       {"pseudopotential", oxygen_potential, 0, {" Pseudopotential contribution"}, true, nullptr,
        [this] {
          // The term reaches .grad: the nuclear and cumulative one-electron
