@@ -19,20 +19,9 @@ printf 'XALv33       MP2 gradient step %8.2f s  (SCF and MP2 %8.2f s)\n' "$xal_g
 
 nw_grad=""
 if command -v nwchem > /dev/null; then
-  run_nwchem() {  # $1: the task line -> $nw_time
-    rm -rf "$work/nw"
-    mkdir -p "$work/nw"
-    printf 'start caffeine\ngeometry units bohr nocenter noautoz noautosym\n%s\nend\n' "$geometry" > "$work/nw/caffeine.nw"
-    printf 'basis cartesian\n * library 6-31g*\nend\nmp2\n freeze atomic\nend\n%s\n' "$1" >> "$work/nw/caffeine.nw"
-    local t0 t1
-    t0=$(now)
-    (cd "$work/nw" && nwchem caffeine.nw > out.txt 2>&1) || { echo "nwchem failed" >&2; exit 1; }
-    t1=$(now)
-    nw_time=$(echo "$t1 - $t0" | bc -l)
-  }
-  run_nwchem "task mp2"
+  run_nwchem_mp2 "task mp2"
   nw_energy_run=$nw_time
-  run_nwchem "task mp2 gradient"
+  run_nwchem_mp2 "task mp2 gradient"
   nw_grad=$(echo "$nw_time - $nw_energy_run" | bc -l)
   printf 'nwchem       MP2 gradient step %8.2f s  (SCF and MP2 %8.2f s)\n' "$nw_grad" "$nw_energy_run"
 fi

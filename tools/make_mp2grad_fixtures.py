@@ -18,12 +18,10 @@ peer gradient is negated.
 """
 import os
 import re
-import subprocess
 import sys
-import tempfile
 import textwrap
 
-from psi4job import MOLECULES, psi4_input, run_psi4
+from psi4job import MOLECULES, psi4_input, run_nwchem, run_psi4
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 JOBS = os.path.join(HERE, "..", "tests", "jobs")
@@ -70,12 +68,7 @@ def nwchem_gradient(atoms, fc):
             "basis cartesian\n * library 6-31g*\nend\nscf\n thresh 1e-10\nend\n"
             "mp2\n tight\n%send\nset cphf:thresh 1.0d-10\ntask mp2 gradient\n"
             % (geom, " freeze atomic\n" if fc else ""))
-    with tempfile.TemporaryDirectory() as tmp:
-        with open(os.path.join(tmp, "g.nw"), "w") as f:
-            f.write(deck)
-        env = dict(os.environ, OMP_NUM_THREADS="1")
-        out = subprocess.run(["nwchem", "g.nw"], cwd=tmp, env=env, check=True, capture_output=True,
-                             text=True).stdout
+    out = run_nwchem(deck)
     block = out.split("mp2 ENERGY GRADIENTS")[1]
     g = [[float(v) for v in m.groups()] for m in
          re.finditer(r"^\s+\d+ \w+\s+\S+\s+\S+\s+\S+\s+(\S+)\s+(\S+)\s+(\S+)\s*$", block, re.M)][:len(atoms)]

@@ -86,26 +86,30 @@ void xnyibatch(int ncf, int nact, int f1, int l1, int f2, int l2, const double* 
 
 }  // namespace
 
-double dsmxbld(std::span<double> dsmx, int nact, int ncf, const double* occu, const int* inx, int ncs) {
-  std::vector<double> v(std::size_t(ncf), 0.0);
-  for (int mu = 0; mu < ncf; ++mu)
-    if (nact > 0) {
-      const std::size_t k = cblas_idamax(nact, occu + mu, ncf);
-      v[std::size_t(mu)] = std::abs(occu[std::size_t(mu) + std::size_t(ncf) * k]);
-    }
+double shell_pair_squares(std::span<const double> m, int ncf, const int* inx, int ncs, std::span<double> ds) {
   double big = 0.0;
-  for (int ics = 1; ics <= ncs; ++ics)
-    for (int jcs = 1; jcs <= ncs; ++jcs) {
-      int i1, i2, j1, j2;
-      shpairlim(inx, ics, jcs, i1, i2, j1, j2);
+  for (int s1 = 1; s1 <= ncs; ++s1)
+    for (int s2 = 1; s2 <= ncs; ++s2) {
+      int a1, a2, b1, b2;
+      shpairlim(inx, s1, s2, a1, a2, b1, b2);
       double d = 0.0;
-      for (int mu = i1; mu <= i2; ++mu)
-        for (int nu = j1; nu <= j2; ++nu) d = std::max(d, std::max(v[std::size_t(mu - 1)], v[std::size_t(nu - 1)]));
+      for (int x = a1; x <= a2; ++x)
+        for (int y = b1; y <= b2; ++y) d = std::max(d, m[std::size_t(x - 1) + std::size_t(ncf) * std::size_t(y - 1)]);
       d = std::min(d, 1.0);
       big = std::max(big, d);
-      dsmx[std::size_t(ics - 1) + std::size_t(ncs) * std::size_t(jcs - 1)] = d * d;
+      ds[std::size_t(s1 - 1) + std::size_t(ncs) * std::size_t(s2 - 1)] = d * d;
     }
   return big;
+}
+
+double dsmxbld(std::span<double> dsmx, int nact, int ncf, const double* occu, const int* inx, int ncs) {
+  const std::size_t n = std::size_t(ncf);
+  std::vector<double> v(n, 0.0), m(n * n);
+  for (std::size_t mu = 0; mu < n; ++mu)
+    if (nact > 0) v[mu] = std::abs(occu[mu + n * std::size_t(cblas_idamax(nact, occu + mu, ncf))]);
+  for (std::size_t nu = 0; nu < n; ++nu)
+    for (std::size_t mu = 0; mu < n; ++mu) m[mu + n * nu] = std::max(v[mu], v[nu]);
+  return shell_pair_squares(m, ncf, inx, ncs, dsmx);
 }
 
 void d1terms(int bins, int nact, int iprint, double thresh, int f, int npass, int ncf) {

@@ -22,6 +22,11 @@ void d1terms(int bins, int nact, int iprint, double thresh, int f, int npass, in
 // The ncs x ncs screening maxima: v(mu) = max_k |occu(mu, k)|, d(ics, jcs) =
 // min(1, max over the functions of the two shells of max(v(mu), v(nu))),
 // dsmx = d^2. occu: ncf x nact, column-major. Returns the largest d.
+// ds(s1, s2) = d^2, d = min(1, the largest m(x, y) with x on shell s1 and y
+// on shell s2), for the ncf x ncf matrix m (column-major); returns the
+// largest d.
+double shell_pair_squares(std::span<const double> m, int ncf, const int* inx, int ncs, std::span<double> ds);
+
 double dsmxbld(std::span<double> dsmx, int nact, int ncf, const double* occu, const int* inx, int ncs);
 
 }  // namespace xal

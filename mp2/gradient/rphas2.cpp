@@ -26,6 +26,7 @@
 #include "mp2/canonical/mp2dual.h"
 #include "mp2/canonical/mp2pack.h"
 #include "mp2/canonical/mp2pass.h"
+#include "mp2/gradient/d1terms.h"
 #include "mp2/gradient/mp2gbins.h"
 
 namespace xal {
@@ -79,18 +80,7 @@ double dsmake(const double* block, int nslot, int ncf, const int* inx, int ncs, 
     const double* b = block + n2 * sz(s);
     for (sz k = 0; k < n2; ++k) v[k] = std::max(v[k], std::abs(b[k]));
   }
-  double big = 0.0;
-  for (int s1 = 1; s1 <= ncs; ++s1)
-    for (int s2 = 1; s2 <= ncs; ++s2) {
-      int a1, a2, b1, b2;
-      shpairlim(inx, s1, s2, a1, a2, b1, b2);
-      double d = 0.0;
-      for (int x = a1; x <= a2; ++x)
-        for (int y = b1; y <= b2; ++y) d = std::max(d, v[sz(x - 1) + sz(ncf) * sz(y - 1)]);
-      d = std::min(d, 1.0);
-      big = std::max(big, d);
-      DS[sz(s1 - 1) + sz(ncs) * sz(s2 - 1)] = d * d;
-    }
+  const double big = shell_pair_squares(v, ncf, inx, ncs, DS);
   return big * big;
 }
 
