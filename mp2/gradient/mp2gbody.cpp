@@ -108,7 +108,6 @@ void zicrhs(int ncf, int nocc, int ncore, double thresh) {
 
 void mp2gbody(int ncf, int nact, int nvirt, int iprint, double thresh, int nocc, int natoms,
               std::span<double> force, int ncore) {
-  const double cpu0 = cpusecs(), wall0 = wallsecs();
   if (getivalf("mp2only") >= 1)
     fatalerr(13, "MP2 Gradient module", "Gradient files NOT written in preceeding MP2 step");
   PoolMark body;
@@ -301,8 +300,6 @@ void mp2gbody(int ncf, int nact, int nvirt, int iprint, double thresh, int nocc,
   clock.report(iprint, " Time forming gradient vector:");
   io::close(kOver1, true);
   io::close(kFock1, true);
-  (void)cpu0;
-  (void)wall0;
 }
 
 Mp2GradLimits::Mp2GradLimits() : xmem_(twelcom.limxmem), blks_(twelcom.limblks), pair_(twelcom.limpair) {
