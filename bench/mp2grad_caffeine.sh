@@ -28,9 +28,10 @@ fi
 
 if command -v psi4 > /dev/null; then
   psi4_extra=$'df_scf_guess false\n  freeze_core true'
-  run_psi4 pk mp2
+  # psi4's density-fitted MP2 gradient needs a density-fitted SCF
+  run_psi4 df mp2
   p4_energy=$psi4_time
-  run_psi4 pk mp2 gradient
+  run_psi4 df mp2 gradient
   printf 'psi4 DF      MP2 gradient step %8.2f s  (density fitted, for information)\n' \
     "$(echo "$psi4_time - $p4_energy" | bc -l)"
 fi
