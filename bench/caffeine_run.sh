@@ -1,6 +1,7 @@
 # Shared by the caffeine timings (sourced): the build folder from the first
 # argument, one thread, a work folder removed at exit, the geometry, and
 #   run_xal "<scf card>" "<title>"   -> $xal_time, $xal_energy, $work/xal/caffeine.out
+#   run_nwchem_mp2 "<task line>"     -> $nw_time, $work/nw/out.txt (MP2 block: freeze atomic)
 #   run_psi4 "<scf_type>" "<method>" [call] [line] -> $psi4_time, $psi4_cpu (user +
 #                                    system seconds), $psi4_energy, $work/psi4 (timer.dat
 #                                    and output.dat of this run) (call: energy, the
@@ -76,4 +77,18 @@ EOF
   psi4_time=$(echo "$t1 - $t0" | bc -l)
   psi4_cpu=$(awk '{print $1 + $2}' "$work/psi4/cpu.txt")
   psi4_energy=$(awk '/Total Energy =/ {e = $4} END {print e}' "$work/psi4/output.dat")
+}
+
+# run_nwchem_mp2 "<task line>" -> $nw_time, $work/nw/out.txt: caffeine
+# 6-31G* (Cartesian) with only "freeze atomic" in the mp2 block.
+run_nwchem_mp2() {
+  rm -rf "$work/nw"
+  mkdir -p "$work/nw"
+  printf 'start caffeine\ngeometry units bohr nocenter noautoz noautosym\n%s\nend\n' "$geometry" > "$work/nw/caffeine.nw"
+  printf 'basis cartesian\n * library 6-31g*\nend\nmp2\n freeze atomic\nend\n%s\n' "$1" >> "$work/nw/caffeine.nw"
+  local t0 t1
+  t0=$(now)
+  (cd "$work/nw" && nwchem caffeine.nw > out.txt 2>&1) || { echo "nwchem failed" >&2; exit 1; }
+  t1=$(now)
+  nw_time=$(echo "$t1 - $t0" | bc -l)
 }

@@ -20,20 +20,9 @@ printf 'XALv33       MP2 step %8.2f s  (SCF %8.2f s)  E_corr = %s\n' "$xal_mp2" 
 
 nw_mp2=""
 if command -v nwchem > /dev/null; then
-  run_nwchem() {  # $1: the task line -> $nw_time, $work/nw/out.txt
-    rm -rf "$work/nw"
-    mkdir -p "$work/nw"
-    printf 'start caffeine\ngeometry units bohr nocenter noautoz noautosym\n%s\nend\n' "$geometry" > "$work/nw/caffeine.nw"
-    printf 'basis cartesian\n * library 6-31g*\nend\nmp2\n freeze atomic\nend\n%s\n' "$1" >> "$work/nw/caffeine.nw"
-    local t0 t1
-    t0=$(now)
-    (cd "$work/nw" && nwchem caffeine.nw > out.txt 2>&1) || { echo "nwchem failed" >&2; exit 1; }
-    t1=$(now)
-    nw_time=$(echo "$t1 - $t0" | bc -l)
-  }
-  run_nwchem "task scf"
+  run_nwchem_mp2 "task scf"
   nw_scf=$nw_time
-  run_nwchem "task mp2"
+  run_nwchem_mp2 "task mp2"
   nw_mp2=$(echo "$nw_time - $nw_scf" | bc -l)
   nw_ecorr=$(awk '/Total MP2 energy/ {e = $NF} /Correlation energy/ {c = $NF} END {print c}' "$work/nw/out.txt")
   printf 'nwchem       MP2 step %8.2f s  (SCF %8.2f s)  E_corr = %s\n' "$nw_mp2" "$nw_scf" "$nw_ecorr"

@@ -616,6 +616,7 @@ void slvmain() { DRIVER(); }
   physcon();
   slv_install(slv_default_targets());
   cphf_install_kernels();
+  mp2_install_gradient();
   setchval(key::version, "3.3");
   setchval(key::revision, "19");
   setchval(key::archit, "linux64");

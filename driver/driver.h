@@ -40,6 +40,8 @@ const SlvTargets& slv_default_targets();
 // service table (derivatives/cphf/cphfsvc.h), and the frequency and optimizer
 // modules' symmetry routines into the Hessian's (derivatives/hessian/hessvc.h).
 void cphf_install_kernels();
+// Puts the MP2 gradient into the FORCE module's service table.
+void mp2_install_gradient();
 
 // Loop counters that survive from one pass through a loop card to the next.
 struct LoopCounters {

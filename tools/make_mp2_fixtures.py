@@ -18,12 +18,10 @@ the -3.0 Eh orbital-energy rule of the deck (psi4's SCF orbital energies).
 """
 import os
 import re
-import subprocess
 import sys
-import tempfile
 import textwrap
 
-from psi4job import MOLECULES, psi4_input, run_psi4
+from psi4job import MOLECULES, psi4_input, run_nwchem, run_psi4
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
@@ -74,12 +72,7 @@ def nwchem_mp2(atoms, basis, fc):
     deck = ("start mp2\ngeometry units bohr nocenter noautoz noautosym\n%s\nend\n"
             "basis cartesian\n * library %s\nend\nscf\n thresh 1e-10\nend\n"
             "mp2\n tight\n%send\ntask mp2\n" % (geom, basis, " freeze atomic\n" if fc else ""))
-    with tempfile.TemporaryDirectory() as tmp:
-        with open(os.path.join(tmp, "mp2.nw"), "w") as f:
-            f.write(deck)
-        env = dict(os.environ, OMP_NUM_THREADS="1")
-        out = subprocess.run(["nwchem", "mp2.nw"], cwd=tmp, env=env, check=True, capture_output=True,
-                             text=True).stdout
+    out = run_nwchem(deck)
     sing = float(re.search(r"Singlet pairs\s+(\S+)", out).group(1))
     trip = float(re.search(r"Triplet pairs\s+(\S+)", out).group(1))
     frozen = re.search(r"Frozen core\s*=\s*(\d+)", out)

@@ -106,3 +106,14 @@ def write_fixture(default, header, cases, run):
         lines += run(*case)
     with open(path, "w") as f:
         f.write("\n".join(lines) + "\n")
+
+
+def run_nwchem(deck):
+    """Runs nwchem (one thread) on the deck text in a temporary folder;
+    returns its standard output."""
+    with tempfile.TemporaryDirectory() as tmp:
+        with open(os.path.join(tmp, "job.nw"), "w") as f:
+            f.write(deck)
+        env = dict(os.environ, OMP_NUM_THREADS="1")
+        return subprocess.run(["nwchem", "job.nw"], cwd=tmp, env=env, check=True, capture_output=True,
+                              text=True).stdout

@@ -207,6 +207,13 @@ void FrcDrive() {
     io::close(kControl);
     fatalerr(1, "FORCE Module", missing);
   }
+  if (need.mp2) {
+    const ForceRefusal why = frcsvc().mp2refusal(rhf, wavefunc);
+    if (!why.message.empty()) {
+      io::close(kControl);
+      fatalerr(why.errnum, why.routine, why.message);
+    }
+  }
   const int symfun = getivalf(key::SymFunPr), symsh = getivalf(key::SymShPr);
 
   int ictr = 0;

@@ -11,10 +11,18 @@
 // arrays hold three reals per centre.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "ftc/ftcsetup.h"
 
 namespace xal {
+
+// Why a term cannot run: the fatal's number, routine text and message (an
+// empty message: it can).
+struct ForceRefusal {
+  int errnum = 0;
+  std::string routine, message;
+};
 
 struct ForceServices {
   // Pseudopotential term of the density D (packed) added to F (forces).
@@ -42,6 +50,10 @@ struct ForceServices {
   void (*GRADDFT)(long long nfree, double* work);
   // The MP2 gradient after a canonical MP2 step.
   void (*mp2grad)(int natoms, int nreal, bool rhf, int ictr);
+  // Whether the MP2 gradient can follow the last MP2 step (rhf: a
+  // closed-shell reference; wavefunc: the "$wavefunc" kind), asked before
+  // any file is touched; the stand-in has no objection of its own.
+  ForceRefusal (*mp2refusal)(bool rhf, std::string_view wavefunc);
 };
 
 ForceServices& frcsvc();

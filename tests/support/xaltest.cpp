@@ -121,6 +121,7 @@ const ModuleReset kResets[] = {
      [] {
        xal::slv_install(xal::slv_default_targets());
        xal::cphf_install_kernels();
+       xal::mp2_install_gradient();
      }},
     {"driver module table", xal::reset_module_table},
 };

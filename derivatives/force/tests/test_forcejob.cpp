@@ -10,7 +10,8 @@
 //  Roads       the other roads through doubles of the services: COSMO frame
 //              (signs, scaling, error flag, timing), a Kohn-Sham run (the
 //              exchange-correlation term after the others), the terms not
-//              built (MP2, FTC: refused before the module starts, the
+//              built (FTC) and an MP2 road without the MP2 step's files
+//              (refused before the module starts, the
 //              earlier .grad byte for byte), the pseudopotential term in
 //              .grad,
 //              the semi-empirical road, field on a neutral atom, dummy
@@ -242,8 +243,16 @@ TEST_F(ForceJob, Roads) {
       {"dft", [] {}, 0,
        {"                          RHF/DFT            ", "Master CPU time for XC part of gradient ="},
        true, nullptr, {}, " dft=b3lyp"},
-      {"mp2", [] { set_control("$wavefunc", 3, 0, "RMP2"); }, 1,
-       {" The MP2 gradient is not available in this build"}, true, "Analytical Forces"},
+      {"mp2 without the MP2 step's files", [] { set_control("$wavefunc", 3, 0, "RMP2"); }, 1,
+       {"** Error no. 13 in MP2 Gradient module **", " Gradient files NOT written in preceeding MP2 step"},
+       true, "Analytical Forces"},
+      {"mp2 open shell",
+       [] {
+         set_control("$wavefunc", 3, 0, "UMP2");
+         set_control("$multiplicity", 1, 3);
+       },
+       1, {"** Error no. 1 in MP2 GRADIENT module **", " Sorry - Open-Shell MP2 gradients currently Unavailable"},
+       true, "Analytical Forces"},
       {"pseudopotential", oxygen_potential, 0, {" Pseudopotential contribution"}, true, nullptr,
        [this] {
          // The term reaches .grad: the nuclear and cumulative one-electron

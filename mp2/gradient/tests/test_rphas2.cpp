@@ -1,0 +1,124 @@
+// The pieces of the A2 terms on hand-made data.
+//  A2Kernel.Placements   one quartet of one-function shells (function k on
+//      shell k): which density element each placement of the fixed shells
+//      takes (the first match of the placement order, the bra-ket swapped
+//      element too when both fixed shells are one and the pairs differ,
+//      nothing when the fixed shells share a pair), the forces of centres
+//      1-3 and the fourth by translation, a quartet on one centre adding
+//      nothing
+//  A2Screening.Maxima    dsmake: min(1, largest |element| over the slots and
+//      the shells' functions) squared, the overall largest; dsmxbld below 1
+//      for coefficients above 1; mp2aolist's strict tests
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "mp2/gradient/d1terms.h"
+#include "mp2/gradient/rphas2.h"
+
+namespace {
+
+constexpr int kNcf = 4;
+
+// gamma(x, y) = 10 x + y (1-based), one slot.
+std::vector<double> gamma_block() {
+  std::vector<double> g(kNcf * kNcf);
+  for (int y = 1; y <= kNcf; ++y)
+    for (int x = 1; x <= kNcf; ++x) g[size_t(x - 1 + kNcf * (y - 1))] = 10.0 * x + y;
+  return g;
+}
+
+TEST(A2Kernel, Placements) {
+  struct Case {
+    const char* name;
+    int ish, jsh;
+    std::array<int, 4> shells;                 // the shell (= function) at positions 1-4
+    std::vector<std::pair<int, int>> weights;  // the gamma elements (x, y) taken
+    std::array<int, 4> centres;
+  };
+  const Case cases[] = {
+      {"ish at 1, jsh at 3", 1, 2, {1, 3, 2, 4}, {{4, 3}}, {1, 2, 3, 4}},
+      {"ish at 2, jsh at 4", 1, 2, {3, 1, 4, 2}, {{4, 3}}, {1, 2, 3, 4}},
+      {"jsh at 1, ish at 4", 1, 2, {2, 3, 4, 1}, {{3, 4}}, {1, 2, 3, 4}},
+      {"the fixed shells in one pair", 1, 2, {1, 2, 3, 4}, {}, {1, 2, 3, 4}},
+      {"one fixed shell, two pairs", 1, 1, {1, 3, 1, 4}, {{4, 3}, {3, 4}}, {1, 2, 1, 4}},
+      {"one fixed shell, one pair twice", 1, 1, {1, 3, 1, 3}, {{3, 3}}, {1, 2, 1, 2}},
+      {"all on one centre", 1, 2, {1, 3, 2, 4}, {{4, 3}}, {1, 1, 1, 1}},
+  };
+  const std::vector<double> g = gamma_block();
+  const std::array<int, kNcf> shell_of{1, 2, 3, 4};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::array<int, 4> offsets{}, centre_of{};
+    for (int k = 0; k < 4; ++k) {
+      offsets[size_t(k)] = c.shells[size_t(k)] - 1;
+      centre_of[size_t(c.shells[size_t(k)] - 1)] = c.centres[size_t(k)];
+    }
+    std::array<double, 9> values{};
+    for (int k = 0; k < 9; ++k) values[size_t(k)] = 0.5 + k;
+    xal::DerivBatch b;
+    b.nq = 1;
+    b.nparts = 1;
+    b.qsize = 1;
+    b.values = values.data();
+    b.offsets = offsets.data();
+    b.sizes = {1, 1, 1, 1};
+    std::vector<double> force(12, 0.25);
+    xal::mp2dkern(kNcf, b, centre_of.data(), g.data(), c.ish - 1, c.jsh - 1, 1, shell_of.data(), c.ish, c.jsh, 1e-10, 0,
+                  force);
+    double w = 0.0;
+    for (const auto& [x, y] : c.weights) w += 10.0 * x + y;
+    std::vector<double> want(12, 0.25);
+    for (int d = 0; d < 3; ++d) {
+      double sum = 0.0;
+      for (int p = 0; p < 3; ++p) {
+        want[size_t(3 * (c.centres[size_t(p)] - 1) + d)] -= w * values[size_t(3 * d + p)];
+        sum += w * values[size_t(3 * d + p)];
+      }
+      want[size_t(3 * (c.centres[3] - 1) + d)] += sum;
+    }
+    for (size_t k = 0; k < 12; ++k) EXPECT_NEAR(force[k], want[k], 1e-12) << k;
+  }
+}
+
+TEST(A2Screening, Maxima) {
+  // two shells: functions 1-2 and 3; words 10 and 11 of the shell table
+  std::vector<int> inx(24, 0);
+  inx[9] = 2, inx[10] = 0, inx[12 + 9] = 3, inx[12 + 10] = 2;
+  const int ncf = 3, ncs = 2;
+  std::vector<double> block(2 * ncf * ncf, 0.0);
+  block[0 + ncf * 2] = -0.5;                 // (1, 3) in slot 1
+  block[ncf * ncf + 2 + ncf * 2] = 3.0;      // (3, 3) in slot 2
+  block[ncf * ncf + 1 + ncf * 0] = -0.25;    // (2, 1) in slot 2
+  std::vector<double> ds(4);
+  const double big = xal::dsmake(block.data(), 2, ncf, inx.data(), ncs, ds);
+  EXPECT_DOUBLE_EQ(ds[0], 0.0625);  // shells (1, 1): 0.25
+  EXPECT_DOUBLE_EQ(ds[2], 0.25);    // (1, 2): 0.5
+  EXPECT_DOUBLE_EQ(ds[1], 0.0);     // (2, 1): nothing
+  EXPECT_DOUBLE_EQ(ds[3], 1.0);     // (2, 2): 3 capped at 1
+  EXPECT_DOUBLE_EQ(big, 1.0);
+
+  // dsmxbld: v = the largest |C| of each function over the active orbitals
+  const std::vector<double> occu{0.1, -2.0, 0.3, 0.2, 0.1, -0.4};  // 3 x 2
+  std::vector<double> dsmx(4);
+  xal::dsmxbld(dsmx, 2, ncf, occu.data(), inx.data(), ncs);
+  EXPECT_DOUBLE_EQ(dsmx[0], 1.0);                 // function 2: 2.0 capped
+  EXPECT_DOUBLE_EQ(dsmx[2], 1.0);
+  EXPECT_NEAR(dsmx[3], 0.16, 1e-15);               // function 3 alone: 0.4
+  for (double v : dsmx) EXPECT_LE(v, 1.0);
+
+  // mp2aolist: nu joins a list only when thresh < S c(nu); function 1 sits
+  // exactly on the bound (2e-10 x 0.5)
+  const std::vector<double> cmax{0.5, 1.0, 1e-3};
+  const std::vector<double> schwarz{2e-10, 1.0, 1.0, 1.0};
+  const std::vector<int> shell_of{1, 1, 2};
+  std::vector<int> l1, l2;
+  EXPECT_EQ(xal::mp2aolist(cmax, ncs, schwarz.data(), 1, 2, shell_of.data(), 1e-10, l1, l2), 2);
+  EXPECT_EQ(l1, (std::vector<int>{2, 3}));
+  EXPECT_EQ(l2, (std::vector<int>{1, 2, 3}));
+}
+
+}  // namespace
