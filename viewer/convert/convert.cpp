@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -517,6 +518,27 @@ bool write_vibrations(std::ostream& out, const Job& job, std::ostream& err) {
   return true;
 }
 
+// The NMR step's shieldings when every printed nucleus is the job's atom of
+// that number and element; else the section is left out with a warning.
+void write_nmr(std::ostream& out, const std::vector<NmrShift>& shifts,
+               const std::vector<Centre>& atoms, const std::string& log, std::ostream& err) {
+  if (shifts.empty()) return;
+  const auto lower = [](std::string t) {
+    for (char& ch : t) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    return t;
+  };
+  for (const NmrShift& n : shifts)
+    if (n.atom < 1 || n.atom > int(atoms.size()) ||
+        lower(n.symbol) != lower(atoms[std::size_t(n.atom - 1)].symbol)) {
+      err << "xalconv: warning: " << log << ": the NMR shielding of " << n.symbol << " atom "
+          << n.atom << " does not fit the job's atoms; the NMR section is left out\n";
+      return;
+    }
+  out << "$nmr spectrum\n";
+  for (const NmrShift& n : shifts)
+    out << n.symbol << " " << n.atom << " " << g9(n.iso) << " " << g9(n.aniso) << "\n";
+}
+
 bool control_has(const std::string& key) {
   std::string line;
   return xal::cntrl_find_line(kCtl, int(key.size()), key, line);
@@ -608,17 +630,18 @@ int convert_job(const std::string& file, std::ostream& out, std::ostream& err) {
     }
   }
   if (ran_freq) write_vibrations(out, job, err);
-  if (readable(job.base + ".out")) {
-    const auto text = [](const std::string& path) {
-      std::ifstream in(path, std::ios::binary);
-      std::ostringstream t;
-      t << in.rdbuf();
-      return t.str();
-    };
-    const std::string log = readable(job.base + ".log") ? text(job.base + ".log") : std::string();
+  const auto text = [](const std::string& path) {
+    if (!readable(path)) return std::string();
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream t;
+    t << in.rdbuf();
+    return t.str();
+  };
+  const std::string log = text(job.base + ".log");
+  if (readable(job.base + ".out"))
     write_histories(out, read_histories(text(job.base + ".out"), log, job.natoms,
                                         job.base + ".out", err));
-  }
+  write_nmr(out, read_nmr_shifts(log), c, job.base + ".log", err);
   out << "$end\n";
   return 0;
 }

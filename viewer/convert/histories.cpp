@@ -226,6 +226,29 @@ Histories read_histories(const std::string& out_text, const std::string& log_tex
   return h;
 }
 
+std::vector<NmrShift> read_nmr_shifts(const std::string& log_text) {
+  std::vector<NmrShift> v;
+  std::istringstream in(log_text);
+  std::string line;
+  while (std::getline(in, line)) {
+    // (A2,2X,'Atom=',I4,' Isotropic shielding=',F12.5,' Anisotropy=',F12.5)
+    if (line.size() < 49 || line.compare(4, 5, "Atom=") != 0 ||
+        line.find(" Isotropic shielding=") != 13)
+      continue;
+    NmrShift s;
+    const auto n = numbers(std::string_view(line).substr(9, 4));
+    if (n.empty() || !value_after(line, "shielding=", s.iso) ||
+        !value_after(line, "Anisotropy=", s.aniso))
+      continue;
+    s.atom = int(n[0]);
+    s.symbol = line.substr(0, 2);
+    while (!s.symbol.empty() && s.symbol.back() == ' ') s.symbol.pop_back();
+    if (!v.empty() && s.atom <= v.back().atom) v.clear();
+    v.push_back(std::move(s));
+  }
+  return v;
+}
+
 namespace {
 
 void write_geometry(std::ostream& out, const char* mark, const Geometry& g) {

@@ -1,6 +1,7 @@
-// The step-by-step histories of a job (geometry optimisation, potential
-// scan, reaction path), read from the job's printed output: the main
-// program keeps no file of them once a run has ended.
+// What a job records only in its printed output: the step-by-step
+// histories (geometry optimisation, potential scan, reaction path), whose
+// files the main program removes once a run has ended, and the NMR
+// shieldings, which it writes to no file.
 #pragma once
 #include <array>
 #include <iosfwd>
@@ -31,5 +32,18 @@ Histories read_histories(const std::string& out_text, const std::string& log_tex
 
 // The viewer file's sections of the histories that have points.
 void write_histories(std::ostream& out, const Histories& h);
+
+// One nucleus of the NMR step: symbol and atom number (1-based) as printed,
+// isotropic shielding and anisotropy (ppm).
+struct NmrShift {
+  std::string symbol;
+  int atom = 0;
+  double iso = 0.0, aniso = 0.0;
+};
+
+// The last NMR step's lines of the log ("O   Atom=   1 Isotropic
+// shielding= ... Anisotropy= ..."); a new step starts where an atom number
+// does not rise.
+std::vector<NmrShift> read_nmr_shifts(const std::string& log_text);
 
 }  // namespace xalconv

@@ -9,6 +9,7 @@
 //               holds them, orbitals orthonormal under an overlap of the
 //               viewer's basis computed here in closed form, the
 //               frequencies of the log's table and orthogonal modes
+//   Nmr         the NMR step's shieldings of the log
 //   Histories   the optimisation, scan and reaction path of example jobs
 //               against their logs and the geometry the scanned value and
 //               the path's distance describe; damaged and partial outputs
@@ -776,6 +777,46 @@ TEST(Histories, PartialAndDamagedOutputs) {
   EXPECT_EQ(h.scan_atoms[2], 0);
 }
 
+// ------------------------------------------------------------- NMR
+
+// The NMR step's shieldings: each atom's value is the float of the log's
+// isotropic shielding; the job's files are read only.
+TEST(Nmr, ShieldingsOfTheLog) {
+  const std::string dir = job_dir("water_nmr"), base = dir + "/water_nmr";
+  const RunResult r = convert(dir, base + ".out", "out");
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::string msgs;
+  const auto m = read_back(r.out, base + ".out", msgs);
+  ASSERT_TRUE(m);
+  EXPECT_FALSE(refused_lines(msgs)) << msgs;
+  const auto iso = log_lines(base + ".log", "Isotropic shielding=", "Isotropic shielding= %lf");
+  ASSERT_EQ(iso.size(), 3u);
+  ASSERT_EQ(m->props->n_nmr, 3);
+  for (int a = 0; a < 3; ++a)
+    EXPECT_EQ(m->props->nmr_shifts[std::size_t(a)], float(iso[std::size_t(a)][0])) << a;
+}
+
+// The log's lines: the last step wins; other lines are passed over.
+TEST(Nmr, LastStepOfTheLog) {
+  const std::string log =
+      "O   Atom=   1 Isotropic shielding=   300.00000 Anisotropy=    40.00000\n"
+      "H   Atom=   2 Isotropic shielding=    30.00000 Anisotropy=    10.00000\n"
+      " ** Cycle    1  Energy    -76.0   RMSG  0.1   RMSD  0.1 **\n"
+      "O   Atom=   1 Isotropic shielding=   323.32320 Anisotropy=    44.01881\n"
+      "Cl  Atom=  12 Isotropic shielding=   -12.50000 Anisotropy=     1.00000\n"
+      "H   Atom=   x Isotropic shielding=    31.45145 Anisotropy=    18.71538\n";
+  const auto v = xalconv::read_nmr_shifts(log);
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ(v[0].symbol, "O");
+  EXPECT_EQ(v[0].atom, 1);
+  EXPECT_DOUBLE_EQ(v[0].iso, 323.3232);
+  EXPECT_DOUBLE_EQ(v[0].aniso, 44.01881);
+  EXPECT_EQ(v[1].symbol, "Cl");
+  EXPECT_EQ(v[1].atom, 12);
+  EXPECT_DOUBLE_EQ(v[1].iso, -12.5);
+}
+
 // The viewer's own road: get_input finds the converter in the shipped
 // configuration's table (the command here the built program), starts it
 // with the file name in quotes, and reads its output; a folder name with a
@@ -876,6 +917,7 @@ TEST_P(BadInput, MessageNamesTheFileAndNothingIsChanged) {
     EXPECT_EQ(m->n_atoms, 3);
     EXPECT_EQ(m->props->n_orbitals > 0, d.orbitals);
     EXPECT_EQ(m->props->n_modes, 0);
+    EXPECT_EQ(m->props->n_nmr, 0);
   }
   for (const auto& [ext, text] : before) EXPECT_EQ(read_file(base + ext), text) << ext;
 }
@@ -898,7 +940,10 @@ INSTANTIATE_TEST_SUITE_P(
                0, "another geometry", true},
         Damage{"hess_other_dimension", "water_freq", ".hess", -2, "Dimension      9",
                "Dimension      6", 0, "dimension 6", true},
-        Damage{"hess_truncated", "water_freq", ".hess", 400, "", "", 0, "water_freq.hess", true}),
+        Damage{"hess_truncated", "water_freq", ".hess", 400, "", "", 0, "water_freq.hess", true},
+        // NMR lines that do not fit the atoms: the section is left out.
+        Damage{"nmr_of_other_atoms", "water_nmr", ".log", -2, "O   Atom=   1", "C   Atom=   1", 0,
+               "water_nmr.log: the NMR shielding of C atom 1", true}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // Two damaged files: each part is left out with its own short message
