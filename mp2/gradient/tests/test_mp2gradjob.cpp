@@ -6,7 +6,7 @@
 //      on and off: the forces on O (z) and H1 (y, z) within 2e-6
 //  Mp2GradJob.Invariances  6-31G* all electrons: symmetry off (1e-7, the
 //      Z-vector's own tolerance), scs=(1.0,1.0) the plain gradient (1e-9); the forces sum to zero (1e-8); the lines of the
-//      body at print level 2
+//      body at print level 2; no MP2 scratch file left in the scratch or job folder
 //  Mp2GradJob.Refusals  a second forc after one MP2 gradient (the
 //      amplitude files gone), forc after an energy-only MP2 (error 13):
 //      status 1, the earlier .grad untouched
@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -112,6 +113,18 @@ TEST_F(Mp2GradJob, Invariances) {
                            " MP2 gradients after W-terms:", " MP2 DIPOLE MOMENTS"})
     EXPECT_NE(o.find(line), std::string::npos) << line;
   for (int d = 0; d < 3; ++d) EXPECT_NEAR(ref[size_t(d)] + ref[size_t(3 + d)] + ref[size_t(6 + d)], 0.0, 1e-8) << d;
+  // Nothing of the MP2 step or its gradient is left: the scratch folder
+  // holds only the SCF's restart tapes (.11, .14, kept on purpose, and
+  // their lock) and the job's folder job files only.
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir / "scr")) {
+    const std::string ext = e.path().extension().string();
+    if (ext != ".11" && ext != ".14" && ext != ".lock") ADD_FAILURE() << "left in scratch: " << e.path();
+  }
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::string ext = e.path().extension().string();
+    for (const char* s : {".Tij", ".Kov", ".bins", ".htr", ".fock1", ".over1", ".Zai", ".Gai"})
+      EXPECT_NE(ext, s) << e.path();
+  }
   struct Case {
     const char* name;
     std::string deck;
