@@ -1,0 +1,81 @@
+// The window under Xvfb through the test entry: a saved deck and its list,
+// the dialogs by their texts, and a picture of the window.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "inpmaker/tests/programs/runprog.h"
+#include "viewer/gui/image.h"
+
+namespace inpmaker {
+namespace {
+
+using orvane::testing_support::read_file;
+using orvane::testing_support::TempDir;
+using orvane::testing_support::write_file;
+using testing::run_in;
+using testing::SetEnv;
+
+const std::string kData = INPMAKER_TEST_DATA;
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_file(dir_ / "water.xlb", read_file(kData + "/water_angstrom.xlb"));
+    std::filesystem::create_directories(dir_ / "home");
+    std::filesystem::create_directories(dir_ / "basis");
+  }
+  testing::Run run(const std::vector<std::string>& script) {
+    {
+      std::ofstream s(dir_ / "script.txt");
+      for (const auto& l : script) s << l << "\n";
+    }
+    SetEnv home("HOME", dir_ / "home"), gs("GSETTINGS_BACKEND", std::string("memory"));
+    SetEnv sc("ORVANE_TEST_SCRIPT", dir_ / "script.txt"), bas("XAL_BASDIR", dir_ / "basis");
+    return run_in(dir_.path(), {INPMAKER_PROGRAM, "water.xlb"}, "", 60.0);
+  }
+  TempDir dir_;
+};
+
+TEST_F(Window, SaveWritesTheDeckAndListsItOnce) {
+  for (int k = 0; k < 2; ++k) {
+    const testing::Run r = run({"select sp|Hartree-Fock", "select basis|6-31g*", "press Save"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir_ / "water.inp"), read_file(kData + "/water_hf.inp"));
+    EXPECT_EQ(read_file(dir_ / "water.ils"), "water.inp\n");
+  }
+}
+
+TEST_F(Window, Dialogs) {
+  const testing::Run r = run({"select sp|Hartree-Fock", "press Save", "dialogtext basis.txt",
+                              "respond -5", "type mult|2", "select sp|MP2", "dialogtext mp2.txt",
+                              "respond -5", "preview preview.txt", "press Cancel"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir_ / "basis.txt"), "Job Parameters: Input File Problem\nPlease specify a basis set.\n[          OK          ]\n");
+  EXPECT_EQ(read_file(dir_ / "mp2.txt"),
+            "Job Parameters: XAL Input Builder\n"
+            "MP2 only available for closed shell calculations (i.e. Multiplicity=1)\n"
+            "[          OK          ]\n");
+  // MP2 refused: the deck has no method; nothing was saved.
+  EXPECT_EQ(read_file(dir_ / "preview.txt"),
+            "GEOM=XLB FILE=water.xlb MULT=2\n!!!!!!!!!!! STEP 1 !!!!!!!!!!!!!!");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "water.inp"));
+}
+
+TEST_F(Window, Picture) {
+  const testing::Run r = run({"toggle Geometry Optimization", "select opt|DFT", "toggle Vibrational Frequencies", "wait 300",
+                              "shot shot.png", "press Cancel"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  orvane::RgbImage got, want;
+  ASSERT_TRUE(orvane::read_png(dir_ / "shot.png", got));
+  const std::string ref = kData + "/window.png";
+  if (std::getenv("INPMAKER_UPDATE_PICTURE")) std::filesystem::copy_file(dir_ / "shot.png", ref,
+                                                                         std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(orvane::read_png(ref, want));
+  EXPECT_GE(orvane::share_within(got, want, 8), 0.995);
+}
+
+}  // namespace
+}  // namespace inpmaker
