@@ -12,6 +12,7 @@
 
 #include "viewer/gui/dialogs.h"
 #include "viewer/gui/progress.h"
+#include "viewer/gui/scriptrun.h"
 #include "viewer/window.h"
 
 namespace orvane {
@@ -29,21 +30,7 @@ struct Script {
 
 Script g_script;
 
-[[noreturn]] void fail(const std::string& why) {
-  std::cerr << "test script: " << why << "\n" << std::flush;
-  std::exit(3);
-}
-
-// The dialog on top: the last visible top-level that is a dialog.
-GtkWidget* top_dialog() {
-  GtkWidget* found = nullptr;
-  GList* all = gtk_window_list_toplevels();
-  for (GList* l = all; l; l = l->next)
-    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
-      found = GTK_WIDGET(l->data);
-  g_list_free(all);
-  return found;
-}
+[[noreturn]] void fail(const std::string& why) { script_fail(why); }
 
 gboolean activate_item(gpointer item) {
   gtk_menu_item_activate(GTK_MENU_ITEM(item));
