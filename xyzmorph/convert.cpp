@@ -156,13 +156,13 @@ int landed_reader(const std::string& style, const std::string& path, int zmat_li
       return kFailed;
     }
     if (style == "rv90") {
-      xal::rdrv90(kGeomUnit, xnuc, nat);
+      xal::rdrv90(kGeomUnit, xnuc, nat, true);
     } else if (style == "pdb") {
-      xal::rdpdb(kGeomUnit, xnuc, nat);
+      xal::rdpdb(kGeomUnit, xnuc, nat, true);
     } else if (style == "mop") {
       xal::readmopac(kGeomUnit, xnuc, nat);
     } else if (style == "car") {
-      xal::rdcar(kGeomUnit, xnuc, nat, nmol, nmolend);
+      xal::rdcar(kGeomUnit, xnuc, nat, nmol, nmolend, true);
     } else if (style == "hin") {
       xal::readhyper(kGeomUnit, xnuc, nat);
     } else if (style == "zmat") {

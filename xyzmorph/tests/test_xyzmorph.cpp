@@ -133,9 +133,16 @@ TEST(Xyzmorph, GoldenOutputs) {
               line(3, 0, 0, "n"), line(3, 0.9377, 0.3816, "h"), line(3.8121, -0.4689, 0.3816, "h"),
               line(2.1879, -0.4689, 0.3816, "h")}),
        0, ""},
-      {"rv90", {{"r.rv90", "n=O         8000000         0         0         0\n"
+      {"rv90", {{"r.rv90", "? an old file\nn=O         8000000         0         0         0\n"
                            "n=H         1000000         0    757000    586000\nend\n"}},
        {"r.rv90", "rv90"}, block({line(0, 0, 0, "o"), line(0, 0.757, 0.586, "h")}), 0, ""},
+      {"pdb name that is no element",
+       {{"h.pdb", "ATOM      1 HB12 ALA A   1       1.000   2.000   3.000  1.00  0.00           H\nEND\n"}},
+       {"h.pdb", "pdb"}, block({line(1, 2, 3, "hb")}), 0, ""},
+      {"car element that is no element",
+       {{"l.car", "!BIOSYM archive 3\nPBC=OFF\ntitle\n!DATE\n"
+                  "LP1      0.000000000    0.000000000    1.000000000 MOL  1     lp       Lp  0.000\nend\nend\n"}},
+       {"l.car", "car"}, block({line(0, 0, 1, "lp")}), 0, ""},
       // Errors: the converter's report form, no block.
       {"symbol too long", {{"l.xyz", "carbonyl1 0 0 0\n"}}, {"l.xyz", "xyz"},
        " CONVERT: ** Error no.  8 in GEOMETRY module **\n"
