@@ -38,7 +38,9 @@ inline constexpr double kZmatBohrPerAngstrom = 1.8897259912;
 // Z-matrix in the deck: copied to <job>.zmat and converted; coordinates
 // returned in bohr (kZmatBohrPerAngstrom). `limit` is the number of Z-matrix lines it has room
 // for (500 from the geometry card); a longer Z-matrix stops the job.
-void rdzmatin(int inp, int iprint, std::span<double> xnuc, int limit, int& nat);
+// With `keep_angstrom` the lengths stay in angstrom (the converter's unit).
+void rdzmatin(int inp, int iprint, std::span<double> xnuc, int limit, int& nat,
+              bool keep_angstrom = false);
 // HyperChem: "atom " lines, element in word 4, x y z in words 8-10.
 void readhyper(int inp, std::span<double> xnuc, int& nat);
 // MOL file: blank lines, a count line, then that many centre lines.

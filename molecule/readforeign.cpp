@@ -320,7 +320,8 @@ void rdrv90(int inp, std::span<double> xnuc, int& nat, bool comments) {
   }
 }
 
-void rdzmatin(int inp, int iprint, std::span<double> xnuc, int limit, int& nat) {
+void rdzmatin(int inp, int iprint, std::span<double> xnuc, int limit, int& nat,
+              bool keep_angstrom) {
   ReaderInput in(inp);
   nat = 0;
   const std::string path = getchtrim(key::jobname) + ".zmat";
@@ -361,7 +362,7 @@ void rdzmatin(int inp, int iprint, std::span<double> xnuc, int limit, int& nat) 
   if (iprint >= 3) PrnZMAT(iout, natoms, t.zsym, t.zval, t.iz);
 
   // Angstrom and degrees to bohr and radians (this style's own bohr factor).
-  const double bohr = kZmatBohrPerAngstrom;
+  const double bohr = keep_angstrom ? 1.0 : kZmatBohrPerAngstrom;
   const double rad = physconst[0] / 180.0;
   for (int i = 0; i < natoms; ++i) {
     t.zval[std::size_t(i)] *= bohr;

@@ -171,19 +171,17 @@ int landed_reader(const std::string& style, const std::string& path, int zmat_li
         return kFailed;
       }
       xal::setchval(xal::key::jobname, scratch.path + "/z");
-      xal::rdzmatin(kGeomUnit, 0, xnuc, zmat_lines, nat);
+      xal::rdzmatin(kGeomUnit, 0, xnuc, zmat_lines, nat, true);
     }
     xal::io::close(kGeomUnit);
   } catch (const xal::Termination& t) {
     xal::io::close_all();
     return t.status == 9 ? kZmatStop : kFailed;
   }
-  // The Z-matrix reader returns bohr by its own factor: back to the file's unit.
-  const double f = style == "zmat" ? 1.0 / xal::kZmatBohrPerAngstrom : 1.0;
   for (int i = 0; i < nat; ++i) {
     const double* r = xnuc.data() + 5 * std::size_t(i);
     a.symbols.push_back(lower(rtrim(xal::atom_label(r))));
-    for (int k = 1; k <= 3; ++k) a.xyz.push_back(r[k] * f);
+    for (int k = 1; k <= 3; ++k) a.xyz.push_back(r[k]);
   }
   return kWritten;
 }
