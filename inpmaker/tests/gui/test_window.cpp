@@ -27,14 +27,17 @@ class Window : public ::testing::Test {
     std::filesystem::create_directories(dir_ / "home");
     std::filesystem::create_directories(dir_ / "basis");
   }
-  testing::Run run(const std::vector<std::string>& script) {
+  testing::Run run(const std::vector<std::string>& script,
+                   const std::vector<std::string>& args = {"water.xlb"}) {
     {
       std::ofstream s(dir_ / "script.txt");
       for (const auto& l : script) s << l << "\n";
     }
     SetEnv home("HOME", dir_ / "home"), gs("GSETTINGS_BACKEND", std::string("memory"));
     SetEnv sc("ORVANE_TEST_SCRIPT", dir_ / "script.txt"), bas("XAL_BASDIR", dir_ / "basis");
-    return run_in(dir_.path(), {INPMAKER_PROGRAM, "water.xlb"}, "", 60.0);
+    std::vector<std::string> argv = {INPMAKER_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_in(dir_.path(), argv, "", 60.0);
   }
   TempDir dir_;
 };
@@ -62,6 +65,24 @@ TEST_F(Window, Dialogs) {
   EXPECT_EQ(read_file(dir_ / "preview.txt"),
             "GEOM=XLB FILE=water.xlb MULT=2\n!!!!!!!!!!! STEP 1 !!!!!!!!!!!!!!");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "water.inp"));
+}
+
+// A deck's own geometry: included, the note first, the atoms in the deck.
+TEST_F(Window, DeckWithItsOwnGeometry) {
+  write_file(dir_ / "job.inp", "TEXT=old\nGEOM=XAL\n1 O 0.0 0.0 0.0\n2 H 0.0 0.0 0.96\n");
+  const testing::Run r =
+      run({"select sp|Hartree-Fock", "select basis|6-31g*", "press Save", "dialogtext note.txt",
+           "respond -5"},
+          {"-none", "job.inp"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir_ / "note.txt").substr(0, 50),
+            "Job Parameters: Standalone Input File\nA standalone");
+  EXPECT_EQ(read_file(dir_ / "job.inp"),
+            "GEOM=XAL \n"
+            "o             0.000000     0.000000     0.000000\n"
+            "h             0.000000     0.000000     0.960000\n"
+            "!!!!!!!!!!! STEP 1 !!!!!!!!!!!!!!\nBASIS=6-31g*\nSCF \n");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "job.ils"));
 }
 
 TEST_F(Window, Picture) {
