@@ -12,6 +12,7 @@
 #include "basis/basis.h"
 #include "inpmaker/geominput.h"
 #include "inpmaker/save.h"
+#include "tests/support/envguard.h"
 
 namespace fs = std::filesystem;
 
@@ -41,24 +42,6 @@ std::string slurp(const std::string& p) {
   EXPECT_EQ(read_text_file(p, t), 0) << p;
   return t;
 }
-
-struct EnvVar {
-  std::string name, old;
-  bool had = false;
-  EnvVar(const char* n, const char* value) : name(n) {
-    if (const char* v = getenv(n)) old = v, had = true;
-    if (value)
-      setenv(n, value, 1);
-    else
-      unsetenv(n);
-  }
-  ~EnvVar() {
-    if (had)
-      setenv(name.c_str(), old.c_str(), 1);
-    else
-      unsetenv(name.c_str());
-  }
-};
 
 TEST(CommandLine, Forms) {
   struct Case {
@@ -263,7 +246,9 @@ TEST(BasisList, FolderResolution) {
       {nullptr, nullptr, "/nonexistent", "/build/basis", true},
   };
   for (const Case& c : cases) {
-    EnvVar b("XAL_BASDIR", c.basdir), r("XAL_ROOT", c.xalroot);
+    drvtest::EnvGuard env;
+    env.set("XAL_BASDIR", c.basdir ? std::optional<std::string>(c.basdir) : std::nullopt);
+    env.set("XAL_ROOT", c.xalroot ? std::optional<std::string>(c.xalroot) : std::nullopt);
     std::ostringstream err;
     EXPECT_EQ(basis_dir(c.install, "/build", err), c.want);
     EXPECT_EQ(err.str(), c.message ? "XAL_BASDIR environmental variable is not set to a valid "

@@ -16,7 +16,7 @@ using orvane::testing_support::read_file;
 using orvane::testing_support::TempDir;
 using orvane::testing_support::write_file;
 using testing::run_in;
-using testing::SetEnv;
+using testing::EnvGuard;
 
 const std::string kData = INPMAKER_TEST_DATA;
 
@@ -33,8 +33,11 @@ class Window : public ::testing::Test {
       std::ofstream s(dir_ / "script.txt");
       for (const auto& l : script) s << l << "\n";
     }
-    SetEnv home("HOME", dir_ / "home"), gs("GSETTINGS_BACKEND", std::string("memory"));
-    SetEnv sc("ORVANE_TEST_SCRIPT", dir_ / "script.txt"), bas("XAL_BASDIR", dir_ / "basis");
+    EnvGuard env;
+    env.set("HOME", dir_ / "home");
+    env.set("GSETTINGS_BACKEND", "memory");
+    env.set("ORVANE_TEST_SCRIPT", dir_ / "script.txt");
+    env.set("XAL_BASDIR", dir_ / "basis");
     std::vector<std::string> argv = {INPMAKER_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
     return run_in(dir_.path(), argv, "", 60.0);

@@ -20,7 +20,7 @@ using orvane::testing_support::read_file;
 using orvane::testing_support::TempDir;
 using orvane::testing_support::write_file;
 using testing::run_in;
-using testing::SetEnv;
+using testing::EnvGuard;
 
 const std::string kData = INPMAKER_TEST_DATA;
 
@@ -44,7 +44,9 @@ TEST(Program, UsageAndReadFailures) {
       {{"-none", "missing.inp"}, "No geometry information found in missing.inp file!\n",
        "Unable to open input file missing.inp\n\n"},
   };
-  SetEnv display("DISPLAY", std::nullopt), wayland("WAYLAND_DISPLAY", std::nullopt);
+  EnvGuard env;
+  env.set("DISPLAY", std::nullopt);
+  env.set("WAYLAND_DISPLAY", std::nullopt);
   for (const Case& c : cases) {
     std::vector<std::string> argv = {INPMAKER_PROGRAM};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -119,7 +121,9 @@ TEST(Program, SavedDecksRun) {
       {"pop_prop", 0, kChooseHf, {kPopButton, kEfgButton}, 0, true},
       {"cosmo", 0, kChooseHf, {kCosmoButton}, 0, true},
   };
-  SetEnv scr("XAL_SCRDIR", d / "scr/"), threads("OPENBLAS_NUM_THREADS", "1");
+  EnvGuard env;
+  env.set("XAL_SCRDIR", d / "scr/");
+  env.set("OPENBLAS_NUM_THREADS", "1");
   std::filesystem::create_directories(d / "scr");
   std::map<std::string, double> energy;
   for (const Deck& k : decks) {
