@@ -186,9 +186,12 @@ int landed_reader(const std::string& style, const std::string& path, int zmat_li
   return kWritten;
 }
 
-// The lines of `in` from here on, in a private file for a reader of units.
-std::string rest_to_file(std::istream& in, const PrivateDir& d) {
-  const std::string path = d.path + "/geometry";
+// The lines of `in` from here on, in a private file for a reader of units;
+// its name tells where they came from ("job.inp after its GEOM card").
+std::string rest_to_file(std::istream& in, const PrivateDir& d, const std::string& from) {
+  const auto slash = from.rfind('/');
+  const std::string base = slash == std::string::npos ? from : from.substr(slash + 1);
+  const std::string path = d.path + "/" + base + " after its GEOM card";
   std::ofstream out(path, std::ios::binary);
   out << in.rdbuf();
   return path;
@@ -273,7 +276,7 @@ int rdinpgeo(const std::string& path, Run& run) {
       std::cerr << "xyzmorph: no private folder for the geometry of " << path << "\n";
       return kFailed;
     }
-    const std::string copy = rest_to_file(*src, d);
+    const std::string copy = first_line == 1 ? where : rest_to_file(*src, d, path);
     const std::string kind = style == "rv90" || style == "zmat" ? style : style.substr(0, 3);
     rc = landed_reader(kind, copy, kDeckZmatLines, run.atoms);
   }

@@ -143,6 +143,14 @@ TEST(Xyzmorph, GoldenOutputs) {
        {{"l.car", "!BIOSYM archive 3\nPBC=OFF\ntitle\n!DATE\n"
                   "LP1      0.000000000    0.000000000    1.000000000 MOL  1     lp       Lp  0.000\nend\nend\n"}},
        {"l.car", "car"}, block({line(0, 0, 1, "lp")}), 0, ""},
+      {"hyperchem lines in a deck", {{"h.inp", "TEXT=x\ngeom=hin\natom 1 - O OW - 0 0.5 0 0.1 1 2 s\n"}},
+       {"h.inp", "inp"}, block({line(0.5, 0, 0.1, "o")}), 0, ""},
+      {"car file referenced by a deck", {{"t.car", slurp(kData + "/two.car")}, {"c.inp", "GEOM=CAR FILE=t.car\n"}},
+       {"c.inp", "inp"},
+       block({line(0, 0, 0.1173, "o"), line(0, 0.7572, -0.4692, "h"), line(0, -0.7572, -0.4692, "h"),
+              line(3, 0, 0, "n"), line(3, 0.9377, 0.3816, "h"), line(3.8121, -0.4689, 0.3816, "h"),
+              line(2.1879, -0.4689, 0.3816, "h")}),
+       0, ""},
       // Errors: the converter's report form, no block.
       {"symbol too long", {{"l.xyz", "carbonyl1 0 0 0\n"}}, {"l.xyz", "xyz"},
        " CONVERT: ** Error no.  8 in GEOMETRY module **\n"
@@ -274,6 +282,24 @@ TEST(Xyzmorph, AgainstOpenBabel) {
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[i][std::size_t(k)], want[i][std::size_t(k)], 1e-5);
     }
   }
+}
+
+TEST(Xyzmorph, ReportsNameThePlaceAndTheLimit) {
+  Folder d;
+  d.put("c.inp", "GEOM=CAR\n!BIOSYM archive 3\nPBC=OFF\ntitle\n!DATE\n"
+                 "O1       0.0000000x0    0.000000000    1.000000000 MOL  1     o        O   0.000\n");
+  Result r = run(d, {"c.inp", "inp"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Coordinate is not a number"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("c.inp after its GEOM card, line 5)"), std::string::npos) << r.out;
+
+  std::string many;
+  for (int k = 0; k <= 15000; ++k) many += "H 0 0 " + std::to_string(k) + "\n";
+  d.put("many.xyz", many);
+  r = run(d, {"many.xyz", "xyz"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "xyzmorph: many.xyz: more than 15000 atoms\n");
 }
 
 TEST(Xyzmorph, ZmatrixNegatedNameAndTetrahedralAngle) {
