@@ -108,19 +108,29 @@ double final_energy(const std::string& out) {
 TEST(Program, SavedDecksRun) {
   TempDir d;
   write_file(d / "water.xlb", read_file(kData + "/water.xlb"));
-  const Deck decks[] = {
-      {"hf_ref", 0, kChooseHf, {}, 0, false},
-      {"hf_inc", 0, kChooseHf, {}, 1, false},
+  // Each deck referenced (the builder file) and included (the atom lines).
+  std::vector<Deck> decks;
+  const Deck kinds[] = {
+      {"hf", 0, kChooseHf, {}, 0, false},
       {"dft", 0, kChooseDft, {}, 0, false},
-      {"opt", 1, kChooseHf, {}, 1, false},
+      {"opt", 1, kChooseHf, {}, 0, false},
       {"freq", 0, kChooseHf, {kFreqButton}, 0, false},
-      {"numhess", 1, kChooseSemi, {kFreqButton}, 1, true},
+      {"numhess", 0, kChooseHf, {kCosmoButton, kFreqButton}, 0, false},
       {"mp2", 0, kChooseMp2, {}, 0, true},
       {"semi", 0, kChooseSemi, {}, 0, true},
       {"nmr", 0, kChooseHf, {kNmrButton}, 0, true},
       {"pop_prop", 0, kChooseHf, {kPopButton, kEfgButton}, 0, true},
       {"cosmo", 0, kChooseHf, {kCosmoButton}, 0, true},
   };
+  std::vector<std::string> names;
+  for (const Deck& k : kinds)
+    for (int inc = 0; inc < 2; ++inc) {
+      names.push_back(std::string(k.name) + (inc ? "_inc" : "_ref"));
+      Deck v = k;
+      v.included = inc;
+      decks.push_back(v);
+    }
+  for (std::size_t i = 0; i < decks.size(); ++i) decks[i].name = names[i].c_str();
   EnvGuard env;
   env.set("XAL_SCRDIR", d / "scr/");
   env.set("OPENBLAS_NUM_THREADS", "1");
