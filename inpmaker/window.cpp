@@ -441,7 +441,9 @@ int script_step(const std::string& op, const std::string& rest) {
     }
     return -1;
   }
-  // select <name>|<entry>, toggle <label>, type <name>|<text>, press <label>
+  // select <name>|<entry>, toggle <label>, type <name>|<text>, press <label>;
+  // each waits until no dialog is open (the one answered has gone).
+  if (orvane::top_dialog()) return 0;
   auto d = std::make_unique<Deferred>();
   d->op = op;
   const auto bar = rest.find('|');

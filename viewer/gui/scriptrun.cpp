@@ -1,5 +1,6 @@
 #include "viewer/gui/scriptrun.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -72,7 +73,14 @@ int common_step(const std::string& op, const std::string& rest) {
     if (!d || !GTK_IS_FILE_CHOOSER(d)) return 0;
     GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
     if (!s.chooser_set) {
-      gtk_file_chooser_set_filename(fc, rest.c_str());
+      const auto slash = rest.rfind('/');
+      if (gtk_file_chooser_get_action(fc) == GTK_FILE_CHOOSER_ACTION_SAVE && slash != std::string::npos) {
+        // A file to be written need not exist: its folder and its name.
+        gtk_file_chooser_set_current_folder(fc, rest.substr(0, std::max<std::size_t>(slash, 1)).c_str());
+        gtk_file_chooser_set_current_name(fc, rest.substr(slash + 1).c_str());
+      } else {
+        gtk_file_chooser_set_filename(fc, rest.c_str());
+      }
       s.chooser_set = true;
       return 0;
     }

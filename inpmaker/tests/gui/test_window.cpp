@@ -70,6 +70,17 @@ TEST_F(Window, Dialogs) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "water.inp"));
 }
 
+TEST_F(Window, BrowseChoosesTheDeck) {
+  const std::string chosen = dir_ / "other.inp";
+  const testing::Run r = run({"select sp|DFT", "select basis|6-31g*", "press Browse",
+                              "choose " + chosen, "press Save"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(chosen), "GEOM=XLB FILE=water.xlb\n!!!!!!!!!!! STEP 1 !!!!!!!!!!!!!!\n"
+                               "BASIS=6-31g*\nSCF DFT=B3LYP \n");
+  EXPECT_EQ(read_file(dir_ / "water.ils"), "other.inp\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "water.inp"));
+}
+
 // A deck's own geometry: included, the note first, the atoms in the deck.
 TEST_F(Window, DeckWithItsOwnGeometry) {
   write_file(dir_ / "job.inp", "TEXT=old\nGEOM=XAL\n1 O 0.0 0.0 0.0\n2 H 0.0 0.0 0.96\n");
