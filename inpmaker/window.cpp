@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -100,9 +101,18 @@ void changed() {
   update_preview();
 }
 
-void on_calc_type(GtkToggleButton* b, gpointer type) {
+// A radio button of a group: its rule with the button's value.
+using RadioRule = void (*)(JobSettings&, WindowState&, int);
+struct RadioTarget {
+  RadioRule rule;
+  int value;
+};
+std::deque<RadioTarget> g_radio_targets;  // stable addresses for the signal data
+
+void on_radio(GtkToggleButton* b, gpointer target) {
   if (g_ui.syncing || !gtk_toggle_button_get_active(b)) return;
-  choose_calc_type(g_ui.s->js, g_ui.s->ws, GPOINTER_TO_INT(type));
+  const auto* t = static_cast<const RadioTarget*>(target);
+  t->rule(g_ui.s->js, g_ui.s->ws, t->value);
   changed();
 }
 
@@ -143,18 +153,6 @@ void on_semi(GtkComboBox*, gpointer) {
 void on_property(GtkToggleButton* b, gpointer which) {
   if (g_ui.syncing) return;
   toggle_property(g_ui.s->js, g_ui.s->ws, Button(GPOINTER_TO_INT(which)), gtk_toggle_button_get_active(b));
-  changed();
-}
-
-void on_style(GtkToggleButton* b, gpointer style) {
-  if (g_ui.syncing || !gtk_toggle_button_get_active(b)) return;
-  choose_style(g_ui.s->js, g_ui.s->ws, GPOINTER_TO_INT(style));
-  changed();
-}
-
-void on_geometry(GtkToggleButton* b, gpointer inc) {
-  if (g_ui.syncing || !gtk_toggle_button_get_active(b)) return;
-  choose_geometry(g_ui.s->js, g_ui.s->ws, GPOINTER_TO_INT(inc));
   changed();
 }
 
@@ -251,10 +249,11 @@ GtkWidget* text_combo(const char* name, const char* const* items, int n, int act
   return c;
 }
 
-GtkWidget* radio(GtkWidget* group, const char* text, GCallback cb, int value) {
+GtkWidget* radio(GtkWidget* group, const char* text, RadioRule rule, int value) {
   GtkWidget* r = group ? gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(group), text)
                        : gtk_radio_button_new_with_label(nullptr, text);
-  g_signal_connect(r, "toggled", cb, GINT_TO_POINTER(value));
+  g_radio_targets.push_back({rule, value});
+  g_signal_connect(r, "toggled", G_CALLBACK(on_radio), &g_radio_targets.back());
   g_ui.by_name[text] = r;
   return r;
 }
@@ -289,8 +288,8 @@ GtkWidget* left_column(Session& s) {
 
   GtkWidget* calc = gtk_grid_new();
   gtk_grid_set_column_spacing(GTK_GRID(calc), 4);
-  g_ui.sp_radio = radio(nullptr, "Single Point Energy", G_CALLBACK(on_calc_type), 0);
-  g_ui.opt_radio = radio(g_ui.sp_radio, "Geometry Optimization", G_CALLBACK(on_calc_type), 1);
+  g_ui.sp_radio = radio(nullptr, "Single Point Energy", choose_calc_type, 0);
+  g_ui.opt_radio = radio(g_ui.sp_radio, "Geometry Optimization", choose_calc_type, 1);
   g_ui.sp_combo = text_combo("sp", kMethods, 5, 0);
   g_ui.opt_combo = text_combo("opt", kMethods, 5, 0);
   for (GtkWidget* c : {g_ui.sp_combo, g_ui.opt_combo})
@@ -365,11 +364,11 @@ GtkWidget* right_column(Session& s) {
   GtkWidget* t = gtk_grid_new();
   gtk_grid_set_column_spacing(GTK_GRID(t), 4);
   g_ui.input_label = label("Input:");
-  g_ui.xal_radio = radio(nullptr, "XAL Style", G_CALLBACK(on_style), 0);
-  g_ui.tamsel_radio = radio(g_ui.xal_radio, "Tamsel Style", G_CALLBACK(on_style), 1);
+  g_ui.xal_radio = radio(nullptr, "XAL Style", choose_style, 0);
+  g_ui.tamsel_radio = radio(g_ui.xal_radio, "Tamsel Style", choose_style, 1);
   g_ui.geom_label = label("Geometry:");
-  g_ui.ref_radio = radio(nullptr, "Referenced", G_CALLBACK(on_geometry), 0);
-  g_ui.inc_radio = radio(g_ui.ref_radio, "Included", G_CALLBACK(on_geometry), 1);
+  g_ui.ref_radio = radio(nullptr, "Referenced", choose_geometry, 0);
+  g_ui.inc_radio = radio(g_ui.ref_radio, "Included", choose_geometry, 1);
   if (s.ws.included) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(g_ui.inc_radio), TRUE);
   gtk_grid_attach(GTK_GRID(t), g_ui.input_label, 0, 0, 1, 1);
   gtk_grid_attach(GTK_GRID(t), g_ui.xal_radio, 1, 0, 1, 1);
