@@ -41,6 +41,10 @@ void basrea(int inp);
 // "(d)", then ")" and "," dropped and "(" -> "-" (6-31g** -> 6-31g-dp).
 int basname(std::string& name, int len, int maxlen = 256);
 
+// The basis names the card reads from the stored texts (no library file
+// needed), in the order of the card's name table.
+std::vector<std::string_view> stored_basis_names();
+
 // Writes nlines of lines, each as one record of width characters, to unit.
 void wrbastxt(std::span<const std::string_view> lines, int unit, int width, int nlines);
 

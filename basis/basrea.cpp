@@ -79,6 +79,17 @@ constexpr bool is_421g(int entry) { return entry == 3 || entry == 7 || entry == 
 
 void say(int iout, std::initializer_list<fmt::FArg> items) { io::write_line(iout, fmt::ld(items)); }
 
+}  // namespace
+
+std::vector<std::string_view> stored_basis_names() {
+  std::vector<std::string_view> names;
+  for (std::size_t k = 0; k < kTexts.size(); ++k)
+    if (!is_421g(int(k) + 1)) names.push_back(kNames[k]);
+  return names;
+}
+
+namespace {
+
 // Running state of the reading: counts and the growing tables.
 struct Reading {
   int nbf = 0, nsh = 0, ncf = 0, ncs = 0, npsp = 0, nradp = 0, nelpsp = 0;

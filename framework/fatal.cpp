@@ -22,6 +22,7 @@ constexpr const char* kStopText = "*** XAL Error Termination ***";
 constexpr std::size_t kErrLineLen = 256;
 
 int out_unit = 0;
+FatalReport own_report = nullptr;
 // The message buffer's content: its characters up to the last non-blank one
 // (the rest of the 10000 characters is blank).
 std::string msgbuf;
@@ -38,6 +39,7 @@ void emit(int unit, std::string_view line) {
 
 int err_output_unit() { return out_unit; }
 void set_err_output_unit(int unit) { out_unit = unit; }
+void set_fatal_report(FatalReport report) { own_report = report; }
 
 void fatalerr(int errnum, std::string_view routine, std::string_view msg, std::int64_t n1,
               std::int64_t n2) {
@@ -48,6 +50,12 @@ void fatalerr(int errnum, std::string_view routine, std::string_view msg, std::i
   struct Rearm {
     ~Rearm() { reporting = false; }
   } rearm;
+  if (own_report) {
+    own_report(errnum, routine, msg, n1, n2);
+    io::close_all();
+    io::remove_job_scratch();
+    throw Termination{1, ""};
+  }
 
   std::string t1 = "** Error no. " + std::to_string(errnum) + " in " + rtrim(routine) + " **";
   std::string t2 = " " + rtrim(msg);

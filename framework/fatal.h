@@ -19,6 +19,13 @@ struct Termination {
 // n1 and n2 are 64-bit so that pool sizes and addresses are reported whole.
 [[noreturn]] void fatalerr(int errnum, std::string_view routine, std::string_view msg,
                            std::int64_t n1 = 0, std::int64_t n2 = 0);
+// A program's own form of the fatal report (a converter's one-line
+// messages): while set, fatalerr hands its arguments to it instead of
+// writing the report, then closes the units and throws as usual. nullptr
+// restores the report.
+using FatalReport = void (*)(int errnum, std::string_view routine, std::string_view msg,
+                             std::int64_t n1, std::int64_t n2);
+void set_fatal_report(FatalReport report);
 void warnmsg(std::string_view heading, std::string_view msg, int n1 = 0, int n2 = 0);
 [[noreturn]] void errstop(int code);
 // The allocation-failure line on unit 6 (and standard error), then the

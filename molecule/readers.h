@@ -21,21 +21,26 @@ namespace xal {
 
 // Older fixed-column layout: lines "n=" + symbol (3-10), charge (11-20),
 // x, y, z (21-50, F10.6). Ends at the first line not beginning "n=", which
-// is left for the driver.
-void rdrv90(int inp, std::span<double> xnuc, int& nat);
+// is left for the driver; with `comments` lines beginning "?" are skipped.
+void rdrv90(int inp, std::span<double> xnuc, int& nat, bool comments = false);
 // PDB: ATOM and HETATM records (atom name columns 13-14, x y z 31-54).
-void rdpdb(int inp, std::span<double> xnuc, int& nat);
+// With `any_symbol` a name that is no element is kept, with charge 0.
+void rdpdb(int inp, std::span<double> xnuc, int& nat, bool any_symbol = false);
 // MOPAC internal coordinates (three header lines, then one line a centre).
 void readmopac(int inp, std::span<double> xnuc, int& nat);
 // car file; nmol and the molecule end list nmolend(0..nmol) in
 // nmolend[0..nmol] (nmolend[0] = 0; room nmolend.size() - 1 molecules).
-void rdcar(int inp, std::span<double> xnuc, int& nat, int& nmol, std::span<int> nmolend);
+// With `any_symbol` an element field that is no element is kept, charge 0.
+void rdcar(int inp, std::span<double> xnuc, int& nat, int& nmol, std::span<int> nmolend,
+           bool any_symbol = false);
 // Bohr per angstrom of the Z-matrix style (its own factor).
 inline constexpr double kZmatBohrPerAngstrom = 1.8897259912;
 // Z-matrix in the deck: copied to <job>.zmat and converted; coordinates
 // returned in bohr (kZmatBohrPerAngstrom). `limit` is the number of Z-matrix lines it has room
 // for (500 from the geometry card); a longer Z-matrix stops the job.
-void rdzmatin(int inp, int iprint, std::span<double> xnuc, int limit, int& nat);
+// With `keep_angstrom` the lengths stay in angstrom (the converter's unit).
+void rdzmatin(int inp, int iprint, std::span<double> xnuc, int limit, int& nat,
+              bool keep_angstrom = false);
 // HyperChem: "atom " lines, element in word 4, x y z in words 8-10.
 void readhyper(int inp, std::span<double> xnuc, int& nat);
 // MOL file: blank lines, a count line, then that many centre lines.

@@ -210,7 +210,8 @@ void readhyper(int inp, std::span<double> xnuc, int& nat) {
   }
 }
 
-void rdcar(int inp, std::span<double> xnuc, int& nat, int& nmol, std::span<int> nmolend) {
+void rdcar(int inp, std::span<double> xnuc, int& nat, int& nmol, std::span<int> nmolend,
+           bool any_symbol) {
   ReaderInput in(inp);
   const bool deck = ivalexf(key::inp) && getivalf(key::inp) == inp;
   nat = 0;
@@ -244,8 +245,9 @@ void rdcar(int inp, std::span<double> xnuc, int& nat, int& nmol, std::span<int> 
     double xyz[3];
     fixed_xyz(line, {6, 21, 36}, 15, 8, xyz, "rdcar", in);
     const std::string sym = lower(line.substr(71, 2));
-    const int z = reader_symz(sym);
-    if (z < 0) unidentified("", sym);
+    int z = reader_symz(sym);
+    if (z < 0 && !any_symbol) unidentified("", sym);
+    z = std::max(z, 0);
     reader_room_check("rdcar", nat + 1, room_of(xnuc));
     ++nat;
     put_centre(xnuc, nat, z, xyz[0], xyz[1], xyz[2], sym);
@@ -254,7 +256,7 @@ void rdcar(int inp, std::span<double> xnuc, int& nat, int& nmol, std::span<int> 
   if (nat > nmolend[std::size_t(nmol)]) close_molecule();
 }
 
-void rdpdb(int inp, std::span<double> xnuc, int& nat) {
+void rdpdb(int inp, std::span<double> xnuc, int& nat, bool any_symbol) {
   ReaderInput in(inp);
   nat = 0;
   std::string line;
@@ -285,15 +287,16 @@ void rdpdb(int inp, std::span<double> xnuc, int& nat) {
     if (sym[0] == ' ') sym = std::string(1, sym[1]) + " ";
     double xyz[3];
     fixed_xyz(line, {31, 39, 47}, 8, 3, xyz, "rdpdb", in);
-    const int z = reader_symz(sym);
-    if (z < 0) unidentified("", sym);
+    int z = reader_symz(sym);
+    if (z < 0 && !any_symbol) unidentified("", sym);
+    z = std::max(z, 0);
     reader_room_check("rdpdb", nat + 1, room_of(xnuc));
     ++nat;
     put_centre(xnuc, nat, z, xyz[0], xyz[1], xyz[2], sym);
   }
 }
 
-void rdrv90(int inp, std::span<double> xnuc, int& nat) {
+void rdrv90(int inp, std::span<double> xnuc, int& nat, bool comments) {
   ReaderInput in(inp);
   nat = 0;
   std::string line;
@@ -301,6 +304,7 @@ void rdrv90(int inp, std::span<double> xnuc, int& nat) {
     int rc = in.get(line);
     if (rc == io::kEof) return;
     if (rc != 0) reader_fail(3, "rdrv90", "Read error in geometry input", in);
+    if (comments && line[0] == '?') continue;
     if (lower(line.substr(0, 2)) != "n=") {
       in.back();  // the line stays for the driver
       return;
@@ -316,7 +320,8 @@ void rdrv90(int inp, std::span<double> xnuc, int& nat) {
   }
 }
 
-void rdzmatin(int inp, int iprint, std::span<double> xnuc, int limit, int& nat) {
+void rdzmatin(int inp, int iprint, std::span<double> xnuc, int limit, int& nat,
+              bool keep_angstrom) {
   ReaderInput in(inp);
   nat = 0;
   const std::string path = getchtrim(key::jobname) + ".zmat";
@@ -357,7 +362,7 @@ void rdzmatin(int inp, int iprint, std::span<double> xnuc, int limit, int& nat) 
   if (iprint >= 3) PrnZMAT(iout, natoms, t.zsym, t.zval, t.iz);
 
   // Angstrom and degrees to bohr and radians (this style's own bohr factor).
-  const double bohr = kZmatBohrPerAngstrom;
+  const double bohr = keep_angstrom ? 1.0 : kZmatBohrPerAngstrom;
   const double rad = physconst[0] / 180.0;
   for (int i = 0; i < natoms; ++i) {
     t.zval[std::size_t(i)] *= bohr;

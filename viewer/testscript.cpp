@@ -13,6 +13,7 @@
 #include "viewer/gui/dialogs.h"
 #include "viewer/gui/progress.h"
 #include "viewer/resultsteps.h"
+#include "viewer/gui/scriptrun.h"
 #include "viewer/window.h"
 
 namespace orvane {
@@ -31,10 +32,7 @@ struct Script {
 
 Script g_script;
 
-[[noreturn]] void fail(const std::string& why) {
-  std::cerr << "test script: " << why << "\n" << std::flush;
-  std::exit(3);
-}
+[[noreturn]] void fail(const std::string& why) { script_fail(why); }
 
 // The item of a popup menu at a label path ("Spin/X-axis").
 GtkWidget* popup_item(GtkWidget* menu, const std::string& path) {

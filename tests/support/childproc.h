@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,6 +120,43 @@ inline Ended wait_for(pid_t pid, double seconds) {
     r.status = 128 + r.signal;
   }
   return r;
+}
+
+// What a run in a folder gave: its exit status (-1 when it could not be
+// started, the reason in err) and its standard output and error.
+struct Output {
+  int status = -1;
+  std::string out, err;
+};
+
+inline std::string file_text(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Runs args in `folder` with the environment `env` (the caller's when
+// empty), standard output and error in folder/stdout.txt and stderr.txt.
+inline Output run_in(const std::string& folder, std::vector<std::string> args,
+                     std::vector<std::string> env = {}, const std::string& in = "/dev/null",
+                     double seconds = 120.0) {
+  Spec s;
+  s.args = std::move(args);
+  if (env.empty())
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  s.env = std::move(env);
+  s.folder = folder;
+  s.out = folder + "/stdout.txt";
+  s.err = folder + "/stderr.txt";
+  s.in = in;
+  Output o;
+  const pid_t pid = start(s, o.err);
+  if (pid < 0) return o;
+  o.status = wait_for(pid, seconds).status;
+  o.out = file_text(s.out);
+  o.err = file_text(s.err);
+  return o;
 }
 
 }  // namespace childproc

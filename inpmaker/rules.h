@@ -1,0 +1,51 @@
+// The rules of the job window as functions of the settings record and the
+// window's own state, each also telling which controls are sensitive. The
+// GTK window only mirrors this state.
+#pragma once
+#include <array>
+#include <string>
+
+#include "inpmaker/jobsettings.h"
+
+namespace inpmaker {
+
+// Entries of the method combos, from 0.
+enum MethodChoice { kChooseNone, kChooseSemi, kChooseHf, kChooseDft, kChooseMp2 };
+// Property buttons.
+enum Button { kFreqButton, kEfgButton, kSpinButton, kPopButton, kNmrButton, kVcdButton,
+              kCosmoButton, kButtons };
+
+struct WindowState {
+  int calc_type = 0;  // 0 single point, 1 geometry optimisation
+  int method = kChooseNone;
+  std::string dft = "B3LYP", semi = "PM3";
+  std::array<bool, kButtons> on{};
+  int style = 0;      // 0 XAL style, 1 Tamsel style
+  int included = 0;   // geometry included in the deck
+  bool has_builder = true;
+  bool modified = false;
+};
+
+struct Sensitivity {
+  bool sp_combo = false, opt_combo = false, basis = false, dft = false, semi = false;
+  std::array<bool, kButtons> button{};
+  bool input_row = false, geom_row = false;
+};
+
+Sensitivity sensitivity(const JobSettings& js, const WindowState& ws);
+
+void choose_calc_type(JobSettings& js, WindowState& ws, int type);
+// The text of the dialog to show ("" for none): MP2 needs multiplicity 1.
+std::string choose_method(JobSettings& js, WindowState& ws, int choice);
+void change_multiplicity(JobSettings& js, WindowState& ws, const std::string& text);
+void toggle_property(JobSettings& js, WindowState& ws, Button b, bool on);
+void choose_basis(JobSettings& js, WindowState& ws, const std::string& value);
+void choose_dft(JobSettings& js, WindowState& ws, const std::string& functional);
+void choose_semi(JobSettings& js, WindowState& ws, const std::string& method);
+void choose_style(JobSettings& js, WindowState& ws, int style);
+void choose_geometry(JobSettings& js, WindowState& ws, int included);
+
+inline constexpr const char* kMp2Message =
+    "MP2 only available for closed shell calculations (i.e. Multiplicity=1)";
+
+}  // namespace inpmaker

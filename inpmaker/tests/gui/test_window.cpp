@@ -1,0 +1,116 @@
+// The window under Xvfb through the test entry: a saved deck and its list,
+// the dialogs by their texts, and a picture of the window.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "inpmaker/tests/programs/runprog.h"
+#include "viewer/gui/image.h"
+
+namespace inpmaker {
+namespace {
+
+using orvane::testing_support::read_file;
+using orvane::testing_support::TempDir;
+using orvane::testing_support::write_file;
+using testing::run_in;
+using testing::EnvGuard;
+
+const std::string kData = INPMAKER_TEST_DATA;
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_file(dir_ / "water.xlb", read_file(kData + "/water_angstrom.xlb"));
+    std::filesystem::create_directories(dir_ / "home");
+    std::filesystem::create_directories(dir_ / "basis");
+  }
+  testing::Run run(const std::vector<std::string>& script,
+                   const std::vector<std::string>& args = {"water.xlb"}) {
+    {
+      std::ofstream s(dir_ / "script.txt");
+      for (const auto& l : script) s << l << "\n";
+    }
+    EnvGuard env;
+    env.set("HOME", dir_ / "home");
+    env.set("GSETTINGS_BACKEND", "memory");
+    env.set("ORVANE_TEST_SCRIPT", dir_ / "script.txt");
+    env.set("XAL_BASDIR", dir_ / "basis");
+    std::vector<std::string> argv = {INPMAKER_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_in(dir_.path(), argv, "", 60.0);
+  }
+  TempDir dir_;
+};
+
+TEST_F(Window, SaveWritesTheDeckAndListsItOnce) {
+  for (int k = 0; k < 2; ++k) {
+    const testing::Run r = run({"select sp|Hartree-Fock", "select basis|6-31g*", "press Save"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir_ / "water.inp"), read_file(kData + "/water_hf.inp"));
+    EXPECT_EQ(read_file(dir_ / "water.ils"), "water.inp\n");
+  }
+}
+
+TEST_F(Window, Dialogs) {
+  const testing::Run r = run({"select sp|Hartree-Fock", "press Save", "dialogtext basis.txt",
+                              "respond -5", "type mult|2", "select sp|MP2", "dialogtext mp2.txt",
+                              "respond -5", "preview preview.txt", "press Cancel"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir_ / "basis.txt"), "Job Parameters: Input File Problem\nPlease specify a basis set.\n[          OK          ]\n");
+  EXPECT_EQ(read_file(dir_ / "mp2.txt"),
+            "Job Parameters: XAL Input Builder\n"
+            "MP2 only available for closed shell calculations (i.e. Multiplicity=1)\n"
+            "[          OK          ]\n");
+  // MP2 refused: the deck has no method; nothing was saved.
+  EXPECT_EQ(read_file(dir_ / "preview.txt"),
+            "GEOM=XLB FILE=water.xlb MULT=2\n!!!!!!!!!!! STEP 1 !!!!!!!!!!!!!!");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "water.inp"));
+}
+
+TEST_F(Window, BrowseChoosesTheDeck) {
+  const std::string chosen = dir_ / "other.inp";
+  const testing::Run r = run({"select sp|DFT", "select basis|6-31g*", "press Browse",
+                              "choose " + chosen, "press Save"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(chosen), "GEOM=XLB FILE=water.xlb\n!!!!!!!!!!! STEP 1 !!!!!!!!!!!!!!\n"
+                               "BASIS=6-31g*\nSCF DFT=B3LYP \n");
+  EXPECT_EQ(read_file(dir_ / "water.ils"), "other.inp\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "water.inp"));
+}
+
+// A deck's own geometry: included, the note first, the atoms in the deck.
+TEST_F(Window, DeckWithItsOwnGeometry) {
+  write_file(dir_ / "job.inp", "TEXT=old\nGEOM=XAL\n1 O 0.0 0.0 0.0\n2 H 0.0 0.0 0.96\n");
+  const testing::Run r =
+      run({"select sp|Hartree-Fock", "select basis|6-31g*", "press Save", "dialogtext note.txt",
+           "respond -5"},
+          {"-none", "job.inp"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir_ / "note.txt").substr(0, 50),
+            "Job Parameters: Standalone Input File\nA standalone");
+  EXPECT_EQ(read_file(dir_ / "job.inp"),
+            "GEOM=XAL \n"
+            "o             0.000000     0.000000     0.000000\n"
+            "h             0.000000     0.000000     0.960000\n"
+            "!!!!!!!!!!! STEP 1 !!!!!!!!!!!!!!\nBASIS=6-31g*\nSCF \n");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "job.ils"));
+}
+
+TEST_F(Window, Picture) {
+  const testing::Run r = run({"toggle Geometry Optimization", "select opt|DFT", "toggle Vibrational Frequencies", "wait 300",
+                              "shot shot.png", "press Cancel"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  orvane::RgbImage got, want;
+  ASSERT_TRUE(orvane::read_png(dir_ / "shot.png", got));
+  const std::string ref = kData + "/window.png";
+  if (std::getenv("INPMAKER_UPDATE_PICTURE")) std::filesystem::copy_file(dir_ / "shot.png", ref,
+                                                                         std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(orvane::read_png(ref, want));
+  EXPECT_GE(orvane::share_within(got, want, 8), 0.995);
+}
+
+}  // namespace
+}  // namespace inpmaker

@@ -1,0 +1,159 @@
+// The program's command line and messages (no display needed), and the
+// decks it saves run by the main program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "inpmaker/decks.h"
+#include "inpmaker/geominput.h"
+#include "inpmaker/rules.h"
+#include "inpmaker/save.h"
+#include "inpmaker/tests/programs/runprog.h"
+
+namespace inpmaker {
+namespace {
+
+using orvane::testing_support::read_file;
+using orvane::testing_support::TempDir;
+using orvane::testing_support::write_file;
+using testing::run_in;
+using testing::EnvGuard;
+
+const std::string kData = INPMAKER_TEST_DATA;
+
+TEST(Program, UsageAndReadFailures) {
+  TempDir d;
+  write_file(d / "water.XLB", read_file(kData + "/water.xlb"));
+  const std::string usage =
+      "Usage: inpmaker <file_name.xlb> [<file_name.inp>]  or \n"
+      "       inpmaker -none            <file_name.inp>\n\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {{}, usage, ""},
+      {{"-none"}, usage, ""},
+      {{"water.XLB"}, "Cannot read the water.XLB file!\n",
+       "Invalid extension.  Unable to open water.XLB file.\n"},
+      {{"missing.xlb", "x.inp"}, "Cannot read the missing.xlb file!\n",
+       "Ubable to open missing.xlb file.\n"},
+      {{"-none", "missing.inp"}, "No geometry information found in missing.inp file!\n",
+       "Unable to open input file missing.inp\n\n"},
+  };
+  EnvGuard env;
+  env.set("DISPLAY", std::nullopt);
+  env.set("WAYLAND_DISPLAY", std::nullopt);
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {INPMAKER_PROGRAM};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const testing::Run r = run_in(d.path(), argv);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+  // A readable file without a display: a message, status 1, nothing written.
+  write_file(d / "water.xlb", read_file(kData + "/water.xlb"));
+  const testing::Run r = run_in(d.path(), {INPMAKER_PROGRAM, "water.xlb"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("inpmaker: cannot open the display"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(d / "water.inp"));
+}
+
+struct Deck {
+  const char* name;
+  int calc_type, method;
+  std::vector<Button> buttons;
+  int included;
+  bool may_be_unavailable;  // a card this build does not hold yet
+};
+
+// The deck the window would save for these choices, through the save path.
+std::string save_for(const TempDir& d, const Deck& k) {
+  JobSettings js;
+  WindowState ws;
+  reset_job_settings(js);
+  js.builder_name = "water.xlb";
+  Geometry g;
+  std::string name, deck;
+  std::istringstream none;
+  std::ostringstream err;
+  EXPECT_EQ(read_xlb_geometry(d / "water.xlb", "", g, name, deck, none, err), 0);
+  choose_calc_type(js, ws, k.calc_type);
+  choose_geometry(js, ws, k.included);
+  EXPECT_EQ(choose_method(js, ws, k.method), "");
+  if (k.method != kChooseSemi) choose_basis(js, ws, "6-31g*");
+  for (Button b : k.buttons) toggle_property(js, ws, b, true);
+  SaveRequest r;
+  r.entry = std::string(k.name) + ".inp";
+  r.builder_path = d / "water.xlb";
+  r.included = k.included;
+  make_input_text(r.text, js, g, k.included, kXalStyle, err);
+  const SaveResult res = save_deck(r, err);
+  EXPECT_TRUE(res.saved) << res.problem;
+  return res.deck;
+}
+
+double final_energy(const std::string& out) {
+  static const std::regex e("Total Energy\\s*=\\s*(-?[0-9]+\\.[0-9]+)");
+  double v = 0;
+  for (std::sregex_iterator it(out.begin(), out.end(), e), end; it != end; ++it)
+    v = std::stod((*it)[1]);
+  return v;
+}
+
+TEST(Program, SavedDecksRun) {
+  TempDir d;
+  write_file(d / "water.xlb", read_file(kData + "/water.xlb"));
+  // Each deck referenced (the builder file) and included (the atom lines).
+  std::vector<Deck> decks;
+  const Deck kinds[] = {
+      {"hf", 0, kChooseHf, {}, 0, false},
+      {"dft", 0, kChooseDft, {}, 0, false},
+      {"opt", 1, kChooseHf, {}, 0, false},
+      {"freq", 0, kChooseHf, {kFreqButton}, 0, false},
+      {"numhess", 0, kChooseHf, {kCosmoButton, kFreqButton}, 0, false},
+      {"mp2", 0, kChooseMp2, {}, 0, true},
+      {"semi", 0, kChooseSemi, {}, 0, true},
+      {"nmr", 0, kChooseHf, {kNmrButton}, 0, true},
+      {"pop_prop", 0, kChooseHf, {kPopButton, kEfgButton}, 0, true},
+      {"cosmo", 0, kChooseHf, {kCosmoButton}, 0, true},
+  };
+  std::vector<std::string> names;
+  for (const Deck& k : kinds)
+    for (int inc = 0; inc < 2; ++inc) {
+      names.push_back(std::string(k.name) + (inc ? "_inc" : "_ref"));
+      Deck v = k;
+      v.included = inc;
+      decks.push_back(v);
+    }
+  for (std::size_t i = 0; i < decks.size(); ++i) decks[i].name = names[i].c_str();
+  EnvGuard env;
+  env.set("XAL_SCRDIR", d / "scr/");
+  env.set("OPENBLAS_NUM_THREADS", "1");
+  std::filesystem::create_directories(d / "scr");
+  std::map<std::string, double> energy;
+  for (const Deck& k : decks) {
+    SCOPED_TRACE(k.name);
+    const std::string deck = save_for(d, k);
+    const testing::Run r = run_in(d.path(), {XALV33, deck});
+    const std::string out = read_file(d / (std::string(k.name) + ".out"));
+    const bool finished = r.status == 0 && r.out.find(" JOB FINISHED") != std::string::npos;
+    const bool unavailable = r.status == 1 && (out + r.out + r.err).find("is not available in this build") != std::string::npos;
+    EXPECT_TRUE(finished || (k.may_be_unavailable && unavailable))
+        << "status " << r.status << "\n" << r.err << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
+    if (finished) energy[k.name] = final_energy(out);
+  }
+  // The referenced builder file and the included atom lines (six decimals)
+  // are the same molecule.
+  ASSERT_TRUE(energy.count("hf_ref") && energy.count("hf_inc"));
+  EXPECT_NEAR(energy["hf_ref"], energy["hf_inc"], 1e-7);
+  EXPECT_LT(energy["hf_ref"], -76.0);
+  EXPECT_EQ(read_file(d / "water.ils").find("hf_ref.inp\n"), 0u);
+}
+
+}  // namespace
+}  // namespace inpmaker

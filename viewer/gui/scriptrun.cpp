@@ -1,0 +1,199 @@
+#include "viewer/gui/scriptrun.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include "viewer/gui/dialogs.h"
+#include "viewer/gui/image.h"
+
+namespace orvane {
+
+namespace {
+
+struct Script {
+  ScriptHost host;
+  std::vector<std::string> steps;
+  std::size_t next = 0;
+  gint64 step_start = 0;
+  gint64 wait_until = 0;
+  bool chooser_set = false;
+};
+
+Script& script() {
+  static Script s;
+  return s;
+}
+
+bool write_text(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  return bool(out);
+}
+
+// The texts of the labels inside a widget, in order, one a line.
+void label_texts(GtkWidget* w, std::string& out) {
+  if (GTK_IS_LABEL(w)) {
+    out += gtk_label_get_text(GTK_LABEL(w));
+    out += '\n';
+  }
+  if (GTK_IS_CONTAINER(w)) {
+    GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
+    for (GList* k = kids; k; k = k->next) label_texts(GTK_WIDGET(k->data), out);
+    g_list_free(kids);
+  }
+}
+
+// The labels of the buttons inside a widget, each in brackets.
+void button_labels(GtkWidget* w, std::string& out) {
+  if (GTK_IS_BUTTON(w)) {
+    const gchar* l = gtk_button_get_label(GTK_BUTTON(w));
+    out += "[" + std::string(l ? l : "") + "]\n";
+    return;
+  }
+  if (GTK_IS_CONTAINER(w)) {
+    GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
+    for (GList* k = kids; k; k = k->next) button_labels(GTK_WIDGET(k->data), out);
+    g_list_free(kids);
+  }
+}
+
+int common_step(const std::string& op, const std::string& rest) {
+  Script& s = script();
+  if (op == "respond") {
+    GtkWidget* d = top_dialog();
+    if (!d) return 0;
+    gtk_dialog_response(GTK_DIALOG(d), std::atoi(rest.c_str()));
+    return 1;
+  }
+  if (op == "choose") {
+    GtkWidget* d = top_dialog();
+    if (!d || !GTK_IS_FILE_CHOOSER(d)) return 0;
+    GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
+    if (!s.chooser_set) {
+      const auto slash = rest.rfind('/');
+      if (gtk_file_chooser_get_action(fc) == GTK_FILE_CHOOSER_ACTION_SAVE && slash != std::string::npos) {
+        // A file to be written need not exist: its folder and its name.
+        gtk_file_chooser_set_current_folder(fc, rest.substr(0, std::max<std::size_t>(slash, 1)).c_str());
+        gtk_file_chooser_set_current_name(fc, rest.substr(slash + 1).c_str());
+      } else {
+        gtk_file_chooser_set_filename(fc, rest.c_str());
+      }
+      s.chooser_set = true;
+      return 0;
+    }
+    gchar* f = gtk_file_chooser_get_filename(fc);
+    const bool there = f && rest == f;
+    g_free(f);
+    if (!there) return 0;  // the chooser reports the file later
+    s.chooser_set = false;
+    gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+    return 1;
+  }
+  if (op == "dialogtext") {
+    GtkWidget* d = top_dialog();
+    if (!d) return 0;
+    const gchar* title = gtk_window_get_title(GTK_WINDOW(d));
+    std::string text = std::string(title ? title : "") + "\n";
+    if (GTK_IS_MESSAGE_DIALOG(d)) {
+      gchar* t = nullptr;
+      g_object_get(d, "text", &t, nullptr);
+      text += std::string(t ? t : "") + "\n";
+      g_free(t);
+    } else {
+      label_texts(gtk_dialog_get_content_area(GTK_DIALOG(d)), text);
+    }
+    button_labels(d, text);
+    if (!write_text(rest, text)) script_fail("cannot write " + rest);
+    return 1;
+  }
+  if (op == "shot") {
+    if (!save_widget_png(s.host.window(), rest)) script_fail("cannot write " + rest);
+    return 1;
+  }
+  if (op == "wait") {
+    const gint64 now = g_get_monotonic_time();
+    if (s.wait_until == 0) s.wait_until = now + 1000 * std::atoll(rest.c_str());
+    if (now < s.wait_until) return 0;
+    s.wait_until = 0;
+    return 1;
+  }
+  if (op == "quit") {
+    gtk_main_quit();
+    return 1;
+  }
+  return -1;
+}
+
+gboolean tick(gpointer) {
+  Script& s = script();
+  GtkWidget* w = s.host.window();
+  if (!w || !gtk_widget_get_mapped(w)) return G_SOURCE_CONTINUE;
+  if (s.next >= s.steps.size()) return G_SOURCE_REMOVE;
+  const std::string& line = s.steps[s.next];
+  const gint64 now = g_get_monotonic_time();
+  if (s.step_start == 0) s.step_start = now;
+  std::istringstream in(line);
+  std::string op, rest;
+  in >> op;
+  std::getline(in >> std::ws, rest);
+  int r = s.host.step ? s.host.step(op, rest) : -1;
+  if (r < 0) r = common_step(op, rest);
+  if (r < 0) script_fail("unknown step: " + line);
+  if (r == 0) {
+    if (now - s.step_start > 10 * G_USEC_PER_SEC) script_fail("step over 10 s: " + line);
+    return G_SOURCE_CONTINUE;
+  }
+  s.step_start = 0;
+  ++s.next;
+  return G_SOURCE_CONTINUE;  // one step a tick, so what it started can run
+}
+
+}  // namespace
+
+[[noreturn]] void script_fail(const std::string& why) {
+  std::cerr << "test script: " << why << "\n" << std::flush;
+  std::exit(3);
+}
+
+bool save_widget_png(GtkWidget* w, const std::string& path) {
+  if (!w || !gtk_widget_get_realized(w)) return false;
+  GdkWindow* win = gtk_widget_get_window(w);
+  const int width = gdk_window_get_width(win), height = gdk_window_get_height(win);
+  GdkPixbuf* pb = gdk_pixbuf_get_from_window(win, 0, 0, width, height);
+  if (!pb) return false;
+  RgbImage img;
+  img.width = gdk_pixbuf_get_width(pb);
+  img.height = gdk_pixbuf_get_height(pb);
+  img.rgb.resize(std::size_t(img.width) * std::size_t(img.height) * 3);
+  const int nch = gdk_pixbuf_get_n_channels(pb), stride = gdk_pixbuf_get_rowstride(pb);
+  const guchar* px = gdk_pixbuf_read_pixels(pb);
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      for (int c = 0; c < 3; ++c)
+        img.rgb[(std::size_t(y) * std::size_t(img.width) + std::size_t(x)) * 3 + std::size_t(c)] =
+            px[y * stride + x * nch + c];
+  g_object_unref(pb);
+  return write_png(path, img);
+}
+
+bool start_script(const char* variable, ScriptHost host) {
+  const char* name = std::getenv(variable);
+  if (!name || !*name) return true;
+  std::ifstream in(name);
+  if (!in) return false;
+  Script& s = script();
+  s.host = std::move(host);
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] != '#') s.steps.push_back(line);
+  // A steady text cursor, so pictures of the window do not depend on time.
+  g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", FALSE, nullptr);
+  g_timeout_add(50, tick, nullptr);
+  return true;
+}
+
+}  // namespace orvane

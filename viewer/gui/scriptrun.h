@@ -1,0 +1,34 @@
+// A test script for a program's window, run by a main-loop timer once the
+// window is mapped, one step a tick. The host's own steps come first; the
+// common ones are:
+//   respond <id>          answer the dialog on top
+//   choose <path>         choose a file in the chooser on top, accept
+//   dialogtext <file>     the title and text of the message dialog on top
+//   shot <file>           the host window's pixels as a PNG
+//   wait <ms>, quit
+// An unknown step or one that takes over 10 s ends the program with status 3.
+#pragma once
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+
+#include "viewer/gui/dialogs.h"  // top_dialog
+
+namespace orvane {
+
+struct ScriptHost {
+  std::function<GtkWidget*()> window;
+  // 1 done, 0 not yet (runs again next tick), -1 not a step of the host.
+  std::function<int(const std::string& op, const std::string& rest)> step;
+};
+
+// Starts the script the variable names (nothing when unset); false when
+// the file cannot be read.
+bool start_script(const char* variable, ScriptHost host);
+
+[[noreturn]] void script_fail(const std::string& why);
+// The pixels of a realized widget's window.
+bool save_widget_png(GtkWidget* w, const std::string& path);
+
+}  // namespace orvane
