@@ -22,6 +22,7 @@
 #include "viewer/gui/gl.h"
 #include "viewer/gui/image.h"
 #include "viewer/gui/offscreen.h"
+#include "viewer/gui/winlayout.h"
 
 namespace orvane {
 
@@ -875,13 +876,14 @@ int open_builder(const std::string& file, int gl_mode) {
   gtk_box_pack_start(GTK_BOX(main_box), frame, TRUE, TRUE, 0);
 
   GtkWidget* coords = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 1);
-  for (const char* axis : {"  X:", "  Y:", "  Z:"}) {
+  for (auto [axis, key] : {std::pair{"  X:", "Xentry"}, {"  Y:", "Yentry"}, {"  Z:", "Zentry"}}) {
     gtk_box_pack_start(GTK_BOX(coords), gtk_label_new(axis), FALSE, FALSE, 0);
     GtkWidget* e = gtk_entry_new();
     gtk_entry_set_max_length(GTK_ENTRY(e), 9);
     gtk_entry_set_width_chars(GTK_ENTRY(e), 6);
     gtk_entry_set_text(GTK_ENTRY(e), "0.0");
     gtk_box_pack_start(GTK_BOX(coords), e, FALSE, FALSE, 2);
+    g_object_set_data(G_OBJECT(b.glarea), key, e);
   }
   gtk_box_pack_start(GTK_BOX(coords), gtk_label_new(" "), TRUE, TRUE, 0);
   b.status_torsion = status_field(120);
@@ -891,8 +893,18 @@ int open_builder(const std::string& file, int gl_mode) {
   gtk_box_pack_start(GTK_BOX(coords), in_event_box(b.status_select, 2), TRUE, TRUE, 2);
   gtk_box_pack_start(GTK_BOX(coords), in_event_box(b.status_ffld, 3), TRUE, TRUE, 2);
   gtk_box_pack_end(GTK_BOX(main_box), coords, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(top), main_box, TRUE, TRUE, 0);
-  gtk_box_pack_start(GTK_BOX(top), make_toolbar(b, kBottom), FALSE, FALSE, 0);
+  GtkWidget* top_hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 1);
+  gtk_box_pack_start(GTK_BOX(top_hbox), main_box, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(top), top_hbox, TRUE, TRUE, 0);
+  // The lower toolbar in a box of its own, which resize_window moves
+  // between the two vertical boxes as the window width crosses 1158.
+  GtkWidget* bot_handle = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(bot_handle), make_toolbar(b, kBottom), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(top), bot_handle, FALSE, FALSE, 0);
+  for (auto [key, w] : {std::pair{"top_hbox", top_hbox}, {"main_vbox", main_box},
+                        {"top_vbox", top}, {"bot_toolbar_handle", bot_handle}})
+    g_object_set_data(G_OBJECT(b.window), key, w);
+  g_signal_connect(b.window, "configure-event", G_CALLBACK(resize_window), nullptr);
 
   GtkWidget* status_row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 1);
   b.status_tool = status_field(110);

@@ -401,6 +401,54 @@ TEST_F(BuilderWindowTest, ToolbarClickAndAcceleratorThroughTheXServer) {
   EXPECT_EQ(all_flags(*b.model), "000");
 }
 
+// The lower toolbar moves into the main box above the coordinate row at
+// 1158 pixels and more, and back above the status row when narrower.
+TEST_F(BuilderWindowTest, LowerToolbarFollowsTheWindowWidth) {
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  auto data = [&](const char* key) {
+    return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(b.window), key));
+  };
+  GtkWidget* handle = data("bot_toolbar_handle");
+  GtkWidget* main_box = data("main_vbox");
+  GtkWidget* top_box = data("top_vbox");
+  ASSERT_TRUE(handle && main_box && top_box && data("top_hbox"));
+  GtkWidget* coords = gtk_widget_get_parent(
+      static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(b.glarea), "Xentry")));
+  auto position = [](GtkWidget* box, GtkWidget* child) {
+    GList* kids = gtk_container_get_children(GTK_CONTAINER(box));
+    const int at = g_list_index(kids, child);
+    g_list_free(kids);
+    return at;
+  };
+  auto width_to = [&](int w, GtkWidget* parent) {
+    gtk_window_resize(GTK_WINDOW(b.window), w, 750);
+    const gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (gtk_widget_get_parent(handle) != parent && g_get_monotonic_time() < end)
+      gtk_main_iteration_do(FALSE) || (g_usleep(2000), true);
+    return gtk_widget_get_parent(handle) == parent;
+  };
+  EXPECT_EQ(gtk_widget_get_parent(handle), top_box);
+  struct Case { int width; GtkWidget* parent; };
+  for (const Case& c : {Case{1158, main_box}, Case{1300, main_box}, Case{1157, top_box},
+                        Case{1200, main_box}, Case{1028, top_box}}) {
+    ASSERT_TRUE(width_to(c.width, c.parent)) << c.width;
+    pump();
+    EXPECT_EQ(gtk_widget_get_parent(handle), c.parent) << c.width;
+    if (c.parent == main_box) {
+      // below the drawing area's frame, above the coordinate row
+      GtkAllocation frame, bar, row;
+      gtk_widget_get_allocation(gtk_widget_get_parent(b.glarea), &frame);
+      gtk_widget_get_allocation(handle, &bar);
+      gtk_widget_get_allocation(coords, &row);
+      EXPECT_GE(bar.y, frame.y + frame.height) << c.width;
+      EXPECT_LE(bar.y + bar.height, row.y) << c.width;
+      EXPECT_GE(position(main_box, coords), 0);
+    } else {
+      EXPECT_EQ(position(top_box, handle), 1) << c.width;  // above the status row
+    }
+  }
+}
+
 TEST_F(BuilderWindowTest, OpeningAMoleculeThatIsNoBuilderFile) {
   fs::copy_file(std::string(ORVANE_VIEWER_TEST_DATA) + "/water.xlr", dir_ + "/job.xlr");
   BuilderWindow& b = open("");
