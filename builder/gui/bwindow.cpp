@@ -21,6 +21,7 @@
 #include "viewer/gui/draw.h"
 #include "viewer/gui/gl.h"
 #include "viewer/gui/image.h"
+#include "viewer/gui/movie.h"
 #include "viewer/gui/offscreen.h"
 #include "viewer/gui/winlayout.h"
 
@@ -38,7 +39,7 @@ const char* const kStyleNames[9] = {"CPK",  "Stick",        "Ball&Stick", "Tube"
 enum Cb {
   kNew = 1, kOpen, kSave, kQuit, kUndo, kRedo, kSelect, kBuildMode, kCenter, kFaceFront,
   kZoomAnim, kConnectAnim, kChiralAnim, kAutoSelect, kAutoTorsion, kViewMode, kDisplay,
-  kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent
+  kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie
 };
 constexpr int act(int cb, int a = 0) { return cb * 1000 + a; }
 
@@ -125,7 +126,7 @@ const MenuEntry kMenu[] = {
     {"/Display/sp3", nullptr, K::separator, 0, nullptr},
     {"/Display/Capture", nullptr, K::branch, 0, nullptr},
     {"/Display/Capture/Screen Shot", nullptr, K::item, act(kAbsent), nullptr},
-    {"/Display/Capture/Movie", nullptr, K::check, act(kAbsent), nullptr},
+    {"/Display/Capture/Movie", nullptr, K::check, act(kMovie), nullptr},
     {"/Display/sp3", nullptr, K::separator, 0, nullptr},
     {"/Display/Save Settings", nullptr, K::item, act(kSaveSettings), nullptr},
     {"/_Calculation", nullptr, K::branch, 0, nullptr},
@@ -150,7 +151,7 @@ const char* const kStandIns[] = {
     "/Optimize/Force Field", "/Optimize/Check Atom Types", "/Optimize/Options",
     "/Optimize/Constraints", "/Optimize/Optimize", "/Symmetry/Check Symmetry",
     "/Symmetry/Superimpose", "/Symmetry/Options", "/Display/Options/Background",
-    "/Display/Capture", "/Calculation/Browse",
+    "/Display/Capture/Screen Shot", "/Calculation/Browse",
     "/Window/Segment", "/Window/Info"};
 
 struct ToolEntry {
@@ -533,6 +534,7 @@ void menu_cb(void* data, int action, GtkWidget* item) {
       set_toggle(b, tips[a], on);
       break;
     }
+    case kMovie: movie_show(b.movie, on); return;
     case kSaveSettings: {
       std::string out;
       if (write_conf_file(b.conf_name, out, conf(), process_env(), std::cerr) < 0)
@@ -652,8 +654,10 @@ void draw_now(BuilderWindow& b, int w, int h) { draw_builder_frame(*b.model, b.s
 gboolean glarea_render(GtkGLArea* area, GdkGLContext*, gpointer) {
   BuilderWindow& b = *g_builder;
   const int s = gtk_widget_get_scale_factor(GTK_WIDGET(area));
-  draw_now(b, gtk_widget_get_allocated_width(GTK_WIDGET(area)) * s,
-           gtk_widget_get_allocated_height(GTK_WIDGET(area)) * s);
+  const int w = gtk_widget_get_allocated_width(GTK_WIDGET(area)) * s;
+  const int h = gtk_widget_get_allocated_height(GTK_WIDGET(area)) * s;
+  draw_now(b, w, h);
+  movie_frame(b.movie, w, h);
   return TRUE;
 }
 
@@ -856,6 +860,17 @@ int open_builder(const std::string& file, int gl_mode) {
     gtk_window_set_icon_from_file(GTK_WINDOW(b.window), conf().icon_path.c_str(), nullptr);
   set_title(b);
   g_signal_connect(b.window, "delete-event", G_CALLBACK(on_delete), nullptr);
+  // The Frame Capture window of the model's view settings, hidden until
+  // "/Display/Capture/Movie" shows it; it goes with the window.
+  if (b.model->view)
+    b.movie = create_movie_window(*b.model->view, [] {
+      if (BuilderWindow* w = builder_window(); w && w->menu)
+        w->menu->set_active("/Display/Capture/Movie", false);
+    });
+  g_signal_connect(b.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     destroy_movie_window(static_cast<BuilderWindow*>(data)->movie);
+                   }),
+                   &b);
 
   GtkWidget* top = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
   GtkWidget* main_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);

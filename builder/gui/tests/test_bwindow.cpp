@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -447,6 +448,75 @@ TEST_F(BuilderWindowTest, LowerToolbarFollowsTheWindowWidth) {
       EXPECT_EQ(position(top_box, handle), 1) << c.width;  // above the status row
     }
   }
+}
+
+// A widget below w whose label is text (buttons and labels), or none.
+GtkWidget* find_labelled(GtkWidget* w, const std::string& text) {
+  if (GTK_IS_BUTTON(w) && gtk_button_get_label(GTK_BUTTON(w)) &&
+      text == gtk_button_get_label(GTK_BUTTON(w)))
+    return w;
+  if (!GTK_IS_CONTAINER(w)) return nullptr;
+  GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
+  GtkWidget* found = nullptr;
+  for (GList* k = kids; k && !found; k = k->next) found = find_labelled(GTK_WIDGET(k->data), text);
+  g_list_free(kids);
+  return found;
+}
+
+GtkWidget* toplevel_titled(const std::string& title) {
+  GList* all = gtk_window_list_toplevels();
+  GtkWidget* found = nullptr;
+  for (GList* l = all; l; l = l->next) {
+    const char* t = gtk_window_get_title(GTK_WINDOW(l->data));
+    if (t && title == t) found = GTK_WIDGET(l->data);
+  }
+  g_list_free(all);
+  return found;
+}
+
+// "/Display/Capture/Movie" shows the Frame Capture window; with Max Frames 3
+// recording writes orvane00000.jpg to orvane00002.jpg from the drawing
+// area's frames, then stops and releases Record.
+TEST_F(BuilderWindowTest, MovieCaptureWritesMaxFramesFrames) {
+  const std::string frames = dir_ + "/frames";
+  fs::create_directory(frames);
+  conf().record_dir_path = frames;
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  EXPECT_FALSE(gtk_widget_get_sensitive(b.menu->find("/Display/Capture/Screen Shot")));
+  GtkWidget* win = toplevel_titled("Frame Capture");
+  ASSERT_NE(win, nullptr);
+  EXPECT_FALSE(gtk_widget_get_visible(win));
+  b.menu->set_active("/Display/Capture/Movie", true);
+  pump();
+  EXPECT_TRUE(gtk_widget_get_visible(win));
+  b.model->view->max_frames = 3;
+  GtkWidget* record = find_labelled(win, " Record ");
+  ASSERT_NE(record, nullptr);
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(record), TRUE);
+  EXPECT_EQ(b.model->view->recording, 1);
+  for (int k = 0; k < 6 && b.model->view->recording; ++k) {
+    builder_redraw(b);
+    pump();
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(frames)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"orvane00000.jpg", "orvane00001.jpg",
+                                             "orvane00002.jpg"}));
+  EXPECT_EQ(b.model->view->recording, 0);
+  EXPECT_FALSE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(record)));
+  // the frames are JPEG pictures of the drawing area, whole multiples of 16
+  GdkPixbuf* pic = gdk_pixbuf_new_from_file((frames + "/orvane00000.jpg").c_str(), nullptr);
+  ASSERT_NE(pic, nullptr);
+  EXPECT_EQ(gdk_pixbuf_get_width(pic) % 16, 0);
+  EXPECT_GT(gdk_pixbuf_get_width(pic), 300);
+  g_object_unref(pic);
+  // Close unticks the menu item, which hides the window.
+  gtk_button_clicked(GTK_BUTTON(find_labelled(win, "Close")));
+  pump();
+  EXPECT_FALSE(b.menu->active("/Display/Capture/Movie"));
+  EXPECT_FALSE(gtk_widget_get_visible(win));
+  conf().record_dir_path.clear();
 }
 
 TEST_F(BuilderWindowTest, OpeningAMoleculeThatIsNoBuilderFile) {
