@@ -875,6 +875,7 @@ int open_builder(const std::string& file, int gl_mode) {
   GtkWidget* top = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
   GtkWidget* main_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
   b.menu = std::make_unique<MenuBar>(kMenu, GTK_WINDOW(b.window), menu_cb, &b);
+  g_object_set_data(G_OBJECT(b.window), "item_factory", b.menu.get());
   gtk_box_pack_start(GTK_BOX(main_box), b.menu->widget(), FALSE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(main_box), make_toolbar(b, kTop), FALSE, FALSE, 0);
 
