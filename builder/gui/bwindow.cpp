@@ -860,6 +860,9 @@ int open_builder(const std::string& file, int gl_mode) {
     gtk_window_set_icon_from_file(GTK_WINDOW(b.window), conf().icon_path.c_str(), nullptr);
   set_title(b);
   g_signal_connect(b.window, "delete-event", G_CALLBACK(on_delete), nullptr);
+  gtk_widget_realize(b.window);
+  if (!conf().basic_blocks_path.empty())
+    show_splash(b.window, conf().basic_blocks_path + "/splash.xpm");
   // The Frame Capture window of the model's view settings, hidden until
   // "/Display/Capture/Movie" shows it; it goes with the window.
   if (b.model->view)

@@ -519,6 +519,40 @@ TEST_F(BuilderWindowTest, MovieCaptureWritesMaxFramesFrames) {
   conf().record_dir_path.clear();
 }
 
+// The splash: "splash.xpm" of the building-blocks folder shown in a
+// borderless popup at start; none without the picture.
+TEST_F(BuilderWindowTest, SplashFromTheBuildingBlocksFolder) {
+  auto splash_sizes = [] {
+    std::vector<std::pair<int, int>> sizes;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next) {
+      GtkWidget* w = GTK_WIDGET(l->data);
+      GtkWidget* child = GTK_IS_BIN(w) ? gtk_bin_get_child(GTK_BIN(w)) : nullptr;
+      if (gtk_window_get_window_type(GTK_WINDOW(w)) == GTK_WINDOW_POPUP &&
+          gtk_widget_get_visible(w) && child && GTK_IS_IMAGE(child)) {
+        GdkPixbuf* p = gtk_image_get_pixbuf(GTK_IMAGE(child));
+        if (p) sizes.emplace_back(gdk_pixbuf_get_width(p), gdk_pixbuf_get_height(p));
+      }
+    }
+    g_list_free(all);
+    return sizes;
+  };
+  const auto before = splash_sizes();
+  conf().basic_blocks_path = dir_ + "/nothing";  // no picture there: no splash
+  open(dir_ + "/water.xlb");
+  EXPECT_EQ(splash_sizes(), before);
+  gtk_widget_destroy(builder_window()->window);
+  builder_window()->window = nullptr;
+  std::ofstream(dir_ + "/splash.xpm") << "/* XPM */\nstatic char* s[] = {\n\"5 3 1 1\",\n"
+                                         "\"a c #FF0000\",\n\"aaaaa\",\n\"aaaaa\",\n\"aaaaa\"};\n";
+  conf().basic_blocks_path = dir_;
+  open(dir_ + "/water.xlb");
+  auto after = splash_sizes();
+  conf().basic_blocks_path.clear();
+  EXPECT_EQ(std::count(after.begin(), after.end(), std::pair{5, 3}),
+            std::count(before.begin(), before.end(), std::pair{5, 3}) + 1);
+}
+
 TEST_F(BuilderWindowTest, OpeningAMoleculeThatIsNoBuilderFile) {
   fs::copy_file(std::string(ORVANE_VIEWER_TEST_DATA) + "/water.xlr", dir_ + "/job.xlr");
   BuilderWindow& b = open("");
