@@ -17,6 +17,7 @@
 #include "viewer/core/jobfiles.h"
 #include "viewer/core/launch.h"
 #include "viewer/core/readers.h"
+#include "viewer/core/services.h"
 #include "viewer/gui/dialogs.h"
 #include "viewer/gui/draw.h"
 #include "viewer/gui/gl.h"
@@ -39,7 +40,7 @@ const char* const kStyleNames[9] = {"CPK",  "Stick",        "Ball&Stick", "Tube"
 enum Cb {
   kNew = 1, kOpen, kSave, kQuit, kUndo, kRedo, kSelect, kBuildMode, kCenter, kFaceFront,
   kZoomAnim, kConnectAnim, kChiralAnim, kAutoSelect, kAutoTorsion, kViewMode, kDisplay,
-  kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie
+  kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo
 };
 constexpr int act(int cb, int a = 0) { return cb * 1000 + a; }
 
@@ -138,7 +139,7 @@ const MenuEntry kMenu[] = {
     {"/Window/Segment/Right", nullptr, K::radio, act(kAbsent), nullptr},
     {"/Window/Segment/Left", nullptr, K::radio, act(kAbsent), kSeg},
     {"/Window/Segment/Hide", nullptr, K::radio, act(kAbsent), kSeg},
-    {"/Window/Info", nullptr, K::check, act(kAbsent), nullptr},
+    {"/Window/Info", nullptr, K::check, act(kInfo), nullptr},
     {"/_Help", nullptr, K::last_branch, 0, nullptr},
     {"/_Help/About", nullptr, K::item, act(kAbout), nullptr},
     {"/_Help/Contents", nullptr, K::item, act(kHelp), nullptr},
@@ -152,7 +153,7 @@ const char* const kStandIns[] = {
     "/Optimize/Constraints", "/Optimize/Optimize", "/Symmetry/Check Symmetry",
     "/Symmetry/Superimpose", "/Symmetry/Options", "/Display/Options/Background",
     "/Display/Capture/Screen Shot", "/Calculation/Browse",
-    "/Window/Segment", "/Window/Info"};
+    "/Window/Segment"};
 
 struct ToolEntry {
   int number;
@@ -177,7 +178,7 @@ const ToolEntry kBottom[] = {
     {21, "Bond Order", 'r'}};
 // Buttons of commands that come with later parts.
 const char* const kTopStandIns[] = {"Hydrogen Fill", "Optimize", "Check Symmetry", "Copy",
-                                    "Cut", "Paste", "Drawing Plane", "Info Window"};
+                                    "Cut", "Paste", "Drawing Plane"};
 const char* const kValenceTools[] = {"Replace", "Add Valence", "Delete Valence", "Bond Order"};
 
 BuildDisp& bdisp(BuilderWindow& b) { return *b.model->build->bdisp; }
@@ -535,6 +536,16 @@ void menu_cb(void* data, int action, GtkWidget* item) {
       break;
     }
     case kMovie: movie_show(b.movie, on); return;
+    case kInfo: {
+      // the info text below the drawing area, refreshed when it shows
+      auto* text = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(b.window), "info_text"));
+      if (!text) return;
+      if (on && builder_services().binfo_win_update)
+        builder_services().binfo_win_update(nullptr, 0, b.window);
+      gtk_widget_set_visible(gtk_widget_get_parent(text), on);
+      set_toggle(b, "Info Window", on);
+      return;
+    }
     case kSaveSettings: {
       std::string out;
       if (write_conf_file(b.conf_name, out, conf(), process_env(), std::cerr) < 0)
@@ -568,6 +579,7 @@ void tool_clicked(GtkToolButton* button, gpointer data) {
     b.state.build_mode = n == 5 && b.state.select_segment ? 24 : n == 4 && b.state.move_to ? 25 : n;
     if (n == 14) std::fill_n(b.model->sel_atoms, 4, -1);
     if (n == 15 || n == 19) b.state.orient_atom = -1;
+    if (n == 2) b.menu->set_active("/Window/Info", true);
     set_status_message(b);
     return;
   }
@@ -584,6 +596,7 @@ void tool_clicked(GtkToolButton* button, gpointer data) {
     case 113: mb.set_active("/Display/Labels", on); break;
     case 114: mb.set_active("/Display/Coordinates", on); break;
     case 115: mb.set_active("/Display/Hydrogen Hide", on); break;
+    case 116: mb.set_active("/Window/Info", on); break;
     default: break;
   }
 }
@@ -893,6 +906,26 @@ int open_builder(const std::string& file, int gl_mode) {
   GtkWidget* frame = gtk_frame_new(nullptr);
   gtk_container_add(GTK_CONTAINER(frame), b.glarea);
   gtk_box_pack_start(GTK_BOX(main_box), frame, TRUE, TRUE, 0);
+  {
+    // The info text, hidden until "/Window/Info"; its font is info_font.
+    GtkWidget* text = gtk_text_view_new();
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(text), FALSE);
+    gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(text), FALSE);
+    const std::string& f = conf().options.info_font;
+    const std::string font = f.empty() ? std::string("monospace 9") : f;
+    PangoFontDescription* fd = pango_font_description_from_string(font.c_str());
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_widget_override_font(text, fd);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    pango_font_description_free(fd);
+    GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_widget_set_size_request(scroll, -1, 80);
+    gtk_container_add(GTK_CONTAINER(scroll), text);
+    gtk_widget_set_no_show_all(scroll, TRUE);
+    gtk_widget_show(text);
+    gtk_box_pack_start(GTK_BOX(main_box), scroll, FALSE, TRUE, 0);
+    g_object_set_data(G_OBJECT(b.window), "info_text", text);
+  }
 
   GtkWidget* coords = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 1);
   for (auto [axis, key] : {std::pair{"  X:", "Xentry"}, {"  Y:", "Yentry"}, {"  Z:", "Zentry"}}) {

@@ -553,6 +553,66 @@ TEST_F(BuilderWindowTest, SplashFromTheBuildingBlocksFolder) {
             std::count(before.begin(), before.end(), std::pair{5, 3}) + 1);
 }
 
+// The info text under the drawing area: hidden at start; "/Window/Info",
+// the "Info Window" toggle and the "Info" tool show it and keep each other in
+// step; showing it asks the service table for the text.
+TEST_F(BuilderWindowTest, InfoTextFollowsItsMenuItemAndButtons) {
+  static int updates = 0;
+  updates = 0;
+  auto& services = builder_services();
+  const auto old_update = services.binfo_win_update;
+  services.binfo_win_update = [](void*, int, Widget) { ++updates; };
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  auto* text = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(b.window), "info_text"));
+  ASSERT_NE(text, nullptr);
+  ASSERT_TRUE(GTK_IS_TEXT_VIEW(text));
+  GtkWidget* box = gtk_widget_get_parent(text);
+  GtkWidget* toggle = builder_button(b, "Info Window");
+  auto state = [&] {
+    return std::string(gtk_widget_get_visible(box) ? "shown" : "hidden") +
+           (b.menu->active("/Window/Info") ? " item" : "") +
+           (gtk_toggle_tool_button_get_active(GTK_TOGGLE_TOOL_BUTTON(toggle)) ? " toggle" : "");
+  };
+  EXPECT_EQ(state(), "hidden");
+  EXPECT_TRUE(gtk_widget_get_sensitive(toggle));
+  EXPECT_TRUE(gtk_widget_get_sensitive(b.menu->find("/Window/Info")));
+  PangoFontDescription* fd = nullptr;
+  gtk_style_context_get(gtk_widget_get_style_context(text), GTK_STATE_FLAG_NORMAL, "font", &fd,
+                        nullptr);
+  ASSERT_NE(fd, nullptr);
+  EXPECT_STREQ(pango_font_description_get_family(fd), "monospace");
+  EXPECT_EQ(pango_font_description_get_size(fd), 9 * PANGO_SCALE);
+  pango_font_description_free(fd);
+
+  struct Step {
+    std::function<void()> act;
+    const char* want;
+    int updates;
+  };
+  const std::vector<Step> steps = {
+      {[&] { b.menu->set_active("/Window/Info", true); }, "shown item toggle", 1},
+      {[&] { gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(toggle), FALSE); }, "hidden", 1},
+      {[&] { gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(toggle), TRUE); },
+       "shown item toggle", 2},
+      {[&] { b.menu->set_active("/Window/Info", false); }, "hidden", 2},
+      {[&] {
+         gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(builder_button(b, "Info")), TRUE);
+       },
+       "shown item toggle", 3},
+  };
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    steps[k].act();
+    pump();
+    EXPECT_EQ(state(), steps[k].want) << "step " << k;
+    EXPECT_EQ(updates, steps[k].updates) << "step " << k;
+  }
+  EXPECT_EQ(b.state.build_mode, 2);
+  GtkAllocation a;
+  gtk_widget_get_allocation(box, &a);
+  EXPECT_GE(a.height, 80);
+  services.binfo_win_update = old_update;
+}
+
 TEST_F(BuilderWindowTest, OpeningAMoleculeThatIsNoBuilderFile) {
   fs::copy_file(std::string(ORVANE_VIEWER_TEST_DATA) + "/water.xlr", dir_ + "/job.xlr");
   BuilderWindow& b = open("");
