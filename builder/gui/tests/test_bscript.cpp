@@ -61,6 +61,19 @@ TEST_F(BuilderScript, StatusFieldsMessageAndPicture) {
   EXPECT_GE(share_within(got, want, 8), 0.995);
 }
 
+// "--antialias" asks for an accumulation buffer, which the builder's
+// drawing does not use: the same picture as without it.
+TEST_F(BuilderScript, AntialiasDrawsThePlainPicture) {
+  const RunResult r = run({"--build", "--antialias", file("water.xlb")},
+                          {"png " + file("shot.png"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  RgbImage got, want;
+  ASSERT_TRUE(read_png(file("shot.png"), got));
+  ASSERT_TRUE(read_png(std::string(BUILDER_TEST_DATA) + "/pictures/builder_water_5.png", want));
+  ASSERT_EQ(got.width, want.width);
+  EXPECT_GE(share_within(got, want, 8), 0.995);
+}
+
 // An untitled builder, and steps that only the viewer has end the run with
 // status 3 and say why.
 TEST_F(BuilderScript, UntitledAndViewerOnlySteps) {
