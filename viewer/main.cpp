@@ -43,6 +43,10 @@ int main(int argc, char** argv) {
         std::cerr << "orvane: cannot open the display\n";
         return 1;
       }
+      if (!start_test_script()) {
+        std::cerr << "test script: cannot read " << std::getenv("ORVANE_TEST_SCRIPT") << "\n";
+        return 3;
+      }
       build(file, std::to_string(c.gl_mode));
       gtk_main();
       return 0;

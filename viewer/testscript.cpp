@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "viewer/gui/dialogs.h"
+#include "viewer/gui/gl.h"
+#include "viewer/gui/image.h"
+#include "viewer/gui/menus.h"
+#include "viewer/gui/offscreen.h"
 #include "viewer/gui/progress.h"
 #include "viewer/resultsteps.h"
 #include "viewer/gui/scriptrun.h"
@@ -31,6 +35,65 @@ struct Script {
 };
 
 Script g_script;
+
+// The window the steps act on: the viewer's, or the builder's (the
+// top-level window with "build_glarea"; its menus under "item_factory").
+struct Target {
+  GtkWidget* window = nullptr;
+  GtkWidget* glarea = nullptr;
+  const MenuBar* menu = nullptr;
+  ViewerWindow* viewer = nullptr;  // none in the builder
+};
+
+Target target() {
+  Target t;
+  if (ViewerWindow* v = viewer(); v && v->window) {
+    t = {v->window, v->glarea, v->menu.get(), v};
+    return t;
+  }
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next)
+    if (auto* area = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(l->data), "build_glarea"))) {
+      t.window = GTK_WIDGET(l->data);
+      t.glarea = area;
+      t.menu = static_cast<const MenuBar*>(g_object_get_data(G_OBJECT(l->data), "item_factory"));
+    }
+  g_list_free(all);
+  return t;
+}
+
+// The builder's drawing area drawn now by its own handler, as PNG.
+bool builder_png(const Target& t, const std::string& path) {
+  GtkGLArea* a = GTK_GL_AREA(t.glarea);
+  gtk_gl_area_make_current(a);
+  if (gtk_gl_area_get_error(a)) return false;
+  gtk_gl_area_attach_buffers(a);
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(a, "render", gtk_gl_area_get_context(a), &handled);
+  glFinish();
+  const int s = gtk_widget_get_scale_factor(t.glarea);
+  const int w = gtk_widget_get_allocated_width(t.glarea) * s;
+  const int h = gtk_widget_get_allocated_height(t.glarea) * s;
+  return write_png(path, RgbImage{w, h, read_rgb_pixels(w, h)});
+}
+
+std::string status_text(GtkWidget* bar) {
+  if (!bar || !GTK_IS_STATUSBAR(bar)) return {};
+  GList* kids = gtk_container_get_children(GTK_CONTAINER(gtk_statusbar_get_message_area(GTK_STATUSBAR(bar))));
+  std::string text = kids && GTK_IS_LABEL(kids->data) ? gtk_label_get_text(GTK_LABEL(kids->data)) : "";
+  g_list_free(kids);
+  return text;
+}
+
+// The builder's title and its six status fields, one a line.
+std::string builder_report(const Target& t) {
+  std::string r = std::string("title: ") + gtk_window_get_title(GTK_WINDOW(t.window)) + "\n";
+  for (const char* key : {"status_tool", "status_bar", "status_mode", "status_torsion",
+                          "status_select", "status_ffld"})
+    r += std::string(key) + ": " +
+         status_text(static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(t.window), key))) + "\n";
+  return r;
+}
 
 [[noreturn]] void fail(const std::string& why) { script_fail(why); }
 
@@ -101,7 +164,7 @@ bool write_text(const std::string& path, const std::string& text);
 
 // Runs the dialog a "dialog" step asked for and writes what it returned.
 gboolean run_dialog(gpointer) {
-  GtkWindow* parent = GTK_WINDOW(viewer()->window);
+  GtkWindow* parent = GTK_WINDOW(target().window);
   std::ostringstream r;
   if (g_script.dialog_kind == "progress") {
     // ten steps of a slow loop: per update the step, the bar and the result
@@ -164,14 +227,20 @@ gboolean run_orb_step(gpointer) {
 
 // One step; false while it waits (it runs again on the next tick).
 bool run_step(const std::string& line) {
-  ViewerWindow* v = viewer();
+  const Target t = target();
+  ViewerWindow* v = t.viewer;
   std::istringstream in(line);
   std::string op;
   in >> op;
   std::string rest;
   std::getline(in >> std::ws, rest);
+  // the steps on atoms, the view's popup and the result windows are the viewer's
+  const bool viewer_only = op == "orb" || op == "popup" || op == "flick" ||
+                           ((op == "click" || op == "dclick" || op == "drag") &&
+                            rest.starts_with("atom "));
+  if (!v && viewer_only) fail("not in the builder: " + line);
   if (op == "menu") {
-    GtkWidget* item = v->menu->find(rest);
+    GtkWidget* item = t.menu ? t.menu->find(rest) : nullptr;
     if (!item) fail("no menu item " + rest);
     g_idle_add(activate_item, item);
     return true;
@@ -200,13 +269,13 @@ bool run_step(const std::string& line) {
     } else {
       std::istringstream(rest) >> x >> y;
     }
-    send_button(v->glarea, GDK_BUTTON_PRESS, x, y, 1, 0);
+    send_button(t.glarea, GDK_BUTTON_PRESS, x, y, 1, 0);
     if (op == "dclick") {
-      send_button(v->glarea, GDK_BUTTON_RELEASE, x, y, 1, GDK_BUTTON1_MASK);
-      send_button(v->glarea, GDK_BUTTON_PRESS, x, y, 1, 0);
-      send_button(v->glarea, GDK_2BUTTON_PRESS, x, y, 1, 0);
+      send_button(t.glarea, GDK_BUTTON_RELEASE, x, y, 1, GDK_BUTTON1_MASK);
+      send_button(t.glarea, GDK_BUTTON_PRESS, x, y, 1, 0);
+      send_button(t.glarea, GDK_2BUTTON_PRESS, x, y, 1, 0);
     }
-    send_button(v->glarea, GDK_BUTTON_RELEASE, x, y, 1, GDK_BUTTON1_MASK);
+    send_button(t.glarea, GDK_BUTTON_RELEASE, x, y, 1, GDK_BUTTON1_MASK);
     return true;
   }
   if (op == "drag") {
@@ -221,11 +290,11 @@ bool run_step(const std::string& line) {
       std::istringstream(rest) >> x1 >> y1 >> x2 >> y2 >> b;
     }
     const guint mask = b == 2 ? GDK_BUTTON2_MASK : GDK_BUTTON1_MASK;
-    send_button(v->glarea, GDK_BUTTON_PRESS, x1, y1, b, 0);
+    send_button(t.glarea, GDK_BUTTON_PRESS, x1, y1, b, 0);
     const int n = 4;
     for (int k = 1; k <= n; ++k)
-      send_motion(v->glarea, x1 + (x2 - x1) * k / n, y1 + (y2 - y1) * k / n, mask);
-    send_button(v->glarea, GDK_BUTTON_RELEASE, x2, y2, b, mask);
+      send_motion(t.glarea, x1 + (x2 - x1) * k / n, y1 + (y2 - y1) * k / n, mask);
+    send_button(t.glarea, GDK_BUTTON_RELEASE, x2, y2, b, mask);
     return true;
   }
   if (op == "popup") {  // popup Spin/X-axis: an item of the view's popup menu
@@ -322,11 +391,11 @@ bool run_step(const std::string& line) {
     return true;
   }
   if (op == "png") {
-    if (!save_glarea_png(*v, rest)) fail("cannot write " + rest);
+    if (!(v ? save_glarea_png(*v, rest) : builder_png(t, rest))) fail("cannot write " + rest);
     return true;
   }
   if (op == "report") {
-    if (!write_text(rest, window_report(*v))) fail("cannot write " + rest);
+    if (!write_text(rest, v ? window_report(*v) : builder_report(t))) fail("cannot write " + rest);
     return true;
   }
   if (op == "wait") {
@@ -336,7 +405,7 @@ bool run_step(const std::string& line) {
     g_script.wait_until = 0;
     return true;
   }
-  {
+  if (v) {
     std::string why;
     const int r = run_result_step(op, rest, why);
     if (r == 1) return true;
@@ -351,8 +420,8 @@ bool run_step(const std::string& line) {
 }
 
 gboolean tick(gpointer) {
-  ViewerWindow* v = viewer();
-  if (!v || !v->window || !gtk_widget_get_mapped(v->window)) return G_SOURCE_CONTINUE;
+  const Target t = target();
+  if (!t.window || !gtk_widget_get_mapped(t.window)) return G_SOURCE_CONTINUE;
   while (g_script.next < g_script.steps.size()) {
     const std::string& line = g_script.steps[g_script.next];
     const gint64 now = g_get_monotonic_time();

@@ -22,6 +22,9 @@
 //   report <file>               panel, status bar, titles and sensitivities
 //   wait <ms>, quit
 //   and the result-window steps of resultsteps.h
+// In the builder (`orvane --build`) the steps act on its window: menu,
+// click, dclick and drag at window points, png, report (the title and the
+// six status fields), the dialog steps, wait and quit.
 // An unknown step or one that takes over 10 s ends the program with status 3.
 #pragma once
 

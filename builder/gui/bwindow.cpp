@@ -17,11 +17,14 @@
 #include "viewer/core/jobfiles.h"
 #include "viewer/core/launch.h"
 #include "viewer/core/readers.h"
+#include "viewer/core/services.h"
 #include "viewer/gui/dialogs.h"
 #include "viewer/gui/draw.h"
 #include "viewer/gui/gl.h"
 #include "viewer/gui/image.h"
+#include "viewer/gui/movie.h"
 #include "viewer/gui/offscreen.h"
+#include "viewer/gui/winlayout.h"
 
 namespace orvane {
 
@@ -37,7 +40,7 @@ const char* const kStyleNames[9] = {"CPK",  "Stick",        "Ball&Stick", "Tube"
 enum Cb {
   kNew = 1, kOpen, kSave, kQuit, kUndo, kRedo, kSelect, kBuildMode, kCenter, kFaceFront,
   kZoomAnim, kConnectAnim, kChiralAnim, kAutoSelect, kAutoTorsion, kViewMode, kDisplay,
-  kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent
+  kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo
 };
 constexpr int act(int cb, int a = 0) { return cb * 1000 + a; }
 
@@ -124,7 +127,7 @@ const MenuEntry kMenu[] = {
     {"/Display/sp3", nullptr, K::separator, 0, nullptr},
     {"/Display/Capture", nullptr, K::branch, 0, nullptr},
     {"/Display/Capture/Screen Shot", nullptr, K::item, act(kAbsent), nullptr},
-    {"/Display/Capture/Movie", nullptr, K::check, act(kAbsent), nullptr},
+    {"/Display/Capture/Movie", nullptr, K::check, act(kMovie), nullptr},
     {"/Display/sp3", nullptr, K::separator, 0, nullptr},
     {"/Display/Save Settings", nullptr, K::item, act(kSaveSettings), nullptr},
     {"/_Calculation", nullptr, K::branch, 0, nullptr},
@@ -136,7 +139,7 @@ const MenuEntry kMenu[] = {
     {"/Window/Segment/Right", nullptr, K::radio, act(kAbsent), nullptr},
     {"/Window/Segment/Left", nullptr, K::radio, act(kAbsent), kSeg},
     {"/Window/Segment/Hide", nullptr, K::radio, act(kAbsent), kSeg},
-    {"/Window/Info", nullptr, K::check, act(kAbsent), nullptr},
+    {"/Window/Info", nullptr, K::check, act(kInfo), nullptr},
     {"/_Help", nullptr, K::last_branch, 0, nullptr},
     {"/_Help/About", nullptr, K::item, act(kAbout), nullptr},
     {"/_Help/Contents", nullptr, K::item, act(kHelp), nullptr},
@@ -149,8 +152,8 @@ const char* const kStandIns[] = {
     "/Optimize/Force Field", "/Optimize/Check Atom Types", "/Optimize/Options",
     "/Optimize/Constraints", "/Optimize/Optimize", "/Symmetry/Check Symmetry",
     "/Symmetry/Superimpose", "/Symmetry/Options", "/Display/Options/Background",
-    "/Display/Capture", "/Calculation/Browse",
-    "/Window/Segment", "/Window/Info"};
+    "/Display/Capture/Screen Shot", "/Calculation/Browse",
+    "/Window/Segment"};
 
 struct ToolEntry {
   int number;
@@ -175,7 +178,7 @@ const ToolEntry kBottom[] = {
     {21, "Bond Order", 'r'}};
 // Buttons of commands that come with later parts.
 const char* const kTopStandIns[] = {"Hydrogen Fill", "Optimize", "Check Symmetry", "Copy",
-                                    "Cut", "Paste", "Drawing Plane", "Info Window"};
+                                    "Cut", "Paste", "Drawing Plane"};
 const char* const kValenceTools[] = {"Replace", "Add Valence", "Delete Valence", "Bond Order"};
 
 BuildDisp& bdisp(BuilderWindow& b) { return *b.model->build->bdisp; }
@@ -532,6 +535,17 @@ void menu_cb(void* data, int action, GtkWidget* item) {
       set_toggle(b, tips[a], on);
       break;
     }
+    case kMovie: movie_show(b.movie, on); return;
+    case kInfo: {
+      // the info text below the drawing area, refreshed when it shows
+      auto* text = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(b.window), "info_text"));
+      if (!text) return;
+      if (on && builder_services().binfo_win_update)
+        builder_services().binfo_win_update(nullptr, 0, b.window);
+      gtk_widget_set_visible(gtk_widget_get_parent(text), on);
+      set_toggle(b, "Info Window", on);
+      return;
+    }
     case kSaveSettings: {
       std::string out;
       if (write_conf_file(b.conf_name, out, conf(), process_env(), std::cerr) < 0)
@@ -565,6 +579,7 @@ void tool_clicked(GtkToolButton* button, gpointer data) {
     b.state.build_mode = n == 5 && b.state.select_segment ? 24 : n == 4 && b.state.move_to ? 25 : n;
     if (n == 14) std::fill_n(b.model->sel_atoms, 4, -1);
     if (n == 15 || n == 19) b.state.orient_atom = -1;
+    if (n == 2) b.menu->set_active("/Window/Info", true);
     set_status_message(b);
     return;
   }
@@ -581,6 +596,7 @@ void tool_clicked(GtkToolButton* button, gpointer data) {
     case 113: mb.set_active("/Display/Labels", on); break;
     case 114: mb.set_active("/Display/Coordinates", on); break;
     case 115: mb.set_active("/Display/Hydrogen Hide", on); break;
+    case 116: mb.set_active("/Window/Info", on); break;
     default: break;
   }
 }
@@ -651,8 +667,10 @@ void draw_now(BuilderWindow& b, int w, int h) { draw_builder_frame(*b.model, b.s
 gboolean glarea_render(GtkGLArea* area, GdkGLContext*, gpointer) {
   BuilderWindow& b = *g_builder;
   const int s = gtk_widget_get_scale_factor(GTK_WIDGET(area));
-  draw_now(b, gtk_widget_get_allocated_width(GTK_WIDGET(area)) * s,
-           gtk_widget_get_allocated_height(GTK_WIDGET(area)) * s);
+  const int w = gtk_widget_get_allocated_width(GTK_WIDGET(area)) * s;
+  const int h = gtk_widget_get_allocated_height(GTK_WIDGET(area)) * s;
+  draw_now(b, w, h);
+  movie_frame(b.movie, w, h);
   return TRUE;
 }
 
@@ -855,10 +873,25 @@ int open_builder(const std::string& file, int gl_mode) {
     gtk_window_set_icon_from_file(GTK_WINDOW(b.window), conf().icon_path.c_str(), nullptr);
   set_title(b);
   g_signal_connect(b.window, "delete-event", G_CALLBACK(on_delete), nullptr);
+  gtk_widget_realize(b.window);
+  if (!conf().basic_blocks_path.empty())
+    show_splash(b.window, conf().basic_blocks_path + "/splash.xpm");
+  // The Frame Capture window of the model's view settings, hidden until
+  // "/Display/Capture/Movie" shows it; it goes with the window.
+  if (b.model->view)
+    b.movie = create_movie_window(*b.model->view, [] {
+      if (BuilderWindow* w = builder_window(); w && w->menu)
+        w->menu->set_active("/Display/Capture/Movie", false);
+    });
+  g_signal_connect(b.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     destroy_movie_window(static_cast<BuilderWindow*>(data)->movie);
+                   }),
+                   &b);
 
   GtkWidget* top = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
   GtkWidget* main_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
   b.menu = std::make_unique<MenuBar>(kMenu, GTK_WINDOW(b.window), menu_cb, &b);
+  g_object_set_data(G_OBJECT(b.window), "item_factory", b.menu.get());
   gtk_box_pack_start(GTK_BOX(main_box), b.menu->widget(), FALSE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(main_box), make_toolbar(b, kTop), FALSE, FALSE, 0);
 
@@ -873,15 +906,36 @@ int open_builder(const std::string& file, int gl_mode) {
   GtkWidget* frame = gtk_frame_new(nullptr);
   gtk_container_add(GTK_CONTAINER(frame), b.glarea);
   gtk_box_pack_start(GTK_BOX(main_box), frame, TRUE, TRUE, 0);
+  {
+    // The info text, hidden until "/Window/Info"; its font is info_font.
+    GtkWidget* text = gtk_text_view_new();
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(text), FALSE);
+    gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(text), FALSE);
+    const std::string& f = conf().options.info_font;
+    const std::string font = f.empty() ? std::string("monospace 9") : f;
+    PangoFontDescription* fd = pango_font_description_from_string(font.c_str());
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_widget_override_font(text, fd);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    pango_font_description_free(fd);
+    GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_widget_set_size_request(scroll, -1, 80);
+    gtk_container_add(GTK_CONTAINER(scroll), text);
+    gtk_widget_set_no_show_all(scroll, TRUE);
+    gtk_widget_show(text);
+    gtk_box_pack_start(GTK_BOX(main_box), scroll, FALSE, TRUE, 0);
+    g_object_set_data(G_OBJECT(b.window), "info_text", text);
+  }
 
   GtkWidget* coords = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 1);
-  for (const char* axis : {"  X:", "  Y:", "  Z:"}) {
+  for (auto [axis, key] : {std::pair{"  X:", "Xentry"}, {"  Y:", "Yentry"}, {"  Z:", "Zentry"}}) {
     gtk_box_pack_start(GTK_BOX(coords), gtk_label_new(axis), FALSE, FALSE, 0);
     GtkWidget* e = gtk_entry_new();
     gtk_entry_set_max_length(GTK_ENTRY(e), 9);
     gtk_entry_set_width_chars(GTK_ENTRY(e), 6);
     gtk_entry_set_text(GTK_ENTRY(e), "0.0");
     gtk_box_pack_start(GTK_BOX(coords), e, FALSE, FALSE, 2);
+    g_object_set_data(G_OBJECT(b.glarea), key, e);
   }
   gtk_box_pack_start(GTK_BOX(coords), gtk_label_new(" "), TRUE, TRUE, 0);
   b.status_torsion = status_field(120);
@@ -891,8 +945,18 @@ int open_builder(const std::string& file, int gl_mode) {
   gtk_box_pack_start(GTK_BOX(coords), in_event_box(b.status_select, 2), TRUE, TRUE, 2);
   gtk_box_pack_start(GTK_BOX(coords), in_event_box(b.status_ffld, 3), TRUE, TRUE, 2);
   gtk_box_pack_end(GTK_BOX(main_box), coords, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(top), main_box, TRUE, TRUE, 0);
-  gtk_box_pack_start(GTK_BOX(top), make_toolbar(b, kBottom), FALSE, FALSE, 0);
+  GtkWidget* top_hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 1);
+  gtk_box_pack_start(GTK_BOX(top_hbox), main_box, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(top), top_hbox, TRUE, TRUE, 0);
+  // The lower toolbar in a box of its own, which resize_window moves
+  // between the two vertical boxes as the window width crosses 1158.
+  GtkWidget* bot_handle = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(bot_handle), make_toolbar(b, kBottom), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(top), bot_handle, FALSE, FALSE, 0);
+  for (auto [key, w] : {std::pair{"top_hbox", top_hbox}, {"main_vbox", main_box},
+                        {"top_vbox", top}, {"bot_toolbar_handle", bot_handle}})
+    g_object_set_data(G_OBJECT(b.window), key, w);
+  g_signal_connect(b.window, "configure-event", G_CALLBACK(resize_window), nullptr);
 
   GtkWidget* status_row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 1);
   b.status_tool = status_field(110);

@@ -16,6 +16,7 @@
 #include "builder/core/state.h"
 #include "viewer/core/model.h"
 #include "viewer/gui/menus.h"
+#include "viewer/gui/movie.h"
 
 namespace orvane {
 
@@ -42,6 +43,7 @@ struct BuilderWindow {
   std::vector<GtkWidget*> calc_items;    // their menu items
   pid_t serial_pid = -1;                 // the serial job last started
   GtkWidget* graphics_window = nullptr;  // "Graphics Options" once made
+  MovieWindow* movie = nullptr;          // "Frame Capture", made at start
   std::string conf_name;
 };
 

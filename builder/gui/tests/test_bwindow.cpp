@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -399,6 +400,217 @@ TEST_F(BuilderWindowTest, ToolbarClickAndAcceleratorThroughTheXServer) {
                          "ctrl+n"}),
             0);
   EXPECT_EQ(all_flags(*b.model), "000");
+}
+
+// The lower toolbar moves into the main box above the coordinate row at
+// 1158 pixels and more, and back above the status row when narrower.
+TEST_F(BuilderWindowTest, LowerToolbarFollowsTheWindowWidth) {
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  auto data = [&](const char* key) {
+    return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(b.window), key));
+  };
+  GtkWidget* handle = data("bot_toolbar_handle");
+  GtkWidget* main_box = data("main_vbox");
+  GtkWidget* top_box = data("top_vbox");
+  ASSERT_TRUE(handle && main_box && top_box && data("top_hbox"));
+  GtkWidget* coords = gtk_widget_get_parent(
+      static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(b.glarea), "Xentry")));
+  auto position = [](GtkWidget* box, GtkWidget* child) {
+    GList* kids = gtk_container_get_children(GTK_CONTAINER(box));
+    const int at = g_list_index(kids, child);
+    g_list_free(kids);
+    return at;
+  };
+  auto width_to = [&](int w, GtkWidget* parent) {
+    gtk_window_resize(GTK_WINDOW(b.window), w, 750);
+    const gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (gtk_widget_get_parent(handle) != parent && g_get_monotonic_time() < end)
+      gtk_main_iteration_do(FALSE) || (g_usleep(2000), true);
+    return gtk_widget_get_parent(handle) == parent;
+  };
+  EXPECT_EQ(gtk_widget_get_parent(handle), top_box);
+  struct Case { int width; GtkWidget* parent; };
+  for (const Case& c : {Case{1158, main_box}, Case{1300, main_box}, Case{1157, top_box},
+                        Case{1200, main_box}, Case{1028, top_box}}) {
+    ASSERT_TRUE(width_to(c.width, c.parent)) << c.width;
+    pump();
+    EXPECT_EQ(gtk_widget_get_parent(handle), c.parent) << c.width;
+    if (c.parent == main_box) {
+      // below the drawing area's frame, above the coordinate row
+      GtkAllocation frame, bar, row;
+      gtk_widget_get_allocation(gtk_widget_get_parent(b.glarea), &frame);
+      gtk_widget_get_allocation(handle, &bar);
+      gtk_widget_get_allocation(coords, &row);
+      EXPECT_GE(bar.y, frame.y + frame.height) << c.width;
+      EXPECT_LE(bar.y + bar.height, row.y) << c.width;
+      EXPECT_GE(position(main_box, coords), 0);
+    } else {
+      EXPECT_EQ(position(top_box, handle), 1) << c.width;  // above the status row
+    }
+  }
+}
+
+// A widget below w whose label is text (buttons and labels), or none.
+GtkWidget* find_labelled(GtkWidget* w, const std::string& text) {
+  if (GTK_IS_BUTTON(w) && gtk_button_get_label(GTK_BUTTON(w)) &&
+      text == gtk_button_get_label(GTK_BUTTON(w)))
+    return w;
+  if (!GTK_IS_CONTAINER(w)) return nullptr;
+  GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
+  GtkWidget* found = nullptr;
+  for (GList* k = kids; k && !found; k = k->next) found = find_labelled(GTK_WIDGET(k->data), text);
+  g_list_free(kids);
+  return found;
+}
+
+GtkWidget* toplevel_titled(const std::string& title) {
+  GList* all = gtk_window_list_toplevels();
+  GtkWidget* found = nullptr;
+  for (GList* l = all; l; l = l->next) {
+    const char* t = gtk_window_get_title(GTK_WINDOW(l->data));
+    if (t && title == t) found = GTK_WIDGET(l->data);
+  }
+  g_list_free(all);
+  return found;
+}
+
+// "/Display/Capture/Movie" shows the Frame Capture window; with Max Frames 3
+// recording writes orvane00000.jpg to orvane00002.jpg from the drawing
+// area's frames, then stops and releases Record.
+TEST_F(BuilderWindowTest, MovieCaptureWritesMaxFramesFrames) {
+  const std::string frames = dir_ + "/frames";
+  fs::create_directory(frames);
+  conf().record_dir_path = frames;
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  EXPECT_FALSE(gtk_widget_get_sensitive(b.menu->find("/Display/Capture/Screen Shot")));
+  GtkWidget* win = toplevel_titled("Frame Capture");
+  ASSERT_NE(win, nullptr);
+  EXPECT_FALSE(gtk_widget_get_visible(win));
+  b.menu->set_active("/Display/Capture/Movie", true);
+  pump();
+  EXPECT_TRUE(gtk_widget_get_visible(win));
+  b.model->view->max_frames = 3;
+  GtkWidget* record = find_labelled(win, " Record ");
+  ASSERT_NE(record, nullptr);
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(record), TRUE);
+  EXPECT_EQ(b.model->view->recording, 1);
+  for (int k = 0; k < 6 && b.model->view->recording; ++k) {
+    builder_redraw(b);
+    pump();
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(frames)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"orvane00000.jpg", "orvane00001.jpg",
+                                             "orvane00002.jpg"}));
+  EXPECT_EQ(b.model->view->recording, 0);
+  EXPECT_FALSE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(record)));
+  // the frames are JPEG pictures of the drawing area, whole multiples of 16
+  GdkPixbuf* pic = gdk_pixbuf_new_from_file((frames + "/orvane00000.jpg").c_str(), nullptr);
+  ASSERT_NE(pic, nullptr);
+  EXPECT_EQ(gdk_pixbuf_get_width(pic) % 16, 0);
+  EXPECT_GT(gdk_pixbuf_get_width(pic), 300);
+  g_object_unref(pic);
+  // Close unticks the menu item, which hides the window.
+  gtk_button_clicked(GTK_BUTTON(find_labelled(win, "Close")));
+  pump();
+  EXPECT_FALSE(b.menu->active("/Display/Capture/Movie"));
+  EXPECT_FALSE(gtk_widget_get_visible(win));
+  conf().record_dir_path.clear();
+}
+
+// The splash: "splash.xpm" of the building-blocks folder shown in a
+// borderless popup at start; none without the picture.
+TEST_F(BuilderWindowTest, SplashFromTheBuildingBlocksFolder) {
+  auto splash_sizes = [] {
+    std::vector<std::pair<int, int>> sizes;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next) {
+      GtkWidget* w = GTK_WIDGET(l->data);
+      GtkWidget* child = GTK_IS_BIN(w) ? gtk_bin_get_child(GTK_BIN(w)) : nullptr;
+      if (gtk_window_get_window_type(GTK_WINDOW(w)) == GTK_WINDOW_POPUP &&
+          gtk_widget_get_visible(w) && child && GTK_IS_IMAGE(child)) {
+        GdkPixbuf* p = gtk_image_get_pixbuf(GTK_IMAGE(child));
+        if (p) sizes.emplace_back(gdk_pixbuf_get_width(p), gdk_pixbuf_get_height(p));
+      }
+    }
+    g_list_free(all);
+    return sizes;
+  };
+  const auto before = splash_sizes();
+  conf().basic_blocks_path = dir_ + "/nothing";  // no picture there: no splash
+  open(dir_ + "/water.xlb");
+  EXPECT_EQ(splash_sizes(), before);
+  gtk_widget_destroy(builder_window()->window);
+  builder_window()->window = nullptr;
+  std::ofstream(dir_ + "/splash.xpm") << "/* XPM */\nstatic char* s[] = {\n\"5 3 1 1\",\n"
+                                         "\"a c #FF0000\",\n\"aaaaa\",\n\"aaaaa\",\n\"aaaaa\"};\n";
+  conf().basic_blocks_path = dir_;
+  open(dir_ + "/water.xlb");
+  auto after = splash_sizes();
+  conf().basic_blocks_path.clear();
+  EXPECT_EQ(std::count(after.begin(), after.end(), std::pair{5, 3}),
+            std::count(before.begin(), before.end(), std::pair{5, 3}) + 1);
+}
+
+// The info text under the drawing area: hidden at start; "/Window/Info",
+// the "Info Window" toggle and the "Info" tool show it and keep each other in
+// step; showing it asks the service table for the text.
+TEST_F(BuilderWindowTest, InfoTextFollowsItsMenuItemAndButtons) {
+  static int updates = 0;
+  updates = 0;
+  auto& services = builder_services();
+  const auto old_update = services.binfo_win_update;
+  services.binfo_win_update = [](void*, int, Widget) { ++updates; };
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  auto* text = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(b.window), "info_text"));
+  ASSERT_NE(text, nullptr);
+  ASSERT_TRUE(GTK_IS_TEXT_VIEW(text));
+  GtkWidget* box = gtk_widget_get_parent(text);
+  GtkWidget* toggle = builder_button(b, "Info Window");
+  auto state = [&] {
+    return std::string(gtk_widget_get_visible(box) ? "shown" : "hidden") +
+           (b.menu->active("/Window/Info") ? " item" : "") +
+           (gtk_toggle_tool_button_get_active(GTK_TOGGLE_TOOL_BUTTON(toggle)) ? " toggle" : "");
+  };
+  EXPECT_EQ(state(), "hidden");
+  EXPECT_TRUE(gtk_widget_get_sensitive(toggle));
+  EXPECT_TRUE(gtk_widget_get_sensitive(b.menu->find("/Window/Info")));
+  PangoFontDescription* fd = nullptr;
+  gtk_style_context_get(gtk_widget_get_style_context(text), GTK_STATE_FLAG_NORMAL, "font", &fd,
+                        nullptr);
+  ASSERT_NE(fd, nullptr);
+  EXPECT_STREQ(pango_font_description_get_family(fd), "monospace");
+  EXPECT_EQ(pango_font_description_get_size(fd), 9 * PANGO_SCALE);
+  pango_font_description_free(fd);
+
+  struct Step {
+    std::function<void()> act;
+    const char* want;
+    int updates;
+  };
+  const std::vector<Step> steps = {
+      {[&] { b.menu->set_active("/Window/Info", true); }, "shown item toggle", 1},
+      {[&] { gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(toggle), FALSE); }, "hidden", 1},
+      {[&] { gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(toggle), TRUE); },
+       "shown item toggle", 2},
+      {[&] { b.menu->set_active("/Window/Info", false); }, "hidden", 2},
+      {[&] {
+         gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(builder_button(b, "Info")), TRUE);
+       },
+       "shown item toggle", 3},
+  };
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    steps[k].act();
+    pump();
+    EXPECT_EQ(state(), steps[k].want) << "step " << k;
+    EXPECT_EQ(updates, steps[k].updates) << "step " << k;
+  }
+  EXPECT_EQ(b.state.build_mode, 2);
+  GtkAllocation a;
+  gtk_widget_get_allocation(box, &a);
+  EXPECT_GE(a.height, 80);
+  services.binfo_win_update = old_update;
 }
 
 TEST_F(BuilderWindowTest, OpeningAMoleculeThatIsNoBuilderFile) {
