@@ -244,6 +244,7 @@ struct BuildDisp {
   float ff_etol = 1.0e-6f;
   float ff_gtol = 3.0e-4f;
   float ff_vdwc = 10.0f;
+  std::int32_t ff_calc_hessian = 0;  // the Sybyl run starts from the force-field Hessian
   std::uint8_t angle_presets = 1, plane_shift = 1, zoom_anim = 1, connect_anim = 1,
                chiral_anim = 1;
   double plane_points[3][3] = {{-999999.9, 0, 0}, {-999999.9, 0, 0}, {-999999.9, 0, 0}};
