@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+
+#include "viewer/calc/geometry.h"
+#include "viewer/core/elements.h"
 
 namespace orvane {
 
@@ -10,6 +14,20 @@ namespace {
 
 constexpr const char* kWords[] = {"fix", "stre", "bend", "tors", "outp", "linc", "linp"};
 constexpr const char* kComponents[] = {"X", "Y", "Z", "XY", "XZ", "YZ", "XYZ"};
+constexpr const char* kNames[] = {"Freeze Atom", "Strech", "Bend", "Torsion",
+                                  "Out-p-bend",  "Linc",   "Linp"};
+
+void empty_record(Constraint& c) {
+  for (int& a : c.constr_atoms) a = -1;
+  c.constr_group = 0;
+  c.constr_coef = 1.0;
+}
+
+int picked_count(const Constraint& c) {
+  int k = 0;
+  while (k < 4 && c.constr_atoms[k] != -1) ++k;
+  return k;
+}
 
 bool writable_record(const Constraint& c, int n_atoms) {
   const int k = constraint_atom_count(c.constr_kind);
@@ -78,6 +96,86 @@ int print_constr(std::string& text, const BModel& m, int constraint_groups) {
   }
   if (!block.empty()) text += "$constraint\n" + block + "$endconstraint\n";
   return left_out;
+}
+
+int constraint_type_code(std::string_view name) {
+  for (int k = 0; k < 7; ++k)
+    if (name == kNames[k]) return k;
+  return -1;
+}
+
+int fix_component_index(std::string_view text) {
+  for (int k = 0; k < 7; ++k)
+    if (text == kComponents[k]) return k;
+  return 6;
+}
+
+void set_constraint_data(BModel& m, int info_atoms[4], int& current_constraint) {
+  if (!m.build) return;
+  BuildBlock& bb = *m.build;
+  const int n = std::clamp(bb.n_constraints, 0, kMaxConstraints);
+  Constraint& p = bb.constraints[std::size_t(n)];
+  if (p.constr_atoms[0] == -1) info_atoms[1] = info_atoms[2] = info_atoms[3] = -1;
+  for (int k = 0; k < 4; ++k) p.constr_atoms[k] = info_atoms[k] >= 0 ? info_atoms[k] + 1 : -1;
+  if (p.constr_atoms[0] == -1) return;
+  const int* a = info_atoms;
+  switch (picked_count(p)) {
+    case 1: p.constr_value = 6; break;
+    case 2: p.constr_value = bdistance(m, a[0], a[1]) * kAngstromPerBohr; break;
+    case 3: p.constr_value = b_xal_style_bend(m, a[0], a[1], a[2]); break;
+    default: p.constr_value = b_xal_style_torsion(m, a[0], a[1], a[2], a[3]); break;
+  }
+  current_constraint = n;
+}
+
+double pending_type_value(const BModel& m, std::string_view type_name) {
+  if (!m.build) return 0;
+  const int n = std::clamp(m.build->n_constraints, 0, kMaxConstraints);
+  const Constraint& p = m.build->constraints[std::size_t(n)];
+  const int* a = p.constr_atoms;  // from 1
+  if (type_name == "Torsion") return b_xal_style_torsion(m, a[0] - 1, a[1] - 1, a[2] - 1, a[3] - 1);
+  if (type_name == "Out-p-bend") return boutp(m, a[0] - 1, a[1] - 1, a[2] - 1, a[3] - 1);
+  return p.constr_value;
+}
+
+ConstrAdd add_constraint(BModel& m, std::string_view type_name, std::string_view value_text,
+                         int info_atoms[4], int& modified) {
+  const int code = constraint_type_code(type_name);
+  if (code < 0 || !m.build) return ConstrAdd::unknown_type;
+  BuildBlock& bb = *m.build;
+  const int n = std::clamp(bb.n_constraints, 0, kMaxConstraints);
+  if (n >= kMaxConstraints) return ConstrAdd::full;
+  Constraint& c = bb.constraints[std::size_t(n)];
+  c.constr_kind = code;
+  c.constr_coef = 1.0;
+  c.constr_value = code == 0 ? fix_component_index(value_text)
+                             : std::strtod(std::string(value_text).c_str(), nullptr);
+  modified = 1;
+  bb.n_constraints = n + 1;
+  empty_record(bb.constraints[std::size_t(n + 1)]);
+  for (int k = 0; k < 4; ++k) info_atoms[k] = -1;
+  return ConstrAdd::added;
+}
+
+bool remove_constraint(BModel& m, int index, int& modified) {
+  if (!m.build) return false;
+  BuildBlock& bb = *m.build;
+  const int n = std::clamp(bb.n_constraints, 0, kMaxConstraints);
+  if (index < 0 || index >= n) return false;
+  for (int i = index; i + 1 < n; ++i) bb.constraints[std::size_t(i)] = bb.constraints[std::size_t(i + 1)];
+  empty_record(bb.constraints[std::size_t(n - 1)]);
+  modified = 1;
+  bb.n_constraints = n - 1;
+  return true;
+}
+
+void clear_constraints(BModel& m, int& current_constraint) {
+  if (!m.build) return;
+  BuildBlock& bb = *m.build;
+  const int n = std::clamp(bb.n_constraints, 0, kMaxConstraints);
+  for (int i = 0; i < n; ++i) empty_record(bb.constraints[std::size_t(i)]);
+  bb.n_constraints = 0;
+  current_constraint = -1;
 }
 
 }  // namespace orvane

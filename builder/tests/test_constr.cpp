@@ -1,9 +1,11 @@
-// The constraint text: a table of record sets and their texts (laid out by
+// The constraint records (the pending row, Add, Remove, Clear) and the
+// constraint text: a table of record sets and their texts (laid out by
 // hand from the "%4d  %s", "%-4s ", "%-4d " and "%10.6lf" fields), and the
 // text read back through the constraints-file reader.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +13,7 @@
 
 #include "bmodel_fix.h"
 #include "builder/core/constr.h"
+#include "viewer/core/elements.h"
 #include "viewer/core/readers.h"
 
 namespace orvane {
@@ -148,6 +151,138 @@ TEST(ConstraintText, ReadsBackThroughTheConstraintsFileReader) {
   std::string again;
   print_constr(again, *back, 1);
   EXPECT_EQ(again, text);
+}
+
+// i-j-k-l with the torsion 60 degrees: j at the origin, k on z, i on x.
+std::unique_ptr<BModel> torsion60() {
+  const double c = 0.5, sn = std::sqrt(3.0) / 2;
+  return testfix::make_bmodel({{"C", 1, 0, 0}, {"C", 0, 0, 0}, {"C", 0, 0, 1}, {"C", c, sn, 1}},
+                              {{0, 1, 0}, {1, 2, 0}, {2, 3, 0}});
+}
+
+TEST(ConstraintRecords, PendingRowFromPicks) {
+  auto m = torsion60();
+  int current = -1;
+  const Constraint& p = m->build->constraints[0];
+  struct Step {
+    int info[4];
+    int atoms[4];
+    double value;
+  } steps[] = {
+      // a first pick keeps only the newest atom, whatever else is picked
+      {{2, 1, 0, -1}, {3, -1, -1, -1}, 6.0},
+      {{1, 2, -1, -1}, {2, 3, -1, -1}, 1.0 * kAngstromPerBohr},
+      {{0, 1, 2, -1}, {1, 2, 3, -1}, 90.0},
+      {{0, 1, 2, 3}, {1, 2, 3, 4}, 60.0},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.value);
+    int info[4] = {st.info[0], st.info[1], st.info[2], st.info[3]};
+    set_constraint_data(*m, info, current);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(p.constr_atoms[k], st.atoms[k]) << k;
+    EXPECT_NEAR(p.constr_value, st.value, 1e-9);
+    EXPECT_EQ(current, 0);
+  }
+  // the four-atom types: torsion and out-of-plane measured, Linc and Linp kept
+  EXPECT_NEAR(pending_type_value(*m, "Torsion"), 60.0, 1e-9);
+  // the direction i->l against the normal of j, k, l: cos = (sqrt(3)/2) / sqrt(2)
+  EXPECT_NEAR(pending_type_value(*m, "Out-p-bend"),
+              std::acos(std::sqrt(3.0) / 2 / std::sqrt(2.0)) * 180 / M_PI, 1e-9);
+  m->build->constraints[0].constr_value = 12.5;
+  EXPECT_DOUBLE_EQ(pending_type_value(*m, "Linc"), 12.5);
+  EXPECT_DOUBLE_EQ(pending_type_value(*m, "Linp"), 12.5);
+  // empty space clears the pending row
+  int none[4] = {-1, -1, -1, -1};
+  current = 7;
+  set_constraint_data(*m, none, current);
+  EXPECT_EQ(p.constr_atoms[0], -1);
+  EXPECT_EQ(current, 7);
+}
+
+TEST(ConstraintRecords, AddTexts) {
+  struct Case {
+    const char* type;
+    const char* value;
+    ConstrAdd result;
+    int kind;
+    double stored;
+  } cases[] = {
+      {"Freeze Atom", "XY", ConstrAdd::added, 0, 3},
+      {"Freeze Atom", "xyz ", ConstrAdd::added, 0, 6},
+      {"Strech", "1.25", ConstrAdd::added, 1, 1.25},
+      {"Bend", "abc", ConstrAdd::added, 2, 0},
+      {"Linp", "-170.5", ConstrAdd::added, 6, -170.5},
+      {"Stretch", "1.0", ConstrAdd::unknown_type, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.value);
+    auto m = torsion60();
+    m->build->constraints[0].constr_atoms[0] = 2;
+    m->build->constraints[0].constr_group = 3;
+    int info[4] = {1, 0, -1, -1}, modified = 0;
+    EXPECT_EQ(add_constraint(*m, c.type, c.value, info, modified), c.result);
+    const BuildBlock& bb = *m->build;
+    if (c.result != ConstrAdd::added) {
+      EXPECT_EQ(bb.n_constraints, 0);
+      EXPECT_EQ(modified, 0);
+      EXPECT_EQ(info[0], 1);
+      continue;
+    }
+    EXPECT_EQ(bb.n_constraints, 1);
+    EXPECT_EQ(modified, 1);
+    EXPECT_EQ(bb.constraints[0].constr_kind, c.kind);
+    EXPECT_DOUBLE_EQ(bb.constraints[0].constr_value, c.stored);
+    EXPECT_DOUBLE_EQ(bb.constraints[0].constr_coef, 1.0);
+    EXPECT_EQ(bb.constraints[1].constr_atoms[0], -1);
+    EXPECT_EQ(bb.constraints[1].constr_group, 0);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(info[k], -1);
+  }
+}
+
+TEST(ConstraintRecords, FiftyStoredAndThePendingOne) {
+  auto m = torsion60();
+  int info[4] = {0, -1, -1, -1}, modified = 0, current = -1;
+  for (int i = 0; i < kMaxConstraints; ++i) {
+    set_constraint_data(*m, info, current);
+    ASSERT_EQ(add_constraint(*m, "Freeze Atom", "XYZ", info, modified), ConstrAdd::added);
+    info[0] = i % 4;
+  }
+  // the pending record after the fiftieth still takes picks
+  set_constraint_data(*m, info, current);
+  EXPECT_EQ(current, kMaxConstraints);
+  EXPECT_EQ(m->build->constraints[std::size_t(kMaxConstraints)].constr_atoms[0], info[0] + 1);
+  EXPECT_EQ(add_constraint(*m, "Freeze Atom", "XYZ", info, modified), ConstrAdd::full);
+  EXPECT_EQ(m->build->n_constraints, kMaxConstraints);
+}
+
+TEST(ConstraintRecords, RemoveAndClear) {
+  auto m = with_records({rec(1, {1, 2}, 0.9, 1, 0.5), rec(2, {1, 2, 3}, 100, 2, 0.25),
+                         rec(3, {1, 2, 3, 4}, 60, 0, 1.0)});
+  int modified = 0;
+  EXPECT_FALSE(remove_constraint(*m, 3, modified));
+  EXPECT_FALSE(remove_constraint(*m, -1, modified));
+  EXPECT_EQ(modified, 0);
+  EXPECT_TRUE(remove_constraint(*m, 0, modified));
+  EXPECT_EQ(modified, 1);
+  const BuildBlock& bb = *m->build;
+  ASSERT_EQ(bb.n_constraints, 2);
+  EXPECT_EQ(bb.constraints[0].constr_kind, 2);
+  EXPECT_DOUBLE_EQ(bb.constraints[0].constr_value, 100);
+  EXPECT_DOUBLE_EQ(bb.constraints[0].constr_coef, 0.25);
+  EXPECT_EQ(bb.constraints[0].constr_group, 2);
+  EXPECT_EQ(bb.constraints[1].constr_kind, 3);
+  EXPECT_DOUBLE_EQ(bb.constraints[1].constr_value, 60);
+  EXPECT_EQ(bb.constraints[1].constr_atoms[3], 4);
+  EXPECT_EQ(bb.constraints[2].constr_atoms[0], -1);  // the new pending record
+  EXPECT_EQ(bb.constraints[2].constr_group, 0);
+  int current = 1;
+  clear_constraints(*m, current);
+  EXPECT_EQ(bb.n_constraints, 0);
+  EXPECT_EQ(current, -1);
+  EXPECT_EQ(bb.constraints[0].constr_atoms[0], -1);
+  std::string text = "x";
+  print_constr(text, *m, 1);
+  EXPECT_EQ(text, "");
 }
 
 }  // namespace

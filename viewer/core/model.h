@@ -257,7 +257,7 @@ struct BuildBlock {
   Buffer<std::uint8_t> sel_full;       // atom_capacity, zero
   Buffer<std::uint8_t> bond_sel_full;  // bond_capacity, zero
   Buffer<std::uint8_t> hidden;         // atom_capacity, zero
-  std::array<Constraint, kMaxConstraints> constraints;
+  std::array<Constraint, kMaxConstraints + 1> constraints;  // the stored ones, then the pending one
   std::int32_t n_constraints = 0;
   std::unique_ptr<BuildDisp> bdisp;
   BuildBlock() { constraints[0].constr_atoms[0] = constraints[0].constr_atoms[1] =
