@@ -1,7 +1,9 @@
 #!/usr/bin/python3
-"""Writes builder/tests/data/water_uff.ffdata and water_sybyl.ffdata: the
-optimiser inputs the builder writes for a distorted water molecule,
-formatted here with Python's printf operator from the ffdata layout
+"""Writes builder/tests/data/water_uff.ffdata and water_sybyl.ffdata, the
+optimiser inputs the builder writes for a distorted water molecule, and
+water_ffjob.inp and water_ffjob_constr.inp, its decks for the main
+program's force-field optimisation without and with constraints; all
+formatted here with Python's printf operator from the layouts
 (settings as single-precision floats printed with six decimals, `$nsteps`
 one more than the builder's cycle limit, coordinates in angstrom).
 
@@ -49,3 +51,23 @@ def ffdata(uff):
 for name, uff in (("water_uff.ffdata", True), ("water_sybyl.ffdata", False)):
     with open(os.path.join(OUT, name), "w") as f:
         f.write(ffdata(uff))
+
+# The full optimisation's deck of the same water (UFF), without and with
+# constraints: atom 1 frozen, both O-H bonds held at 1.0 angstrom.
+def ffjob(constraints):
+    t = "%MEM=100\nGEOM=XAL\n"
+    for s, syb, uf, x, y, z in ATOMS:
+        t += "%s           %10.6f   %10.6f   %10.6f\n" % (
+            s, x * A_PER_BOHR, y * A_PER_BOHR, z * A_PER_BOHR)
+    t += "OPTImize PRINT=4\n"
+    if constraints:
+        t += "$fix\n%4d  %s\n$endfix\n" % (1, "XYZ")
+        t += "$constraint\n"
+        for a, b in ((1, 2), (1, 3)):
+            t += "%-4s %-4d %-4d %10.6f\n" % ("stre", a, b, 1.0)
+        t += "$endconstraint\n"
+    return t + "FFLD=UFF\nJUMP\n"
+
+for name, constraints in (("water_ffjob.inp", False), ("water_ffjob_constr.inp", True)):
+    with open(os.path.join(OUT, name), "w") as f:
+        f.write(ffjob(constraints))
