@@ -2,7 +2,8 @@
 """Writes builder/tests/data/water_uff.ffdata and water_sybyl.ffdata, the
 optimiser inputs the builder writes for a distorted water molecule, and
 water_ffjob.inp and water_ffjob_constr.inp, its decks for the main
-program's force-field optimisation without and with constraints; all
+program's force-field optimisation without and with constraints, and
+water_sym.inp, its symmetrizer input; all
 formatted here with Python's printf operator from the layouts
 (settings as single-precision floats printed with six decimals, `$nsteps`
 one more than the builder's cycle limit, coordinates in angstrom).
@@ -71,3 +72,16 @@ def ffjob(constraints):
 for name, constraints in (("water_ffjob.inp", False), ("water_ffjob_constr.inp", True)):
     with open(os.path.join(OUT, name), "w") as f:
         f.write(ffjob(constraints))
+
+# The symmetrizer's input of the same water: threshold 0.1, print level 0.
+def sym_input():
+    t = "$natoms %d\n$thrsym %f\n$print %d\n$coordinates\n" % (len(ATOMS), f32(0.1), PRINT)
+    for s, syb, uf, x, y, z in ATOMS:
+        t += "%16.10f%16.10f%16.10f     %-2s\n" % (x * A_PER_BOHR, y * A_PER_BOHR, z * A_PER_BOHR, s)
+    t += "$end\n$connectivity\n"
+    for a, b, c in BONDS:
+        t += "%d %d %d\n" % (a + 1, b + 1, c + 1)
+    return t + "$end\n"
+
+with open(os.path.join(OUT, "water_sym.inp"), "w") as f:
+    f.write(sym_input())
