@@ -9,37 +9,23 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
-#include "bmodel_fix.h"
+#include "fdfix.h"
 #include "builder/core/ffinput.h"
 #include "viewer/core/launch.h"
 
 namespace orvane {
 namespace {
 
-namespace fs = std::filesystem;
-using testfix::make_bmodel;
-
-std::string read_text(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
 
 std::string fixture(const char* name) { return std::string(BUILDER_TEST_DATA) + "/" + name; }
 
 // The distorted water of the fixtures: O.3/O_3 and H/H_.
 std::unique_ptr<BModel> water() {
-  auto m = make_bmodel({{"O", 0.0, 0.0, 0.25}, {"H", 0.0, 1.55, -0.9}, {"H", 0.1, -1.35, -1.0}},
-                       {{0, 1, 0}, {0, 2, 0}});
-  const int sybyl[3] = {8, 13, 13}, uff[3] = {16, 1, 1};
-  for (std::size_t i = 0; i < 3; ++i) {
-    m->atom_sybyl_types[i] = sybyl[i];
-    m->atom_uff_types[i] = uff[i];
-  }
+  auto m = testfix::distorted_water();
   BuildDisp& d = *m->build->bdisp;
   d.ff_nsteps = 200;
   d.ff_print = 0;
@@ -55,14 +41,8 @@ struct Written {
 };
 
 Written write_to_file(Writer w, const BModel& m) {
-  const fs::path p = fs::temp_directory_path() /
-                     ("ffinput_" + std::to_string(::getpid()) + ".ffdata");
-  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  EXPECT_GE(fd, 0);
-  const int status = w(m, fd);
-  ::close(fd);
-  Written r{status, read_text(p.string())};
-  fs::remove(p);
+  Written r{0, ""};
+  r.text = testfix::written_text([&](int fd) { return w(m, fd); }, r.status);
   return r;
 }
 
@@ -93,7 +73,7 @@ TEST(FfdataWriters, WaterTextsMatchTheFixtures) {
     SCOPED_TRACE(c.file);
     const Written w = write_to_file(c.writer, *m);
     EXPECT_EQ(w.status, 1);
-    EXPECT_EQ(w.text, read_text(fixture(c.file)));
+    EXPECT_EQ(w.text, testfix::data_text(c.file));
   }
 }
 

@@ -2,30 +2,17 @@
 // tools/make_ffdata_fixtures.py, the force-field card, emptied atom slots,
 // constraints naming removed atoms, and the echo of what was sent.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
-#include "bmodel_fix.h"
+#include "fdfix.h"
 #include "builder/core/ffjob.h"
 
 namespace orvane {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string read_text(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
 std::unique_ptr<BModel> water() {
-  auto m = testfix::make_bmodel(
-      {{"O", 0.0, 0.0, 0.25}, {"H", 0.0, 1.55, -0.9}, {"H", 0.1, -1.35, -1.0}},
-      {{0, 1, 0}, {0, 2, 0}});
+  auto m = testfix::distorted_water();
   m->ff_kind = 1;
   return m;
 }
@@ -45,26 +32,22 @@ void hold_bonds(BModel& m) {
 }
 
 std::string sent(const BModel& m, std::string* echo_text = nullptr) {
-  const fs::path p = fs::temp_directory_path() / ("ffjob_" + std::to_string(::getpid()) + ".inp");
-  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  EXPECT_GE(fd, 0);
   std::ostringstream echo;
-  EXPECT_EQ(constrained_output(m, fd, 0, &echo), 1);
-  ::close(fd);
-  const std::string text = read_text(p.string());
-  fs::remove(p);
+  int status = 0;
+  const std::string text =
+      testfix::written_text([&](int fd) { return constrained_output(m, fd, 0, &echo); }, status);
+  EXPECT_EQ(status, 1);
   if (echo_text) *echo_text = echo.str();
   return text;
 }
 
 TEST(FfjobDeck, WaterDecksMatchTheFixtures) {
-  const std::string data = BUILDER_TEST_DATA;
   auto m = water();
   std::string echo;
-  EXPECT_EQ(sent(*m, &echo), read_text(data + "/water_ffjob.inp"));
-  EXPECT_EQ(echo, read_text(data + "/water_ffjob.inp"));
+  EXPECT_EQ(sent(*m, &echo), testfix::data_text("water_ffjob.inp"));
+  EXPECT_EQ(echo, testfix::data_text("water_ffjob.inp"));
   hold_bonds(*m);
-  EXPECT_EQ(sent(*m), read_text(data + "/water_ffjob_constr.inp"));
+  EXPECT_EQ(sent(*m), testfix::data_text("water_ffjob_constr.inp"));
 }
 
 TEST(FfjobDeck, PiecesCardsAndLeftOutParts) {

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <vector>
 
-#include "bmodel_fix.h"
+#include "fdfix.h"
 #include "builder/core/ffinput.h"
 #include "builder/core/ffrun.h"
 #include "viewer/core/fftypes.h"
@@ -138,10 +138,8 @@ TEST(FfProgressLines, BarTexts) {
 // zazar_uff on the writer's input, its whole output then fed line by line;
 // the "!" lines read back independently of the reader.
 TEST(FfProgressLines, RealOptimiserEndsAtItsFinalBlock) {
-  auto water = make_bmodel({{"O", 0.0, 0.0, 0.25}, {"H", 0.0, 1.55, -0.9}, {"H", 0.1, -1.35, -1.0}},
-                           {{0, 1, 0}, {0, 2, 0}});
+  auto water = testfix::distorted_water();
   auto ethane = testfix::ethane();
-  for (int i = 0; i < 3; ++i) water->atom_uff_types[std::size_t(i)] = i == 0 ? 16 : 1;
   for (int i = 0; i < ethane->n_atoms; ++i)
     ethane->atom_uff_types[std::size_t(i)] = get_uff_type_num(i < 2 ? "C_3" : "H_");
   ethane->atom_coords[2][2] = 0.4;  // distorted

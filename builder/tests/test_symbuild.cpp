@@ -3,31 +3,19 @@
 // one after it not read, early ends and bad lines leaving the model as it
 // was.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
-#include "bmodel_fix.h"
+#include "fdfix.h"
 #include "builder/core/symbuild.h"
 
 namespace orvane {
 namespace {
 
-namespace fs = std::filesystem;
 constexpr double kBohr = 1.88972666351;
 
-std::string read_text(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
 std::unique_ptr<BModel> water() {
-  auto m = testfix::make_bmodel(
-      {{"O", 0.0, 0.0, 0.25}, {"H", 0.0, 1.55, -0.9}, {"H", 0.1, -1.35, -1.0}},
-      {{0, 1, 0}, {0, 2, 0}});
+  auto m = testfix::distorted_water();
   m->build->bdisp->sym_threshold = 0.1f;
   m->build->bdisp->ff_print = 0;
   return m;
@@ -35,14 +23,11 @@ std::unique_ptr<BModel> water() {
 
 TEST(SymmetrizerInput, WaterMatchesTheFixture) {
   auto m = water();
-  const fs::path p = fs::temp_directory_path() / ("sym_" + std::to_string(::getpid()) + ".inp");
-  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ(sym_build_output(*m, fd), 1);
-  ::close(fd);
-  const std::string text = read_text(p.string());
-  fs::remove(p);
-  EXPECT_EQ(text, read_text(std::string(BUILDER_TEST_DATA) + "/water_sym.inp"));
+  int status = 0;
+  const std::string text =
+      testfix::written_text([&](int fd) { return sym_build_output(*m, fd); }, status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(text, testfix::data_text("water_sym.inp"));
   const auto lines = sym_build_lines(*m);
   for (int i = 4; i < 7; ++i) EXPECT_EQ(lines[std::size_t(i)].size(), 56u) << lines[std::size_t(i)];
   EXPECT_EQ(sym_build_output(*m, -1), 0);
