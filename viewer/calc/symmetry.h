@@ -4,6 +4,11 @@
 
 namespace orvane {
 
+// A summary line of the symmetrizer: the point group is the word from its
+// 14th character, the degrees of freedom the number from its 46th; true,
+// with "Point Group: %s\nDegrees of Freedom: %d" in `text`, when both read.
+bool symmetry_summary(const std::string& line, std::string& text);
+
 class SymmetryReply {
  public:
   enum State { reading, found, failed };

@@ -11,6 +11,7 @@
 
 #include "viewer/core/buildfile.h"
 #include "viewer/core/elements.h"
+#include "viewer/core/fileutil.h"
 #include "viewer/core/textin.h"
 #include "viewer/core/vectors.h"
 
@@ -246,14 +247,7 @@ bool sym_output(const Molecule& m, int fd) {
   for (int k = 0; k < m.n_bonds; ++k)
     text += std::to_string(m.bonds[k][0] + 1) + " " + std::to_string(m.bonds[k][1] + 1) + " " +
             std::to_string(m.bonds[k][2] + 1) + "\n";
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += std::size_t(n);
-  }
-  return true;
+  return write_all(fd, text);
 }
 
 int redetect_bonding(Model& m, std::ostream& err) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace orvane {
 
@@ -18,6 +19,10 @@ std::string base_part(const std::string& path);  // after the last "/"
 // it once `write` has succeeded and the data is on disk; on any failure the
 // new file is removed and an existing `path` stays whole. `write` returns
 // false when it could not write everything.
+// Writes the whole text to the descriptor (partial writes continued, EINTR
+// retried); false when the descriptor takes no more.
+bool write_all(int fd, std::string_view text);
+
 bool write_beside(const std::string& path, const std::string& suffix,
                   const std::function<bool(std::ostream&)>& write);
 

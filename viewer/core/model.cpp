@@ -271,6 +271,7 @@ void copy_build_disp_opt(BuildDisp& dst, const BuildDisp& src) {
   dst.ff_etol = src.ff_etol;
   dst.ff_gtol = src.ff_gtol;
   dst.ff_vdwc = src.ff_vdwc;
+  dst.ff_calc_hessian = src.ff_calc_hessian;
 }
 
 std::unique_ptr<Clipboard> create_clipboard(std::ostream& err) {

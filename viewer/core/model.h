@@ -244,6 +244,7 @@ struct BuildDisp {
   float ff_etol = 1.0e-6f;
   float ff_gtol = 3.0e-4f;
   float ff_vdwc = 10.0f;
+  std::int32_t ff_calc_hessian = 0;  // the Sybyl run starts from the force-field Hessian
   std::uint8_t angle_presets = 1, plane_shift = 1, zoom_anim = 1, connect_anim = 1,
                chiral_anim = 1;
   double plane_points[3][3] = {{-999999.9, 0, 0}, {-999999.9, 0, 0}, {-999999.9, 0, 0}};
@@ -256,7 +257,7 @@ struct BuildBlock {
   Buffer<std::uint8_t> sel_full;       // atom_capacity, zero
   Buffer<std::uint8_t> bond_sel_full;  // bond_capacity, zero
   Buffer<std::uint8_t> hidden;         // atom_capacity, zero
-  std::array<Constraint, kMaxConstraints> constraints;
+  std::array<Constraint, kMaxConstraints + 1> constraints;  // the stored ones, then the pending one
   std::int32_t n_constraints = 0;
   std::unique_ptr<BuildDisp> bdisp;
   BuildBlock() { constraints[0].constr_atoms[0] = constraints[0].constr_atoms[1] =
