@@ -71,6 +71,7 @@ void contract(Fac fac, const double* batch, double* force, const int* tri, int n
                     fac.k(pidx(tri, i, k), pidx(tri, j, k));
                     for (int l = o[3] + 1; l <= o[3] + s4; ++l, g += stride) {
                       const double f = fac.f(pidx(tri, k, l), pidx(tri, i, l), pidx(tri, j, l));
+#pragma GCC unroll 9
                       for (int c = 0; c < 9; ++c) acc[c] -= f * g[c];
                     }
                   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/listclones.h"
@@ -52,31 +53,6 @@ inline void rows(int nlist, const double* __restrict p, double* __restrict d1,
   }
 }
 
-// One region e1..e2 x f1..f2 of the components in Mask. Route 2 (R1 false)
-// reads the factors fa[0], fb[0], fc[0]; route 1 per row.
-template <bool R1, bool Listed, bool Store, int Mask>
-void region(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
-            const int* qcompl, int ndrop, const int* qlist, const double* fa, const double* fb,
-            const double* fc, int e1, int e2, int f1, int f2) {
-  const Idx cs = Idx(nbls) * nfij * nfkl;
-  const double a0 = fa[0], b0 = fb[0], c0 = fc[0];
-  for (int f = f1; f <= f2; ++f)
-    for (int e = e1; e <= e2; ++e) {
-      const double* p = bufp + Idx(nlist) * ((e - 1) + Idx(nfij) * (f - 1));
-      double* d1 = bufq + Idx(nbls) * ((e - 1) + Idx(nfij) * (f - 1));
-      double *d2 = d1 + cs, *d3 = d1 + 2 * cs, *d4 = d1 + 3 * cs;
-      rows<R1, Listed, Store, Mask>(nlist, p, d1, d2, d3, d4, qlist, fa, fb, fc, a0, b0, c0);
-      if constexpr (Listed && Store)
-        for (int n = 0; n < ndrop; ++n) {
-          const Idx k = qcompl[n] - 1;
-          if constexpr ((Mask & 1) != 0) d1[k] = 0.0;
-          if constexpr ((Mask & 2) != 0) d2[k] = 0.0;
-          if constexpr ((Mask & 4) != 0) d3[k] = 0.0;
-          if constexpr ((Mask & 8) != 0) d4[k] = 0.0;
-        }
-    }
-}
-
 // A complete batch (row n is quartet n, nlist = nbls): for each f the rows
 // e1..e2 of a region are one stretch of nbls (e2 - e1 + 1) places in
 // both arrays, run in one loop; route 1's factors repeated per row (Rep
@@ -117,6 +93,42 @@ template <bool R1, bool Store, int Mask>
   for (; j < len; ++j)
     place<R1, Store, Mask>(p[j], d1[j], d2[j], d3[j], d4[j], R1 ? fa[j] : a0, R1 ? fb[j] : b0,
                            R1 ? fc[j] : c0);
+}
+
+// One region e1..e2 x f1..f2 of the components in Mask. Route 2 (R1 false)
+// reads the factors fa[0], fb[0], fc[0]; route 1 per row. With nrun > 0 the
+// list is nrun runs of consecutive quartets (run[r] the 0-based list
+// position of run r's first entry, run[nrun] = nlist), each run one stretch.
+template <bool R1, bool Listed, bool Store, int Mask>
+[[gnu::always_inline]] inline void region(int nbls, int nlist, const double* bufp, int nfij, int nfkl, double* bufq,
+            const int* qcompl, int ndrop, const int* qlist, const double* fa, const double* fb,
+            const double* fc, int e1, int e2, int f1, int f2, const int* run = nullptr,
+            int nrun = 0) {
+  const Idx cs = Idx(nbls) * nfij * nfkl;
+  const double a0 = fa[0], b0 = fb[0], c0 = fc[0];
+  for (int f = f1; f <= f2; ++f)
+    for (int e = e1; e <= e2; ++e) {
+      const double* p = bufp + Idx(nlist) * ((e - 1) + Idx(nfij) * (f - 1));
+      double* d1 = bufq + Idx(nbls) * ((e - 1) + Idx(nfij) * (f - 1));
+      double *d2 = d1 + cs, *d3 = d1 + 2 * cs, *d4 = d1 + 3 * cs;
+      if (nrun > 0)
+        for (int r = 0; r < nrun; ++r) {
+          const int n0 = run[r];
+          const Idx k = qlist[n0] - 1;
+          stretch<R1, Store, Mask>(run[r + 1] - n0, p + n0, d1 + k, d2 + k, d3 + k, d4 + k,
+                                   fa + n0, fb + n0, fc + n0, a0, b0, c0);
+        }
+      else
+        rows<R1, Listed, Store, Mask>(nlist, p, d1, d2, d3, d4, qlist, fa, fb, fc, a0, b0, c0);
+      if constexpr (Listed && Store)
+        for (int n = 0; n < ndrop; ++n) {
+          const Idx k = qcompl[n] - 1;
+          if constexpr ((Mask & 1) != 0) d1[k] = 0.0;
+          if constexpr ((Mask & 2) != 0) d2[k] = 0.0;
+          if constexpr ((Mask & 4) != 0) d3[k] = 0.0;
+          if constexpr ((Mask & 8) != 0) d4[k] = 0.0;
+        }
+    }
 }
 
 template <bool R1, bool Store, int Mask>
@@ -168,12 +180,24 @@ template <bool R1, bool Listed, bool Store>
       return;
     }
   }
+  // A list of runs of four or more on average goes run by run.
+  const int* run = nullptr;
+  int nrun = 0;
+  if constexpr (Listed) {
+    thread_local std::vector<int> starts;
+    if (starts.size() < std::size_t(nlist) + 1) starts.resize(std::size_t(nlist) + 1);
+    for (int n = 0; n < nlist; ++n)
+      if (n == 0 || qlist[n] != qlist[n - 1] + 1) starts[nrun++] = n;
+    starts[nrun] = nlist;
+    if (4 * nrun <= nlist) run = starts.data();
+    else nrun = 0;
+  }
   region<R1, Listed, Store, kAll>(nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, ndrop, qlist, fa,
-                                  fb, fc, r.e0, r.e1 - 1, r.f0, r.f1 - 1);
+                                  fb, fc, r.e0, r.e1 - 1, r.f0, r.f1 - 1, run, nrun);
   region<R1, Listed, Store, kC>(nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, ndrop, qlist, fa,
-                                fb, fc, r.e0, r.e1 - 1, r.f1, r.f2);
+                                fb, fc, r.e0, r.e1 - 1, r.f1, r.f2, run, nrun);
   region<R1, Listed, Store, kAB>(nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, ndrop, qlist, fa,
-                                 fb, fc, r.e1, r.e2, r.f0, r.f1 - 1);
+                                 fb, fc, r.e1, r.e2, r.f0, r.f1 - 1, run, nrun);
 }
 
 }  // namespace
@@ -192,14 +216,14 @@ XAL_LIST_CLONES void digforc2ca(const QrtClass& c, int nbls, int nlist, const do
                               expa + ia - 1, expb + ib - 1, expc + ic - 1);
 }
 
-void digforc2ls(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+XAL_LIST_CLONES void digforc2ls(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
                 double* bufq, const int* qcompl, int ndrop, const int* qlist, const double* expa,
                 int ia, const double* expb, int ib, const double* expc, int ic) {
   kernel<false, true, true>(c, nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, ndrop, qlist,
                             expa + ia - 1, expb + ib - 1, expc + ic - 1);
 }
 
-void digforc2la(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+XAL_LIST_CLONES void digforc2la(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
                 double* bufq, const int* qlist, const double* expa, int ia, const double* expb,
                 int ib, const double* expc, int ic) {
   kernel<false, true, false>(c, nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, qlist,
@@ -221,14 +245,14 @@ XAL_LIST_CLONES void digforc1c(const QrtClass& c, int& ifirst, int nbls, int nli
   }
 }
 
-void digforc1ls(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+XAL_LIST_CLONES void digforc1ls(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
                 double* bufq, const int* qcompl, int ndrop, const int* qlist, const double* qexa,
                 const double* qexb, const double* qexc) {
   kernel<true, true, true>(c, nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, ndrop, qlist, qexa, qexb,
                            qexc);
 }
 
-void digforc1la(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
+XAL_LIST_CLONES void digforc1la(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
                 double* bufq, const int* qlist, const double* qexa, const double* qexb,
                 const double* qexc) {
   kernel<true, true, false>(c, nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, qlist, qexa, qexb,

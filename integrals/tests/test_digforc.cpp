@@ -60,9 +60,16 @@ TEST_F(ForcDigest, RegionsSumsAndClearing) {
   std::vector<int> all40(40), odd(20);
   std::iota(all40.begin(), all40.end(), 1);
   for (int i = 0; i < 20; ++i) odd[size_t(i)] = 2 * i + 1;
+  // Listed batches of runs of consecutive quartets (one run of one).
+  std::vector<int> runs_a(all40.begin(), all40.begin() + 9), runs_b;
+  runs_a.push_back(11);
+  runs_a.insert(runs_a.end(), all40.begin() + 12, all40.end());
+  for (int q : {2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 14, 15, 30, 31, 32, 33, 34, 40}) runs_b.push_back(q);
   const std::vector<Case> cases = {
       {"(dp|pp) route 1, long complete batches", {4, 2, 2, 2}, 1, 1, 40, -1, {all40, all40, odd}},
       {"(pp|dp) route 2, long complete batches", {2, 2, 4, 2}, 2, 1, 40, -1, {all40, odd, all40}},
+      {"(dp|pp) route 1, listed batches of runs", {4, 2, 2, 2}, 1, 1, 40, -1, {runs_a, runs_b, all40}},
+      {"(pp|dp) route 2, listed batches of runs", {2, 2, 4, 2}, 2, 1, 40, -1, {runs_b, all40, runs_a}},
       {"(ss|ss) route 2, complete first batch", {1, 1, 1, 1}, 2, 1, 3, -1, {{1, 2, 3}, {2}, {1, 3}}},
       {"(ps|ss) route 2, listed first batch", {2, 1, 1, 1}, 2, 1, 4, -1, {{2, 4}, {1, 2, 3, 4}, {3}}},
       {"(pp|ds) route 0 as route 2, flag 1", {2, 2, 4, 1}, 0, 1, 3, 1, {{1, 3}, {2}}},
