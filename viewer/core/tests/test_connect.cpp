@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "viewer/core/bonds.h"
 #include "viewer/core/connect.h"
 #include "viewer/core/elements.h"
+#include "viewer/core/fftypes.h"
 #include "viewer/core/model.h"
 
 namespace orvane {
@@ -269,6 +272,102 @@ TEST(Typing, KeepsGivenTypes) {
   EXPECT_EQ(out, (std::vector<std::int32_t>{10, 17, 32}));
   EXPECT_EQ(tavs_ffld_atom_type(*m, uff_in, true, true, out), 1);
   EXPECT_EQ(out, (std::vector<std::int32_t>{10, 19, 8}));
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+struct PeerCase {
+  std::string name;
+  std::vector<std::pair<int, int>> pairs;  // 1-based
+  std::vector<std::string> uff;
+  std::map<int, std::pair<std::string, std::string>> differ;  // atom: our type, rule
+};
+
+std::vector<PeerCase> read_peer_fixture(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<PeerCase> out;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream w(line);
+    std::string key;
+    w >> key;
+    if (key == "molecule") {
+      out.emplace_back();
+      w >> out.back().name;
+    } else if (key == "bonds") {
+      int n = 0;
+      w >> n;
+      for (int k = 0; k < n && std::getline(in, line); ++k) {
+        std::istringstream p(line);
+        int a = 0, b = 0;
+        p >> a >> b;
+        out.back().pairs.emplace_back(a, b);
+      }
+    } else if (key == "uff") {
+      for (std::string t; w >> t;) out.back().uff.push_back(t);
+    } else if (key == "differ") {
+      int atom = 0;
+      std::string ours, rule;
+      w >> atom >> ours;
+      std::getline(w, rule);
+      out.back().differ[atom] = {ours, rule};
+    }
+  }
+  return out;
+}
+
+std::unique_ptr<Model> read_xyz(const std::string& path) {
+  std::ifstream in(path);
+  int n = 0;
+  std::string line;
+  in >> n;
+  std::getline(in, line);
+  std::getline(in, line);
+  std::vector<Atom> atoms;
+  for (int k = 0; k < n; ++k) {
+    std::string sym;
+    Atom a{};
+    in >> sym >> a.x >> a.y >> a.w;
+    a.z = get_atom_type_num(sym) + 1;
+    atoms.push_back(a);
+  }
+  return make(atoms);
+}
+
+// Bonded pairs from the geometry by both typed paths equal Open Babel's
+// connection table, and the UFF types its typing except where our rules
+// decide otherwise (listed in the fixture).
+TEST(Connectivity, AgreesWithOpenBabel) {
+  const std::string dir = std::string(ORVANE_TEST_DATA) + "/connect/";
+  const auto cases = read_peer_fixture(dir + "openbabel.txt");
+  ASSERT_FALSE(cases.empty());
+  for (const PeerCase& c : cases) {
+    for (int mode : {0, 1}) {
+      std::ostringstream err;
+      auto m = read_xyz(dir + c.name + ".xyz");
+      ASSERT_EQ(int(c.uff.size()), m->n_atoms) << c.name;
+      EXPECT_EQ(autodetect_bonds(*m, mode, err), int(c.pairs.size())) << c.name << " " << mode;
+      std::vector<std::pair<int, int>> pairs;
+      for (const Bond& b : bonds_of(*m)) pairs.emplace_back(b.i + 1, b.j + 1);
+      EXPECT_EQ(pairs, c.pairs) << c.name << " " << mode;
+      if (mode != 1) continue;
+      ASSERT_EQ(autodetect_ff_symbols(*m, 1, err), 1) << c.name;
+      for (int i = 0; i < m->n_atoms; ++i) {
+        const std::string ours = uff_config_name[std::size_t(m->atom_uff_types[std::size_t(i)])];
+        const auto d = c.differ.find(i + 1);
+        if (d == c.differ.end()) {
+          EXPECT_EQ(ours, c.uff[std::size_t(i)]) << c.name << " atom " << i + 1;
+        } else {
+          EXPECT_EQ(ours, d->second.first) << c.name << " atom " << i + 1 << d->second.second;
+          EXPECT_NE(ours, c.uff[std::size_t(i)]) << c.name << " atom " << i + 1;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
