@@ -393,6 +393,28 @@ void vardisbondf(std::span<const int> z, std::span<const double> xyz, ConnMatrix
   double rmax = 0;
   for (int zz : z)
     if (known(zz)) rmax = std::max(rmax, kVardisRadius[zz - 1]);
+  // The two nearest atoms of every hydrogen within the reach of the
+  // hydrogen-bond test (1.066 R, R at most the hydrogen's radius and the
+  // largest one).
+  struct Near {
+    double d = 1e300, d2 = 1e300;
+    int atom = -1;
+  };
+  std::vector<Near> near(static_cast<std::size_t>(n));
+  pairs_within(xyz, n, 1.066 * (kVardisRadius[0] + rmax), [&](int a, int b) {
+    const double d = dist(xyz, a, b);
+    for (const auto& [h, o] : {std::pair{a, b}, std::pair{b, a}}) {
+      if (z[std::size_t(h)] != kH) continue;
+      Near& e = near[std::size_t(h)];
+      if (d < e.d) {
+        e.d2 = e.d;
+        e.d = d;
+        e.atom = o;
+      } else if (d < e.d2) {
+        e.d2 = d;
+      }
+    }
+  });
   // A hydrogen bond reaches sqrt(5.29) R = 2.3 R.
   pairs_within(xyz, n, 2.3 * 2 * rmax, [&](int j, int i) {
     const int zi = z[std::size_t(i)], zj = z[std::size_t(j)];
@@ -417,15 +439,9 @@ void vardisbondf(std::span<const int> z, std::span<const double> xyz, ConnMatrix
       if (zi == kH && acceptor(zj)) h = i;
       else if (zj == kH && acceptor(zi)) h = j;
       if (h >= 0) {
-        const int other = h == i ? j : i;
-        const double reach = 1.066 * r;
-        for (int k = 0; k < n; ++k) {
-          if (k == h || k == other) continue;
-          if (dist(xyz, h, k) <= reach) {
-            v = 7;
-            break;
-          }
-        }
+        const Near& e = near[std::size_t(h)];
+        const double closest_other = e.atom == (h == i ? j : i) ? e.d2 : e.d;
+        if (closest_other <= 1.066 * r) v = 7;
       }
     }
     if (v) c.set(i, j, v);

@@ -146,6 +146,8 @@ TEST(Connectivity, NothingFoundKeepsTheBonds) {
       {"isolated atoms, radius ratios", {{6, 0, 0, 0}, {6, 5, 0, 0}}, -1, 0},
       {"free valence beyond the tables", {{6, 0, 0, 0}, {112, 1.0, 0, 0}}, 1, 0},
       {"free valence, radius ratios", {{6, 0, 0, 0}, {112, 1.0, 0, 0}}, -1, 0},
+      // A hydrogen bond needs a hydrogen bonded to something else.
+      {"lone hydrogen 1.9 A from an oxygen", {{8, 0, 0, 0}, {1, 1.9, 0, 0}}, -1, 0},
   };
   for (const Case& c : cases) {
     std::ostringstream err;
