@@ -177,37 +177,29 @@ TEST(Connectivity, Getlic) {
   EXPECT_EQ((std::array{high, n, v}), (std::array{5, 2, 3}));  // 2.5 away from zero
 }
 
-// A carbon with two double bonds to carbons (sum 5 over 4.5): one pass turns
-// both aromatic; a carbon whose double bond goes to oxygen only (C=O with
-// three more single bonds would be 5): the oxygen bond turns aromatic by the
-// last rule.
+// Bonds of atom 0: (neighbour, value before, value after the correction).
 TEST(Connectivity, AromaticCorrection) {
-  {
-    const std::vector<int> z = {6, 6, 6, 1};
-    ConnMatrix c(4);
-    c.set(0, 1, 2);
-    c.set(0, 2, 2);
-    c.set(0, 3, 1);
-    chkaromatic(z, c);
-    EXPECT_EQ((std::array{c.get(0, 1), c.get(0, 2), c.get(0, 3)}), (std::array{5, 5, 1}));
-  }
-  {
-    const std::vector<int> z = {6, 8, 1, 1, 1};
-    ConnMatrix c(5);
-    c.set(0, 1, 2);
-    for (int h = 2; h < 5; ++h) c.set(0, h, 1);
-    chkaromatic(z, c);
-    EXPECT_EQ(c.get(0, 1), 5);
-    EXPECT_EQ(c.get(1, 0), 5);
-  }
-  {  // nitrogen over 3.0 with a double bond to oxygen only: left alone
-    const std::vector<int> z = {7, 8, 1, 1};
-    ConnMatrix c(4);
-    c.set(0, 1, 2);
-    c.set(0, 2, 1);
-    c.set(0, 3, 1);
-    chkaromatic(z, c);
-    EXPECT_EQ(c.get(0, 1), 2);
+  const struct Case {
+    const char* name;
+    std::vector<int> z;
+    std::vector<std::array<int, 3>> bonds;
+  } cases[] = {
+      {"carbon with two C=C (sum 5 over 4.5): one pass", {6, 6, 6, 1},
+       {{1, 2, 5}, {2, 2, 5}, {3, 1, 1}}},
+      {"carbon with C=O and three H: the last rule", {6, 8, 1, 1, 1},
+       {{1, 2, 5}, {2, 1, 1}, {3, 1, 1}, {4, 1, 1}}},
+      {"nitrogen over 3.0, double bond to oxygen only: left alone", {7, 8, 1, 1},
+       {{1, 2, 2}, {2, 1, 1}, {3, 1, 1}}},
+      {"nitrogen with two N=C (sum 4): aromatic", {7, 6, 6}, {{1, 2, 5}, {2, 2, 5}}},
+  };
+  for (const Case& c : cases) {
+    ConnMatrix m(int(c.z.size()));
+    for (const auto& b : c.bonds) m.set(0, b[0], b[1]);
+    chkaromatic(c.z, m);
+    for (const auto& b : c.bonds) {
+      EXPECT_EQ(m.get(0, b[0]), b[2]) << c.name << " bond to " << b[0];
+      EXPECT_EQ(m.get(b[0], 0), b[2]) << c.name << " bond to " << b[0];
+    }
   }
 }
 
