@@ -14,6 +14,7 @@
 #include "viewer/core/connect.h"
 #include "viewer/core/elements.h"
 #include "viewer/core/fftypes.h"
+#include "viewer/core/memgate.h"
 #include "viewer/core/model.h"
 
 namespace orvane {
@@ -361,6 +362,36 @@ TEST(Connectivity, AgreesWithOpenBabel) {
         }
       }
     }
+  }
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+bool refuse_all(std::size_t, void*) { return false; }
+
+// 249 bonds do not fit a table of 200 rows: with growth refused the typed
+// paths report, return 0 and leave every row and the count as they were.
+TEST(Connectivity, FailedGrowthKeepsTheBonds) {
+  std::vector<Atom> chain;
+  for (int a = 0; a < 250; ++a) chain.push_back({6, 1.48 * a, 0, 0});
+  for (int mode : {0, 1, -1}) {
+    auto m = make(chain, {{0, 5, 1}, {7, 9, 0}});
+    ASSERT_GE(m->bond_capacity, 200);
+    m->bond_capacity = 200;  // the rows beyond stay allocated, unused
+    const std::array<int, 3> row2 = {m->bonds[2][0], m->bonds[2][1], m->bonds[2][2]};
+    std::ostringstream err;
+    {
+      GateScope gate(refuse_all, nullptr);
+      EXPECT_EQ(autodetect_bonds(*m, mode, err), 0) << mode;
+    }
+    EXPECT_EQ(bonds_of(*m), (std::vector<Bond>{{0, 5, 1}, {7, 9, 0}})) << mode;
+    EXPECT_EQ((std::array<int, 3>{m->bonds[2][0], m->bonds[2][1], m->bonds[2][2]}), row2)
+        << mode;  // the rows past the count untouched
+    EXPECT_NE(err.str().find("Cannot allocate memory for bonds!\n"), std::string::npos) << mode;
   }
 }
 
