@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "viewer/core/buildfile.h"
+#include "viewer/core/connect.h"
 #include "viewer/core/elements.h"
 #include "viewer/core/fileutil.h"
 #include "viewer/core/textin.h"
@@ -72,7 +73,9 @@ int detect_by_distance(M& m, std::ostream& err) {
 template <class M>
 int autodetect(M& m, int mode, std::ostream& err) {
   if (mode >= 2) return detect_by_distance(m, err);
-  return 0;  // the builder's typed connectivity (modes 0, 1, -1) is not here yet
+  const int found = tavs_connectivity(m, mode, err);
+  if (found >= 1) m.n_bonds = found;
+  return found;
 }
 
 }  // namespace
@@ -165,9 +168,11 @@ int autodetect_bonds(BModel& m, int mode, std::ostream& err) { return autodetect
 
 int autodetect_ff_symbols(Molecule& m, int kind, std::ostream& /*err*/) {
   Buffer<std::int32_t>& types = kind == 0 ? m.atom_sybyl_types : m.atom_uff_types;
-  const std::int32_t not_given = kind == 0 ? 32 : 0;
-  for (int i = 0; i < m.n_atoms; ++i) types[std::size_t(i)] = not_given;
-  return -2;
+  const std::size_t n = std::size_t(m.n_atoms > 0 ? m.n_atoms : 0);
+  std::vector<std::int32_t> in(n, -1), out(n, -1);
+  const int status = tavs_ffld_atom_type(m, in, kind != 0, true, out);
+  for (std::size_t i = 0; i < n; ++i) types[i] = out[i];
+  return status;
 }
 
 void model_autodetect_data(Model& m, const std::string& file, int& connectivity, int& sybyl,

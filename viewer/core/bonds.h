@@ -34,14 +34,14 @@ void remove_bond(std::int32_t& n_bonds, Rows2<std::int32_t>& bonds, int index,
 // Bonds from the coordinates; the count found, stored in n_bonds when above
 // 0. Mode 2 and up: every pair with make_connection, bond code 0 ("Cannot
 // allocate memory for bonds!" and 0 when the bond table cannot grow). Modes
-// 0, 1 and -1 (the typed connectivity of the builder) find nothing yet and
-// leave the bonds alone.
+// 0 (Sybyl path), 1 (UFF path) and -1 (radius ratios): bonds with orders
+// (connect.h); a result below 1 leaves the bond count as it was.
 int autodetect_bonds(Model& m, int mode, std::ostream& err);
 int autodetect_bonds(BModel& m, int mode, std::ostream& err);
 
-// Force-field types of one kind (0 Sybyl, 1 UFF) from the structure. Until
-// the builder's typing is there every atom gets the kind's "not given" type
-// (Sybyl 32, UFF 0) and the result is -2 (some atoms undefined).
+// Force-field types of one kind (0 Sybyl, 1 UFF) from the elements and the
+// bonds, every atom anew: 1, or -2 when some atom is left without a UFF type
+// (it gets 0; an untyped Sybyl atom gets 32).
 int autodetect_ff_symbols(Molecule& m, int kind, std::ostream& err);
 
 // Completes connectivity and both type sets of a viewer molecule read from

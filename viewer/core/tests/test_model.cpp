@@ -413,9 +413,13 @@ TEST(Bonds, DistanceModeGrowsTheBondTable) {
   EXPECT_GE(m->bond_capacity, 249);
   EXPECT_EQ(m->bonds[248][0], 248);
   EXPECT_EQ(m->bonds[248][1], 249);
-  // The typed modes are not there yet: nothing found, bonds left alone.
-  for (int mode : {0, 1, -1}) EXPECT_EQ(autodetect_bonds(*m, mode, err), 0);
-  EXPECT_EQ(m->n_bonds, 249);
+  // The typed modes find the same chain.
+  for (int mode : {0, 1, -1}) {
+    m->n_bonds = 0;
+    EXPECT_EQ(autodetect_bonds(*m, mode, err), 249) << mode;
+    EXPECT_EQ(m->n_bonds, 249) << mode;
+    EXPECT_EQ(m->bonds[248][1], 249) << mode;
+  }
   EXPECT_EQ(err.str(), "");
 }
 
@@ -426,7 +430,7 @@ TEST(Bonds, RedetectionAndSymmetrizerInput) {
   add_atom(*m, 0, 1.8, 0, 0);
   const struct {
     int mode, result;
-  } cases[] = {{0, -1}, {-3, -4}, {5, 5}, {1, 0}, {2, 0}, {3, 0}, {4, 1}};
+  } cases[] = {{0, -1}, {-3, -4}, {5, 5}, {1, 1}, {2, 1}, {3, 1}, {4, 1}};
   for (const auto& c : cases) {
     m->props->bond_detect_mode = c.mode;
     EXPECT_EQ(redetect_bonding(*m, err), c.result) << c.mode;
@@ -463,13 +467,30 @@ TEST(Bonds, CompletionReport) {
   model_autodetect_data(*m, "no-such-dir/none.xlr", conn, syb, uff, undefined, warning, text,
                         err);
   EXPECT_EQ(text,
-            "Connectivity: 1 bonds autodetected (using distance method).\n"
-            "Sybyl5.2 Force Field autodetection: some undefined atoms.\n"
-            "Universal Force Field autodetection: some undefined atoms.\n");
-  EXPECT_EQ(warning, 1);
+            "Connectivity: 1 bonds autodetected (using Sybyl5.2 FF).\n"
+            "Sybyl5.2 Force Field symbols: 2 autodetected.\n"
+            "Universal Force Field symbols: 2 autodetected.\n");
+  EXPECT_EQ(warning, 0);
   EXPECT_EQ((std::array{conn, syb, uff}), (std::array{1, 1, 1}));
-  EXPECT_EQ(m->atom_sybyl_types[0], 32);
-  EXPECT_EQ(m->atom_uff_types[1], 0);
+  EXPECT_EQ(m->atom_sybyl_types[0], 8);  // O.3
+  EXPECT_EQ(m->atom_uff_types[1], 1);    // H_
+  // An atom beyond the element tables stays untyped; the bond count was
+  // found by the distance test after both typed paths found none.
+  {
+    auto f = create_model(err);
+    add_atom(*f, 5, 0, 0, 0);
+    add_atom(*f, kElementOO, 2.0, 0, 0);
+    int c2 = 0, s2 = 0, u2 = 0, und = 0, w2 = 0;
+    std::string t2;
+    model_autodetect_data(*f, "no-such-dir/none.xlr", c2, s2, u2, und, w2, t2, err);
+    EXPECT_EQ(t2,
+              "Connectivity: 1 bonds autodetected (using distance method).\n"
+              "Sybyl5.2 Force Field symbols: 2 autodetected.\n"
+              "Universal Force Field autodetection: some undefined atoms.\n");
+    EXPECT_EQ(w2, 1);
+    EXPECT_EQ(f->atom_sybyl_types[1], 32);
+    EXPECT_EQ(f->atom_uff_types[1], 0);
+  }
   // An equivalent builder file gives bonds and both type sets.
   {
     TempDir d;

@@ -46,8 +46,10 @@ TEST(ReadXlr, Fixtures) {
          const Model& m = *r.m;
          EXPECT_EQ(m.n_atoms, 1);
          EXPECT_EQ(m.atom_types[0], 0);
-         EXPECT_EQ(m.atom_sybyl_types[0], 32);
-         EXPECT_EQ(m.atom_uff_types[0], 0);
+         // Typed from the element and its (no) bonds: H, and H_b for a
+         // hydrogen without exactly one bond.
+         EXPECT_EQ(m.atom_sybyl_types[0], 13);
+         EXPECT_EQ(m.atom_uff_types[0], 2);
          for (int k = 0; k < 3; ++k) {
            EXPECT_DOUBLE_EQ(m.box_min[k], -3.6);
            EXPECT_DOUBLE_EQ(m.box_max[k], 3.6);
