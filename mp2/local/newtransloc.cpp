@@ -25,6 +25,7 @@
 #include "mp2/local/lmppass.h"
 #include "mp2/local/lmpproj.h"
 #include "mp2/local/lmptabs.h"
+#include "mp2/local/lmpiterate.h"
 #include "mp2/canonical/intlmp2b.h"
 
 namespace xal {
@@ -280,13 +281,17 @@ void newtransloc() {
   // the ".orb" files start after the range reserved for ".kij"
   LmpSeqFiles orb = lmp_open_seq(prefix, ".orb", kBinsUnit + bins.nfiles - 1 + nkij, kij.nfiles);
   put(fmt::ld({"orbitals", kij.nfiles, orb.u0 + 1}));
-  lmp_close_seq(kij);
-  lmp_close_seq(orb);
-  if (L.weak)
+  if (L.weak) {
+    lmp_close_seq(kij);
+    lmp_close_seq(orb);
     fatalerr(1, "newtransloc",
              "The weak-pair set-up (domains and multipole exchange matrices) and the iterations of the local MP2 are "
              "not available in this build; nowe leaves the weak pairs out");
-  fatalerr(1, "mp2iter", "The local MP2 iterations are not available in this build");
+  }
+  lmp_iterate(L, dom, kij, orb, prefix);
+  lmp_close_seq(kij);
+  lmp_close_seq(orb);
+  matreset();
 }
 
 }  // namespace xal

@@ -1,0 +1,61 @@
+#include "mp2/local/lmpiterate.h"
+
+#include "framework/depot.h"
+#include "framework/keys.h"
+#include "framework/pool.h"
+#include "jobfiles/tapes.h"
+
+namespace xal {
+
+LmpIterArgs lmp_iter_args(const LmpSetup& L, const LmpDomains& dom, LmpSeqFiles& kij, LmpSeqFiles& orb,
+                          const std::string& prefix, std::vector<double>& rinv) {
+  const LmpPairs& P = L.pairs;
+  LmpIterArgs a;
+  a.ncore = L.first - 1;
+  a.nbas = L.ncf;
+  a.ncorr = L.ncorr;
+  a.nstrong = P.nstrong;
+  a.nnd = P.nnd;
+  a.iprint = L.card.prin;
+  a.notstrong = P.notstrong;
+  a.pairorbi = std::span<const int>(P.ilist.data(), std::size_t(P.nstrong));
+  a.pairorbj = std::span<const int>(P.jlist.data(), std::size_t(P.nstrong));
+  a.pairidx = P.pindex;
+  a.pairmap = L.pairmap;
+  a.domsiz = dom.orbsz;
+  a.domlst = dom.orb;
+  a.ndsiz = std::span<const std::int16_t>(dom.pairsz.data(), std::size_t(P.nnd));
+  a.ndlst = dom.pair;
+  a.ndnum = L.ndnum;
+  a.pairmult = L.pairmult;
+  a.pairuniq = L.pairuniq;
+  a.nsymop = L.nsym;
+  if (L.nsym > 0) a.funimg = pool_ints(getivalf(key::SymFunPr), 7 * PoolWord(L.ncf)).data();
+  a.orbimg = L.orbimg;
+  a.thresh = L.card.clim;
+  a.escf = L.escf;
+  a.eneglect = P.eneg;
+  a.nneglect = P.nneg;
+  a.nweak = P.nweak;
+  a.sinloop = L.card.tcou;
+  a.unproj = L.card.redu;
+  a.ampcore = L.card.coro;
+  a.redremoved = L.card.remove;
+  const int np = L.ncorr * (L.ncorr + 1) / 2;
+  rinv.assign(std::size_t(np), 0.0);
+  REA(rinv.data(), np, 4, "Rijinv");
+  a.rinv = rinv;
+  a.munik = L.unique.nsus;
+  a.kij = &kij;
+  a.orb = &orb;
+  a.prefix = prefix;
+  return a;
+}
+
+LmpIterResult lmp_iterate(const LmpSetup& L, const LmpDomains& dom, LmpSeqFiles& kij, LmpSeqFiles& orb,
+                          const std::string& prefix) {
+  std::vector<double> rinv;
+  return mp2iter(lmp_iter_args(L, dom, kij, orb, prefix, rinv));
+}
+
+}  // namespace xal

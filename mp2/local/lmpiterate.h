@@ -1,0 +1,19 @@
+// The iterations of the "lmp2" card from the set-up's tables.
+#pragma once
+#include <string>
+
+#include "mp2/local/lmiter.h"
+#include "mp2/local/lmbins.h"
+#include "mp2/local/newtransloc.h"
+
+namespace xal {
+
+// The arguments of mp2iter from the set-up L and the final domains, the
+// ".kij" and ".orb" files open; maxkij as the files were written.
+LmpIterArgs lmp_iter_args(const LmpSetup& L, const LmpDomains& dom, LmpSeqFiles& kij, LmpSeqFiles& orb,
+                          const std::string& prefix, std::vector<double>& rinv);
+
+LmpIterResult lmp_iterate(const LmpSetup& L, const LmpDomains& dom, LmpSeqFiles& kij, LmpSeqFiles& orb,
+                          const std::string& prefix);
+
+}  // namespace xal
