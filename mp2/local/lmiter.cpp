@@ -158,6 +158,33 @@ double lmupdsq(Vec& R, const LmpOrbs& o, double shift, int i, int j) {
   return big;
 }
 
+double pairorbs(Vec& R, const LmpOrbs& oi, const LmpOrbs& oj, double shift, int i, int j) {
+  const int ni = oi.n, nj = oj.n;
+  Vec tmp(sz(ni) * sz(nj)), Rmo(sz(ni) * sz(nj));
+  mm(true, false, ni, nj, ni, 2.0, oi.c.data(), ni, R.data(), ni, 0.0, tmp.data(), ni);
+  mm(false, false, ni, nj, nj, 1.0, tmp.data(), ni, oj.c.data(), nj, 0.0, Rmo.data(), ni);
+  double big = 0.0;
+  for (int b = 0; b < nj; ++b)
+    for (int a = 0; a < ni; ++a) {
+      const double d = oi.eps[sz(a)] + oj.eps[sz(b)] + shift;
+      double& x = Rmo[sz(a) + sz(b) * sz(ni)];
+      if (d == 0.0) {
+        if (x == 0.0) continue;
+        fatalerr(1, "pairorbs",
+                 "A zero orbital-energy denominator in the amplitude update of the weak pair " + std::to_string(i) +
+                     "," + std::to_string(j),
+                 i, j);
+      }
+      x = -x / d;
+      big = std::max(big, std::fabs(x));
+    }
+  mm(false, false, ni, nj, ni, 1.0, oi.c.data(), ni, Rmo.data(), ni, 0.0, tmp.data(), ni);
+  mm(false, true, ni, nj, nj, 1.0, tmp.data(), ni, oj.c.data(), nj, 0.0, R.data(), ni);
+  return big;
+}
+
+double pairdot4(const double* K, const double* T, int k) { return 4.0 * lmddot(K, T, k); }
+
 void lmaddtr(double* A, int n) {
   Vec t(A, A + sz(n) * sz(n));
   for (int c = 0; c < n; ++c)
@@ -271,6 +298,13 @@ struct AmpStore {
   }
 };
 
+// A coupled amplitude block: nr x nc over the functions rows and cols.
+struct Blk {
+  Vec T;
+  std::vector<std::int16_t> rows, cols;
+  int nr = 0, nc = 0;
+};
+
 struct Iter {
   const LmpIterArgs& a;
   const double *ovl = nullptr, *fck = nullptr, *floc = nullptr, *sds = nullptr;
@@ -278,7 +312,10 @@ struct Iter {
   AmpStore amps;
   Vec x1;
   double tcoup = 0.0, tmult = 0.0, tres = 0.0, tupd = 0.0, torb = 0.0;
-  std::vector<int> rank;  // keep-redundant mode: orbitals by strong number
+  std::vector<int> rank;      // keep-redundant mode: orbitals by strong number
+  std::vector<LmpOrbs> worb;  // the weak-pair domain orbitals by orbital
+  Vec wtful;                  // the weak pairs' amplitudes
+  std::vector<std::int64_t> woff;  // by weak number
 
   explicit Iter(const LmpIterArgs& args) : a(args) {}
 
@@ -293,119 +330,188 @@ struct Iter {
     return diag(q) ? a.domlst.subspan(nb() * sz(orbi(q) - 1), nb())
                    : a.ndlst.subspan(nb() * sz(a.ndnum[sz(q - 1)] - 1), nb());
   }
+  int wsize(int i) const { return a.wdomsiz[sz(i - 1)]; }
+  List wlist(int i) const { return a.wdomlst.subspan(nb() * sz(i - 1), nb()); }
+  std::size_t at(int r, int s) const { return sz(r - 1) + sz(a.ncorr) * sz(s - 1); }
   int strong(int r, int s) const {
-    if (a.notstrong[sz(r - 1) + sz(a.ncorr) * sz(s - 1)] != 0) return 0;
-    return a.pairmap[sz(a.pairidx[sz(r - 1) + sz(a.ncorr) * sz(s - 1)] - 1)];
+    if (a.notstrong[at(r, s)] != 0) return 0;
+    return a.pairmap[sz(a.pairidx[at(r, s)] - 1)];
   }
-  double F(int r, int s) const { return floc[sz(r - 1) + sz(a.ncorr) * sz(s - 1)]; }
+  int weak(int r, int s) const { return a.doweak ? a.weaknum[at(r, s)] : 0; }
+  double F(int r, int s) const { return floc[at(r, s)]; }
   bool computed(int q) const { return a.pairuniq[sz(q - 1)] >= 1; }
-  double shift(int q) const { return -eval[sz(a.ncore + orbi(q) - 1)] - eval[sz(a.ncore + orbj(q) - 1)]; }
+  double shift(int i, int j) const { return -eval[sz(a.ncore + i - 1)] - eval[sz(a.ncore + j - 1)]; }
+  double shift(int q) const { return shift(orbi(q), orbj(q)); }
 
-  // The stored block of strong pair q (rows on its first orbital) and the
-  // functions of its rows and columns; an image from its unique pair.
-  Vec fetch(int q, std::vector<std::int16_t>& fun) {
+  // image functions of list(1..n) under op
+  std::vector<std::int16_t> images(List l, int n, int op) const {
+    std::vector<std::int16_t> f(sz(n));
+    for (int r = 0; r < n; ++r) f[sz(r)] = std::int16_t(std::abs(a.funimg[sz(op - 1) + 7 * sz(l[sz(r)] - 1)]));
+    return f;
+  }
+  int sign(int f, int op) const { return a.funimg[sz(op - 1) + 7 * sz(f - 1)] < 0 ? -1 : 1; }
+
+  // The stored block of strong pair q (rows on its first orbital) and its
+  // functions; an image from its unique pair (gettkl).
+  Blk fetch(int q, bool values = true) {
+    Blk b;
     const int n = size(q);
+    b.nr = b.nc = n;
     if (computed(q)) {
       const List l = list(q);
-      fun.assign(l.begin(), l.begin() + n);
-      return amps.get(q, a.pairuniq[sz(q - 1)], n);
+      b.rows.assign(l.begin(), l.begin() + n);
+      if (values) b.T = amps.get(q, a.pairuniq[sz(q - 1)], n);
+    } else {
+      const int u = -a.pairmult[2 * sz(q - 1)], op = a.pairmult[2 * sz(q - 1) + 1];
+      const List lu = list(u);
+      b.rows = images(lu, n, op);
+      if (values) {
+        const int t1 = a.orbimg[sz(orbi(u) - 1) + sz(a.ncorr) * sz(op - 1)];
+        const int t2 = a.orbimg[sz(orbj(u) - 1) + sz(a.ncorr) * sz(op - 1)];
+        b.T = amps.get(u, a.pairuniq[sz(u - 1)], n);
+        lmsymsgn(b.T.data(), n, lu, a.funimg, op, t1 * t2 < 0 ? -1 : 1, !diag(q) && std::abs(t1) != orbi(q));
+      }
     }
-    const int u = -a.pairmult[2 * sz(q - 1)], op = a.pairmult[2 * sz(q - 1) + 1];
-    const int c1 = orbi(u), c2 = orbj(u);
-    const int t1 = a.orbimg[sz(c1 - 1) + sz(a.ncorr) * sz(op - 1)];
-    const int t2 = a.orbimg[sz(c2 - 1) + sz(a.ncorr) * sz(op - 1)];
-    const List lu = list(u);
-    Vec T = amps.get(u, a.pairuniq[sz(u - 1)], n);
-    const bool trans = !diag(q) && std::abs(t1) != orbi(q);
-    lmsymsgn(T.data(), n, lu, a.funimg, op, t1 * t2 < 0 ? -1 : 1, trans);
-    fun.resize(sz(n));
-    for (int r = 0; r < n; ++r)
-      fun[sz(r)] = std::int16_t(std::abs(a.funimg[sz(op - 1) + 7 * sz(lu[sz(r)] - 1)]));
-    return T;
+    b.cols = b.rows;
+    return b;
   }
 
-  // The coupled block c T(rs) (rows on r) with its functions.
-  bool coupled(int r, int s, double c, Vec& T, std::vector<std::int16_t>& fun, int& n) {
-    const int q = strong(r, s);
-    if (q == 0) return false;
-    n = size(q);
-    T = fetch(q, fun);
-    if (r < s) transpose(T, n);
-    scalv(T.data(), c, n * n);
+  // The stored block of weak pair w (rows on the larger orbital); an image
+  // from its unique pair with the signs of the functions (gettklw).
+  Blk fetchw(int w, bool values = true) {
+    Blk b;
+    const int p = a.nstrong + w;
+    const int i = orbi(p), j = orbj(p);
+    b.nr = wsize(i);
+    b.nc = wsize(j);
+    if (computed(p)) {
+      b.rows.assign(wlist(i).begin(), wlist(i).begin() + b.nr);
+      b.cols.assign(wlist(j).begin(), wlist(j).begin() + b.nc);
+      if (values) b.T.assign(wtful.begin() + woff[sz(w - 1)], wtful.begin() + woff[sz(w - 1)] + sz(b.nr) * sz(b.nc));
+      return b;
+    }
+    const int u = -a.pairmult[2 * sz(p - 1)], op = a.pairmult[2 * sz(p - 1) + 1];
+    const int c1 = orbi(u), c2 = orbj(u), wu = u - a.nstrong;
+    const int t1 = a.orbimg[sz(c1 - 1) + sz(a.ncorr) * sz(op - 1)];
+    const int t2 = a.orbimg[sz(c2 - 1) + sz(a.ncorr) * sz(op - 1)];
+    const int n1 = wsize(c1), n2 = wsize(c2);
+    const std::vector<std::int16_t> r1 = images(wlist(c1), n1, op), r2 = images(wlist(c2), n2, op);
+    Vec T;
+    if (values) {
+      const int s = t1 * t2 < 0 ? -1 : 1;
+      T.assign(wtful.begin() + woff[sz(wu - 1)], wtful.begin() + woff[sz(wu - 1)] + sz(n1) * sz(n2));
+      const List l1 = wlist(c1), l2 = wlist(c2);
+      for (int c = 0; c < n2; ++c)
+        for (int r = 0; r < n1; ++r) T[sz(r) + sz(c) * sz(n1)] *= double(s * sign(l1[sz(r)], op) * sign(l2[sz(c)], op));
+    }
+    if (std::abs(t1) == i) {
+      b.nr = n1;
+      b.nc = n2;
+      b.rows = r1;
+      b.cols = r2;
+      b.T = std::move(T);
+    } else {
+      b.nr = n2;
+      b.nc = n1;
+      b.rows = r2;
+      b.cols = r1;
+      if (values) {
+        b.T.assign(T.size(), 0.0);
+        for (int c = 0; c < n2; ++c)
+          for (int r = 0; r < n1; ++r) b.T[sz(c) + sz(r) * sz(n2)] = T[sz(r) + sz(c) * sz(n1)];
+      }
+    }
+    return b;
+  }
+
+  static void flip(Blk& b) {
+    if (!b.T.empty()) {
+      Vec t(b.T.size());
+      for (int c = 0; c < b.nc; ++c)
+        for (int r = 0; r < b.nr; ++r) t[sz(c) + sz(r) * sz(b.nc)] = b.T[sz(r) + sz(c) * sz(b.nr)];
+      b.T = std::move(t);
+    }
+    std::swap(b.rows, b.cols);
+    std::swap(b.nr, b.nc);
+  }
+
+  // The coupled block c T(rs) (rows on r): strong, or weak times 2 when
+  // weak ones take part (withweak); false when the pair takes no part.
+  bool coupled(int r, int s, double c, bool withweak, bool values, Blk& b) {
+    double f = c;
+    if (const int q = strong(r, s); q != 0) {
+      b = fetch(q, values);
+    } else if (const int w = withweak ? weak(r, s) : 0; w != 0) {
+      b = fetchw(w, values);
+      f = 2.0 * c;
+    } else {
+      return false;
+    }
+    if (r < s) flip(b);
+    if (values) scalv(b.T.data(), f, b.nr * b.nc);
     return true;
   }
 
-  // R += S(D, fun) T S(fun, D), and its transpose too when both.
-  void project(Vec& R, List D, int nd, const Vec& T, List fun, int n, bool both) {
+  // R (m x n over Di, Dj) += S(Di, rows) X S(cols, Dj) (X nr x nc), and
+  // the transpose too when both (then Di = Dj).
+  void project(Vec& R, List Di, int m, List Dj, int n, const Vec& X, List rows, int nr, List cols, int nc,
+               bool both) {
     const double t0 = cpusecs();
-    const Vec SDf = block(ovl, a.nbas, D, nd, fun, n);
-    Vec oxm(sz(nd) * sz(n)), FCS(sz(nd) * sz(nd));
-    mm(false, false, nd, n, n, 1.0, SDf.data(), nd, T.data(), n, 0.0, oxm.data(), nd);
-    mm(false, true, nd, nd, n, 1.0, oxm.data(), nd, SDf.data(), nd, 0.0, FCS.data(), nd);
+    const Vec Sr = block(ovl, a.nbas, Di, m, rows, nr), Sc = block(ovl, a.nbas, cols, nc, Dj, n);
+    Vec oxm(sz(m) * sz(nc)), FCS(sz(m) * sz(n));
+    mm(false, false, m, nc, nr, 1.0, Sr.data(), m, X.data(), nr, 0.0, oxm.data(), m);
+    mm(false, false, m, n, nc, 1.0, oxm.data(), m, Sc.data(), nc, 0.0, FCS.data(), m);
     tmult += cpusecs() - t0;
-    addvec(FCS.data(), R.data(), nd * nd);
+    addvec(FCS.data(), R.data(), m * n);
     if (both) {
-      transpose(FCS, nd);
-      addvec(FCS.data(), R.data(), nd * nd);
+      transpose(FCS, m);
+      addvec(FCS.data(), R.data(), m * n);
     }
   }
 
+  // The union of the functions of the blocks a loop takes, x1 cleared on it.
+  std::vector<std::int16_t> loop_union(int i, int j, int loop, bool withweak) {
+    std::vector<std::int16_t> mark(nb(), 0), uni;
+    Blk b;
+    for (int k = 1; k <= a.ncorr; ++k) {
+      const int r = loop == 1 ? k : i, s = loop == 1 ? j : k;
+      if (!coupled(r, s, 1.0, withweak, false, b)) continue;
+      for (std::int16_t x : b.rows) mark[sz(x - 1)] = 1;
+      for (std::int16_t x : b.cols) mark[sz(x - 1)] = 1;
+    }
+    for (int m = 1; m <= a.nbas; ++m)
+      if (mark[sz(m - 1)] != 0) uni.push_back(std::int16_t(m));
+    for (std::int16_t c : uni)
+      for (std::int16_t r : uni) x1[sz(r - 1) + nb() * sz(c - 1)] = 0.0;
+    return uni;
+  }
+  void scatter(const Blk& b) {
+    for (int c = 0; c < b.nc; ++c)
+      for (int r = 0; r < b.nr; ++r)
+        x1[sz(b.rows[sz(r)] - 1) + nb() * sz(b.cols[sz(c)] - 1)] += b.T[sz(r) + sz(c) * sz(b.nr)];
+  }
+
+  // The coupling terms of the strong pair q over its domain D (n).
   void coupling(Vec& R, int q, List D, int nd) {
     const int i = orbi(q), j = orbj(q);
-    Vec T;
-    std::vector<std::int16_t> fun;
-    int n = 0;
+    Blk b;
     for (int loop = 1; loop <= (i == j ? 1 : 2); ++loop) {
       std::vector<std::int16_t> uni;
-      std::vector<std::int16_t> mark;
-      if (!a.sinloop) {
-        // the union of the loop's functions, x1 cleared on it
-        mark.assign(nb(), 0);
-        for (int k = 1; k <= a.ncorr; ++k) {
-          const int r = loop == 1 ? k : i, s = loop == 1 ? j : k;
-          const int p = strong(r, s);
-          if (p == 0) continue;
-          std::vector<std::int16_t> f;
-          fetch_list(p, f);
-          for (std::int16_t x : f) mark[sz(x - 1)] = 1;
-        }
-        for (int m = 1; m <= a.nbas; ++m)
-          if (mark[sz(m - 1)] != 0) uni.push_back(std::int16_t(m));
-        for (std::int16_t c : uni)
-          for (std::int16_t r : uni) x1[sz(r - 1) + nb() * sz(c - 1)] = 0.0;
-      }
+      if (!a.sinloop) uni = loop_union(i, j, loop, a.doweak);
       for (int k = 1; k <= a.ncorr; ++k) {
         const int r = loop == 1 ? k : i, s = loop == 1 ? j : k;
         const double c = loop == 1 ? -F(i, k) : -F(k, j);
-        if (!coupled(r, s, c, T, fun, n)) continue;
-        if (a.sinloop) {
-          project(R, D, nd, T, fun, n, i == j);
-        } else {
-          for (int cc = 0; cc < n; ++cc)
-            for (int rr = 0; rr < n; ++rr)
-              x1[sz(fun[sz(rr)] - 1) + nb() * sz(fun[sz(cc)] - 1)] += T[sz(rr) + sz(cc) * sz(n)];
-        }
+        if (!coupled(r, s, c, a.doweak, true, b)) continue;
+        if (a.sinloop)
+          project(R, D, nd, D, nd, b.T, b.rows, b.nr, b.cols, b.nc, i == j);
+        else
+          scatter(b);
       }
       if (!a.sinloop && !uni.empty()) {
         const int nu = int(uni.size());
-        project(R, D, nd, block(x1.data(), a.nbas, uni, nu, uni, nu), uni, nu, i == j);
+        project(R, D, nd, D, nd, block(x1.data(), a.nbas, uni, nu, uni, nu), uni, nu, uni, nu, i == j);
       }
     }
-  }
-
-  // The functions of pair q's block without fetching it.
-  void fetch_list(int q, std::vector<std::int16_t>& fun) {
-    const int n = size(q);
-    if (computed(q)) {
-      const List l = list(q);
-      fun.assign(l.begin(), l.begin() + n);
-      return;
-    }
-    const int u = -a.pairmult[2 * sz(q - 1)], op = a.pairmult[2 * sz(q - 1) + 1];
-    const List lu = list(u);
-    fun.resize(sz(n));
-    for (int r = 0; r < n; ++r)
-      fun[sz(r)] = std::int16_t(std::abs(a.funimg[sz(op - 1) + 7 * sz(lu[sz(r)] - 1)]));
   }
 
   // R(ij) = K + F T S + S T F - sum_k S (F_ik T_kj + F_kj T_ik) S over the
@@ -431,6 +537,57 @@ struct Iter {
     mm(false, false, n, n, n, 1.0, FT.data(), n, Fd.data(), n, 1.0, R.data(), n);
     const double tc = cpusecs();
     coupling(R, q, D, n);
+    tcoup += cpusecs() - tc;
+    tres += cpusecs() - t0;
+    return R;
+  }
+
+  // The coupling of the weak pair (i, j) to the strong pairs (tcouplw):
+  // S(Di,U) (X - X^T/2) S(U,Dj) for each half.
+  void tcouplw(Vec& R, int i, int j) {
+    const int ni = wsize(i), nj = wsize(j);
+    const List Di = wlist(i), Dj = wlist(j);
+    Blk b;
+    for (int loop = 1; loop <= 2; ++loop) {
+      const std::vector<std::int16_t> uni = loop_union(i, j, loop, false);
+      for (int k = 1; k <= a.ncorr; ++k) {
+        const int r = loop == 1 ? k : i, s = loop == 1 ? j : k;
+        const double c = loop == 1 ? -F(i, k) : -F(k, j);
+        if (!coupled(r, s, c, false, true, b)) continue;
+        if (i == j) fatalerr(96, "tcouplw", "error", 0, 0);
+        scatter(b);
+      }
+      if (uni.empty()) continue;
+      const int nu = int(uni.size());
+      Vec X = block(x1.data(), a.nbas, uni, nu, uni, nu);
+      lmaddtr(X.data(), nu);
+      project(R, Di, ni, Dj, nj, X, uni, nu, uni, nu, false);
+    }
+  }
+
+  // The weak pair's residual (pairresid); K read from kunit.
+  Vec pairresid(int w, int kunit) {
+    const double t0 = cpusecs();
+    const int p = a.nstrong + w, i = orbi(p), j = orbj(p);
+    const int ni = wsize(i), nj = wsize(j);
+    const List Di = wlist(i), Dj = wlist(j);
+    Vec R(sz(ni) * sz(nj));
+    lmrdrec(R.data(), ni * nj, kunit);
+    const Vec T(wtful.begin() + woff[sz(w - 1)], wtful.begin() + woff[sz(w - 1)] + sz(ni) * sz(nj));
+    const Vec Fii = block(fck, a.nbas, Di, ni, Di, ni), Sjj = block(ovl, a.nbas, Dj, nj, Dj, nj);
+    const Vec Sii = block(ovl, a.nbas, Di, ni, Di, ni), Fjj = block(fck, a.nbas, Dj, nj, Dj, nj);
+    const Vec Fij = block(fck, a.nbas, Di, ni, Dj, nj), Sij = block(ovl, a.nbas, Di, ni, Dj, nj);
+    Vec X(sz(ni) * sz(nj)), Y(sz(ni) * sz(ni));
+    mm(false, false, ni, nj, ni, 1.0, Fii.data(), ni, T.data(), ni, 0.0, X.data(), ni);
+    mm(false, false, ni, nj, nj, 1.0, X.data(), ni, Sjj.data(), nj, 1.0, R.data(), ni);
+    mm(false, false, ni, nj, ni, 1.0, Sii.data(), ni, T.data(), ni, 0.0, X.data(), ni);
+    mm(false, false, ni, nj, nj, 1.0, X.data(), ni, Fjj.data(), nj, 1.0, R.data(), ni);
+    mm(false, true, ni, ni, nj, 1.0, Fij.data(), ni, T.data(), ni, 0.0, Y.data(), ni);
+    mm(false, false, ni, nj, ni, -0.5, Y.data(), ni, Sij.data(), ni, 1.0, R.data(), ni);
+    mm(false, true, ni, ni, nj, 1.0, Sij.data(), ni, T.data(), ni, 0.0, Y.data(), ni);
+    mm(false, false, ni, nj, ni, -0.5, Y.data(), ni, Fij.data(), ni, 1.0, R.data(), ni);
+    const double tc = cpusecs();
+    tcouplw(R, i, j);
     tcoup += cpusecs() - tc;
     tres += cpusecs() - t0;
     return R;
@@ -512,6 +669,32 @@ LmpIterResult mp2iter(const LmpIterArgs& a) {
   const std::int64_t total = lmampdim(sizes, a.pairuniq, st.off, a.iprint);
   if (a.iprint >= 2) put(fmt::ld({"tful", total}));
   if (a.ampcore) st.tful.assign(sz(int(total)), 0.0);
+  // the weak pairs: always in core, by weak number
+  std::vector<int> worder;  // computed weak pairs in the order of their records
+  if (a.doweak) {
+    std::int64_t run = 0, weakstore = 0;
+    it.woff.assign(sz(a.nweak), 0);
+    for (int w = 1; w <= a.nweak; ++w) {
+      const int p = a.nstrong + w;
+      it.woff[sz(w - 1)] = run;
+      if (!it.computed(p)) continue;
+      const std::int64_t n = std::int64_t(it.wsize(it.orbi(p))) * it.wsize(it.orbj(p));
+      run += n;
+      weakstore += n;
+      worder.push_back(w);
+    }
+    it.wtful.assign(sz(int(run + 1)), 0.0);
+    if (a.iprint >= 2) put(fmt::ld({"Additional storage for weak pairs: ", weakstore}));
+    double s = 0.0;
+    for (std::int16_t d : a.wdomsiz) s += d;
+    const float avg = float(s / double(a.ncorr));
+    put(fmt::ld({"Average domains-size for weak pairs:", avg, float(avg * 100.0f / float(a.nbas - a.ncorr - a.ncore)),
+                 "% of full"}));
+    it.worb.resize(sz(a.ncorr));
+    for (int i = 1; i <= a.ncorr; ++i)
+      it.worb[sz(i - 1)] =
+          lmdomorb(it.ovl, it.fck, a.nbas, it.wlist(i), it.wsize(i), "the weak pairs of orbital " + std::to_string(i));
+  }
 
   {
     const int nocc = a.ncore + a.ncorr;
@@ -590,13 +773,23 @@ LmpIterResult mp2iter(const LmpIterArgs& a) {
       put(fmt::ld({"dtmax= ", dtmax}));
   }
   if (a.iprint >= 2) put(fmt::ld({"A total of ", dropped, "redundant basis functions ignored"}));
+  double dtmaxw = 0.0;
+  for (const int w : worder) {
+    const int p = a.nstrong + w, i = it.orbi(p), j = it.orbj(p);
+    const int ni = it.wsize(i), nj = it.wsize(j);
+    Vec R(sz(ni) * sz(nj));
+    lmrdrec(R.data(), ni * nj, kij.next_words(double(ni) * nj, a.maxkij));
+    dtmaxw = std::max(dtmaxw, pairorbs(R, it.worb[sz(i - 1)], it.worb[sz(j - 1)], it.shift(i, j), i, j));
+    addvec(R.data(), it.wtful.data() + it.woff[sz(w - 1)], ni * nj);
+  }
+  if (a.iprint >= 2 && a.doweak) put(fmt::ld({"dtmaxw= ", dtmaxw, worder.empty() ? 0 : a.nstrong + worder.back()}));
   put(fmt::ld({"Construction of MO-basis: ", (cpusecs() - torb0) / 60.0, " min."}));
   put(fmt::ld({"Start MP2 - iterations "}));
-  put(" ITER          EMP2         DELTAT ");
+  put(a.doweak ? " ITER         ESTRONG            EWEAK       DELTAT     DELTATW" : " ITER          EMP2         DELTAT ");
   io::flush(kOut);
 
-  bool ampconv = false, once = false, twice = false, last = false;
-  double eprev = 0.0, estrong = 0.0;
+  bool ampconv = false, once = false, twice = false, last = false, frozen = false;
+  double eprev = 0.0, estrong = 0.0, eweak = 0.0, ewprev = 0.0;
   int k = 1;
   for (;; ++k) {
     const bool printing = ampconv || last || once || a.iprint >= 3;
@@ -636,13 +829,40 @@ LmpIterResult mp2iter(const LmpIterArgs& a) {
       put(class_line(a.nnd > 0 ? rsum / a.nnd : 0.0, end));
     }
     estrong = ediag + end;
-    const double etot = estrong;
+    eweak = 0.0;
+    if (a.doweak) {
+      double wsum = 0.0;
+      for (const int w : worder) {
+        const int p = a.nstrong + w, i = it.orbi(p), j = it.orbj(p);
+        const int nn = it.wsize(i) * it.wsize(j);
+        Vec K(sz(nn));
+        lmrdrec(K.data(), nn, kij.next_words(double(nn), a.maxkij));
+        const double e = pairdot4(K.data(), it.wtful.data() + it.woff[sz(w - 1)], nn);
+        const int mult = a.pairmult[2 * sz(p - 1)];
+        const double dist = 0.529167 / a.rinv[sz(a.pairidx[it.at(i, j)] - 1)];
+        if (printing) {
+          put(pair_line(i, j, e, mult, dist));
+          wsum += mult * dist;
+        }
+        eweak += mult * e;
+      }
+      if (std::fabs(eweak - ewprev) <= 5.0e-6) frozen = true;
+      if (printing) {
+        put(fmt::ld({a.nweak, " weak pairs"}));
+        put(class_line(a.nweak > 0 ? wsum / a.nweak : 0.0, eweak));
+      }
+    }
+    const double etot = estrong + eweak;
     if (once && std::fabs(eprev - etot) < 1.0e-6)
       twice = true;
     else if (std::fabs(eprev - etot) < 1.0e-6)
       once = true;
     eprev = etot;
-    put(" " + fmt::I(k, 4) + fmt::X(5) + fmt::F(estrong, 12, 7) + fmt::X(5) + fmt::F(dtmax, 9, 7));
+    if (a.doweak)
+      put(" " + fmt::I(k, 4) + fmt::X(5) + fmt::F(estrong, 12, 7) + fmt::X(5) + fmt::F(eweak, 12, 7) + fmt::X(5) +
+          fmt::F(dtmax, 9, 7) + fmt::X(5) + fmt::F(dtmaxw, 9, 7));
+    else
+      put(" " + fmt::I(k, 4) + fmt::X(5) + fmt::F(estrong, 12, 7) + fmt::X(5) + fmt::F(dtmax, 9, 7));
     io::flush(kOut);
     if (twice || ampconv || last) break;
 
@@ -666,21 +886,39 @@ LmpIterResult mp2iter(const LmpIterArgs& a) {
       st.add(q, a.pairuniq[sz(q - 1)], R, false);
       it.tupd += cpusecs() - t0;
     }
-    if (a.thresh > dtmax) ampconv = true;
+    dtmaxw = 0.0;
+    if (a.doweak && !frozen)
+      for (const int w : worder) {
+        const int p = a.nstrong + w, i = it.orbi(p), j = it.orbj(p);
+        const int ni = it.wsize(i), nj = it.wsize(j);
+        Vec R = it.pairresid(w, kij.next_words(double(ni) * nj, a.maxkij));
+        const double t0 = cpusecs();
+        dtmaxw = std::max(dtmaxw, pairorbs(R, it.worb[sz(i - 1)], it.worb[sz(j - 1)], it.shift(i, j), i, j));
+        addvec(R.data(), it.wtful.data() + it.woff[sz(w - 1)], ni * nj);
+        it.tupd += cpusecs() - t0;
+      }
+    if (a.thresh > dtmax && a.thresh > dtmaxw) ampconv = true;
+    ewprev = eweak;
     if (k + 1 >= a.maxiter) last = true;
   }
 
   // the summary
   const std::string dash(49, '-');
-  const double ecorr = estrong + a.eneglect;
+  const double ecorr = estrong + eweak + a.eneglect;
   io::write_line(iout, dash);
-  io::write_line(iout, "           SCF/MP2 results for strong pairs");
+  io::write_line(iout, a.doweak ? "                Final SCF/MP2 results " : "           SCF/MP2 results for strong pairs");
   io::write_line(iout, "");
   io::write_line(iout, "        Total SCF Energy         =" + fmt::F(a.escf, 15, 8));
   io::write_line(iout, dash);
   put(fmt::ld({a.nstrong, " Strong Pairs:"}));
   for (int u : {iout, icond}) io::write_line(u, "        MP2 correlation Energy   =" + fmt::F(estrong, 15, 8));
-  put(fmt::ld({a.nweak + a.nneglect, " Neglected Pairs:"}));
+  if (a.doweak) {
+    put(fmt::ld({a.nweak, " Weak Pairs:"}));
+    for (int u : {iout, icond}) io::write_line(u, "        Weak pairs:              =" + fmt::F(eweak, 15, 8));
+    put(fmt::ld({a.nneglect, " Neglected Pairs:"}));
+  } else {
+    put(fmt::ld({a.nweak + a.nneglect, " Neglected Pairs:"}));
+  }
   for (int u : {iout, icond}) io::write_line(u, "        Neglected Pairs (est.):  =" + fmt::F(a.eneglect, 15, 8));
   io::write_line(iout, dash);
   for (int u : {iout, icond}) io::write_line(u, "        MP2 correlation Energy   =" + fmt::F(ecorr, 15, 8));

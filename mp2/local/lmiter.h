@@ -42,6 +42,13 @@ inline double lmupdre(std::vector<double>& R, const LmpOrbs& o, double shift, in
   return lmupdsq(R, o, shift, i, j);
 }
 
+// The weak-pair update: R (ni x nj) := Ci dT Cj^T with
+// dT(a,b) = -2 (Ci^T R Cj)(a,b) / (ei(a) + ej(b) + shift); returns the
+// largest |dT|. A zero denominator stops naming the pair.
+double pairorbs(std::vector<double>& R, const LmpOrbs& oi, const LmpOrbs& oj, double shift, int i, int j);
+// 4 sum K(l) T(l) over k elements.
+double pairdot4(const double* K, const double* T, int k);
+
 // A(a,b) := A(a,b) - A(b,a)/2 (n x n).
 void lmaddtr(double* A, int n);
 double lmddot(const double* x, const double* y, int k);
@@ -66,14 +73,17 @@ struct LmpIterArgs {
   int ncore = 0;  // the correlated orbital i is orbital ncore + i
   int nbas = 0, ncorr = 0, nstrong = 0, nnd = 0, iprint = 1;
   std::span<const std::int8_t> notstrong;  // ncorr x ncorr
-  std::span<const int> pairorbi, pairorbj;  // by strong number
+  std::span<const int> pairorbi, pairorbj;  // by pair number (strong, then nstrong + w)
   std::span<const int> pairidx;             // ncorr x ncorr: pair number p
   std::span<const int> pairmap;             // strong number by p - 1
   std::span<const std::int16_t> domsiz, domlst;  // ncorr; nbas x ncorr
   std::span<const std::int16_t> ndsiz, ndlst;    // nnd; nbas x nnd
   std::span<const std::int16_t> ndnum;           // by strong number
-  std::span<const int> pairmult;                 // two by strong number
-  std::span<const int> pairuniq;                 // by strong number
+  std::span<const int> pairmult;                 // two by pair number
+  std::span<const int> pairuniq;                 // by pair number
+  bool doweak = false;
+  std::span<const std::int16_t> weaknum;         // ncorr x ncorr: w, 0 when not weak
+  std::span<const std::int16_t> wdomsiz, wdomlst;  // ncorr; nbas x ncorr
   const int* funimg = nullptr;                   // 7 x nbas
   std::span<const int> orbimg;                   // ncorr x nsymop
   int nsymop = 0;

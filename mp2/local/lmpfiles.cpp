@@ -27,8 +27,9 @@ DirectPlace lmp_direct_place(std::int64_t n, int first_unit, int nfiles, std::in
   return {first_unit + int(f), (n - 1) % per_file + 1};
 }
 
-int LmpSeqFiles::next(int n, double limit) {
-  const double charge = double(n) + double(n) * double(n);
+int LmpSeqFiles::next(int n, double limit) { return next_words(double(n) + double(n) * double(n), limit); }
+
+int LmpSeqFiles::next_words(double charge, double limit) {
   const double w = words + charge;
   if (w > limit) {
     ++file;

@@ -47,6 +47,8 @@ struct LmpSeqFiles {
   int file = 1;
   // The unit of the next record of an n x n matrix, the count updated.
   int next(int n, double limit = kSeqFileWords);
+  // The same for a record charged `charge` words.
+  int next_words(double charge, double limit = kSeqFileWords);
 };
 
 // Opens nfiles sequential files of a family on units u0 + 1 ...

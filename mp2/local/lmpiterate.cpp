@@ -7,7 +7,8 @@
 
 namespace xal {
 
-LmpIterArgs lmp_iter_args(const LmpSetup& L, const LmpDomains& dom, LmpSeqFiles& kij, LmpSeqFiles& orb,
+LmpIterArgs lmp_iter_args(const LmpSetup& L, const LmpDomains& dom, std::span<const std::int16_t> wlist,
+                          std::span<const std::int16_t> wsize, LmpSeqFiles& kij, LmpSeqFiles& orb,
                           const std::string& prefix, std::vector<double>& rinv) {
   const LmpPairs& P = L.pairs;
   LmpIterArgs a;
@@ -18,8 +19,12 @@ LmpIterArgs lmp_iter_args(const LmpSetup& L, const LmpDomains& dom, LmpSeqFiles&
   a.nnd = P.nnd;
   a.iprint = L.card.prin;
   a.notstrong = P.notstrong;
-  a.pairorbi = std::span<const int>(P.ilist.data(), std::size_t(P.nstrong));
-  a.pairorbj = std::span<const int>(P.jlist.data(), std::size_t(P.nstrong));
+  a.pairorbi = P.ilist;
+  a.pairorbj = P.jlist;
+  a.doweak = L.weak;
+  a.weaknum = L.weaknum;
+  a.wdomsiz = wsize;
+  a.wdomlst = wlist;
   a.pairidx = P.pindex;
   a.pairmap = L.pairmap;
   a.domsiz = dom.orbsz;
@@ -52,10 +57,11 @@ LmpIterArgs lmp_iter_args(const LmpSetup& L, const LmpDomains& dom, LmpSeqFiles&
   return a;
 }
 
-LmpIterResult lmp_iterate(const LmpSetup& L, const LmpDomains& dom, LmpSeqFiles& kij, LmpSeqFiles& orb,
+LmpIterResult lmp_iterate(const LmpSetup& L, const LmpDomains& dom, std::span<const std::int16_t> wlist,
+                          std::span<const std::int16_t> wsize, LmpSeqFiles& kij, LmpSeqFiles& orb,
                           const std::string& prefix) {
   std::vector<double> rinv;
-  return mp2iter(lmp_iter_args(L, dom, kij, orb, prefix, rinv));
+  return mp2iter(lmp_iter_args(L, dom, wlist, wsize, kij, orb, prefix, rinv));
 }
 
 }  // namespace xal

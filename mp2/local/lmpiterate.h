@@ -9,11 +9,15 @@
 namespace xal {
 
 // The arguments of mp2iter from the set-up L and the final domains, the
-// ".kij" and ".orb" files open; maxkij as the files were written.
-LmpIterArgs lmp_iter_args(const LmpSetup& L, const LmpDomains& dom, LmpSeqFiles& kij, LmpSeqFiles& orb,
+// ".kij" and ".orb" files open.
+// wlist, wsize: the weak-pair domains of the orbitals (empty without
+// weak pairs).
+LmpIterArgs lmp_iter_args(const LmpSetup& L, const LmpDomains& dom, std::span<const std::int16_t> wlist,
+                          std::span<const std::int16_t> wsize, LmpSeqFiles& kij, LmpSeqFiles& orb,
                           const std::string& prefix, std::vector<double>& rinv);
 
-LmpIterResult lmp_iterate(const LmpSetup& L, const LmpDomains& dom, LmpSeqFiles& kij, LmpSeqFiles& orb,
+LmpIterResult lmp_iterate(const LmpSetup& L, const LmpDomains& dom, std::span<const std::int16_t> wlist,
+                          std::span<const std::int16_t> wsize, LmpSeqFiles& kij, LmpSeqFiles& orb,
                           const std::string& prefix);
 
 }  // namespace xal

@@ -22,6 +22,8 @@
 #include "mp2/local/lmpairs.h"
 #include "mp2/local/lmbins.h"
 #include "mp2/local/lmdomain.h"
+#include "mp2/local/lmweak.h"
+#include "mp2/local/lmweakdom.h"
 #include "mp2/local/lmppass.h"
 #include "mp2/local/lmpproj.h"
 #include "mp2/local/lmptabs.h"
@@ -281,14 +283,18 @@ void newtransloc() {
   // the ".orb" files start after the range reserved for ".kij"
   LmpSeqFiles orb = lmp_open_seq(prefix, ".orb", kBinsUnit + bins.nfiles - 1 + nkij, kij.nfiles);
   put(fmt::ld({"orbitals", kij.nfiles, orb.u0 + 1}));
+  // the weak pairs: their domains and multipole exchange matrices
+  std::vector<std::int16_t> wlist, wsize;
   if (L.weak) {
-    lmp_close_seq(kij);
-    lmp_close_seq(orb);
-    fatalerr(1, "newtransloc",
-             "The weak-pair set-up (domains and multipole exchange matrices) and the iterations of the local MP2 are "
-             "not available in this build; nowe leaves the weak pairs out");
+    const double t0 = cpusecs();
+    wlist.assign(std::size_t(L.ncf) * std::size_t(L.ncorr), 0);
+    wsize.assign(std::size_t(L.ncorr), 0);
+    lmweakdom(L.occu.data(), L.ncorr, wlist, wsize, L.card.prin);
+    lmdomprunel(L.ncf, L.ncorr, L.card.prin, wlist, wsize, matview("ovl").data(), 1.0e-7, dc.ndiag, dc.tdiag);
+    lmweakk(L, wlist, wsize, matview("proj").data(), kij);
+    put(fmt::ld({"time weak pairs: ", (cpusecs() - t0) / 60.0}));
   }
-  lmp_iterate(L, dom, kij, orb, prefix);
+  lmp_iterate(L, dom, wlist, wsize, kij, orb, prefix);
   lmp_close_seq(kij);
   lmp_close_seq(orb);
   matreset();
