@@ -611,15 +611,30 @@ LmpIterResult mp2iter(const LmpIterArgs& a) {
   LmpSeqFiles& kij = *a.kij;
   LmpSeqFiles& orb = *a.orb;
   const int nfiles = kij.nfiles;
-  const int W = orb.u0 + nfiles + 1;
+  int maxdom1 = 0;
+  for (std::int16_t s : a.domsiz) maxdom1 = std::max(maxdom1, int(s));
+  int maxdom = maxdom1;
+  for (std::int16_t s : a.ndsiz) maxdom = std::max(maxdom, int(s));
+  const int dbl = getivalf(key::double_);
+  const double L = double(maxdom) * double(maxdom) * double(dbl);
+  const double total_bytes = L * double(a.munik);
+  const int nT = a.ampcore ? 0 : int(1.0 + total_bytes / a.maxtij);
+  // the amplitude files follow the ".orb" units, past any unit in use
+  int W = orb.u0 + nfiles + 1;
+  for (bool clash = true; clash && nT <= 11;) {
+    clash = false;
+    for (int k = 0; k < nT; ++k)
+      if (io::is_open(W + k)) {
+        W += k + 1;
+        clash = true;
+        break;
+      }
+  }
   put(fmt::ld({"kij: ", kij.u0 + 1}));
   put(fmt::ld({"orb: ", orb.u0 + 1}));
   put(fmt::ld({"Tij: ", W}));
   put(fmt::ld({"nfiles=", nfiles}));
-  int maxdom = 0;
-  for (std::int16_t s : a.domsiz) maxdom = std::max(maxdom, int(s));
-  put(fmt::ld({"max local domain: ", maxdom}));
-  for (std::int16_t s : a.ndsiz) maxdom = std::max(maxdom, int(s));
+  put(fmt::ld({"max local domain: ", maxdom1}));
   put(fmt::ld({"max local domain: ", maxdom}));
 
   it.ovl = matview("ovl").data();
@@ -630,13 +645,8 @@ LmpIterResult mp2iter(const LmpIterArgs& a) {
   AmpStore& st = it.amps;
   st.core = a.ampcore;
   st.maxdom = maxdom;
-  int nT = 0;
   if (!a.ampcore) {
-    const int dbl = getivalf(key::double_);
-    const double L = double(maxdom) * double(maxdom) * double(dbl);
-    const double total = L * double(a.munik);
-    put(fmt::ld({"munik=", a.munik, std::int64_t(L), dbl, total}));
-    nT = int(1.0 + total / a.maxtij);
+    put(fmt::ld({"munik=", a.munik, std::int64_t(L), dbl, total_bytes}));
     put(fmt::ld({nT, " files needed for amplitudes", W}));
     // the count before any file is opened
     if (nT > 11) {
@@ -931,6 +941,7 @@ LmpIterResult mp2iter(const LmpIterArgs& a) {
   }
   LmpIterResult res;
   res.estrong = estrong;
+  res.eweak = eweak;
   res.ecorr = ecorr;
   res.iterations = k;
   res.converged = ampconv || twice;

@@ -102,7 +102,7 @@ struct LmpIterArgs {
 
 // What the iterations found.
 struct LmpIterResult {
-  double estrong = 0.0, ecorr = 0.0;
+  double estrong = 0.0, eweak = 0.0, ecorr = 0.0;
   int iterations = 0;
   bool converged = false;
 };

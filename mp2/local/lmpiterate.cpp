@@ -7,6 +7,17 @@
 
 namespace xal {
 
+namespace {
+LmpIterResult last_result;
+}  // namespace
+
+LmpIterLimits& lmp_iter_limits() {
+  static LmpIterLimits limits;
+  return limits;
+}
+
+const LmpIterResult& lmp_last_result() { return last_result; }
+
 LmpIterArgs lmp_iter_args(const LmpSetup& L, const LmpDomains& dom, std::span<const std::int16_t> wlist,
                           std::span<const std::int16_t> wsize, LmpSeqFiles& kij, LmpSeqFiles& orb,
                           const std::string& prefix, std::vector<double>& rinv) {
@@ -54,6 +65,8 @@ LmpIterArgs lmp_iter_args(const LmpSetup& L, const LmpDomains& dom, std::span<co
   a.kij = &kij;
   a.orb = &orb;
   a.prefix = prefix;
+  a.maxtij = lmp_iter_limits().maxtij;
+  a.maxiter = lmp_iter_limits().maxiter;
   return a;
 }
 
@@ -61,7 +74,9 @@ LmpIterResult lmp_iterate(const LmpSetup& L, const LmpDomains& dom, std::span<co
                           std::span<const std::int16_t> wsize, LmpSeqFiles& kij, LmpSeqFiles& orb,
                           const std::string& prefix) {
   std::vector<double> rinv;
-  return mp2iter(lmp_iter_args(L, dom, wlist, wsize, kij, orb, prefix, rinv));
+  last_result = LmpIterResult{};
+  last_result = mp2iter(lmp_iter_args(L, dom, wlist, wsize, kij, orb, prefix, rinv));
+  return last_result;
 }
 
 }  // namespace xal

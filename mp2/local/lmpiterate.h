@@ -20,4 +20,13 @@ LmpIterResult lmp_iterate(const LmpSetup& L, const LmpDomains& dom, std::span<co
                           std::span<const std::int16_t> wsize, LmpSeqFiles& kij, LmpSeqFiles& orb,
                           const std::string& prefix);
 
+// The file sizes and the iteration limit the card's iterations use
+// (smaller in tests), and what the last iterations found.
+struct LmpIterLimits {
+  double maxtij = 2147000000.0;
+  int maxiter = 20;
+};
+LmpIterLimits& lmp_iter_limits();
+const LmpIterResult& lmp_last_result();
+
 }  // namespace xal
