@@ -132,55 +132,45 @@ LmpOrbs lmdomorbr(const double* S, const double* F, int ld, List list, int n, in
   return o;
 }
 
-double lmupdsq(Vec& R, const LmpOrbs& o, double shift, int i, int j) {
-  const int n = o.n, m = o.m;
-  Vec tmp(sz(m) * sz(n)), Rmo(sz(m) * sz(m));
-  mm(true, false, m, n, n, 1.0, o.c.data(), n, R.data(), n, 0.0, tmp.data(), m);
-  mm(false, false, m, m, n, 1.0, tmp.data(), m, o.c.data(), n, 0.0, Rmo.data(), m);
+namespace {
+
+// R (ni x nj) := Ci dT Cj^T, dT(a,b) = -f (Ci^T R Cj)(a,b) / (ei(a) + ej(b) + shift);
+// the largest |dT|. Ci: ni x mi, Cj: nj x mj.
+double update(Vec& R, const LmpOrbs& oi, const LmpOrbs& oj, double shift, double f, int i, int j,
+              const char* routine, const char* what) {
+  const int ni = oi.n, mi = oi.m, nj = oj.n, mj = oj.m;
+  Vec tmp(sz(mi) * sz(nj)), Rmo(sz(mi) * sz(mj));
+  mm(true, false, mi, nj, ni, f, oi.c.data(), ni, R.data(), ni, 0.0, tmp.data(), mi);
+  mm(false, false, mi, mj, nj, 1.0, tmp.data(), mi, oj.c.data(), nj, 0.0, Rmo.data(), mi);
   double big = 0.0;
-  for (int b = 0; b < m; ++b)
-    for (int a = 0; a < m; ++a) {
-      const double d = o.eps[sz(a)] + o.eps[sz(b)] + shift;
-      double& x = Rmo[sz(a) + sz(b) * sz(m)];
+  for (int b = 0; b < mj; ++b)
+    for (int a = 0; a < mi; ++a) {
+      const double d = oi.eps[sz(a)] + oj.eps[sz(b)] + shift;
+      double& x = Rmo[sz(a) + sz(b) * sz(mi)];
       if (d == 0.0) {
         if (x == 0.0) continue;
-        fatalerr(1, "lmupdsq",
-                 "A zero orbital-energy denominator in the amplitude update of the pair " + std::to_string(i) + "," +
-                     std::to_string(j),
+        fatalerr(1, routine,
+                 std::string("A zero orbital-energy denominator in the amplitude update of the ") + what + " " +
+                     std::to_string(i) + "," + std::to_string(j),
                  i, j);
       }
       x = -x / d;
       big = std::max(big, std::fabs(x));
     }
-  Vec t2(sz(n) * sz(m));
-  mm(false, false, n, m, m, 1.0, o.c.data(), n, Rmo.data(), m, 0.0, t2.data(), n);
-  mm(false, true, n, n, m, 1.0, t2.data(), n, o.c.data(), n, 0.0, R.data(), n);
+  Vec t2(sz(ni) * sz(mj));
+  mm(false, false, ni, mj, mi, 1.0, oi.c.data(), ni, Rmo.data(), mi, 0.0, t2.data(), ni);
+  mm(false, true, ni, nj, mj, 1.0, t2.data(), ni, oj.c.data(), nj, 0.0, R.data(), ni);
   return big;
 }
 
+}  // namespace
+
+double lmupdsq(Vec& R, const LmpOrbs& o, double shift, int i, int j) {
+  return update(R, o, o, shift, 1.0, i, j, "lmupdsq", "pair");
+}
+
 double pairorbs(Vec& R, const LmpOrbs& oi, const LmpOrbs& oj, double shift, int i, int j) {
-  const int ni = oi.n, nj = oj.n;
-  Vec tmp(sz(ni) * sz(nj)), Rmo(sz(ni) * sz(nj));
-  mm(true, false, ni, nj, ni, 2.0, oi.c.data(), ni, R.data(), ni, 0.0, tmp.data(), ni);
-  mm(false, false, ni, nj, nj, 1.0, tmp.data(), ni, oj.c.data(), nj, 0.0, Rmo.data(), ni);
-  double big = 0.0;
-  for (int b = 0; b < nj; ++b)
-    for (int a = 0; a < ni; ++a) {
-      const double d = oi.eps[sz(a)] + oj.eps[sz(b)] + shift;
-      double& x = Rmo[sz(a) + sz(b) * sz(ni)];
-      if (d == 0.0) {
-        if (x == 0.0) continue;
-        fatalerr(1, "pairorbs",
-                 "A zero orbital-energy denominator in the amplitude update of the weak pair " + std::to_string(i) +
-                     "," + std::to_string(j),
-                 i, j);
-      }
-      x = -x / d;
-      big = std::max(big, std::fabs(x));
-    }
-  mm(false, false, ni, nj, ni, 1.0, oi.c.data(), ni, Rmo.data(), ni, 0.0, tmp.data(), ni);
-  mm(false, true, ni, nj, nj, 1.0, tmp.data(), ni, oj.c.data(), nj, 0.0, R.data(), ni);
-  return big;
+  return update(R, oi, oj, shift, 2.0, i, j, "pairorbs", "weak pair");
 }
 
 double pairdot4(const double* K, const double* T, int k) { return 4.0 * lmddot(K, T, k); }
