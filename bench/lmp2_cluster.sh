@@ -13,7 +13,7 @@
 set -euo pipefail
 
 src="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$src/build}"
+build="$(cd "${1:-$src/build}" && pwd)"
 exe="$build/XALv33"
 [[ -x "$exe" ]] || { echo "no $exe: build the program first" >&2; exit 1; }
 export OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=1 MKL_NUM_THREADS=1

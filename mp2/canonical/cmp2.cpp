@@ -355,7 +355,7 @@ void cmp2() {
     // the large-memory route: the record block of dL words, the compact
     // integral store and the packed value buffer of 4 dL words each
     std::int64_t dL = 0;
-    PoolWord istore = 0, ivalues = 0;
+    PoolWord istore = 0;
     std::vector<std::int16_t> lrecords;
     std::vector<int> lmap, jmap;
     if (o.big) {
@@ -382,23 +382,8 @@ void cmp2() {
         shsize(inx, kcs, sk);
         if (o.big) {
           double c0 = cpusecs(), w0 = wallsecs();
-          getmem(4 * dL, ivalues);
-          Lmp2Buffers buf;
-          buf.records = lrecords.data();
-          buf.values = pool_doubles(ivalues, 4 * dL).data();
-          buf.X = pool_doubles(istore, 4 * dL).data();
-          buf.reccap = (4 * dL) / 6;
-          buf.valcap = 4 * dL;
-          buf.xcap = 4 * dL;
-          std::fill(lmap.begin(), lmap.end(), 0);
-          std::fill(jmap.begin(), jmap.end(), 0);
-          Lmp2Ints got;
-          {
-            PoolMark inner;
-            got = int_lmp2b(st, routes, inx, thresh, ics, kcs, shell_of.data(), dsmx.data(), 0, ll.data(), jl.data(),
-                            lmap.data(), jmap.data(), buf);
-          }
-          relmem(1);
+          const Lmp2Ints got = int_lmp2b_pair(st, routes, inx, thresh, ics, kcs, shell_of.data(), dsmx.data(),
+                                              ll.data(), jl.data(), lmap, jmap, lrecords, istore, dL);
           if (got.nint <= 0) {
             ++skipped;
             continue;

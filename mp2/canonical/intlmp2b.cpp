@@ -160,4 +160,28 @@ Lmp2Ints int_lmp2b(BlockState& st, Mp2Routes& r, const int* inx, double thresh, 
   return out;
 }
 
+Lmp2Ints int_lmp2b_pair(BlockState& st, Mp2Routes& r, const int* inx, double thresh, int icsh, int kcsh,
+                        const int* fnsh, const double* dsmx, int* llist, int* jlist, std::vector<int>& lmap,
+                        std::vector<int>& jmap, std::vector<std::int16_t>& records, std::int64_t xstore,
+                        std::int64_t dL) {
+  PoolWord ivalues = 0;
+  getmem(4 * dL, ivalues);
+  Lmp2Buffers buf;
+  buf.records = records.data();
+  buf.values = pool_doubles(ivalues, 4 * dL).data();
+  buf.X = pool_doubles(xstore, 4 * dL).data();
+  buf.reccap = std::int64_t(records.size()) / 6;
+  buf.valcap = 4 * dL;
+  buf.xcap = 4 * dL;
+  std::fill(lmap.begin(), lmap.end(), 0);
+  std::fill(jmap.begin(), jmap.end(), 0);
+  Lmp2Ints got;
+  {
+    PoolMark inner;
+    got = int_lmp2b(st, r, inx, thresh, icsh, kcsh, fnsh, dsmx, 0, llist, jlist, lmap.data(), jmap.data(), buf);
+  }
+  relmem(1);
+  return got;
+}
+
 }  // namespace xal

@@ -21,6 +21,7 @@
 // one element of X, the first holds (as on the small route).
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "mp2/canonical/mp2blkset.h"
 
@@ -80,6 +81,16 @@ void lmp2bpack(const BatchLayout& l, const double* v, int q, int p, const int* f
 // kcsh and icsh, nk and ni their counts.
 void lmp2bscat(const Lmp2Buffers& buf, const int* lmap, const int* jmap, int nl, int nj, int k1,
                int nk, int i1);
+
+// The large route's pass of one shell pair with its buffers: the packed
+// values in a block of 4 dL pool words taken for the call and released
+// after it, the records in `records` (6 per record, its room
+// records.size() / 6), X at pool word xstore (4 dL reals); lmap and jmap
+// (ncf each) cleared first; the integral walk inside a pool mark.
+Lmp2Ints int_lmp2b_pair(BlockState& st, Mp2Routes& r, const int* inx, double thresh, int icsh, int kcsh,
+                        const int* fnsh, const double* dsmx, int* llist, int* jlist, std::vector<int>& lmap,
+                        std::vector<int>& jmap, std::vector<std::int16_t>& records, std::int64_t xstore,
+                        std::int64_t dL);
 
 // Functions of a contracted shell (shell table word 4 + 1 contractions of
 // word 3 functions); also returned.

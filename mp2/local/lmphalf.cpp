@@ -1,5 +1,7 @@
 #include "mp2/local/lmphalf.h"
 
+#include <cblas.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -17,7 +19,10 @@ LmpHalfWork::LmpHalfWork(int nbf, int nocc, int a)
     : block(std::size_t(nbf) * std::size_t(nbf)),
       touched(std::size_t(nocc)),
       position(std::size_t(nocc)),
-      out(std::size_t(std::max(a - 1, 1)) * std::size_t(nocc)) {
+      out(std::size_t(std::max(a - 1, 1)) * std::size_t(nocc)),
+      y(std::size_t(nbf) * std::size_t(nocc)),
+      g(std::size_t(nocc) * std::size_t(nbf)),
+      h(std::size_t(nocc) * std::size_t(nocc)) {
   rows.reserve(std::size_t(nbf));
   cols.reserve(std::size_t(nbf));
 }
@@ -93,6 +98,12 @@ void lmphalf(int nbf, int nocc, int lam0, int lam1, int sig0, int sig1, const do
   const double* C = tab.C;
   const auto coef = [C, no](int i, int mu) { return C[std::size_t(i - 1) + no * std::size_t(mu - 1)]; };
   const auto best = [&](int mu) { return coef(tab.istab[no * std::size_t(mu - 1)], mu); };
+  if (w.bestp.empty()) {
+    w.bestp.resize(no * nb);
+    for (std::size_t nu = 0; nu < nb; ++nu)
+      for (std::size_t i = 0; i < no; ++i)
+        w.bestp[i + no * nu] = std::fabs(coef(tab.istab1[1 + a * (i + no * nu)], int(nu + 1)));
+  }
   for (int lam = lam0; lam <= lam1; ++lam)
     for (int sig = sig0; sig <= std::min(sig1, lam); ++sig) {
       int nr = 0, nc = 0;
@@ -117,25 +128,36 @@ void lmphalf(int nbf, int nocc, int lam0, int lam1, int sig0, int sig1, const do
           const double x = w.block[std::size_t(r) + nb * std::size_t(c)];
           const double cnu = best(nu);
           if (std::fabs(x) < 1.0 || std::fabs(cnu * x * cmu) < thr1) continue;
+          const double* bp = w.bestp.data() + no * std::size_t(nu - 1);
+          const double* cm = C + no * std::size_t(mu - 1);
           for (std::size_t k = 0; k < no; ++k) {
             const int i = order[k];
-            const double t = coef(i, mu) * x;
+            const double t = cm[i - 1] * x;
             if (std::fabs(cnu * t) < thr1) break;
-            const int partner = tab.istab1[1 + a * (std::size_t(i - 1) + no * std::size_t(nu - 1))];
-            if (std::fabs(coef(partner, nu) * t) < thr1) continue;
-            const int* pt = tab.partners.data() + a * std::size_t(i - 1);
-            const int pi = pt[0] - 1;
+            if (bp[i - 1] * std::fabs(t) < thr1) continue;
             if (w.position[std::size_t(i - 1)] == 0) {
               w.touched[std::size_t(m)] = i;
               w.position[std::size_t(i - 1)] = std::int16_t(++m);
-              std::fill_n(w.out.begin() + std::ptrdiff_t(am1 * std::size_t(m - 1)), pi, 0.0);
+              std::fill_n(w.y.begin() + std::ptrdiff_t(std::size_t(nc) * std::size_t(m - 1)), nc, 0.0);
             }
-            double* o = w.out.data() + am1 * std::size_t(w.position[std::size_t(i - 1)] - 1);
-            for (int p = 1; p <= pi; ++p) o[p - 1] += t * coef(pt[p], nu);
+            // the terms kept, summed over mu first: out(p, i) is then
+            // sum over nu of y(nu, i) C(partner p, nu)
+            w.y[std::size_t(c) + std::size_t(nc) * std::size_t(w.position[std::size_t(i - 1)] - 1)] += t;
           }
         }
       }
       if (m > 0) {
+        for (int c = 0; c < nc; ++c)
+          std::copy_n(C + no * std::size_t(w.cols[std::size_t(c)] - 1), no, w.g.begin() + std::ptrdiff_t(no * std::size_t(c)));
+        cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nocc, m, nc, 1.0, w.g.data(), nocc, w.y.data(), nc, 0.0,
+                    w.h.data(), nocc);
+        for (int q = 0; q < m; ++q) {
+          const int i = w.touched[std::size_t(q)];
+          const int* pt = tab.partners.data() + a * std::size_t(i - 1);
+          double* o = w.out.data() + am1 * std::size_t(q);
+          const double* hq = w.h.data() + no * std::size_t(q);
+          for (int p = 1; p < pt[0]; ++p) o[p - 1] = hq[pt[p] - 1];
+        }
         const double c0 = cpusecs();
         remzero(w.out, thr2, lam, sig, int(am1), w.touched, m, tab.partners, tab.a, h);
         h.tpack += cpusecs() - c0;

@@ -33,6 +33,10 @@ struct LmpHalfWork {
   std::vector<int> touched;            // orbitals touched in a function pair
   std::vector<std::int16_t> position;  // per orbital, 0 when untouched
   std::vector<double> out;             // (a-1) x nocc
+  std::vector<double> y;               // nbf x nocc: sum over mu of C(i, mu) X(mu, nu) by touched orbital
+  std::vector<double> g;               // nocc x nbf: C at the block's columns
+  std::vector<double> h;               // nocc x nocc: g y
+  std::vector<double> bestp;           // nocc x nbf: |C| of each orbital's best partner at nu (filled at first use)
 };
 
 // The tables of the set-up the transformation reads (1-based numbers).

@@ -84,7 +84,7 @@ LmpPassCounts lmp_integral_pass(const LmpSetup& L, LmpHtrStream& h) {
   std::vector<int> jl(nf), ll(nf), cols(nf);
   const bool big = !o.smal;
   std::int64_t nbig = 0;
-  PoolWord istore = 0, ivalues = 0;
+  PoolWord istore = 0;
   std::vector<std::int16_t> lrecords;
   std::vector<int> lmap, jmap;
   if (big) {
@@ -115,23 +115,8 @@ LmpPassCounts lmp_integral_pass(const LmpSetup& L, LmpHtrStream& h) {
     for (int kcs = 1; kcs <= ics; ++kcs) {
       if (shpsym(ics, kcs, L.nsym, shimg, omitted, kept)) continue;
       if (big) {
-        getmem(4 * nbig, ivalues);
-        Lmp2Buffers buf;
-        buf.records = lrecords.data();
-        buf.values = pool_doubles(ivalues, 4 * nbig).data();
-        buf.X = pool_doubles(istore, 4 * nbig).data();
-        buf.reccap = (4 * nbig) / 6;
-        buf.valcap = 4 * nbig;
-        buf.xcap = 4 * nbig;
-        std::fill(lmap.begin(), lmap.end(), 0);
-        std::fill(jmap.begin(), jmap.end(), 0);
-        Lmp2Ints got;
-        {
-          PoolMark inner;
-          got = int_lmp2b(st, routes, inx, o.thr, ics, kcs, shell_of.data(), L.dsmx.data(), 0, ll.data(), jl.data(),
-                          lmap.data(), jmap.data(), buf);
-        }
-        relmem(1);
+        const Lmp2Ints got = int_lmp2b_pair(st, routes, inx, o.thr, ics, kcs, shell_of.data(), L.dsmx.data(),
+                                            ll.data(), jl.data(), lmap, jmap, lrecords, istore, nbig);
         if (got.nint <= 0 || got.nj == 0 || got.nl == 0) continue;
         ++n.retained;
         n.nints += double(got.nint);
