@@ -6,7 +6,8 @@
 //      orbitals; the zero-denominator stop
 //  LmpEnergy.*     pener's closed forms and its bounds
 //  LmpSymSign.*    the sign cases of lmsymsgn
-//  LmpLayout.*     lmampdim offsets with and without image pairs
+//  LmpLayout.*     lmampdim offsets with and without image pairs; the file
+//      rule of the weak records
 //  LmpRuns.*       whole decks: the invariances (symmetry, kernels, in core
 //      or files), the upper bound of restricted domains against the
 //      canonical MP2 card, the weak-pair R^-6 fall-off, the amplitude file
@@ -302,6 +303,22 @@ TEST(LmpLayout, Offsets) {
   // an image (unique number 0) takes the running offset and no space
   EXPECT_EQ(xal::lmampdim(std::vector<int>{3, 3, 2, 2}, std::vector<int>{1, 0, 2, 3}, off, 1), 9 + 4 + 4 + 1);
   EXPECT_EQ(off, (std::vector<std::int64_t>{0, 9, 9, 13}));
+}
+
+TEST(LmpLayout, WeakRecordFileRule) {
+  // blocks of 6 reals from f = 1, s = 0: with a limit of 10 the second
+  // record moves to the next file, with 12 it stays (equality stays)
+  struct Case {
+    double limit;
+    int first, second;
+  };
+  for (const Case c : {Case{10.0, 1, 2}, Case{12.0, 1, 1}}) {
+    xal::LmpSeqFiles f;
+    f.u0 = 40;
+    f.nfiles = 2;
+    EXPECT_EQ(f.next_words(6.0, c.limit), 40 + c.first) << c.limit;
+    EXPECT_EQ(f.next_words(6.0, c.limit), 40 + c.second) << c.limit;
+  }
 }
 
 // Whole decks through the lmp2 card.
