@@ -75,7 +75,9 @@ LmpIterResult lmp_iterate(const LmpSetup& L, const LmpDomains& dom, std::span<co
                           const std::string& prefix) {
   std::vector<double> rinv;
   last_result = LmpIterResult{};
-  last_result = mp2iter(lmp_iter_args(L, dom, wlist, wsize, kij, orb, prefix, rinv));
+  const LmpIterArgs a = lmp_iter_args(L, dom, wlist, wsize, kij, orb, prefix, rinv);
+  if (lmp_iter_limits().inspect) lmp_iter_limits().inspect(a);
+  last_result = mp2iter(a);
   return last_result;
 }
 

@@ -1,5 +1,6 @@
 // The iterations of the "lmp2" card from the set-up's tables.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "mp2/local/lmiter.h"
@@ -25,6 +26,7 @@ LmpIterResult lmp_iterate(const LmpSetup& L, const LmpDomains& dom, std::span<co
 struct LmpIterLimits {
   double maxtij = 2147000000.0;
   int maxiter = 20;
+  std::function<void(const LmpIterArgs&)> inspect;  // called before the iterations
 };
 LmpIterLimits& lmp_iter_limits();
 const LmpIterResult& lmp_last_result();

@@ -11,15 +11,20 @@
 //  LmpRuns.*       whole decks: the invariances (symmetry, kernels, in core
 //      or files), the upper bound of restricted domains against the
 //      canonical MP2 card, the weak-pair R^-6 fall-off, the amplitude file
-//      count, no convergence
+//      count, no convergence; the energy of restricted domains against a
+//      dense solution of the same equations written out here
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "framework/fatal.h"
+#include "framework/linalg.h"
+#include "framework/units.h"
+#include "jobfiles/matstore.h"
 #include "mp2/local/lmiter.h"
 #include "mp2/local/lmpiterate.h"
 #include "tests/support/driver_run.h"
@@ -321,6 +326,10 @@ TEST(LmpLayout, WeakRecordFileRule) {
   }
 }
 
+void axpy(const Vec& x, double f, Vec& y) {
+  for (std::size_t k = 0; k < x.size(); ++k) y[k] += f * x[k];
+}
+
 // Whole decks through the lmp2 card.
 const std::string kWater = "O 0.0 0.0 0.1173\nH 0.0 0.7572 -0.4692\nH 0.0 -0.7572 -0.4692\n";
 const std::string kEthylene =
@@ -391,10 +400,18 @@ TEST_F(LmpRuns, Invariances) {
 TEST_F(LmpRuns, RestrictedDomainsAboveCanonical) {
   // default domains without weak pairs minimise over a smaller space
   const std::string dimer = kWater + "O 3.0 0.0 0.1173\nH 3.0 0.7572 -0.4692\nH 3.0 -0.7572 -0.4692\n";
-  for (const std::string& geom : {kWater, kEthylene, dimer}) {
-    const double e = lmp2(geom, "lmp2 nowe").estrong, ec = canonical(geom);
+  struct Case {
+    std::string geom, card;
+    double fraction;  // recovered at least (the default domains most of it)
+  };
+  for (const Case& c : {Case{kWater, "lmp2 nowe", 0.95}, Case{kEthylene, "lmp2 nowe", 0.95},
+                        Case{dimer, "lmp2 nowe", 0.95}, Case{kWater, "lmp2 nowe thre=(8,4,1.5)", 0.5},
+                        Case{dimer, "lmp2 nowe thre=(8,5,3)", 0.5}}) {
+    SCOPED_TRACE(c.card);
+    const double e = lmp2(c.geom, c.card).estrong, ec = canonical(c.geom);
     EXPECT_GE(e, ec - 2e-6);
-    EXPECT_GT(e / ec, 0.95);  // standard domains recover most of it
+    EXPECT_GT(e / ec, c.fraction);
+    std::printf("recovered %s: %.6f\n", c.card.c_str(), e / ec);
   }
 }
 
@@ -444,6 +461,145 @@ TEST_F(LmpRuns, AmplitudeFilesAndNoConvergence) {
   EXPECT_EQ(r.iterations, 3);
   EXPECT_NE(out().find("No Convergence EMP2="), std::string::npos);
   EXPECT_NE(out().find("      I    J    PAIR-ENERGY      MULTIPLICITY"), std::string::npos);
+}
+
+// The local MP2 equations of the program's own domains and K records,
+// solved here as one dense linear system over full nbas matrices (no
+// files, no symmetry, no kernels): R(ij) restricted to D(ij) of
+// K + F T S + S T F - sum_k S (F_ik T_kj + F_kj T_ik) S = 0, T(ji) = T(ij)^T.
+double dense_reference(const xal::LmpIterArgs& a) {
+  const int nb = a.nbas, no = a.ncorr, ns = a.nstrong;
+  const auto S = xal::matview("ovl"), F = xal::matview("fck"), Fo = xal::matview("floc");
+  struct Pair {
+    int i, j, n;
+    std::vector<int> d;  // 0-based functions
+    Vec K;
+    std::size_t at;
+  };
+  std::vector<Pair> P(static_cast<std::size_t>(ns));
+  std::size_t N = 0;
+  for (int q = 1; q <= ns; ++q) {
+    Pair& p = P[std::size_t(q - 1)];
+    p.i = a.pairorbi[std::size_t(q - 1)];
+    p.j = a.pairorbj[std::size_t(q - 1)];
+    const int t = a.ndnum[std::size_t(q - 1)];
+    const std::int16_t* l = t == 0 ? a.domlst.data() + std::size_t(nb) * std::size_t(p.i - 1)
+                                   : a.ndlst.data() + std::size_t(nb) * std::size_t(t - 1);
+    p.n = t == 0 ? a.domsiz[std::size_t(p.i - 1)] : a.ndsiz[std::size_t(t - 1)];
+    for (int k = 0; k < p.n; ++k) p.d.push_back(l[k] - 1);
+    p.at = N;
+    N += std::size_t(p.n) * std::size_t(p.n);
+  }
+  // the K records: diagonal pairs, then the others, in pair order
+  for (int f = 1; f <= a.kij->nfiles; ++f) xal::io::rewind(a.kij->u0 + f);
+  xal::LmpSeqFiles kf = *a.kij;
+  kf.file = 1;
+  kf.words = 0.0;
+  for (int pass = 0; pass < 2; ++pass)
+    for (Pair& p : P)
+      if ((p.i == p.j) == (pass == 0)) {
+        p.K.resize(std::size_t(p.n * p.n));
+        xal::lmrdrec(p.K.data(), p.n * p.n, kf.next(p.n));
+      }
+  const auto pair_of = [&](int r, int s) -> int {
+    const std::size_t at = std::size_t(r - 1) + std::size_t(no) * std::size_t(s - 1);
+    if (a.notstrong[at] != 0) return 0;
+    return a.pairmap[std::size_t(a.pairidx[at] - 1)];
+  };
+  const std::size_t n2 = std::size_t(nb) * std::size_t(nb);
+  // full T(r,s) from the unknowns x
+  const auto full = [&](const Vec& x, int r, int s, Vec& T) {
+    std::fill(T.begin(), T.end(), 0.0);
+    const int q = pair_of(std::max(r, s), std::min(r, s));
+    if (q == 0) return false;
+    const Pair& p = P[std::size_t(q - 1)];
+    for (int c = 0; c < p.n; ++c)
+      for (int b = 0; b < p.n; ++b) {
+        const double v = x[p.at + std::size_t(b + c * p.n)];
+        const std::size_t rr = std::size_t(p.d[std::size_t(b)]), cc = std::size_t(p.d[std::size_t(c)]);
+        if (r >= s) T[rr + cc * std::size_t(nb)] = v;
+        else T[cc + rr * std::size_t(nb)] = v;
+      }
+    return true;
+  };
+  const auto prod = [nb](const double* A, const double* B, double* C, double f) {
+    for (int c = 0; c < nb; ++c)
+      for (int k = 0; k < nb; ++k) {
+        const double b = f * B[k + c * nb];
+        if (b == 0.0) continue;
+        for (int r = 0; r < nb; ++r) C[r + c * nb] += A[r + k * nb] * b;
+      }
+  };
+  // y = A x (the residual without K)
+  const auto apply = [&](const Vec& x, Vec& y) {
+    Vec T(n2), X(n2), Y(n2), Z(n2);
+    for (const Pair& p : P) {
+      std::fill(X.begin(), X.end(), 0.0);  // the sum inside S ... S
+      full(x, p.i, p.j, T);
+      std::fill(Y.begin(), Y.end(), 0.0);
+      prod(F.data(), T.data(), Y.data(), 1.0);
+      std::fill(Z.begin(), Z.end(), 0.0);
+      prod(Y.data(), S.data(), Z.data(), 1.0);
+      std::fill(Y.begin(), Y.end(), 0.0);
+      prod(S.data(), T.data(), Y.data(), 1.0);
+      prod(Y.data(), F.data(), Z.data(), 1.0);
+      for (int k = 1; k <= no; ++k) {
+        if (full(x, k, p.j, T)) axpy(T, -Fo[std::size_t(p.i - 1 + no * (k - 1))], X);
+        if (full(x, p.i, k, T)) axpy(T, -Fo[std::size_t(k - 1 + no * (p.j - 1))], X);
+      }
+      std::fill(Y.begin(), Y.end(), 0.0);
+      prod(S.data(), X.data(), Y.data(), 1.0);
+      prod(Y.data(), S.data(), Z.data(), 1.0);
+      for (int c = 0; c < p.n; ++c)
+        for (int b = 0; b < p.n; ++b)
+          y[p.at + std::size_t(b + c * p.n)] =
+              Z[std::size_t(p.d[std::size_t(b)]) + std::size_t(p.d[std::size_t(c)]) * std::size_t(nb)];
+    }
+  };
+  Vec A(N * N), x(N, 0.0), y(N);
+  for (std::size_t c = 0; c < N; ++c) {
+    x[c] = 1.0;
+    apply(x, y);
+    x[c] = 0.0;
+    std::copy(y.begin(), y.end(), A.begin() + std::ptrdiff_t(c * N));
+  }
+  Vec b(N);
+  for (const Pair& p : P)
+    for (int k = 0; k < p.n * p.n; ++k) b[p.at + std::size_t(k)] = -p.K[std::size_t(k)];
+  Vec vv(N);
+  std::vector<int> indx(N);
+  int d = 0, ier = 0;
+  xal::ludecomp(A.data(), int(N), vv.data(), indx.data(), d, ier);
+  EXPECT_EQ(ier, 0);
+  xal::lusolve(A.data(), int(N), indx.data(), b.data());
+  double e = 0.0;
+  for (const Pair& p : P) {
+    double s = 0.0;
+    for (int c = 0; c < p.n; ++c)
+      for (int r = 0; r < p.n; ++r)
+        s += p.K[std::size_t(r + c * p.n)] *
+             (b[p.at + std::size_t(r + c * p.n)] - 0.5 * b[p.at + std::size_t(c + r * p.n)]);
+    e += (p.i == p.j ? 2.0 : 4.0) * s;
+  }
+  return e;
+}
+
+TEST_F(LmpRuns, DenseReferenceSolution) {
+  // restricted domains (water 6-31G*, no symmetry): the
+  // iterations' energy against the dense solution of the same equations
+  LimitsGuard guard;
+  double ref = 0.0;
+  xal::lmp_iter_limits().inspect = [&ref](const xal::LmpIterArgs& a) { ref = dense_reference(a); };
+  // a projected-truncation threshold of 10^-1.5 trims the domains to about
+  // three quarters of the virtual space
+  for (const char* card : {"lmp2 nowe clim=1e-9 thre=(8,4,1.5)", "lmp2 nowe clim=1e-9 thre=(8,4,1.5) tcou coro"}) {
+    SCOPED_TRACE(card);
+    ref = 0.0;
+    const xal::LmpIterResult r = lmp2(kWater, card, " symm=0");
+    EXPECT_EQ(out().find("100.0 % of full"), std::string::npos);
+    ASSERT_LT(ref, -0.1);
+    EXPECT_NEAR(r.estrong, ref, 2e-6);
+  }
 }
 
 }  // namespace
