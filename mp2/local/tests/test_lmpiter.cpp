@@ -378,10 +378,13 @@ TEST_F(LmpRuns, Invariances) {
       {"water default domains", kWater, "lmp2 nowe clim=1e-9"},
       {"water canonical limit", kWater, "lmp2 full epsi=(12,11) thre=(8,12,12) nrem clim=1e-9"},
       {"ethylene D2h", kEthylene, "lmp2 nowe clim=1e-9"},
+      {"water dimer with weak pairs",
+       kWater + "O 3.0 0.0 0.1173\nH 3.0 0.7572 -0.4692\nH 3.0 -0.7572 -0.4692\n", "lmp2 epsi=(6,4) clim=1e-9"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const double ref = lmp2(c.geom, c.card).estrong;
+    const xal::LmpIterResult r0 = lmp2(c.geom, c.card);
+    const double ref = r0.estrong;
     ASSERT_LT(ref, -0.1) << out();
     struct Variant {
       const char* what;
@@ -393,7 +396,9 @@ TEST_F(LmpRuns, Invariances) {
       const xal::LmpIterResult r = lmp2(c.geom, c.card + v.extra, v.geo);
       EXPECT_TRUE(r.converged);
       EXPECT_NEAR(r.estrong, ref, 1e-7);
+      EXPECT_NEAR(r.eweak, r0.eweak, 1e-7);
     }
+    if (std::string(c.name).find("weak") != std::string::npos) EXPECT_LT(r0.eweak, 0.0);
   }
 }
 
