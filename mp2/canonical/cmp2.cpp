@@ -407,17 +407,10 @@ void cmp2() {
         bool any = false;
         for (const FunRange& a : ir)
           for (const FunRange& k : kr) {
-            const PoolWord nx = PoolWord(a.last - a.first + 1) * (k.last - k.first + 1) * ncf * ncf;
-            PoolWord ix = 0;
-            getmem(nx, ix);
-            const std::span<double> X = pool_doubles(ix, nx);
             double c0 = cpusecs(), w0 = wallsecs();
-            Mp2Ints got;
-            {
-              PoolMark inner;
-              got = mp2intsml(st, routes, inx, thresh, ics, a.first, a.last, kcs, k.first, k.last, shell_of.data(),
-                              dsmx.data(), 0, X.data(), jl.data(), ll.data(), cols.data());
-            }
+            std::span<double> X;
+            const Mp2Ints got = mp2intsml_pass(st, routes, inx, thresh, ics, a, kcs, k, ncf, shell_of.data(),
+                                               dsmx.data(), jl.data(), ll.data(), cols.data(), X);
             if (got.nint > 0) {
               any = true;
               tint_cpu += cpusecs() - c0;

@@ -124,4 +124,16 @@ Mp2Ints mp2intsml(BlockState& st, Mp2Routes& r, const int* inx, double thresh, i
   return out;
 }
 
+Mp2Ints mp2intsml_pass(BlockState& st, Mp2Routes& r, const int* inx, double thresh, int icsh, const FunRange& a,
+                       int kcsh, const FunRange& k, int ncf, const int* fnsh, const double* dsmx, int* jlist,
+                       int* llist, int* cols, std::span<double>& X) {
+  const PoolWord nx = PoolWord(a.last - a.first + 1) * (k.last - k.first + 1) * ncf * ncf;
+  PoolWord ix = 0;
+  getmem(nx, ix);
+  X = pool_doubles(ix, nx);
+  PoolMark inner;
+  return mp2intsml(st, r, inx, thresh, icsh, a.first, a.last, kcsh, k.first, k.last, fnsh, dsmx, 0, X.data(), jlist,
+                   llist, cols);
+}
+
 }  // namespace xal

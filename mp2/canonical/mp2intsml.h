@@ -10,9 +10,11 @@
 // word, fixed shell pair and pair lists they set (the pair lists for the
 // call only).
 #pragma once
+#include <span>
 #include <cstdint>
 
 #include "mp2/canonical/mp2blkset.h"
+#include "mp2/canonical/mp2pass.h"
 
 namespace xal {
 
@@ -34,6 +36,14 @@ struct Mp2Ints {
 Mp2Ints mp2intsml(BlockState& st, Mp2Routes& r, const int* inx, double thresh, int icsh, int icf1,
                   int icf2, int kcsh, int kcf1, int kcf2, const int* fnsh, const double* dsmx,
                   int iprint, double* X, int* jlist, int* llist, int* cols);
+
+// One memory pass of the small route over the function ranges a (of icsh)
+// and k (of kcsh): X, (a) (k) ncf^2 reals, taken from the pool (the caller
+// releases it with relmem(1) when done with X) and filled by mp2intsml
+// inside a pool mark.
+Mp2Ints mp2intsml_pass(BlockState& st, Mp2Routes& r, const int* inx, double thresh, int icsh, const FunRange& a,
+                       int kcsh, const FunRange& k, int ncf, const int* fnsh, const double* dsmx, int* jlist,
+                       int* llist, int* cols, std::span<double>& X);
 
 // The batch loop of the small route over super-blocks 1..nsuper of the
 // state's pair lists: per super-block dmax_find_4b ("mp2 ") and the calls

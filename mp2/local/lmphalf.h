@@ -36,7 +36,8 @@ struct LmpHalfWork {
   std::vector<double> y;               // nbf x nocc: sum over mu of C(i, mu) X(mu, nu) by touched orbital
   std::vector<double> g;               // nocc x nbf: C at the block's columns
   std::vector<double> h;               // nocc x nocc: g y
-  std::vector<double> bestp;           // nocc x nbf: |C| of each orbital's best partner at nu (filled at first use)
+  std::vector<double> bestp;           // nocc x nbf: |C| of each orbital's best partner at nu,
+                                       // from the tables of the first call
 };
 
 // The tables of the set-up the transformation reads (1-based numbers).

@@ -135,16 +135,9 @@ LmpPassCounts lmp_integral_pass(const LmpSetup& L, LmpHtrStream& h) {
       set_passes(inx, ics, kcs, npass, ir, kr);
       for (const FunRange& a : ir)
         for (const FunRange& k : kr) {
-          const PoolWord nx = PoolWord(a.last - a.first + 1) * (k.last - k.first + 1) * ncf * ncf;
-          PoolWord ix = 0;
-          getmem(nx, ix);
-          const std::span<double> X = pool_doubles(ix, nx);
-          Mp2Ints got;
-          {
-            PoolMark inner;
-            got = mp2intsml(st, routes, inx, o.thr, ics, a.first, a.last, kcs, k.first, k.last, shell_of.data(),
-                            L.dsmx.data(), 0, X.data(), jl.data(), ll.data(), cols.data());
-          }
+          std::span<double> X;
+          const Mp2Ints got = mp2intsml_pass(st, routes, inx, o.thr, ics, a, kcs, k, ncf, shell_of.data(),
+                                             L.dsmx.data(), jl.data(), ll.data(), cols.data(), X);
           if (got.nint > 0) {
             ++n.retained;
             lmphalf(ncf, ncorr, a.first, a.last, k.first, k.last, X.data(),

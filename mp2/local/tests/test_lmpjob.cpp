@@ -14,6 +14,9 @@
 //      give the same entries; with symmetry a subset of the same values;
 //      readbin's K(IJ)(mu,nu) = (mu I|nu J) for every unique strong pair,
 //      whole (the symmetry images filled in the C2v run)
+//  LmpMultipole.TwoH2  two H2 at 10, 15, 20 bohr: lmweakk's estimate against
+//      the exact projected (a~ i|b~ j) from libint2, the relative error
+//      falling like R^-2 (exponent at least 1.9)
 //  LmpJob.Projection   the SCF's matrices: P = 1 - DS/2 removes the
 //      correlated orbitals, ovl = S - SDS/2 (P^T S P of an idempotent
 //      density), fck = P^T F P by plain sums, the trace of floc the sum of
@@ -37,6 +40,9 @@
 #include "framework/pool.h"
 #include "mp2/local/lmbins.h"
 #include "mp2/local/lmppass.h"
+#include "mp2/local/lmweak.h"
+#include "mp2/local/lmweakdom.h"
+#include "framework/units.h"
 #include "tests/support/libint_ref.h"
 #include <map>
 #include <tuple>
@@ -429,6 +435,80 @@ TEST_F(LmpHtr, HtrStream) {
     ASSERT_NE(it, sym.ref.end());
     EXPECT_NEAR(double(v), it->second, 2e-8 / sym.thr + 1e-7 * std::fabs(it->second));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Two H2 molecules (bonds along z, 1.4 bohr) R bohr apart along x, 6-31G**:
+// the multipole estimate of the weak pair against the exact projected
+// exchange matrix (a~ i|b~ j) from libint2's integrals over the same weak
+// domains; the largest error relative to the largest element.
+class LmpMultipole : public drvtest::DriverRun {
+ protected:
+  double relative_error(double R) {
+    xaltest::reset_program_state();
+    xal::reset_module_table();
+    double err = -1.0;
+    xal::module_table().newtransloc = [&err] {
+      const xal::LmpSetup L = xal::lmpsetup();
+      xal::lmpproj(L.ncf, L.ncorr, L.occu.data(), false);
+      EXPECT_EQ(L.pairs.nweak, 1);
+      const int n = L.ncf, no = L.ncorr;
+      const std::size_t N = std::size_t(n);
+      std::vector<std::int16_t> wl(N * std::size_t(no)), ws(static_cast<std::size_t>(no));
+      xal::lmweakdom(L.occu.data(), no, wl, ws, 1);
+      const xal::io::OpenSpec seq{xal::io::Status::Replace, xal::io::Form::Unformatted, xal::io::Access::Sequential, 0};
+      EXPECT_EQ(xal::io::open(61, "w.kij", seq), 0);
+      xal::LmpSeqFiles f{60, 1, ".kij"};
+      const std::vector<double> P(xal::matview("proj").begin(), xal::matview("proj").end());
+      xal::lmweakk(L, wl, ws, P.data(), f);
+      xal::io::rewind(61);
+      const int ni = ws[1], nj = ws[0];
+      std::vector<double> K(std::size_t(ni) * std::size_t(nj));
+      xal::lmrdrec(K.data(), int(K.size()), 61);
+      xal::io::close(61, true);
+      // exact: (mu i|nu j) then both projected
+      const int ncs = xal::getivalf("ncs");
+      const int* inx = xal::pool_ints(xal::getivalf("ictr"), 12 * xal::PoolWord(ncs)).data();
+      int nn = 0;
+      const std::vector<double> eri = xaltest::ref_basis_eri(ncs, inx, xal::bl(xal::getivalf("ibas")), nn);
+      const auto c = [&](std::size_t mu, int o) { return L.occu[mu + N * std::size_t(o - 1)]; };
+      std::vector<double> kij(N * N, 0.0);  // (mu 2|nu 1)
+      for (std::size_t m = 0; m < N; ++m)
+        for (std::size_t a = 0; a < N; ++a)
+          for (std::size_t v = 0; v < N; ++v)
+            for (std::size_t b = 0; b < N; ++b) kij[m + N * v] += eri[((m * N + a) * N + v) * N + b] * c(a, 2) * c(b, 1);
+      double big = 0.0, diff = 0.0;
+      for (int r = 0; r < ni; ++r)
+        for (int s = 0; s < nj; ++s) {
+          const std::size_t A = std::size_t(wl[N * 1 + std::size_t(r)] - 1), B = std::size_t(wl[std::size_t(s)] - 1);
+          double v = 0.0;
+          for (std::size_t m = 0; m < N; ++m)
+            for (std::size_t u = 0; u < N; ++u) v += P[m + N * A] * kij[m + N * u] * P[u + N * B];
+          big = std::max(big, std::fabs(v));
+          diff = std::max(diff, std::fabs(v - K[std::size_t(r) + std::size_t(ni) * std::size_t(s)]));
+        }
+      err = diff / big;
+    };
+    const std::string x = std::to_string(R);
+    const xal::Termination t = run("%mem=8\ntitl t\ngeom=xal bohr noor symm=0\nH 0 0 0.7\nH 0 0 -0.7\nH " + x +
+                                   " 0 0.7\nH " + x + " 0 -0.7\nbasis=6-31g**\nscf thre=10 loca=boys\nlmp2 epsi=(14,1)\nstop\n");
+    EXPECT_EQ(t.status, 0) << out();
+    return err;
+  }
+};
+
+TEST_F(LmpMultipole, TwoH2) {
+  const double e10 = relative_error(10.0), e15 = relative_error(15.0), e20 = relative_error(20.0);
+  EXPECT_GT(e10, 0.0);
+  EXPECT_LT(e10, 0.2);
+  // the first term left out is of order R^-5: the error relative to the
+  // R^-3 leading term falls like R^-2 (its exponent between two distances
+  // at least 1.9; a wrong R^-4 term would leave R^-1)
+  EXPECT_GE(std::log(e10 / e15) / std::log(15.0 / 10.0), 1.9) << e10 << " " << e15;
+  EXPECT_GE(std::log(e15 / e20) / std::log(20.0 / 15.0), 1.9) << e15 << " " << e20;
 }
 
 }  // namespace
