@@ -98,13 +98,10 @@ void lmsmhalf(const double* S, double* X, int n, const std::string& what) {
     fatalerr(1, "lmsmhalf",
              "The overlap of the domain of " + what + " has the eigenvalue " + fmt::ldreal(lam[0]) +
                  ", not above zero: its functions are linearly dependent");
-  for (double& l : lam) l = 1.0 / std::sqrt(l);
-  for (int a = 0; a < n; ++a)
-    for (int b = 0; b <= a; ++b) {
-      double s = 0.0;
-      for (int k = 0; k < n; ++k) s += U[sz(a) + sz(k) * sz(n)] * U[sz(b) + sz(k) * sz(n)] * lam[sz(k)];
-      X[sz(a) + sz(b) * sz(n)] = X[sz(b) + sz(a) * sz(n)] = s;
-    }
+  // X = U diag(1/sqrt(lambda)) U^T
+  Vec UL(U);
+  for (int k = 0; k < n; ++k) scalv(UL.data() + sz(k) * sz(n), 1.0 / std::sqrt(lam[sz(k)]), n);
+  mm(false, true, n, n, n, 1.0, UL.data(), n, U.data(), n, 0.0, X, n);
 }
 
 LmpOrbs lmdomorb(const double* S, const double* F, int ld, List list, int n, const std::string& what) {

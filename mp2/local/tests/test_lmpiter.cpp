@@ -34,18 +34,6 @@ namespace {
 
 using Vec = std::vector<double>;
 
-// A x B (n x n).
-Vec mul(const Vec& A, const Vec& B, int n, bool ta = false) {
-  Vec C(std::size_t(n * n), 0.0);
-  for (int c = 0; c < n; ++c)
-    for (int r = 0; r < n; ++r) {
-      double s = 0.0;
-      for (int k = 0; k < n; ++k) s += (ta ? A[std::size_t(k + r * n)] : A[std::size_t(r + k * n)]) * B[std::size_t(k + c * n)];
-      C[std::size_t(r + c * n)] = s;
-    }
-  return C;
-}
-
 // C^T M C with C n x m.
 Vec ctmc(const Vec& C, const Vec& M, int n, int m) {
   Vec out(std::size_t(m * m), 0.0);
