@@ -170,7 +170,7 @@ double pairorbs(Vec& R, const LmpOrbs& oi, const LmpOrbs& oj, double shift, int 
   return update(R, oi, oj, shift, 2.0, i, j, "pairorbs", "weak pair");
 }
 
-double pairdot4(const double* K, const double* T, int k) { return 4.0 * lmddot(K, T, k); }
+double pairdot4(const double* K, const double* W, int k) { return 2.0 * lmddot(K, W, k); }
 
 void lmaddtr(double* A, int n) {
   Vec t(A, A + sz(n) * sz(n));
@@ -422,15 +422,16 @@ struct Iter {
     std::swap(b.nr, b.nc);
   }
 
-  // The coupled block c T(rs) (rows on r): strong, or weak times 2 when
-  // weak ones take part (withweak); false when the pair takes no part.
+  // The coupled block c T(rs) (rows on r): strong, or weak (its block W =
+  // 2T, so times 1/2) when weak ones take part (withweak); false when the
+  // pair takes no part.
   bool coupled(int r, int s, double c, bool withweak, bool values, Blk& b) {
     double f = c;
     if (const int q = strong(r, s); q != 0) {
       b = fetch(q, values);
     } else if (const int w = withweak ? weak(r, s) : 0; w != 0) {
       b = fetchw(w, values);
-      f = 2.0 * c;
+      f = 0.5 * c;
     } else {
       return false;
     }
@@ -552,7 +553,10 @@ struct Iter {
     }
   }
 
-  // The weak pair's residual (pairresid); K read from kunit.
+  // The weak pair's residual (pairresid); K read from kunit. With T = W/2
+  // and the pair's Fock blocks shifted by -(f_ii + f_jj)/2 S:
+  // R = K + F T S + S T F - (f_ii + f_jj) S T S - 1/2 (F T^T S + S T^T F
+  // - (f_ii + f_jj) S T^T S)(Di, Dj) + C.
   Vec pairresid(int w, int kunit) {
     const double t0 = cpusecs();
     const int p = a.nstrong + w, i = orbi(p), j = orbj(p);
@@ -560,10 +564,15 @@ struct Iter {
     const List Di = wlist(i), Dj = wlist(j);
     Vec R(sz(ni) * sz(nj));
     lmrdrec(R.data(), ni * nj, kunit);
-    const Vec T(wtful.begin() + woff[sz(w - 1)], wtful.begin() + woff[sz(w - 1)] + sz(ni) * sz(nj));
-    const Vec Fii = block(fck, a.nbas, Di, ni, Di, ni), Sjj = block(ovl, a.nbas, Dj, nj, Dj, nj);
-    const Vec Sii = block(ovl, a.nbas, Di, ni, Di, ni), Fjj = block(fck, a.nbas, Dj, nj, Dj, nj);
-    const Vec Fij = block(fck, a.nbas, Di, ni, Dj, nj), Sij = block(ovl, a.nbas, Di, ni, Dj, nj);
+    Vec T(wtful.begin() + woff[sz(w - 1)], wtful.begin() + woff[sz(w - 1)] + sz(ni) * sz(nj));
+    scalv(T.data(), 0.5, ni * nj);
+    const double h = 0.5 * shift(i, j);
+    Vec Fii = block(fck, a.nbas, Di, ni, Di, ni), Sjj = block(ovl, a.nbas, Dj, nj, Dj, nj);
+    Vec Sii = block(ovl, a.nbas, Di, ni, Di, ni), Fjj = block(fck, a.nbas, Dj, nj, Dj, nj);
+    Vec Fij = block(fck, a.nbas, Di, ni, Dj, nj), Sij = block(ovl, a.nbas, Di, ni, Dj, nj);
+    axpyv(Sii.data(), h, Fii.data(), ni * ni);
+    axpyv(Sjj.data(), h, Fjj.data(), nj * nj);
+    axpyv(Sij.data(), h, Fij.data(), ni * nj);
     Vec X(sz(ni) * sz(nj)), Y(sz(ni) * sz(ni));
     mm(false, false, ni, nj, ni, 1.0, Fii.data(), ni, T.data(), ni, 0.0, X.data(), ni);
     mm(false, false, ni, nj, nj, 1.0, X.data(), ni, Sjj.data(), nj, 1.0, R.data(), ni);
@@ -843,7 +852,7 @@ LmpIterResult mp2iter(const LmpIterArgs& a) {
         }
         eweak += mult * e;
       }
-      if (std::fabs(eweak - ewprev) <= 5.0e-6) frozen = true;
+      if (std::fabs(eweak - ewprev) <= a.wfreeze) frozen = true;
       if (printing) {
         put(fmt::ld({a.nweak, " weak pairs"}));
         put(class_line(a.nweak > 0 ? wsum / a.nweak : 0.0, eweak));

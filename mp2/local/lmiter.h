@@ -44,9 +44,12 @@ inline double lmupdre(std::vector<double>& R, const LmpOrbs& o, double shift, in
 
 // The weak-pair update: R (ni x nj) := Ci dT Cj^T with
 // dT(a,b) = -2 (Ci^T R Cj)(a,b) / (ei(a) + ej(b) + shift); returns the
-// largest |dT|. A zero denominator stops naming the pair.
+// largest |dT|. A zero denominator stops naming the pair. A weak block
+// so holds W = 2T (the contravariant amplitude 2T - T' of a distant pair,
+// whose exchange part T' vanishes on its domains).
 double pairorbs(std::vector<double>& R, const LmpOrbs& oi, const LmpOrbs& oj, double shift, int i, int j);
-// 4 sum K(l) T(l) over k elements.
+// The weak pair energy 4 sum K T = 2 sum K(l) W(l) over k elements
+// (W = 2T the weak block).
 double pairdot4(const double* K, const double* T, int k);
 
 // A(a,b) := A(a,b) - A(b,a)/2 (n x n).
@@ -98,6 +101,7 @@ struct LmpIterArgs {
   double maxtij = 2147000000.0;
   std::string prefix;  // scratch prefix of the amplitude files
   int maxiter = 20;
+  double wfreeze = 5.0e-6;  // weak pairs freeze when EWEAK moves by at most this
 };
 
 // What the iterations found.

@@ -26,6 +26,7 @@ LmpIterResult lmp_iterate(const LmpSetup& L, const LmpDomains& dom, std::span<co
 struct LmpIterLimits {
   double maxtij = 2147000000.0;
   int maxiter = 20;
+  double wfreeze = 5.0e-6;
   std::function<void(const LmpIterArgs&)> inspect;  // called before the iterations
 };
 LmpIterLimits& lmp_iter_limits();

@@ -254,8 +254,10 @@ TEST_F(LmpEnergy, Pener) {
   EXPECT_NEAR(xal::pener(1, 1, 1, K.data(), T.data(), 2, 0), 0.3 * -0.1 + 2 * 0.1 * -0.02 + 0.2 * -0.05, 1e-15);
   const double want = 4.0 * ((0.3 - 0.15) * -0.1 + (0.1 - 0.025) * -0.03 + (0.05 - 0.05) * -0.01 + (0.2 - 0.1) * -0.05);
   EXPECT_NEAR(xal::pener(1, 2, 1, K2.data(), U.data(), 2, 0), want, 1e-15);
+  // a weak block holds W = 2T (its update is -2R/D): the pair energy
+  // 4 sum K T of a distant pair is 2 sum K W
   const Vec ones = {1.0, 1.0, 1.0}, zeros = {0.0, 0.0, 0.0};
-  EXPECT_EQ(xal::pairdot4(ones.data(), ones.data(), 3), 12.0);
+  EXPECT_EQ(xal::pairdot4(ones.data(), ones.data(), 3), 6.0);
   EXPECT_EQ(xal::pairdot4(zeros.data(), ones.data(), 3), 0.0);
 }
 
@@ -406,21 +408,59 @@ TEST_F(LmpRuns, RestrictedDomainsAboveCanonical) {
     EXPECT_GT(e / ec, c.fraction);
     std::printf("recovered %s: %.6f\n", c.card.c_str(), e / ec);
   }
+  // with weak pairs: their first-order energy adds to a bound that holds
+  // within the strong pairs' error and the weak estimates
+  const std::string far = kWater + "O 5.0 0.0 0.1173\nH 5.0 0.7572 -0.4692\nH 5.0 -0.7572 -0.4692\n";
+  for (const Case& c : {Case{dimer, "lmp2 epsi=(6,4)", 0.95}, Case{far, "lmp2", 0.95}}) {
+    const std::string& card = c.card;
+    SCOPED_TRACE(card);
+    const xal::LmpIterResult r = lmp2(c.geom, card);
+    const double ec = canonical(c.geom);
+    ASSERT_LT(r.eweak, 0.0) << out();
+    EXPECT_GE(r.estrong + r.eweak, ec - 2e-6);
+    EXPECT_GT((r.estrong + r.eweak) / ec, c.fraction);
+    std::printf("recovered %s with weak pairs: %.6f (strong %.6f)\n", card.c_str(), (r.estrong + r.eweak) / ec,
+                r.estrong / ec);
+  }
 }
 
-TEST_F(LmpRuns, WeakPairsFallLikeRToTheSixth) {
-  // two H2 molecules side by side, every pair between them weak (their
-  // energy below 5e-6 freezes them at first order)
-  std::vector<double> e;
-  const double R[] = {12.0, 16.0, 20.0};
+TEST_F(LmpRuns, WeakPairsAgainstStrong) {
+  // two H2 molecules side by side: the pairs between them weak (their
+  // energy below 5e-6 freezes them at first order), iterated to the end
+  // (never frozen), and strong. The strong run's pairs between the
+  // molecules give ESTRONG(strong) - ESTRONG(weak); the weak energy is
+  // their multipole estimate, within a few per cent, closer as R grows,
+  // and falls like R^-6.
+  LimitsGuard guard;
+  const double R[] = {10.0, 12.0, 16.0, 20.0};
+  std::vector<double> weak, ratio;
   for (double r : R) {
+    SCOPED_TRACE(r);
     const std::string x = std::to_string(r);
     const std::string geom = "H 0.0 0.0 0.0\nH 0.0 0.0 1.4\nH " + x + " 0.0 0.0\nH " + x + " 0.0 1.4\n";
-    const xal::LmpIterResult res = lmp2(geom, "lmp2 epsi=(12,4) nofr", " bohr symm=0", "6-31g");
-    ASSERT_LT(res.eweak, 0.0) << out();
-    e.push_back(res.eweak);
+    const auto run_h2 = [&](const std::string& card) { return lmp2(geom, card + " nofr clim=1e-9", " bohr symm=0", "6-31g"); };
+    xal::lmp_iter_limits().wfreeze = 5.0e-6;
+    const xal::LmpIterResult w = run_h2("lmp2 epsi=(12,4)"), s = run_h2("lmp2 epsi=(12,12)");
+    xal::lmp_iter_limits().wfreeze = -1.0;
+    const xal::LmpIterResult it = run_h2("lmp2 epsi=(12,4)");
+    ASSERT_LT(w.eweak, 0.0) << out();
+    EXPECT_EQ(s.eweak, 0.0);
+    const double es = s.estrong - w.estrong;
+    ASSERT_LT(es, 0.0);
+    EXPECT_NEAR(w.eweak / es, 1.0, 0.05) << w.eweak << " " << es;
+    EXPECT_TRUE(it.converged);
+    EXPECT_NEAR(it.eweak, w.eweak, 0.02 * std::fabs(w.eweak));
+    EXPECT_NEAR(it.estrong, w.estrong, 1e-7);
+    std::printf("R=%.0f weak %.6e iterated %.6e strong %.6e ratio %.5f\n", r, w.eweak, it.eweak, es, w.eweak / es);
+    weak.push_back(w.eweak);
+    ratio.push_back(std::fabs(w.eweak / es - 1.0));
   }
-  for (int k = 0; k < 2; ++k) EXPECT_NEAR(std::log(e[2] / e[k]) / std::log(R[2] / R[k]), -6.0, 0.3);
+  EXPECT_LT(ratio.back(), ratio.front());
+  for (std::size_t k = 0; k + 1 < weak.size(); ++k) {
+    const double slope = std::log(weak.back() / weak[k]) / std::log(R[3] / R[k]);
+    EXPECT_NEAR(slope, -6.0, 0.3);
+    std::printf("slope %.0f-%.0f bohr: %.3f\n", R[k], R[3], slope);
+  }
 }
 
 TEST_F(LmpRuns, AmplitudeFilesAndNoConvergence) {
