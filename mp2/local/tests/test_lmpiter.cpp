@@ -463,6 +463,32 @@ TEST_F(LmpRuns, WeakPairsAgainstStrong) {
   }
 }
 
+TEST_F(LmpRuns, IteratedWeakPairsNearFrozen) {
+  // water dimers whose weak pairs couple to the strong ones through the
+  // occupied Fock matrix: iterated to the end (never frozen) they stay
+  // by the frozen first-order answer, in core and on files
+  LimitsGuard guard;
+  const std::string dimer = kWater + "O 3.0 0.0 0.1173\nH 3.0 0.7572 -0.4692\nH 3.0 -0.7572 -0.4692\n";
+  const std::string far = kWater + "O 5.0 0.0 0.1173\nH 5.0 0.7572 -0.4692\nH 5.0 -0.7572 -0.4692\n";
+  struct Case {
+    std::string geom, card;
+  };
+  for (const Case& c : {Case{dimer, "lmp2 epsi=(6,4) clim=1e-9"}, Case{dimer, "lmp2 epsi=(6,4) clim=1e-9 tcou coro"},
+                        Case{far, "lmp2 clim=1e-9"}}) {
+    SCOPED_TRACE(c.card);
+    xal::lmp_iter_limits().wfreeze = 5.0e-6;
+    const xal::LmpIterResult f = lmp2(c.geom, c.card);
+    xal::lmp_iter_limits().wfreeze = -1.0;
+    const xal::LmpIterResult r = lmp2(c.geom, c.card);
+    ASSERT_LT(f.eweak, 0.0) << out();
+    EXPECT_TRUE(r.converged);
+    EXPECT_NEAR(r.eweak, f.eweak, 0.05 * std::fabs(f.eweak));
+    EXPECT_NEAR(r.estrong, f.estrong, 0.05 * std::fabs(f.eweak));
+    std::printf("%s: weak frozen %.8f iterated %.8f, strong %.8f %.8f\n", c.card.c_str(), f.eweak, r.eweak,
+                f.estrong, r.estrong);
+  }
+}
+
 TEST_F(LmpRuns, AmplitudeFilesAndNoConvergence) {
   LimitsGuard guard;
   // water default domains: maxdom^2 reals a record, munik records; nT =
