@@ -10,8 +10,9 @@
 //      rule of the weak records
 //  LmpRuns.*       whole decks: the invariances (symmetry, kernels, in core
 //      or files), the upper bound of restricted domains against the
-//      canonical MP2 card, the weak-pair R^-6 fall-off, the amplitude file
-//      count, no convergence; the energy of restricted domains against a
+//      canonical MP2 card (also with weak pairs), a distant pair weak
+//      against the same pair strong and its R^-6 fall-off, iterated weak
+//      pairs against frozen ones, the amplitude file count, no convergence; the energy of restricted domains against a
 //      dense solution of the same equations written out here
 #include <gtest/gtest.h>
 
