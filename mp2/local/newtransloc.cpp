@@ -27,6 +27,7 @@
 #include "mp2/local/lmppass.h"
 #include "mp2/local/lmpproj.h"
 #include "mp2/local/lmptabs.h"
+#include "mp2/local/lmpiterate.h"
 #include "mp2/canonical/intlmp2b.h"
 
 namespace xal {
@@ -293,9 +294,10 @@ void newtransloc() {
     lmweakk(L, wlist, wsize, matview("proj").data(), kij);
     put(fmt::ld({"time weak pairs: ", (cpusecs() - t0) / 60.0}));
   }
+  lmp_iterate(L, dom, wlist, wsize, kij, orb, prefix);
   lmp_close_seq(kij);
   lmp_close_seq(orb);
-  fatalerr(1, "mp2iter", "The local MP2 iterations are not available in this build");
+  matreset();
 }
 
 }  // namespace xal

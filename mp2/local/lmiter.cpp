@@ -1,0 +1,963 @@
+#include "mp2/local/lmiter.h"
+
+#include <cblas.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "framework/depot.h"
+#include "framework/fatal.h"
+#include "framework/fortfmt.h"
+#include "framework/keys.h"
+#include "framework/linalg.h"
+#include "framework/timers.h"
+#include "framework/units.h"
+#include "jobfiles/matstore.h"
+#include "jobfiles/tapes.h"
+
+namespace xal {
+
+namespace {
+
+constexpr int kOut = 6;
+using Vec = std::vector<double>;
+using List = std::span<const std::int16_t>;
+
+void put(std::string_view s) { io::write_line(kOut, s); }
+
+std::size_t sz(int n) { return std::size_t(n > 0 ? n : 0); }
+
+// C := alpha op(A) op(B) + beta C, C m x n, inner dimension k.
+void mm(bool ta, bool tb, int m, int n, int k, double alpha, const double* A, int lda, const double* B, int ldb,
+        double beta, double* C, int ldc) {
+  if (m <= 0 || n <= 0) return;
+  if (k <= 0) {
+    for (int c = 0; c < n; ++c)
+      for (int r = 0; r < m; ++r) C[sz(r) + sz(c) * sz(ldc)] *= beta;
+    return;
+  }
+  cblas_dgemm(CblasColMajor, ta ? CblasTrans : CblasNoTrans, tb ? CblasTrans : CblasNoTrans, m, n, k, alpha, A, lda,
+              B, ldb, beta, C, ldc);
+}
+
+Vec block(const double* A, int ld, List rows, int m, List cols, int n) {
+  Vec b(sz(m) * sz(n));
+  lmsubmat(A, b.data(), ld, m, n, rows, cols);
+  return b;
+}
+
+void transpose(Vec& A, int n) {
+  for (int c = 0; c < n; ++c)
+    for (int r = 0; r < c; ++r) std::swap(A[sz(r) + sz(c) * sz(n)], A[sz(c) + sz(r) * sz(n)]);
+}
+
+// All eigenpairs of the symmetric n x n matrix A (square), ascending.
+void eigen(const double* A, int n, Vec& E, Vec& V) {
+  Vec P(sz(n) * sz(n + 1) / 2);
+  std::size_t k = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) P[k++] = A[sz(i) + sz(j) * sz(n)];
+  E.assign(sz(n), 0.0);
+  V.assign(sz(n) * sz(n), 0.0);
+  if (n > 0) eigallpk(P.data(), V.data(), E.data(), n);
+}
+
+// The eigenvectors W of C^T F C over the domain and C := C W.
+void canonicalise(LmpOrbs& o, const Vec& Fd) {
+  const int n = o.n, m = o.m;
+  Vec XF(sz(n) * sz(m)), XFX(sz(m) * sz(m));
+  mm(false, false, n, m, n, 1.0, Fd.data(), n, o.c.data(), n, 0.0, XF.data(), n);
+  mm(true, false, m, m, n, 1.0, o.c.data(), n, XF.data(), n, 0.0, XFX.data(), m);
+  for (int c = 0; c < m; ++c)
+    for (int r = 0; r < c; ++r) {
+      const double s = 0.5 * (XFX[sz(r) + sz(c) * sz(m)] + XFX[sz(c) + sz(r) * sz(m)]);
+      XFX[sz(r) + sz(c) * sz(m)] = XFX[sz(c) + sz(r) * sz(m)] = s;
+    }
+  Vec W;
+  eigen(XFX.data(), m, o.eps, W);
+  Vec C(sz(n) * sz(m));
+  mm(false, false, n, m, m, 1.0, o.c.data(), n, W.data(), m, 0.0, C.data(), n);
+  o.c = std::move(C);
+}
+
+}  // namespace
+
+void lmsmhalf(const double* S, double* X, int n, const std::string& what) {
+  Vec lam, U;
+  eigen(S, n, lam, U);
+  if (n < 1) return;
+  if (lam[0] < 1.0e-7) {
+    put("");
+    put("");
+    put("  ********* WARNING   EIGENVALUE OF OVERLAP:" + fmt::F(lam[0], 15, 10));
+  }
+  if (!(lam[0] > 0.0))
+    fatalerr(1, "lmsmhalf",
+             "The overlap of the domain of " + what + " has the eigenvalue " + fmt::ldreal(lam[0]) +
+                 ", not above zero: its functions are linearly dependent");
+  // X = U diag(1/sqrt(lambda)) U^T
+  Vec UL(U);
+  for (int k = 0; k < n; ++k) scalv(UL.data() + sz(k) * sz(n), 1.0 / std::sqrt(lam[sz(k)]), n);
+  mm(false, true, n, n, n, 1.0, UL.data(), n, U.data(), n, 0.0, X, n);
+}
+
+LmpOrbs lmdomorb(const double* S, const double* F, int ld, List list, int n, const std::string& what) {
+  LmpOrbs o;
+  o.n = o.m = n;
+  const Vec Sd = block(S, ld, list, n, list, n);
+  o.c.assign(sz(n) * sz(n), 0.0);
+  lmsmhalf(Sd.data(), o.c.data(), n, what);
+  canonicalise(o, block(F, ld, list, n, list, n));
+  return o;
+}
+
+LmpOrbs lmdomorbr(const double* S, const double* F, int ld, List list, int n, int& dropped) {
+  LmpOrbs o;
+  o.n = n;
+  Vec s, U;
+  eigen(block(S, ld, list, n, list, n).data(), n, s, U);
+  int drop = 0;
+  while (drop < n && s[sz(drop)] < 1.0e-6) ++drop;
+  o.m = n - drop;
+  o.c.assign(U.begin() + std::ptrdiff_t(sz(drop) * sz(n)), U.end());
+  for (int k = 0; k < o.m; ++k) scalv(o.c.data() + sz(k) * sz(n), 1.0 / std::sqrt(s[sz(k + drop)]), n);
+  dropped += drop;
+  canonicalise(o, block(F, ld, list, n, list, n));
+  return o;
+}
+
+namespace {
+
+// R (ni x nj) := Ci dT Cj^T, dT(a,b) = -f (Ci^T R Cj)(a,b) / (ei(a) + ej(b) + shift);
+// the largest |dT|. Ci: ni x mi, Cj: nj x mj.
+double update(Vec& R, const LmpOrbs& oi, const LmpOrbs& oj, double shift, double f, int i, int j,
+              const char* routine, const char* what) {
+  const int ni = oi.n, mi = oi.m, nj = oj.n, mj = oj.m;
+  Vec tmp(sz(mi) * sz(nj)), Rmo(sz(mi) * sz(mj));
+  mm(true, false, mi, nj, ni, f, oi.c.data(), ni, R.data(), ni, 0.0, tmp.data(), mi);
+  mm(false, false, mi, mj, nj, 1.0, tmp.data(), mi, oj.c.data(), nj, 0.0, Rmo.data(), mi);
+  double big = 0.0;
+  for (int b = 0; b < mj; ++b)
+    for (int a = 0; a < mi; ++a) {
+      const double d = oi.eps[sz(a)] + oj.eps[sz(b)] + shift;
+      double& x = Rmo[sz(a) + sz(b) * sz(mi)];
+      if (d == 0.0) {
+        if (x == 0.0) continue;
+        fatalerr(1, routine,
+                 std::string("A zero orbital-energy denominator in the amplitude update of the ") + what + " " +
+                     std::to_string(i) + "," + std::to_string(j),
+                 i, j);
+      }
+      x = -x / d;
+      big = std::max(big, std::fabs(x));
+    }
+  Vec t2(sz(ni) * sz(mj));
+  mm(false, false, ni, mj, mi, 1.0, oi.c.data(), ni, Rmo.data(), mi, 0.0, t2.data(), ni);
+  mm(false, true, ni, nj, mj, 1.0, t2.data(), ni, oj.c.data(), nj, 0.0, R.data(), ni);
+  return big;
+}
+
+}  // namespace
+
+double lmupdsq(Vec& R, const LmpOrbs& o, double shift, int i, int j) {
+  return update(R, o, o, shift, 1.0, i, j, "lmupdsq", "pair");
+}
+
+double pairorbs(Vec& R, const LmpOrbs& oi, const LmpOrbs& oj, double shift, int i, int j) {
+  return update(R, oi, oj, shift, 2.0, i, j, "pairorbs", "weak pair");
+}
+
+double pairdot4(const double* K, const double* W, int k) { return 2.0 * lmddot(K, W, k); }
+
+void lmaddtr(double* A, int n) {
+  Vec t(A, A + sz(n) * sz(n));
+  for (int c = 0; c < n; ++c)
+    for (int r = 0; r < n; ++r) A[sz(r) + sz(c) * sz(n)] -= 0.5 * t[sz(c) + sz(r) * sz(n)];
+}
+
+double lmddot(const double* x, const double* y, int k) {
+  double s = 0.0;
+  for (int l = 0; l < k; ++l) s += x[l] * y[l];
+  return s;
+}
+
+double pener(int p, int i, int j, double* K, const double* T, int n, std::int64_t off) {
+  lmaddtr(K, n);
+  const int nn = n * n;
+  const double d = lmddot(K, T, nn);
+  const double e = i == j ? 2.0 * d : 4.0 * d;
+  if (e < -0.5 || e > 1.0e-7) {
+    put(fmt::ld({"Pair energy absurd:", e}));
+    put(fmt::ld({i, j, n, p, off}));
+    const auto big = [nn](const double* x) {
+      int k = 0;
+      for (int l = 1; l < nn; ++l)
+        if (std::fabs(x[l]) > std::fabs(x[k])) k = l;
+      return k;
+    };
+    if (nn > 0) {
+      const int kt = big(T), kr = big(K);
+      put(fmt::ld({"T:", kt + 1, T[kt]}));
+      put(fmt::ld({"R:", kr + 1, K[kr]}));
+    }
+    fatalerr(1, "pener", "energy", i, j);
+  }
+  return e;
+}
+
+void lmsymsgn(double* A, int n, List list, const int* funimg, int op, int s, bool trans) {
+  const auto sg = [&](int r) { return funimg[sz(op - 1) + 7 * sz(list[sz(r)] - 1)] < 0 ? -1 : 1; };
+  for (int c = 0; c < n; ++c)
+    for (int r = 0; r < n; ++r) A[sz(r) + sz(c) * sz(n)] *= double(s * sg(r) * sg(c));
+  if (trans)
+    for (int c = 0; c < n; ++c)
+      for (int r = 0; r < c; ++r) std::swap(A[sz(r) + sz(c) * sz(n)], A[sz(c) + sz(r) * sz(n)]);
+}
+
+std::int64_t lmampdim(std::span<const int> sizes, std::span<const int> pairuniq, std::vector<std::int64_t>& off,
+                      int iprint) {
+  off.assign(sizes.size(), 0);
+  std::int64_t running = 0;
+  for (std::size_t k = 0; k < sizes.size(); ++k) {
+    off[k] = running;
+    if (pairuniq[k] >= 1) running += std::int64_t(sizes[k]) * sizes[k];
+  }
+  if (iprint >= 3) {
+    put(fmt::ld({"itst(lpar),uniq(lpar),lpar...."}));
+    std::string line;
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+      line += " " + fmt::I(off[k], 10) + fmt::I(pairuniq[k], 5) + fmt::I(std::int64_t(k + 1), 5);
+      if (k % 4 == 3 || k + 1 == sizes.size()) {
+        put(line);
+        line.clear();
+      }
+    }
+  }
+  return running + 1;
+}
+
+namespace {
+
+// The amplitudes of the strong pairs: in core at tfuloff, or one record a
+// unique pair on the direct-access amplitude files.
+struct AmpStore {
+  bool core = true;
+  Vec tful;
+  std::vector<std::int64_t> off;
+  std::vector<int> unit, rec;  // by unique number
+  std::vector<int> opened;
+  Vec tmax;
+  int maxdom = 0;
+
+  void read_record(int u) {
+    if (io::read_direct(unit[sz(u - 1)], rec[sz(u - 1)], io::bytes_of_mut(tmax.data(), tmax.size())) != 0)
+      fatalerr(1, "rdpairrec", "Reading the amplitudes failed on " + io::unit_path(unit[sz(u - 1)]), u);
+  }
+  void write_record(int u) {
+    if (io::write_direct(unit[sz(u - 1)], rec[sz(u - 1)], io::bytes_of(tmax.data(), tmax.size())) != 0)
+      fatalerr(1, "lmwrpair", "Writing the amplitudes failed on " + io::unit_path(unit[sz(u - 1)]), u);
+  }
+  // pair number q, unique number u
+  Vec get(int q, int u, int n) {
+    const std::size_t nn = sz(n) * sz(n);
+    if (core) {
+      const double* t = tful.data() + off[sz(q - 1)];
+      return Vec(t, t + nn);
+    }
+    read_record(u);
+    return Vec(tmax.begin(), tmax.begin() + std::ptrdiff_t(nn));
+  }
+  void add(int q, int u, const Vec& d, bool fresh) {
+    if (core) {
+      addvec(d.data(), tful.data() + off[sz(q - 1)], int(d.size()));
+      return;
+    }
+    if (!fresh) {
+      read_record(u);
+      addvec(d.data(), tmax.data(), int(d.size()));
+    } else {
+      std::copy(d.begin(), d.end(), tmax.begin());
+    }
+    write_record(u);
+  }
+};
+
+// A coupled amplitude block: nr x nc over the functions rows and cols.
+struct Blk {
+  Vec T;
+  std::vector<std::int16_t> rows, cols;
+  int nr = 0, nc = 0;
+};
+
+struct Iter {
+  const LmpIterArgs& a;
+  const double *ovl = nullptr, *fck = nullptr, *floc = nullptr, *sds = nullptr;
+  Vec eval;
+  AmpStore amps;
+  Vec x1;
+  double tcoup = 0.0, tmult = 0.0, tres = 0.0, tupd = 0.0, torb = 0.0;
+  std::vector<int> rank;      // keep-redundant mode: orbitals by strong number
+  std::vector<LmpOrbs> worb;  // the weak-pair domain orbitals by orbital
+  Vec wtful;                  // the weak pairs' amplitudes
+  std::vector<std::int64_t> woff;  // by weak number
+
+  explicit Iter(const LmpIterArgs& args) : a(args) {}
+
+  std::size_t nb() const { return sz(a.nbas); }
+  bool diag(int q) const { return a.ndnum[sz(q - 1)] == 0; }
+  int orbi(int q) const { return a.pairorbi[sz(q - 1)]; }
+  int orbj(int q) const { return a.pairorbj[sz(q - 1)]; }
+  int size(int q) const {
+    return diag(q) ? a.domsiz[sz(orbi(q) - 1)] : a.ndsiz[sz(a.ndnum[sz(q - 1)] - 1)];
+  }
+  List list(int q) const {
+    return diag(q) ? a.domlst.subspan(nb() * sz(orbi(q) - 1), nb())
+                   : a.ndlst.subspan(nb() * sz(a.ndnum[sz(q - 1)] - 1), nb());
+  }
+  int wsize(int i) const { return a.wdomsiz[sz(i - 1)]; }
+  List wlist(int i) const { return a.wdomlst.subspan(nb() * sz(i - 1), nb()); }
+  std::size_t at(int r, int s) const { return sz(r - 1) + sz(a.ncorr) * sz(s - 1); }
+  int strong(int r, int s) const {
+    if (a.notstrong[at(r, s)] != 0) return 0;
+    return a.pairmap[sz(a.pairidx[at(r, s)] - 1)];
+  }
+  int weak(int r, int s) const { return a.doweak ? a.weaknum[at(r, s)] : 0; }
+  double F(int r, int s) const { return floc[at(r, s)]; }
+  bool computed(int q) const { return a.pairuniq[sz(q - 1)] >= 1; }
+  double shift(int i, int j) const { return -eval[sz(a.ncore + i - 1)] - eval[sz(a.ncore + j - 1)]; }
+  double shift(int q) const { return shift(orbi(q), orbj(q)); }
+
+  // image functions of list(1..n) under op
+  std::vector<std::int16_t> images(List l, int n, int op) const {
+    std::vector<std::int16_t> f(sz(n));
+    for (int r = 0; r < n; ++r) f[sz(r)] = std::int16_t(std::abs(a.funimg[sz(op - 1) + 7 * sz(l[sz(r)] - 1)]));
+    return f;
+  }
+  int sign(int f, int op) const { return a.funimg[sz(op - 1) + 7 * sz(f - 1)] < 0 ? -1 : 1; }
+
+  // The stored block of strong pair q (rows on its first orbital) and its
+  // functions; an image from its unique pair (gettkl).
+  Blk fetch(int q, bool values = true) {
+    Blk b;
+    const int n = size(q);
+    b.nr = b.nc = n;
+    if (computed(q)) {
+      const List l = list(q);
+      b.rows.assign(l.begin(), l.begin() + n);
+      if (values) b.T = amps.get(q, a.pairuniq[sz(q - 1)], n);
+    } else {
+      const int u = -a.pairmult[2 * sz(q - 1)], op = a.pairmult[2 * sz(q - 1) + 1];
+      const List lu = list(u);
+      b.rows = images(lu, n, op);
+      if (values) {
+        const int t1 = a.orbimg[sz(orbi(u) - 1) + sz(a.ncorr) * sz(op - 1)];
+        const int t2 = a.orbimg[sz(orbj(u) - 1) + sz(a.ncorr) * sz(op - 1)];
+        b.T = amps.get(u, a.pairuniq[sz(u - 1)], n);
+        lmsymsgn(b.T.data(), n, lu, a.funimg, op, t1 * t2 < 0 ? -1 : 1, !diag(q) && std::abs(t1) != orbi(q));
+      }
+    }
+    b.cols = b.rows;
+    return b;
+  }
+
+  // The stored block of weak pair w (rows on the larger orbital); an image
+  // from its unique pair with the signs of the functions (gettklw).
+  Blk fetchw(int w, bool values = true) {
+    Blk b;
+    const int p = a.nstrong + w;
+    const int i = orbi(p), j = orbj(p);
+    b.nr = wsize(i);
+    b.nc = wsize(j);
+    if (computed(p)) {
+      b.rows.assign(wlist(i).begin(), wlist(i).begin() + b.nr);
+      b.cols.assign(wlist(j).begin(), wlist(j).begin() + b.nc);
+      if (values) b.T.assign(wtful.begin() + woff[sz(w - 1)], wtful.begin() + woff[sz(w - 1)] + sz(b.nr) * sz(b.nc));
+      return b;
+    }
+    const int u = -a.pairmult[2 * sz(p - 1)], op = a.pairmult[2 * sz(p - 1) + 1];
+    const int c1 = orbi(u), c2 = orbj(u), wu = u - a.nstrong;
+    const int t1 = a.orbimg[sz(c1 - 1) + sz(a.ncorr) * sz(op - 1)];
+    const int t2 = a.orbimg[sz(c2 - 1) + sz(a.ncorr) * sz(op - 1)];
+    const int n1 = wsize(c1), n2 = wsize(c2);
+    const std::vector<std::int16_t> r1 = images(wlist(c1), n1, op), r2 = images(wlist(c2), n2, op);
+    Vec T;
+    if (values) {
+      const int s = t1 * t2 < 0 ? -1 : 1;
+      T.assign(wtful.begin() + woff[sz(wu - 1)], wtful.begin() + woff[sz(wu - 1)] + sz(n1) * sz(n2));
+      const List l1 = wlist(c1), l2 = wlist(c2);
+      for (int c = 0; c < n2; ++c)
+        for (int r = 0; r < n1; ++r) T[sz(r) + sz(c) * sz(n1)] *= double(s * sign(l1[sz(r)], op) * sign(l2[sz(c)], op));
+    }
+    if (std::abs(t1) == i) {
+      b.nr = n1;
+      b.nc = n2;
+      b.rows = r1;
+      b.cols = r2;
+      b.T = std::move(T);
+    } else {
+      b.nr = n2;
+      b.nc = n1;
+      b.rows = r2;
+      b.cols = r1;
+      if (values) {
+        b.T.assign(T.size(), 0.0);
+        for (int c = 0; c < n2; ++c)
+          for (int r = 0; r < n1; ++r) b.T[sz(c) + sz(r) * sz(n2)] = T[sz(r) + sz(c) * sz(n1)];
+      }
+    }
+    return b;
+  }
+
+  static void flip(Blk& b) {
+    if (!b.T.empty()) {
+      Vec t(b.T.size());
+      for (int c = 0; c < b.nc; ++c)
+        for (int r = 0; r < b.nr; ++r) t[sz(c) + sz(r) * sz(b.nc)] = b.T[sz(r) + sz(c) * sz(b.nr)];
+      b.T = std::move(t);
+    }
+    std::swap(b.rows, b.cols);
+    std::swap(b.nr, b.nc);
+  }
+
+  // The coupled block c T(rs) (rows on r): strong, or weak (its block W =
+  // 2T, so times 1/2) when weak ones take part (withweak); false when the
+  // pair takes no part.
+  bool coupled(int r, int s, double c, bool withweak, bool values, Blk& b) {
+    double f = c;
+    if (const int q = strong(r, s); q != 0) {
+      b = fetch(q, values);
+    } else if (const int w = withweak ? weak(r, s) : 0; w != 0) {
+      b = fetchw(w, values);
+      f = 0.5 * c;
+    } else {
+      return false;
+    }
+    if (r < s) flip(b);
+    if (values) scalv(b.T.data(), f, b.nr * b.nc);
+    return true;
+  }
+
+  // R (m x n over Di, Dj) += S(Di, rows) X S(cols, Dj) (X nr x nc), and
+  // the transpose too when both (then Di = Dj).
+  void project(Vec& R, List Di, int m, List Dj, int n, const Vec& X, List rows, int nr, List cols, int nc,
+               bool both) {
+    const double t0 = cpusecs();
+    const Vec Sr = block(ovl, a.nbas, Di, m, rows, nr), Sc = block(ovl, a.nbas, cols, nc, Dj, n);
+    Vec oxm(sz(m) * sz(nc)), FCS(sz(m) * sz(n));
+    mm(false, false, m, nc, nr, 1.0, Sr.data(), m, X.data(), nr, 0.0, oxm.data(), m);
+    mm(false, false, m, n, nc, 1.0, oxm.data(), m, Sc.data(), nc, 0.0, FCS.data(), m);
+    tmult += cpusecs() - t0;
+    addvec(FCS.data(), R.data(), m * n);
+    if (both) {
+      transpose(FCS, m);
+      addvec(FCS.data(), R.data(), m * n);
+    }
+  }
+
+  // The union of the functions of the blocks a loop takes, x1 cleared on it.
+  std::vector<std::int16_t> loop_union(int i, int j, int loop, bool withweak) {
+    std::vector<std::int16_t> mark(nb(), 0), uni;
+    Blk b;
+    for (int k = 1; k <= a.ncorr; ++k) {
+      const int r = loop == 1 ? k : i, s = loop == 1 ? j : k;
+      if (!coupled(r, s, 1.0, withweak, false, b)) continue;
+      for (std::int16_t x : b.rows) mark[sz(x - 1)] = 1;
+      for (std::int16_t x : b.cols) mark[sz(x - 1)] = 1;
+    }
+    for (int m = 1; m <= a.nbas; ++m)
+      if (mark[sz(m - 1)] != 0) uni.push_back(std::int16_t(m));
+    for (std::int16_t c : uni)
+      for (std::int16_t r : uni) x1[sz(r - 1) + nb() * sz(c - 1)] = 0.0;
+    return uni;
+  }
+  void scatter(const Blk& b) {
+    for (int c = 0; c < b.nc; ++c)
+      for (int r = 0; r < b.nr; ++r)
+        x1[sz(b.rows[sz(r)] - 1) + nb() * sz(b.cols[sz(c)] - 1)] += b.T[sz(r) + sz(c) * sz(b.nr)];
+  }
+
+  // The coupling terms of the strong pair q over its domain D (n).
+  void coupling(Vec& R, int q, List D, int nd) {
+    const int i = orbi(q), j = orbj(q);
+    Blk b;
+    for (int loop = 1; loop <= (i == j ? 1 : 2); ++loop) {
+      std::vector<std::int16_t> uni;
+      if (!a.sinloop) uni = loop_union(i, j, loop, a.doweak);
+      for (int k = 1; k <= a.ncorr; ++k) {
+        const int r = loop == 1 ? k : i, s = loop == 1 ? j : k;
+        const double c = loop == 1 ? -F(i, k) : -F(k, j);
+        if (!coupled(r, s, c, a.doweak, true, b)) continue;
+        if (a.sinloop)
+          project(R, D, nd, D, nd, b.T, b.rows, b.nr, b.cols, b.nc, i == j);
+        else
+          scatter(b);
+      }
+      if (!a.sinloop && !uni.empty()) {
+        const int nu = int(uni.size());
+        project(R, D, nd, D, nd, block(x1.data(), a.nbas, uni, nu, uni, nu), uni, nu, uni, nu, i == j);
+      }
+    }
+  }
+
+  // R(ij) = K + F T S + S T F - sum_k S (F_ik T_kj + F_kj T_ik) S over the
+  // pair's domain; K read from the next ".kij" record.
+  Vec lmresid(int q, int iter, int kunit) {
+    const double t0 = cpusecs();
+    const int n = size(q);
+    const List D = list(q);
+    Vec R(sz(n) * sz(n));
+    lmrdrec(R.data(), n * n, kunit);
+    const Vec T = amps.get(q, a.pairuniq[sz(q - 1)], n);
+    if (a.unproj) {
+      const Vec l = block(sds, a.nbas, D, n, D, n);
+      mm(false, false, n, n, n, 1.0, l.data(), n, T.data(), n, 1.0, R.data(), n);
+      if (a.iprint >= 3) put(fmt::ld({"S D S term of pair", orbi(q), orbj(q)}));
+      if (iter <= 5) return R;
+    }
+    const Vec Fd = block(fck, a.nbas, D, n, D, n), Sd = block(ovl, a.nbas, D, n, D, n);
+    Vec FT(sz(n) * sz(n));
+    mm(false, false, n, n, n, 1.0, Fd.data(), n, T.data(), n, 0.0, FT.data(), n);
+    mm(false, false, n, n, n, 1.0, FT.data(), n, Sd.data(), n, 1.0, R.data(), n);
+    mm(false, false, n, n, n, 1.0, Sd.data(), n, T.data(), n, 0.0, FT.data(), n);
+    mm(false, false, n, n, n, 1.0, FT.data(), n, Fd.data(), n, 1.0, R.data(), n);
+    const double tc = cpusecs();
+    coupling(R, q, D, n);
+    tcoup += cpusecs() - tc;
+    tres += cpusecs() - t0;
+    return R;
+  }
+
+  // The coupling of the weak pair (i, j) to the strong pairs (tcouplw):
+  // S(Di,U) (X - X^T/2) S(U,Dj) for each half.
+  void tcouplw(Vec& R, int i, int j) {
+    const int ni = wsize(i), nj = wsize(j);
+    const List Di = wlist(i), Dj = wlist(j);
+    Blk b;
+    for (int loop = 1; loop <= 2; ++loop) {
+      const std::vector<std::int16_t> uni = loop_union(i, j, loop, false);
+      for (int k = 1; k <= a.ncorr; ++k) {
+        const int r = loop == 1 ? k : i, s = loop == 1 ? j : k;
+        const double c = loop == 1 ? -F(i, k) : -F(k, j);
+        if (!coupled(r, s, c, false, true, b)) continue;
+        if (i == j) fatalerr(96, "tcouplw", "error", 0, 0);
+        scatter(b);
+      }
+      if (uni.empty()) continue;
+      const int nu = int(uni.size());
+      Vec X = block(x1.data(), a.nbas, uni, nu, uni, nu);
+      lmaddtr(X.data(), nu);
+      project(R, Di, ni, Dj, nj, X, uni, nu, uni, nu, false);
+    }
+  }
+
+  // The weak pair's residual (pairresid); K read from kunit. With T = W/2
+  // and the pair's Fock blocks shifted by -(f_ii + f_jj)/2 S:
+  // R = K + F T S + S T F - (f_ii + f_jj) S T S - 1/2 (F T^T S + S T^T F
+  // - (f_ii + f_jj) S T^T S)(Di, Dj) + C.
+  Vec pairresid(int w, int kunit) {
+    const double t0 = cpusecs();
+    const int p = a.nstrong + w, i = orbi(p), j = orbj(p);
+    const int ni = wsize(i), nj = wsize(j);
+    const List Di = wlist(i), Dj = wlist(j);
+    Vec R(sz(ni) * sz(nj));
+    lmrdrec(R.data(), ni * nj, kunit);
+    Vec T(wtful.begin() + woff[sz(w - 1)], wtful.begin() + woff[sz(w - 1)] + sz(ni) * sz(nj));
+    scalv(T.data(), 0.5, ni * nj);
+    const double h = 0.5 * shift(i, j);
+    Vec Fii = block(fck, a.nbas, Di, ni, Di, ni), Sjj = block(ovl, a.nbas, Dj, nj, Dj, nj);
+    Vec Sii = block(ovl, a.nbas, Di, ni, Di, ni), Fjj = block(fck, a.nbas, Dj, nj, Dj, nj);
+    Vec Fij = block(fck, a.nbas, Di, ni, Dj, nj), Sij = block(ovl, a.nbas, Di, ni, Dj, nj);
+    axpyv(Sii.data(), h, Fii.data(), ni * ni);
+    axpyv(Sjj.data(), h, Fjj.data(), nj * nj);
+    axpyv(Sij.data(), h, Fij.data(), ni * nj);
+    Vec X(sz(ni) * sz(nj)), Y(sz(ni) * sz(ni));
+    mm(false, false, ni, nj, ni, 1.0, Fii.data(), ni, T.data(), ni, 0.0, X.data(), ni);
+    mm(false, false, ni, nj, nj, 1.0, X.data(), ni, Sjj.data(), nj, 1.0, R.data(), ni);
+    mm(false, false, ni, nj, ni, 1.0, Sii.data(), ni, T.data(), ni, 0.0, X.data(), ni);
+    mm(false, false, ni, nj, nj, 1.0, X.data(), ni, Fjj.data(), nj, 1.0, R.data(), ni);
+    mm(false, true, ni, ni, nj, 1.0, Fij.data(), ni, T.data(), ni, 0.0, Y.data(), ni);
+    mm(false, false, ni, nj, ni, -0.5, Y.data(), ni, Sij.data(), ni, 1.0, R.data(), ni);
+    mm(false, true, ni, ni, nj, 1.0, Sij.data(), ni, T.data(), ni, 0.0, Y.data(), ni);
+    mm(false, false, ni, nj, ni, -0.5, Y.data(), ni, Fij.data(), ni, 1.0, R.data(), ni);
+    const double tc = cpusecs();
+    tcouplw(R, i, j);
+    tcoup += cpusecs() - tc;
+    tres += cpusecs() - t0;
+    return R;
+  }
+};
+
+std::string pair_line(int i, int j, double e, int mult, double dist) {
+  return " " + fmt::I(i, 6) + fmt::I(j, 6) + fmt::F(e, 13, 8) + fmt::X(15) + fmt::I(mult, 3) + fmt::X(2) +
+         fmt::F(dist, 7, 4);
+}
+
+std::string class_line(double dist, double e) {
+  return " Average distance: " + fmt::F(dist, 7, 4) + " energy: " + fmt::F(e, 12, 7);
+}
+
+}  // namespace
+
+LmpIterResult mp2iter(const LmpIterArgs& a) {
+  Iter it(a);
+  const int iout = getivalf(key::iout), icond = getivalf(key::icond);
+  LmpSeqFiles& kij = *a.kij;
+  LmpSeqFiles& orb = *a.orb;
+  const int nfiles = kij.nfiles;
+  int maxdom1 = 0;
+  for (std::int16_t s : a.domsiz) maxdom1 = std::max(maxdom1, int(s));
+  int maxdom = maxdom1;
+  for (std::int16_t s : a.ndsiz) maxdom = std::max(maxdom, int(s));
+  const int dbl = getivalf(key::double_);
+  const double L = double(maxdom) * double(maxdom) * double(dbl);
+  const double total_bytes = L * double(a.munik);
+  const int nT = a.ampcore ? 0 : int(1.0 + total_bytes / a.maxtij);
+  // the amplitude files follow the ".orb" units, past any unit in use
+  int W = orb.u0 + nfiles + 1;
+  for (bool clash = true; clash && nT <= 11;) {
+    clash = false;
+    for (int k = 0; k < nT; ++k)
+      if (io::is_open(W + k)) {
+        W += k + 1;
+        clash = true;
+        break;
+      }
+  }
+  put(fmt::ld({"kij: ", kij.u0 + 1}));
+  put(fmt::ld({"orb: ", orb.u0 + 1}));
+  put(fmt::ld({"Tij: ", W}));
+  put(fmt::ld({"nfiles=", nfiles}));
+  put(fmt::ld({"max local domain: ", maxdom1}));
+  put(fmt::ld({"max local domain: ", maxdom}));
+
+  it.ovl = matview("ovl").data();
+  it.fck = matview("fck").data();
+  it.floc = matview("floc").data();
+  if (a.unproj) it.sds = matview("sds").data();
+
+  AmpStore& st = it.amps;
+  st.core = a.ampcore;
+  st.maxdom = maxdom;
+  if (!a.ampcore) {
+    put(fmt::ld({"munik=", a.munik, std::int64_t(L), dbl, total_bytes}));
+    put(fmt::ld({nT, " files needed for amplitudes", W}));
+    // the count before any file is opened
+    if (nT > 11) {
+      put(fmt::ld({nT, " files needed but only 11 allowed"}));
+      fatalerr(1, "mp2iter", "too many files", nT);
+    }
+    const io::OpenSpec spec{io::Status::Unknown, io::Form::Unformatted, io::Access::Direct,
+                            std::int64_t(maxdom) * maxdom * std::int64_t(sizeof(double))};
+    for (int k = 0; k < nT; ++k) {
+      const std::string name = lmp_file_name(a.prefix, ".Tij", k);
+      if (io::open(W + k, name, spec) != 0) fatalerr(1, "mp2iter", "Unable to open file " + name);
+      st.opened.push_back(W + k);
+    }
+    const int p = a.munik / nT + 1;
+    st.unit.assign(sz(a.munik), 0);
+    st.rec.assign(sz(a.munik), 0);
+    for (int u = 1; u <= a.munik; ++u) {
+      st.unit[sz(u - 1)] = W + (u - 1) / p;
+      st.rec[sz(u - 1)] = (u - 1) % p + 1;
+    }
+    st.tmax.assign(sz(maxdom) * sz(maxdom), 0.0);
+  }
+  const auto close_amps = [&st] {
+    for (int u : st.opened) io::close(u, true);
+    st.opened.clear();
+  };
+
+  std::vector<int> sizes(sz(a.nstrong));
+  for (int q = 1; q <= a.nstrong; ++q) sizes[sz(q - 1)] = it.size(q);
+  const std::int64_t total = lmampdim(sizes, a.pairuniq, st.off, a.iprint);
+  if (a.iprint >= 2) put(fmt::ld({"tful", total}));
+  if (a.ampcore) st.tful.assign(sz(int(total)), 0.0);
+  // the weak pairs: always in core, by weak number
+  std::vector<int> worder;  // computed weak pairs in the order of their records
+  if (a.doweak) {
+    std::int64_t run = 0, weakstore = 0;
+    it.woff.assign(sz(a.nweak), 0);
+    for (int w = 1; w <= a.nweak; ++w) {
+      const int p = a.nstrong + w;
+      it.woff[sz(w - 1)] = run;
+      if (!it.computed(p)) continue;
+      const std::int64_t n = std::int64_t(it.wsize(it.orbi(p))) * it.wsize(it.orbj(p));
+      run += n;
+      weakstore += n;
+      worder.push_back(w);
+    }
+    it.wtful.assign(sz(int(run + 1)), 0.0);
+    if (a.iprint >= 2) put(fmt::ld({"Additional storage for weak pairs: ", weakstore}));
+    double s = 0.0;
+    for (std::int16_t d : a.wdomsiz) s += d;
+    const float avg = float(s / double(a.ncorr));
+    put(fmt::ld({"Average domains-size for weak pairs:", avg, float(avg * 100.0f / float(a.nbas - a.ncorr - a.ncore)),
+                 "% of full"}));
+    it.worb.resize(sz(a.ncorr));
+    for (int i = 1; i <= a.ncorr; ++i)
+      it.worb[sz(i - 1)] =
+          lmdomorb(it.ovl, it.fck, a.nbas, it.wlist(i), it.wsize(i), "the weak pairs of orbital " + std::to_string(i));
+  }
+
+  {
+    const int nocc = a.ncore + a.ncorr;
+    it.eval.assign(sz(nocc), 0.0);
+    std::vector<double> nr(2);
+    REA(nr.data(), 2, 4, "nocc_rhf");
+    std::vector<double> e(sz(std::max(nocc, int(nr[0]))));
+    REA(e.data(), int(e.size()), 4, "eloc_rhf");
+    std::copy_n(e.begin(), nocc, it.eval.begin());
+  }
+  it.x1.assign(sz(a.nbas) * sz(a.nbas), 0.0);
+  {
+    double s = 0.0;
+    for (std::int16_t d : a.domsiz) s += d;
+    for (std::int16_t d : a.ndsiz) s += d;
+    const float avg = float(s / double(a.ncorr + a.nnd));
+    const float pct = float(avg / float(a.nbas - a.ncore - a.ncorr) * 100.0f);
+    put(fmt::ld({"Average dimension of local domains: ", avg}));
+    put(fmt::ld({pct, " % of full"}));
+  }
+  io::flush(kOut);
+
+  // the computed pairs in the order of the records: diagonal, then the rest
+  std::vector<int> order;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int q = 1; q <= a.nstrong; ++q)
+      if (it.computed(q) && it.diag(q) == (pass == 0)) order.push_back(q);
+
+  const auto rewind_all = [&] {
+    for (int f = 1; f <= nfiles; ++f) {
+      io::rewind(kij.u0 + f);
+      io::rewind(orb.u0 + f);
+    }
+    kij.file = 1;
+    kij.words = 0.0;
+  };
+  const auto next_file = [&](int n) { return kij.next(n, a.maxkij) - kij.u0; };
+
+  // set-up: domain orbitals and first-order amplitudes
+  rewind_all();
+  double dtmax = 0.0;
+  int dropped = 0;
+  it.rank.assign(sz(a.nstrong), 0);
+  const double torb0 = cpusecs();
+  for (std::size_t x = 0; x < order.size(); ++x) {
+    const int q = order[x], n = it.size(q);
+    const int f = next_file(n);
+    const std::string what = "pair " + std::to_string(it.orbi(q)) + "," + std::to_string(it.orbj(q));
+    const double t0 = cpusecs();
+    const double* S = it.ovl;
+    Vec smaq;
+    if (a.unproj) {
+      Vec sp(sz(a.nbas) * sz(a.nbas + 1) / 2);
+      REA(sp.data(), int(sp.size()), 1, "s matrix");
+      smaq.assign(sz(a.nbas) * sz(a.nbas), 0.0);
+      tri2sq(sp.data(), smaq.data(), 1.0, a.nbas);
+      S = smaq.data();
+    }
+    LmpOrbs o;
+    int ou = orb.u0 + f;
+    if (a.redremoved) {
+      o = lmdomorb(S, it.fck, a.nbas, it.list(q), n, what);
+    } else {
+      o = lmdomorbr(it.ovl, it.fck, a.nbas, it.list(q), n, dropped);
+      ou = orb.u0 + nfiles;
+    }
+    it.rank[sz(q - 1)] = o.m;
+    lmwrrec(o.c.data(), n * o.m, ou);
+    lmwrrec(o.eps.data(), o.m, ou);
+    it.torb += cpusecs() - t0;
+    Vec R(sz(n) * sz(n));
+    lmrdrec(R.data(), n * n, kij.u0 + f);
+    dtmax = std::max(dtmax, lmupdsq(R, o, it.shift(q), it.orbi(q), it.orbj(q)));
+    st.add(q, a.pairuniq[sz(q - 1)], R, true);
+    if (a.iprint >= 2 && (x + 1 == order.size() || it.diag(q) != it.diag(order[x + 1])))
+      put(fmt::ld({"dtmax= ", dtmax}));
+  }
+  if (a.iprint >= 2) put(fmt::ld({"A total of ", dropped, "redundant basis functions ignored"}));
+  double dtmaxw = 0.0;
+  for (const int w : worder) {
+    const int p = a.nstrong + w, i = it.orbi(p), j = it.orbj(p);
+    const int ni = it.wsize(i), nj = it.wsize(j);
+    Vec R(sz(ni) * sz(nj));
+    lmrdrec(R.data(), ni * nj, kij.next_words(double(ni) * nj, a.maxkij));
+    dtmaxw = std::max(dtmaxw, pairorbs(R, it.worb[sz(i - 1)], it.worb[sz(j - 1)], it.shift(i, j), i, j));
+    addvec(R.data(), it.wtful.data() + it.woff[sz(w - 1)], ni * nj);
+  }
+  if (a.iprint >= 2 && a.doweak) put(fmt::ld({"dtmaxw= ", dtmaxw, worder.empty() ? 0 : a.nstrong + worder.back()}));
+  put(fmt::ld({"Construction of MO-basis: ", (cpusecs() - torb0) / 60.0, " min."}));
+  put(fmt::ld({"Start MP2 - iterations "}));
+  put(a.doweak ? " ITER         ESTRONG            EWEAK       DELTAT     DELTATW" : " ITER          EMP2         DELTAT ");
+  io::flush(kOut);
+
+  bool ampconv = false, once = false, twice = false, last = false, frozen = false;
+  double eprev = 0.0, estrong = 0.0, eweak = 0.0, ewprev = 0.0;
+  int k = 1;
+  for (;; ++k) {
+    const bool printing = ampconv || last || once || a.iprint >= 3;
+    if (ampconv || last || once) put("      I    J    PAIR-ENERGY      MULTIPLICITY");
+    rewind_all();
+    double ediag = 0.0, end = 0.0, rsum = 0.0;
+    int ndiag = 0;
+    for (std::size_t x = 0; x < order.size(); ++x) {
+      const int q = order[x], n = it.size(q), i = it.orbi(q), j = it.orbj(q);
+      const int f = next_file(n);
+      Vec K(sz(n) * sz(n));
+      lmrdrec(K.data(), n * n, kij.u0 + f);
+      const Vec T = st.get(q, a.pairuniq[sz(q - 1)], n);
+      const double e = pener(q, i, j, K.data(), T.data(), n, a.ampcore ? st.off[sz(q - 1)] : 0);
+      const int mult = a.pairmult[2 * sz(q - 1)];
+      double dist = 0.0;
+      if (i != j) {
+        const int p = a.pairidx[sz(i - 1) + sz(a.ncorr) * sz(j - 1)];
+        dist = 0.529167 / a.rinv[sz(p - 1)];
+      }
+      if (printing) put(pair_line(i, j, e, mult, dist));
+      if (i == j) {
+        ediag += mult * e;
+        ndiag += mult;
+      } else {
+        end += mult * e;
+        if (printing) rsum += mult * dist;
+      }
+      const bool last_diag = i == j && (x + 1 == order.size() || !it.diag(order[x + 1]));
+      if (printing && last_diag) {
+        put(fmt::ld({ndiag, " diagonal pairs"}));
+        put(class_line(0.0, ediag));
+      }
+    }
+    if (printing) {
+      put(fmt::ld({a.nnd, " nondiagonal strong pairs"}));
+      put(class_line(a.nnd > 0 ? rsum / a.nnd : 0.0, end));
+    }
+    estrong = ediag + end;
+    eweak = 0.0;
+    if (a.doweak) {
+      double wsum = 0.0;
+      for (const int w : worder) {
+        const int p = a.nstrong + w, i = it.orbi(p), j = it.orbj(p);
+        const int nn = it.wsize(i) * it.wsize(j);
+        Vec K(sz(nn));
+        lmrdrec(K.data(), nn, kij.next_words(double(nn), a.maxkij));
+        const double e = pairdot4(K.data(), it.wtful.data() + it.woff[sz(w - 1)], nn);
+        const int mult = a.pairmult[2 * sz(p - 1)];
+        const double dist = 0.529167 / a.rinv[sz(a.pairidx[it.at(i, j)] - 1)];
+        if (printing) {
+          put(pair_line(i, j, e, mult, dist));
+          wsum += mult * dist;
+        }
+        eweak += mult * e;
+      }
+      if (std::fabs(eweak - ewprev) <= a.wfreeze) frozen = true;
+      if (printing) {
+        put(fmt::ld({a.nweak, " weak pairs"}));
+        put(class_line(a.nweak > 0 ? wsum / a.nweak : 0.0, eweak));
+      }
+    }
+    const double etot = estrong + eweak;
+    if (once && std::fabs(eprev - etot) < 1.0e-6)
+      twice = true;
+    else if (std::fabs(eprev - etot) < 1.0e-6)
+      once = true;
+    eprev = etot;
+    if (a.doweak)
+      put(" " + fmt::I(k, 4) + fmt::X(5) + fmt::F(estrong, 12, 7) + fmt::X(5) + fmt::F(eweak, 12, 7) + fmt::X(5) +
+          fmt::F(dtmax, 9, 7) + fmt::X(5) + fmt::F(dtmaxw, 9, 7));
+    else
+      put(" " + fmt::I(k, 4) + fmt::X(5) + fmt::F(estrong, 12, 7) + fmt::X(5) + fmt::F(dtmax, 9, 7));
+    io::flush(kOut);
+    if (twice || ampconv || last) break;
+
+    // residuals and updates
+    rewind_all();
+    dtmax = 0.0;
+    for (const int q : order) {
+      const int n = it.size(q);
+      const int f = next_file(n);
+      Vec R = it.lmresid(q, k, kij.u0 + f);
+      const double t0 = cpusecs();
+      LmpOrbs o;
+      o.n = n;
+      o.m = a.redremoved ? n : it.rank[sz(q - 1)];
+      const int ou = a.redremoved ? orb.u0 + f : orb.u0 + nfiles;
+      o.c.assign(sz(n) * sz(o.m), 0.0);
+      o.eps.assign(sz(o.m), 0.0);
+      lmrdrec(o.c.data(), n * o.m, ou);
+      lmrdrec(o.eps.data(), o.m, ou);
+      dtmax = std::max(dtmax, lmupdsq(R, o, it.shift(q), it.orbi(q), it.orbj(q)));
+      st.add(q, a.pairuniq[sz(q - 1)], R, false);
+      it.tupd += cpusecs() - t0;
+    }
+    dtmaxw = 0.0;
+    if (a.doweak && !frozen)
+      for (const int w : worder) {
+        const int p = a.nstrong + w, i = it.orbi(p), j = it.orbj(p);
+        const int ni = it.wsize(i), nj = it.wsize(j);
+        Vec R = it.pairresid(w, kij.next_words(double(ni) * nj, a.maxkij));
+        const double t0 = cpusecs();
+        dtmaxw = std::max(dtmaxw, pairorbs(R, it.worb[sz(i - 1)], it.worb[sz(j - 1)], it.shift(i, j), i, j));
+        addvec(R.data(), it.wtful.data() + it.woff[sz(w - 1)], ni * nj);
+        it.tupd += cpusecs() - t0;
+      }
+    if (a.thresh > dtmax && a.thresh > dtmaxw) ampconv = true;
+    ewprev = eweak;
+    if (k + 1 >= a.maxiter) last = true;
+  }
+
+  // the summary
+  const std::string dash(49, '-');
+  const double ecorr = estrong + eweak + a.eneglect;
+  io::write_line(iout, dash);
+  io::write_line(iout, a.doweak ? "                Final SCF/MP2 results " : "           SCF/MP2 results for strong pairs");
+  io::write_line(iout, "");
+  io::write_line(iout, "        Total SCF Energy         =" + fmt::F(a.escf, 15, 8));
+  io::write_line(iout, dash);
+  put(fmt::ld({a.nstrong, " Strong Pairs:"}));
+  for (int u : {iout, icond}) io::write_line(u, "        MP2 correlation Energy   =" + fmt::F(estrong, 15, 8));
+  if (a.doweak) {
+    put(fmt::ld({a.nweak, " Weak Pairs:"}));
+    for (int u : {iout, icond}) io::write_line(u, "        Weak pairs:              =" + fmt::F(eweak, 15, 8));
+    put(fmt::ld({a.nneglect, " Neglected Pairs:"}));
+  } else {
+    put(fmt::ld({a.nweak + a.nneglect, " Neglected Pairs:"}));
+  }
+  for (int u : {iout, icond}) io::write_line(u, "        Neglected Pairs (est.):  =" + fmt::F(a.eneglect, 15, 8));
+  io::write_line(iout, dash);
+  for (int u : {iout, icond}) io::write_line(u, "        MP2 correlation Energy   =" + fmt::F(ecorr, 15, 8));
+  io::write_line(iout, dash);
+  for (int u : {iout, icond}) io::write_line(u, "        Total MP2 Energy         =" + fmt::F(a.escf + ecorr, 15, 8));
+  io::write_line(iout, dash);
+  if (twice && !ampconv) {
+    put(fmt::ld({"WARNING: The correlation energy seem to be converged"}));
+    put(fmt::ld({"but not the amplitudes"}));
+  }
+  LmpIterResult res;
+  res.estrong = estrong;
+  res.eweak = eweak;
+  res.ecorr = ecorr;
+  res.iterations = k;
+  res.converged = ampconv || twice;
+  if (res.converged) {
+    put(fmt::ld({"Convergence after ", k, "iterations"}));
+  } else {
+    put(fmt::ld({"No Convergence EMP2=", ecorr}));
+    warnmsg("Local MP2", "The local MP2 iterations did not converge in " + std::to_string(a.maxiter) +
+                             " iterations: the energy printed is not converged");
+  }
+  close_amps();
+  if (a.iprint >= 2) {
+    put(fmt::ld({"time generating orbitals: ", it.torb / 60.0, " min."}));
+    put(fmt::ld({"calculation of coupling terms:", it.tcoup / 60.0, " min."}));
+    put(fmt::ld({"matrix multiplications", it.tmult / 60.0}));
+    put(fmt::ld({"Generation of MP2-residua: ", it.tres / 60.0, " min."}));
+    put(fmt::ld({"Updating of amplitudes: ", it.tupd / 60.0, " min."}));
+  }
+  io::flush(kOut);
+  return res;
+}
+
+}  // namespace xal
