@@ -30,6 +30,7 @@
 #include "viewer/gui/movie.h"
 #include "viewer/gui/popup.h"
 #include "viewer/gui/resultui.h"
+#include "viewer/gui/shot.h"
 #include "viewer/gui/treeview.h"
 
 namespace orvane {
@@ -760,32 +761,6 @@ void movie_toggle(ViewerWindow& v, bool on) {
 void record_frame(ViewerWindow& v, int w, int h) {
   (void)v;
   movie_frame(g_res.movie, w, h);
-}
-
-bool save_image_dialog(GtkWidget* area, const std::string& default_name) {
-  GtkWindow* parent = GTK_WINDOW(gtk_widget_get_toplevel(area));
-  for (;;) {
-    std::string name = default_name, path;
-    if (call_file_dialog(7, path, parent, &name) != GTK_RESPONSE_ACCEPT) return false;
-    // the frame is drawn again at once, free of the dialog, and read back
-    GtkGLArea* a = GTK_GL_AREA(area);
-    int ok = 0;
-    if (gtk_widget_get_realized(area)) {
-      gtk_gl_area_make_current(a);
-      if (!gtk_gl_area_get_error(a)) {
-        gtk_gl_area_attach_buffers(a);
-        gboolean done = FALSE;
-        g_signal_emit_by_name(area, "render", gtk_gl_area_get_context(a), &done);
-        glFinish();
-        ok = CaptureGLBufferToJPEG(path, 0, 0, area_w(area), area_h(area));
-      }
-    }
-    if (ok) {
-      quick_message(strf("Image captured to file %s\n", path.c_str()), "Capture", 1, parent);
-      return true;
-    }
-    quick_message(strf("Error writing to file %s\n", path.c_str()), "Capture", 3, parent);
-  }
 }
 
 void capture_area(GtkWidget* area, CaptureSource src) {

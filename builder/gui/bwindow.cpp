@@ -12,6 +12,7 @@
 #include "builder/core/select.h"
 #include "builder/core/status.h"
 #include "builder/core/structure.h"
+#include "viewer/calc/capture.h"
 #include "viewer/core/config.h"
 #include "viewer/core/fileutil.h"
 #include "viewer/core/jobfiles.h"
@@ -24,6 +25,7 @@
 #include "viewer/gui/image.h"
 #include "viewer/gui/movie.h"
 #include "viewer/gui/offscreen.h"
+#include "viewer/gui/shot.h"
 #include "viewer/gui/winlayout.h"
 
 namespace orvane {
@@ -40,7 +42,7 @@ const char* const kStyleNames[9] = {"CPK",  "Stick",        "Ball&Stick", "Tube"
 enum Cb {
   kNew = 1, kOpen, kSave, kQuit, kUndo, kRedo, kSelect, kBuildMode, kCenter, kFaceFront,
   kZoomAnim, kConnectAnim, kChiralAnim, kAutoSelect, kAutoTorsion, kViewMode, kDisplay,
-  kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo
+  kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo, kShot
 };
 constexpr int act(int cb, int a = 0) { return cb * 1000 + a; }
 
@@ -126,7 +128,7 @@ const MenuEntry kMenu[] = {
     {"/Display/Options/Graphics", nullptr, K::check, act(kGraphics), nullptr},
     {"/Display/sp3", nullptr, K::separator, 0, nullptr},
     {"/Display/Capture", nullptr, K::branch, 0, nullptr},
-    {"/Display/Capture/Screen Shot", nullptr, K::item, act(kAbsent), nullptr},
+    {"/Display/Capture/Screen Shot", nullptr, K::item, act(kShot), nullptr},
     {"/Display/Capture/Movie", nullptr, K::check, act(kMovie), nullptr},
     {"/Display/sp3", nullptr, K::separator, 0, nullptr},
     {"/Display/Save Settings", nullptr, K::item, act(kSaveSettings), nullptr},
@@ -152,7 +154,7 @@ const char* const kStandIns[] = {
     "/Optimize/Force Field", "/Optimize/Check Atom Types", "/Optimize/Options",
     "/Optimize/Constraints", "/Optimize/Optimize", "/Symmetry/Check Symmetry",
     "/Symmetry/Superimpose", "/Symmetry/Options", "/Display/Options/Background",
-    "/Display/Capture/Screen Shot", "/Calculation/Browse",
+    "/Calculation/Browse",
     "/Window/Segment"};
 
 struct ToolEntry {
@@ -536,6 +538,18 @@ void menu_cb(void* data, int action, GtkWidget* item) {
       break;
     }
     case kMovie: movie_show(b.movie, on); return;
+    case kShot: {
+      // the file dialog is modal: from an idle source
+      static CaptureCounters counters;
+      g_idle_add(
+          +[](gpointer area) -> gboolean {
+            if (save_image_dialog(GTK_WIDGET(area), capture_default_name(CaptureSource::builder_menu, counters)))
+              capture_saved(CaptureSource::builder_menu, counters);
+            return G_SOURCE_REMOVE;
+          },
+          b.glarea);
+      return;
+    }
     case kInfo: {
       // the info text below the drawing area, refreshed when it shows
       auto* text = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(b.window), "info_text"));

@@ -1,6 +1,7 @@
 // The orvane program in builder mode driven through its test script: the
 // title and status fields, the mode question's message, the drawing against
-// the committed picture and the steps that belong to the viewer only.
+// the committed picture, the screen shot and the steps that belong to the
+// viewer only.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "viewer/gui/image.h"
+#include "viewer/gui/jpeg.h"
 #include "viewer/tests/runviewer.h"
 
 namespace orvane {
@@ -36,6 +38,23 @@ std::string line_of(const std::string& text, const std::string& key) {
   for (std::string l; std::getline(in, l);)
     if (l.starts_with(key)) return l;
   return "missing " + key;
+}
+
+// "/Display/Capture/Screen Shot": the chooser, the drawing saved as JPEG
+// of the area's size, the report.
+TEST_F(BuilderScript, ScreenShotOfTheDrawing) {
+  const RunResult r = run({"--build", file("water.xlb")},
+                          {"png " + file("area.png"), "menu /Display/Capture/Screen Shot",
+                           "choose " + file("shot.jpg"), "message " + file("m.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(file("m.txt")),
+            "title: Orvane: Capture\nImage captured to file " + file("shot.jpg") + "\n");
+  RgbImage area, shot;
+  ASSERT_TRUE(read_png(file("area.png"), area));
+  ASSERT_TRUE(read_jpeg(file("shot.jpg"), shot));
+  EXPECT_EQ(shot.width, area.width);
+  EXPECT_EQ(shot.height, area.height);
+  EXPECT_GE(share_within(shot, area, 12), 0.99);  // JPEG at quality 100
 }
 
 TEST_F(BuilderScript, StatusFieldsMessageAndPicture) {

@@ -482,7 +482,7 @@ TEST_F(BuilderWindowTest, MovieCaptureWritesMaxFramesFrames) {
   fs::create_directory(frames);
   conf().record_dir_path = frames;
   BuilderWindow& b = open(dir_ + "/water.xlb");
-  EXPECT_FALSE(gtk_widget_get_sensitive(b.menu->find("/Display/Capture/Screen Shot")));
+  EXPECT_TRUE(gtk_widget_get_sensitive(b.menu->find("/Display/Capture/Screen Shot")));
   GtkWidget* win = toplevel_titled("Frame Capture");
   ASSERT_NE(win, nullptr);
   EXPECT_FALSE(gtk_widget_get_visible(win));
