@@ -17,7 +17,6 @@
 
 namespace orvane {
 
-inline constexpr double kBohrToAngstrom = 0.52917706;
 inline constexpr double kDegToRad = 0.017453292519943295;
 inline constexpr double kResetTolerance = 0.00174;  // radians
 inline constexpr int kResetTrials = 8;  // measured rounds of a reset at most
