@@ -8,6 +8,7 @@
 
 #include "builder/core/calcmenu.h"
 #include "builder/gui/bdraw.h"
+#include "builder/gui/presets.h"
 #include "builder/core/save.h"
 #include "builder/core/select.h"
 #include "builder/core/status.h"
@@ -42,7 +43,7 @@ const char* const kStyleNames[9] = {"CPK",  "Stick",        "Ball&Stick", "Tube"
 enum Cb {
   kNew = 1, kOpen, kSave, kQuit, kUndo, kRedo, kSelect, kBuildMode, kCenter, kFaceFront,
   kZoomAnim, kConnectAnim, kChiralAnim, kAutoSelect, kAutoTorsion, kViewMode, kDisplay,
-  kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo, kShot
+  kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo, kShot, kPresets
 };
 constexpr int act(int cb, int a = 0) { return cb * 1000 + a; }
 
@@ -81,7 +82,7 @@ const MenuEntry kMenu[] = {
     {"/Build/Face Front", nullptr, K::item, act(kFaceFront), nullptr},
     {"/Build/_Hydrogen Fill", "<control>H", K::item, act(kAbsent), nullptr},
     {"/Build/sp1", nullptr, K::separator, 0, nullptr},
-    {"/Build/Show Angle Presets", nullptr, K::check, act(kAbsent), nullptr},
+    {"/Build/Show Angle Presets", nullptr, K::check, act(kPresets), nullptr},
     {"/Build/Show Plane Shift", nullptr, K::check, act(kAbsent), nullptr},
     {"/Build/Zoom Animation", nullptr, K::check, act(kZoomAnim), nullptr},
     {"/Build/Connect Animation", nullptr, K::check, act(kConnectAnim), nullptr},
@@ -150,7 +151,7 @@ const MenuEntry kMenu[] = {
 // Entries whose work comes with the editing and optimisation parts.
 const char* const kStandIns[] = {
     "/File/Import...", "/Edit/Cut", "/Edit/Copy", "/Edit/Paste", "/Build/Hydrogen Fill",
-    "/Build/Show Angle Presets", "/Build/Show Plane Shift", "/Build/Torsion Options",
+    "/Build/Show Plane Shift", "/Build/Torsion Options",
     "/Optimize/Force Field", "/Optimize/Check Atom Types", "/Optimize/Options",
     "/Optimize/Constraints", "/Optimize/Optimize", "/Symmetry/Check Symmetry",
     "/Symmetry/Superimpose", "/Symmetry/Options", "/Display/Options/Background",
@@ -538,6 +539,7 @@ void menu_cb(void* data, int action, GtkWidget* item) {
       break;
     }
     case kMovie: movie_show(b.movie, on); return;
+    case kPresets: rotation_toggle(b, on); return;
     case kShot: {
       // the file dialog is modal: from an idle source
       static CaptureCounters counters;
@@ -1008,6 +1010,7 @@ int open_builder(const std::string& file, int gl_mode) {
   mb.set_active("/Build/Zoom Animation", o.zoom_anim);
   mb.set_active("/Build/Connect Animation", o.connect_anim);
   mb.set_active("/Build/Chiral Animation", o.chiral_anim);
+  mb.set_active("/Build/Show Angle Presets", o.angle_presets);
   mb.set_active("/Display/Coordinates", o.coordinates);
   mb.set_active("/Display/Labels", o.labels);
   mb.set_active("/Display/Hydrogen Hide", o.hydro_hide);
