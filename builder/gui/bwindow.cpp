@@ -8,11 +8,11 @@
 
 #include "builder/core/calcmenu.h"
 #include "builder/gui/bdraw.h"
-#include "builder/gui/presets.h"
 #include "builder/core/save.h"
 #include "builder/core/select.h"
 #include "builder/core/status.h"
 #include "builder/core/structure.h"
+#include "builder/gui/presets.h"
 #include "viewer/calc/capture.h"
 #include "viewer/core/config.h"
 #include "viewer/core/fileutil.h"
