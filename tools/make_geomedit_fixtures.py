@@ -15,6 +15,10 @@ Run from anywhere: python3 tools/make_geomedit_fixtures.py
 """
 import math
 import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from vec3 import bend, cross, dihedral, dot, norm, sub  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 OUT = os.path.join(ROOT, "builder", "tests", "data")
@@ -22,37 +26,13 @@ A_PER_BOHR = 0.52917706
 BOHR_PER_A = 1.0 / A_PER_BOHR
 
 
-def sub(a, b):
-    return [a[k] - b[k] for k in range(3)]
-
-
-def dot(a, b):
-    return sum(a[k] * b[k] for k in range(3))
-
-
-def cross(a, b):
-    return [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]]
-
-
 def unit(a):
-    n = math.sqrt(dot(a, a))
+    n = norm(a)
     return [x / n for x in a]
 
 
 def dist(p, q):
-    return math.sqrt(dot(sub(p, q), sub(p, q)))
-
-
-def bend(p1, p2, p3):
-    u, v = unit(sub(p1, p2)), unit(sub(p3, p2))
-    return math.degrees(math.acos(max(-1.0, min(1.0, dot(u, v)))))
-
-
-def dihedral(p1, p2, p3, p4):
-    b1, b2, b3 = sub(p2, p1), sub(p3, p2), sub(p4, p3)
-    n1, n2 = cross(b1, b2), cross(b2, b3)
-    y = math.sqrt(dot(b2, b2)) * dot(b1, n2)
-    return math.degrees(math.atan2(y, dot(n1, n2)))
+    return norm(sub(p, q))
 
 
 def outp(p0, p1, p2, p3):
