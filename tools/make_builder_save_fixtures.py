@@ -8,7 +8,6 @@ type "unknown", which the builder writes as two blanks.
 
 Run from anywhere: python3 tools/make_builder_save_fixtures.py
 """
-import math
 import os
 
 import struct
