@@ -126,7 +126,7 @@ double off_zero(double a) {
 template <class Measure, class Turn>
 void turn_to_zero(Measure measure, Turn turn) {
   double t = measure();
-  if (t == 0.0 || off_zero(t) <= kResetTolerance) return;
+  if (!std::isfinite(t) || t == 0.0 || off_zero(t) <= kResetTolerance) return;
   double net = 0.0, best_net = 0.0, best_off = off_zero(t);
   auto seen = [&](double v) {
     if (off_zero(v) < best_off) best_off = off_zero(v), best_net = net;
@@ -140,6 +140,7 @@ void turn_to_zero(Measure measure, Turn turn) {
     net += 2.0 * t;
     const double v = measure();
     if (seen(v)) return;
+    if (!std::isfinite(v)) break;
     t = v;
   }
   if (best_net != net) turn(best_net - net);

@@ -113,6 +113,7 @@ GtkWidget* create_rotation_window(BuilderWindow& b) {
 }
 
 void show_angle_preset_window(BuilderWindow& b, int show) {
+  if (!b.model || !b.model->build || !b.model->build->bdisp) return;
   GtkWidget* win = angle_preset_window(b);
   if (!show) {
     if (win) {
@@ -140,7 +141,7 @@ void show_angle_preset_window(BuilderWindow& b, int show) {
 void rot_angle_win_update(BuilderWindow& b) {
   GtkWidget* rb = first_button(angle_preset_window(b));
   double value = 0.0;
-  if (!rb || !current_preset_value(*b.model, b.state, value)) return;
+  if (!rb || !b.model || !current_preset_value(*b.model, b.state, value)) return;
   char label[32];
   std::snprintf(label, sizeof label, "%5.2lf", value);
   gtk_button_set_label(GTK_BUTTON(rb), label);
@@ -148,6 +149,7 @@ void rot_angle_win_update(BuilderWindow& b) {
 }
 
 void rotation_toggle(BuilderWindow& b, bool on) {
+  if (!b.model || !b.model->build || !b.model->build->bdisp) return;
   b.model->build->bdisp->angle_presets = conf().options.angle_presets = on ? 1 : 0;
   show_angle_preset_window(b, on && (b.state.rotation_bond != -1 || b.state.angle_bonds[1] != -1));
 }
