@@ -10,6 +10,7 @@
 
 #include "builder/core/history.h"
 #include "builder/core/state.h"
+#include "viewer/core/elements.h"
 #include "viewer/core/model.h"
 
 namespace orvane {
@@ -17,7 +18,6 @@ namespace orvane {
 inline constexpr int kFreeValence = 111;  // element index of "OO"
 inline constexpr int kHydrogen = 0;
 inline constexpr int kMaxEditAtoms = 32766;  // atoms after an insert or attach
-inline constexpr double kBohrPerAngstrom = 1.88972666351;
 inline constexpr double kValenceLength = 0.525 * kBohrPerAngstrom;  // bohr
 
 // The element and types a new or replaced atom gets.
@@ -44,9 +44,19 @@ struct EditEnv {
   std::function<void(BModel&, BuildState&, const Molecule&, const double*)> insert_model;
 };
 
-// Single-bond length of an element with itself (bohr; 0 where the table
-// has none); index 111, the free valence, holds 0.525 (angstrom).
-float bond_len(int element);
+// The services above with their defaults: the error stream (standard
+// error without one), the information window, the torsion about the
+// rotation bond adjusted when auto torsion is on, and the model centred by
+// geometry (the drawing plane's corners moving with it).
+std::ostream& edit_err(const EditEnv& env);
+void info_refresh(const EditEnv& env);
+void auto_torsion(BModel& m, BuildState& s, EditEnv& env);
+void center_edited(BModel& m, BuildState& s);
+
+// The builder's single-bond length of an element with itself (bohr; 0
+// where the table has none); index 111, the free valence, holds 0.525
+// (angstrom). Not the viewer's bonding length of the element table.
+float builder_bond_len(int element);
 // The standard length of a bond of the two elements with the code (bohr).
 double standard_bond_length(int e1, int e2, int code);
 
