@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "builder/core/calcmenu.h"
+#include "builder/core/edit.h"
 #include "builder/gui/bdraw.h"
 #include "builder/core/save.h"
 #include "builder/core/select.h"
 #include "builder/core/status.h"
 #include "builder/core/structure.h"
+#include "builder/gui/presets.h"
 #include "viewer/calc/capture.h"
 #include "viewer/core/config.h"
 #include "viewer/core/fileutil.h"
@@ -42,7 +44,8 @@ const char* const kStyleNames[9] = {"CPK",  "Stick",        "Ball&Stick", "Tube"
 enum Cb {
   kNew = 1, kOpen, kSave, kQuit, kUndo, kRedo, kSelect, kBuildMode, kCenter, kFaceFront,
   kZoomAnim, kConnectAnim, kChiralAnim, kAutoSelect, kAutoTorsion, kViewMode, kDisplay,
-  kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo, kShot
+  kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo, kShot,
+  kHydroFill, kPresets
 };
 constexpr int act(int cb, int a = 0) { return cb * 1000 + a; }
 
@@ -79,9 +82,9 @@ const MenuEntry kMenu[] = {
     {"/Build/Center All", nullptr, K::item, act(kCenter, 0), nullptr},
     {"/Build/Center Selection", nullptr, K::item, act(kCenter, 1), nullptr},
     {"/Build/Face Front", nullptr, K::item, act(kFaceFront), nullptr},
-    {"/Build/_Hydrogen Fill", "<control>H", K::item, act(kAbsent), nullptr},
+    {"/Build/_Hydrogen Fill", "<control>H", K::item, act(kHydroFill), nullptr},
     {"/Build/sp1", nullptr, K::separator, 0, nullptr},
-    {"/Build/Show Angle Presets", nullptr, K::check, act(kAbsent), nullptr},
+    {"/Build/Show Angle Presets", nullptr, K::check, act(kPresets), nullptr},
     {"/Build/Show Plane Shift", nullptr, K::check, act(kAbsent), nullptr},
     {"/Build/Zoom Animation", nullptr, K::check, act(kZoomAnim), nullptr},
     {"/Build/Connect Animation", nullptr, K::check, act(kConnectAnim), nullptr},
@@ -149,8 +152,8 @@ const MenuEntry kMenu[] = {
 
 // Entries whose work comes with the editing and optimisation parts.
 const char* const kStandIns[] = {
-    "/File/Import...", "/Edit/Cut", "/Edit/Copy", "/Edit/Paste", "/Build/Hydrogen Fill",
-    "/Build/Show Angle Presets", "/Build/Show Plane Shift", "/Build/Torsion Options",
+    "/File/Import...", "/Edit/Cut", "/Edit/Copy", "/Edit/Paste",
+    "/Build/Show Plane Shift", "/Build/Torsion Options",
     "/Optimize/Force Field", "/Optimize/Check Atom Types", "/Optimize/Options",
     "/Optimize/Constraints", "/Optimize/Optimize", "/Symmetry/Check Symmetry",
     "/Symmetry/Superimpose", "/Symmetry/Options", "/Display/Options/Background",
@@ -179,7 +182,7 @@ const ToolEntry kBottom[] = {
     {18, "Replace", 'r'},          {19, "Add Valence", 'r'},      {20, "Delete Valence", 'r'},
     {21, "Bond Order", 'r'}};
 // Buttons of commands that come with later parts.
-const char* const kTopStandIns[] = {"Hydrogen Fill", "Optimize", "Check Symmetry", "Copy",
+const char* const kTopStandIns[] = {"Optimize", "Check Symmetry", "Copy",
                                     "Cut", "Paste", "Drawing Plane"};
 const char* const kValenceTools[] = {"Replace", "Add Valence", "Delete Valence", "Bond Order"};
 
@@ -538,6 +541,17 @@ void menu_cb(void* data, int action, GtkWidget* item) {
       break;
     }
     case kMovie: movie_show(b.movie, on); return;
+    case kPresets: rotation_toggle(b, on); return;
+    case kHydroFill: {
+      EditEnv env;
+      env.history = &b.history;
+      env.info_update = [&b] {
+        if (builder_services().binfo_win_update) builder_services().binfo_win_update(nullptr, 0, b.window);
+      };
+      hydro_fill(*b.model, b.state, env);
+      sync_controls(b);
+      break;
+    }
     case kShot: {
       // the file dialog is modal: from an idle source
       static CaptureCounters counters;
@@ -604,6 +618,7 @@ void tool_clicked(GtkToolButton* button, gpointer data) {
     case 104: menu_cb(&b, act(kSelect, 0), nullptr); break;
     case 105: menu_cb(&b, act(kSelect, 1), nullptr); break;
     case 103: menu_cb(&b, act(kCenter, 0), nullptr); break;
+    case 100: menu_cb(&b, act(kHydroFill), nullptr); break;
     case 106: menu_cb(&b, act(kFaceFront), nullptr); break;
     case 111: menu_cb(&b, act(kUndo), nullptr); break;
     case 112: menu_cb(&b, act(kRedo), nullptr); break;
@@ -1008,6 +1023,7 @@ int open_builder(const std::string& file, int gl_mode) {
   mb.set_active("/Build/Zoom Animation", o.zoom_anim);
   mb.set_active("/Build/Connect Animation", o.connect_anim);
   mb.set_active("/Build/Chiral Animation", o.chiral_anim);
+  mb.set_active("/Build/Show Angle Presets", o.angle_presets);
   mb.set_active("/Display/Coordinates", o.coordinates);
   mb.set_active("/Display/Labels", o.labels);
   mb.set_active("/Display/Hydrogen Hide", o.hydro_hide);
