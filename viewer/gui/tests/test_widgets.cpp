@@ -243,8 +243,9 @@ TEST_F(Widgets, TimerProgressRunsOnlyWhileTheWindowIsOpen) {
   int ticks = 0;
   Progress* p = create_progress(nullptr, 4, -1, "Potential", &ticks, 0, count_tick, nullptr);
   ASSERT_TRUE(p && p->window);
-  spin(50);
-  EXPECT_GT(ticks, 5);  // interval 0: whenever the loop is idle
+  // interval 0: whenever the loop is idle (a loaded machine may idle seldom)
+  for (int i = 0; i < 200 && ticks <= 5; ++i) spin(10);
+  EXPECT_GT(ticks, 5);
   set_progress_value(p, 3);
   EXPECT_STREQ(gtk_progress_bar_get_text(GTK_PROGRESS_BAR(p->pbar)), "75%");
   gtk_widget_destroy(p->window);
