@@ -41,6 +41,23 @@ struct FullRun {
   int fd = -1;
   std::string pending;  // output not yet ended by a line feed
   bool running = false;
+  FullRun() = default;
+  FullRun(const FullRun&) = delete;
+  FullRun& operator=(const FullRun&) = delete;
+  // Still set only when the program itself ends during a run: the child is
+  // signalled and the job folder removed.
+  ~FullRun() {
+    if (pid > 0) {
+      ::kill(-pid, SIGTERM);
+      ::kill(pid, SIGTERM);
+    }
+    if (fd >= 0) ::close(fd);
+    if (!folder.empty()) {
+      clear_default_xal_job(folder);
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    }
+  }
 };
 
 std::unique_ptr<FullRun> g_run;
@@ -296,6 +313,7 @@ void start_full_optimization(BuilderWindow& b, int constraint_groups) {
                                   &r, fullopt_output_ready, cancel_constr_gopt);
   r.progress->pid = 0;  // ended by this run, not by the window
   r.window = r.progress->window;
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(r.window), TRUE);
   set_bar_text(r, "Cycle %%v [%%p%%%%] E=%-12lf");
   g_signal_connect(r.window, "destroy", G_CALLBACK(progress_destroyed), nullptr);
   g_signal_connect(r.window, "focus-out-event", G_CALLBACK(focus_lost), nullptr);

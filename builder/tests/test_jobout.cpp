@@ -3,8 +3,6 @@
 // growth, zero bytes; the file names, the geometry comparison and the
 // viewer's argument vector.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +10,7 @@
 
 #include "bmodel_fix.h"
 #include "builder/core/jobout.h"
+#include "viewer/core/tests/tmpdir.h"
 
 namespace orvane {
 namespace {
@@ -20,21 +19,12 @@ namespace fs = std::filesystem;
 
 class JobFollowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "jobout-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    out_ = dir_ + "/job.out";
-    log_ = dir_ + "/job.log";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   static void append(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::app) << text;
   }
-  std::string dir_, out_, log_;
+  testing_support::TempDir dir_;
+  const std::string out_ = dir_ / "job.out";
+  const std::string log_ = dir_ / "job.log";
 };
 
 TEST_F(JobFollowTest, MarksFoundAcrossReadsAndSteps) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -38,21 +39,29 @@ std::string read_text(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+// Every message box is answered as soon as it shows (before any timer of
+// other tests can), with g_reply.
 int g_reply = GTK_RESPONSE_OK;
 std::vector<std::string> g_seen;  // "title|text" of the message boxes answered
-gboolean reply_to_dialogs(gpointer) {
-  GList* all = gtk_window_list_toplevels();
-  for (GList* l = all; l; l = l->next)
-    if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
-      gchar* text = nullptr;
-      g_object_get(G_OBJECT(l->data), "text", &text, nullptr);
-      const char* title = gtk_window_get_title(GTK_WINDOW(l->data));
-      g_seen.push_back(std::string(title ? title : "") + "|" + (text ? text : ""));
-      g_free(text);
-      gtk_dialog_response(GTK_DIALOG(l->data), g_reply);
-    }
-  g_list_free(all);
-  return G_SOURCE_CONTINUE;
+gulong g_hook = 0;
+gboolean answer_now(gpointer data) {
+  GtkWidget* d = GTK_WIDGET(data);
+  if (gtk_widget_get_visible(d)) {
+    gchar* text = nullptr;
+    g_object_get(G_OBJECT(d), "text", &text, nullptr);
+    const char* title = gtk_window_get_title(GTK_WINDOW(d));
+    g_seen.push_back(std::string(title ? title : "") + "|" + (text ? text : ""));
+    g_free(text);
+    gtk_dialog_response(GTK_DIALOG(d), g_reply);
+  }
+  g_object_unref(d);
+  return G_SOURCE_REMOVE;
+}
+gboolean dialog_mapped(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+  GObject* w = static_cast<GObject*>(g_value_get_object(&params[0]));
+  if (GTK_IS_MESSAGE_DIALOG(w))
+    g_idle_add_full(G_PRIORITY_HIGH, answer_now, g_object_ref(w), nullptr);
+  return TRUE;
 }
 
 // Runs the main loop until the condition holds or the seconds have passed.
@@ -80,7 +89,11 @@ class FullRunTest : public ::testing::Test {
   static void SetUpTestSuite() {
     setenv("GDK_GL", "legacy", 0);
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    g_timeout_add(50, reply_to_dialogs, nullptr);
+    g_hook = g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, dialog_mapped,
+                                        nullptr, nullptr);
+  }
+  static void TearDownTestSuite() {
+    g_signal_remove_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), g_hook);
   }
   void SetUp() override {
     std::string tmpl = (fs::temp_directory_path() / "builder-run-XXXXXX").string();
@@ -112,6 +125,7 @@ class FullRunTest : public ::testing::Test {
     EXPECT_EQ(chdir(here_.c_str()), 0);
     conf().xalserial_path.clear();
     unsetenv("FAKE_XAL_CASE");
+    unsetenv("FAKE_XAL_RECORD");
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
@@ -142,7 +156,7 @@ class FullRunTest : public ::testing::Test {
 TEST_F(FullRunTest, BlocksMoveTheModelAndTheEndRecordsUndo) {
   setenv("FAKE_XAL_CASE", "blocks", 1);
   BuilderWindow& b = open_water();
-  start_full_optimization(b, 0);
+  gtk_menu_item_activate(GTK_MENU_ITEM(b.menu->find("/Optimize/Optimize/Full")));
   const FullRunInfo info = full_run_info();
   ASSERT_TRUE(info.window);
   EXPECT_TRUE(info.running);
@@ -213,6 +227,30 @@ TEST_F(FullRunTest, CancelKeepsTheLastBlockAndEndsTheProgram) {
   const FullRunInfo info = full_run_info();
   ASSERT_TRUE(run_until([&] { return b.model->atom_coords[0][2] != 0.0; }, 10.0));
   EXPECT_EQ(full_run_bar_text(), "Cycle 1 [2%] E=-0.012500   ");
+  // While the program is silent the builder waits without using the processor.
+  // (after the drawing of the moved model is done)
+  auto main_loop_for = [](guint ms) {
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    g_timeout_add(
+        ms,
+        [](gpointer l) {
+          g_main_loop_quit(static_cast<GMainLoop*>(l));
+          return G_SOURCE_REMOVE;
+        },
+        loop);
+    g_main_loop_run(loop);
+    g_main_loop_unref(loop);
+  };
+  main_loop_for(300);
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  main_loop_for(1000);
+  getrusage(RUSAGE_SELF, &after);
+  const double cpu = double(after.ru_utime.tv_sec - before.ru_utime.tv_sec) +
+                     1e-6 * double(after.ru_utime.tv_usec - before.ru_utime.tv_usec) +
+                     double(after.ru_stime.tv_sec - before.ru_stime.tv_sec) +
+                     1e-6 * double(after.ru_stime.tv_usec - before.ru_stime.tv_usec);
+  EXPECT_LT(cpu, 0.05);
   Progress* p = static_cast<Progress*>(g_object_get_data(G_OBJECT(info.window), "progress"));
   ASSERT_TRUE(p);
   gtk_button_clicked(GTK_BUTTON(p->cancel_button));
