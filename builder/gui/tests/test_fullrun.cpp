@@ -444,5 +444,83 @@ TEST_F(FullRunTest, OutputWindowFollowsTheJobAndKillsOnlyOnYes) {
   EXPECT_EQ(output_window(), nullptr);
 }
 
+// A finished job's output whose final geometry (in angstrom) is the model's,
+// moved by `shift` bohr on the first atom's x, with `atoms` of its atoms.
+std::string finished_output(const BModel& m, double shift, int atoms) {
+  std::string text = " JOB\n$coord\n";
+  char line[128];
+  for (int i = 0; i < atoms; ++i) {
+    const double* c = m.atom_coords[i];
+    std::snprintf(line, sizeof line, "%.12f %.12f %.12f %s\n",
+                  (c[0] + (i == 0 ? shift : 0.0)) / kBohr, c[1] / kBohr, c[2] / kBohr,
+                  i == 0 ? "O" : "H");
+    text += line;
+  }
+  return text + "$end\nTermination on Wed Dec 30\n";
+}
+
+TEST_F(FullRunTest, VisualizeOffersTheFinalGeometryAndStartsTheViewer) {
+  BuilderWindow& b = open_water();
+  const std::string args = dir_ + "/viewer-args.txt", viewer = dir_ + "/viewer";
+  std::ofstream(viewer) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > " << args << "\n";
+  fs::permissions(viewer, fs::perms::owner_all);
+  conf().viewer_path = viewer;
+  conf().viewer_param = "-x";
+  conf().converters = {Converter{"out", kData + "/fake_out2xlr.sh", ""}};
+  const std::string job = dir_ + "/water.inp", out = dir_ + "/water.out";
+  const double start_x = b.model->atom_coords[0][0];
+  struct Case {
+    const char* name;
+    double shift;
+    int atoms, reply;
+    std::vector<std::string> seen;
+    double x;  // the first atom's x afterwards
+  } cases[] = {
+      {"the same geometry within 0.001 bohr", 0.0009, 3, GTK_RESPONSE_OK, {}, start_x},
+      {"a moved geometry kept", 0.002, 3, GTK_RESPONSE_NO,
+       {"Orvane: Visualize|Would you like to update the built model geometry with\nthe calculated "
+        "final geometry in the output file?"},
+       start_x},
+      {"another atom count", 0.0, 2, GTK_RESPONSE_ACCEPT,
+       {"Orvane: Visualize|Would you like to update the built model geometry with\nthe calculated "
+        "final geometry in the output file?",
+        "Orvane: Geometry Update|Number of atoms in resulting geometry does not match the input "
+        "geometry.\nSkipping geometry update."},
+       start_x},
+      {"a moved geometry taken", 0.002, 3, GTK_RESPONSE_ACCEPT,
+       {"Orvane: Visualize|Would you like to update the built model geometry with\nthe calculated "
+        "final geometry in the output file?"},
+       start_x + 0.002},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(out) << finished_output(*b.model, c.shift, c.atoms);
+    fs::remove(args);
+    g_seen.clear();
+    g_reply = c.reply;
+    b.state.modified = 0;
+    call_viewer(b, job);
+    EXPECT_EQ(g_seen, c.seen);
+    EXPECT_NEAR(b.model->atom_coords[0][0], c.x, 1e-9);
+    EXPECT_EQ(b.state.modified, c.x != start_x ? 1 : 0);
+    ASSERT_TRUE(run_until([&] { return fs::exists(args) && !read_text(args).empty(); }, 5.0));
+    EXPECT_EQ(read_text(args), "-x\n" + out + "\n");
+  }
+  // The output window of a job submitted for visualisation starts the
+  // viewer when the job has ended.
+  fs::remove(args);
+  g_seen.clear();
+  std::ofstream(dir_ + "/water.log") << "log of the job\n";
+  g_object_set_data(G_OBJECT(b.window), "visualize_output", GINT_TO_POINTER(1));
+  ASSERT_TRUE(call_statuscheck(b, job));
+  EXPECT_TRUE(g_seen.empty());
+  EXPECT_TRUE(run_until([&] { return fs::exists(args) && !read_text(args).empty(); }, 5.0));
+  EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(b.window), "visualize_output")), 0);
+  gtk_widget_destroy(output_window());
+  conf().viewer_path.clear();
+  conf().viewer_param.clear();
+  conf().converters.clear();
+}
+
 }  // namespace
 }  // namespace orvane
