@@ -9,6 +9,8 @@
 #include "builder/core/calcmenu.h"
 #include "builder/core/edit.h"
 #include "builder/gui/bdraw.h"
+#include "builder/gui/fullrun.h"
+#include "builder/gui/jobwin.h"
 #include "builder/core/save.h"
 #include "builder/core/select.h"
 #include "builder/core/status.h"
@@ -45,7 +47,7 @@ enum Cb {
   kNew = 1, kOpen, kSave, kQuit, kUndo, kRedo, kSelect, kBuildMode, kCenter, kFaceFront,
   kZoomAnim, kConnectAnim, kChiralAnim, kAutoSelect, kAutoTorsion, kViewMode, kDisplay,
   kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo, kShot,
-  kHydroFill, kPresets
+  kHydroFill, kPresets, kFullOpt
 };
 constexpr int act(int cb, int a = 0) { return cb * 1000 + a; }
 
@@ -106,7 +108,7 @@ const MenuEntry kMenu[] = {
     {"/Optimize/sp2", nullptr, K::separator, 0, nullptr},
     {"/Optimize/Optimize", nullptr, K::branch, 0, nullptr},
     {"/Optimize/Optimize/Quick", nullptr, K::item, act(kAbsent), nullptr},
-    {"/Optimize/Optimize/Full", nullptr, K::item, act(kAbsent), nullptr},
+    {"/Optimize/Optimize/Full", nullptr, K::item, act(kFullOpt), nullptr},
     {"/_Symmetry", nullptr, K::branch, 0, nullptr},
     {"/Symmetry/Check Symmetry", nullptr, K::item, act(kAbsent), nullptr},
     {"/Symmetry/Superimpose", nullptr, K::item, act(kAbsent), nullptr},
@@ -155,7 +157,7 @@ const char* const kStandIns[] = {
     "/File/Import...", "/Edit/Cut", "/Edit/Copy", "/Edit/Paste",
     "/Build/Show Plane Shift", "/Build/Torsion Options",
     "/Optimize/Force Field", "/Optimize/Check Atom Types", "/Optimize/Options",
-    "/Optimize/Constraints", "/Optimize/Optimize", "/Symmetry/Check Symmetry",
+    "/Optimize/Constraints", "/Optimize/Optimize/Quick", "/Symmetry/Check Symmetry",
     "/Symmetry/Superimpose", "/Symmetry/Options", "/Display/Options/Background",
     "/Calculation/Browse",
     "/Window/Segment"};
@@ -211,6 +213,12 @@ void sync_controls(BuilderWindow& b) {
     if (!c.redo_tip.empty()) gtk_widget_set_tooltip_text(r, c.redo_tip.c_str());
   }
 }
+
+}  // namespace
+
+void builder_sync_undo(BuilderWindow& b) { sync_controls(b); }
+
+namespace {
 
 void restart_history(BuilderWindow& b) {
   destroy_history(b.history);
@@ -437,7 +445,11 @@ void deck_item_activated(GtkMenuItem* item, gpointer) {
   BuilderWindow& b = *g_builder;
   const int code = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), "deck_item"));
   const std::size_t entry = std::size_t(code / 10);
-  if (entry < b.calc_entries.size()) start_deck_program(b, code % 10, b.calc_entries[entry]);
+  if (entry >= b.calc_entries.size()) return;
+  const CalcEntry& e = b.calc_entries[entry];
+  if (code % 10 == kDeckOutput) call_statuscheck(b, e.output);
+  else if (code % 10 == kDeckVisualize) call_viewer(b, e.output);
+  else start_deck_program(b, code % 10, e);
 }
 
 void calc_menu_opened(GtkMenuItem*, gpointer) { update_calc_menu(*g_builder); }
@@ -587,6 +599,7 @@ void menu_cb(void* data, int action, GtkWidget* item) {
     case kAbout: show_about_window(GTK_WINDOW(b.window)); return;
     case kHelp: launch_help_window(conf(), std::cerr); return;
     case kCalcNew: calc_new(b); return;
+    case kFullOpt: call_full_optimizer(&b, a, item); return;
     case kGraphics:
       if (on && !b.graphics_window)
         b.graphics_window = create_graphics_opt_builder_window(b.model.get(), b.glarea);
@@ -829,8 +842,7 @@ void update_calc_menu(BuilderWindow& b) {
       GtkWidget* sub = gtk_menu_new();
       for (int a = 0; a < 6; ++a) {
         GtkWidget* s = gtk_menu_item_new_with_label(kDeckItems[a]);
-        // Job output and its viewer come with the output window.
-        const bool on = a < kDeckOutput && deck_item_sensitive(a, e, conf());
+        const bool on = deck_item_sensitive(a, e, conf());
         gtk_widget_set_sensitive(s, on);
         g_object_set_data(G_OBJECT(s), "deck_item", GINT_TO_POINTER(int(i) * 10 + a));
         g_signal_connect(s, "activate", G_CALLBACK(deck_item_activated), nullptr);

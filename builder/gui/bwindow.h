@@ -69,6 +69,8 @@ void set_status_message(BuilderWindow& b);
 bool save_builder_png(BuilderWindow& b, const std::string& path);
 // Draws the view again.
 void builder_redraw(BuilderWindow& b);
+// The Undo and Redo controls set from the history.
+void builder_sync_undo(BuilderWindow& b);
 // Rebuilds the Calculation menu's deck entries.
 void update_calc_menu(BuilderWindow& b);
 // The "Graphics Options" window of the model (built, not shown).
