@@ -223,6 +223,8 @@ TEST(BuilderEdit, RestrictedConnectOfTwoMolecules) {
       EXPECT_NEAR(dist(*m, parent, i), 2.0, 1e-9);
     }
     EXPECT_EQ(s.rotation_bond, -1);  // the picks cleared at the end
+    // Animated: a turn of 90 degrees in 50 steps, a shift above 10 bohr in 50.
+    EXPECT_EQ(e.redraws, code ? 100 : 0);
   }
   // Different codes: nothing happens.
   std::vector<Atom> atoms;
@@ -701,6 +703,31 @@ TEST(BuilderFuse, MatchCases) {
   BuildState s;
   ASSERT_EQ(fusable(*m, s, 0, 0), 1);
   EXPECT_EQ(fusable_match(*m, s, 6, 1), 2);
+  // Fused reversed: x pairs with the second bond's second atom. Marked by
+  // elements: x's ring neighbour Si, y's Ge, that second atom N.
+  auto f = build({{"C", 0, 0, 0}, {"C", 2.9, 0, 0}, {"H", -1, 1, 0}, {"Si", -1, -2, 0}, {"H", 4, 1, 0},
+                  {"H", 4, 0, 1}, {"Ge", 4, -2, 0},
+                  {"C", 30, 0, 0}, {"N", 32.9, 0, 0}, {"H", 29, 1, 0}, {"H", 29, 0, 1}, {"C", 29, -2, 0},
+                  {"H", 34, 1, 0}, {"C", 34, -2, 0}},
+                 {{0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {1, 4, 0}, {1, 5, 0}, {1, 6, 0},
+                  {7, 8, 0}, {7, 9, 0}, {7, 10, 0}, {7, 11, 0}, {8, 12, 0}, {8, 13, 0},
+                  {3, 6, 0}, {11, 13, 0}});
+  Env e;
+  ASSERT_EQ(fusable(*f, s, 0, 0), 1);
+  s.fuse_records[1][kFuseBond] = 6;
+  fuse_selected_bonds(*f, s, e.env);
+  ASSERT_EQ(f->n_atoms, 7);  // x, y, their three H and one H each of N and C7 gone
+  int si = -1, ge = -1, n = -1;
+  for (int i = 0; i < f->n_atoms; ++i) {
+    const int el = f->atom_types[std::size_t(i)];
+    if (el == 13) si = i;
+    if (el == 31) ge = i;
+    if (el == 6) n = i;
+  }
+  ASSERT_TRUE(si >= 0 && ge >= 0 && n >= 0);
+  EXPECT_GE(get_bond_number(*f, si, n), 0);
+  EXPECT_LT(get_bond_number(*f, ge, n), 0);
+  EXPECT_EQ(count_element(*f, 0), 1);
   clear_fuse_bonds(s);
   for (int r = 0; r < 3; ++r) {
     EXPECT_EQ(s.fuse_records[r][kFuseBond], -1);
