@@ -8,6 +8,8 @@
 
 #include "builder/core/calcmenu.h"
 #include "builder/gui/bdraw.h"
+#include "builder/gui/ffwindows.h"
+#include "builder/gui/quickrun.h"
 #include "builder/core/save.h"
 #include "builder/core/select.h"
 #include "builder/core/status.h"
@@ -42,7 +44,8 @@ const char* const kStyleNames[9] = {"CPK",  "Stick",        "Ball&Stick", "Tube"
 enum Cb {
   kNew = 1, kOpen, kSave, kQuit, kUndo, kRedo, kSelect, kBuildMode, kCenter, kFaceFront,
   kZoomAnim, kConnectAnim, kChiralAnim, kAutoSelect, kAutoTorsion, kViewMode, kDisplay,
-  kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo, kShot
+  kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo, kShot,
+  kFfChoice, kFfOptions, kCheckTypes, kOptOptions, kQuickOpt, kTorsionOptions
 };
 constexpr int act(int cb, int a = 0) { return cb * 1000 + a; }
 
@@ -89,20 +92,20 @@ const MenuEntry kMenu[] = {
     {"/Build/sp2", nullptr, K::separator, 0, nullptr},
     {"/Build/Auto Selection", nullptr, K::check, act(kAutoSelect), nullptr},
     {"/Build/Auto Torsion", nullptr, K::check, act(kAutoTorsion), nullptr},
-    {"/Build/Torsion Options", nullptr, K::item, act(kAbsent), nullptr},
+    {"/Build/Torsion Options", nullptr, K::item, act(kTorsionOptions), nullptr},
     {"/_Optimize", nullptr, K::branch, 0, nullptr},
     {"/Optimize/Force Field", nullptr, K::branch, 0, nullptr},
-    {"/Optimize/Force Field/Sybyl5.2", nullptr, K::radio, act(kAbsent), nullptr},
-    {"/Optimize/Force Field/Universal", nullptr, K::radio, act(kAbsent), kFf},
+    {"/Optimize/Force Field/Sybyl5.2", nullptr, K::radio, act(kFfChoice, 0), nullptr},
+    {"/Optimize/Force Field/Universal", nullptr, K::radio, act(kFfChoice, 1), kFf},
     {"/Optimize/Force Field/sp2", nullptr, K::separator, 0, nullptr},
-    {"/Optimize/Force Field/Options", nullptr, K::item, act(kAbsent), nullptr},
+    {"/Optimize/Force Field/Options", nullptr, K::item, act(kFfOptions), nullptr},
     {"/Optimize/sp1", nullptr, K::separator, 0, nullptr},
-    {"/Optimize/Check Atom Types", nullptr, K::check, act(kAbsent), nullptr},
-    {"/Optimize/Options", nullptr, K::item, act(kAbsent), nullptr},
+    {"/Optimize/Check Atom Types", nullptr, K::check, act(kCheckTypes), nullptr},
+    {"/Optimize/Options", nullptr, K::item, act(kOptOptions), nullptr},
     {"/Optimize/Constraints", nullptr, K::item, act(kAbsent), nullptr},
     {"/Optimize/sp2", nullptr, K::separator, 0, nullptr},
     {"/Optimize/Optimize", nullptr, K::branch, 0, nullptr},
-    {"/Optimize/Optimize/Quick", nullptr, K::item, act(kAbsent), nullptr},
+    {"/Optimize/Optimize/Quick", nullptr, K::item, act(kQuickOpt), nullptr},
     {"/Optimize/Optimize/Full", nullptr, K::item, act(kAbsent), nullptr},
     {"/_Symmetry", nullptr, K::branch, 0, nullptr},
     {"/Symmetry/Check Symmetry", nullptr, K::item, act(kAbsent), nullptr},
@@ -150,9 +153,8 @@ const MenuEntry kMenu[] = {
 // Entries whose work comes with the editing and optimisation parts.
 const char* const kStandIns[] = {
     "/File/Import...", "/Edit/Cut", "/Edit/Copy", "/Edit/Paste", "/Build/Hydrogen Fill",
-    "/Build/Show Angle Presets", "/Build/Show Plane Shift", "/Build/Torsion Options",
-    "/Optimize/Force Field", "/Optimize/Check Atom Types", "/Optimize/Options",
-    "/Optimize/Constraints", "/Optimize/Optimize", "/Symmetry/Check Symmetry",
+    "/Build/Show Angle Presets", "/Build/Show Plane Shift",
+    "/Optimize/Constraints", "/Optimize/Optimize/Full", "/Symmetry/Check Symmetry",
     "/Symmetry/Superimpose", "/Symmetry/Options", "/Display/Options/Background",
     "/Calculation/Browse",
     "/Window/Segment"};
@@ -179,7 +181,7 @@ const ToolEntry kBottom[] = {
     {18, "Replace", 'r'},          {19, "Add Valence", 'r'},      {20, "Delete Valence", 'r'},
     {21, "Bond Order", 'r'}};
 // Buttons of commands that come with later parts.
-const char* const kTopStandIns[] = {"Hydrogen Fill", "Optimize", "Check Symmetry", "Copy",
+const char* const kTopStandIns[] = {"Hydrogen Fill", "Check Symmetry", "Copy",
                                     "Cut", "Paste", "Drawing Plane"};
 const char* const kValenceTools[] = {"Replace", "Add Valence", "Delete Valence", "Bond Order"};
 
@@ -398,6 +400,7 @@ void quit(BuilderWindow& b) {
       return;
     }
   }
+  end_quick_run(b);
   destroy_history(b.history);
   gtk_main_quit();
 }
@@ -573,6 +576,14 @@ void menu_cb(void* data, int action, GtkWidget* item) {
     case kAbout: show_about_window(GTK_WINDOW(b.window)); return;
     case kHelp: launch_help_window(conf(), std::cerr); return;
     case kCalcNew: calc_new(b); return;
+    case kFfChoice:
+      if (on) optimizer_ffld_changed(b, a);
+      return;
+    case kFfOptions: force_field_options(b); return;
+    case kCheckTypes: ffldsym_toggle(b, on); return;
+    case kOptOptions: optimize_options(b); return;
+    case kTorsionOptions: torsion_options(b); return;
+    case kQuickOpt: call_optimizer(b); return;
     case kGraphics:
       if (on && !b.graphics_window)
         b.graphics_window = create_graphics_opt_builder_window(b.model.get(), b.glarea);
@@ -605,6 +616,7 @@ void tool_clicked(GtkToolButton* button, gpointer data) {
     case 105: menu_cb(&b, act(kSelect, 1), nullptr); break;
     case 103: menu_cb(&b, act(kCenter, 0), nullptr); break;
     case 106: menu_cb(&b, act(kFaceFront), nullptr); break;
+    case 101: call_optimizer(b); break;
     case 111: menu_cb(&b, act(kUndo), nullptr); break;
     case 112: menu_cb(&b, act(kRedo), nullptr); break;
     case 113: mb.set_active("/Display/Labels", on); break;
@@ -780,6 +792,8 @@ void set_status_message(BuilderWindow& b) {
                 t.mode_rgb[0] >> 8, t.mode_rgb[1] >> 8, t.mode_rgb[2] >> 8);
   gtk_css_provider_load_from_data(b.mode_css, rule, -1, nullptr);
 }
+
+void builder_history_changed(BuilderWindow& b) { sync_controls(b); }
 
 void builder_redraw(BuilderWindow& b) {
   if (b.glarea && gtk_widget_get_realized(b.glarea)) gtk_gl_area_queue_render(GTK_GL_AREA(b.glarea));

@@ -21,6 +21,8 @@ struct Watch {
   std::string pending;
   std::function<WatchEnd(const std::string&)> on_line;
   std::function<void(WatchEnd)> on_end;
+  std::function<void(WatchEnd, int)> on_end_status;
+  double reap_seconds = 0;
   guint io_id = 0, timer_id = 0;
 };
 
@@ -34,11 +36,15 @@ void finish(Watch* w, WatchEnd how, bool from_io) {
   if (w->io_id && !from_io) g_source_remove(w->io_id);
   if (w->timer_id && from_io) g_source_remove(w->timer_id);
   ::close(w->fd);
+  int status = -1;
   if (how == WatchEnd::failed || how == WatchEnd::timeout) kill_ext_app(w->pid);
+  else if (how == WatchEnd::eof && w->on_end_status) status = wait_child(w->pid, w->reap_seconds);
   else release_child(w->pid);
   auto on_end = std::move(w->on_end);
+  auto on_end_status = std::move(w->on_end_status);
   watches().remove_if([w](const std::unique_ptr<Watch>& p) { return p.get() == w; });
   if (on_end) on_end(how);
+  if (on_end_status) on_end_status(how, status);
 }
 
 // The complete lines in the buffer; the end when a handler stops.
@@ -98,6 +104,26 @@ void watch_child_lines(pid_t pid, int out_fd, double seconds,
   watches().push_back(std::move(w));
   raw->io_id = g_unix_fd_add(out_fd, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), readable_cb, raw);
   raw->timer_id = g_timeout_add(guint(seconds * 1000.0), timeout_cb, raw);
+}
+
+void watch_child_lines(pid_t pid, int out_fd, double seconds,
+                       std::function<WatchEnd(const std::string& line)> on_line,
+                       std::function<void(WatchEnd, int status)> on_end, double reap_seconds) {
+  watch_child_lines(pid, out_fd, seconds, std::move(on_line), nullptr);
+  Watch& w = *watches().back();
+  w.on_end_status = std::move(on_end);
+  w.reap_seconds = reap_seconds;
+}
+
+bool end_child_watch(pid_t pid) {
+  Watch* found = nullptr;
+  for (const auto& w : watches())
+    if (w->pid == pid) found = w.get();
+  if (!found) return false;
+  if (found->timer_id) g_source_remove(found->timer_id);
+  found->timer_id = 0;
+  finish(found, WatchEnd::failed, false);
+  return true;
 }
 
 int active_child_watches() { return int(watches().size()); }

@@ -1,0 +1,144 @@
+// Helpers of the builder window tests under an X server: every dialog is
+// answered (and its texts kept), the main loop is run for a while or until
+// a condition holds, and each test gets its own HOME, removed afterwards.
+#pragma once
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "builder/gui/bwindow.h"
+#include "viewer/core/config.h"
+
+namespace orvane::guifix {
+
+// "title|text" of each message box answered; for other dialogs "title|"
+// and the texts of their labels and text views, joined by "|".
+inline std::vector<std::string>& messages() {
+  static std::vector<std::string> all;
+  return all;
+}
+
+inline void collect_texts(GtkWidget* w, std::string& out) {
+  if (GTK_IS_LABEL(w)) {
+    out += gtk_label_get_text(GTK_LABEL(w));
+    out += "|";
+  } else if (GTK_IS_TEXT_VIEW(w)) {
+    GtkTextBuffer* buf = gtk_text_view_get_buffer(GTK_TEXT_VIEW(w));
+    GtkTextIter a, b;
+    gtk_text_buffer_get_bounds(buf, &a, &b);
+    gchar* t = gtk_text_buffer_get_text(buf, &a, &b, FALSE);
+    out += t;
+    out += "|";
+    g_free(t);
+  } else if (GTK_IS_CONTAINER(w) && !GTK_IS_BUTTON(w)) {
+    GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
+    for (GList* l = kids; l; l = l->next) collect_texts(GTK_WIDGET(l->data), out);
+    g_list_free(kids);
+  }
+}
+
+inline gboolean answer_dialogs(gpointer) {
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next)
+    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
+      const char* title = gtk_window_get_title(GTK_WINDOW(l->data));
+      std::string m = std::string(title ? title : "") + "|";
+      if (GTK_IS_MESSAGE_DIALOG(l->data)) {
+        gchar* text = nullptr;
+        g_object_get(G_OBJECT(l->data), "text", &text, nullptr);
+        m += text ? text : "";
+        g_free(text);
+      } else {
+        collect_texts(gtk_dialog_get_content_area(GTK_DIALOG(l->data)), m);
+      }
+      messages().push_back(m);
+      gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_OK);
+    }
+  g_list_free(all);
+  return G_SOURCE_CONTINUE;
+}
+
+inline void pump() {
+  for (int i = 0; i < 50; ++i)
+    while (gtk_events_pending()) gtk_main_iteration();
+}
+
+// Runs the main loop (sleeping in it while nothing happens) for `seconds`.
+inline void pump_for(double seconds) {
+  bool over = false;
+  const guint id = g_timeout_add(guint(seconds * 1000), +[](gpointer p) -> gboolean {
+    *static_cast<bool*>(p) = true;
+    return G_SOURCE_REMOVE;
+  }, &over);
+  while (!over) g_main_context_iteration(nullptr, TRUE);
+  (void)id;
+}
+
+// Runs the main loop until the condition holds; false at the deadline.
+inline bool wait_until(const std::function<bool()>& ok, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!ok()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    pump_for(0.02);
+  }
+  return true;
+}
+
+inline void menu_activate(BuilderWindow& b, const std::string& path) {
+  gtk_menu_item_activate(GTK_MENU_ITEM(b.menu->find(path)));
+  pump();
+}
+
+inline std::string tooltip_of(BuilderWindow& b, const std::string& tip) {
+  GtkWidget* w = builder_button(b, tip);
+  gchar* t = w ? gtk_widget_get_tooltip_text(w) : nullptr;
+  std::string s = t ? t : "";
+  g_free(t);
+  return s;
+}
+
+class BuilderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("GDK_GL", "legacy", 0);
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    static const guint answering = g_timeout_add(50, answer_dialogs, nullptr);
+    (void)answering;
+    conf().options = Options{};
+  }
+  void SetUp() override {
+    saved_ = conf();
+    std::string tmpl = (std::filesystem::temp_directory_path() / "builder-ff-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    setenv("HOME", dir_.c_str(), 1);
+    messages().clear();
+  }
+  void TearDown() override {
+    if (BuilderWindow* b = builder_window(); b && b->window) gtk_widget_destroy(b->window);
+    pump();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    conf() = saved_;
+  }
+  BuilderWindow& open(const std::string& file) {
+    if (BuilderWindow* b = builder_window(); b && b->window) {
+      gtk_widget_destroy(b->window);
+      b->window = nullptr;
+      pump();
+    }
+    EXPECT_EQ(open_builder(file, 18), 1);
+    pump();
+    return *builder_window();
+  }
+  std::string dir_;
+  Config saved_;
+};
+
+}  // namespace orvane::guifix
