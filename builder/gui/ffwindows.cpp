@@ -136,7 +136,8 @@ GtkWidget* right_label(const char* text) {
 GtkWidget* short_entry(const std::string& text, int max_chars, int width) {
   GtkWidget* e = gtk_entry_new();
   gtk_entry_set_max_length(GTK_ENTRY(e), max_chars);
-  gtk_entry_set_width_chars(GTK_ENTRY(e), 1);
+  // the given width at least, and room for every character it takes
+  gtk_entry_set_width_chars(GTK_ENTRY(e), max_chars);
   gtk_widget_set_size_request(e, width, -1);
   gtk_entry_set_text(GTK_ENTRY(e), text.c_str());
   return e;
@@ -237,6 +238,7 @@ GtkWidget* create_ffldsym_window(Molecule* m, bool viewer_model, GtkWidget* pare
     GtkWidget *combo = nullptr, *entry = nullptr;
     const std::string now = ffld_current_text(*m, i, s->uff);
     create_combo(&combo, &entry, list, now.c_str(), nullptr);
+    gtk_entry_set_width_chars(GTK_ENTRY(entry), 26);  // a whole table name
     g_object_set_data(G_OBJECT(entry), "val", GINT_TO_POINTER(i));
     if (!viewer_model) g_signal_connect(entry, "focus-in-event", G_CALLBACK(ffld_atom_focus), nullptr);
     s->entries.push_back(entry);

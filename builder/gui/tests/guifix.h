@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "builder/gui/bwindow.h"
 #include "viewer/core/config.h"
+#include "viewer/gui/image.h"
 
 namespace orvane::guifix {
 
@@ -101,6 +103,47 @@ inline std::string tooltip_of(BuilderWindow& b, const std::string& tip) {
   std::string s = t ? t : "";
   g_free(t);
   return s;
+}
+
+// The window's pixels as the X server shows them.
+inline RgbImage window_image(GtkWidget* w) {
+  RgbImage img;
+  GdkWindow* gw = gtk_widget_get_window(w);
+  if (!gw) return img;
+  const int width = gdk_window_get_width(gw), height = gdk_window_get_height(gw);
+  GdkPixbuf* pb = gdk_pixbuf_get_from_window(gw, 0, 0, width, height);
+  if (!pb) return img;
+  img.width = width;
+  img.height = height;
+  const int n = gdk_pixbuf_get_n_channels(pb), stride = gdk_pixbuf_get_rowstride(pb);
+  const guchar* px = gdk_pixbuf_get_pixels(pb);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) img.rgb.push_back(px[y * stride + x * n + c]);
+  g_object_unref(pb);
+  return img;
+}
+
+// The window against its committed picture (each channel within 8 on at
+// least 99.5 % of the pixels); ORVANE_WRITE_PICTURES=<folder> writes it.
+inline void expect_picture(GtkWidget* w, const std::string& name) {
+  gtk_window_move(GTK_WINDOW(w), 0, 0);
+  gtk_widget_queue_draw(w);
+  for (int i = 0; i < 10; ++i) {
+    pump();
+    g_usleep(20000);
+  }
+  const RgbImage got = window_image(w);
+  ASSERT_GT(got.width, 0) << name;
+  if (const char* dir = std::getenv("ORVANE_WRITE_PICTURES")) {
+    ASSERT_TRUE(write_png(std::string(dir) + "/" + name + ".png", got));
+    return;
+  }
+  RgbImage want;
+  ASSERT_TRUE(read_png(std::string(BUILDER_TEST_DATA) + "/pictures/" + name + ".png", want)) << name;
+  ASSERT_EQ(got.width, want.width) << name;
+  ASSERT_EQ(got.height, want.height) << name;
+  EXPECT_GE(share_within(got, want, 8), 0.995) << name;
 }
 
 class BuilderTest : public ::testing::Test {

@@ -56,7 +56,8 @@ GtkWidget* entry_of(GtkWidget* w, const std::string& label) {
   GtkWidget* grid = gtk_widget_get_parent(l);
   int col = 0, row = 0;
   gtk_container_child_get(GTK_CONTAINER(grid), l, "left-attach", &col, "top-attach", &row, nullptr);
-  return gtk_grid_get_child_at(GTK_GRID(grid), col + 1, row);
+  GtkWidget* next = gtk_grid_get_child_at(GTK_GRID(grid), col + 1, row);
+  return next && GTK_IS_COMBO_BOX(next) ? gtk_bin_get_child(GTK_BIN(next)) : next;
 }
 
 std::string text_of(GtkWidget* e) { return gtk_entry_get_text(GTK_ENTRY(e)); }
@@ -104,6 +105,7 @@ TEST_F(FfWindowsTest, ForceFieldOptions) {
   GtkWidget* e = entry_of(w, "van der Waals Cutoff:");
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(text_of(e), "10.0000");
+  guifix::expect_picture(w, "ff_options");
   BuildDisp& d = *b.model->build->bdisp;
   type_into(e, "7.5");
   EXPECT_FLOAT_EQ(d.ff_vdwc, 7.5f);
@@ -128,6 +130,7 @@ TEST_F(FfWindowsTest, OptimizationOptions) {
     ASSERT_NE(e, nullptr) << r.label;
     EXPECT_EQ(text_of(e), r.shown) << r.label;
   }
+  guifix::expect_picture(w, "optimize_options");
   BuildDisp& d = *b.model->build->bdisp;
   type_into(entry_of(w, "Steps:"), "abc");  // not a number: 0
   EXPECT_EQ(d.ff_nsteps, 0);
@@ -167,6 +170,7 @@ TEST_F(FfWindowsTest, TorsionOptionsClampAtClose) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(text_of(entry_of(w, "Degree Step:")), "22.50");
   EXPECT_EQ(text_of(entry_of(w, "van der Waals Cutoff:")), "0.00");
+  guifix::expect_picture(w, "torsion_options");
   type_into(entry_of(w, "Degree Step:"), "90");
   click(w, "Animate Optimization");
   GdkEvent* ev = gdk_event_new(GDK_DELETE);
@@ -203,18 +207,24 @@ TEST_F(FfWindowsTest, SymbolsWindowOfTheBuilder) {
     EXPECT_NE(labelled(w, t), nullptr) << t;
   EXPECT_EQ(text_of(entry_of(w, "O1 ")), "O.3   oxygen sp3");
   EXPECT_EQ(text_of(entry_of(w, "H3 ")), "      undefined atom type");
+  guifix::expect_picture(w, "ff_symbols");
   // the undefined hydrogen is detected and reported
   guifix::messages().clear();
   click(w, "  Auto Detect Undefined  ");
   guifix::pump_for(0.2);
   ASSERT_EQ(guifix::messages().size(), 1u);
   EXPECT_EQ(guifix::messages()[0],
-            "Orvane|Sybyl5.2 FF: Symbol Autodetection complete.\n1 symbol changed.|Changed "
-            "Symbols|H 3  :       undefined atom type -> H     hydrogen\n|");
+            "Orvane|Sybyl5.2 FF: Symbol Autodetection complete.\n1 symbol changed.|H 3  :       "
+            "undefined atom type -> H     hydrogen\n|Changed Symbols|");
   EXPECT_EQ(text_of(entry_of(w, "H3 ")), "H     hydrogen");
   EXPECT_EQ(b.model->atom_sybyl_types[2], 32);  // the shown name went in, not the detected one
   // a focused entry selects its atom
-  gtk_widget_grab_focus(entry_of(w, "H2 "));
+  GtkWidget* h2 = entry_of(w, "H2 ");
+  GdkEvent* focus = gdk_event_new(GDK_FOCUS_CHANGE);
+  focus->focus_change.in = TRUE;
+  focus->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(h2)));
+  gtk_widget_send_focus_change(h2, focus);
+  gdk_event_free(focus);
   guifix::pump();
   EXPECT_EQ(b.model->build->sel_full[1], 1);
   EXPECT_EQ(b.model->build->sel_full[0], 0);

@@ -446,3 +446,30 @@ TEST_F(QuickRunTest, RealOptimiserEndsAtItsOwnFinalBlock) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST_F(QuickRunTest, OptimizeOnTheToolbar) {
+  auto water = testfix::distorted_water();
+  water->ff_kind = 1;
+  conf().optimizer_uff_path = ZAZAR_UFF;
+  BuilderWindow& b = open("");
+  load(b, *water);
+  GtkWidget* button = builder_button(b, "Optimize");
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(gtk_widget_get_sensitive(button));
+  g_signal_emit_by_name(button, "clicked");
+  ASSERT_TRUE(ended());
+  const std::string text = bar_text();
+  EXPECT_EQ(text.rfind("Done in ", 0), 0u) << text;
+  int cycles = 0;
+  double e = 0;
+  EXPECT_EQ(std::sscanf(text.c_str(), "Done in %d Cycles E=%lf", &cycles, &e), 2) << text;
+  EXPECT_GT(cycles, 0);
+  ASSERT_NE(quick_run_view().button, nullptr);
+  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(quick_run_view().button)), "   OK   ");
+}
+
+}  // namespace
+}  // namespace orvane
