@@ -4,6 +4,7 @@
 // and of the optimiser fed and read through a pipe. Target: the builder at
 // most 10 % slower. Run under an X server.
 #include <gtk/gtk.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,11 +88,21 @@ double optimiser_alone(const BModel& m) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+double cpu_seconds() {
+  rusage r{};
+  ::getrusage(RUSAGE_SELF, &r);
+  return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+         1e-6 * double(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
+}
+
 double from_builder(BuilderWindow& b) {
   const auto t0 = Clock::now();
+  const double c0 = cpu_seconds();
   call_optimizer(b);
+  std::printf("  started in %.3f s\n", std::chrono::duration<double>(Clock::now() - t0).count());
   while (quick_run_view().reading) g_main_context_iteration(nullptr, TRUE);
   const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+  std::printf("  builder's own CPU time %.3f s\n", cpu_seconds() - c0);
   const QuickRunView v = quick_run_view();
   std::printf("  builder: %s\n", v.pbar ? gtk_progress_bar_get_text(GTK_PROGRESS_BAR(v.pbar)) : "(no window)");
   if (v.button) gtk_button_clicked(GTK_BUTTON(v.button));
@@ -107,6 +118,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const int every = argc > 2 ? std::atoi(argv[2]) : 40;  // the animation interval
   conf().optimizer_uff_path = ZAZAR_UFF;
   if (open_builder("", 18) != 1) return 1;
   BuilderWindow& b = *builder_window();
@@ -115,6 +127,7 @@ int main(int argc, char** argv) {
   for (int r = 0; r < repeats; ++r) {
     alkane(*b.model, 160);
     b.model->build->bdisp->ff_nsteps = 100000;  // converged by the optimiser, not cut
+    b.model->build->bdisp->ff_anim_update = every;
     const double alone = optimiser_alone(*b.model);
     alkane(*b.model, 160);
     const double built = from_builder(b);

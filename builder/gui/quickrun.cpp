@@ -1,5 +1,6 @@
 #include "builder/gui/quickrun.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@ constexpr int kMaxOptAtoms = 500;
 // The watch's deadline: far beyond any run, so only the user ends one.
 constexpr double kRunSeconds = 7 * 24 * 3600.0;
 constexpr double kReapSeconds = 5.0;
+constexpr int kPipeBytes = 1 << 20;
 
 enum class Outcome { running, done, limit, bad, cancelled };
 
@@ -237,6 +239,8 @@ void call_optimizer(BuilderWindow& b) {
     quick_message("Cannot start " + command + "!\n", "Optimize", 3, parent);
     return;
   }
+  // room for many cycles, so that drawing does not hold the optimiser up
+  ::fcntl(out, F_SETPIPE_SZ, kPipeBytes);
   const bool written = write_input(m, in);
   ::close(in);
   if (!written) {

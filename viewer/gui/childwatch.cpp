@@ -47,22 +47,28 @@ void finish(Watch* w, WatchEnd how, bool from_io) {
   if (on_end_status) on_end_status(how, status);
 }
 
-// The complete lines in the buffer; the end when a handler stops.
+// The complete lines in the buffer; the end when a handler stops. The
+// lines taken leave the buffer at once at the end.
 WatchEnd take_lines(Watch& w, bool at_eof) {
-  for (;;) {
-    const auto nl = w.pending.find('\n');
-    if (nl == std::string::npos && !(at_eof && !w.pending.empty())) return WatchEnd::eof;
-    std::string line = w.pending.substr(0, nl);
-    w.pending.erase(0, nl == std::string::npos ? w.pending.size() : nl + 1);
+  std::size_t from = 0;
+  WatchEnd r = WatchEnd::eof;
+  std::string line;
+  while (r == WatchEnd::eof) {
+    const auto nl = w.pending.find('\n', from);
+    if (nl == std::string::npos && !(at_eof && from < w.pending.size())) break;
+    const std::size_t end = nl == std::string::npos ? w.pending.size() : nl;
+    line.assign(w.pending, from, end - from);
+    from = nl == std::string::npos ? w.pending.size() : nl + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const WatchEnd r = w.on_line(line);
-    if (r != WatchEnd::eof) return r;
+    r = w.on_line(line);
   }
+  w.pending.erase(0, from);
+  return r;
 }
 
 gboolean readable_cb(gint, GIOCondition, gpointer data) {
   Watch* w = static_cast<Watch*>(data);
-  char buf[4096];
+  char buf[65536];
   for (;;) {
     const ssize_t n = ::read(w->fd, buf, sizeof buf);
     if (n > 0) {
