@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "builder/core/calcmenu.h"
+#include "builder/core/edit.h"
 #include "builder/gui/bdraw.h"
 #include "builder/gui/ffwindows.h"
 #include "builder/gui/quickrun.h"
@@ -45,7 +46,7 @@ enum Cb {
   kNew = 1, kOpen, kSave, kQuit, kUndo, kRedo, kSelect, kBuildMode, kCenter, kFaceFront,
   kZoomAnim, kConnectAnim, kChiralAnim, kAutoSelect, kAutoTorsion, kViewMode, kDisplay,
   kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo, kShot,
-  kFfChoice, kFfOptions, kCheckTypes, kOptOptions, kQuickOpt, kTorsionOptions
+  kFfChoice, kFfOptions, kCheckTypes, kOptOptions, kQuickOpt, kTorsionOptions, kHydroFill
 };
 constexpr int act(int cb, int a = 0) { return cb * 1000 + a; }
 
@@ -82,7 +83,7 @@ const MenuEntry kMenu[] = {
     {"/Build/Center All", nullptr, K::item, act(kCenter, 0), nullptr},
     {"/Build/Center Selection", nullptr, K::item, act(kCenter, 1), nullptr},
     {"/Build/Face Front", nullptr, K::item, act(kFaceFront), nullptr},
-    {"/Build/_Hydrogen Fill", "<control>H", K::item, act(kAbsent), nullptr},
+    {"/Build/_Hydrogen Fill", "<control>H", K::item, act(kHydroFill), nullptr},
     {"/Build/sp1", nullptr, K::separator, 0, nullptr},
     {"/Build/Show Angle Presets", nullptr, K::check, act(kAbsent), nullptr},
     {"/Build/Show Plane Shift", nullptr, K::check, act(kAbsent), nullptr},
@@ -152,7 +153,7 @@ const MenuEntry kMenu[] = {
 
 // Entries whose work comes with the editing and optimisation parts.
 const char* const kStandIns[] = {
-    "/File/Import...", "/Edit/Cut", "/Edit/Copy", "/Edit/Paste", "/Build/Hydrogen Fill",
+    "/File/Import...", "/Edit/Cut", "/Edit/Copy", "/Edit/Paste",
     "/Build/Show Angle Presets", "/Build/Show Plane Shift",
     "/Optimize/Constraints", "/Optimize/Optimize/Full", "/Symmetry/Check Symmetry",
     "/Symmetry/Superimpose", "/Symmetry/Options", "/Display/Options/Background",
@@ -181,7 +182,7 @@ const ToolEntry kBottom[] = {
     {18, "Replace", 'r'},          {19, "Add Valence", 'r'},      {20, "Delete Valence", 'r'},
     {21, "Bond Order", 'r'}};
 // Buttons of commands that come with later parts.
-const char* const kTopStandIns[] = {"Hydrogen Fill", "Check Symmetry", "Copy",
+const char* const kTopStandIns[] = {"Check Symmetry", "Copy",
                                     "Cut", "Paste", "Drawing Plane"};
 const char* const kValenceTools[] = {"Replace", "Add Valence", "Delete Valence", "Bond Order"};
 
@@ -541,6 +542,9 @@ void menu_cb(void* data, int action, GtkWidget* item) {
       break;
     }
     case kMovie: movie_show(b.movie, on); return;
+    case kHydroFill:
+      builder_hydro_fill(b);
+      break;
     case kShot: {
       // the file dialog is modal: from an idle source
       static CaptureCounters counters;
@@ -615,6 +619,7 @@ void tool_clicked(GtkToolButton* button, gpointer data) {
     case 104: menu_cb(&b, act(kSelect, 0), nullptr); break;
     case 105: menu_cb(&b, act(kSelect, 1), nullptr); break;
     case 103: menu_cb(&b, act(kCenter, 0), nullptr); break;
+    case 100: menu_cb(&b, act(kHydroFill), nullptr); break;
     case 106: menu_cb(&b, act(kFaceFront), nullptr); break;
     case 101: call_optimizer(b); break;
     case 111: menu_cb(&b, act(kUndo), nullptr); break;
@@ -794,6 +799,17 @@ void set_status_message(BuilderWindow& b) {
 }
 
 void builder_history_changed(BuilderWindow& b) { sync_controls(b); }
+
+int builder_hydro_fill(BuilderWindow& b) {
+  EditEnv env;
+  env.history = &b.history;
+  env.info_update = [&b] {
+    if (builder_services().binfo_win_update) builder_services().binfo_win_update(nullptr, 0, b.window);
+  };
+  const int n = hydro_fill(*b.model, b.state, env);
+  sync_controls(b);
+  return n;
+}
 
 void builder_redraw(BuilderWindow& b) {
   if (b.glarea && gtk_widget_get_realized(b.glarea)) gtk_gl_area_queue_render(GTK_GL_AREA(b.glarea));

@@ -69,6 +69,9 @@ void set_status_message(BuilderWindow& b);
 bool save_builder_png(BuilderWindow& b, const std::string& path);
 // The Undo and Redo controls after the history changed.
 void builder_history_changed(BuilderWindow& b);
+// Free valences on single bonds become hydrogens (undo entry 100 when
+// any did); how many.
+int builder_hydro_fill(BuilderWindow& b);
 // Draws the view again.
 void builder_redraw(BuilderWindow& b);
 // Rebuilds the Calculation menu's deck entries.

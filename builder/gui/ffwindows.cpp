@@ -269,6 +269,7 @@ void ffldsym_toggle(BuilderWindow& b, bool active) {
     if (g_ffldsym) gtk_widget_hide(g_ffldsym);
     return;
   }
+  builder_hydro_fill(b);
   if (g_ffldsym) gtk_widget_destroy(g_ffldsym);
   g_ffldsym = create_ffldsym_window(b.model.get(), false, b.window);
   g_signal_connect(g_ffldsym, "destroy", G_CALLBACK(forget_builder_window), nullptr);

@@ -209,6 +209,7 @@ void call_optimizer(BuilderWindow& b) {
   if (g_run) close_window(*g_run);      // the OK window of the last run
   const std::string command = m.ff_kind ? conf().optimizer_uff_path : conf().optimizer_sybyl_path;
   deselect_all(m, b.state);
+  builder_hydro_fill(b);
   b.state.spinning = 0;
   GtkWindow* parent = GTK_WINDOW(b.window);
   if (m.n_atoms > kMaxOptAtoms) {

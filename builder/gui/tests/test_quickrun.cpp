@@ -278,10 +278,11 @@ TEST_F(QuickRunTest, RefusalsAndAFailedStart) {
   auto uff_untyped = testfix::distorted_water();
   uff_untyped->ff_kind = 1;
   uff_untyped->atom_uff_types[1] = 0;
-  auto uff_dummy = make_bmodel({{"C", 0, 0, 0}, {"OO", 2, 0, 0}, {"OO", -2, 0, 0}},
-                               {{0, 1, 0}, {0, 2, 0}});
+  // a dummy atom on two bonds is no free valence to fill
+  auto uff_dummy = make_bmodel({{"C", 0, 0, 0}, {"OO", 2, 0, 0}, {"C", 4, 0, 0}},
+                               {{0, 1, 0}, {1, 2, 0}});
   uff_dummy->ff_kind = 1;
-  uff_dummy->atom_uff_types[0] = 8;
+  uff_dummy->atom_uff_types[0] = uff_dummy->atom_uff_types[2] = 8;
   auto sybyl_zero = testfix::distorted_water();
   sybyl_zero->atom_sybyl_types[2] = 0;
   // 501 atoms
@@ -387,6 +388,29 @@ TEST_F(QuickRunTest, FiveHundredAtomsRunAndTypes32GoAsMinusOne) {
   EXPECT_EQ(sym, "H");
   EXPECT_EQ(type, -1);
   EXPECT_NE(w.find("$nsteps 1\n"), std::string::npos);
+}
+
+TEST_F(QuickRunTest, AFreeValenceBecomesHydrogenBeforeTheRun) {
+  // methane's carbon with three hydrogens and a free valence, under UFF
+  auto m = make_bmodel({{"C", 0, 0, 0}, {"H", 2.0, 0, 0}, {"H", -0.7, 1.9, 0}, {"H", -0.7, -0.9, 1.7},
+                        {"OO", -0.7, -0.9, -1.7}},
+                       {{0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 4, 0}});
+  m->ff_kind = 1;
+  const int uff[5] = {8, 1, 1, 1, 0};
+  for (std::size_t i = 0; i < 5; ++i) m->atom_uff_types[i] = uff[i];
+  open("");
+  BuilderWindow* b = nullptr;
+  const std::string in = captured_input(*m, dir_, b);
+  std::istringstream lines(in);
+  std::string line;
+  int hydrogens = 0;
+  while (std::getline(lines, line))
+    hydrogens += line.size() > 5 && line.compare(line.size() - 5, 5, " H  1") == 0;
+  EXPECT_EQ(hydrogens, 4) << in;
+  EXPECT_EQ(b->model->atom_types[4], 0);  // hydrogen
+  EXPECT_EQ(b->history.cur->action, 101);
+  ASSERT_NE(b->history.cur->prev, nullptr);
+  EXPECT_EQ(b->history.cur->prev->action, 100);  // "Hydrogen Fill" before "Optimize"
 }
 
 // zazar_uff itself on the same input, read apart from the builder.
