@@ -928,7 +928,9 @@ int open_builder(const std::string& file, int gl_mode) {
         w->menu->set_active("/Display/Capture/Movie", false);
     });
   g_signal_connect(b.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                     destroy_movie_window(static_cast<BuilderWindow*>(data)->movie);
+                     auto* w = static_cast<BuilderWindow*>(data);
+                     destroy_movie_window(w->movie);
+                     w->window = nullptr;  // no handle to a destroyed window
                    }),
                    &b);
 

@@ -133,16 +133,6 @@ GtkWidget* right_label(const char* text) {
   return l;
 }
 
-GtkWidget* short_entry(const std::string& text, int max_chars, int width) {
-  GtkWidget* e = gtk_entry_new();
-  gtk_entry_set_max_length(GTK_ENTRY(e), max_chars);
-  // the given width at least, and room for every character it takes
-  gtk_entry_set_width_chars(GTK_ENTRY(e), max_chars);
-  gtk_widget_set_size_request(e, width, -1);
-  gtk_entry_set_text(GTK_ENTRY(e), text.c_str());
-  return e;
-}
-
 GtkWidget* close_button(GtkWidget* window, GtkWidget* table, int row, int width) {
   GtkWidget* c = gtk_button_new_with_label("  Close  ");
   gtk_grid_attach(GTK_GRID(table), c, 0, row, width, 1);
@@ -180,6 +170,27 @@ void toropt_changed(GtkButton* close, gpointer window) {
 
 void mark_model(GtkWidget* w, BuilderWindow& b) {
   g_object_set_data(G_OBJECT(w), "model_data", b.model.get());
+}
+
+// A right-aligned label and its short entry in the table; `changed` gets
+// the tag as its data.
+struct EntryRow {
+  const char* label;
+  int row, col, max_chars, width, tag;
+};
+GtkWidget* entry_row(BuilderWindow& b, GtkWidget* table, const EntryRow& r, const std::string& text,
+                     GCallback changed) {
+  gtk_grid_attach(GTK_GRID(table), right_label(r.label), r.col, r.row, 1, 1);
+  GtkWidget* e = gtk_entry_new();
+  gtk_entry_set_max_length(GTK_ENTRY(e), r.max_chars);
+  // the given width at least, and room for every character it takes
+  gtk_entry_set_width_chars(GTK_ENTRY(e), r.max_chars);
+  gtk_widget_set_size_request(e, r.width, -1);
+  gtk_entry_set_text(GTK_ENTRY(e), text.c_str());
+  mark_model(e, b);
+  if (changed) g_signal_connect(e, "changed", changed, GINT_TO_POINTER(r.tag));
+  gtk_grid_attach(GTK_GRID(table), e, r.col + 1, r.row, 1, 1);
+  return e;
 }
 
 }  // namespace
@@ -281,11 +292,8 @@ GtkWidget* ffldsym_window() { return g_ffldsym; }
 GtkWidget* force_field_options(BuilderWindow& b) {
   GtkWidget* table = nullptr;
   GtkWidget* w = option_window("Force Field Options", b, &table);
-  gtk_grid_attach(GTK_GRID(table), right_label("van der Waals Cutoff:"), 0, 0, 1, 1);
-  GtkWidget* e = short_entry(vdw_cutoff_text(bdisp_of(b)), 7, 50);
-  mark_model(e, b);
-  g_signal_connect(e, "changed", G_CALLBACK(force_field_opt_changed), nullptr);
-  gtk_grid_attach(GTK_GRID(table), e, 1, 0, 1, 1);
+  entry_row(b, table, {"van der Waals Cutoff:", 0, 0, 7, 50, 0}, vdw_cutoff_text(bdisp_of(b)),
+            G_CALLBACK(force_field_opt_changed));
   close_button(w, table, 1, 2);
   gtk_widget_show_all(w);
   return w;
@@ -295,20 +303,12 @@ GtkWidget* optimize_options(BuilderWindow& b) {
   GtkWidget* table = nullptr;
   GtkWidget* w = option_window("Optimization Options", b, &table);
   const BuildDisp& d = bdisp_of(b);
-  struct Row {
-    const char* label;
-    int row, col, max_chars, width, tag;
-  };
-  static constexpr Row kRows[] = {{"Steps:", 0, 0, 7, 50, 0},    {" Print Flag:", 0, 2, 7, 60, 1},
-                                  {" GTOL:", 1, 0, 10, 50, 3},   {"ETOL:", 1, 2, 10, 60, 2},
-                                  {"Optimization Animation update:", 4, 2, 10, 60, 5}};
-  for (const Row& r : kRows) {
-    gtk_grid_attach(GTK_GRID(table), right_label(r.label), r.col, r.row, 1, 1);
-    GtkWidget* e = short_entry(optimize_option_text(d, r.tag), r.max_chars, r.width);
-    mark_model(e, b);
-    g_signal_connect(e, "changed", G_CALLBACK(ffldopt_changed), GINT_TO_POINTER(r.tag));
-    gtk_grid_attach(GTK_GRID(table), e, r.col + 1, r.row, 1, 1);
-  }
+  static constexpr EntryRow kRows[] = {
+      {"Steps:", 0, 0, 7, 50, 0},  {" Print Flag:", 0, 2, 7, 60, 1},
+      {" GTOL:", 1, 0, 10, 50, 3}, {"ETOL:", 1, 2, 10, 60, 2},
+      {"Optimization Animation update:", 4, 2, 10, 60, 5}};
+  for (const EntryRow& r : kRows)
+    entry_row(b, table, r, optimize_option_text(d, r.tag), G_CALLBACK(ffldopt_changed));
   GtkWidget* hess = gtk_check_button_new_with_label("Calculate Hessian");
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(hess), d.ff_calc_hessian == 1);
   mark_model(hess, b);
@@ -323,12 +323,11 @@ GtkWidget* torsion_options(BuilderWindow& b) {
   GtkWidget* table = nullptr;
   GtkWidget* w = option_window("Torsion Optimization Options", b, &table);
   const BuildDisp& d = bdisp_of(b);
-  GtkWidget* step = short_entry(torsion_option_text(d.torsion_step), 7, 50);
-  GtkWidget* vdw = short_entry(torsion_option_text(d.torsion_cutoff), 7, 50);
-  gtk_grid_attach(GTK_GRID(table), right_label("Degree Step:"), 0, 0, 1, 1);
-  gtk_grid_attach(GTK_GRID(table), step, 1, 0, 1, 1);
-  gtk_grid_attach(GTK_GRID(table), right_label("van der Waals Cutoff:"), 0, 1, 1, 1);
-  gtk_grid_attach(GTK_GRID(table), vdw, 1, 1, 1, 1);
+  // nothing is taken while the user types
+  GtkWidget* step = entry_row(b, table, {"Degree Step:", 0, 0, 7, 50, 0},
+                              torsion_option_text(d.torsion_step), nullptr);
+  GtkWidget* vdw = entry_row(b, table, {"van der Waals Cutoff:", 1, 0, 7, 50, 0},
+                             torsion_option_text(d.torsion_cutoff), nullptr);
   GtkWidget* anim = gtk_check_button_new_with_label("Animate Optimization");
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(anim), d.torsion_scan_redraw == 1);
   gtk_grid_attach(GTK_GRID(table), anim, 0, 2, 2, 1);

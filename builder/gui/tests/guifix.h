@@ -45,23 +45,30 @@ inline void collect_texts(GtkWidget* w, std::string& out) {
   }
 }
 
+// The texts of a dialog as it is shown (any timer may answer it).
+inline gboolean dialog_mapped(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+  GObject* o = static_cast<GObject*>(g_value_get_object(&params[0]));
+  if (!GTK_IS_DIALOG(o)) return TRUE;
+  const char* title = gtk_window_get_title(GTK_WINDOW(o));
+  std::string m = std::string(title ? title : "") + "|";
+  if (GTK_IS_MESSAGE_DIALOG(o)) {
+    gchar* text = nullptr;
+    g_object_get(o, "text", &text, nullptr);
+    m += text ? text : "";
+    g_free(text);
+  } else {
+    collect_texts(gtk_dialog_get_content_area(GTK_DIALOG(o)), m);
+  }
+  messages().push_back(m);
+  return TRUE;
+}
+
+// Answers every dialog that shows with OK.
 inline gboolean answer_dialogs(gpointer) {
   GList* all = gtk_window_list_toplevels();
   for (GList* l = all; l; l = l->next)
-    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
-      const char* title = gtk_window_get_title(GTK_WINDOW(l->data));
-      std::string m = std::string(title ? title : "") + "|";
-      if (GTK_IS_MESSAGE_DIALOG(l->data)) {
-        gchar* text = nullptr;
-        g_object_get(G_OBJECT(l->data), "text", &text, nullptr);
-        m += text ? text : "";
-        g_free(text);
-      } else {
-        collect_texts(gtk_dialog_get_content_area(GTK_DIALOG(l->data)), m);
-      }
-      messages().push_back(m);
+    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
       gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_OK);
-    }
   g_list_free(all);
   return G_SOURCE_CONTINUE;
 }
@@ -105,6 +112,15 @@ inline std::string tooltip_of(BuilderWindow& b, const std::string& tip) {
   return s;
 }
 
+// Every widget under w, in order.
+inline void widgets(GtkWidget* w, std::vector<GtkWidget*>& out) {
+  out.push_back(w);
+  if (!GTK_IS_CONTAINER(w)) return;
+  GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
+  for (GList* l = kids; l; l = l->next) widgets(GTK_WIDGET(l->data), out);
+  g_list_free(kids);
+}
+
 // The window's pixels as the X server shows them.
 inline RgbImage window_image(GtkWidget* w) {
   RgbImage img;
@@ -128,6 +144,12 @@ inline RgbImage window_image(GtkWidget* w) {
 // least 99.5 % of the pixels); ORVANE_WRITE_PICTURES=<folder> writes it.
 inline void expect_picture(GtkWidget* w, const std::string& name) {
   gtk_window_move(GTK_WINDOW(w), 0, 0);
+  // no focused entry and no selected text: the same picture in any order
+  gtk_window_set_focus(GTK_WINDOW(w), nullptr);
+  std::vector<GtkWidget*> all;
+  widgets(w, all);
+  for (GtkWidget* c : all)
+    if (GTK_IS_ENTRY(c)) gtk_editable_select_region(GTK_EDITABLE(c), 0, 0);
   gtk_widget_queue_draw(w);
   for (int i = 0; i < 10; ++i) {
     pump();
@@ -151,7 +173,12 @@ class BuilderTest : public ::testing::Test {
   static void SetUpTestSuite() {
     setenv("GDK_GL", "legacy", 0);
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    static const guint answering = g_timeout_add(50, answer_dialogs, nullptr);
+    static const guint answering = [] {
+      g_type_class_ref(GTK_TYPE_WIDGET);
+      g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, dialog_mapped,
+                                 nullptr, nullptr);
+      return g_timeout_add(50, answer_dialogs, nullptr);
+    }();
     (void)answering;
     conf().options = Options{};
   }
@@ -164,7 +191,10 @@ class BuilderTest : public ::testing::Test {
     messages().clear();
   }
   void TearDown() override {
-    if (BuilderWindow* b = builder_window(); b && b->window) gtk_widget_destroy(b->window);
+    if (BuilderWindow* b = builder_window(); b && b->window) {
+      gtk_widget_destroy(b->window);
+      b->window = nullptr;
+    }
     pump();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

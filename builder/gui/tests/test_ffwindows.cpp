@@ -28,18 +28,9 @@ GtkWidget* toplevel(const std::string& title) {
   return found;
 }
 
-// Every widget under w, in order.
-void widgets(GtkWidget* w, std::vector<GtkWidget*>& out) {
-  out.push_back(w);
-  if (!GTK_IS_CONTAINER(w)) return;
-  GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
-  for (GList* l = kids; l; l = l->next) widgets(GTK_WIDGET(l->data), out);
-  g_list_free(kids);
-}
-
 GtkWidget* labelled(GtkWidget* w, const std::string& text) {
   std::vector<GtkWidget*> all;
-  widgets(w, all);
+  guifix::widgets(w, all);
   for (GtkWidget* c : all) {
     if (GTK_IS_LABEL(c) && text == gtk_label_get_text(GTK_LABEL(c))) return c;
     if (GTK_IS_BUTTON(c) && gtk_button_get_label(GTK_BUTTON(c)) &&
@@ -95,55 +86,65 @@ class FfWindowsTest : public guifix::BuilderTest {
   }
 };
 
-TEST_F(FfWindowsTest, ForceFieldOptions) {
-  BuilderWindow& b = water();
-  guifix::menu_activate(b, "/Optimize/Force Field/Options");
-  GtkWidget* w = toplevel("Force Field Options");
-  ASSERT_NE(w, nullptr);
-  EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(w)));
-  ASSERT_NE(labelled(w, "Force Field Options"), nullptr);  // the frame
-  GtkWidget* e = entry_of(w, "van der Waals Cutoff:");
-  ASSERT_NE(e, nullptr);
-  EXPECT_EQ(text_of(e), "10.0000");
-  guifix::expect_picture(w, "ff_options");
-  BuildDisp& d = *b.model->build->bdisp;
-  type_into(e, "7.5");
-  EXPECT_FLOAT_EQ(d.ff_vdwc, 7.5f);
-  type_into(e, "abc");
-  EXPECT_FLOAT_EQ(d.ff_vdwc, 0.0f);
-  click(w, "  Close  ");
-  EXPECT_EQ(toplevel("Force Field Options"), nullptr);
-}
-
-TEST_F(FfWindowsTest, OptimizationOptions) {
-  BuilderWindow& b = water();
-  guifix::menu_activate(b, "/Optimize/Options");
-  GtkWidget* w = toplevel("Optimization Options");
-  ASSERT_NE(w, nullptr);
-  struct Row {
-    const char* label;
-    const char* shown;
+// The two windows that take every typed text at once.
+TEST_F(FfWindowsTest, OptionWindowsTakeTypedTexts) {
+  using Field = double (*)(const BuildDisp&);
+  struct Shown {
+    const char *label, *text;
   };
-  for (const Row r : {Row{"Steps:", "500"}, Row{" Print Flag:", "0"}, Row{" GTOL:", "0.000300"},
-                      Row{"ETOL:", "0.000001"}, Row{"Optimization Animation update:", "40"}}) {
-    GtkWidget* e = entry_of(w, r.label);
-    ASSERT_NE(e, nullptr) << r.label;
-    EXPECT_EQ(text_of(e), r.shown) << r.label;
+  struct Typed {
+    const char *label, *text;
+    Field field;
+    double want;
+  };
+  struct Window {
+    const char *menu, *title, *picture;
+    std::vector<Shown> shown;
+    std::vector<Typed> typed;
+  };
+  const Field vdwc = [](const BuildDisp& d) { return double(d.ff_vdwc); };
+  const Field steps = [](const BuildDisp& d) { return double(d.ff_nsteps); };
+  const Field gtol = [](const BuildDisp& d) { return double(d.ff_gtol); };
+  const Field anim = [](const BuildDisp& d) { return double(d.ff_anim_update); };
+  const Window windows[] = {
+      {"/Optimize/Force Field/Options", "Force Field Options", "ff_options",
+       {{"van der Waals Cutoff:", "10.0000"}},  // the first 7 characters of "%lf\n"
+       {{"van der Waals Cutoff:", "7.5", vdwc, 7.5}, {"van der Waals Cutoff:", "abc", vdwc, 0}}},
+      {"/Optimize/Options", "Optimization Options", "optimize_options",
+       {{"Steps:", "500"}, {" Print Flag:", "0"}, {" GTOL:", "0.000300"}, {"ETOL:", "0.000001"},
+        {"Optimization Animation update:", "40"}},
+       {{"Steps:", "abc", steps, 0},  // not a number: 0
+        {" GTOL:", "0.002", gtol, double(0.002f)},
+        {"Optimization Animation update:", "7", anim, 7}}},
+  };
+  BuilderWindow& b = water();
+  const BuildDisp& d = *b.model->build->bdisp;
+  for (const Window& win : windows) {
+    SCOPED_TRACE(win.title);
+    guifix::menu_activate(b, win.menu);
+    GtkWidget* w = toplevel(win.title);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(w)));
+    EXPECT_NE(labelled(w, win.title), nullptr);  // the frame
+    for (const Shown& r : win.shown) {
+      GtkWidget* e = entry_of(w, r.label);
+      ASSERT_NE(e, nullptr) << r.label;
+      EXPECT_EQ(text_of(e), r.text) << r.label;
+    }
+    guifix::expect_picture(w, win.picture);
+    for (const Typed& t : win.typed) {
+      type_into(entry_of(w, t.label), t.text);
+      EXPECT_EQ(t.field(d), t.want) << t.label << " " << t.text;
+    }
+    if (labelled(w, "Calculate Hessian")) {
+      click(w, "Calculate Hessian");
+      EXPECT_EQ(d.ff_calc_hessian, 1);
+      click(w, "Calculate Hessian");
+      EXPECT_EQ(d.ff_calc_hessian, 0);
+    }
+    click(w, "  Close  ");
+    EXPECT_EQ(toplevel(win.title), nullptr);
   }
-  guifix::expect_picture(w, "optimize_options");
-  BuildDisp& d = *b.model->build->bdisp;
-  type_into(entry_of(w, "Steps:"), "abc");  // not a number: 0
-  EXPECT_EQ(d.ff_nsteps, 0);
-  type_into(entry_of(w, " GTOL:"), "0.002");
-  EXPECT_FLOAT_EQ(d.ff_gtol, 0.002f);
-  type_into(entry_of(w, "Optimization Animation update:"), "7");
-  EXPECT_EQ(d.ff_anim_update, 7);
-  click(w, "Calculate Hessian");
-  EXPECT_EQ(d.ff_calc_hessian, 1);
-  click(w, "Calculate Hessian");
-  EXPECT_EQ(d.ff_calc_hessian, 0);
-  click(w, "  Close  ");
-  EXPECT_EQ(toplevel("Optimization Options"), nullptr);
 }
 
 TEST_F(FfWindowsTest, TorsionOptionsClampAtClose) {
@@ -233,7 +234,18 @@ TEST_F(FfWindowsTest, SymbolsWindowOfTheBuilder) {
   EXPECT_EQ(b.model->atom_sybyl_types[2], 13);
   EXPECT_FALSE(b.menu->active("/Optimize/Check Atom Types"));
   EXPECT_FALSE(gtk_widget_get_visible(w));
-  // UFF: a new window at the next activation
+  // UFF: a new window at the next activation, after a free valence on the
+  // oxygen became a hydrogen
+  BModel& m = *b.model;
+  ASSERT_TRUE(grow_bmodel_to(m, 4, 3, std::cerr));
+  m.atom_types[3] = kElementOO;
+  m.atom_uff_types[3] = 0;
+  for (int c = 0; c < 3; ++c) m.atom_coords[3][c] = c == 0 ? -2.0 : 0.0;
+  m.bonds[2][0] = 0;
+  m.bonds[2][1] = 3;
+  m.bonds[2][2] = 0;
+  m.n_atoms = 4;
+  m.n_bonds = 3;
   b.model->ff_kind = 1;
   b.menu->set_active("/Optimize/Check Atom Types", true);
   guifix::pump();
@@ -241,6 +253,7 @@ TEST_F(FfWindowsTest, SymbolsWindowOfTheBuilder) {
   ASSERT_NE(u, nullptr);
   EXPECT_NE(labelled(u, "Atom Type: Universal"), nullptr);
   EXPECT_EQ(text_of(entry_of(u, "O1 ")), "O_3");
+  EXPECT_EQ(text_of(entry_of(u, "H4 ")), "H_");  // filled with the hydrogen's types
   click(u, "  Cancel  ");
   EXPECT_FALSE(b.menu->active("/Optimize/Check Atom Types"));
 }

@@ -93,6 +93,19 @@ void expect_final(const BModel& m) {
   }
 }
 
+// n helium atoms 6 bohr apart on a grid, Sybyl type 32.
+std::unique_ptr<BModel> helium_grid(int n) {
+  auto m = make_bmodel({{"He", 0, 0, 0}}, {});
+  EXPECT_TRUE(grow_bmodel_to(*m, n, 0, std::cerr));
+  for (int i = 0; i < n; ++i) {
+    m->atom_types[std::size_t(i)] = 1;
+    m->atom_sybyl_types[std::size_t(i)] = 32;
+    for (int k = 0; k < 3; ++k) m->atom_coords[i][k] = 6.0 * ((i >> (3 * k)) & 7);
+  }
+  m->n_atoms = n;
+  return m;
+}
+
 class QuickRunTest : public guifix::BuilderTest {
  protected:
   void SetUp() override {
@@ -285,15 +298,7 @@ TEST_F(QuickRunTest, RefusalsAndAFailedStart) {
   uff_dummy->atom_uff_types[0] = uff_dummy->atom_uff_types[2] = 8;
   auto sybyl_zero = testfix::distorted_water();
   sybyl_zero->atom_sybyl_types[2] = 0;
-  // 501 atoms
-  auto big = make_bmodel({{"He", 0, 0, 0}}, {});
-  ASSERT_TRUE(grow_bmodel_to(*big, 501, 0, std::cerr));
-  for (int i = 0; i < 501; ++i) {
-    big->atom_types[std::size_t(i)] = 1;
-    big->atom_sybyl_types[std::size_t(i)] = 32;
-    for (int k = 0; k < 3; ++k) big->atom_coords[i][k] = 6.0 * ((i >> (3 * k)) & 7);
-  }
-  big->n_atoms = 501;
+  auto big = helium_grid(501);
   struct Case {
     const char* name;
     const BModel* m;
@@ -346,15 +351,7 @@ std::string captured_input(const BModel& m, const std::string& dir, BuilderWindo
 }
 
 TEST_F(QuickRunTest, FiveHundredAtomsRunAndTypes32GoAsMinusOne) {
-  // 500 atoms on a grid
-  auto big = make_bmodel({{"He", 0, 0, 0}}, {});
-  ASSERT_TRUE(grow_bmodel_to(*big, 500, 0, std::cerr));
-  for (int i = 0; i < 500; ++i) {
-    big->atom_types[std::size_t(i)] = 1;
-    big->atom_sybyl_types[std::size_t(i)] = 32;
-    for (int k = 0; k < 3; ++k) big->atom_coords[i][k] = 6.0 * ((i >> (3 * k)) & 7);
-  }
-  big->n_atoms = 500;
+  auto big = helium_grid(500);
   open("");
   BuilderWindow* b = nullptr;
   const std::string in = captured_input(*big, dir_, b);
@@ -413,35 +410,6 @@ TEST_F(QuickRunTest, AFreeValenceBecomesHydrogenBeforeTheRun) {
   EXPECT_EQ(b->history.cur->prev->action, 100);  // "Hydrogen Fill" before "Optimize"
 }
 
-// zazar_uff itself on the same input, read apart from the builder.
-std::vector<double> zazar_final_block(const BModel& m) {
-  int out = -1, in = -1, err = -1;
-  const pid_t pid = launch_ext_app({ZAZAR_UFF}, out, in, err, std::cerr);
-  EXPECT_GT(pid, 0);
-  EXPECT_EQ(uff_output(m, in), 1);
-  ::close(in);
-  std::string all;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(out, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    all.append(buf, std::size_t(n));
-  }
-  ::close(out);
-  wait_child(pid, 30.0);
-  std::vector<double> xyz;
-  std::istringstream lines(all);
-  std::string line;
-  while (std::getline(lines, line)) {
-    double v[3];
-    if (!line.empty() && line[0] == '!' &&
-        std::sscanf(line.c_str() + 1, "%lf %lf %lf", &v[0], &v[1], &v[2]) == 3)
-      xyz.insert(xyz.end(), v, v + 3);
-  }
-  return xyz;
-}
-
 TEST_F(QuickRunTest, RealOptimiserEndsAtItsOwnFinalBlock) {
   auto water = testfix::distorted_water();
   auto ethane = testfix::ethane();
@@ -451,7 +419,10 @@ TEST_F(QuickRunTest, RealOptimiserEndsAtItsOwnFinalBlock) {
   for (BModel* m : {water.get(), ethane.get()}) {
     SCOPED_TRACE(m->n_atoms);
     m->ff_kind = 1;
-    const std::vector<double> want = zazar_final_block(*m);
+    // zazar_uff itself on the same input, read apart from the builder
+    int status = -1;
+    const std::vector<double> want = testfix::final_block(testfix::uff_run_output(ZAZAR_UFF, *m, status));
+    EXPECT_EQ(status, 0);
     ASSERT_EQ(want.size(), std::size_t(3 * m->n_atoms));
     conf().optimizer_uff_path = ZAZAR_UFF;
     BuilderWindow& b = open("");
