@@ -469,7 +469,7 @@ void set_build_mode(BuilderWindow& b, int unrestricted) {
   if (unrestricted)
     quick_message("Unrestricted Mode: Arbitrary bonding enabled.\nForce field optimization may fail.",
                   "Unrestricted Mode", 0, GTK_WINDOW(b.window));
-  set_status_message(b);
+  optimizer_ffld_changed(b, b.model->ff_kind);
 }
 
 void menu_cb(void* data, int action, GtkWidget* item) {
@@ -674,7 +674,12 @@ gboolean mode_clicked(GtkWidget*, GdkEventButton*, gpointer which) {
     case 0: build_mode_status_clicked(b); break;
     case 1: b.menu->set_active("/Build/Auto Torsion", !d.auto_torsion); break;
     case 2: b.menu->set_active("/Build/Auto Selection", !d.auto_selection); break;
-    default: break;  // the force field comes with its own part
+    case 3:
+      b.menu->set_active(b.model->ff_kind ? "/Optimize/Force Field/Sybyl5.2"
+                                          : "/Optimize/Force Field/Universal",
+                         true);
+      break;
+    default: break;
   }
   return TRUE;
 }

@@ -184,14 +184,32 @@ TEST_F(FfWindowsTest, TorsionOptionsClampAtClose) {
   EXPECT_EQ(d.torsion_scan_redraw, 1);
 }
 
+// The message on top of a status bar.
+std::string status_text(GtkWidget* bar) {
+  GtkWidget* area = gtk_statusbar_get_message_area(GTK_STATUSBAR(bar));
+  GList* kids = gtk_container_get_children(GTK_CONTAINER(area));
+  std::string text = kids ? gtk_label_get_text(GTK_LABEL(kids->data)) : "";
+  g_list_free(kids);
+  return text;
+}
+
 TEST_F(FfWindowsTest, ForceFieldChoice) {
   BuilderWindow& b = water();
   b.menu->set_active("/Optimize/Force Field/Universal", true);
   guifix::pump();
   EXPECT_EQ(b.model->ff_kind, 1);
-  b.menu->set_active("/Optimize/Force Field/Sybyl5.2", true);
+  EXPECT_EQ(status_text(b.status_ffld), " FF: Universal ");
+  // a press on the force-field field switches back through the menu
+  GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+  press->button.button = 1;
+  press->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(b.window)));
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(gtk_widget_get_parent(b.status_ffld), "button-press-event", press, &handled);
+  gdk_event_free(press);
   guifix::pump();
   EXPECT_EQ(b.model->ff_kind, 0);
+  EXPECT_TRUE(b.menu->active("/Optimize/Force Field/Sybyl5.2"));
+  EXPECT_EQ(status_text(b.status_ffld), " FF: Sybyl5.2 ");
 }
 
 TEST_F(FfWindowsTest, SymbolsWindowOfTheBuilder) {
