@@ -178,6 +178,16 @@ struct EntryRow {
   const char* label;
   int row, col, max_chars, width, tag;
 };
+// A check button across `width` columns of the row.
+GtkWidget* check_row(BuilderWindow& b, GtkWidget* table, const char* label, bool active, int row,
+                     int width) {
+  GtkWidget* c = gtk_check_button_new_with_label(label);
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c), active);
+  mark_model(c, b);
+  gtk_grid_attach(GTK_GRID(table), c, 0, row, width, 1);
+  return c;
+}
+
 GtkWidget* entry_row(BuilderWindow& b, GtkWidget* table, const EntryRow& r, const std::string& text,
                      GCallback changed) {
   gtk_grid_attach(GTK_GRID(table), right_label(r.label), r.col, r.row, 1, 1);
@@ -309,11 +319,8 @@ GtkWidget* optimize_options(BuilderWindow& b) {
       {"Optimization Animation update:", 4, 2, 10, 60, 5}};
   for (const EntryRow& r : kRows)
     entry_row(b, table, r, optimize_option_text(d, r.tag), G_CALLBACK(ffldopt_changed));
-  GtkWidget* hess = gtk_check_button_new_with_label("Calculate Hessian");
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(hess), d.ff_calc_hessian == 1);
-  mark_model(hess, b);
+  GtkWidget* hess = check_row(b, table, "Calculate Hessian", d.ff_calc_hessian == 1, 3, 4);
   g_signal_connect(hess, "clicked", G_CALLBACK(ffld_hessian_clicked), nullptr);
-  gtk_grid_attach(GTK_GRID(table), hess, 0, 3, 4, 1);
   close_button(w, table, 5, 4);
   gtk_widget_show_all(w);
   return w;
@@ -328,9 +335,7 @@ GtkWidget* torsion_options(BuilderWindow& b) {
                               torsion_option_text(d.torsion_step), nullptr);
   GtkWidget* vdw = entry_row(b, table, {"van der Waals Cutoff:", 1, 0, 7, 50, 0},
                              torsion_option_text(d.torsion_cutoff), nullptr);
-  GtkWidget* anim = gtk_check_button_new_with_label("Animate Optimization");
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(anim), d.torsion_scan_redraw == 1);
-  gtk_grid_attach(GTK_GRID(table), anim, 0, 2, 2, 1);
+  GtkWidget* anim = check_row(b, table, "Animate Optimization", d.torsion_scan_redraw == 1, 2, 2);
   GtkWidget* close = gtk_button_new_with_label("  Close  ");
   gtk_grid_attach(GTK_GRID(table), close, 0, 3, 2, 1);
   mark_model(close, b);

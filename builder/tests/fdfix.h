@@ -19,6 +19,7 @@
 
 #include "bmodel_fix.h"
 #include "builder/core/ffinput.h"
+#include "viewer/core/fftypes.h"
 #include "viewer/core/launch.h"
 
 namespace orvane::testfix {
@@ -53,6 +54,15 @@ inline std::unique_ptr<BModel> distorted_water() {
     m->atom_sybyl_types[i] = sybyl[i];
     m->atom_uff_types[i] = uff[i];
   }
+  return m;
+}
+
+// Ethane with UFF types (C_3, H_) and one hydrogen moved off its place.
+inline std::unique_ptr<BModel> distorted_uff_ethane() {
+  auto m = ethane();
+  for (int i = 0; i < m->n_atoms; ++i)
+    m->atom_uff_types[std::size_t(i)] = get_uff_type_num(i < 2 ? "C_3" : "H_");
+  m->atom_coords[2][2] = 0.4;
   return m;
 }
 

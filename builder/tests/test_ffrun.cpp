@@ -139,10 +139,7 @@ TEST(FfProgressLines, BarTexts) {
 // the "!" lines read back independently of the reader.
 TEST(FfProgressLines, RealOptimiserEndsAtItsFinalBlock) {
   auto water = testfix::distorted_water();
-  auto ethane = testfix::ethane();
-  for (int i = 0; i < ethane->n_atoms; ++i)
-    ethane->atom_uff_types[std::size_t(i)] = get_uff_type_num(i < 2 ? "C_3" : "H_");
-  ethane->atom_coords[2][2] = 0.4;  // distorted
+  auto ethane = testfix::distorted_uff_ethane();
   for (BModel* m : {water.get(), ethane.get()}) {
     SCOPED_TRACE(m->n_atoms);
     int status = -1;
