@@ -11,6 +11,8 @@
 #include "builder/gui/bdraw.h"
 #include "builder/gui/fullrun.h"
 #include "builder/gui/jobwin.h"
+#include "builder/gui/ffwindows.h"
+#include "builder/gui/quickrun.h"
 #include "builder/core/save.h"
 #include "builder/core/select.h"
 #include "builder/core/status.h"
@@ -47,7 +49,8 @@ enum Cb {
   kNew = 1, kOpen, kSave, kQuit, kUndo, kRedo, kSelect, kBuildMode, kCenter, kFaceFront,
   kZoomAnim, kConnectAnim, kChiralAnim, kAutoSelect, kAutoTorsion, kViewMode, kDisplay,
   kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo, kShot,
-  kHydroFill, kPresets, kFullOpt
+  kHydroFill, kPresets, kFullOpt, kFfChoice, kFfOptions, kCheckTypes, kOptOptions, kQuickOpt,
+  kTorsionOptions
 };
 constexpr int act(int cb, int a = 0) { return cb * 1000 + a; }
 
@@ -94,20 +97,20 @@ const MenuEntry kMenu[] = {
     {"/Build/sp2", nullptr, K::separator, 0, nullptr},
     {"/Build/Auto Selection", nullptr, K::check, act(kAutoSelect), nullptr},
     {"/Build/Auto Torsion", nullptr, K::check, act(kAutoTorsion), nullptr},
-    {"/Build/Torsion Options", nullptr, K::item, act(kAbsent), nullptr},
+    {"/Build/Torsion Options", nullptr, K::item, act(kTorsionOptions), nullptr},
     {"/_Optimize", nullptr, K::branch, 0, nullptr},
     {"/Optimize/Force Field", nullptr, K::branch, 0, nullptr},
-    {"/Optimize/Force Field/Sybyl5.2", nullptr, K::radio, act(kAbsent), nullptr},
-    {"/Optimize/Force Field/Universal", nullptr, K::radio, act(kAbsent), kFf},
+    {"/Optimize/Force Field/Sybyl5.2", nullptr, K::radio, act(kFfChoice, 0), nullptr},
+    {"/Optimize/Force Field/Universal", nullptr, K::radio, act(kFfChoice, 1), kFf},
     {"/Optimize/Force Field/sp2", nullptr, K::separator, 0, nullptr},
-    {"/Optimize/Force Field/Options", nullptr, K::item, act(kAbsent), nullptr},
+    {"/Optimize/Force Field/Options", nullptr, K::item, act(kFfOptions), nullptr},
     {"/Optimize/sp1", nullptr, K::separator, 0, nullptr},
-    {"/Optimize/Check Atom Types", nullptr, K::check, act(kAbsent), nullptr},
-    {"/Optimize/Options", nullptr, K::item, act(kAbsent), nullptr},
+    {"/Optimize/Check Atom Types", nullptr, K::check, act(kCheckTypes), nullptr},
+    {"/Optimize/Options", nullptr, K::item, act(kOptOptions), nullptr},
     {"/Optimize/Constraints", nullptr, K::item, act(kAbsent), nullptr},
     {"/Optimize/sp2", nullptr, K::separator, 0, nullptr},
     {"/Optimize/Optimize", nullptr, K::branch, 0, nullptr},
-    {"/Optimize/Optimize/Quick", nullptr, K::item, act(kAbsent), nullptr},
+    {"/Optimize/Optimize/Quick", nullptr, K::item, act(kQuickOpt), nullptr},
     {"/Optimize/Optimize/Full", nullptr, K::item, act(kFullOpt), nullptr},
     {"/_Symmetry", nullptr, K::branch, 0, nullptr},
     {"/Symmetry/Check Symmetry", nullptr, K::item, act(kAbsent), nullptr},
@@ -155,9 +158,8 @@ const MenuEntry kMenu[] = {
 // Entries whose work comes with the editing and optimisation parts.
 const char* const kStandIns[] = {
     "/File/Import...", "/Edit/Cut", "/Edit/Copy", "/Edit/Paste",
-    "/Build/Show Plane Shift", "/Build/Torsion Options",
-    "/Optimize/Force Field", "/Optimize/Check Atom Types", "/Optimize/Options",
-    "/Optimize/Constraints", "/Optimize/Optimize/Quick", "/Symmetry/Check Symmetry",
+    "/Build/Show Plane Shift",
+    "/Optimize/Constraints", "/Symmetry/Check Symmetry",
     "/Symmetry/Superimpose", "/Symmetry/Options", "/Display/Options/Background",
     "/Calculation/Browse",
     "/Window/Segment"};
@@ -184,7 +186,7 @@ const ToolEntry kBottom[] = {
     {18, "Replace", 'r'},          {19, "Add Valence", 'r'},      {20, "Delete Valence", 'r'},
     {21, "Bond Order", 'r'}};
 // Buttons of commands that come with later parts.
-const char* const kTopStandIns[] = {"Optimize", "Check Symmetry", "Copy",
+const char* const kTopStandIns[] = {"Check Symmetry", "Copy",
                                     "Cut", "Paste", "Drawing Plane"};
 const char* const kValenceTools[] = {"Replace", "Add Valence", "Delete Valence", "Bond Order"};
 
@@ -409,6 +411,7 @@ void quit(BuilderWindow& b) {
       return;
     }
   }
+  end_quick_run(b);
   destroy_history(b.history);
   gtk_main_quit();
 }
@@ -480,7 +483,7 @@ void set_build_mode(BuilderWindow& b, int unrestricted) {
   if (unrestricted)
     quick_message("Unrestricted Mode: Arbitrary bonding enabled.\nForce field optimization may fail.",
                   "Unrestricted Mode", 0, GTK_WINDOW(b.window));
-  set_status_message(b);
+  optimizer_ffld_changed(b, b.model->ff_kind);
 }
 
 void menu_cb(void* data, int action, GtkWidget* item) {
@@ -554,16 +557,9 @@ void menu_cb(void* data, int action, GtkWidget* item) {
     }
     case kMovie: movie_show(b.movie, on); return;
     case kPresets: rotation_toggle(b, on); return;
-    case kHydroFill: {
-      EditEnv env;
-      env.history = &b.history;
-      env.info_update = [&b] {
-        if (builder_services().binfo_win_update) builder_services().binfo_win_update(nullptr, 0, b.window);
-      };
-      hydro_fill(*b.model, b.state, env);
-      sync_controls(b);
+    case kHydroFill:
+      builder_hydro_fill(b);
       break;
-    }
     case kShot: {
       // the file dialog is modal: from an idle source
       static CaptureCounters counters;
@@ -600,6 +596,14 @@ void menu_cb(void* data, int action, GtkWidget* item) {
     case kHelp: launch_help_window(conf(), std::cerr); return;
     case kCalcNew: calc_new(b); return;
     case kFullOpt: call_full_optimizer(&b, a, item); return;
+    case kFfChoice:
+      if (on) optimizer_ffld_changed(b, a);
+      return;
+    case kFfOptions: force_field_options(b); return;
+    case kCheckTypes: ffldsym_toggle(b, on); return;
+    case kOptOptions: optimize_options(b); return;
+    case kTorsionOptions: torsion_options(b); return;
+    case kQuickOpt: call_optimizer(b); return;
     case kGraphics:
       if (on && !b.graphics_window)
         b.graphics_window = create_graphics_opt_builder_window(b.model.get(), b.glarea);
@@ -633,6 +637,7 @@ void tool_clicked(GtkToolButton* button, gpointer data) {
     case 103: menu_cb(&b, act(kCenter, 0), nullptr); break;
     case 100: menu_cb(&b, act(kHydroFill), nullptr); break;
     case 106: menu_cb(&b, act(kFaceFront), nullptr); break;
+    case 101: call_optimizer(b); break;
     case 111: menu_cb(&b, act(kUndo), nullptr); break;
     case 112: menu_cb(&b, act(kRedo), nullptr); break;
     case 113: mb.set_active("/Display/Labels", on); break;
@@ -685,7 +690,12 @@ gboolean mode_clicked(GtkWidget*, GdkEventButton*, gpointer which) {
     case 0: build_mode_status_clicked(b); break;
     case 1: b.menu->set_active("/Build/Auto Torsion", !d.auto_torsion); break;
     case 2: b.menu->set_active("/Build/Auto Selection", !d.auto_selection); break;
-    default: break;  // the force field comes with its own part
+    case 3:
+      b.menu->set_active(b.model->ff_kind ? "/Optimize/Force Field/Sybyl5.2"
+                                          : "/Optimize/Force Field/Universal",
+                         true);
+      break;
+    default: break;
   }
   return TRUE;
 }
@@ -809,6 +819,19 @@ void set_status_message(BuilderWindow& b) {
   gtk_css_provider_load_from_data(b.mode_css, rule, -1, nullptr);
 }
 
+void builder_history_changed(BuilderWindow& b) { sync_controls(b); }
+
+int builder_hydro_fill(BuilderWindow& b) {
+  EditEnv env;
+  env.history = &b.history;
+  env.info_update = [&b] {
+    if (builder_services().binfo_win_update) builder_services().binfo_win_update(nullptr, 0, b.window);
+  };
+  const int n = hydro_fill(*b.model, b.state, env);
+  sync_controls(b);
+  return n;
+}
+
 void builder_redraw(BuilderWindow& b) {
   if (b.glarea && gtk_widget_get_realized(b.glarea)) gtk_gl_area_queue_render(GTK_GL_AREA(b.glarea));
 }
@@ -925,7 +948,9 @@ int open_builder(const std::string& file, int gl_mode) {
         w->menu->set_active("/Display/Capture/Movie", false);
     });
   g_signal_connect(b.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                     destroy_movie_window(static_cast<BuilderWindow*>(data)->movie);
+                     auto* w = static_cast<BuilderWindow*>(data);
+                     destroy_movie_window(w->movie);
+                     w->window = nullptr;  // no handle to a destroyed window
                    }),
                    &b);
 

@@ -4,6 +4,7 @@
 #include "builder/core/actions.h"
 #include "builder/gui/bwindow.h"
 #include "builder/gui/presets.h"
+#include "builder/gui/ffwindows.h"
 #include "viewer/calc/cmdline.h"
 #include "viewer/core/services.h"
 
@@ -37,11 +38,17 @@ void info_update(void*, int, Widget) {
   if (BuilderWindow* b = builder_window()) binfo_win_update(*b);
 }
 
+// A viewer model's "Force Field Symbols".
+Widget ffldsym_window_of(Model* model, Widget parent) {
+  return create_ffldsym_window(model, true, static_cast<GtkWidget*>(parent));
+}
+
 const bool g_registered = [] {
   builder_services().build_molecule = build_molecule;
   builder_services().current_action = action_of;
   builder_services().create_graphics_opt_builder_window = graphics_window;
   builder_services().binfo_win_update = info_update;
+  builder_services().create_ffldsym_window = ffldsym_window_of;
   return true;
 }();
 

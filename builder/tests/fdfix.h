@@ -11,7 +11,16 @@
 #include <memory>
 #include <string>
 
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
 #include "bmodel_fix.h"
+#include "builder/core/ffinput.h"
+#include "viewer/core/fftypes.h"
+#include "viewer/core/launch.h"
 
 namespace orvane::testfix {
 
@@ -46,6 +55,52 @@ inline std::unique_ptr<BModel> distorted_water() {
     m->atom_uff_types[i] = uff[i];
   }
   return m;
+}
+
+// Ethane with UFF types (C_3, H_) and one hydrogen moved off its place.
+inline std::unique_ptr<BModel> distorted_uff_ethane() {
+  auto m = ethane();
+  for (int i = 0; i < m->n_atoms; ++i)
+    m->atom_uff_types[std::size_t(i)] = get_uff_type_num(i < 2 ? "C_3" : "H_");
+  m->atom_coords[2][2] = 0.4;
+  return m;
+}
+
+// The whole standard output of the optimiser fed the UFF input of m; its
+// exit status in `status` (-1 when it did not start).
+inline std::string uff_run_output(const std::string& program, const BModel& m, int& status) {
+  int out = -1, in = -1, err = -1;
+  status = -1;
+  const pid_t pid = launch_ext_app({program}, out, in, err, std::cerr);
+  if (pid <= 0) return {};
+  uff_output(m, in);
+  ::close(in);
+  std::string all;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(out, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    all.append(buf, std::size_t(n));
+  }
+  ::close(out);
+  status = wait_child(pid, 30.0);
+  return all;
+}
+
+// The numbers of the "!" lines (angstrom), three per line; lines that do
+// not hold three numbers are left out.
+inline std::vector<double> final_block(const std::string& output) {
+  std::vector<double> xyz;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    double v[3];
+    if (!line.empty() && line[0] == '!' &&
+        std::sscanf(line.c_str() + 1, "%lf %lf %lf", &v[0], &v[1], &v[2]) == 3)
+      xyz.insert(xyz.end(), v, v + 3);
+  }
+  return xyz;
 }
 
 }  // namespace orvane::testfix

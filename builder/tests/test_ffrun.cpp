@@ -139,45 +139,23 @@ TEST(FfProgressLines, BarTexts) {
 // the "!" lines read back independently of the reader.
 TEST(FfProgressLines, RealOptimiserEndsAtItsFinalBlock) {
   auto water = testfix::distorted_water();
-  auto ethane = testfix::ethane();
-  for (int i = 0; i < ethane->n_atoms; ++i)
-    ethane->atom_uff_types[std::size_t(i)] = get_uff_type_num(i < 2 ? "C_3" : "H_");
-  ethane->atom_coords[2][2] = 0.4;  // distorted
+  auto ethane = testfix::distorted_uff_ethane();
   for (BModel* m : {water.get(), ethane.get()}) {
     SCOPED_TRACE(m->n_atoms);
-    int out = -1, in = -1, err = -1;
-    const pid_t pid = launch_ext_app({ZAZAR_UFF}, out, in, err, std::cerr);
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(uff_output(*m, in), 1);
-    ::close(in);
-    std::string all;
-    char buf[4096];
-    for (;;) {
-      const ssize_t n = ::read(out, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      all.append(buf, std::size_t(n));
-    }
+    int status = -1;
+    const std::string all = testfix::uff_run_output(ZAZAR_UFF, *m, status);
     FfProgress p;
     FfStep step = FfStep::passed;
     std::istringstream fed(all);
     std::string line;
     while (step != FfStep::done && std::getline(fed, line))
       step = ff_progress_line(p, *m, line, 500, 1);
-    ::close(out);
-    EXPECT_EQ(wait_child(pid, 30.0), 0);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(step, FfStep::done);
-    std::istringstream lines(all);
-    int atom = 0;
-    while (std::getline(lines, line)) {
-      if (line.empty() || line[0] != '!') continue;
-      double xyz[3];
-      ASSERT_EQ(std::sscanf(line.c_str() + 1, "%lf %lf %lf", &xyz[0], &xyz[1], &xyz[2]), 3);
-      ASSERT_LT(atom, m->n_atoms);
-      for (int k = 0; k < 3; ++k) EXPECT_NEAR(m->atom_coords[atom][k] / kBohr, xyz[k], 1e-9);
-      ++atom;
-    }
-    EXPECT_EQ(atom, m->n_atoms);
+    const std::vector<double> want = testfix::final_block(all);
+    ASSERT_EQ(want.size(), std::size_t(3 * m->n_atoms));
+    for (std::size_t k = 0; k < want.size(); ++k)
+      EXPECT_NEAR(m->atom_coords[int(k / 3)][k % 3] / kBohr, want[k], 1e-9) << k;
   }
 }
 

@@ -21,6 +21,8 @@ struct Watch {
   std::string pending;
   std::function<WatchEnd(const std::string&)> on_line;
   std::function<void(WatchEnd)> on_end;
+  std::function<void(WatchEnd, int)> on_end_status;
+  double reap_seconds = 0;
   guint io_id = 0, timer_id = 0;
 };
 
@@ -34,29 +36,39 @@ void finish(Watch* w, WatchEnd how, bool from_io) {
   if (w->io_id && !from_io) g_source_remove(w->io_id);
   if (w->timer_id && from_io) g_source_remove(w->timer_id);
   ::close(w->fd);
+  int status = -1;
   if (how == WatchEnd::failed || how == WatchEnd::timeout) kill_ext_app(w->pid);
+  else if (how == WatchEnd::eof && w->on_end_status) status = wait_child(w->pid, w->reap_seconds);
   else release_child(w->pid);
   auto on_end = std::move(w->on_end);
+  auto on_end_status = std::move(w->on_end_status);
   watches().remove_if([w](const std::unique_ptr<Watch>& p) { return p.get() == w; });
   if (on_end) on_end(how);
+  if (on_end_status) on_end_status(how, status);
 }
 
-// The complete lines in the buffer; the end when a handler stops.
+// The complete lines in the buffer; the end when a handler stops. The
+// lines taken leave the buffer at once at the end.
 WatchEnd take_lines(Watch& w, bool at_eof) {
-  for (;;) {
-    const auto nl = w.pending.find('\n');
-    if (nl == std::string::npos && !(at_eof && !w.pending.empty())) return WatchEnd::eof;
-    std::string line = w.pending.substr(0, nl);
-    w.pending.erase(0, nl == std::string::npos ? w.pending.size() : nl + 1);
+  std::size_t from = 0;
+  WatchEnd r = WatchEnd::eof;
+  std::string line;
+  while (r == WatchEnd::eof) {
+    const auto nl = w.pending.find('\n', from);
+    if (nl == std::string::npos && !(at_eof && from < w.pending.size())) break;
+    const std::size_t end = nl == std::string::npos ? w.pending.size() : nl;
+    line.assign(w.pending, from, end - from);
+    from = nl == std::string::npos ? w.pending.size() : nl + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const WatchEnd r = w.on_line(line);
-    if (r != WatchEnd::eof) return r;
+    r = w.on_line(line);
   }
+  w.pending.erase(0, from);
+  return r;
 }
 
 gboolean readable_cb(gint, GIOCondition, gpointer data) {
   Watch* w = static_cast<Watch*>(data);
-  char buf[4096];
+  char buf[65536];
   for (;;) {
     const ssize_t n = ::read(w->fd, buf, sizeof buf);
     if (n > 0) {
@@ -98,6 +110,26 @@ void watch_child_lines(pid_t pid, int out_fd, double seconds,
   watches().push_back(std::move(w));
   raw->io_id = g_unix_fd_add(out_fd, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), readable_cb, raw);
   raw->timer_id = g_timeout_add(guint(seconds * 1000.0), timeout_cb, raw);
+}
+
+void watch_child_lines(pid_t pid, int out_fd, double seconds,
+                       std::function<WatchEnd(const std::string& line)> on_line,
+                       std::function<void(WatchEnd, int status)> on_end, double reap_seconds) {
+  watch_child_lines(pid, out_fd, seconds, std::move(on_line), nullptr);
+  Watch& w = *watches().back();
+  w.on_end_status = std::move(on_end);
+  w.reap_seconds = reap_seconds;
+}
+
+bool end_child_watch(pid_t pid) {
+  Watch* found = nullptr;
+  for (const auto& w : watches())
+    if (w->pid == pid) found = w.get();
+  if (!found) return false;
+  if (found->timer_id) g_source_remove(found->timer_id);
+  found->timer_id = 0;
+  finish(found, WatchEnd::failed, false);
+  return true;
 }
 
 int active_child_watches() { return int(watches().size()); }

@@ -19,6 +19,17 @@ void watch_child_lines(pid_t pid, int out_fd, double seconds,
                        std::function<WatchEnd(const std::string& line)> on_line,
                        std::function<void(WatchEnd)> on_end);
 
+// As above, but at the end of the output the child is waited for (up to
+// reap_seconds, then stopped) and on_end also gets its exit status (-1 when
+// it was stopped or is unknown).
+void watch_child_lines(pid_t pid, int out_fd, double seconds,
+                       std::function<WatchEnd(const std::string& line)> on_line,
+                       std::function<void(WatchEnd, int status)> on_end, double reap_seconds);
+
+// Ends the watch of the child now as failed (the child is stopped); false
+// when no watch follows it.
+bool end_child_watch(pid_t pid);
+
 // Watches running now (the tests wait for them).
 int active_child_watches();
 
