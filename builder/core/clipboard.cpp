@@ -27,7 +27,8 @@ int append_atom(Molecule& m, int element, int sybyl, int uff, const double* xyz)
   return a;
 }
 
-void append_bond(Molecule& m, int a, int b, int code) {
+template <class M>
+void append_bond(M& m, int a, int b, int code) {
   const int k = m.n_bonds++;
   m.bonds[k][0] = a;
   m.bonds[k][1] = b;
