@@ -31,9 +31,10 @@ struct ImportRead {
 ImportRead read_import(const std::string& path, const Config& c, std::ostream& err);
 
 // mode 0: import into the segment and the clipboard; 1: the Calculation
-// Browse variant. The file dialog opens again after a file that gives no
-// molecule.
-void import_select(BuilderWindow& b, int mode);
+// Browse variant (a deck's builder file replaces the model). The file
+// dialog opens again after a file that gives no molecule. True when a
+// molecule went into the clipboard.
+bool import_select(BuilderWindow& b, int mode);
 // "/Calculation/Browse".
 void import_select_inponly(BuilderWindow& b);
 
