@@ -28,6 +28,7 @@ ImportRead read_import(const std::string& path, const Config& c, std::ostream& e
   if (ends_with_inp(path) && get_referenced_xlb_file(path, r.xlb, err) == 1) {
     ReadFlags f;
     r.build = read_build_file(r.xlb, f, err);
+    if (r.build && r.build->n_atoms == 0) r.build.reset();  // no geometry in it
     r.failed = !r.build;
     if (r.build)
       r.report = "Equivalent .xlb file found.  Bonding and force field symbols read from:\n\n" + r.xlb;
