@@ -14,6 +14,7 @@
 #include "builder/gui/bwindow.h"
 #include "builder/gui/clippage.h"
 #include "builder/gui/import.h"
+#include "builder/gui/tests/bwinfix.h"
 #include "viewer/core/config.h"
 #include "viewer/core/tests/tmpdir.h"
 
@@ -32,43 +33,15 @@ gboolean answer_dialogs(gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
-void pump() {
-  for (int i = 0; i < 50; ++i)
-    while (gtk_events_pending()) gtk_main_iteration();
-}
-
 void write(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-class BuilderClipboardWindow : public ::testing::Test {
+class BuilderClipboardWindow : public testfix::BuilderWindowFixture {
  protected:
-  static void SetUpTestSuite() {
-    setenv("GDK_GL", "legacy", 0);
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    g_timeout_add(50, answer_dialogs, nullptr);
-    conf().options = Options{};
-  }
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "builder-clip-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    setenv("HOME", dir_.c_str(), 1);
-    fs::copy_file(kData + "/water.xlb", dir_ + "/water.xlb");
-  }
-  void TearDown() override {
-    if (BuilderWindow* b = builder_window(); b && b->window) gtk_widget_destroy(b->window);
-    pump();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  BuilderWindow& open(const std::string& file) {
-    EXPECT_EQ(open_builder(file, 18), 1);
-    pump();
-    return *builder_window();
-  }
-  std::string dir_;
+  static void SetUpTestSuite() { start_gtk(answer_dialogs); }
 };
+using testfix::pump;
 
 const char* undo_tip(BuilderWindow& b) {
   return gtk_widget_get_tooltip_text(builder_button(b, "Undo"));
