@@ -199,6 +199,26 @@ TEST(BuilderClipboard, CutLeavesFreeValencesAndUndoRestoresTheModel) {
   destroy_history(h);
 }
 
+TEST(BuilderClipboard, UnrestrictedCutDeletesSelectedBondsAndBareFreeValences) {
+  // H0-C1-C2 with a free valence OO3 on C2; the bond C1-C2 and the valence
+  // are selected. Unrestricted: the bond goes, the valence goes without a
+  // new one on C2.
+  auto m = make_bmodel({{"H", -2, 0, 0}, {"C", 0, 0, 0}, {"C", 2.9, 0, 0}, {"OO", 4.5, 0, 0}},
+                       {{0, 1, 0}, {1, 2, 0}, {2, 3, 0}});
+  BuildState s;
+  s.unrestricted = 1;
+  select_only(*m, {3});
+  m->build->bond_sel_full[1] = 1;
+  std::unique_ptr<Clipboard> clip;
+  std::ostringstream out, err;
+  ASSERT_TRUE(cut_selection(*m, s, clip, out, err));
+  ASSERT_EQ(m->n_atoms, 3);
+  ASSERT_EQ(m->n_bonds, 1);
+  EXPECT_EQ((std::array{m->bonds[0][0], m->bonds[0][1]}), (std::array{0, 1}));
+  EXPECT_EQ(m->build->bond_sel_full[1], 0);
+  EXPECT_EQ(clip->n_atoms, 2);  // the valence and one towards C2
+}
+
 TEST(BuilderClipboard, SegmentAndClipboardCopiesAndUndefinedBonds) {
   auto seg = test::make_model({{5, 0, 0, 0}, {7, 2.5, 0, 0}, {0, -1, 1, 0}},
                               {{0, 1, -2}, {0, 2, 0}});
