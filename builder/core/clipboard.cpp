@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "builder/core/edit.h"
 #include "builder/core/select.h"
 #include "viewer/core/bonds.h"
 #include "viewer/core/elements.h"
@@ -44,65 +45,6 @@ void place_at_distance(Molecule& m, int fixed, int moving, double d) {
   const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   if (len < 1e-12) return;
   for (int c = 0; c < 3; ++c) p[c] = f[c] + v[c] * d / len;
-}
-
-// Deletes atom i: the last atom moves into its slot, its bonds go (the last
-// row moving into each emptied row), references to the moved atom follow.
-void delete_atom(BModel& m, BuildState& s, int i) {
-  if (i < 0 || i >= m.n_atoms) return;
-  const int n = --m.n_atoms;
-  const std::size_t a = std::size_t(i), l = std::size_t(n);
-  m.atom_types[a] = m.atom_types[l];
-  m.atom_sybyl_types[a] = m.atom_sybyl_types[l];
-  m.atom_uff_types[a] = m.atom_uff_types[l];
-  std::copy_n(m.atom_coords[n], 3, m.atom_coords[i]);
-  m.atom_types[l] = -1;
-  if (s.anchor_atom == i || s.anchor_atom == n) s.anchor_atom = -1;
-  for (int k = 0; k < m.n_bonds;) {
-    if (m.bonds[k][0] == i || m.bonds[k][1] == i) {
-      const int moved = m.n_bonds - 1;
-      remove_bond(m.n_bonds, m.bonds, k, &m.build->bond_sel_full);
-      if (s.rotation_bond == k) s.rotation_bond = -1;
-      else if (s.rotation_bond == moved) s.rotation_bond = k;
-      k = 0;
-    } else {
-      ++k;
-    }
-  }
-  for (int k = 0; k < m.n_bonds; ++k)
-    for (int e = 0; e < 2; ++e)
-      if (m.bonds[k][e] == n) m.bonds[k][e] = i;
-  sel(m, i) = sel(m, n);
-  sel(m, n) = 0;
-  s.modified = 1;
-}
-
-// Deletes atom i, leaving a free valence on every unselected neighbour where
-// the bond was (a neighbour that is itself a free valence moves to the
-// cut-bond length instead). In unrestricted building a free valence goes
-// without replacement.
-bool delete_atom_leaving_valences(BModel& m, BuildState& s, int i, std::ostream& err) {
-  if (i < 0 || i >= m.n_atoms) return true;
-  if (!(s.unrestricted && m.atom_types[std::size_t(i)] == kElementOO)) {
-    const int nb = m.n_bonds;
-    int released = 0;
-    for (int k = 0; k < nb; ++k) {
-      const int j = m.bonds[k][0] == i ? m.bonds[k][1] : m.bonds[k][1] == i ? m.bonds[k][0] : -1;
-      if (j >= 0 && !sel(m, j)) ++released;
-    }
-    if (!grow_bmodel_to(m, m.n_atoms + released, m.n_bonds + released, err)) return false;
-    for (int k = 0; k < nb; ++k) {
-      const int j = m.bonds[k][0] == i ? m.bonds[k][1] : m.bonds[k][1] == i ? m.bonds[k][0] : -1;
-      if (j < 0 || sel(m, j)) continue;
-      const int v = append_atom(m, kElementOO, 32, 0, m.atom_coords[i]);
-      sel(m, v) = 0;
-      append_bond(m, j, v, m.bonds[k][2]);
-      if (m.atom_types[std::size_t(j)] == kElementOO) place_at_distance(m, v, j, cut_bond_length());
-      else place_at_distance(m, j, v, cut_bond_length());
-    }
-  }
-  delete_atom(m, s, i);
-  return true;
 }
 
 // Selections and picked items cleared; the pending constraint emptied.
@@ -166,7 +108,7 @@ void append_selected(BModel& m, BuildState& s, const Source& src, const double o
 
 }  // namespace
 
-double cut_bond_length() { return double(bond_len(kElementOO)) * kBohrPerAngstrom + 0.6; }
+double cut_bond_length() { return kValenceLength + 0.6; }
 
 bool copy_selection(BModel& m, BuildState& s, std::unique_ptr<Clipboard>& clip,
                     std::ostream& out, std::ostream& err) {
@@ -265,9 +207,13 @@ bool cut_selection(BModel& m, BuildState& s, std::unique_ptr<Clipboard>& clip,
         ++k;
       }
     }
+  EditEnv env;
+  env.err = &err;
   for (int i = 0; i < m.n_atoms;) {
     if (sel(m, i)) {
-      if (!delete_atom_leaving_valences(m, s, i, err)) return false;
+      const int before = m.n_atoms;
+      remove_atom(m, s, env, i);
+      if (m.n_atoms == before) return false;  // no room for its free valences
       i = 0;
     } else {
       ++i;
@@ -289,7 +235,7 @@ bool paste_clipboard(BModel& m, BuildState& s, const Clipboard* clip, std::ostre
 InsertResult insert_model(BModel& m, BuildState& s, const Molecule* seg, const double offset[3],
                           std::ostream& out, std::ostream& err) {
   if (!seg || !m.build) return InsertResult::nothing;
-  if (m.n_atoms + seg->n_atoms > kMaxBuildAtoms) return InsertResult::too_many_atoms;
+  if (m.n_atoms + seg->n_atoms > kMaxEditAtoms) return InsertResult::too_many_atoms;
   if (!grow_bmodel_to(m, m.n_atoms + seg->n_atoms, m.n_bonds + seg->n_bonds, err)) {
     report(out, "Error resizing the model.");
     return InsertResult::no_room;

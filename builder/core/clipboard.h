@@ -14,12 +14,11 @@
 namespace orvane {
 
 // A cut bond is marked by a free valence (element 111 "OO", Sybyl 32,
-// UFF 0) at bond_len("OO") x 1.88972666351 + 0.6 bohr (about 1.592) from
+// UFF 0) at 0.525 x 1.88972666351 + 0.6 bohr (about 1.592) from
 // its atom.
 double cut_bond_length();
 
-// The atom limit of an insert and its refusal ("Too many atoms").
-inline constexpr int kMaxBuildAtoms = 32766;
+// The refusal of an insert past kMaxEditAtoms (edit.h), titled "Too many atoms".
 inline constexpr const char* kTooManyAtomsText = "Exceeded the maximum number of atoms!\n";
 
 // Copy: the selected atoms and the bonds among them go into the clipboard
@@ -49,7 +48,7 @@ enum class InsertResult { inserted, nothing, too_many_atoms, no_room };
 
 // Appends every atom (moved by `offset`, bohr) and bond of `seg`; the picks
 // are cleared and exactly the inserted atoms selected. More than
-// kMaxBuildAtoms atoms in all is refused (`too_many_atoms`: the caller
+// kMaxEditAtoms (32766) atoms in all is refused (`too_many_atoms`: the caller
 // shows kTooManyAtomsText titled "Too many atoms"); a model that cannot
 // grow gives "Error resizing the model." on `out`. The caller redraws and
 // records the undo entry.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "builder/core/calcmenu.h"
+#include "builder/core/edit.h"
 #include "builder/gui/bdraw.h"
 #include "builder/gui/clippage.h"
 #include "builder/gui/import.h"
@@ -45,7 +46,7 @@ enum Cb {
   kNew = 1, kOpen, kSave, kQuit, kUndo, kRedo, kSelect, kBuildMode, kCenter, kFaceFront,
   kZoomAnim, kConnectAnim, kChiralAnim, kAutoSelect, kAutoTorsion, kViewMode, kDisplay,
   kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo, kShot, kClip,
-  kImport
+  kImport, kHydroFill
 };
 constexpr int act(int cb, int a = 0) { return cb * 1000 + a; }
 
@@ -82,7 +83,7 @@ const MenuEntry kMenu[] = {
     {"/Build/Center All", nullptr, K::item, act(kCenter, 0), nullptr},
     {"/Build/Center Selection", nullptr, K::item, act(kCenter, 1), nullptr},
     {"/Build/Face Front", nullptr, K::item, act(kFaceFront), nullptr},
-    {"/Build/_Hydrogen Fill", "<control>H", K::item, act(kAbsent), nullptr},
+    {"/Build/_Hydrogen Fill", "<control>H", K::item, act(kHydroFill), nullptr},
     {"/Build/sp1", nullptr, K::separator, 0, nullptr},
     {"/Build/Show Angle Presets", nullptr, K::check, act(kAbsent), nullptr},
     {"/Build/Show Plane Shift", nullptr, K::check, act(kAbsent), nullptr},
@@ -152,7 +153,6 @@ const MenuEntry kMenu[] = {
 
 // Entries whose work comes with the editing and optimisation parts.
 const char* const kStandIns[] = {
-    "/Build/Hydrogen Fill",
     "/Build/Show Angle Presets", "/Build/Show Plane Shift", "/Build/Torsion Options",
     "/Optimize/Force Field", "/Optimize/Check Atom Types", "/Optimize/Options",
     "/Optimize/Constraints", "/Optimize/Optimize", "/Symmetry/Check Symmetry",
@@ -181,8 +181,7 @@ const ToolEntry kBottom[] = {
     {18, "Replace", 'r'},          {19, "Add Valence", 'r'},      {20, "Delete Valence", 'r'},
     {21, "Bond Order", 'r'}};
 // Buttons of commands that come with later parts.
-const char* const kTopStandIns[] = {"Hydrogen Fill", "Optimize", "Check Symmetry",
-                                    "Drawing Plane"};
+const char* const kTopStandIns[] = {"Optimize", "Check Symmetry", "Drawing Plane"};
 const char* const kValenceTools[] = {"Replace", "Add Valence", "Delete Valence", "Bond Order"};
 
 BuildDisp& bdisp(BuilderWindow& b) { return *b.model->build->bdisp; }
@@ -549,6 +548,16 @@ void menu_cb(void* data, int action, GtkWidget* item) {
       if (a == 0) import_select(b, 0);
       else import_select_inponly(b);
       return;
+    case kHydroFill: {
+      EditEnv env;
+      env.history = &b.history;
+      env.info_update = [&b] {
+        if (builder_services().binfo_win_update) builder_services().binfo_win_update(nullptr, 0, b.window);
+      };
+      hydro_fill(*b.model, b.state, env);
+      sync_controls(b);
+      break;
+    }
     case kShot: {
       // the file dialog is modal: from an idle source
       static CaptureCounters counters;
@@ -615,6 +624,7 @@ void tool_clicked(GtkToolButton* button, gpointer data) {
     case 104: menu_cb(&b, act(kSelect, 0), nullptr); break;
     case 105: menu_cb(&b, act(kSelect, 1), nullptr); break;
     case 103: menu_cb(&b, act(kCenter, 0), nullptr); break;
+    case 100: menu_cb(&b, act(kHydroFill), nullptr); break;
     case 106: menu_cb(&b, act(kFaceFront), nullptr); break;
     case 108: clipboard_command(b, kClipCopy); break;
     case 109: clipboard_command(b, kClipCut); break;

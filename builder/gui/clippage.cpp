@@ -117,6 +117,12 @@ void model_into_clipboard(BuilderWindow& b, std::unique_ptr<Model> m, int undefi
     undefined_bonds_to_single(*m, b.clipboard.get());
 }
 
+void insert_segment_at(BuilderWindow& b, BModel& m, BuildState& s, const Molecule& seg,
+                       const double* point) {
+  if (insert_model(m, s, &seg, point, std::cout, std::cerr) == InsertResult::too_many_atoms)
+    quick_message(kTooManyAtomsText, "Too many atoms", 3, GTK_WINDOW(b.window));
+}
+
 GtkWidget* create_import_frame(BuilderWindow& b) {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   GtkWidget* entry = gtk_entry_new();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "builder/core/state.h"
 #include "viewer/core/model.h"
 
 namespace orvane {
@@ -26,6 +27,11 @@ void clipboard_command(BuilderWindow& b, int action);
 // (Yes: code -2 becomes single in both).
 void model_into_clipboard(BuilderWindow& b, std::unique_ptr<Model> m, int undefined_bonds,
                           const std::string& path);
+
+// The insert hook of the edits (EditEnv::insert_model): the segment added
+// at the point; "Too many atoms" shown when the model would pass the limit.
+void insert_segment_at(BuilderWindow& b, BModel& m, BuildState& s, const Molecule& seg,
+                       const double* point);
 
 // The Clipboard page (the window keeps its entry as "entry_import_file").
 GtkWidget* create_import_frame(BuilderWindow& b);

@@ -15,8 +15,8 @@ namespace {
 
 using testfix::make_bmodel;
 
-// bond_len of "OO" is 0.525 angstrom: 0.525 x 1.88972666351 + 0.6 bohr
-// (the element table holds 0.525 in single precision: 1e-6 tolerance).
+// A free valence sits 0.525 angstrom from its atom: the cut bond is
+// 0.525 x 1.88972666351 + 0.6 bohr.
 const double kCut = 0.525 * 1.88972666351 + 0.6;
 
 double dist(const double* a, const double* b) {
@@ -82,7 +82,7 @@ TEST(BuilderClipboard, OneAtomWithTwoCutBondsGivesTwoFreeValencesAlongTheOldBond
                           clip->atom_uff_types[std::size_t(v)]}),
               (std::array{111, 32, 0}));
     EXPECT_NEAR(dist(clip->atom_coords[v], origin), 1.592, 5e-4);
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(clip->atom_coords[v][c], along[v - 1][c], 1e-6);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(clip->atom_coords[v][c], along[v - 1][c], 1e-12);
   }
   ASSERT_EQ(clip->n_bonds, 2);
   EXPECT_EQ((std::array{clip->bonds[0][0], clip->bonds[0][1], clip->bonds[0][2]}),
@@ -125,7 +125,7 @@ TEST(BuilderClipboard, ASelectedFreeValenceOnACutBondMovesInTheModelOnly) {
   std::ostringstream out, err;
   ASSERT_TRUE(copy_selection(*m, s, clip, out, err));
   EXPECT_EQ(s.modified, 1);
-  EXPECT_NEAR(m->atom_coords[1][0], kCut, 1e-6);
+  EXPECT_NEAR(m->atom_coords[1][0], kCut, 1e-12);
   EXPECT_EQ(m->n_atoms, 2);
   ASSERT_EQ(clip->n_atoms, 2);
   EXPECT_EQ(clip->atom_coords[0][0], 3.0);  // the old place
@@ -184,15 +184,15 @@ TEST(BuilderClipboard, CutLeavesFreeValencesAndUndoRestoresTheModel) {
     if (m->atom_types[std::size_t(i)] == 111) valence = i;
   ASSERT_GE(valence, 0);
   const double origin[3] = {0, 0, 0};
-  EXPECT_NEAR(dist(m->atom_coords[valence], origin), kCut, 1e-6);
-  EXPECT_NEAR(m->atom_coords[valence][0], kCut, 1e-6);
+  EXPECT_NEAR(dist(m->atom_coords[valence], origin), kCut, 1e-12);
+  EXPECT_NEAR(m->atom_coords[valence][0], kCut, 1e-12);
   for (int i = 0; i < m->n_atoms; ++i) EXPECT_EQ(m->build->sel_full[std::size_t(i)], 0);
   EXPECT_EQ(s.modified, 1);
   // The clipboard: the methyl and a valence towards C0.
   ASSERT_EQ(clip->n_atoms, 5);
   EXPECT_EQ(clip->n_bonds, 4);
   EXPECT_EQ(clip->atom_types[4], 111);
-  EXPECT_NEAR(clip->atom_coords[4][0], 2.9 - kCut, 1e-6);
+  EXPECT_NEAR(clip->atom_coords[4][0], 2.9 - kCut, 1e-12);
 
   ASSERT_TRUE(restore_from_undo(h, *m, s));
   expect_same(snap(*m), before);
