@@ -306,9 +306,12 @@ TEST(Library, ShippedLibraryReadsBack) {
       for (int a = 0; a < m->n_atoms; ++a) {
         const int el = m->atom_types[std::size_t(a)];
         EXPECT_TRUE(el < 103 || el == kElementOO) << n;
-        if (el < 103 && el != 25 && el != 23 && el != 27)  // Fe, Cr, Ni: no Sybyl type
+        if (el < 103 && el != 25 && el != 23 && el != 27) {  // Fe, Cr, Ni: no Sybyl type
           EXPECT_NE(m->atom_sybyl_types[std::size_t(a)], 32) << n << " atom " << a;
-        if (el < 103) EXPECT_NE(m->atom_uff_types[std::size_t(a)], 0) << n << " atom " << a;
+        }
+        if (el < 103) {
+          EXPECT_NE(m->atom_uff_types[std::size_t(a)], 0) << n << " atom " << a;
+        }
       }
       ++files;
     }
