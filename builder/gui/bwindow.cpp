@@ -8,6 +8,8 @@
 
 #include "builder/core/calcmenu.h"
 #include "builder/gui/bdraw.h"
+#include "builder/gui/popups.h"
+#include "builder/gui/segment.h"
 #include "builder/core/save.h"
 #include "builder/core/select.h"
 #include "builder/core/status.h"
@@ -42,7 +44,7 @@ const char* const kStyleNames[9] = {"CPK",  "Stick",        "Ball&Stick", "Tube"
 enum Cb {
   kNew = 1, kOpen, kSave, kQuit, kUndo, kRedo, kSelect, kBuildMode, kCenter, kFaceFront,
   kZoomAnim, kConnectAnim, kChiralAnim, kAutoSelect, kAutoTorsion, kViewMode, kDisplay,
-  kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo, kShot
+  kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo, kShot, kSegWin
 };
 constexpr int act(int cb, int a = 0) { return cb * 1000 + a; }
 
@@ -138,9 +140,9 @@ const MenuEntry kMenu[] = {
     {"/Calculation/sep1", nullptr, K::separator, 0, nullptr},
     {"/_Window", nullptr, K::branch, 0, nullptr},
     {"/Window/Segment", nullptr, K::branch, 0, nullptr},
-    {"/Window/Segment/Right", nullptr, K::radio, act(kAbsent), nullptr},
-    {"/Window/Segment/Left", nullptr, K::radio, act(kAbsent), kSeg},
-    {"/Window/Segment/Hide", nullptr, K::radio, act(kAbsent), kSeg},
+    {"/Window/Segment/Right", nullptr, K::radio, act(kSegWin, 1), nullptr},
+    {"/Window/Segment/Left", nullptr, K::radio, act(kSegWin, 0), kSeg},
+    {"/Window/Segment/Hide", nullptr, K::radio, act(kSegWin, 2), kSeg},
     {"/Window/Info", nullptr, K::check, act(kInfo), nullptr},
     {"/_Help", nullptr, K::last_branch, 0, nullptr},
     {"/_Help/About", nullptr, K::item, act(kAbout), nullptr},
@@ -154,8 +156,7 @@ const char* const kStandIns[] = {
     "/Optimize/Force Field", "/Optimize/Check Atom Types", "/Optimize/Options",
     "/Optimize/Constraints", "/Optimize/Optimize", "/Symmetry/Check Symmetry",
     "/Symmetry/Superimpose", "/Symmetry/Options", "/Display/Options/Background",
-    "/Calculation/Browse",
-    "/Window/Segment"};
+    "/Calculation/Browse"};
 
 struct ToolEntry {
   int number;
@@ -506,12 +507,12 @@ void menu_cb(void* data, int action, GtkWidget* item) {
       if (on) set_build_mode(b, a);
       return;
     case kCenter:
-      center_model(*b.model, b.state, a, kCenterGeometry, d.plane_corners);
+      center_model(*b.model, b.state, a, d.center_method, d.plane_corners);
       save_to_undo(b.history, *b.model, b.state, 103, std::cerr);
       sync_controls(b);
       break;
     case kFaceFront:
-      face_front(b.view, *b.model, 0);
+      face_front(b.view, *b.model, b.model->view ? b.model->view->face_front : 0);
       break;
     case kZoomAnim: d.zoom_anim = o.zoom_anim = on; return;
     case kConnectAnim: d.connect_anim = o.connect_anim = on; return;
@@ -538,6 +539,9 @@ void menu_cb(void* data, int action, GtkWidget* item) {
       break;
     }
     case kMovie: movie_show(b.movie, on); return;
+    case kSegWin:
+      if (on) seg_win_mode(b, a);
+      return;
     case kShot: {
       // the file dialog is modal: from an idle source
       static CaptureCounters counters;
@@ -1001,6 +1005,10 @@ int open_builder(const std::string& file, int gl_mode) {
   fit(b);
   restart_history(b);
   gtk_widget_show_all(b.window);
+  // the segment frame at the right of the drawing area, and the tool popups
+  gtk_box_pack_start(GTK_BOX(top_hbox), create_segment_frame(b), FALSE, FALSE, 2);
+  gtk_widget_show_all(GTK_WIDGET(g_object_get_data(G_OBJECT(b.window), "segment_frame")));
+  create_builder_popups();
   const MenuBar& mb = *b.menu;
   mb.set_active(std::string("/Display/View Mode/") + kStyleNames[d.mol_mode], true);
   mb.set_active("/Build/Auto Selection", o.auto_selection);
