@@ -1002,13 +1002,13 @@ int open_builder(const std::string& file, int gl_mode) {
   gtk_widget_set_sensitive(builder_button(b, "Snap To Plane"), FALSE);
   b.menu->set_sensitive("/Help/Contents", readable(conf().help_path) != 0);
 
+  // the segment frame at the right of the drawing area, and the tool popups
+  gtk_box_pack_start(GTK_BOX(top_hbox), create_segment_frame(b), FALSE, FALSE, 2);
+  create_builder_popups();
+
   fit(b);
   restart_history(b);
   gtk_widget_show_all(b.window);
-  // the segment frame at the right of the drawing area, and the tool popups
-  gtk_box_pack_start(GTK_BOX(top_hbox), create_segment_frame(b), FALSE, FALSE, 2);
-  gtk_widget_show_all(GTK_WIDGET(g_object_get_data(G_OBJECT(b.window), "segment_frame")));
-  create_builder_popups();
   const MenuBar& mb = *b.menu;
   mb.set_active(std::string("/Display/View Mode/") + kStyleNames[d.mol_mode], true);
   mb.set_active("/Build/Auto Selection", o.auto_selection);

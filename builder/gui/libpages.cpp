@@ -1,6 +1,6 @@
 #include "builder/gui/libpages.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <iostream>
@@ -77,6 +77,18 @@ Pages g_pages;
 
 bool ff_uff(const BuilderWindow& b) { return b.model->ff_kind != 0; }
 BuildDisp& bdisp(BuilderWindow& b) { return *b.model->build->bdisp; }
+
+// Buttons without inner margin, so that 23 x 25 and 32 x 32 hold.
+void tight(GtkWidget* w) {
+  static GtkCssProvider* css = [] {
+    GtkCssProvider* c = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(
+        c, "button { padding: 0; margin: 0; min-width: 0; min-height: 0; }", -1, nullptr);
+    return c;
+  }();
+  gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
 
 GtkWidget* picture(const std::string& file) { return gtk_image_new_from_file(file.c_str()); }
 
@@ -172,6 +184,7 @@ GtkWidget* create_custom_blocks_frame(BuilderWindow& b) {
   for (std::size_t i = 0; i < p.templates.size(); ++i) {
     GtkWidget* t = gtk_toggle_button_new();
     gtk_widget_set_size_request(t, 32, 32);
+    tight(t);
     gtk_button_set_image(GTK_BUTTON(t), picture(p.templates[i].on));
     if (!p.templates[i].tooltip.empty())
       gtk_widget_set_tooltip_text(t, p.templates[i].tooltip.c_str());
@@ -199,6 +212,7 @@ GtkWidget* create_custom_blocks_frame(BuilderWindow& b) {
     grid_place(e + 1, col, row);
     GtkWidget* button = gtk_button_new_with_label("");
     gtk_widget_set_size_request(button, 23, 25);
+    tight(button);
     GtkWidget* label = gtk_bin_get_child(GTK_BIN(button));
     char markup[64];
     std::snprintf(markup, sizeof markup, "<span size=\"small\">%-s</span>", element_symbol(e).c_str());
@@ -396,8 +410,10 @@ bool confirm_user_frag_remove(BuilderWindow& b, int r) {
                              " \n from your User Fragment Library?",
                          "Yes", GTK_RESPONSE_YES, "No", GTK_RESPONSE_NO) != GTK_RESPONSE_YES)
     return false;
-  // user_frag_remove; a file the user may not write counts as protected
-  if (::access(path.c_str(), W_OK) != 0 || std::remove(path.c_str()) != 0) {
+  // user_frag_remove; a file without write permission counts as protected
+  struct stat st {};
+  const bool protect = ::stat(path.c_str(), &st) != 0 || (st.st_mode & 0222) == 0;
+  if (protect || std::remove(path.c_str()) != 0) {
     quick_message("Error while attempting to remove fragment\n" + path +
                       "\nfrom User Fragment Libriary.\n",
                   "Remove Fragment", 3, GTK_WINDOW(b.window));

@@ -325,7 +325,13 @@ GtkWidget* create_segment_frame(BuilderWindow& b) {
     gtk_container_add(GTK_CONTAINER(f), p.content);
     gtk_notebook_append_page(GTK_NOTEBOOK(s.notebook), f, gtk_label_new(p.label));
   }
-  gtk_box_pack_start(GTK_BOX(box), s.notebook, FALSE, FALSE, 0);
+  // the pages scroll sideways when the window leaves the frame less than
+  // their width
+  GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_AUTOMATIC, GTK_POLICY_NEVER);
+  gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(scroll), TRUE);
+  gtk_container_add(GTK_CONTAINER(scroll), s.notebook);
+  gtk_box_pack_start(GTK_BOX(box), scroll, FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(s.frame), box);
   g_signal_connect(s.notebook, "switch-page", G_CALLBACK(page_switched), nullptr);
   g_signal_connect(s.frame, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
