@@ -154,8 +154,14 @@ void fill_list(BuilderWindow& b, int n) {
   (void)b;
 }
 
+// A fragment tab shown while the Fragments page is (not when the notebook
+// first shows its tab behind another page).
 void frag_tab_switched(GtkNotebook*, GtkWidget*, guint n, gpointer) {
-  if (BuilderWindow* b = builder_window()) frag_notebook_page_changed(*b, int(n));
+  BuilderWindow* b = builder_window();
+  if (!b || !b->window) return;
+  auto* seg = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(b->window), "notebook"));
+  if (seg && gtk_notebook_get_current_page(GTK_NOTEBOOK(seg)) == 1)
+    frag_notebook_page_changed(*b, int(n));
 }
 
 void remove_clicked(GtkButton*, gpointer) {

@@ -178,13 +178,7 @@ gboolean seg_motion(GtkWidget* w, GdkEventMotion* e, gpointer) {
   return TRUE;
 }
 
-gboolean seg_release(GtkWidget*, GdkEventButton* e, gpointer) {
-  if (g_segment && e) {
-    g_segment->press_pos[0] = float(e->x);
-    g_segment->press_pos[1] = float(e->y);
-  }
-  return TRUE;
-}
+gboolean seg_release(GtkWidget*, GdkEventButton*, gpointer) { return TRUE; }
 
 // The popup: labels, hydrogen hide and the view modes of the segment.
 struct PopupItem {
