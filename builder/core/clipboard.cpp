@@ -209,11 +209,19 @@ bool cut_selection(BModel& m, BuildState& s, std::unique_ptr<Clipboard>& clip,
     }
   EditEnv env;
   env.err = &err;
+  auto count = [&m] {
+    int n = 0;
+    for (int i = 0; i < m.n_atoms; ++i) n += sel(m, i) != 0;
+    return n;
+  };
+  int selected = count();
   for (int i = 0; i < m.n_atoms;) {
     if (sel(m, i)) {
-      const int before = m.n_atoms;
       remove_atom(m, s, env, i);
-      if (m.n_atoms == before) return false;  // no room for its free valences
+      // Its free valences are not selected: one fewer, unless there was
+      // no room for them and nothing changed.
+      if (count() != selected - 1) return false;
+      --selected;
       i = 0;
     } else {
       ++i;
