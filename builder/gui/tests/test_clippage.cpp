@@ -14,6 +14,7 @@
 #include "builder/gui/bwindow.h"
 #include "builder/gui/clippage.h"
 #include "builder/gui/import.h"
+#include "builder/gui/segment.h"
 #include "builder/gui/tests/bwinfix.h"
 #include "viewer/core/config.h"
 #include "viewer/core/tests/tmpdir.h"
@@ -65,6 +66,12 @@ TEST_F(BuilderClipboardWindow, CopyPasteCutAndUndo) {
   EXPECT_EQ(b.clipboard->n_atoms, 3);
   EXPECT_EQ(b.clipboard->atom_types[1], 111);
   EXPECT_EQ(b.model->n_atoms, 3);
+  // The segment shows the copy on the Clipboard page.
+  SegmentView* s = segment_view(b);
+  ASSERT_TRUE(s && s->model);
+  EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(s->notebook)), 2);
+  EXPECT_EQ(s->model->n_atoms, 3);
+  EXPECT_EQ(s->model->props->sel_fragment, 1);  // the first free valence
   g_signal_emit_by_name(builder_button(b, "Paste"), "clicked");
   EXPECT_EQ(b.model->n_atoms, 6);
   EXPECT_STREQ(undo_tip(b), "Undo Paste");
@@ -82,8 +89,6 @@ TEST_F(BuilderClipboardWindow, CopyPasteCutAndUndo) {
 
 TEST_F(BuilderClipboardWindow, AnImportFillsTheClipboardAndItsEntry) {
   BuilderWindow& b = open(dir_ + "/water.xlb");
-  GtkWidget* page = create_import_frame(b);
-  g_object_ref_sink(page);
   auto m = std::unique_ptr<Model>();
   {
     std::ostringstream err;
@@ -97,6 +102,18 @@ TEST_F(BuilderClipboardWindow, AnImportFillsTheClipboardAndItsEntry) {
   ASSERT_TRUE(b.clipboard);
   EXPECT_EQ(b.clipboard->n_atoms, 3);
   EXPECT_EQ(b.clipboard->bonds[0][2], 0);
+  // The segment on the Clipboard page holds it centred (the middle of the
+  // extent at the origin), and so does the clipboard.
+  SegmentView* s = segment_view(b);
+  ASSERT_TRUE(s && s->model);
+  EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(s->notebook)), 2);
+  EXPECT_EQ(s->model->n_atoms, 3);
+  EXPECT_EQ(s->model->bonds[0][2], 0);
+  // The file's factor 0.52917706 turns its numbers into bohr.
+  const double f = 0.52917706 * 1.88972666351, y_mid = 0.5 * (0.2214 + -0.8857) * f;
+  EXPECT_NEAR(b.clipboard->atom_coords[0][1], 0.2214 * f - y_mid, 1e-12);
+  EXPECT_NEAR(b.clipboard->atom_coords[1][0], 1.4309 * f, 1e-12);
+  EXPECT_NEAR(s->model->atom_coords[0][1], b.clipboard->atom_coords[0][1], 1e-12);
   auto* entry = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(b.window), "entry_import_file"));
   ASSERT_TRUE(entry);
   EXPECT_EQ(std::string(gtk_entry_get_text(GTK_ENTRY(entry))), dir_ + "/water.xlb");
@@ -104,7 +121,6 @@ TEST_F(BuilderClipboardWindow, AnImportFillsTheClipboardAndItsEntry) {
   b.model->build->sel_full[1] = 1;
   clipboard_command(b, kClipCopy);
   EXPECT_EQ(std::string(gtk_entry_get_text(GTK_ENTRY(entry))), "");
-  g_object_unref(page);
 }
 
 TEST(BuilderImport, WhatAnImportReads) {
