@@ -35,6 +35,7 @@ struct Script {
 };
 
 Script g_script;
+GtkWidget* g_area = nullptr;  // the area of a "seg" step in place of the builder's
 
 // The window the steps act on: the viewer's, or the builder's (the
 // top-level window with "build_glarea"; its menus under "item_factory").
@@ -55,7 +56,7 @@ Target target() {
   for (GList* l = all; l; l = l->next)
     if (auto* area = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(l->data), "build_glarea"))) {
       t.window = GTK_WIDGET(l->data);
-      t.glarea = area;
+      t.glarea = g_area ? g_area : area;
       t.menu = static_cast<const MenuBar*>(g_object_get_data(G_OBJECT(l->data), "item_factory"));
     }
   g_list_free(all);
@@ -239,6 +240,20 @@ bool run_step(const std::string& line) {
                            ((op == "click" || op == "dclick" || op == "drag") &&
                             rest.starts_with("atom "));
   if (!v && viewer_only) fail("not in the builder: " + line);
+  if (op == "seg") {  // seg click|drag|png <...>, seg report <file>: the segment area
+    auto* area = t.window ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(t.window), "seg_glarea"))
+                          : nullptr;
+    if (v || !area) fail("no segment area: " + line);
+    if (rest.starts_with("report ")) {
+      const char* text = static_cast<const char*>(g_object_get_data(G_OBJECT(area), "state_text"));
+      if (!write_text(rest.substr(7), text ? text : "")) fail("cannot write " + rest);
+      return true;
+    }
+    g_area = area;
+    const bool done = run_step(rest);
+    g_area = nullptr;
+    return done;
+  }
   if (op == "menu") {
     GtkWidget* item = t.menu ? t.menu->find(rest) : nullptr;
     if (!item) fail("no menu item " + rest);
@@ -421,7 +436,10 @@ bool run_step(const std::string& line) {
 
 gboolean tick(gpointer) {
   const Target t = target();
-  if (!t.window || !gtk_widget_get_mapped(t.window)) return G_SOURCE_CONTINUE;
+  // the window shown and its drawing area given its size
+  if (!t.window || !gtk_widget_get_mapped(t.window) || !t.glarea ||
+      gtk_widget_get_allocated_width(t.glarea) <= 1)
+    return G_SOURCE_CONTINUE;
   while (g_script.next < g_script.steps.size()) {
     const std::string& line = g_script.steps[g_script.next];
     const gint64 now = g_get_monotonic_time();

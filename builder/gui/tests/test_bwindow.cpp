@@ -22,6 +22,7 @@
 #include <gdk/gdkx.h>
 
 #include "builder/gui/bwindow.h"
+#include "builder/gui/tests/bwinfix.h"
 #include "viewer/core/launch.h"
 #include "viewer/core/services.h"
 #include "viewer/core/config.h"
@@ -59,10 +60,7 @@ gboolean answer_dialogs(gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
-void pump() {
-  for (int i = 0; i < 50; ++i)
-    while (gtk_events_pending()) gtk_main_iteration();
-}
+using testfix::pump;
 
 std::string field(GtkWidget* bar) {
   // The message on top of a status bar.
@@ -73,33 +71,9 @@ std::string field(GtkWidget* bar) {
   return text;
 }
 
-class BuilderWindowTest : public ::testing::Test {
+class BuilderWindowTest : public testfix::BuilderWindowFixture {
  protected:
-  static void SetUpTestSuite() {
-    setenv("GDK_GL", "legacy", 0);
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    g_timeout_add(50, answer_dialogs, nullptr);
-    conf().options = Options{};
-  }
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "builder-gui-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    setenv("HOME", dir_.c_str(), 1);
-    fs::copy_file(kData + "/water.xlb", dir_ + "/water.xlb");
-  }
-  void TearDown() override {
-    if (BuilderWindow* b = builder_window(); b && b->window) gtk_widget_destroy(b->window);
-    pump();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  BuilderWindow& open(const std::string& file) {
-    EXPECT_EQ(open_builder(file, 18), 1);
-    pump();
-    return *builder_window();
-  }
-  std::string dir_;
+  static void SetUpTestSuite() { start_gtk(answer_dialogs); }
 };
 
 TEST_F(BuilderWindowTest, StartState) {
