@@ -835,11 +835,17 @@ void build_mode_status_clicked(BuilderWindow& b) {
 }
 
 int builder_save_as(BuilderWindow& b, const std::string& path) {
-  const int r = save_build_model(path, *b.model, b.state, process_env(), std::cerr);
+  int left_out = 0;
+  const int r = save_build_model(path, *b.model, b.state, process_env(), std::cerr, &left_out);
   if (r == 1 && save_kind(path) == SaveKind::xlb) {
     b.file_name = path;
     set_title(b);
     update_recent_files_menu(b);
+    if (left_out > 0)
+      quick_message(std::to_string(left_out) +
+                        " constraint(s) naming a removed atom (\"ERR\") were left out of the "
+                        "constraints file.\n",
+                    "Save", 2, GTK_WINDOW(b.window));
   }
   if (r != 1)
     quick_message("Error writing to file " + path + "\n", "Save", 3, GTK_WINDOW(b.window));
