@@ -287,3 +287,83 @@ TEST(ConstraintRecords, RemoveAndClear) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// The window's rows from the records (atoms H1 O2 O3 H4; record atoms from 1).
+TEST(ConstraintWindowRows, FromTheRecords) {
+  struct Case {
+    const char* name;
+    std::vector<Constraint> records;
+    std::vector<int> pending;  // the pending record's atoms
+    int groups;
+    bool only_hint;
+    int hint_row;
+    const char* hint_end;  // the hint's last words
+    bool factor_heading;
+    std::vector<std::string> types, atoms, values;  // stored rows, then the pending one
+  } cases[] = {
+      {"nothing", {}, {}, 0, true, 0, "clears current selection.", false, {}, {}, {}},
+      {"one atom picked", {}, {2}, 0, false, 4, "strech constraint.", false,
+       {"Freeze Atom"}, {"O2"}, {"XYZ"}},
+      {"four atoms picked", {}, {1, 2, 3, 4}, 0, false, 2, "", false, {"Torsion"},
+       {"H1, O2, O3, H4"}, {"0.0000"}},
+      {"stored, nothing picked", {rec(1, {1, 2}, 0.97), rec(0, {3}, 4)}, {}, 0, false, 4,
+       "more constraints.", false, {"Strech", "Freeze Atom"}, {"H1, O2", "O3"},
+       {"0.9700", "XZ"}},
+      {"a removed atom", {rec(2, {1, 7, 3}, 104.5)}, {}, 0, false, 3, "more constraints.", false,
+       {"Bend"}, {"H1, ERR, O3"}, {"104.5000"}},
+      {"grouped Linc shown as a torsion", {rec(5, {1, 2, 3, 4}, 170, 1, 0.5), rec(6, {4, 3, 2, 1}, 10)},
+       {1, 2, 3}, 1, false, 6, "out of plane bend  constraint.", true,
+       {"Torsion", "Linp", "Bend"}, {"H1, O2, O3, H4", "H4, O3, O2, H1", "H1, O2, O3"},
+       {"170.0000", "10.0000", "0.0000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto m = with_records(c.records);
+    Constraint& p = m->build->constraints[c.records.size()];
+    for (int k = 0; k < 4; ++k) p.constr_atoms[k] = k < int(c.pending.size()) ? c.pending[std::size_t(k)] : -1;
+    p.constr_value = c.pending.size() == 1 ? 6 : 0;
+    const ConstraintTable t = constraint_table(*m, c.groups);
+    EXPECT_EQ(t.only_hint, c.only_hint);
+    const std::string end = c.hint_end;
+    EXPECT_EQ(t.hint.substr(t.hint.size() - std::min(t.hint.size(), end.size())), end);
+    if (c.only_hint) continue;
+    EXPECT_EQ(t.hint_row, c.hint_row);
+    EXPECT_EQ(t.factor_heading, c.factor_heading);
+    EXPECT_EQ(t.comp_heading, c.groups != 0);
+    std::vector<ConstraintRow> rows = t.rows;
+    if (t.pending_atoms > 0) rows.push_back(t.pending);
+    ASSERT_EQ(rows.size(), c.types.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].type_text, c.types[i]) << i;
+      EXPECT_EQ(rows[i].atoms, c.atoms[i]) << i;
+      EXPECT_EQ(rows[i].value, c.values[i]) << i;
+    }
+  }
+}
+
+TEST(ConstraintWindowRows, GroupsAndRemovedAtoms) {
+  auto m = with_records({rec(5, {1, 2, 3, 4}, 170, 2, 0.5), rec(1, {2, 9}, 1.0), rec(0, {1}, 6)});
+  const ConstraintTable t = constraint_table(*m, 1);
+  // The grouped Linc became a torsion in the record, offered two types.
+  EXPECT_EQ(m->build->constraints[0].constr_kind, 3);
+  EXPECT_EQ(t.rows[0].type_items, (std::vector<std::string>{"Torsion", "Out-p-bend"}));
+  EXPECT_TRUE(t.rows[0].show_factor);
+  EXPECT_EQ(t.rows[0].factor, "0.5000");
+  EXPECT_TRUE(t.rows[1].group_combo);
+  EXPECT_FALSE(t.rows[1].show_factor);
+  EXPECT_FALSE(t.rows[2].group_combo);  // a fix has no group
+  EXPECT_TRUE(t.rows[1].names_removed_atom);
+  EXPECT_EQ(first_removed_atom_constraint(*m), 1);
+  // Without grouping the four-atom list is whole and nothing changes.
+  auto plain = with_records({rec(6, {1, 2, 3, 4}, 170, 2, 0.5)});
+  const ConstraintTable u = constraint_table(*plain, 0);
+  EXPECT_EQ(plain->build->constraints[0].constr_kind, 6);
+  EXPECT_EQ(u.rows[0].type_items.size(), 4u);
+  EXPECT_EQ(first_removed_atom_constraint(*plain), -1);
+}
+
+}  // namespace
+}  // namespace orvane

@@ -5,7 +5,10 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
+#include <iostream>
+#include <vector>
 #include <list>
 #include <memory>
 
@@ -98,6 +101,27 @@ void watch_child_lines(pid_t pid, int out_fd, double seconds,
   watches().push_back(std::move(w));
   raw->io_id = g_unix_fd_add(out_fd, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), readable_cb, raw);
   raw->timer_id = g_timeout_add(guint(seconds * 1000.0), timeout_cb, raw);
+}
+
+bool start_child_watch(const std::string& command, const std::function<void(int in_fd)>& write_input,
+                       double seconds, std::function<WatchEnd(const std::string& line)> on_line,
+                       std::function<void(WatchEnd)> on_end) {
+  const std::vector<std::string> argv = split_command(command);
+  int out = -1, in = -1, err = -1;
+  const pid_t pid = argv.empty() ? -1 : launch_ext_app(argv, out, in, err, std::cerr);
+  if (pid < 0) {
+    if (out >= 0) ::close(out);
+    if (in >= 0) ::close(in);
+    return false;
+  }
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &old);
+  if (write_input) write_input(in);
+  ::close(in);
+  sigaction(SIGPIPE, &old, nullptr);
+  watch_child_lines(pid, out, seconds, std::move(on_line), std::move(on_end));
+  return true;
 }
 
 int active_child_watches() { return int(watches().size()); }
