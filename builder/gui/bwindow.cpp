@@ -8,6 +8,8 @@
 
 #include "builder/core/calcmenu.h"
 #include "builder/gui/bdraw.h"
+#include "builder/gui/constrwin.h"
+#include "builder/gui/symrun.h"
 #include "builder/core/save.h"
 #include "builder/core/select.h"
 #include "builder/core/status.h"
@@ -42,7 +44,8 @@ const char* const kStyleNames[9] = {"CPK",  "Stick",        "Ball&Stick", "Tube"
 enum Cb {
   kNew = 1, kOpen, kSave, kQuit, kUndo, kRedo, kSelect, kBuildMode, kCenter, kFaceFront,
   kZoomAnim, kConnectAnim, kChiralAnim, kAutoSelect, kAutoTorsion, kViewMode, kDisplay,
-  kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo, kShot
+  kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo, kShot,
+  kConstraints, kSymmetrize, kSuperimpose, kSymOptions
 };
 constexpr int act(int cb, int a = 0) { return cb * 1000 + a; }
 
@@ -99,16 +102,16 @@ const MenuEntry kMenu[] = {
     {"/Optimize/sp1", nullptr, K::separator, 0, nullptr},
     {"/Optimize/Check Atom Types", nullptr, K::check, act(kAbsent), nullptr},
     {"/Optimize/Options", nullptr, K::item, act(kAbsent), nullptr},
-    {"/Optimize/Constraints", nullptr, K::item, act(kAbsent), nullptr},
+    {"/Optimize/Constraints", nullptr, K::item, act(kConstraints), nullptr},
     {"/Optimize/sp2", nullptr, K::separator, 0, nullptr},
     {"/Optimize/Optimize", nullptr, K::branch, 0, nullptr},
     {"/Optimize/Optimize/Quick", nullptr, K::item, act(kAbsent), nullptr},
     {"/Optimize/Optimize/Full", nullptr, K::item, act(kAbsent), nullptr},
     {"/_Symmetry", nullptr, K::branch, 0, nullptr},
-    {"/Symmetry/Check Symmetry", nullptr, K::item, act(kAbsent), nullptr},
-    {"/Symmetry/Superimpose", nullptr, K::item, act(kAbsent), nullptr},
+    {"/Symmetry/Check Symmetry", nullptr, K::item, act(kSymmetrize), nullptr},
+    {"/Symmetry/Superimpose", nullptr, K::item, act(kSuperimpose), nullptr},
     {"/Symmetry/sp3", nullptr, K::separator, 0, nullptr},
-    {"/Symmetry/Options", nullptr, K::item, act(kAbsent), nullptr},
+    {"/Symmetry/Options", nullptr, K::item, act(kSymOptions), nullptr},
     {"/_Display", nullptr, K::branch, 0, nullptr},
     {"/Display/View Mode", nullptr, K::branch, 0, nullptr},
     {"/Display/View Mode/Ball", nullptr, K::radio, act(kViewMode, 4), nullptr},
@@ -152,8 +155,7 @@ const char* const kStandIns[] = {
     "/File/Import...", "/Edit/Cut", "/Edit/Copy", "/Edit/Paste", "/Build/Hydrogen Fill",
     "/Build/Show Angle Presets", "/Build/Show Plane Shift", "/Build/Torsion Options",
     "/Optimize/Force Field", "/Optimize/Check Atom Types", "/Optimize/Options",
-    "/Optimize/Constraints", "/Optimize/Optimize", "/Symmetry/Check Symmetry",
-    "/Symmetry/Superimpose", "/Symmetry/Options", "/Display/Options/Background",
+    "/Optimize/Optimize", "/Display/Options/Background",
     "/Calculation/Browse",
     "/Window/Segment"};
 
@@ -179,7 +181,7 @@ const ToolEntry kBottom[] = {
     {18, "Replace", 'r'},          {19, "Add Valence", 'r'},      {20, "Delete Valence", 'r'},
     {21, "Bond Order", 'r'}};
 // Buttons of commands that come with later parts.
-const char* const kTopStandIns[] = {"Hydrogen Fill", "Optimize", "Check Symmetry", "Copy",
+const char* const kTopStandIns[] = {"Hydrogen Fill", "Optimize", "Copy",
                                     "Cut", "Paste", "Drawing Plane"};
 const char* const kValenceTools[] = {"Replace", "Add Valence", "Delete Valence", "Bond Order"};
 
@@ -573,6 +575,10 @@ void menu_cb(void* data, int action, GtkWidget* item) {
     case kAbout: show_about_window(GTK_WINDOW(b.window)); return;
     case kHelp: launch_help_window(conf(), std::cerr); return;
     case kCalcNew: calc_new(b); return;
+    case kConstraints: show_constraints(b); return;
+    case kSymmetrize: call_symmetrizer(b); return;
+    case kSuperimpose: call_superimposer(b, superimpose_segment()); return;
+    case kSymOptions: symmetry_options(b); return;
     case kGraphics:
       if (on && !b.graphics_window)
         b.graphics_window = create_graphics_opt_builder_window(b.model.get(), b.glarea);
@@ -611,6 +617,7 @@ void tool_clicked(GtkToolButton* button, gpointer data) {
     case 114: mb.set_active("/Display/Coordinates", on); break;
     case 115: mb.set_active("/Display/Hydrogen Hide", on); break;
     case 116: mb.set_active("/Window/Info", on); break;
+    case 202: menu_cb(&b, act(kSymmetrize), nullptr); break;
     default: break;
   }
 }
@@ -781,6 +788,8 @@ void set_status_message(BuilderWindow& b) {
   gtk_css_provider_load_from_data(b.mode_css, rule, -1, nullptr);
 }
 
+void sync_undo_controls(BuilderWindow& b) { sync_controls(b); }
+
 void builder_redraw(BuilderWindow& b) {
   if (b.glarea && gtk_widget_get_realized(b.glarea)) gtk_gl_area_queue_render(GTK_GL_AREA(b.glarea));
 }
@@ -845,7 +854,7 @@ int builder_save_as(BuilderWindow& b, const std::string& path) {
       quick_message(std::to_string(left_out) +
                         " constraint(s) naming a removed atom (\"ERR\") were left out of the "
                         "constraints file.\n",
-                    "Save", 2, GTK_WINDOW(b.window));
+                    "Save", 1, GTK_WINDOW(b.window));
   }
   if (r != 1)
     quick_message("Error writing to file " + path + "\n", "Save", 3, GTK_WINDOW(b.window));

@@ -49,11 +49,11 @@ void attach(GtkWidget* grid, GtkWidget* w, int col, int row, int width = 1) {
 }
 
 GtkWidget* combo(const std::vector<std::string>& items, const std::string& current, int width,
-                 GtkWidget** entry) {
+                 GtkWidget** entry, int chars = 4) {
   GtkWidget* c = nullptr;
   create_combo(&c, entry, items, current.c_str(), nullptr);
   gtk_widget_set_size_request(c, width, -1);
-  gtk_entry_set_width_chars(GTK_ENTRY(*entry), 4);
+  gtk_entry_set_width_chars(GTK_ENTRY(*entry), chars);
   return c;
 }
 
@@ -153,7 +153,7 @@ void add_clicked(GtkButton* button, gpointer) {
     case ConstrAdd::full:
       quick_message("The constraint table is full (" + std::to_string(kMaxConstraints) +
                         " constraints).\nRemove one to add another.",
-                    "Constraints", 2, GTK_WINDOW(ui().window));
+                    "Constraints", 1, GTK_WINDOW(ui().window));
       return;
     case ConstrAdd::added:
       break;
@@ -221,7 +221,7 @@ gboolean delete_event(GtkWidget*, GdkEvent*, gpointer) {
 void build_row(GtkWidget* grid, const ConstraintRow& r, int row, bool pending, bool groups,
                GtkWidget* factor_heading) {
   GtkWidget* type_entry = nullptr;
-  GtkWidget* type = combo(r.type_items, r.type_text, 120, &type_entry);
+  GtkWidget* type = combo(r.type_items, r.type_text, 120, &type_entry, 10);  // "Freeze Atom" whole
   set_num(type_entry, r.index);
   attach(grid, type, 0, row);
   GtkWidget* atoms = gtk_label_new(r.atoms.c_str());

@@ -163,7 +163,9 @@ TEST_F(SaveTest, CompanionConstraintsFileReadsBackEqual) {
     const Constraint& b = back->build->constraints[i];
     EXPECT_EQ(b.constr_kind, a.constr_kind);
     for (int k = 0; k < 4; ++k)
-      if (a.constr_atoms[k] != -1) EXPECT_EQ(b.constr_atoms[k], a.constr_atoms[k]);
+      if (a.constr_atoms[k] != -1) {
+        EXPECT_EQ(b.constr_atoms[k], a.constr_atoms[k]);
+      }
     EXPECT_EQ(b.constr_group, a.constr_group);
     if (a.constr_group > 0)
       EXPECT_NEAR(b.constr_coef, a.constr_coef, 1e-6);
