@@ -279,6 +279,7 @@ void replace_model(BuilderWindow& b, std::unique_ptr<BModel> m, const std::strin
   set_title(b);
   restart_history(b);
   update_recent_files(name, process_env(), std::cerr);
+  if (constraint_window()) constraints_win_update(b);
 }
 
 void new_model(BuilderWindow& b) {
@@ -289,6 +290,7 @@ void new_model(BuilderWindow& b) {
   set_title(b);
   restart_history(b);
   fit(b);
+  if (constraint_window()) constraints_win_update(b);
 }
 
 }  // namespace

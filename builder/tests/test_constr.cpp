@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "bmodel_fix.h"
+#include "constrfix.h"
 #include "builder/core/constr.h"
+#include "builder/core/select.h"
 #include "viewer/core/elements.h"
 #include "viewer/core/readers.h"
 
@@ -21,15 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Constraint rec(int kind, std::vector<int> atoms, double value, int group = 0, double coef = 1.0) {
-  Constraint c;
-  c.constr_kind = kind;
-  for (std::size_t i = 0; i < 4; ++i) c.constr_atoms[i] = i < atoms.size() ? atoms[i] : -1;
-  c.constr_value = value;
-  c.constr_group = group;
-  c.constr_coef = coef;
-  return c;
-}
+using testfix::rec;
 
 std::unique_ptr<BModel> with_records(const std::vector<Constraint>& records) {
   auto m = testfix::make_bmodel({{"H", 1.7, 1.6, 0.9}, {"O", 0.0, 1.37, 0.0},
@@ -134,20 +128,7 @@ TEST(ConstraintText, ReadsBackThroughTheConstraintsFileReader) {
   read_constr_file((dir / "mol.xlb").string(), *back, err);
   fs::remove_all(dir);
   EXPECT_EQ(err.str(), "");
-  ASSERT_EQ(back->build->n_constraints, int(records.size()));
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    SCOPED_TRACE(i);
-    const Constraint& a = records[i];
-    const Constraint& b = back->build->constraints[i];
-    EXPECT_EQ(b.constr_kind, a.constr_kind);
-    for (int k = 0; k < constraint_atom_count(a.constr_kind); ++k)
-      EXPECT_EQ(b.constr_atoms[k], a.constr_atoms[k]);
-    EXPECT_EQ(b.constr_group, a.constr_group);
-    if (a.constr_group > 0)
-      EXPECT_NEAR(b.constr_coef, a.constr_coef, 1e-6);
-    else
-      EXPECT_NEAR(b.constr_value, a.constr_value, 1e-6);
-  }
+  testfix::expect_records_read_back(records, *back);
   std::string again;
   print_constr(again, *back, 1);
   EXPECT_EQ(again, text);
@@ -363,6 +344,29 @@ TEST(ConstraintWindowRows, GroupsAndRemovedAtoms) {
   EXPECT_EQ(plain->build->constraints[0].constr_kind, 6);
   EXPECT_EQ(u.rows[0].type_items.size(), 4u);
   EXPECT_EQ(first_removed_atom_constraint(*plain), -1);
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// Clearing the selection empties the pending constraint too; the stored
+// ones stay.
+TEST(ConstraintRecords, DeselectAllEmptiesThePendingRecord) {
+  auto m = with_records({rec(1, {1, 2}, 0.97)});
+  Constraint& p = m->build->constraints[1];
+  p = rec(2, {1, 2, 3}, 90.0, 3, 2.5);
+  BuildState s;
+  s.current_constraint = 1;
+  deselect_all(*m, s);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(p.constr_atoms[k], -1) << k;
+  EXPECT_EQ(p.constr_group, 0);
+  EXPECT_EQ(p.constr_coef, 1.0);
+  EXPECT_EQ(s.current_constraint, -1);
+  EXPECT_EQ(m->build->n_constraints, 1);
+  EXPECT_EQ(m->build->constraints[0].constr_atoms[1], 2);
 }
 
 }  // namespace

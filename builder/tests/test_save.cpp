@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "bmodel_fix.h"
+#include "constrfix.h"
 #include "builder/core/save.h"
 #include "viewer/core/readers.h"
 
@@ -114,18 +115,7 @@ TEST_F(SaveTest, RefusedNamesAndFailuresLeaveTheFileFound) {
     EXPECT_EQ(e.path().filename().string().find(".new"), std::string::npos) << e.path();
 }
 
-Constraint record(int kind, std::initializer_list<int> atoms, double value, int group = 0,
-                  double coef = 1.0) {
-  Constraint c;
-  c.constr_kind = kind;
-  int k = 0;
-  for (int a : atoms) c.constr_atoms[k++] = a;
-  for (; k < 4; ++k) c.constr_atoms[k] = -1;
-  c.constr_value = value;
-  c.constr_coef = coef;
-  c.constr_group = group;
-  return c;
-}
+using testfix::rec;
 
 void set_records(BModel& m, const std::vector<Constraint>& records) {
   for (std::size_t i = 0; i < records.size(); ++i) m.build->constraints[i] = records[i];
@@ -137,11 +127,11 @@ void set_records(BModel& m, const std::vector<Constraint>& records) {
 TEST_F(SaveTest, CompanionConstraintsFileReadsBackEqual) {
   auto m = peroxide();
   // The reader lists the "$constraint" block before the "$fix" block.
-  const std::vector<Constraint> records = {record(1, {1, 2}, 0.97),
-                                           record(3, {1, 2, 3, 4}, 120.0),
-                                           record(1, {2, 3}, 0, 1, 0.5),
-                                           record(2, {1, 2, 3}, 0, 1, -0.5),
-                                           record(0, {4}, 6), record(0, {1}, 3)};
+  const std::vector<Constraint> records = {rec(1, {1, 2}, 0.97),
+                                           rec(3, {1, 2, 3, 4}, 120.0),
+                                           rec(1, {2, 3}, 0, 1, 0.5),
+                                           rec(2, {1, 2, 3}, 0, 1, -0.5),
+                                           rec(0, {4}, 6), rec(0, {1}, 3)};
   set_records(*m, records);
   BuildState s;
   s.constraint_groups = 1;
@@ -156,22 +146,7 @@ TEST_F(SaveTest, CompanionConstraintsFileReadsBackEqual) {
   auto back = peroxide();
   read_constr_file(path, *back, rerr);
   EXPECT_EQ(rerr.str(), "");
-  ASSERT_EQ(back->build->n_constraints, int(records.size()));
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    SCOPED_TRACE(i);
-    const Constraint& a = records[i];
-    const Constraint& b = back->build->constraints[i];
-    EXPECT_EQ(b.constr_kind, a.constr_kind);
-    for (int k = 0; k < 4; ++k)
-      if (a.constr_atoms[k] != -1) {
-        EXPECT_EQ(b.constr_atoms[k], a.constr_atoms[k]);
-      }
-    EXPECT_EQ(b.constr_group, a.constr_group);
-    if (a.constr_group > 0)
-      EXPECT_NEAR(b.constr_coef, a.constr_coef, 1e-6);
-    else
-      EXPECT_NEAR(b.constr_value, a.constr_value, 1e-6);
-  }
+  testfix::expect_records_read_back(records, *back);
   // Exports never touch the pair's ".constr".
   const std::string constr = dir_ + "/mol.constr";
   const std::string before = read_text(constr);
@@ -182,7 +157,7 @@ TEST_F(SaveTest, CompanionConstraintsFileReadsBackEqual) {
   // names only removed atoms (counted, and left out).
   ASSERT_EQ(save_build_model(path, *m, s, env_, err), 1);
   EXPECT_FALSE(fs::exists(constr));
-  set_records(*m, {record(1, {2, 9}, 1.5), record(0, {5}, 6), record(0, {2}, 6)});
+  set_records(*m, {rec(1, {2, 9}, 1.5), rec(0, {5}, 6), rec(0, {2}, 6)});
   ASSERT_EQ(save_build_model(path, *m, s, env_, err, &left_out), 1);
   EXPECT_EQ(left_out, 2);
   EXPECT_EQ(read_text(constr), "$fix\n   2  XYZ\n$endfix\n");
@@ -192,7 +167,7 @@ TEST_F(SaveTest, CompanionConstraintsFileReadsBackEqual) {
 // written beside them.
 TEST_F(SaveTest, FailedSaveKeepsBothFiles) {
   auto m = peroxide();
-  set_records(*m, {record(1, {1, 2}, 0.97)});
+  set_records(*m, {rec(1, {1, 2}, 0.97)});
   BuildState s;
   std::ostringstream err;
   // The builder file's name is a folder: the ".constr" stays as it was.

@@ -432,42 +432,60 @@ TEST_F(SymConsTest, SymmetryOptionsWindow) {
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
-TEST_F(SymConsTest, SymmetrizerRuns) {
+// A program that cannot start, a cut answer and one that hangs past the
+// time limit leave the model as it was, with no undo entry.
+TEST_F(SymConsTest, FailedRunsLeaveTheModel) {
   BuilderWindow& b = open("water.xlb");
-  EXPECT_TRUE(gtk_widget_get_sensitive(b.menu->find("/Symmetry/Check Symmetry")));
-  EXPECT_TRUE(gtk_widget_get_sensitive(builder_button(b, "Check Symmetry")));
+  ReadFlags flags;
+  std::ostringstream err;
+  std::unique_ptr<BModel> segment = read_build_file(dir_ + "/water.xlb", flags, err);
+  ASSERT_TRUE(segment);
   const double before[3][3] = {{0, 0.2214, 0}, {1.4309, -0.8857, 0}, {-1.4309, -0.8857, 0}};
-  auto unchanged = [&] {
-    for (int a = 0; a < 3; ++a)
-      for (int k = 0; k < 3; ++k)
-        if (std::fabs(b.model->atom_coords[a][k] - before[a][k]) > 1e-9) return false;
-    return true;
-  };
-  const std::string input = dir_ + "/sym input.txt";  // a blank in the path: no shell
+  const std::string input = dir_ + "/run input.txt";  // a blank in the path: no shell
+  const std::string sym = quoted(kData + "/fake_symmetrizer.sh"),
+                    sup = quoted(kData + "/fake_superimposer.sh");
   struct Case {
+    bool symmetrizer;
     std::string command;
     std::string message;  // "title|text" shown at the end
-  } failing[] = {
-      {quoted(kData + "/fake_symmetrizer.sh") + " cut " + quoted(input),
-       "Orvane: Symmetry|Symmetry operation failed.\n"},
-      {quoted(kData + "/fake_symmetrizer.sh") + " hang " + quoted(input),
-       "Orvane: Symmetry|Symmetry operation failed.\n"},
-      {dir_ + "/no-such-symmetrizer",
+  } cases[] = {
+      {true, sym + " cut " + quoted(input), "Orvane: Symmetry|Symmetry operation failed.\n"},
+      {true, sym + " hang " + quoted(input), "Orvane: Symmetry|Symmetry operation failed.\n"},
+      {true, dir_ + "/no-such-symmetrizer",
        "Orvane: Symmetry|Unable to launch symmetrizer:\n" + dir_ + "/no-such-symmetrizer\n"},
+      {false, sup + " cut " + quoted(input), "Orvane: Superimpose|Superimpose operation failed.\n"},
+      {false, sup + " hang " + quoted(input), "Orvane: Superimpose|Superimpose operation failed.\n"},
+      {false, dir_ + "/no-such-superimposer",
+       "Orvane: Superimpose|Unable to launch superimposer:\n" + dir_ + "/no-such-superimposer\n"},
   };
-  for (const Case& c : failing) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     g_seen.clear();
-    conf().symmetrizer_path = c.command;
-    call_symmetrizer(b, 0.5);
+    if (c.symmetrizer) {
+      conf().symmetrizer_path = c.command;
+      call_symmetrizer(b, 0.5);
+    } else {
+      conf().superimposer_path = c.command;
+      call_superimposer(b, segment.get(), 0.5);
+    }
     wait_runs();
-    EXPECT_TRUE(unchanged());
+    ASSERT_EQ(b.model->n_atoms, 3);
+    EXPECT_EQ(b.model->n_bonds, 2);
+    for (int a = 0; a < 3; ++a)
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(b.model->atom_coords[a][k], before[a][k], 1e-12);
     EXPECT_FALSE(gtk_widget_get_sensitive(builder_button(b, "Undo")));
     ASSERT_EQ(g_seen.size(), 1u);
     EXPECT_EQ(g_seen[0], c.message);
   }
-  // A complete answer: the coordinates in bohr, centred, undo entry 202; the
-  // summary after the last atom is not read.
+}
+
+TEST_F(SymConsTest, SymmetrizerRuns) {
+  BuilderWindow& b = open("water.xlb");
+  EXPECT_TRUE(gtk_widget_get_sensitive(b.menu->find("/Symmetry/Check Symmetry")));
+  EXPECT_TRUE(gtk_widget_get_sensitive(builder_button(b, "Check Symmetry")));
+  const std::string input = dir_ + "/sym input.txt";
+  // The coordinates in bohr, centred, undo entry 202; the summary after the
+  // last atom is not read.
   g_seen.clear();
   conf().symmetrizer_path = quoted(kData + "/fake_symmetrizer.sh") + " complete " + quoted(input);
   g_signal_emit_by_name(builder_button(b, "Check Symmetry"), "clicked");
@@ -495,33 +513,16 @@ TEST_F(SymConsTest, SuperimposerRuns) {
   ASSERT_TRUE(segment);
   const std::string input = dir_ + "/sup input.txt";
   // No segment, or one of another size: the mismatch message, nothing run.
-  g_seen.clear();
-  call_superimposer(b, nullptr, 0.5);
-  wait_runs();
-  ASSERT_EQ(g_seen.size(), 1u);
-  EXPECT_EQ(g_seen[0], "Orvane: Superimpose|Mismatch in number of atoms between the\nbuild model "
-                       "and the fragment. ");
-  struct Case {
-    std::string command, message;
-  } failing[] = {
-      {quoted(kData + "/fake_superimposer.sh") + " cut " + quoted(input),
-       "Orvane: Superimpose|Superimpose operation failed.\n"},
-      {quoted(kData + "/fake_superimposer.sh") + " hang " + quoted(input),
-       "Orvane: Superimpose|Superimpose operation failed.\n"},
-      {dir_ + "/no-such-superimposer",
-       "Orvane: Superimpose|Unable to launch superimposer:\n" + dir_ + "/no-such-superimposer\n"},
-  };
-  for (const Case& c : failing) {
-    SCOPED_TRACE(c.command);
+  std::unique_ptr<BModel> four = read_build_file(dir_ + "/chain.xlb", flags, err);
+  ASSERT_TRUE(four);
+  for (const Molecule* other : {static_cast<const Molecule*>(nullptr),
+                                static_cast<const Molecule*>(four.get())}) {
     g_seen.clear();
-    conf().superimposer_path = c.command;
-    call_superimposer(b, segment.get(), 0.5);
+    call_superimposer(b, other, 0.5);
     wait_runs();
-    EXPECT_EQ(b.model->n_atoms, 3);
-    EXPECT_EQ(b.model->n_bonds, 2);
-    EXPECT_FALSE(gtk_widget_get_sensitive(builder_button(b, "Undo")));
     ASSERT_EQ(g_seen.size(), 1u);
-    EXPECT_EQ(g_seen[0], c.message);
+    EXPECT_EQ(g_seen[0], "Orvane: Superimpose|Mismatch in number of atoms between the\nbuild "
+                         "model and the fragment. ");
   }
   g_seen.clear();
   conf().superimposer_path = quoted(kData + "/fake_superimposer.sh") + " complete " + quoted(input);
@@ -546,6 +547,64 @@ TEST_F(SymConsTest, SuperimposerRuns) {
   std::string first;
   std::getline(in, first);
   EXPECT_EQ(first, "$natoms 3");
+}
+
+// A row of n carbons 5 bohr apart, each bonded to the next.
+void write_chain(const std::string& path, int n) {
+  std::ofstream f(path);
+  f << "$coord 0.52917706\n";
+  char line[128];
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(line, sizeof line, "%15.10f%15.10f%15.10f      C  C.3    C_3   \n", 5.0 * i, 0.0, 0.0);
+    f << line;
+  }
+  f << "$connectivity\n";
+  for (int i = 1; i < n; ++i) f << i << " " << i + 1 << " 1\n";
+  f << "$end\n";
+}
+
+// The atom limits: the largest model runs the program (here a stand-in
+// whose short answer fails), one atom more is refused before it starts.
+TEST_F(SymConsTest, AtomLimits) {
+  const std::string input = dir_ + "/in.txt";
+  conf().symmetrizer_path = quoted(kData + "/fake_symmetrizer.sh") + " cut " + quoted(input);
+  conf().superimposer_path = quoted(kData + "/fake_superimposer.sh") + " cut " + quoted(input);
+  struct Case {
+    bool symmetrizer;
+    int atoms;
+    std::string message;
+  } cases[] = {
+      {true, 500, "Orvane: Symmetry|Symmetry operation failed.\n"},
+      {true, 501, "Orvane: Symmetry|Too many atoms (501)!\nThe symmetrizer is limited to 500 atoms."},
+      {false, 1000, "Orvane: Superimpose|Superimpose operation failed.\n"},
+      {false, 1001,
+       "Orvane: Superimpose|Too many atoms (1001)!\nThe superimposer is limited to 1000 atoms."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.atoms);
+    const std::string file = "chain" + std::to_string(c.atoms) + ".xlb";
+    write_chain(dir_ + "/" + file, c.atoms);
+    std::error_code ec;
+    fs::remove(input, ec);
+    BuilderWindow& b = open(file);
+    ASSERT_EQ(b.model->n_atoms, c.atoms);
+    ReadFlags flags;
+    std::ostringstream err;
+    std::unique_ptr<BModel> segment = read_build_file(dir_ + "/" + file, flags, err);
+    g_seen.clear();
+    if (c.symmetrizer)
+      call_symmetrizer(b, 2.0);
+    else
+      call_superimposer(b, segment.get(), 2.0);
+    wait_runs();
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0], c.message);
+    EXPECT_EQ(fs::exists(input), c.message.find("Too many") == std::string::npos);
+    EXPECT_EQ(b.model->n_atoms, c.atoms);
+    gtk_widget_destroy(b.window);
+    b.window = nullptr;
+    pump();
+  }
 }
 
 }  // namespace
