@@ -110,13 +110,19 @@ std::vector<GtkWidget*> widgets(GtkWidget* root) {
   return all;
 }
 
-// The texts of the visible labels, in widget order.
-std::vector<std::string> labels(GtkWidget* root) {
+// The texts of the visible labels (or entries), in widget order: the
+// entries of the table row by row (type, value, ...).
+std::vector<std::string> texts(GtkWidget* root, bool of_entries) {
   std::vector<std::string> out;
-  for (GtkWidget* w : widgets(root))
-    if (GTK_IS_LABEL(w) && gtk_widget_get_visible(w)) out.push_back(gtk_label_get_text(GTK_LABEL(w)));
+  for (GtkWidget* w : widgets(root)) {
+    if (!gtk_widget_get_visible(w)) continue;
+    if (!of_entries && GTK_IS_LABEL(w)) out.push_back(gtk_label_get_text(GTK_LABEL(w)));
+    if (of_entries && GTK_IS_ENTRY(w)) out.push_back(gtk_entry_get_text(GTK_ENTRY(w)));
+  }
   return out;
 }
+std::vector<std::string> labels(GtkWidget* root) { return texts(root, false); }
+std::vector<std::string> entries(GtkWidget* root) { return texts(root, true); }
 
 bool has_label(GtkWidget* root, const std::string& text) {
   for (const std::string& t : labels(root))
@@ -130,14 +136,6 @@ GtkWidget* button(GtkWidget* root, const std::string& label, int nth = 0) {
         label == gtk_button_get_label(GTK_BUTTON(w)) && nth-- == 0)
       return w;
   return nullptr;
-}
-
-// The entry texts of the table's grid, row by row (type, value, ...).
-std::vector<std::string> entries(GtkWidget* root) {
-  std::vector<std::string> out;
-  for (GtkWidget* w : widgets(root))
-    if (GTK_IS_ENTRY(w) && gtk_widget_get_visible(w)) out.push_back(gtk_entry_get_text(GTK_ENTRY(w)));
-  return out;
 }
 
 GtkWidget* entry_with(GtkWidget* root, const std::string& text) {
@@ -408,6 +406,44 @@ TEST_F(SymConsTest, ConstraintsWindowRemoveClearFullAndRemovedAtoms) {
   pump();
   EXPECT_TRUE(constraints_allow_full_run(b));
 }
+
+// "Composites" adds the group column; a group shows the factor and turns a
+// Linc into a torsion.
+TEST_F(SymConsTest, ConstraintsWindowComposites) {
+  BuilderWindow& b = open("chain.xlb");
+  auto& c = b.model->build->constraints;
+  c[0] = Constraint{};
+  c[0].constr_kind = 5;
+  for (int k = 0; k < 4; ++k) c[0].constr_atoms[k] = k + 1;
+  c[0].constr_value = 170.0;
+  c[0].constr_coef = 1.0;
+  c[1] = Constraint{};
+  c[1].constr_atoms[0] = 2;
+  c[1].constr_value = 6;
+  std::fill_n(c[2].constr_atoms, 4, -1);
+  b.model->build->n_constraints = 2;
+  show_constraints(b);
+  pump();
+  GtkWidget* w = constraint_window();
+  EXPECT_FALSE(has_label(w, "Comp."));
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(button(w, "  Composites  ")), TRUE);
+  pump();
+  EXPECT_EQ(b.state.constraint_groups, 1);
+  EXPECT_TRUE(has_label(w, "Comp."));
+  EXPECT_FALSE(has_label(w, "Factor"));
+  // the fix row has no group combo
+  EXPECT_EQ(entries(w), (std::vector<std::string>{"Linc", "170.0000", "", "Freeze Atom", "XYZ"}));
+  gtk_entry_set_text(GTK_ENTRY(entry_with(w, "")), "C2");
+  pump();
+  EXPECT_EQ(c[0].constr_group, 2);
+  EXPECT_EQ(c[0].constr_kind, 3);
+  EXPECT_TRUE(has_label(w, "Factor"));
+  EXPECT_EQ(entries(w),
+            (std::vector<std::string>{"Torsion", "170.0000", "C2", "1.0000", "Freeze Atom", "XYZ"}));
+  gtk_entry_set_text(GTK_ENTRY(entry_with(w, "1.0000")), "0.25");
+  EXPECT_DOUBLE_EQ(c[0].constr_coef, 0.25);
+}
+
 
 TEST_F(SymConsTest, SymmetryOptionsWindow) {
   BuilderWindow& b = open("water.xlb");
