@@ -792,6 +792,17 @@ void set_status_message(BuilderWindow& b) {
 
 void sync_undo_controls(BuilderWindow& b) { sync_controls(b); }
 
+GtkWidget* builder_subwindow(BuilderWindow& b, const char* title) {
+  GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (!conf().icon_path.empty())
+    gtk_window_set_icon_from_file(GTK_WINDOW(w), conf().icon_path.c_str(), nullptr);
+  gtk_window_set_title(GTK_WINDOW(w), title);
+  gtk_window_set_transient_for(GTK_WINDOW(w), GTK_WINDOW(b.window));
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(w), TRUE);
+  g_object_set_data(G_OBJECT(w), "model_data", &b);
+  return w;
+}
+
 void builder_redraw(BuilderWindow& b) {
   if (b.glarea && gtk_widget_get_realized(b.glarea)) gtk_gl_area_queue_render(GTK_GL_AREA(b.glarea));
 }

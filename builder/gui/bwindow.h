@@ -67,6 +67,9 @@ GtkWidget* builder_button(const BuilderWindow& b, const std::string& tooltip);
 void set_status_message(BuilderWindow& b);
 // The drawing area's pixels drawn now, as PNG.
 bool save_builder_png(BuilderWindow& b, const std::string& path);
+// A top-level window of the builder: the icon, the title, transient for
+// the builder window (and destroyed with it), "model_data" the window.
+GtkWidget* builder_subwindow(BuilderWindow& b, const char* title);
 // The Undo and Redo controls from the history.
 void sync_undo_controls(BuilderWindow& b);
 // Draws the view again.

@@ -277,17 +277,11 @@ GtkWidget* constraint_window() { return ui().window; }
 bool show_all_constraints() { return ui().window && ui().show_all; }
 
 GtkWidget* create_constr_window(BuilderWindow& b) {
-  GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  if (!conf().icon_path.empty())
-    gtk_window_set_icon_from_file(GTK_WINDOW(w), conf().icon_path.c_str(), nullptr);
-  gtk_window_set_title(GTK_WINDOW(w), "Optimization Constraints");
+  GtkWidget* w = builder_subwindow(b, "Optimization Constraints");
   gtk_window_set_resizable(GTK_WINDOW(w), TRUE);
   gtk_widget_set_size_request(w, -1, 375);
-  gtk_window_set_transient_for(GTK_WINDOW(w), GTK_WINDOW(b.window));
-  g_object_set_data(G_OBJECT(w), "model_data", &b);
   g_signal_connect(w, "delete-event", G_CALLBACK(delete_event), nullptr);
   g_signal_connect(w, "destroy", G_CALLBACK(window_destroyed), nullptr);
-  gtk_window_set_destroy_with_parent(GTK_WINDOW(w), TRUE);
   GtkWidget* frame = gtk_frame_new("Constraints");
   gtk_container_set_border_width(GTK_CONTAINER(frame), 5);
   gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_NONE);

@@ -155,14 +155,8 @@ void call_superimposer(BuilderWindow& b, const Molecule* segment, double seconds
 }
 
 GtkWidget* create_symopt_window(BuilderWindow& b) {
-  GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  if (!conf().icon_path.empty())
-    gtk_window_set_icon_from_file(GTK_WINDOW(w), conf().icon_path.c_str(), nullptr);
-  gtk_window_set_title(GTK_WINDOW(w), "Symmetry Options");
+  GtkWidget* w = builder_subwindow(b, "Symmetry Options");
   gtk_window_set_modal(GTK_WINDOW(w), TRUE);
-  gtk_window_set_transient_for(GTK_WINDOW(w), GTK_WINDOW(b.window));
-  gtk_window_set_destroy_with_parent(GTK_WINDOW(w), TRUE);
-  g_object_set_data(G_OBJECT(w), "model_data", &b);
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
   gtk_container_set_border_width(GTK_CONTAINER(box), 5);
   gtk_container_add(GTK_CONTAINER(w), box);

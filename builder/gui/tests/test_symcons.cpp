@@ -231,6 +231,12 @@ class SymConsTest : public ::testing::Test {
     constraints_win_update(b);
     pump();
   }
+  // A builder file as a segment molecule.
+  static std::unique_ptr<BModel> read(const std::string& path) {
+    ReadFlags flags;
+    std::ostringstream err;
+    return read_build_file(path, flags, err);
+  }
   static const Constraint& rec(BuilderWindow& b, int i) {
     return b.model->build->constraints[std::size_t(i)];
   }
@@ -472,9 +478,7 @@ std::string quoted(const std::string& s) { return "'" + s + "'"; }
 // time limit leave the model as it was, with no undo entry.
 TEST_F(SymConsTest, FailedRunsLeaveTheModel) {
   BuilderWindow& b = open("water.xlb");
-  ReadFlags flags;
-  std::ostringstream err;
-  std::unique_ptr<BModel> segment = read_build_file(dir_ + "/water.xlb", flags, err);
+  std::unique_ptr<BModel> segment = read(dir_ + "/water.xlb");
   ASSERT_TRUE(segment);
   const double before[3][3] = {{0, 0.2214, 0}, {1.4309, -0.8857, 0}, {-1.4309, -0.8857, 0}};
   const std::string input = dir_ + "/run input.txt";  // a blank in the path: no shell
@@ -543,13 +547,11 @@ TEST_F(SymConsTest, SymmetrizerRuns) {
 
 TEST_F(SymConsTest, SuperimposerRuns) {
   BuilderWindow& b = open("water.xlb");
-  ReadFlags flags;
-  std::ostringstream err;
-  std::unique_ptr<BModel> segment = read_build_file(dir_ + "/water.xlb", flags, err);
+  std::unique_ptr<BModel> segment = read(dir_ + "/water.xlb");
   ASSERT_TRUE(segment);
   const std::string input = dir_ + "/sup input.txt";
   // No segment, or one of another size: the mismatch message, nothing run.
-  std::unique_ptr<BModel> four = read_build_file(dir_ + "/chain.xlb", flags, err);
+  std::unique_ptr<BModel> four = read(dir_ + "/chain.xlb");
   ASSERT_TRUE(four);
   for (const Molecule* other : {static_cast<const Molecule*>(nullptr),
                                 static_cast<const Molecule*>(four.get())}) {
@@ -624,9 +626,7 @@ TEST_F(SymConsTest, AtomLimits) {
     fs::remove(input, ec);
     BuilderWindow& b = open(file);
     ASSERT_EQ(b.model->n_atoms, c.atoms);
-    ReadFlags flags;
-    std::ostringstream err;
-    std::unique_ptr<BModel> segment = read_build_file(dir_ + "/" + file, flags, err);
+    std::unique_ptr<BModel> segment = read(dir_ + "/" + file);
     g_seen.clear();
     if (c.symmetrizer)
       call_symmetrizer(b, 2.0);
