@@ -158,27 +158,11 @@ void flick_motion(ViewerWindow& v, int x, int y) {
 void call_symm(ViewerWindow& v) {
   if (!v.model) return;
   const std::string& command = conf().symmetrizer_path;
-  const std::vector<std::string> argv = split_command(command);
-  int out = -1, in = -1, err = -1;
-  const pid_t pid = argv.empty() ? -1 : launch_ext_app(argv, out, in, err, std::cerr);
-  if (pid < 0) {
-    if (out >= 0) ::close(out);
-    if (in >= 0) ::close(in);
-    quick_message("Unable to launch symmetrizer:\n" + command + "\n", "Symmetry", 3,
-                  GTK_WINDOW(v.window));
-    return;
-  }
-  // a symmetrizer that ends without reading must not end this program
-  struct sigaction ignore {}, old {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, &old);
-  sym_output(*v.model, in);
-  ::close(in);
-  sigaction(SIGPIPE, &old, nullptr);
   auto reply = std::make_shared<SymmetryReply>(v.model->n_atoms);
   GtkWidget* window = v.window;
-  watch_child_lines(
-      pid, out, kSymmetrizerSeconds,
+  const Model& model = *v.model;
+  const bool started = start_child_watch(
+      command, [&model](int in) { sym_output(model, in); }, kSymmetrizerSeconds,
       [reply](const std::string& line) {
         switch (reply->add_line(line)) {
           case SymmetryReply::found: return WatchEnd::done;
@@ -192,6 +176,9 @@ void call_symm(ViewerWindow& v) {
         else
           quick_message("Symmetry operation failed.\n", "Symmetry", 3, GTK_WINDOW(window));
       });
+  if (!started)
+    quick_message("Unable to launch symmetrizer:\n" + command + "\n", "Symmetry", 3,
+                  GTK_WINDOW(v.window));
 }
 
 namespace {

@@ -49,7 +49,7 @@ int current_action(const PointerEvent& ev, BModel& m, BuildState& s, int picked)
   if (tool == 0) {
     switch (button) {
       case 1:
-        return !sh && !ct ? 30 : sh && !ct ? 33 : sh && ct ? 2 : -1;
+        return !sh && !ct ? 30 : sh && !ct ? 33 : sh && ct ? 2 : 27;  // Control alone: constraint pick
       case 2:
         return !sh && !ct ? 22 : ct && !sh ? 4 : sh && !ct ? 5 : -1;
       case 3:

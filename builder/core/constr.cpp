@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 
 #include "viewer/calc/geometry.h"
@@ -176,6 +177,120 @@ void clear_constraints(BModel& m, int& current_constraint) {
   for (int i = 0; i < n; ++i) empty_record(bb.constraints[std::size_t(i)]);
   bb.n_constraints = 0;
   current_constraint = -1;
+}
+
+std::string constraint_type_name(int kind) { return kind >= 0 && kind < 7 ? kNames[kind] : ""; }
+std::string fix_component_name(int index) {
+  return index >= 0 && index < 7 ? kComponents[index] : "";
+}
+
+namespace {
+
+std::string fixed4(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.4lf", v);
+  return buf;
+}
+
+// "O1, H2": the element symbols with the atom numbers (from 1).
+std::string atoms_label(const BModel& m, const Constraint& c, int count, bool& removed) {
+  std::string text;
+  removed = false;
+  for (int k = 0; k < count; ++k) {
+    if (k) text += ", ";
+    const int a = c.constr_atoms[k];
+    if (a < 1 || a > m.n_atoms) {
+      text += "ERR";
+      removed = true;
+      continue;
+    }
+    const int e = m.atom_types[std::size_t(a - 1)];
+    std::string sym = e >= 0 && e < config_num ? config_name(e) : "";
+    if (sym.size() > 1 && sym[1] == ' ') sym.resize(1);
+    if (!sym.empty()) sym[0] = char(std::toupper(static_cast<unsigned char>(sym[0])));
+    text += sym + std::to_string(a);
+  }
+  return text;
+}
+
+const std::vector<std::string> kFourAtom = {"Torsion", "Out-p-bend", "Linc", "Linp"};
+const std::vector<std::string> kFourAtomGrouped = {"Torsion", "Out-p-bend"};
+
+}  // namespace
+
+ConstraintTable constraint_table(BModel& m, int constraint_groups) {
+  ConstraintTable t;
+  if (!m.build) return t;
+  BuildBlock& bb = *m.build;
+  const int n = std::clamp(bb.n_constraints, 0, kMaxConstraints);
+  const Constraint& pend = bb.constraints[std::size_t(n)];
+  if (n == 0 && pend.constr_atoms[0] == -1) {
+    t.only_hint = true;
+    t.hint =
+        "\n\nUse [LMB]+[CNTRL] in the DEFAULT mode to select atoms\nfor geometry optimization "
+        "constraints.  Selecting empty\nspace clears current selection.";
+    return t;
+  }
+  t.comp_heading = constraint_groups != 0;
+  for (int i = 0; i < n; ++i) {
+    Constraint& c = bb.constraints[std::size_t(i)];
+    if (constraint_groups && c.constr_group != 0 && (c.constr_kind == 5 || c.constr_kind == 6))
+      c.constr_kind = 3;
+    if (constraint_groups && c.constr_group != 0) t.factor_heading = true;
+    ConstraintRow r;
+    r.index = i;
+    const int kind = std::clamp(c.constr_kind, 0, 6);
+    if (kind < 3)
+      r.type_items = {kNames[kind]};
+    else
+      r.type_items = constraint_groups && c.constr_group != 0 ? kFourAtomGrouped : kFourAtom;
+    r.type_text = kNames[kind];
+    r.atoms = atoms_label(m, c, constraint_atom_count(kind), r.names_removed_atom);
+    r.fix = kind == 0;
+    r.value = r.fix ? kComponents[std::clamp(int(c.constr_value), 0, 6)] : fixed4(c.constr_value);
+    r.group_combo = constraint_groups != 0 && !r.fix;
+    r.group = std::clamp(c.constr_group, 0, 9);
+    r.show_factor = r.group_combo && r.group != 0;
+    r.factor = fixed4(c.constr_coef);
+    t.rows.push_back(std::move(r));
+  }
+  const int k = picked_count(pend);
+  t.pending_atoms = k;
+  static const char* const kHints[5] = {
+      "\n\nUse [LMB]+[CNTRL] in the DEFAULT mode to select\natoms for more constraints.",
+      "\n\nUse [LMB]+[CNTRL] in the DEFAULT mode to select\nan atom for a strech constraint.",
+      "\n\nUse [LMB]+[CNTRL] in the DEFAULT mode to select\nan atom for a bend constraint.",
+      "\n\nUse [LMB]+[CNTRL] in the DEFAULT mode to select\nan atom for a torsion or out of plane "
+      "bend  constraint.",
+      ""};
+  t.hint = kHints[k];
+  t.hint_row = k == 0 || k == 4 ? n + 2 : n + 4;
+  if (k > 0) {
+    ConstraintRow& r = t.pending;
+    r.index = n;
+    r.type_items = k == 1 ? std::vector<std::string>{"Freeze Atom"}
+                   : k == 2 ? std::vector<std::string>{"Strech"}
+                   : k == 3 ? std::vector<std::string>{"Bend"}
+                            : kFourAtom;
+    r.type_text = r.type_items.front();
+    r.atoms = atoms_label(m, pend, k, r.names_removed_atom);
+    r.fix = k == 1;
+    r.value = r.fix ? kComponents[std::clamp(int(pend.constr_value), 0, 6)]
+                    : fixed4(pend.constr_value);
+  }
+  return t;
+}
+
+int first_removed_atom_constraint(const BModel& m) {
+  if (!m.build) return -1;
+  const int n = std::clamp(m.build->n_constraints, 0, kMaxConstraints);
+  for (int i = 0; i < n; ++i) {
+    const Constraint& c = m.build->constraints[std::size_t(i)];
+    const int k = constraint_atom_count(c.constr_kind);
+    for (int a = 0; a < k; ++a)
+      if (c.constr_atoms[a] < 1 || c.constr_atoms[a] > m.n_atoms) return i;
+  }
+  return -1;
 }
 
 }  // namespace orvane

@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "viewer/core/model.h"
 
@@ -55,5 +56,44 @@ bool remove_constraint(BModel& m, int index, int& modified);
 
 // Empties every stored record; no current constraint.
 void clear_constraints(BModel& m, int& current_constraint);
+
+// The window's name of a type code ("Freeze Atom" .. "Linp") and the name
+// of a fix component 0..6 ("X" .. "XYZ"); "" outside the range.
+std::string constraint_type_name(int kind);
+std::string fix_component_name(int index);
+
+// One row of the constraints window, from a record.
+struct ConstraintRow {
+  int index = -1;                       // the record, from 0
+  std::vector<std::string> type_items;  // the type combo's list
+  std::string type_text;                // its current item
+  std::string atoms;                    // "O1, H2"; "ERR" for an atom not in the model
+  bool names_removed_atom = false;
+  bool fix = false;                     // the value is a component combo
+  std::string value;                    // component name, or "%.4lf"
+  bool group_combo = false;             // "Composites" on and not a fix
+  int group = 0;
+  bool show_factor = false;             // in a group: the factor entry shown
+  std::string factor;                   // "%.4lf"
+};
+
+// What the window shows: only the long hint when there is no stored
+// constraint and nothing picked; else the headings, a row per stored
+// record, the hint for the pending atoms (in row n + 2 or n + 4) and, with
+// atoms picked, the new-constraint row. With "Composites" on a grouped
+// Linc or Linp record becomes a torsion first, as the window shows it.
+struct ConstraintTable {
+  bool only_hint = false;
+  std::string hint;
+  int hint_row = 0;
+  bool comp_heading = false, factor_heading = false;
+  std::vector<ConstraintRow> rows;
+  int pending_atoms = 0;  // the leading picked atoms of the pending record
+  ConstraintRow pending;  // when pending_atoms > 0
+};
+ConstraintTable constraint_table(BModel& m, int constraint_groups);
+
+// The first stored record (from 0) naming an atom outside the model, or -1.
+int first_removed_atom_constraint(const BModel& m);
 
 }  // namespace orvane

@@ -6,6 +6,7 @@
 #include <new>
 #include <ostream>
 
+#include "builder/core/constr.h"
 #include "viewer/core/buildfile.h"
 #include "viewer/core/elements.h"
 #include "viewer/core/fftypes.h"
@@ -88,27 +89,53 @@ bool save_text(const std::string& path, const BModel& m, std::string& text) {
 }
 
 int save_build_model(const std::string& path, const BModel& m, BuildState& s,
-                     const EnvLookup& env, std::ostream& err) {
+                     const EnvLookup& env, std::ostream& err, int* left_out) {
+  if (left_out) *left_out = 0;
   if (path.find('.') == std::string::npos) return -2;
-  std::string text;
+  std::string text, constr_text;
+  const bool xlb = save_kind(path) == SaveKind::xlb;
   try {
     if (!save_text(path, m, text)) return 0;
+    if (xlb && m.build) {
+      const int out = print_constr(constr_text, m, s.constraint_groups);
+      if (left_out) *left_out = out;
+    }
   } catch (const std::bad_alloc&) {
     err << "Failed to allocate memory for geometry!\n";
     return 0;
   }
   if (isadirectory(path)) return -1;
   const std::string suffix = ".new" + std::to_string(::getpid());
+  const std::string constr = xlb ? companion_constr(path) : std::string();
+  // The constraint text is staged beside its file first; it replaces the
+  // file only once the builder file is in place.
+  const std::string staged = constr + ".ready" + std::to_string(::getpid());
+  const bool with_constr = xlb && !constr_text.empty();
+  if (with_constr) {
+    if (isadirectory(constr)) return -1;
+    const bool staged_ok = write_beside(staged, suffix, [&](std::ostream& out) {
+      out.write(constr_text.data(), std::streamsize(constr_text.size()));
+      return bool(out);
+    });
+    if (!staged_ok) return -1;
+  }
   const bool ok = write_beside(path, suffix, [&](std::ostream& out) {
     out.write(text.data(), std::streamsize(text.size()));
     return bool(out);
   });
-  if (!ok) return -1;
-  if (save_kind(path) == SaveKind::xlb) {
+  if (!ok) {
+    if (with_constr) std::remove(staged.c_str());
+    return -1;
+  }
+  if (xlb) {
     s.modified = 0;
-    if (!m.build || m.build->n_constraints == 0) {
-      const std::string constr = companion_constr(path);
-      if (isafile(constr)) std::remove(constr.c_str());
+    if (with_constr) {
+      if (std::rename(staged.c_str(), constr.c_str()) != 0) {
+        std::remove(staged.c_str());
+        err << "Unable to write constraints data to " << constr << ".\n";
+      }
+    } else if (isafile(constr)) {
+      std::remove(constr.c_str());
     }
     update_recent_files(path, env, err);
   }

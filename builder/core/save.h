@@ -32,10 +32,13 @@ bool save_text(const std::string& path, const BModel& m, std::string& text);
 // text), -1 the file cannot be written, -2 a path without ".". A builder
 // file clears `modified` and goes to the recent list; a Z-matrix, "$coord"
 // block or deck is an export and leaves `modified` as it is. A builder
-// file of a model without constraints removes a ".constr" of the same base
-// name; one of a model with constraints leaves that file as it is.
+// file comes with the ".constr" of the same base name holding the
+// constraint text (`s.constraint_groups` decides the composites): both are
+// written beside and renamed over together, or neither is changed; a model
+// whose text is empty removes that file. `left_out` (when given) gets the
+// number of constraints left out because they name a removed atom.
 int save_build_model(const std::string& path, const BModel& m, BuildState& s,
-                     const EnvLookup& env, std::ostream& err);
+                     const EnvLookup& env, std::ostream& err, int* left_out = nullptr);
 
 // "Orvane: " and the name, or "Orvane: ..." and its last 50 characters for
 // a name of 51 characters or more.

@@ -18,6 +18,12 @@ void deselect_all(BModel& m, BuildState& s) {
   std::fill_n(m.sel_bonds, 3, -1);
   std::fill_n(s.chiral_bonds, 2, -1);
   s.chiral_target = -1;
+  // the pending constraint goes with the selection
+  Constraint& p = m.build->constraints[std::size_t(std::clamp(m.build->n_constraints, 0, kMaxConstraints))];
+  std::fill_n(p.constr_atoms, 4, -1);
+  p.constr_group = 0;
+  p.constr_coef = 1.0;
+  s.current_constraint = -1;
 }
 
 void segment_list(const Molecule& m, int a, std::vector<int>& list) {

@@ -30,6 +30,9 @@ struct BuildState {
   int rotate_info_bonds[3] = {-1, -1, -1};
   int fuse_records[3][15] = {{-1}, {-1}, {-1}};  // word 0: the bond or -1
   int modified = 0;
+  int current_constraint = -1;  // the constraint drawn as the current one
+  int constraint_groups = 0;    // "Composites": composite grouping on
+  int close_contacts = 0;       // two atoms closer than 0.3 bohr after a superposition
   std::optional<std::vector<std::uint8_t>> saved_sel;  // between auto_select and auto_deselect
   int selbox[4] = {-1, -1, -1, -1};                    // x1, y1, x2, y2 in window pixels
   // Display switches the rules read.

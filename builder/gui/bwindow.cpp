@@ -17,6 +17,8 @@
 #include "builder/gui/import.h"
 #include "builder/gui/popups.h"
 #include "builder/gui/segment.h"
+#include "builder/gui/constrwin.h"
+#include "builder/gui/symrun.h"
 #include "builder/core/save.h"
 #include "builder/core/select.h"
 #include "builder/core/status.h"
@@ -54,7 +56,8 @@ enum Cb {
   kZoomAnim, kConnectAnim, kChiralAnim, kAutoSelect, kAutoTorsion, kViewMode, kDisplay,
   kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo, kShot,
   kHydroFill, kPresets, kFullOpt, kFfChoice, kFfOptions, kCheckTypes, kOptOptions, kQuickOpt,
-  kTorsionOptions, kClip, kImport, kSegWin
+  kTorsionOptions, kClip, kImport, kSegWin,
+  kConstraints, kSymmetrize, kSuperimpose, kSymOptions
 };
 constexpr int act(int cb, int a = 0) { return cb * 1000 + a; }
 
@@ -111,16 +114,16 @@ const MenuEntry kMenu[] = {
     {"/Optimize/sp1", nullptr, K::separator, 0, nullptr},
     {"/Optimize/Check Atom Types", nullptr, K::check, act(kCheckTypes), nullptr},
     {"/Optimize/Options", nullptr, K::item, act(kOptOptions), nullptr},
-    {"/Optimize/Constraints", nullptr, K::item, act(kAbsent), nullptr},
+    {"/Optimize/Constraints", nullptr, K::item, act(kConstraints), nullptr},
     {"/Optimize/sp2", nullptr, K::separator, 0, nullptr},
     {"/Optimize/Optimize", nullptr, K::branch, 0, nullptr},
     {"/Optimize/Optimize/Quick", nullptr, K::item, act(kQuickOpt), nullptr},
     {"/Optimize/Optimize/Full", nullptr, K::item, act(kFullOpt), nullptr},
     {"/_Symmetry", nullptr, K::branch, 0, nullptr},
-    {"/Symmetry/Check Symmetry", nullptr, K::item, act(kAbsent), nullptr},
-    {"/Symmetry/Superimpose", nullptr, K::item, act(kAbsent), nullptr},
+    {"/Symmetry/Check Symmetry", nullptr, K::item, act(kSymmetrize), nullptr},
+    {"/Symmetry/Superimpose", nullptr, K::item, act(kSuperimpose), nullptr},
     {"/Symmetry/sp3", nullptr, K::separator, 0, nullptr},
-    {"/Symmetry/Options", nullptr, K::item, act(kAbsent), nullptr},
+    {"/Symmetry/Options", nullptr, K::item, act(kSymOptions), nullptr},
     {"/_Display", nullptr, K::branch, 0, nullptr},
     {"/Display/View Mode", nullptr, K::branch, 0, nullptr},
     {"/Display/View Mode/Ball", nullptr, K::radio, act(kViewMode, 4), nullptr},
@@ -161,8 +164,7 @@ const MenuEntry kMenu[] = {
 
 // Entries whose work comes with the editing and optimisation parts.
 const char* const kStandIns[] = {
-    "/Build/Show Plane Shift", "/Optimize/Constraints", "/Symmetry/Check Symmetry",
-    "/Symmetry/Superimpose", "/Symmetry/Options", "/Display/Options/Background"};
+    "/Build/Show Plane Shift", "/Display/Options/Background"};
 
 struct ToolEntry {
   int number;
@@ -186,7 +188,7 @@ const ToolEntry kBottom[] = {
     {18, "Replace", 'r'},          {19, "Add Valence", 'r'},      {20, "Delete Valence", 'r'},
     {21, "Bond Order", 'r'}};
 // Buttons of commands that come with later parts.
-const char* const kTopStandIns[] = {"Check Symmetry", "Drawing Plane"};
+const char* const kTopStandIns[] = {"Drawing Plane"};
 const char* const kValenceTools[] = {"Replace", "Add Valence", "Delete Valence", "Bond Order"};
 
 BuildDisp& bdisp(BuilderWindow& b) { return *b.model->build->bdisp; }
@@ -289,6 +291,7 @@ void replace_model(BuilderWindow& b, std::unique_ptr<BModel> m, const std::strin
   set_title(b);
   restart_history(b);
   update_recent_files(name, process_env(), std::cerr);
+  if (constraint_window()) constraints_win_update(b);
 }
 
 void new_model(BuilderWindow& b) {
@@ -299,6 +302,7 @@ void new_model(BuilderWindow& b) {
   set_title(b);
   restart_history(b);
   fit(b);
+  if (constraint_window()) constraints_win_update(b);
 }
 
 }  // namespace
@@ -615,6 +619,10 @@ void menu_cb(void* data, int action, GtkWidget* item) {
     case kOptOptions: optimize_options(b); return;
     case kTorsionOptions: torsion_options(b); return;
     case kQuickOpt: call_optimizer(b); return;
+    case kConstraints: show_constraints(b); return;
+    case kSymmetrize: call_symmetrizer(b); return;
+    case kSuperimpose: call_superimposer(b, superimpose_segment()); return;
+    case kSymOptions: symmetry_options(b); return;
     case kGraphics:
       if (on && !b.graphics_window)
         b.graphics_window = create_graphics_opt_builder_window(b.model.get(), b.glarea);
@@ -658,6 +666,7 @@ void tool_clicked(GtkToolButton* button, gpointer data) {
     case 114: mb.set_active("/Display/Coordinates", on); break;
     case 115: mb.set_active("/Display/Hydrogen Hide", on); break;
     case 116: mb.set_active("/Window/Info", on); break;
+    case 202: menu_cb(&b, act(kSymmetrize), nullptr); break;
     default: break;
   }
 }
@@ -833,8 +842,6 @@ void set_status_message(BuilderWindow& b) {
   gtk_css_provider_load_from_data(b.mode_css, rule, -1, nullptr);
 }
 
-void builder_history_changed(BuilderWindow& b) { sync_controls(b); }
-
 int builder_hydro_fill(BuilderWindow& b) {
   EditEnv env;
   env.history = &b.history;
@@ -844,6 +851,17 @@ int builder_hydro_fill(BuilderWindow& b) {
   const int n = hydro_fill(*b.model, b.state, env);
   sync_controls(b);
   return n;
+}
+
+GtkWidget* builder_subwindow(BuilderWindow& b, const char* title) {
+  GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (!conf().icon_path.empty())
+    gtk_window_set_icon_from_file(GTK_WINDOW(w), conf().icon_path.c_str(), nullptr);
+  gtk_window_set_title(GTK_WINDOW(w), title);
+  gtk_window_set_transient_for(GTK_WINDOW(w), GTK_WINDOW(b.window));
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(w), TRUE);
+  g_object_set_data(G_OBJECT(w), "model_data", &b);
+  return w;
 }
 
 void builder_redraw(BuilderWindow& b) {
@@ -912,11 +930,17 @@ void builder_replace_model(BuilderWindow& b, std::unique_ptr<BModel> m, const st
 void builder_new_model(BuilderWindow& b) { new_model(b); }
 
 int builder_save_as(BuilderWindow& b, const std::string& path) {
-  const int r = save_build_model(path, *b.model, b.state, process_env(), std::cerr);
+  int left_out = 0;
+  const int r = save_build_model(path, *b.model, b.state, process_env(), std::cerr, &left_out);
   if (r == 1 && save_kind(path) == SaveKind::xlb) {
     b.file_name = path;
     set_title(b);
     update_recent_files_menu(b);
+    if (left_out > 0)
+      quick_message(std::to_string(left_out) +
+                        " constraint(s) naming a removed atom (\"ERR\") were left out of the "
+                        "constraints file.\n",
+                    "Save", 1, GTK_WINDOW(b.window));
   }
   if (r != 1)
     quick_message("Error writing to file " + path + "\n", "Save", 3, GTK_WINDOW(b.window));

@@ -68,11 +68,12 @@ GtkWidget* builder_button(const BuilderWindow& b, const std::string& tooltip);
 void set_status_message(BuilderWindow& b);
 // The drawing area's pixels drawn now, as PNG.
 bool save_builder_png(BuilderWindow& b, const std::string& path);
-// The Undo and Redo controls after the history changed.
-void builder_history_changed(BuilderWindow& b);
 // Free valences on single bonds become hydrogens (undo entry 100 when
 // any did); how many.
 int builder_hydro_fill(BuilderWindow& b);
+// A top-level window of the builder: the icon, the title, transient for
+// the builder window (and destroyed with it), "model_data" the window.
+GtkWidget* builder_subwindow(BuilderWindow& b, const char* title);
 // Draws the view again.
 void builder_redraw(BuilderWindow& b);
 // The Undo and Redo controls set from the history.

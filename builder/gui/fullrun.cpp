@@ -17,6 +17,7 @@
 #include "builder/core/fullopt.h"
 #include "builder/core/history.h"
 #include "builder/core/select.h"
+#include "builder/gui/constrwin.h"
 #include "viewer/core/config.h"
 #include "viewer/core/jobfiles.h"
 #include "viewer/core/launch.h"
@@ -259,6 +260,7 @@ void start_full_optimization(BuilderWindow& b, int constraint_groups) {
   BModel& m = *b.model;
   if (m.n_atoms < 1) return;
   deselect_all(m, b.state);
+  builder_hydro_fill(b);  // one-bond dummies become hydrogens
   GtkWindow* parent = GTK_WINDOW(b.window);
   char text[256];
   if (m.n_atoms > kMaxAtoms) {
@@ -267,15 +269,7 @@ void start_full_optimization(BuilderWindow& b, int constraint_groups) {
     quick_message(text, "Optimize", 3, parent);
     return;
   }
-  std::string constraints;
-  if (const int left_out = print_constr(constraints, m, constraint_groups); left_out > 0) {
-    std::snprintf(text, sizeof text,
-                  "%d constraint(s) name atoms that no longer exist.\nRemove them in "
-                  "Optimization Constraints before optimizing.",
-                  left_out);
-    quick_message(text, "Optimize", 3, parent);
-    return;
-  }
+  if (!constraints_allow_full_run(b)) return;
   const std::string& program = conf().xalserial_path;
   const std::vector<std::string> argv{program};
   auto run = std::make_unique<FullRun>();
@@ -322,8 +316,7 @@ void start_full_optimization(BuilderWindow& b, int constraint_groups) {
 void call_full_optimizer(void* data, int, GtkWidget*) {
   BuilderWindow* b = static_cast<BuilderWindow*>(data);
   if (!b || !b->window) return;
-  const int groups = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(b->window), "constraint_groups"));
-  start_full_optimization(*b, groups);
+  start_full_optimization(*b, b->state.constraint_groups);
 }
 
 void call_full_optimizer_wrapper(GtkWidget* button, gpointer data) {

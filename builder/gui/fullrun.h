@@ -20,8 +20,8 @@ namespace orvane {
 void start_full_optimization(BuilderWindow& b, int constraint_groups);
 
 // Menu callback form ("/Optimize/Optimize/Full", the toolbar's Optimize):
-// data is the BuilderWindow. The composite grouping is read from the
-// builder window's object data "constraint_groups" (an int, 0 when unset).
+// data is the BuilderWindow; the composite grouping is the window's
+// `state.constraint_groups`.
 void call_full_optimizer(void* data, int action, GtkWidget* widget);
 // A button's "clicked" handler: user data is the BuilderWindow.
 void call_full_optimizer_wrapper(GtkWidget* button, gpointer data);

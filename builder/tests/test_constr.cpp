@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "bmodel_fix.h"
+#include "constrfix.h"
 #include "builder/core/constr.h"
+#include "builder/core/select.h"
 #include "viewer/core/elements.h"
 #include "viewer/core/readers.h"
 
@@ -21,15 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Constraint rec(int kind, std::vector<int> atoms, double value, int group = 0, double coef = 1.0) {
-  Constraint c;
-  c.constr_kind = kind;
-  for (std::size_t i = 0; i < 4; ++i) c.constr_atoms[i] = i < atoms.size() ? atoms[i] : -1;
-  c.constr_value = value;
-  c.constr_group = group;
-  c.constr_coef = coef;
-  return c;
-}
+using testfix::rec;
 
 std::unique_ptr<BModel> with_records(const std::vector<Constraint>& records) {
   auto m = testfix::make_bmodel({{"H", 1.7, 1.6, 0.9}, {"O", 0.0, 1.37, 0.0},
@@ -134,20 +128,7 @@ TEST(ConstraintText, ReadsBackThroughTheConstraintsFileReader) {
   read_constr_file((dir / "mol.xlb").string(), *back, err);
   fs::remove_all(dir);
   EXPECT_EQ(err.str(), "");
-  ASSERT_EQ(back->build->n_constraints, int(records.size()));
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    SCOPED_TRACE(i);
-    const Constraint& a = records[i];
-    const Constraint& b = back->build->constraints[i];
-    EXPECT_EQ(b.constr_kind, a.constr_kind);
-    for (int k = 0; k < constraint_atom_count(a.constr_kind); ++k)
-      EXPECT_EQ(b.constr_atoms[k], a.constr_atoms[k]);
-    EXPECT_EQ(b.constr_group, a.constr_group);
-    if (a.constr_group > 0)
-      EXPECT_NEAR(b.constr_coef, a.constr_coef, 1e-6);
-    else
-      EXPECT_NEAR(b.constr_value, a.constr_value, 1e-6);
-  }
+  testfix::expect_records_read_back(records, *back);
   std::string again;
   print_constr(again, *back, 1);
   EXPECT_EQ(again, text);
@@ -283,6 +264,109 @@ TEST(ConstraintRecords, RemoveAndClear) {
   std::string text = "x";
   print_constr(text, *m, 1);
   EXPECT_EQ(text, "");
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// The window's rows from the records (atoms H1 O2 O3 H4; record atoms from 1).
+TEST(ConstraintWindowRows, FromTheRecords) {
+  struct Case {
+    const char* name;
+    std::vector<Constraint> records;
+    std::vector<int> pending;  // the pending record's atoms
+    int groups;
+    bool only_hint;
+    int hint_row;
+    const char* hint_end;  // the hint's last words
+    bool factor_heading;
+    std::vector<std::string> types, atoms, values;  // stored rows, then the pending one
+  } cases[] = {
+      {"nothing", {}, {}, 0, true, 0, "clears current selection.", false, {}, {}, {}},
+      {"one atom picked", {}, {2}, 0, false, 4, "strech constraint.", false,
+       {"Freeze Atom"}, {"O2"}, {"XYZ"}},
+      {"four atoms picked", {}, {1, 2, 3, 4}, 0, false, 2, "", false, {"Torsion"},
+       {"H1, O2, O3, H4"}, {"0.0000"}},
+      {"stored, nothing picked", {rec(1, {1, 2}, 0.97), rec(0, {3}, 4)}, {}, 0, false, 4,
+       "more constraints.", false, {"Strech", "Freeze Atom"}, {"H1, O2", "O3"},
+       {"0.9700", "XZ"}},
+      {"a removed atom", {rec(2, {1, 7, 3}, 104.5)}, {}, 0, false, 3, "more constraints.", false,
+       {"Bend"}, {"H1, ERR, O3"}, {"104.5000"}},
+      {"grouped Linc shown as a torsion", {rec(5, {1, 2, 3, 4}, 170, 1, 0.5), rec(6, {4, 3, 2, 1}, 10)},
+       {1, 2, 3}, 1, false, 6, "out of plane bend  constraint.", true,
+       {"Torsion", "Linp", "Bend"}, {"H1, O2, O3, H4", "H4, O3, O2, H1", "H1, O2, O3"},
+       {"170.0000", "10.0000", "0.0000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto m = with_records(c.records);
+    Constraint& p = m->build->constraints[c.records.size()];
+    for (int k = 0; k < 4; ++k) p.constr_atoms[k] = k < int(c.pending.size()) ? c.pending[std::size_t(k)] : -1;
+    p.constr_value = c.pending.size() == 1 ? 6 : 0;
+    const ConstraintTable t = constraint_table(*m, c.groups);
+    EXPECT_EQ(t.only_hint, c.only_hint);
+    const std::string end = c.hint_end;
+    EXPECT_EQ(t.hint.substr(t.hint.size() - std::min(t.hint.size(), end.size())), end);
+    if (c.only_hint) continue;
+    EXPECT_EQ(t.hint_row, c.hint_row);
+    EXPECT_EQ(t.factor_heading, c.factor_heading);
+    EXPECT_EQ(t.comp_heading, c.groups != 0);
+    std::vector<ConstraintRow> rows = t.rows;
+    if (t.pending_atoms > 0) rows.push_back(t.pending);
+    ASSERT_EQ(rows.size(), c.types.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].type_text, c.types[i]) << i;
+      EXPECT_EQ(rows[i].atoms, c.atoms[i]) << i;
+      EXPECT_EQ(rows[i].value, c.values[i]) << i;
+    }
+  }
+}
+
+TEST(ConstraintWindowRows, GroupsAndRemovedAtoms) {
+  auto m = with_records({rec(5, {1, 2, 3, 4}, 170, 2, 0.5), rec(1, {2, 9}, 1.0), rec(0, {1}, 6)});
+  const ConstraintTable t = constraint_table(*m, 1);
+  // The grouped Linc became a torsion in the record, offered two types.
+  EXPECT_EQ(m->build->constraints[0].constr_kind, 3);
+  EXPECT_EQ(t.rows[0].type_items, (std::vector<std::string>{"Torsion", "Out-p-bend"}));
+  EXPECT_TRUE(t.rows[0].show_factor);
+  EXPECT_EQ(t.rows[0].factor, "0.5000");
+  EXPECT_TRUE(t.rows[1].group_combo);
+  EXPECT_FALSE(t.rows[1].show_factor);
+  EXPECT_FALSE(t.rows[2].group_combo);  // a fix has no group
+  EXPECT_TRUE(t.rows[1].names_removed_atom);
+  EXPECT_EQ(first_removed_atom_constraint(*m), 1);
+  // Without grouping the four-atom list is whole and nothing changes.
+  auto plain = with_records({rec(6, {1, 2, 3, 4}, 170, 2, 0.5)});
+  const ConstraintTable u = constraint_table(*plain, 0);
+  EXPECT_EQ(plain->build->constraints[0].constr_kind, 6);
+  EXPECT_EQ(u.rows[0].type_items.size(), 4u);
+  EXPECT_EQ(first_removed_atom_constraint(*plain), -1);
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// Clearing the selection empties the pending constraint too; the stored
+// ones stay.
+TEST(ConstraintRecords, DeselectAllEmptiesThePendingRecord) {
+  auto m = with_records({rec(1, {1, 2}, 0.97)});
+  Constraint& p = m->build->constraints[1];
+  p = rec(2, {1, 2, 3}, 90.0, 3, 2.5);
+  BuildState s;
+  s.current_constraint = 1;
+  deselect_all(*m, s);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(p.constr_atoms[k], -1) << k;
+  EXPECT_EQ(p.constr_group, 0);
+  EXPECT_EQ(p.constr_coef, 1.0);
+  EXPECT_EQ(s.current_constraint, -1);
+  EXPECT_EQ(m->build->n_constraints, 1);
+  EXPECT_EQ(m->build->constraints[0].constr_atoms[1], 2);
 }
 
 }  // namespace

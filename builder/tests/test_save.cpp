@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "bmodel_fix.h"
+#include "constrfix.h"
 #include "builder/core/save.h"
+#include "viewer/core/readers.h"
 
 namespace orvane {
 namespace {
@@ -113,24 +115,77 @@ TEST_F(SaveTest, RefusedNamesAndFailuresLeaveTheFileFound) {
     EXPECT_EQ(e.path().filename().string().find(".new"), std::string::npos) << e.path();
 }
 
-TEST_F(SaveTest, CompanionConstraintsFile) {
+using testfix::rec;
+
+void set_records(BModel& m, const std::vector<Constraint>& records) {
+  for (std::size_t i = 0; i < records.size(); ++i) m.build->constraints[i] = records[i];
+  m.build->n_constraints = int(records.size());
+}
+
+// The builder file carries its ".constr"; opening the pair gives the same
+// records back (1-based atom numbers in the records and the file).
+TEST_F(SaveTest, CompanionConstraintsFileReadsBackEqual) {
   auto m = peroxide();
+  // The reader lists the "$constraint" block before the "$fix" block.
+  const std::vector<Constraint> records = {rec(1, {1, 2}, 0.97),
+                                           rec(3, {1, 2, 3, 4}, 120.0),
+                                           rec(1, {2, 3}, 0, 1, 0.5),
+                                           rec(2, {1, 2, 3}, 0, 1, -0.5),
+                                           rec(0, {4}, 6), rec(0, {1}, 3)};
+  set_records(*m, records);
+  BuildState s;
+  s.constraint_groups = 1;
+  s.modified = 1;
+  std::ostringstream err;
+  int left_out = -1;
+  const std::string path = dir_ + "/mol.xlb";
+  ASSERT_EQ(save_build_model(path, *m, s, env_, err, &left_out), 1);
+  EXPECT_EQ(left_out, 0);
+  EXPECT_EQ(s.modified, 0);
+  std::ostringstream rerr;
+  auto back = peroxide();
+  read_constr_file(path, *back, rerr);
+  EXPECT_EQ(rerr.str(), "");
+  testfix::expect_records_read_back(records, *back);
+  // Exports never touch the pair's ".constr".
   const std::string constr = dir_ + "/mol.constr";
-  std::ofstream(constr, std::ios::binary) << "$fix\n1 XYZ\n$end\n";
+  const std::string before = read_text(constr);
+  set_records(*m, {});
+  ASSERT_EQ(save_build_model(dir_ + "/mol.inp", *m, s, env_, err), 1);
+  EXPECT_EQ(read_text(constr), before);
+  // A builder file without constraints removes it, as it does one that
+  // names only removed atoms (counted, and left out).
+  ASSERT_EQ(save_build_model(path, *m, s, env_, err), 1);
+  EXPECT_FALSE(fs::exists(constr));
+  set_records(*m, {rec(1, {2, 9}, 1.5), rec(0, {5}, 6), rec(0, {2}, 6)});
+  ASSERT_EQ(save_build_model(path, *m, s, env_, err, &left_out), 1);
+  EXPECT_EQ(left_out, 2);
+  EXPECT_EQ(read_text(constr), "$fix\n   2  XYZ\n$endfix\n");
+}
+
+// A save that fails changes neither file of the pair, and leaves nothing
+// written beside them.
+TEST_F(SaveTest, FailedSaveKeepsBothFiles) {
+  auto m = peroxide();
+  set_records(*m, {rec(1, {1, 2}, 0.97)});
   BuildState s;
   std::ostringstream err;
-  // A model holding constraints leaves the file as it was.
-  m->build->n_constraints = 1;
-  ASSERT_EQ(save_build_model(dir_ + "/mol.xlb", *m, s, env_, err), 1);
-  EXPECT_EQ(read_text(constr), "$fix\n1 XYZ\n$end\n");
-  // Exports never touch it.
-  m->build->n_constraints = 0;
-  ASSERT_EQ(save_build_model(dir_ + "/mol.inp", *m, s, env_, err), 1);
-  EXPECT_TRUE(fs::exists(constr));
-  // A builder file without constraints removes the stale one, which the
-  // next open would attach again.
-  ASSERT_EQ(save_build_model(dir_ + "/mol.xlb", *m, s, env_, err), 1);
-  EXPECT_FALSE(fs::exists(constr));
+  // The builder file's name is a folder: the ".constr" stays as it was.
+  fs::create_directories(dir_ + "/dir.xlb");
+  std::ofstream(dir_ + "/dir.constr", std::ios::binary) << "old\n";
+  EXPECT_EQ(save_build_model(dir_ + "/dir.xlb", *m, s, env_, err), -1);
+  EXPECT_EQ(read_text(dir_ + "/dir.constr"), "old\n");
+  // The ".constr" name is a folder: the builder file stays as it was.
+  std::ofstream(dir_ + "/box.xlb", std::ios::binary) << "old\n";
+  fs::create_directories(dir_ + "/box.constr");
+  EXPECT_EQ(save_build_model(dir_ + "/box.xlb", *m, s, env_, err), -1);
+  EXPECT_EQ(read_text(dir_ + "/box.xlb"), "old\n");
+  EXPECT_TRUE(fs::is_directory(dir_ + "/box.constr"));
+  for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_EQ(name.find(".new"), std::string::npos) << e.path();
+    EXPECT_EQ(name.find(".ready"), std::string::npos) << e.path();
+  }
 }
 
 TEST(BuilderTitle, LongNamesKeepTheirLast50Characters) {

@@ -5,7 +5,10 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
+#include <iostream>
+#include <vector>
 #include <list>
 #include <memory>
 
@@ -129,6 +132,27 @@ bool end_child_watch(pid_t pid) {
   if (found->timer_id) g_source_remove(found->timer_id);
   found->timer_id = 0;
   finish(found, WatchEnd::failed, false);
+  return true;
+}
+
+bool start_child_watch(const std::string& command, const std::function<void(int in_fd)>& write_input,
+                       double seconds, std::function<WatchEnd(const std::string& line)> on_line,
+                       std::function<void(WatchEnd)> on_end) {
+  const std::vector<std::string> argv = split_command(command);
+  int out = -1, in = -1, err = -1;
+  const pid_t pid = argv.empty() ? -1 : launch_ext_app(argv, out, in, err, std::cerr);
+  if (pid < 0) {
+    if (out >= 0) ::close(out);
+    if (in >= 0) ::close(in);
+    return false;
+  }
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &old);
+  if (write_input) write_input(in);
+  ::close(in);
+  sigaction(SIGPIPE, &old, nullptr);
+  watch_child_lines(pid, out, seconds, std::move(on_line), std::move(on_end));
   return true;
 }
 

@@ -30,6 +30,16 @@ void watch_child_lines(pid_t pid, int out_fd, double seconds,
 // when no watch follows it.
 bool end_child_watch(pid_t pid);
 
+// Starts the command's words (split_command, no shell) with pipes, hands
+// the child's standard input to `write_input` (SIGPIPE ignored meanwhile,
+// so a child that stops reading cannot end this program), closes it and
+// watches the output as watch_child_lines does. False when the command is
+// empty or cannot start: nothing runs, no descriptor stays open and
+// on_end is not called.
+bool start_child_watch(const std::string& command, const std::function<void(int in_fd)>& write_input,
+                       double seconds, std::function<WatchEnd(const std::string& line)> on_line,
+                       std::function<void(WatchEnd)> on_end);
+
 // Watches running now (the tests wait for them).
 int active_child_watches();
 

@@ -286,9 +286,8 @@ TEST_F(FullRunTest, RunsThatDoNotStart) {
   bb.n_constraints = 1;
   start_full_optimization(b, 0);
   EXPECT_FALSE(full_run_info().window);
-  EXPECT_EQ(g_seen, std::vector<std::string>{opt + "1 constraint(s) name atoms that no longer "
-                                             "exist.\nRemove them in Optimization Constraints "
-                                             "before optimizing."});
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_NE(g_seen[0].find("Constraint 1 names an atom that no longer exists"), std::string::npos);
   bb.n_constraints = 0;
   // 501 atoms are refused, 500 start
   std::ofstream(dir_ + "/h501.xlb") << hydrogens(501);
