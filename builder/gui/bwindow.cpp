@@ -621,7 +621,11 @@ void menu_cb(void* data, int action, GtkWidget* item) {
     case kQuickOpt: call_optimizer(b); return;
     case kConstraints: show_constraints(b); return;
     case kSymmetrize: call_symmetrizer(b); return;
-    case kSuperimpose: call_superimposer(b, superimpose_segment()); return;
+    case kSuperimpose: {
+      const SegmentView* seg = segment_view(b);
+      call_superimposer(b, seg && seg->model ? seg->model.get() : superimpose_segment());
+      return;
+    }
     case kSymOptions: symmetry_options(b); return;
     case kGraphics:
       if (on && !b.graphics_window)

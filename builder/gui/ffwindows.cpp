@@ -7,6 +7,7 @@
 #include "builder/core/fflist.h"
 #include "builder/core/ffopts.h"
 #include "builder/core/select.h"
+#include "builder/gui/libpages.h"
 #include "viewer/core/bonds.h"
 #include "viewer/core/config.h"
 #include "viewer/core/fileutil.h"
@@ -208,9 +209,7 @@ GtkWidget* entry_row(BuilderWindow& b, GtkWidget* table, const EntryRow& r, cons
 void optimizer_ffld_changed(BuilderWindow& b, int uff) {
   b.model->ff_kind = uff;
   set_status_message(b);
-  if (auto* frame = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(b.window), "bond_conf_frame")))
-    gtk_frame_set_label(GTK_FRAME(frame),
-                        bond_conf_frame_label(uff != 0, b.state.unrestricted != 0).c_str());
+  blocks_force_field_changed(b);  // element buttons, frame label, new atom types
 }
 
 GtkWidget* create_ffldsym_window(Molecule* m, bool viewer_model, GtkWidget* parent) {

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "builder/core/fflist.h"
 #include "builder/core/library.h"
 #include "builder/gui/bwindow.h"
 #include "builder/gui/segment.h"
@@ -244,9 +245,7 @@ void blocks_force_field_changed(BuilderWindow& b) {
     for (int z : kSybylElements)
       if (p.elem_buttons[z - 1]) gtk_widget_set_sensitive(p.elem_buttons[z - 1], TRUE);
   if (p.bond_conf_frame) {
-    const std::string label = b.state.unrestricted
-                                  ? std::string("Unrestricted Bond Configuration")
-                                  : std::string(block_folder(ff_uff(b))) + " Force Field Bond Configuration";
+    const std::string label = bond_conf_frame_label(ff_uff(b), b.state.unrestricted != 0);
     gtk_frame_set_label(GTK_FRAME(p.bond_conf_frame), label.c_str());
   }
   if (bdisp(b).new_element != -1) cur_element_changed(b, bdisp(b).new_element);
