@@ -15,6 +15,7 @@ struct BuildState {
   int move_to = 0;
   int select_segment = 0;
   int connect_atom = -1;
+  int bond_order_choice = -1;  // Bond Order: -1 progressive, else the code set
   int rotation_bond = -1;
   int length_bond = -1;
   int angle_bonds[2] = {-1, -1};

@@ -67,6 +67,8 @@ GtkWidget* builder_button(const BuilderWindow& b, const std::string& tooltip);
 void set_status_message(BuilderWindow& b);
 // The drawing area's pixels drawn now, as PNG.
 bool save_builder_png(BuilderWindow& b, const std::string& path);
+// The Undo and Redo controls (sensitivity, tooltips) from the history.
+void sync_controls(BuilderWindow& b);
 // Draws the view again.
 void builder_redraw(BuilderWindow& b);
 // Rebuilds the Calculation menu's deck entries.

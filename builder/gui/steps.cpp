@@ -1,0 +1,536 @@
+#include "builder/gui/steps.h"
+
+#include <sys/time.h>
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include "builder/core/moves.h"
+#include "builder/core/plane.h"
+#include "builder/core/select.h"
+#include "builder/core/structure.h"
+#include "builder/gui/bdraw.h"
+#include "builder/gui/bwindow.h"
+#include "viewer/calc/motion.h"
+#include "viewer/calc/trackball.h"
+#include "viewer/core/bonds.h"
+#include "viewer/core/services.h"
+#include "viewer/gui/cursors.h"
+#include "viewer/gui/dialogs.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr double kDeg = 0.017453292519943295;
+constexpr double kBohrToAngstrom = 0.52917706;
+
+// The gesture carried between the handlers (one builder window a process).
+struct Gesture {
+  double press[2] = {0.0, 0.0};  // the last press, as the event gave it
+  float last[2] = {0.0f, 0.0f};  // the previous motion, whole pixels
+  int saved_sphere = -1;         // sphere quality while the view turns
+  guint spin_tag = 0;            // the free-spin timer
+  float spin_quat[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+Gesture g;
+
+struct Area {
+  int w = 1, h = 1;  // pixels of the drawing
+  int scale = 1;
+};
+
+Area area_of(GtkWidget* a) {
+  Area r;
+  r.scale = gtk_widget_get_scale_factor(a);
+  r.w = std::max(1, gtk_widget_get_allocated_width(a) * r.scale);
+  r.h = std::max(1, gtk_widget_get_allocated_height(a) * r.scale);
+  return r;
+}
+
+BuildDisp& bdisp(BuilderWindow& b) { return *b.model->build->bdisp; }
+
+int pick(BuilderWindow& b, GtkWidget* area, double x, double y) {
+  if (!gtk_widget_get_realized(area)) return -1;
+  gtk_gl_area_make_current(GTK_GL_AREA(area));
+  if (gtk_gl_area_get_error(GTK_GL_AREA(area))) return -1;
+  const Area a = area_of(area);
+  return builder_pick(*b.model, b.state, b.view, a.w, a.h, int(x * a.scale), int(y * a.scale));
+}
+
+// The world point under window (x, y), y counted from the top.
+void world_point(BuilderWindow& b, GtkWidget* area, double x, double y, double* out) {
+  const Area a = area_of(area);
+  double mv[16], proj[16];
+  builder_modelview(b.view, mv);
+  builder_projection(b.view, double(a.w) / double(a.h), proj);
+  const int vp[4] = {0, 0, a.w, a.h};
+  get_mouse_world_coords(*b.model, b.state, mv, proj, vp, x * a.scale, a.h - y * a.scale, out);
+}
+
+void set_pointer(GtkWidget* area, int code) {
+  if (GdkWindow* w = gtk_widget_get_window(area))
+    gdk_window_set_cursor(w, cursor_of_slot(cursor_slot(code, code, code)));
+}
+
+// The tool's own shape (codes 0 and 1), the action's (-n) or the arrow (-10).
+void set_pointer_for(BuilderWindow& b, GtkWidget* area, int code) {
+  if (code == 0 || code == 1) code = -b.state.build_mode;
+  set_pointer(area, code);
+}
+
+void record(BuilderWindow& b, int code) {
+  save_to_undo(b.history, *b.model, b.state, code, std::cerr);
+  sync_controls(b);
+}
+
+void refresh_info(BuilderWindow& b) {
+  if (builder_services().binfo_win_update) builder_services().binfo_win_update(nullptr, 0, b.window);
+}
+
+// The entries under the drawing area get x, y, z in angstrom.
+void show_coordinates(BuilderWindow& b, GtkWidget* area, int picked, const double* world) {
+  const double* p = is_atom(*b.model, picked) ? b.model->atom_coords[picked] : world;
+  const char* keys[3] = {"Xentry", "Yentry", "Zentry"};
+  for (int k = 0; k < 3; ++k) {
+    auto* e = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(area), keys[k]));
+    if (!e) continue;
+    char text[32];
+    std::snprintf(text, sizeof text, "%-6.3lf", p[k] * kBohrToAngstrom);
+    gtk_entry_set_text(GTK_ENTRY(e), text);
+  }
+}
+
+// While the view turns the spheres use the rotation quality.
+void rotation_quality_on(BuilderWindow& b) {
+  BuildDisp& d = bdisp(b);
+  if (g.saved_sphere < 0) g.saved_sphere = d.sphere_quality;
+  d.sphere_quality = d.rotation_quality;
+}
+void rotation_quality_off(BuilderWindow& b) {
+  if (g.saved_sphere < 0) return;
+  bdisp(b).sphere_quality = g.saved_sphere;
+  g.saved_sphere = -1;
+}
+
+int spin_speed(const BuilderWindow& b) { return b.model->view ? b.model->view->spin_speed : 10; }
+
+void stop_spin(BuilderWindow& b) {
+  if (g.spin_tag) g_source_remove(g.spin_tag);
+  g.spin_tag = 0;
+  b.state.spinning = 0;
+}
+
+// One step of the free spin about the flick's axis.
+gboolean spin_tick(gpointer) {
+  BuilderWindow* b = builder_window();
+  if (!b || !b->model || !b->state.spinning) {
+    g.spin_tag = 0;
+    return G_SOURCE_REMOVE;
+  }
+  DispBlock d;
+  d.spin_free = 1;
+  std::copy_n(g.spin_quat, 4, d.spin_quat);
+  spin_step(d, spin_speed(*b), b->view.quat);
+  builder_redraw(*b);
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+bool is_click(double press_x, double press_y, double release_x, double release_y) {
+  const int dx = int(release_x - press_x), dy = int(release_y - press_y);
+  return dx >= -3 && dx <= 3 && dy >= -3 && dy <= 3;
+}
+
+double drag_angle(double dy, int h, bool shift) {
+  const double a = dy / double(h > 0 ? h : 1) * kDeg;
+  return shift ? a : a * 400.0;
+}
+
+float zoom_after_drag(float zoom, double dy, int h) {
+  const double z = double(zoom) + dy / double(h > 0 ? h : 1) * 40.0;
+  return float(std::clamp(z, 5.0, 400.0));
+}
+
+int next_bond_code(int choice, int code) {
+  const int c = choice >= 0 ? choice : code + 1;
+  return c > 4 || c < 0 ? 0 : c;
+}
+
+void info_pick(Molecule& m, int picked) {
+  int* atoms = m.sel_atoms;
+  int* bonds = m.sel_bonds;
+  if (picked >= 0 && picked < m.n_atoms) {
+    for (int k = 3; k > 0; --k) atoms[k] = atoms[k - 1];
+    atoms[0] = picked;
+    bonds[0] = bonds[1] = bonds[2] = -1;
+    return;
+  }
+  if (picked < m.n_atoms || picked >= m.n_atoms + m.n_bonds) {
+    std::fill_n(atoms, 4, -1);
+    std::fill_n(bonds, 3, -1);
+    return;
+  }
+  const int bond = picked - m.n_atoms;
+  if (bonds[0] != -1 && !model_bonds_connected(m, bond, bonds[0])) {
+    bonds[0] = bond;
+    bonds[1] = bonds[2] = -1;
+  } else {
+    bonds[2] = bonds[1];
+    bonds[1] = bonds[0];
+    bonds[0] = bond;
+    // three bonds about one atom make no torsion
+    if (bonds[2] != -1 &&
+        model_bonds_connection(m, bonds[0], bonds[1]) == model_bonds_connection(m, bonds[1], bonds[2]))
+      bonds[2] = -1;
+  }
+  std::fill_n(atoms, 4, -1);
+}
+
+}  // namespace orvane
+
+namespace orvane {
+
+PointerEvent pointer_event(const GdkEvent* e) {
+  PointerEvent ev;
+  GdkModifierType state = GdkModifierType(0);
+  double x = 0.0, y = 0.0;
+  switch (e->type) {
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+      ev.kind = e->type == GDK_BUTTON_PRESS    ? PointerKind::press
+                : e->type == GDK_2BUTTON_PRESS ? PointerKind::double_press
+                                               : PointerKind::release;
+      ev.button = int(e->button.button);
+      state = GdkModifierType(e->button.state);
+      x = e->button.x;
+      y = e->button.y;
+      break;
+    case GDK_MOTION_NOTIFY: {
+      ev.kind = PointerKind::motion;
+      state = GdkModifierType(e->motion.state);
+      ev.held1 = (state & GDK_BUTTON1_MASK) != 0;
+      ev.held2 = (state & GDK_BUTTON2_MASK) != 0;
+      ev.held3 = (state & GDK_BUTTON3_MASK) != 0;
+      x = e->motion.x;
+      y = e->motion.y;
+      timeval t{};
+      gettimeofday(&t, nullptr);
+      ev.sec = long(t.tv_sec);
+      ev.usec = long(t.tv_usec);
+      break;
+    }
+    default:
+      break;
+  }
+  ev.shift = (state & GDK_SHIFT_MASK) != 0;
+  ev.control = (state & GDK_CONTROL_MASK) != 0;
+  ev.x = int(x);
+  ev.y = int(y);
+  return ev;
+}
+
+gboolean build_glarea_button_press(GtkWidget* area, GdkEventButton* e, gpointer) {
+  BuilderWindow* bp = builder_window();
+  if (!bp || !bp->model) return FALSE;
+  BuilderWindow& b = *bp;
+  BModel& m = *b.model;
+  BuildState& s = b.state;
+  BuildDisp& d = bdisp(b);
+  g.press[0] = e->x;
+  g.press[1] = e->y;
+  const PointerEvent ev = pointer_event(reinterpret_cast<GdkEvent*>(e));
+  if (ev.button == 1 && g.spin_tag) stop_spin(b);
+  const int picked = pick(b, area, e->x, e->y);
+  set_status_message(b);
+  set_pointer_for(b, area, 2);
+  const int action = current_action(ev, m, s, picked);
+  switch (action) {
+    case 1: case 5: case 6: case 17: case 42:
+      s.selbox[0] = ev.x;
+      s.selbox[1] = ev.y;
+      s.selbox[2] = s.selbox[3] = -1;
+      builder_redraw(b);
+      return FALSE;
+    case 3: s.anchor_atom = -1; break;
+    case 4:
+      if (is_atom(m, picked)) {
+        s.moving = picked;
+        if (d.auto_selection) auto_select(m, s, picked, std::cerr);
+        set_pointer(area, -4);
+      } else {
+        set_pointer(area, -37);
+      }
+      break;
+    case 18: case 31: case 32: s.anchor_atom = picked; break;
+    case 22: s.rotation_bond = -1; break;
+    case 23: zoom_out(b.view, m); break;
+    case 26:
+      for (int i = 0; i < m.n_atoms; ++i) m.build->hidden[std::size_t(i)] = 0;
+      break;
+    case 30: s.selbox[0] = -1; break;
+    default: break;
+  }
+  builder_redraw(b);
+  return FALSE;
+}
+
+gboolean build_glarea_motion_notify(GtkWidget* area, GdkEventMotion* e, gpointer) {
+  BuilderWindow* bp = builder_window();
+  if (!bp || !bp->model) return TRUE;
+  BuilderWindow& b = *bp;
+  BModel& m = *b.model;
+  BuildState& s = b.state;
+  const PointerEvent ev = pointer_event(reinterpret_cast<GdkEvent*>(e));
+  const float x = float(ev.x), y = float(ev.y);
+  const Area a = area_of(area);
+  const float w = float(a.w) / float(a.scale), h = float(a.h) / float(a.scale);
+  double world[3] = {0.0, 0.0, 0.0};
+  world_point(b, area, x, y, world);
+  const int picked = pick(b, area, x, y);
+  const int action = current_action(ev, m, s, picked);
+  set_pointer(area, action >= 0 ? -action : -10);
+  const double dy = double(y - g.last[1]);
+  bool coords = false;
+  switch (action) {
+    case 1: case 5: case 6:
+      s.selbox[2] = ev.x;
+      s.selbox[3] = ev.y;
+      builder_redraw(b);
+      break;
+    case 4:
+      if (is_atom(m, s.moving)) {
+        const double delta[3] = {m.atom_coords[s.moving][0] - world[0],
+                                 m.atom_coords[s.moving][1] - world[1],
+                                 m.atom_coords[s.moving][2] - world[2]};
+        move_selection(m, s, delta);
+        refresh_info(b);
+        builder_redraw(b);
+      } else {
+        coords = true;
+      }
+      break;
+    case 10:
+      set_pointer(area, -10);
+      rotate_about_bond(m, s, drag_angle(dy, int(h), ev.shift));
+      select_info_bonds(m, s, s.rotation_bond);
+      refresh_info(b);
+      builder_redraw(b);
+      break;
+    case 22:
+      b.view.zoom = zoom_after_drag(b.view.zoom, dy, int(h));
+      builder_redraw(b);
+      break;
+    case 30: {
+      float q[4];
+      trackball(q, (2.0f * g.last[0] - w) / w, (h - 2.0f * g.last[1]) / h, (2.0f * x - w) / w,
+                (h - 2.0f * y) / h);
+      add_quats(q, b.view.quat, b.view.quat);
+      rotation_quality_on(b);
+      builder_redraw(b);
+      break;
+    }
+    case 33: {
+      float axis[3] = {0.0f, 0.0f, 1.0f}, q[4];
+      axis_to_quat(axis, float(dy / h * 400.0 * kDeg), q);
+      s.selbox[2] = s.selbox[3] = -1;
+      add_quats(q, b.view.quat, b.view.quat);
+      rotation_quality_on(b);
+      builder_redraw(b);
+      break;
+    }
+    case 51:
+      set_pointer(area, -51);
+      coords = true;
+      break;
+    case 54:
+      if (!s.spinning) {
+        trackball(g.spin_quat, (2.0f * float(s.release_pix[0]) - w) / w,
+                  (h - 2.0f * float(s.release_pix[1])) / h, (2.0f * x - w) / w,
+                  (h - 2.0f * y) / h);
+        s.spinning = 1;
+        if (g.spin_tag) g_source_remove(g.spin_tag);
+        g.spin_tag = g_timeout_add(guint(free_spin_interval(spin_speed(b))), spin_tick, nullptr);
+        g_object_set_data(G_OBJECT(area), "tag_spin_free", GUINT_TO_POINTER(g.spin_tag));
+      }
+      break;
+    default:
+      if (s.connect_atom != -1) {
+        s.connect_atom = -1;
+        set_pointer(area, action >= 0 ? -action : -10);
+        builder_redraw(b);
+      }
+      coords = true;
+      break;
+  }
+  if (coords) show_coordinates(b, area, picked, world);
+  g.last[0] = x;
+  g.last[1] = y;
+  return TRUE;
+}
+
+gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointer) {
+  BuilderWindow* bp = builder_window();
+  if (!bp || !bp->model) return TRUE;
+  BuilderWindow& b = *bp;
+  BModel& m = *b.model;
+  BuildState& s = b.state;
+  BuildDisp& d = bdisp(b);
+  const PointerEvent ev = pointer_event(reinterpret_cast<GdkEvent*>(e));
+  s.release_pix[0] = ev.x;
+  s.release_pix[1] = ev.y;
+  if (ev.button == 1) {
+    timeval t{};
+    gettimeofday(&t, nullptr);
+    s.release_sec = long(t.tv_sec);
+    s.release_usec = long(t.tv_usec);
+  }
+  rotation_quality_off(b);
+  double world[3] = {0.0, 0.0, 0.0};
+  world_point(b, area, e->x, e->y, world);
+  const int picked = pick(b, area, e->x, e->y);
+  const bool click = is_click(g.press[0], g.press[1], e->x, e->y);
+  set_pointer_for(b, area, 1);
+  const int action = current_action(ev, m, s, picked);
+  const int cat = selection_is(m, s, picked);
+  const Area a = area_of(area);
+  // The atoms inside the rubber band (window pixels), selected.
+  const auto box_select = [&] {
+    builder_box_select(m, s, b.view, a.w, a.h, s.selbox[0] * a.scale, s.selbox[1] * a.scale,
+                       s.selbox[2] * a.scale, s.selbox[3] * a.scale);
+  };
+  switch (action) {
+    case 1:
+      if (valid_selbox(s)) {
+        deselect_all(m, s);
+        box_select();
+        s.rotation_bond = -1;
+        float lo[3], hi[3];
+        get_sel_bounding_box(m, lo, hi);
+        deselect_all(m, s);
+        if (lo[0] != 10000.0f && hi[0] != -10000.0f) zoom_in(b.view, lo, hi);
+      }
+      std::fill_n(s.selbox, 4, -1);
+      break;
+    case 2:
+      info_pick(m, picked);
+      refresh_info(b);
+      break;
+    case 4:
+      if (is_atom(m, s.moving)) {
+        s.moving = -1;
+        if (d.auto_selection) auto_deselect(m, s);
+        record(b, 4);
+      }
+      break;
+    case 5:
+      if (valid_selbox(s)) {
+        box_select();
+        s.rotation_bond = -1;
+      } else if (cat >= 2) {
+        auto& f = m.build->sel_full[std::size_t(picked)];
+        f = !f;
+      } else if (cat == 1) {
+        auto& f = m.build->bond_sel_full[std::size_t(picked - m.n_atoms)];
+        f = !f;
+      }
+      std::fill_n(s.selbox, 4, -1);
+      break;
+    case 6:
+      if (valid_selbox(s)) {
+        deselect_all(m, s);
+        box_select();
+        s.rotation_bond = -1;
+        const int n = atoms_selected(m);
+        for (int i = 0; i < m.n_atoms; ++i)
+          m.build->hidden[std::size_t(i)] = n > 0 && !m.build->sel_full[std::size_t(i)];
+        deselect_all(m, s);
+      }
+      std::fill_n(s.selbox, 4, -1);
+      break;
+    case 10: record(b, 10); break;
+    case 14:
+      if (!click) break;
+      if (cat >= 2) {
+        m.sel_atoms[0] = picked;
+        center_model(m, s, 2, kCenterGeometry, d.plane_corners);
+        record(b, 14);
+      } else {
+        m.sel_atoms[0] = -1;
+      }
+      break;
+    case 21:
+      if (click) {
+        int bond = -1;
+        if (cat == 1) bond = picked - m.n_atoms;
+        else if (cat >= 2 && is_dummy(m, picked) && get_bond_count(m, picked) == 1)
+          bond = get_bond_number(m, picked, get_bond_pair(m, picked));
+        if (bond >= 0) {
+          m.bonds[bond][2] = next_bond_code(s.bond_order_choice, m.bonds[bond][2]);
+          select_rotation_bond(m, s, bond, 1, 0);
+          deselect_all(m, s);
+          record(b, 21);
+        }
+        set_pointer(area, -34);
+      }
+      break;
+    case 24:
+      if (cat >= 2) t_select(m, picked);
+      else if (e->x == g.press[0] && e->y == g.press[1]) deselect_all(m, s);
+      break;
+    case 25:
+      if (click && cat >= 2) {
+        s.orient_atom = picked;
+        if (d.auto_selection) auto_select(m, s, picked, std::cerr);
+        double p[3] = {0.0, 0.0, 0.0};
+        if (coordinates_dialog(GTK_WINDOW(b.window), p) == 1) {
+          move_selection_to(m, s, s.orient_atom, p);
+          record(b, 25);
+        }
+        s.orient_atom = -1;
+        deselect_all(m, s);
+        get_bounding_box(m);
+      }
+      break;
+    case 51:
+      if (click && cat == 1) {
+        const int bond = picked - m.n_atoms;
+        select_rotation_bond(m, s, bond, 1, 0);
+        select_info_bonds(m, s, s.rotation_bond);
+        model_bonds_sel_2_atom_sel(m, m.sel_bonds[0], m.sel_bonds[1], m.sel_bonds[2]);
+      }
+      refresh_info(b);
+      break;
+    default:
+      set_pointer_for(b, area, 0);
+      break;
+  }
+  s.anchor_atom = -1;
+  builder_redraw(b);
+  return TRUE;
+}
+
+gboolean build_glarea_traffic(GtkWidget* area, GdkEventCrossing*, gpointer leave) {
+  if (GPOINTER_TO_INT(leave)) {
+    set_pointer(area, -10);
+  } else if (BuilderWindow* b = builder_window(); b && b->model) {
+    set_pointer_for(*b, area, 0);
+  }
+  return TRUE;
+}
+
+void connect_glarea_steps(GtkWidget* area) {
+  gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                  GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK |
+                                  GDK_LEAVE_NOTIFY_MASK);
+  g_signal_connect(area, "button-press-event", G_CALLBACK(build_glarea_button_press), nullptr);
+  g_signal_connect(area, "motion-notify-event", G_CALLBACK(build_glarea_motion_notify), nullptr);
+  g_signal_connect(area, "button-release-event", G_CALLBACK(build_glarea_button_release), nullptr);
+  g_signal_connect(area, "enter-notify-event", G_CALLBACK(build_glarea_traffic), GINT_TO_POINTER(0));
+  g_signal_connect(area, "leave-notify-event", G_CALLBACK(build_glarea_traffic), GINT_TO_POINTER(1));
+}
+
+}  // namespace orvane
