@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <sstream>
+#include <string>
 
 #include "builder/core/moves.h"
 #include "builder/core/plane.h"
@@ -18,6 +21,7 @@
 #include "viewer/core/services.h"
 #include "viewer/gui/cursors.h"
 #include "viewer/gui/dialogs.h"
+#include "viewer/gui/scriptrun.h"
 
 namespace orvane {
 
@@ -531,6 +535,101 @@ void connect_glarea_steps(GtkWidget* area) {
   g_signal_connect(area, "button-release-event", G_CALLBACK(build_glarea_button_release), nullptr);
   g_signal_connect(area, "enter-notify-event", G_CALLBACK(build_glarea_traffic), GINT_TO_POINTER(0));
   g_signal_connect(area, "leave-notify-event", G_CALLBACK(build_glarea_traffic), GINT_TO_POINTER(1));
+}
+
+}  // namespace orvane
+
+namespace orvane {
+
+bool window_point(const BuilderWindow& b, const double* p, int& x, int& y) {
+  if (!b.glarea) return false;
+  const Area a = area_of(b.glarea);
+  double mv[16], proj[16];
+  builder_modelview(b.view, mv);
+  builder_projection(b.view, double(a.w) / double(a.h), proj);
+  double eye[4] = {0, 0, 0, 0}, clip[4] = {0, 0, 0, 0};
+  for (int r = 0; r < 4; ++r)
+    eye[r] = mv[r] * p[0] + mv[4 + r] * p[1] + mv[8 + r] * p[2] + mv[12 + r];
+  for (int r = 0; r < 4; ++r)
+    clip[r] = proj[r] * eye[0] + proj[4 + r] * eye[1] + proj[8 + r] * eye[2] + proj[12 + r] * eye[3];
+  if (clip[3] <= 0.0) return false;
+  const double nx = clip[0] / clip[3], ny = clip[1] / clip[3];
+  x = int(std::lround((nx + 1.0) * 0.5 * a.w / a.scale));
+  y = int(std::lround((1.0 - (ny + 1.0) * 0.5) * a.h / a.scale));
+  return true;
+}
+
+namespace {
+
+// The point of "atom <n>" or "bond <n>" (1-based; a bond's middle).
+bool item_point(const BuilderWindow& b, const std::string& kind, int n, int& x, int& y) {
+  const BModel& m = *b.model;
+  if (kind == "atom" && n >= 1 && n <= m.n_atoms) return window_point(b, m.atom_coords[n - 1], x, y);
+  if (kind != "bond" || n < 1 || n > m.n_bonds) return false;
+  const double* p = m.atom_coords[m.bonds[n - 1][0]];
+  const double* q = m.atom_coords[m.bonds[n - 1][1]];
+  const double mid[3] = {0.5 * (p[0] + q[0]), 0.5 * (p[1] + q[1]), 0.5 * (p[2] + q[2])};
+  return window_point(b, mid, x, y);
+}
+
+guint button_mask(int button) {
+  return button == 2 ? GDK_BUTTON2_MASK : button == 3 ? GDK_BUTTON3_MASK : GDK_BUTTON1_MASK;
+}
+
+// Hover at the start, press, four motions, release at the end.
+void gesture(GtkWidget* area, int x1, int y1, int x2, int y2, int button) {
+  const guint mask = button_mask(button);
+  send_pointer_event(area, GDK_MOTION_NOTIFY, x1, y1, 0, 0);
+  send_pointer_event(area, GDK_BUTTON_PRESS, x1, y1, button, 0);
+  if (x1 != x2 || y1 != y2)
+    for (int k = 1; k <= 4; ++k)
+      send_pointer_event(area, GDK_MOTION_NOTIFY, x1 + (x2 - x1) * k / 4, y1 + (y2 - y1) * k / 4,
+                         0, mask);
+  send_pointer_event(area, GDK_BUTTON_RELEASE, x2, y2, button, mask);
+}
+
+}  // namespace
+
+int builder_script_step(const std::string& op, const std::string& rest, std::string& why) {
+  BuilderWindow* bp = builder_window();
+  if (!bp || !bp->model) return -1;
+  BuilderWindow& b = *bp;
+  if (op == "tool") {  // tool <tooltip>: a toolbar button
+    GtkWidget* w = builder_button(b, rest);
+    if (!w) why = "no tool " + rest;
+    else if (!gtk_widget_is_sensitive(w)) why = "tool " + rest + " is insensitive";
+    else if (GTK_IS_TOGGLE_TOOL_BUTTON(w))
+      gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(w), TRUE);
+    else
+      g_signal_emit_by_name(w, "clicked");
+    return 1;
+  }
+  if (op == "pick" || op == "pickdrag") {
+    // pick atom|bond <n> [button]; pickdrag atom|bond <n> <dx> <dy> [button]
+    std::istringstream in(rest);
+    std::string kind;
+    int n = 0, dx = 0, dy = 0, button = 1;
+    in >> kind >> n;
+    if (op == "pickdrag") in >> dx >> dy;
+    in >> button;
+    int x = 0, y = 0;
+    if (!item_point(b, kind, n, x, y)) {
+      why = "no " + kind + " " + std::to_string(n);
+      return 1;
+    }
+    gesture(b.glarea, x, y, x + dx, y + dy, button);
+    return 1;
+  }
+  if (op == "view") {  // view <file>: the eye distance and the orientation
+    std::ofstream out(rest);
+    char text[160];
+    std::snprintf(text, sizeof text, "zoom %.6g\nquat %.6g %.6g %.6g %.6g\n", b.view.zoom,
+                  b.view.quat[0], b.view.quat[1], b.view.quat[2], b.view.quat[3]);
+    out << text;
+    if (!out) why = "cannot write " + rest;
+    return 1;
+  }
+  return -1;
 }
 
 }  // namespace orvane

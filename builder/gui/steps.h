@@ -6,6 +6,8 @@
 #pragma once
 #include <gtk/gtk.h>
 
+#include <string>
+
 #include "builder/core/actions.h"
 #include "viewer/core/model.h"
 
@@ -43,5 +45,14 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
 gboolean build_glarea_traffic(GtkWidget* area, GdkEventCrossing* e, gpointer leave);
 // Asks for the pointer events and connects the handlers.
 void connect_glarea_steps(GtkWidget* area);
+
+// The window pixel (from the top left) where a model point is drawn;
+// false behind the eye.
+bool window_point(const BuilderWindow& b, const double* p, int& x, int& y);
+// The builder's test-script steps: "tool <tooltip>", "pick atom|bond <n>
+// [button]" (1-based), "pickdrag atom|bond <n> <dx> <dy> [button]" (a
+// hover at the start, the press, four motions, the release) and "view
+// <file>" (eye distance and orientation). 1 done, -1 not such a step.
+int builder_script_step(const std::string& op, const std::string& rest, std::string& why);
 
 }  // namespace orvane
