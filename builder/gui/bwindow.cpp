@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "builder/core/calcmenu.h"
+#include "builder/core/edit.h"
 #include "builder/gui/bdraw.h"
 #include "builder/gui/steps.h"
 #include "builder/core/save.h"
@@ -43,7 +44,8 @@ const char* const kStyleNames[9] = {"CPK",  "Stick",        "Ball&Stick", "Tube"
 enum Cb {
   kNew = 1, kOpen, kSave, kQuit, kUndo, kRedo, kSelect, kBuildMode, kCenter, kFaceFront,
   kZoomAnim, kConnectAnim, kChiralAnim, kAutoSelect, kAutoTorsion, kViewMode, kDisplay,
-  kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo, kShot
+  kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo, kShot,
+  kHydroFill
 };
 constexpr int act(int cb, int a = 0) { return cb * 1000 + a; }
 
@@ -80,7 +82,7 @@ const MenuEntry kMenu[] = {
     {"/Build/Center All", nullptr, K::item, act(kCenter, 0), nullptr},
     {"/Build/Center Selection", nullptr, K::item, act(kCenter, 1), nullptr},
     {"/Build/Face Front", nullptr, K::item, act(kFaceFront), nullptr},
-    {"/Build/_Hydrogen Fill", "<control>H", K::item, act(kAbsent), nullptr},
+    {"/Build/_Hydrogen Fill", "<control>H", K::item, act(kHydroFill), nullptr},
     {"/Build/sp1", nullptr, K::separator, 0, nullptr},
     {"/Build/Show Angle Presets", nullptr, K::check, act(kAbsent), nullptr},
     {"/Build/Show Plane Shift", nullptr, K::check, act(kAbsent), nullptr},
@@ -150,7 +152,7 @@ const MenuEntry kMenu[] = {
 
 // Entries whose work comes with the editing and optimisation parts.
 const char* const kStandIns[] = {
-    "/File/Import...", "/Edit/Cut", "/Edit/Copy", "/Edit/Paste", "/Build/Hydrogen Fill",
+    "/File/Import...", "/Edit/Cut", "/Edit/Copy", "/Edit/Paste",
     "/Build/Show Angle Presets", "/Build/Show Plane Shift", "/Build/Torsion Options",
     "/Optimize/Force Field", "/Optimize/Check Atom Types", "/Optimize/Options",
     "/Optimize/Constraints", "/Optimize/Optimize", "/Symmetry/Check Symmetry",
@@ -180,7 +182,7 @@ const ToolEntry kBottom[] = {
     {18, "Replace", 'r'},          {19, "Add Valence", 'r'},      {20, "Delete Valence", 'r'},
     {21, "Bond Order", 'r'}};
 // Buttons of commands that come with later parts.
-const char* const kTopStandIns[] = {"Hydrogen Fill", "Optimize", "Check Symmetry", "Copy",
+const char* const kTopStandIns[] = {"Optimize", "Check Symmetry", "Copy",
                                     "Cut", "Paste", "Drawing Plane"};
 const char* const kValenceTools[] = {"Replace", "Add Valence", "Delete Valence", "Bond Order"};
 
@@ -526,6 +528,16 @@ void menu_cb(void* data, int action, GtkWidget* item) {
       break;
     }
     case kMovie: movie_show(b.movie, on); return;
+    case kHydroFill: {
+      EditEnv env;
+      env.history = &b.history;
+      env.info_update = [&b] {
+        if (builder_services().binfo_win_update) builder_services().binfo_win_update(nullptr, 0, b.window);
+      };
+      hydro_fill(*b.model, b.state, env);
+      sync_controls(b);
+      break;
+    }
     case kShot: {
       // the file dialog is modal: from an idle source
       static CaptureCounters counters;
@@ -592,6 +604,7 @@ void tool_clicked(GtkToolButton* button, gpointer data) {
     case 104: menu_cb(&b, act(kSelect, 0), nullptr); break;
     case 105: menu_cb(&b, act(kSelect, 1), nullptr); break;
     case 103: menu_cb(&b, act(kCenter, 0), nullptr); break;
+    case 100: menu_cb(&b, act(kHydroFill), nullptr); break;
     case 106: menu_cb(&b, act(kFaceFront), nullptr); break;
     case 111: menu_cb(&b, act(kUndo), nullptr); break;
     case 112: menu_cb(&b, act(kRedo), nullptr); break;

@@ -4,6 +4,8 @@
 // 8 on at least 99.5 % of the pixels). ORVANE_WRITE_PICTURES=<folder> writes
 // the pictures instead of comparing them.
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <gtk/gtk.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,6 +135,32 @@ TEST_F(BuilderWindowTest, ModeFieldClickAndUndoTooltip) {
   EXPECT_STREQ(tip, "Undo Center All");
   g_free(tip);
   EXPECT_TRUE(gtk_widget_get_sensitive(b.menu->find("/Edit/Undo")));
+}
+
+TEST_F(BuilderWindowTest, HydrogenFillFromTheButtonAndTheMenu) {
+  // Water's hydrogens made free valences come back as hydrogens at the
+  // O-H length sqrt(2.74 * 1.42) bohr, once per command.
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  EXPECT_TRUE(gtk_widget_get_sensitive(builder_button(b, "Hydrogen Fill")));
+  EXPECT_TRUE(gtk_widget_get_sensitive(b.menu->find("/Build/Hydrogen Fill")));
+  for (int i = 1; i <= 2; ++i) b.model->atom_types[std::size_t(i)] = 111;
+  g_signal_emit_by_name(builder_button(b, "Hydrogen Fill"), "clicked");
+  pump();
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_EQ(b.model->atom_types[std::size_t(i)], 0);
+    double d = 0;
+    for (int c = 0; c < 3; ++c)
+      d += std::pow(b.model->atom_coords[i][c] - b.model->atom_coords[0][c], 2);
+    EXPECT_NEAR(std::sqrt(d), std::sqrt(2.74 * 1.42), 1e-5);
+  }
+  gchar* tip = gtk_widget_get_tooltip_text(builder_button(b, "Undo"));
+  EXPECT_STREQ(tip, "Undo Hydrogen Fill");
+  g_free(tip);
+  b.model->atom_types[1] = 111;
+  gtk_menu_item_activate(GTK_MENU_ITEM(b.menu->find("/Build/Hydrogen Fill")));
+  pump();
+  EXPECT_EQ(b.model->atom_types[1], 0);
+  EXPECT_EQ(b.state.modified, 1);
 }
 
 TEST_F(BuilderWindowTest, SaveAsWritesTheBuilderFile) {
