@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "builder/core/edit.h"
+#include "builder/core/fuse.h"
 #include "builder/core/moves.h"
 #include "builder/core/plane.h"
 #include "builder/core/select.h"
@@ -93,6 +95,32 @@ void refresh_info(BuilderWindow& b) {
   if (builder_services().binfo_win_update) builder_services().binfo_win_update(nullptr, 0, b.window);
 }
 
+bool is_bond(const BModel& m, int picked) { return picked >= m.n_atoms && picked < m.n_atoms + m.n_bonds; }
+
+// The element and types that insert and replace give (carbon until a
+// block or element is chosen).
+NewAtom new_atom_settings(BuilderWindow&) { return NewAtom{}; }
+
+// The editing operations' view of the window.
+EditEnv edit_env(BuilderWindow& b) {
+  EditEnv env;
+  env.history = &b.history;
+  env.err = &std::cerr;
+  env.info_update = [&b] { refresh_info(b); };
+  env.message = [&b](const char* title, const char* text) {
+    quick_message(text, title, 0, GTK_WINDOW(b.window));
+  };
+  return env;
+}
+
+// The fragment that insert and attach add (none: a free valence).
+const Molecule* current_fragment(BuilderWindow&, int*& attach_atom) {
+  static int none = -1;
+  none = -1;
+  attach_atom = &none;
+  return nullptr;
+}
+
 // The entries under the drawing area get x, y, z in angstrom.
 void show_coordinates(BuilderWindow& b, GtkWidget* area, int picked, const double* world) {
   const double* p = is_atom(*b.model, picked) ? b.model->atom_coords[picked] : world;
@@ -156,11 +184,6 @@ double drag_angle(double dy, int h, bool shift) {
 float zoom_after_drag(float zoom, double dy, int h) {
   const double z = double(zoom) + dy / double(h > 0 ? h : 1) * 40.0;
   return float(std::clamp(z, 5.0, 400.0));
-}
-
-int next_bond_code(int choice, int code) {
-  const int c = choice >= 0 ? choice : code + 1;
-  return c > 4 || c < 0 ? 0 : c;
 }
 
 void info_pick(Molecule& m, int picked) {
@@ -276,6 +299,11 @@ gboolean build_glarea_button_press(GtkWidget* area, GdkEventButton* e, gpointer)
       for (int i = 0; i < m.n_atoms; ++i) m.build->hidden[std::size_t(i)] = 0;
       break;
     case 30: s.selbox[0] = -1; break;
+    case 44:
+      s.rotation_bond = s.length_bond;
+      optimize_bond(m, s, s.rotation_bond);
+      deselect_all(m, s);
+      break;
     default: break;
   }
   builder_redraw(b);
@@ -350,6 +378,59 @@ gboolean build_glarea_motion_notify(GtkWidget* area, GdkEventMotion* e, gpointer
       set_pointer(area, -51);
       coords = true;
       break;
+    case 13:
+    case 40: {
+      const bool ok = is_bond(m, picked) &&
+                      (action == 13 ? fusable_match(m, s, picked - m.n_atoms, 2) != 0
+                                    : fusable(m, s, picked - m.n_atoms, 2) != 0);
+      if (!ok) s.fuse_records[2][kFuseBond] = -1;
+      builder_redraw(b);
+      coords = true;
+      break;
+    }
+    case 18:
+      if (s.connect_atom != picked) {
+        s.connect_atom = picked;
+        builder_redraw(b);
+      }
+      set_pointer(area, -18);
+      coords = true;
+      break;
+    case 31:
+      if (connectable(m, s, picked)) {
+        set_pointer(area, -31);
+        s.connect_atom = picked;
+      } else {
+        set_pointer(area, -29);
+      }
+      builder_redraw(b);
+      coords = true;
+      break;
+    case 32: {
+      int* f = nullptr;
+      const Molecule* frag = current_fragment(b, f);
+      if (frag && *f < 0) *f = find_attach_atom(frag);
+      if (attachable(m, picked, frag, *f)) {
+        set_pointer(area, -32);
+        if (s.connect_atom != picked) {
+          s.connect_atom = picked;
+          builder_redraw(b);
+        }
+      } else {
+        set_pointer(area, -29);
+      }
+      coords = true;
+      break;
+    }
+    case 53: {
+      const int bond = is_bond(m, picked) ? picked - m.n_atoms : -1;
+      const int shared = bond >= 0 ? model_bonds_connection(m, bond, s.chiral_bonds[0]) : -1;
+      const bool ok = bond >= 0 && bond != s.chiral_bonds[0] && chiral_bond(m, bond) &&
+                      shared >= 0 && get_bond_count(m, shared) > 3;
+      s.chiral_target = ok ? bond : -1;
+      builder_redraw(b);
+      break;
+    }
     case 54:
       if (!s.spinning) {
         trackball(g.spin_quat, (2.0f * float(s.release_pix[0]) - w) / w,
@@ -456,6 +537,120 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
       std::fill_n(s.selbox, 4, -1);
       break;
     case 10: record(b, 10); break;
+    case 3:
+      if (click) {
+        int* f = nullptr;
+        const Molecule* frag = current_fragment(b, f);
+        EditEnv env = edit_env(b);
+        add_atom(m, s, env, frag, *f, world);
+        deselect_all(m, s);
+        record(b, 3);
+      }
+      break;
+    case 11:
+      if (click && cat == 1) {
+        EditEnv env = edit_env(b);
+        break_bond(m, s, env, picked - m.n_atoms);
+        sync_controls(b);
+      }
+      set_pointer(area, -34);
+      break;
+    case 13:
+      if (cat == 1) {
+        if (!fusable_match(m, s, picked - m.n_atoms, 1)) s.fuse_records[1][kFuseBond] = -1;
+        EditEnv env = edit_env(b);
+        fuse_selected_bonds(m, s, env);
+        select_info_bonds(m, s, s.rotation_bond);
+        model_bonds_sel_2_atom_sel(m, m.sel_bonds[0], m.sel_bonds[1], m.sel_bonds[2]);
+        record(b, 13);
+      } else {
+        s.fuse_records[0][kFuseBond] = s.fuse_records[1][kFuseBond] = -1;
+      }
+      s.fuse_records[2][kFuseBond] = -1;
+      break;
+    case 18:
+      if (click) {
+        EditEnv env = edit_env(b);
+        env.new_atom = new_atom_settings(b);
+        replace_atom(m, s, env, picked);
+        s.anchor_atom = -1;
+        record(b, 18);
+      }
+      break;
+    case 20:
+      if (click && is_valence_atom(m, picked)) {
+        EditEnv env = edit_env(b);
+        remove_atom_force(m, s, env, picked);
+        s.anchor_atom = -1;
+        record(b, 20);
+      }
+      break;
+    case 31:
+      if (cat == 3 || cat == 4) {
+        if (connectable(m, s, picked)) {
+          EditEnv env = edit_env(b);
+          create_bond_between(m, s, env, s.anchor_atom, picked);
+          record(b, 31);
+        } else if (!s.unrestricted) {
+          quick_message("Cannot connect.  Switch to Unrestricted mode\nin Build/Mode to make these "
+                        "connections.",
+                        "Connect", 0, GTK_WINDOW(b.window));
+        }
+      }
+      break;
+    case 32:
+      if (s.connect_atom == picked && picked >= 0) {
+        int* f = nullptr;
+        const Molecule* frag = current_fragment(b, f);
+        EditEnv env = edit_env(b);
+        add_atom(m, s, env, frag, *f, world);
+        deselect_all(m, s);
+        record(b, 32);
+      }
+      s.connect_atom = -1;
+      break;
+    case 39:
+      if (click && cat >= 2) {
+        EditEnv env = edit_env(b);
+        if (add_valence(m, s, env, picked) >= 0) record(b, 19);
+      }
+      break;
+    case 40:
+      if (cat == 1) fusable(m, s, picked - m.n_atoms, 0);
+      else s.fuse_records[0][kFuseBond] = s.fuse_records[1][kFuseBond] = -1;
+      s.fuse_records[2][kFuseBond] = -1;
+      break;
+    case 42:
+      if (e->x == s.selbox[0] && e->y == s.selbox[1]) {
+        s.fuse_records[0][kFuseBond] = s.fuse_records[1][kFuseBond] = -1;
+        clear_fuse_bonds(s);
+        deselect_all(m, s);
+        if (cat == 1) fusable(m, s, picked - m.n_atoms, 0);
+      }
+      s.fuse_records[2][kFuseBond] = -1;
+      std::fill_n(s.selbox, 4, -1);
+      break;
+    case 52:
+      s.chiral_bonds[0] = cat == 1 && chiral_bond(m, picked - m.n_atoms) ? picked - m.n_atoms : -1;
+      break;
+    case 53: {
+      const int bond = cat == 1 ? picked - m.n_atoms : -1;
+      const int shared = bond >= 0 ? model_bonds_connection(m, bond, s.chiral_bonds[0]) : -1;
+      if (bond >= 0 && bond != s.chiral_bonds[0] && chiral_bond(m, bond) && shared >= 0) {
+        s.chiral_bonds[1] = bond;
+        if (get_bond_count(m, shared) > 3) {
+          EditEnv env = edit_env(b);
+          change_chirality(m, s, env, s.chiral_bonds[0], bond);
+          deselect_all(m, s);
+          record(b, 53);
+        } else {
+          s.chiral_bonds[1] = -1;
+        }
+      } else {
+        s.chiral_bonds[1] = -1;
+      }
+      break;
+    }
     case 14:
       if (!click) break;
       if (cat >= 2) {
@@ -473,9 +668,7 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
         else if (cat >= 2 && is_dummy(m, picked) && get_bond_count(m, picked) == 1)
           bond = get_bond_number(m, picked, get_bond_pair(m, picked));
         if (bond >= 0) {
-          m.bonds[bond][2] = next_bond_code(s.bond_order_choice, m.bonds[bond][2]);
-          select_rotation_bond(m, s, bond, 1, 0);
-          deselect_all(m, s);
+          set_bond_order(m, s, bond, s.bond_order_choice);
           record(b, 21);
         }
         set_pointer(area, -34);
@@ -606,18 +799,24 @@ int builder_script_step(const std::string& op, const std::string& rest, std::str
   }
   if (op == "pick" || op == "pickdrag") {
     // pick atom|bond <n> [button]; pickdrag atom|bond <n> <dx> <dy> [button]
+    // or pickdrag atom|bond <n> to atom|bond <m> [button]
     std::istringstream in(rest);
-    std::string kind;
-    int n = 0, dx = 0, dy = 0, button = 1;
+    std::string kind, word, kind2;
+    int n = 0, n2 = 0, dx = 0, dy = 0, button = 1;
     in >> kind >> n;
-    if (op == "pickdrag") in >> dx >> dy;
+    const bool to = op == "pickdrag" && (in >> std::ws).peek() == 't';
+    if (to) in >> word >> kind2 >> n2;
+    else if (op == "pickdrag") in >> dx >> dy;
     in >> button;
-    int x = 0, y = 0;
-    if (!item_point(b, kind, n, x, y)) {
-      why = "no " + kind + " " + std::to_string(n);
-      return 1;
+    int x = 0, y = 0, x2 = 0, y2 = 0;
+    if (!item_point(b, kind, n, x, y)) why = "no " + kind + " " + std::to_string(n);
+    else if (to && !item_point(b, kind2, n2, x2, y2)) why = "no " + kind2 + " " + std::to_string(n2);
+    if (!why.empty()) return 1;
+    if (!to) {
+      x2 = x + dx;
+      y2 = y + dy;
     }
-    gesture(b.glarea, x, y, x + dx, y + dy, button);
+    gesture(b.glarea, x, y, x2, y2, button);
     return 1;
   }
   if (op == "view") {  // view <file>: the eye distance and the orientation

@@ -24,9 +24,6 @@ double drag_angle(double dy, int h, bool shift);
 // The eye distance after a zoom drag of dy pixels: 40 per height, held
 // within 5..400.
 float zoom_after_drag(float zoom, double dy, int h);
-// The code a Bond Order click gives a bond of `code`: the chosen code when
-// `choice` is 0 or more, else the next one; above 4 wraps to 0.
-int next_bond_code(int choice, int code);
 // The information pick: an atom shifts into the info atoms (newest first)
 // and clears the info bonds; a bond shifts into the info bonds (or starts
 // them anew when it does not meet the newest) and clears the info atoms;
@@ -50,8 +47,9 @@ void connect_glarea_steps(GtkWidget* area);
 // false behind the eye.
 bool window_point(const BuilderWindow& b, const double* p, int& x, int& y);
 // The builder's test-script steps: "tool <tooltip>", "pick atom|bond <n>
-// [button]" (1-based), "pickdrag atom|bond <n> <dx> <dy> [button]" (a
-// hover at the start, the press, four motions, the release) and "view
+// [button]" (1-based), "pickdrag atom|bond <n> <dx> <dy> [button]" and
+// "pickdrag atom|bond <n> to atom|bond <m> [button]" (a hover at the
+// start, the press, four motions, the release) and "view
 // <file>" (eye distance and orientation). 1 done, -1 not such a step.
 int builder_script_step(const std::string& op, const std::string& rest, std::string& why);
 

@@ -1,5 +1,5 @@
 // The drawing area's pointer steps: the click rule, the drag amounts, the
-// zoom limits, the bond-order cycle and the information pick as tables;
+// zoom limits and the information pick as tables;
 // then gestures delivered to the window's drawing area (selection, boxes,
 // moving an atom, turning about a bond, zooming, the view turns) and one
 // drag through the X server.
@@ -52,17 +52,6 @@ TEST(StepRules, DragAnglesAndZoomLimits) {
                         Case{25, -5000, 500, 5}, Case{400, 1, 500, 400}, Case{5, -1, 500, 5},
                         Case{6, -20, 500, 5}})
     EXPECT_FLOAT_EQ(zoom_after_drag(c.zoom, c.dy, c.h), c.want) << c.zoom << " " << c.dy;
-}
-
-TEST(StepRules, BondOrderCycleAndChosenCode) {
-  int code = 0;
-  std::vector<int> seen;
-  for (int k = 0; k < 6; ++k) seen.push_back(code = next_bond_code(-1, code));
-  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 0, 1}));
-  EXPECT_EQ(next_bond_code(2, 0), 2);
-  EXPECT_EQ(next_bond_code(0, 3), 0);
-  EXPECT_EQ(next_bond_code(4, 4), 4);
-  EXPECT_EQ(next_bond_code(-1, -2), 0);  // an undecided order starts the cycle
 }
 
 TEST(StepRules, InformationPickShiftsAtomsAndBonds) {
