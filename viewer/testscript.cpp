@@ -36,6 +36,7 @@ struct Script {
 };
 
 Script g_script;
+GtkWidget* g_area = nullptr;  // the area of a "seg" step in place of the builder's
 
 // The window the steps act on: the viewer's, or the builder's (the
 // top-level window with "build_glarea"; its menus under "item_factory").
@@ -56,7 +57,7 @@ Target target() {
   for (GList* l = all; l; l = l->next)
     if (auto* area = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(l->data), "build_glarea"))) {
       t.window = GTK_WIDGET(l->data);
-      t.glarea = area;
+      t.glarea = g_area ? g_area : area;
       t.menu = static_cast<const MenuBar*>(g_object_get_data(G_OBJECT(l->data), "item_factory"));
     }
   g_list_free(all);
@@ -220,6 +221,20 @@ bool run_step(const std::string& line) {
     const int r = builder_services().script_step(op, rest, why);
     if (!why.empty()) fail(why);
     if (r >= 0) return r == 1;
+  }
+  if (op == "seg") {  // seg click|drag|png <...>, seg report <file>: the segment area
+    auto* area = t.window ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(t.window), "seg_glarea"))
+                          : nullptr;
+    if (v || !area) fail("no segment area: " + line);
+    if (rest.starts_with("report ")) {
+      const char* text = static_cast<const char*>(g_object_get_data(G_OBJECT(area), "state_text"));
+      if (!write_text(rest.substr(7), text ? text : "")) fail("cannot write " + rest);
+      return true;
+    }
+    g_area = area;
+    const bool done = run_step(rest);
+    g_area = nullptr;
+    return done;
   }
   if (op == "menu") {
     GtkWidget* item = t.menu ? t.menu->find(rest) : nullptr;
@@ -403,7 +418,10 @@ bool run_step(const std::string& line) {
 
 gboolean tick(gpointer) {
   const Target t = target();
-  if (!t.window || !gtk_widget_get_mapped(t.window)) return G_SOURCE_CONTINUE;
+  // the window shown and its drawing area given its size
+  if (!t.window || !gtk_widget_get_mapped(t.window) || !t.glarea ||
+      gtk_widget_get_allocated_width(t.glarea) <= 1)
+    return G_SOURCE_CONTINUE;
   while (g_script.next < g_script.steps.size()) {
     const std::string& line = g_script.steps[g_script.next];
     const gint64 now = g_get_monotonic_time();

@@ -24,7 +24,9 @@
 //   and the result-window steps of resultsteps.h
 // In the builder (`orvane --build`) the steps act on its window: menu,
 // click, dclick and drag at window points, png, report (the title and the
-// six status fields), the dialog steps, wait and quit.
+// six status fields), the dialog steps, wait and quit; "seg <step>" runs a
+// click, drag or png step on its segment area, and "seg report <file>"
+// writes the area's "state_text".
 // An unknown step or one that takes over 10 s ends the program with status 3.
 #pragma once
 

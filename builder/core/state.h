@@ -12,10 +12,12 @@ struct BuildState {
   int build_mode = 0;  // the tool (0 Default .. 25)
   int anchor_atom = -1;
   int orient_atom = -1;
-  int move_to = 0;
-  int select_segment = 0;
+  int move_to = 0;         // 0 freehand, 1 to coordinates
+  int select_segment = 0;  // 0 box, 1 segment
+  int hide_style = 0;      // 0 skeleton, 1 transparent, 2 invisible, 3 tube
+  int rotate_section = 0;  // 0 the smaller side of the rotation bond, 1 the larger
+  int bond_order_choice = -1;  // the bond code Bond Order sets; -1 steps it
   int connect_atom = -1;
-  int bond_order_choice = -1;  // Bond Order: -1 progressive, else the code set
   int rotation_bond = -1;
   int length_bond = -1;
   int angle_bonds[2] = {-1, -1};

@@ -10,6 +10,8 @@
 #include "builder/core/edit.h"
 #include "builder/gui/bdraw.h"
 #include "builder/gui/steps.h"
+#include "builder/gui/popups.h"
+#include "builder/gui/segment.h"
 #include "builder/core/save.h"
 #include "builder/core/select.h"
 #include "builder/core/status.h"
@@ -45,7 +47,7 @@ enum Cb {
   kNew = 1, kOpen, kSave, kQuit, kUndo, kRedo, kSelect, kBuildMode, kCenter, kFaceFront,
   kZoomAnim, kConnectAnim, kChiralAnim, kAutoSelect, kAutoTorsion, kViewMode, kDisplay,
   kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo, kShot,
-  kHydroFill
+  kHydroFill, kSegWin
 };
 constexpr int act(int cb, int a = 0) { return cb * 1000 + a; }
 
@@ -141,9 +143,9 @@ const MenuEntry kMenu[] = {
     {"/Calculation/sep1", nullptr, K::separator, 0, nullptr},
     {"/_Window", nullptr, K::branch, 0, nullptr},
     {"/Window/Segment", nullptr, K::branch, 0, nullptr},
-    {"/Window/Segment/Right", nullptr, K::radio, act(kAbsent), nullptr},
-    {"/Window/Segment/Left", nullptr, K::radio, act(kAbsent), kSeg},
-    {"/Window/Segment/Hide", nullptr, K::radio, act(kAbsent), kSeg},
+    {"/Window/Segment/Right", nullptr, K::radio, act(kSegWin, 1), nullptr},
+    {"/Window/Segment/Left", nullptr, K::radio, act(kSegWin, 0), kSeg},
+    {"/Window/Segment/Hide", nullptr, K::radio, act(kSegWin, 2), kSeg},
     {"/Window/Info", nullptr, K::check, act(kInfo), nullptr},
     {"/_Help", nullptr, K::last_branch, 0, nullptr},
     {"/_Help/About", nullptr, K::item, act(kAbout), nullptr},
@@ -157,8 +159,7 @@ const char* const kStandIns[] = {
     "/Optimize/Force Field", "/Optimize/Check Atom Types", "/Optimize/Options",
     "/Optimize/Constraints", "/Optimize/Optimize", "/Symmetry/Check Symmetry",
     "/Symmetry/Superimpose", "/Symmetry/Options", "/Display/Options/Background",
-    "/Calculation/Browse",
-    "/Window/Segment"};
+    "/Calculation/Browse"};
 
 struct ToolEntry {
   int number;
@@ -496,12 +497,12 @@ void menu_cb(void* data, int action, GtkWidget* item) {
       if (on) set_build_mode(b, a);
       return;
     case kCenter:
-      center_model(*b.model, b.state, a, kCenterGeometry, d.plane_corners);
+      center_model(*b.model, b.state, a, d.center_method, d.plane_corners);
       save_to_undo(b.history, *b.model, b.state, 103, std::cerr);
       sync_controls(b);
       break;
     case kFaceFront:
-      face_front(b.view, *b.model, 0);
+      face_front(b.view, *b.model, b.model->view ? b.model->view->face_front : 0);
       break;
     case kZoomAnim: d.zoom_anim = o.zoom_anim = on; return;
     case kConnectAnim: d.connect_anim = o.connect_anim = on; return;
@@ -1013,6 +1014,10 @@ int open_builder(const std::string& file, int gl_mode) {
   for (const char* t : kValenceTools) gtk_widget_set_sensitive(builder_button(b, t), FALSE);
   gtk_widget_set_sensitive(builder_button(b, "Snap To Plane"), FALSE);
   b.menu->set_sensitive("/Help/Contents", readable(conf().help_path) != 0);
+
+  // the segment frame at the right of the drawing area, and the tool popups
+  gtk_box_pack_start(GTK_BOX(top_hbox), create_segment_frame(b), FALSE, FALSE, 2);
+  create_builder_popups();
 
   fit(b);
   restart_history(b);

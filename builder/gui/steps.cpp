@@ -17,6 +17,7 @@
 #include "builder/core/structure.h"
 #include "builder/gui/bdraw.h"
 #include "builder/gui/bwindow.h"
+#include "builder/gui/segment.h"
 #include "viewer/calc/motion.h"
 #include "viewer/calc/trackball.h"
 #include "viewer/core/bonds.h"
@@ -99,13 +100,18 @@ bool is_bond(const BModel& m, int picked) { return picked >= m.n_atoms && picked
 
 // The element and types that insert and replace give (carbon until a
 // block or element is chosen).
-NewAtom new_atom_settings(BuilderWindow&) { return NewAtom{}; }
+NewAtom new_atom_settings(BuilderWindow& b) {
+  const BuildDisp& d = bdisp(b);
+  if (d.new_element < 0) return NewAtom{};
+  return NewAtom{d.new_element, d.new_sybyl_type, d.new_uff_type};
+}
 
 // The editing operations' view of the window.
 EditEnv edit_env(BuilderWindow& b) {
   EditEnv env;
   env.history = &b.history;
   env.err = &std::cerr;
+  env.new_atom = new_atom_settings(b);
   env.info_update = [&b] { refresh_info(b); };
   env.message = [&b](const char* title, const char* text) {
     quick_message(text, title, 0, GTK_WINDOW(b.window));
@@ -113,12 +119,16 @@ EditEnv edit_env(BuilderWindow& b) {
   return env;
 }
 
-// The fragment that insert and attach add (none: a free valence).
-const Molecule* current_fragment(BuilderWindow&, int*& attach_atom) {
+// The fragment that insert and attach add, the segment (none: a free
+// valence), and its attachment atom.
+const Molecule* current_fragment(BuilderWindow& b, int*& attach_atom) {
   static int none = -1;
   none = -1;
   attach_atom = &none;
-  return nullptr;
+  SegmentView* v = segment_view(b);
+  if (!v || !v->model || !v->model->props) return nullptr;
+  attach_atom = &v->model->props->sel_fragment;
+  return v->model.get();
 }
 
 // The entries under the drawing area get x, y, z in angstrom.
@@ -571,7 +581,6 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
     case 18:
       if (click) {
         EditEnv env = edit_env(b);
-        env.new_atom = new_atom_settings(b);
         replace_atom(m, s, env, picked);
         s.anchor_atom = -1;
         record(b, 18);

@@ -18,6 +18,12 @@
 #ifndef ORVANE_SOURCE_CONF
 #define ORVANE_SOURCE_CONF ""
 #endif
+#ifndef ORVANE_INSTALLED_DATA
+#define ORVANE_INSTALLED_DATA "/usr/local/share/orvane"
+#endif
+#ifndef ORVANE_SOURCE_DATA
+#define ORVANE_SOURCE_DATA ""
+#endif
 
 namespace orvane {
 
@@ -45,6 +51,7 @@ struct PathKey {
   const char* key;
   std::string Config::*value;
   std::string Config::*third;
+  bool data = false;  // a folder of the installed data when relative
 };
 
 constexpr PathKey kPathKeys[] = {
@@ -64,10 +71,10 @@ constexpr PathKey kPathKeys[] = {
     {"help", &Config::help_path, &Config::help_viewer_path},
     {"icon", &Config::icon_path, nullptr},
     {"gridfiles", &Config::grid_file_path, nullptr},
-    {"fragment_lib", &Config::fragmentlib_path, nullptr},
-    {"user_fragments", &Config::user_fragmentlib_path, nullptr},
-    {"basic_blocks", &Config::basic_blocks_path, nullptr},
-    {"custom_blocks", &Config::custom_blocks_path, nullptr},
+    {"fragment_lib", &Config::fragmentlib_path, nullptr, true},
+    {"user_fragments", &Config::user_fragmentlib_path, nullptr, true},
+    {"basic_blocks", &Config::basic_blocks_path, nullptr, true},
+    {"custom_blocks", &Config::custom_blocks_path, nullptr, true},
     {"record_dir", &Config::record_dir_path, nullptr},
     {"movie_encode", &Config::encode_str, nullptr},
 };
@@ -108,6 +115,16 @@ void bad_line(std::ostream& err, const std::string& line, bool blank_after_break
                   line);
 }
 
+// A relative folder of the installed data (<prefix>/share/orvane); from
+// the build tree, where nothing is installed, the source tree's copy.
+std::string data_folder(const std::string& value) {
+  if (value.empty() || value[0] == '/') return value;
+  const std::string installed = std::string(ORVANE_INSTALLED_DATA) + "/" + value;
+  const std::string source = std::string(ORVANE_SOURCE_DATA) + "/" + value;
+  return !isadirectory(installed) && *ORVANE_SOURCE_DATA && isadirectory(source) ? source
+                                                                                 : installed;
+}
+
 void read_paths(LineSource& src, Config& c, const EnvLookup& env) {
   std::string line;
   while (src.read(line, kPathLine)) {
@@ -128,7 +145,7 @@ void read_paths(LineSource& src, Config& c, const EnvLookup& env) {
     }
     for (const PathKey& k : kPathKeys) {
       if (!starts_with(line, k.key)) continue;
-      c.*k.value = value;
+      c.*k.value = k.data ? data_folder(value) : value;
       if (k.third && n == 3) c.*k.third = third;
       break;
     }

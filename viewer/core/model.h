@@ -245,6 +245,12 @@ struct BuildDisp {
   float ff_gtol = 3.0e-4f;
   float ff_vdwc = 10.0f;
   std::int32_t ff_calc_hessian = 0;  // the Sybyl run starts from the force-field Hessian
+  std::int32_t opt_type = 0;         // Optimize runs 0 the quick, 1 the full optimisation
+  std::int32_t center_method = 0;    // centring by 0 geometry, 1 mass, 2 charge
+  // what new and replacing atoms get: the element chosen on the Building
+  // Blocks page (-1 until one is) and its default types
+  std::int32_t new_element = -1, new_sybyl_type = 32, new_uff_type = 0;
+  std::int32_t page = 0;  // the segment notebook's page: 0 blocks, 1 fragments, 2 clipboard
   std::uint8_t angle_presets = 1, plane_shift = 1, zoom_anim = 1, connect_anim = 1,
                chiral_anim = 1;
   double plane_points[3][3] = {{-999999.9, 0, 0}, {-999999.9, 0, 0}, {-999999.9, 0, 0}};

@@ -4,6 +4,7 @@
 // viewer only.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -91,6 +92,56 @@ TEST_F(BuilderScript, AntialiasDrawsThePlainPicture) {
   ASSERT_TRUE(read_png(std::string(BUILDER_TEST_DATA) + "/pictures/builder_water_5.png", want));
   ASSERT_EQ(got.width, want.width);
   EXPECT_GE(share_within(got, want, 8), 0.995);
+}
+
+// The value after key on its line of a report.
+double value_of(const std::string& text, const std::string& key) {
+  const std::string l = line_of(text, key + " ");
+  return l.starts_with("missing") ? -1.0 : std::stod(l.substr(key.size() + 1));
+}
+
+// The segment area of the program with its libraries: carbon's tetrahedral
+// block at start, its picture, the free valence clicked becoming the
+// attachment atom (its pixel from the perspective of 45 degrees at zoom
+// 10), middle-button drags held within 5 and 120.
+TEST_F(BuilderScript, SegmentAreaPickAndZoom) {
+  const RunResult first = run({"--build"}, {"seg report " + file("r0.txt"), "seg png " + file("seg.png"), "quit"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string r0 = slurp(file("r0.txt"));
+  EXPECT_EQ(value_of(r0, "atoms"), 5);
+  EXPECT_EQ(value_of(r0, "attach"), 2);  // the first free valence (1-based)
+  EXPECT_EQ(value_of(r0, "zoom"), 10.0);
+  RgbImage got, want;
+  ASSERT_TRUE(read_png(file("seg.png"), got));
+  ASSERT_TRUE(read_png(std::string(BUILDER_TEST_DATA) + "/pictures/segment_carbon_17.png", want));
+  ASSERT_EQ(got.width, want.width);
+  ASSERT_EQ(got.height, want.height);
+  EXPECT_GE(share_within(got, want, 8), 0.995);
+  // free valence 3 of the block lies at (-1, -1, 1) x 0.303108891 angstrom
+  const double c = -0.303108891 * 1.88972666351, f = 1.0 / std::tan(22.5 * M_PI / 180.0);
+  const int w = got.width, h = got.height;
+  const int x = int(std::lround(w / 2.0 + f * c / (10.0 + c) * h / 2.0));
+  const int y = int(std::lround(h / 2.0 - f * c / (10.0 + c) * h / 2.0));
+  std::vector<std::string> steps = {"seg click " + std::to_string(x) + " " + std::to_string(y),
+                                    "seg report " + file("r1.txt")};
+  // a middle press records no position: a click where each drag starts
+  const std::string bottom = std::to_string(h - 1);
+  for (int k = 0; k < 4; ++k) {
+    steps.push_back("seg click 20 0");
+    steps.push_back("seg drag 20 0 20 " + bottom + " 2");
+  }
+  steps.push_back("seg report " + file("r2.txt"));
+  for (int k = 0; k < 4; ++k) {
+    steps.push_back("seg click 20 " + bottom);
+    steps.push_back("seg drag 20 " + bottom + " 20 0 2");
+  }
+  steps.push_back("seg report " + file("r3.txt"));
+  steps.push_back("quit");
+  const RunResult r = run({"--build"}, steps);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(value_of(slurp(file("r1.txt")), "attach"), 3);
+  EXPECT_EQ(value_of(slurp(file("r2.txt")), "zoom"), 120.0);
+  EXPECT_EQ(value_of(slurp(file("r3.txt")), "zoom"), 5.0);
 }
 
 // An untitled builder, and steps that only the viewer has end the run with
