@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kCarbon = 5, kNitrogen = 6, kHydrogen = 0, kOxygen = 7;
+constexpr int kCarbon = 5, kNitrogen = 6;
 
 // Names of the directory's entries that pass `keep`, in byte order.
 std::vector<std::string> listing(const std::string& dir, bool (*keep)(const fs::directory_entry&)) {
@@ -55,14 +55,6 @@ int bond_count(const Molecule& m, int a, int* code) {
       *code = m.bonds[j][2];
     }
   return n;
-}
-
-int first_neighbour(const Molecule& m, int a) {
-  for (int j = 0; j < m.n_bonds; ++j) {
-    if (m.bonds[j][0] == a) return m.bonds[j][1];
-    if (m.bonds[j][1] == a) return m.bonds[j][0];
-  }
-  return -1;
 }
 
 }  // namespace
@@ -187,22 +179,7 @@ std::string add_ext_user_fragment(const std::string& text) {
   return text + ".xlf";
 }
 
-int find_attach_atom(const Molecule* m) {
-  if (!m || m->n_atoms == 0) return -1;
-  for (int i = 0; i < m->n_atoms; ++i)
-    if (m->atom_types[std::size_t(i)] == kElementOO) return i;
-  int plain = -1;
-  for (int i = 0; i < m->n_atoms; ++i) {
-    int code = -1;
-    if (bond_count(*m, i, &code) != 1 || code != 0) continue;
-    if (plain < 0) plain = i;
-    const int nb = first_neighbour(*m, i);
-    const bool h_on_o = m->atom_types[std::size_t(i)] == kHydrogen && nb >= 0 &&
-                        m->atom_types[std::size_t(nb)] == kOxygen;
-    if (!h_on_o) return i;
-  }
-  return plain;
-}
+// find_attach_atom is the edits' (edit.cpp).
 
 float segment_zoom(const Molecule& m, bool block) {
   if (block) return 10.0f;

@@ -10,6 +10,8 @@
 #include "builder/core/edit.h"
 #include "builder/gui/bdraw.h"
 #include "builder/gui/steps.h"
+#include "builder/gui/clippage.h"
+#include "builder/gui/import.h"
 #include "builder/gui/popups.h"
 #include "builder/gui/segment.h"
 #include "builder/core/save.h"
@@ -46,8 +48,8 @@ const char* const kStyleNames[9] = {"CPK",  "Stick",        "Ball&Stick", "Tube"
 enum Cb {
   kNew = 1, kOpen, kSave, kQuit, kUndo, kRedo, kSelect, kBuildMode, kCenter, kFaceFront,
   kZoomAnim, kConnectAnim, kChiralAnim, kAutoSelect, kAutoTorsion, kViewMode, kDisplay,
-  kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo, kShot,
-  kHydroFill, kSegWin
+  kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo, kShot, kClip,
+  kImport, kHydroFill, kSegWin
 };
 constexpr int act(int cb, int a = 0) { return cb * 1000 + a; }
 
@@ -63,15 +65,15 @@ const MenuEntry kMenu[] = {
     {"/File/_Save", "<control>S", K::item, act(kSave, 0), nullptr},
     {"/File/Save As...", nullptr, K::item, act(kSave, 1), nullptr},
     {"/File/sep1", nullptr, K::separator, 0, nullptr},
-    {"/File/Import...", nullptr, K::item, act(kAbsent), nullptr},
+    {"/File/Import...", nullptr, K::item, act(kImport, 0), nullptr},
     {"/File/sep1", nullptr, K::separator, 0, nullptr},
     {"/File/Quit", "<control>Q", K::item, act(kQuit), nullptr},
     {"/_Edit", nullptr, K::branch, 0, nullptr},
     {"/Edit/Undo", "<control>Z", K::item, act(kUndo), nullptr},
     {"/Edit/Redo", "<control>Y", K::item, act(kRedo), nullptr},
-    {"/Edit/Cut", "<control>X", K::item, act(kAbsent), nullptr},
-    {"/Edit/_Copy", "<control>C", K::item, act(kAbsent), nullptr},
-    {"/Edit/Paste", "<control>V", K::item, act(kAbsent), nullptr},
+    {"/Edit/Cut", "<control>X", K::item, act(kClip, kClipCut), nullptr},
+    {"/Edit/_Copy", "<control>C", K::item, act(kClip, kClipCopy), nullptr},
+    {"/Edit/Paste", "<control>V", K::item, act(kClip, kClipPaste), nullptr},
     {"/Edit/Select _All", "<control>A", K::item, act(kSelect, 0), nullptr},
     {"/Edit/Select _None", "<control>N", K::item, act(kSelect, 1), nullptr},
     {"/Edit/_Inverse Selection", "<control>I", K::item, act(kSelect, 2), nullptr},
@@ -139,7 +141,7 @@ const MenuEntry kMenu[] = {
     {"/Display/Save Settings", nullptr, K::item, act(kSaveSettings), nullptr},
     {"/_Calculation", nullptr, K::branch, 0, nullptr},
     {"/Calculation/New", nullptr, K::item, act(kCalcNew), nullptr},
-    {"/Calculation/Browse", nullptr, K::item, act(kAbsent), nullptr},
+    {"/Calculation/Browse", nullptr, K::item, act(kImport, 1), nullptr},
     {"/Calculation/sep1", nullptr, K::separator, 0, nullptr},
     {"/_Window", nullptr, K::branch, 0, nullptr},
     {"/Window/Segment", nullptr, K::branch, 0, nullptr},
@@ -154,12 +156,10 @@ const MenuEntry kMenu[] = {
 
 // Entries whose work comes with the editing and optimisation parts.
 const char* const kStandIns[] = {
-    "/File/Import...", "/Edit/Cut", "/Edit/Copy", "/Edit/Paste",
     "/Build/Show Angle Presets", "/Build/Show Plane Shift", "/Build/Torsion Options",
     "/Optimize/Force Field", "/Optimize/Check Atom Types", "/Optimize/Options",
     "/Optimize/Constraints", "/Optimize/Optimize", "/Symmetry/Check Symmetry",
-    "/Symmetry/Superimpose", "/Symmetry/Options", "/Display/Options/Background",
-    "/Calculation/Browse"};
+    "/Symmetry/Superimpose", "/Symmetry/Options", "/Display/Options/Background"};
 
 struct ToolEntry {
   int number;
@@ -183,8 +183,7 @@ const ToolEntry kBottom[] = {
     {18, "Replace", 'r'},          {19, "Add Valence", 'r'},      {20, "Delete Valence", 'r'},
     {21, "Bond Order", 'r'}};
 // Buttons of commands that come with later parts.
-const char* const kTopStandIns[] = {"Optimize", "Check Symmetry", "Copy",
-                                    "Cut", "Paste", "Drawing Plane"};
+const char* const kTopStandIns[] = {"Optimize", "Check Symmetry", "Drawing Plane"};
 const char* const kValenceTools[] = {"Replace", "Add Valence", "Delete Valence", "Bond Order"};
 
 BuildDisp& bdisp(BuilderWindow& b) { return *b.model->build->bdisp; }
@@ -326,10 +325,14 @@ int open_builder_path(BuilderWindow& b, const std::string& path) {
   gtk_dialog_add_button(GTK_DIALOG(d), "gtk-cancel", GTK_RESPONSE_CANCEL);
   gtk_dialog_add_button(GTK_DIALOG(d), "New Orvane file", kAnswerNewFile);
   gtk_dialog_add_button(GTK_DIALOG(d), "Import", kAnswerImport);
-  // The clipboard comes with the editing part.
-  gtk_dialog_set_response_sensitive(GTK_DIALOG(d), kAnswerImport, FALSE);
   const int r = gtk_dialog_run(GTK_DIALOG(d));
   gtk_widget_destroy(d);
+  if (r == kAnswerImport) {
+    if (!vm) vm = bmodel_to_model(bm, std::cerr);
+    if (vm) model_into_clipboard(b, std::move(vm), 0, path);
+    if (note.size() >= 2) quick_message(note, "Autodetect", 0, GTK_WINDOW(b.window));
+    return 1;
+  }
   if (r != kAnswerNewFile) return 1;
   if (!bm) {
     model_to_bmodel(bm, vm, std::cerr);
@@ -529,6 +532,11 @@ void menu_cb(void* data, int action, GtkWidget* item) {
       break;
     }
     case kMovie: movie_show(b.movie, on); return;
+    case kClip: clipboard_command(b, a); return;
+    case kImport:
+      if (a == 0) import_select(b, 0);
+      else import_select_inponly(b);
+      return;
     case kHydroFill: {
       EditEnv env;
       env.history = &b.history;
@@ -539,6 +547,9 @@ void menu_cb(void* data, int action, GtkWidget* item) {
       sync_controls(b);
       break;
     }
+    case kSegWin:
+      if (on) seg_win_mode(b, a);
+      return;
     case kShot: {
       // the file dialog is modal: from an idle source
       static CaptureCounters counters;
@@ -607,6 +618,9 @@ void tool_clicked(GtkToolButton* button, gpointer data) {
     case 103: menu_cb(&b, act(kCenter, 0), nullptr); break;
     case 100: menu_cb(&b, act(kHydroFill), nullptr); break;
     case 106: menu_cb(&b, act(kFaceFront), nullptr); break;
+    case 108: clipboard_command(b, kClipCopy); break;
+    case 109: clipboard_command(b, kClipCut); break;
+    case 110: clipboard_command(b, kClipPaste); break;
     case 111: menu_cb(&b, act(kUndo), nullptr); break;
     case 112: menu_cb(&b, act(kRedo), nullptr); break;
     case 113: mb.set_active("/Display/Labels", on); break;
@@ -849,6 +863,19 @@ void build_mode_status_clicked(BuilderWindow& b) {
   b.menu->set_active(b.state.unrestricted ? "/Build/Mode/Restricted" : "/Build/Mode/Unrestricted",
                      true);
 }
+
+void builder_record_undo(BuilderWindow& b, int code) {
+  save_to_undo(b.history, *b.model, b.state, code, std::cerr);
+  sync_controls(b);
+}
+
+bool builder_may_discard(BuilderWindow& b) { return may_discard(b); }
+
+void builder_replace_model(BuilderWindow& b, std::unique_ptr<BModel> m, const std::string& name) {
+  replace_model(b, std::move(m), name);
+}
+
+void builder_new_model(BuilderWindow& b) { new_model(b); }
 
 int builder_save_as(BuilderWindow& b, const std::string& path) {
   const int r = save_build_model(path, *b.model, b.state, process_env(), std::cerr);

@@ -45,6 +45,7 @@ struct BuilderWindow {
   GtkWidget* graphics_window = nullptr;  // "Graphics Options" once made
   MovieWindow* movie = nullptr;          // "Frame Capture", made at start
   std::string conf_name;
+  std::unique_ptr<Clipboard> clipboard;  // the program's; none until a copy, cut or import
 };
 
 // The one builder window of the process (none before build_molecule).
@@ -79,5 +80,14 @@ GtkWidget* create_graphics_opt_builder_window(BModel* model, GtkWidget* glarea);
 void build_mode_status_clicked(BuilderWindow& b);
 // Saves under the name; the "Save" message on failure.
 int builder_save_as(BuilderWindow& b, const std::string& path);
+// Records undo entry `code` and keeps the Undo and Redo controls in step.
+void builder_record_undo(BuilderWindow& b, int code);
+// The unsaved-changes question before the model is replaced: false when
+// cancelled (or a chosen save did not happen).
+bool builder_may_discard(BuilderWindow& b);
+// The model read from a file, named `name`, replaces the window's.
+void builder_replace_model(BuilderWindow& b, std::unique_ptr<BModel> m, const std::string& name);
+// An empty, untitled model as "/File/New" gives.
+void builder_new_model(BuilderWindow& b);
 
 }  // namespace orvane

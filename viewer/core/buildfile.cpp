@@ -205,6 +205,19 @@ std::size_t print_xlb(std::string& buf, const Rows2<double>& coords,
   return before_end;
 }
 
+// Where the bond marker " B" of a fragment atom line begins: the line's
+// last "B" standing as a word (a blank before it, a blank or the end after
+// it) after at least four fields; npos when there is none.
+static std::size_t xlf_bond_marker(const std::string& line) {
+  const auto b = line.rfind('B');
+  if (b == std::string::npos || b == 0 || line[b - 1] != ' ') return std::string::npos;
+  if (b + 1 < line.size() && line[b + 1] != ' ' && line[b + 1] != '\t') return std::string::npos;
+  std::string w[4];
+  if (scan(std::string_view(line).substr(0, b - 1), w[0], w[1], w[2], w[3]) < 4)
+    return std::string::npos;
+  return b - 1;
+}
+
 std::unique_ptr<Model> read_xlf_input_file(const std::string& name, std::ostream& err) {
   InputFile f(name, err);
   if (!f.in) return nullptr;
@@ -227,9 +240,14 @@ std::unique_ptr<Model> read_xlf_input_file(const std::string& name, std::ostream
           src.unread(line);
           break;
         }
+        // The bond marker: the line's last "B" as a word after at least
+        // four fields; only the words before it are the atom's fields, so a
+        // type written as blanks is missing, never the marker.
+        const std::size_t mark = xlf_bond_marker(line);
+        const std::string_view fields = std::string_view(line).substr(0, mark);
         double x = 0, y = 0, z = 0;
         std::string sym, syb, uff;
-        const int n = scan(line, x, y, z, sym, syb, uff);
+        const int n = scan(fields, x, y, z, sym, syb, uff);
         if (n <= 3) {
           input_error(err, line);
           continue;
@@ -242,17 +260,15 @@ std::unique_ptr<Model> read_xlf_input_file(const std::string& name, std::ostream
         m->atom_sybyl_types[std::size_t(a)] = get_sybyl_type_num(syb);
         m->atom_uff_types[std::size_t(a)] = uff.empty() ? 0 : get_uff_type_num(uff);
         ++m->n_atoms;
-        // Bonds: " B " then pairs of atom (from 1) and code (1 to 5).
-        const auto last_b = line.rfind('B');
-        const auto mark = last_b == std::string::npos ? std::string::npos
-                                                       : line.find(" B ", last_b ? last_b - 1 : 0);
         if (mark == std::string::npos) continue;
-        Scan pairs(std::string_view(line).substr(mark + 3));
+        // Pairs of atom (from 1) and code (1 to 5); a bad pair is reported
+        // and skipped, a lone last number ignored.
+        Scan pairs(std::string_view(line).substr(mark + 2));
         int other = 0, code = 0;
-        while (pairs.get(other)) {
-          if (!pairs.get(code) || other <= 0 || code < 1 || code > 5) {
+        while (pairs.get(other) && pairs.get(code)) {
+          if (other <= 0 || code < 1 || code > 5) {
             report(err, name + ": orvane fragment format error on line:\n" + line);
-            break;
+            continue;
           }
           if (m->n_bonds == m->bond_capacity && !resize_model(m.get(), err)) return nullptr;
           m->bonds[m->n_bonds][0] = a;

@@ -31,6 +31,50 @@
 namespace orvane {
 namespace {
 
+namespace fs = std::filesystem;
+const std::string kData = BUILDER_TEST_DATA;
+
+std::string read_text(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Answers every message box that opens (with OK unless a test asks for
+// another answer), so modal dialogs end.
+int g_answer = GTK_RESPONSE_OK;
+std::vector<std::string> g_messages;  // "title|text" of each message box answered
+gboolean answer_dialogs(gpointer) {
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next)
+    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
+      if (GTK_IS_MESSAGE_DIALOG(l->data)) {
+        gchar* text = nullptr;
+        g_object_get(G_OBJECT(l->data), "text", &text, nullptr);
+        const char* title = gtk_window_get_title(GTK_WINDOW(l->data));
+        g_messages.push_back(std::string(title ? title : "") + "|" + (text ? text : ""));
+        g_free(text);
+      }
+      gtk_dialog_response(GTK_DIALOG(l->data), g_answer);
+    }
+  g_list_free(all);
+  return G_SOURCE_CONTINUE;
+}
+
+using testfix::pump;
+
+std::string field(GtkWidget* bar) {
+  // The message on top of a status bar.
+  GtkWidget* area = gtk_statusbar_get_message_area(GTK_STATUSBAR(bar));
+  GList* kids = gtk_container_get_children(GTK_CONTAINER(area));
+  std::string text = kids ? gtk_label_get_text(GTK_LABEL(kids->data)) : "";
+  g_list_free(kids);
+  return text;
+}
+
+class BuilderWindowTest : public testfix::BuilderWindowFixture {
+ protected:
+  static void SetUpTestSuite() { start_gtk(answer_dialogs); }
+};
 
 TEST_F(BuilderWindowTest, StartState) {
   BuilderWindow& b = open(dir_ + "/water.xlb");
@@ -310,6 +354,8 @@ TEST_F(BuilderWindowTest, GraphicsOptionsAndTheServiceTable) {
   EXPECT_EQ(t.current_action(3, 0, b.model.get()), 3);
 }
 
+using testfix::all_flags;
+using testfix::run_pumping;
 
 TEST_F(BuilderWindowTest, ToolbarClickAndAcceleratorThroughTheXServer) {
   BuilderWindow& b = open(dir_ + "/water.xlb");

@@ -17,6 +17,7 @@
 #include "builder/gui/steps.h"
 #include "builder/gui/tests/bwinfix.h"
 #include "builder/tests/bmodel_fix.h"
+#include "viewer/core/launch.h"
 #include "viewer/gui/image.h"
 #include "viewer/gui/scriptrun.h"
 
@@ -117,10 +118,25 @@ double dihedral(const double* a, const double* b, const double* c, const double*
   return std::atan2(y, x);
 }
 
-class Steps : public BuilderWindowTest {
+using testfix::all_flags;
+using testfix::pump;
+using testfix::run_pumping;
+
+// Dialogs that open answer OK.
+gboolean answer_ok(gpointer) {
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next)
+    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+      gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_OK);
+  g_list_free(all);
+  return G_SOURCE_CONTINUE;
+}
+
+class Steps : public testfix::BuilderWindowFixture {
  protected:
+  static void SetUpTestSuite() { start_gtk(answer_ok); }
   void SetUp() override {
-    BuilderWindowTest::SetUp();
+    BuilderWindowFixture::SetUp();
     std::ofstream(dir_ + "/peroxide.xlb")
         << "$ident: XLB (Orvane builder file)\n$coord 0.52917706\n"
            "   1.7000000000    1.6000000000    0.9000000000      H  H      H_    \n"
