@@ -17,6 +17,7 @@
 #include "builder/core/structure.h"
 #include "builder/gui/bdraw.h"
 #include "builder/gui/bwindow.h"
+#include "builder/gui/clippage.h"
 #include "builder/gui/segment.h"
 #include "viewer/calc/motion.h"
 #include "viewer/calc/trackball.h"
@@ -87,11 +88,6 @@ void set_pointer_for(BuilderWindow& b, GtkWidget* area, int code) {
   set_pointer(area, code);
 }
 
-void record(BuilderWindow& b, int code) {
-  save_to_undo(b.history, *b.model, b.state, code, std::cerr);
-  sync_controls(b);
-}
-
 void refresh_info(BuilderWindow& b) {
   if (builder_services().binfo_win_update) builder_services().binfo_win_update(nullptr, 0, b.window);
 }
@@ -115,6 +111,9 @@ EditEnv edit_env(BuilderWindow& b) {
   env.info_update = [&b] { refresh_info(b); };
   env.message = [&b](const char* title, const char* text) {
     quick_message(text, title, 0, GTK_WINDOW(b.window));
+  };
+  env.insert_model = [&b](BModel& m, BuildState& s, const Molecule& seg, const double* point) {
+    insert_segment_at(b, m, s, seg, point);
   };
   return env;
 }
@@ -518,7 +517,7 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
       if (is_atom(m, s.moving)) {
         s.moving = -1;
         if (d.auto_selection) auto_deselect(m, s);
-        record(b, 4);
+        builder_record_undo(b, 4);
       }
       break;
     case 5:
@@ -546,7 +545,7 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
       }
       std::fill_n(s.selbox, 4, -1);
       break;
-    case 10: record(b, 10); break;
+    case 10: builder_record_undo(b, 10); break;
     case 3:
       if (click) {
         int* f = nullptr;
@@ -554,7 +553,7 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
         EditEnv env = edit_env(b);
         add_atom(m, s, env, frag, *f, world);
         deselect_all(m, s);
-        record(b, 3);
+        builder_record_undo(b, 3);
       }
       break;
     case 11:
@@ -572,7 +571,7 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
         fuse_selected_bonds(m, s, env);
         select_info_bonds(m, s, s.rotation_bond);
         model_bonds_sel_2_atom_sel(m, m.sel_bonds[0], m.sel_bonds[1], m.sel_bonds[2]);
-        record(b, 13);
+        builder_record_undo(b, 13);
       } else {
         s.fuse_records[0][kFuseBond] = s.fuse_records[1][kFuseBond] = -1;
       }
@@ -583,7 +582,7 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
         EditEnv env = edit_env(b);
         replace_atom(m, s, env, picked);
         s.anchor_atom = -1;
-        record(b, 18);
+        builder_record_undo(b, 18);
       }
       break;
     case 20:
@@ -591,7 +590,7 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
         EditEnv env = edit_env(b);
         remove_atom_force(m, s, env, picked);
         s.anchor_atom = -1;
-        record(b, 20);
+        builder_record_undo(b, 20);
       }
       break;
     case 31:
@@ -599,7 +598,7 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
         if (connectable(m, s, picked)) {
           EditEnv env = edit_env(b);
           create_bond_between(m, s, env, s.anchor_atom, picked);
-          record(b, 31);
+          builder_record_undo(b, 31);
         } else if (!s.unrestricted) {
           quick_message("Cannot connect.  Switch to Unrestricted mode\nin Build/Mode to make these "
                         "connections.",
@@ -614,14 +613,14 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
         EditEnv env = edit_env(b);
         add_atom(m, s, env, frag, *f, world);
         deselect_all(m, s);
-        record(b, 32);
+        builder_record_undo(b, 32);
       }
       s.connect_atom = -1;
       break;
     case 39:
       if (click && cat >= 2) {
         EditEnv env = edit_env(b);
-        if (add_valence(m, s, env, picked) >= 0) record(b, 19);
+        if (add_valence(m, s, env, picked) >= 0) builder_record_undo(b, 19);
       }
       break;
     case 40:
@@ -651,7 +650,7 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
           EditEnv env = edit_env(b);
           change_chirality(m, s, env, s.chiral_bonds[0], bond);
           deselect_all(m, s);
-          record(b, 53);
+          builder_record_undo(b, 53);
         } else {
           s.chiral_bonds[1] = -1;
         }
@@ -665,7 +664,7 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
       if (cat >= 2) {
         m.sel_atoms[0] = picked;
         center_model(m, s, 2, kCenterGeometry, d.plane_corners);
-        record(b, 14);
+        builder_record_undo(b, 14);
       } else {
         m.sel_atoms[0] = -1;
       }
@@ -678,7 +677,7 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
           bond = get_bond_number(m, picked, get_bond_pair(m, picked));
         if (bond >= 0) {
           set_bond_order(m, s, bond, s.bond_order_choice);
-          record(b, 21);
+          builder_record_undo(b, 21);
         }
         set_pointer(area, -34);
       }
@@ -694,7 +693,7 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
         double p[3] = {0.0, 0.0, 0.0};
         if (coordinates_dialog(GTK_WINDOW(b.window), p) == 1) {
           move_selection_to(m, s, s.orient_atom, p);
-          record(b, 25);
+          builder_record_undo(b, 25);
         }
         s.orient_atom = -1;
         deselect_all(m, s);
