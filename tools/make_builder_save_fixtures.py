@@ -8,10 +8,13 @@ type "unknown", which the builder writes as two blanks.
 
 Run from anywhere: python3 tools/make_builder_save_fixtures.py
 """
-import math
 import os
 
 import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from vec3 import bend, cross, dihedral, dot, norm, sub  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 OUT = os.path.join(ROOT, "builder", "tests", "data")
@@ -29,28 +32,6 @@ def f32(x):
     return struct.unpack("f", struct.pack("f", x))[0]
 
 MASS = {0: f32(1.008), 7: f32(15.999)}  # the element table's floats
-
-def sub(a, b):
-    return [a[k] - b[k] for k in range(3)]
-
-def dot(a, b):
-    return sum(a[k] * b[k] for k in range(3))
-
-def cross(a, b):
-    return [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]]
-
-def norm(a):
-    return math.sqrt(dot(a, a))
-
-def bend(p1, p2, p3):
-    u, v = sub(p1, p2), sub(p3, p2)
-    return math.degrees(math.acos(dot(u, v) / (norm(u) * norm(v))))
-
-def dihedral(p1, p2, p3, p4):
-    b1, b2, b3 = sub(p2, p1), sub(p3, p2), sub(p4, p3)
-    n1, n2 = cross(b1, b2), cross(b2, b3)
-    u2 = [x / norm(b2) for x in b2]
-    return math.degrees(math.atan2(dot(cross(n1, n2), u2), dot(n1, n2)))
 
 xyz = [a[4:7] for a in ATOMS]
 

@@ -20,6 +20,9 @@ struct BuildState {
   int connect_atom = -1;
   int rotation_bond = -1;
   int length_bond = -1;
+  double length_dir[3] = {0.0, 0.0, 0.0};  // unit vector of a length drag
+  double bend_axis[3] = {0.0, 0.0, 1.0};   // axis of an angle drag or preset
+  double saved_torsion = 0.0;  // degrees: the angle or torsion when its bonds were picked
   int angle_bonds[2] = {-1, -1};
   int torsion_bonds[3] = {-1, -1, -1};
   int chiral_bonds[2] = {-1, -1};

@@ -18,6 +18,7 @@
 #include "builder/core/select.h"
 #include "builder/core/status.h"
 #include "builder/core/structure.h"
+#include "builder/gui/presets.h"
 #include "viewer/calc/capture.h"
 #include "viewer/core/config.h"
 #include "viewer/core/fileutil.h"
@@ -49,7 +50,7 @@ enum Cb {
   kNew = 1, kOpen, kSave, kQuit, kUndo, kRedo, kSelect, kBuildMode, kCenter, kFaceFront,
   kZoomAnim, kConnectAnim, kChiralAnim, kAutoSelect, kAutoTorsion, kViewMode, kDisplay,
   kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo, kShot, kClip,
-  kImport, kHydroFill, kSegWin
+  kImport, kHydroFill, kSegWin, kPresets
 };
 constexpr int act(int cb, int a = 0) { return cb * 1000 + a; }
 
@@ -88,7 +89,7 @@ const MenuEntry kMenu[] = {
     {"/Build/Face Front", nullptr, K::item, act(kFaceFront), nullptr},
     {"/Build/_Hydrogen Fill", "<control>H", K::item, act(kHydroFill), nullptr},
     {"/Build/sp1", nullptr, K::separator, 0, nullptr},
-    {"/Build/Show Angle Presets", nullptr, K::check, act(kAbsent), nullptr},
+    {"/Build/Show Angle Presets", nullptr, K::check, act(kPresets), nullptr},
     {"/Build/Show Plane Shift", nullptr, K::check, act(kAbsent), nullptr},
     {"/Build/Zoom Animation", nullptr, K::check, act(kZoomAnim), nullptr},
     {"/Build/Connect Animation", nullptr, K::check, act(kConnectAnim), nullptr},
@@ -156,7 +157,7 @@ const MenuEntry kMenu[] = {
 
 // Entries whose work comes with the editing and optimisation parts.
 const char* const kStandIns[] = {
-    "/Build/Show Angle Presets", "/Build/Show Plane Shift", "/Build/Torsion Options",
+    "/Build/Show Plane Shift", "/Build/Torsion Options",
     "/Optimize/Force Field", "/Optimize/Check Atom Types", "/Optimize/Options",
     "/Optimize/Constraints", "/Optimize/Optimize", "/Symmetry/Check Symmetry",
     "/Symmetry/Superimpose", "/Symmetry/Options", "/Display/Options/Background"};
@@ -550,6 +551,7 @@ void menu_cb(void* data, int action, GtkWidget* item) {
     case kSegWin:
       if (on) seg_win_mode(b, a);
       return;
+    case kPresets: rotation_toggle(b, on); return;
     case kShot: {
       // the file dialog is modal: from an idle source
       static CaptureCounters counters;
@@ -1056,6 +1058,7 @@ int open_builder(const std::string& file, int gl_mode) {
   mb.set_active("/Build/Zoom Animation", o.zoom_anim);
   mb.set_active("/Build/Connect Animation", o.connect_anim);
   mb.set_active("/Build/Chiral Animation", o.chiral_anim);
+  mb.set_active("/Build/Show Angle Presets", o.angle_presets);
   mb.set_active("/Display/Coordinates", o.coordinates);
   mb.set_active("/Display/Labels", o.labels);
   mb.set_active("/Display/Hydrogen Hide", o.hydro_hide);

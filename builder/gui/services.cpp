@@ -4,6 +4,7 @@
 #include "builder/core/actions.h"
 #include "builder/gui/bwindow.h"
 #include "builder/gui/steps.h"
+#include "builder/gui/presets.h"
 #include "viewer/calc/cmdline.h"
 #include "viewer/core/services.h"
 
@@ -31,11 +32,18 @@ Widget graphics_window(BModel* model, Widget glarea) {
   return create_graphics_opt_builder_window(model, static_cast<GtkWidget*>(glarea));
 }
 
+// Rewrites the info text of the builder window (the widget is any of its
+// widgets).
+void info_update(void*, int, Widget) {
+  if (BuilderWindow* b = builder_window()) binfo_win_update(*b);
+}
+
 const bool g_registered = [] {
   builder_services().build_molecule = build_molecule;
   builder_services().current_action = action_of;
   builder_services().create_graphics_opt_builder_window = graphics_window;
   builder_services().script_step = builder_script_step;
+  builder_services().binfo_win_update = info_update;
   return true;
 }();
 

@@ -18,10 +18,13 @@
 #include "builder/gui/bdraw.h"
 #include "builder/gui/bwindow.h"
 #include "builder/gui/clippage.h"
+#include "builder/gui/presets.h"
 #include "builder/gui/segment.h"
 #include "viewer/calc/motion.h"
 #include "viewer/calc/trackball.h"
+#include "viewer/calc/geometry.h"
 #include "viewer/core/bonds.h"
+#include "viewer/core/vectors.h"
 #include "viewer/core/services.h"
 #include "viewer/gui/cursors.h"
 #include "viewer/gui/dialogs.h"
@@ -88,9 +91,7 @@ void set_pointer_for(BuilderWindow& b, GtkWidget* area, int code) {
   set_pointer(area, code);
 }
 
-void refresh_info(BuilderWindow& b) {
-  if (builder_services().binfo_win_update) builder_services().binfo_win_update(nullptr, 0, b.window);
-}
+void refresh_info(BuilderWindow& b) { binfo_win_update(b); }
 
 bool is_bond(const BModel& m, int picked) { return picked >= m.n_atoms && picked < m.n_atoms + m.n_bonds; }
 
@@ -301,6 +302,7 @@ gboolean build_glarea_button_press(GtkWidget* area, GdkEventButton* e, gpointer)
         set_pointer(area, -37);
       }
       break;
+    case 10: rot_angle_win_update(b); break;
     case 18: case 31: case 32: s.anchor_atom = picked; break;
     case 22: s.rotation_bond = -1; break;
     case 23: zoom_out(b.view, m); break;
@@ -311,6 +313,11 @@ gboolean build_glarea_button_press(GtkWidget* area, GdkEventButton* e, gpointer)
     case 44:
       s.rotation_bond = s.length_bond;
       optimize_bond(m, s, s.rotation_bond);
+      deselect_all(m, s);
+      break;
+    case 50:
+      s.rotation_bond = s.rotate_info_bonds[1];
+      torsion_adjust(b);
       deselect_all(m, s);
       break;
     default: break;
@@ -354,11 +361,29 @@ gboolean build_glarea_motion_notify(GtkWidget* area, GdkEventMotion* e, gpointer
         coords = true;
       }
       break;
+    case 7:
+      set_pointer(area, -10);
+      change_bond_length(m, s, drag_angle(dy, int(h), ev.shift));
+      refresh_info(b);
+      builder_redraw(b);
+      coords = true;
+      break;
+    case 8:
+    case 9:
+      set_pointer(area, -10);
+      if (action == 8) change_bond_angle(m, s, drag_angle(dy, int(h), ev.shift));
+      else change_bond_torsion(m, s, drag_angle(dy, int(h), ev.shift));
+      rot_angle_win_update(b);
+      refresh_info(b);
+      builder_redraw(b);
+      break;
     case 10:
+    case 42:
       set_pointer(area, -10);
       rotate_about_bond(m, s, drag_angle(dy, int(h), ev.shift));
-      select_info_bonds(m, s, s.rotation_bond);
+      if (action == 10) select_info_bonds(m, s, s.rotation_bond);
       refresh_info(b);
+      rot_angle_win_update(b);
       builder_redraw(b);
       break;
     case 22:
@@ -545,7 +570,57 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
       }
       std::fill_n(s.selbox, 4, -1);
       break;
-    case 10: builder_record_undo(b, 10); break;
+    case 7:
+    case 10: builder_record_undo(b, action); break;
+    case 8:
+    case 9:
+      rot_angle_win_update(b);
+      refresh_info(b);
+      builder_record_undo(b, action);
+      break;
+    case 43:
+      if (click && cat == 1) {
+        const int bond = picked - m.n_atoms;
+        s.length_bond = bond;
+        select_bond_length_selection(m, s, bond);
+        normalize_2p(m.atom_coords[m.bonds[bond][0]], m.atom_coords[m.bonds[bond][1]], s.length_dir);
+      }
+      break;
+    case 45:
+    case 47:
+      if (click && cat == 1) (action == 45 ? s.angle_bonds[0] : s.torsion_bonds[0]) = picked - m.n_atoms;
+      break;
+    case 46:
+      if (click && cat == 1 && picked - m.n_atoms != s.angle_bonds[0] &&
+          model_bonds_connected(m, picked - m.n_atoms, s.angle_bonds[0])) {
+        s.angle_bonds[1] = picked - m.n_atoms;
+        select_bond_angle_selection(m, s, s.angle_bonds[0], s.angle_bonds[1]);
+        int* ia = m.sel_atoms;
+        model_bonds_2_unique_atoms(m, s.angle_bonds[0], s.angle_bonds[1], ia[0], ia[1], ia[3]);
+        get_normal_to_plane_3p(m.atom_coords[ia[1]], m.atom_coords[ia[0]], m.atom_coords[ia[3]],
+                               s.bend_axis);
+        s.saved_torsion = b_xal_style_bend(m, ia[0], ia[1], ia[3]);
+      }
+      break;
+    case 48:
+      if (click && cat == 1 && picked - m.n_atoms != s.torsion_bonds[0] &&
+          model_bonds_connected(m, picked - m.n_atoms, s.torsion_bonds[0]))
+        s.torsion_bonds[1] = picked - m.n_atoms;
+      break;
+    case 49: {
+      const int bond = picked - m.n_atoms;
+      if (click && cat == 1 && bond != s.torsion_bonds[0] && bond != s.torsion_bonds[1] &&
+          model_bonds_connected(m, bond, s.torsion_bonds[1])) {
+        s.torsion_bonds[2] = bond;
+        select_bond_torsion_selection(m, s, s.torsion_bonds[0], s.torsion_bonds[1], bond);
+        s.rotation_bond = s.torsion_bonds[1];
+        select_info_bonds(m, s, s.rotation_bond);
+        model_bonds_sel_2_atom_sel(m, m.sel_bonds[0], m.sel_bonds[1], m.sel_bonds[2]);
+        const int* ia = m.sel_atoms;
+        s.saved_torsion = b_xal_style_torsion(m, ia[0], ia[1], ia[2], ia[3]);
+      }
+      break;
+    }
     case 3:
       if (click) {
         int* f = nullptr;
@@ -701,19 +776,29 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
       }
       break;
     case 51:
+      rot_angle_win_update(b);
+      refresh_info(b);
       if (click && cat == 1) {
         const int bond = picked - m.n_atoms;
-        select_rotation_bond(m, s, bond, 1, 0);
+        select_rotation_bond(m, s, bond, 1, s.rotate_section);
+        select_rotate_about_bond_info_bonds(m, s, bond);
         select_info_bonds(m, s, s.rotation_bond);
         model_bonds_sel_2_atom_sel(m, m.sel_bonds[0], m.sel_bonds[1], m.sel_bonds[2]);
+        const int* ia = m.sel_atoms;
+        if (is_atom(m, ia[0]) && is_atom(m, ia[1]) && is_atom(m, ia[2]) && is_atom(m, ia[3]))
+          s.saved_torsion = get_torsion(m.atom_coords[ia[0]], m.atom_coords[ia[1]],
+                                        m.atom_coords[ia[2]], m.atom_coords[ia[3]]);
       }
-      refresh_info(b);
       break;
     default:
       set_pointer_for(b, area, 0);
       break;
   }
   s.anchor_atom = -1;
+  if (s.rotation_bond != -1 || s.angle_bonds[1] != -1) show_angle_preset_window(b, 1);
+  else if (s.angle_bonds[0] == -1) show_angle_preset_window(b, 0);
+  if (s.rotation_bond != -1 && s.build_mode == 10 && s.rotate_info_bonds[2] == -1)
+    show_angle_preset_window(b, 0);
   builder_redraw(b);
   return TRUE;
 }

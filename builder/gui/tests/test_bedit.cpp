@@ -181,8 +181,8 @@ TEST_F(BuilderEdit, InsertOnAClickAndNotOnAFourPixelDrag) {
 }
 
 TEST_F(BuilderEdit, ZoomDragHeldWithinFiveAndFourHundred) {
-  const RunResult r = run("water.xlb", {"drag 200 100 200 4100 2", "view " + file("far.txt"),
-                                        "drag 200 4100 200 100 2", "view " + file("near.txt"),
+  const RunResult r = run("water.xlb", {"drag 200 100 200 40100 2", "view " + file("far.txt"),
+                                        "drag 200 40100 200 100 2", "view " + file("near.txt"),
                                         "drag 200 100 200 101 2", "view " + file("step.txt")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(slurp(file("far.txt")).substr(0, 9), "zoom 400\n");

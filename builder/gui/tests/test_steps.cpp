@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -218,8 +219,8 @@ TEST_F(Steps, LeftDragTurnsTheViewAboutTheScreenAxisAcrossIt) {
   drag(b, w / 2 - 50, mid, w / 2 + 50, mid, 1);  // across the middle: about the screen's y axis
   const float* q = b.view.quat;
   EXPECT_GT(std::abs(q[1]), 0.1f);
-  EXPECT_NEAR(q[0], 0.0f, 1e-6);
-  EXPECT_NEAR(q[2], 0.0f, 1e-6);
+  // about y (an odd height puts the row half a pixel off the middle)
+  EXPECT_LT(std::abs(q[0]) + std::abs(q[2]), 0.01f * std::abs(q[1]));
   EXPECT_EQ(coords(*b.model), before);
   EXPECT_EQ(bdisp(b).sphere_quality, sphere);  // the rotation quality ends with the drag
   // Shift+left: about the screen's z axis, 400 degrees per height
