@@ -18,12 +18,14 @@
 #include "builder/gui/bdraw.h"
 #include "builder/gui/bwindow.h"
 #include "builder/gui/clippage.h"
+#include "builder/gui/libpages.h"
 #include "builder/gui/presets.h"
 #include "builder/gui/segment.h"
 #include "viewer/calc/motion.h"
 #include "viewer/calc/trackball.h"
 #include "viewer/calc/geometry.h"
 #include "viewer/core/bonds.h"
+#include "viewer/core/elements.h"
 #include "viewer/core/vectors.h"
 #include "viewer/core/services.h"
 #include "viewer/gui/cursors.h"
@@ -912,13 +914,31 @@ int builder_script_step(const std::string& op, const std::string& rest, std::str
     gesture(b.glarea, x, y, x2, y2, button);
     return 1;
   }
-  if (op == "view") {  // view <file>: the eye distance and the orientation
+  if (op == "view") {  // view <file>: the eye distance, the orientation, the Undo tooltip
     std::ofstream out(rest);
     char text[160];
     std::snprintf(text, sizeof text, "zoom %.6g\nquat %.6g %.6g %.6g %.6g\n", b.view.zoom,
                   b.view.quat[0], b.view.quat[1], b.view.quat[2], b.view.quat[3]);
     out << text;
+    GtkWidget* undo = builder_button(b, "Undo");
+    gchar* tip = undo ? gtk_widget_get_tooltip_text(undo) : nullptr;
+    out << "undo " << (tip ? tip : "") << "\n";
+    g_free(tip);
     if (!out) why = "cannot write " + rest;
+    return 1;
+  }
+  if (op == "element") {  // element <symbol> [configuration]: the Building Blocks choice
+    std::istringstream in(rest);
+    std::string symbol;
+    int config = -1;
+    in >> symbol >> config;
+    const int e = get_atom_type_num(symbol);
+    if (e < 0 || e > 108) {
+      why = "no element " + symbol;
+      return 1;
+    }
+    cur_element_changed(b, e);
+    if (config >= 0 && !hybrid_button_clicked(b, config)) why = "no configuration " + rest;
     return 1;
   }
   return -1;

@@ -49,8 +49,9 @@ bool window_point(const BuilderWindow& b, const double* p, int& x, int& y);
 // The builder's test-script steps: "tool <tooltip>", "pick atom|bond <n>
 // [button]" (1-based), "pickdrag atom|bond <n> <dx> <dy> [button]" and
 // "pickdrag atom|bond <n> to atom|bond <m> [button]" (a hover at the
-// start, the press, four motions, the release) and "view
-// <file>" (eye distance and orientation). 1 done, -1 not such a step.
+// start, the press, four motions, the release), "view <file>" (eye
+// distance, orientation and the Undo tooltip) and "element <symbol>
+// [configuration]" (the Building Blocks choice). 1 done, -1 not such a step.
 int builder_script_step(const std::string& op, const std::string& rest, std::string& why);
 
 }  // namespace orvane

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,8 +71,13 @@ class BuilderEdit : public Window {
           "$connectivity\n1 2 1\n1 3 1\n$end\n");
   }
   void write(const std::string& name, const std::string& text) { std::ofstream(file(name)) << text; }
-  RunResult run(const std::string& start, std::vector<std::string> script) {
-    SetEnv conf("ORVANE_CONF", std::string(ORVANE_VIEWER_TEST_DATA) + "/../../data/orvane.conf");
+  // The builder on a start file (none there: a new model of that name)
+  // with the program's configuration, or the one named.
+  RunResult run(const std::string& start, std::vector<std::string> script,
+                const std::string& conf_file = "") {
+    SetEnv conf("ORVANE_CONF", conf_file.empty() ? std::string(ORVANE_VIEWER_TEST_DATA) +
+                                                       "/../../data/orvane.conf"
+                                                 : conf_file);
     script.push_back("quit");
     return Window::run({"--build", file(start)}, script);
   }
@@ -87,6 +93,44 @@ class BuilderEdit : public Window {
     return all;
   }
 };
+
+// Carbon in its tetrahedral configuration (17) inserted by a click, a
+// second one attached at a free valence, Hydrogen Fill: ethane. The same
+// from the configuration's template when the element has no block.
+TEST_F(BuilderEdit, EthaneFromTwoCarbonsAndHydrogenFill) {
+  std::filesystem::create_directories(file("noblocks/Sybyl5.2"));
+  std::filesystem::create_directories(file("noblocks/Universal"));
+  for (const bool blocks : {true, false}) {
+    if (!blocks) {
+      std::istringstream in(slurp(std::string(ORVANE_VIEWER_TEST_DATA) + "/../../data/orvane.conf"));
+      std::ofstream out(file("noblocks.conf"));
+      for (std::string l; std::getline(in, l);)
+        out << (l.starts_with("basic_blocks") ? "basic_blocks " + file("noblocks") : l) << "\n";
+    }
+    const std::string saved = blocks ? "ethane.xlb" : "ethane_t.xlb";
+    const RunResult r =
+        run("empty.xlb",
+            join({{"element C 17", "tool Add/Attach/Connect", "click 60 60", "pick atom 2",
+                   "menu /Build/Hydrogen Fill", "view " + file("v.txt")},
+                  save_as(saved)}),
+            blocks ? "" : file("noblocks.conf"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Saved s = read_saved(file(saved));
+    ASSERT_EQ(s.elements.size(), 8u) << slurp(file(saved));
+    EXPECT_EQ(s.bonds.size(), 7u);
+    EXPECT_EQ(s.count("C"), 2);
+    EXPECT_EQ(s.count("H"), 6);
+    for (const auto& b : s.bonds) {
+      const std::string e1 = s.elements[std::size_t(b[0] - 1)], e2 = s.elements[std::size_t(b[1] - 1)];
+      EXPECT_EQ(b[2], 1);
+      // C-C 2.93 bohr; C-H sqrt(2.93 1.42) = 2.040 bohr
+      EXPECT_NEAR(s.distance(b[0], b[1]), e1 == e2 ? 2.93 : std::sqrt(2.93 * 1.42), 1e-6)
+          << e1 << e2;
+    }
+    EXPECT_NE(slurp(file("v.txt")).find("undo Undo Hydrogen Fill\n"), std::string::npos)
+        << slurp(file("v.txt"));
+  }
+}
 
 TEST_F(BuilderEdit, BondOrderCyclesOnClicksOnly) {
   // O-H: single (file 1) -> double -> triple; a 4-pixel drag changes nothing
