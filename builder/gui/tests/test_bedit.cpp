@@ -111,8 +111,8 @@ TEST_F(BuilderEdit, EthaneFromTwoCarbonsAndHydrogenFill) {
     const RunResult r =
         run("empty.xlb",
             join({{"element C 17", "tool Add/Attach/Connect", "click 60 60", "pick atom 2",
-                   "menu /Build/Hydrogen Fill", "view " + file("v.txt")},
-                  save_as(saved)}),
+                   "menu /Build/Hydrogen Fill"},
+                  save_as(saved), {"view " + file("v.txt")}}),
             blocks ? "" : file("noblocks.conf"));
     ASSERT_EQ(r.status, 0) << r.err;
     const Saved s = read_saved(file(saved));
