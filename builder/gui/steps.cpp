@@ -414,6 +414,16 @@ gboolean build_glarea_motion_notify(GtkWidget* area, GdkEventMotion* e, gpointer
       set_pointer(area, -51);
       coords = true;
       break;
+    case 15: {
+      set_pointer(area, -15);
+      const double ax = double(x - g.last[0]) / w * 400.0 * kDeg;
+      const double ay = dy / h * 400.0 * kDeg;
+      reorient(m, s, b.view, ax, ay, ev.shift);
+      rot_angle_win_update(b);
+      refresh_info(b);
+      builder_redraw(b);
+      break;
+    }
     case 13:
     case 40: {
       const bool ok = is_bond(m, picked) &&
@@ -693,6 +703,12 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
         builder_record_undo(b, 32);
       }
       s.connect_atom = -1;
+      break;
+    case 38:
+      if (click && cat >= 2) {
+        s.orient_atom = picked;
+        if (bdisp(b).auto_selection) auto_select(m, s, picked, std::cerr);
+      }
       break;
     case 39:
       if (click && cat >= 2) {
