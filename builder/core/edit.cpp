@@ -374,15 +374,10 @@ void remove_atom_force(BModel& m, BuildState& s, EditEnv& env, int i) {
     info(env);
     return;
   }
-  m.n_atoms -= 1;
-  const int n = m.n_atoms;
-  const std::size_t si = std::size_t(i), sn = std::size_t(n);
-  m.atom_types[si] = m.atom_types[sn];
-  m.atom_sybyl_types[si] = m.atom_sybyl_types[sn];
-  m.atom_uff_types[si] = m.atom_uff_types[sn];
-  std::copy_n(m.atom_coords[n], 3, m.atom_coords[i]);
-  m.atom_types[sn] = -1;
+  const int n = m.n_atoms - 1;  // the atom that moves into slot i
   if (s.anchor_atom == i || s.anchor_atom == n) s.anchor_atom = -1;
+  // Its bonds first, so their flags and the rotation bond follow the rows;
+  // then the atom goes as from a fragment (the last atom into its slot).
   for (int k = 0; k < m.n_bonds;) {
     if (m.bonds[k][0] != i && m.bonds[k][1] != i) {
       ++k;
@@ -394,9 +389,8 @@ void remove_atom_force(BModel& m, BuildState& s, EditEnv& env, int i) {
     if (s.rotation_bond == last) s.rotation_bond = k;
     k = 0;
   }
-  for (int k = 0; k < m.n_bonds; ++k)
-    for (int e = 0; e < 2; ++e)
-      if (m.bonds[k][e] == n) m.bonds[k][e] = i;
+  remove_atom_in_fragment(m, i, err_of(env));
+  const std::size_t si = std::size_t(i), sn = std::size_t(n);
   auto& sel = m.build->sel_full;
   auto& hid = m.build->hidden;
   sel[si] = sel[sn];
