@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "builder/core/edit.h"
 #include "viewer/core/config.h"
 
 namespace orvane {
@@ -158,6 +159,7 @@ TorsionSearch torsion_adjust(BuilderWindow& b) {
   TorsionSearchHooks hooks;
   hooks.redraw = [&b] { builder_redraw(b); };
   hooks.info_update = [&b] { binfo_win_update(b); };
+  hooks.fix_bond = [](BModel& m, BuildState& s, int bond) { optimize_bond(m, s, bond); };
   const TorsionSearch r = auto_torsion_adjust(*b.model, b.state, std::cerr, std::cout, hooks);
   binfo_win_update(b);
   builder_redraw(b);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/core/edit.h"
 #include "builder/core/geomedit.h"
 #include "builder/core/select.h"
 #include "builder/tests/bmodel_fix.h"
@@ -330,18 +331,25 @@ TEST(TorsionSearch, FreeValencesSearchAsHydrogensAndTurnBack) {
   b.m->atom_uff_types[11] = 0;
   b.pick_central();
   std::vector<std::pair<int, int>> fixed;  // bond, element of atom 11 then
+  std::vector<double> lengths;             // C-atom 11 after the bond's length is set
   TorsionSearchHooks hooks;
-  hooks.fix_bond = [&](BModel& m, BuildState&, int bond) {
+  hooks.fix_bond = [&](BModel& m, BuildState& s, int bond) {
     int selected = 0;
     for (int i = 0; i < m.n_atoms; ++i) selected += m.build->sel_full[std::size_t(i)];
     EXPECT_EQ(selected, 1);
     EXPECT_EQ(m.build->sel_full[11], 1);
     fixed.push_back({bond, m.atom_types[11]});
+    optimize_bond(m, s, bond);
+    lengths.push_back(dist(m, 3, 11));
   };
   std::ostringstream err, out;
   EXPECT_TRUE(auto_torsion_adjust(*b.m, b.s, err, out, hooks).searched);
   const std::vector<std::pair<int, int>> want = {{10, 0}, {10, kElementOO}};
   EXPECT_EQ(fixed, want);
+  // C-H sqrt(2.93 * 1.42) bohr for the search, the free valence 0.525 A after.
+  ASSERT_EQ(lengths.size(), 2u);
+  EXPECT_NEAR(lengths[0], std::sqrt(2.93 * 1.42), 1e-6);
+  EXPECT_NEAR(lengths[1], 0.525 * 1.88972666351, 1e-6);
   EXPECT_EQ(b.m->atom_types[11], kElementOO);
   EXPECT_EQ(b.m->atom_sybyl_types[11], 32);
   EXPECT_EQ(b.m->atom_uff_types[11], 0);
