@@ -35,22 +35,23 @@ void hide_changed(GtkMenuItem* item, gpointer index) {
   click_owner(item, "tlb_hide");
 }
 
-void move_changed(GtkMenuItem* item, gpointer index) {
+// Move and Select: the variant, the owner clicked, then the tool of the
+// variant (plain or other) and the status line.
+void tool_variant(GtkMenuItem* item, gpointer index, int BuildState::*field, int plain, int other) {
   if (!chosen(item)) return;
   BuilderWindow& b = bw();
-  b.state.move_to = GPOINTER_TO_INT(index);
+  b.state.*field = GPOINTER_TO_INT(index);
   click_owner(item, "tlb_select");
-  b.state.build_mode = b.state.move_to ? 25 : 4;
+  b.state.build_mode = b.state.*field ? other : plain;
   set_status_message(b);
 }
 
+void move_changed(GtkMenuItem* item, gpointer index) {
+  tool_variant(item, index, &BuildState::move_to, 4, 25);
+}
+
 void select_changed(GtkMenuItem* item, gpointer index) {
-  if (!chosen(item)) return;
-  BuilderWindow& b = bw();
-  b.state.select_segment = GPOINTER_TO_INT(index);
-  click_owner(item, "tlb_select");
-  b.state.build_mode = b.state.select_segment ? 24 : 5;
-  set_status_message(b);
+  tool_variant(item, index, &BuildState::select_segment, 5, 24);
 }
 
 void bond_rotation_changed(GtkMenuItem* item, gpointer index) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "viewer/gui/image.h"
@@ -32,6 +33,19 @@ class BuilderScript : public Window {
     return Window::run(args, script);
   }
 };
+
+// A picture the program wrote against the committed one: the same size,
+// each channel within 8 on at least 99.5 % of the pixels; its size.
+std::pair<int, int> expect_picture(const std::string& path, const std::string& committed) {
+  RgbImage got, want;
+  EXPECT_TRUE(read_png(path, got)) << path;
+  EXPECT_TRUE(read_png(std::string(BUILDER_TEST_DATA) + "/pictures/" + committed, want));
+  EXPECT_EQ(got.width, want.width) << committed;
+  EXPECT_EQ(got.height, want.height) << committed;
+  if (got.width == want.width && got.height == want.height)
+    EXPECT_GE(share_within(got, want, 8), 0.995) << committed;
+  return {got.width, got.height};
+}
 
 // The line of a report that begins with key.
 std::string line_of(const std::string& text, const std::string& key) {
@@ -73,12 +87,7 @@ TEST_F(BuilderScript, StatusFieldsMessageAndPicture) {
             "title: Orvane: Unrestricted Mode\nUnrestricted Mode: Arbitrary bonding enabled.\n"
             "Force field optimization may fail.");
   EXPECT_EQ(line_of(r2, "status_mode: "), "status_mode:  UNRESTRICTED ");
-  RgbImage got, want;
-  ASSERT_TRUE(read_png(file("shot.png"), got));
-  ASSERT_TRUE(read_png(std::string(BUILDER_TEST_DATA) + "/pictures/builder_water_5.png", want));
-  ASSERT_EQ(got.width, want.width);
-  ASSERT_EQ(got.height, want.height);
-  EXPECT_GE(share_within(got, want, 8), 0.995);
+  expect_picture(file("shot.png"), "builder_water_5.png");
 }
 
 // "--antialias" asks for an accumulation buffer, which the builder's
@@ -111,15 +120,10 @@ TEST_F(BuilderScript, SegmentAreaPickAndZoom) {
   EXPECT_EQ(value_of(r0, "atoms"), 5);
   EXPECT_EQ(value_of(r0, "attach"), 2);  // the first free valence (1-based)
   EXPECT_EQ(value_of(r0, "zoom"), 10.0);
-  RgbImage got, want;
-  ASSERT_TRUE(read_png(file("seg.png"), got));
-  ASSERT_TRUE(read_png(std::string(BUILDER_TEST_DATA) + "/pictures/segment_carbon_17.png", want));
-  ASSERT_EQ(got.width, want.width);
-  ASSERT_EQ(got.height, want.height);
-  EXPECT_GE(share_within(got, want, 8), 0.995);
+  const auto [w, h] = expect_picture(file("seg.png"), "segment_carbon_17.png");
+  ASSERT_GT(h, 0);
   // free valence 3 of the block lies at (-1, -1, 1) x 0.303108891 angstrom
   const double c = -0.303108891 * 1.88972666351, f = 1.0 / std::tan(22.5 * M_PI / 180.0);
-  const int w = got.width, h = got.height;
   const int x = int(std::lround(w / 2.0 + f * c / (10.0 + c) * h / 2.0));
   const int y = int(std::lround(h / 2.0 - f * c / (10.0 + c) * h / 2.0));
   std::vector<std::string> steps = {"seg click " + std::to_string(x) + " " + std::to_string(y),

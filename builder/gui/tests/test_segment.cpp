@@ -257,30 +257,28 @@ void atom_pixel(const SegmentView& s, int i, int w, int h, int& x, int& y) {
   y = int(std::lround(h / 2.0 - f * p[1] / d * h / 2.0));
 }
 
-gboolean send_press(GtkWidget* area, int x, int y, guint button) {
-  GdkEvent* e = gdk_event_new(GDK_BUTTON_PRESS);
-  e->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(area)));
-  e->button.x = x;
-  e->button.y = y;
-  e->button.button = button;
+// A press of `button` (0: a motion with the buttons of `mask` held) at
+// (x, y) to the widget's handlers; what they answered.
+gboolean send(GtkWidget* area, int x, int y, guint button, guint mask = 0) {
+  GdkEvent* e = gdk_event_new(button ? GDK_BUTTON_PRESS : GDK_MOTION_NOTIFY);
+  if (button) {
+    e->button.x = x;
+    e->button.y = y;
+    e->button.button = button;
+  } else {
+    e->motion.x = x;
+    e->motion.y = y;
+    e->motion.state = mask;
+  }
+  e->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(area)));
   gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
   gboolean r = FALSE;
-  g_signal_emit_by_name(area, "button-press-event", e, &r);
+  g_signal_emit_by_name(area, button ? "button-press-event" : "motion-notify-event", e, &r);
   gdk_event_free(e);
   return r;
 }
-
-void send_motion(GtkWidget* area, int x, int y, guint mask) {
-  GdkEvent* e = gdk_event_new(GDK_MOTION_NOTIFY);
-  e->motion.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(area)));
-  e->motion.x = x;
-  e->motion.y = y;
-  e->motion.state = mask;
-  gdk_event_set_device(e, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-  gboolean r = FALSE;
-  g_signal_emit_by_name(area, "motion-notify-event", e, &r);
-  gdk_event_free(e);
-}
+gboolean send_press(GtkWidget* area, int x, int y, guint button) { return send(area, x, y, button); }
+void send_motion(GtkWidget* area, int x, int y, guint mask) { send(area, x, y, 0, mask); }
 
 std::unique_ptr<Model> pick_model() {
   // 0 H - 1 C - 2 H at the back, 3 H - 4 C at the front; 3 is in front of 0
