@@ -7,6 +7,8 @@
 #include "builder/core/xlfwrite.h"
 #include "builder/gui/bwindow.h"
 #include "builder/gui/import.h"
+#include "builder/gui/libpages.h"
+#include "builder/gui/segment.h"
 #include "viewer/core/config.h"
 #include "viewer/core/fileutil.h"
 #include "viewer/gui/dialogs.h"
@@ -24,8 +26,28 @@ void set_import_entry(BuilderWindow& b, const std::string& text) {
   if (GtkWidget* e = import_entry(b)) gtk_entry_set_text(GTK_ENTRY(e), text.c_str());
 }
 
+// The Clipboard page comes to the front (which shows the clipboard as
+// the segment); shown already, it is shown again.
+void show_clipboard_page(BuilderWindow& b) {
+  SegmentView* s = segment_view(b);
+  if (!s || !s->notebook) return;
+  if (!s->model) s->model = create_model(std::cerr);
+  if (gtk_notebook_get_current_page(GTK_NOTEBOOK(s->notebook)) == 2)
+    clipboard_page_shown(b);
+  else
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(s->notebook), 2);
+}
+
 // The segment shows the clipboard after a copy or cut.
-void show_clipboard(BuilderWindow& b) { set_import_entry(b, ""); }
+void show_clipboard(BuilderWindow& b) {
+  show_clipboard_page(b);
+  set_import_entry(b, "");
+}
+
+Model* segment_model(BuilderWindow& b) {
+  SegmentView* s = segment_view(b);
+  return s ? s->model.get() : nullptr;
+}
 
 // Yes (GTK_RESPONSE_YES) or No to the conversion of undefined bonds.
 bool convert_question(BuilderWindow& b, int undefined) {
@@ -54,7 +76,7 @@ void save_entry_changed(GtkEditable* e, gpointer) {
 void add_to_lib(GtkWidget*, gpointer data) {
   auto& b = *static_cast<BuilderWindow*>(data);
   auto* entry = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(b.window), "entry_save_fragment"));
-  const Molecule* seg = nullptr;
+  const Molecule* seg = segment_model(b);
   if (!entry || !seg) return;
   const std::string name = gtk_entry_get_text(GTK_ENTRY(entry));
   if (name.empty()) return;
@@ -63,9 +85,12 @@ void add_to_lib(GtkWidget*, gpointer data) {
       question_dialog_2b(GTK_WINDOW(b.window), "Fragment\n" + path + "\nexists. Replace it?",
                          "gtk-yes", GTK_RESPONSE_YES, "gtk-no", GTK_RESPONSE_NO) != GTK_RESPONSE_YES)
     return;
-  if (!save_xlf_fragment(path, *seg))
+  if (!save_xlf_fragment(path, *seg)) {
     quick_message("Unable to write fragment\n" + path + "\n", "Save Fragment", 3,
                   GTK_WINDOW(b.window));
+    return;
+  }
+  refresh_user_library(b);
 }
 
 GtkWidget* section(const char* title, GtkWidget* entry, GtkWidget* button) {
@@ -108,13 +133,35 @@ void clipboard_command(BuilderWindow& b, int action) {
   builder_redraw(b);
 }
 
+void clipboard_page_shown(BuilderWindow& b) {
+  SegmentView* s = segment_view(b);
+  if (!s || !s->model) return;
+  Model& seg = *s->model;
+  if (!b.clipboard || !clipboard_to_segment(&seg, b.clipboard.get(), std::cout, std::cerr))
+    seg.n_atoms = seg.n_bonds = 0;
+  viewer_box(seg);
+  seg.props->sel_fragment = -1;
+  settle_segment(*s, SegmentSource::other);
+}
+
 void model_into_clipboard(BuilderWindow& b, std::unique_ptr<Model> m, int undefined_bonds,
                           const std::string& path) {
   if (!m) return;
-  if (!segment_to_clipboard(b.clipboard, m.get(), std::cout, std::cerr)) return;
+  SegmentView* s = segment_view(b);
+  if (s) {
+    load_segment(*s, std::move(m), SegmentSource::other);
+    if (!s->model) return;
+    if (!segment_to_clipboard(b.clipboard, s->model.get(), std::cout, std::cerr)) return;
+    show_clipboard_page(b);
+  } else if (!segment_to_clipboard(b.clipboard, m.get(), std::cout, std::cerr)) {
+    return;
+  }
   set_import_entry(b, path);
-  if (undefined_bonds > 0 && convert_question(b, undefined_bonds))
-    undefined_bonds_to_single(*m, b.clipboard.get());
+  if (undefined_bonds > 0 && convert_question(b, undefined_bonds)) {
+    if (Model* seg = segment_model(b)) undefined_bonds_to_single(*seg, b.clipboard.get());
+    else if (m) undefined_bonds_to_single(*m, b.clipboard.get());
+    if (s) segment_redraw(*s);
+  }
 }
 
 void insert_segment_at(BuilderWindow& b, BModel& m, BuildState& s, const Molecule& seg,

@@ -22,6 +22,11 @@ inline constexpr int kClipCopy = 0, kClipCut = 1, kClipPaste = 2;
 // 110; then the drawing is redrawn.
 void clipboard_command(BuilderWindow& b, int action);
 
+// The Clipboard page shown: the clipboard copied into the segment (emptied
+// while there is no clipboard), centred and fitted, its attachment atom
+// chosen again.
+void clipboard_page_shown(BuilderWindow& b);
+
 // An imported molecule becomes the segment and the clipboard; the import
 // entry shows `path`. With undefined bonds the conversion question is asked
 // (Yes: code -2 becomes single in both).

@@ -6,6 +6,7 @@
 
 #include "builder/core/library.h"
 #include "builder/gui/bwindow.h"
+#include "builder/gui/clippage.h"
 #include "builder/gui/libpages.h"
 #include "viewer/calc/trackball.h"
 #include "viewer/core/config.h"
@@ -310,7 +311,7 @@ GtkWidget* create_segment_frame(BuilderWindow& b) {
     const char* label;
     GtkWidget* content;
   };
-  GtkWidget* clip = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);  // the clipboard's own page
+  GtkWidget* clip = create_import_frame(b);
   g_object_set_data(G_OBJECT(b.window), "clipboard_page", clip);
   for (const Page& p : {Page{"Building Blocks", create_custom_blocks_frame(b)},
                         Page{"Fragments", create_fragment_frame_new(b)}, Page{"Clipboard", clip}}) {
@@ -363,10 +364,7 @@ bool segment_page_shown(BuilderWindow& b, int n) {
       break;
     case 2:
       if (!s->model) return false;
-      // nothing copied, cut or imported yet: the segment is emptied
-      s->model->n_atoms = s->model->n_bonds = 0;
-      s->model->props->sel_fragment = -1;
-      segment_redraw(*s);
+      clipboard_page_shown(b);
       break;
     default:
       break;

@@ -8,15 +8,20 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <deque>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "builder/gui/bwindow.h"
 #include "builder/gui/clippage.h"
 #include "builder/gui/import.h"
+#include "builder/gui/segment.h"
+#include "viewer/core/readers.h"
 #include "builder/gui/tests/bwinfix.h"
 #include "viewer/core/config.h"
 #include "viewer/core/tests/tmpdir.h"
+#include "viewer/gui/dialogs.h"
 
 namespace orvane {
 namespace {
@@ -24,12 +29,46 @@ namespace {
 namespace fs = std::filesystem;
 const std::string kData = BUILDER_TEST_DATA;
 
+// Every dialog is answered: a file chooser with the next queued file (or
+// cancelled when none is left), a message box with OK after its title and
+// text are noted, any other question with Yes.
+std::deque<std::string> g_files;
+std::vector<std::string> g_seen;  // "title|text" of message boxes, "title" of choosers
+bool g_chooser_set = false;
 gboolean answer_dialogs(gpointer) {
-  GList* all = gtk_window_list_toplevels();
-  for (GList* l = all; l; l = l->next)
-    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
-      gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_YES);
-  g_list_free(all);
+  GtkWidget* d = top_dialog();
+  if (!d) return G_SOURCE_CONTINUE;
+  const char* title = gtk_window_get_title(GTK_WINDOW(d));
+  if (GTK_IS_FILE_CHOOSER(d)) {
+    GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
+    if (g_files.empty()) {
+      g_seen.push_back(std::string(title ? title : ""));
+      gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CANCEL);
+      return G_SOURCE_CONTINUE;
+    }
+    if (!g_chooser_set) {
+      gtk_file_chooser_set_filename(fc, g_files.front().c_str());
+      g_chooser_set = true;
+      return G_SOURCE_CONTINUE;
+    }
+    gchar* f = gtk_file_chooser_get_filename(fc);
+    const bool there = f && g_files.front() == f;
+    g_free(f);
+    if (!there) return G_SOURCE_CONTINUE;  // the chooser reports the file later
+    g_seen.push_back(std::string(title ? title : ""));
+    g_files.pop_front();
+    g_chooser_set = false;
+    gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+  } else if (GTK_IS_MESSAGE_DIALOG(d)) {
+    gchar* text = nullptr;
+    g_object_get(G_OBJECT(d), "text", &text, nullptr);
+    g_seen.push_back(std::string(title ? title : "") + "|" + (text ? text : ""));
+    g_free(text);
+    gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
+  } else {
+    g_seen.push_back("question");
+    gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_YES);
+  }
   return G_SOURCE_CONTINUE;
 }
 
@@ -65,6 +104,12 @@ TEST_F(BuilderClipboardWindow, CopyPasteCutAndUndo) {
   EXPECT_EQ(b.clipboard->n_atoms, 3);
   EXPECT_EQ(b.clipboard->atom_types[1], 111);
   EXPECT_EQ(b.model->n_atoms, 3);
+  // The segment shows the copy on the Clipboard page.
+  SegmentView* s = segment_view(b);
+  ASSERT_TRUE(s && s->model);
+  EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(s->notebook)), 2);
+  EXPECT_EQ(s->model->n_atoms, 3);
+  EXPECT_EQ(s->model->props->sel_fragment, 1);  // the first free valence
   g_signal_emit_by_name(builder_button(b, "Paste"), "clicked");
   EXPECT_EQ(b.model->n_atoms, 6);
   EXPECT_STREQ(undo_tip(b), "Undo Paste");
@@ -82,8 +127,6 @@ TEST_F(BuilderClipboardWindow, CopyPasteCutAndUndo) {
 
 TEST_F(BuilderClipboardWindow, AnImportFillsTheClipboardAndItsEntry) {
   BuilderWindow& b = open(dir_ + "/water.xlb");
-  GtkWidget* page = create_import_frame(b);
-  g_object_ref_sink(page);
   auto m = std::unique_ptr<Model>();
   {
     std::ostringstream err;
@@ -97,6 +140,18 @@ TEST_F(BuilderClipboardWindow, AnImportFillsTheClipboardAndItsEntry) {
   ASSERT_TRUE(b.clipboard);
   EXPECT_EQ(b.clipboard->n_atoms, 3);
   EXPECT_EQ(b.clipboard->bonds[0][2], 0);
+  // The segment on the Clipboard page holds it centred (the middle of the
+  // extent at the origin), and so does the clipboard.
+  SegmentView* s = segment_view(b);
+  ASSERT_TRUE(s && s->model);
+  EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(s->notebook)), 2);
+  EXPECT_EQ(s->model->n_atoms, 3);
+  EXPECT_EQ(s->model->bonds[0][2], 0);
+  // The file's factor 0.52917706 turns its numbers into bohr.
+  const double f = 0.52917706 * 1.88972666351, y_mid = 0.5 * (0.2214 + -0.8857) * f;
+  EXPECT_NEAR(b.clipboard->atom_coords[0][1], 0.2214 * f - y_mid, 1e-12);
+  EXPECT_NEAR(b.clipboard->atom_coords[1][0], 1.4309 * f, 1e-12);
+  EXPECT_NEAR(s->model->atom_coords[0][1], b.clipboard->atom_coords[0][1], 1e-12);
   auto* entry = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(b.window), "entry_import_file"));
   ASSERT_TRUE(entry);
   EXPECT_EQ(std::string(gtk_entry_get_text(GTK_ENTRY(entry))), dir_ + "/water.xlb");
@@ -104,7 +159,91 @@ TEST_F(BuilderClipboardWindow, AnImportFillsTheClipboardAndItsEntry) {
   b.model->build->sel_full[1] = 1;
   clipboard_command(b, kClipCopy);
   EXPECT_EQ(std::string(gtk_entry_get_text(GTK_ENTRY(entry))), "");
-  g_object_unref(page);
+}
+
+TEST_F(BuilderClipboardWindow, ImportAndCalculationBrowseThroughTheirDialogs) {
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  write(dir_ + "/empty.xlf", "$coord 1\n$end\n");
+  write(dir_ + "/ethyne.xlf", "$coord 1\n0 0 0 C\n1.2 0 0 C\n$end\n");
+  fs::copy_file(dir_ + "/water.xlb", dir_ + "/mol.xlb");
+  write(dir_ + "/deck.inp", "TITLE\nGEOM=XLB FILE=mol.xlb\n");
+  auto* entry = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(b.window), "entry_import_file"));
+  ASSERT_TRUE(entry);
+
+  // A file without atoms: the error, the dialog again, then a fragment.
+  g_seen.clear();
+  g_files = {dir_ + "/empty.xlf", dir_ + "/ethyne.xlf"};
+  gtk_menu_item_activate(GTK_MENU_ITEM(b.menu->find("/File/Import...")));
+  pump();
+  ASSERT_GE(g_seen.size(), 3u);
+  EXPECT_EQ(g_seen[0], "Import");
+  EXPECT_EQ(g_seen[1], "Orvane: Import|Unable to extract geometry from\n" + dir_ + "/empty.xlf");
+  EXPECT_EQ(g_seen[2], "Import");
+  ASSERT_TRUE(b.clipboard);
+  EXPECT_EQ(b.clipboard->n_atoms, 2);
+  EXPECT_NEAR(b.clipboard->atom_coords[0][0], -0.6 * 1.88972666351, 1e-12);  // centred
+  EXPECT_EQ(std::string(gtk_entry_get_text(GTK_ENTRY(entry))), dir_ + "/ethyne.xlf");
+  EXPECT_EQ(b.model->n_atoms, 3);  // the model stays
+
+  // Calculation Browse of another molecule: an untitled model of it at the
+  // origin, nothing selected.
+  g_seen.clear();
+  g_files = {dir_ + "/ethyne.xlf"};
+  gtk_menu_item_activate(GTK_MENU_ITEM(b.menu->find("/Calculation/Browse")));
+  pump();
+  ASSERT_FALSE(g_seen.empty());
+  EXPECT_EQ(g_seen[0], "Select Input File");
+  EXPECT_EQ(b.file_name, "untitled");
+  EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(b.window))), "Orvane: untitled");
+  ASSERT_EQ(b.model->n_atoms, 2);
+  EXPECT_NEAR(b.model->atom_coords[1][0], 0.6 * 1.88972666351, 1e-12);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(b.model->build->sel_full[std::size_t(i)], 0);
+
+  // A deck naming a builder file: that file becomes the model (no unsaved
+  // changes to ask about after a save), the segment stays.
+  b.state.modified = 0;
+  const int seg_atoms = segment_view(b)->model->n_atoms;
+  g_files = {dir_ + "/deck.inp"};
+  gtk_menu_item_activate(GTK_MENU_ITEM(b.menu->find("/Calculation/Browse")));
+  pump();
+  EXPECT_EQ(b.file_name, dir_ + "/mol.xlb");
+  EXPECT_EQ(b.model->n_atoms, 3);
+  EXPECT_EQ(segment_view(b)->model->n_atoms, seg_atoms);
+}
+
+TEST_F(BuilderClipboardWindow, AddToLibSavesTheSegmentAndAsksBeforeReplacing) {
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  const std::string lib = dir_ + "/user";
+  fs::create_directory(lib);
+  struct Restore {
+    std::string& path;
+    std::string old;
+    ~Restore() { path = old; }
+  } restore{conf().user_fragmentlib_path, conf().user_fragmentlib_path};
+  conf().user_fragmentlib_path = lib;
+  for (int i = 0; i < 3; ++i) b.model->build->sel_full[std::size_t(i)] = 1;
+  clipboard_command(b, kClipCopy);
+  auto* save = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(b.window), "entry_save_fragment"));
+  ASSERT_TRUE(save);
+  gtk_entry_set_text(GTK_ENTRY(save), "w");
+  EXPECT_EQ(std::string(gtk_entry_get_text(GTK_ENTRY(save))), "w.xlf");
+  g_seen.clear();
+  g_signal_emit_by_name(save, "activate");
+  pump();
+  EXPECT_TRUE(g_seen.empty());  // a new file: no question
+  std::ostringstream err;
+  auto back = read_xlf_input_file(lib + "/w.xlf", err);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->n_atoms, 3);
+  EXPECT_EQ(back->n_bonds, 2);
+  // Again: the question first (answered Yes), then the file replaced.
+  write(lib + "/w.xlf", "old\n");
+  g_signal_emit_by_name(save, "activate");
+  pump();
+  EXPECT_EQ(g_seen, std::vector<std::string>{"question"});
+  auto again = read_xlf_input_file(lib + "/w.xlf", err);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->n_atoms, 3);
 }
 
 TEST(BuilderImport, WhatAnImportReads) {
