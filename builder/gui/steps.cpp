@@ -64,6 +64,12 @@ Area area_of(GtkWidget* a) {
 
 BuildDisp& bdisp(BuilderWindow& b) { return *b.model->build->bdisp; }
 
+// The builder window with its model, or none.
+BuilderWindow* active_window() {
+  BuilderWindow* b = builder_window();
+  return b && b->model ? b : nullptr;
+}
+
 int pick(BuilderWindow& b, GtkWidget* area, double x, double y) {
   if (!gtk_widget_get_realized(area)) return -1;
   gtk_gl_area_make_current(GTK_GL_AREA(area));
@@ -96,6 +102,16 @@ void set_pointer_for(BuilderWindow& b, GtkWidget* area, int code) {
 void refresh_info(BuilderWindow& b) { binfo_win_update(b); }
 
 bool is_bond(const BModel& m, int picked) { return picked >= m.n_atoms && picked < m.n_atoms + m.n_bonds; }
+
+// The picked bond when chiral_bond accepts it as the second chirality bond
+// (another bond sharing an atom with the first), else -1; `shared` the atom.
+int chiral_partner(BModel& m, const BuildState& s, int picked, int& shared) {
+  if (!is_bond(m, picked)) return -1;
+  const int bond = picked - m.n_atoms;
+  if (bond == s.chiral_bonds[0] || !chiral_bond(m, bond)) return -1;
+  shared = model_bonds_connection(m, bond, s.chiral_bonds[0]);
+  return shared >= 0 ? bond : -1;
+}
 
 // The element and types that insert and replace give (carbon until a
 // block or element is chosen).
@@ -273,8 +289,8 @@ PointerEvent pointer_event(const GdkEvent* e) {
 }
 
 gboolean build_glarea_button_press(GtkWidget* area, GdkEventButton* e, gpointer) {
-  BuilderWindow* bp = builder_window();
-  if (!bp || !bp->model) return FALSE;
+  BuilderWindow* bp = active_window();
+  if (!bp) return FALSE;
   BuilderWindow& b = *bp;
   BModel& m = *b.model;
   BuildState& s = b.state;
@@ -329,8 +345,8 @@ gboolean build_glarea_button_press(GtkWidget* area, GdkEventButton* e, gpointer)
 }
 
 gboolean build_glarea_motion_notify(GtkWidget* area, GdkEventMotion* e, gpointer) {
-  BuilderWindow* bp = builder_window();
-  if (!bp || !bp->model) return TRUE;
+  BuilderWindow* bp = active_window();
+  if (!bp) return TRUE;
   BuilderWindow& b = *bp;
   BModel& m = *b.model;
   BuildState& s = b.state;
@@ -469,11 +485,9 @@ gboolean build_glarea_motion_notify(GtkWidget* area, GdkEventMotion* e, gpointer
       break;
     }
     case 53: {
-      const int bond = is_bond(m, picked) ? picked - m.n_atoms : -1;
-      const int shared = bond >= 0 ? model_bonds_connection(m, bond, s.chiral_bonds[0]) : -1;
-      const bool ok = bond >= 0 && bond != s.chiral_bonds[0] && chiral_bond(m, bond) &&
-                      shared >= 0 && get_bond_count(m, shared) > 3;
-      s.chiral_target = ok ? bond : -1;
+      int shared = -1;
+      const int bond = chiral_partner(m, s, picked, shared);
+      s.chiral_target = bond >= 0 && get_bond_count(m, shared) > 3 ? bond : -1;
       builder_redraw(b);
       break;
     }
@@ -504,8 +518,8 @@ gboolean build_glarea_motion_notify(GtkWidget* area, GdkEventMotion* e, gpointer
 }
 
 gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointer) {
-  BuilderWindow* bp = builder_window();
-  if (!bp || !bp->model) return TRUE;
+  BuilderWindow* bp = active_window();
+  if (!bp) return TRUE;
   BuilderWindow& b = *bp;
   BModel& m = *b.model;
   BuildState& s = b.state;
@@ -735,20 +749,15 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
       s.chiral_bonds[0] = cat == 1 && chiral_bond(m, picked - m.n_atoms) ? picked - m.n_atoms : -1;
       break;
     case 53: {
-      const int bond = cat == 1 ? picked - m.n_atoms : -1;
-      const int shared = bond >= 0 ? model_bonds_connection(m, bond, s.chiral_bonds[0]) : -1;
-      if (bond >= 0 && bond != s.chiral_bonds[0] && chiral_bond(m, bond) && shared >= 0) {
+      int shared = -1;
+      const int bond = chiral_partner(m, s, picked, shared);
+      s.chiral_bonds[1] = -1;
+      if (bond >= 0 && get_bond_count(m, shared) > 3) {
         s.chiral_bonds[1] = bond;
-        if (get_bond_count(m, shared) > 3) {
-          EditEnv env = edit_env(b);
-          change_chirality(m, s, env, s.chiral_bonds[0], bond);
-          deselect_all(m, s);
-          builder_record_undo(b, 53);
-        } else {
-          s.chiral_bonds[1] = -1;
-        }
-      } else {
-        s.chiral_bonds[1] = -1;
+        EditEnv env = edit_env(b);
+        change_chirality(m, s, env, s.chiral_bonds[0], bond);
+        deselect_all(m, s);
+        builder_record_undo(b, 53);
       }
       break;
     }
