@@ -848,6 +848,13 @@ void connect_glarea_steps(GtkWidget* area) {
   g_signal_connect(area, "button-release-event", G_CALLBACK(build_glarea_button_release), nullptr);
   g_signal_connect(area, "enter-notify-event", G_CALLBACK(build_glarea_traffic), GINT_TO_POINTER(0));
   g_signal_connect(area, "leave-notify-event", G_CALLBACK(build_glarea_traffic), GINT_TO_POINTER(1));
+  // the spin ends with its drawing area
+  g_signal_connect(area, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
+                     if (g.spin_tag) g_source_remove(g.spin_tag);
+                     g.spin_tag = 0;
+                     g.saved_sphere = -1;
+                   }),
+                   nullptr);
 }
 
 }  // namespace orvane

@@ -374,6 +374,39 @@ TEST_F(Steps, InfoToolPicksAtomsNewestFirst) {
   EXPECT_EQ(b.model->sel_atoms[0], -1);
 }
 
+// A flick (a fast motion without buttons more than 200 pixels from the last
+// left release) spins the view until the next left press; no atom moves.
+TEST_F(Steps, FlickSpinsTheViewUntilTheNextLeftPress) {
+  BuilderWindow& b = start("water.xlb");
+  const std::vector<double> before = coords(*b.model);
+  // a loaded machine may take over 0.1 s between the release and the
+  // motion: then the flick is tried again
+  for (int k = 0; k < 5 && !b.state.spinning; ++k) {
+    send_pointer_event(b.glarea, GDK_BUTTON_PRESS, 20, 200, 1, 0);
+    send_pointer_event(b.glarea, GDK_BUTTON_RELEASE, 20, 200, 1, GDK_BUTTON1_MASK);
+    send_pointer_event(b.glarea, GDK_MOTION_NOTIFY, 260, 200, 0, 0);
+  }
+  ASSERT_EQ(b.state.spinning, 1);
+  const float q0[4] = {b.view.quat[0], b.view.quat[1], b.view.quat[2], b.view.quat[3]};
+  // the spin's timer keeps events pending: a bounded number of iterations
+  for (int k = 0; k < 200; ++k) {
+    g_usleep(1000);
+    g_main_context_iteration(nullptr, FALSE);
+  }
+  EXPECT_NE(std::abs(b.view.quat[1] - q0[1]) + std::abs(b.view.quat[3] - q0[3]), 0.0f);
+  send_pointer_event(b.glarea, GDK_BUTTON_PRESS, 20, 200, 1, 0);
+  EXPECT_EQ(b.state.spinning, 0);
+  send_pointer_event(b.glarea, GDK_BUTTON_RELEASE, 20, 200, 1, GDK_BUTTON1_MASK);
+  pump();
+  const float q1[4] = {b.view.quat[0], b.view.quat[1], b.view.quat[2], b.view.quat[3]};
+  for (int k = 0; k < 5; ++k) {
+    g_usleep(20000);
+    pump();
+  }
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(b.view.quat[k], q1[k]);
+  EXPECT_EQ(coords(*b.model), before);
+}
+
 // One drag of the left button through the X server turns the drawing and
 // moves no atom.
 TEST_F(Steps, PointerDragThroughTheXServerTurnsTheView) {
