@@ -86,11 +86,11 @@ bool t_contains(BModel& m, BuildState& s, int a, int b) {
 }
 
 // Turns the selection by `angle` about the axis through the origin, in
-// `steps` equal parts with a redraw before each.
+// `steps` equal parts with a redraw before each (none for one step).
 void animated_turn(BModel& m, BuildState& s, EditEnv& env, double* axis, const double* origin,
                    double angle, int steps) {
   for (int k = 0; k < steps; ++k) {
-    if (env.redraw) env.redraw();
+    if (steps > 1 && env.redraw) env.redraw();
     rotate_selection(m, s, axis, origin, angle / steps);
   }
 }

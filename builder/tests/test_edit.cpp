@@ -62,6 +62,13 @@ int count_element(const BModel& m, int e) {
   for (int i = 0; i < m.n_atoms; ++i) n += m.atom_types[std::size_t(i)] == e ? 1 : 0;
   return n;
 }
+// The first two carbons.
+std::pair<int, int> carbon_pair(const BModel& m) {
+  int a = -1, b = -1;
+  for (int i = 0; i < m.n_atoms; ++i)
+    if (m.atom_types[std::size_t(i)] == 5) (a < 0 ? a : b) = i;
+  return {a, b};
+}
 std::vector<double> all_distances(const BModel& m) {
   std::vector<double> d;
   for (int i = 0; i < m.n_atoms; ++i)
@@ -195,15 +202,12 @@ TEST(BuilderEdit, RestrictedConnectOfTwoMolecules) {
     auto m = build(atoms, bonds);
     BuildState s;
     Env e;
-    m->build->bdisp->connect_anim = code;  // animated once, at once once
+    m->build->bdisp->connect_anim = std::uint8_t(code);  // animated for the double bond
     create_bond_between(*m, s, e.env, 1, 4);
     ASSERT_EQ(m->n_atoms, 4);
     EXPECT_EQ(count_element(*m, kFreeValence), 0);
     ASSERT_EQ(m->n_bonds, 3);
-    // Atoms now: 0 C, 1 H (the second H moved in), 2 H, 3 C.
-    int ca = -1, cb = -1;
-    for (int i = 0; i < 4; ++i)
-      if (m->atom_types[std::size_t(i)] == 5) (ca < 0 ? ca : cb) = i;
+    const auto [ca, cb] = carbon_pair(*m);
     const int k = get_bond_number(*m, ca, cb);
     ASSERT_GE(k, 0);
     EXPECT_EQ(m->bonds[k][2], code);
@@ -223,6 +227,8 @@ TEST(BuilderEdit, RestrictedConnectOfTwoMolecules) {
       EXPECT_NEAR(dist(*m, parent, i), 2.0, 1e-9);
     }
     EXPECT_EQ(s.rotation_bond, -1);  // the picks cleared at the end
+    // Animated: a turn of 90 degrees in 50 steps, a shift above 10 bohr in 50.
+    EXPECT_EQ(e.redraws, code ? 100 : 0);
   }
   // Different codes: nothing happens.
   std::vector<Atom> atoms;
@@ -527,9 +533,7 @@ TEST(BuilderEdit, AttachAFragmentAtAFreeValence) {
   ASSERT_EQ(m->n_atoms, 4);
   EXPECT_EQ(count_element(*m, kFreeValence), 0);
   ASSERT_EQ(m->n_bonds, 3);
-  int c1 = -1, c2 = -1;
-  for (int i = 0; i < 4; ++i)
-    if (m->atom_types[std::size_t(i)] == 5) (c1 < 0 ? c1 : c2) = i;
+  const auto [c1, c2] = carbon_pair(*m);
   const int k = get_bond_number(*m, c1, c2);
   ASSERT_GE(k, 0);
   EXPECT_EQ(m->bonds[k][2], 0);
@@ -619,7 +623,9 @@ TEST(BuilderFuse, TwoBenzenesGiveNaphthalene) {
     for (int i = 0; i < m->n_atoms; ++i) EXPECT_NEAR(m->atom_coords[i][2], 0.0, 1e-6) << i;
     // No two atoms on one place, every carbon with three bonds.
     for (int i = 0; i < m->n_atoms; ++i) {
-      if (m->atom_types[std::size_t(i)] == 5) EXPECT_EQ(get_bond_count(*m, i), 3) << i;
+      if (m->atom_types[std::size_t(i)] == 5) {
+        EXPECT_EQ(get_bond_count(*m, i), 3) << i;
+      }
       for (int j = i + 1; j < m->n_atoms; ++j) EXPECT_GT(dist(*m, i, j), 1.0);
     }
     EXPECT_EQ(s.fuse_records[0][kFuseBond], -1);
@@ -689,18 +695,34 @@ TEST(BuilderFuse, MatchCases) {
     EXPECT_EQ(s.fuse_records[1][kFuseBond] >= 0, c.want != 0) << c.bond;
     EXPECT_EQ(atoms_selected(*m), 0);
   }
-  // Reversed: x with one terminal bond, y with two, against p with two and q with one.
-  // Four-membered rings: 0-1-6-3 and 7-8-13-11.
-  auto m = build({{"C", 0, 0, 0}, {"C", 2.9, 0, 0}, {"H", -1, 1, 0}, {"C", -1, -2, 0}, {"H", 4, 1, 0},
-                  {"H", 4, 0, 1}, {"C", 4, -2, 0},
-                  {"C", 30, 0, 0}, {"C", 32.9, 0, 0}, {"H", 29, 1, 0}, {"H", 29, 0, 1}, {"C", 29, -2, 0},
+  // Reversed: x with one terminal bond, y with two, against p with two and
+  // q with one (four-membered rings 0-1-6-3 and 7-8-13-11); fused, x pairs
+  // with the second bond's second atom. Marked by elements: x's ring
+  // neighbour Si, y's Ge, that second atom N.
+  auto f = build({{"C", 0, 0, 0}, {"C", 2.9, 0, 0}, {"H", -1, 1, 0}, {"Si", -1, -2, 0}, {"H", 4, 1, 0},
+                  {"H", 4, 0, 1}, {"Ge", 4, -2, 0},
+                  {"C", 30, 0, 0}, {"N", 32.9, 0, 0}, {"H", 29, 1, 0}, {"H", 29, 0, 1}, {"C", 29, -2, 0},
                   {"H", 34, 1, 0}, {"C", 34, -2, 0}},
                  {{0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {1, 4, 0}, {1, 5, 0}, {1, 6, 0},
                   {7, 8, 0}, {7, 9, 0}, {7, 10, 0}, {7, 11, 0}, {8, 12, 0}, {8, 13, 0},
                   {3, 6, 0}, {11, 13, 0}});
+  Env e;
   BuildState s;
-  ASSERT_EQ(fusable(*m, s, 0, 0), 1);
-  EXPECT_EQ(fusable_match(*m, s, 6, 1), 2);
+  ASSERT_EQ(fusable(*f, s, 0, 0), 1);
+  EXPECT_EQ(fusable_match(*f, s, 6, 1), 2);
+  fuse_selected_bonds(*f, s, e.env);
+  ASSERT_EQ(f->n_atoms, 7);  // x, y, their three H and one H each of N and C7 gone
+  int si = -1, ge = -1, n = -1;
+  for (int i = 0; i < f->n_atoms; ++i) {
+    const int el = f->atom_types[std::size_t(i)];
+    if (el == 13) si = i;
+    if (el == 31) ge = i;
+    if (el == 6) n = i;
+  }
+  ASSERT_TRUE(si >= 0 && ge >= 0 && n >= 0);
+  EXPECT_GE(get_bond_number(*f, si, n), 0);
+  EXPECT_LT(get_bond_number(*f, ge, n), 0);
+  EXPECT_EQ(count_element(*f, 0), 1);
   clear_fuse_bonds(s);
   for (int r = 0; r < 3; ++r) {
     EXPECT_EQ(s.fuse_records[r][kFuseBond], -1);
