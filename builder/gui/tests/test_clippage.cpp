@@ -34,7 +34,7 @@ const std::string kData = BUILDER_TEST_DATA;
 // text are noted, any other question with Yes.
 std::deque<std::string> g_files;
 std::vector<std::string> g_seen;  // "title|text" of message boxes, "title" of choosers
-bool g_chooser_set = false;
+int g_chooser_ticks = 0;
 gboolean answer_dialogs(gpointer) {
   GtkWidget* d = top_dialog();
   if (!d) return G_SOURCE_CONTINUE;
@@ -46,19 +46,19 @@ gboolean answer_dialogs(gpointer) {
       gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CANCEL);
       return G_SOURCE_CONTINUE;
     }
-    if (!g_chooser_set) {
-      gtk_file_chooser_set_filename(fc, g_files.front().c_str());
-      g_chooser_set = true;
-      return G_SOURCE_CONTINUE;
-    }
+    // The chooser takes the file once its folder is loaded: the name is
+    // given again every half second, and after 10 s the dialog is
+    // cancelled (the test then fails instead of waiting).
+    if (g_chooser_ticks % 10 == 0) gtk_file_chooser_set_filename(fc, g_files.front().c_str());
+    ++g_chooser_ticks;
     gchar* f = gtk_file_chooser_get_filename(fc);
     const bool there = f && g_files.front() == f;
     g_free(f);
-    if (!there) return G_SOURCE_CONTINUE;  // the chooser reports the file later
+    if (!there && g_chooser_ticks < 200) return G_SOURCE_CONTINUE;
     g_seen.push_back(std::string(title ? title : ""));
     g_files.pop_front();
-    g_chooser_set = false;
-    gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+    g_chooser_ticks = 0;
+    gtk_dialog_response(GTK_DIALOG(d), there ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
   } else if (GTK_IS_MESSAGE_DIALOG(d)) {
     gchar* text = nullptr;
     g_object_get(G_OBJECT(d), "text", &text, nullptr);
