@@ -38,29 +38,52 @@ void pump() {
     while (gtk_events_pending()) gtk_main_iteration();
 }
 
-// The next dialog that opens gets `answer`; its text is kept.
-struct Answer {
-  int response;
-  std::string text;
-  bool done = false;
-};
-gboolean answer_once(gpointer data) {
-  auto* a = static_cast<Answer*>(data);
-  GList* all = gtk_window_list_toplevels();
-  for (GList* l = all; l && !a->done; l = l->next)
-    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
-      if (GTK_IS_MESSAGE_DIALOG(l->data)) {
-        gchar* text = nullptr;
-        g_object_get(G_OBJECT(l->data), "text", &text, nullptr);
-        a->text = text ? text : "";
-        g_free(text);
+// The dialogs that open next get these responses in turn; their texts are
+// kept. A source of high priority, so that it answers before any other
+// answering timer of the program; it gives up after 5 s.
+struct Answers {
+  std::vector<int> responses;
+  std::vector<std::string> texts;
+  gint64 until = 0;
+  guint id = 0;
+  explicit Answers(std::vector<int> r) : responses(std::move(r)) {
+    until = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    id = g_idle_add_full(G_PRIORITY_HIGH, next, this, nullptr);
+  }
+  ~Answers() {
+    if (id) g_source_remove(id);
+  }
+  static gboolean next(gpointer data) {
+    auto* a = static_cast<Answers*>(data);
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next) {
+      GObject* d = G_OBJECT(l->data);
+      if (!GTK_IS_DIALOG(d) || !gtk_widget_get_visible(GTK_WIDGET(d)) ||
+          g_object_get_data(d, "answered"))
+        continue;
+      g_object_set_data(d, "answered", d);
+      gchar* text = nullptr;
+      if (GTK_IS_MESSAGE_DIALOG(d)) {
+        g_object_get(d, "text", &text, nullptr);
+      } else {  // a question: the label of its content area
+        GList* kids = gtk_container_get_children(
+            GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(d))));
+        for (GList* k = kids; k && !text; k = k->next)
+          if (GTK_IS_LABEL(k->data)) text = g_strdup(gtk_label_get_text(GTK_LABEL(k->data)));
+        g_list_free(kids);
       }
-      gtk_dialog_response(GTK_DIALOG(l->data), a->response);
-      a->done = true;
+      a->texts.push_back(text ? text : "");
+      g_free(text);
+      gtk_dialog_response(GTK_DIALOG(d), a->responses[a->texts.size() - 1]);
+      break;
     }
-  g_list_free(all);
-  return a->done ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
-}
+    g_list_free(all);
+    if (a->texts.size() < a->responses.size() && g_get_monotonic_time() < a->until)
+      return G_SOURCE_CONTINUE;
+    a->id = 0;
+    return G_SOURCE_REMOVE;
+  }
+};
 
 std::string label_text(GtkWidget* w) {
   return GTK_IS_LABEL(w) ? gtk_label_get_text(GTK_LABEL(w)) : "";
@@ -229,23 +252,34 @@ TEST_F(SegmentTest, FragmentTabsLoadAndRemove) {
   const int user = 5;
   frag_notebook_page_changed(b, user);
   pump();
-  Answer yes{GTK_RESPONSE_YES, ""}, ok{GTK_RESPONSE_OK, ""};
-  g_idle_add(answer_once, &yes);
-  g_timeout_add(300, answer_once, &ok);
-  EXPECT_TRUE(confirm_user_frag_remove(b, 0));  // "gone" sorts first
+  {
+    Answers a({GTK_RESPONSE_YES, GTK_RESPONSE_OK});
+    EXPECT_TRUE(confirm_user_frag_remove(b, 0));  // "gone" sorts first
+    EXPECT_FALSE(fs::exists(dir_ + "/user/gone.xlf"));
+    ASSERT_EQ(a.texts.size(), 2u);
+    EXPECT_EQ(a.texts[0], "Are you sure you want to remove\n " + dir_ +
+                              "/user/gone.xlf \n from your User Fragment Library?");
+    EXPECT_EQ(a.texts[1],
+              "Fragment\n" + dir_ + "/user/gone.xlf\nremoved from User Fragment Library.\n");
+  }
   pump();
-  EXPECT_FALSE(fs::exists(dir_ + "/user/gone.xlf"));
-  EXPECT_EQ(ok.text, "Fragment\n" + dir_ + "/user/gone.xlf\nremoved from User Fragment Library.\n");
-  // a file the user may not write is kept, with the error
-  ::chmod((dir_ + "/user/keep.xlf").c_str(), 0444);
-  Answer yes2{GTK_RESPONSE_YES, ""}, err{GTK_RESPONSE_OK, ""};
-  g_idle_add(answer_once, &yes2);
-  g_timeout_add(300, answer_once, &err);
-  EXPECT_FALSE(confirm_user_frag_remove(b, 0));
-  pump();
-  EXPECT_TRUE(fs::exists(dir_ + "/user/keep.xlf"));
-  EXPECT_EQ(err.text, "Error while attempting to remove fragment\n" + dir_ +
-                          "/user/keep.xlf\nfrom User Fragment Libriary.\n");
+  {
+    // a file the user may not write is kept, with the error
+    ::chmod((dir_ + "/user/keep.xlf").c_str(), 0444);
+    Answers a({GTK_RESPONSE_YES, GTK_RESPONSE_OK});
+    EXPECT_FALSE(confirm_user_frag_remove(b, 0));
+    EXPECT_TRUE(fs::exists(dir_ + "/user/keep.xlf"));
+    ASSERT_EQ(a.texts.size(), 2u);
+    EXPECT_EQ(a.texts[1], "Error while attempting to remove fragment\n" + dir_ +
+                              "/user/keep.xlf\nfrom User Fragment Libriary.\n");
+  }
+  {
+    // No: nothing removed, no report
+    Answers a({GTK_RESPONSE_NO});
+    ::chmod((dir_ + "/user/keep.xlf").c_str(), 0644);
+    EXPECT_FALSE(confirm_user_frag_remove(b, 0));
+    EXPECT_TRUE(fs::exists(dir_ + "/user/keep.xlf"));
+  }
 }
 
 // Window pixel (from the top left) of a segment atom at the area's view.
