@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "viewer/core/services.h"
 #include "viewer/gui/dialogs.h"
 #include "viewer/gui/gl.h"
 #include "viewer/gui/image.h"
@@ -122,37 +123,12 @@ gboolean activate_item(gpointer item) {
   return G_SOURCE_REMOVE;
 }
 
-// A button or motion event at (x, y) of the area's own window, delivered
-// to the area.
-void send_event(GtkWidget* area, GdkEventType type, int x, int y, int button, guint state) {
-  GdkEvent* e = gdk_event_new(type);
-  GdkWindow* win = gtk_widget_get_window(area);
-  if (type == GDK_MOTION_NOTIFY) {
-    e->motion.window = GDK_WINDOW(g_object_ref(win));
-    e->motion.x = x;
-    e->motion.y = y;
-    e->motion.state = state;
-    e->motion.time = GDK_CURRENT_TIME;
-  } else {
-    e->button.window = GDK_WINDOW(g_object_ref(win));
-    e->button.x = x;
-    e->button.y = y;
-    e->button.button = guint(button);
-    e->button.state = state;
-    e->button.time = GDK_CURRENT_TIME;
-  }
-  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(win));
-  gdk_event_set_device(e, gdk_seat_get_pointer(seat));
-  gtk_widget_event(area, e);
-  gdk_event_free(e);
-}
-
 void send_button(GtkWidget* area, GdkEventType type, int x, int y, int button, guint state) {
-  send_event(area, type, x, y, button, state);
+  send_pointer_event(area, type, x, y, button, state);
 }
 
 void send_motion(GtkWidget* area, int x, int y, guint state) {
-  send_event(area, GDK_MOTION_NOTIFY, x, y, 0, state);
+  send_pointer_event(area, GDK_MOTION_NOTIFY, x, y, 0, state);
 }
 
 bool write_text(const std::string& path, const std::string& text) {
@@ -240,6 +216,12 @@ bool run_step(const std::string& line) {
                            ((op == "click" || op == "dclick" || op == "drag") &&
                             rest.starts_with("atom "));
   if (!v && viewer_only) fail("not in the builder: " + line);
+  if (!v && builder_services().script_step) {
+    std::string why;
+    const int r = builder_services().script_step(op, rest, why);
+    if (!why.empty()) fail(why);
+    if (r >= 0) return r == 1;
+  }
   if (op == "seg") {  // seg click|drag|png <...>, seg report <file>: the segment area
     auto* area = t.window ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(t.window), "seg_glarea"))
                           : nullptr;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "builder/core/plane.h"
 #include "builder/core/structure.h"
 #include "viewer/calc/scene.h"
 #include "viewer/core/elements.h"
@@ -68,6 +69,24 @@ void rotate_about_bond(BModel& m, BuildState& s, double angle) {
   get_vector(p1, p2, axis);
   const double origin[3] = {p1[0], p1[1], p1[2]};
   rotate_selection(m, s, axis, origin, angle);
+}
+
+void reorient(BModel& m, BuildState& s, const BuilderView& v, double angle1, double angle2, bool z) {
+  if (!is_atom(m, s.orient_atom)) return;
+  // the rows of the view's rotation: the screen's right and up in model space
+  double mv[16];
+  builder_modelview(v, mv);
+  double right[3] = {mv[0], mv[4], mv[8]}, up[3] = {mv[1], mv[5], mv[9]};
+  const double* o = m.atom_coords[s.orient_atom];
+  const double origin[3] = {o[0], o[1], o[2]};
+  if (z) {
+    double axis[3] = {up[1] * right[2] - up[2] * right[1], up[2] * right[0] - up[0] * right[2],
+                      up[0] * right[1] - up[1] * right[0]};
+    rotate_selection(m, s, axis, origin, angle1);
+    return;
+  }
+  rotate_selection(m, s, right, origin, angle1);
+  rotate_selection(m, s, up, origin, angle2);
 }
 
 void center_model(BModel& m, BuildState& s, int mode, int method, double (*corners)[3]) {

@@ -28,6 +28,11 @@ void move_selection_to(BModel& m, BuildState& s, int atom, const double* point);
 void rotate_selection(BModel& m, BuildState& s, double* axis, const double* origin, double angle);
 // About the rotation bond, first atom to second; nothing without one.
 void rotate_about_bond(BModel& m, BuildState& s, double angle);
+// The selection turns about screen axes through orient_atom (nothing
+// without one): with `z` by angle1 about up x right; else by angle1 about
+// the screen's right and then angle2 about its up direction, both taken in
+// model space from the view's rotation.
+void reorient(BModel& m, BuildState& s, const BuilderView& v, double angle1, double angle2, bool z);
 
 enum CenterMethod { kCenterGeometry = 0, kCenterMass = 1, kCenterCharge = 2 };
 // Mode 0: the whole model to its centre; 1: the selection to its own centre

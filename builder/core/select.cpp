@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "builder/core/structure.h"
+#include "viewer/core/bonds.h"
 
 namespace orvane {
 
@@ -253,6 +254,38 @@ void select_info_bonds(BModel& m, const BuildState& s, int b) {
     if (j != info[0] && j != info[1] && shares(j, b) && (info[0] < 0 || !shares(j, info[0])))
       info[2] = j;
   if (info[2] == -1) info[0] = -1;
+}
+
+}  // namespace orvane
+
+namespace orvane {
+
+void select_rotate_about_bond_info_bonds(BModel& m, BuildState& s, int r) {
+  s.rotate_info_bonds[0] = s.rotate_info_bonds[2] = -1;
+  s.rotate_info_bonds[1] = r;
+  if (!valid_bond(m, r)) return;
+  // the branch sizes mark atoms: the caller's selection is kept
+  auto& flags = m.build->sel_full;
+  const std::vector<std::uint8_t> kept(flags.data(), flags.data() + m.n_atoms);
+  const auto largest = [&](int skip) {
+    int best = -1, best_size = -1;
+    for (int j = 0; j < m.n_bonds; ++j) {
+      if (j == r || j == skip || !model_bonds_connected(m, j, r)) continue;
+      if (skip != -1 && model_bonds_connected(m, j, skip)) continue;
+      const int shared = model_bonds_connection(m, j, r);
+      const int far = m.bonds[j][0] == shared ? m.bonds[j][1] : m.bonds[j][0];
+      std::fill_n(flags.data(), m.n_atoms, std::uint8_t(0));
+      const int size = t_branch_size(m, far, j);
+      if (size > best_size) {
+        best = j;
+        best_size = size;
+      }
+    }
+    return best;
+  };
+  s.rotate_info_bonds[0] = largest(-1);
+  if (s.rotate_info_bonds[0] != -1) s.rotate_info_bonds[2] = largest(s.rotate_info_bonds[0]);
+  std::copy(kept.begin(), kept.end(), flags.data());
 }
 
 }  // namespace orvane

@@ -39,6 +39,10 @@ void select_bond_torsion_selection(BModel& m, BuildState& s, int b1, int b2, int
 // Sets the rotation bond and its info bonds; with `flag` also selects the
 // smaller side (the larger with rotate_section 1; the first atom's on a tie).
 void select_rotation_bond(BModel& m, BuildState& s, int bond, int flag, int rotate_section);
+// The torsion shown about rotation bond r: rotate_info_bonds := (the
+// neighbour bond with the largest branch, r, the largest one at r's other
+// atom), -1 where there is none; the selection is kept.
+void select_rotate_about_bond_info_bonds(BModel& m, BuildState& s, int r);
 // The three info bonds shown for bond b (the model's sel_bonds).
 void select_info_bonds(BModel& m, const BuildState& s, int b);
 

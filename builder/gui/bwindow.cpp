@@ -13,6 +13,7 @@
 #include "builder/gui/jobwin.h"
 #include "builder/gui/ffwindows.h"
 #include "builder/gui/quickrun.h"
+#include "builder/gui/steps.h"
 #include "builder/gui/clippage.h"
 #include "builder/gui/import.h"
 #include "builder/gui/popups.h"
@@ -202,26 +203,6 @@ void push(GtkWidget* bar, const std::string& text) {
   gtk_statusbar_pop(GTK_STATUSBAR(bar), ctx);
   gtk_statusbar_push(GTK_STATUSBAR(bar), ctx, text.c_str());
 }
-
-void sync_controls(BuilderWindow& b) {
-  const UndoControls& c = b.history.controls;
-  b.menu->set_sensitive("/Edit/Undo", c.undo_sensitive);
-  b.menu->set_sensitive("/Edit/Redo", c.redo_sensitive);
-  if (GtkWidget* u = builder_button(b, "Undo")) {
-    gtk_widget_set_sensitive(u, c.undo_sensitive);
-    if (!c.undo_tip.empty()) gtk_widget_set_tooltip_text(u, c.undo_tip.c_str());
-  }
-  if (GtkWidget* r = builder_button(b, "Redo")) {
-    gtk_widget_set_sensitive(r, c.redo_sensitive);
-    if (!c.redo_tip.empty()) gtk_widget_set_tooltip_text(r, c.redo_tip.c_str());
-  }
-}
-
-}  // namespace
-
-void builder_sync_undo(BuilderWindow& b) { sync_controls(b); }
-
-namespace {
 
 void restart_history(BuilderWindow& b) {
   destroy_history(b.history);
@@ -825,6 +806,20 @@ GtkWidget* create_graphics_opt_builder_window(BModel*, GtkWidget* glarea) {
 
 BuilderWindow* builder_window() { return g_builder.get(); }
 
+void sync_controls(BuilderWindow& b) {
+  const UndoControls& c = b.history.controls;
+  b.menu->set_sensitive("/Edit/Undo", c.undo_sensitive);
+  b.menu->set_sensitive("/Edit/Redo", c.redo_sensitive);
+  if (GtkWidget* u = builder_button(b, "Undo")) {
+    gtk_widget_set_sensitive(u, c.undo_sensitive);
+    if (!c.undo_tip.empty()) gtk_widget_set_tooltip_text(u, c.undo_tip.c_str());
+  }
+  if (GtkWidget* r = builder_button(b, "Redo")) {
+    gtk_widget_set_sensitive(r, c.redo_sensitive);
+    if (!c.redo_tip.empty()) gtk_widget_set_tooltip_text(r, c.redo_tip.c_str());
+  }
+}
+
 GtkWidget* builder_button(const BuilderWindow& b, const std::string& tooltip) {
   if (!b.window) return nullptr;
   return GTK_WIDGET(g_object_get_data(G_OBJECT(b.window), tooltip.c_str()));
@@ -1022,6 +1017,7 @@ int open_builder(const std::string& file, int gl_mode) {
   gtk_widget_set_size_request(b.glarea, 400, 500);
   g_signal_connect(b.glarea, "realize", G_CALLBACK(glarea_realize), nullptr);
   g_signal_connect(b.glarea, "render", G_CALLBACK(glarea_render), nullptr);
+  connect_glarea_steps(b.glarea);
   g_object_set_data(G_OBJECT(b.window), "build_glarea", b.glarea);
   g_object_set_data(G_OBJECT(b.window), "glarea", b.glarea);
   GtkWidget* frame = gtk_frame_new(nullptr);

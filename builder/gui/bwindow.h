@@ -74,10 +74,10 @@ int builder_hydro_fill(BuilderWindow& b);
 // A top-level window of the builder: the icon, the title, transient for
 // the builder window (and destroyed with it), "model_data" the window.
 GtkWidget* builder_subwindow(BuilderWindow& b, const char* title);
+// The Undo and Redo controls (sensitivity, tooltips) from the history.
+void sync_controls(BuilderWindow& b);
 // Draws the view again.
 void builder_redraw(BuilderWindow& b);
-// The Undo and Redo controls set from the history.
-void builder_sync_undo(BuilderWindow& b);
 // Rebuilds the Calculation menu's deck entries.
 void update_calc_menu(BuilderWindow& b);
 // The "Graphics Options" window of the model (built, not shown).

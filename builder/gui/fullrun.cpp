@@ -118,7 +118,7 @@ void succeed(FullRun& r) {
   }
   BuilderWindow& b = *r.b;
   save_to_undo(b.history, *b.model, b.state, 203, std::cerr);
-  builder_sync_undo(b);
+  sync_controls(b);
   builder_redraw(b);
 }
 

@@ -62,7 +62,7 @@ void close_window(QuickRun& r) {
 void restore(QuickRun& r) {
   BuilderWindow& b = *r.b;
   restore_from_undo(b.history, *b.model, b.state);
-  builder_sync_undo(b);
+  sync_controls(b);
   builder_redraw(b);
 }
 
@@ -262,7 +262,7 @@ void call_optimizer(BuilderWindow& b) {
   center_model(m, b.state, 0, kCenterGeometry, m.build->bdisp->plane_corners);
   builder_redraw(b);
   save_to_undo(b.history, m, b.state, 101, std::cerr);
-  builder_sync_undo(b);
+  sync_controls(b);
 
   g_run = r;
   r->reading = true;

@@ -3,6 +3,7 @@
 
 #include "builder/core/actions.h"
 #include "builder/gui/bwindow.h"
+#include "builder/gui/steps.h"
 #include "builder/gui/presets.h"
 #include "builder/gui/ffwindows.h"
 #include "viewer/calc/cmdline.h"
@@ -47,6 +48,7 @@ const bool g_registered = [] {
   builder_services().build_molecule = build_molecule;
   builder_services().current_action = action_of;
   builder_services().create_graphics_opt_builder_window = graphics_window;
+  builder_services().script_step = builder_script_step;
   builder_services().binfo_win_update = info_update;
   builder_services().create_ffldsym_window = ffldsym_window_of;
   return true;

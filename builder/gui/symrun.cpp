@@ -54,7 +54,7 @@ void deselect_and_draw(BuilderWindow& b) {
 
 void record_undo(BuilderWindow& b, int code) {
   save_to_undo(b.history, *b.model, b.state, code, std::cerr);
-  builder_sync_undo(b);
+  sync_controls(b);
 }
 
 void symthresh_changed(GtkEditable* e, gpointer data) {

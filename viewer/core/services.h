@@ -35,6 +35,9 @@ struct BuilderServices {
   // The world point under window (x, y) in the plane through the origin.
   void (*get_world_coords_auto)(double x, double y, double unused, double* wx, double* wy,
                                 double* wz) = nullptr;
+  // A test-script step of the builder's window: 1 done, 0 not yet (runs
+  // again next tick), -1 not a builder step; `why` says what failed.
+  int (*script_step)(const std::string& op, const std::string& rest, std::string& why) = nullptr;
   void (*draw_torus_around)(const double* centre, double tube, double ring, int sides, int rings,
                             const double* up, const double* right) = nullptr;
   void (*draw_torus_horizontal)(const double* centre, double tube, double ring, int sides,

@@ -154,6 +154,31 @@ gboolean tick(gpointer) {
 
 }  // namespace
 
+// A button or motion event at (x, y) of the area's own window, delivered
+// to the area.
+void send_pointer_event(GtkWidget* area, GdkEventType type, int x, int y, int button, guint state) {
+  GdkEvent* e = gdk_event_new(type);
+  GdkWindow* win = gtk_widget_get_window(area);
+  if (type == GDK_MOTION_NOTIFY) {
+    e->motion.window = GDK_WINDOW(g_object_ref(win));
+    e->motion.x = x;
+    e->motion.y = y;
+    e->motion.state = state;
+    e->motion.time = GDK_CURRENT_TIME;
+  } else {
+    e->button.window = GDK_WINDOW(g_object_ref(win));
+    e->button.x = x;
+    e->button.y = y;
+    e->button.button = guint(button);
+    e->button.state = state;
+    e->button.time = GDK_CURRENT_TIME;
+  }
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(win));
+  gdk_event_set_device(e, gdk_seat_get_pointer(seat));
+  gtk_widget_event(area, e);
+  gdk_event_free(e);
+}
+
 [[noreturn]] void script_fail(const std::string& why) {
   std::cerr << "test script: " << why << "\n" << std::flush;
   std::exit(3);

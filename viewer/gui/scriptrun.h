@@ -28,6 +28,9 @@ struct ScriptHost {
 bool start_script(const char* variable, ScriptHost host);
 
 [[noreturn]] void script_fail(const std::string& why);
+// A button or motion event at (x, y) of the widget's own window, delivered
+// to the widget (button unused for a motion).
+void send_pointer_event(GtkWidget* area, GdkEventType type, int x, int y, int button, guint state);
 // The pixels of a realized widget's window.
 bool save_widget_png(GtkWidget* w, const std::string& path);
 

@@ -354,33 +354,8 @@ TEST_F(BuilderWindowTest, GraphicsOptionsAndTheServiceTable) {
   EXPECT_EQ(t.current_action(3, 0, b.model.get()), 3);
 }
 
-// Runs a child to its end while the window handles the events it causes;
-// 0 once it has ended, -1 when it could not start or ran over 15 s.
-int run_pumping(const std::vector<std::string>& argv) {
-  std::ostringstream msg;
-  const pid_t pid = CreateChildProcess(argv, -1, -1, -1, msg);
-  if (pid <= 0) return -1;
-  int i = 0;
-  for (; i < 1500 && process_alive(pid); ++i) {
-    pump();
-    g_usleep(10000);
-  }
-  for (int k = 0; k < 20; ++k) {  // the last events
-    pump();
-    g_usleep(10000);
-  }
-  if (i == 1500) {
-    kill_ext_app(pid);
-    return -1;
-  }
-  return 0;
-}
-
-std::string all_flags(const BModel& m) {
-  std::string f;
-  for (int i = 0; i < m.n_atoms; ++i) f += m.build->sel_full[std::size_t(i)] ? '1' : '0';
-  return f;
-}
+using testfix::all_flags;
+using testfix::run_pumping;
 
 TEST_F(BuilderWindowTest, ToolbarClickAndAcceleratorThroughTheXServer) {
   BuilderWindow& b = open(dir_ + "/water.xlb");

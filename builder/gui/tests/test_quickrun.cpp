@@ -53,7 +53,7 @@ void load(BuilderWindow& b, const BModel& m) {
   t.ff_kind = m.ff_kind;
   destroy_history(b.history);
   save_to_undo(b.history, t, b.state, 0, std::cerr);
-  builder_sync_undo(b);
+  sync_controls(b);
 }
 
 std::vector<double> coords(const BModel& m) {
