@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "builder/core/constr.h"
 #include "builder/core/edit.h"
 #include "builder/core/fuse.h"
 #include "builder/core/moves.h"
@@ -18,6 +19,7 @@
 #include "builder/gui/bdraw.h"
 #include "builder/gui/bwindow.h"
 #include "builder/gui/clippage.h"
+#include "builder/gui/constrwin.h"
 #include "builder/gui/libpages.h"
 #include "builder/gui/presets.h"
 #include "builder/gui/segment.h"
@@ -563,6 +565,14 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
     case 2:
       info_pick(m, picked);
       refresh_info(b);
+      break;
+    case 27:
+      // constraint pick: atoms as the info pick takes them, no bonds
+      if (is_atom(m, picked)) info_pick(m, picked);
+      else if (picked < 0) std::fill_n(m.sel_atoms, 4, -1);
+      std::fill_n(m.sel_bonds, 3, -1);
+      set_constraint_data(m, m.sel_atoms, s.current_constraint);
+      constraints_win_update(b);
       break;
     case 4:
       if (is_atom(m, s.moving)) {

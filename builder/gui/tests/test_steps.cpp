@@ -374,6 +374,34 @@ TEST_F(Steps, InfoToolPicksAtomsNewestFirst) {
   EXPECT_EQ(b.model->sel_atoms[0], -1);
 }
 
+// Control with the left button in the default tool picks constraint atoms:
+// the pending record after the stored ones, measured; empty space clears.
+TEST_F(Steps, ControlClicksPickAPendingConstraint) {
+  BuilderWindow& b = start("water.xlb");
+  const BuildBlock& bb = *b.model->build;
+  ASSERT_EQ(bb.n_constraints, 0);
+  const auto ctrl_click = [&](int x, int y) {
+    send_pointer_event(b.glarea, GDK_BUTTON_PRESS, x, y, 1, GDK_CONTROL_MASK);
+    send_pointer_event(b.glarea, GDK_BUTTON_RELEASE, x, y, 1, GDK_CONTROL_MASK | GDK_BUTTON1_MASK);
+    pump();
+  };
+  for (int i : {0, 1}) {
+    const auto p = atom_at(b, i);
+    ctrl_click(p[0], p[1]);
+  }
+  EXPECT_EQ(b.model->sel_atoms[0], 1);
+  EXPECT_EQ(b.model->sel_atoms[1], 0);
+  const Constraint& c = bb.constraints[0];
+  EXPECT_EQ((std::array<int, 4>{c.constr_atoms[0], c.constr_atoms[1], c.constr_atoms[2],
+                                c.constr_atoms[3]}),
+            (std::array<int, 4>{2, 1, -1, -1}));  // numbered from 1
+  // water.xlb: O (0, 0.2214), H (1.4309, -0.8857) in bohr; the value in angstrom
+  EXPECT_NEAR(c.constr_value, std::hypot(1.4309, 0.2214 + 0.8857) * 0.52917706, 1e-6);
+  EXPECT_EQ(bb.n_constraints, 0);  // pending only
+  ctrl_click(5, 5);
+  EXPECT_EQ(b.model->sel_atoms[0], -1);
+}
+
 // A flick (a fast motion without buttons more than 200 pixels from the last
 // left release) spins the view until the next left press; no atom moves.
 TEST_F(Steps, FlickSpinsTheViewUntilTheNextLeftPress) {
