@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dft/lebedev.h"
+#include "integrals/engine/listvec.h"
 
 namespace xal {
 
@@ -35,21 +36,12 @@ double size_adjustment(double ri, double rj) {
   return a;
 }
 
-// Four doubles (ymm with AVX2, SSE pairs otherwise), each lane as the
-// scalar expression.
-using V4 = double __attribute__((vector_size(32)));
+// The cell function of a double or of each lane of a Vec4.
 #pragma GCC diagnostic ignored "-Wpsabi"
-[[gnu::always_inline]] inline V4 ld4(const double* p) {
-  V4 v;
-  __builtin_memcpy(&v, p, sizeof v);
-  return v;
-}
-
 template <class T>
 [[gnu::always_inline]] inline T cell(T x) {
   return 0.5 * (3.0 * x - x * x * x);
 }
-
 
 // The cell function of every pair (B, C) = (list[i], list[j]), C earlier
 // (tables at (B, C)), into prod: per B the cell values of its earlier
@@ -75,12 +67,11 @@ void pair_products(int n, int natoms, const int* list, const double* dist, const
     const double* ad = aij + list[i];
     for (int j = 0; j < i; ++j) rr[j] = rd[off[j]], aa[j] = ad[off[j]];
     int j = 0;
-    const V4 dv = {di, di, di, di};
+    const Vec4 dv = {di, di, di, di};
     for (; j + 4 <= i; j += 4) {
-      const V4 mu = (dv - ld4(dist + j)) * ld4(rr + j);
-      const V4 nu = mu + ld4(aa + j) * (1.0 - mu * mu);
-      const V4 c = cell(cell(cell(nu)));
-      __builtin_memcpy(f + j, &c, sizeof c);
+      const Vec4 mu = (dv - at4(dist + j)) * at4(rr + j);
+      const Vec4 nu = mu + at4(aa + j) * (1.0 - mu * mu);
+      at4(f + j) = cell(cell(cell(nu)));
     }
     for (; j < i; ++j) {
       const double mu = (di - dist[j]) * rr[j];
