@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "dft/lebedev.h"
+#include "integrals/engine/listvec.h"
 
 namespace xal {
 
@@ -33,7 +36,56 @@ double size_adjustment(double ri, double rj) {
   return a;
 }
 
-double cell(double x) { return 0.5 * (3.0 * x - x * x * x); }
+// The cell function of a double or of each lane of a Vec4.
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <class T>
+[[gnu::always_inline]] inline T cell(T x) {
+  return 0.5 * (3.0 * x - x * x * x);
+}
+
+// The cell function of every pair (B, C) = (list[i], list[j]), C earlier
+// (tables at (B, C)), into prod: per B the cell values of its earlier
+// partners first (a loop without a chain, vectorised), then the factors
+// in j order, so each product takes its factors in the order of the pair
+// loop. Built for AVX2 (no FMA: the same bits) and for any x86-64.
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void pair_products(int n, int natoms, const int* list, const double* dist, const double* rdist,
+                   const double* aij, double* prod) {
+  thread_local std::vector<double> fv;
+  thread_local std::vector<long> col;
+  if (fv.size() < 3 * std::size_t(n)) fv.resize(3 * std::size_t(n)), col.resize(std::size_t(n));
+  double* __restrict f = fv.data();
+  double* __restrict rr = f + n;
+  double* __restrict aa = rr + n;
+  long* __restrict off = col.data();
+  for (int j = 0; j < n; ++j) off[j] = static_cast<long>(list[j]) * natoms;
+  for (int i = 1; i < n; ++i) {
+    const double di = dist[i];
+    const double* rd = rdist + list[i];
+    const double* ad = aij + list[i];
+    for (int j = 0; j < i; ++j) rr[j] = rd[off[j]], aa[j] = ad[off[j]];
+    int j = 0;
+    const Vec4 dv = {di, di, di, di};
+    for (; j + 4 <= i; j += 4) {
+      const Vec4 mu = (dv - at4(dist + j)) * at4(rr + j);
+      const Vec4 nu = mu + at4(aa + j) * (1.0 - mu * mu);
+      at4(f + j) = cell(cell(cell(nu)));
+    }
+    for (; j < i; ++j) {
+      const double mu = (di - dist[j]) * rr[j];
+      const double nu = mu + aa[j] * (1.0 - mu * mu);
+      f[j] = cell(cell(cell(nu)));
+    }
+    double pi = prod[i];
+    for (int j = 0; j < i; ++j) {
+      pi *= 0.5 * (1.0 - f[j]);
+      prod[j] *= 0.5 * (1.0 + f[j]);
+    }
+    prod[i] = pi;
+  }
+}
 
 }  // namespace
 
@@ -89,17 +141,7 @@ double BeckeWt(int iatom, double x, double y, double z, int natoms, const double
     ++n;
   }
   if (n == 1) return 1.0;
-  // Pairs (B, C) = (list[i], list[j]), C earlier; tables at (B, C).
-  for (int i = 1; i < n; ++i) {
-    for (int j = 0; j < i; ++j) {
-      const long bc = list[i] + static_cast<long>(list[j]) * natoms;
-      const double mu = (dist[i] - dist[j]) * rdist[bc];
-      const double nu = mu + aij[bc] * (1.0 - mu * mu);
-      const double f = cell(cell(cell(nu)));
-      prod[i] *= 0.5 * (1.0 - f);
-      prod[j] *= 0.5 * (1.0 + f);
-    }
-  }
+  pair_products(n, natoms, list, dist, rdist, aij, prod);
   double sum = 0.0;
   for (int i = 0; i < n; ++i) sum += prod[i];
   return prod[self] / sum;

@@ -85,6 +85,12 @@ template <bool kFma>
   const V4 bb = s - a;
   t = (a - (s - bb)) + (b - bb);
 }
+// s + t = a - b exactly, as two_sum4(a, -b) (x - y is x + (-y)).
+[[gnu::always_inline]] inline void two_diff4(V4 a, V4 b, V4& s, V4& t) {
+  s = a - b;
+  const V4 bb = s - a;
+  t = (a - (s - bb)) - (b + bb);
+}
 // (xh + xl)(ch + cl) as p + e (the xl cl term left out).
 template <bool kFma>
 [[gnu::always_inline]] inline void dd_mul4(V4 xh, V4 xl, V4 ch, V4 cl, V4& p, V4& e) {
@@ -103,8 +109,9 @@ template <bool kFma, bool kKb, bool kS2>
   const double* __restrict const kvt = w.kv;
   const int nchunk = w.nchunk, ehi = w.ehi;
   const V4 cuh = bc4(w.cuh), cul = bc4(w.cul), kth = bc4(w.kth), ktl = bc4(w.ktl);
-  // Bra to ket: R's term with -R; ket to bra: R at the end.
-  const V4 rh = bc4(w.rh), rl = bc4(w.rl), nrh = -rh, nrl = -rl;
+  // Bra to ket: R's term subtracted; ket to bra: R at the end. (The
+  // product by R negated is the product by -R exactly: no registers for -R.)
+  const V4 rh = bc4(w.rh), rl = bc4(w.rl);
   const V4 zero = bc4(0.0);
   for (int c = 0; c < nchunk; ++c) {
     const DDTrfChunk u = chunk[c];
@@ -119,13 +126,13 @@ template <bool kFma, bool kKb, bool kS2>
     V4 s, E, p, q, t;
     dd_mul4<kFma>(ah, al, cuh, cul, s, E);
     if constexpr (kKb) {
-      p = -ld4(a + u.su);
-      q = -ld4(a + u.su + lo);
+      p = ld4(a + u.su);
+      q = ld4(a + u.su + lo);
     } else {
-      dd_mul4<kFma>(ld4(a + u.su), ld4(a + u.su + lo), nrh, nrl, p, q);
+      dd_mul4<kFma>(ld4(a + u.su), ld4(a + u.su + lo), rh, rl, p, q);
     }
-    two_sum4(s, p, s, t);
-    E = E + (t + q);
+    two_diff4(s, p, s, t);
+    E = E + (t - q);
     dd_mul4<kFma>(dh, dl, knh, knl, p, q);
     two_sum4(s, p, s, t);
     E = E + (t + q);
