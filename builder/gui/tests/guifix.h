@@ -63,6 +63,18 @@ inline gboolean dialog_mapped(GSignalInvocationHint*, guint, const GValue* param
   return TRUE;
 }
 
+// The visible top-level window with this title (the last one listed), or null.
+inline GtkWidget* visible_toplevel(const std::string& title) {
+  GtkWidget* found = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next) {
+    const char* t = gtk_window_get_title(GTK_WINDOW(l->data));
+    if (t && title == t && gtk_widget_get_visible(GTK_WIDGET(l->data))) found = GTK_WIDGET(l->data);
+  }
+  g_list_free(all);
+  return found;
+}
+
 // Answers every dialog that shows with OK.
 inline gboolean answer_dialogs(gpointer) {
   GList* all = gtk_window_list_toplevels();

@@ -17,16 +17,7 @@
 namespace orvane {
 namespace {
 
-GtkWidget* toplevel(const std::string& title) {
-  GtkWidget* found = nullptr;
-  GList* all = gtk_window_list_toplevels();
-  for (GList* l = all; l; l = l->next) {
-    const char* t = gtk_window_get_title(GTK_WINDOW(l->data));
-    if (t && title == t && gtk_widget_get_visible(GTK_WIDGET(l->data))) found = GTK_WIDGET(l->data);
-  }
-  g_list_free(all);
-  return found;
-}
+GtkWidget* toplevel(const std::string& title) { return guifix::visible_toplevel(title); }
 
 GtkWidget* labelled(GtkWidget* w, const std::string& text) {
   std::vector<GtkWidget*> all;

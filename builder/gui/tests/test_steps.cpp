@@ -16,6 +16,7 @@
 
 #include "builder/gui/bwindow.h"
 #include "builder/gui/steps.h"
+#include "builder/gui/tests/guifix.h"
 #include "builder/gui/tests/bwinfix.h"
 #include "builder/tests/bmodel_fix.h"
 #include "viewer/core/launch.h"
@@ -123,19 +124,9 @@ using testfix::all_flags;
 using testfix::pump;
 using testfix::run_pumping;
 
-// Dialogs that open answer OK.
-gboolean answer_ok(gpointer) {
-  GList* all = gtk_window_list_toplevels();
-  for (GList* l = all; l; l = l->next)
-    if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
-      gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_OK);
-  g_list_free(all);
-  return G_SOURCE_CONTINUE;
-}
-
 class Steps : public testfix::BuilderWindowFixture {
  protected:
-  static void SetUpTestSuite() { start_gtk(answer_ok); }
+  static void SetUpTestSuite() { start_gtk(guifix::answer_dialogs); }
   void SetUp() override {
     BuilderWindowFixture::SetUp();
     std::ofstream(dir_ + "/peroxide.xlb")

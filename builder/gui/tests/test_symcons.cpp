@@ -23,6 +23,7 @@
 #include "builder/gui/bwindow.h"
 #include "builder/gui/constrwin.h"
 #include "builder/gui/symrun.h"
+#include "builder/gui/tests/guifix.h"
 #include "viewer/core/config.h"
 #include "viewer/core/readers.h"
 #include "viewer/gui/childwatch.h"
@@ -144,16 +145,7 @@ GtkWidget* entry_with(GtkWidget* root, const std::string& text) {
   return nullptr;
 }
 
-GtkWidget* toplevel_titled(const std::string& title) {
-  GtkWidget* found = nullptr;
-  GList* all = gtk_window_list_toplevels();
-  for (GList* l = all; l; l = l->next) {
-    const char* t = gtk_window_get_title(GTK_WINDOW(l->data));
-    if (t && title == t && gtk_widget_get_visible(GTK_WIDGET(l->data))) found = GTK_WIDGET(l->data);
-  }
-  g_list_free(all);
-  return found;
-}
+GtkWidget* toplevel_titled(const std::string& title) { return guifix::visible_toplevel(title); }
 
 void expect_picture(GtkWidget* w, const std::string& file, const std::string& dir) {
   pump();
