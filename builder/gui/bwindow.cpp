@@ -641,7 +641,10 @@ void tool_clicked(GtkToolButton* button, gpointer data) {
     case 103: menu_cb(&b, act(kCenter, 0), nullptr); break;
     case 100: menu_cb(&b, act(kHydroFill), nullptr); break;
     case 106: menu_cb(&b, act(kFaceFront), nullptr); break;
-    case 101: call_optimizer(b); break;
+    case 101:  // the popup's choice: 0 quick, else full
+      if (bdisp(b).opt_type) call_full_optimizer(&b, 0, nullptr);
+      else call_optimizer(b);
+      break;
     case 108: clipboard_command(b, kClipCopy); break;
     case 109: clipboard_command(b, kClipCut); break;
     case 110: clipboard_command(b, kClipPaste); break;

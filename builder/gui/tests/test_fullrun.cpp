@@ -224,7 +224,9 @@ TEST_F(FullRunTest, FailuresShowTheErrorAndBringTheStartBack) {
 TEST_F(FullRunTest, CancelKeepsTheLastBlockAndEndsTheProgram) {
   setenv("FAKE_XAL_CASE", "cancel", 1);
   BuilderWindow& b = open_water();
-  start_full_optimization(b, 0);
+  // the toolbar's Optimize runs the full optimisation when the popup chose "Full"
+  b.model->build->bdisp->opt_type = 1;
+  g_signal_emit_by_name(builder_button(b, "Optimize"), "clicked");
   const FullRunInfo info = full_run_info();
   ASSERT_TRUE(run_until([&] { return b.model->atom_coords[0][2] != 0.0; }, 10.0));
   EXPECT_EQ(full_run_bar_text(), "Cycle 1 [2%] E=-0.012500   ");
