@@ -863,6 +863,18 @@ GtkWidget* builder_subwindow(BuilderWindow& b, const char* title) {
   return w;
 }
 
+void keep_subwindow(BuilderWindow& b, GtkWidget* win, const char* key, GCallback on_delete) {
+  g_signal_connect(win, "delete-event", on_delete, nullptr);
+  g_object_set_data(G_OBJECT(b.window), key, win);
+  g_object_set_data(G_OBJECT(win), "kept_as", const_cast<char*>(key));
+  // The window goes with the builder window; forget it then.
+  g_signal_connect(win, "destroy", G_CALLBACK(+[](GtkWidget* w, gpointer top) {
+                     const auto* k = static_cast<const char*>(g_object_get_data(G_OBJECT(w), "kept_as"));
+                     g_object_set_data(G_OBJECT(top), k, nullptr);
+                   }),
+                   b.window);
+}
+
 void builder_redraw(BuilderWindow& b) {
   if (b.glarea && gtk_widget_get_realized(b.glarea)) gtk_gl_area_queue_render(GTK_GL_AREA(b.glarea));
 }

@@ -98,15 +98,9 @@ void show_plane_shift_window(BuilderWindow& b, int show) {
 
 GtkWidget* create_plane_shift_window(BuilderWindow& b) {
   if (GtkWidget* w = plane_shift_window(b)) return w;
-  GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(win), "User Plane Shift");
-  if (!conf().icon_path.empty())
-    gtk_window_set_icon_from_file(GTK_WINDOW(win), conf().icon_path.c_str(), nullptr);
-  gtk_window_set_transient_for(GTK_WINDOW(win), GTK_WINDOW(b.window));
-  gtk_window_set_destroy_with_parent(GTK_WINDOW(win), TRUE);
+  GtkWidget* win = builder_subwindow(b, "User Plane Shift");
   gtk_window_set_resizable(GTK_WINDOW(win), FALSE);
   gtk_widget_set_size_request(win, -1, 250);
-  g_object_set_data(G_OBJECT(win), "model_data", &b);
   g_object_set_data(G_OBJECT(win), "glarea", b.glarea);
   g_object_set_data(G_OBJECT(win), "bmodel", b.model.get());
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
@@ -132,13 +126,7 @@ GtkWidget* create_plane_shift_window(BuilderWindow& b) {
   g_object_set_data(G_OBJECT(win), "frame", frame);
   g_signal_connect(adj, "value-changed", G_CALLBACK(user_plane_shifted), nullptr);
   g_signal_connect(reset, "clicked", G_CALLBACK(plane_shift_reset_clicked), adj);
-  g_signal_connect(win, "delete-event", G_CALLBACK(plane_shift_destroy), nullptr);
-  g_object_set_data(G_OBJECT(b.window), kWindowKey, win);
-  // The window goes with the builder window; forget it then.
-  g_signal_connect(win, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer top) {
-                     g_object_set_data(G_OBJECT(top), kWindowKey, nullptr);
-                   }),
-                   b.window);
+  keep_subwindow(b, win, kWindowKey, G_CALLBACK(plane_shift_destroy));
   return win;
 }
 
