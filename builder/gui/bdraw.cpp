@@ -9,6 +9,7 @@
 
 #include "builder/core/plane.h"
 #include "builder/core/render.h"
+#include "builder/core/select.h"
 #include "viewer/calc/scene.h"
 #include "viewer/core/bonds.h"
 #include "viewer/core/config.h"
@@ -57,6 +58,17 @@ void solid_sphere(double r, int n) {
   gluSphere(q, r, n, n);
 }
 
+void wire_sphere(double r, int slices, int stacks) {
+  static GLUquadric* const q = [] {
+    GLUquadric* w = gluNewQuadric();
+    gluQuadricDrawStyle(w, GLU_LINE);
+    return w;
+  }();
+  gluSphere(q, r, slices, stacks);
+}
+
+bool thin_shells(int mol_mode) { return mol_mode == 7 || mol_mode == 8; }
+
 void text_at(const double* p, const std::string& s) {
   glRasterPos3d(p[0], p[1], p[2]);
   for (char c : s) glutBitmapCharacter(GLUT_BITMAP_HELVETICA_10, static_cast<unsigned char>(c));
@@ -96,14 +108,11 @@ void draw_atoms(const BModel& m, const BuildState& s, GLenum mode, const Frame& 
     }
     if (i == s.orient_atom) {
       glColor4f(0.0f, 1.0f, 0.0f, 0.2f);
-      GLUquadric* q = gluNewQuadric();
-      gluQuadricDrawStyle(q, GLU_LINE);
-      gluSphere(q, r + 0.4, 13, 13);
-      gluDeleteQuadric(q);
+      wire_sphere(r + 0.4, 13, 13);
     }
     if (m.build->sel_full[std::size_t(i)]) {
       glColor4f(1.0f, 1.0f, 1.0f, 0.4f);
-      solid_sphere(r + (d.mol_mode == 7 || d.mol_mode == 8 ? 0.1511781330808 : 0.3), 13);
+      solid_sphere(r + (thin_shells(d.mol_mode) ? 0.1511781330808 : 0.3), 13);
       glColor4f(rgb[0], rgb[1], rgb[2], a);
     }
     if (d.labels && mode == GL_RENDER) {
@@ -117,6 +126,15 @@ void draw_atoms(const BModel& m, const BuildState& s, GLenum mode, const Frame& 
         text_at(at, label);
         if (d.mol_mode != 6) glEnable(GL_LIGHTING);
       }
+    }
+    if (s.close_contacts) {
+      // one ring for every later atom closer than 0.3 bohr
+      for (int j = i + 1; j < m.n_atoms; ++j)
+        if (get_distance(p, m.atom_coords[j]) < 0.3) {
+          glColor4f(0.6f, 0.7f, 0.0f, 1.0f);
+          wire_sphere(r + (thin_shells(d.mol_mode) ? 0.1700753997159 : 0.4), 2, 5);
+        }
+      glColor4f(rgb[0], rgb[1], rgb[2], a);
     }
     if (mode == GL_SELECT) glPopName();
     glPopMatrix();
@@ -273,6 +291,32 @@ void draw_user_plane(const BModel& m, const BuildState& s) {
   glEnd();
   glEnable(GL_LIGHTING);
   (void)s;
+  const std::span<const std::int32_t> el(m.atom_types.data(), std::size_t(m.n_atoms));
+  glColor4f(0.0f, 0.8f, 0.3f, 0.7f);
+  for (int a : d.snap_atoms) {
+    if (a < 0 || a >= m.n_atoms) continue;
+    const double* p = m.atom_coords[a];
+    const double r = get_atom_radius(d.mol_mode, el, a, m.n_atoms);
+    glPushMatrix();
+    glTranslated(p[0], p[1], p[2]);
+    solid_sphere(r + (thin_shells(d.mol_mode) ? 0.15306785974431 : 0.31), 13);
+    glPopMatrix();
+  }
+}
+
+void draw_user_plane_points(const BModel& m) {
+  const BuildDisp& d = *m.build->bdisp;
+  if (m.n_atoms < 1) return;
+  const std::span<const std::int32_t> el(m.atom_types.data(), std::size_t(m.n_atoms));
+  const double r = get_atom_radius(d.mol_mode, el, 0, m.n_atoms) + 0.31;
+  glColor4f(1.0f, 0.0f, 0.0f, 0.7f);
+  for (const auto& p : d.plane_points) {
+    if (p[0] == kPlaneUnset) continue;
+    glPushMatrix();
+    glTranslated(p[0], p[1], p[2]);
+    solid_sphere(r, 13);
+    glPopMatrix();
+  }
 }
 
 }  // namespace
@@ -287,7 +331,40 @@ void draw_build_molecule(const BModel& m, const BuildState& s, unsigned mode, do
   glEnable(GL_LIGHTING);
   if (mode != GL_RENDER) return;
   if (d.coordinates) draw_builder_axes(m);
+  if (s.show_plane_points) draw_user_plane_points(m);
   if (s.draw_plane) draw_user_plane(m, s);
+}
+
+void show_selection_box(const BuildState& s, int height) {
+  GLdouble mv[16], proj[16];
+  GLint vp[4];
+  glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+  glGetDoublev(GL_PROJECTION_MATRIX, proj);
+  glGetIntegerv(GL_VIEWPORT, vp);
+  double c1[3], c2[3];
+  if (!unproject(s.selbox[0], height - s.selbox[1], 1.0, mv, proj, vp, c1) ||
+      !unproject(s.selbox[2], height - s.selbox[3], 1.0, mv, proj, vp, c2))
+    return;
+  glPushMatrix();
+  glLoadIdentity();
+  glDisable(GL_LIGHTING);
+  glEnable(GL_LINE_STIPPLE);
+  glLineWidth(0.5f);
+  constexpr double z = -498.0;
+  for (auto [grey, pattern] : {std::pair{1.0f, GLushort(0xF0F0)}, {0.0f, GLushort(0x0F0F)}}) {
+    glColor4f(grey, grey, grey, 1.0f);
+    glLineStipple(1, pattern);
+    glBegin(GL_LINE_LOOP);
+    glVertex3d(c1[0], c1[1], z);
+    glVertex3d(c2[0], c1[1], z);
+    glVertex3d(c2[0], c2[1], z);
+    glVertex3d(c1[0], c2[1], z);
+    glEnd();
+  }
+  glDisable(GL_LINE_STIPPLE);
+  glLineWidth(1.0f);
+  glEnable(GL_LIGHTING);
+  glPopMatrix();
 }
 
 namespace {
@@ -308,6 +385,12 @@ void draw_builder_frame(const BModel& m, const BuildState& s, const BuilderView&
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   double proj[16];
   builder_projection(v, double(w) / double(h > 0 ? h : 1), proj);
+  // the rubber band in eye space, before the view's turn and shift
+  glMatrixMode(GL_PROJECTION);
+  glLoadMatrixd(proj);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  if (valid_selbox(s)) show_selection_box(s, h);
   load_matrices(v, proj);
   draw_build_molecule(m, s, GL_RENDER, v.zoom);
 }

@@ -1,7 +1,7 @@
 // The builder's drawing of its molecule with the fixed-function pipeline
 // (a current GL context is all it needs, so tests draw offscreen): atoms,
 // bonds by their codes, selection shells, the rotation-bond ring, labels,
-// axes and the drawing plane; in GL_SELECT mode atom i carries the name i,
+// axes, the drawing plane and the rubber band; in GL_SELECT mode atom i carries the name i,
 // bond b the name n_atoms + b and every decoration -1.
 #pragma once
 #include "builder/core/moves.h"
@@ -12,6 +12,10 @@ namespace orvane {
 
 // The whole model in the current matrices; mode GL_RENDER or GL_SELECT.
 void draw_build_molecule(const BModel& m, const BuildState& s, unsigned mode, double zoom);
+// The rubber band of s.selbox (window pixels from the top of a viewport h
+// high) as a dashed white and black outline, in the current projection
+// with an identity model view.
+void show_selection_box(const BuildState& s, int height);
 // A frame of w x h pixels: viewport, clear to the builder background, the
 // view's projection and model view, the model.
 void draw_builder_frame(const BModel& m, const BuildState& s, const BuilderView& v, int w, int h);

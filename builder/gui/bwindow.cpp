@@ -24,6 +24,7 @@
 #include "builder/core/select.h"
 #include "builder/core/status.h"
 #include "builder/core/structure.h"
+#include "builder/gui/plane.h"
 #include "builder/gui/presets.h"
 #include "viewer/calc/capture.h"
 #include "viewer/core/config.h"
@@ -56,7 +57,7 @@ enum Cb {
   kNew = 1, kOpen, kSave, kQuit, kUndo, kRedo, kSelect, kBuildMode, kCenter, kFaceFront,
   kZoomAnim, kConnectAnim, kChiralAnim, kAutoSelect, kAutoTorsion, kViewMode, kDisplay,
   kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo, kShot,
-  kHydroFill, kPresets, kFullOpt, kFfChoice, kFfOptions, kCheckTypes, kOptOptions, kQuickOpt,
+  kHydroFill, kPresets, kPlaneShift, kFullOpt, kFfChoice, kFfOptions, kCheckTypes, kOptOptions, kQuickOpt,
   kTorsionOptions, kClip, kImport, kSegWin,
   kConstraints, kSymmetrize, kSuperimpose, kSymOptions
 };
@@ -98,7 +99,7 @@ const MenuEntry kMenu[] = {
     {"/Build/_Hydrogen Fill", "<control>H", K::item, act(kHydroFill), nullptr},
     {"/Build/sp1", nullptr, K::separator, 0, nullptr},
     {"/Build/Show Angle Presets", nullptr, K::check, act(kPresets), nullptr},
-    {"/Build/Show Plane Shift", nullptr, K::check, act(kAbsent), nullptr},
+    {"/Build/Show Plane Shift", nullptr, K::check, act(kPlaneShift), nullptr},
     {"/Build/Zoom Animation", nullptr, K::check, act(kZoomAnim), nullptr},
     {"/Build/Connect Animation", nullptr, K::check, act(kConnectAnim), nullptr},
     {"/Build/Chiral Animation", nullptr, K::check, act(kChiralAnim), nullptr},
@@ -164,8 +165,7 @@ const MenuEntry kMenu[] = {
 };
 
 // Entries whose work comes with the editing and optimisation parts.
-const char* const kStandIns[] = {
-    "/Build/Show Plane Shift", "/Display/Options/Background"};
+const char* const kStandIns[] = {"/Display/Options/Background"};
 
 struct ToolEntry {
   int number;
@@ -188,8 +188,6 @@ const ToolEntry kBottom[] = {
     {15, "Reorient Selection", 'r'}, {16, "Define Draw Plane", 'r'}, {17, "Snap To Plane", 'r'},
     {18, "Replace", 'r'},          {19, "Add Valence", 'r'},      {20, "Delete Valence", 'r'},
     {21, "Bond Order", 'r'}};
-// Buttons of commands that come with later parts.
-const char* const kTopStandIns[] = {"Drawing Plane"};
 const char* const kValenceTools[] = {"Replace", "Add Valence", "Delete Valence", "Bond Order"};
 
 BuildDisp& bdisp(BuilderWindow& b) { return *b.model->build->bdisp; }
@@ -545,6 +543,7 @@ void menu_cb(void* data, int action, GtkWidget* item) {
     }
     case kMovie: movie_show(b.movie, on); return;
     case kPresets: rotation_toggle(b, on); return;
+    case kPlaneShift: plane_shift_toggle(b, on); return;
     case kHydroFill:
       builder_hydro_fill(b);
       break;
@@ -655,6 +654,7 @@ void tool_clicked(GtkToolButton* button, gpointer data) {
     case 115: mb.set_active("/Display/Hydrogen Hide", on); break;
     case 116: mb.set_active("/Window/Info", on); break;
     case 202: menu_cb(&b, act(kSymmetrize), nullptr); break;
+    case 102: toggle_drawing_plane(b, 0); break;
     default: break;
   }
 }
@@ -864,6 +864,18 @@ GtkWidget* builder_subwindow(BuilderWindow& b, const char* title) {
   gtk_window_set_destroy_with_parent(GTK_WINDOW(w), TRUE);
   g_object_set_data(G_OBJECT(w), "model_data", &b);
   return w;
+}
+
+void keep_subwindow(BuilderWindow& b, GtkWidget* win, const char* key, GCallback on_delete) {
+  g_signal_connect(win, "delete-event", on_delete, nullptr);
+  g_object_set_data(G_OBJECT(b.window), key, win);
+  g_object_set_data(G_OBJECT(win), "kept_as", const_cast<char*>(key));
+  // The window goes with the builder window; forget it then.
+  g_signal_connect(win, "destroy", G_CALLBACK(+[](GtkWidget* w, gpointer top) {
+                     const auto* k = static_cast<const char*>(g_object_get_data(G_OBJECT(w), "kept_as"));
+                     g_object_set_data(G_OBJECT(top), k, nullptr);
+                   }),
+                   b.window);
 }
 
 void builder_redraw(BuilderWindow& b) {
@@ -1099,7 +1111,6 @@ int open_builder(const std::string& file, int gl_mode) {
   gtk_container_add(GTK_CONTAINER(b.window), top);
 
   for (const char* p : kStandIns) b.menu->set_sensitive(p, false);
-  for (const char* t : kTopStandIns) gtk_widget_set_sensitive(builder_button(b, t), FALSE);
   for (const char* t : kValenceTools) gtk_widget_set_sensitive(builder_button(b, t), FALSE);
   gtk_widget_set_sensitive(builder_button(b, "Snap To Plane"), FALSE);
   b.menu->set_sensitive("/Help/Contents", readable(conf().help_path) != 0);
@@ -1119,6 +1130,7 @@ int open_builder(const std::string& file, int gl_mode) {
   mb.set_active("/Build/Connect Animation", o.connect_anim);
   mb.set_active("/Build/Chiral Animation", o.chiral_anim);
   mb.set_active("/Build/Show Angle Presets", o.angle_presets);
+  mb.set_active("/Build/Show Plane Shift", o.plane_shift);
   mb.set_active("/Display/Coordinates", o.coordinates);
   mb.set_active("/Display/Labels", o.labels);
   mb.set_active("/Display/Hydrogen Hide", o.hydro_hide);

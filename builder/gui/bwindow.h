@@ -74,6 +74,10 @@ int builder_hydro_fill(BuilderWindow& b);
 // A top-level window of the builder: the icon, the title, transient for
 // the builder window (and destroyed with it), "model_data" the window.
 GtkWidget* builder_subwindow(BuilderWindow& b, const char* title);
+// Keeps `win` as the builder window's object data `key` (a string that
+// lives as long as the program) until it is destroyed; closing it calls
+// `on_delete` (which hides it and returns TRUE).
+void keep_subwindow(BuilderWindow& b, GtkWidget* win, const char* key, GCallback on_delete);
 // The Undo and Redo controls (sensitivity, tooltips) from the history.
 void sync_controls(BuilderWindow& b);
 // Draws the view again.

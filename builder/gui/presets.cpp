@@ -103,13 +103,7 @@ GtkWidget* create_rotation_window(BuilderWindow& b) {
   gtk_container_add(GTK_CONTAINER(frame), grid);
   gtk_container_add(GTK_CONTAINER(win), frame);
   gtk_widget_show_all(frame);
-  g_signal_connect(win, "delete-event", G_CALLBACK(rotation_destroy), nullptr);
-  g_object_set_data(G_OBJECT(b.window), kWindowKey, win);
-  // The window goes with the builder window; forget it then.
-  g_signal_connect(win, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer top) {
-                     g_object_set_data(G_OBJECT(top), kWindowKey, nullptr);
-                   }),
-                   b.window);
+  keep_subwindow(b, win, kWindowKey, G_CALLBACK(rotation_destroy));
   return win;
 }
 

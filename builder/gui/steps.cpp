@@ -21,6 +21,7 @@
 #include "builder/gui/clippage.h"
 #include "builder/gui/constrwin.h"
 #include "builder/gui/libpages.h"
+#include "builder/gui/plane.h"
 #include "builder/gui/presets.h"
 #include "builder/gui/segment.h"
 #include "viewer/calc/motion.h"
@@ -102,6 +103,13 @@ void set_pointer_for(BuilderWindow& b, GtkWidget* area, int code) {
 }
 
 void refresh_info(BuilderWindow& b) { binfo_win_update(b); }
+
+// Two atoms closer than 0.3 bohr.
+int close_contacts(const BModel& m) {
+  std::vector<const double*> points(std::size_t(m.n_atoms));
+  for (int i = 0; i < m.n_atoms; ++i) points[std::size_t(i)] = m.atom_coords[i];
+  return coord_overlap(points.data(), m.n_atoms, 0.3) ? 1 : 0;
+}
 
 bool is_bond(const BModel& m, int picked) { return picked >= m.n_atoms && picked < m.n_atoms + m.n_bonds; }
 
@@ -579,6 +587,7 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
         s.moving = -1;
         if (d.auto_selection) auto_deselect(m, s);
         builder_record_undo(b, 4);
+        s.close_contacts = close_contacts(m);
       }
       break;
     case 5:
@@ -665,6 +674,7 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
         add_atom(m, s, env, frag, *f, world);
         deselect_all(m, s);
         builder_record_undo(b, 3);
+        s.close_contacts = close_contacts(m);
       }
       break;
     case 11:
@@ -755,6 +765,38 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
       s.fuse_records[2][kFuseBond] = -1;
       std::fill_n(s.selbox, 4, -1);
       break;
+    case 16:
+      if (!click) break;
+      s.show_plane_points = 1;
+      deselect_all(m, s);
+      if (is_atom(m, picked)) {
+        std::copy_n(d.plane_points[1], 3, d.plane_points[2]);
+        std::copy_n(d.plane_points[0], 3, d.plane_points[1]);
+        std::copy_n(m.atom_coords[picked], 3, d.plane_points[0]);
+        if (plane_points_set(d)) toggle_drawing_plane(b, 2);
+      }
+      break;
+    case 17: {
+      if (!click) break;
+      int* sa = d.snap_atoms;
+      if (sa[0] == -1 && sa[1] == -1 && sa[2] == -1) deselect_all(m, s);
+      if (is_atom(m, picked) && plane_points_set(d)) {
+        sa[2] = sa[1];
+        sa[1] = sa[0];
+        sa[0] = picked;
+        t_select(m, picked);
+        double n[3];
+        plane_normal(d, n);
+        if (sa[1] == -1) snap_to_plane_first_point(m, s, n);
+        else if (sa[2] == -1) snap_to_plane_second_point(m, s, n);
+        else snap_to_plane_third_point(m, s, n);
+        builder_record_undo(b, 17);
+      } else if (e->x == s.selbox[0] && e->y == s.selbox[1]) {
+        std::fill_n(sa, 3, -1);
+      }
+      std::fill_n(s.selbox, 4, -1);
+      break;
+    }
     case 52:
       s.chiral_bonds[0] = cat == 1 && chiral_bond(m, picked - m.n_atoms) ? picked - m.n_atoms : -1;
       break;
@@ -836,6 +878,7 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
   else if (s.angle_bonds[0] == -1) show_angle_preset_window(b, 0);
   if (s.rotation_bond != -1 && s.build_mode == 10 && s.rotate_info_bonds[2] == -1)
     show_angle_preset_window(b, 0);
+  show_plane_shift_window(b, s.draw_plane);
   builder_redraw(b);
   return TRUE;
 }

@@ -1,7 +1,9 @@
 // The builder's drawing offscreen (EGL, under an X server for the bitmap
-// font): picks by GL_SELECT and the rubber-band selection.
+// font): picks by GL_SELECT, the rubber-band selection and its outline,
+// the contact rings and the plane marks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <sstream>
@@ -158,6 +160,93 @@ TEST_F(BuilderDraw, DrawsInEveryModeWithLabelsAxesAndPlane) {
     const std::size_t c = (std::size_t(kH / 2) * kW + kW / 2) * 3;
     EXPECT_GT(int(px[c]) + px[c + 1] + px[c + 2], 30) << mode;
   }
+}
+
+// The rubber band of a box symmetric about the centre: dashed white and
+// black on its outline (drawn at z = -498 from points at the far plane,
+// so 500/498 of its size about the centre), the background inside and out.
+TEST_F(BuilderDraw, SelectionBoxIsADashedWhiteAndBlackOutline) {
+  auto m = model({}, {});
+  BuildState s;
+  const int box[4] = {50, 40, 250, 160};
+  std::copy_n(box, 4, s.selbox);
+  BuilderView v;
+  const RGB saved = conf().builder_RGB;
+  conf().builder_RGB = {0.5f, 0.5f, 0.5f};  // grey, so both dashes show
+  const auto frame = [&] {
+    draw_builder_frame(*m, s, v, kW, kH);
+    glFinish();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    return gl_->read_rgb();
+  };
+  const std::vector<std::uint8_t> px = frame();
+  const auto at = [](const std::vector<std::uint8_t>& p, int x, int y) {
+    return int(p[(std::size_t(y) * kW + std::size_t(x)) * 3]);
+  };
+  const auto scaled = [](int p, int c) { return int(std::lround(c + (p - c) * 500.0 / 498.0)); };
+  // lighter and darker than the grey along the top and bottom edges (the
+  // smoothed line covers the rows either side of its centre)
+  int light = 0, dark = 0;
+  for (int y : {scaled(40, 100), scaled(160, 100)})
+    for (int x = 60; x <= 240; ++x) {
+      int v1 = 128;
+      for (int dy = -1; dy <= 1; ++dy) {
+        const int c = at(px, x, y + dy);
+        if (std::abs(c - 128) > std::abs(v1 - 128)) v1 = c;
+      }
+      light += v1 > 150;
+      dark += v1 < 106;
+    }
+  EXPECT_GT(light, 100);
+  EXPECT_GT(dark, 100);
+  for (int x : {scaled(50, 150), scaled(250, 150)}) {  // the side edges
+    int marked = 0;
+    for (int y = 50; y <= 150; ++y)
+      marked += std::abs(at(px, x, y) - 128) > 20 || std::abs(at(px, x - 1, y) - 128) > 20 ||
+                std::abs(at(px, x + 1, y) - 128) > 20;
+    EXPECT_GT(marked, 90) << x;
+  }
+  for (auto [x, y] : {std::pair{150, 100}, {20, 100}, {150, 10}, {280, 190}})
+    EXPECT_NEAR(at(px, x, y), 128, 2) << x << " " << y;
+  // no box while a corner is unset
+  s.selbox[2] = -1;
+  const std::vector<std::uint8_t> none = frame();
+  for (int x = 60; x <= 240; ++x) EXPECT_NEAR(at(none, x, scaled(40, 100)), 128, 2) << x;
+  conf().builder_RGB = saved;
+}
+
+// Two atoms 0.2 bohr apart get the contact ring only while close_contacts
+// is set; plane points and snap atoms get their spheres.
+TEST_F(BuilderDraw, CloseContactRingsAndPlaneMarks) {
+  auto m = model({{6, 0, 0, 0}, {6, 0.2, 0, 0}}, {});
+  BuildState s;
+  BuilderView v;
+  v.zoom = 12.0f;
+  const RGB& bg = conf().builder_RGB;
+  const auto drawn = [&] {
+    draw_builder_frame(*m, s, v, kW, kH);
+    glFinish();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const std::vector<std::uint8_t> px = gl_->read_rgb();
+    int n = 0;
+    for (std::size_t i = 0; i < px.size(); i += 3)
+      n += std::abs(px[i] - bg[0] * 255.0) + std::abs(px[i + 1] - bg[1] * 255.0) +
+               std::abs(px[i + 2] - bg[2] * 255.0) > 6;
+    return n;
+  };
+  const int plain = drawn();
+  s.close_contacts = 1;
+  const int ringed = drawn();
+  EXPECT_GT(ringed, plain);
+  s.close_contacts = 0;
+  BuildDisp& d = *m->build->bdisp;
+  const double far[3] = {4.0, 2.0, 0.0};
+  std::copy_n(far, 3, d.plane_points[0]);
+  s.show_plane_points = 1;
+  const int marked = drawn();
+  EXPECT_GT(marked, plain);
+  s.show_plane_points = 0;
+  EXPECT_EQ(drawn(), plain);
 }
 
 }  // namespace

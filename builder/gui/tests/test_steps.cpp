@@ -2,7 +2,8 @@
 // zoom limits and the information pick as tables;
 // then gestures delivered to the window's drawing area (selection, boxes,
 // moving an atom, turning about a bond, zooming, the view turns) and one
-// drag through the X server.
+// drag through the X server; the drawing plane's picks, toggle and shift
+// window.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -14,7 +15,9 @@
 
 #include <gdk/gdkx.h>
 
+#include "builder/core/plane.h"
 #include "builder/gui/bwindow.h"
+#include "builder/gui/plane.h"
 #include "builder/gui/steps.h"
 #include "builder/gui/tests/guifix.h"
 #include "builder/gui/tests/bwinfix.h"
@@ -454,6 +457,181 @@ TEST_F(Steps, PointerDragThroughTheXServerTurnsTheView) {
   ASSERT_TRUE(read_png(dir_ + "/after.png", p1));
   ASSERT_EQ(p0.width, p1.width);
   EXPECT_LT(share_within(p0, p1, 8), 0.999);
+}
+
+// The signed distance of p from the plane through a, b, c (closed form).
+double plane_distance(const double* a, const double* b, const double* c, const double* p) {
+  const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+  const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+  const double len = std::hypot(n[0], n[1], n[2]);
+  return (n[0] * (p[0] - a[0]) + n[1] * (p[1] - a[1]) + n[2] * (p[2] - a[2])) / len;
+}
+
+bool toggle_active(BuilderWindow& b, const char* tip) {
+  return gtk_toggle_tool_button_get_active(GTK_TOGGLE_TOOL_BUTTON(builder_button(b, tip)));
+}
+
+TEST_F(Steps, ThreePlanePicksTurnTheDrawingPlaneOn) {
+  BuilderWindow& b = start("peroxide.xlb");
+  EXPECT_TRUE(gtk_widget_get_sensitive(builder_button(b, "Drawing Plane")));
+  EXPECT_TRUE(gtk_widget_get_sensitive(b.menu->find("/Build/Show Plane Shift")));
+  gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(builder_button(b, "Define Draw Plane")),
+                                    TRUE);
+  ASSERT_EQ(b.state.build_mode, 16);
+  BuildDisp& d = bdisp(b);
+  const BModel& m = *b.model;
+  const auto p3 = atom_at(b, 3);
+  drag(b, p3[0], p3[1], p3[0] + 4, p3[1], 1);  // a drag picks nothing
+  EXPECT_EQ(d.plane_points[0][0], kPlaneUnset);
+  for (int atom : {0, 1, 2}) {
+    EXPECT_EQ(b.state.draw_plane, 0) << atom;
+    const auto p = atom_at(b, atom);
+    click(b, p[0], p[1]);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(d.plane_points[0][k], m.atom_coords[atom][k]) << atom;
+  }
+  for (int i = 0; i < 3; ++i)  // newest first
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(d.plane_points[i][k], m.atom_coords[2 - i][k]);
+  EXPECT_EQ(b.state.draw_plane, 1);
+  EXPECT_EQ(b.state.show_plane_points, 1);
+  EXPECT_TRUE(toggle_active(b, "Drawing Plane"));
+  EXPECT_TRUE(gtk_widget_get_sensitive(builder_button(b, "Snap To Plane")));
+  for (const auto& c : d.plane_corners)
+    EXPECT_NEAR(plane_distance(m.atom_coords[0], m.atom_coords[1], m.atom_coords[2], c), 0.0, 1e-9);
+  EXPECT_EQ(std::hypot(d.plane_corners[0][0] - m.atom_coords[2][0],
+                       d.plane_corners[0][1] - m.atom_coords[2][1],
+                       d.plane_corners[0][2] - m.atom_coords[2][2]) > 7.9, true);
+  // the toggle turns it off and on again
+  gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(builder_button(b, "Drawing Plane")), FALSE);
+  EXPECT_EQ(b.state.draw_plane, 0);
+  EXPECT_EQ(b.state.show_plane_points, 0);
+  EXPECT_FALSE(gtk_widget_get_sensitive(builder_button(b, "Snap To Plane")));
+  gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(builder_button(b, "Drawing Plane")), TRUE);
+  EXPECT_EQ(b.state.draw_plane, 1);
+}
+
+TEST_F(Steps, DrawingPlaneWithoutThreePointsStaysOffAndAsksForThem) {
+  BuilderWindow& b = start("peroxide.xlb");
+  BuildDisp& d = bdisp(b);
+  std::copy_n(b.model->atom_coords[0], 3, d.plane_points[0]);
+  std::copy_n(b.model->atom_coords[1], 3, d.plane_points[1]);
+  gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(builder_button(b, "Drawing Plane")), TRUE);
+  pump();  // the message is answered
+  EXPECT_EQ(b.state.draw_plane, 0);
+  EXPECT_EQ(b.state.show_plane_points, 1);
+  EXPECT_FALSE(toggle_active(b, "Drawing Plane"));
+  EXPECT_TRUE(toggle_active(b, "Define Draw Plane"));
+  EXPECT_EQ(b.state.build_mode, 16);
+  EXPECT_FALSE(gtk_widget_get_sensitive(builder_button(b, "Snap To Plane")));
+}
+
+// Snapping in the plane z = 5 bohr shifted by 1 Angstrom: each pick brings
+// one more atom of the segment into the shifted plane, the shape kept.
+TEST_F(Steps, SnapPicksBringTheSegmentIntoTheShiftedPlane) {
+  BuilderWindow& b = start("peroxide.xlb");
+  BuildDisp& d = bdisp(b);
+  const double pts[3][3] = {{0, 0, 5}, {1, 0, 5}, {0, 1, 5}};
+  std::copy(&pts[0][0], &pts[0][0] + 9, &d.plane_points[0][0]);
+  b.state.plane_offset = kAngstromToBohr;
+  toggle_drawing_plane(b, 2);
+  ASSERT_EQ(b.state.draw_plane, 1);
+  // the shifted plane: z = 5 +- 1 Angstrom
+  const double z = d.plane_corners[0][2];
+  EXPECT_NEAR(std::abs(z - 5.0), 1.88972666351, 1e-9);
+  for (const auto& c : d.plane_corners) EXPECT_NEAR(c[2], z, 1e-9);
+  b.state.build_mode = 17;
+  const BModel& m = *b.model;
+  auto dist = [&](int i, int j) {
+    return std::hypot(m.atom_coords[i][0] - m.atom_coords[j][0],
+                      m.atom_coords[i][1] - m.atom_coords[j][1],
+                      m.atom_coords[i][2] - m.atom_coords[j][2]);
+  };
+  const double d01 = dist(0, 1), d03 = dist(0, 3), d13 = dist(1, 3), d23 = dist(2, 3);
+  const int picks[3] = {3, 0, 1};
+  for (int k = 0; k < 3; ++k) {
+    const auto p = atom_at(b, picks[k]);
+    click(b, p[0], p[1]);
+    EXPECT_EQ(d.snap_atoms[0], picks[k]);
+    for (int j = 0; j <= k; ++j)
+      EXPECT_NEAR(m.atom_coords[picks[j]][2], z, 1e-6) << "pick " << k << " atom " << picks[j];
+    EXPECT_EQ(all_flags(m), "1111");  // the whole segment moves
+    EXPECT_NEAR(dist(0, 1), d01, 1e-9);
+    EXPECT_NEAR(dist(0, 3), d03, 1e-9);
+    EXPECT_NEAR(dist(1, 3), d13, 1e-9);
+    EXPECT_NEAR(dist(2, 3), d23, 1e-9);
+  }
+  EXPECT_EQ(undo_tip(b), "Undo Undefined");  // the snap has no name
+  EXPECT_EQ(b.state.modified, 1);
+  // a click on empty space clears the snap atoms, the plane kept
+  click(b, 3, 3);
+  for (int a : d.snap_atoms) EXPECT_EQ(a, -1);
+  EXPECT_EQ(b.state.draw_plane, 1);
+}
+
+TEST_F(Steps, PlaneShiftWindowMovesThePlaneInAngstrom) {
+  BuilderWindow& b = start("peroxide.xlb");
+  EXPECT_TRUE(b.menu->active("/Build/Show Plane Shift"));
+  EXPECT_EQ(plane_shift_window(b), nullptr);
+  BuildDisp& d = bdisp(b);
+  for (int i = 0; i < 3; ++i) std::copy_n(b.model->atom_coords[i], 3, d.plane_points[i]);
+  toggle_drawing_plane(b, 2);
+  click(b, 3, 3);  // the end of any release shows it while the plane is on
+  GtkWidget* win = plane_shift_window(b);
+  ASSERT_NE(win, nullptr);
+  EXPECT_TRUE(gtk_widget_get_visible(win));
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(win)), "User Plane Shift");
+  EXPECT_FALSE(gtk_window_get_resizable(GTK_WINDOW(win)));
+  auto* frame = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(win), "frame"));
+  auto* reset = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(win), "reset"));
+  auto* adj = static_cast<GtkAdjustment*>(g_object_get_data(G_OBJECT(win), "adjustment"));
+  ASSERT_TRUE(frame && reset && adj);
+  EXPECT_STREQ(gtk_frame_get_label(GTK_FRAME(frame)), "Plane Shift (A)");
+  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(reset)), "  Reset  ");
+  EXPECT_EQ(gtk_adjustment_get_lower(adj), -10.0);
+  EXPECT_EQ(gtk_adjustment_get_upper(adj), 10.0);
+  EXPECT_EQ(gtk_adjustment_get_value(adj), 0.0);
+  const double* a0 = b.model->atom_coords[0];
+  const double* a1 = b.model->atom_coords[1];
+  const double* a2 = b.model->atom_coords[2];
+  struct Case {
+    double slider, offset;
+  };
+  for (const Case& c : {Case{1.0, 1.88972666351}, Case{-2.5, -2.5 * 1.88972666351}}) {
+    gtk_adjustment_set_value(adj, c.slider);
+    EXPECT_NEAR(b.state.plane_offset, c.offset, 1e-12) << c.slider;
+    for (const auto& k : d.plane_corners)
+      EXPECT_NEAR(std::abs(plane_distance(a0, a1, a2, k)), std::abs(c.offset), 1e-9) << c.slider;
+  }
+  gtk_button_clicked(GTK_BUTTON(reset));
+  EXPECT_EQ(b.state.plane_offset, 0.0);
+  EXPECT_EQ(gtk_adjustment_get_value(adj), 0.0);
+  for (const auto& k : d.plane_corners) EXPECT_NEAR(plane_distance(a0, a1, a2, k), 0.0, 1e-9);
+  // closing hides it and unchecks the menu item; the item shows it again
+  GdkEvent* del = gdk_event_new(GDK_DELETE);
+  del->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(win)));
+  gtk_main_do_event(del);
+  gdk_event_free(del);
+  pump();
+  EXPECT_EQ(plane_shift_window(b), win);
+  EXPECT_FALSE(gtk_widget_get_visible(win));
+  EXPECT_FALSE(b.menu->active("/Build/Show Plane Shift"));
+  b.menu->set_active("/Build/Show Plane Shift", true);
+  EXPECT_TRUE(gtk_widget_get_visible(win));
+  // with the plane off the release hides it
+  gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(builder_button(b, "Drawing Plane")), FALSE);
+  click(b, 3, 3);
+  EXPECT_FALSE(gtk_widget_get_visible(win));
+}
+
+TEST_F(Steps, InsertAndMoveMarkCloseContacts) {
+  BuilderWindow& b = start("water.xlb");
+  b.state.build_mode = 4;
+  b.model->build->sel_full[1] = 1;
+  const auto h1 = atom_at(b, 1), h2 = atom_at(b, 2);
+  drag(b, h1[0], h1[1], h2[0], h2[1], 1);  // onto the other hydrogen
+  EXPECT_EQ(b.state.close_contacts, 1);
+  drag(b, h2[0], h2[1], h1[0], h1[1], 1);
+  EXPECT_EQ(b.state.close_contacts, 0);
 }
 
 }  // namespace
