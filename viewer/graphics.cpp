@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "viewer/core/config.h"
+#include "viewer/gui/dialogs.h"
 #include "viewer/gui/draw.h"
 #include "viewer/gui/gl.h"
 #include "viewer/gui/resultui.h"
@@ -15,7 +16,6 @@ namespace orvane {
 namespace {
 
 GtkWidget* g_window = nullptr;
-RGB g_saved{};  // the colour when the last dialog opened
 
 DispBlock& disp() { return *viewer()->model->props->disp; }
 
@@ -158,12 +158,6 @@ RGB* colour_of(int action) {
   }
 }
 
-void set_rgb(RGB& rgb, const GdkRGBA& c) {
-  rgb[0] = float(c.red);
-  rgb[1] = float(c.green);
-  rgb[2] = float(c.blue);
-}
-
 void colour_redraw(int action) {
   if (action == 0) glinit_redraw();
   else {
@@ -194,38 +188,7 @@ void sel_color(ViewerWindow& v, int action) {
                                   "Graph Plot Color"};
   RGB* target = colour_of(action);
   if (!target) return;
-  GtkWidget* d = gtk_color_chooser_dialog_new(titles[action], GTK_WINDOW(v.window));
-  if (!conf().icon_path.empty())
-    gtk_window_set_icon_from_file(GTK_WINDOW(d), conf().icon_path.c_str(), nullptr);
-  g_saved = *target;
-  const GdkRGBA start{(*target)[0], (*target)[1], (*target)[2], 1.0};
-  gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(d), &start);
-  g_object_set_data(G_OBJECT(d), "RGB", target);
-  g_object_set_data(G_OBJECT(d), "action", GINT_TO_POINTER(action));
-  g_signal_connect(d, "notify::rgba", G_CALLBACK(+[](GObject* o, GParamSpec*, gpointer) {
-                     GdkRGBA c;
-                     gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(o), &c);
-                     RGB& rgb = *static_cast<RGB*>(g_object_get_data(o, "RGB"));
-                     set_rgb(rgb, c);
-                     colour_redraw(GPOINTER_TO_INT(g_object_get_data(o, "action")));
-                   }),
-                   nullptr);
-  g_signal_connect(d, "response", G_CALLBACK(+[](GtkDialog* dlg, gint response, gpointer) {
-                     RGB& rgb = *static_cast<RGB*>(g_object_get_data(G_OBJECT(dlg), "RGB"));
-                     const int act = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dlg), "action"));
-                     if (response == GTK_RESPONSE_OK) {
-                       GdkRGBA c;
-                       gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(dlg), &c);
-                       set_rgb(rgb, c);
-                       g_saved = rgb;
-                     } else {
-                       rgb = g_saved;
-                     }
-                     colour_redraw(act);
-                     gtk_widget_destroy(GTK_WIDGET(dlg));
-                   }),
-                   nullptr);
-  gtk_widget_show(d);
+  colour_dialog(v.window, titles[action], *target, [action] { colour_redraw(action); });
 }
 
 }  // namespace orvane

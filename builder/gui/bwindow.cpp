@@ -56,10 +56,10 @@ const char* const kStyleNames[9] = {"CPK",  "Stick",        "Ball&Stick", "Tube"
 enum Cb {
   kNew = 1, kOpen, kSave, kQuit, kUndo, kRedo, kSelect, kBuildMode, kCenter, kFaceFront,
   kZoomAnim, kConnectAnim, kChiralAnim, kAutoSelect, kAutoTorsion, kViewMode, kDisplay,
-  kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kAbsent, kMovie, kInfo, kShot,
+  kSaveSettings, kAbout, kHelp, kCalcNew, kGraphics, kMovie, kInfo, kShot,
   kHydroFill, kPresets, kPlaneShift, kFullOpt, kFfChoice, kFfOptions, kCheckTypes, kOptOptions, kQuickOpt,
   kTorsionOptions, kClip, kImport, kSegWin,
-  kConstraints, kSymmetrize, kSuperimpose, kSymOptions
+  kConstraints, kSymmetrize, kSuperimpose, kSymOptions, kBackground
 };
 constexpr int act(int cb, int a = 0) { return cb * 1000 + a; }
 
@@ -141,7 +141,7 @@ const MenuEntry kMenu[] = {
     {"/Display/Coordinates", nullptr, K::check, act(kDisplay, 1), nullptr},
     {"/Display/Hydrogen Hide", nullptr, K::check, act(kDisplay, 2), nullptr},
     {"/Display/Options", nullptr, K::branch, 0, nullptr},
-    {"/Display/Options/Background", nullptr, K::item, act(kAbsent), nullptr},
+    {"/Display/Options/Background", nullptr, K::item, act(kBackground), nullptr},
     {"/Display/Options/Graphics", nullptr, K::check, act(kGraphics), nullptr},
     {"/Display/sp3", nullptr, K::separator, 0, nullptr},
     {"/Display/Capture", nullptr, K::branch, 0, nullptr},
@@ -164,8 +164,6 @@ const MenuEntry kMenu[] = {
     {"/_Help/Contents", nullptr, K::item, act(kHelp), nullptr},
 };
 
-// Entries whose work comes with the editing and optimisation parts.
-const char* const kStandIns[] = {"/Display/Options/Background"};
 
 struct ToolEntry {
   int number;
@@ -607,6 +605,12 @@ void menu_cb(void* data, int action, GtkWidget* item) {
       return;
     }
     case kSymOptions: symmetry_options(b); return;
+    case kBackground:
+      colour_dialog(b.window, "Background Color", conf().builder_RGB, [&b] {
+        builder_redraw(b);
+        if (SegmentView* seg = segment_view(b)) segment_redraw(*seg);
+      });
+      return;
     case kGraphics:
       if (on && !b.graphics_window)
         b.graphics_window = create_graphics_opt_builder_window(b.model.get(), b.glarea);
@@ -1110,7 +1114,6 @@ int open_builder(const std::string& file, int gl_mode) {
     g_object_set_data(G_OBJECT(b.window), key, w);
   gtk_container_add(GTK_CONTAINER(b.window), top);
 
-  for (const char* p : kStandIns) b.menu->set_sensitive(p, false);
   for (const char* t : kValenceTools) gtk_widget_set_sensitive(builder_button(b, t), FALSE);
   gtk_widget_set_sensitive(builder_button(b, "Snap To Plane"), FALSE);
   b.menu->set_sensitive("/Help/Contents", readable(conf().help_path) != 0);

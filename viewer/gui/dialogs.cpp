@@ -1,6 +1,7 @@
 #include "viewer/gui/dialogs.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -475,6 +476,61 @@ void zoom_in_animate(ViewState& view, const float* lower, const float* upper, in
 void zoom_out_animate(ViewState& view, const Molecule& m, int zoom,
                       const std::function<void()>& redraw) {
   apply_frames(view, zoom_out_frames(view.pan, view.dist, m.box_min, m.box_max, zoom), redraw);
+}
+
+namespace {
+
+RGB g_saved_rgb{};  // the colour when the last colour dialog opened
+
+struct ColourDialog {
+  RGB* target;
+  std::function<void()> redraw;
+};
+
+void set_rgb(RGB& rgb, const GdkRGBA& c) {
+  rgb[0] = float(c.red);
+  rgb[1] = float(c.green);
+  rgb[2] = float(c.blue);
+}
+
+}  // namespace
+
+void colour_dialog(GtkWidget* parent, const std::string& title, RGB& target,
+                   std::function<void()> redraw) {
+  GtkWidget* top = parent ? get_toplevel_widget(parent) : nullptr;
+  GtkWidget* d = gtk_color_chooser_dialog_new(title.c_str(), top ? GTK_WINDOW(top) : nullptr);
+  if (!conf().icon_path.empty())
+    gtk_window_set_icon_from_file(GTK_WINDOW(d), conf().icon_path.c_str(), nullptr);
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(d), TRUE);
+  g_saved_rgb = target;
+  const GdkRGBA start{target[0], target[1], target[2], 1.0};
+  gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(d), &start);
+  g_object_set_data_full(G_OBJECT(d), "colour_dialog",
+                         std::make_unique<ColourDialog>(ColourDialog{&target, std::move(redraw)}).release(),
+                         [](gpointer p) { std::unique_ptr<ColourDialog>(static_cast<ColourDialog*>(p)); });
+  g_signal_connect(d, "notify::rgba", G_CALLBACK(+[](GObject* o, GParamSpec*, gpointer) {
+                     auto* r = static_cast<ColourDialog*>(g_object_get_data(o, "colour_dialog"));
+                     GdkRGBA c;
+                     gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(o), &c);
+                     set_rgb(*r->target, c);
+                     if (r->redraw) r->redraw();
+                   }),
+                   nullptr);
+  g_signal_connect(d, "response", G_CALLBACK(+[](GtkDialog* dlg, gint response, gpointer) {
+                     auto* r = static_cast<ColourDialog*>(g_object_get_data(G_OBJECT(dlg), "colour_dialog"));
+                     if (response == GTK_RESPONSE_OK) {
+                       GdkRGBA c;
+                       gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(dlg), &c);
+                       set_rgb(*r->target, c);
+                       g_saved_rgb = *r->target;
+                     } else {
+                       *r->target = g_saved_rgb;
+                     }
+                     if (r->redraw) r->redraw();
+                     gtk_widget_destroy(GTK_WIDGET(dlg));
+                   }),
+                   nullptr);
+  gtk_widget_show(d);
 }
 
 }  // namespace orvane

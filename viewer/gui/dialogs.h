@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "viewer/core/config.h"
 #include "viewer/core/model.h"
 #include "viewer/gui/draw.h"
 
@@ -101,5 +102,11 @@ void zoom_in_animate(ViewState& view, const float* lower, const float* upper, in
                      const std::function<void()>& redraw);
 void zoom_out_animate(ViewState& view, const Molecule& m, int zoom,
                       const std::function<void()>& redraw);
+
+// A colour chooser for `target` (a colour global of the configuration): the
+// colour follows the chooser live (then `redraw`), OK keeps it, Cancel or a
+// close puts back the colour saved when the last such dialog opened.
+void colour_dialog(GtkWidget* parent, const std::string& title, RGB& target,
+                   std::function<void()> redraw);
 
 }  // namespace orvane

@@ -312,6 +312,34 @@ TEST_F(BuilderWindowTest, CalculationMenuStartsDeckProgramsWithoutAShell) {
   conf().inpmaker_path.clear();
 }
 
+// "/Display/Options/Background": the colour follows the chooser, OK keeps
+// it, Cancel puts back the colour from before.
+TEST_F(BuilderWindowTest, BackgroundColourChooser) {
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  const RGB before = conf().builder_RGB;
+  const auto choose = [&](double r, double g, double bl, int answer) {
+    g_answer = answer;
+    gtk_menu_item_activate(GTK_MENU_ITEM(b.menu->find("/Display/Options/Background")));
+    GtkWidget* d = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next)
+      if (GTK_IS_COLOR_CHOOSER_DIALOG(l->data)) d = GTK_WIDGET(l->data);
+    g_list_free(all);
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(d)), "Background Color");
+    const GdkRGBA c{r, g, bl, 1.0};
+    gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(d), &c);
+    EXPECT_FLOAT_EQ(conf().builder_RGB[0], float(r));  // live
+    pump();  // answered
+  };
+  choose(0.25, 0.5, 0.75, GTK_RESPONSE_OK);
+  EXPECT_EQ(conf().builder_RGB, (RGB{0.25f, 0.5f, 0.75f}));
+  choose(1.0, 0.0, 0.0, GTK_RESPONSE_CANCEL);
+  EXPECT_EQ(conf().builder_RGB, (RGB{0.25f, 0.5f, 0.75f}));
+  g_answer = GTK_RESPONSE_OK;
+  conf().builder_RGB = before;
+}
+
 TEST_F(BuilderWindowTest, GraphicsOptionsAndTheServiceTable) {
   BuilderWindow& b = open(dir_ + "/water.xlb");
   BuildDisp& d = *b.model->build->bdisp;
