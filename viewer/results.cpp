@@ -230,9 +230,7 @@ void distort_pressed(GtkButton*, gpointer) {
   ::close(fds[0]);
   if (pid > 0) {
     // a builder that ends without reading gives EPIPE here, not a signal
-    struct sigaction ignore{}, old{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &old);
+    const SigpipeIgnored quiet;
     std::size_t done = 0;
     while (done < text.size()) {
       const ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);
@@ -243,7 +241,6 @@ void distort_pressed(GtkButton*, gpointer) {
       }
       done += std::size_t(n);
     }
-    sigaction(SIGPIPE, &old, nullptr);
     release_child(pid);
   }
   ::close(fds[1]);

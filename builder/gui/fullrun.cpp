@@ -291,11 +291,10 @@ void start_full_optimization(BuilderWindow& b, int constraint_groups) {
   for (int i = 0; i < m.n_atoms; ++i)
     for (int k = 0; k < 3; ++k) run->start_coords[std::size_t(3 * i + k)] = m.atom_coords[i][k];
   // a program that leaves early must not end the builder through the pipe
-  struct sigaction ignore {}, old{};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, &old);
-  const int sent = constrained_output(m, in_fd, constraint_groups, &std::cout);
-  sigaction(SIGPIPE, &old, nullptr);
+  const int sent = [&] {
+    const SigpipeIgnored quiet;
+    return constrained_output(m, in_fd, constraint_groups, &std::cout);
+  }();
   ::close(in_fd);
   if (!sent) std::cerr << "The deck could not be sent completely to " << program << "\n";
   ::fcntl(out_fd, F_SETFL, ::fcntl(out_fd, F_GETFL) | O_NONBLOCK);

@@ -192,12 +192,8 @@ std::string type_refusal(const BModel& m) {
 // Writes the whole input; an optimiser that stops reading must not end
 // this program.
 bool write_input(const BModel& m, int fd) {
-  struct sigaction ignore {}, old {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, &old);
-  const int ok = m.ff_kind ? uff_output(m, fd) : sybyl_output(m, fd);
-  sigaction(SIGPIPE, &old, nullptr);
-  return ok == 1;
+  const SigpipeIgnored quiet;
+  return (m.ff_kind ? uff_output(m, fd) : sybyl_output(m, fd)) == 1;
 }
 
 }  // namespace

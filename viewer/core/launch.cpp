@@ -277,6 +277,14 @@ void release_child(pid_t pid) {
   if (pid > 0) Reaper::get().watch(pid, false);
 }
 
+SigpipeIgnored::SigpipeIgnored() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &old_);
+}
+
+SigpipeIgnored::~SigpipeIgnored() { sigaction(SIGPIPE, &old_, nullptr); }
+
 int gettimeofday(TimeVal* tv, TimeZone* tz) {
   struct timespec ts;
   ::clock_gettime(CLOCK_REALTIME, &ts);

@@ -7,6 +7,7 @@
 // Every child is reaped: by process_alive, by the caller's wait_child, or in
 // the background (kill_ext_app, release_child).
 #pragma once
+#include <signal.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -52,6 +53,19 @@ int wait_child(pid_t pid, double seconds);
 
 // The child runs on unattended and is reaped when it ends.
 void release_child(pid_t pid);
+
+// While one lives, SIGPIPE is ignored: writing to a child that stopped
+// reading gives EPIPE instead of ending this program.
+class SigpipeIgnored {
+ public:
+  SigpipeIgnored();
+  ~SigpipeIgnored();
+  SigpipeIgnored(const SigpipeIgnored&) = delete;
+  SigpipeIgnored& operator=(const SigpipeIgnored&) = delete;
+
+ private:
+  struct sigaction old_ {};
+};
 
 struct TimeVal {
   long tv_sec, tv_usec;

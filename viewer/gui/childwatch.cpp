@@ -146,12 +146,11 @@ bool start_child_watch(const std::string& command, const std::function<void(int 
     if (in >= 0) ::close(in);
     return false;
   }
-  struct sigaction ignore {}, old {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, &old);
-  if (write_input) write_input(in);
-  ::close(in);
-  sigaction(SIGPIPE, &old, nullptr);
+  {
+    const SigpipeIgnored quiet;
+    if (write_input) write_input(in);
+    ::close(in);
+  }
   watch_child_lines(pid, out, seconds, std::move(on_line), std::move(on_end));
   return true;
 }
