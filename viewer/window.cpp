@@ -698,7 +698,7 @@ int show_molecule(const std::string& file, const std::string* title, int gl_mode
   d.viewer_window = v.window;
   set_title(v, title ? *title : file);
   gtk_widget_set_size_request(v.window, 878, 750);
-  if (!conf().icon_path.empty()) gtk_window_set_icon_from_file(GTK_WINDOW(v.window), conf().icon_path.c_str(), nullptr);
+  set_program_icon(v.window);
   g_signal_connect(v.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   g_signal_connect(v.window, "configure-event", G_CALLBACK(resize_window), nullptr);
 

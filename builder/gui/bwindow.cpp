@@ -188,8 +188,6 @@ const ToolEntry kBottom[] = {
     {21, "Bond Order", 'r'}};
 const char* const kValenceTools[] = {"Replace", "Add Valence", "Delete Valence", "Bond Order"};
 
-BuildDisp& bdisp(BuilderWindow& b) { return *b.model->build->bdisp; }
-
 void set_title(BuilderWindow& b) {
   gtk_window_set_title(GTK_WINDOW(b.window), builder_title(b.file_name).c_str());
 }
@@ -783,8 +781,7 @@ GtkWidget* create_graphics_opt_builder_window(BModel*, GtkWidget* glarea) {
   gtk_window_set_title(GTK_WINDOW(w), "Graphics Options");
   gtk_window_set_resizable(GTK_WINDOW(w), FALSE);
   gtk_widget_set_size_request(w, 250, -1);
-  if (!conf().icon_path.empty())
-    gtk_window_set_icon_from_file(GTK_WINDOW(w), conf().icon_path.c_str(), nullptr);
+  set_program_icon(w);
   g_signal_connect(w, "delete-event", G_CALLBACK(graphics_opt_destroy), nullptr);
   GtkWidget* frame = gtk_frame_new("Graphics Options");
   gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_IN);
@@ -861,8 +858,7 @@ int builder_hydro_fill(BuilderWindow& b) {
 
 GtkWidget* builder_subwindow(BuilderWindow& b, const char* title) {
   GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  if (!conf().icon_path.empty())
-    gtk_window_set_icon_from_file(GTK_WINDOW(w), conf().icon_path.c_str(), nullptr);
+  set_program_icon(w);
   gtk_window_set_title(GTK_WINDOW(w), title);
   gtk_window_set_transient_for(GTK_WINDOW(w), GTK_WINDOW(b.window));
   gtk_window_set_destroy_with_parent(GTK_WINDOW(w), TRUE);
@@ -1002,8 +998,7 @@ int open_builder(const std::string& file, int gl_mode) {
 
   b.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(b.window), 1028, 750);
-  if (!conf().icon_path.empty())
-    gtk_window_set_icon_from_file(GTK_WINDOW(b.window), conf().icon_path.c_str(), nullptr);
+  set_program_icon(b.window);
   set_title(b);
   g_signal_connect(b.window, "delete-event", G_CALLBACK(on_delete), nullptr);
   gtk_widget_realize(b.window);

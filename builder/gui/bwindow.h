@@ -80,6 +80,8 @@ GtkWidget* builder_subwindow(BuilderWindow& b, const char* title);
 void keep_subwindow(BuilderWindow& b, GtkWidget* win, const char* key, GCallback on_delete);
 // The Undo and Redo controls (sensitivity, tooltips) from the history.
 void sync_controls(BuilderWindow& b);
+// The display and optimisation settings of the window's model.
+inline BuildDisp& bdisp(BuilderWindow& b) { return *b.model->build->bdisp; }
 // Draws the view again.
 void builder_redraw(BuilderWindow& b);
 // Rebuilds the Calculation menu's deck entries.

@@ -21,13 +21,6 @@ constexpr const char* kCheckTypes = "/Optimize/Check Atom Types";
 
 GtkWidget* g_ffldsym = nullptr;  // the builder's window, while it exists
 
-void builder_icon(GtkWidget* w) {
-  const std::string& icon = conf().icon_path;
-  if (!icon.empty() && readable(icon))
-    gtk_window_set_icon_from_file(GTK_WINDOW(w), icon.c_str(), nullptr);
-}
-
-BuildDisp& bdisp_of(BuilderWindow& b) { return *b.model->build->bdisp; }
 
 // The state of one "Force Field Symbols" window.
 struct SymWindow {
@@ -114,7 +107,7 @@ GtkWidget* option_window(const char* title, BuilderWindow& b, GtkWidget** table)
   gtk_window_set_modal(GTK_WINDOW(w), TRUE);
   gtk_window_set_resizable(GTK_WINDOW(w), FALSE);
   gtk_window_set_transient_for(GTK_WINDOW(w), GTK_WINDOW(b.window));
-  builder_icon(w);
+  set_program_icon(w);
   g_object_set_data(G_OBJECT(w), "model_data", b.model.get());
   GtkWidget* frame = gtk_frame_new(title);
   gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_IN);
@@ -215,7 +208,7 @@ void optimizer_ffld_changed(BuilderWindow& b, int uff) {
 GtkWidget* create_ffldsym_window(Molecule* m, bool viewer_model, GtkWidget* parent) {
   GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(w), "Force Field Symbols");
-  builder_icon(w);
+  set_program_icon(w);
   gtk_window_set_resizable(GTK_WINDOW(w), FALSE);
   gtk_window_set_modal(GTK_WINDOW(w), TRUE);
   if (parent) gtk_window_set_transient_for(GTK_WINDOW(w), GTK_WINDOW(gtk_widget_get_toplevel(parent)));
@@ -301,7 +294,7 @@ GtkWidget* ffldsym_window() { return g_ffldsym; }
 GtkWidget* force_field_options(BuilderWindow& b) {
   GtkWidget* table = nullptr;
   GtkWidget* w = option_window("Force Field Options", b, &table);
-  entry_row(b, table, {"van der Waals Cutoff:", 0, 0, 7, 50, 0}, vdw_cutoff_text(bdisp_of(b)),
+  entry_row(b, table, {"van der Waals Cutoff:", 0, 0, 7, 50, 0}, vdw_cutoff_text(bdisp(b)),
             G_CALLBACK(force_field_opt_changed));
   close_button(w, table, 1, 2);
   gtk_widget_show_all(w);
@@ -311,7 +304,7 @@ GtkWidget* force_field_options(BuilderWindow& b) {
 GtkWidget* optimize_options(BuilderWindow& b) {
   GtkWidget* table = nullptr;
   GtkWidget* w = option_window("Optimization Options", b, &table);
-  const BuildDisp& d = bdisp_of(b);
+  const BuildDisp& d = bdisp(b);
   static constexpr EntryRow kRows[] = {
       {"Steps:", 0, 0, 7, 50, 0},  {" Print Flag:", 0, 2, 7, 60, 1},
       {" GTOL:", 1, 0, 10, 50, 3}, {"ETOL:", 1, 2, 10, 60, 2},
@@ -328,7 +321,7 @@ GtkWidget* optimize_options(BuilderWindow& b) {
 GtkWidget* torsion_options(BuilderWindow& b) {
   GtkWidget* table = nullptr;
   GtkWidget* w = option_window("Torsion Optimization Options", b, &table);
-  const BuildDisp& d = bdisp_of(b);
+  const BuildDisp& d = bdisp(b);
   // nothing is taken while the user types
   GtkWidget* step = entry_row(b, table, {"Degree Step:", 0, 0, 7, 50, 0},
                               torsion_option_text(d.torsion_step), nullptr);

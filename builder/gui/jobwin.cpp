@@ -127,8 +127,7 @@ GtkWidget* create_output_window(BuilderWindow& b, const std::string& job_file) {
   jw->job_file = job_file;
   GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   jw->window = w;
-  if (!conf().icon_path.empty())
-    gtk_window_set_icon_from_file(GTK_WINDOW(w), conf().icon_path.c_str(), nullptr);
+  set_program_icon(w);
   gtk_window_set_title(GTK_WINDOW(w), "XAL Output");
   gtk_widget_set_size_request(w, -1, 750);
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);

@@ -77,8 +77,6 @@ struct Pages {
 Pages g_pages;
 
 bool ff_uff(const BuilderWindow& b) { return b.model->ff_kind != 0; }
-BuildDisp& bdisp(BuilderWindow& b) { return *b.model->build->bdisp; }
-
 // Buttons without inner margin, so that 23 x 25 and 32 x 32 hold.
 void tight(GtkWidget* w) {
   static GtkCssProvider* css = [] {

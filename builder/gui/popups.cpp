@@ -12,7 +12,6 @@ namespace orvane {
 namespace {
 
 BuilderWindow& bw() { return *builder_window(); }
-BuildDisp& bdisp() { return *bw().model->build->bdisp; }
 
 // A left click on the owning tool button: its tool is selected as usual.
 void click_owner(GtkMenuItem* item, const char* key) {
@@ -71,11 +70,11 @@ void bond_order_changed(GtkMenuItem* item, gpointer index) {
 }
 
 void optimize_changed(GtkMenuItem* item, gpointer index) {
-  if (chosen(item)) bdisp().opt_type = GPOINTER_TO_INT(index);
+  if (chosen(item)) bdisp(bw()).opt_type = GPOINTER_TO_INT(index);
 }
 
 void center_changed(GtkMenuItem* item, gpointer index) {
-  if (chosen(item)) bdisp().center_method = GPOINTER_TO_INT(index);
+  if (chosen(item)) bdisp(bw()).center_method = GPOINTER_TO_INT(index);
 }
 
 void facefront_changed(GtkMenuItem* item, gpointer index) {
@@ -132,12 +131,12 @@ GtkWidget* create_popup_bond_order_menu(GtkWidget* button) {
 }
 
 GtkWidget* create_popup_optimize_menu(GtkWidget* button) {
-  return radio_menu(button, {"Quick", "Full"}, bdisp().opt_type, "tlb_optimize",
+  return radio_menu(button, {"Quick", "Full"}, bdisp(bw()).opt_type, "tlb_optimize",
                     G_CALLBACK(optimize_changed));
 }
 
 GtkWidget* create_popup_center_menu(GtkWidget* button) {
-  return radio_menu(button, {"Geometry", "Mass", "Charge"}, bdisp().center_method, nullptr,
+  return radio_menu(button, {"Geometry", "Mass", "Charge"}, bdisp(bw()).center_method, nullptr,
                     G_CALLBACK(center_changed));
 }
 

@@ -65,8 +65,6 @@ Area area_of(GtkWidget* a) {
   return r;
 }
 
-BuildDisp& bdisp(BuilderWindow& b) { return *b.model->build->bdisp; }
-
 // The builder window with its model, or none.
 BuilderWindow* active_window() {
   BuilderWindow* b = builder_window();

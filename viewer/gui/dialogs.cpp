@@ -17,14 +17,16 @@
 
 namespace orvane {
 
-namespace {
-
-// Every window made here carries the program icon, when its file is there.
-void set_icon(GtkWidget* w) {
+void set_program_icon(GtkWidget* w) {
   const std::string& icon = conf().icon_path;
   if (!icon.empty() && readable(icon))
     gtk_window_set_icon_from_file(GTK_WINDOW(w), icon.c_str(), nullptr);
 }
+
+namespace {
+
+// Every window made here carries the program icon.
+void set_icon(GtkWidget* w) { set_program_icon(w); }
 
 struct Filter {
   const char* name;
@@ -499,8 +501,7 @@ void colour_dialog(GtkWidget* parent, const std::string& title, RGB& target,
                    std::function<void()> redraw) {
   GtkWidget* top = parent ? get_toplevel_widget(parent) : nullptr;
   GtkWidget* d = gtk_color_chooser_dialog_new(title.c_str(), top ? GTK_WINDOW(top) : nullptr);
-  if (!conf().icon_path.empty())
-    gtk_window_set_icon_from_file(GTK_WINDOW(d), conf().icon_path.c_str(), nullptr);
+  set_program_icon(d);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(d), TRUE);
   g_saved_rgb = target;
   const GdkRGBA start{target[0], target[1], target[2], 1.0};

@@ -14,6 +14,9 @@
 
 namespace orvane {
 
+// The program icon (`icon_path`) on a top-level window, when its file is there.
+void set_program_icon(GtkWidget* window);
+
 // A modal message box: kind 1 information, 2 warning, 3 error. The title is
 // "Orvane: <word>".
 void quick_message(const std::string& text, const std::string& title_word, int kind,

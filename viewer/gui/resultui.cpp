@@ -1,3 +1,4 @@
+#include "viewer/gui/dialogs.h"
 #include "viewer/gui/resultui.h"
 
 #include "viewer/core/config.h"
@@ -11,8 +12,7 @@ GtkWidget* result_window(const char* title, int width) {
   GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(w), title);
   gtk_widget_set_size_request(w, width, -1);
-  if (!conf().icon_path.empty())
-    gtk_window_set_icon_from_file(GTK_WINDOW(w), conf().icon_path.c_str(), nullptr);
+  set_program_icon(w);
   return w;
 }
 
