@@ -19,6 +19,18 @@ int main(int argc, char** argv) {
   setenv("GDK_GL", "legacy", 0);
   const bool display = gtk_init_check(&argc, &argv);
   if (!std::setlocale(LC_ALL, "C")) std::cerr << "Error setting locale.\n";
+  // The display and the test script a window needs: 0, or the exit status.
+  const auto start_window_system = [display] {
+    if (!display) {
+      std::cerr << "orvane: cannot open the display\n";
+      return 1;
+    }
+    if (!start_test_script()) {
+      std::cerr << "test script: cannot read " << std::getenv("ORVANE_TEST_SCRIPT") << "\n";
+      return 3;
+    }
+    return 0;
+  };
   try {
     const std::string conf_name = get_conf_name(process_env(), conf_defaults(), std::cout, std::cerr);
     read_conf_file(conf_name, conf(), process_env(), std::cerr);
@@ -39,26 +51,12 @@ int main(int argc, char** argv) {
         std::cout << "The builder is not available in this build.\n" << std::flush;
         return 1;
       }
-      if (!display) {
-        std::cerr << "orvane: cannot open the display\n";
-        return 1;
-      }
-      if (!start_test_script()) {
-        std::cerr << "test script: cannot read " << std::getenv("ORVANE_TEST_SCRIPT") << "\n";
-        return 3;
-      }
+      if (const int failed = start_window_system()) return failed;
       build(file, std::to_string(c.gl_mode));
       gtk_main();
       return 0;
     }
-    if (!display) {
-      std::cerr << "orvane: cannot open the display\n";
-      return 1;
-    }
-    if (!start_test_script()) {
-      std::cerr << "test script: cannot read " << std::getenv("ORVANE_TEST_SCRIPT") << "\n";
-      return 3;
-    }
+    if (const int failed = start_window_system()) return failed;
     int shown = 0;
     if (c.has_file) shown = show_molecule(c.file, nullptr, c.gl_mode);
     if (!shown) shown = select_molecule_and_show(c.gl_mode);

@@ -4,6 +4,7 @@
 
 #include "viewer/core/config.h"
 #include "viewer/gui/gl.h"
+#include "viewer/gui/graphgl.h"
 #include "viewer/surf/surface.h"
 
 namespace orvane {
@@ -100,14 +101,7 @@ void draw_surface(Model* m, int sel, int style, int n_orbitals, ValueGrid* grid,
 }
 
 void begin_flat_area(int w, int h, const float rgb[3]) {
-  glViewport(0, 0, w, h);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, w, 0, h, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glClearColor(rgb[0], rgb[1], rgb[2], 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  begin_graph(w, h, rgb);
   glDisable(GL_DEPTH_TEST);
 }
 
