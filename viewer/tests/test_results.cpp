@@ -38,6 +38,14 @@ class Results : public Window {
     }
     return r;
   }
+  // The shipped configuration as the user's, with `command` as the movie encoder.
+  void write_conf_with_encoder(const std::string& command) {
+    std::ifstream in(std::string(XAL_SOURCE_DIR) + "/viewer/data/orvane.conf");
+    std::ofstream out(dir_ / "home/.orvane/orvane.conf");
+    std::string line;
+    while (std::getline(in, line))
+      out << line << "\n" << (line.starts_with("$paths") ? "movie_encode \"" + command + "\"\n" : "");
+  }
 };
 
 // x of a frequency in a spectrum area w wide over the automatic range of
@@ -199,13 +207,7 @@ TEST_F(Results, MovieRecordsClearsAndEncodes) {
   }
   std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
   std::filesystem::create_directories(dir_ / "home/.orvane");
-  {
-    std::ifstream in(std::string(XAL_SOURCE_DIR) + "/viewer/data/orvane.conf");
-    std::ofstream out(dir_ / "home/.orvane/orvane.conf");
-    std::string line;
-    while (std::getline(in, line))
-      out << line << "\n" << (line.starts_with("$paths") ? "movie_encode \"" + fake + " -fps 25\"\n" : "");
-  }
+  write_conf_with_encoder(fake + " -fps 25");
   const RunResult r = run(
       {"--view", "water_results.xlr"},
       {"menu /Display/Capture/Movie", "wait 100", "spin " + T + "|0|3", "button " + T + "| Record ",
@@ -443,13 +445,7 @@ TEST_F(Results, FailingEncoderIsReportedAndRecordWaitsForIt) {
   const std::string fake = file("slow_encoder.sh");
   { std::ofstream(fake) << "#!/bin/sh\nsleep 1\nexit 3\n"; }
   std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
-  {
-    std::ifstream in(std::string(XAL_SOURCE_DIR) + "/viewer/data/orvane.conf");
-    std::ofstream out(dir_ / "home/.orvane/orvane.conf");
-    std::string line;
-    while (std::getline(in, line))
-      out << line << "\n" << (line.starts_with("$paths") ? "movie_encode \"" + fake + "\"\n" : "");
-  }
+  write_conf_with_encoder(fake);
   const RunResult r = run(
       {"--view", "water_results.xlr"},
       {"menu /Display/Capture/Movie", "wait 100", "spin " + T + "|0|2", "button " + T + "| Record ",

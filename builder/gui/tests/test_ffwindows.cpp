@@ -17,8 +17,6 @@
 namespace orvane {
 namespace {
 
-GtkWidget* toplevel(const std::string& title) { return guifix::visible_toplevel(title); }
-
 GtkWidget* labelled(GtkWidget* w, const std::string& text) {
   std::vector<GtkWidget*> all;
   guifix::widgets(w, all);
@@ -113,7 +111,7 @@ TEST_F(FfWindowsTest, OptionWindowsTakeTypedTexts) {
   for (const Window& win : windows) {
     SCOPED_TRACE(win.title);
     guifix::menu_activate(b, win.menu);
-    GtkWidget* w = toplevel(win.title);
+    GtkWidget* w = guifix::visible_toplevel(win.title);
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(w)));
     EXPECT_NE(labelled(w, win.title), nullptr);  // the frame
@@ -134,7 +132,7 @@ TEST_F(FfWindowsTest, OptionWindowsTakeTypedTexts) {
       EXPECT_EQ(d.ff_calc_hessian, 0);
     }
     click(w, "  Close  ");
-    EXPECT_EQ(toplevel(win.title), nullptr);
+    EXPECT_EQ(guifix::visible_toplevel(win.title), nullptr);
   }
 }
 
@@ -148,7 +146,7 @@ TEST_F(FfWindowsTest, TorsionOptionsClampAtClose) {
   for (const Case c : {Case{"0.1", "-3", 0.5, 0.0}, Case{"400", "250", 180.0, 100.0},
                        Case{"22.5", "abc", 22.5, 0.0}}) {
     guifix::menu_activate(b, "/Build/Torsion Options");
-    GtkWidget* w = toplevel("Torsion Optimization Options");
+    GtkWidget* w = guifix::visible_toplevel("Torsion Optimization Options");
     ASSERT_NE(w, nullptr);
     type_into(entry_of(w, "Degree Step:"), c.step);
     type_into(entry_of(w, "van der Waals Cutoff:"), c.cutoff);
@@ -158,7 +156,7 @@ TEST_F(FfWindowsTest, TorsionOptionsClampAtClose) {
   }
   // shown with two decimals; closing from the title bar keeps the values
   guifix::menu_activate(b, "/Build/Torsion Options");
-  GtkWidget* w = toplevel("Torsion Optimization Options");
+  GtkWidget* w = guifix::visible_toplevel("Torsion Optimization Options");
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(text_of(entry_of(w, "Degree Step:")), "22.50");
   EXPECT_EQ(text_of(entry_of(w, "van der Waals Cutoff:")), "0.00");
@@ -170,7 +168,7 @@ TEST_F(FfWindowsTest, TorsionOptionsClampAtClose) {
   gtk_main_do_event(ev);
   gdk_event_free(ev);
   guifix::pump();
-  EXPECT_EQ(toplevel("Torsion Optimization Options"), nullptr);
+  EXPECT_EQ(guifix::visible_toplevel("Torsion Optimization Options"), nullptr);
   EXPECT_DOUBLE_EQ(d.torsion_step, 22.5);
   EXPECT_EQ(d.torsion_scan_redraw, 1);
 }
@@ -208,7 +206,7 @@ TEST_F(FfWindowsTest, SymbolsWindowOfTheBuilder) {
   b.model->atom_sybyl_types[2] = 0;  // undefined
   b.menu->set_active("/Optimize/Check Atom Types", true);
   guifix::pump();
-  GtkWidget* w = toplevel("Force Field Symbols");
+  GtkWidget* w = guifix::visible_toplevel("Force Field Symbols");
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w, ffldsym_window());
   EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(w)));
@@ -258,7 +256,7 @@ TEST_F(FfWindowsTest, SymbolsWindowOfTheBuilder) {
   b.model->ff_kind = 1;
   b.menu->set_active("/Optimize/Check Atom Types", true);
   guifix::pump();
-  GtkWidget* u = toplevel("Force Field Symbols");
+  GtkWidget* u = guifix::visible_toplevel("Force Field Symbols");
   ASSERT_NE(u, nullptr);
   EXPECT_NE(labelled(u, "Atom Type: Universal"), nullptr);
   EXPECT_EQ(text_of(entry_of(u, "O1 ")), "O_3");

@@ -145,8 +145,6 @@ GtkWidget* entry_with(GtkWidget* root, const std::string& text) {
   return nullptr;
 }
 
-GtkWidget* toplevel_titled(const std::string& title) { return guifix::visible_toplevel(title); }
-
 void expect_picture(GtkWidget* w, const std::string& file, const std::string& dir) {
   pump();
   g_usleep(200000);
@@ -447,7 +445,7 @@ TEST_F(SymConsTest, SymmetryOptionsWindow) {
   BuilderWindow& b = open("water.xlb");
   gtk_menu_item_activate(GTK_MENU_ITEM(b.menu->find("/Symmetry/Options")));
   pump();
-  GtkWidget* w = toplevel_titled("Symmetry Options");
+  GtkWidget* w = guifix::visible_toplevel("Symmetry Options");
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(w)));
   EXPECT_TRUE(has_label(w, "Threshold:"));
@@ -461,7 +459,7 @@ TEST_F(SymConsTest, SymmetryOptionsWindow) {
   EXPECT_EQ(sym_build_lines(*b.model)[1], "$thrsym 0.100000\n");
   gtk_button_clicked(GTK_BUTTON(button(w, "  Close  ")));
   pump();
-  EXPECT_EQ(toplevel_titled("Symmetry Options"), nullptr);
+  EXPECT_EQ(guifix::visible_toplevel("Symmetry Options"), nullptr);
 }
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
