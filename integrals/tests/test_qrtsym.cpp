@@ -5,6 +5,8 @@
 //                                exchanged, tie on the larger pair, full tie,
 //                                dropped on entry, empty block
 //  QuartetSymmetry.Triangle      diagonal quartets of a triangular block
+//  QuartetSymmetry.SevenOperations  a group of order 8 on rectangular and
+//                                triangular blocks against the orbit
 //  WaterC2v.*                    C2v water through the task set-up without
 //                                screening: every flag against the orbit by
 //                                enumeration, and the multiplicities summing
@@ -132,6 +134,53 @@ TEST(QuartetSymmetry, Triangle) {
   EXPECT_EQ(kept, wkept);
   // The diagonal quartet (3|3) keeps its own pair as ket: multiplicity 2.
   EXPECT_EQ(flags[2], 2);
+}
+
+// Seven operations (a group of order 8, as D2h moves atoms): shells 1..8
+// permuted by (s - 1) xor k, shells 9 and 10 fixed; orbits of 1 to 8
+// quartets. Blocks of every pair in a scrambled order, rectangular and
+// triangular, from first positions past 1, some flags dropped on entry:
+// every flag against the orbit by enumeration.
+TEST(QuartetSymmetry, SevenOperations) {
+  const int ncs = 10, npair = ncs * (ncs + 1) / 2;
+  std::vector<std::vector<int>> ops;
+  for (int k = 1; k <= 7; ++k) {
+    std::vector<int> s(ncs + 1);
+    for (int a = 1; a <= 8; ++a) s[a] = ((a - 1) ^ k) + 1;
+    s[9] = 9, s[10] = 10;
+    ops.push_back(s);
+  }
+  const std::vector<int> img = image_table(ops, npair);
+  std::vector<int> order(npair), reversed(npair);
+  for (int p = 1; p <= npair; ++p) order[p - 1] = 1 + (p * 17) % npair;  // 17 prime to 55
+  std::reverse_copy(order.begin(), order.end(), reversed.begin());
+  const xaltest::PairBlocks b = xaltest::make_pair_blocks({order, reversed});
+  const struct {
+    const char* what;
+    int ket, ij1, ij2, kl1, kl2;
+  } cases[] = {
+      {"rectangular, whole blocks", 2, 1, npair, 1, npair},
+      {"rectangular, inner ranges", 2, 4, 50, 7, 33},
+      {"triangular, whole block", 1, 1, npair, 1, 0},
+      {"triangular from position 9", 1, 9, 40, 9, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<int> flags, want;
+    int wkept = 0;
+    for (int i = c.ij1; i <= c.ij2; ++i)
+      for (int v = c.kl1; v <= (c.kl2 == 0 ? i : c.kl2); ++v) {
+        const int p = order[i - 1], q = (c.ket == 1 ? order : reversed)[v - 1];
+        const bool in = (i + 3 * v) % 11 != 0;
+        flags.push_back(in ? 1 : 0);
+        want.push_back(in ? orbit_flag(ops, p, q) : 0);
+        wkept += want.back() != 0;
+      }
+    int kept = -1;
+    xal::qrtlist(1, c.ket, b.table.data(), b.ldb, c.ij1, c.ij2, c.kl1, c.kl2, img.data(), 7,
+                 flags.data(), kept);
+    EXPECT_EQ(flags, want) << c.what;
+    EXPECT_EQ(kept, wkept) << c.what;
+  }
 }
 
 using WaterC2v = xaltest::TaskJob;
