@@ -153,12 +153,20 @@ template <bool kFma, bool kKb, bool kS2>
       __builtin_memcpy(o, &s, sizeof s);
       __builtin_memcpy(o + lo, &E, sizeof E);
     } else {
-      double hs[4], ls[4];
-      __builtin_memcpy(hs, &s, sizeof s);
-      __builtin_memcpy(ls, &E, sizeof E);
-      for (int j = 0; j <= ehi - e; ++j) {
-        o[j] = hs[j];
-        o[j + lo] = ls[j];
+      // The lanes up to ehi from the registers (a copy through the stack
+      // made GCC store both vectors there on every chunk).
+      const int m = ehi - e + 1;
+      if (m > 0) {
+        o[0] = s[0];
+        o[lo] = E[0];
+      }
+      if (m > 1) {
+        o[1] = s[1];
+        o[1 + lo] = E[1];
+      }
+      if (m > 2) {
+        o[2] = s[2];
+        o[2 + lo] = E[2];
       }
     }
   }
