@@ -56,6 +56,27 @@ inline void axpz(double* y, const double* a, DDv x, DDv z, Idx n) {
   }
 }
 
+// The same with one a for every element (a list of one quartet): the
+// kernels read it once; the same operations.
+inline void axpz1(DDv y, double a, DDv x, DDv z, Idx n) {
+  if (n >= 4) {
+    static const DDKernel1 k = dd_axpz_kernel1(false);
+    return k(y.hi, y.lo, a, x.hi, x.lo, z.hi, z.lo, n);
+  }
+  for (Idx v = 0; v < n; ++v) dd_axpz1(a, x.hi[v], x.lo[v], z.hi[v], z.lo[v], y.hi[v], y.lo[v]);
+}
+inline void axpz1(double* y, double a, DDv x, DDv z, Idx n) {
+  if (n >= 4) {
+    static const DDKernel1 k = dd_axpz_kernel1(true);
+    return k(y, nullptr, a, x.hi, x.lo, z.hi, z.lo, n);
+  }
+  for (Idx v = 0; v < n; ++v) {
+    double h, l;
+    dd_axpz1(a, x.hi[v], x.lo[v], z.hi[v], z.lo[v], h, l);
+    y[v] = h + l;
+  }
+}
+
 // y_u = a_u * x + z_u, u = 1..3, over n elements: x read once for the three.
 // Out of line, so that its ten pointers stay in registers.
 XAL_LIST_CLONES [[gnu::noinline]] void axpz3(double* __restrict y1, double* __restrict y2,
@@ -115,26 +136,29 @@ template <class P>
 
 // X holds component k of the first shell at X + xk (k - 1); W holds
 // component k of the first shell and i of the second at W + wk (k - 1 - a0)
-// + wi (i - 1 - b0); its type PW may round P's.
+// + wi (i - 1 - b0); its type PW may round P's. one (double-double only):
+// every element has the same pair vector (one quartet), read as a number.
 template <class CP, class P, class PW>
 [[gnu::always_inline]] inline void hrrbra_t(CP X, Idx xk, P w1, int maxnf, const double* ab,
                                             int nv, int lca, int lcb, int itop, PW W, Idx wk,
-                                            Idx wi, int a0, int b0) {
+                                            Idx wi, int a0, int b0, bool one = false) {
   const LogicTables& t = logtab;
   const Idx V = nv, l1 = V * maxnf;
   // Double-double rows of the work arrays (sk = dk = V): runs of k over
   // which k + 1u steps with k in one call, AB_u repeated along the run in
-  // abrun (u = 1..3, each V mrun long).
+  // abrun (u = 1..3, each V mrun long; not needed for one).
   constexpr bool kRuns = std::is_same_v<P, DDv>;
   const int mrun = std::max(1, (itop - 2) * (itop - 1) / 2);
   const double* abrun = nullptr;
   if constexpr (kRuns) {
-    thread_local std::vector<double> rep;
-    const Idx n = V * mrun;
-    if (rep.size() < std::size_t(3 * n)) rep.resize(std::size_t(3 * n));
-    for (int u = 0; u < 3; ++u)
-      for (int m = 0; m < mrun; ++m) std::copy_n(ab + V * u, V, rep.data() + n * u + V * m);
-    abrun = rep.data();
+    if (!one) {
+      thread_local std::vector<double> rep;
+      const Idx n = V * mrun;
+      if (rep.size() < std::size_t(3 * n)) rep.resize(std::size_t(3 * n));
+      for (int u = 0; u < 3; ++u)
+        for (int m = 0; m < mrun; ++m) std::copy_n(ab + V * u, V, rep.data() + n * u + V * m);
+      abrun = rep.data();
+    }
   }
   // Column i over the first-shell levels vhi down to vlo: dst(:, k - koff) =
   // AB_u src(:, k) + src(:, k + 1u), rows sk and dk apart.
@@ -144,15 +168,26 @@ template <class CP, class P, class PW>
     const double* a = ab + V * (u - 1);
     if constexpr (kRuns) {
       if (sk == V && dk == V) {
-        const double* ar = abrun + V * mrun * (u - 1);
+        const double* ar = one ? nullptr : abrun + V * mrun * (u - 1);
         for (int v = vhi; v >= vlo; --v)
           for (int k = c3(v - 1) + 1, kend = c3(v); k <= kend;) {
             const int z = t.idup[k][u];
             int m = 1;
-            while (k + m <= kend && m < mrun && t.idup[k + m][u] == z + m) ++m;
-            axpz(dst + V * (k - 1 - koff), ar, src + V * (k - 1), src + V * (z - 1), V * m);
+            while (k + m <= kend && (one || m < mrun) && t.idup[k + m][u] == z + m) ++m;
+            if (one) {
+              axpz1(dst + V * (k - 1 - koff), a[0], src + V * (k - 1), src + V * (z - 1), V * m);
+            } else {
+              axpz(dst + V * (k - 1 - koff), ar, src + V * (k - 1), src + V * (z - 1), V * m);
+            }
             k += m;
           }
+        return;
+      }
+      if (one) {
+        for (int v = vhi; v >= vlo; --v)
+          for (int k = c3(v - 1) + 1; k <= c3(v); ++k)
+            axpz1(dst + dk * (k - 1 - koff), a[0], src + sk * (k - 1),
+                  src + sk * (t.idup[k][u] - 1), V);
         return;
       }
     }
@@ -166,6 +201,19 @@ template <class CP, class P, class PW>
                     __attribute__((always_inline)) {
     const int u2 = t.dirfst[2], u3 = t.dirfst[3], u4 = t.dirfst[4];
     const double *a2 = ab + V * (u2 - 1), *a3 = ab + V * (u3 - 1), *a4 = ab + V * (u4 - 1);
+    if constexpr (kRuns) {
+      if (one) {
+        for (int v = vhi; v >= vlo; --v)
+          for (int k = c3(v - 1) + 1; k <= c3(v); ++k) {
+            const auto y = dst + dk * (k - 1 - koff);
+            const auto x = src + sk * (k - 1);
+            axpz1(y, a2[0], x, src + sk * (t.idup[k][u2] - 1), V);
+            axpz1(y + di, a3[0], x, src + sk * (t.idup[k][u3] - 1), V);
+            axpz1(y + 2 * di, a4[0], x, src + sk * (t.idup[k][u4] - 1), V);
+          }
+        return;
+      }
+    }
     for (int v = vhi; v >= vlo; --v)
       for (int k = c3(v - 1) + 1; k <= c3(v); ++k) {
         const auto y = dst + dk * (k - 1 - koff);
@@ -317,7 +365,7 @@ void finfock_t(const QrtClass& c, double* out, CP in, int nfkl, P wb, double* w1
     if constexpr (std::is_same_v<P, double*>) {
       hrrbra(col, g.ie, wb, rows, ab, V, LA, LB, itb, w2f, g.wa, g.wb, g.a0, g.b0);
     } else {
-      hrrbra_t(col, g.ie, wb, rows, ab, V, LA, LB, itb, w2f, g.wa, g.wb, g.a0, g.b0);
+      hrrbra_t(col, g.ie, wb, rows, ab, V, LA, LB, itb, w2f, g.wa, g.wb, g.a0, g.b0, nv == 1);
     }
   }
   // Per (a, b) the ket recurrence (in double) reads its column of w2 in

@@ -10,19 +10,22 @@ namespace {
 
 using Idx = std::ptrdiff_t;
 
+// a per element (a list) or one for all (a double).
+[[gnu::always_inline]] inline double a_at(const double* __restrict a, Idx v) { return a[v]; }
+[[gnu::always_inline]] inline double a_at(double a, Idx) { return a; }
+
 // The kernels of dd_axpz over plain pointers (the loop of a clone taking
 // the views by value is left scalar), rounded to double into y or not. y
 // is never x or z: the recurrence writes another column.
-template <bool kFma, bool kRound>
-[[gnu::always_inline]] inline void axpz_body(double* __restrict yh, double* __restrict yl,
-                                             const double* __restrict a,
+template <bool kFma, bool kRound, class A>
+[[gnu::always_inline]] inline void axpz_body(double* __restrict yh, double* __restrict yl, A a,
                                              const double* __restrict xh,
                                              const double* __restrict xl,
                                              const double* __restrict zh,
                                              const double* __restrict zl, Idx n) {
   for (Idx v = 0; v < n; ++v) {
     double h, l;
-    dd_axpz1<kFma>(a[v], xh[v], xl[v], zh[v], zl[v], h, l);
+    dd_axpz1<kFma>(a_at(a, v), xh[v], xl[v], zh[v], zl[v], h, l);
     if constexpr (kRound) {
       yh[v] = h + l;
     } else {
@@ -42,6 +45,19 @@ template <bool kRound>
 [[gnu::target("avx2,fma")]] void axpz_kernel_fma(double* yh, double* yl, const double* a,
                                                  const double* xh, const double* xl,
                                                  const double* zh, const double* zl, Idx n) {
+  axpz_body<true, kRound>(yh, yl, a, xh, xl, zh, zl, n);
+}
+
+template <bool kRound>
+XAL_LIST_CLONES void axpz_kernel1(double* yh, double* yl, double a, const double* xh,
+                                  const double* xl, const double* zh, const double* zl, Idx n) {
+  axpz_body<false, kRound>(yh, yl, a, xh, xl, zh, zl, n);
+}
+
+template <bool kRound>
+[[gnu::target("avx2,fma")]] void axpz_kernel1_fma(double* yh, double* yl, double a,
+                                                  const double* xh, const double* xl,
+                                                  const double* zh, const double* zl, Idx n) {
   axpz_body<true, kRound>(yh, yl, a, xh, xl, zh, zl, n);
 }
 
@@ -153,12 +169,20 @@ template <bool kFma, bool kKb, bool kS2>
       __builtin_memcpy(o, &s, sizeof s);
       __builtin_memcpy(o + lo, &E, sizeof E);
     } else {
-      double hs[4], ls[4];
-      __builtin_memcpy(hs, &s, sizeof s);
-      __builtin_memcpy(ls, &E, sizeof E);
-      for (int j = 0; j <= ehi - e; ++j) {
-        o[j] = hs[j];
-        o[j + lo] = ls[j];
+      // The lanes up to ehi from the registers (a copy through the stack
+      // made GCC store both vectors there on every chunk).
+      const int m = ehi - e + 1;
+      if (m > 0) {
+        o[0] = s[0];
+        o[lo] = E[0];
+      }
+      if (m > 1) {
+        o[1] = s[1];
+        o[1 + lo] = E[1];
+      }
+      if (m > 2) {
+        o[2] = s[2];
+        o[2 + lo] = E[2];
       }
     }
   }
@@ -195,6 +219,12 @@ DDKernel dd_axpz_kernel(bool round) {
   const bool fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   if (round) return fma ? axpz_kernel_fma<true> : axpz_kernel<true>;
   return fma ? axpz_kernel_fma<false> : axpz_kernel<false>;
+}
+
+DDKernel1 dd_axpz_kernel1(bool round) {
+  const bool fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  if (round) return fma ? axpz_kernel1_fma<true> : axpz_kernel1<true>;
+  return fma ? axpz_kernel1_fma<false> : axpz_kernel1<false>;
 }
 
 void dd_copy(DDv x, double* y, Idx n) {

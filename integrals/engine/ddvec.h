@@ -62,6 +62,11 @@ void dd_axpz(double* y, const double* a, DDv x, DDv z, std::ptrdiff_t n);
 using DDKernel = void (*)(double*, double*, const double*, const double*, const double*,
                           const double*, const double*, std::ptrdiff_t);
 DDKernel dd_axpz_kernel(bool round);
+// The same with one a for every element (a list of one quartet): a read
+// once, not per element; the same bits as the kernel over a repeated a.
+using DDKernel1 = void (*)(double*, double*, double, const double*, const double*,
+                           const double*, const double*, std::ptrdiff_t);
+DDKernel1 dd_axpz_kernel1(bool round);
 // One component row of the wide classes' transfer in double-double: the
 // row's entries (arrays addressed from function 1, each value's low half lo
 // further on) in chunks of four from e, over which e + 1_u = e + su and

@@ -599,6 +599,19 @@ TEST(DoubleDouble, StepsAgainstQuad) {
         EXPECT_EQ(yl[v], l[k]) << n << " " << v << " fused " << k;
       }
     }
+    // One a for every element (a list of one quartet), kept or rounded: the
+    // inline step's bits.
+    for (const bool round : {false, true}) {
+      std::vector<double> ph(n, 7.0), pl(n, 7.0);
+      xal::dd_axpz_kernel1(round)(ph.data(), round ? nullptr : pl.data(), a[1 % n], xh.data(),
+                                  xl.data(), zh.data(), zl.data(), n);
+      for (int v = 0; v < n; ++v) {
+        double h, l;
+        xal::dd_axpz1<false>(a[1 % n], xh[v], xl[v], zh[v], zl[v], h, l);
+        EXPECT_EQ(ph[v], round ? h + l : h) << n << " " << v << " round " << round;
+        EXPECT_EQ(pl[v], round ? 7.0 : l) << n << " " << v << " round " << round;
+      }
+    }
   }
   // Store, then add, long double values into places 2 and 4 of five.
   std::vector<double> th(5, 9.0), tl(5, 9.0);
