@@ -124,19 +124,12 @@ void dftgrad(DFTGradArgs& a, int atom, int& flag, bool closed) {
     t1 = cpusecs();
     t[kAO] += t1 - t0;
     if (closed)
-      RhoPtC(np, ncf, w.ipt, a.d, w.val, idx, w.rhoa);
+      XCGradRhoC(np, ncf, gga, thrsh, w.ipt, a.d, w.val, w.grd, idx, w.rhoa, w.drhoa);
     else
-      RhoPtU(np, ncf, w.ipt, a.d, a.db, w.val, idx, w.rhoa, w.rhob);
+      XCGradRhoU(np, ncf, gga, thrsh, w.ipt, a.d, a.db, w.val, w.grd, idx, w.rhoa, w.rhob,
+                 w.drhoa, w.drhob);
     t0 = cpusecs();
     t[kRho] += t0 - t1;
-    if (gga) {
-      if (closed) {
-        DRhoPtC(np, ncf, thrsh, w.ipt, a.d, w.val, w.grd, idx, w.rhoa, w.drhoa);
-      } else {
-        vecadd3(np, w.rhoa, w.rhob, w.va);  // the total, in the potentials' room
-        DRhoPtU(np, ncf, thrsh, w.ipt, a.d, a.db, w.val, w.grd, idx, w.va, w.drhoa, w.drhob);
-      }
-    }
     t1 = cpusecs();
     t[kDRho] += t1 - t0;
     int nkeep = 0;

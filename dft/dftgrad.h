@@ -10,7 +10,8 @@
 // The grid is made in memory (MkAtGrid, then SymGrid when nsym > 0) and
 // walked in batches of nbatch points: basis functions and derivatives
 // (AOGrad and AOSortG, or AODer2 and AOSortD2 for a gradient-corrected
-// functional), densities, potentials (XCPotC/U), the kept points
+// functional), densities and their gradients (XCGradRhoC/U; the summary's
+// density line takes both), potentials (XCPotC/U), the kept points
 // (XCPotFC/U with thint = 0.1 sqrt(thrsh)), the batch's terms (XCGradC/U)
 // into G (weight 0) or Q and, with weight 1, the weight terms (GradWT) into
 // K; with weight 1 the call ends with AddWtG, which adds the completed atom

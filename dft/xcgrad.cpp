@@ -25,10 +25,11 @@ struct Spin {
 // Scratch of the batch products, reused from batch to batch: the batch's
 // position of each function (-1: not in the batch, left so between calls),
 // the batch's functions (0-based, ascending), the atom of each function
-// (0-based), per spin the gathered density (m x m), the point columns B
+// (0-based), the kept points' marks, per spin the gathered density (m x m), the point columns B
 // and the products R = D B (m x nc).
 struct Scratch {
   std::vector<int> pos, fn, atom;
+  std::vector<char> kept;
   std::vector<double> dsub, b[2], r[2];
 };
 Scratch& batch_scratch(int ncf) {
@@ -43,6 +44,100 @@ inline std::size_t ptri(int i, int j) {  // packed lower triangle, 0-based, i >=
   return std::size_t(i) * std::size_t(i + 1) / 2 + std::size_t(j);
 }
 
+// The functions of the points taken (take(k), k 0-based) into z.fn and
+// their positions into z.pos; returns their number m.
+template <class Take>
+int batch_functions(Scratch& z, int npts, int ncf, const int* ipt, const int* idx, Take take) {
+  int* pos = z.pos.data();
+  int* fn = z.fn.data();
+  for (int k = 0; k < npts; ++k)
+    if (take(k))
+      for (int e = ipt[k]; e < ipt[k + 1]; ++e) pos[idx[e] - 1] = 0;
+  int m = 0;
+  for (int mu = 0; mu < ncf; ++mu)
+    if (pos[mu] >= 0) {
+      pos[mu] = m;
+      fn[m++] = mu;
+    }
+  return m;
+}
+
+// The batch's density block D(fn, fn) (m x m) of a packed density.
+double* gather_density(Scratch& z, int m, const double* d) {
+  const std::size_t mm = std::size_t(m) * std::size_t(m);
+  if (z.dsub.size() < mm) z.dsub.resize(mm);
+  double* ds = z.dsub.data();
+  const int* fn = z.fn.data();
+  const std::ptrdiff_t ld = m;
+  for (int a = 0; a < m; ++a) {  // by rows of the packed matrix
+    const double* row = d + ptri(fn[a], 0);
+    for (int c = 0; c <= a; ++c) ds[a + c * ld] = ds[c + a * ld] = row[fn[c]];
+  }
+  return ds;
+}
+
+// Clears the positions of the batch's m functions.
+void release(Scratch& z, int m) {
+  for (int a = 0; a < m; ++a) z.pos[std::size_t(z.fn[std::size_t(a)])] = -1;
+}
+
+double* room(std::vector<double>& v, std::size_t n) {
+  if (v.size() < n) v.resize(n);
+  return v.data();
+}
+
+// rho_s(k) = sum phi D_s phi at every point and, gga, drho_s(k) = factor
+// sum_il phi_i D_s(i, l) grad phi_l where the total |rho(k)| >= thrsh
+// (else 0). X_s = D_s Phi over the batch's functions by one product.
+template <int ns>
+void batch_density(int npts, int ncf, bool gga, double thrsh, const int* ipt,
+                   const double* const* d, const double* val, const double* grd, const int* idx,
+                   double factor, double* const* rho, double* const* drho) {
+  if (npts <= 0) return;
+  Scratch& z = batch_scratch(ncf);
+  const int m = batch_functions(z, npts, ncf, ipt, idx, [](int) { return true; });
+  const int* pos = z.pos.data();
+  const std::ptrdiff_t ld = m;
+  const std::size_t nb = std::size_t(m) * std::size_t(npts);
+  double* phi = room(z.b[0], nb);
+  std::fill(phi, phi + nb, 0.0);
+  for (int k = 0; k < npts; ++k)
+    for (int e = ipt[k]; e < ipt[k + 1]; ++e) phi[pos[idx[e] - 1] + k * ld] = val[e];
+  const double* x[ns];
+  for (int s = 0; s < ns; ++s) {
+    const double* ds = gather_density(z, m, d[s]);
+    double* xs = room(z.r[s], nb);
+    if (m > 0)
+      cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, m, npts, m, 1.0, ds, m, phi, m, 0.0,
+                  xs, m);
+    for (int k = 0; k < npts; ++k) {
+      const double* xk = xs + k * ld;
+      double r = 0.0;
+      for (int e = ipt[k]; e < ipt[k + 1]; ++e) r += val[e] * xk[pos[idx[e] - 1]];
+      rho[s][k] = r;
+    }
+    x[s] = xs;
+  }
+  if (gga)
+    for (int k = 0; k < npts; ++k) {
+      double tot = 0.0;
+      for (int s = 0; s < ns; ++s) tot += rho[s][k];
+      const bool on = std::abs(tot) >= thrsh;
+      for (int s = 0; s < ns; ++s) {
+        const double* xk = x[s] + k * ld;
+        double g[3] = {0.0, 0.0, 0.0};
+        if (on)
+          for (int e = ipt[k]; e < ipt[k + 1]; ++e) {
+            const double xe = xk[pos[idx[e] - 1]];
+            const double* df = grd + 3 * std::ptrdiff_t(e);
+            for (int c = 0; c < 3; ++c) g[c] += df[c] * xe;
+          }
+        for (int c = 0; c < 3; ++c) drho[s][3 * k + c] = factor * g[c];
+      }
+    }
+  release(z, m);
+}
+
 // The batch's terms for ns spins (1 or 2), which share the screen. Columns
 // of B: the kept points' t (the taken columns, else 0) and, gradient-
 // corrected, their values (taken columns); the rows of a point's entries
@@ -54,31 +149,24 @@ void xcgrad(int ifun, int nkeep, int ncf, const int* ipt, double thrsh, const do
   if (nkeep <= 0) return;
   const bool gga = xc_gga(ifun);
   Scratch& z = batch_scratch(ncf);
-  int* pos = z.pos.data();
-  int* fn = z.fn.data();
+  const int* pos = z.pos.data();
   int* atom = z.atom.data();
   for (int i = 0, f = 0; i < natoms; ++i)
     for (int j = 0; j < nfa[i] && f < ncf; ++j) atom[f++] = i;
-  for (int k = 0; k < nkeep; ++k) {
-    const int p = keep[k] - 1;
-    for (int e = ipt[p]; e < ipt[p + 1]; ++e) pos[idx[e] - 1] = 0;
-  }
-  int m = 0;
-  for (int mu = 0; mu < ncf; ++mu)
-    if (pos[mu] >= 0) {
-      pos[mu] = m;
-      fn[m++] = mu;
-    }
+  const int np = *std::max_element(keep, keep + nkeep);
+  std::vector<char>& kept = z.kept;
+  kept.assign(std::size_t(np), 0);
+  for (int k = 0; k < nkeep; ++k) kept[std::size_t(keep[k] - 1)] = 1;
+  const int m = batch_functions(z, np, ncf, ipt, idx,
+                                [&kept](int k) { return kept[std::size_t(k)] != 0; });
   const std::ptrdiff_t ld = m;
   const int nc = gga ? 2 * nkeep : nkeep;
   const std::size_t nb = std::size_t(m) * std::size_t(nc);
   double* b[ns];
   double* r[ns];
   for (int s = 0; s < ns; ++s) {
-    if (z.b[s].size() < nb) z.b[s].resize(nb);
-    if (z.r[s].size() < nb) z.r[s].resize(nb);
-    b[s] = z.b[s].data();
-    r[s] = z.r[s].data();
+    b[s] = room(z.b[s], nb);
+    r[s] = room(z.r[s], nb);
     std::fill(b[s], b[s] + nb, 0.0);
   }
   for (int k = 0; k < nkeep; ++k) {
@@ -107,14 +195,10 @@ void xcgrad(int ifun, int nkeep, int ncf, const int* ipt, double thrsh, const do
       }
     }
   }
-  if (z.dsub.size() < std::size_t(m) * std::size_t(m)) z.dsub.resize(std::size_t(m) * std::size_t(m));
-  double* ds = z.dsub.data();
   for (int s = 0; s < ns; ++s) {
-    for (int a = 0; a < m; ++a) {  // by rows of the packed matrix
-      const double* row = sp[s].d + ptri(fn[a], 0);
-      for (int c = 0; c <= a; ++c) ds[a + c * ld] = ds[c + a * ld] = row[fn[c]];
-    }
-    cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, m, nc, m, 1.0, ds, m, b[s], m, 0.0,
+    const double* ds = gather_density(z, m, sp[s].d);
+    if (m > 0)
+      cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, m, nc, m, 1.0, ds, m, b[s], m, 0.0,
                 r[s], m);
   }
   for (int k = 0; k < nkeep; ++k) {
@@ -152,7 +236,7 @@ void xcgrad(int ifun, int nkeep, int ncf, const int* ipt, double thrsh, const do
     if (last >= 0)
       for (int c = 0; c < 3; ++c) G[3 * last + c] -= 2.0 * acc[c];
   }
-  for (int a = 0; a < m; ++a) pos[fn[a]] = -1;
+  release(z, m);
 }
 
 void print_table(const char* title, int natoms, const double* a) {
@@ -161,6 +245,23 @@ void print_table(const char* title, int natoms, const double* a) {
 }
 
 }  // namespace
+
+void XCGradRhoC(int npts, int ncf, bool gga, double thrsh, const int* ipt, const double* d,
+                const double* val, const double* grd, const int* idx, double* rho, double* drho) {
+  const double* ds[1] = {d};
+  double* rs[1] = {rho};
+  double* gs[1] = {drho};
+  batch_density<1>(npts, ncf, gga, thrsh, ipt, ds, val, grd, idx, 1.0, rs, gs);
+}
+
+void XCGradRhoU(int npts, int ncf, bool gga, double thrsh, const int* ipt, const double* da,
+                const double* db, const double* val, const double* grd, const int* idx,
+                double* rhoa, double* rhob, double* drhoa, double* drhob) {
+  const double* ds[2] = {da, db};
+  double* rs[2] = {rhoa, rhob};
+  double* gs[2] = {drhoa, drhob};
+  batch_density<2>(npts, ncf, gga, thrsh, ipt, ds, val, grd, idx, 2.0, rs, gs);
+}
 
 void XCGradC(int ifun, int nkeep, int ncf, const int* ipt, double thrsh, const double* w,
              const double* v, const double* vg, const double* val, const double* grd,

@@ -24,6 +24,17 @@
 
 namespace xal {
 
+// The densities of the batch's npts points for the gradient: rho(k) = sum
+// D phi phi (as RhoPtC/U) and, gga, the gradients as DRhoPtC/U (closed:
+// sum phi_i D(i, l) grad phi_l, half the total's; open: each spin's whole;
+// 0 where the total |rho(k)| < thrsh), by one product of the batch's
+// density block with its values. drho is not read unless gga.
+void XCGradRhoC(int npts, int ncf, bool gga, double thrsh, const int* ipt, const double* d,
+                const double* val, const double* grd, const int* idx, double* rho, double* drho);
+void XCGradRhoU(int npts, int ncf, bool gga, double thrsh, const int* ipt, const double* da,
+                const double* db, const double* val, const double* grd, const int* idx,
+                double* rhoa, double* rhob, double* drhoa, double* drhob);
+
 // Adds the batch's terms into G. Column nu of a point is taken when |t| >
 // thrsh, t = w v phi_nu (local) or grad phi_nu . g + w v phi_nu. Functional
 // ids 1 to 3 read neither vg nor der2. ncf functions in all.
