@@ -82,11 +82,8 @@ void summary(const std::array<double, kStages>& t) {
 void dftgrad(DFTGradArgs& a, int atom, int& flag, bool closed) {
   const char* tag = closed ? "DFTGradC" : "DFTGradU";
   const int n = a.natoms, ncf = a.ncf, nb = a.nbatch;
-  const std::size_t n2 = std::size_t(ncf) * std::size_t(ncf);
   if (flag == 1) {
-    for (double* m : {a.x, a.y, a.z}) std::fill(m, m + n2, 0.0);
-    if (!closed)
-      for (double* m : {a.xb, a.yb, a.zb}) std::fill(m, m + n2, 0.0);
+    if (a.weight > 0) std::fill(a.q, a.q + 3 * n, 0.0);
     std::fill(a.wk, a.wk + 3 * n, 0.0);
     std::fill(a.g, a.g + 3 * n, 0.0);
     a.nel = 0.0;
@@ -112,6 +109,7 @@ void dftgrad(DFTGradArgs& a, int atom, int& flag, bool closed) {
   t[kGrid] += t1 - t0;
 
   double exc = 0.0;
+  double* terms = a.weight > 0 ? a.q : a.g;
   for (int k = 0; k < npts; k += nb) {
     const int np = std::min(npts - k, nb);
     const double* xg = a.xgrid + 3 * std::ptrdiff_t(k);
@@ -126,19 +124,12 @@ void dftgrad(DFTGradArgs& a, int atom, int& flag, bool closed) {
     t1 = cpusecs();
     t[kAO] += t1 - t0;
     if (closed)
-      RhoPtC(np, ncf, w.ipt, a.d, w.val, idx, w.rhoa);
+      XCGradRhoC(np, ncf, gga, thrsh, w.ipt, a.d, w.val, w.grd, idx, w.rhoa, w.drhoa);
     else
-      RhoPtU(np, ncf, w.ipt, a.d, a.db, w.val, idx, w.rhoa, w.rhob);
+      XCGradRhoU(np, ncf, gga, thrsh, w.ipt, a.d, a.db, w.val, w.grd, idx, w.rhoa, w.rhob,
+                 w.drhoa, w.drhob);
     t0 = cpusecs();
     t[kRho] += t0 - t1;
-    if (gga) {
-      if (closed) {
-        DRhoPtC(np, ncf, thrsh, w.ipt, a.d, w.val, w.grd, idx, w.rhoa, w.drhoa);
-      } else {
-        vecadd3(np, w.rhoa, w.rhob, w.va);  // the total, in the potentials' room
-        DRhoPtU(np, ncf, thrsh, w.ipt, a.d, a.db, w.val, w.grd, idx, w.va, w.drhoa, w.drhob);
-      }
-    }
     t1 = cpusecs();
     t[kDRho] += t1 - t0;
     int nkeep = 0;
@@ -155,10 +146,10 @@ void dftgrad(DFTGradArgs& a, int atom, int& flag, bool closed) {
     t[kPot] += t0 - t1;
     if (closed)
       XCGradC(a.ifun, nkeep, ncf, w.ipt, thrsh, wt, w.va, w.vga, w.val, w.grd, w.der2, idx, w.keep,
-              a.x, a.y, a.z);
+              a.d, n, a.nfa, terms);
     else
       XCGradU(a.ifun, nkeep, ncf, w.ipt, thrsh, wt, w.va, w.vb, w.vga, w.vgb, w.val, w.grd, w.der2,
-              idx, w.keep, a.x, a.y, a.z, a.xb, a.yb, a.zb);
+              idx, w.keep, a.d, a.db, n, a.nfa, terms);
     t1 = cpusecs();
     t[kInt] += t1 - t0;
     if (a.weight > 0) {
@@ -172,12 +163,7 @@ void dftgrad(DFTGradArgs& a, int atom, int& flag, bool closed) {
       t[kWt] += t0 - t1;
     }
   }
-  if (a.weight > 0) {
-    if (closed)
-      AddWtGC(n, ncf, a.nfa, atom, a.d, a.x, a.y, a.z, a.wk, a.g);
-    else
-      AddWtGU(n, ncf, a.nfa, atom, a.d, a.db, a.x, a.y, a.z, a.xb, a.yb, a.zb, a.wk, a.g);
-  }
+  if (a.weight > 0) AddWtG(n, atom, a.q, a.wk, a.g);
   if (flag == -1 && a.iprint > 1) summary(t);
 }
 

@@ -10,10 +10,12 @@
 // The grid is made in memory (MkAtGrid, then SymGrid when nsym > 0) and
 // walked in batches of nbatch points: basis functions and derivatives
 // (AOGrad and AOSortG, or AODer2 and AOSortD2 for a gradient-corrected
-// functional), densities, potentials (XCPotC/U), the kept points
+// functional), densities and their gradients (XCGradRhoC/U; the summary's
+// density line takes both), potentials (XCPotC/U), the kept points
 // (XCPotFC/U with thint = 0.1 sqrt(thrsh)), the batch's terms (XCGradC/U)
-// and, with weight 1, the weight terms (GradWT) into K; with weight 1 the
-// call ends with AddWtGC/U, which adds the completed atom into G.
+// into G (weight 0) or Q and, with weight 1, the weight terms (GradWT) into
+// K; with weight 1 the call ends with AddWtG, which adds the completed atom
+// into G.
 //
 // Work area (pool words from `work`, `nwork` available), B = nbatch,
 // O = B ncf: values O, gradients 3O, function list O, point index B+1,
@@ -60,8 +62,7 @@ struct DFTGradArgs {
   const double* db = nullptr;       // beta density (open shell)
   PoolWord nwork = 0;               // words available from `work`
   PoolWord work = 0;                // pool position of the scratch
-  double *x = nullptr, *y = nullptr, *z = nullptr;     // derivative matrices (alpha)
-  double *xb = nullptr, *yb = nullptr, *zb = nullptr;  // beta (open shell)
+  double* q = nullptr;              // grid atom's quadrature terms Q (3, N), weight 1
   double* wk = nullptr;             // weight-term accumulator K (3, N)
   double* g = nullptr;              // gradient contribution G (3, N)
   double nel = 0.0;                 // electrons over the grid, added to

@@ -77,23 +77,20 @@ void GRADMAIN(const GradDftJob& z, long long nscratch, PoolWord at) {
   int* ian = c.ints(n);
   double* charges = c.reals(n);
   int* uniq = c.ints(n);
-  const PoolWord symf_at = c.at();
-  int* symf = c.ints(7 * PoolWord(ncf));
   double* basdat = c.reals(13 * PoolWord(nprim));
   int* inx = c.ints(12 * PoolWord(ncs));
   int* nfa = c.ints(n);
   double* da = c.reals(ntri);
-  double* xa = c.reals(n2);
+  double* xa = c.reals(n2);  // the orbitals as read, then in the per-atom order
   double* ya = c.reals(n2);
-  double* za = c.reals(n2);
+  double* q = c.reals(3 * PoolWord(n));
   double* wk = c.reals(3 * PoolWord(n));
   double* g = c.reals(3 * PoolWord(n));
-  double *db = nullptr, *xb = nullptr, *yb = nullptr, *zb = nullptr;
+  double *db = nullptr, *xb = nullptr, *yb = nullptr;
   if (!closed) {
     db = c.reals(ntri);
     xb = c.reals(n2);
     yb = c.reals(n2);
-    zb = c.reals(n2);
   }
   double* rmin = c.reals(n);
   double* aij = c.reals(PoolWord(n) * n);
@@ -164,9 +161,6 @@ void GRADMAIN(const GradDftJob& z, long long nscratch, PoolWord at) {
   if (nsym > 0) {
     nupr = pool_ints(getivalf(key::SymNuPr1), PoolWord(n) * nsym).data();
     nsyo = pool_ints(getivalf(key::nsyo), 7).data();
-    std::vector<int> images(pool_ints(getivalf(key::SymFunPr), 7 * PoolWord(ncf)).begin(),
-                            pool_ints(getivalf(key::SymFunPr), 7 * PoolWord(ncf)).end());
-    symfmap(ncf, nsym, fmap, images.data(), symf);
   }
   const int nslv = getivalf(key::nslv);
   int nuniq = 0;
@@ -215,12 +209,7 @@ void GRADMAIN(const GradDftJob& z, long long nscratch, PoolWord at) {
     a.db = db;
     a.nwork = nscratch;
     a.work = scratch;
-    a.x = xa;
-    a.y = ya;
-    a.z = za;
-    a.xb = xb;
-    a.yb = yb;
-    a.zb = zb;
+    a.q = q;
     a.wk = wk;
     a.g = g;
     int status = 1;
@@ -236,16 +225,7 @@ void GRADMAIN(const GradDftJob& z, long long nscratch, PoolWord at) {
     }
   }
   const double nel = a.nel * double(nsym + 1);
-  const double* symtab = bl(symf_at);
   if (nsym > 0) {
-    for (int comp = 1; comp <= 3; ++comp) {
-      gradsym(ngener, nsyo, ncf, symtab, comp, comp == 1 ? xa : comp == 2 ? ya : za);
-      if (!closed) gradsym(ngener, nsyo, ncf, symtab, comp, comp == 1 ? xb : comp == 2 ? yb : zb);
-    }
-  }
-  if (z.weight == 0) {
-    XCGradContract(n, ncf, nfa, 0, da, xa, ya, za, db, xb, yb, zb, g);
-  } else if (nsym > 0) {
     std::copy(g, g + 3 * n, xyz);  // the coordinates are no longer read
     group_images(n, nsym, nsyo, nupr, xyz, g);
   }
@@ -275,9 +255,9 @@ GradDftSizes graddft_sizes(int ifun, bool closed, int natoms, int ncf, int nshel
     if (!closed) z.s += 6 * b + nbeta * b;
   }
   if (weight == 1) z.s += 2 * n + 2 * n * n;
-  z.f = n * (2 * n + 14) + 14LL * nprim + 12LL * nshell + 3 * nf * nf + ntri + 8 * nf +
+  z.f = n * (2 * n + 17) + 14LL * nprim + 12LL * nshell + 2 * nf * nf + ntri + nf +
         4 * kGridPts + 4520;
-  if (!closed) z.f += 3 * nf * nf + ntri;
+  if (!closed) z.f += 2 * nf * nf + ntri;
   return z;
 }
 

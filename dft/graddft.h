@@ -12,16 +12,15 @@
 // atom, assembles the contribution G (the derivative of Exc) and writes
 // .grad = old value - G. A functional id below 1 returns at once.
 //
-// $weight 0: the grids stay fixed; the drivers accumulate the derivative
-// matrices over all grid atoms, which are symmetrised (gradsym) and
-// contracted with the density at the end. $weight 1: each grid atom's grid
-// moves with it (weight derivatives); each call completes its atom into
-// G. With symmetry the collected contributions of the unique atoms' reduced
-// grids then get their images: G(:, s(B)) += R_s G(:, B) over every
-// operation s (no division by the group order).
+// $weight 0: the grids stay fixed; the drivers add every batch's terms
+// into G. $weight 1: each grid atom's grid moves with it (weight
+// derivatives); each call completes its atom into G. With symmetry the
+// collected contributions of the unique atoms' reduced grids then get their
+// images: G(:, s(B)) += R_s G(:, B) over every operation s (no division by
+// the group order; the density is totally symmetric).
 //
-// Block: F = N(2N + 14) + 14 nprim + 12 nshell + 3 ncf^2 + ntri + 8 ncf +
-// 4 * 173600 + 4520 (open shell + 3 ncf^2 + ntri), ntri = ncf(ncf+1)/2;
+// Block: F = N(2N + 17) + 14 nprim + 12 nshell + 2 ncf^2 + ntri + ncf +
+// 4 * 173600 + 4520 (open shell + 2 ncf^2 + ntri), ntri = ncf(ncf+1)/2;
 // driver scratch S = max((ncf + 4 or 6) 50, N(N + 2)) + 1 + (nalpha +
 // 4 ncf) 50, + 6 ncf 50 + 3 nalpha + 300 (gradient-corrected), + 300 +
 // 50 nbeta (open shell, gradient-corrected), + 2N + 2N^2 (weight 1).

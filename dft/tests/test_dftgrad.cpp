@@ -1,5 +1,5 @@
 // The exchange-correlation gradient drivers (DFTGradC/U with XCGradC/U,
-// GradWT and AddWtGC/U) on water in a small basis with random densities:
+// GradWT and AddWtG) on water in a small basis with random densities:
 //  FixedGrid   grids made once, the basis moved, P fixed (thrsh 1e-14): the
 //              weight-0 gradient equals the central difference (h = 1e-4)
 //              of Exc of the landed Fock driver on the same grids, closed
@@ -143,30 +143,27 @@ TEST_F(DftGrad, OpenShellWithEqualSpinsIsClosedShell) {
 }
 
 // XCGradC: no kept point, or every column at or below thrsh, adds
-// nothing; a column just above it is taken.
+// nothing; a column just above it is taken. Two atoms of one function,
+// every density element 1: G(c, i) = -2 (d_c phi_i t_1 + d_c phi_i t_2),
+// the second term only when column 2 is taken.
 TEST_F(DftGrad, ColumnScreen) {
-  const int ipt[2] = {0, 2}, idx[2] = {1, 2}, keep[1] = {1};
-  const double w[1] = {1.0}, val[2] = {1.0, 0.5}, grd[6] = {1, 2, 3, 4, 5, 6};
+  const int ipt[2] = {0, 2}, idx[2] = {1, 2}, keep[1] = {1}, nfa[2] = {1, 1};
+  const double w[1] = {1.0}, val[2] = {1.0, 0.5}, grd[6] = {1, 2, 3, 4, 5, 6}, d[3] = {1, 1, 1};
   struct Row {
     double v;
     int nkeep;
     bool changes;
   };
   for (const Row r : {Row{0.1, 0, false}, Row{1e-12, 1, false}, Row{1.5e-12, 1, true}}) {
-    Vec x(4, 0.0), y(4, 0.0), z(4, 0.0);
+    Vec g(6, 0.0);
     const double v[1] = {r.v};
-    xal::XCGradC(2, r.nkeep, 2, ipt, 1e-12, w, v, nullptr, val, grd, nullptr, idx, keep,
-                 x.data(), y.data(), z.data());
+    xal::XCGradC(2, r.nkeep, 2, ipt, 1e-12, w, v, nullptr, val, grd, nullptr, idx, keep, d, 2,
+                 nfa, g.data());
     bool changed = false;
-    for (const Vec* m : {&x, &y, &z})
-      for (double e : *m) changed = changed || e != 0.0;
+    for (double e : g) changed = changed || e != 0.0;
     EXPECT_EQ(changed, r.changes) << r.v << " " << r.nkeep;
-    if (r.changes) {
-      // Column 1 (t = v) is taken, column 2 (t = v/2) is not.
-      EXPECT_NEAR(x[0], 1.0 * r.v, 1e-25);
-      EXPECT_NEAR(x[1], 4.0 * r.v, 1e-25);
-      EXPECT_EQ(x[2], 0.0);
-      EXPECT_EQ(x[3], 0.0);
+    if (r.changes) {  // column 1 (t = v) is taken, column 2 (t = v/2) is not
+      for (int i = 0; i < 6; ++i) EXPECT_NEAR(g[std::size_t(i)], -2.0 * grd[i] * r.v, 1e-25) << i;
     }
   }
 }
@@ -203,8 +200,8 @@ TEST_F(DftGrad, WorkSpaceOneWordShort) {
     for (int weight : {0, 1}) {
       densities(closed, 2);
       xal::DFTGradArgs a = h.grad_args(20, closed, da, db, weight);
-      std::vector<double> x(std::size_t(h.ncf()) * h.ncf()), g(9), k(9);
-      a.x = a.y = a.z = a.xb = a.yb = a.zb = x.data();
+      std::vector<double> q(9), g(9), k(9);
+      a.q = q.data();
       a.g = g.data();
       a.wk = k.data();
       a.nwork = xal::dftgrad_words(20, closed, h.ncf(), a.nbatch, 3, weight) - 1;

@@ -241,9 +241,8 @@ class XcHarness : public GridSettings {
             const std::vector<int>& atoms) {
     double xfac = 0.0;
     xal::XCFunSet(0, 6, ifun, xfac);
-    const std::size_t n2 = std::size_t(bas_.ncf) * bas_.ncf;
-    for (Vec* m : {&x_, &y_, &z_, &xb_, &yb_, &zb_}) m->assign(n2, 0.0);
     const std::size_t n3 = 3 * ian_.size();
+    q_.assign(n3, 0.0);
     wk_.assign(n3, 0.0);
     Grad r;
     r.g.assign(n3, 0.0);
@@ -257,10 +256,6 @@ class XcHarness : public GridSettings {
       else
         xal::DFTGradU(a, atoms[i], flag);
     }
-    if (weight == 0)
-      xal::XCGradContract(natoms(), bas_.ncf, nfa_.data(), 0, da.data(), x_.data(), y_.data(),
-                          z_.data(), closed ? nullptr : db.data(), xb_.data(), yb_.data(),
-                          zb_.data(), r.g.data());
     r.nel = a.nel;
     return r;
   }
@@ -275,12 +270,7 @@ class XcHarness : public GridSettings {
     a.nwork = xal::dftgrad_words(ifun, closed, bas_.ncf, nbatch, natoms(), weight) +
               3 * natoms() + 4 * xal::PoolWord(nbatch) * bas_.ncf;
     a.work = work();
-    a.x = x_.data();
-    a.y = y_.data();
-    a.z = z_.data();
-    a.xb = xb_.data();
-    a.yb = yb_.data();
-    a.zb = zb_.data();
+    a.q = q_.data();
     a.wk = wk_.data();
     return a;
   }
@@ -346,12 +336,12 @@ class XcHarness : public GridSettings {
     xal::XCFunSet(0, 6, ifun, xfac);
     const int ncf = bas_.ncf, nb = nbatch;
     const bool gga = ifun > 3;
-    const std::size_t o = std::size_t(nb) * std::size_t(ncf), n2 = std::size_t(ncf) * ncf;
+    const std::size_t o = std::size_t(nb) * std::size_t(ncf);
     Vec val(o), grd(3 * o), der2(6 * o), vmax(static_cast<std::size_t>(nb)), ra(nb), rb(nb), va(nb), vb(nb),
         gra(3 * std::size_t(nb)), grb(3 * std::size_t(nb)), vga(3 * std::size_t(nb)),
         vgb(3 * std::size_t(nb)), tot(nb);
     std::vector<int> idx(o), ipt(std::size_t(nb) + 1), keep(nb);
-    for (Vec* m : {&x_, &y_, &z_, &xb_, &yb_, &zb_}) m->assign(n2, 0.0);
+    Vec g(3 * std::size_t(natoms()), 0.0);
     const double thint = 0.1 * std::sqrt(thrsh), cut = -std::log(thrsh);
     double exc = 0.0, nel = 0.0;
     for (int atom = 1; atom <= natoms(); ++atom) {
@@ -378,8 +368,8 @@ class XcHarness : public GridSettings {
           xal::XCPotFC(ifun, 0, np, thint, 0, va.data(), vga.data(), va.data(), vga.data(),
                        keep.data(), nk);
           xal::XCGradC(ifun, nk, ncf, ipt.data(), thrsh, wt, va.data(), gga ? vga.data() : nullptr,
-                       val.data(), grd.data(), der2.data(), idx.data(), keep.data(), x_.data(),
-                       y_.data(), z_.data());
+                       val.data(), grd.data(), der2.data(), idx.data(), keep.data(), da.data(),
+                       natoms(), nfa_.data(), g.data());
         } else {
           xal::RhoPtU(np, ncf, ipt.data(), da.data(), db.data(), val.data(), idx.data(), ra.data(),
                       rb.data());
@@ -392,14 +382,11 @@ class XcHarness : public GridSettings {
                        va.data(), vb.data(), vga.data(), vgb.data(), keep.data(), nk);
           xal::XCGradU(ifun, nk, ncf, ipt.data(), thrsh, wt, va.data(), vb.data(),
                        gga ? vga.data() : nullptr, gga ? vgb.data() : nullptr, val.data(), grd.data(),
-                       der2.data(), idx.data(), keep.data(), x_.data(), y_.data(), z_.data(),
-                       xb_.data(), yb_.data(), zb_.data());
+                       der2.data(), idx.data(), keep.data(), da.data(), db.data(), natoms(),
+                       nfa_.data(), g.data());
         }
       }
     }
-    Vec g(3 * std::size_t(natoms()), 0.0);
-    xal::XCGradContract(natoms(), ncf, nfa_.data(), 0, da.data(), x_.data(), y_.data(), z_.data(),
-                        closed ? nullptr : db.data(), xb_.data(), yb_.data(), zb_.data(), g.data());
     return g;
   }
 
@@ -508,7 +495,7 @@ class XcHarness : public GridSettings {
   bool normalise_ = true;
   std::unique_ptr<gridfix::Molecule> mol_;
   aofix::Basis bas_;
-  Vec xgrid_, wgrid_, dmmax_, dhat_, x_, y_, z_, xb_, yb_, zb_, wk_, rowb_;
+  Vec xgrid_, wgrid_, dmmax_, dhat_, q_, wk_, rowb_;
   std::vector<int> atmap_;
   xal::PoolWord work_ = 0;
 };
