@@ -16,8 +16,9 @@
 // out by both), against libint2 over the same unique shell quartets
 // (spherical shells as libint2's, precision 0). The time of each batch is
 // charged to its class; per class the rate ratio XAL / libint2 of the best
-// of interleaved rounds. BM_forcclass: one "forc" class of the 6-31G* runs
-// alone (XAL only), to profile it.
+// of interleaved rounds (for "forc" against libint2's first-derivative
+// engine). BM_forcclass: one "forc" class of the 6-31G* runs alone (XAL
+// only), to profile it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -437,8 +438,7 @@ void BM_contracted(benchmark::State& st) {
 }
 BENCHMARK(BM_contracted)
     ->ArgsProduct({{0, 1, 2}, {1, 2}, {0}})
-    ->Args({0, 1, 1})
-    ->Args({0, 2, 1})
+    ->ArgsProduct({{0, 1, 2}, {1, 2}, {1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
