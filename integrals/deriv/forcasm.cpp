@@ -1,5 +1,6 @@
 #include "integrals/deriv/forcasm.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -189,20 +190,33 @@ void dershift(int ngcq, int nq, const double* X, int nfab1, int nfcd1, int nfab,
     return;
   const Idx xs = n * nfab1 * nfcd1 * ngcq, xf = n * nfab1;
   const Idx yg = 9 * n * nfab * nfcd, pg = n * nfab * nfcd;
+  // The bra rows once for every (g, f) (up to (gg| raised, 200 rows; longer
+  // ranges form them per f).
+  constexpr int kRows = 200;
+  std::array<ERow, kRows> rows;
+  const int nrow = nfab - eb + 1;
+  const auto row_of = [&](int e) {
+    ERow er;
+    for (int d = 0; d < 3; ++d) {
+      const int el = low[d][e - eb];
+      er.eup[d] = n * (t.idup[e][d + 1] - 1);
+      er.ned[d] = t.nxyz[e][d + 1];
+      er.lo[d] = el > 0;
+      er.elow[d] = er.lo[d] ? n * (el - 1) : 0;
+    }
+    return er;
+  };
+  const bool kept = nrow <= kRows;
+  if (kept)
+    for (int e = eb; e <= nfab; ++e) rows[std::size_t(e - eb)] = row_of(e);
   for (int g = 0; g < ngcq; ++g)
     for (int f = fb; f <= nfcd; ++f) {
       const FCol fc = fcol(t, X, xs, xf, nfcd1, g, f, fb, low);
+      double* y = Y + yg * g + 9 * n * Idx(nfab) * (f - 1);
+      double* p = P + pg * g + n * Idx(nfab) * (f - 1);
       for (int e = eb; e <= nfab; ++e) {
-        ERow er;
-        for (int d = 0; d < 3; ++d) {
-          const int el = low[d][e - eb];
-          er.eup[d] = n * (t.idup[e][d + 1] - 1);
-          er.ned[d] = t.nxyz[e][d + 1];
-          er.lo[d] = el > 0;
-          er.elow[d] = er.lo[d] ? n * (el - 1) : 0;
-        }
-        eframe(n, er, fc, n * (e - 1), Y + yg * g + 9 * n * ((e - 1) + Idx(nfab) * (f - 1)),
-               P + pg * g + n * ((e - 1) + Idx(nfab) * (f - 1)), W);
+        const ERow er = kept ? rows[std::size_t(e - eb)] : row_of(e);
+        eframe(n, er, fc, n * (e - 1), y + 9 * n * (e - 1), p + n * (e - 1), W);
       }
     }
 }
