@@ -430,6 +430,15 @@ void levels_n(const QrtClass& c, double* out, const double* gin, const double* p
   for (int a = c3(c.LA - 1) + 1; a <= c3(c.LA); ++a, ++ap) {
     int bp = 0;
     for (int b = c3(c.LB - 1) + 1; b <= c3(c.LB); ++b, ++bp) {
+      if (c.LD == 1) {
+        // No ket recurrence: the bra results go to their places.
+        int cp = 0;
+        for (int cc = c3(c.LC - 1) + 1; cc <= c3(c.LC); ++cc, ++cp) {
+          const int p = qpos[ap + Idx(c.NA) * (bp + Idx(c.NB) * cp)];
+          copyn<N>(w2.gc(a, b) + 9 * n * l2f * (cc - 1), out + 9 * n * (p - 1), 9 * n);
+        }
+        continue;
+      }
       for (int f = c3(c.LC - 1) + 1; f <= nfkl; ++f) {
         const Idx o = l2f * (f - 1);
         copyn<N>(w2.gc(a, b) + 9 * n * o, w1.gc(f, 1), 9 * n);
