@@ -40,13 +40,29 @@ constexpr Idx count(Idx n) {
   }
 }
 
-// y = x over len values; with N fixed a copy of fixed size, inline.
-template <int N>
-inline void copyn(const double* x, double* y, Idx len) {
+// y = x over LEN values, two a move, written out at build time (a library
+// copy of a few values costs more than the values; a loop would become
+// one).
+using V2 = double __attribute__((vector_size(16)));
+template <int LEN, std::size_t... I>
+[[gnu::always_inline]] inline void copy_pairs(const double* x, double* y,
+                                              std::index_sequence<I...>) {
+  [[maybe_unused]] V2 v[sizeof...(I) > 0 ? sizeof...(I) : 1];
+  ((std::memcpy(&v[I], x + 2 * I, sizeof(V2))), ...);
+  ((std::memcpy(y + 2 * I, &v[I], sizeof(V2))), ...);
+  if constexpr (LEN % 2 != 0) y[LEN - 1] = x[LEN - 1];
+}
+template <int LEN>
+[[gnu::always_inline]] inline void copy_fixed(const double* x, double* y) {
+  copy_pairs<LEN>(x, y, std::make_index_sequence<LEN / 2>());
+}
+// y = x over K values a quartet; with N fixed inline.
+template <int N, int K>
+inline void copyn(const double* x, double* y, Idx n) {
   if constexpr (N > 0) {
-    std::memcpy(y, x, std::size_t(len) * sizeof(double));
+    copy_fixed<K * N>(x, y);
   } else {
-    vcopy(x, y, int(len));
+    vcopy(x, y, int(K * n));
   }
 }
 
@@ -67,9 +83,7 @@ void xstep(double* __restrict gd, double* __restrict pd, const double* gs, const
     // Nine values a quartet, as fixed runs.
     for (int k = 0; k < nzero; ++k) {
       const Idx q = zero[i + 3 * k] - 1;
-      double* d = gd + 9 * q;
-      const double* u = gu + 9 * q;
-      for (int j = 0; j < 9; ++j) d[j] = u[j];
+      copy_fixed<9>(gu + 9 * q, gd + 9 * q);
       pd[q] = pu[q];
     }
     for (int k = 0; k < nnz; ++k) {
@@ -435,14 +449,14 @@ void levels_n(const QrtClass& c, double* out, const double* gin, const double* p
         int cp = 0;
         for (int cc = c3(c.LC - 1) + 1; cc <= c3(c.LC); ++cc, ++cp) {
           const int p = qpos[ap + Idx(c.NA) * (bp + Idx(c.NB) * cp)];
-          copyn<N>(w2.gc(a, b) + 9 * n * l2f * (cc - 1), out + 9 * n * (p - 1), 9 * n);
+          copyn<N, 9>(w2.gc(a, b) + 9 * n * l2f * (cc - 1), out + 9 * n * (p - 1), n);
         }
         continue;
       }
       for (int f = c3(c.LC - 1) + 1; f <= nfkl; ++f) {
         const Idx o = l2f * (f - 1);
-        copyn<N>(w2.gc(a, b) + 9 * n * o, w1.gc(f, 1), 9 * n);
-        copyn<N>(w2.pc(a, b) + n * o, w1.pc(f, 1), n);
+        copyn<N, 9>(w2.gc(a, b) + 9 * n * o, w1.gc(f, 1), n);
+        copyn<N, 1>(w2.pc(a, b) + n * o, w1.pc(f, 1), n);
       }
       hrrketf<N>(c, w1, cdvec, z);
       int cp = 0;
@@ -450,7 +464,7 @@ void levels_n(const QrtClass& c, double* out, const double* gin, const double* p
         int dp = 0;
         for (int d = c3(c.LD - 1) + 1; d <= c3(c.LD); ++d, ++dp) {
           const int p = qpos[ap + Idx(c.NA) * (bp + Idx(c.NB) * (cp + Idx(c.NC) * dp))];
-          copyn<N>(w1.gc(cc, d), out + 9 * n * (p - 1), 9 * n);
+          copyn<N, 9>(w1.gc(cc, d), out + 9 * n * (p - 1), n);
         }
       }
     }
