@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "framework/mxm.h"
@@ -479,22 +480,16 @@ void hrrforc_levels(const QrtClass& c, double* out, const double* gin, const dou
                     const double* cdvec, const int* qpos, const PairZeros& z) {
   (void)maxnt;
   // The short lists of the high classes with their length fixed.
+  const auto run = [&]<int N>(std::integral_constant<int, N>) {
+    levels_n<N>(c, out, gin, pin, nfij, nfkl, g1, p1, maxnf, g2, p2, nfa, nfbm, nbls, abvec,
+                cdvec, qpos, z);
+  };
   switch (nbls) {
-    case 1:
-      return levels_n<1>(c, out, gin, pin, nfij, nfkl, g1, p1, maxnf, g2, p2, nfa, nfbm, 1,
-                         abvec, cdvec, qpos, z);
-    case 2:
-      return levels_n<2>(c, out, gin, pin, nfij, nfkl, g1, p1, maxnf, g2, p2, nfa, nfbm, 2,
-                         abvec, cdvec, qpos, z);
-    case 3:
-      return levels_n<3>(c, out, gin, pin, nfij, nfkl, g1, p1, maxnf, g2, p2, nfa, nfbm, 3,
-                         abvec, cdvec, qpos, z);
-    case 4:
-      return levels_n<4>(c, out, gin, pin, nfij, nfkl, g1, p1, maxnf, g2, p2, nfa, nfbm, 4,
-                         abvec, cdvec, qpos, z);
-    default:
-      return levels_n<0>(c, out, gin, pin, nfij, nfkl, g1, p1, maxnf, g2, p2, nfa, nfbm, nbls,
-                         abvec, cdvec, qpos, z);
+    case 1: return run(std::integral_constant<int, 1>{});
+    case 2: return run(std::integral_constant<int, 2>{});
+    case 3: return run(std::integral_constant<int, 3>{});
+    case 4: return run(std::integral_constant<int, 4>{});
+    default: return run(std::integral_constant<int, 0>{});
   }
 }
 
