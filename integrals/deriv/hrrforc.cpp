@@ -427,20 +427,20 @@ void levels_n(const QrtClass& c, double* out, const double* gin, const double* p
               const PairZeros& z) {
   const Idx n = count<N>(n0), l2f = Idx(nfa) * nfbm;
   const Plane w1{g1, p1, maxnf, n};
-  for (int f = c3(c.MKL - 1) + 1; f <= nfkl; ++f) {
-    const Idx fo = Idx(nfij) * (f - 1);
-    const Plane in{const_cast<double*>(gin) + 9 * n * fo, const_cast<double*>(pin) + n * fo,
-                   nfij, n};
-    const Plane w2{g2 + 9 * n * l2f * (f - 1), p2 + n * l2f * (f - 1), nfa, n};
-    if (c.LIJ == c.MIJ) {
-      const int a0 = c3(c.LA - 1) + 1, na = c.NA;
-      vcopy(in.gc(a0, 1), w2.gc(a0, 1), int(9 * n * na));
-      vcopy(in.pc(a0, 1), w2.pc(a0, 1), int(n * na));
-    } else {
+  // A bra without recurrence (LB = 1) is read where it is.
+  const bool bra = c.LIJ != c.MIJ;
+  if (bra)
+    for (int f = c3(c.MKL - 1) + 1; f <= nfkl; ++f) {
+      const Idx fo = Idx(nfij) * (f - 1);
+      const Plane in{const_cast<double*>(gin) + 9 * n * fo, const_cast<double*>(pin) + n * fo,
+                     nfij, n};
+      const Plane w2{g2 + 9 * n * l2f * (f - 1), p2 + n * l2f * (f - 1), nfa, n};
       hrrbraf<N>(c, in, w1, w2, abvec, z);
     }
-  }
-  const Plane w2{g2, p2, nfa, n};
+  // The bra results: function a, b of ket function f at w2.gc(a, b) + 9 n fs (f - 1).
+  const Plane w2 = bra ? Plane{g2, p2, nfa, n}
+                       : Plane{const_cast<double*>(gin), const_cast<double*>(pin), nfij, n};
+  const Idx fs = bra ? l2f : Idx(nfij);
   int ap = 0;
   for (int a = c3(c.LA - 1) + 1; a <= c3(c.LA); ++a, ++ap) {
     int bp = 0;
@@ -450,12 +450,12 @@ void levels_n(const QrtClass& c, double* out, const double* gin, const double* p
         int cp = 0;
         for (int cc = c3(c.LC - 1) + 1; cc <= c3(c.LC); ++cc, ++cp) {
           const int p = qpos[ap + Idx(c.NA) * (bp + Idx(c.NB) * cp)];
-          copyn<N, 9>(w2.gc(a, b) + 9 * n * l2f * (cc - 1), out + 9 * n * (p - 1), n);
+          copyn<N, 9>(w2.gc(a, b) + 9 * n * fs * (cc - 1), out + 9 * n * (p - 1), n);
         }
         continue;
       }
       for (int f = c3(c.LC - 1) + 1; f <= nfkl; ++f) {
-        const Idx o = l2f * (f - 1);
+        const Idx o = fs * (f - 1);
         copyn<N, 9>(w2.gc(a, b) + 9 * n * o, w1.gc(f, 1), n);
         copyn<N, 1>(w2.pc(a, b) + n * o, w1.pc(f, 1), n);
       }
