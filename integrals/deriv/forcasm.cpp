@@ -171,23 +171,14 @@ bool dershift_fixed(int lmab, int nfab, int ngcq, Idx n, const double* X, int nf
   return true;
 }
 
-}  // namespace
-
-void dershift(int ngcq, int nq, const double* X, int nfab1, int nfcd1, int nfab, int nfcd,
-              int lmab, int lmcd, double* Y, double* P, const double* W,
-              const int* const low[6]) {
+// The bra rows E row by row (One: a block of one quartet, every offset
+// fixed).
+template <bool One>
+void dershift_any(int ngcq, Idx nq, const double* X, int nfab1, int nfcd1, int nfab, int nfcd,
+                  int eb, int fb, double* Y, double* P, const double* W,
+                  const int* const low[6]) {
   const LogicTables& t = logtab;
-  const Idx n = nq;
-  const int eb = c3(lmab - 1) + 1, fb = c3(lmcd - 1) + 1;
-  // The bra ranges of (ss| .. (dd| unrolled (longer ones would cost more
-  // build time than they save); the others row by row.
-  if (dershift_fixed<1, 1>(lmab, nfab, ngcq, n, X, nfab1, nfcd1, nfcd, fb, Y, P, W, low) ||
-      dershift_fixed<2, 2>(lmab, nfab, ngcq, n, X, nfab1, nfcd1, nfcd, fb, Y, P, W, low) ||
-      dershift_fixed<2, 3>(lmab, nfab, ngcq, n, X, nfab1, nfcd1, nfcd, fb, Y, P, W, low) ||
-      dershift_fixed<3, 3>(lmab, nfab, ngcq, n, X, nfab1, nfcd1, nfcd, fb, Y, P, W, low) ||
-      dershift_fixed<3, 4>(lmab, nfab, ngcq, n, X, nfab1, nfcd1, nfcd, fb, Y, P, W, low) ||
-      dershift_fixed<3, 5>(lmab, nfab, ngcq, n, X, nfab1, nfcd1, nfcd, fb, Y, P, W, low))
-    return;
+  const Idx n = One ? 1 : nq;
   const Idx xs = n * nfab1 * nfcd1 * ngcq, xf = n * nfab1;
   const Idx yg = 9 * n * nfab * nfcd, pg = n * nfab * nfcd;
   // The bra rows once for every (g, f) (up to (gg| raised, 200 rows; longer
@@ -219,6 +210,29 @@ void dershift(int ngcq, int nq, const double* X, int nfab1, int nfcd1, int nfab,
         eframe(n, er, fc, n * (e - 1), y + 9 * n * (e - 1), p + n * (e - 1), W);
       }
     }
+}
+
+}  // namespace
+
+void dershift(int ngcq, int nq, const double* X, int nfab1, int nfcd1, int nfab, int nfcd,
+              int lmab, int lmcd, double* Y, double* P, const double* W,
+              const int* const low[6]) {
+  const Idx n = nq;
+  const int eb = c3(lmab - 1) + 1, fb = c3(lmcd - 1) + 1;
+  // The bra ranges of (ss| .. (dd| unrolled (longer ones would cost more
+  // build time than they save); the others row by row.
+  if (dershift_fixed<1, 1>(lmab, nfab, ngcq, n, X, nfab1, nfcd1, nfcd, fb, Y, P, W, low) ||
+      dershift_fixed<2, 2>(lmab, nfab, ngcq, n, X, nfab1, nfcd1, nfcd, fb, Y, P, W, low) ||
+      dershift_fixed<2, 3>(lmab, nfab, ngcq, n, X, nfab1, nfcd1, nfcd, fb, Y, P, W, low) ||
+      dershift_fixed<3, 3>(lmab, nfab, ngcq, n, X, nfab1, nfcd1, nfcd, fb, Y, P, W, low) ||
+      dershift_fixed<3, 4>(lmab, nfab, ngcq, n, X, nfab1, nfcd1, nfcd, fb, Y, P, W, low) ||
+      dershift_fixed<3, 5>(lmab, nfab, ngcq, n, X, nfab1, nfcd1, nfcd, fb, Y, P, W, low))
+    return;
+  if (n == 1) {
+    dershift_any<true>(ngcq, n, X, nfab1, nfcd1, nfab, nfcd, eb, fb, Y, P, W, low);
+  } else {
+    dershift_any<false>(ngcq, n, X, nfab1, nfcd1, nfab, nfcd, eb, fb, Y, P, W, low);
+  }
 }
 
 void derframe(BlockState& st, int nq, int nij,
