@@ -16,8 +16,9 @@
 // out by both), against libint2 over the same unique shell quartets
 // (spherical shells as libint2's, precision 0). The time of each batch is
 // charged to its class; per class the rate ratio XAL / libint2 of the best
-// of interleaved rounds. BM_forcclass: one "forc" class of the 6-31G* runs
-// alone (XAL only), to profile it.
+// of interleaved rounds (for "forc" against libint2's first-derivative
+// engine). BM_forcclass: one "forc" class alone (XAL only), to profile
+// it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -437,8 +438,7 @@ void BM_contracted(benchmark::State& st) {
 }
 BENCHMARK(BM_contracted)
     ->ArgsProduct({{0, 1, 2}, {1, 2}, {0}})
-    ->Args({0, 1, 1})
-    ->Args({0, 2, 1})
+    ->ArgsProduct({{0, 1, 2}, {1, 2}, {1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -472,10 +472,10 @@ void one_class(benchmark::State& st, bool deriv, int basis, int route, const Cls
   xal::meminit(0);
 }
 
-// A 6-31G* "forc" class: route, then the class's four angular momenta.
+// A "forc" class: basis, route, then the class's four angular momenta.
 void BM_forcclass(benchmark::State& st) {
-  one_class(st, true, 0, int(st.range(0)),
-            {int(st.range(1)), int(st.range(2)), int(st.range(3)), int(st.range(4))});
+  one_class(st, true, int(st.range(0)), int(st.range(1)),
+            {int(st.range(2)), int(st.range(3)), int(st.range(4)), int(st.range(5))});
 }
 // A "fock" class: basis, route, then the four angular momenta.
 void BM_fockclass(benchmark::State& st) {
@@ -522,11 +522,17 @@ BENCHMARK(BM_fockclass)
     ->ArgsProduct({{2}, {1, 2}, {4}, {4}, {4}, {2}})   // cc-pVQZ (gg|gd)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_forcclass)
-    ->ArgsProduct({{1, 2}, {2}, {2}, {2}, {2}})   // (dd|dd)
-    ->ArgsProduct({{1, 2}, {2}, {2}, {2}, {1}})   // (dd|dp)
-    ->ArgsProduct({{1, 2}, {2}, {1}, {2}, {1}})   // (dp|dp)
-    ->ArgsProduct({{1, 2}, {2}, {0}, {2}, {0}})   // (ds|ds)
-    ->ArgsProduct({{1, 2}, {1}, {0}, {1}, {0}})   // (ps|ps)
+    ->ArgsProduct({{0}, {1, 2}, {2}, {2}, {2}, {2}})   // (dd|dd)
+    ->ArgsProduct({{0}, {1, 2}, {2}, {2}, {2}, {1}})   // (dd|dp)
+    ->ArgsProduct({{0}, {1, 2}, {2}, {1}, {2}, {1}})   // (dp|dp)
+    ->ArgsProduct({{0}, {1, 2}, {2}, {0}, {2}, {0}})   // (ds|ds)
+    ->ArgsProduct({{0}, {1, 2}, {1}, {0}, {1}, {0}})   // (ps|ps)
+    ->ArgsProduct({{1}, {1, 2}, {3}, {0}, {3}, {0}})   // cc-pVTZ (fs|fs)
+    ->ArgsProduct({{1}, {1, 2}, {2}, {2}, {3}, {0}})   // cc-pVTZ (dd|fs)
+    ->ArgsProduct({{1}, {1, 2}, {3}, {3}, {2}, {2}})   // cc-pVTZ (ff|dd)
+    ->ArgsProduct({{2}, {1, 2}, {4}, {0}, {4}, {0}})   // cc-pVQZ (gs|gs)
+    ->ArgsProduct({{2}, {1, 2}, {4}, {0}, {3}, {0}})   // cc-pVQZ (gs|fs)
+    ->ArgsProduct({{2}, {1, 2}, {4}, {4}, {1}, {1}})   // cc-pVQZ (gg|pp)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

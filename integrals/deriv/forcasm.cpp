@@ -1,5 +1,6 @@
 #include "integrals/deriv/forcasm.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -170,12 +171,52 @@ bool dershift_fixed(int lmab, int nfab, int ngcq, Idx n, const double* X, int nf
   return true;
 }
 
+// The bra rows E row by row (One: a block of one quartet, every offset
+// fixed).
+template <bool One>
+void dershift_any(int ngcq, Idx nq, const double* X, int nfab1, int nfcd1, int nfab, int nfcd,
+                  int eb, int fb, double* Y, double* P, const double* W,
+                  const int* const low[6]) {
+  const LogicTables& t = logtab;
+  const Idx n = One ? 1 : nq;
+  const Idx xs = n * nfab1 * nfcd1 * ngcq, xf = n * nfab1;
+  const Idx yg = 9 * n * nfab * nfcd, pg = n * nfab * nfcd;
+  // The bra rows once for every (g, f) (up to (gg| raised, 200 rows; longer
+  // ranges form them per f).
+  constexpr int kRows = 200;
+  std::array<ERow, kRows> rows;
+  const int nrow = nfab - eb + 1;
+  const auto row_of = [&](int e) {
+    ERow er;
+    for (int d = 0; d < 3; ++d) {
+      const int el = low[d][e - eb];
+      er.eup[d] = n * (t.idup[e][d + 1] - 1);
+      er.ned[d] = t.nxyz[e][d + 1];
+      er.lo[d] = el > 0;
+      er.elow[d] = er.lo[d] ? n * (el - 1) : 0;
+    }
+    return er;
+  };
+  const bool kept = nrow <= kRows;
+  if (kept)
+    for (int e = eb; e <= nfab; ++e) rows[std::size_t(e - eb)] = row_of(e);
+  for (int g = 0; g < ngcq; ++g)
+    for (int f = fb; f <= nfcd; ++f) {
+      const FCol fc = fcol(t, X, xs, xf, nfcd1, g, f, fb, low);
+      double* y = Y + yg * g + 9 * n * Idx(nfab) * (f - 1);
+      double* p = P + pg * g + n * Idx(nfab) * (f - 1);
+      for (int e = eb; e <= nfab; ++e) {
+        const ERow er = kept ? rows[std::size_t(e - eb)] : row_of(e);
+        eframe(n, er, fc, n * (e - 1), y + 9 * n * (e - 1), p + n * (e - 1), W);
+      }
+    }
+}
+
 }  // namespace
 
 void dershift(int ngcq, int nq, const double* X, int nfab1, int nfcd1, int nfab, int nfcd,
               int lmab, int lmcd, double* Y, double* P, const double* W,
               const int* const low[6]) {
-  const LogicTables& t = logtab;
   const Idx n = nq;
   const int eb = c3(lmab - 1) + 1, fb = c3(lmcd - 1) + 1;
   // The bra ranges of (ss| .. (dd| unrolled (longer ones would cost more
@@ -187,24 +228,11 @@ void dershift(int ngcq, int nq, const double* X, int nfab1, int nfcd1, int nfab,
       dershift_fixed<3, 4>(lmab, nfab, ngcq, n, X, nfab1, nfcd1, nfcd, fb, Y, P, W, low) ||
       dershift_fixed<3, 5>(lmab, nfab, ngcq, n, X, nfab1, nfcd1, nfcd, fb, Y, P, W, low))
     return;
-  const Idx xs = n * nfab1 * nfcd1 * ngcq, xf = n * nfab1;
-  const Idx yg = 9 * n * nfab * nfcd, pg = n * nfab * nfcd;
-  for (int g = 0; g < ngcq; ++g)
-    for (int f = fb; f <= nfcd; ++f) {
-      const FCol fc = fcol(t, X, xs, xf, nfcd1, g, f, fb, low);
-      for (int e = eb; e <= nfab; ++e) {
-        ERow er;
-        for (int d = 0; d < 3; ++d) {
-          const int el = low[d][e - eb];
-          er.eup[d] = n * (t.idup[e][d + 1] - 1);
-          er.ned[d] = t.nxyz[e][d + 1];
-          er.lo[d] = el > 0;
-          er.elow[d] = er.lo[d] ? n * (el - 1) : 0;
-        }
-        eframe(n, er, fc, n * (e - 1), Y + yg * g + 9 * n * ((e - 1) + Idx(nfab) * (f - 1)),
-               P + pg * g + n * ((e - 1) + Idx(nfab) * (f - 1)), W);
-      }
-    }
+  if (n == 1) {
+    dershift_any<true>(ngcq, n, X, nfab1, nfcd1, nfab, nfcd, eb, fb, Y, P, W, low);
+  } else {
+    dershift_any<false>(ngcq, n, X, nfab1, nfcd1, nfab, nfcd, eb, fb, Y, P, W, low);
+  }
 }
 
 void derframe(BlockState& st, int nq, int nij,

@@ -1,6 +1,8 @@
 #include "integrals/deriv/hrrforc.h"
 
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "framework/mxm.h"
@@ -28,27 +30,69 @@ struct Plane {
   double* pc(int e, int b) const { return p + n * ((e - 1) + ld * (b - 1)); }
 };
 
+// The quartet count of a level loop: N when fixed at build time (the short
+// lists of the high classes), else n.
+template <int N>
+constexpr Idx count(Idx n) {
+  if constexpr (N > 0) {
+    return N;
+  } else {
+    return n;
+  }
+}
+
+// y = x over LEN values, two a move, written out at build time (a library
+// copy of a few values costs more than the values; a loop would become
+// one).
+using V2 = double __attribute__((vector_size(16)));
+template <int LEN, std::size_t... I>
+[[gnu::always_inline]] inline void copy_pairs(const double* x, double* y,
+                                              std::index_sequence<I...>) {
+  [[maybe_unused]] V2 v[sizeof...(I) > 0 ? sizeof...(I) : 1];
+  ((std::memcpy(&v[I], x + 2 * I, sizeof(V2))), ...);
+  ((std::memcpy(y + 2 * I, &v[I], sizeof(V2))), ...);
+  if constexpr (LEN % 2 != 0) y[LEN - 1] = x[LEN - 1];
+}
+template <int LEN>
+[[gnu::always_inline]] inline void copy_fixed(const double* x, double* y) {
+  copy_pairs<LEN>(x, y, std::make_index_sequence<LEN / 2>());
+}
+// y = x over K values a quartet; with N fixed inline.
+template <int N, int K>
+inline void copyn(const double* x, double* y, Idx n) {
+  if constexpr (N > 0) {
+    copy_fixed<K * N>(x, y);
+  } else {
+    vcopy(x, y, int(K * n));
+  }
+}
+
 // One transfer step along axis i (0-based) into (gd, pd) from the parent
 // (gs, ps) and the raised parent (gu, pu); R the pair vectors of axis i
 // per vector element. Ket: the transfer factor's derivative goes to C_i,
 // else +P to A_i and -P to B_i.
-template <bool Ket>
-void xstep(double* gd, double* pd, const double* gs, const double* ps, const double* gu,
-           const double* pu, const double* R, Idx n, int nzero, const int* zero, int nnz,
-           const int* nz, int i) {
+// The target never overlaps the parents (another column b).
+template <bool Ket, int N>
+void xstep(double* __restrict gd, double* __restrict pd, const double* gs, const double* ps,
+           const double* gu, const double* pu, const double* R, Idx n0, int nzero,
+           const int* zero, int nnz, const int* nz, int i) {
+  const Idx n = count<N>(n0);
   if (nzero == 0) {
     for (Idx v = 0; v < 9 * n; ++v) gd[v] = R[v] * gs[v] + gu[v];
     for (Idx q = 0; q < n; ++q) pd[q] = R[9 * q] * ps[q] + pu[q];
   } else {
+    // Nine values a quartet, as fixed runs.
     for (int k = 0; k < nzero; ++k) {
       const Idx q = zero[i + 3 * k] - 1;
-      for (Idx j = 9 * q; j < 9 * q + 9; ++j) gd[j] = gu[j];
+      copy_fixed<9>(gu + 9 * q, gd + 9 * q);
       pd[q] = pu[q];
     }
     for (int k = 0; k < nnz; ++k) {
       const Idx q = nz[i + 3 * k] - 1;
       const double r = R[9 * q];
-      for (Idx j = 9 * q; j < 9 * q + 9; ++j) gd[j] = r * gs[j] + gu[j];
+      double* d = gd + 9 * q;
+      const double *s = gs + 9 * q, *u = gu + 9 * q;
+      for (int j = 0; j < 9; ++j) d[j] = r * s[j] + u[j];
       pd[q] = r * ps[q] + pu[q];
     }
   }
@@ -64,12 +108,12 @@ void xstep(double* gd, double* pd, const double* gs, const double* ps, const dou
 
 // Target column b over the first-index levels vhi down to vlo, from src
 // (parent lowfst(b)) into dst.
-template <bool Ket>
+template <bool Ket, int N>
 void level(int b, int vlo, int vhi, const Plane& src, const Plane& dst, const double* R,
            const PairZeros& z) {
   const LogicTables& t = logtab;
   const int u = t.dirfst[b], bp = t.lowfst[b], i = u - 1;
-  const Idx nv = 9 * src.n;
+  const Idx nv = 9 * count<N>(src.n);
   const double* Ri = R + nv * i;
   const int nzero = Ket ? z.ncdzero[i] : z.nabzero[i];
   const int nnz = Ket ? z.ncdnz[i] : z.nabnz[i];
@@ -78,30 +122,34 @@ void level(int b, int vlo, int vhi, const Plane& src, const Plane& dst, const do
   for (int v = vhi; v >= vlo; --v)
     for (int e = c3(v - 1) + 1; e <= c3(v); ++e) {
       const int eu = t.idup[e][u];
-      xstep<Ket>(dst.gc(e, b), dst.pc(e, b), src.gc(e, bp), src.pc(e, bp), src.gc(eu, bp),
-                 src.pc(eu, bp), Ri, src.n, nzero, zero, nnz, nz, i);
+      xstep<Ket, N>(dst.gc(e, b), dst.pc(e, b), src.gc(e, bp), src.pc(e, bp), src.gc(eu, bp),
+                    src.pc(eu, bp), Ri, src.n, nzero, zero, nnz, nz, i);
     }
 }
 
 // Bra transfer of one ket function: input plane in (column b = 1), the
 // intermediate levels in w1, the last into w2.
+template <int N>
 void hrrbraf(const QrtClass& c, const Plane& in, const Plane& w1, const Plane& w2, const double* ab,
              const PairZeros& z) {
   const int la = c.LA, lb = c.LB, lij = c.LIJ;
   if (lb == 2) {
-    for (int b = 2; b <= 4; ++b) level<false>(b, la, lij - 1, in, w2, ab, z);
+    for (int b = 2; b <= 4; ++b) level<false, N>(b, la, lij - 1, in, w2, ab, z);
     return;
   }
-  for (int b = 2; b <= 4; ++b) level<false>(b, la, lij - 1, in, w1, ab, z);
+  for (int b = 2; b <= 4; ++b) level<false, N>(b, la, lij - 1, in, w1, ab, z);
   for (int k = 3; k < lb; ++k)
-    for (int b = c3(k - 1) + 1; b <= c3(k); ++b) level<false>(b, la, lij + 1 - k, w1, w1, ab, z);
-  for (int b = c3(lb - 1) + 1; b <= c3(lb); ++b) level<false>(b, la, la, w1, w2, ab, z);
+    for (int b = c3(k - 1) + 1; b <= c3(k); ++b)
+      level<false, N>(b, la, lij + 1 - k, w1, w1, ab, z);
+  for (int b = c3(lb - 1) + 1; b <= c3(lb); ++b) level<false, N>(b, la, la, w1, w2, ab, z);
 }
 
 // Ket transfer in place on w1, whose column d = 1 holds the ket functions.
+template <int N>
 void hrrketf(const QrtClass& c, const Plane& w1, const double* cd, const PairZeros& z) {
   for (int k = 2; k <= c.LD; ++k)
-    for (int d = c3(k - 1) + 1; d <= c3(k); ++d) level<true>(d, c.LC, c.LKL + 1 - k, w1, w1, cd, z);
+    for (int d = c3(k - 1) + 1; d <= c3(k); ++d)
+      level<true, N>(d, c.LC, c.LKL + 1 - k, w1, w1, cd, z);
 }
 
 // The shapes unrolled at build time (hrrprog.h), one quartet at a time: a
@@ -369,46 +417,79 @@ void hrrforc(const QrtClass& c, double* out, const double* gin, const double* pi
                  abvec, cdvec, qpos, z);
 }
 
-void hrrforc_levels(const QrtClass& c, double* out, const double* gin, const double* pin,
-                    int nfij, int nfkl, double* g1, double* p1, int maxnf, int maxnt, double* g2,
-                    double* p2, int nfa, int nfbm, int nbls, const double* abvec,
-                    const double* cdvec, const int* qpos, const PairZeros& z) {
-  (void)maxnt;
-  const Idx n = nbls, l2f = Idx(nfa) * nfbm;
+namespace {
+
+// hrrforc_levels with the quartet count N fixed (0: any).
+template <int N>
+void levels_n(const QrtClass& c, double* out, const double* gin, const double* pin, int nfij,
+              int nfkl, double* g1, double* p1, int maxnf, double* g2, double* p2, int nfa,
+              int nfbm, Idx n0, const double* abvec, const double* cdvec, const int* qpos,
+              const PairZeros& z) {
+  const Idx n = count<N>(n0), l2f = Idx(nfa) * nfbm;
   const Plane w1{g1, p1, maxnf, n};
-  for (int f = c3(c.MKL - 1) + 1; f <= nfkl; ++f) {
-    const Idx fo = Idx(nfij) * (f - 1);
-    const Plane in{const_cast<double*>(gin) + 9 * n * fo, const_cast<double*>(pin) + n * fo,
-                   nfij, n};
-    const Plane w2{g2 + 9 * n * l2f * (f - 1), p2 + n * l2f * (f - 1), nfa, n};
-    if (c.LIJ == c.MIJ) {
-      const int a0 = c3(c.LA - 1) + 1, na = c.NA;
-      vcopy(in.gc(a0, 1), w2.gc(a0, 1), int(9 * n * na));
-      vcopy(in.pc(a0, 1), w2.pc(a0, 1), int(n * na));
-    } else {
-      hrrbraf(c, in, w1, w2, abvec, z);
+  // A bra without recurrence (LB = 1) is read where it is.
+  const bool bra = c.LIJ != c.MIJ;
+  if (bra)
+    for (int f = c3(c.MKL - 1) + 1; f <= nfkl; ++f) {
+      const Idx fo = Idx(nfij) * (f - 1);
+      const Plane in{const_cast<double*>(gin) + 9 * n * fo, const_cast<double*>(pin) + n * fo,
+                     nfij, n};
+      const Plane w2{g2 + 9 * n * l2f * (f - 1), p2 + n * l2f * (f - 1), nfa, n};
+      hrrbraf<N>(c, in, w1, w2, abvec, z);
     }
-  }
-  const Plane w2{g2, p2, nfa, n};
+  // The bra results: function a, b of ket function f at w2.gc(a, b) + 9 n fs (f - 1).
+  const Plane w2 = bra ? Plane{g2, p2, nfa, n}
+                       : Plane{const_cast<double*>(gin), const_cast<double*>(pin), nfij, n};
+  const Idx fs = bra ? l2f : Idx(nfij);
   int ap = 0;
   for (int a = c3(c.LA - 1) + 1; a <= c3(c.LA); ++a, ++ap) {
     int bp = 0;
     for (int b = c3(c.LB - 1) + 1; b <= c3(c.LB); ++b, ++bp) {
-      for (int f = c3(c.LC - 1) + 1; f <= nfkl; ++f) {
-        const Idx o = l2f * (f - 1);
-        vcopy(w2.gc(a, b) + 9 * n * o, w1.gc(f, 1), int(9 * n));
-        vcopy(w2.pc(a, b) + n * o, w1.pc(f, 1), int(n));
+      if (c.LD == 1) {
+        // No ket recurrence: the bra results go to their places.
+        int cp = 0;
+        for (int cc = c3(c.LC - 1) + 1; cc <= c3(c.LC); ++cc, ++cp) {
+          const int p = qpos[ap + Idx(c.NA) * (bp + Idx(c.NB) * cp)];
+          copyn<N, 9>(w2.gc(a, b) + 9 * n * fs * (cc - 1), out + 9 * n * (p - 1), n);
+        }
+        continue;
       }
-      hrrketf(c, w1, cdvec, z);
+      for (int f = c3(c.LC - 1) + 1; f <= nfkl; ++f) {
+        const Idx o = fs * (f - 1);
+        copyn<N, 9>(w2.gc(a, b) + 9 * n * o, w1.gc(f, 1), n);
+        copyn<N, 1>(w2.pc(a, b) + n * o, w1.pc(f, 1), n);
+      }
+      hrrketf<N>(c, w1, cdvec, z);
       int cp = 0;
       for (int cc = c3(c.LC - 1) + 1; cc <= c3(c.LC); ++cc, ++cp) {
         int dp = 0;
         for (int d = c3(c.LD - 1) + 1; d <= c3(c.LD); ++d, ++dp) {
           const int p = qpos[ap + Idx(c.NA) * (bp + Idx(c.NB) * (cp + Idx(c.NC) * dp))];
-          vcopy(w1.gc(cc, d), out + 9 * n * (p - 1), int(9 * n));
+          copyn<N, 9>(w1.gc(cc, d), out + 9 * n * (p - 1), n);
         }
       }
     }
+  }
+}
+
+}  // namespace
+
+void hrrforc_levels(const QrtClass& c, double* out, const double* gin, const double* pin,
+                    int nfij, int nfkl, double* g1, double* p1, int maxnf, int maxnt, double* g2,
+                    double* p2, int nfa, int nfbm, int nbls, const double* abvec,
+                    const double* cdvec, const int* qpos, const PairZeros& z) {
+  (void)maxnt;
+  // The short lists of the high classes with their length fixed.
+  const auto run = [&]<int N>(std::integral_constant<int, N>) {
+    levels_n<N>(c, out, gin, pin, nfij, nfkl, g1, p1, maxnf, g2, p2, nfa, nfbm, nbls, abvec,
+                cdvec, qpos, z);
+  };
+  switch (nbls) {
+    case 1: return run(std::integral_constant<int, 1>{});
+    case 2: return run(std::integral_constant<int, 2>{});
+    case 3: return run(std::integral_constant<int, 3>{});
+    case 4: return run(std::integral_constant<int, 4>{});
+    default: return run(std::integral_constant<int, 0>{});
   }
 }
 
