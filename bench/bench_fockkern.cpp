@@ -2,7 +2,8 @@
 // caffeine 6-31G*'s most frequent classes (shells of 1, 4 and 6 functions,
 // 230 functions): 30 quartets of four disjoint shells each, one part,
 // half of the values (in threshold units) at or below 0.5. Time per call
-// and per value; fock_s1 takes the classes with one function in shell 4.
+// and per value; fock_s1 takes the classes with one function in shell 4;
+// coul_n1 (Coulomb only) some of the same classes.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -62,20 +63,37 @@ Batch make_batch(std::array<int, 4> s) {
   return b;
 }
 
-void BM_fockkern(benchmark::State& st) {
+using Kernel = void (*)(int, const double*, double*, const double*, const int*, int, int, int,
+                        const int*, const int*, const int*);
+
+// Time per call of kern (or, when s4 is 1, of one_s4) on the batch of the
+// benchmark's class.
+void run_kernel(benchmark::State& st, Kernel kern, Kernel one_s4) {
   const std::array<int, 4> s{int(st.range(0)), int(st.range(1)), int(st.range(2)),
                              int(st.range(3))};
   Batch b = make_batch(s);
+  const Kernel k = s[3] == 1 ? one_s4 : kern;
   for (auto _ : st) {
-    auto kern = s[3] == 1 ? xal::fock_s1 : xal::fock_n1;
-    kern(kNcf, b.X.data(), b.F.data(), b.D.data(), b.map.data(), kRows, 1, b.slot,
-         b.labels.data(), b.sizes.data(), b.counts.data());
+    k(kNcf, b.X.data(), b.F.data(), b.D.data(), b.map.data(), kRows, 1, b.slot, b.labels.data(),
+      b.sizes.data(), b.counts.data());
     benchmark::ClobberMemory();
   }
   st.counters["ns/value"] = benchmark::Counter(
       double(st.iterations()) * kRows * b.slot,
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void BM_fockkern(benchmark::State& st) { run_kernel(st, xal::fock_n1, xal::fock_s1); }
+// The Coulomb-only kernel (pure functionals) on the same batches.
+void BM_coulkern(benchmark::State& st) { run_kernel(st, xal::coul_n1, xal::coul_n1); }
+
+BENCHMARK(BM_coulkern)
+    ->Args({4, 1, 4, 1})
+    ->Args({4, 4, 4, 4})
+    ->Args({6, 4, 4, 4})
+    ->Args({6, 4, 6, 4})
+    ->Args({6, 6, 6, 4});
+
 BENCHMARK(BM_fockkern)
     ->Args({4, 1, 4, 1})
     ->Args({4, 4, 4, 1})

@@ -70,9 +70,12 @@ struct QuartetWork {
       for (int i = 0; i < n1; ++i) t[size_t(i * n2 + j)] = size_t(col[i] - 1) * nf;
     }
   }
-  XAL_INLINE void positions(const int* map, size_t ld, size_t nf, int fa, int fb, int fc, int fd) {
+  // Without exchange only ab and cd (the others are not read).
+  XAL_INLINE void positions(const int* map, size_t ld, size_t nf, int fa, int fb, int fc, int fd,
+                            bool exch) {
     table(kAB, map, ld, nf, fa, s1, fb, s2);
     table(kCD, map, ld, nf, fc, s3, fd, s4);
+    if (!exch) return;
     table(kAC, map, ld, nf, fa, s1, fc, s3);
     table(kBD, map, ld, nf, fb, s2, fd, s4);
     table(kAD, map, ld, nf, fa, s1, fd, s4);
@@ -547,7 +550,7 @@ template <bool kExch, int kSpins, int kNf, Walk W>
   // The sums of one quartet part and their scatter into the matrices.
   auto quartet = [&]<bool kMask>(int fa, int fb, int fc, int fd, const double* v,
                                            size_t vs) XAL_INLINE {
-    w.positions(map, ld, nf, fa, fb, fc, fd);
+    w.positions(map, ld, nf, fa, fb, fc, fd, kExch);
     for (size_t k = 0; k < nf; ++k) {
       const double* Dx[kSpins];
       for (int s = 0; s < kSpins; ++s) Dx[s] = m.Dx[s] ? m.Dx[s] + k : nullptr;
