@@ -137,7 +137,8 @@ template <class P>
 // X holds component k of the first shell at X + xk (k - 1); W holds
 // component k of the first shell and i of the second at W + wk (k - 1 - a0)
 // + wi (i - 1 - b0); its type PW may round P's. one (double-double only):
-// every element has the same pair vector (one quartet), read as a number.
+// every element has the same pair vector (one quartet, V = 1), read as a
+// number along the runs; elsewhere V = 1 reads it once anyway.
 template <class CP, class P, class PW>
 [[gnu::always_inline]] inline void hrrbra_t(CP X, Idx xk, P w1, int maxnf, const double* ab,
                                             int nv, int lca, int lcb, int itop, PW W, Idx wk,
@@ -183,13 +184,6 @@ template <class CP, class P, class PW>
           }
         return;
       }
-      if (one) {
-        for (int v = vhi; v >= vlo; --v)
-          for (int k = c3(v - 1) + 1; k <= c3(v); ++k)
-            axpz1(dst + dk * (k - 1 - koff), a[0], src + sk * (k - 1),
-                  src + sk * (t.idup[k][u] - 1), V);
-        return;
-      }
     }
     for (int v = vhi; v >= vlo; --v)
       for (int k = c3(v - 1) + 1; k <= c3(v); ++k)
@@ -201,19 +195,6 @@ template <class CP, class P, class PW>
                     __attribute__((always_inline)) {
     const int u2 = t.dirfst[2], u3 = t.dirfst[3], u4 = t.dirfst[4];
     const double *a2 = ab + V * (u2 - 1), *a3 = ab + V * (u3 - 1), *a4 = ab + V * (u4 - 1);
-    if constexpr (kRuns) {
-      if (one) {
-        for (int v = vhi; v >= vlo; --v)
-          for (int k = c3(v - 1) + 1; k <= c3(v); ++k) {
-            const auto y = dst + dk * (k - 1 - koff);
-            const auto x = src + sk * (k - 1);
-            axpz1(y, a2[0], x, src + sk * (t.idup[k][u2] - 1), V);
-            axpz1(y + di, a3[0], x, src + sk * (t.idup[k][u3] - 1), V);
-            axpz1(y + 2 * di, a4[0], x, src + sk * (t.idup[k][u4] - 1), V);
-          }
-        return;
-      }
-    }
     for (int v = vhi; v >= vlo; --v)
       for (int k = c3(v - 1) + 1; k <= c3(v); ++k) {
         const auto y = dst + dk * (k - 1 - koff);
