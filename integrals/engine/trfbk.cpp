@@ -531,6 +531,7 @@ XAL_LIST_CLONES void trfbk2k(const BlockState& st, const TrfLevel& lv, const dou
     case 2: return level_route2_plan<false, 2>(st, lv, C, R, kappa, recef, NIJ, NKL);
     case 3: return level_route2_plan<false, 3>(st, lv, C, R, kappa, recef, NIJ, NKL);
     case 4: return level_route2_plan<false, 4>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    case 5: return level_route2_plan<false, 5>(st, lv, C, R, kappa, recef, NIJ, NKL);
     case 8: return level_route2_plan<false, 8>(st, lv, C, R, kappa, recef, NIJ, NKL);
     default: return level_route2<false>(st, lv, C, R, kappa, recef, NIJ, NKL);
   }
@@ -547,6 +548,7 @@ XAL_LIST_CLONES void trfkb2k(const BlockState& st, const TrfLevel& lv, const dou
     case 2: return level_route2_plan<true, 2>(st, lv, C, R, kappa, recef, NIJ, NKL);
     case 3: return level_route2_plan<true, 3>(st, lv, C, R, kappa, recef, NIJ, NKL);
     case 4: return level_route2_plan<true, 4>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    case 5: return level_route2_plan<true, 5>(st, lv, C, R, kappa, recef, NIJ, NKL);
     case 8: return level_route2_plan<true, 8>(st, lv, C, R, kappa, recef, NIJ, NKL);
     default: return level_route2<true>(st, lv, C, R, kappa, recef, NIJ, NKL);
   }

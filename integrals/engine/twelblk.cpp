@@ -255,6 +255,7 @@ XAL_VRR2_FIXED(1)
 XAL_VRR2_FIXED(2)
 XAL_VRR2_FIXED(3)
 XAL_VRR2_FIXED(4)
+XAL_VRR2_FIXED(5)
 XAL_VRR2_FIXED(8)
 #undef XAL_VRR2_FIXED
 }  // namespace
@@ -266,6 +267,7 @@ XAL_LIST_CLONES void recvrr2(double* recm, int n, int lt, int L, int v, const do
     case 2: return recvrr2_2(recm, lt, L, v, X, Y, c, r, z0, zs, nz, z1);
     case 3: return recvrr2_3(recm, lt, L, v, X, Y, c, r, z0, zs, nz, z1);
     case 4: return recvrr2_4(recm, lt, L, v, X, Y, c, r, z0, zs, nz, z1);
+    case 5: return recvrr2_5(recm, lt, L, v, X, Y, c, r, z0, zs, nz, z1);
     case 8: return recvrr2_8(recm, lt, L, v, X, Y, c, r, z0, zs, nz, z1);
     default: break;
   }

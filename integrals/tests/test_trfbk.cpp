@@ -2,9 +2,9 @@
 //  Transfer.MatchesReference  every transferred entry of a class against a
 //                             two-electron Obara-Saika recursion in long
 //                             double (no transfer step), per direction and
-//                             route, lists of three quartets, of one and
-//                             of 13 (whole vectors and an overlapping
-//                             last one); the entries the transfer does not own
+//                             route, lists of three quartets, of one, of
+//                             five and of 13 (whole vectors and an
+//                             overlapping last one); the entries the transfer does not own
 //                             stay untouched; both routes also with the
 //                             built side's level-1 functions that recef
 //                             holds read from recef (absent from the level
@@ -246,7 +246,7 @@ TEST_F(Transfer, MatchesReference) {
   for (const Case& c : cases) {
     for (int route : {1, 2})
     for (bool inef : {false, true})
-    for (int nq : {3, 1, 13}) {
+    for (int nq : {3, 1, 5, 13}) {
       SCOPED_TRACE(std::string(c.why) + ", route " + std::to_string(route) +
                    (inef ? ", level 1 partly in recef, " : ", ") + std::to_string(nq) +
                    " quartets");

@@ -205,17 +205,19 @@ TEST_F(Twelblk, MatchesLibint) {
       {"(dd|pp) field derivatives", {4, 4, 2, 2}, "shif", 2},
       {"(pp|dd) first derivatives", {2, 2, 4, 4}, "forc", 4},
   };
-  // Pairs per side: 3 (lists of up to 9 quartets: the list kernels' last
-  // vector overlaps the one before), 2 (up to 4) and 1 (lists of one
-  // quartet, as on one atom).
+  // Bra and ket pairs: 3 and 3 (lists of up to 9 quartets: the list
+  // kernels' last vector overlaps the one before), 2 and 2 (up to 4), 5 and
+  // 1 (five: a length of its own) and 1 and 1 (lists of one quartet, as on
+  // one atom).
+  const std::array<int, 2> sides[] = {{3, 3}, {2, 2}, {5, 1}, {1, 1}};
   for (const Case& c : cases) {
     for (int route : {1, 2}) {
-      for (int np : {3, 2, 1})
+      for (const auto& np : sides)
       for (HPath path : {HPath::natural, HPath::switched}) {
         SCOPED_TRACE(std::string(c.why) + ", route " + std::to_string(route) + ", " +
-                     std::to_string(np) + " pairs" +
+                     std::to_string(np[0]) + " and " + std::to_string(np[1]) + " pairs" +
                      (path == HPath::natural ? ", natural" : ", switched"));
-        Block b = make_block(c.codes, route == 2, np, np);
+        Block b = make_block(c.codes, route == 2, np[0], np[1]);
         b.blk.route = route;
         b.blk.word = c.word;
         b.blk.path = path;
