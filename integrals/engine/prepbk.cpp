@@ -313,10 +313,17 @@ void ketcart(const BlockState& r, bool route1, int nk, int nt) {
     }
     return;
   }
-  for (int pp = 0; pp < npp; ++pp)
-    for (int m = 1; m <= nt; ++m)
-      for (int u = 1; u <= 3; ++u)
-        Q[(u - 1) + 3 * ((m - 1) + Idx(nt) * pp)] = lt.xnxyz[m][u] * Rd[pp];
+  for (int pp = 0; pp < npp; ++pp) {
+    // The pair's 1/q once, not reread after every store.
+    const double r = Rd[pp];
+    double* __restrict o = Q + 3 * Idx(nt) * pp;
+    for (int m = 1; m <= nt; ++m) {
+      const std::array<double, 4>& x = lt.xnxyz[m];
+      o[3 * (m - 1)] = x[1] * r;
+      o[3 * (m - 1) + 1] = x[2] * r;
+      o[3 * (m - 1) + 2] = x[3] * r;
+    }
+  }
 }
 
 // The ket position words become the bra's.

@@ -325,14 +325,26 @@ void check_qpr(const xal::BlockState& st, int route, int nk, int nt,
                            0.5 * k * rq[t + nk * pp]);
     return;
   }
-  // Functions 2..4 are x, y, z: half an exponent of 1 along their own axis.
+  // Every function m = 1..nt: half its exponent along u, the exponents from
+  // the numbering (s; x, y, z; xx, yy, zz, xy, xz, yz; from l = 3 on by
+  // falling x, then falling y).
+  std::vector<std::array<int, 3>> e;
+  for (int l = 0; int(e.size()) < nt; ++l) {
+    if (l == 2) {
+      for (auto t : {std::array<int, 3>{2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {1, 1, 0}, {1, 0, 1},
+                     {0, 1, 1}})
+        e.push_back(t);
+      continue;
+    }
+    for (int x = l; x >= 0; --x)
+      for (int y = l - x; y >= 0; --y) e.push_back({x, y, l - x - y});
+  }
   for (int pp = 0; pp < nppk; ++pp)
-    for (int m = 1; m <= std::min(nt, 4); ++m)
-      for (int u = 1; u <= 3; ++u) {
-        const double x = (m >= 2 && m - 1 == u) ? 0.5 : 0.0;
+    for (int m = 1; m <= nt; ++m)
+      for (int u = 1; u <= 3; ++u)
         EXPECT_DOUBLE_EQ(xal::bl(st.blkwork.qpr)[(u - 1) + 3 * ((m - 1) + nt * pp)],
-                         x * rq[pp]);
-      }
+                         0.5 * e[std::size_t(m - 1)][std::size_t(u - 1)] * rq[pp])
+            << "function " << m << ", direction " << u;
 }
 
 // Shells: sp on centre 1, p on centre 2, s on centre 3, s without centre, d
