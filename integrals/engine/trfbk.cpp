@@ -453,6 +453,67 @@ template <bool kKetToBra, class V>
   }
 }
 
+// A route-1 level of a short list from the level's plan (level_plan, as
+// route 2's): the same terms in the same order per quartet as
+// route1_entry, with R, the own-exponent kappa and the transferred kappa
+// read per quartet (kappa(N, 3, g)).
+template <bool kKetToBra, bool kLow, bool kS2, int N>
+[[gnu::always_inline]] inline void route1_entryn(double* __restrict oe, const double* __restrict cu,
+                                                 const double* __restrict a,
+                                                 const double* __restrict up,
+                                                 const double* __restrict R,
+                                                 const double* __restrict ke,
+                                                 const double* __restrict lo,
+                                                 const double* __restrict kt,
+                                                 const double* __restrict c) {
+  if constexpr (N == 4) {
+    Vec4 v = kKetToBra ? at4(cu) * at4(a) - at4(up) : at4(cu) * at4(a) - at4(R) * at4(up);
+    if (kLow) v += at4(ke) * at4(lo);
+    if (kS2) v += at4(kt) * at4(c);
+    at4(oe) = kKetToBra ? v * at4(R) : v;
+  } else {
+    route1_entry<kKetToBra, kLow, kS2>(oe, cu, a, up, R, ke, lo, kt, c, N);
+  }
+}
+
+template <bool kKetToBra, int N>
+[[gnu::always_inline]] inline void level_route1_plan(const BlockState& st, const TrfLevel& lv,
+                                                     const double* C, const double* R,
+                                                     const double* kappa, double* recef,
+                                                     int NIJ, int NKL) {
+  const EntryMap<kKetToBra> map(st, lv, recef, NIJ, NKL);
+  const LevelPlan& p = level_plan<kKetToBra>(st, lv, map, NIJ, N);
+  const double* const none = nullptr;
+  const double* const src[4] = {lv.s1, lv.s2, lv.out, recef};
+  const PlanEnt* en = p.ents.data();
+  for (const PlanSeg& sg : p.segs) {
+    const double* cu = C + N * (sg.u - 1);
+    const double *A = src[sg.tag[0]], *U = src[sg.tag[1]], *Lo = src[sg.tag[2]];
+    double* O = sg.tag[4] == 3 ? recef : lv.out;
+    const PlanEnt* mid = en + sg.nlow;
+    const PlanEnt* end = mid + sg.nplain;
+    if (sg.kt >= 0) {
+      const double* Cs = src[sg.tag[3]];
+      const double* kt = kappa + N * sg.kt;
+      for (; en != mid; ++en)
+        route1_entryn<kKetToBra, true, true, N>(O + en->o, cu, A + en->a, U + en->up, R,
+                                                kappa + N * en->k, Lo + en->lo, kt,
+                                                Cs + en->c);
+      for (; en != end; ++en)
+        route1_entryn<kKetToBra, false, true, N>(O + en->o, cu, A + en->a, U + en->up, R,
+                                                 none, none, kt, Cs + en->c);
+    } else {
+      for (; en != mid; ++en)
+        route1_entryn<kKetToBra, true, false, N>(O + en->o, cu, A + en->a, U + en->up, R,
+                                                 kappa + N * en->k, Lo + en->lo, none, none);
+      for (; en != end; ++en)
+        route1_entryn<kKetToBra, false, false, N>(O + en->o, cu, A + en->a, U + en->up, R,
+                                                  none, none, none, none);
+    }
+  }
+  if (!lv.inef) copy_level<kKetToBra>(st, lv, recef, NIJ, NKL, false);
+}
+
 // Route 1: R(n) and kappa(n, 3, g) per quartet; one pass per built-side
 // function, terms in the order raised, own exponent, transferred exponent.
 // Where a row's entries live (recef or the level buffer) is found once per
@@ -537,7 +598,13 @@ XAL_LIST_CLONES void trfbk2k(const BlockState& st, const TrfLevel& lv, const dou
 }
 XAL_LIST_CLONES void trfbk1k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
              const double* kappa, double* recef, int NIJ, int NKL) {
-  level_route1<false>(st, lv, C, R, kappa, recef, NIJ, NKL);
+  // Short lists with their length fixed.
+  switch (lv.n) {
+    case 2: return level_route1_plan<false, 2>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    case 3: return level_route1_plan<false, 3>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    case 4: return level_route1_plan<false, 4>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    default: return level_route1<false>(st, lv, C, R, kappa, recef, NIJ, NKL);
+  }
 }
 XAL_LIST_CLONES void trfkb2k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
              const double* kappa, double* recef, int NIJ, int NKL) {
@@ -553,7 +620,13 @@ XAL_LIST_CLONES void trfkb2k(const BlockState& st, const TrfLevel& lv, const dou
 }
 XAL_LIST_CLONES void trfkb1k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
              const double* kappa, double* recef, int NIJ, int NKL) {
-  level_route1<true>(st, lv, C, R, kappa, recef, NIJ, NKL);
+  // Short lists with their length fixed.
+  switch (lv.n) {
+    case 2: return level_route1_plan<true, 2>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    case 3: return level_route1_plan<true, 3>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    case 4: return level_route1_plan<true, 4>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    default: return level_route1<true>(st, lv, C, R, kappa, recef, NIJ, NKL);
+  }
 }
 
 void trfbk2(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recsum, int tsize,
