@@ -514,6 +514,52 @@ template <bool kKetToBra, int N>
   if (!lv.inef) copy_level<kKetToBra>(st, lv, recef, NIJ, NKL, false);
 }
 
+// The same from the plan of a list of four or more of any length, four
+// quartets at a time through a segment's entries (C_u, R and the
+// transferred kappa read once per four quartets and segment); the same
+// operations per quartet as route1_entry4.
+template <bool kKetToBra>
+[[gnu::always_inline]] inline void level_route1_planv(const BlockState& st, const TrfLevel& lv,
+                                                      const double* C, const double* R,
+                                                      const double* kappa, double* recef,
+                                                      int NIJ, int NKL) {
+  const EntryMap<kKetToBra> map(st, lv, recef, NIJ, NKL);
+  const std::ptrdiff_t nn = lv.n;
+  const LevelPlan& p = level_plan<kKetToBra>(st, lv, map, NIJ, int(nn));
+  const double* const src[4] = {lv.s1, lv.s2, lv.out, recef};
+  const PlanEnt* en = p.ents.data();
+  for (const PlanSeg& sg : p.segs) {
+    const double* cu = C + nn * (sg.u - 1);
+    const double *A = src[sg.tag[0]], *U = src[sg.tag[1]], *Lo = src[sg.tag[2]];
+    const double* Cs = sg.kt >= 0 ? src[sg.tag[3]] : nullptr;
+    const double* kt = sg.kt >= 0 ? kappa + nn * sg.kt : nullptr;
+    double* O = sg.tag[4] == 3 ? recef : lv.out;
+    const PlanEnt* mid = en + sg.nlow;
+    const PlanEnt* end = mid + sg.nplain;
+    each4(nn, [&](std::ptrdiff_t i) __attribute__((always_inline)) {
+      const Vec4 c4 = at4(cu + i), r4 = at4(R + i), t4 = kt ? at4(kt + i) : c4;
+      auto ent = [&](const PlanEnt& e, auto low, auto s2) __attribute__((always_inline)) {
+        Vec4 v = kKetToBra ? c4 * at4(A + e.a + i) - at4(U + e.up + i)
+                           : c4 * at4(A + e.a + i) - r4 * at4(U + e.up + i);
+        if constexpr (decltype(low)::value) v += at4(kappa + nn * e.k + i) * at4(Lo + e.lo + i);
+        if constexpr (decltype(s2)::value) v += t4 * at4(Cs + e.c + i);
+        at4(O + e.o + i) = kKetToBra ? v * r4 : v;
+      };
+      using yes = std::true_type;
+      using no = std::false_type;
+      if (kt) {
+        for (const PlanEnt* e = en; e != mid; ++e) ent(*e, yes{}, yes{});
+        for (const PlanEnt* e = mid; e != end; ++e) ent(*e, no{}, yes{});
+      } else {
+        for (const PlanEnt* e = en; e != mid; ++e) ent(*e, yes{}, no{});
+        for (const PlanEnt* e = mid; e != end; ++e) ent(*e, no{}, no{});
+      }
+    });
+    en = end;
+  }
+  if (!lv.inef) copy_level<kKetToBra>(st, lv, recef, NIJ, NKL, false);
+}
+
 // Route 1: R(n) and kappa(n, 3, g) per quartet; one pass per built-side
 // function, terms in the order raised, own exponent, transferred exponent.
 // Where a row's entries live (recef or the level buffer) is found once per
@@ -600,10 +646,11 @@ XAL_LIST_CLONES void trfbk1k(const BlockState& st, const TrfLevel& lv, const dou
              const double* kappa, double* recef, int NIJ, int NKL) {
   // Short lists with their length fixed.
   switch (lv.n) {
+    case 1: return level_route1<false>(st, lv, C, R, kappa, recef, NIJ, NKL);
     case 2: return level_route1_plan<false, 2>(st, lv, C, R, kappa, recef, NIJ, NKL);
     case 3: return level_route1_plan<false, 3>(st, lv, C, R, kappa, recef, NIJ, NKL);
     case 4: return level_route1_plan<false, 4>(st, lv, C, R, kappa, recef, NIJ, NKL);
-    default: return level_route1<false>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    default: return level_route1_planv<false>(st, lv, C, R, kappa, recef, NIJ, NKL);
   }
 }
 XAL_LIST_CLONES void trfkb2k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
@@ -622,10 +669,11 @@ XAL_LIST_CLONES void trfkb1k(const BlockState& st, const TrfLevel& lv, const dou
              const double* kappa, double* recef, int NIJ, int NKL) {
   // Short lists with their length fixed.
   switch (lv.n) {
+    case 1: return level_route1<true>(st, lv, C, R, kappa, recef, NIJ, NKL);
     case 2: return level_route1_plan<true, 2>(st, lv, C, R, kappa, recef, NIJ, NKL);
     case 3: return level_route1_plan<true, 3>(st, lv, C, R, kappa, recef, NIJ, NKL);
     case 4: return level_route1_plan<true, 4>(st, lv, C, R, kappa, recef, NIJ, NKL);
-    default: return level_route1<true>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    default: return level_route1_planv<true>(st, lv, C, R, kappa, recef, NIJ, NKL);
   }
 }
 
