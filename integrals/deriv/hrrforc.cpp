@@ -296,10 +296,23 @@ template <int LA, int LB, bool Ket>
 }
 
 // The larger shapes run their program's steps as a loop (the same steps in
-// the same order as dsweep), the values in a per-thread work array.
-template <int LA, int LB, bool Ket, Zeros Z>
-[[gnu::always_inline]] inline void isweep(const Io& io, const Rq& r, Val* val) {
-  static constexpr const auto& P = prog<LA, LB>;
+// the same order as dsweep), the values in a per-thread work array; one
+// loop serves every shape (the program's arrays by view).
+struct ProgView {
+  int nin, nop, nout, nslot;
+  const int* in;
+  const Op* op;
+  const int *oslot, *ok, *oi;
+};
+template <int LA, int LB>
+constexpr ProgView view() {
+  const auto& P = prog<LA, LB>;
+  return {P.nin, P.nop, P.nout, P.nslot, P.in, P.op, P.oslot, P.ok, P.oi};
+}
+
+template <bool Ket, Zeros Z>
+[[gnu::always_inline]] inline void isweep(const ProgView& P, const Io& io, const Rq& r,
+                                          Val* val) {
   for (int s = 0; s < P.nin; ++s) val[s] = load<Ket>(io, P.in[s]);
   for (int j = 0; j < P.nop; ++j) {
     const Op& o = P.op[j];
@@ -312,17 +325,16 @@ template <int LA, int LB, bool Ket, Zeros Z>
   for (int k = 0; k < P.nout; ++k) store<Ket>(io, P.ok[k], P.oi[k], val[P.oslot[k]]);
 }
 
-template <int LA, int LB, bool Ket>
-[[gnu::always_inline]] inline void irun(const Io& io, const Rq& r) {
-  static constexpr int kSlots = prog<LA, LB>.nslot;
+template <bool Ket>
+[[gnu::always_inline]] inline void irun(const ProgView& P, const Io& io, const Rq& r) {
   thread_local std::vector<Val> work;
-  if (work.size() < std::size_t(kSlots)) work.resize(std::size_t(kSlots));
+  if (work.size() < std::size_t(P.nslot)) work.resize(std::size_t(P.nslot));
   if (r.nzero == 0) {
-    isweep<LA, LB, Ket, kNone>(io, r, work.data());
+    isweep<Ket, kNone>(P, io, r, work.data());
   } else if (r.nzero == 3) {
-    isweep<LA, LB, Ket, kAll>(io, r, work.data());
+    isweep<Ket, kAll>(P, io, r, work.data());
   } else {
-    isweep<LA, LB, Ket, kSome>(io, r, work.data());
+    isweep<Ket, kSome>(P, io, r, work.data());
   }
 }
 
@@ -344,13 +356,13 @@ template <bool Ket>
     case 42: return run<4, 2, Ket>(io, r);
     case 33: return run<3, 3, Ket>(io, r);
     case 43: return run<4, 3, Ket>(io, r);
-    case 44: return irun<4, 4, Ket>(io, r);
-    case 52: return irun<5, 2, Ket>(io, r);
-    case 53: return irun<5, 3, Ket>(io, r);
-    case 54: return irun<5, 4, Ket>(io, r);
-    case 55: return irun<5, 5, Ket>(io, r);
     default: break;
   }
+  if (!built(la, lb)) return;
+  static constexpr ProgView kLoops[] = {view<4, 4>(), view<5, 2>(), view<5, 3>(), view<5, 4>(),
+                                        view<5, 5>()};
+  const int k = la == 4 ? 0 : lb - 1;
+  irun<Ket>(kLoops[k], io, r);
 }
 
 // The bra step of one ket function (inputs in the batch's columns, outputs
