@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "framework/mxm.h"
 #include "framework/pool.h"
@@ -246,33 +247,37 @@ struct Io {
   Idx wk, wi, k0, i0;
 };
 
+// Input row k of a sweep, and output (k, i) (both less one) of value v.
+template <bool Packed>
+[[gnu::always_inline]] inline Val load(const Io& io, int k) {
+  const double* g = io.g + io.gk * (k - io.r0);
+  if constexpr (Packed) {
+    return Val{at4(g), at4(g + 4), at4(g + 8)};
+  } else {
+    return Val{at4(g), at4(g + 4), Vec4{g[8], io.p[io.pk * (k - io.r0)], 0.0, 0.0}};
+  }
+}
+template <bool Ket>
+[[gnu::always_inline]] inline void store(const Io& io, int k, int i, const Val& v) {
+  double* w = io.w + io.wk * (k - io.k0) + io.wi * (i - io.i0);
+  at4(w) = v.a;
+  at4(w + 4) = v.b;
+  if constexpr (Ket) {
+    w[8] = v.c[0];
+  } else {
+    at4(w + 8) = v.c;
+  }
+}
+
 template <int LA, int LB, bool Ket, Zeros Z, bool Packed, std::size_t... I, std::size_t... J,
           std::size_t... K>
 [[gnu::always_inline]] inline void dsweep(const Io& io, const Rq& r, std::index_sequence<I...>,
                                           std::index_sequence<J...>, std::index_sequence<K...>) {
   static constexpr const auto& P = prog<LA, LB>;
   Val val[P.nslot];
-  auto in = [&](int k) __attribute__((always_inline)) {
-    const double* g = io.g + io.gk * (k - io.r0);
-    if constexpr (Packed) {
-      return Val{at4(g), at4(g + 4), at4(g + 8)};
-    } else {
-      return Val{at4(g), at4(g + 4), Vec4{g[8], io.p[io.pk * (k - io.r0)], 0.0, 0.0}};
-    }
-  };
-  ((val[I] = in(P.in[I])), ...);
+  ((val[I] = load<Packed>(io, P.in[I])), ...);
   ((step<Ket, Z, P.op[J].u>(val[P.op[J].d], val[P.op[J].x], val[P.op[J].z], r)), ...);
-  auto out = [&](int k, int i, const Val& v) __attribute__((always_inline)) {
-    double* w = io.w + io.wk * (k - io.k0) + io.wi * (i - io.i0);
-    at4(w) = v.a;
-    at4(w + 4) = v.b;
-    if constexpr (Ket) {
-      w[8] = v.c[0];
-    } else {
-      at4(w + 8) = v.c;
-    }
-  };
-  (out(P.ok[K], P.oi[K], val[P.oslot[K]]), ...);
+  (store<Ket>(io, P.ok[K], P.oi[K], val[P.oslot[K]]), ...);
 }
 
 template <int LA, int LB, bool Ket>
@@ -290,10 +295,57 @@ template <int LA, int LB, bool Ket>
   }
 }
 
-// The shapes built: (pp), (dp), (fp), (dd), (fd); (ff), as long as the
-// others together, would double the build time.
-constexpr bool built(int la, int lb) {
+// The larger shapes run their program's steps as a loop (the same steps in
+// the same order as dsweep), the values in a per-thread work array; one
+// loop serves every shape (the program's arrays by view).
+struct ProgView {
+  int nin, nop, nout, nslot;
+  const int* in;
+  const Op* op;
+  const int *oslot, *ok, *oi;
+};
+template <int LA, int LB>
+constexpr ProgView view() {
+  const auto& P = prog<LA, LB>;
+  return {P.nin, P.nop, P.nout, P.nslot, P.in, P.op, P.oslot, P.ok, P.oi};
+}
+
+template <bool Ket, Zeros Z>
+[[gnu::always_inline]] inline void isweep(const ProgView& P, const Io& io, const Rq& r,
+                                          Val* val) {
+  for (int s = 0; s < P.nin; ++s) val[s] = load<Ket>(io, P.in[s]);
+  for (int j = 0; j < P.nop; ++j) {
+    const Op& o = P.op[j];
+    switch (o.u) {
+      case 0: step<Ket, Z, 0>(val[o.d], val[o.x], val[o.z], r); break;
+      case 1: step<Ket, Z, 1>(val[o.d], val[o.x], val[o.z], r); break;
+      default: step<Ket, Z, 2>(val[o.d], val[o.x], val[o.z], r); break;
+    }
+  }
+  for (int k = 0; k < P.nout; ++k) store<Ket>(io, P.ok[k], P.oi[k], val[P.oslot[k]]);
+}
+
+template <bool Ket>
+[[gnu::always_inline]] inline void irun(const ProgView& P, const Io& io, const Rq& r) {
+  thread_local std::vector<Val> work;
+  if (work.size() < std::size_t(P.nslot)) work.resize(std::size_t(P.nslot));
+  if (r.nzero == 0) {
+    isweep<Ket, kNone>(P, io, r, work.data());
+  } else if (r.nzero == 3) {
+    isweep<Ket, kAll>(P, io, r, work.data());
+  } else {
+    isweep<Ket, kSome>(P, io, r, work.data());
+  }
+}
+
+// The shapes unrolled: (pp), (dp), (fp), (dd), (fd) ((ff), as long as the
+// others together, would double the build time); (ff), (gp), (gd), (gf),
+// (gg) by their programs' loops.
+constexpr bool unrolled(int la, int lb) {
   return (la >= 2 && la <= 4 && lb == 2) || (la >= 3 && la <= 4 && lb == 3);
+}
+constexpr bool built(int la, int lb) {
+  return unrolled(la, lb) || (la == 4 && lb == 4) || (la == 5 && lb >= 2 && lb <= 5);
 }
 
 template <bool Ket>
@@ -306,6 +358,11 @@ template <bool Ket>
     case 43: return run<4, 3, Ket>(io, r);
     default: break;
   }
+  if (!built(la, lb)) return;
+  static constexpr ProgView kLoops[] = {view<4, 4>(), view<5, 2>(), view<5, 3>(), view<5, 4>(),
+                                        view<5, 5>()};
+  const int k = la == 4 ? 0 : lb - 1;
+  irun<Ket>(kLoops[k], io, r);
 }
 
 // The bra step of one ket function (inputs in the batch's columns, outputs

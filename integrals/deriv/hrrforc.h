@@ -33,8 +33,9 @@ void pairexpz(int ncomp, int nbls, int nij, int nkl, const int* qpij, const int*
               const double* abpair, const double* cdpair, int& abvec, int& cdvec, PairZeros& z);
 
 // One contraction part: the shapes (pp|, (dp|, (fp|, (dd|, (fd| of each side (or no
-// recurrence on it) unrolled at build time, quartet by quartet, with w =
-// g2 .. p2's end as work; the others by level loops over the quartets.
+// recurrence on it) unrolled at build time, (ff| and (gp| .. (gg| by their
+// programs' step loop, quartet by quartet, with w = g2 .. p2's end as
+// work; the others by level loops over the quartets.
 // Both give the same values bit for bit.
 void hrrforc(const QrtClass& c, double* out, const double* gin, const double* pin, int nfij,
              int nfkl, double* g1, double* p1, int maxnf, int maxnt, double* g2, double* p2,

@@ -339,45 +339,60 @@ const LevelPlan& level_plan(const BlockState& st, const TrfLevel& lv,
   return it->second;
 }
 
+// The segments of this level's plan in order: f(segment, its runs' bases
+// and entries); then the copy into recef of a level in the buffers.
+struct SegView {
+  const double *cu, *A, *U, *Lo, *Cs;  // Cs null without the transferred term
+  double* O;
+  const PlanEnt *low, *mid, *end;  // entries with the own-exponent term, then without
+};
+template <bool kKetToBra, class F>
+[[gnu::always_inline]] inline void plan_segments(const BlockState& st, const TrfLevel& lv,
+                                                 const double* C, double* recef, int NIJ,
+                                                 int NKL, int N, bool block_copy, F&& f) {
+  const EntryMap<kKetToBra> map(st, lv, recef, NIJ, NKL);
+  const LevelPlan& p = level_plan<kKetToBra>(st, lv, map, NIJ, N);
+  const double* const src[4] = {lv.s1, lv.s2, lv.out, recef};
+  const PlanEnt* en = p.ents.data();
+  for (const PlanSeg& sg : p.segs) {
+    const PlanEnt* mid = en + sg.nlow;
+    const PlanEnt* end = mid + sg.nplain;
+    f(sg, SegView{C + std::ptrdiff_t(N) * (sg.u - 1), src[sg.tag[0]], src[sg.tag[1]],
+                  src[sg.tag[2]], sg.kt >= 0 ? src[sg.tag[3]] : nullptr,
+                  sg.tag[4] == 3 ? recef : lv.out, en, mid, end});
+    en = end;
+  }
+  if (!lv.inef) copy_level<kKetToBra>(st, lv, recef, NIJ, NKL, block_copy);
+}
+
 template <bool kKetToBra, int N>
 [[gnu::always_inline]] inline void level_route2_plan(const BlockState& st, const TrfLevel& lv,
                                                      const double* C, const double* R,
                                                      const double* kappa, double* recef,
                                                      int NIJ, int NKL) {
-  const EntryMap<kKetToBra> map(st, lv, recef, NIJ, NKL);
-  const LevelPlan& p = level_plan<kKetToBra>(st, lv, map, NIJ, N);
   const double r = *R;
   const double b = kKetToBra ? 1.0 : r;
   const double* const none = nullptr;
-  const double* const src[4] = {lv.s1, lv.s2, lv.out, recef};
-  const PlanEnt* en = p.ents.data();
-  for (const PlanSeg& sg : p.segs) {
-    const double* cu = C + N * (sg.u - 1);
-    const double *A = src[sg.tag[0]], *U = src[sg.tag[1]], *Lo = src[sg.tag[2]];
-    double* O = sg.tag[4] == 3 ? recef : lv.out;
-    const PlanEnt* mid = en + sg.nlow;
-    const PlanEnt* end = mid + sg.nplain;
+  plan_segments<kKetToBra>(st, lv, C, recef, NIJ, NKL, N, true,
+                           [&](const PlanSeg& sg, const SegView& s) __attribute__((always_inline)) {
+    const PlanEnt* en = s.low;
     if (sg.kt >= 0) {
-      const double* Cs = src[sg.tag[3]];
       const double kt = kappa[sg.kt];
-      for (; en != mid; ++en)
-        route2_entry<kKetToBra, true, true>(O + en->o, cu, A + en->a, U + en->up, b,
-                                            r, kappa[en->k], Lo + en->lo, kt,
-                                            Cs + en->c, N);
-      for (; en != end; ++en)
-        route2_entry<kKetToBra, false, true>(O + en->o, cu, A + en->a, U + en->up,
-                                             b, r, 0.0, none, kt, Cs + en->c, N);
+      for (; en != s.mid; ++en)
+        route2_entry<kKetToBra, true, true>(s.O + en->o, s.cu, s.A + en->a, s.U + en->up, b, r,
+                                            kappa[en->k], s.Lo + en->lo, kt, s.Cs + en->c, N);
+      for (; en != s.end; ++en)
+        route2_entry<kKetToBra, false, true>(s.O + en->o, s.cu, s.A + en->a, s.U + en->up, b,
+                                             r, 0.0, none, kt, s.Cs + en->c, N);
     } else {
-      for (; en != mid; ++en)
-        route2_entry<kKetToBra, true, false>(O + en->o, cu, A + en->a, U + en->up,
-                                             b, r, kappa[en->k], Lo + en->lo, 0.0, none,
-                                             N);
-      for (; en != end; ++en)
-        route2_entry<kKetToBra, false, false>(O + en->o, cu, A + en->a, U + en->up,
-                                              b, r, 0.0, none, 0.0, none, N);
+      for (; en != s.mid; ++en)
+        route2_entry<kKetToBra, true, false>(s.O + en->o, s.cu, s.A + en->a, s.U + en->up, b,
+                                             r, kappa[en->k], s.Lo + en->lo, 0.0, none, N);
+      for (; en != s.end; ++en)
+        route2_entry<kKetToBra, false, false>(s.O + en->o, s.cu, s.A + en->a, s.U + en->up, b,
+                                              r, 0.0, none, 0.0, none, N);
     }
-  }
-  if (!lv.inef) copy_level<kKetToBra>(st, lv, recef, NIJ, NKL, true);
+  });
 }
 
 // One entry of a route-1 level over the n quartets, the terms in the order
@@ -453,6 +468,94 @@ template <bool kKetToBra, class V>
   }
 }
 
+// A route-1 level of a short list from the level's plan (level_plan, as
+// route 2's): the same terms in the same order per quartet as
+// route1_entry, with R, the own-exponent kappa and the transferred kappa
+// read per quartet (kappa(N, 3, g)).
+template <bool kKetToBra, bool kLow, bool kS2, int N>
+[[gnu::always_inline]] inline void route1_entryn(double* __restrict oe, const double* __restrict cu,
+                                                 const double* __restrict a,
+                                                 const double* __restrict up,
+                                                 const double* __restrict R,
+                                                 const double* __restrict ke,
+                                                 const double* __restrict lo,
+                                                 const double* __restrict kt,
+                                                 const double* __restrict c) {
+  if constexpr (N == 4) {
+    Vec4 v = kKetToBra ? at4(cu) * at4(a) - at4(up) : at4(cu) * at4(a) - at4(R) * at4(up);
+    if (kLow) v += at4(ke) * at4(lo);
+    if (kS2) v += at4(kt) * at4(c);
+    at4(oe) = kKetToBra ? v * at4(R) : v;
+  } else {
+    route1_entry<kKetToBra, kLow, kS2>(oe, cu, a, up, R, ke, lo, kt, c, N);
+  }
+}
+
+template <bool kKetToBra, int N>
+[[gnu::always_inline]] inline void level_route1_plan(const BlockState& st, const TrfLevel& lv,
+                                                     const double* C, const double* R,
+                                                     const double* kappa, double* recef,
+                                                     int NIJ, int NKL) {
+  const double* const none = nullptr;
+  plan_segments<kKetToBra>(st, lv, C, recef, NIJ, NKL, N, false,
+                           [&](const PlanSeg& sg, const SegView& s) __attribute__((always_inline)) {
+    const PlanEnt* en = s.low;
+    if (sg.kt >= 0) {
+      const double* kt = kappa + N * sg.kt;
+      for (; en != s.mid; ++en)
+        route1_entryn<kKetToBra, true, true, N>(s.O + en->o, s.cu, s.A + en->a, s.U + en->up, R,
+                                                kappa + N * en->k, s.Lo + en->lo, kt,
+                                                s.Cs + en->c);
+      for (; en != s.end; ++en)
+        route1_entryn<kKetToBra, false, true, N>(s.O + en->o, s.cu, s.A + en->a, s.U + en->up,
+                                                 R, none, none, kt, s.Cs + en->c);
+    } else {
+      for (; en != s.mid; ++en)
+        route1_entryn<kKetToBra, true, false, N>(s.O + en->o, s.cu, s.A + en->a, s.U + en->up,
+                                                 R, kappa + N * en->k, s.Lo + en->lo, none,
+                                                 none);
+      for (; en != s.end; ++en)
+        route1_entryn<kKetToBra, false, false, N>(s.O + en->o, s.cu, s.A + en->a,
+                                                  s.U + en->up, R, none, none, none, none);
+    }
+  });
+}
+
+// The same from the plan of a list of four or more of any length, four
+// quartets at a time through a segment's entries (C_u, R and the
+// transferred kappa read once per four quartets and segment); the same
+// operations per quartet as route1_entry4.
+template <bool kKetToBra>
+[[gnu::always_inline]] inline void level_route1_planv(const BlockState& st, const TrfLevel& lv,
+                                                      const double* C, const double* R,
+                                                      const double* kappa, double* recef,
+                                                      int NIJ, int NKL) {
+  const std::ptrdiff_t nn = lv.n;
+  plan_segments<kKetToBra>(st, lv, C, recef, NIJ, NKL, lv.n, false,
+                           [&](const PlanSeg& sg, const SegView& s) __attribute__((always_inline)) {
+    const double* kt = sg.kt >= 0 ? kappa + nn * sg.kt : nullptr;
+    each4(nn, [&](std::ptrdiff_t i) __attribute__((always_inline)) {
+      const Vec4 c4 = at4(s.cu + i), r4 = at4(R + i), t4 = kt ? at4(kt + i) : c4;
+      auto ent = [&](const PlanEnt& e, auto low, auto s2) __attribute__((always_inline)) {
+        Vec4 v = kKetToBra ? c4 * at4(s.A + e.a + i) - at4(s.U + e.up + i)
+                           : c4 * at4(s.A + e.a + i) - r4 * at4(s.U + e.up + i);
+        if constexpr (decltype(low)::value) v += at4(kappa + nn * e.k + i) * at4(s.Lo + e.lo + i);
+        if constexpr (decltype(s2)::value) v += t4 * at4(s.Cs + e.c + i);
+        at4(s.O + e.o + i) = kKetToBra ? v * r4 : v;
+      };
+      using yes = std::true_type;
+      using no = std::false_type;
+      if (kt) {
+        for (const PlanEnt* e = s.low; e != s.mid; ++e) ent(*e, yes{}, yes{});
+        for (const PlanEnt* e = s.mid; e != s.end; ++e) ent(*e, no{}, yes{});
+      } else {
+        for (const PlanEnt* e = s.low; e != s.mid; ++e) ent(*e, yes{}, no{});
+        for (const PlanEnt* e = s.mid; e != s.end; ++e) ent(*e, no{}, no{});
+      }
+    });
+  });
+}
+
 // Route 1: R(n) and kappa(n, 3, g) per quartet; one pass per built-side
 // function, terms in the order raised, own exponent, transferred exponent.
 // Where a row's entries live (recef or the level buffer) is found once per
@@ -521,6 +624,22 @@ template <bool kKetToBra, class V, class O = double>
   if (!lv.inef) copy_level<kKetToBra>(st, lv, recef, NIJ, NKL, false);
 }
 
+// A route-1 level: one quartet by level_route1, lists of two to four from
+// the plan with their length fixed, longer ones from the plan four at a time.
+template <bool kKetToBra>
+[[gnu::always_inline]] inline void level_route1_list(const BlockState& st, const TrfLevel& lv,
+                                                     const double* C, const double* R,
+                                                     const double* kappa, double* recef,
+                                                     int NIJ, int NKL) {
+  switch (lv.n) {
+    case 1: return level_route1<kKetToBra>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    case 2: return level_route1_plan<kKetToBra, 2>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    case 3: return level_route1_plan<kKetToBra, 3>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    case 4: return level_route1_plan<kKetToBra, 4>(st, lv, C, R, kappa, recef, NIJ, NKL);
+    default: return level_route1_planv<kKetToBra>(st, lv, C, R, kappa, recef, NIJ, NKL);
+  }
+}
+
 }  // namespace
 
 XAL_LIST_CLONES void trfbk2k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
@@ -538,7 +657,7 @@ XAL_LIST_CLONES void trfbk2k(const BlockState& st, const TrfLevel& lv, const dou
 }
 XAL_LIST_CLONES void trfbk1k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
              const double* kappa, double* recef, int NIJ, int NKL) {
-  level_route1<false>(st, lv, C, R, kappa, recef, NIJ, NKL);
+  level_route1_list<false>(st, lv, C, R, kappa, recef, NIJ, NKL);
 }
 XAL_LIST_CLONES void trfkb2k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
              const double* kappa, double* recef, int NIJ, int NKL) {
@@ -555,7 +674,7 @@ XAL_LIST_CLONES void trfkb2k(const BlockState& st, const TrfLevel& lv, const dou
 }
 XAL_LIST_CLONES void trfkb1k(const BlockState& st, const TrfLevel& lv, const double* C, const double* R,
              const double* kappa, double* recef, int NIJ, int NKL) {
-  level_route1<true>(st, lv, C, R, kappa, recef, NIJ, NKL);
+  level_route1_list<true>(st, lv, C, R, kappa, recef, NIJ, NKL);
 }
 
 void trfbk2(BlockState& st, double* recef, int NIJ, int NKL, int n, double* recsum, int tsize,

@@ -279,10 +279,10 @@ TEST_F(ForcDigest, PairZeroLists) {
 }
 
 // hrrforc's two roads, bit for bit (signs of zero included): the shapes
-// unrolled at build time against the level loops, over bra and ket pairs
-// on one centre, axis-parallel (one or two components exactly zero) and
-// general, inputs with exact zeros of both signs, 1 to 5 quartets; a class
-// whose shape is not unrolled takes the level loops.
+// unrolled at build time or run by their programs' loops against the level
+// loops, over bra and ket pairs on one centre, axis-parallel (one or two
+// components exactly zero) and general, inputs with exact zeros of both
+// signs, 1 to 5 quartets; a class with an h shell takes the level loops.
 TEST_F(ForcDigest, HrrforcRoadsAgree) {
   struct Road {
     int codes[4];
@@ -291,10 +291,10 @@ TEST_F(ForcDigest, HrrforcRoadsAgree) {
   const std::vector<Road> roads = {
       {{2, 2, 2, 2}, true},  {{4, 2, 4, 4}, true},  {{4, 4, 4, 4}, true}, {{4, 1, 4, 2}, true},
       {{4, 4, 2, 1}, true},  {{4, 4, 1, 1}, true},  {{5, 4, 5, 2}, true}, {{5, 2, 2, 2}, true},
-      {{5, 5, 5, 4}, false},
-      {{6, 4, 2, 2}, false}, {{2, 2, 6, 2}, false}, {{2, 1, 2, 2}, true},
+      {{5, 5, 5, 4}, true},  {{6, 4, 2, 2}, true},  {{2, 2, 6, 2}, true}, {{6, 6, 6, 5}, true},
+      {{2, 1, 2, 2}, true},  {{7, 2, 2, 2}, false}, {{2, 2, 7, 4}, false},
   };
-  xal::datlog(6);
+  xal::datlog(7);
   xaltest::alloc_pool(200000);
   std::mt19937 gen(17);
   std::uniform_real_distribution<double> dist(-1.0, 1.0);
