@@ -3,12 +3,25 @@
 #include "integrals/engine/listclones.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace xal {
 
 namespace {
 
 using Idx = std::ptrdiff_t;
+
+// Four-wide steps (GCC vectors: ymm with AVX2, SSE pairs otherwise).
+using V4 = double __attribute__((vector_size(32)));
+// The V4 helpers are always inline: no call passes a vector.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+[[gnu::always_inline]] inline V4 ld4(const double* p) {
+  V4 v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+[[gnu::always_inline]] inline V4 bc4(double x) { return V4{x, x, x, x}; }
 
 // a per element (a list) or one for all (a double).
 [[gnu::always_inline]] inline double a_at(const double* __restrict a, Idx v) { return a[v]; }
@@ -17,7 +30,7 @@ using Idx = std::ptrdiff_t;
 // The kernels of dd_axpz over plain pointers (the loop of a clone taking
 // the views by value is left scalar), rounded to double into y or not. y
 // is never x or z: the recurrence writes another column.
-template <bool kFma, bool kRound, class A>
+template <bool kRound, class A>
 [[gnu::always_inline]] inline void axpz_body(double* __restrict yh, double* __restrict yl, A a,
                                              const double* __restrict xh,
                                              const double* __restrict xl,
@@ -25,7 +38,73 @@ template <bool kFma, bool kRound, class A>
                                              const double* __restrict zl, Idx n) {
   for (Idx v = 0; v < n; ++v) {
     double h, l;
-    dd_axpz1<kFma>(a_at(a, v), xh[v], xl[v], zh[v], zl[v], h, l);
+    dd_axpz1<false>(a_at(a, v), xh[v], xl[v], zh[v], zl[v], h, l);
+    if constexpr (kRound) {
+      yh[v] = h + l;
+    } else {
+      yh[v] = h;
+      yl[v] = l;
+    }
+  }
+}
+
+// a b + c rounded once (the FMA kernels' steps are built for that
+// processor alone).
+#define XAL_FMA_STEP gnu::always_inline, gnu::target("avx2,fma")
+[[XAL_FMA_STEP]] inline double fma_of(double a, double b, double c) {
+  return __builtin_fma(a, b, c);
+}
+[[XAL_FMA_STEP]] inline V4 fma_of(V4 a, V4 b, V4 c) { return __builtin_ia32_vfmaddpd256(a, b, c); }
+
+// dd_axpz1<true>'s step with three of its eight sums on the multiply-add
+// units (b 1 + c and c - b as c + b (-1), each rounded once: the same
+// bits), which otherwise take three operations to the adders' eight.
+template <class T>
+[[XAL_FMA_STEP]] inline void axpz_fma_step(T a, T xh, T xl, T zh, T zl, T one, T mone,
+                                                 T& hi, T& lo) {
+  const T p = a * xh;
+  T e = fma_of(a, xh, -p);
+  e = fma_of(a * xl, one, e);
+  hi = p + zh;
+  const T bb = hi - p;
+  const T t = (p - (hi - bb)) + fma_of(bb, mone, zh);
+  lo = t + fma_of(e, one, zl);
+}
+
+// The FMA kernels four at a time, each value loaded once.
+template <bool kRound, class A>
+[[XAL_FMA_STEP]] inline void axpz_body_fma(double* __restrict yh, double* __restrict yl,
+                                                 A a, const double* __restrict xh,
+                                                 const double* __restrict xl,
+                                                 const double* __restrict zh,
+                                                 const double* __restrict zl, Idx n) {
+  V4 one = bc4(1.0), mone = bc4(-1.0);
+  asm("" : "+x"(one), "+x"(mone));  // not folded back to sums
+  constexpr bool kOne = std::is_same_v<A, double>;
+  V4 a1{};
+  if constexpr (kOne) a1 = bc4(a);
+  Idx v = 0;
+  for (; v + 4 <= n; v += 4) {
+    V4 x = ld4(xh + v), z = ld4(zh + v);
+    asm("" : "+x"(x), "+x"(z));  // in registers, not read again by each operation
+    V4 av, h, l;
+    if constexpr (kOne) {
+      av = a1;
+    } else {
+      av = ld4(a + v);
+    }
+    axpz_fma_step(av, x, ld4(xl + v), z, ld4(zl + v), one, mone, h, l);
+    if constexpr (kRound) {
+      h = h + l;
+      __builtin_memcpy(yh + v, &h, sizeof h);
+    } else {
+      __builtin_memcpy(yh + v, &h, sizeof h);
+      __builtin_memcpy(yl + v, &l, sizeof l);
+    }
+  }
+  for (; v < n; ++v) {
+    double h, l;
+    axpz_fma_step(a_at(a, v), xh[v], xl[v], zh[v], zl[v], one[0], mone[0], h, l);
     if constexpr (kRound) {
       yh[v] = h + l;
     } else {
@@ -38,27 +117,27 @@ template <bool kFma, bool kRound, class A>
 template <bool kRound>
 XAL_LIST_CLONES void axpz_kernel(double* yh, double* yl, const double* a, const double* xh,
                                  const double* xl, const double* zh, const double* zl, Idx n) {
-  axpz_body<false, kRound>(yh, yl, a, xh, xl, zh, zl, n);
+  axpz_body<kRound>(yh, yl, a, xh, xl, zh, zl, n);
 }
 
 template <bool kRound>
 [[gnu::target("avx2,fma")]] void axpz_kernel_fma(double* yh, double* yl, const double* a,
                                                  const double* xh, const double* xl,
                                                  const double* zh, const double* zl, Idx n) {
-  axpz_body<true, kRound>(yh, yl, a, xh, xl, zh, zl, n);
+  axpz_body_fma<kRound>(yh, yl, a, xh, xl, zh, zl, n);
 }
 
 template <bool kRound>
 XAL_LIST_CLONES void axpz_kernel1(double* yh, double* yl, double a, const double* xh,
                                   const double* xl, const double* zh, const double* zl, Idx n) {
-  axpz_body<false, kRound>(yh, yl, a, xh, xl, zh, zl, n);
+  axpz_body<kRound>(yh, yl, a, xh, xl, zh, zl, n);
 }
 
 template <bool kRound>
 [[gnu::target("avx2,fma")]] void axpz_kernel1_fma(double* yh, double* yl, double a,
                                                   const double* xh, const double* xl,
                                                   const double* zh, const double* zl, Idx n) {
-  axpz_body<true, kRound>(yh, yl, a, xh, xl, zh, zl, n);
+  axpz_body_fma<kRound>(yh, yl, a, xh, xl, zh, zl, n);
 }
 
 // The processor's form, chosen once.
@@ -69,18 +148,6 @@ void axpz_any(double* yh, double* yl, const double* a, const double* xh, const d
   (fma ? axpz_kernel_fma<kRound> : axpz_kernel<kRound>)(yh, yl, a, xh, xl, zh, zl, n);
 }
 
-// The transfer row's four-wide steps (GCC vectors: ymm with AVX2, SSE
-// pairs otherwise).
-using V4 = double __attribute__((vector_size(32)));
-// The V4 helpers are always inline: no call passes a vector.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-[[gnu::always_inline]] inline V4 ld4(const double* p) {
-  V4 v;
-  __builtin_memcpy(&v, p, sizeof v);
-  return v;
-}
-[[gnu::always_inline]] inline V4 bc4(double x) { return V4{x, x, x, x}; }
 
 // p + e = a b exactly.
 template <bool kFma>
@@ -107,11 +174,32 @@ template <bool kFma>
   const V4 bb = s - a;
   t = (a - (s - bb)) - (b + bb);
 }
-// (xh + xl)(ch + cl) as p + e (the xl cl term left out).
+// Sums of the four-wide steps: on the adders, or with FMA (Sum4<true>) on
+// the multiply-add units, b 1 + c being b + c rounded once (the same
+// bits), for steps with more sums than products (the adders would set
+// their pace). one is hidden from the optimiser, which folds it back.
 template <bool kFma>
-[[gnu::always_inline]] inline void dd_mul4(V4 xh, V4 xl, V4 ch, V4 cl, V4& p, V4& e) {
+struct Sum4 {
+  V4 one = bc4(1.0);
+  [[gnu::always_inline]] Sum4() {
+    if constexpr (kFma) asm("" : "+x"(one));
+  }
+  [[gnu::always_inline]] V4 add(V4 a, V4 b) const {
+    if constexpr (kFma) {
+      return __builtin_ia32_vfmaddpd256(a, one, b);
+    } else {
+      return a + b;
+    }
+  }
+};
+
+// (xh + xl)(ch + cl) as p + e (the xl cl term left out); its two sums on
+// the multiply-add units with FMA.
+template <bool kFma>
+[[gnu::always_inline]] inline void dd_mul4(const Sum4<kFma>& S, V4 xh, V4 xl, V4 ch, V4 cl, V4& p,
+                                           V4& e) {
   two_prod4<kFma>(xh, ch, p, e);
-  e = e + (xh * cl + xl * ch);
+  e = S.add(e, S.add(xh * cl, xl * ch));
 }
 
 template <bool kFma, bool kKb, bool kS2>
@@ -129,6 +217,7 @@ template <bool kFma, bool kKb, bool kS2>
   // product by R negated is the product by -R exactly: no registers for -R.)
   const V4 rh = bc4(w.rh), rl = bc4(w.rl);
   const V4 zero = bc4(0.0);
+  const Sum4<kFma> S;
   for (int c = 0; c < nchunk; ++c) {
     const DDTrfChunk u = chunk[c];
     const int e = u.e;
@@ -140,28 +229,28 @@ template <bool kFma, bool kKb, bool kS2>
     const V4 dh = kz == zero ? ah : ld4(a - u.sd);
     const V4 dl = kz == zero ? al : ld4(a - u.sd + lo);
     V4 s, E, p, q, t;
-    dd_mul4<kFma>(ah, al, cuh, cul, s, E);
+    dd_mul4(S, ah, al, cuh, cul, s, E);
     if constexpr (kKb) {
       p = ld4(a + u.su);
       q = ld4(a + u.su + lo);
     } else {
-      dd_mul4<kFma>(ld4(a + u.su), ld4(a + u.su + lo), rh, rl, p, q);
+      dd_mul4(S, ld4(a + u.su), ld4(a + u.su + lo), rh, rl, p, q);
     }
     two_diff4(s, p, s, t);
     E = E + (t - q);
-    dd_mul4<kFma>(dh, dl, knh, knl, p, q);
+    dd_mul4(S, dh, dl, knh, knl, p, q);
     two_sum4(s, p, s, t);
     E = E + (t + q);
     if constexpr (kS2) {
       const double* b = in2 + e;
-      dd_mul4<kFma>(ld4(b), ld4(b + lo), kth, ktl, p, q);
+      dd_mul4(S, ld4(b), ld4(b + lo), kth, ktl, p, q);
       two_sum4(s, p, s, t);
       E = E + (t + q);
     }
     // The pair not renormalised (s + E is the value).
     if constexpr (kKb) {
       two_prod4<kFma>(s, rh, p, q);
-      E = q + (s * rl + E * rh);
+      E = q + S.add(s * rl, E * rh);
       s = p;
     }
     double* o = out + e;

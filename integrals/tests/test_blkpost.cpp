@@ -586,10 +586,13 @@ TEST(DoubleDouble, StepsAgainstQuad) {
     xal::dd_axpz({yh.data(), yl.data()}, a.data(), {xh.data(), xl.data()},
                  {zh.data(), zl.data()}, n);
     xal::dd_copy(xal::DDv{yh.data(), yl.data()}, out.data(), n);
+    std::vector<double> rounded(n, 7.0);
+    xal::dd_axpz(rounded.data(), a.data(), {xh.data(), xl.data()}, {zh.data(), zl.data()}, n);
     for (int v = 0; v < n; ++v) {
       const Q got = Q(yh[v]) + Q(yl[v]), size = Q(std::abs(xh[v] * a[v]));
       EXPECT_LE(double((got > want[v] ? got - want[v] : want[v] - got) / size), 4e-32) << n << " " << v;
       EXPECT_EQ(out[v], double(want[v])) << n << " " << v;
+      EXPECT_EQ(rounded[v], yh[v] + yl[v]) << n << " " << v;
       // The split and the fused product's error give the kernel's bits.
       double h[2], l[2];
       xal::dd_axpz1<false>(a[v], xh[v], xl[v], zh[v], zl[v], h[0], l[0]);
