@@ -316,6 +316,52 @@ DDKernel1 dd_axpz_kernel1(bool round) {
   return fma ? axpz_kernel1_fma<false> : axpz_kernel1<false>;
 }
 
+namespace {
+
+// The add of dd_scatter_by over a row: the plain form, and the form with
+// FMA, which takes four of its eleven sums to the multiply-add units
+// (each rounded once: the same bits).
+void scatter_row_add(DDv t, Idx ts, DDv p, Idx ps, Idx n) {
+  for (Idx i = 0; i < n; ++i) {
+    double* const th = t.hi + i * ts;
+    double* const tl = t.lo + i * ts;
+    double s, d;
+    dd_two_sum(*th, p.hi[i * ps], s, d);
+    const double e = d + (*tl + p.lo[i * ps]);
+    *th = s + e;
+    *tl = e - (*th - s);
+  }
+}
+[[gnu::target("avx2,fma")]] void scatter_row_add_fma(DDv t, Idx ts, DDv p, Idx ps, Idx n) {
+  double one = 1.0, mone = -1.0;
+  asm("" : "+x"(one), "+x"(mone));  // not folded back to sums
+  for (Idx i = 0; i < n; ++i) {
+    double* const th = t.hi + i * ts;
+    double* const tl = t.lo + i * ts;
+    const double a = *th, b = p.hi[i * ps];
+    const double s = a + b, bb = s - a;
+    const double d = (a - (s - bb)) + __builtin_fma(bb, mone, b);
+    const double e = __builtin_fma(d, one, __builtin_fma(*tl, one, p.lo[i * ps]));
+    const double h = s + e;
+    *th = h;
+    *tl = e - __builtin_fma(s, mone, h);
+  }
+}
+
+}  // namespace
+
+void dd_scatter_row(bool store, DDv t, Idx ts, DDv p, Idx ps, Idx n) {
+  if (store) {
+    for (Idx i = 0; i < n; ++i) {
+      t.hi[i * ts] = p.hi[i * ps];
+      t.lo[i * ts] = p.lo[i * ps];
+    }
+    return;
+  }
+  static const bool fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  (fma ? scatter_row_add_fma : scatter_row_add)(t, ts, p, ps, n);
+}
+
 void dd_copy(DDv x, double* y, Idx n) {
   for (Idx v = 0; v < n; ++v) y[v] = x.hi[v] + x.lo[v];
 }

@@ -142,6 +142,12 @@ template <class Get>
   }
 }
 
+// t(i ts) = (store) or += p(i ps), i = 0..n-1 (pairs from the views' starts,
+// strides in elements): dd_scatter_by's operations over one row (the
+// digestion of one listed quartet), the same bits with FMA or without.
+void dd_scatter_row(bool store, DDv t, std::ptrdiff_t ts, DDv p, std::ptrdiff_t ps,
+                    std::ptrdiff_t n);
+
 // From p in long double (split exactly).
 [[gnu::always_inline]] inline void dd_scatter(bool store, int n, const long double* p, DDv t,
                                               const int* list) {

@@ -45,7 +45,15 @@ template <bool Store, class S, class D>
 [[gnu::always_inline]] inline void sweep(int nbls, int nlist, S bufp, Idx ldp, Idx ldpe, D bufc, Idx ldc, Idx ldce,
            const int* qlist, const ListRun* runs, int nr, int e1, int e2, int f1, int f2) {
   if constexpr (std::is_same_v<D, DDv>) {
-    // The double-double target runs f faster: along its rows.
+    // The double-double target runs f faster: along its rows, a row at
+    // once for one listed quartet.
+    if (nlist == 1) {
+      const Idx q = qlist[0] - 1;
+      for (int e = e1; e <= e2; ++e)
+        dd_scatter_row(Store, bufc + ((e - 1) * ldc + (f1 - 1) * ldce + q), ldce,
+                       bufp + ((e - 1) * ldp + (f1 - 1) * ldpe), ldpe, f2 - f1 + 1);
+      return;
+    }
     for (int e = e1; e <= e2; ++e)
       for (int f = f1; f <= f2; ++f)
         column<Store>(nbls, nlist, bufp + (e - 1) * ldp + (f - 1) * ldpe,

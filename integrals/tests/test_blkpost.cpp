@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -628,6 +629,30 @@ TEST(DoubleDouble, StepsAgainstQuad) {
     const Q got = Q(th[size_t(list[k] - 1)]) + Q(tl[size_t(list[k] - 1)]);
     const Q sum = Q(k ? p1[1] : p1[0]) + Q(k ? p2[1] : p2[0]);
     EXPECT_LE(double(got > sum ? got - sum : sum - got), 1e-32) << k;
+  }
+  // A row of one listed quartet (strides in both) stored, then added: the
+  // bits of the step value by value; the places between untouched.
+  {
+    const int n = 9, ts = 3, ps = 5;
+    std::vector<double> rh(ts * n, 9.0), rl(ts * n, 9.0), sh(ps * n), sl(ps * n);
+    std::vector<double> wh = rh, wl = rl;
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 0; i < ps * n; ++i) {
+        sh[size_t(i)] = (u(rng) - 1.25) * (i % 4 ? 1.0 : 1e-300);
+        sl[size_t(i)] = sh[size_t(i)] * 1e-17 * (u(rng) - 1.2);
+        if (i % 7 == 3) sh[size_t(i)] = sl[size_t(i)] = -0.0;
+      }
+      const bool store = round == 0;
+      xal::dd_scatter_row(store, {rh.data(), rl.data()}, ts, {sh.data(), sl.data()}, ps, n);
+      const int one[1] = {1};
+      for (int i = 0; i < n; ++i)
+        xal::dd_scatter(store, 1, xal::DDv{sh.data() + ps * i, sl.data() + ps * i},
+                        {wh.data() + ts * i, wl.data() + ts * i}, one);
+      for (int i = 0; i < ts * n; ++i) {
+        EXPECT_EQ(std::memcmp(&rh[size_t(i)], &wh[size_t(i)], sizeof(double)), 0) << round << " " << i;
+        EXPECT_EQ(std::memcmp(&rl[size_t(i)], &wl[size_t(i)], sizeof(double)), 0) << round << " " << i;
+      }
+    }
   }
 }
 
