@@ -140,11 +140,17 @@ template <bool kRound>
   axpz_body_fma<kRound>(yh, yl, a, xh, xl, zh, zl, n);
 }
 
+// Whether the processor has the FMA kernels' instructions (asked once).
+bool fma_units() {
+  static const bool ok = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return ok;
+}
+
 // The processor's form, chosen once.
 template <bool kRound>
 void axpz_any(double* yh, double* yl, const double* a, const double* xh, const double* xl,
               const double* zh, const double* zl, Idx n) {
-  static const bool fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  static const bool fma = fma_units();
   (fma ? axpz_kernel_fma<kRound> : axpz_kernel<kRound>)(yh, yl, a, xh, xl, zh, zl, n);
 }
 
@@ -305,13 +311,13 @@ void dd_axpz(DDv y, const double* a, DDv x, DDv z, Idx n) {
 }
 
 DDKernel dd_axpz_kernel(bool round) {
-  const bool fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  const bool fma = fma_units();
   if (round) return fma ? axpz_kernel_fma<true> : axpz_kernel<true>;
   return fma ? axpz_kernel_fma<false> : axpz_kernel<false>;
 }
 
 DDKernel1 dd_axpz_kernel1(bool round) {
-  const bool fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  const bool fma = fma_units();
   if (round) return fma ? axpz_kernel1_fma<true> : axpz_kernel1<true>;
   return fma ? axpz_kernel1_fma<false> : axpz_kernel1<false>;
 }
@@ -325,11 +331,7 @@ void scatter_row_add(DDv t, Idx ts, DDv p, Idx ps, Idx n) {
   for (Idx i = 0; i < n; ++i) {
     double* const th = t.hi + i * ts;
     double* const tl = t.lo + i * ts;
-    double s, d;
-    dd_two_sum(*th, p.hi[i * ps], s, d);
-    const double e = d + (*tl + p.lo[i * ps]);
-    *th = s + e;
-    *tl = e - (*th - s);
+    dd_add_to(*th, *tl, p.hi[i * ps], p.lo[i * ps]);
   }
 }
 [[gnu::target("avx2,fma")]] void scatter_row_add_fma(DDv t, Idx ts, DDv p, Idx ps, Idx n) {
@@ -358,7 +360,7 @@ void dd_scatter_row(bool store, DDv t, Idx ts, DDv p, Idx ps, Idx n) {
     }
     return;
   }
-  static const bool fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  static const bool fma = fma_units();
   (fma ? scatter_row_add_fma : scatter_row_add)(t, ts, p, ps, n);
 }
 
@@ -367,7 +369,7 @@ void dd_copy(DDv x, double* y, Idx n) {
 }
 
 DDTrfKernel dd_trf_kernel(int form) {
-  const bool fma = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  const bool fma = fma_units();
   switch (form) {
     case 0: return trf_row;
     case 1: return fma ? trf_row_fma : nullptr;

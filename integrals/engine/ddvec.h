@@ -119,6 +119,15 @@ void dd_copy(DDv x, double* y, std::ptrdiff_t n);
   p[lo] = static_cast<double>(h - v);
 }
 
+// (th, tl) += (xh, xl), renormalised.
+[[gnu::always_inline]] inline void dd_add_to(double& th, double& tl, double xh, double xl) {
+  double s, d;
+  dd_two_sum(th, xh, s, d);
+  const double e = d + (tl + xl);
+  th = s + e;
+  tl = e - (th - s);
+}
+
 // t(list(m)) = (store) or += get(m) = (hi, lo), m = 0..n-1, t 1-based by
 // position. Inline: the digestion calls it per value on lists of one
 // quartet.
@@ -134,11 +143,7 @@ template <class Get>
       t.lo[q] = xl;
       continue;
     }
-    double s, d;
-    dd_two_sum(t.hi[q], xh, s, d);
-    const double e = d + (t.lo[q] + xl);
-    t.hi[q] = s + e;
-    t.lo[q] = e - (t.hi[q] - s);
+    dd_add_to(t.hi[q], t.lo[q], xh, xl);
   }
 }
 
