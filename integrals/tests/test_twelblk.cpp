@@ -10,6 +10,9 @@
 //                             every written entry, both directions (the
 //                             classes of nine and ten orders in the class
 //                             order only)
+//  Twelblk.ListsKeepBits      a quartet's written entries bit for bit
+//                             the same in lists of 1-5, 8 and 9 quartets
+//                             (both routes and directions)
 //  Twelblk.Cases              natural case and depths per class and word
 //  Twelblk.HighClass          (ii|ii) "hess" (27 Boys orders) against a
 //                             long-double Obara-Saika reference
@@ -26,6 +29,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -350,6 +354,79 @@ TEST_F(Twelblk, FusedSame) {
           }
     }
   }
+}
+
+// A quartet's [e0|f0] must not depend on the list it runs in: "fock"
+// blocks of nine quartets (three bra and three ket pairs, one primitive a
+// shell; route 2 with shared exponents, route 1 with each pair's own), and
+// the same blocks with only 1, 2, 3, 4, 5 or 8 of their quartets kept:
+// every written entry of each kept quartet bit for bit as in the list of
+// nine, both directions, on the double road (classes with and without an
+// unrolled kernel, lists below and above a vector).
+TEST_F(Twelblk, ListsKeepBits) {
+  const std::array<int, 4> classes[] = {{2, 2, 2, 1}, {2, 2, 2, 2}, {4, 2, 2, 2}, {4, 4, 4, 2},
+                                        {5, 2, 4, 2}, {5, 4, 4, 2}, {5, 4, 4, 4}, {5, 5, 4, 4},
+                                        {5, 5, 5, 4}, {6, 4, 4, 2}};
+  using Key = std::tuple<int, int, int, int>;  // bra pair, ket pair, e, f (1-based)
+  for (const auto& c : classes)
+    for (int route : {2, 1})
+      for (HPath path : {HPath::natural, HPath::switched}) {
+        SCOPED_TRACE("route " + std::to_string(route) + ", " + std::to_string(c[0]) +
+                     std::to_string(c[1]) + std::to_string(c[2]) + std::to_string(c[3]) +
+                     (path == HPath::natural ? ", natural" : ", switched"));
+        // Runs the block with the quartets of keep (0-based in the block's
+        // order; empty: all) and gives every written entry of each.
+        auto run = [&](const std::vector<int>& keep, std::map<Key, double>& out) {
+          Block b = make_block(c, route == 2, 3, 3);
+          b.blk.route = route;
+          b.blk.state = &st;
+          b.blk.path = path;
+          if (!keep.empty()) {
+            b.blk.mask.assign(9, 0);
+            for (int k : keep) b.blk.mask[size_t(k)] = 1;
+          }
+          std::vector<std::tuple<int, std::vector<double>, xal::TwelCase>> lists;
+          const xaltest::HPositions pos = xaltest::run_general_block(
+              b.blk, [&](int, int, int n, const int* list, const double* recef,
+                         const xal::TwelCase& tc) {
+                const xal::QrtClass& q = st.qrtclass;
+                for (int i = 0; i < n; ++i) {
+                  std::vector<double> v;
+                  for (int f = 1; f <= q.NKL; ++f)
+                    for (int e = 1; e <= q.NIJ; ++e)
+                      v.push_back(written(st, e, f, tc.icase, q.LT)
+                                      ? recef[size_t(i) + size_t(n) * (size_t(e - 1) +
+                                                                       size_t(q.NIJ) * size_t(f - 1))]
+                                      : 0.0);
+                  lists.emplace_back(list[i], std::move(v), tc);
+                }
+              });
+          const xal::QrtClass& q = st.qrtclass;
+          for (const auto& [p, v, tc] : lists)
+            for (int f = 1; f <= q.NKL; ++f)
+              for (int e = 1; e <= q.NIJ; ++e)
+                if (written(st, e, f, tc.icase, q.LT))
+                  out[{pos.bra[size_t(p - 1)], pos.ket[size_t(p - 1)], e, f}] =
+                      v[size_t(e - 1) + size_t(q.NIJ) * size_t(f - 1)];
+        };
+        std::map<Key, double> all;
+        run({}, all);
+        ASSERT_FALSE(all.empty());
+        for (int m : {1, 2, 3, 4, 5, 8}) {
+          std::vector<int> keep;
+          for (int k = 0; k < m; ++k) keep.push_back((m + 2 * k) % 9);
+          std::map<Key, double> part;
+          run(keep, part);
+          ASSERT_FALSE(part.empty()) << m << " kept";
+          int differ = 0;
+          for (const auto& [key, v] : part) {
+            const auto it = all.find(key);
+            ASSERT_NE(it, all.end()) << m << " kept";
+            if (std::memcmp(&v, &it->second, sizeof(double)) != 0) ++differ;
+          }
+          EXPECT_EQ(differ, 0) << m << " kept, of " << part.size() << " entries";
+        }
+      }
 }
 
 // (dd|dd) whose bra shell B has a tight and a diffuse primitive (4000 and
