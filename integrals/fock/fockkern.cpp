@@ -412,8 +412,6 @@ template <bool kExch, bool kS4One>
                                                   size_t stride, double half) {
   const int fa = f[0], fb = f[1], fc = f[2], fd = f[3];
   const int s1 = sz[0], s2 = sz[1], s3 = sz[2], s4 = kS4One ? 1 : sz[3];
-  // map is symmetric: the index that runs fastest goes first, so that the
-  // loop reads consecutive entries.
   auto pos = [&](int r, int s) { return size_t(map[size_t(r) + ld * size_t(s)] - 1); };
   const double* __restrict Dc = m.Dc;
   const double* __restrict Dx = m.Dx[0];
@@ -441,7 +439,7 @@ template <bool kExch, bool kS4One>
     [[maybe_unused]] double dad = 0.0, fad = 0.0;
     if constexpr (kS4One) pad = pos(a, fd), dad = Dx[pad], fad = F[pad];
     for (int b = fb; b < fb + s2; ++b) {
-      const size_t pab = pos(b, a);
+      const size_t pab = pos(a, b);
       const double dab = Dc[pab];
       double fab = F[pab];
       if constexpr (kS4One) {
@@ -451,19 +449,19 @@ template <bool kExch, bool kS4One>
         for (int c = fc; c < fc + s3; ++c, ++n) {
           const double v = x[stride * n];
           if (std::abs(v) <= half) continue;
-          const size_t pcd = pos(c, fd), pac = pos(c, a), pbc = pos(c, b);
+          const size_t pcd = pos(c, fd), pac = pos(a, c), pbc = pos(b, c);
           add(v, fab, F[pcd], F[pac], fbd, fad, F[pbc], dab, Dc[pcd], Dx[pac], dbd, dad, Dx[pbc]);
         }
         if constexpr (kExch) F[pbd] = fbd;
       } else {
         for (int c = fc; c < fc + s3; ++c) {
-          const size_t pac = pos(c, a), pbc = pos(c, b);
+          const size_t pac = pos(a, c), pbc = pos(b, c);
           const double dac = Dx[pac], dbc = Dx[pbc];
           double fac = F[pac], fbc = F[pbc];
           for (int d = fd; d < fd + s4; ++d, ++n) {
             const double v = x[stride * n];
             if (std::abs(v) <= half) continue;
-            const size_t pcd = pos(d, c), pbd = pos(d, b), pad = pos(d, a);
+            const size_t pcd = pos(c, d), pbd = pos(b, d), pad = pos(a, d);
             add(v, fab, F[pcd], fac, F[pbd], F[pad], fbc, dab, Dc[pcd], dac, Dx[pbd], Dx[pad], dbc);
           }
           if constexpr (kExch) F[pac] = fac, F[pbc] = fbc;
@@ -499,7 +497,6 @@ template <bool kExch, int kSpins, int kNf, Walk W>
   const long nval = long(w.s1) * w.s2 * w.s3 * w.s4;
   if (!(w.s4 > 1 && nval > kSumsMin && w.fits())) {
     const int s1 = w.s1, s2 = w.s2, s3 = w.s3, s4 = kS4One ? 1 : w.s4;
-    // (map symmetric: the fastest index first.)
     auto pos = [&](int r, int s) { return size_t(map[size_t(r) + ld * size_t(s)] - 1) * nf; };
     const BatchLayout l{1, nij, slot, nkl, labels, sizes, counts};
     for (int i = 0; i < l.nq; ++i)
@@ -526,7 +523,7 @@ template <bool kExch, int kSpins, int kNf, Walk W>
               for (int d = fd; d < fd + s4; ++d, ++n) {
                 const double v = x[stride * n];
                 if (std::abs(v) <= half) continue;
-                const size_t ab = pos(b, a), cd = pos(d, c);
+                const size_t ab = pos(a, b), cd = pos(c, d);
                 const double cv = m.cfac * v, y = m.xfac * v;
                 for (int s = 0; s < kSpins; ++s)
                   for (size_t k = 0; k < nf; ++k) {
@@ -534,7 +531,7 @@ template <bool kExch, int kSpins, int kNf, Walk W>
                     m.F[s][cd + k] += cv * m.Dc[ab + k];
                   }
                 if constexpr (kExch) {
-                  const size_t ac = pos(c, a), bd = pos(d, b), ad = pos(d, a), bc = pos(c, b);
+                  const size_t ac = pos(a, c), bd = pos(b, d), ad = pos(a, d), bc = pos(b, c);
                   for (int s = 0; s < kSpins; ++s) {
                     const double* D = m.Dx[s];
                     double* F = m.F[s];
