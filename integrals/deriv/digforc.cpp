@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
 #include <vector>
 
 #include "integrals/engine/datlog.h"
@@ -257,6 +258,161 @@ XAL_LIST_CLONES void digforc1la(const QrtClass& c, int nbls, int nlist, const do
                 const double* qexc) {
   kernel<true, true, false>(c, nbls, nlist, bufp, nfij, nfkl, bufq, nullptr, 0, qlist, qexa, qexb,
                             qexc);
+}
+
+namespace {
+
+// A place as a double or four.
+template <class T>
+[[gnu::always_inline]] inline const T& ld(const double* p) {
+  if constexpr (std::is_same_v<T, double>) return *p;
+  else return at4(p);
+}
+template <class T>
+[[gnu::always_inline]] inline T& st(double* p) {
+  if constexpr (std::is_same_v<T, double>) return *p;
+  else return at4(p);
+}
+
+// A held region stretch: len places, pass k's values at x + k xs and its
+// factors at f + k fs (A, B, C nrep apart, the stretch's places in step).
+// Per place and component as place<true, Store, Mask> for the first pass
+// and place<true, false, Mask> for the others, summed in a register.
+template <int Mask, class T>
+[[gnu::always_inline]] inline void held_place(Idx j, int np, bool store,
+                                              const double* x, Idx xs, const double* f, Idx fs,
+                                              Idx nrep, double* d1, Idx cs) {
+  T t1{}, t2{}, t3{}, t4{};
+  const T x0 = ld<T>(x + j);
+  const double* f0 = f + j;
+  if (store) {
+    if constexpr ((Mask & 1) != 0) t1 = x0;
+    if constexpr ((Mask & 2) != 0) t2 = ld<T>(f0) * x0;
+    if constexpr ((Mask & 4) != 0) t3 = ld<T>(f0 + nrep) * x0;
+    if constexpr ((Mask & 8) != 0) t4 = ld<T>(f0 + 2 * nrep) * x0;
+  } else {
+    if constexpr ((Mask & 1) != 0) t1 = ld<T>(d1 + j) + x0;
+    if constexpr ((Mask & 2) != 0) t2 = ld<T>(d1 + cs + j) + ld<T>(f0) * x0;
+    if constexpr ((Mask & 4) != 0) t3 = ld<T>(d1 + 2 * cs + j) + ld<T>(f0 + nrep) * x0;
+    if constexpr ((Mask & 8) != 0) t4 = ld<T>(d1 + 3 * cs + j) + ld<T>(f0 + 2 * nrep) * x0;
+  }
+  for (int k = 1; k < np; ++k) {
+    const T v = ld<T>(x + k * xs + j);
+    const double* fk = f + k * fs + j;
+    if constexpr ((Mask & 1) != 0) t1 += v;
+    if constexpr ((Mask & 2) != 0) t2 += ld<T>(fk) * v;
+    if constexpr ((Mask & 4) != 0) t3 += ld<T>(fk + nrep) * v;
+    if constexpr ((Mask & 8) != 0) t4 += ld<T>(fk + 2 * nrep) * v;
+  }
+  if constexpr ((Mask & 1) != 0) st<T>(d1 + j) = t1;
+  if constexpr ((Mask & 2) != 0) st<T>(d1 + cs + j) = t2;
+  if constexpr ((Mask & 4) != 0) st<T>(d1 + 2 * cs + j) = t3;
+  if constexpr ((Mask & 8) != 0) st<T>(d1 + 3 * cs + j) = t4;
+}
+
+template <int Mask>
+[[gnu::always_inline]] inline void held_stretch(Idx len, int np, bool store, const double* x,
+                                                Idx xs, const double* f, Idx fs, Idx nrep,
+                                                double* d1, Idx cs) {
+  Idx j = 0;
+  for (; j + 4 <= len; j += 4)
+    held_place<Mask, Vec4>(j, np, store, x, xs, f, fs, nrep, d1, cs);
+  for (; j < len; ++j)
+    held_place<Mask, double>(j, np, store, x, xs, f, fs, nrep, d1, cs);
+}
+
+// The held places of a block, column f by column: rows e0..e2 of the
+// columns of F0 (E0 all four components, then E1 fA and fB), rows e0..e1-1
+// of F1 (fC); g(its first place in bufp, length, places of E0, in F0).
+template <class G>
+[[gnu::always_inline]] inline void held_columns(int nbls, int nfij, int e0, int e1, int e2,
+                                                int f0, int f1, int f2, G&& g) {
+  const Idx n0 = Idx(nbls) * (e1 - e0), n = Idx(nbls) * (e2 - e0 + 1);
+  for (int f = f0; f <= f2; ++f)
+    g(Idx(nbls) * ((e0 - 1) + Idx(nfij) * (f - 1)), f < f1 ? n : n0, n0, f < f1);
+}
+
+XAL_LIST_CLONES void held_copy(int nbls, int nfij, int e0, int e1, int e2, int f0, int f1,
+                               int f2, const double* bufp, double* v) {
+  held_columns(nbls, nfij, e0, e1, e2, f0, f1, f2,
+               [&](Idx o, Idx len, Idx, bool) __attribute__((always_inline)) {
+    const double* p = bufp + o;
+    Idx j = 0;
+    for (; j + 4 <= len; j += 4) at4(v + j) = at4(p + j);
+    for (; j < len; ++j) v[j] = p[j];
+    v += len;
+  });
+}
+
+XAL_LIST_CLONES void held_flush(int nbls, int nfij, int nfkl, int e0, int e1, int e2, int f0,
+                                int f1, int f2, double* bufq, int np, bool store,
+                                const double* vals, Idx nval, const double* reps, Idx nrep) {
+  const Idx cs = Idx(nbls) * nfij * nfkl, fs = 3 * nrep;
+  const double* x = vals;
+  held_columns(nbls, nfij, e0, e1, e2, f0, f1, f2,
+               [&](Idx o, Idx len, Idx n0, bool in0) __attribute__((always_inline)) {
+    double* d1 = bufq + o;
+    if (!in0) {
+      held_stretch<kC>(len, np, store, x, nval, reps, fs, nrep, d1, cs);
+    } else {
+      held_stretch<kAll>(n0, np, store, x, nval, reps, fs, nrep, d1, cs);
+      held_stretch<kAB>(len - n0, np, store, x + n0, nval, reps, fs, nrep, d1 + n0, cs);
+    }
+    x += len;
+  });
+}
+
+// Factors of one pass repeated over the rows of a stretch: at most this many.
+constexpr Idx kHoldRep = 256;
+constexpr Idx kHoldMin = 100;
+
+thread_local std::vector<double> held_vals, held_reps;
+
+}  // namespace
+
+bool ForcHold::fits(const QrtClass& c, int nbls, int nfij, int nfkl) {
+  const Ranges r = ranges(c, nfij, nfkl);
+  const Idx n0 = r.e1 - r.e0, n1 = r.e2 - r.e1 + 1, m0 = r.f1 - r.f0, m1 = r.f2 - r.f1 + 1;
+  // Below about a hundred values a quartet (up to (ps|ps)) the copies cost
+  // more than the stores they save.
+  return n0 * m0 + n0 * m1 + n1 * m0 >= kHoldMin && Idx(nbls) * std::max(n0, n1) <= kHoldRep;
+}
+
+ForcHold::ForcHold(const QrtClass& c, int nbls, int nfij, int nfkl, double* bufq)
+    : nbls_(nbls), nfij_(nfij), nfkl_(nfkl), bufq_(bufq) {
+  const Ranges r = ranges(c, nfij, nfkl);
+  e0_ = r.e0, e1_ = r.e1, e2_ = r.e2, f0_ = r.f0, f1_ = r.f1, f2_ = r.f2;
+  const Idx n0 = e1_ - e0_, n1 = e2_ - e1_ + 1, m0 = f1_ - f0_, m1 = f2_ - f1_ + 1;
+  nval_ = Idx(nbls) * (n0 * m0 + n0 * m1 + n1 * m0);
+  nrep_ = Idx(nbls) * std::max(n0, n1);
+  const std::size_t nv = std::size_t(kForcHold * nval_), nr = std::size_t(kForcHold * 3 * nrep_);
+  if (held_vals.size() < nv) held_vals.resize(nv);
+  if (held_reps.size() < nr) held_reps.resize(nr);
+  vals_ = held_vals.data();
+  reps_ = held_reps.data();
+}
+
+void ForcHold::add(int& ifirst, const double* bufp, const double* qexa, const double* qexb,
+                   const double* qexc) {
+  if (np_ == kForcHold) flush();
+  if (np_ == 0) store_ = (ifirst & 1) != 0;
+  ifirst = 0;
+  held_copy(nbls_, nfij_, e0_, e1_, e2_, f0_, f1_, f2_, bufp, vals_ + np_ * nval_);
+  double* fr = reps_ + np_ * 3 * nrep_;
+  for (Idx i = 0; i < nrep_; i += nbls_)
+    for (int m = 0; m < nbls_; ++m) {
+      fr[i + m] = qexa[m];
+      fr[nrep_ + i + m] = qexb[m];
+      fr[2 * nrep_ + i + m] = qexc[m];
+    }
+  ++np_;
+}
+
+void ForcHold::flush() {
+  if (np_ == 0) return;
+  held_flush(nbls_, nfij_, nfkl_, e0_, e1_, e2_, f0_, f1_, f2_, bufq_, np_, store_, vals_, nval_,
+             reps_, nrep_);
+  np_ = 0;
 }
 
 void gwtforc2(int nlist, const int* qlist, int ngcon, const double* qcoef, const double* expa,

@@ -15,6 +15,8 @@
 // kernels accumulate into the listed rows.
 #pragma once
 
+#include <cstddef>
+
 namespace xal {
 
 struct QrtClass;
@@ -42,6 +44,31 @@ void digforc1ls(const QrtClass& c, int nbls, int nlist, const double* bufp, int 
 void digforc1la(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
                 double* bufq, const int* qlist, const double* qexa, const double* qexb,
                 const double* qexc);
+
+// Route 1's complete batches of one block of a few quartets, held and
+// summed kForcHold passes at a time into bufq: per value and component the
+// same operations in pass order as digforc1c's, each value of bufq read
+// and written once per group. add holds a pass (the first of the block
+// stores, then ifirst := 0); flush sums what is held. A block flushes after
+// its last pass and before any other digestion into bufq.
+class ForcHold {
+ public:
+  static constexpr int kForcHold = 8;
+  // Whether a block of nbls quartets of the class can be held.
+  static bool fits(const QrtClass& c, int nbls, int nfij, int nfkl);
+  ForcHold(const QrtClass& c, int nbls, int nfij, int nfkl, double* bufq);
+  void add(int& ifirst, const double* bufp, const double* qexa, const double* qexb,
+           const double* qexc);
+  void flush();
+
+ private:
+  int nbls_, nfij_, nfkl_, e0_, e1_, e2_, f0_, f1_, f2_;
+  double* bufq_;
+  std::ptrdiff_t nval_, nrep_;  // held values and factors per pass
+  double *vals_, *reps_;
+  int np_ = 0;
+  bool store_ = false;
+};
 
 // General contraction. Weights (ngcon, nbls) of the listed quartets:
 // wgta(t, q) = a qcoef(t, q), a = expa[ia-1] (route 2) or qexa(m) (route 1,

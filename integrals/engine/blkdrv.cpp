@@ -14,6 +14,7 @@
 #include "framework/fatal.h"
 #include "framework/pool.h"
 #include "framework/shelltypes.h"
+#include "integrals/deriv/digforc.h"
 #include "integrals/deriv/forcasm.h"
 #include "integrals/deriv/shifasm.h"
 #include "integrals/deriv/hessasm.h"
@@ -792,6 +793,11 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   const bool fusebra = route1 && !stash && q.LIJ >= q.LKL && q.SPIJ == 0 &&
                        twel_fuses(r, q.LT - 2, q.LKL - 2, 2);
   auto runstash = [&] { stash->run(r, ql, flag, target, G, combos); };
+  // Route 1's "forc" passes of a few quartets: the complete ones held and
+  // digested together (intdig1's kernel for them, digforc1c, sums alike).
+  std::optional<ForcHold> hold;
+  if (forc && route1 && G == 1 && !stash && !wide && ForcHold::fits(q, nq, q.NIJ, q.NKL))
+    hold.emplace(q, nq, q.NIJ, q.NKL, bl(w.blkbuf));
   // A block of one bra and one ket pair (one quartet) stashes its passes
   // straight from the pair arrays.
   const bool inplace = stash && sij == 1 && skl == 1;
@@ -912,7 +918,10 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
         continue;
       }
       twelblk(r, ql, tw, n, lt, nfw, tsize, tc.d, tc.e, tc.icase);
-      if (G == 1) {
+      if (hold && n == nq) {
+        hold->add(flag, bl(w.recef), bl(w.qexa), bl(w.qexb), bl(w.qexc));
+      } else if (G == 1) {
+        if (hold) hold->flush();
         intdig1(r, flag, nq, n, q.NIJ, q.NKL, ia, ib, ic, id, ijp, klp, nij, nklx);
       } else {
         blkcmb(r, route1, n, ql.qi5, nij, nklx, ia, ib, ic, id, ijp, klp);
@@ -922,6 +931,7 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
     }
   }
   if (stash) runstash();
+  if (hold) hold->flush();
   none = (flag & 1) != 0;
   q.MIJ = mij;
   q.MKL = mkl;

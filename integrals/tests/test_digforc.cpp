@@ -216,6 +216,76 @@ TEST_F(ForcDigest, CompleteRouteOneIgnoresList) {
   EXPECT_TRUE(std::isnan(d[2 * 1]));  // plain at a raised bra function
 }
 
+// Route 1's held passes (ForcHold) against digforc1c pass by pass, bit
+// for bit: classes from (ds|ds) to (fs|fs), one to nine quartets, one pass
+// to more than two holds' worth, the block's first pass storing or adding
+// to earlier sums, and places outside the regions left as they were.
+TEST_F(ForcDigest, HeldPassesAsOneByOne) {
+  struct Held {
+    const char* what;
+    int codes[4];
+    int nbls, npass;
+    bool first;  // the first pass stores
+  };
+  const int K = xal::ForcHold::kForcHold;
+  const std::vector<Held> cases = {
+      {"(ds|ds), one pass", {4, 1, 4, 1}, 3, 1, true},
+      {"(ds|ds), a hold and one", {4, 1, 4, 1}, 2, K + 1, true},
+      {"(dp|dp), two holds and three", {4, 2, 4, 2}, 4, 2 * K + 3, true},
+      {"(dd|fs), adding", {4, 4, 5, 1}, 3, K, false},
+      {"(fs|fs), one quartet", {5, 1, 5, 1}, 1, K + 2, true},
+      {"(fs|fs), nine quartets, adding", {5, 1, 5, 1}, 9, 3, false},
+      {"(pd|fp)", {2, 4, 5, 2}, 2, K - 1, true},
+  };
+  xal::datlog(8);
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (const Held& c : cases) {
+    SCOPED_TRACE(c.what);
+    xal::QrtClass q;
+    xal::qrtlims(q, c.codes[0], c.codes[1], c.codes[2], c.codes[3], "forc");
+    q.MIJ = std::max(q.MIJ - 1, 1);
+    q.MKL = std::max(q.MKL - 1, 1);
+    const int nb = c.nbls, nfij = q.NIJ, nfkl = q.NKL;
+    ASSERT_TRUE(xal::ForcHold::fits(q, nb, nfij, nfkl));
+    const size_t nv = size_t(nb) * nfij * nfkl;
+    // Values over twenty binary orders, so that another order of the sums
+    // shows in the bits.
+    auto val = [&] { return u(gen) * std::ldexp(1.0, int(20 * u(gen))); };
+    std::vector<std::vector<double>> bufp(size_t(c.npass)), fac(size_t(c.npass));
+    for (int p = 0; p < c.npass; ++p) {
+      for (size_t i = 0; i < nv; ++i) bufp[size_t(p)].push_back(val());
+      for (int i = 0; i < 3 * nb; ++i) fac[size_t(p)].push_back(1.0 + u(gen));
+    }
+    // Earlier sums where the block adds; NaN where nothing may be written.
+    std::vector<double> want(4 * nv, kNaN);
+    const int e0 = xal::c3(q.MIJ - 1) + 1, e1 = xal::c3(q.LIJ - 1) + 1;
+    const int f0 = xal::c3(q.MKL - 1) + 1, f1 = xal::c3(q.LKL - 1) + 1;
+    for (int comp = 0; comp < 4; ++comp)
+      for (int f = f0; f <= nfkl; ++f)
+        for (int e = e0; e <= nfij; ++e) {
+          const bool E0 = e < e1, F0 = f < f1;
+          if (comp == 0 ? E0 && F0 : comp <= 2 ? F0 : E0)
+            for (int m = 0; m < nb; ++m)
+              want[size_t(m) + nb * (size_t(e - 1) + size_t(nfij) * (f - 1) + nv / nb * comp)] =
+                  c.first ? kNaN : val();
+        }
+    std::vector<double> got = want;
+    const std::vector<int> ql(size_t(nb), 0);
+    int fw = c.first ? 1 : 0, fg = fw;
+    xal::ForcHold hold(q, nb, nfij, nfkl, got.data());
+    for (int p = 0; p < c.npass; ++p) {
+      const double* fp = fac[size_t(p)].data();
+      xal::digforc1c(q, fw, nb, nb, bufp[size_t(p)].data(), nfij, nfkl, want.data(), ql.data(),
+                     fp, fp + nb, fp + 2 * nb);
+      hold.add(fg, bufp[size_t(p)].data(), fp, fp + nb, fp + 2 * nb);
+      EXPECT_EQ(fg, 0);
+    }
+    hold.flush();
+    ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(double)), 0);
+  }
+}
+
 // A NaN primitive integral reaches the general sums (first and later
 // calls) instead of being taken for a zero.
 TEST_F(ForcDigest, GeneralNaNIsKept) {
