@@ -390,6 +390,10 @@ double dscmax(const double* a, const double* b, int n, int p, int s, bool route1
 constexpr int kMaxComb = 64;
 // The most quartets of a block whose passes are stashed together.
 constexpr int kStashFew = 16;
+// "forc": the largest [e0|f0] (NIJ NKL) whose passes are stashed (beyond
+// it the stashed passes' results outgrow the caches and one pass at a time
+// runs faster).
+constexpr int kForcStashMax = 4096;
 
 class PassStash {
  public:
@@ -889,7 +893,8 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       nq == 1 ? (npass >= 4 || unrolled()) && G <= kMaxComb
               : nq <= kStashFew && G == 1 &&
                     (npass >= 2 ? nq < 4 || !unrolled() : nq < 4 && q.LT >= 10 && unrolled());
-  if (route1 && gather && (word == "fock" || (forc && nq == 1)) && q.NSP == 0 &&
+  if (route1 && gather &&
+      (word == "fock" || (forc && nq == 1 && q.NIJ * q.NKL <= kForcStashMax)) && q.NSP == 0 &&
       !twel_extended(word, q.LT))
     stash.emplace(q, nq, lt, nfw, tsize);
   double* const target = G > 1 ? bl(gbuf) : bl(forc ? w.blkbuf : w.blkbuf2);
