@@ -533,6 +533,8 @@ BENCHMARK(BM_forcclass)
     ->ArgsProduct({{2}, {1, 2}, {4}, {0}, {4}, {0}})   // cc-pVQZ (gs|gs)
     ->ArgsProduct({{2}, {1, 2}, {4}, {0}, {3}, {0}})   // cc-pVQZ (gs|fs)
     ->ArgsProduct({{2}, {1, 2}, {4}, {4}, {1}, {1}})   // cc-pVQZ (gg|pp)
+    ->ArgsProduct({{2}, {2}, {4}, {4}, {4}, {0}})      // cc-pVQZ (gg|gs)
+    ->ArgsProduct({{2}, {2}, {4}, {3}, {4}, {1}})      // cc-pVQZ (gf|gp)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "framework/depot.h"
@@ -390,12 +391,17 @@ double dscmax(const double* a, const double* b, int n, int p, int s, bool route1
 constexpr int kMaxComb = 64;
 // The most quartets of a block whose passes are stashed together.
 constexpr int kStashFew = 16;
+// "forc": the largest [e0|f0] (NIJ NKL) whose passes are stashed (beyond
+// it the stashed passes' results outgrow the caches and one pass at a time
+// runs faster).
+constexpr int kForcStashMax = 4096;
 
 class PassStash {
  public:
   static constexpr int kCap = 32;  // quartets of the stashed passes (a multiple of 4)
   struct Pass {
     int ia, ib, ic, id, ijp, klp;
+    double fa = 0.0, fb = 0.0, fc = 0.0;  // "forc": the pass's exponent factors
   };
   // Per-pass records (first quartet at base of a list of len) and each
   // stashed quartet's block position, off the stack (the block routine's
@@ -514,7 +520,7 @@ class PassStash {
   // twelblk over the stashed entries of each case, then their digestion in
   // pass order straight from the lists' [e0|f0] (no sp shells): the sums of
   // intdig1, or of intdigg with each pass's coefficient products from
-  // combos(pass, out).
+  // combos(pass, out); "forc" (one quartet) the derivative digestion's.
   template <class Combos>
   [[gnu::noinline]] void run(BlockState& r, QuartetList ql, int& flag, double* target, int G,
                              Combos&& combos) {
@@ -542,7 +548,10 @@ class PassStash {
     }
     if (nq_ == 1) {
       for (int j = 0; G > 1 && j < k_; ++j) combos(en_.pass[j], en_.coef + size_t(G) * size_t(j));
-      sums(r.qrtclass, (flag & 1) != 0, target, G);
+      if (std::string_view(r.taskwd) == "forc")
+        forcsums(r.qrtclass, (flag & 1) != 0, target, G);
+      else
+        sums(r.qrtclass, (flag & 1) != 0, target, G);
       if (flag & 1) flag = 0;
     } else {
       // intdig1's kernel per pass, in pass order (one contraction).
@@ -704,6 +713,105 @@ class PassStash {
       }
   }
 
+  // The derivative digestion of the one quartet (four sections of
+  // NIJ x NKL, first the plain values, then those times each pass's factors
+  // fa, fb, fc), per element the passes' values in pass order, the first
+  // stored when first: digforc1c's regions and sums (G = 1), or gdigforc's
+  // with each pass's coefficient products (its first pass stores the whole
+  // range, zeros where its value is zero; later passes skip zeros).
+  void forcsums(const QrtClass& q, bool first, double* t, int G) const {
+    const size_t nij = size_t(q.NIJ), cs = nij * size_t(q.NKL);
+    const int e0 = c3(q.MIJ - 1) + 1, e1 = c3(q.LIJ - 1) + 1, e2 = q.NIJ;
+    const int f0 = c3(q.MKL - 1) + 1, f1 = c3(q.LKL - 1) + 1, f2 = q.NKL;
+    auto val = [&](int j, size_t at) { return recef_[en_.base[j] + en_.len[j] * at]; };
+    if (G == 1) {
+      // Component k of pass j: its value times 1, fa, fb or fc.
+      auto region = [&](auto mask, int ea, int eb, int fa, int fb) {
+        constexpr int M = decltype(mask)::value;
+        for (int f = fa; f <= fb; ++f)
+          for (int e = ea; e <= eb; ++e) {
+            const size_t at = size_t(e - 1) + nij * size_t(f - 1);
+            double* o = t + at;
+            double v0 = 0.0, v1 = 0.0, v2 = 0.0, v3 = 0.0;
+            int j = 0;
+            if (first) {
+              const double x = val(0, at);
+              const Pass& p = en_.pass[0];
+              if constexpr ((M & 1) != 0) v0 = x;
+              if constexpr ((M & 2) != 0) v1 = p.fa * x;
+              if constexpr ((M & 4) != 0) v2 = p.fb * x;
+              if constexpr ((M & 8) != 0) v3 = p.fc * x;
+              j = 1;
+            } else {
+              if constexpr ((M & 1) != 0) v0 = o[0];
+              if constexpr ((M & 2) != 0) v1 = o[cs];
+              if constexpr ((M & 4) != 0) v2 = o[2 * cs];
+              if constexpr ((M & 8) != 0) v3 = o[3 * cs];
+            }
+            for (; j < k_; ++j) {
+              const double x = val(j, at);
+              const Pass& p = en_.pass[j];
+              if constexpr ((M & 1) != 0) v0 += x;
+              if constexpr ((M & 2) != 0) v1 += p.fa * x;
+              if constexpr ((M & 4) != 0) v2 += p.fb * x;
+              if constexpr ((M & 8) != 0) v3 += p.fc * x;
+            }
+            if constexpr ((M & 1) != 0) o[0] = v0;
+            if constexpr ((M & 2) != 0) o[cs] = v1;
+            if constexpr ((M & 4) != 0) o[2 * cs] = v2;
+            if constexpr ((M & 8) != 0) o[3 * cs] = v3;
+          }
+      };
+      region(std::integral_constant<int, 15>{}, e0, e1 - 1, f0, f1 - 1);
+      region(std::integral_constant<int, 8>{}, e0, e1 - 1, f1, f2);
+      region(std::integral_constant<int, 6>{}, e1, e2, f0, f1 - 1);
+      return;
+    }
+    const size_t g = size_t(G), lq = 4 * g;
+    double w[4 * kMaxComb];
+    for (int j = 0; j < k_; ++j) {
+      // The pass's weights: its coefficient products, then those times fa,
+      // fb and fc.
+      const double* cq = en_.coef + g * size_t(j);
+      const Pass& p = en_.pass[j];
+      for (size_t u = 0; u < g; ++u) {
+        w[u] = cq[u];
+        w[g + u] = p.fa * cq[u];
+        w[2 * g + u] = p.fb * cq[u];
+        w[3 * g + u] = p.fc * cq[u];
+      }
+      if (first && j == 0) {
+        for (int f = f0; f <= f2; ++f)
+          for (int e = e0; e <= e2; ++e) {
+            const size_t at = size_t(e - 1) + nij * size_t(f - 1);
+            const double x = val(0, at);
+            double* o = t + lq * at;
+            if (x != 0.0) {
+              for (size_t u = 0; u < lq; ++u) o[u] = x * w[u];
+            } else {
+              std::fill_n(o, lq, 0.0);
+            }
+          }
+        continue;
+      }
+      auto region = [&](int mask, int ea, int eb, int fa, int fb) {
+        for (int f = fa; f <= fb; ++f)
+          for (int e = ea; e <= eb; ++e) {
+            const size_t at = size_t(e - 1) + nij * size_t(f - 1);
+            const double x = val(j, at);
+            if (x == 0.0) continue;
+            double* o = t + lq * at;
+            for (int k = 0; k < 4; ++k)
+              if ((mask >> k & 1) != 0)
+                for (size_t u = g * size_t(k); u < g * size_t(k + 1); ++u) o[u] += x * w[u];
+          }
+      };
+      region(15, e0, e1 - 1, f0, f1 - 1);
+      region(8, e0, e1 - 1, f1, f2);
+      region(6, e1, e2, f0, f1 - 1);
+    }
+  }
+
   int nq_;
   size_t nm_;
   int kmax_;
@@ -774,7 +882,8 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   // lists are shorter than those kernels' four, or its class has no such
   // kernel; with one pass when it has fewer than four quartets and a kernel
   // of ten orders or more (on the lower classes the stash's copies cost
-  // more than the kernel saves).
+  // more than the kernel saves). "forc" stashes the passes of blocks of one
+  // quartet only, with each pass's exponent factors.
   std::optional<PassStash> stash;
   const int npass = q.NPAB * q.NPCD;
   auto unrolled = [&] {
@@ -785,9 +894,11 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       nq == 1 ? (npass >= 4 || unrolled()) && G <= kMaxComb
               : nq <= kStashFew && G == 1 &&
                     (npass >= 2 ? nq < 4 || !unrolled() : nq < 4 && q.LT >= 10 && unrolled());
-  if (route1 && gather && word == "fock" && q.NSP == 0 && !twel_extended(word, q.LT))
+  if (route1 && gather &&
+      (word == "fock" || (forc && nq == 1 && q.NIJ * q.NKL <= kForcStashMax)) && q.NSP == 0 &&
+      !twel_extended(word, q.LT))
     stash.emplace(q, nq, lt, nfw, tsize);
-  double* const target = G > 1 ? bl(gbuf) : bl(w.blkbuf2);
+  double* const target = G > 1 ? bl(gbuf) : bl(forc ? w.blkbuf : w.blkbuf2);
   // Route 1's natural bra-built lists of four or more through an unrolled
   // kernel (outside the stash) need no ket recursion factors.
   const bool fusebra = route1 && !stash && q.LIJ >= q.LKL && q.SPIJ == 0 &&
@@ -854,8 +965,14 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
         // The quartet's pair columns (stride 1) go to the stash as they lie.
         const size_t p = size_t(q3[q5[0] - 1] - 1), t = size_t(q4[q5[0] - 1] - 1);
         const PassStash::InPlace one{cij + p, ckl + t, mij + p, mkl + t, trf ? kap + t : nullptr};
+        PassStash::Pass ps{ia, ib, ic, id, ijp, klp};
+        if (forc) {
+          dens2x(1, nij, ia, ql.qi3, ql.qi5, bl(w.primb1a), &ps.fa);
+          dens2x(1, nij, ib, ql.qi3, ql.qi5, bl(w.primb1b), &ps.fb);
+          dens2x(1, nklx, ic, ql.qi4, ql.qi5, bl(w.primk1c), &ps.fc);
+        }
         if (!stash->fits(n, tc)) runstash();
-        stash->add(ql, n, tc, {ia, ib, ic, id, ijp, klp}, &one);
+        stash->add(ql, n, tc, ps, &one);
         prev = n;
         continue;
       }
@@ -912,8 +1029,10 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
         ql.qcm = bl(w.qpr + 3 * NT * (klp - 1));
       }
       if (stash) {
+        PassStash::Pass ps{ia, ib, ic, id, ijp, klp};
+        if (forc) ps.fa = bl(w.qexa)[0], ps.fb = bl(w.qexb)[0], ps.fc = bl(w.qexc)[0];
         if (!stash->fits(n, tc)) runstash();
-        stash->add(ql, n, tc, {ia, ib, ic, id, ijp, klp});
+        stash->add(ql, n, tc, ps);
         prev = n;
         continue;
       }
