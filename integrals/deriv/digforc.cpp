@@ -16,17 +16,7 @@ namespace {
 
 using Idx = std::ptrdiff_t;
 
-// The component ranges of the class (1-based, inclusive).
-struct Ranges {
-  int e0, e1, e2, f0, f1, f2;  // E0 = e0..e1-1, E1 = e1..e2; F likewise
-};
-
-Ranges ranges(const QrtClass& c, int nfij, int nfkl) {
-  return {c3(c.MIJ - 1) + 1, c3(c.LIJ - 1) + 1, nfij, c3(c.MKL - 1) + 1, c3(c.LKL - 1) + 1, nfkl};
-}
-
-// Component bits: 1 plain, 2 fA, 4 fB, 8 fC.
-constexpr int kAll = 15, kAB = 6, kC = 8;
+constexpr int kAll = kForcAll, kAB = kForcAB, kC = kForcC;
 
 // The rows of one (e, f): the four component columns d1..d4 (disjoint
 // from the batch column p and the factors).
@@ -154,7 +144,7 @@ template <bool R1, bool Listed, bool Store>
                                           const double* bufp, int nfij, int nfkl, double* bufq,
                                           const int* qcompl, int ndrop, const int* qlist,
                                           const double* fa, const double* fb, const double* fc) {
-  const Ranges r = ranges(c, nfij, nfkl);
+  const ForcRanges r = forc_ranges(c, nfij, nfkl);
   if constexpr (!Listed) {
     if (!R1 || nbls <= kRep) {
       // Rows per stretch, and route 1's factors repeated over them.
@@ -368,23 +358,30 @@ constexpr Idx kHoldMin = 100;
 
 thread_local std::vector<double> held_vals, held_reps;
 
+// Held values of a quartet's pass (the three regions) and the rows its
+// factors are repeated over.
+struct HeldSize {
+  Idx nval, nrep;
+};
+HeldSize held_size(const ForcRanges& r) {
+  const Idx n0 = r.e1 - r.e0, n1 = r.e2 - r.e1 + 1, m0 = r.f1 - r.f0, m1 = r.f2 - r.f1 + 1;
+  return {n0 * m0 + n0 * m1 + n1 * m0, std::max(n0, n1)};
+}
+
 }  // namespace
 
 bool ForcHold::fits(const QrtClass& c, int nbls, int nfij, int nfkl) {
-  const Ranges r = ranges(c, nfij, nfkl);
-  const Idx n0 = r.e1 - r.e0, n1 = r.e2 - r.e1 + 1, m0 = r.f1 - r.f0, m1 = r.f2 - r.f1 + 1;
+  const HeldSize h = held_size(forc_ranges(c, nfij, nfkl));
   // Below about a hundred values a quartet (up to (ps|ps)) the copies cost
   // more than the stores they save.
-  return n0 * m0 + n0 * m1 + n1 * m0 >= kHoldMin && Idx(nbls) * std::max(n0, n1) <= kHoldRep;
+  return h.nval >= kHoldMin && Idx(nbls) * h.nrep <= kHoldRep;
 }
 
 ForcHold::ForcHold(const QrtClass& c, int nbls, int nfij, int nfkl, double* bufq)
-    : nbls_(nbls), nfij_(nfij), nfkl_(nfkl), bufq_(bufq) {
-  const Ranges r = ranges(c, nfij, nfkl);
-  e0_ = r.e0, e1_ = r.e1, e2_ = r.e2, f0_ = r.f0, f1_ = r.f1, f2_ = r.f2;
-  const Idx n0 = e1_ - e0_, n1 = e2_ - e1_ + 1, m0 = f1_ - f0_, m1 = f2_ - f1_ + 1;
-  nval_ = Idx(nbls) * (n0 * m0 + n0 * m1 + n1 * m0);
-  nrep_ = Idx(nbls) * std::max(n0, n1);
+    : nbls_(nbls), nfij_(nfij), nfkl_(nfkl), r_(forc_ranges(c, nfij, nfkl)), bufq_(bufq) {
+  const HeldSize h = held_size(r_);
+  nval_ = Idx(nbls) * h.nval;
+  nrep_ = Idx(nbls) * h.nrep;
   const std::size_t nv = std::size_t(kForcHold * nval_), nr = std::size_t(kForcHold * 3 * nrep_);
   if (held_vals.size() < nv) held_vals.resize(nv);
   if (held_reps.size() < nr) held_reps.resize(nr);
@@ -397,7 +394,7 @@ void ForcHold::add(int& ifirst, const double* bufp, const double* qexa, const do
   if (np_ == kForcHold) flush();
   if (np_ == 0) store_ = (ifirst & 1) != 0;
   ifirst = 0;
-  held_copy(nbls_, nfij_, e0_, e1_, e2_, f0_, f1_, f2_, bufp, vals_ + np_ * nval_);
+  held_copy(nbls_, nfij_, r_.e0, r_.e1, r_.e2, r_.f0, r_.f1, r_.f2, bufp, vals_ + np_ * nval_);
   double* fr = reps_ + np_ * 3 * nrep_;
   for (Idx i = 0; i < nrep_; i += nbls_)
     for (int m = 0; m < nbls_; ++m) {
@@ -410,7 +407,7 @@ void ForcHold::add(int& ifirst, const double* bufp, const double* qexa, const do
 
 void ForcHold::flush() {
   if (np_ == 0) return;
-  held_flush(nbls_, nfij_, nfkl_, e0_, e1_, e2_, f0_, f1_, f2_, bufq_, np_, store_, vals_, nval_,
+  held_flush(nbls_, nfij_, nfkl_, r_.e0, r_.e1, r_.e2, r_.f0, r_.f1, r_.f2, bufq_, np_, store_, vals_, nval_,
              reps_, nrep_);
   np_ = 0;
 }
@@ -475,7 +472,7 @@ void gregion(const double* bufp, int nfij, int nbls, double* bufg, const int* ql
 void gdigforc(const QrtClass& c, int& ifirst, const double* bufp, int nfij, int nfkl, int nbls,
               double* bufg, const int* qlist, int nlist, int ngcon, const double* qcoef,
               const double* wgta, const double* wgtb, const double* wgtc) {
-  const Ranges r = ranges(c, nfij, nfkl);
+  const ForcRanges r = forc_ranges(c, nfij, nfkl);
   if ((ifirst & 1) != 0) {
     const Idx G = ngcon, lq = 4 * G;
     for (int f = r.f0; f <= r.f2; ++f)

@@ -17,9 +17,22 @@
 
 #include <cstddef>
 
+#include "integrals/engine/datlog.h"
+#include "integrals/engine/qrtclass.h"
+
 namespace xal {
 
-struct QrtClass;
+// The derivative digestion's component ranges of a class (1-based,
+// inclusive): E0 = e0..e1-1, E1 = e1..e2; F likewise. Components go to
+// E0 x F0 (all four), E0 x F1 (fC) and E1 x F0 (fA, fB).
+struct ForcRanges {
+  int e0, e1, e2, f0, f1, f2;
+};
+inline ForcRanges forc_ranges(const QrtClass& c, int nfij, int nfkl) {
+  return {c3(c.MIJ - 1) + 1, c3(c.LIJ - 1) + 1, nfij, c3(c.MKL - 1) + 1, c3(c.LKL - 1) + 1, nfkl};
+}
+// Component bits: 1 plain, 2 fA, 4 fB, 8 fC.
+constexpr int kForcAll = 15, kForcAB = 6, kForcC = 8;
 
 void digforc2cs(const QrtClass& c, int nbls, int nlist, const double* bufp, int nfij, int nfkl,
                 double* bufq, const double* expa, int ia, const double* expb, int ib,
@@ -62,7 +75,8 @@ class ForcHold {
   void flush();
 
  private:
-  int nbls_, nfij_, nfkl_, e0_, e1_, e2_, f0_, f1_, f2_;
+  int nbls_, nfij_, nfkl_;
+  ForcRanges r_;
   double* bufq_;
   std::ptrdiff_t nval_, nrep_;  // held values and factors per pass
   double *vals_, *reps_;

@@ -721,8 +721,7 @@ class PassStash {
   // range, zeros where its value is zero; later passes skip zeros).
   void forcsums(const QrtClass& q, bool first, double* t, int G) const {
     const size_t nij = size_t(q.NIJ), cs = nij * size_t(q.NKL);
-    const int e0 = c3(q.MIJ - 1) + 1, e1 = c3(q.LIJ - 1) + 1, e2 = q.NIJ;
-    const int f0 = c3(q.MKL - 1) + 1, f1 = c3(q.LKL - 1) + 1, f2 = q.NKL;
+    const auto [e0, e1, e2, f0, f1, f2] = forc_ranges(q, q.NIJ, q.NKL);
     auto val = [&](int j, size_t at) { return recef_[en_.base[j] + en_.len[j] * at]; };
     if (G == 1) {
       // Component k of pass j: its value times 1, fa, fb or fc.
@@ -762,9 +761,9 @@ class PassStash {
             if constexpr ((M & 8) != 0) o[3 * cs] = v3;
           }
       };
-      region(std::integral_constant<int, 15>{}, e0, e1 - 1, f0, f1 - 1);
-      region(std::integral_constant<int, 8>{}, e0, e1 - 1, f1, f2);
-      region(std::integral_constant<int, 6>{}, e1, e2, f0, f1 - 1);
+      region(std::integral_constant<int, kForcAll>{}, e0, e1 - 1, f0, f1 - 1);
+      region(std::integral_constant<int, kForcC>{}, e0, e1 - 1, f1, f2);
+      region(std::integral_constant<int, kForcAB>{}, e1, e2, f0, f1 - 1);
       return;
     }
     const size_t g = size_t(G), lq = 4 * g;
@@ -806,9 +805,9 @@ class PassStash {
                 for (size_t u = g * size_t(k); u < g * size_t(k + 1); ++u) o[u] += x * w[u];
           }
       };
-      region(15, e0, e1 - 1, f0, f1 - 1);
-      region(8, e0, e1 - 1, f1, f2);
-      region(6, e1, e2, f0, f1 - 1);
+      region(kForcAll, e0, e1 - 1, f0, f1 - 1);
+      region(kForcC, e0, e1 - 1, f1, f2);
+      region(kForcAB, e1, e2, f0, f1 - 1);
     }
   }
 
