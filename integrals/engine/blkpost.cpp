@@ -29,6 +29,12 @@ namespace {
 
 using Idx = std::ptrdiff_t;
 
+// The second shell's levels of the double-double bra recurrence formed in
+// double from the rounded level below them: the top two (their rounding is
+// amplified least; (hg|hg) within 3.1e-14 of its largest against the
+// long-double reference, 9.7e-15 with every level double-double).
+constexpr int kBraTopDouble = 2;
+
 // y = a * x + z over n elements; double or double-double (ddvec.h).
 [[gnu::always_inline]] inline void axpz(double* __restrict y, const double* __restrict a,
                                         const double* __restrict x, const double* __restrict z,
@@ -75,6 +81,11 @@ inline void axpz1(double* y, double a, DDv x, DDv z, Idx n) {
     dd_axpz1(a, x.hi[v], x.lo[v], z.hi[v], z.lo[v], h, l);
     y[v] = h + l;
   }
+}
+
+inline void axpz1(double* __restrict y, double a, const double* __restrict x,
+                  const double* __restrict z, Idx n) {
+  for (Idx v = 0; v < n; ++v) y[v] = a * x[v] + z[v];
 }
 
 // y_u = a_u * x + z_u, u = 1..3, over n elements: x read once for the three.
@@ -207,13 +218,46 @@ template <class CP, class P, class PW>
     plevel(lca, itop - 2, X, xk, W + wi * (1 - b0), wi, wk, a0);
     return;
   }
-  plevel(lca, itop - 2, X, xk, w1 + l1, l1, V, 0);
+  // Double-double: the second shell's levels 2 .. kdd in double-double,
+  // level kdd rounded to double into its rows' high halves, the levels
+  // above from those in double.
+  int kdd = lcb;
+  if constexpr (kRuns) kdd = std::max(2, lcb - kBraTopDouble);
+  auto row = [&](int i) { return w1 + l1 * (i - 1); };
+  if constexpr (kRuns) {
+    if (kdd == 2) {
+      plevel(lca, itop - 2, X, xk, row(2).hi, l1, V, 0);
+    } else {
+      plevel(lca, itop - 2, X, xk, row(2), l1, V, 0);
+    }
+  } else {
+    plevel(lca, itop - 2, X, xk, row(2), l1, V, 0);
+  }
   for (int L = 3; L < lcb; ++L)
-    for (int i = c3(L - 1) + 1; i <= c3(L); ++i)
-      level(i, lca, itop - L, w1 + l1 * (t.lowfst[i] - 1), V, w1 + l1 * (i - 1), V, 0);
+    for (int i = c3(L - 1) + 1; i <= c3(L); ++i) {
+      const int j = t.lowfst[i];
+      if constexpr (kRuns) {
+        if (L > kdd) {
+          level(i, lca, itop - L, row(j).hi, V, row(i).hi, V, 0);
+          continue;
+        }
+        if (L == kdd) {
+          level(i, lca, itop - L, row(j), V, row(i).hi, V, 0);
+          continue;
+        }
+      }
+      level(i, lca, itop - L, row(j), V, row(i), V, 0);
+    }
   for (int i = c3(lcb - 1) + 1; i <= c3(lcb); ++i) {
-    const P src = w1 + l1 * (t.lowfst[i] - 1);
-    level(i, lca + 1, itop - lcb, src, V, w1 + l1 * (i - 1), V, 0);
+    const P src = row(t.lowfst[i]);
+    if constexpr (kRuns) {
+      if (lcb > kdd) {
+        level(i, lca + 1, itop - lcb, src.hi, V, row(i).hi, V, 0);
+        level(i, lca, lca, src.hi, V, W + wi * (i - 1 - b0), wk, a0);
+        continue;
+      }
+    }
+    level(i, lca + 1, itop - lcb, src, V, row(i), V, 0);
     level(i, lca, lca, src, V, W + wi * (i - 1 - b0), wk, a0);
   }
 }
