@@ -672,7 +672,9 @@ Molecule pair_gh(bool spherical) {
 // double before the digestion and the horizontal recurrence, (hg|hg) was
 // 2.4e-12 from the long-double reference (spherical 5.8e-12); with the
 // transfer in double the classes with (hg| lost up to 1.0e-10 of their
-// largest against libint2 (spherical 7.4e-10).
+// largest against libint2 (spherical 7.4e-10). The bra recurrence's top
+// two levels in double (as built): (hg|hg) 3.1e-14 (9.7e-15 with every
+// level double-double), its top three 3.5e-13.
 TEST_F(BlockDriver, GAndHCentresMatchLibint) {
   xaltest::alloc_pool(3200000);
   const ClassSet exact = {{9, 8, 9, 8}, {12, 11, 12, 11}};
