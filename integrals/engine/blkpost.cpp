@@ -83,9 +83,20 @@ inline void axpz1(double* y, double a, DDv x, DDv z, Idx n) {
   }
 }
 
-inline void axpz1(double* __restrict y, double a, const double* __restrict x,
-                  const double* __restrict z, Idx n) {
+// The double levels of the wide bra recurrence: y = a x + z (a per element
+// or one for all), out of line for the AVX2 clone (no FMA: the same bits).
+XAL_LIST_CLONES [[gnu::noinline]] void axpz_run(double* __restrict y, const double* __restrict a,
+                                            const double* __restrict x,
+                                            const double* __restrict z, Idx n) {
+  for (Idx v = 0; v < n; ++v) y[v] = a[v] * x[v] + z[v];
+}
+XAL_LIST_CLONES [[gnu::noinline]] void axpz1_run(double* __restrict y, double a,
+                                             const double* __restrict x,
+                                             const double* __restrict z, Idx n) {
   for (Idx v = 0; v < n; ++v) y[v] = a * x[v] + z[v];
+}
+inline void axpz1(double* y, double a, const double* x, const double* z, Idx n) {
+  axpz1_run(y, a, x, z, n);
 }
 
 // y_u = a_u * x + z_u, u = 1..3, over n elements: x read once for the three.
@@ -189,7 +200,12 @@ template <class CP, class P, class PW>
             if (one) {
               axpz1(dst + V * (k - 1 - koff), a[0], src + V * (k - 1), src + V * (z - 1), V * m);
             } else {
-              axpz(dst + V * (k - 1 - koff), ar, src + V * (k - 1), src + V * (z - 1), V * m);
+              if constexpr (std::is_same_v<decltype(src), double*>) {
+                axpz_run(dst + V * (k - 1 - koff), ar, src + V * (k - 1), src + V * (z - 1),
+                         V * m);
+              } else {
+                axpz(dst + V * (k - 1 - koff), ar, src + V * (k - 1), src + V * (z - 1), V * m);
+              }
             }
             k += m;
           }
