@@ -158,8 +158,9 @@ template <bool kMask, int kSpins>
 // (s3 x s4) gives two dot products and four small matrix-vector products.
 // kMask: the values are read at stride and those at or below half count as
 // 0 (the table walks hand them gathered and masked, at stride 1).
-// kS3, kS4 > 0 (closed shell): the ket blocks by ket_block.
-template <bool kExch, int kSpins, bool kMask, int kS3 = 0, int kS4 = 0>
+// kS3, kS4 > 0 (closed shell): the ket blocks by ket_block; kG3, kG4 > 0:
+// the loops below with the ket sizes fixed at build time.
+template <bool kExch, int kSpins, bool kMask, int kS3 = 0, int kS4 = 0, int kG3 = 0, int kG4 = 0>
 [[gnu::always_inline]] inline void quartet_sums(QuartetWork<kSpins>& w, const double* x,
                                                 size_t stride, double half) {
   if constexpr (kS3 > 0) {
@@ -172,7 +173,8 @@ template <bool kExch, int kSpins, bool kMask, int kS3 = 0, int kS4 = 0>
       }
     return;
   }
-  const int s1 = w.s1, s2 = w.s2, s3 = w.s3, s4 = w.s4;
+  const int s1 = w.s1, s2 = w.s2;
+  const int s3 = kG3 > 0 ? kG3 : w.s3, s4 = kG4 > 0 ? kG4 : w.s4;
   const int s34 = s3 * s4;
   const double* __restrict dab = w.d[kAB].data();
   const double* __restrict dcd = w.d[kCD].data();
@@ -223,6 +225,22 @@ template <bool kExch, int kSpins, bool kMask, int kS3 = 0, int kS4 = 0>
           }
         }
     }
+}
+
+// quartet_sums with the ket sizes (s3, s4) fixed when both are among kSizes
+// (the spherical p, d and f shells); false for other sizes.
+template <bool kExch, bool kMask, int... kSizes>
+[[gnu::always_inline]] inline bool sized_sums(QuartetWork<1>& w, const double* x, size_t stride,
+                                              double half) {
+  bool done = false;
+  auto ket4 = [&]<int kG3>() XAL_INLINE {
+    ((!done && w.s3 == kG3 && w.s4 == kSizes
+          ? (quartet_sums<kExch, 1, kMask, 0, 0, kG3, kSizes>(w, x, stride, half), done = true)
+          : false),
+     ...);
+  };
+  ((!done && w.s3 == kSizes ? (ket4.template operator()<kSizes>(), true) : false), ...);
+  return done;
 }
 
 // Vec4 (listvec.h) is lowered to two SSE halves in the plain build; the
@@ -566,7 +584,7 @@ template <bool kExch, int kSpins, int kNf, Walk W>
           quartet_sums<kExch, 1, kMask, 6, 6>(w, v, vs, half);
         else if (k3 == 4 && k4 == 6)
           quartet_sums<kExch, 1, kMask, 4, 6>(w, v, vs, half);
-        else
+        else if (!sized_sums<kExch, kMask, 3, 5, 7>(w, v, vs, half))
           quartet_sums<kExch, kSpins, kMask>(w, v, vs, half);
       } else {
         quartet_sums<kExch, kSpins, kMask>(w, v, vs, half);

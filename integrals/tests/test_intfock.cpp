@@ -579,8 +579,9 @@ TEST_F(FockKernels, LargeClassesMatchTheDirectSum) {
 
 // Classes of at most 256 values go value by value; the one-matrix kernels
 // take quartets of four disjoint shells their own way (the elements fixed
-// along an inner loop summed in registers), and the pair sums of ket shells
-// of 4 and 6 functions with their ket loops unrolled. Starting from a
+// along an inner loop summed in registers), the pair sums of ket shells
+// of 4 and 6 functions with their ket loops unrolled and those of 3, 5 and
+// 7 functions with the ket sizes fixed at build time. Starting from a
 // non-zero matrix, on quartets of disjoint shells and of shells that
 // coincide or overlap, values of exactly 0.5: against the direct sum, and
 // bit for bit against the matrix-count kernels with one matrix (the same
@@ -588,7 +589,9 @@ TEST_F(FockKernels, LargeClassesMatchTheDirectSum) {
 TEST_F(FockKernels, OneMatrixKernelsKeepTheOrderOfTheSums) {
   const int ncf = 40;
   const std::array<int, 4> classes[] = {{4, 4, 4, 4}, {6, 1, 4, 4}, {4, 4, 4, 1}, {6, 4, 4, 1},
-                                        {6, 4, 4, 4}, {4, 4, 6, 4}, {4, 4, 6, 6}, {4, 4, 4, 6}};
+                                        {6, 4, 4, 4}, {4, 4, 6, 4}, {4, 4, 6, 6}, {4, 4, 4, 6},
+                                        {5, 5, 5, 5}, {5, 5, 5, 3}, {7, 3, 3, 5}, {5, 3, 7, 7},
+                                        {7, 7, 3, 3}};
   const std::vector<int> map = [&] {
     std::vector<int> m(size_t(ncf * ncf));
     xal::trimap(ncf, m.data());
