@@ -579,7 +579,8 @@ TEST_F(FockKernels, LargeClassesMatchTheDirectSum) {
 
 // Classes of at most 256 values go value by value; the one-matrix kernels
 // take quartets of four disjoint shells their own way (the elements fixed
-// along an inner loop summed in registers), the pair sums of ket shells
+// along an inner loop summed in registers; spherical shells of 3 and 5
+// functions among them), the pair sums of ket shells
 // of 4 and 6 functions with their ket loops unrolled and those of 3, 5 and
 // 7 functions with the ket sizes fixed at build time. Starting from a
 // non-zero matrix, on quartets of disjoint shells and of shells that
@@ -591,7 +592,8 @@ TEST_F(FockKernels, OneMatrixKernelsKeepTheOrderOfTheSums) {
   const std::array<int, 4> classes[] = {{4, 4, 4, 4}, {6, 1, 4, 4}, {4, 4, 4, 1}, {6, 4, 4, 1},
                                         {6, 4, 4, 4}, {4, 4, 6, 4}, {4, 4, 6, 6}, {4, 4, 4, 6},
                                         {5, 5, 5, 5}, {5, 5, 5, 3}, {7, 3, 3, 5}, {5, 3, 7, 7},
-                                        {7, 7, 3, 3}};
+                                        {7, 7, 3, 3}, {5, 3, 3, 5}, {3, 3, 5, 3}, {5, 1, 5, 5},
+                                        {6, 1, 6, 6}};
   const std::vector<int> map = [&] {
     std::vector<int> m(size_t(ncf * ncf));
     xal::trimap(ncf, m.data());
