@@ -158,9 +158,8 @@ template <bool kMask, int kSpins>
 // (s3 x s4) gives two dot products and four small matrix-vector products.
 // kMask: the values are read at stride and those at or below half count as
 // 0 (the table walks hand them gathered and masked, at stride 1).
-// kS3, kS4 > 0 (closed shell): the ket blocks by ket_block; kG3, kG4 > 0:
-// the loops below with the ket sizes fixed at build time.
-template <bool kExch, int kSpins, bool kMask, int kS3 = 0, int kS4 = 0, int kG3 = 0, int kG4 = 0>
+// kS3, kS4 > 0 (closed shell): the ket blocks by ket_block.
+template <bool kExch, int kSpins, bool kMask, int kS3 = 0, int kS4 = 0>
 [[gnu::always_inline]] inline void quartet_sums(QuartetWork<kSpins>& w, const double* x,
                                                 size_t stride, double half) {
   if constexpr (kS3 > 0) {
@@ -173,8 +172,7 @@ template <bool kExch, int kSpins, bool kMask, int kS3 = 0, int kS4 = 0, int kG3 
       }
     return;
   }
-  const int s1 = w.s1, s2 = w.s2;
-  const int s3 = kG3 > 0 ? kG3 : w.s3, s4 = kG4 > 0 ? kG4 : w.s4;
+  const int s1 = w.s1, s2 = w.s2, s3 = w.s3, s4 = w.s4;
   const int s34 = s3 * s4;
   const double* __restrict dab = w.d[kAB].data();
   const double* __restrict dcd = w.d[kCD].data();
@@ -225,22 +223,6 @@ template <bool kExch, int kSpins, bool kMask, int kS3 = 0, int kS4 = 0, int kG3 
           }
         }
     }
-}
-
-// quartet_sums with the ket sizes (s3, s4) fixed when both are among kSizes
-// (the spherical p, d and f shells); false for other sizes.
-template <bool kExch, bool kMask, int... kSizes>
-[[gnu::always_inline]] inline bool sized_sums(QuartetWork<1>& w, const double* x, size_t stride,
-                                              double half) {
-  bool done = false;
-  auto ket4 = [&]<int kG3>() XAL_INLINE {
-    ((!done && w.s3 == kG3 && w.s4 == kSizes
-          ? (quartet_sums<kExch, 1, kMask, 0, 0, kG3, kSizes>(w, x, stride, half), done = true)
-          : false),
-     ...);
-  };
-  ((!done && w.s3 == kSizes ? (ket4.template operator()<kSizes>(), true) : false), ...);
-  return done;
 }
 
 // Vec4 (listvec.h) is lowered to two SSE halves in the plain build; the
@@ -318,26 +300,32 @@ typedef long long I4 __attribute__((vector_size(32)));
 }
 
 // One bra pair's ket block V (s3 x s4 values, masked, unit stride) of a
-// closed-shell one-matrix quartet with s3 = kS3, s4 = kS4 and kS3 kS4 a
-// multiple of 4, as quartet_sums' loops: the J partial sums are the lanes of
-// one vector, K(bd) and K(ad) along the row in registers over the block.
+// closed-shell one-matrix quartet with s3 = kS3 and s4 = kS4 (4 to 7), as
+// quartet_sums' loops: the J partial sums are the lanes of one vector (the
+// values past its last full vector into the first), K(bd) and K(ad) along
+// the row in registers over the block.
 template <bool kExch, int kS3, int kS4>
 [[gnu::always_inline]] inline void ket_block(QuartetWork<1>& w, int i, int j,
                                              const double* __restrict V) {
-  constexpr int s34 = kS3 * kS4;
-  static_assert(s34 % 4 == 0 && kS4 >= 4 && kS4 < 8);
+  constexpr int s34 = kS3 * kS4, kJ4 = s34 / 4 * 4;
+  static_assert(kS4 >= 4 && kS4 < 8);
   const int ij = i * w.s2 + j;
   const double* __restrict dcd = w.d[kCD].data();
   double* __restrict jcd = w.sum[kCD].data();
   const double dij = w.d[kAB][size_t(ij)];
   Vec4 part = {0.0, 0.0, 0.0, 0.0};
-#pragma GCC unroll 9
-  for (int kl = 0; kl < s34; kl += 4) {
+#pragma GCC unroll 12
+  for (int kl = 0; kl < kJ4; kl += 4) {
     const Vec4 v = at4(V + kl);
     part += v * at4(dcd + kl);
     at4(jcd + kl) += v * dij;
   }
-  w.sum[kAB][size_t(ij)] += (part[0] + part[1]) + (part[2] + part[3]);
+  double p0 = part[0];
+  for (int kl = kJ4; kl < s34; ++kl) {
+    p0 += V[kl] * dcd[kl];
+    jcd[kl] += V[kl] * dij;
+  }
+  w.sum[kAB][size_t(ij)] += (p0 + part[1]) + (part[2] + part[3]);
   if constexpr (kExch) {
     constexpr int kTail = kS4 - 4;  // a row's values past its vector
     const double *dac = w.d[kAC].data() + i * kS3, *dbc = w.d[kBC].data() + j * kS3;
@@ -573,7 +561,8 @@ template <bool kExch, int kSpins, int kNf, Walk W>
       const double* Dx[kSpins];
       for (int s = 0; s < kSpins; ++s) Dx[s] = m.Dx[s] ? m.Dx[s] + k : nullptr;
       w.load(m.Dc + k, Dx, kExch);
-      // The ket shells of sp and Cartesian d (4 and 6 functions) by size.
+      // Ket blocks by the ket shells' sizes, the fourth of 4 to 7 functions
+      // (sp, spherical d and f, Cartesian d).
       const int k3 = w.s3, k4 = w.s4;
       if constexpr (kSpins == 1 && kNf == 1) {
         if (k3 == 4 && k4 == 4)
@@ -584,7 +573,19 @@ template <bool kExch, int kSpins, int kNf, Walk W>
           quartet_sums<kExch, 1, kMask, 6, 6>(w, v, vs, half);
         else if (k3 == 4 && k4 == 6)
           quartet_sums<kExch, 1, kMask, 4, 6>(w, v, vs, half);
-        else if (!sized_sums<kExch, kMask, 3, 5, 7>(w, v, vs, half))
+        else if (k3 == 5 && k4 == 5)
+          quartet_sums<kExch, 1, kMask, 5, 5>(w, v, vs, half);
+        else if (k3 == 7 && k4 == 5)
+          quartet_sums<kExch, 1, kMask, 7, 5>(w, v, vs, half);
+        else if (k3 == 3 && k4 == 5)
+          quartet_sums<kExch, 1, kMask, 3, 5>(w, v, vs, half);
+        else if (k3 == 5 && k4 == 7)
+          quartet_sums<kExch, 1, kMask, 5, 7>(w, v, vs, half);
+        else if (k3 == 7 && k4 == 7)
+          quartet_sums<kExch, 1, kMask, 7, 7>(w, v, vs, half);
+        else if (k3 == 3 && k4 == 7)
+          quartet_sums<kExch, 1, kMask, 3, 7>(w, v, vs, half);
+        else
           quartet_sums<kExch, kSpins, kMask>(w, v, vs, half);
       } else {
         quartet_sums<kExch, kSpins, kMask>(w, v, vs, half);

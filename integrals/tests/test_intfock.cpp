@@ -580,9 +580,9 @@ TEST_F(FockKernels, LargeClassesMatchTheDirectSum) {
 // Classes of at most 256 values go value by value; the one-matrix kernels
 // take quartets of four disjoint shells their own way (the elements fixed
 // along an inner loop summed in registers; spherical shells of 3 and 5
-// functions among them), the pair sums of ket shells
-// of 4 and 6 functions with their ket loops unrolled and those of 3, 5 and
-// 7 functions with the ket sizes fixed at build time. Starting from a
+// functions among them), and the pair sums with their ket loops unrolled
+// for ket shells of 4 to 7 functions in the fourth place (sp, Cartesian d,
+// spherical d and f). Starting from a
 // non-zero matrix, on quartets of disjoint shells and of shells that
 // coincide or overlap, values of exactly 0.5: against the direct sum, and
 // bit for bit against the matrix-count kernels with one matrix (the same
