@@ -225,6 +225,20 @@ template <bool kExch, int kSpins, bool kMask, int kS3 = 0, int kS4 = 0>
     }
 }
 
+// quartet_sums through ket_block when the ket sizes (s3, s4) are one of
+// kKets (each 8 s3 + s4, s4 < 8), tried in their order; false otherwise.
+template <bool kExch, bool kMask, int... kKets>
+[[gnu::always_inline]] inline bool ket_sized(QuartetWork<1>& w, const double* x, size_t stride,
+                                             double half) {
+  const int key = 8 * w.s3 + w.s4;
+  bool done = false;
+  ((!done && key == kKets
+        ? (quartet_sums<kExch, 1, kMask, kKets / 8, kKets % 8>(w, x, stride, half), done = true)
+        : false),
+   ...);
+  return done;
+}
+
 // Vec4 (listvec.h) is lowered to two SSE halves in the plain build; the
 // arithmetic is lane by lane, so each lane takes the scalar loop's terms in
 // its order. I4: its lanes as 64-bit integers (sign and comparison masks).
@@ -563,29 +577,9 @@ template <bool kExch, int kSpins, int kNf, Walk W>
       w.load(m.Dc + k, Dx, kExch);
       // Ket blocks by the ket shells' sizes, the fourth of 4 to 7 functions
       // (sp, spherical d and f, Cartesian d).
-      const int k3 = w.s3, k4 = w.s4;
       if constexpr (kSpins == 1 && kNf == 1) {
-        if (k3 == 4 && k4 == 4)
-          quartet_sums<kExch, 1, kMask, 4, 4>(w, v, vs, half);
-        else if (k3 == 6 && k4 == 4)
-          quartet_sums<kExch, 1, kMask, 6, 4>(w, v, vs, half);
-        else if (k3 == 6 && k4 == 6)
-          quartet_sums<kExch, 1, kMask, 6, 6>(w, v, vs, half);
-        else if (k3 == 4 && k4 == 6)
-          quartet_sums<kExch, 1, kMask, 4, 6>(w, v, vs, half);
-        else if (k3 == 5 && k4 == 5)
-          quartet_sums<kExch, 1, kMask, 5, 5>(w, v, vs, half);
-        else if (k3 == 7 && k4 == 5)
-          quartet_sums<kExch, 1, kMask, 7, 5>(w, v, vs, half);
-        else if (k3 == 3 && k4 == 5)
-          quartet_sums<kExch, 1, kMask, 3, 5>(w, v, vs, half);
-        else if (k3 == 5 && k4 == 7)
-          quartet_sums<kExch, 1, kMask, 5, 7>(w, v, vs, half);
-        else if (k3 == 7 && k4 == 7)
-          quartet_sums<kExch, 1, kMask, 7, 7>(w, v, vs, half);
-        else if (k3 == 3 && k4 == 7)
-          quartet_sums<kExch, 1, kMask, 3, 7>(w, v, vs, half);
-        else
+        if (!ket_sized<kExch, kMask, 8 * 4 + 4, 8 * 6 + 4, 8 * 6 + 6, 8 * 4 + 6, 8 * 5 + 5,
+                       8 * 7 + 5, 8 * 3 + 5, 8 * 5 + 7, 8 * 7 + 7, 8 * 3 + 7>(w, v, vs, half))
           quartet_sums<kExch, kSpins, kMask>(w, v, vs, half);
       } else {
         quartet_sums<kExch, kSpins, kMask>(w, v, vs, half);
