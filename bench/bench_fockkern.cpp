@@ -1,7 +1,8 @@
 // The closed-shell one-matrix Fock kernels alone, on synthetic batches of
 // caffeine 6-31G*'s most frequent classes (shells of 1, 4 and 6 functions,
-// 230 functions): 30 quartets of four disjoint shells each, one part,
-// half of the values (in threshold units) at or below 0.5. Time per call
+// 230 functions) and of pair-sum classes of spherical p and d shells: 30
+// quartets of four disjoint shells each, one part, half of the values (in
+// threshold units) at or below 0.5. Time per call
 // and per value; fock_s1 takes the classes with one function in shell 4;
 // coul_n1 (Coulomb only) some of the same classes.
 #include <benchmark/benchmark.h>
@@ -103,7 +104,11 @@ BENCHMARK(BM_fockkern)
     ->Args({6, 1, 4, 4})
     ->Args({6, 4, 4, 4})
     ->Args({6, 4, 6, 4})
-    ->Args({6, 6, 6, 4});
+    ->Args({6, 6, 6, 4})
+    ->Args({5, 5, 5, 5})
+    ->Args({5, 5, 5, 3})
+    ->Args({5, 5, 3, 5})
+    ->Args({5, 3, 5, 5});
 
 }  // namespace
 

@@ -83,24 +83,29 @@ template <bool Store>
       }
     return;
   }
+  // n values from p into every target at offset o.
+  auto stretch = [&](int n, const double* p, Idx o) __attribute__((always_inline)) {
+    int d = 0;
+    for (; d + 4 <= nd; d += 4)
+      runk<Store, 4>(n, p, dst[d] + o, dst[d + 1] + o, dst[d + 2] + o, dst[d + 3] + o, w + d);
+    switch (nd - d) {
+      case 3: runk<Store, 3>(n, p, dst[d] + o, dst[d + 1] + o, dst[d + 2] + o, nullptr, w + d); break;
+      case 2: runk<Store, 2>(n, p, dst[d] + o, dst[d + 1] + o, nullptr, nullptr, w + d); break;
+      case 1: runk<Store, 1>(n, p, dst[d] + o, nullptr, nullptr, nullptr, w + d); break;
+      default: break;
+    }
+  };
+  if (nr == 1 && runs[0].n == nbls && nlist == nbls) {
+    // Every position listed in order: the columns are one stretch of the
+    // batch and of each target.
+    stretch(nbls * ncol, col, 0);
+    return;
+  }
   if (Store && nlist < nbls)
     for (int d = 0; d < nd; ++d) std::fill_n(dst[d], Idx(nbls) * ncol, 0.0);
   for (int r = 0; r < nr; ++r) {
-    const int n = runs[r].n;
-    const Idx c0 = runs[r].c0;
     const double* p = col + runs[r].m0;
-    for (int c = 0; c < ncol; ++c, p += nlist) {
-      const Idx o = c0 + Idx(nbls) * c;
-      int d = 0;
-      for (; d + 4 <= nd; d += 4)
-        runk<Store, 4>(n, p, dst[d] + o, dst[d + 1] + o, dst[d + 2] + o, dst[d + 3] + o, w + d);
-      switch (nd - d) {
-        case 3: runk<Store, 3>(n, p, dst[d] + o, dst[d + 1] + o, dst[d + 2] + o, nullptr, w + d); break;
-        case 2: runk<Store, 2>(n, p, dst[d] + o, dst[d + 1] + o, nullptr, nullptr, w + d); break;
-        case 1: runk<Store, 1>(n, p, dst[d] + o, nullptr, nullptr, nullptr, w + d); break;
-        default: break;
-      }
-    }
+    for (int c = 0; c < ncol; ++c, p += nlist) stretch(runs[r].n, p, runs[r].c0 + Idx(nbls) * c);
   }
 }
 

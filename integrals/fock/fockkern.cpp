@@ -225,6 +225,20 @@ template <bool kExch, int kSpins, bool kMask, int kS3 = 0, int kS4 = 0>
     }
 }
 
+// quartet_sums through ket_block when the ket sizes (s3, s4) are one of
+// kKets (each 8 s3 + s4, s4 < 8), tried in their order; false otherwise.
+template <bool kExch, bool kMask, int... kKets>
+[[gnu::always_inline]] inline bool ket_sized(QuartetWork<1>& w, const double* x, size_t stride,
+                                             double half) {
+  const int key = 8 * w.s3 + w.s4;
+  bool done = false;
+  ((!done && key == kKets
+        ? (quartet_sums<kExch, 1, kMask, kKets / 8, kKets % 8>(w, x, stride, half), done = true)
+        : false),
+   ...);
+  return done;
+}
+
 // Vec4 (listvec.h) is lowered to two SSE halves in the plain build; the
 // arithmetic is lane by lane, so each lane takes the scalar loop's terms in
 // its order. I4: its lanes as 64-bit integers (sign and comparison masks).
@@ -300,26 +314,32 @@ typedef long long I4 __attribute__((vector_size(32)));
 }
 
 // One bra pair's ket block V (s3 x s4 values, masked, unit stride) of a
-// closed-shell one-matrix quartet with s3 = kS3, s4 = kS4 and kS3 kS4 a
-// multiple of 4, as quartet_sums' loops: the J partial sums are the lanes of
-// one vector, K(bd) and K(ad) along the row in registers over the block.
+// closed-shell one-matrix quartet with s3 = kS3 and s4 = kS4 (4 to 7), as
+// quartet_sums' loops: the J partial sums are the lanes of one vector (the
+// values past its last full vector into the first), K(bd) and K(ad) along
+// the row in registers over the block.
 template <bool kExch, int kS3, int kS4>
 [[gnu::always_inline]] inline void ket_block(QuartetWork<1>& w, int i, int j,
                                              const double* __restrict V) {
-  constexpr int s34 = kS3 * kS4;
-  static_assert(s34 % 4 == 0 && kS4 >= 4 && kS4 < 8);
+  constexpr int s34 = kS3 * kS4, kJ4 = s34 / 4 * 4;
+  static_assert(kS4 >= 4 && kS4 < 8);
   const int ij = i * w.s2 + j;
   const double* __restrict dcd = w.d[kCD].data();
   double* __restrict jcd = w.sum[kCD].data();
   const double dij = w.d[kAB][size_t(ij)];
   Vec4 part = {0.0, 0.0, 0.0, 0.0};
-#pragma GCC unroll 9
-  for (int kl = 0; kl < s34; kl += 4) {
+#pragma GCC unroll 12
+  for (int kl = 0; kl < kJ4; kl += 4) {
     const Vec4 v = at4(V + kl);
     part += v * at4(dcd + kl);
     at4(jcd + kl) += v * dij;
   }
-  w.sum[kAB][size_t(ij)] += (part[0] + part[1]) + (part[2] + part[3]);
+  double p0 = part[0];
+  for (int kl = kJ4; kl < s34; ++kl) {
+    p0 += V[kl] * dcd[kl];
+    jcd[kl] += V[kl] * dij;
+  }
+  w.sum[kAB][size_t(ij)] += (p0 + part[1]) + (part[2] + part[3]);
   if constexpr (kExch) {
     constexpr int kTail = kS4 - 4;  // a row's values past its vector
     const double *dac = w.d[kAC].data() + i * kS3, *dbc = w.d[kBC].data() + j * kS3;
@@ -555,18 +575,11 @@ template <bool kExch, int kSpins, int kNf, Walk W>
       const double* Dx[kSpins];
       for (int s = 0; s < kSpins; ++s) Dx[s] = m.Dx[s] ? m.Dx[s] + k : nullptr;
       w.load(m.Dc + k, Dx, kExch);
-      // The ket shells of sp and Cartesian d (4 and 6 functions) by size.
-      const int k3 = w.s3, k4 = w.s4;
+      // Ket blocks by the ket shells' sizes, the fourth of 4 to 7 functions
+      // (sp, spherical d and f, Cartesian d).
       if constexpr (kSpins == 1 && kNf == 1) {
-        if (k3 == 4 && k4 == 4)
-          quartet_sums<kExch, 1, kMask, 4, 4>(w, v, vs, half);
-        else if (k3 == 6 && k4 == 4)
-          quartet_sums<kExch, 1, kMask, 6, 4>(w, v, vs, half);
-        else if (k3 == 6 && k4 == 6)
-          quartet_sums<kExch, 1, kMask, 6, 6>(w, v, vs, half);
-        else if (k3 == 4 && k4 == 6)
-          quartet_sums<kExch, 1, kMask, 4, 6>(w, v, vs, half);
-        else
+        if (!ket_sized<kExch, kMask, 8 * 4 + 4, 8 * 6 + 4, 8 * 6 + 6, 8 * 4 + 6, 8 * 5 + 5,
+                       8 * 7 + 5, 8 * 3 + 5, 8 * 5 + 7, 8 * 7 + 7, 8 * 3 + 7>(w, v, vs, half))
           quartet_sums<kExch, kSpins, kMask>(w, v, vs, half);
       } else {
         quartet_sums<kExch, kSpins, kMask>(w, v, vs, half);

@@ -198,17 +198,21 @@ TEST_F(Digest, SpStep) {
   xal::qrtlims(st.qrtclass, 3, 3, 1, 1, "fock");
   const xal::QrtClass& q = st.qrtclass;
   const int nfij = q.NIJ, nfkl = q.NKL, nsij = xal::c3(q.MIJ);
-  std::vector<int> inner, odd;
+  std::vector<int> inner, odd, all;
   for (int k = 1; k <= 140; ++k) {
     if ((k > 5 && k <= 40) || (k > 60 && k <= 130)) inner.push_back(k);
     if (k % 2 == 1) odd.push_back(k);
+    all.push_back(k);
   }
   struct SpCase {
     int nb;
     std::vector<std::vector<int>> lists;
   };
-  const std::vector<SpCase> cases = {
-      {3, {{1, 3}, {2, 3}}}, {140, {inner, odd}}, {140, {odd, inner}}};
+  // Lists of every position in order store and add the columns as one
+  // stretch.
+  const std::vector<SpCase> cases = {{3, {{1, 3}, {2, 3}}},    {140, {inner, odd}},
+                                     {140, {odd, inner}},      {3, {{1, 2, 3}, {1, 3}}},
+                                     {140, {all, all}},        {140, {odd, all, inner}}};
   for (const SpCase& sc : cases) for (int route : {1, 2}) {
     const int nb = sc.nb;
     SCOPED_TRACE("route " + std::to_string(route) + ", " + std::to_string(nb) +

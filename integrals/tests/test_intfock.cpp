@@ -579,8 +579,10 @@ TEST_F(FockKernels, LargeClassesMatchTheDirectSum) {
 
 // Classes of at most 256 values go value by value; the one-matrix kernels
 // take quartets of four disjoint shells their own way (the elements fixed
-// along an inner loop summed in registers), and the pair sums of ket shells
-// of 4 and 6 functions with their ket loops unrolled. Starting from a
+// along an inner loop summed in registers; spherical shells of 3 and 5
+// functions among them), and the pair sums with their ket loops unrolled
+// for ket shells of 4 to 7 functions in the fourth place (sp, Cartesian d,
+// spherical d and f). Starting from a
 // non-zero matrix, on quartets of disjoint shells and of shells that
 // coincide or overlap, values of exactly 0.5: against the direct sum, and
 // bit for bit against the matrix-count kernels with one matrix (the same
@@ -588,7 +590,10 @@ TEST_F(FockKernels, LargeClassesMatchTheDirectSum) {
 TEST_F(FockKernels, OneMatrixKernelsKeepTheOrderOfTheSums) {
   const int ncf = 40;
   const std::array<int, 4> classes[] = {{4, 4, 4, 4}, {6, 1, 4, 4}, {4, 4, 4, 1}, {6, 4, 4, 1},
-                                        {6, 4, 4, 4}, {4, 4, 6, 4}, {4, 4, 6, 6}, {4, 4, 4, 6}};
+                                        {6, 4, 4, 4}, {4, 4, 6, 4}, {4, 4, 6, 6}, {4, 4, 4, 6},
+                                        {5, 5, 5, 5}, {5, 5, 5, 3}, {7, 3, 3, 5}, {5, 3, 7, 7},
+                                        {7, 7, 3, 3}, {5, 3, 3, 5}, {3, 3, 5, 3}, {5, 1, 5, 5},
+                                        {6, 1, 6, 6}};
   const std::vector<int> map = [&] {
     std::vector<int> m(size_t(ncf * ncf));
     xal::trimap(ncf, m.data());
