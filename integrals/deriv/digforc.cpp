@@ -322,8 +322,24 @@ template <class G>
     g(Idx(nbls) * ((e0 - 1) + Idx(nfij) * (f - 1)), f < f1 ? n : n0, n0, f < f1);
 }
 
+// bufp's quartet entries ld apart (ld = nbls: each stretch one run).
 XAL_LIST_CLONES void held_copy(int nbls, int nfij, int e0, int e1, int e2, int f0, int f1,
-                               int f2, const double* bufp, double* v) {
+                               int f2, const double* bufp, Idx ld, double* v) {
+  if (ld != nbls) {
+    held_columns(nbls, nfij, e0, e1, e2, f0, f1, f2,
+                 [&](Idx o, Idx len, Idx, bool) __attribute__((always_inline)) {
+      // o and len in units of nbls: the stretch's rows one by one.
+      const double* p = bufp + o / nbls * ld;
+      for (Idx r = 0; r < len; r += nbls, p += ld, v += nbls) {
+        if (nbls == 4) {
+          at4(v) = at4(p);
+        } else {
+          for (int m = 0; m < nbls; ++m) v[m] = p[m];
+        }
+      }
+    });
+    return;
+  }
   held_columns(nbls, nfij, e0, e1, e2, f0, f1, f2,
                [&](Idx o, Idx len, Idx, bool) __attribute__((always_inline)) {
     const double* p = bufp + o;
@@ -390,11 +406,12 @@ ForcHold::ForcHold(const QrtClass& c, int nbls, int nfij, int nfkl, double* bufq
 }
 
 void ForcHold::add(int& ifirst, const double* bufp, const double* qexa, const double* qexb,
-                   const double* qexc) {
+                   const double* qexc, std::ptrdiff_t ld) {
   if (np_ == kForcHold) flush();
   if (np_ == 0) store_ = (ifirst & 1) != 0;
   ifirst = 0;
-  held_copy(nbls_, nfij_, r_.e0, r_.e1, r_.e2, r_.f0, r_.f1, r_.f2, bufp, vals_ + np_ * nval_);
+  held_copy(nbls_, nfij_, r_.e0, r_.e1, r_.e2, r_.f0, r_.f1, r_.f2, bufp, ld > 0 ? ld : nbls_,
+            vals_ + np_ * nval_);
   double* fr = reps_ + np_ * 3 * nrep_;
   for (Idx i = 0; i < nrep_; i += nbls_)
     for (int m = 0; m < nbls_; ++m) {

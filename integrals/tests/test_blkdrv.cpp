@@ -957,6 +957,19 @@ TEST_F(BlockDriver, ManySmallBlocksMatchLibint) {
   }
 }
 
+// Small pair blocks: route 1's "forc" blocks of a few quartets and several
+// primitive passes go through the pass stash (the passes of a block as one
+// list, digested in pass order); both routes against libint2.
+TEST_F(BlockDriver, ForcSmallBlocksMatchLibint) {
+  for (int route : {1, 2}) {
+    SCOPED_TRACE(route);
+    lay_out(water_spd());
+    xal::twelcom.limblks = 3;
+    task(route, 400000, 3);
+    check_forc(*this, mol, "forc");
+  }
+}
+
 // Route 1's single-pass blocks of two and three (fd|dd) quartets (pair
 // blocks of at most two pairs) run through the pass stash, padded to the
 // unrolled kernel's four.
