@@ -393,9 +393,12 @@ constexpr int kMaxComb = 64;
 constexpr int kStashFew = 16;
 // "forc": the largest [e0|f0] (NIJ NKL) whose passes are stashed (beyond
 // it the stashed passes' results outgrow the caches and one pass at a time
-// runs faster), and the most quartets of a block whose passes are.
+// runs faster); of a block of several quartets the most quartets and the
+// smallest [e0|f0] whose passes are (below it the stash's copies cost what
+// the longer lists save).
 constexpr int kForcStashMax = 4096;
 constexpr int kForcFew = 4;
+constexpr int kForcFewMin = 1000;
 
 class PassStash {
  public:
@@ -925,9 +928,9 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   // of ten orders or more (on the lower classes the stash's copies cost
   // more than the kernel saves). "forc" stashes the passes of blocks of one
   // quartet with each pass's exponent factors, and those of blocks of two to
-  // kForcFew quartets and two passes or more with each quartet's (their
-  // lists two to four long one pass at a time; with five to eight the
-  // lowest classes ran slower).
+  // kForcFew quartets, two passes or more and at least kForcFewMin
+  // elements of [e0|f0] with each quartet's (their lists two to four long
+  // one pass at a time; with five to eight the lowest classes ran slower).
   std::optional<PassStash> stash;
   const int npass = q.NPAB * q.NPCD;
   auto unrolled = [&] {
@@ -938,8 +941,10 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       nq == 1 ? (npass >= 4 || unrolled()) && G <= kMaxComb
               : nq <= kStashFew && G == 1 &&
                     (npass >= 2 ? nq < 4 || !unrolled() : nq < 4 && q.LT >= 10 && unrolled());
-  const bool forcgather = forc && q.NIJ * q.NKL <= kForcStashMax &&
-                          (nq == 1 ? gather : nq <= kForcFew && G == 1 && npass >= 2);
+  const int nef = q.NIJ * q.NKL;
+  const bool forcgather =
+      forc && nef <= kForcStashMax &&
+      (nq == 1 ? gather : nq <= kForcFew && nef >= kForcFewMin && G == 1 && npass >= 2);
   if (route1 && (word == "fock" ? gather : forcgather) && q.NSP == 0 &&
       !twel_extended(word, q.LT))
     stash.emplace(q, nq, lt, nfw, tsize);
