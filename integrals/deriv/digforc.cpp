@@ -322,23 +322,38 @@ template <class G>
     g(Idx(nbls) * ((e0 - 1) + Idx(nfij) * (f - 1)), f < f1 ? n : n0, n0, f < f1);
 }
 
+// The rows of a held block from a list of entries ld apart, N quartets a
+// row (0: nbls at run time).
+template <int N>
+[[gnu::always_inline]] inline void held_rows(int nbls, int nfij, int e0, int e1, int e2, int f0,
+                                             int f1, int f2, const double* bufp, Idx ld,
+                                             double* v) {
+  const int nb = N > 0 ? N : nbls;
+  held_columns(nb, nfij, e0, e1, e2, f0, f1, f2,
+               [&](Idx o, Idx len, Idx, bool) __attribute__((always_inline)) {
+    // o and len in units of nb: the stretch's rows one by one.
+    const double* p = bufp + o / nb * ld;
+    for (Idx r = 0; r < len; r += nb, p += ld, v += nb) {
+      if constexpr (N == 4) {
+        at4(v) = at4(p);
+      } else {
+        for (int m = 0; m < nb; ++m) v[m] = p[m];
+      }
+    }
+  });
+}
+
 // bufp's quartet entries ld apart (ld = nbls: each stretch one run).
 XAL_LIST_CLONES void held_copy(int nbls, int nfij, int e0, int e1, int e2, int f0, int f1,
                                int f2, const double* bufp, Idx ld, double* v) {
   if (ld != nbls) {
-    held_columns(nbls, nfij, e0, e1, e2, f0, f1, f2,
-                 [&](Idx o, Idx len, Idx, bool) __attribute__((always_inline)) {
-      // o and len in units of nbls: the stretch's rows one by one.
-      const double* p = bufp + o / nbls * ld;
-      for (Idx r = 0; r < len; r += nbls, p += ld, v += nbls) {
-        if (nbls == 4) {
-          at4(v) = at4(p);
-        } else {
-          for (int m = 0; m < nbls; ++m) v[m] = p[m];
-        }
-      }
-    });
-    return;
+    switch (nbls) {
+      case 1: return held_rows<1>(nbls, nfij, e0, e1, e2, f0, f1, f2, bufp, ld, v);
+      case 2: return held_rows<2>(nbls, nfij, e0, e1, e2, f0, f1, f2, bufp, ld, v);
+      case 3: return held_rows<3>(nbls, nfij, e0, e1, e2, f0, f1, f2, bufp, ld, v);
+      case 4: return held_rows<4>(nbls, nfij, e0, e1, e2, f0, f1, f2, bufp, ld, v);
+      default: return held_rows<0>(nbls, nfij, e0, e1, e2, f0, f1, f2, bufp, ld, v);
+    }
   }
   held_columns(nbls, nfij, e0, e1, e2, f0, f1, f2,
                [&](Idx o, Idx len, Idx, bool) __attribute__((always_inline)) {
