@@ -322,8 +322,39 @@ template <class G>
     g(Idx(nbls) * ((e0 - 1) + Idx(nfij) * (f - 1)), f < f1 ? n : n0, n0, f < f1);
 }
 
+// The rows of a held block from a list of entries ld apart, N quartets a
+// row (0: nbls at run time).
+template <int N>
+[[gnu::always_inline]] inline void held_rows(int nbls, int nfij, int e0, int e1, int e2, int f0,
+                                             int f1, int f2, const double* bufp, Idx ld,
+                                             double* v) {
+  const int nb = N > 0 ? N : nbls;
+  held_columns(nb, nfij, e0, e1, e2, f0, f1, f2,
+               [&](Idx o, Idx len, Idx, bool) __attribute__((always_inline)) {
+    // o and len in units of nb: the stretch's rows one by one.
+    const double* p = bufp + o / nb * ld;
+    for (Idx r = 0; r < len; r += nb, p += ld, v += nb) {
+      if constexpr (N == 4) {
+        at4(v) = at4(p);
+      } else {
+        for (int m = 0; m < nb; ++m) v[m] = p[m];
+      }
+    }
+  });
+}
+
+// bufp's quartet entries ld apart (ld = nbls: each stretch one run).
 XAL_LIST_CLONES void held_copy(int nbls, int nfij, int e0, int e1, int e2, int f0, int f1,
-                               int f2, const double* bufp, double* v) {
+                               int f2, const double* bufp, Idx ld, double* v) {
+  if (ld != nbls) {
+    switch (nbls) {
+      case 1: return held_rows<1>(nbls, nfij, e0, e1, e2, f0, f1, f2, bufp, ld, v);
+      case 2: return held_rows<2>(nbls, nfij, e0, e1, e2, f0, f1, f2, bufp, ld, v);
+      case 3: return held_rows<3>(nbls, nfij, e0, e1, e2, f0, f1, f2, bufp, ld, v);
+      case 4: return held_rows<4>(nbls, nfij, e0, e1, e2, f0, f1, f2, bufp, ld, v);
+      default: return held_rows<0>(nbls, nfij, e0, e1, e2, f0, f1, f2, bufp, ld, v);
+    }
+  }
   held_columns(nbls, nfij, e0, e1, e2, f0, f1, f2,
                [&](Idx o, Idx len, Idx, bool) __attribute__((always_inline)) {
     const double* p = bufp + o;
@@ -390,11 +421,12 @@ ForcHold::ForcHold(const QrtClass& c, int nbls, int nfij, int nfkl, double* bufq
 }
 
 void ForcHold::add(int& ifirst, const double* bufp, const double* qexa, const double* qexb,
-                   const double* qexc) {
+                   const double* qexc, std::ptrdiff_t ld) {
   if (np_ == kForcHold) flush();
   if (np_ == 0) store_ = (ifirst & 1) != 0;
   ifirst = 0;
-  held_copy(nbls_, nfij_, r_.e0, r_.e1, r_.e2, r_.f0, r_.f1, r_.f2, bufp, vals_ + np_ * nval_);
+  held_copy(nbls_, nfij_, r_.e0, r_.e1, r_.e2, r_.f0, r_.f1, r_.f2, bufp, ld > 0 ? ld : nbls_,
+            vals_ + np_ * nval_);
   double* fr = reps_ + np_ * 3 * nrep_;
   for (Idx i = 0; i < nrep_; i += nbls_)
     for (int m = 0; m < nbls_; ++m) {

@@ -62,8 +62,9 @@ void digforc1la(const QrtClass& c, int nbls, int nlist, const double* bufp, int 
 // summed kForcHold passes at a time into bufq: per value and component the
 // same operations in pass order as digforc1c's, each value of bufq read
 // and written once per group. add holds a pass (the first of the block
-// stores, then ifirst := 0); flush sums what is held. A block flushes after
-// its last pass and before any other digestion into bufq.
+// stores, then ifirst := 0), its quartet entries ld apart (0: nbls); flush
+// sums what is held. A block flushes after its last pass and before any
+// other digestion into bufq.
 class ForcHold {
  public:
   static constexpr int kForcHold = 8;
@@ -71,7 +72,7 @@ class ForcHold {
   static bool fits(const QrtClass& c, int nbls, int nfij, int nfkl);
   ForcHold(const QrtClass& c, int nbls, int nfij, int nfkl, double* bufq);
   void add(int& ifirst, const double* bufp, const double* qexa, const double* qexb,
-           const double* qexc);
+           const double* qexc, std::ptrdiff_t ld = 0);
   void flush();
 
  private:

@@ -393,8 +393,12 @@ constexpr int kMaxComb = 64;
 constexpr int kStashFew = 16;
 // "forc": the largest [e0|f0] (NIJ NKL) whose passes are stashed (beyond
 // it the stashed passes' results outgrow the caches and one pass at a time
-// runs faster).
+// runs faster); of a block of several quartets the most quartets and the
+// smallest [e0|f0] whose passes are (below it the stash's copies cost what
+// the longer lists save).
 constexpr int kForcStashMax = 4096;
+constexpr int kForcFew = 4;
+constexpr int kForcFewMin = 1000;
 
 class PassStash {
  public:
@@ -413,6 +417,7 @@ class PassStash {
     int first[kCap], count[kCap], pos[kCap];
     int slot[kCap], at[kCap];  // each pass's stage and first entry there
     double coef[kCap * kMaxComb];
+    double qex[3][kCap];  // "forc", a few quartets: each stashed quartet's fa, fb, fc
   };
 
   PassStash(const QrtClass& q, int nq, int lt, int nfw, int tsize)
@@ -451,9 +456,11 @@ class PassStash {
   };
   // The n quartets of ql as the next pass, in the stage of its case; of
   // kappa only the values g_u/(2 eta) of g_u = 1..LT-2 (from the columns of
-  // x^k along x). One quartet may give some columns in place (at).
+  // x^k along x). One quartet may give some columns in place (at); qex,
+  // "forc" of a few quartets: the pass's factors fa(n), fb(n), fc(n).
   [[gnu::noinline]] void add(const QuartetList& ql, int n, const TwelCase& tc, const Pass& p,
-                             const InPlace* at = nullptr) {
+                             const InPlace* at = nullptr,
+                             const std::array<const double*, 3>* qex = nullptr) {
     int sl = slot(tc);
     if (sl < 0) {
       sl = nslots_++;
@@ -467,6 +474,9 @@ class PassStash {
     en_.slot[k_] = sl;
     en_.at[k_] = scount_[sl];
     const size_t nn = size_t(n);
+    if (qex)
+      for (int c = 0; c < 3; ++c)
+        for (size_t i = 0; i < nn; ++i) en_.qex[c][size_t(m_) + i] = (*qex)[size_t(c)][i];
     double* o0 = stage_ + size_t(sl) * kCap * width_ + size_t(scount_[sl]);
     if (n == 1) {
       // One quartet: every column's values in a row, fixed widths but the
@@ -520,10 +530,12 @@ class PassStash {
   // twelblk over the stashed entries of each case, then their digestion in
   // pass order straight from the lists' [e0|f0] (no sp shells): the sums of
   // intdig1, or of intdigg with each pass's coefficient products from
-  // combos(pass, out); "forc" (one quartet) the derivative digestion's.
+  // combos(pass, out); "forc" the derivative digestion's (a few quartets:
+  // forcpasses, with the block's hold and a scratch of nq NIJ NKL).
   template <class Combos>
   [[gnu::noinline]] void run(BlockState& r, QuartetList ql, int& flag, double* target, int G,
-                             Combos&& combos) {
+                             Combos&& combos, ForcHold* hold = nullptr,
+                             double* scratch = nullptr) {
     if (k_ == 0) return;
     size_t off = 0;  // entries of the lists run so far
     size_t soff[kSlots], slen[kSlots];
@@ -553,6 +565,8 @@ class PassStash {
       else
         sums(r.qrtclass, (flag & 1) != 0, target, G);
       if (flag & 1) flag = 0;
+    } else if (std::string_view(r.taskwd) == "forc") {
+      forcpasses(r.qrtclass, flag, target, hold, scratch);
     } else {
       // intdig1's kernel per pass, in pass order (one contraction).
       const QrtClass& q = r.qrtclass;
@@ -811,6 +825,37 @@ class PassStash {
     }
   }
 
+  // The derivative digestion of a few quartets' passes in pass order, as
+  // blk_g's pass by pass: a complete pass held (its list entries len[j]
+  // apart), any other flushing the hold and digested alone (digforc1) from
+  // scratch (its values as a list of its count, the regions' places only).
+  void forcpasses(const QrtClass& q, int& flag, double* t, ForcHold* hold,
+                  double* scratch) const {
+    const auto [e0, e1, e2, f0, f1, f2] = forc_ranges(q, q.NIJ, q.NKL);
+    const size_t nij = size_t(q.NIJ);
+    for (int j = 0; j < k_; ++j) {
+      const int n = en_.count[j], m = en_.first[j];
+      const size_t nn = size_t(n), ld = en_.len[j];
+      const double* src = recef_ + en_.base[j];
+      const double *fa = en_.qex[0] + m, *fb = en_.qex[1] + m, *fc = en_.qex[2] + m;
+      if (hold && n == nq_) {
+        hold->add(flag, src, fa, fb, fc, std::ptrdiff_t(ld));
+        continue;
+      }
+      if (hold) hold->flush();
+      const double* p = src;
+      if (ld != nn) {
+        for (int f = f0; f <= f2; ++f)
+          for (int e = e0; e <= (f < f1 ? e2 : e1 - 1); ++e) {
+            const size_t at = size_t(e - 1) + nij * size_t(f - 1);
+            for (size_t i = 0; i < nn; ++i) scratch[nn * at + i] = src[ld * at + i];
+          }
+        p = scratch;
+      }
+      digforc1(q, flag, nq_, n, p, q.NIJ, q.NKL, t, en_.pos + m, fa, fb, fc);
+    }
+  }
+
   int nq_;
   size_t nm_;
   int kmax_;
@@ -882,7 +927,10 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   // kernel; with one pass when it has fewer than four quartets and a kernel
   // of ten orders or more (on the lower classes the stash's copies cost
   // more than the kernel saves). "forc" stashes the passes of blocks of one
-  // quartet only, with each pass's exponent factors.
+  // quartet with each pass's exponent factors, and those of blocks of two to
+  // kForcFew quartets, two passes or more and at least kForcFewMin
+  // elements of [e0|f0] with each quartet's (their lists two to four long
+  // one pass at a time; with five to eight the lowest classes ran slower).
   std::optional<PassStash> stash;
   const int npass = q.NPAB * q.NPCD;
   auto unrolled = [&] {
@@ -893,8 +941,11 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       nq == 1 ? (npass >= 4 || unrolled()) && G <= kMaxComb
               : nq <= kStashFew && G == 1 &&
                     (npass >= 2 ? nq < 4 || !unrolled() : nq < 4 && q.LT >= 10 && unrolled());
-  if (route1 && gather &&
-      (word == "fock" || (forc && nq == 1 && q.NIJ * q.NKL <= kForcStashMax)) && q.NSP == 0 &&
+  const int nef = q.NIJ * q.NKL;
+  const bool forcgather =
+      forc && nef <= kForcStashMax &&
+      (nq == 1 ? gather : nq <= kForcFew && nef >= kForcFewMin && G == 1 && npass >= 2);
+  if (route1 && (word == "fock" ? gather : forcgather) && q.NSP == 0 &&
       !twel_extended(word, q.LT))
     stash.emplace(q, nq, lt, nfw, tsize);
   double* const target = G > 1 ? bl(gbuf) : bl(forc ? w.blkbuf : w.blkbuf2);
@@ -902,12 +953,16 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   // kernel (outside the stash) need no ket recursion factors.
   const bool fusebra = route1 && !stash && q.LIJ >= q.LKL && q.SPIJ == 0 &&
                        twel_fuses(r, q.LT - 2, q.LKL - 2, 2);
-  auto runstash = [&] { stash->run(r, ql, flag, target, G, combos); };
   // Route 1's "forc" passes of a few quartets: the complete ones held and
-  // digested together (intdig1's kernel for them, digforc1c, sums alike).
+  // digested together (intdig1's kernel for them, digforc1c, sums alike),
+  // also those of the stash.
   std::optional<ForcHold> hold;
-  if (forc && route1 && G == 1 && !stash && !wide && ForcHold::fits(q, nq, q.NIJ, q.NKL))
+  if (forc && route1 && G == 1 && (!stash || nq > 1) && !wide &&
+      ForcHold::fits(q, nq, q.NIJ, q.NKL))
     hold.emplace(q, nq, q.NIJ, q.NKL, bl(w.blkbuf));
+  auto runstash = [&] {
+    stash->run(r, ql, flag, target, G, combos, hold ? &*hold : nullptr, bl(w.recef));
+  };
   // A block of one bra and one ket pair (one quartet) stashes its passes
   // straight from the pair arrays.
   const bool inplace = stash && sij == 1 && skl == 1;
@@ -1030,8 +1085,9 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       if (stash) {
         PassStash::Pass ps{ia, ib, ic, id, ijp, klp};
         if (forc) ps.fa = bl(w.qexa)[0], ps.fb = bl(w.qexb)[0], ps.fc = bl(w.qexc)[0];
+        const std::array<const double*, 3> qx{bl(w.qexa), bl(w.qexb), bl(w.qexc)};
         if (!stash->fits(n, tc)) runstash();
-        stash->add(ql, n, tc, ps);
+        stash->add(ql, n, tc, ps, nullptr, forc && nq > 1 ? &qx : nullptr);
         prev = n;
         continue;
       }

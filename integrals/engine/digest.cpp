@@ -171,6 +171,22 @@ XAL_LIST_CLONES void digfock_d(const BlockState& st, int& flag, int nbls, int nl
 
 }  // namespace
 
+void digforc1(const QrtClass& c, int& ifirst, int nbls, int nlist, const double* bufp, int nfij,
+              int nfkl, double* bufq, const int* qlist, const double* qexa, const double* qexb,
+              const double* qexc) {
+  if (nlist == nbls) {
+    digforc1c(c, ifirst, nbls, nlist, bufp, nfij, nfkl, bufq, qlist, qexa, qexb, qexc);
+  } else if ((ifirst & 1) != 0) {
+    const int* qcompl = complement(nbls, nlist, qlist);
+    digforc1ls(c, nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, nbls - nlist, qlist, qexa, qexb,
+               qexc);
+    relmem(1);
+    ifirst = 0;
+  } else {
+    digforc1la(c, nbls, nlist, bufp, nfij, nfkl, bufq, qlist, qexa, qexb, qexc);
+  }
+}
+
 void digword_check(std::string_view word, const char* routine) {
   if (word == "fock" || word == "forc" || word == "hess" || word == "shif") return;
   const std::string w(word);
@@ -215,9 +231,9 @@ void intdig1(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfk
   if (word == "forc") {
     double* bufq = bl(w.blkbuf);
     const bool route1 = st.plan.iroute == 1, all = nlist == nbls;
-    if (route1 && all) {
-      digforc1c(c, f, nbls, nlist, bufp, nfij, nfkl, bufq, qlist, bl(w.qexa), bl(w.qexb),
-                bl(w.qexc));
+    if (route1) {
+      digforc1(c, f, nbls, nlist, bufp, nfij, nfkl, bufq, qlist, bl(w.qexa), bl(w.qexb),
+               bl(w.qexc));
     } else if (all) {
       ((f & 1) != 0 ? digforc2cs : digforc2ca)(c, nbls, nlist, bufp, nfij, nfkl, bufq,
                                                bl(w.primb1a), ia, bl(w.primb1b), ib, bl(w.primk1c),
@@ -226,16 +242,10 @@ void intdig1(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfk
     } else if ((f & 1) != 0) {
       const int* qcompl = complement(nbls, nlist, qlist);
       const int nd = nbls - nlist;
-      if (route1)
-        digforc1ls(c, nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, nd, qlist, bl(w.qexa),
-                   bl(w.qexb), bl(w.qexc));
-      else
-        digforc2ls(c, nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, nd, qlist, bl(w.primb1a), ia,
+      digforc2ls(c, nbls, nlist, bufp, nfij, nfkl, bufq, qcompl, nd, qlist, bl(w.primb1a), ia,
                    bl(w.primb1b), ib, bl(w.primk1c), ic);
       relmem(1);
       f = 0;
-    } else if (route1) {
-      digforc1la(c, nbls, nlist, bufp, nfij, nfkl, bufq, qlist, bl(w.qexa), bl(w.qexb), bl(w.qexc));
     } else {
       digforc2la(c, nbls, nlist, bufp, nfij, nfkl, bufq, qlist, bl(w.primb1a), ia, bl(w.primb1b),
                  ib, bl(w.primk1c), ic);

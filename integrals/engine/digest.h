@@ -50,6 +50,14 @@ void digfock(const BlockState& st, int& flag, int nbls, int nlist, DDv bufp, int
 void intdig1(BlockState& st, int& ifirst, int nbls, int nlist, int nfij, int nfkl, int ia, int ib,
              int ic, int id, int ijord, int klord, int nij, int nkl);
 
+// Route 1's "forc" digestion of one primitive batch into bufq (the
+// layouts of integrals/deriv/digforc.h, factors qexa..qexc by list row):
+// digforc1c for a complete batch, else digforc1ls on a first batch (the
+// unlisted quartets' regions zeroed) or digforc1la; ifirst as intdig1's.
+void digforc1(const QrtClass& c, int& ifirst, int nbls, int nlist, const double* bufp, int nfij,
+              int nfkl, double* bufq, const int* qlist, const double* qexa, const double* qexb,
+              const double* qexc);
+
 // General-contraction kernel of "fock" and "shif": bufg(t, q, e, f) =
 // (first call) or += (later) bufp(m, e, f) * qcoef(t, q). A zero integral
 // stores zeros on the first call and is skipped later; any other value,

@@ -959,6 +959,31 @@ TEST_F(BlockDriver, ManySmallBlocksMatchLibint) {
   }
 }
 
+// Water with two-primitive s, p and Cartesian d shells on oxygen and
+// two-primitive p shells on the hydrogens.
+Molecule water_pd2() {
+  return {{{0.0, 0.05, 0.2217}, {0.1, 1.4309, -0.8867}, {0.0, -1.4309, -0.9}},
+          {{1, 1, {5.03, 1.17}, {{0.4, 0.7}}},
+           {2, 1, {3.1, 0.8}, {{0.5, 0.6}}},
+           {2, 2, {1.2, 0.4}, {{0.5, 0.6}}},
+           {2, 3, {1.4, 0.5}, {{0.5, 0.6}}},
+           {5, 1, {1.9, 0.6}, {{0.6, 0.5}}}}};
+}
+
+// Small pair blocks: route 1's "forc" blocks of a few quartets and several
+// primitive passes ((dp|dp), (dd|pp) and the like, 16 passes) go through the
+// pass stash (the passes of a block as one list, digested in pass order);
+// both routes against libint2.
+TEST_F(BlockDriver, ForcSmallBlocksMatchLibint) {
+  for (int route : {1, 2}) {
+    SCOPED_TRACE(route);
+    lay_out(water_pd2());
+    xal::twelcom.limblks = 3;
+    task(route, 400000, 3);
+    check_forc(*this, mol, "forc");
+  }
+}
+
 // Route 1's single-pass blocks of two and three (fd|dd) quartets (pair
 // blocks of at most two pairs) run through the pass stash, padded to the
 // unrolled kernel's four.

@@ -219,23 +219,29 @@ TEST_F(ForcDigest, CompleteRouteOneIgnoresList) {
 // Route 1's held passes (ForcHold) against digforc1c pass by pass, bit
 // for bit: classes from (ds|ds) to (fs|fs), one to nine quartets, one pass
 // to more than two holds' worth, the block's first pass storing or adding
-// to earlier sums, and places outside the regions left as they were.
+// to earlier sums, passes held from longer lists (their quartet entries ld
+// apart, as the pass stash keeps them), and places outside the regions
+// left as they were.
 TEST_F(ForcDigest, HeldPassesAsOneByOne) {
   struct Held {
     const char* what;
     int codes[4];
     int nbls, npass;
     bool first;  // the first pass stores
+    int ld;      // the held list's entries apart (0: nbls)
   };
   const int K = xal::ForcHold::kForcHold;
   const std::vector<Held> cases = {
-      {"(ds|ds), one pass", {4, 1, 4, 1}, 3, 1, true},
-      {"(ds|ds), a hold and one", {4, 1, 4, 1}, 2, K + 1, true},
-      {"(dp|dp), two holds and three", {4, 2, 4, 2}, 4, 2 * K + 3, true},
-      {"(dd|fs), adding", {4, 4, 5, 1}, 3, K, false},
-      {"(fs|fs), one quartet", {5, 1, 5, 1}, 1, K + 2, true},
-      {"(fs|fs), nine quartets, adding", {5, 1, 5, 1}, 9, 3, false},
-      {"(pd|fp)", {2, 4, 5, 2}, 2, K - 1, true},
+      {"(ds|ds), one pass", {4, 1, 4, 1}, 3, 1, true, 0},
+      {"(ds|ds), a hold and one", {4, 1, 4, 1}, 2, K + 1, true, 0},
+      {"(dp|dp), two holds and three", {4, 2, 4, 2}, 4, 2 * K + 3, true, 0},
+      {"(dd|fs), adding", {4, 4, 5, 1}, 3, K, false, 0},
+      {"(fs|fs), one quartet", {5, 1, 5, 1}, 1, K + 2, true, 0},
+      {"(fs|fs), nine quartets, adding", {5, 1, 5, 1}, 9, 3, false, 0},
+      {"(pd|fp)", {2, 4, 5, 2}, 2, K - 1, true, 0},
+      {"(dp|dp), from lists of 32", {4, 2, 4, 2}, 4, K + 3, true, 32},
+      {"(fs|fs), three from lists of 30, adding", {5, 1, 5, 1}, 3, K + 1, false, 30},
+      {"(dd|fs), two from lists of 5", {4, 4, 5, 1}, 2, 3, true, 5},
   };
   xal::datlog(8);
   std::mt19937 gen(11);
@@ -246,7 +252,7 @@ TEST_F(ForcDigest, HeldPassesAsOneByOne) {
     xal::qrtlims(q, c.codes[0], c.codes[1], c.codes[2], c.codes[3], "forc");
     q.MIJ = std::max(q.MIJ - 1, 1);
     q.MKL = std::max(q.MKL - 1, 1);
-    const int nb = c.nbls, nfij = q.NIJ, nfkl = q.NKL;
+    const int nb = c.nbls, nfij = q.NIJ, nfkl = q.NKL, ld = c.ld > 0 ? c.ld : nb;
     ASSERT_TRUE(xal::ForcHold::fits(q, nb, nfij, nfkl));
     const size_t nv = size_t(nb) * nfij * nfkl;
     // Values over twenty binary orders, so that another order of the sums
@@ -278,7 +284,13 @@ TEST_F(ForcDigest, HeldPassesAsOneByOne) {
       const double* fp = fac[size_t(p)].data();
       xal::digforc1c(q, fw, nb, nb, bufp[size_t(p)].data(), nfij, nfkl, want.data(), ql.data(),
                      fp, fp + nb, fp + 2 * nb);
-      hold.add(fg, bufp[size_t(p)].data(), fp, fp + nb, fp + 2 * nb);
+      // The pass's quartets at the head of a list of ld, the other entries
+      // NaN.
+      std::vector<double> list(size_t(ld) * nfij * nfkl, kNaN);
+      for (size_t at = 0; at < nv / size_t(nb); ++at)
+        for (int m = 0; m < nb; ++m)
+          list[size_t(ld) * at + size_t(m)] = bufp[size_t(p)][size_t(nb) * at + size_t(m)];
+      hold.add(fg, list.data(), fp, fp + nb, fp + 2 * nb, c.ld);
       EXPECT_EQ(fg, 0);
     }
     hold.flush();
