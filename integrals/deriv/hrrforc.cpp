@@ -298,8 +298,8 @@ template <int LA, int LB, bool Ket, bool Nine = Ket>
 
 // The larger shapes run their program's steps as a loop (the same steps in
 // the same order as dsweep), the values in a per-thread work array whose
-// slots are taken again once their value was read for the last time (LIFO,
-// so the array stays in L1 for (gf) and near it for (gg)); the last nout
+// slots are taken again once their value was read for the last time (last
+// freed first taken: (gg)'s 1414 values in 427 slots, 40 kB); the last nout
 // steps are the outputs, stored as they are formed. One loop serves every
 // shape (the program's arrays by view).
 template <int NIN, int NOP, int NOUT>
@@ -408,11 +408,9 @@ constexpr bool unrolled(int la, int lb) {
 // The bra shapes that can write the output places themselves: (gp) and the
 // loop shapes.
 constexpr bool writes_out(int la, int lb) {
-  return (la == 5 && lb == 2) || (la == 4 && lb == 4) || (la == 5 && lb >= 3 && lb <= 5);
+  return (la == 4 && lb == 4) || (la == 5 && lb >= 2 && lb <= 5);
 }
-constexpr bool built(int la, int lb) {
-  return unrolled(la, lb) || (la == 4 && lb == 4) || (la == 5 && lb >= 2 && lb <= 5);
-}
+constexpr bool built(int la, int lb) { return unrolled(la, lb) || writes_out(la, lb); }
 
 template <bool Ket>
 [[gnu::always_inline]] inline void shape(int la, int lb, const Io& io, const Rq& r) {
