@@ -536,6 +536,10 @@ BENCHMARK(BM_forcclass)
     ->ArgsProduct({{2}, {1, 2}, {4}, {4}, {1}, {1}})   // cc-pVQZ (gg|pp)
     ->ArgsProduct({{2}, {2}, {4}, {4}, {4}, {0}})      // cc-pVQZ (gg|gs)
     ->ArgsProduct({{2}, {2}, {4}, {3}, {4}, {1}})      // cc-pVQZ (gf|gp)
+    ->ArgsProduct({{2}, {1}, {4}, {4}, {4}, {0}})      // cc-pVQZ (gg|gs)
+    ->ArgsProduct({{2}, {1}, {4}, {3}, {4}, {1}})      // cc-pVQZ (gf|gp)
+    ->ArgsProduct({{2}, {1, 2}, {4}, {1}, {4}, {1}})   // cc-pVQZ (gp|gp)
+    ->ArgsProduct({{2}, {1, 2}, {4}, {2}, {4}, {2}})   // cc-pVQZ (gd|gd)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "integrals/deriv/hrrforc.h"
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
@@ -239,7 +240,7 @@ template <bool Ket, Zeros Z, int U>
 // the derivatives at g + gk (k - r0) and the plain value at p + pk (k -
 // r0); or (packed) twelve values at g + gk (k - r0).
 // Output (first-shell k, second-shell i, both less one) at w + wk (k - k0)
-// + wi (i - i0): twelve values, or (nine) the derivatives only.
+// + wi (i - i0): twelve values, or (Nine) the derivatives only.
 struct Io {
   const double *g, *p;
   Idx gk, pk, r0;
@@ -257,96 +258,159 @@ template <bool Packed>
     return Val{at4(g), at4(g + 4), Vec4{g[8], io.p[io.pk * (k - io.r0)], 0.0, 0.0}};
   }
 }
-template <bool Ket>
+template <bool Nine>
 [[gnu::always_inline]] inline void store(const Io& io, int k, int i, const Val& v) {
   double* w = io.w + io.wk * (k - io.k0) + io.wi * (i - io.i0);
   at4(w) = v.a;
   at4(w + 4) = v.b;
-  if constexpr (Ket) {
+  if constexpr (Nine) {
     w[8] = v.c[0];
   } else {
     at4(w + 8) = v.c;
   }
 }
 
-template <int LA, int LB, bool Ket, Zeros Z, bool Packed, std::size_t... I, std::size_t... J,
+template <int LA, int LB, bool Ket, Zeros Z, bool Nine, std::size_t... I, std::size_t... J,
           std::size_t... K>
 [[gnu::always_inline]] inline void dsweep(const Io& io, const Rq& r, std::index_sequence<I...>,
                                           std::index_sequence<J...>, std::index_sequence<K...>) {
   static constexpr const auto& P = prog<LA, LB>;
   Val val[P.nslot];
-  ((val[I] = load<Packed>(io, P.in[I])), ...);
+  ((val[I] = load<Ket>(io, P.in[I])), ...);
   ((step<Ket, Z, P.op[J].u>(val[P.op[J].d], val[P.op[J].x], val[P.op[J].z], r)), ...);
-  (store<Ket>(io, P.ok[K], P.oi[K], val[P.oslot[K]]), ...);
+  (store<Nine>(io, P.ok[K], P.oi[K], val[P.oslot[K]]), ...);
 }
 
-template <int LA, int LB, bool Ket>
+template <int LA, int LB, bool Ket, bool Nine = Ket>
 [[gnu::always_inline]] inline void run(const Io& io, const Rq& r) {
   static constexpr const auto& P = prog<LA, LB>;
   constexpr auto I = std::make_index_sequence<P.nin>();
   constexpr auto J = std::make_index_sequence<P.nop>();
   constexpr auto K = std::make_index_sequence<P.nout>();
   if (r.nzero == 0) {
-    dsweep<LA, LB, Ket, kNone, Ket>(io, r, I, J, K);
+    dsweep<LA, LB, Ket, kNone, Nine>(io, r, I, J, K);
   } else if (r.nzero == 3) {
-    dsweep<LA, LB, Ket, kAll, Ket>(io, r, I, J, K);
+    dsweep<LA, LB, Ket, kAll, Nine>(io, r, I, J, K);
   } else {
-    dsweep<LA, LB, Ket, kSome, Ket>(io, r, I, J, K);
+    dsweep<LA, LB, Ket, kSome, Nine>(io, r, I, J, K);
   }
 }
 
 // The larger shapes run their program's steps as a loop (the same steps in
-// the same order as dsweep), the values in a per-thread work array; one
-// loop serves every shape (the program's arrays by view).
-struct ProgView {
+// the same order as dsweep), the values in a per-thread work array whose
+// slots are taken again once their value was read for the last time (last
+// freed first taken: (gg)'s 1414 values in 427 slots, 40 kB); the last nout
+// steps are the outputs, stored as they are formed. One loop serves every
+// shape (the program's arrays by view).
+template <int NIN, int NOP, int NOUT>
+struct Loop {
+  int nin = 0, nop = 0, nout = 0, nslot = 0;
+  int in[NIN] = {};
+  Op op[NOP] = {};  // d unused for the last nout
+  int ok[NOUT] = {}, oi[NOUT] = {};
+};
+
+template <int LA, int LB>
+constexpr auto make_loop() {
+  constexpr const auto& P = prog<LA, LB>;
+  Loop<P.nin, P.nop, P.nout> L;
+  L.nin = P.nin;
+  L.nop = P.nop;
+  L.nout = P.nout;
+  const int first_out = P.nop - P.nout;
+  std::array<int, P.nslot> last{}, map{};
+  for (int s = 0; s < P.nslot; ++s) last[s] = -1;
+  for (int j = 0; j < P.nop; ++j) last[P.op[j].x] = last[P.op[j].z] = j;
+  std::array<int, P.nslot> spare{};
+  int nfree = 0, top = P.nin;
+  for (int s = 0; s < P.nin; ++s) {
+    L.in[s] = P.in[s];
+    map[s] = s;
+  }
+  for (int j = 0; j < P.nop; ++j) {
+    const Op& o = P.op[j];
+    Op& t = L.op[j];
+    t = {-1, map[o.x], map[o.z], o.u};
+    if (j < first_out) {
+      t.d = nfree > 0 ? spare[--nfree] : top++;
+      map[o.d] = t.d;
+    }
+    if (last[o.x] == j) spare[nfree++] = map[o.x];
+    if (last[o.z] == j && o.z != o.x) spare[nfree++] = map[o.z];
+  }
+  for (int k = 0; k < P.nout; ++k) {
+    // The outputs are the last steps, in the order of the output list.
+    if (P.oslot[k] != P.op[first_out + k].d) throw "outputs out of order";
+    L.ok[k] = P.ok[k];
+    L.oi[k] = P.oi[k];
+  }
+  L.nslot = top;
+  return L;
+}
+template <int LA, int LB>
+inline constexpr auto loop = make_loop<LA, LB>();
+
+struct LoopView {
   int nin, nop, nout, nslot;
   const int* in;
   const Op* op;
-  const int *oslot, *ok, *oi;
+  const int *ok, *oi;
 };
 template <int LA, int LB>
-constexpr ProgView view() {
-  const auto& P = prog<LA, LB>;
-  return {P.nin, P.nop, P.nout, P.nslot, P.in, P.op, P.oslot, P.ok, P.oi};
+constexpr LoopView view() {
+  const auto& P = loop<LA, LB>;
+  return {P.nin, P.nop, P.nout, P.nslot, P.in, P.op, P.ok, P.oi};
 }
 
-template <bool Ket, Zeros Z>
-[[gnu::always_inline]] inline void isweep(const ProgView& P, const Io& io, const Rq& r,
+// The loop shapes (ff), (gd), (gf), (gg).
+inline constexpr LoopView kLoops[] = {view<4, 4>(), view<5, 3>(), view<5, 4>(), view<5, 5>()};
+constexpr const LoopView& loop_of(int la, int lb) { return kLoops[la == 4 ? 0 : lb - 2]; }
+
+template <bool Ket, Zeros Z, bool Nine>
+[[gnu::always_inline]] inline void isweep(const LoopView& P, const Io& io, const Rq& r,
                                           Val* val) {
-  for (int s = 0; s < P.nin; ++s) val[s] = load<Ket>(io, P.in[s]);
-  for (int j = 0; j < P.nop; ++j) {
-    const Op& o = P.op[j];
+  const auto one = [&](Val& d, const Op& o) {
     switch (o.u) {
-      case 0: step<Ket, Z, 0>(val[o.d], val[o.x], val[o.z], r); break;
-      case 1: step<Ket, Z, 1>(val[o.d], val[o.x], val[o.z], r); break;
-      default: step<Ket, Z, 2>(val[o.d], val[o.x], val[o.z], r); break;
+      case 0: step<Ket, Z, 0>(d, val[o.x], val[o.z], r); break;
+      case 1: step<Ket, Z, 1>(d, val[o.x], val[o.z], r); break;
+      default: step<Ket, Z, 2>(d, val[o.x], val[o.z], r); break;
     }
+  };
+  for (int s = 0; s < P.nin; ++s) val[s] = load<Ket>(io, P.in[s]);
+  const int first_out = P.nop - P.nout;
+  for (int j = 0; j < first_out; ++j) one(val[P.op[j].d], P.op[j]);
+  for (int k = 0; k < P.nout; ++k) {
+    Val t;
+    one(t, P.op[first_out + k]);
+    store<Nine>(io, P.ok[k], P.oi[k], t);
   }
-  for (int k = 0; k < P.nout; ++k) store<Ket>(io, P.ok[k], P.oi[k], val[P.oslot[k]]);
 }
 
-template <bool Ket>
-[[gnu::always_inline]] inline void irun(const ProgView& P, const Io& io, const Rq& r) {
+template <bool Ket, bool Nine>
+[[gnu::always_inline]] inline void irun(const LoopView& P, const Io& io, const Rq& r) {
   thread_local std::vector<Val> work;
   if (work.size() < std::size_t(P.nslot)) work.resize(std::size_t(P.nslot));
   if (r.nzero == 0) {
-    isweep<Ket, kNone>(P, io, r, work.data());
+    isweep<Ket, kNone, Nine>(P, io, r, work.data());
   } else if (r.nzero == 3) {
-    isweep<Ket, kAll>(P, io, r, work.data());
+    isweep<Ket, kAll, Nine>(P, io, r, work.data());
   } else {
-    isweep<Ket, kSome>(P, io, r, work.data());
+    isweep<Ket, kSome, Nine>(P, io, r, work.data());
   }
 }
 
-// The shapes unrolled: (pp), (dp), (fp), (dd), (fd) ((ff), as long as the
-// others together, would double the build time); (ff), (gp), (gd), (gf),
-// (gg) by their programs' loops.
+// The shapes unrolled: (pp), (dp), (fp), (gp), (dd), (fd) ((ff), as long as
+// the others together, would double the build time); (ff), (gd), (gf), (gg)
+// by their programs' loops.
 constexpr bool unrolled(int la, int lb) {
-  return (la >= 2 && la <= 4 && lb == 2) || (la >= 3 && la <= 4 && lb == 3);
+  return (la >= 2 && la <= 5 && lb == 2) || (la >= 3 && la <= 4 && lb == 3);
 }
-constexpr bool built(int la, int lb) {
-  return unrolled(la, lb) || (la == 4 && lb == 4) || (la == 5 && lb >= 2 && lb <= 5);
+// The bra shapes that can write the output places themselves: (gp) and the
+// loop shapes.
+constexpr bool writes_out(int la, int lb) {
+  return (la == 4 && lb == 4) || (la == 5 && lb >= 2 && lb <= 5);
 }
+constexpr bool built(int la, int lb) { return unrolled(la, lb) || writes_out(la, lb); }
 
 template <bool Ket>
 [[gnu::always_inline]] inline void shape(int la, int lb, const Io& io, const Rq& r) {
@@ -356,19 +420,24 @@ template <bool Ket>
     case 42: return run<4, 2, Ket>(io, r);
     case 33: return run<3, 3, Ket>(io, r);
     case 43: return run<4, 3, Ket>(io, r);
+    case 52: return run<5, 2, Ket>(io, r);
     default: break;
   }
   if (!built(la, lb)) return;
-  static constexpr ProgView kLoops[] = {view<4, 4>(), view<5, 2>(), view<5, 3>(), view<5, 4>(),
-                                        view<5, 5>()};
-  const int k = la == 4 ? 0 : lb - 1;
-  irun<Ket>(kLoops[k], io, r);
+  irun<Ket, Ket>(loop_of(la, lb), io, r);
 }
 
 // The bra step of one ket function (inputs in the batch's columns, outputs
 // packed) and the ket step of one (a, b) (inputs packed, outputs in place).
 XAL_LIST_CLONES void bra(int la, int lb, const Io& io, const Rq& r) { shape<false>(la, lb, io, r); }
 XAL_LIST_CLONES void ket(int lc, int ld, const Io& io, const Rq& r) { shape<true>(lc, ld, io, r); }
+
+// The bra step of a writes_out shape straight to the output places (nine
+// values; a ket without recurrence).
+XAL_LIST_CLONES void bra_out(int la, int lb, const Io& io, const Rq& r) {
+  if (la == 5 && lb == 2) return run<5, 2, false, true>(io, r);
+  irun<false, true>(loop_of(la, lb), io, r);
+}
 
 Rq pair_of(const double* R, Idx nv, Idx q) {
   Rq r{};
@@ -405,40 +474,50 @@ void hrrforc_fast(const QrtClass& c, double* out, const double* gin, const doubl
   const int a1 = c3(c.LA - 1) + 1, na = c.NA, nb = c.NB;
   const int f1 = c3(c.MKL - 1) + 1;
   const int c1 = c3(c.LC - 1) + 1, d1 = c3(c.LD - 1) + 1;
-  const Idx wab = 12 * Idx(na) * nb;  // one ket function's (a, b) values
+  // The bra results, twelve values per (f, a, b) at w + sf (f - f1) + sa a +
+  // sb b: the ket functions of one (a, b) together, as the ket step reads them.
+  const Idx nf = nfkl - f1 + 1, sf = 12, sa = 12 * nf, sb = sa * na;
+  // (a, b, c, d) at 9 n (d + ND (c + NC (b + NB a))) (posmap's order).
+  const Idx oc = nv * c.ND, ob = oc * c.NC, oa = ob * nb;
+  // A bra with a ket without recurrence writes the places itself where it
+  // can (ket function f is c = f - f1).
+  const bool direct = c.LD == 1 && dfix::writes_out(c.LA, c.LB);
   for (Idx q = 0; q < n; ++q) {
     const dfix::Rq rb = dfix::pair_of(abvec, nv, q), rk = dfix::pair_of(cdvec, nv, q);
     for (int f = f1; f <= nfkl; ++f) {
       const Idx row = Idx(nfij) * (f - 1);
-      double* wf = w + wab * (f - f1);
-      if (c.LB == 1) {
+      double* wf = w + sf * (f - f1);
+      if (direct) {
+        const dfix::Io io{gin + nv * row + 9 * q, pin + n * row + q, nv, n, 0,
+                          out + oc * (f - f1) + 9 * q, oa, ob, a1 - 1, c3(c.LB - 1)};
+        dfix::bra_out(c.LA, c.LB, io, rb);
+      } else if (c.LB == 1) {
         for (int a = a1; a < a1 + na; ++a) {
           const double* g = gin + nv * (row + a - 1) + 9 * q;
-          double* y = wf + 12 * (a - a1);
+          double* y = wf + sa * (a - a1);
           for (int j = 0; j < 9; ++j) y[j] = g[j];
           y[9] = pin[n * (row + a - 1) + q];
           y[10] = y[11] = 0.0;
         }
       } else {
-        const dfix::Io io{gin + nv * row + 9 * q, pin + n * row + q, nv, n, 0, wf, 12, 12 * na,
+        const dfix::Io io{gin + nv * row + 9 * q, pin + n * row + q, nv, n, 0, wf, sa, sb,
                           a1 - 1, c3(c.LB - 1)};
         dfix::bra(c.LA, c.LB, io, rb);
       }
     }
-    // (a, b, c, d) at 9 n (d + ND (c + NC (b + NB a))) (posmap's order).
-    const Idx oc = nv * c.ND, ob = oc * c.NC, oa = ob * nb;
+    if (direct) continue;
     for (int a = 0; a < na; ++a)
       for (int b = 0; b < nb; ++b) {
-        const double* col = w + 12 * (a + Idx(na) * b);
+        const double* col = w + sa * a + sb * b;
         double* o = out + oa * a + ob * b + 9 * q;
         if (c.LD == 1) {
           for (int cc = 0; cc < c.NC; ++cc) {
-            const double* g = col + wab * (c1 + cc - f1);
+            const double* g = col + sf * (c1 + cc - f1);
             for (int j = 0; j < 9; ++j) o[oc * cc + j] = g[j];
           }
         } else {
           // The column's rows start at function f1.
-          const dfix::Io io{col, nullptr, wab, 0, f1 - 1, o, oc, nv, c1 - 1, d1 - 1};
+          const dfix::Io io{col, nullptr, sf, 0, f1 - 1, o, oc, nv, c1 - 1, d1 - 1};
           dfix::ket(c.LC, c.LD, io, rk);
         }
       }

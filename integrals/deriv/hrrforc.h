@@ -32,8 +32,8 @@ struct PairZeros {
 void pairexpz(int ncomp, int nbls, int nij, int nkl, const int* qpij, const int* qpkl,
               const double* abpair, const double* cdpair, int& abvec, int& cdvec, PairZeros& z);
 
-// One contraction part: the shapes (pp|, (dp|, (fp|, (dd|, (fd| of each side (or no
-// recurrence on it) unrolled at build time, (ff| and (gp| .. (gg| by their
+// One contraction part: the shapes (pp|, (dp|, (fp|, (gp|, (dd|, (fd| of each side (or
+// no recurrence on it) unrolled at build time, (ff| and (gd| .. (gg| by their
 // programs' step loop, quartet by quartet, with w = g2 .. p2's end as
 // work; the others by level loops over the quartets.
 // Both give the same values bit for bit.

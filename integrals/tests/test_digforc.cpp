@@ -375,6 +375,8 @@ TEST_F(ForcDigest, HrrforcRoadsAgree) {
       {{4, 4, 2, 1}, true},  {{4, 4, 1, 1}, true},  {{5, 4, 5, 2}, true}, {{5, 2, 2, 2}, true},
       {{5, 5, 5, 4}, true},  {{6, 4, 2, 2}, true},  {{2, 2, 6, 2}, true}, {{6, 6, 6, 5}, true},
       {{2, 1, 2, 2}, true},  {{7, 2, 2, 2}, false}, {{2, 2, 7, 4}, false},
+      // Loop-shape bras writing the places themselves (a ket without recurrence).
+      {{6, 6, 6, 1}, true},  {{5, 5, 6, 1}, true},  {{6, 2, 5, 1}, true}, {{6, 5, 6, 2}, true},
   };
   xal::datlog(7);
   xaltest::alloc_pool(200000);
