@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -150,8 +151,11 @@ int pool_requests() {
 
 std::filesystem::path make_temp_dir(const std::string& tag) {
   static std::atomic<int> counter{0};
+  // One folder: a parameterised test's name holds slashes.
+  std::string leaf = tag;
+  std::replace(leaf.begin(), leaf.end(), '/', '_');
   auto base = std::filesystem::temp_directory_path() /
-              ("xaltest-" + std::to_string(::getpid()) + "-" + tag + "-" +
+              ("xaltest-" + std::to_string(::getpid()) + "-" + leaf + "-" +
                std::to_string(counter++));
   std::filesystem::remove_all(base);
   std::filesystem::create_directories(base);

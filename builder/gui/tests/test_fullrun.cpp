@@ -103,6 +103,9 @@ class FullRunTest : public ::testing::Test {
     work_ = dir_ + "/work";
     fs::create_directory(work_);
     setenv("HOME", dir_.c_str(), 1);
+    // XALv33's kept tapes and run lock go with the test's folder.
+    fs::create_directory(dir_ + "/scr");
+    setenv("XAL_SCRDIR", (dir_ + "/scr").c_str(), 1);
     fs::copy_file(kData + "/water.xlb", work_ + "/water.xlb");
     // a stale deck and job file of an earlier job in the working directory
     std::ofstream(work_ + "/xaljob.inp") << "%MEM=1\nGEOM=XAL\nHe 0 0 0\nJUMP\n";
@@ -127,6 +130,7 @@ class FullRunTest : public ::testing::Test {
     conf().xalserial_path.clear();
     unsetenv("FAKE_XAL_CASE");
     unsetenv("FAKE_XAL_RECORD");
+    unsetenv("XAL_SCRDIR");
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }

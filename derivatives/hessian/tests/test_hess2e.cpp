@@ -1098,6 +1098,7 @@ TEST_F(DipDerJob, Refusals) {
     bl(getivalf(key::inuc))[6] = z;
     EXPECT_FALSE(std::filesystem::exists(dir / "job.deriv"));
     for (int unit : {63, 73, 68}) io::close(unit);
+    TearDown();
     SetUp();
     fill();
     DipSave1E(true, N, ncf, ncs, xnuc());
