@@ -918,6 +918,9 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
     blkcmb(r, route1, 1, ql.qi5, nij, nklx, p.ia, p.ib, p.ic, p.id, p.ijp, p.klp);
     std::copy_n(bl(w.qgv), G, out);
   };
+  // "forc" (ss|ss) with one contraction: each pass formed and digested by
+  // ssforc (neither stash nor hold).
+  const bool ssforc_on = forc && q.LT == 3 && G == 1 && !wide;
   // A block of one quartet on route 1 runs its passes together (plain
   // integrals in double, no sp shell) when they are four or more, or any
   // number where the class has an unrolled kernel (short lists are padded
@@ -945,7 +948,7 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   const bool forcgather =
       forc && nef <= kForcStashMax &&
       (nq == 1 ? gather : nq <= kForcFew && nef >= kForcFewMin && G == 1 && npass >= 2);
-  if (route1 && (word == "fock" ? gather : forcgather) && q.NSP == 0 &&
+  if (route1 && (word == "fock" ? gather : forcgather) && q.NSP == 0 && !ssforc_on &&
       !twel_extended(word, q.LT))
     stash.emplace(q, nq, lt, nfw, tsize);
   double* const target = G > 1 ? bl(gbuf) : bl(forc ? w.blkbuf : w.blkbuf2);
@@ -957,7 +960,7 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   // digested together (intdig1's kernel for them, digforc1c, sums alike),
   // also those of the stash.
   std::optional<ForcHold> hold;
-  if (forc && route1 && G == 1 && (!stash || nq > 1) && !wide &&
+  if (forc && route1 && G == 1 && (!stash || nq > 1) && !wide && !ssforc_on &&
       ForcHold::fits(q, nq, q.NIJ, q.NKL))
     hold.emplace(q, nq, q.NIJ, q.NKL, bl(w.blkbuf));
   auto runstash = [&] {
@@ -999,7 +1002,8 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
           zeroqrt(r, nq, n, nq - n, q.NIJ, q.NKL, ql.qi5, G, gbuf);
         }
       }
-      const TwelCase tc = stable   ? route1 ? qbest_g1(r, n, bp, ijp, klp, ql, !(fusebra && n >= 4))
+      const TwelCase tc = stable   ? route1 ? qbest_g1(r, n, bp, ijp, klp, ql,
+                                                     !ssforc_on && !(fusebra && n >= 4))
                                             : qbest_g2(r, n, bp, ijp, klp, ql)
                           : route1 ? qstab_grow_g1(r, n, bp, ijp, klp, ql, word, grow)
                                    : qstab_grow_g2(r, n, bp, ijp, klp, ql, word, grow);
@@ -1015,6 +1019,46 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       const double* const mkl = route1 ? pmkl + skl * snm * size_t(klp - 1) : nullptr;
       const double* const kap = route1 ? qpr + skl * sct * size_t(klp - 1) : nullptr;
       const bool trf = tc.icase == 3 || tc.icase == 4 ? q.LIJ > 1 : q.LKL > 1;
+      // Route 1's doubled exponents of each listed quartet (the bra's kept
+      // while the list and the bra pair stay).
+      auto exfactors = [&] {
+        if (bra) {
+          dens2x(n, nij, ia, ql.qi3, ql.qi5, bl(w.primb1a), bl(w.qexa));
+          dens2x(n, nij, ib, ql.qi3, ql.qi5, bl(w.primb1b), bl(w.qexb));
+        }
+        dens2x(n, nklx, ic, ql.qi4, ql.qi5, bl(w.primk1c), bl(w.qexc));
+      };
+      if (ssforc_on) {
+        const bool kb = tc.icase == 4;
+        SsforcIn s;
+        s.count = n;
+        s.route1 = route1;
+        s.ket = kb;
+        s.list = q5;
+        s.qw6 = ql.qw6;
+        s.qw7 = ql.qw7;
+        gather3(nn, q5, kb ? q4 : q3, kb ? ckl : cij, kb ? skl : sij, kb ? ql.qc3 : ql.qc1);
+        s.X = kb ? ql.qc3 : ql.qc1;
+        s.Y = kb ? ql.qc4 : ql.qc2;
+        s.C = ql.qc5;
+        s.R = ql.qw5;
+        if (route1) {
+          exfactors();
+          s.fa = bl(w.qexa);
+          s.fb = bl(w.qexb);
+          s.fc = bl(w.qexc);
+        } else {
+          s.fa = bl(w.primb1a) + (ia - 1);
+          s.fb = bl(w.primb1b) + (ib - 1);
+          s.fc = bl(w.primk1c) + (ic - 1);
+        }
+        s.gwork = bl(w.recm);
+        bool first = (flag & 1) != 0;
+        ssforc(s, first, nq, bl(w.blkbuf));
+        flag = first ? flag : 0;
+        prev = n;
+        continue;
+      }
       if (inplace) {
         // The quartet's pair columns (stride 1) go to the stash as they lie.
         const size_t p = size_t(q3[q5[0] - 1] - 1), t = size_t(q4[q5[0] - 1] - 1);
@@ -1070,13 +1114,7 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
           }
         }
       }
-      if (qex) {
-        if (bra) {
-          dens2x(n, nij, ia, ql.qi3, ql.qi5, bl(w.primb1a), bl(w.qexa));
-          dens2x(n, nij, ib, ql.qi3, ql.qi5, bl(w.primb1b), bl(w.qexb));
-        }
-        dens2x(n, nklx, ic, ql.qi4, ql.qi5, bl(w.primk1c), bl(w.qexc));
-      }
+      if (qex) exfactors();
       if (!route1) {
         ql.qm1 = bl(w.ppmij + nm * (ijp - 1));
         ql.qm2 = bl(w.ppmkl + nm * (klp - 1));

@@ -101,6 +101,63 @@ void segmented(BlockState& st, bool& first, int npos, const SsintIn& in, double*
   first = false;
 }
 
+// One value of the derivative batch: stored or added.
+template <bool kStore>
+[[gnu::always_inline]] inline void put(double& d, double v) {
+  if constexpr (kStore) {
+    d = v;
+  } else {
+    d += v;
+  }
+}
+
+// ssforc's pass: the built side's p from G_0, G_1 (X G_0 + Y G_1), the
+// other side's by the transfer (C G_0 - R p, ket to bra (C G_0 - p) R),
+// then the sections' sums: plain and the three factors on (s|s), fA and
+// fB on (p|s), fC on (s|p).
+template <bool kRoute1, bool kKet, bool kStore>
+void ssforc_pass(const SsforcIn& in, idx nbls, double* bufq) {
+  const idx nn = in.count, cs = 16 * nbls;
+  const double* g0 = in.gwork;
+  const double* g1 = in.gwork + nn;
+  for (idx i = 0; i < nn; ++i) {
+    const idx j = kRoute1 ? i : 0;
+    const double s0 = g0[i], s1 = g1[i], r = in.R[j];
+    const double wa = in.fa[j], wb = in.fb[j], wc = in.fc[j];
+    double* d = bufq + (in.list[i] - 1);
+    put<kStore>(d[0], s0);
+    put<kStore>(d[cs], wa * s0);
+    put<kStore>(d[2 * cs], wb * s0);
+    put<kStore>(d[3 * cs], wc * s0);
+    for (idx u = 0; u < 3; ++u) {
+      const idx iu = i + nn * u;
+      const double b = in.X[iu] * s0 + in.Y[iu] * s1;
+      const double t = kKet ? (in.C[iu] * s0 - b) * r : in.C[iu] * s0 - r * b;
+      const double e = kKet ? t : b, f = kKet ? b : t;
+      put<kStore>(d[cs + nbls * (1 + u)], wa * e);
+      put<kStore>(d[2 * cs + nbls * (1 + u)], wb * e);
+      put<kStore>(d[3 * cs + 4 * nbls * (1 + u)], wc * f);
+    }
+  }
+}
+
+template <bool kRoute1, bool kKet>
+void ssforc_side(const SsforcIn& in, bool& first, idx nbls, double* bufq) {
+  if (!first) return ssforc_pass<kRoute1, kKet, false>(in, nbls, bufq);
+  if (in.count < nbls) {
+    // The regions of every quartet cleared, the listed ones then stored.
+    const idx cs = 16 * nbls;
+    for (idx u = 0; u < 4; ++u) {
+      std::fill_n(bufq + nbls * u, nbls, 0.0);
+      std::fill_n(bufq + cs + nbls * u, nbls, 0.0);
+      std::fill_n(bufq + 2 * cs + nbls * u, nbls, 0.0);
+      std::fill_n(bufq + 3 * cs + 4 * nbls * u, nbls, 0.0);
+    }
+  }
+  ssforc_pass<kRoute1, kKet, true>(in, nbls, bufq);
+  first = false;
+}
+
 }  // namespace
 
 void ssint_s1(BlockState& st, bool& first, int npos, const SsintIn& in, double* buffer) {
@@ -130,6 +187,18 @@ void ssfmint(BlockState& st, bool& first, int npos, const SsintIn& in, int ncomb
     }
   }
   first = false;
+}
+
+void ssforc(const SsforcIn& in, bool& first, int nbls, double* bufq) {
+  boysscaled(in.count, in.qw7, 1, in.qw6, in.gwork, in.count);
+  const idx nb = nbls;
+  if (in.route1) {
+    in.ket ? ssforc_side<true, true>(in, first, nb, bufq)
+           : ssforc_side<true, false>(in, first, nb, bufq);
+  } else {
+    in.ket ? ssforc_side<false, true>(in, first, nb, bufq)
+           : ssforc_side<false, false>(in, first, nb, bufq);
+  }
 }
 
 }  // namespace xal

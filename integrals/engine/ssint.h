@@ -44,4 +44,30 @@ void ssint_s2(BlockState& st, bool& first, int npos, const SsintIn& in, double* 
 void ssfmint(BlockState& st, bool& first, int npos, const SsintIn& in, int ncomb,
              const double* coef, int ncomp, double* buffer);
 
+// First derivatives ("forc") of (ss|ss), one contraction: one pass of the
+// general set-up's list, each quartet's [s0|s0], [p0|s0] and [s0|p0] formed
+// as the recursion and the transfer form them (route 1 or 2, either
+// direction) and summed into the four sections of the derivative batch as
+// the derivative digestion sums them (integrals/deriv/digforc.h: D(nbls, 4,
+// 4, 4), only its digested regions written).
+struct SsforcIn {
+  int count = 0;
+  bool route1 = false;
+  bool ket = false;             // ket built, transferred to the bra
+  const int* list = nullptr;    // qi5: position of each quartet (1-based)
+  const double* qw6 = nullptr;  // prefactor
+  const double* qw7 = nullptr;  // Boys argument
+  const double* X = nullptr;    // (count, 3) built side's P - A or Q - C
+  const double* Y = nullptr;    // (count, 3) W - P or W - Q
+  const double* C = nullptr;    // (count, 3) transfer coefficients
+  const double* R = nullptr;    // transfer ratio: route 1 per quartet, route 2 one
+  // Doubled exponents of A, B, C: route 1 per quartet, route 2 one each.
+  const double *fa = nullptr, *fb = nullptr, *fc = nullptr;
+  double* gwork = nullptr;      // 2 count reals: prefactor G_0, G_1
+};
+
+// first: the block's first digestion (stores, the unlisted quartets'
+// regions cleared; then false), else adds.
+void ssforc(const SsforcIn& in, bool& first, int nbls, double* bufq);
+
 }  // namespace xal
