@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
 
 #include "integrals/engine/blkstate.h"
 #include "integrals/engine/boys.h"
+#include "integrals/engine/listclones.h"
+#include "integrals/engine/listvec.h"
 
 namespace xal {
 
@@ -101,48 +104,87 @@ void segmented(BlockState& st, bool& first, int npos, const SsintIn& in, double*
   first = false;
 }
 
-// One value of the derivative batch: stored or added.
-template <bool kStore>
-[[gnu::always_inline]] inline void put(double& d, double v) {
-  if constexpr (kStore) {
-    d = v;
+// One value of the derivative batch, or four consecutive ones: stored or
+// added.
+template <bool kStore, class T>
+[[gnu::always_inline]] inline void put(double* d, const T& v) {
+  if constexpr (std::is_same_v<T, double>) {
+    if constexpr (kStore) {
+      *d = v;
+    } else {
+      *d += v;
+    }
+  } else if constexpr (kStore) {
+    at4(d) = v;
   } else {
-    d += v;
+    at4(d) += v;
   }
 }
 
-// ssforc's pass: the built side's p from G_0, G_1 (X G_0 + Y G_1), the
-// other side's by the transfer (C G_0 - R p, ket to bra (C G_0 - p) R),
-// then the sections' sums: plain and the three factors on (s|s), fA and
-// fB on (p|s), fC on (s|p).
-template <bool kRoute1, bool kKet, bool kStore>
-void ssforc_pass(const SsforcIn& in, idx nbls, double* bufq) {
-  const idx nn = in.count, cs = 16 * nbls;
-  const double* g0 = in.gwork;
-  const double* g1 = in.gwork + nn;
-  for (idx i = 0; i < nn; ++i) {
-    const idx j = kRoute1 ? i : 0;
-    const double s0 = g0[i], s1 = g1[i], r = in.R[j];
-    const double wa = in.fa[j], wb = in.fb[j], wc = in.fc[j];
-    double* d = bufq + (in.list[i] - 1);
-    put<kStore>(d[0], s0);
-    put<kStore>(d[cs], wa * s0);
-    put<kStore>(d[2 * cs], wb * s0);
-    put<kStore>(d[3 * cs], wc * s0);
-    for (idx u = 0; u < 3; ++u) {
-      const idx iu = i + nn * u;
-      const double b = in.X[iu] * s0 + in.Y[iu] * s1;
-      const double t = kKet ? (in.C[iu] * s0 - b) * r : in.C[iu] * s0 - r * b;
-      const double e = kKet ? t : b, f = kKet ? b : t;
-      put<kStore>(d[cs + nbls * (1 + u)], wa * e);
-      put<kStore>(d[2 * cs + nbls * (1 + u)], wb * e);
-      put<kStore>(d[3 * cs + 4 * nbls * (1 + u)], wc * f);
-    }
+// v := the value at p + i (four from there), or p[0] in every lane (one).
+template <class T>
+[[gnu::always_inline]] inline void get(T& v, const double* p, idx i, bool one) {
+  if constexpr (std::is_same_v<T, double>) {
+    v = p[one ? 0 : i];
+  } else if (one) {
+    v = T{p[0], p[0], p[0], p[0]};
+  } else {
+    v = at4(p + i);
   }
+}
+
+// ssforc's quartet i (four from i), its batch places from d: the built
+// side's p from G_0, G_1 (X G_0 + Y G_1), the other side's by the transfer
+// (C G_0 - R p, ket to bra (C G_0 - p) R), then the sections' sums: plain
+// and the three factors on (s|s), fA and fB on (p|s), fC on (s|p).
+template <bool kRoute1, bool kKet, bool kStore, class T>
+[[gnu::always_inline]] inline void ssforc_at(const SsforcIn& in, idx i, double* d, idx nn,
+                                             idx nbls) {
+  const idx cs = 16 * nbls;
+  T s0, s1, r, wa, wb, wc;
+  get(s0, in.gwork, i, false);
+  get(s1, in.gwork + nn, i, false);
+  get(r, in.R, i, !kRoute1);
+  get(wa, in.fa, i, !kRoute1);
+  get(wb, in.fb, i, !kRoute1);
+  get(wc, in.fc, i, !kRoute1);
+  put<kStore>(d, s0);
+  put<kStore>(d + cs, T(wa * s0));
+  put<kStore>(d + 2 * cs, T(wb * s0));
+  put<kStore>(d + 3 * cs, T(wc * s0));
+  for (idx u = 0; u < 3; ++u) {
+    const idx iu = i + nn * u;
+    T x, y, c;
+    get(x, in.X, iu, false);
+    get(y, in.Y, iu, false);
+    get(c, in.C, iu, false);
+    const T b = x * s0 + y * s1;
+    const T t = kKet ? T((c * s0 - b) * r) : T(c * s0 - r * b);
+    const T e = kKet ? t : b, f = kKet ? b : t;
+    put<kStore>(d + cs + nbls * (1 + u), T(wa * e));
+    put<kStore>(d + 2 * cs + nbls * (1 + u), T(wb * e));
+    put<kStore>(d + 3 * cs + 4 * nbls * (1 + u), T(wc * f));
+  }
+}
+
+// A complete list (row i is quartet i, as the digestion's complete-batch
+// kernels take it) four quartets at a time, then one at a time; a partial
+// one through its positions.
+template <bool kRoute1, bool kKet, bool kStore>
+[[gnu::always_inline]] inline void ssforc_pass(const SsforcIn& in, idx nbls, double* bufq) {
+  const idx nn = in.count;
+  if (nn == nbls) {
+    idx i = 0;
+    for (; i + 4 <= nn; i += 4) ssforc_at<kRoute1, kKet, kStore, Vec4>(in, i, bufq + i, nn, nbls);
+    for (; i < nn; ++i) ssforc_at<kRoute1, kKet, kStore, double>(in, i, bufq + i, nn, nbls);
+    return;
+  }
+  for (idx i = 0; i < nn; ++i)
+    ssforc_at<kRoute1, kKet, kStore, double>(in, i, bufq + (in.list[i] - 1), nn, nbls);
 }
 
 template <bool kRoute1, bool kKet>
-void ssforc_side(const SsforcIn& in, bool& first, idx nbls, double* bufq) {
+[[gnu::always_inline]] inline void ssforc_side(const SsforcIn& in, bool& first, idx nbls, double* bufq) {
   if (!first) return ssforc_pass<kRoute1, kKet, false>(in, nbls, bufq);
   if (in.count < nbls) {
     // The regions of every quartet cleared, the listed ones then stored.
@@ -189,7 +231,7 @@ void ssfmint(BlockState& st, bool& first, int npos, const SsintIn& in, int ncomb
   first = false;
 }
 
-void ssforc(const SsforcIn& in, bool& first, int nbls, double* bufq) {
+XAL_LIST_CLONES void ssforc(const SsforcIn& in, bool& first, int nbls, double* bufq) {
   boysscaled(in.count, in.qw7, 1, in.qw6, in.gwork, in.count);
   const idx nb = nbls;
   if (in.route1) {
