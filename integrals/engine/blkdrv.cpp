@@ -1004,7 +1004,7 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       }
       const TwelCase tc = stable   ? route1 ? qbest_g1(r, n, bp, ijp, klp, ql,
                                                      !ssforc_on && !(fusebra && n >= 4))
-                                            : qbest_g2(r, n, bp, ijp, klp, ql)
+                                            : qbest_g2(r, n, bp, ijp, klp, ql, !ssforc_on)
                           : route1 ? qstab_grow_g1(r, n, bp, ijp, klp, ql, word, grow)
                                    : qstab_grow_g2(r, n, bp, ijp, klp, ql, word, grow);
       const size_t nn = size_t(n);

@@ -67,7 +67,7 @@ void fill(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql, do
         const idx ib = nij * u + p, ik = nkl * u + q;
         const double w = (b3[ib] + k3[ik]) * r;
         c2[n + nn * u] = w - b1[ib];
-        c4[n + nn * u] = w - k1[ik];
+        if (kKetY) c4[n + nn * u] = w - k1[ik];
         c5[n + nn * u] = (b6[ib] + k6[ik]) * reta;
       };
       one(0);
@@ -103,7 +103,8 @@ void fill(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql, do
   mbout = mb;
 }
 
-// Route 1's qc4 alone, as fill forms it.
+// qc4 alone, as fill forms it.
+template <bool kRoute1>
 void fill_kety(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql) {
   const idx nij = bp.nij, nkl = bp.nkl;
   const idx bo = nij * 3 * (ijp - 1), ko = nkl * 3 * (klp - 1);
@@ -113,7 +114,7 @@ void fill_kety(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& q
     const idx p = ql.qi3[pos - 1], q = ql.qi4[pos - 1];
     for (idx u = 0; u < 3; ++u) {
       const idx ib = bo + nij * u + p - 1, ik = ko + nkl * u + q - 1;
-      const double w = (bp.ppij3[ib] + bp.ppkl3[ik]) * ql.qw1[n];
+      const double w = (bp.ppij3[ib] + bp.ppkl3[ik]) * ql.qw1[kRoute1 ? n : 0];
       ql.qc4[n + nn * u] = w - bp.ppkl1[ik];
     }
   }
@@ -139,7 +140,7 @@ void qest(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp, Qua
           bool kety = true) {
   st.stats.nqnatural += count;
   double mk, mb;
-  if (kRoute1 && !kety)
+  if (!kety)
     fill<kRoute1, false>(count, bp, ijp, klp, ql, mk, mb);
   else
     fill<kRoute1>(count, bp, ijp, klp, ql, mk, mb);
@@ -186,7 +187,7 @@ TwelCase qbest(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp
     return twel_natural_case(c);
   if (bra) {
     invert_ratio<kRoute1>(count, bp, ijp, klp, ql);
-    if (kRoute1 && !kety) fill_kety(count, bp, ijp, klp, ql);
+    if (!kety) fill_kety<kRoute1>(count, bp, ijp, klp, ql);
   } else {
     for (idx n = 0; n < (kRoute1 ? idx(count) : 1); ++n) ql.qw5[n] = 1.0 / ql.qw5[n];
   }
@@ -295,8 +296,8 @@ TwelCase qbest_g1(BlockState& st, int count, const BlockPairs& bp, int ijp, int 
   return qbest<true>(st, count, bp, ijp, klp, ql, kety);
 }
 TwelCase qbest_g2(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp,
-                  QuartetList& ql) {
-  return qbest<false>(st, count, bp, ijp, klp, ql);
+                  QuartetList& ql, bool kety) {
+  return qbest<false>(st, count, bp, ijp, klp, ql, kety);
 }
 namespace {
 double stored_growth(const BlockState& st) {

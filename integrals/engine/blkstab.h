@@ -60,7 +60,7 @@ void qest_g2(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp, 
 TwelCase qbest_g1(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp,
                   QuartetList& ql, bool kety = true);
 TwelCase qbest_g2(BlockState& st, int count, const BlockPairs& bp, int ijp, int klp,
-                  QuartetList& ql);
+                  QuartetList& ql, bool kety = true);
 
 // The same for a block that blkstab did not accept; returns the direction
 // chosen for this combination (and inverts qw5 where it is eta/zeta).
