@@ -211,6 +211,21 @@ template <class CP, class P, class PW>
           }
         return;
       }
+      if constexpr (std::is_same_v<decltype(src), double*> &&
+                    std::is_same_v<decltype(dst), double*>) {
+        // The double top level into the results: the AVX2 clones.
+        for (int v = vhi; v >= vlo; --v)
+          for (int k = c3(v - 1) + 1; k <= c3(v); ++k) {
+            double* const y = dst + dk * (k - 1 - koff);
+            const double *x = src + sk * (k - 1), *z = src + sk * (t.idup[k][u] - 1);
+            if (one) {
+              axpz1_run(y, a[0], x, z, V);
+            } else {
+              axpz_run(y, a, x, z, V);
+            }
+          }
+        return;
+      }
     }
     for (int v = vhi; v >= vlo; --v)
       for (int k = c3(v - 1) + 1; k <= c3(v); ++k)
@@ -225,6 +240,16 @@ template <class CP, class P, class PW>
     for (int v = vhi; v >= vlo; --v)
       for (int k = c3(v - 1) + 1; k <= c3(v); ++k) {
         const auto y = dst + dk * (k - 1 - koff);
+        if constexpr (kRuns) {
+          if (one) {
+            // One pair vector: the kernels of one a (the same bits).
+            const auto x = src + sk * (k - 1);
+            axpz1(y, a2[0], x, src + sk * (t.idup[k][u2] - 1), V);
+            axpz1(y + di, a3[0], x, src + sk * (t.idup[k][u3] - 1), V);
+            axpz1(y + 2 * di, a4[0], x, src + sk * (t.idup[k][u4] - 1), V);
+            continue;
+          }
+        }
         axpz3(y, y + di, y + 2 * di, a2, a3, a4, src + sk * (k - 1),
               src + sk * (t.idup[k][u2] - 1), src + sk * (t.idup[k][u3] - 1),
               src + sk * (t.idup[k][u4] - 1), V);
