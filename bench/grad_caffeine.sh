@@ -3,12 +3,14 @@
 # with XALv33 and, when it is installed, psi4 with exact direct integrals;
 # both on one thread.
 # - HF: XALv33's "forc" step (its step line, elapsed) against psi4's
-#   gradient run less its energy run (wall); the 1e and 2e times of the
-#   step; the ratio.
+#   gradient module (its "SCF GRAD" module time, wall); the 1e and 2e times
+#   of the step; the ratio.
 # - B3LYP (psi4 on its default grid): CPU seconds of XALv33's "forc" step
-#   (its step line) and of psi4's gradient run less its energy run; the
-#   exchange-correlation part (XALv33: "Master CPU time for XC part of
-#   gradient", CPU and elapsed; psi4: "Grad: XC" of timer.dat); both ratios.
+#   (its step line) and of psi4's gradient module (user + system of its
+#   module time); the exchange-correlation part (XALv33: "Master CPU time
+#   for XC part of gradient", CPU and elapsed; psi4: "Grad: XC" of
+#   timer.dat); both ratios. The gradient run less an energy run is printed
+#   beside: it swings with the machine by more than the step takes.
 #
 #   bench/grad_caffeine.sh [build-dir]      (default: build)
 source "$(dirname "$0")/caffeine_run.sh"
@@ -39,6 +41,15 @@ printf 'XALv33  B3LYP forc step %8.2f s CPU, %.2f s elapsed; XC part %.2f s CPU,
 grep -E 'Master CPU time for (1e|2e|XC) part|Maximum Cartesian|Number of electrons over grid' "$out" |
   sed 's/^/        /'
 
+# psi4's gradient module from its own timer: CPU (user + system) and wall
+# (whole seconds) of the "Module time" after the "SCF GRAD" banner.
+psi4_grad_module() {
+  awk '/SCF GRAD/ {g = 1}
+       g && /^Module time:/ {m = 1; next}
+       m && /user time/ {u = $4} m && /system time/ {s = $4}
+       m && /total time/ {print u + s, $4; exit}' "$work/psi4/output.dat"
+}
+
 if ! command -v psi4 > /dev/null; then
   echo "psi4 not installed: no ratio"
   exit 0
@@ -46,19 +57,21 @@ fi
 run_psi4 direct scf
 psi4_scf=$psi4_time
 run_psi4 direct scf gradient
-psi4_grad=$(echo "$psi4_time - $psi4_scf" | bc -l)
-printf 'psi4    gradient step %8.2f s  (SCF %.2f s)\n' "$psi4_grad" "$psi4_scf"
+read -r psi4_gcpu psi4_grad < <(psi4_grad_module)
+printf 'psi4    gradient step %8.2f s wall (%.2f s CPU; the gradient run less the energy run %.2f s, SCF %.2f s)\n' \
+  "$psi4_grad" "$psi4_gcpu" "$(echo "$psi4_time - $psi4_scf" | bc -l)" "$psi4_scf"
 printf 'ratio XALv33 / psi4 (gradient step) = %.2f\n' "$(echo "$xal_grad / $psi4_grad" | bc -l)"
 
 run_psi4 direct b3lyp
 psi4_dscf=$psi4_cpu
 run_psi4 direct b3lyp gradient
-psi4_dgrad=$(echo "$psi4_cpu - $psi4_dscf" | bc -l)
+read -r psi4_dgrad psi4_dgradw < <(psi4_grad_module)
+psi4_ddiff=$(echo "$psi4_cpu - $psi4_dscf" | bc -l)
 # "Grad: XC   :   <cpu>u   <sys>s   <wall>w   1 calls" (the first table).
 read -r psi4_xc psi4_xcw < <(awk '/^Grad: XC/ && !n++ {for (i = 1; i <= NF; ++i) {if ($i ~ /u$/) u = $i + 0; if ($i ~ /w$/) w = $i + 0}}
                                   END {print u + 0, w + 0}' "$work/psi4/timer.dat")
-printf 'psi4    B3LYP gradient step %8.2f s CPU (the gradient run less the energy run); XC part %.2f s wall (%.2f s user)\n' \
-  "$psi4_dgrad" "$psi4_xcw" "$psi4_xc"
+printf 'psi4    B3LYP gradient step %8.2f s CPU, %.0f s wall (the gradient run less the energy run %.2f s CPU); XC part %.2f s wall (%.2f s user)\n' \
+  "$psi4_dgrad" "$psi4_dgradw" "$psi4_ddiff" "$psi4_xcw" "$psi4_xc"
 # The XC part by elapsed against psi4's wall: on one thread psi4 1.3.2's
 # timer.dat user column runs above its wall column, while the run's own CPU
 # seconds stay below its wall time.
