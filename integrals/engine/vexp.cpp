@@ -1,11 +1,16 @@
-// Four-wide exp(-T), each value checked against the rounding tie.
+// Four- and eight-wide exp(-T), each value checked against the rounding tie.
 #include "integrals/engine/vexp.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+// GCC 12's AVX-512 intrinsics start from an undefined vector, which
+// -Wmaybe-uninitialized reports at every use.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 
 namespace xal {
 
@@ -51,9 +56,25 @@ const bool kAvx2Fma = [] {
   return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
 }();
 
+const bool kAvx512 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("x86-64-v4") != 0;
+}();
+
+// The table pairs (hi, lo) of entries a, b, c, d in the four 128-bit lanes.
+[[gnu::target("arch=x86-64-v4"), gnu::always_inline]] inline __m512d pairs4(int a, int b, int c,
+                                                                          int d) {
+  const __m256d ab = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(tab.hl[a])),
+                                          _mm_load_pd(tab.hl[b]), 1);
+  const __m256d cd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(tab.hl[c])),
+                                          _mm_load_pd(tab.hl[d]), 1);
+  return _mm512_insertf64x4(_mm512_castpd256_pd512(ab), cd, 1);
+}
+
 }  // namespace
 
 bool negexp_vec_ok() { return kAvx2Fma; }
+bool negexp_vec8_ok() { return kAvx512; }
 
 // x = -T = (64 m + j) ln2/64 + r, |r| <= ln2/128; exp(x) = 2^m (hi_j + lo_j)
 // (1 + r + r^2 P(r)), P to r^4/720 (dropped terms below 2^-65). The sum
@@ -122,16 +143,70 @@ bool negexp_vec_ok() { return kAvx2Fma; }
   return nslow;
 }
 
+// negexp_vec eight lanes at a time (AVX-512), each lane's operations those of
+// the four-wide form.
+[[gnu::target("arch=x86-64-v4")]] int negexp_vec8(int n, const double* t, double tmax, double s,
+                                                 double* e, int* slow) {
+  const __m512d zero = _mm512_setzero_pd(), top = _mm512_set1_pd(tmax);
+  const __m512d inv = _mm512_set1_pd(kN / 0.69314718055994530942);
+  const __m512d lhi = _mm512_set1_pd(tab.lhi), llo = _mm512_set1_pd(tab.llo);
+  const __m512d c2 = _mm512_set1_pd(1.0 / 2), c3 = _mm512_set1_pd(1.0 / 6),
+                c4 = _mm512_set1_pd(1.0 / 24), c5 = _mm512_set1_pd(1.0 / 120),
+                c6 = _mm512_set1_pd(1.0 / 720);
+  const __m512d sv = _mm512_set1_pd(s);
+  const __m512d band = _mm512_set1_pd(0.5 - 1.0 / 32);
+  const __m256i jmask = _mm256_set1_epi32(kN - 1);
+  const __m512i bias = _mm512_set1_epi64(1023), onei = _mm512_set1_epi64(1);
+  int nslow = 0;
+  for (int j0 = 0; j0 < n; j0 += 8) {
+    const int j = std::min(j0, n - 8);
+    const __m512d tv = _mm512_loadu_pd(t + j);
+    const unsigned want = _mm512_cmp_pd_mask(tv, zero, _CMP_GT_OQ) &
+                          _mm512_cmp_pd_mask(tv, top, _CMP_LT_OQ);
+    const __m512d kd = _mm512_roundscale_pd(_mm512_mul_pd(tv, inv),
+                                            _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m512d r1 = _mm512_fmsub_pd(kd, lhi, tv);
+    const __m512d rh = _mm512_fmadd_pd(kd, llo, r1);
+    const __m512d rl = _mm512_fmadd_pd(kd, llo, _mm512_sub_pd(r1, rh));
+    const __m256i nk = _mm256_sub_epi32(_mm256_setzero_si256(), _mm512_cvtpd_epi32(kd));
+    const __m256i jj = _mm256_and_si256(nk, jmask);
+    const __m512i m = _mm512_cvtepi32_epi64(_mm256_srai_epi32(nk, kBits));
+    const __m512d scale = _mm512_castsi512_pd(_mm512_slli_epi64(_mm512_add_epi64(m, bias), 52));
+    alignas(32) int ji[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(ji), jj);
+    const __m512d pe = pairs4(ji[0], ji[2], ji[4], ji[6]), po = pairs4(ji[1], ji[3], ji[5], ji[7]);
+    const __m512d sh = _mm512_unpacklo_pd(pe, po), sl = _mm512_unpackhi_pd(pe, po);
+    const __m512d r2 = _mm512_mul_pd(rh, rh), r4 = _mm512_mul_pd(r2, r2);
+    const __m512d plo = _mm512_fmadd_pd(c3, rh, c2);
+    const __m512d phi = _mm512_fmadd_pd(c6, r2, _mm512_fmadd_pd(c5, rh, c4));
+    const __m512d q = _mm512_fmadd_pd(r4, phi, _mm512_fmadd_pd(r2, plo, rl));
+    const __m512d tmp = _mm512_fmadd_pd(sh, rh, _mm512_fmadd_pd(sh, q, sl));
+    const __m512d y = _mm512_add_pd(sh, tmp);
+    const __m512d res = _mm512_add_pd(_mm512_sub_pd(sh, y), tmp);
+    const __m512d ulp = _mm512_sub_pd(
+        y, _mm512_castsi512_pd(_mm512_sub_epi64(_mm512_castpd_si512(y), onei)));
+    const unsigned ok = _mm512_cmp_pd_mask(_mm512_abs_pd(res), _mm512_mul_pd(band, ulp),
+                                           _CMP_LT_OQ);
+    _mm512_storeu_pd(e + j, _mm512_maskz_mul_pd(__mmask8(want), sv, _mm512_mul_pd(y, scale)));
+    unsigned bits = (want & ~ok) >> (j0 - j) << (j0 - j);
+    for (; bits != 0; bits &= bits - 1) slow[nslow++] = j + std::countr_zero(bits);
+  }
+  return nslow;
+}
+
 void negexp_list(int n, const double* t, double tmax, double s, double* e) {
   if (!kAvx2Fma || n < 4) {
     for (int j = 0; j < n; ++j) e[j] = t[j] > 0 && t[j] < tmax ? s * std::exp(-t[j]) : 0.0;
     return;
   }
+  const bool wide = kAvx512 && n >= 8;
+  const int w = wide ? 8 : 4;
   constexpr int kChunk = 256;
   int slow[kChunk];
   for (int i0 = 0; i0 < n; i0 += kChunk) {
-    const int i1 = std::min(n, i0 + kChunk), j0 = std::max(0, std::min(i0, i1 - 4));
-    const int ns = negexp_vec(i1 - j0, t + j0, tmax, s, e + j0, slow);
+    const int i1 = std::min(n, i0 + kChunk), j0 = std::max(0, std::min(i0, i1 - w));
+    const int ns = wide ? negexp_vec8(i1 - j0, t + j0, tmax, s, e + j0, slow)
+                        : negexp_vec(i1 - j0, t + j0, tmax, s, e + j0, slow);
     for (int x = 0; x < ns; ++x) e[j0 + slow[x]] = s * std::exp(-t[j0 + slow[x]]);
   }
 }

@@ -1,5 +1,5 @@
 // exp(-T) over a list, four at a time where the processor has AVX2 and
-// FMA, with the values of std::exp.
+// FMA, eight with AVX-512, with the values of std::exp.
 #pragma once
 
 namespace xal {
@@ -18,5 +18,11 @@ bool negexp_vec_ok();
 // at the positions it lists in slow (at most n), which std::exp must give;
 // returns their count.
 int negexp_vec(int n, const double* t, double tmax, double s, double* e, int* slow);
+
+// Whether the processor takes the eight-wide form (AVX-512).
+bool negexp_vec8_ok();
+
+// The eight-wide form alone (n >= 8, negexp_vec8_ok()), as negexp_vec.
+int negexp_vec8(int n, const double* t, double tmax, double s, double* e, int* slow);
 
 }  // namespace xal

@@ -56,29 +56,40 @@ TEST(Vexp, ListIsStdExpBitForBit) {
   }
 }
 
-// The four-wide form leaves few values to std::exp, each in range, and
-// the others are std::exp's already.
-TEST(Vexp, FourWideFormListsOnlyNearTies) {
+// The four- and eight-wide forms leave few values to std::exp, each in
+// range, and the others are std::exp's already.
+TEST(Vexp, WideFormsListOnlyNearTies) {
   if (!xal::negexp_vec_ok()) GTEST_SKIP() << "no AVX2 and FMA";
+  using Form = int (*)(int, const double*, double, double, double*, int*);
+  const struct {
+    const char* name;
+    bool ok;
+    Form form;
+  } forms[] = {{"four-wide (AVX2 and FMA)", xal::negexp_vec_ok(), xal::negexp_vec},
+               {"eight-wide (AVX-512)", xal::negexp_vec8_ok(), xal::negexp_vec8}};
   const std::vector<double> t = arguments(100000);
   const int n = int(t.size());
-  std::vector<double> e(t.size());
-  std::vector<int> slow(t.size());
-  const int ns = xal::negexp_vec(n, t.data(), 100.0, kS, e.data(), slow.data());
-  std::vector<char> listed(t.size(), 0);
-  for (int x = 0; x < ns; ++x) {
-    const int j = slow[size_t(x)];
-    ASSERT_TRUE(j >= 0 && j < n);
-    EXPECT_FALSE(listed[size_t(j)]) << j;
-    listed[size_t(j)] = 1;
-    EXPECT_TRUE(t[size_t(j)] > 0 && t[size_t(j)] < 100) << t[size_t(j)];
+  for (const auto& f : forms) {
+    SCOPED_TRACE(f.name);
+    if (!f.ok) continue;
+    std::vector<double> e(t.size());
+    std::vector<int> slow(t.size());
+    const int ns = f.form(n, t.data(), 100.0, kS, e.data(), slow.data());
+    std::vector<char> listed(t.size(), 0);
+    for (int x = 0; x < ns; ++x) {
+      const int j = slow[size_t(x)];
+      ASSERT_TRUE(j >= 0 && j < n);
+      EXPECT_FALSE(listed[size_t(j)]) << j;
+      listed[size_t(j)] = 1;
+      EXPECT_TRUE(t[size_t(j)] > 0 && t[size_t(j)] < 100) << t[size_t(j)];
+    }
+    // A band of 1/16 ulp around the ties: about 6 % of the values.
+    EXPECT_LT(ns, n / 10);
+    size_t bad = 0;
+    for (int j = 0; j < n; ++j)
+      if (!listed[size_t(j)] && e[size_t(j)] != want(t[size_t(j)], 100.0)) ++bad;
+    EXPECT_EQ(bad, 0u);
   }
-  // A band of 1/16 ulp around the ties: about 6 % of the values.
-  EXPECT_LT(ns, n / 10);
-  size_t bad = 0;
-  for (int j = 0; j < n; ++j)
-    if (!listed[size_t(j)] && e[size_t(j)] != want(t[size_t(j)], 100.0)) ++bad;
-  EXPECT_EQ(bad, 0u);
 }
 
 }  // namespace
