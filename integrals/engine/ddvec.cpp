@@ -373,6 +373,8 @@ template <bool kFma>
 
 void vrr_plain(const DDVrr& w) { vrr_body<false>(w); }
 [[gnu::target("avx2,fma")]] void vrr_fma(const DDVrr& w) { vrr_body<true>(w); }
+// The same four-wide steps with AVX-512's 32 vector registers (no spills).
+[[gnu::target("avx2,fma,avx512f,avx512vl")]] void vrr_fma32(const DDVrr& w) { vrr_body<true>(w); }
 
 }  // namespace
 
@@ -446,12 +448,14 @@ DDVrrKernel dd_vrr_kernel(int form) {
   switch (form) {
     case 0: return vrr_plain;
     case 1: return fma_units() ? vrr_fma : nullptr;
+    case 2: return fma_units() && __builtin_cpu_supports("avx512vl") ? vrr_fma32 : nullptr;
     default: return nullptr;
   }
 }
 DDVrrKernel dd_vrr_kernel() {
-  const DDVrrKernel k = dd_vrr_kernel(1);
-  return k ? k : vrr_plain;
+  for (int form = 2; form > 0; --form)
+    if (const DDVrrKernel k = dd_vrr_kernel(form)) return k;
+  return vrr_plain;
 }
 
 DDTrfKernel dd_trf_kernel(int form) {

@@ -116,8 +116,9 @@ struct DDVrr {
   double rh, rl;        // rho/zeta
 };
 using DDVrrKernel = void (*)(const DDVrr&);
-// The processor's form (plain or with FMA: the same bits), or form 0 plain,
-// 1 with FMA (null where the processor lacks it).
+// The processor's form (every form the same bits), or form 0 plain, 1 with
+// FMA, 2 with FMA and AVX-512's 32 registers (null where the processor
+// lacks it).
 DDVrrKernel dd_vrr_kernel();
 DDVrrKernel dd_vrr_kernel(int form);
 // y = x rounded to double.

@@ -561,7 +561,8 @@ namespace {
 // with p the product over u of h_(a_u)(t), h_0 = 1, h_1 = X + Y t, h_(k+1)
 // = (X + Y t) h_k + k/(2 zeta) (1 - rho/zeta t) h_(k-1) (the recursion
 // factorises by direction); the s column with low halves, cancelling
-// factors. Plain and FMA forms give the same words, padding included.
+// factors. Every form the processor has gives the plain one's words, padding
+// included.
 TEST_F(Twelblk, WideRecursionInQuad) {
   using Q = __float128;
   xal::datlog(6);
@@ -579,9 +580,9 @@ TEST_F(Twelblk, WideRecursionInQuad) {
     s0[size_t(m + lo)] = h * 1e-17 * std::cos(2.1 * m);  // the value is hi - d
     sv[size_t(m)] = Q(h) - Q(s0[size_t(m + lo)]);
   }
-  std::vector<double> got[2];
+  std::vector<double> got[3];
   int forms = 0;
-  for (int form : {0, 1}) {
+  for (int form : {0, 1, 2}) {
     const xal::DDVrrKernel k = xal::dd_vrr_kernel(form);
     if (!k) continue;
     got[forms] = s0;
@@ -591,7 +592,8 @@ TEST_F(Twelblk, WideRecursionInQuad) {
     ++forms;
   }
   ASSERT_GE(forms, 1);
-  if (forms == 2) EXPECT_EQ(std::memcmp(got[0].data(), got[1].data(), got[0].size() * sizeof(double)), 0);
+  for (int f = 1; f < forms; ++f)
+    EXPECT_EQ(std::memcmp(got[0].data(), got[size_t(f)].data(), got[0].size() * sizeof(double)), 0) << f;
   // The factors' coefficients in t, direction u, exponent k.
   const Q rq = Q(double(rr)) + Q(double(rr - double(rr)));
   std::vector<std::vector<Q>> h[3];
