@@ -440,6 +440,11 @@ void dd_scatter_row(bool store, DDv t, Idx ts, DDv p, Idx ps, Idx n) {
   (fma ? scatter_row_add_fma : scatter_row_add)(t, ts, p, ps, n);
 }
 
+XAL_LIST_CLONES void dd_renorm(const double* __restrict xh, const double* __restrict xl,
+                               double* __restrict yh, double* __restrict yl, Idx n) {
+  for (Idx v = 0; v < n; ++v) dd_two_sum(xh[v], xl[v], yh[v], yl[v]);
+}
+
 void dd_copy(DDv x, double* y, Idx n) {
   for (Idx v = 0; v < n; ++v) y[v] = x.hi[v] + x.lo[v];
 }

@@ -121,6 +121,9 @@ using DDVrrKernel = void (*)(const DDVrr&);
 // lacks it).
 DDVrrKernel dd_vrr_kernel();
 DDVrrKernel dd_vrr_kernel(int form);
+// (yh, yl) = the exact two-sum of (xh, xl) over n values (a pair
+// renormalised), dd_two_sum's operations.
+void dd_renorm(const double* xh, const double* xl, double* yh, double* yl, std::ptrdiff_t n);
 // y = x rounded to double.
 void dd_copy(DDv x, double* y, std::ptrdiff_t n);
 // hi + lo = v exactly (lo = +0 for v a double).
