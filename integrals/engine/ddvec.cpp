@@ -1,5 +1,6 @@
 #include "integrals/engine/ddvec.h"
 
+#include "integrals/engine/datlog.h"
 #include "integrals/engine/listclones.h"
 
 #include <algorithm>
@@ -300,6 +301,81 @@ void trf_row(const DDTrfRow& w, bool kb) { trf_row_any<false>(w, kb); }
   trf_row_any<true>(w, kb);
 }
 
+// One column of the double-double recursion: o = x b + y b' (b' one order
+// up), full: + c (a - rho/zeta a'); values as (hi, d), x = hi - d (so the
+// low halves enter and leave negated), M orders four at a time.
+template <bool kFma>
+[[gnu::always_inline]] inline void vrr_column(const Sum4<kFma>& S, double* __restrict o,
+                                              const double* __restrict b,
+                                              const double* __restrict a, Idx lo, double xd,
+                                              double yd, bool full, V4 ch, V4 cl, V4 rh, V4 rl,
+                                              int M) {
+  const V4 x = bc4(xd), y = bc4(yd), nx = bc4(-xd), ny = bc4(-yd), nrh = -rh;
+  const V4 zero = bc4(0.0), lane{0.0, 1.0, 2.0, 3.0};
+  for (int m = 0; m < M; m += 4) {
+    V4 p, e, q, f, s, t;
+    two_prod4<kFma>(x, ld4(b + m), p, e);
+    e = S.add(e, nx * ld4(b + m + lo));
+    two_prod4<kFma>(y, ld4(b + m + 1), q, f);
+    f = S.add(f, ny * ld4(b + m + 1 + lo));
+    two_sum4(p, q, s, t);
+    V4 l = t + (e + f);
+    if (full) {
+      const V4 a1 = ld4(a + m + 1);
+      two_prod4<kFma>(rh, a1, p, e);
+      e = e + S.add(rl * a1, nrh * ld4(a + m + 1 + lo));
+      two_diff4(ld4(a + m), p, q, t);
+      const V4 dl = t - (ld4(a + m + lo) + e);
+      dd_mul4(S, q, dl, ch, cl, p, e);
+      two_sum4(s, p, s, t);
+      l = l + (t + e);
+    }
+    V4 hi = s + l;
+    V4 d = (hi - s) - l;
+    if (m + 4 > M) {
+      const auto in = lane < bc4(double(M - m));
+      hi = in ? hi : zero;
+      d = in ? d : zero;
+    }
+    __builtin_memcpy(o + m, &hi, sizeof hi);
+    __builtin_memcpy(o + m + lo, &d, sizeof d);
+  }
+}
+
+// The recursion's levels in vrr_split's order (twelblk.cpp).
+template <bool kFma>
+[[gnu::always_inline]] inline void vrr_body(const DDVrr& w) {
+  const LogicTables& t = logtab;
+  const Sum4<kFma> S;
+  const Idx ld = w.ld, lo = w.lo;
+  const V4 rh = bc4(w.rh), rl = bc4(w.rl), zero = bc4(0.0);
+  double* const h = w.h - ld;  // function g at h + ld g
+  const int top = w.top;
+  for (int u = 1; u <= 3; ++u)
+    vrr_column(S, h + ld * (1 + u), h + ld, nullptr, lo, w.X[u - 1], w.Y[u - 1], false, zero,
+               zero, rh, rl, top);
+  for (int lam = 1; lam <= w.v; ++lam) {
+    const int M = top - lam;
+    if (M <= 0) break;
+    for (int a = t.c3prev[lam] + 1; a <= t.c3tab[lam]; ++a) {
+      for (int i = t.dirlst[a]; i <= 3; ++i) {
+        const int b = t.idup[a][i];
+        const int k = t.nxyz[b][i], g = t.idup[b][i];
+        vrr_column(S, h + ld * g, h + ld * b, h + ld * a, lo, w.X[i - 1], w.Y[i - 1], true,
+                   bc4(w.c[2 * (k - 1)]), bc4(w.c[2 * k - 1]), rh, rl, M);
+        for (int j = i + 1; j <= 3; ++j)
+          vrr_column(S, h + ld * t.idup[b][j], h + ld * b, nullptr, lo, w.X[j - 1], w.Y[j - 1],
+                     false, zero, zero, rh, rl, M);
+      }
+    }
+  }
+}
+
+void vrr_plain(const DDVrr& w) { vrr_body<false>(w); }
+[[gnu::target("avx2,fma")]] void vrr_fma(const DDVrr& w) { vrr_body<true>(w); }
+// The same four-wide steps with AVX-512's 32 vector registers (no spills).
+[[gnu::target("avx2,fma,avx512f,avx512vl")]] void vrr_fma32(const DDVrr& w) { vrr_body<true>(w); }
+
 }  // namespace
 
 void dd_axpz(double* y, const double* a, DDv x, DDv z, Idx n) {
@@ -364,8 +440,27 @@ void dd_scatter_row(bool store, DDv t, Idx ts, DDv p, Idx ps, Idx n) {
   (fma ? scatter_row_add_fma : scatter_row_add)(t, ts, p, ps, n);
 }
 
+XAL_LIST_CLONES void dd_renorm(const double* __restrict xh, const double* __restrict xl,
+                               double* __restrict yh, double* __restrict yl, Idx n) {
+  for (Idx v = 0; v < n; ++v) dd_two_sum(xh[v], xl[v], yh[v], yl[v]);
+}
+
 void dd_copy(DDv x, double* y, Idx n) {
   for (Idx v = 0; v < n; ++v) y[v] = x.hi[v] + x.lo[v];
+}
+
+DDVrrKernel dd_vrr_kernel(int form) {
+  switch (form) {
+    case 0: return vrr_plain;
+    case 1: return fma_units() ? vrr_fma : nullptr;
+    case 2: return fma_units() && __builtin_cpu_supports("avx512vl") ? vrr_fma32 : nullptr;
+    default: return nullptr;
+  }
+}
+DDVrrKernel dd_vrr_kernel() {
+  for (int form = 2; form > 0; --form)
+    if (const DDVrrKernel k = dd_vrr_kernel(form)) return k;
+  return vrr_plain;
 }
 
 DDTrfKernel dd_trf_kernel(int form) {

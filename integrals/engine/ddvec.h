@@ -98,6 +98,32 @@ using DDTrfKernel = void (*)(const DDTrfRow&, bool ket_to_bra);
 // lacks it.
 DDTrfKernel dd_trf_kernel();
 DDTrfKernel dd_trf_kernel(int form);
+// One quartet's vertical recursion in double-double (a wide class's list
+// of one quartet): function g's orders at h + ld (g - 1), each value x held
+// as (hi, d) lo further on, x = hi - d (ld_get's halves); the s column's
+// orders 0..top set. Forms the functions of levels 1 .. v + 1 (orders top
+// - l + 1 of level l) as the long-double recursion does, each value
+// renormalised: [a + 1_i]^m = X_i [a]^m + Y_i [a]^(m+1) + k/(2 zeta)
+// ([a - 1_i]^m - rho/zeta [a - 1_i]^(m+1)), k the exponent i of a. Vectors
+// of four orders: ld at least top + 4 (a column's last vector reads and
+// writes inside it; its lanes past the orders written as 0).
+struct DDVrr {
+  double* h;
+  std::ptrdiff_t ld, lo;
+  int top, v;
+  const double *X, *Y;  // X_u, Y_u, u = 1..3
+  const double* c;      // k/(2 zeta), k = 1..: hi c[2 (k - 1)], lo c[2 k - 1]
+  double rh, rl;        // rho/zeta
+};
+using DDVrrKernel = void (*)(const DDVrr&);
+// The processor's form (every form the same bits), or form 0 plain, 1 with
+// FMA, 2 with FMA and AVX-512's 32 registers (null where the processor
+// lacks it).
+DDVrrKernel dd_vrr_kernel();
+DDVrrKernel dd_vrr_kernel(int form);
+// (yh, yl) = the exact two-sum of (xh, xl) over n values (a pair
+// renormalised), dd_two_sum's operations.
+void dd_renorm(const double* xh, const double* xl, double* yh, double* yl, std::ptrdiff_t n);
 // y = x rounded to double.
 void dd_copy(DDv x, double* y, std::ptrdiff_t n);
 // hi + lo = v exactly (lo = +0 for v a double).

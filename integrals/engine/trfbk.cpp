@@ -999,10 +999,16 @@ void transfer_dd(BlockState& st, DDv recef, int NIJ, int NKL, const double* recm
       const int g1 = std::min(kKetToBra ? NKL : NIJ, c3(lmax));
       for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
         const double* src = out + std::ptrdiff_t(l - 1) * len - 1;
+        // The kernel's pairs renormalised (exact two-sum); bra to ket along
+        // e in recef, one call a row.
+        if (!kKetToBra) {
+          const std::ptrdiff_t at = (g0 - 1) + std::ptrdiff_t(NIJ) * (l - 1);
+          if (g1 >= g0)
+            dd_renorm(src + g0, src + g0 + lo, recef.hi + at, recef.lo + at, g1 - g0 + 1);
+          continue;
+        }
         for (int e = g0; e <= g1; ++e) {
-          const std::ptrdiff_t at = kKetToBra ? (l - 1) + std::ptrdiff_t(NIJ) * (e - 1)
-                                              : (e - 1) + std::ptrdiff_t(NIJ) * (l - 1);
-          // The kernel's pairs renormalised (exact two-sum).
+          const std::ptrdiff_t at = (l - 1) + std::ptrdiff_t(NIJ) * (e - 1);
           dd_two_sum(src[e], src[e + lo], recef.hi[at], recef.lo[at]);
         }
       }

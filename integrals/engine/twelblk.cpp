@@ -381,12 +381,13 @@ bool extended(int L) { return L >= kExtendedOrders; }
 // One quartet's level buffers are split halves in doubles (split, 2 tsize;
 // then kn, k/(2 eta) for k = 0..LT as pairs hi, hi - value, in place of
 // kap), a list's long doubles (recsum, n tsize; a wide class's results
-// first in efx, n NIJ NKL, then split).
+// first in efx, n NIJ NKL, then split). One quartet's recursion columns in
+// hrec, hld apart (a wide class's double-double recursion: lt + 3, ddvec.h).
 struct ExtRoad {
   long double *recm, *recsum, *cb, *ck, *rb, *rk, *R, *kap, *C, *efx;
   double *split, *kn, *hrec;
   idx hlo;
-  int n, lt, NT;
+  int hld, n, lt, NT;
 
   ExtRoad(const QrtClass& q, const QuartetList& ql, bool r1, int n_, int lt_, int tsize, bool wide)
       : n(n_), lt(lt_), NT(c3(q.LT + 1)) {
@@ -402,9 +403,11 @@ struct ExtRoad {
     if (n == 1 && halves.size() < nh) halves.resize(nh);
     split = n == 1 ? halves.data() : nullptr;
     kn = n == 1 ? split + 2 * size_t(tsize) : nullptr;
-    if (n == 1 && rhalves.size() < 2 * nm) rhalves.resize(2 * nm);
+    hld = n == 1 && wide ? lt + 3 : lt;
+    const size_t nhm = size_t(hld) * size_t(c3(q.LT));
+    if (n == 1 && rhalves.size() < 2 * nhm) rhalves.resize(2 * nhm);
     hrec = n == 1 ? rhalves.data() : nullptr;
-    hlo = idx(nm);
+    hlo = idx(nhm);
     recm = buf.data();
     recsum = n == 1 ? nullptr : recm + nm;
     cb = recm + nm + nsum;
@@ -547,11 +550,20 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
     const double* r = b ? ql.qw3 : ql.qw4;
     const int v = b ? dv : ev;
     if (x && x->hrec) {
-      vrr_split(x->hrec, x->hlo, lt, L, v, X, Y, b ? x->cb : x->ck, (b ? x->rb : x->rk)[0]);
+      const long double* cv = b ? x->cb : x->ck;
+      const long double rr = (b ? x->rb : x->rk)[0];
       if (wide.hi) {
-        copy0_split(q, x->hrec, x->hlo, wide, lt, mode);
+        // In double-double (ddvec.h), the coefficients split exactly.
+        static const DDVrrKernel kvrr = dd_vrr_kernel();
+        std::array<double, 2 * lpar5> cs;
+        for (int k = 1; k < L; ++k) dd_split(cv[k - 1], cs[2 * (k - 1)], cs[2 * k - 1]);
+        DDVrr r{x->hrec, idx(x->hld), x->hlo, L - 1, v, X, Y, cs.data(), 0.0, 0.0};
+        dd_split(rr, r.rh, r.rl);
+        kvrr(r);
+        copy0_split(q, x->hrec, x->hlo, wide, x->hld, mode);
       } else {
-        copy0_split(q, x->hrec, x->hlo, w.recef, lt, mode);
+        vrr_split(x->hrec, x->hlo, x->hld, L, v, X, Y, cv, rr);
+        copy0_split(q, x->hrec, x->hlo, w.recef, x->hld, mode);
       }
     } else if (x) {
       vrr<true>(x->recm, n, lt, L, v, X, Y, b ? x->cb : x->ck, b ? x->rb : x->rk, 0.0L);
@@ -601,11 +613,11 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
       if (kb) x->invert();
       if (x->split) {
         if (wide.hi) {
-          trfext1(st, kb, wide, q.NIJ, q.NKL, x->hrec, x->hlo, lt, x->split, tsize, x->C, x->R,
-                  x->kn);
-        } else {
-          trfext1(st, kb, w.recef, q.NIJ, q.NKL, x->hrec, x->hlo, lt, x->split, tsize, x->C,
+          trfext1(st, kb, wide, q.NIJ, q.NKL, x->hrec, x->hlo, x->hld, x->split, tsize, x->C,
                   x->R, x->kn);
+        } else {
+          trfext1(st, kb, w.recef, q.NIJ, q.NKL, x->hrec, x->hlo, x->hld, x->split, tsize,
+                  x->C, x->R, x->kn);
         }
       } else {
         prep(x->recm, x->recsum, n, lt, L);

@@ -20,6 +20,9 @@
 //                             pairs across centres 1.8 bohr apart, both
 //                             routes and directions, against the
 //                             long-double reference
+//  Twelblk.WideRecursionInQuad the wide classes' double-double recursion
+//                             of one quartet (both forms, the same bits)
+//                             against quad precision over its factors
 //  Twelblk.TightDiffuse       the stability test switches the tight
 //                             primitive pair of a (dd|dd) block and the
 //                             switched path is no worse
@@ -552,6 +555,87 @@ TEST_F(Twelblk, HighClass) {
 }  // namespace
 
 namespace {
+
+// The double-double recursion of one quartet, 14 orders (as (gg|gp)), every
+// function to group 13 against quad precision: [a]^m = sum_j p_j s^(m + j)
+// with p the product over u of h_(a_u)(t), h_0 = 1, h_1 = X + Y t, h_(k+1)
+// = (X + Y t) h_k + k/(2 zeta) (1 - rho/zeta t) h_(k-1) (the recursion
+// factorises by direction); the s column with low halves, cancelling
+// factors. Every form the processor has gives the plain one's words, padding
+// included.
+TEST_F(Twelblk, WideRecursionInQuad) {
+  using Q = __float128;
+  xal::datlog(6);
+  const int top = 13, nf = xal::c3(top + 1);
+  const std::ptrdiff_t ld = top + 4, lo = ld * nf;
+  const double X[3] = {0.31, -0.72, 1.13}, Y[3] = {-0.23, 0.17, -0.41};
+  const long double zeta = 1.7L, rr = 0.37L;
+  std::vector<double> c(2 * top);
+  for (int k = 1; k <= top; ++k) xal::dd_split(k / (2 * zeta), c[size_t(2 * (k - 1))], c[size_t(2 * k - 1)]);
+  std::vector<double> s0(size_t(2 * lo), 0.0);
+  std::vector<Q> sv(size_t(top + 1));
+  for (int m = 0; m <= top; ++m) {
+    const double h = std::exp(-0.37 * m) * (1.0 + 0.2 * std::sin(1.3 * m));
+    s0[size_t(m)] = h;
+    s0[size_t(m + lo)] = h * 1e-17 * std::cos(2.1 * m);  // the value is hi - d
+    sv[size_t(m)] = Q(h) - Q(s0[size_t(m + lo)]);
+  }
+  std::vector<double> got[3];
+  int forms = 0;
+  for (int form : {0, 1, 2}) {
+    const xal::DDVrrKernel k = xal::dd_vrr_kernel(form);
+    if (!k) continue;
+    got[forms] = s0;
+    xal::DDVrr w{got[forms].data(), ld, lo, top, top, X, Y, c.data(), 0.0, 0.0};
+    xal::dd_split(rr, w.rh, w.rl);
+    k(w);
+    ++forms;
+  }
+  ASSERT_GE(forms, 1);
+  for (int f = 1; f < forms; ++f)
+    EXPECT_EQ(std::memcmp(got[0].data(), got[size_t(f)].data(), got[0].size() * sizeof(double)), 0) << f;
+  // The factors' coefficients in t, direction u, exponent k.
+  const Q rq = Q(double(rr)) + Q(double(rr - double(rr)));
+  std::vector<std::vector<Q>> h[3];
+  for (int u = 0; u < 3; ++u) {
+    h[u] = {{Q(1)}, {Q(X[u]), Q(Y[u])}};
+    for (int k = 1; k < top; ++k) {
+      std::vector<Q> n(size_t(k + 2), Q(0));
+      for (int j = 0; j <= k; ++j) {
+        n[size_t(j)] += Q(X[u]) * h[u][size_t(k)][size_t(j)];
+        n[size_t(j + 1)] += Q(Y[u]) * h[u][size_t(k)][size_t(j)];
+      }
+      for (int j = 0; j < k; ++j) {
+        const Q t = (Q(c[size_t(2 * (k - 1))]) + Q(c[size_t(2 * k - 1)])) * h[u][size_t(k - 1)][size_t(j)];
+        n[size_t(j)] += t;
+        n[size_t(j + 1)] -= rq * t;
+      }
+      h[u].push_back(n);
+    }
+  }
+  double worst = 0;
+  for (int g = 2; g <= nf; ++g) {
+    const int ex = T.nxyz[g][1], ey = T.nxyz[g][2], ez = T.nxyz[g][3];
+    std::vector<Q> p(size_t(ex + ey + ez + 1), Q(0));
+    for (int i = 0; i <= ex; ++i)
+      for (int j = 0; j <= ey; ++j)
+        for (int k = 0; k <= ez; ++k)
+          p[size_t(i + j + k)] += h[0][size_t(ex)][size_t(i)] * h[1][size_t(ey)][size_t(j)] *
+                                  h[2][size_t(ez)][size_t(k)];
+    for (int m = 0; m + group(g) <= top; ++m) {
+      Q want = 0, size = 0;
+      for (size_t j = 0; j < p.size(); ++j) {
+        want += p[j] * sv[size_t(m) + j];
+        size += (p[j] < 0 ? -p[j] : p[j]) * sv[size_t(m) + j];
+      }
+      const size_t at = size_t(ld * (g - 1) + m);
+      const Q v = Q(got[0][at]) - Q(got[0][at + size_t(lo)]);
+      worst = std::max(worst, double((v > want ? v - want : want - v) / size));
+    }
+  }
+  EXPECT_LE(worst, 1e-31);
+  std::printf("double-double recursion: %.3g of each value's size\n", worst);
+}
 
 // (hg|hg) with h and g 1.8 bohr apart, bra h exponent 1.3 and ket 0.4: in
 // double the transfer left [e0|f0] 4e-13 (bra built) and 1.4e-14 (ket
