@@ -31,6 +31,7 @@ struct Script {
   gint64 step_start = 0;
   gint64 wait_until = 0;
   bool chooser_set = false;
+  gint64 chooser_seen = 0;
   std::string dialog_kind, dialog_file;
   std::string orb_step;  // an orbital-window step run from an idle source
 };
@@ -333,15 +334,7 @@ bool run_step(const std::string& line) {
     if (!d || !GTK_IS_FILE_CHOOSER(d)) return false;
     GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
     if (!g_script.chooser_set) {
-      if (gtk_file_chooser_get_action(fc) == GTK_FILE_CHOOSER_ACTION_SAVE) {
-        // a new file: its folder and name
-        const auto slash = rest.rfind('/');
-        gtk_file_chooser_set_current_folder(fc, rest.substr(0, slash).c_str());
-        gtk_file_chooser_set_current_name(fc, rest.substr(slash + 1).c_str());
-      } else {
-        gtk_file_chooser_set_filename(fc, rest.c_str());
-      }
-      g_script.chooser_set = true;
+      g_script.chooser_set = point_chooser(fc, rest, g_script.chooser_seen);
       return false;
     }
     gchar* f = gtk_file_chooser_get_filename(fc);

@@ -21,6 +21,7 @@ struct Script {
   gint64 step_start = 0;
   gint64 wait_until = 0;
   bool chooser_set = false;
+  gint64 chooser_seen = 0;
 };
 
 Script& script() {
@@ -61,6 +62,31 @@ void button_labels(GtkWidget* w, std::string& out) {
   }
 }
 
+}  // namespace
+
+bool point_chooser(GtkFileChooser* fc, const std::string& path, gint64& seen) {
+  // GTK 3's path bar can abort when the folder changes while it still reads
+  // the icons of the dialog's first folder: let that settle first.
+  const gint64 now = g_get_monotonic_time();
+  if (seen == 0) seen = now;
+  if (!gtk_widget_get_mapped(GTK_WIDGET(fc)) || now - seen < 300 * 1000) return false;
+  seen = 0;
+  const auto slash = path.rfind('/');
+  if (gtk_file_chooser_get_action(fc) == GTK_FILE_CHOOSER_ACTION_SAVE && slash != std::string::npos) {
+    // A file to be written need not exist: its folder (unless shown) and its name.
+    const std::string dir = path.substr(0, std::max<std::size_t>(slash, 1));
+    gchar* cur = gtk_file_chooser_get_current_folder(fc);
+    if (!cur || dir != cur) gtk_file_chooser_set_current_folder(fc, dir.c_str());
+    g_free(cur);
+    gtk_file_chooser_set_current_name(fc, path.substr(slash + 1).c_str());
+  } else {
+    gtk_file_chooser_set_filename(fc, path.c_str());
+  }
+  return true;
+}
+
+namespace {
+
 int common_step(const std::string& op, const std::string& rest) {
   Script& s = script();
   if (op == "respond") {
@@ -74,15 +100,7 @@ int common_step(const std::string& op, const std::string& rest) {
     if (!d || !GTK_IS_FILE_CHOOSER(d)) return 0;
     GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
     if (!s.chooser_set) {
-      const auto slash = rest.rfind('/');
-      if (gtk_file_chooser_get_action(fc) == GTK_FILE_CHOOSER_ACTION_SAVE && slash != std::string::npos) {
-        // A file to be written need not exist: its folder and its name.
-        gtk_file_chooser_set_current_folder(fc, rest.substr(0, std::max<std::size_t>(slash, 1)).c_str());
-        gtk_file_chooser_set_current_name(fc, rest.substr(slash + 1).c_str());
-      } else {
-        gtk_file_chooser_set_filename(fc, rest.c_str());
-      }
-      s.chooser_set = true;
+      s.chooser_set = point_chooser(fc, rest, s.chooser_seen);
       return 0;
     }
     gchar* f = gtk_file_chooser_get_filename(fc);

@@ -31,6 +31,10 @@ bool start_script(const char* variable, ScriptHost host);
 // A button or motion event at (x, y) of the widget's own window, delivered
 // to the widget (button unused for a motion).
 void send_pointer_event(GtkWidget* area, GdkEventType type, int x, int y, int button, guint state);
+// Points the open chooser at path (a file to be written: its folder and
+// name) once the dialog has been shown for a moment; false until then. seen
+// holds when the dialog was first found (0 before).
+bool point_chooser(GtkFileChooser* fc, const std::string& path, gint64& seen);
 // The pixels of a realized widget's window.
 bool save_widget_png(GtkWidget* w, const std::string& path);
 
