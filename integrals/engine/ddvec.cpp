@@ -449,33 +449,33 @@ void dd_copy(DDv x, double* y, Idx n) {
   for (Idx v = 0; v < n; ++v) y[v] = x.hi[v] + x.lo[v];
 }
 
-DDVrrKernel dd_vrr_kernel(int form) {
+// Of a kernel's forms plain, with FMA and with FMA and AVX-512's 32
+// registers: form 0, 1 or 2 (null where the processor lacks it), or the
+// best the processor runs.
+template <class K>
+K kernel_form(int form, K plain, K fma, K fma32) {
   switch (form) {
-    case 0: return vrr_plain;
-    case 1: return fma_units() ? vrr_fma : nullptr;
-    case 2: return fma_units() && __builtin_cpu_supports("avx512vl") ? vrr_fma32 : nullptr;
+    case 0: return plain;
+    case 1: return fma_units() ? fma : nullptr;
+    case 2: return fma_units() && __builtin_cpu_supports("avx512vl") ? fma32 : nullptr;
     default: return nullptr;
   }
 }
-DDVrrKernel dd_vrr_kernel() {
+template <class K>
+K best_form(K plain, K fma, K fma32) {
   for (int form = 2; form > 0; --form)
-    if (const DDVrrKernel k = dd_vrr_kernel(form)) return k;
-  return vrr_plain;
+    if (const K k = kernel_form(form, plain, fma, fma32)) return k;
+  return plain;
 }
 
+DDVrrKernel dd_vrr_kernel(int form) {
+  return kernel_form<DDVrrKernel>(form, vrr_plain, vrr_fma, vrr_fma32);
+}
+DDVrrKernel dd_vrr_kernel() { return best_form<DDVrrKernel>(vrr_plain, vrr_fma, vrr_fma32); }
+
 DDTrfKernel dd_trf_kernel(int form) {
-  const bool fma = fma_units();
-  switch (form) {
-    case 0: return trf_row;
-    case 1: return fma ? trf_row_fma : nullptr;
-    case 2: return fma && __builtin_cpu_supports("avx512vl") ? trf_row_fma32 : nullptr;
-    default: return nullptr;
-  }
+  return kernel_form<DDTrfKernel>(form, trf_row, trf_row_fma, trf_row_fma32);
 }
-DDTrfKernel dd_trf_kernel() {
-  for (int form = 2; form > 0; --form)
-    if (const DDTrfKernel k = dd_trf_kernel(form)) return k;
-  return trf_row;
-}
+DDTrfKernel dd_trf_kernel() { return best_form<DDTrfKernel>(trf_row, trf_row_fma, trf_row_fma32); }
 
 }  // namespace xal
