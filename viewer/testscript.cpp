@@ -30,8 +30,7 @@ struct Script {
   std::size_t next = 0;
   gint64 step_start = 0;
   gint64 wait_until = 0;
-  bool chooser_set = false;
-  gint64 chooser_seen = 0;
+  ChooseStep choose;
   std::string dialog_kind, dialog_file;
   std::string orb_step;  // an orbital-window step run from an idle source
 };
@@ -329,22 +328,7 @@ bool run_step(const std::string& line) {
     gtk_dialog_response(GTK_DIALOG(d), std::atoi(rest.c_str()));
     return true;
   }
-  if (op == "choose") {
-    GtkWidget* d = top_dialog();
-    if (!d || !GTK_IS_FILE_CHOOSER(d)) return false;
-    GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
-    if (!g_script.chooser_set) {
-      g_script.chooser_set = point_chooser(fc, rest, g_script.chooser_seen);
-      return false;
-    }
-    gchar* f = gtk_file_chooser_get_filename(fc);
-    const bool there = f && rest == f;
-    g_free(f);
-    if (!there) return false;  // the chooser reports the file later
-    g_script.chooser_set = false;
-    gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
-    return true;
-  }
+  if (op == "choose") return choose_step(rest, g_script.choose);
   if (op == "coords") {
     GtkWidget* d = top_dialog();
     if (!d || !g_object_get_data(G_OBJECT(d), "x_entry")) return false;

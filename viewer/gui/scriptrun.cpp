@@ -20,8 +20,7 @@ struct Script {
   std::size_t next = 0;
   gint64 step_start = 0;
   gint64 wait_until = 0;
-  bool chooser_set = false;
-  gint64 chooser_seen = 0;
+  ChooseStep choose;
 };
 
 Script& script() {
@@ -62,8 +61,8 @@ void button_labels(GtkWidget* w, std::string& out) {
   }
 }
 
-}  // namespace
-
+// Points the chooser at path once it has been shown for a moment; false
+// until then.
 bool point_chooser(GtkFileChooser* fc, const std::string& path, gint64& seen) {
   // GTK 3's path bar can abort when the folder changes while it still reads
   // the icons of the dialog's first folder: let that settle first.
@@ -85,6 +84,25 @@ bool point_chooser(GtkFileChooser* fc, const std::string& path, gint64& seen) {
   return true;
 }
 
+}  // namespace
+
+bool choose_step(const std::string& path, ChooseStep& c) {
+  GtkWidget* d = top_dialog();
+  if (!d || !GTK_IS_FILE_CHOOSER(d)) return false;
+  GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
+  if (!c.set) {
+    c.set = point_chooser(fc, path, c.seen);
+    return false;
+  }
+  gchar* f = gtk_file_chooser_get_filename(fc);
+  const bool there = f && path == f;
+  g_free(f);
+  if (!there) return false;  // the chooser reports the file later
+  c.set = false;
+  gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+  return true;
+}
+
 namespace {
 
 int common_step(const std::string& op, const std::string& rest) {
@@ -95,22 +113,7 @@ int common_step(const std::string& op, const std::string& rest) {
     gtk_dialog_response(GTK_DIALOG(d), std::atoi(rest.c_str()));
     return 1;
   }
-  if (op == "choose") {
-    GtkWidget* d = top_dialog();
-    if (!d || !GTK_IS_FILE_CHOOSER(d)) return 0;
-    GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
-    if (!s.chooser_set) {
-      s.chooser_set = point_chooser(fc, rest, s.chooser_seen);
-      return 0;
-    }
-    gchar* f = gtk_file_chooser_get_filename(fc);
-    const bool there = f && rest == f;
-    g_free(f);
-    if (!there) return 0;  // the chooser reports the file later
-    s.chooser_set = false;
-    gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
-    return 1;
-  }
+  if (op == "choose") return choose_step(rest, s.choose) ? 1 : 0;
   if (op == "dialogtext") {
     GtkWidget* d = top_dialog();
     if (!d) return 0;

@@ -31,10 +31,16 @@ bool start_script(const char* variable, ScriptHost host);
 // A button or motion event at (x, y) of the widget's own window, delivered
 // to the widget (button unused for a motion).
 void send_pointer_event(GtkWidget* area, GdkEventType type, int x, int y, int button, guint state);
-// Points the open chooser at path (a file to be written: its folder and
-// name) once the dialog has been shown for a moment; false until then. seen
-// holds when the dialog was first found (0 before).
-bool point_chooser(GtkFileChooser* fc, const std::string& path, gint64& seen);
+// The "choose <path>" step between ticks: whether the chooser on top has
+// been pointed at the file, and when it was first found (0 before).
+struct ChooseStep {
+  bool set = false;
+  gint64 seen = 0;
+};
+// Runs a tick of "choose <path>": once the chooser on top has been shown for
+// a moment, points it at path (a file to be written: its folder and name),
+// then accepts when it reports the file; true when done.
+bool choose_step(const std::string& path, ChooseStep& c);
 // The pixels of a realized widget's window.
 bool save_widget_png(GtkWidget* w, const std::string& path);
 
