@@ -301,6 +301,66 @@ void trf_row(const DDTrfRow& w, bool kb) { trf_row_any<false>(w, kb); }
   trf_row_any<true>(w, kb);
 }
 
+// The same row in double: each entry of a double-double level hi + lo
+// rounded, the coefficients' high halves, the terms summed in the
+// double-double kernel's order; no low halves written. kAlo, kS2lo: the
+// level below, two below, double-double (else read hi alone). No FMA, so
+// every form gives the same bits.
+template <bool kKb, bool kS2, bool kAlo, bool kS2lo>
+[[gnu::always_inline]] inline void trf_rowd_body(const DDTrfRow& row) {
+  const DDTrfRow w = row;  // a copy the stores cannot change
+  const Idx lo = w.lo;
+  const V4 cu = bc4(w.cuh), kt = bc4(w.kth), r = bc4(w.rh), zero = bc4(0.0);
+  const auto at = [lo](const double* p, auto wide) {
+    if constexpr (decltype(wide)::value) {
+      return ld4(p) + ld4(p + lo);
+    } else {
+      return ld4(p);
+    }
+  };
+  const std::bool_constant<kAlo> alo;
+  for (int c = 0; c < w.nchunk; ++c) {
+    const DDTrfChunk u = w.chunk[c];
+    const int e = u.e;
+    const double* kp = w.kv + u.kv;
+    const V4 kn = ld4(kp), kz = ld4(kp + 8);
+    const double* a = w.a + e;
+    const V4 av = at(a, alo);
+    const V4 dv = kz == zero ? av : at(a - u.sd, alo);
+    const V4 up = at(a + u.su, alo);
+    V4 s = cu * av - (kKb ? up : up * r);
+    s = s + dv * kn;
+    if constexpr (kS2) s = s + at(w.s2 + e, std::bool_constant<kS2lo>()) * kt;
+    if constexpr (kKb) s = s * r;
+    double* o = w.o + e;
+    if (e + 4 <= w.ehi + 1) [[likely]] {
+      __builtin_memcpy(o, &s, sizeof s);
+    } else {
+      // As trf_row_body: the lanes from the register.
+      const int m = w.ehi - e + 1;
+      if (m > 0) o[0] = s[0];
+      if (m > 1) o[1] = s[1];
+      if (m > 2) o[2] = s[2];
+    }
+  }
+}
+
+template <bool kKb, bool kS2>
+[[gnu::always_inline]] inline void trf_rowd_in(const DDTrfRow& w) {
+  if (w.alo) {
+    w.s2lo ? trf_rowd_body<kKb, kS2, true, true>(w) : trf_rowd_body<kKb, kS2, true, false>(w);
+  } else {
+    w.s2lo ? trf_rowd_body<kKb, kS2, false, true>(w) : trf_rowd_body<kKb, kS2, false, false>(w);
+  }
+}
+XAL_LIST_CLONES void trf_rowd(const DDTrfRow& w, bool kb) {
+  if (kb) {
+    w.s2 ? trf_rowd_in<true, true>(w) : trf_rowd_in<true, false>(w);
+  } else {
+    w.s2 ? trf_rowd_in<false, true>(w) : trf_rowd_in<false, false>(w);
+  }
+}
+
 // One column of the double-double recursion: o = x b + y b' (b' one order
 // up), full: + c (a - rho/zeta a'); values as (hi, d), x = hi - d (so the
 // low halves enter and leave negated), M orders four at a time.
@@ -477,5 +537,6 @@ DDTrfKernel dd_trf_kernel(int form) {
   return kernel_form<DDTrfKernel>(form, trf_row, trf_row_fma, trf_row_fma32);
 }
 DDTrfKernel dd_trf_kernel() { return best_form<DDTrfKernel>(trf_row, trf_row_fma, trf_row_fma32); }
+DDTrfKernel dd_trf_kernel_double() { return trf_rowd; }
 
 }  // namespace xal

@@ -86,6 +86,7 @@ struct DDTrfRow {
   int nchunk, ehi;
   double cuh, cul, rh, rl, kth, ktl;  // C_u, R, the s2 term's k/(2 eta)
   const double* kv;
+  bool alo = true, s2lo = true;  // a, s2 with low halves (the kernel in double)
 };
 // o(e) = C_u a(e) - R a(e + 1_u) + kn(k) a(e - 1_u) + kt s2(e) (bra to ket)
 // or (C_u a(e) - a(e + 1_u) + kn(k) a(e - 1_u) + kt s2(e)) R (ket to bra):
@@ -98,6 +99,10 @@ using DDTrfKernel = void (*)(const DDTrfRow&, bool ket_to_bra);
 // lacks it.
 DDTrfKernel dd_trf_kernel();
 DDTrfKernel dd_trf_kernel(int form);
+// The same row in double (entries hi + lo rounded, or hi alone where alo /
+// s2lo is false; the coefficients' high halves; no low halves written),
+// for the top levels, whose rounding the fewest later levels amplify.
+DDTrfKernel dd_trf_kernel_double();
 // One quartet's vertical recursion in double-double (a wide class's list
 // of one quartet): function g's orders at h + ld (g - 1), each value x held
 // as (hi, d) lo further on, x = hi - d (ld_get's halves); the s column's

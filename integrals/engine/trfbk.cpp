@@ -927,16 +927,17 @@ const DDChunkSet& dd_chunks(int L) {
 
 // The wide classes' transfer of one quartet in double-double: the level
 // buffers hold hi and lo (x = hi + lo) lo apart; the recursion's split
-// halves (hi, d) enter as (hi, -d), C, R and kn split exactly.
+// halves (hi, d) enter as (hi, -d), C, R and kn split exactly. The top
+// ndouble levels run in double (lo 0).
 template <bool kKetToBra>
 void transfer_dd(BlockState& st, DDv recef, int NIJ, int NKL, const double* recm,
                  std::ptrdiff_t rlo, int lt, double* buf, int tsize, const long double* C,
-                 const long double* R, const double* kn, DDTrfKernel kern) {
+                 const long double* R, const double* kn, DDTrfKernel kern, int ndouble) {
   const QrtClass& q = st.qrtclass;
   const LogicTables& t = logtab;
   const int L = twel_order_count(st.taskwd, q.LT);
   const int S = kKetToBra ? q.LIJ : q.LKL;
-  const int M0 = kKetToBra ? q.MKL : q.MIJ;
+  const int M0 = kKetToBra ? q.MKL : q.MIJ, M1 = kKetToBra ? q.MIJ : q.MKL;
   if (S < 2) return;
   const std::ptrdiff_t lo = tsize;
   load_level1<true>(buf, lo, recm, rlo, lt, c3(L));
@@ -970,18 +971,27 @@ void transfer_dd(BlockState& st, DDv recef, int NIJ, int NKL, const double* recm
   const double* s2 = nullptr;
   int len1 = c3(q.LT), len2 = 0;
   double* next = buf + len1;
+  static const DDTrfKernel kdouble = dd_trf_kernel_double();
   for (int K = 2; K <= S; ++K) {
     st.trflev = K;
+    // Levels in double hold no low halves.
+    const bool dbl = K > S - ndouble;
+    const DDTrfKernel kk = dbl ? kdouble : kern;
+    w.alo = K - 1 <= S - ndouble;
+    w.s2lo = K - 2 <= S - ndouble;
     double* out = next;
     const int len = c3(L - K + 1);
     const int lmin = std::max(M0 - S + K, 1), lmax = L - K + 1;
     next += c3(K) * len;
     assert(next - buf <= tsize);
-    w.ehi = c3(lmax);
+    // The top level in double, bra to ket, straight into recef's rows.
+    const bool direct = dbl && !kKetToBra && K == S && K >= M1;
+    w.ehi = direct ? std::min(c3(lmax), NIJ) : c3(lmax);
     for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
       // Lowered in its first direction: along x a level's entries form one run.
       const int u = t.dirfst[l], tl = t.lowfst[l], t2 = t.idlow[tl][u];
-      w.o = out + std::ptrdiff_t(l - 1) * len - 1;
+      w.o = direct ? recef.hi + std::ptrdiff_t(NIJ) * (l - 1) - 1
+                   : out + std::ptrdiff_t(l - 1) * len - 1;
       w.a = s1 + std::ptrdiff_t(tl - 1) * len1 - 1;
       w.s2 = t2 > 0 ? s2 + std::ptrdiff_t(t2 - 1) * len2 - 1 : nullptr;
       const int kt = t.nxyz[tl][u];
@@ -992,13 +1002,29 @@ void transfer_dd(BlockState& st, DDv recef, int NIJ, int NKL, const double* recm
       const std::array<int, lpar5 + 2>& first = chunks.first[u - 1];
       w.chunk = chunks.chunk[u - 1].data() + first[lmin];
       w.nchunk = first[lmax + 1] - first[lmin];
-      kern(w, kKetToBra);
+      kk(w, kKetToBra);
     }
-    if (K >= (kKetToBra ? q.MIJ : q.MKL)) {
+    if (K >= M1) {
       const int g0 = c3((kKetToBra ? q.MKL : q.MIJ) - 1) + 1;
       const int g1 = std::min(kKetToBra ? NKL : NIJ, c3(lmax));
       for (int l = t.c3prev[K] + 1; l <= t.c3tab[K]; ++l) {
         const double* src = out + std::ptrdiff_t(l - 1) * len - 1;
+        if (dbl && !kKetToBra) {
+          const std::ptrdiff_t at = (g0 - 1) + std::ptrdiff_t(NIJ) * (l - 1);
+          if (g1 >= g0) {
+            if (!direct) std::copy(src + g0, src + g1 + 1, recef.hi + at);
+            std::fill_n(recef.lo + at, g1 - g0 + 1, 0.0);
+          }
+          continue;
+        }
+        if (dbl) {
+          for (int e = g0; e <= g1; ++e) {
+            const std::ptrdiff_t at = (l - 1) + std::ptrdiff_t(NIJ) * (e - 1);
+            recef.hi[at] = src[e];
+            recef.lo[at] = 0.0;
+          }
+          continue;
+        }
         // The kernel's pairs renormalised (exact two-sum); bra to ket along
         // e in recef, one call a row.
         if (!kKetToBra) {
@@ -1054,13 +1080,13 @@ void trfext1(BlockState& st, bool ket_to_bra, double* recef, int NIJ, int NKL,
 void trfext1(BlockState& st, bool ket_to_bra, DDv recef, int NIJ, int NKL,
              const double* recm, std::ptrdiff_t rlo, int lt, double* buf, int tsize,
              const long double* C, const long double* R, const double* kn,
-             DDTrfKernel kern) {
+             DDTrfKernel kern, int ndouble) {
   static const DDTrfKernel best = dd_trf_kernel();
   if (!kern) kern = best;
   if (ket_to_bra) {
-    transfer_dd<true>(st, recef, NIJ, NKL, recm, rlo, lt, buf, tsize, C, R, kn, kern);
+    transfer_dd<true>(st, recef, NIJ, NKL, recm, rlo, lt, buf, tsize, C, R, kn, kern, ndouble);
   } else {
-    transfer_dd<false>(st, recef, NIJ, NKL, recm, rlo, lt, buf, tsize, C, R, kn, kern);
+    transfer_dd<false>(st, recef, NIJ, NKL, recm, rlo, lt, buf, tsize, C, R, kn, kern, ndouble);
   }
 }
 

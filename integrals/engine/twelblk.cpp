@@ -373,6 +373,13 @@ constexpr int kExtendedOrders = 14;
 
 bool extended(int L) { return L >= kExtendedOrders; }
 
+// The one-quartet transfer's top levels in double for the classes of 14
+// orders: the top two ((gg|gp), (gg|fd), (gf|gd) and (gf|ff) within 2e-13
+// of their largest at cc-pVQZ's C-C pair, 2.2e-14 all double-double); the
+// classes above amplify that rounding more and keep every level
+// double-double.
+int trf_top_double(int L) { return L == kExtendedOrders ? 2 : 0; }
+
 // The long-double road of one list: recursion columns, level buffers and
 // every coefficient in route 1's per-quartet layout, formed from zeta and
 // eta of each quartet. The transfer cancels unless its coefficients agree
@@ -614,7 +621,7 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
       if (x->split) {
         if (wide.hi) {
           trfext1(st, kb, wide, q.NIJ, q.NKL, x->hrec, x->hlo, x->hld, x->split, tsize, x->C,
-                  x->R, x->kn);
+                  x->R, x->kn, nullptr, trf_top_double(L));
         } else {
           trfext1(st, kb, w.recef, q.NIJ, q.NKL, x->hrec, x->hlo, x->hld, x->split, tsize,
                   x->C, x->R, x->kn);

@@ -25,7 +25,9 @@
 //                             (gg|gg) and (gg|gp) quartets across centres
 //                             1.8 bohr apart against the reference's
 //                             recursions in quad precision, no farther
-//                             than the long double transfer
+//                             than the long double transfer; with its
+//                             top two levels in double within double's
+//                             rounding of them
 //  Transfer.OrderCount        Boys orders per task word
 #include <gtest/gtest.h>
 
@@ -440,12 +442,20 @@ TEST_F(Transfer, WideAgainstReference) {
       xal::trfext(st, kb, got.data(), q.NIJ, q.NKL, 1, sum.data(), tsize, C, &R, kap.data());
       xal::trfext1(st, kb, xal::DDv{gh.data(), gl.data()}, q.NIJ, q.NKL, rh.data(), rlo, lt,
                    buf.data(), tsize, C, &R, kn.data());
-      double errdd = 0, errld = 0, big = 0, dif = 0;
+      // The top two levels in double (the driver's form for 14 orders).
+      std::vector<double> th(ne, 7.0), tl(ne, 0.0);
+      xal::trfext1(st, kb, xal::DDv{th.data(), tl.data()}, q.NIJ, q.NKL, rh.data(), rlo, lt,
+                   buf.data(), tsize, C, &R, kn.data(), nullptr, 2);
+      double errdd = 0, errld = 0, errtop = 0, big = 0, dif = 0;
       int n = 0;
       for (std::size_t k = 0; k < ne; ++k) {
+        // The entries the transfer does not own untouched (the top level
+        // bra to ket is written in place).
+        ASSERT_EQ(got[k] == 7.0L, th[k] == 7.0 && tl[k] == 0.0) << "entry " << k;
         if (got[k] == 7.0L) continue;
         const int e = int(k % std::size_t(q.NIJ)) + 1, f = int(k / std::size_t(q.NIJ)) + 1;
         const Q want = ref(fn(e), fn(f));
+        errtop = std::max(errtop, std::abs(double(Q(th[k]) + Q(tl[k]) - want)));
         errdd = std::max(errdd, std::abs(double(Q(gh[k]) + Q(gl[k]) - want)));
         errld = std::max(errld, std::abs(double(Q(got[k]) - want)));
         big = std::max(big, std::abs(double(want)));
@@ -453,13 +463,17 @@ TEST_F(Transfer, WideAgainstReference) {
         ++n;
       }
       std::printf("%s %s: [e0|f0] of the largest from the quad reference: double-double %.3g, "
-                  "long double %.3g (the two apart by %.3g)\n",
-                  c.why, kb ? "ket to bra" : "bra to ket", errdd / big, errld / big, dif / big);
+                  "long double %.3g (the two apart by %.3g), top two levels in double %.3g\n",
+                  c.why, kb ? "ket to bra" : "bra to ket", errdd / big, errld / big, dif / big,
+                  errtop / big);
       EXPECT_GT(n, 0);
       // Where level 1's rounding dominates both (5e-18), either may be
       // nearer.
       EXPECT_LE(errdd, errld + 5e-18 * big);
       EXPECT_LE(errdd, 2e-15 * big);
+      // Two levels of double's rounding (1.1e-16 of each term, the terms
+      // up to some ten times the result) on top of the same.
+      EXPECT_LE(errtop, errdd + 1e-15 * big);
     }
 }
 
