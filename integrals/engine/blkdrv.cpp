@@ -420,9 +420,17 @@ class PassStash {
     double qex[3][kCap];  // "forc", a few quartets: each stashed quartet's fa, fb, fc
   };
 
-  PassStash(const QrtClass& q, int nq, int lt, int nfw, int tsize)
-      : nq_(nq), nm_(std::max(q.LT - 1, 1)), kmax_(std::max(q.LT - 2, 0)),
-        nef_(size_t(q.NIJ) * q.NKL), lt_(lt), nfw_(nfw), tsize_(tsize), en_(entries()) {
+  // Not yet set up: the block routine keeps one in its frame and starts
+  // it only for the blocks it stashes (no fill of its arrays on the others).
+  PassStash() : en_(entries()) {}
+  void start(const QrtClass& q, int nq, int lt, int nfw, int tsize) {
+    nq_ = nq;
+    nm_ = size_t(std::max(q.LT - 1, 1));
+    kmax_ = std::max(q.LT - 2, 0);
+    nef_ = size_t(q.NIJ) * q.NKL;
+    lt_ = lt;
+    nfw_ = nfw;
+    tsize_ = tsize;
     // Widths: qw7, qw6 one; qc1..qc5 three; qw3, qw4, qw5 one; qm1, qm2
     // nm; kappa's values LT-2.
     const size_t w[kCols + 1] = {1, 1, 3, 3, 3, 3, 3, 1, 1, 1, nm_, nm_, size_t(kmax_)};
@@ -934,7 +942,8 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   // kForcFew quartets, two passes or more and at least kForcFewMin
   // elements of [e0|f0] with each quartet's (their lists two to four long
   // one pass at a time; with five to eight the lowest classes ran slower).
-  std::optional<PassStash> stash;
+  PassStash stashed;
+  PassStash* stash = nullptr;
   const int npass = q.NPAB * q.NPCD;
   auto unrolled = [&] {
     return twel_fused(true, false, q.LT, q.LKL, q.MIJ, q.MKL) ||
@@ -949,8 +958,10 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
       forc && nef <= kForcStashMax &&
       (nq == 1 ? gather : nq <= kForcFew && nef >= kForcFewMin && G == 1 && npass >= 2);
   if (route1 && (word == "fock" ? gather : forcgather) && q.NSP == 0 && !ssforc_on &&
-      !twel_extended(word, q.LT))
-    stash.emplace(q, nq, lt, nfw, tsize);
+      !twel_extended(word, q.LT)) {
+    stashed.start(q, nq, lt, nfw, tsize);
+    stash = &stashed;
+  }
   double* const target = G > 1 ? bl(gbuf) : bl(forc ? w.blkbuf : w.blkbuf2);
   // Route 1's natural bra-built lists of four or more through an unrolled
   // kernel (outside the stash) need no ket recursion factors.

@@ -44,10 +44,6 @@ void ketcopy(int nbra, const int* bracen, int* ketcen) {
     ketcen[w] = bracen[w] == kTwoCentres ? kKetTwoCentres : bracen[w];
 }
 
-struct Shells {
-  int i, j;
-};
-
 // What one screening loop reads.
 struct ScreenArgs {
   int T, n, nbra, nket, m, p1, q1, L, b1, b2;
@@ -58,8 +54,16 @@ struct ScreenArgs {
   double* factors;
 };
 
-// The screening loop; Fac(i, j, k, l, dij) gives W from D, dij = D(i, j)
-// read once per bra pair.
+// A ket pair as the screening loop reads it: its shells k, l from 0, its
+// Schwarz value, D(k, l) and the columns k and l of D (D(x, k) = ck[x]).
+struct KetPair {
+  double skl, dkl;
+  const double *ck, *cl;
+  std::size_t k, l;
+};
+
+// The screening loop; Fac(i, j, kp, dij) gives W from D (shells from 0),
+// dij = D(i, j) read once per bra pair.
 template <class Fac>
 int schwloop(const BlockState& st, const ScreenArgs& a, Fac fac) {
   const double tau = st.thrint * st.thrint;
@@ -67,32 +71,28 @@ int schwloop(const BlockState& st, const ScreenArgs& a, Fac fac) {
   const std::size_t n = std::size_t(a.n);
   double wmax = denmax;
   int kept = a.T;
-  // The ket pairs' shells and Schwarz values, looked up once for all bra
-  // pairs (a per-thread buffer that grows to the largest block).
-  struct KetPair {
-    int k, l;
-    double skl;
-  };
+  // The ket pairs' Schwarz values, D(k, l) and columns, looked up once for
+  // all bra pairs (a per-thread buffer that grows to the largest block).
   static thread_local std::vector<KetPair> kets;
   const int nk = a.m != 0 ? a.nket : a.nbra;
   if (kets.size() < std::size_t(std::max(nk, 0))) kets.resize(std::size_t(nk));
   for (int w = 1; w <= nk; ++w) {
     const int pkl = pair_at(a.ipairs, a.L, a.b2, a.q1 + w - 1);
-    const int k = a.iis[pkl - 1], l = a.jjs[pkl - 1];
-    kets[std::size_t(w - 1)] = {k, l, a.S[(k - 1) + n * (l - 1)]};
+    const std::size_t k = std::size_t(a.iis[pkl - 1] - 1), l = std::size_t(a.jjs[pkl - 1] - 1);
+    kets[std::size_t(w - 1)] = {a.S[k + n * l], a.D[k + n * l], a.D + n * k, a.D + n * l, k, l};
   }
   for (int v = 1; v <= a.nbra; ++v) {
     const int pij = pair_at(a.ipairs, a.L, a.b1, a.p1 + v - 1);
-    const int i = a.iis[pij - 1], j = a.jjs[pij - 1];
+    const std::size_t i = std::size_t(a.iis[pij - 1] - 1), j = std::size_t(a.jjs[pij - 1] - 1);
     const int r = a.m != 0 ? (v - 1) * a.nket : v * (v - 1) / 2;
     const int nw = a.m != 0 ? a.nket : v;
-    const double sij = a.S[(i - 1) + n * (j - 1)];
+    const double sij = a.S[i + n * j];
     if (tau > sij * denmax * a.xklkl) {
       std::fill(a.flags + r, a.flags + a.T, 0);
       kept -= a.T - r;
       break;
     }
-    const double dij = a.D[(i - 1) + n * (j - 1)];
+    const double dij = a.D[i + n * j];
     for (int w = 1; w <= nw; ++w) {
       const int t = r + w - 1;
       if (a.flags[t] == 0) {
@@ -100,14 +100,13 @@ int schwloop(const BlockState& st, const ScreenArgs& a, Fac fac) {
         continue;
       }
       const KetPair& kp = kets[std::size_t(w - 1)];
-      const int k = kp.k, l = kp.l;
       const double skl = kp.skl;
       if (tau > denmax * sij * skl) {
         std::fill(a.flags + t, a.flags + r + nw, 0);
         kept -= nw - w + 1;
         break;
       }
-      const double W = fac(i, j, k, l, dij);
+      const double W = fac(i, j, kp, dij);
       if (tau > W * sij * skl) {
         a.flags[t] = 0;
         --kept;
@@ -194,48 +193,51 @@ void schwtask(const BlockState& st, int T, int n, int nbra, int nket, int m, int
                      getrvalf(key::x_kl_kl),
                      flags,
                      factors};
-  auto d = [D, nn](int x, int y) { return D[(x - 1) + nn * (y - 1)]; };
   if (fock) {
-    kept = schwloop(st, a, [&](int i, int j, int k, int l, double dij) {
+    kept = schwloop(st, a, [](std::size_t i, std::size_t j, const KetPair& kp, double dij) {
       // Pairwise maxima: the value of std::max over the list, in registers.
-      const double f = std::max(std::max(std::max(4.0 * dij, 4.0 * d(k, l)), std::max(d(i, k), d(i, l))),
-                                std::max(d(j, k), d(j, l)));
+      const double f = std::max(
+          std::max(std::max(4.0 * dij, 4.0 * kp.dkl), std::max(kp.ck[i], kp.cl[i])),
+          std::max(kp.ck[j], kp.cl[j]));
       return f * f;
     });
   } else if (shif) {
-    kept = schwloop(st, a, [&](int i, int j, int k, int l, double dij) {
-      const double f = std::max(std::max(std::max(dij, d(k, l)), 0.5 * std::max(d(i, k), d(i, l))),
-                                0.5 * std::max(d(j, k), d(j, l)));
+    kept = schwloop(st, a, [](std::size_t i, std::size_t j, const KetPair& kp, double dij) {
+      const double f = std::max(std::max(std::max(dij, kp.dkl), 0.5 * std::max(kp.ck[i], kp.cl[i])),
+                                0.5 * std::max(kp.ck[j], kp.cl[j]));
       return f * f;
     });
   } else if (forc) {
-    kept = schwloop(st, a, [&](int i, int j, int k, int l, double dij) {
-      const double f = 4.0 * dij * d(k, l) + d(i, k) * d(j, l) + d(i, l) * d(j, k);
+    kept = schwloop(st, a, [](std::size_t i, std::size_t j, const KetPair& kp, double dij) {
+      const double f = 4.0 * dij * kp.dkl + kp.ck[i] * kp.cl[j] + kp.cl[i] * kp.ck[j];
       return f * f;
     });
   } else if (pde || cph2 || giao) {
     // Two densities: A, then B n*n words later.
-    const double* B = D + nn * nn;
-    auto b = [B, nn](int x, int y) { return B[(x - 1) + nn * (y - 1)]; };
+    const std::size_t nb = nn * nn;
+    const double* B = D + nb;
+    auto b = [B, nn](std::size_t x, std::size_t y) { return B[x + nn * y]; };
     if (cph2) {
-      kept = schwloop(st, a, [&](int i, int j, int k, int l, double) {
-        const double f = std::max(d(i, k) * b(j, l) + d(i, l) * b(j, k),
-                                  d(j, k) * b(i, l) + d(j, l) * b(i, k));
+      kept = schwloop(st, a, [nb](std::size_t i, std::size_t j, const KetPair& kp, double) {
+        const double *bck = kp.ck + nb, *bcl = kp.cl + nb;
+        const double f = std::max(kp.ck[i] * bcl[j] + kp.cl[i] * bck[j],
+                                  kp.ck[j] * bcl[i] + kp.cl[j] * bck[i]);
         return f * f;
       });
       return;
     }
     // "giao" halves the factor of "2pde".
     const double half = giao ? 0.5 : 1.0;
-    kept = schwloop(st, a, [&](int i, int j, int k, int l, double dij) {
-      const double f1 = 4.0 * dij * b(k, l) + d(i, k) * b(j, l) + d(i, l) * b(j, k);
-      const double f2 = 4.0 * d(k, l) * b(i, j) + d(j, l) * b(i, k) + d(j, k) * b(i, l);
+    kept = schwloop(st, a, [&](std::size_t i, std::size_t j, const KetPair& kp, double dij) {
+      const double *bck = kp.ck + nb, *bcl = kp.cl + nb;
+      const double f1 = 4.0 * dij * b(kp.k, kp.l) + kp.ck[i] * bcl[j] + kp.cl[i] * bck[j];
+      const double f2 = 4.0 * kp.dkl * b(i, j) + kp.cl[j] * bck[i] + kp.ck[j] * bcl[i];
       const double f = half * std::max(f1, f2);
       return f * f;
     });
   } else {
-    kept = schwloop(st, a, [&](int, int, int k, int l, double dij) {
-      const double f = 4.0 * std::max(dij, d(k, l));
+    kept = schwloop(st, a, [](std::size_t, std::size_t, const KetPair& kp, double dij) {
+      const double f = 4.0 * std::max(dij, kp.dkl);
       return f * f;
     });
   }
