@@ -971,12 +971,11 @@ void transfer_dd(BlockState& st, DDv recef, int NIJ, int NKL, const double* recm
   const double* s2 = nullptr;
   int len1 = c3(q.LT), len2 = 0;
   double* next = buf + len1;
-  static const DDTrfKernel kdouble = dd_trf_kernel_double();
   for (int K = 2; K <= S; ++K) {
     st.trflev = K;
     // Levels in double hold no low halves.
     const bool dbl = K > S - ndouble;
-    const DDTrfKernel kk = dbl ? kdouble : kern;
+    const DDTrfKernel kk = dbl ? dd_trf_kernel_double() : kern;
     w.alo = K - 1 <= S - ndouble;
     w.s2lo = K - 2 <= S - ndouble;
     double* out = next;
