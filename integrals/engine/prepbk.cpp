@@ -26,6 +26,7 @@ struct SideWords {
   int &p1a, &p1b, &p2a, &p2b, &cen, &pp1, &pp2, &pp3, &pps, &pp4, &pp5, &pp6, &ppm;
   int &gc, &gca, &gcb;
   int &pdp, &pdr, &pdk;
+  int& ppr;
 };
 
 SideWords bra_words(BlockState& st) {
@@ -33,14 +34,14 @@ SideWords bra_words(BlockState& st) {
   BlockState& r = st;
   return {b.primb1a, b.primb1b, b.primb2a, b.primb2b, b.cenij, b.ppij1, b.ppij2,
           b.ppij3,   b.ppsij,   b.ppij4,   b.ppij5,   b.ppij6, b.ppmij, b.gcij,
-          b.gcia,    b.gcjb,    r.pdpij,   r.pdrij,   r.pdkij};
+          b.gcia,    b.gcjb,    r.pdpij,   r.pdrij,   r.pdkij, b.ppijr};
 }
 SideWords ket_words(BlockState& st) {
   BlkWork& b = st.blkwork;
   BlockState& r = st;
   return {b.primk1c, b.primk1d, b.primk2c, b.primk2d, b.cenkl, b.ppkl1, b.ppkl2,
           b.ppkl3,   b.ppskl,   b.ppkl4,   b.ppkl5,   b.ppkl6, b.ppmkl, b.gckl,
-          b.gckc,    b.gcld,    r.pdpkl,   r.pdrkl,   r.pdkkl};
+          b.gckc,    b.gcld,    r.pdpkl,   r.pdrkl,   r.pdkkl, b.ppklr};
 }
 
 // One side's range and its pair-block data.
@@ -173,6 +174,9 @@ void pairside(BlockState& st, bool route1, SideWords w, const Range& rg, int cls
   double* PP6 = bl(w.pp6);
   const double* Rd = bl(w.pdr);
   const double* Kd = bl(w.pdk);
+  // Route 2's general classes: PP3, PP1 and PP6 also as pair records
+  // (pair_records' layout), for the quartet set-up.
+  double* const REC = !route1 && cls > 2 ? bl(w.ppr) : nullptr;
   for (int t = 1; t <= n; ++t) {
     const int pos = rg.r1 + t - 1;
     const int pnum = tb.side_pair(rg.ket, rg.block, pos);
@@ -239,11 +243,22 @@ void pairside(BlockState& st, bool route1, SideWords w, const Range& rg, int cls
           if (route1 || !zero) mpr = std::max(mpr, std::abs(pr));
           PP1[e] = P;
           PP2[e] = zero ? 0.0 : pr;
-          PP3[e] = alpha * A[k] + beta * B[k];
+          const double p3 = alpha * A[k] + beta * B[k];
+          PP3[e] = p3;
           double off = rec_b ? (beta > 0.0 ? alpha * (A[k] - B[k]) : 0.0)
                              : (alpha > 0.0 ? -beta * (A[k] - B[k]) : 0.0);
           if (scale6) off *= rp;
           PP6[e] = off;
+          if (REC) {
+            double* rec = REC + 12 * (t0 + Idx(n) * pp);
+            rec[k] = p3;
+            rec[4 + k] = P;
+            rec[8 + k] = off;
+          }
+        }
+        if (REC) {
+          double* rec = REC + 12 * (t0 + Idx(n) * pp);
+          rec[3] = rec[7] = rec[11] = 0.0;
         }
         const double m = std::max(1.0, mpr);
         PP4[t0 + Idx(n) * pp] = weight;
@@ -346,6 +361,7 @@ void sidecopy(BlockState& st, bool route1) {
   k.pdp = b.pdp;
   k.pdr = b.pdr;
   k.pdk = b.pdk;
+  k.ppr = b.ppr;
   if (route1) {
     k.gca = b.gca;
     k.gcb = b.gcb;
