@@ -910,8 +910,8 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   BlockPairs bp = block_pairs(r, nij, nklx);
   // Route 2: both sides' pair records (the pair set-up forms them).
   if (!route1) {
-    bp.ppijr = bl(w.ppijr);
-    bp.ppklr = bl(w.ppklr);
+    bp.ppijr = r.recij.data();
+    bp.ppklr = (r.ketbra ? r.recij : r.reckl).data();
   }
   const QprimIn in = qprim_in(r, nq, nkl, idens);
   QuartetList ql = quartet_list(w, nq);

@@ -38,7 +38,6 @@ using I64 = std::int64_t;
 struct SideWords {
   int &p1a, &p1b, &p2a, &p2b, &cen, &pp1, &pp2, &pp3, &pps, &pp4, &pp5, &pp6, &ppm;
   int &gc, &gca, &gcb;
-  int& ppr;
 };
 
 void side_route2(const QrtClass& q, SideWords w, int s, int n, int nm) {
@@ -55,7 +54,6 @@ void side_route2(const QrtClass& q, SideWords w, int s, int n, int nm) {
   words(npp, w.pp5);
   words(3 * npp, w.pp6);
   words(npab * nm, w.ppm);
-  words(12 * npp, w.ppr);
   if (q.NGCQ > 1) words(npab * q.NGC[s] * q.NGC[s + 1], w.gc);
   words(npa, w.p1a);
   words(npb, w.p1b);
@@ -86,13 +84,11 @@ void side_route1(const QrtClass& q, SideWords w, int s, int n, int nm) {
 
 SideWords bra_words(BlkWork& b) {
   return {b.primb1a, b.primb1b, b.primb2a, b.primb2b, b.cenij, b.ppij1, b.ppij2, b.ppij3,
-          b.ppsij,   b.ppij4,   b.ppij5,   b.ppij6,   b.ppmij, b.gcij,  b.gcia,  b.gcjb,
-          b.ppijr};
+          b.ppsij,   b.ppij4,   b.ppij5,   b.ppij6,   b.ppmij, b.gcij,  b.gcia,  b.gcjb};
 }
 SideWords ket_words(BlkWork& b) {
   return {b.primk1c, b.primk1d, b.primk2c, b.primk2d, b.cenkl, b.ppkl1, b.ppkl2, b.ppkl3,
-          b.ppskl,   b.ppkl4,   b.ppkl5,   b.ppkl6,   b.ppmkl, b.gckl,  b.gckc,  b.gcld,
-          b.ppklr};
+          b.ppskl,   b.ppkl4,   b.ppkl5,   b.ppkl6,   b.ppmkl, b.gckl,  b.gckc,  b.gcld};
 }
 
 // Quartet arrays; route1 adds the per-quartet exponent words, qm1, qm2, qcm.

@@ -43,14 +43,12 @@ struct BlkWork {
   int primb1a = 1, primb1b = 1, primb2a = 1, primb2b = 1;
   int cenij = 1, ppij1 = 1, ppij2 = 1, ppij3 = 1, ppsij = 1;
   int ppij4 = 1, ppij5 = 1, ppij6 = 1, ppmij = 1;
-  int ppijr = 1;             // route 2: pair records of ppij3, ppij1, ppij6
   int gcij = 1;              // route 2, G > 1
   int gcia = 1, gcjb = 1;    // route 1, G > 1
   // memprkl / memprkl2: ket pairs.
   int primk1c = 1, primk1d = 1, primk2c = 1, primk2d = 1;
   int cenkl = 1, ppkl1 = 1, ppkl2 = 1, ppkl3 = 1, ppskl = 1;
   int ppkl4 = 1, ppkl5 = 1, ppkl6 = 1, ppmkl = 1;
-  int ppklr = 1;
   int gckl = 1;
   int gckc = 1, gcld = 1;
 

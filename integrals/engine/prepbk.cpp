@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "basis/basis.h"
 #include "framework/depot.h"
@@ -26,7 +27,6 @@ struct SideWords {
   int &p1a, &p1b, &p2a, &p2b, &cen, &pp1, &pp2, &pp3, &pps, &pp4, &pp5, &pp6, &ppm;
   int &gc, &gca, &gcb;
   int &pdp, &pdr, &pdk;
-  int& ppr;
 };
 
 SideWords bra_words(BlockState& st) {
@@ -34,14 +34,14 @@ SideWords bra_words(BlockState& st) {
   BlockState& r = st;
   return {b.primb1a, b.primb1b, b.primb2a, b.primb2b, b.cenij, b.ppij1, b.ppij2,
           b.ppij3,   b.ppsij,   b.ppij4,   b.ppij5,   b.ppij6, b.ppmij, b.gcij,
-          b.gcia,    b.gcjb,    r.pdpij,   r.pdrij,   r.pdkij, b.ppijr};
+          b.gcia,    b.gcjb,    r.pdpij,   r.pdrij,   r.pdkij};
 }
 SideWords ket_words(BlockState& st) {
   BlkWork& b = st.blkwork;
   BlockState& r = st;
   return {b.primk1c, b.primk1d, b.primk2c, b.primk2d, b.cenkl, b.ppkl1, b.ppkl2,
           b.ppkl3,   b.ppskl,   b.ppkl4,   b.ppkl5,   b.ppkl6, b.ppmkl, b.gckl,
-          b.gckc,    b.gcld,    r.pdpkl,   r.pdrkl,   r.pdkkl, b.ppklr};
+          b.gckc,    b.gcld,    r.pdpkl,   r.pdrkl,   r.pdkkl};
 }
 
 // One side's range and its pair-block data.
@@ -175,8 +175,15 @@ void pairside(BlockState& st, bool route1, SideWords w, const Range& rg, int cls
   const double* Rd = bl(w.pdr);
   const double* Kd = bl(w.pdk);
   // Route 2's general classes: PP3, PP1 and PP6 also as pair records
-  // (pair_records' layout), for the quartet set-up.
-  double* const REC = !route1 && cls > 2 ? bl(w.ppr) : nullptr;
+  // (BlockPairs::ppijr), for the quartet set-up.
+  double* REC = nullptr;
+  if (!route1 && cls > 2) {
+    std::vector<double>& rec = rg.ket ? st.reckl : st.recij;
+    const std::size_t need = 12 * std::size_t(n) * std::size_t(npp);
+    if (rec.size() < need) rec.resize(need);
+    REC = rec.data();
+    if (rg.ket) st.ketbra = false;
+  }
   for (int t = 1; t <= n; ++t) {
     const int pos = rg.r1 + t - 1;
     const int pnum = tb.side_pair(rg.ket, rg.block, pos);
@@ -361,7 +368,7 @@ void sidecopy(BlockState& st, bool route1) {
   k.pdp = b.pdp;
   k.pdr = b.pdr;
   k.pdk = b.pdk;
-  k.ppr = b.ppr;
+  st.ketbra = true;
   if (route1) {
     k.gca = b.gca;
     k.gcb = b.gcb;

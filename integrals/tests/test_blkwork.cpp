@@ -93,7 +93,6 @@ TEST_F(BlockMemory, PairArraysInOrder) {
                  {&B::ppij5, 12},
                  {&B::ppij6, 36},
                  {&B::ppmij, 24},
-                 {&B::ppijr, 144},
                  {&B::primb1a, 3},
                  {&B::primb1b, 2}});
   expect_layout("memprkl", [&] { xal::memprkl(st, 3, 4); },
@@ -108,7 +107,6 @@ TEST_F(BlockMemory, PairArraysInOrder) {
                  {&B::ppkl5, 12},
                  {&B::ppkl6, 36},
                  {&B::ppmkl, 16},
-                 {&B::ppklr, 144},
                  {&B::primk1c, 1},
                  {&B::primk1d, 4}});
   expect_layout("memprij2", [&] { xal::memprij2(st, 2, 4); },
@@ -157,7 +155,6 @@ TEST_F(BlockMemory, PairArraysInOrder) {
                  {&B::ppij5, 12},
                  {&B::ppij6, 36},
                  {&B::ppmij, 24},
-                 {&B::ppijr, 144},
                  {&B::gcij, 6},
                  {&B::primb1a, 3},
                  {&B::primb1b, 2}});
@@ -173,7 +170,6 @@ TEST_F(BlockMemory, PairArraysInOrder) {
                  {&B::ppkl5, 12},
                  {&B::ppkl6, 36},
                  {&B::ppmkl, 16},
-                 {&B::ppklr, 144},
                  {&B::gckl, 8},
                  {&B::primk1c, 1},
                  {&B::primk1d, 4}});
