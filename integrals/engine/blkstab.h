@@ -64,7 +64,6 @@ struct Fill2 {
 // plain loop.
 void fill2(const Fill2& f, bool kety, bool wide);
 
-
 // Fill qc2 (W - P), qc4 (W - Q), qc5 (transfer coefficients) and qw5 (the
 // transfer ratio) for the count quartets of the list from the block's pair
 // arrays; qi5 with qi3, qi4 give each quartet's bra and ket pair, qw1 its
