@@ -907,7 +907,12 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
     getmem(nq, w.qexb);
     getmem(nq, w.qexc);
   }
-  const BlockPairs bp = block_pairs(r, nij, nklx);
+  BlockPairs bp = block_pairs(r, nij, nklx);
+  // Route 2: both sides' pair records (the pair set-up forms them).
+  if (!route1) {
+    bp.ppijr = r.recij.data();
+    bp.ppklr = (r.ketbra ? r.recij : r.reckl).data();
+  }
   const QprimIn in = qprim_in(r, nq, nkl, idens);
   QuartetList ql = quartet_list(w, nq);
   // A wide class digests double-double [e0|f0] (in recsum's words) into a

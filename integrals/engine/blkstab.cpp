@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstddef>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "framework/depot.h"
 #include "integrals/engine/blkstate.h"
 
@@ -35,6 +39,77 @@ TwelCase bra_built(const QrtClass& q) { return {q.LT - 2, q.LKL - 2, q.SPIJ > 0 
 
 TwelCase ket_built(const QrtClass& q) { return {q.LIJ - 2, q.LT - 2, q.SPKL > 0 ? 3 : 4}; }
 
+#if defined(__x86_64__)
+const bool kAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// One quartet a step, its three directions in one vector from the pairs'
+// records (lane 3 idle); each lane the scalar expression's operations in
+// its order (no FMA).
+__attribute__((target("avx2"), always_inline)) inline void put3(__m256d x, double* c, idx nn) {
+  const __m128d lo = _mm256_castpd256_pd128(x);
+  _mm_storel_pd(c, lo);
+  _mm_storeh_pd(c + nn, lo);
+  _mm_storel_pd(c + 2 * nn, _mm256_extractf128_pd(x, 1));
+}
+
+template <bool kKetY>
+__attribute__((target("avx2"))) void fill2_wide(const Fill2& f) {
+  const idx nn = f.count;
+  const __m256d rv = _mm256_set1_pd(f.r), ev = _mm256_set1_pd(f.reta);
+  const int *qi5 = f.qi5, *qi3 = f.qi3, *qi4 = f.qi4;
+  const double *rb = f.rb, *rk = f.rk;
+  double *c2 = f.c2, *c4 = f.c4, *c5 = f.c5;
+  for (idx n = 0; n < nn; ++n) {
+    const int pos = qi5[n];
+    const double* B = rb + 12 * idx(qi3[pos - 1]);
+    const double* K = rk + 12 * idx(qi4[pos - 1]);
+    const __m256d w = _mm256_mul_pd(_mm256_add_pd(_mm256_loadu_pd(B), _mm256_loadu_pd(K)), rv);
+    put3(_mm256_sub_pd(w, _mm256_loadu_pd(B + 4)), c2 + n, nn);
+    if (kKetY) put3(_mm256_sub_pd(w, _mm256_loadu_pd(K + 4)), c4 + n, nn);
+    put3(_mm256_mul_pd(_mm256_add_pd(_mm256_loadu_pd(B + 8), _mm256_loadu_pd(K + 8)), ev), c5 + n,
+         nn);
+  }
+}
+#endif
+
+}  // namespace
+
+void fill2(const Fill2& f, bool kety, bool wide) {
+#if defined(__x86_64__)
+  if (wide && kAvx2 && f.rb && f.rk) {
+    if (kety)
+      fill2_wide<true>(f);
+    else
+      fill2_wide<false>(f);
+    return;
+  }
+#endif
+  const idx nn = f.count, nij = f.nij, nkl = f.nkl;
+  const double r = f.r, reta = f.reta;
+  const int *qi5 = f.qi5, *qi3 = f.qi3, *qi4 = f.qi4;
+  const double *b3 = f.b3, *b1 = f.b1, *b6 = f.b6, *k3 = f.k3, *k1 = f.k1, *k6 = f.k6;
+  double *c2 = f.c2, *c4 = f.c4, *c5 = f.c5;
+  for (idx n = 0; n < nn; ++n) {
+    const int pos = qi5[n];
+    const idx p = qi3[pos - 1], q = qi4[pos - 1];
+    auto one = [&](idx u) {
+      const idx ib = nij * u + p, ik = nkl * u + q;
+      const double w = (b3[ib] + k3[ik]) * r;
+      c2[n + nn * u] = w - b1[ib];
+      if (kety) c4[n + nn * u] = w - k1[ik];
+      c5[n + nn * u] = (b6[ib] + k6[ik]) * reta;
+    };
+    one(0);
+    one(1);
+    one(2);
+  }
+}
+
+namespace {
+
 // Recursion quantities with the ratio zeta/eta. Route 1: exponent data of
 // each quartet's pairs; route 2: those of (ijp, klp). Returns the largest
 // 1/eta and 1/zeta over the list.
@@ -53,27 +128,16 @@ void fill(int count, const BlockPairs& bp, int ijp, int klp, QuartetList& ql, do
     mb = bp.pdrij[zb];
     mk = bp.pdrkl[zk];
     ql.qw5[0] = bp.pdpij[zb] * mk;
-    // One r and 1/eta for the list, held in registers; the three
-    // directions written out.
+    // One r and 1/eta for the list; the pair records where the block has
+    // them.
     const double r = ql.qw1[0], reta = mk;
-    const int *qi5 = ql.qi5, *qi3 = ql.qi3, *qi4 = ql.qi4;
-    const double *b3 = bp.ppij3 + bo - 1, *b1 = bp.ppij1 + bo - 1, *b6 = bp.ppij6 + bo - 1;
-    const double *k3 = bp.ppkl3 + ko - 1, *k1 = bp.ppkl1 + ko - 1, *k6 = bp.ppkl6 + ko - 1;
-    double *c2 = ql.qc2, *c4 = ql.qc4, *c5 = ql.qc5;
-    for (idx n = 0; n < nn; ++n) {
-      const int pos = qi5[n];
-      const idx p = qi3[pos - 1], q = qi4[pos - 1];
-      auto one = [&](idx u) {
-        const idx ib = nij * u + p, ik = nkl * u + q;
-        const double w = (b3[ib] + k3[ik]) * r;
-        c2[n + nn * u] = w - b1[ib];
-        if (kKetY) c4[n + nn * u] = w - k1[ik];
-        c5[n + nn * u] = (b6[ib] + k6[ik]) * reta;
-      };
-      one(0);
-      one(1);
-      one(2);
-    }
+    const Fill2 f{count, bp.nij, bp.nkl, ql.qi5, ql.qi3, ql.qi4,
+                  bp.ppij3 + bo - 1, bp.ppij1 + bo - 1, bp.ppij6 + bo - 1,
+                  bp.ppkl3 + ko - 1, bp.ppkl1 + ko - 1, bp.ppkl6 + ko - 1,
+                  r, reta, ql.qc2, ql.qc4, ql.qc5,
+                  bp.ppijr ? bp.ppijr + 12 * (nij * (ijp - 1) - 1) : nullptr,
+                  bp.ppklr ? bp.ppklr + 12 * (nkl * (klp - 1) - 1) : nullptr};
+    fill2(f, kKetY, true);
     mkout = mk;
     mbout = mb;
     return;

@@ -44,6 +44,26 @@ TwelCase twel_natural_case(const QrtClass& q);
 // True when the block may use the natural direction throughout.
 bool blkstab(const BlockState& st, std::string_view word);
 
+// Route 2's W - P, W - Q, C of a list, one exponent set: per quartet n
+// (pair numbers p = qi3[qi5[n] - 1], q = qi4[..], 1-based) and direction u,
+// w = (b3[p + nij u] + k3[q + nkl u]) r, c2 = w - b1[..], c4 = w - k1[..],
+// c5 = (b6[..] + k6[..]) reta, stored at n + count u.
+struct Fill2 {
+  int count = 0, nij = 0, nkl = 0;
+  const int *qi5 = nullptr, *qi3 = nullptr, *qi4 = nullptr;
+  const double *b3 = nullptr, *b1 = nullptr, *b6 = nullptr;
+  const double *k3 = nullptr, *k1 = nullptr, *k6 = nullptr;
+  double r = 0.0, reta = 0.0;
+  double *c2 = nullptr, *c4 = nullptr, *c5 = nullptr;
+  // The same data as pair records (BlockPairs::ppijr), at rb + 12 p and
+  // rk + 12 q, or null.
+  const double *rb = nullptr, *rk = nullptr;
+};
+// kety false leaves c4 alone; wide: the vector form over the records where
+// the processor has AVX2 and both are given (the same values), else the
+// plain loop.
+void fill2(const Fill2& f, bool kety, bool wide);
+
 // Fill qc2 (W - P), qc4 (W - Q), qc5 (transfer coefficients) and qw5 (the
 // transfer ratio) for the count quartets of the list from the block's pair
 // arrays; qi5 with qi3, qi4 give each quartet's bra and ket pair, qw1 its

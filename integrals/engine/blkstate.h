@@ -42,6 +42,12 @@ struct BlockState : TwelBlockCells, TwelDriver, TwelThresholds {
   // The dropped quartets of a block and their flags (zeroqrt); they grow
   // to the largest block the state has seen.
   std::vector<int> drop, dropflags;
+  // Route 2's pair records of the bra and the ket side of a general class
+  // (the pair set-up writes them, BlockPairs::ppijr reads them; they grow
+  // to the largest side seen, and live as long as the side's pair arrays);
+  // ketbra: the ket side's are the bra's.
+  std::vector<double> recij, reckl;
+  bool ketbra = false;
   // The current block's pass bounds.
   PassBounds passb;
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "basis/basis.h"
 #include "framework/depot.h"
@@ -173,6 +174,16 @@ void pairside(BlockState& st, bool route1, SideWords w, const Range& rg, int cls
   double* PP6 = bl(w.pp6);
   const double* Rd = bl(w.pdr);
   const double* Kd = bl(w.pdk);
+  // Route 2's general classes: PP3, PP1 and PP6 also as pair records
+  // (BlockPairs::ppijr), for the quartet set-up.
+  double* REC = nullptr;
+  if (!route1 && cls > 2) {
+    std::vector<double>& rec = rg.ket ? st.reckl : st.recij;
+    const std::size_t need = 12 * std::size_t(n) * std::size_t(npp);
+    if (rec.size() < need) rec.resize(need);
+    REC = rec.data();
+    if (rg.ket) st.ketbra = false;
+  }
   for (int t = 1; t <= n; ++t) {
     const int pos = rg.r1 + t - 1;
     const int pnum = tb.side_pair(rg.ket, rg.block, pos);
@@ -239,11 +250,22 @@ void pairside(BlockState& st, bool route1, SideWords w, const Range& rg, int cls
           if (route1 || !zero) mpr = std::max(mpr, std::abs(pr));
           PP1[e] = P;
           PP2[e] = zero ? 0.0 : pr;
-          PP3[e] = alpha * A[k] + beta * B[k];
+          const double p3 = alpha * A[k] + beta * B[k];
+          PP3[e] = p3;
           double off = rec_b ? (beta > 0.0 ? alpha * (A[k] - B[k]) : 0.0)
                              : (alpha > 0.0 ? -beta * (A[k] - B[k]) : 0.0);
           if (scale6) off *= rp;
           PP6[e] = off;
+          if (REC) {
+            double* rec = REC + 12 * (t0 + Idx(n) * pp);
+            rec[k] = p3;
+            rec[4 + k] = P;
+            rec[8 + k] = off;
+          }
+        }
+        if (REC) {
+          double* rec = REC + 12 * (t0 + Idx(n) * pp);
+          rec[3] = rec[7] = rec[11] = 0.0;
         }
         const double m = std::max(1.0, mpr);
         PP4[t0 + Idx(n) * pp] = weight;
@@ -346,6 +368,7 @@ void sidecopy(BlockState& st, bool route1) {
   k.pdp = b.pdp;
   k.pdr = b.pdr;
   k.pdk = b.pdk;
+  st.ketbra = true;
   if (route1) {
     k.gca = b.gca;
     k.gcb = b.gcb;

@@ -37,6 +37,11 @@ struct BlockPairs {
   const double* ppkl4 = nullptr;
   const double* ppkl5 = nullptr;
   const double* ppkl6 = nullptr;
+  // Route 2's general classes, or null: per pair t and primitive pair pp, at
+  // 12 ((pp - 1) pairs + t - 1), ppX3's three directions, a zero, ppX1's, a
+  // zero, ppX6's, a zero.
+  const double* ppijr = nullptr;
+  const double* ppklr = nullptr;
 };
 
 // Per-quartet arrays of one primitive pair combination, n = 1..count

@@ -10,6 +10,9 @@
 //                          natural transfer grows by more than 10
 //  Blkstab.StableBlockWithoutKetFactors  route 1's qbest leaving out the
 //                          ket's recursion factors of a bra-built list
+//  Blkstab.RouteTwoRecords  route 2's W - P, W - Q, C from the pair records
+//                          against the plain loop bit for bit, lists of
+//                          1-9 and longer, with and without W - Q
 //  SwitchGain.AgreesWithLogarithms  the switch test against its logarithm
 //                          form at both boundaries, out of range and swept
 //  StabWithin.AgreesWithStabdig  the allowance test against stabdig at the
@@ -18,7 +21,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
@@ -328,6 +333,104 @@ TEST_F(Blkstab, StableBlockWithoutKetFactors) {
         EXPECT_TRUE(std::isnan(b.c4[i])) << i;
     }
   }
+}
+
+// Route 2's set-up over the pair records against the plain loop over the
+// pair arrays: every value bit for bit (values spread over many binades so
+// that a contracted or reordered operation shows), any list length, c4
+// left alone without the ket's factors.
+TEST_F(Blkstab, RouteTwoRecords) {
+  constexpr int nij = 5, nkl = 7, npij = 3, npkl = 2;
+  std::mt19937 gen(12);
+  std::uniform_real_distribution<double> mant(-1.0, 1.0);
+  std::uniform_int_distribution<int> expo(-30, 30);
+  auto val = [&] { return std::ldexp(mant(gen), expo(gen)); };
+  auto arr = [&](int n) {
+    std::vector<double> a(static_cast<size_t>(n));
+    for (double& x : a) x = val();
+    return a;
+  };
+  const std::vector<double> b3 = arr(3 * nij * npij), b1 = arr(3 * nij * npij),
+                            b6 = arr(3 * nij * npij), k3 = arr(3 * nkl * npkl),
+                            k1 = arr(3 * nkl * npkl), k6 = arr(3 * nkl * npkl);
+  std::vector<double> rb(size_t(12 * nij * npij)), rk(size_t(12 * nkl * npkl));
+  // The records: per pair and primitive pair the three directions of each
+  // array, each followed by a zero.
+  auto records = [](int np, int npp, const std::vector<double>& a3, const std::vector<double>& a1,
+                    const std::vector<double>& a6, std::vector<double>& out) {
+    for (int pp = 0; pp < npp; ++pp)
+      for (int t = 0; t < np; ++t)
+        for (int u = 0; u < 3; ++u) {
+          const size_t k = size_t(np * (3 * pp + u) + t), o = 12 * size_t(np * pp + t) + size_t(u);
+          out[o] = a3[k];
+          out[o + 4] = a1[k];
+          out[o + 8] = a6[k];
+        }
+  };
+  records(nij, npij, b3, b1, b6, rb);
+  records(nkl, npkl, k3, k1, k6, rk);
+  // Quartet positions over all (bra, ket) pairs, ket fastest.
+  std::vector<int> qi3, qi4;
+  for (int p = 1; p <= nij; ++p)
+    for (int q = 1; q <= nkl; ++q) {
+      qi3.push_back(p);
+      qi4.push_back(q);
+    }
+  std::uniform_int_distribution<int> anypos(1, nij * nkl);
+  const auto bits = [](const std::vector<double>& v) {
+    std::vector<std::uint64_t> b;
+    for (double x : v) b.push_back(std::bit_cast<std::uint64_t>(x));
+    return b;
+  };
+  for (const int count : {1, 2, 3, 4, 5, 6, 7, 8, 9, 17, 35, 64, 101})
+    for (const bool kety : {true, false}) {
+      SCOPED_TRACE(std::to_string(count) + " quartets" + (kety ? "" : ", no W - Q"));
+      std::vector<int> qi5(static_cast<size_t>(count));
+      for (int& p : qi5) p = anypos(gen);
+      const int ijp = 1 + count % npij, klp = 1 + count % npkl;
+      const int bo = 3 * nij * (ijp - 1) - 1, ko = 3 * nkl * (klp - 1) - 1;
+      const size_t n3 = 3 * size_t(count);
+      const double nan = std::numeric_limits<double>::quiet_NaN();
+      std::vector<double> c2a(n3, nan), c4a(n3, nan), c5a(n3, nan);
+      std::vector<double> c2b(n3, nan), c4b(n3, nan), c5b(n3, nan);
+      xal::Fill2 f;
+      f.count = count;
+      f.nij = nij;
+      f.nkl = nkl;
+      f.qi5 = qi5.data();
+      f.qi3 = qi3.data();
+      f.qi4 = qi4.data();
+      f.b3 = b3.data() + bo;
+      f.b1 = b1.data() + bo;
+      f.b6 = b6.data() + bo;
+      f.k3 = k3.data() + ko;
+      f.k1 = k1.data() + ko;
+      f.k6 = k6.data() + ko;
+      f.r = val();
+      f.reta = val();
+      f.rb = rb.data() + 12 * (nij * (ijp - 1) - 1);
+      f.rk = rk.data() + 12 * (nkl * (klp - 1) - 1);
+      xal::Fill2 g = f;
+      f.c2 = c2a.data();
+      f.c4 = c4a.data();
+      f.c5 = c5a.data();
+      g.c2 = c2b.data();
+      g.c4 = c4b.data();
+      g.c5 = c5b.data();
+      xal::fill2(f, kety, false);
+      xal::fill2(g, kety, true);
+      EXPECT_EQ(bits(c2b), bits(c2a));
+      EXPECT_EQ(bits(c5b), bits(c5a));
+      if (kety) {
+        EXPECT_EQ(bits(c4b), bits(c4a));
+      } else {
+        const auto untouched = [](const std::vector<double>& c) {
+          return std::all_of(c.begin(), c.end(), [](double x) { return std::isnan(x); });
+        };
+        EXPECT_TRUE(untouched(c4a));
+        EXPECT_TRUE(untouched(c4b));
+      }
+    }
 }
 
 // The logarithm form of the test, as the direction choice defines it.
