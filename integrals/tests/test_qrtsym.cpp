@@ -5,7 +5,7 @@
 //                                exchanged, tie on the larger pair, full tie,
 //                                dropped on entry, empty block
 //  QuartetSymmetry.Triangle      diagonal quartets of a triangular block
-//  QuartetSymmetry.SevenOperations  a group of order 8 on rectangular and
+//  QuartetSymmetry.Groups        groups of order 8 and 4 on rectangular and
 //                                triangular blocks against the orbit
 //  WaterC2v.*                    C2v water through the task set-up without
 //                                screening: every flag against the orbit by
@@ -136,15 +136,15 @@ TEST(QuartetSymmetry, Triangle) {
   EXPECT_EQ(flags[2], 2);
 }
 
-// Seven operations (a group of order 8, as D2h moves atoms): shells 1..8
-// permuted by (s - 1) xor k, shells 9 and 10 fixed; orbits of 1 to 8
-// quartets. Blocks of every pair in a scrambled order, rectangular and
-// triangular, from first positions past 1, some flags dropped on entry:
-// every flag against the orbit by enumeration.
-TEST(QuartetSymmetry, SevenOperations) {
+// Seven or three operations (groups of order 8 and 4, as D2h and C2v move
+// atoms): shells 1..8 permuted by (s - 1) xor k, shells 9 and 10 fixed;
+// orbits of 1 to 8 quartets. Blocks of every pair in a scrambled order,
+// rectangular and triangular, from first positions past 1, some flags
+// dropped on entry: every flag against the orbit by enumeration.
+void check_group(int nsym) {
   const int ncs = 10, npair = ncs * (ncs + 1) / 2;
   std::vector<std::vector<int>> ops;
-  for (int k = 1; k <= 7; ++k) {
+  for (int k = 1; k <= nsym; ++k) {
     std::vector<int> s(ncs + 1);
     for (int a = 1; a <= 8; ++a) s[a] = ((a - 1) ^ k) + 1;
     s[9] = 9, s[10] = 10;
@@ -176,11 +176,16 @@ TEST(QuartetSymmetry, SevenOperations) {
         wkept += want.back() != 0;
       }
     int kept = -1;
-    xal::qrtlist(1, c.ket, b.table.data(), b.ldb, c.ij1, c.ij2, c.kl1, c.kl2, img.data(), 7,
+    xal::qrtlist(1, c.ket, b.table.data(), b.ldb, c.ij1, c.ij2, c.kl1, c.kl2, img.data(), nsym,
                  flags.data(), kept);
-    EXPECT_EQ(flags, want) << c.what;
-    EXPECT_EQ(kept, wkept) << c.what;
+    EXPECT_EQ(flags, want) << c.what << ", " << nsym << " operations";
+    EXPECT_EQ(kept, wkept) << c.what << ", " << nsym << " operations";
   }
+}
+
+TEST(QuartetSymmetry, Groups) {
+  check_group(7);
+  check_group(3);
 }
 
 using WaterC2v = xaltest::TaskJob;
