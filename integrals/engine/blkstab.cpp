@@ -10,6 +10,7 @@
 
 #include "framework/depot.h"
 #include "integrals/engine/blkstate.h"
+#include "integrals/engine/cpufeat.h"
 
 namespace xal {
 
@@ -40,10 +41,7 @@ TwelCase bra_built(const QrtClass& q) { return {q.LT - 2, q.LKL - 2, q.SPIJ > 0 
 TwelCase ket_built(const QrtClass& q) { return {q.LIJ - 2, q.LT - 2, q.SPKL > 0 ? 3 : 4}; }
 
 #if defined(__x86_64__)
-const bool kAvx2 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}();
+const bool kAvx2 = cpu_avx2();
 
 // One quartet a step, its three directions in one vector from the pairs'
 // records (lane 3 idle); each lane the scalar expression's operations in

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <immintrin.h>
 
+#include "integrals/engine/cpufeat.h"
 #include "integrals/engine/listclones.h"
 #include "integrals/engine/rys.h"
 #include "integrals/engine/vexp.h"
@@ -89,10 +90,7 @@ void upward(double t, int m, double e, double* g) {
   for (int i = 1; i <= m; ++i) g[i] = ((i - 0.5) * g[i - 1] - he) * rt;
 }
 
-const bool kAvx2 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}();
+const bool kAvx2 = cpu_avx2();
 
 // The table cell of each lane's T at the order whose first row entry is at
 // basev (0 < T < 44 by tabm; the zero cell zcell elsewhere), prefetched, and

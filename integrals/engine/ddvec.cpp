@@ -1,5 +1,6 @@
 #include "integrals/engine/ddvec.h"
 
+#include "integrals/engine/cpufeat.h"
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/listclones.h"
 
@@ -143,7 +144,7 @@ template <bool kRound>
 
 // Whether the processor has the FMA kernels' instructions (asked once).
 bool fma_units() {
-  static const bool ok = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  static const bool ok = cpu_avx2_fma();
   return ok;
 }
 

@@ -9,6 +9,7 @@
 #endif
 
 #include "framework/fatal.h"
+#include "integrals/engine/cpufeat.h"
 
 namespace xal {
 
@@ -29,10 +30,7 @@ int distinct(const std::uint64_t* keys, int n) {
 }
 
 #if defined(__x86_64__)
-const bool kAvx2 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}();
+const bool kAvx2 = cpu_avx2();
 
 // A quartet and its images in eight 32-bit lanes: lane 0 the quartet's own
 // pair, lanes 1..nsym (in) the images, the rest copies of lane 0; rot[s - 1]

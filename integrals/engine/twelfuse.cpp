@@ -1,15 +1,13 @@
 #include "integrals/engine/twelfuse.h"
 
+#include "integrals/engine/cpufeat.h"
 #include "integrals/engine/twelfuse_k.h"
 
 namespace xal {
 
 namespace {
 
-const bool kAvx2 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}();
+const bool kAvx2 = cpu_avx2();
 
 bool enabled = true;
 

@@ -12,6 +12,8 @@
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 
+#include "integrals/engine/cpufeat.h"
+
 namespace xal {
 
 namespace {
@@ -51,10 +53,7 @@ ExpTab make_tab() {
 
 const ExpTab tab = make_tab();
 
-const bool kAvx2Fma = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
-}();
+const bool kAvx2Fma = cpu_avx2_fma();
 
 const bool kAvx512 = [] {
   __builtin_cpu_init();
