@@ -242,6 +242,7 @@ void pairside(BlockState& st, bool route1, SideWords w, const Range& rg, int cls
           wb = wfac[pp];
         }
         const bool zero = alpha <= 0.0 || beta <= 0.0;
+        double* rec = REC ? REC + 12 * (t0 + Idx(n) * pp) : nullptr;
         double mpr = 0.0;
         for (int k = 0; k < 3; ++k) {
           const Idx e = t0 + Idx(n) * (k + 3 * Idx(pp));
@@ -256,17 +257,13 @@ void pairside(BlockState& st, bool route1, SideWords w, const Range& rg, int cls
                              : (alpha > 0.0 ? -beta * (A[k] - B[k]) : 0.0);
           if (scale6) off *= rp;
           PP6[e] = off;
-          if (REC) {
-            double* rec = REC + 12 * (t0 + Idx(n) * pp);
+          if (rec) {
             rec[k] = p3;
             rec[4 + k] = P;
             rec[8 + k] = off;
           }
         }
-        if (REC) {
-          double* rec = REC + 12 * (t0 + Idx(n) * pp);
-          rec[3] = rec[7] = rec[11] = 0.0;
-        }
+        if (rec) rec[3] = rec[7] = rec[11] = 0.0;
         const double m = std::max(1.0, mpr);
         PP4[t0 + Idx(n) * pp] = weight;
         const double bnd = wb * K * m;
