@@ -33,32 +33,33 @@ int distinct(const std::uint64_t* keys, int n) {
 const bool kAvx2 = cpu_avx2();
 
 // A quartet and its images in eight 32-bit lanes: lane 0 the quartet's own
-// pair, lanes 1..nsym (in) the images, the rest copies of lane 0; rot[s - 1]
-// takes lane a from lane a - s (mod 8).
-struct Lanes {
-  __m256i in, rot[kMaxOps];
+// pair, lanes 1..nsym (in[nsym]) the images, the rest copies of lane 0;
+// rot[s - 1] takes lane a from lane a - s (mod 8).
+struct LaneTables {
+  alignas(32) int in[kMaxOps + 1][8];
+  alignas(32) int rot[kMaxOps][8];
 };
+constexpr LaneTables kLanes = [] {
+  LaneTables t{};
+  for (int n = 0; n <= kMaxOps; ++n)
+    for (int a = 0; a < 8; ++a) t.in[n][a] = a >= 1 && a <= n ? -1 : 0;
+  for (int s = 1; s < 8; ++s)
+    for (int a = 0; a < 8; ++a) t.rot[s - 1][a] = (a - s + 8) % 8;
+  return t;
+}();
 
-__attribute__((target("avx2"))) Lanes make_lanes(int nsym) {
-  Lanes l{};
-  alignas(32) int m[8], r[8];
-  for (int a = 0; a < 8; ++a) m[a] = a >= 1 && a <= nsym ? -1 : 0;
-  l.in = _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
-  for (int s = 1; s < 8; ++s) {
-    for (int a = 0; a < 8; ++a) r[a] = (a - s + 8) % 8;
-    l.rot[s - 1] = _mm256_load_si256(reinterpret_cast<const __m256i*>(r));
-  }
-  return l;
+__attribute__((target("avx2"), always_inline)) inline __m256i lanes(const int* row) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(row));
 }
 
 // Pair p in lane 0, its images img[0..nsym-1] in lanes 1..nsym, p beyond;
 // the masked load reads only the images.
-__attribute__((target("avx2"), always_inline)) inline __m256i pair_lanes(const Lanes& l,
+__attribute__((target("avx2"), always_inline)) inline __m256i pair_lanes(__m256i in,
                                                                          const int* img, int p) {
   const auto* base =
       reinterpret_cast<const int*>(reinterpret_cast<std::uintptr_t>(img) - sizeof(int));
-  const __m256i v = _mm256_maskload_epi32(base, l.in);
-  return _mm256_blendv_epi8(_mm256_set1_epi32(p), v, l.in);
+  const __m256i v = _mm256_maskload_epi32(base, in);
+  return _mm256_blendv_epi8(_mm256_set1_epi32(p), v, in);
 }
 
 // The scalar walk's flags with no branch per image: kept when no lane's
@@ -68,17 +69,17 @@ __attribute__((target("avx2"))) void qrtlist_avx2(int bra, int ket, const int* i
                                                   int ij1, int ij2, int kl1, int kl2,
                                                   const int* isympr, int nsym, int* flags,
                                                   int& kept) {
-  const Lanes l = make_lanes(nsym);
+  const __m256i in = lanes(kLanes.in[nsym]);
   const unsigned imgbits = ((1u << nsym) - 1) << 1;
   std::size_t t = 0;
   for (int i = ij1; i <= ij2; ++i) {
     const int p = ipairs[(bra - 1) + std::size_t(ldb) * (i - 1)];
-    const __m256i P = pair_lanes(l, isympr + std::size_t(nsym) * (p - 1), p);
+    const __m256i P = pair_lanes(in, isympr + std::size_t(nsym) * (p - 1), p);
     const int vend = kl2 == 0 ? i : kl2;
     for (int v = kl1; v <= vend; ++v, ++t) {
       if (flags[t] == 0) continue;
       const int q = ipairs[(ket - 1) + std::size_t(ldb) * (v - 1)];
-      const __m256i Q = pair_lanes(l, isympr + std::size_t(nsym) * (q - 1), q);
+      const __m256i Q = pair_lanes(in, isympr + std::size_t(nsym) * (q - 1), q);
       const __m256i hi = _mm256_max_epi32(P, Q), lo = _mm256_min_epi32(P, Q);
       const __m256i hi0 = _mm256_set1_epi32(p > q ? p : q);
       const __m256i lo0 = _mm256_set1_epi32(p > q ? q : p);
@@ -92,9 +93,10 @@ __attribute__((target("avx2"))) void qrtlist_avx2(int bra, int ket, const int* i
       // Image lane a repeats when it equals lane a - s for some 1 <= s <= a.
       unsigned seen = 0;
       for (int s = 1; s <= nsym; ++s) {
+        const __m256i r = lanes(kLanes.rot[s - 1]);
         const __m256i eq = _mm256_and_si256(
-            _mm256_cmpeq_epi32(hi, _mm256_permutevar8x32_epi32(hi, l.rot[s - 1])),
-            _mm256_cmpeq_epi32(lo, _mm256_permutevar8x32_epi32(lo, l.rot[s - 1])));
+            _mm256_cmpeq_epi32(hi, _mm256_permutevar8x32_epi32(hi, r)),
+            _mm256_cmpeq_epi32(lo, _mm256_permutevar8x32_epi32(lo, r)));
         seen |= unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(eq))) & (0xffu << s);
       }
       ++kept;
