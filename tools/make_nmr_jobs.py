@@ -11,8 +11,11 @@ XALv33's basis is spherical. It keeps the SCF energy, and per atom the
 isotropic shielding, the anisotropy and the principal values (ascending;
 NWChem prints four decimals) and writes tests/jobs/nmr_<case>/ with the
 deck and expect.txt: the log line of each atom and the principal-value
-lines of the output, within the case's tolerances.
+lines of the output, within the case's tolerances. The HOF and H2O2 cases
+stand in a general orientation (`turned`), where no tensor element is zero
+by symmetry.
 """
+import math
 import os
 import re
 import subprocess
@@ -27,6 +30,26 @@ WATER = [("O", 0.0, 0.0, 0.2225929), ("H", 0.0, 1.4275937, -0.8903717),
          ("H", 0.0, -1.4275937, -0.8903717)]
 METHANE = [("C", 0.0, 0.0, 0.0), ("H", 1.1860, 1.1860, 1.1860), ("H", -1.1860, -1.1860, 1.1860),
            ("H", -1.1860, 1.1860, -1.1860), ("H", 1.1860, -1.1860, -1.1860)]
+HOF = [("O", 0.0, 0.0, 0.0), ("F", 2.64, 0.0, 0.0), ("H", -0.38, 1.79, 0.0)]
+H2O2 = [("O", 0.0, 1.37, -0.12), ("O", 0.0, -1.37, -0.12), ("H", 1.57, 1.63, 0.95),
+        ("H", -1.57, -1.63, 0.95)]
+
+
+def turned(atoms, axis=(1.0, 2.0, 3.0), angle=0.7):
+    """The atoms turned about axis (through the origin) by angle (radians),
+    rounded to the deck's 10 decimals: a general orientation, no tensor
+    element zero by symmetry."""
+    n = math.sqrt(sum(a * a for a in axis))
+    u = [a / n for a in axis]
+    c, s = math.cos(angle), math.sin(angle)
+    out = []
+    for sym, *r in atoms:
+        ur = sum(u[i] * r[i] for i in range(3))
+        ux = (u[1] * r[2] - u[2] * r[1], u[2] * r[0] - u[0] * r[2], u[0] * r[1] - u[1] * r[0])
+        out.append((sym,) + tuple(round(c * r[i] + s * ux[i] + (1 - c) * ur * u[i], 10)
+                                  for i in range(3)))
+    return out
+
 
 # name: atoms, XALv33 basis, NWChem basis, spherical, method (None: RHF),
 # XALv33 card, symmetry, tolerances (heavy atom, hydrogen; ppm), energy
@@ -52,6 +75,12 @@ CASES = {
     "water_b3lyp_631gs": (WATER, "6-31g*", "6-31g*", False, ("b3lyp", "b3lyp"),
                           "nmr thre=8 thr2=(12,10)", False, (5e-3, 2e-3), 1e-6,
                           "B3LYP/6-31G* water (hybrid: coupled)"),
+    "hof_hf_631gs": (turned(HOF), "6-31g*", "6-31g*", False, None, "nmr thre=9 thr2=(12,10)",
+                     False, (3e-4, 3e-4), 1e-8,
+                     "RHF/6-31G* hypofluorous acid turned into a general orientation"),
+    "h2o2_hf_631gs": (turned(H2O2), "6-31g*", "6-31g*", False, None, "nmr thre=9 thr2=(12,10)",
+                      False, (3e-4, 3e-4), 1e-8,
+                      "RHF/6-31G* hydrogen peroxide turned into a general orientation"),
 }
 
 
@@ -125,6 +154,12 @@ def write_case(name):
            'value=%.10f tol=%g from="%s"' % (energy, etol, src)]
     for a, (iso, aniso, pv) in enumerate(ref, 1):
         sym = atoms[a - 1][0]
+        # NWChem's anisotropy takes the principal value farthest from the
+        # average, XALv33's the largest: where they differ (HOF's O) the
+        # check is formed from NWChem's principal values.
+        largest = pv[2] - 0.5 * (pv[0] + pv[1])
+        if abs(largest - aniso) > 1e-3:
+            aniso = largest
         t = tol[1] if sym == "H" else tol[0]
         find = "Atom=%4d Isotropic shielding=" % a
         out.append('number label="%s %d isotropic (ppm)" file=log find="%s" field=1 '

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "integrals/fock/respfock.h"
 #include "integrals/setup/settings.h"
 #include "properties/common/cphfalloc.h"
+#include "properties/cosmo/cosmo.h"
 
 namespace xal {
 
@@ -61,10 +63,14 @@ struct Field {
   int* labels = nullptr;
   const int* inx = nullptr;
   std::vector<double> Wa, Wc, W3;
+  std::unique_ptr<CosmoResponse> solvent;  // after a COSMO SCF
 
-  // F := the first-order Fock matrices of D (both stacked packed).
+  // F := the first-order Fock matrices of D (both stacked packed), with
+  // the solvent's response after a COSMO SCF.
   void fock(const double* D, double* F, double thrC) {
     respfock(0, 0.0, nsblk, bl(), inx, ntri, thrC, 0, D, F, labels);
+    if (solvent)
+      for (int c = 0; c < 3; ++c) solvent->add_response(D + std::size_t(c) * ntri, F + std::size_t(c) * ntri);
   }
   // D := K D through F: the Fock build, the level shift, the updates.
   void respond(double* D, double* F, double thrC, bool shift) {
@@ -98,6 +104,9 @@ void cphffld(int idft, bool, double*, int n, int ntri, const double* S1, double*
   if (f.xlvsh != 0.0) f.S = bl(getivalf(key::lsmat));
   f.itri = pool_ints(twelcom.itrioff, n).data();
   f.inx = pool_ints(getivalf(key::ictr), 12 * PoolWord(twelcom.ncs)).data();
+  if (ivalexf(key::cosmo) && getivalf(key::cosmo) != 0)
+    f.solvent = std::make_unique<CosmoResponse>(
+        pool_doubles(getivalf(key::ibas), 13 * PoolWord(getivalf(key::nsh))).data(), f.inx, twelcom.ncs, n);
   f.Wa.resize(std::size_t(n) * n);
   f.Wc.resize(std::size_t(n) * std::max(f.nocc, n - f.nocc));
   if (f.xlvsh != 0.0) f.W3.resize(3 * std::size_t(n) * n);

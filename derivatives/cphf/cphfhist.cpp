@@ -252,6 +252,14 @@ void cphfextr_res(int unit, int m, int n, int irec, double* r, double* res, int 
   }
 }
 
+bool cphfimagefell(char& live, double top) {
+  if (top > kCphfNegligible) {
+    live = 1;
+    return false;
+  }
+  return live != 0;
+}
+
 void cpsubmat(const double* a, int m, double* b, int k) {
   for (int j = 0; j < k; ++j)
     for (int i = 0; i < k; ++i) b[i + std::size_t(j) * k] = a[i + std::size_t(j) * m];

@@ -26,6 +26,14 @@ constexpr int kCphfSlotUnit = 97;
 // negligible (the component then uses one slot fewer).
 constexpr double kCphfNegligible = 1e-7;
 
+// One component of a cycle's images, iteration after iteration: `top`
+// the largest |element| of the newest image, `live` set once one was above
+// kCphfNegligible. True when an image falls to that size after a larger
+// one: the subspace solution then drops it and stops improving while the
+// newest direction goes on shrinking, so the caller restarts the cycle on
+// its residual.
+bool cphfimagefell(char& live, double top);
+
 // The 4-character suffixes of slot k ("rl1 " .. "rl30", "ro1 " .. "ro30").
 void cphfslot(int k, std::string& rl, std::string& ro);
 // Writes ("wri...") or reads ("rea...") record irec (len doubles) of the

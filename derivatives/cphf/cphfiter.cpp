@@ -134,10 +134,9 @@ bool cphfiterc(CphfIterArgs& a, const CphfResponse& K) {
   std::vector<double> work(3 * std::size_t(ncf) * ncf), H(9 * std::size_t(natb) * natb);
   std::vector<double> HB(spins == 2 ? H.size() : 0);
   const int cycle = acc ? s.reset : kCphfSlots;
-  // Per slot and component: an image of the cycle above the size the
-  // subspace solution drops (cphfhist.h). Once a later image falls to that
-  // size the cycle is restarted on its residual: the subspace would
-  // otherwise stop improving while the test goes on converging.
+  // Per slot and component: whether the cycle's images have been above the
+  // size the subspace solution drops (`cphfimagefell`); once a later one
+  // falls to it the cycle restarts on its residual.
   std::vector<char> live(3 * std::size_t(natb), 0);
   bool renew = false;
   int k = 1, t = 0, count = 0, allconv = 0;
@@ -174,11 +173,7 @@ bool cphfiterc(CphfIterArgs& a, const CphfResponse& K) {
             const double* w = b3.data() + std::size_t(sp) * t3 + std::size_t(c) * ntri;
             for (int e = 0; e < ntri; ++e) top = std::max(top, std::abs(w[e]));
           }
-          char& l = live[3 * std::size_t(i) + c];
-          if (top > kCphfNegligible)
-            l = 1;
-          else if (l)
-            renew = true;
+          if (cphfimagefell(live[3 * std::size_t(i) + c], top)) renew = true;
         }
         cphfovlp(kResi, k, ntri, i + 1, b2.data(), d.data(), spins);
         cphfslotio(ro, ntri, i + 1, d.data(), "write", spins);

@@ -2,6 +2,7 @@
 #include <cblas.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,11 @@ bool cphfiter(const CphfLoop3& a, const CphfStep3& K, double* D, double* F, doub
   int k = 1, t = 0, count = 0, conv = 0, rising = 0;
   double thrlast = 0.0, rmax = 0.0;
   bool restarted = false;
+  // Per component: whether the cycle's images have been above the size the
+  // subspace solution drops; once a later one falls to it the cycle
+  // restarts on its residual (`cphfimagefell`).
+  char live[3] = {0, 0, 0};
+  bool renew = false;
   std::string rl, ro;
   for (;;) {
     ++t;
@@ -68,6 +74,12 @@ bool cphfiter(const CphfLoop3& a, const CphfStep3& K, double* D, double* F, doub
       cblas_daxpy(t3, 1.0, base.data(), 1, x, 1);
     } else {
       std::copy(D, D + t3, w.begin());
+      for (int c = 0; c < 3; ++c) {
+        const double* wc = D + std::size_t(c) * ntri;
+        double top = 0.0;
+        for (int e = 0; e < ntri; ++e) top = std::max(top, std::abs(wc[e]));
+        if (cphfimagefell(live[c], top)) renew = true;
+      }
       cphfovlp(kFirst, k, ntri, 1, buf.data(), D);
       file4cphf_o(t3, 1, ro, D, "write");
       std::vector<double> y(t3);
@@ -91,10 +103,12 @@ bool cphfiter(const CphfLoop3& a, const CphfStep3& K, double* D, double* F, doub
     if (conv == 1) break;
     cphfthrs(stage, count, rmax, rising != 0, thrC, thrlast, s.thrfinal, s.thres);
     if (t >= s.maxit) break;
-    if (acc && k == s.reset) {
+    if (acc && (k == s.reset || renew)) {
       cphfrestart(kFirst, k, ntri, 1, base.data(), scale.data(), start.data(), D);
       std::copy(start.begin(), start.end(), x);
       restarted = true;
+      std::fill_n(live, 3, 0);
+      renew = false;
       cphfdelf(t3, k);
       k = 1;
     } else if (!acc && k == kCphfSlots) {

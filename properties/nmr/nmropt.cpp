@@ -130,9 +130,16 @@ void nmropt(int idft) {
 
   c.take(kPrin, o.print);
   if (c.given(kFor)) {
+    // A range outside the molecule selected nothing, and then every atom.
     const int i1 = c.i(kFor, 0), i2 = c.i(kFor, 1);
-    if (1 <= i1 && i1 <= i2 && i2 <= na)
-      for (int a = i1; a <= i2; ++a) append(a, o.natoms, o.atoms.data());
+    const std::string range = "(" + std::to_string(i1) + "," + std::to_string(i2) + ")";
+    if (i2 < i1)
+      option_refused("nmropt", "nmr", "for",
+                     range + " ends before it begins (first and last atom of the range)");
+    if (i1 < 1 || i2 > na)
+      option_refused("nmropt", "nmr", "for",
+                     range + " is not a range of the molecule's atoms 1 to " + std::to_string(na));
+    for (int a = i1; a <= i2; ++a) append(a, o.natoms, o.atoms.data());
   }
   if (c.given(kThr1)) thr1 = std::pow(10.0, -c.r(kThr1));
   if (c.given(kThr2)) {
@@ -150,8 +157,19 @@ void nmropt(int idft) {
   c.take(kRese, reset);
   if (c.given(kLimi)) set_block_limits(c.i(kLimi, 0), c.i(kLimi, 1), c.i(kLimi, 2));
   c.take(kLvsh, xlvsh);
+  std::string element_words, element_names;  // the element options given
   for (int e = 0; e < kElements; ++e)
-    if (c.given(Word(kHydr + e))) nmratz(kCharge[std::size_t(e)], xnuc, na, o.natoms, o.atoms.data());
+    if (c.given(Word(kHydr + e))) {
+      nmratz(kCharge[std::size_t(e)], xnuc, na, o.natoms, o.atoms.data());
+      element_words += (element_words.empty() ? "" : ", ") + std::string(kTable.word(kHydr + e));
+      element_names += (element_names.empty() ? "" : " or ") + std::string(kElementName[std::size_t(e)]);
+    }
+  // Element options that match no centre would leave the list empty, which
+  // means every atom: the card asked for nuclei the molecule does not have.
+  if (o.natoms == 0 && !element_words.empty())
+    option_refused("nmropt", "nmr", element_words,
+                   "the molecule has no " + element_names +
+                       (element_names == "dummy" ? " centre" : " atom") + ", so no nucleus is selected");
   if (c.given(kNocp)) ncphf = 0;
   if (c.given(kVcd)) setival(key::vcd, 1);
   nmropts = o;
@@ -203,10 +221,11 @@ void nmropt(int idft) {
                         {word(k), malk == 0 ? std::string(6, ' ') : std::string(dft_name(malk))}));
   }
   if (nmropts.nogiao == 1) nmropts.trsl = 0;
-  if (nmropts.natoms == 0) {
-    for (int a = 1; a <= na && a <= kNmrMaxAtoms; ++a) nmropts.atoms[std::size_t(a - 1)] = a;
-    nmropts.natoms = std::min(na, kNmrMaxAtoms);
-  }
+  // No selection: every atom, but no dummy centre (nuclear charge 0),
+  // whose shielding only "dumm" asks for.
+  if (nmropts.natoms == 0)
+    for (int a = 1; a <= na && nmropts.natoms < kNmrMaxAtoms; ++a)
+      if (xnuc[5 * std::size_t(a - 1)] != 0.0) nmropts.atoms[std::size_t(nmropts.natoms++)] = a;
   put(iout, fmt::ff("(' NMR shift requested for ',I3,' nuclei ')", {nmropts.natoms}));
 }
 

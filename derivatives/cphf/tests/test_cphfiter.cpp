@@ -12,6 +12,12 @@
 //  CphfIterations.RestartKeepsTheEquations  cphfrestart: base + r is the
 //      plain step of the current solution, the new first vector its
 //      residual scaled to 1
+//  CphfIterations.ThreeComponentLoop  cphfiter (the field and magnetic
+//      solvers) at thres 1e-11: x = b + K x within 1e-10 of LAPACK with
+//      reset 30 (the default), reset 5 and the plain series (measured
+//      2.7e-12..7.6e-12); a long cycle's images fall below the dropped
+//      size before convergence, and without the restart there the reset
+//      30 solution stalled 2.4e-7 away while the test reported convergence
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +27,7 @@
 
 #include "derivatives/cphf/cphfhist.h"
 #include "derivatives/cphf/cphfiter.h"
+#include "derivatives/cphf/cphfsvc.h"
 #include "derivatives/cphf/tests/synthop.h"
 #include "framework/depot.h"
 #include "framework/slv_targets.h"
@@ -99,6 +106,21 @@ class CphfIterations : public xaltest::FreshJob {
   bool slots_left() const { return synthop::slot_files_left(dir); }
 };
 
+// The response kernels' convergence test as a double: converged when the
+// largest element of every component is at most thr.
+void conv3(const double* r, double thr, int m, int, int, double, double, int& conv, double& rmax,
+           double& px, double& py, double& pz, int& rising) {
+  double top[3] = {0.0, 0.0, 0.0};
+  for (int c = 0; c < 3; ++c)
+    for (int e = c * m; e < (c + 1) * m; ++e) top[c] = std::max(top[c], std::abs(r[e]));
+  rmax = std::max({top[0], top[1], top[2]});
+  conv = rmax <= thr ? 1 : 0;
+  px = top[0];
+  py = top[1];
+  pz = top[2];
+  rising = 0;
+}
+
 TEST_F(CphfIterations, SolvesTheEquations) {
   // Without the restart on negligible images the reduced systems drop the
   // newest images below 1e-7 and a long cycle stalls near 3e-7 here.
@@ -144,6 +166,43 @@ TEST_F(CphfIterations, NotConverged) {
   }
   const Vec got(r.D.begin(), r.D.begin() + kT3);
   EXPECT_LT(synthop::max_abs_diff(got, x), 1e-13 * synthop::max_abs(x));
+}
+
+TEST_F(CphfIterations, ThreeComponentLoop) {
+  open(63, "job.63", kT3);
+  const xal::CphfConv3Fn kept = xal::cphfsvc().cphfconv3;
+  xal::cphfsvc().cphfconv3 = conv3;
+  struct Case {
+    const char* name;
+    double rho;
+    int reset, noacc;
+  };
+  const Case cases[] = {
+      {"reset 30", 0.5, 30, 0}, {"reset 5", 0.5, 5, 0}, {"plain series", 0.5, 30, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const synthop::Operator op(kNtri, c.rho, 29u);
+    xal::slv_targets().wrdirec(65, 1, kT3, op.b.data());
+    xal::CphfLoop3 loop;
+    loop.set.thres = 1e-11;
+    loop.set.maxit = 100;
+    loop.set.noacc = c.noacc;
+    loop.set.reset = c.reset;
+    loop.set.thrfinal = loop.set.thrloose = 1e-10;
+    loop.ntri = kNtri;
+    Vec D(kT3), F(kT3), x(kT3);
+    const std::size_t before = output().size();
+    const bool converged = xal::cphfiter(
+        loop, [&](double* d, double*, double, bool) {
+          const Vec w = op.apply(Vec(d, d + kT3));
+          std::copy(w.begin(), w.end(), d);
+        },
+        D.data(), F.data(), x.data(), op.b.data());
+    EXPECT_TRUE(converged) << output().substr(before);
+    EXPECT_LT(synthop::max_abs_diff(x, op.exact()), 1e-10);
+    EXPECT_FALSE(slots_left());
+  }
+  xal::cphfsvc().cphfconv3 = kept;
 }
 
 TEST_F(CphfIterations, RestartKeepsTheEquations) {

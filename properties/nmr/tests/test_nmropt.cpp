@@ -2,8 +2,11 @@
 //  NmrCard.Cases  one table of cards on a five-atom molecule (atoms 3 and 5
 //      carbon): the atom list, thresholds and the named values they leave,
 //      the echo lines and the method line of the banner
+//  NmrCard.DummyCentre  a centre of charge 0 is left out of the default
+//      list; "dumm" selects it
 //  NmrCard.Refusals  values that make a run meaningless stop naming the
-//      option before anything is recorded; an unknown Malkin name stops
+//      option before anything is recorded (a range outside the molecule,
+//      element options that match no atom); an unknown Malkin name stops
 //      with fatal 9
 #include <gtest/gtest.h>
 
@@ -83,10 +86,11 @@ TEST_F(NmrCard, Cases) {
         " NMR option = oxyg is on - value =     oxygen nuclei of interest",
         " NMR shift requested for   4 nuclei"},
        kCpmt.c_str()},
-      {"nmr for=(4,9) dumm", {1, 2, 3, 4, 5}, 1e-10, 1e-10, 1e-8, 1e-5, 20, 0, 0, 1,
-       {"", " NMR option = for  is on - value =          4           9",
+      // An element option that matches nothing adds nothing to the rest.
+      {"nmr for=(4,5) dumm", {4, 5}, 1e-10, 1e-10, 1e-8, 1e-5, 20, 0, 0, 1,
+       {"", " NMR option = for  is on - value =          4           5",
         " NMR option = dumm is on - value =      dummy nuclei of interest",
-        " NMR shift requested for   5 nuclei"},
+        " NMR shift requested for   2 nuclei"},
        kCpmt.c_str()},
       {"nmr thr2=(9,6) thr1=8 thre=7", {1, 2, 3, 4, 5}, 1e-8, 1e-9, 1e-6, 1e-7, 20, 0, 0, 1,
        {"", " NMR option = thr1 is on - value =  0.10000D-07",
@@ -168,6 +172,25 @@ TEST_F(NmrCard, ThresholdAdvice) {
             out.end());
 }
 
+// A dummy centre (nuclear charge 0, the sixth centre) gets a shielding
+// only when "dumm" asks for it.
+TEST_F(NmrCard, DummyCentre) {
+  const std::vector<double> xnuc = {1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 6, 0, 1, 0, 0,
+                                    8, 1, 0, 0, 0, 6, 0, 0, 2, 0, 0, 0, 0, 3, 0};
+  int inuc = 0;
+  xal::getmem(30, inuc);
+  std::copy(xnuc.begin(), xnuc.end(), xal::bl(inuc));
+  xal::twelcom.inuc = inuc;
+  xal::twelcom.na = 6;
+  for (const auto& [card, atoms] : std::vector<std::pair<const char*, std::vector<int>>>{
+           {"nmr", {1, 2, 3, 4, 5}}, {"nmr dumm", {6}}, {"nmr carb dumm", {3, 5, 6}}, {"nmr for=(5,6)", {5, 6}}}) {
+    SCOPED_TRACE(card);
+    read(card);
+    const auto& o = xal::nmropts;
+    EXPECT_EQ(std::vector<int>(o.atoms.begin(), o.atoms.begin() + o.natoms), atoms);
+  }
+}
+
 TEST_F(NmrCard, Refusals) {
   const std::vector<std::pair<const char*, const char*>> cases = {
       {"nmr thr1", "option thr1"},       {"nmr thr2=(0,8)", "option thr2"},
@@ -176,6 +199,13 @@ TEST_F(NmrCard, Refusals) {
       {"nmr trsl=4", "option trsl"},     {"nmr trsl=-1", "option trsl"},
       {"nmr gaug=6", "option gaug"},     {"nmr gaug=-1", "option gaug"},
       {"nmr malk=nosuch", "undefined dft XC potential"},
+      // A selection of no atom would mean every atom.
+      {"nmr for=(4,9)", "Card nmr, option for: (4,9) is not a range of the molecule's atoms 1 to 5"},
+      {"nmr for=(0,2)", "Card nmr, option for: (0,2) is not a range of the molecule's atoms 1 to 5"},
+      {"nmr for=(3,1)", "Card nmr, option for: (3,1) ends before it begins"},
+      {"nmr dumm", "Card nmr, option dumm: the molecule has no dummy centre, so no nucleus is selected"},
+      {"nmr fluo sodi",
+       "Card nmr, option fluo, sodi: the molecule has no fluorine or sodium atom, so no nucleus is selected"},
   };
   for (auto [card, why] : cases) {
     SCOPED_TRACE(card);

@@ -3,7 +3,11 @@
 //  NmrRun.Invariances  water RHF/6-31G* ("thre=8"): a translation by
 //      (5, -3, 2) angstrom, a rotation (principal values), symmetry on,
 //      "trsl" 1, 2, 3, "rese=2", "noac" and a "mass" card equal the plain
-//      run (1e-4 ppm); equivalent atoms print equal values
+//      run (2e-5 ppm); equivalent atoms print equal values
+//  NmrRun.TurnedMolecules  HOF and H2O2 RHF and B3LYP/6-31G* ("thre=9"):
+//      the molecule turned by a general rotation gives the same principal
+//      values, averages and anisotropies (RHF 2e-5 ppm, B3LYP 4e-3: the
+//      grid does not turn)
 //  NmrRun.HydrogenIodideTranslation  HI def2-SVP with its pseudopotential:
 //      the translation changes nothing (1e-4 ppm)
 //  NmrRun.CommonGaugeOrigin  "nogi=1": the result moves with "gaug"; for a
@@ -106,6 +110,22 @@ class NmrRun : public drvtest::DriverRun {
   }
 };
 
+// The molecule turned about (1, 2, 3)/sqrt(14) by 0.7 rad (about the origin).
+std::vector<Atom> turned(std::vector<Atom> atoms) {
+  const double c = std::cos(0.7), s = std::sin(0.7), n = std::sqrt(14.0);
+  const double u[3] = {1 / n, 2 / n, 3 / n};
+  for (Atom& a : atoms) {
+    const double r[3] = {a.x, a.y, a.z};
+    const double ur = u[0] * r[0] + u[1] * r[1] + u[2] * r[2];
+    const double ux[3] = {u[1] * r[2] - u[2] * r[1], u[2] * r[0] - u[0] * r[2],
+                          u[0] * r[1] - u[1] * r[0]};
+    a.x = c * r[0] + s * ux[0] + (1 - c) * ur * u[0];
+    a.y = c * r[1] + s * ux[1] + (1 - c) * ur * u[1];
+    a.z = c * r[2] + s * ux[2] + (1 - c) * ur * u[2];
+  }
+  return atoms;
+}
+
 void expect_same(const std::vector<Shielding>& a, const std::vector<Shielding>& b, double tol) {
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t k = 0; k < a.size(); ++k) {
@@ -123,35 +143,17 @@ TEST_F(NmrRun, Invariances) {
   const std::vector<double> pv = principal();
   ASSERT_EQ(pv.size(), 9u);
   EXPECT_NEAR(base[1].iso, base[2].iso, 1e-5);
-  // A rotation about (1, 2, 3)/sqrt(14) by 0.7 rad.
-  std::vector<Atom> turned = kWater;
-  {
-    const double c = std::cos(0.7), s = std::sin(0.7), n = std::sqrt(14.0);
-    const double u[3] = {1 / n, 2 / n, 3 / n};
-    for (Atom& a : turned) {
-      const double r[3] = {a.x, a.y, a.z};
-      const double ur = u[0] * r[0] + u[1] * r[1] + u[2] * r[2];
-      const double ux[3] = {u[1] * r[2] - u[2] * r[1], u[2] * r[0] - u[0] * r[2],
-                            u[0] * r[1] - u[1] * r[0]};
-      a.x = c * r[0] + s * ux[0] + (1 - c) * ur * u[0];
-      a.y = c * r[1] + s * ux[1] + (1 - c) * ur * u[1];
-      a.z = c * r[2] + s * ux[2] + (1 - c) * ur * u[2];
-    }
-  }
-  // The frame (translation, rotation, the symmetry frame) moves the
-  // printed values: a translation by up to 1e-4 ppm in the isotropic
-  // shielding, a rotation by 2.3e-4, and both by up to 7e-4 ppm in the
-  // anisotropy and principal values (measured; NWChem's own runs agree to
-  // 1e-4); options that keep the frame change nothing beyond 1e-4.
+  // The frame (translation, rotation, the symmetry frame) and the options
+  // that keep it change nothing beyond the printed digits (5 decimals).
+  constexpr double kSame = 2e-5;
   struct Case {
     const char* what;
     std::string deck;
-    double tol = 1e-4, tol_iso = 1e-4;
   };
   const std::vector<Case> cases = {
-      {"translated", geometry(kWater, false, 5 / kBohr, -3 / kBohr, 2 / kBohr) + kTail + kCard + "\n", 1e-3},
-      {"rotated", geometry(turned, false) + kTail + kCard + "\n", 1e-3, 1e-3},
-      {"symmetry", geometry(kWater, true) + kTail + kCard + "\n", 1e-3, 1e-3},
+      {"translated", geometry(kWater, false, 5 / kBohr, -3 / kBohr, 2 / kBohr) + kTail + kCard + "\n"},
+      {"rotated", geometry(turned(kWater), false) + kTail + kCard + "\n"},
+      {"symmetry", geometry(kWater, true) + kTail + kCard + "\n"},
       {"trsl 1", geometry(kWater, false) + kTail + kCard + " trsl=1\n"},
       {"trsl 2", geometry(kWater, false) + kTail + kCard + " trsl=2\n"},
       {"trsl 3", geometry(kWater, false) + kTail + kCard + " trsl=3\n"},
@@ -165,13 +167,10 @@ TEST_F(NmrRun, Invariances) {
     xal::reset_module_table();
     const std::vector<Shielding> s = shieldings(c.deck);
     ASSERT_EQ(s.size(), base.size());
-    for (std::size_t k = 0; k < s.size(); ++k) {
-      EXPECT_NEAR(s[k].iso, base[k].iso, c.tol_iso) << "atom " << k + 1;
-      EXPECT_NEAR(s[k].aniso, base[k].aniso, c.tol) << "atom " << k + 1;
-    }
+    expect_same(s, base, kSame);
     const std::vector<double> p = principal();
     ASSERT_EQ(p.size(), pv.size());
-    for (std::size_t k = 0; k < p.size(); ++k) EXPECT_NEAR(p[k], pv[k], c.tol) << k;
+    for (std::size_t k = 0; k < p.size(); ++k) EXPECT_NEAR(p[k], pv[k], kSame) << k;
     if (std::string(c.what).rfind("trsl", 0) == 0)
       EXPECT_NE(out().find("The molecule has been translated by the vector"), std::string::npos);
     if (std::string(c.what) == "trsl 3" || std::string(c.what) == "symmetry") {
@@ -180,6 +179,48 @@ TEST_F(NmrRun, Invariances) {
       else
         EXPECT_NE(out().find(" Symmetry unique atoms :"), std::string::npos);
     }
+  }
+}
+
+TEST_F(NmrRun, TurnedMolecules) {
+  // Hypofluorous acid (Cs) and hydrogen peroxide (C2), no symmetry in use,
+  // in the input frame and turned: every principal value, average and
+  // anisotropy the same. Hartree-Fock within the printed digits; B3LYP's
+  // grid (434 Lebedev points, 400 radial shells at "fact=14") stays in the
+  // laboratory frame, which moves the SCF energy by 1e-6 Eh and the
+  // shieldings by up to 2.3e-3 ppm (HOF, measured), hence 4e-3.
+  const std::vector<Atom> hof = {{"o", 0.0, 0.0, 0.0}, {"f", 2.64, 0.0, 0.0}, {"h", -0.38, 1.79, 0.0}};
+  const std::vector<Atom> h2o2 = {{"o", 0.0, 1.37, -0.12},
+                                  {"o", 0.0, -1.37, -0.12},
+                                  {"h", 1.57, 1.63, 0.95},
+                                  {"h", -1.57, -1.63, 0.95}};
+  const std::string card = "nmr thre=9 thr2=(12,10)\n";
+  struct Case {
+    const char* what;
+    const std::vector<Atom>& atoms;
+    std::string scf;
+    double tol;
+  };
+  const std::string rhf = "scf thre=10\n", b3lyp = "scf thre=10 dft=b3lyp fact=14\n";
+  const Case cases[] = {{"HOF RHF", hof, rhf, 2e-5},
+                        {"H2O2 RHF", h2o2, rhf, 2e-5},
+                        {"HOF B3LYP", hof, b3lyp, 4e-3},
+                        {"H2O2 B3LYP", h2o2, b3lyp, 4e-3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string tail = "basis=6-31g*\ninte thre=12\n" + c.scf + card;
+    xaltest::reset_program_state();
+    xal::reset_module_table();
+    const std::vector<Shielding> in = shieldings(geometry(c.atoms, false) + tail);
+    const std::vector<double> pin = principal();
+    ASSERT_EQ(in.size(), c.atoms.size());
+    ASSERT_EQ(pin.size(), 3 * c.atoms.size());
+    xaltest::reset_program_state();
+    xal::reset_module_table();
+    expect_same(shieldings(geometry(turned(c.atoms), false) + tail), in, c.tol);
+    const std::vector<double> p = principal();
+    ASSERT_EQ(p.size(), pin.size());
+    for (std::size_t k = 0; k < p.size(); ++k) EXPECT_NEAR(p[k], pin[k], c.tol) << k;
   }
 }
 
