@@ -29,6 +29,7 @@
 #include "properties/population/dipints3.h"
 #include "properties/common/ldcommon.h"
 #include "properties/common/nmrfiles.h"
+#include "properties/cosmo/cosmo.h"
 #include "vibrations/ckpt.h"
 #include "vibrations/numpol.h"
 #include "vibrations/symgen.h"
@@ -186,6 +187,13 @@ void polarmain() {
   if (nalpha == 0) fatalerr(1, "POLAR Module", "There Are No Electrons!");
   if (mult != 1 || nbeta != 0 || idft != 0)
     fatalerr(2, "POLAR module", "Can only handle RHF wavefunctions - use numerical module");
+  // The response equations take the solvent's response: its surface and
+  // the factor of its A must be those of the last SCF.
+  const bool cosmo = ivalexf(key::cosmo) && getivalf(key::cosmo) != 0;
+  if (const std::string why = cosmo_scf_refusal(cosmo, "The polarizability with COSMO",
+                                                "The polarizability without COSMO", true);
+      !why.empty())
+    fatalerr(6, "POLAR module", why);
 
   nmropen(0);
   polarmem();

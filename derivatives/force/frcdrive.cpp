@@ -13,6 +13,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/jobstat.h"
 #include "framework/keys.h"
 #include "framework/optcard.h"
 #include "framework/pool.h"
@@ -165,10 +166,8 @@ void PrExtFld() {
 
 void FrcDrive() {
   ++ncall;
-  if (!ivalexf(key::inuc))
-    fatalerr(1, "FORCE Module", "No Geometry has been Defined - the forc card needs a geometry card before it");
-  if (!ivalexf(key::ncf) || getivalf(key::ncf) < 1)
-    fatalerr(1, "FORCE Module", "No Basis Set has been Defined - the forc card needs a basis card before it");
+  need_geometry("FORCE Module", "forc");
+  need_basis("FORCE Module", "forc");
   {
     io::OpenSpec spec;
     spec.status = io::Status::Old;

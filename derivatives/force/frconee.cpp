@@ -54,11 +54,11 @@ std::vector<Block> blocks_of(const int* inx, int ncs) {
   return b;
 }
 
-// The COSMO term: surface and nuclear part, density part, scaled by the
-// dielectric factor, added to F1. Returns its CPU and wall seconds.
-void cosmo_term(const int* inx, const double* basdat, const double* D, double* F1, int na, int ncs,
-                int ncf, int nprint, int iout, double& cpu, double& wall) {
-  const double c0 = cpusecs(), w0 = wallsecs();
+}  // namespace
+
+void cosmo_forces(const int* inx, const double* basdat, const double* D, const double* q,
+                  double weight, double* F, int na, int ncs, int ncf, int nprint) {
+  const int iout = getivalf(key::iout);
   const int nratom = getivalf(key::c_nratom), nps = getivalf(key::c_nps);
   const int nip = getivalf(key::c_nip), lcavit = getivalf(key::c_lcavit);
   const ForceServices& s = frcsvc();
@@ -78,6 +78,7 @@ void cosmo_term(const int* inx, const double* basdat, const double* D, double* F
   int* pint = pool_start_ints(ipi, 4 * nip).data();
   int* aint = pool_start_ints(iai, nratom).data();
   s.cosmo_rdata(bl(iac), bl(isc), bl(isa), bl(isq), satom, aint, nratom, nps);
+  const double* charges = q ? q : bl(isq);
   int ierr = 0;
   std::string msg;
   s.reasude(nip, bl(ipr), pint, ierr, msg);
@@ -86,22 +87,17 @@ void cosmo_term(const int* inx, const double* basdat, const double* D, double* F
     fatalerr(7, "FORCE Module", "Error in COSMO Forces");
   }
   std::fill(cf, cf + 3 * na, 0.0);
-  s.cosmo_dsurf(nratom, bl(iac), nps, bl(isc), satom, bl(isq), bl(isa), nip, bl(ipr), pint, lcavit,
+  s.cosmo_dsurf(nratom, bl(iac), nps, bl(isc), satom, charges, bl(isa), nip, bl(ipr), pint, lcavit,
                 cf, aint);
   for (int i = 0; i < 3 * na; ++i) cf[i] = -cf[i];
   force_term("COSMO surface + nuclear (unscaled)", cf, na, nprint);
-  s.cosmo_dpot(D, cf, bl(isq), bl(isc), inx, basdat, satom, nps, ncs, ncf, ncf * (ncf + 1) / 2);
+  s.cosmo_dpot(D, cf, charges, bl(isc), inx, basdat, satom, nps, ncs, ncf, ncf * (ncf + 1) / 2);
   force_term("COSMO  + potential (unscaled)", cf, na, nprint);
   const double fepsi = getrvalf(key::c_fepsi);
   for (int i = 0; i < 3 * na; ++i) cf[i] *= fepsi;
   force_term("COSMO total (scaled)", cf, na, nprint);
-  for (int i = 0; i < 3 * na; ++i) F1[i] += cf[i];
-  cpu = cpusecs() - c0;
-  wall = wallsecs() - w0;
-  time_line(iout, "Master CPU time for COSMO      gradient =", cpu, wall);
+  for (int i = 0; i < 3 * na; ++i) F[i] += weight * cf[i];
 }
-
-}  // namespace
 
 void set_force_term_hook(ForceTermHook hook) { term_hook = hook; }
 
@@ -275,8 +271,13 @@ void FrcOneE(bool rhf, double* work, const int* inx, int nprint) {
   }
   if (!ivalexf(key::cosmo)) setival(key::cosmo, 0);
   double ccpu = 0.0, cwall = 0.0;
-  if (getivalf(key::cosmo) != 0)
-    cosmo_term(inx, basdat, D, F1, na, ncs, ncf, nprint, iout, ccpu, cwall);
+  if (getivalf(key::cosmo) != 0) {
+    const double c1 = cpusecs(), w1 = wallsecs();
+    cosmo_forces(inx, basdat, D, nullptr, 1.0, F1, na, ncs, ncf, nprint);
+    ccpu = cpusecs() - c1;
+    cwall = wallsecs() - w1;
+    time_line(iout, "Master CPU time for COSMO      gradient =", ccpu, cwall);
+  }
   if (!rhf)
     for (long long i = 0; i < ntri; ++i) D[i] -= DB[i];
   time_line(iout, "Master CPU time for 1e part of gradient =", cpusecs() - c0 - ccpu,

@@ -14,6 +14,15 @@ namespace xal {
 // weighted density stays reserved in the pool (the caller's mark frees it).
 void FrcOneE(bool rhf, double* work, const int* inx, int nprint);
 
+// The COSMO forces of the last COSMO SCF's surface (data and seam files):
+// terms 1 to 3 of the charges q and term 4 of q with the total density D
+// (packed), scaled by c_fepsi, times weight, added to F (3 na reals). q:
+// nps unscaled charges, or null for the data file's (the SCF's). nprint > 1
+// prints the three stages. Stops (7, "FORCE Module") on a seam file it
+// cannot read.
+void cosmo_forces(const int* inx, const double* basdat, const double* D, const double* q,
+                  double weight, double* F, int na, int ncs, int ncf, int nprint);
+
 // Energy-weighted density from the orbitals on tape 4 ("evec_rhf",
 // "eval_rhf", "nocc_rhf"; open shell "evea_uhf", "evaa_uhf", "nocc_uhf",
 // "eveb_uhf", "evab_uhf"): pool position of the packed W it reserves.

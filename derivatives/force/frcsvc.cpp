@@ -40,22 +40,13 @@ constexpr ForceServices kStandins{pspforcd,    cosmo_rdata,        reasude, cosm
 
 // Why a COSMO gradient (cosmo on) or a gradient without COSMO cannot
 // follow the last SCF: the data it needs must be that SCF's, at this
-// geometry. Empty when it can.
-std::string cosmo_refusal(bool cosmo) {
-  const bool cosmo_scf = ivalexf(key::c_scf) && getivalf(key::c_scf) == 1;
-  constexpr const char* kAsk = "The COSMO gradient needs a COSMO SCF at this geometry: ";
-  if (!cosmo) {
-    if (cosmo_scf)
-      return "The gradient without COSMO needs an SCF without COSMO at this geometry: the last "
-             "SCF ran with COSMO";
-    return {};
-  }
-  if (!cosmo_scf) return std::string(kAsk) + "the last SCF ran without COSMO";
-  const int nratom = getivalf(key::c_nratom), nps = getivalf(key::c_nps);
-  if (!cosmo_data_complete(nratom, nps))
-    return kAsk + std::string("the COSMO data file ") + getchtrim(key::c_data) +
-           " is missing or short";
-  const int nip = getivalf(key::c_nip);
+// geometry (the MP2 gradient also takes the factor of its A). Empty when
+// it can.
+std::string cosmo_refusal(bool cosmo, bool mp2) {
+  constexpr const char* kWith = "The COSMO gradient";
+  if (std::string why = cosmo_scf_refusal(cosmo, kWith, "The gradient without COSMO", mp2); !why.empty())
+    return why;
+  const int nip = cosmo ? getivalf(key::c_nip) : 0;
   if (nip >= 1) {
     std::vector<double> reals(4 * std::size_t(nip));
     std::vector<int> ints(4 * std::size_t(nip));
@@ -63,7 +54,8 @@ std::string cosmo_refusal(bool cosmo) {
     std::string message;
     reasude(nip, reals.data(), ints.data(), status, message);
     if (status != 0)
-      return kAsk + std::string("the seam file ") + getchtrim(key::c_sude) + " is missing or short";
+      return std::string(kWith) + " needs a COSMO SCF at this geometry: the seam file " +
+             getchtrim(key::c_sude) + " is missing or short";
   }
   return {};
 }
@@ -75,7 +67,7 @@ ForceServices& frcsvc() { return table; }
 
 std::string force_term_missing(const ForceTermsNeeded& need) {
   const ForceServices& t = table;
-  if (std::string why = cosmo_refusal(need.cosmo); !why.empty()) return why;
+  if (std::string why = cosmo_refusal(need.cosmo, need.mp2); !why.empty()) return why;
   if (need.mp2 && t.mp2grad == kStandins.mp2grad)
     return "The MP2 gradient is not available in this build";
   return {};

@@ -67,8 +67,8 @@ struct ForceTermsNeeded {
 };
 // Why the gradient cannot run, as the message of the stop: a COSMO
 // gradient after an SCF without COSMO (c_scf not 1), or with a missing or
-// short COSMO data or seam file; a gradient without COSMO after a COSMO
-// SCF; a needed term that the table still holds as a stand-in ("The MP2
+// short COSMO data or seam file (and, for the MP2 gradient, the factor
+// file); a gradient without COSMO after a COSMO SCF; a needed term that the table still holds as a stand-in ("The MP2
 // gradient is not available in this build"). Empty when it can run. The
 // FORCE module asks before it touches any file.
 std::string force_term_missing(const ForceTermsNeeded& need);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <span>
 #include <string>
@@ -13,8 +15,11 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/jobstat.h"
 #include "framework/keys.h"
+#include "framework/numeric.h"
 #include "framework/optcard.h"
+#include "framework/optcheck.h"
 #include "framework/pool.h"
 #include "framework/scratchdir.h"
 #include "framework/textutil.h"
@@ -55,6 +60,11 @@ constexpr OptionRange kRanges[] = {{"thre", 0, 5.0, 14.0, "the integral threshol
 
 void put(int unit, std::string_view s) { io::write_line(unit, s); }
 
+void open_direct(int unit, const std::string& path, std::int64_t reclen, io::Status st) {
+  const io::OpenSpec spec{st, io::Form::Unformatted, io::Access::Direct, reclen};
+  if (io::open(unit, path, spec) != 0) fatalerr(1, "cmp2", "Unable to open file " + path);
+}
+
 // The settings the card gives.
 struct Mp2Card {
   bool nofr = false, rest = false, keep = false, grad = false, dual = false, big = false;
@@ -72,10 +82,12 @@ struct Mp2Card {
 
 // The companion record of a kept .htr: what a restart must match (the
 // orbital sums do not see the sign of an orbital, which a new SCF may flip
-// without changing the energy).
+// without changing the energy), then the file's record count and checksum.
 struct HtrId {
   int ncf = 0, nact = 0, first = 0, last = 0, nsym = 0;
   double thresh = 0.0, sum = 0.0, sq = 0.0;
+  std::int64_t nrec = 0;
+  std::uint64_t check = 0;
 };
 
 HtrId htr_id(int ncf, int nact, int first, int last, int nsym, double thresh, const double* occu) {
@@ -88,17 +100,72 @@ HtrId htr_id(int ncf, int nact, int first, int last, int nsym, double thresh, co
 }
 
 std::string htr_id_text(const HtrId& id) {
+  char check[17];
+  std::snprintf(check, sizeof check, "%016llx", static_cast<unsigned long long>(id.check));
   return fmt::ld({id.ncf, id.nact, id.first, id.last, id.nsym}) + " " + fmt::ldreal(id.thresh) + " " + fmt::ldreal(id.sum) +
-         " " + fmt::ldreal(id.sq);
+         " " + fmt::ldreal(id.sq) + " " + std::to_string(id.nrec) + " " + check;
 }
 
-bool htr_id_matches(const std::string& path, const HtrId& want) {
+bool htr_id_read(const std::string& path, HtrId& got) {
   std::ifstream f(path);
-  HtrId got;
-  if (!(f >> got.ncf >> got.nact >> got.first >> got.last >> got.nsym >> got.thresh >> got.sum >> got.sq)) return false;
+  return bool(f >> got.ncf >> got.nact >> got.first >> got.last >> got.nsym >> got.thresh >> got.sum >> got.sq >>
+              got.nrec >> std::hex >> got.check);
+}
+
+bool htr_id_same_run(const HtrId& got, const HtrId& want) {
   const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-8 * std::max(1.0, std::fabs(b)); };
   return got.ncf == want.ncf && got.nact == want.nact && got.first == want.first && got.last == want.last && got.nsym == want.nsym &&
          got.thresh == want.thresh && near(got.sum, want.sum) && near(got.sq, want.sq);
+}
+
+// A .htr file read record by record: the records before the end record,
+// the checksum of every byte up to and including it, and the first break
+// of the layout (empty when none): a size not of whole records, a function
+// pair outside 1 <= nu <= mu <= ncf, more records than function pairs, no
+// end record or records after it.
+struct HtrScan {
+  std::int64_t nrec = 0;
+  std::uint64_t check = kFnvBasis;
+  std::string fault;
+};
+
+HtrScan htr_scan(int unit, const std::string& path, std::int64_t recl, int ncf) {
+  HtrScan s;
+  std::error_code ec;
+  const std::int64_t size = std::int64_t(std::filesystem::file_size(path, ec));
+  if (ec || size % recl != 0) {
+    s.fault = "its size is not a whole number of " + std::to_string(recl) + "-byte records";
+    return s;
+  }
+  const std::int64_t nfile = size / recl, npairs = std::int64_t(ncf) * (ncf + 1) / 2;
+  open_direct(unit, path, recl, io::Status::Old);
+  std::vector<std::byte> rec(static_cast<std::size_t>(recl));
+  for (std::int64_t r = 1; s.fault.empty(); ++r) {
+    if (r > nfile) {
+      s.fault = "it ends after " + std::to_string(nfile) + " records without its end record";
+      break;
+    }
+    if (io::read_direct(unit, r, rec) != 0) {
+      s.fault = "record " + std::to_string(r) + " cannot be read";
+      break;
+    }
+    s.check = fnv1a(rec, s.check);
+    std::int32_t head[2];
+    std::memcpy(head, rec.data(), sizeof head);
+    if (head[0] == -1 && head[1] == -1) {
+      if (r != nfile) s.fault = std::to_string(nfile - r) + " records follow its end record";
+      break;
+    }
+    if (r > npairs)
+      s.fault = "it holds more than the " + std::to_string(npairs) + " records of the function pairs";
+    else if (!(1 <= head[1] && head[1] <= head[0] && head[0] <= ncf))
+      s.fault = "record " + std::to_string(r) + " holds the function pair (" + std::to_string(head[0]) + ", " +
+                std::to_string(head[1]) + "), outside 1 <= nu <= mu <= " + std::to_string(ncf);
+    else
+      s.nrec = r;
+  }
+  io::close(unit);
+  return s;
 }
 
 }  // namespace
@@ -126,16 +193,13 @@ void mp2_scs(double s1, double s2, int iout, int& iscs, double& p1, double& p2) 
   }
   iscs = 1;
   if (s1 <= 0.0) io::write_line(iout, " Conventional SCS-MP2");
+  // what the user wrote and is not used goes where the user looks
+  const std::string given = "scs=(" + option_value_text(s1) + "," + option_value_text(s2) + "): ";
+  if (s1 <= 0.0)
+    job_notice(given + "the values are not used; conventional SCS-MP2 (1.2, 1/3)");
+  else if (std::fabs(s2 - p2) > 1e-5)
+    job_notice(given + "the second value is not used; conventional SCS-MP2 (1.2, 1/3)");
 }
-
-namespace {
-
-void open_direct(int unit, const std::string& path, std::int64_t reclen, io::Status st) {
-  const io::OpenSpec spec{st, io::Form::Unformatted, io::Access::Direct, reclen};
-  if (io::open(unit, path, spec) != 0) fatalerr(1, "cmp2", "Unable to open file " + path);
-}
-
-}  // namespace
 
 void cmp2() {
   const double cpu0 = cpusecs();
@@ -246,19 +310,37 @@ void cmp2() {
     last = o.i2;
   }
   const int nact = last - first + 1;
+  // the occupied orbitals left out of the correlation: the core and, with
+  // orbs, those outside the range
+  const int nfrozen = nocc - nact;
   if (ncore >= nocc && !o.orbs)
     fatalerr(1, "CMP2 Module", "No correlated occupied orbitals above the core limit", ncore, nocc);
   const int npairs = int(std::int64_t(nact) * (nact + 1) / 2 > 2147483647 ? 2147483647 : nact * (nact + 1) / 2);
   const double* occu = cano.data() + std::size_t(ncf) * std::size_t(first - 1);
 
-  // a restart needs the kept file of the same run
+  // a restart needs the kept file of the same run, whole: every record's
+  // function pair, the record count and the checksum of the companion
+  // record, all before anything is read
+  std::int64_t kept_records = 0;
   const auto check_rest = [&] {
     if (!io::file_exists(htr_path) || !io::file_exists(id_path))
       fatalerr(1, "CMP2 Module", "rest: no kept half-transformed integral file " + htr_path);
-    if (!htr_id_matches(id_path, htr_id(ncf, nact, first, last, nsym, thresh, occu)))
+    HtrId got;
+    if (!htr_id_read(id_path, got))
+      fatalerr(1, "CMP2 Module",
+               "rest: " + id_path + " is not the companion record of a kept " + htr_path +
+                   " (ncf, nact, first, last, nsym, thresh, two orbital sums, the record count and checksum)");
+    if (!htr_id_same_run(got, htr_id(ncf, nact, first, last, nsym, thresh, occu)))
       fatalerr(1, "CMP2 Module",
                "rest: " + htr_path + " was written for another basis, orbitals, orbital range or threshold (" +
                    id_path + ")");
+    const HtrScan scan = htr_scan(kHtr, htr_path, htr_reclen(nact), ncf);
+    if (!scan.fault.empty()) fatalerr(1, "CMP2 Module", "rest: " + htr_path + " is damaged: " + scan.fault);
+    if (scan.nrec != got.nrec || scan.check != got.check)
+      fatalerr(1, "CMP2 Module",
+               "rest: " + htr_path + " is damaged: its " + std::to_string(scan.nrec) +
+                   " records do not match the record count and checksum of " + id_path);
+    kept_records = scan.nrec;
   };
   if (o.rest && !o.dual) check_rest();
 
@@ -483,7 +565,7 @@ void cmp2() {
     put(iout, "NGransInBatch,LdiskPerGran,NeedDisk" + fmt::ld({perbatch, plan.ldisk_gran, plan.need_disk}));
   }
   open_direct(kBins, bins_path, bins_reclen(int(lbin), ngr), io::Status::Replace);
-  const int nko = ncore > 0 ? nocc : nact;
+  const int nko = nfrozen > 0 ? nocc : nact;
   if (o.grad) {
     put(iout, " *** Quantitites Stored for MP2 gradient ***");
     open_direct(kTij, tij_path, tij_reclen(nvirt), io::Status::Replace);
@@ -513,7 +595,7 @@ void cmp2() {
   }
   const double ecpu0 = cpusecs(), ewall0 = wallsecs();
   double tsort = 0.0;
-  const std::int64_t nrec_total = o.rest ? std::int64_t(ncf) * (ncf + 1) / 2 + 1 : records + 1;
+  const std::int64_t nrec_total = (o.rest ? kept_records : records) + 1;
   Mp2Bins bins(nact, int(lbin), gr);
   Mp2PairFiles pf(ncf, nvirt, nko);
   const PoolWord nx = PoolWord(ngr) * ncf * ncf;
@@ -522,7 +604,15 @@ void cmp2() {
   const std::span<double> Xp = pool_doubles(ixp, nx);
   std::vector<double> work(std::size_t(ncf) * std::max(nvirt, 1)), xmos(std::size_t(nvirt) * nvirt);
   const double* V = cano.data() + std::size_t(ncf) * nocc;
-  const double* O = ncore > 0 ? cano.data() : occu;
+  // the exchange blocks' occupied columns: all occupied orbitals, the
+  // frozen ones first, when some are frozen
+  std::vector<double> ordered;
+  const double* O = nfrozen > 0 ? cano.data() : occu;
+  if (o.grad && nfrozen > 0 && first != nfrozen + 1) {
+    ordered.assign(cano.begin(), cano.begin() + std::ptrdiff_t(nf * std::size_t(nocc)));
+    mp2_order_occupied(ncf, nocc, first, last, ordered.data(), nullptr);
+    O = ordered.data();
+  }
   std::int64_t ntij = 0, nkov = 0;
   const int first_batch_end = ngran - perbatch * extra;
   for (int g1 = 1; g1 <= ngran;) {
@@ -583,7 +673,12 @@ void cmp2() {
     io::close(kHtr);
     io::close(kBins);
     const std::string id_new = scrf + ".htr.id";
-    std::ofstream(id_new) << htr_id_text(htr_id(ncf, nact, first, last, nsym, thresh, occu)) << '\n';
+    HtrId id = htr_id(ncf, nact, first, last, nsym, thresh, occu);
+    const HtrScan scan = htr_scan(kHtr, htr_path, recl, ncf);
+    if (!scan.fault.empty()) fatalerr(1, "cmp2", htr_path + " is damaged: " + scan.fault);
+    id.nrec = scan.nrec;
+    id.check = scan.check;
+    if (!(std::ofstream(id_new) << htr_id_text(id) << '\n')) fatalerr(1, "cmp2", "Unable to write " + id_new);
     const auto move = [](const std::string& from, const std::string& to) {
       if (from != to && std::rename(from.c_str(), to.c_str()) != 0)
         fatalerr(1, "cmp2", "Unable to keep " + from + " as " + to);
@@ -659,7 +754,9 @@ void cmp2() {
     io::close(kCtl);
   }
   if (nsym > 0) symon();
-  setival("ncore", ncore);
+  // the frozen orbitals and the range, for the gradient
+  setival("ncore", nfrozen);
+  setival("mp2first", first);
 }
 
 }  // namespace xal

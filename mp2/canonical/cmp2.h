@@ -18,7 +18,9 @@ double mp2_threshold(bool given, double t, double xlow, int iout);
 
 // The SCS mode of the card's `scs s1 s2`: 2 with the user factors (and
 // their line) when s1 > 0 is not 1.2 (within 1e-5), else 1 with 1.2 and
-// 1/3 (" Conventional SCS-MP2" when s1 <= 0).
+// 1/3 (" Conventional SCS-MP2" when s1 <= 0); then a value the user gave
+// and mode 1 does not use is named on standard error and in the log
+// (job_notice): both when s1 <= 0, s2 when it is not 1/3 (within 1e-5).
 void mp2_scs(double s1, double s2, int iout, int& iscs, double& p1, double& p2);
 
 }  // namespace xal

@@ -180,6 +180,8 @@ Lmp2Ints int_lmp2b_pair(BlockState& st, Mp2Routes& r, const int* inx, double thr
     PoolMark inner;
     got = int_lmp2b(st, r, inx, thresh, icsh, kcsh, fnsh, dsmx, 0, llist, jlist, lmap.data(), jmap.data(), buf);
   }
+  got.records = buf.nrec;
+  got.values = buf.nval;
   relmem(1);
   return got;
 }

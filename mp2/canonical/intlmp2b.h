@@ -46,6 +46,7 @@ struct Lmp2Buffers {
 struct Lmp2Ints {
   std::int64_t nint = 0;
   int nj = 0, nl = 0;
+  std::int64_t records = 0, values = 0;  // int_lmp2b_pair: the records and values the pass packed
 };
 
 // llist, jlist (out, first appearance over super-block, batch, quartet,

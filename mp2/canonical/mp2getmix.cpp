@@ -21,6 +21,7 @@
 #include "integrals/setup/twelopts.h"
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
+#include "properties/cosmo/cosmo.h"
 #include "scf/diagfock.h"
 
 namespace xal {
@@ -72,7 +73,11 @@ int get_mix(const int* inx, double& t, int ncf, int ncf_sm, int ncs, std::span<c
   const double* basis = pool_doubles(getivalf(key::ibas), 13 * PoolWord(nsh)).data();
   const double* nuclei = pool_doubles(getivalf(key::inuc), 5 * PoolWord(na)).data();
   if (!ivalexf(key::cosmo)) setival(key::cosmo, 0);
-  if (getivalf(key::cosmo) != 0) fatalerr(1, "get_mix", "The COSMO dual-basis Fock matrix is not available in this build");
+  const bool cosmo = getivalf(key::cosmo) != 0;
+  if (const std::string why =
+          cosmo_scf_refusal(cosmo, "The dual-basis MP2 with COSMO", "The dual-basis MP2 without COSMO", true);
+      !why.empty())
+    fatalerr(1, "get_mix", why);
   const std::size_t nf = std::size_t(ncf);
 
   PoolMark mark;
@@ -142,6 +147,15 @@ int get_mix(const int* inx, double& t, int ncf, int ncf_sm, int ncs, std::span<c
     {
       PoolMark build;
       fockbld(fa, 1);
+    }
+    // The solvent of the small-basis SCF: the charges of the density with
+    // the nuclei and their operator in the extended basis (its integral
+    // file removed with the response).
+    if (cosmo) {
+      CosmoResponse solvent(basis, inx, ncs, ncf);
+      std::vector<double> q(std::size_t(std::max(solvent.nps(), 0)));
+      solvent.charges(m("densb"), true, q.data());
+      solvent.add_operator(q.data(), 1.0, m("fockmp2"), true);
     }
     matadd("h0mat", "fockmp2");
     matdisc("h0mat");

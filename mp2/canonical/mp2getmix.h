@@ -26,8 +26,10 @@ double mixesing(int nmo, int nvirt, const double* fockov, const double* eps);
 // Fills cano (ncf x ncf) and epsi (ncf), may sharpen t, stores
 // "esing_exc" (and "cosmo" = 0 when absent) and returns nmo (the store's
 // "nmo"). Writes tape 4 "projector", "umatrix" and "fockmp2 ". A non-zero
-// eigenvalue among the first nmo stops (fatal 1, "get_mix"); COSMO stops as
-// not available.
+// eigenvalue among the first nmo stops (fatal 1, "get_mix"). After a COSMO
+// SCF the Fock matrix holds the solvent's operator of the charges of the
+// density (with the nuclei) in the extended basis, from the SCF's data and
+// factor files.
 int get_mix(const int* inx, double& t, int ncf, int ncf_sm, int ncs, std::span<const int> maf, double* cano,
             double* epsi);
 

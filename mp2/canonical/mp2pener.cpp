@@ -2,6 +2,8 @@
 
 #include <cblas.h>
 
+#include <algorithm>
+
 #include "framework/fatal.h"
 
 namespace xal {
@@ -72,6 +74,28 @@ void mp2wkov(int ncf, const double* X, const double* V, const double* O, double 
   mp2pack_array(w.kijvo, 1.0 / t, w.codes, w.values);
   if (w.kov.write(unit, pair, {}, std::span(w.codes).first(2 * half), std::span(w.values).first(2 * half)) != 0)
     fatalerr(1, "mp2wkov", " write error on the exchange block file, record", pair);
+}
+
+std::vector<int> mp2_frozen_first(int nocc, int first, int last) {
+  std::vector<int> order;
+  order.reserve(std::size_t(std::max(nocc, 0)));
+  for (int k = 1; k <= nocc; ++k)
+    if (k < first || k > last) order.push_back(k);
+  for (int k = first; k <= last; ++k) order.push_back(k);
+  return order;
+}
+
+void mp2_order_occupied(int ncf, int nocc, int first, int last, double* C, double* eps) {
+  const std::vector<int> order = mp2_frozen_first(nocc, first, last);
+  const std::size_t n = std::size_t(ncf);
+  const std::vector<double> c(C, C + n * std::size_t(nocc));
+  const std::vector<double> e = eps ? std::vector<double>(eps, eps + nocc) : std::vector<double>();
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::size_t from = std::size_t(order[k] - 1);
+    std::copy(c.begin() + std::ptrdiff_t(n * from), c.begin() + std::ptrdiff_t(n * (from + 1)),
+              C + n * k);
+    if (eps) eps[k] = e[from];
+  }
 }
 
 }  // namespace xal

@@ -53,4 +53,12 @@ void mp2wtij(int nocc, int nvirt, int i, int j, std::span<const double> eps, dou
 void mp2wkov(int ncf, const double* X, const double* V, const double* O, double t, int unit, int pair,
              Mp2PairFiles& w);
 
+// The occupied orbitals 1..nocc as the gradient files order them when the
+// correlated range first..last leaves some out: the frozen ones (below and
+// above the range, ascending), then first..last. 1-based orbital numbers.
+std::vector<int> mp2_frozen_first(int nocc, int first, int last);
+// Columns 1..nocc of C (ld ncf) and, unless eps is null, entries 1..nocc
+// of eps in that order (in place).
+void mp2_order_occupied(int ncf, int nocc, int first, int last, double* C, double* eps);
+
 }  // namespace xal

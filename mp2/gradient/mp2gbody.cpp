@@ -1,5 +1,7 @@
 #include "mp2/gradient/mp2gbody.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -67,6 +69,10 @@ void print_force(int iprint, std::string_view title, int natoms, std::span<const
   NetForce(natoms, 0, pool_doubles(getivalf(key::inuc), 5 * PoolWord(natoms)).data(), force.data());
 }
 
+// The first correlated orbital of the last MP2 step: its frozen orbitals
+// are the occupied ones outside first..first + nocc - ncore - 1.
+int mp2_first_correlated(int ncore) { return ivalexf("mp2first") ? getivalf("mp2first") : ncore + 1; }
+
 // Free pool words after the last request.
 std::int64_t pool_free() { return std::int64_t(getivalf(key::lcore)) - std::int64_t(pool_last_word()); }
 
@@ -111,6 +117,7 @@ void mp2gbody(int ncf, int nact, int nvirt, int iprint, double thresh, int nocc,
   if (getivalf("mp2only") >= 1)
     fatalerr(13, "MP2 Gradient module", "Gradient files NOT written in preceeding MP2 step");
   PoolMark body;
+  const Mp2Solvent solvent;
   const int iscs = getivalf("iscs");
   if (iscs == 1) io::write_line(6, fmt::ld({"SCS gradient will be calculated"}));
   if (iscs == 2) io::write_line(6, fmt::ld({"Scaled MP2 gradient will be calculated"}));
@@ -293,6 +300,10 @@ void mp2gbody(int ncf, int nact, int nvirt, int iprint, double thresh, int nocc,
     matprint("W", 6);
   }
   print_force(iprint, " MP2 gradients after W-terms:", natoms, force);
+  if (solvent.on()) {
+    solvent.add_forces(matview("DDT"), matview("den0"), force, natoms);
+    print_force(iprint, " MP2 gradients after COSMO terms:", natoms, force);
+  }
 
   matdef("dip", 'v', 3, 1);
   mp2dipol(matview("dip").data(), ncf, inx, ncs);
@@ -337,6 +348,23 @@ ForceRefusal mp2grad_refusal(bool rhf, std::string_view wavefunc) {
   const int nocc = int(occ), ncf = getivalf(key::ncf), ncore = getivalf("ncore");
   const int nact = nocc - ncore, nvirt = ncf - nocc;
   const std::int64_t npair = std::int64_t(nact) * (nact + 1) / 2;
+  // the core-active block of the Z vector divides by the energy gaps
+  // between frozen and correlated orbitals
+  if (ncore > 0) {
+    const int first = mp2_first_correlated(ncore), last = first + nact - 1;
+    std::vector<double> eps(static_cast<std::size_t>(ncf));
+    REA(eps.data(), ncf, 4, "eval_rhf");
+    for (int f = 1; f <= nocc; ++f) {
+      if (f >= first && f <= last) continue;
+      for (int a = first; a <= last; ++a)
+        if (std::fabs(eps[std::size_t(a - 1)] - eps[std::size_t(f - 1)]) < 1e-5) {
+          r.message = "Card mp2, option orbs: the MP2 gradient cannot follow the correlated range " +
+                      std::to_string(first) + ".." + std::to_string(last) + ": frozen orbital " + std::to_string(f) +
+                      " and correlated orbital " + std::to_string(a) + " have the same energy";
+          return r;
+        }
+    }
+  }
   const std::string scrf = getchtrim(key::scrf);
   struct Need {
     std::string path;
@@ -382,6 +410,10 @@ void mp2grad(int natoms, int nreal, bool rhf, int ictr) {
   REA(&occ, 1, 4, "nocc_rhf");
   const int nocc = int(occ);
   setival("nocc", nocc);
+  // the correlated range of the MP2 step: its frozen orbitals first
+  const int first = mp2_first_correlated(ncore);
+  if (first != ncore + 1)
+    mp2_order_occupied(ncf, nocc, first, first + nocc - ncore - 1, matview("cano").data(), matview("epsi").data());
   int nflag = 0;
   const int ncs0 = getivalf(key::ncs);
   SegLsh(rhf, bl(), pool_ints(ictr, 12 * PoolWord(ncs0)).data(), ictr, nflag, "mp2grad");

@@ -68,6 +68,29 @@ LmpCard lmpcard(int inp) {
     o.thr = o.thres1;
     o.trunc_unproj = c.r(kThre, 1) > 0.0 ? lmp_exponent(c.r(kThre, 1)) : 1.0e-7;
     o.trunc_proj = c.r(kThre, 2) > 0.0 ? lmp_exponent(c.r(kThre, 2)) : 1.0e-5;
+    // Thresholds beyond which the results are lost (measured on water
+    // 6-31G* and formaldehyde 6-31G**): the integral unit no looser than
+    // the mp2 card's 1e-5 (1e-3 gave -76.35 Eh for -76.197); the storage
+    // threshold of the half-transformed integrals at most 1e-4 (1e-3 put
+    // formaldehyde 0.011 Eh low, 1 left no domain at all); the projected
+    // one below 1e-1 (water: a correlation energy above 0; 1: "dim zero").
+    const struct {
+      int k;
+      double v, most;
+      bool below;  // the limit itself refused
+      const char* what;
+      const char* exponent;
+    } limits[] = {{0, o.thres1, 1.0e-5, false, "integral threshold", "5 or more"},
+                  {1, o.trunc_unproj, 1.0e-4, false, "truncation threshold (unprojected)", "4 or more"},
+                  {2, o.trunc_proj, 1.0e-1, true, "truncation threshold (projected)", "above 1"}};
+    constexpr double kUlp = 1.0 + 1e-12;  // 10^-4 from the exponent 4 is the limit itself
+    for (const auto& l : limits)
+      if (l.below ? !(l.v * kUlp < l.most) : !(l.v <= l.most * kUlp))
+        option_refused("newtransloc", "lmp2", "thre",
+                       option_value_text(c.r(kThre, l.k)) + " (value " + std::to_string(l.k + 1) +
+                           ") makes the " + l.what + " " + option_value_text(l.v) + ", " +
+                           (l.below ? "not below " : "looser than ") + option_value_text(l.most) +
+                           " (a value above 1 is an exponent: " + l.exponent + ")");
   }
   if (c.given(kEpsi)) {
     o.eps_neg = lmp_exponent(c.r(kEpsi, 0));

@@ -61,7 +61,9 @@ LmpPairs lmpclass(std::span<const double> x, std::span<const double> y, std::spa
         e = lmp_pair_estimate(w[i], w[j], r2);
       }
       P.pclass[p] = e >= tauw ? 2 : (e >= taun ? 1 : 0);
-      if (e < cut) P.eneg -= e;
+      // only pairs left out: with taun above tauw a pair below the cut
+      // can still be strong
+      if (e < cut && P.pclass[p] != 2) P.eneg -= e;
     }
   }
   WRI(x.data(), n, 4, 0, "r2x");

@@ -29,8 +29,10 @@ struct LmpPairs {
 double lmp_pair_estimate(double wi, double wj, double r2);
 
 // Classes the pairs: strong e >= tauw, weak taun <= e < tauw, else
-// neglected (diagonal pairs: e = 1000). The cut of Eneg is taun with weak
-// pairs, else tauw. x, y, z, rr: centroids and second moments of the n
+// neglected (diagonal pairs: e = 1000). Eneg sums the pairs left out:
+// the neglected ones and, without weak pairs, the weak ones (below the cut,
+// taun with weak pairs, else tauw, and not strong: with taun above tauw
+// there are no weak pairs and every pair below tauw is neglected). x, y, z, rr: centroids and second moments of the n
 // correlated orbitals; `first` is the orbital number of the first (for the
 // messages). Writes "r2x", "r2y", "r2z", "Rijx", "Rijy", "Rijz" and
 // "Rijinv" to tape 4 and prints the counts on unit 6. A second moment

@@ -62,7 +62,10 @@ void remzero(std::span<const double> out, double thr2, int lambda, int sigma, in
       // +2^31 itself does not fit a 4-byte integer either
       if (std::fabs(v) > 2147483648.0 || v >= 2147483648.0) {
         io::write_line(6, fmt::ld({"elem=", v}));
-        fatalerr(1, "remzero", "integral too large", j, i);
+        fatalerr(1, "remzero",
+                 "integral too large (beyond 2**31 units of the integral threshold: the first value of the lmp2 "
+                 "card's thre option is too small for this molecule)",
+                 j, i);
       }
       if (h.fill + 3 >= L) {
         h.rec[std::size_t(h.fill)] = -1;

@@ -28,9 +28,24 @@ namespace xal {
 
 namespace {
 
-constexpr int kOut = 6;
+constexpr int kOut = 6, kTimingUnit = 91;
 
 void put(std::string_view s) { io::write_line(kOut, s); }
+
+// The pass's CPU and elapsed seconds, split at each lap into the time in
+// the integral calls and the rest ("1st half transf.").
+struct PassTimes {
+  double cpu_int = 0.0, wall_int = 0.0, cpu_half = 0.0, wall_half = 0.0;
+  double c0 = cpusecs(), w0 = wallsecs();
+  // The time since the last lap goes to the integrals or to the rest.
+  void lap(bool integrals) {
+    const double c = cpusecs(), w = wallsecs();
+    (integrals ? cpu_int : cpu_half) += c - c0;
+    (integrals ? wall_int : wall_half) += w - w0;
+    c0 = c;
+    w0 = w;
+  }
+};
 
 }  // namespace
 
@@ -58,7 +73,6 @@ LmpPassCounts lmp_integral_pass(const LmpSetup& L, LmpHtrStream& h) {
   const int iout = getivalf(key::iout);
   const int ncf = L.ncf, ncs = L.ncs, ncorr = L.ncorr;
   const std::size_t nf = std::size_t(ncf);
-  const double cpu0 = cpusecs(), wall0 = wallsecs();
   const int* inx = pool_ints(getivalf(key::ictr), 12 * PoolWord(ncs)).data();
   const int* shimg = L.nsym > 0 ? pool_ints(getivalf(key::SymShPr), 7 * PoolWord(ncs)).data() : nullptr;
 
@@ -75,8 +89,10 @@ LmpPassCounts lmp_integral_pass(const LmpSetup& L, LmpHtrStream& h) {
   twoinitm(o.thr, 5);
   std::vector<int> shell_of(nf);
   mkbf2sh(shell_of, ncs, inx);
+  if (o.prin >= 3) io::write_line(iout, fmt::ld({"Startup time=", cpusecs() - L.cpu0}));
   PassStats stats;
   intreset(stats, "fock");
+  PassTimes times;
   BlockState st{twelcom, stats};
   Mp2Routes routes;
   if (getivalf(key::nsym) > 0) symoff();
@@ -90,12 +106,16 @@ LmpPassCounts lmp_integral_pass(const LmpSetup& L, LmpHtrStream& h) {
   if (big) {
     const std::int64_t lcore = getivalf(key::lcore), ioff = getivalf(key::ioffset);
     const std::int64_t top = pool_last_word() + 1;
-    nbig = (lcore - top - 6 * std::int64_t(ncf) * ncf - 2000000) / 9;
-    if (nbig < 1)
-      fatalerr(1, "newtransloc",
-               "The memory left for the BIG integral route is too small: use the smal option of the lmp2 card or a "
-               "larger memory card",
-               nbig, lcore);
+    const std::int64_t held = top + 6 * std::int64_t(ncf) * ncf + 2000000;
+    nbig = (lcore - held) / 9;
+    if (nbig < 1) {
+      // the pool that gives the largest shell pair's integrals their room
+      const int maxsh = *std::max_element(L.shell_size.begin(), L.shell_size.end());
+      const std::int64_t want = (std::int64_t(maxsh) * maxsh * ncf * ncf) / 4 + 1;
+      put(" The memory left for the BIG integral route is too small: use the smal option of the lmp2 card or a "
+          "larger memory card");
+      pool_memory_stop(held + 9 * want);
+    }
     lrecords.resize(std::size_t(6 * ((4 * nbig) / 6)));
     lmap.resize(nf);
     jmap.resize(nf);
@@ -106,7 +126,7 @@ LmpPassCounts lmp_integral_pass(const LmpSetup& L, LmpHtrStream& h) {
     io::write_line(iout, " lmp2int start:" + fmt::ld({istore - ioff, 4 * nbig}) + " long");
     io::write_line(iout, " end integral storage" + fmt::ld({istore + 8 * nbig - ioff}));
   }
-  put(fmt::ld({"Startuptime:", (cpusecs() - cpu0) / 60.0}));
+  put(fmt::ld({"Startuptime:", (cpusecs() - L.cpu0) / 60.0}));
 
   LmpPassCounts n;
   int omitted = 0, kept = 0;
@@ -115,8 +135,12 @@ LmpPassCounts lmp_integral_pass(const LmpSetup& L, LmpHtrStream& h) {
     for (int kcs = 1; kcs <= ics; ++kcs) {
       if (shpsym(ics, kcs, L.nsym, shimg, omitted, kept)) continue;
       if (big) {
+        times.lap(false);
         const Lmp2Ints got = int_lmp2b_pair(st, routes, inx, o.thr, ics, kcs, shell_of.data(), L.dsmx.data(),
                                             ll.data(), jl.data(), lmap, jmap, lrecords, istore, nbig);
+        times.lap(true);
+        n.maxind = std::max(n.maxind, got.records);
+        n.maxstore = std::max(n.maxstore, got.values);
         if (got.nint <= 0 || got.nj == 0 || got.nl == 0) continue;
         ++n.retained;
         n.nints += double(got.nint);
@@ -136,8 +160,10 @@ LmpPassCounts lmp_integral_pass(const LmpSetup& L, LmpHtrStream& h) {
       for (const FunRange& a : ir)
         for (const FunRange& k : kr) {
           std::span<double> X;
+          times.lap(false);
           const Mp2Ints got = mp2intsml_pass(st, routes, inx, o.thr, ics, a, kcs, k, ncf, shell_of.data(),
                                              L.dsmx.data(), jl.data(), ll.data(), cols.data(), X);
+          times.lap(true);
           if (got.nint > 0) {
             ++n.retained;
             lmphalf(ncf, ncorr, a.first, a.last, k.first, k.last, X.data(),
@@ -148,6 +174,7 @@ LmpPassCounts lmp_integral_pass(const LmpSetup& L, LmpHtrStream& h) {
           relmem(1);
         }
     }
+  times.lap(false);
   if (big) relmem(1);
   intstats(twelcom, stats, o.thr, 0.0, 0.0, "fock");
   skriv(h);
@@ -157,6 +184,17 @@ LmpPassCounts lmp_integral_pass(const LmpSetup& L, LmpHtrStream& h) {
     put(" Time Remzero: " + fmt::F(h.tpack / 60.0, 9, 2) + "min.");
     io::write_line(iout, fmt::ld({"Disk space for half-transformed integrals= ",
                                   double(h.nrec) * 4.0 * kHtrRecordWords / 1048576.0, "MB"}));
+  }
+  const std::string lines[2] = {"CPU times     Integrals:" + fmt::F(times.cpu_int / 60.0, 10, 2) +
+                                    " 1st half transf.: " + fmt::F(times.cpu_half / 60.0, 10, 2) + " min",
+                                "Elapsed times Integrals:" + fmt::F(times.wall_int / 60.0, 10, 2) +
+                                    " 1st half transf.: " + fmt::F(times.wall_half / 60.0, 10, 2) + " min"};
+  for (const std::string& line : lines) {
+    if (o.prin >= 2) io::write_line(iout, line);
+    if (io::is_open(kTimingUnit)) io::write_line(kTimingUnit, line);
+  }
+  if (o.prin >= 2) {
+    put(fmt::ld({"max ind and instore values: ", n.maxind, n.maxstore, std::int64_t(ncf) * ncf}));
     put(fmt::ld({"*********************************************"}));
     put(fmt::ld({"Statistics from integral transformation"}));
     put(fmt::ld({"---------------------------------------------"}));
@@ -166,8 +204,8 @@ LmpPassCounts lmp_integral_pass(const LmpSetup& L, LmpHtrStream& h) {
     put(fmt::ld({"*********************************************"}));
   }
   put(fmt::ld({"Total CPU and elaped time through halftransformation"}));
-  io::write_line(iout, " CPU time :" + fmt::F((cpusecs() - cpu0) / 60.0, 10, 2) + "min. Elapsed time:" +
-                           fmt::F((wallsecs() - wall0) / 60.0, 10, 2) + "min.");
+  io::write_line(iout, " CPU time :" + fmt::F((cpusecs() - L.cpu0) / 60.0, 10, 2) + "min. Elapsed time:" +
+                           fmt::F((wallsecs() - L.wall0) / 60.0, 10, 2) + "min.");
   io::flush(kOut);
   return n;
 }

@@ -40,6 +40,11 @@ constexpr int kMaxShort = 32767;  // function and orbital numbers are 2-byte
 void put(std::string_view s) { io::write_line(kOut, s); }
 void say(std::string_view s) { io::write_line(kOut, fmt::ld({s})); }
 
+// " CPU-time  " and the elapsed time of a step, in minutes.
+std::string minutes_line(double cpu, double wall) {
+  return " CPU-time  " + fmt::F(cpu / 60.0, 10, 2) + " minutes elapsed time" + fmt::F(wall / 60.0, 10, 2) + " minutes";
+}
+
 // The wave function of the last SCF from the control file.
 std::string last_wavefunc() {
   io::OpenSpec spec;
@@ -169,7 +174,8 @@ LmpSetup lmpsetup() {
     xyzr[c].assign(all.begin() + (L.first - 1), all.begin() + L.last);
   }
   put(fmt::ld({"sorting", (cpusecs() - t0) / 60.0}));
-  t0 = cpusecs();
+  const double tsorted = cpusecs();
+  t0 = tsorted;
   L.weak = o.weak;
   L.pairs = lmpclass(xyzr[0], xyzr[1], xyzr[2], xyzr[3], L.first, o.eps_neg, o.eps_weak, L.weak, o.prin);
   const LmpPairs& P = L.pairs;
@@ -222,6 +228,7 @@ LmpSetup lmpsetup() {
     put(fmt::ld({"thresh=thres1= ", o.thr}));
   }
   // the strong partners per orbital and function
+  put(fmt::ld({"SYM2", (cpusecs() - tsorted) / 60.0}));
   t0 = cpusecs();
   L.a = P.maxj + 1;
   L.istab1.assign(std::size_t(L.a) * std::size_t(ncorr) * std::size_t(ncf), 0);
@@ -243,15 +250,22 @@ LmpBins lmp_bin_sort(const LmpSetup& L, const LmpHtrStream& h, const std::string
     put(fmt::ld({"Memory available for sort: ", sortmem}));
     put(fmt::ld({"Memory assigned for job: ", lcore - std::int64_t(getivalf(key::ioffset))}));
   }
+  const double cpu0 = cpusecs(), wall0 = wallsecs();
   const LmpBinPlan plan = lmp_bin_plan(sortmem, nsus, L.ncorr, h.nrec, L.card.prin);
   LmpBins bins = lmp_open_bins(prefix, plan);
+  if (L.card.prin >= 2)
+    put(" Yoshimine BinSort=" + fmt::I(plan.nbins, 20) + " bins" + fmt::I(plan.nbl2, 20) + " long Disk space needed=" +
+        fmt::F(double(plan.nbins) * double(plan.reclen) / 1048576.0, 10, 2) + "MB");
   std::vector<int> label(L.pairuniq.begin(), L.pairuniq.begin() + L.pairs.nstrong);
   const int* funimg = L.nsym > 0 ? pool_ints(getivalf(key::SymFunPr), 7 * PoolWord(L.ncf)).data() : nullptr;
   const int* inx = pool_ints(getivalf(key::ictr), 12 * PoolWord(L.ncs)).data();
   nkij = binsloc(L, h, label, nsus, funimg, inx, bins, dom);
-  if (L.card.prin >= 2)
+  if (L.card.prin >= 2) {
+    io::write_line(getivalf(key::iout), fmt::ld({"CPU and elapsed time for bin sort phase 1: ", (cpusecs() - cpu0) / 60.0,
+                                                 (wallsecs() - wall0) / 60.0, " min."}));
     put(" Yoshimine BinSort=" + fmt::I(std::int64_t(bins.dir.size()), 20) + " bins" + fmt::I(plan.nbl2, 20) +
         " long Disk space used=" + fmt::F(double(bins.dir.size()) * double(plan.reclen) / 1048576.0, 10, 2) + "MB");
+  }
   return bins;
 }
 
@@ -264,6 +278,7 @@ void newtransloc() {
   int nkij = 0;
   const LmpBins bins = lmp_bin_sort(L, h, prefix, dom, nkij);
   lmp_close_htr(h);
+  const double pcpu = cpusecs(), pwall = wallsecs();
   lmpproj(L.ncf, L.ncorr, L.occu.data(), L.card.redu);
 
   // the domain check into the ".kij" files
@@ -276,6 +291,12 @@ void newtransloc() {
   put(fmt::ld({"Number of files used for Kij-operators: ", kij.nfiles}));
   put(fmt::ld({dc.ndiag, " diagonalizations for ", dc.tdiag / 60.0, " min."}));
   lmp_close_bins(bins);
+  const double ecpu = cpusecs(), ewall = wallsecs();
+  if (L.card.prin >= 2) {
+    put(fmt::ld({" Projection of Internal Exchange Operators: "}));
+    put(fmt::ld({"Removal of redundant basis functions:"}));
+    put(minutes_line(ecpu - pcpu, ewall - pwall));
+  }
   put(fmt::ld({"Total CPU and elapsed time through sort and projection"}));
   io::write_line(getivalf(key::iout), " CPU time :" + fmt::F((cpusecs() - L.cpu0) / 60.0, 10, 2) +
                                           "min. Elapsed time:" + fmt::F((wallsecs() - L.wall0) / 60.0, 10, 2) +
@@ -295,6 +316,8 @@ void newtransloc() {
     put(fmt::ld({"time weak pairs: ", (cpusecs() - t0) / 60.0}));
   }
   lmp_iterate(L, dom, wlist, wsize, kij, orb, prefix);
+  put(fmt::ld({" MP2-iterations:"}));
+  put(minutes_line(cpusecs() - ecpu, wallsecs() - ewall));
   lmp_close_seq(kij);
   lmp_close_seq(orb);
   matreset();

@@ -21,6 +21,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xal {
 
@@ -59,8 +60,9 @@ void cosmo_radii(int natoms, double* radius, double* coord, int* nucchg, int& ma
 // Reads the radii file `file` (trailing blanks ignored) into radius
 // (angstrom, one per atom of the nuclear-data block, natoms atoms): entries
 // key=value, a key an atom name (all 8 characters) or, below 3 characters,
-// an element symbol (only atoms whose radius is still 0). Stops
-// ("cosmo_parseradii") on a bad key or value and when no unit 20..99 is free.
+// an element symbol (only atoms whose radius is still 0); a radius of 0
+// counts as not given. Stops ("cosmo_parseradii", naming file and line) on
+// a bad key or value, a radius below 0, and when no unit 20..99 is free.
 void cosmo_parseradii(std::string_view file, double* radius, int natoms);
 
 // ---- unit-sphere point sets ----
@@ -182,6 +184,15 @@ void cosmo_rdata(double* xyz, double* cosurf, double* ar, double* qcos, int* iat
 // True when the data file exists and its six records fit nratom and nps.
 bool cosmo_data_complete(int nratom, int nps);
 
+// The factor file (c_afac): the packed factor of the inner A (cos_pchol's
+// form) of the last COSMO SCF, one record of nps(nps+1)/2 reals, written
+// beside and renamed over the old file; read back by cosmo_read_factor,
+// which stops ("cosmo_read_factor") on a missing file or a record of
+// another length. cosmo_factor_complete: the file is there and fits nps.
+void cosmo_store_factor(const double* a, int nps);
+void cosmo_read_factor(double* a, int nps);
+bool cosmo_factor_complete(int nps);
+
 // One record of n reals in the file named by the first len characters of
 // file; cosmo_rest reads it back and deletes the file.
 void cosmo_dump(std::string_view file, int len, const double* a, int n);
@@ -221,6 +232,51 @@ void cosmo_pot(const double* d, const double* basis, const int* inx, const doubl
 // H = sum_i (-f q_i) V(i); work: ntri reals.
 void cosmo_h0(double* h, double* work, const double* basis, const int* inx, const double* cosurf,
               const double* q, double f, int n, int nbf, int ncs, int ntri);
+
+// ---- the solvent's response after the SCF ----
+// The surface of the last COSMO SCF (data file) and the factor of its A
+// (factor file) in the basis of the shell table inx and primitive table
+// basis (ncs shells, ncf functions; a basis that contains the SCF's, as in
+// a dual-basis step, serves as well). For a density X (packed lower by
+// rows, total): the charges q(X) = -A^-1 phi(X), phi_i = phin_i - tr(X V(i))
+// with the nuclei, -tr(X V(i)) without them (the change of the charges
+// with a change X of the density), and the operator -f sum_i q_i V(i),
+// f = c_fepsi. The constructor writes the integral file of V(i) (nothing
+// in direct mode); the destructor removes it. Charges unscaled.
+// Why a step after the last SCF cannot run with the solvent as the job
+// has it now ("cosmo" on or off): with COSMO (`with`, e.g. "The COSMO
+// gradient") it needs a COSMO SCF ("c_scf" 1) with its data file (and the
+// factor file when factor is set); without COSMO (`without`) an SCF
+// without it. Empty when it can.
+std::string cosmo_scf_refusal(bool cosmo, std::string_view with, std::string_view without, bool factor);
+
+class CosmoResponse {
+ public:
+  CosmoResponse(const double* basis, const int* inx, int ncs, int ncf);
+  ~CosmoResponse();
+  CosmoResponse(const CosmoResponse&) = delete;
+  CosmoResponse& operator=(const CosmoResponse&) = delete;
+
+  int nps() const { return nps_; }
+  // The SCF's charges of the data file.
+  const double* scf_charges() const { return q0_.data(); }
+  // q (nps) := q(X), with or without the nuclear potential.
+  void charges(const double* X, bool nuclei, double* q);
+  // H (packed) += s (-f sum_i q_i V(i)); with average, the operator
+  // averaged over the point group first when "nsym" > 0 (as the SCF
+  // averages its own: for totally symmetric densities only).
+  void add_operator(const double* q, double s, double* H, bool average = false);
+  // H += the operator of the charges of X without the nuclei: the
+  // solvent's part of the Fock matrix's response to a change X.
+  void add_response(const double* X, double* H, bool average = false);
+
+ private:
+  const double* basis_;
+  const int* inx_;
+  int ncs_, ncf_, ntri_, nps_;
+  std::string file_;  // the integral file written here ("" in direct mode)
+  std::vector<double> a_, cosurf_, q0_, phin_, zero_, phi_, q_, work_, h_;
+};
 
 // ---- outlying-charge correction ----
 // Reads and deletes <job>.amat, .a2mat, .a3mat (setamat's files; job: its

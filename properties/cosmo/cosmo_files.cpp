@@ -1,5 +1,6 @@
-// COSMO work files: the data file (cosmo_store, cosmo_rdata), the parking
-// file of one array (cosmo_dump, cosmo_rest) and cosmo_del.
+// COSMO work files: the data file (cosmo_store, cosmo_rdata), the factor
+// file (cosmo_store_factor, cosmo_read_factor), the parking file of one
+// array (cosmo_dump, cosmo_rest) and cosmo_del.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -51,29 +52,68 @@ void read_exact(int unit, const std::string& name, int rec, std::span<std::byte>
 
 }  // namespace
 
-void cosmo_store(const double* xyz, const double* cosurf, const double* ar, const double* qcos,
-                 const int* iatsp, const int* nucchg, int nratom, int nps) {
-  constexpr std::string_view kRoutine = "cosmo_store";
-  const std::string name = getchtrim(key::c_data);
-  const int unit = free_unit(kRoutine);
-  // Written beside the file and renamed over it.
+namespace {
+
+// The records into `name` through `name`.new renamed over it; a failure
+// leaves the old file and stops naming it (`what`).
+void write_beside(const std::string& name, std::string_view routine, std::string_view what,
+                  std::initializer_list<std::span<const std::byte>> records) {
+  const int unit = free_unit(routine);
   const std::string part = name + ".new";
   if (io::open(unit, part, unformatted(io::Status::Replace)) != 0)
-    fatalerr(1, kRoutine, "COSMO: cannot open the data file " + name);
-  const std::size_t na = std::size_t(nratom > 0 ? nratom : 0), ns = std::size_t(nps > 0 ? nps : 0);
-  bool ok = io::write_record(unit, {io::bytes_of(xyz, 3 * na)}) == 0;
-  ok = ok && io::write_record(unit, {io::bytes_of(nucchg, na)}) == 0;
-  ok = ok && io::write_record(unit, {io::bytes_of(cosurf, 3 * ns)}) == 0;
-  ok = ok && io::write_record(unit, {io::bytes_of(ar, ns)}) == 0;
-  ok = ok && io::write_record(unit, {io::bytes_of(iatsp, ns)}) == 0;
-  ok = ok && io::write_record(unit, {io::bytes_of(qcos, ns)}) == 0;
+    fatalerr(1, routine, "COSMO: cannot open the " + std::string(what) + " " + name);
+  bool ok = true;
+  for (std::span<const std::byte> r : records) ok = ok && io::write_record(unit, {r}) == 0;
   ok = io::close(unit) == 0 && ok;
   std::error_code ec;
   if (ok) std::filesystem::rename(part, name, ec);
   if (!ok || ec) {
     std::filesystem::remove(part, ec);
-    fatalerr(1, kRoutine, "COSMO: cannot write the data file " + name);
+    fatalerr(1, routine, "COSMO: cannot write the " + std::string(what) + " " + name);
   }
+}
+
+// The record lengths of a file fit `want` (bytes each).
+bool records_fit(const std::string& name, std::initializer_list<std::int64_t> want) {
+  const int unit = cosmo_free_unit(20, 99);
+  if (unit == 0 || io::open(unit, name, unformatted(io::Status::Old)) != 0) return false;
+  bool ok = true;
+  for (std::int64_t w : want) {
+    std::int64_t have = 0;
+    ok = ok && io::peek_record_length(unit, have) == 0 && have == w && io::skip_record(unit) == 0;
+  }
+  io::close(unit);
+  return ok;
+}
+
+std::size_t packed(int n) { return n > 0 ? std::size_t(n) * std::size_t(n + 1) / 2 : 0; }
+
+}  // namespace
+
+void cosmo_store(const double* xyz, const double* cosurf, const double* ar, const double* qcos,
+                 const int* iatsp, const int* nucchg, int nratom, int nps) {
+  const std::size_t na = std::size_t(nratom > 0 ? nratom : 0), ns = std::size_t(nps > 0 ? nps : 0);
+  write_beside(getchtrim(key::c_data), "cosmo_store", "data file",
+               {io::bytes_of(xyz, 3 * na), io::bytes_of(nucchg, na), io::bytes_of(cosurf, 3 * ns),
+                io::bytes_of(ar, ns), io::bytes_of(iatsp, ns), io::bytes_of(qcos, ns)});
+}
+
+void cosmo_store_factor(const double* a, int nps) {
+  write_beside(getchtrim(key::c_afac), "cosmo_store_factor", "factor file", {io::bytes_of(a, packed(nps))});
+}
+
+void cosmo_read_factor(double* a, int nps) {
+  constexpr std::string_view kRoutine = "cosmo_read_factor";
+  const std::string name = getchtrim(key::c_afac);
+  const int unit = free_unit(kRoutine);
+  if (io::open(unit, name, unformatted(io::Status::Old)) != 0)
+    fatalerr(1, kRoutine, "COSMO factor file " + name + " not found");
+  read_exact(unit, name, 1, io::bytes_of_mut(a, packed(nps)), kRoutine);
+  io::close(unit);
+}
+
+bool cosmo_factor_complete(int nps) {
+  return chvalexf(key::c_afac) && records_fit(getchtrim(key::c_afac), {8 * std::int64_t(packed(nps))});
 }
 
 void cosmo_rdata(double* xyz, double* cosurf, double* ar, double* qcos, int* iatsp, int* nucchg,
@@ -94,18 +134,8 @@ void cosmo_rdata(double* xyz, double* cosurf, double* ar, double* qcos, int* iat
 }
 
 bool cosmo_data_complete(int nratom, int nps) {
-  const std::string name = getchtrim(key::c_data);
-  const int unit = cosmo_free_unit(20, 99);
-  if (unit == 0 || io::open(unit, name, unformatted(io::Status::Old)) != 0) return false;
   const std::int64_t na = nratom > 0 ? nratom : 0, ns = nps > 0 ? nps : 0;
-  const std::int64_t want[6] = {24 * na, 4 * na, 24 * ns, 8 * ns, 4 * ns, 8 * ns};
-  bool ok = true;
-  for (std::int64_t w : want) {
-    std::int64_t have = 0;
-    ok = ok && io::peek_record_length(unit, have) == 0 && have == w && io::skip_record(unit) == 0;
-  }
-  io::close(unit);
-  return ok;
+  return records_fit(getchtrim(key::c_data), {24 * na, 4 * na, 24 * ns, 8 * ns, 4 * ns, 8 * ns});
 }
 
 void cosmo_dump(std::string_view file, int len, const double* a, int n) {

@@ -26,6 +26,8 @@ constexpr std::string_view kCard = "cosm";
 constexpr std::string_view kInfo = "XAL COSMO module - Implementation of 2 Feb. 2004";
 constexpr double kRsolvDefault = 1.3;     // angstrom
 constexpr double kAmpranMax = 0.00001;    // largest amplitude of the coordinate perturbation
+constexpr double kPhsrMin = -6.0, kPhsrMax = 1e15;  // phase offsets the perturbation resolves
+constexpr double kRoutMax = 10.0;         // largest factor of the outer sphere (see README)
 
 struct Solvent {
   std::string_view name, word1, word2;
@@ -91,13 +93,29 @@ void refuse_bad_values(const OptCard<Word, kWords>& c) {
   if (c.given(kNppa) && !cosmo_count_allowed(c.i(kNppa)))
     refuse("nppa", c.i(kNppa),
            "is not of the form 10*3**k*4**l+2 (number of basis grid points per atom)");
-  if (c.given(kNspa)) {
-    int nspa = 0, nsph = 0;
-    cosmo_nspa_reduce(c.i(kNspa), nspa, nsph);
-    if (nspa < 12)
-      refuse("nspa", c.i(kNspa),
-             "leaves no count 10*3**k*4**l+2 of at least 12 (number of segments per atom)");
-  }
+  // The reduction takes 6 to 11 up to 12 (its logarithm is truncated
+  // toward 0); the card's own value must reach the smallest count.
+  if (c.given(kNspa) && c.i(kNspa) < 12)
+    refuse("nspa", c.i(kNspa),
+           "is below 12, the smallest count 10*3**k*4**l+2 (number of segments per atom)");
+  // Between 0 and 1 the scaling factor turns negative: no solvent has a
+  // permittivity below that of vacuum.
+  if (c.given(kEpsi) && c.r(kEpsi) > 0.0 && c.r(kEpsi) < 1.0)
+    refuse("epsi", c.r(kEpsi),
+           "is below 1 (relative permittivity of the solvent; 0 or below means an ideal conductor)");
+  if (c.given(kLcav) && c.i(kLcav) != 0 && c.i(kLcav) != 1)
+    refuse("lcav", c.i(kLcav), "is neither 0 (open cavity) nor 1 (closed cavity)");
+  if (c.given(kRout) && c.r(kRout) > kRoutMax)
+    refuse("rout", c.r(kRout),
+           "is above " + option_value_text(kRoutMax) +
+               " (factor for the outer sphere: its radius is the atom's plus rout times the solvent "
+               "radius)");
+  // The coordinates are perturbed by ampr*cos((5i+1+phsr)**1.1): below -6
+  // the power of a negative number has no value, beyond 1e15 the atoms'
+  // offsets 5i+1 are lost in the rounding of phsr.
+  if (c.given(kPhsr) && !(c.r(kPhsr) >= kPhsrMin && c.r(kPhsr) <= kPhsrMax))
+    refuse("phsr", c.r(kPhsr),
+           "is outside the accepted range -6 to 1e15 (phase offset of the coordinate perturbation)");
 }
 
 // Copies the deck lines that begin with "$radi" (columns 6 to 128) into
@@ -213,6 +231,9 @@ void cosmo_init(std::string_view jobname, int len, int /*maxlen*/) {
       if (!io::file_exists(s.cradi)) fatalerr(1, kRoutine, "COSMO: file " + s.cradi + " not found");
     }
     if (s.cradt == "user " || s.cradt == "userb") copy_user_radii(getivalf(key::inp), s.cradi);
+    // The entries are checked here, before the SCF reads them.
+    if (s.cradt != "cosmo" && s.cradt != "bondi")
+      cosmo_readradii(s.cradi, nullptr, 0, s.cradt != "file ");
   }
   if (c.given(kSolv)) {
     s.csol = rtrim(lower(ltrim(c.text(kSolv))));
@@ -287,6 +308,7 @@ void cosmo_init(std::string_view jobname, int len, int /*maxlen*/) {
   setchval(key::c_onel, s.onel);
   setchval(key::c_data, scrf + ".cosmo_data");
   setchval(key::c_sude, scrf + ".cosmo_sude");
+  setchval(key::c_afac, scrf + ".cosmo_afac");
   setchval(key::c_info, kInfo);
   setchval(key::c_cradt, s.cradt);
   setchval(key::c_cradi, s.cradi);

@@ -1,6 +1,9 @@
 // Atomic radii of the cavity (cosmo_radii) and the radii file
 // (cosmo_parseradii).
+#include <algorithm>
 #include <array>
+#include <climits>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,18 +71,22 @@ double table_radius(const std::array<double, kTableZ + 1>& t, int z) {
 constexpr int kRadiiLineLen = 120;
 
 // The faulty line, then the first and last column of the faulty piece, on
-// unit 6; stops with `why`.
+// unit 6; stops with `why` and where the line stands.
 [[noreturn]] void refuse_entry(std::string_view what, const std::string& line, int first, int last,
-                               std::string_view why) {
+                               std::string_view why, const std::string& where) {
   io::write_line(6, fmt::ld({what}));
   io::write_line(6, fmt::ld({rtrim(line)}));
   io::write_line(6, fmt::ld({first, last}));
-  fatalerr(1, "cosmo_parseradii", why);
+  fatalerr(1, "cosmo_parseradii", std::string(why) + " (" + where + ")");
 }
 
 }  // namespace
 
 void cosmo_parseradii(std::string_view file, double* radius, int natoms) {
+  cosmo_readradii(file, radius, natoms, false);
+}
+
+void cosmo_readradii(std::string_view file, double* radius, int natoms, bool deck_lines) {
   const std::string name = rtrim(file);
   const int unit = cosmo_free_unit(20, 99);
   if (unit == 0) fatalerr(1, "cosmo_parseradii", "cannot find a free channel");
@@ -93,7 +100,12 @@ void cosmo_parseradii(std::string_view file, double* radius, int natoms) {
     getatsym1(i, natoms, symbols[std::size_t(i - 1)]);
   }
   std::string raw;
+  int lineno = 0;
+  std::string where;
   while (io::read_line(unit, raw) == 0) {
+    ++lineno;
+    where = deck_lines ? "the deck's line \"$radi" + rtrim(raw) + "\" after the cosm card"
+                       : "file " + name + ", line " + std::to_string(lineno);
     // Columns 1..120, lower case; a leading "$radi" is blanked.
     std::string line = lower(pad(raw, kRadiiLineLen));
     int col = 1;  // 1-based scan position
@@ -111,17 +123,26 @@ void cosmo_parseradii(std::string_view file, double* radius, int natoms) {
       const int k1 = kb + 1, k2 = e - 1;
       if (k2 < k1 || k2 - k1 + 1 > 8)
         refuse_entry("cosmo_parseradii, atomic symbol not valid in line", line, k1, k2,
-                     "invalid atomic symbol");
+                     "invalid atomic symbol", where);
       int v2 = e + 1;  // the value: from e+1 to the column before the next blank
       while (v2 <= kRadiiLineLen && at(v2) != ' ') ++v2;
       const int v1 = e + 1;
       --v2;
       if (v2 < v1)
-        refuse_entry("cosmo_parseradii, radius not valid in line", line, v1, v2, "invalid radius");
+        refuse_entry("cosmo_parseradii, radius not valid in line", line, v1, v2, "invalid radius",
+                     where);
       const std::string key = line.substr(std::size_t(k1 - 1), std::size_t(k2 - k1 + 1));
+      const std::string value = line.substr(std::size_t(v1 - 1), std::size_t(v2 - v1 + 1));
       double r = 0.0;
-      if (!parse_real(line.substr(std::size_t(v1 - 1), std::size_t(v2 - v1 + 1)), r))
-        refuse_entry("cosmo_parseradii, radius not valid in line", line, v1, v2, "invalid radius");
+      if (!parse_real(value, r))
+        refuse_entry("cosmo_parseradii, radius not valid in line", line, v1, v2, "invalid radius",
+                     where);
+      // A radius of 0 leaves the atom to the tables; below 0 there is no sphere.
+      if (r < 0.0)
+        refuse_entry("cosmo_parseradii, radius not valid in line", line, v1, v2,
+                     "invalid radius: " + key + "=" + value +
+                         " is below 0 (radius in angstrom; 0 takes the table's radius)",
+                     where);
       const std::string key8 = pad(key, 8);
       for (int i = 0; i < natoms; ++i) {
         if (names[std::size_t(i)] == key8) radius[i] = r;
@@ -139,7 +160,7 @@ void cosmo_radii(int natoms, double* radius, double* coord, int* nucchg, int& ma
   const std::string type = pad(getchvalf(key::c_cradt), 5);
   for (int i = 0; i < natoms; ++i) radius[i] = 0.0;
   if (type == "user " || type == "userb" || type == "file ")
-    cosmo_parseradii(getchvalf(key::c_cradi), radius, natoms);
+    cosmo_readradii(getchvalf(key::c_cradi), radius, natoms, type != "file ");
   const bool bondi = type == "bondi" || type == "userb";
   const int inuc = getivalf(key::inuc);
 
@@ -181,6 +202,68 @@ void cosmo_radii(int natoms, double* radius, double* coord, int* nucchg, int& ma
   const long long s = (long long)nspa * n - (long long)h * (nspa - nsph);
   maxnps = int(s >= 500 ? s : (long long)(1.2 * double(s)));
   setival(key::c_maxnps, maxnps);
+}
+
+int cosmo_segment_room(int nratom, const double* crad, const double* xyz, int maxnps) {
+  if (getivalf(key::c_lcavit) == 0) return maxnps;
+  const double rsolv = getrvalf(key::c_rsolv);
+  // The cavity builder perturbs the coordinates by at most 1e-5 bohr.
+  constexpr double kSlack = 1e-4;
+  const auto pos = [xyz](int a) { return xyz + 3 * std::size_t(a); };
+  const auto dist = [&](int a, int b) {
+    double d2 = 0.0;
+    for (int x = 0; x < 3; ++x) d2 += (pos(a)[x] - pos(b)[x]) * (pos(a)[x] - pos(b)[x]);
+    return std::sqrt(d2);
+  };
+  std::vector<double> s(std::size_t(std::max(nratom, 0)));
+  for (int a = 0; a < nratom; ++a) s[std::size_t(a)] = crad[a] + rsolv;
+  long long extra = 0;
+  for (int i = 0; i < nratom; ++i) {
+    const double si = s[std::size_t(i)];
+    for (int j = i + 1; j < nratom; ++j) {
+      const double sj = s[std::size_t(j)], d = dist(i, j);
+      if (!(d < si + sj + kSlack) || d <= 0.0) continue;
+      // The circle where the two spheres meet: centre C, radius rho, axis D/d.
+      const double ca = (si * si + d * d - sj * sj) / (2.0 * si * d);
+      if (std::abs(ca) >= 1.0) continue;  // one sphere inside the other: no circle
+      const double rho = si * std::sqrt(1.0 - ca * ca);
+      double C[3], D[3];
+      for (int x = 0; x < 3; ++x) {
+        D[x] = (pos(j)[x] - pos(i)[x]) / d;
+        C[x] = pos(i)[x] + si * ca * D[x];
+      }
+      long long cuts = 0, triangles = 0;
+      bool buried = false;
+      for (int k = 0; k < nratom && !buried; ++k) {
+        if (k == i || k == j) continue;
+        const double sk = s[std::size_t(k)];
+        if (!(dist(i, k) < si + sk + kSlack)) continue;  // not a neighbour of i
+        double w[3], E2 = 0.0, g = 0.0;
+        for (int x = 0; x < 3; ++x) {
+          w[x] = pos(k)[x] - C[x];
+          E2 += w[x] * w[x];
+          g += w[x] * D[x];
+        }
+        // Distance of the circle's points from r_k ranges over
+        // sqrt((h -+ rho)^2 + g^2), h the in-plane distance of r_k from C.
+        const double h = std::sqrt(std::max(E2 - g * g, 0.0));
+        const double near2 = (h - rho) * (h - rho) + g * g, far2 = (h + rho) * (h + rho) + g * g;
+        if (far2 < (sk - kSlack) * (sk - kSlack)) buried = true;  // the circle inside sphere k
+        if (near2 > (sk + kSlack) * (sk + kSlack) || buried) continue;  // missed, or no seam
+        ++cuts;
+        if (k > j && d <= si + sj - rsolv + kSlack && dist(j, k) <= sj + sk - rsolv + kSlack &&
+            dist(i, k) <= si + sk - rsolv + kSlack)
+          ++triangles;
+      }
+      if (buried) continue;
+      // Seam segments: per free arc n = trunc(10 dphi/pi) + 1 points (at
+      // least 2), one segment a point, the arcs at most 2 pi together and
+      // one per cutting sphere (a whole circle when none cuts). Triangle
+      // segments: three at each of the two triple points of a third sphere.
+      extra += 20 + 2 * std::max(cuts, 1LL) + 6 * triangles;
+    }
+  }
+  return int(std::min<long long>(maxnps + extra, INT_MAX / 8));
 }
 
 }  // namespace xal

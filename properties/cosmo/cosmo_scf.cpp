@@ -10,12 +10,14 @@
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
+#include "framework/optcheck.h"
 #include "framework/pool.h"
 #include "framework/textutil.h"
 #include "framework/timers.h"
 #include "framework/units.h"
 #include "molecule/symmetrise.h"
 #include "properties/cosmo/cosmo.h"
+#include "properties/cosmo/cosmoint.h"
 
 namespace xal {
 
@@ -66,6 +68,8 @@ void cosmo_scf_setup(CosmoScf& c, int natoms, int ncf, int ncs, const int* inx,
   c.crad = take(natoms, key::c_israd);
   c.nuc = take_ints(natoms, key::c_inuc);
   cosmo_radii(natoms, c.crad, c.xyz, c.nuc, c.maxnps, c.nratom);
+  // The segment arrays hold what the cavity builder makes, seams included.
+  c.maxnps = cosmo_segment_room(c.nratom, c.crad, c.xyz, c.maxnps);
   const PoolWord m2 = 2 * PoolWord(c.maxnps);
   c.cosurf = take(3 * m2, key::c_icosur);
   c.ar = take(m2, key::c_iar);
@@ -163,6 +167,9 @@ void cosmo_scf_post(CosmoScf& c, const double* d, double etot) {
     cosmo_surfrep(c.work, outer, c.basis, c.inx, no, c.ncs, c.ncf, c.ntri);
     cosmo_vnuc(c.xyz, c.nuc, c.phin, outer, c.nratom, no);
     cosmo_pot(d, c.basis, c.inx, c.phin, phio, outer, c.work, no, c.ncf, c.ncs, c.ntri);
+    // The factor, before the correction overwrites it, for the solvent's
+    // response after the SCF.
+    cosmo_store_factor(c.a1, c.nps);
     int status = 0;
     std::string message;
     double qsum = 0.0, dq = 0.0, de = 0.0;
@@ -171,7 +178,15 @@ void cosmo_scf_post(CosmoScf& c, const double* d, double etot) {
     if (status != 0) {
       io::write_line(iout, " Error in COSMO outlying charge correction");
       io::write_line(iout, pad(message, kCosmoMsgLen));
-      fatalerr(1, "rhfmain", "error in COSMO OC correction");
+      // Outer spheres far beyond the cavity overlap, and segments of two
+      // atoms nearly coincide: the cosm card's rout decides how far.
+      std::string why = "error in COSMO OC correction: " + rtrim(message);
+      if (message.find("not positive definite") != std::string::npos)
+        why += " (the outer surface lies rout=" + option_value_text(getrvalf(key::c_routf)) +
+               " solvent radii out, where the outer spheres of neighbouring atoms overlap so far "
+               "that their segments nearly coincide; give the cosm card a smaller rout, such as "
+               "the default 0.85)";
+      fatalerr(1, "rhfmain", why);
     }
     setrval(key::c_de, de);
     setrval(key::c_dq, dq);

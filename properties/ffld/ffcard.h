@@ -119,15 +119,16 @@ void fflink(std::string_view name, int n, int nlink, std::span<const double> xyz
 // Types and bonds of atoms 1..m from the builder file open on `unit` at
 // its first line: two header lines, one line per atom (Sybyl type in
 // columns 57-61, UFF type in 64-68; UFF when the name begins "UFF"),
-// then the bond lines i j code between "$con..." and "$end" (bonds of
-// atoms outside 1..m are skipped). iconn (n x n) is cleared first. When
+// then the bond lines i j code between "$con..." and "$end" (on the QM/MM
+// model system, m < n, bonds of the file's atoms past m are skipped). iconn (n x n) is cleared first. When
 // iz is given, the element symbol of each atom line (columns 54-55) must
 // be that atom's element. The UFF column takes the 127 type names and
 // the builder's short names of the same types ("Mg3" for "Mg3+2"); a
 // blank Sybyl column is type 32. Fatal "<xlb> file": 1 no "$con" line,
 // 2 no "$end", 3 the file ends among the atom lines, 4 a type the table
 // does not hold, 5 an element other than the molecule's, 6 a bond line
-// that is not three integers with a code 0..5 (file and line named).
+// that is not three integers with a code 0..5, 7 a bond line naming an
+// atom the molecule (m = n) or the file (m < n) lacks (file and line named).
 void rdxlbff(int unit, std::string_view name, int n, int m, std::span<int> itype,
              std::span<int> iconn, std::span<const int> iz = {});
 

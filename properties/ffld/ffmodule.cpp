@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "framework/atoms.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/jobstat.h"
 #include "framework/keys.h"
 #include "framework/optcard.h"
 #include "framework/pool.h"
@@ -70,6 +72,57 @@ void record_card(ffld::FFModuleState& s) {
   s.card_pending = false;
 }
 
+// The kept card's settings as a card would give them.
+std::string card_text(const std::string& name, int jobtype, double cutoff, int iprint,
+                      const std::string& file) {
+  std::string t = "ffld=" + name;
+  if (jobtype % 10 == 1) t += " hess";
+  if (jobtype >= 10) t += " preo";
+  if (cutoff != 10.0) t += " cuto=" + option_value_text(cutoff);
+  if (iprint != 1) t += " prin=" + std::to_string(iprint);
+  if (!file.empty()) t += " file=" + file;
+  return t;
+}
+
+// The force-field name a card gives ("sybyl_5.2" for a blank value).
+std::string card_name(const std::string& v) {
+  return lower(rtrim(v.empty() || v[0] == ' ' ? std::string("sybyl_5.2") : v));
+}
+
+// A card read past while the step counter runs: the options that differ
+// from those of the card in force are not used, which standard error and
+// the log are told (the step does not do what this card asked for).
+void say_unused(const OptCard<Word, kWords>& c, ffld::FFModuleState& s) {
+  if (s.name.empty()) return;
+  // The same card again (a loop's card on its later passes) says nothing.
+  const bool same = basis_name(c.given(kFfld) ? card_name(c.text(kFfld)) : s.name) == basis_name(s.name) &&
+                    (c.given(kHess) ? 1 : 0) + (c.given(kPreo) ? 10 : 0) == s.jobtype &&
+                    (c.given(kCuto) ? c.r(kCuto) : 10.0) == s.cutoff &&
+                    (c.given(kPrin) ? c.i(kPrin) : 1) == s.iprint &&
+                    (c.given(kFile) ? rtrim(c.text(kFile)) : std::string()) == s.file;
+  if (same) return;
+  // The options this card gives that the one in force does not: the
+  // pre-optimisation and the bonding-data file belong to the first step of
+  // a series, the rest to every step.
+  std::vector<std::string> unused;
+  if (c.given(kFfld) && basis_name(card_name(c.text(kFfld))) != basis_name(s.name))
+    unused.push_back("ffld=" + card_name(c.text(kFfld)));
+  if (c.given(kHess) && s.jobtype % 10 != 1) unused.push_back("hess");
+  if (c.given(kPreo) && s.jobtype < 10) unused.push_back("preo");
+  if (c.given(kCuto) && c.r(kCuto) != s.cutoff) unused.push_back("cuto=" + option_value_text(c.r(kCuto)));
+  if (c.given(kPrin) && c.i(kPrin) != s.iprint) unused.push_back("prin=" + std::to_string(c.i(kPrin)));
+  if (c.given(kFile) && rtrim(c.text(kFile)) != s.file) unused.push_back("file=" + rtrim(c.text(kFile)));
+  if (unused.empty()) return;
+  std::string list;
+  for (const std::string& u : unused) list += (list.empty() ? "" : ", ") + u;
+  if (list == s.unused_said) return;
+  s.unused_said = list;
+  step_incomplete("**WARNING** in Force Field module",
+                  "  a later ffld card is read past (the step counter runs until an optimisation "
+                  "ends or a QMMM card starts a series): the step runs with " +
+                      card_text(s.name, s.jobtype, s.cutoff, s.iprint, s.file) + "; not used: " + list);
+}
+
 }  // namespace
 
 long long ffield_words(bool uff, int n, int jobtype) {
@@ -85,11 +138,14 @@ void rdffld(int inp, int& ffstate) {
   c.check(kModule, "ffld", kTable, kRanges);
   // A repeated card (inside a loop) is read past; its options wait for the
   // counter to be reset.
-  if (ffstate > 0) return;
+  if (ffstate > 0) {
+    say_unused(c, ffld::module_state());
+    return;
+  }
   ffld::FFModuleState& s = ffld::module_state();
+  s.unused_said.clear();
   if (c.given(kFfld)) {
-    const std::string& v = c.text(kFfld);
-    s.name = lower(rtrim(v.empty() || v[0] == ' ' ? std::string("sybyl_5.2") : v));
+    s.name = card_name(c.text(kFfld));
     // The named value is the card's name, so that FFIELD's second look
     // cannot find the name of an earlier card of the run.
     setchval(key::ffld, s.name);

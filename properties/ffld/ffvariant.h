@@ -106,6 +106,9 @@ struct FFModuleState {
   double cutoff = 10.0;
   int iprint = 1;
   std::string file;      // file to copy to <jobname>.fld, empty for none
+  // The options of the last card read past that differ from these (said
+  // once, not again on every pass of a loop).
+  std::string unused_said;
   // The print level of the last QMMM card, written with its results.
   int qmmm_print = 2;
 };

@@ -15,7 +15,10 @@
 //   file belongs to the run: the first QMMM card of a run starts at 0.
 // - Each card checks that the calculation before it is the one its state
 //   expects ($wavefunc "Force Field" and $natoms N at 0, nModel at 1,
-//   another wave function with nModel at 2) before it changes a file.
+//   another wave function with nModel at 2) before it changes a file. The
+//   card at state 1 removes .grad after it has taken the model system's
+//   force-field gradient, so the card at state 2 refuses a QM step that
+//   wrote no gradient (no forc card) instead of adding that one again.
 // - Fatal "QM/MM module": 1 too many QM-MM bonds, 2 a card out of the
 //   cycle's order, 3 a model system larger than N, 4 an element beyond
 //   the link-length table (Z above 92), 5 a layer file of another system.

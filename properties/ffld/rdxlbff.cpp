@@ -1,4 +1,5 @@
 // Force-field types and bonds from the builder molecule file (rdxlbff).
+#include <algorithm>
 #include <string>
 
 #include "framework/atoms.h"
@@ -76,11 +77,17 @@ void rdxlbff(int unit, std::string_view name, int n, int m, std::span<int> itype
     }
     itype[std::size_t(a - 1)] = t;
   }
+  // The file's further atom lines (the real system's rest when m < n).
+  int file_atoms = m;
   std::fill_n(iconn.begin(), std::size_t(n) * std::size_t(n), 0);
   for (;;) {
     if (!in.next(line)) fatalerr(1, kRoutine, "Problem reading atom connectivity data");
     if (line.compare(0, 4, "$con") == 0) break;
+    if (line.compare(0, 1, "$") != 0 && !rtrim(line).empty()) ++file_atoms;
   }
+  // Atoms a bond line may name: the molecule's, or on the QM/MM model
+  // system those of the file, whose bonds past m are skipped.
+  const int known = m < n ? std::max(file_atoms, m) : n;
   for (;;) {
     if (!in.next(line)) fatalerr(2, kRoutine, "Reached End of File in Error");
     if (line.compare(0, 4, "$end") == 0) break;
@@ -93,7 +100,14 @@ void rdxlbff(int unit, std::string_view name, int n, int m, std::span<int> itype
       fatalerr(6, kRoutine, "The bond line \"" + rtrim(line) + "\" of " + in.where() +
                                 " is not two atom numbers and a bond code 0 to 5");
     const int i = v[0], j = v[1];
-    if (i < 1 || i > m || j < 1 || j > m) continue;
+    for (const int a : {i, j})
+      if (a < 1 || a > known)
+        fatalerr(7, kRoutine,
+                 "The bond line \"" + rtrim(line) + "\" of " + in.where() + " names atom " + std::to_string(a) +
+                     (m < n ? ", but the file holds " + std::to_string(known) + " atom lines"
+                            : ", but the molecule has " + std::to_string(n) + " atoms") +
+                     ": the builder file belongs to another molecule or is damaged");
+    if (i > m || j > m) continue;
     iconn[ffld::at(n, i - 1, j - 1)] = iconn[ffld::at(n, j - 1, i - 1)] = v[2];
   }
 }

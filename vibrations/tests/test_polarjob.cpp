@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "derivatives/cphf/cphffld.h"
+#include "derivatives/cphf/cphfhist.h"
 #include "derivatives/cphf/cphfsvc.h"
 #include "framework/cards.h"
 #include "framework/depot.h"
@@ -272,11 +273,16 @@ std::string solver_text(const std::string& o) {
 }
 
 // The residuals of the iteration lines (the three E11.4 fields).
-std::vector<std::array<double, 3>> solver_residuals(const std::string& text) {
-  static const std::regex line(R"(\n[ 0-9]{3}   ( [ +.0-9E-]{11})( [ +.0-9E-]{11})( [ +.0-9E-]{11}) )");
-  std::vector<std::array<double, 3>> r;
+// The iteration lines: the printed cycle counter and the three residuals.
+struct SolverLine {
+  int k;
+  std::array<double, 3> r;
+};
+std::vector<SolverLine> solver_lines(const std::string& text) {
+  static const std::regex line(R"(\n([ 0-9]{3})   ( [ +.0-9E-]{11})( [ +.0-9E-]{11})( [ +.0-9E-]{11}) )");
+  std::vector<SolverLine> r;
   for (std::sregex_iterator m(text.begin(), text.end(), line), end; m != end; ++m)
-    r.push_back({std::stod((*m)[1]), std::stod((*m)[2]), std::stod((*m)[3])});
+    r.push_back({std::stoi((*m)[1]), {std::stod((*m)[2]), std::stod((*m)[3]), std::stod((*m)[4])}});
   return r;
 }
 
@@ -288,12 +294,16 @@ std::vector<std::array<double, 3>> solver_residuals(const std::string& text) {
 // final, moving on at a residual of 5e-4 or 10 x thres, an oscillation,
 // or after 5 (loose) and 4 (sharp) iterations at one threshold), the stop
 // at convergence or at the iteration limit, the SORRY box and the warning.
+// Besides at `reset`, a cycle restarts once a component's image falls to
+// the size the subspace solution drops (1e-7); the images are not printed,
+// so a restart the lines show is taken where the iteration before it
+// printed a component at or below that size (its orthogonalised image).
 struct SolverCard {
   double thres, thrfinal, thrloose;
   int maxit, reset;
   bool acc = true;
 };
-std::string expected_solver_text(const SolverCard& c, const std::vector<std::array<double, 3>>& res) {
+std::string expected_solver_text(const SolverCard& c, const std::vector<SolverLine>& lines) {
   using xal::fmt::ff;
   std::string t = "\n" + std::string(72, '-') + "\n\n            The CPHF Solver \n\n";
   t += "\n" + ff("('threshold for 1st-order density = ',1PE11.4)", {c.thres}) + "\n";
@@ -306,8 +316,8 @@ std::string expected_solver_text(const SolverCard& c, const std::vector<std::arr
   std::array<double, 3> prev{1e5, 1e5, 1e5};
   bool converged = false;
   int k = 1;
-  for (std::size_t it = 0; it < res.size(); ++it) {
-    const std::array<double, 3>& a = res[it];
+  for (std::size_t it = 0; it < lines.size(); ++it) {
+    const std::array<double, 3>& a = lines[it].r;
     bool rising = false;
     for (int q = 0; q < 3; ++q) rising = rising || (a[q] > prev[q] && a[q] > c.thres);
     prev = a;
@@ -334,7 +344,9 @@ std::string expected_solver_text(const SolverCard& c, const std::vector<std::arr
       t += ff("('    Final integral threshold = ',1PE11.4)", {thr}) + "\n";
     }
     if (int(it) + 1 == c.maxit) break;
-    k = c.acc && k == c.reset ? 1 : k + 1;
+    const bool dropped = it + 1 < lines.size() && lines[it + 1].k == 1 &&
+                         std::min({a[0], a[1], a[2]}) <= xal::kCphfNegligible;
+    k = c.acc && (k == c.reset || dropped) ? 1 : k + 1;
   }
   if (!converged) {
     t += "\n**   YOU DID NOT GET THE CONVERGENCE FOR CHF SOLUTION   **\n";
@@ -368,9 +380,9 @@ TEST_F(PolarJob, SolverLinesAsText) {
     const auto t = run_quiet(vibfix::deck(kWater, std::string("scf thre=10\n") + c.card + "\n", "geom=xal bohr", "6-31g"));
     ASSERT_EQ(t.status, 0) << out();
     const std::string got = solver_text(out());
-    const std::vector<std::array<double, 3>> res = solver_residuals(got);
-    EXPECT_GE(res.size(), c.min_iters) << got;
-    EXPECT_EQ(got, expected_solver_text(c.set, res));
+    const std::vector<SolverLine> lines = solver_lines(got);
+    EXPECT_GE(lines.size(), c.min_iters) << got;
+    EXPECT_EQ(got, expected_solver_text(c.set, lines));
   }
 }
 

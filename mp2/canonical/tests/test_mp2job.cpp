@@ -21,11 +21,19 @@
 //      chosen pair's matrix once more
 //  Mp2Job.PairLines     print level 3: one line per pair in the layout
 //      (I4, I4, I6, F12.7, 2X, F12.7); level 2 none
+//  Mp2Job.RestRefusesDamagedFiles  rest after keep with the kept .htr
+//      damaged (a function index 0, one above ncf, mu below nu, one value
+//      byte, the end record gone, a record after it, a part record) or a
+//      companion record without the record count and checksum: status 1
+//      naming the file, the SCF's $wavefunc and the kept file left; the
+//      intact files give the energy of the plain run (1e-10)
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <utility>
@@ -60,6 +68,16 @@ class Mp2Job : public drvtest::DriverRun {
       return 0.0;
     }
     return std::stod(m[1]);
+  }
+  // The kept .htr and its companion record in the scratch folder.
+  std::pair<std::filesystem::path, std::filesystem::path> kept_files() const {
+    std::filesystem::path htr, id;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "scr")) {
+      const std::string n = e.path().filename().string();
+      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".htr") == 0) htr = e.path();
+      if (n.size() > 7 && n.compare(n.size() - 7, 7, ".htr.id") == 0) id = e.path();
+    }
+    return {htr, id};
   }
   static int count(const std::string& text, const std::string& re) {
     const std::regex r(re);
@@ -224,12 +242,7 @@ TEST_F(Mp2Job, PairLines) {
 
 TEST_F(Mp2Job, KeptFiles) {
   energy(deck("", "mp2 keep prin=1"));
-  std::filesystem::path htr, id;
-  for (const auto& e : std::filesystem::directory_iterator(dir / "scr")) {
-    const std::string n = e.path().filename().string();
-    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".htr") == 0) htr = e.path();
-    if (n.size() > 7 && n.compare(n.size() - 7, 7, ".htr.id") == 0) id = e.path();
-  }
+  const auto [htr, id] = kept_files();
   ASSERT_FALSE(htr.empty());
   ASSERT_FALSE(id.empty());
   const int nact = 4;
@@ -262,6 +275,59 @@ TEST_F(Mp2Job, KeptFiles) {
   }
   xal::io::close(77);
   EXPECT_NE(drvtest::slurp(id).find(" 19"), std::string::npos);
+}
+
+TEST_F(Mp2Job, RestRefusesDamagedFiles) {
+  energy(deck("", "mp2 keep"));
+  const auto [htr, id] = kept_files();
+  ASSERT_FALSE(htr.empty());
+  ASSERT_FALSE(id.empty());
+  const std::string good = drvtest::slurp(htr), good_id = drvtest::slurp(id);
+  const std::size_t recl = 5 * 4 * 4 + 16;
+  ASSERT_EQ(good.size() % recl, 0u);
+  // record 1 with the function pair (mu, nu)
+  const auto with_pair = [&](std::int32_t mu, std::int32_t nu) {
+    std::string d = good;
+    std::memcpy(d.data(), &mu, sizeof mu);
+    std::memcpy(d.data() + 4, &nu, sizeof nu);
+    return d;
+  };
+  std::string flipped = good;
+  flipped[recl + 8 + 16 + 2] ^= 0x01;  // a value byte of record 2
+  std::string old_id = good_id;
+  old_id.resize(old_id.rfind(' '));
+  old_id.resize(old_id.rfind(' '));
+  struct Case {
+    const char* name;
+    std::string htr, id;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"function index 0", with_pair(0, 1), good_id, "is damaged: record 1 holds the function pair (0, 1), outside"},
+      {"function index above ncf", with_pair(131086, 2), good_id, "record 1 holds the function pair (131086, 2)"},
+      {"mu below nu", with_pair(1, 2), good_id, "holds the function pair (1, 2), outside 1 <= nu <= mu <= 19"},
+      {"a value changed", flipped, good_id, " records do not match the record count and checksum of "},
+      {"no end record", good.substr(0, good.size() - recl), good_id, " records without its end record"},
+      {"a record after the end record", good + good.substr(0, recl), good_id, "1 records follow its end record"},
+      {"a part record", good + "x", good_id, "its size is not a whole number of 96-byte records"},
+      {"a companion record without the checksum", good, old_id, " is not the companion record of a kept "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(htr, std::ios::binary) << c.htr;
+    std::ofstream(id, std::ios::binary) << c.id;
+    energy(deck("", "mp2 rest"), 1);
+    EXPECT_NE(out().find(c.message), std::string::npos) << out();
+    const std::string named = (c.id == good_id ? htr : id).filename().string();
+    EXPECT_NE(out().find(named + (c.id == good_id ? " is damaged: " : " is not the companion")), std::string::npos) << out();
+    EXPECT_NE(file("job.control").find("RHF"), std::string::npos) << "the SCF's $wavefunc is left";
+    EXPECT_EQ(drvtest::slurp(htr), c.htr) << "the kept file is left as it was";
+  }
+  // the intact files restart again
+  std::ofstream(htr, std::ios::binary) << good;
+  std::ofstream(id, std::ios::binary) << good_id;
+  const double e = energy(deck("", "mp2 rest"));
+  EXPECT_NEAR(e, energy(deck("", "mp2")), 1e-10);
 }
 
 }  // namespace

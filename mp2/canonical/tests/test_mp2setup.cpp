@@ -253,29 +253,39 @@ TEST_F(Mp2Setup, CardValues) {
                           "  Final MP2 energy may have greater than mhartree error\n"),
             std::string::npos)
       << output();
+  // line: the output's; notice: standard error's (a value the user gave
+  // and conventional SCS-MP2 does not use)
   struct Case {
     double s1, s2;
     int iscs;
     double p1, p2;
     const char* line;
+    const char* notice;
   };
   const Case cases[] = {
-      {1.2, 0.5, 1, 1.2, 1.0 / 3.0, nullptr},
-      {1.200009, 0.5, 1, 1.2, 1.0 / 3.0, nullptr},
-      {1.1, 0.4, 2, 1.1, 0.4, " Scaled MP2 with p1:  1.10000 p2:  0.40000"},
-      {0.0, 0.0, 1, 1.2, 1.0 / 3.0, " Conventional SCS-MP2"},
+      {1.2, 0.5, 1, 1.2, 1.0 / 3.0, nullptr, "scs=(1.2,0.5): the second value is not used; conventional SCS-MP2 (1.2, 1/3)"},
+      {1.200009, 0.5, 1, 1.2, 1.0 / 3.0, nullptr,
+       "scs=(1.200009,0.5): the second value is not used; conventional SCS-MP2 (1.2, 1/3)"},
+      {1.2, 0.333334, 1, 1.2, 1.0 / 3.0, nullptr, nullptr},
+      {1.1, 0.4, 2, 1.1, 0.4, " Scaled MP2 with p1:  1.10000 p2:  0.40000", nullptr},
+      {0.0, 0.0, 1, 1.2, 1.0 / 3.0, " Conventional SCS-MP2", "scs=(0,0): the values are not used; conventional SCS-MP2 (1.2, 1/3)"},
+      {-1.0, 0.5, 1, 1.2, 1.0 / 3.0, " Conventional SCS-MP2",
+       "scs=(-1,0.5): the values are not used; conventional SCS-MP2 (1.2, 1/3)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.s1);
     const std::size_t before = output().size();
     int iscs = -1;
     double p1 = 0, p2 = 0;
+    testing::internal::CaptureStderr();
     xal::mp2_scs(c.s1, c.s2, 6, iscs, p1, p2);
+    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(iscs, c.iscs);
     EXPECT_EQ(p1, c.p1);
     EXPECT_EQ(p2, c.p2);
     const std::string added = output().substr(before);
     EXPECT_EQ(added, c.line ? std::string(c.line) + "\n" : std::string());
+    EXPECT_EQ(err, c.notice ? std::string(c.notice) + "\n" : std::string());
   }
 }
 

@@ -3,18 +3,23 @@
 // ($energy of the control file, 10 decimals; h = 1e-3 bohr).
 //  Mp2GradJob.EnergyDifferences  STO-3G and 6-31G*, all electrons and
 //      frozen core, SCS-MP2 and a user-scaled MP2 (scs=(1.1,0.4)), symmetry
-//      on and off: the forces on O (z) and H1 (y, z) within 2e-6
+//      on and off, the orbs ranges (1,5), (2,4) and (1,3) (frozen orbitals
+//      above the range): the forces on O (z) and H1 (y, z) within 2e-6, no
+//      x force in the yz plane, no net force; (2,4) on a bent water in a
+//      general orientation (symmetry off), four coordinates
 //  Mp2GradJob.Invariances  6-31G* all electrons: symmetry off (1e-7, the
 //      Z-vector's own tolerance), scs=(1.0,1.0) the plain gradient (1e-9); the forces sum to zero (1e-8); the lines of the
 //      body at print level 2; no MP2 scratch file left in the scratch or job folder
 //  Mp2GradJob.Refusals  a second forc after one MP2 gradient (the
-//      amplitude files gone), forc after an energy-only MP2 (error 13):
-//      status 1, the earlier .grad untouched
+//      amplitude files gone), forc after an energy-only MP2 (error 13), an
+//      orbs range splitting degenerate orbitals (methane): status 1, the
+//      earlier .grad untouched
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -71,30 +76,47 @@ class Mp2GradJob : public drvtest::DriverRun {
 };
 
 TEST_F(Mp2GradJob, EnergyDifferences) {
+  struct Coord {
+    int atom, dir;
+  };
+  const std::vector<Coord> planar = {{0, 2}, {1, 1}, {1, 2}};
+  // water bent out of C2v and turned into a general orientation
+  const Geometry general{{{0.1031, -0.0874, -0.2214}, {-0.2377, 1.4982, 0.8301}, {0.3518, -1.2705, 1.0196}}};
+  const std::vector<Coord> all = {{0, 0}, {0, 1}, {1, 2}, {2, 0}};
   struct Case {
     const char* name;
     const char* basis;
     const char* mp2;
     const char* geom_opts;
+    const Geometry* geom;
+    const std::vector<Coord>* coords;
   };
   const Case cases[] = {
-      {"STO-3G, all electrons", "sto-3g", "mp2 nofr", ""},
-      {"STO-3G, frozen core, symmetry off", "sto-3g", "mp2", " symm=0"},
-      {"6-31G*, frozen core", "6-31g*", "mp2", ""},
-      {"6-31G*, all electrons, symmetry off", "6-31g*", "mp2 nofr", " symm=0"},
-      {"6-31G*, SCS-MP2", "6-31g*", "mp2 nofr scs", ""},
-      {"6-31G*, scaled 1.1 0.4, frozen core", "6-31g*", "mp2 scs=(1.1,0.4)", ""},
+      {"STO-3G, all electrons", "sto-3g", "mp2 nofr", "", &kWater, &planar},
+      {"STO-3G, frozen core, symmetry off", "sto-3g", "mp2", " symm=0", &kWater, &planar},
+      {"6-31G*, frozen core", "6-31g*", "mp2", "", &kWater, &planar},
+      {"6-31G*, all electrons, symmetry off", "6-31g*", "mp2 nofr", " symm=0", &kWater, &planar},
+      {"6-31G*, SCS-MP2", "6-31g*", "mp2 nofr scs", "", &kWater, &planar},
+      {"6-31G*, scaled 1.1 0.4, frozen core", "6-31g*", "mp2 scs=(1.1,0.4)", "", &kWater, &planar},
+      // the range of orbs: every occupied orbital, the core and the highest
+      // left out, the two highest left out
+      {"6-31G*, orbs=(1,5)", "6-31g*", "mp2 orbs=(1,5)", "", &kWater, &planar},
+      {"6-31G*, orbs=(2,4)", "6-31g*", "mp2 orbs=(2,4)", "", &kWater, &planar},
+      {"STO-3G, orbs=(1,3), scaled 1.1 0.4", "sto-3g", "mp2 orbs=(1,3) scs=(1.1,0.4)", "", &kWater, &planar},
+      // symmetry off: the program finds the plane of a general water (Cs),
+      // and its energies with that plane differ from the plain ones by a few
+      // 1e-8 at some displaced geometries
+      {"6-31G*, orbs=(2,4), general orientation", "6-31g*", "mp2 orbs=(2,4)", " symm=0", &general, &all},
   };
-  struct Coord {
-    int atom, dir;
-  };
-  const Coord coords[] = {{0, 2}, {1, 1}, {1, 2}};
   const double h = 1e-3;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<double> f = forces(deck(kWater, c.basis, c.mp2, "forc\n", c.geom_opts));
-    for (const Coord& k : coords) {
-      Geometry plus = kWater, minus = kWater;
+    const std::vector<double> f = forces(deck(*c.geom, c.basis, c.mp2, "forc\n", c.geom_opts));
+    if (c.geom == &kWater)
+      for (int a = 0; a < 3; ++a) EXPECT_NEAR(f[size_t(3 * a)], 0.0, 1e-8) << "x force of atom " << a + 1 << " in the yz plane";
+    for (int d = 0; d < 3; ++d) EXPECT_NEAR(f[size_t(d)] + f[size_t(3 + d)] + f[size_t(6 + d)], 0.0, 1e-7) << "net force " << d;
+    for (const Coord& k : *c.coords) {
+      Geometry plus = *c.geom, minus = *c.geom;
       plus[k.atom][k.dir] += h;
       minus[k.atom][k.dir] -= h;
       const double ep = energy(deck(plus, c.basis, c.mp2, "", c.geom_opts));
@@ -168,6 +190,20 @@ TEST_F(Mp2GradJob, Refusals) {
     if (!first.empty()) EXPECT_EQ(file("job.grad"), first);
     else EXPECT_NE(file("job.grad").find("$gradient"), std::string::npos);
   }
+  // an orbs range that splits methane's three degenerate orbitals: its
+  // energy is taken, its gradient refused before any file changes
+  xaltest::reset_program_state();
+  xal::reset_module_table();
+  const std::string grad = "$gradient\n 1 2 3\n$end\n";
+  std::ofstream(dir / "job.grad") << grad;
+  const xal::Termination t = run(
+      "titl methane\ngeom=xal bohr noor symm=0\nC 0 0 0\nH 1.1860 1.1860 1.1860\nH -1.1860 -1.1860 1.1860\n"
+      "H -1.1860 1.1860 -1.1860\nH 1.1860 -1.1860 -1.1860\nbasis=sto-3g\nscf thre=10 loca=boys\nmp2 orbs=(2,3)\nforc\nstop\n");
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(out().find("Card mp2, option orbs: the MP2 gradient cannot follow the correlated range 2..3: frozen orbital "),
+            std::string::npos)
+      << out();
+  EXPECT_EQ(file("job.grad"), grad);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 //      nofr, pmij, the switches and their defaults
 //  LmpCard.Lines    the printed lines in their order; rest 2; relb with its
 //      values on the following lines
-//  LmpCard.Refused  dual, a first thre value not above 0, clim not above
+//  LmpCard.Refused  dual, a first thre value not above 0, thre values
+//                   looser than the limits the results keep to, clim not above
 //      0, a deck ending inside the relb values, a relb value not a number
 #include <gtest/gtest.h>
 
@@ -57,6 +58,9 @@ TEST_F(LmpCardTest, Values) {
       {"lmp2 thre=8\n", 1e-8, 1e-7, 1e-5, 1e-6, 1e-5, 3e-6, 1e-8},
       {"lmp2 thre=(1e-10,0,6)\n", 1e-10, 1e-7, 1e-6, 1e-6, 1e-5, 3e-6, 1e-8},
       {"lmp2 thre=(9,8,7)\n", 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 3e-6, 1e-8},
+      // the loosest thresholds taken, each as a value and as an exponent
+      {"lmp2 thre=(5,4,1.5)\n", 1e-5, 1e-4, std::pow(10.0, -1.5), 1e-6, 1e-5, 3e-6, 1e-8},
+      {"lmp2 thre=(1e-5,1e-4,0.09)\n", 1e-5, 1e-4, 0.09, 1e-6, 1e-5, 3e-6, 1e-8},
       {"lmp2 epsi=0\n", 5e-9, 1e-7, 1e-5, 0.0, 1e-5, 3e-6, 1e-8},
       {"lmp2 epsi=(7,4)\n", 5e-9, 1e-7, 1e-5, 1e-7, 1e-4, 3e-6, 1e-8},
       {"lmp2 clim=6\n", 5e-9, 1e-7, 1e-5, 1e-6, 1e-5, 6.0, 1e-8},
@@ -175,6 +179,19 @@ TEST_F(LmpCardTest, Refused) {
       {"lmp2 dual\n", "The Local MP2 module is NOT ready for dual basis set yet"},
       {"lmp2 thre=0\n", "Card lmp2, option thre: 0 is not a positive integral threshold"},
       {"lmp2 thre=-1e-9\n", "option thre: -1e-09 is not a positive"},
+      // thresholds that store no integral or leave no domain
+      {"lmp2 thre=(1,1,1)\n",
+       "Card lmp2, option thre: 1 (value 1) makes the integral threshold 1, looser than 1e-05 (a value above 1 is "
+       "an exponent: 5 or more)"},
+      {"lmp2 thre=(4.9,7,5)\n", "option thre: 4.9 (value 1) makes the integral threshold"},
+      {"lmp2 thre=(8,1,5)\n",
+       "option thre: 1 (value 2) makes the truncation threshold (unprojected) 1, looser than 0.0001 (a value "
+       "above 1 is an exponent: 4 or more)"},
+      {"lmp2 thre=(8,0.5,5)\n", "option thre: 0.5 (value 2) makes the truncation threshold (unprojected) 0.5"},
+      {"lmp2 thre=(8,7,1)\n",
+       "option thre: 1 (value 3) makes the truncation threshold (projected) 1, not below 0.1 (a value above 1 is "
+       "an exponent: above 1)"},
+      {"lmp2 thre=(8,7,0.1)\n", "option thre: 0.1 (value 3) makes the truncation threshold (projected) 0.1"},
       {"lmp2 clim=0\n", "Card lmp2, option clim: 0 is not a positive convergence criterion"},
       {"lmp2 clim=-2\n", "option clim: -2 is not a positive"},
       {"lmp2 relb=(1,3)\n 4 5\n", "option relb: the input ended after 2 of the 3 domain values"},

@@ -1,7 +1,9 @@
 // Pair classes of the localized orbitals.
 //  LmpClass.Chains   orbitals on a line at chosen distances: the classes,
 //      counts, Eneg, the lists and tables, the seven tape records, against
-//      the estimate written out here; with and without weak pairs
+//      the estimate written out here; with and without weak pairs, the
+//      neglect threshold below and above the weak one (Eneg only of the
+//      pairs left out)
 //  LmpClass.Edges    e exactly the weak threshold is strong, exactly the
 //      neglect threshold weak; one orbital; the stop on a second moment
 //      below the squared centroid distance
@@ -59,9 +61,21 @@ class LmpClass : public xaltest::FreshJob {
 TEST_F(LmpClass, Chains) {
   const std::vector<Orb> orbs = {{0, 0, 0, 1.2}, {0, 0, 2.5, 1.1}, {0.3, 0.4, 6.0, 1.3}, {-1, 2, 11, 0.9}, {0, 0, 30, 1.0}};
   const int n = int(orbs.size()), np = n * (n + 1) / 2;
-  const double taun = 1e-5, tauw = 1e-3;
-  for (const bool weak : {true, false}) {
-    SCOPED_TRACE(weak ? "weak pairs included" : "nowe");
+  struct Order {
+    const char* name;
+    double taun, tauw;
+    bool weak;
+  };
+  // the neglect threshold above the weak one: no weak pairs, and only the
+  // pairs below the weak threshold are neglected (and estimated)
+  const Order orders[] = {{"weak pairs included", 1e-5, 1e-3, true},
+                          {"nowe", 1e-5, 1e-3, false},
+                          {"neglect threshold above the weak one", 1e-3, 1e-5, true},
+                          {"neglect threshold above the weak one, nowe", 1e-3, 1e-5, false}};
+  for (const Order& o : orders) {
+    SCOPED_TRACE(o.name);
+    const double taun = o.taun, tauw = o.tauw;
+    const bool weak = o.weak;
     const xal::LmpPairs P = run(orbs, taun, tauw, weak);
     int ns = 0, nw = 0, nn = 0, maxj = 0;
     double eneg = 0.0;
@@ -88,14 +102,16 @@ TEST_F(LmpClass, Chains) {
         } else {
           ++nn;
         }
-        if (e < (weak ? taun : tauw)) eneg -= e;
+        // the estimate of every pair left out of the lists
+        if (want < 0 || (want == 0 && !weak)) eneg -= e;
         EXPECT_EQ(P.pclass[std::size_t(p)], want) << i << " " << j << " e=" << e;
         EXPECT_EQ(P.notstrong[std::size_t((i - 1) + (j - 1) * n)], want > 0 ? 0 : -1);
       }
     for (int c : partners) maxj = std::max(maxj, c);
-    // the chain has every class
-    ASSERT_GT(nw, 0);
+    // the chain has every class the order allows
+    ASSERT_EQ(nw > 0, taun < tauw);
     ASSERT_GT(nn, 0);
+    ASSERT_LT(eneg, 0.0);
     ASSERT_GT(ns, n);
     EXPECT_EQ(P.nstrong, ns);
     EXPECT_EQ(P.nweak, nw);

@@ -2,7 +2,8 @@
 // and a water dimer at 3 and 8 Angstrom (O-O), STO-3G and 6-31G*.
 //  LmpJob.PairClasses  counts, classes, Eneg and the seven tape records
 //      against the estimate written out here from the SCF's centroid and
-//      second-moment records; the one-orbital range of orbs
+//      second-moment records (the dimer at 3 A with the neglect threshold
+//      below and above the weak one); the one-orbital range of orbs
 //  LmpJob.Symmetry     C2v water: every operation a signed permutation of
 //      the orbitals, symmetry kept, fewer unique strong pairs than strong
 //      pairs; the classes equal those of the run without symmetry
@@ -158,7 +159,7 @@ void expect_classes(const Seen& s, double taun, double tauw) {
       if (cls == 2) ++ns;
       if (cls == 1) ++nw;
       if (cls == 0) ++nn;
-      if (e < taun) eneg -= e;
+      if (cls == 0) eneg -= e;  // the estimate of the neglected pairs only
       const int got = P.pclass[std::size_t(p)];
       EXPECT_EQ(got > 0 ? 2 : got + 1, cls) << "pair " << i + 1 << "," << j + 1 << " e=" << e;
       EXPECT_NEAR(s.rinv[std::size_t(p)], i == j ? 0.0 : 1.0 / r, 1e-13);
@@ -186,6 +187,8 @@ TEST_F(LmpJob, PairClasses) {
       {"formaldehyde", "C 0.0 0.0 -0.5285\nO 0.0 0.0 0.6745\nH 0.0 0.9375 -1.1136\nH 0.0 -0.9375 -1.1136\n",
        "sto-3g", "lmp2 epsi=(4,3)", 6, 1e-4, 1e-3, false},
       {"water dimer 3 A", water_dimer(3.0), "sto-3g", "lmp2 epsi=(6,4)", 8, 1e-6, 1e-4, false},
+      // the neglect threshold above the weak one: no weak pairs
+      {"water dimer 3 A, epsi=(4,6)", water_dimer(3.0), "sto-3g", "lmp2 epsi=(4,6)", 8, 1e-4, 1e-6, false},
       {"water dimer 8 A", water_dimer(8.0), "sto-3g", "lmp2", 8, 1e-6, 1e-5, true},
   };
   for (const Case& c : cases) {

@@ -6,7 +6,8 @@
 //   CosmoCard.Refused        values that cannot be right stop before any
 //                            key is written
 //   CosmoCard.Stops          unknown solvent, missing radii file, ampr,
-//                            granularity with slave processes
+//                            granularity with slave processes, a user
+//                            radius below 0 (file or "$radi" line named)
 //   CosmoCard.UserRadii      "$radi" lines into the radii file, the next
 //                            card left for the driver, the free unit
 //   CosmoCard.Off            both "Switching" lines, cosmo 0, keys kept
@@ -70,10 +71,11 @@ const CardCase kCards[] = {
     {"cosm nspa=1082", kInf, 1.0, 1.3, "unknown", 1082, 362, 1082, 1, "cosmo", false},
     {"cosm nspa=50", kInf, 1.0, 1.3, "unknown", 42, 12, 1082, 1, "cosmo", false},
     {"cosm nspa=12", kInf, 1.0, 1.3, "unknown", 12, 12, 1082, 1, "cosmo", false},
-    {"cosm nspa=6", kInf, 1.0, 1.3, "unknown", 12, 12, 1082, 1, "cosmo", false},
-    {"cosm nspa=11", kInf, 1.0, 1.3, "unknown", 12, 12, 1082, 1, "cosmo", false},
+    {"cosm nspa=13", kInf, 1.0, 1.3, "unknown", 12, 12, 1082, 1, "cosmo", false},
     {"cosm nppa=1442 lcav=0", kInf, 1.0, 1.3, "unknown", 92, 32, 1442, 0, "cosmo", false},
-    {"cosm nppa=12 lcav=5", kInf, 1.0, 1.3, "unknown", 92, 32, 12, 5, "cosmo", false},
+    {"cosm nppa=12 lcav=1", kInf, 1.0, 1.3, "unknown", 92, 32, 12, 1, "cosmo", false},
+    // The edges of the accepted ranges.
+    {"cosm rout=10 phsr=-6", kInf, 1.0, 1.3, "unknown", 92, 32, 1082, 1, "cosmo", false},
     // Radii types by their first five characters.
     {"cosm radi=Bondi", kInf, 1.0, 1.3, "unknown", 92, 32, 1082, 1, "bondi", false},
     {"cosm radi=BONDI", kInf, 1.0, 1.3, "unknown", 92, 32, 1082, 1, "bondi", false},
@@ -103,10 +105,11 @@ TEST_F(CosmoCard, Settings) {
     EXPECT_EQ(xal::getchvalf(key::c_cradt).substr(0, 5), std::string(c.cradt).substr(0, 5));
     EXPECT_EQ(getchtrim(key::c_onel), c.direct ? "direct" : scrf + ".cosmo_onel");
     // The settings every card records.
-    EXPECT_DOUBLE_EQ(getrvalf(key::c_routf), 0.85);
+    const bool edges = std::string(c.card).find("rout") != std::string::npos;
+    EXPECT_DOUBLE_EQ(getrvalf(key::c_routf), edges ? 10.0 : 0.85);
     EXPECT_DOUBLE_EQ(getrvalf(key::c_disex), 10.0);
     EXPECT_DOUBLE_EQ(getrvalf(key::c_ampran), 0.00001);
-    EXPECT_DOUBLE_EQ(getrvalf(key::c_phsran), 0.0);
+    EXPECT_DOUBLE_EQ(getrvalf(key::c_phsran), edges ? -6.0 : 0.0);
     EXPECT_EQ(getivalf(key::c_gran), 5);
     EXPECT_EQ(getchtrim(key::c_outfil), "job.cosmo");
     EXPECT_EQ(getchtrim(key::c_data), scrf + ".cosmo_data");
@@ -124,10 +127,25 @@ TEST_F(CosmoCard, Refused) {
     const char* card;
     const char* message;
   } cases[] = {
-      {"cosm nspa=5", "Card cosm, option nspa: 5 leaves no count 10*3**k*4**l+2 of at least 12 "
+      {"cosm nspa=5", "Card cosm, option nspa: 5 is below 12, the smallest count 10*3**k*4**l+2 "
                       "(number of segments per atom)"},
-      {"cosm nspa=1", "Card cosm, option nspa: 1 leaves no count 10*3**k*4**l+2 of at least 12 "
+      {"cosm nspa=1", "Card cosm, option nspa: 1 is below 12, the smallest count 10*3**k*4**l+2 "
                       "(number of segments per atom)"},
+      // The reduction would take these up to 12.
+      {"cosm nspa=11", "Card cosm, option nspa: 11 is below 12, the smallest count 10*3**k*4**l+2 "
+                       "(number of segments per atom)"},
+      {"cosm nspa=6", "Card cosm, option nspa: 6 is below 12, the smallest count 10*3**k*4**l+2 "
+                      "(number of segments per atom)"},
+      {"cosm epsi=0.5", "Card cosm, option epsi: 0.5 is below 1 (relative permittivity of the "
+                        "solvent; 0 or below means an ideal conductor)"},
+      {"cosm lcav=5", "Card cosm, option lcav: 5 is neither 0 (open cavity) nor 1 (closed cavity)"},
+      {"cosm lcav=-1", "Card cosm, option lcav: -1 is neither 0 (open cavity) nor 1 (closed cavity)"},
+      {"cosm rout=1e6", "Card cosm, option rout: 1000000 is above 10 (factor for the outer sphere: "
+                        "its radius is the atom's plus rout times the solvent radius)"},
+      {"cosm phsr=1e300", "Card cosm, option phsr: 1e+300 is outside the accepted range -6 to 1e15 "
+                          "(phase offset of the coordinate perturbation)"},
+      {"cosm phsr=-7", "Card cosm, option phsr: -7 is outside the accepted range -6 to 1e15 "
+                       "(phase offset of the coordinate perturbation)"},
       {"cosm nppa=1000", "Card cosm, option nppa: 1000 is not of the form 10*3**k*4**l+2 (number "
                          "of basis grid points per atom)"},
       {"cosm nppa=13", "Card cosm, option nppa: 13 is not of the form 10*3**k*4**l+2 (number "
@@ -156,6 +174,7 @@ TEST_F(CosmoCard, Refused) {
 
 TEST_F(CosmoCard, Stops) {
   std::ofstream(dir / "MyRadii.txt") << "c=2.0\n";
+  std::ofstream(dir / "Negative.txt") << "o=1.6\n$radi h=1.1 C=-2.0\n";
   const struct {
     const char* card;
     int nslv;
@@ -169,6 +188,13 @@ TEST_F(CosmoCard, Stops) {
       {"cosm radi=myradii.txt", 0, "cosmo_init", "COSMO: file myradii.txt not found"},
       {"cosm radi=Missing.txt", 0, "cosmo_init", "COSMO: file Missing.txt not found"},
       {"cosm gran=0", 1, "cosmo_init", "granularity is less than 1"},
+      // User radii below 0 (0 takes the table's), refused at the card.
+      {"cosm radi=Negative.txt", 0, "cosmo_parseradii",
+       "invalid radius: c=-2.0 is below 0 (radius in angstrom; 0 takes the table's radius) (file "
+       "Negative.txt, line 2)"},
+      {"cosm radi=user\n$radi o=1.6\n$radi h=-1", 0, "cosmo_parseradii",
+       "invalid radius: h=-1 is below 0 (radius in angstrom; 0 takes the table's radius) (the "
+       "deck's line \"$radi h=-1\" after the cosm card)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.card);

@@ -27,6 +27,8 @@
 //   CosmoCavity.TripleTable       the odd and the too-long table, the
 //                                 ordering of the triple points
 //   CosmoCavity.Capacity          message A at maxnps + 1 seeds, message B
+//   CosmoCavity.Room              the SCF's room holds what the builder
+//                                 makes (nspa 12, 42, 92; closed and open)
 //   CosmoCavity.PointSets         which set each count takes, errors 1-3
 //   CosmoCavity.SeamFile          written beside and renamed; no file for
 //                                 an open cavity; the failures
@@ -46,6 +48,7 @@
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "properties/cosmo/constsint.h"
+#include "properties/cosmo/cosmoint.h"
 #include "properties/cosmo/tests/cosmofix.h"
 
 namespace {
@@ -508,6 +511,35 @@ TEST_F(CosmoCavity, Capacity) {
   expect_surf_stop(bz, room, 4,
                    std::string(" nps is greater than maxnps (") + num +
                        ") --choose bigger maxnps if possible");
+}
+
+// The room the SCF gives the segment arrays holds what the builder makes,
+// seams included, for every admissible nspa down to 12 (where the sphere
+// estimate of cosmo_radii is short); an open cavity keeps that estimate.
+TEST_F(CosmoCavity, Room) {
+  std::vector<Atom> ring;
+  for (int k = 0; k < 12; ++k) {
+    const double t = k * kPi / 3.0, r = k < 6 ? 2.64 : 4.69;
+    ring.push_back({k < 6 ? "C" : "H", k < 6 ? 6.0 : 1.0, r * std::cos(t), r * std::sin(t), 0.0});
+  }
+  for (const char* c : {"cosm nspa=12", "cosm nspa=42", "cosm", "cosm nspa=12 rsol=0.5", "cosm nspa=12 lcav=0"}) {
+    card(std::string(c) + "\n");
+    for (const auto& mol : {kWater, ring}) {
+      SCOPED_TRACE(std::string(c) + (mol.size() == 3 ? ", water" : ", benzene"));
+      molecule(mol);
+      Surface s = cavity(5000);  // room to spare
+      int mx = 0, nratom = 0;
+      xal::cosmo_radii(int(mol.size()), s.crad.data(), s.coord.data(), s.iz.data(), mx, nratom);
+      const int room = xal::cosmo_segment_room(nratom, s.crad.data(), s.coord.data(), mx);
+      if (xal::getivalf(key::c_lcavit) == 0) {
+        EXPECT_EQ(room, mx);
+      } else {
+        EXPECT_GE(room, mx);
+      }
+      EXPECT_GE(room, s.nps);
+      EXPECT_EQ(surf(s, room).nps, s.nps);
+    }
+  }
 }
 
 TEST_F(CosmoCavity, PointSets) {

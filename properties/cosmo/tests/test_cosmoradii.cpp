@@ -7,7 +7,9 @@
 //   CosmoRadii.File         key=value entries: element and atom-name keys,
 //                           their precedence in either order, case
 //   CosmoRadii.BadEntries   blanks around "=", a 9-character key, a value
-//                           that is no number: the line and the columns;
+//                           that is no number, a radius below 0: the line
+//                           and the columns, the file and line or the
+//                           deck's line, at the card (and at the SCF);
 //                           no free unit for the file
 #include <gtest/gtest.h>
 
@@ -205,33 +207,40 @@ TEST_F(CosmoRadii, BadEntries) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     std::ofstream(dir / "bad.dat") << "o=1.7\n" << c.line << "\n";
-    card("cosm radi=bad.dat\n");
-    molecule(kWater);
-    const std::string out = stop_output([&] {
-      int maxnps = 0, nratom = 0;
-      radii(maxnps, nratom);
-    });
+    // The card reads the file through to refuse it before the SCF.
+    const std::string out = stop_output([&] { card("cosm radi=bad.dat\n"); });
     std::string shown = xal::lower(c.line);
     if (shown.compare(0, 5, "$radi") == 0) shown.replace(0, 5, "     ");
     const std::string what = std::string(" cosmo_parseradii, ") +
                              (std::string(c.message) == "invalid radius" ? "radius" : "atomic symbol") +
                              " not valid in line\n";
-    EXPECT_EQ(out.substr(0, what.size() + shown.size() + 3 + std::strlen(c.cols)),
-              what + " " + shown + "\n" + c.cols + "\n");
+    EXPECT_NE(out.find(what + " " + shown + "\n" + c.cols + "\n"), std::string::npos) << out;
     EXPECT_EQ(xal::getchtrim(key::errm1), "** Error no. 1 in cosmo_parseradii **");
-    EXPECT_EQ(xal::getchtrim(key::errm2), std::string(" ") + c.message);
+    EXPECT_EQ(xal::getchtrim(key::errm2), std::string(" ") + c.message + " (file bad.dat, line 2)");
     xal::io::open(cosmotest::kLogUnit, (dir / "log.txt").string(),
                   {xal::io::Status::Unknown, {}, {}, 0, true});
   }
-  // The same lines after the card: columns 6 on of the deck lines.
-  card("cosm radi=user\n$radi c = 1.9\n");
+  // The same lines after the card: columns 6 on of the deck lines, the
+  // deck's line named.
+  const std::string out = stop_output([&] { card("cosm radi=user\n$radi c = 1.9\n"); });
+  const std::string want = " cosmo_parseradii, atomic symbol not valid in line\n  c = 1.9\n 4 3\n";
+  EXPECT_NE(out.find(want), std::string::npos) << out;
+  EXPECT_EQ(xal::getchtrim(key::errm2),
+            " invalid atomic symbol (the deck's line \"$radi c = 1.9\" after the cosm card)");
+  // A file that changed after the card stops when the SCF reads it.
+  std::ofstream(dir / "bad.dat") << "o=1.7\n";
+  card("cosm radi=bad.dat\n");
+  std::ofstream(dir / "bad.dat") << "o=-1.7\n";
   molecule(kWater);
-  const std::string out = stop_output([&] {
+  stop_output([&] {
     int maxnps = 0, nratom = 0;
     radii(maxnps, nratom);
   });
-  const std::string want = " cosmo_parseradii, atomic symbol not valid in line\n  c = 1.9\n 4 3\n";
-  EXPECT_EQ(out.substr(0, want.size()), want);
+  EXPECT_EQ(xal::getchtrim(key::errm2),
+            " invalid radius: o=-1.7 is below 0 (radius in angstrom; 0 takes the table's radius) "
+            "(file bad.dat, line 1)");
+  xal::io::open(cosmotest::kLogUnit, (dir / "log.txt").string(),
+                {xal::io::Status::Unknown, {}, {}, 0, true});
   xal::io::open(cosmotest::kLogUnit, (dir / "log.txt").string(),
                 {xal::io::Status::Unknown, {}, {}, 0, true});
   // The radii file is read on the first free unit from 20 to 99.

@@ -12,8 +12,14 @@
 //                              second SCF at a moved geometry rewrites it
 //   CosmoScfRun.OpenShell      the OH radical (UHF): a neutral cavity charge
 //                              and a lower energy than in the gas phase
+//   CosmoScfRun.ResponseAfterTheScf  water without symmetry, right after
+//                              the SCF: the charges of its density from the
+//                              factor file are the data file's, the nuclei
+//                              and the electrons add up, the response
+//                              operator is symmetric and negative
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -21,6 +27,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/depot.h"
+#include "framework/linalg.h"
+#include "framework/pool.h"
+#include "jobfiles/tapes.h"
+#include "properties/cosmo/cosmo.h"
 #include "tests/support/driver_run.h"
 #include "tests/support/xaltest.h"
 
@@ -219,6 +230,57 @@ TEST_F(CosmoScfRun, OpenShell) {
   EXPECT_NEAR(q[0], 0.0, 2e-2);
   EXPECT_LT(e[1] - e[0], -1e-3);
   EXPECT_GT(e[1] - e[0], -2e-2);
+}
+
+TEST_F(CosmoScfRun, ResponseAfterTheScf) {
+  xaltest::reset_program_state();
+  xal::reset_module_table();
+  auto& m = xal::module_table();
+  auto scf = m.scfentry;
+  bool checked = false;
+  m.scfentry = [&](int inp) {
+    scf(inp);
+    using namespace xal;
+    const int ncf = getivalf("ncf"), ncs = getivalf("ncs"), ntri = ncf * (ncf + 1) / 2;
+    std::vector<double> D(static_cast<std::size_t>(ntri));
+    REA(D.data(), ntri, 4, "den0_rhf");
+    CosmoResponse r(pool_doubles(getivalf("ibas"), 13 * PoolWord(getivalf("nsh"))).data(),
+                    pool_ints(getivalf("ictr"), 12 * PoolWord(ncs)).data(), ncs, ncf);
+    const std::size_t n = std::size_t(r.nps());
+    ASSERT_GT(n, 50u);
+    std::vector<double> q(n), qe(n), qn(n), zero(static_cast<std::size_t>(ntri), 0.0);
+    r.charges(D.data(), true, q.data());
+    r.charges(D.data(), false, qe.data());
+    r.charges(zero.data(), true, qn.data());
+    double qsum = 0.0, big = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      // thre=10: the data file holds the charges of the last pass's density
+      EXPECT_NEAR(q[i], r.scf_charges()[i], 1e-8) << i;
+      EXPECT_NEAR(q[i], qe[i] + qn[i], 1e-13) << i;
+      qsum += q[i];
+      big = std::max(big, std::abs(q[i]));
+    }
+    EXPECT_GT(big, 1e-3);
+    EXPECT_NEAR(qsum, 0.0, 2e-2);  // a neutral molecule in a conductor
+    // The response is symmetric and lowers the energy: tr(X R(Y)) =
+    // -f phi(X)^T A^-1 phi(Y) (electrons only) = tr(Y R(X)), tr(D R(D)) < 0.
+    const std::size_t nt = static_cast<std::size_t>(ntri);
+    std::vector<double> Y(nt), RD(nt, 0.0), RY(nt, 0.0);
+    for (int k = 0; k < ntri; ++k) Y[std::size_t(k)] = 0.05 * std::sin(0.37 * k) + 0.01;
+    r.add_response(D.data(), RD.data());
+    r.add_response(Y.data(), RY.data());
+    double xy = 0.0, yx = 0.0, dd = 0.0;
+    trprodpk(D.data(), RY.data(), ncf, xy);
+    trprodpk(Y.data(), RD.data(), ncf, yx);
+    trprodpk(D.data(), RD.data(), ncf, dd);
+    EXPECT_NEAR(xy, yx, 1e-10 * std::abs(xy));
+    EXPECT_LT(dd, -1e-3);
+    checked = true;
+  };
+  const auto t = run(std::string("titl water\ngeom=xal bohr symm=0\n") + kWater +
+                     "basis=6-31g*\ncosm ampr=0\nscf thre=10\nstop\n");
+  ASSERT_EQ(t.status, 0) << out();
+  EXPECT_TRUE(checked);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Force-field jobs, whole, in the test's process:
 //  Card      the ffld card's keys in .control (defaults, options, names),
 //            the stops (unknown force field, cuto 0, a pool too small),
-//            a repeated card changing nothing, the bonding-data file of
+//            a repeated card changing nothing (what a different one asks
+//            for told as not used, status 2), the bonding-data file of
 //            the card deleted after use and one of the user's kept
 //  Files     $energy, $wavefunc, .grad against central differences of
 //            $energy and .hess against central differences of .grad from
@@ -103,14 +104,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The options of a card reached with the counter above 0 wait for the
 // counter's reset: the keys and the results stay those of the first card.
+// The same card again says nothing; one that asks for more is told on
+// standard error and in the log which of its options are not used, and
+// the job ends with status 2.
 TEST_F(FFDeck, RepeatedCardChangesNothing) {
   const Mol m = mol_of(kEthane);
   ok(deck(m, "ffld=uff\n"));
   const std::string once = control(), grad = file("job.grad");
-  ok(deck(m, "ffld=uff\nffld=sybyl_5.2 hess cuto=3.0 prin=2\n"));
+  ok(deck(m, "ffld=uff\nffld=uff\n"));
+  EXPECT_EQ(control(), once);
+  EXPECT_EQ(file("log").find("WARNING"), std::string::npos);
+  for (const char* ext : {".control", ".coord", ".sym", ".grad", ".out", ".log"})
+    fs::remove(dir / (std::string("job") + ext));
+  xaltest::reset_program_state();
+  xal::reset_module_table();
+  ::testing::internal::CaptureStderr();
+  const auto t = run(deck(m, "ffld=uff\nffld=sybyl_5.2 hess cuto=3.0 prin=2\n"));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(t.status, 2) << out();
   EXPECT_EQ(control(), once);
   EXPECT_EQ(file("job.grad"), grad);
   EXPECT_FALSE(exists("job.hess"));
+  const std::string said = "the step runs with ffld=uff; not used: ffld=sybyl_5.2, hess, cuto=3, prin=2";
+  EXPECT_NE(err.find(said), std::string::npos) << err;
+  EXPECT_NE(file("job.log").find(said), std::string::npos) << file("job.log");
 }
 
 // The card's file becomes the bonding-data file and goes after the

@@ -9,8 +9,9 @@
 //            limit, two links to one MM atom, the connectivity lines
 //  Files     the restored full system, .ffchk1 for the model system with
 //            .ffchk unchanged, an earlier job's layer file replaced
-//  Failures  cards out of the cycle's order, a model system larger than
-//            the full system, an element beyond the link table
+//  Failures  cards out of the cycle's order, a QM step without forc, a
+//            model system larger than the full system, an element beyond
+//            the link table
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -272,6 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"OutOfOrder", "ffld=uff\nqmmm\nffld=uff\nqmmm\n", "qmmm\n",
                 "The QMMM card at state 2 needs the quantum-chemical energy and gradient of the model system"},
+        BadCase{"CycleWithoutForc", "ffld=uff\nqmmm\nffld=uff\nqmmm\nbasis=sto-3g\nscf thre=10\n", "qmmm\n",
+                "the QMMM card before it (a forc card after the SCF is missing)"},
         BadCase{"ScfBeforeTheModelsForceField", "ffld=uff\nqmmm\nbasis=sto-3g\nscf thre=10\nforc\n", "qmmm\n",
                 "The QMMM card at state 1 needs the force-field energy and gradient of the model system"},
         BadCase{"FirstCardWithoutForceField", "basis=sto-3g\nscf thre=10\nforc\n", "qmmm\n",

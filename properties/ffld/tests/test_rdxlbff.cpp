@@ -4,8 +4,9 @@
 //  Layout    a bond line sets both halves; atoms past m and their bonds
 //            are skipped; a blank Sybyl column is type 32; the builder's
 //            short metal names
-//  Stops     no $connectivity, no $end, an unknown or blank UFF label; in
-//            a job, before any result is written
+//  Stops     no $connectivity, no $end, an unknown or blank UFF label, a
+//            bond to an atom the molecule or file lacks; in a job, before
+//            any result is written
 //  QM/MM     the model system's types from the file and its link atoms
 #include <gtest/gtest.h>
 
@@ -122,6 +123,18 @@ TEST_F(Builder, LayoutCases) {
   read(p, "Sybyl", 3, 2, itype, iconn);
   EXPECT_EQ(itype[0], xal::syb_type_of("C.2  "));
   EXPECT_EQ(itype[1], 32);
+  // On the model system a bond past the file's own atom lines is refused.
+  const fs::path q = write("head\n$coord 1.0\n" + atom_line("C", "C.2", "C_2") + "\n" +
+                           atom_line("O", "", "O_2") + "\n" + atom_line("Mg", "", "Mg3") +
+                           "\n$connectivity\n1 2 2\n2 4 1\n$end\n");
+  itype.assign(3, 0);
+  iconn.assign(9, 0);
+  ASSERT_TRUE(xal::jfio::try_open(40, q.string(), xal::io::Status::Old));
+  ::testing::internal::CaptureStderr();
+  xaltest::expect_termination([&] { xal::rdxlbff(40, "UFF", 3, 2, itype, iconn); });
+  ::testing::internal::GetCapturedStderr();
+  xal::jfio::close(40);
+  EXPECT_NE(output().find("names atom 4, but the file holds 3 atom lines"), std::string::npos) << output();
 }
 
 struct BadFile {
@@ -147,7 +160,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"NoEnd", "C_3", "$connectivity\n1 2 1\n", "Reached End of File in Error"},
                       BadFile{"UnknownUffLabel", "C_9", "$connectivity\n$end\n",
                               "Atom 2 has UFF type \"C_9\", which is not a type of the table"},
-                      BadFile{"BlankUffLabel", "", "$connectivity\n$end\n", "Atom 2 has no UFF type"}),
+                      BadFile{"BlankUffLabel", "", "$connectivity\n$end\n", "Atom 2 has no UFF type"},
+                      BadFile{"BondToAbsentAtom", "C_3", "$connectivity\n1 2 1\n1 9 1\n$end\n",
+                              "line 7 names atom 9, but the molecule has 2 atoms"},
+                      BadFile{"BondToAtomZero", "C_3", "$connectivity\n0 2 1\n$end\n",
+                              "names atom 0, but the molecule has 2 atoms"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using BuilderDeck = DeckRun;
@@ -170,6 +187,22 @@ TEST_F(BuilderDeck, JobReadsTheFile) {
   const auto t = go(deck(m, "ffld=uff\n"));
   EXPECT_EQ(t.status, 1);
   EXPECT_NE(out().find("Atom 3 has UFF type \"Hx\""), std::string::npos) << out();
+  EXPECT_FALSE(has_key(file("job.control"), "$energy"));
+  EXPECT_FALSE(fs::exists(dir / "job.grad"));
+}
+
+// A bond line naming an atom ethane lacks stops the job before any result
+// (it was skipped, leaving a hydrogen unbonded).
+TEST_F(BuilderDeck, BondToAbsentAtomStopsBeforeResults) {
+  const Mol m = mol_of(kEthane);
+  std::string text = drvtest::slurp(xaltest::source_path("properties/ffld/tests/data/ethane.xlb"));
+  text.replace(text.find("1 3 1"), 5, "1 9 1");
+  std::ofstream(dir / "job.xlb", std::ios::binary) << text;
+  const auto t = go(deck(m, "ffld=uff\n"));
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(out().find("The bond line \"1 9 1\" of "), std::string::npos) << out();
+  EXPECT_NE(out().find("job.xlb, line 13 names atom 9, but the molecule has 8 atoms"), std::string::npos)
+      << out();
   EXPECT_FALSE(has_key(file("job.control"), "$energy"));
   EXPECT_FALSE(fs::exists(dir / "job.grad"));
 }
