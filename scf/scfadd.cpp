@@ -17,10 +17,6 @@
 
 namespace xal {
 
-namespace {
-constexpr double kFieldSkip = 1.0e-6;  // smaller components add no integrals
-}
-
 ScfField scf_field(int natoms, const double* nuclei) {
   ScfField f;
   f.on = ivalexf(key::field) && getivalf(key::field) != 0;
@@ -33,7 +29,7 @@ ScfField scf_field(int natoms, const double* nuclei) {
   // Only the components whose integrals are added, so that the energy of
   // a neutral molecule does not depend on the origin.
   for (int c = 0; c < 3; ++c)
-    if (std::abs(f.F[c]) > kFieldSkip) f.enf -= mun[c] * f.F[c];
+    if (std::abs(f.F[c]) > kScfFieldSkip) f.enf -= mun[c] * f.F[c];
   return f;
 }
 
@@ -43,7 +39,7 @@ void addfield(const double F[3], double* h, int ncf, int natoms, const int* inx,
   PoolWord iscr = 0;
   bool taken = false;
   for (int c = 0; c < 3; ++c) {
-    if (std::abs(F[c]) <= kFieldSkip) continue;
+    if (std::abs(F[c]) <= kScfFieldSkip) continue;
     if (!taken) getmem(ntri, iscr);
     taken = true;
     double* x = bl(iscr);

@@ -10,6 +10,9 @@
 
 namespace xal {
 
+// Field components of at most this magnitude (au) add no integrals.
+inline constexpr double kScfFieldSkip = 1.0e-6;
+
 // The field of the named values "field" (switch), "fieldX", "fieldY",
 // "fieldZ"; all zero when the switch is absent or 0.
 struct ScfField {
@@ -22,7 +25,7 @@ struct ScfField {
 // a centre: Z, x, y, z, name).
 ScfField scf_field(int natoms, const double* nuclei);
 
-// h += sum_i F_i <mu|r_i|nu> for the components with |F_i| > 1.0e-6 (the
+// h += sum_i F_i <mu|r_i|nu> for the components with |F_i| > kScfFieldSkip (the
 // dipole integrals through the task layer; basis at pool word ibas, nuclei
 // at "inuc"). Takes and releases one ntri scratch request of the pool.
 void addfield(const double F[3], double* h, int ncf, int natoms, const int* inx, int ibas,

@@ -51,6 +51,14 @@ namespace {
 
 void put(int unit, const std::string& s) { io::write_line(unit, s); }
 
+// Tape record codes. A run writes its first record of tape 1 and of tape 4
+// with code 1, which drops every record of that tape and starts it again
+// (the earlier run's records and those of the modules after it are out of
+// date now); the other records go after it with code 0. So the tapes and
+// their directory hold one run's records however many runs a job makes.
+constexpr int kTapeAfresh = 1;
+constexpr int kTapeAppend = 0;
+
 double* mat(std::string_view name) { return matview(name).data(); }
 
 double max_abs(const double* v, long long n) {
@@ -301,12 +309,12 @@ void ScfRun::setup(int inp, std::string_view guess) {
   oldd0 = spins[0].oldd;
   matredef(oldd0, "smat", 's', ncf, ncf);
   scf_onel(0, 0, 0, mat("smat"), na, inx, ibas, ncs);
-  matwrite("smat", 1, 0, "s matrix");
+  matwrite("smat", 1, kTapeAfresh, "s matrix");
   Cholesky("smat", "u", ncf, xlows);
   if (K.closed) setrval(key::xlows, xlows);
   U_inverse("u", "uinv", ncf);
   matredef("smat", oldd0, 's', ncf, ncf);
-  if (K.closed) matwrite(oldd0, 4, 0, "ovlap");
+  if (K.closed) matwrite(oldd0, 4, kTapeAfresh, "ovlap");
   prthresh(K.closed ? std::max(xlows, tlin) : xlows, tnow, tfin, iout);
   scf_final_threshold(iout, o.thre, tnow, tfin);
   clk.stop(kOneEl);
@@ -725,7 +733,7 @@ void ScfRun::write_out(bool done) {
   matwrite("hmat", 1, 0, "kinetic ");
   clk.stop(kOneEl);
   const double rec[2] = {double(nalpha), K.closed ? etot : double(nbeta)};
-  WRI(rec, 2, 4, 0, K.nocc_rec);
+  WRI(rec, 2, 4, K.closed ? kTapeAppend : kTapeAfresh, K.nocc_rec);  // open shell: no "ovlap"
   for (const ScfSpin& n : spins) matwrite(n.dens, 4, 0, n.den_rec);
   for (const ScfSpin& n : spins) matwrite(n.fock, 4, 0, n.fock_rec);
   for (const ScfSpin& n : spins) matwrite(n.coef, 4, 0, n.evec_rec);

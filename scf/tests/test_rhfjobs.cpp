@@ -10,9 +10,11 @@
 // tools/make_field_fixtures.py) and against central differences; a field
 // that turns with the molecule into its standard frame (data/
 // field_frame_psi4.txt, tools/make_field_frame_fixtures.py); the penalty
-// for a nearly singular overlap.
+// for a nearly singular overlap. Repeated runs leave tapes 1 and 4 with
+// one run's records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -204,6 +206,54 @@ TEST(UhfPsi4, EnergyAndSpin) {
     for (double n : occ) sum += n;
     EXPECT_NEAR(sum, r.nalpha + r.nbeta, 1e-8);
     for (std::size_t k = 1; k < occ.size(); ++k) EXPECT_GE(occ[k - 1], occ[k] - 1e-12);
+  }
+}
+
+// The names of the records on a kept tape of the job (".11", ".14"), in
+// file order (records framed by 64-bit lengths, the name first).
+std::vector<std::string> tape_names(const Job& job, const std::string& ext) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(job.dir / "scratch")) {
+    if (e.path().extension() != ext) continue;
+    std::ifstream f(e.path(), std::ios::binary);
+    std::int64_t len = 0;
+    while (f.read(reinterpret_cast<char*>(&len), 8)) {
+      std::vector<char> buf(static_cast<std::size_t>(len));
+      f.read(buf.data(), len);
+      f.read(reinterpret_cast<char*>(&len), 8);
+      names.emplace_back(buf.data(), std::min<std::size_t>(8, buf.size()));
+    }
+  }
+  return names;
+}
+
+// Each SCF run starts tapes 1 and 4 again: after three SCF cards they hold
+// the records of one run, each name once, as after a single card. (A job
+// writing every run after the last one filled the directory of 2000
+// entries after about 140 runs.)
+TEST(ScfTapes, EachRunReplacesTheRecordsOfTheRunBefore) {
+  struct Case {
+    const char* why;
+    const Ref& r;
+    std::string geomopts;
+  };
+  const Case cases[] = {{"closed shell", ref_of("water", "sto-3g"), ""},
+                        {"open shell", uhf_refs().at(0), " mult=2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Job once(c.r, "tapes-once", c.geomopts);
+    once.run();
+    Job thrice(c.r, "tapes-thrice", c.geomopts, "", "", "", "scf thre=8\nscf thre=8");
+    thrice.run();
+    ASSERT_EQ(thrice.cycles().size(), 3u);
+    for (const char* ext : {".11", ".14"}) {
+      const std::vector<std::string> one = tape_names(once, ext), three = tape_names(thrice, ext);
+      EXPECT_FALSE(one.empty()) << ext;
+      EXPECT_EQ(three, one) << ext;
+      std::vector<std::string> sorted = three;
+      std::sort(sorted.begin(), sorted.end());
+      EXPECT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) << ext;
+    }
   }
 }
 
