@@ -244,6 +244,7 @@ bool run_card(int n, DriverState& s, int inp) {
         m.guessmain(fp.nfree, fp.work, s.natom);
       }
       m.scfentry(inp);
+      s.lmp2_after_scf = false;
       s.guess_done = false;
       s.scf_done = true;
       s.scf_on_geometry = true;
@@ -258,6 +259,10 @@ bool run_card(int n, DriverState& s, int inp) {
       // on the present geometry and basis.
       need_scf(s, "forc");
       m.FrcDrive();
+      // lmp2 leaves the SCF's energy in $energy: these are its forces.
+      if (s.lmp2_after_scf)
+        warnmsg("", " The forces are those of the SCF, not of the local MP2 of the lmp2 card before them (lmp2 "
+                    "has no gradient and writes no $energy)");
       break;
     case 12:  // intc
     case 13: {  // freq
@@ -309,6 +314,7 @@ bool run_card(int n, DriverState& s, int inp) {
       need_scf(s, "lmp2");
       PoolMark mark;
       m.newtransloc();
+      s.lmp2_after_scf = true;
       break;
     }
     case 22: {  // numh
@@ -348,6 +354,7 @@ bool run_card(int n, DriverState& s, int inp) {
         }
       }
       m.slvcmp2();
+      s.lmp2_after_scf = false;  // a forc card now takes the MP2 gradient
       break;
     case 26:  // mem=
     case 27:  // %mem

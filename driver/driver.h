@@ -67,6 +67,7 @@ struct DriverState {
   bool scf_done = false;          // an SCF ran since the last geometry or basis step
   bool scf_on_geometry = false;   // an SCF ran since the last geometry step (a dual-basis MP2)
   bool model_done = false;        // a force-field or semi-empirical step ran since the last optimisation pass
+  bool lmp2_after_scf = false;    // an lmp2 step ran after the last SCF and no mp2 since (no gradient of its own)
   bool geom_read_card = true;     // geometry step reads its card
   int natom = 0, ndummy = 0;      // from the last geometry step
   LoopCounters loops;

@@ -19,6 +19,7 @@
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
 #include "framework/listread.h"
+#include "framework/numeric.h"
 #include "framework/optcard.h"
 #include "framework/optread.h"
 #include "framework/pool.h"
@@ -130,11 +131,7 @@ std::string job_full_path(const std::string& job) {
 
 // 64-bit FNV-1a of the text, as 16 hexadecimal digits.
 std::string hash_hex(std::string_view text) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
+  const std::uint64_t h = fnv1a(std::as_bytes(std::span<const char>(text.data(), text.size())));
   char buf[17];
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
   return buf;

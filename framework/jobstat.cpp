@@ -22,25 +22,38 @@ std::vector<std::pair<std::string, std::string>> g_loops;
 // The loop card whose pass wrote the geometry no SCF has seen.
 std::string g_loop_geometry;
 
-// One line on standard error and in the log (when it is open).
-void tell(std::string_view line) {
+}  // namespace
+
+void job_notice(std::string_view line) {
   std::fprintf(stderr, "%s\n", std::string(line).c_str());
   const int ilog = ivalexf(key::icond) ? getivalf(key::icond) : 0;
   if (ilog > 0 && io::is_open(ilog)) io::write_line(ilog, line);
 }
 
-}  // namespace
+void need_geometry(std::string_view module, std::string_view card, std::string_view more) {
+  if (!ivalexf(key::inuc))
+    fatalerr(1, module,
+             "No Geometry has been Defined - the " + std::string(card) + " card needs a geometry card before it" +
+                 std::string(more));
+}
+
+void need_basis(std::string_view module, std::string_view card, std::string_view more) {
+  if (!ivalexf(key::ncf) || getivalf(key::ncf) < 1)
+    fatalerr(1, module,
+             "No Basis Set has been Defined - the " + std::string(card) + " card needs a basis card before it" +
+                 std::string(more));
+}
 
 void step_incomplete(std::string_view heading, std::string_view text) {
   warnmsg(heading, text);
   for (std::string_view l : {heading, text})
-    if (!rtrim(l).empty()) tell(rtrim(l));
+    if (!rtrim(l).empty()) job_notice(rtrim(l));
   const std::string where = loop_passes();
   if (!where.empty()) {
     const std::string line = "  during " + where;
     const int iout = getivalf(key::iout);
     if (io::is_open(iout)) io::write_line(iout, line);
-    tell(line);
+    job_notice(line);
   }
   std::fflush(stderr);
   ++jobstat[kJobstatIncomplete];

@@ -28,6 +28,10 @@ extern int jobstat[kJobstatLen];
 // jobstat[kJobstatIncomplete]; the caller decides whether the job goes on.
 void step_incomplete(std::string_view heading, std::string_view text);
 
+// One line on standard error and in the log ("icond", when it is open): a
+// notice the user must see without the step failing.
+void job_notice(std::string_view line);
+
 // The status of a job that ran to its end: 2 when a step did not do its
 // work or an optimisation or path stopped at its limit, else 0.
 int jobstat_exit_status();
@@ -49,6 +53,15 @@ std::string loop_passes();
 // it is set.
 void set_loop_geometry(std::string_view card);
 const std::string& loop_geometry();
+
+// The results of earlier cards that a step reads: the nuclear data of a
+// geometry card ("inuc") and the tables of a basis card of this job ("ncf"
+// at least 1). Without them the job stops (fatal 1 under `module`) with
+// "No Geometry has been Defined - the <card> card needs a geometry card
+// before it" or "No Basis Set has been Defined - the <card> card needs a
+// basis card before it", `more` after it.
+void need_geometry(std::string_view module, std::string_view card, std::string_view more = {});
+void need_basis(std::string_view module, std::string_view card, std::string_view more = {});
 
 // Clears the status words, the loops under way and the loop geometry
 // (program start, tests).

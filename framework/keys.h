@@ -296,6 +296,9 @@ inline constexpr std::string_view c_outfil = "c_outfil";
 inline constexpr std::string_view c_onel = "c_onel";
 inline constexpr std::string_view c_data = "c_data";
 inline constexpr std::string_view c_sude = "c_sude";
+// The packed factor of the inner A of the last COSMO SCF (its solvent
+// response after the SCF: MP2 gradient, polarizability, dual basis).
+inline constexpr std::string_view c_afac = "c_afac";
 inline constexpr std::string_view c_info = "c_info";
 inline constexpr std::string_view c_cradt = "c_cradt";
 inline constexpr std::string_view c_cradi = "c_cradi";

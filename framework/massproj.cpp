@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "framework/depot.h"
 #include "framework/fatal.h"
@@ -94,23 +95,50 @@ void TRVecs(int natoms, const double* masses, const double* xyz, const double* a
   }
 }
 
+namespace {
+
+// xyz centred on the centre of mass (returned in c), T the principal axes
+// of inertia (columns). Stops 9 when the tensor cannot be diagonalised.
+void principal_axes(int natoms, const double* masses, double* xyz, double* c, double* T) {
+  CtrMASS(natoms, masses, xyz, c[0], c[1], c[2]);
+  const double origin[3] = {0.0, 0.0, 0.0};
+  double ev[3];
+  InertiaTensor(natoms, masses, xyz, origin, T);
+  int info = 0;
+  eigsym(T, 3, nullptr, nullptr, ev, info);
+  if (info != 0) {
+    errstop_text(getivalf(key::iout), "\n  ***ERROR*** Unable to Diagonalize inertia tensor");
+    errstop(9);
+  }
+}
+
+}  // namespace
+
+int RigidVecs(int natoms, const double* masses, const double* xyz, double* out) {
+  const std::size_t n = 3 * std::size_t(natoms);
+  std::vector<double> centred(xyz, xyz + n), all(6 * n, 0.0);
+  double c[3], T[9];
+  principal_axes(natoms, masses, centred.data(), c, T);
+  TRVecs(natoms, masses, centred.data(), T, all.data());
+  // TRVecs normalises the vectors that do not vanish; the rest stay near 0.
+  int count = 0;
+  for (int k = 0; k < 6; ++k) {
+    const double* t = all.data() + k * n;
+    double s = 0.0;
+    for (std::size_t i = 0; i < n; ++i) s += t[i] * t[i];
+    if (s > 0.5) std::copy_n(t, n, out + std::size_t(count++) * n);
+  }
+  return count;
+}
+
 void ProjTRF(int natoms, int iprint, double* xyz, const double* masses, double* A, double* B,
              double* H) {
   const int n = 3 * natoms;
   const std::size_t nn = std::size_t(n) * std::size_t(n);
   const int iout = getivalf(key::iout);
-  double cx, cy, cz;
-  CtrMASS(natoms, masses, xyz, cx, cy, cz);
-
-  const double origin[3] = {0.0, 0.0, 0.0};
-  double T[9], ev[3];
-  InertiaTensor(natoms, masses, xyz, origin, T);
-  int info = 0;
-  eigsym(T, 3, A, B, ev, info);
-  if (info != 0) {
-    errstop_text(iout, "\n  ***ERROR*** Unable to Diagonalize inertia tensor");
-    errstop(9);
-  }
+  double c[3], T[9];
+  principal_axes(natoms, masses, xyz, c, T);
+  const double cx = c[0], cy = c[1], cz = c[2];
 
   const std::size_t nb = std::max(nn, 6 * std::size_t(n));
   for (std::size_t k = 0; k < nb; ++k) B[k] = 0.0;

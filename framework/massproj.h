@@ -24,6 +24,13 @@ void CtrMASS(int natoms, const double* masses, double* xyz, double& cx, double& 
 // axes(3, 3) (by columns) of the centred coordinates xyz; a column whose
 // squared length exceeds 1e-8 is normalised, a smaller one kept as it is.
 void TRVecs(int natoms, const double* masses, const double* xyz, const double* axes, double* out);
+// The rigid-body directions of the atoms into the columns of out (n each,
+// room for 6): the vectors of TRVecs for the principal axes through the
+// centre of mass that do not vanish, orthonormal in mass-weighted space.
+// Returns their count: 6, 5 for a linear molecule, 3 for an atom. xyz is
+// not changed. An inertia tensor that cannot be diagonalised stops as
+// ProjTRF does.
+int RigidVecs(int natoms, const double* masses, const double* xyz, double* out);
 // H := P H P with P = 1 - sum t t^T over the six vectors of TRVecs built
 // from the principal axes of inertia. A (n^2) receives P; B receives the
 // vectors and then H P and must hold max(n^2, 6n) words. xyz comes back

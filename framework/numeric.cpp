@@ -190,4 +190,12 @@ void lastblk(int n, int b, int& count, int& last) {
   last = n - (count - 1) * b;
 }
 
+std::uint64_t fnv1a(std::span<const std::byte> data, std::uint64_t h) {
+  for (const std::byte b : data) {
+    h ^= std::uint64_t(b);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
 }  // namespace xal

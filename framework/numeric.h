@@ -1,12 +1,16 @@
 // General numeric helpers: Gauss-Jordan inverse with determinant, absolute
 // extrema, transposing block copy, trimmed concatenation, packed-matrix
-// print, guarded arc cosine, 3-vector helpers, packed-pair and block splits.
+// print, guarded arc cosine, 3-vector helpers, packed-pair and block splits,
+// a byte checksum.
 //
 // Conventions: indices 1-based (also the indices returned); arrays are plain
 // pointers to element 1; matrices by columns; packed triangle element
 // (i, j), j <= i, at i(i-1)/2 + j. None of these routines keeps state or
 // reports anything.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -51,5 +55,9 @@ double dot3(const double* x, const double* y);  // x . y
 void ijpair(int n, int& i, int& j);
 // count := ceil(n / b); last := size of the last block (b when b divides n).
 void lastblk(int n, int b, int& count, int& last);
+
+// 64-bit FNV-1a of the bytes, going on from h (the offset basis to start).
+constexpr std::uint64_t kFnvBasis = 14695981039346656037ull;
+std::uint64_t fnv1a(std::span<const std::byte> data, std::uint64_t h = kFnvBasis);
 
 }  // namespace xal

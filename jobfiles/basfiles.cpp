@@ -189,10 +189,11 @@ void read_basis(int iunit, int natoms, std::span<const std::string> labels, cons
   };
 
   std::string line;
-  bool in_shell = false;
-  for (;;) {
+  bool in_shell = false, seen_for = false;
+  for (int offset = 1;; ++offset) {
     jfio::read_fixed_or_fail(iunit, line, kLine, kRd, "the $basis section");
     if (line.compare(0, 3, "for") == 0) {
+      seen_for = true;
       close_shell();
       in_shell = false;
       const std::string want = line.substr(10, 4);
@@ -203,7 +204,10 @@ void read_basis(int iunit, int natoms, std::span<const std::string> labels, cons
             fatalerr(4, kRd, "Atom list too short", natl + 1, int(atomlist.size()));
           atomlist[std::size_t(natl++)] = a + 1;
         }
-      if (natl == 0 && fit.stray_label.empty()) fit.stray_label = rtrim(line.substr(10, 8));
+      if (natl == 0 && fit.stray_label.empty()) {
+        fit.stray_label = rtrim(line.substr(10, 8));
+        fit.stray_offset = offset;
+      }
     } else if (line[0] == '$') {
       close_shell();
       for (std::size_t a = 0; a < covered.size() && fit.bare_atom == 0; ++a)
@@ -221,6 +225,7 @@ void read_basis(int iunit, int natoms, std::span<const std::string> labels, cons
         fatalerr(7, kRd,
                  "spherical i functions (type i) are not supported: they have no spherical "
                  "transformation; use i28");
+      if (!seen_for && fit.orphan_offset == 0) fit.orphan_offset = offset;
       type = t;
       ngc = 0;
       in_shell = true;
@@ -337,6 +342,82 @@ BasisFit basis_fit(int iunit, int natoms, std::span<const std::string> labels) {
   BasisFit fit;
   read_basis(iunit, natoms, labels, nullptr, atomlist, {}, {}, fit, true);
   return fit;
+}
+
+BasisSizes earlier_basis_sizes(int natoms, std::string_view routine, int errnum) {
+  constexpr int u = 1;
+  const std::string path = jfio::job_file(".basis");
+  const auto stop = [&](int line, const std::string& why) {
+    fatalerr(errnum, routine,
+             path + (line > 0 ? ", line " + std::to_string(line) : std::string()) + ": " + why);
+  };
+  // The header lines and the line of "$basis", numbered from 1.
+  struct Count {
+    std::string_view key, what;
+    int* value;
+    int line;
+  };
+  BasisSizes z;
+  Count counts[] = {{"$nbasis", "basis functions", &z.nbf, 0},
+                    {"$nshell", "shells", &z.nshell, 0},
+                    {"$nprim", "primitives", &z.nprim, 0}};
+  int basis_line = 0;
+  jfio::open_or_fail(u, path, io::Status::Old, routine);
+  {
+    std::string line;
+    for (int n = 1; basis_line == 0 && io::read_line(u, line) == 0; ++n) {
+      if (jfio::key_matches(line, 6, "$basis")) basis_line = n;
+      for (Count& c : counts) {
+        if (c.line != 0 || !jfio::key_matches(line, int(c.key.size()), c.key)) continue;
+        c.line = n;
+        ListReader r(std::string_view(line).substr(c.key.size()));
+        if (r.next_int(*c.value) != 0 || *c.value < 1)
+          stop(n, "its " + std::string(c.key) + " line \"" + rtrim(line) + "\" holds no count of " +
+                      std::string(c.what) + ": the file is damaged");
+      }
+    }
+  }
+  for (const Count& c : counts)
+    if (c.line == 0)
+      stop(0, "there is no " + std::string(c.key) + " line before \"$basis\": it is not the basis file "
+                  "of an earlier job, or it is damaged");
+  if (basis_line == 0) stop(0, "there is no \"$basis\" line: the file is damaged");
+  io::rewind(u);
+  const std::size_t n = std::size_t(std::max(natoms, 0));
+  std::vector<std::string> labels(n);
+  {
+    constexpr int c = 2;
+    std::vector<double> xyz(3 * n);
+    int b0[1];
+    jfio::open_or_fail(c, jfio::job_file(".coord"), io::Status::Old, routine);
+    RdCoord(c, natoms, labels, xyz.data(), -1, b0);
+    jfio::close(c);
+  }
+  const BasisFit fit = basis_fit(u, natoms, labels);
+  jfio::close(u);
+  if (fit.orphan_offset != 0)
+    stop(basis_line + fit.orphan_offset,
+         "a shell stands before the first \"for\" line, so it belongs to no atom: a \"for\" line "
+         "is lost and the file is damaged");
+  if (!fit.stray_label.empty())
+    stop(basis_line + fit.stray_offset,
+         "no atom of this molecule is labelled " + fit.stray_label +
+             ": the file belongs to another molecule");
+  if (fit.bare_atom != 0)
+    stop(0, "its $basis section (from line " + std::to_string(basis_line) +
+                ") gives no shell to atom " + std::to_string(fit.bare_atom) + " (" +
+                rtrim(labels[std::size_t(fit.bare_atom - 1)]) +
+                "): a \"for\" line is lost, or the file belongs to another molecule");
+  const long long given[] = {fit.nfun, fit.nshell, fit.nprim};
+  for (int k = 0; k < 3; ++k)
+    if (*counts[k].value != given[k])
+      stop(counts[k].line, "its " + std::string(counts[k].key) + " line gives " +
+                               std::to_string(*counts[k].value) + " " + std::string(counts[k].what) +
+                               " where its $basis section (from line " + std::to_string(basis_line) +
+                               ") gives the " + std::to_string(natoms) + " atoms of this molecule " +
+                               std::to_string(given[k]) +
+                               ": a line is lost or damaged, or the file belongs to another molecule");
+  return z;
 }
 
 void get_psp_centre(const double* table, int maxlpsp, int npsp, int n, int& centre) {

@@ -51,12 +51,27 @@ void RdBASIS(int iunit, int natoms, std::span<const std::string> labels, const d
 // storing: shells and primitives over all atoms, the label of the first
 // block no atom carries (empty when none) and the first atom (1-based)
 // that gets no shell (0 when none).
+// Line offsets count from the "$basis" line (1: the line after it).
 struct BasisFit {
   int nshell = 0, nprim = 0, bare_atom = 0;
   long long nfun = 0;  // functions of the shells listed (general contractions counted)
   std::string stray_label;
+  int stray_offset = 0;  // the "for" line of stray_label
+  int orphan_offset = 0; // the first shell line before any "for" line (0 when none)
 };
 BasisFit basis_fit(int iunit, int natoms, std::span<const std::string> labels);
+// The counts of <job>.basis, the basis of an earlier step, read whole for
+// the labels of the first natoms centres of <job>.coord (units 1 and 2,
+// closed again): $nbasis, $nshell and $nprim must be counts and equal what
+// the $basis section gives those atoms, every shell must follow a "for"
+// line and every atom have a shell. Otherwise the job stops (fatal
+// errnum, routine word `routine`) naming the file and, where one is to
+// blame, its line: a lost primitive or "for" line, a damaged count, or the
+// file of another molecule, before anything is sized from it.
+struct BasisSizes {
+  int nbf = 0, nshell = 0, nprim = 0;
+};
+BasisSizes earlier_basis_sizes(int natoms, std::string_view routine, int errnum);
 // The core electrons of each of natoms atoms (0 without a pseudopotential)
 // from the $npseud section of the basis file open on iunit: one line
 // "centre core" per pseudopotential, written from the pseudopotential

@@ -46,6 +46,14 @@ void RdHESS(std::string_view fname, int nlen, int n, int iprnt, double* H, int& 
 // fname: -1 when the file cannot be opened, 0 when it has no such section
 // or its dimension line cannot be read. No stop.
 int hess_dimension(std::string_view fname);
+// The Hessian file fname holds a matrix of another dimension than this
+// molecule's n (an earlier job's of another molecule): writes " WARNING -
+// Hessian file <fname> (dimension d) is not of this molecule (dimension
+// n): <what>" on unit iout and returns true. False (nothing written) when
+// its dimension is n, or when it has no readable dimension or cannot be
+// opened and `readable_only`: the reader then names what is wrong.
+bool hess_of_other_molecule(std::string_view fname, int n, int iout, std::string_view what,
+                            bool readable_only);
 // Reads the "$frame" section of the Hessian file fname into xyz(3,
 // natoms); false when the file has none (a file written without it).
 // A section of another length, or a line that cannot be read, stops the

@@ -97,6 +97,15 @@ int hess_dimension(std::string_view fname) {
   return dim;
 }
 
+bool hess_of_other_molecule(std::string_view fname, int n, int iout, std::string_view what,
+                            bool readable_only) {
+  const int dim = hess_dimension(fname);
+  if (dim == n || (readable_only && dim <= 0)) return false;
+  io::write_line(iout, " WARNING - Hessian file " + std::string(fname) + " (dimension " + std::to_string(dim) +
+                           ") is not of this molecule (dimension " + std::to_string(n) + "): " + std::string(what));
+  return true;
+}
+
 bool RdHessFrame(std::string_view fname, int natoms, double* xyz) {
   const std::string name(fname);
   io::OpenSpec spec;

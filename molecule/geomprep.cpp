@@ -364,12 +364,7 @@ void geomset(int& natoms, int& ntrans, double* xin, double* xout, int nmol, int*
   const int nh = 3 * nreal;
   // One of another molecule is no concern of this step: a step that reads
   // it refuses it there.
-  if (const int dim = hess_dimension(hess); dim != nh) {
-    io::write_line(iout, " WARNING - Hessian file " + hess + " (dimension " + std::to_string(dim) +
-                             ") is not of this molecule (dimension " + std::to_string(nh) +
-                             "): left as it is");
-    return;
-  }
+  if (hess_of_other_molecule(hess, nh, iout, "left as it is", false)) return;
   double R[9];
   std::copy(rot, rot + 9, R);
   hess_frame_rotation(hess, nreal, xout, work, R);

@@ -28,20 +28,35 @@ from make_ecp_jobs import GBS, bas_text, read_gbs
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# Library file (psi4-data .gbs name) -> the basis set's own spelling.
+# Library file -> (psi4-data .gbs name, the basis set's own spelling).
+# psi4-data's 6-311g_d_ is its 6-311gs with Cr and Ni added; the other
+# Pople files are the same under both spellings (6-31gs and 6-31g_d_).
 SETS = {
-    "def2-svp": "def2-SVP",
-    "def2-tzvp": "def2-TZVP",
-    "def2-tzvpp": "def2-TZVPP",
-    "def2-qzvp": "def2-QZVP",
-    "lanl2dz": "LANL2DZ",
-    "cc-pvdz": "cc-pVDZ",
-    "cc-pvtz": "cc-pVTZ",
-    "cc-pvqz": "cc-pVQZ",
-    "aug-cc-pvdz": "aug-cc-pVDZ",
-    "aug-cc-pvtz": "aug-cc-pVTZ",
-    "aug-cc-pvqz": "aug-cc-pVQZ",
+    "def2-svp": ("def2-svp", "def2-SVP"),
+    "def2-tzvp": ("def2-tzvp", "def2-TZVP"),
+    "def2-tzvpp": ("def2-tzvpp", "def2-TZVPP"),
+    "def2-qzvp": ("def2-qzvp", "def2-QZVP"),
+    "lanl2dz": ("lanl2dz", "LANL2DZ"),
+    "cc-pvdz": ("cc-pvdz", "cc-pVDZ"),
+    "cc-pvtz": ("cc-pvtz", "cc-pVTZ"),
+    "cc-pvqz": ("cc-pvqz", "cc-pVQZ"),
+    "aug-cc-pvdz": ("aug-cc-pvdz", "aug-cc-pVDZ"),
+    "aug-cc-pvtz": ("aug-cc-pvtz", "aug-cc-pVTZ"),
+    "aug-cc-pvqz": ("aug-cc-pvqz", "aug-cc-pVQZ"),
+    "6-31g-d": ("6-31gs", "6-31G*"),
+    "6-31g-dp": ("6-31gss", "6-31G**"),
+    "6-31+g-d": ("6-31pgs", "6-31+G*"),
+    "6-311g-d": ("6-311g_d_", "6-311G(d)"),
+    "6-311g-dp": ("6-311gss", "6-311G**"),
+    "6-311+g-d": ("6-311pgs", "6-311+G*"),
+    "6-311++g-dp": ("6-311ppgss", "6-311++G**"),
 }
+
+
+def gbs_of(name):
+    """The library file's set as read_gbs gives it (the Pople sets with
+    their sp shells kept)."""
+    return read_gbs(SETS[name][0], keep_sp=name.startswith("6-3"))
 
 
 # One element of each file for the round-trip test, and why that one.
@@ -57,13 +72,20 @@ EXCERPTS = [
     ("aug-cc-pvdz", "O", "diffuse shells"),
     ("aug-cc-pvtz", "Cl", "diffuse shells, f"),
     ("aug-cc-pvqz", "Sc", "coefficient -5.350285E-08 (8 decimals fit)"),
+    ("6-31g-d", "Fe", "sp shells, Cartesian d"),
+    ("6-31g-dp", "H", "the p shell of hydrogen"),
+    ("6-31+g-d", "Cl", "a diffuse sp shell"),
+    ("6-311g-d", "Ni", "an element of 6-311G(d) that psi4-data's 6-311G* lacks, spherical d, f"),
+    ("6-311g-dp", "Br", "s, p and d shells, no sp (Ga-Kr)"),
+    ("6-311+g-d", "K", "sp shells, spherical d"),
+    ("6-311++g-dp", "Na", "a diffuse sp shell, spherical d"),
 ]
 
 
 def gbs_excerpt(name, sym):
     """The .gbs lines of an element: its basis block up to "****", and its
     potential from the "-ECP" line up to the next element or the end."""
-    lines = open(os.path.join(GBS, name + ".gbs")).read().splitlines()
+    lines = open(os.path.join(GBS, SETS[name][0] + ".gbs")).read().splitlines()
     out = []
     for i, line in enumerate(lines):
         w = line.split()
@@ -90,7 +112,7 @@ def write_excerpts(path):
             "# basis/tests/test_library.cpp. Records: gbs <library file> <element> <heading>,",
             "# the lines, end."]
     for name, sym, why in EXCERPTS:
-        cartesian = read_gbs(name)[0]
+        cartesian = gbs_of(name)[0]
         text.append("# %s" % why)
         text.append("gbs %s %s %s" % (name, sym, "cartesian" if cartesian else "spherical"))
         text += gbs_excerpt(name, sym) + ["end"]
@@ -104,7 +126,7 @@ def head(name, comments):
     as the pseudopotential heading), at most 100 columns."""
     title = ("! %s from psi4-data 1.3.2 %s.gbs (tools/make_basis_library.py): exponents and "
              "coefficients rounded to the 10-column fields, pseudopotentials as given"
-             % (SETS[name], name))
+             % (SETS[name][1], SETS[name][0]))
     out = textwrap.wrap(title, 100, subsequent_indent="! ")
     for c in comments:
         c = c.strip()
@@ -121,7 +143,7 @@ def main():
     out = os.path.normpath(out)
     os.makedirs(out, exist_ok=True)
     for name in SETS:
-        cartesian, comments, elements = read_gbs(name)
+        cartesian, comments, elements = gbs_of(name)
         with open(os.path.join(out, name + ".bas"), "w") as f:
             f.write(bas_text(head(name, comments), elements, cartesian))
     print("%d library files from %s in %s" % (len(SETS), GBS, out))

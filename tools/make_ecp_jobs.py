@@ -69,11 +69,12 @@ def field(x):
     sys.exit("number %r does not fit a 10-column field" % x)
 
 
-def read_gbs(basis):
+def read_gbs(basis, keep_sp=False):
     """A psi4-data .gbs file as (cartesian, comments, elements): cartesian
     from its first line, comments its "!" and title lines, elements
     {symbol: (shells, ecp)} in file order (symbols as "He"); shells
-    [(l, [(exp, coef)])] with sp shells split, ecp (L, ncore, blocks) or None, blocks the local
+    [(l, [(exp, coef)])] with sp shells split (keep_sp: one shell of l -1,
+    [(exp, s coef, p coef)]), ecp (L, ncore, blocks) or None, blocks the local
     potential and then l = 0 .. L-1, each [(power, exponent, coefficient)];
     numbers as the file's text (D exponents as E). Stops on anything else."""
     path = os.path.join(GBS, basis + ".gbs")
@@ -111,7 +112,9 @@ def read_gbs(basis):
                     prims[0].append("1.0")  # an exponent alone (def2-TZVPP Rb f)
                 if any(len(p) != (3 if typ == "SP" else 2) for p in prims):
                     fail(i, "a primitive line of the shell holds another count of numbers")
-                if typ == "SP":
+                if typ == "SP" and keep_sp:
+                    shells.append((-1, [(p[0], p[1], p[2]) for p in prims]))
+                elif typ == "SP":
                     shells.append((0, [(p[0], p[1]) for p in prims]))
                     shells.append((1, [(p[0], p[2]) for p in prims]))
                 else:
@@ -181,7 +184,7 @@ def rsc_hg():
 
 def rounded(shells):
     """Numbers as the 10-column fields hold them."""
-    return [(l, [(field(float(e)).strip(), field(float(c)).strip()) for e, c in p]) for l, p in shells]
+    return [(l, [tuple(field(float(x)).strip() for x in prim) for prim in p]) for l, p in shells]
 
 
 def bas_text(title, elements, cartesian):
@@ -191,11 +194,11 @@ def bas_text(title, elements, cartesian):
     for sym, (shells, ecp) in elements.items():
         out.append("for       " + sym.lower())
         for l, prims in rounded(shells):
-            word = LETTERS[l]
+            word = "l" if l < 0 else LETTERS[l]  # l: an sp shell, s and p coefficients
             if cartesian and l >= 2:
                 word += str((l + 1) * (l + 2) // 2)
-            for k, (e, c) in enumerate(prims):
-                out.append((word if k == 0 else "").ljust(10) + e.rjust(10) + c.rjust(10))
+            for k, prim in enumerate(prims):
+                out.append((word if k == 0 else "").ljust(10) + "".join(x.rjust(10) for x in prim))
         if ecp:
             ecps.append((sym, ecp))
     if ecps:

@@ -5,7 +5,8 @@ Usage: make_library_jobs.py [CASE ...]     (default: every case)
 
 Each case is an RHF job that names a basis of basis/library (def2-SVP with
 the def2 pseudopotentials of I and Sn, LANL2DZ with its potential of Cl,
-cc-pVTZ, aug-cc-pVDZ) and finds it in the default basis directory: the
+cc-pVTZ, aug-cc-pVDZ, and water in the Pople sets under the names chemists
+write, 6-31G(d) ... 6-311++G**) and finds it in the default basis directory: the
 case removes XAL_ROOT, so XALv33 takes "basis" beside itself in the build
 tree (or under the installed root). The reference is psi4 1.3.2 with its
 own basis of that name from psi4-data (scf_type pk, e_convergence 1e-11,
@@ -65,6 +66,29 @@ CASES = {
                              [("F", 0.0, 0.0, 0.0), ("H", 0.0, 0.0, 0.9168)], False, None),
 }
 
+WATER = [("O", 0.0, 0.0, 0.1173), ("H", 0.0, 0.7572, -0.4692), ("H", 0.0, -0.7572, -0.4692)]
+# The Pople names: case, the name on the basis card, the library file the
+# name rule gives. psi4 takes the same name ("*" as "s", "+" as "p",
+# brackets and commas as "_" in its file names).
+POPLE = [
+    ("library_water_631g_d", "6-31G(d)", "6-31g-d"),
+    ("library_water_631g_dp", "6-31G(d,p)", "6-31g-dp"),
+    ("library_water_631pgs", "6-31+G*", "6-31+g-d"),
+    ("library_water_6311gs", "6-311G*", "6-311g-d"),
+    ("library_water_6311g_d", "6-311G(d)", "6-311g-d"),
+    ("library_water_6311gss", "6-311G**", "6-311g-dp"),
+    ("library_water_6311g_dp", "6-311G(d,p)", "6-311g-dp"),
+    ("library_water_6311pgs", "6-311+G*", "6-311+g-d"),
+    ("library_water_6311ppgss", "6-311++G**", "6-311++g-dp"),
+]
+LIBNAME = {}
+for _case, _word, _lib in POPLE:
+    _p4 = _word.lower().replace("*", "s").replace("+", "p")
+    for _c in "(),":
+        _p4 = _p4.replace(_c, "_")
+    CASES[_case] = ("water: RHF/" + _word, _word, _p4, WATER, False, None)
+    LIBNAME[_case] = _lib
+
 
 def rounded(atoms):
     """The atoms with coordinates as the deck prints them (6 decimals)."""
@@ -91,7 +115,7 @@ def write_case(name):
     title, word, p4basis, atoms, ecp, example = CASES[name]
     atoms = rounded(atoms)
     e = psi4_energy(atoms, p4basis)
-    lib = word.lower()
+    lib = LIBNAME.get(name, word.lower())
     # The example deck as a user writes it; the others converge further
     # (the default threshold leaves up to 3e-9 Eh).
     deck = "titl %s\ngeom=xal\n%s\nbasis=%s\nscf%s\n" % (

@@ -15,6 +15,7 @@
 #include "framework/getmass.h"
 #include "framework/keys.h"
 #include "framework/linalg.h"
+#include "framework/massproj.h"
 #include "framework/optcard.h"
 #include "framework/textutil.h"
 #include "framework/units.h"
@@ -121,6 +122,40 @@ struct FreqArrays {
   std::vector<std::string> symbols, names, labels, iract, ramact;
 };
 
+// The translations and rotations go by their count and their projection,
+// whatever lowf is: of the eigenvectors V (n x n, columns, eigenvalues E
+// ascending) of the projected mass-weighted Hessian, the ones lying most in
+// the span of the rigid-body directions (as many as there are) get the
+// eigenvalue 0, which SelMODES drops with any lowf above 0; the pairs are
+// sorted again. Their eigenvalues are rounding noise of the projection,
+// which a small lowf would keep as vibrations.
+void zero_rigid_modes(int N, const double* xyz, const double* masses, double* V, double* E) {
+  const std::size_t n = 3 * std::size_t(N);
+  std::vector<double> t(6 * n);
+  const int ntr = RigidVecs(N, masses, xyz, t.data());
+  std::vector<double> weight(n, 0.0);
+  for (std::size_t k = 0; k < n; ++k)
+    for (int r = 0; r < ntr; ++r) {
+      double p = 0.0;
+      for (std::size_t i = 0; i < n; ++i) p += t[std::size_t(r) * n + i] * V[k * n + i];
+      weight[k] += p * p;
+    }
+  std::vector<std::size_t> order(n);
+  for (std::size_t k = 0; k < n; ++k) order[k] = k;
+  std::partial_sort(order.begin(), order.begin() + std::min<std::size_t>(std::size_t(ntr), n), order.end(),
+                    [&](std::size_t x, std::size_t y) { return weight[x] > weight[y]; });
+  for (int r = 0; r < ntr && std::size_t(r) < n; ++r) E[order[std::size_t(r)]] = 0.0;
+  for (std::size_t k = 0; k < n; ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return E[x] < E[y]; });
+  std::vector<double> Vs(n * n), Es(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    Es[k] = E[order[k]];
+    std::copy_n(V + order[k] * n, n, Vs.data() + k * n);
+  }
+  std::copy(Es.begin(), Es.end(), E);
+  std::copy(Vs.begin(), Vs.end(), V);
+}
+
 void freqmain(int N, int NT, const std::string& group, FreqArrays& a, const FreqSettings& s,
               bool gotdip, bool gotpol, bool gotaat, FreqModes* out) {
   const int n = 3 * N;
@@ -164,6 +199,7 @@ void freqmain(int N, int NT, const std::string& group, FreqArrays& a, const Freq
       io::write_line(iout, line);
     }
   }
+  zero_rigid_modes(N, a.xyz, a.masses, a.V, a.eig);
   int nconx = 0, m = 0, nneg = 0;
   SelMODES(n, 0, 0, a.V, a.eig, false, nullptr, lambda_low, nconx, m);
   NumNEG(m, a.eig, nneg);

@@ -261,7 +261,9 @@ void numhcard(int inp) {
   OptCard<Word, kWords> c;
   c.readop1(inp, kTable);
   const bool later = io::file_exists(jfio::job_file(".hesschk"));
-  if (later && !chvalexf(key::semi)) setrval(key::ith1, getrvalf(key::ithr));
+  // Later passes take the final integral threshold; a force-field or
+  // semi-empirical loop body (no basis card) has none.
+  if (later && !chvalexf(key::semi) && rvalexf(key::ithr)) setrval(key::ith1, getrvalf(key::ithr));
   const double h = c.given(kFdst) ? c.r(kFdst) : 0.02;
   // A zero step would divide the differences by zero.
   if (h == 0.0) fatalerr(1, kModule, "The finite-difference step (fdst) must not be 0");

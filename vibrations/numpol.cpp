@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "framework/jobstat.h"
 #include "framework/keys.h"
 #include "framework/optcard.h"
+#include "framework/textutil.h"
 #include "framework/units.h"
 #include "jobfiles/control.h"
 #include "jobfiles/coordfile.h"
@@ -22,6 +24,7 @@
 #include "jobfiles/symfile.h"
 #include "molecule/geometry.h"
 #include "molecule/symframe.h"
+#include "scf/scfadd.h"
 #include "vibrations/ckpt.h"
 #include "vibrations/numhess.h"
 #include "vibrations/symgen.h"
@@ -288,7 +291,9 @@ void numpcard(int inp) {
   OptCard<Word, kWords> c;
   c.readop1(inp, kTable);
   const bool later = io::file_exists(jfio::job_file(".polchk"));
-  if (later && !chvalexf(key::semi)) setrval(key::ith1, getrvalf(key::ithr));
+  // Later passes take the final integral threshold; a force-field or
+  // semi-empirical loop body (no basis card) has none.
+  if (later && !chvalexf(key::semi) && rvalexf(key::ithr)) setrval(key::ith1, getrvalf(key::ithr));
   const double F = c.given(kFiel) ? c.r(kFiel) : 0.005;
   // The difference quotients divide by F; a negative F only swaps the
   // fields but is as surely a slip.
@@ -299,6 +304,15 @@ void numpcard(int inp) {
   static constexpr OptionRange kField{"fiel", 0, 0.000001, 99.999999,
                                       "field strength in au, as the $pol and $field lines hold it (F10.6)"};
   option_in_range(kModule, "nump", kField, F);
+  // The F10.6 field is what the SCF gets; a component it holds as at most
+  // kScfFieldSkip adds no integrals, and the tensor would be all zeros.
+  const double held = std::strtod(fmt::F(F, 10, 6).c_str(), nullptr);
+  if (held <= kScfFieldSkip)
+    option_refused(kModule, "nump", "fiel",
+                   option_value_text(F) + " au is " + trim(fmt::F(F, 10, 6)) +
+                       " as the $pol and $field lines hold it (F10.6), a field the SCF takes as none "
+                       "(components up to " + option_value_text(kScfFieldSkip) +
+                       " au add no integrals): give at least 0.000002");
   if (!later) {
     double B[3];
     GetFIELD(B);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/keys.h"
+#include "framework/listread.h"
 #include "framework/slv.h"
 #include "framework/units.h"
 #include "molecule/readers.h"
@@ -118,19 +120,16 @@ int rdstdgeo(std::istream& in, const std::string& where, int first_line, Atoms& 
               a.count() + 1, 0);
       return kFailed;
     }
-    const std::string rest = line.substr(blank);
+    // The main program's list-directed reading: "nan", "inf" and 1e309
+    // are no numbers there either.
+    xal::ListReader values(std::string_view(line).substr(blank));
     double v[3];
-    const char* p = rest.c_str();
-    for (double& x : v) {
-      char* end = nullptr;
-      x = std::strtod(p, &end);
-      if (end == p) {
+    for (double& x : v)
+      if (values.next_real(x) != 0) {
         std::cerr << "xyzmorph: " << where << ", line " << n
                   << ": three numbers expected after the symbol: " << rtrim(line) << "\n";
         return kFailed;
       }
-      p = end;
-    }
     if (a.count() == kMaxAtoms) {
       std::cerr << "xyzmorph: " << where << ": more than " << kMaxAtoms << " atoms\n";
       return kFailed;
@@ -368,6 +367,14 @@ int cnvmain(std::span<const std::string> args) {
   }
   std::cout.flush();
   if (rc != kWritten) return rc;
+  // A reader's arithmetic (a Z-matrix of absurd lengths) can leave what
+  // no file line held; the main program refuses such a centre too.
+  for (std::size_t k = 0; k < run.atoms.xyz.size(); ++k)
+    if (!std::isfinite(run.atoms.xyz[k])) {
+      std::cerr << "xyzmorph: " << file << ": a coordinate of centre " << k / 3 + 1
+                << " is not a finite number\n";
+      return kFailed;
+    }
   if (!run.copied) write_block(std::cout, run.atoms);
   std::cout.flush();
   return kWritten;

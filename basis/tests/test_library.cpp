@@ -7,7 +7,8 @@
 // (spherical or Cartesian), its primitive count, its exponents and
 // coefficients within half a unit of the last decimal a 10-column field
 // holds, and its pseudopotential (core electrons, local and channel blocks,
-// powers, exponents and coefficients) exactly.
+// powers, exponents and coefficients) exactly. The sp shells of the Pople
+// sets stay "l" shells, with their s and p coefficients.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,8 +33,8 @@ using namespace xal;
 constexpr const char* kLetters = "spdfghi";
 
 struct GbsShell {
-  int l = 0;
-  std::vector<double> exps, coefs;  // a lone exponent: coefficient 1.0
+  int l = 0;                               // -1: an sp shell
+  std::vector<double> exps, coefs, pcoefs;  // a lone exponent: coefficient 1.0; pcoefs: sp only
 };
 struct GbsTerm {
   int n = 0;
@@ -85,12 +86,14 @@ GbsElement gbs_record(const std::string& name) {
     const auto w = words(body[i]);
     if (w.size() == 3 && w[2] == "1.00") {  // shell: type, primitives, scale
       GbsShell s;
-      s.l = int(std::string(kLetters).find(char(std::tolower(w[0][0]))));
+      const bool sp = lower(w[0]) == "sp";
+      s.l = sp ? -1 : int(std::string(kLetters).find(char(std::tolower(w[0][0]))));
       const int n = std::stoi(w[1]);
       for (int k = 1; k <= n; ++k) {
         const auto p = words(body[i + std::size_t(k)]);
         s.exps.push_back(gbs_number(p[0]));
         s.coefs.push_back(p.size() > 1 ? gbs_number(p[1]) : 1.0);
+        if (sp) s.pcoefs.push_back(gbs_number(p.at(2)));
       }
       e.shells.push_back(s);
       i += std::size_t(n) + 1;
@@ -120,10 +123,11 @@ GbsElement gbs_record(const std::string& name) {
 }
 
 // Shell-type code of angular momentum l in the file's spherical or
-// Cartesian words: s p d/d6 f/f10 g/g15 h/h21.
+// Cartesian words: s p d/d6 f/f10 g/g15 h/h21; l -1 an sp shell ("l", 3).
 int type_code(int l, bool cartesian) {
   constexpr int kSpherical[] = {1, 2, 4, 6, 11, 12};
   constexpr int kCartesian[] = {1, 2, 5, 7, 8, 9};
+  if (l < 0) return 3;
   return cartesian ? kCartesian[l] : kSpherical[l];
 }
 
@@ -170,8 +174,10 @@ TEST_P(Library, ReadsTheNumbersOfTheGbsFile) {
     ASSERT_EQ(w[4] - w[0], int(gs.exps.size()));
     for (int p = 0; p < w[4] - w[0]; ++p) {
       const double* row = &bas[13 * std::size_t(w[0] + p)];
-      for (const auto& [got, want] : {std::pair{row[0], gs.exps[std::size_t(p)]},
-                                      std::pair{row[1], gs.coefs[std::size_t(p)]}}) {
+      std::vector<std::pair<double, double>> pairs{{row[0], gs.exps[std::size_t(p)]},
+                                                   {row[1], gs.coefs[std::size_t(p)]}};
+      if (gs.l < 0) pairs.emplace_back(row[2], gs.pcoefs[std::size_t(p)]);
+      for (const auto& [got, want] : pairs) {
         EXPECT_NEAR(got, want, field_tol(want)) << "primitive " << p + 1;
         worst = std::max(worst, std::abs(got - want) / field_tol(want));
       }
@@ -216,11 +222,14 @@ TEST_P(Library, ReadsTheNumbersOfTheGbsFile) {
 // Every file of basis/library.
 constexpr const char* kFiles[] = {"def2-svp",    "def2-tzvp",   "def2-tzvpp", "def2-qzvp",
                                   "lanl2dz",     "cc-pvdz",     "cc-pvtz",    "cc-pvqz",
-                                  "aug-cc-pvdz", "aug-cc-pvtz", "aug-cc-pvqz"};
+                                  "aug-cc-pvdz", "aug-cc-pvtz", "aug-cc-pvqz", "6-31g-d",
+                                  "6-31g-dp",    "6-31+g-d",    "6-311g-d",   "6-311g-dp",
+                                  "6-311+g-d",   "6-311++g-dp"};
 INSTANTIATE_TEST_SUITE_P(Files, Library, ::testing::ValuesIn(kFiles),
                          [](const auto& info) {
-                           std::string n = info.param;
-                           std::replace(n.begin(), n.end(), '-', '_');
+                           std::string n;
+                           for (const char c : std::string(info.param))
+                             n += c == '-' ? std::string("_") : c == '+' ? std::string("p") : std::string(1, c);
                            return n;
                          });
 

@@ -7,6 +7,9 @@
 //  Charges: pspzeff and RdBasPsp restoring charges from $npseud.
 //  CoefficientCount: contraction counts read back from shell lines.
 //  Errors: an unknown shell type.
+//  EarlierBasis: an earlier job's basis file read whole, each damage (a
+//    lost primitive or "for" line, a count that is no count or disagrees,
+//    another molecule's label) refused naming file and line.
 #include "framework/atoms.h"
 #include "framework/pool.h"
 #include "jobfiles/basfiles.h"
@@ -225,6 +228,57 @@ TEST_P(CoefficientCount, ShellRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CoefficientCount, ::testing::ValuesIn(kCountCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An earlier job's basis file read whole before anything is sized from
+// it: each case damages one line of the intact file (header lines 1-3,
+// "$basis" on line 4, "for o" on 5, "for h" on 12) and names the stop.
+struct EarlierCase {
+  const char* name;
+  const char* from;  // text replaced (the first occurrence) ...
+  const char* to;    // ... by this
+  const char* stop;  // what the stop says; empty: the counts come back
+};
+
+const EarlierCase kEarlierCases[] = {
+    {"intact", "", "", ""},
+    {"primitive_line_lost", "                 2.8253944   0.2347269\n", "",
+     "job.basis, line 3: its $nprim line gives 12 primitives where its $basis section (from line 4) "
+     "gives the 3 atoms of this molecule 10"},
+    {"first_for_line_lost", "for       o       \n", "",
+     "job.basis, line 5: a shell stands before the first \"for\" line"},
+    {"later_for_line_lost", "for       h       \n", "",
+     "gives no shell to atom 2 (h1): a \"for\" line is lost"},
+    {"nbasis_absurd", "$nbasis     19", "$nbasis   2001",
+     "job.basis, line 1: its $nbasis line gives 2001 basis functions where its $basis section "
+     "(from line 4) gives the 3 atoms of this molecule 19"},
+    {"nshell_not_a_count", "$nshell      7", "$nshell  seven",
+     "job.basis, line 2: its $nshell line \"$nshell  seven\" holds no count of shells"},
+    {"nprim_line_lost", "$nprim      12\n", "", "there is no $nprim line before \"$basis\""},
+    {"label_of_another_molecule", "for       h       \n", "for       c       \n",
+     "job.basis, line 12: no atom of this molecule is labelled c"},
+};
+
+class EarlierBasis : public BasisFixture, public ::testing::WithParamInterface<EarlierCase> {};
+
+TEST_P(EarlierBasis, ReadWhole) {
+  const EarlierCase& c = GetParam();
+  std::string text = std::string("$nbasis     19\n$nshell      7\n$nprim      12\n") + kBasisBody;
+  if (*c.from != 0) text.replace(text.find(c.from), std::string(c.from).size(), c.to);
+  put("job.basis", text);
+  if (*c.stop == 0) {
+    const BasisSizes z = earlier_basis_sizes(3, "POPML", 6);
+    EXPECT_EQ(z.nbf, 19);
+    EXPECT_EQ(z.nshell, 7);
+    EXPECT_EQ(z.nprim, 12);
+    return;
+  }
+  const std::string got = fatal_of([] { earlier_basis_sizes(3, "POPML", 6); });
+  EXPECT_EQ(got.rfind("** Error no. 6 in POPML **|", 0), 0u) << got;
+  EXPECT_NE(got.find(c.stop), std::string::npos) << got;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EarlierBasis, ::testing::ValuesIn(kEarlierCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 using Charges = BasisFixture;

@@ -6,11 +6,14 @@
 //                record-length message) with and without the directory.
 //  Tapes.*       wrong-tape message, tape-order positioning, tapes without a
 //                start-up file, rebuilding tapes 1 and 4 from an earlier
-//                run's files, the 2001st directory entry; reads seek to
-//                their record (a constant number of system reads).
+//                run's files, the 2001st directory entry, runs that start
+//                their tapes again (many more writes than the directory
+//                holds); reads seek to their record (a constant number of
+//                system reads).
 //  TapeStops     the fatal stops and their messages.
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -369,6 +372,42 @@ TEST_F(Tapes, EntryBeyondTheDirectoryStopsAfterItsRecord) {
   ASSERT_EQ(xal::io::read_record(50, {xal::io::bytes_of_mut(last, 8)}), 0);
   EXPECT_EQ(std::string(last, 8), "e2001   ");
   EXPECT_EQ(xal::io::skip_record(50), xal::io::kEof);
+}
+
+TEST_F(Tapes, RunsThatStartTheirTapesAgainNeverFillTheDirectory) {
+  // One run as the SCF writes it: its first record of tapes 1 and 4 with
+  // code 1, the rest with code 0, then a later module's record on tape 4.
+  // A record of tape 2 written before the runs is not touched.
+  struct Rec {
+    int tape, code;
+    const char* name;
+  };
+  const Rec kRun[] = {{1, 1, "s matrix"}, {4, 1, "ovlap"},    {1, 0, "h0-mtx "},
+                      {1, 0, "kinetic "}, {4, 0, "nocc_rhf"}, {4, 0, "den0_rhf"},
+                      {4, 0, "evec_rhf"}, {1, 0, "aoX     "}, {4, 0, "fockmp2 "}};
+  constexpr int kPerRun = int(std::size(kRun));
+  constexpr int kRuns = 2 * xal::kTapeDirMax / kPerRun;  // twice the table's room
+  const auto c1 = payload(1, 3);
+  WRI(c1.data(), 3, 2, 0, "c1_magn");
+  for (int run = 1; run <= kRuns; ++run) {
+    for (int k = 0; k < kPerRun; ++k) {
+      const auto d = payload(run * kPerRun + k, k + 1);
+      WRI(d.data(), k + 1, kRun[k].tape, kRun[k].code, kRun[k].name);
+    }
+    ASSERT_EQ(xal::tape_dir_count(), kPerRun + 1) << "run " << run;
+  }
+  EXPECT_EQ(xal::tape_state(1).end, 5);
+  EXPECT_EQ(xal::tape_state(4).end, 6);
+  EXPECT_EQ(records_on_file(11), 4);
+  EXPECT_EQ(records_on_file(14), 5);
+  for (int k = 0; k < kPerRun; ++k) {
+    EXPECT_EQ(read(kRun[k].name, kRun[k].tape, 0), payload(kRuns * kPerRun + k, k + 1)) << kRun[k].name;
+    // no copy of an earlier run is left under the X name
+    std::string x = std::string(kRun[k].name) + "        ";
+    x[7] = 'X';
+    EXPECT_EQ(find(kRun[k].tape, x.substr(0, 8)), 0) << kRun[k].name;
+  }
+  EXPECT_EQ(read("c1_magn", 2, 0), c1);
 }
 
 // ---------------------------------------------------------------------------

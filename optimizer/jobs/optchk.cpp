@@ -137,6 +137,8 @@ struct Reader {
     at += n;
   }
   bool text(std::vector<std::string>& v, std::size_t n) {
+    // A count beyond the record (a damaged file) is not sized first.
+    if (!ok || n > (buf.size() - at) / 8) return ok = false;
     if (v.size() < n) v.resize(n);
     for (std::size_t k = 0; k < n && ok; ++k) {
       v[k].assign(8, ' ');
@@ -365,7 +367,7 @@ bool optchk_read(OptState& s) {
     Reader r;
     if (!next(r)) fail("cannot be read");
     fingerprint(r, p, sym);
-    if (!r.ok || r.at != r.buf.size()) fail("cannot be read");
+    if (!r.ok || r.at != r.buf.size() || p.NDIM < 0 || p.C < 0 || p.P < 0 || p.Z < 0) fail("cannot be read");
   }
   if (p.N != s.sz.N) fail("is of " + std::to_string(p.N) + " atoms, this job has " + std::to_string(s.sz.N));
   for (int a = 0; a < p.N; ++a)
@@ -374,6 +376,9 @@ bool optchk_read(OptState& s) {
            s.symbols[std::size_t(a)] + "\"");
   if (p.NDIM > s.sz.NDIM || p.C > s.sz.C || p.P > s.sz.P || p.Z > s.sz.Z || p.g > s.sz.g)
     fail("needs more room than the options give (coordinates, constraints, primitives, z-matrix or GDIIS)");
+  if (p.ncons_user < 0 || p.ncons_user > std::max(p.C, 0))
+    fail("holds its count of the deck's constraints " + std::to_string(p.ncons_user) + ", outside 0 to " +
+         std::to_string(std::max(p.C, 0)));
   s.ncons_user = p.ncons_user;
   // Record 1 first: its counts and option record decide the rest.
   std::vector<int> done;

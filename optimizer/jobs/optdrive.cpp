@@ -312,9 +312,15 @@ void optdrive(OptState& s, bool& finished) {
   int& hstate = s.opt[opt::hessian];
   const int K = 3 * N;
   if (s.ncycle == -1 || s.opt[opt::update] == 0) {
-    if (hstate > -2) {
+    // Without a Hessian asked for (state -1), an earlier job's .hess of
+    // another molecule is passed over: the start Hessian is the default one.
+    const std::string hess = jfio::job_file(".hess");
+    const bool passed_over =
+        hstate == -1 && hess_of_other_molecule(hess, K, getivalf(key::iout),
+                                               "not used (the optimization starts from its default Hessian)", true);
+    if (hstate > -2 && !passed_over) {
       int istat = -1;
-      RdHESS(jfio::job_file(".hess"), 0, K, s.opt[opt::print], s.hessc.data(), istat);
+      RdHESS(hess, 0, K, s.opt[opt::print], s.hessc.data(), istat);
       hstate = istat == 0 ? 0 : -1;
     }
     if (hstate < 0) {

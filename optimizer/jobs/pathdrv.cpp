@@ -158,6 +158,13 @@ void PATHDRV(const PathSizes& sz, const PathOptions& o, bool& goback, bool& done
   }
   rpath(p);
 
+  if (p.stalled) {
+    // No state to go on from: the file goes, the job ends with status 2.
+    step_incomplete("REACTION PATH module",
+                    "The line search of point " + std::to_string(s.k + 1) + " did not end after its " +
+                        std::to_string(s.L / 2 + 1) + " trial energies - SEARCH HALTED: steps of dmax " +
+                        option_value_text(s.dmax) + " are too short for this path (a larger dmax takes it)");
+  }
   if (p.done) {
     ckpt_remove(pathfile);
     done = true;

@@ -98,6 +98,12 @@ namespace {
 
 constexpr double kSymThr = 1.0e-8;  // symmetrisation of coordinates, steps, gradients, Hessian
 constexpr double kNegThr = -1.0e-4; // a transition state has one eigenvalue below this
+// Trial energies of one line search before the search stops: the steps
+// past the first grow by one trial length each, so a dmax too short for
+// the path never reaches the minimum (HCN from a displaced start took at
+// most 11 trials with the default dmax, 61 with dmax 0.001 before the tape
+// directory overflowed).
+constexpr int kMaxLineTrials = 30;
 
 double norm(int n, const double* a) { return std::sqrt(vdot(n, a, a)); }
 
@@ -377,6 +383,11 @@ class PathStep {
   // The next trial step from three points: the parabola when the middle
   // one is lowest, else outwards or inwards.
   void next_trial() {
+    if (s_.L / 2 + 1 >= kMaxLineTrials) {  // the trial energies so far
+      p_.stalled = true;
+      p_.done = true;
+      return;
+    }
     if (s_.E2 < s_.E1 && s_.E2 < s_.E3) {
       s_.xt = PARAMIN(s_.E1, s_.x1, s_.E2, s_.x2, s_.E3, s_.x3, false);
       s_.P = true;

@@ -107,13 +107,16 @@ struct PathPass {
   std::span<const int> zsign;           // signs of the fields (RdZMAT)
   std::vector<double> zpar;             // the q parameter values of the current point
   bool done = false;
+  bool stalled = false;                 // done: a line search took kMaxLineTrials energies
 };
 // One pass of the state machine (states 0 to 5): moves the geometry (x or
 // z.zvar and z.zval) or only advances the state; done when the gradient
-// at a steepest-descent step is below dtol. Fatal "REACTION PATH module" 3
-// when the start has not exactly one eigenvalue below -1e-4 (working
-// coordinates, projected), 5 when the z-matrix transformation fails;
-// "rpath" 1 for a negative projected gradient or parabola minimum.
+// at a steepest-descent step is below dtol, done and stalled when a line
+// search has taken 30 trial energies without ending (no step taken).
+// Fatal "REACTION PATH module" 3 when the start has not exactly one
+// eigenvalue below -1e-4 (working coordinates, projected), 5 when the
+// z-matrix transformation fails; "rpath" 1 for a negative projected
+// gradient or parabola minimum.
 void rpath(PathPass& p);
 
 // Step length of the minimum of the parabola through the line-search

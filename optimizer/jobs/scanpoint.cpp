@@ -1,6 +1,7 @@
 // One pass of the potential scan: the definition, the geometry and the
 // scan file in, the next point (or the end) out.
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -169,8 +170,8 @@ void ScanPOINT(ScanSizes& sz, bool& finished) {
                             : fr.type == s.type && std::equal(fr.atoms, fr.atoms + 4, d.atoms));
     if (!same || fr.index < 0) cr.refuse("belongs to another scan or molecule");
     if (fr.index > last)
-      cr.refuse("holds point " + std::to_string(fr.index + 1) + ", beyond the " + std::to_string(last + 1) +
-                " points of this scan");
+      cr.refuse("holds point " + std::to_string(std::int64_t(fr.index) + 1) + ", beyond the " +
+                std::to_string(last + 1) + " points of this scan");
     if (!zmat) {
       record2(cr, p);
       if (p.np < 1 || p.np > sz.np || p.ndeg < 1 || p.ndeg > std::min(3 * N, p.np))

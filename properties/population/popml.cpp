@@ -12,6 +12,7 @@
 #include "framework/basfun.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
+#include "framework/jobstat.h"
 #include "framework/keys.h"
 #include "framework/linalg.h"
 #include "framework/optcard.h"
@@ -77,6 +78,14 @@ void rdpop(int inp) {
   if (rtrim(method.substr(0, std::min<std::size_t>(4, method.size()))).empty()) method = "standard";
   const double thresh = c.given(kPthr) ? c.r(kPthr) : 0.01;
   const int iprint = c.given(kPrin) ? c.i(kPrin) : 2;
+  // What the analysis reads, checked before .control is changed: the
+  // nuclear charges of a geometry card and the basis file of a basis card.
+  need_geometry("Population module", "pop", " (geom alone reads the earlier job's .control and .coord)");
+  const std::string basis = rtrim(getchvalf(key::jobname)) + ".basis";
+  if (!io::file_exists(basis))
+    fatalerr(2, "POPML",
+             "Unable to open file " + basis + " - the pop card analyses the orbitals of an scf card in the "
+             "basis of a basis card (a semi or ffld step writes no basis file)");
   JobFile f(".control");
   wrcntrl(kUnit, 4, "$pop", 3, 0, 0.0, method);
   wrcntrl(kUnit, 7, "$pthrsh", 2, 0, thresh, "");
@@ -96,11 +105,13 @@ PopSizes popsizes() {
   }
   z.natoms = natoms - ndum1 - ndum2;
   {
-    JobFile f(".basis");
-    z.nbf = f.ival("$nbasis");
-    z.nshell = f.ival("$nshell");
-    z.nprim = f.ival("$nprim");
+    JobFile f(".basis");  // a missing file stops here
   }
+  // Read whole before anything is sized from its counts.
+  const BasisSizes b = earlier_basis_sizes(z.natoms, "POPML", 6);
+  z.nbf = b.nbf;
+  z.nshell = b.nshell;
+  z.nprim = b.nprim;
   z.scratch = popscratch(z.nbf);
   return z;
 }

@@ -17,6 +17,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
+#include "framework/jobstat.h"
 #include "framework/keys.h"
 #include "framework/linalg.h"
 #include "framework/numeric.h"
@@ -114,6 +115,10 @@ void rdprop(int inp) {
   for (const auto& [w, v] : {std::pair{"fact", fact}, std::pair{"radf", radf}})
     if (!(v > 0.0))
       option_refused(kCardModule, "prop", w, option_value_text(v) + " must be above 0");
+  // The module reads the nuclear charges of a geometry card and the basis
+  // tables of a basis card of this job: checked before .control changes.
+  need_geometry(kCardModule, "prop");
+  need_basis(kCardModule, "prop", " (it reads the basis tables of this job, not an earlier job's basis file)");
   g_word = word;
   JobFile f(".control", kCardModule);
   wrcntrl(kUnit, 5, "$prop", 3, 0, 0.0, word);
@@ -140,15 +145,14 @@ void PROPERTY(int nfree, double* /*work*/) {
     JobFile f(".sym", "PROPERTY");
     nt = f.ival("$ntrans");
   }
-  int nbf = 0, ns = 0, np = 0;
   {
-    JobFile f(".basis", "PROPERTY");
-    nbf = f.ival("$nbasis");
-    ns = f.ival("$nshell");
-    np = f.ival("$nprim");
+    JobFile f(".basis", "PROPERTY");  // a missing file stops here
   }
-  const int nps = getivalf(key::nsh);
   const int N = natoms - nd1 - nd2;
+  // Read whole before anything is sized from its counts.
+  const BasisSizes sizes = earlier_basis_sizes(N, "PROPERTY", 9);
+  const int nbf = sizes.nbf, ns = sizes.nshell, np = sizes.nprim;
+  const int nps = getivalf(key::nsh);
   const bool closed = mult == 1 && nb == 0;
   const bool open = !closed;
   const long long L = std::max(lmax, 0), R = std::max(nrad, 400);

@@ -332,6 +332,22 @@ void rdsemi(int inp) {
     refuse("iter", std::to_string(o.iter) + " is below 1 (largest number of iterations)");
   if (c.given(Diis) && !(o.diis >= 0))
     refuse("diis", option_value_text(o.diis) + " is below 0 (density change that starts DIIS)");
+  // The semi-empirical Hamiltonian has no field term and no solvent
+  // term: a result that ignored them would pass for the one asked for.
+  if (ivalexf(key::field) && getivalf(key::field) != 0) {
+    const double F[3] = {getrvalf(key::fieldX), getrvalf(key::fieldY), getrvalf(key::fieldZ)};
+    if (F[0] != 0.0 || F[1] != 0.0 || F[2] != 0.0)
+      fatalerr(5, kModule,
+               "semi cannot apply the external electric field in force (" + option_value_text(F[0]) +
+                   ", " + option_value_text(F[1]) + ", " + option_value_text(F[2]) +
+                   " au, from the geometry card's fiel or a nump loop): the semi-empirical "
+                   "methods have no field term; use scf for a molecule in a field");
+  }
+  if (ivalexf(key::cosmo) && getivalf(key::cosmo) != 0)
+    fatalerr(6, kModule,
+             "semi cannot run in the COSMO solvent that the cosm card switched on: the "
+             "semi-empirical methods have no solvent term and would give the gas-phase heat; "
+             "put \"cosm off\" before the semi card for a gas-phase step, or use scf");
   const int iprint = c.given(Prin) ? c.i(Prin) : 2;
   const bool uhfs = c.given(Uhfs);
   {

@@ -361,6 +361,26 @@ TEST_F(FreqJob, ModelRangesLowFrequencyAndLostImages) {
   ASSERT_EQ(nu2.size(), 2u);
   EXPECT_EQ(nu2[0], nu[1]);
 
+  // A lowf far below the rounding noise of the projection: the rigid-body
+  // modes still go by their count and projection, 3N - 6 vibrations stay
+  // (3N - 5 for a linear molecule), none imaginary.
+  fresh();
+  t = run_freq(vibfix::deck(w, "freq lowf=1e-7\n"), [&] {
+    frame();
+    xal::WrHESS("job.hess", 8, 0, 9, hess().data());
+  });
+  ASSERT_EQ(t.status, 0) << out();
+  EXPECT_EQ(vibfix::numbers_after(out(), " Frequency:"), nu);
+  EXPECT_NE(out().find("This Molecule has  0 Imaginary Frequencies"), std::string::npos) << out();
+  fresh();
+  const std::vector<Atom> h2 = {{"H", 0, 0, -0.7}, {"H", 0, 0, 0.7}};
+  t = run_freq(vibfix::deck(h2, "freq lowf=1e-7\n"), [&] {
+    frame();
+    xal::WrHESS("job.hess", 6, 0, 6, stretch(xyz, 0, 1, 0.5).data());
+  });
+  ASSERT_EQ(t.status, 0) << out();
+  EXPECT_EQ(vibfix::numbers_after(out(), " Frequency:").size(), 1u) << out();
+
   // A .coord that has lost its symmetry: no images, every mode "???" with
   // the warning, the frequencies still computed.
   fresh();

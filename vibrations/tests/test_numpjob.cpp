@@ -307,7 +307,7 @@ TEST_F(NumpJob, CardAndRefusals) {
       {"nump dipd fiel=0.002 prin=3", "$pol   field=  0.002000  type= 1", 3},
       {"nump fiel=0", "The field strength (fiel) must be positive", 0},
       {"nump fiel=-0.01", "The field strength (fiel) must be positive", 0},
-      {"nump fiel=0.000001", "$pol   field=  0.000001  type= 0", 2},
+      {"nump fiel=0.000002", "$pol   field=  0.000002  type= 0", 2},
       {"nump fiel=99.999999", "$pol   field= 99.999999  type= 0", 2},
       // Fields the $pol line (F10.6) rounds to 0 (a zero or NaN tensor) or
       // cannot hold.
@@ -316,6 +316,14 @@ TEST_F(NumpJob, CardAndRefusals) {
        "strength in au, as the $pol and $field lines hold it (F10.6))",
        0},
       {"nump fiel=100", "Card nump, option fiel: 100 is outside the accepted range", 0},
+      // Fields the lines hold as 0.000001, which the SCF takes as none
+      // (components up to 1e-6 au add no integrals): an all-zero tensor.
+      {"nump fiel=1.4e-6",
+       "Card nump, option fiel: 1.4e-06 au is 0.000001 as the $pol and $field lines hold it "
+       "(F10.6), a field the SCF takes as none (components up to 1e-06 au add no integrals): give "
+       "at least 0.000002",
+       0},
+      {"nump fiel=0.000001", "Card nump, option fiel: 1e-06 au is 0.000001 as the $pol", 0},
       // An option without its value.
       {"nump fiel", "Card nump, option fiel: no value given (fiel=value)", 0},
       {"nump dipd prin", "Card nump, option prin: no value given (prin=value)", 0},

@@ -158,6 +158,13 @@ TEST(Xyzmorph, GoldenOutputs) {
        1, ""},
       {"coordinate not a number", {{"s.xyz", "O 0 0 0\nC 1 2\n"}}, {"s.xyz", "xyz"}, "", 1,
        "xyzmorph: s.xyz, line 2: three numbers expected after the symbol: C 1 2"},
+      // What the main program cannot read is no coordinate here either.
+      {"coordinate nan", {{"n.xyz", "O 0 0 0\nH nan 0 1\n"}}, {"n.xyz", "xyz"}, "", 1,
+       "xyzmorph: n.xyz, line 2: three numbers expected after the symbol: H nan 0 1"},
+      {"coordinate inf in a deck", {{"i.inp", "geom=xal\nO 0 0 0\nH 0 -inf 1\n"}}, {"i.inp", "inp"}, "", 1,
+       "xyzmorph: i.inp, line 3: three numbers expected after the symbol: H 0 -inf 1"},
+      {"coordinate beyond a double", {{"b.xyz", "O 0 0 1e309\n"}}, {"b.xyz", "xyz"}, "", 1,
+       "xyzmorph: b.xyz, line 1: three numbers expected after the symbol: O 0 0 1e309"},
       {"hyperchem symbol", {{"b.hin", "mol 1\natom 1 - Zz CT - 0.0 0 0 0 1 2 s\nendmol 1\n"}},
        {"b.hin", "hin"},
        " CONVERT: ** Error no.  1 in readhyper **\n CONVERT unidentified atomic symbol zz\n", 1, ""},

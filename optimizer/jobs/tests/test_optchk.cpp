@@ -4,7 +4,8 @@
 //                           empty primitive arrays of Cartesian "rege=all")
 //   OptChk.Refusals         another molecule, other symbols, a size beyond
 //                           the set-up's room, counts of the records below 0
-//                           or beyond the arrays, a file that is cut short
+//                           or beyond the arrays, fingerprint sizes of
+//                           2147483647 or below 0, a file that is cut short
 //   Dispatch.Rules          the steepest-descent request, the GDIIS and
 //                           update defaults
 //   OptBfgs.Steps           cycle 1 on a unit matrix, the inverse BFGS update
@@ -254,6 +255,40 @@ TEST_F(OptChk, Refusals) {
       std::fstream f("job.optchk", std::ios::in | std::ios::out | std::ios::binary);
       const std::streamoff fingerprint = 7 * 4 + 3 * 8;
       f.seekp(8 + fingerprint + 8 + 8 + 4 * c.field);
+      f.write(reinterpret_cast<const char*>(&c.value), 4);
+    }
+    xal::OptState b;
+    make(b, z);
+    intctest::expect_fatal([&] { xal::optchk_read(b); }, 1, "OPTIMIZE module",
+                           head + c.msg + "; delete it to start anew");
+  }
+  // Sizes of the fingerprint (7 integers after the record's length)
+  // damaged: a count of 2147483647 or below 0 is refused naming the file,
+  // nothing is sized by it.
+  struct PrintCase {
+    const char* what;
+    int field, value;
+    std::string msg;
+  };
+  const std::string room = "needs more room than the options give (coordinates, constraints, primitives, "
+                           "z-matrix or GDIIS)";
+  const PrintCase prints[] = {
+      {"atoms", 0, 2147483647, "cannot be read"},
+      {"coordinates", 1, 2147483647, room},
+      {"constraint slots", 2, 2147483647, room},
+      {"primitives", 3, 2147483647, room},
+      {"z-matrix lines", 4, 2147483647, room},
+      {"a negative z-matrix size", 4, -1, "cannot be read"},
+      {"GDIIS subspace", 5, 2147483647, room},
+      {"the deck's constraints", 6, 2147483647, "holds its count of the deck's constraints 2147483647, outside 0 to 3"},
+      {"a negative count of the deck's constraints", 6, -1, "holds its count of the deck's constraints -1, outside 0 to 3"},
+  };
+  for (const PrintCase& c : prints) {
+    SCOPED_TRACE(c.what);
+    xal::optchk_write(a);
+    {
+      std::fstream f("job.optchk", std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(8 + 4 * c.field);
       f.write(reinterpret_cast<const char*>(&c.value), 4);
     }
     xal::OptState b;

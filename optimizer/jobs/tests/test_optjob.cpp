@@ -3,6 +3,8 @@
 //   OptJob.MinimumInEachCoordinateSystem  delocalised (default), Cartesian
 //       and z-matrix coordinates reach the model's minimum; the files of a
 //       converged run
+//   OptJob.HessianOfAnotherMoleculeIsPassedOver  an earlier job's job.hess
+//       of another dimension: the warning and the steps of a run without it
 //   OptJob.TransitionState   "type=ts" with the exact Hessian in job.hess
 //       reaches the saddle with one negative eigenvalue; a mode to follow
 //       beyond the step's Hessian modes is refused
@@ -27,6 +29,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/linalg.h"
+#include "jobfiles/derivfiles.h"
 #include "jobfiles/resultsec.h"
 #include "optimizer/jobs/optstate.h"
 #include "optimizer/jobs/tests/optjob.h"
@@ -115,6 +118,28 @@ TEST_F(OptJob, MinimumInEachCoordinateSystem) {
   ASSERT_EQ(t.status, 0) << out();
   expect_minimum(geometries.back(), 1e-5);
   EXPECT_NE(out().find("** GEOMETRY OPTIMIZATION IN Z-MATRIX COORDINATES **"), std::string::npos);
+}
+
+TEST_F(OptJob, HessianOfAnotherMoleculeIsPassedOver) {
+  // An earlier job's job.hess of a diatomic beside the deck, no hess= on
+  // the card: the warning, and the run of the deck without the file, step
+  // for step (before, fatal 42 on its dimension).
+  fresh(triatomic);
+  const std::string deck = optjob::deck(kStart, std::string("opti") + kTight + "\nscf\njump\n", "geom=xal bohr symm=0");
+  ASSERT_EQ(run_model(deck, 3).status, 0) << out();
+  const auto alone = geometries;
+  fresh(triatomic);
+  const double H[36] = {0.5, 0, 0, -0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                        -0.5, 0, 0, 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  xal::WrHESS("job.hess", 8, 0, 6, H);
+  const auto t = run_model(deck, 3);
+  ASSERT_EQ(t.status, 0) << out();
+  EXPECT_NE(out().find(" WARNING - Hessian file job.hess (dimension 6) is not of this molecule (dimension 9): not "
+                       "used (the optimization starts from its default Hessian)"),
+            std::string::npos)
+      << out();
+  EXPECT_EQ(geometries, alone);
+  expect_minimum(geometries.back(), 1e-5);
 }
 
 TEST_F(OptJob, TransitionState) {

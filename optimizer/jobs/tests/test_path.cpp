@@ -15,7 +15,8 @@
 //               the search halts on the small gradient and removes .path;
 //               the printed distance is the Cartesian one
 //   Limit       dmax 0.02: the box at point 21 on output and log, .path
-//               kept
+//               kept; dmax 1e-4: a line search stopped after 30 trial
+//               energies, saying why, .path removed, status 2
 //   Refused     two negative eigenvalues, none, no Hessian, a z-matrix
 //               search without a z-matrix, a path file of an earlier job
 //               or of another system at a new loop (the message says to
@@ -348,6 +349,26 @@ TEST_F(PathJob, StepLimitKeepsThePathFile) {
   EXPECT_TRUE(passes.back().done);
   EXPECT_EQ(passes.back().out.k, 21);
   EXPECT_EQ(t.status, 2);
+}
+
+TEST_F(PathJob, LineSearchWithoutEndStops) {
+  // Steps of dmax 1e-4 (the trial steps past the first grow by one
+  // trial length each) do not reach the line's minimum: the search stops
+  // after 30 trial energies, says why on output, log and standard error,
+  // removes .path and the job ends with status 2.
+  const Model m;
+  const auto t = run_path("coor=cart dmax=0.0001 dtol=0.000001", m);
+  const std::string why = "trial energies - SEARCH HALTED: steps of dmax 0.0001 are too short for this path (a "
+                          "larger dmax takes it)";
+  for (const std::string& text : {out(), log(), err}) EXPECT_NE(text.find(why), std::string::npos) << text;
+  EXPECT_NE(out().find("did not end after its 30 trial energies"), std::string::npos);
+  EXPECT_EQ(t.status, 2);
+  EXPECT_FALSE(std::filesystem::exists(dir / "job.path"));
+  ASSERT_FALSE(passes.empty());
+  EXPECT_TRUE(passes.back().done);
+  int trials = 0;
+  for (const Pass& p : passes) trials = std::max(trials, p.out.state == 5 ? p.out.L / 2 + 1 : 0);
+  EXPECT_EQ(trials, 30);
 }
 
 TEST_F(PathJob, Refused) {

@@ -469,6 +469,12 @@ TEST_F(ScanJob, ScanFileOfAnotherRangeIsRefused) {
          std::memcpy(int_at(recs[0], 0), &v, 4);
        },
        "job.scan holds point 100, beyond the 3 points of this scan"},
+      {"the largest point index a 32-bit integer holds",
+       [&](std::vector<std::vector<char>>& recs) {
+         const int v = 2147483647;
+         std::memcpy(int_at(recs[0], 0), &v, 4);
+       },
+       "job.scan holds point 2147483648, beyond the 3 points of this scan"},
       {"primitives without the scanned bend",
        [&](std::vector<std::vector<char>>& recs) {
          int np = 0;

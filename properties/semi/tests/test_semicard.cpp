@@ -1,6 +1,8 @@
 // The "semi" card through the whole program:
 //   SemiCard.Refusals       words and values refused at the card, before
 //                           .control changes
+//   SemiInForce.Refused     a field or COSMO in force refused at the card,
+//                           before .control changes; "cosm off" runs
 //   SemiCard.OptionsKept    the SCF options of the card, and the defaults
 //                           of a card without them
 //   SemiCard.PrintLevelOne  "prin=1" writes none of the job's lines
@@ -51,6 +53,43 @@ TEST_F(SemiCard, Refusals) {
   EXPECT_EQ(t.status, 1);
   EXPECT_NE(out().find("UHF Singlet requested and System is Not a Singlet!"), std::string::npos) << out();
   EXPECT_EQ(file("job.control").find("$uhf_singlet"), std::string::npos);
+}
+
+// No field term and no solvent term: a field or COSMO in force would be
+// ignored, the gas-phase heat passing for the result asked for. Each case
+// a fresh program (the geometry card keeps the field switch of the run).
+struct InForce {
+  const char* name;
+  const char* deck;
+  const char* message;
+};
+
+class SemiInForce : public SemiCard, public ::testing::WithParamInterface<InForce> {};
+
+TEST_P(SemiInForce, Refused) {
+  const InForce& c = GetParam();
+  const auto t = run(c.deck[0] == 't' ? std::string(c.deck) : kWater + c.deck);
+  EXPECT_EQ(t.status, 1);
+  EXPECT_NE(out().find(c.message), std::string::npos) << out();
+  EXPECT_EQ(file("job.control").find("$basis"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "job.grad"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SemiInForce,
+    ::testing::Values(
+        InForce{"Field",
+                "titl w\ngeom=xal fiel=(0,0,0.05)\nO 0.0803 0.0676 0.0534\nH -0.6674 0.3476 -0.4759\n"
+                "H 0.0364 -0.8911 0.0565\nsemi\nstop\n",
+                "semi cannot apply the external electric field in force (0, 0, 0.05 au"},
+        InForce{"Cosmo", "cosm\nsemi\nstop\n",
+                "semi cannot run in the COSMO solvent that the cosm card switched on"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// "cosm off" before the card gives the gas-phase step.
+TEST_F(SemiCard, CosmoOffRuns) {
+  ASSERT_EQ(run(kWater + "cosm\ncosm off\nsemi\nstop\n").status, 0) << out();
+  EXPECT_NE(file("job.control").find("$energy"), std::string::npos);
 }
 
 TEST_F(SemiCard, OptionsKept) {
