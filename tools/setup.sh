@@ -4,7 +4,7 @@
 XAL_PACKAGES=(build-essential cmake ninja-build libgtest-dev googletest libbenchmark-dev
   libopenblas-dev liblapacke-dev python3-numpy python3-mpmath libint2-dev libeigen3-dev libboost-dev libxc-dev libfftw3-dev ccache openbabel
   libgtk-3-dev libepoxy-dev libglu1-mesa-dev freeglut3-dev libjpeg62-turbo-dev libegl-dev
-  libgl1-mesa-dri xvfb xauth xdotool)
+  libgl1-mesa-dri xvfb xauth xdotool fonts-dejavu-core)
 XAL_SRC_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 XAL_BUILD_DIR="${XAL_BUILD_DIR:-$XAL_SRC_DIR/build}"
 
