@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "inpmaker/memory.h"
 #include "viewer/core/elements.h"
 #include "viewer/core/geomtext.h"
 #include "viewer/core/rowarray.h"
@@ -236,10 +237,19 @@ std::size_t write_tamsel_input(std::string& buf, const JobSettings& js, const Ge
 
 void make_input_text(std::string& buf, const JobSettings& js, const Geometry& g, int included,
                      int style, std::ostream& err) {
+  const JobSettings* out = &js;
+  JobSettings with_card;
+  if (!is_set(js.memory)) {
+    if (const long long m = memory_card_millions(js, g); m > 0) {
+      with_card = js;
+      with_card.memory = std::to_string(m);
+      out = &with_card;
+    }
+  }
   if (style == kTamselStyle)
-    write_tamsel_input(buf, js, g, err);
+    write_tamsel_input(buf, *out, g, err);
   else
-    write_xal_input(buf, js, g, included);
+    write_xal_input(buf, *out, g, included);
 }
 
 }  // namespace inpmaker

@@ -21,6 +21,8 @@ void write_xal_input(std::string& buf, const JobSettings& js, const Geometry& g,
 // The length of the text before its final line feed was removed.
 std::size_t write_tamsel_input(std::string& buf, const JobSettings& js, const Geometry& g,
                                std::ostream& err);
+// The deck of the window in its style; without a memory value, with the
+// memory card that holds every step (memory_card_millions).
 void make_input_text(std::string& buf, const JobSettings& js, const Geometry& g, int included,
                      int style, std::ostream& err);
 

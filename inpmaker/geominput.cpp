@@ -154,9 +154,13 @@ std::string basis_dir(const std::string& install_root, const std::string& build_
     root = build_root;
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   const std::string dir = root + "/basis";
-  err << "XAL_BASDIR environmental variable is not set to a valid directory!\n"
-      << "Trying default XAL_BASDIR " << dir << "\n";
-  err.flush();
+  // without XAL_BASDIR the main program takes this folder too: a word only
+  // when the variable names no folder or this one is missing
+  if ((env && *env) || !orvane::isadirectory(dir)) {
+    err << "XAL_BASDIR environmental variable is not set to a valid directory!\n"
+        << "Trying default XAL_BASDIR " << dir << "\n";
+    err.flush();
+  }
   return dir;
 }
 

@@ -45,9 +45,10 @@ inline constexpr int kMaxBasisEntries = 1000;
 inline constexpr int kMaxBasisSubdirs = 100;
 
 // The basis folder as the main program resolves it: XAL_BASDIR when it
-// names a folder; else, after the message naming it on `err`, "basis" under
-// XAL_ROOT, else under `install_root` when that is a folder, else under
-// `build_root` (the build tree of the main program).
+// names a folder; else "basis" under XAL_ROOT, else under `install_root`
+// when that is a folder, else under `build_root` (the build tree of the
+// main program), with the message naming it on `err` when XAL_BASDIR is set
+// or that folder is missing.
 std::string basis_dir(const std::string& install_root, const std::string& build_root,
                       std::ostream& err);
 // The stored basis names, then the ".bas" files of `dir` and of its

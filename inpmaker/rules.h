@@ -15,6 +15,13 @@ enum MethodChoice { kChooseNone, kChooseSemi, kChooseHf, kChooseDft, kChooseMp2 
 enum Button { kFreqButton, kEfgButton, kSpinButton, kPopButton, kNmrButton, kVcdButton,
               kCosmoButton, kButtons };
 
+// The entries of the functional and semi-empirical combos.
+inline constexpr std::array<const char*, 24> kFunctionals = {
+    "O3LYP", "OLYP", "OPW91", "OVWN",  "OVWN5", "B3LYP", "BLYP", "B3PW91", "BPW91", "BVP86", "BVWN", "BVWN5",
+    "SVWN",  "SVWN5", "HFS",  "HFB",   "B97",   "B97-1", "B97-2", "BP86",  "OP86",  "HCTH",  "PW91", "PBE"};
+inline constexpr int kDefaultFunctional = 5;  // B3LYP
+inline constexpr std::array<const char*, 4> kSemiMethods = {"PM3", "AM1", "MNDO", "MINDO"};
+
 struct WindowState {
   int calc_type = 0;  // 0 single point, 1 geometry optimisation
   int method = kChooseNone;

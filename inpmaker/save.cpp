@@ -1,9 +1,12 @@
 #include "inpmaker/save.h"
 
 #include <cctype>
+#include <filesystem>
 #include <ostream>
 
 #include "inpmaker/decks.h"
+#include "inpmaker/geominput.h"
+#include "viewer/core/config.h"
 #include "viewer/core/fileutil.h"
 #include "viewer/core/jobfiles.h"
 
@@ -30,7 +33,28 @@ bool whole_number(const std::string& m) {
   return true;
 }
 
+// The deck as the builder's standalone deck: its whole path, the first line
+// of the user folder's "standalone" file.
+void record_standalone(const std::string& deck, std::ostream& err) {
+  std::string dir;
+  if (!orvane::make_local_confdir(dir, orvane::process_env()) || dir.empty()) return;
+  std::error_code ec;
+  const std::string path = std::filesystem::absolute(deck, ec).lexically_normal().string();
+  const std::string file = dir + "/standalone";
+  if (!orvane::write_beside(file, "-tmp", [&](std::ostream& os) { return bool(os << path << '\n'); }))
+    err << "Cannot write " << file << "\n";
+}
+
 }  // namespace
+
+std::string standalone_note(const std::string& deck) {
+  return "A standalone input file (hardcoded geometry) is not\n"
+         "associated with the geometry (.xlb) file on which\n"
+         "it is based.  The builder lists the last one saved\n"
+         "at the end of its Calculation menu.  To launch a XAL\n"
+         "job with this input file go to:\n\n"
+         "     Calculation->" + orvane::base_part(deck) + "->Submit Serial Job\n";
+}
 
 std::string deck_path_for(const std::string& entry, const std::string& builder_path,
                           const std::string& start_deck) {
@@ -76,6 +100,13 @@ SaveResult save_deck(const SaveRequest& r, std::ostream& err) {
     res.problem = "Please specify a basis set.";
     return res;
   }
+  std::string existing;
+  if (!r.replace && orvane::isafile(res.deck) && read_text_file(res.deck, existing) == 0 &&
+      existing != r.text + '\n' && !(r.ours && r.ours(existing))) {
+    res.question = "The file\n\n" + res.deck +
+                   "\n\nholds an input file whose settings this window\ncannot show.  Replace it?";
+    return res;
+  }
   const bool ok = orvane::write_beside(res.deck, "-tmp", [&](std::ostream& os) {
     os << r.text << '\n';
     return bool(os);
@@ -85,6 +116,7 @@ SaveResult save_deck(const SaveRequest& r, std::ostream& err) {
     return res;
   }
   if (referenced) orvane::append_ils(r.builder_path, res.deck, err);
+  if (res.standalone) record_standalone(res.deck, err);
   res.saved = true;
   return res;
 }

@@ -7,9 +7,12 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 #include "inpmaker/decks.h"
+#include "inpmaker/restore.h"
 #include "inpmaker/save.h"
 #include "viewer/core/config.h"
 #include "viewer/core/fileutil.h"
@@ -21,11 +24,6 @@ namespace inpmaker {
 namespace {
 
 const char* const kMethods[] = {"Select type ...", "Semiempirical", "Hartree-Fock", "DFT", "MP2"};
-const char* const kFunctionals[] = {"O3LYP", "OLYP",  "OPW91", "OVWN",  "OVWN5", "B3LYP",
-                                    "BLYP",  "B3PW91", "BPW91", "BVP86", "BVWN",  "BVWN5",
-                                    "SVWN",  "SVWN5", "HFS",   "HFB",   "B97",   "B97-1",
-                                    "B97-2", "BP86",  "OP86",  "HCTH",  "PW91",  "PBE"};
-const char* const kSemiMethods[] = {"PM3", "AM1", "MNDO", "MINDO"};
 const char* const kButtonLabels[kButtons] = {
     "Vibrational Frequencies", "Electric Field Gradient", "Charge/Spin Density",
     "Population Analysis",     "NMR Chemical Shifts",     "VCD", "COSMO"};
@@ -46,15 +44,23 @@ struct Ui {
 
 Ui g_ui;
 
-void message_dialog(const std::string& title, const std::string& text, GtkMessageType type) {
+// A modal message dialog titled "Job Parameters: <title>" with the buttons
+// given (label, response); the response chosen.
+int run_dialog(const std::string& title, const std::string& text, GtkMessageType type,
+               std::initializer_list<std::pair<const char*, int>> buttons) {
   GtkWidget* d = gtk_message_dialog_new(GTK_WINDOW(g_ui.window), GTK_DIALOG_MODAL, type,
                                         GTK_BUTTONS_NONE, "%s", text.c_str());
-  gtk_dialog_add_button(GTK_DIALOG(d), "          OK          ", GTK_RESPONSE_OK);
+  for (const auto& [label, response] : buttons) gtk_dialog_add_button(GTK_DIALOG(d), label, response);
   gtk_window_set_title(GTK_WINDOW(d), ("Job Parameters: " + title).c_str());
   if (!orvane::conf().icon_path.empty())
     gtk_window_set_icon_from_file(GTK_WINDOW(d), orvane::conf().icon_path.c_str(), nullptr);
-  gtk_dialog_run(GTK_DIALOG(d));
+  const int r = gtk_dialog_run(GTK_DIALOG(d));
   gtk_widget_destroy(d);
+  return r;
+}
+
+void message_dialog(const std::string& title, const std::string& text, GtkMessageType type) {
+  run_dialog(title, text, type, {{"          OK          ", GTK_RESPONSE_OK}});
 }
 
 void update_preview() {
@@ -99,6 +105,26 @@ void sync() {
 void changed() {
   sync();
   update_preview();
+}
+
+// The entries and combos from the record, as when the deck was made.
+void show_settings(int basis_entry) {
+  const Session& s = *g_ui.s;
+  g_ui.syncing = true;
+  gtk_entry_set_text(GTK_ENTRY(g_ui.title), s.js.title.c_str());
+  gtk_entry_set_text(GTK_ENTRY(g_ui.memory), s.js.memory.c_str());
+  gtk_entry_set_text(GTK_ENTRY(g_ui.charge), s.js.geom_opts[kCharge].c_str());
+  gtk_entry_set_text(GTK_ENTRY(g_ui.symmetry), s.js.geom_opts[kSymm].c_str());
+  gtk_entry_set_text(GTK_ENTRY(g_ui.mult), s.js.geom_opts[kMult].c_str());
+  gtk_combo_box_set_active(GTK_COMBO_BOX(g_ui.basis_combo), basis_entry);
+  for (std::size_t k = 0; k < kFunctionals.size(); ++k)
+    if (s.ws.dft == kFunctionals[k]) gtk_combo_box_set_active(GTK_COMBO_BOX(g_ui.dft_combo), int(k));
+  for (std::size_t k = 0; k < kSemiMethods.size(); ++k)
+    if (s.ws.semi == kSemiMethods[k]) gtk_combo_box_set_active(GTK_COMBO_BOX(g_ui.semi_combo), int(k));
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(s.ws.style ? g_ui.tamsel_radio : g_ui.xal_radio), TRUE);
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(s.ws.included ? g_ui.inc_radio : g_ui.ref_radio), TRUE);
+  g_ui.syncing = false;
+  sync();
 }
 
 // A radio button of a group: its rule with the button's value.
@@ -198,9 +224,19 @@ void on_save(GtkButton*, gpointer) {
   r.memory = s.js.memory;
   r.text = text ? text : "";
   g_free(text);
-  const SaveResult res = save_deck(r, std::cerr);
+  r.ours = [&s](const std::string& deck) {
+    return restore_settings(deck, s.g, s.basis, s.js.builder_name, s.ws.has_builder).has_value();
+  };
+  SaveResult res = save_deck(r, std::cerr);
+  if (!res.question.empty()) {
+    if (run_dialog("Replace Input File", res.question, GTK_MESSAGE_QUESTION,
+                   {{"Yes", GTK_RESPONSE_YES}, {"No", GTK_RESPONSE_NO}}) != GTK_RESPONSE_YES)
+      return;
+    r.replace = true;
+    res = save_deck(r, std::cerr);
+  }
   if (res.standalone && res.problem.find("same directory") == std::string::npos)
-    message_dialog("Standalone Input File", kStandaloneNote, GTK_MESSAGE_INFO);
+    message_dialog("Standalone Input File", standalone_note(res.deck), GTK_MESSAGE_INFO);
   if (!res.problem.empty()) {
     message_dialog("Input File Problem", res.problem, GTK_MESSAGE_ERROR);
     return;
@@ -311,10 +347,10 @@ GtkWidget* left_column(Session& s) {
   g_ui.by_name["basis"] = g_ui.basis_combo;
   g_signal_connect(g_ui.basis_combo, "changed", G_CALLBACK(on_basis), nullptr);
   g_ui.dft_label = label("DFT method:");
-  g_ui.dft_combo = text_combo("dft", kFunctionals, 24, 5);
+  g_ui.dft_combo = text_combo("dft", kFunctionals.data(), int(kFunctionals.size()), kDefaultFunctional);
   g_signal_connect(g_ui.dft_combo, "changed", G_CALLBACK(on_dft), nullptr);
   g_ui.semi_label = label("Semiemp. method:");
-  g_ui.semi_combo = text_combo("semi", kSemiMethods, 4, 0);
+  g_ui.semi_combo = text_combo("semi", kSemiMethods.data(), int(kSemiMethods.size()), 0);
   g_signal_connect(g_ui.semi_combo, "changed", G_CALLBACK(on_semi), nullptr);
   gtk_grid_attach(GTK_GRID(bm), g_ui.basis_label, 0, 0, 1, 1);
   gtk_grid_attach(GTK_GRID(bm), g_ui.basis_combo, 1, 0, 1, 1);
@@ -470,9 +506,16 @@ void create_job_window(Session& s) {
   gtk_box_pack_start(GTK_BOX(box), right_column(s), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(g_ui.window), box);
   sync();
-  // An existing deck of the name is shown as it is.
+  // An existing deck of the name: its settings in the controls when the
+  // window wrote it, else shown as it is.
   std::string text;
   if (read_text_file(s.deck_path, text) == 0) {
+    if (std::optional<Restored> r =
+            restore_settings(text, s.g, s.basis, s.js.builder_name, s.ws.has_builder)) {
+      s.js = r->js;
+      s.ws = r->ws;
+      show_settings(r->basis_entry);
+    }
     GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(g_ui.preview));
     g_ui.syncing = true;
     gtk_text_buffer_set_text(b, text.c_str(), int(text.size()));

@@ -8,7 +8,9 @@ fixed geometries and writes molden files; each becomes a viewer file:
   bench/data/caffeine_631g.xlr              caffeine (bench/caffeine_bohr.txt)
 and for water
   viewer/surf/tests/data/water_631g_ref.txt
-      "grid n origin.. spacing.." of the viewer's 50-point grid, then 200
+      "grid n origin.. spacing.." of the viewer's 50-point grid (each atom's
+      position less and plus the distance at which its most diffuse
+      function falls to 0.01, as the viewer pads it), then 200
       lines "i j k homo density" at points of that grid, then
       "sum100 <density summed over the 100-point grid times the voxel volume>".
 
@@ -141,10 +143,34 @@ def read_back_atoms(atoms):
     return np.array(out)
 
 
-def viewer_grid(pos, n):
-    lo, hi = pos.min(axis=0), pos.max(axis=0)
-    m = np.maximum(hi - lo, 6.0)
-    lo, hi = lo - 0.6 * m, hi + 0.6 * m
+def normalised(l, prims):
+    """Exponents and coefficients of a contraction: primitives normalised as
+    (2a/pi)^(3/4) (4a)^(l/2), the contraction by its same-centre overlaps."""
+    a = np.array([p[0] for p in prims])
+    c = np.array([p[1] for p in prims])
+    norm = (2 * a / np.pi) ** 0.75 * (4 * a) ** (l / 2.0)
+    s = np.sqrt(np.outer(a, a)) * 2 / np.add.outer(a, a)
+    return a, c * norm / np.sqrt((c[:, None] * c[None, :] * s ** (l + 1.5)).sum())
+
+
+def reach(l, a, cn):
+    """The largest r (steps of 0.05 bohr up to 60) with r^l |radial| >= 0.01."""
+    for k in range(1200, 0, -1):
+        r = k * 0.05
+        if r ** l * abs((cn * np.exp(-a * r * r)).sum()) >= 0.01:
+            return r
+    return 0.0
+
+
+def viewer_grid(pos, shells, n):
+    """The viewer's orbital grid: per axis the atoms' positions less and plus
+    the reach of each atom's most diffuse function."""
+    pad = np.zeros(len(pos))
+    for at, sh in enumerate(shells):
+        for l, prims in sh:
+            pad[at] = max(pad[at], reach(l, *normalised(l, prims)))
+    lo = (pos - pad[:, None]).min(axis=0)
+    hi = (pos + pad[:, None]).max(axis=0)
     return lo, (hi - lo) / (n - 1)
 
 
@@ -155,12 +181,8 @@ def basis_values(pos, shells, pts):
         d = pts - pos[at]
         r2 = (d * d).sum(axis=1)
         for l, prims in sh:
-            a = np.array([p[0] for p in prims])
-            c = np.array([p[1] for p in prims])
-            norm = (2 * a / np.pi) ** 0.75 * (4 * a) ** (l / 2.0)
-            s = np.sqrt(np.outer(a, a)) * 2 / np.add.outer(a, a)
-            over = (c[:, None] * c[None, :] * s ** (l + 1.5)).sum()
-            radial = np.exp(-np.outer(r2, a)) @ (c * norm) / np.sqrt(over)
+            a, cn = normalised(l, prims)
+            radial = np.exp(-np.outer(r2, a)) @ cn
             if l == 0:
                 cols.append(radial)
             else:
@@ -177,11 +199,7 @@ def functions(pos, shells):
     out = []
     for at, sh in enumerate(shells):
         for l, prims in sh:
-            a = np.array([p[0] for p in prims])
-            c = np.array([p[1] for p in prims])
-            norm = (2 * a / np.pi) ** 0.75 * (4 * a) ** (l / 2.0)
-            s = np.sqrt(np.outer(a, a)) * 2 / np.add.outer(a, a)
-            cn = c * norm / np.sqrt((c[:, None] * c[None, :] * s ** (l + 1.5)).sum())
+            a, cn = normalised(l, prims)
             for comp in ([None] if l == 0 else [0, 1, 2]):
                 out.append((pos[at], comp, list(zip(a, cn))))
     return out
@@ -220,7 +238,7 @@ def reference(pos, shells, mos, nocc):
     occ = c[:nocc]
     homo = c[nocc - 1]
     lines = []
-    lo, h = viewer_grid(pos, 50)
+    lo, h = viewer_grid(pos, shells, 50)
     lines.append("grid 50 %s %s" % (" ".join("%.12f" % v for v in lo),
                                    " ".join("%.12f" % v for v in h)))
     rng = random.Random(82)
@@ -230,7 +248,7 @@ def reference(pos, shells, mos, nocc):
     dens = 2 * ((phi @ occ.T) ** 2).sum(axis=1)
     for (i, j, k), a, d in zip(idx, psi_h, dens):
         lines.append("%d %d %d %.12e %.12e" % (i, j, k, a, d))
-    lo, h = viewer_grid(pos, 100)
+    lo, h = viewer_grid(pos, shells, 100)
     total = 0.0
     for k in range(100):
         ii = np.indices((100, 100)).reshape(2, -1).T

@@ -184,7 +184,7 @@ void graphics_opt_reset() {
 }
 
 void sel_color(ViewerWindow& v, int action) {
-  static const char* titles[3] = {"Display Backgound Color", "Graph Background Color",
+  static const char* titles[3] = {"Display Background Color", "Graph Background Color",
                                   "Graph Plot Color"};
   RGB* target = colour_of(action);
   if (!target) return;

@@ -10,6 +10,7 @@
 #include "viewer/calc/cmdline.h"
 #include "viewer/core/config.h"
 #include "viewer/core/services.h"
+#include "viewer/gui/dialogs.h"
 #include "viewer/testscript.h"
 #include "viewer/window.h"
 
@@ -41,9 +42,10 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (c.mode == RunMode::build) {
-      std::string file = c.has_file ? c.file : std::string();
+      std::string file = c.has_file ? c.file : std::string(), dropped;
       if (c.has_file && !builder_file_accepted(c.file)) {
-        std::cout << "Invalid file type " << c.file << ". Ignoring argument!\n";
+        dropped = "Invalid file type " + c.file + ". Ignoring argument!\n";
+        std::cout << dropped;
         file.clear();
       }
       const auto build = builder_services().build_molecule;
@@ -53,6 +55,11 @@ int main(int argc, char** argv) {
       }
       if (const int failed = start_window_system()) return failed;
       build(file, std::to_string(c.gl_mode));
+      // the user of the window is told too
+      if (!dropped.empty())
+        quick_message(dropped + "\nThe builder opens its own files (.xlb); File/Open... and "
+                                "File/Import... read other molecule files.\n",
+                      "Read", 2, nullptr);
       gtk_main();
       return 0;
     }

@@ -727,6 +727,11 @@ void bonding(ViewerWindow& v, int action) {
       break;
     default: autodetect_bonds(m, 2, std::cerr); break;
   }
+  if (action != 1 && action != 2) {
+    // the types follow the bonds, as the typing window derives them
+    autodetect_ff_symbols(m, 0, std::cerr);
+    autodetect_ff_symbols(m, 1, std::cerr);
+  }
   redraw_main();
   refresh_info();
 }

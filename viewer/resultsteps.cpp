@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -33,6 +34,28 @@ void collect(GtkWidget* w, GType type, std::vector<GtkWidget*>& out) {
     for (GList* l = kids; l; l = l->next) collect(GTK_WIDGET(l->data), type, out);
     g_list_free(kids);
   }
+}
+
+// Labels and entries in reading order: a grid's children by row, then
+// column (GTK lists them last attached first).
+void write_texts(GtkWidget* w, std::ostream& out) {
+  if (GTK_IS_LABEL(w)) out << "label " << gtk_label_get_text(GTK_LABEL(w)) << "\n";
+  else if (GTK_IS_ENTRY(w)) out << "entry " << gtk_entry_get_text(GTK_ENTRY(w)) << "\n";
+  if (!GTK_IS_CONTAINER(w)) return;
+  GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
+  std::vector<GtkWidget*> order;
+  for (GList* l = kids; l; l = l->next) order.push_back(GTK_WIDGET(l->data));
+  g_list_free(kids);
+  if (GTK_IS_GRID(w)) {
+    const auto at = [w](GtkWidget* c) {
+      int top = 0, left = 0;
+      gtk_container_child_get(GTK_CONTAINER(w), c, "top-attach", &top, "left-attach", &left, nullptr);
+      return std::pair{top, left};
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&at](GtkWidget* a, GtkWidget* b) { return at(a) < at(b); });
+  }
+  for (GtkWidget* c : order) write_texts(c, out);
 }
 
 GtkWidget* first_of(GtkWidget* win, GType type, std::size_t k = 0) {
@@ -68,7 +91,7 @@ void send(GtkWidget* area, GdkEventType type, int x, int y, int button) {
 }  // namespace
 
 int run_result_step(const std::string& op, const std::string& rest, std::string& why) {
-  static const char* ops[] = {"button", "row", "scale", "areaclick", "graphpng", "expect", "spin", "toolbar", "entry", "shownitem", "chooser"};
+  static const char* ops[] = {"button", "row", "scale", "areaclick", "graphpng", "expect", "spin", "toolbar", "entry", "shownitem", "chooser", "texts"};
   bool known = false;
   for (const char* o : ops) known |= op == o;
   if (!known) return -1;
@@ -147,6 +170,12 @@ int run_result_step(const std::string& op, const std::string& rest, std::string&
     gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(t)), p);
     gtk_tree_path_free(p);
     return 1;
+  }
+  if (op == "texts") {  // texts <title>|<file>: its labels and entries in reading order
+    std::ofstream out(f[1], std::ios::binary);
+    write_texts(win, out);
+    if (!out) why = "cannot write " + f[1];
+    return out ? 1 : -1;
   }
   if (op == "entry") {
     GtkWidget* e = f.size() > 2 ? first_of(win, GTK_TYPE_ENTRY, std::size_t(std::atoi(f[1].c_str()))) : nullptr;

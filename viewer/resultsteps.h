@@ -11,6 +11,7 @@
 //   toolbar <label>|<0/1>         set a toggle of the viewer's toolbar
 //   shownitem <label>             activate that item of the popup menu shown
 //   chooser <file>                the file chooser's proposed name, then Cancel
+//   texts <title>|<file>          its labels and entries, one a line, in reading order
 #pragma once
 #include <string>
 

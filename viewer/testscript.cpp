@@ -33,6 +33,7 @@ struct Script {
   ChooseStep choose;
   std::string dialog_kind, dialog_file;
   std::string orb_step;  // an orbital-window step run from an idle source
+  int orb_pending = 0;    // such steps waiting for their idle call or running
 };
 
 Script g_script;
@@ -199,6 +200,7 @@ gboolean run_orb_step(gpointer) {
     }
   }
   if (!ok) fail("orb " + g_script.orb_step);
+  --g_script.orb_pending;
   return G_SOURCE_REMOVE;
 }
 
@@ -212,7 +214,7 @@ bool run_step(const std::string& line) {
   std::string rest;
   std::getline(in >> std::ws, rest);
   // the steps on atoms, the view's popup and the result windows are the viewer's
-  const bool viewer_only = op == "orb" || op == "popup" || op == "flick" ||
+  const bool viewer_only = op == "orb" || op == "popup" || op == "flick" || op == "atoms" ||
                            ((op == "click" || op == "dclick" || op == "drag") &&
                             rest.starts_with("atom "));
   if (!v && viewer_only) fail("not in the builder: " + line);
@@ -242,11 +244,12 @@ bool run_step(const std::string& line) {
     g_idle_add(activate_item, item);
     return true;
   }
-  if (op == "orb") {  // orb row <n> | scale <which> <v> | press <which> | report|png <file>
-    if (!v->orbitals) fail("no orbital window");
+  if (op == "orb") {  // orb row <n> | scale <which> <v> | press <which> | report|png <file> | done
+    if (!v->orbitals) return false;  // until the window is made
     std::istringstream o(rest);
     std::string sub, arg;
     o >> sub >> arg;
+    if (sub == "done") return g_script.orb_pending == 0;
     if (sub == "report") {
       if (!write_text(arg, orbital_window_report(v->orbitals.get()))) fail("cannot write " + arg);
       return true;
@@ -256,6 +259,7 @@ bool run_step(const std::string& line) {
       return true;
     }
     g_script.orb_step = rest;
+    ++g_script.orb_pending;
     g_idle_add(run_orb_step, nullptr);
     return true;
   }
@@ -322,6 +326,7 @@ bool run_step(const std::string& line) {
     gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
     return true;
   }
+  if (op == "dialogshot") return dialog_shot_step(rest);
   if (op == "respond") {
     GtkWidget* d = top_dialog();
     if (!d) return false;
@@ -370,6 +375,10 @@ bool run_step(const std::string& line) {
   }
   if (op == "report") {
     if (!write_text(rest, v ? window_report(*v) : builder_report(t))) fail("cannot write " + rest);
+    return true;
+  }
+  if (op == "atoms") {
+    if (!write_text(rest, atom_positions_report(*v))) fail("cannot write " + rest);
     return true;
   }
   if (op == "wait") {

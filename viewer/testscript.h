@@ -11,6 +11,7 @@
 //   dialog question|coords|progress <file>  open one, its results written to file
 //   cancel                      press Cancel of the progress window (from step 3)
 //   respond <id>                answer the dialog on top
+//   dialogshot <file>           the dialog on top's pixels, once it has drawn
 //   choose <path>               choose a file in the chooser on top, accept
 //   coords <x> <y> <z>          fill the coordinates dialog and press Move
 //   png <file>                  the GL area's pixels
@@ -19,7 +20,10 @@
 //   orb click <x> <y>, orb zoom <x> <y1> <y2>   left click, middle-button drag
 //                               on its level diagram (from an idle source)
 //   orb report|png <file>       its list and controls, its level diagram
+//   orb done                    wait until the last orbital step has run (its
+//                               grid computed); orb steps wait for the window
 //   report <file>               panel, status bar, titles and sensitivities
+//   atoms <file>                every atom's window position as drawn
 //   wait <ms>, quit
 //   and the result-window steps of resultsteps.h
 // In the builder (`orvane --build`) the steps act on its window: menu,

@@ -124,7 +124,11 @@ void stop_players(ViewerWindow& v) {
 void zoom_out(ViewerWindow& v) {
   for (float& p : v.view.pan) p = 0.0f;
   const int zoom = v.model->view ? v.model->view->zoom : 45;
-  v.view.dist = float(zoom_out_distance(v.model->box_min, v.model->box_max, zoom));
+  double lo[3], hi[3];
+  fit_box(*v.model, lo, hi);
+  const ViewFit f = fit_view_to_box(lo, hi, zoom);
+  for (int k = 0; k < 3; ++k) v.view.centre[k] = f.centre[k];
+  v.view.dist = v.view.fit_dist = float(f.dist);
 }
 
 void note_release(ViewerWindow& v, int button, int x, int y) {
@@ -177,8 +181,9 @@ void call_symm(ViewerWindow& v) {
           quick_message("Symmetry operation failed.\n", "Symmetry", 3, GTK_WINDOW(window));
       });
   if (!started)
-    quick_message("Unable to launch symmetrizer:\n" + command + "\n", "Symmetry", 3,
-                  GTK_WINDOW(v.window));
+    quick_message(
+        start_failure_text("symmetrizer", command, "Unable to launch symmetrizer:\n" + command + "\n"),
+        "Symmetry", 3, GTK_WINDOW(v.window));
 }
 
 namespace {

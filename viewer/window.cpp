@@ -13,6 +13,7 @@
 #include "viewer/calc/scene.h"
 #include "viewer/calc/selection.h"
 #include "viewer/calc/trackball.h"
+#include "viewer/core/bonds.h"
 #include "viewer/core/config.h"
 #include "viewer/core/fileutil.h"
 #include "viewer/core/jobfiles.h"
@@ -23,6 +24,7 @@
 #include "viewer/gui/image.h"
 #include "viewer/gui/legend.h"
 #include "viewer/gui/offscreen.h"
+#include "viewer/gui/resultui.h"
 #include "viewer/gui/winlayout.h"
 #include "viewer/viewtools.h"
 #include "viewer/graphics.h"
@@ -185,6 +187,9 @@ std::unique_ptr<Model> read_molecule(const std::string& file, int& connectivity)
       for (int j = 0; j < b->n_bonds; ++j)
         for (int c = 0; c < 3; ++c) m->bonds[j][c] = b->bonds[j][c];
       m->n_bonds = b->n_bonds;
+      // the types the typing gives with these bonds
+      autodetect_ff_symbols(*m, 0, std::cerr);
+      autodetect_ff_symbols(*m, 1, std::cerr);
     }
   }
   return m;
@@ -229,6 +234,7 @@ void toggle_output(ViewerWindow& v, bool on) {
   if (!v.output_window) {
     v.output_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(v.output_window), 640, 480);
+    place_result_window(v.output_window);
     GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
     GtkWidget* text = gtk_text_view_new();
     gtk_text_view_set_editable(GTK_TEXT_VIEW(text), FALSE);
@@ -268,7 +274,11 @@ void center_toggle(ViewerWindow& v, bool on) {
   for (int c = 0; c < 3; ++c) {
     m.box_min[c] += s[c];
     m.box_max[c] += s[c];
+    // the view and the orbital grid go with the molecule: the picture and
+    // the grid's values stay as they are
+    v.view.centre[c] += s[c];
   }
+  if (m.props && m.props->disp && m.props->disp->mo_grid) shift_grid(*m.props->disp->mo_grid, s);
 }
 
 void change_current_view_model(ViewerWindow& v) {
@@ -533,6 +543,19 @@ std::string window_report(const ViewerWindow& v) {
   gchar* text = gtk_text_buffer_get_text(b, &s, &e, FALSE);
   r += results_report(v);
   r += nmr_report();
+  // the other shown top-level windows: title, position and size
+  GList* tops = gtk_window_list_toplevels();
+  for (GList* l = tops; l; l = l->next) {
+    GtkWindow* w = GTK_WINDOW(l->data);
+    const gchar* t = gtk_window_get_title(w);
+    if (GTK_WIDGET(w) == v.window || !t || !gtk_widget_get_visible(GTK_WIDGET(w))) continue;
+    int x = 0, y = 0, ww = 0, wh = 0;
+    gtk_window_get_position(w, &x, &y);
+    gtk_window_get_size(w, &ww, &wh);
+    r += std::string("window ") + t + "|" + std::to_string(x) + " " + std::to_string(y) + " " +
+         std::to_string(ww) + " " + std::to_string(wh) + "\n";
+  }
+  g_list_free(tops);
   r += "panel:\n";
   r += text;
   g_free(text);
@@ -552,14 +575,41 @@ bool save_glarea_png(ViewerWindow& v, const std::string& path) {
   return write_png(path, RgbImage{w, h, read_rgb_pixels(w, h)});
 }
 
+std::string atom_positions_report(ViewerWindow& v) {
+  GtkGLArea* a = GTK_GL_AREA(v.glarea);
+  gtk_gl_area_make_current(a);
+  if (gtk_gl_area_get_error(a) || !v.model) return {};
+  gtk_gl_area_attach_buffers(a);
+  const int s = gtk_widget_get_scale_factor(v.glarea);
+  const int w = gtk_widget_get_allocated_width(v.glarea) * s;
+  const int h = gtk_widget_get_allocated_height(v.glarea) * s;
+  draw_frame(*v.model, v.view, w, h, false);
+  GLdouble mv[16], pm[16];
+  GLint vp[4];
+  glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+  glGetDoublev(GL_PROJECTION_MATRIX, pm);
+  glGetIntegerv(GL_VIEWPORT, vp);
+  std::string r = "area " + std::to_string(w) + " " + std::to_string(h) + "\n";
+  char line[96];
+  for (int i = 0; i < v.model->n_atoms; ++i) {
+    double p[3], wx, wy, wz;
+    displayed_coord(*v.model, i, p);
+    gluProject(p[0], p[1], p[2], mv, pm, vp, &wx, &wy, &wz);
+    std::snprintf(line, sizeof line, "%.2f %.2f %.6f\n", wx, h - wy, wz);
+    r += line;
+  }
+  return r;
+}
+
 bool atom_window_position(const ViewerWindow& v, int i, int& x, int& y) {
   if (!v.model || i < 0 || i >= v.model->n_atoms) return false;
   const int w = gtk_widget_get_allocated_width(v.glarea), h = gtk_widget_get_allocated_height(v.glarea);
   double p[3];
   displayed_coord(*v.model, i, p);
+  for (int k = 0; k < 3; ++k) p[k] -= v.view.centre[k];
   float r[16];
   build_rotmatrix(r, v.view.quat);
-  double e[4];  // eye coordinates: translate(0, 0, -dist) * rotation * p
+  double e[4];  // eye coordinates: translate(0, 0, -dist) * rotation * (p - centre)
   for (int row = 0; row < 3; ++row)
     e[row] = r[row] * p[0] + r[4 + row] * p[1] + r[8 + row] * p[2];
   e[2] -= v.view.dist;
@@ -607,9 +657,8 @@ gboolean glarea_motion_notify(GtkWidget* w, GdkEventMotion* e, gpointer) {
     add_quats(q, v.view.quat, v.view.quat);
     moved = true;
   } else if (st & GDK_BUTTON2_MASK) {
-    v.view.dist += 40.0f * float(y - v.last_y) / float(ah);
-    if (v.view.dist < 5.0f) v.view.dist = 5.0f;
-    if (v.view.dist > 120.0f) v.view.dist = 120.0f;
+    v.view.dist = float(zoom_drag_distance(v.view.dist, double(y - v.last_y) / double(ah),
+                                           v.view.fit_dist));
     moved = true;
   }
   if (moved) {
@@ -642,7 +691,8 @@ gboolean glarea_button_release(GtkWidget* w, GdkEventButton* e, gpointer) {
     gtk_gl_area_make_current(a);
     if (gtk_gl_area_get_error(a)) return TRUE;
     const int sc = gtk_widget_get_scale_factor(w);
-    set_pick_ray(x * sc, y * sc, gtk_widget_get_allocated_height(w) * sc, v.view.dist);
+    set_pick_ray(x * sc, y * sc, gtk_widget_get_allocated_height(w) * sc, v.view.dist,
+                 v.view.centre);
     surface_pick_ray(v);
     disp(v).surface_dirty = 1;
   }

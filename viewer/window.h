@@ -73,6 +73,11 @@ bool save_glarea_png(ViewerWindow& v, const std::string& path);
 // Window position (pixels from the top left) of atom i (0-based) as drawn.
 bool atom_window_position(const ViewerWindow& v, int i, int& x, int& y);
 
+// The view drawn, then every atom through the GL matrices of that drawing:
+// "area <w> <h>", then per atom "<x> <y> <depth>" (pixels from the top left,
+// window depth 0 at the near and 1 at the far plane).
+std::string atom_positions_report(ViewerWindow& v);
+
 // Event handlers of the view, also used by the test entry.
 gboolean glarea_button_press(GtkWidget* w, GdkEventButton* e, gpointer);
 gboolean glarea_button_release(GtkWidget* w, GdkEventButton* e, gpointer);

@@ -85,7 +85,6 @@ std::vector<CalcEntry> calculation_entries(const std::string& build_file,
   return entries;
 }
 
-namespace {
 const std::string& deck_program(int action, const Config& c) {
   static const std::string none;
   switch (action) {
@@ -96,7 +95,16 @@ const std::string& deck_program(int action, const Config& c) {
     default: return none;
   }
 }
-}  // namespace
+
+const char* deck_program_key(int action) {
+  switch (action) {
+    case kDeckEdit: return "inpmaker";
+    case kDeckSerial: return "xalserial";
+    case kDeckParallel: return "xalsubmit";
+    case kDeckWeb: return "websubmit";
+    default: return "";
+  }
+}
 
 std::vector<std::string> deck_command(int action, const CalcEntry& e,
                                       const std::string& build_file, const Config& c) {
@@ -113,8 +121,7 @@ std::vector<std::string> deck_command(int action, const CalcEntry& e,
 
 bool deck_item_sensitive(int action, const CalcEntry& e, const Config& c) {
   if (action == kDeckOutput || action == kDeckVisualize) return readable(e.output) != 0;
-  const std::vector<std::string> argv = split_command(deck_program(action, c));
-  return !argv.empty() && readable(argv[0]) != 0;
+  return !configured_command(deck_program(action, c)).empty();
 }
 
 std::vector<std::string> recent_entries(const EnvLookup& env) {

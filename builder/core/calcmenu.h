@@ -39,7 +39,12 @@ inline constexpr const char* kDeckItems[6] = {"Edit", "Submit Serial Job", "Subm
 // no program is configured.
 std::vector<std::string> deck_command(int action, const CalcEntry& e,
                                       const std::string& build_file, const Config& c);
-// Whether the item can be chosen: its program, or the job output, readable.
+// The $paths key of the program of a deck action and its configured
+// command ("" for the job output items).
+const char* deck_program_key(int action);
+const std::string& deck_program(int action, const Config& c);
+// Whether the item can be chosen: its program found as a shell finds it
+// (configured_command), or the job output readable.
 bool deck_item_sensitive(int action, const CalcEntry& e, const Config& c);
 
 // The first five lines of the recent list.

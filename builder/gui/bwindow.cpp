@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <vector>
@@ -405,8 +406,11 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer) {
 
 // Starts a deck program; the serial main program runs in the deck's folder.
 void start_deck_program(BuilderWindow& b, int action, const CalcEntry& e) {
-  const std::vector<std::string> argv = deck_command(action, e, b.file_name, conf());
+  std::vector<std::string> argv = deck_command(action, e, b.file_name, conf());
   if (argv.empty()) return;
+  // found from here, before the serial run moves to the deck's folder
+  if (const std::string p = find_program(argv[0], process_path_list()); !p.empty())
+    argv[0] = std::filesystem::absolute(p).string();
   std::string here;
   const std::string dir = dir_part(e.deck);
   if (action == kDeckSerial && !dir.empty()) {
@@ -417,7 +421,12 @@ void start_deck_program(BuilderWindow& b, int action, const CalcEntry& e) {
   }
   const pid_t pid = CreateChildProcess(argv, -1, -1, -1, std::cerr);
   if (!here.empty() && chdir(here.c_str()) != 0) std::cerr << "Cannot return to " << here << "\n";
-  if (pid < 0) return;
+  if (pid < 0) {
+    quick_message(start_failure_text(deck_program_key(action), deck_program(action, conf()),
+                                     "Cannot start " + argv[0] + "!\n"),
+                  kDeckItems[action], 3, GTK_WINDOW(b.window));
+    return;
+  }
   if (action == kDeckSerial) {
     if (b.serial_pid > 0) release_child(b.serial_pid);
     b.serial_pid = pid;
@@ -437,17 +446,25 @@ void deck_item_activated(GtkMenuItem* item, gpointer) {
   else start_deck_program(b, code % 10, e);
 }
 
-void calc_menu_opened(GtkMenuItem*, gpointer) { update_calc_menu(*g_builder); }
+// Before the menu is sized for its popup: its entries as the deck list
+// has them now (updated later, the menu opens scrolled with entries hidden).
+void calc_menu_showing(GtkWidget*, gpointer) { update_calc_menu(*g_builder); }
 
 // "/Calculation/New": the input generator on the saved builder file.
 void calc_new(BuilderWindow& b) {
   if (b.file_name == "untitled" || b.state.modified) save_dialog(b);
   if (b.file_name == "untitled" || b.state.modified) return;
-  std::vector<std::string> argv = split_command(conf().inpmaker_path);
-  if (argv.empty()) return;
+  const std::string& command = conf().inpmaker_path;
+  std::vector<std::string> argv = configured_command(command);
+  if (argv.empty()) {
+    quick_message(start_failure_text("inpmaker", command, "Cannot start " + command + "!\n"), "New", 3,
+                  GTK_WINDOW(b.window));
+    return;
+  }
   argv.push_back(b.file_name);
   const pid_t pid = CreateChildProcess(argv, -1, -1, -1, std::cerr);
   if (pid > 0) release_child(pid);
+  else quick_message("Cannot start " + argv[0] + "!\n", "New", 3, GTK_WINDOW(b.window));
 }
 
 void set_toggle(BuilderWindow& b, const char* tooltip, bool on) {
@@ -882,6 +899,11 @@ void builder_redraw(BuilderWindow& b) {
   if (b.glarea && gtk_widget_get_realized(b.glarea)) gtk_gl_area_queue_render(GTK_GL_AREA(b.glarea));
 }
 
+void builder_atoms_moved(BuilderWindow& b) {
+  builder_redraw(b);
+  binfo_win_update(b);
+}
+
 bool save_builder_png(BuilderWindow& b, const std::string& path) {
   GtkGLArea* a = GTK_GL_AREA(b.glarea);
   gtk_gl_area_make_current(a);
@@ -1136,7 +1158,8 @@ int open_builder(const std::string& file, int gl_mode) {
   d.auto_torsion = o.auto_torsion;
   set_status_message(b);
   update_recent_files_menu(b);
-  g_signal_connect(b.menu->find("/Calculation"), "activate", G_CALLBACK(calc_menu_opened), nullptr);
+  g_signal_connect(gtk_menu_item_get_submenu(GTK_MENU_ITEM(b.menu->find("/Calculation"))), "show",
+                   G_CALLBACK(calc_menu_showing), nullptr);
   update_calc_menu(b);
   builder_redraw(b);
   if (!note.empty()) quick_message(note, "Read", 0, GTK_WINDOW(b.window));

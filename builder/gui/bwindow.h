@@ -84,6 +84,8 @@ void sync_controls(BuilderWindow& b);
 inline BuildDisp& bdisp(BuilderWindow& b) { return *b.model->build->bdisp; }
 // Draws the view again.
 void builder_redraw(BuilderWindow& b);
+// After the atoms moved: the view and the Info panel.
+void builder_atoms_moved(BuilderWindow& b);
 // Rebuilds the Calculation menu's deck entries.
 void update_calc_menu(BuilderWindow& b);
 // The "Graphics Options" window of the model (built, not shown).

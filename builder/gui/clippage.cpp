@@ -80,6 +80,13 @@ void add_to_lib(GtkWidget*, gpointer data) {
   if (!entry || !seg) return;
   const std::string name = gtk_entry_get_text(GTK_ENTRY(entry));
   if (name.empty()) return;
+  // the user library's folder is made at its first fragment
+  if (!make_folders(conf().user_fragmentlib_path)) {
+    quick_message("Unable to make the folder\n" + conf().user_fragmentlib_path +
+                      "\nof the key \"user_fragments\" in orvane.conf.\n",
+                  "Save Fragment", 3, GTK_WINDOW(b.window));
+    return;
+  }
   const std::string path = conf().user_fragmentlib_path + "/" + name;
   if (isafile(path) &&
       question_dialog_2b(GTK_WINDOW(b.window), "Fragment\n" + path + "\nexists. Replace it?",

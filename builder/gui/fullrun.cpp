@@ -119,7 +119,7 @@ void succeed(FullRun& r) {
   BuilderWindow& b = *r.b;
   save_to_undo(b.history, *b.model, b.state, 203, std::cerr);
   sync_controls(b);
-  builder_redraw(b);
+  builder_atoms_moved(b);
 }
 
 void fail(FullRun& r, const std::string& text) {
@@ -133,7 +133,7 @@ void fail(FullRun& r, const std::string& text) {
   const std::string message = text;
   if (r.window) gtk_widget_destroy(r.window);  // the run record goes with it
   quick_message(message, "Optimize", 3, GTK_WINDOW(b.window));
-  builder_redraw(b);
+  builder_atoms_moved(b);
 }
 
 // One line of the program's output; false once the run has ended.
@@ -141,7 +141,7 @@ bool take_line(FullRun& r, const std::string& line) {
   std::cout << "buf=#" << line << "#\n";
   const FullStep s = full_opt_line(r.parse, *r.b->model, line);
   if (s == FullStep::block) {
-    builder_redraw(*r.b);
+    builder_atoms_moved(*r.b);
     set_bar_text(r, "Cycle %%v [%%p%%%%] E=%-12lf");
   } else if (s == FullStep::finished) {
     succeed(r);
@@ -211,7 +211,7 @@ void cancel_constr_gopt(GtkWidget*, Progress* p) {
   close_pipe(r);
   end_child(r);
   remove_folder(r);
-  builder_redraw(*r.b);
+  builder_atoms_moved(*r.b);
 }
 
 // The window gone (Cancel, OK, lost focus, closed or a failure): whatever
@@ -270,14 +270,22 @@ void start_full_optimization(BuilderWindow& b, int constraint_groups) {
     return;
   }
   if (!constraints_allow_full_run(b)) return;
+  // the configured value is one path, the program started without arguments
   const std::string& program = conf().xalserial_path;
-  const std::vector<std::string> argv{program};
+  const std::string found = find_program(program, process_path_list());
+  if (found.empty()) {
+    quick_message(start_failure_text("xalserial", program.empty() ? "" : "\"" + program + "\"",
+                                       "Cannot start " + program + "!\n"),
+                  "Optimize", 3, parent);
+    return;
+  }
+  // it runs in the job's folder: a name relative to this one is made whole
+  const std::vector<std::string> argv{std::filesystem::absolute(found).string()};
   auto run = std::make_unique<FullRun>();
   run->b = &b;
   run->folder = make_job_folder();
   int out_fd = -1, in_fd = -1;
-  const pid_t pid =
-      program.empty() || run->folder.empty() ? -1 : start_in(run->folder, argv, out_fd, in_fd);
+  const pid_t pid = run->folder.empty() ? -1 : start_in(run->folder, argv, out_fd, in_fd);
   if (pid <= 0) {
     if (out_fd >= 0) ::close(out_fd);
     if (in_fd >= 0) ::close(in_fd);
@@ -302,7 +310,7 @@ void start_full_optimization(BuilderWindow& b, int constraint_groups) {
   run->running = true;
   FullRun& r = *run;
   g_run = std::move(run);
-  r.progress = create_progress_io(parent, kFullOptCycles, out_fd, "Constrained Optimzation Progress",
+  r.progress = create_progress_io(parent, kFullOptCycles, out_fd, "Constrained Optimization Progress",
                                   &r, fullopt_output_ready, cancel_constr_gopt);
   r.progress->pid = 0;  // ended by this run, not by the window
   r.window = r.progress->window;

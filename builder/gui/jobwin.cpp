@@ -242,9 +242,16 @@ void call_viewer(BuilderWindow& b, const std::string& job_file) {
   result.reset();
   const std::vector<std::string> argv =
       viewer_command(conf().viewer_path, conf().viewer_param, out);
-  if (argv.empty()) return;
-  const pid_t pid = CreateChildProcess(argv, -1, -1, -1, std::cerr);
-  if (pid > 0) release_child(pid);
+  const pid_t pid = argv.empty() ? -1 : CreateChildProcess(argv, -1, -1, -1, std::cerr);
+  if (pid > 0) {
+    release_child(pid);
+    return;
+  }
+  // the value is one path
+  const std::string& viewer = conf().viewer_path;
+  quick_message(start_failure_text("viewer", viewer.empty() ? "" : "\"" + viewer + "\"",
+                                   "Cannot start " + viewer + "!\n"),
+                "Visualize Output", 3, parent);
 }
 
 }  // namespace orvane

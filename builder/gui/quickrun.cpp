@@ -63,7 +63,7 @@ void restore(QuickRun& r) {
   BuilderWindow& b = *r.b;
   restore_from_undo(b.history, *b.model, b.state);
   sync_controls(b);
-  builder_redraw(b);
+  builder_atoms_moved(b);
 }
 
 GtkWindow* parent_of(const QuickRun& r) { return GTK_WINDOW(r.b->window); }
@@ -109,7 +109,7 @@ WatchEnd take_line(QuickRun& r, const std::string& line) {
   switch (ff_progress_line(r.read, *b.model, line, r.steps, r.every)) {
     case FfStep::cycle: show_bar(r, false); return WatchEnd::eof;
     case FfStep::redraw:
-      builder_redraw(b);
+      builder_atoms_moved(b);
       show_bar(r, false);
       return WatchEnd::eof;
     case FfStep::done: r.outcome = Outcome::done; return WatchEnd::done;
@@ -138,7 +138,7 @@ void run_ended(const std::shared_ptr<QuickRun>& rp, WatchEnd how, int status) {
   switch (r.outcome) {
     case Outcome::done: {
       BuilderWindow& b = *r.b;
-      builder_redraw(b);
+      builder_atoms_moved(b);
       if (!r.progress || !r.progress->window) return;
       GtkWidget* w = r.progress->window;
       gtk_window_set_modal(GTK_WINDOW(w), FALSE);
@@ -233,7 +233,9 @@ void call_optimizer(BuilderWindow& b) {
   if (r->pid <= 0) {
     if (out >= 0) ::close(out);
     if (in >= 0) ::close(in);
-    quick_message("Cannot start " + command + "!\n", "Optimize", 3, parent);
+    quick_message(start_failure_text(m.ff_kind ? "optimizer_uff" : "optimizer_sybyl", command,
+                                     "Cannot start " + command + "!\n"),
+                  "Optimize", 3, parent);
     return;
   }
   // room for many cycles, so that drawing does not hold the optimiser up
@@ -248,7 +250,7 @@ void call_optimizer(BuilderWindow& b) {
     return;
   }
   // the window only: the watch below reads the output
-  r->progress = create_progress(parent, r->steps, out, "Optimzation Progress", r.get(), 0,
+  r->progress = create_progress(parent, r->steps, out, "Optimization Progress", r.get(), 0,
                                 [](Progress*) -> gboolean { return FALSE; }, restore_geometry);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(r->progress->window), TRUE);
   g_signal_connect(r->progress->window, "delete-event", G_CALLBACK(progress_deleted), r.get());

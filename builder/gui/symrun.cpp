@@ -104,7 +104,9 @@ void call_symmetrizer(BuilderWindow& b, double seconds) {
         quick_message_with_handle(text, "Symmetry", ok ? 0 : 3, parent);
       });
   if (!started)
-    quick_message("Unable to launch symmetrizer:\n" + command + "\n", "Symmetry", 3, parent);
+    quick_message(
+        start_failure_text("symmetrizer", command, "Unable to launch symmetrizer:\n" + command + "\n"),
+        "Symmetry", 3, parent);
 }
 
 void call_superimposer(BuilderWindow& b, const Molecule* segment, double seconds) {
@@ -151,7 +153,9 @@ void call_superimposer(BuilderWindow& b, const Molecule* segment, double seconds
         record_undo(*bp, 127);
       });
   if (!started)
-    quick_message("Unable to launch superimposer:\n" + command + "\n", "Superimpose", 3, parent);
+    quick_message(
+        start_failure_text("superimposer", command, "Unable to launch superimposer:\n" + command + "\n"),
+        "Superimpose", 3, parent);
 }
 
 GtkWidget* create_symopt_window(BuilderWindow& b) {

@@ -152,6 +152,15 @@ TEST(CalcMenuCommands, DeckProgramsAsArgumentVectors) {
   c.xalserial_path = "/bin/sh";
   EXPECT_TRUE(deck_item_sensitive(kDeckSerial, own, c));
   EXPECT_FALSE(deck_item_sensitive(kDeckOutput, own, c));
+  // a bare name is looked up on PATH as a shell would; a file that cannot run is no program
+  c.inpmaker_path = "sh";
+  EXPECT_TRUE(deck_item_sensitive(kDeckEdit, own, c));
+  c.inpmaker_path = "no-such-program-of-the-tests";
+  EXPECT_FALSE(deck_item_sensitive(kDeckEdit, own, c));
+  c.xalserial_path = "/etc/passwd";
+  EXPECT_FALSE(deck_item_sensitive(kDeckSerial, own, c));
+  EXPECT_STREQ(deck_program_key(kDeckSerial), "xalserial");
+  EXPECT_STREQ(deck_program_key(kDeckOutput), "");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "inpmaker/decks.h"
+#include "inpmaker/tests/water.h"
 #include "inpmaker/rules.h"
 #include "viewer/core/elements.h"
 
@@ -33,13 +34,7 @@ struct Job {
   Geometry g;
 };
 
-Geometry water() {
-  Geometry g;
-  const double b = orvane::kBohrPerAngstrom;
-  g.xyz = {{0, 0, 0}, {0, 0.757 * b, 0.586 * b}, {0, -0.757 * b, 0.586 * b}};
-  g.symbols = {"o", "h", "h"};
-  return g;
-}
+using testing::water;
 
 Job make(const Choice& c) {
   Job j;

@@ -242,7 +242,9 @@ TEST(BasisList, FolderResolution) {
   const Case cases[] = {
       {own.c_str(), nullptr, "", own, false},
       {"/nonexistent", root.c_str(), "", root + "/basis", true},
-      {nullptr, nullptr, root, root + "/basis", true},
+      // unset: the installed library is taken without a word, a missing one named
+      {nullptr, nullptr, root, root + "/basis", false},
+      {"", root.c_str(), "", root + "/basis", false},
       {nullptr, nullptr, "/nonexistent", "/build/basis", true},
   };
   for (const Case& c : cases) {
@@ -258,7 +260,9 @@ TEST(BasisList, FolderResolution) {
 }
 
 TEST(Save, ChecksComeFirstAndListsOnce) {
-  TempDir d;
+  TempDir d, home;
+  drvtest::EnvGuard env;
+  env.set("HOME", home.path.string());
   const std::string xlb = d.write("water.xlb", "$coord 1.0\n$end\n");
   const std::string old = d.write("water.inp", "old deck\n");
   SaveRequest r;
@@ -290,6 +294,12 @@ TEST(Save, ChecksComeFirstAndListsOnce) {
                              (other.path / "water.inp").string() + "\n\nreferencing:\n\n" + xlb + "\n");
 
   r.memory = "20";
+  // the old deck is another program's: replaced only when the user agrees
+  res = save_deck(r, err);
+  EXPECT_FALSE(res.saved);
+  EXPECT_NE(res.question.find(old), std::string::npos) << res.question;
+  EXPECT_EQ(slurp(old), "old deck\n");
+  r.replace = true;
   for (int k = 0; k < 2; ++k) {
     res = save_deck(r, err);
     EXPECT_TRUE(res.saved) << res.problem;
@@ -307,6 +317,10 @@ TEST(Save, ChecksComeFirstAndListsOnce) {
   EXPECT_TRUE(res.standalone);
   EXPECT_EQ(res.deck, (other.path / "standalone.inp").string());
   EXPECT_FALSE(fs::exists(other.path / "standalone.ils"));
+  // the builder's last standalone deck, by its whole path
+  EXPECT_EQ(slurp((home.path / ".orvane/standalone").string()), res.deck + "\n");
+  EXPECT_NE(standalone_note(res.deck).find("Calculation->standalone.inp->Submit Serial Job"),
+            std::string::npos);
   EXPECT_EQ(err.str(), "");
 }
 

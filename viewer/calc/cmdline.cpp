@@ -30,9 +30,9 @@ std::string usage_text() {
   std::string s = "\nOrvane Version: ";
   s += kOrvaneVersion;
   s += "\n";
-  s += "\nUsage:\n\t viewer mode:  orvane --view [--stereo|--anitalias]\n"
+  s += "\nUsage:\n\t viewer mode:  orvane --view [--stereo|--antialias]\n"
        "\t                             [file_name.{out|xlr|coord|rv90|car|mop|\n"
-       "\t                                         car|zmat|hin|pdb|log|xyz}]\n\n"
+       "\t                                         zmat|hin|pdb|log|xyz}]\n\n"
        "\t builder mode: orvane --build [file_name.{xlb}]\n\n";
   return s;
 }

@@ -67,8 +67,10 @@ void status_text(std::string& s, const Model& m) {
     else if (d->show_long_axis)
       add(s, "Mol. Long Axis.: [%7.4lf, %7.4lf, %7.4lf] \n", p->long_axis[0], p->long_axis[1],
           p->long_axis[2]);
-    else
+    else if (p->has_final_energy)
       add(s, "Final Energy=%lf Eh\n", p->final_energy);
+    else
+      s += "Final Energy: none\n";
   } else if (d->orb_sel == -2) {
     s += "Electron Density\n";
   } else if (d->orb_sel == -3) {

@@ -1,5 +1,6 @@
 #include "viewer/calc/scene.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "viewer/core/config.h"
@@ -80,13 +81,65 @@ int lod_segments(int q, double d) {
 
 namespace orvane {
 
+namespace {
+// cot of the half angle: zoom halved in whole degrees, at least 0.5.
+double cot_half(int zoom) {
+  double half = double(zoom / 2);
+  if (half < 0.5) half = 0.5;
+  return 1.0 / std::tan(half * 3.141592653589793 / 180.0);
+}
+}  // namespace
+
 double zoom_out_distance(const double* box_min, const double* box_max, int zoom) {
   double r = -box_min[0];
   for (double v : {-box_min[1], box_max[0], box_max[1]}) r = v > r ? v : r;
-  double half = double(zoom / 2);
-  if (half < 0.5) half = 0.5;
-  const double d = r / std::tan(half * 3.141592653589793 / 180.0) + 5.0;
+  const double d = r * cot_half(zoom) + 5.0;
   return d > 25.0 ? d : 25.0;
+}
+
+ViewFit fit_view_to_box(const double* box_min, const double* box_max, int zoom) {
+  ViewFit f;
+  double half[3];
+  for (int k = 0; k < 3; ++k) {
+    f.centre[k] = 0.5 * (box_min[k] + box_max[k]);
+    half[k] = 0.5 * (box_max[k] - box_min[k]);
+  }
+  const double r = std::max(half[0], half[1]);
+  f.dist = std::max(kSmallFitDistance, r * cot_half(zoom) + std::max(5.0, half[2]));
+  return f;
+}
+
+void fit_box(const Molecule& m, double* box_min, double* box_max) {
+  for (int k = 0; k < 3; ++k) {
+    double lo = 10000.0, hi = -10000.0;
+    for (int i = 0; i < m.n_atoms; ++i) {
+      lo = std::min(lo, m.atom_coords[i][k]);
+      hi = std::max(hi, m.atom_coords[i][k]);
+    }
+    if (m.n_atoms <= 0) lo = hi = 0.0;
+    const double pad = std::min(0.6 * std::max(hi - lo, 6.0), kFitMargin);
+    box_min[k] = lo - pad;
+    box_max[k] = hi + pad;
+  }
+}
+
+double fitted_fog_density(double density, double fit_dist) {
+  return density * kSmallFitDistance / std::max(fit_dist, kSmallFitDistance);
+}
+
+double zoom_drag_distance(double dist, double dy, double fit_dist) {
+  const double s = std::max(1.0, fit_dist / kSmallFitDistance);
+  return std::clamp(dist + 40.0 * s * dy, 5.0, 120.0 * s);
+}
+
+double far_clip(double base, double dist, const double* centre, const double* box_min,
+                const double* box_max) {
+  double r2 = 0.0;
+  for (int k = 0; k < 3; ++k) {
+    const double d = std::max(std::fabs(box_min[k] - centre[k]), std::fabs(box_max[k] - centre[k]));
+    r2 += d * d;
+  }
+  return std::max(base, dist + std::sqrt(r2) + 1.0);
 }
 
 int nearest_hit(std::span<const std::uint32_t> buffer, int hits) {

@@ -132,10 +132,10 @@ struct Plot {
 double clampd(double v, double lo, double hi) { return v > hi ? hi : v < lo ? lo : v; }
 
 const char* kCaption[2][3] = {
-    {"Mode#%d (%s) Frequency=%7.3f IR-Intesity=%7.3f",
+    {"Mode#%d (%s) Frequency=%7.3f IR-Intensity=%7.3f",
      "Mode#%d (%s) Frequency=%7.3f Raman-Intensity=%7.3f",
      "Mode#%d (%s) Frequency=%7.3f VCD-Intensity=%7.3f"},
-    {"Mode#%d (%s - SQM) Frequency=%7.3f IR-Intesity=%7.3f",
+    {"Mode#%d (%s - SQM) Frequency=%7.3f IR-Intensity=%7.3f",
      "Mode#%d (%s - SQM) Frequency=%7.3f Raman-Intensity=%7.3f",
      "Mode#%d (%s - SQM) Frequency=%7.3f VCD-Intensity=%7.3f"}};
 

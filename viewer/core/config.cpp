@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "viewer/core/fileutil.h"
+#include "viewer/core/launch.h"
 #include "viewer/core/textin.h"
 
 #ifndef ORVANE_INSTALLED_CONF
@@ -275,6 +276,25 @@ Config::Config() {
 Config& conf() {
   static Config c;
   return c;
+}
+
+std::vector<std::string> configured_command(const std::string& command, const EnvLookup& env) {
+  std::vector<std::string> argv = split_command(command);
+  if (argv.empty()) return argv;
+  argv[0] = find_program(argv[0], env("PATH").value_or(kDefaultPathList));
+  if (argv[0].empty()) argv.clear();
+  return argv;
+}
+
+std::string start_failure_text(std::string_view key, const std::string& command,
+                                 const std::string& failure, const EnvLookup& env) {
+  const std::vector<std::string> words = split_command(command);
+  const std::string k = "\"" + std::string(key) + "\"";
+  if (words.empty())
+    return "No program is configured: name one with the key " + k + " in the $paths section of orvane.conf.\n";
+  if (!configured_command(command, env).empty()) return failure;
+  return failure + "The program \"" + words[0] + "\" named by the key " + k + " in orvane.conf is " +
+         (words[0].find('/') == std::string::npos ? "not found on PATH.\n" : "missing or cannot be run.\n");
 }
 
 const ConfDefaults& conf_defaults() {

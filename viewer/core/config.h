@@ -13,6 +13,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "viewer/core/elements.h"
@@ -64,6 +65,18 @@ struct Config {
 
 // The program's configuration, which the readers and windows use.
 Config& conf();
+
+// The words of a configured command, its first word replaced by the program
+// found on the PATH of `env` (find_program); empty when the command is
+// empty or its program is not found.
+std::vector<std::string> configured_command(const std::string& command,
+                                            const EnvLookup& env = process_env());
+// The message of a failed start of the program of a $paths key: that no
+// program is configured when the command is empty; else `failure` (the text
+// of the failed start), followed by a line naming the key when the program
+// is not found.
+std::string start_failure_text(std::string_view key, const std::string& command,
+                               const std::string& failure, const EnvLookup& env = process_env());
 
 // Where the configuration is looked for after the user's copy and ORVANE_CONF.
 struct ConfDefaults {

@@ -35,6 +35,19 @@ int isafile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
 }
 
+bool make_folders(const std::string& path) {
+  if (path.empty()) return false;
+  if (isadirectory(path)) return true;
+  // each folder from the top down; one made meanwhile by another counts
+  for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+    const std::string part = path.substr(0, at);
+    if (!part.empty() && !isadirectory(part) && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+      return false;
+    if (at == std::string::npos) break;
+  }
+  return isadirectory(path) != 0;
+}
+
 std::string dir_part(const std::string& path) {
   const auto k = path.rfind('/');
   return k == std::string::npos ? std::string() : path.substr(0, k);

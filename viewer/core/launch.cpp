@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -179,10 +181,33 @@ std::vector<std::string> split_command(std::string_view command) {
   return words;
 }
 
+std::string find_program(const std::string& word, std::string_view path_list) {
+  const auto runnable = [](const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+  };
+  if (word.empty()) return {};
+  if (word.find('/') != std::string::npos) return runnable(word) ? word : std::string();
+  for (std::size_t from = 0;;) {
+    const std::size_t colon = path_list.find(':', from);
+    const std::string_view dir = path_list.substr(from, colon == std::string_view::npos ? colon : colon - from);
+    const std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/" + word;
+    if (runnable(candidate)) return candidate;
+    if (colon == std::string_view::npos) return {};
+    from = colon + 1;
+  }
+}
+
+std::string process_path_list() {
+  const char* p = std::getenv("PATH");
+  return p ? std::string(p) : std::string(kDefaultPathList);
+}
+
 pid_t CreateChildProcess(const std::vector<std::string>& argv, int child_out, int child_in,
                          int child_err, std::ostream& err) {
   err.flush();
-  if (argv.empty() || argv[0].empty()) {
+  const std::string program = argv.empty() ? std::string() : find_program(argv[0], process_path_list());
+  if (program.empty()) {
     report(err, "CreateProcess failed");
     return -1;
   }
@@ -208,7 +233,7 @@ pid_t CreateChildProcess(const std::vector<std::string>& argv, int child_out, in
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
                                       POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, args[0], &fa, &attr, args.data(), environ);
+  const int rc = posix_spawn(&pid, program.c_str(), &fa, &attr, args.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {

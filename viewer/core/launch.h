@@ -23,9 +23,19 @@ namespace orvane {
 // is a quote and \\ a backslash); a single-quoted part likewise, literally.
 std::vector<std::string> split_command(std::string_view command);
 
-// Starts argv[0] (looked up on PATH when it has no "/") with the given
-// descriptors as its standard output, input and error (-1: the program's
-// own). The process id, or -1 after "CreateProcess failed".
+// The file a shell runs for a command word: a word with "/" as it is, else
+// the first executable regular file of that name in the folders of
+// `path_list` (":" separates them; an empty entry is the current folder).
+// Empty when the word names no executable file.
+std::string find_program(const std::string& word, std::string_view path_list);
+// The folders searched without a PATH, as the C library's exec searches.
+inline constexpr const char* kDefaultPathList = "/bin:/usr/bin";
+// The folders of the process's PATH (kDefaultPathList without one).
+std::string process_path_list();
+
+// Starts argv[0] (found by find_program on the process's PATH) with the
+// given descriptors as its standard output, input and error (-1: the
+// program's own). The process id, or -1 after "CreateProcess failed".
 pid_t CreateChildProcess(const std::vector<std::string>& argv, int child_out, int child_in,
                          int child_err, std::ostream& err);
 

@@ -354,6 +354,14 @@ void destroy_undo_node(std::unique_ptr<UndoNode>& node) { node.reset(); }
 
 void destroy_undo_list(std::unique_ptr<UndoNode>& first) { first.reset(); }
 
+void shift_grid(ValueGrid& g, const double* s) {
+  for (int k = 0; k < 3; ++k) {
+    g.origin[k] += s[k];
+    g.box_min[k] += s[k];
+    g.box_max[k] += s[k];
+  }
+}
+
 void viewer_box(Molecule& m) {
   for (int k = 0; k < 3; ++k) {
     double lo = 10000.0, hi = -10000.0;

@@ -65,6 +65,8 @@ int shell_functions(int shell_type);
 struct ValueGrid {
   double origin[3] = {0, 0, 0};
   double spacing[3] = {0, 0, 0};
+  // the box the grid spans at every resolution (orbital_grid_box)
+  double box_min[3] = {0, 0, 0}, box_max[3] = {0, 0, 0};
   Buffer<double> values;     // kGridRoom; point (i, j, k) at i + nz j + ny nz k
   Buffer<double> potential;  // kGridRoom
   double pot_min = 9999999.9, pot_max = -9999999.9;
@@ -84,6 +86,10 @@ struct ValueGrid {
   std::int32_t last_calc_orb = -1, last_type = 0, last_mode = 0, last_gridres = 30;
   std::int32_t basis_complete = 0;  // basis_values hold a finished evaluation
 };
+
+// Moves the grid (origin and box) by s bohr, with the molecule it belongs
+// to; its values stay valid.
+void shift_grid(ValueGrid& g, const double* s);
 
 // The viewer's settings and windows of one molecule.
 struct DispBlock {
@@ -172,6 +178,7 @@ struct PropBlock {
   std::int32_t sel_fragment = -1;
   double initial_energy = 0;
   double final_energy = 0;
+  std::uint8_t has_final_energy = 0;  // the file gave a final energy
   std::int32_t opt_steps = 0;
   Buffer<double> opt_energy;
   Buffer<float> opt_value1, opt_value2;

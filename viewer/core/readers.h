@@ -34,6 +34,19 @@ std::unique_ptr<Model> read_input_file(std::istream& in, const std::string& file
 // Normalises every shell's contraction coefficients in place.
 void cnorm(Model& m);
 
+// How far a shell's functions reach, normalised as cnorm leaves them: the
+// largest distance r (bohr, in steps of 0.05 up to 60) at which
+// r^l |sum c exp(-a r^2)| is still kOrbitalReachValue or more; 0 for none.
+// kOrbitalReachValue lies below the orbital value on the default surfaces:
+// 0.025 on the spin density at 0.000608, 0.0405 on an orbital.
+inline constexpr double kOrbitalReachValue = 0.01;
+double shell_reach(const Shell& s);
+
+// The box of the orbital grid: per axis from the smallest atom coordinate
+// less that atom's reach (the largest of its shells') to the largest plus
+// it, so that the default surfaces close inside the grid.
+void orbital_grid_box(const Model& m, double* box_min, double* box_max);
+
 // A builder file ("-": standard input) into a new builder molecule, with the
 // constraints of the file beside it.
 std::unique_ptr<BModel> read_build_file(const std::string& name, ReadFlags& flags,

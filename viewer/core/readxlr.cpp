@@ -44,7 +44,7 @@ bool XlrReader::read_sections(ReadFlags& flags) {
       scan(after(line, 16), p_.initial_energy);
     } else if (starts_with(line, "$final energy=")) {
       p_.final_energy = 0;
-      scan(after(line, 14), p_.final_energy);
+      p_.has_final_energy = scan(after(line, 14), p_.final_energy) == 1;
     } else if (starts_with(line, "$optimization steps")) {
       ok = optimization_steps(line);
     } else if (starts_with(line, "$geometry optimization")) {
@@ -428,10 +428,6 @@ bool XlrReader::complete(const std::string& file_name, ReadFlags& flags) {
       equivalent = true;
     }
   }
-  if (!equivalent) {
-    autodetect_ff_symbols(m_, 0, err_);
-    autodetect_ff_symbols(m_, 1, err_);
-  }
   if (!has_connectivity_ && m_.n_bonds == 0) {
     flags.connectivity = 0;
     report(err_, "Autodetecting connectivity.");
@@ -439,6 +435,12 @@ bool XlrReader::complete(const std::string& file_name, ReadFlags& flags) {
       if (autodetect_bonds(m_, method, err_) >= 1) break;
   } else {
     flags.connectivity = 1;
+  }
+  // The types follow from the elements and the bonds, so they are derived
+  // once the bonds are there (the typing window derives them the same way).
+  if (!equivalent) {
+    autodetect_ff_symbols(m_, 0, err_);
+    autodetect_ff_symbols(m_, 1, err_);
   }
   return complete_basis();
 }

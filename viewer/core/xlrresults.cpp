@@ -1,5 +1,6 @@
 // The viewer file's result sections (vibrations, basis set and orbitals,
 // occupations, NMR, NICS) and the completion of basis set and orbitals.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -364,11 +365,12 @@ bool XlrReader::complete_basis() {
       report(err_, "Unable to allocate space MO's grid!");
       return false;
     }
+    orbital_grid_box(m_, g->box_min, g->box_max);
     for (int k = 0; k < 3; ++k) {
-      g->origin[k] = m_.box_min[k];
+      g->origin[k] = g->box_min[k];
       g->points[k] = 30;
       g->cube_limit[k] = 29;
-      g->spacing[k] = (m_.box_max[k] - m_.box_min[k]) / 29.0;
+      g->spacing[k] = (g->box_max[k] - g->box_min[k]) / 29.0;
     }
     g->pot_min = 9999999.9;
     g->pot_max = -9999999.9;
@@ -378,6 +380,44 @@ bool XlrReader::complete_basis() {
     d.legend_adjust = 0;
   }
   return true;
+}
+
+double shell_reach(const Shell& s) {
+  const int l = shell_l(s.shell_type);
+  const int np = std::clamp(s.n_prims, 0, kMaxPrims);
+  if (l < 0 || np == 0) return 0.0;
+  constexpr double kStep = 0.05, kFar = 60.0;
+  for (int k = int(kFar / kStep); k > 0; --k) {
+    const double r = k * kStep, r2 = r * r;
+    double radial = 0.0;
+    for (int i = 0; i < np; ++i) radial += s.prims[i].coefficient * std::exp(-s.prims[i].exponent * r2);
+    if (std::pow(r, l) * std::fabs(radial) >= kOrbitalReachValue) return r;
+  }
+  return 0.0;
+}
+
+void orbital_grid_box(const Model& m, double* box_min, double* box_max) {
+  const PropBlock& p = *m.props;
+  std::vector<double> reach(std::size_t(std::max(m.n_atoms, 0)), 0.0);
+  for (int s = 0; s < p.n_shells; ++s) {
+    const Shell& sh = p.shells[std::size_t(s)];
+    if (sh.shell_atom < 0 || sh.shell_atom >= m.n_atoms) continue;
+    double& r = reach[std::size_t(sh.shell_atom)];
+    r = std::max(r, shell_reach(sh));
+  }
+  if (std::all_of(reach.begin(), reach.end(), [](double r) { return r <= 0.0; })) {
+    std::copy_n(m.box_min, 3, box_min);  // no functions: the molecule's box
+    std::copy_n(m.box_max, 3, box_max);
+    return;
+  }
+  for (int k = 0; k < 3; ++k) {
+    box_min[k] = 1e300;
+    box_max[k] = -1e300;
+    for (int a = 0; a < m.n_atoms; ++a) {
+      box_min[k] = std::min(box_min[k], m.atom_coords[a][k] - reach[std::size_t(a)]);
+      box_max[k] = std::max(box_max[k], m.atom_coords[a][k] + reach[std::size_t(a)]);
+    }
+  }
 }
 
 void cnorm(Model& m) {

@@ -279,6 +279,17 @@ void show_about_window(GtkWindow* parent) {
   set_icon(d);
   if (parent) gtk_window_set_transient_for(GTK_WINDOW(d), parent);
   gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(d), "Orvane");
+  // the program icon as the logo; without one no logo, not the theme's
+  // missing-image icon
+  const std::string& icon = conf().icon_path;
+  GdkPixbuf* logo = !icon.empty() && readable(icon) ? gdk_pixbuf_new_from_file(icon.c_str(), nullptr)
+                                                    : nullptr;
+  if (logo) {
+    gtk_about_dialog_set_logo(GTK_ABOUT_DIALOG(d), logo);
+    g_object_unref(logo);
+  } else {
+    gtk_about_dialog_set_logo_icon_name(GTK_ABOUT_DIALOG(d), nullptr);
+  }
   const std::string v(kOrvaneVersion);
   gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(d), v.c_str());
   gtk_dialog_run(GTK_DIALOG(d));

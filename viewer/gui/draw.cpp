@@ -31,7 +31,7 @@ struct Frame {
   double up[3], right[3], eye[3];
 };
 
-Frame screen_frame(double eye_dist) {
+Frame screen_frame() {
   GLint vp[4];
   GLdouble mv[16], pr[16];
   glGetIntegerv(GL_VIEWPORT, vp);
@@ -48,8 +48,10 @@ Frame screen_frame(double eye_dist) {
   }
   normalize_v(f.up);
   normalize_v(f.right);
-  cross(f.right, f.up, f.eye);
-  for (double& e : f.eye) e *= eye_dist;
+  // the eye: the world point the model-view matrix (rotation R, shift t)
+  // takes to the eye-space origin, -R^T t
+  for (int k = 0; k < 3; ++k)
+    f.eye[k] = -(mv[4 * k] * mv[12] + mv[4 * k + 1] * mv[13] + mv[4 * k + 2] * mv[14]);
   return f;
 }
 
@@ -282,6 +284,11 @@ void camera(const ViewState& v) {
   float r[16];
   build_rotmatrix(r, v.quat);
   glMultMatrixf(r);
+  glTranslated(-v.centre[0], -v.centre[1], -v.centre[2]);
+}
+
+double far_plane(const Model& m, const ViewState& v, double base) {
+  return far_clip(base, v.dist, v.centre, m.box_min, m.box_max);
 }
 
 // The scene under a projection matrix: camera, molecule, overlays.
@@ -292,6 +299,7 @@ void scene_with(Model& m, const ViewState& v, const double* pm) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   camera(v);
+  if (d.fog_density > 0.0f) glFogf(GL_FOG_DENSITY, float(fitted_fog_density(d.fog_density, v.fit_dist)));
   draw_molecule(&m, GL_RENDER, v.dist);
   if (d.labels) draw_viewer_labels(m);
   if (m.sel_bonds[0] != -1 || m.sel_atoms[0] != -1) draw_selection_info(m);
@@ -299,7 +307,7 @@ void scene_with(Model& m, const ViewState& v, const double* pm) {
 
 void scene_pass(Model& m, const ViewState& v, double aspect, int w, int h, double jx, double jy) {
   double pm[16];
-  jittered_perspective(fov(m), aspect, 1.0, 500.0, jx, jy, w, h, pm);
+  jittered_perspective(fov(m), aspect, 1.0, far_plane(m, v, 500.0), jx, jy, w, h, pm);
   scene_with(m, v, pm);
 }
 
@@ -375,7 +383,7 @@ PickRay& last_pick_ray() {
   return r;
 }
 
-void set_pick_ray(int x, int y, int h, double dist) {
+void set_pick_ray(int x, int y, int h, double dist, const double* centre) {
   GLdouble mv[16], pm[16];
   GLint vp[4];
   glGetDoublev(GL_MODELVIEW_MATRIX, mv);
@@ -388,8 +396,11 @@ void set_pick_ray(int x, int y, int h, double dist) {
   PickRay& r = last_pick_ray();
   for (int k = 0; k < 3; ++k) r.ray[k] = f[k] - n[k];
   unit(r.ray);
+  // the point under the pointer at the window depth of the view centre
+  GLdouble cx, cy, cz;
+  gluProject(centre[0], centre[1], centre[2], mv, pm, vp, &cx, &cy, &cz);
   double p[3];
-  get_world_coords_auto(x, wy, 0.0, &p[0], &p[1], &p[2]);
+  gluUnProject(x, wy, cz, mv, pm, vp, &p[0], &p[1], &p[2]);
   for (int k = 0; k < 3; ++k) r.point[k] = p[k] - r.ray[k] * dist;
 }
 
@@ -403,7 +414,7 @@ void draw_stereo_frame(Model& m, const ViewState& v, int w, int h, float eye_sep
     glClearColor(bg[0], bg[1], bg[2], 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     double pm[16];
-    stereo_persp(float(fov(m)), aspect, 1.0f, 500.0f, v.dist,
+    stereo_persp(float(fov(m)), aspect, 1.0f, float(far_plane(m, v, 500.0)), v.dist,
                  eye == 0 ? -eye_separation : eye_separation, pm);
     scene_with(m, v, pm);
   }
@@ -488,10 +499,10 @@ void draw_sparse_ncylinders(const double* p1, const double* p2, float radius, in
   segmented(p1, p2, radius, n, ca, cb, slices, 4);
 }
 
-void draw_molecule(Model* m, unsigned render_mode, double eye_dist) {
+void draw_molecule(Model* m, unsigned render_mode, double /*eye_dist*/) {
   if (!m) return;
   const DispBlock& d = disp_of(*m);
-  const Frame f = screen_frame(eye_dist);
+  const Frame f = screen_frame();
   if (render_mode == GL_SELECT) glInitNames();
   draw_atoms(*m, render_mode, f, false);
   draw_bonds(*m, render_mode, f, false);
@@ -625,7 +636,7 @@ void draw_axes(const Model& m) {
 void draw_viewer_labels(const Model& m) {
   init_fonts();
   const DispBlock& d = disp_of(m);
-  const Frame f = screen_frame(1.0);
+  const Frame f = screen_frame();
   glDisable(GL_LIGHTING);
   for (int i = 0; i < m.n_atoms; ++i) {
     double p[3];
@@ -661,7 +672,7 @@ void draw_viewer_labels(const Model& m) {
     double c[3];
     charge_centre(m, c);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "Dip. Mom. %5.3lf Debeyes", pb->dipole[3]);
+    std::snprintf(buf, sizeof buf, "Dip. Mom. %5.3lf Debyes", pb->dipole[3]);
     glColor4f(0, 1, 0, 1);
     text_at(c[0] + 0.2 * f.up[0], c[1] + 0.2 * f.up[1], c[2] + 0.2 * f.up[2], buf);
   }
@@ -688,7 +699,7 @@ void draw_selection_info(const Model& mc) {
   }
   if (a[0] < 0 || a[1] < 0) return;
   init_fonts();
-  const Frame f = screen_frame(1.0);
+  const Frame f = screen_frame();
   double toward[3];
   cross(f.right, f.up, toward);
   glDisable(GL_LIGHTING);
@@ -801,7 +812,7 @@ int pick_at(Model& m, const ViewState& v, int w, int h, int x, int y) {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   gluPickMatrix(x, h - y, 2.0, 2.0, vp);
-  gluPerspective(fov(m), double(w) / double(h > 0 ? h : 1), 1.0, 300.0);
+  gluPerspective(fov(m), double(w) / double(h > 0 ? h : 1), 1.0, far_plane(m, v, 300.0));
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   camera(v);

@@ -11,6 +11,8 @@ struct ViewState {
   float quat[4] = {0, 0, 0, 1};
   float dist = 25.0f;
   float pan[3] = {0, 0, 0};  // the view centre of the builder's view and the zooms
+  double centre[3] = {0, 0, 0};  // the world point the view turns about
+  float fit_dist = 25.0f;        // the distance fitted to the molecule (fog, zoom)
 };
 
 // One glutInit with a dummy argument list, for the bitmap fonts.
@@ -28,7 +30,8 @@ void draw_sparse_ncylinders(const double* p1, const double* p2, float radius, in
                             const float* ca, const float* cb, int slices);
 
 // The whole scene; render_mode GL_RENDER or GL_SELECT (names: atoms, bonds,
-// NICS points).
+// NICS points). The eye (for the detail by distance) is read from the
+// model-view matrix; eye_dist is the camera distance it was set with.
 void draw_molecule(Model* m, unsigned render_mode, double eye_dist);
 void draw_dipolem(const Model& m);
 void draw_long_axis(const Model& m);
@@ -36,9 +39,11 @@ void draw_axes(const Model& m);
 void draw_viewer_labels(const Model& m);
 void draw_selection_info(const Model& m);
 
-// A frame of w x h pixels: clear, projection, camera, scene, overlays. With
-// antialias the four jittered frames are summed in a float framebuffer and
-// copied into the framebuffer bound on entry.
+// A frame of w x h pixels: clear, projection, camera, scene, overlays. The
+// camera looks at v.centre from v.dist; the far plane lies beyond the box,
+// and the fog density is scaled to v.fit_dist. With antialias the four
+// jittered frames are summed in a float framebuffer and copied into the
+// framebuffer bound on entry.
 void draw_frame(Model& m, const ViewState& v, int w, int h, bool antialias);
 
 // A stereo pair: for each eye (0 left, offset -eye_separation; 1 right)
@@ -62,15 +67,15 @@ void draw_torus_horizontal(const double* centre, double tube, double ring, int s
 
 // The pick ray of the last click, read by the surface code: the unit
 // direction from the near to the far plane under window (x, y), and the
-// point under the pointer in the plane through the origin moved back by
-// dist along the ray. Set from the current matrices and viewport; y from
+// point under the pointer in the plane through the view centre moved back
+// by dist along the ray. Set from the current matrices and viewport; y from
 // the top of a viewport h pixels high.
 struct PickRay {
   double ray[3] = {0, 0, -1};
   double point[3] = {0, 0, 0};
 };
 PickRay& last_pick_ray();
-void set_pick_ray(int x, int y, int h, double dist);
+void set_pick_ray(int x, int y, int h, double dist, const double* centre);
 
 // The pick name under window pixel (x, y), y from the top; -1 for none.
 int pick_at(Model& m, const ViewState& v, int w, int h, int x, int y);

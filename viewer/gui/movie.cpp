@@ -11,6 +11,7 @@
 #include "viewer/calc/capture.h"
 #include "viewer/calc/graph2d.h"
 #include "viewer/core/config.h"
+#include "viewer/core/fileutil.h"
 #include "viewer/gui/dialogs.h"
 #include "viewer/gui/jpeg.h"
 #include "viewer/gui/resultui.h"
@@ -68,6 +69,10 @@ void record_action(MovieWindow& m, int action) {
     if (on && conf().record_dir_path.empty()) {
       v.recording = 0;
       message_later("No buffer folder for the frames: choose one with Browse.");
+    } else if (on && !make_folders(conf().record_dir_path)) {
+      v.recording = 0;
+      message_later("Cannot make the buffer folder " + conf().record_dir_path +
+                    " (the key \"record_dir\" in orvane.conf): choose another with Browse.");
     } else {
       v.recording = on;
     }
@@ -126,6 +131,11 @@ bool encode_record_buffer(MovieWindow& m, const std::string& dir, const std::str
 
 void encode_pressed(GtkButton*, gpointer data) {
   MovieWindow& m = *static_cast<MovieWindow*>(data);
+  if (configured_command(conf().encode_str).empty()) {
+    quick_message(start_failure_text("movie_encode", conf().encode_str, "Cannot start the movie encoder.\n"),
+                  "Encode", 3, GTK_WINDOW(m.win));
+    return;
+  }
   for (;;) {
     std::string name = "orvane.avi", path;
     if (call_file_dialog(8, path, nullptr, &name) != GTK_RESPONSE_ACCEPT) return;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "viewer/core/config.h"
 #include "viewer/gui/dialogs.h"
 #include "viewer/gui/draw.h"
 #include "viewer/gui/gl.h"
@@ -14,6 +15,7 @@
 #include "viewer/gui/offscreen.h"
 #include "viewer/gui/orbdiagram.h"
 #include "viewer/gui/progress.h"
+#include "viewer/gui/resultui.h"
 #include "viewer/surf/elepot.h"
 #include "viewer/surf/gridvalues.h"
 #include "viewer/surf/orbwin.h"
@@ -418,12 +420,16 @@ void elepot_but_toggle(GtkToggleButton* b, gpointer data) {
   if (!w.run->start(elepot_command(w.xalpoint, elepot_base(w.shown_file), w.grid_dir, g, key),
                     std::cerr)) {
     w.run.reset();
-  } else {
-    w.run_progress = create_simple_progress(GTK_WINDOW(w.window), 12,
-                                            "Electrostatic Potential Calculation Progress");
-    w.run_progress->pid = w.run->pid();
-    w.run_timer = g_timeout_add(100, elepot_progress_timeout, &w);
+    gtk_toggle_button_set_active(b, FALSE);
+    quick_message(start_failure_text("xalpoint", w.xalpoint,
+                                     "Unable to start the point-property program:\n" + w.xalpoint + "\n"),
+                  "Electrostatic Potential", 3, GTK_WINDOW(w.window));
+    return;
   }
+  w.run_progress = create_simple_progress(GTK_WINDOW(w.window), 12,
+                                          "Electrostatic Potential Calculation Progress");
+  w.run_progress->pid = w.run->pid();
+  w.run_timer = g_timeout_add(100, elepot_progress_timeout, &w);
   d.surface_dirty = 1;
   redraw(w);
 }
@@ -536,6 +542,7 @@ OrbitalWindowPtr create_orbital_window(Model& m, GtkWindow* viewer, const Orbita
   w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(w->window), "Orbitals");
   gtk_widget_set_size_request(w->window, -1, 600);
+  place_result_window(w->window);
   if (!icon.empty()) gtk_window_set_icon_from_file(GTK_WINDOW(w->window), icon.c_str(), nullptr);
   if (viewer) gtk_window_set_transient_for(GTK_WINDOW(w->window), viewer);
   g_signal_connect(w->window, "delete-event", G_CALLBACK(on_delete), w);

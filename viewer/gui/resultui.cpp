@@ -13,7 +13,12 @@ GtkWidget* result_window(const char* title, int width) {
   gtk_window_set_title(GTK_WINDOW(w), title);
   gtk_widget_set_size_request(w, width, -1);
   set_program_icon(w);
+  place_result_window(w);
   return w;
+}
+
+void place_result_window(GtkWidget* window) {
+  gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
 }
 
 GtkWidget* graph_area(int height) {

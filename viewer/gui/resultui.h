@@ -9,6 +9,10 @@
 namespace orvane {
 
 GtkWidget* result_window(const char* title, int width);
+// Opens a result window centred on the screen, where GTK keeps it inside
+// the monitor's work area (a window manager's own placement may put a tall
+// window partly below the screen's lower edge).
+void place_result_window(GtkWidget* window);
 // A GL area of the given height for a 2-D graph: depth buffer, drawn on
 // request, pointer and button events; fonts and graph state at realize.
 GtkWidget* graph_area(int height);

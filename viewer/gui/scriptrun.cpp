@@ -135,6 +135,7 @@ int common_step(const std::string& op, const std::string& rest) {
     if (!save_widget_png(s.host.window(), rest)) script_fail("cannot write " + rest);
     return 1;
   }
+  if (op == "dialogshot") return dialog_shot_step(rest) ? 1 : 0;
   if (op == "wait") {
     const gint64 now = g_get_monotonic_time();
     if (s.wait_until == 0) s.wait_until = now + 1000 * std::atoll(rest.c_str());
@@ -203,6 +204,26 @@ void send_pointer_event(GtkWidget* area, GdkEventType type, int x, int y, int bu
 [[noreturn]] void script_fail(const std::string& why) {
   std::cerr << "test script: " << why << "\n" << std::flush;
   std::exit(3);
+}
+
+bool dialog_shot_step(const std::string& path) {
+  GtkWidget* d = top_dialog();
+  if (!d || !gtk_widget_get_mapped(d)) return false;
+  // taken on the tick after the dialog has drawn itself
+  if (!g_object_get_data(G_OBJECT(d), "script-drawn")) {
+    if (!g_object_get_data(G_OBJECT(d), "script-watched")) {
+      g_object_set_data(G_OBJECT(d), "script-watched", GINT_TO_POINTER(1));
+      g_signal_connect_after(d, "draw", G_CALLBACK(+[](GtkWidget* w, cairo_t*, gpointer) -> gboolean {
+                               g_object_set_data(G_OBJECT(w), "script-drawn", GINT_TO_POINTER(1));
+                               return FALSE;
+                             }),
+                             nullptr);
+      gtk_widget_queue_draw(d);
+    }
+    return false;
+  }
+  if (!save_widget_png(d, path)) script_fail("cannot write " + path);
+  return true;
 }
 
 bool save_widget_png(GtkWidget* w, const std::string& path) {

@@ -5,6 +5,7 @@
 //   choose <path>         choose a file in the chooser on top, accept
 //   dialogtext <file>     the title and text of the message dialog on top
 //   shot <file>           the host window's pixels as a PNG
+//   dialogshot <file>     the pixels of the dialog on top as a PNG
 //   wait <ms>, quit
 // An unknown step or one that takes over 10 s ends the program with status 3.
 #pragma once
@@ -43,5 +44,8 @@ struct ChooseStep {
 bool choose_step(const std::string& path, ChooseStep& c);
 // The pixels of a realized widget's window.
 bool save_widget_png(GtkWidget* w, const std::string& path);
+// A tick of "dialogshot <file>": the dialog on top written once it has
+// drawn itself; true when done.
+bool dialog_shot_step(const std::string& path);
 
 }  // namespace orvane

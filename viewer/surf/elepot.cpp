@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <ostream>
 
+#include "viewer/core/fileutil.h"
 #include "viewer/core/launch.h"
 #include "viewer/core/readers.h"
 
@@ -69,6 +69,7 @@ std::vector<std::string> elepot_command(const std::string& xalpoint, const std::
                                         const std::string& grid_dir, const ValueGrid& g,
                                         const std::string& key) {
   std::vector<std::string> argv = split_command(xalpoint);
+  if (argv.empty()) return argv;  // no program: the base name must not be taken for one
   argv.insert(argv.end(), {base, "-path", grid_dir});
   static const char* kStart[3] = {"-xs", "-ys", "-zs"};
   static const char* kLength[3] = {"-xl", "-yl", "-zl"};
@@ -81,12 +82,7 @@ std::vector<std::string> elepot_command(const std::string& xalpoint, const std::
   return argv;
 }
 
-bool ensure_grid_dir(const std::string& dir) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(dir, ec)) return true;
-  std::filesystem::create_directories(dir, ec);
-  return std::filesystem::is_directory(dir, ec);
-}
+bool ensure_grid_dir(const std::string& dir) { return make_folders(dir); }
 
 bool read_complete_grid(const std::string& path, ValueGrid& g, std::ostream& err) {
   const long want = long(g.points[0]) * g.points[1] * g.points[2];

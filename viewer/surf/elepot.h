@@ -27,12 +27,13 @@ std::string elepot_grid_path(const std::string& grid_dir, const std::string& key
 
 // The program's argument vector for the grid: the configured command's
 // words, the base name, the grid folder, origin, lengths and points per
-// axis, the key.
+// axis, the key; empty when no program is configured.
 std::vector<std::string> elepot_command(const std::string& xalpoint, const std::string& base,
                                         const std::string& grid_dir, const ValueGrid& g,
                                         const std::string& key);
 
-// Creates the grid folder when it is not there; false when that fails.
+// Creates the grid folder when it is not there (make_folders: mode 0700);
+// false when that fails.
 bool ensure_grid_dir(const std::string& dir);
 
 // Reads the grid file into the grid's potential: true when it gave a value

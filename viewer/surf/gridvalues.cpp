@@ -193,7 +193,8 @@ void fall_back(Model& m, ValueGrid& g) {
   for (int a = 0; a < 3; ++a) {
     g.points[a] = n;
     g.cube_limit[a] = n - 1;
-    g.spacing[a] = (m.box_max[a] - m.box_min[a]) / double(n - 1);
+    g.origin[a] = g.box_min[a];
+    g.spacing[a] = (g.box_max[a] - g.box_min[a]) / double(n - 1);
   }
 }
 
@@ -235,7 +236,8 @@ void set_grid_geometry(Model& m) {
   for (int a = 0; a < 3; ++a) {
     g.points[a] = n;
     g.cube_limit[a] = int((n - 1) * d.mo_grid_scale[a]);
-    g.spacing[a] = (m.box_max[a] - m.box_min[a]) / double(n - 1);
+    g.origin[a] = g.box_min[a];
+    g.spacing[a] = (g.box_max[a] - g.box_min[a]) / double(n - 1);
   }
 }
 

@@ -24,8 +24,8 @@ class GridProgress {
 inline constexpr int kSelNone = -1, kSelDensity = -2, kSelSpin = -3;
 
 // The grid geometry for the display block's resolution: points per axis,
-// cube limits from the cross-section scales, spacing over the box. Nothing
-// when the model has no grid.
+// cube limits from the cross-section scales, origin and spacing over the
+// grid's box. Nothing when the model has no grid.
 void set_grid_geometry(Model& m);
 
 // Every basis function at every grid point into `table` (rows of n_basis

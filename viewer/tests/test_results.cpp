@@ -3,6 +3,8 @@
 // screen shot.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -411,26 +413,59 @@ TEST_F(Results, CaptureNamesPerSource) {
 namespace orvane {
 namespace {
 
+// The shipped configuration as the user's, with another record_dir.
+void write_conf_with_record_dir(const std::filesystem::path& home, const std::string& dir) {
+  std::filesystem::create_directories(home / ".orvane");
+  std::ifstream in(std::string(XAL_SOURCE_DIR) + "/viewer/data/orvane.conf");
+  std::ofstream out(home / ".orvane/orvane.conf");
+  std::string line;
+  while (std::getline(in, line)) out << (line.starts_with("record_dir") ? "record_dir " + dir : line) << "\n";
+}
+
 TEST_F(Results, UnwritableFrameStopsTheRecording) {
   const std::string T = "Frame Capture";
-  std::filesystem::create_directories(dir_ / "home/.orvane");
-  {
-    std::ifstream in(std::string(XAL_SOURCE_DIR) + "/viewer/data/orvane.conf");
-    std::ofstream out(dir_ / "home/.orvane/orvane.conf");
-    std::string line;
-    while (std::getline(in, line))
-      out << (line.starts_with("record_dir") ? "record_dir " + file("missing/folder") : line) << "\n";
-  }
+  // the first frame's name is taken by a folder
+  std::filesystem::create_directories(file("frames/orvane00000.jpg"));
+  write_conf_with_record_dir(dir_ / "home", file("frames"));
   const RunResult r = run({"--view", "water_results.xlr"},
                           {"menu /Display/Capture/Movie", "wait 100", "button " + T + "| Record ",
                            "wait 50", "drag 100 100 300 300", "message " + file("m.txt"),
                            "report " + file("r.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(slurp(file("m.txt")), "title: Orvane: Movie\nCannot write frame file " +
-                                      file("missing/folder") + "/orvane00000.jpg.");
+                                      file("frames") + "/orvane00000.jpg.");
   EXPECT_NE(slurp(file("r.txt")).find("movie frame_no 1 recorded 0 high 0 recording 0 record_button 0"),
             std::string::npos)
       << slurp(file("r.txt"));
+}
+
+// The buffer folder of the installed configuration ($HOME/.orvane/record)
+// is made at the first Record, private; one that cannot be made is named
+// with its key and nothing is recorded.
+TEST_F(Results, RecordMakesItsFolder) {
+  const std::string T = "Frame Capture";
+  const std::string rec = file("home/.orvane/record");
+  ASSERT_FALSE(std::filesystem::exists(rec));
+  RunResult r = run({"--view", "water_results.xlr"},
+                    {"menu /Display/Capture/Movie", "wait 100", "spin " + T + "|0|2",
+                     "button " + T + "| Record ", "wait 50", "drag 100 100 300 300", "wait 100",
+                     "report " + file("r1.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(slurp(file("r1.txt")).find("recorded 2 high 2"), std::string::npos) << slurp(file("r1.txt"));
+  EXPECT_TRUE(std::filesystem::exists(rec + "/orvane00001.jpg"));
+  struct stat st;
+  ASSERT_EQ(::stat(rec.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  std::ofstream(file("plain")) << "a file\n";
+  write_conf_with_record_dir(dir_ / "home", file("plain/frames"));
+  r = run({"--view", "water_results.xlr"},
+          {"menu /Display/Capture/Movie", "wait 100", "button " + T + "| Record ",
+           "message " + file("m.txt"), "report " + file("r2.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(file("m.txt")), "title: Orvane: Movie\nCannot make the buffer folder " + file("plain/frames") +
+                                      " (the key \"record_dir\" in orvane.conf): choose another with Browse.");
+  EXPECT_NE(slurp(file("r2.txt")).find("recorded 0 high 0 recording 0 record_button 0"), std::string::npos)
+      << slurp(file("r2.txt"));
 }
 
 }  // namespace

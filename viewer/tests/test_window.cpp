@@ -31,11 +31,25 @@
 namespace orvane {
 namespace {
 
+// Compares a picture with the committed one, or writes it into
+// ORVANE_WRITE_PICTURES.
+void against_picture(const std::string& path, const std::string& name) {
+  RgbImage img, ref;
+  ASSERT_TRUE(read_png(path, img)) << path;
+  if (const char* out = std::getenv("ORVANE_WRITE_PICTURES")) {
+    std::filesystem::copy_file(path, std::string(out) + "/" + name,
+                               std::filesystem::copy_options::overwrite_existing);
+    return;
+  }
+  ASSERT_TRUE(read_png(std::string(ORVANE_VIEWER_TEST_DATA) + "/pictures/" + name, ref)) << name;
+  EXPECT_GE(share_within(img, ref, 8), 0.995) << name;
+}
+
 TEST_F(Window, StartWithoutWindow) {
   RunResult r = run({});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("\nOrvane Version: "), std::string::npos);
-  EXPECT_NE(r.out.find("orvane --view [--stereo|--anitalias]"), std::string::npos);
+  EXPECT_NE(r.out.find("orvane --view [--stereo|--antialias]"), std::string::npos);
   r = run({"--view", "--stereo", "water.xlr"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("No appropriate OpenGL-capable visual found."), std::string::npos);
@@ -285,7 +299,7 @@ TEST_F(Window, FrequencyJobThroughTheConverter) {
     const std::string rep = slurp(file("m" + std::to_string(k) + ".txt"));
     std::smatch m;
     ASSERT_TRUE(std::regex_search(
-        rep, m, std::regex(R"(freq_text: Mode#([0-9]+) \((\w+)\) Frequency=\s*([0-9.]+) IR-Intesity=\s*([0-9.]+))")))
+        rep, m, std::regex(R"(freq_text: Mode#([0-9]+) \((\w+)\) Frequency=\s*([0-9.]+) IR-Intensity=\s*([0-9.]+))")))
         << rep;
     EXPECT_EQ(std::stoi(m[1]), k);
     const auto& [sym, f, ir] = table[k];
@@ -341,9 +355,11 @@ TEST_F(Window, SymmetrizerRun) {
     testing_support::write_file(dir_ / "home/.orvane/orvane.conf", conf);
     SetEnv mode("FAKE_SYMM_MODE", c.word);
     const RunResult r = run({"--view", "water.xlr"},
-                            {"menu /Display/Symmetry", "message " + file("m.txt"), "quit"});
+                            {"menu /Display/Symmetry", "dialogshot " + file("m.png"),
+                             "message " + file("m.txt"), "quit"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(slurp(file("m.txt")), c.expect);
+    if (c.word == "ok") against_picture(file("m.png"), "symmetrizer_point_group.png");
   }
 }
 
@@ -405,18 +421,28 @@ std::vector<std::string> rows_of(const std::string& report) {
   return rows;
 }
 
-// Compares a picture with the committed one, or writes it into
-// ORVANE_WRITE_PICTURES.
-void against_picture(const std::string& path, const std::string& name) {
-  RgbImage img, ref;
-  ASSERT_TRUE(read_png(path, img)) << path;
-  if (const char* out = std::getenv("ORVANE_WRITE_PICTURES")) {
-    std::filesystem::copy_file(path, std::string(out) + "/" + name,
-                               std::filesystem::copy_options::overwrite_existing);
-    return;
-  }
-  ASSERT_TRUE(read_png(std::string(ORVANE_VIEWER_TEST_DATA) + "/pictures/" + name, ref)) << name;
-  EXPECT_GE(share_within(img, ref, 8), 0.995) << name;
+
+// Without the programs the installed configuration leaves unnamed, the
+// items say which key names them: Symmetry at once, Display Potential
+// unticked again.
+TEST_F(Window, MissingProgramsAreNamed) {
+  std::filesystem::copy_file(std::string(ORVANE_SURF_TEST_DATA) + "/water_631g.xlr", dir_ / "w.xlr");
+  const RunResult r = run({"--view", "w.xlr"},
+                          {"menu /Display/Symmetry", "dialogshot " + file("sym.png"),
+                           "message " + file("sym.txt"), "menu /Window/Orbitals", "wait 100",
+                           "orb row 1", "wait 300", "orb press potential", "dialogshot " + file("pot.png"),
+                           "message " + file("pot.txt"), "orb report " + file("r.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string where = " in the $paths section of orvane.conf.\n";
+  EXPECT_EQ(slurp(file("sym.txt")),
+            "title: Orvane: Symmetry\nNo program is configured: name one with the key \"symmetrizer\"" + where);
+  EXPECT_EQ(slurp(file("pot.txt")), "title: Orvane: Electrostatic Potential\nNo program is configured: name "
+                                    "one with the key \"xalpoint\"" + where);
+  const std::string rep = slurp(file("r.txt"));
+  EXPECT_NE(rep.find("potential: sensitive 1 active 0"), std::string::npos) << rep;
+  EXPECT_NE(rep.find("potential_shown: 0\n"), std::string::npos) << rep;
+  against_picture(file("sym.png"), "missing_symmetrizer.png");
+  against_picture(file("pot.png"), "missing_xalpoint.png");
 }
 
 class Orbitals : public Window {
@@ -460,6 +486,22 @@ TEST_F(Orbitals, ClosedShellListLevelsAndStyles) {
     against_picture(file(std::string("homo_") + style + ".png"), std::string("water_homo_") + style + ".png");
 }
 
+// The methyl radical's UHF spin density at its default level, seen down
+// the p lobes from the file's view: both surfaces close inside the grid, so
+// no hole opens where a lobe would have met the grid's box (picture).
+TEST_F(Orbitals, MethylSpinDensityIsClosed) {
+  std::filesystem::copy_file(std::string(ORVANE_SURF_TEST_DATA) + "/ch3_uhf_631gs.xlr", file("ch3.xlr"));
+  const RunResult r = run({"--view", "ch3.xlr"},
+                          {"menu /Window/Orbitals", "orb report " + file("r0.txt"), "orb row 2",
+                           "orb done", "png " + file("spin.png"), "report " + file("v.txt"), "quit"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> rows = rows_of(slurp(file("r0.txt")));
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows[2], "\"Spin D.\"");
+  EXPECT_NE(slurp(file("v.txt")).find("Spin Density\n"), std::string::npos);
+  against_picture(file("spin.png"), "ch3_spin_density.png");
+}
+
 // Pixels whose channels differ by more than 40 (a coloured section, not grey atoms).
 int coloured(const RgbImage& img) {
   int n = 0;
@@ -490,7 +532,7 @@ TEST_F(Orbitals, PlaneSectionFacesTheViewer) {
 
 TEST_F(Orbitals, AnotherFileGetsAWindowOfItsOwn) {
   const RunResult r = run({"--view", "w.xlr"},
-                          {"menu /Window/Orbitals", "wait 100", "orb row 10", "wait 300",
+                          {"menu /Window/Orbitals", "wait 100", "orb row 10", "orb done",
                            "menu /File/Open...", "choose " + file("h_orbital.xlr"), "wait 200",
                            "report " + file("v.txt"), "menu /Window/Orbitals", "wait 200",
                            "orb report " + file("r.txt"), "orb row 1", "wait 300",
@@ -563,7 +605,7 @@ TEST_F(Orbitals, CancelReturnsToOff) {
   // the HOMO (51) in row 2 + 60 - 50 at 100 points per axis: long enough to cancel
   const RunResult r = run({"--view", "caffeine.xlr"},
                           {"menu /Display/Orbital/Grid Resolution/100", "menu /Window/Orbitals",
-                           "wait 100", "orb row 12", "cancel", "wait 300",
+                           "wait 100", "orb row 12", "cancel", "orb done",
                            "orb report " + file("r.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string rep = slurp(file("r.txt"));

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -152,8 +153,22 @@ inline RgbImage window_image(GtkWidget* w) {
   return img;
 }
 
-// The window against its committed picture (each channel within 8 on at
-// least 99.5 % of the pixels); ORVANE_WRITE_PICTURES=<folder> writes it.
+// A picture against its committed one (each channel within 8 on at least
+// 99.5 % of the pixels); ORVANE_WRITE_PICTURES=<folder> writes it.
+inline void expect_image(const RgbImage& got, const std::string& name) {
+  ASSERT_GT(got.width, 0) << name;
+  if (const char* dir = std::getenv("ORVANE_WRITE_PICTURES")) {
+    ASSERT_TRUE(write_png(std::string(dir) + "/" + name + ".png", got));
+    return;
+  }
+  RgbImage want;
+  ASSERT_TRUE(read_png(std::string(BUILDER_TEST_DATA) + "/pictures/" + name + ".png", want)) << name;
+  ASSERT_EQ(got.width, want.width) << name;
+  ASSERT_EQ(got.height, want.height) << name;
+  EXPECT_GE(share_within(got, want, 8), 0.995) << name;
+}
+
+// The window against its committed picture (expect_image).
 inline void expect_picture(GtkWidget* w, const std::string& name) {
   gtk_window_move(GTK_WINDOW(w), 0, 0);
   // no focused entry and no selected text: the same picture in any order
@@ -167,17 +182,21 @@ inline void expect_picture(GtkWidget* w, const std::string& name) {
     pump();
     g_usleep(20000);
   }
-  const RgbImage got = window_image(w);
-  ASSERT_GT(got.width, 0) << name;
-  if (const char* dir = std::getenv("ORVANE_WRITE_PICTURES")) {
-    ASSERT_TRUE(write_png(std::string(dir) + "/" + name + ".png", got));
-    return;
-  }
-  RgbImage want;
-  ASSERT_TRUE(read_png(std::string(BUILDER_TEST_DATA) + "/pictures/" + name + ".png", want)) << name;
-  ASSERT_EQ(got.width, want.width) << name;
-  ASSERT_EQ(got.height, want.height) << name;
-  EXPECT_GE(share_within(got, want, 8), 0.995) << name;
+  expect_image(window_image(w), name);
+}
+
+// The part of a window's picture that a widget inside it covers.
+inline RgbImage widget_image(GtkWidget* window, GtkWidget* w) {
+  const RgbImage all = window_image(window);
+  RgbImage part;
+  int x = 0, y = 0;
+  if (!gtk_widget_translate_coordinates(w, window, 0, 0, &x, &y)) return part;
+  part.width = std::min(gtk_widget_get_allocated_width(w), all.width - x);
+  part.height = std::min(gtk_widget_get_allocated_height(w), all.height - y);
+  for (int r = 0; r < part.height; ++r)
+    for (int c = 0; c < part.width * 3; ++c)
+      part.rgb.push_back(all.rgb[std::size_t(3 * ((y + r) * all.width + x) + c)]);
+  return part;
 }
 
 class BuilderTest : public ::testing::Test {

@@ -653,3 +653,32 @@ TEST(BuilderProgram, StereoHasNoVisual) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// A deck saved while the builder is open (its name added to the deck list):
+// the Calculation menu opens at its full height, every entry in view,
+// the first time and the next.
+TEST_F(BuilderWindowTest, CalculationMenuOpensWithEveryEntryInView) {
+  BuilderWindow& b = open(dir_ + "/water.xlb");
+  pump();
+  std::ofstream(dir_ + "/water.ils") << "a.inp\nb.inp\n";
+  GtkWidget* bar = b.menu->widget();
+  GtkWidget* calc = b.menu->find("/Calculation");
+  GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(calc));
+  for (int round = 0; round < 2; ++round) {
+    gtk_menu_shell_select_item(GTK_MENU_SHELL(bar), calc);
+    pump();
+    ASSERT_TRUE(gtk_widget_get_mapped(sub)) << round;
+    EXPECT_EQ(b.calc_items.size(), 2u) << round;
+    int least = 0, natural = 0;
+    gtk_widget_get_preferred_height(sub, &least, &natural);
+    EXPECT_GE(gtk_widget_get_allocated_height(sub), natural) << round;
+    gtk_menu_shell_deactivate(GTK_MENU_SHELL(bar));
+    pump();
+  }
+}
+
+}  // namespace
+}  // namespace orvane

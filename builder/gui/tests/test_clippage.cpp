@@ -213,8 +213,7 @@ TEST_F(BuilderClipboardWindow, ImportAndCalculationBrowseThroughTheirDialogs) {
 
 TEST_F(BuilderClipboardWindow, AddToLibSavesTheSegmentAndAsksBeforeReplacing) {
   BuilderWindow& b = open(dir_ + "/water.xlb");
-  const std::string lib = dir_ + "/user";
-  fs::create_directory(lib);
+  const std::string lib = dir_ + "/.orvane/fragments";  // made at the first fragment
   struct Restore {
     std::string& path;
     std::string old;
@@ -231,6 +230,7 @@ TEST_F(BuilderClipboardWindow, AddToLibSavesTheSegmentAndAsksBeforeReplacing) {
   g_signal_emit_by_name(save, "activate");
   pump();
   EXPECT_TRUE(g_seen.empty());  // a new file: no question
+  EXPECT_EQ(fs::status(lib).permissions() & fs::perms::all, fs::perms::owner_all);
   std::ostringstream err;
   auto back = read_xlf_input_file(lib + "/w.xlf", err);
   ASSERT_TRUE(back);

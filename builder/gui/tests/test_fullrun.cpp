@@ -166,7 +166,7 @@ TEST_F(FullRunTest, BlocksMoveTheModelAndTheEndRecordsUndo) {
   ASSERT_TRUE(info.window);
   EXPECT_TRUE(info.running);
   EXPECT_EQ(fs::status(info.folder).permissions() & fs::perms::all, fs::perms::owner_all);
-  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(info.window)), "Constrained Optimzation Progress");
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(info.window)), "Constrained Optimization Progress");
   ASSERT_TRUE(run_until([] { return !full_run_info().running; }, 10.0));
   // the deck arrived whole on standard input
   const std::string rec = read_text(record_);
@@ -323,7 +323,9 @@ TEST_F(FullRunTest, RunsThatDoNotStart) {
   g_seen.clear();
   start_full_optimization(b, 0);
   EXPECT_TRUE(run_until([] { return !g_seen.empty(); }, 5.0));
-  EXPECT_EQ(g_seen, std::vector<std::string>{opt + "Cannot start " + dir_ + "/no such program!\n"});
+  EXPECT_EQ(g_seen, std::vector<std::string>{opt + "Cannot start " + dir_ + "/no such program!\nThe program \"" +
+                                             dir_ + "/no such program\" named by the key \"xalserial\" in "
+                                             "orvane.conf is missing or cannot be run.\n"});
   EXPECT_FALSE(full_run_info().window);
 }
 
@@ -472,7 +474,9 @@ std::string finished_output(const BModel& m, double shift, int atoms) {
 TEST_F(FullRunTest, VisualizeOffersTheFinalGeometryAndStartsTheViewer) {
   BuilderWindow& b = open_water();
   const std::string args = dir_ + "/viewer-args.txt", viewer = dir_ + "/viewer";
-  std::ofstream(viewer) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > " << args << "\n";
+  // the arguments appear whole: written beside, then renamed
+  std::ofstream(viewer) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > " << args << ".part && mv "
+                        << args << ".part " << args << "\n";
   fs::permissions(viewer, fs::perms::owner_all);
   conf().viewer_path = viewer;
   conf().viewer_param = "-x";

@@ -142,7 +142,7 @@ TEST_F(QuickRunTest, AtomsMoveInMultiplesOfTheIntervalAndAtTheEnd) {
   const std::vector<double> centred = coords(*b.model);
   ASSERT_NE(centred, coords(*m));  // centred at the start
   ASSERT_NE(quick_run_view().window, nullptr);
-  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(quick_run_view().window)), "Optimzation Progress");
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(quick_run_view().window)), "Optimization Progress");
   // cycle 1 (split line, then its "@" block): nothing moves
   ASSERT_TRUE(guifix::wait_until([] { return bar_text().rfind("Cycle 1 ", 0) == 0; }, 5.0));
   guifix::pump_for(0.2);
@@ -171,6 +171,53 @@ TEST_F(QuickRunTest, AtomsMoveInMultiplesOfTheIntervalAndAtTheEnd) {
   expect_final(*b.model);
   guifix::menu_activate(b, "/Edit/Undo");
   EXPECT_EQ(coords(*b.model), coords(*m));
+}
+
+// The Info panel follows the atoms: the picked atoms' coordinates and their
+// distance are those of the optimiser's final block (atoms 1 and 2 at 10 and
+// 11 angstrom on the x axis), also in the window's picture.
+TEST_F(QuickRunTest, InfoPanelShowsTheOptimisedGeometry) {
+  auto m = water_off_centre();
+  conf().optimizer_uff_path = conf().optimizer_sybyl_path = kFake + " anim";
+  BuilderWindow& b = open("");
+  load(b, *m);
+  b.model->build->bdisp->ff_nsteps = 500;
+  b.model->build->bdisp->ff_anim_update = 2;
+  b.model->sel_atoms[0] = 0;
+  b.model->sel_atoms[1] = 1;
+  b.menu->set_active("/Window/Info", true);
+  guifix::pump();
+  auto* view = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(b.window), "info_text"));
+  ASSERT_NE(view, nullptr);
+  const auto shown = [view] {
+    GtkTextBuffer* buf = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    GtkTextIter a, z;
+    gtk_text_buffer_get_bounds(buf, &a, &z);
+    gchar* t = gtk_text_buffer_get_text(buf, &a, &z, FALSE);
+    std::string s = t ? t : "";
+    g_free(t);
+    return s;
+  };
+  const std::string before = shown();
+  ASSERT_NE(before.find("Distance [  1,  2]"), std::string::npos) << before;
+  call_optimizer(b);
+  // cycle 2's block (atom i at 2 + i/10, 2): the panel moves with the atoms
+  ASSERT_TRUE(guifix::wait_until([&] { return shown().find("   2.000   2.000   0.000") != std::string::npos; }, 5.0))
+      << shown();
+  ASSERT_TRUE(ended());
+  guifix::pump();
+  const std::string after = shown();
+  EXPECT_NE(after.find("  10.000   0.000   0.000"), std::string::npos) << after;
+  EXPECT_NE(after.find("  11.000   0.000   0.000"), std::string::npos) << after;
+  EXPECT_NE(after.find("Distance [  1,  2]        =  1.0000"), std::string::npos) << after;
+  if (quick_run_view().window) gtk_button_clicked(GTK_BUTTON(quick_run_view().button));
+  gtk_window_move(GTK_WINDOW(b.window), 0, 0);
+  gtk_widget_queue_draw(b.window);
+  for (int i = 0; i < 10; ++i) {
+    guifix::pump();
+    g_usleep(20000);
+  }
+  guifix::expect_image(guifix::widget_image(b.window, gtk_widget_get_parent(view)), "info_after_optimize");
 }
 
 TEST_F(QuickRunTest, IntervalZeroMovesOnlyAtTheEnd) {
@@ -323,7 +370,8 @@ TEST_F(QuickRunTest, RefusalsAndAFailedStart) {
        "Orvane: Optimize|Undefined atoms in the Sybyl5.2 force field.\nOptimize -> Check Atom "
        "Types before procceeding"},
       {"no such program", water.get(), "/nonexistent/zazar_uff",
-       "Orvane: Optimize|Cannot start /nonexistent/zazar_uff!\n"},
+       "Orvane: Optimize|Cannot start /nonexistent/zazar_uff!\nThe program \"/nonexistent/zazar_uff\" named by "
+       "the key \"optimizer_sybyl\" in orvane.conf is missing or cannot be run.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

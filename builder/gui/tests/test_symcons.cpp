@@ -482,11 +482,13 @@ TEST_F(SymConsTest, FailedRunsLeaveTheModel) {
       {true, sym + " cut " + quoted(input), "Orvane: Symmetry|Symmetry operation failed.\n"},
       {true, sym + " hang " + quoted(input), "Orvane: Symmetry|Symmetry operation failed.\n"},
       {true, dir_ + "/no-such-symmetrizer",
-       "Orvane: Symmetry|Unable to launch symmetrizer:\n" + dir_ + "/no-such-symmetrizer\n"},
+       "Orvane: Symmetry|Unable to launch symmetrizer:\n" + dir_ + "/no-such-symmetrizer\nThe program \"" +
+           dir_ + "/no-such-symmetrizer\" named by the key \"symmetrizer\" in orvane.conf is missing or cannot be run.\n"},
       {false, sup + " cut " + quoted(input), "Orvane: Superimpose|Superimpose operation failed.\n"},
       {false, sup + " hang " + quoted(input), "Orvane: Superimpose|Superimpose operation failed.\n"},
       {false, dir_ + "/no-such-superimposer",
-       "Orvane: Superimpose|Unable to launch superimposer:\n" + dir_ + "/no-such-superimposer\n"},
+       "Orvane: Superimpose|Unable to launch superimposer:\n" + dir_ + "/no-such-superimposer\nThe program \"" +
+           dir_ + "/no-such-superimposer\" named by the key \"superimposer\" in orvane.conf is missing or cannot be run.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

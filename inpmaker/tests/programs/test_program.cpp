@@ -72,16 +72,16 @@ struct Deck {
 };
 
 // The deck the window would save for these choices, through the save path.
-std::string save_for(const TempDir& d, const Deck& k) {
+std::string save_for(const TempDir& d, const Deck& k, const std::string& xlb = "water.xlb") {
   JobSettings js;
   WindowState ws;
   reset_job_settings(js);
-  js.builder_name = "water.xlb";
+  js.builder_name = xlb;
   Geometry g;
   std::string name, deck;
   std::istringstream none;
   std::ostringstream err;
-  EXPECT_EQ(read_xlb_geometry(d / "water.xlb", "", g, name, deck, none, err), 0);
+  EXPECT_EQ(read_xlb_geometry(d / xlb, "", g, name, deck, none, err), 0);
   choose_calc_type(js, ws, k.calc_type);
   choose_geometry(js, ws, k.included);
   EXPECT_EQ(choose_method(js, ws, k.method), "");
@@ -89,7 +89,7 @@ std::string save_for(const TempDir& d, const Deck& k) {
   for (Button b : k.buttons) toggle_property(js, ws, b, true);
   SaveRequest r;
   r.entry = std::string(k.name) + ".inp";
-  r.builder_path = d / "water.xlb";
+  r.builder_path = d / xlb;
   r.included = k.included;
   make_input_text(r.text, js, g, k.included, kXalStyle, err);
   const SaveResult res = save_deck(r, err);
@@ -134,6 +134,7 @@ TEST(Program, SavedDecksRun) {
   EnvGuard env;
   env.set("XAL_SCRDIR", d / "scr/");
   env.set("OPENBLAS_NUM_THREADS", "1");
+  env.set("HOME", d / "home");  // the included decks are recorded as standalone ones
   std::filesystem::create_directories(d / "scr");
   std::map<std::string, double> energy;
   for (const Deck& k : decks) {
@@ -153,6 +154,36 @@ TEST(Program, SavedDecksRun) {
   EXPECT_NEAR(energy["hf_ref"], energy["hf_inc"], 1e-7);
   EXPECT_LT(energy["hf_ref"], -76.0);
   EXPECT_EQ(read_file(d / "water.ils").find("hf_ref.inp\n"), 0u);
+}
+
+// The deck of Geometry Optimization, DFT, 6-31G* and Vibrational
+// Frequencies for ethanol, every other control at its default (Memory
+// empty): the optimisation, the analytic Hessian and the frequencies run to
+// the end, no step short of memory.
+TEST(Program, EthanolOptimisationAndFrequenciesRunToTheEnd) {
+  TempDir d;
+  write_file(d / "ethanol.xlb", read_file(kData + "/ethanol.xlb"));
+  const std::string deck = save_for(d, {"ethanol_optfreq", 1, kChooseDft, {kFreqButton}, 0, false}, "ethanol.xlb");
+  EXPECT_EQ(read_file(deck).find("%MEM="), 0u);
+  EnvGuard env;
+  env.set("XAL_SCRDIR", d / "scr/");
+  env.set("OPENBLAS_NUM_THREADS", "1");
+  std::filesystem::create_directories(d / "scr");
+  const testing::Run r = run_in(d.path(), {XALV33, deck}, "", 900.0);
+  const std::string out = read_file(d / "ethanol_optfreq.out");
+  EXPECT_EQ(r.status, 0) << r.err << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
+  EXPECT_NE(r.out.find(" JOB FINISHED"), std::string::npos);
+  EXPECT_EQ(out.find("needs a work pool"), std::string::npos);
+  // the frequency step at the optimised geometry: 3 x 9 - 6 = 21 vibrations, none imaginary
+  int frequencies = 0;
+  std::istringstream lines(out);
+  for (std::string l; std::getline(lines, l);)
+    if (l.starts_with(" Frequency:")) {
+      std::istringstream v(l.substr(11));
+      for (double f; v >> f;) ++frequencies;
+    }
+  EXPECT_EQ(frequencies, 21) << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
+  EXPECT_NE(out.find("This Molecule has  0 Imaginary Frequencies"), std::string::npos);
 }
 
 }  // namespace

@@ -48,9 +48,9 @@ TEST(Cmdline, ArgumentTable) {
 
 TEST(Cmdline, UsageTextExact) {
   const std::string expected = std::string("\nOrvane Version: ") + std::string(kOrvaneVersion) +
-      "\n\nUsage:\n\t viewer mode:  orvane --view [--stereo|--anitalias]\n"
+      "\n\nUsage:\n\t viewer mode:  orvane --view [--stereo|--antialias]\n"
       "\t                             [file_name.{out|xlr|coord|rv90|car|mop|\n"
-      "\t                                         car|zmat|hin|pdb|log|xyz}]\n\n"
+      "\t                                         zmat|hin|pdb|log|xyz}]\n\n"
       "\t builder mode: orvane --build [file_name.{xlb}]\n\n";
   EXPECT_EQ(usage_text(), expected);
 }

@@ -15,6 +15,7 @@ const double A = kBohrPerAngstrom;
 std::unique_ptr<Model> water() {
   auto m = make_model({{7, 0, 0, 0}, {0, A, 0, 0}, {0, 0, A, 0}}, {{0, 1, 0}, {0, 2, 1}});
   m->props->final_energy = -76.0;
+  m->props->has_final_energy = 1;
   return m;
 }
 
@@ -91,6 +92,8 @@ TEST(InfoPanel, StatusPrecedence) {
     const char* status;
   };
   const Step steps[] = {
+      {"no final energy in the file", [](PropBlock& p, DispBlock&) { p.has_final_energy = 0; },
+       "Final Energy: none\n"},
       {"long axis", [](PropBlock&, DispBlock& d) { d.show_long_axis = 1; },
        "Mol. Long Axis.: [ 0.2500,  0.0000,  0.0000] \n"},
       {"dipole over long axis", [](PropBlock&, DispBlock& d) { d.show_dipole = 1; },

@@ -298,7 +298,7 @@ TEST(Spectrum, ShortSelectedStickGetsTheArrow) {
       for (const GLine& l : dl.lines) red |= l.x0 == 365 && l.width == 2 && l.color[0] == 1;
       EXPECT_TRUE(red);
     }
-    EXPECT_TRUE(find_text(dl, strf("Mode#1 () Frequency=%7.3f IR-Intesity=%7.3f", 300.0,
+    EXPECT_TRUE(find_text(dl, strf("Mode#1 () Frequency=%7.3f IR-Intensity=%7.3f", 300.0,
                                    double(float(c.intensity)))));
   }
 }

@@ -7,8 +7,10 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "viewer/core/config.h"
+#include "viewer/core/fileutil.h"
 #include "viewer/core/tests/tmpdir.h"
 
 namespace orvane {
@@ -181,6 +183,72 @@ TEST(Config, ShippedFileReadsCleanly) {
   EXPECT_EQ(c.grid_file_path, "/home/u/.orvane/grids");
   EXPECT_EQ(c.record_dir_path, "/home/u/.orvane/record");
   EXPECT_EQ(c.options.mol_mode, 5);
+}
+
+// The programs the installed file names, and those it leaves to the user
+// (commented, so the items that need them say so).
+TEST(Config, ShippedFileNamesTheInstalledPrograms) {
+  Config c;
+  std::ostringstream err;
+  read_conf_file(ORVANE_SOURCE_CONF_FOR_TESTS, c, env_of({{"HOME", "/home/u"}}), err);
+  EXPECT_EQ(c.inpmaker_path, "inpmaker");
+  EXPECT_EQ(c.xalserial_path, "XALv33");
+  EXPECT_EQ(c.optimizer_uff_path, "zazar_uff");
+  EXPECT_EQ(c.optimizer_sybyl_path, "zazar_sybyl");
+  for (const std::string* none : {&c.symmetrizer_path, &c.superimposer_path, &c.xalpoint_path,
+                                  &c.xalsubmit_path, &c.websubmit_path, &c.encode_str})
+    EXPECT_EQ(*none, "");
+}
+
+// A configured command runs the program a shell would find; the message of
+// a failed start names the key when the program is missing.
+TEST(Config, ConfiguredProgramsAndTheirMessages) {
+  TempDir d;
+  write_file(d / "tool", "#!/bin/sh\n");
+  ::chmod((d / "tool").c_str(), 0700);
+  const auto env = env_of({{"PATH", "/nonexistent:" + d.path()}});
+  using V = std::vector<std::string>;
+  EXPECT_EQ(configured_command("tool -x \"a b\"", env), (V{d / "tool", "-x", "a b"}));
+  EXPECT_EQ(configured_command(d / "tool", env), V{d / "tool"});
+  EXPECT_EQ(configured_command("", env), V{});
+  EXPECT_EQ(configured_command("missing -x", env), V{});
+  EXPECT_EQ(configured_command("tool", env_of({{"PATH", "/nonexistent"}})), V{});
+  const std::string failed = "Unable to launch symmetrizer:\nX\n";
+  struct Case {
+    std::string command, want;
+  };
+  const Case cases[] = {
+      {"tool -x", failed},  // found: the start failed for another reason
+      {"", "No program is configured: name one with the key \"symmetrizer\" in the $paths "
+           "section of orvane.conf.\n"},
+      {"symm -q", failed + "The program \"symm\" named by the key \"symmetrizer\" in orvane.conf "
+                           "is not found on PATH.\n"},
+      {"/opt/symm", failed + "The program \"/opt/symm\" named by the key \"symmetrizer\" in "
+                             "orvane.conf is missing or cannot be run.\n"},
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(start_failure_text("symmetrizer", k.command, failed, env), k.want) << k.command;
+}
+
+// The folders the configuration names are made when first needed, each new
+// one private.
+TEST(Config, FoldersAreMadeWithModeSevenHundred) {
+  TempDir d;
+  struct stat st;
+  ::chmod(d.path().c_str(), 0755);
+  EXPECT_TRUE(make_folders(d / ".orvane/record/frames"));
+  for (const char* f : {".orvane", ".orvane/record", ".orvane/record/frames"}) {
+    ASSERT_EQ(::stat((d / f).c_str(), &st), 0) << f;
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << f;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << f;
+  }
+  ASSERT_EQ(::stat(d.path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);  // an existing folder keeps its mode
+  EXPECT_TRUE(make_folders(d / ".orvane/record/frames"));
+  write_file(d / "file", "x");
+  EXPECT_FALSE(make_folders(d / "file/sub"));
+  EXPECT_FALSE(make_folders(d / "file"));
+  EXPECT_FALSE(make_folders(""));
 }
 
 TEST(Config, SaveRewritesOnlyTheKeysPresent) {

@@ -1,4 +1,5 @@
-// Bonds with orders from coordinates and force-field types from bonds.
+// Bonds with orders from coordinates and force-field types from bonds, also
+// as the viewer-file reader derives them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "viewer/core/fftypes.h"
 #include "viewer/core/memgate.h"
 #include "viewer/core/model.h"
+#include "viewer/core/readers.h"
 
 namespace orvane {
 namespace {
@@ -315,6 +317,22 @@ std::vector<PeerCase> read_peer_fixture(const std::string& path) {
   return out;
 }
 
+// Our UFF types of m are Open Babel's, or where the fixture says they
+// differ, ours by its rule.
+void expect_peer_uff(const Model& m, const PeerCase& c, const std::string& how) {
+  ASSERT_EQ(int(c.uff.size()), m.n_atoms) << c.name;
+  for (int i = 0; i < m.n_atoms; ++i) {
+    const std::string ours = uff_config_name[std::size_t(m.atom_uff_types[std::size_t(i)])];
+    const auto d = c.differ.find(i + 1);
+    if (d == c.differ.end()) {
+      EXPECT_EQ(ours, c.uff[std::size_t(i)]) << c.name << how << " atom " << i + 1;
+    } else {
+      EXPECT_EQ(ours, d->second.first) << c.name << how << " atom " << i + 1 << d->second.second;
+      EXPECT_NE(ours, c.uff[std::size_t(i)]) << c.name << how << " atom " << i + 1;
+    }
+  }
+}
+
 std::unique_ptr<Model> read_xyz(const std::string& path) {
   std::ifstream in(path);
   int n = 0;
@@ -351,17 +369,38 @@ TEST(Connectivity, AgreesWithOpenBabel) {
       EXPECT_EQ(pairs, c.pairs) << c.name << " " << mode;
       if (mode != 1) continue;
       ASSERT_EQ(autodetect_ff_symbols(*m, 1, err), 1) << c.name;
-      for (int i = 0; i < m->n_atoms; ++i) {
-        const std::string ours = uff_config_name[std::size_t(m->atom_uff_types[std::size_t(i)])];
-        const auto d = c.differ.find(i + 1);
-        if (d == c.differ.end()) {
-          EXPECT_EQ(ours, c.uff[std::size_t(i)]) << c.name << " atom " << i + 1;
-        } else {
-          EXPECT_EQ(ours, d->second.first) << c.name << " atom " << i + 1 << d->second.second;
-          EXPECT_NE(ours, c.uff[std::size_t(i)]) << c.name << " atom " << i + 1;
-        }
-      }
+      expect_peer_uff(*m, c, "");
     }
+  }
+}
+
+// A viewer file of the same geometry without bonds: the reader finds the
+// bonds, then types the atoms by them, as Open Babel does.
+TEST(Connectivity, ViewerFileWithoutBondsIsTypedByItsBonds) {
+  const std::string dir = std::string(ORVANE_TEST_DATA) + "/connect/";
+  for (const PeerCase& c : read_peer_fixture(dir + "openbabel.txt")) {
+    std::ifstream xyz(dir + c.name + ".xyz");
+    int n = 0;
+    std::string line;
+    xyz >> n;
+    std::getline(xyz, line);
+    std::getline(xyz, line);
+    std::string text = "$coord\n";
+    for (int k = 0; k < n && std::getline(xyz, line); ++k) {
+      std::istringstream w(line);
+      std::string sym, x, y, z;
+      w >> sym >> x >> y >> z;
+      text += x + " " + y + " " + z + " " + sym + "\n";
+    }
+    text += "$end\n";
+    std::istringstream in(text);
+    std::ostringstream out, err;
+    ReadFlags flags;
+    auto m = read_input_file(in, "/nonexistent/" + c.name + ".xlr", flags, out, err);
+    ASSERT_TRUE(m) << c.name << err.str();
+    EXPECT_EQ(flags.connectivity, 0) << c.name;
+    EXPECT_EQ(m->n_bonds, int(c.pairs.size())) << c.name;
+    expect_peer_uff(*m, c, " (read)");
   }
 }
 

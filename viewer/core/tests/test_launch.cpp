@@ -11,14 +11,18 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "viewer/core/launch.h"
+#include "viewer/core/tests/tmpdir.h"
 
 namespace orvane {
 namespace {
+
+using testing_support::TempDir;
 
 const std::string kChild = ORVANE_TEST_CHILD;
 
@@ -161,6 +165,44 @@ TEST(Launch, AChildIgnoringTermIsKilledWithinThreeSeconds) {
   EXPECT_NE(::kill(pid, 0), 0);  // gone, not a zombie
   ::close(out);
   ::close(in);
+}
+
+// A command word is found as a shell finds it: a word with "/" as it is
+// (when it can be run), a bare name in the PATH folders in order, an empty
+// entry being the current folder.
+TEST(Launch, FindsProgramsAsAShellDoes) {
+  TempDir d;
+  namespace fs = std::filesystem;
+  for (const char* f : {"a/tool", "b/tool", "b/other", "a/plain"}) {
+    fs::create_directories(fs::path(d / f).parent_path());
+    testing_support::write_file(d / f, "#!/bin/sh\n");
+    fs::permissions(d / f, std::string(f) == "a/plain" ? fs::perms::owner_read : fs::perms::owner_all);
+  }
+  fs::create_directories(d / "c/tool");  // a folder of the name runs nothing
+  const std::string a = d / "a", b = d / "b", c = d / "c";
+  struct Case {
+    std::string word, path_list, want;
+  };
+  const Case cases[] = {
+      {"tool", a + ":" + b, a + "/tool"},
+      {"tool", c + ":" + b + ":" + a, b + "/tool"},
+      {"other", a + ":" + b, b + "/other"},
+      {"plain", a, ""},                     // not executable
+      {"tool", "/nonexistent:" + c, ""},
+      {"tool", "", "./tool"},               // the empty entry: the current folder
+      {"tool", "/nonexistent:", "./tool"},
+      {a + "/tool", "", a + "/tool"},       // a path is taken as it is
+      {a + "/plain", b, ""},
+      {c + "/tool", b, ""},
+      {"", a, ""},
+  };
+  const auto here = fs::current_path();
+  fs::current_path(a);
+  for (const Case& k : cases) EXPECT_EQ(find_program(k.word, k.path_list), k.want) << k.word << " in " << k.path_list;
+  fs::current_path(here);
+  // the child starts from the program found on PATH
+  std::ostringstream err;
+  EXPECT_EQ(wait_child(CreateChildProcess({"true"}, -1, -1, -1, err), 10.0), 0) << err.str();
 }
 
 TEST(Launch, NoProgramGivesAMessageAndDescriptors) {

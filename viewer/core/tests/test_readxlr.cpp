@@ -46,6 +46,7 @@ TEST(ReadXlr, Fixtures) {
          const Model& m = *r.m;
          EXPECT_EQ(m.n_atoms, 1);
          EXPECT_EQ(m.atom_types[0], 0);
+         EXPECT_EQ(m.props->has_final_energy, 0);
          // Typed from the element and its (no) bonds: H, and H_b for a
          // hydrogen without exactly one bond.
          EXPECT_EQ(m.atom_sybyl_types[0], 13);
@@ -152,8 +153,12 @@ TEST(ReadXlr, Fixtures) {
          ASSERT_TRUE(p.disp->mo_grid);
          const ValueGrid& g = *p.disp->mo_grid;
          EXPECT_EQ(g.points[0], 30);
-         EXPECT_DOUBLE_EQ(g.origin[0], r.m->box_min[0]);
-         EXPECT_DOUBLE_EQ(g.spacing[2], (r.m->box_max[2] - r.m->box_min[2]) / 29);
+         // the grid's box reaches as far as the wider s function,
+         // (2 0.6239137 / pi)^(3/4) exp(-0.6239137 r^2) = 0.01 at r = 2.504
+         EXPECT_NEAR(g.box_min[0], -2.504, 0.05);
+         EXPECT_NEAR(g.box_max[2], 2.504, 0.05);
+         EXPECT_DOUBLE_EQ(g.origin[0], g.box_min[0]);
+         EXPECT_DOUBLE_EQ(g.spacing[2], (g.box_max[2] - g.box_min[2]) / 29);
        }},
       {"orbital_extra.xlr",
        std::string("Input error on line:\n 0.9 0.1 0.5\n") +
@@ -185,6 +190,7 @@ TEST(ReadXlr, Fixtures) {
          EXPECT_DOUBLE_EQ(p.dipole[3], 0.4);
          EXPECT_DOUBLE_EQ(p.long_axis[0], 1.0);
          EXPECT_DOUBLE_EQ(p.final_energy, -1.17);
+         EXPECT_EQ(p.has_final_energy, 1);
          EXPECT_EQ(r.m->n_bonds, 1);
        }},
       {"late_coord.xlr",

@@ -304,7 +304,7 @@ TEST_F(Offscreen, PickRayUnderTheClick) {
   const double t = std::tan(22.5 * M_PI / 180.0), aspect = double(kW) / kH;
   for (const int px : {kW / 2, 30}) {
     const int py = px == 30 ? 110 : kH / 2;
-    set_pick_ray(px, py, kH, v.dist);
+    set_pick_ray(px, py, kH, v.dist, v.centre);
     const PickRay& r = last_pick_ray();
     // the pixel centre's direction in the frustum
     const double nx = (px + 0.0) / kW * 2.0 - 1.0, ny = 1.0 - (py + 0.0) / kH * 2.0;

@@ -2,13 +2,17 @@
 // main-loop sources the way a user would answer them.
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
+#include <pango/pangofc-font.h>
 #include <unistd.h>
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "viewer/core/launch.h"
+#include "viewer/core/config.h"
 #include "viewer/core/services.h"
 #include "viewer/core/tests/tmpdir.h"
 #include "viewer/gui/childwatch.h"
@@ -94,6 +98,54 @@ TEST_F(Widgets, FourButtonQuestionKeepsOrderAndAnswers) {
   }
   s.draw_glarea = saved;
   gtk_widget_destroy(parent);
+}
+
+// The About box's logo: the program icon when the configuration names a
+// readable one, else none (GTK's default is the theme's missing-image icon).
+struct AboutLogo {
+  bool shown = false;
+  GtkImageType type = GTK_IMAGE_EMPTY;
+  std::string icon_name;
+};
+
+void find_logo(GtkWidget* w, AboutLogo& out) {
+  if (GTK_IS_IMAGE(w) && !out.shown) {
+    out.shown = true;
+    out.type = gtk_image_get_storage_type(GTK_IMAGE(w));
+    const gchar* name = nullptr;
+    if (out.type == GTK_IMAGE_ICON_NAME) gtk_image_get_icon_name(GTK_IMAGE(w), &name, nullptr);
+    if (name) out.icon_name = name;
+  }
+  if (GTK_IS_CONTAINER(w))
+    gtk_container_foreach(GTK_CONTAINER(w), [](GtkWidget* c, gpointer p) {
+      find_logo(c, *static_cast<AboutLogo*>(p));
+    }, &out);
+}
+
+gboolean close_about(gpointer data) {
+  GtkWidget* d = top_dialog();
+  if (!d || !GTK_IS_ABOUT_DIALOG(d)) return G_SOURCE_CONTINUE;
+  find_logo(d, *static_cast<AboutLogo*>(data));
+  gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CLOSE);
+  return G_SOURCE_REMOVE;
+}
+
+TEST_F(Widgets, AboutShowsTheProgramIconOrNoLogo) {
+  TempDir dir;
+  const std::string icon = dir / "icon.png";
+  ASSERT_TRUE(write_png(icon, RgbImage{4, 4, std::vector<unsigned char>(48, 200)}));
+  std::string& path = conf().icon_path;
+  const std::string saved = path;
+  for (const std::string& p : {std::string(), dir / "none.png", icon}) {
+    path = p;
+    AboutLogo logo;
+    g_timeout_add(20, close_about, &logo);
+    show_about_window(nullptr);
+    ASSERT_TRUE(logo.shown) << p;
+    EXPECT_NE(logo.icon_name, "image-missing") << p;
+    EXPECT_EQ(logo.type, p == icon ? GTK_IMAGE_PIXBUF : GTK_IMAGE_EMPTY) << p;
+  }
+  path = saved;
 }
 
 TEST_F(Widgets, UnsavedChangesQuestionOnlyForAReferencingDeck) {
@@ -529,6 +581,76 @@ TEST_F(Widgets, CursorsOfTheBuilderActions) {
   }
   s.current_action = saved;
   gtk_widget_destroy(win);
+}
+
+// The tests' own fonts (tests/support/fonts.conf.in through the wrapper):
+// the six files of fonts-dejavu-core only, whatever else the machine has,
+// a font cache only in the build tree, and each name the programs use (and
+// GTK's default) drawn from its file with grey antialiasing and slight
+// hinting, as Pango loads it for a widget.
+TEST_F(Widgets, TextInTheTestsOwnFonts) {
+  const std::string dir = "/usr/share/fonts/truetype/dejavu/";
+  std::set<std::string> files;
+  FcPattern* any = FcPatternCreate();
+  FcObjectSet* os = FcObjectSetBuild(FC_FILE, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, any, os);
+  ASSERT_NE(fonts, nullptr);
+  for (int i = 0; i < fonts->nfont; ++i) {
+    FcChar8* f = nullptr;
+    if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &f) == FcResultMatch)
+      files.insert(reinterpret_cast<const char*>(f));
+  }
+  FcFontSetDestroy(fonts);
+  FcObjectSetDestroy(os);
+  FcPatternDestroy(any);
+  std::set<std::string> want;
+  for (const char* f : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
+                        "DejaVuSansMono-Bold.ttf", "DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf"})
+    want.insert(dir + f);
+  EXPECT_EQ(files, want);
+
+  std::vector<std::string> caches;
+  FcStrList* cl = FcConfigGetCacheDirs(nullptr);
+  while (FcChar8* c = FcStrListNext(cl)) caches.emplace_back(reinterpret_cast<const char*>(c));
+  FcStrListDone(cl);
+  EXPECT_EQ(caches, std::vector<std::string>{XAL_GUI_FONT_CACHE});
+
+  gchar* gtk_font = nullptr;
+  g_object_get(gtk_settings_get_default(), "gtk-font-name", &gtk_font, nullptr);
+  const struct {
+    std::string name, file;
+  } cases[] = {{"monospace 9", "DejaVuSansMono.ttf"},  // the info panels' default
+               {"Monospace Bold 12", "DejaVuSansMono-Bold.ttf"},
+               {"Sans 10", "DejaVuSans.ttf"},
+               {"Sans Bold 10", "DejaVuSans-Bold.ttf"},
+               {"Serif 10", "DejaVuSerif.ttf"},
+               {"Noto Sans Mono 9", "DejaVuSans.ttf"},  // a family not there
+               {gtk_font ? gtk_font : "", "DejaVuSans.ttf"}};
+  g_free(gtk_font);
+  GtkWidget* label = gtk_label_new("Aa");
+  g_object_ref_sink(label);
+  PangoContext* ctx = gtk_widget_get_pango_context(label);
+  for (const auto& c : cases) {
+    PangoFontDescription* d = pango_font_description_from_string(c.name.c_str());
+    PangoFont* font = pango_context_load_font(ctx, d);
+    pango_font_description_free(d);
+    ASSERT_TRUE(font && PANGO_IS_FC_FONT(font)) << c.name;
+    const FcPattern* m = pango_fc_font_get_pattern(PANGO_FC_FONT(font));
+    FcChar8* file = nullptr;
+    FcBool aa = FcFalse, hinting = FcFalse;
+    int style = -1, rgba = -1;
+    EXPECT_EQ(FcPatternGetString(m, FC_FILE, 0, &file), FcResultMatch) << c.name;
+    EXPECT_EQ(std::string(file ? reinterpret_cast<const char*>(file) : ""), dir + c.file) << c.name;
+    EXPECT_EQ(FcPatternGetBool(m, FC_ANTIALIAS, 0, &aa), FcResultMatch);
+    EXPECT_EQ(FcPatternGetBool(m, FC_HINTING, 0, &hinting), FcResultMatch);
+    EXPECT_EQ(FcPatternGetInteger(m, FC_HINT_STYLE, 0, &style), FcResultMatch);
+    EXPECT_EQ(FcPatternGetInteger(m, FC_RGBA, 0, &rgba), FcResultMatch);
+    EXPECT_TRUE(aa && hinting) << c.name;
+    EXPECT_EQ(style, FC_HINT_SLIGHT) << c.name;
+    EXPECT_EQ(rgba, FC_RGBA_NONE) << c.name;
+    g_object_unref(font);
+  }
+  g_object_unref(label);
 }
 
 }  // namespace

@@ -71,6 +71,8 @@ TEST(ElepotCommand, ArgumentsForTheGrid) {
       "-base", "water job-30-0123456789abcdef", "-ep", "-end"};
   EXPECT_EQ(argv, want);
   EXPECT_EQ(fmt(29 * g.spacing[0]), "7.200000");
+  // without a program nothing is to be run, also not a program named as the file
+  EXPECT_TRUE(elepot_command("", "w", "/home/u/.orvane/grids", g, "w-30-0").empty());
 }
 
 TEST(ElepotCommand, KeyFollowsTheFileAndTheResolution) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "viewer/core/elements.h"
 #include "viewer/core/memgate.h"
 #include "viewer/core/readers.h"
 #include "viewer/surf/gridvalues.h"
@@ -107,6 +108,46 @@ TEST(BasisValues, HydrogenValuesPeakAtTheNucleus) {
   EXPECT_TRUE(i == 14 || i == 15);
   EXPECT_TRUE(j == 14 || j == 15);
   EXPECT_TRUE(k == 14 || k == 15);
+}
+
+// The grid's box: the atom's position less and plus the distance at which
+// its most diffuse function falls to 0.01: for a normalised s primitive
+// (2a/pi)^(3/4) exp(-a r^2) = 0.01 at r = sqrt(ln(100 (2a/pi)^(3/4)) / a);
+// for an sp pair the p function, r (4a)^(1/2) (2a/pi)^(3/4) exp(-a r^2), by
+// bisection beyond its peak.
+TEST(GridBox, PaddedByTheReachOfTheFunctions) {
+  const double a = 0.16;
+  const double s_reach = std::sqrt(std::log(100.0 * std::pow(2.0 * a / M_PI, 0.75)) / a);
+  const auto p_value = [a](double r) {
+    return r * std::sqrt(4.0 * a) * std::pow(2.0 * a / M_PI, 0.75) * std::exp(-a * r * r);
+  };
+  double lo = 1.0 / std::sqrt(2.0 * a), hi = 30.0;  // the peak, and far beyond
+  for (int it = 0; it < 100; ++it) (p_value(0.5 * (lo + hi)) > 0.01 ? lo : hi) = 0.5 * (lo + hi);
+  const double p_reach = lo;
+  struct Case {
+    const char* what;
+    std::string shells;
+    int nbasis;
+    double reach;
+  };
+  const Case cases[] = {
+      {"s", "   1  s\n      0.16  1.0\n", 1, s_reach},
+      {"s and p", "   1  s\n      0.16  1.0\n   1  p\n      0.16  1.0\n", 4, p_reach},
+  };
+  for (const Case& c : cases) {
+    std::string text = one_atom(c.shells, c.nbasis);
+    text.replace(text.find("0.0 0.0 0.0 C"), 13, "1.0 -2.0 0.5 C");
+    auto m = read_text(text);
+    ASSERT_TRUE(m && m->props->disp->mo_grid) << c.what;
+    const ValueGrid& g = *m->props->disp->mo_grid;
+    const double at[3] = {1.0 * kBohrPerAngstrom, -2.0 * kBohrPerAngstrom, 0.5 * kBohrPerAngstrom};
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(g.box_min[k], at[k] - c.reach, 0.05) << c.what << " axis " << k;
+      EXPECT_NEAR(g.box_max[k], at[k] + c.reach, 0.05) << c.what << " axis " << k;
+      EXPECT_DOUBLE_EQ(g.origin[k], g.box_min[k]);
+      EXPECT_DOUBLE_EQ(g.spacing[k], (g.box_max[k] - g.box_min[k]) / 29.0);
+    }
+  }
 }
 
 struct Reference {
@@ -310,7 +351,7 @@ TEST(GridCache, RefusedMemoryKeepsTheLastResolution) {
   EXPECT_EQ(d.mo_grid_points, 30);
   EXPECT_EQ(g.points[0], 30);
   EXPECT_EQ(g.cube_limit[2], 29);
-  EXPECT_DOUBLE_EQ(g.spacing[1], (m->box_max[1] - m->box_min[1]) / 29.0);
+  EXPECT_DOUBLE_EQ(g.spacing[1], (g.box_max[1] - g.box_min[1]) / 29.0);
   EXPECT_FALSE(basis_table_fits(1 << 30, 1 << 10));  // 4 TB: more than half the memory
 }
 

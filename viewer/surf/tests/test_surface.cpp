@@ -1,5 +1,6 @@
 // Surface walks and plane sections through recording callbacks, on fields
-// with closed forms.
+// with closed forms; the grid geometry, and the methyl radical's spin
+// density closed inside its grid.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,11 +8,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <tuple>
 #include <vector>
 
 #include "viewer/surf/gridvalues.h"
+#include "viewer/surf/orbwin.h"
 #include "viewer/surf/surface.h"
+#include "viewer/surf/tests/surfcase.h"
 
 namespace orvane {
 namespace {
@@ -423,8 +427,9 @@ TEST(GridGeometry, CrossSectionSliderCutsTheCells) {
   m.props = std::make_unique<PropBlock>();
   m.props->disp = std::make_unique<DispBlock>();
   m.props->disp->mo_grid = std::make_unique<ValueGrid>();
-  m.box_min[0] = m.box_min[1] = m.box_min[2] = -3.0;
-  m.box_max[0] = 3.0, m.box_max[1] = 4.0, m.box_max[2] = 5.8;
+  ValueGrid& box = *m.props->disp->mo_grid;
+  box.box_min[0] = box.box_min[1] = box.box_min[2] = -3.0;
+  box.box_max[0] = 3.0, box.box_max[1] = 4.0, box.box_max[2] = 5.8;
   DispBlock& d = *m.props->disp;
   d.mo_grid_points = 30;
   d.mo_grid_scale[0] = 0.5f;
@@ -434,6 +439,63 @@ TEST(GridGeometry, CrossSectionSliderCutsTheCells) {
   EXPECT_EQ(g.cube_limit[1], 29);
   EXPECT_EQ(g.points[2], 30);
   EXPECT_DOUBLE_EQ(g.spacing[2], 8.8 / 29.0);
+  EXPECT_DOUBLE_EQ(g.origin[1], -3.0);
+}
+
+struct QuietProgress : GridProgress {
+  int update(const char*) override { return 0; }
+};
+
+// Each side of a triangle list shared by exactly two triangles: a surface
+// without holes.
+bool closed(const Recorder& r) {
+  std::map<std::pair<Key, Key>, int> sides;
+  for (const Tri& t : strip_triangles(r))
+    for (int e = 0; e < 3; ++e) {
+      Key a = key(t.p[e]), b = key(t.p[(e + 1) % 3]);
+      if (b < a) std::swap(a, b);
+      ++sides[{a, b}];
+    }
+  for (const auto& [side, n] : sides)
+    if (n != 2) return false;
+  return !sides.empty();
+}
+
+// The methyl radical (UHF/6-31G*, planar, tools/make_orvane_ch3.py): its
+// spin density at the default level, +0.000608 and -0.000608, on the
+// default grid of 30 points. The p lobes stand 4 bohr and more out of the
+// plane: every value on the grid's faces lies inside the level, and both
+// surfaces close.
+TEST(GridGeometry, MethylSpinDensityClosesInsideTheGrid) {
+  auto m = test::read_fixture("ch3_uhf_631gs.xlr");
+  ASSERT_TRUE(m && m->props->disp->mo_grid);
+  DispBlock& d = *m->props->disp;
+  d.mo_grid_points = 30;
+  d.orb_grid_sel = kSelSpin;
+  set_grid_geometry(*m);
+  QuietProgress progress;
+  progress.total = 60;
+  std::ostringstream out, err;
+  ASSERT_GT(calcmos(*m, progress, out, err), 0) << err.str();
+  ValueGrid& g = *d.mo_grid;
+  const double level = iso_from_slider(0.5, kSelSpin);
+  const int n = g.points[0];
+  double edge = 0.0, inside = 0.0;
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        const double v = std::fabs(g.values[std::size_t(i + n * j + n * n * k)]);
+        inside = std::max(inside, v);
+        if (i == 0 || j == 0 || k == 0 || i == n - 1 || j == n - 1 || k == n - 1)
+          edge = std::max(edge, v);
+      }
+  EXPECT_LT(edge, level);
+  EXPECT_GT(inside, 10.0 * level);
+  for (double l : {level, -level}) {
+    Recorder r;
+    marchingCube(g, l, kPrimTriangleStrip, r.out(), kInterpLinear, 0, 1.0f);
+    EXPECT_TRUE(closed(r)) << "level " << l;
+  }
 }
 
 }  // namespace
