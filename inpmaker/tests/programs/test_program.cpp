@@ -68,7 +68,6 @@ struct Deck {
   int calc_type, method;
   std::vector<Button> buttons;
   int included;
-  bool may_be_unavailable;  // a card this build does not hold yet
 };
 
 // The deck the window would save for these choices, through the save path.
@@ -111,16 +110,16 @@ TEST(Program, SavedDecksRun) {
   // Each deck referenced (the builder file) and included (the atom lines).
   std::vector<Deck> decks;
   const Deck kinds[] = {
-      {"hf", 0, kChooseHf, {}, 0, false},
-      {"dft", 0, kChooseDft, {}, 0, false},
-      {"opt", 1, kChooseHf, {}, 0, false},
-      {"freq", 0, kChooseHf, {kFreqButton}, 0, false},
-      {"numhess", 0, kChooseHf, {kCosmoButton, kFreqButton}, 0, false},
-      {"mp2", 0, kChooseMp2, {}, 0, true},
-      {"semi", 0, kChooseSemi, {}, 0, true},
-      {"nmr", 0, kChooseHf, {kNmrButton}, 0, true},
-      {"pop_prop", 0, kChooseHf, {kPopButton, kEfgButton}, 0, true},
-      {"cosmo", 0, kChooseHf, {kCosmoButton}, 0, true},
+      {"hf", 0, kChooseHf, {}, 0},
+      {"dft", 0, kChooseDft, {}, 0},
+      {"opt", 1, kChooseHf, {}, 0},
+      {"freq", 0, kChooseHf, {kFreqButton}, 0},
+      {"numhess", 0, kChooseHf, {kCosmoButton, kFreqButton}, 0},
+      {"mp2", 0, kChooseMp2, {}, 0},
+      {"semi", 0, kChooseSemi, {}, 0},
+      {"nmr", 0, kChooseHf, {kNmrButton}, 0},
+      {"pop_prop", 0, kChooseHf, {kPopButton, kEfgButton}, 0},
+      {"cosmo", 0, kChooseHf, {kCosmoButton}, 0},
   };
   std::vector<std::string> names;
   for (const Deck& k : kinds)
@@ -143,8 +142,7 @@ TEST(Program, SavedDecksRun) {
     const testing::Run r = run_in(d.path(), {XALV33, deck});
     const std::string out = read_file(d / (std::string(k.name) + ".out"));
     const bool finished = r.status == 0 && r.out.find(" JOB FINISHED") != std::string::npos;
-    const bool unavailable = r.status == 1 && (out + r.out + r.err).find("is not available in this build") != std::string::npos;
-    EXPECT_TRUE(finished || (k.may_be_unavailable && unavailable))
+    EXPECT_TRUE(finished)
         << "status " << r.status << "\n" << r.err << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
     if (finished) energy[k.name] = final_energy(out);
   }
@@ -163,7 +161,7 @@ TEST(Program, SavedDecksRun) {
 TEST(Program, EthanolOptimisationAndFrequenciesRunToTheEnd) {
   TempDir d;
   write_file(d / "ethanol.xlb", read_file(kData + "/ethanol.xlb"));
-  const std::string deck = save_for(d, {"ethanol_optfreq", 1, kChooseDft, {kFreqButton}, 0, false}, "ethanol.xlb");
+  const std::string deck = save_for(d, {"ethanol_optfreq", 1, kChooseDft, {kFreqButton}, 0}, "ethanol.xlb");
   EXPECT_EQ(read_file(deck).find("%MEM="), 0u);
   EnvGuard env;
   env.set("XAL_SCRDIR", d / "scr/");
