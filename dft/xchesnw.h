@@ -8,8 +8,8 @@
 // XCHesNW (closed) and XCHesNWU (open) serve pass modes 1 and 2 (the grid
 // atom in the pass); XCHesNWo and XCHesNWoU mode 3 (outside it), which add
 // only the derivative-Fock terms of the pass atoms. Ids 1-3 take the local
-// branch, the others the gradient-corrected one; the screens are those of
-// the Parts, every one compared with thrsh.
+// branch, the others the gradient-corrected one; the screens are the
+// kernels' own, every one compared with thrsh.
 //
 // Layouts (atoms from 1): HesXC (3N, 3N) by columns, row 3(A-1)+a, column
 // 3(B-1)+b, only blocks B >= A added; FdXC (3, natcurr, npair), element

@@ -24,7 +24,7 @@ namespace xal {
 
 void hessmain();
 
-// The steps of the other Parts that hessmain calls, through a table tests
+// The steps of the other modules that hessmain calls, through a table tests
 // put doubles in. The start values are the real routines.
 struct HessSteps {
   // G(D0,g1) of every atom into .fock1 (.fock1B).

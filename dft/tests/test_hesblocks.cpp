@@ -1,5 +1,5 @@
 // The small routines of the DFT Hessian: BasAtMap, TrInvFd, TrInvHes,
-// HesSymAdd, SymHesDFT, each on the edge cases of its Part as a table.
+// HesSymAdd, SymHesDFT, each on its edge cases as a table.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -94,7 +94,7 @@ TEST_F(XcFunSet, EveryNamedFunctional) {
     EXPECT_EQ(xfac, s.w[0]) << what;
     expect_constants(s.scaled ? 1.05151 : 1.0, what);
   }
-  // The Part's scaled constants of the OPTX ids.
+  // The scaled constants of the OPTX ids.
   double xfac = 0.0;
   xal::XCFunSet(kDeck, 6, 11, xfac);
   EXPECT_NEAR(XCCoef.sx, -0.9784571170284423, 1e-15);

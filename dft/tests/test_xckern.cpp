@@ -9,7 +9,7 @@
 //       equal spins (1e-12)
 //  ZeroSpin       one empty spin: finite arrays, the occupied spin's entries
 //                 those of libxc at zeta = 1, Slater's d2fRbRb 0
-//  Slater         rho = 1: the values of the Part
+//  Slater         rho = 1: the closed-form values
 //  Edges          the density and compaction thresholds, VWN before VWN5,
 //                 LYP alone, the B97 ids' d2fRaRb, an empty batch, the map
 #include <gtest/gtest.h>
@@ -273,7 +273,7 @@ TEST_F(XcKern, ZeroSpin) {
   }
 }
 
-// Slater alone at rho = 1 (closed shell, weight w): the Part's values.
+// Slater alone at rho = 1 (closed shell, weight w): the closed-form values.
 TEST_F(XcKern, Slater) {
   select_functional(1, kDeck);
   ClosedPt c;
@@ -287,7 +287,7 @@ TEST_F(XcKern, Slater) {
   EXPECT_EQ(nel, w);
 }
 
-// The thresholds and choices of the Part as one table over small batches.
+// The thresholds and choices as one table over small batches.
 TEST_F(XcKern, Edges) {
   const double g[9] = {0.1, 0.2, 0.3, 0.05, -0.1, 0.2, 0.0, 0.1, 0.0};
   const double w[3] = {1.0, 1.0, 1.0};

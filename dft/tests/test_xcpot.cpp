@@ -124,7 +124,7 @@ std::vector<Pt> points() {
 
 class XcPot : public xaltest::FreshJob {
  protected:
-  // Selects functional id (23: the Part's example line).
+  // Selects functional id (23: the documented example line).
   void select(int id) { select_functional(id, kDeck); }
 };
 

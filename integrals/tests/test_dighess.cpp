@@ -229,7 +229,7 @@ namespace {
 
 // The assembling's kernels on one (ss|ss) quartet, written out: with an
 // s bra function A-A is S8 off the diagonal and S8 - S2 on it (the
-// derivative of 2a (x - A) leaves -2a: the Part's "only S8" holds for
+// derivative of 2a (x - A) leaves -2a: "only S8" holds for
 // i != j only); B-B adds the V terms and subtracts S3 on the diagonal;
 // A-B has no lowering term; the numbering puts Ax-Bx at 7, Ay-Bx at 10,
 // Bx-Cz at 33 and Cz-Cz at 45.

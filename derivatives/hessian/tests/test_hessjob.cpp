@@ -1,5 +1,5 @@
 // Whole "hess" jobs in the process, with the steps of the module that
-// other Parts provide stood in by doubles (the response, the one-electron
+// other modules provide stood in by doubles (the response, the one-electron
 // terms and the CPHF stage), so that the driver's own road is checked:
 //  HessJob.Road            closed shell, open shell, "vcd", symmetry on:
 //                          the work files open at the CPHF stage, the
