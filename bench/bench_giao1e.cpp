@@ -9,7 +9,7 @@
 // libint2-dev 2.7.2) computing, for the same shell pairs and every nucleus,
 // the point-charge attraction integrals over the raised and lowered shells
 // from which the tests assemble the same tensors: bra l-1..l+2 with ket
-// l-2..l+2 as the assembly of properties/nmr/tests/nmrref.cpp takes them
+// l-2..l+2 as the assembly of nmr/tests/nmrref.cpp takes them
 // (fifteen shell pairs of shifted l a pair and nucleus; the (l+1, l) and
 // (l, l) pairs also give the potential part of giao1e). After the timings:
 // the best times and the ratios (GIAO steps / Fock build, GIAO steps /
@@ -35,11 +35,11 @@
 #include "integrals/deriv/forcopt.h"
 #include "integrals/fock/intfock.h"
 #include "integrals/setup/settings.h"
+#include "nmr/giao1e.h"
+#include "nmr/nmrorbcon.h"
+#include "nmr/nmrrec.h"
 #include "properties/common/ldcommon.h"
 #include "properties/common/nmrfiles.h"
-#include "properties/nmr/giao1e.h"
-#include "properties/nmr/nmrorbcon.h"
-#include "properties/nmr/nmrrec.h"
 
 namespace {
 

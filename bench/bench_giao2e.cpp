@@ -30,12 +30,12 @@
 #include "integrals/setup/intbook.h"
 #include "integrals/setup/settings.h"
 #include "integrals/setup/twelopts.h"
+#include "nmr/giao1e.h"
+#include "nmr/giao2drv.h"
+#include "nmr/giao2e.h"
+#include "nmr/nmrrec.h"
 #include "properties/common/ldcommon.h"
 #include "properties/common/nmrfiles.h"
-#include "properties/nmr/giao1e.h"
-#include "properties/nmr/giao2drv.h"
-#include "properties/nmr/giao2e.h"
-#include "properties/nmr/nmrrec.h"
 
 namespace {
 

@@ -28,7 +28,7 @@ set(XAL_MODULE_ORDER
     optimizer/step         # step machinery, Hessian modes, convergence tests
     optimizer/jobs         # "opti", "scan", "path", "dyna" and the options file
     vibrations             # frequencies and finite-difference properties
-    properties/nmr         # NMR shielding: the CPHF and the response kernels
+    nmr                    # NMR shielding: the CPHF and the response kernels
 )
 # The smaller programs: each stands on the layers and nothing includes them.
 set(XAL_PROGRAM_FOLDERS viewer builder inpmaker zazar xyzmorph)

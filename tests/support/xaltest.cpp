@@ -42,12 +42,12 @@
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
 #include "molecule/geometry.h"
+#include "nmr/nmrrec.h"
 #include "optimizer/jobs/dynamics.h"
 #include "optimizer/jobs/optstate.h"
 #include "optimizer/intcoords/transform.h"
 #include "properties/common/ldcommon.h"
 #include "properties/ffld/ffcard.h"
-#include "properties/nmr/nmrrec.h"
 #include "properties/population/propmod.h"
 #include "scf/diis.h"
 #include "scf/scfopts.h"
@@ -117,7 +117,7 @@ const ModuleReset kResets[] = {
     {"optimizer card estimate", xal::optcard_reset},
     {"optimizer passes without forces", xal::optdrive_reset},
     {"optimizer dispatcher services", xal::optimize_services_reset},
-    {"properties NMR records", xal::nmr_records_reset},
+    {"nmr records", xal::nmr_records_reset},
     {"driver task targets",
      [] {
        xal::slv_install(xal::slv_default_targets());
