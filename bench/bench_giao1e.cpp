@@ -27,6 +27,8 @@
 
 #include "bench/caffeine.h"
 #include "bench/libint_shells.h"
+#include "derivatives/cphf/nmrfiles.h"
+#include "derivatives/force/ldcommon.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
@@ -38,8 +40,6 @@
 #include "nmr/giao1e.h"
 #include "nmr/nmrorbcon.h"
 #include "nmr/nmrrec.h"
-#include "properties/common/ldcommon.h"
-#include "properties/common/nmrfiles.h"
 
 namespace {
 

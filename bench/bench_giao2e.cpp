@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "bench/caffeine.h"
+#include "derivatives/cphf/nmrfiles.h"
+#include "derivatives/force/ldcommon.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
@@ -34,8 +36,6 @@
 #include "nmr/giao2drv.h"
 #include "nmr/giao2e.h"
 #include "nmr/nmrrec.h"
-#include "properties/common/ldcommon.h"
-#include "properties/common/nmrfiles.h"
 
 namespace {
 

@@ -12,7 +12,6 @@ set(XAL_MODULE_ORDER
     ecp                    # pseudopotential integrals and derivatives
     dft                    # grids, functionals, DFT Fock build and derivatives
     ftc                    # FFT package and the plane-wave Coulomb method
-    properties/common      # module record; NMR services of the CPHF, Hessian, polarizability
     properties/ffld        # force fields and QM/MM
     properties/cosmo       # COSMO solvation, which the SCF and FORCE call
     properties/semi        # semi-empirical methods, which the guess runs

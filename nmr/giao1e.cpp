@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "derivatives/force/ldcommon.h"
 #include "ecp/pspderiv.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
@@ -20,7 +21,6 @@
 #include "integrals/setup/settings.h"
 #include "molecule/geometry.h"
 #include "nmr/nmrrec.h"
-#include "properties/common/ldcommon.h"
 #include "properties/cosmo/cosmo.h"
 
 namespace xal {

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "derivatives/cphf/cphfalloc.h"
 #include "derivatives/cphf/cphfiter.h"
 #include "derivatives/cphf/cphfset.h"
+#include "derivatives/force/ldcommon.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
@@ -26,8 +28,6 @@
 #include "integrals/setup/twotask.h"
 #include "jobfiles/tapes.h"
 #include "nmr/nmrrec.h"
-#include "properties/common/cphfalloc.h"
-#include "properties/common/ldcommon.h"
 #include "vibrations/atomtens.h"
 #include "vibrations/respkern.h"
 

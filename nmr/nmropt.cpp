@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "derivatives/cphf/nmrfiles.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
@@ -20,7 +21,6 @@
 #include "integrals/setup/settings.h"
 #include "molecule/geometry.h"
 #include "nmr/nmrrec.h"
-#include "properties/common/nmrfiles.h"
 #include "scf/scfopts.h"
 
 namespace xal {

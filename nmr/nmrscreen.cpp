@@ -1,12 +1,12 @@
 #include "nmr/nmrscreen.h"
 
+#include "derivatives/cphf/den1u.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/slv_targets.h"
 #include "jobfiles/tapes.h"
 #include "nmr/nmrrec.h"
-#include "properties/common/den1u.h"
 
 namespace xal {
 

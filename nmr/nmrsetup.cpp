@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "derivatives/force/ldcommon.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
@@ -29,7 +30,6 @@
 #include "nmr/giao1e.h"
 #include "nmr/nmrorbcon.h"
 #include "nmr/nmrrec.h"
-#include "properties/common/ldcommon.h"
 
 namespace xal {
 

@@ -6,6 +6,8 @@
 
 #include "basis/basis.h"
 #include "basis/segbasis.h"
+#include "derivatives/cphf/nmrfiles.h"
+#include "derivatives/force/ldcommon.h"
 #include "derivatives/force/prmemav.h"
 #include "dft/xcfunset.h"
 #include "framework/depot.h"
@@ -27,8 +29,6 @@
 #include "nmr/nmrscreen.h"
 #include "nmr/nmrsetup.h"
 #include "nmr/nmrtrans.h"
-#include "properties/common/ldcommon.h"
-#include "properties/common/nmrfiles.h"
 
 namespace xal {
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "derivatives/force/ldcommon.h"
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
 #include "framework/keys.h"
@@ -13,7 +14,6 @@
 #include "framework/units.h"
 #include "integrals/setup/settings.h"
 #include "nmr/nmrrec.h"
-#include "properties/common/ldcommon.h"
 
 namespace xal {
 

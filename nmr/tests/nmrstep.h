@@ -17,8 +17,8 @@
 #include "integrals/deriv/forcopt.h"
 #include "integrals/onel/symimg.h"
 #include "molecule/symload.h"
-#include "properties/common/ldcommon.h"
-#include "properties/common/nmrfiles.h"
+#include "derivatives/force/ldcommon.h"
+#include "derivatives/cphf/nmrfiles.h"
 #include "tests/support/xaltest.h"
 
 namespace nmrtest {

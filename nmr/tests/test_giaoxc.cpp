@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "derivatives/cphf/nmrfiles.h"
 #include "dft/aoval.h"
 #include "dft/dftfock.h"
 #include "dft/dftmem.h"
@@ -39,7 +40,6 @@
 #include "framework/pool.h"
 #include "nmr/giaoxc.h"
 #include "nmr/tests/nmrstep.h"
-#include "properties/common/nmrfiles.h"
 #include "tests/support/xaltest.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "integrals/deriv/forcopt.h"
 #include "integrals/setup/settings.h"
 #include "jobfiles/tapes.h"
-#include "properties/common/ldcommon.h"
+#include "derivatives/force/ldcommon.h"
 #include "nmr/nmrorbcon.h"
 #include "nmr/nmrrec.h"
 #include "nmr/tests/nmrmat.h"

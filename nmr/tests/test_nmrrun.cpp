@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "derivatives/force/ldcommon.h"
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/fortfmt.h"
@@ -47,7 +48,6 @@
 #include "jobfiles/tapes.h"
 #include "nmr/nmrorbcon.h"
 #include "nmr/nmrshift.h"
-#include "properties/common/ldcommon.h"
 #include "tests/support/driver_run.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "framework/pool.h"
 #include "framework/slv_targets.h"
 #include "jobfiles/tapes.h"
-#include "properties/common/nmrfiles.h"
+#include "derivatives/cphf/nmrfiles.h"
 #include "nmr/nmrrec.h"
 #include "nmr/nmrscreen.h"
 #include "nmr/tests/nmrstep.h"

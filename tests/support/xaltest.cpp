@@ -46,7 +46,7 @@
 #include "optimizer/jobs/dynamics.h"
 #include "optimizer/jobs/optstate.h"
 #include "optimizer/intcoords/transform.h"
-#include "properties/common/ldcommon.h"
+#include "derivatives/force/ldcommon.h"
 #include "properties/ffld/ffcard.h"
 #include "properties/population/propmod.h"
 #include "scf/diis.h"
@@ -94,13 +94,13 @@ const ModuleReset kResets[] = {
     {"dft Fock pass sums", xal::dftfock_reset},
     {"dft Hessian statistics and kernels", xal::dfthess_reset},
     {"dft functional weights", xal::xccoef_reset},
-    {"properties module record", xal::ldcommon_reset},
     {"force-field module state", xal::ffld_reset},
     {"scf DIIS subspace", xal::diis_reset},
     {"scf card arrays", xal::scf_module_reset},
     {"properties at the nuclei: the card's word", xal::prop_module_reset},
     {"derivatives settings record", xal::forcopt_reset},
     {"derivatives operation signs", xal::opsigns_reset},
+    {"derivatives module record", xal::ldcommon_reset},
     {"derivatives FORCE module", [] {
        xal::frcdrive_reset();
        xal::frcsvc_reset();

@@ -1,4 +1,4 @@
-#include "properties/common/ldcommon.h"
+#include "derivatives/force/ldcommon.h"
 
 #include "framework/depot.h"
 #include "framework/keys.h"

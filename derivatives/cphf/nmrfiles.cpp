@@ -1,4 +1,4 @@
-#include "properties/common/nmrfiles.h"
+#include "derivatives/cphf/nmrfiles.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "derivatives/cphf/nmrfiles.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
 #include "framework/units.h"
-#include "properties/common/nmrfiles.h"
 #include "tests/support/xaltest.h"
 
 namespace {

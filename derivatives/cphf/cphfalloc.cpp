@@ -1,4 +1,4 @@
-#include "properties/common/cphfalloc.h"
+#include "derivatives/cphf/cphfalloc.h"
 
 #include <algorithm>
 

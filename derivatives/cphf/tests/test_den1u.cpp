@@ -13,8 +13,8 @@
 #include <random>
 #include <vector>
 
+#include "derivatives/cphf/den1u.h"
 #include "framework/pool.h"
-#include "properties/common/den1u.h"
 #include "tests/support/xaltest.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // cphfalloc: the super-block count and the label array of the job's task.
 #include <gtest/gtest.h>
 
+#include "derivatives/cphf/cphfalloc.h"
 #include "framework/pool.h"
 #include "integrals/setup/settings.h"
 #include "integrals/setup/twelopts.h"
-#include "properties/common/cphfalloc.h"
 #include "tests/support/driver_run.h"
 #include "tests/support/xaltest.h"
 

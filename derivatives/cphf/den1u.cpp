@@ -1,4 +1,4 @@
-#include "properties/common/den1u.h"
+#include "derivatives/cphf/den1u.h"
 
 #include <cblas.h>
 
