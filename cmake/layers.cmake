@@ -2,9 +2,10 @@
 # folders before it and none after it. Shared by the library chain of
 # CMakeLists.txt and the include check (check_layers.cmake). A top folder
 # cut into sub-folders has no place of its own: each sub-folder has one
-# ("optimizer/step") and is a library of its own, so one top folder may
-# stand at several places. Folders that do not exist yet keep their place;
-# a new chemistry folder or sub-folder gets one here.
+# ("optimizer/step") and is a library of its own; its sub-folders stand
+# together, so that the top folders keep one order too (the test
+# layers.rooms, tools/room_graph.py). Folders that do not exist yet keep
+# their place; a new chemistry folder or sub-folder gets one here.
 set(XAL_MODULE_ORDER
     molecule               # geometry input, Z-matrices, symmetry, connectivity
     basis                  # basis sets, pseudopotential input, segmentation
@@ -15,8 +16,8 @@ set(XAL_MODULE_ORDER
     properties/ffld        # force fields and QM/MM
     properties/cosmo       # COSMO solvation, which the SCF and FORCE call
     properties/semi        # semi-empirical methods, which the guess runs
+    properties/population  # properties and population analysis of the job's files
     scf                    # SCF and initial guess
-    properties/population  # properties and population analysis
     derivatives/force      # the FORCE module, its terms and services
     derivatives/cphf       # CPHF solvers, their kernels, history and settings
     derivatives/hessian    # analytic Hessian
