@@ -9,7 +9,7 @@
 // libint2-dev 2.7.2) computing, for the same shell pairs and every nucleus,
 // the point-charge attraction integrals over the raised and lowered shells
 // from which the tests assemble the same tensors: bra l-1..l+2 with ket
-// l-2..l+2 as the assembly of properties/nmr/tests/nmrref.cpp takes them
+// l-2..l+2 as the assembly of nmr/tests/nmrref.cpp takes them
 // (fifteen shell pairs of shifted l a pair and nucleus; the (l+1, l) and
 // (l, l) pairs also give the potential part of giao1e). After the timings:
 // the best times and the ratios (GIAO steps / Fock build, GIAO steps /
@@ -27,6 +27,8 @@
 
 #include "bench/caffeine.h"
 #include "bench/libint_shells.h"
+#include "derivatives/cphf/nmrfiles.h"
+#include "derivatives/force/ldcommon.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
@@ -35,11 +37,9 @@
 #include "integrals/deriv/forcopt.h"
 #include "integrals/fock/intfock.h"
 #include "integrals/setup/settings.h"
-#include "properties/common/ldcommon.h"
-#include "properties/common/nmrfiles.h"
-#include "properties/nmr/giao1e.h"
-#include "properties/nmr/nmrorbcon.h"
-#include "properties/nmr/nmrrec.h"
+#include "nmr/giao1e.h"
+#include "nmr/nmrorbcon.h"
+#include "nmr/nmrrec.h"
 
 namespace {
 

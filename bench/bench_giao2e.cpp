@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "bench/caffeine.h"
+#include "derivatives/cphf/nmrfiles.h"
+#include "derivatives/force/ldcommon.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"
@@ -30,12 +32,10 @@
 #include "integrals/setup/intbook.h"
 #include "integrals/setup/settings.h"
 #include "integrals/setup/twelopts.h"
-#include "properties/common/ldcommon.h"
-#include "properties/common/nmrfiles.h"
-#include "properties/nmr/giao1e.h"
-#include "properties/nmr/giao2drv.h"
-#include "properties/nmr/giao2e.h"
-#include "properties/nmr/nmrrec.h"
+#include "nmr/giao1e.h"
+#include "nmr/giao2drv.h"
+#include "nmr/giao2e.h"
+#include "nmr/nmrrec.h"
 
 namespace {
 

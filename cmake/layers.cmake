@@ -2,9 +2,10 @@
 # folders before it and none after it. Shared by the library chain of
 # CMakeLists.txt and the include check (check_layers.cmake). A top folder
 # cut into sub-folders has no place of its own: each sub-folder has one
-# ("optimizer/step") and is a library of its own, so one top folder may
-# stand at several places. Folders that do not exist yet keep their place;
-# a new chemistry folder or sub-folder gets one here.
+# ("optimizer/step") and is a library of its own; its sub-folders stand
+# together, so that the top folders keep one order too (the test
+# layers.rooms, tools/room_graph.py). Folders that do not exist yet keep
+# their place; a new chemistry folder or sub-folder gets one here.
 set(XAL_MODULE_ORDER
     molecule               # geometry input, Z-matrices, symmetry, connectivity
     basis                  # basis sets, pseudopotential input, segmentation
@@ -12,12 +13,11 @@ set(XAL_MODULE_ORDER
     ecp                    # pseudopotential integrals and derivatives
     dft                    # grids, functionals, DFT Fock build and derivatives
     ftc                    # FFT package and the plane-wave Coulomb method
-    properties/common      # module record; NMR services of the CPHF, Hessian, polarizability
     properties/ffld        # force fields and QM/MM
     properties/cosmo       # COSMO solvation, which the SCF and FORCE call
     properties/semi        # semi-empirical methods, which the guess runs
+    properties/population  # properties and population analysis of the job's files
     scf                    # SCF and initial guess
-    properties/population  # properties and population analysis
     derivatives/force      # the FORCE module, its terms and services
     derivatives/cphf       # CPHF solvers, their kernels, history and settings
     derivatives/hessian    # analytic Hessian
@@ -28,7 +28,7 @@ set(XAL_MODULE_ORDER
     optimizer/step         # step machinery, Hessian modes, convergence tests
     optimizer/jobs         # "opti", "scan", "path", "dyna" and the options file
     vibrations             # frequencies and finite-difference properties
-    properties/nmr         # NMR shielding: the CPHF and the response kernels
+    nmr                    # NMR shielding: the CPHF and the response kernels
 )
 # The smaller programs: each stands on the layers and nothing includes them.
 set(XAL_PROGRAM_FOLDERS viewer builder inpmaker zazar xyzmorph)

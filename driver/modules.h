@@ -34,12 +34,12 @@
 #include "optimizer/intcoords/optimizer.h" // optcard, OPTGEOM
 #include "optimizer/jobs/rpath.h"    // pathcard, PATHSET
 #include "optimizer/jobs/scan.h"     // scancard, SCANSET
+#include "nmr/nmrshift.h"     // nmrshift
 #include "properties/cosmo/cosmo.h"  // cosmo_init
 #include "properties/population/propmod.h"  // rdprop, PROPERTY
 #include "properties/semi/semi.h"    // rdsemi, SEMIEMP
 #include "properties/ffld/ffcard.h"  // rdffld, FFIELD
 #include "properties/ffld/qmmm.h"    // rdqmmm, qmmmdrv
-#include "properties/nmr/nmrshift.h"  // nmrshift
 #include "scf/guess.h"          // guessinp, guessmain
 #include "scf/scfentry.h"       // scfentry
 #include "vibrations/freq.h"    // freqcard, FREQ

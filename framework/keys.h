@@ -338,7 +338,7 @@ inline constexpr std::string_view npscan = "npscan";
 // Geometry optimizer (optimizer/): the card's estimate of the primitive
 // internal coordinates (the RMS gradient "rmsg" is above).
 inline constexpr std::string_view nprim = "nprim";
-// NMR shielding (properties/nmr/): the pool position of the centre list
+// NMR shielding (nmr/): the pool position of the centre list
 // with the COSMO surface segments.
 inline constexpr std::string_view inucosmo = "inucosmo";
 // NMR shielding: 1 when the coupled equations are solved (the card's "nocp"

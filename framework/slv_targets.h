@@ -95,7 +95,7 @@ void rddirec(int unit, int rec, int n, double* a);
 void wrdirec(int unit, int rec, int n, const double* a);
 
 // The symmetry images of the basis (integrals/onel/symimg.h) and the basis
-// copies of the derivative modules' record (properties/common/ldcommon.h), for the
+// copies of the derivative modules' record (derivatives/force/ldcommon.h), for the
 // geometry and basis modules below them.
 void symimg(bool reuse);
 void ldcommon_basis(int ncs, int ibas, int nsh);

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""NWChem 7.0.2 GIAO shieldings for properties/nmr/tests/data/
+"""NWChem 7.0.2 GIAO shieldings for nmr/tests/data/
 water_nwchem_shielding.txt: HF/6-31G* (Cartesian d) water, O (0, 0,
 0.117790), H (0, +-0.755453, -0.471161) angstrom (bohr = angstrom /
 0.52917721092), geometry noautoz nocenter noautosym, scf thresh 1e-10,
@@ -57,7 +57,7 @@ def run(atoms):
 
 
 def main():
-    path = sys.argv[1] if len(sys.argv) > 1 else "properties/nmr/tests/data/water_nwchem_shielding.txt"
+    path = sys.argv[1] if len(sys.argv) > 1 else "nmr/tests/data/water_nwchem_shielding.txt"
     atoms = [(s, q, x * BOHR, y * BOHR, z * BOHR) for s, q, x, y, z in WATER]
     energy, dia = run(atoms)
     out = ["# NWChem 7.0.2 GIAO shieldings, written by tools/make_nmr_fixtures.py:",

@@ -149,7 +149,7 @@ def write_case(name):
     src = "NWChem 7.0.2 (tools/make_nmr_jobs.py)"
     out = ["# %s: GIAO shieldings against NWChem 7.0.2, written by" % what,
            "# tools/make_nmr_jobs.py (NWChem prints four decimals).",
-           "labels properties quick", "timeout 120", "env -XAL_ROOT", "exit 0",
+           "labels nmr quick", "timeout 120", "env -XAL_ROOT", "exit 0",
            'number label="SCF energy (Eh)" file=log find=" SCF Energy:" field=1 '
            'value=%.10f tol=%g from="%s"' % (energy, etol, src)]
     for a, (iso, aniso, pv) in enumerate(ref, 1):

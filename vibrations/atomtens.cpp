@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "derivatives/cphf/cphfsvc.h"
+#include "derivatives/cphf/nmrfiles.h"
 #include "derivatives/force/vcdint.h"
 #include "framework/depot.h"
 #include "framework/fortfmt.h"
@@ -20,7 +21,6 @@
 #include "integrals/setup/intbook.h"
 #include "integrals/setup/settings.h"
 #include "jobfiles/tapes.h"
-#include "properties/common/nmrfiles.h"
 
 namespace xal {
 

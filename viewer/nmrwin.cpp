@@ -176,16 +176,8 @@ void create_window() {
   GtkWidget* hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 7);
   GtkWidget* vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 7);
   gtk_box_pack_start(GTK_BOX(hbox), vbox, TRUE, TRUE, 0);
-  n.area = graph_area(150);
-  g_signal_connect(n.area, "render", G_CALLBACK(render), nullptr);
-  g_signal_connect(n.area, "button-press-event", G_CALLBACK(button), nullptr);
-  g_signal_connect(n.area, "button-release-event", G_CALLBACK(button), nullptr);
-  g_signal_connect(n.area, "motion-notify-event", G_CALLBACK(motion), nullptr);
-  attach_capture_popup(n.area, CaptureSource::nmr);
-  GtkWidget* af = gtk_frame_new(nullptr);
-  gtk_frame_set_shadow_type(GTK_FRAME(af), GTK_SHADOW_OUT);
-  gtk_container_add(GTK_CONTAINER(af), n.area);
-  gtk_box_pack_start(GTK_BOX(vbox), af, TRUE, TRUE, 0);
+  n.area = framed_graph_area(vbox, GTK_SHADOW_OUT, G_CALLBACK(render), G_CALLBACK(button), G_CALLBACK(motion),
+                             CaptureSource::nmr);
 
   GtkWidget* row1 = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 3);
   n.range_end = entry("0.0");

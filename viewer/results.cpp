@@ -276,15 +276,8 @@ void create_freq_window() {
   GtkWidget* hbox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 7);
   GtkWidget* vbox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 7);
   gtk_box_pack_start(GTK_BOX(hbox), vbox, TRUE, TRUE, 0);
-  f.area = graph_area(150);
-  g_signal_connect(f.area, "render", G_CALLBACK(freq_render), nullptr);
-  g_signal_connect(f.area, "button-press-event", G_CALLBACK(freq_button), nullptr);
-  g_signal_connect(f.area, "button-release-event", G_CALLBACK(freq_button), nullptr);
-  g_signal_connect(f.area, "motion-notify-event", G_CALLBACK(freq_motion), nullptr);
-  attach_capture_popup(f.area, CaptureSource::frequency);
-  GtkWidget* af = gtk_frame_new(nullptr);
-  gtk_container_add(GTK_CONTAINER(af), f.area);
-  gtk_box_pack_start(GTK_BOX(vbox), af, TRUE, TRUE, 0);
+  f.area = framed_graph_area(vbox, GTK_SHADOW_ETCHED_IN, G_CALLBACK(freq_render), G_CALLBACK(freq_button),
+                             G_CALLBACK(freq_motion), CaptureSource::frequency);
 
   // The building sets the half-width from the span of the frequencies.
   const double span = freq_span(p);
@@ -784,6 +777,21 @@ void capture_from_popup(GtkMenuItem*, gpointer area) {
 void attach_capture_popup(GtkWidget* area, CaptureSource src) {
   g_object_set_data(G_OBJECT(area), "capture_source", GINT_TO_POINTER(int(src)));
   create_popup_capture_menu(area, G_CALLBACK(capture_from_popup));
+}
+
+GtkWidget* framed_graph_area(GtkWidget* box, GtkShadowType shadow, GCallback render, GCallback button,
+                             GCallback motion, CaptureSource src) {
+  GtkWidget* area = graph_area(150);
+  g_signal_connect(area, "render", render, nullptr);
+  g_signal_connect(area, "button-press-event", button, nullptr);
+  g_signal_connect(area, "button-release-event", button, nullptr);
+  g_signal_connect(area, "motion-notify-event", motion, nullptr);
+  attach_capture_popup(area, src);
+  GtkWidget* frame = gtk_frame_new(nullptr);
+  gtk_frame_set_shadow_type(GTK_FRAME(frame), shadow);
+  gtk_container_add(GTK_CONTAINER(frame), area);
+  gtk_box_pack_start(GTK_BOX(box), frame, TRUE, TRUE, 0);
+  return area;
 }
 
 void capture_image(ViewerWindow& v) {

@@ -43,6 +43,11 @@ void capture_area(GtkWidget* area, CaptureSource src);
 void attach_capture_popup(GtkWidget* area, CaptureSource src);
 // That item's handler, for the area given as data.
 void capture_from_popup(GtkMenuItem* item, gpointer area);
+// A 2-D graph area of a result window in a frame with the given shadow,
+// packed into box to grow: its render, button (press and release) and
+// motion handlers and the capture popup of src. Returns the area.
+GtkWidget* framed_graph_area(GtkWidget* box, GtkShadowType shadow, GCallback render, GCallback button,
+                             GCallback motion, CaptureSource src);
 
 // The arrows of the selected mode in the main view (current matrices).
 void draw_mode_arrows(const ViewerWindow& v);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "derivatives/cphf/cphfalloc.h"
 #include "derivatives/cphf/cphfconv.h"
 #include "derivatives/cphf/cphfhist.h"
 #include "derivatives/cphf/cphfiter.h"
@@ -24,7 +25,6 @@
 #include "framework/units.h"
 #include "integrals/fock/respfock.h"
 #include "integrals/setup/settings.h"
-#include "properties/common/cphfalloc.h"
 #include "properties/cosmo/cosmo.h"
 
 namespace xal {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "derivatives/cphf/cphfalloc.h"
 #include "derivatives/cphf/cphfconv.h"
 #include "derivatives/cphf/cphfiter.h"
 #include "derivatives/cphf/cphfkern.h"
@@ -34,7 +35,6 @@
 #include "jobfiles/coordfile.h"
 #include "jobfiles/derivfiles.h"
 #include "jobfiles/fileio.h"
-#include "properties/common/cphfalloc.h"
 
 namespace xal {
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "derivatives/cphf/cphfalloc.h"
 #include "derivatives/cphf/cphfconv.h"
 #include "derivatives/cphf/cphfhess.h"
 #include "derivatives/cphf/cphfiter.h"
@@ -23,7 +24,6 @@
 #include "framework/timers.h"
 #include "framework/units.h"
 #include "integrals/setup/settings.h"
-#include "properties/common/cphfalloc.h"
 
 namespace xal {
 

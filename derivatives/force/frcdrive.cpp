@@ -27,7 +27,7 @@
 #include "jobfiles/resultsec.h"
 #include "jobfiles/tapes.h"
 #include "molecule/geometry.h"
-#include "properties/common/ldcommon.h"
+#include "derivatives/force/ldcommon.h"
 
 namespace xal {
 

@@ -10,7 +10,7 @@
 #include "framework/linalg.h"
 #include "framework/pool.h"
 #include "framework/slv_targets.h"
-#include "properties/common/den1u.h"
+#include "derivatives/cphf/den1u.h"
 
 namespace xal {
 

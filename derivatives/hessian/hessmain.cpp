@@ -36,7 +36,7 @@
 #include "jobfiles/fileio.h"
 #include "jobfiles/resultsec.h"
 #include "jobfiles/symfile.h"
-#include "properties/common/ldcommon.h"
+#include "derivatives/force/ldcommon.h"
 
 namespace xal {
 

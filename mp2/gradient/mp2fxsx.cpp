@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "derivatives/force/ldcommon.h"
 #include "derivatives/force/prmemav.h"
 #include "derivatives/hessian/cphfio.h"
 #include "derivatives/hessian/fder1e.h"
@@ -15,7 +16,6 @@
 #include "framework/timers.h"
 #include "framework/units.h"
 #include "molecule/geometry.h"
-#include "properties/common/ldcommon.h"
 
 namespace xal {
 

@@ -42,12 +42,12 @@
 #include "jobfiles/matstore.h"
 #include "jobfiles/tapes.h"
 #include "molecule/geometry.h"
+#include "nmr/nmrrec.h"
 #include "optimizer/jobs/dynamics.h"
 #include "optimizer/jobs/optstate.h"
 #include "optimizer/intcoords/transform.h"
-#include "properties/common/ldcommon.h"
+#include "derivatives/force/ldcommon.h"
 #include "properties/ffld/ffcard.h"
-#include "properties/nmr/nmrrec.h"
 #include "properties/population/propmod.h"
 #include "scf/diis.h"
 #include "scf/scfopts.h"
@@ -94,13 +94,13 @@ const ModuleReset kResets[] = {
     {"dft Fock pass sums", xal::dftfock_reset},
     {"dft Hessian statistics and kernels", xal::dfthess_reset},
     {"dft functional weights", xal::xccoef_reset},
-    {"properties module record", xal::ldcommon_reset},
     {"force-field module state", xal::ffld_reset},
     {"scf DIIS subspace", xal::diis_reset},
     {"scf card arrays", xal::scf_module_reset},
     {"properties at the nuclei: the card's word", xal::prop_module_reset},
     {"derivatives settings record", xal::forcopt_reset},
     {"derivatives operation signs", xal::opsigns_reset},
+    {"derivatives module record", xal::ldcommon_reset},
     {"derivatives FORCE module", [] {
        xal::frcdrive_reset();
        xal::frcsvc_reset();
@@ -117,7 +117,7 @@ const ModuleReset kResets[] = {
     {"optimizer card estimate", xal::optcard_reset},
     {"optimizer passes without forces", xal::optdrive_reset},
     {"optimizer dispatcher services", xal::optimize_services_reset},
-    {"properties NMR records", xal::nmr_records_reset},
+    {"nmr records", xal::nmr_records_reset},
     {"driver task targets",
      [] {
        xal::slv_install(xal::slv_default_targets());

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "derivatives/cphf/cphfsvc.h"
+#include "derivatives/cphf/nmrfiles.h"
 #include "derivatives/force/tests/d1test.h"
 #include "derivatives/force/vcdint.h"
 #include "framework/depot.h"
@@ -25,7 +26,6 @@
 #include "integrals/setup/intbook.h"
 #include "integrals/setup/settings.h"
 #include "jobfiles/tapes.h"
-#include "properties/common/nmrfiles.h"
 #include "tests/support/xaltest.h"
 #include "vibrations/atomtens.h"
 

@@ -5,6 +5,7 @@
 #include "viewer/convert/histories.h"
 
 #include "viewer/convert/fields.h"
+#include "viewer/core/textin.h"
 
 #include <charconv>
 #include <cmath>
@@ -18,10 +19,7 @@ namespace xalconv {
 namespace {
 
 using Geometry = std::vector<std::array<double, 3>>;
-
-bool starts(std::string_view line, std::string_view head) {
-  return line.substr(0, head.size()) == head;
-}
+using orvane::starts_with;
 
 // Numbers of a text in order; stops at the first field that is not one.
 std::vector<double> numbers(std::string_view s) {
@@ -95,7 +93,7 @@ Histories read_histories(const std::string& out_text, const std::string& log_tex
   enum class Part { none, scan, path } part = Part::none;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view l = lines[i];
-    if (starts(l, kHeads)) {
+    if (starts_with(l, kHeads)) {
       last = read_block(lines, i);
       if (in_cycle && !have_cycle_geom) {
         have_cycle_geom = true;
@@ -105,7 +103,7 @@ Histories read_histories(const std::string& out_text, const std::string& log_tex
       }
       continue;
     }
-    if (starts(l, "   Optimization Cycle:")) {
+    if (starts_with(l, "   Optimization Cycle:")) {
       const auto n = numbers(l.substr(22));
       if (n.empty()) continue;
       if (int(n[0]) == 1) {
@@ -123,22 +121,22 @@ Histories read_histories(const std::string& out_text, const std::string& log_tex
       have_cycle_geom = false;
       continue;
     }
-    if (in_cycle && starts(l, "   Energy is")) {
+    if (in_cycle && starts_with(l, "   Energy is")) {
       const auto n = numbers(l.substr(12));
       if (!n.empty()) opt.pts.back().energy = n[0];
       in_cycle = false;
       continue;
     }
-    if (starts(l, " STARTING POTENTIAL SCAN")) {
+    if (starts_with(l, " STARTING POTENTIAL SCAN")) {
       scan.reset();
       part = Part::scan;
       continue;
     }
-    if (starts(l, " POTENTIAL SCAN   Step:")) {
+    if (starts_with(l, " POTENTIAL SCAN   Step:")) {
       part = Part::scan;
       continue;
     }
-    if (part == Part::scan && starts(l, "  Scanning ") && l.size() > 25) {
+    if (part == Part::scan && starts_with(l, "  Scanning ") && l.size() > 25) {
       // the atoms of a primitive scan, 4 columns each; a z-matrix scan
       // shows its variable's name there instead
       const auto n = numbers(l.substr(25, 20));
@@ -146,7 +144,7 @@ Histories read_histories(const std::string& out_text, const std::string& log_tex
         for (std::size_t k = 0; k < 4; ++k) h.scan_atoms[k] = k < n.size() ? int(n[k]) : 0;
       continue;
     }
-    if (part == Part::scan && starts(l, "  Current value:")) {
+    if (part == Part::scan && starts_with(l, "  Current value:")) {
       HistoryPoint p;
       if (value_after(l, "  Current value:", p.value1) && value_after(l, "Energy is", p.energy)) {
         p.xyz = last;
@@ -155,12 +153,12 @@ Histories read_histories(const std::string& out_text, const std::string& log_tex
       part = Part::none;
       continue;
     }
-    if (starts(l, " REACTION PATH IN ")) {
+    if (starts_with(l, " REACTION PATH IN ")) {
       part = Part::path;
       path_zmatrix = l.find("Z-MATRIX") != std::string_view::npos;
       continue;
     }
-    if (part == Part::path && starts(l, "  Step:")) {
+    if (part == Part::path && starts_with(l, "  Step:")) {
       HistoryPoint p;
       const auto n = numbers(l.substr(7));
       if (n.empty() || !value_after(l, "Energy is", p.energy)) continue;
@@ -170,7 +168,7 @@ Histories read_histories(const std::string& out_text, const std::string& log_tex
       in_path = true;
       continue;
     }
-    if (in_path && starts(l, "  Distance from Origin of Search:")) {
+    if (in_path && starts_with(l, "  Distance from Origin of Search:")) {
       value_after(l, "Search:", path.pts.back().value1);
       in_path = false;
       part = Part::none;
@@ -189,7 +187,7 @@ Histories read_histories(const std::string& out_text, const std::string& log_tex
     std::istringstream in(log_text);
     std::string line;
     while (std::getline(in, line)) {
-      if (!starts(line, " ** Cycle ")) continue;
+      if (!starts_with(line, " ** Cycle ")) continue;
       const auto n = numbers(std::string_view(line).substr(10, 4));
       double g, d;
       if (n.empty() || !value_after(line, "RMSG", g) || !value_after(line, "RMSD", d)) continue;

@@ -44,7 +44,7 @@
 #include "framework/units.h"
 #include "integrals/onel/symimg.h"
 #include "integrals/setup/settings.h"
-#include "properties/common/ldcommon.h"
+#include "derivatives/force/ldcommon.h"
 #include "tests/support/blas_threads.h"
 #include "tests/support/driver_run.h"
 #include "tests/support/libint_ref.h"

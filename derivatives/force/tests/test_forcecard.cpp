@@ -26,7 +26,7 @@
 #include "framework/pool.h"
 #include "framework/units.h"
 #include "integrals/setup/settings.h"
-#include "properties/common/ldcommon.h"
+#include "derivatives/force/ldcommon.h"
 #include "tests/support/xaltest.h"
 
 namespace {

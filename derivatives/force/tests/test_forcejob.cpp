@@ -46,7 +46,7 @@
 #include "framework/slv_targets.h"
 #include "molecule/geometry.h"
 #include "properties/cosmo/cosmo.h"
-#include "properties/common/ldcommon.h"
+#include "derivatives/force/ldcommon.h"
 #include "tests/support/driver_run.h"
 #include "tests/support/fixture_cases.h"
 #include "tests/support/psppot.h"

@@ -27,7 +27,7 @@
 #include "derivatives/hessian/fderpass.h"
 #include "derivatives/hessian/hesresp.h"
 #include "derivatives/force/symops.h"
-#include "properties/common/den1u.h"
+#include "derivatives/cphf/den1u.h"
 #include "framework/depot.h"
 #include "framework/keys.h"
 #include "framework/pool.h"

@@ -25,7 +25,7 @@
 #include "framework/units.h"
 #include "integrals/setup/settings.h"
 #include "jobfiles/tapes.h"
-#include "properties/common/ldcommon.h"
+#include "derivatives/force/ldcommon.h"
 
 namespace {
 
