@@ -45,14 +45,14 @@ constexpr int kBraTopDouble = 2;
 // ones by the vector kernels; the same operations either way.
 inline void axpz(DDv y, const double* a, DDv x, DDv z, Idx n) {
   if (n >= 4) {
-    static const DDKernel k = dd_axpz_kernel(false);
+    const DDKernel k = dd_axpz_kernel(false);
     return k(y.hi, y.lo, a, x.hi, x.lo, z.hi, z.lo, n);
   }
   for (Idx v = 0; v < n; ++v) dd_axpz1(a[v], x.hi[v], x.lo[v], z.hi[v], z.lo[v], y.hi[v], y.lo[v]);
 }
 inline void axpz(double* y, const double* a, DDv x, DDv z, Idx n) {
   if (n >= 4) {
-    static const DDKernel k = dd_axpz_kernel(true);
+    const DDKernel k = dd_axpz_kernel(true);
     return k(y, nullptr, a, x.hi, x.lo, z.hi, z.lo, n);
   }
   for (Idx v = 0; v < n; ++v) {
@@ -66,14 +66,14 @@ inline void axpz(double* y, const double* a, DDv x, DDv z, Idx n) {
 // kernels read it once; the same operations.
 inline void axpz1(DDv y, double a, DDv x, DDv z, Idx n) {
   if (n >= 4) {
-    static const DDKernel1 k = dd_axpz_kernel1(false);
+    const DDKernel1 k = dd_axpz_kernel1(false);
     return k(y.hi, y.lo, a, x.hi, x.lo, z.hi, z.lo, n);
   }
   for (Idx v = 0; v < n; ++v) dd_axpz1(a, x.hi[v], x.lo[v], z.hi[v], z.lo[v], y.hi[v], y.lo[v]);
 }
 inline void axpz1(double* y, double a, DDv x, DDv z, Idx n) {
   if (n >= 4) {
-    static const DDKernel1 k = dd_axpz_kernel1(true);
+    const DDKernel1 k = dd_axpz_kernel1(true);
     return k(y, nullptr, a, x.hi, x.lo, z.hi, z.lo, n);
   }
   for (Idx v = 0; v < n; ++v) {

@@ -41,8 +41,6 @@ TwelCase bra_built(const QrtClass& q) { return {q.LT - 2, q.LKL - 2, q.SPIJ > 0 
 TwelCase ket_built(const QrtClass& q) { return {q.LIJ - 2, q.LT - 2, q.SPKL > 0 ? 3 : 4}; }
 
 #if defined(__x86_64__)
-const bool kAvx2 = cpu_avx2();
-
 // One quartet a step, its three directions in one vector from the pairs'
 // records (lane 3 idle); each lane the scalar expression's operations in
 // its order (no FMA).
@@ -77,7 +75,7 @@ __attribute__((target("avx2"))) void fill2_wide(const Fill2& f) {
 
 void fill2(const Fill2& f, bool kety, bool wide) {
 #if defined(__x86_64__)
-  if (wide && kAvx2 && f.rb && f.rk) {
+  if (wide && kernel_form_on(KernelForm::avx2) && f.rb && f.rk) {
     if (kety)
       fill2_wide<true>(f);
     else

@@ -90,8 +90,6 @@ void upward(double t, int m, double e, double* g) {
   for (int i = 1; i <= m; ++i) g[i] = ((i - 0.5) * g[i - 1] - he) * rt;
 }
 
-const bool kAvx2 = cpu_avx2();
-
 // The table cell of each lane's T at the order whose first row entry is at
 // basev (0 < T < 44 by tabm; the zero cell zcell elsewhere), prefetched, and
 // d = T - the cell's centre: near j = int(100 T + 1), d = T - (2j - 1) 0.005;
@@ -406,7 +404,7 @@ XAL_LIST_CLONES void boyslist(int n, const double* t, int m, const double* scale
     const double* tc = t + i0;
     int noff = 0, ntab = 0, nup = 0;
     // Four at a time where the processor has AVX2 and the piece holds four.
-    const bool vec = kAvx2 && nc >= 4;
+    const bool vec = kernel_form_on(KernelForm::avx2) && nc >= 4;
     if (vec) {
       const int f = classify(nc, tc, scale ? scale + i0 : nullptr, m, gk, dt, t2, sc, rt, su, up);
       ntab = f & 1;
@@ -486,7 +484,7 @@ XAL_LIST_CLONES void boyslist(int n, const double* t, int m, const double* scale
 
 void boysscaled(int n, const double* t, int m, const double* scale, double* out,
                 std::ptrdiff_t stride) {
-  if (kAvx2 && n >= 4 && m >= 1 && m <= 8) {
+  if (kernel_form_on(KernelForm::avx2) && n >= 4 && m >= 1 && m <= 8) {
     using Form = void (*)(int, const double*, const double*, double*, std::ptrdiff_t);
     static constexpr Form kForms[] = {scaled_list<1>, scaled_list<2>, scaled_list<3>,
                                       scaled_list<4>, scaled_list<5>, scaled_list<6>,
@@ -498,7 +496,7 @@ void boysscaled(int n, const double* t, int m, const double* scale, double* out,
 }
 
 void boys0of1(int n, const double* t, double* out) {
-  if (kAvx2 && n >= 4) {
+  if (kernel_form_on(KernelForm::avx2) && n >= 4) {
     g0_list(n, t, out);
   } else {
     boyslist(n, t, 1, nullptr, out, n, true);

@@ -142,18 +142,14 @@ template <bool kRound>
   axpz_body_fma<kRound>(yh, yl, a, xh, xl, zh, zl, n);
 }
 
-// Whether the processor has the FMA kernels' instructions (asked once).
-bool fma_units() {
-  static const bool ok = cpu_avx2_fma();
-  return ok;
-}
+// Whether the FMA kernels run (cpufeat.h).
+bool fma_units() { return kernel_form_on(KernelForm::avx2); }
 
-// The processor's form, chosen once.
+// The form that runs.
 template <bool kRound>
 void axpz_any(double* yh, double* yl, const double* a, const double* xh, const double* xl,
               const double* zh, const double* zl, Idx n) {
-  static const bool fma = fma_units();
-  (fma ? axpz_kernel_fma<kRound> : axpz_kernel<kRound>)(yh, yl, a, xh, xl, zh, zl, n);
+  (fma_units() ? axpz_kernel_fma<kRound> : axpz_kernel<kRound>)(yh, yl, a, xh, xl, zh, zl, n);
 }
 
 
@@ -497,8 +493,7 @@ void dd_scatter_row(bool store, DDv t, Idx ts, DDv p, Idx ps, Idx n) {
     }
     return;
   }
-  static const bool fma = fma_units();
-  (fma ? scatter_row_add_fma : scatter_row_add)(t, ts, p, ps, n);
+  (fma_units() ? scatter_row_add_fma : scatter_row_add)(t, ts, p, ps, n);
 }
 
 XAL_LIST_CLONES void dd_renorm(const double* __restrict xh, const double* __restrict xl,
@@ -510,34 +505,17 @@ void dd_copy(DDv x, double* y, Idx n) {
   for (Idx v = 0; v < n; ++v) y[v] = x.hi[v] + x.lo[v];
 }
 
-// Of a kernel's forms plain, with FMA and with FMA and AVX-512's 32
-// registers: form 0, 1 or 2 (null where the processor lacks it), or the
-// best the processor runs.
+// Of a kernel's forms plain, with FMA (avx2) and with FMA and AVX-512's 32
+// registers (avx512), the widest on (cpufeat.h).
 template <class K>
-K kernel_form(int form, K plain, K fma, K fma32) {
-  switch (form) {
-    case 0: return plain;
-    case 1: return fma_units() ? fma : nullptr;
-    case 2: return fma_units() && __builtin_cpu_supports("avx512vl") ? fma32 : nullptr;
-    default: return nullptr;
-  }
-}
-template <class K>
-K best_form(K plain, K fma, K fma32) {
-  for (int form = 2; form > 0; --form)
-    if (const K k = kernel_form(form, plain, fma, fma32)) return k;
-  return plain;
+K form_on(K plain, K fma, K fma32) {
+  if (kernel_form_on(KernelForm::avx512)) return fma32;
+  return fma_units() ? fma : plain;
 }
 
-DDVrrKernel dd_vrr_kernel(int form) {
-  return kernel_form<DDVrrKernel>(form, vrr_plain, vrr_fma, vrr_fma32);
-}
-DDVrrKernel dd_vrr_kernel() { return best_form<DDVrrKernel>(vrr_plain, vrr_fma, vrr_fma32); }
+DDVrrKernel dd_vrr_kernel() { return form_on<DDVrrKernel>(vrr_plain, vrr_fma, vrr_fma32); }
 
-DDTrfKernel dd_trf_kernel(int form) {
-  return kernel_form<DDTrfKernel>(form, trf_row, trf_row_fma, trf_row_fma32);
-}
-DDTrfKernel dd_trf_kernel() { return best_form<DDTrfKernel>(trf_row, trf_row_fma, trf_row_fma32); }
+DDTrfKernel dd_trf_kernel() { return form_on<DDTrfKernel>(trf_row, trf_row_fma, trf_row_fma32); }
 DDTrfKernel dd_trf_kernel_double() { return trf_rowd; }
 
 }  // namespace xal

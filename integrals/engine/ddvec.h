@@ -56,9 +56,9 @@ template <bool kFma = false>
 void dd_axpz(DDv y, const double* a, DDv x, DDv z, std::ptrdiff_t n);
 // The same rounded to double into y.
 void dd_axpz(double* y, const double* a, DDv x, DDv z, std::ptrdiff_t n);
-// The processor's kernel of those two (yh, yl, a, xh, xl, zh, zl, n): yl
-// unused when rounded (round) to double into yh. Callers of many short
-// columns keep it.
+// The kernel of those two that runs now (cpufeat.h: plain, or with FMA
+// for avx2 and wider) (yh, yl, a, xh, xl, zh, zl, n): yl unused when
+// rounded (round) to double into yh.
 using DDKernel = void (*)(double*, double*, const double*, const double*, const double*,
                           const double*, const double*, std::ptrdiff_t);
 DDKernel dd_axpz_kernel(bool round);
@@ -94,11 +94,9 @@ struct DDTrfRow {
 // terms summed with exact two-sums, their errors in double, the pair
 // not renormalised (as dd_axpz1).
 using DDTrfKernel = void (*)(const DDTrfRow&, bool ket_to_bra);
-// The processor's form; or form 0 plain, 1 with FMA, 2 with FMA and
-// AVX-512's 32 registers (still four-wide), null where the processor
-// lacks it.
+// The form that runs now (cpufeat.h): plain, with FMA (avx2), or with FMA
+// and AVX-512's 32 registers, still four-wide (avx512).
 DDTrfKernel dd_trf_kernel();
-DDTrfKernel dd_trf_kernel(int form);
 // The same row in double (entries hi + lo rounded, or hi alone where alo /
 // s2lo is false; the coefficients' high halves; no low halves written),
 // for the top levels, whose rounding the fewest later levels amplify.
@@ -121,11 +119,8 @@ struct DDVrr {
   double rh, rl;        // rho/zeta
 };
 using DDVrrKernel = void (*)(const DDVrr&);
-// The processor's form (every form the same bits), or form 0 plain, 1 with
-// FMA, 2 with FMA and AVX-512's 32 registers (null where the processor
-// lacks it).
+// The form that runs now, as dd_trf_kernel (every form the same bits).
 DDVrrKernel dd_vrr_kernel();
-DDVrrKernel dd_vrr_kernel(int form);
 // (yh, yl) = the exact two-sum of (xh, xl) over n values (a pair
 // renormalised), dd_two_sum's operations.
 void dd_renorm(const double* xh, const double* xl, double* yh, double* yl, std::ptrdiff_t n);

@@ -30,8 +30,6 @@ int distinct(const std::uint64_t* keys, int n) {
 }
 
 #if defined(__x86_64__)
-const bool kAvx2 = cpu_avx2();
-
 // A quartet and its images in eight 32-bit lanes: lane 0 the quartet's own
 // pair, lanes 1..nsym (in[nsym]) the images, the rest copies of lane 0;
 // rot[s - 1] takes lane a from lane a - s (mod 8).
@@ -127,7 +125,7 @@ void qrtlist(int bra, int ket, const int* ipairs, int ldb, int ij1, int ij2, int
   if (ij2 < ij1) return;
   if (nsym > kMaxOps) fatalerr(1, "qrtlist", "more than 7 symmetry operations:", nsym);
 #if defined(__x86_64__)
-  if (kAvx2 && nsym > 0)
+  if (kernel_form_on(KernelForm::avx2) && nsym > 0)
     return qrtlist_avx2(bra, ket, ipairs, ldb, ij1, ij2, kl1, kl2, isympr, nsym, flags, kept);
 #endif
   // Quartet keys (larger pair, smaller pair) in 64 bits: their order is

@@ -1080,8 +1080,7 @@ void trfext1(BlockState& st, bool ket_to_bra, DDv recef, int NIJ, int NKL,
              const double* recm, std::ptrdiff_t rlo, int lt, double* buf, int tsize,
              const long double* C, const long double* R, const double* kn,
              DDTrfKernel kern, int ndouble) {
-  static const DDTrfKernel best = dd_trf_kernel();
-  if (!kern) kern = best;
+  if (!kern) kern = dd_trf_kernel();
   if (ket_to_bra) {
     transfer_dd<true>(st, recef, NIJ, NKL, recm, rlo, lt, buf, tsize, C, R, kn, kern, ndouble);
   } else {

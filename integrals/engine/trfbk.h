@@ -106,7 +106,7 @@ void trfext1(BlockState& st, bool ket_to_bra, double* recef, int NIJ, int NKL,
              const double* recm, std::ptrdiff_t rlo, int lt, double* buf, int tsize,
              const long double* C, const long double* R, const double* kn);
 // The double-double form runs its levels in double-double (dd_trf_kernel:
-// the processor's kernel, or kern), but the top ndouble levels in double
+// the form that runs, or kern), but the top ndouble levels in double
 // (dd_trf_kernel_double).
 void trfext1(BlockState& st, bool ket_to_bra, DDv recef, int NIJ, int NKL,
              const double* recm, std::ptrdiff_t rlo, int lt, double* buf, int tsize,

@@ -561,7 +561,7 @@ void twelblk(BlockState& st, const QuartetList& ql, const TwelWork& w, int n, in
       const long double rr = (b ? x->rb : x->rk)[0];
       if (wide.hi) {
         // In double-double (ddvec.h), the coefficients split exactly.
-        static const DDVrrKernel kvrr = dd_vrr_kernel();
+        const DDVrrKernel kvrr = dd_vrr_kernel();
         std::array<double, 2 * lpar5> cs;
         for (int k = 1; k < L; ++k) dd_split(cv[k - 1], cs[2 * (k - 1)], cs[2 * k - 1]);
         DDVrr r{x->hrec, idx(x->hld), x->hlo, L - 1, v, X, Y, cs.data(), 0.0, 0.0};

@@ -7,10 +7,6 @@ namespace xal {
 
 namespace {
 
-const bool kAvx2 = cpu_avx2();
-
-bool enabled = true;
-
 // The kernels by (route 1, kb, L, S, MB, MT), filled once.
 constexpr int kKeyL = 11, kKeyS = 7, kKeyM = 9;
 struct Table {
@@ -33,13 +29,11 @@ const Table kTable;
 }  // namespace
 
 FuseKernel twel_fused(bool r1, bool kb, int L, int S, int MB, int MT) {
-  if (!enabled || !kAvx2) return nullptr;
+  if (!kernel_form_on(KernelForm::avx2)) return nullptr;
   if (L < 0 || L >= kKeyL || S < 0 || S >= kKeyS || MB < 0 || MB >= kKeyM || MT < 0 ||
       MT >= kKeyM)
     return nullptr;
   return kTable.f[r1][kb][L][S][MB][MT];
 }
-
-void twel_fused_enable(bool on) { enabled = on; }
 
 }  // namespace xal

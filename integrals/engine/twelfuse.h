@@ -31,11 +31,8 @@ struct FuseIn {
 // level (1: no transfer), MB and MT the built and transferred sides'
 // lowest needed group + 1 (MIJ, MKL for a bra-built list), kb the ket
 // built (transfer ket to bra). Null when the shape has no kernel or the
-// processor lacks AVX2.
+// avx2 form is off (cpufeat.h: the generic path is the plain form).
 using FuseKernel = void (*)(const FuseIn&);
 FuseKernel twel_fused(bool r1, bool kb, int L, int S, int MB, int MT);
-
-// Whether twelblk takes these kernels (on by default; tests compare both).
-void twel_fused_enable(bool on);
 
 }  // namespace xal

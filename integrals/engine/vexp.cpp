@@ -53,13 +53,6 @@ ExpTab make_tab() {
 
 const ExpTab tab = make_tab();
 
-const bool kAvx2Fma = cpu_avx2_fma();
-
-const bool kAvx512 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("x86-64-v4") != 0;
-}();
-
 // The table pairs (hi, lo) of entries a, b, c, d in the four 128-bit lanes.
 [[gnu::target("arch=x86-64-v4"), gnu::always_inline]] inline __m512d pairs4(int a, int b, int c,
                                                                           int d) {
@@ -71,9 +64,6 @@ const bool kAvx512 = [] {
 }
 
 }  // namespace
-
-bool negexp_vec_ok() { return kAvx2Fma; }
-bool negexp_vec8_ok() { return kAvx512; }
 
 // x = -T = (64 m + j) ln2/64 + r, |r| <= ln2/128; exp(x) = 2^m (hi_j + lo_j)
 // (1 + r + r^2 P(r)), P to r^4/720 (dropped terms below 2^-65). The sum
@@ -194,11 +184,11 @@ bool negexp_vec8_ok() { return kAvx512; }
 }
 
 void negexp_list(int n, const double* t, double tmax, double s, double* e) {
-  if (!kAvx2Fma || n < 4) {
+  if (!kernel_form_on(KernelForm::avx2) || n < 4) {
     for (int j = 0; j < n; ++j) e[j] = t[j] > 0 && t[j] < tmax ? s * std::exp(-t[j]) : 0.0;
     return;
   }
-  const bool wide = kAvx512 && n >= 8;
+  const bool wide = kernel_form_on(KernelForm::avx512) && n >= 8;
   const int w = wide ? 8 : 4;
   constexpr int kChunk = 256;
   int slow[kChunk];

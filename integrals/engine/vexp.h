@@ -1,5 +1,5 @@
-// exp(-T) over a list, four at a time where the processor has AVX2 and
-// FMA, eight with AVX-512, with the values of std::exp.
+// exp(-T) over a list, four at a time in the avx2 form, eight in the
+// avx512 form (cpufeat.h), with the values of std::exp.
 #pragma once
 
 namespace xal {
@@ -11,18 +11,14 @@ namespace xal {
 // any exp within 0.53 ulp (libm's bound is about 0.51).
 void negexp_list(int n, const double* t, double tmax, double s, double* e);
 
-// Whether the processor takes the four-wide form.
-bool negexp_vec_ok();
-
-// The four-wide form alone (n >= 4, negexp_vec_ok()): e[j] as above except
+// The four-wide form alone (n >= 4, the processor with the avx2 form): e[j]
+// as above except
 // at the positions it lists in slow (at most n), which std::exp must give;
 // returns their count.
 int negexp_vec(int n, const double* t, double tmax, double s, double* e, int* slow);
 
-// Whether the processor takes the eight-wide form (AVX-512).
-bool negexp_vec8_ok();
-
-// The eight-wide form alone (n >= 8, negexp_vec8_ok()), as negexp_vec.
+// The eight-wide form alone (n >= 8, the processor with the avx512 form), as
+// negexp_vec.
 int negexp_vec8(int n, const double* t, double tmax, double s, double* e, int* slow);
 
 }  // namespace xal

@@ -10,6 +10,7 @@
 #include "framework/keys.h"
 #include "framework/fatal.h"
 #include "integrals/engine/batch.h"
+#include "integrals/engine/cpufeat.h"
 #include "integrals/engine/listvec.h"
 
 namespace xal {
@@ -306,10 +307,15 @@ typedef long long I4 __attribute__((vector_size(32)));
 }
 
 // The gather of the first na (4 to 7) quartets of a group (a batch's last
-// group). Out of line: inlined, it costs the walk's full groups a register.
-[[gnu::noinline]] __attribute__((target_clones("arch=x86-64-v3", "default"))) void gather_first(
+// group), in the kernels' two forms (values moved, none formed: the same
+// bits). Out of line: inlined, it costs the walk's full groups a register.
+[[gnu::noinline, gnu::target("arch=x86-64-v3")]] void gather_first_v3(
     const double* x0, size_t stride, int nval, double half, double* __restrict g, double* top,
     int na) {
+  gather_full(x0, stride, nval, half, g, top, na - 4);
+}
+[[gnu::noinline]] void gather_first_plain(const double* x0, size_t stride, int nval, double half,
+                                          double* __restrict g, double* top, int na) {
   gather_full(x0, stride, nval, half, g, top, na - 4);
 }
 
@@ -629,7 +635,8 @@ template <bool kExch, int kSpins, int kNf, Walk W>
         if (na == kGroup)
           gather_full(x0, stride, nval, half, g, top, 4);
         else if (na >= 4 && rows[na - 1] == na - 1)
-          gather_first(x0, stride, nval, half, g, top, na);
+          (kernel_form_on(KernelForm::avx2) ? gather_first_v3 : gather_first_plain)(
+              x0, stride, nval, half, g, top, na);
         else
           // (na < kGroup here: the bound is for the unrolled loop.)
           gather([&](int r) { return rows[r]; }, std::min(na, kGroup - 1));
@@ -661,78 +668,86 @@ template <bool kExch, Walk W>
 
 }  // namespace
 
-// Every kernel in an AVX2+FMA version and a plain one, chosen at load time;
-// all kernels alike, so the walks of one class agree bit for bit.
-#define XAL_FOCK_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+// Every kernel in an AVX2+FMA form (x86-64-v3: its products and sums may
+// fuse) and a plain one, the first where cpufeat.h has the avx2 form on;
+// all kernels of a form alike, so the walks of one class agree bit for bit.
+#define XAL_FOCK_FORMS(name, params, args, ...)                                            \
+  XAL_INLINE static inline void name##_in params { __VA_ARGS__ }                            \
+  [[gnu::target("arch=x86-64-v3")]] static void name##_v3 params { name##_in args; }        \
+  static void name##_plain params { name##_in args; }                                       \
+  void name params { (kernel_form_on(KernelForm::avx2) ? name##_v3 : name##_plain) args; }
+// The closed-shell kernels' parameters and arguments: nfock matrices, one
+// matrix, and the same with xfac.
+#define XAL_NF_PARAMS \
+  (int nfock, int ncf, const double* X, double* F, const double* D, const int* map,  \
+   int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts)
+#define XAL_NF_ARGS (nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts)
+#define XAL_ONE_PARAMS \
+  (int ncf, const double* X, double* F, const double* D, const int* map, int nij,  \
+   int nkl, int slot, const int* labels, const int* sizes, const int* counts)
+#define XAL_ONE_ARGS (ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts)
+#define XAL_XNF_PARAMS \
+  (double xfac, int nfock, int ncf, const double* X, double* F, const double* D,  \
+   const int* map, int nij, int nkl, int slot, const int* labels, const int* sizes,    \
+   const int* counts)
+#define XAL_XNF_ARGS (xfac, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts)
+#define XAL_XONE_PARAMS \
+  (double xfac, int ncf, const double* X, double* F, const double* D, const int* map,  \
+   int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts)
+#define XAL_XONE_ARGS (xfac, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts)
 
-XAL_FOCK_CLONES void fock_big(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
-              int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
+XAL_FOCK_FORMS(fock_big, XAL_NF_PARAMS, XAL_NF_ARGS,
   walk_closed<true, 0, Walk::nested>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
                               getrvalf(key::half), getrvalf(key::four), "fock_big");
-}
-XAL_FOCK_CLONES void fock_nm(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
-             int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
+)
+XAL_FOCK_FORMS(fock_nm, XAL_NF_PARAMS, XAL_NF_ARGS,
   walk_closed<true, 0, Walk::table4>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
                               0.5, 4.0, "fock_nm");
-}
-XAL_FOCK_CLONES void fock_sm(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
-             int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
+)
+XAL_FOCK_FORMS(fock_sm, XAL_NF_PARAMS, XAL_NF_ARGS,
   walk_closed<true, 0, Walk::table3>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
                               0.5, 4.0, "fock_sm");
-}
-XAL_FOCK_CLONES void coul_big(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
-              int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
+)
+XAL_FOCK_FORMS(coul_big, XAL_NF_PARAMS, XAL_NF_ARGS,
   walk_closed<false, 0, Walk::nested>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
                                getrvalf(key::half), getrvalf(key::four), "coul_big");
-}
-XAL_FOCK_CLONES void coul_nm(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
-             int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
+)
+XAL_FOCK_FORMS(coul_nm, XAL_NF_PARAMS, XAL_NF_ARGS,
   walk_closed<false, 0, Walk::table4>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
                                0.5, 4.0, "coul_nm");
-}
-XAL_FOCK_CLONES void coul_sm(int nfock, int ncf, const double* X, double* F, const double* D, const int* map,
-             int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
+)
+XAL_FOCK_FORMS(coul_sm, XAL_NF_PARAMS, XAL_NF_ARGS,
   walk_closed<false, 0, Walk::table3>(1.0, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
                                0.5, 4.0, "coul_sm");
-}
-XAL_FOCK_CLONES void fock_n1(int ncf, const double* X, double* F, const double* D, const int* map, int nij,
-             int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
+)
+XAL_FOCK_FORMS(fock_n1, XAL_ONE_PARAMS, XAL_ONE_ARGS,
   walk_closed<true, 1, Walk::table4>(1.0, 1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts, 0.5,
                               4.0, "fock_n1");
-}
-XAL_FOCK_CLONES void fock_s1(int ncf, const double* X, double* F, const double* D, const int* map, int nij,
-             int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
+)
+XAL_FOCK_FORMS(fock_s1, XAL_ONE_PARAMS, XAL_ONE_ARGS,
   walk_closed<true, 1, Walk::table3>(1.0, 1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts, 0.5,
                               4.0, "fock_s1");
-}
-XAL_FOCK_CLONES void coul_n1(int ncf, const double* X, double* F, const double* D, const int* map, int nij,
-             int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
+)
+XAL_FOCK_FORMS(coul_n1, XAL_ONE_PARAMS, XAL_ONE_ARGS,
   walk_closed<false, 1, Walk::table4>(1.0, 1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes, counts,
                                0.5, 4.0, "coul_n1");
-}
+)
 
-XAL_FOCK_CLONES void fockx_big(double xfac, int nfock, int ncf, const double* X, double* F, const double* D,
-               const int* map, int nij, int nkl, int slot, const int* labels, const int* sizes,
-               const int* counts) {
+XAL_FOCK_FORMS(fockx_big, XAL_XNF_PARAMS, XAL_XNF_ARGS,
   walk_closed<true, 0, Walk::nested>(xfac, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes,
                               counts, getrvalf(key::half), getrvalf(key::four), "fockx_big");
-}
-XAL_FOCK_CLONES void fockx_nm(double xfac, int nfock, int ncf, const double* X, double* F, const double* D,
-              const int* map, int nij, int nkl, int slot, const int* labels, const int* sizes,
-              const int* counts) {
+)
+XAL_FOCK_FORMS(fockx_nm, XAL_XNF_PARAMS, XAL_XNF_ARGS,
   walk_closed<true, 0, Walk::table4>(xfac, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes,
                               counts, 0.5, 4.0, "fockx_nm");
-}
-XAL_FOCK_CLONES void fockx_sm(double xfac, int nfock, int ncf, const double* X, double* F, const double* D,
-              const int* map, int nij, int nkl, int slot, const int* labels, const int* sizes,
-              const int* counts) {
+)
+XAL_FOCK_FORMS(fockx_sm, XAL_XNF_PARAMS, XAL_XNF_ARGS,
   walk_closed<true, 0, Walk::table3>(xfac, nfock, ncf, X, F, D, map, nij, nkl, slot, labels, sizes,
                               counts, 0.5, 4.0, "fockx_sm");
-}
+)
 // Quartets of at most kFockTableMax positions by the table walk (groups
 // gathered, quartets with nothing above half skipped), larger ones nested.
-XAL_FOCK_CLONES void fockx_n1(double xfac, int ncf, const double* X, double* F, const double* D, const int* map,
-              int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {
+XAL_FOCK_FORMS(fockx_n1, XAL_XONE_PARAMS, XAL_XONE_ARGS,
   const long q = long(sizes[0]) * sizes[1] * sizes[2] * sizes[3];
   if (q <= kFockTableMax)
     walk_closed<true, 1, Walk::table4>(xfac, 1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes,
@@ -740,28 +755,34 @@ XAL_FOCK_CLONES void fockx_n1(double xfac, int ncf, const double* X, double* F, 
   else
     walk_closed<true, 1, Walk::nested>(xfac, 1, ncf, X, F, D, map, nij, nkl, slot, labels, sizes,
                                        counts, 0.5, 4.0, "fockx_n1");
-}
+)
 
 #define XAL_FOCK_U(name, W)                                                                      \
-  XAL_FOCK_CLONES void name(int ncf, const double* X, double* Fa, double* Fb, const double* Da,                   \
-            const double* Db, const double* Dt, const int* map, int nij, int nkl, int slot,       \
-            const int* labels, const int* sizes, const int* counts) {                             \
-    walk_u<true, W>(1.0, ncf, X, Fa, Fb, Da, Db, Dt, map, nij, nkl, slot, labels, sizes, counts,  \
-                    #name);                                                                       \
-  }
+  XAL_FOCK_FORMS(name,                                                                      \
+                 (int ncf, const double* X, double* Fa, double* Fb, const double* Da,           \
+                  const double* Db, const double* Dt, const int* map, int nij, int nkl,         \
+                  int slot, const int* labels, const int* sizes, const int* counts),            \
+                 (ncf, X, Fa, Fb, Da, Db, Dt, map, nij, nkl, slot, labels, sizes, counts),      \
+                 walk_u<true, W>(1.0, ncf, X, Fa, Fb, Da, Db, Dt, map, nij, nkl, slot, labels,  \
+                                 sizes, counts, #name);)
 #define XAL_FOCKX_U(name, W)                                                                     \
-  XAL_FOCK_CLONES void name(double xfac, int ncf, const double* X, double* Fa, double* Fb, const double* Da,      \
-            const double* Db, const double* Dt, const int* map, int nij, int nkl, int slot,       \
-            const int* labels, const int* sizes, const int* counts) {                             \
-    walk_u<true, W>(xfac, ncf, X, Fa, Fb, Da, Db, Dt, map, nij, nkl, slot, labels, sizes, counts, \
-                    #name);                                                                       \
-  }
+  XAL_FOCK_FORMS(name,                                                                      \
+                 (double xfac, int ncf, const double* X, double* Fa, double* Fb,                \
+                  const double* Da, const double* Db, const double* Dt, const int* map,         \
+                  int nij, int nkl, int slot, const int* labels, const int* sizes,              \
+                  const int* counts),                                                           \
+                 (xfac, ncf, X, Fa, Fb, Da, Db, Dt, map, nij, nkl, slot, labels, sizes,         \
+                  counts),                                                                      \
+                 walk_u<true, W>(xfac, ncf, X, Fa, Fb, Da, Db, Dt, map, nij, nkl, slot, labels, \
+                                 sizes, counts, #name);)
 #define XAL_COUL_U(name, W)                                                                      \
-  XAL_FOCK_CLONES void name(int ncf, const double* X, double* Fa, double* Fb, const double* Dt, const int* map,   \
-            int nij, int nkl, int slot, const int* labels, const int* sizes, const int* counts) {  \
-    walk_u<false, W>(0.0, ncf, X, Fa, Fb, nullptr, nullptr, Dt, map, nij, nkl, slot, labels,      \
-                     sizes, counts, #name);                                                       \
-  }
+  XAL_FOCK_FORMS(name,                                                                      \
+                 (int ncf, const double* X, double* Fa, double* Fb, const double* Dt,           \
+                  const int* map, int nij, int nkl, int slot, const int* labels,                \
+                  const int* sizes, const int* counts),                                         \
+                 (ncf, X, Fa, Fb, Dt, map, nij, nkl, slot, labels, sizes, counts),              \
+                 walk_u<false, W>(0.0, ncf, X, Fa, Fb, nullptr, nullptr, Dt, map, nij, nkl,     \
+                                  slot, labels, sizes, counts, #name);)
 XAL_FOCK_U(fock_bigU, Walk::nested)
 XAL_FOCK_U(fock_nU, Walk::table4)
 XAL_FOCK_U(fock_sU, Walk::table3)
@@ -774,7 +795,15 @@ XAL_COUL_U(coul_sU, Walk::table3)
 #undef XAL_FOCK_U
 #undef XAL_FOCKX_U
 #undef XAL_COUL_U
-#undef XAL_FOCK_CLONES
+#undef XAL_FOCK_FORMS
+#undef XAL_NF_PARAMS
+#undef XAL_NF_ARGS
+#undef XAL_ONE_PARAMS
+#undef XAL_ONE_ARGS
+#undef XAL_XNF_PARAMS
+#undef XAL_XNF_ARGS
+#undef XAL_XONE_PARAMS
+#undef XAL_XONE_ARGS
 #undef XAL_INLINE
 
 }  // namespace xal

@@ -13,9 +13,10 @@
 //  Blkpost.BraStridedColumnsMatchLevelLoops  the same for 1 to 3 columns
 //                         at a stride in one call (1 to 9 elements)
 //  Blkpost.CopyWithSpShells  the s parts of sp shells in the copy path
-//  DoubleDouble.StepsAgainstQuad  the double-double steps of the wide
-//                         classes against quad precision, the split and
-//                         the fused step alike
+//  Forms/DoubleDoubleForms.StepsAgainstQuad/<form> (plain, avx2; one the
+//                         run does not allow skipped) the double-double
+//                         steps of the wide classes against quad
+//                         precision, the split and the fused step alike
 //  Classes/BlkpostRefusal  lower shell first in a recurrence pair, sp shells
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@
 #include "integrals/engine/qrtclass.h"
 #include "integrals/engine/spdig.h"
 #include "integrals/setup/settings.h"
+#include "tests/support/kernel_forms.h"
 #include "tests/support/libint_ref.h"
 #include "tests/support/quartet_harness.h"
 #include "tests/support/xaltest.h"
@@ -568,7 +570,10 @@ class BlkpostRefusal : public xaltest::StateJob,
 // the vector width), the store and add of long double values, each within
 // 4e-32 of the value's size against quad precision; the rounding to double
 // is the nearest double.
-TEST(DoubleDouble, StepsAgainstQuad) {
+class DoubleDoubleForms : public xaltest::EachKernelForm<> {};
+XAL_KERNEL_FORMS(DoubleDoubleForms, xal::KernelForm::plain, xal::KernelForm::avx2);
+
+TEST_P(DoubleDoubleForms, StepsAgainstQuad) {
   using Q = __float128;
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> u(0.5, 2.0);

@@ -10,9 +10,11 @@
 //                          natural transfer grows by more than 10
 //  Blkstab.StableBlockWithoutKetFactors  route 1's qbest leaving out the
 //                          ket's recursion factors of a bra-built list
-//  Blkstab.RouteTwoRecords  route 2's W - P, W - Q, C from the pair records
-//                          against the plain loop bit for bit, lists of
-//                          1-9 and longer, with and without W - Q
+//  Forms/BlkstabForms.RouteTwoRecords/<form> (plain, avx2; one the run
+//                          does not allow skipped) route 2's W - P, W - Q,
+//                          C from the pair records against the plain loop
+//                          bit for bit, lists of 1-9 and longer, with and
+//                          without W - Q
 //  SwitchGain.AgreesWithLogarithms  the switch test against its logarithm
 //                          form at both boundaries, out of range and swept
 //  StabWithin.AgreesWithStabdig  the allowance test against stabdig at the
@@ -34,6 +36,7 @@
 #include "integrals/engine/datlog.h"
 #include "integrals/engine/qrtclass.h"
 #include "integrals/setup/settings.h"
+#include "tests/support/kernel_forms.h"
 #include "tests/support/xaltest.h"
 
 namespace {
@@ -339,7 +342,10 @@ TEST_F(Blkstab, StableBlockWithoutKetFactors) {
 // pair arrays: every value bit for bit (values spread over many binades so
 // that a contracted or reordered operation shows), any list length, c4
 // left alone without the ket's factors.
-TEST_F(Blkstab, RouteTwoRecords) {
+class BlkstabForms : public xaltest::EachKernelForm<Blkstab> {};
+XAL_KERNEL_FORMS(BlkstabForms, xal::KernelForm::plain, xal::KernelForm::avx2);
+
+TEST_P(BlkstabForms, RouteTwoRecords) {
   constexpr int nij = 5, nkl = 7, npij = 3, npkl = 2;
   std::mt19937 gen(12);
   std::uniform_real_distribution<double> mant(-1.0, 1.0);

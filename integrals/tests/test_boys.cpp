@@ -1,5 +1,6 @@
 // Boys function against committed high-precision values
-// (tools/make_boys_ref.py) and its edge cases.
+// (tools/make_boys_ref.py) and its edge cases; the list forms in each
+// kernel form the run allows (Forms/BoysForms.*/<form>).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 
 #include "integrals/engine/boys.h"
 #include "integrals/engine/rys.h"
+#include "tests/support/kernel_forms.h"
 #include "tests/support/xaltest.h"
 
 namespace {
@@ -77,7 +79,10 @@ TEST_F(Boys, FastEvaluatorMatchesReference) {
 // stride apart (and unscaled): the reference within the single evaluator's
 // limits, the single evaluator's values exactly, and nothing written
 // outside the orders asked for.
-TEST_F(Boys, ListFormMatchesReference) {
+class BoysForms : public xaltest::EachKernelForm<Boys> {};
+XAL_EACH_KERNEL_FORM(BoysForms);
+
+TEST_P(BoysForms, ListFormMatchesReference) {
   std::vector<double> t = {0.0, -1.0}, scale = {0.5, 2.0};
   std::vector<std::vector<double>> want = {{}, {}};
   for (int k = 0; k <= 26; ++k) {
@@ -126,7 +131,7 @@ TEST_F(Boys, ListFormMatchesReference) {
 // The list form equals the single evaluator bit for bit at arguments
 // spread over every path and both grids (with zeros and exact grid points
 // among them), in pieces of mixed paths and lists of 1..9.
-TEST_F(Boys, ListFormIsTheSingleEvaluatorEverywhere) {
+TEST_P(BoysForms, ListFormIsTheSingleEvaluatorEverywhere) {
   std::mt19937_64 gen(7);
   std::uniform_real_distribution<double> lin(0.0, 130.0), lg(-18.0, 1.0);
   std::vector<double> t, scale;

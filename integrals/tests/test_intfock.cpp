@@ -1,6 +1,7 @@
 // The closed-shell Fock build over computed batches.
-//  FockKernels  the kernels' edge cases: the 0.5 threshold, one function
-//               four times, rows and columns beyond the counts, the 1296
+//  FockKernels  (Forms/FockKernels.*/<form>: each of plain and avx2 the
+//               run allows) the kernels' edge cases: the 0.5 threshold, one
+//               function four times, rows and columns beyond the counts, the 1296
 //               table limit and its guard, several matrices against one,
 //               fock_big/coul_big against the table kernels and the named
 //               values "four" and "half"; the scaled-exchange kernels
@@ -41,6 +42,7 @@
 #include "integrals/setup/twotask.h"
 #include "tests/support/blockfix.h"
 #include "tests/support/driver_run.h"
+#include "tests/support/kernel_forms.h"
 #include "tests/support/libint_ref.h"
 #include "tests/support/xaltest.h"
 
@@ -111,7 +113,10 @@ Vec density(int ncf, int nfock, double scale = 1.0) {
   return D;
 }
 
-class FockKernels : public xaltest::FreshJob {};
+// Each kernel form the run allows (plain, avx2; one it does not allow
+// skipped).
+class FockKernels : public xaltest::EachKernelForm<xaltest::FreshJob> {};
+XAL_KERNEL_FORMS(FockKernels, xal::KernelForm::plain, xal::KernelForm::avx2);
 
 double max_abs_v(const Vec& v) {
   double m = 0.0;
@@ -121,7 +126,7 @@ double max_abs_v(const Vec& v) {
 
 // A value of exactly 0.5 adds nothing; just above 0.5 or below -0.5 it adds;
 // the quartet (aa|aa) gives +4x D(aa) with exchange, +8x D(aa) without.
-TEST_F(FockKernels, ThresholdAndOneFunctionFourTimes) {
+TEST_P(FockKernels, ThresholdAndOneFunctionFourTimes) {
   struct Case {
     double x;
     double hf, coul;  // F(aa) / D(aa) / x
@@ -147,7 +152,7 @@ TEST_F(FockKernels, ThresholdAndOneFunctionFourTimes) {
 
 // Rows with count 0 and columns beyond a row's count are never read (NaN
 // there); the quartet (ab|cd) of distinct functions adds its six terms.
-TEST_F(FockKernels, CountsLimitTheQuartetsRead) {
+TEST_P(FockKernels, CountsLimitTheQuartetsRead) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (K k : kAll) {
     SCOPED_TRACE(kName[int(k)]);
@@ -204,7 +209,7 @@ Batch random_batch(int s4, unsigned seed) {
 // For two interleaved matrices, matrix m equals the one-matrix kernel on
 // density m; fock_big and coul_big equal the table kernels with the
 // start-up "four" and "half", and follow changed values.
-TEST_F(FockKernels, SeveralMatricesAndTheNestedWalk) {
+TEST_P(FockKernels, SeveralMatricesAndTheNestedWalk) {
   struct Pair {
     K many, one;
     int s4;
@@ -249,7 +254,7 @@ TEST_F(FockKernels, SeveralMatricesAndTheNestedWalk) {
 // Quartets of 1296 positions go through the table kernels; 1297 and more
 // stop with the guard's text as an internal error, the matrices untouched
 // up to the stop.
-TEST_F(FockKernels, TableLimitAndGuard) {
+TEST_P(FockKernels, TableLimitAndGuard) {
   struct Case {
     K k;
     std::array<int, 4> sizes;
@@ -306,7 +311,7 @@ void run_x(X k, double xfac, Batch& b, int nfock, Vec& F, const Vec& D) {
   }
 }
 
-TEST_F(FockKernels, ScaledExchange) {
+TEST_P(FockKernels, ScaledExchange) {
   struct Case {
     X k;
     K hf, coul;
@@ -399,7 +404,7 @@ void run_u(U w, int set, double xfac, Batch& b, Vec& Fa, Vec& Fb, const Vec& Da,
   }
 }
 
-TEST_F(FockKernels, OpenShellSets) {
+TEST_P(FockKernels, OpenShellSets) {
   struct Walk {
     U u;
     K hf, coul;
@@ -493,7 +498,7 @@ void direct_sum(const Batch& b, const std::vector<int>& map, double cfac, double
 // (closed, two matrices, scaled exchange, open shell; tables and nested),
 // on quartets with overlapping shells (pairs that coincide), a part count
 // of 0, values of exactly 0.5 and quartets with nothing above it.
-TEST_F(FockKernels, LargeClassesMatchTheDirectSum) {
+TEST_P(FockKernels, LargeClassesMatchTheDirectSum) {
   const int ncf = 13, rows = 11;  // more rows than one gathered group
   Batch b(ncf, rows, 2, {6, 4, 4, 3});
   unsigned v = 17u;
@@ -587,7 +592,7 @@ TEST_F(FockKernels, LargeClassesMatchTheDirectSum) {
 // coincide or overlap, values of exactly 0.5: against the direct sum, and
 // bit for bit against the matrix-count kernels with one matrix (the same
 // terms in the same order).
-TEST_F(FockKernels, OneMatrixKernelsKeepTheOrderOfTheSums) {
+TEST_P(FockKernels, OneMatrixKernelsKeepTheOrderOfTheSums) {
   const int ncf = 40;
   const std::array<int, 4> classes[] = {{4, 4, 4, 4}, {6, 1, 4, 4}, {4, 4, 4, 1}, {6, 4, 4, 1},
                                         {6, 4, 4, 4}, {4, 4, 6, 4}, {4, 4, 6, 6}, {4, 4, 4, 6},

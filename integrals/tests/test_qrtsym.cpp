@@ -1,11 +1,13 @@
 // Symmetry-unique quartets of a small block.
 //  QuartetSymmetry.Distinct      ndistinct on small lists
-//  QuartetSymmetry.Cases         qrtlist on one-quartet blocks under one
+//  Forms/QuartetSymmetryForms.*/<form> (plain, avx2; a form the run does
+//                                not allow skipped):
+//  .Cases                        qrtlist on one-quartet blocks under one
 //                                operation swapping two shells: fixed,
 //                                exchanged, tie on the larger pair, full tie,
 //                                dropped on entry, empty block
-//  QuartetSymmetry.Triangle      diagonal quartets of a triangular block
-//  QuartetSymmetry.Groups        groups of order 8 and 4 on rectangular and
+//  .Triangle                     diagonal quartets of a triangular block
+//  .Groups                       groups of order 8 and 4 on rectangular and
 //                                triangular blocks against the orbit
 //  WaterC2v.*                    C2v water through the task set-up without
 //                                screening: every flag against the orbit by
@@ -25,6 +27,7 @@
 #include "integrals/setup/settings.h"
 #include "integrals/setup/twotask.h"
 #include "tests/support/blockfix.h"
+#include "tests/support/kernel_forms.h"
 #include "tests/support/xaltest.h"
 
 namespace {
@@ -79,7 +82,10 @@ TEST(QuartetSymmetry, Distinct) {
 // 4 (3,1), 5 (3,2), 6 (3,3); images 3, 2, 1, 5, 4, 6.
 const std::vector<std::vector<int>> kSwap = {{0, 2, 1, 3}};
 
-TEST(QuartetSymmetry, Cases) {
+class QuartetSymmetryForms : public xaltest::EachKernelForm<> {};
+XAL_KERNEL_FORMS(QuartetSymmetryForms, xal::KernelForm::plain, xal::KernelForm::avx2);
+
+TEST_P(QuartetSymmetryForms, Cases) {
   const std::vector<int> img = image_table(kSwap, 6);
   ASSERT_EQ(img, (std::vector<int>{3, 2, 1, 5, 4, 6}));
   const struct {
@@ -116,7 +122,7 @@ TEST(QuartetSymmetry, Cases) {
   EXPECT_EQ(flags, (std::vector<int>{7, 7}));
 }
 
-TEST(QuartetSymmetry, Triangle) {
+TEST_P(QuartetSymmetryForms, Triangle) {
   // Bra positions 2..4 of a block of all six pairs, ket walk up to the bra.
   const std::vector<int> img = image_table(kSwap, 6);
   const xaltest::PairBlocks b = xaltest::make_pair_blocks({{1, 2, 3, 4, 5, 6}});
@@ -183,7 +189,7 @@ void check_group(int nsym) {
   }
 }
 
-TEST(QuartetSymmetry, Groups) {
+TEST_P(QuartetSymmetryForms, Groups) {
   check_group(7);
   check_group(3);
 }

@@ -11,23 +11,29 @@
 //                             buffer), four-wide on 13
 //  Transfer.RoutesAgree       route 1 and route 2 on quartets that share
 //                             their exponents
-//  Transfer.SplitHalvesSameBits the long-double transfer of one quartet over
+//  Forms/TransferForms.*/<form>: each kernel form the run allows (plain,
+//                             avx2, avx512; a form it does not allow
+//                             skipped):
+//  .SplitHalvesSameBits       the long-double transfer of one quartet over
 //                             split halves (trfext1) against the one over
 //                             long double buffers (trfext) bit for bit, both
 //                             directions, double results, results with +0
 //                             and -0, level 1 with values near 1e-290; the
 //                             double-double transfer of the wide classes
 //                             on the same entries against the same
-//                             recursion in quad precision, its plain and
-//                             FMA kernels bit for bit (each form the
-//                             processor has)
-//  Transfer.WideAgainstReference the double-double transfer of (hg|hg),
+//                             recursion in quad precision, in the
+//                             instance's form bit for bit the plain form
+//  .WideAgainstReference      the double-double transfer of (hg|hg),
 //                             (gg|gg) and (gg|gp) quartets across centres
 //                             1.8 bohr apart against the reference's
-//                             recursions in quad precision, no farther
-//                             than the long double transfer; with its
-//                             top two levels in double within double's
-//                             rounding of them
+//                             recursions in quad precision, each entry
+//                             within level 1's rounding carried through
+//                             the transfer, and against the exact transfer
+//                             of the rounded level 1 within 1e-27 of the
+//                             largest, a millionth of the long double
+//                             transfer's own error; with its top two
+//                             levels in double within double's rounding
+//                             of them
 //  Transfer.OrderCount        Boys orders per task word
 #include <gtest/gtest.h>
 
@@ -46,6 +52,7 @@
 #include "integrals/engine/trfbk.h"
 #include "integrals/setup/settings.h"
 #include "tests/support/gauss_ref.h"
+#include "tests/support/kernel_forms.h"
 #include "tests/support/osref.h"
 #include "tests/support/xaltest.h"
 
@@ -214,6 +221,41 @@ SplitInputs split_inputs(const xal::QrtClass& q, int NT, ld eta, const std::vect
   return in;
 }
 
+// The transfer in quad precision from level 1 (order 0 of function g at
+// recm[lt (g - 1)]) with the transfer's C_u, R and k/(2 eta): [e|f] by f's
+// last direction u, e the built side's function (bra to ket: o(e) = C_u
+// a(e) - R a(e + 1_u) + ...; ket to bra the sum times R). With magnitude,
+// every term's magnitude summed instead (what a change of level 1 of
+// relative size r changes [e|f] by at most, times r).
+class QuadTransfer {
+ public:
+  using Q = __float128;
+  QuadTransfer(const std::vector<ld>& recm, int lt, const ld* C, ld R, ld eta, bool kb,
+               bool magnitude = false)
+      : recm_(recm), lt_(lt), C_(C), R_(R), eta_(eta), kb_(kb), mag_(magnitude) {}
+  Q operator()(int e, int f) {
+    const auto m = [this](Q v) { return mag_ && v < 0 ? -v : v; };
+    if (f == 1) return m(Q(recm_[std::size_t(lt_) * (e - 1)]));
+    const auto it = memo_.find({e, f});
+    if (it != memo_.end()) return it->second;
+    const int u = T.dirlst[f], tl = T.lowlst[f], t2 = T.idlow[tl][u];
+    const Q r = Q(R_), one = kb_ ? Q(1) : r;
+    Q v = m(Q(C_[u - 1])) * (*this)(e, tl) + (mag_ ? one : -one) * (*this)(T.idup[e][u], tl);
+    if (T.nxyz[e][u] > 0) v += Q(ld(T.nxyz[e][u]) / (2 * eta_)) * (*this)(T.idlow[e][u], tl);
+    if (t2 > 0) v += Q(ld(T.nxyz[tl][u]) / (2 * eta_)) * (*this)(e, t2);
+    if (kb_) v *= r;
+    return memo_[{e, f}] = v;
+  }
+
+ private:
+  const std::vector<ld>& recm_;
+  int lt_;
+  const ld* C_;
+  ld R_, eta_;
+  bool kb_, mag_;
+  std::map<std::pair<int, int>, Q> memo_;
+};
+
 class Transfer : public xaltest::StateJob {
  protected:
   void SetUp() override {
@@ -292,7 +334,10 @@ TEST_F(Transfer, RoutesAgree) {
   }
 }
 
-TEST_F(Transfer, SplitHalvesSameBits) {
+using TransferForms = xaltest::EachKernelForm<Transfer>;
+XAL_EACH_KERNEL_FORM(TransferForms);
+
+TEST_P(TransferForms, SplitHalvesSameBits) {
   struct Case {
     const char* why;
     std::array<int, 4> codes;  // 6 g, 5 f
@@ -335,38 +380,24 @@ TEST_F(Transfer, SplitHalvesSameBits) {
       xal::trfext(st, kb, refd.data(), q.NIJ, q.NKL, 1, sumd.data(), tsize, C, &R, kap.data());
       xal::trfext1(st, kb, gotd.data(), q.NIJ, q.NKL, rh.data(), rlo, lt, buf.data(), tsize, C,
                    &R, kn.data());
-      // The double-double form with the plain kernel, and with each form the
-      // processor has (the same bits).
+      // The double-double form in the instance's form, and in the plain
+      // form (the same bits).
       xal::trfext1(st, kb, xal::DDv{gh.data(), gl.data()}, q.NIJ, q.NKL, rh.data(), rlo, lt,
-                   buf.data(), tsize, C, &R, kn.data(), xal::dd_trf_kernel(0));
-      for (int form = 1; form <= 2; ++form) {
-        const xal::DDTrfKernel kern = xal::dd_trf_kernel(form);
-        if (!kern) continue;
-        std::vector<double> fh(ne, 7.0), fl(ne, 0.0);
-        xal::trfext1(st, kb, xal::DDv{fh.data(), fl.data()}, q.NIJ, q.NKL, rh.data(), rlo, lt,
-                     buf.data(), tsize, C, &R, kn.data(), kern);
+                   buf.data(), tsize, C, &R, kn.data());
+      {
+        const xal::KernelFormScope plain(xal::KernelForm::plain);
+        std::vector<double> ph(ne, 7.0), pl(ne, 0.0);
+        xal::trfext1(st, kb, xal::DDv{ph.data(), pl.data()}, q.NIJ, q.NKL, rh.data(), rlo, lt,
+                     buf.data(), tsize, C, &R, kn.data());
         for (std::size_t k = 0; k < ne; ++k) {
-          ASSERT_EQ(std::memcmp(&gh[k], &fh[k], sizeof(double)), 0) << "form " << form << " entry " << k;
-          ASSERT_EQ(std::memcmp(&gl[k], &fl[k], sizeof(double)), 0) << "form " << form << " entry " << k;
+          ASSERT_EQ(std::memcmp(&gh[k], &ph[k], sizeof(double)), 0) << "entry " << k;
+          ASSERT_EQ(std::memcmp(&gl[k], &pl[k], sizeof(double)), 0) << "entry " << k;
         }
       }
       // The same transfer in quad precision from the same level 1 and
-      // coefficients: [e|f] by f's last direction u (rows f, entries e).
+      // coefficients.
       using Q = __float128;
-      std::map<std::pair<int, int>, Q> memo;
-      auto val = [&](auto&& self, int e, int f) -> Q {
-        if (f == 1) return Q(recm[std::size_t(lt) * (e - 1)]);
-        const auto it = memo.find({e, f});
-        if (it != memo.end()) return it->second;
-        const int u = T.dirlst[f], tl = T.lowlst[f], t2 = T.idlow[tl][u];
-        const Q r = Q(R);
-        Q v = Q(C[u - 1]) * self(self, e, tl) - (kb ? Q(1) : r) * self(self, T.idup[e][u], tl);
-        if (T.nxyz[e][u] > 0)
-          v += Q(ld(T.nxyz[e][u]) / (2 * eta)) * self(self, T.idlow[e][u], tl);
-        if (t2 > 0) v += Q(ld(T.nxyz[tl][u]) / (2 * eta)) * self(self, e, t2);
-        if (kb) v *= r;
-        return memo[{e, f}] = v;
-      };
+      QuadTransfer val(recm, lt, C, R, eta, kb);
       int written = 0, zeros = 0, negzeros = 0;
       double errdd = 0, errld = 0, big = 0;
       for (std::size_t k = 0; k < ne; ++k) {
@@ -377,7 +408,7 @@ TEST_F(Transfer, SplitHalvesSameBits) {
           continue;
         }
         const int i = int(k % std::size_t(q.NIJ)) + 1, j = int(k / std::size_t(q.NIJ)) + 1;
-        const Q want = kb ? val(val, j, i) : val(val, i, j);
+        const Q want = kb ? val(j, i) : val(i, j);
         // A normalised pair: hi the value rounded to double.
         EXPECT_EQ(gh[k], gh[k] + gl[k]) << "entry " << k;
         errdd = std::max(errdd, double(std::abs(double((Q(gh[k]) + Q(gl[k])) - want))));
@@ -401,12 +432,18 @@ TEST_F(Transfer, SplitHalvesSameBits) {
 // those.
 using QuadReference = xaltest::BasicReference<__float128>;
 
-TEST_F(Transfer, WideAgainstReference) {
+TEST_P(TransferForms, WideAgainstReference) {
   // Primitive quartets whose pairs lie across centres 1.8 bohr apart (A = C,
-  // B = D); level 1 the quad reference's rounded to long double: the
-  // double-double transfer's [e0|f0] against the quad reference, no farther
-  // from it than the long double transfer's (both off by level 1's
-  // rounding, amplified).
+  // B = D); level 1 the quad reference's rounded to long double. The
+  // transfer amplifies level 1's rounding about 1e4 times, to about the
+  // long double transfer's own error, so which of the two lies nearer the
+  // reference turns on level 1's last bits (which the long double exp of
+  // the reference's Boys values sets: x87 microcode, not the same on every
+  // processor). So: each entry of the double-double transfer within level
+  // 1's rounding carried through the transfer (2^-64 of the transfer of the
+  // magnitudes) of the quad reference, and off the exact transfer of the
+  // rounded level 1 by its own arithmetic alone, far below the long double
+  // transfer's.
   struct Case {
     const char* why;
     std::array<int, 4> codes;  // 7 h, 6 g, 2 p
@@ -446,31 +483,43 @@ TEST_F(Transfer, WideAgainstReference) {
       std::vector<double> th(ne, 7.0), tl(ne, 0.0);
       xal::trfext1(st, kb, xal::DDv{th.data(), tl.data()}, q.NIJ, q.NKL, rh.data(), rlo, lt,
                    buf.data(), tsize, C, &R, kn.data(), nullptr, 2);
-      double errdd = 0, errld = 0, errtop = 0, big = 0, dif = 0;
-      int n = 0;
+      QuadTransfer exact(recm, lt, C, R, eta, kb), mag(recm, lt, C, R, eta, kb, true);
+      double errdd = 0, errld = 0, errtop = 0, big = 0, dif = 0, owndd = 0, ownld = 0, lev1 = 0;
+      int n = 0, outside = 0;
       for (std::size_t k = 0; k < ne; ++k) {
         // The entries the transfer does not own untouched (the top level
         // bra to ket is written in place).
         ASSERT_EQ(got[k] == 7.0L, th[k] == 7.0 && tl[k] == 0.0) << "entry " << k;
         if (got[k] == 7.0L) continue;
         const int e = int(k % std::size_t(q.NIJ)) + 1, f = int(k / std::size_t(q.NIJ)) + 1;
-        const Q want = ref(fn(e), fn(f));
+        const Q want = ref(fn(e), fn(f)), dd = Q(gh[k]) + Q(gl[k]);
+        const Q same = kb ? exact(f, e) : exact(e, f);
+        // Level 1's rounding (2^-64 relative) carried through.
+        const Q carried = std::ldexp(1.0, -64) * (kb ? mag(f, e) : mag(e, f));
+        const double off = std::abs(double(dd - want));
+        lev1 = std::max(lev1, std::abs(double(same - want)));
+        owndd = std::max(owndd, std::abs(double(dd - same)));
+        ownld = std::max(ownld, std::abs(double(Q(got[k]) - same)));
+        if (off > double(carried) + 1e-28 * std::abs(double(want)) && ++outside <= 3)
+          ADD_FAILURE() << "entry " << k << " off by " << off << ", level 1 carried "
+                        << double(carried);
         errtop = std::max(errtop, std::abs(double(Q(th[k]) + Q(tl[k]) - want)));
-        errdd = std::max(errdd, std::abs(double(Q(gh[k]) + Q(gl[k]) - want)));
+        errdd = std::max(errdd, off);
         errld = std::max(errld, std::abs(double(Q(got[k]) - want)));
         big = std::max(big, std::abs(double(want)));
         dif = std::max(dif, std::abs(double(Q(got[k]) - (Q(gh[k]) + Q(gl[k])))));
         ++n;
       }
       std::printf("%s %s: [e0|f0] of the largest from the quad reference: double-double %.3g, "
-                  "long double %.3g (the two apart by %.3g), top two levels in double %.3g\n",
+                  "long double %.3g (the two apart by %.3g), top two levels in double %.3g; "
+                  "level 1's rounding alone %.3g; from the exact transfer of it: "
+                  "double-double %.3g, long double %.3g\n",
                   c.why, kb ? "ket to bra" : "bra to ket", errdd / big, errld / big, dif / big,
-                  errtop / big);
+                  errtop / big, lev1 / big, owndd / big, ownld / big);
       EXPECT_GT(n, 0);
-      // Where level 1's rounding dominates both (5e-18), either may be
-      // nearer.
-      EXPECT_LE(errdd, errld + 5e-18 * big);
-      EXPECT_LE(errdd, 2e-15 * big);
+      EXPECT_EQ(outside, 0);
+      EXPECT_LE(owndd, 1e-27 * big);
+      EXPECT_LE(owndd, 1e-6 * ownld);
       // Two levels of double's rounding (1.1e-16 of each term, the terms
       // up to some ten times the result) on top of the same.
       EXPECT_LE(errtop, errdd + 1e-15 * big);

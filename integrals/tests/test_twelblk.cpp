@@ -5,23 +5,26 @@
 //                             derivative words, lists of one quartet and
 //                             of several (9: a part of a vector left)
 //  Twelblk.RoutesAgree        route 1 against route 2 on shared exponents
-//  Twelblk.FusedSame          the unrolled low-class kernels (both routes) give the
-//                             generic recursion and transfer's bits in
-//                             every written entry, both directions (the
-//                             classes of nine and ten orders in the class
-//                             order only)
+//  Forms/TwelblkFused.FusedSame/<form> (avx2, avx512) the unrolled
+//                             low-class kernels (both routes) give the
+//                             generic recursion and transfer's bits (the
+//                             plain form) in every written entry, both
+//                             directions (the classes of nine and ten
+//                             orders in the class order only)
 //  Twelblk.ListsKeepBits      a quartet's written entries bit for bit
 //                             the same in lists of 1-5, 8 and 9 quartets
 //                             (both routes and directions)
 //  Twelblk.Cases              natural case and depths per class and word
 //  Twelblk.HighClass          (ii|ii) "hess" (27 Boys orders) against a
 //                             long-double Obara-Saika reference
-//  Twelblk.HgAcrossCentres    [e0|f0] of a primitive (hg|hg) with its
+//  Forms/TwelblkForms.*/<form>: each kernel form the run allows (plain,
+//                             avx2, avx512; one it does not allow skipped):
+//  .HgAcrossCentres           [e0|f0] of a primitive (hg|hg) with its
 //                             pairs across centres 1.8 bohr apart, both
 //                             routes and directions, against the
 //                             long-double reference
-//  Twelblk.WideRecursionInQuad the wide classes' double-double recursion
-//                             of one quartet (both forms, the same bits)
+//  .WideRecursionInQuad       the wide classes' double-double recursion
+//                             of one quartet (the plain form's bits)
 //                             against quad precision over its factors
 //  Twelblk.TightDiffuse       the stability test switches the tight
 //                             primitive pair of a (dd|dd) block and the
@@ -32,6 +35,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -44,6 +48,7 @@
 #include "integrals/engine/trfbk.h"
 #include "integrals/engine/twelfuse.h"
 #include "integrals/setup/settings.h"
+#include "tests/support/kernel_forms.h"
 #include "tests/support/libint_ref.h"
 #include "tests/support/osref.h"
 #include "tests/support/quartet_harness.h"
@@ -285,10 +290,12 @@ TEST_F(Twelblk, RoutesAgree) {
 // classes the unrolled kernels take, in both orders of the pairs (bra
 // built, ket built) and on the switched path: every written entry with the
 // kernels and without, bit for bit.
-TEST_F(Twelblk, FusedSame) {
-  struct Guard {
-    ~Guard() { xal::twel_fused_enable(true); }
-  } guard;
+class TwelblkForms : public xaltest::EachKernelForm<Twelblk> {};
+XAL_EACH_KERNEL_FORM(TwelblkForms);
+class TwelblkFused : public xaltest::EachKernelForm<Twelblk> {};
+XAL_KERNEL_FORMS(TwelblkFused, xal::KernelForm::avx2, xal::KernelForm::avx512);
+
+TEST_P(TwelblkFused, FusedSame) {
   const std::array<int, 4> classes[] = {
       {2, 1, 2, 1}, {2, 2, 1, 1}, {4, 1, 1, 1}, {2, 2, 2, 1}, {4, 1, 2, 1}, {4, 2, 1, 1},
       {5, 1, 1, 1}, {2, 2, 2, 2}, {4, 1, 2, 2}, {4, 1, 4, 1}, {4, 2, 2, 1}, {5, 1, 2, 1},
@@ -326,7 +333,9 @@ TEST_F(Twelblk, FusedSame) {
             std::vector<double> got[2];
             int taken = 0;
             for (int on : {1, 0}) {
-              xal::twel_fused_enable(on == 1);
+              // Without: the plain form.
+              std::optional<xal::KernelFormScope> plain;
+              if (on == 0) plain.emplace(xal::KernelForm::plain);
               Block b = make_block(codes, route == 2, np, np);
               b.blk.route = route;
               b.blk.state = &st;
@@ -563,7 +572,7 @@ namespace {
 // factorises by direction); the s column with low halves, cancelling
 // factors. Every form the processor has gives the plain one's words, padding
 // included.
-TEST_F(Twelblk, WideRecursionInQuad) {
+TEST_P(TwelblkForms, WideRecursionInQuad) {
   using Q = __float128;
   xal::datlog(6);
   const int top = 13, nf = xal::c3(top + 1);
@@ -580,20 +589,17 @@ TEST_F(Twelblk, WideRecursionInQuad) {
     s0[size_t(m + lo)] = h * 1e-17 * std::cos(2.1 * m);  // the value is hi - d
     sv[size_t(m)] = Q(h) - Q(s0[size_t(m + lo)]);
   }
-  std::vector<double> got[3];
-  int forms = 0;
-  for (int form : {0, 1, 2}) {
-    const xal::DDVrrKernel k = xal::dd_vrr_kernel(form);
-    if (!k) continue;
-    got[forms] = s0;
-    xal::DDVrr w{got[forms].data(), ld, lo, top, top, X, Y, c.data(), 0.0, 0.0};
+  // The instance's form (got[0]) and the plain form.
+  std::vector<double> got[2];
+  for (int f : {0, 1}) {
+    std::optional<xal::KernelFormScope> plain;
+    if (f == 1) plain.emplace(xal::KernelForm::plain);
+    got[f] = s0;
+    xal::DDVrr w{got[f].data(), ld, lo, top, top, X, Y, c.data(), 0.0, 0.0};
     xal::dd_split(rr, w.rh, w.rl);
-    k(w);
-    ++forms;
+    xal::dd_vrr_kernel()(w);
   }
-  ASSERT_GE(forms, 1);
-  for (int f = 1; f < forms; ++f)
-    EXPECT_EQ(std::memcmp(got[0].data(), got[size_t(f)].data(), got[0].size() * sizeof(double)), 0) << f;
+  EXPECT_EQ(std::memcmp(got[0].data(), got[1].data(), got[0].size() * sizeof(double)), 0);
   // The factors' coefficients in t, direction u, exponent k.
   const Q rq = Q(double(rr)) + Q(double(rr - double(rr)));
   std::vector<std::vector<Q>> h[3];
@@ -642,7 +648,7 @@ TEST_F(Twelblk, WideRecursionInQuad) {
 // built) of its largest from the exact values, which the horizontal
 // recurrence then amplified 1000 times; in long double with coefficients
 // formed together, both directions agree to 1.5e-15.
-TEST_F(Twelblk, HgAcrossCentres) {
+TEST_P(TwelblkForms, HgAcrossCentres) {
   const std::array<double, 3> c1{0.0, 0.1, 0.0}, c2{0.2, -0.3, 1.7};
   Block b = make_block({7, 6, 7, 6}, true, 1, 1, {1.3, 0.9, 0.4, 0.9});
   for (int k : {0, 2}) {

@@ -1,4 +1,5 @@
-// The list exponential against std::exp, bit for bit.
+// The list exponential against std::exp, bit for bit, in each kernel form
+// the run allows (Forms/VexpForms.*/<form>; one it does not allow skipped).
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "integrals/engine/vexp.h"
+#include "tests/support/kernel_forms.h"
 
 namespace {
 
@@ -37,7 +39,12 @@ std::vector<double> arguments(int n) {
   return t;
 }
 
-TEST(Vexp, ListIsStdExpBitForBit) {
+class VexpForms : public xaltest::EachKernelForm<> {};
+XAL_EACH_KERNEL_FORM(VexpForms);
+class VexpWideForms : public xaltest::EachKernelForm<> {};
+XAL_KERNEL_FORMS(VexpWideForms, xal::KernelForm::avx2, xal::KernelForm::avx512);
+
+TEST_P(VexpForms, ListIsStdExpBitForBit) {
   const std::vector<double> t = arguments(400000);
   for (double tmax : {100.0, 44.0}) {
     for (int n : {1, 2, 3, 4, 5, 7, 8, 63, 64, 65, 257, int(t.size())}) {
@@ -56,40 +63,29 @@ TEST(Vexp, ListIsStdExpBitForBit) {
   }
 }
 
-// The four- and eight-wide forms leave few values to std::exp, each in
-// range, and the others are std::exp's already.
-TEST(Vexp, WideFormsListOnlyNearTies) {
-  if (!xal::negexp_vec_ok()) GTEST_SKIP() << "no AVX2 and FMA";
-  using Form = int (*)(int, const double*, double, double, double*, int*);
-  const struct {
-    const char* name;
-    bool ok;
-    Form form;
-  } forms[] = {{"four-wide (AVX2 and FMA)", xal::negexp_vec_ok(), xal::negexp_vec},
-               {"eight-wide (AVX-512)", xal::negexp_vec8_ok(), xal::negexp_vec8}};
+// The four-wide (avx2) and eight-wide (avx512) forms leave few values to
+// std::exp, each in range, and the others are std::exp's already.
+TEST_P(VexpWideForms, ListOnlyNearTies) {
+  const auto wide = form() == xal::KernelForm::avx2 ? xal::negexp_vec : xal::negexp_vec8;
   const std::vector<double> t = arguments(100000);
   const int n = int(t.size());
-  for (const auto& f : forms) {
-    SCOPED_TRACE(f.name);
-    if (!f.ok) continue;
-    std::vector<double> e(t.size());
-    std::vector<int> slow(t.size());
-    const int ns = f.form(n, t.data(), 100.0, kS, e.data(), slow.data());
-    std::vector<char> listed(t.size(), 0);
-    for (int x = 0; x < ns; ++x) {
-      const int j = slow[size_t(x)];
-      ASSERT_TRUE(j >= 0 && j < n);
-      EXPECT_FALSE(listed[size_t(j)]) << j;
-      listed[size_t(j)] = 1;
-      EXPECT_TRUE(t[size_t(j)] > 0 && t[size_t(j)] < 100) << t[size_t(j)];
-    }
-    // A band of 1/16 ulp around the ties: about 6 % of the values.
-    EXPECT_LT(ns, n / 10);
-    size_t bad = 0;
-    for (int j = 0; j < n; ++j)
-      if (!listed[size_t(j)] && e[size_t(j)] != want(t[size_t(j)], 100.0)) ++bad;
-    EXPECT_EQ(bad, 0u);
+  std::vector<double> e(t.size());
+  std::vector<int> slow(t.size());
+  const int ns = wide(n, t.data(), 100.0, kS, e.data(), slow.data());
+  std::vector<char> listed(t.size(), 0);
+  for (int x = 0; x < ns; ++x) {
+    const int j = slow[size_t(x)];
+    ASSERT_TRUE(j >= 0 && j < n);
+    EXPECT_FALSE(listed[size_t(j)]) << j;
+    listed[size_t(j)] = 1;
+    EXPECT_TRUE(t[size_t(j)] > 0 && t[size_t(j)] < 100) << t[size_t(j)];
   }
+  // A band of 1/16 ulp around the ties: about 6 % of the values.
+  EXPECT_LT(ns, n / 10);
+  size_t bad = 0;
+  for (int j = 0; j < n; ++j)
+    if (!listed[size_t(j)] && e[size_t(j)] != want(t[size_t(j)], 100.0)) ++bad;
+  EXPECT_EQ(bad, 0u);
 }
 
 }  // namespace
