@@ -54,15 +54,15 @@ void transpose(Vec& A, int n) {
     for (int r = 0; r < c; ++r) std::swap(A[sz(r) + sz(c) * sz(n)], A[sz(c) + sz(r) * sz(n)]);
 }
 
-// All eigenpairs of the symmetric n x n matrix A (square), ascending.
+// All eigenpairs of the symmetric n x n matrix A (square, its lower
+// triangle read), ascending.
 void eigen(const double* A, int n, Vec& E, Vec& V) {
-  Vec P(sz(n) * sz(n + 1) / 2);
-  std::size_t k = 0;
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= i; ++j) P[k++] = A[sz(i) + sz(j) * sz(n)];
+  Vec W(sz(n) * sz(n));
+  for (int c = 0; c < n; ++c)
+    for (int r = 0; r <= c; ++r) W[sz(r) + sz(c) * sz(n)] = A[sz(c) + sz(r) * sz(n)];
   E.assign(sz(n), 0.0);
   V.assign(sz(n) * sz(n), 0.0);
-  if (n > 0) eigallpk(P.data(), V.data(), E.data(), n);
+  if (n > 0) eigselsq(W.data(), V.data(), E.data(), n, n);
 }
 
 // The eigenvectors W of C^T F C over the domain and C := C W.
@@ -252,8 +252,9 @@ struct AmpStore {
   Vec tmax;
   int maxdom = 0;
 
-  void read_record(int u) {
-    if (io::read_direct(unit[sz(u - 1)], rec[sz(u - 1)], io::bytes_of_mut(tmax.data(), tmax.size())) != 0)
+  // the first nn values of unique pair u's record into tmax
+  void read_record(int u, std::size_t nn) {
+    if (io::read_direct(unit[sz(u - 1)], rec[sz(u - 1)], io::bytes_of_mut(tmax.data(), nn)) != 0)
       fatalerr(1, "rdpairrec", "Reading the amplitudes failed on " + io::unit_path(unit[sz(u - 1)]), u);
   }
   void write_record(int u) {
@@ -261,13 +262,20 @@ struct AmpStore {
       fatalerr(1, "lmwrpair", "Writing the amplitudes failed on " + io::unit_path(unit[sz(u - 1)]), u);
   }
   // pair number q, unique number u
+  // The values in place: in core, or read into the record buffer (valid
+  // until the next read).
+  const double* view(int q, int u, int n) {
+    if (core) return tful.data() + off[sz(q - 1)];
+    read_record(u, sz(n) * sz(n));
+    return tmax.data();
+  }
   Vec get(int q, int u, int n) {
     const std::size_t nn = sz(n) * sz(n);
     if (core) {
       const double* t = tful.data() + off[sz(q - 1)];
       return Vec(t, t + nn);
     }
-    read_record(u);
+    read_record(u, nn);
     return Vec(tmax.begin(), tmax.begin() + std::ptrdiff_t(nn));
   }
   void add(int q, int u, const Vec& d, bool fresh) {
@@ -276,7 +284,7 @@ struct AmpStore {
       return;
     }
     if (!fresh) {
-      read_record(u);
+      read_record(u, d.size());
       addvec(d.data(), tmax.data(), int(d.size()));
     } else {
       std::copy(d.begin(), d.end(), tmax.begin());
@@ -457,12 +465,72 @@ struct Iter {
     }
   }
 
+  // The stored block that coupled(r, s) takes when it is a computed pair's
+  // own: its values in place (when values), functions and the factor on c.
+  // A strong image's block is its unique pair's, times f sgn(r) sgn(c) and
+  // transposed when trans, over the image functions.
+  struct Stored {
+    const double* T = nullptr;
+    List rows, cols;
+    int nr = 0, nc = 0;
+    double f = 1.0;
+    bool trans = false;
+    std::vector<std::int16_t> img;
+    Vec sgn;  // empty for a computed pair
+  };
+  // 0: the pair takes no part; 1: a block in st; 2: a weak image.
+  int stored(int r, int s, bool withweak, bool values, Stored& st) {
+    if (const int q = strong(r, s); q != 0) {
+      st.f = 1.0;
+      st.trans = false;
+      st.sgn.clear();
+      const int n = size(q);
+      st.nr = st.nc = n;
+      if (computed(q)) {
+        st.rows = st.cols = list(q);
+        if (values) st.T = amps.view(q, a.pairuniq[sz(q - 1)], n);
+        return 1;
+      }
+      const int u = -a.pairmult[2 * sz(q - 1)], op = a.pairmult[2 * sz(q - 1) + 1];
+      const List lu = list(u);
+      st.img = images(lu, n, op);
+      st.rows = st.cols = st.img;
+      if (values) {
+        const int t1 = a.orbimg[sz(orbi(u) - 1) + sz(a.ncorr) * sz(op - 1)];
+        const int t2 = a.orbimg[sz(orbj(u) - 1) + sz(a.ncorr) * sz(op - 1)];
+        st.T = amps.view(u, a.pairuniq[sz(u - 1)], n);
+        st.trans = !diag(q) && std::abs(t1) != orbi(q);
+        if (t1 * t2 < 0) st.f = -1.0;
+        st.sgn.resize(sz(n));
+        for (int x = 0; x < n; ++x) st.sgn[sz(x)] = double(sign(lu[sz(x)], op));
+      }
+      return 1;
+    }
+    const int w = withweak ? weak(r, s) : 0;
+    if (w == 0) return 0;
+    const int p = a.nstrong + w;
+    if (!computed(p)) return 2;
+    st.nr = wsize(orbi(p));
+    st.nc = wsize(orbj(p));
+    st.rows = wlist(orbi(p));
+    st.cols = wlist(orbj(p));
+    st.f = 0.5;
+    if (values) st.T = wtful.data() + woff[sz(w - 1)];
+    return 1;
+  }
+
   // The union of the functions of the blocks a loop takes, x1 cleared on it.
   std::vector<std::int16_t> loop_union(int i, int j, int loop, bool withweak) {
     std::vector<std::int16_t> mark(nb(), 0), uni;
     Blk b;
+    Stored st;
     for (int k = 1; k <= a.ncorr; ++k) {
       const int r = loop == 1 ? k : i, s = loop == 1 ? j : k;
+      if (const int kind = stored(r, s, withweak, false, st); kind == 1) {
+        for (int x = 0; x < st.nr; ++x) mark[sz(st.rows[sz(x)] - 1)] = 1;
+        for (int x = 0; x < st.nc; ++x) mark[sz(st.cols[sz(x)] - 1)] = 1;
+        continue;
+      }
       if (!coupled(r, s, 1.0, withweak, false, b)) continue;
       for (std::int16_t x : b.rows) mark[sz(x - 1)] = 1;
       for (std::int16_t x : b.cols) mark[sz(x - 1)] = 1;
@@ -478,6 +546,34 @@ struct Iter {
       for (int r = 0; r < b.nr; ++r)
         x1[sz(b.rows[sz(r)] - 1) + nb() * sz(b.cols[sz(c)] - 1)] += b.T[sz(r) + sz(c) * sz(b.nr)];
   }
+  // x1 += c T(rs) (rows on r) as coupled() then scatter() add it, a
+  // computed pair's block read in place; false when the pair takes no part.
+  bool scatter_coupled(int r, int s, double c, bool withweak, Blk& b) {
+    Stored st;
+    const int kind = stored(r, s, withweak, true, st);
+    if (kind == 0) return false;
+    if (kind == 2) {
+      coupled(r, s, c, withweak, true, b);
+      scatter(b);
+      return true;
+    }
+    const double f = st.f * c;
+    const std::size_t n = nb();
+    // a transposed block has its rows on the columns' functions
+    const bool tr = st.trans != (r < s);
+    const std::size_t rstep = tr ? n : 1, cstep = tr ? 1 : n;
+    for (int y = 0; y < st.nc; ++y) {
+      double* x = x1.data() + cstep * sz(st.cols[sz(y)] - 1);
+      const double* t = st.T + sz(y) * sz(st.nr);
+      if (st.sgn.empty()) {
+        for (int z = 0; z < st.nr; ++z) x[rstep * sz(st.rows[sz(z)] - 1)] += f * t[z];
+      } else {
+        const double sy = st.sgn[sz(y)];
+        for (int z = 0; z < st.nr; ++z) x[rstep * sz(st.rows[sz(z)] - 1)] += f * (sy * st.sgn[sz(z)] * t[z]);
+      }
+    }
+    return true;
+  }
 
   // The coupling terms of the strong pair q over its domain D (n).
   void coupling(Vec& R, int q, List D, int nd) {
@@ -489,11 +585,11 @@ struct Iter {
       for (int k = 1; k <= a.ncorr; ++k) {
         const int r = loop == 1 ? k : i, s = loop == 1 ? j : k;
         const double c = loop == 1 ? -F(i, k) : -F(k, j);
-        if (!coupled(r, s, c, a.doweak, true, b)) continue;
-        if (a.sinloop)
-          project(R, D, nd, D, nd, b.T, b.rows, b.nr, b.cols, b.nc, i == j);
-        else
-          scatter(b);
+        if (!a.sinloop) {
+          scatter_coupled(r, s, c, a.doweak, b);
+          continue;
+        }
+        if (coupled(r, s, c, a.doweak, true, b)) project(R, D, nd, D, nd, b.T, b.rows, b.nr, b.cols, b.nc, i == j);
       }
       if (!a.sinloop && !uni.empty()) {
         const int nu = int(uni.size());
@@ -536,14 +632,14 @@ struct Iter {
     const int ni = wsize(i), nj = wsize(j);
     const List Di = wlist(i), Dj = wlist(j);
     Blk b;
+    Stored st0;
     for (int loop = 1; loop <= 2; ++loop) {
       const std::vector<std::int16_t> uni = loop_union(i, j, loop, false);
       for (int k = 1; k <= a.ncorr; ++k) {
         const int r = loop == 1 ? k : i, s = loop == 1 ? j : k;
         const double c = loop == 1 ? -F(i, k) : -F(k, j);
-        if (!coupled(r, s, c, false, true, b)) continue;
-        if (i == j) fatalerr(96, "tcouplw", "error", 0, 0);
-        scatter(b);
+        if (i == j && stored(r, s, false, false, st0) != 0) fatalerr(96, "tcouplw", "error", 0, 0);
+        scatter_coupled(r, s, c, false, b);
       }
       if (uni.empty()) continue;
       const int nu = int(uni.size());
