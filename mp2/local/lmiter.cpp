@@ -519,12 +519,14 @@ struct Iter {
     return 1;
   }
 
-  // The union of the functions of the blocks a loop takes, x1 cleared on it.
-  std::vector<std::int16_t> loop_union(int i, int j, int loop, bool withweak) {
+  // The union of the functions of the blocks loops first..last take, x1
+  // cleared on it.
+  std::vector<std::int16_t> loop_union(int i, int j, int first, int last, bool withweak) {
     std::vector<std::int16_t> mark(nb(), 0), uni;
     Blk b;
     Stored st;
-    for (int k = 1; k <= a.ncorr; ++k) {
+    for (int x = (first - 1) * a.ncorr + 1; x <= last * a.ncorr; ++x) {
+      const int loop = (x - 1) / a.ncorr + 1, k = x - (loop - 1) * a.ncorr;
       const int r = loop == 1 ? k : i, s = loop == 1 ? j : k;
       if (const int kind = stored(r, s, withweak, false, st); kind == 1) {
         for (int x = 0; x < st.nr; ++x) mark[sz(st.rows[sz(x)] - 1)] = 1;
@@ -577,24 +579,27 @@ struct Iter {
 
   // The coupling terms of the strong pair q over its domain D (n).
   void coupling(Vec& R, int q, List D, int nd) {
-    const int i = orbi(q), j = orbj(q);
+    const int i = orbi(q), j = orbj(q), loops = i == j ? 1 : 2;
     Blk b;
-    for (int loop = 1; loop <= (i == j ? 1 : 2); ++loop) {
-      std::vector<std::int16_t> uni;
-      if (!a.sinloop) uni = loop_union(i, j, loop, a.doweak);
+    if (a.sinloop) {
+      for (int loop = 1; loop <= loops; ++loop)
+        for (int k = 1; k <= a.ncorr; ++k) {
+          const int r = loop == 1 ? k : i, s = loop == 1 ? j : k;
+          const double c = loop == 1 ? -F(i, k) : -F(k, j);
+          if (coupled(r, s, c, a.doweak, true, b)) project(R, D, nd, D, nd, b.T, b.rows, b.nr, b.cols, b.nc, i == j);
+        }
+      return;
+    }
+    // both sums over one union, projected once
+    const std::vector<std::int16_t> uni = loop_union(i, j, 1, loops, a.doweak);
+    for (int loop = 1; loop <= loops; ++loop)
       for (int k = 1; k <= a.ncorr; ++k) {
         const int r = loop == 1 ? k : i, s = loop == 1 ? j : k;
-        const double c = loop == 1 ? -F(i, k) : -F(k, j);
-        if (!a.sinloop) {
-          scatter_coupled(r, s, c, a.doweak, b);
-          continue;
-        }
-        if (coupled(r, s, c, a.doweak, true, b)) project(R, D, nd, D, nd, b.T, b.rows, b.nr, b.cols, b.nc, i == j);
+        scatter_coupled(r, s, loop == 1 ? -F(i, k) : -F(k, j), a.doweak, b);
       }
-      if (!a.sinloop && !uni.empty()) {
-        const int nu = int(uni.size());
-        project(R, D, nd, D, nd, block(x1.data(), a.nbas, uni, nu, uni, nu), uni, nu, uni, nu, i == j);
-      }
+    if (!uni.empty()) {
+      const int nu = int(uni.size());
+      project(R, D, nd, D, nd, block(x1.data(), a.nbas, uni, nu, uni, nu), uni, nu, uni, nu, i == j);
     }
   }
 
@@ -634,7 +639,7 @@ struct Iter {
     Blk b;
     Stored st0;
     for (int loop = 1; loop <= 2; ++loop) {
-      const std::vector<std::int16_t> uni = loop_union(i, j, loop, false);
+      const std::vector<std::int16_t> uni = loop_union(i, j, loop, loop, false);
       for (int k = 1; k <= a.ncorr; ++k) {
         const int r = loop == 1 ? k : i, s = loop == 1 ? j : k;
         const double c = loop == 1 ? -F(i, k) : -F(k, j);
