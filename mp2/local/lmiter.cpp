@@ -720,6 +720,8 @@ struct Mp2Iter : Iter {
   void layout();
   void read_energies();
   void first_order();
+  void strong_energies(bool printing);
+  void weak_energies(bool printing);
   bool energies();
   void sweep();
   LmpIterResult summary();
@@ -915,11 +917,8 @@ void Mp2Iter::first_order() {
   io::flush(kOut);
 }
 
-// Iteration k's pair energies (listed on the passes that print them) and
-// its line of the table; true when the iterations end here.
-bool Mp2Iter::energies() {
-  const bool printing = ampconv || last || once || a.iprint >= 3;
-  if (ampconv || last || once) put("      I    J    PAIR-ENERGY      MULTIPLICITY");
+// The strong pairs' energies into estrong, listed when printing.
+void Mp2Iter::strong_energies(bool printing) {
   rewind_all();
   double ediag = 0.0, end = 0.0, rsum = 0.0;
   int ndiag = 0;
@@ -952,6 +951,11 @@ bool Mp2Iter::energies() {
     put(class_line(a.nnd > 0 ? rsum / a.nnd : 0.0, end));
   }
   estrong = ediag + end;
+}
+
+// The weak pairs' energies into eweak, listed when printing; the weak
+// pairs freeze once their sum moves by at most wfreeze.
+void Mp2Iter::weak_energies(bool printing) {
   eweak = 0.0;
   if (a.doweak) {
     double wsum = 0.0;
@@ -975,6 +979,15 @@ bool Mp2Iter::energies() {
       put(class_line(a.nweak > 0 ? wsum / a.nweak : 0.0, eweak));
     }
   }
+}
+
+// Iteration k's pair energies (listed on the passes that print them) and
+// its line of the table; true when the iterations end here.
+bool Mp2Iter::energies() {
+  const bool printing = ampconv || last || once || a.iprint >= 3;
+  if (ampconv || last || once) put("      I    J    PAIR-ENERGY      MULTIPLICITY");
+  strong_energies(printing);
+  weak_energies(printing);
   const double etot = estrong + eweak;
   if (once && std::fabs(eprev - etot) < 1.0e-6)
     twice = true;
