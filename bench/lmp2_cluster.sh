@@ -41,8 +41,10 @@ run_xal "mp2" canonical
 canon=$step
 ecanon=$ecorr
 printf 'XALv33 mp2                  %8.2f s CPU  E_corr %s\n' "$canon" "$ecanon"
+cards=("lmp2")
+for t in "$@"; do cards+=("lmp2 thre=$t"); done
 k=0
-for card in "lmp2" ${@/#/lmp2 thre=}; do
+for card in "${cards[@]}"; do
   k=$((k + 1))
   run_xal "$card" "lmp2_$k"
   printf 'XALv33 %-20s %8.2f s CPU  (set-up %7.2f s)  E_corr %s  (%+.2f mEh)  ratio to mp2 %.2f\n' "$card" "$step" \
