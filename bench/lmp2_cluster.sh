@@ -1,19 +1,20 @@
 #!/bin/bash
-# Local MP2 set-up of a (H2O)16 cluster (tools/water_cluster.py 16),
-# 6-31G* (Cartesian d), frozen core, one thread: the CPU minutes of the
-# set-up ("Total CPU and elapsed time through sort and projection", the
-# module's start to the end of the domain check) against nwchem 7.0.2's
-# default "task mp2" (exact, only "freeze atomic" set) MP2 step (the run
-# with it less the SCF run without it), when nwchem is installed. The
-# iterations are not built yet, so the XALv33 run ends in their stand-in
-# (exit 1); the set-up's line must be there. Ends with the ratio
-# XALv33 set-up / nwchem MP2 step.
+# Local MP2 of a (H2O)16 cluster (tools/water_cluster.py 16), 6-31G*
+# (Cartesian d), frozen core, one thread: the CPU seconds of the "lmp2"
+# step (its "Program step = lmp2" line; the set-up, "Total CPU and elapsed
+# time through sort and projection", beside it) at the default card and
+# with each `thre` given, against the program's own canonical "mp2" step
+# on the same cluster, and, when nwchem is installed and NWCHEM=1, nwchem
+# 7.0.2's default "task mp2" (exact, only "freeze atomic" set) MP2 step
+# (the run with it less the SCF run without it). Prints the correlation
+# energies and their difference from the canonical one.
 #
-#   bench/lmp2_cluster.sh [build-dir]      (default: build)
+#   bench/lmp2_cluster.sh [build-dir] [thre ...]   (default: build; e.g. "(5.0e-9,7,3)")
 set -euo pipefail
 
 src="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$src/build}" && pwd)"
+shift || true
 exe="$build/XALv33"
 [[ -x "$exe" ]] || { echo "no $exe: build the program first" >&2; exit 1; }
 export OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=1 MKL_NUM_THREADS=1
@@ -23,18 +24,34 @@ now() { date +%s.%N; }
 
 geometry="$(/usr/bin/python3 "$src/tools/water_cluster.py" 16)"
 
-mkdir -p "$work/xal/scratch"
-printf 'mem=40\ntitl water16 lmp2\ngeom=xal bohr noor\n%s\nbasis=6-31g*\nscf loca=boys\nlmp2\nstop\n' \
-  "$geometry" > "$work/xal/w16.inp"
-t0=$(now)
-(cd "$work/xal" && env XAL_SCRDIR="$work/xal/scratch" "$exe" w16.inp > stdout.txt 2> stderr.txt) || true
-t1=$(now)
-line=$(awk '/Total CPU and elapsed time through sort and projection/ {getline; print; exit}' "$work/xal/w16.out")
-[[ -n "$line" ]] || { echo "XALv33: no set-up time line" >&2; tail -20 "$work/xal/w16.out" >&2; exit 1; }
-xal_setup=$(echo "$line" | awk '{for (k = 1; k <= NF; ++k) if ($k == ":") {print $(k + 1) * 60; exit}}')
-printf 'XALv33       LMP2 set-up %8.2f s CPU  (whole run %8.2f s)\n' "$xal_setup" "$(echo "$t1 - $t0" | bc -l)"
+# $1: the card after the SCF, $2: a folder name -> $step (CPU s), $ecorr
+run_xal() {
+  local d="$work/$2"
+  mkdir -p "$d/scratch"
+  printf 'mem=40\ntitl water16\ngeom=xal bohr noor\n%s\nbasis=6-31g*\nscf loca=boys\n%s\nstop\n' \
+    "$geometry" "$1" > "$d/w16.inp"
+  (cd "$d" && env XAL_SCRDIR="$d/scratch" "$exe" w16.inp > stdout.txt 2> stderr.txt) ||
+    { echo "XALv33 failed on '$1'" >&2; tail -20 "$d/w16.out" >&2; exit 1; }
+  step=$(awk '/^Program step = (lmp2|mp2) / {print $9 * 60; exit}' "$d/w16.out")
+  ecorr=$(awk '/MP2 correlation (E|e)nergy/ {e = $NF} END {print e}' "$d/w16.out")
+  setup=$(awk '/Total CPU and elapsed time through sort and projection/ {getline; print $4 * 60; exit}' "$d/w16.out")
+}
 
-if command -v nwchem > /dev/null; then
+run_xal "mp2" canonical
+canon=$step
+ecanon=$ecorr
+printf 'XALv33 mp2                  %8.2f s CPU  E_corr %s\n' "$canon" "$ecanon"
+cards=("lmp2")
+for t in "$@"; do cards+=("lmp2 thre=$t"); done
+k=0
+for card in "${cards[@]}"; do
+  k=$((k + 1))
+  run_xal "$card" "lmp2_$k"
+  printf 'XALv33 %-20s %8.2f s CPU  (set-up %7.2f s)  E_corr %s  (%+.2f mEh)  ratio to mp2 %.2f\n' "$card" "$step" \
+    "$setup" "$ecorr" "$(echo "($ecorr - $ecanon) * 1000" | bc -l)" "$(echo "$step / $canon" | bc -l)"
+done
+
+if [[ "${NWCHEM:-0}" == 1 ]] && command -v nwchem > /dev/null; then
   run_nwchem() {  # $1: the task line -> $nw_time
     rm -rf "$work/nw"
     mkdir -p "$work/nw"
@@ -49,8 +66,6 @@ if command -v nwchem > /dev/null; then
   run_nwchem "task scf"
   nw_scf=$nw_time
   run_nwchem "task mp2"
-  nw_mp2=$(echo "$nw_time - $nw_scf" | bc -l)
-  printf 'nwchem       MP2 step    %8.2f s  (SCF %8.2f s)\n' "$nw_mp2" "$nw_scf"
-  printf 'ratio XALv33 set-up / nwchem MP2 step: %.2f (target at most 0.4)\n' "$(echo "$xal_setup / $nw_mp2" | bc -l)"
+  printf 'nwchem task mp2              %8.2f s  (SCF %8.2f s)\n' "$(echo "$nw_time - $nw_scf" | bc -l)" "$nw_scf"
 fi
 exit 0

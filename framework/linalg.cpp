@@ -199,14 +199,17 @@ void eigsym(double* A, int n, double* W, double* /*spare*/, double* E, int& info
 
 namespace {
 
-void dspevx_call(const char* routine, char range, double* P, double* Z, double* E, int n,
-                 int m) {
-  // A value that is no number would only show as too few eigenvalues.
-  const std::size_t np = std::size_t(n) * std::size_t(n + 1) / 2;
+// A value that is no number would only show as too few eigenvalues.
+void check_finite(const char* routine, const double* P, std::size_t np, int n) {
   for (std::size_t q = 0; q < np; ++q)
     if (!std::isfinite(P[q]))
       fatalerr(3, routine, "the matrix to diagonalise holds a value that is not a finite number (element)",
                std::int64_t(q) + 1, n);
+}
+
+void dspevx_call(const char* routine, char range, double* P, double* Z, double* E, int n,
+                 int m) {
+  check_finite(routine, P, std::size_t(n) * std::size_t(n + 1) / 2, n);
   double vl = 0.0;
   getrval(key::zero, vl);
   double vu = vl;
@@ -247,6 +250,29 @@ void eigselpk(double* P, double* Z, double* E, int n, int m) {
 void eigallpk(double* P, double* Z, double* E, int n) {
   if (n < 1) return;
   dspevx_call("eigallpk", 'A', P, Z, E, n, n);
+}
+
+void eigselsq(double* A, double* Z, double* E, int n, int m) {
+  if (n < 1 || m < 1) return;
+  check_finite("eigselsq", A, std::size_t(n) * std::size_t(n), n);
+  const char range = m < n ? 'I' : 'A';
+  const double vl = 0.0, vu = 0.0, abstol = m < n ? 2.0 * dlamch_("S", 1) : 0.0;
+  const int il = 1, iu = m;
+  std::vector<double> w(static_cast<std::size_t>(n));
+  std::vector<int> isuppz(2 * std::size_t(n));
+  int found = 0, info = 0, lwork = -1, liwork = -1, iquery = 0;
+  double query = 0.0;
+  dsyevr_("V", &range, "U", &n, A, &n, &vl, &vu, &il, &iu, &abstol, &found, w.data(), Z, &n, isuppz.data(), &query,
+          &lwork, &iquery, &liwork, &info, 1, 1, 1);
+  lwork = std::max(int(query), 26 * n);
+  liwork = std::max(iquery, 10 * n);
+  std::vector<double> work(static_cast<std::size_t>(lwork));
+  std::vector<int> iwork(static_cast<std::size_t>(liwork));
+  dsyevr_("V", &range, "U", &n, A, &n, &vl, &vu, &il, &iu, &abstol, &found, w.data(), Z, &n, isuppz.data(),
+          work.data(), &lwork, iwork.data(), &liwork, &info, 1, 1, 1);
+  if (info != 0) fatalerr(1, "eigselsq", "DSYEVR failed: info, eigenvalues found", info, found);
+  if (found != m) fatalerr(2, "eigselsq", "DSYEVR found fewer eigenvalues than wanted", found, m);
+  std::memcpy(E, w.data(), sizeof(double) * std::size_t(m));
 }
 
 // ---- second tridiagonal solver -------------------------------------------

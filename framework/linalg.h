@@ -39,6 +39,13 @@ void eigsym(double* A, int n, double* W, double* spare, double* E, int& info);
 void eigselpk(double* P, double* Z, double* E, int n, int m);
 // As eigselpk for all n eigenpairs (RANGE "A"); stops ("eigallpk") likewise.
 void eigallpk(double* P, double* Z, double* E, int n);
+// The m lowest eigenpairs of the symmetric n x n matrix A (by columns, the
+// upper triangle read, A destroyed) through LAPACK DSYEVR: E(1..m)
+// ascending, Z (n x m, leading dimension n). For m < n the bisection and
+// inverse iteration path with DSPEVX's tolerance, for m = n the MRRR one.
+// Work from the heap. Stops ("eigselsq") as eigselpk does. Nothing for
+// n < 1 or m < 1.
+void eigselsq(double* A, double* Z, double* E, int n, int m);
 
 // Householder reduction of the full symmetric n x n matrix A to tridiagonal
 // form, the transformation accumulated in A; d the diagonal, e(i) couples

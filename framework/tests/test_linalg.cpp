@@ -251,6 +251,59 @@ TEST_F(LinalgPool, EigselpkStopsOnAValueThatIsNoNumber) {
   }
 }
 
+// ---- eigselsq ----------------------------------------------------------------
+
+// The second-difference matrix tridiag(-1, 2, -1) of order n: eigenvalues
+// 2 - 2 cos(k pi / (n + 1)), eigenvectors sin(i k pi / (n + 1)).
+TEST(Eigselsq, SecondDifferenceMatrixLowestAndAll) {
+  const double pi = std::acos(-1.0);
+  for (const auto& [n, m] : {std::pair{1, 1}, std::pair{9, 1}, std::pair{9, 4}, std::pair{30, 30}}) {
+    Mat a(std::size_t(n) * n, 0.0);
+    for (int i = 0; i < n; ++i) {
+      a[i + i * n] = 2.0;
+      if (i + 1 < n) a[i + (i + 1) * n] = -1.0;
+      for (int j = 0; j < i; ++j) a[i + j * n] = 7.0;  // the lower triangle is not read
+    }
+    std::vector<double> e(m + 1, 99.0);
+    Mat z(std::size_t(n) * m);
+    xal::eigselsq(a.data(), z.data(), e.data(), n, m);
+    EXPECT_EQ(e[m], 99.0) << "written beyond the eigenvalues asked for";
+    for (int k = 0; k < m; ++k) {
+      const double t = (k + 1) * pi / (n + 1);
+      EXPECT_NEAR(e[k], n == 1 ? 2.0 : 2.0 - 2.0 * std::cos(t), 1e-13) << n << " " << k;
+      // the analytic vector, normalised, up to its sign
+      double dot = 0.0, nrm = 0.0;
+      for (int i = 0; i < n; ++i) {
+        const double v = n == 1 ? 1.0 : std::sin((i + 1) * t);
+        dot += v * z[i + k * n];
+        nrm += v * v;
+      }
+      EXPECT_NEAR(std::abs(dot) / std::sqrt(nrm), 1.0, 1e-12) << n << " " << k;
+    }
+  }
+}
+
+TEST(Eigselsq, AgreesWithDsyevOnARandomMatrix) {
+  const int n = 25;
+  const Mat s = random_symmetric(n, 77);
+  Mat a = s;
+  std::vector<double> e(3);
+  Mat z(std::size_t(n) * 3);
+  xal::eigselsq(a.data(), z.data(), e.data(), n, 3);
+  const std::vector<double> ref = dsyev_values(s, n);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(e[k], ref[k], 1e-12 * std::max(1.0, max_abs(ref)));
+}
+
+TEST_F(LinalgPool, EigselsqStopsOnAValueThatIsNoNumber) {
+  std::vector<double> a = {2, 1, 0, 1, 2, 0, 0, std::numeric_limits<double>::quiet_NaN(), 2};
+  std::vector<double> e(3), z(9);
+  const std::string report = stop_output([&] { xal::eigselsq(a.data(), z.data(), e.data(), 3, 3); });
+  EXPECT_NE(report.find(" the matrix to diagonalise holds a value that is not a finite number (element) "
+                        "parameters:8 3"),
+            std::string::npos)
+      << report;
+}
+
 // ---- eigsym ------------------------------------------------------------------
 
 TEST(Eigsym, SmallOrdersUseTheFixedWorkArray) {

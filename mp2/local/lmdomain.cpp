@@ -180,14 +180,17 @@ void lmdomchk(const LmpSetup& L, LmpDomains& d, const LmpBins& bins, const doubl
   for (int i = 1; i <= no; ++i)
     for (int j = 1; j < i; ++j)
       if (P.notstrong[std::size_t(i - 1) + std::size_t(no) * std::size_t(j - 1)] == 0) od.emplace_back(i, j);
-  if (!redu && L.card.remove)
+  if (!redu && L.card.remove) {
+    // pair domains are unions of orbital domains: many start alike
+    LmremMemo memo;
     for (std::size_t k = 0; k < od.size(); ++k) {
       if (label(od[k].first, od[k].second) < 1) continue;
       int n = d.pairsz[k];
       lmremdep(n, std::span<std::int16_t>(d.pair.data() + nb * k, nb), ovl, nbf, 1.0e-7, -int(k + 1), L.card.prin,
-               c.ndiag, c.tdiag);
+               c.ndiag, c.tdiag, &memo);
       d.pairsz[k] = std::int16_t(n);
     }
+  }
   if (L.nsym >= 1 && !od.empty())
     lmpairlst(L.pairmult, d.pair, d.pairsz, no, nbf, P.notstrong, L.ndnum);
   for (std::size_t k = 0; k < od.size(); ++k) {

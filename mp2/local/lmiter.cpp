@@ -54,15 +54,15 @@ void transpose(Vec& A, int n) {
     for (int r = 0; r < c; ++r) std::swap(A[sz(r) + sz(c) * sz(n)], A[sz(c) + sz(r) * sz(n)]);
 }
 
-// All eigenpairs of the symmetric n x n matrix A (square), ascending.
+// All eigenpairs of the symmetric n x n matrix A (square, its lower
+// triangle read), ascending.
 void eigen(const double* A, int n, Vec& E, Vec& V) {
-  Vec P(sz(n) * sz(n + 1) / 2);
-  std::size_t k = 0;
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= i; ++j) P[k++] = A[sz(i) + sz(j) * sz(n)];
+  Vec W(sz(n) * sz(n));
+  for (int c = 0; c < n; ++c)
+    for (int r = 0; r <= c; ++r) W[sz(r) + sz(c) * sz(n)] = A[sz(c) + sz(r) * sz(n)];
   E.assign(sz(n), 0.0);
   V.assign(sz(n) * sz(n), 0.0);
-  if (n > 0) eigallpk(P.data(), V.data(), E.data(), n);
+  if (n > 0) eigselsq(W.data(), V.data(), E.data(), n, n);
 }
 
 // The eigenvectors W of C^T F C over the domain and C := C W.
@@ -252,8 +252,9 @@ struct AmpStore {
   Vec tmax;
   int maxdom = 0;
 
-  void read_record(int u) {
-    if (io::read_direct(unit[sz(u - 1)], rec[sz(u - 1)], io::bytes_of_mut(tmax.data(), tmax.size())) != 0)
+  // the first nn values of unique pair u's record into tmax
+  void read_record(int u, std::size_t nn) {
+    if (io::read_direct(unit[sz(u - 1)], rec[sz(u - 1)], io::bytes_of_mut(tmax.data(), nn)) != 0)
       fatalerr(1, "rdpairrec", "Reading the amplitudes failed on " + io::unit_path(unit[sz(u - 1)]), u);
   }
   void write_record(int u) {
@@ -261,13 +262,20 @@ struct AmpStore {
       fatalerr(1, "lmwrpair", "Writing the amplitudes failed on " + io::unit_path(unit[sz(u - 1)]), u);
   }
   // pair number q, unique number u
+  // The values in place: in core, or read into the record buffer (valid
+  // until the next read).
+  const double* view(int q, int u, int n) {
+    if (core) return tful.data() + off[sz(q - 1)];
+    read_record(u, sz(n) * sz(n));
+    return tmax.data();
+  }
   Vec get(int q, int u, int n) {
     const std::size_t nn = sz(n) * sz(n);
     if (core) {
       const double* t = tful.data() + off[sz(q - 1)];
       return Vec(t, t + nn);
     }
-    read_record(u);
+    read_record(u, nn);
     return Vec(tmax.begin(), tmax.begin() + std::ptrdiff_t(nn));
   }
   void add(int q, int u, const Vec& d, bool fresh) {
@@ -276,7 +284,7 @@ struct AmpStore {
       return;
     }
     if (!fresh) {
-      read_record(u);
+      read_record(u, d.size());
       addvec(d.data(), tmax.data(), int(d.size()));
     } else {
       std::copy(d.begin(), d.end(), tmax.begin());
@@ -457,12 +465,74 @@ struct Iter {
     }
   }
 
-  // The union of the functions of the blocks a loop takes, x1 cleared on it.
-  std::vector<std::int16_t> loop_union(int i, int j, int loop, bool withweak) {
+  // The stored block that coupled(r, s) takes when it is a computed pair's
+  // own: its values in place (when values), functions and the factor on c.
+  // A strong image's block is its unique pair's, times f sgn(r) sgn(c) and
+  // transposed when trans, over the image functions.
+  struct Stored {
+    const double* T = nullptr;
+    List rows, cols;
+    int nr = 0, nc = 0;
+    double f = 1.0;
+    bool trans = false;
+    std::vector<std::int16_t> img;
+    Vec sgn;  // empty for a computed pair
+  };
+  // 0: the pair takes no part; 1: a block in st; 2: a weak image.
+  int stored(int r, int s, bool withweak, bool values, Stored& st) {
+    if (const int q = strong(r, s); q != 0) {
+      st.f = 1.0;
+      st.trans = false;
+      st.sgn.clear();
+      const int n = size(q);
+      st.nr = st.nc = n;
+      if (computed(q)) {
+        st.rows = st.cols = list(q);
+        if (values) st.T = amps.view(q, a.pairuniq[sz(q - 1)], n);
+        return 1;
+      }
+      const int u = -a.pairmult[2 * sz(q - 1)], op = a.pairmult[2 * sz(q - 1) + 1];
+      const List lu = list(u);
+      st.img = images(lu, n, op);
+      st.rows = st.cols = st.img;
+      if (values) {
+        const int t1 = a.orbimg[sz(orbi(u) - 1) + sz(a.ncorr) * sz(op - 1)];
+        const int t2 = a.orbimg[sz(orbj(u) - 1) + sz(a.ncorr) * sz(op - 1)];
+        st.T = amps.view(u, a.pairuniq[sz(u - 1)], n);
+        st.trans = !diag(q) && std::abs(t1) != orbi(q);
+        if (t1 * t2 < 0) st.f = -1.0;
+        st.sgn.resize(sz(n));
+        for (int x = 0; x < n; ++x) st.sgn[sz(x)] = double(sign(lu[sz(x)], op));
+      }
+      return 1;
+    }
+    const int w = withweak ? weak(r, s) : 0;
+    if (w == 0) return 0;
+    const int p = a.nstrong + w;
+    if (!computed(p)) return 2;
+    st.nr = wsize(orbi(p));
+    st.nc = wsize(orbj(p));
+    st.rows = wlist(orbi(p));
+    st.cols = wlist(orbj(p));
+    st.f = 0.5;
+    if (values) st.T = wtful.data() + woff[sz(w - 1)];
+    return 1;
+  }
+
+  // The union of the functions of the blocks loops first..last take, x1
+  // cleared on it.
+  std::vector<std::int16_t> loop_union(int i, int j, int first, int last, bool withweak) {
     std::vector<std::int16_t> mark(nb(), 0), uni;
     Blk b;
-    for (int k = 1; k <= a.ncorr; ++k) {
+    Stored st;
+    for (int x = (first - 1) * a.ncorr + 1; x <= last * a.ncorr; ++x) {
+      const int loop = (x - 1) / a.ncorr + 1, k = x - (loop - 1) * a.ncorr;
       const int r = loop == 1 ? k : i, s = loop == 1 ? j : k;
+      if (const int kind = stored(r, s, withweak, false, st); kind == 1) {
+        for (int x = 0; x < st.nr; ++x) mark[sz(st.rows[sz(x)] - 1)] = 1;
+        for (int x = 0; x < st.nc; ++x) mark[sz(st.cols[sz(x)] - 1)] = 1;
+        continue;
+      }
       if (!coupled(r, s, 1.0, withweak, false, b)) continue;
       for (std::int16_t x : b.rows) mark[sz(x - 1)] = 1;
       for (std::int16_t x : b.cols) mark[sz(x - 1)] = 1;
@@ -478,27 +548,58 @@ struct Iter {
       for (int r = 0; r < b.nr; ++r)
         x1[sz(b.rows[sz(r)] - 1) + nb() * sz(b.cols[sz(c)] - 1)] += b.T[sz(r) + sz(c) * sz(b.nr)];
   }
+  // x1 += c T(rs) (rows on r) as coupled() then scatter() add it, a
+  // computed pair's block read in place; false when the pair takes no part.
+  bool scatter_coupled(int r, int s, double c, bool withweak, Blk& b) {
+    Stored st;
+    const int kind = stored(r, s, withweak, true, st);
+    if (kind == 0) return false;
+    if (kind == 2) {
+      coupled(r, s, c, withweak, true, b);
+      scatter(b);
+      return true;
+    }
+    const double f = st.f * c;
+    const std::size_t n = nb();
+    // a transposed block has its rows on the columns' functions
+    const bool tr = st.trans != (r < s);
+    const std::size_t rstep = tr ? n : 1, cstep = tr ? 1 : n;
+    for (int y = 0; y < st.nc; ++y) {
+      double* x = x1.data() + cstep * sz(st.cols[sz(y)] - 1);
+      const double* t = st.T + sz(y) * sz(st.nr);
+      if (st.sgn.empty()) {
+        for (int z = 0; z < st.nr; ++z) x[rstep * sz(st.rows[sz(z)] - 1)] += f * t[z];
+      } else {
+        const double sy = st.sgn[sz(y)];
+        for (int z = 0; z < st.nr; ++z) x[rstep * sz(st.rows[sz(z)] - 1)] += f * (sy * st.sgn[sz(z)] * t[z]);
+      }
+    }
+    return true;
+  }
 
   // The coupling terms of the strong pair q over its domain D (n).
   void coupling(Vec& R, int q, List D, int nd) {
-    const int i = orbi(q), j = orbj(q);
+    const int i = orbi(q), j = orbj(q), loops = i == j ? 1 : 2;
     Blk b;
-    for (int loop = 1; loop <= (i == j ? 1 : 2); ++loop) {
-      std::vector<std::int16_t> uni;
-      if (!a.sinloop) uni = loop_union(i, j, loop, a.doweak);
+    if (a.sinloop) {
+      for (int loop = 1; loop <= loops; ++loop)
+        for (int k = 1; k <= a.ncorr; ++k) {
+          const int r = loop == 1 ? k : i, s = loop == 1 ? j : k;
+          const double c = loop == 1 ? -F(i, k) : -F(k, j);
+          if (coupled(r, s, c, a.doweak, true, b)) project(R, D, nd, D, nd, b.T, b.rows, b.nr, b.cols, b.nc, i == j);
+        }
+      return;
+    }
+    // both sums over one union, projected once
+    const std::vector<std::int16_t> uni = loop_union(i, j, 1, loops, a.doweak);
+    for (int loop = 1; loop <= loops; ++loop)
       for (int k = 1; k <= a.ncorr; ++k) {
         const int r = loop == 1 ? k : i, s = loop == 1 ? j : k;
-        const double c = loop == 1 ? -F(i, k) : -F(k, j);
-        if (!coupled(r, s, c, a.doweak, true, b)) continue;
-        if (a.sinloop)
-          project(R, D, nd, D, nd, b.T, b.rows, b.nr, b.cols, b.nc, i == j);
-        else
-          scatter(b);
+        scatter_coupled(r, s, loop == 1 ? -F(i, k) : -F(k, j), a.doweak, b);
       }
-      if (!a.sinloop && !uni.empty()) {
-        const int nu = int(uni.size());
-        project(R, D, nd, D, nd, block(x1.data(), a.nbas, uni, nu, uni, nu), uni, nu, uni, nu, i == j);
-      }
+    if (!uni.empty()) {
+      const int nu = int(uni.size());
+      project(R, D, nd, D, nd, block(x1.data(), a.nbas, uni, nu, uni, nu), uni, nu, uni, nu, i == j);
     }
   }
 
@@ -536,14 +637,14 @@ struct Iter {
     const int ni = wsize(i), nj = wsize(j);
     const List Di = wlist(i), Dj = wlist(j);
     Blk b;
+    Stored st0;
     for (int loop = 1; loop <= 2; ++loop) {
-      const std::vector<std::int16_t> uni = loop_union(i, j, loop, false);
+      const std::vector<std::int16_t> uni = loop_union(i, j, loop, loop, false);
       for (int k = 1; k <= a.ncorr; ++k) {
         const int r = loop == 1 ? k : i, s = loop == 1 ? j : k;
         const double c = loop == 1 ? -F(i, k) : -F(k, j);
-        if (!coupled(r, s, c, false, true, b)) continue;
-        if (i == j) fatalerr(96, "tcouplw", "error", 0, 0);
-        scatter(b);
+        if (i == j && stored(r, s, false, false, st0) != 0) fatalerr(96, "tcouplw", "error", 0, 0);
+        scatter_coupled(r, s, c, false, b);
       }
       if (uni.empty()) continue;
       const int nu = int(uni.size());
@@ -599,29 +700,65 @@ std::string class_line(double dist, double e) {
   return " Average distance: " + fmt::F(dist, 7, 4) + " energy: " + fmt::F(e, 12, 7);
 }
 
-}  // namespace
+// The iterations' state: the kernels' record, the files and units, the
+// order of the records and what one pass hands to the next.
+struct Mp2Iter : Iter {
+  LmpSeqFiles& kij;
+  LmpSeqFiles& orb;
+  const int nfiles;
+  int maxdom = 0;
+  std::vector<int> order;   // the computed strong pairs in the order of their records
+  std::vector<int> worder;  // the computed weak pairs likewise
+  double dtmax = 0.0, dtmaxw = 0.0;
+  bool ampconv = false, once = false, twice = false, last = false, frozen = false;
+  double eprev = 0.0, estrong = 0.0, eweak = 0.0, ewprev = 0.0;
+  int k = 1;
 
-LmpIterResult mp2iter(const LmpIterArgs& a) {
-  Iter it(a);
-  const int iout = getivalf(key::iout), icond = getivalf(key::icond);
-  LmpSeqFiles& kij = *a.kij;
-  LmpSeqFiles& orb = *a.orb;
-  const int nfiles = kij.nfiles;
+  explicit Mp2Iter(const LmpIterArgs& args) : Iter(args), kij(*args.kij), orb(*args.orb), nfiles(args.kij->nfiles) {}
+
+  void open_amplitudes();
+  void layout();
+  void read_energies();
+  void first_order();
+  void strong_energies(bool printing);
+  void weak_energies(bool printing);
+  bool energies();
+  void sweep();
+  LmpIterResult summary();
+  void timings() const;
+
+  void close_amps() {
+    for (int u : amps.opened) io::close(u, true);
+    amps.opened.clear();
+  }
+  void rewind_all() {
+    for (int f = 1; f <= nfiles; ++f) {
+      io::rewind(kij.u0 + f);
+      io::rewind(orb.u0 + f);
+    }
+    kij.file = 1;
+    kij.words = 0.0;
+  }
+  int next_file(int n) { return kij.next(n, a.maxkij) - kij.u0; }
+};
+
+// The units and files of the amplitudes (past the ".orb" units and any
+// unit in use), the matrices of the store.
+void Mp2Iter::open_amplitudes() {
   int maxdom1 = 0;
   for (std::int16_t s : a.domsiz) maxdom1 = std::max(maxdom1, int(s));
-  int maxdom = maxdom1;
+  maxdom = maxdom1;
   for (std::int16_t s : a.ndsiz) maxdom = std::max(maxdom, int(s));
   const int dbl = getivalf(key::double_);
   const double L = double(maxdom) * double(maxdom) * double(dbl);
   const double total_bytes = L * double(a.munik);
   const int nT = a.ampcore ? 0 : int(1.0 + total_bytes / a.maxtij);
-  // the amplitude files follow the ".orb" units, past any unit in use
   int W = orb.u0 + nfiles + 1;
   for (bool clash = true; clash && nT <= 11;) {
     clash = false;
-    for (int k = 0; k < nT; ++k)
-      if (io::is_open(W + k)) {
-        W += k + 1;
+    for (int x = 0; x < nT; ++x)
+      if (io::is_open(W + x)) {
+        W += x + 1;
         clash = true;
         break;
       }
@@ -633,124 +770,110 @@ LmpIterResult mp2iter(const LmpIterArgs& a) {
   put(fmt::ld({"max local domain: ", maxdom1}));
   put(fmt::ld({"max local domain: ", maxdom}));
 
-  it.ovl = matview("ovl").data();
-  it.fck = matview("fck").data();
-  it.floc = matview("floc").data();
-  if (a.unproj) it.sds = matview("sds").data();
+  ovl = matview("ovl").data();
+  fck = matview("fck").data();
+  floc = matview("floc").data();
+  if (a.unproj) sds = matview("sds").data();
 
-  AmpStore& st = it.amps;
+  AmpStore& st = amps;
   st.core = a.ampcore;
   st.maxdom = maxdom;
-  if (!a.ampcore) {
-    put(fmt::ld({"munik=", a.munik, std::int64_t(L), dbl, total_bytes}));
-    put(fmt::ld({nT, " files needed for amplitudes", W}));
-    // the count before any file is opened
-    if (nT > 11) {
-      put(fmt::ld({nT, " files needed but only 11 allowed"}));
-      fatalerr(1, "mp2iter", "too many files", nT);
-    }
-    const io::OpenSpec spec{io::Status::Unknown, io::Form::Unformatted, io::Access::Direct,
-                            std::int64_t(maxdom) * maxdom * std::int64_t(sizeof(double))};
-    for (int k = 0; k < nT; ++k) {
-      const std::string name = lmp_file_name(a.prefix, ".Tij", k);
-      if (io::open(W + k, name, spec) != 0) fatalerr(1, "mp2iter", "Unable to open file " + name);
-      st.opened.push_back(W + k);
-    }
-    const int p = a.munik / nT + 1;
-    st.unit.assign(sz(a.munik), 0);
-    st.rec.assign(sz(a.munik), 0);
-    for (int u = 1; u <= a.munik; ++u) {
-      st.unit[sz(u - 1)] = W + (u - 1) / p;
-      st.rec[sz(u - 1)] = (u - 1) % p + 1;
-    }
-    st.tmax.assign(sz(maxdom) * sz(maxdom), 0.0);
+  if (a.ampcore) return;
+  put(fmt::ld({"munik=", a.munik, std::int64_t(L), dbl, total_bytes}));
+  put(fmt::ld({nT, " files needed for amplitudes", W}));
+  // the count before any file is opened
+  if (nT > 11) {
+    put(fmt::ld({nT, " files needed but only 11 allowed"}));
+    fatalerr(1, "mp2iter", "too many files", nT);
   }
-  const auto close_amps = [&st] {
-    for (int u : st.opened) io::close(u, true);
-    st.opened.clear();
-  };
+  const io::OpenSpec spec{io::Status::Unknown, io::Form::Unformatted, io::Access::Direct,
+                          std::int64_t(maxdom) * maxdom * std::int64_t(sizeof(double))};
+  for (int x = 0; x < nT; ++x) {
+    const std::string name = lmp_file_name(a.prefix, ".Tij", x);
+    if (io::open(W + x, name, spec) != 0) fatalerr(1, "mp2iter", "Unable to open file " + name);
+    st.opened.push_back(W + x);
+  }
+  const int p = a.munik / nT + 1;
+  st.unit.assign(sz(a.munik), 0);
+  st.rec.assign(sz(a.munik), 0);
+  for (int u = 1; u <= a.munik; ++u) {
+    st.unit[sz(u - 1)] = W + (u - 1) / p;
+    st.rec[sz(u - 1)] = (u - 1) % p + 1;
+  }
+  st.tmax.assign(sz(maxdom) * sz(maxdom), 0.0);
+}
 
+// The offsets of the strong and weak blocks, the weak pairs' domain
+// orbitals, the order of the records.
+void Mp2Iter::layout() {
   std::vector<int> sizes(sz(a.nstrong));
-  for (int q = 1; q <= a.nstrong; ++q) sizes[sz(q - 1)] = it.size(q);
-  const std::int64_t total = lmampdim(sizes, a.pairuniq, st.off, a.iprint);
+  for (int q = 1; q <= a.nstrong; ++q) sizes[sz(q - 1)] = size(q);
+  const std::int64_t total = lmampdim(sizes, a.pairuniq, amps.off, a.iprint);
   if (a.iprint >= 2) put(fmt::ld({"tful", total}));
-  if (a.ampcore) st.tful.assign(sz(int(total)), 0.0);
+  if (a.ampcore) amps.tful.assign(sz(int(total)), 0.0);
   // the weak pairs: always in core, by weak number
-  std::vector<int> worder;  // computed weak pairs in the order of their records
   if (a.doweak) {
     std::int64_t run = 0, weakstore = 0;
-    it.woff.assign(sz(a.nweak), 0);
+    woff.assign(sz(a.nweak), 0);
     for (int w = 1; w <= a.nweak; ++w) {
       const int p = a.nstrong + w;
-      it.woff[sz(w - 1)] = run;
-      if (!it.computed(p)) continue;
-      const std::int64_t n = std::int64_t(it.wsize(it.orbi(p))) * it.wsize(it.orbj(p));
+      woff[sz(w - 1)] = run;
+      if (!computed(p)) continue;
+      const std::int64_t n = std::int64_t(wsize(orbi(p))) * wsize(orbj(p));
       run += n;
       weakstore += n;
       worder.push_back(w);
     }
-    it.wtful.assign(sz(int(run + 1)), 0.0);
+    wtful.assign(sz(int(run + 1)), 0.0);
     if (a.iprint >= 2) put(fmt::ld({"Additional storage for weak pairs: ", weakstore}));
     double s = 0.0;
     for (std::int16_t d : a.wdomsiz) s += d;
     const float avg = float(s / double(a.ncorr));
     put(fmt::ld({"Average domains-size for weak pairs:", avg, float(avg * 100.0f / float(a.nbas - a.ncorr - a.ncore)),
                  "% of full"}));
-    it.worb.resize(sz(a.ncorr));
+    worb.resize(sz(a.ncorr));
     for (int i = 1; i <= a.ncorr; ++i)
-      it.worb[sz(i - 1)] =
-          lmdomorb(it.ovl, it.fck, a.nbas, it.wlist(i), it.wsize(i), "the weak pairs of orbital " + std::to_string(i));
+      worb[sz(i - 1)] = lmdomorb(ovl, fck, a.nbas, wlist(i), wsize(i), "the weak pairs of orbital " + std::to_string(i));
   }
-
-  {
-    const int nocc = a.ncore + a.ncorr;
-    it.eval.assign(sz(nocc), 0.0);
-    std::vector<double> nr(2);
-    REA(nr.data(), 2, 4, "nocc_rhf");
-    std::vector<double> e(sz(std::max(nocc, int(nr[0]))));
-    REA(e.data(), int(e.size()), 4, "eloc_rhf");
-    std::copy_n(e.begin(), nocc, it.eval.begin());
-  }
-  it.x1.assign(sz(a.nbas) * sz(a.nbas), 0.0);
-  {
-    double s = 0.0;
-    for (std::int16_t d : a.domsiz) s += d;
-    for (std::int16_t d : a.ndsiz) s += d;
-    const float avg = float(s / double(a.ncorr + a.nnd));
-    const float pct = float(avg / float(a.nbas - a.ncore - a.ncorr) * 100.0f);
-    put(fmt::ld({"Average dimension of local domains: ", avg}));
-    put(fmt::ld({pct, " % of full"}));
-  }
-  io::flush(kOut);
-
-  // the computed pairs in the order of the records: diagonal, then the rest
-  std::vector<int> order;
+  // diagonal pairs first, then the rest
   for (int pass = 0; pass < 2; ++pass)
     for (int q = 1; q <= a.nstrong; ++q)
-      if (it.computed(q) && it.diag(q) == (pass == 0)) order.push_back(q);
+      if (computed(q) && diag(q) == (pass == 0)) order.push_back(q);
+}
 
-  const auto rewind_all = [&] {
-    for (int f = 1; f <= nfiles; ++f) {
-      io::rewind(kij.u0 + f);
-      io::rewind(orb.u0 + f);
-    }
-    kij.file = 1;
-    kij.words = 0.0;
-  };
-  const auto next_file = [&](int n) { return kij.next(n, a.maxkij) - kij.u0; };
+// The orbital energies, the work matrix and the domain sizes printed.
+void Mp2Iter::read_energies() {
+  const int nocc = a.ncore + a.ncorr;
+  eval.assign(sz(nocc), 0.0);
+  std::vector<double> nr(2);
+  REA(nr.data(), 2, 4, "nocc_rhf");
+  std::vector<double> e(sz(std::max(nocc, int(nr[0]))));
+  REA(e.data(), int(e.size()), 4, "eloc_rhf");
+  std::copy_n(e.begin(), nocc, eval.begin());
+  x1.assign(sz(a.nbas) * sz(a.nbas), 0.0);
+  double s = 0.0;
+  for (std::int16_t d : a.domsiz) s += d;
+  for (std::int16_t d : a.ndsiz) s += d;
+  const float avg = float(s / double(a.ncorr + a.nnd));
+  const float pct = float(avg / float(a.nbas - a.ncore - a.ncorr) * 100.0f);
+  put(fmt::ld({"Average dimension of local domains: ", avg}));
+  put(fmt::ld({pct, " % of full"}));
+  io::flush(kOut);
+}
 
-  // set-up: domain orbitals and first-order amplitudes
+// The domain orbitals (to the ".orb" files) and the first-order amplitudes
+// of the strong and weak pairs; the table's head.
+void Mp2Iter::first_order() {
   rewind_all();
-  double dtmax = 0.0;
   int dropped = 0;
-  it.rank.assign(sz(a.nstrong), 0);
+  rank.assign(sz(a.nstrong), 0);
   const double torb0 = cpusecs();
   for (std::size_t x = 0; x < order.size(); ++x) {
-    const int q = order[x], n = it.size(q);
+    const int q = order[x], n = size(q);
     const int f = next_file(n);
-    const std::string what = "pair " + std::to_string(it.orbi(q)) + "," + std::to_string(it.orbj(q));
+    const std::string what = "pair " + std::to_string(orbi(q)) + "," + std::to_string(orbj(q));
     const double t0 = cpusecs();
-    const double* S = it.ovl;
+    const double* S = ovl;
     Vec smaq;
     if (a.unproj) {
       Vec sp(sz(a.nbas) * sz(a.nbas + 1) / 2);
@@ -762,153 +885,165 @@ LmpIterResult mp2iter(const LmpIterArgs& a) {
     LmpOrbs o;
     int ou = orb.u0 + f;
     if (a.redremoved) {
-      o = lmdomorb(S, it.fck, a.nbas, it.list(q), n, what);
+      o = lmdomorb(S, fck, a.nbas, list(q), n, what);
     } else {
-      o = lmdomorbr(it.ovl, it.fck, a.nbas, it.list(q), n, dropped);
+      o = lmdomorbr(ovl, fck, a.nbas, list(q), n, dropped);
       ou = orb.u0 + nfiles;
     }
-    it.rank[sz(q - 1)] = o.m;
+    rank[sz(q - 1)] = o.m;
     lmwrrec(o.c.data(), n * o.m, ou);
     lmwrrec(o.eps.data(), o.m, ou);
-    it.torb += cpusecs() - t0;
+    torb += cpusecs() - t0;
     Vec R(sz(n) * sz(n));
     lmrdrec(R.data(), n * n, kij.u0 + f);
-    dtmax = std::max(dtmax, lmupdsq(R, o, it.shift(q), it.orbi(q), it.orbj(q)));
-    st.add(q, a.pairuniq[sz(q - 1)], R, true);
-    if (a.iprint >= 2 && (x + 1 == order.size() || it.diag(q) != it.diag(order[x + 1])))
+    dtmax = std::max(dtmax, lmupdsq(R, o, shift(q), orbi(q), orbj(q)));
+    amps.add(q, a.pairuniq[sz(q - 1)], R, true);
+    if (a.iprint >= 2 && (x + 1 == order.size() || diag(q) != diag(order[x + 1])))
       put(fmt::ld({"dtmax= ", dtmax}));
   }
   if (a.iprint >= 2) put(fmt::ld({"A total of ", dropped, "redundant basis functions ignored"}));
-  double dtmaxw = 0.0;
   for (const int w : worder) {
-    const int p = a.nstrong + w, i = it.orbi(p), j = it.orbj(p);
-    const int ni = it.wsize(i), nj = it.wsize(j);
+    const int p = a.nstrong + w, i = orbi(p), j = orbj(p);
+    const int ni = wsize(i), nj = wsize(j);
     Vec R(sz(ni) * sz(nj));
     lmrdrec(R.data(), ni * nj, kij.next_words(double(ni) * nj, a.maxkij));
-    dtmaxw = std::max(dtmaxw, pairorbs(R, it.worb[sz(i - 1)], it.worb[sz(j - 1)], it.shift(i, j), i, j));
-    addvec(R.data(), it.wtful.data() + it.woff[sz(w - 1)], ni * nj);
+    dtmaxw = std::max(dtmaxw, pairorbs(R, worb[sz(i - 1)], worb[sz(j - 1)], shift(i, j), i, j));
+    addvec(R.data(), wtful.data() + woff[sz(w - 1)], ni * nj);
   }
   if (a.iprint >= 2 && a.doweak) put(fmt::ld({"dtmaxw= ", dtmaxw, worder.empty() ? 0 : a.nstrong + worder.back()}));
   put(fmt::ld({"Construction of MO-basis: ", (cpusecs() - torb0) / 60.0, " min."}));
   put(fmt::ld({"Start MP2 - iterations "}));
   put(a.doweak ? " ITER         ESTRONG            EWEAK       DELTAT     DELTATW" : " ITER          EMP2         DELTAT ");
   io::flush(kOut);
+}
 
-  bool ampconv = false, once = false, twice = false, last = false, frozen = false;
-  double eprev = 0.0, estrong = 0.0, eweak = 0.0, ewprev = 0.0;
-  int k = 1;
-  for (;; ++k) {
-    const bool printing = ampconv || last || once || a.iprint >= 3;
-    if (ampconv || last || once) put("      I    J    PAIR-ENERGY      MULTIPLICITY");
-    rewind_all();
-    double ediag = 0.0, end = 0.0, rsum = 0.0;
-    int ndiag = 0;
-    for (std::size_t x = 0; x < order.size(); ++x) {
-      const int q = order[x], n = it.size(q), i = it.orbi(q), j = it.orbj(q);
-      const int f = next_file(n);
-      Vec K(sz(n) * sz(n));
-      lmrdrec(K.data(), n * n, kij.u0 + f);
-      const Vec T = st.get(q, a.pairuniq[sz(q - 1)], n);
-      const double e = pener(q, i, j, K.data(), T.data(), n, a.ampcore ? st.off[sz(q - 1)] : 0);
-      const int mult = a.pairmult[2 * sz(q - 1)];
-      double dist = 0.0;
-      if (i != j) {
-        const int p = a.pairidx[sz(i - 1) + sz(a.ncorr) * sz(j - 1)];
-        dist = 0.529167 / a.rinv[sz(p - 1)];
-      }
-      if (printing) put(pair_line(i, j, e, mult, dist));
-      if (i == j) {
-        ediag += mult * e;
-        ndiag += mult;
-      } else {
-        end += mult * e;
-        if (printing) rsum += mult * dist;
-      }
-      const bool last_diag = i == j && (x + 1 == order.size() || !it.diag(order[x + 1]));
-      if (printing && last_diag) {
-        put(fmt::ld({ndiag, " diagonal pairs"}));
-        put(class_line(0.0, ediag));
-      }
+// The strong pairs' energies into estrong, listed when printing.
+void Mp2Iter::strong_energies(bool printing) {
+  rewind_all();
+  double ediag = 0.0, end = 0.0, rsum = 0.0;
+  int ndiag = 0;
+  for (std::size_t x = 0; x < order.size(); ++x) {
+    const int q = order[x], n = size(q), i = orbi(q), j = orbj(q);
+    const int f = next_file(n);
+    Vec K(sz(n) * sz(n));
+    lmrdrec(K.data(), n * n, kij.u0 + f);
+    const Vec T = amps.get(q, a.pairuniq[sz(q - 1)], n);
+    const double e = pener(q, i, j, K.data(), T.data(), n, a.ampcore ? amps.off[sz(q - 1)] : 0);
+    const int mult = a.pairmult[2 * sz(q - 1)];
+    double dist = 0.0;
+    if (i != j) dist = 0.529167 / a.rinv[sz(a.pairidx[sz(i - 1) + sz(a.ncorr) * sz(j - 1)] - 1)];
+    if (printing) put(pair_line(i, j, e, mult, dist));
+    if (i == j) {
+      ediag += mult * e;
+      ndiag += mult;
+    } else {
+      end += mult * e;
+      if (printing) rsum += mult * dist;
     }
-    if (printing) {
-      put(fmt::ld({a.nnd, " nondiagonal strong pairs"}));
-      put(class_line(a.nnd > 0 ? rsum / a.nnd : 0.0, end));
+    const bool last_diag = i == j && (x + 1 == order.size() || !diag(order[x + 1]));
+    if (printing && last_diag) {
+      put(fmt::ld({ndiag, " diagonal pairs"}));
+      put(class_line(0.0, ediag));
     }
-    estrong = ediag + end;
-    eweak = 0.0;
-    if (a.doweak) {
-      double wsum = 0.0;
-      for (const int w : worder) {
-        const int p = a.nstrong + w, i = it.orbi(p), j = it.orbj(p);
-        const int nn = it.wsize(i) * it.wsize(j);
-        Vec K(sz(nn));
-        lmrdrec(K.data(), nn, kij.next_words(double(nn), a.maxkij));
-        const double e = pairdot4(K.data(), it.wtful.data() + it.woff[sz(w - 1)], nn);
-        const int mult = a.pairmult[2 * sz(p - 1)];
-        const double dist = 0.529167 / a.rinv[sz(a.pairidx[it.at(i, j)] - 1)];
-        if (printing) {
-          put(pair_line(i, j, e, mult, dist));
-          wsum += mult * dist;
-        }
-        eweak += mult * e;
-      }
-      if (std::fabs(eweak - ewprev) <= a.wfreeze) frozen = true;
-      if (printing) {
-        put(fmt::ld({a.nweak, " weak pairs"}));
-        put(class_line(a.nweak > 0 ? wsum / a.nweak : 0.0, eweak));
-      }
-    }
-    const double etot = estrong + eweak;
-    if (once && std::fabs(eprev - etot) < 1.0e-6)
-      twice = true;
-    else if (std::fabs(eprev - etot) < 1.0e-6)
-      once = true;
-    eprev = etot;
-    if (a.doweak)
-      put(" " + fmt::I(k, 4) + fmt::X(5) + fmt::F(estrong, 12, 7) + fmt::X(5) + fmt::F(eweak, 12, 7) + fmt::X(5) +
-          fmt::F(dtmax, 9, 7) + fmt::X(5) + fmt::F(dtmaxw, 9, 7));
-    else
-      put(" " + fmt::I(k, 4) + fmt::X(5) + fmt::F(estrong, 12, 7) + fmt::X(5) + fmt::F(dtmax, 9, 7));
-    io::flush(kOut);
-    if (twice || ampconv || last) break;
-
-    // residuals and updates
-    rewind_all();
-    dtmax = 0.0;
-    for (const int q : order) {
-      const int n = it.size(q);
-      const int f = next_file(n);
-      Vec R = it.lmresid(q, k, kij.u0 + f);
-      const double t0 = cpusecs();
-      LmpOrbs o;
-      o.n = n;
-      o.m = a.redremoved ? n : it.rank[sz(q - 1)];
-      const int ou = a.redremoved ? orb.u0 + f : orb.u0 + nfiles;
-      o.c.assign(sz(n) * sz(o.m), 0.0);
-      o.eps.assign(sz(o.m), 0.0);
-      lmrdrec(o.c.data(), n * o.m, ou);
-      lmrdrec(o.eps.data(), o.m, ou);
-      dtmax = std::max(dtmax, lmupdsq(R, o, it.shift(q), it.orbi(q), it.orbj(q)));
-      st.add(q, a.pairuniq[sz(q - 1)], R, false);
-      it.tupd += cpusecs() - t0;
-    }
-    dtmaxw = 0.0;
-    if (a.doweak && !frozen)
-      for (const int w : worder) {
-        const int p = a.nstrong + w, i = it.orbi(p), j = it.orbj(p);
-        const int ni = it.wsize(i), nj = it.wsize(j);
-        Vec R = it.pairresid(w, kij.next_words(double(ni) * nj, a.maxkij));
-        const double t0 = cpusecs();
-        dtmaxw = std::max(dtmaxw, pairorbs(R, it.worb[sz(i - 1)], it.worb[sz(j - 1)], it.shift(i, j), i, j));
-        addvec(R.data(), it.wtful.data() + it.woff[sz(w - 1)], ni * nj);
-        it.tupd += cpusecs() - t0;
-      }
-    if (a.thresh > dtmax && a.thresh > dtmaxw) ampconv = true;
-    ewprev = eweak;
-    if (k + 1 >= a.maxiter) last = true;
   }
+  if (printing) {
+    put(fmt::ld({a.nnd, " nondiagonal strong pairs"}));
+    put(class_line(a.nnd > 0 ? rsum / a.nnd : 0.0, end));
+  }
+  estrong = ediag + end;
+}
 
-  // the summary
+// The weak pairs' energies into eweak, listed when printing; the weak
+// pairs freeze once their sum moves by at most wfreeze.
+void Mp2Iter::weak_energies(bool printing) {
+  eweak = 0.0;
+  if (a.doweak) {
+    double wsum = 0.0;
+    for (const int w : worder) {
+      const int p = a.nstrong + w, i = orbi(p), j = orbj(p);
+      const int nn = wsize(i) * wsize(j);
+      Vec K(sz(nn));
+      lmrdrec(K.data(), nn, kij.next_words(double(nn), a.maxkij));
+      const double e = pairdot4(K.data(), wtful.data() + woff[sz(w - 1)], nn);
+      const int mult = a.pairmult[2 * sz(p - 1)];
+      const double dist = 0.529167 / a.rinv[sz(a.pairidx[at(i, j)] - 1)];
+      if (printing) {
+        put(pair_line(i, j, e, mult, dist));
+        wsum += mult * dist;
+      }
+      eweak += mult * e;
+    }
+    if (std::fabs(eweak - ewprev) <= a.wfreeze) frozen = true;
+    if (printing) {
+      put(fmt::ld({a.nweak, " weak pairs"}));
+      put(class_line(a.nweak > 0 ? wsum / a.nweak : 0.0, eweak));
+    }
+  }
+}
+
+// Iteration k's pair energies (listed on the passes that print them) and
+// its line of the table; true when the iterations end here.
+bool Mp2Iter::energies() {
+  const bool printing = ampconv || last || once || a.iprint >= 3;
+  if (ampconv || last || once) put("      I    J    PAIR-ENERGY      MULTIPLICITY");
+  strong_energies(printing);
+  weak_energies(printing);
+  const double etot = estrong + eweak;
+  if (once && std::fabs(eprev - etot) < 1.0e-6)
+    twice = true;
+  else if (std::fabs(eprev - etot) < 1.0e-6)
+    once = true;
+  eprev = etot;
+  if (a.doweak)
+    put(" " + fmt::I(k, 4) + fmt::X(5) + fmt::F(estrong, 12, 7) + fmt::X(5) + fmt::F(eweak, 12, 7) + fmt::X(5) +
+        fmt::F(dtmax, 9, 7) + fmt::X(5) + fmt::F(dtmaxw, 9, 7));
+  else
+    put(" " + fmt::I(k, 4) + fmt::X(5) + fmt::F(estrong, 12, 7) + fmt::X(5) + fmt::F(dtmax, 9, 7));
+  io::flush(kOut);
+  return twice || ampconv || last;
+}
+
+// The residuals and updates of the strong pairs (each update in place
+// before the next pair's residual), then of the weak ones unless frozen.
+void Mp2Iter::sweep() {
+  rewind_all();
+  dtmax = 0.0;
+  for (const int q : order) {
+    const int n = size(q);
+    const int f = next_file(n);
+    Vec R = lmresid(q, k, kij.u0 + f);
+    const double t0 = cpusecs();
+    LmpOrbs o;
+    o.n = n;
+    o.m = a.redremoved ? n : rank[sz(q - 1)];
+    const int ou = a.redremoved ? orb.u0 + f : orb.u0 + nfiles;
+    o.c.assign(sz(n) * sz(o.m), 0.0);
+    o.eps.assign(sz(o.m), 0.0);
+    lmrdrec(o.c.data(), n * o.m, ou);
+    lmrdrec(o.eps.data(), o.m, ou);
+    dtmax = std::max(dtmax, lmupdsq(R, o, shift(q), orbi(q), orbj(q)));
+    amps.add(q, a.pairuniq[sz(q - 1)], R, false);
+    tupd += cpusecs() - t0;
+  }
+  dtmaxw = 0.0;
+  if (a.doweak && !frozen)
+    for (const int w : worder) {
+      const int p = a.nstrong + w, i = orbi(p), j = orbj(p);
+      const int ni = wsize(i), nj = wsize(j);
+      Vec R = pairresid(w, kij.next_words(double(ni) * nj, a.maxkij));
+      const double t0 = cpusecs();
+      dtmaxw = std::max(dtmaxw, pairorbs(R, worb[sz(i - 1)], worb[sz(j - 1)], shift(i, j), i, j));
+      addvec(R.data(), wtful.data() + woff[sz(w - 1)], ni * nj);
+      tupd += cpusecs() - t0;
+    }
+  if (a.thresh > dtmax && a.thresh > dtmaxw) ampconv = true;
+  ewprev = eweak;
+  if (k + 1 >= a.maxiter) last = true;
+}
+
+// The summary on the output and the log, the convergence lines.
+LmpIterResult Mp2Iter::summary() {
+  const int iout = getivalf(key::iout), icond = getivalf(key::icond);
   const std::string dash(49, '-');
   const double ecorr = estrong + eweak + a.eneglect;
   io::write_line(iout, dash);
@@ -948,15 +1083,35 @@ LmpIterResult mp2iter(const LmpIterArgs& a) {
     warnmsg("Local MP2", "The local MP2 iterations did not converge in " + std::to_string(a.maxiter) +
                              " iterations: the energy printed is not converged");
   }
-  close_amps();
+  return res;
+}
+
+void Mp2Iter::timings() const {
   if (a.iprint >= 2) {
-    put(fmt::ld({"time generating orbitals: ", it.torb / 60.0, " min."}));
-    put(fmt::ld({"calculation of coupling terms:", it.tcoup / 60.0, " min."}));
-    put(fmt::ld({"matrix multiplications", it.tmult / 60.0}));
-    put(fmt::ld({"Generation of MP2-residua: ", it.tres / 60.0, " min."}));
-    put(fmt::ld({"Updating of amplitudes: ", it.tupd / 60.0, " min."}));
+    put(fmt::ld({"time generating orbitals: ", torb / 60.0, " min."}));
+    put(fmt::ld({"calculation of coupling terms:", tcoup / 60.0, " min."}));
+    put(fmt::ld({"matrix multiplications", tmult / 60.0}));
+    put(fmt::ld({"Generation of MP2-residua: ", tres / 60.0, " min."}));
+    put(fmt::ld({"Updating of amplitudes: ", tupd / 60.0, " min."}));
   }
   io::flush(kOut);
+}
+
+}  // namespace
+
+LmpIterResult mp2iter(const LmpIterArgs& a) {
+  Mp2Iter it(a);
+  it.open_amplitudes();
+  it.layout();
+  it.read_energies();
+  it.first_order();
+  for (;; ++it.k) {
+    if (it.energies()) break;
+    it.sweep();
+  }
+  const LmpIterResult res = it.summary();
+  it.close_amps();
+  it.timings();
   return res;
 }
 

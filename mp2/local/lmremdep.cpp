@@ -1,5 +1,6 @@
 #include "mp2/local/lmremdep.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -13,8 +14,34 @@
 
 namespace xal {
 
+namespace {
+
+void print_domain(int removed, int n, std::span<const std::int16_t> list, int label) {
+  io::write_line(6, fmt::ld({removed, " functions removed from domain for ", label}));
+  io::write_line(6, fmt::ld({"Dimension: ", n}));
+  std::vector<fmt::FArg> row = {"AOs: "};
+  for (int i = 0; i < n; ++i) row.emplace_back(int(list[std::size_t(i)]));
+  io::write_line(6, fmt::ld(std::span<const fmt::FArg>(row)));
+}
+
+}  // namespace
+
 void lmremdep(int& n, std::span<std::int16_t> list, const double* ovl, int ld, double thr, int label, int prin,
-              int& count, double& secs) {
+              int& count, double& secs, LmremMemo* memo) {
+  const int n0 = n;
+  std::vector<std::int16_t> start;
+  if (memo != nullptr) {
+    start.assign(list.begin(), list.begin() + n0);
+    if (const auto hit = memo->done.find(start); hit != memo->done.end()) {
+      const LmremMemo::Result& r = hit->second;
+      std::copy(r.list.begin(), r.list.end(), list.begin());
+      n = r.n;
+      count += r.passes;
+      if (prin >= 3) print_domain(r.removed, n, list, label);
+      return;
+    }
+  }
+  const int count0 = count;
   int removed = 0;
   std::vector<double> block, packed, vec;
   double eig = 0.0;
@@ -49,13 +76,10 @@ void lmremdep(int& n, std::span<std::int16_t> list, const double* ovl, int ld, d
     for (std::size_t i = k; i + 1 < m; ++i) list[i] = list[i + 1];
     --n;
   }
-  if (prin >= 3) {
-    io::write_line(6, fmt::ld({removed, " functions removed from domain for ", label}));
-    io::write_line(6, fmt::ld({"Dimension: ", n}));
-    std::vector<fmt::FArg> row = {"AOs: "};
-    for (int i = 0; i < n; ++i) row.emplace_back(int(list[std::size_t(i)]));
-    io::write_line(6, fmt::ld(std::span<const fmt::FArg>(row)));
-  }
+  if (memo != nullptr)
+    memo->done.emplace(std::move(start), LmremMemo::Result{std::vector<std::int16_t>(list.begin(), list.begin() + n0),
+                                                           n, count - count0, removed});
+  if (prin >= 3) print_domain(removed, n, list, label);
 }
 
 }  // namespace xal
