@@ -477,8 +477,144 @@ void Mp2Run::prepare_screening() {
   put(iout, " Record length for integral file (bytes): " + fmt::I(recl, 10));
 }
 
-// The integrals of every shell pair (ics >= kcs), on the small or the
-// large route, half-transformed into .htr; with rest the kept file.
+// The work of the integral pass, sized once.
+struct HtrPass {
+  explicit HtrPass(Mp2Run& run);
+  void big_store();
+  void shell_pair(int ics, int kcs);
+  void finish();
+
+  Mp2Run& r;
+  PassStats stats;
+  BlockState st{twelcom, stats};
+  Mp2Routes routes;
+  Mp2HalfWork w;
+  Mp2HalfCounts counts;
+  std::vector<int> shell_of, jl, ll, cols;
+  std::vector<FunRange> ir, kr;
+  std::int64_t skipped = 0;
+  int omitted = 0, retained = 0;
+  // the large-memory route: the record block of dL words, the compact
+  // integral store and the packed value buffer of 4 dL words each
+  std::int64_t dL = 0;
+  PoolWord istore = 0;
+  std::vector<std::int16_t> lrecords;
+  std::vector<int> lmap, jmap;
+};
+
+HtrPass::HtrPass(Mp2Run& run)
+    : r(run), w(run.ncf, run.nact), shell_of(run.nf), jl(run.nf), ll(run.nf), cols(run.nf) {
+  intreset(stats, "fock");
+  w.iprint = r.o.prin;
+  w.thresh = r.thresh;
+  mkbf2sh(shell_of, r.ncs, r.inx);
+}
+
+// The large route's integral store in the pool, with its lines.
+void HtrPass::big_store() {
+  const int ncf = r.ncf, iout = r.iout;
+  const std::int64_t lcore = getivalf(key::lcore), ioff = getivalf(key::ioffset);
+  const std::int64_t top = pool_last_word() + 1;
+  dL = (lcore - top - 6 * std::int64_t(ncf) * ncf - 2000000) / 9;
+  if (dL < 1) pool_memory_stop(lcore - 9 * dL + 9);
+  lrecords.resize(std::size_t(6 * ((4 * dL) / 6)));
+  lmap.resize(r.nf);
+  jmap.resize(r.nf);
+  getmem(4 * dL, istore);
+  put(iout, " BIG option used for integrals");
+  put(iout, " memory assigned to the job:     " + fmt::ld({lcore - ioff}));
+  put(iout, " memory available for integrals: " + fmt::ld({4 * dL}) + "*2");
+  put(iout, " lmp2int start:" + fmt::ld({istore - ioff, 4 * dL}) + " long");
+  put(iout, " end integral storage" + fmt::ld({istore + 2 * 4 * dL - ioff}));
+}
+
+// One shell pair: its integrals on the large route or in memory passes of
+// the small one, each half-transformed into .htr.
+void HtrPass::shell_pair(int ics, int kcs) {
+  const int ncf = r.ncf, nact = r.nact;
+  const double thresh = r.thresh;
+  if (r.o.big) {
+    double c0 = cpusecs(), w0 = wallsecs();
+    const Lmp2Ints got = int_lmp2b_pair(st, routes, r.inx, thresh, ics, kcs, shell_of.data(), r.dsmx.data(),
+                                        ll.data(), jl.data(), lmap, jmap, lrecords, istore, dL);
+    if (got.nint <= 0) {
+      ++skipped;
+      return;
+    }
+    r.tint_cpu += cpusecs() - c0;
+    r.tint_wall += wallsecs() - w0;
+    c0 = cpusecs();
+    w0 = wallsecs();
+    int i1, i2, k1, k2;
+    shpairlim(r.inx, ics, kcs, i1, i2, k1, k2);
+    mp2half(ncf, nact, i1, i2, k1, k2, kHtr, pool_doubles(istore, 4 * dL).data(), r.occu,
+            std::span<const int>(jl.data(), std::size_t(got.nj)),
+            std::span<const int>(ll.data(), std::size_t(got.nl)), w, counts, true);
+    r.thalf_cpu += cpusecs() - c0;
+    r.thalf_wall += wallsecs() - w0;
+    return;
+  }
+  int si = 0, sk = 0;
+  shsize(r.inx, ics, si);
+  shsize(r.inx, kcs, sk);
+  const std::int64_t need = std::int64_t(si) * sk * ncf * ncf;
+  int npass = mp2npass(need, ncf, nact);
+  set_passes(r.inx, ics, kcs, npass, ir, kr);
+  bool any = false;
+  for (const FunRange& a : ir)
+    for (const FunRange& k : kr) {
+      double c0 = cpusecs(), w0 = wallsecs();
+      std::span<double> X;
+      const Mp2Ints got = mp2intsml_pass(st, routes, r.inx, thresh, ics, a, kcs, k, ncf, shell_of.data(),
+                                         r.dsmx.data(), jl.data(), ll.data(), cols.data(), X);
+      if (got.nint > 0) {
+        any = true;
+        r.tint_cpu += cpusecs() - c0;
+        r.tint_wall += wallsecs() - w0;
+        c0 = cpusecs();
+        w0 = wallsecs();
+        mp2half(ncf, nact, a.first, a.last, k.first, k.last, kHtr, X.data(), r.occu,
+                std::span<const int>(jl.data(), std::size_t(got.nj)),
+                std::span<const int>(ll.data(), std::size_t(got.nl)), w, counts);
+        r.thalf_cpu += cpusecs() - c0;
+        r.thalf_wall += wallsecs() - w0;
+      }
+      relmem(1);
+    }
+  if (!any) ++skipped;
+}
+
+// The pass's counts and statistics, the end record, .htr closed.
+void HtrPass::finish() {
+  const int iout = r.iout, ncf = r.ncf;
+  if (r.o.big) relmem(1);  // the integral store
+  if (r.o.prin > 2 && r.nsym > 0)
+    put(iout, "Number of shell pairs omitted by symmetry=" + fmt::ld({omitted}) + " retained=" + fmt::ld({retained}) +
+                  "transformed" + fmt::ld({std::int64_t(retained) - skipped}));
+  if (skipped > 0) put(iout, fmt::ld({skipped}) + " pairs were skipped because no integrals were calculated");
+  intstats(twelcom, stats, r.thresh, 0.0, 0.0, "fock");
+  r.records = counts.records;
+  r.dr = counts.offdiag;
+  r.ds = counts.diag;
+  if (r.o.prin > 0) put(iout, " Total number of records written=" + fmt::I(r.records, 10));
+  if (r.o.prin > 1 && io::is_open(kTim))
+    put(kTim, "CPU time for new blocking =" + fmt::F(getrvalf(key::timeblks) / 60, 8, 2));
+  std::fill(w.codes.begin(), w.codes.end(), 0);
+  std::fill(w.values.begin(), w.values.end(), 0);
+  const std::int32_t end[2] = {-1, -1};
+  if (w.record.write(kHtr, r.records + 1, end, w.codes, w.values) != 0)
+    fatalerr(1, "cmp2", "write error on " + r.htr_path);
+  io::close(kHtr);
+  if (r.o.prin > 0) {
+    const double pct =
+        r.dr + r.ds > 0 ? 100.0 * counts.elements / (double(r.dr + r.ds) * double(ncf) * ncf) : 0.0;
+    put(iout, " Percentage of the AO matrix used in the transformation=" + fmt::F(pct, 7, 3));
+    put(iout, "");
+  }
+}
+
+// The integrals of every shell pair (ics >= kcs) not omitted by symmetry,
+// half-transformed into .htr; with rest the kept file.
 void Mp2Run::integral_pass() {
   if (nsym > 0) symoff();
   if (!o.rest) {
@@ -486,120 +622,12 @@ void Mp2Run::integral_pass() {
     open_direct(kHtr, htr_path, recl, io::Status::Replace);
     twoinitm(thresh, 5);
     if (o.dual) mp2list24(ncs_sm);
-    PassStats stats;
-    intreset(stats, "fock");
-    BlockState st{twelcom, stats};
-    Mp2Routes routes;
-    Mp2HalfWork w(ncf, nact);
-    w.iprint = o.prin;
-    w.thresh = thresh;
-    Mp2HalfCounts counts;
-    std::vector<int> shell_of(nf);
-    mkbf2sh(shell_of, ncs, inx);
-
-    std::vector<int> jl(nf), ll(nf), cols(nf);
-    std::vector<FunRange> ir, kr;
-    std::int64_t skipped = 0;
-    int omitted = 0, retained = 0;
-    // the large-memory route: the record block of dL words, the compact
-    // integral store and the packed value buffer of 4 dL words each
-    std::int64_t dL = 0;
-    PoolWord istore = 0;
-    std::vector<std::int16_t> lrecords;
-    std::vector<int> lmap, jmap;
-    if (o.big) {
-      const std::int64_t lcore = getivalf(key::lcore), ioff = getivalf(key::ioffset);
-      const std::int64_t top = pool_last_word() + 1;
-      dL = (lcore - top - 6 * std::int64_t(ncf) * ncf - 2000000) / 9;
-      if (dL < 1) pool_memory_stop(lcore - 9 * dL + 9);
-      lrecords.resize(std::size_t(6 * ((4 * dL) / 6)));
-      lmap.resize(nf);
-      jmap.resize(nf);
-      getmem(4 * dL, istore);
-      put(iout, " BIG option used for integrals");
-      put(iout, " memory assigned to the job:     " + fmt::ld({lcore - ioff}));
-      put(iout, " memory available for integrals: " + fmt::ld({4 * dL}) + "*2");
-      put(iout, " lmp2int start:" + fmt::ld({istore - ioff, 4 * dL}) + " long");
-      put(iout, " end integral storage" + fmt::ld({istore + 2 * 4 * dL - ioff}));
-    }
-    for (int ics = ncs; ics >= 1; --ics) {
-      int si = 0;
-      shsize(inx, ics, si);
-      for (int kcs = ics; kcs >= 1; --kcs) {
-        if (shpsym(ics, kcs, nsym, shimg, omitted, retained)) continue;
-        int sk = 0;
-        shsize(inx, kcs, sk);
-        if (o.big) {
-          double c0 = cpusecs(), w0 = wallsecs();
-          const Lmp2Ints got = int_lmp2b_pair(st, routes, inx, thresh, ics, kcs, shell_of.data(), dsmx.data(),
-                                              ll.data(), jl.data(), lmap, jmap, lrecords, istore, dL);
-          if (got.nint <= 0) {
-            ++skipped;
-            continue;
-          }
-          tint_cpu += cpusecs() - c0;
-          tint_wall += wallsecs() - w0;
-          c0 = cpusecs();
-          w0 = wallsecs();
-          int i1, i2, k1, k2;
-          shpairlim(inx, ics, kcs, i1, i2, k1, k2);
-          mp2half(ncf, nact, i1, i2, k1, k2, kHtr, pool_doubles(istore, 4 * dL).data(), occu,
-                  std::span<const int>(jl.data(), std::size_t(got.nj)),
-                  std::span<const int>(ll.data(), std::size_t(got.nl)), w, counts, true);
-          thalf_cpu += cpusecs() - c0;
-          thalf_wall += wallsecs() - w0;
-          continue;
-        }
-        const std::int64_t need = std::int64_t(si) * sk * ncf * ncf;
-        int npass = mp2npass(need, ncf, nact);
-        set_passes(inx, ics, kcs, npass, ir, kr);
-        bool any = false;
-        for (const FunRange& a : ir)
-          for (const FunRange& k : kr) {
-            double c0 = cpusecs(), w0 = wallsecs();
-            std::span<double> X;
-            const Mp2Ints got = mp2intsml_pass(st, routes, inx, thresh, ics, a, kcs, k, ncf, shell_of.data(),
-                                               dsmx.data(), jl.data(), ll.data(), cols.data(), X);
-            if (got.nint > 0) {
-              any = true;
-              tint_cpu += cpusecs() - c0;
-              tint_wall += wallsecs() - w0;
-              c0 = cpusecs();
-              w0 = wallsecs();
-              mp2half(ncf, nact, a.first, a.last, k.first, k.last, kHtr, X.data(), occu,
-                      std::span<const int>(jl.data(), std::size_t(got.nj)),
-                      std::span<const int>(ll.data(), std::size_t(got.nl)), w, counts);
-              thalf_cpu += cpusecs() - c0;
-              thalf_wall += wallsecs() - w0;
-            }
-            relmem(1);
-          }
-        if (!any) ++skipped;
-      }
-    }
-    if (o.big) relmem(1);  // the integral store
-    if (o.prin > 2 && nsym > 0)
-      put(iout, "Number of shell pairs omitted by symmetry=" + fmt::ld({omitted}) + " retained=" + fmt::ld({retained}) +
-                    "transformed" + fmt::ld({std::int64_t(retained) - skipped}));
-    if (skipped > 0) put(iout, fmt::ld({skipped}) + " pairs were skipped because no integrals were calculated");
-    intstats(twelcom, stats, thresh, 0.0, 0.0, "fock");
-    records = counts.records;
-    dr = counts.offdiag;
-    ds = counts.diag;
-    if (o.prin > 0) put(iout, " Total number of records written=" + fmt::I(records, 10));
-    if (o.prin > 1 && io::is_open(kTim))
-      put(kTim, "CPU time for new blocking =" + fmt::F(getrvalf(key::timeblks) / 60, 8, 2));
-    std::fill(w.codes.begin(), w.codes.end(), 0);
-    std::fill(w.values.begin(), w.values.end(), 0);
-    const std::int32_t end[2] = {-1, -1};
-    if (w.record.write(kHtr, records + 1, end, w.codes, w.values) != 0)
-      fatalerr(1, "cmp2", "write error on " + htr_path);
-    io::close(kHtr);
-    if (o.prin > 0) {
-      const double pct = dr + ds > 0 ? 100.0 * counts.elements / (double(dr + ds) * double(ncf) * ncf) : 0.0;
-      put(iout, " Percentage of the AO matrix used in the transformation=" + fmt::F(pct, 7, 3));
-      put(iout, "");
-    }
+    HtrPass pass(*this);
+    if (o.big) pass.big_store();
+    for (int ics = ncs; ics >= 1; --ics)
+      for (int kcs = ics; kcs >= 1; --kcs)
+        if (!shpsym(ics, kcs, nsym, shimg, pass.omitted, pass.retained)) pass.shell_pair(ics, kcs);
+    pass.finish();
   } else {
     dr = std::int64_t(ncf) * (ncf - 1) / 2;
     ds = ncf;
