@@ -135,6 +135,7 @@ inline constexpr std::string_view SymShPr = "SymShPr";
 // Integral settings and symmetry images (integrals/).
 inline constexpr std::string_view gran = "gran";
 inline constexpr std::string_view iroute = "iroute";
+inline constexpr std::string_view iroutesel = "iroutesel";  // 1: "iroute" chosen by routesel
 inline constexpr std::string_view istat = "istat";
 inline constexpr std::string_view limblks = "limblks";
 inline constexpr std::string_view limpair = "limpair";

@@ -67,6 +67,7 @@ void intecard(int inp) {
   if (c.given(kRout)) {
     twelcom.iroute = c.i(kRout);
     setival(key::iroute, c.i(kRout));
+    setival(key::iroutesel, 0);
   }
   if (c.given(kStab)) {
     setival(key::stab, c.i(kStab));

@@ -237,6 +237,7 @@ void twotask(double thr, int inuc, int ibas, int na, int nbf, int nsh, int ncf, 
   trioff(pool_start_ints(r.itrioff, nmax).data(), nmax);
   const double t1 = cpusecs();
   const double* xnuc = pool_doubles(inuc, 5 * std::int64_t(na)).data();
+  if (r.iroute == 0) setival(key::iroutesel, 1);
   taskprt(r.iforwhat, na, xnuc, r.iroute);
   setival(key::iroute, r.iroute);
   const int* shells = ints_at(inx, 12 * std::int64_t(ncs));
@@ -342,6 +343,15 @@ TaskResult twoinits(int lcore, int nsym, int maxprice, int ncache, int iroute, i
   return task_result(mode);
 }
 
+bool route2_fills(int ncs, const int* inx, const double* xnuc, const double* basdat) {
+  int runs1 = 1, runs2 = 1;
+  for (int s = 1; s < ncs; ++s) {
+    runs1 += !shells_alike(inx, s, s + 1, 1, xnuc, basdat);
+    runs2 += !shells_alike(inx, s, s + 1, 2, xnuc, basdat);
+  }
+  return runs2 <= runs1;
+}
+
 TaskResult twoinitm(double thr, int iforwhat) {
   constexpr int kMaxFunctions = 32767;
   const int ncf = getivalf(key::ncf);
@@ -352,9 +362,22 @@ TaskResult twoinitm(double thr, int iforwhat) {
              ncf, kMaxFunctions);
   const int lcore = getivalf(key::lcore), nsym = getivalf(key::nsym);
   const int maxprice = getivalf(key::maxprice), ncache = getivalf(key::ncache);
-  const int iroute = getivalf(key::iroute), chec = getivalf(key::chec);
+  const int stored = getivalf(key::iroute), chec = getivalf(key::chec);
   const int iprn = getivalf(key::iprn), istat = getivalf(key::istat);
-  return twoinits(lcore, nsym, maxprice, ncache, iroute, chec, iprn, thr, istat, iforwhat, 0);
+  const bool automatic = stored == 0 || (ivalexf(key::iroutesel) && getivalf(key::iroutesel) == 1);
+  int iroute = stored;
+  if (automatic) {
+    const int ncs = getivalf(key::ncs), na = getivalf(key::na);
+    const double* xnuc = pool_doubles(getivalf(key::inuc), 5 * std::int64_t(na)).data();
+    if (iroute == 0) iroute = routesel(xnuc, na);
+    if (iroute == 2 && !route2_fills(ncs, ints_at(getivalf(key::ictr), 12 * std::int64_t(ncs)), xnuc,
+                                     pool_doubles(getivalf(key::ibas), 13 * std::int64_t(getivalf(key::nsh))).data()))
+      iroute = 1;
+  }
+  const TaskResult out = twoinits(lcore, nsym, maxprice, ncache, iroute, chec, iprn, thr, istat, iforwhat, 0);
+  // The other tasks keep the route they had.
+  setival(key::iroute, stored);
+  return out;
 }
 
 TaskResult twoinit(int inx, int ncache, int iprint, double thr, int iforwhat, int storage) {

@@ -63,12 +63,21 @@ struct TaskResult {
 TaskResult twoinits(int lcore, int nsym, int maxprice, int ncache, int iroute, int chec, int iprn,
                     double thr, int istat, int iforwhat, int storage);
 
+// Whether route 2 cuts the shell list into no more blocks of alike
+// neighbours than route 1: its pair blocks then as full, each quartet
+// cheaper (caffeine 6-31G*: 14 blocks against 6, the MP2 integrals faster
+// on route 1; (H2O)16: 6 and 6, faster on route 2).
+bool route2_fills(int ncs, const int* inx, const double* xnuc, const double* basdat);
+
 // Set-up of the MP2 family (canonical MP2, MP2 gradient, local MP2): the
 // store's "lcore", "nsym", "maxprice", "ncache", "iroute", "chec", "iprn"
 // and "istat" with thr, the task code (every caller passes 5) and storage
 // 0, so always "full-direct". The MP2 records hold function numbers in 16
 // bits: a basis of more than 32767 functions stops first (fatal 1,
-// "twoinitm"), before the set-up.
+// "twoinitm"), before the set-up. An automatic route ("iroute" 0, or the
+// one routesel chose, "iroutesel" 1) is routesel's, lowered to 1 when
+// route 2 does not fill its blocks (route2_fills); the store's "iroute"
+// is left as it was.
 TaskResult twoinitm(double thr, int iforwhat);
 
 // Set-up of the derivative and response modules from the record's basis

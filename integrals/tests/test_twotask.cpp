@@ -1,5 +1,6 @@
 // The integral task set-up.
 //  RouteChoice.*   routesel on the listed molecules and the guarded cases
+//  SetUpJob.Route2FillsItsBlocks  route2_fills on three s shells
 //  TaskBanner.*    banner lines, "adjusted" or the number, the previous name
 //  TaskSetUp.*     the unit-91 text of a two-shell fixture with an injected
 //                  Schwarz matrix, written from the rules with hand-worked
@@ -101,6 +102,33 @@ class SetUpJob : public xaltest::StatJob {
     return xal::twoinits(400000, 0, 1, ncache, 0, 0, 0, 1.0e-10, 91, task, storage);
   }
 };
+
+// Route 2 blocks only neighbours of one element and equal primitives; route
+// 1 those of one exponent window (s: 0.005 to 1e5).
+TEST_F(SetUpJob, Route2FillsItsBlocks) {
+  struct Case {
+    const char* what;
+    std::vector<double> z, exps;
+    bool fills;
+  };
+  const std::vector<Case> cases = {
+      {"three alike s shells", {1, 1, 1}, {1.0, 1.0, 1.0}, true},
+      {"an oxygen between two hydrogens", {1, 8, 1}, {1.0, 1.0, 1.0}, false},
+      {"one element, two exponents", {1, 1, 1}, {1.0, 1.1, 1.0}, false},
+      {"an oxygen alike on route 1 only", {8, 1, 1}, {1.0, 1.0, 1.0}, false},
+      {"an oxygen outside the s window", {8, 1, 1}, {0.001, 1.0, 1.0}, true},
+  };
+  for (const auto& c : cases) {
+    const xal::PoolMark mark;
+    std::vector<xaltest::ShellSpec> shells;
+    for (int k = 0; k < 3; ++k) shells.push_back({1, k + 1, {c.exps[std::size_t(k)]}, {{1.0}}});
+    const xaltest::BlockBasis b = xaltest::make_block_basis({{0, 0, 0}, {0, 0, 2}, {0, 0, 4}}, shells);
+    double* nuc = xal::bl(b.inuc);
+    for (int k = 0; k < 3; ++k) nuc[5 * k] = c.z[std::size_t(k)];
+    EXPECT_EQ(xal::route2_fills(3, b.inx.data(), nuc, xal::bl(b.ibas)), c.fills) << c.what;
+  }
+}
+
 
 using TaskBanner = SetUpJob;
 

@@ -201,34 +201,93 @@ void mp2_scs(double s1, double s2, int iout, int& iscs, double& p1, double& p2) 
     job_notice(given + "the second value is not used; conventional SCS-MP2 (1.2, 1/3)");
 }
 
-void cmp2() {
+namespace {
+
+// One canonical MP2 run: what each stage fixes for the later ones.
+struct Mp2Run {
+  void read_control();
+  void read_card();
+  void read_orbitals();
+  void check_restart();
+  void announce();
+  void prepare_screening();
+  void integral_pass();
+  void plan_sort();
+  void energy_pass();
+  void store_gradient_files();
+  void keep_or_close_files();
+  void report_times();
+  void final_energies();
+
   const double cpu0 = cpusecs();
   const int inp = getivalf(key::inp), iout = getivalf(key::iout);
   const int nsym = getivalf(key::nsym);
 
-  // the control file
-  double xlow = 0.0;
+  // The control file and the card.
+  double xlow = 0.0, thresh = 0.0;
   std::string wavefunc;
-  {
-    io::OpenSpec spec;
-    spec.status = io::Status::Old;
-    const std::string path = jfio::job_file(".control");
-    if (io::open(kCtl, path, spec) != 0) fatalerr(1, "CMP2 Module", "Unable to open file " + path);
-    int iv = 0;
-    double rv = 0.0;
-    std::string cv;
-    rdcntrl(kCtl, 5, "$xlow", 2, iv, xlow, cv);
-    rdcntrl(kCtl, 9, "$wavefunc", 3, iv, rv, wavefunc);
-    io::close(kCtl);
-  }
+  Mp2Card o;
+
+  // Work files in the run's scratch; what `keep` saves for a later job
+  // under the keep prefix, moved there only when the run has succeeded.
+  std::string scrf, kept, kept_htr, kept_bins, id_path, htr_path, bins_path, tij_path, kov_path;
+
+  // The basis and the orbitals.
+  int ncs = 0, ncf = 0, nocc = 0, nvirt = 0, ncs_sm = 0, ncf_sm = 0;
+  int ncore = 0, first = 0, last = 0, nact = 0, nfrozen = 0, npairs = 0;
+  std::size_t nf = 0;
+  const int* inx = nullptr;
+  double escf = 0.0;
+  std::vector<double> cano, epsi;
+  std::span<const int> maf;
+  const double* occu = nullptr;
+  std::int64_t kept_records = 0;
+
+  // Screening and symmetry.
+  std::vector<double> dsmx;
+  std::vector<int> orbimg;
+  const int* funimg = nullptr;
+  const int* shimg = nullptr;
+  std::int64_t recl = 0;
+
+  // The integral pass.
+  std::int64_t records = 0, dr = 0, ds = 0;
+  double tint_cpu = 0, tint_wall = 0, thalf_cpu = 0, thalf_wall = 0;
+
+  // The sort and the energy pass.
+  Mp2SortPlan plan;
+  int nko = 0;
+  double tsort = 0.0, ecpu0 = 0.0, ewall0 = 0.0;
+  Mp2Sums sum;
+  std::int64_t ntij = 0, nkov = 0;
+};
+
+// The control file on kCtl.
+void open_control() {
+  io::OpenSpec spec;
+  spec.status = io::Status::Old;
+  const std::string path = jfio::job_file(".control");
+  if (io::open(kCtl, path, spec) != 0) fatalerr(1, "CMP2 Module", "Unable to open file " + path);
+}
+
+// $xlow and $wavefunc; an RHF or MP2 wave function is needed.
+void Mp2Run::read_control() {
+  open_control();
+  xlow = ctl_real(kCtl, "$xlow");
+  int iv = 0;
+  double rv = 0.0;
+  rdcntrl(kCtl, 9, "$wavefunc", 3, iv, rv, wavefunc);
+  io::close(kCtl);
   if (wavefunc.compare(0, 3, "RHF") != 0 && wavefunc.compare(0, 3, "RMP") != 0)
     fatalerr(1, "CMP2 Module", "MP2 Requested But Current Wavefun. is NOT RHF or MP2 !");
+}
 
-  // the card
+// The card's options, the threshold, SCS, a following force card, and the
+// names of the work files.
+void Mp2Run::read_card() {
   OptCard<Word, kWords> c;
   c.readopt(inp, kTable);
   c.check("CMP2 Module", "mp2", kTable, kRanges);
-  Mp2Card o;
   o.nofr = c.given(kNofr);
   o.rest = c.given(kRest);
   o.keep = c.given(kKeep);
@@ -242,7 +301,7 @@ void cmp2() {
     o.i1 = c.i(kOrbs, 0);
     o.i2 = c.i(kOrbs, 1);
   }
-  double thresh = mp2_threshold(c.given(kThre), c.r(kThre), xlow, iout);
+  thresh = mp2_threshold(c.given(kThre), c.r(kThre), xlow, iout);
   if (rvalexf(key::core)) o.core = getrvalf(key::core);
   c.take(kCore, o.core);
   if (c.given(kMaxd)) {
@@ -266,31 +325,36 @@ void cmp2() {
     }
   }
 
-  // Work files in the run's scratch; what `keep` saves for a later job
-  // under the keep prefix, moved there only when the run has succeeded.
-  const std::string scrf = getchtrim(key::scrf);
-  const std::string kept = io::keep_prefix().empty() ? scrf : io::keep_prefix();
-  const std::string kept_htr = kept + ".htr", kept_bins = kept + ".bins", id_path = kept + ".htr.id";
-  const std::string htr_path = o.rest ? kept_htr : scrf + ".htr", bins_path = scrf + ".bins";
-  const std::string tij_path = scrf + ".Tij", kov_path = scrf + ".Kov";
+  scrf = getchtrim(key::scrf);
+  kept = io::keep_prefix().empty() ? scrf : io::keep_prefix();
+  kept_htr = kept + ".htr";
+  kept_bins = kept + ".bins";
+  id_path = kept + ".htr.id";
+  htr_path = o.rest ? kept_htr : scrf + ".htr";
+  bins_path = scrf + ".bins";
+  tij_path = scrf + ".Tij";
+  kov_path = scrf + ".Kov";
+}
 
-  const int ncs = getivalf(key::ncs), ncf = getivalf(key::ncf);
-  const int* inx = pool_ints(getivalf(key::ictr), 12 * PoolWord(ncs)).data();
-
-  // the orbitals
+// The SCF orbitals and energies, the core and the correlated range.
+void Mp2Run::read_orbitals() {
+  ncs = getivalf(key::ncs);
+  ncf = getivalf(key::ncf);
+  inx = pool_ints(getivalf(key::ictr), 12 * PoolWord(ncs)).data();
   std::vector<double> buf(2);
   if (tapefind_rescan(4, "nocc_rhf") == 0 && tapefind_rescan(1, "nocc_rhf") == 0)
     fatalerr(2, "newtrans", "Program cannot find the number of MOs on " + jfio::job_file(".14"));
   REA(buf.data(), 2, 4, "nocc_rhf");
-  const int nocc = int(buf[0]);
-  const double escf = buf[1];
-  const int nvirt = ncf - nocc;
-  const std::size_t nf = static_cast<std::size_t>(ncf);
-  std::vector<double> cano(nf * nf), epsi(nf);
+  nocc = int(buf[0]);
+  escf = buf[1];
+  nvirt = ncf - nocc;
+  nf = static_cast<std::size_t>(ncf);
+  cano.assign(nf * nf, 0.0);
+  epsi.assign(nf, 0.0);
   // a dual-basis run: the occupied energies of the small basis decide the
   // core; get_mix fills the orbitals below
-  int ncs_sm = ncs, ncf_sm = ncf;
-  std::span<const int> maf;
+  ncs_sm = ncs;
+  ncf_sm = ncf;
   if (o.dual) {
     mks2bmap(ncs, inx, ncs_sm, ncf_sm);
     maf = pool_ints(getivalf("maf_s2b"), ncf_sm);
@@ -299,8 +363,9 @@ void cmp2() {
     REA(cano.data(), ncf * ncf, 4, "evec_rhf");
     REA(epsi.data(), ncf, 4, "eval_rhf");
   }
-  const int ncore = o.nofr ? 0 : ifirstgt(o.dual ? std::min(nocc, ncf) : ncf, epsi.data(), o.core);
-  int first = ncore + 1, last = nocc;
+  ncore = o.nofr ? 0 : ifirstgt(o.dual ? std::min(nocc, ncf) : ncf, epsi.data(), o.core);
+  first = ncore + 1;
+  last = nocc;
   if (o.orbs) {
     if (!(1 <= o.i1 && o.i1 <= o.i2 && o.i2 <= nocc))
       option_refused("CMP2 Module", "mp2", "orbs",
@@ -309,41 +374,42 @@ void cmp2() {
     first = o.i1;
     last = o.i2;
   }
-  const int nact = last - first + 1;
+  nact = last - first + 1;
   // the occupied orbitals left out of the correlation: the core and, with
   // orbs, those outside the range
-  const int nfrozen = nocc - nact;
+  nfrozen = nocc - nact;
   if (ncore >= nocc && !o.orbs)
     fatalerr(1, "CMP2 Module", "No correlated occupied orbitals above the core limit", ncore, nocc);
-  const int npairs = int(std::int64_t(nact) * (nact + 1) / 2 > 2147483647 ? 2147483647 : nact * (nact + 1) / 2);
-  const double* occu = cano.data() + std::size_t(ncf) * std::size_t(first - 1);
+  npairs = int(std::int64_t(nact) * (nact + 1) / 2 > 2147483647 ? 2147483647 : nact * (nact + 1) / 2);
+  occu = cano.data() + std::size_t(ncf) * std::size_t(first - 1);
+}
 
-  // a restart needs the kept file of the same run, whole: every record's
-  // function pair, the record count and the checksum of the companion
-  // record, all before anything is read
-  std::int64_t kept_records = 0;
-  const auto check_rest = [&] {
-    if (!io::file_exists(htr_path) || !io::file_exists(id_path))
-      fatalerr(1, "CMP2 Module", "rest: no kept half-transformed integral file " + htr_path);
-    HtrId got;
-    if (!htr_id_read(id_path, got))
-      fatalerr(1, "CMP2 Module",
-               "rest: " + id_path + " is not the companion record of a kept " + htr_path +
-                   " (ncf, nact, first, last, nsym, thresh, two orbital sums, the record count and checksum)");
-    if (!htr_id_same_run(got, htr_id(ncf, nact, first, last, nsym, thresh, occu)))
-      fatalerr(1, "CMP2 Module",
-               "rest: " + htr_path + " was written for another basis, orbitals, orbital range or threshold (" +
-                   id_path + ")");
-    const HtrScan scan = htr_scan(kHtr, htr_path, htr_reclen(nact), ncf);
-    if (!scan.fault.empty()) fatalerr(1, "CMP2 Module", "rest: " + htr_path + " is damaged: " + scan.fault);
-    if (scan.nrec != got.nrec || scan.check != got.check)
-      fatalerr(1, "CMP2 Module",
-               "rest: " + htr_path + " is damaged: its " + std::to_string(scan.nrec) +
-                   " records do not match the record count and checksum of " + id_path);
-    kept_records = scan.nrec;
-  };
-  if (o.rest && !o.dual) check_rest();
+// A restart needs the kept file of the same run, whole: every record's
+// function pair, the record count and the checksum of the companion
+// record, all before anything is read.
+void Mp2Run::check_restart() {
+  if (!io::file_exists(htr_path) || !io::file_exists(id_path))
+    fatalerr(1, "CMP2 Module", "rest: no kept half-transformed integral file " + htr_path);
+  HtrId got;
+  if (!htr_id_read(id_path, got))
+    fatalerr(1, "CMP2 Module",
+             "rest: " + id_path + " is not the companion record of a kept " + htr_path +
+                 " (ncf, nact, first, last, nsym, thresh, two orbital sums, the record count and checksum)");
+  if (!htr_id_same_run(got, htr_id(ncf, nact, first, last, nsym, thresh, occu)))
+    fatalerr(1, "CMP2 Module",
+             "rest: " + htr_path + " was written for another basis, orbitals, orbital range or threshold (" +
+                 id_path + ")");
+  const HtrScan scan = htr_scan(kHtr, htr_path, htr_reclen(nact), ncf);
+  if (!scan.fault.empty()) fatalerr(1, "CMP2 Module", "rest: " + htr_path + " is damaged: " + scan.fault);
+  if (scan.nrec != got.nrec || scan.check != got.check)
+    fatalerr(1, "CMP2 Module",
+             "rest: " + htr_path + " is damaged: its " + std::to_string(scan.nrec) +
+                 " records do not match the record count and checksum of " + id_path);
+  kept_records = scan.nrec;
+}
 
+// The store values of the run and the module's heading.
+void Mp2Run::announce() {
   setrval("thresh", thresh);
   setival("iscs", o.iscs);
   setrval("p1", o.p1);
@@ -366,15 +432,18 @@ void cmp2() {
   put(iout, " max disk storage (MW)  = " + fmt::ld({o.maxdisk * 1e-6}));
   put(iout, " ");
   io::flush(iout);
+}
 
-  PoolMark mark;
+// The dual basis's mixed orbitals, the screening maxima from the localized
+// orbitals, the orbital symmetry images and the .htr record length.
+void Mp2Run::prepare_screening() {
   if (o.dual) {
     if (get_mix(inx, thresh, ncf, ncf_sm, ncs, maf, cano.data(), epsi.data()) != nocc)
       fatalerr(1, "cmp2", "the occupied count of the store differs from the SCF record", nocc);
     setrval("thresh", thresh);
-    if (o.rest) check_rest();
+    if (o.rest) check_restart();
   }
-  std::vector<double> dsmx(std::size_t(ncs) * ncs, 1.0);
+  dsmx.assign(std::size_t(ncs) * ncs, 1.0);
   if (tapefind_rescan(4, "loca_rhf") == 0) {
     put(iout, " Canonical orbitals are used for integral screeing; results");
     put(iout, " may be inaccurate for large molecules. Please use the LOCA");
@@ -394,9 +463,6 @@ void cmp2() {
   if (!o.rest) kmatpass(inx, ncs, ncf, nact);
   // symmetry: the orbital images of the final range, the function and
   // shell image tables
-  std::vector<int> orbimg;
-  const int* funimg = nullptr;
-  const int* shimg = nullptr;
   if (nsym > 0) {
     funimg = pool_ints(getivalf(key::SymFunPr), 7 * PoolWord(ncf)).data();
     shimg = pool_ints(getivalf(key::SymShPr), 7 * PoolWord(ncs)).data();
@@ -407,132 +473,161 @@ void cmp2() {
     mp2matprint("occu", ncf, nact, occu, 1.0, iout);
     mp2matprint("virt", ncf, nvirt, cano.data() + nf * std::size_t(nocc), 1.0, iout);
   }
-  const std::int64_t recl = htr_reclen(nact);
+  recl = htr_reclen(nact);
   put(iout, " Record length for integral file (bytes): " + fmt::I(recl, 10));
+}
 
-  // integral phase
+// The work of the integral pass, sized once.
+struct HtrPass {
+  explicit HtrPass(Mp2Run& run);
+  void big_store();
+  void shell_pair(int ics, int kcs);
+  void finish();
+
+  Mp2Run& r;
+  PassStats stats;
+  BlockState st{twelcom, stats};
+  Mp2Routes routes;
+  Mp2HalfWork w;
+  Mp2HalfCounts counts;
+  std::vector<int> shell_of, jl, ll, cols;
+  std::vector<FunRange> ir, kr;
+  std::int64_t skipped = 0;
+  int omitted = 0, retained = 0;
+  // the large-memory route: the record block of dL words, the compact
+  // integral store and the packed value buffer of 4 dL words each
+  std::int64_t dL = 0;
+  PoolWord istore = 0;
+  std::vector<std::int16_t> lrecords;
+  std::vector<int> lmap, jmap;
+};
+
+HtrPass::HtrPass(Mp2Run& run)
+    : r(run), w(run.ncf, run.nact), shell_of(run.nf), jl(run.nf), ll(run.nf), cols(run.nf) {
+  intreset(stats, "fock");
+  w.iprint = r.o.prin;
+  w.thresh = r.thresh;
+  mkbf2sh(shell_of, r.ncs, r.inx);
+}
+
+// The large route's integral store in the pool, with its lines.
+void HtrPass::big_store() {
+  const int ncf = r.ncf, iout = r.iout;
+  const std::int64_t lcore = getivalf(key::lcore), ioff = getivalf(key::ioffset);
+  const std::int64_t top = pool_last_word() + 1;
+  dL = (lcore - top - 6 * std::int64_t(ncf) * ncf - 2000000) / 9;
+  if (dL < 1) pool_memory_stop(lcore - 9 * dL + 9);
+  lrecords.resize(std::size_t(6 * ((4 * dL) / 6)));
+  lmap.resize(r.nf);
+  jmap.resize(r.nf);
+  getmem(4 * dL, istore);
+  put(iout, " BIG option used for integrals");
+  put(iout, " memory assigned to the job:     " + fmt::ld({lcore - ioff}));
+  put(iout, " memory available for integrals: " + fmt::ld({4 * dL}) + "*2");
+  put(iout, " lmp2int start:" + fmt::ld({istore - ioff, 4 * dL}) + " long");
+  put(iout, " end integral storage" + fmt::ld({istore + 2 * 4 * dL - ioff}));
+}
+
+// One shell pair: its integrals on the large route or in memory passes of
+// the small one, each half-transformed into .htr.
+void HtrPass::shell_pair(int ics, int kcs) {
+  const int ncf = r.ncf, nact = r.nact;
+  const double thresh = r.thresh;
+  if (r.o.big) {
+    double c0 = cpusecs(), w0 = wallsecs();
+    const Lmp2Ints got = int_lmp2b_pair(st, routes, r.inx, thresh, ics, kcs, shell_of.data(), r.dsmx.data(),
+                                        ll.data(), jl.data(), lmap, jmap, lrecords, istore, dL);
+    if (got.nint <= 0) {
+      ++skipped;
+      return;
+    }
+    r.tint_cpu += cpusecs() - c0;
+    r.tint_wall += wallsecs() - w0;
+    c0 = cpusecs();
+    w0 = wallsecs();
+    int i1, i2, k1, k2;
+    shpairlim(r.inx, ics, kcs, i1, i2, k1, k2);
+    mp2half(ncf, nact, i1, i2, k1, k2, kHtr, pool_doubles(istore, 4 * dL).data(), r.occu,
+            std::span<const int>(jl.data(), std::size_t(got.nj)),
+            std::span<const int>(ll.data(), std::size_t(got.nl)), w, counts, true);
+    r.thalf_cpu += cpusecs() - c0;
+    r.thalf_wall += wallsecs() - w0;
+    return;
+  }
+  int si = 0, sk = 0;
+  shsize(r.inx, ics, si);
+  shsize(r.inx, kcs, sk);
+  const std::int64_t need = std::int64_t(si) * sk * ncf * ncf;
+  int npass = mp2npass(need, ncf, nact);
+  set_passes(r.inx, ics, kcs, npass, ir, kr);
+  bool any = false;
+  for (const FunRange& a : ir)
+    for (const FunRange& k : kr) {
+      double c0 = cpusecs(), w0 = wallsecs();
+      std::span<double> X;
+      const Mp2Ints got = mp2intsml_pass(st, routes, r.inx, thresh, ics, a, kcs, k, ncf, shell_of.data(),
+                                         r.dsmx.data(), jl.data(), ll.data(), cols.data(), X);
+      if (got.nint > 0) {
+        any = true;
+        r.tint_cpu += cpusecs() - c0;
+        r.tint_wall += wallsecs() - w0;
+        c0 = cpusecs();
+        w0 = wallsecs();
+        mp2half(ncf, nact, a.first, a.last, k.first, k.last, kHtr, X.data(), r.occu,
+                std::span<const int>(jl.data(), std::size_t(got.nj)),
+                std::span<const int>(ll.data(), std::size_t(got.nl)), w, counts);
+        r.thalf_cpu += cpusecs() - c0;
+        r.thalf_wall += wallsecs() - w0;
+      }
+      relmem(1);
+    }
+  if (!any) ++skipped;
+}
+
+// The pass's counts and statistics, the end record, .htr closed.
+void HtrPass::finish() {
+  const int iout = r.iout, ncf = r.ncf;
+  if (r.o.big) relmem(1);  // the integral store
+  if (r.o.prin > 2 && r.nsym > 0)
+    put(iout, "Number of shell pairs omitted by symmetry=" + fmt::ld({omitted}) + " retained=" + fmt::ld({retained}) +
+                  "transformed" + fmt::ld({std::int64_t(retained) - skipped}));
+  if (skipped > 0) put(iout, fmt::ld({skipped}) + " pairs were skipped because no integrals were calculated");
+  intstats(twelcom, stats, r.thresh, 0.0, 0.0, "fock");
+  r.records = counts.records;
+  r.dr = counts.offdiag;
+  r.ds = counts.diag;
+  if (r.o.prin > 0) put(iout, " Total number of records written=" + fmt::I(r.records, 10));
+  if (r.o.prin > 1 && io::is_open(kTim))
+    put(kTim, "CPU time for new blocking =" + fmt::F(getrvalf(key::timeblks) / 60, 8, 2));
+  std::fill(w.codes.begin(), w.codes.end(), 0);
+  std::fill(w.values.begin(), w.values.end(), 0);
+  const std::int32_t end[2] = {-1, -1};
+  if (w.record.write(kHtr, r.records + 1, end, w.codes, w.values) != 0)
+    fatalerr(1, "cmp2", "write error on " + r.htr_path);
+  io::close(kHtr);
+  if (r.o.prin > 0) {
+    const double pct =
+        r.dr + r.ds > 0 ? 100.0 * counts.elements / (double(r.dr + r.ds) * double(ncf) * ncf) : 0.0;
+    put(iout, " Percentage of the AO matrix used in the transformation=" + fmt::F(pct, 7, 3));
+    put(iout, "");
+  }
+}
+
+// The integrals of every shell pair (ics >= kcs) not omitted by symmetry,
+// half-transformed into .htr; with rest the kept file.
+void Mp2Run::integral_pass() {
   if (nsym > 0) symoff();
-  std::int64_t records = 0, dr = 0, ds = 0;
-  double tint_cpu = 0, tint_wall = 0, thalf_cpu = 0, thalf_wall = 0;
   if (!o.rest) {
     if (o.prin > 3) put(iout, "Startup time=" + fmt::ld({cpusecs() - cpu0}));
     open_direct(kHtr, htr_path, recl, io::Status::Replace);
     twoinitm(thresh, 5);
     if (o.dual) mp2list24(ncs_sm);
-    PassStats stats;
-    intreset(stats, "fock");
-    BlockState st{twelcom, stats};
-    Mp2Routes routes;
-    Mp2HalfWork w(ncf, nact);
-    w.iprint = o.prin;
-    w.thresh = thresh;
-    Mp2HalfCounts counts;
-    std::vector<int> shell_of(nf);
-    mkbf2sh(shell_of, ncs, inx);
-
-    std::vector<int> jl(nf), ll(nf), cols(nf);
-    std::vector<FunRange> ir, kr;
-    std::int64_t skipped = 0;
-    int omitted = 0, retained = 0;
-    // the large-memory route: the record block of dL words, the compact
-    // integral store and the packed value buffer of 4 dL words each
-    std::int64_t dL = 0;
-    PoolWord istore = 0;
-    std::vector<std::int16_t> lrecords;
-    std::vector<int> lmap, jmap;
-    if (o.big) {
-      const std::int64_t lcore = getivalf(key::lcore), ioff = getivalf(key::ioffset);
-      const std::int64_t top = pool_last_word() + 1;
-      dL = (lcore - top - 6 * std::int64_t(ncf) * ncf - 2000000) / 9;
-      if (dL < 1) pool_memory_stop(lcore - 9 * dL + 9);
-      lrecords.resize(std::size_t(6 * ((4 * dL) / 6)));
-      lmap.resize(nf);
-      jmap.resize(nf);
-      getmem(4 * dL, istore);
-      put(iout, " BIG option used for integrals");
-      put(iout, " memory assigned to the job:     " + fmt::ld({lcore - ioff}));
-      put(iout, " memory available for integrals: " + fmt::ld({4 * dL}) + "*2");
-      put(iout, " lmp2int start:" + fmt::ld({istore - ioff, 4 * dL}) + " long");
-      put(iout, " end integral storage" + fmt::ld({istore + 2 * 4 * dL - ioff}));
-    }
-    for (int ics = ncs; ics >= 1; --ics) {
-      int si = 0;
-      shsize(inx, ics, si);
-      for (int kcs = ics; kcs >= 1; --kcs) {
-        if (shpsym(ics, kcs, nsym, shimg, omitted, retained)) continue;
-        int sk = 0;
-        shsize(inx, kcs, sk);
-        if (o.big) {
-          double c0 = cpusecs(), w0 = wallsecs();
-          const Lmp2Ints got = int_lmp2b_pair(st, routes, inx, thresh, ics, kcs, shell_of.data(), dsmx.data(),
-                                              ll.data(), jl.data(), lmap, jmap, lrecords, istore, dL);
-          if (got.nint <= 0) {
-            ++skipped;
-            continue;
-          }
-          tint_cpu += cpusecs() - c0;
-          tint_wall += wallsecs() - w0;
-          c0 = cpusecs();
-          w0 = wallsecs();
-          int i1, i2, k1, k2;
-          shpairlim(inx, ics, kcs, i1, i2, k1, k2);
-          mp2half(ncf, nact, i1, i2, k1, k2, kHtr, pool_doubles(istore, 4 * dL).data(), occu,
-                  std::span<const int>(jl.data(), std::size_t(got.nj)),
-                  std::span<const int>(ll.data(), std::size_t(got.nl)), w, counts, true);
-          thalf_cpu += cpusecs() - c0;
-          thalf_wall += wallsecs() - w0;
-          continue;
-        }
-        const std::int64_t need = std::int64_t(si) * sk * ncf * ncf;
-        int npass = mp2npass(need, ncf, nact);
-        set_passes(inx, ics, kcs, npass, ir, kr);
-        bool any = false;
-        for (const FunRange& a : ir)
-          for (const FunRange& k : kr) {
-            double c0 = cpusecs(), w0 = wallsecs();
-            std::span<double> X;
-            const Mp2Ints got = mp2intsml_pass(st, routes, inx, thresh, ics, a, kcs, k, ncf, shell_of.data(),
-                                               dsmx.data(), jl.data(), ll.data(), cols.data(), X);
-            if (got.nint > 0) {
-              any = true;
-              tint_cpu += cpusecs() - c0;
-              tint_wall += wallsecs() - w0;
-              c0 = cpusecs();
-              w0 = wallsecs();
-              mp2half(ncf, nact, a.first, a.last, k.first, k.last, kHtr, X.data(), occu,
-                      std::span<const int>(jl.data(), std::size_t(got.nj)),
-                      std::span<const int>(ll.data(), std::size_t(got.nl)), w, counts);
-              thalf_cpu += cpusecs() - c0;
-              thalf_wall += wallsecs() - w0;
-            }
-            relmem(1);
-          }
-        if (!any) ++skipped;
-      }
-    }
-    if (o.big) relmem(1);  // the integral store
-    if (o.prin > 2 && nsym > 0)
-      put(iout, "Number of shell pairs omitted by symmetry=" + fmt::ld({omitted}) + " retained=" + fmt::ld({retained}) +
-                    "transformed" + fmt::ld({std::int64_t(retained) - skipped}));
-    if (skipped > 0) put(iout, fmt::ld({skipped}) + " pairs were skipped because no integrals were calculated");
-    intstats(twelcom, stats, thresh, 0.0, 0.0, "fock");
-    records = counts.records;
-    dr = counts.offdiag;
-    ds = counts.diag;
-    if (o.prin > 0) put(iout, " Total number of records written=" + fmt::I(records, 10));
-    if (o.prin > 1 && io::is_open(kTim))
-      put(kTim, "CPU time for new blocking =" + fmt::F(getrvalf(key::timeblks) / 60, 8, 2));
-    std::fill(w.codes.begin(), w.codes.end(), 0);
-    std::fill(w.values.begin(), w.values.end(), 0);
-    const std::int32_t end[2] = {-1, -1};
-    if (w.record.write(kHtr, records + 1, end, w.codes, w.values) != 0)
-      fatalerr(1, "cmp2", "write error on " + htr_path);
-    io::close(kHtr);
-    if (o.prin > 0) {
-      const double pct = dr + ds > 0 ? 100.0 * counts.elements / (double(dr + ds) * double(ncf) * ncf) : 0.0;
-      put(iout, " Percentage of the AO matrix used in the transformation=" + fmt::F(pct, 7, 3));
-      put(iout, "");
-    }
+    HtrPass pass(*this);
+    if (o.big) pass.big_store();
+    for (int ics = ncs; ics >= 1; --ics)
+      for (int kcs = ics; kcs >= 1; --kcs)
+        if (!shpsym(ics, kcs, nsym, shimg, pass.omitted, pass.retained)) pass.shell_pair(ics, kcs);
+    pass.finish();
   } else {
     dr = std::int64_t(ncf) * (ncf - 1) / 2;
     ds = ncf;
@@ -542,8 +637,11 @@ void cmp2() {
   put(iout, "  Integrals for MP2  =" + fmt::F(tint_cpu / 60, 8, 2) + " and " + fmt::F(tint_wall / 60, 8, 2) + " minutes");
   put(iout, "  First half transf. =" + fmt::F(thalf_cpu / 60, 8, 2) + " and " + fmt::F(thalf_wall / 60, 8, 2) + " minutes");
   io::flush(iout);
+}
 
-  // sort set-up
+// The bin sort's plan from the free pool and the disk limit, the .bins
+// file, and for the gradient the .Tij and .Kov files.
+void Mp2Run::plan_sort() {
   open_direct(kHtr, htr_path, recl, io::Status::Old);
   const double htrwords = double(records) * double(recl) / 8.0;
   int nreq = 0, nmark = 0;
@@ -553,19 +651,16 @@ void cmp2() {
   const std::int64_t freew = avail - lastw + ioffset;
   const std::int64_t mem = freew - (3 * std::int64_t(nact) * (nact + 1)) / 2 - 2 * std::int64_t(nvirt) * nvirt -
                            2 * std::int64_t(ncf) * nvirt - 1000000;
-  const Mp2SortPlan plan = mp2sortplan(mem, ncf, npairs, dr, ds, o.maxdisk, htrwords, iout, avail);
-  const std::int64_t lbin = plan.lbin, nbins = plan.nbins;
-  const int ngr = plan.ngr, ngran = plan.ngran, extra = plan.extra, perbatch = plan.perbatch;
+  plan = mp2sortplan(mem, ncf, npairs, dr, ds, o.maxdisk, htrwords, iout, avail);
   io::flush(iout);
-  const Mp2Granules gr(npairs, ngr);
   if (o.prin > 1) {
     put(iout, " Maximum Disk Space requested (bytes):" + fmt::F(o.maxdisk * 8, 15, 0));
     put(iout, " Disk Space used for integrals (bytes):" + fmt::F(htrwords * 8, 15, 0));
-    put(iout, " Batches used in Yoshimine sort=" + fmt::I(extra + 1, 6));
-    put(iout, "NGransInBatch,LdiskPerGran,NeedDisk" + fmt::ld({perbatch, plan.ldisk_gran, plan.need_disk}));
+    put(iout, " Batches used in Yoshimine sort=" + fmt::I(plan.extra + 1, 6));
+    put(iout, "NGransInBatch,LdiskPerGran,NeedDisk" + fmt::ld({plan.perbatch, plan.ldisk_gran, plan.need_disk}));
   }
-  open_direct(kBins, bins_path, bins_reclen(int(lbin), ngr), io::Status::Replace);
-  const int nko = nfrozen > 0 ? nocc : nact;
+  open_direct(kBins, bins_path, bins_reclen(int(plan.lbin), plan.ngr), io::Status::Replace);
+  nko = nfrozen > 0 ? nocc : nact;
   if (o.grad) {
     put(iout, " *** Quantitites Stored for MP2 gradient ***");
     open_direct(kTij, tij_path, tij_reclen(nvirt), io::Status::Replace);
@@ -583,22 +678,26 @@ void cmp2() {
     io::flush(iout);
   }
   if (o.prin > 1)
-    put(iout, "Yoshimine BinSort " + fmt::I(nbins, 9) + " bins" + fmt::I(lbin, 7) + " long " + "Disk space=" +
+    put(iout, "Yoshimine BinSort " + fmt::I(plan.nbins, 9) + " bins" + fmt::I(plan.lbin, 7) + " long " + "Disk space=" +
                   fmt::F(plan.need_disk / 1048576.0, 8, 2) + " MBytes");
+}
 
-  // energy phase
-  Mp2Sums sum;
+// Batch by batch of granules: the bins sorted, each pair's exchange matrix
+// to the virtual orbitals, its energy parts, and for the gradient its
+// .Kov and .Tij records.
+void Mp2Run::energy_pass() {
+  const Mp2Granules gr(npairs, plan.ngr);
   sum.norm = 1.0;
   if (o.prin > 2) {
     put(iout, " ");
     put(iout, "Orbitals Pair No. occuPair energy  Pair norm");
   }
-  const double ecpu0 = cpusecs(), ewall0 = wallsecs();
-  double tsort = 0.0;
+  ecpu0 = cpusecs();
+  ewall0 = wallsecs();
   const std::int64_t nrec_total = (o.rest ? kept_records : records) + 1;
-  Mp2Bins bins(nact, int(lbin), gr);
+  Mp2Bins bins(nact, int(plan.lbin), gr);
   Mp2PairFiles pf(ncf, nvirt, nko);
-  const PoolWord nx = PoolWord(ngr) * ncf * ncf;
+  const PoolWord nx = PoolWord(plan.ngr) * ncf * ncf;
   PoolWord ixp = 0;
   getmem(nx, ixp);
   const std::span<double> Xp = pool_doubles(ixp, nx);
@@ -613,10 +712,9 @@ void cmp2() {
     mp2_order_occupied(ncf, nocc, first, last, ordered.data(), nullptr);
     O = ordered.data();
   }
-  std::int64_t ntij = 0, nkov = 0;
-  const int first_batch_end = ngran - perbatch * extra;
-  for (int g1 = 1; g1 <= ngran;) {
-    const int g2 = g1 == 1 ? std::max(1, first_batch_end) : std::min(ngran, g1 + perbatch - 1);
+  const int first_batch_end = plan.ngran - plan.perbatch * plan.extra;
+  for (int g1 = 1; g1 <= plan.ngran;) {
+    const int g2 = g1 == 1 ? std::max(1, first_batch_end) : std::min(plan.ngran, g1 + plan.perbatch - 1);
     const double w0 = wallsecs();
     const int written = mp2bins(kHtr, kBins, nrec_total, g1, g2, bins);
     tsort += wallsecs() - w0;
@@ -659,16 +757,24 @@ void cmp2() {
     g1 = g2 + 1;
   }
   relmem(1);
-  if (o.grad) {
-    put(iout, " <Tij>: " + fmt::ld({ntij}) + " records written on unit " + fmt::ld({kTij}) + " record length " +
-                  fmt::ld({tij_reclen(nvirt)}));
-    put(iout, " <Kov>: " + fmt::ld({nkov}) + " records written on unit " + fmt::ld({kKov}) + " record length " +
-                  fmt::ld({kov_reclen(nvirt, nko)}));
-    io::close(kTij);
-    io::close(kKov);
-    io::keep_after_job(tij_path);
-    io::keep_after_job(kov_path);
-  }
+}
+
+// The gradient's .Tij and .Kov: their counts, closed and kept past the job.
+void Mp2Run::store_gradient_files() {
+  if (!o.grad) return;
+  put(iout, " <Tij>: " + fmt::ld({ntij}) + " records written on unit " + fmt::ld({kTij}) + " record length " +
+                fmt::ld({tij_reclen(nvirt)}));
+  put(iout, " <Kov>: " + fmt::ld({nkov}) + " records written on unit " + fmt::ld({kKov}) + " record length " +
+                fmt::ld({kov_reclen(nvirt, nko)}));
+  io::close(kTij);
+  io::close(kKov);
+  io::keep_after_job(tij_path);
+  io::keep_after_job(kov_path);
+}
+
+// With keep: .htr, .bins and the companion record moved under the keep
+// prefix; else the files closed, the scratch ones deleted.
+void Mp2Run::keep_or_close_files() {
   if (o.keep) {
     io::close(kHtr);
     io::close(kBins);
@@ -691,17 +797,24 @@ void cmp2() {
     io::close(kHtr, !o.rest);
     io::close(kBins, true);
   }
+}
+
+// The step's timings on the timing file and the output.
+void Mp2Run::report_times() {
   if (io::is_open(kTim)) {
     put(kTim, "  Integrals for MP2  =" + fmt::F(tint_cpu / 60, 8, 2) + " and " + fmt::F(tint_wall / 60, 8, 2) + " minutes");
     put(kTim, "  First half transf. =" + fmt::F(thalf_cpu / 60, 8, 2) + " and " + fmt::F(thalf_wall / 60, 8, 2) + " minutes");
   }
   put(iout, "  Binary sorting     =             " + fmt::F(tsort / 60, 8, 2) + " minutes");
-  put(iout, "  (number of bins    =" + fmt::I(nbins, 8) + ")");
+  put(iout, "  (number of bins    =" + fmt::I(plan.nbins, 8) + ")");
   put(iout, "  sort & virt.trans. =" + fmt::F((cpusecs() - ecpu0) / 60, 8, 2) + " and " +
                 fmt::F((wallsecs() - ewall0) / 60, 8, 2) + " minutes");
   put(iout, " ");
+}
 
-  // final energies
+// The final energies printed and written to the control file; symmetry
+// back on; the frozen orbitals and the range, for the gradient.
+void Mp2Run::final_energies() {
   const double norm = std::sqrt(sum.norm);
   const double esing = o.dual ? getrvalf("esing_exc") : 0.0, ecorr = escf + esing;
   const double etot = ecorr + sum.e;
@@ -744,19 +857,35 @@ void cmp2() {
   if (o.iscs > 0) method += "-scs";
   method.resize(20, ' ');
   {
-    io::OpenSpec spec;
-    spec.status = io::Status::Old;
-    const std::string path = jfio::job_file(".control");
-    if (io::open(kCtl, path, spec) != 0) fatalerr(1, "CMP2 Module", "Unable to open file " + path);
+    open_control();
     wrcntrl(kCtl, 9, "$wavefunc", 3, 0, 0.0, method);
     wrcntrl(kCtl, 7, "$energy", 2, 0, o.iscs == 0 ? etot : (o.iscs == 1 ? etscs : etuser), "");
     if (o.dual) wrcntrl(kCtl, 6, "$edual", 2, 0, ecorr, "");
     io::close(kCtl);
   }
   if (nsym > 0) symon();
-  // the frozen orbitals and the range, for the gradient
   setival("ncore", nfrozen);
   setival("mp2first", first);
+}
+
+}  // namespace
+
+void cmp2() {
+  Mp2Run run;
+  run.read_control();
+  run.read_card();
+  run.read_orbitals();
+  if (run.o.rest && !run.o.dual) run.check_restart();
+  run.announce();
+  PoolMark mark;
+  run.prepare_screening();
+  run.integral_pass();
+  run.plan_sort();
+  run.energy_pass();
+  run.store_gradient_files();
+  run.keep_or_close_files();
+  run.report_times();
+  run.final_energies();
 }
 
 }  // namespace xal
