@@ -3,7 +3,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "driver/deckio.h"
 #include "driver/jobcards.h"
@@ -191,305 +194,358 @@ void optimisation_step(DriverState& s, int inp) {
   }
 }
 
-// Runs card number n; false when the card ends the job.
-bool run_card(int n, DriverState& s, int inp) {
-  ModuleTable& m = g_modules;
-  LoopCounters& c = s.loops;
+// The card handlers: each runs its card's action and returns false when
+// the card ends the job.
+using CardHandler = bool (*)(DriverState& s, int inp);
+
+// An unconverged SCF before a card that needs its density: the step's
+// warning; the job ends.
+bool scf_incomplete(std::string_view heading) {
+  if (jobstat[0] <= 0) return false;
+  step_incomplete(heading, "incomplete SCF convergence in the preceding SCF step");
+  return true;
+}
+
+// A module that works on the last SCF's density, run between a pool mark
+// and its release; after an unconverged SCF the job ends instead.
+bool density_module(DriverState& s, std::string_view heading, const std::string& card,
+                    const std::function<void()>& module) {
+  if (scf_incomplete(heading)) return false;
+  need_scf(s, card);
+  PoolMark mark;
+  module();
+  return true;
+}
+
+// The guess step of a "gues" card, or the default guess before an SCF.
+void guess_step(DriverState& s, int inp) {
+  const FreePool fp = free_pool(s);
+  g_modules.guessinp(inp, s.guess_done);
+  g_modules.guessmain(fp.nfree, fp.work, s.natom);
+}
+
+bool card_titl(DriverState&, int inp) {
   std::string line;
-  switch (n) {
-    case 1:  // titl
-      io::read_cols(inp, line, 80);
-      setchval(key::titl, line);
-      break;
-    case 2:  // file
-      readfnam(inp);
-      savfile();
-      break;
-    case 3:  // cpu
-      rdcpucard(inp);
-      break;
-    case 4:  // text
-      if (io::read_cols(inp, line, 80) == 0) warnmsg("", line);
-      break;
-    case 5:  // calc
-      jobparam(inp);
-      matreset();
-      break;
-    case 6:   // geom
-    case 24:  // nucl
-      s.geom_read_card = true;
-      geometry_step(s, inp);
-      break;
-    case 7:  // basi
-      matreset();
-      if (s.basis_read) m.symimg(true);
-      m.basmain(inp);
-      s.basis_read = true;
-      s.scf_done = false;
-      break;
-    case 8:  // inte
-      m.intecard(inp);
-      break;
-    case 9: {  // gues
-      const FreePool fp = free_pool(s);
-      s.guess_done = true;
-      m.guessinp(inp, s.guess_done);
-      m.guessmain(fp.nfree, fp.work, s.natom);
-      break;
-    }
-    case 10:  // scf
-      if (!s.guess_done) {
-        const FreePool fp = free_pool(s);
-        m.guessinp(inp, s.guess_done);
-        m.guessmain(fp.nfree, fp.work, s.natom);
-      }
-      m.scfentry(inp);
-      s.lmp2_after_scf = false;
-      s.guess_done = false;
-      s.scf_done = true;
-      s.scf_on_geometry = true;
-      set_loop_geometry("");
-      break;
-    case 11:  // forc
-      if (jobstat[0] > 0) {
-        step_incomplete("DRIVER calling FORCE Module", "incomplete SCF convergence in the preceding SCF step");
-        return false;
-      }
-      // The forces are those of the last SCF's density: one must have run
-      // on the present geometry and basis.
-      need_scf(s, "forc");
-      m.FrcDrive();
-      // lmp2 leaves the SCF's energy in $energy: these are its forces.
-      if (s.lmp2_after_scf)
-        warnmsg("", " The forces are those of the SCF, not of the local MP2 of the lmp2 card before them (lmp2 "
-                    "has no gradient and writes no $energy)");
-      break;
-    case 12:  // intc
-    case 13: {  // freq
-      const FreePool fp = free_pool(s);
-      m.freqcard(inp);
-      m.FREQ(fp.nfree, fp.work);
-      break;
-    }
-    case 14:  // nbo
-      m.nborun(inp);
-      break;
-    case 15:  // pop
-    case 16: {  // pop=
-      const FreePool fp = free_pool(s);
-      m.rdpop(inp);
-      m.POPML(fp.nfree, fp.work);
-      break;
-    }
-    case 17: {  // semi
-      const FreePool fp = free_pool(s);
-      m.rdsemi(inp);
-      m.SEMIEMP(inp, fp.nfree, fp.work, real_atoms(s));
-      s.model_done = true;
-      break;
-    }
-    case 33:  // anfc: no module does what this card asks
-      skip_card(inp);
-      card_not_available();
-    case 18:  // opti
-      optimisation_step(s, inp);
-      break;
-    case 19:    // mass
-    case 20: {  // nmr
-      // The shieldings of an unconverged density mean nothing.
-      if (jobstat[0] > 0) {
-        step_incomplete("DRIVER calling NMR Module", "incomplete SCF convergence in the preceding SCF step");
-        return false;
-      }
-      need_scf(s, "nmr");
-      PoolMark mark;
-      m.nmrshift();
-      break;
-    }
-    case 21: {  // lmp2
-      if (jobstat[0] > 0) {
-        step_incomplete("DRIVER calling Local MP2 Module", "incomplete SCF convergence in the preceding SCF step");
-        return false;
-      }
-      need_scf(s, "lmp2");
-      PoolMark mark;
-      m.newtransloc();
-      s.lmp2_after_scf = true;
-      break;
-    }
-    case 22: {  // numh
-      checkloop(inp);
-      const FreePool fp = free_pool(s);
-      m.numhcard(inp);
-      bool done = false;
-      m.HESSNUM(fp.nfree, fp.work, done);
-      if (done) seekjump(inp);
-      break;
-    }
-    case 23:  // rest
-      io::read_line(inp, line);
-      m.tapescan(1, 0);
-      m.tapescan(4, 0);
-      break;
-    case 25:  // mp2
-      if (jobstat[0] > 0) {
-        step_incomplete("DRIVER calling MP2 Module", "incomplete SCF convergence in the preceding SCF step");
-        return false;
-      }
-      {
-        // a dual-basis MP2 follows the basis card of its extended basis
-        std::string card;
-        bool dual = false;
-        if (io::read_line(inp, card) == 0) {
-          io::backspace(inp);
-          lowerc(card, int(card.size()));
-          dual = card.find("dual") != std::string::npos;
-        }
-        if (dual && s.scf_on_geometry) {
-          DriverState t = s;
-          t.scf_done = true;
-          need_scf(t, "mp2");
-        } else {
-          need_scf(s, "mp2");
-        }
-      }
-      m.slvcmp2();
-      s.lmp2_after_scf = false;  // a forc card now takes the MP2 gradient
-      break;
-    case 26:  // mem=
-    case 27:  // %mem
-      if (!s.sized) {
-        rdmemcard(inp, s.memreq, s.incore, s.indisk);
-      } else {
-        // The pool is allocated once: a later memory card must not let
-        // modules use more words than it holds.
-        std::int64_t mem = s.memreq, core = s.incore, disk = s.indisk;
-        rdmemcard(inp, mem, core, disk);
-        if (mem != s.memreq || core != s.incore || disk != s.indisk)
-          warnmsg("**WARNING** in DRIVER", "  memory card ignored: the work pool is already allocated");
-      }
-      break;
-    case 28:  // jump
-      jumpcard(inp);
-      break;
-    case 29:  // clea
-      cleanfil(inp, c.ncycle);
-      break;
-    case 30:  // stop
-      return false;
-    case 31: {  // hess
-      if (jobstat[0] > 0) {
-        step_incomplete("DRIVER calling Analytical Hessian Module",
-                     "incomplete SCF convergence in the preceding SCF step");
-        return false;
-      }
-      need_scf(s, "hess");
-      PoolMark mark;
-      m.hessmain();
-      break;
-    }
-    case 32: {  // dyna
-      if (c.ndyn == 0) checkloop(inp);
-      bool done = false;
-      m.dynamain(c.ndyn, done, real_atoms(s));
-      ++c.ndyn;
-      if (done) {
-        const std::string msg =
-            fmt::ff("(a,i8,a)", {"Molecular dynamics run finished after", c.ndyn, " timesteps"});
-        drv::put(getivalf(key::iout), msg);
-        drv::put(getivalf(key::icond), msg);
-        c.ndyn = 0;
-        seekjump(inp);
-      }
-      break;
-    }
-    case 34:  // corr: no module reads this card
-      skip_card(inp);
-      card_not_available();
-    case 35: {  // ffld
-      if (c.nqmmm == 1) c.ffstate = 0;
-      const FreePool fp = free_pool(s);
-      m.rdffld(inp, c.ffstate);
-      m.FFIELD(c.ffstate, fp.nfree, fp.work);
-      s.model_done = true;
-      break;
-    }
-    case 36: {  // prop
-      const FreePool fp = free_pool(s);
-      m.rdprop(inp);
-      m.PROPERTY(fp.nfree, fp.work);
-      break;
-    }
-    case 37: {  // scan
-      if (c.nscan == 0) checkloop(inp);
-      const FreePool fp = free_pool(s);
-      m.scancard(inp, c.nscan);
-      bool done = false;
-      m.SCANSET(fp.nfree, fp.work, done, real_atoms(s));
-      if (done) {
-        c.nscan = 0;
-        seekjump(inp);
-      } else {
-        ++c.nscan;
-      }
-      break;
-    }
-    case 38: {  // path
-      if (c.nscan == 0) checkloop(inp);
-      const FreePool fp = free_pool(s);
-      m.pathcard(inp, c.nscan);
-      bool goback = false, done = false;
-      m.PATHSET(fp.nfree, fp.work, goback, done);
-      if (done) {
-        c.nscan = 0;
-        seekjump(inp);
-      } else {
-        ++c.nscan;
-        if (goback) seekcard(inp, "path", 4);
-      }
-      break;
-    }
-    case 39: {  // qmmm
-      const FreePool fp = free_pool(s);
-      m.rdqmmm(inp, c.nqmmm);
-      int result = 0;
-      m.qmmmdrv(fp.nfree, fp.work, result);
-      ++c.nqmmm;
-      if (result != 2) {
-        s.geom_read_card = false;
-        geometry_step(s, inp);
-      }
-      break;
-    }
-    case 40: {  // nump
-      checkloop(inp);
-      const FreePool fp = free_pool(s);
-      m.numpcard(inp);
-      bool done = false;
-      m.POLNUM(fp.nfree, fp.work, done);
-      if (done) seekjump(inp);
-      break;
-    }
-    case 41: {  // pola
-      // The response of an unconverged density is no polarizability.
-      if (jobstat[0] > 0) {
-        step_incomplete("DRIVER calling POLAR Module", "incomplete SCF convergence in the preceding SCF step");
-        return false;
-      }
-      need_scf(s, "pola");
-      PoolMark mark;
-      m.polarmain();
-      break;
-    }
-    case 42: {  // cosm
-      const std::string job = getchtrim(key::jobname);
-      m.cosmo_init(job, int(job.size()), 256);
-      break;
-    }
-    default:
-      break;
+  io::read_cols(inp, line, 80);
+  setchval(key::titl, line);
+  return true;
+}
+
+bool card_file(DriverState&, int inp) {
+  readfnam(inp);
+  savfile();
+  return true;
+}
+
+bool card_cpu(DriverState&, int inp) {
+  rdcpucard(inp);
+  return true;
+}
+
+bool card_text(DriverState&, int inp) {
+  std::string line;
+  if (io::read_cols(inp, line, 80) == 0) warnmsg("", line);
+  return true;
+}
+
+bool card_calc(DriverState&, int inp) {
+  jobparam(inp);
+  matreset();
+  return true;
+}
+
+// "geom" and "nucl".
+bool card_geom(DriverState& s, int inp) {
+  s.geom_read_card = true;
+  geometry_step(s, inp);
+  return true;
+}
+
+bool card_basi(DriverState& s, int inp) {
+  matreset();
+  if (s.basis_read) g_modules.symimg(true);
+  g_modules.basmain(inp);
+  s.basis_read = true;
+  s.scf_done = false;
+  return true;
+}
+
+bool card_inte(DriverState&, int inp) {
+  g_modules.intecard(inp);
+  return true;
+}
+
+bool card_gues(DriverState& s, int inp) {
+  s.guess_done = true;
+  guess_step(s, inp);
+  return true;
+}
+
+bool card_scf(DriverState& s, int inp) {
+  if (!s.guess_done) guess_step(s, inp);
+  g_modules.scfentry(inp);
+  s.lmp2_after_scf = false;
+  s.guess_done = false;
+  s.scf_done = true;
+  s.scf_on_geometry = true;
+  set_loop_geometry("");
+  return true;
+}
+
+bool card_forc(DriverState& s, int) {
+  if (scf_incomplete("DRIVER calling FORCE Module")) return false;
+  // The forces are those of the last SCF's density: one must have run
+  // on the present geometry and basis.
+  need_scf(s, "forc");
+  g_modules.FrcDrive();
+  // lmp2 leaves the SCF's energy in $energy: these are its forces.
+  if (s.lmp2_after_scf)
+    warnmsg("", " The forces are those of the SCF, not of the local MP2 of the lmp2 card before them (lmp2 "
+                "has no gradient and writes no $energy)");
+  return true;
+}
+
+// "intc" and "freq".
+bool card_freq(DriverState& s, int inp) {
+  const FreePool fp = free_pool(s);
+  g_modules.freqcard(inp);
+  g_modules.FREQ(fp.nfree, fp.work);
+  return true;
+}
+
+bool card_nbo(DriverState&, int inp) {
+  g_modules.nborun(inp);
+  return true;
+}
+
+// "pop " and "pop=".
+bool card_pop(DriverState& s, int inp) {
+  const FreePool fp = free_pool(s);
+  g_modules.rdpop(inp);
+  g_modules.POPML(fp.nfree, fp.work);
+  return true;
+}
+
+bool card_semi(DriverState& s, int inp) {
+  const FreePool fp = free_pool(s);
+  g_modules.rdsemi(inp);
+  g_modules.SEMIEMP(inp, fp.nfree, fp.work, real_atoms(s));
+  s.model_done = true;
+  return true;
+}
+
+bool card_opti(DriverState& s, int inp) {
+  optimisation_step(s, inp);
+  return true;
+}
+
+// "mass" and "nmr ".
+bool card_nmr(DriverState& s, int) {
+  // The shieldings of an unconverged density mean nothing.
+  return density_module(s, "DRIVER calling NMR Module", "nmr", g_modules.nmrshift);
+}
+
+bool card_lmp2(DriverState& s, int) {
+  if (!density_module(s, "DRIVER calling Local MP2 Module", "lmp2", g_modules.newtransloc))
+    return false;
+  s.lmp2_after_scf = true;
+  return true;
+}
+
+bool card_numh(DriverState& s, int inp) {
+  checkloop(inp);
+  const FreePool fp = free_pool(s);
+  g_modules.numhcard(inp);
+  bool done = false;
+  g_modules.HESSNUM(fp.nfree, fp.work, done);
+  if (done) seekjump(inp);
+  return true;
+}
+
+bool card_rest(DriverState&, int inp) {
+  std::string line;
+  io::read_line(inp, line);
+  g_modules.tapescan(1, 0);
+  g_modules.tapescan(4, 0);
+  return true;
+}
+
+bool card_mp2(DriverState& s, int inp) {
+  if (scf_incomplete("DRIVER calling MP2 Module")) return false;
+  // a dual-basis MP2 follows the basis card of its extended basis
+  std::string card;
+  bool dual = false;
+  if (io::read_line(inp, card) == 0) {
+    io::backspace(inp);
+    lowerc(card, int(card.size()));
+    dual = card.find("dual") != std::string::npos;
+  }
+  if (dual && s.scf_on_geometry) {
+    DriverState t = s;
+    t.scf_done = true;
+    need_scf(t, "mp2");
+  } else {
+    need_scf(s, "mp2");
+  }
+  g_modules.slvcmp2();
+  s.lmp2_after_scf = false;  // a forc card now takes the MP2 gradient
+  return true;
+}
+
+// "mem=" and "%mem".
+bool card_mem(DriverState& s, int inp) {
+  if (!s.sized) {
+    rdmemcard(inp, s.memreq, s.incore, s.indisk);
+    return true;
+  }
+  // The pool is allocated once: a later memory card must not let
+  // modules use more words than it holds.
+  std::int64_t mem = s.memreq, core = s.incore, disk = s.indisk;
+  rdmemcard(inp, mem, core, disk);
+  if (mem != s.memreq || core != s.incore || disk != s.indisk)
+    warnmsg("**WARNING** in DRIVER", "  memory card ignored: the work pool is already allocated");
+  return true;
+}
+
+bool card_jump(DriverState&, int inp) {
+  jumpcard(inp);
+  return true;
+}
+
+bool card_clea(DriverState& s, int inp) {
+  cleanfil(inp, s.loops.ncycle);
+  return true;
+}
+
+bool card_stop(DriverState&, int) { return false; }
+
+bool card_hess(DriverState& s, int) {
+  return density_module(s, "DRIVER calling Analytical Hessian Module", "hess", g_modules.hessmain);
+}
+
+bool card_dyna(DriverState& s, int inp) {
+  LoopCounters& c = s.loops;
+  if (c.ndyn == 0) checkloop(inp);
+  bool done = false;
+  g_modules.dynamain(c.ndyn, done, real_atoms(s));
+  ++c.ndyn;
+  if (done) {
+    const std::string msg =
+        fmt::ff("(a,i8,a)", {"Molecular dynamics run finished after", c.ndyn, " timesteps"});
+    drv::put(getivalf(key::iout), msg);
+    drv::put(getivalf(key::icond), msg);
+    c.ndyn = 0;
+    seekjump(inp);
   }
   return true;
+}
+
+// "anfc" and "corr": no module does what these cards ask.
+bool card_unavailable(DriverState&, int inp) {
+  skip_card(inp);
+  card_not_available();
+}
+
+bool card_ffld(DriverState& s, int inp) {
+  LoopCounters& c = s.loops;
+  if (c.nqmmm == 1) c.ffstate = 0;
+  const FreePool fp = free_pool(s);
+  g_modules.rdffld(inp, c.ffstate);
+  g_modules.FFIELD(c.ffstate, fp.nfree, fp.work);
+  s.model_done = true;
+  return true;
+}
+
+bool card_prop(DriverState& s, int inp) {
+  const FreePool fp = free_pool(s);
+  g_modules.rdprop(inp);
+  g_modules.PROPERTY(fp.nfree, fp.work);
+  return true;
+}
+
+bool card_scan(DriverState& s, int inp) {
+  LoopCounters& c = s.loops;
+  if (c.nscan == 0) checkloop(inp);
+  const FreePool fp = free_pool(s);
+  g_modules.scancard(inp, c.nscan);
+  bool done = false;
+  g_modules.SCANSET(fp.nfree, fp.work, done, real_atoms(s));
+  if (done) {
+    c.nscan = 0;
+    seekjump(inp);
+  } else {
+    ++c.nscan;
+  }
+  return true;
+}
+
+bool card_path(DriverState& s, int inp) {
+  LoopCounters& c = s.loops;
+  if (c.nscan == 0) checkloop(inp);
+  const FreePool fp = free_pool(s);
+  g_modules.pathcard(inp, c.nscan);
+  bool goback = false, done = false;
+  g_modules.PATHSET(fp.nfree, fp.work, goback, done);
+  if (done) {
+    c.nscan = 0;
+    seekjump(inp);
+  } else {
+    ++c.nscan;
+    if (goback) seekcard(inp, "path", 4);
+  }
+  return true;
+}
+
+bool card_qmmm(DriverState& s, int inp) {
+  LoopCounters& c = s.loops;
+  const FreePool fp = free_pool(s);
+  g_modules.rdqmmm(inp, c.nqmmm);
+  int result = 0;
+  g_modules.qmmmdrv(fp.nfree, fp.work, result);
+  ++c.nqmmm;
+  if (result != 2) {
+    s.geom_read_card = false;
+    geometry_step(s, inp);
+  }
+  return true;
+}
+
+bool card_nump(DriverState& s, int inp) {
+  checkloop(inp);
+  const FreePool fp = free_pool(s);
+  g_modules.numpcard(inp);
+  bool done = false;
+  g_modules.POLNUM(fp.nfree, fp.work, done);
+  if (done) seekjump(inp);
+  return true;
+}
+
+bool card_pola(DriverState& s, int) {
+  // The response of an unconverged density is no polarizability.
+  return density_module(s, "DRIVER calling POLAR Module", "pola", g_modules.polarmain);
+}
+
+bool card_cosm(DriverState&, int) {
+  const std::string job = getchtrim(key::jobname);
+  g_modules.cosmo_init(job, int(job.size()), 256);
+  return true;
+}
+
+// The handlers by card number (the card table's order; entry 0 unused).
+constexpr CardHandler kCardHandlers[] = {
+    nullptr,
+    card_titl, card_file, card_cpu,  card_text, card_calc, card_geom, card_basi,         // 1-7
+    card_inte, card_gues, card_scf,  card_forc, card_freq, card_freq, card_nbo,          // 8-14
+    card_pop,  card_pop,  card_semi, card_opti, card_nmr,  card_nmr,  card_lmp2,         // 15-21
+    card_numh, card_rest, card_geom, card_mp2,  card_mem,  card_mem,  card_jump,         // 22-28
+    card_clea, card_stop, card_hess, card_dyna, card_unavailable, card_unavailable,      // 29-34
+    card_ffld, card_prop, card_scan, card_path, card_qmmm, card_nump, card_pola, card_cosm};  // 35-42
+static_assert(std::size(kCardHandlers) == 43, "one handler for each of the 42 cards");
+
+// Runs card number n; false when the card ends the job.
+bool run_card(int n, DriverState& s, int inp) {
+  if (n < 1 || n >= int(std::size(kCardHandlers))) return true;
+  return kCardHandlers[n](s, inp);
 }
 
 void end_of_job(DriverState& s) {

@@ -133,6 +133,18 @@ struct ScfRun {
   explicit ScfRun(const ScfKind& kind) : K(kind), spins(kind.spins), nspin(int(kind.spins.size())) {}
 
   void setup(int inp, std::string_view guess);
+  void read_counts();
+  void read_card(int inp);
+  void field_and_nuclei();
+  void count_electrons();
+  void define_matrices();
+  void dft_and_buffer();
+  void orthogonaliser();
+  void integral_package();
+  void one_electron_hamiltonian();
+  void starting_orbitals(std::string_view guess);
+  void print_parameters();
+  void iteration_start();
   void pass();
   bool convergence_test();
   void keep_for_next(bool last);
@@ -209,6 +221,23 @@ void ScfRun::write_mos(int n, bool energies) {
 // thresholds and package, the one-electron Hamiltonian, the starting
 // density, the parameter block and the DIIS opening.
 void ScfRun::setup(int inp, std::string_view guess) {
+  read_counts();
+  read_card(inp);
+  field_and_nuclei();
+  count_electrons();
+  define_matrices();
+  dft_and_buffer();
+  orthogonaliser();
+  integral_package();
+  one_electron_hamiltonian();
+  starting_orbitals(guess);
+  print_parameters();
+  iteration_start();
+}
+
+// The run's pool mark, the counts of the store, the coordinates, the
+// integral thresholds of an optimisation, the charge.
+void ScfRun::read_counts() {
   mmark();
   iout = getivalf(key::iout);
   ncf = getivalf(key::ncf), ncs = getivalf(key::ncs), nsh = getivalf(key::nsh);
@@ -223,7 +252,11 @@ void ScfRun::setup(int inp, std::string_view guess) {
   GetCoord(na, 0, ncs, inx, bl(inuc), bl(ibas));
   optthres();
   charge = getrvalf(key::charge);
+}
 
+// The card's options; the plane-wave choice and the look-ahead for a FORCE
+// card.
+void ScfRun::read_card(int inp) {
   o = K.card(inp, ncf, iout);
   setival(key::ftc0, 0);
   pw.v = o.pwav;  // only the closed-shell card has "pwav"
@@ -234,7 +267,11 @@ void ScfRun::setup(int inp, std::string_view guess) {
       put(6, "Using traditional integral algorithm");
     noforce = look_ahead_force(inp, pw);
   }
+}
 
+// The external field, COSMO's switch, the nuclear repulsion and COSMO's
+// set-up.
+void ScfRun::field_and_nuclei() {
   fld = scf_field(na, bl(inuc));
   if (!ivalexf(key::cosmo)) setival(key::cosmo, 0);
   cosmo_on = getivalf(key::cosmo) != 0;
@@ -248,8 +285,11 @@ void ScfRun::setup(int inp, std::string_view guess) {
                     !K.closed);
     clk.stop(kCosmo);
   }
+}
 
-  // Electrons: closed shell from the nuclear charge, open shell from .control.
+// Electrons (closed shell from the nuclear charge, open shell from
+// .control), each spin's counts, the thresholds.
+void ScfRun::count_electrons() {
   nel = nalpha + nbeta;
   if (K.closed) {
     nel = int(getrvalf(key::qtot) + 0.0001 - charge);
@@ -267,7 +307,10 @@ void ScfRun::setup(int inp, std::string_view guess) {
   tconv = std::pow(10.0, -o.thre);
   tlin = std::pow(10.0, -o.sthr);
   ntri = (long long)ncf * (ncf + 1) / 2;
+}
 
+// The named matrices of the run.
+void ScfRun::define_matrices() {
   matdef("hmat", 's', ncf, ncf);
   for (const ScfSpin& s : spins) {
     matdef(s.diag, 'd', ncf, ncf);
@@ -281,7 +324,11 @@ void ScfRun::setup(int inp, std::string_view guess) {
   matdef("uinv", 'q', ncf, ncf);
   for (const ScfSpin& s : spins) matdef(s.comm, 'a', ncf, ncf);
   scf_pool_need();
+}
 
+// The DFT set-up (its mark stays to the end of the run) and the
+// density-difference buffer.
+void ScfRun::dft_and_buffer() {
   dft = o.nfun >= 1;
   if (dft) {
     clk.start();
@@ -303,8 +350,10 @@ void ScfRun::setup(int inp, std::string_view guess) {
   nbuf = std::max<long long>(orbital_words + xc.extra, 3 * ntri);
   getmem(nbuf, ibuf);
   dbuf = bl(ibuf);
+}
 
-  // Overlap, orthogonaliser, thresholds.
+// Overlap, orthogonaliser, integral thresholds.
+void ScfRun::orthogonaliser() {
   clk.start();
   oldd0 = spins[0].oldd;
   matredef(oldd0, "smat", 's', ncf, ncf);
@@ -318,9 +367,11 @@ void ScfRun::setup(int inp, std::string_view guess) {
   prthresh(K.closed ? std::max(xlows, tlin) : xlows, tnow, tfin, iout);
   scf_final_threshold(iout, o.thre, tnow, tfin);
   clk.stop(kOneEl);
+}
 
-  // Integral package (task 11 with the plane-wave Coulomb method, whose
-  // basis split the integral set-up reads).
+// Integral package (task 11 with the plane-wave Coulomb method, whose
+// basis split the integral set-up reads).
+void ScfRun::integral_package() {
   clk.start();
   mmark();
   task = pw.on() ? 11 : 1;
@@ -346,8 +397,10 @@ void ScfRun::setup(int inp, std::string_view guess) {
                                                                        : " with disk storage"));
   }
   clk.stop(kTwoEl);
+}
 
-  // One-electron Hamiltonian; h0-str in the Fock matrices for the fallback.
+// One-electron Hamiltonian; h0-str in the Fock matrices for the fallback.
+void ScfRun::one_electron_hamiltonian() {
   clk.start();
   scf_onel(9, 0, 0, mat(spins[0].fock), na, inx, ibas, ncs);
   for (int s = 1; s < nspin; ++s) matcopy(spins[0].fock, spins[s].fock);
@@ -370,8 +423,11 @@ void ScfRun::setup(int inp, std::string_view guess) {
     matzero(s.oldd);
   }
   clk.stop(kOneEl);
+}
 
-  // Starting orbitals: every spin's file, or the h0-str guess for all.
+// Starting orbitals: every spin's file, or the h0-str guess for all; the
+// level shift and its minimum.
+void ScfRun::starting_orbitals(std::string_view guess) {
   const bool named = chvalexf(key::mos_file);
   for (int s = 0; s < nspin; ++s)
     sp[s].mos = named ? getchtrim(spins[s].mos_key)
@@ -419,8 +475,10 @@ void ScfRun::setup(int inp, std::string_view guess) {
     c = 1;
   }
   smin = 0.3 * shift;
+}
 
-  // Parameter block.
+// The parameter block.
+void ScfRun::print_parameters() {
   put(iout, " SCF parameters:");
   put(iout, " wave function type              =  " + std::string(K.wavefunction));
   put(iout, " charge                          =" + fmt::F(charge, 8, 3));
@@ -431,8 +489,11 @@ void ScfRun::setup(int inp, std::string_view guess) {
   }
   scf_param_tail(iout, o.prin, tlin, tconv, o.diis, shift, smin, clk.wall_min(), o.aufb);
   scf_field_line(fld, iout);
+}
 
-  // Fock-build workspace and the iteration state.
+// Fock-build workspace, the DIIS opening, the first density change, the
+// stored integrals and the iteration state.
+void ScfRun::iteration_start() {
   PoolWord ilab = 0;
   getmem4(std::max(1, tw.maxlabels), ilab);
   labels = pool_ints(ilab, std::max(1, tw.maxlabels)).data();

@@ -525,13 +525,474 @@ gboolean build_glarea_motion_notify(GtkWidget* area, GdkEventMotion* e, gpointer
   return TRUE;
 }
 
+namespace {
+
+// What a release step works from: the window, the event, the world point
+// under the pointer, the picked item and its category, the click test.
+struct Release {
+  Release(BuilderWindow& w, GtkWidget* widget, const GdkEventButton* event)
+      : b(w), m(*w.model), s(w.state), d(bdisp(w)), area(widget), e(event) {}
+  BuilderWindow& b;
+  BModel& m;
+  BuildState& s;
+  BuildDisp& d;
+  GtkWidget* area;
+  const GdkEventButton* e;
+  double world[3] = {0.0, 0.0, 0.0};
+  int picked = -1;
+  bool click = false;
+  int action = -1;
+  int cat = 0;
+  Area a;
+  int bond() const { return picked - m.n_atoms; }  // the picked bond's index
+};
+
+// The atoms inside the rubber band (window pixels), selected.
+void box_select(Release& r) {
+  const BuildState& s = r.s;
+  builder_box_select(r.m, r.s, r.b.view, r.a.w, r.a.h, s.selbox[0] * r.a.scale,
+                     s.selbox[1] * r.a.scale, s.selbox[2] * r.a.scale, s.selbox[3] * r.a.scale);
+}
+
+// 1: zoom onto the atoms of the rubber band.
+void release_zoom_box(Release& r) {
+  if (valid_selbox(r.s)) {
+    deselect_all(r.m, r.s);
+    box_select(r);
+    r.s.rotation_bond = -1;
+    float lo[3], hi[3];
+    get_sel_bounding_box(r.m, lo, hi);
+    deselect_all(r.m, r.s);
+    if (lo[0] != 10000.0f && hi[0] != -10000.0f) zoom_in(r.b.view, lo, hi);
+  }
+  std::fill_n(r.s.selbox, 4, -1);
+}
+
+// 2: the information pick.
+void release_info_pick(Release& r) {
+  info_pick(r.m, r.picked);
+  refresh_info(r.b);
+}
+
+// 27: constraint pick: atoms as the info pick takes them, no bonds.
+void release_constraint_pick(Release& r) {
+  BModel& m = r.m;
+  if (is_atom(m, r.picked)) info_pick(m, r.picked);
+  else if (r.picked < 0) std::fill_n(m.sel_atoms, 4, -1);
+  std::fill_n(m.sel_bonds, 3, -1);
+  set_constraint_data(m, m.sel_atoms, r.s.current_constraint);
+  constraints_win_update(r.b);
+}
+
+// 4: the end of an atom's move.
+void release_move(Release& r) {
+  if (!is_atom(r.m, r.s.moving)) return;
+  r.s.moving = -1;
+  if (r.d.auto_selection) auto_deselect(r.m, r.s);
+  builder_record_undo(r.b, 4);
+  r.s.close_contacts = close_contacts(r.m);
+}
+
+// 5: the rubber band's atoms selected, or the picked item's flag toggled.
+void release_box_select(Release& r) {
+  BModel& m = r.m;
+  if (valid_selbox(r.s)) {
+    box_select(r);
+    r.s.rotation_bond = -1;
+  } else if (r.cat >= 2) {
+    auto& f = m.build->sel_full[std::size_t(r.picked)];
+    f = !f;
+  } else if (r.cat == 1) {
+    auto& f = m.build->bond_sel_full[std::size_t(r.bond())];
+    f = !f;
+  }
+  std::fill_n(r.s.selbox, 4, -1);
+}
+
+// 6: every atom outside the rubber band hidden.
+void release_hide_nonessential(Release& r) {
+  BModel& m = r.m;
+  if (valid_selbox(r.s)) {
+    deselect_all(m, r.s);
+    box_select(r);
+    r.s.rotation_bond = -1;
+    const int n = atoms_selected(m);
+    for (int i = 0; i < m.n_atoms; ++i)
+      m.build->hidden[std::size_t(i)] = n > 0 && !m.build->sel_full[std::size_t(i)];
+    deselect_all(m, r.s);
+  }
+  std::fill_n(r.s.selbox, 4, -1);
+}
+
+// 7 and 10: the end of a bond length drag or a rotation about a bond.
+void release_bond_drag(Release& r) { builder_record_undo(r.b, r.action); }
+
+// 8 and 9: the end of an angle or torsion drag.
+void release_angle_drag(Release& r) {
+  rot_angle_win_update(r.b);
+  refresh_info(r.b);
+  builder_record_undo(r.b, r.action);
+}
+
+// 43: the bond-length bond.
+void release_length_bond(Release& r) {
+  if (!r.click || r.cat != 1) return;
+  BModel& m = r.m;
+  const int bond = r.bond();
+  r.s.length_bond = bond;
+  select_bond_length_selection(m, r.s, bond);
+  normalize_2p(m.atom_coords[m.bonds[bond][0]], m.atom_coords[m.bonds[bond][1]], r.s.length_dir);
+}
+
+// 45 and 47: the first angle or torsion bond.
+void release_first_bond(Release& r) {
+  if (r.click && r.cat == 1) (r.action == 45 ? r.s.angle_bonds[0] : r.s.torsion_bonds[0]) = r.bond();
+}
+
+// 46: the second angle bond, the bend's axis and angle.
+void release_second_angle_bond(Release& r) {
+  BModel& m = r.m;
+  BuildState& s = r.s;
+  if (!(r.click && r.cat == 1 && r.bond() != s.angle_bonds[0] &&
+        model_bonds_connected(m, r.bond(), s.angle_bonds[0])))
+    return;
+  s.angle_bonds[1] = r.bond();
+  select_bond_angle_selection(m, s, s.angle_bonds[0], s.angle_bonds[1]);
+  int* ia = m.sel_atoms;
+  model_bonds_2_unique_atoms(m, s.angle_bonds[0], s.angle_bonds[1], ia[0], ia[1], ia[3]);
+  get_normal_to_plane_3p(m.atom_coords[ia[1]], m.atom_coords[ia[0]], m.atom_coords[ia[3]],
+                         s.bend_axis);
+  s.saved_torsion = b_xal_style_bend(m, ia[0], ia[1], ia[3]);
+}
+
+// 48: the second torsion bond.
+void release_second_torsion_bond(Release& r) {
+  if (r.click && r.cat == 1 && r.bond() != r.s.torsion_bonds[0] &&
+      model_bonds_connected(r.m, r.bond(), r.s.torsion_bonds[0]))
+    r.s.torsion_bonds[1] = r.bond();
+}
+
+// 49: the third torsion bond, the rotation bond and the torsion.
+void release_third_torsion_bond(Release& r) {
+  BModel& m = r.m;
+  BuildState& s = r.s;
+  const int bond = r.bond();
+  if (!(r.click && r.cat == 1 && bond != s.torsion_bonds[0] && bond != s.torsion_bonds[1] &&
+        model_bonds_connected(m, bond, s.torsion_bonds[1])))
+    return;
+  s.torsion_bonds[2] = bond;
+  select_bond_torsion_selection(m, s, s.torsion_bonds[0], s.torsion_bonds[1], bond);
+  s.rotation_bond = s.torsion_bonds[1];
+  select_info_bonds(m, s, s.rotation_bond);
+  model_bonds_sel_2_atom_sel(m, m.sel_bonds[0], m.sel_bonds[1], m.sel_bonds[2]);
+  const int* ia = m.sel_atoms;
+  s.saved_torsion = b_xal_style_torsion(m, ia[0], ia[1], ia[2], ia[3]);
+}
+
+// 3 and 32: the current fragment added at the world point.
+void add_fragment(Release& r, int undo) {
+  int* f = nullptr;
+  const Molecule* frag = current_fragment(r.b, f);
+  EditEnv env = edit_env(r.b);
+  add_atom(r.m, r.s, env, frag, *f, r.world);
+  deselect_all(r.m, r.s);
+  builder_record_undo(r.b, undo);
+}
+
+// 3: insert a new atom or fragment.
+void release_insert(Release& r) {
+  if (!r.click) return;
+  add_fragment(r, 3);
+  r.s.close_contacts = close_contacts(r.m);
+}
+
+// 11: break a bond.
+void release_break_bond(Release& r) {
+  if (r.click && r.cat == 1) {
+    EditEnv env = edit_env(r.b);
+    break_bond(r.m, r.s, env, r.bond());
+    sync_controls(r.b);
+  }
+  set_pointer(r.area, -34);
+}
+
+// 13: the second fuse bond; the fuse.
+void release_fuse_bonds(Release& r) {
+  BModel& m = r.m;
+  BuildState& s = r.s;
+  if (r.cat == 1) {
+    if (!fusable_match(m, s, r.bond(), 1)) s.fuse_records[1][kFuseBond] = -1;
+    EditEnv env = edit_env(r.b);
+    fuse_selected_bonds(m, s, env);
+    select_info_bonds(m, s, s.rotation_bond);
+    model_bonds_sel_2_atom_sel(m, m.sel_bonds[0], m.sel_bonds[1], m.sel_bonds[2]);
+    builder_record_undo(r.b, 13);
+  } else {
+    s.fuse_records[0][kFuseBond] = s.fuse_records[1][kFuseBond] = -1;
+  }
+  s.fuse_records[2][kFuseBond] = -1;
+}
+
+// 18: replace an atom by the current element.
+void release_replace(Release& r) {
+  if (!r.click) return;
+  EditEnv env = edit_env(r.b);
+  replace_atom(r.m, r.s, env, r.picked);
+  r.s.anchor_atom = -1;
+  builder_record_undo(r.b, 18);
+}
+
+// 20: delete a free valence.
+void release_delete_valence(Release& r) {
+  if (!(r.click && is_valence_atom(r.m, r.picked))) return;
+  EditEnv env = edit_env(r.b);
+  remove_atom_force(r.m, r.s, env, r.picked);
+  r.s.anchor_atom = -1;
+  builder_record_undo(r.b, 20);
+}
+
+// 31: connect the anchor atom to a terminal atom.
+void release_connect(Release& r) {
+  if (r.cat != 3 && r.cat != 4) return;
+  if (connectable(r.m, r.s, r.picked)) {
+    EditEnv env = edit_env(r.b);
+    create_bond_between(r.m, r.s, env, r.s.anchor_atom, r.picked);
+    builder_record_undo(r.b, 31);
+  } else if (!r.s.unrestricted) {
+    quick_message("Cannot connect.  Switch to Unrestricted mode\nin Build/Mode to make these "
+                  "connections.",
+                  "Connect", 0, GTK_WINDOW(r.b.window));
+  }
+}
+
+// 32: attach the current fragment at a terminal atom.
+void release_attach(Release& r) {
+  if (r.s.connect_atom == r.picked && r.picked >= 0) add_fragment(r, 32);
+  r.s.connect_atom = -1;
+}
+
+// 38: the reorient origin.
+void release_reorient_origin(Release& r) {
+  if (!(r.click && r.cat >= 2)) return;
+  r.s.orient_atom = r.picked;
+  if (bdisp(r.b).auto_selection) auto_select(r.m, r.s, r.picked, std::cerr);
+}
+
+// 39: a new valence on the picked atom.
+void release_add_valence(Release& r) {
+  if (!(r.click && r.cat >= 2)) return;
+  EditEnv env = edit_env(r.b);
+  if (add_valence(r.m, r.s, env, r.picked) >= 0) builder_record_undo(r.b, 19);
+}
+
+// 40: the first fuse bond.
+void release_first_fuse_bond(Release& r) {
+  BuildState& s = r.s;
+  if (r.cat == 1) fusable(r.m, s, r.bond(), 0);
+  else s.fuse_records[0][kFuseBond] = s.fuse_records[1][kFuseBond] = -1;
+  s.fuse_records[2][kFuseBond] = -1;
+}
+
+// 42: the end of a rotation about the fused bond.
+void release_fused_rotation(Release& r) {
+  BuildState& s = r.s;
+  if (r.e->x == s.selbox[0] && r.e->y == s.selbox[1]) {
+    s.fuse_records[0][kFuseBond] = s.fuse_records[1][kFuseBond] = -1;
+    clear_fuse_bonds(s);
+    deselect_all(r.m, s);
+    if (r.cat == 1) fusable(r.m, s, r.bond(), 0);
+  }
+  s.fuse_records[2][kFuseBond] = -1;
+  std::fill_n(s.selbox, 4, -1);
+}
+
+// 16: a point of the drawing plane.
+void release_plane_point(Release& r) {
+  if (!r.click) return;
+  BuildDisp& d = r.d;
+  r.s.show_plane_points = 1;
+  deselect_all(r.m, r.s);
+  if (is_atom(r.m, r.picked)) {
+    std::copy_n(d.plane_points[1], 3, d.plane_points[2]);
+    std::copy_n(d.plane_points[0], 3, d.plane_points[1]);
+    std::copy_n(r.m.atom_coords[r.picked], 3, d.plane_points[0]);
+    if (plane_points_set(d)) toggle_drawing_plane(r.b, 2);
+  }
+}
+
+// 17: snap to the drawing plane.
+void release_snap_to_plane(Release& r) {
+  if (!r.click) return;
+  BModel& m = r.m;
+  BuildState& s = r.s;
+  int* sa = r.d.snap_atoms;
+  if (sa[0] == -1 && sa[1] == -1 && sa[2] == -1) deselect_all(m, s);
+  if (is_atom(m, r.picked) && plane_points_set(r.d)) {
+    sa[2] = sa[1];
+    sa[1] = sa[0];
+    sa[0] = r.picked;
+    t_select(m, r.picked);
+    double n[3];
+    plane_normal(r.d, n);
+    if (sa[1] == -1) snap_to_plane_first_point(m, s, n);
+    else if (sa[2] == -1) snap_to_plane_second_point(m, s, n);
+    else snap_to_plane_third_point(m, s, n);
+    builder_record_undo(r.b, 17);
+  } else if (r.e->x == s.selbox[0] && r.e->y == s.selbox[1]) {
+    std::fill_n(sa, 3, -1);
+  }
+  std::fill_n(s.selbox, 4, -1);
+}
+
+// 52: the first chirality bond.
+void release_first_chirality_bond(Release& r) {
+  r.s.chiral_bonds[0] = r.cat == 1 && chiral_bond(r.m, r.bond()) ? r.bond() : -1;
+}
+
+// 53: the second chirality bond; the two branches swapped.
+void release_change_chirality(Release& r) {
+  int shared = -1;
+  const int bond = chiral_partner(r.m, r.s, r.picked, shared);
+  r.s.chiral_bonds[1] = -1;
+  if (bond < 0 || get_bond_count(r.m, shared) <= 3) return;
+  r.s.chiral_bonds[1] = bond;
+  EditEnv env = edit_env(r.b);
+  change_chirality(r.m, r.s, env, r.s.chiral_bonds[0], bond);
+  deselect_all(r.m, r.s);
+  builder_record_undo(r.b, 53);
+}
+
+// 14: centre on an atom.
+void release_center_on_atom(Release& r) {
+  if (!r.click) return;
+  if (r.cat >= 2) {
+    r.m.sel_atoms[0] = r.picked;
+    center_model(r.m, r.s, 2, kCenterGeometry, r.d.plane_corners);
+    builder_record_undo(r.b, 14);
+  } else {
+    r.m.sel_atoms[0] = -1;
+  }
+}
+
+// 21: set or cycle a bond order.
+void release_bond_order(Release& r) {
+  if (!r.click) return;
+  BModel& m = r.m;
+  int bond = -1;
+  if (r.cat == 1) bond = r.bond();
+  else if (r.cat >= 2 && is_dummy(m, r.picked) && get_bond_count(m, r.picked) == 1)
+    bond = get_bond_number(m, r.picked, get_bond_pair(m, r.picked));
+  if (bond >= 0) {
+    set_bond_order(m, r.s, bond, r.s.bond_order_choice);
+    builder_record_undo(r.b, 21);
+  }
+  set_pointer(r.area, -34);
+}
+
+// 24: segment select.
+void release_segment_select(Release& r) {
+  if (r.cat >= 2) t_select(r.m, r.picked);
+  else if (r.e->x == g.press[0] && r.e->y == g.press[1]) deselect_all(r.m, r.s);
+}
+
+// 25: move an atom to typed coordinates.
+void release_move_to_coordinates(Release& r) {
+  if (!(r.click && r.cat >= 2)) return;
+  BModel& m = r.m;
+  BuildState& s = r.s;
+  s.orient_atom = r.picked;
+  if (r.d.auto_selection) auto_select(m, s, r.picked, std::cerr);
+  double p[3] = {0.0, 0.0, 0.0};
+  if (coordinates_dialog(GTK_WINDOW(r.b.window), p) == 1) {
+    move_selection_to(m, s, s.orient_atom, p);
+    builder_record_undo(r.b, 25);
+  }
+  s.orient_atom = -1;
+  deselect_all(m, s);
+  get_bounding_box(m);
+}
+
+// 51: the rotation bond.
+void release_rotation_bond(Release& r) {
+  BModel& m = r.m;
+  BuildState& s = r.s;
+  rot_angle_win_update(r.b);
+  refresh_info(r.b);
+  if (!r.click || r.cat != 1) return;
+  const int bond = r.bond();
+  select_rotation_bond(m, s, bond, 1, s.rotate_section);
+  select_rotate_about_bond_info_bonds(m, s, bond);
+  select_info_bonds(m, s, s.rotation_bond);
+  model_bonds_sel_2_atom_sel(m, m.sel_bonds[0], m.sel_bonds[1], m.sel_bonds[2]);
+  const int* ia = m.sel_atoms;
+  if (is_atom(m, ia[0]) && is_atom(m, ia[1]) && is_atom(m, ia[2]) && is_atom(m, ia[3]))
+    s.saved_torsion = get_torsion(m.atom_coords[ia[0]], m.atom_coords[ia[1]],
+                                  m.atom_coords[ia[2]], m.atom_coords[ia[3]]);
+}
+
+// The release step of the action; an action without one resets the pointer.
+void release_step(Release& r) {
+  switch (r.action) {
+    case 1: release_zoom_box(r); break;
+    case 2: release_info_pick(r); break;
+    case 27: release_constraint_pick(r); break;
+    case 4: release_move(r); break;
+    case 5: release_box_select(r); break;
+    case 6: release_hide_nonessential(r); break;
+    case 7:
+    case 10: release_bond_drag(r); break;
+    case 8:
+    case 9: release_angle_drag(r); break;
+    case 43: release_length_bond(r); break;
+    case 45:
+    case 47: release_first_bond(r); break;
+    case 46: release_second_angle_bond(r); break;
+    case 48: release_second_torsion_bond(r); break;
+    case 49: release_third_torsion_bond(r); break;
+    case 3: release_insert(r); break;
+    case 11: release_break_bond(r); break;
+    case 13: release_fuse_bonds(r); break;
+    case 18: release_replace(r); break;
+    case 20: release_delete_valence(r); break;
+    case 31: release_connect(r); break;
+    case 32: release_attach(r); break;
+    case 38: release_reorient_origin(r); break;
+    case 39: release_add_valence(r); break;
+    case 40: release_first_fuse_bond(r); break;
+    case 42: release_fused_rotation(r); break;
+    case 16: release_plane_point(r); break;
+    case 17: release_snap_to_plane(r); break;
+    case 52: release_first_chirality_bond(r); break;
+    case 53: release_change_chirality(r); break;
+    case 14: release_center_on_atom(r); break;
+    case 21: release_bond_order(r); break;
+    case 24: release_segment_select(r); break;
+    case 25: release_move_to_coordinates(r); break;
+    case 51: release_rotation_bond(r); break;
+    default: set_pointer_for(r.b, r.area, 0); break;
+  }
+}
+
+// The tail of every release: the angle preset and plane shift windows.
+void release_tail(BuilderWindow& b) {
+  BuildState& s = b.state;
+  s.anchor_atom = -1;
+  if (s.rotation_bond != -1 || s.angle_bonds[1] != -1) show_angle_preset_window(b, 1);
+  else if (s.angle_bonds[0] == -1) show_angle_preset_window(b, 0);
+  if (s.rotation_bond != -1 && s.build_mode == 10 && s.rotate_info_bonds[2] == -1)
+    show_angle_preset_window(b, 0);
+  show_plane_shift_window(b, s.draw_plane);
+  builder_redraw(b);
+}
+
+}  // namespace
+
 gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointer) {
   BuilderWindow* bp = active_window();
   if (!bp) return TRUE;
   BuilderWindow& b = *bp;
-  BModel& m = *b.model;
-  BuildState& s = b.state;
-  BuildDisp& d = bdisp(b);
+  Release r(b, area, e);
+  BuildState& s = r.s;
   const PointerEvent ev = pointer_event(reinterpret_cast<GdkEvent*>(e));
   s.release_pix[0] = ev.x;
   s.release_pix[1] = ev.y;
@@ -542,342 +1003,15 @@ gboolean build_glarea_button_release(GtkWidget* area, GdkEventButton* e, gpointe
     s.release_usec = long(t.tv_usec);
   }
   rotation_quality_off(b);
-  double world[3] = {0.0, 0.0, 0.0};
-  world_point(b, area, e->x, e->y, world);
-  const int picked = pick(b, area, e->x, e->y);
-  const bool click = is_click(g.press[0], g.press[1], e->x, e->y);
+  world_point(b, area, e->x, e->y, r.world);
+  r.picked = pick(b, area, e->x, e->y);
+  r.click = is_click(g.press[0], g.press[1], e->x, e->y);
   set_pointer_for(b, area, 1);
-  const int action = current_action(ev, m, s, picked);
-  const int cat = selection_is(m, s, picked);
-  const Area a = area_of(area);
-  // The atoms inside the rubber band (window pixels), selected.
-  const auto box_select = [&] {
-    builder_box_select(m, s, b.view, a.w, a.h, s.selbox[0] * a.scale, s.selbox[1] * a.scale,
-                       s.selbox[2] * a.scale, s.selbox[3] * a.scale);
-  };
-  switch (action) {
-    case 1:
-      if (valid_selbox(s)) {
-        deselect_all(m, s);
-        box_select();
-        s.rotation_bond = -1;
-        float lo[3], hi[3];
-        get_sel_bounding_box(m, lo, hi);
-        deselect_all(m, s);
-        if (lo[0] != 10000.0f && hi[0] != -10000.0f) zoom_in(b.view, lo, hi);
-      }
-      std::fill_n(s.selbox, 4, -1);
-      break;
-    case 2:
-      info_pick(m, picked);
-      refresh_info(b);
-      break;
-    case 27:
-      // constraint pick: atoms as the info pick takes them, no bonds
-      if (is_atom(m, picked)) info_pick(m, picked);
-      else if (picked < 0) std::fill_n(m.sel_atoms, 4, -1);
-      std::fill_n(m.sel_bonds, 3, -1);
-      set_constraint_data(m, m.sel_atoms, s.current_constraint);
-      constraints_win_update(b);
-      break;
-    case 4:
-      if (is_atom(m, s.moving)) {
-        s.moving = -1;
-        if (d.auto_selection) auto_deselect(m, s);
-        builder_record_undo(b, 4);
-        s.close_contacts = close_contacts(m);
-      }
-      break;
-    case 5:
-      if (valid_selbox(s)) {
-        box_select();
-        s.rotation_bond = -1;
-      } else if (cat >= 2) {
-        auto& f = m.build->sel_full[std::size_t(picked)];
-        f = !f;
-      } else if (cat == 1) {
-        auto& f = m.build->bond_sel_full[std::size_t(picked - m.n_atoms)];
-        f = !f;
-      }
-      std::fill_n(s.selbox, 4, -1);
-      break;
-    case 6:
-      if (valid_selbox(s)) {
-        deselect_all(m, s);
-        box_select();
-        s.rotation_bond = -1;
-        const int n = atoms_selected(m);
-        for (int i = 0; i < m.n_atoms; ++i)
-          m.build->hidden[std::size_t(i)] = n > 0 && !m.build->sel_full[std::size_t(i)];
-        deselect_all(m, s);
-      }
-      std::fill_n(s.selbox, 4, -1);
-      break;
-    case 7:
-    case 10: builder_record_undo(b, action); break;
-    case 8:
-    case 9:
-      rot_angle_win_update(b);
-      refresh_info(b);
-      builder_record_undo(b, action);
-      break;
-    case 43:
-      if (click && cat == 1) {
-        const int bond = picked - m.n_atoms;
-        s.length_bond = bond;
-        select_bond_length_selection(m, s, bond);
-        normalize_2p(m.atom_coords[m.bonds[bond][0]], m.atom_coords[m.bonds[bond][1]], s.length_dir);
-      }
-      break;
-    case 45:
-    case 47:
-      if (click && cat == 1) (action == 45 ? s.angle_bonds[0] : s.torsion_bonds[0]) = picked - m.n_atoms;
-      break;
-    case 46:
-      if (click && cat == 1 && picked - m.n_atoms != s.angle_bonds[0] &&
-          model_bonds_connected(m, picked - m.n_atoms, s.angle_bonds[0])) {
-        s.angle_bonds[1] = picked - m.n_atoms;
-        select_bond_angle_selection(m, s, s.angle_bonds[0], s.angle_bonds[1]);
-        int* ia = m.sel_atoms;
-        model_bonds_2_unique_atoms(m, s.angle_bonds[0], s.angle_bonds[1], ia[0], ia[1], ia[3]);
-        get_normal_to_plane_3p(m.atom_coords[ia[1]], m.atom_coords[ia[0]], m.atom_coords[ia[3]],
-                               s.bend_axis);
-        s.saved_torsion = b_xal_style_bend(m, ia[0], ia[1], ia[3]);
-      }
-      break;
-    case 48:
-      if (click && cat == 1 && picked - m.n_atoms != s.torsion_bonds[0] &&
-          model_bonds_connected(m, picked - m.n_atoms, s.torsion_bonds[0]))
-        s.torsion_bonds[1] = picked - m.n_atoms;
-      break;
-    case 49: {
-      const int bond = picked - m.n_atoms;
-      if (click && cat == 1 && bond != s.torsion_bonds[0] && bond != s.torsion_bonds[1] &&
-          model_bonds_connected(m, bond, s.torsion_bonds[1])) {
-        s.torsion_bonds[2] = bond;
-        select_bond_torsion_selection(m, s, s.torsion_bonds[0], s.torsion_bonds[1], bond);
-        s.rotation_bond = s.torsion_bonds[1];
-        select_info_bonds(m, s, s.rotation_bond);
-        model_bonds_sel_2_atom_sel(m, m.sel_bonds[0], m.sel_bonds[1], m.sel_bonds[2]);
-        const int* ia = m.sel_atoms;
-        s.saved_torsion = b_xal_style_torsion(m, ia[0], ia[1], ia[2], ia[3]);
-      }
-      break;
-    }
-    case 3:
-      if (click) {
-        int* f = nullptr;
-        const Molecule* frag = current_fragment(b, f);
-        EditEnv env = edit_env(b);
-        add_atom(m, s, env, frag, *f, world);
-        deselect_all(m, s);
-        builder_record_undo(b, 3);
-        s.close_contacts = close_contacts(m);
-      }
-      break;
-    case 11:
-      if (click && cat == 1) {
-        EditEnv env = edit_env(b);
-        break_bond(m, s, env, picked - m.n_atoms);
-        sync_controls(b);
-      }
-      set_pointer(area, -34);
-      break;
-    case 13:
-      if (cat == 1) {
-        if (!fusable_match(m, s, picked - m.n_atoms, 1)) s.fuse_records[1][kFuseBond] = -1;
-        EditEnv env = edit_env(b);
-        fuse_selected_bonds(m, s, env);
-        select_info_bonds(m, s, s.rotation_bond);
-        model_bonds_sel_2_atom_sel(m, m.sel_bonds[0], m.sel_bonds[1], m.sel_bonds[2]);
-        builder_record_undo(b, 13);
-      } else {
-        s.fuse_records[0][kFuseBond] = s.fuse_records[1][kFuseBond] = -1;
-      }
-      s.fuse_records[2][kFuseBond] = -1;
-      break;
-    case 18:
-      if (click) {
-        EditEnv env = edit_env(b);
-        replace_atom(m, s, env, picked);
-        s.anchor_atom = -1;
-        builder_record_undo(b, 18);
-      }
-      break;
-    case 20:
-      if (click && is_valence_atom(m, picked)) {
-        EditEnv env = edit_env(b);
-        remove_atom_force(m, s, env, picked);
-        s.anchor_atom = -1;
-        builder_record_undo(b, 20);
-      }
-      break;
-    case 31:
-      if (cat == 3 || cat == 4) {
-        if (connectable(m, s, picked)) {
-          EditEnv env = edit_env(b);
-          create_bond_between(m, s, env, s.anchor_atom, picked);
-          builder_record_undo(b, 31);
-        } else if (!s.unrestricted) {
-          quick_message("Cannot connect.  Switch to Unrestricted mode\nin Build/Mode to make these "
-                        "connections.",
-                        "Connect", 0, GTK_WINDOW(b.window));
-        }
-      }
-      break;
-    case 32:
-      if (s.connect_atom == picked && picked >= 0) {
-        int* f = nullptr;
-        const Molecule* frag = current_fragment(b, f);
-        EditEnv env = edit_env(b);
-        add_atom(m, s, env, frag, *f, world);
-        deselect_all(m, s);
-        builder_record_undo(b, 32);
-      }
-      s.connect_atom = -1;
-      break;
-    case 38:
-      if (click && cat >= 2) {
-        s.orient_atom = picked;
-        if (bdisp(b).auto_selection) auto_select(m, s, picked, std::cerr);
-      }
-      break;
-    case 39:
-      if (click && cat >= 2) {
-        EditEnv env = edit_env(b);
-        if (add_valence(m, s, env, picked) >= 0) builder_record_undo(b, 19);
-      }
-      break;
-    case 40:
-      if (cat == 1) fusable(m, s, picked - m.n_atoms, 0);
-      else s.fuse_records[0][kFuseBond] = s.fuse_records[1][kFuseBond] = -1;
-      s.fuse_records[2][kFuseBond] = -1;
-      break;
-    case 42:
-      if (e->x == s.selbox[0] && e->y == s.selbox[1]) {
-        s.fuse_records[0][kFuseBond] = s.fuse_records[1][kFuseBond] = -1;
-        clear_fuse_bonds(s);
-        deselect_all(m, s);
-        if (cat == 1) fusable(m, s, picked - m.n_atoms, 0);
-      }
-      s.fuse_records[2][kFuseBond] = -1;
-      std::fill_n(s.selbox, 4, -1);
-      break;
-    case 16:
-      if (!click) break;
-      s.show_plane_points = 1;
-      deselect_all(m, s);
-      if (is_atom(m, picked)) {
-        std::copy_n(d.plane_points[1], 3, d.plane_points[2]);
-        std::copy_n(d.plane_points[0], 3, d.plane_points[1]);
-        std::copy_n(m.atom_coords[picked], 3, d.plane_points[0]);
-        if (plane_points_set(d)) toggle_drawing_plane(b, 2);
-      }
-      break;
-    case 17: {
-      if (!click) break;
-      int* sa = d.snap_atoms;
-      if (sa[0] == -1 && sa[1] == -1 && sa[2] == -1) deselect_all(m, s);
-      if (is_atom(m, picked) && plane_points_set(d)) {
-        sa[2] = sa[1];
-        sa[1] = sa[0];
-        sa[0] = picked;
-        t_select(m, picked);
-        double n[3];
-        plane_normal(d, n);
-        if (sa[1] == -1) snap_to_plane_first_point(m, s, n);
-        else if (sa[2] == -1) snap_to_plane_second_point(m, s, n);
-        else snap_to_plane_third_point(m, s, n);
-        builder_record_undo(b, 17);
-      } else if (e->x == s.selbox[0] && e->y == s.selbox[1]) {
-        std::fill_n(sa, 3, -1);
-      }
-      std::fill_n(s.selbox, 4, -1);
-      break;
-    }
-    case 52:
-      s.chiral_bonds[0] = cat == 1 && chiral_bond(m, picked - m.n_atoms) ? picked - m.n_atoms : -1;
-      break;
-    case 53: {
-      int shared = -1;
-      const int bond = chiral_partner(m, s, picked, shared);
-      s.chiral_bonds[1] = -1;
-      if (bond >= 0 && get_bond_count(m, shared) > 3) {
-        s.chiral_bonds[1] = bond;
-        EditEnv env = edit_env(b);
-        change_chirality(m, s, env, s.chiral_bonds[0], bond);
-        deselect_all(m, s);
-        builder_record_undo(b, 53);
-      }
-      break;
-    }
-    case 14:
-      if (!click) break;
-      if (cat >= 2) {
-        m.sel_atoms[0] = picked;
-        center_model(m, s, 2, kCenterGeometry, d.plane_corners);
-        builder_record_undo(b, 14);
-      } else {
-        m.sel_atoms[0] = -1;
-      }
-      break;
-    case 21:
-      if (click) {
-        int bond = -1;
-        if (cat == 1) bond = picked - m.n_atoms;
-        else if (cat >= 2 && is_dummy(m, picked) && get_bond_count(m, picked) == 1)
-          bond = get_bond_number(m, picked, get_bond_pair(m, picked));
-        if (bond >= 0) {
-          set_bond_order(m, s, bond, s.bond_order_choice);
-          builder_record_undo(b, 21);
-        }
-        set_pointer(area, -34);
-      }
-      break;
-    case 24:
-      if (cat >= 2) t_select(m, picked);
-      else if (e->x == g.press[0] && e->y == g.press[1]) deselect_all(m, s);
-      break;
-    case 25:
-      if (click && cat >= 2) {
-        s.orient_atom = picked;
-        if (d.auto_selection) auto_select(m, s, picked, std::cerr);
-        double p[3] = {0.0, 0.0, 0.0};
-        if (coordinates_dialog(GTK_WINDOW(b.window), p) == 1) {
-          move_selection_to(m, s, s.orient_atom, p);
-          builder_record_undo(b, 25);
-        }
-        s.orient_atom = -1;
-        deselect_all(m, s);
-        get_bounding_box(m);
-      }
-      break;
-    case 51:
-      rot_angle_win_update(b);
-      refresh_info(b);
-      if (click && cat == 1) {
-        const int bond = picked - m.n_atoms;
-        select_rotation_bond(m, s, bond, 1, s.rotate_section);
-        select_rotate_about_bond_info_bonds(m, s, bond);
-        select_info_bonds(m, s, s.rotation_bond);
-        model_bonds_sel_2_atom_sel(m, m.sel_bonds[0], m.sel_bonds[1], m.sel_bonds[2]);
-        const int* ia = m.sel_atoms;
-        if (is_atom(m, ia[0]) && is_atom(m, ia[1]) && is_atom(m, ia[2]) && is_atom(m, ia[3]))
-          s.saved_torsion = get_torsion(m.atom_coords[ia[0]], m.atom_coords[ia[1]],
-                                        m.atom_coords[ia[2]], m.atom_coords[ia[3]]);
-      }
-      break;
-    default:
-      set_pointer_for(b, area, 0);
-      break;
-  }
-  s.anchor_atom = -1;
-  if (s.rotation_bond != -1 || s.angle_bonds[1] != -1) show_angle_preset_window(b, 1);
-  else if (s.angle_bonds[0] == -1) show_angle_preset_window(b, 0);
-  if (s.rotation_bond != -1 && s.build_mode == 10 && s.rotate_info_bonds[2] == -1)
-    show_angle_preset_window(b, 0);
-  show_plane_shift_window(b, s.draw_plane);
-  builder_redraw(b);
+  r.action = current_action(ev, r.m, s, r.picked);
+  r.cat = selection_is(r.m, s, r.picked);
+  r.a = area_of(area);
+  release_step(r);
+  release_tail(b);
   return TRUE;
 }
 

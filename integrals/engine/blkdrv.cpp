@@ -878,62 +878,132 @@ class PassStash {
   int scount_[kSlots] = {}, nslots_ = 0;
 };
 
-// General classes, both routes; pl: the pair-list driver's quartet set-up.
-void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, int nkl, int idens,
-           bool stable, bool pl) {
-  QrtClass& q = r.qrtclass;
-  BlkWork& w = r.blkwork;
+// One block of a general class, both routes (pl: the pair-list driver's
+// quartet set-up): what the opening fixes for the passes, the paths the
+// passes take, and what they hand on (the first-batch flag, the stash, the
+// hold, the previous pass's count).
+struct GenBlock {
+  using Setup = int (*)(const BlockState&, const BlockPairs&, const QprimIn&, int, int,
+                        QuartetList&);
+  // One pass's quartets: count, transfer case, and (route 1) its columns of
+  // the pair arrays.
+  struct PassView {
+    int n, ijp, klp, ic, id;
+    TwelCase tc;
+    bool bra, trf;
+    const double *cij, *ckl, *mij, *mkl, *kap;
+  };
+
+  GenBlock(BlockState& st, bool r1, int nq_, int nij_, int nklx_, bool stable_, bool pl_)
+      : r(st), q(st.qrtclass), w(st.blkwork), route1(r1), nq(nq_), nij(nij_), nklx(nklx_),
+        stable(stable_), pl(pl_) {}
+
+  void open_block(int nkl, int idens);
+  void choose_paths();
+  void run_passes();
+  void pass(int ijp, int klp);
+  void exfactors(const PassView& v) const;
+  void ssforc_pass(const PassView& v);
+  void inplace_pass(const PassView& v);
+  void gather_pass(const PassView& v);
+  void route1_columns(const PassView& v, bool fuses, bool ket);
+  void engine_and_digest(const PassView& v);
+  void runstash();
+  bool close_block();
+
+  BlockState& r;
+  QrtClass& q;
+  BlkWork& w;
+  const bool route1;
+  const int nq, nij, nklx;
+  const bool stable, pl;
+
   int lt = 0, nfw = 0, tsize = 0, nreq = 0;
+  int flag = 1;
+  int G = 1;
+  std::string_view word;
+  bool forc = false, hess = false, deriv = false;
+  int ncomp = 1;
+  int mij = 0, mkl = 0;  // the class's limits, restored at the end
+  i64 part = 0;
+  int gbuf = 1;
+  bool qex = false;
+  BlockPairs bp;
+  QprimIn in;
+  QuartetList ql;
+  bool wide = false;
+  TwelWork tw;
+  int nm = 1, NT = 0;
+  const double *pmij = nullptr, *pmkl = nullptr, *qpr = nullptr;
+  int nB = 1, nD = 1;
+  size_t sij = 0, skl = 0, snm = 0, sct = 0;
+  const KapTab* kt = nullptr;
+  bool ssforc_on = false;
+  PassStash stashed;
+  PassStash* stash = nullptr;
+  double* target = nullptr;
+  bool fusebra = false;
+  std::optional<ForcHold> hold;
+  bool inplace = false;
+  Setup setup = nullptr;
+  bool bragrow = false;
+  // The bra pass's primitives, growth bound and the previous pass's count.
+  int ia = 1, ib = 1, prev = 0;
+  double grow = 0.0;
+};
+
+// The recursion arrays, the derivative tasks' lowered class limits, the
+// accumulator of a contracted class, the doubled exponents, the pair and
+// quartet views.
+void GenBlock::open_block(int nkl, int idens) {
   memrecur(r, nq, lt, nfw, tsize, nreq);
   r.ibatch = w.blkbuf;
-  none = true;
-  int flag = 1;
-  const int G = q.NGCQ;
-  const std::string_view word = r.taskwd;
-  const bool forc = word == "forc", hess = word == "hess", deriv = forc || hess;
+  G = q.NGCQ;
+  word = r.taskwd;
+  forc = word == "forc", hess = word == "hess", deriv = forc || hess;
   // "forc": four sections, and the batch holds one level below each pair's
   // range for the lowering terms of the assembling; "hess": ten sections
   // and two levels.
-  const int ncomp = forc ? 4 : hess ? 10 : 1, drop = forc ? 1 : hess ? 2 : 0;
-  const int mij = q.MIJ, mkl = q.MKL;
+  ncomp = forc ? 4 : hess ? 10 : 1;
+  const int drop = forc ? 1 : hess ? 2 : 0;
+  mij = q.MIJ, mkl = q.MKL;
   q.MIJ = std::max(mij - drop, 1);
   q.MKL = std::max(mkl - drop, 1);
-  const i64 part = i64(nq) * q.NIJ * q.NKL;
-  int gbuf = 1;
+  part = i64(nq) * q.NIJ * q.NKL;
   if (G > 1) getmem(part * G * ncomp, gbuf);
-  const bool qex = route1 && deriv;
+  qex = route1 && deriv;
   if (qex) {
     getmem(nq, w.qexa);
     getmem(nq, w.qexb);
     getmem(nq, w.qexc);
   }
-  BlockPairs bp = block_pairs(r, nij, nklx);
+  bp = block_pairs(r, nij, nklx);
   // Route 2: both sides' pair records (the pair set-up forms them).
   if (!route1) {
     bp.ppijr = r.recij.data();
     bp.ppklr = (r.ketbra ? r.recij : r.reckl).data();
   }
-  const QprimIn in = qprim_in(r, nq, nkl, idens);
-  QuartetList ql = quartet_list(w, nq);
+  in = qprim_in(r, nq, nkl, idens);
+  ql = quartet_list(w, nq);
   // A wide class digests double-double [e0|f0] (in recsum's words) into a
   // double-double blkbuf2.
-  const bool wide = twel_wide(word, q.LT, q.NSP, G);
-  const TwelWork tw{bl(w.recm), bl(w.recef), bl(w.recsum), wide ? wide_ef(r, nq) : DDv{}};
-  const int nm = std::max(q.LT - 1, 1), NT = c3(q.LT - 1);
-  const double* pmij = bl(w.ppmij);
-  const double* pmkl = bl(w.ppmkl);
-  const double* qpr = bl(w.qpr);
-  const int nB = q.NPRIM[1], nD = q.NPRIM[3];
-  const size_t sij = size_t(nij), skl = size_t(nklx);
-  const KapTab* kt = route1 && q.LT >= 3 ? &kaptab(q.LT - 2) : nullptr;
-  // One pass's G coefficient products of the block's one quartet.
-  auto combos = [&](const PassStash::Pass& p, double* out) {
-    blkcmb(r, route1, 1, ql.qi5, nij, nklx, p.ia, p.ib, p.ic, p.id, p.ijp, p.klp);
-    std::copy_n(bl(w.qgv), G, out);
-  };
+  wide = twel_wide(word, q.LT, q.NSP, G);
+  tw = TwelWork{bl(w.recm), bl(w.recef), bl(w.recsum), wide ? wide_ef(r, nq) : DDv{}};
+  nm = std::max(q.LT - 1, 1), NT = c3(q.LT - 1);
+  pmij = bl(w.ppmij);
+  pmkl = bl(w.ppmkl);
+  qpr = bl(w.qpr);
+  nB = q.NPRIM[1], nD = q.NPRIM[3];
+  sij = size_t(nij), skl = size_t(nklx);
+  kt = route1 && q.LT >= 3 ? &kaptab(q.LT - 2) : nullptr;
+}
+
+// The paths of the passes: ssforc, the stash (in place or listed), the
+// hold, the fused bra.
+void GenBlock::choose_paths() {
   // "forc" (ss|ss) with one contraction: each pass formed and digested by
   // ssforc (neither stash nor hold).
-  const bool ssforc_on = forc && q.LT == 3 && G == 1 && !wide;
+  ssforc_on = forc && q.LT == 3 && G == 1 && !wide;
   // A block of one quartet on route 1 runs its passes together (plain
   // integrals in double, no sp shell) when they are four or more, or any
   // number where the class has an unrolled kernel (short lists are padded
@@ -947,8 +1017,6 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   // kForcFew quartets, two passes or more and at least kForcFewMin
   // elements of [e0|f0] with each quartet's (their lists two to four long
   // one pass at a time; with five to eight the lowest classes ran slower).
-  PassStash stashed;
-  PassStash* stash = nullptr;
   const int npass = q.NPAB * q.NPCD;
   auto unrolled = [&] {
     return twel_fused(true, false, q.LT, q.LKL, q.MIJ, q.MKL) ||
@@ -967,200 +1035,248 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
     stashed.start(q, nq, lt, nfw, tsize);
     stash = &stashed;
   }
-  double* const target = G > 1 ? bl(gbuf) : bl(forc ? w.blkbuf : w.blkbuf2);
+  target = G > 1 ? bl(gbuf) : bl(forc ? w.blkbuf : w.blkbuf2);
   // Route 1's natural bra-built lists of four or more through an unrolled
   // kernel (outside the stash) need no ket recursion factors.
-  const bool fusebra = route1 && !stash && q.LIJ >= q.LKL && q.SPIJ == 0 &&
-                       twel_fuses(r, q.LT - 2, q.LKL - 2, 2);
+  fusebra = route1 && !stash && q.LIJ >= q.LKL && q.SPIJ == 0 &&
+            twel_fuses(r, q.LT - 2, q.LKL - 2, 2);
   // Route 1's "forc" passes of a few quartets: the complete ones held and
   // digested together (intdig1's kernel for them, digforc1c, sums alike),
   // also those of the stash.
-  std::optional<ForcHold> hold;
   if (forc && route1 && G == 1 && (!stash || nq > 1) && !wide && !ssforc_on &&
       ForcHold::fits(q, nq, q.NIJ, q.NKL))
     hold.emplace(q, nq, q.NIJ, q.NKL, bl(w.blkbuf));
-  auto runstash = [&] {
-    stash->run(r, ql, flag, target, G, combos, hold ? &*hold : nullptr, bl(w.recef));
-  };
   // A block of one bra and one ket pair (one quartet) stashes its passes
   // straight from the pair arrays.
-  const bool inplace = stash && sij == 1 && skl == 1;
-  const size_t snm = size_t(nm), sct = 3 * size_t(NT);
+  inplace = stash && sij == 1 && skl == 1;
+  snm = size_t(nm), sct = 3 * size_t(NT);
+}
+
+void GenBlock::runstash() {
+  // One pass's G coefficient products of the block's one quartet.
+  auto combos = [&](const PassStash::Pass& p, double* out) {
+    blkcmb(r, route1, 1, ql.qi5, nij, nklx, p.ia, p.ib, p.ic, p.id, p.ijp, p.klp);
+    std::copy_n(bl(w.qgv), G, out);
+  };
+  stash->run(r, ql, flag, target, G, combos, hold ? &*hold : nullptr, bl(w.recef));
+}
+
+// The primitive passes: bra pairs outside, ket pairs inside.
+void GenBlock::run_passes() {
   passbounds(r, bp, in, route1, pl);
-  const auto setup = route1 ? (pl ? qprim_g1p : qprim_g1) : (pl ? qprim_g2p : qprim_g2);
-  const bool bragrow = q.LIJ >= q.LKL;
-  double grow = 0.0;
+  setup = route1 ? (pl ? qprim_g1p : qprim_g1) : (pl ? qprim_g2p : qprim_g2);
+  bragrow = q.LIJ >= q.LKL;
   for (int ijp = 1; ijp <= q.NPAB; ++ijp) {
-    const int ia = (ijp - 1) / nB + 1, ib = (ijp - 1) % nB + 1;
+    ia = (ijp - 1) / nB + 1, ib = (ijp - 1) % nB + 1;
     // An unstable block's growth bound of the side that grows (the stability
     // test of each pass reads it).
     if (!stable && bragrow)
       grow = dscmax(bl(w.primb1a), bl(w.primb1b), nij, ia, ib, route1);
-    int prev = 0;
-    for (int klp = 1; klp <= q.NPCD; ++klp) {
-      r.stats.nqtot += nq;
-      if (passempty(r.passb, bp, in, route1, ijp, klp)) continue;
-      const int ic = (klp - 1) / nD + 1, id = (klp - 1) % nD + 1;
-      if (!stable && !bragrow)
-        grow = dscmax(bl(w.primk1c), bl(w.primk1d), nklx, ic, id, route1);
-      const int n = setup(r, bp, in, ijp, klp, ql);
-      r.stats.nqcomp += n;
-      if (n == 0) continue;
-      // The derivative digestion, and the plain one in double with one
-      // contraction, clear what their first batch leaves out.
-      if (!deriv && (flag & 1) != 0 && n < nq) {
-        if (wide) {
-          // Both halves of the quartets the first pass leaves out.
-          const DDv c = wide_buffer(r, nq);
-          std::fill_n(c.hi, part, 0.0);
-          std::fill_n(c.lo, part, 0.0);
-        } else if (G > 1) {
-          zeroqrt(r, nq, n, nq - n, q.NIJ, q.NKL, ql.qi5, G, gbuf);
-        }
-      }
-      const TwelCase tc = stable   ? route1 ? qbest_g1(r, n, bp, ijp, klp, ql,
-                                                     !ssforc_on && !(fusebra && n >= 4))
-                                            : qbest_g2(r, n, bp, ijp, klp, ql, !ssforc_on)
-                          : route1 ? qstab_grow_g1(r, n, bp, ijp, klp, ql, word, grow)
-                                   : qstab_grow_g2(r, n, bp, ijp, klp, ql, word, grow);
-      const size_t nn = size_t(n);
-      const bool bra = n != nq || prev != nq;
-      // Each quartet's pair centres, one pass per side.
-      const int *q5 = ql.qi5, *q3 = ql.qi3, *q4 = ql.qi4;
-      const double *cij = bp.ppij2 + sij * 3 * size_t(ijp - 1),
-                   *ckl = bp.ppkl2 + skl * 3 * size_t(klp - 1);
-      // Route 1: the pass's exponent factors and ket factors, column by
-      // column, and the transfer's g_u/(2 eta) if it runs.
-      const double* const mij = route1 ? pmij + sij * snm * size_t(ijp - 1) : nullptr;
-      const double* const mkl = route1 ? pmkl + skl * snm * size_t(klp - 1) : nullptr;
-      const double* const kap = route1 ? qpr + skl * sct * size_t(klp - 1) : nullptr;
-      const bool trf = tc.icase == 3 || tc.icase == 4 ? q.LIJ > 1 : q.LKL > 1;
-      // Route 1's doubled exponents of each listed quartet (the bra's kept
-      // while the list and the bra pair stay).
-      auto exfactors = [&] {
-        if (bra) {
-          dens2x(n, nij, ia, ql.qi3, ql.qi5, bl(w.primb1a), bl(w.qexa));
-          dens2x(n, nij, ib, ql.qi3, ql.qi5, bl(w.primb1b), bl(w.qexb));
-        }
-        dens2x(n, nklx, ic, ql.qi4, ql.qi5, bl(w.primk1c), bl(w.qexc));
-      };
-      if (ssforc_on) {
-        const bool kb = tc.icase == 4;
-        SsforcIn s;
-        s.count = n;
-        s.route1 = route1;
-        s.ket = kb;
-        s.list = q5;
-        s.qw6 = ql.qw6;
-        s.qw7 = ql.qw7;
-        gather3(nn, q5, kb ? q4 : q3, kb ? ckl : cij, kb ? skl : sij, kb ? ql.qc3 : ql.qc1);
-        s.X = kb ? ql.qc3 : ql.qc1;
-        s.Y = kb ? ql.qc4 : ql.qc2;
-        s.C = ql.qc5;
-        s.R = ql.qw5;
-        if (route1) {
-          exfactors();
-          s.fa = bl(w.qexa);
-          s.fb = bl(w.qexb);
-          s.fc = bl(w.qexc);
-        } else {
-          s.fa = bl(w.primb1a) + (ia - 1);
-          s.fb = bl(w.primb1b) + (ib - 1);
-          s.fc = bl(w.primk1c) + (ic - 1);
-        }
-        s.gwork = bl(w.recm);
-        bool first = (flag & 1) != 0;
-        ssforc(s, first, nq, bl(w.blkbuf));
-        flag = first ? flag : 0;
-        prev = n;
-        continue;
-      }
-      if (inplace) {
-        // The quartet's pair columns (stride 1) go to the stash as they lie.
-        const size_t p = size_t(q3[q5[0] - 1] - 1), t = size_t(q4[q5[0] - 1] - 1);
-        const PassStash::InPlace one{cij + p, ckl + t, mij + p, mkl + t, trf ? kap + t : nullptr};
-        PassStash::Pass ps{ia, ib, ic, id, ijp, klp};
-        if (forc) {
-          dens2x(1, nij, ia, ql.qi3, ql.qi5, bl(w.primb1a), &ps.fa);
-          dens2x(1, nij, ib, ql.qi3, ql.qi5, bl(w.primb1b), &ps.fb);
-          dens2x(1, nklx, ic, ql.qi4, ql.qi5, bl(w.primk1c), &ps.fc);
-        }
-        if (!stash->fits(n, tc)) runstash();
-        stash->add(ql, n, tc, ps, &one);
-        prev = n;
-        continue;
-      }
-      // Route 1's bra-built passes through an unrolled kernel read no ket
-      // recursion factors (qc3, qm2; the stash copies every column).
-      const bool fuses = route1 && nn >= 4 && twel_fuses(r, tc.d, tc.e, tc.icase);
-      const bool ket = !fuses || tc.icase != 2 || stash;
-      if (bra && ket)
-        gather3x2(nn, q5, q3, cij, sij, ql.qc1, q4, ckl, skl, ql.qc3);
-      else if (bra)
-        gather3(nn, q5, q3, cij, sij, ql.qc1);
-      else if (ket)
-        gather3(nn, q5, q4, ckl, skl, ql.qc3);
-      if (route1) {
-        // Of kappa a list of one quartet reads every (u, g), a longer one
-        // only those with g_u > 0.
-        if (n == 1) {
-          // One quartet (one-atom jobs): straight copies.
-          const size_t p = size_t(q3[q5[0] - 1] - 1), t = size_t(q4[q5[0] - 1] - 1);
-          for (size_t k = 0; k < snm; ++k) {
-            if (bra) ql.qm1[k] = mij[p + sij * k];
-            ql.qm2[k] = mkl[t + skl * k];
-          }
-          if (stash) {
-            // The stash keeps kappa's values by g_u only.
-            for (int k = 1; trf && k <= q.LT - 2; ++k) ql.qcm[stash->kx(k)] = kap[t + skl * size_t(k)];
-          } else if (trf) {
-            for (const KapCol& o : kt->all) ql.qcm[o.c] = kap[t + skl * size_t(o.k)];
-          }
-        } else {
-          if (bra) gathercols(nn, q5, q3, mij, sij, snm, ql.qm1);
-          if (ket) gathercols(nn, q5, q4, mkl, skl, snm, ql.qm2);
-          if (trf && (stash || fuses)) {
-            // The stash and the unrolled kernels keep the columns of x^k
-            // along x only.
-            gatherby(nn, q5, q4, kap, skl, ql.qcm, [&](auto f) {
-              for (int k = 1; k <= q.LT - 2; ++k) f(size_t(k), kapxk(k));
-            });
-          } else if (trf) {
-            gatherkap(nn, q5, q4, kap, skl, q.LT - 2, *kt, ql.qcm);
-          }
-        }
-      }
-      if (qex) exfactors();
-      if (!route1) {
-        ql.qm1 = bl(w.ppmij + nm * (ijp - 1));
-        ql.qm2 = bl(w.ppmkl + nm * (klp - 1));
-        ql.qcm = bl(w.qpr + 3 * NT * (klp - 1));
-      }
-      if (stash) {
-        PassStash::Pass ps{ia, ib, ic, id, ijp, klp};
-        if (forc) ps.fa = bl(w.qexa)[0], ps.fb = bl(w.qexb)[0], ps.fc = bl(w.qexc)[0];
-        const std::array<const double*, 3> qx{bl(w.qexa), bl(w.qexb), bl(w.qexc)};
-        if (!stash->fits(n, tc)) runstash();
-        stash->add(ql, n, tc, ps, nullptr, forc && nq > 1 ? &qx : nullptr);
-        prev = n;
-        continue;
-      }
-      twelblk(r, ql, tw, n, lt, nfw, tsize, tc.d, tc.e, tc.icase);
-      if (hold && n == nq) {
-        hold->add(flag, bl(w.recef), bl(w.qexa), bl(w.qexb), bl(w.qexc));
-      } else if (G == 1) {
-        if (hold) hold->flush();
-        intdig1(r, flag, nq, n, q.NIJ, q.NKL, ia, ib, ic, id, ijp, klp, nij, nklx);
-      } else {
-        blkcmb(r, route1, n, ql.qi5, nij, nklx, ia, ib, ic, id, ijp, klp);
-        intdigg(r, flag, nq, n, q.NIJ, q.NKL, ia, ib, ic, id, G, gbuf);
-      }
-      prev = n;
-    }
+    prev = 0;
+    for (int klp = 1; klp <= q.NPCD; ++klp) pass(ijp, klp);
   }
   if (stash) runstash();
   if (hold) hold->flush();
-  none = (flag & 1) != 0;
+}
+
+// One pass: its quartets, the clearing of the first batch, the transfer
+// case, then the path that computes and digests it.
+void GenBlock::pass(int ijp, int klp) {
+  r.stats.nqtot += nq;
+  if (passempty(r.passb, bp, in, route1, ijp, klp)) return;
+  const int ic = (klp - 1) / nD + 1, id = (klp - 1) % nD + 1;
+  if (!stable && !bragrow)
+    grow = dscmax(bl(w.primk1c), bl(w.primk1d), nklx, ic, id, route1);
+  const int n = setup(r, bp, in, ijp, klp, ql);
+  r.stats.nqcomp += n;
+  if (n == 0) return;
+  // The derivative digestion, and the plain one in double with one
+  // contraction, clear what their first batch leaves out.
+  if (!deriv && (flag & 1) != 0 && n < nq) {
+    if (wide) {
+      // Both halves of the quartets the first pass leaves out.
+      const DDv c = wide_buffer(r, nq);
+      std::fill_n(c.hi, part, 0.0);
+      std::fill_n(c.lo, part, 0.0);
+    } else if (G > 1) {
+      zeroqrt(r, nq, n, nq - n, q.NIJ, q.NKL, ql.qi5, G, gbuf);
+    }
+  }
+  const TwelCase tc = stable   ? route1 ? qbest_g1(r, n, bp, ijp, klp, ql,
+                                                   !ssforc_on && !(fusebra && n >= 4))
+                                          : qbest_g2(r, n, bp, ijp, klp, ql, !ssforc_on)
+                      : route1 ? qstab_grow_g1(r, n, bp, ijp, klp, ql, word, grow)
+                               : qstab_grow_g2(r, n, bp, ijp, klp, ql, word, grow);
+  PassView v{n, ijp, klp, ic, id, tc, n != nq || prev != nq, false, nullptr, nullptr,
+             nullptr, nullptr, nullptr};
+  // Each quartet's pair centres, one pass per side.
+  v.cij = bp.ppij2 + sij * 3 * size_t(ijp - 1);
+  v.ckl = bp.ppkl2 + skl * 3 * size_t(klp - 1);
+  // Route 1: the pass's exponent factors and ket factors, column by
+  // column, and the transfer's g_u/(2 eta) if it runs.
+  v.mij = route1 ? pmij + sij * snm * size_t(ijp - 1) : nullptr;
+  v.mkl = route1 ? pmkl + skl * snm * size_t(klp - 1) : nullptr;
+  v.kap = route1 ? qpr + skl * sct * size_t(klp - 1) : nullptr;
+  v.trf = tc.icase == 3 || tc.icase == 4 ? q.LIJ > 1 : q.LKL > 1;
+  if (ssforc_on)
+    ssforc_pass(v);
+  else if (inplace)
+    inplace_pass(v);
+  else
+    gather_pass(v);
+  prev = n;
+}
+
+// Route 1's doubled exponents of each listed quartet (the bra's kept while
+// the list and the bra pair stay).
+void GenBlock::exfactors(const PassView& v) const {
+  if (v.bra) {
+    dens2x(v.n, nij, ia, ql.qi3, ql.qi5, bl(w.primb1a), bl(w.qexa));
+    dens2x(v.n, nij, ib, ql.qi3, ql.qi5, bl(w.primb1b), bl(w.qexb));
+  }
+  dens2x(v.n, nklx, v.ic, ql.qi4, ql.qi5, bl(w.primk1c), bl(w.qexc));
+}
+
+// "forc" (ss|ss): the pass formed and digested by ssforc.
+void GenBlock::ssforc_pass(const PassView& v) {
+  const bool kb = v.tc.icase == 4;
+  const size_t nn = size_t(v.n);
+  SsforcIn s;
+  s.count = v.n;
+  s.route1 = route1;
+  s.ket = kb;
+  s.list = ql.qi5;
+  s.qw6 = ql.qw6;
+  s.qw7 = ql.qw7;
+  gather3(nn, ql.qi5, kb ? ql.qi4 : ql.qi3, kb ? v.ckl : v.cij, kb ? skl : sij,
+          kb ? ql.qc3 : ql.qc1);
+  s.X = kb ? ql.qc3 : ql.qc1;
+  s.Y = kb ? ql.qc4 : ql.qc2;
+  s.C = ql.qc5;
+  s.R = ql.qw5;
+  if (route1) {
+    exfactors(v);
+    s.fa = bl(w.qexa);
+    s.fb = bl(w.qexb);
+    s.fc = bl(w.qexc);
+  } else {
+    s.fa = bl(w.primb1a) + (ia - 1);
+    s.fb = bl(w.primb1b) + (ib - 1);
+    s.fc = bl(w.primk1c) + (v.ic - 1);
+  }
+  s.gwork = bl(w.recm);
+  bool first = (flag & 1) != 0;
+  ssforc(s, first, nq, bl(w.blkbuf));
+  flag = first ? flag : 0;
+}
+
+// The quartet's pair columns (stride 1) go to the stash as they lie.
+void GenBlock::inplace_pass(const PassView& v) {
+  const int* q5 = ql.qi5;
+  const size_t p = size_t(ql.qi3[q5[0] - 1] - 1), t = size_t(ql.qi4[q5[0] - 1] - 1);
+  const PassStash::InPlace one{v.cij + p, v.ckl + t, v.mij + p, v.mkl + t,
+                               v.trf ? v.kap + t : nullptr};
+  PassStash::Pass ps{ia, ib, v.ic, v.id, v.ijp, v.klp};
+  if (forc) {
+    dens2x(1, nij, ia, ql.qi3, ql.qi5, bl(w.primb1a), &ps.fa);
+    dens2x(1, nij, ib, ql.qi3, ql.qi5, bl(w.primb1b), &ps.fb);
+    dens2x(1, nklx, v.ic, ql.qi4, ql.qi5, bl(w.primk1c), &ps.fc);
+  }
+  if (!stash->fits(v.n, v.tc)) runstash();
+  stash->add(ql, v.n, v.tc, ps, &one);
+}
+
+// A listed pass: the pair vectors gathered for its quartets, then the
+// stash or the engine and the digestion.
+void GenBlock::gather_pass(const PassView& v) {
+  const size_t nn = size_t(v.n);
+  const int *q5 = ql.qi5, *q3 = ql.qi3, *q4 = ql.qi4;
+  // Route 1's bra-built passes through an unrolled kernel read no ket
+  // recursion factors (qc3, qm2; the stash copies every column).
+  const bool fuses = route1 && nn >= 4 && twel_fuses(r, v.tc.d, v.tc.e, v.tc.icase);
+  const bool ket = !fuses || v.tc.icase != 2 || stash;
+  if (v.bra && ket)
+    gather3x2(nn, q5, q3, v.cij, sij, ql.qc1, q4, v.ckl, skl, ql.qc3);
+  else if (v.bra)
+    gather3(nn, q5, q3, v.cij, sij, ql.qc1);
+  else if (ket)
+    gather3(nn, q5, q4, v.ckl, skl, ql.qc3);
+  if (route1) route1_columns(v, fuses, ket);
+  if (qex) exfactors(v);
+  if (!route1) {
+    ql.qm1 = bl(w.ppmij + nm * (v.ijp - 1));
+    ql.qm2 = bl(w.ppmkl + nm * (v.klp - 1));
+    ql.qcm = bl(w.qpr + 3 * NT * (v.klp - 1));
+  }
+  engine_and_digest(v);
+}
+
+// Route 1's exponent factors and ket factors of the listed quartets; of
+// kappa a list of one quartet reads every (u, g), a longer one only those
+// with g_u > 0.
+void GenBlock::route1_columns(const PassView& v, bool fuses, bool ket) {
+  const size_t nn = size_t(v.n);
+  const int *q5 = ql.qi5, *q3 = ql.qi3, *q4 = ql.qi4;
+  const size_t nsij = sij, nskl = skl, nsnm = snm;
+  const double *mij = v.mij, *mkl = v.mkl, *kap = v.kap;
+  if (v.n == 1) {
+    // One quartet (one-atom jobs): straight copies.
+    const size_t p = size_t(q3[q5[0] - 1] - 1), t = size_t(q4[q5[0] - 1] - 1);
+    for (size_t k = 0; k < nsnm; ++k) {
+      if (v.bra) ql.qm1[k] = mij[p + nsij * k];
+      ql.qm2[k] = mkl[t + nskl * k];
+    }
+    if (stash) {
+      // The stash keeps kappa's values by g_u only.
+      for (int k = 1; v.trf && k <= q.LT - 2; ++k) ql.qcm[stash->kx(k)] = kap[t + nskl * size_t(k)];
+    } else if (v.trf) {
+      for (const KapCol& o : kt->all) ql.qcm[o.c] = kap[t + nskl * size_t(o.k)];
+    }
+    return;
+  }
+  if (v.bra) gathercols(nn, q5, q3, mij, nsij, nsnm, ql.qm1);
+  if (ket) gathercols(nn, q5, q4, mkl, nskl, nsnm, ql.qm2);
+  if (v.trf && (stash || fuses)) {
+    // The stash and the unrolled kernels keep the columns of x^k along x
+    // only.
+    const int lt2 = q.LT - 2;
+    gatherby(nn, q5, q4, kap, nskl, ql.qcm, [&](auto f) {
+      for (int k = 1; k <= lt2; ++k) f(size_t(k), kapxk(k));
+    });
+  } else if (v.trf) {
+    gatherkap(nn, q5, q4, kap, nskl, q.LT - 2, *kt, ql.qcm);
+  }
+}
+
+// The pass into the stash, or through the engine and its digestion (the
+// complete ones of "forc" held).
+void GenBlock::engine_and_digest(const PassView& v) {
+  const int n = v.n;
+  if (stash) {
+    PassStash::Pass ps{ia, ib, v.ic, v.id, v.ijp, v.klp};
+    if (forc) ps.fa = bl(w.qexa)[0], ps.fb = bl(w.qexb)[0], ps.fc = bl(w.qexc)[0];
+    const std::array<const double*, 3> qx{bl(w.qexa), bl(w.qexb), bl(w.qexc)};
+    if (!stash->fits(n, v.tc)) runstash();
+    stash->add(ql, n, v.tc, ps, nullptr, forc && nq > 1 ? &qx : nullptr);
+    return;
+  }
+  twelblk(r, ql, tw, n, lt, nfw, tsize, v.tc.d, v.tc.e, v.tc.icase);
+  if (hold && n == nq) {
+    hold->add(flag, bl(w.recef), bl(w.qexa), bl(w.qexb), bl(w.qexc));
+  } else if (G == 1) {
+    if (hold) hold->flush();
+    intdig1(r, flag, nq, n, q.NIJ, q.NKL, ia, ib, v.ic, v.id, v.ijp, v.klp, nij, nklx);
+  } else {
+    blkcmb(r, route1, n, ql.qi5, nij, nklx, ia, ib, v.ic, v.id, v.ijp, v.klp);
+    intdigg(r, flag, nq, n, q.NIJ, q.NKL, ia, ib, v.ic, v.id, G, gbuf);
+  }
+}
+
+// The class limits back, the accumulator into the batch, the assembling of
+// the derivative and shielding tasks, the post-processing; returns whether
+// the block gave no integrals.
+bool GenBlock::close_block() {
+  const bool none = (flag & 1) != 0;
   q.MIJ = mij;
   q.MKL = mkl;
   if (qex) relmem(3);
@@ -1170,7 +1286,7 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   }
   if (none) {
     relmem(nreq);
-    return;
+    return none;
   }
   relmem(3);  // recef, recm, recsum
   int ngc = 0;
@@ -1192,6 +1308,18 @@ void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, in
   }
   blkpost(r, nq, q.NIJ, q.NKL, nij, nklx, G);
   relmem(nreq - 3 + ngc);
+  return none;
+}
+
+// General classes, both routes; pl: the pair-list driver's quartet set-up.
+void blk_g(BlockState& r, bool route1, bool& none, int nq, int nij, int nklx, int nkl, int idens,
+           bool stable, bool pl) {
+  GenBlock b(r, route1, nq, nij, nklx, stable, pl);
+  b.open_block(nkl, idens);
+  none = true;
+  b.choose_paths();
+  b.run_passes();
+  none = b.close_block();
 }
 
 }  // namespace

@@ -221,24 +221,89 @@ void PROPERTY(int nfree, double* /*work*/) {
   relmem(1);
 }
 
-void PROPMAIN(PropmainArgs& a) {
-  const int iout = getivalf(key::iout), icon = getivalf(key::icon);
-  const double thresh = 1.0e-12;
-  const int nbf = a.nbf, ns = a.nshell, na = a.nalpha, nb = a.closed ? 0 : a.nbeta;
-  const bool open = !a.closed;
-  int N = a.natoms;
+namespace {
 
-  // 2. Orbital files: ".mos" appended; the beta name ends in "b".
+// One run of the module body: the counts, files, requests and symmetry data
+// the stages hand on.
+struct PropRun {
+  explicit PropRun(PropmainArgs& args);
+
+  void orbital_files();
+  void read_symmetry();
+  void read_requests();
+  void print_title() const;
+  void molecule_and_basis();
+  void symmetry_record();
+  void read_orbitals();
+  void integration_data() const;
+  void densities() const;
+  void print_densities() const;
+  void field_gradients() const;
+  void print_field_gradients() const;
+
+  NucMolecule molecule() const { return {N, a.xyz, a.ian, a.zq}; }
+  NucBasis basis() const { return {nbf, ns, a.basdat, a.inx, a.prinorm, a.expmin}; }
+  NucOptions options() const;
+  NucGrid grid() const { return {a.rdist, a.aij, a.xleb, a.wleb, a.rr, a.wr}; }
+  std::string label(int i) const { return atom_label(i + 1, symbols[std::size_t(i)]); }
+
+  PropmainArgs& a;
+  const int iout, icon;
+  const double thresh = 1.0e-12;
+  const int nbf, ns, na, nb;
+  const bool open;
+  int N;
+  std::string mos, mob;
+  std::string group;
+  int nuniq = 0, nt = 0;
+  bool grid_group = false;
+  int iprint = 1;
+  std::string word;
+  bool want_spin = false, want_efg = false;
+  std::vector<std::string> symbols;
+  int ngener0 = 0, nsym0 = 0;
+  const int* codes = nullptr;
+  const int* nupr = nullptr;
+  const int* symf = nullptr;
+  bool use_group = false, pass = false;
+};
+
+PropRun::PropRun(PropmainArgs& args)
+    : a(args),
+      iout(getivalf(key::iout)),
+      icon(getivalf(key::icon)),
+      nbf(args.nbf),
+      ns(args.nshell),
+      na(args.nalpha),
+      nb(args.closed ? 0 : args.nbeta),
+      open(!args.closed),
+      N(args.natoms) {}
+
+NucOptions PropRun::options() const {
+  NucOptions opt;
+  opt.iprint = iprint;
+  opt.nrad = a.nrad;
+  opt.nang = a.nang;
+  opt.lmax = a.lmax;
+  opt.fact = a.fact;
+  opt.radf = a.radf;
+  opt.thresh = thresh;
+  return opt;
+}
+
+// 2. Orbital files: ".mos" appended; the beta name ends in "b".
+void PropRun::orbital_files() {
   const std::string base =
       chvalexf(key::mosfname) ? rtrim(getchvalf(key::mosfname)) : rtrim(getchvalf(key::jobname));
-  const std::string mos = base + ".mos";
-  std::string mob = mos;
+  mos = base + ".mos";
+  mob = mos;
   mob.back() = 'b';
+}
 
-  // 3. Symmetry file: unique atoms and images only with operations.
-  std::string group;
-  int nuniq = N;
-  const int nt = std::max(a.ntrans, 0);
+// 3. Symmetry file: unique atoms and images only with operations.
+void PropRun::read_symmetry() {
+  nuniq = N;
+  nt = std::max(a.ntrans, 0);
   {
     int n = N, t = 0, fdeg = 0;
     double Rm[9];
@@ -252,21 +317,23 @@ void PROPMAIN(PropmainArgs& a) {
     }
   }
   group = rtrim(group);
-  const bool grid_group = group == "cs" || group == "ci" || group == "c2" || group == "c2v" ||
-                          group == "c2h" || group == "d2" || group == "d2h";
+  grid_group = group == "cs" || group == "ci" || group == "c2" || group == "c2v" ||
+               group == "c2h" || group == "d2" || group == "d2h";
+}
 
-  // 4. Print level and the properties word.
-  int iprint = 1;
-  std::string word;
+// 4. Print level and the properties word.
+void PropRun::read_requests() {
   {
     JobFile f(".control", "PROPMAIN");
     iprint = f.ival("$print");
     word = pad20(f.cval("$prop"));
   }
-  const bool want_spin = word.compare(0, 4, "spin") == 0;
-  const bool want_efg = word.compare(0, 3, "efg") == 0 || word.compare(4, 3, "efg") == 0;
+  want_spin = word.compare(0, 4, "spin") == 0;
+  want_efg = word.compare(0, 3, "efg") == 0 || word.compare(4, 3, "efg") == 0;
+}
 
-  // 5. Title and settings.
+// 5. Title and settings.
+void PropRun::print_title() const {
   both(iout, icon, "");
   both(iout, icon, std::string(26, ' ') + "** NUCLEAR PROPERTIES **");
   if (iprint >= 2) {
@@ -276,22 +343,23 @@ void PROPMAIN(PropmainArgs& a) {
     io::write_line(iout, fmt::ld({" properties to be computed:  ", word.substr(0, 4), "  ",
                                   word.substr(4, 3)}));
   }
+}
 
-  // 6. Molecule and basis.
-  std::vector<std::string> symbols(std::size_t(std::max(N, 1)));
+// 6. - 7. Molecule and basis; shell table, normalisation, atomic numbers,
+// charges, standard order.
+void PropRun::molecule_and_basis() {
+  symbols.assign(std::size_t(std::max(N, 1)), std::string());
   {
     JobFile f(".coord", "PROPMAIN");
     int b[2] = {0, 0};
     RdCoord(kUnit, N, {symbols.data(), std::size_t(N)}, a.xyz, 1, b);
   }
-  double* scr = a.scratch;
   std::vector<int> atomlist(std::size_t(std::max(N, 1))), shells(4 * std::size_t(std::max(ns, 1)));
   {
     JobFile f(".basis", "PROPMAIN");
     RdBASIS(kUnit, N, {symbols.data(), std::size_t(N)}, a.xyz, {atomlist.data(), std::size_t(N)},
             {shells.data(), 4 * std::size_t(ns)}, {a.basdat, 13 * std::size_t(a.nprim)});
   }
-  // 7. Shell table, normalisation, atomic numbers, charges, standard order.
   setinx(N, ns, shells.data(), a.inx);
   basnorm(ns, a.inx, a.basdat);
   GetAtNo(N, {symbols.data(), std::size_t(N)}, a.ian);
@@ -302,25 +370,26 @@ void PROPMAIN(PropmainArgs& a) {
         iw2(12 * std::size_t(std::max(ns, 1)));
     reorder(ns, a.inx, map.data(), iw1.data(), iw2.data(), a.ian);
   }
+}
 
-  // 8. The shared symmetry record.
-  const int ngener0 = ivalexf(key::ngener) ? getivalf(key::ngener) : 0;
-  const int nsym0 = ivalexf(key::nsym) ? getivalf(key::nsym) : 0;
-  const int* codes = nullptr;
-  const int* nupr = nullptr;
-  const int* symf = nullptr;
+// 8. The shared symmetry record.
+void PropRun::symmetry_record() {
+  ngener0 = ivalexf(key::ngener) ? getivalf(key::ngener) : 0;
+  nsym0 = ivalexf(key::nsym) ? getivalf(key::nsym) : 0;
   if (nsym0 >= 1) {
     codes = pool_ints(getivalf(key::nsyo), 7).data();
     nupr = pool_ints(getivalf(key::SymNuPr1), PoolWord(N) * nsym0).data();
     symf = pool_ints(getivalf(key::SymFunPr), 7 * PoolWord(nbf)).data();
   }
-  const bool use_group = grid_group && nsym0 >= 1;
+  use_group = grid_group && nsym0 >= 1;
+}
 
-  // 9-10. Orbitals, their characters, the occupied columns transposed.
+// 9. - 10. Orbitals, their characters, the occupied columns transposed.
+void PropRun::read_orbitals() {
+  double* scr = a.scratch;
   double* C = scr;
   double* w1 = scr + std::ptrdiff_t(nbf) * nbf;
   double* w2 = scr + std::ptrdiff_t(nbf) * nbf + nbf;  // into the shell-table part
-  bool pass = false;
   auto read_set = [&](const std::string& name, const char* missing, int nocc, double* dst,
                       int* chars, bool check) {
     int kind = 1, status = -1;
@@ -331,113 +400,138 @@ void PROPMAIN(PropmainArgs& a) {
   };
   read_set(mos, "MOS File Does Not Exist", na, a.ca, a.chara, use_group);
   if (nb >= 1) read_set(mob, "MOB File Does Not Exist", nb, a.cb, a.charb, use_group && pass);
+}
 
-  // 11. Integration data.
+// 11. Integration data.
+void PropRun::integration_data() const {
   GridSetup(N, a.xyz, a.ian, a.rmin, a.rdist, a.aij, a.xleb, a.wleb);
   AtMinExp(0, ns, a.basdat, a.inx, a.expmin);
   PrimNorm(ns, a.basdat, a.inx, a.prinorm);
+}
 
-  const NucMolecule mol{N, a.xyz, a.ian, a.zq};
-  const NucBasis bas{nbf, ns, a.basdat, a.inx, a.prinorm, a.expmin};
-  NucOptions opt;
-  opt.iprint = iprint;
-  opt.nrad = a.nrad;
-  opt.nang = a.nang;
-  opt.lmax = a.lmax;
-  opt.fact = a.fact;
-  opt.radf = a.radf;
-  opt.thresh = thresh;
-  const NucGrid grid{a.rdist, a.aij, a.xleb, a.wleb, a.rr, a.wr};
-
-  // 12-13. Densities of the unique atoms, copied to their images.
-  if (want_spin) {
-    const NucSymmetry sym{use_group && pass ? nsym0 : 0, ngener0, codes, nupr};
-    const NucOrbSet alpha{na, a.ca, a.chara, a.proja};
-    const NucOrbSet beta{nb, a.cb, a.charb, a.projb};
+// 12. - 13. Densities of the unique atoms, copied to their images.
+void PropRun::densities() const {
+  const NucMolecule mol = molecule();
+  const NucBasis bas = basis();
+  const NucOptions opt = options();
+  const NucGrid grd = grid();
+  const NucSymmetry sym{use_group && pass ? nsym0 : 0, ngener0, codes, nupr};
+  const NucOrbSet alpha{na, a.ca, a.chara, a.proja};
+  const NucOrbSet beta{nb, a.cb, a.charb, a.projb};
+  for (int i = 0; i < nuniq; ++i) {
+    const int A = a.unique[i];
+    if (open)
+      NucSPINU(A, mol, bas, sym, opt, grd, alpha, beta, a.ylm, a.nscratch, a.scratch, a.charge,
+               a.spin);
+    else
+      NucSPINC(A, mol, bas, sym, opt, grd, alpha, a.ylm, a.nscratch, a.scratch, a.charge);
+  }
+  if (nt >= 2)
     for (int i = 0; i < nuniq; ++i) {
       const int A = a.unique[i];
-      if (open)
-        NucSPINU(A, mol, bas, sym, opt, grid, alpha, beta, a.ylm, a.nscratch, scr, a.charge,
-                 a.spin);
-      else
-        NucSPINC(A, mol, bas, sym, opt, grid, alpha, a.ylm, a.nscratch, scr, a.charge);
-    }
-    if (nt >= 2)
-      for (int i = 0; i < nuniq; ++i) {
-        const int A = a.unique[i];
-        for (int k = 0; k < nt; ++k) {
-          const int B = a.images[(A - 1) + std::ptrdiff_t(N) * k];
-          if (B == A || B < 1 || B > N) continue;
-          a.charge[B - 1] = a.charge[A - 1];
-          a.charge[N + B - 1] = a.charge[N + A - 1];
-          if (open) {
-            a.spin[B - 1] = a.spin[A - 1];
-            a.spin[N + B - 1] = a.spin[N + A - 1];
-          }
+      for (int k = 0; k < nt; ++k) {
+        const int B = a.images[(A - 1) + std::ptrdiff_t(N) * k];
+        if (B == A || B < 1 || B > N) continue;
+        a.charge[B - 1] = a.charge[A - 1];
+        a.charge[N + B - 1] = a.charge[N + A - 1];
+        if (open) {
+          a.spin[B - 1] = a.spin[A - 1];
+          a.spin[N + B - 1] = a.spin[N + A - 1];
         }
       }
-    both(iout, icon, "");
-    both(iout, icon, " <== CHARGE AND SPIN DENSITY AT THE NUCLEUS  (atomic units)  ==>");
-    both(iout, icon, "");
-    if (open) {
-      both(iout, icon, std::string(20, ' ') + "CHARGE  DENSITY" + std::string(20, ' ') +
-                           "SPIN  DENSITY");
-      both(iout, icon,
-           "  Atom     Delta Function  Rassolov/Chipman  Delta Function  Rassolov/Chipman");
-    } else {
-      both(iout, icon, "                    CHARGE  DENSITY");
-      both(iout, icon, "    Atom     Delta Function  Rassolov/Chipman");
     }
-    for (int i = 0; i < N; ++i) {
-      std::string row = atom_label(i + 1, symbols[std::size_t(i)]) + "  ";
-      row += fmt::F(a.charge[i], 12, 5) + "     " + fmt::F(a.charge[N + i], 12, 5) + "     ";
-      if (open) row += fmt::F(a.spin[i], 12, 5) + "     " + fmt::F(a.spin[N + i], 12, 5) + "     ";
-      both(iout, icon, row);
-    }
-  }
+}
 
-  // 14. Field gradients over all atoms, symmetry switched off.
-  if (want_efg) {
-    std::fill(a.efg, a.efg + 9 * std::ptrdiff_t(N), 0.0);
-    {
-      NsymRestore keep;
-      int nsym = nsym0, ngener = ngener0, nlist = 0;
-      SetNoSym(N, nsym, ngener, nlist, a.unique);
-      setival(key::nsym, nsym);
-      const int shell = a.closed ? 1 : 0;
-      for (int A = 1; A <= N; ++A)
-        NucEFGC(A, mol, bas, nlist, a.unique, opt, 0, grid, shell, na, a.ca, nb, a.cb,
-                a.nscratch, scr, a.efg);
+void PropRun::print_densities() const {
+  both(iout, icon, "");
+  both(iout, icon, " <== CHARGE AND SPIN DENSITY AT THE NUCLEUS  (atomic units)  ==>");
+  both(iout, icon, "");
+  if (open) {
+    both(iout, icon, std::string(20, ' ') + "CHARGE  DENSITY" + std::string(20, ' ') +
+                         "SPIN  DENSITY");
+    both(iout, icon,
+         "  Atom     Delta Function  Rassolov/Chipman  Delta Function  Rassolov/Chipman");
+  } else {
+    both(iout, icon, "                    CHARGE  DENSITY");
+    both(iout, icon, "    Atom     Delta Function  Rassolov/Chipman");
+  }
+  for (int i = 0; i < N; ++i) {
+    std::string row = label(i) + "  ";
+    row += fmt::F(a.charge[i], 12, 5) + "     " + fmt::F(a.charge[N + i], 12, 5) + "     ";
+    if (open) row += fmt::F(a.spin[i], 12, 5) + "     " + fmt::F(a.spin[N + i], 12, 5) + "     ";
+    both(iout, icon, row);
+  }
+}
+
+// 14. Field gradients over all atoms, symmetry switched off.
+void PropRun::field_gradients() const {
+  std::fill(a.efg, a.efg + 9 * std::ptrdiff_t(N), 0.0);
+  const NucMolecule mol = molecule();
+  const NucBasis bas = basis();
+  const NucOptions opt = options();
+  const NucGrid grd = grid();
+  NsymRestore keep;
+  int nsym = nsym0, ngener = ngener0, nlist = 0;
+  SetNoSym(N, nsym, ngener, nlist, a.unique);
+  setival(key::nsym, nsym);
+  const int shell = a.closed ? 1 : 0;
+  for (int A = 1; A <= N; ++A)
+    NucEFGC(A, mol, bas, nlist, a.unique, opt, 0, grd, shell, na, a.ca, nb, a.cb, a.nscratch,
+            a.scratch, a.efg);
+}
+
+// The components (xy, xz and yz times 3), then the eigenvalues.
+void PropRun::print_field_gradients() const {
+  both(iout, icon, "");
+  both(iout, icon, " ELECTRIC FIELD GRADIENT COMPONENTS in atomic units (Tensor Representation)");
+  both(iout, icon, "  Atom       3XX-RR     3YY-RR     3ZZ-RR      3XY        3XZ        3YZ");
+  for (int i = 0; i < N; ++i) {
+    double* T = a.efg + 9 * std::ptrdiff_t(i);
+    T[1] *= 3.0;
+    T[3] *= 3.0;
+    T[4] *= 3.0;
+    std::string row = label(i) + " ";
+    for (const int k : {0, 2, 5, 1, 3, 4}) row += fmt::F(T[k], 10, 5) + " ";
+    both(iout, icon, row);
+  }
+  both(iout, icon, "");
+  both(iout, icon, " INVARIANT EIGENVALUES OF THE EFG TENSOR");
+  both(iout, icon, "  Atom" + std::string(15, ' ') + "Eigenvalues");
+  for (int i = 0; i < N; ++i) {
+    double S[9], E[3], W[10], spare = 0;
+    pk2sq(3, a.efg + 9 * std::ptrdiff_t(i), S);
+    int info = 0;
+    eigsym(S, 3, W, &spare, E, info);
+    if (info != 0) {
+      io::write_line(iout, "  ***ERROR*** Unable to diagonalize EFG tensor for atom: " +
+                               fmt::I(i + 1, 4));
+      continue;
     }
-    both(iout, icon, "");
-    both(iout, icon, " ELECTRIC FIELD GRADIENT COMPONENTS in atomic units (Tensor Representation)");
-    both(iout, icon, "  Atom       3XX-RR     3YY-RR     3ZZ-RR      3XY        3XZ        3YZ");
-    for (int i = 0; i < N; ++i) {
-      double* T = a.efg + 9 * std::ptrdiff_t(i);
-      T[1] *= 3.0;
-      T[3] *= 3.0;
-      T[4] *= 3.0;
-      std::string row = atom_label(i + 1, symbols[std::size_t(i)]) + " ";
-      for (const int k : {0, 2, 5, 1, 3, 4}) row += fmt::F(T[k], 10, 5) + " ";
-      both(iout, icon, row);
-    }
-    both(iout, icon, "");
-    both(iout, icon, " INVARIANT EIGENVALUES OF THE EFG TENSOR");
-    both(iout, icon, "  Atom" + std::string(15, ' ') + "Eigenvalues");
-    for (int i = 0; i < N; ++i) {
-      double S[9], E[3], W[10], spare = 0;
-      pk2sq(3, a.efg + 9 * std::ptrdiff_t(i), S);
-      int info = 0;
-      eigsym(S, 3, W, &spare, E, info);
-      if (info != 0) {
-        io::write_line(iout, "  ***ERROR*** Unable to diagonalize EFG tensor for atom: " +
-                                 fmt::I(i + 1, 4));
-        continue;
-      }
-      std::string row = atom_label(i + 1, symbols[std::size_t(i)]) + " ";
-      for (int k = 0; k < 3; ++k) row += fmt::F(E[k], 10, 5) + " ";
-      both(iout, icon, row);
-    }
+    std::string row = label(i) + " ";
+    for (int k = 0; k < 3; ++k) row += fmt::F(E[k], 10, 5) + " ";
+    both(iout, icon, row);
+  }
+}
+
+}  // namespace
+
+void PROPMAIN(PropmainArgs& a) {
+  PropRun run(a);
+  run.orbital_files();
+  run.read_symmetry();
+  run.read_requests();
+  run.print_title();
+  run.molecule_and_basis();
+  run.symmetry_record();
+  run.read_orbitals();
+  run.integration_data();
+  if (run.want_spin) {
+    run.densities();
+    run.print_densities();
+  }
+  if (run.want_efg) {
+    run.field_gradients();
+    run.print_field_gradients();
   }
 }
 
