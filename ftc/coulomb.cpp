@@ -3,6 +3,7 @@
 #include "ftc/coulomb.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 
@@ -42,19 +43,38 @@ void need(std::span<const double> a, PoolWord n, const char* what) {
              PoolWord(a.size()), n);
 }
 
+// The requests of coulomb_work in order: rhoext, wsavx, wsavy, wsavz,
+// ak2y, ak2z, cplane.
+std::array<PoolWord, 7> work_sizes(const FtcGrid& g) {
+  return {PoolWord(g.npwy) * g.npwz * g.npwxe,         fft_work_words(FftKind::real, g.npwxe),
+          fft_work_words(FftKind::complex, g.npwye), fft_work_words(FftKind::complex, g.npwze),
+          g.npwye,                                     g.npwze,
+          2 * PoolWord(g.npwye) * g.npwze};
+}
+
 }  // namespace
 
 CoulombWork coulomb_work(const FtcGrid& g) {
+  const std::array<PoolWord, 7> n = work_sizes(g);
   CoulombWork w;
-  w.rhoext = take_doubles(PoolWord(g.npwy) * g.npwz * g.npwxe);
+  w.rhoext = take_doubles(n[0]);
   std::fill(w.rhoext.begin(), w.rhoext.end(), 0.0);
-  w.wsavx = FftWork(take_doubles(fft_work_words(FftKind::real, g.npwxe)));
-  w.wsavy = FftWork(take_doubles(fft_work_words(FftKind::complex, g.npwye)));
-  w.wsavz = FftWork(take_doubles(fft_work_words(FftKind::complex, g.npwze)));
-  w.ak2y = take_doubles(g.npwye);
-  w.ak2z = take_doubles(g.npwze);
-  w.cplane = take_doubles(2 * PoolWord(g.npwye) * g.npwze);
+  w.wsavx = FftWork(take_doubles(n[1]));
+  w.wsavy = FftWork(take_doubles(n[2]));
+  w.wsavz = FftWork(take_doubles(n[3]));
+  w.ak2y = take_doubles(n[4]);
+  w.ak2z = take_doubles(n[5]);
+  w.cplane = take_doubles(n[6]);
   return w;
+}
+
+PoolWord coulomb_words(const FtcGrid& g) {
+  PoolWord words = 0;
+  for (const PoolWord n : work_sizes(g)) words += n;
+  // The largest scratch of one transform of coulomb_on_grid.
+  return words + std::max({fft_scratch_words(FftKind::real, g.npwxe, PoolWord(g.npwy) * g.npwz),
+                           fft_scratch_words(FftKind::complex, g.npwye, g.npwze),
+                           fft_scratch_words(FftKind::complex, g.npwze)});
 }
 
 void coulomb_on_grid(const FtcGrid& g, std::span<double> rhogrid, CoulombWork& w) {

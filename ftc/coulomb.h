@@ -27,6 +27,9 @@ struct CoulombWork {
 // Takes the work from the pool as a caller does around one call: rhoext
 // (cleared), wsavx, wsavy, wsavz, ak2y, ak2z, cplane.
 CoulombWork coulomb_work(const FtcGrid& g);
+// The pool words one potential takes at its peak: the requests of
+// coulomb_work and the largest transform scratch of coulomb_on_grid.
+PoolWord coulomb_words(const FtcGrid& g);
 
 // rhogrid (npwz npwy npwx): density in, scaled potential out. Reads npwx ..
 // npwze, PLDmax and Lxe, Lye, Lze of g. Internal errors (fatal, error 2):

@@ -35,6 +35,11 @@ enum class FftKind : std::uint8_t { none, real, complex };
 constexpr PoolWord fft_work_words(FftKind kind, PoolWord n) {
   return (kind == FftKind::complex ? 2 * n : n) + 15;
 }
+// Words of the scratch request of one transform of length n over ld rows
+// (ld 1 for one sequence): n ld (real), 2 n ld (complex), none for n = 1.
+constexpr PoolWord fft_scratch_words(FftKind kind, PoolWord n, PoolWord ld = 1) {
+  return n == 1 ? 0 : (kind == FftKind::complex ? 2 : 1) * n * ld;
+}
 
 // The work array of one transform length and kind: a typed view of the
 // words its caller reserved. Doubles 1 .. n (real kind) or 1 .. 2n

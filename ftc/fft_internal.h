@@ -79,7 +79,7 @@ void run_entry(Drv drv, const char* routine, int mi, int mf, int ms, int n, std:
   check_entry(routine, Multiple, mi, mf, ms, n, x, ld, w, kind, dpe);
   if (n == 1) return;
   const Factors fac = read_factors(w);
-  const PoolWord words = PoolWord(dpe) * n * (Multiple ? PoolWord(ld) : 1);
+  const PoolWord words = fft_scratch_words(kind, n, Multiple ? PoolWord(ld) : 1);
   PoolWord iscr = 0;
   getmem(words, iscr);
   double* scratch = pool_doubles(iscr, words).data();

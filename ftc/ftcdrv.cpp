@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "framework/depot.h"
@@ -39,6 +40,11 @@ struct PlaneWork {
   std::span<double> wpl1, wpl2, fytab, fztab;
   std::vector<PoolWord> ioffy, ioffz;
   FtcPlaneTables t;
+  // The words it takes.
+  static PoolWord words(const FtcBasis& b, const FtcGrid& g) {
+    const ListBox box = ftc_listbox(g.ICSNOSHARP.view(), b, g.IGRIDRANGES);
+    return 2 * PoolWord(g.npwy) * g.npwz + box.nfytab + box.nfztab;
+  }
   PlaneWork(const FtcBasis& b, const FtcGrid& g) {
     const PoolWord npl = PoolWord(g.npwy) * g.npwz;
     wpl1 = take_cleared(npl);
@@ -61,6 +67,11 @@ void potential(const FtcGrid& g, std::span<double> grid) {
   coulomb_on_grid(g, grid, w);
 }
 
+// The y and z points of the records of sharp shell i.
+std::pair<int, int> record_points(const PairRange& pr) {
+  return {std::max(pr.yhi - pr.ylo + 1, 0), std::max(pr.zhi - pr.zlo + 1, 0)};
+}
+
 // Every record of the sharp-grid file: the sharp-partner Fock elements
 // against the smooth potential gridS, the mixed density into gridM.
 void sharp_records(const FtcBasis& b, const FtcGrid& g, std::span<const double> dens,
@@ -75,7 +86,7 @@ void sharp_records(const FtcBasis& b, const FtcGrid& g, std::span<const double> 
   PoolWord r = 0;
   for (int i = 1; i <= g.ncspl; ++i) {
     const PairRange pr = ftc_pairrange(i, g, b, g.IGRIDRANGES2, g.ISHARPGRIDRANGE2);
-    const int nyr = std::max(pr.yhi - pr.ylo + 1, 0), nzr = std::max(pr.zhi - pr.zlo + 1, 0);
+    const auto [nyr, nzr] = record_points(pr);
     PoolWord iq = 0;
     getmem4(PoolWord(nyr) * nzr, iq);
     const std::span<int> sgrec = pool_ints(iq, PoolWord(nyr) * nzr);
@@ -153,6 +164,21 @@ void ftc_coulomb(FtcCoulombArgs& a) {
                  ftc_pool_bytes(a.imultipolecut, PoolWord(na) * na), s, fock);
   }
   ftc_fockscale(ncf, s, fock);
+}
+
+PoolWord ftc_coulomb_words(const FtcGrid& g) {
+  const FtcBasis b = ftc_depot_basis();
+  const PoolWord npw = g.npw(), plane = PlaneWork::words(b, g), potential = coulomb_words(g);
+  // The sharp records: the plane work and the largest record buffer (two
+  // integers a word).
+  PoolWord buffer = 0;
+  for (int i = 1; i <= g.ncspl; ++i) {
+    const auto [nyr, nzr] = record_points(ftc_pairrange(i, g, b, g.IGRIDRANGES2, g.ISHARPGRIDRANGE2));
+    buffer = std::max(buffer, (PoolWord(nyr) * nzr + 1) / 2);
+  }
+  // gridS with the plane work or a potential beside it; then gridM too,
+  // with the sharp records, a potential or the plane work.
+  return npw + std::max({plane, potential, npw + std::max(plane + buffer, potential)});
 }
 
 void ftc_writepot(const char* which, const FtcGrid& g, std::span<const double> grid) {

@@ -32,6 +32,9 @@ struct FtcCoulombArgs {
 // The grids and work are released before it returns. Fatal: a sharp-grid
 // file of other boxes (its header), a short or missing record.
 void ftc_coulomb(FtcCoulombArgs& a);
+// The pool words ftc_coulomb takes on the set-up g at its peak (the basis
+// of the store as ftc_coulomb reads it).
+PoolWord ftc_coulomb_words(const FtcGrid& g);
 
 // The grid potentials (potential / cfftw): <scrf>.potS or .potM, a record of
 // npwx, npwy, npwz then one of the values; written beside and renamed

@@ -2,6 +2,7 @@
 // of the set-up operations, the arrays they are given, the files.
 #include "ftc/ftcsetup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "framework/depot.h"
 #include "framework/fatal.h"
 #include "framework/keys.h"
+#include "ftc/ftcdrv.h"
 #include "ftc/recfile.h"
 #include "ftc/sharpgrid.h"
 
@@ -138,9 +140,10 @@ void ftc_splitbas(FtcSplitbasArgs& a) {
   for (const char* w : {"potS", "potM"}) std::filesystem::remove(ftc_pot_path(w), ec);
 }
 
-void ftc_sharpsetup(FtcSharpSetupArgs& a) {
-  const FtcBasis b = ftc_depot_basis();
-  FtcGrid& g = *a.grid;
+namespace {
+
+// The values of a, the box, the sizes and the overlaps into g.
+void sharp_layout(const FtcBasis& b, const FtcSharpSetupArgs& a, FtcGrid& g) {
   g.griddens = a.griddens;
   g.irangeacc = a.irangeacc;
   g.irangeacc2 = a.irangeacc2;
@@ -149,6 +152,26 @@ void ftc_sharpsetup(FtcSharpSetupArgs& a) {
   ftc_lay_box(b, g);
   ftc_gridsize(g);
   sharp_overlaps(b, g);
+}
+
+}  // namespace
+
+PoolWord ftc_sharpsetup_words(const FtcSharpSetupArgs& a) {
+  const FtcBasis b = ftc_depot_basis();
+  PoolMark mark;
+  const PoolWord start = pool_last_word();
+  FtcGrid g = *a.grid;  // the split; the layout's arrays go with the mark
+  sharp_layout(b, a, g);
+  return pool_last_word() - start + std::max(ftc_sharpgrids_words(g, b), ftc_coulomb_words(g));
+}
+
+void ftc_sharpsetup(FtcSharpSetupArgs& a) {
+  // Declared before the set-up's own requests: a pool too small for it or for
+  // a Coulomb step on it names a memory card that holds both.
+  pool_step_needs(pool_last_word() + ftc_sharpsetup_words(a));
+  const FtcBasis b = ftc_depot_basis();
+  FtcGrid& g = *a.grid;
+  sharp_layout(b, a, g);
   write_sharp_file(b, g, a.unit);
   // Created empty and kept; nothing writes to it.
   FtcRecordFile(a.unit + 1, getchtrim(key::scrf) + ".comprcoef", FtcRecordFile::Mode::write);

@@ -62,6 +62,12 @@ void ftc_splitbas(FtcSplitbasArgs& a);
 void ftc_split(const FtcBasis& b, FtcGrid& g);
 void ftc_lay_box(const FtcBasis& b, FtcGrid& g);
 void ftc_sharpsetup(FtcSharpSetupArgs& a);
+// The pool words beyond the last request that ftc_sharpsetup of a keeps,
+// and the larger of its own work and that of one ftc_coulomb on it: the
+// peak of the set-up and its Coulomb steps (ftc_sharpsetup declares it to
+// the step before its own requests). Takes and releases the set-up's
+// arrays; a.grid holds the split.
+PoolWord ftc_sharpsetup_words(const FtcSharpSetupArgs& a);
 void ftc_gradsetup(FtcGradSetupArgs& a);
 
 // byte (j, i) at (i - 1) na + (j - 1) = 1 when atoms i and j (xnuc: 5 reals

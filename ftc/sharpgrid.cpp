@@ -179,6 +179,16 @@ PoolWord take(PoolWord n) {
   return i;
 }
 
+// The requests of ftc_sharpgrids for the box of one sharp shell, in order:
+// gfx, gfy, gfz, sgrid, cwork, rwork, iqplane (integers), wsavz, wsavy,
+// wsavx.
+std::array<PoolWord, 10> box_sizes(const SharpBox& sb) {
+  const PoolWord nx = sb.nx, ny = sb.ny, nz = sb.nz, nzh = sb.nzh;
+  return {nx, ny, nz, 2 * nzh * ny * nx, 2 * nx * ny, nx * ny * nz, ny * nz,
+          fft_work_words(FftKind::real, nz), fft_work_words(FftKind::complex, ny),
+          fft_work_words(FftKind::complex, nx)};
+}
+
 }  // namespace
 
 void anal_sharp_ongrid_new3(int itype, std::span<const double> epow, std::span<const double> pwgt,
@@ -315,27 +325,24 @@ void ftc_sharpgrids(FtcGrid& g, const FtcBasis& b, FtcRecordFile& file) {
                std::min({sb.nx, sb.ny, sb.nz}));
     PoolMark mark;
     const SharpGridBox box{sb.nx, sb.ny, sb.nz, sb.nzh, sb.Lx, sb.Ly, sb.Lz};
-    const PoolWord nx = sb.nx, ny = sb.ny, nz = sb.nz, nzh = sb.nzh;
-    const std::span<double> gfx = pool_doubles(take(nx), nx), gfy = pool_doubles(take(ny), ny),
-                            gfz = pool_doubles(take(nz), nz);
+    const std::array<PoolWord, 10> n = box_sizes(sb);
+    const auto doubles = [&](int r) { return pool_doubles(take(n[std::size_t(r)]), n[std::size_t(r)]); };
+    const std::span<double> gfx = doubles(0), gfy = doubles(1), gfz = doubles(2);
     ftc_kgauss(gfx, gfy, gfz, sb.nx, sb.ny, sb.nz, sb.Lx, sb.Ly, sb.Lz);
     SharpWork w;
     w.gfx = gfx;
     w.gfy = gfy;
     w.gfz = gfz;
-    w.sgrid = pool_doubles(take(2 * nzh * ny * nx), 2 * nzh * ny * nx);
-    w.cwork = pool_doubles(take(2 * nx * ny), 2 * nx * ny);
-    w.rwork = pool_doubles(take(nx * ny * nz), nx * ny * nz);
+    w.sgrid = doubles(3);
+    w.cwork = doubles(4);
+    w.rwork = doubles(5);
     PoolWord iq = 0;
-    getmem4(ny * nz, iq);
-    w.iqplane = pool_ints(iq, ny * nz);
-    const auto fft = [&](FftKind kind, PoolWord n) {
-      const PoolWord words = fft_work_words(kind, n);
-      return FftWork::in_pool(take(words), words);
-    };
-    w.wsavz = fft(FftKind::real, nz);
-    w.wsavy = fft(FftKind::complex, ny);
-    w.wsavx = fft(FftKind::complex, nx);
+    getmem4(n[6], iq);
+    w.iqplane = pool_ints(iq, n[6]);
+    const auto fft = [&](int r) { return FftWork::in_pool(take(n[std::size_t(r)]), n[std::size_t(r)]); };
+    w.wsavz = fft(7);
+    w.wsavy = fft(8);
+    w.wsavx = fft(9);
     const int ncomp = shell_functions(sb.type);
     for (int c = 1; c <= ncomp; ++c) {
       sharp_ongrid(sb.type, c, box, file, sb.nprim, iprim, g.PLBASDAT, sb.cx, sb.cy, sb.cz, w, g.PLSCALES, irec);
@@ -344,6 +351,22 @@ void ftc_sharpgrids(FtcGrid& g, const FtcBasis& b, FtcRecordFile& file) {
   }
 }
 
+PoolWord ftc_sharpgrids_words(const FtcGrid& g, const FtcBasis& b) {
+  PoolWord peak = 0;
+  for (int k = 1; k <= g.ncspl; ++k) {
+    const SharpBox sb = ftc_sharp_box(g, b, k);
+    const std::array<PoolWord, 10> n = box_sizes(sb);
+    PoolWord words = 0;
+    for (std::size_t r = 0; r < n.size(); ++r) words += r == 6 ? (n[r] + 1) / 2 : n[r];  // two integers a word
+    // Beside them, the weights of one component, then the largest
+    // transform scratch of spectrum_to_values.
+    const PoolWord nxy = PoolWord(sb.nx) * sb.ny;
+    words += std::max({2 * PoolWord(std::max(sb.nprim, 0)), fft_scratch_words(FftKind::complex, sb.nx),
+                       fft_scratch_words(FftKind::complex, sb.ny, sb.nx), fft_scratch_words(FftKind::real, sb.nz, nxy)});
+    peak = std::max(peak, words);
+  }
+  return peak;
+}
 
 void anal_sharp_derivatives_ongrid(int itype, std::span<const double> epow, std::span<const double> pwgt,
                                    int icomp, double& Rx, double& Ry, double& Rz, const SharpGridBox& box,

@@ -99,6 +99,8 @@ std::string ftc_sharpgrd_path();
 // g.PLSCALES; the work of each shell under a pool mark. Fatal (error 2,
 // internal): an empty box.
 void ftc_sharpgrids(FtcGrid& g, const FtcBasis& b, FtcRecordFile& file);
+// The pool words ftc_sharpgrids takes at its peak (its largest shell).
+PoolWord ftc_sharpgrids_words(const FtcGrid& g, const FtcBasis& b);
 
 
 // The centre derivatives of the coefficients of component icomp (types

@@ -53,17 +53,30 @@ void scf_pwav_replan(int storage, std::string& mode, int iout) {
                                                                                 : " with disk storage"));
 }
 
+namespace {
+
+// The sharp-grid set-up of the final or the loose values.
+FtcSharpSetupArgs sharp_setup_args(ScfPwav& p, bool final_grid) {
+  FtcSharpSetupArgs s;
+  s.griddens = final_grid ? p.v.grid_final : p.v.grid_loose;
+  s.irangeacc = s.irangeacc2 = final_grid ? p.v.range_final : p.v.range_loose;
+  s.icorecut = 1;
+  s.switch_threshold = p.v.grid_final;
+  s.grid = &p.grid;
+  return s;
+}
+
+}  // namespace
+
 void scf_pwav_pass(ScfPwav& p, const double* dens, double* fock, PoolWord ntri, double tnow,
                    double tfin, bool savepot) {
   if (!p.sharp_done) {
-    mmark();  // the sharp-grid set-up, kept until the switch or the end
     p.final_grid = tnow <= tfin;
-    FtcSharpSetupArgs s;
-    s.griddens = p.final_grid ? p.v.grid_final : p.v.grid_loose;
-    s.irangeacc = s.irangeacc2 = p.final_grid ? p.v.range_final : p.v.range_loose;
-    s.icorecut = 1;
-    s.switch_threshold = p.v.grid_final;
-    s.grid = &p.grid;
+    // The final set-up replaces the loose one at the switch, from the same
+    // pool level: the step needs the larger of the two.
+    if (!p.final_grid) pool_step_needs(pool_last_word() + ftc_sharpsetup_words(sharp_setup_args(p, true)));
+    mmark();  // the sharp-grid set-up, kept until the switch or the end
+    FtcSharpSetupArgs s = sharp_setup_args(p, p.final_grid);
     slvcomprc(s);
     p.sharp_done = true;
   }

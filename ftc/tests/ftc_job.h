@@ -81,17 +81,28 @@ inline double coulomb_energy(const std::vector<double>& D, const std::vector<dou
   return e;
 }
 
-// The split and the sharp set-up at grid density d and range level `range`
-// (both sets), classification level `level`; the record stays in the pool.
-inline void ftc_setup(xal::FtcGrid& g, double d, int range, int level = 6) {
+// The split at classification level `level` into g.
+inline void split_basis(xal::FtcGrid& g, int level = 6) {
   xal::FtcSplitbasArgs s;
   s.expaccl = level;
   s.grid = &g;
   xal::ftc_splitbas(s);
+}
+
+// The sharp set-up of g at grid density d and range level `range` (both sets).
+inline xal::FtcSharpSetupArgs sharp_args(xal::FtcGrid& g, double d, int range) {
   xal::FtcSharpSetupArgs h;
   h.griddens = d;
   h.irangeacc = h.irangeacc2 = range;
   h.grid = &g;
+  return h;
+}
+
+// The split and the sharp set-up at grid density d and range level `range`
+// (both sets), classification level `level`; the record stays in the pool.
+inline void ftc_setup(xal::FtcGrid& g, double d, int range, int level = 6) {
+  split_basis(g, level);
+  xal::FtcSharpSetupArgs h = sharp_args(g, d, range);
   xal::ftc_sharpsetup(h);
 }
 

@@ -436,4 +436,33 @@ TEST_P(FtcPsi4, GridShareAgainstTheExactJ) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FtcPsi4, ::testing::Values("water_631gs", "formaldehyde_631gs", "water_6311gss"));
 
+// The words the set-up declares are its peak with a Coulomb step on it:
+// water in 6-31G* (sharp shells) at the loose and the final grid values.
+class FtcPoolNeed : public drvtest::ScfCardRun {};
+
+TEST_F(FtcPoolNeed, DeclaredWordsAreThePeakOfSetUpAndCoulombStep) {
+  const std::string deck =
+      "%mem=20\ngeom=xal bohr noor\nO 0.0 0.0 -0.2214257965\nH 0.0 1.4303925532 0.8857031859\n"
+      "H 0.0 -1.4303925532 0.8857031859\nbasis=6-31g*\nscf\nstop\n";
+  at_scf(deck, [&] {
+    const std::vector<double> D = test_density(getivalf(key::ncf));
+    for (const auto& [d, range] : {std::pair{2.75, 6}, std::pair{3.75, 7}}) {
+      PoolMark mark;
+      FtcGrid g;
+      split_basis(g);
+      FtcSharpSetupArgs h = sharp_args(g, d, range);
+      const PoolWord words = ftc_sharpsetup_words(h);
+      memhwreset();
+      const PoolWord base = pool_last_word();
+      ftc_sharpsetup(h);
+      EXPECT_GT(g.ncspl, 0);
+      ftc_j(g, D);
+      int nreq = 0, nmark = 0;
+      PoolWord lastw = 0, avail = 0, highw = 0, basem1 = 0;
+      memstat(nreq, nmark, lastw, avail, highw, basem1);
+      EXPECT_EQ(highw - base, words) << d << " points per bohr";
+    }
+  });
+}
+
 }  // namespace
