@@ -413,7 +413,7 @@ gboolean tick(gpointer) {
     const gint64 now = g_get_monotonic_time();
     if (g_script.step_start == 0) g_script.step_start = now;
     if (!run_step(line)) {
-      if (now - g_script.step_start > 10 * G_USEC_PER_SEC) fail("step over 10 s: " + line);
+      if (now - g_script.step_start > kScriptStepSeconds * G_USEC_PER_SEC) fail(step_over(line));
       return G_SOURCE_CONTINUE;
     }
     g_script.step_start = 0;

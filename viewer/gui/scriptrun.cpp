@@ -166,7 +166,7 @@ gboolean tick(gpointer) {
   if (r < 0) r = common_step(op, rest);
   if (r < 0) script_fail("unknown step: " + line);
   if (r == 0) {
-    if (now - s.step_start > 10 * G_USEC_PER_SEC) script_fail("step over 10 s: " + line);
+    if (now - s.step_start > kScriptStepSeconds * G_USEC_PER_SEC) script_fail(step_over(line));
     return G_SOURCE_CONTINUE;
   }
   s.step_start = 0;
@@ -199,6 +199,10 @@ void send_pointer_event(GtkWidget* area, GdkEventType type, int x, int y, int bu
   gdk_event_set_device(e, gdk_seat_get_pointer(seat));
   gtk_widget_event(area, e);
   gdk_event_free(e);
+}
+
+std::string step_over(const std::string& line) {
+  return "step over " + std::to_string(int(kScriptStepSeconds)) + " s: " + line;
 }
 
 [[noreturn]] void script_fail(const std::string& why) {

@@ -7,7 +7,8 @@
 //   shot <file>           the host window's pixels as a PNG
 //   dialogshot <file>     the pixels of the dialog on top as a PNG
 //   wait <ms>, quit
-// An unknown step or one that takes over 10 s ends the program with status 3.
+// An unknown step or one that waits over kScriptStepSeconds ends the program
+// with status 3.
 #pragma once
 #include <gtk/gtk.h>
 
@@ -17,6 +18,15 @@
 #include "viewer/gui/dialogs.h"  // top_dialog
 
 namespace orvane {
+
+// The GUI tests' limits (the in-program scripts of the viewer, the builder
+// and inpmaker, and the tests that drive the windows in process): the
+// longest a step waits for its event (a window, menu or dialog shown, a
+// child ended), and the longest a test run of a program takes. Both only
+// end a run that is stuck: on a busy machine (twice as many running
+// programs as cores) a step is slower, never failed.
+inline constexpr double kScriptStepSeconds = 120;
+inline constexpr double kScriptRunSeconds = 900;
 
 struct ScriptHost {
   std::function<GtkWidget*()> window;
@@ -29,6 +39,8 @@ struct ScriptHost {
 bool start_script(const char* variable, ScriptHost host);
 
 [[noreturn]] void script_fail(const std::string& why);
+// The failure of a step that waited too long.
+std::string step_over(const std::string& line);
 // A button or motion event at (x, y) of the widget's own window, delivered
 // to the widget (button unused for a motion).
 void send_pointer_event(GtkWidget* area, GdkEventType type, int x, int y, int button, guint state);

@@ -290,7 +290,7 @@ TEST_F(Results, TrajectoryOfTheDynamicsJob) {
     const pid_t pid = CreateChildProcess({XALV33, "water_dyna.inp"}, out, -1, -1, msg);
     std::filesystem::current_path(cwd);
     ::close(out);
-    ASSERT_EQ(wait_child(pid, 120.0), 0);
+    ASSERT_EQ(wait_child(pid, kScriptRunSeconds), 0);
   }
   // The viewer file of the job, with a two-step optimisation history.
   {

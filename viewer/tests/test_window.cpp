@@ -206,7 +206,7 @@ int run_example_job(const TempDir& dir, const std::string& name) {
   std::filesystem::current_path(cwd);
   ::close(out);
   ::close(in);
-  return pid < 0 ? -1 : wait_child(pid, 120.0);
+  return pid < 0 ? -1 : wait_child(pid, kScriptRunSeconds);
 }
 
 TEST_F(Window, JobOutputWindow) {
@@ -392,8 +392,8 @@ TEST_F(Window, XdotoolClickAndQuit) {
   std::ostringstream msg;
   const pid_t t = CreateChildProcess(x, -1, -1, -1, msg);
   ASSERT_GT(t, 0);
-  EXPECT_EQ(wait_child(t, 30.0), 0);
-  EXPECT_EQ(wait_child(pid, 30.0), 0);
+  EXPECT_EQ(wait_child(t, kScriptStepSeconds), 0);
+  EXPECT_EQ(wait_child(pid, kScriptStepSeconds), 0);
 }
 
 

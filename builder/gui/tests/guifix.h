@@ -17,6 +17,7 @@
 #include "builder/gui/bwindow.h"
 #include "viewer/core/config.h"
 #include "viewer/gui/image.h"
+#include "viewer/gui/scriptrun.h"
 
 namespace orvane::guifix {
 
@@ -102,8 +103,9 @@ inline void pump_for(double seconds) {
   (void)id;
 }
 
-// Runs the main loop until the condition holds; false at the deadline.
-inline bool wait_until(const std::function<bool()>& ok, double seconds) {
+// Runs the main loop until the condition holds; false at the deadline (a
+// stuck run).
+inline bool wait_until(const std::function<bool()>& ok, double seconds = kScriptStepSeconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!ok()) {
     if (std::chrono::steady_clock::now() > end) return false;

@@ -85,7 +85,8 @@ void pump() {
 // Runs the main loop until every child watch has ended and its message
 // was answered.
 void wait_runs() {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto end = std::chrono::steady_clock::now() +
+                   std::chrono::duration<double>(kScriptStepSeconds);
   while (active_child_watches() > 0 && std::chrono::steady_clock::now() < end)
     gtk_main_iteration_do(FALSE), g_usleep(2000);
   const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
