@@ -4,8 +4,9 @@
 //   respond <id>          answer the dialog on top
 //   choose <path>         choose a file in the chooser on top, accept
 //   dialogtext <file>     the title and text of the message dialog on top
-//   shot <file>           the host window's pixels as a PNG
-//   dialogshot <file>     the pixels of the dialog on top as a PNG
+//   shot <file>           the host window's pixels as a PNG, once it has
+//                         drawn itself after the step began
+//   dialogshot <file>     the same of the dialog on top
 //   wait <ms>, quit
 // An unknown step or one that waits over kScriptStepSeconds ends the program
 // with status 3.
@@ -56,8 +57,18 @@ struct ChooseStep {
 bool choose_step(const std::string& path, ChooseStep& c);
 // The pixels of a realized widget's window.
 bool save_widget_png(GtkWidget* w, const std::string& path);
-// A tick of "dialogshot <file>": the dialog on top written once it has
-// drawn itself; true when done.
+// A tick of a picture step: the widget's pixels written once it has drawn
+// itself after the step began (null: not shown yet); true when done.
+bool drawn_shot_step(GtkWidget* w, const std::string& path);
+// A tick of "dialogshot <file>": drawn_shot_step of the dialog on top.
 bool dialog_shot_step(const std::string& path);
+// A tick of a step whose call runs from an idle source (a call that may
+// open a modal dialog must not run inside the script's timer): queued on
+// the first tick; true on a later tick once the call has begun, when it has
+// run to its end or shows its dialog. One such step at a time: while its
+// call is queued, the script's tick calls idle_call_step({}) in place of the
+// step (what the step looked up, a window, may be gone by then).
+bool idle_call_step(std::function<void()> call, gint priority = G_PRIORITY_DEFAULT_IDLE);
+bool idle_call_queued();
 
 }  // namespace orvane
