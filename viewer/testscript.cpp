@@ -34,6 +34,7 @@ struct Script {
   std::string dialog_kind, dialog_file;
   std::string orb_step;  // an orbital-window step run from an idle source
   int orb_pending = 0;    // such steps running
+  int dialogs = 0;         // "dialog" runs under way
   int frames = 0;         // frames the view has drawn since the window was shown
   int frames_goal = -1;   // of a "frames" step under way
 };
@@ -139,6 +140,7 @@ bool write_text(const std::string& path, const std::string& text);
 
 // Runs the dialog a "dialog" step asked for and writes what it returned.
 gboolean run_dialog(gpointer) {
+  ++g_script.dialogs;
   GtkWindow* parent = GTK_WINDOW(target().window);
   std::ostringstream r;
   if (g_script.dialog_kind == "progress") {
@@ -161,6 +163,7 @@ gboolean run_dialog(gpointer) {
     r << "result " << res << "\n" << xyz[0] << " " << xyz[1] << " " << xyz[2] << "\n";
   }
   write_text(g_script.dialog_file, r.str());
+  --g_script.dialogs;
   return G_SOURCE_REMOVE;
 }
 
@@ -359,6 +362,7 @@ bool run_step(const std::string& line) {
     std::istringstream words(rest);
     std::string kind, file;
     words >> kind >> file;
+    if (kind == "done") return g_script.dialogs == 0;
     if (kind != "question" && kind != "coords" && kind != "progress")
       fail("unknown dialog " + kind);
     g_script.dialog_kind = kind;
@@ -418,11 +422,12 @@ gboolean tick(gpointer) {
     return G_SOURCE_CONTINUE;
   if (!g_object_get_data(G_OBJECT(t.glarea), "script-frames")) {
     g_object_set_data(G_OBJECT(t.glarea), "script-frames", GINT_TO_POINTER(1));
-    g_signal_connect_after(t.glarea, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) -> gboolean {
-                             ++g_script.frames;
-                             return FALSE;
-                           }),
-                           nullptr);
+    // before the area's own handler, which ends the emission
+    g_signal_connect(t.glarea, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) -> gboolean {
+                       ++g_script.frames;
+                       return FALSE;
+                     }),
+                     nullptr);
   }
   while (g_script.next < g_script.steps.size()) {
     const std::string& line = g_script.steps[g_script.next];

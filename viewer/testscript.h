@@ -11,6 +11,7 @@
 //   drag <x1> <y1> <x2> <y2> [button]
 //   drag atom <n> <dx> <dy>
 //   dialog question|coords|progress <file>  open one, its results written to file
+//   dialog done                 wait until every such dialog has returned
 //   cancel                      press Cancel of the progress window (from step 3)
 //   respond <id>                answer the dialog on top
 //   dialogshot <file>           the dialog on top's pixels, once it has drawn

@@ -238,11 +238,12 @@ bool drawn_shot_step(GtkWidget* w, const std::string& path) {
     // taken on a tick after the widget has drawn itself once more
     if (!g_object_get_data(G_OBJECT(w), "script-watched")) {
       g_object_set_data(G_OBJECT(w), "script-watched", GINT_TO_POINTER(1));
-      g_signal_connect_after(w, "draw", G_CALLBACK(+[](GtkWidget* d, cairo_t*, gpointer) -> gboolean {
-                               if (shot().widget == d) shot().drawn = true;
-                               return FALSE;
-                             }),
-                             nullptr);
+      // before the widget's own handler, which may end the emission
+      g_signal_connect(w, "draw", G_CALLBACK(+[](GtkWidget* d, cairo_t*, gpointer) -> gboolean {
+                         if (shot().widget == d) shot().drawn = true;
+                         return FALSE;
+                       }),
+                       nullptr);
     }
     s = {w, false};
     gtk_widget_queue_draw(w);

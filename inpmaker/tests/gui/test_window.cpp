@@ -168,7 +168,7 @@ TEST_F(Window, ForeignDeckIsReplacedOnlyWhenAsked) {
 }
 
 TEST_F(Window, Picture) {
-  const testing::Run r = run({"toggle Geometry Optimization", "select opt|DFT", "toggle Vibrational Frequencies", "wait 300",
+  const testing::Run r = run({"toggle Geometry Optimization", "select opt|DFT", "toggle Vibrational Frequencies",
                               "shot shot.png", "press Cancel"});
   ASSERT_EQ(r.status, 0) << r.err;
   expect_picture(dir_ / "shot.png", "window.png");
