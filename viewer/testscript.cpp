@@ -246,6 +246,7 @@ bool run_step(const std::string& line) {
   if (op == "until") {  // until <text>: the window's report holds the text
     return (v ? window_report(*v) : builder_report(t)).find(rest) != std::string::npos;
   }
+  if (op == "exists") return g_file_test(rest.c_str(), G_FILE_TEST_EXISTS);  // exists <file>
   if (op == "frames") {  // frames <n>: the view has drawn n more frames
     if (g_script.frames_goal < 0) g_script.frames_goal = g_script.frames + std::atoi(rest.c_str());
     if (g_script.frames < g_script.frames_goal) return false;

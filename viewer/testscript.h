@@ -29,6 +29,7 @@
 //   report <file>               panel, status bar, titles and sensitivities
 //   until <text>                wait until the report holds the text
 //   frames <n>                  wait until the view has drawn n more frames
+//   exists <file>               wait until the file exists
 //   atoms <file>                every atom's window position as drawn
 //   wait <ms>, quit
 //   and the result-window steps of resultsteps.h

@@ -621,7 +621,7 @@ TEST_F(Orbitals, PotentialRuns) {
     const RunResult r = run({"--view", "w.xlr"},
                             {"menu /Window/Orbitals", "orb row 1", "orb press potential",
                              "orb until potential_shown: 1", "orb report " + file("r1.txt"),
-                             "click atom 1", "orb report " + file("r1b.txt"),
+                             "click atom 1", "orb until pick: 1 ", "orb report " + file("r1b.txt"),
                              "orb press potential", "orb press potential",
                              "orb until potential_shown: 1", "orb report " + file("r2.txt"), "quit"});
     ASSERT_EQ(r.status, 0) << r.err;
