@@ -114,6 +114,21 @@ inline bool wait_until(const std::function<bool()>& ok, double seconds = kScript
   return true;
 }
 
+// Queues a draw of the window and runs the main loop until it has drawn
+// itself, then until nothing is left to do.
+inline void draw_now(GtkWidget* w) {
+  bool drawn = false;
+  const gulong id = g_signal_connect(w, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer p) -> gboolean {
+                                       *static_cast<bool*>(p) = true;
+                                       return FALSE;
+                                     }),
+                                     &drawn);
+  gtk_widget_queue_draw(w);
+  EXPECT_TRUE(wait_until([&] { return drawn; })) << "no draw";
+  g_signal_handler_disconnect(w, id);
+  pump();
+}
+
 inline void menu_activate(BuilderWindow& b, const std::string& path) {
   gtk_menu_item_activate(GTK_MENU_ITEM(b.menu->find(path)));
   pump();
@@ -179,11 +194,7 @@ inline void expect_picture(GtkWidget* w, const std::string& name) {
   widgets(w, all);
   for (GtkWidget* c : all)
     if (GTK_IS_ENTRY(c)) gtk_editable_select_region(GTK_EDITABLE(c), 0, 0);
-  gtk_widget_queue_draw(w);
-  for (int i = 0; i < 10; ++i) {
-    pump();
-    g_usleep(20000);
-  }
+  draw_now(w);
   expect_image(window_image(w), name);
 }
 
