@@ -212,8 +212,9 @@ TEST_F(QuickRunTest, InfoPanelShowsTheOptimisedGeometry) {
   EXPECT_NE(after.find("Distance [  1,  2]        =  1.0000"), std::string::npos) << after;
   if (quick_run_view().window) gtk_button_clicked(GTK_BUTTON(quick_run_view().button));
   gtk_window_move(GTK_WINDOW(b.window), 0, 0);
-  guifix::draw_now(b.window);
-  guifix::expect_image(guifix::widget_image(b.window, gtk_widget_get_parent(view)), "info_after_optimize");
+  guifix::expect_image(
+      guifix::steady_image(b.window, [&] { return guifix::widget_image(b.window, gtk_widget_get_parent(view)); }),
+      "info_after_optimize");
 }
 
 TEST_F(QuickRunTest, IntervalZeroMovesOnlyAtTheEnd) {
