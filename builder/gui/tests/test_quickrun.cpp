@@ -150,7 +150,7 @@ TEST_F(QuickRunTest, AtomsMoveInMultiplesOfTheIntervalAndAtTheEnd) {
   EXPECT_EQ(coords(*b.model), centred);
   // cycle 2: the block is taken
   ASSERT_TRUE(guifix::wait_until([] { return bar_text().rfind("Cycle 2 ", 0) == 0; }));
-  guifix::pump_for(0.2);
+  ASSERT_TRUE(guifix::wait_until([&] { return std::abs(b.model->atom_coords[0][1] - 2.0 * kBohr) < 1e-9; }));
   expect_row(*b.model, 2.0, 2.0, "cycle 2");
   // cycle 3 is passed over; the final block ends the run
   ASSERT_TRUE(guifix::wait_until([] { return bar_text().rfind("Cycle 3 ", 0) == 0; }));
