@@ -429,13 +429,13 @@ GtkWidget* right_column(Session& s) {
 }
 
 // Script steps of this window; actions that may open a modal dialog run
-// from an idle source so the script keeps ticking.
+// from an idle source so the script keeps ticking (the step is done once
+// the call has begun).
 struct Deferred {
   std::string op, name, value;
 };
 
-gboolean run_deferred(gpointer p) {
-  std::unique_ptr<Deferred> d(static_cast<Deferred*>(p));
+void run_deferred(const Deferred* d) {
   GtkWidget* w = g_ui.by_name[d->name];
   if (!gtk_widget_is_sensitive(w)) orvane::script_fail("control " + d->name + " is insensitive");
   if (d->op == "select") {
@@ -449,7 +449,7 @@ gboolean run_deferred(gpointer p) {
       g_free(t);
       if (hit) {
         gtk_combo_box_set_active(GTK_COMBO_BOX(w), k);
-        return G_SOURCE_REMOVE;
+        return;
       }
     }
     orvane::script_fail("no entry " + d->value + " in " + d->name);
@@ -460,7 +460,6 @@ gboolean run_deferred(gpointer p) {
   } else {
     gtk_button_clicked(GTK_BUTTON(w));
   }
-  return G_SOURCE_REMOVE;
 }
 
 int script_step(const std::string& op, const std::string& rest) {
@@ -479,15 +478,14 @@ int script_step(const std::string& op, const std::string& rest) {
   // select <name>|<entry>, toggle <label>, type <name>|<text>, press <label>;
   // each waits until no dialog is open (the one answered has gone).
   if (orvane::top_dialog()) return 0;
-  auto d = std::make_unique<Deferred>();
+  auto d = std::make_shared<Deferred>();
   d->op = op;
   const auto bar = rest.find('|');
   d->name = rest.substr(0, bar);
   if (bar != std::string::npos) d->value = rest.substr(bar + 1);
   if (op == "press" && d->name == "Save") d->name = "OK";
   if (!g_ui.by_name.count(d->name)) orvane::script_fail("no control " + d->name);
-  g_idle_add(run_deferred, d.release());
-  return 1;
+  return orvane::idle_call_step([d] { run_deferred(d.get()); }) ? 1 : 0;
 }
 
 }  // namespace

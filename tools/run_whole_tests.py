@@ -14,7 +14,10 @@ consecutive tests of about S seconds each, each run in the program's order
 in its own process, so the longest program does not set the pass's time;
 the longest shards start first. Prints one line per
 process and the tail of the output of each that failed; the exit status
-is 1 when any failed, or ran other than its tests. With --list-others it
+is 1 when any failed, or ran other than its tests. A process is ended
+after --timeout seconds: by default 900 times the load per core of the
+last minute when that is above 1, so a busy machine slows the pass but
+does not fail it. With --list-others it
 runs nothing and prints the CTest numbers of the other tests (the job
 decks, the layer checks, a run against the reference LAPACK) as `ctest -I`
 takes them, or nothing when there are none.
@@ -132,6 +135,15 @@ def processes(progs, shard_seconds):
     return [r[1:] for r in runs]
 
 
+def load_scaled(seconds):
+    """The seconds times the machine's load per core (last minute), at least 1."""
+    try:
+        per_core = os.getloadavg()[0] / (os.cpu_count() or 1)
+    except OSError:
+        per_core = 1.0
+    return int(seconds * max(1.0, per_core))
+
+
 def run(exe, cwd, env, extra, tests, timeout):
     """Runs one process; it passes when it exits 0 having run exactly its tests."""
     start = time.monotonic()
@@ -152,7 +164,8 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("build")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
-    ap.add_argument("--timeout", type=int, default=900)
+    ap.add_argument("--timeout", type=int, default=None,
+                    help="seconds per process (default 900, times the load per core above 1)")
     ap.add_argument("--shard-seconds", type=float, default=30.0)
     ap.add_argument("--costs", help="CTestCostData.txt to split by (default: BUILD's)")
     ap.add_argument("--list-others", action="store_true")
@@ -162,6 +175,8 @@ def main():
         if nums:
             print(",".join(["0", "0", "1"] + nums))
         return 0
+    if args.timeout is None:
+        args.timeout = load_scaled(900)
     cost = costs(args.costs or os.path.join(args.build, "Testing", "Temporary", "CTestCostData.txt"))
     runs = processes(programs(args.build, cost), args.shard_seconds)
     failed = 0

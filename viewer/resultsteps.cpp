@@ -12,6 +12,7 @@
 #include "viewer/gui/gl.h"
 #include "viewer/gui/image.h"
 #include "viewer/gui/offscreen.h"
+#include "viewer/gui/scriptrun.h"
 #include "viewer/results.h"
 #include "viewer/window.h"
 
@@ -151,11 +152,7 @@ int run_result_step(const std::string& op, const std::string& rest, std::string&
     }
     if (op == "button") {  // from an idle source: the click may open a modal dialog
       // at the timers' priority, so a running animation cannot starve it
-      g_idle_add_full(G_PRIORITY_DEFAULT, +[](gpointer w) -> gboolean {
-        gtk_button_clicked(GTK_BUTTON(w));
-        return G_SOURCE_REMOVE;
-      }, b, nullptr);
-      return 1;
+      return idle_call_step([b] { gtk_button_clicked(GTK_BUTTON(b)); }, G_PRIORITY_DEFAULT) ? 1 : 0;
     }
     const bool want = f.size() > 2 && f[2] == "1";
     return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(b)) == want ? 1 : 0;

@@ -33,7 +33,10 @@ struct Script {
   ChooseStep choose;
   std::string dialog_kind, dialog_file;
   std::string orb_step;  // an orbital-window step run from an idle source
-  int orb_pending = 0;    // such steps waiting for their idle call or running
+  int orb_pending = 0;    // such steps running
+  int dialogs = 0;         // "dialog" runs under way
+  int frames = 0;         // frames the view has drawn since the window was shown
+  int frames_goal = -1;   // of a "frames" step under way
 };
 
 Script g_script;
@@ -119,11 +122,6 @@ GtkWidget* popup_item(GtkWidget* menu, const std::string& path) {
   return item;
 }
 
-gboolean activate_item(gpointer item) {
-  gtk_menu_item_activate(GTK_MENU_ITEM(item));
-  return G_SOURCE_REMOVE;
-}
-
 void send_button(GtkWidget* area, GdkEventType type, int x, int y, int button, guint state) {
   send_pointer_event(area, type, x, y, button, state);
 }
@@ -142,6 +140,7 @@ bool write_text(const std::string& path, const std::string& text);
 
 // Runs the dialog a "dialog" step asked for and writes what it returned.
 gboolean run_dialog(gpointer) {
+  ++g_script.dialogs;
   GtkWindow* parent = GTK_WINDOW(target().window);
   std::ostringstream r;
   if (g_script.dialog_kind == "progress") {
@@ -164,6 +163,7 @@ gboolean run_dialog(gpointer) {
     r << "result " << res << "\n" << xyz[0] << " " << xyz[1] << " " << xyz[2] << "\n";
   }
   write_text(g_script.dialog_file, r.str());
+  --g_script.dialogs;
   return G_SOURCE_REMOVE;
 }
 
@@ -241,7 +241,16 @@ bool run_step(const std::string& line) {
   if (op == "menu") {
     GtkWidget* item = t.menu ? t.menu->find(rest) : nullptr;
     if (!item) fail("no menu item " + rest);
-    g_idle_add(activate_item, item);
+    return idle_call_step([item] { gtk_menu_item_activate(GTK_MENU_ITEM(item)); });
+  }
+  if (op == "until") {  // until <text>: the window's report holds the text
+    return (v ? window_report(*v) : builder_report(t)).find(rest) != std::string::npos;
+  }
+  if (op == "exists") return g_file_test(rest.c_str(), G_FILE_TEST_EXISTS);  // exists <file>
+  if (op == "frames") {  // frames <n>: the view has drawn n more frames
+    if (g_script.frames_goal < 0) g_script.frames_goal = g_script.frames + std::atoi(rest.c_str());
+    if (g_script.frames < g_script.frames_goal) return false;
+    g_script.frames_goal = -1;
     return true;
   }
   if (op == "orb") {  // orb row <n> | scale <which> <v> | press <which> | report|png <file> | done
@@ -250,6 +259,10 @@ bool run_step(const std::string& line) {
     std::string sub, arg;
     o >> sub >> arg;
     if (sub == "done") return g_script.orb_pending == 0;
+    if (sub == "until") {  // orb until <text>: the orbital window's report holds the text
+      const std::string text = rest.substr(rest.find("until") + 6);
+      return orbital_window_report(v->orbitals.get()).find(text) != std::string::npos;
+    }
     if (sub == "report") {
       if (!write_text(arg, orbital_window_report(v->orbitals.get()))) fail("cannot write " + arg);
       return true;
@@ -259,9 +272,10 @@ bool run_step(const std::string& line) {
       return true;
     }
     g_script.orb_step = rest;
-    ++g_script.orb_pending;
-    g_idle_add(run_orb_step, nullptr);
-    return true;
+    return idle_call_step([] {
+      ++g_script.orb_pending;
+      run_orb_step(nullptr);
+    });
   }
   if (op == "click" || op == "dclick") {
     int x = 0, y = 0;
@@ -301,8 +315,7 @@ bool run_step(const std::string& line) {
   if (op == "popup") {  // popup Spin/X-axis: an item of the view's popup menu
     GtkWidget* item = popup_item(v->popup, rest);
     if (!item) fail("no popup item " + rest);
-    g_idle_add(activate_item, item);
-    return true;
+    return idle_call_step([item] { gtk_menu_item_activate(GTK_MENU_ITEM(item)); });
   }
   if (op == "flick") {  // a click at (x1, y1), then a motion to (x2, y2) without buttons
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -350,12 +363,12 @@ bool run_step(const std::string& line) {
     std::istringstream words(rest);
     std::string kind, file;
     words >> kind >> file;
+    if (kind == "done") return g_script.dialogs == 0;
     if (kind != "question" && kind != "coords" && kind != "progress")
       fail("unknown dialog " + kind);
     g_script.dialog_kind = kind;
     g_script.dialog_file = file;
-    g_idle_add(run_dialog, nullptr);
-    return true;
+    return idle_call_step([] { run_dialog(nullptr); });
   }
   if (op == "cancel") {  // the Cancel button of a progress window
     GtkWidget* found = nullptr;
@@ -408,12 +421,21 @@ gboolean tick(gpointer) {
   if (!t.window || !gtk_widget_get_mapped(t.window) || !t.glarea ||
       gtk_widget_get_allocated_width(t.glarea) <= 1)
     return G_SOURCE_CONTINUE;
+  if (!g_object_get_data(G_OBJECT(t.glarea), "script-frames")) {
+    g_object_set_data(G_OBJECT(t.glarea), "script-frames", GINT_TO_POINTER(1));
+    // before the area's own handler, which ends the emission
+    g_signal_connect(t.glarea, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) -> gboolean {
+                       ++g_script.frames;
+                       return FALSE;
+                     }),
+                     nullptr);
+  }
   while (g_script.next < g_script.steps.size()) {
     const std::string& line = g_script.steps[g_script.next];
     const gint64 now = g_get_monotonic_time();
     if (g_script.step_start == 0) g_script.step_start = now;
-    if (!run_step(line)) {
-      if (now - g_script.step_start > 10 * G_USEC_PER_SEC) fail("step over 10 s: " + line);
+    if (!(idle_call_queued() ? idle_call_step({}) : run_step(line))) {
+      if (now - g_script.step_start > kScriptStepSeconds * G_USEC_PER_SEC) fail(step_over(line));
       return G_SOURCE_CONTINUE;
     }
     g_script.step_start = 0;

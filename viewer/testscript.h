@@ -1,5 +1,7 @@
 // The test entry: with ORVANE_TEST_SCRIPT naming a file, a main-loop timer
-// runs its steps, one a line, once the window shows:
+// runs its steps, one a line, once the window shows. A step that calls from
+// an idle source (menu, popup, dialog, orb row|scale|press|click|zoom) is
+// done once the call has begun: it has run, or its modal dialog shows.
 //   menu <path>                 activate a menu item (from an idle source)
 //   popup <label path>          the same for the view's popup ("Spin/X-axis")
 //   flick <x1> <y1> <x2> <y2>   click, then move without buttons (again each
@@ -9,6 +11,7 @@
 //   drag <x1> <y1> <x2> <y2> [button]
 //   drag atom <n> <dx> <dy>
 //   dialog question|coords|progress <file>  open one, its results written to file
+//   dialog done                 wait until every such dialog has returned
 //   cancel                      press Cancel of the progress window (from step 3)
 //   respond <id>                answer the dialog on top
 //   dialogshot <file>           the dialog on top's pixels, once it has drawn
@@ -22,16 +25,21 @@
 //   orb report|png <file>       its list and controls, its level diagram
 //   orb done                    wait until the last orbital step has run (its
 //                               grid computed); orb steps wait for the window
+//   orb until <text>            wait until the orbital window's report holds the text
 //   report <file>               panel, status bar, titles and sensitivities
+//   until <text>                wait until the report holds the text
+//   frames <n>                  wait until the view has drawn n more frames
+//   exists <file>               wait until the file exists
 //   atoms <file>                every atom's window position as drawn
 //   wait <ms>, quit
 //   and the result-window steps of resultsteps.h
 // In the builder (`orvane --build`) the steps act on its window: menu,
 // click, dclick and drag at window points, png, report (the title and the
-// six status fields), the dialog steps, wait and quit; "seg <step>" runs a
+// six status fields), until, frames, the dialog steps, wait and quit; "seg <step>" runs a
 // click, drag or png step on its segment area, and "seg report <file>"
 // writes the area's "state_text".
-// An unknown step or one that takes over 10 s ends the program with status 3.
+// An unknown step or one that waits over kScriptStepSeconds (scriptrun.h)
+// ends the program with status 3.
 #pragma once
 
 namespace orvane {

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/jobs/golden.h"
 #include "tests/support/childproc.h"
 
 extern char** environ;
@@ -38,6 +39,8 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
+
+using golden::to_number;
 
 constexpr const char* kHost = "xalhost";  // COMPUTERNAME given to every job
 constexpr const char* kSeed = "12345";    // XAL_SEED default
@@ -112,20 +115,6 @@ std::string replace_all(std::string s, const std::string& from, const std::strin
     p += to.size();
   }
   return s;
-}
-
-// A number as the program prints it: Fortran D exponents accepted; the
-// whole token must be the number.
-std::optional<double> to_number(std::string tok) {
-  for (char& c : tok)
-    if (c == 'D' || c == 'd') c = 'E';
-  if (tok.empty()) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(tok.c_str(), &end);
-  if (end == tok.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(v))
-    return std::nullopt;
-  return v;
 }
 
 // ------------------------------------------------------------ expect.txt
@@ -218,6 +207,9 @@ struct Case {
   std::vector<std::string> args;
   std::vector<std::pair<std::string, std::optional<std::string>>> env;  // nullopt: unset
   std::vector<std::string> masks;
+  double golden_tol = 0;                          // decimals in golden files
+  std::vector<golden::LineTolerance> line_tols;  // lines a regex finds
+  bool have_golden_tol = false;
   std::vector<std::string> folders;  // made in the run folder before the job
   std::string deck;                  // the deck's path ($SRC...) when not <name>.inp of the case
   std::vector<Check> checks;
@@ -285,6 +277,24 @@ bool parse_expect(const fs::path& path, Case& c, std::string& err) {
         return fail(std::string("bad regex: ") + e.what());
       }
       c.masks.push_back(tok[1].text);
+      continue;
+    } else if (d == "tolerance") {
+      // tolerance TOL, or tolerance TOL "REGEX" for the golden lines it finds
+      if (tok.size() != 2 && tok.size() != 3) return fail("tolerance TOL [\"REGEX\"]");
+      const auto v = to_number(tok[1].text);
+      if (!v || *v < 0) return fail("tolerance is a number not below 0");
+      if (tok.size() == 3) {
+        try {
+          std::regex r(tok[2].text);
+        } catch (const std::regex_error& e) {
+          return fail(std::string("bad regex: ") + e.what());
+        }
+        c.line_tols.push_back({tok[2].text, *v});
+      } else {
+        if (c.have_golden_tol) return fail("one tolerance without a regex per case");
+        c.have_golden_tol = true;
+        c.golden_tol = *v;
+      }
       continue;
     } else if (d == "exit") {
       if (!need(1)) return fail("exit STATUS");
@@ -838,10 +848,14 @@ class Checker {
     for (std::size_t i = 0; i < n; ++i) {
       const std::string* w = i < want.size() ? &want[i] : nullptr;
       const std::string* g = i < got.size() ? &got[i] : nullptr;
-      if (w && g && *w == *g) continue;
+      std::optional<std::string> why;
+      if (w && g) {
+        why = golden::compare_line(*w, *g, golden::tolerance_for(*w, c_.line_tols, c_.golden_tol));
+        if (!why) continue;
+      }
       if (++shown > 10) break;
       diffs << "\n    line " << i + 1 << ": expected " << (w ? qt(*w) : "end of file")
-            << ", got " << (g ? qt(*g) : "end of file");
+            << ", got " << (g ? qt(*g) : "end of file") << (why ? " (" + *why + ")" : "");
     }
     shown == 0 ? pass(what) : fail(what + ": differs" + diffs.str());
   }

@@ -1,6 +1,7 @@
 #include "viewer/gui/scriptrun.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -22,6 +23,28 @@ struct Script {
   gint64 wait_until = 0;
   ChooseStep choose;
 };
+
+// The one call a step queued from an idle source, and whether it has begun.
+struct IdleCall {
+  bool queued = false, begun = false;
+  std::function<void()> call;
+};
+
+IdleCall& idle_call() {
+  static IdleCall c;
+  return c;
+}
+
+// A picture step under way: the widget redrawn since, and whether it has.
+struct Shot {
+  GtkWidget* widget = nullptr;
+  bool drawn = false;
+};
+
+Shot& shot() {
+  static Shot s;
+  return s;
+}
 
 Script& script() {
   static Script s;
@@ -131,10 +154,7 @@ int common_step(const std::string& op, const std::string& rest) {
     if (!write_text(rest, text)) script_fail("cannot write " + rest);
     return 1;
   }
-  if (op == "shot") {
-    if (!save_widget_png(s.host.window(), rest)) script_fail("cannot write " + rest);
-    return 1;
-  }
+  if (op == "shot") return drawn_shot_step(s.host.window(), rest) ? 1 : 0;
   if (op == "dialogshot") return dialog_shot_step(rest) ? 1 : 0;
   if (op == "wait") {
     const gint64 now = g_get_monotonic_time();
@@ -162,11 +182,12 @@ gboolean tick(gpointer) {
   std::string op, rest;
   in >> op;
   std::getline(in >> std::ws, rest);
-  int r = s.host.step ? s.host.step(op, rest) : -1;
+  // a step whose call was queued waits for it, not for what it looked up
+  int r = idle_call_queued() ? int(idle_call_step({})) : s.host.step ? s.host.step(op, rest) : -1;
   if (r < 0) r = common_step(op, rest);
   if (r < 0) script_fail("unknown step: " + line);
   if (r == 0) {
-    if (now - s.step_start > 10 * G_USEC_PER_SEC) script_fail("step over 10 s: " + line);
+    if (now - s.step_start > kScriptStepSeconds * G_USEC_PER_SEC) script_fail(step_over(line));
     return G_SOURCE_CONTINUE;
   }
   s.step_start = 0;
@@ -201,30 +222,60 @@ void send_pointer_event(GtkWidget* area, GdkEventType type, int x, int y, int bu
   gdk_event_free(e);
 }
 
+std::string step_over(const std::string& line) {
+  return "step over " + std::to_string(int(kScriptStepSeconds)) + " s: " + line;
+}
+
 [[noreturn]] void script_fail(const std::string& why) {
   std::cerr << "test script: " << why << "\n" << std::flush;
   std::exit(3);
 }
 
-bool dialog_shot_step(const std::string& path) {
-  GtkWidget* d = top_dialog();
-  if (!d || !gtk_widget_get_mapped(d)) return false;
-  // taken on the tick after the dialog has drawn itself
-  if (!g_object_get_data(G_OBJECT(d), "script-drawn")) {
-    if (!g_object_get_data(G_OBJECT(d), "script-watched")) {
-      g_object_set_data(G_OBJECT(d), "script-watched", GINT_TO_POINTER(1));
-      g_signal_connect_after(d, "draw", G_CALLBACK(+[](GtkWidget* w, cairo_t*, gpointer) -> gboolean {
-                               g_object_set_data(G_OBJECT(w), "script-drawn", GINT_TO_POINTER(1));
-                               return FALSE;
-                             }),
-                             nullptr);
-      gtk_widget_queue_draw(d);
+bool drawn_shot_step(GtkWidget* w, const std::string& path) {
+  Shot& s = shot();
+  if (!w || !gtk_widget_get_mapped(w)) return false;
+  if (s.widget != w) {
+    // taken on a tick after the widget has drawn itself once more
+    if (!g_object_get_data(G_OBJECT(w), "script-watched")) {
+      g_object_set_data(G_OBJECT(w), "script-watched", GINT_TO_POINTER(1));
+      // before the widget's own handler, which may end the emission
+      g_signal_connect(w, "draw", G_CALLBACK(+[](GtkWidget* d, cairo_t*, gpointer) -> gboolean {
+                         if (shot().widget == d) shot().drawn = true;
+                         return FALSE;
+                       }),
+                       nullptr);
     }
+    s = {w, false};
+    gtk_widget_queue_draw(w);
     return false;
   }
-  if (!save_widget_png(d, path)) script_fail("cannot write " + path);
+  if (!s.drawn) return false;
+  s = {};
+  if (!save_widget_png(w, path)) script_fail("cannot write " + path);
   return true;
 }
+
+bool dialog_shot_step(const std::string& path) { return drawn_shot_step(top_dialog(), path); }
+
+bool idle_call_step(std::function<void()> call, gint priority) {
+  IdleCall& c = idle_call();
+  if (!c.queued) {
+    c = {true, false, std::move(call)};
+    g_idle_add_full(priority, +[](gpointer) -> gboolean {
+      IdleCall& q = idle_call();
+      q.begun = true;
+      const std::function<void()> run = std::move(q.call);
+      run();
+      return G_SOURCE_REMOVE;
+    }, nullptr, nullptr);
+    return false;
+  }
+  if (!c.begun) return false;
+  c = {};
+  return true;
+}
+
+bool idle_call_queued() { return idle_call().queued; }
 
 bool save_widget_png(GtkWidget* w, const std::string& path) {
   if (!w || !gtk_widget_get_realized(w)) return false;

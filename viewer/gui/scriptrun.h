@@ -4,10 +4,12 @@
 //   respond <id>          answer the dialog on top
 //   choose <path>         choose a file in the chooser on top, accept
 //   dialogtext <file>     the title and text of the message dialog on top
-//   shot <file>           the host window's pixels as a PNG
-//   dialogshot <file>     the pixels of the dialog on top as a PNG
+//   shot <file>           the host window's pixels as a PNG, once it has
+//                         drawn itself after the step began
+//   dialogshot <file>     the same of the dialog on top
 //   wait <ms>, quit
-// An unknown step or one that takes over 10 s ends the program with status 3.
+// An unknown step or one that waits over kScriptStepSeconds ends the program
+// with status 3.
 #pragma once
 #include <gtk/gtk.h>
 
@@ -17,6 +19,15 @@
 #include "viewer/gui/dialogs.h"  // top_dialog
 
 namespace orvane {
+
+// The GUI tests' limits (the in-program scripts of the viewer, the builder
+// and inpmaker, and the tests that drive the windows in process): the
+// longest a step waits for its event (a window, menu or dialog shown, a
+// child ended), and the longest a test run of a program takes. Both only
+// end a run that is stuck: on a busy machine (twice as many running
+// programs as cores) a step is slower, never failed.
+inline constexpr double kScriptStepSeconds = 120;
+inline constexpr double kScriptRunSeconds = 900;
 
 struct ScriptHost {
   std::function<GtkWidget*()> window;
@@ -29,6 +40,8 @@ struct ScriptHost {
 bool start_script(const char* variable, ScriptHost host);
 
 [[noreturn]] void script_fail(const std::string& why);
+// The failure of a step that waited too long.
+std::string step_over(const std::string& line);
 // A button or motion event at (x, y) of the widget's own window, delivered
 // to the widget (button unused for a motion).
 void send_pointer_event(GtkWidget* area, GdkEventType type, int x, int y, int button, guint state);
@@ -44,8 +57,18 @@ struct ChooseStep {
 bool choose_step(const std::string& path, ChooseStep& c);
 // The pixels of a realized widget's window.
 bool save_widget_png(GtkWidget* w, const std::string& path);
-// A tick of "dialogshot <file>": the dialog on top written once it has
-// drawn itself; true when done.
+// A tick of a picture step: the widget's pixels written once it has drawn
+// itself after the step began (null: not shown yet); true when done.
+bool drawn_shot_step(GtkWidget* w, const std::string& path);
+// A tick of "dialogshot <file>": drawn_shot_step of the dialog on top.
 bool dialog_shot_step(const std::string& path);
+// A tick of a step whose call runs from an idle source (a call that may
+// open a modal dialog must not run inside the script's timer): queued on
+// the first tick; true on a later tick once the call has begun, when it has
+// run to its end or shows its dialog. One such step at a time: while its
+// call is queued, the script's tick calls idle_call_step({}) in place of the
+// step (what the step looked up, a window, may be gone by then).
+bool idle_call_step(std::function<void()> call, gint priority = G_PRIORITY_DEFAULT_IDLE);
+bool idle_call_queued();
 
 }  // namespace orvane

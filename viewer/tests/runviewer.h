@@ -16,6 +16,7 @@
 
 #include "viewer/core/launch.h"
 #include "viewer/core/tests/tmpdir.h"
+#include "viewer/gui/scriptrun.h"
 
 namespace orvane {
 namespace {
@@ -82,7 +83,7 @@ class Window : public ::testing::Test {
     ::close(out);
     ::close(err);
     ::close(in);
-    RunResult r{pid < 0 ? -1 : wait_child(pid, 60.0), "", ""};
+    RunResult r{pid < 0 ? -1 : wait_child(pid, kScriptRunSeconds), "", ""};
     r.out = slurp(dir_ / "out.txt");
     r.err = slurp(dir_ / "err.txt");
     return r;

@@ -5,12 +5,14 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "viewer/calc/vibmode.h"
@@ -61,20 +63,17 @@ int stick_x(double f, int w) {
 TEST_F(Results, SpectrumPicksAndRedraws) {
   const std::string T = "Vibrational Frequencies";
   RunResult r = run({"--view", "water_results.xlr"},
-                    {"menu /Window/Vib. Frequencies", "wait 200", "graphpng " + T + "|" + file("a.png"),
+                    {"menu /Window/Vib. Frequencies", "graphpng " + T + "|" + file("a.png"),
                      "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   RgbImage a;
   ASSERT_TRUE(read_png(file("a.png"), a));
   const int x = stick_x(3657.0, a.width);
   r = run({"--view", "water_results.xlr"},
-          {"menu /Window/Vib. Frequencies", "wait 200",
-           "areaclick " + T + "|" + std::to_string(x) + "|" + std::to_string(a.height / 2) + "|1",
-           "wait 50", "report " + file("r1.txt"),
-           "areaclick " + T + "|" + std::to_string(x) + "|10|1", "wait 50", "report " + file("r2.txt"),
-           "graphpng " + T + "|" + file("b.png"), "button " + T + "|Standardize", "wait 50",
-           "graphpng " + T + "|" + file("c.png"), "button " + T + "|Peaks", "wait 50",
-           "graphpng " + T + "|" + file("d.png"), "quit"});
+          {"menu /Window/Vib. Frequencies", "areaclick " + T + "|" + std::to_string(x) + "|" + std::to_string(a.height / 2) + "|1",
+           "report " + file("r1.txt"),
+           "areaclick " + T + "|" + std::to_string(x) + "|10|1", "report " + file("r2.txt"),
+           "graphpng " + T + "|" + file("b.png"), "button " + T + "|Standardize", "graphpng " + T + "|" + file("c.png"), "button " + T + "|Peaks", "graphpng " + T + "|" + file("d.png"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(report("r1.txt")["freq_sel"], "1");
   EXPECT_EQ(report("r1.txt")["freq_row"], "2");
@@ -92,9 +91,9 @@ TEST_F(Results, SpectrumPicksAndRedraws) {
 TEST_F(Results, UniformRamanFallsBackToSticks) {
   const std::string T = "Vibrational Frequencies";
   const RunResult r = run({"--view", "water_uniform.xlr"},
-                          {"menu /Window/Vib. Frequencies", "wait 100", "button " + T + "|Raman",
-                           "message " + file("m.txt"), "wait 50", "report " + file("r1.txt"),
-                           "button " + T + "|Infrared", "wait 50", "report " + file("r2.txt"), "quit"});
+                          {"menu /Window/Vib. Frequencies", "button " + T + "|Raman",
+                           "message " + file("m.txt"), "report " + file("r1.txt"),
+                           "button " + T + "|Infrared", "report " + file("r2.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(slurp(file("m.txt")),
             "title: Orvane: Raman Spectrum\nNo Raman intensities found.\nDisplaying a uniform spectrum.");
@@ -122,11 +121,11 @@ TEST_F(Results, AnimationAndHandOffToTheBuilder) {
   }
   const RunResult r = run(
       {"--view", "water_results.xlr"},
-      {"menu /Window/Vib. Frequencies", "wait 100", "row " + T + "|1", "png " + file("still.png"),
-       "button " + T + "|Animate", "wait 300", "report " + file("r1.txt"), "png " + file("moved.png"),
-       "button " + T + "|Animate", "wait 100", "report " + file("r2.txt"), "wait 200",
+      {"menu /Window/Vib. Frequencies", "row " + T + "|1", "png " + file("still.png"),
+       "button " + T + "|Animate", "frames 3", "report " + file("r1.txt"), "png " + file("moved.png"),
+       "button " + T + "|Animate", "report " + file("r2.txt"), "wait 200",
        "report " + file("r3.txt"), "scale " + T + "|1|0.5", "button " + T + "|  Distort  ",
-       "wait 500", "quit"});
+       "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   auto r1 = report("r1.txt"), r2 = report("r2.txt"), r3 = report("r3.txt");
   EXPECT_EQ(r1["freq_anim"], "1");
@@ -148,19 +147,22 @@ TEST_F(Results, AnimationAndHandOffToTheBuilder) {
   m->props->disp->distort = 0.5f;
   std::string want;
   ASSERT_TRUE(distortion_handoff_text(*m, want, err));
+  // the builder's stand-in writes it after the viewer has gone
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kScriptStepSeconds);
+  while (slurp(file("handed.xlb")) != want && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(slurp(file("handed.xlb")), want);
 }
 
 TEST_F(Results, HistoryPlayersStepAndStop) {
   const std::string T = "Geometry Optimization";
   const RunResult r = run({"--view", "water_results.xlr"},
-                          {"menu /Window/Optimization Hist.", "wait 100", "graphpng " + T + "|" + file("g.png"),
-                           "report " + file("r0.txt"), "button " + T + "|     Play     ", "wait 50",
-                           "expect " + T + "|     Play     |0", "report " + file("r1.txt"),
-                           "button " + T + "|  Next  ", "wait 50", "report " + file("r2.txt"),
-                           "button " + T + "|  Prev  ", "wait 50", "report " + file("r3.txt"),
-                           "menu /Window/Potential Scan", "wait 100", "report " + file("r4.txt"),
-                           "menu /Window/Potential Scan", "wait 50", "report " + file("r5.txt"),
+                          {"menu /Window/Optimization Hist.", "graphpng " + T + "|" + file("g.png"),
+                           "report " + file("r0.txt"), "button " + T + "|     Play     ", "expect " + T + "|     Play     |0", "report " + file("r1.txt"),
+                           "button " + T + "|  Next  ", "report " + file("r2.txt"),
+                           "button " + T + "|  Prev  ", "report " + file("r3.txt"),
+                           "menu /Window/Potential Scan", "report " + file("r4.txt"),
+                           "menu /Window/Potential Scan", "report " + file("r5.txt"),
                            "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(report("r0.txt")["opt_cur"], "2");  // the last step once drawn
@@ -204,7 +206,9 @@ TEST_F(Results, MovieRecordsClearsAndEncodes) {
   std::filesystem::create_directories(rec);
   const std::string fake = file("fake_encoder.sh");
   {
+    // its record under another name first, so that it shows whole
     std::ofstream(fake) << "#!/bin/sh\n{ pwd; ls orvane*.jpg; for a in \"$@\"; do echo \"[$a]\"; done; } > \""
+                        << file("encoded.tmp") << "\" && mv \"" << file("encoded.tmp") << "\" \""
                         << file("encoded.txt") << "\"\n";
   }
   std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
@@ -212,11 +216,11 @@ TEST_F(Results, MovieRecordsClearsAndEncodes) {
   write_conf_with_encoder(fake + " -fps 25");
   const RunResult r = run(
       {"--view", "water_results.xlr"},
-      {"menu /Display/Capture/Movie", "wait 100", "spin " + T + "|0|3", "button " + T + "| Record ",
-       "wait 50", "drag 100 100 300 300", "wait 100", "report " + file("r1.txt"),
-       "button " + T + "| Encode ", "choose " + file("my film.avi"), "wait 500",
-       "report " + file("r2.txt"), "button " + T + "| Clear Buffer ", "wait 50",
-       "report " + file("r3.txt"), "quit"});
+      {"menu /Display/Capture/Movie", "spin " + T + "|0|3", "button " + T + "| Record ",
+       "drag 100 100 300 300", "until recorded 3 high 3 recording 0", "report " + file("r1.txt"),
+       "button " + T + "| Encode ", "choose " + file("my film.avi"), "exists " + file("encoded.txt"),
+       "until record_sensitive 1",
+       "report " + file("r2.txt"), "button " + T + "| Clear Buffer ", "report " + file("r3.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(slurp(file("r1.txt")).find("movie frame_no 4 recorded 3 high 3 recording 0 record_button 0 encode 1"),
             std::string::npos)
@@ -239,10 +243,9 @@ namespace {
 TEST_F(Results, AnimationSpeedChangeKeepsTheAnimationRunning) {
   const std::string F = "Vibrational Frequencies", G = "Graphics Options";
   const RunResult r = run({"--view", "water_results.xlr"},
-                          {"menu /Window/Vib. Frequencies", "menu /Options/Graphics", "wait 100",
-                           "row " + F + "|1", "button " + F + "|Animate", "wait 100",
-                           "report " + file("r1.txt"), "scale " + G + "|0|100", "wait 100",
-                           "report " + file("r2.txt"), "wait 100", "report " + file("r3.txt"), "quit"});
+                          {"menu /Window/Vib. Frequencies", "menu /Options/Graphics", "row " + F + "|1", "button " + F + "|Animate",
+                           "report " + file("r1.txt"), "scale " + G + "|0|100", "report " + file("r2.txt"),
+                           "frames 2", "report " + file("r3.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   auto r1 = report("r1.txt"), r2 = report("r2.txt"), r3 = report("r3.txt");
   EXPECT_EQ(r1["anim_timer"], "11");  // 100 / 11 + 2 at speed 10
@@ -262,8 +265,8 @@ TEST_F(Results, FileDataRestoresTheFileBonds) {
   std::filesystem::copy_file(std::string(ORVANE_VIEWER_TEST_DATA) + "/water_hh.xlr", dir_ / "water_hh.xlr");
   const RunResult r = run({"--view", "water_hh.xlr"},
                           {"report " + file("r0.txt"), "menu /Display/Bonding/Distance based II",
-                           "wait 50", "report " + file("r1.txt"), "menu /Display/Bonding/File data",
-                           "wait 50", "report " + file("r2.txt"), "quit"});
+                           "report " + file("r1.txt"), "menu /Display/Bonding/File data",
+                           "report " + file("r2.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(report("r0.txt")["n_bonds"], "1");  // the file's H-H bond
   EXPECT_EQ(report("r1.txt")["n_bonds"], "2");  // O-H twice by distance
@@ -290,7 +293,7 @@ TEST_F(Results, TrajectoryOfTheDynamicsJob) {
     const pid_t pid = CreateChildProcess({XALV33, "water_dyna.inp"}, out, -1, -1, msg);
     std::filesystem::current_path(cwd);
     ::close(out);
-    ASSERT_EQ(wait_child(pid, 120.0), 0);
+    ASSERT_EQ(wait_child(pid, kScriptRunSeconds), 0);
   }
   // The viewer file of the job, with a two-step optimisation history.
   {
@@ -302,13 +305,13 @@ TEST_F(Results, TrajectoryOfTheDynamicsJob) {
   const std::string T = "Dynamics Trajectory";
   const RunResult r = run(
       {"--view", "water_dyna.xlr"},
-      {"menu /Window/Dynamics Trajectory", "wait 100", "report " + file("r0.txt"),
-       "button " + T + "|  Prev", "wait 50", "report " + file("r1.txt"), "button " + T + "|  Next",
-       "wait 50", "report " + file("r2.txt"), "scale " + T + "|0|47", "button " + T + "|     Play",
-       "wait 50", "expect " + T + "|     Play|0", "report " + file("r3.txt"),
-       "menu /Window/Dynamics Trajectory", "wait 50", "report " + file("r4.txt"),
-       "menu /Window/Dynamics Trajectory", "wait 50", "report " + file("r5.txt"),
-       "toolbar Optimization History|1", "wait 100", "report " + file("r6.txt"), "quit"});
+      {"menu /Window/Dynamics Trajectory", "report " + file("r0.txt"),
+       "button " + T + "|  Prev", "report " + file("r1.txt"), "button " + T + "|  Next",
+       "report " + file("r2.txt"), "scale " + T + "|0|47", "button " + T + "|     Play",
+       "expect " + T + "|     Play|0", "report " + file("r3.txt"),
+       "menu /Window/Dynamics Trajectory", "report " + file("r4.txt"),
+       "menu /Window/Dynamics Trajectory", "report " + file("r5.txt"),
+       "toolbar Optimization History|1", "report " + file("r6.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   auto r0 = report("r0.txt");
   EXPECT_EQ(r0["traj_frames"], "50");
@@ -334,7 +337,7 @@ namespace {
 TEST_F(Results, NmrListReferenceModesAndZoomOut) {
   const std::string T = "NMR";
   RunResult r = run({"--view", "water_results.xlr"},
-                    {"menu /Window/NMR", "wait 200", "graphpng " + T + "|" + file("n.png"), "quit"});
+                    {"menu /Window/NMR", "graphpng " + T + "|" + file("n.png"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   RgbImage png;
   ASSERT_TRUE(read_png(file("n.png"), png));
@@ -342,14 +345,9 @@ TEST_F(Results, NmrListReferenceModesAndZoomOut) {
   const int w = png.width;
   const int x = int((w - 35) - (w - 100) * (30.5 - 29.5) / (32.25 - 29.5)) + 1;
   r = run({"--view", "water_results.xlr"},
-          {"menu /Window/NMR", "wait 200", "report " + file("r1.txt"), "button " + T + "|Auto",
-           "wait 50", "report " + file("r2.txt"), "row " + T + "|3", "wait 50",
-           "report " + file("r3.txt"), "button " + T + "|By Selection", "wait 50",
-           "report " + file("r4.txt"), "areaclick " + T + "|" + std::to_string(x) + "|80|1", "wait 50",
-           "report " + file("r5.txt"), "areaclick " + T + "|" + std::to_string(x) + "|20|1", "wait 50",
-           "report " + file("r6.txt"), "areaclick " + T + "|200|80|2", "entry " + T + "|0|1.2",
-           "wait 50", "report " + file("r7.txt"), "button " + T + "|  Zoom Out  ", "wait 50",
-           "report " + file("r8.txt"), "quit"});
+          {"menu /Window/NMR", "report " + file("r1.txt"), "button " + T + "|Auto",
+           "report " + file("r2.txt"), "row " + T + "|3", "report " + file("r3.txt"), "button " + T + "|By Selection", "report " + file("r4.txt"), "areaclick " + T + "|" + std::to_string(x) + "|80|1", "report " + file("r5.txt"), "areaclick " + T + "|" + std::to_string(x) + "|20|1", "report " + file("r6.txt"), "areaclick " + T + "|200|80|2", "entry " + T + "|0|1.2",
+           "report " + file("r7.txt"), "button " + T + "|  Zoom Out  ", "report " + file("r8.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   auto r1 = report("r1.txt"), r2 = report("r2.txt"), r3 = report("r3.txt"), r4 = report("r4.txt");
   // Showing selects the first atom: one oxygen, its value +- 1, the half-width
@@ -394,7 +392,7 @@ TEST_F(Results, CaptureNamesPerSource) {
   const std::string F = "Vibrational Frequencies";
   const RunResult r = run(
       {"--view", "water_results.xlr"},
-      {"menu /Window/Vib. Frequencies", "wait 100", "areaclick " + F + "|100|60|3", "shownitem Capture",
+      {"menu /Window/Vib. Frequencies", "areaclick " + F + "|100|60|3", "shownitem Capture",
        "chooser " + file("n1.txt"), "areaclick " + F + "|100|60|3", "shownitem Capture",
        "choose " + file("f.jpg"), "message " + file("m.txt"), "areaclick " + F + "|100|60|3",
        "shownitem Capture", "chooser " + file("n2.txt"), "menu /Display/Capture/Screen Shot",
@@ -428,8 +426,8 @@ TEST_F(Results, UnwritableFrameStopsTheRecording) {
   std::filesystem::create_directories(file("frames/orvane00000.jpg"));
   write_conf_with_record_dir(dir_ / "home", file("frames"));
   const RunResult r = run({"--view", "water_results.xlr"},
-                          {"menu /Display/Capture/Movie", "wait 100", "button " + T + "| Record ",
-                           "wait 50", "drag 100 100 300 300", "message " + file("m.txt"),
+                          {"menu /Display/Capture/Movie", "button " + T + "| Record ",
+                           "drag 100 100 300 300", "message " + file("m.txt"),
                            "report " + file("r.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(slurp(file("m.txt")), "title: Orvane: Movie\nCannot write frame file " +
@@ -447,8 +445,8 @@ TEST_F(Results, RecordMakesItsFolder) {
   const std::string rec = file("home/.orvane/record");
   ASSERT_FALSE(std::filesystem::exists(rec));
   RunResult r = run({"--view", "water_results.xlr"},
-                    {"menu /Display/Capture/Movie", "wait 100", "spin " + T + "|0|2",
-                     "button " + T + "| Record ", "wait 50", "drag 100 100 300 300", "wait 100",
+                    {"menu /Display/Capture/Movie", "spin " + T + "|0|2",
+                     "button " + T + "| Record ", "drag 100 100 300 300", "until recorded 2 high 2",
                      "report " + file("r1.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(slurp(file("r1.txt")).find("recorded 2 high 2"), std::string::npos) << slurp(file("r1.txt"));
@@ -459,7 +457,7 @@ TEST_F(Results, RecordMakesItsFolder) {
   std::ofstream(file("plain")) << "a file\n";
   write_conf_with_record_dir(dir_ / "home", file("plain/frames"));
   r = run({"--view", "water_results.xlr"},
-          {"menu /Display/Capture/Movie", "wait 100", "button " + T + "| Record ",
+          {"menu /Display/Capture/Movie", "button " + T + "| Record ",
            "message " + file("m.txt"), "report " + file("r2.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(slurp(file("m.txt")), "title: Orvane: Movie\nCannot make the buffer folder " + file("plain/frames") +
@@ -483,9 +481,9 @@ TEST_F(Results, FailingEncoderIsReportedAndRecordWaitsForIt) {
   write_conf_with_encoder(fake);
   const RunResult r = run(
       {"--view", "water_results.xlr"},
-      {"menu /Display/Capture/Movie", "wait 100", "spin " + T + "|0|2", "button " + T + "| Record ",
-       "wait 50", "drag 100 100 300 300", "wait 100", "button " + T + "| Encode ",
-       "choose " + file("a.avi"), "wait 200", "report " + file("r1.txt"), "message " + file("m.txt"),
+      {"menu /Display/Capture/Movie", "spin " + T + "|0|2", "button " + T + "| Record ",
+       "drag 100 100 300 300", "until recorded 2 high 2", "button " + T + "| Encode ",
+       "choose " + file("a.avi"), "until record_sensitive 0", "report " + file("r1.txt"), "message " + file("m.txt"),
        "report " + file("r2.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(slurp(file("r1.txt")).find("record_sensitive 0"), std::string::npos) << slurp(file("r1.txt"));

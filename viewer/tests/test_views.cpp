@@ -32,7 +32,7 @@ class Views : public Window {
     std::ostringstream msg;
     const pid_t pid = CreateChildProcess({"/usr/bin/python3", tool, dir_.path()}, -1, -1, -1, msg);
     ASSERT_GT(pid, 0) << msg.str();
-    ASSERT_EQ(wait_child(pid, 60.0), 0);
+    ASSERT_EQ(wait_child(pid, kScriptRunSeconds), 0);
   }
 };
 

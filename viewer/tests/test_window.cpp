@@ -122,7 +122,7 @@ TEST_F(Window, Dialogs) {
   const RunResult r = run({"--view", "water.xlr"},
                     {"dialog question " + file("q1.txt"), "respond 2",
                      "dialog coords " + file("c1.txt"), "coords 1.0 0 abc",
-                     "dialog coords " + file("c2.txt"), "respond 0", "wait 100", "quit"});
+                     "dialog coords " + file("c2.txt"), "respond 0", "dialog done", "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(slurp(file("q1.txt")), "result 2\n");
   std::istringstream c1(slurp(file("c1.txt")));
@@ -139,8 +139,8 @@ TEST_F(Window, Dialogs) {
 
 TEST_F(Window, SimpleProgress) {
   const RunResult r = run({"--view", "water.xlr"},
-                          {"dialog progress " + file("p1.txt"), "wait 1500",
-                           "dialog progress " + file("p2.txt"), "cancel", "wait 1000", "quit"});
+                          {"dialog progress " + file("p1.txt"), "dialog done",
+                           "dialog progress " + file("p2.txt"), "cancel", "dialog done", "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::string expect;
   for (int k = 1; k < 10; ++k) expect += std::to_string(k) + " Step " + std::to_string(10 * k) + "% 0\n";
@@ -172,7 +172,6 @@ TEST_F(Window, EveryMenuItemOnce) {
         "/Window/NMR", "/Window/Dynamics Trajectory", "/Window/Optimization Hist.",
         "/Window/Potential Scan", "/Window/Reaction Path", "/Window/Job Output"}) {
     s.push_back(std::string("menu ") + p);
-    s.push_back("wait 20");
     // the symmetrizer's box (none is configured) and the settings report
     if (std::string(p) == "/Display/Symmetry" || std::string(p) == "/Display/Save Settings")
       s.push_back("respond -5");
@@ -206,7 +205,7 @@ int run_example_job(const TempDir& dir, const std::string& name) {
   std::filesystem::current_path(cwd);
   ::close(out);
   ::close(in);
-  return pid < 0 ? -1 : wait_child(pid, 120.0);
+  return pid < 0 ? -1 : wait_child(pid, kScriptRunSeconds);
 }
 
 TEST_F(Window, JobOutputWindow) {
@@ -256,8 +255,7 @@ TEST_F(Window, ForeignFileThroughTheConverter) {
 TEST_F(Window, FreeSpinFollowsTheSpeed) {
   const RunResult r = run({"--view", "water.xlr"},
                           {"flick 20 20 420 20", "report " + file("r1.txt"), "menu /Options/Graphics",
-                           "wait 100", "scale Graphics Options|1|1", "wait 50",
-                           "report " + file("r2.txt"), "quit"});
+                           "scale Graphics Options|1|1", "report " + file("r2.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string r1 = slurp(file("r1.txt")), r2 = slurp(file("r2.txt"));
   EXPECT_NE(r1.find("spin_free_ms: 5\n"), std::string::npos) << r1;  // speed 10
@@ -273,10 +271,9 @@ TEST_F(Window, FrequencyJobThroughTheConverter) {
   const char* path = std::getenv("PATH");
   SetEnv p("PATH", std::string(XALCONV_DIR) + ":" + (path ? path : "/usr/bin:/bin"));
   const std::string F = "Vibrational Frequencies";
-  std::vector<std::string> script = {"menu /Window/Vib. Frequencies", "wait 100"};
+  std::vector<std::string> script = {"menu /Window/Vib. Frequencies"};
   for (int k = 1; k <= 3; ++k) {
     script.push_back("row " + F + "|" + std::to_string(k));
-    script.push_back("wait 50");
     script.push_back("report " + file("m" + std::to_string(k) + ".txt"));
   }
   script.push_back("quit");
@@ -313,13 +310,15 @@ TEST_F(Window, FrequencyJobThroughTheConverter) {
 TEST_F(Window, AxisAndFlickSpins) {
   const RunResult r = run(
       {"--view", "water.xlr"},
-      {"png " + file("a.png"), "popup Spin/Z-axis", "wait 500", "png " + file("b.png"),
-       "report " + file("r1.txt"), "popup Spin/Z-axis", "wait 100", "png " + file("c.png"),
-       "wait 300", "png " + file("d.png"), "flick 20 20 420 20", "wait 500",
-       "png " + file("e.png"), "report " + file("r2.txt"), "click 20 20", "wait 100",
+      {"png " + file("a.png"), "popup Spin/Z-axis", "frames 2", "png " + file("b.png"),
+       "report " + file("r1.txt"), "popup Spin/Z-axis", "png " + file("c.png"),
+       "wait 300", "png " + file("d.png"), "flick 20 20 420 20", "frames 2",
+       "png " + file("e.png"), "report " + file("r2.txt"), "click 20 20",
        "png " + file("f.png"), "wait 300", "png " + file("g.png"), "popup Spin/Y-axis",
-       "menu /File/_Open...", "choose " + file("h_orbital.xlr"), "report " + file("r3.txt"),
-       "quit"});
+       "menu /File/_Open...", "choose " + file("h_orbital.xlr"),
+       "until title: Orvane: " + file("h_orbital.xlr"), "report " + file("r3.txt"), "quit"});
+  // The two waits of 300 ms show that nothing turns: a busy machine only
+  // draws fewer frames in them.
   ASSERT_EQ(r.status, 0) << r.err;
   RgbImage img[7];
   for (int k = 0; k < 7; ++k)
@@ -392,8 +391,8 @@ TEST_F(Window, XdotoolClickAndQuit) {
   std::ostringstream msg;
   const pid_t t = CreateChildProcess(x, -1, -1, -1, msg);
   ASSERT_GT(t, 0);
-  EXPECT_EQ(wait_child(t, 30.0), 0);
-  EXPECT_EQ(wait_child(pid, 30.0), 0);
+  EXPECT_EQ(wait_child(t, kScriptStepSeconds), 0);
+  EXPECT_EQ(wait_child(pid, kScriptStepSeconds), 0);
 }
 
 
@@ -429,8 +428,8 @@ TEST_F(Window, MissingProgramsAreNamed) {
   std::filesystem::copy_file(std::string(ORVANE_SURF_TEST_DATA) + "/water_631g.xlr", dir_ / "w.xlr");
   const RunResult r = run({"--view", "w.xlr"},
                           {"menu /Display/Symmetry", "dialogshot " + file("sym.png"),
-                           "message " + file("sym.txt"), "menu /Window/Orbitals", "wait 100",
-                           "orb row 1", "wait 300", "orb press potential", "dialogshot " + file("pot.png"),
+                           "message " + file("sym.txt"), "menu /Window/Orbitals",
+                           "orb row 1", "orb press potential", "dialogshot " + file("pot.png"),
                            "message " + file("pot.txt"), "orb report " + file("r.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string where = " in the $paths section of orvane.conf.\n";
@@ -454,8 +453,11 @@ class Orbitals : public Window {
   }
 };
 
+// The pictures of the styles still follow fixed waits: the first picture
+// after the row differs from one 100 ms later, with no draw of the view
+// between to wait for.
 TEST_F(Orbitals, ClosedShellListLevelsAndStyles) {
-  std::vector<std::string> s = {"menu /Window/Orbitals", "wait 200", "orb report " + file("r0.txt"),
+  std::vector<std::string> s = {"menu /Window/Orbitals", "orb report " + file("r0.txt"),
                                 "orb row 10", "wait 300", "orb report " + file("r1.txt"),
                                 "orb png " + file("diagram.png"), "report " + file("v.txt")};
   for (const char* style : {"Solid", "Transparent", "Wire", "Points"}) {
@@ -463,7 +465,7 @@ TEST_F(Orbitals, ClosedShellListLevelsAndStyles) {
     s.push_back("wait 100");
     s.push_back("png " + file(std::string("homo_") + style + ".png"));
   }
-  s.insert(s.end(), {"orb row 1", "wait 300", "orb report " + file("r2.txt"), "quit"});
+  s.insert(s.end(), {"orb row 1", "orb report " + file("r2.txt"), "quit"});
   const RunResult r = run({"--view", "w.xlr"}, s);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string r0 = slurp(file("r0.txt")), r1 = slurp(file("r1.txt")), r2 = slurp(file("r2.txt"));
@@ -514,9 +516,8 @@ int coloured(const RgbImage& img) {
 
 TEST_F(Orbitals, PlaneSectionFacesTheViewer) {
   const RunResult r = run({"--view", "w.xlr"},
-                          {"menu /Window/Orbitals", "wait 100", "orb row 1", "wait 300",
-                           "png " + file("iso.png"), "orb press plane", "wait 200",
-                           "png " + file("middle.png"), "orb scale plane 0.95", "wait 200",
+                          {"menu /Window/Orbitals", "orb row 1", "png " + file("iso.png"), "orb press plane",
+                           "png " + file("middle.png"), "orb scale plane 0.95",
                            "png " + file("end.png"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   RgbImage iso, middle, end;
@@ -532,10 +533,10 @@ TEST_F(Orbitals, PlaneSectionFacesTheViewer) {
 
 TEST_F(Orbitals, AnotherFileGetsAWindowOfItsOwn) {
   const RunResult r = run({"--view", "w.xlr"},
-                          {"menu /Window/Orbitals", "wait 100", "orb row 10", "orb done",
-                           "menu /File/Open...", "choose " + file("h_orbital.xlr"), "wait 200",
-                           "report " + file("v.txt"), "menu /Window/Orbitals", "wait 200",
-                           "orb report " + file("r.txt"), "orb row 1", "wait 300",
+                          {"menu /Window/Orbitals", "orb row 10", "orb done", "menu /File/Open...",
+                           "choose " + file("h_orbital.xlr"),
+                           "until title: Orvane: " + file("h_orbital.xlr"), "report " + file("v.txt"),
+                           "menu /Window/Orbitals", "orb report " + file("r.txt"), "orb row 1",
                            "orb report " + file("r2.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(slurp(file("v.txt")).find("title: Orvane: " + file("h_orbital.xlr")), std::string::npos);
@@ -547,7 +548,7 @@ TEST_F(Orbitals, AnotherFileGetsAWindowOfItsOwn) {
 
 TEST_F(Orbitals, LevelDiagramPicksAndZooms) {
   RunResult r = run({"--view", "w.xlr"},
-                    {"menu /Window/Orbitals", "wait 200", "orb report " + file("r0.txt"), "quit"});
+                    {"menu /Window/Orbitals", "orb report " + file("r0.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   int w = 0, h = 0;
   {
@@ -566,9 +567,8 @@ TEST_F(Orbitals, LevelDiagramPicksAndZooms) {
   const double top = m->props->mo_energies[0][12], homo = m->props->mo_energies[0][4];
   const int y = int((h - 35) - (h - 80) * (homo + 2.5) / (top + 2.5));
   r = run({"--view", "w.xlr"},
-          {"menu /Window/Orbitals", "wait 200", "orb click 60 " + std::to_string(y), "wait 300",
-           "orb report " + file("r1.txt"), "orb zoom 60 100 " + std::to_string(h - 100), "wait 100",
-           "orb report " + file("r2.txt"), "quit"});
+          {"menu /Window/Orbitals", "orb click 60 " + std::to_string(y), "orb report " + file("r1.txt"),
+           "orb zoom 60 100 " + std::to_string(h - 100), "orb report " + file("r2.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string r1 = slurp(file("r1.txt")), r2 = slurp(file("r2.txt"));
   EXPECT_NE(r1.find("orb_sel: 4\n"), std::string::npos) << r1;
@@ -589,8 +589,8 @@ TEST_F(Orbitals, OpenShellSpinDensityLevel) {
          "$scfmo\n1 eigenvalue= -0.6 count= 2\n0.55 0.55\n2 eigenvalue= 0.6 count= 2\n1.2 -1.2\n"
          "$betamo\n1 eigenvalue= -0.3 count= 2\n1.2 -1.2\n2 eigenvalue= 0.7 count= 2\n0.55 0.55\n"
          "$nalpha 1\n$nbeta 1\n$end\n";
-  const RunResult r = run({"--view", "open.xlr"}, {"menu /Window/Orbitals", "wait 100", "orb row 2",
-                                                   "wait 300", "orb report " + file("r.txt"), "quit"});
+  const RunResult r = run({"--view", "open.xlr"}, {"menu /Window/Orbitals", "orb row 2",
+                                                   "orb report " + file("r.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string rep = slurp(file("r.txt"));
   EXPECT_NE(rep.find("row \"Spin D.\""), std::string::npos) << rep;
@@ -605,7 +605,7 @@ TEST_F(Orbitals, CancelReturnsToOff) {
   // the HOMO (51) in row 2 + 60 - 50 at 100 points per axis: long enough to cancel
   const RunResult r = run({"--view", "caffeine.xlr"},
                           {"menu /Display/Orbital/Grid Resolution/100", "menu /Window/Orbitals",
-                           "wait 100", "orb row 12", "cancel", "orb done",
+                           "orb row 12", "cancel", "orb done",
                            "orb report " + file("r.txt"), "quit"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string rep = slurp(file("r.txt"));
@@ -619,11 +619,11 @@ TEST_F(Orbitals, PotentialRuns) {
   {
     SetEnv m("FAKE_XALPOINT_MODE", "ok");
     const RunResult r = run({"--view", "w.xlr"},
-                            {"menu /Window/Orbitals", "wait 100", "orb row 1", "wait 300",
-                             "orb press potential", "wait 1000", "orb report " + file("r1.txt"),
-                             "click atom 1", "wait 200", "orb report " + file("r1b.txt"),
-                             "orb press potential", "wait 100", "orb press potential", "wait 300",
-                             "orb report " + file("r2.txt"), "quit"});
+                            {"menu /Window/Orbitals", "orb row 1", "orb press potential",
+                             "orb until potential_shown: 1", "orb report " + file("r1.txt"),
+                             "click atom 1", "orb until pick: 1 ", "orb report " + file("r1b.txt"),
+                             "orb press potential", "orb press potential",
+                             "orb until potential_shown: 1", "orb report " + file("r2.txt"), "quit"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string r1 = slurp(file("r1.txt")), r2 = slurp(file("r2.txt"));
     EXPECT_NE(r1.find("potential_shown: 1\n"), std::string::npos) << r1;
@@ -654,8 +654,9 @@ TEST_F(Orbitals, PotentialRuns) {
   {
     SetEnv m("FAKE_XALPOINT_MODE", "short");
     const RunResult r = run({"--view", "w.xlr"},
-                            {"menu /Window/Orbitals", "wait 100", "orb row 1", "wait 300",
-                             "orb press potential", "wait 2600", "orb report " + file("r3.txt"), "quit"});
+                            {"menu /Window/Orbitals", "orb row 1", "orb press potential",
+                             "orb until potential bar: Electrostatic Potential calculation failed.",
+                             "orb report " + file("r3.txt"), "quit"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string r3 = slurp(file("r3.txt"));
     EXPECT_NE(r3.find("potential bar: Electrostatic Potential calculation failed.\n"), std::string::npos) << r3;
@@ -665,8 +666,7 @@ TEST_F(Orbitals, PotentialRuns) {
   {
     SetEnv m("FAKE_XALPOINT_MODE", "cannot");
     const RunResult r = run({"--view", "w.xlr"},
-                            {"menu /Window/Orbitals", "wait 100", "orb row 1", "wait 300",
-                             "orb press potential", "respond -5", "orb report " + file("r4.txt"), "quit"});
+                            {"menu /Window/Orbitals", "orb row 1", "orb press potential", "respond -5", "orb report " + file("r4.txt"), "quit"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string r4 = slurp(file("r4.txt"));
     EXPECT_NE(r4.find("potential: sensitive 1 active 0"), std::string::npos) << r4;
@@ -674,17 +674,17 @@ TEST_F(Orbitals, PotentialRuns) {
   {
     SetEnv m("FAKE_XALPOINT_MODE", "hang");
     const RunResult r = run({"--view", "w.xlr"},
-                            {"menu /Window/Orbitals", "wait 100", "orb row 1", "wait 300",
-                             "orb press potential", "cancel", "wait 300",
+                            {"menu /Window/Orbitals", "orb row 1", "orb press potential", "cancel",
+                             "orb until potential: sensitive 1 active 0",
                              "orb report " + file("r5.txt"), "quit"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(slurp(file("r5.txt")).find("potential: sensitive 1 active 0"), std::string::npos);
     const pid_t sleeper = pid_t(std::stol(slurp(args + ".child")));
+    // the child of the run is not ours to wait for: looked at until gone
     bool gone = false;
-    for (int i = 0; i < 100 && !gone; ++i) {
-      gone = ::kill(sleeper, 0) != 0;
-      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kScriptStepSeconds);
+    while (!(gone = ::kill(sleeper, 0) != 0) && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(gone);
   }
 }

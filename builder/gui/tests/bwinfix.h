@@ -15,6 +15,7 @@
 #include "builder/gui/bwindow.h"
 #include "viewer/core/config.h"
 #include "viewer/core/launch.h"
+#include "viewer/gui/scriptrun.h"
 
 namespace orvane::testfix {
 
@@ -64,21 +65,19 @@ class BuilderWindowFixture : public ::testing::Test {
 };
 
 // Runs a child to its end while the window handles the events it causes;
-// 0 once it has ended, -1 when it could not start or ran over 15 s.
+// 0 once it has ended, -1 when it could not start or ran over the step limit.
 inline int run_pumping(const std::vector<std::string>& argv) {
   std::ostringstream msg;
   const pid_t pid = CreateChildProcess(argv, -1, -1, -1, msg);
   if (pid <= 0) return -1;
-  int i = 0;
-  for (; i < 1500 && process_alive(pid); ++i) {
+  const gint64 end = g_get_monotonic_time() + gint64(kScriptStepSeconds * G_USEC_PER_SEC);
+  bool alive = true;
+  while ((alive = process_alive(pid)) && g_get_monotonic_time() < end) {
     pump();
     g_usleep(10000);
   }
-  for (int k = 0; k < 20; ++k) {  // the last events
-    pump();
-    g_usleep(10000);
-  }
-  if (i == 1500) {
+  pump();  // the events of its last output and its end
+  if (alive) {
     kill_ext_app(pid);
     return -1;
   }

@@ -17,6 +17,7 @@
 #include "builder/gui/bwindow.h"
 #include "viewer/core/config.h"
 #include "viewer/gui/image.h"
+#include "viewer/gui/scriptrun.h"
 
 namespace orvane::guifix {
 
@@ -102,8 +103,9 @@ inline void pump_for(double seconds) {
   (void)id;
 }
 
-// Runs the main loop until the condition holds; false at the deadline.
-inline bool wait_until(const std::function<bool()>& ok, double seconds) {
+// Runs the main loop until the condition holds; false at the deadline (a
+// stuck run).
+inline bool wait_until(const std::function<bool()>& ok, double seconds = kScriptStepSeconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!ok()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -153,6 +155,35 @@ inline RgbImage window_image(GtkWidget* w) {
   return img;
 }
 
+// Queues a draw of the window and runs the main loop until it has drawn
+// itself, then until nothing is left to do.
+inline void draw_now(GtkWidget* w) {
+  bool drawn = false;
+  const gulong id = g_signal_connect(w, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer p) -> gboolean {
+                                       *static_cast<bool*>(p) = true;
+                                       return FALSE;
+                                     }),
+                                     &drawn);
+  gtk_widget_queue_draw(w);
+  EXPECT_TRUE(wait_until([&] { return drawn; })) << "no draw";
+  g_signal_handler_disconnect(w, id);
+  pump();
+}
+
+// The picture `take` gives once the window w, drawn again and again, shows
+// the same twice (a first draw may still change the layout).
+inline RgbImage steady_image(GtkWidget* w, const std::function<RgbImage()>& take) {
+  RgbImage img;
+  EXPECT_TRUE(wait_until([&] {
+    draw_now(w);
+    RgbImage next = take();
+    const bool still = next.width == img.width && next.rgb == img.rgb;
+    img = std::move(next);
+    return still;
+  }));
+  return img;
+}
+
 // A picture against its committed one (each channel within 8 on at least
 // 99.5 % of the pixels); ORVANE_WRITE_PICTURES=<folder> writes it.
 inline void expect_image(const RgbImage& got, const std::string& name) {
@@ -177,12 +208,7 @@ inline void expect_picture(GtkWidget* w, const std::string& name) {
   widgets(w, all);
   for (GtkWidget* c : all)
     if (GTK_IS_ENTRY(c)) gtk_editable_select_region(GTK_EDITABLE(c), 0, 0);
-  gtk_widget_queue_draw(w);
-  for (int i = 0; i < 10; ++i) {
-    pump();
-    g_usleep(20000);
-  }
-  expect_image(window_image(w), name);
+  expect_image(steady_image(w, [w] { return window_image(w); }), name);
 }
 
 // The part of a window's picture that a widget inside it covers.
@@ -204,6 +230,8 @@ class BuilderTest : public ::testing::Test {
   static void SetUpTestSuite() {
     setenv("GDK_GL", "legacy", 0);
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    // a steady text cursor: pictures do not depend on when they are taken
+    g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", FALSE, nullptr);
     static const guint answering = [] {
       g_type_class_ref(GTK_TYPE_WIDGET);
       g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, dialog_mapped,

@@ -23,6 +23,7 @@
 
 #include "builder/gui/bwindow.h"
 #include "builder/gui/tests/bwinfix.h"
+#include "builder/gui/tests/guifix.h"
 #include "viewer/core/launch.h"
 #include "viewer/core/services.h"
 #include "viewer/core/config.h"
@@ -301,9 +302,11 @@ TEST_F(BuilderWindowTest, CalculationMenuStartsDeckProgramsWithoutAShell) {
   EXPECT_FALSE(gtk_widget_get_sensitive(GTK_WIDGET(g_list_nth_data(items, 1))));  // no serial program
   gtk_menu_item_activate(GTK_MENU_ITEM(edit));
   g_list_free(items);
-  for (int i = 0; i < 100 && !fs::exists(rec); ++i) g_usleep(20000);
-  g_usleep(100000);
-  EXPECT_EQ(read_text(rec), dir_ + "/water.xlb\n" + dir_ + "/x; touch hacked.inp\n");
+  // the editor's stand-in records its arguments after it has started
+  const std::string args = dir_ + "/water.xlb\n" + dir_ + "/x; touch hacked.inp\n";
+  const gint64 end = g_get_monotonic_time() + gint64(kScriptStepSeconds * G_USEC_PER_SEC);
+  while (read_text(rec) != args && g_get_monotonic_time() < end) g_usleep(20000);
+  EXPECT_EQ(read_text(rec), args);
   EXPECT_FALSE(fs::exists(dir_ + "/hacked.inp"));
   EXPECT_FALSE(fs::exists("hacked.inp"));
   // Opening the menu again does not add the entries twice.
@@ -428,7 +431,7 @@ TEST_F(BuilderWindowTest, LowerToolbarFollowsTheWindowWidth) {
   };
   auto width_to = [&](int w, GtkWidget* parent) {
     gtk_window_resize(GTK_WINDOW(b.window), w, 750);
-    const gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    const gint64 end = g_get_monotonic_time() + gint64(kScriptStepSeconds * G_USEC_PER_SEC);
     while (gtk_widget_get_parent(handle) != parent && g_get_monotonic_time() < end)
       gtk_main_iteration_do(FALSE) || (g_usleep(2000), true);
     return gtk_widget_get_parent(handle) == parent;
@@ -499,9 +502,12 @@ TEST_F(BuilderWindowTest, MovieCaptureWritesMaxFramesFrames) {
   ASSERT_NE(record, nullptr);
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(record), TRUE);
   EXPECT_EQ(b.model->view->recording, 1);
+  // each redraw records a frame once drawn, up to Max Frames
   for (int k = 0; k < 6 && b.model->view->recording; ++k) {
+    const int had = b.model->view->frames_recorded;
     builder_redraw(b);
-    pump();
+    ASSERT_TRUE(guifix::wait_until(
+        [&] { return b.model->view->frames_recorded > had || !b.model->view->recording; }));
   }
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(frames)) names.push_back(e.path().filename());

@@ -219,7 +219,8 @@ TEST_F(FfWindowsTest, SymbolsWindowOfTheBuilder) {
   // the undefined hydrogen is detected and reported
   guifix::messages().clear();
   click(w, "  Auto Detect Undefined  ");
-  guifix::pump_for(0.2);
+  ASSERT_TRUE(guifix::wait_until([] { return !guifix::messages().empty(); }));
+  guifix::pump();
   ASSERT_EQ(guifix::messages().size(), 1u);
   EXPECT_EQ(guifix::messages()[0],
             "Orvane|Sybyl5.2 FF: Symbol Autodetection complete.\n1 symbol changed.|H 3  :       "

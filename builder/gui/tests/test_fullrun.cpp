@@ -27,6 +27,7 @@
 #include "builder/gui/jobwin.h"
 #include "viewer/core/config.h"
 #include "viewer/gui/progress.h"
+#include "viewer/gui/scriptrun.h"
 
 namespace orvane {
 namespace {
@@ -66,7 +67,7 @@ gboolean dialog_mapped(GSignalInvocationHint*, guint, const GValue* params, gpoi
 }
 
 // Runs the main loop until the condition holds or the seconds have passed.
-bool run_until(const std::function<bool()>& done, double seconds) {
+bool run_until(const std::function<bool()>& done, double seconds = kScriptStepSeconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -150,7 +151,7 @@ class FullRunTest : public ::testing::Test {
     const auto [pid, cwd] = child();
     ASSERT_GT(pid, 0);
     EXPECT_EQ(cwd, job_folder);
-    EXPECT_TRUE(run_until([pid] { return gone(pid); }, 5.0)) << "child " << pid << " left";
+    EXPECT_TRUE(run_until([pid] { return gone(pid); })) << "child " << pid << " left";
     EXPECT_FALSE(fs::exists(job_folder));
     EXPECT_EQ(full_run_info().pid, 0);
   }
@@ -167,7 +168,7 @@ TEST_F(FullRunTest, BlocksMoveTheModelAndTheEndRecordsUndo) {
   EXPECT_TRUE(info.running);
   EXPECT_EQ(fs::status(info.folder).permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(info.window)), "Constrained Optimization Progress");
-  ASSERT_TRUE(run_until([] { return !full_run_info().running; }, 10.0));
+  ASSERT_TRUE(run_until([] { return !full_run_info().running; }));
   // the deck arrived whole on standard input
   const std::string rec = read_text(record_);
   EXPECT_NE(rec.find("\n%MEM=100\nGEOM=XAL\nO  "), std::string::npos);
@@ -187,7 +188,7 @@ TEST_F(FullRunTest, BlocksMoveTheModelAndTheEndRecordsUndo) {
             std::string("Undo Constrained Optimization"));
   expect_child_ended(info.folder);
   gtk_button_clicked(GTK_BUTTON(p->cancel_button));  // OK closes the window
-  EXPECT_TRUE(run_until([] { return !full_run_info().window; }, 2.0));
+  EXPECT_TRUE(run_until([] { return !full_run_info().window; }));
   EXPECT_TRUE(g_seen.empty());
 }
 
@@ -216,7 +217,7 @@ TEST_F(FullRunTest, FailuresShowTheErrorAndBringTheStartBack) {
     start_full_optimization(b, 0);
     const std::string folder = full_run_info().folder;
     ASSERT_FALSE(folder.empty());
-    ASSERT_TRUE(run_until([] { return !full_run_info().window && !g_seen.empty(); }, 10.0));
+    ASSERT_TRUE(run_until([] { return !full_run_info().window && !g_seen.empty(); }));
     EXPECT_EQ(g_seen, std::vector<std::string>{c.message});
     for (int i = 0; i < 3; ++i)
       for (int k = 0; k < 3; ++k) EXPECT_EQ(b.model->atom_coords[i][k], start[i][k]);
@@ -232,7 +233,7 @@ TEST_F(FullRunTest, CancelKeepsTheLastBlockAndEndsTheProgram) {
   b.model->build->bdisp->opt_type = 1;
   g_signal_emit_by_name(builder_button(b, "Optimize"), "clicked");
   const FullRunInfo info = full_run_info();
-  ASSERT_TRUE(run_until([&] { return b.model->atom_coords[0][2] != 0.0; }, 10.0));
+  ASSERT_TRUE(run_until([&] { return b.model->atom_coords[0][2] != 0.0; }));
   EXPECT_EQ(full_run_bar_text(), "Cycle 1 [2%] E=-0.012500   ");
   // While the program is silent the builder waits without using the processor.
   // (after the drawing of the moved model is done)
@@ -265,7 +266,7 @@ TEST_F(FullRunTest, CancelKeepsTheLastBlockAndEndsTheProgram) {
   Progress* p = static_cast<Progress*>(g_object_get_data(G_OBJECT(info.window), "progress"));
   ASSERT_TRUE(p);
   gtk_button_clicked(GTK_BUTTON(p->cancel_button));
-  EXPECT_TRUE(run_until([] { return !full_run_info().window; }, 2.0));
+  EXPECT_TRUE(run_until([] { return !full_run_info().window; }));
   EXPECT_NEAR(b.model->atom_coords[0][2], 0.03 * kBohr, 1e-12);
   expect_child_ended(info.folder);
   EXPECT_TRUE(g_seen.empty());
@@ -315,14 +316,14 @@ TEST_F(FullRunTest, RunsThatDoNotStart) {
   g_seen.clear();
   start_full_optimization(b, 0);
   EXPECT_TRUE(full_run_info().window);
-  ASSERT_TRUE(run_until([] { return !full_run_info().window && !g_seen.empty(); }, 10.0));
+  ASSERT_TRUE(run_until([] { return !full_run_info().window && !g_seen.empty(); }));
   EXPECT_EQ(g_seen, std::vector<std::string>{opt + "Optimization failed with this error:\n\n"
                                              "** Error no. 1 in DRIVER **"});
   // a program that cannot be started
   conf().xalserial_path = dir_ + "/no such program";
   g_seen.clear();
   start_full_optimization(b, 0);
-  EXPECT_TRUE(run_until([] { return !g_seen.empty(); }, 5.0));
+  EXPECT_TRUE(run_until([] { return !g_seen.empty(); }));
   EXPECT_EQ(g_seen, std::vector<std::string>{opt + "Cannot start " + dir_ + "/no such program!\nThe program \"" +
                                              dir_ + "/no such program\" named by the key \"xalserial\" in "
                                              "orvane.conf is missing or cannot be run.\n"});
@@ -362,7 +363,7 @@ TEST_F(FullRunTest, TheBuiltMainProgramObeysTheConstraints) {
   start_full_optimization(b, 0);
   ASSERT_TRUE(full_run_info().window);
   std::string folder = full_run_info().folder;
-  ASSERT_TRUE(run_until([] { return !full_run_info().running; }, 60.0));
+  ASSERT_TRUE(run_until([] { return !full_run_info().running; }));
   EXPECT_TRUE(g_seen.empty()) << (g_seen.empty() ? "" : g_seen[0]);
   for (int h = 1; h < 3; ++h) EXPECT_NEAR(oh_length(*b.model, h), 1.0, 1e-4) << "O-H " << h;
   EXPECT_FALSE(fs::exists(folder));
@@ -374,7 +375,7 @@ TEST_F(FullRunTest, TheBuiltMainProgramObeysTheConstraints) {
   hold_bonds(*b.model, 1);
   start_full_optimization(b, 0);
   folder = full_run_info().folder;
-  ASSERT_TRUE(run_until([] { return !full_run_info().window && !g_seen.empty(); }, 60.0));
+  ASSERT_TRUE(run_until([] { return !full_run_info().window && !g_seen.empty(); }));
   EXPECT_EQ(g_seen, std::vector<std::string>{"Orvane: Optimize|Optimization failed with this "
                                              "error:\n\n Imposed Constraints Insufficient to "
                                              "Preserve Symmetry"});
@@ -434,7 +435,7 @@ TEST_F(FullRunTest, OutputWindowFollowsTheJobAndKillsOnlyOnYes) {
   g_reply = GTK_RESPONSE_YES;
   gtk_button_clicked(GTK_BUTTON(kill));
   EXPECT_EQ(output_window(), nullptr);
-  EXPECT_TRUE(run_until([sleeper] { return gone(sleeper); }, 5.0));
+  EXPECT_TRUE(run_until([sleeper] { return gone(sleeper); }));
   // a failed job asked for visualisation reports the error
   std::ofstream(dir_ + "/fail.out") << "** Error no. 3 in SCF **\n";
   std::ofstream(dir_ + "/fail.log") << "";
@@ -517,7 +518,7 @@ TEST_F(FullRunTest, VisualizeOffersTheFinalGeometryAndStartsTheViewer) {
     EXPECT_EQ(g_seen, c.seen);
     EXPECT_NEAR(b.model->atom_coords[0][0], c.x, 1e-9);
     EXPECT_EQ(b.state.modified, c.x != start_x ? 1 : 0);
-    ASSERT_TRUE(run_until([&] { return fs::exists(args) && !read_text(args).empty(); }, 5.0));
+    ASSERT_TRUE(run_until([&] { return fs::exists(args) && !read_text(args).empty(); }));
     EXPECT_EQ(read_text(args), "-x\n" + out + "\n");
   }
   // The output window of a job submitted for visualisation starts the
@@ -528,7 +529,7 @@ TEST_F(FullRunTest, VisualizeOffersTheFinalGeometryAndStartsTheViewer) {
   g_object_set_data(G_OBJECT(b.window), "visualize_output", GINT_TO_POINTER(1));
   ASSERT_TRUE(call_statuscheck(b, job));
   EXPECT_TRUE(g_seen.empty());
-  EXPECT_TRUE(run_until([&] { return fs::exists(args) && !read_text(args).empty(); }, 5.0));
+  EXPECT_TRUE(run_until([&] { return fs::exists(args) && !read_text(args).empty(); }));
   EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(b.window), "visualize_output")), 0);
   gtk_widget_destroy(output_window());
   conf().viewer_path.clear();

@@ -72,7 +72,7 @@ class ProgramsTest : public guifix::BuilderTest {
     gtk_menu_popup_at_widget(GTK_MENU(sub), b.window, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
                              nullptr);
     GtkWidget* top = gtk_widget_get_toplevel(sub);
-    ASSERT_TRUE(guifix::wait_until([top] { return gtk_widget_get_mapped(top); }, 5.0));
+    ASSERT_TRUE(guifix::wait_until([top] { return gtk_widget_get_mapped(top); }));
     guifix::expect_picture(top, name);
     gtk_menu_popdown(GTK_MENU(sub));
     guifix::pump();
@@ -81,7 +81,7 @@ class ProgramsTest : public guifix::BuilderTest {
   // renamed into place).
   std::string args_of(const char* name) {
     const std::string f = dir_ + "/" + name + ".args";
-    EXPECT_TRUE(guifix::wait_until([&] { return fs::exists(f); }, 10.0)) << f;
+    EXPECT_TRUE(guifix::wait_until([&] { return fs::exists(f); })) << f;
     return read_text(f);
   }
 };
@@ -136,7 +136,7 @@ TEST_F(ProgramsTest, MissingProgramsAreInsensitiveOrNamed) {
   for (const auto& item : items_left) {
     guifix::messages().clear();
     item.choose();
-    ASSERT_TRUE(guifix::wait_until([] { return !guifix::messages().empty(); }, 5.0)) << item.message;
+    ASSERT_TRUE(guifix::wait_until([] { return !guifix::messages().empty(); })) << item.message;
     EXPECT_EQ(guifix::messages().back(), item.message);
   }
   EXPECT_FALSE(fs::exists(dir_ + "/inpmaker.args"));

@@ -120,7 +120,7 @@ class QuickRunTest : public guifix::BuilderTest {
     guifix::BuilderTest::TearDown();
     // no optimiser is left after any end
     if (pid > 0) {
-      EXPECT_TRUE(guifix::wait_until([&] { return ::kill(pid, 0) != 0; }, 5.0)) << pid;
+      EXPECT_TRUE(guifix::wait_until([&] { return ::kill(pid, 0) != 0; })) << pid;
     }
   }
   // Starts the run; the configured command for both force fields.
@@ -133,7 +133,7 @@ class QuickRunTest : public guifix::BuilderTest {
     call_optimizer(b);
     return b;
   }
-  bool ended() { return guifix::wait_until([] { return !quick_run_view().reading; }, 10.0); }
+  bool ended() { return guifix::wait_until([] { return !quick_run_view().reading; }); }
 };
 
 TEST_F(QuickRunTest, AtomsMoveInMultiplesOfTheIntervalAndAtTheEnd) {
@@ -144,16 +144,16 @@ TEST_F(QuickRunTest, AtomsMoveInMultiplesOfTheIntervalAndAtTheEnd) {
   ASSERT_NE(quick_run_view().window, nullptr);
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(quick_run_view().window)), "Optimization Progress");
   // cycle 1 (split line, then its "@" block): nothing moves
-  ASSERT_TRUE(guifix::wait_until([] { return bar_text().rfind("Cycle 1 ", 0) == 0; }, 5.0));
+  ASSERT_TRUE(guifix::wait_until([] { return bar_text().rfind("Cycle 1 ", 0) == 0; }));
   guifix::pump_for(0.2);
   EXPECT_EQ(bar_text(), "Cycle 1 [0%] E=-1.000000   ");
   EXPECT_EQ(coords(*b.model), centred);
   // cycle 2: the block is taken
-  ASSERT_TRUE(guifix::wait_until([] { return bar_text().rfind("Cycle 2 ", 0) == 0; }, 5.0));
-  guifix::pump_for(0.2);
+  ASSERT_TRUE(guifix::wait_until([] { return bar_text().rfind("Cycle 2 ", 0) == 0; }));
+  ASSERT_TRUE(guifix::wait_until([&] { return std::abs(b.model->atom_coords[0][1] - 2.0 * kBohr) < 1e-9; }));
   expect_row(*b.model, 2.0, 2.0, "cycle 2");
   // cycle 3 is passed over; the final block ends the run
-  ASSERT_TRUE(guifix::wait_until([] { return bar_text().rfind("Cycle 3 ", 0) == 0; }, 5.0));
+  ASSERT_TRUE(guifix::wait_until([] { return bar_text().rfind("Cycle 3 ", 0) == 0; }));
   guifix::pump_for(0.1);
   if (quick_run_view().reading) expect_row(*b.model, 2.0, 2.0, "cycle 3");
   ASSERT_TRUE(ended());
@@ -202,7 +202,7 @@ TEST_F(QuickRunTest, InfoPanelShowsTheOptimisedGeometry) {
   ASSERT_NE(before.find("Distance [  1,  2]"), std::string::npos) << before;
   call_optimizer(b);
   // cycle 2's block (atom i at 2 + i/10, 2): the panel moves with the atoms
-  ASSERT_TRUE(guifix::wait_until([&] { return shown().find("   2.000   2.000   0.000") != std::string::npos; }, 5.0))
+  ASSERT_TRUE(guifix::wait_until([&] { return shown().find("   2.000   2.000   0.000") != std::string::npos; }))
       << shown();
   ASSERT_TRUE(ended());
   guifix::pump();
@@ -212,19 +212,16 @@ TEST_F(QuickRunTest, InfoPanelShowsTheOptimisedGeometry) {
   EXPECT_NE(after.find("Distance [  1,  2]        =  1.0000"), std::string::npos) << after;
   if (quick_run_view().window) gtk_button_clicked(GTK_BUTTON(quick_run_view().button));
   gtk_window_move(GTK_WINDOW(b.window), 0, 0);
-  gtk_widget_queue_draw(b.window);
-  for (int i = 0; i < 10; ++i) {
-    guifix::pump();
-    g_usleep(20000);
-  }
-  guifix::expect_image(guifix::widget_image(b.window, gtk_widget_get_parent(view)), "info_after_optimize");
+  guifix::expect_image(
+      guifix::steady_image(b.window, [&] { return guifix::widget_image(b.window, gtk_widget_get_parent(view)); }),
+      "info_after_optimize");
 }
 
 TEST_F(QuickRunTest, IntervalZeroMovesOnlyAtTheEnd) {
   auto m = water_off_centre();
   BuilderWindow& b = start(*m, "anim", 500, 0);
   const std::vector<double> centred = coords(*b.model);
-  ASSERT_TRUE(guifix::wait_until([] { return bar_text().rfind("Cycle 3 ", 0) == 0; }, 5.0));
+  ASSERT_TRUE(guifix::wait_until([] { return bar_text().rfind("Cycle 3 ", 0) == 0; }));
   EXPECT_EQ(coords(*b.model), centred);
   ASSERT_TRUE(ended());
   expect_final(*b.model);
@@ -248,7 +245,7 @@ TEST_F(QuickRunTest, CycleLimitRestoresTheGeometryFromBefore) {
     EXPECT_EQ(coords(*b.model), coords(*m));  // not centred
     EXPECT_EQ(quick_run_view().window, nullptr);
     EXPECT_TRUE(guifix::tooltip_of(b, "Redo") == "Redo Optimize");
-    EXPECT_TRUE(guifix::wait_until([&] { return ::kill(pid, 0) != 0; }, 5.0));
+    EXPECT_TRUE(guifix::wait_until([&] { return ::kill(pid, 0) != 0; }));
     gtk_widget_destroy(b.window);
     b.window = nullptr;
     guifix::pump();
@@ -259,7 +256,7 @@ TEST_F(QuickRunTest, CancelRestoresTheGeometryAndEndsTheOptimiser) {
   auto m = water_off_centre();
   BuilderWindow& b = start(*m, "slow");
   const QuickRunView v = quick_run_view();
-  ASSERT_TRUE(guifix::wait_until([] { return bar_text().rfind("Cycle 1 ", 0) == 0; }, 5.0));
+  ASSERT_TRUE(guifix::wait_until([] { return bar_text().rfind("Cycle 1 ", 0) == 0; }));
   EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(v.button)), " Cancel ");
   gtk_button_clicked(GTK_BUTTON(v.button));
   guifix::pump();
@@ -267,25 +264,25 @@ TEST_F(QuickRunTest, CancelRestoresTheGeometryAndEndsTheOptimiser) {
   EXPECT_EQ(quick_run_view().window, nullptr);
   EXPECT_EQ(coords(*b.model), coords(*m));
   EXPECT_EQ(guifix::tooltip_of(b, "Redo"), "Redo Optimize");
-  EXPECT_TRUE(guifix::wait_until([&] { return ::kill(v.pid, 0) != 0; }, 5.0));
+  EXPECT_TRUE(guifix::wait_until([&] { return ::kill(v.pid, 0) != 0; }));
 }
 
 TEST_F(QuickRunTest, QuittingEndsTheOptimiser) {
   auto m = water_off_centre();
   BuilderWindow& b = start(*m, "slow");
   const pid_t pid = quick_run_view().pid;
-  ASSERT_TRUE(guifix::wait_until([] { return bar_text().rfind("Cycle 1 ", 0) == 0; }, 5.0));
+  ASSERT_TRUE(guifix::wait_until([] { return bar_text().rfind("Cycle 1 ", 0) == 0; }));
   gtk_widget_destroy(b.window);  // the progress window goes with it
   b.window = nullptr;
   guifix::pump();
   EXPECT_FALSE(quick_run_view().reading);
-  EXPECT_TRUE(guifix::wait_until([&] { return ::kill(pid, 0) != 0; }, 5.0));
+  EXPECT_TRUE(guifix::wait_until([&] { return ::kill(pid, 0) != 0; }));
 }
 
 TEST_F(QuickRunTest, WaitingForTheOptimiserCostsNoCpu) {
   auto m = water_off_centre();
   start(*m, "slow");
-  ASSERT_TRUE(guifix::wait_until([] { return bar_text().rfind("Cycle 1 ", 0) == 0; }, 5.0));
+  ASSERT_TRUE(guifix::wait_until([] { return bar_text().rfind("Cycle 1 ", 0) == 0; }));
   auto cpu = [](const rusage& r) {
     return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
            1e-6 * double(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
@@ -329,7 +326,7 @@ TEST_F(QuickRunTest, FailuresShowTheReportAndRestore) {
     EXPECT_EQ(guifix::messages()[0].rfind(c.begins, 0), 0u) << guifix::messages()[0];
     EXPECT_NE(guifix::messages()[0].find(c.contains), std::string::npos) << guifix::messages()[0];
     EXPECT_EQ(coords(*b.model), coords(*m));
-    EXPECT_TRUE(guifix::wait_until([&] { return ::kill(pid, 0) != 0; }, 5.0));
+    EXPECT_TRUE(guifix::wait_until([&] { return ::kill(pid, 0) != 0; }));
     gtk_widget_destroy(b.window);
     b.window = nullptr;
     guifix::pump();
@@ -399,7 +396,7 @@ std::string captured_input(const BModel& m, const std::string& dir, BuilderWindo
   BuilderWindow& b = *(bw = builder_window());
   load(b, m);
   call_optimizer(b);
-  EXPECT_TRUE(guifix::wait_until([] { return !quick_run_view().reading; }, 10.0));
+  EXPECT_TRUE(guifix::wait_until([] { return !quick_run_view().reading; }));
   return testfix::file_text(file);
 }
 

@@ -410,11 +410,10 @@ TEST_F(Steps, FlickSpinsTheViewUntilTheNextLeftPress) {
   }
   ASSERT_EQ(b.state.spinning, 1);
   const float q0[4] = {b.view.quat[0], b.view.quat[1], b.view.quat[2], b.view.quat[3]};
-  // the spin's timer keeps events pending: a bounded number of iterations
-  for (int k = 0; k < 200; ++k) {
-    g_usleep(1000);
-    g_main_context_iteration(nullptr, FALSE);
-  }
+  // until the spin's timer has turned the view
+  EXPECT_TRUE(guifix::wait_until([&] {
+    return std::abs(b.view.quat[1] - q0[1]) + std::abs(b.view.quat[3] - q0[3]) != 0.0f;
+  }));
   EXPECT_NE(std::abs(b.view.quat[1] - q0[1]) + std::abs(b.view.quat[3] - q0[3]), 0.0f);
   send_pointer_event(b.glarea, GDK_BUTTON_PRESS, 20, 200, 1, 0);
   EXPECT_EQ(b.state.spinning, 0);

@@ -85,14 +85,17 @@ void pump() {
 // Runs the main loop until every child watch has ended and its message
 // was answered.
 void wait_runs() {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (active_child_watches() > 0 && std::chrono::steady_clock::now() < end)
-    gtk_main_iteration_do(FALSE), g_usleep(2000);
-  const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-  while (std::chrono::steady_clock::now() < settle) {
+  EXPECT_TRUE(guifix::wait_until([] { return active_child_watches() == 0; }));
+  // its message shown and answered
+  EXPECT_TRUE(guifix::wait_until([] {
     pump();
-    g_usleep(10000);
-  }
+    GList* all = gtk_window_list_toplevels();
+    bool shown = false;
+    for (GList* l = all; l; l = l->next)
+      shown |= GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data));
+    g_list_free(all);
+    return !shown;
+  }));
 }
 
 void collect(GtkWidget* w, std::vector<GtkWidget*>& out) {
@@ -146,9 +149,7 @@ GtkWidget* entry_with(GtkWidget* root, const std::string& text) {
 }
 
 void expect_picture(GtkWidget* w, const std::string& file, const std::string& dir) {
-  pump();
-  g_usleep(200000);
-  pump();
+  guifix::draw_now(w);
   const std::string shot = dir + "/" + file;
   ASSERT_TRUE(save_widget_png(w, shot));
   if (const char* write = std::getenv("ORVANE_WRITE_PICTURES")) {

@@ -8,6 +8,7 @@
 
 #include "inpmaker/tests/programs/runprog.h"
 #include "viewer/gui/image.h"
+#include "viewer/gui/scriptrun.h"
 
 namespace inpmaker {
 namespace {
@@ -54,7 +55,7 @@ class Window : public ::testing::Test {
     env.set("XAL_BASDIR", dir_ / "basis");
     std::vector<std::string> argv = {INPMAKER_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
-    return run_in(dir_.path(), argv, "", 60.0);
+    return run_in(dir_.path(), argv, "", orvane::kScriptRunSeconds);
   }
   TempDir dir_;
 };
@@ -167,7 +168,7 @@ TEST_F(Window, ForeignDeckIsReplacedOnlyWhenAsked) {
 }
 
 TEST_F(Window, Picture) {
-  const testing::Run r = run({"toggle Geometry Optimization", "select opt|DFT", "toggle Vibrational Frequencies", "wait 300",
+  const testing::Run r = run({"toggle Geometry Optimization", "select opt|DFT", "toggle Vibrational Frequencies",
                               "shot shot.png", "press Cancel"});
   ASSERT_EQ(r.status, 0) << r.err;
   expect_picture(dir_ / "shot.png", "window.png");

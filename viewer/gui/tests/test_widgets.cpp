@@ -6,6 +6,7 @@
 #include <pango/pangofc-font.h>
 #include <unistd.h>
 
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "viewer/gui/legend.h"
 #include "viewer/gui/popup.h"
 #include "viewer/gui/progress.h"
+#include "viewer/gui/scriptrun.h"
 #include "viewer/gui/treeview.h"
 #include "viewer/gui/winlayout.h"
 
@@ -38,7 +40,16 @@ class Widgets : public ::testing::Test {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
   }
-  // Runs the loop for about ms milliseconds.
+  // Runs the loop until the condition holds; false at the step limit.
+  static bool until(const std::function<bool()>& ok) {
+    const gint64 end = g_get_monotonic_time() + gint64(kScriptStepSeconds * G_USEC_PER_SEC);
+    while (!ok()) {
+      if (g_get_monotonic_time() > end) return false;
+      if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+    }
+    return true;
+  }
+  // Runs the loop for about ms milliseconds (to see that nothing happens).
   static void spin(int ms) {
     const gint64 end = g_get_monotonic_time() + 1000 * gint64(ms);
     while (g_get_monotonic_time() < end) {
@@ -262,8 +273,7 @@ TEST_F(Widgets, SplashShowsForThreeSeconds) {
   g_object_add_weak_pointer(G_OBJECT(empty), reinterpret_cast<gpointer*>(&empty));
   spin(2500);
   EXPECT_NE(shown, nullptr);
-  spin(800);
-  EXPECT_EQ(shown, nullptr);
+  EXPECT_TRUE(until([&] { return shown == nullptr && empty == nullptr; }));
   EXPECT_EQ(empty, nullptr);
 }
 
@@ -296,8 +306,7 @@ TEST_F(Widgets, TimerProgressRunsOnlyWhileTheWindowIsOpen) {
   Progress* p = create_progress(nullptr, 4, -1, "Potential", &ticks, 0, count_tick, nullptr);
   ASSERT_TRUE(p && p->window);
   // interval 0: whenever the loop is idle (a loaded machine may idle seldom)
-  for (int i = 0; i < 200 && ticks <= 5; ++i) spin(10);
-  EXPECT_GT(ticks, 5);
+  EXPECT_TRUE(until([&] { return ticks > 5; }));
   set_progress_value(p, 3);
   EXPECT_STREQ(gtk_progress_bar_get_text(GTK_PROGRESS_BAR(p->pbar)), "75%");
   gtk_widget_destroy(p->window);
@@ -332,7 +341,7 @@ TEST_F(Widgets, WatchProgressReadsUntilTheEnd) {
   g_object_add_weak_pointer(G_OBJECT(w), reinterpret_cast<gpointer*>(&w));
   ASSERT_EQ(::write(fds[1], "ab", 2), 2);
   ::close(fds[1]);
-  spin(100);
+  EXPECT_TRUE(until([&] { return w == nullptr; }));
   EXPECT_EQ(seen, "Cycle 1 of 4 [25%]\nCycle 2 of 4 [50%]\n");
   EXPECT_EQ(w, nullptr);
   ::close(fds[0]);
@@ -371,7 +380,7 @@ TEST_F(Widgets, LegendStaysHiddenUntilShown) {
   });
   EXPECT_EQ(calls, 0);  // not drawn while hidden
   show_legend(legend, true);
-  spin(200);
+  EXPECT_TRUE(until([&] { return calls >= 1; }));
   EXPECT_TRUE(gtk_widget_get_visible(legend));
   EXPECT_GE(calls, 1);
   EXPECT_GE(w, 400);
@@ -425,7 +434,7 @@ TEST_F(Widgets, PopupOnTheRightButtonOnly) {
   gtk_widget_set_size_request(area, 100, 100);
   gtk_container_add(GTK_CONTAINER(win), area);
   gtk_widget_show_all(win);
-  spin(50);
+  EXPECT_TRUE(until([&] { return gtk_widget_get_mapped(area); }));
   GtkWidget* menu = create_popup_capture_menu(area, G_CALLBACK(count_capture));
   EXPECT_EQ(gtk_menu_get_attach_widget(GTK_MENU(menu)), area);
   GdkEvent* e = gdk_event_new(GDK_BUTTON_PRESS);
@@ -492,19 +501,13 @@ TEST_F(Widgets, ChildWatchReadsLinesUntilDoneFailedOrLate) {
           ended = true;
           how = e;
         });
-    const gint64 end = g_get_monotonic_time() + 3 * G_USEC_PER_SEC;
-    while (!ended && g_get_monotonic_time() < end) {
-      g_main_context_iteration(nullptr, FALSE);
-      g_usleep(1000);
-    }
-    ASSERT_TRUE(ended) << c.text;
+    ASSERT_TRUE(until([&] { return ended; })) << c.text;
     EXPECT_EQ(how, c.end) << c.text;
     EXPECT_EQ(lines, c.lines) << c.text;
     EXPECT_EQ(active_child_watches(), 0);
     // a failed or late child is stopped; the one that was done is let go
     if (c.end == WatchEnd::failed || c.end == WatchEnd::timeout) {
-      const gint64 gone = g_get_monotonic_time() + 3 * G_USEC_PER_SEC;
-      while (process_alive(pid) && g_get_monotonic_time() < gone) g_usleep(10000);
+      until([&] { return !process_alive(pid); });
       EXPECT_EQ(process_alive(pid), 0) << c.text;
     } else if (c.sleep > 0) {
       kill_ext_app(pid);

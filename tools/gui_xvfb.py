@@ -1,0 +1,67 @@
+#!/usr/bin/python3
+"""Runs a program under an X server of its own (Xvfb) and returns its status.
+
+    tools/gui_xvfb.py [--screen WxHxD] PROGRAM [ARGS...]
+
+Xvfb picks a free display number itself (-displayfd) and locks it before it
+reports it, so programs started side by side, or beside other X servers,
+never share or race for a display (xvfb-run -a chooses a number before the
+server takes it). The server is stopped when the program ends; a server
+that does not start within the time below ends the run with status 125.
+"""
+import os
+import select
+import signal
+import subprocess
+import sys
+import time
+
+START_SECONDS = 120  # Xvfb's start-up on a busy machine
+
+
+def main(argv):
+    screen = "1280x1024x24"
+    if len(argv) >= 2 and argv[0] == "--screen":
+        screen, argv = argv[1], argv[2:]
+    if not argv:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    rfd, wfd = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(wfd), "-screen", "0", screen, "-nolisten", "tcp"],
+        pass_fds=(wfd,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL)
+    os.close(wfd)
+    number = b""
+    end = time.monotonic() + START_SECONDS
+    while not number.endswith(b"\n"):
+        left = end - time.monotonic()
+        ready = select.select([rfd], [], [], max(left, 0))[0] if left > 0 else []
+        chunk = os.read(rfd, 16) if ready else b""
+        if not chunk:
+            server.kill()
+            server.wait()
+            print("gui_xvfb: Xvfb did not start", file=sys.stderr)
+            return 125
+        number += chunk
+    os.close(rfd)
+    env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+    env.pop("XAUTHORITY", None)
+    try:
+        prog = subprocess.Popen(argv, env=env)
+        # CTest and the whole-program pass end a run that is over its time
+        # with SIGTERM or SIGKILL to the wrapper: pass SIGTERM on.
+        signal.signal(signal.SIGTERM, lambda *_: prog.terminate())
+        status = prog.wait()
+    finally:
+        server.terminate()
+        try:
+            server.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
+    return status if status >= 0 else 128 - status
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
