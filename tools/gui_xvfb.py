@@ -6,7 +6,9 @@
 Xvfb picks a free display number itself (-displayfd) and locks it before it
 reports it, so programs started side by side, or beside other X servers,
 never share or race for a display (xvfb-run -a chooses a number before the
-server takes it). The server is stopped when the program ends; a server
+server takes it). The server does not reset when its last client leaves,
+so a test that starts a program after another never meets it resetting.
+The server is stopped when the program ends; a server
 that does not start within the time below ends the run with status 125.
 """
 import os
@@ -28,7 +30,7 @@ def main(argv):
         return 2
     rfd, wfd = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(wfd), "-screen", "0", screen, "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(wfd), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
         pass_fds=(wfd,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
         stderr=subprocess.DEVNULL)
     os.close(wfd)
