@@ -9,6 +9,10 @@
 //                           5 % (default) of its COSMO part
 //   CosmoGrad.Molecule      water, closed and open cavity: components
 //                           against fitted slopes of the COSMO-SCF energy
+//   CosmoGrad.SmallSteps    water unperturbed (ampr 0), without symmetry in a
+//                           general orientation: every component against
+//                           central differences of +-5e-4 bohr; the C2v
+//                           x forces, which the symmetry makes zero
 //   CosmoGrad.SecondGeometry a second geometry's gradient in the same job
 //                           equals that of a job at it alone
 //   CosmoGrad.SurfaceTerms  one atom: no terms 1 and 3; a segment on a
@@ -187,6 +191,50 @@ TEST_F(CosmoGrad, Molecule) {
       EXPECT_NEAR(g[std::size_t(3 * k.atom + k.dir)], -slope, c.tol);
     }
   }
+}
+
+TEST_F(CosmoGrad, SmallSteps) {
+  // Between the steps at which a grid point changes sides the energy is
+  // smooth: +-5e-4 and +-2.5e-4 bohr agree to 2e-7 Eh/bohr. Gradient and
+  // differences then part where the cavity is not the terms' rigid,
+  // point-charge model: the atoms' grids turn with their neighbours, term 1
+  // takes 1/r where A averages over grid points (up to 4.4e-5), term 2
+  // gives the smoothed area change of the seams. Measured up to 4.7e-5.
+  const std::string card = "inte thre=12\ncosm ampr=0";
+  const std::string geom = "geom=xal bohr noor nocm symm=0";
+  // A rotation (z 0.7, y 1.1, z -0.4) and a shift.
+  const double a = 0.7, b = 1.1, c = -0.4;
+  const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b),
+               cc = std::cos(c), sc = std::sin(c);
+  const double R[3][3] = {{ca * cb * cc - sa * sc, -ca * cb * sc - sa * cc, ca * sb},
+                          {sa * cb * cc + ca * sc, -sa * cb * sc + ca * cc, sa * sb},
+                          {-sb * cc, sb * sc, cb}};
+  std::vector<At> mol;
+  for (const At& t : kWater) {
+    const double v[3] = {t.x, t.y, t.z};
+    double w[3];
+    for (int i = 0; i < 3; ++i) w[i] = R[i][0] * v[0] + R[i][1] * v[1] + R[i][2] * v[2];
+    mol.push_back({t.sym, w[0] + 0.31, w[1] - 0.17, w[2] + 0.23});
+  }
+  job(geom, mol, card, true);
+  const std::vector<double> g = grad;
+  ASSERT_EQ(g.size(), 9u);
+  const double h = 5e-4;
+  for (int k = 0; k < 9; ++k) {
+    SCOPED_TRACE(k);
+    double e[2];
+    for (int s = 0; s < 2; ++s) {
+      std::vector<At> m = mol;
+      double* x[3] = {&m[std::size_t(k / 3)].x, &m[std::size_t(k / 3)].y, &m[std::size_t(k / 3)].z};
+      *x[k % 3] += s == 0 ? h : -h;
+      e[s] = energy(geom, m, card);
+    }
+    EXPECT_NEAR(g[std::size_t(k)], -(e[0] - e[1]) / (2 * h), 8e-5);
+  }
+  // C2v: the energy is even in x (the differences give 0 to 1e-10); the x
+  // forces measured 3e-6 (3e-5 with lcav=0).
+  job(geom, kWater, card, true);
+  for (int at = 0; at < 3; ++at) EXPECT_LT(std::abs(grad[std::size_t(3 * at)]), 1e-5) << at;
 }
 
 TEST_F(CosmoGrad, SecondGeometry) {
