@@ -14,12 +14,8 @@
 //   hessmain, polarmain, newtransloc, nmrshift, cosmo_init, dynamain) take
 //   it from the named value "inp" and consume their card's line.
 //
-// The entries of the modules that are built come from the modules' own
-// headers. Until a module is built, its entries are declared below and
-// defined as placeholders (placeholders.cpp) that consume the card and stop
-// the job. A module that lands declares its entries in its own header with
-// these signatures, includes that header here and deletes its declarations
-// and placeholders.
+// Every entry comes from its module's own header; a card no module serves
+// ("anfc", "corr") stops through `card_not_available` (placeholders.cpp).
 #pragma once
 #include <string_view>
 
@@ -27,6 +23,7 @@
 #include "derivatives/force/frcdrive.h"  // FrcDrive
 #include "derivatives/hessian/hessmain.h"  // hessmain
 #include "integrals/setup/intecard.h" // intecard
+#include "mp2/local/newtransloc.h"  // newtransloc
 #include "molecule/geometry.h"  // nuclrea
 #include "molecule/geomprep.h"  // geomprep
 #include "molecule/symload.h"   // symload
@@ -36,6 +33,8 @@
 #include "optimizer/jobs/scan.h"     // scancard, SCANSET
 #include "nmr/nmrshift.h"     // nmrshift
 #include "properties/cosmo/cosmo.h"  // cosmo_init
+#include "properties/population/nbo.h"  // nborun
+#include "properties/population/popml.h"  // rdpop, POPML
 #include "properties/population/propmod.h"  // rdprop, PROPERTY
 #include "properties/semi/semi.h"    // rdsemi, SEMIEMP
 #include "properties/ffld/ffcard.h"  // rdffld, FFIELD
@@ -46,17 +45,3 @@
 #include "vibrations/numhess.h" // numhcard, HESSNUM
 #include "vibrations/numpol.h"  // numpcard, POLNUM
 #include "vibrations/polar.h"   // polarmain
-
-namespace xal {
-
-// Frequencies and finite-difference properties.
-
-// Local MP2 set-up.
-void newtransloc();
-
-// Properties and population analysis.
-void rdpop(int inp);
-void POPML(int nfree, double* work);
-void nborun(int inp);
-
-}  // namespace xal

@@ -1,6 +1,4 @@
-// The task layer's target table and the stand-ins for the working routines
-// of modules not built yet. Each owner deletes its function here when the
-// real one lands.
+// The task layer's target table and the CPHF and Hessian services' kernels.
 #include <string>
 
 #include "derivatives/cphf/cphfsvc.h"

@@ -24,10 +24,6 @@ namespace {
 void put(int unit, const std::string& s) { io::write_line(unit, s); }
 }  // namespace
 
-void scf_not_built(std::string_view what) {
-  fatalerr(1, "SCF Module", std::string(what) + " is not available in this build");
-}
-
 const double* scf_symfun_table() {
   return ivalexf(key::SymFunPr) ? bl(getivalf(key::SymFunPr)) : nullptr;
 }

@@ -9,8 +9,6 @@
 
 namespace xal {
 
-// Stops with "<what> is not available in this build" (error 1, "SCF Module").
-[[noreturn]] void scf_not_built(std::string_view what);
 // The symmetry table of the basis functions, or null without symmetry.
 const double* scf_symfun_table();
 
