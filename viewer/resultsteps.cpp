@@ -75,6 +75,18 @@ GtkWidget* button_by_label(GtkWidget* win, const std::string& label) {
   return nullptr;
 }
 
+// The menu items mapped in the shown windows (a popup menu's).
+std::vector<GtkWidget*> shown_menu_items() {
+  std::vector<GtkWidget*> items, mapped;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next)
+    if (gtk_widget_get_visible(GTK_WIDGET(l->data))) collect(GTK_WIDGET(l->data), GTK_TYPE_MENU_ITEM, items);
+  g_list_free(all);
+  for (GtkWidget* it : items)
+    if (gtk_widget_get_mapped(it)) mapped.push_back(it);
+  return mapped;
+}
+
 void send(GtkWidget* area, GdkEventType type, int x, int y, int button) {
   GdkEvent* e = gdk_event_new(type);
   GdkWindow* win = gtk_widget_get_window(area);
@@ -97,14 +109,9 @@ int run_result_step(const std::string& op, const std::string& rest, std::string&
   for (const char* o : ops) known |= op == o;
   if (!known) return -1;
   if (op == "shownitem") {  // shownitem <label>: activate that item of the popup menu shown
-    std::vector<GtkWidget*> items;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* l = all; l; l = l->next)
-      if (gtk_widget_get_visible(GTK_WIDGET(l->data))) collect(GTK_WIDGET(l->data), GTK_TYPE_MENU_ITEM, items);
-    g_list_free(all);
-    for (GtkWidget* it : items) {
+    for (GtkWidget* it : shown_menu_items()) {
       const gchar* l = gtk_menu_item_get_label(GTK_MENU_ITEM(it));
-      if (l && rest == l && gtk_widget_get_mapped(it)) {
+      if (l && rest == l) {
         gtk_menu_item_activate(GTK_MENU_ITEM(it));
         gtk_menu_shell_deactivate(GTK_MENU_SHELL(gtk_widget_get_parent(it)));
         return 1;
@@ -210,6 +217,9 @@ int run_result_step(const std::string& op, const std::string& rest, std::string&
     }
     const int x = std::atoi(f[1].c_str()), y = std::atoi(f[2].c_str()), b = std::atoi(f[3].c_str());
     send(area, GDK_BUTTON_PRESS, x, y, b);
+    // A popup menu is not shown when its pointer grab fails (a window going
+    // away may still hold one): click again at the next step.
+    if (b == 3 && shown_menu_items().empty()) return 0;
     send(area, GDK_BUTTON_RELEASE, x, y, b);
     return 1;
   }
