@@ -51,13 +51,17 @@ export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 # The test programs whole, split into shards by the plain run's times (the
 # sanitizers make a test four to five times slower; a process per shard
 # rather than per test saves their start-up), and beside them, through
-# CTest on two cores, the tests that are not GoogleTest cases (job decks,
-# layer checks; one of them sets their time).
+# CTest on a third of the cores, the tests that are not GoogleTest cases
+# (job decks, layer checks), the longest first: CTest orders them by the
+# plain run's times until this build has times of its own.
 others="$(/usr/bin/python3 "$whole" "$san_dir" --list-others)"
 status=0 others_status=0
 if [[ -n "$others" ]]; then
-  mkdir -p "$san_dir/Testing"
-  ctest --test-dir "$san_dir" -j 2 -I "$others" --output-on-failure --max-width 60 \
+  mkdir -p "$san_dir/Testing/Temporary"
+  san_costs="$san_dir/Testing/Temporary/CTestCostData.txt"
+  [[ -f "$san_costs" ]] || cp "$XAL_BUILD_DIR/Testing/Temporary/CTestCostData.txt" "$san_costs" || true
+  others_jobs=$(( $(nproc) / 3 > 2 ? $(nproc) / 3 : 2 ))
+  ctest --test-dir "$san_dir" -j "$others_jobs" -I "$others" --output-on-failure --max-width 60 \
     >"$san_dir/Testing/suite.log" 2>&1 &
   others_pid=$!
 fi
